@@ -1,0 +1,47 @@
+# Build settings shared by every target, and the helpers that link area libraries.
+
+function(kt_setup_config)
+  set(warn -Wall -Wextra)
+  add_compile_options(-ffp-contract=off -fno-strict-aliasing)
+  if(KOVA_FUZZ)
+    add_compile_options(-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=address,undefined)
+  elseif(KOVA_CONFIG STREQUAL "check")
+    add_compile_options(-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all -Werror)
+    add_link_options(-fsanitize=address,undefined)
+  elseif(KOVA_CONFIG STREQUAL "release")
+    add_compile_options(-O2 -g1 -DNDEBUG)
+  else()
+    message(FATAL_ERROR "KOVA_CONFIG must be check or release")
+  endif()
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${warn}>")
+endfunction()
+
+# Links engine/game area libraries whole-archive, so that factories registered by
+# static initialisers survive even when nothing references their object files.
+function(kt_link_areas target)
+  foreach(lib IN LISTS ARGN)
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+endfunction()
+
+# One GoogleTest binary per area: kt_add_test_binary(kt_base_tests SOURCES ... AREAS kt_base LIBS ...)
+function(kt_add_test_binary name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;AREAS;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  kt_link_areas(${name} ${ARG_AREAS})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS} Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
+
+# kt_add_fuzz_target(name source AREAS ...): a libFuzzer target with its seed corpus in fuzz/corpus/<name>.
+function(kt_add_fuzz_target name source)
+  cmake_parse_arguments(ARG "" "" "AREAS;LIBS" ${ARGN})
+  add_executable(fuzz_${name} ${source})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  kt_link_areas(fuzz_${name} ${ARG_AREAS})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS} Threads::Threads)
+endfunction()

@@ -1,0 +1,234 @@
+// Bounded string helpers: every copy into a fixed buffer in the engine goes through here.
+#include "base/core/kt_string.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace KtString {
+
+int compare(const char* a, const char* b) { return strcmp(a, b); }
+int compareN(const char* a, const char* b, size_t n) { return strncmp(a, b, n); }
+int compareNoCase(const char* a, const char* b) { return strcasecmp(a, b); }
+int compareNoCaseN(const char* a, const char* b, size_t n) { return strncasecmp(a, b, n); }
+
+size_t length(const char* text) { return text ? strlen(text) : 0; }
+size_t lengthBounded(const char* text, size_t bound) { return text ? strnlen(text, bound) : 0; }
+
+char* find(char* text, const char* part) { return strstr(text, part); }
+const char* findConst(const char* text, const char* part) { return strstr(text, part); }
+char* findChar(char* text, int character) { return strchr(text, character); }
+const char* findCharConst(const char* text, int character) { return strchr(text, character); }
+
+int startsWith(const char* text, const char* prefix) {
+  if (!prefix || !*prefix) return 1;
+  if (!text) return 0;
+  return strncmp(text, prefix, strlen(prefix)) == 0 ? 1 : 0;
+}
+
+namespace {
+
+bool onlyStarsAndQuestions(const char* p) {
+  for (; *p; ++p)
+    if (*p != '*' && *p != '?') return false;
+  return true;
+}
+
+bool match(const char* p, const char* t) {
+  while (*t) {
+    switch (*p) {
+    case '*': {
+      for (const char* s = t; *s; ++s)
+        if (match(p + 1, s)) return true;
+      // no position matched: the star took the whole text
+      t += strlen(t);
+      ++p;
+      continue;
+    }
+    case '?':
+      if (match(p + 1, t)) return true;
+      ++p;
+      ++t;
+      continue;
+    case '!':
+      ++p;
+      ++t;
+      continue;
+    case '\\':
+      if (p[1] != *t) return false;
+      p += 2;
+      ++t;
+      continue;
+    default:
+      if (*p != *t) return false;
+      ++p;
+      ++t;
+    }
+  }
+  return onlyStarsAndQuestions(p);
+}
+
+} // namespace
+
+int matchWildcard(const char* pattern, const char* text) {
+  if (!pattern) pattern = "";
+  if (!text) text = "";
+  return match(pattern, text) ? 1 : 0;
+}
+
+int copyBounded(char* destination, const char* source, size_t capacity) {
+  if (capacity == 0 || !destination) return 0;
+  if (!source) {
+    destination[0] = 0;
+    return 1;
+  }
+  size_t n = strnlen(source, capacity);
+  if (n < capacity) {
+    memcpy(destination, source, n + 1);
+    return 1;
+  }
+  memcpy(destination, source, capacity - 1);
+  destination[capacity - 1] = 0;
+  return 0;
+}
+
+int appendBounded(char* destination, const char* text, size_t capacity) {
+  if (!text) return 1;
+  if (!destination) return 0;
+  size_t used = strnlen(destination, capacity);
+  if (used >= capacity) return 0;  // no room for a terminator: leave it alone
+  size_t room = capacity - used - 1;
+  size_t n = strnlen(text, room + 1);
+  if (n <= room) {
+    memcpy(destination + used, text, n + 1);
+    return 1;
+  }
+  memcpy(destination + used, text, room);
+  destination[used + room] = 0;
+  return 0;
+}
+
+int formatArgs(char* buffer, size_t capacity, const char* fmt, va_list args) {
+  if (!buffer || capacity == 0) return -1;
+  int n = vsnprintf(buffer, capacity, fmt, args);
+  buffer[capacity - 1] = 0;
+  if (n < 0 || static_cast<size_t>(n) >= capacity) return -1;
+  return n;
+}
+
+int format(char* buffer, size_t capacity, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  int n = formatArgs(buffer, capacity, fmt, args);
+  va_end(args);
+  return n;
+}
+
+int formatSize(char* buffer, size_t capacity, uint32_t byteCount) {
+  const float count = static_cast<float>(byteCount);
+  if (byteCount < 1024u) return format(buffer, capacity, "%ubytes", byteCount);
+  if (byteCount < (1u << 20)) return format(buffer, capacity, "%.1fkb", static_cast<double>(count * (1.0f / 1024.0f)));
+  if (byteCount < (1u << 30))
+    return format(buffer, capacity, "%.1fmb", static_cast<double>(count * (1.0f / 1048576.0f)));
+  return format(buffer, capacity, "%.1fgb", static_cast<double>(count * (1.0f / 1073741824.0f)));
+}
+
+void toUpper(char* text) {
+  if (!text) return;
+  for (; *text; ++text) {
+    unsigned char c = static_cast<unsigned char>(*text);
+    if (c < 0x80) *text = static_cast<char>(toupper(c));
+  }
+}
+
+void toLower(char* text) {
+  if (!text) return;
+  for (; *text; ++text) {
+    unsigned char c = static_cast<unsigned char>(*text);
+    if (c < 0x80) *text = static_cast<char>(tolower(c));
+  }
+}
+
+int32_t toInt(const char* text, char** end, int base) { return static_cast<int32_t>(strtol(text, end, base)); }
+uint32_t toUInt(const char* text, char** end, int base) { return static_cast<uint32_t>(strtoul(text, end, base)); }
+int64_t toInt64(const char* text, char** end, int base) { return strtoll(text, end, base); }
+uint64_t toUInt64(const char* text, char** end, int base) { return strtoull(text, end, base); }
+float toFloat(const char* text) { return static_cast<float>(atof(text)); }
+double toDouble(const char* text) { return atof(text); }
+
+KtErrorCode parseSize(const char* text, uint32_t& out) {
+  if (!text) return KtError::setLast(KtErr::kEINVAL);
+  const size_t len = strlen(text);
+  if (len >= 2 && text[0] == '0' && text[1] == 'x') {
+    // "0x" with no digits, or trailing junk, is malformed rather than a silent 0.
+    char* end = nullptr;
+    errno = 0;
+    unsigned long v = strtoul(text + 2, &end, 16);
+    if (end == text + 2 || *end != 0 || !isxdigit(static_cast<unsigned char>(text[2])))
+      return KtError::setLast(KtErr::kESHLIBVERS);
+    if (errno == ERANGE || v > UINT32_MAX) return KtError::setLast(KtErr::kERANGE);
+    out = static_cast<uint32_t>(v);
+    return 0;
+  }
+  if (len >= 2 && !isdigit(static_cast<unsigned char>(text[len - 1]))) {
+    double factor;
+    switch (text[len - 1]) {
+    case 'K': factor = 1024.0; break;
+    case 'M': factor = 1048576.0; break;
+    case 'G': factor = 1073741824.0; break;
+    default: return KtError::setLast(KtErr::kESHLIBVERS);
+    }
+    char number[64];
+    size_t n = len - 1 < sizeof(number) - 1 ? len - 1 : sizeof(number) - 1;
+    memcpy(number, text, n);
+    number[n] = 0;
+    char* end = nullptr;
+    double v = strtod(number, &end);
+    // "abcK" would read as 0 through atof: refuse it instead of answering a wrong size.
+    if (end == number) return KtError::setLast(KtErr::kEINVAL);
+    double bytes = v * factor + 0.5;
+    if (!(bytes >= 0.0) || bytes >= 4294967296.0) return KtError::setLast(KtErr::kERANGE);
+    out = static_cast<uint32_t>(bytes);
+    return 0;
+  }
+  char* end = nullptr;
+  errno = 0;
+  unsigned long v = strtoul(text, &end, 0);
+  if (end == text) return KtError::setLast(KtErr::kEINVAL);
+  // strtoul wraps negative texts and may exceed 32 bits: a size that does not fit is an error.
+  if (errno == ERANGE || v > UINT32_MAX || memchr(text, '-', static_cast<size_t>(end - text)))
+    return KtError::setLast(KtErr::kERANGE);
+  out = static_cast<uint32_t>(v);
+  return 0;
+}
+
+KtErrorCode parseBool(const char* text, bool& out) {
+  if (!text) return KtError::setLast(KtErr::kEPERM);
+  if (text[0] == '0' || text[0] == '1') {
+    if (text[1] != 0) return KtError::setLast(KtErr::kEINVAL);  // "10": out left as it was
+    out = text[0] == '1';
+    return 0;
+  }
+  if (strcmp(text, "true") == 0) {
+    out = true;
+    return 0;
+  }
+  if (strcmp(text, "false") == 0) {
+    out = false;
+    return 0;
+  }
+  out = false;
+  return KtError::setLast(KtErr::kEINVAL);
+}
+
+} // namespace KtString
+
+namespace KtMemory {
+void* copy(void* destination, const void* source, size_t byteCount) {
+  return byteCount ? memcpy(destination, source, byteCount) : destination;
+}
+} // namespace KtMemory

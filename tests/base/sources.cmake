@@ -1,0 +1,7 @@
+# Test sources of kt_base_tests, one a line, sorted.
+list(APPEND KT_BASE_TEST_SOURCES
+  base/core/test_error.cpp
+  base/core/test_log_path.cpp
+  base/core/test_object_type_info.cpp
+  base/core/test_string.cpp
+)

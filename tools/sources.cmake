@@ -1,0 +1,1 @@
+# Tool programs, one a line.
