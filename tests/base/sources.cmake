@@ -1,7 +1,10 @@
 # Test sources of kt_base_tests, one a line, sorted.
 list(APPEND KT_BASE_TEST_SOURCES
+  base/core/memory/test_memory_system.cpp
+  base/core/memory/test_pool_base.cpp
   base/core/test_error.cpp
   base/core/test_log_path.cpp
   base/core/test_object_type_info.cpp
   base/core/test_string.cpp
+  base/core/test_string_objects.cpp
 )
