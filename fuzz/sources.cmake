@@ -1,2 +1,4 @@
 # Fuzz targets, one a line; the seed corpus of each is fuzz/corpus/<name>.
+kt_add_fuzz_target(host_event fuzz_host_event.cpp AREAS kt_platform kt_base)
 kt_add_fuzz_target(string_parse fuzz_string_parse.cpp AREAS kt_base)
+kt_add_fuzz_target(user_defaults fuzz_user_defaults.cpp AREAS kt_platform kt_base)
