@@ -23,7 +23,8 @@ public:
   // Queues an event line for the loop (any thread); 22 for a bad line.
   [[nodiscard]] KtErrorCode postEvent(const char* line);
   // Runs until maxFrames display-link frames have run (0: no limit), stop() is called, or no
-  // display link runs and no event is due. Returns the frames run by this call.
+  // display link runs and no event is queued. Returns the frames run by this call; while no
+  // display link runs, frames still pass (undrawn) so that events queued for later frames come due.
   uint64_t run(uint64_t maxFrames);
   // Any thread: the loop returns after the current frame.
   void stop() { m_stopRequested = true; }

@@ -6,7 +6,6 @@
 #include "platform/host/kt_frame_clock.h"
 #include "platform/host/kt_gl_context.h"
 #include "platform/host/kt_host_services.h"
-#include "platform/host/kt_platform.h"
 #include "platform/ios/splash_screen_view.h"
 #include "platform/ios/vyr_view.h"
 
