@@ -4,6 +4,7 @@ target_sources(kt_storage PRIVATE
   source/storage/chain/kt_lzma_link.cpp
   source/storage/chain/kt_lzss_decode_link.cpp
   source/storage/chain/kt_lzss_encode_link.cpp
+  source/storage/chain/kt_stream_chain.cpp
   source/storage/chain/kt_stream_link.cpp
   source/storage/chain/kt_zlib_link.cpp
   source/storage/crypto/kt_aes_core.cpp
