@@ -182,12 +182,12 @@ void RefLzmaDecode(benchmark::State& state) {
   std::vector<uint8_t> out(kSize);
   for (auto _ : state) {
     lzma_stream strm = LZMA_STREAM_INIT;
-    lzma_raw_decoder(&strm, filters);
+    if (lzma_raw_decoder(&strm, filters) != LZMA_OK) state.SkipWithError("lzma init");
     strm.next_in = lzmaCoded().data();
     strm.avail_in = lzmaCoded().size();
     strm.next_out = out.data();
     strm.avail_out = out.size();
-    lzma_code(&strm, LZMA_FINISH);
+    if (lzma_code(&strm, LZMA_FINISH) != LZMA_STREAM_END) state.SkipWithError("lzma decode");
     lzma_end(&strm);
     benchmark::DoNotOptimize(out.data());
   }
