@@ -4,4 +4,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/core/test_log_path.cpp
   base/core/test_object_type_info.cpp
   base/core/test_string.cpp
+  base/sync/test_locks.cpp
+  base/sync/test_signal.cpp
+  base/sync/test_wait_multiple.cpp
 )

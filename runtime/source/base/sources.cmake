@@ -8,4 +8,10 @@ target_sources(kt_base PRIVATE
   source/base/core/kt_string.cpp
   source/base/core/kt_thread_local.cpp
   source/base/sync/kt_mutex.cpp
+  source/base/sync/kt_mutex_object.cpp
+  source/base/sync/kt_rw_lock.cpp
+  source/base/sync/kt_semaphore.cpp
+  source/base/sync/kt_signal.cpp
+  source/base/sync/kt_signal_pool.cpp
+  source/base/sync/kt_waitable.cpp
 )
