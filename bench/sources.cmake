@@ -1,2 +1,3 @@
 # Benchmark programs, one a line.
+kt_add_bench(bench_frustum SOURCES bench_frustum.cpp AREAS kt_base)
 kt_add_bench(bench_string SOURCES bench_string.cpp AREAS kt_base)
