@@ -7,4 +7,6 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/sync/test_locks.cpp
   base/sync/test_signal.cpp
   base/sync/test_wait_multiple.cpp
+  base/math/test_frustum.cpp
+  base/math/test_matrix4.cpp
 )

@@ -7,6 +7,11 @@ target_sources(kt_base PRIVATE
   source/base/core/kt_path.cpp
   source/base/core/kt_string.cpp
   source/base/core/kt_thread_local.cpp
+  source/base/math/kt_bounding_sphere.cpp
+  source/base/math/kt_frustum.cpp
+  source/base/math/kt_matrix4.cpp
+  source/base/math/kt_quaternion.cpp
+  source/base/math/kt_transform_trs.cpp
   source/base/sync/kt_mutex.cpp
   source/base/sync/kt_mutex_object.cpp
   source/base/sync/kt_rw_lock.cpp
