@@ -4,4 +4,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/core/test_log_path.cpp
   base/core/test_object_type_info.cpp
   base/core/test_string.cpp
+  base/io/test_binary_stream.cpp
+  base/io/test_bit_stream.cpp
+  base/io/test_streams.cpp
 )

@@ -7,5 +7,13 @@ target_sources(kt_base PRIVATE
   source/base/core/kt_path.cpp
   source/base/core/kt_string.cpp
   source/base/core/kt_thread_local.cpp
+  source/base/io/kt_binary_reader.cpp
+  source/base/io/kt_binary_writer.cpp
+  source/base/io/kt_bit_reader.cpp
+  source/base/io/kt_bit_writer.cpp
+  source/base/io/kt_file.cpp
+  source/base/io/kt_memory_read_stream.cpp
+  source/base/io/kt_memory_write_stream.cpp
+  source/base/io/kt_stream.cpp
   source/base/sync/kt_mutex.cpp
 )
