@@ -7,4 +7,5 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/io/test_binary_stream.cpp
   base/io/test_bit_stream.cpp
   base/io/test_streams.cpp
+  base/xml/test_xml_text_reader.cpp
 )

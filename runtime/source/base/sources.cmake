@@ -16,4 +16,9 @@ target_sources(kt_base PRIVATE
   source/base/io/kt_memory_write_stream.cpp
   source/base/io/kt_stream.cpp
   source/base/sync/kt_mutex.cpp
+  source/base/xml/kt_xml_attribute.cpp
+  source/base/xml/kt_xml_binary_reader.cpp
+  source/base/xml/kt_xml_reader.cpp
+  source/base/xml/kt_xml_record_reader.cpp
+  source/base/xml/kt_xml_text_reader.cpp
 )
