@@ -1,5 +1,9 @@
 # Test sources of kt_base_tests, one a line, sorted.
 list(APPEND KT_BASE_TEST_SOURCES
+  base/core/memory/test_memory_alloc_only.cpp
+  base/core/memory/test_memory_cyclic.cpp
+  base/core/memory/test_memory_redirect_physical.cpp
+  base/core/memory/test_memory_slot_bucket.cpp
   base/core/memory/test_memory_system.cpp
   base/core/memory/test_pool_base.cpp
   base/core/test_error.cpp

@@ -59,7 +59,8 @@ KtErrorCode KtFailingPool::reset() {
 }
 
 int64_t ktRunWithEachAllocationFailing(KtIAllocPool& target, const std::function<KtErrorCode(KtIAllocPool&)>& scenario,
-                                       const std::function<::testing::AssertionResult()>& unchanged, int64_t limit) {
+                                       const std::function<::testing::AssertionResult()>& unchanged, bool mustFree,
+                                       int64_t limit) {
   KtFailingPool failing(target);
   for (int64_t n = 0; n < limit; ++n) {
     failing.failAt(n);
@@ -70,7 +71,9 @@ int64_t ktRunWithEachAllocationFailing(KtIAllocPool& target, const std::function
     }
     EXPECT_EQ(code, KtErr::kENOMEM) << "allocation " << n << " refused";
     EXPECT_TRUE(unchanged()) << "allocation " << n << " refused";
-    EXPECT_EQ(failing.liveBlocks(), 0u) << "allocation " << n << " refused: blocks not given back";
+    if (mustFree) {
+      EXPECT_EQ(failing.liveBlocks(), 0u) << "allocation " << n << " refused: blocks not given back";
+    }
     if (::testing::Test::HasFailure()) return -1;
   }
   ADD_FAILURE() << "scenario still allocating after " << limit << " allocations";

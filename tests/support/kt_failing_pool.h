@@ -52,7 +52,8 @@ private:
 
 // Runs scenario with allocation 0, 1, 2, ... refused until a run sees no refusal. Each
 // refused run must return 12 and leave state as it was (checked by unchanged), and must give
-// back every block it took. Answers the number of allocations of the full run.
+// back every block it took (unless mustFree is false, for pools that only free by reset).
+// Answers the number of allocations of the full run, -1 after a failed expectation.
 int64_t ktRunWithEachAllocationFailing(KtIAllocPool& target, const std::function<KtErrorCode(KtIAllocPool&)>& scenario,
                                        const std::function<::testing::AssertionResult()>& unchanged,
-                                       int64_t limit = 10000);
+                                       bool mustFree = true, int64_t limit = 10000);
