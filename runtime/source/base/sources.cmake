@@ -39,6 +39,9 @@ target_sources(kt_base PRIVATE
   source/base/sync/kt_signal.cpp
   source/base/sync/kt_signal_pool.cpp
   source/base/sync/kt_waitable.cpp
+  source/base/text/kt_hash.cpp
+  source/base/text/kt_interned_name.cpp
+  source/base/text/kt_md5.cpp
   source/base/xml/kt_xml_attribute.cpp
   source/base/xml/kt_xml_binary_reader.cpp
   source/base/xml/kt_xml_reader.cpp
