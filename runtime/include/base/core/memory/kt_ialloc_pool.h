@@ -100,17 +100,24 @@ public:
                                       const char* format, va_list args);
 
   // Page commits of the address-space-bound variants: 0 without a binding.
-  KtErrorCode useAddressSpace(const void* address, uint32_t size);
-  KtErrorCode releaseAddressSpace(const void* address, uint32_t size);
+  KtErrorCode useAddressSpace(const void* address, uint32_t size) {
+    return m_addressSpaceBinding ? commitBound(address, size, true) : 0;
+  }
+  KtErrorCode releaseAddressSpace(const void* address, uint32_t size) {
+    return m_addressSpaceBinding ? commitBound(address, size, false) : 0;
+  }
   void setAddressSpaceBinding(KtAddressSpaceBinding* binding) { m_addressSpaceBinding = binding; }
 
 protected:
-  // The common statistics steps; they read getUsedSize after the count changes.
+  // The common statistics steps; they read getUsedSize after the count changes for peakUsed.
+  // averageSize (getUsedSize / liveCount) is derived when the statistics are read: the same
+  // value, without a division on every allocation.
   void countAllocation();
   void countFree();
   void refreshUsage();
   // zeroOnAlloc then trashOnAlloc over exactly size bytes.
   void fillNewBlock(void* block, uint32_t size) const;
+  KtErrorCode commitBound(const void* address, uint32_t size, bool commit);
   // Shared body of reportErrorArgs; trapFlags decides the trap.
   KtErrorCode reportWithFlags(uint32_t trapFlags, KtErrorCode code, const char* format, va_list args);
 

@@ -29,7 +29,9 @@ KtIAllocPool::KtIAllocPool(const KtPoolParams& params)
 KtIAllocPool::~KtIAllocPool() = default;
 
 KtErrorCode KtIAllocPool::getStatistics(KtPoolStatistics* out) {
-  if (out) *out = m_statistics;
+  if (!out) return 0;
+  *out = m_statistics;
+  out->averageSize = out->liveCount ? getUsedSize() / out->liveCount : 0;
   return 0;
 }
 
@@ -46,7 +48,6 @@ uint32_t KtIAllocPool::getFlags() { return m_flags; }
 void KtIAllocPool::refreshUsage() {
   const uint32_t used = getUsedSize();
   if (used > m_statistics.peakUsed) m_statistics.peakUsed = used;
-  m_statistics.averageSize = m_statistics.liveCount ? used / m_statistics.liveCount : 0;
 }
 
 void KtIAllocPool::countAllocation() {
@@ -108,12 +109,9 @@ KtErrorCode KtIAllocPool::reportWithFlags(uint32_t trapFlags, KtErrorCode code, 
   return KtError::setLast(code);
 }
 
-KtErrorCode KtIAllocPool::useAddressSpace(const void* address, uint32_t size) {
-  if (!m_addressSpaceBinding || !m_addressSpaceBinding->space) return 0;
-  return KtAddressSpace::commit(m_addressSpaceBinding->space, reinterpret_cast<uintptr_t>(address), size);
-}
-
-KtErrorCode KtIAllocPool::releaseAddressSpace(const void* address, uint32_t size) {
-  if (!m_addressSpaceBinding || !m_addressSpaceBinding->space) return 0;
-  return KtAddressSpace::decommit(m_addressSpaceBinding->space, reinterpret_cast<uintptr_t>(address), size);
+KtErrorCode KtIAllocPool::commitBound(const void* address, uint32_t size, bool commit) {
+  if (!m_addressSpaceBinding->space) return 0;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+  return commit ? KtAddressSpace::commit(m_addressSpaceBinding->space, at, size)
+                : KtAddressSpace::decommit(m_addressSpaceBinding->space, at, size);
 }

@@ -127,8 +127,8 @@ KtErrorCode KtMemoryCyclic::deallocate(void* block) {
 uint32_t KtMemoryCyclic::getUsedSize() {
   if (!m_initialised) (void)reset();
   if (m_ringSize == 0) return 0;
-  const uint32_t used = static_cast<uint32_t>((m_head - m_tail + m_ringSize) % m_ringSize);
-  if (used == 0) return isEmpty() ? 0 : m_ringSize;
+  const uint32_t used = static_cast<uint32_t>(m_head >= m_tail ? m_head - m_tail : m_ringSize - (m_tail - m_head));
+  if (used == 0 || used == m_ringSize) return isEmpty() ? 0 : m_ringSize;
   return used;
 }
 

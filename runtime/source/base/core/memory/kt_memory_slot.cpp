@@ -42,9 +42,13 @@ void* KtMemorySlot::allocateSlot(uint32_t size) {
   ++m_stackTop;
   uint8_t* slot = m_slots + index * m_slotSize;
   (void)useAddressSpace(slot, m_slotSize);
-  countAllocation();
+  // the common step, written out: used size is liveCount x slotSize
+  m_statistics.allocationCount += 1;
+  m_statistics.liveCount += 1;
+  const uint32_t used = m_statistics.liveCount * m_slotSize;
+  if (used > m_statistics.peakUsed) m_statistics.peakUsed = used;
   m_statistics.wastedBytes = m_count * 4;
-  fillNewBlock(slot, size);
+  if (m_flags & (KtPoolFlags::zeroOnAlloc | KtPoolFlags::trashOnAlloc)) fillNewBlock(slot, size);
   return slot;
 }
 
@@ -69,7 +73,8 @@ KtErrorCode KtMemorySlot::deallocate(void* block) {
   --m_stackTop;
   *m_stackTop = (*m_stackTop & kTakenBit) | index;
   (void)releaseAddressSpace(block, m_slotSize);
-  countFree();
+  m_statistics.freeCount += 1;
+  m_statistics.liveCount -= 1;  // peakUsed cannot grow on a free
   m_statistics.wastedBytes = m_count * 4;
   return 0;
 }
