@@ -7,4 +7,5 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/sync/test_locks.cpp
   base/sync/test_signal.cpp
   base/sync/test_wait_multiple.cpp
+  base/thread/test_thread.cpp
 )

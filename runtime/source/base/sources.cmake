@@ -14,4 +14,6 @@ target_sources(kt_base PRIVATE
   source/base/sync/kt_signal.cpp
   source/base/sync/kt_signal_pool.cpp
   source/base/sync/kt_waitable.cpp
+  source/base/thread/kt_system.cpp
+  source/base/thread/kt_thread.cpp
 )
