@@ -8,4 +8,10 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/sync/test_signal.cpp
   base/sync/test_wait_multiple.cpp
   base/thread/test_thread.cpp
+  base/math/test_frustum.cpp
+  base/math/test_matrix4.cpp
+  base/io/test_binary_stream.cpp
+  base/io/test_bit_stream.cpp
+  base/io/test_streams.cpp
+  base/xml/test_xml_text_reader.cpp
 )
