@@ -171,6 +171,8 @@ TEST(ThreadPriority, LevelsMapOntoSixthsOfTheRange) {
 }
 
 TEST(ThreadContext, OnlyTheUpdateTaskThreadCallsTheContextHooks) {
+  g_attached = 0;
+  g_detached = 0;
   KtThread::setContextHooks([] { g_attached.fetch_add(1); }, [] { g_detached.fetch_add(1); });
   {
     KtThread update(KtThread::kUpdateTaskName, 0);
