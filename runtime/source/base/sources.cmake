@@ -27,6 +27,8 @@ target_sources(kt_base PRIVATE
   source/base/sync/kt_signal.cpp
   source/base/sync/kt_signal_pool.cpp
   source/base/sync/kt_waitable.cpp
+  source/base/text/kt_utf8.cpp
+  source/base/text/kt_utf8_char.cpp
   source/base/thread/kt_system.cpp
   source/base/thread/kt_thread.cpp
   source/base/time/kt_random.cpp
