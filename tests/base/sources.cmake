@@ -4,6 +4,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/core/test_log_path.cpp
   base/core/test_object_type_info.cpp
   base/core/test_string.cpp
+  base/math/test_big_integer.cpp
   base/math/test_frustum.cpp
   base/math/test_matrix4.cpp
 )

@@ -7,6 +7,7 @@ target_sources(kt_base PRIVATE
   source/base/core/kt_path.cpp
   source/base/core/kt_string.cpp
   source/base/core/kt_thread_local.cpp
+  source/base/math/kt_big_integer.cpp
   source/base/math/kt_bounding_sphere.cpp
   source/base/math/kt_frustum.cpp
   source/base/math/kt_matrix4.cpp
