@@ -14,4 +14,24 @@ target_sources(kt_base PRIVATE
   source/base/math/kt_quaternion.cpp
   source/base/math/kt_transform_trs.cpp
   source/base/sync/kt_mutex.cpp
+  source/base/sync/kt_mutex_object.cpp
+  source/base/sync/kt_rw_lock.cpp
+  source/base/sync/kt_semaphore.cpp
+  source/base/sync/kt_signal.cpp
+  source/base/sync/kt_signal_pool.cpp
+  source/base/sync/kt_waitable.cpp
+  source/base/io/kt_binary_reader.cpp
+  source/base/io/kt_binary_writer.cpp
+  source/base/io/kt_bit_reader.cpp
+  source/base/io/kt_bit_writer.cpp
+  source/base/io/kt_file.cpp
+  source/base/io/kt_memory_read_stream.cpp
+  source/base/io/kt_memory_write_stream.cpp
+  source/base/io/kt_stream.cpp
+  source/base/sync/kt_mutex.cpp
+  source/base/xml/kt_xml_attribute.cpp
+  source/base/xml/kt_xml_binary_reader.cpp
+  source/base/xml/kt_xml_reader.cpp
+  source/base/xml/kt_xml_record_reader.cpp
+  source/base/xml/kt_xml_text_reader.cpp
 )
