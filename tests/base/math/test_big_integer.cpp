@@ -1,5 +1,7 @@
 // Big-integer arithmetic, checked against OpenSSL's BN over random operands up to 2048 bits.
 #include "base/math/kt_big_integer.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
@@ -201,4 +203,42 @@ TEST(BigInteger, ModPowMatchesOpenSsl) {
     EXPECT_EQ(hex(toBn(out).get()), hex(expect.get()));
   }
   BN_CTX_free(ctx);
+}
+
+TEST(BigInteger, ReadFromStream) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int bigEndian;
+    KtErrorCode code;
+    uint16_t limb0, limb1;
+    int32_t bitLength;
+    uint64_t consumed;
+  };
+  const Case cases[] = {
+      {"little endian", {4, 0, 0, 0, 0x34, 0x12, 0x01, 0x00, 1}, 0, 0, 0x1234, 0x0001, 17, 9},
+      {"big endian", {0, 0, 0, 4, 0x12, 0x34, 0x00, 0x01, 1}, 1, 0, 0x1234, 0x0001, 17, 9},
+      {"sign 0 is negative", {2, 0, 0, 0, 5, 0, 0}, 0, 0, 5, 0, -3, 7},
+      {"count beyond buffer", {9, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1}, 0, KtErr::kEOVERFLOW, 0, 0, 0, 4},
+      {"short count", {4, 0}, 0, KtErr::kEOVERFLOW, 0, 0, 0, 2},
+      {"short limbs", {4, 0, 0, 0, 0x34, 0x12}, 0, KtErr::kEOVERFLOW, 0, 0, 1, 6},
+      {"missing sign", {2, 0, 0, 0, 0x34, 0x12}, 0, KtErr::kEOVERFLOW, 0, 0, 1, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint16_t buf[4];
+    KtBigInteger n(buf, 64);
+    KtMemoryReadStream stream(c.bytes.data(), uint32_t(c.bytes.size()));
+    KtCaptureLog log;
+    EXPECT_EQ(n.read(stream, c.bigEndian), c.code);
+    EXPECT_EQ(stream.tell(), c.consumed);
+    if (c.code != KtErr::kOk) {
+      EXPECT_FALSE(log.lines().empty());
+      EXPECT_EQ(n.isZero(), 1);
+      continue;
+    }
+    EXPECT_EQ(n.limbs[0], c.limb0);
+    EXPECT_EQ(n.limbs[1], c.limb1);
+    EXPECT_EQ(n.getSignedBitLength(), c.bitLength);
+  }
 }

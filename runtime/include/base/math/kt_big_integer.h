@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class KtStream;
+
 class KtBigInteger {
 public:
   // Clears the limbs; bit length 0 until a value is set.
@@ -18,6 +20,10 @@ public:
   void assign(const KtBigInteger& source);
   // Recomputes the bit length from the limbs, as a non-negative value.
   KtErrorCode updateBitLength();
+
+  // Reads {u32 byte count, limb bytes, sign byte (0 negative)}; bigEndian != 0 swaps the count and
+  // every limb. 84 when the count exceeds the buffer or the stream ends early (nothing kept then).
+  [[nodiscard]] KtErrorCode read(KtStream& stream, int bigEndian);
 
   int isZero() const;
   int isEven() const;

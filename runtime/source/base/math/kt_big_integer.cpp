@@ -1,6 +1,9 @@
 // Schoolbook multi-precision arithmetic in base 65536 over caller buffers.
 #include "base/math/kt_big_integer.h"
 
+#include "base/core/kt_log.h"
+#include "base/io/kt_stream.h"
+
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +56,37 @@ void KtBigInteger::assign(const KtBigInteger& source) {
 KtErrorCode KtBigInteger::updateBitLength() {
   if (limbs == nullptr) return KtError::setLast(KtErr::kENOMEM);
   setBitLength(false);
+  return KtErr::kOk;
+}
+
+KtErrorCode KtBigInteger::read(KtStream& stream, int bigEndian) {
+  if (limbs == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  uint8_t c[4];
+  if (stream.readExact(c, 4) != KtErr::kOk) {
+    KtLog::outputArgs("BigInteger", "short read of the byte count");
+    return KtError::setLast(KtErr::kEOVERFLOW);
+  }
+  uint32_t count = bigEndian ? (uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3])
+                             : (uint32_t(c[3]) << 24 | uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0]);
+  if (count > limbCount * 2) {
+    KtLog::outputArgs("BigInteger", "byte count %u exceeds the %u-byte buffer", count, limbCount * 2);
+    return KtError::setLast(KtErr::kEOVERFLOW);
+  }
+  // The stream reads are checked: a short read leaves the number zero instead of half-filled.
+  clear();
+  uint8_t sign = 1;
+  if (stream.readExact(limbs, count) != KtErr::kOk || stream.readExact(&sign, 1) != KtErr::kOk) {
+    clear();
+    setBitLength(false);
+    KtLog::outputArgs("BigInteger", "short read of a %u-byte number", count);
+    return KtError::setLast(KtErr::kEOVERFLOW);
+  }
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(limbs);
+  for (uint32_t i = 0; i < limbCount; ++i) {
+    uint8_t first = bytes[2 * i], second = bytes[2 * i + 1];
+    limbs[i] = bigEndian ? uint16_t(first << 8 | second) : uint16_t(second << 8 | first);
+  }
+  setBitLength(sign == 0);
   return KtErr::kOk;
 }
 
