@@ -10,6 +10,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/sync/test_wait_multiple.cpp
   base/math/test_frustum.cpp
   base/math/test_matrix4.cpp
+  base/value/test_value_type.cpp
   base/io/test_binary_stream.cpp
   base/io/test_bit_stream.cpp
   base/io/test_streams.cpp
