@@ -7,5 +7,6 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/io/test_binary_stream.cpp
   base/io/test_bit_stream.cpp
   base/io/test_streams.cpp
+  base/xml/test_xml_binary_reader.cpp
   base/xml/test_xml_text_reader.cpp
 )

@@ -51,19 +51,16 @@ KtErrorCode KtXmlBinaryReader::readRecord() {
   for (;;) {
     uint16_t length = 0;
     if (in.readUInt16(length) != KtErr::kOk) {
-      reset();
       return KtError::setLast(KtErr::kEIO);
     }
     if (length == 0) {
       if (pushEndOfDocument()) return KtErr::kOk;
       KtError::setLast(KtErr::kEOVERFLOW);
-      reset();
       return KtErr::kEIO;
     }
     uint8_t kind = 0, open = 0;
     uint16_t count = 0;
     if (in.readUInt8(kind) != KtErr::kOk || in.readUInt8(open) != KtErr::kOk || in.readUInt16(count) != KtErr::kOk) {
-      reset();
       return KtErr::kEIO;
     }
     if (length < 4 || kind > KtXmlReaderNode::kEndOfDocument) {
@@ -74,7 +71,6 @@ KtErrorCode KtXmlBinaryReader::readRecord() {
     uint32_t payloadSize = length - 4u;
     if (kind == KtXmlReaderNode::kComment && m_skipComments) {
       if (payloadSize && m_stream->skip(payloadSize) != KtErr::kOk) {
-        reset();
         return KtErr::kEIO;
       }
       continue;
@@ -84,13 +80,11 @@ KtErrorCode KtXmlBinaryReader::readRecord() {
     uint32_t offset = nextOffset();
     if (static_cast<uint64_t>(offset) + kHeaderSize + stored > m_capacity) {
       KtError::setLast(KtErr::kEOVERFLOW);
-      reset();
       return KtErr::kEIO;
     }
     char* payload = payloadAt(offset);
     payload[0] = 0;
     if (payloadSize && m_stream->readExact(payload, payloadSize) != KtErr::kOk) {
-      reset();
       return KtErr::kEIO;
     }
     if (!payloadHoldsStrings(payload, stored, count)) {

@@ -107,6 +107,7 @@ void KtXmlRecordReader::fillNode(KtXmlReaderNode& out) const {
 KtErrorCode KtXmlRecordReader::nextNodeQuiet(KtXmlReaderNode& out) {
   if (!m_begun) return KtErr::kEIO;
   if (!m_openElement && getDepth() != 0) return KtErr::kEDEVERR;
+  // A failed read leaves the stack as it was, so that the caller can describe it before resetting.
   if (!m_pending) {
     KtErrorCode code = readRecord();
     if (code != KtErr::kOk) return code;
@@ -187,8 +188,14 @@ KtErrorCode KtXmlRecordReader::end() {
   }
 }
 
-KtErrorCode KtXmlRecordReader::nextNode(KtXmlReaderNode& out) {
+KtErrorCode KtXmlRecordReader::nextNodeReset(KtXmlReaderNode& out) {
   KtErrorCode code = nextNodeQuiet(out);
+  if (code != KtErr::kOk && code != KtErr::kEDEVERR) reset();
+  return code;
+}
+
+KtErrorCode KtXmlRecordReader::nextNode(KtXmlReaderNode& out) {
+  KtErrorCode code = nextNodeReset(out);
   return code ? KtError::setLast(code) : code;
 }
 
@@ -199,7 +206,7 @@ KtErrorCode KtXmlRecordReader::leaveNode() {
 
 KtErrorCode KtXmlRecordReader::findNode(KtXmlReaderNode& out, uint32_t kind, const char* text) {
   for (;;) {
-    KtErrorCode code = nextNodeQuiet(out);
+    KtErrorCode code = nextNodeReset(out);
     if (code != KtErr::kOk) return KtError::setLast(code);
     if (out.type == kind && (!text || KtString::compare(out.text, text) == 0)) return KtErr::kOk;
     code = leaveQuiet();
