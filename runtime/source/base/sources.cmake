@@ -7,6 +7,18 @@ target_sources(kt_base PRIVATE
   source/base/core/kt_path.cpp
   source/base/core/kt_string.cpp
   source/base/core/kt_thread_local.cpp
+  source/base/math/kt_bounding_sphere.cpp
+  source/base/math/kt_frustum.cpp
+  source/base/math/kt_matrix4.cpp
+  source/base/math/kt_quaternion.cpp
+  source/base/math/kt_transform_trs.cpp
+  source/base/sync/kt_mutex.cpp
+  source/base/sync/kt_mutex_object.cpp
+  source/base/sync/kt_rw_lock.cpp
+  source/base/sync/kt_semaphore.cpp
+  source/base/sync/kt_signal.cpp
+  source/base/sync/kt_signal_pool.cpp
+  source/base/sync/kt_waitable.cpp
   source/base/io/kt_binary_reader.cpp
   source/base/io/kt_binary_writer.cpp
   source/base/io/kt_bit_reader.cpp
