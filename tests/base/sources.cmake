@@ -4,14 +4,14 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/core/test_log_path.cpp
   base/core/test_object_type_info.cpp
   base/core/test_string.cpp
-  base/sync/test_locks.cpp
-  base/sync/test_signal.cpp
-  base/sync/test_wait_multiple.cpp
-  base/math/test_frustum.cpp
-  base/math/test_matrix4.cpp
   base/io/test_binary_stream.cpp
   base/io/test_bit_stream.cpp
   base/io/test_streams.cpp
+  base/math/test_frustum.cpp
+  base/math/test_matrix4.cpp
+  base/sync/test_locks.cpp
+  base/sync/test_signal.cpp
+  base/sync/test_wait_multiple.cpp
   base/xml/test_xml_binary_reader.cpp
   base/xml/test_xml_text_reader.cpp
 )

@@ -7,6 +7,14 @@ target_sources(kt_base PRIVATE
   source/base/core/kt_path.cpp
   source/base/core/kt_string.cpp
   source/base/core/kt_thread_local.cpp
+  source/base/io/kt_binary_reader.cpp
+  source/base/io/kt_binary_writer.cpp
+  source/base/io/kt_bit_reader.cpp
+  source/base/io/kt_bit_writer.cpp
+  source/base/io/kt_file.cpp
+  source/base/io/kt_memory_read_stream.cpp
+  source/base/io/kt_memory_write_stream.cpp
+  source/base/io/kt_stream.cpp
   source/base/math/kt_bounding_sphere.cpp
   source/base/math/kt_frustum.cpp
   source/base/math/kt_matrix4.cpp
@@ -19,15 +27,6 @@ target_sources(kt_base PRIVATE
   source/base/sync/kt_signal.cpp
   source/base/sync/kt_signal_pool.cpp
   source/base/sync/kt_waitable.cpp
-  source/base/io/kt_binary_reader.cpp
-  source/base/io/kt_binary_writer.cpp
-  source/base/io/kt_bit_reader.cpp
-  source/base/io/kt_bit_writer.cpp
-  source/base/io/kt_file.cpp
-  source/base/io/kt_memory_read_stream.cpp
-  source/base/io/kt_memory_write_stream.cpp
-  source/base/io/kt_stream.cpp
-  source/base/sync/kt_mutex.cpp
   source/base/xml/kt_xml_attribute.cpp
   source/base/xml/kt_xml_binary_reader.cpp
   source/base/xml/kt_xml_reader.cpp
