@@ -1,12 +1,24 @@
 # Sources of kt_base, one a line, sorted.
 target_sources(kt_base PRIVATE
   source/base/app/kt_engine_main.cpp
+  source/base/core/kt_dynamic_string.cpp
   source/base/core/kt_error.cpp
   source/base/core/kt_log.cpp
   source/base/core/kt_object_type_info.cpp
   source/base/core/kt_path.cpp
   source/base/core/kt_string.cpp
+  source/base/core/kt_string_ref.cpp
   source/base/core/kt_thread_local.cpp
+  source/base/core/memory/kt_address_space.cpp
+  source/base/core/memory/kt_ialloc_pool.cpp
+  source/base/core/memory/kt_memory_alloc_only.cpp
+  source/base/core/memory/kt_memory_bucket.cpp
+  source/base/core/memory/kt_memory_cyclic.cpp
+  source/base/core/memory/kt_memory_physical_alloc.cpp
+  source/base/core/memory/kt_memory_redirect.cpp
+  source/base/core/memory/kt_memory_slot.cpp
+  source/base/core/memory/kt_memory_system.cpp
+  source/base/core/memory/kt_system_alloc.cpp
   source/base/io/kt_binary_reader.cpp
   source/base/io/kt_binary_writer.cpp
   source/base/io/kt_bit_reader.cpp
@@ -27,6 +39,9 @@ target_sources(kt_base PRIVATE
   source/base/sync/kt_signal.cpp
   source/base/sync/kt_signal_pool.cpp
   source/base/sync/kt_waitable.cpp
+  source/base/text/kt_hash.cpp
+  source/base/text/kt_interned_name.cpp
+  source/base/text/kt_md5.cpp
   source/base/xml/kt_xml_attribute.cpp
   source/base/xml/kt_xml_binary_reader.cpp
   source/base/xml/kt_xml_reader.cpp
