@@ -1,6 +1,7 @@
 // Writes binary XML ("BXML") from a text XML file, for fixtures and the sample data:
 //   kt_xml_to_bxml [--big-endian] [--keep-comments] input.xml output.bxml
 #include "base/io/kt_binary_writer.h"
+#include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_text_reader.h"
 
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
   fclose(in);
 
   KtMemoryReadStream source(text.data(), static_cast<uint32_t>(text.size()));
-  KtXmlTextReader reader(&source, nullptr, 1u << 17);
+  KtXmlTextReader reader(&source, &KtMemorySystem::getDefault(), 1u << 17);
   reader.setSkipComments(!keepComments);
   VectorStream out;
   KtBinaryWriter w(&out, byteOrder);

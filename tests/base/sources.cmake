@@ -19,7 +19,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/sync/test_locks.cpp
   base/sync/test_signal.cpp
   base/sync/test_wait_multiple.cpp
-  base/xml/test_xml_binary_reader.cpp
   base/text/test_hash.cpp
+  base/xml/test_xml_binary_reader.cpp
   base/xml/test_xml_text_reader.cpp
 )

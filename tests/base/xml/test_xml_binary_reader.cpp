@@ -1,5 +1,6 @@
 // Binary XML behind the reader facade: both byte orders, comments, and records that
 // disagree with themselves.
+#include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_binary_reader.h"
 #include "base/xml/kt_xml_reader.h"
@@ -44,7 +45,7 @@ struct Bxml {
 
 std::string walk(const std::string& bytes, bool skipComments = true, uint32_t workSize = 1024) {
   KtMemoryReadStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  KtXmlReader reader(&stream, nullptr, workSize);
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), workSize);
   reader.setSkipComments(skipComments);
   return ktXmlWalk(reader);
 }
@@ -62,7 +63,7 @@ TEST(XmlBinaryReaderTest, BothByteOrdersReadTheSame) {
 TEST(XmlBinaryReaderTest, StepByStep) {
   std::string doc = Bxml(1).element(kAb, 1).endTag().finish().bytes;
   KtMemoryReadStream stream(doc.data(), static_cast<uint32_t>(doc.size()));
-  KtXmlReader reader(&stream, nullptr, 1024);
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 1024);
   ASSERT_EQ(reader.begin(), 0);
   KtXmlReaderNode node;
   ASSERT_EQ(reader.nextNode(node), 0);
@@ -135,7 +136,7 @@ TEST(XmlBinaryReaderTest, EndWithoutEndMarker) {
   KtCaptureLog log;
   std::string doc = Bxml(1).element(std::string("a\0", 2)).endTag().bytes;
   KtMemoryReadStream stream(doc.data(), static_cast<uint32_t>(doc.size()));
-  KtXmlReader reader(&stream, nullptr, 1024);
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 1024);
   ASSERT_EQ(reader.begin(), 0);
   KtXmlReaderNode node;
   ASSERT_EQ(reader.nextNode(node), 0);
@@ -157,7 +158,7 @@ TEST(XmlBinaryReaderTest, DirectBeginChecksTheHeader) {
   };
   for (const Case& c : cases) {
     KtMemoryReadStream stream(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
-    KtXmlBinaryReader reader(&stream, nullptr, 256);
+    KtXmlBinaryReader reader(&stream, &KtMemorySystem::getDefault(), 256);
     EXPECT_EQ(reader.begin(), c.expected) << c.bytes;
     if (c.expected == 0) {
       EXPECT_EQ(reader.end(), 0);

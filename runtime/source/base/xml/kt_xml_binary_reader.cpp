@@ -15,6 +15,7 @@ KtXmlBinaryReader::KtXmlBinaryReader(KtStream* stream, KtIAllocPool* pool, uint3
 KtErrorCode KtXmlBinaryReader::begin() {
   if (m_begun) return KtError::setLast(KtErr::kEALREADY);
   if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kEINVAL);
+  if (!m_buffer) return KtError::setLast(KtErr::kENOMEM);
   uint8_t header[5];
   uint32_t count = 0;
   if (m_stream->read(header, sizeof(header), count) != KtErr::kOk || count < sizeof(header)) return KtErr::kEBADARCH;
@@ -27,6 +28,7 @@ KtErrorCode KtXmlBinaryReader::begin() {
 KtErrorCode KtXmlBinaryReader::beginWithByteOrder(int8_t byteOrder) {
   if (m_begun) return KtError::setLast(KtErr::kEALREADY);
   if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kEINVAL);
+  if (!m_buffer) return KtError::setLast(KtErr::kENOMEM);
   m_byteOrder = byteOrder == 1 ? 1 : 0;
   m_begun = 1;
   return KtErr::kOk;

@@ -2,14 +2,14 @@
 #include "base/xml/kt_xml_record_reader.h"
 
 #include "base/core/kt_string.h"
-#include "kt_xml_pool.h"
+#include "base/core/memory/kt_ialloc_pool.h"
 
 #include <cstring>
 
 KtXmlRecordReader::KtXmlRecordReader(KtStream* stream, KtIAllocPool* pool, uint32_t workSize)
     : m_stream(stream), m_pool(pool) {
   // Room for at least the base record; a smaller work size reads nothing (84 on the first node).
-  if (workSize >= 2) m_buffer = static_cast<uint8_t*>(ktXmlAllocate(pool, workSize, 1));
+  if (workSize >= 2) m_buffer = static_cast<uint8_t*>(pool->allocateAligned(workSize, 1));
   if (m_buffer) {
     m_capacity = workSize;
     memset(m_buffer, 0, 2);
@@ -17,7 +17,7 @@ KtXmlRecordReader::KtXmlRecordReader(KtStream* stream, KtIAllocPool* pool, uint3
 }
 
 KtXmlRecordReader::~KtXmlRecordReader() {
-  if (m_buffer) ktXmlFree(m_pool, m_buffer);
+  if (m_buffer) (void)m_pool->deallocate(m_buffer);
 }
 
 void KtXmlRecordReader::setStream(KtStream* stream) { m_stream = stream; }

@@ -214,6 +214,7 @@ KtErrorCode KtXmlTextReader::fail(KtErrorCode code) { return code; }
 KtErrorCode KtXmlTextReader::begin() {
   if (m_begun) return KtError::setLast(KtErr::kEALREADY);
   if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kEINVAL);
+  if (!m_buffer) return KtError::setLast(KtErr::kENOMEM);
   m_begun = 1;
   m_line = 0;
   m_column = 0;
