@@ -1,7 +1,6 @@
 // Trace output over the host link: refused without a host, trace messages with one.
 #include "devtools/kt_debug_tty.h"
 
-#include "base/core/kt_clock.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "devtools/kt_dnet_channel.h"
 #include "devtools/kt_loopback_connection.h"
@@ -132,7 +131,7 @@ TEST_F(DebugTTYTest, LongLinesAreCutToFitThePackBuffer) {
 
 TEST_F(DebugTTYTest, AfterTheFirstSecondOnlyListenedLinesGo) {
   KtDnetChannel* channel = connect();
-  channel->setAgeStart(KtClock::ticks() - 2 * KtClock::kTicksPerSecond);
+  channel->getAge().start -= 2 * KtTimer::systemTicksPerSecond();
   EXPECT_EQ(m_tty.write("ENGINE", "nobody"), 5);
   ASSERT_EQ(m_link.deliver(channel, "q.tty.lstn", "host", ktPackListen(VOSK__PROTO__GENERAL__LISTEN__STATE__LISTENING)), 0);
   auto replies = m_link.drain(channel);

@@ -1,7 +1,6 @@
 // Host-link channels: headers, subscriptions, the listen and ready exchange, delivery.
 #include "devtools/kt_dnet_channel.h"
 
-#include "base/core/kt_clock.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "devtools/kt_dnet_queue.h"
 #include "devtools/kt_loopback_connection.h"
@@ -91,7 +90,7 @@ TEST_F(DnetChannelTest, SubscriptionsAreBoundedAndUniqueByName) {
 TEST_F(DnetChannelTest, ListenedDuringTheFirstSecondThenOnlyWithListeners) {
   KtDnetChannel* channel = make(4, listenNames());
   EXPECT_EQ(channel->isListened(), 1);
-  channel->setAgeStart(KtClock::ticks() - 2 * KtClock::kTicksPerSecond);
+  channel->getAge().start -= 2 * KtTimer::systemTicksPerSecond();
   EXPECT_EQ(channel->isListened(), 0);
 
   EXPECT_EQ(m_link.deliver(channel, "q.x.lstn", "h", ktPackListen(VOSK__PROTO__GENERAL__LISTEN__STATE__IGNORING)), 0);

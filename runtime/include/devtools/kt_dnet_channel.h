@@ -4,6 +4,7 @@
 
 #include "base/sync/kt_mutex.h"
 #include "base/sync/kt_waitable.h"
+#include "base/time/kt_timer.h"
 #include "devtools/kt_dnet_header.h"
 
 #include <cstdint>
@@ -53,9 +54,8 @@ public:
   ProtobufCAllocator* getMessageAllocator() { return m_messageAllocator; }
   KtDnetQueue* getReceiveQueue() { return m_receiveQueue; }
   int32_t getListeners();
-  // Moves the start of the channel's age (monotonic ticks); a replaying tool or a test uses
-  // it to stand at a given age.
-  void setAgeStart(uint64_t ticks) { m_ageStart = ticks; }
+  // Started at construction and never paused; isListened reads it.
+  KtTimer& getAge() { return m_age; }
 
 private:
   KtErrorCode answerListen(const KtDnetHeader& header, const KtDnetBuffer& buffer);
@@ -79,5 +79,5 @@ private:
   int32_t m_listeners = 0;
   KtDnetQueue* m_sendQueue = nullptr;
   KtDnetQueue* m_receiveQueue = nullptr;
-  uint64_t m_ageStart = 0;  // monotonic ticks at construction; never paused
+  KtTimer m_age;
 };

@@ -1,7 +1,6 @@
 // Host-link channels: subscriptions, the queues, and the listen and ready protocol.
 #include "devtools/kt_dnet_channel.h"
 
-#include "base/core/kt_clock.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
@@ -40,7 +39,7 @@ KtDnetChannel::KtDnetChannel(const char* name, KtIAllocPool* pool, uint32_t name
   if (m_subscriptions) m_subscriptionMax = maximum;
   m_sendQueue = makeQueue(sendQueueSize);
   m_receiveQueue = makeQueue(recvQueueSize);
-  m_ageStart = KtClock::ticks();
+  (void)m_age.reset();
   if (m_messageAllocator) {
     m_messageAllocator->alloc = allocateMessage;
     m_messageAllocator->free = freeMessage;
@@ -112,8 +111,7 @@ bool KtDnetChannel::isSubscribed(const KtDnetHeader& header) {
 }
 
 int KtDnetChannel::isListened() {
-  const double age = double(KtClock::ticks() - m_ageStart) / double(KtClock::kTicksPerSecond);
-  if (age < 1.0) return 1;
+  if (m_age.getElapsedSeconds() < 1.0) return 1;
   return getListeners() != 0 ? 1 : 0;
 }
 
