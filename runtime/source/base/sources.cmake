@@ -24,6 +24,7 @@ target_sources(kt_base PRIVATE
   source/base/io/kt_bit_reader.cpp
   source/base/io/kt_bit_writer.cpp
   source/base/io/kt_file.cpp
+  source/base/io/kt_memory_buffer_stream.cpp
   source/base/io/kt_memory_read_stream.cpp
   source/base/io/kt_memory_write_stream.cpp
   source/base/io/kt_stream.cpp
