@@ -21,5 +21,6 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/sync/test_wait_multiple.cpp
   base/text/test_hash.cpp
   base/xml/test_xml_binary_reader.cpp
+  base/xml/test_xml_document.cpp
   base/xml/test_xml_text_reader.cpp
 )

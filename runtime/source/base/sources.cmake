@@ -44,8 +44,13 @@ target_sources(kt_base PRIVATE
   source/base/text/kt_interned_name.cpp
   source/base/text/kt_md5.cpp
   source/base/xml/kt_xml_attribute.cpp
+  source/base/xml/kt_xml_attribute_binding.cpp
   source/base/xml/kt_xml_binary_reader.cpp
+  source/base/xml/kt_xml_document.cpp
+  source/base/xml/kt_xml_node_handle.cpp
   source/base/xml/kt_xml_reader.cpp
   source/base/xml/kt_xml_record_reader.cpp
+  source/base/xml/kt_xml_string_pool.cpp
   source/base/xml/kt_xml_text_reader.cpp
+  source/base/xml/kt_xml_tree_node.cpp
 )
