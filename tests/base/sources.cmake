@@ -32,5 +32,6 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/time/test_random.cpp
   base/time/test_time.cpp
   base/xml/test_xml_binary_reader.cpp
+  base/xml/test_xml_document.cpp
   base/xml/test_xml_text_reader.cpp
 )

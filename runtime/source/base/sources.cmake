@@ -24,6 +24,7 @@ target_sources(kt_base PRIVATE
   source/base/io/kt_bit_reader.cpp
   source/base/io/kt_bit_writer.cpp
   source/base/io/kt_file.cpp
+  source/base/io/kt_memory_buffer_stream.cpp
   source/base/io/kt_memory_read_stream.cpp
   source/base/io/kt_memory_write_stream.cpp
   source/base/io/kt_stream.cpp
@@ -54,8 +55,13 @@ target_sources(kt_base PRIVATE
   source/base/time/kt_time.cpp
   source/base/time/kt_timer.cpp
   source/base/xml/kt_xml_attribute.cpp
+  source/base/xml/kt_xml_attribute_binding.cpp
   source/base/xml/kt_xml_binary_reader.cpp
+  source/base/xml/kt_xml_document.cpp
+  source/base/xml/kt_xml_node_handle.cpp
   source/base/xml/kt_xml_reader.cpp
   source/base/xml/kt_xml_record_reader.cpp
+  source/base/xml/kt_xml_string_pool.cpp
   source/base/xml/kt_xml_text_reader.cpp
+  source/base/xml/kt_xml_tree_node.cpp
 )
