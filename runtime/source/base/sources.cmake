@@ -7,5 +7,6 @@ target_sources(kt_base PRIVATE
   source/base/core/kt_path.cpp
   source/base/core/kt_string.cpp
   source/base/core/kt_thread_local.cpp
+  source/base/core/memory/kt_memory_heap.cpp
   source/base/sync/kt_mutex.cpp
 )
