@@ -17,10 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char copy[16];
   KtString::copyBounded(copy, text, sizeof(copy));
   KtString::appendBounded(copy, text, sizeof(copy));
-  // Wildcards recurse per star: keep the pattern short, as real patterns are.
   const char* split = static_cast<const char*>(memchr(text, '|', n));
-  if (split && split - text < 24) {
-    char pattern[32];
+  if (split) {
+    char pattern[256];
     memcpy(pattern, text, static_cast<size_t>(split - text));
     pattern[split - text] = 0;
     (void)KtString::matchWildcard(pattern, split + 1);

@@ -1,12 +1,61 @@
 # Sources of kt_base, one a line, sorted.
 target_sources(kt_base PRIVATE
   source/base/app/kt_engine_main.cpp
+  source/base/core/kt_dynamic_string.cpp
   source/base/core/kt_error.cpp
   source/base/core/kt_log.cpp
   source/base/core/kt_object_type_info.cpp
   source/base/core/kt_path.cpp
   source/base/core/kt_string.cpp
+  source/base/core/kt_string_ref.cpp
   source/base/core/kt_thread_local.cpp
   source/base/core/memory/kt_memory_heap.cpp
+  source/base/core/memory/kt_address_space.cpp
+  source/base/core/memory/kt_ialloc_pool.cpp
+  source/base/core/memory/kt_memory_alloc_only.cpp
+  source/base/core/memory/kt_memory_bucket.cpp
+  source/base/core/memory/kt_memory_cyclic.cpp
+  source/base/core/memory/kt_memory_physical_alloc.cpp
+  source/base/core/memory/kt_memory_redirect.cpp
+  source/base/core/memory/kt_memory_slot.cpp
+  source/base/core/memory/kt_memory_system.cpp
+  source/base/core/memory/kt_system_alloc.cpp
+  source/base/io/kt_binary_reader.cpp
+  source/base/io/kt_binary_writer.cpp
+  source/base/io/kt_bit_reader.cpp
+  source/base/io/kt_bit_writer.cpp
+  source/base/io/kt_file.cpp
+  source/base/io/kt_memory_read_stream.cpp
+  source/base/io/kt_memory_write_stream.cpp
+  source/base/io/kt_stream.cpp
+  source/base/math/kt_big_integer.cpp
+  source/base/math/kt_bounding_sphere.cpp
+  source/base/math/kt_frustum.cpp
+  source/base/math/kt_matrix4.cpp
+  source/base/math/kt_quaternion.cpp
+  source/base/math/kt_transform_trs.cpp
   source/base/sync/kt_mutex.cpp
+  source/base/sync/kt_mutex_object.cpp
+  source/base/sync/kt_rw_lock.cpp
+  source/base/sync/kt_semaphore.cpp
+  source/base/sync/kt_signal.cpp
+  source/base/sync/kt_signal_pool.cpp
+  source/base/sync/kt_waitable.cpp
+  source/base/value/kt_value_text.cpp
+  source/base/value/kt_value_type.cpp
+  source/base/text/kt_hash.cpp
+  source/base/text/kt_interned_name.cpp
+  source/base/text/kt_md5.cpp
+  source/base/text/kt_utf8.cpp
+  source/base/text/kt_utf8_char.cpp
+  source/base/thread/kt_system.cpp
+  source/base/thread/kt_thread.cpp
+  source/base/time/kt_random.cpp
+  source/base/time/kt_time.cpp
+  source/base/time/kt_timer.cpp
+  source/base/xml/kt_xml_attribute.cpp
+  source/base/xml/kt_xml_binary_reader.cpp
+  source/base/xml/kt_xml_reader.cpp
+  source/base/xml/kt_xml_record_reader.cpp
+  source/base/xml/kt_xml_text_reader.cpp
 )

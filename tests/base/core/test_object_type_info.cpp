@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-KtObjectTypeInfo g_base, g_derived, g_other, g_interface, g_long, g_exact, g_first, g_second;
+KtObjectTypeInfo g_base, g_derived, g_other, g_interface, g_long, g_exact, g_nullName, g_first, g_second;
 
 struct Registered {
   Registered() {
@@ -57,8 +57,8 @@ TEST(TypeInfo, ShortNamesAreCutToFifteen) {
   EXPECT_EQ(g_long.shortName[15], 0);
   KtObjectTypeInfo::registerType(&g_exact, "ExactlyFifteen!", "Exact", &KtOtiNullClass);
   EXPECT_STREQ(g_exact.shortName, "ExactlyFifteen!");
-  KtObjectTypeInfo::registerType(&g_first, nullptr, "NullName", &KtOtiNullClass);
-  EXPECT_STREQ(g_first.shortName, "");
+  KtObjectTypeInfo::registerType(&g_nullName, nullptr, "NullName", &KtOtiNullClass);
+  EXPECT_STREQ(g_nullName.shortName, "");
 }
 
 TEST(TypeInfo, ListIsNewestFirstAndInterfacesStayOut) {

@@ -147,8 +147,19 @@ TEST(StringMatch, Wildcards) {
       {"a*", "a", 1},       {"a*", "abc", 1},     {"a?c", "ac", 1},   {"a?c", "abc", 1},  {"a!c", "abc", 1},
       {"a!c", "ac", 0},     {"", "", 1},          {"", "a", 0},       {"a\\*b", "a*b", 1}, {"a\\*b", "axb", 0},
       {"*.xml", "c.xml", 1}, {"*.xml", "c.xm", 0}, {"ABC", "abc", 0},  {"*", "", 1},       {"a?", "a", 1},
+      {"a\\", "a", 0},     {"a?b?c", "abc", 1},  {"!*!", "ab", 1},   {"!*!", "a", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(KtString::matchWildcard(c.pattern, c.text), c.match) << c.pattern << " / " << c.text;
+}
+
+TEST(StringMatch, ManyStarsStayFast) {
+  // Backtracking over these would take longer than the test's time-out.
+  std::string pattern;
+  for (int i = 0; i < 40; ++i) pattern += "*a?";
+  pattern += "b";
+  const std::string text(1000, 'a');
+  EXPECT_EQ(KtString::matchWildcard(pattern.c_str(), text.c_str()), 0);
+  EXPECT_EQ(KtString::matchWildcard(pattern.c_str(), (text + "b").c_str()), 1);
 }
 
 TEST(StringMisc, CaseFoldingAndSearch) {

@@ -18,6 +18,9 @@ public:
   // 1 when taken, 0 when busy or invalid.
   int tryLock();
 
+  // The process-wide recursive mutex (built before main, destroyed at exit).
+  static KtMutex& process();
+
 private:
   pthread_mutex_t m_mutex;
   bool m_live = false;

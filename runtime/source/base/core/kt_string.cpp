@@ -32,44 +32,68 @@ int startsWith(const char* text, const char* prefix) {
 
 namespace {
 
-bool onlyStarsAndQuestions(const char* p) {
-  for (; *p; ++p)
-    if (*p != '*' && *p != '?') return false;
-  return true;
-}
+// The pattern is run as a set of live positions over the text (one pass per text byte), so
+// patterns with many stars stay linear instead of backtracking exponentially.
+enum : uint8_t { kStar, kOptional, kAny, kLiteral };
 
-bool match(const char* p, const char* t) {
-  while (*t) {
+struct Element {
+  uint8_t kind;
+  char literal;
+};
+
+constexpr size_t kMaxElements = 1024;
+
+size_t compile(const char* p, Element* out) {
+  size_t n = 0;
+  while (*p) {
+    if (n == kMaxElements) return SIZE_MAX;
     switch (*p) {
-    case '*': {
-      for (const char* s = t; *s; ++s)
-        if (match(p + 1, s)) return true;
-      // no position matched: the star took the whole text
-      t += strlen(t);
-      ++p;
-      continue;
-    }
-    case '?':
-      if (match(p + 1, t)) return true;
-      ++p;
-      ++t;
-      continue;
-    case '!':
-      ++p;
-      ++t;
-      continue;
+    case '*': out[n++] = {kStar, 0}; ++p; break;
+    case '?': out[n++] = {kOptional, 0}; ++p; break;
+    case '!': out[n++] = {kAny, 0}; ++p; break;
     case '\\':
-      if (p[1] != *t) return false;
-      p += 2;
-      ++t;
-      continue;
-    default:
-      if (*p != *t) return false;
-      ++p;
-      ++t;
+      // A trailing backslash stands for the terminator, which no text byte equals.
+      out[n++] = {kLiteral, p[1]};
+      p += p[1] ? 2 : 1;
+      break;
+    default: out[n++] = {kLiteral, *p}; ++p;
     }
   }
-  return onlyStarsAndQuestions(p);
+  return n;
+}
+
+// Stars and optionals may match nothing: their successors are live too.
+void close(const Element* e, size_t n, bool* live) {
+  for (size_t i = 0; i < n; ++i)
+    if (live[i] && (e[i].kind == kStar || e[i].kind == kOptional)) live[i + 1] = true;
+}
+
+bool match(const char* pattern, const char* text) {
+  Element elements[kMaxElements];
+  const size_t n = compile(pattern, elements);
+  if (n == SIZE_MAX) return false;
+  bool a[kMaxElements + 1] = {}, b[kMaxElements + 1];
+  bool* live = a;
+  bool* next = b;
+  live[0] = true;
+  close(elements, n, live);
+  for (; *text; ++text) {
+    bool any = false;
+    for (size_t i = 0; i <= n; ++i) next[i] = false;
+    for (size_t i = 0; i < n; ++i) {
+      if (!live[i]) continue;
+      const Element& e = elements[i];
+      if (e.kind == kStar) next[i] = true;
+      else if (e.kind != kLiteral || e.literal == *text) next[i + 1] = true;
+    }
+    close(elements, n, next);
+    for (size_t i = 0; i <= n; ++i) any |= next[i];
+    if (!any) return false;
+    bool* t = live;
+    live = next;
+    next = t;
+  }
+  return live[n];
 }
 
 } // namespace

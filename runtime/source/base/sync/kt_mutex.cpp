@@ -27,3 +27,9 @@ int KtMutex::tryLock() {
   int r = pthread_mutex_trylock(&m_mutex);
   return r == 0 ? 1 : 0;
 }
+
+namespace {
+KtMutex g_processMutex;
+} // namespace
+
+KtMutex& KtMutex::process() { return g_processMutex; }

@@ -1,0 +1,127 @@
+// Pools beside glibc malloc/free on the same patterns; interned-name lookup beside
+// std::unordered_map<std::string, ...>; MD5 name ids beside OpenSSL's MD5.
+#include "base/core/memory/kt_memory_alloc_only.h"
+#include "base/core/memory/kt_memory_cyclic.h"
+#include "base/core/memory/kt_memory_slot.h"
+#include "base/text/kt_hash.h"
+#include "base/text/kt_interned_name.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+constexpr int kBlocks = 64;
+constexpr uint32_t kSize = 48;
+
+void KovaSlot(benchmark::State& state) {
+  static uint32_t index[kBlocks];
+  alignas(16) static uint8_t slots[kBlocks * kSize];
+  KtSlotPoolParams params("bench");
+  params.count = kBlocks;
+  params.slotSize = kSize;
+  params.indexArray = index;
+  KtMemorySlot pool(params, slots, sizeof(slots));
+  void* blocks[kBlocks];
+  for (auto _ : state) {
+    for (void*& b : blocks) b = pool.allocateAligned(kSize, 16);
+    benchmark::DoNotOptimize(blocks);
+    for (void* b : blocks) (void)pool.deallocate(b);
+  }
+}
+
+void RefFixed(benchmark::State& state) {
+  void* blocks[kBlocks];
+  for (auto _ : state) {
+    for (void*& b : blocks) b = malloc(kSize);
+    benchmark::DoNotOptimize(blocks);
+    for (void* b : blocks) free(b);
+  }
+}
+
+void KovaAllocOnly(benchmark::State& state) {
+  alignas(16) static uint8_t buffer[kBlocks * 128];
+  KtMemoryAllocOnly pool(buffer, sizeof(buffer), KtPoolParams("bench"));
+  void* blocks[kBlocks];
+  for (auto _ : state) {
+    for (int i = 0; i < kBlocks; ++i) blocks[i] = pool.allocateAligned(16 + (i & 7) * 8, 8);
+    benchmark::DoNotOptimize(blocks);
+    (void)pool.reset();
+  }
+}
+
+void RefScratch(benchmark::State& state) {
+  void* blocks[kBlocks];
+  for (auto _ : state) {
+    for (int i = 0; i < kBlocks; ++i) blocks[i] = malloc(16 + (i & 7) * 8);
+    benchmark::DoNotOptimize(blocks);
+    for (void* b : blocks) free(b);
+  }
+}
+
+void KovaCyclic(benchmark::State& state) {
+  alignas(16) static uint8_t buffer[16384];
+  KtMemoryCyclic pool(buffer, sizeof(buffer), KtPoolParams("bench"));
+  void* blocks[kBlocks];
+  for (auto _ : state) {
+    for (int i = 0; i < kBlocks; ++i) blocks[i] = pool.allocateAligned(16 + (i & 7) * 8, 8);
+    benchmark::DoNotOptimize(blocks);
+    for (void* b : blocks) (void)pool.deallocate(b);  // message-queue order: oldest first
+  }
+}
+
+std::vector<std::string> names() {
+  std::vector<std::string> out;
+  for (int i = 0; i < 512; ++i) out.push_back("Renderer.Module.Name_" + std::to_string(i * 7919));
+  return out;
+}
+
+void KovaInternLookup(benchmark::State& state) {
+  const auto texts = names();
+  for (const auto& t : texts) KtInternedName::intern(t.c_str());
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(KtInternedName::intern(texts[i++ & 511].c_str()).c_str());
+  }
+}
+
+void RefInternLookup(benchmark::State& state) {
+  const auto texts = names();
+  std::unordered_map<std::string, int> map;
+  for (const auto& t : texts) map.emplace(t, 1);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(map.find(texts[i++ & 511].c_str()));  // same input form: a C string
+  }
+}
+
+const char kUri[] = "vaid://vyr_package/tracks/harbour/harbour_track_collision_mesh_lod0.bundle";
+
+void KovaMd5Id(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(KtHash::md5Id64(kUri));
+}
+
+void RefMd5Id(benchmark::State& state) {
+  for (auto _ : state) {
+    uint8_t digest[16];
+    unsigned int n = 0;
+    EVP_Digest(kUri, sizeof(kUri) - 1, digest, &n, EVP_md5(), nullptr);
+    benchmark::DoNotOptimize(digest);
+  }
+}
+} // namespace
+
+BENCHMARK(KovaSlot)->Name("Kova/slot_fixed_64x48");
+BENCHMARK(RefFixed)->Name("Ref/slot_fixed_64x48");
+BENCHMARK(KovaAllocOnly)->Name("Kova/alloc_only_64_mixed");
+BENCHMARK(RefScratch)->Name("Ref/alloc_only_64_mixed");
+BENCHMARK(KovaCyclic)->Name("Kova/cyclic_64_fifo");
+BENCHMARK(RefScratch)->Name("Ref/cyclic_64_fifo");
+BENCHMARK(KovaInternLookup)->Name("Kova/intern_lookup_512");
+BENCHMARK(RefInternLookup)->Name("Ref/intern_lookup_512");
+BENCHMARK(KovaMd5Id)->Name("Kova/md5_id64_uri");
+BENCHMARK(RefMd5Id)->Name("Ref/md5_id64_uri");

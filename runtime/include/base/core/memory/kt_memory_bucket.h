@@ -1,0 +1,52 @@
+// The bucket pool: owns no memory; routes each allocation by size to one of its bins' pools
+// (falling back to a default pool) and each free to whichever pool holds the block.
+#pragma once
+
+#include "base/core/memory/kt_ialloc_pool.h"
+
+class KtMemoryBucket : public KtIAllocPool {
+  KT_DECLARE_TYPE()
+
+public:
+  struct Bin {
+    KtIAllocPool* pool = nullptr;  // null: the bin is empty
+    uint32_t min = 0;              // smallest size routed here
+    uint32_t max = 0;              // largest size routed here
+    bool overflowed = false;       // set when the pool first failed an allocation
+    uint32_t overflowCount = 0;    // allocations the pool failed and the default pool was asked for
+  };
+
+  // bins (binCount records) and the pools must outlive the bucket; it destroys none of them.
+  KtMemoryBucket(const KtPoolParams& params, Bin* bins, uint32_t binCount, KtIAllocPool* defaultPool);
+  ~KtMemoryBucket() override;
+
+  void* allocateAligned(uint32_t size, uint32_t alignment) override;
+  void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
+  KtErrorCode reallocDown(void* block, uint32_t newSize) override;
+  KtErrorCode deallocate(void* block) override;
+  // Resets every bin's pool, never the default pool; the last non-zero code.
+  KtErrorCode reset() override;
+  void* getBaseAddress() override;
+  uint32_t getCapacity() override;
+  uint32_t getFreeSize() override;
+  uint32_t getUsedSize() override;
+  uint32_t getLargestFreeBlock(uint32_t alignment) override;
+  uint32_t getAllocationSize(const void* block) override;
+  KtErrorCode checkIntegrity() override;
+  bool isThreadSafe() override { return false; }
+  bool contains(const void* address) override;
+  // Formats and records the code only: no summary, no trap.
+  KtErrorCode reportErrorArgs(KtErrorCode code, const char* file, uint32_t line, const char* function,
+                              const char* format, va_list args) override;
+
+  const Bin& getBin(uint32_t index) const { return m_bins[index]; }
+  uint32_t getBinCount() const { return m_binCount; }
+  KtIAllocPool* getDefaultPool() const { return m_defaultPool; }
+
+private:
+  KtIAllocPool* holderOf(const void* block) const;
+
+  Bin* m_bins;
+  uint32_t m_binCount;
+  KtIAllocPool* m_defaultPool;
+};

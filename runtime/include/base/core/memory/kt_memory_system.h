@@ -1,0 +1,35 @@
+// The system pool: every allocation goes to the C heap. One process-wide default instance is
+// the allocator of last resort.
+#pragma once
+
+#include "base/core/memory/kt_ialloc_pool.h"
+
+class KtMemorySystem : public KtIAllocPool {
+  KT_DECLARE_TYPE()
+
+public:
+  // threadSafe: the default and fake-virtual pools claim it; map-built plain pools do not.
+  explicit KtMemorySystem(const KtPoolParams& params, bool threadSafe = false);
+
+  // Built on first use (thread-safe), named "unknown", flags 0; lives until process exit.
+  static KtMemorySystem& getDefault();
+
+  void* allocateAligned(uint32_t size, uint32_t alignment) override;
+  void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
+  KtErrorCode reallocDown(void* block, uint32_t newSize) override;
+  KtErrorCode deallocate(void* block) override;
+  KtErrorCode reset() override;
+  void* getBaseAddress() override { return nullptr; }
+  uint32_t getCapacity() override { return kKtPoolUnbounded; }
+  uint32_t getFreeSize() override { return kKtPoolUnbounded; }
+  uint32_t getUsedSize() override { return 0; }  // sizes are not measured
+  uint32_t getLargestFreeBlock(uint32_t) override { return kKtPoolUnbounded; }
+  uint32_t getAllocationSize(const void* block) override;
+  KtErrorCode checkIntegrity() override;
+  KtErrorCode getStatistics(KtPoolStatistics* out) override;
+  bool isThreadSafe() override { return m_threadSafe; }
+  bool contains(const void* address) override;
+
+private:
+  bool m_threadSafe;
+};

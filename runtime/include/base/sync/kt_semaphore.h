@@ -1,0 +1,21 @@
+// A counting semaphore (a POSIX one) usable wherever a waitable is expected.
+#pragma once
+
+#include "base/sync/kt_waitable.h"
+
+#include <semaphore.h>
+
+class KtSemaphore : public KtWaitable {
+public:
+  explicit KtSemaphore(uint32_t initialCount);
+  ~KtSemaphore() override;
+
+  // 0 acquired, 60 timed out, 1 on any other failure (also when the semaphore is not valid).
+  // Results are returned, not reported.
+  KtErrorCode wait(uint32_t timeoutMs) override;
+  // Adds count; 1 at the first failure.
+  KtErrorCode signal(uint32_t count);
+
+private:
+  sem_t m_sem;
+};

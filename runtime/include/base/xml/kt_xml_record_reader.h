@@ -1,0 +1,80 @@
+// The node-record stack that the text and binary readers share: records lie back to back
+// in one work buffer after an empty base record; the top is the current node.
+#pragma once
+
+#include "base/xml/kt_i_xml_reader.h"
+
+class KtIAllocPool;
+
+class KtXmlRecordReader : public KtIXmlReader {
+public:
+  KtXmlRecordReader(KtStream* stream, KtIAllocPool* pool, uint32_t workSize);
+  ~KtXmlRecordReader() override;
+  KtXmlRecordReader(const KtXmlRecordReader&) = delete;
+  KtXmlRecordReader& operator=(const KtXmlRecordReader&) = delete;
+
+  void setStream(KtStream* stream) override;
+  KtStream* getStream() override;
+  KtErrorCode end() override;
+  KtErrorCode nextNode(KtXmlReaderNode& out) override;
+  KtErrorCode findNode(KtXmlReaderNode& out, uint32_t kind, const char* text) override;
+  KtErrorCode findNodeOfType(KtXmlReaderNode& out, uint32_t kind) override;
+  KtErrorCode getCurrentNode(KtXmlReaderNode& out) override;
+  KtErrorCode leaveNode() override;
+  KtErrorCode rewindAttributes() override;
+  KtErrorCode nextAttribute(KtXmlAttribute& out) override;
+  KtErrorCode findAttribute(KtXmlAttribute& out, const char* name) override;
+  KtErrorCode getCurrentAttribute(KtXmlAttribute& out) override;
+  uint32_t getDepth() override;
+  void setSkipComments(bool skip) override;
+  void reset() override;
+
+  static constexpr uint32_t kHeaderSize = 6;  // length field, kind, open, attribute count
+
+protected:
+  // Reads the next record and pushes it; on failure the stack is unchanged.
+  virtual KtErrorCode readRecord() = 0;
+  // Whether an end tag's payload closes the open element.
+  virtual bool endTagMatches(const char* endPayload, const char* elementPayload);
+  // Called before the reset of a malformed document.
+  virtual void describeMalformed();
+
+  uint32_t recordLength(uint32_t offset) const;
+  uint8_t* recordAt(uint32_t offset) const { return m_buffer + offset; }
+  char* payloadAt(uint32_t offset) const { return reinterpret_cast<char*>(m_buffer + offset + kHeaderSize); }
+  uint32_t nextOffset() const { return m_top + 2 + recordLength(m_top); }
+  void writeHeader(uint32_t offset, uint32_t payloadSize, uint32_t kind, uint32_t open, uint32_t count);
+  // Makes the record at offset (just after the top) the new top.
+  void pushWritten(uint32_t offset);
+  // Pushes a record of kind 6 (end of document); false when it does not fit.
+  bool pushEndOfDocument();
+  void popRecord();
+  // 86 after describing and resetting.
+  KtErrorCode malformed();
+
+  // Without reporting; a failure other than 83 leaves the stack for describeMalformed.
+  KtErrorCode nextNodeQuiet(KtXmlReaderNode& out);
+  // As nextNodeQuiet, resetting after a failure other than 83.
+  KtErrorCode nextNodeReset(KtXmlReaderNode& out);
+  KtErrorCode leaveQuiet();
+
+  KtStream* m_stream;
+  uint32_t m_begun = 0;
+  char* m_openElement = nullptr;
+  uint8_t m_pending = 0;
+  KtIAllocPool* m_pool;
+  uint8_t* m_buffer = nullptr;
+  uint32_t m_top = 0;
+  uint32_t m_capacity = 0;
+  uint32_t m_depth = 0;
+  uint8_t m_skipComments = 1;
+  uint32_t m_attributeIndex = 0;
+  uint32_t m_attributeCount = 0;
+  KtXmlAttribute m_attribute;
+  const char* m_attributeNext = nullptr;
+
+private:
+  void fillNode(KtXmlReaderNode& out) const;
+  void clearAttributes();
+  KtErrorCode closeOpenElement();
+};

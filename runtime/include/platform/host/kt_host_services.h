@@ -1,0 +1,43 @@
+// The host stand-ins the shell runs over, each chosen by name; tests take the null variants.
+#pragma once
+
+#include "base/core/kt_error.h"
+#include "platform/host/kt_host_event.h"
+#include "platform/host/kt_host_screen.h"
+
+class KtFrameClock;
+class KtGlHost;
+class KtServiceBridge;
+class KtUserDefaults;
+
+struct KtHostConfig {
+  const char* gl = "egl";          // "egl" | "null"
+  const char* clock = "system";    // "system" | "null"
+  const char* defaults = "file";   // "file" | "null"
+  const char* services = "log";    // "log" | "null"
+
+  static KtHostConfig nullVariants() { return {"null", "null", "null", "null"}; }
+};
+
+class KtHostServices {
+public:
+  // 22 with a log line when a name is unknown; the defaults are loaded (a bad file is logged, not fatal).
+  [[nodiscard]] static KtErrorCode create(const KtHostConfig& config, KtHostServices*& out);
+  ~KtHostServices();
+  KtHostServices(const KtHostServices&) = delete;
+  KtHostServices& operator=(const KtHostServices&) = delete;
+
+  // A new display-link clock of the configured variant (the caller owns it).
+  KtFrameClock* createFrameClock() const;
+
+  KtGlHost* gl = nullptr;
+  KtUserDefaults* defaults = nullptr;
+  KtServiceBridge* services = nullptr;
+  KtHostEventQueue events;
+  KtHostScreens screens;
+  bool freeRunning = false;  // display links run without waiting (benchmarks)
+
+private:
+  KtHostServices() = default;
+  char m_clockName[16] = {};
+};

@@ -1,0 +1,45 @@
+// The outside service clients the shell calls (A/B testing with its in-app message controller,
+// the marketing push provider, the push registration): "log" writes each call to the log and does
+// nothing else; "null" only counts. Neither contacts anything.
+#pragma once
+
+#include <cstdint>
+
+using KtServiceHandle = void*;
+
+class KtServiceBridge {
+public:
+  virtual ~KtServiceBridge() = default;
+  // "log" or "null"; null for an unknown name (the caller owns the result).
+  static KtServiceBridge* create(const char* name);
+  const char* name() const { return m_log ? "log" : "null"; }
+
+  // A/B-testing client.
+  KtServiceHandle createConfiguration(int64_t gameId, const char* apiKey, const char* playerId);
+  // Null when refuseClient is set (the client could not be started).
+  KtServiceHandle createClient(KtServiceHandle configuration);
+  KtServiceHandle createMessageController(KtServiceHandle client, bool pushEnabled);
+  void recordSessionStart(KtServiceHandle client);
+  void messageSetDeviceToken(KtServiceHandle controller, const char* token);
+  void messagePushReceived(KtServiceHandle controller, const char* payload);
+  // Marketing push provider.
+  void pushSetCredentials(const char* applicationToken, const char* applicationSecret);
+  void pushRegisterDeviceToken(const char* token);
+  void pushHandleRemoteNotification(const char* payload);
+  // The platform's registration for remote notifications (type mask: badge 1, sound 2, alert 4).
+  void registerForRemoteNotifications(int typeMask);
+
+  bool refuseClient = false;
+  int calls = 0;
+  int sessionStarts = 0;
+  int registrations = 0;
+  int pushNotifications = 0;
+
+protected:
+  explicit KtServiceBridge(bool log) : m_log(log) {}
+
+private:
+  void note(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  bool m_log;
+  uintptr_t m_nextHandle = 1;
+};

@@ -1,0 +1,59 @@
+// The phone's user defaults: a small key-value store, kept by the "file" variant in
+// "user_defaults.txt" of the documents folder, one "key=value" a line; "null" keeps memory only.
+#pragma once
+
+#include "base/core/kt_error.h"
+
+#include <cstddef>
+
+class KtUserDefaults {
+public:
+  static constexpr int kMaxEntries = 64;
+  static constexpr int kMaxKey = 64;     // terminator included
+  static constexpr int kMaxValue = 256;  // terminator included
+  static constexpr size_t kMaxFileBytes = 64 * 1024;
+  static constexpr const char* kFileName = "user_defaults.txt";
+  using ChangeListener = void (*)(void* user);
+
+  // "file" (path of kFileName in the documents folder) or "null"; null for an unknown name.
+  static KtUserDefaults* create(const char* name);
+  // A store kept in the given file (null path: memory only).
+  explicit KtUserDefaults(const char* path);
+
+  // Replaces the entries with the file's. A missing file is an empty store. Malformed lines are
+  // skipped and logged, the others kept, and 22 is returned; an oversized file is refused whole (27).
+  [[nodiscard]] KtErrorCode load();
+  // Parses text as load does (the file reader's body).
+  [[nodiscard]] KtErrorCode parse(const char* text, size_t length);
+  // Writes every entry through a temporary file renamed into place.
+  [[nodiscard]] KtErrorCode save() const;
+
+  // Null when the key is absent.
+  const char* getString(const char* key) const;
+  // present is false (and the result false) when the key is absent or not a boolean.
+  bool getBool(const char* key, bool& present) const;
+  // Keys: 1-63 characters of letters, digits, '_', '.', '-'; values: up to 255 characters
+  // without line breaks. 22 for a bad key or value, 12 when the store is full.
+  [[nodiscard]] KtErrorCode setString(const char* key, const char* value);
+  [[nodiscard]] KtErrorCode setBool(const char* key, bool value);
+  void remove(const char* key);
+  int count() const { return m_count; }
+  // Called after every change (the defaults-changed notification); file-backed stores save first.
+  void setChangeListener(ChangeListener listener, void* user);
+
+  static bool isValidKey(const char* key, size_t length);
+  static bool isValidValue(const char* value, size_t length);
+
+private:
+  struct Entry {
+    char key[kMaxKey];
+    char value[kMaxValue];
+  };
+  int find(const char* key) const;
+  void changed();
+  Entry m_entries[kMaxEntries];
+  int m_count = 0;
+  char m_path[1024];
+  ChangeListener m_listener = nullptr;
+  void* m_listenerUser = nullptr;
+};

@@ -1,0 +1,101 @@
+// Bucket pool: first matching bin, then the default pool.
+#include "base/core/memory/kt_memory_bucket.h"
+
+#include <cstdio>
+
+KT_DEFINE_TYPE(KtMemoryBucket, "BucketPool", &KtIAllocPool::s_typeInfo);
+
+KtMemoryBucket::KtMemoryBucket(const KtPoolParams& params, Bin* bins, uint32_t binCount, KtIAllocPool* defaultPool)
+    : KtIAllocPool(params), m_bins(bins), m_binCount(binCount), m_defaultPool(defaultPool) {}
+
+KtMemoryBucket::~KtMemoryBucket() {
+  for (uint32_t i = 0; i < m_binCount; ++i) m_bins[i].pool = nullptr;
+}
+
+void* KtMemoryBucket::allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) {
+  for (uint32_t i = 0; i < m_binCount; ++i) {
+    Bin& bin = m_bins[i];
+    if (size < bin.min || size > bin.max) continue;
+    if (bin.pool) {
+      if (void* block = bin.pool->allocateAlignedTagged(tag, tagValue, size, alignment)) return block;
+      bin.overflowed = true;
+      bin.overflowCount += 1;
+    }
+    break;  // only the first matching bin is tried
+  }
+  return m_defaultPool ? m_defaultPool->allocateAlignedTagged(tag, tagValue, size, alignment) : nullptr;
+}
+
+void* KtMemoryBucket::allocateAligned(uint32_t size, uint32_t alignment) {
+  return allocateAlignedTagged("unknown", 0, size, alignment);
+}
+
+KtIAllocPool* KtMemoryBucket::holderOf(const void* block) const {
+  for (uint32_t i = 0; i < m_binCount; ++i)
+    if (m_bins[i].pool && m_bins[i].pool->contains(block)) return m_bins[i].pool;
+  if (m_defaultPool && m_defaultPool->contains(block)) return m_defaultPool;
+  return nullptr;
+}
+
+KtErrorCode KtMemoryBucket::deallocate(void* block) {
+  if (!block) return 0;
+  KtIAllocPool* holder = holderOf(block);
+  return holder ? holder->deallocate(block) : KtError::setLast(KtErr::kENXIO);
+}
+
+KtErrorCode KtMemoryBucket::reallocDown(void* block, uint32_t newSize) {
+  KtIAllocPool* holder = holderOf(block);
+  return holder ? holder->reallocDown(block, newSize) : KtError::setLast(KtErr::kENXIO);
+}
+
+KtErrorCode KtMemoryBucket::reset() {
+  KtErrorCode last = 0;
+  for (uint32_t i = 0; i < m_binCount; ++i) {
+    if (!m_bins[i].pool) continue;
+    if (KtErrorCode code = m_bins[i].pool->reset()) last = code;
+  }
+  return last;
+}
+
+void* KtMemoryBucket::getBaseAddress() {
+  KtError::setLast(KtErr::kEPERM);
+  return nullptr;
+}
+
+uint32_t KtMemoryBucket::getCapacity() {
+  KtError::setLast(KtErr::kEPERM);
+  return 0;
+}
+
+uint32_t KtMemoryBucket::getFreeSize() {
+  KtError::setLast(KtErr::kEPERM);
+  return 0;
+}
+
+uint32_t KtMemoryBucket::getUsedSize() {
+  KtError::setLast(KtErr::kEPERM);
+  return 0;
+}
+
+uint32_t KtMemoryBucket::getLargestFreeBlock(uint32_t) {
+  KtError::setLast(KtErr::kEPERM);
+  return 0;
+}
+
+uint32_t KtMemoryBucket::getAllocationSize(const void* block) {
+  if (m_defaultPool && m_defaultPool->contains(block)) return m_defaultPool->getAllocationSize(block);
+  for (uint32_t i = 0; i < m_binCount; ++i)
+    if (m_bins[i].pool && m_bins[i].pool->contains(block)) return m_bins[i].pool->getAllocationSize(block);
+  return 0;
+}
+
+KtErrorCode KtMemoryBucket::checkIntegrity() { return KtError::setLast(KtErr::kEPERM); }
+
+bool KtMemoryBucket::contains(const void* address) { return holderOf(address) != nullptr; }
+
+KtErrorCode KtMemoryBucket::reportErrorArgs(KtErrorCode code, const char*, uint32_t, const char*, const char* format,
+                                            va_list args) {
+  char message[1024];
+  vsnprintf(message, sizeof(message), format ? format : "", args);
+  return KtError::setLast(code);
+}

@@ -1,0 +1,152 @@
+// Bit unpacking with a sticky failure flag; reads never look past writePosition or byteSize.
+#include "base/io/kt_bit_reader.h"
+
+#include <cstring>
+
+namespace KtBitReader {
+
+void init(KtBitStream& stream, const void* buffer, uint32_t sizeBits) {
+  stream.pool = nullptr;
+  stream.writeBuffer = nullptr;
+  stream.readBuffer = static_cast<const uint8_t*>(buffer);
+  stream.capacityBits = sizeBits;
+  stream.writePosition = sizeBits;
+  stream.byteSize = static_cast<uint32_t>((static_cast<uint64_t>(sizeBits) + 7) / 8);
+  stream.readPosition = 0;
+  stream.failed = 0;
+  stream.typed = 0;
+  if (sizeBits > 0 && buffer) {
+    stream.typed = stream.readBuffer[0] & 1u;
+    stream.readPosition = 1;
+  }
+}
+
+bool readBits(KtBitStream& stream, void* out, uint32_t bitCount) {
+  if (bitCount == 0) return true;
+  uint64_t end = static_cast<uint64_t>(stream.readPosition) + bitCount;
+  if (stream.failed || !stream.readBuffer || end > stream.writePosition || (end - 1) / 8 >= stream.byteSize) {
+    stream.failed = 1;
+    return false;
+  }
+  uint8_t* target = static_cast<uint8_t*>(out);
+  memset(target, 0, (bitCount + 7) / 8);
+  uint32_t position = stream.readPosition;
+  for (uint32_t i = 0; i < bitCount; ++i, ++position) {
+    uint8_t bit = static_cast<uint8_t>((stream.readBuffer[position >> 3] >> (position & 7)) & 1u);
+    target[i >> 3] = static_cast<uint8_t>(target[i >> 3] | (bit << (i & 7)));
+  }
+  stream.readPosition = position;
+  return true;
+}
+
+namespace {
+bool readUInt(KtBitStream& stream, uint64_t& out, uint32_t bits) {
+  uint8_t bytes[8] = {};
+  if (!readBits(stream, bytes, bits)) return false;
+  memcpy(&out, bytes, sizeof(out));
+  return true;
+}
+
+bool readRawTag(KtBitStream& stream, uint32_t tag) {
+  uint64_t found = 0;
+  if (!readUInt(stream, found, KtBitStream::bitLength(KtBitStream::kMaxTag))) return false;
+  if (found != tag) {
+    stream.failed = 1;
+    return false;
+  }
+  return true;
+}
+
+// A tagged 32-bit bound that the reader checks for its tag but does not use.
+bool skipBound(KtBitStream& stream, uint32_t tag) {
+  uint64_t ignored = 0;
+  return readRawTag(stream, tag) && readUInt(stream, ignored, 32);
+}
+} // namespace
+
+bool expectTag(KtBitStream& stream, uint32_t tag) {
+  if (!stream.typed) return true;
+  return readRawTag(stream, tag);
+}
+
+bool readRanged(KtBitStream& stream, uint32_t& out, uint32_t minimum, uint32_t maximum) {
+  if (stream.typed && !(readRawTag(stream, KtBitStream::kTagRangedUInt) &&
+                        skipBound(stream, KtBitStream::kTagUInt32) && skipBound(stream, KtBitStream::kTagUInt32)))
+    return false;
+  if (stream.failed) return false;
+  if (minimum == maximum) {
+    out = minimum;
+    return true;
+  }
+  uint64_t v = 0;
+  if (!readUInt(stream, v, KtBitStream::bitLength(maximum - minimum))) return false;
+  uint32_t sum = minimum + static_cast<uint32_t>(v);
+  if (sum < minimum) sum = minimum;
+  out = sum > maximum ? maximum : sum;
+  return true;
+}
+
+bool readInt(KtBitStream& stream, int32_t& out, int32_t minimum, int32_t maximum) {
+  if (stream.typed && !(readRawTag(stream, KtBitStream::kTagRangedInt) &&
+                        skipBound(stream, KtBitStream::kTagInt32) && skipBound(stream, KtBitStream::kTagInt32)))
+    return false;
+  if (stream.failed) return false;
+  if (minimum == maximum) {
+    out = minimum;
+    return true;
+  }
+  uint32_t span = static_cast<uint32_t>(maximum) - static_cast<uint32_t>(minimum);
+  uint64_t v = 0;
+  if (!readUInt(stream, v, KtBitStream::bitLength(span))) return false;
+  // Computed in 64 bits: minimum + v cannot overflow, then limited to the maximum.
+  int64_t sum = static_cast<int64_t>(minimum) + static_cast<int64_t>(v);
+  out = sum > maximum ? maximum : static_cast<int32_t>(sum);
+  return true;
+}
+
+bool readInt32(KtBitStream& stream, int32_t& out) {
+  uint64_t v = 0;
+  if (!expectTag(stream, KtBitStream::kTagInt32) || !readUInt(stream, v, 32)) return false;
+  out = static_cast<int32_t>(static_cast<uint32_t>(v));
+  return true;
+}
+
+bool readFloat(KtBitStream& stream, float& out) {
+  uint8_t bytes[4];
+  if (!expectTag(stream, KtBitStream::kTagFloat) || !readBits(stream, bytes, 32)) return false;
+  memcpy(&out, bytes, sizeof(out));
+  return true;
+}
+
+bool readVarUInt(KtBitStream& stream, uint32_t& out) {
+  out = 0;
+  uint64_t high = 0;
+  uint64_t v = 0;
+  if (!expectTag(stream, KtBitStream::kTagVarUInt) || !readUInt(stream, high, 5) ||
+      !readUInt(stream, v, static_cast<uint32_t>(high) + 1))
+    return false;
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool readQuantisedFloat(KtBitStream& stream, float& out, float minimum, float maximum, float step) {
+  if (stream.typed) {
+    float ignored = 0;
+    if (!(expectTag(stream, KtBitStream::kTagQuantisedFloat) && readFloat(stream, ignored) &&
+          readFloat(stream, ignored) && readFloat(stream, ignored)))
+      return false;
+  }
+  if (stream.failed) return false;
+  uint64_t rangeInt = 0;
+  if (!KtBitStream::quantisedRange(minimum, maximum, step, rangeInt)) return readFloat(stream, out);
+  uint64_t q = 0;
+  if (!readUInt(stream, q, KtBitStream::bitLength(rangeInt))) return false;
+  float magnitude = step < 0 ? -step : step;
+  float value = minimum + magnitude * static_cast<float>(q);
+  if (value < minimum) value = minimum;
+  if (value > maximum) value = maximum;
+  out = value;
+  return true;
+}
+
+} // namespace KtBitReader

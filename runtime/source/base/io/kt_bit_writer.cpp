@@ -1,0 +1,115 @@
+// Bit packing, least significant bit first; writes never touch bytes past byteSize.
+#include "base/io/kt_bit_writer.h"
+
+#include <cstring>
+
+namespace KtBitWriter {
+
+void init(KtBitStream& stream, void* buffer, uint32_t byteSize, bool typed) {
+  stream.pool = nullptr;
+  stream.writeBuffer = static_cast<uint8_t*>(buffer);
+  stream.readBuffer = static_cast<uint8_t*>(buffer);
+  stream.capacityBits = byteSize * 8u;
+  stream.byteSize = byteSize;
+  stream.writePosition = 0;
+  stream.readPosition = 1;
+  stream.failed = 0;
+  stream.typed = typed ? 1 : 0;
+  if (buffer && byteSize) {
+    uint8_t flag = stream.typed;
+    writeBits(stream, &flag, 1);
+  }
+}
+
+bool writeBits(KtBitStream& stream, const void* data, uint32_t bitCount) {
+  if (!stream.writeBuffer) return false;
+  if (bitCount == 0) return true;
+  uint64_t lastBit = static_cast<uint64_t>(stream.writePosition) + bitCount - 1;
+  if (lastBit / 8 >= stream.byteSize) return false;
+  const uint8_t* source = static_cast<const uint8_t*>(data);
+  uint32_t position = stream.writePosition;
+  for (uint32_t i = 0; i < bitCount; ++i, ++position) {
+    uint8_t bit = static_cast<uint8_t>((source[i >> 3] >> (i & 7)) & 1u);
+    uint8_t& target = stream.writeBuffer[position >> 3];
+    uint8_t mask = static_cast<uint8_t>(1u << (position & 7));
+    target = static_cast<uint8_t>(bit ? (target | mask) : (target & ~mask));
+  }
+  stream.writePosition = position;
+  return true;
+}
+
+namespace {
+bool writeUInt(KtBitStream& stream, uint64_t value, uint32_t bits) {
+  uint8_t bytes[8];
+  memcpy(bytes, &value, sizeof(bytes));
+  return writeBits(stream, bytes, bits);
+}
+
+// Tags and bounds travel untagged.
+bool writeRawTag(KtBitStream& stream, uint32_t tag) { return writeUInt(stream, tag, KtBitStream::bitLength(KtBitStream::kMaxTag)); }
+} // namespace
+
+bool writeTag(KtBitStream& stream, uint32_t tag) {
+  if (!stream.typed) return true;
+  return writeRawTag(stream, tag);
+}
+
+bool writeRanged(KtBitStream& stream, uint32_t value, uint32_t minimum, uint32_t maximum) {
+  bool ok = true;
+  if (stream.typed) {
+    ok = writeRawTag(stream, KtBitStream::kTagRangedUInt) && writeRawTag(stream, KtBitStream::kTagUInt32) &&
+         writeUInt(stream, minimum, 32) && writeRawTag(stream, KtBitStream::kTagUInt32) && writeUInt(stream, maximum, 32);
+  }
+  if (value < minimum) value = minimum;
+  if (value > maximum) value = maximum;
+  return ok && writeUInt(stream, value - minimum, KtBitStream::bitLength(maximum - minimum));
+}
+
+bool writeInt(KtBitStream& stream, int32_t value, int32_t minimum, int32_t maximum) {
+  bool ok = true;
+  if (stream.typed) {
+    ok = writeRawTag(stream, KtBitStream::kTagRangedInt) && writeInt32(stream, minimum) && writeInt32(stream, maximum);
+  }
+  if (value < minimum) value = minimum;
+  if (value > maximum) value = maximum;
+  uint32_t span = static_cast<uint32_t>(maximum) - static_cast<uint32_t>(minimum);
+  uint32_t offset = static_cast<uint32_t>(value) - static_cast<uint32_t>(minimum);
+  return ok && writeUInt(stream, offset, KtBitStream::bitLength(span));
+}
+
+bool writeInt32(KtBitStream& stream, int32_t value) {
+  return writeTag(stream, KtBitStream::kTagInt32) && writeUInt(stream, static_cast<uint32_t>(value), 32);
+}
+
+bool writeFloat(KtBitStream& stream, float value) {
+  return writeTag(stream, KtBitStream::kTagFloat) && writeBits(stream, &value, 32);
+}
+
+bool writeVarUInt(KtBitStream& stream, uint32_t value) {
+  uint32_t high = value > 1 ? KtBitStream::bitLength(value) - 1 : 0;
+  return writeTag(stream, KtBitStream::kTagVarUInt) && writeUInt(stream, high, 5) && writeUInt(stream, value, high + 1);
+}
+
+bool writeQuantisedFloat(KtBitStream& stream, float value, float minimum, float maximum, float step) {
+  bool ok = true;
+  if (stream.typed) {
+    ok = writeTag(stream, KtBitStream::kTagQuantisedFloat) && writeFloat(stream, minimum) &&
+         writeFloat(stream, maximum) && writeFloat(stream, step);
+  }
+  uint64_t rangeInt = 0;
+  if (!KtBitStream::quantisedRange(minimum, maximum, step, rangeInt)) return ok && writeFloat(stream, value);
+  if (value < minimum) value = minimum;
+  if (value > maximum) value = maximum;
+  float magnitude = step < 0 ? -step : step;
+  float q = (value - minimum) / magnitude + 0.5f;
+  uint64_t quantised = 0;
+  // A NaN value goes as 0; the conversion only ever sees values inside [0, range].
+  if (q >= static_cast<float>(rangeInt)) {
+    quantised = rangeInt;
+  } else if (q > 0.0f) {
+    quantised = static_cast<uint64_t>(q);
+  }
+  return ok && writeUInt(stream, quantised, KtBitStream::bitLength(rangeInt));
+}
+
+} // namespace KtBitWriter

@@ -1,0 +1,34 @@
+// The waitable recursive mutex: OS results mapped onto the engine's codes.
+#include "base/sync/kt_mutex_object.h"
+
+#include <cerrno>
+
+KtErrorCode KtMutexObject::wait(uint32_t timeoutMs) {
+  if (timeoutMs != kForever) return KtErr::kEINVAL;
+  switch (m_mutex.lock()) {
+  case 0:
+    return 0;
+  case EDEADLK:
+  case EAGAIN:
+    return KtErr::kEACCES;
+  case EBUSY:
+  case ETIMEDOUT:
+    return KtErr::kETIMEDOUT;
+  case EINVAL:
+    return KtErr::kEINVAL;
+  default:
+    return 0;
+  }
+}
+
+KtErrorCode KtMutexObject::unlock() {
+  switch (m_mutex.unlock()) {
+  case EPERM:
+  case EAGAIN:
+    return KtErr::kEACCES;
+  case EINVAL:
+    return KtErr::kEINVAL;
+  default:
+    return 0;
+  }
+}

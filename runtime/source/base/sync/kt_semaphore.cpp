@@ -1,0 +1,45 @@
+// Counting semaphore over a POSIX semaphore; timed waits run on the monotonic clock.
+#include "base/sync/kt_semaphore.h"
+
+#include <cerrno>
+#include <ctime>
+
+KtSemaphore::KtSemaphore(uint32_t initialCount) {
+  if (sem_init(&m_sem, 0, initialCount) != 0) return;
+  m_handle.kind = KtWaitHandle::kSemaphore;
+  m_handle.handle[0] = reinterpret_cast<intptr_t>(&m_sem);
+  m_handle.handle[1] = 0;
+}
+
+KtSemaphore::~KtSemaphore() {
+  if (m_handle.kind == KtWaitHandle::kSemaphore) sem_destroy(&m_sem);
+}
+
+KtErrorCode KtSemaphore::wait(uint32_t timeoutMs) {
+  if (m_handle.kind != KtWaitHandle::kSemaphore) return KtErr::kEPERM;
+  int rc;
+  if (timeoutMs == kForever) {
+    do rc = sem_wait(&m_sem);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : KtErr::kEPERM;
+  }
+  timespec deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += timeoutMs / 1000;
+  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  do rc = sem_clockwait(&m_sem, CLOCK_MONOTONIC, &deadline);
+  while (rc != 0 && errno == EINTR);
+  if (rc == 0) return 0;
+  return errno == ETIMEDOUT ? KtErr::kETIMEDOUT : KtErr::kEPERM;
+}
+
+KtErrorCode KtSemaphore::signal(uint32_t count) {
+  if (m_handle.kind != KtWaitHandle::kSemaphore) return KtErr::kEPERM;
+  for (uint32_t i = 0; i < count; ++i)
+    if (sem_post(&m_sem) != 0) return KtErr::kEPERM;
+  return 0;
+}

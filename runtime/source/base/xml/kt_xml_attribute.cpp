@@ -1,0 +1,102 @@
+// Attribute text to typed values, with saturation instead of wrap-around.
+#include "base/xml/kt_xml_attribute.h"
+
+#include "base/core/kt_string.h"
+
+namespace {
+
+int digitValue(char c, uint32_t base) {
+  int v = -1;
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  return v >= 0 && static_cast<uint32_t>(v) < base ? v : -1;
+}
+
+// Digits of text in base, saturating at maximum; 87 for none, 86 for a stray character.
+KtErrorCode parseDigits(const char* text, uint32_t base, uint64_t maximum, uint64_t& out) {
+  if (!*text) return KtErr::kESHLIBVERS;
+  uint64_t value = 0;
+  bool saturated = false;
+  for (const char* c = text; *c; ++c) {
+    int d = digitValue(*c, base);
+    if (d < 0) return KtErr::kEBADARCH;
+    if (saturated) continue;
+    if (value > (maximum - static_cast<uint64_t>(d)) / base) {
+      saturated = true;
+      value = maximum;
+    } else {
+      value = value * base + static_cast<uint64_t>(d);
+    }
+  }
+  out = value;
+  return KtErr::kOk;
+}
+
+KtErrorCode parseUnsigned(const char* text, uint64_t maximum, uint64_t& out) {
+  if (!text) return KtErr::kEBADARCH;
+  if (*text == '-') return KtErr::kEBADARCH;
+  if (text[0] == '0' && text[1] == 'x') return parseDigits(text + 2, 16, maximum, out);
+  return parseDigits(text, 10, maximum, out);
+}
+
+} // namespace
+
+KtErrorCode KtXmlAttribute::getBool(bool& out) const {
+  if (!value) return KtErr::kEBADARCH;
+  if (KtString::compare(value, "true") == 0) {
+    out = true;
+    return KtErr::kOk;
+  }
+  if (KtString::compare(value, "false") == 0) {
+    out = false;
+    return KtErr::kOk;
+  }
+  return KtErr::kEBADARCH;
+}
+
+KtErrorCode KtXmlAttribute::getUInt32(uint32_t& out) const {
+  uint64_t v = 0;
+  KtErrorCode code = parseUnsigned(value, UINT32_MAX, v);
+  if (code == KtErr::kOk) out = static_cast<uint32_t>(v);
+  return code;
+}
+
+KtErrorCode KtXmlAttribute::getUInt64(uint64_t& out) const {
+  uint64_t v = 0;
+  KtErrorCode code = parseUnsigned(value, UINT64_MAX, v);
+  if (code == KtErr::kOk) out = v;
+  return code;
+}
+
+KtErrorCode KtXmlAttribute::getInt32(int32_t& out) const {
+  if (!value) return KtErr::kEBADARCH;
+  uint64_t v = 0;
+  KtErrorCode code;
+  if (value[0] == '0' && value[1] == 'x') {
+    code = parseDigits(value + 2, 16, UINT32_MAX, v);
+    if (code == KtErr::kOk) out = static_cast<int32_t>(static_cast<uint32_t>(v));
+    return code;
+  }
+  bool negative = value[0] == '-';
+  code = parseDigits(value + (negative ? 1 : 0), 10, INT32_MAX, v);
+  if (code == KtErr::kOk) out = negative ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
+  return code;
+}
+
+KtErrorCode KtXmlAttribute::getFloat(float& out) const {
+  if (!value) return KtErr::kEBADARCH;
+  out = KtString::toFloat(value);
+  return KtErr::kOk;
+}
+
+KtErrorCode KtXmlAttribute::getDouble(double& out) const {
+  if (!value) return KtErr::kEBADARCH;
+  out = KtString::toDouble(value);
+  return KtErr::kOk;
+}
+
+KtErrorCode KtXmlAttribute::getSize(uint32_t& out) const {
+  if (!value) return KtErr::kEBADARCH;
+  return KtString::parseSize(value, out);
+}

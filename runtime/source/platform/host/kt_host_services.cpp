@@ -1,0 +1,43 @@
+// Builds the host stand-ins from their names.
+#include "platform/host/kt_host_services.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "platform/host/kt_frame_clock.h"
+#include "platform/host/kt_gl_host.h"
+#include "platform/host/kt_service_bridge.h"
+#include "platform/host/kt_user_defaults.h"
+
+KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& out) {
+  out = nullptr;
+  KtHostServices* services = new KtHostServices;
+  services->gl = KtGlHost::create(config.gl);
+  services->defaults = KtUserDefaults::create(config.defaults);
+  services->services = KtServiceBridge::create(config.services);
+  KtFrameClock* probe = KtFrameClock::create(config.clock);
+  const bool clockKnown = probe != nullptr;
+  delete probe;
+  if (!services->gl || !services->defaults || !services->services || !clockKnown) {
+    KtLog::outputArgs("PLATFORM", "Unknown host variant (gl %s, clock %s, defaults %s, services %s)\n",
+                      config.gl ? config.gl : "-", config.clock ? config.clock : "-",
+                      config.defaults ? config.defaults : "-", config.services ? config.services : "-");
+    delete services;
+    return KtError::setLast(KtErr::kEINVAL);
+  }
+  KtString::copyBounded(services->m_clockName, config.clock, sizeof(services->m_clockName));
+  (void)services->defaults->load();  // logged by load; an unreadable file leaves the defaults empty
+  out = services;
+  return 0;
+}
+
+KtHostServices::~KtHostServices() {
+  delete gl;
+  delete defaults;
+  delete services;
+}
+
+KtFrameClock* KtHostServices::createFrameClock() const {
+  KtFrameClock* clock = KtFrameClock::create(m_clockName);
+  if (clock) clock->setFreeRunning(freeRunning);
+  return clock;
+}

@@ -1,0 +1,61 @@
+// The application loop: events due at a frame are delivered before that frame is drawn.
+#include "platform/ios/vyr_application.h"
+
+#include "base/core/kt_log.h"
+#include "platform/host/kt_frame_clock.h"
+#include "platform/ios/analytics_interface.h"
+#include "platform/ios/vyr_app_delegate.h"
+#include "platform/ios/vyr_view_controller.h"
+
+VyrApplication::~VyrApplication() { terminate(); }
+
+KtErrorCode VyrApplication::start(const KtHostConfig& config, const KtApplicationEntries& entries, bool freeRunning) {
+  if (m_services) return KtError::setLast(KtErr::kEALREADY);
+  if (KtErrorCode rc = KtHostServices::create(config, m_services); rc != 0) return rc;
+  m_services->freeRunning = freeRunning;
+  m_delegate = new VyrAppDelegate(*m_services, entries);
+  if (KtErrorCode rc = m_delegate->didFinishLaunchingWithOptions(nullptr); rc != 0) {
+    terminate();
+    return KtError::setLast(rc);
+  }
+  return 0;
+}
+
+KtErrorCode VyrApplication::postEvent(const char* line) {
+  if (!m_services) return KtError::setLast(KtErr::kENXIO);
+  return m_services->events.post(line);
+}
+
+void VyrApplication::drainEvents() {
+  KtHostEvent event;
+  while (m_services->events.pop(static_cast<int64_t>(m_frames), event)) m_delegate->handleEvent(event);
+}
+
+uint64_t VyrApplication::run(uint64_t maxFrames) {
+  if (!m_delegate) return 0;
+  m_stopRequested = false;
+  const uint64_t first = m_frames;
+  while (!m_stopRequested && (maxFrames == 0 || m_frames - first < maxFrames)) {
+    drainEvents();
+    VyrViewController* controller = m_delegate->deviceViewController();
+    KtFrameClock* link = controller ? controller->displayLink() : nullptr;
+    if (!link || !link->fireNext()) {
+      // Nothing draws (backgrounded): only an event can wake the loop, and none is queued.
+      if (m_services->events.size() == 0) break;
+      ++m_frames;  // events scheduled for later frames still come due
+      continue;
+    }
+    ++m_frames;
+  }
+  drainEvents();
+  return m_frames - first;
+}
+
+void VyrApplication::terminate() {
+  if (m_delegate) m_delegate->applicationWillTerminate();
+  delete m_delegate;
+  m_delegate = nullptr;
+  ktAnalyticsDestroy();
+  delete m_services;
+  m_services = nullptr;
+}

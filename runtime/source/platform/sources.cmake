@@ -1,0 +1,20 @@
+# Sources of kt_platform, one a line, sorted.
+target_sources(kt_platform PRIVATE
+  source/platform/host/kt_device.cpp
+  source/platform/host/kt_egl_gl_host.cpp
+  source/platform/host/kt_frame_clock.cpp
+  source/platform/host/kt_gl_context.cpp
+  source/platform/host/kt_gl_host.cpp
+  source/platform/host/kt_host_event.cpp
+  source/platform/host/kt_host_services.cpp
+  source/platform/host/kt_platform.cpp
+  source/platform/host/kt_service_bridge.cpp
+  source/platform/host/kt_stderr_filter.cpp
+  source/platform/host/kt_user_defaults.cpp
+  source/platform/ios/analytics_interface.cpp
+  source/platform/ios/splash_screen_view.cpp
+  source/platform/ios/vyr_app_delegate.cpp
+  source/platform/ios/vyr_application.cpp
+  source/platform/ios/vyr_view.cpp
+  source/platform/ios/vyr_view_controller.cpp
+)

@@ -1,0 +1,236 @@
+// AES with the classic four-table formulation: one 32-bit table look-up per byte per round.
+// The tables are derived at compile time from the field arithmetic of GF(2^8).
+#include "storage/crypto/kt_aes_core.h"
+
+#include <array>
+
+namespace {
+
+constexpr uint8_t xtime(uint8_t x) { return uint8_t((x << 1) ^ ((x & 0x80) ? 0x1b : 0)); }
+
+constexpr uint8_t gmul(uint8_t a, uint8_t b) {
+  uint8_t r = 0;
+  while (b) {
+    if (b & 1) r ^= a;
+    a = xtime(a);
+    b >>= 1;
+  }
+  return r;
+}
+
+// Multiplicative inverses through powers of the generator 3 keep the compile-time work small.
+constexpr std::array<uint8_t, 256> makeSbox() {
+  std::array<uint8_t, 256> exp{};
+  std::array<uint8_t, 256> log{};
+  uint8_t p = 1;
+  for (int i = 0; i < 255; ++i) {
+    exp[i] = p;
+    log[p] = uint8_t(i);
+    p = uint8_t(p ^ xtime(p));
+  }
+  std::array<uint8_t, 256> s{};
+  for (int x = 0; x < 256; ++x) {
+    uint8_t inv = x == 0 ? 0 : exp[(255 - log[x]) % 255];
+    uint8_t v = inv;
+    uint8_t r = inv;
+    for (int i = 0; i < 4; ++i) {
+      r = uint8_t((r << 1) | (r >> 7));
+      v ^= r;
+    }
+    s[x] = uint8_t(v ^ 0x63);
+  }
+  return s;
+}
+
+constexpr std::array<uint8_t, 256> kSbox = makeSbox();
+
+constexpr std::array<uint8_t, 256> makeInvSbox() {
+  std::array<uint8_t, 256> s{};
+  for (int x = 0; x < 256; ++x) s[kSbox[x]] = uint8_t(x);
+  return s;
+}
+
+constexpr std::array<uint8_t, 256> kInvSbox = makeInvSbox();
+
+constexpr uint32_t rotr8(uint32_t x) { return (x >> 8) | (x << 24); }
+
+// Te0[x] = column (2s, s, s, 3s) of MixColumns applied to S-box output; Te1..3 are rotations.
+constexpr std::array<std::array<uint32_t, 256>, 4> makeEncTables() {
+  std::array<std::array<uint32_t, 256>, 4> t{};
+  for (int x = 0; x < 256; ++x) {
+    uint8_t s = kSbox[x];
+    uint32_t w = (uint32_t(gmul(s, 2)) << 24) | (uint32_t(s) << 16) | (uint32_t(s) << 8) | gmul(s, 3);
+    for (int k = 0; k < 4; ++k) {
+      t[k][x] = w;
+      w = rotr8(w);
+    }
+  }
+  return t;
+}
+
+constexpr std::array<std::array<uint32_t, 256>, 4> makeDecTables() {
+  std::array<std::array<uint32_t, 256>, 4> t{};
+  for (int x = 0; x < 256; ++x) {
+    uint8_t s = kInvSbox[x];
+    uint32_t w = (uint32_t(gmul(s, 14)) << 24) | (uint32_t(gmul(s, 9)) << 16) | (uint32_t(gmul(s, 13)) << 8) |
+                 gmul(s, 11);
+    for (int k = 0; k < 4; ++k) {
+      t[k][x] = w;
+      w = rotr8(w);
+    }
+  }
+  return t;
+}
+
+alignas(64) constexpr std::array<std::array<uint32_t, 256>, 4> kTe = makeEncTables();
+alignas(64) constexpr std::array<std::array<uint32_t, 256>, 4> kTd = makeDecTables();
+
+constexpr uint32_t kRcon[10] = {0x01000000, 0x02000000, 0x04000000, 0x08000000, 0x10000000,
+                                0x20000000, 0x40000000, 0x80000000, 0x1b000000, 0x36000000};
+
+inline uint32_t loadBig(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+inline void storeBig(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+}
+
+inline uint32_t subWord(uint32_t w) {
+  return (uint32_t(kSbox[w >> 24]) << 24) | (uint32_t(kSbox[(w >> 16) & 0xff]) << 16) |
+         (uint32_t(kSbox[(w >> 8) & 0xff]) << 8) | kSbox[w & 0xff];
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+} // namespace
+
+namespace KtAesCore {
+
+KtErrorCode parseKeyText(const char* text, uint32_t keyBits, uint8_t* out) {
+  if (roundsFor(keyBits) == 0 || text == nullptr) return KtError::setLast(KtErr::kEFTYPE);
+  for (uint32_t i = 0; i < keyBits / 8; ++i) {
+    int hi = hexValue(text[2 * i]);
+    int lo = hi < 0 ? -1 : hexValue(text[2 * i + 1]);
+    if (lo < 0) return KtError::setLast(KtErr::kEFTYPE);
+    out[i] = uint8_t((hi << 4) | lo);
+  }
+  return KtErr::kOk;
+}
+
+int roundsFor(uint32_t keyBits) {
+  switch (keyBits) {
+  case 128: return 10;
+  case 192: return 12;
+  case 256: return 14;
+  default: return 0;
+  }
+}
+
+int expandEncryptKey(uint32_t rk[kMaxRoundKeyWords], const uint8_t* key, uint32_t keyBits) {
+  const int rounds = roundsFor(keyBits);
+  const int nk = int(keyBits / 32);
+  const int total = 4 * (rounds + 1);
+  for (int i = 0; i < nk; ++i) rk[i] = loadBig(key + 4 * i);
+  for (int i = nk; i < total; ++i) {
+    uint32_t t = rk[i - 1];
+    if (i % nk == 0) {
+      t = subWord((t << 8) | (t >> 24)) ^ kRcon[i / nk - 1];
+    } else if (nk > 6 && i % nk == 4) {
+      t = subWord(t);
+    }
+    rk[i] = rk[i - nk] ^ t;
+  }
+  return rounds;
+}
+
+int expandDecryptKey(uint32_t rk[kMaxRoundKeyWords], const uint8_t* key, uint32_t keyBits) {
+  uint32_t enc[kMaxRoundKeyWords];
+  const int rounds = expandEncryptKey(enc, key, keyBits);
+  for (int r = 0; r <= rounds; ++r) {
+    for (int j = 0; j < 4; ++j) {
+      uint32_t w = enc[4 * (rounds - r) + j];
+      if (r > 0 && r < rounds) {
+        // InvMixColumns(w) = Td(S(x)) since Td folds the inverse S-box in; undo it with the S-box.
+        w = kTd[0][kSbox[w >> 24]] ^ kTd[1][kSbox[(w >> 16) & 0xff]] ^ kTd[2][kSbox[(w >> 8) & 0xff]] ^
+            kTd[3][kSbox[w & 0xff]];
+      }
+      rk[4 * r + j] = w;
+    }
+  }
+  return rounds;
+}
+
+void encryptBlocks(const uint32_t* rk0, int rounds, const uint8_t* in, uint8_t* out, size_t blockCount) {
+  const auto& T0 = kTe[0];
+  const auto& T1 = kTe[1];
+  const auto& T2 = kTe[2];
+  const auto& T3 = kTe[3];
+  for (; blockCount > 0; --blockCount, in += 16, out += 16) {
+    const uint32_t* rk = rk0;
+    uint32_t s0 = loadBig(in) ^ rk[0], s1 = loadBig(in + 4) ^ rk[1];
+    uint32_t s2 = loadBig(in + 8) ^ rk[2], s3 = loadBig(in + 12) ^ rk[3];
+    for (int r = 1; r < rounds; ++r) {
+      rk += 4;
+      uint32_t t0 = T0[s0 >> 24] ^ T1[(s1 >> 16) & 0xff] ^ T2[(s2 >> 8) & 0xff] ^ T3[s3 & 0xff] ^ rk[0];
+      uint32_t t1 = T0[s1 >> 24] ^ T1[(s2 >> 16) & 0xff] ^ T2[(s3 >> 8) & 0xff] ^ T3[s0 & 0xff] ^ rk[1];
+      uint32_t t2 = T0[s2 >> 24] ^ T1[(s3 >> 16) & 0xff] ^ T2[(s0 >> 8) & 0xff] ^ T3[s1 & 0xff] ^ rk[2];
+      uint32_t t3 = T0[s3 >> 24] ^ T1[(s0 >> 16) & 0xff] ^ T2[(s1 >> 8) & 0xff] ^ T3[s2 & 0xff] ^ rk[3];
+      s0 = t0;
+      s1 = t1;
+      s2 = t2;
+      s3 = t3;
+    }
+    rk += 4;
+    auto last = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+      return (uint32_t(kSbox[a >> 24]) << 24) | (uint32_t(kSbox[(b >> 16) & 0xff]) << 16) |
+             (uint32_t(kSbox[(c >> 8) & 0xff]) << 8) | kSbox[d & 0xff];
+    };
+    storeBig(out, last(s0, s1, s2, s3) ^ rk[0]);
+    storeBig(out + 4, last(s1, s2, s3, s0) ^ rk[1]);
+    storeBig(out + 8, last(s2, s3, s0, s1) ^ rk[2]);
+    storeBig(out + 12, last(s3, s0, s1, s2) ^ rk[3]);
+  }
+}
+
+void decryptBlocks(const uint32_t* rk0, int rounds, const uint8_t* in, uint8_t* out, size_t blockCount) {
+  const auto& T0 = kTd[0];
+  const auto& T1 = kTd[1];
+  const auto& T2 = kTd[2];
+  const auto& T3 = kTd[3];
+  for (; blockCount > 0; --blockCount, in += 16, out += 16) {
+    const uint32_t* rk = rk0;
+    uint32_t s0 = loadBig(in) ^ rk[0], s1 = loadBig(in + 4) ^ rk[1];
+    uint32_t s2 = loadBig(in + 8) ^ rk[2], s3 = loadBig(in + 12) ^ rk[3];
+    for (int r = 1; r < rounds; ++r) {
+      rk += 4;
+      uint32_t t0 = T0[s0 >> 24] ^ T1[(s3 >> 16) & 0xff] ^ T2[(s2 >> 8) & 0xff] ^ T3[s1 & 0xff] ^ rk[0];
+      uint32_t t1 = T0[s1 >> 24] ^ T1[(s0 >> 16) & 0xff] ^ T2[(s3 >> 8) & 0xff] ^ T3[s2 & 0xff] ^ rk[1];
+      uint32_t t2 = T0[s2 >> 24] ^ T1[(s1 >> 16) & 0xff] ^ T2[(s0 >> 8) & 0xff] ^ T3[s3 & 0xff] ^ rk[2];
+      uint32_t t3 = T0[s3 >> 24] ^ T1[(s2 >> 16) & 0xff] ^ T2[(s1 >> 8) & 0xff] ^ T3[s0 & 0xff] ^ rk[3];
+      s0 = t0;
+      s1 = t1;
+      s2 = t2;
+      s3 = t3;
+    }
+    rk += 4;
+    auto last = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+      return (uint32_t(kInvSbox[a >> 24]) << 24) | (uint32_t(kInvSbox[(b >> 16) & 0xff]) << 16) |
+             (uint32_t(kInvSbox[(c >> 8) & 0xff]) << 8) | kInvSbox[d & 0xff];
+    };
+    storeBig(out, last(s0, s3, s2, s1) ^ rk[0]);
+    storeBig(out + 4, last(s1, s0, s3, s2) ^ rk[1]);
+    storeBig(out + 8, last(s2, s1, s0, s3) ^ rk[2]);
+    storeBig(out + 12, last(s3, s2, s1, s0) ^ rk[3]);
+  }
+}
+
+} // namespace KtAesCore

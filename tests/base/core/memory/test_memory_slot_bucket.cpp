@@ -1,0 +1,171 @@
+// Slot pool (layout, LIFO reuse, bad frees) and the bucket pool's routing.
+#include "base/core/memory/kt_locked_pool.h"
+#include "base/core/memory/kt_memory_bucket.h"
+#include "base/core/memory/kt_memory_slot.h"
+#include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+// A slot pool in the memory-map layout: slots, then the index array at the next multiple of 4.
+struct MappedSlots {
+  std::vector<uint32_t> storage;
+  std::unique_ptr<KtMemorySlot> pool;
+  MappedSlots(uint32_t size, uint32_t slotSize, uint32_t flags = 0) : storage((size + 3) / 4) {
+    const uint32_t count = KtMemorySlot::slotCountFor(size, slotSize);
+    auto* base = reinterpret_cast<uint8_t*>(storage.data());
+    KtSlotPoolParams params(flags, "slots", 0);
+    params.count = count;
+    params.slotSize = slotSize;
+    params.indexArray = reinterpret_cast<uint32_t*>(base + (count * slotSize + 3) / 4 * 4);
+    pool = std::make_unique<KtMemorySlot>(params, base, count * slotSize);
+  }
+  uint8_t* slot(uint32_t i) const { return static_cast<uint8_t*>(pool->getBaseAddress()) + i * pool->getSlotSize(); }
+};
+} // namespace
+
+TEST(SlotPool, LayoutGivesTheSlotCount) {
+  MappedSlots s(1024, 60);
+  EXPECT_EQ(s.pool->getSlotCount(), 15u);
+  EXPECT_EQ(s.pool->getCapacity(), 900u);
+  EXPECT_STREQ(s.pool->getType()->shortName, "SlotPool");
+}
+
+TEST(SlotPool, HandsOutInOrderAndReusesTheLastFreed) {
+  MappedSlots s(1024, 60);
+  KtMemorySlot& pool = *s.pool;
+  EXPECT_EQ(pool.allocateAligned(10, 16), s.slot(0));
+  EXPECT_EQ(pool.allocateAligned(60, 1), s.slot(1));  // a full slot fits
+  EXPECT_EQ(pool.allocateAlignedTagged("t", 0, 1, 1), s.slot(2));
+  EXPECT_EQ(pool.deallocate(s.slot(1)), 0);
+  EXPECT_EQ(pool.allocateAligned(5, 4), s.slot(1));
+  EXPECT_EQ(pool.getUsedSize(), 180u);
+  EXPECT_EQ(pool.getAllocationSize(s.slot(2)), 60u);
+  KtPoolStatistics stats;
+  (void)pool.getStatistics(&stats);
+  EXPECT_EQ(stats.wastedBytes, 15u * 4u);
+  EXPECT_EQ(stats.peakUsed, 180u);
+  EXPECT_EQ(pool.reset(), 0);
+  EXPECT_TRUE(ktPoolIsEmpty(pool));
+  EXPECT_EQ(pool.allocateAligned(1, 1), s.slot(0));
+}
+
+TEST(SlotPool, FailuresReportAndLeaveThePoolAsItWas) {
+  MappedSlots s(200, 60);  // 3 slots
+  KtMemorySlot& pool = *s.pool;
+  KtCaptureLog log;
+  struct Case {
+    void* block;
+    const char* text;
+  };
+  void* a = pool.allocateAligned(8, 1);
+  const Case cases[] = {
+      {s.slot(0) + 1, "Do not free if the address is not in the pool or at the start of a slot"},
+      {s.slot(3), "Do not free if the address is not in the pool"},
+      {s.slot(1), "Slot was not allocated"},
+  };
+  for (const Case& c : cases) {
+    KtErrorScope scope;
+    EXPECT_EQ(pool.deallocate(c.block), KtErr::kEINVAL);
+    EXPECT_EQ(scope.code, KtErr::kEINVAL);
+    EXPECT_TRUE(log.contains(c.text)) << c.text;
+    EXPECT_EQ(pool.getUsedSize(), 60u);
+  }
+  {
+    KtErrorScope scope;
+    EXPECT_EQ(pool.allocateAligned(61, 1), nullptr);
+    EXPECT_EQ(scope.code, KtErr::kEINVAL);
+    EXPECT_TRUE(log.contains("Invalid allocation size. [request:61][max:60]"));
+  }
+  EXPECT_NE(pool.allocateAligned(1, 1), nullptr);
+  EXPECT_NE(pool.allocateAligned(1, 1), nullptr);
+  {
+    KtErrorScope scope;
+    EXPECT_EQ(pool.allocateAligned(1, 1), nullptr);
+    EXPECT_EQ(scope.code, KtErr::kENOMEM);
+  }
+  EXPECT_EQ(pool.getLargestFreeBlock(1), 60u);  // full, still the slot size
+  EXPECT_EQ(pool.getLargestFreeBlock(4), 0u);
+  EXPECT_EQ(pool.deallocate(a), 0);
+  EXPECT_EQ(pool.deallocate(a), KtErr::kEINVAL);
+  EXPECT_EQ(pool.deallocate(nullptr), 0);
+}
+
+TEST(SlotPool, FillsAndLockedVariant) {
+  MappedSlots s(200, 8, KtPoolFlags::trashOnAlloc);
+  auto* block = static_cast<uint8_t*>(s.pool->allocateAligned(6, 1));
+  const uint8_t expected[6] = {0xef, 0xbe, 0x80, 0x7f, 0xef, 0xbe};
+  EXPECT_EQ(memcmp(block, expected, 6), 0);
+
+  uint32_t index[4];
+  alignas(8) uint8_t slots[4 * 8];
+  KtSlotPoolParams params("locked");
+  params.count = 4;
+  params.slotSize = 8;
+  params.indexArray = index;
+  KtLockedPool<KtMemorySlot> locked(params, slots, sizeof(slots));
+  EXPECT_TRUE(locked.isThreadSafe());
+  EXPECT_EQ(locked.allocateAligned(8, 1), slots);
+}
+
+TEST(BucketPool, RoutesBySizeAndOverflowsToTheDefault) {
+  MappedSlots small(204, 16);  // 10 slots
+  MappedSlots medium(400, 64);
+  MappedSlots fallback(2000, 200);
+  KtMemoryBucket::Bin bins[2];
+  bins[0].pool = small.pool.get();
+  bins[0].min = 1;
+  bins[0].max = 16;
+  bins[1].pool = medium.pool.get();
+  bins[1].min = 17;
+  bins[1].max = 64;
+  KtMemoryBucket bucket(KtPoolParams("bucket"), bins, 2, fallback.pool.get());
+  void* a = bucket.allocateAligned(16, 4);
+  void* b = bucket.allocateAligned(17, 4);
+  void* c = bucket.allocateAligned(100, 4);
+  EXPECT_TRUE(small.pool->contains(a));
+  EXPECT_TRUE(medium.pool->contains(b));
+  EXPECT_TRUE(fallback.pool->contains(c));
+  EXPECT_EQ(bucket.getAllocationSize(b), 64u);
+  EXPECT_EQ(bucket.getAllocationSize(c), 200u);
+
+  std::vector<void*> more;
+  for (int i = 0; i < 9; ++i) more.push_back(bucket.allocateAligned(8, 4));
+  void* spilled = bucket.allocateAligned(16, 4);
+  EXPECT_TRUE(fallback.pool->contains(spilled));
+  EXPECT_TRUE(bucket.getBin(0).overflowed);
+  EXPECT_EQ(bucket.getBin(0).overflowCount, 1u);
+
+  for (void* p : more) EXPECT_EQ(bucket.deallocate(p), 0);
+  EXPECT_EQ(bucket.deallocate(a), 0);
+  EXPECT_EQ(bucket.deallocate(b), 0);
+  EXPECT_EQ(bucket.deallocate(spilled), 0);
+  int elsewhere = 0;
+  EXPECT_EQ(bucket.deallocate(&elsewhere), KtErr::kENXIO);
+  EXPECT_EQ(bucket.reallocDown(&elsewhere, 1), KtErr::kENXIO);
+  EXPECT_TRUE(ktPoolIsEmpty(*small.pool));
+  EXPECT_TRUE(ktPoolIsEmpty(*medium.pool));
+
+  EXPECT_EQ(bucket.reset(), 0);
+  EXPECT_EQ(fallback.pool->getUsedSize(), 200u);  // the default pool is left alone
+  KtPoolStatistics stats;
+  (void)bucket.getStatistics(&stats);
+  EXPECT_EQ(stats.allocationCount, 0u);
+  KtErrorScope scope;
+  EXPECT_EQ(bucket.getCapacity(), 0u);
+  EXPECT_EQ(scope.code, 1);
+}
+
+TEST(BucketPool, ReportRecordsWithoutSummary) {
+  KtMemoryBucket bucket(KtPoolParams(KtPoolFlags::trapOnFail, "bucket", 0), nullptr, 0, nullptr);
+  KtCaptureLog log;
+  KtErrorScope scope;
+  EXPECT_EQ(bucket.reportError(12, "f", 1, "g", "text"), 12);  // no trap either
+  EXPECT_EQ(scope.code, 12);
+  EXPECT_FALSE(log.contains("Pool     :"));
+  EXPECT_EQ(bucket.allocateAligned(8, 4), nullptr);
+}

@@ -1,0 +1,12 @@
+# Test sources of kt_platform_tests, one a line, sorted.
+list(APPEND KT_PLATFORM_TEST_SOURCES
+  platform/host/test_device.cpp
+  platform/host/test_frame_clock.cpp
+  platform/host/test_gl_context.cpp
+  platform/host/test_host_event.cpp
+  platform/host/test_stderr_filter.cpp
+  platform/host/test_user_defaults.cpp
+  platform/ios/test_analytics_interface.cpp
+  platform/ios/test_app_delegate.cpp
+  platform/ios/test_view_controller.cpp
+)

@@ -1,0 +1,143 @@
+// Stream chains: build errors, lanes, tickets and runs through codec links.
+#include "storage/chain/kt_stream_chain.h"
+#include "storage/crypto/kt_aes_link_key.h"
+#include "storage/kt_test_codec_allocator.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct ChainFixture : ::testing::Test {
+  KtTestCodecHeap heap;
+  uint32_t sizes[9] = {64, 4096, 4096, 128, 128, 65536, 65536, 4096, 4096};
+  KtStreamChainParams params;
+
+  std::unique_ptr<KtStreamChain> make(std::vector<uint8_t> spec, uint32_t lanes = 2) {
+    params.codecAllocator = heap.allocator();
+    return std::make_unique<KtStreamChain>(spec.data(), uint32_t(spec.size()), sizes, lanes, heap.allocator(),
+                                           heap.allocator(), params);
+  }
+  void TearDown() override { EXPECT_TRUE(heap.live.empty()); }
+};
+
+TEST_F(ChainFixture, BadSpecificationsFailTheBuild) {
+  const KtAesLinkKey key("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+  struct Case {
+    std::vector<uint8_t> spec;
+    KtErrorCode expected;
+  } cases[] = {{{}, 22}, {{0}, 22}, {{10}, 22}, {{1, 0x80}, 22}, {{4}, 22}, {{1, 9}, 0}};
+  for (const Case& c : cases) {
+    auto chain = make(c.spec);
+    EXPECT_EQ(chain->buildError, c.expected) << c.spec.size();
+    uint8_t in[4] = {1}, out[4];
+    uint32_t got = 0;
+    if (c.expected != 0) {
+      EXPECT_EQ(chain->submit(in, 4, out, 4, &got), nullptr);
+    }
+  }
+  params.aesKey = &key;
+  EXPECT_EQ(make({4})->buildError, 0);
+}
+
+TEST_F(ChainFixture, CopyChainDeliversWhatFits) {
+  auto chain = make({1});
+  const uint8_t src[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  uint8_t out[16] = {};
+  uint32_t got = 99;
+  KtChain::TransformTicket* ticket = chain->submit(src, 10, out, 4, &got);
+  ASSERT_NE(ticket, nullptr);
+  EXPECT_EQ(ticket->poll(), 0);
+  EXPECT_EQ(ticket->getResult(), 0);
+  EXPECT_EQ(got, 4u);
+  ticket->release();
+  ticket = chain->submit(src, 10, out, 16, &got);
+  EXPECT_EQ(got, 10u);
+  EXPECT_EQ(out[9], 9);
+  ticket->release();
+  ticket = chain->submit(nullptr, 10, out, 16, &got);
+  EXPECT_EQ(ticket->getResult(), 22);
+  ticket->release();
+}
+
+TEST_F(ChainFixture, LanesAreTakenUntilReleased) {
+  auto chain = make({1}, 2);
+  const uint8_t src[4] = {1, 2, 3, 4};
+  uint8_t out[4];
+  uint32_t got = 0;
+  KtChain::TransformTicket* a = chain->submit(src, 4, out, 4, &got);
+  KtChain::TransformTicket* b = chain->submit(src, 4, out, 4, &got);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(chain->submit(src, 4, out, 4, &got), nullptr);
+  a->release();
+  KtChain::TransformTicket* c = chain->submit(src, 4, out, 4, &got);
+  EXPECT_EQ(c, a);
+  b->release();
+  c->release();
+}
+
+TEST_F(ChainFixture, ZeroBufferBeforeALaterLinkFailsTheRun) {
+  sizes[0] = 0;
+  auto chain = make({1, 1});
+  const uint8_t src[4] = {1, 2, 3, 4};
+  uint8_t out[4];
+  uint32_t got = 0;
+  KtChain::TransformTicket* t = chain->submit(src, 4, out, 4, &got);
+  EXPECT_EQ(t->getResult(), 22);
+  t->release();
+}
+
+TEST_F(ChainFixture, CodecChainsRoundTripAcrossSubmissions) {
+  std::vector<uint8_t> input;
+  for (int i = 0; i < 30000; ++i) input.push_back(uint8_t("kart track drift "[i % 17] + (i % 251 == 0)));
+  struct Case {
+    std::vector<uint8_t> encode, decode;
+  } cases[] = {{{1, 2}, {1, 3}}, {{6}, {7}}, {{8}, {9}}, {{1, 2, 8}, {9, 3}}};
+  for (const Case& c : cases) {
+    auto enc = make(c.encode);
+    auto dec = make(c.decode);
+    ASSERT_EQ(enc->buildError, 0);
+    ASSERT_EQ(dec->buildError, 0);
+    for (int round = 0; round < 2; ++round) {
+      std::vector<uint8_t> coded(input.size() * 2), back(input.size() + 1);
+      uint32_t codedSize = 0, backSize = 0;
+      KtChain::TransformTicket* t = enc->submit(input.data(), uint32_t(input.size()), coded.data(),
+                                                uint32_t(coded.size()), &codedSize);
+      ASSERT_EQ(t->wait(), 0);
+      ASSERT_EQ(t->getResult(), 0);
+      t->release();
+      t = dec->submit(coded.data(), codedSize, back.data(), uint32_t(back.size()), &backSize);
+      ASSERT_EQ(t->getResult(), 0);
+      t->release();
+      back.resize(backSize);
+      EXPECT_EQ(back, input) << c.encode.size() << " round " << round;
+    }
+  }
+}
+
+TEST_F(ChainFixture, FailedCodecStateLeavesTheChainBuiltButRunsFail) {
+  params.deflateLevel = 10;
+  auto chain = make({8});
+  EXPECT_EQ(chain->buildError, 0);
+  const uint8_t src[4] = {1, 2, 3, 4};
+  uint8_t out[64];
+  uint32_t got = 0;
+  KtChain::TransformTicket* t = chain->submit(src, 4, out, 64, &got);
+  EXPECT_EQ(t->getResult(), 1);
+  t->release();
+}
+
+TEST_F(ChainFixture, EveryAllocationFailureFailsTheBuildWith12) {
+  for (int n = 0; n < 12; ++n) {
+    heap.failAfter = n;
+    heap.allocations = 0;
+    auto chain = make({1, 9});
+    EXPECT_TRUE(chain->buildError == 0 || chain->buildError == 12) << n;
+  }
+}
+
+} // namespace

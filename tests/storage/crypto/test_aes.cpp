@@ -1,0 +1,220 @@
+// AES core, keys, memory wrappers and links against FIPS-197 and OpenSSL.
+#include "storage/chain/kt_aes_link.h"
+#include "storage/crypto/kt_aes_decryptor.h"
+#include "storage/crypto/kt_aes_encryptor.h"
+#include "storage/crypto/kt_aes_key.h"
+#include "storage/crypto/kt_aes_link_key.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kKey256[] = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+
+std::vector<uint8_t> fromHex(const std::string& text) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+std::vector<uint8_t> randomBytes(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = uint8_t(rng());
+  return v;
+}
+
+std::vector<uint8_t> opensslEcb(const std::vector<uint8_t>& key, const std::vector<uint8_t>& in, bool encrypt) {
+  const EVP_CIPHER* cipher = key.size() == 16 ? EVP_aes_128_ecb() : key.size() == 24 ? EVP_aes_192_ecb()
+                                                                                      : EVP_aes_256_ecb();
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_CipherInit_ex(ctx, cipher, nullptr, key.data(), nullptr, encrypt ? 1 : 0);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  std::vector<uint8_t> out(in.size() + 16);
+  int n = 0;
+  EVP_CipherUpdate(ctx, out.data(), &n, in.data(), int(in.size()));
+  EVP_CIPHER_CTX_free(ctx);
+  out.resize(size_t(n));
+  return out;
+}
+
+TEST(AesCore, MatchesFips197AppendixC) {
+  struct Case {
+    uint32_t bits;
+    const char* cipher;
+  } cases[] = {{128, "69c4e0d86a7b0430d8cdb78070b4c55a"},
+               {192, "dda97ca4864cdfe06eaf70a0ec0d7191"},
+               {256, "8ea2b7ca516745bfeafc49904b496089"}};
+  const auto plain = fromHex("00112233445566778899aabbccddeeff");
+  for (const Case& c : cases) {
+    KtAesLinkKey key;
+    ASSERT_EQ(key.setKey(c.bits, kKey256), 0);
+    EXPECT_EQ(key.rounds, int32_t(KtAesCore::roundsFor(c.bits)));
+    uint8_t out[16];
+    KtAesCore::encryptBlocks(key.encryptRoundKeys, key.rounds, plain.data(), out, 1);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 16), fromHex(c.cipher)) << c.bits;
+    KtAesCore::decryptBlocks(key.decryptRoundKeys, key.rounds, out, out, 1);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 16), plain) << c.bits;
+  }
+}
+
+TEST(AesCore, AgreesWithOpenSslOnRandomBlocks) {
+  const auto data = randomBytes(4096, 1);
+  for (uint32_t bits : {128u, 192u, 256u}) {
+    const auto keyBytes = randomBytes(bits / 8, bits);
+    std::string text;
+    for (uint8_t b : keyBytes) {
+      char h[3];
+      snprintf(h, sizeof(h), "%02X", b);
+      text += h;
+    }
+    KtAesLinkKey key;
+    ASSERT_EQ(key.setKey(bits, text.c_str()), 0);
+    std::vector<uint8_t> enc(data.size()), dec(data.size());
+    KtAesCore::encryptBlocks(key.encryptRoundKeys, key.rounds, data.data(), enc.data(), data.size() / 16);
+    EXPECT_EQ(enc, opensslEcb(keyBytes, data, true)) << bits;
+    KtAesCore::decryptBlocks(key.decryptRoundKeys, key.rounds, enc.data(), dec.data(), data.size() / 16);
+    EXPECT_EQ(dec, data) << bits;
+  }
+}
+
+TEST(AesKey, SetsBothContextsOrRefusesBadText) {
+  KtAesKey key;
+  ASSERT_EQ(key.setKeyFromString(kKey256), 0);
+  EXPECT_EQ(key.encipher.mode, 0);
+  EXPECT_EQ(key.decipher.mode, 1);
+  EXPECT_EQ(key.encipher.rounds, 14);
+  EXPECT_EQ(key.decipher.rounds, 14);
+  char text[64];
+  ASSERT_EQ(key.getKeyText(text), 0);
+  EXPECT_EQ(std::string(text, 64), kKey256);
+
+  std::string bad = kKey256;
+  bad[10] = 'g';
+  KtErrorScope scope;
+  EXPECT_EQ(KtAesKey().setKeyFromString(bad.c_str()), 79);
+  EXPECT_EQ(KtAesKey().setKeyFromString("0011"), 79);
+  EXPECT_EQ(KtAesKey::setContextKey(nullptr, 0, 256, kKey256), 22);
+  KtAesContext context;
+  EXPECT_EQ(KtAesKey::setContextKey(&context, 0, 100, kKey256), 79);
+  EXPECT_EQ(KtAesLinkKey().setKey(64, kKey256), 79);
+  EXPECT_EQ(scope.code, 79);
+}
+
+TEST(AesWrappers, RawFormsRoundTripAndCheckSizes) {
+  const KtAesKey key(kKey256);
+  KtAesEncryptor enc(key);
+  KtAesDecryptor dec(key);
+  const auto plain = randomBytes(4097, 2);
+  std::vector<uint8_t> cipher(4096), back(4096);
+  uint32_t n = 0;
+  ASSERT_EQ(enc.encryptMemoryRaw(plain.data(), 4096, cipher.data(), 4096, n), 0);
+  EXPECT_EQ(cipher, opensslEcb(fromHex(kKey256), std::vector<uint8_t>(plain.begin(), plain.begin() + 4096), true));
+  ASSERT_EQ(dec.decryptMemoryRaw(4096, cipher.data(), 4096, back.data(), n), 0);
+  EXPECT_EQ(n, 4096u);
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), plain.begin()));
+  EXPECT_EQ(dec.decryptMemoryRaw(4097, plain.data(), 8192, back.data(), n), 22);
+  EXPECT_EQ(dec.decryptMemoryRaw(4096, cipher.data(), 4080, back.data(), n), 22);
+  EXPECT_EQ(enc.encryptMemoryRaw(plain.data(), 4097, back.data(), 8192, n), 22);
+
+  std::vector<uint8_t> guarded(64, 0xEE);
+  ASSERT_EQ(dec.decryptMemoryRaw(48, cipher.data(), 64, guarded.data(), n), 0);
+  EXPECT_EQ(n, 48u);
+  for (size_t i = 48; i < 64; ++i) EXPECT_EQ(guarded[i], 0xEE);
+}
+
+TEST(AesWrappers, PrefixedFormsCarryTheLength) {
+  const KtAesKey key(kKey256);
+  KtAesEncryptor enc(key);
+  KtAesDecryptor dec(key);
+  const uint8_t plain[5] = {'h', 'e', 'l', 'l', 'o'};
+  uint8_t cipher[20];
+  uint32_t written = 0;
+  ASSERT_EQ(enc.encryptMemory(plain, 5, cipher, sizeof(cipher), written), 0);
+  EXPECT_EQ(written, 20u);
+  EXPECT_EQ(cipher[0], 5);
+  uint8_t back[8] = {};
+  uint32_t length = 0;
+  ASSERT_EQ(dec.decryptMemory(cipher, 20, back, sizeof(back), length), 0);
+  EXPECT_EQ(length, 5u);
+  EXPECT_EQ(memcmp(back, plain, 5), 0);
+  EXPECT_EQ(back[5], 0);
+
+  ASSERT_EQ(enc.encryptMemory(plain, 0, cipher, sizeof(cipher), written), 0);
+  EXPECT_EQ(written, 4u);
+}
+
+TEST(AesWrappers, RefuseMalformedPrefixedInput) {
+  const KtAesKey key(kKey256);
+  KtAesDecryptor dec(key);
+  KtAesEncryptor enc(key);
+  uint8_t cipher[36];
+  uint32_t written = 0;
+  const uint8_t plain[32] = {1, 2, 3};
+  ASSERT_EQ(enc.encryptMemory(plain, 32, cipher, sizeof(cipher), written), 0);
+  uint8_t lying[36];
+  memcpy(lying, cipher, sizeof(lying));
+  lying[0] = 200;  // claims more plaintext than the blocks hold
+  struct Case {
+    const char* what;
+    const uint8_t* input;
+    uint32_t length;
+    uint32_t capacity;
+  } cases[] = {
+      {"shorter than the prefix", cipher, 3, 64},
+      {"partial block", cipher, 35, 64},
+      {"length beyond the blocks", lying, 36, 512},
+      {"length beyond the capacity", cipher, 36, 31},
+  };
+  uint8_t out[512];
+  for (const Case& c : cases) {
+    uint32_t length = 0;
+    EXPECT_EQ(dec.decryptMemory(c.input, c.length, out, c.capacity, length), 22) << c.what;
+  }
+  EXPECT_EQ(enc.encryptMemory(plain, 32, cipher, 35, written), 22);
+}
+
+TEST(AesWrappers, KeyForTheWrongDirectionAnswers14) {
+  KtAesKey key(kKey256);
+  KtAesKey swapped = key;
+  swapped.decipher.mode = 0;
+  swapped.encipher.mode = 1;
+  KtAesDecryptor dec(swapped);
+  KtAesEncryptor enc(swapped);
+  uint8_t buffer[64] = {};
+  uint32_t n = 0;
+  KtErrorScope scope;
+  EXPECT_EQ(dec.decryptMemoryRaw(16, buffer, 64, buffer + 16, n), 14);
+  EXPECT_EQ(scope.code, 22);
+  EXPECT_EQ(enc.encryptMemory(buffer, 16, buffer + 16, 48, n), 14);
+  // A key that was never set up is refused the same way.
+  KtAesDecryptor unset;
+  EXPECT_EQ(unset.decryptMemory(buffer, 20, buffer + 20, 16, n), 14);
+}
+
+TEST(AesLink, NeedsWhole128ByteBlocks) {
+  KtAesLinkKey key(kKey256);
+  KtAesEncryptLink link(&key);
+  const auto plain = randomBytes(256, 3);
+  std::vector<uint8_t> out(256);
+  uint32_t got = 0;
+  ASSERT_EQ(link.setRange(plain.data(), 100), 0);
+  EXPECT_EQ(link.read(out.data(), 256, got), 22);
+  ASSERT_EQ(link.setRange(plain.data(), 256), 0);
+  ASSERT_EQ(link.read(out.data(), 256, got), 0);
+  EXPECT_EQ(got, 256u);
+  EXPECT_EQ(out, opensslEcb(fromHex(kKey256), plain, true));
+
+  KtAesDecryptLink back(&key);
+  std::vector<uint8_t> plainAgain(256);
+  ASSERT_EQ(back.setRange(out.data(), 256), 0);
+  ASSERT_EQ(back.read(plainAgain.data(), 256, got), 0);
+  EXPECT_EQ(plainAgain, plain);
+}
+
+} // namespace
