@@ -205,11 +205,11 @@ TEST(MemoryTracker, SuccessiveTrackersOnOneThreadKeepTheirOwnRecords) {
   KtMemorySystem pool(KtPoolParams("P"));
   for (int round = 0; round < 3; ++round) {
     KtLoopbackConnection link;
-    KtMemoryTracker tracker;
-    ASSERT_EQ(tracker.setConnection(&link), 0);
-    EXPECT_EQ(tracker.allocate(&pool, "x.cpp", 1, &pool, 1, 1), 0);
-    EXPECT_EQ(tracker.deallocate(&pool, &pool), 0);
-    EXPECT_EQ(link.drain(tracker.getChannel()).size(), 2u);
+    auto tracker = std::make_unique<KtMemoryTracker>();  // two megabytes: never on the stack
+    ASSERT_EQ(tracker->setConnection(&link), 0);
+    EXPECT_EQ(tracker->allocate(&pool, "x.cpp", 1, &pool, 1, 1), 0);
+    EXPECT_EQ(tracker->deallocate(&pool, &pool), 0);
+    EXPECT_EQ(link.drain(tracker->getChannel()).size(), 2u);
   }
 }
 

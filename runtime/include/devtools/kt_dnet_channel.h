@@ -2,6 +2,7 @@
 // receive queue, and the listen/ready exchange that every channel answers by itself.
 #pragma once
 
+#include "base/containers/kt_vector.h"
 #include "base/sync/kt_mutex.h"
 #include "base/sync/kt_waitable.h"
 #include "base/time/kt_timer.h"
@@ -66,10 +67,7 @@ private:
   char m_name[KtDnetHeader::kNameSize] = {};
   KtIAllocPool* m_pool;
   ProtobufCAllocator* m_messageAllocator = nullptr;
-  // Capacity equals the maximum from construction on, so the list never grows: a plain block.
-  KtDnetHeader* m_subscriptions = nullptr;
-  uint32_t m_subscriptionCount = 0;
-  uint32_t m_subscriptionMax = 0;
+  KtVector<KtDnetHeader> m_subscriptions;  // capacity and maximum namesCapacity + 2
   KtMutex m_lock;
   const char* m_readyName;
   const char* m_readyQueryName;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "base/core/kt_error.h"
+#include "base/core/memory/kt_locked_pool.h"
+#include "base/core/memory/kt_memory_heap.h"
 #include "base/sync/kt_mutex.h"
 
 #include <cstdint>
@@ -26,6 +28,9 @@ public:
   // within the pack buffer.
   static constexpr uint32_t kMaxText = 1023;
   static constexpr uint32_t kSendQueueSize = 0x200000;
+  // The send queue and 4 KB for the channel, as the tracker has always had, plus room for the
+  // per-thread records, which hold 64-bit frames (about 1 KB each).
+  static constexpr uint32_t kHeapAreaSize = 0x201000 + 0x8000;
   // Milliseconds source; replaceable so that time stamps can be shown deterministically.
   using NowMs = uint32_t (*)();
 
@@ -56,7 +61,7 @@ public:
   KtDnetChannel* getChannel() const { return m_channel; }
   uint32_t getEventCount() const { return m_eventCount; }
   // The tracker's own allocator (channel, queues, per-thread records).
-  KtIAllocPool& getHeap() { return *m_heap; }
+  KtIAllocPool& getHeap() { return m_heap; }
 
   static uint32_t systemNowMs();
 
@@ -82,7 +87,10 @@ private:
   uint8_t m_packBuffer[kPackBufferSize];
   char m_lastSourceFile[kMaxText + 1] = {};
   bool m_hasLastSourceFile = false;
-  KtIAllocPool* m_heap;
+  // Locked: a transport thread unpacks listen requests through the channel's allocator
+  // while events take records on the reporting threads.
+  KtLockedPool<KtMemoryHeap> m_heap;
+  alignas(32) uint8_t m_heapArea[kHeapAreaSize];
   KtMutex m_lock;
   char m_commonPath[128] = {};
   NowMs m_nowMs;

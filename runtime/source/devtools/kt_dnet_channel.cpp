@@ -29,14 +29,13 @@ void freeMessage(void* pool, void* block) { (void)static_cast<KtIAllocPool*>(poo
 KtDnetChannel::KtDnetChannel(const char* name, KtIAllocPool* pool, uint32_t namesCapacity, uint32_t sendQueueSize,
                              uint32_t recvQueueSize, const char* readyName, const char* readyQueryName,
                              const char* readyReplyName, const char* listenQueryName, const char* listenReplyName)
-    : m_pool(pool), m_readyName(readyName), m_readyQueryName(readyQueryName), m_readyReplyName(readyReplyName),
+    : m_pool(pool), m_subscriptions(pool), m_readyName(readyName), m_readyQueryName(readyQueryName), m_readyReplyName(readyReplyName),
       m_listenQueryName(listenQueryName), m_listenReplyName(listenReplyName) {
   KtString::copyBounded(m_name, name ? name : "", sizeof(m_name));
   m_messageAllocator =
       static_cast<ProtobufCAllocator*>(m_pool->allocateAligned(sizeof(ProtobufCAllocator), alignof(ProtobufCAllocator)));
-  const uint32_t maximum = namesCapacity + 2;
-  m_subscriptions = static_cast<KtDnetHeader*>(m_pool->allocateAligned(maximum * sizeof(KtDnetHeader), 4));
-  if (m_subscriptions) m_subscriptionMax = maximum;
+  m_subscriptions.setAlignment(4);
+  (void)m_subscriptions.setCapacity(namesCapacity + 2, namesCapacity + 2);
   m_sendQueue = makeQueue(sendQueueSize);
   m_receiveQueue = makeQueue(recvQueueSize);
   (void)m_age.reset();
@@ -53,7 +52,6 @@ KtDnetChannel::KtDnetChannel(const char* name, KtIAllocPool* pool, uint32_t name
 KtDnetChannel::~KtDnetChannel() {
   destroyQueue(m_receiveQueue);
   destroyQueue(m_sendQueue);
-  (void)m_pool->deallocate(m_subscriptions);
   (void)m_pool->deallocate(m_messageAllocator);
 }
 
@@ -85,19 +83,17 @@ bool KtDnetChannel::isWaitHandle(const KtWaitHandle& other) const {
 
 KtErrorCode KtDnetChannel::subscribe(const KtDnetHeader& header) {
   KtMutexLock hold(m_lock);
-  for (uint32_t i = 0; i < m_subscriptionCount; ++i)
-    if (m_subscriptions[i] == header) return KtError::setLast(KtErr::kEALREADY);
-  if (m_subscriptionCount >= m_subscriptionMax) return KtError::setLast(KtErr::kENOMEM);
-  m_subscriptions[m_subscriptionCount++] = header;
-  return 0;
+  for (const KtDnetHeader& present : m_subscriptions)
+    if (present == header) return KtError::setLast(KtErr::kEALREADY);
+  // At the maximum the vector reports 12.
+  return m_subscriptions.append(header);
 }
 
 KtErrorCode KtDnetChannel::unsubscribe(const KtDnetHeader& header) {
   KtMutexLock hold(m_lock);
-  for (uint32_t i = 0; i < m_subscriptionCount; ++i) {
+  for (uint32_t i = 0; i < m_subscriptions.count(); ++i) {
     if (!(m_subscriptions[i] == header)) continue;
-    memmove(&m_subscriptions[i], &m_subscriptions[i + 1], (m_subscriptionCount - i - 1) * sizeof(KtDnetHeader));
-    --m_subscriptionCount;
+    m_subscriptions.remove(i);
     return 0;
   }
   return KtError::setLast(KtErr::kENOENT);
@@ -105,8 +101,8 @@ KtErrorCode KtDnetChannel::unsubscribe(const KtDnetHeader& header) {
 
 bool KtDnetChannel::isSubscribed(const KtDnetHeader& header) {
   KtMutexLock hold(m_lock);
-  for (uint32_t i = 0; i < m_subscriptionCount; ++i)
-    if (m_subscriptions[i] == header) return true;
+  for (const KtDnetHeader& present : m_subscriptions)
+    if (present == header) return true;
   return false;
 }
 

@@ -4,7 +4,6 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/kt_thread_local.h"
-#include "base/core/memory/kt_memory_system.h"
 #include "base/thread/kt_system.h"
 #include "base/thread/kt_thread.h"
 #include "base/time/kt_timer.h"
@@ -53,11 +52,11 @@ uint32_t KtMemoryTracker::systemNowMs() {
   return static_cast<uint32_t>(KtTimer::now() / ticksPerMs);
 }
 
-KtMemoryTracker::KtMemoryTracker() : m_heap(&KtMemorySystem::getDefault()), m_nowMs(&systemNowMs) {
+KtMemoryTracker::KtMemoryTracker() : m_heap(m_heapArea, kHeapAreaSize, KtPoolParams("unknown")), m_nowMs(&systemNowMs) {
   m_startTimeMs = m_nowMs();
-  void* memory = m_heap->allocateAligned(sizeof(KtDnetChannel), alignof(KtDnetChannel));
+  void* memory = m_heap.allocateAligned(sizeof(KtDnetChannel), alignof(KtDnetChannel));
   if (memory)
-    m_channel = new (memory) KtDnetChannel("MemAllocTracker", m_heap, 4, kSendQueueSize, 256, "mt.stat.rdy", nullptr,
+    m_channel = new (memory) KtDnetChannel("MemAllocTracker", &m_heap, 4, kSendQueueSize, 256, "mt.stat.rdy", nullptr,
                                            nullptr, "q.mt.stat.lstn", "r.mt.stat.lstn");
   (void)KtCallStack::initialise();
   sendModules();
@@ -69,13 +68,13 @@ KtMemoryTracker::~KtMemoryTracker() {
     if (m_channel) {
       if (m_connection) (void)m_connection->unregisterChannel(m_channel);
       m_channel->~KtDnetChannel();
-      (void)m_heap->deallocate(m_channel);
+      (void)m_heap.deallocate(m_channel);
       m_channel = nullptr;
     }
     if (g_stackSlot >= 0 && findRecord()) (void)KtThreadLocal::setSlot(g_stackSlot, nullptr);
     while (StackRecord* record = m_records) {
       m_records = record->nextRecord;
-      (void)m_heap->deallocate(record);
+      (void)m_heap.deallocate(record);
     }
   }
   (void)KtCallStack::shutdown();
@@ -160,7 +159,7 @@ void KtMemoryTracker::fillStack(Stack& stack, StackFrames& frames, StackRecord& 
   if (g_stackSlot < 0) {
     (void)KtError::setLast(KtErr::kEPERM);
   } else if (!(record = findRecord())) {
-    record = static_cast<StackRecord*>(m_heap->allocateAligned(sizeof(StackRecord), alignof(StackRecord)));
+    record = static_cast<StackRecord*>(m_heap.allocateAligned(sizeof(StackRecord), alignof(StackRecord)));
     if (record) {
       record->nextRecord = m_records;
       record->threadId = threadId;
