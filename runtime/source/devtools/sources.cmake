@@ -5,6 +5,7 @@ target_sources(kt_devtools PRIVATE
   source/devtools/kt_dnet_channel.cpp
   source/devtools/kt_dnet_header.cpp
   source/devtools/kt_dnet_queue.cpp
+  source/devtools/kt_dnet_service.cpp
   source/devtools/kt_memory_tracker.cpp
 )
 
