@@ -140,6 +140,24 @@ TEST_F(DnetChannelTest, ReadyQueryIsAnsweredEvenWhenTheReplyCannotBeSent) {
   EXPECT_TRUE(m_link.drain(cramped).empty());
 }
 
+TEST_F(DnetChannelTest, FloodOfRequestsNeverStallsTheDelivery) {
+  // Nothing drains the send queue (the transport is busy delivering): replies that find it
+  // full are dropped with 84 rather than waited for.
+  KtDnetChannel* channel = make(4, listenNames(), 256);
+  ASSERT_EQ(m_link.registerChannel(channel), 0);
+  int dropped = 0;
+  for (int i = 0; i < 50; ++i) {
+    const KtErrorCode code =
+        m_link.deliver(channel, "q.x.lstn", "h", ktPackListen(VOSK__PROTO__GENERAL__LISTEN__STATE__LISTENING));
+    ASSERT_TRUE(code == 0 || code == 84) << code;
+    dropped += code == 84;
+    EXPECT_EQ(m_link.deliver(channel, "q.x.rdy", "h", {}), 0);
+  }
+  EXPECT_GT(dropped, 0);
+  EXPECT_EQ(channel->getListeners(), 50) << "the requests themselves were honoured";
+  EXPECT_FALSE(m_link.drain(channel).empty());
+}
+
 TEST_F(DnetChannelTest, BadListenRequestsChangeNothing) {
   struct Case {
     const char* what;
@@ -148,6 +166,7 @@ TEST_F(DnetChannelTest, BadListenRequestsChangeNothing) {
   const Case cases[] = {
       {"state 3", ktPackListen(3)},
       {"state 0", ktPackListen(0)},
+      {"state -1", {0x08, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
       {"empty (required state missing)", {}},
       {"truncated varint", {0x08, 0x80}},
       {"wrong wire type", {0x0A, 0x01, 0x01}},

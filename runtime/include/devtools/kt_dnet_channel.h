@@ -38,7 +38,8 @@ public:
   virtual KtErrorCode receive(KtDnetHeader& header, void* data, uint32_t& size);
   virtual KtDnetQueue* getSendQueue() { return m_sendQueue; }
   // The connection's entry for an incoming message: listen and ready requests are answered
-  // here, everything else goes to the receive queue.
+  // here (replies never wait for room: 84 when the send queue is full), everything else goes
+  // to the receive queue.
   virtual KtErrorCode deliver(const KtDnetHeader& header, const KtDnetBuffer& buffer);
   virtual void clearReceived();
 
@@ -60,7 +61,7 @@ public:
 
 private:
   KtErrorCode answerListen(const KtDnetHeader& header, const KtDnetBuffer& buffer);
-  KtErrorCode sendReady(const char* name, const char* peer);
+  KtErrorCode sendReady(const char* name, const char* peer, int blocking);
   KtDnetQueue* makeQueue(uint32_t size);
   void destroyQueue(KtDnetQueue* queue);
 

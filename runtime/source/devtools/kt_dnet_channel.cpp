@@ -24,6 +24,11 @@ void* allocateMessage(void* pool, size_t size) {
 
 void freeMessage(void* pool, void* block) { (void)static_cast<KtIAllocPool*>(pool)->deallocate(block); }
 
+// Replies are sent from deliver, on the transport's own thread, which is the thread that
+// drains the send queue: a blocking send there would spin forever once a host floods the
+// channel with requests. A reply that finds the queue full is dropped with 84 instead.
+constexpr int kReplyBlocking = 0;
+
 } // namespace
 
 KtDnetChannel::KtDnetChannel(const char* name, KtIAllocPool* pool, uint32_t namesCapacity, uint32_t sendQueueSize,
@@ -46,7 +51,7 @@ KtDnetChannel::KtDnetChannel(const char* name, KtIAllocPool* pool, uint32_t name
   }
   (void)subscribe(KtDnetHeader::forState(kKtDnetConnected));
   (void)subscribe(KtDnetHeader::forState(kKtDnetWaiting));
-  if (m_readyName) (void)sendReady(m_readyName, "");
+  if (m_readyName) (void)sendReady(m_readyName, "", 1);
 }
 
 KtDnetChannel::~KtDnetChannel() {
@@ -152,7 +157,7 @@ KtErrorCode KtDnetChannel::deliver(const KtDnetHeader& header, const KtDnetBuffe
   if (m_listenQueryName && strcmp(header.name, m_listenQueryName) == 0) return answerListen(header, buffer);
   if (m_readyQueryName && strcmp(header.name, m_readyQueryName) == 0) {
     // The query is answered as far as the queue allows; the delivery itself succeeded.
-    if (m_readyReplyName) (void)sendReady(m_readyReplyName, header.peer);
+    if (m_readyReplyName) (void)sendReady(m_readyReplyName, header.peer, kReplyBlocking);
     return 0;
   }
   if (!m_receiveQueue) return KtError::setLast(KtErr::kEFAULT);
@@ -168,7 +173,10 @@ KtErrorCode KtDnetChannel::answerListen(const KtDnetHeader& header, const KtDnet
                       header.peer);
     return KtError::setLast(KtErr::kEPROTONOSUPPORT);
   }
-  const int status = request->listenstatus;
+  // Any number arrives here, so it is read as an integer, never as the enumeration.
+  int32_t status = 0;
+  static_assert(sizeof(request->listenstatus) == sizeof(status), "protobuf-c enums are 32-bit");
+  memcpy(&status, &request->listenstatus, sizeof(status));
   vosk__proto__general__listen__free_unpacked(request, m_messageAllocator);
   {
     KtMutexLock hold(m_lock);
@@ -188,14 +196,14 @@ KtErrorCode KtDnetChannel::answerListen(const KtDnetHeader& header, const KtDnet
   if (vosk__proto__general__listen_reply__get_packed_size(&reply) > sizeof(packed))
     return KtError::setLast(KtErr::kENOBUFS);
   const size_t length = vosk__proto__general__listen_reply__pack(&reply, packed);
-  return send(KtDnetHeader(m_listenReplyName, header.peer), packed, static_cast<uint32_t>(length), 1);
+  return send(KtDnetHeader(m_listenReplyName, header.peer), packed, static_cast<uint32_t>(length), kReplyBlocking);
 }
 
-KtErrorCode KtDnetChannel::sendReady(const char* name, const char* peer) {
+KtErrorCode KtDnetChannel::sendReady(const char* name, const char* peer, int blocking) {
   Vosk__Proto__General__Ready ready = VOSK__PROTO__GENERAL__READY__INIT;
   ready.readystatus = VOSK__PROTO__GENERAL__READY__STATE__READY;
   uint8_t packed[16];
   if (vosk__proto__general__ready__get_packed_size(&ready) > sizeof(packed)) return KtError::setLast(KtErr::kENOBUFS);
   const size_t length = vosk__proto__general__ready__pack(&ready, packed);
-  return send(KtDnetHeader(name, peer), packed, static_cast<uint32_t>(length), 1);
+  return send(KtDnetHeader(name, peer), packed, static_cast<uint32_t>(length), blocking);
 }
