@@ -9,12 +9,12 @@ target_sources(kt_base PRIVATE
   source/base/core/kt_string.cpp
   source/base/core/kt_string_ref.cpp
   source/base/core/kt_thread_local.cpp
-  source/base/core/memory/kt_memory_heap.cpp
   source/base/core/memory/kt_address_space.cpp
   source/base/core/memory/kt_ialloc_pool.cpp
   source/base/core/memory/kt_memory_alloc_only.cpp
   source/base/core/memory/kt_memory_bucket.cpp
   source/base/core/memory/kt_memory_cyclic.cpp
+  source/base/core/memory/kt_memory_heap.cpp
   source/base/core/memory/kt_memory_physical_alloc.cpp
   source/base/core/memory/kt_memory_redirect.cpp
   source/base/core/memory/kt_memory_slot.cpp
