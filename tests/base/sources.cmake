@@ -20,5 +20,9 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/sync/test_signal.cpp
   base/sync/test_wait_multiple.cpp
   base/text/test_hash.cpp
+  base/text/test_utf8.cpp
+  base/thread/test_thread.cpp
+  base/time/test_random.cpp
+  base/time/test_time.cpp
   base/xml/test_xml_text_reader.cpp
 )

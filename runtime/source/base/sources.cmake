@@ -42,6 +42,13 @@ target_sources(kt_base PRIVATE
   source/base/text/kt_hash.cpp
   source/base/text/kt_interned_name.cpp
   source/base/text/kt_md5.cpp
+  source/base/text/kt_utf8.cpp
+  source/base/text/kt_utf8_char.cpp
+  source/base/thread/kt_system.cpp
+  source/base/thread/kt_thread.cpp
+  source/base/time/kt_random.cpp
+  source/base/time/kt_time.cpp
+  source/base/time/kt_timer.cpp
   source/base/xml/kt_xml_attribute.cpp
   source/base/xml/kt_xml_binary_reader.cpp
   source/base/xml/kt_xml_reader.cpp
