@@ -14,6 +14,8 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/io/test_binary_stream.cpp
   base/io/test_bit_stream.cpp
   base/io/test_streams.cpp
+  base/jobs/test_jobs.cpp
+  base/jobs/test_worker_set.cpp
   base/math/test_frustum.cpp
   base/math/test_matrix4.cpp
   base/sync/test_locks.cpp
