@@ -35,6 +35,7 @@ target_sources(kt_base PRIVATE
   source/base/jobs/kt_job_executor.cpp
   source/base/jobs/kt_worker_set.cpp
   source/base/jobs/kt_worker_thread_task.cpp
+  source/base/math/kt_big_integer.cpp
   source/base/math/kt_bounding_sphere.cpp
   source/base/math/kt_frustum.cpp
   source/base/math/kt_matrix4.cpp
@@ -47,6 +48,8 @@ target_sources(kt_base PRIVATE
   source/base/sync/kt_signal.cpp
   source/base/sync/kt_signal_pool.cpp
   source/base/sync/kt_waitable.cpp
+  source/base/value/kt_value_text.cpp
+  source/base/value/kt_value_type.cpp
   source/base/text/kt_hash.cpp
   source/base/text/kt_interned_name.cpp
   source/base/text/kt_md5.cpp
