@@ -41,6 +41,10 @@ target_sources(kt_base PRIVATE
   source/base/math/kt_matrix4.cpp
   source/base/math/kt_quaternion.cpp
   source/base/math/kt_transform_trs.cpp
+  source/base/module/kt_module.cpp
+  source/base/module/kt_module_context_set.cpp
+  source/base/module/kt_module_thread.cpp
+  source/base/module/kt_module_update_list.cpp
   source/base/sync/kt_mutex.cpp
   source/base/sync/kt_mutex_object.cpp
   source/base/sync/kt_rw_lock.cpp
@@ -48,8 +52,6 @@ target_sources(kt_base PRIVATE
   source/base/sync/kt_signal.cpp
   source/base/sync/kt_signal_pool.cpp
   source/base/sync/kt_waitable.cpp
-  source/base/value/kt_value_text.cpp
-  source/base/value/kt_value_type.cpp
   source/base/text/kt_hash.cpp
   source/base/text/kt_interned_name.cpp
   source/base/text/kt_md5.cpp
@@ -62,6 +64,8 @@ target_sources(kt_base PRIVATE
   source/base/time/kt_random.cpp
   source/base/time/kt_time.cpp
   source/base/time/kt_timer.cpp
+  source/base/value/kt_value_text.cpp
+  source/base/value/kt_value_type.cpp
   source/base/xml/kt_xml_attribute.cpp
   source/base/xml/kt_xml_binary_reader.cpp
   source/base/xml/kt_xml_reader.cpp

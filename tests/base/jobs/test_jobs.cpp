@@ -6,7 +6,8 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "base/sync/kt_signal.h"
-#include "kt_failing_pool.h"
+#include "base/thread/kt_thread.h"
+#include "support/kt_failing_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,8 @@ void record(KtJob* job, void*) {
 // Slow enough that a missing sync would let the next job overtake it.
 void slowRecord(KtJob* job, void* workspace) {
   g_running.fetch_add(1);
-  for (volatile int i = 0; i < 200000; ++i) {
-  }
+  volatile int sink = 0;
+  for (int i = 0; i < 200000; ++i) sink = sink ^ i;
   record(job, workspace);
   g_running.fetch_sub(1);
 }

@@ -23,14 +23,15 @@ struct TaggedJob : KtWorkerJob {
   Log* log = nullptr;
   int tag = 0;
   std::atomic<int> ready{1};
-  KtSignal* done = nullptr;
+  KtSignal* done = nullptr;  // set when the log reaches doneAt entries
+  uint32_t doneAt = 0;
   void execute(KtWorkerThreadTask* worker) override {
     uint32_t at = log->count.fetch_add(1);
     if (at < 32) {
       log->order[at] = tag;
       log->ranBy[at] = worker;
     }
-    if (done != nullptr) done->set();
+    if (done != nullptr && at + 1 == doneAt) done->set();
   }
   int isReady() override { return ready.load(); }
 };
@@ -65,7 +66,7 @@ TEST(WorkerSet, WithoutWorkersRunsEachJobOnTheSubmittingThread) {
 TEST(WorkerSet, OneThreadRunsTheLowerSetFirstAndLeavesUnreadyJobsQueued) {
   TwoSets two;
   Log log;
-  KtSignal done(true, false);
+  KtSignal fourRun(false, false), allRun(false, false);
   {
     KtThread thread("worker", 0);
     KtWorkerThreadTask task("worker", &KtMemorySystem::getDefault(), 3, 0);
@@ -80,7 +81,8 @@ TEST(WorkerSet, OneThreadRunsTheLowerSetFirstAndLeavesUnreadyJobsQueued) {
     for (int i = 0; i < 5; ++i) {
       jobs[i].log = &log;
       jobs[i].tag = i;
-      jobs[i].done = &done;
+      jobs[i].done = i == 0 ? &allRun : &fourRun;
+      jobs[i].doneAt = i == 0 ? 5 : 4;
     }
     jobs[0].ready = 0;  // waits while the job behind it runs
     ASSERT_EQ(high->submitJob(&jobs[3]), 0);
@@ -91,13 +93,13 @@ TEST(WorkerSet, OneThreadRunsTheLowerSetFirstAndLeavesUnreadyJobsQueued) {
     EXPECT_EQ(jobs[1].busy.load(), 1);
     ASSERT_EQ(task.startOn(thread), 0);
     ASSERT_EQ(task.waitStarted(5000), 0);
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(done.wait(5000), 0);
+    ASSERT_EQ(fourRun.wait(5000), 0);
     const int expected[] = {1, 2, 3, 4};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(log.order[i], expected[i]);
     EXPECT_EQ(log.ranBy[0], &task);
     EXPECT_EQ(jobs[0].busy.load(), 1);
     jobs[0].ready = 1;
-    ASSERT_EQ(done.wait(5000), 0);
+    ASSERT_EQ(allRun.wait(5000), 0);
     EXPECT_EQ(log.order[4], 0);
     while (jobs[0].busy.load() != 0) sched_yield();  // cleared right after execute returns
   }  // the task stops and is waited for before the thread is joined

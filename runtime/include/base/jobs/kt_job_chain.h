@@ -11,6 +11,7 @@
 
 class KtIAllocPool;
 class KtJob;
+class KtSignal;
 class KtThread;
 
 class KtJobChain : public KtIJobChain {
