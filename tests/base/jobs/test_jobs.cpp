@@ -46,7 +46,7 @@ struct Recorder {
 };
 Recorder* g_recorder = nullptr;
 std::atomic<int> g_running{0};
-KtSignal* g_done = nullptr;
+KtSemaphore* g_done = nullptr;  // counts: frames that finish close together are not merged
 
 void record(KtJob* job, void*) {
   uint32_t at = g_recorder->count.fetch_add(1);
@@ -62,11 +62,11 @@ void slowRecord(KtJob* job, void* workspace) {
   g_running.fetch_sub(1);
 }
 
-void setDone(KtJob*, void*) { g_done->set(); }
+void setDone(KtJob*, void*) { (void)g_done->signal(1); }
 
 struct JobsTest : ::testing::Test {
   Recorder recorder;
-  KtSignal done{true, false};
+  KtSemaphore done{0};
   KtJob doneJob;
   void SetUp() override {
     g_recorder = &recorder;
