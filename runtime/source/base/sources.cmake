@@ -29,12 +29,24 @@ target_sources(kt_base PRIVATE
   source/base/io/kt_memory_read_stream.cpp
   source/base/io/kt_memory_write_stream.cpp
   source/base/io/kt_stream.cpp
+  source/base/jobs/kt_i_job_chain.cpp
+  source/base/jobs/kt_job.cpp
+  source/base/jobs/kt_job_chain.cpp
+  source/base/jobs/kt_job_command_list.cpp
+  source/base/jobs/kt_job_event.cpp
+  source/base/jobs/kt_job_executor.cpp
+  source/base/jobs/kt_worker_set.cpp
+  source/base/jobs/kt_worker_thread_task.cpp
   source/base/math/kt_big_integer.cpp
   source/base/math/kt_bounding_sphere.cpp
   source/base/math/kt_frustum.cpp
   source/base/math/kt_matrix4.cpp
   source/base/math/kt_quaternion.cpp
   source/base/math/kt_transform_trs.cpp
+  source/base/module/kt_module.cpp
+  source/base/module/kt_module_context_set.cpp
+  source/base/module/kt_module_thread.cpp
+  source/base/module/kt_module_update_list.cpp
   source/base/sync/kt_mutex.cpp
   source/base/sync/kt_mutex_object.cpp
   source/base/sync/kt_rw_lock.cpp
@@ -49,6 +61,8 @@ target_sources(kt_base PRIVATE
   source/base/text/kt_utf8_char.cpp
   source/base/thread/kt_system.cpp
   source/base/thread/kt_thread.cpp
+  source/base/thread/kt_thread_argument.cpp
+  source/base/thread/kt_thread_task.cpp
   source/base/time/kt_random.cpp
   source/base/time/kt_time.cpp
   source/base/time/kt_timer.cpp
