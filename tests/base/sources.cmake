@@ -16,9 +16,6 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/io/test_binary_stream.cpp
   base/io/test_bit_stream.cpp
   base/io/test_streams.cpp
-  base/math/test_big_integer.cpp
-  base/math/test_frustum.cpp
-  base/math/test_matrix4.cpp
   base/jobs/test_jobs.cpp
   base/jobs/test_worker_set.cpp
   base/math/test_big_integer.cpp
