@@ -125,9 +125,15 @@ KtErrorCode KtStorageManager::mount(const char* mountPath, const KtStorageDevice
     m_mountPool->deallocate(m);
     return code;
   }
-  m->prev = m_tail;
-  (m_tail ? m_tail->next : m_head) = m;
-  m_tail = m;
+  // An overlay goes in front of the mount it lies over, so that resolution, which takes the
+  // earliest matching mount, asks the overlay before falling back to its base.
+  KtMountPoint* before = nullptr;
+  for (KtMountPoint* b = m_head; overlay && b && !before; b = b->next)
+    if (KtString::startsWith(m->mountPoint.c_str(), b->mountPoint.c_str())) before = b;
+  m->next = before;
+  m->prev = before ? before->prev : m_tail;
+  (m->prev ? m->prev->next : m_head) = m;
+  (before ? before->prev : m_tail) = m;
   ++m_mountCount;
   if (outMount) *outMount = m;
   return 0;
@@ -136,12 +142,12 @@ KtErrorCode KtStorageManager::mount(const char* mountPath, const KtStorageDevice
 KtErrorCode KtStorageManager::unmount(KtMountPoint* mount) {
   KtMutexLock lock(m_mutex);
   if (!mount || !isMounted(mount)) return KtError::setLast(KtErr::kEINVAL);
-  // Every later overlay must keep a base other than this mount.
-  for (KtMountPoint* o = mount->next; o; o = o->next) {
-    if (!o->overlay) continue;
+  // Every other overlay must keep a plain mount under it besides this one.
+  for (KtMountPoint* o = m_head; o; o = o->next) {
+    if (!o->overlay || o == mount) continue;
     bool based = false;
-    for (KtMountPoint* b = m_head; b != o && !based; b = b->next)
-      based = b != mount && KtString::startsWith(o->mountPoint.c_str(), b->mountPoint.c_str());
+    for (KtMountPoint* b = m_head; b && !based; b = b->next)
+      based = b != mount && b != o && !b->overlay && KtString::startsWith(o->mountPoint.c_str(), b->mountPoint.c_str());
     if (!based) return KtError::setLast(KtErr::kEPERM);
   }
   KtStorageDeviceFactory::destroyDevice(mount->device, mount->deviceHeap);
