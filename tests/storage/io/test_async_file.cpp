@@ -128,7 +128,6 @@ TEST(AsyncIoThread, SixteenthWaitingRequestIsRefused) {
   blocker.release.set();
   ASSERT_EQ(drained.wait(kBound), 0);
   ASSERT_EQ(reader.readAsync(buffer, 0, 64, &got, nullptr), 0);
-  EXPECT_EQ(reader.readAsync(buffer, 0, 64, &got, nullptr), 37);
   ASSERT_EQ(reader.wait(kBound), 0);
   EXPECT_EQ(got, 64u);
   fclose(f);
@@ -149,6 +148,7 @@ TEST(AsyncIoThread, PollSeesAReadInFlight) {
   ASSERT_EQ(reader.readAsync(buffer, 0, 64, &got, nullptr), 0);
   EXPECT_EQ(reader.poll(), 60);
   EXPECT_EQ(reader.getStatus(), 36);
+  EXPECT_EQ(reader.readAsync(buffer, 0, 64, &got, nullptr), 37);
   blocker.release.set();
   ASSERT_EQ(reader.wait(kBound), 0);
   EXPECT_EQ(reader.getStatus(), 0);
