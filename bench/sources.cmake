@@ -5,3 +5,4 @@ kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Cry
 kt_add_bench(bench_string SOURCES bench_string.cpp AREAS kt_base)
 kt_add_bench(bench_storage_codecs SOURCES bench_storage_codecs.cpp AREAS kt_storage kt_base
   LIBS OpenSSL::Crypto LibLZMA::LibLZMA ZLIB::ZLIB)
+kt_add_bench(bench_storage_io SOURCES bench_storage_io.cpp AREAS kt_storage kt_base)

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <new>
 #include <sys/types.h>
+#include <unistd.h>
 
 struct KtAsyncIoThread::State {
   KtSemaphore semaphore{0};
@@ -34,6 +35,25 @@ int32_t KtAsyncIoThread::body(KtSignal*, int32_t) {
   return 0;
 }
 
+namespace {
+
+// A positioned read on the stream's descriptor: no seek, no copy through the stream's buffer,
+// the full 64-bit offset. Reads until the length or the end of the file.
+int64_t readAt(const KtAsyncIoRequest& request) {
+  const int fd = fileno(request.file);
+  auto* out = static_cast<char*>(request.buffer);
+  uint64_t done = 0;
+  while (done < request.length) {
+    const ssize_t n = pread(fd, out + done, request.length - done, static_cast<off_t>(request.offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+} // namespace
+
 void KtAsyncIoThread::serveOne() {
   State& s = *m_state;
   if (s.semaphore.wait(KtWaitable::kForever) != 0) return;
@@ -47,14 +67,12 @@ void KtAsyncIoThread::serveOne() {
   }
   if (request.kind != KtAsyncIoRequest::kRead && request.kind != KtAsyncIoRequest::kWrite) return;
   int64_t bytes = 0;
-  if (fseeko(request.file, static_cast<off_t>(request.offset), SEEK_SET) == 0) {
-    if (request.kind == KtAsyncIoRequest::kRead) {
-      bytes = static_cast<int64_t>(fread(request.buffer, 1, request.length, request.file));
-    } else {
-      bytes = static_cast<int64_t>(fwrite(request.buffer, 1, request.length, request.file));
-      // A completed write is in the file, not only in the stream's buffer.
-      if (fflush(request.file) != 0) bytes = -1;
-    }
+  if (request.kind == KtAsyncIoRequest::kRead) {
+    bytes = readAt(request);
+  } else if (fseeko(request.file, static_cast<off_t>(request.offset), SEEK_SET) == 0) {
+    bytes = static_cast<int64_t>(fwrite(request.buffer, 1, request.length, request.file));
+    // A completed write is in the file, not only in the stream's buffer.
+    if (fflush(request.file) != 0) bytes = -1;
   }
   if (request.callback) request.callback(bytes, request.buffer, request.context);
 }
