@@ -4,6 +4,7 @@
 
 #include "base/core/kt_dynamic_string.h"
 #include "base/jobs/kt_worker_job.h"
+#include "base/jobs/kt_worker_set.h"
 #include "base/sync/kt_mutex.h"
 #include "base/sync/kt_signal.h"
 #include "storage/content/kt_content_device.h"
@@ -71,9 +72,7 @@ public:
                           int* outIndex, uint32_t timeoutMs);
 
   // The job body: command 0 initialises the providers and devices.
-  void run() override;
-  const char* getName() const override { return "KtContentManager"; }
-  uint32_t getSize() const override { return sizeof(KtContentManager); }
+  void execute(KtWorkerThreadTask* worker) override;
 
 private:
   KtErrorCode initialiseAll();

@@ -59,11 +59,11 @@ KtErrorCode KtContentManager::start() {
   m_command = 0;
   m_result = 0;
   if (m_workerSet) return m_workerSet->submitJob(this);
-  run();
+  execute(nullptr);
   return 0;
 }
 
-void KtContentManager::run() {
+void KtContentManager::execute(KtWorkerThreadTask*) {
   m_result = m_command == 0 ? initialiseAll() : KtError::setLast(KtErr::kEINVAL);
   (void)m_argument.reserve(0);
   m_jobDone.set();
