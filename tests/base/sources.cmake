@@ -16,6 +16,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/io/test_streams.cpp
   base/math/test_frustum.cpp
   base/math/test_matrix4.cpp
+  base/messaging/test_object_directory.cpp
   base/sync/test_locks.cpp
   base/sync/test_signal.cpp
   base/sync/test_wait_multiple.cpp
