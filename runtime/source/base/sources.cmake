@@ -27,6 +27,7 @@ target_sources(kt_base PRIVATE
   source/base/io/kt_memory_read_stream.cpp
   source/base/io/kt_memory_write_stream.cpp
   source/base/io/kt_stream.cpp
+  source/base/math/kt_big_integer.cpp
   source/base/math/kt_bounding_sphere.cpp
   source/base/math/kt_frustum.cpp
   source/base/math/kt_matrix4.cpp
@@ -43,9 +44,18 @@ target_sources(kt_base PRIVATE
   source/base/sync/kt_signal.cpp
   source/base/sync/kt_signal_pool.cpp
   source/base/sync/kt_waitable.cpp
+  source/base/value/kt_value_text.cpp
+  source/base/value/kt_value_type.cpp
   source/base/text/kt_hash.cpp
   source/base/text/kt_interned_name.cpp
   source/base/text/kt_md5.cpp
+  source/base/text/kt_utf8.cpp
+  source/base/text/kt_utf8_char.cpp
+  source/base/thread/kt_system.cpp
+  source/base/thread/kt_thread.cpp
+  source/base/time/kt_random.cpp
+  source/base/time/kt_time.cpp
+  source/base/time/kt_timer.cpp
   source/base/xml/kt_xml_attribute.cpp
   source/base/xml/kt_xml_binary_reader.cpp
   source/base/xml/kt_xml_reader.cpp

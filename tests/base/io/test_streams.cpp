@@ -102,7 +102,10 @@ TEST(StreamTest, BaseAnswersNotImplemented) {
   EXPECT_EQ(stream.rewind(), KtErr::kENOSYS);
   EXPECT_EQ(stream.flush(), 0);
   EXPECT_EQ(stream.close(), 0);
-  EXPECT_EQ(stream.wait(-1), 0);
+  EXPECT_EQ(stream.wait(KtWaitable::kForever), 0);
+  KtWaitHandle handle;
+  stream.getWaitHandle(handle);
+  EXPECT_EQ(handle.kind, KtWaitHandle::kNone);
   uint32_t request = 5;
   EXPECT_EQ(stream.readAsync(buffer, 0, request), 0);
   EXPECT_EQ(request, 0u);

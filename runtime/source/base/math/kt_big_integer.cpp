@@ -1,0 +1,321 @@
+// Schoolbook multi-precision arithmetic in base 65536 over caller buffers.
+#include "base/math/kt_big_integer.h"
+
+#include "base/core/kt_log.h"
+#include "base/io/kt_stream.h"
+
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// Division works on stack copies of its operands; numbers beyond this are refused with 84.
+constexpr uint32_t kMaxDivLimbs = 1024;
+
+int topBit16(uint32_t v) { return 31 - __builtin_clz(v); }
+} // namespace
+
+KtBigInteger::KtBigInteger(uint16_t* buffer, uint32_t capacity)
+    : limbs(buffer), bitCapacity(capacity), limbCount((capacity + 15) / 16), signedBitLength(0) {
+  clear();
+}
+
+void KtBigInteger::clear() {
+  if (limbs != nullptr && limbCount != 0) std::memset(limbs, 0, limbCount * sizeof(uint16_t));
+}
+
+uint32_t KtBigInteger::usedLimbs() const {
+  if (limbs == nullptr) return 0;
+  uint32_t n = limbCount;
+  while (n > 0 && limbs[n - 1] == 0) --n;
+  return n;
+}
+
+void KtBigInteger::setBitLength(bool negative) {
+  uint32_t n = usedLimbs();
+  int32_t len = n == 0 ? 1 : int32_t((n - 1) * 16 + topBit16(limbs[n - 1]) + 1);
+  signedBitLength = negative ? -len : len;
+}
+
+KtErrorCode KtBigInteger::setInt(int32_t value) {
+  if (limbs == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  clear();
+  uint32_t mag = value < 0 ? uint32_t(-int64_t(value)) : uint32_t(value);
+  if (limbCount > 0) limbs[0] = uint16_t(mag);
+  if (limbCount > 1) limbs[1] = uint16_t(mag >> 16);
+  setBitLength(value < 0);
+  return KtErr::kOk;
+}
+
+void KtBigInteger::assign(const KtBigInteger& source) {
+  assert(source.limbCount >= limbCount);
+  std::memcpy(limbs, source.limbs, limbCount * sizeof(uint16_t));
+  signedBitLength = source.signedBitLength;
+}
+
+KtErrorCode KtBigInteger::updateBitLength() {
+  if (limbs == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  setBitLength(false);
+  return KtErr::kOk;
+}
+
+KtErrorCode KtBigInteger::read(KtStream& stream, int bigEndian) {
+  if (limbs == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  uint8_t c[4];
+  if (stream.readExact(c, 4) != KtErr::kOk) {
+    KtLog::outputArgs("BigInteger", "short read of the byte count");
+    return KtError::setLast(KtErr::kEOVERFLOW);
+  }
+  uint32_t count = bigEndian ? (uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3])
+                             : (uint32_t(c[3]) << 24 | uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0]);
+  if (count > limbCount * 2) {
+    KtLog::outputArgs("BigInteger", "byte count %u exceeds the %u-byte buffer", count, limbCount * 2);
+    return KtError::setLast(KtErr::kEOVERFLOW);
+  }
+  // The stream reads are checked: a short read leaves the number zero instead of half-filled.
+  clear();
+  uint8_t sign = 1;
+  if (stream.readExact(limbs, count) != KtErr::kOk || stream.readExact(&sign, 1) != KtErr::kOk) {
+    clear();
+    setBitLength(false);
+    KtLog::outputArgs("BigInteger", "short read of a %u-byte number", count);
+    return KtError::setLast(KtErr::kEOVERFLOW);
+  }
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(limbs);
+  for (uint32_t i = 0; i < limbCount; ++i) {
+    uint8_t first = bytes[2 * i], second = bytes[2 * i + 1];
+    limbs[i] = bigEndian ? uint16_t(first << 8 | second) : uint16_t(second << 8 | first);
+  }
+  setBitLength(sign == 0);
+  return KtErr::kOk;
+}
+
+int KtBigInteger::isZero() const { return usedLimbs() == 0 ? 1 : 0; }
+
+int KtBigInteger::isEven() const { return (limbs == nullptr || limbCount == 0 || (limbs[0] & 1) == 0) ? 1 : 0; }
+
+uint32_t KtBigInteger::getByteLength() const {
+  uint32_t bits = uint32_t(std::abs(signedBitLength));
+  return 2 * ((bits + 15) / 16);
+}
+
+namespace {
+uint16_t limbAt(const KtBigInteger& n, uint32_t i) { return i < n.limbCount ? n.limbs[i] : 0; }
+
+// -1, 0 or 1 comparing |a| and |b|.
+int compareMagnitude(const KtBigInteger& a, const KtBigInteger& b) {
+  uint32_t n = a.limbCount > b.limbCount ? a.limbCount : b.limbCount;
+  for (uint32_t i = n; i-- > 0;) {
+    uint16_t x = limbAt(a, i), y = limbAt(b, i);
+    if (x != y) return x > y ? 1 : -1;
+  }
+  return 0;
+}
+} // namespace
+
+int KtBigInteger::isGreaterOrEqual(const KtBigInteger& a, const KtBigInteger& b) {
+  bool aZero = a.isZero(), bZero = b.isZero();
+  bool aNeg = a.signedBitLength < 0 && !aZero, bNeg = b.signedBitLength < 0 && !bZero;
+  if (aNeg != bNeg) return bNeg ? 1 : 0;
+  int c = compareMagnitude(a, b);
+  return (aNeg ? c <= 0 : c >= 0) ? 1 : 0;
+}
+
+KtErrorCode KtBigInteger::multiply(const KtBigInteger& a, const KtBigInteger& b, KtBigInteger& out) {
+  assert(&out != &a && &out != &b);
+  if (a.limbs == nullptr || b.limbs == nullptr || out.limbs == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  uint32_t na = a.usedLimbs(), nb = b.usedLimbs();
+  uint32_t bits = uint32_t(std::abs(a.signedBitLength)) + uint32_t(std::abs(b.signedBitLength));
+  out.clear();
+  // The output must hold every limb the schoolbook loop writes, not only a's capacity.
+  if (a.bitCapacity < bits || out.limbCount < na + nb) {
+    out.setBitLength(false);
+    return KtError::setLast(KtErr::kEOVERFLOW);
+  }
+  for (uint32_t j = 0; j < nb; ++j) {
+    uint32_t carry = 0, bj = b.limbs[j];
+    for (uint32_t i = 0; i < na; ++i) {
+      uint32_t t = a.limbs[i] * bj + out.limbs[i + j] + carry;
+      out.limbs[i + j] = uint16_t(t);
+      carry = t >> 16;
+    }
+    out.limbs[j + na] = uint16_t(carry);
+  }
+  out.setBitLength((a.signedBitLength < 0) != (b.signedBitLength < 0) && na != 0 && nb != 0);
+  return KtErr::kOk;
+}
+
+void KtBigInteger::shiftRight(const KtBigInteger& a, uint32_t bits, KtBigInteger& out) {
+  bool negative = a.signedBitLength < 0;
+  uint32_t q = bits / 16, r = bits % 16;
+  // Ascending order reads only limbs at or above the one written, so out may be a.
+  for (uint32_t i = 0; i < out.limbCount; ++i) {
+    uint32_t lo = limbAt(a, i + q), hi = limbAt(a, i + q + 1);
+    out.limbs[i] = uint16_t(r == 0 ? lo : (lo >> r) | (hi << (16 - r)));
+  }
+  out.setBitLength(negative);
+}
+
+namespace {
+// Knuth's algorithm D on normalised copies: un (na + 1 limbs) becomes the shifted remainder.
+void longDivide(uint16_t* un, uint32_t na, const uint16_t* vn, uint32_t nb, KtBigInteger& quotient) {
+  const uint64_t vTop = vn[nb - 1], vNext = vn[nb - 2];
+  for (uint32_t j = na - nb + 1; j-- > 0;) {
+    uint64_t num = (uint64_t(un[j + nb]) << 16) | un[j + nb - 1];
+    uint64_t qhat = num / vTop, rhat = num % vTop;
+    while (qhat > 0xFFFF || qhat * vNext > ((rhat << 16) | un[j + nb - 2])) {
+      --qhat;
+      rhat += vTop;
+      if (rhat > 0xFFFF) break;
+    }
+    int64_t borrow = 0;
+    uint64_t carry = 0;
+    for (uint32_t i = 0; i < nb; ++i) {
+      uint64_t p = qhat * vn[i] + carry;
+      carry = p >> 16;
+      int64_t t = int64_t(un[i + j]) - int64_t(p & 0xFFFF) - borrow;
+      borrow = t < 0 ? 1 : 0;
+      un[i + j] = uint16_t(t + (borrow << 16));
+    }
+    int64_t top = int64_t(un[j + nb]) - int64_t(carry) - borrow;
+    un[j + nb] = uint16_t(top);
+    if (top < 0) {  // estimate one too large: add the divisor back once
+      --qhat;
+      uint32_t c = 0;
+      for (uint32_t i = 0; i < nb; ++i) {
+        uint32_t t = uint32_t(un[i + j]) + vn[i] + c;
+        un[i + j] = uint16_t(t);
+        c = t >> 16;
+      }
+      un[j + nb] = uint16_t(un[j + nb] + c);
+    }
+    if (j < quotient.limbCount) quotient.limbs[j] = uint16_t(qhat);
+  }
+}
+
+// Writes limbs (n of them) as the magnitude of out with the given sign; 84 when they do not fit.
+KtErrorCode storeMagnitude(KtBigInteger& out, const uint16_t* src, uint32_t n, bool negative) {
+  while (n > 0 && src[n - 1] == 0) --n;
+  std::memset(out.limbs, 0, out.limbCount * sizeof(uint16_t));
+  if (n > out.limbCount) {
+    out.signedBitLength = 1;
+    return KtError::setLast(KtErr::kEOVERFLOW);
+  }
+  std::memmove(out.limbs, src, n * sizeof(uint16_t));
+  (void)out.updateBitLength();
+  if (negative) out.signedBitLength = -out.signedBitLength;
+  return KtErr::kOk;
+}
+} // namespace
+
+KtErrorCode KtBigInteger::divide(const KtBigInteger& a, const KtBigInteger& b, KtBigInteger& quotient,
+                                 KtBigInteger& remainder) {
+  if (a.limbs == nullptr || b.limbs == nullptr || quotient.limbs == nullptr || remainder.limbs == nullptr)
+    return KtError::setLast(KtErr::kENOMEM);
+  const bool negative = a.signedBitLength < 0;
+  // The divisor is checked first so that a bad divisor is reported whatever the dividend.
+  if (b.isZero() || b.signedBitLength < 0) {
+    remainder.clear();
+    remainder.signedBitLength = 1;
+    return KtError::setLast(KtErr::kEINVAL);
+  }
+  uint32_t na = a.usedLimbs(), nb = b.usedLimbs();
+  if (na > kMaxDivLimbs || nb > kMaxDivLimbs) return KtError::setLast(KtErr::kEOVERFLOW);
+  // Operands are read (copied, compared) before any output is written, so outputs may alias them.
+  uint16_t un[kMaxDivLimbs + 1];
+  std::memcpy(un, a.limbs, na * sizeof(uint16_t));
+  const int cmp = compareMagnitude(a, b);
+  uint16_t vn[kMaxDivLimbs];
+  const int shift = 15 - topBit16(b.limbs[nb - 1]);
+  for (uint32_t i = nb; i-- > 0;)
+    vn[i] = uint16_t((uint32_t(b.limbs[i]) << shift) | (i > 0 && shift ? b.limbs[i - 1] >> (16 - shift) : 0));
+  quotient.clear();
+  if (cmp < 0) {
+    quotient.setBitLength(false);
+    return storeMagnitude(remainder, un, na, negative);
+  }
+  if (nb == 1) {
+    uint32_t d = vn[0] >> shift, rem = 0;
+    for (uint32_t i = na; i-- > 0;) {
+      uint32_t cur = (rem << 16) | un[i];
+      if (i < quotient.limbCount) quotient.limbs[i] = uint16_t(cur / d);
+      rem = cur % d;
+    }
+    quotient.setBitLength(negative);
+    uint16_t r = uint16_t(rem);
+    return storeMagnitude(remainder, &r, 1, negative);
+  }
+  // Normalised so the divisor's top limb has its top bit set; the quotient estimates then err by at most 2.
+  un[na] = uint16_t(shift ? un[na - 1] >> (16 - shift) : 0);
+  for (uint32_t i = na; i-- > 0;)
+    un[i] = uint16_t((uint32_t(un[i]) << shift) | (i > 0 && shift ? un[i - 1] >> (16 - shift) : 0));
+  longDivide(un, na, vn, nb, quotient);
+  quotient.setBitLength(negative);
+  for (uint32_t i = 0; i < nb; ++i)
+    un[i] = uint16_t((un[i] >> shift) | (shift ? uint32_t(un[i + 1]) << (16 - shift) : 0));
+  return storeMagnitude(remainder, un, nb, negative);
+}
+
+KtErrorCode KtBigInteger::modPow(const KtBigInteger& base, const KtBigInteger& exponent, const KtBigInteger& modulus,
+                                 KtBigInteger& out) {
+  constexpr uint32_t kWide = 2 * kMaxModPowBits + 16;
+  if (out.limbs == nullptr || exponent.limbs == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (modulus.isZero() || modulus.signedBitLength < 0 || exponent.signedBitLength < 0)
+    return KtError::setLast(KtErr::kEINVAL);
+  if (uint32_t(modulus.signedBitLength) > kMaxModPowBits || exponent.usedLimbs() * 16 > kWide)
+    return KtError::setLast(KtErr::kEOVERFLOW);
+  uint16_t rBuf[kWide / 16], bBuf[kWide / 16], tBuf[kWide / 16], qBuf[kWide / 16], eBuf[kWide / 16];
+  KtBigInteger result(rBuf, kWide), b(bBuf, kWide), t(tBuf, kWide), q(qBuf, kWide), e(eBuf, kWide);
+  std::memcpy(eBuf, exponent.limbs, exponent.usedLimbs() * sizeof(uint16_t));
+  (void)e.updateBitLength();
+  (void)result.setInt(1);
+  KtErrorCode err = divide(result, modulus, q, t);  // 1 mod m: 0 when m is 1
+  if (err == KtErr::kOk) result.assign(t);
+  if (err == KtErr::kOk) err = divide(base, modulus, q, b);
+  // A negative base leaves a negative remainder: move it into 0..m-1.
+  if (err == KtErr::kOk && b.signedBitLength < 0 && !b.isZero()) {
+    uint32_t borrow = 0;
+    for (uint32_t i = 0; i < b.limbCount; ++i) {
+      int32_t d = int32_t(limbAt(modulus, i)) - int32_t(b.limbs[i]) - int32_t(borrow);
+      borrow = d < 0 ? 1 : 0;
+      b.limbs[i] = uint16_t(d + int32_t(borrow << 16));
+    }
+    b.setBitLength(false);
+  }
+  while (err == KtErr::kOk && !e.isZero()) {
+    if (!e.isEven()) {
+      err = multiply(result, b, t);
+      if (err == KtErr::kOk) err = divide(t, modulus, q, result);
+    }
+    if (err == KtErr::kOk) err = multiply(b, b, t);
+    if (err == KtErr::kOk) err = divide(t, modulus, q, b);
+    shiftRight(e, 1, e);
+  }
+  if (err != KtErr::kOk) return err;
+  return storeMagnitude(out, rBuf, result.limbCount, false);
+}
+
+KtBigInteger KtBigIntegerFromInt(uint16_t* buffer, uint32_t bitCapacity, int32_t value) {
+  KtBigInteger n(buffer, bitCapacity);
+  if (buffer != nullptr) (void)n.setInt(value);
+  return n;
+}
+
+KtBigInteger KtBigIntegerFromBytes(uint16_t* buffer, uint32_t bitCapacity, int sign, const uint8_t* bytes,
+                                   uint32_t length) {
+  KtBigInteger n(buffer, bitCapacity);
+  if (buffer == nullptr) return n;
+  uint32_t count = length < n.limbCount * 2 ? length : n.limbCount * 2;
+  for (uint32_t i = 0; i < count; ++i) n.limbs[i / 2] |= uint16_t(bytes[i] << (8 * (i % 2)));
+  uint32_t used = n.limbCount;
+  while (used > 0 && n.limbs[used - 1] == 0) --used;
+  int32_t len = used == 0 ? 1 : int32_t((used - 1) * 16 + topBit16(n.limbs[used - 1]) + 1);
+  n.signedBitLength = sign == 1 ? len : -len;
+  return n;
+}
+
+KtBigInteger KtBigIntegerCopy(uint16_t* buffer, uint32_t bitCapacity, const KtBigInteger& source) {
+  KtBigInteger n(buffer, bitCapacity);
+  n.assign(source);
+  return n;
+}

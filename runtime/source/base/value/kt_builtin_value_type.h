@@ -1,0 +1,36 @@
+// Private: the built-in value kinds, one descriptor object per kind sharing one class.
+#pragma once
+
+#include "base/value/kt_value_type.h"
+
+class KtBuiltinValueType final : public KtValueType {
+public:
+  enum Kind : uint8_t {
+    kInt8, kUInt8, kInt16, kUInt16, kInt32, kUInt32, kInt64, kUInt64, kBool, kFloat, kDouble,
+    kRgba, kVector3, kVector4, kMatrix4, kQuat, kShortName, kAssetGuid, kWorldObjectId
+  };
+
+  KtBuiltinValueType(const char* kindName, Kind kind, uint32_t code, uint32_t size, uint32_t alignment)
+      : KtValueType(kindName), m_kind(kind), m_code(code), m_size(size), m_alignment(alignment) {}
+
+  uint32_t getTypeCode() const override { return m_code; }
+  uint32_t getSize() const override { return m_size; }
+  uint32_t getStorageSize() const override { return m_size; }
+  uint32_t getAlignment() const override { return m_alignment; }
+  void elementAccessor(KtValueVisitor& visitor, void* base, uint32_t index) const override;
+  void copyOut(void* destination, const KtValue& source) const override;
+  void copyPayload(void* destination, const void* source) const override;
+  void initPayload(void* payload) const override;
+  KtErrorCode format(const KtValue& value, char* buffer, uint32_t capacity) const override;
+  KtErrorCode parse(KtValue& value, const char* text) const override;
+  KtErrorCode write(const KtValue& value, KtStream& stream) const override;
+  KtErrorCode read(KtValue& value, KtStream& stream) const override;
+  KtErrorCode writeBinary(const KtValue& value, KtBinaryWriter& writer) const override;
+  KtErrorCode readBinary(KtValue& value, KtBinaryReader& reader) const override;
+
+private:
+  Kind m_kind;
+  uint32_t m_code;
+  uint32_t m_size;
+  uint32_t m_alignment;
+};

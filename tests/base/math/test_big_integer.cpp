@@ -1,0 +1,244 @@
+// Big-integer arithmetic, checked against OpenSSL's BN over random operands up to 2048 bits.
+#include "base/math/kt_big_integer.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "support/kt_capture_log.h"
+
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <random>
+#include <vector>
+
+namespace {
+constexpr uint32_t kBits = 4096;  // wide enough for products of 2048-bit operands
+
+struct Num {
+  uint16_t buf[kBits / 16];
+  KtBigInteger n{buf, kBits};
+};
+
+using BnPtr = std::unique_ptr<BIGNUM, decltype(&BN_free)>;
+BnPtr bn() { return BnPtr(BN_new(), &BN_free); }
+
+BnPtr toBn(const KtBigInteger& k) {
+  std::vector<uint8_t> bytes(k.limbCount * 2);
+  for (uint32_t i = 0; i < k.limbCount; ++i) {
+    bytes[2 * i] = uint8_t(k.limbs[i]);
+    bytes[2 * i + 1] = uint8_t(k.limbs[i] >> 8);
+  }
+  BnPtr b(BN_lebin2bn(bytes.data(), int(bytes.size()), nullptr), &BN_free);
+  BN_set_negative(b.get(), k.signedBitLength < 0);
+  return b;
+}
+
+std::string hex(const BIGNUM* b) {
+  char* s = BN_bn2hex(b);
+  std::string r(s);
+  OPENSSL_free(s);
+  return r;
+}
+
+void randomInto(Num& out, std::mt19937& rng, uint32_t bits, bool allowNegative) {
+  std::vector<uint8_t> bytes((bits + 7) / 8);
+  for (uint8_t& b : bytes) b = uint8_t(rng());
+  if (bits % 8) bytes.back() &= uint8_t((1u << (bits % 8)) - 1);
+  int sign = allowNegative && (rng() & 1) ? 0 : 1;
+  new (&out.n) KtBigInteger(KtBigIntegerFromBytes(out.buf, kBits, sign, bytes.data(), uint32_t(bytes.size())));
+}
+
+uint32_t randomBits(std::mt19937& rng) { return 1 + rng() % 2048; }
+} // namespace
+
+TEST(BigInteger, SmallValuesAndBitLengths) {
+  uint16_t buf[8];
+  KtBigInteger five = KtBigIntegerFromInt(buf, 128, -5);
+  EXPECT_EQ(five.limbs[0], 5);
+  EXPECT_EQ(five.limbs[1], 0);
+  EXPECT_EQ(five.getSignedBitLength(), -3);
+  EXPECT_EQ(five.getByteLength(), 2u);
+
+  uint16_t zbuf[8];
+  KtBigInteger zero = KtBigIntegerFromInt(zbuf, 128, 0);
+  EXPECT_EQ(zero.getSignedBitLength(), 1);
+  EXPECT_EQ(zero.isZero(), 1);
+  EXPECT_EQ(zero.isEven(), 1);
+  EXPECT_EQ(five.isEven(), 0);
+
+  uint16_t mbuf[8];
+  KtBigInteger minInt = KtBigIntegerFromInt(mbuf, 128, INT32_MIN);
+  EXPECT_EQ(minInt.limbs[1], 0x8000);
+  EXPECT_EQ(minInt.getSignedBitLength(), -32);
+
+  KtBigInteger none(nullptr, 0);
+  EXPECT_EQ(none.setInt(3), KtErr::kENOMEM);
+  EXPECT_EQ(none.updateBitLength(), KtErr::kENOMEM);
+  EXPECT_EQ(none.isZero(), 1);
+}
+
+TEST(BigInteger, CompareTreatsSignedZerosAsEqual) {
+  uint16_t a[4], b[4];
+  KtBigInteger negZero = KtBigIntegerFromBytes(a, 64, 0, nullptr, 0);
+  KtBigInteger zero = KtBigIntegerFromInt(b, 64, 0);
+  EXPECT_EQ(negZero.getSignedBitLength(), -1);
+  EXPECT_EQ(KtBigInteger::isGreaterOrEqual(negZero, zero), 1);
+  EXPECT_EQ(KtBigInteger::isGreaterOrEqual(zero, negZero), 1);
+  uint16_t c[4], d[4];
+  KtBigInteger m3 = KtBigIntegerFromInt(c, 64, -3), m7 = KtBigIntegerFromInt(d, 64, -7);
+  EXPECT_EQ(KtBigInteger::isGreaterOrEqual(m3, m7), 1);
+  EXPECT_EQ(KtBigInteger::isGreaterOrEqual(m7, m3), 0);
+  EXPECT_EQ(KtBigInteger::isGreaterOrEqual(zero, m7), 1);
+}
+
+TEST(BigInteger, DivideExamplesAndBadDivisors) {
+  struct Case {
+    int32_t a, b, rem;
+    KtErrorCode code;
+  };
+  const Case cases[] = {{7, 7, 0, 0}, {5, 7, 5, 0}, {-7, 2, -1, 0}, {100000, 3, 1, 0},
+                        {9, 0, 0, KtErr::kEINVAL}, {9, -2, 0, KtErr::kEINVAL}, {1, -200000, 0, KtErr::kEINVAL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a);
+    uint16_t ab[8], bb[8], qb[8], rb[8];
+    KtBigInteger a = KtBigIntegerFromInt(ab, 128, c.a), b = KtBigIntegerFromInt(bb, 128, c.b);
+    KtBigInteger q(qb, 128), r(rb, 128);
+    (void)r.setInt(77);
+    EXPECT_EQ(KtBigInteger::divide(a, b, q, r), c.code);
+    uint32_t mag = c.rem < 0 ? -c.rem : c.rem;
+    EXPECT_EQ(r.limbs[0], mag);
+    EXPECT_EQ(r.getSignedBitLength() < 0, c.rem < 0);
+  }
+}
+
+TEST(BigInteger, MultiplyThatDoesNotFitAnswers84) {
+  uint16_t ab[128], bb[128], ob[128];
+  std::vector<uint8_t> bytes(1100 / 8 + 1, 0xA5);
+  bytes.back() = 0x0F;  // 1100 bits
+  KtBigInteger a = KtBigIntegerFromBytes(ab, 2048, 1, bytes.data(), uint32_t(bytes.size()));
+  KtBigInteger b = KtBigIntegerFromBytes(bb, 2048, 1, bytes.data(), uint32_t(bytes.size()));
+  KtBigInteger out = KtBigIntegerFromInt(ob, 2048, 99);
+  ASSERT_EQ(a.getSignedBitLength(), 1100);
+  EXPECT_EQ(KtBigInteger::multiply(a, b, out), KtErr::kEOVERFLOW);
+  EXPECT_EQ(out.isZero(), 1);
+  // An output narrower than the product is refused too, instead of being overrun.
+  uint16_t wa[256], small[16];
+  KtBigInteger wide = KtBigIntegerFromBytes(wa, 4096, 1, bytes.data(), uint32_t(bytes.size()));
+  KtBigInteger narrow(small, 256);
+  EXPECT_EQ(KtBigInteger::multiply(wide, b, narrow), KtErr::kEOVERFLOW);
+}
+
+TEST(BigInteger, ArithmeticMatchesOpenSsl) {
+  std::mt19937 rng(20240611);
+  BN_CTX* ctx = BN_CTX_new();
+  for (int iter = 0; iter < 300; ++iter) {
+    SCOPED_TRACE(iter);
+    Num a, b, out, q, r;
+    randomInto(a, rng, randomBits(rng), true);
+    randomInto(b, rng, randomBits(rng), true);
+    BnPtr ba = toBn(a.n), bb = toBn(b.n), expect = bn(), er = bn();
+
+    ASSERT_EQ(KtBigInteger::multiply(a.n, b.n, out.n), KtErr::kOk);
+    BN_mul(expect.get(), ba.get(), bb.get(), ctx);
+    EXPECT_EQ(hex(toBn(out.n).get()), hex(expect.get()));
+    EXPECT_EQ(uint32_t(std::abs(out.n.getSignedBitLength())), std::max(1, BN_num_bits(expect.get())));
+
+    EXPECT_EQ(KtBigInteger::isGreaterOrEqual(a.n, b.n), BN_cmp(ba.get(), bb.get()) >= 0 ? 1 : 0);
+
+    BIGNUM* absB = BN_dup(bb.get());
+    BN_set_negative(absB, 0);
+    Num pb;  // positive divisor
+    new (&pb.n) KtBigInteger(KtBigIntegerCopy(pb.buf, kBits, b.n));
+    pb.n.signedBitLength = std::abs(pb.n.signedBitLength);
+    if (!pb.n.isZero()) {
+      ASSERT_EQ(KtBigInteger::divide(out.n, pb.n, q.n, r.n), KtErr::kOk);  // product by divisor
+      BN_div(expect.get(), er.get(), toBn(out.n).get(), absB, ctx);
+      EXPECT_EQ(hex(toBn(r.n).get()), hex(er.get()));
+      ASSERT_EQ(KtBigInteger::divide(a.n, pb.n, q.n, r.n), KtErr::kOk);
+      BN_div(expect.get(), er.get(), ba.get(), absB, ctx);
+      EXPECT_EQ(hex(toBn(r.n).get()), hex(er.get()));
+      if (!BN_is_zero(expect.get())) {
+        BN_set_negative(expect.get(), 0);
+        q.n.signedBitLength = std::abs(q.n.signedBitLength);
+        EXPECT_EQ(hex(toBn(q.n).get()), hex(expect.get()));
+      }
+    }
+    BN_free(absB);
+
+    uint32_t shift = rng() % 2100;
+    KtBigInteger::shiftRight(a.n, shift, r.n);
+    BIGNUM* absA = BN_dup(ba.get());
+    BN_set_negative(absA, 0);
+    BN_rshift(expect.get(), absA, int(shift));
+    r.n.signedBitLength = std::abs(r.n.signedBitLength);
+    EXPECT_EQ(hex(toBn(r.n).get()), hex(expect.get()));
+    KtBigInteger::shiftRight(a.n, shift, a.n);  // in place
+    EXPECT_EQ(0, std::memcmp(a.buf, r.buf, sizeof(a.buf)));
+    BN_free(absA);
+  }
+  BN_CTX_free(ctx);
+}
+
+TEST(BigInteger, ModPowMatchesOpenSsl) {
+  std::mt19937 rng(99);
+  BN_CTX* ctx = BN_CTX_new();
+  const uint32_t sizes[] = {17, 64, 512, 1024, 2048};
+  for (uint32_t bits : sizes) {
+    SCOPED_TRACE(bits);
+    Num base, exp, mod;
+    uint16_t outBuf[2048 / 16];
+    KtBigInteger out(outBuf, 2048);
+    randomInto(base, rng, bits + 40, true);  // larger than the modulus and sometimes negative
+    randomInto(exp, rng, bits, false);
+    randomInto(mod, rng, bits, false);
+    mod.n.limbs[0] |= 1;
+    mod.n.limbs[(bits - 1) / 16] |= uint16_t(1u << ((bits - 1) % 16));
+    (void)mod.n.updateBitLength();
+    ASSERT_EQ(KtBigInteger::modPow(base.n, exp.n, mod.n, out), KtErr::kOk);
+    BnPtr expect = bn();
+    BnPtr bb = toBn(base.n), bm = toBn(mod.n);
+    BN_nnmod(bb.get(), bb.get(), bm.get(), ctx);
+    BN_mod_exp(expect.get(), bb.get(), toBn(exp.n).get(), bm.get(), ctx);
+    EXPECT_EQ(hex(toBn(out).get()), hex(expect.get()));
+  }
+  BN_CTX_free(ctx);
+}
+
+TEST(BigInteger, ReadFromStream) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int bigEndian;
+    KtErrorCode code;
+    uint16_t limb0, limb1;
+    int32_t bitLength;
+    uint64_t consumed;
+  };
+  const Case cases[] = {
+      {"little endian", {4, 0, 0, 0, 0x34, 0x12, 0x01, 0x00, 1}, 0, 0, 0x1234, 0x0001, 17, 9},
+      {"big endian", {0, 0, 0, 4, 0x12, 0x34, 0x00, 0x01, 1}, 1, 0, 0x1234, 0x0001, 17, 9},
+      {"sign 0 is negative", {2, 0, 0, 0, 5, 0, 0}, 0, 0, 5, 0, -3, 7},
+      {"count beyond buffer", {9, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1}, 0, KtErr::kEOVERFLOW, 0, 0, 0, 4},
+      {"short count", {4, 0}, 0, KtErr::kEOVERFLOW, 0, 0, 0, 2},
+      {"short limbs", {4, 0, 0, 0, 0x34, 0x12}, 0, KtErr::kEOVERFLOW, 0, 0, 1, 6},
+      {"missing sign", {2, 0, 0, 0, 0x34, 0x12}, 0, KtErr::kEOVERFLOW, 0, 0, 1, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint16_t buf[4];
+    KtBigInteger n(buf, 64);
+    KtMemoryReadStream stream(c.bytes.data(), uint32_t(c.bytes.size()));
+    KtCaptureLog log;
+    EXPECT_EQ(n.read(stream, c.bigEndian), c.code);
+    EXPECT_EQ(stream.tell(), c.consumed);
+    if (c.code != KtErr::kOk) {
+      EXPECT_FALSE(log.lines().empty());
+      EXPECT_EQ(n.isZero(), 1);
+      continue;
+    }
+    EXPECT_EQ(n.limbs[0], c.limb0);
+    EXPECT_EQ(n.limbs[1], c.limb1);
+    EXPECT_EQ(n.getSignedBitLength(), c.bitLength);
+  }
+}
