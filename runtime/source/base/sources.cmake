@@ -34,6 +34,8 @@ target_sources(kt_base PRIVATE
   source/base/math/kt_quaternion.cpp
   source/base/math/kt_transform_trs.cpp
   source/base/messaging/kt_directory_object.cpp
+  source/base/messaging/kt_locked_queue.cpp
+  source/base/messaging/kt_message_broadcaster.cpp
   source/base/messaging/kt_object_directory.cpp
   source/base/messaging/kt_object_directory_store.cpp
   source/base/messaging/kt_object_handle.cpp
@@ -44,8 +46,6 @@ target_sources(kt_base PRIVATE
   source/base/sync/kt_signal.cpp
   source/base/sync/kt_signal_pool.cpp
   source/base/sync/kt_waitable.cpp
-  source/base/value/kt_value_text.cpp
-  source/base/value/kt_value_type.cpp
   source/base/text/kt_hash.cpp
   source/base/text/kt_interned_name.cpp
   source/base/text/kt_md5.cpp
@@ -56,6 +56,8 @@ target_sources(kt_base PRIVATE
   source/base/time/kt_random.cpp
   source/base/time/kt_time.cpp
   source/base/time/kt_timer.cpp
+  source/base/value/kt_value_text.cpp
+  source/base/value/kt_value_type.cpp
   source/base/xml/kt_xml_attribute.cpp
   source/base/xml/kt_xml_binary_reader.cpp
   source/base/xml/kt_xml_reader.cpp
