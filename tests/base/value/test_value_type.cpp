@@ -1,4 +1,6 @@
 // Value-kind registry and the text, raw-stream and ordered binary forms of every kind.
+#include "base/core/kt_dynamic_string.h"
+#include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_binary_reader.h"
 #include "base/io/kt_binary_writer.h"
 #include "base/io/kt_memory_read_stream.h"
@@ -7,6 +9,7 @@
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_type.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +34,7 @@ std::string text(const KtValue& v, uint32_t capacity = 256) {
 TEST(ValueType, RegistryFindsKindsByNameAndCode) {
   const char* names[] = {"int8",   "uint8", "int16",   "uint16",  "int32",  "uint32", "int64",
                          "uint64", "bool",  "float",   "double",  "rgba",   "vector3", "vector4",
-                         "matrix4", "quat", "shortname", "assetguid", "worldobjectid"};
+                         "matrix4", "quat", "shortname", "assetguid", "worldobjectid", "sstring", "dstring"};
   const KtValueType* expectedNext = nullptr;  // the list runs from the last registered back to int8
   for (const char* n : names) {
     const KtValueType& t = kind(n);
@@ -41,6 +44,8 @@ TEST(ValueType, RegistryFindsKindsByNameAndCode) {
     expectedNext = &t;
   }
   EXPECT_EQ(KtValueType::head(), expectedNext);
+  EXPECT_EQ(KtValueType::head(), KtValueType::findByCode(0x72747364));  // "dstring" registered last
+  EXPECT_EQ(KtValueType::findByCode(0x72747373), &kind("sstring"));
   EXPECT_EQ(kind("int8").getTypeCode(), 0x38306973u);
   EXPECT_EQ(kind("vector3").getTypeCode(), 0x33636576u);
   EXPECT_EQ(kind("matrix4").getSize(), 64u);
@@ -236,4 +241,114 @@ TEST(ValueType, OrderedBinaryInBothByteOrders) {
   KtOwnedValue b(kind("bool"));
   ASSERT_EQ(kind("bool").readBinary(b, r), KtErr::kOk);
   EXPECT_EQ(*static_cast<uint8_t*>(b.getData()), 0);  // ordered form: anything but 1 is false
+}
+
+namespace {
+KtStringRef& stringOf(KtValue& v) { return *static_cast<KtStringRef*>(v.getData()); }
+
+// Binds an "sstring" value to a caller's buffer, as callers do before parsing into it.
+void bind(KtValue& v, char* buffer, uint32_t capacity) {
+  KtStringRef view(buffer, capacity);
+  v.set(&view);
+}
+} // namespace
+
+TEST(ValueType, CreateValueFromPoolAndGiveItBack) {
+  KtFailingPool pool(KtMemorySystem::getDefault());
+  for (const KtValueType* t = KtValueType::head(); t != nullptr; t = t->next) {
+    KtValue* v = t->createValue(&pool);
+    ASSERT_NE(v, nullptr) << t->name.text;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(v->getData()) % t->getAlignment(), 0u);
+    if (t == &kind("dstring")) {
+      ASSERT_EQ(v->fromText("a longer text that needs storage"), KtErr::kOk);
+    }
+    v->~KtValue();
+    EXPECT_EQ(pool.deallocate(v), KtErr::kOk);
+  }
+  EXPECT_TRUE(ktPoolIsEmpty(pool));
+  pool.failAt(0);
+  EXPECT_EQ(kind("int8").createValue(&pool), nullptr);
+}
+
+TEST(ValueType, StaticStringNeedsABoundBuffer) {
+  KtOwnedValue v(kind("sstring"));
+  KtCaptureLog log;
+  EXPECT_EQ(v.fromText("x"), KtErr::kEOVERFLOW);
+  char buffer[4];
+  bind(v, buffer, sizeof(buffer));
+  EXPECT_EQ(v.fromText("abc"), KtErr::kOk);
+  EXPECT_EQ(v.fromText("abcd"), KtErr::kEOVERFLOW);
+  EXPECT_STREQ(buffer, "abc");
+  EXPECT_EQ(text(v), "abc");
+  KtOwnedValue other(kind("sstring"));
+  other.copyFrom(v);  // views the same buffer
+  EXPECT_EQ(stringOf(other).c_str(), buffer);
+}
+
+TEST(ValueType, DynamicStringCopiesAndSurvivesRefusedStorage) {
+  KtFailingPool pool(KtMemorySystem::getDefault(), 2);  // the third allocation is refused
+  {
+    KtOwnedValue a(kind("dstring"), &pool), b(kind("dstring"), &pool);
+    ASSERT_EQ(a.fromText("harbour"), KtErr::kOk);
+    b.copyFrom(a);
+    EXPECT_EQ(text(b), "harbour");
+    EXPECT_NE(stringOf(b).c_str(), stringOf(a).c_str());
+    KtErrorScope scope;
+    EXPECT_EQ(b.fromText("a much longer text than before"), KtErr::kOk);  // cut to the old storage
+    EXPECT_EQ(scope.code, KtErr::kENOMEM);
+    EXPECT_EQ(text(b), "a much ");
+  }
+  EXPECT_TRUE(ktPoolIsEmpty(pool));
+}
+
+TEST(ValueType, StringStreamForms) {
+  // Raw "sstring": stored length 10 into capacity 5 reads 4 characters, reports 5, returns 0.
+  unsigned char raw[] = {10, 0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'};
+  KtMemoryReadStream in(raw, sizeof(raw));
+  KtOwnedValue s(kind("sstring"));
+  char buffer[5];
+  bind(s, buffer, sizeof(buffer));
+  {
+    KtErrorScope scope;
+    KtCaptureLog log;
+    EXPECT_EQ(kind("sstring").read(s, in), KtErr::kOk);
+    EXPECT_EQ(scope.code, KtErr::kEIO);
+  }
+  EXPECT_STREQ(buffer, "abcd");
+  EXPECT_EQ(in.tell(), 6u);
+
+  KtFailingPool pool(KtMemorySystem::getDefault());
+  {
+    KtOwnedValue d(kind("dstring"), &pool), back(kind("dstring"), &pool);
+    ASSERT_EQ(d.fromText("kart"), KtErr::kOk);
+    unsigned char bytes[32] = {};
+    KtMemoryWriteStream out(bytes, sizeof(bytes));
+    ASSERT_EQ(kind("dstring").write(d, out), KtErr::kOk);
+    EXPECT_EQ(out.tell(), 8u);
+    KtMemoryReadStream rin(bytes, 8);
+    ASSERT_EQ(kind("dstring").read(back, rin), KtErr::kOk);
+    EXPECT_EQ(text(back), "kart");
+
+    KtMemoryWriteStream bout(bytes, sizeof(bytes));
+    KtBinaryWriter w(&bout, 0);
+    ASSERT_EQ(kind("dstring").writeBinary(d, w), KtErr::kOk);
+    EXPECT_EQ(bytes[3], 4);  // byte-swapped length
+    KtMemoryReadStream bin(bytes, 8);
+    KtBinaryReader r(&bin, 0);
+    ASSERT_EQ(kind("dstring").readBinary(back, r), KtErr::kOk);
+    EXPECT_EQ(text(back), "kart");
+
+    // A length beyond the stream is refused before any storage is reserved.
+    unsigned char huge[] = {0xff, 0xff, 0xff, 0x7f, 'x'};
+    KtMemoryReadStream hin(huge, sizeof(huge));
+    KtCaptureLog log;
+    EXPECT_EQ(kind("dstring").read(back, hin), KtErr::kEIO);
+
+    KtMemoryReadStream sbin(bytes, 8);
+    KtBinaryReader sr(&sbin, 0);
+    char three[3];
+    bind(s, three, sizeof(three));
+    EXPECT_EQ(kind("sstring").readBinary(s, sr), KtErr::kERANGE);  // "kart" needs 5
+  }
+  EXPECT_TRUE(ktPoolIsEmpty(pool));
 }

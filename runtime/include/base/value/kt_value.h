@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class KtIAllocPool;
 class KtValueType;
 
 class KtValue {
@@ -32,7 +33,9 @@ private:
 // Owns its payload inline, aligned for the widest kind, and starts with the kind's initial payload.
 class KtOwnedValue final : public KtValue {
 public:
-  explicit KtOwnedValue(const KtValueType& type);
+  // pool serves the storage of a "dstring" payload (the system pool when null); others ignore it.
+  explicit KtOwnedValue(const KtValueType& type, KtIAllocPool* pool = nullptr);
+  ~KtOwnedValue() override;
   void* getData() override { return m_payload; }
   const void* getConstData() const override { return m_payload; }
 

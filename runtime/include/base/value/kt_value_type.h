@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class KtBinaryReader;
+class KtIAllocPool;
 class KtBinaryWriter;
 class KtStream;
 class KtValue;
@@ -44,8 +45,13 @@ public:
   virtual void copyOut(void* destination, const KtValue& source) const = 0;
   // Sets the payload at destination from a payload of this kind (what KtValue::set does).
   virtual void copyPayload(void* destination, const void* source) const = 0;
-  // Writes the payload a new value of this kind starts with.
-  virtual void initPayload(void* payload) const = 0;
+  // Constructs the payload a new value of this kind starts with (strings take their pool).
+  virtual void initPayload(void* payload, KtIAllocPool* pool) const = 0;
+  // Releases what a payload owns (only "dstring" owns anything).
+  virtual void destroyPayload(void* payload) const { (void)payload; }
+  // A new owning value from pool (aligned 16), or null when the pool gives nothing (the pool
+  // reports). The caller destroys it and gives it back to the same pool.
+  KtValue* createValue(KtIAllocPool* pool) const;
   [[nodiscard]] virtual KtErrorCode format(const KtValue& value, char* buffer, uint32_t capacity) const = 0;
   [[nodiscard]] virtual KtErrorCode parse(KtValue& value, const char* text) const = 0;
   [[nodiscard]] virtual KtErrorCode write(const KtValue& value, KtStream& stream) const;

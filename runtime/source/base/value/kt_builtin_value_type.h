@@ -20,7 +20,7 @@ public:
   void elementAccessor(KtValueVisitor& visitor, void* base, uint32_t index) const override;
   void copyOut(void* destination, const KtValue& source) const override;
   void copyPayload(void* destination, const void* source) const override;
-  void initPayload(void* payload) const override;
+  void initPayload(void* payload, KtIAllocPool* pool) const override;
   KtErrorCode format(const KtValue& value, char* buffer, uint32_t capacity) const override;
   KtErrorCode parse(KtValue& value, const char* text) const override;
   KtErrorCode write(const KtValue& value, KtStream& stream) const override;
@@ -33,4 +33,31 @@ private:
   uint32_t m_code;
   uint32_t m_size;
   uint32_t m_alignment;
+};
+
+// "sstring" (a KtStringRef over a caller's buffer) and "dstring" (a KtDynamicString from a pool).
+class KtStringValueType final : public KtValueType {
+public:
+  KtStringValueType(const char* kindName, bool dynamic, uint32_t code)
+      : KtValueType(kindName), m_dynamic(dynamic), m_code(code) {}
+
+  uint32_t getTypeCode() const override { return m_code; }
+  uint32_t getSize() const override;
+  uint32_t getStorageSize() const override { return getSize(); }
+  uint32_t getAlignment() const override { return 8; }
+  void elementAccessor(KtValueVisitor& visitor, void* base, uint32_t index) const override;
+  void copyOut(void* destination, const KtValue& source) const override;
+  void copyPayload(void* destination, const void* source) const override;
+  void initPayload(void* payload, KtIAllocPool* pool) const override;
+  void destroyPayload(void* payload) const override;
+  KtErrorCode format(const KtValue& value, char* buffer, uint32_t capacity) const override;
+  KtErrorCode parse(KtValue& value, const char* text) const override;
+  KtErrorCode write(const KtValue& value, KtStream& stream) const override;
+  KtErrorCode read(KtValue& value, KtStream& stream) const override;
+  KtErrorCode writeBinary(const KtValue& value, KtBinaryWriter& writer) const override;
+  KtErrorCode readBinary(KtValue& value, KtBinaryReader& reader) const override;
+
+private:
+  bool m_dynamic;
+  uint32_t m_code;
 };

@@ -22,7 +22,11 @@ KtErrorCode KtValue::toText(char* buffer, uint32_t capacity) const { return m_ty
 
 void KtValue::set(const void* payload) { m_type->copyPayload(getData(), payload); }
 
-KtOwnedValue::KtOwnedValue(const KtValueType& type) : KtValue(type) { type.initPayload(m_payload); }
+KtOwnedValue::KtOwnedValue(const KtValueType& type, KtIAllocPool* pool) : KtValue(type) {
+  type.initPayload(m_payload, pool);
+}
+
+KtOwnedValue::~KtOwnedValue() { getType()->destroyPayload(m_payload); }
 
 namespace {
 // printf into the caller's buffer, cut to capacity - 1; 84 when the whole text did not fit.

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
+#include "base/core/memory/kt_ialloc_pool.h"
 #include "base/io/kt_binary_reader.h"
 #include "base/io/kt_binary_writer.h"
 #include "base/io/kt_stream.h"
@@ -10,6 +11,7 @@
 #include "kt_builtin_value_type.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 const KtValueType* g_head = nullptr;
@@ -30,6 +32,12 @@ KtErrorCode KtValueType::writeBinary(const KtValue&, KtBinaryWriter&) const {
 KtErrorCode KtValueType::readBinary(KtValue&, KtBinaryReader&) const { return KtError::setLast(KtErr::kENOTSUP); }
 
 const KtValueType* KtValueType::head() { return g_head; }
+
+KtValue* KtValueType::createValue(KtIAllocPool* pool) const {
+  void* memory = pool != nullptr ? pool->allocateAligned(sizeof(KtOwnedValue), alignof(KtOwnedValue)) : nullptr;
+  if (memory == nullptr) return nullptr;
+  return new (memory) KtOwnedValue(*this, pool);
+}
 
 const KtValueType* KtValueType::findByName(const KtShortName& kindName) {
   for (const KtValueType* t = g_head; t != nullptr; t = t->next)
@@ -65,6 +73,8 @@ B g_quat("quat", B::kQuat, ktValueTypeCode("quat"), 16, 16);
 B g_shortName("shortname", B::kShortName, ktValueTypeCode("shnm"), 16, 4);
 B g_assetGuid("assetguid", B::kAssetGuid, ktValueTypeCode("auid"), 8, 4);
 B g_worldObjectId("worldobjectid", B::kWorldObjectId, ktValueTypeCode("woid"), 16, 4);
+KtStringValueType g_sstring("sstring", false, ktValueTypeCode("sstr"));
+KtStringValueType g_dstring("dstring", true, ktValueTypeCode("dstr"));
 } // namespace
 
 void KtBuiltinValueType::elementAccessor(KtValueVisitor& visitor, void* base, uint32_t index) const {
@@ -80,7 +90,7 @@ void KtBuiltinValueType::copyPayload(void* destination, const void* source) cons
   if (destination != source) std::memcpy(destination, source, m_size);
 }
 
-void KtBuiltinValueType::initPayload(void* payload) const {
+void KtBuiltinValueType::initPayload(void* payload, KtIAllocPool*) const {
   // Only rgba (opaque white) has a defined start; zero for the others keeps reads defined.
   std::memset(payload, m_kind == kRgba ? 0xFF : 0, m_size);
 }
