@@ -1,14 +1,15 @@
 # Test sources of kt_base_tests, one a line, sorted.
 list(APPEND KT_BASE_TEST_SOURCES
+  base/config/test_config_store.cpp
   base/containers/test_containers.cpp
   base/core/memory/test_memory_alloc_only.cpp
   base/core/memory/test_memory_cyclic.cpp
+  base/core/memory/test_memory_heap.cpp
   base/core/memory/test_memory_redirect_physical.cpp
   base/core/memory/test_memory_slot_bucket.cpp
   base/core/memory/test_memory_system.cpp
   base/core/memory/test_pool_base.cpp
   base/core/test_error.cpp
-  base/core/memory/test_memory_heap.cpp
   base/core/test_log_path.cpp
   base/core/test_object_type_info.cpp
   base/core/test_string.cpp

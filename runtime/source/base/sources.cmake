@@ -1,6 +1,8 @@
 # Sources of kt_base, one a line, sorted.
 target_sources(kt_base PRIVATE
   source/base/app/kt_engine_main.cpp
+  source/base/config/kt_config_store.cpp
+  source/base/config/kt_config_store_load.cpp
   source/base/core/kt_dynamic_string.cpp
   source/base/core/kt_error.cpp
   source/base/core/kt_log.cpp
@@ -9,12 +11,12 @@ target_sources(kt_base PRIVATE
   source/base/core/kt_string.cpp
   source/base/core/kt_string_ref.cpp
   source/base/core/kt_thread_local.cpp
-  source/base/core/memory/kt_memory_heap.cpp
   source/base/core/memory/kt_address_space.cpp
   source/base/core/memory/kt_ialloc_pool.cpp
   source/base/core/memory/kt_memory_alloc_only.cpp
   source/base/core/memory/kt_memory_bucket.cpp
   source/base/core/memory/kt_memory_cyclic.cpp
+  source/base/core/memory/kt_memory_heap.cpp
   source/base/core/memory/kt_memory_physical_alloc.cpp
   source/base/core/memory/kt_memory_redirect.cpp
   source/base/core/memory/kt_memory_slot.cpp
@@ -48,9 +50,6 @@ target_sources(kt_base PRIVATE
   source/base/sync/kt_signal.cpp
   source/base/sync/kt_signal_pool.cpp
   source/base/sync/kt_waitable.cpp
-  source/base/value/kt_string_value_type.cpp
-  source/base/value/kt_value_text.cpp
-  source/base/value/kt_value_type.cpp
   source/base/text/kt_hash.cpp
   source/base/text/kt_interned_name.cpp
   source/base/text/kt_md5.cpp
@@ -61,6 +60,7 @@ target_sources(kt_base PRIVATE
   source/base/time/kt_random.cpp
   source/base/time/kt_time.cpp
   source/base/time/kt_timer.cpp
+  source/base/value/kt_string_value_type.cpp
   source/base/value/kt_value_text.cpp
   source/base/value/kt_value_type.cpp
   source/base/xml/kt_xml_attribute.cpp
