@@ -21,6 +21,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/math/test_frustum.cpp
   base/math/test_matrix4.cpp
   base/messaging/test_message_broadcaster.cpp
+  base/messaging/test_message_queues.cpp
   base/messaging/test_object_directory.cpp
   base/sync/test_locks.cpp
   base/sync/test_signal.cpp

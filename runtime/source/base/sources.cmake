@@ -40,6 +40,9 @@ target_sources(kt_base PRIVATE
   source/base/messaging/kt_directory_object.cpp
   source/base/messaging/kt_locked_queue.cpp
   source/base/messaging/kt_message_broadcaster.cpp
+  source/base/messaging/kt_message_queue.cpp
+  source/base/messaging/kt_message_target.cpp
+  source/base/messaging/kt_message_task.cpp
   source/base/messaging/kt_object_directory.cpp
   source/base/messaging/kt_object_directory_store.cpp
   source/base/messaging/kt_object_handle.cpp
