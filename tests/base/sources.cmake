@@ -5,6 +5,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/core/memory/test_memory_alloc_only.cpp
   base/core/memory/test_memory_cyclic.cpp
   base/core/memory/test_memory_heap.cpp
+  base/core/memory/test_memory_map.cpp
   base/core/memory/test_memory_redirect_physical.cpp
   base/core/memory/test_memory_slot_bucket.cpp
   base/core/memory/test_memory_system.cpp

@@ -17,10 +17,13 @@ target_sources(kt_base PRIVATE
   source/base/core/memory/kt_memory_bucket.cpp
   source/base/core/memory/kt_memory_cyclic.cpp
   source/base/core/memory/kt_memory_heap.cpp
+  source/base/core/memory/kt_memory_map.cpp
+  source/base/core/memory/kt_memory_map_manager.cpp
   source/base/core/memory/kt_memory_physical_alloc.cpp
   source/base/core/memory/kt_memory_redirect.cpp
   source/base/core/memory/kt_memory_slot.cpp
   source/base/core/memory/kt_memory_system.cpp
+  source/base/core/memory/kt_pool_factory.cpp
   source/base/core/memory/kt_system_alloc.cpp
   source/base/io/kt_binary_reader.cpp
   source/base/io/kt_binary_writer.cpp
