@@ -1,5 +1,6 @@
 # Benchmark programs, one a line.
 kt_add_bench(bench_big_integer SOURCES bench_big_integer.cpp AREAS kt_base LIBS OpenSSL::Crypto)
+kt_add_bench(bench_heap_containers SOURCES bench_heap_containers.cpp AREAS kt_base)
 kt_add_bench(bench_frustum SOURCES bench_frustum.cpp AREAS kt_base)
 kt_add_bench(bench_messaging SOURCES bench_messaging.cpp AREAS kt_base)
 kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Crypto)
