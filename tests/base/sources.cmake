@@ -1,9 +1,11 @@
 # Test sources of kt_base_tests, one a line, sorted.
 list(APPEND KT_BASE_TEST_SOURCES
+  base/config/test_config_store.cpp
   base/containers/test_containers.cpp
   base/core/memory/test_memory_alloc_only.cpp
   base/core/memory/test_memory_cyclic.cpp
   base/core/memory/test_memory_heap.cpp
+  base/core/memory/test_memory_map.cpp
   base/core/memory/test_memory_redirect_physical.cpp
   base/core/memory/test_memory_slot_bucket.cpp
   base/core/memory/test_memory_system.cpp
@@ -23,6 +25,9 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/math/test_matrix4.cpp
   base/module/test_module.cpp
   base/module/test_module_thread.cpp
+  base/messaging/test_message_broadcaster.cpp
+  base/messaging/test_message_queues.cpp
+  base/messaging/test_object_directory.cpp
   base/sync/test_locks.cpp
   base/sync/test_signal.cpp
   base/sync/test_wait_multiple.cpp

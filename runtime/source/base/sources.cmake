@@ -1,6 +1,8 @@
 # Sources of kt_base, one a line, sorted.
 target_sources(kt_base PRIVATE
   source/base/app/kt_engine_main.cpp
+  source/base/config/kt_config_store.cpp
+  source/base/config/kt_config_store_load.cpp
   source/base/core/kt_dynamic_string.cpp
   source/base/core/kt_error.cpp
   source/base/core/kt_log.cpp
@@ -15,10 +17,13 @@ target_sources(kt_base PRIVATE
   source/base/core/memory/kt_memory_bucket.cpp
   source/base/core/memory/kt_memory_cyclic.cpp
   source/base/core/memory/kt_memory_heap.cpp
+  source/base/core/memory/kt_memory_map.cpp
+  source/base/core/memory/kt_memory_map_manager.cpp
   source/base/core/memory/kt_memory_physical_alloc.cpp
   source/base/core/memory/kt_memory_redirect.cpp
   source/base/core/memory/kt_memory_slot.cpp
   source/base/core/memory/kt_memory_system.cpp
+  source/base/core/memory/kt_pool_factory.cpp
   source/base/core/memory/kt_system_alloc.cpp
   source/base/io/kt_binary_reader.cpp
   source/base/io/kt_binary_writer.cpp
@@ -47,6 +52,15 @@ target_sources(kt_base PRIVATE
   source/base/module/kt_module_context_set.cpp
   source/base/module/kt_module_thread.cpp
   source/base/module/kt_module_update_list.cpp
+  source/base/messaging/kt_directory_object.cpp
+  source/base/messaging/kt_locked_queue.cpp
+  source/base/messaging/kt_message_broadcaster.cpp
+  source/base/messaging/kt_message_queue.cpp
+  source/base/messaging/kt_message_target.cpp
+  source/base/messaging/kt_message_task.cpp
+  source/base/messaging/kt_object_directory.cpp
+  source/base/messaging/kt_object_directory_store.cpp
+  source/base/messaging/kt_object_handle.cpp
   source/base/sync/kt_mutex.cpp
   source/base/sync/kt_mutex_object.cpp
   source/base/sync/kt_rw_lock.cpp
