@@ -23,11 +23,11 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/math/test_big_integer.cpp
   base/math/test_frustum.cpp
   base/math/test_matrix4.cpp
-  base/module/test_module.cpp
-  base/module/test_module_thread.cpp
   base/messaging/test_message_broadcaster.cpp
   base/messaging/test_message_queues.cpp
   base/messaging/test_object_directory.cpp
+  base/module/test_module.cpp
+  base/module/test_module_thread.cpp
   base/sync/test_locks.cpp
   base/sync/test_signal.cpp
   base/sync/test_wait_multiple.cpp

@@ -48,10 +48,6 @@ target_sources(kt_base PRIVATE
   source/base/math/kt_matrix4.cpp
   source/base/math/kt_quaternion.cpp
   source/base/math/kt_transform_trs.cpp
-  source/base/module/kt_module.cpp
-  source/base/module/kt_module_context_set.cpp
-  source/base/module/kt_module_thread.cpp
-  source/base/module/kt_module_update_list.cpp
   source/base/messaging/kt_directory_object.cpp
   source/base/messaging/kt_locked_queue.cpp
   source/base/messaging/kt_message_broadcaster.cpp
@@ -61,6 +57,10 @@ target_sources(kt_base PRIVATE
   source/base/messaging/kt_object_directory.cpp
   source/base/messaging/kt_object_directory_store.cpp
   source/base/messaging/kt_object_handle.cpp
+  source/base/module/kt_module.cpp
+  source/base/module/kt_module_context_set.cpp
+  source/base/module/kt_module_thread.cpp
+  source/base/module/kt_module_update_list.cpp
   source/base/sync/kt_mutex.cpp
   source/base/sync/kt_mutex_object.cpp
   source/base/sync/kt_rw_lock.cpp
