@@ -16,6 +16,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/sync/test_wait_multiple.cpp
   base/math/test_frustum.cpp
   base/math/test_matrix4.cpp
+  base/value/test_value_package.cpp
   base/value/test_value_type.cpp
   base/core/test_string_objects.cpp
   base/io/test_binary_stream.cpp
