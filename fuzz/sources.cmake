@@ -1,5 +1,6 @@
 # Fuzz targets, one a line; the seed corpus of each is fuzz/corpus/<name>.
 kt_add_fuzz_target(big_integer_read fuzz_big_integer_read.cpp AREAS kt_base)
+kt_add_fuzz_target(bit_reader fuzz_bit_reader.cpp AREAS kt_base)
 kt_add_fuzz_target(host_event fuzz_host_event.cpp AREAS kt_platform kt_base)
 kt_add_fuzz_target(inflate fuzz_inflate.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(lzma_decode fuzz_lzma_decode.cpp AREAS kt_storage kt_base)
@@ -9,3 +10,6 @@ kt_add_fuzz_target(user_defaults fuzz_user_defaults.cpp AREAS kt_platform kt_bas
 kt_add_fuzz_target(value_binary fuzz_value_binary.cpp AREAS kt_base)
 kt_add_fuzz_target(value_package fuzz_value_package.cpp AREAS kt_base)
 kt_add_fuzz_target(value_text fuzz_value_text.cpp AREAS kt_base)
+kt_add_fuzz_target(utf8 fuzz_utf8.cpp AREAS kt_base)
+kt_add_fuzz_target(xml_binary fuzz_xml_binary.cpp AREAS kt_base)
+kt_add_fuzz_target(xml_text_document fuzz_xml_text_document.cpp AREAS kt_base)

@@ -9,6 +9,7 @@ target_sources(kt_base PRIVATE
   source/base/core/kt_string.cpp
   source/base/core/kt_string_ref.cpp
   source/base/core/kt_thread_local.cpp
+  source/base/core/memory/kt_memory_heap.cpp
   source/base/core/memory/kt_address_space.cpp
   source/base/core/memory/kt_ialloc_pool.cpp
   source/base/core/memory/kt_memory_alloc_only.cpp
@@ -24,6 +25,7 @@ target_sources(kt_base PRIVATE
   source/base/io/kt_bit_reader.cpp
   source/base/io/kt_bit_writer.cpp
   source/base/io/kt_file.cpp
+  source/base/io/kt_memory_buffer_stream.cpp
   source/base/io/kt_memory_read_stream.cpp
   source/base/io/kt_memory_write_stream.cpp
   source/base/io/kt_stream.cpp
@@ -47,9 +49,21 @@ target_sources(kt_base PRIVATE
   source/base/text/kt_hash.cpp
   source/base/text/kt_interned_name.cpp
   source/base/text/kt_md5.cpp
+  source/base/text/kt_utf8.cpp
+  source/base/text/kt_utf8_char.cpp
+  source/base/thread/kt_system.cpp
+  source/base/thread/kt_thread.cpp
+  source/base/time/kt_random.cpp
+  source/base/time/kt_time.cpp
+  source/base/time/kt_timer.cpp
   source/base/xml/kt_xml_attribute.cpp
+  source/base/xml/kt_xml_attribute_binding.cpp
   source/base/xml/kt_xml_binary_reader.cpp
+  source/base/xml/kt_xml_document.cpp
+  source/base/xml/kt_xml_node_handle.cpp
   source/base/xml/kt_xml_reader.cpp
   source/base/xml/kt_xml_record_reader.cpp
+  source/base/xml/kt_xml_string_pool.cpp
   source/base/xml/kt_xml_text_reader.cpp
+  source/base/xml/kt_xml_tree_node.cpp
 )

@@ -3,6 +3,8 @@
 #include "base/io/kt_binary_writer.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/io/kt_memory_write_stream.h"
+#include "base/math/kt_matrix4.h"
+#include "base/math/kt_vector3.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,31 @@ TEST(BinaryStreamTest, RoundTripsInBothOrders) {
     EXPECT_STREQ(text, "kart");
     EXPECT_EQ(r.readUInt8(reinterpret_cast<uint8_t&>(text[0])), KtErr::kEOVERFLOW);
   }
+}
+
+TEST(BinaryStreamTest, VectorsAndMatrices) {
+  uint8_t buffer[88] = {};
+  KtMemoryWriteStream out(buffer, sizeof(buffer));
+  KtBinaryWriter w(&out, 0);
+  KtMatrix4 m;
+  m.col[3] = {5, 6, 7, 1};
+  ASSERT_EQ(w.writeVector3(KtVector3{1, 2, 3, 99}), 0);
+  ASSERT_EQ(w.writeMatrix4(m), 0);
+  EXPECT_EQ(out.tell(), 12u + 64u);
+  EXPECT_EQ(w.writeVector4(KtVector4{}), KtErr::kEOVERFLOW) << "only 12 bytes left";
+
+  KtMemoryReadStream in(buffer, 12 + 64 - 2);
+  KtBinaryReader r(&in, 0);
+  KtVector3 v{0, 0, 0, 42};
+  KtMatrix4 back;
+  back.col[0].x = 9;
+  ASSERT_EQ(r.readVector3(v), 0);
+  EXPECT_EQ(v.x, 1);
+  EXPECT_EQ(v.z, 3);
+  EXPECT_EQ(v.pad, 42) << "the fourth lane keeps its value";
+  EXPECT_EQ(r.readMatrix4(back), KtErr::kEOVERFLOW) << "the last column is cut short";
+  EXPECT_EQ(back.col[0].x, 1);
+  EXPECT_EQ(back.col[3].y, 6);
 }
 
 struct StringCase {

@@ -1,6 +1,8 @@
 // Bit packing: the worked examples, typed tags, and readers that never pass the end.
 #include "base/io/kt_bit_reader.h"
 #include "base/io/kt_bit_writer.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "support/kt_failing_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -150,4 +152,17 @@ TEST(BitStreamTest, RangedReadLimitsToMaximum) {
   EXPECT_EQ(r.readPosition, 1u);
 }
 
+} // namespace
+
+namespace {
+TEST(BitStreamTest, ReleaseGivesTheBufferBack) {
+  KtFailingPool pool(KtMemorySystem::getDefault());
+  KtBitStream s;
+  KtBitWriter::init(s, pool.allocateAligned(8, 1), 8, false);
+  s.pool = &pool;
+  EXPECT_EQ(pool.liveBlocks(), 1u);
+  s.release();
+  EXPECT_EQ(pool.liveBlocks(), 0u);
+  EXPECT_EQ(s.writeBuffer, nullptr);
+}
 } // namespace

@@ -1,8 +1,11 @@
 // Files found in the documents folder, then the resources folder; memory streams' bounds.
+#include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_file.h"
+#include "base/io/kt_memory_buffer_stream.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/io/kt_memory_write_stream.h"
 #include "base/io/kt_temp_folders.h"
+#include "support/kt_failing_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,25 @@ TEST_F(FileTest, CopyFromStreamsInChunks) {
   EXPECT_EQ(back, data);
 }
 
+TEST_F(FileTest, LoadFilePadsWithZeros) {
+  writeFile(documents, "ten.txt", "0123456789");
+  KtFailingPool pool(KtMemorySystem::getDefault(), 0);
+  {
+    KtMemoryBufferStream stream(&pool);
+    EXPECT_EQ(stream.loadFile("ten.txt", 1), KtErr::kENOMEM);
+    EXPECT_EQ(stream.isOpen(), 0) << "unchanged after a refused allocation";
+    EXPECT_EQ(stream.loadFile("none.txt", 1), KtErr::kEIO);
+    pool.failAt(KtFailingPool::kNever);
+    ASSERT_EQ(stream.loadFile("ten.txt", 1), 0);
+    EXPECT_EQ(stream.getSize(), 11u);
+    EXPECT_EQ(static_cast<const char*>(stream.getData())[10], 0);
+    EXPECT_STREQ(static_cast<const char*>(stream.getData()), "0123456789");
+    EXPECT_EQ(stream.loadFile("ten.txt", 1), KtErr::kEEXIST) << "a held buffer is not lost";
+    EXPECT_EQ(pool.liveBlocks(), 1u);
+  }
+  EXPECT_EQ(pool.liveBlocks(), 0u) << "destruction gives the buffer back";
+}
+
 // The defaults of the interface: data operations are not implemented.
 TEST(StreamTest, BaseAnswersNotImplemented) {
   KtStream stream;
@@ -102,7 +124,10 @@ TEST(StreamTest, BaseAnswersNotImplemented) {
   EXPECT_EQ(stream.rewind(), KtErr::kENOSYS);
   EXPECT_EQ(stream.flush(), 0);
   EXPECT_EQ(stream.close(), 0);
-  EXPECT_EQ(stream.wait(-1), 0);
+  EXPECT_EQ(stream.wait(KtWaitable::kForever), 0);
+  KtWaitHandle handle;
+  stream.getWaitHandle(handle);
+  EXPECT_EQ(handle.kind, KtWaitHandle::kNone);
   uint32_t request = 5;
   EXPECT_EQ(stream.readAsync(buffer, 0, request), 0);
   EXPECT_EQ(request, 0u);

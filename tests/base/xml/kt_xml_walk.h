@@ -25,8 +25,8 @@ inline std::string ktXmlWalkLevel(KtIXmlReader& reader, KtErrorCode& failure) {
     }
     if (node.type == KtXmlReaderNode::kElement) {
       std::string inner = ktXmlWalkLevel(reader, failure);
-      if (failure) return out;
       if (!inner.empty()) out += "[" + inner + "]";
+      if (failure) return out;
     }
     code = reader.leaveNode();
     if (code) {

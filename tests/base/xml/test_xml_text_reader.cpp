@@ -1,9 +1,11 @@
 // The text reader through the facade: node kinds, attributes, entities and malformed input.
+#include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_reader.h"
 #include "base/xml/kt_xml_text_reader.h"
 #include "base/xml/kt_xml_walk.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,7 @@ namespace {
 
 std::string walk(const std::string& text, bool skipComments = true, uint32_t workSize = 4096) {
   KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
-  KtXmlReader reader(&stream, nullptr, workSize);
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), workSize);
   reader.setSkipComments(skipComments);
   return ktXmlWalk(reader);
 }
@@ -88,7 +90,7 @@ TEST(XmlTextReaderTest, NodeTooLargeForWorkBuffer) {
 TEST(XmlTextReaderTest, WalkingPastTheEndAnswers83) {
   const std::string text = "<r a='1' b='2'><x/>t</r>";
   KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
-  KtXmlReader reader(&stream, nullptr, 1024);
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 1024);
   KtXmlReaderNode node;
   EXPECT_EQ(reader.nextNode(node), KtErr::kEIO) << "before begin";
   ASSERT_EQ(reader.begin(), 0);
@@ -116,10 +118,26 @@ TEST(XmlTextReaderTest, WalkingPastTheEndAnswers83) {
   EXPECT_EQ(reader.nextNode(node), KtErr::kEIO) << "reader destroyed by end";
 }
 
+TEST(XmlTextReaderTest, EachAllocationFailureAnswers12) {
+  const std::string text = "<?xml version='1.0'?><a b='1'>x</a>";
+  std::string last;
+  int64_t runs = ktRunWithEachAllocationFailing(
+      KtMemorySystem::getDefault(),
+      [&](KtIAllocPool& pool) -> KtErrorCode {
+        KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+        KtXmlReader reader(&stream, &pool, 1024);
+        last = ktXmlWalk(reader);
+        return last == "begin 12" ? KtErr::kENOMEM : 0;
+      },
+      [] { return ::testing::AssertionSuccess(); });
+  EXPECT_EQ(runs, 2) << "the reader object and its work buffer";
+  EXPECT_EQ(last, "a{b=1}[#x] |0");
+}
+
 TEST(XmlTextReaderTest, LineAndColumnOfAFault) {
   const std::string text = "<r>\n  <a>\n   <b c/>\n</a></r>";
   KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
-  KtXmlTextReader reader(&stream, nullptr, 1024);
+  KtXmlTextReader reader(&stream, &KtMemorySystem::getDefault(), 1024);
   ASSERT_EQ(reader.begin(), 0);
   KtXmlReaderNode node;
   ASSERT_EQ(reader.nextNode(node), 0);
@@ -133,7 +151,7 @@ TEST(XmlTextReaderTest, LineAndColumnOfAFault) {
 TEST(XmlTextReaderTest, TellCountsWhatWasConsumed) {
   const std::string text = "<a>0123456789012345678901234567890123456789</a><b/>";
   KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
-  KtXmlTextReader reader(&stream, nullptr, 1024);
+  KtXmlTextReader reader(&stream, &KtMemorySystem::getDefault(), 1024);
   ASSERT_EQ(reader.begin(), 0);
   KtXmlReaderNode node;
   ASSERT_EQ(reader.nextNode(node), 0);

@@ -6,6 +6,9 @@
 #include <cstdint>
 
 class KtStream;
+struct KtMatrix4;
+struct KtVector3;
+struct KtVector4;
 
 class KtBinaryReader {
 public:
@@ -22,6 +25,11 @@ public:
   [[nodiscard]] KtErrorCode readUInt64(uint64_t& out);
   [[nodiscard]] KtErrorCode readInt64(int64_t& out);
   [[nodiscard]] KtErrorCode readDouble(double& out);
+  // x, y, z; the fourth lane keeps its value. Answers the last error of the three words.
+  [[nodiscard]] KtErrorCode readVector3(KtVector3& out);
+  [[nodiscard]] KtErrorCode readVector4(KtVector4& out);
+  // Four columns, column 0 first; the error of the last column that failed.
+  [[nodiscard]] KtErrorCode readMatrix4(KtMatrix4& out);
   // 16 raw bytes.
   [[nodiscard]] KtErrorCode readShortName(void* out16);
   // 4-byte length, then the text, terminated; 34 without reading the text when it does not fit.

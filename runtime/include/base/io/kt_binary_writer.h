@@ -6,6 +6,9 @@
 #include <cstdint>
 
 class KtStream;
+struct KtMatrix4;
+struct KtVector3;
+struct KtVector4;
 
 class KtBinaryWriter {
 public:
@@ -22,6 +25,9 @@ public:
   [[nodiscard]] KtErrorCode writeUInt64(uint64_t value);
   [[nodiscard]] KtErrorCode writeInt64(int64_t value);
   [[nodiscard]] KtErrorCode writeDouble(double value);
+  [[nodiscard]] KtErrorCode writeVector3(const KtVector3& value);
+  [[nodiscard]] KtErrorCode writeVector4(const KtVector4& value);
+  [[nodiscard]] KtErrorCode writeMatrix4(const KtMatrix4& value);
   [[nodiscard]] KtErrorCode writeShortName(const void* name16);
   // The length without terminator as 4 bytes, then the text.
   [[nodiscard]] KtErrorCode writeString(const char* text);

@@ -24,6 +24,9 @@ struct KtBitStream {
     kMaxTag = 17
   };
 
+  // Frees the buffer to pool when both are set; the record is then empty.
+  void release();
+
   // Number of bits for ranged values: 0 for 0, else the highest set bit's index plus 1.
   static uint32_t bitLength(uint64_t difference) {
     return difference ? 64u - static_cast<uint32_t>(__builtin_clzll(difference)) : 0u;

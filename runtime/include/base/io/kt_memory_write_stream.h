@@ -10,7 +10,7 @@ public:
   explicit KtMemoryWriteStream(const KtMemoryBlock& block);
 
   // 36 from the pending source is passed on and it stays pending; 0 clears it.
-  KtErrorCode wait(int32_t timeoutMs) override;
+  KtErrorCode wait(uint32_t timeoutMs) override;
   KtErrorCode poll() override;
   // 84 and nothing written when the bytes do not fit.
   KtErrorCode write(const void* data, uint32_t length) override;

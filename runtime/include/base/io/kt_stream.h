@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/core/kt_error.h"
+#include "base/sync/kt_waitable.h"
 
 #include <cstdint>
 
@@ -12,16 +13,16 @@ struct KtMemoryBlock {
   uint32_t size = 0;
 };
 
-class KtStream {
+// A waitable: waiting on a stream waits for its asynchronous operation. Its wait handle
+// is of kind -1 (none) unless a stream kind gives it one.
+class KtStream : public KtWaitable {
 public:
   KtStream() = default;
-  virtual ~KtStream();
-  KtStream(const KtStream&) = delete;
-  KtStream& operator=(const KtStream&) = delete;
+  ~KtStream() override;
 
   // Asynchronous completion; the base has nothing pending.
-  virtual KtErrorCode wait(int32_t timeoutMs);
-  virtual KtErrorCode poll();
+  KtErrorCode wait(uint32_t timeoutMs) override;
+  KtErrorCode poll() override;
 
   // Exactly length bytes, else 84 (whatever read itself answered).
   [[nodiscard]] virtual KtErrorCode readExact(void* buffer, uint32_t length);

@@ -32,7 +32,7 @@ public:
   static constexpr uint32_t kHeaderSize = 6;  // length field, kind, open, attribute count
 
 protected:
-  // Reads the next record and pushes it; on failure the reader has been reset.
+  // Reads the next record and pushes it; on failure the stack is unchanged.
   virtual KtErrorCode readRecord() = 0;
   // Whether an end tag's payload closes the open element.
   virtual bool endTagMatches(const char* endPayload, const char* elementPayload);
@@ -52,7 +52,10 @@ protected:
   // 86 after describing and resetting.
   KtErrorCode malformed();
 
+  // Without reporting; a failure other than 83 leaves the stack for describeMalformed.
   KtErrorCode nextNodeQuiet(KtXmlReaderNode& out);
+  // As nextNodeQuiet, resetting after a failure other than 83.
+  KtErrorCode nextNodeReset(KtXmlReaderNode& out);
   KtErrorCode leaveQuiet();
 
   KtStream* m_stream;

@@ -2,6 +2,9 @@
 #include "base/io/kt_binary_reader.h"
 
 #include "base/io/kt_stream.h"
+#include "base/math/kt_matrix4.h"
+#include "base/math/kt_vector3.h"
+#include "base/math/kt_vector4.h"
 
 #include <cstring>
 
@@ -45,4 +48,32 @@ KtErrorCode KtBinaryReader::readString(char* buffer, uint32_t capacity) {
   if (code != KtErr::kOk) return code;
   buffer[length] = 0;
   return KtErr::kOk;
+}
+
+namespace {
+// Reads count floats; every word is attempted and the last error reported while reading wins.
+KtErrorCode readFloats(KtBinaryReader& reader, float* const* targets, int count) {
+  KtErrorScope scope;
+  for (int i = 0; i < count; ++i) (void)reader.readFloat(*targets[i]);
+  return scope.code;
+}
+} // namespace
+
+KtErrorCode KtBinaryReader::readVector3(KtVector3& out) {
+  float* targets[] = {&out.x, &out.y, &out.z};
+  return readFloats(*this, targets, 3);
+}
+
+KtErrorCode KtBinaryReader::readVector4(KtVector4& out) {
+  float* targets[] = {&out.x, &out.y, &out.z, &out.w};
+  return readFloats(*this, targets, 4);
+}
+
+KtErrorCode KtBinaryReader::readMatrix4(KtMatrix4& out) {
+  KtErrorCode result = KtErr::kOk;
+  for (KtVector4& column : out.col) {
+    KtErrorCode code = readVector4(column);
+    if (code != KtErr::kOk) result = code;
+  }
+  return result;
 }

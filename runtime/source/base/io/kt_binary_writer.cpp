@@ -3,6 +3,9 @@
 
 #include "base/core/kt_string.h"
 #include "base/io/kt_stream.h"
+#include "base/math/kt_matrix4.h"
+#include "base/math/kt_vector3.h"
+#include "base/math/kt_vector4.h"
 
 #include <cstring>
 
@@ -39,4 +42,31 @@ KtErrorCode KtBinaryWriter::writeString(const char* text) {
   KtErrorCode code = writeUInt32(length);
   if (code != KtErr::kOk) return code;
   return stream->write(text, length);
+}
+
+namespace {
+KtErrorCode writeFloats(KtBinaryWriter& writer, const float* values, int count) {
+  KtErrorScope scope;
+  for (int i = 0; i < count; ++i) (void)writer.writeFloat(values[i]);
+  return scope.code;
+}
+} // namespace
+
+KtErrorCode KtBinaryWriter::writeVector3(const KtVector3& value) {
+  const float values[] = {value.x, value.y, value.z};
+  return writeFloats(*this, values, 3);
+}
+
+KtErrorCode KtBinaryWriter::writeVector4(const KtVector4& value) {
+  const float values[] = {value.x, value.y, value.z, value.w};
+  return writeFloats(*this, values, 4);
+}
+
+KtErrorCode KtBinaryWriter::writeMatrix4(const KtMatrix4& value) {
+  KtErrorCode result = KtErr::kOk;
+  for (const KtVector4& column : value.col) {
+    KtErrorCode code = writeVector4(column);
+    if (code != KtErr::kOk) result = code;
+  }
+  return result;
 }

@@ -1,7 +1,15 @@
 // Bit packing, least significant bit first; writes never touch bytes past byteSize.
 #include "base/io/kt_bit_writer.h"
 
+#include "base/core/memory/kt_ialloc_pool.h"
+
 #include <cstring>
+
+void KtBitStream::release() {
+  uint8_t* buffer = writeBuffer ? writeBuffer : const_cast<uint8_t*>(readBuffer);
+  if (pool && buffer) (void)pool->deallocate(buffer);
+  *this = KtBitStream{};
+}
 
 namespace KtBitWriter {
 

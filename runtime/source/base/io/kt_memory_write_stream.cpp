@@ -9,7 +9,7 @@ KtMemoryWriteStream::KtMemoryWriteStream(void* buffer, uint32_t capacity)
 KtMemoryWriteStream::KtMemoryWriteStream(const KtMemoryBlock& block)
     : KtMemoryWriteStream(block.data, block.size) {}
 
-KtErrorCode KtMemoryWriteStream::wait(int32_t timeoutMs) {
+KtErrorCode KtMemoryWriteStream::wait(uint32_t timeoutMs) {
   if (!m_pendingSource) return KtErr::kOk;
   KtErrorCode code = m_pendingSource->wait(timeoutMs);
   if (code == KtErr::kOk) m_pendingSource = nullptr;

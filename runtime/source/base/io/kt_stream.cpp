@@ -3,7 +3,7 @@
 
 KtStream::~KtStream() = default;
 
-KtErrorCode KtStream::wait(int32_t) { return KtErr::kOk; }
+KtErrorCode KtStream::wait(uint32_t) { return KtErr::kOk; }
 KtErrorCode KtStream::poll() { return KtErr::kOk; }
 
 KtErrorCode KtStream::readExact(void* buffer, uint32_t length) {

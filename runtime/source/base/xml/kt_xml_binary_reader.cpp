@@ -15,6 +15,7 @@ KtXmlBinaryReader::KtXmlBinaryReader(KtStream* stream, KtIAllocPool* pool, uint3
 KtErrorCode KtXmlBinaryReader::begin() {
   if (m_begun) return KtError::setLast(KtErr::kEALREADY);
   if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kEINVAL);
+  if (!m_buffer) return KtError::setLast(KtErr::kENOMEM);
   uint8_t header[5];
   uint32_t count = 0;
   if (m_stream->read(header, sizeof(header), count) != KtErr::kOk || count < sizeof(header)) return KtErr::kEBADARCH;
@@ -27,6 +28,7 @@ KtErrorCode KtXmlBinaryReader::begin() {
 KtErrorCode KtXmlBinaryReader::beginWithByteOrder(int8_t byteOrder) {
   if (m_begun) return KtError::setLast(KtErr::kEALREADY);
   if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kEINVAL);
+  if (!m_buffer) return KtError::setLast(KtErr::kENOMEM);
   m_byteOrder = byteOrder == 1 ? 1 : 0;
   m_begun = 1;
   return KtErr::kOk;
@@ -51,19 +53,16 @@ KtErrorCode KtXmlBinaryReader::readRecord() {
   for (;;) {
     uint16_t length = 0;
     if (in.readUInt16(length) != KtErr::kOk) {
-      reset();
       return KtError::setLast(KtErr::kEIO);
     }
     if (length == 0) {
       if (pushEndOfDocument()) return KtErr::kOk;
       KtError::setLast(KtErr::kEOVERFLOW);
-      reset();
       return KtErr::kEIO;
     }
     uint8_t kind = 0, open = 0;
     uint16_t count = 0;
     if (in.readUInt8(kind) != KtErr::kOk || in.readUInt8(open) != KtErr::kOk || in.readUInt16(count) != KtErr::kOk) {
-      reset();
       return KtErr::kEIO;
     }
     if (length < 4 || kind > KtXmlReaderNode::kEndOfDocument) {
@@ -74,7 +73,6 @@ KtErrorCode KtXmlBinaryReader::readRecord() {
     uint32_t payloadSize = length - 4u;
     if (kind == KtXmlReaderNode::kComment && m_skipComments) {
       if (payloadSize && m_stream->skip(payloadSize) != KtErr::kOk) {
-        reset();
         return KtErr::kEIO;
       }
       continue;
@@ -84,13 +82,11 @@ KtErrorCode KtXmlBinaryReader::readRecord() {
     uint32_t offset = nextOffset();
     if (static_cast<uint64_t>(offset) + kHeaderSize + stored > m_capacity) {
       KtError::setLast(KtErr::kEOVERFLOW);
-      reset();
       return KtErr::kEIO;
     }
     char* payload = payloadAt(offset);
     payload[0] = 0;
     if (payloadSize && m_stream->readExact(payload, payloadSize) != KtErr::kOk) {
-      reset();
       return KtErr::kEIO;
     }
     if (!payloadHoldsStrings(payload, stored, count)) {

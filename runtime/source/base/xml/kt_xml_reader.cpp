@@ -2,9 +2,9 @@
 #include "base/xml/kt_xml_reader.h"
 
 #include "base/core/kt_string.h"
+#include "base/core/memory/kt_ialloc_pool.h"
 #include "base/io/kt_stream.h"
 #include "base/xml/kt_xml_binary_reader.h"
-#include "kt_xml_pool.h"
 #include "base/xml/kt_xml_text_reader.h"
 
 #include <cstring>
@@ -18,7 +18,7 @@ KtXmlReader::~KtXmlReader() { destroyReader(); }
 void KtXmlReader::destroyReader() {
   if (!m_reader) return;
   m_reader->~KtXmlRecordReader();
-  ktXmlFree(m_pool, m_reader);
+  (void)m_pool->deallocate(m_reader);
   m_reader = nullptr;
 }
 
@@ -40,14 +40,14 @@ KtErrorCode KtXmlReader::begin() {
   uint32_t bufferSize = m_workSize > overhead ? m_workSize - overhead : 0;
   KtErrorCode code;
   if (binary) {
-    void* memory = ktXmlAllocate(m_pool, sizeof(KtXmlBinaryReader), 1);
+    void* memory = m_pool->allocateAligned(sizeof(KtXmlBinaryReader), alignof(KtXmlBinaryReader));
     if (!memory) return KtError::setLast(KtErr::kENOMEM);
     auto* reader = new (memory) KtXmlBinaryReader(m_stream, m_pool, bufferSize);
     m_reader = reader;
     reader->setSkipComments(m_skipComments);
     code = reader->beginWithByteOrder(static_cast<int8_t>(header[0]));
   } else {
-    void* memory = ktXmlAllocate(m_pool, sizeof(KtXmlTextReader), 1);
+    void* memory = m_pool->allocateAligned(sizeof(KtXmlTextReader), alignof(KtXmlTextReader));
     if (!memory) return KtError::setLast(KtErr::kENOMEM);
     auto* reader = new (memory) KtXmlTextReader(m_stream, m_pool, bufferSize);
     m_reader = reader;

@@ -2,14 +2,14 @@
 #include "base/xml/kt_xml_record_reader.h"
 
 #include "base/core/kt_string.h"
-#include "kt_xml_pool.h"
+#include "base/core/memory/kt_ialloc_pool.h"
 
 #include <cstring>
 
 KtXmlRecordReader::KtXmlRecordReader(KtStream* stream, KtIAllocPool* pool, uint32_t workSize)
     : m_stream(stream), m_pool(pool) {
   // Room for at least the base record; a smaller work size reads nothing (84 on the first node).
-  if (workSize >= 2) m_buffer = static_cast<uint8_t*>(ktXmlAllocate(pool, workSize, 1));
+  if (workSize >= 2) m_buffer = static_cast<uint8_t*>(pool->allocateAligned(workSize, 1));
   if (m_buffer) {
     m_capacity = workSize;
     memset(m_buffer, 0, 2);
@@ -17,7 +17,7 @@ KtXmlRecordReader::KtXmlRecordReader(KtStream* stream, KtIAllocPool* pool, uint3
 }
 
 KtXmlRecordReader::~KtXmlRecordReader() {
-  if (m_buffer) ktXmlFree(m_pool, m_buffer);
+  if (m_buffer) (void)m_pool->deallocate(m_buffer);
 }
 
 void KtXmlRecordReader::setStream(KtStream* stream) { m_stream = stream; }
@@ -107,6 +107,7 @@ void KtXmlRecordReader::fillNode(KtXmlReaderNode& out) const {
 KtErrorCode KtXmlRecordReader::nextNodeQuiet(KtXmlReaderNode& out) {
   if (!m_begun) return KtErr::kEIO;
   if (!m_openElement && getDepth() != 0) return KtErr::kEDEVERR;
+  // A failed read leaves the stack as it was, so that the caller can describe it before resetting.
   if (!m_pending) {
     KtErrorCode code = readRecord();
     if (code != KtErr::kOk) return code;
@@ -187,8 +188,14 @@ KtErrorCode KtXmlRecordReader::end() {
   }
 }
 
-KtErrorCode KtXmlRecordReader::nextNode(KtXmlReaderNode& out) {
+KtErrorCode KtXmlRecordReader::nextNodeReset(KtXmlReaderNode& out) {
   KtErrorCode code = nextNodeQuiet(out);
+  if (code != KtErr::kOk && code != KtErr::kEDEVERR) reset();
+  return code;
+}
+
+KtErrorCode KtXmlRecordReader::nextNode(KtXmlReaderNode& out) {
+  KtErrorCode code = nextNodeReset(out);
   return code ? KtError::setLast(code) : code;
 }
 
@@ -199,7 +206,7 @@ KtErrorCode KtXmlRecordReader::leaveNode() {
 
 KtErrorCode KtXmlRecordReader::findNode(KtXmlReaderNode& out, uint32_t kind, const char* text) {
   for (;;) {
-    KtErrorCode code = nextNodeQuiet(out);
+    KtErrorCode code = nextNodeReset(out);
     if (code != KtErr::kOk) return KtError::setLast(code);
     if (out.type == kind && (!text || KtString::compare(out.text, text) == 0)) return KtErr::kOk;
     code = leaveQuiet();

@@ -208,19 +208,21 @@ void KtXmlTextReader::fillAtLeast(uint32_t count) {
   }
 }
 
-KtErrorCode KtXmlTextReader::fail(KtErrorCode code) {
-  reset();
-  return code;
-}
+// Scan failures leave the stack for the caller, which describes it and resets.
+KtErrorCode KtXmlTextReader::fail(KtErrorCode code) { return code; }
 
 KtErrorCode KtXmlTextReader::begin() {
   if (m_begun) return KtError::setLast(KtErr::kEALREADY);
   if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kEINVAL);
+  if (!m_buffer) return KtError::setLast(KtErr::kENOMEM);
   m_begun = 1;
   m_line = 0;
   m_column = 0;
   fillAtLeast(3);
-  if (m_inputAvailable < 3) return KtError::setLast(fail(KtErr::kEBADARCH));
+  if (m_inputAvailable < 3) {
+    reset();
+    return KtError::setLast(KtErr::kEBADARCH);
+  }
   if (m_input[0] == 0xEF && m_input[1] == 0xBB && m_input[2] == 0xBF) m_inputPosition = 3;
   KtXmlReaderNode node;
   KtErrorCode code = nextNodeQuiet(node);
@@ -231,10 +233,11 @@ KtErrorCode KtXmlTextReader::begin() {
       return KtErr::kOk;
     }
     if (KtString::compareN(node.text, "xml", 3) == 0 && leaveQuiet() == KtErr::kOk) return KtErr::kOk;
-    return KtError::setLast(fail(KtErr::kEBADARCH));
+  } else if (code == KtErr::kEDEVERR && nextNodeQuiet(node) == KtErr::kEDEVERR) {
+    return KtErr::kOk;
   }
-  if (code == KtErr::kEDEVERR && nextNodeQuiet(node) == KtErr::kEDEVERR) return KtErr::kOk;
-  return KtError::setLast(fail(KtErr::kEBADARCH));
+  reset();
+  return KtError::setLast(KtErr::kEBADARCH);
 }
 
 KtErrorCode KtXmlTextReader::skipNode() {

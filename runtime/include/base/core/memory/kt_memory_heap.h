@@ -1,0 +1,99 @@
+// The general-purpose pool: address-ordered first fit over an AVL tree of free blocks,
+// with optional guard texts, an integrity walk and a statistics report.
+#pragma once
+
+#include "base/core/memory/kt_ialloc_pool.h"
+
+#include <cstdarg>
+#include <cstdint>
+
+class KtMemoryHeap : public KtIAllocPool {
+  KT_DECLARE_TYPE()
+
+public:
+  static constexpr uint32_t kHeaderSize = 16;
+  static constexpr uint32_t kGuardSize = 32;
+  static constexpr const char* kStartGuard = "[BLOCKSTART] Bound checked mem.";
+  static constexpr const char* kEndGuard = "[BLOCKEND] Bound checked mem.  ";
+
+  // The buffer stays the creator's; params' kind word gives minimumFragment.
+  KtMemoryHeap(void* buffer, uint32_t size, const KtPoolParams& params);
+  KtMemoryHeap(const KtPoolParams& params, void* buffer, uint32_t size);
+  ~KtMemoryHeap() override;
+
+  void* allocateAligned(uint32_t size, uint32_t alignment) override;
+  void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
+  KtErrorCode reallocDown(void* block, uint32_t newSize) override;
+  KtErrorCode deallocate(void* block) override;
+  KtErrorCode reset() override;
+  void* getBaseAddress() override;
+  uint32_t getCapacity() override;
+  uint32_t getFreeSize() override;
+  uint32_t getUsedSize() override;
+  uint32_t getLargestFreeBlock(uint32_t alignment) override;
+  uint32_t getAllocationSize(const void* block) override;
+  KtErrorCode checkIntegrity() override;
+  bool isThreadSafe() override;
+  bool contains(const void* address) override;
+  // Prints the statistics first on 12 with printStatisticsOnFail; a corrupted block (80) also
+  // writes a fatal text to the debug output.
+  KtErrorCode reportErrorArgs(KtErrorCode code, const char* file, uint32_t line, const char* function,
+                              const char* format, va_list args) override;
+  virtual const char* getKindName();
+  // The statistics report, line by line to the debug output.
+  void printStatistics();
+
+  // Read-only views for diagnostics and tests.
+  uint32_t getMinimumFragment() const { return m_minimumFragment; }
+  uint32_t getFreeBlockCount() const;
+  uint32_t getUsedBlockCount() const;
+
+private:
+  struct Node;
+  struct Header;
+
+  void construct(void* buffer, uint32_t size, uint32_t kindWord);
+  void ensureInitialised();
+
+  // Links are 32-bit: (address - start) / 16 + 1, 0 for none, so records stay 16 bytes.
+  uint32_t toLink(const void* p) const;
+  uint8_t* fromLink(uint32_t link) const;
+  Node* node(uint32_t link) const;
+
+  // Free tree.
+  uint32_t treeInsert(uint32_t root, uint32_t link, int depth, bool& grew);
+  uint32_t treeRemove(uint32_t root, uint8_t* address, bool& shrank);
+  uint32_t treeRemoveMin(uint32_t root, uint32_t& minLink, bool& shrank);
+  uint32_t treeRefresh(uint32_t root, uint8_t* address);
+  uint32_t rebalanceLeftHeavy(uint32_t link, bool& heightChanged, bool deleting);
+  uint32_t rebalanceRightHeavy(uint32_t link, bool& heightChanged, bool deleting);
+  void updateAugment(Node* n) const;
+  uint32_t ownExponent(const Node* n) const;
+  void addFree(uint8_t* address, uint32_t bytes);
+  void removeFree(uint8_t* address);
+  uint8_t* findFit(uint32_t link, uint32_t need, uint32_t rounded, uint32_t alignment, uint8_t*& payload) const;
+
+  template <class F>
+  void forEachFree(uint32_t link, F&& visit) const;
+
+  // Used blocks.
+  bool linkInRange(uint32_t link) const;
+  Header* locate(const void* block) const;
+  void linkUsed(Header* h);
+  void unlinkUsed(Header* h);
+  void writeForward(uint8_t* at, const Header* target, uint32_t bytes);
+
+  int checkSubtree(uint32_t link, const uint8_t*& lastEnd, uint64_t& freeBytes, bool& leftFault) const;
+  KtErrorCode checkUsedBlock(const Header* h);
+
+  uint8_t* m_buffer = nullptr;
+  uint32_t m_rawSize = 0;
+  uint8_t* m_start = nullptr;
+  uint32_t m_usableSize = 0;
+  uint32_t m_freeRoot = 0;
+  uint32_t m_usedHead = 0;
+  uint32_t m_guardSize = 0;
+  uint32_t m_minimumFragment = 0;
+  uint32_t m_usedBytes = 0;
+  bool m_initialised = false;
+};

@@ -1,0 +1,745 @@
+// The heap pool: free blocks in an address-keyed AVL tree augmented with the largest size and
+// best alignment below each node; used blocks on a doubly linked list with 16-byte headers.
+#include "base/core/memory/kt_memory_heap.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdarg>
+#include <cstring>
+
+KT_DEFINE_TYPE(KtMemoryHeap, "MemoryHeap", &KtIAllocPool::s_typeInfo);
+
+namespace {
+constexpr const char* kFile = "runtime/source/base/core/memory/kt_memory_heap";
+constexpr uint32_t kSizeMask = 0x0FFFFFFFu;
+constexpr uint32_t kMaxExponent = 20;
+constexpr int kRecordedPath = 32;
+
+inline uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+inline uint64_t roundUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+} // namespace
+
+// Free node: word 3 holds size units and the low exponent bits, word 4 the top exponent bit,
+// the subtree's largest size and the AVL balance (right height minus left height).
+struct KtMemoryHeap::Node {
+  uint32_t left;
+  uint32_t right;
+  uint32_t w2;
+  uint32_t w3;
+
+  uint32_t units() const { return w2 & kSizeMask; }
+  void setUnits(uint32_t u) { w2 = (w2 & ~kSizeMask) | (u & kSizeMask); }
+  uint32_t best() const { return (w2 >> 28) | ((w3 & 1u) << 4); }
+  uint32_t largest() const { return (w3 >> 1) & kSizeMask; }
+  int balance() const { return static_cast<int32_t>(w3) >> 29; }
+  void setBalance(int b) { w3 = (w3 & 0x1FFFFFFFu) | (static_cast<uint32_t>(b) << 29); }
+  void setAugment(uint32_t bestExp, uint32_t largestUnits) {
+    w2 = (w2 & kSizeMask) | (bestExp << 28);
+    w3 = (w3 & 0xE0000000u) | ((largestUnits & kSizeMask) << 1) | ((bestExp >> 4) & 1u);
+  }
+};
+
+// Used header; a forwarding record has next == prev (the real header) and bits 4-31 of w3 zero.
+struct KtMemoryHeap::Header {
+  uint32_t next;
+  uint32_t prev;
+  uint32_t w2;
+  uint32_t w3;
+
+  uint32_t size() const { return w2 & kSizeMask; }
+  uint32_t asked() const { return w3 >> 4; }
+  void setSize(uint32_t s) { w2 = (w2 & ~kSizeMask) | s; }
+  void setAsked(uint32_t a) { w3 = (w3 & 0xFu) | (a << 4); }
+  void setPadding(uint32_t p) {
+    w2 = (w2 & kSizeMask) | ((p & 0xFu) << 28);
+    w3 = (w3 & ~0xFu) | ((p >> 4) & 0xFu);
+  }
+  bool isForward() const { return next == prev && next != 0; }
+};
+
+KtMemoryHeap::KtMemoryHeap(void* buffer, uint32_t size, const KtPoolParams& params) : KtIAllocPool(params) {
+  construct(buffer, size, params.kindWord);
+}
+
+KtMemoryHeap::KtMemoryHeap(const KtPoolParams& params, void* buffer, uint32_t size) : KtIAllocPool(params) {
+  construct(buffer, size, params.kindWord);
+}
+
+KtMemoryHeap::~KtMemoryHeap() = default;
+
+void KtMemoryHeap::construct(void* buffer, uint32_t size, uint32_t kindWord) {
+  m_buffer = static_cast<uint8_t*>(buffer);
+  m_rawSize = size;
+  m_start = reinterpret_cast<uint8_t*>(roundUp(addr(buffer), 16));
+  uint64_t end = addr(buffer) + size;
+  m_usableSize = end > addr(m_start) ? static_cast<uint32_t>((end - addr(m_start)) & ~uint64_t(15)) : 0;
+  m_minimumFragment = static_cast<uint32_t>(roundUp(kindWord, 16));
+}
+
+void KtMemoryHeap::ensureInitialised() {
+  if (!m_initialised) (void)reset();
+}
+
+uint32_t KtMemoryHeap::toLink(const void* p) const {
+  return p ? static_cast<uint32_t>((addr(p) - addr(m_start)) >> 4) + 1 : 0;
+}
+
+uint8_t* KtMemoryHeap::fromLink(uint32_t link) const {
+  return link ? m_start + (static_cast<uint64_t>(link - 1) << 4) : nullptr;
+}
+
+KtMemoryHeap::Node* KtMemoryHeap::node(uint32_t link) const { return reinterpret_cast<Node*>(fromLink(link)); }
+
+// ---- free tree ----
+
+uint32_t KtMemoryHeap::ownExponent(const Node* n) const {
+  uint32_t e = static_cast<uint32_t>(std::countr_zero(static_cast<uint64_t>(addr(n) + 16)));
+  return std::min(e, kMaxExponent);
+}
+
+void KtMemoryHeap::updateAugment(Node* n) const {
+  uint32_t bestExp = ownExponent(n);
+  uint32_t largest = n->units();
+  if (n->left) {
+    const Node* l = node(n->left);
+    bestExp = std::max(bestExp, l->best());
+    largest = std::max(largest, l->largest());
+  }
+  if (n->right) {
+    const Node* r = node(n->right);
+    bestExp = std::max(bestExp, r->best());
+    largest = std::max(largest, r->largest());
+  }
+  n->setAugment(bestExp, largest);
+}
+
+namespace {
+// General AVL rotations with balance = h(right) - h(left).
+template <class NodeT, class Resolve>
+uint32_t rotateLeft(uint32_t xl, Resolve node) {
+  NodeT* x = node(xl);
+  uint32_t yl = x->right;
+  NodeT* y = node(yl);
+  x->right = y->left;
+  y->left = xl;
+  int xb = x->balance() - 1 - std::max(y->balance(), 0);
+  x->setBalance(xb);
+  y->setBalance(y->balance() - 1 + std::min(xb, 0));
+  return yl;
+}
+
+template <class NodeT, class Resolve>
+uint32_t rotateRight(uint32_t xl, Resolve node) {
+  NodeT* x = node(xl);
+  uint32_t yl = x->left;
+  NodeT* y = node(yl);
+  x->left = y->right;
+  y->right = xl;
+  int xb = x->balance() + 1 - std::min(y->balance(), 0);
+  x->setBalance(xb);
+  y->setBalance(y->balance() + 1 + std::max(xb, 0));
+  return yl;
+}
+} // namespace
+
+// Node balance is +2: rotate; heightChanged reports whether the subtree lost height against
+// before the rotation (deletion) or is back to its old height (insertion).
+uint32_t KtMemoryHeap::rebalanceRightHeavy(uint32_t link, bool& heightChanged, bool deleting) {
+  auto resolve = [this](uint32_t l) { return node(l); };
+  Node* n = node(link);
+  if (node(n->right)->balance() < 0) {
+    Node* r = node(n->right);
+    n->right = rotateRight<Node>(n->right, resolve);
+    updateAugment(r);
+    updateAugment(node(n->right));
+  }
+  uint32_t top = rotateLeft<Node>(link, resolve);
+  updateAugment(n);
+  updateAugment(node(top));
+  heightChanged = deleting ? node(top)->balance() == 0 : false;
+  return top;
+}
+
+uint32_t KtMemoryHeap::rebalanceLeftHeavy(uint32_t link, bool& heightChanged, bool deleting) {
+  auto resolve = [this](uint32_t l) { return node(l); };
+  Node* n = node(link);
+  if (node(n->left)->balance() > 0) {
+    Node* l = node(n->left);
+    n->left = rotateLeft<Node>(n->left, resolve);
+    updateAugment(l);
+    updateAugment(node(n->left));
+  }
+  uint32_t top = rotateRight<Node>(link, resolve);
+  updateAugment(n);
+  updateAugment(node(top));
+  heightChanged = deleting ? node(top)->balance() == 0 : false;
+  return top;
+}
+
+uint32_t KtMemoryHeap::treeInsert(uint32_t root, uint32_t link, int depth, bool& grew) {
+  if (!root) {
+    if (depth > kRecordedPath)
+      KtLog::output("###\n### FATAL ERROR: createFreeBlock: failed. Balance Stack corruption ahead! ###\n###\n");
+    grew = true;
+    return link;
+  }
+  Node* r = node(root);
+  if (fromLink(link) < fromLink(root)) {
+    r->left = treeInsert(r->left, link, depth + 1, grew);
+    if (grew) {
+      r->setBalance(r->balance() - 1);
+      if (r->balance() == 0) grew = false;
+      else if (r->balance() == -2) return rebalanceLeftHeavy(root, grew, false);
+    }
+  } else {
+    r->right = treeInsert(r->right, link, depth + 1, grew);
+    if (grew) {
+      r->setBalance(r->balance() + 1);
+      if (r->balance() == 0) grew = false;
+      else if (r->balance() == 2) return rebalanceRightHeavy(root, grew, false);
+    }
+  }
+  updateAugment(r);
+  return root;
+}
+
+uint32_t KtMemoryHeap::treeRemoveMin(uint32_t root, uint32_t& minLink, bool& shrank) {
+  Node* r = node(root);
+  if (!r->left) {
+    minLink = root;
+    shrank = true;
+    return r->right;
+  }
+  r->left = treeRemoveMin(r->left, minLink, shrank);
+  if (shrank) {
+    r->setBalance(r->balance() + 1);
+    if (r->balance() == 1) shrank = false;
+    else if (r->balance() == 2) return rebalanceRightHeavy(root, shrank, true);
+  }
+  updateAugment(r);
+  return root;
+}
+
+uint32_t KtMemoryHeap::treeRemove(uint32_t root, uint8_t* address, bool& shrank) {
+  if (!root) {
+    shrank = false;
+    return 0;
+  }
+  Node* r = node(root);
+  uint8_t* at = fromLink(root);
+  if (address < at) {
+    r->left = treeRemove(r->left, address, shrank);
+    if (shrank) {
+      r->setBalance(r->balance() + 1);
+      if (r->balance() == 1) shrank = false;
+      else if (r->balance() == 2) return rebalanceRightHeavy(root, shrank, true);
+    }
+  } else if (address > at) {
+    r->right = treeRemove(r->right, address, shrank);
+    if (shrank) {
+      r->setBalance(r->balance() - 1);
+      if (r->balance() == -1) shrank = false;
+      else if (r->balance() == -2) return rebalanceLeftHeavy(root, shrank, true);
+    }
+  } else {
+    if (!r->left || !r->right) {
+      shrank = true;
+      return r->left ? r->left : r->right;
+    }
+    // The successor takes the removed node's place in the tree.
+    uint32_t succ = 0;
+    uint32_t right = treeRemoveMin(r->right, succ, shrank);
+    Node* s = node(succ);
+    s->left = r->left;
+    s->right = right;
+    s->setBalance(r->balance());
+    root = succ;
+    r = s;
+    if (shrank) {
+      r->setBalance(r->balance() - 1);
+      if (r->balance() == -1) shrank = false;
+      else if (r->balance() == -2) return rebalanceLeftHeavy(root, shrank, true);
+    }
+  }
+  updateAugment(r);
+  return root;
+}
+
+uint32_t KtMemoryHeap::treeRefresh(uint32_t root, uint8_t* address) {
+  if (!root) return 0;
+  Node* r = node(root);
+  uint8_t* at = fromLink(root);
+  if (address < at) treeRefresh(r->left, address);
+  else if (address > at) treeRefresh(r->right, address);
+  updateAugment(r);
+  return root;
+}
+
+// Adds [address, address + bytes) to the tree, merged with free neighbours on both sides.
+void KtMemoryHeap::addFree(uint8_t* address, uint32_t bytes) {
+  m_usedBytes -= bytes;
+  Node* pred = nullptr;
+  Node* succ = nullptr;
+  for (uint32_t l = m_freeRoot; l;) {
+    Node* n = node(l);
+    if (reinterpret_cast<uint8_t*>(n) < address) {
+      pred = n;
+      l = n->right;
+    } else {
+      succ = n;
+      l = n->left;
+    }
+  }
+  bool changed = false;
+  if (succ && reinterpret_cast<uint8_t*>(succ) == address + bytes) {
+    bytes += succ->units() << 4;
+    m_freeRoot = treeRemove(m_freeRoot, reinterpret_cast<uint8_t*>(succ), changed);
+  }
+  if (pred && reinterpret_cast<uint8_t*>(pred) + (static_cast<uint64_t>(pred->units()) << 4) == address) {
+    pred->setUnits(pred->units() + (bytes >> 4));
+    treeRefresh(m_freeRoot, reinterpret_cast<uint8_t*>(pred));
+    return;
+  }
+  Node* n = reinterpret_cast<Node*>(address);
+  n->left = 0;
+  n->right = 0;
+  n->w2 = bytes >> 4;
+  n->w3 = 0;
+  updateAugment(n);
+  m_freeRoot = treeInsert(m_freeRoot, toLink(n), 1, changed);
+}
+
+void KtMemoryHeap::removeFree(uint8_t* address) {
+  bool shrank = false;
+  m_usedBytes += reinterpret_cast<Node*>(address)->units() << 4;
+  m_freeRoot = treeRemove(m_freeRoot, address, shrank);
+}
+
+// First fit in address order; subtrees whose largest size and best alignment cannot meet
+// the request are skipped whole.
+uint8_t* KtMemoryHeap::findFit(uint32_t link, uint32_t need, uint32_t rounded, uint32_t alignment,
+                               uint8_t*& payload) const {
+  while (link) {
+    const Node* n = node(link);
+    uint32_t bestAlign = 1u << n->best();
+    uint32_t extra = alignment > bestAlign ? (alignment - bestAlign) >> 4 : 0;
+    if (static_cast<uint64_t>(need) + extra > n->largest()) return nullptr;
+    if (uint8_t* found = findFit(n->left, need, rounded, alignment, payload)) return found;
+    uint8_t* at = fromLink(link);
+    uint64_t p = roundUp(addr(at) + 16 + m_guardSize, alignment);
+    if (p + rounded + m_guardSize <= addr(at) + (static_cast<uint64_t>(n->units()) << 4)) {
+      payload = reinterpret_cast<uint8_t*>(p);
+      return at;
+    }
+    link = n->right;
+  }
+  return nullptr;
+}
+
+// ---- used list ----
+
+void KtMemoryHeap::linkUsed(Header* h) {
+  uint32_t self = toLink(h);
+  h->next = m_usedHead;
+  h->prev = 0;
+  if (m_usedHead) reinterpret_cast<Header*>(fromLink(m_usedHead))->prev = self;
+  m_usedHead = self;
+}
+
+void KtMemoryHeap::unlinkUsed(Header* h) {
+  if (h->prev) reinterpret_cast<Header*>(fromLink(h->prev))->next = h->next;
+  else m_usedHead = h->next;
+  if (h->next) reinterpret_cast<Header*>(fromLink(h->next))->prev = h->prev;
+}
+
+void KtMemoryHeap::writeForward(uint8_t* at, const Header* target, uint32_t bytes) {
+  Header* f = reinterpret_cast<Header*>(at);
+  f->next = f->prev = toLink(target);
+  f->w2 = bytes & kSizeMask;
+  f->w3 = 0;
+}
+
+// ---- operations ----
+
+KtErrorCode KtMemoryHeap::reset() {
+  m_start = reinterpret_cast<uint8_t*>(roundUp(addr(m_buffer), 16));
+  uint64_t end = addr(m_buffer) + m_rawSize;
+  m_usableSize = end > addr(m_start) ? static_cast<uint32_t>((end - addr(m_start)) & ~uint64_t(15)) : 0;
+  m_freeRoot = 0;
+  m_usedHead = 0;
+  m_guardSize = (m_flags & KtPoolFlags::boundsChecking) ? kGuardSize : 0;
+  m_statistics = KtPoolStatistics{};
+  m_usedBytes = m_usableSize;
+  if (m_usableSize >= 16) addFree(m_start, m_usableSize);
+  m_initialised = true;
+  return 0;
+}
+
+void* KtMemoryHeap::allocateAlignedTagged(const char*, uint32_t, uint32_t size, uint32_t alignment) {
+  return allocateAligned(size, alignment);
+}
+
+void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
+  ensureInitialised();
+  uint32_t a = std::max<uint32_t>(std::bit_ceil(std::max<uint32_t>(alignment, 1)), 16);
+  uint64_t rounded = roundUp(size, 16);
+  uint64_t worst = rounded + 2ull * m_guardSize + 16 + 2ull * m_minimumFragment;
+  uint8_t* payload = nullptr;
+  uint8_t* at = nullptr;
+  if (worst <= kSizeMask && a <= (1u << 27))
+    at = findFit(m_freeRoot, static_cast<uint32_t>((rounded + 16) >> 4), static_cast<uint32_t>(rounded), a, payload);
+  if (!at) {
+    reportError(KtErr::kENOMEM, kFile, __LINE__, "allocateAligned",
+                "Allocation error. Requested size:%d, Free Memory:%d  Largest Free Block:%d, HeapSize:%d, Alignment: %d",
+                static_cast<int>(size), static_cast<int>(getFreeSize()), static_cast<int>(getLargestFreeBlock(1)),
+                static_cast<int>(getCapacity()), static_cast<int>(alignment));
+    return nullptr;
+  }
+  uint32_t freeBytes = reinterpret_cast<Node*>(at)->units() << 4;
+  removeFree(at);
+  uint8_t* nominal = payload - m_guardSize - 16;
+  uint32_t gap = static_cast<uint32_t>(nominal - at);
+  uint32_t blockBytes = static_cast<uint32_t>(rounded) + 2 * m_guardSize + 16;
+  uint32_t tail = freeBytes > gap + blockBytes ? freeBytes - gap - blockBytes : 0;
+  Header* h = reinterpret_cast<Header*>(nominal);
+  uint32_t padding = 0;
+  bool splitGap = false;
+  bool splitTail = false;
+  if (gap != 0 && gap < m_minimumFragment) {
+    h = reinterpret_cast<Header*>(at);
+    blockBytes += gap;
+    padding = gap;
+  } else if (gap != 0) {
+    splitGap = true;
+  }
+  uint8_t* nominalEnd = payload + rounded + m_guardSize;
+  if (tail != 0 && tail < m_minimumFragment) blockBytes += tail;
+  else if (tail != 0) splitTail = true;
+  linkUsed(h);
+  h->w2 = 0;
+  h->w3 = 0;
+  h->setSize(blockBytes);
+  h->setAsked(size);
+  h->setPadding(padding);
+  if (padding) writeForward(nominal, h, padding);
+  if (tail != 0 && !splitTail) writeForward(nominalEnd, h, tail);
+  if (splitGap) addFree(at, gap);
+  if (splitTail) addFree(nominalEnd, tail);
+  if (m_guardSize) {
+    KtString::copyBounded(reinterpret_cast<char*>(payload - m_guardSize), kStartGuard, m_guardSize);
+    KtString::copyBounded(reinterpret_cast<char*>(payload + size), kEndGuard, m_guardSize);
+  }
+  m_statistics.wastedBytes += blockBytes - size;
+  countAllocation();
+  fillNewBlock(payload, size);
+  return payload;
+}
+
+bool KtMemoryHeap::linkInRange(uint32_t link) const {
+  return link != 0 && (link - 1) < (m_usableSize >> 4);
+}
+
+// Resolves a payload to its real header and checks that the header describes a live block:
+// sizes consistent with the asked size, and both list neighbours pointing back at it.
+KtMemoryHeap::Header* KtMemoryHeap::locate(const void* block) const {
+  uint64_t p = addr(block);
+  uint64_t end = addr(m_start) + m_usableSize;
+  if ((p & 15) != 0 || p < addr(m_start) + 16 + m_guardSize || p + m_guardSize > end) return nullptr;
+  uint8_t* nominal = reinterpret_cast<uint8_t*>(p - m_guardSize - 16);
+  Header* h = reinterpret_cast<Header*>(nominal);
+  uint32_t padding = 0;
+  if (h->isForward()) {
+    if (!linkInRange(h->next)) return nullptr;
+    padding = h->w2 & kSizeMask;
+    uint8_t* target = fromLink(h->next);
+    if (padding == 0 || target + padding != nominal) return nullptr;
+    h = reinterpret_cast<Header*>(target);
+  }
+  uint64_t expected = roundUp(h->asked(), 16) + 2ull * m_guardSize + 16 + padding;
+  uint64_t size = h->size();
+  if (addr(h) + size > end) return nullptr;
+  if (size != expected) {
+    if (size < expected + 16) return nullptr;
+    const Header* t = reinterpret_cast<const Header*>(addr(h) + expected);
+    if (!t->isForward() || t->next != toLink(h) || (t->w2 & kSizeMask) != size - expected) return nullptr;
+  }
+  uint32_t self = toLink(h);
+  if (h->prev) {
+    if (!linkInRange(h->prev) || reinterpret_cast<Header*>(fromLink(h->prev))->next != self) return nullptr;
+  } else if (m_usedHead != self) {
+    return nullptr;
+  }
+  if (h->next && (!linkInRange(h->next) || reinterpret_cast<Header*>(fromLink(h->next))->prev != self)) return nullptr;
+  if (m_flags & KtPoolFlags::verifyUsedList) {
+    uint32_t steps = 0;
+    uint32_t l = m_usedHead;
+    for (; l && l != self && steps <= m_statistics.liveCount; ++steps) l = reinterpret_cast<Header*>(fromLink(l))->next;
+    if (l != self) return nullptr;
+  }
+  return h;
+}
+
+KtErrorCode KtMemoryHeap::deallocate(void* block) {
+  ensureInitialised();
+  if (!block) return 0;
+  uint8_t* payload = static_cast<uint8_t*>(block);
+  if (payload < m_buffer || payload >= m_buffer + m_rawSize)
+    return reportError(KtErr::kEFAULT, kFile, __LINE__, "deallocate", "Invalid address %p for this heap", block);
+  Header* h = locate(payload);
+  if (!h)
+    return reportError(KtErr::kEINVAL, kFile, __LINE__, "deallocate", "Failed to find the address in the allocated list");
+  uint32_t asked = h->asked();
+  if (m_guardSize) {
+    if (KtString::compareN(reinterpret_cast<char*>(payload - m_guardSize), kStartGuard, m_guardSize) != 0)
+      return reportError(KtErr::kEAUTH, kFile, __LINE__, "deallocate", "Start bounding check buffer corrupt");
+    if (KtString::compareN(reinterpret_cast<char*>(payload + asked), kEndGuard, m_guardSize) != 0)
+      return reportError(KtErr::kEAUTH, kFile, __LINE__, "deallocate", "End bounding check buffer corrupt");
+  }
+  uint32_t size = h->size();
+  m_statistics.wastedBytes -= size - asked;
+  if (m_flags & KtPoolFlags::trashOnFree) ktFillPattern(payload - m_guardSize, asked + 2 * m_guardSize, kKtPoolFreePattern);
+  unlinkUsed(h);
+  addFree(reinterpret_cast<uint8_t*>(h), size);
+  countFree();
+  return 0;
+}
+
+KtErrorCode KtMemoryHeap::reallocDown(void* block, uint32_t newSize) {
+  ensureInitialised();
+  if (!block) return 0;
+  uint8_t* payload = static_cast<uint8_t*>(block);
+  if (payload < m_buffer || payload >= m_buffer + m_rawSize)
+    return reportError(KtErr::kEFAULT, kFile, __LINE__, "reallocDown", "Invalid address for this heap");
+  Header* h = locate(payload);
+  if (!h)
+    return reportError(KtErr::kEINVAL, kFile, __LINE__, "reallocDown", "Failed to find the address in the allocated list");
+  uint32_t oldAsked = h->asked();
+  uint64_t oldRounded = roundUp(oldAsked, 16);
+  uint64_t newRounded = roundUp(newSize, 16);
+  if (newRounded > oldRounded)
+    return reportError(KtErr::kEFBIG, kFile, __LINE__, "reallocDown", "ReallocDown size too large");
+  uint8_t* newEnd = payload + newRounded + m_guardSize;
+  uint32_t freed = static_cast<uint32_t>(reinterpret_cast<uint8_t*>(h) + h->size() - newEnd);
+  bool split = freed != 0 && freed >= m_minimumFragment;
+  if (m_guardSize) {
+    if (KtString::compareN(reinterpret_cast<char*>(payload + oldAsked), kEndGuard, m_guardSize) != 0)
+      return reportError(KtErr::kEAUTH, kFile, __LINE__, "reallocDown", "End bounding check buffer corrupt");
+    KtString::copyBounded(reinterpret_cast<char*>(payload + newSize), kEndGuard, m_guardSize);
+  } else if (!split) {
+    return 0;
+  }
+  // Waste follows the asked size so that deallocate takes back exactly what was counted.
+  m_statistics.wastedBytes += oldAsked - newSize;
+  h->setAsked(newSize);
+  if (!split) {
+    if (freed != 0 && newRounded != oldRounded) writeForward(newEnd, h, freed);
+    return 0;
+  }
+  h->setSize(h->size() - freed);
+  m_statistics.wastedBytes -= freed;
+  addFree(newEnd, freed);
+  refreshUsage();
+  return 0;
+}
+
+void* KtMemoryHeap::getBaseAddress() { return m_buffer; }
+uint32_t KtMemoryHeap::getCapacity() { return m_rawSize; }
+uint32_t KtMemoryHeap::getFreeSize() { return m_usableSize - m_usedBytes; }
+uint32_t KtMemoryHeap::getUsedSize() { return m_usedBytes; }
+bool KtMemoryHeap::isThreadSafe() { return false; }
+const char* KtMemoryHeap::getKindName() { return "heap"; }
+
+bool KtMemoryHeap::contains(const void* address) {
+  return static_cast<const uint8_t*>(address) >= m_buffer && static_cast<const uint8_t*>(address) < m_buffer + m_rawSize;
+}
+
+uint32_t KtMemoryHeap::getAllocationSize(const void* block) {
+  const Header* h = m_initialised ? locate(block) : nullptr;
+  return h ? h->asked() : 0;
+}
+
+template <class F>
+void KtMemoryHeap::forEachFree(uint32_t link, F&& visit) const {
+  while (link) {
+    const Node* n = node(link);
+    forEachFree(n->left, visit);
+    visit(n);
+    link = n->right;
+  }
+}
+
+uint32_t KtMemoryHeap::getLargestFreeBlock(uint32_t alignment) {
+  ensureInitialised();
+  uint64_t a = std::bit_ceil(std::max<uint32_t>(alignment, 1));
+  uint64_t best = 0;
+  forEachFree(m_freeRoot, [&](const Node* n) {
+    uint64_t p = roundUp(addr(n) + 16 + m_guardSize, a);
+    uint64_t end = addr(n) + (static_cast<uint64_t>(n->units()) << 4);
+    if (end > p + m_guardSize) best = std::max(best, end - p - m_guardSize);
+  });
+  return best >= 16 ? static_cast<uint32_t>(best - 16) : 0;
+}
+
+uint32_t KtMemoryHeap::getFreeBlockCount() const {
+  uint32_t count = 0;
+  forEachFree(m_freeRoot, [&](const Node*) { ++count; });
+  return count;
+}
+
+uint32_t KtMemoryHeap::getUsedBlockCount() const {
+  uint32_t count = 0;
+  for (uint32_t l = m_usedHead; l; l = reinterpret_cast<Header*>(fromLink(l))->next) ++count;
+  return count;
+}
+
+// Checks one subtree: links in range, address order, no free neighbours left unmerged,
+// AVL balance and the augmented fields. Answers the subtree height, or -1 on a fault.
+int KtMemoryHeap::checkSubtree(uint32_t link, const uint8_t*& lastEnd, uint64_t& freeBytes, bool& leftFault) const {
+  if (!link) return 0;
+  const Node* n = node(link);
+  if (n->left && !linkInRange(n->left)) return leftFault = true, -1;
+  if (n->right && !linkInRange(n->right)) return leftFault = false, -1;
+  int lh = checkSubtree(n->left, lastEnd, freeBytes, leftFault);
+  if (lh < 0) return -1;
+  const uint8_t* at = reinterpret_cast<const uint8_t*>(n);
+  uint64_t bytes = static_cast<uint64_t>(n->units()) << 4;
+  if (bytes == 0 || (lastEnd && at <= lastEnd) || addr(at) + bytes > addr(m_start) + m_usableSize)
+    return leftFault = true, -1;
+  lastEnd = at + bytes;
+  freeBytes += bytes;
+  int rh = checkSubtree(n->right, lastEnd, freeBytes, leftFault);
+  if (rh < 0) return -1;
+  uint32_t bestExp = ownExponent(n);
+  uint32_t largest = n->units();
+  for (uint32_t child : {n->left, n->right}) {
+    if (!child) continue;
+    bestExp = std::max(bestExp, node(child)->best());
+    largest = std::max(largest, node(child)->largest());
+  }
+  if (rh - lh != n->balance() || bestExp != n->best() || largest != n->largest()) return leftFault = rh < lh, -1;
+  return std::max(lh, rh) + 1;
+}
+
+KtErrorCode KtMemoryHeap::checkUsedBlock(const Header* h) {
+  uint64_t g = m_guardSize;
+  uint64_t base = addr(h);
+  uint64_t size = h->size();
+  uint64_t rounded = roundUp(h->asked(), 16);
+  auto sound = [&](uint64_t padding) {
+    uint64_t expected = rounded + 2 * g + 16 + padding;
+    if (expected > size) return false;
+    const char* payload = reinterpret_cast<const char*>(base + padding + 16 + g);
+    if (KtString::compareN(payload - g, kStartGuard, g) != 0) return false;
+    if (KtString::compareN(payload + h->asked(), kEndGuard, g) != 0) return false;
+    if (size == expected) return true;
+    if (size < expected + 16) return false;
+    const Header* t = reinterpret_cast<const Header*>(base + expected);
+    return t->isForward() && t->next == toLink(h) && (t->w3 >> 4) == 0 && (t->w2 & kSizeMask) == size - expected;
+  };
+  if (base + size <= addr(m_start) + m_usableSize) {
+    if (sound(0)) return 0;
+    for (uint64_t off = 16; size >= 2 * g + rounded + 16 && off <= size - 2 * g - rounded - 16; off += 16) {
+      const Header* f = reinterpret_cast<const Header*>(base + off);
+      if (f->isForward() && f->next == toLink(h) && (f->w3 >> 4) == 0 && (f->w2 & kSizeMask) == off && sound(off))
+        return 0;
+    }
+  }
+  return reportError(KtErr::kEAUTH, kFile, __LINE__, "checkIntegrity",
+                     "Bounding check buffer and/or allocation tags appear to be corrupt");
+}
+
+KtErrorCode KtMemoryHeap::checkIntegrity() {
+  if (!m_initialised) return 0;
+  if (m_freeRoot && !linkInRange(m_freeRoot))
+    return reportError(KtErr::kEFAULT, kFile, __LINE__, "checkIntegrity", "Invalid left point in a free memory node");
+  const uint8_t* lastEnd = nullptr;
+  uint64_t freeBytes = 0;
+  bool leftFault = true;
+  if (checkSubtree(m_freeRoot, lastEnd, freeBytes, leftFault) < 0 || freeBytes != m_usableSize - m_usedBytes)
+    return reportError(KtErr::kEFAULT, kFile, __LINE__, "checkIntegrity",
+                       leftFault ? "Invalid left point in a free memory node" : "Invalid right point in a free memory node");
+  uint32_t previous = 0;
+  uint32_t steps = 0;
+  for (uint32_t l = m_usedHead; l; l = reinterpret_cast<const Header*>(fromLink(l))->next, ++steps) {
+    if (!linkInRange(l) || steps > m_statistics.liveCount)
+      return reportError(KtErr::kEFAULT, kFile, __LINE__, "checkIntegrity", "Invalid next point in a used memory tag");
+    const Header* h = reinterpret_cast<const Header*>(fromLink(l));
+    if (h->prev != previous)
+      return reportError(KtErr::kEFAULT, kFile, __LINE__, "checkIntegrity", "Invalid prev point in a used memory tag");
+    previous = l;
+  }
+  if (!m_guardSize) return 0;
+  for (uint32_t l = m_usedHead; l; l = reinterpret_cast<const Header*>(fromLink(l))->next)
+    if (KtErrorCode code = checkUsedBlock(reinterpret_cast<const Header*>(fromLink(l)))) return code;
+  return 0;
+}
+
+void KtMemoryHeap::printStatistics() {
+  uint32_t freeCount = 0;
+  uint32_t largestFree = 0;
+  uint32_t smallestFree = 0xFFFFFFFFu;
+  uint32_t overhead = 2 * m_guardSize + 16;
+  forEachFree(m_freeRoot, [&](const Node* n) {
+    uint32_t bytes = n->units() << 4;
+    uint32_t room = bytes > overhead ? bytes - overhead : 0;
+    ++freeCount;
+    largestFree = std::max(largestFree, room);
+    smallestFree = std::min(smallestFree, room);
+  });
+  uint32_t usedCount = 0;
+  uint32_t wasted = 0;
+  uint32_t largestUsed = 0;
+  uint32_t smallestUsed = 0xFFFFFFFFu;
+  for (uint32_t l = m_usedHead; l; l = reinterpret_cast<const Header*>(fromLink(l))->next) {
+    const Header* h = reinterpret_cast<const Header*>(fromLink(l));
+    ++usedCount;
+    wasted += h->size() - h->asked();
+    largestUsed = std::max(largestUsed, h->size());
+    smallestUsed = std::min(smallestUsed, h->size());
+  }
+  uint32_t used = getUsedSize();
+  uint32_t capacity = getCapacity();
+  float usage = capacity ? static_cast<float>(used) * 100.0f / static_cast<float>(capacity) : 0.0f;
+  float waste = used ? static_cast<float>(wasted) * 100.0f / static_cast<float>(used) : 0.0f;
+  char a[32];
+  char b[32];
+  KtLog::output("\n\n--- Vosk KtMemoryHeap Statistics ----------------------------------\n");
+  KtLog::output("Heap Name:\t\t\t\t\"%s\"\n", getName());
+  KtString::formatSize(a, sizeof a, capacity);
+  KtLog::output("Capacity:\t\t\t\t%s\n", a);
+  KtString::formatSize(a, sizeof a, used);
+  KtLog::output("Usage:\t\t\t\t\t%.2f%% (%s allocated)\n", static_cast<double>(usage), a);
+  KtString::formatSize(a, sizeof a, wasted);
+  KtLog::output("Wasted:\t\t\t\t\t%s (%.2f%% of usage)\n", a, static_cast<double>(waste));
+  KtLog::output("Block Count:\t\t\t%u used blocks, %u free blocks\n", usedCount, freeCount);
+  KtString::formatSize(a, sizeof a, largestFree);
+  KtString::formatSize(b, sizeof b, smallestFree);
+  KtLog::output("Largest free block:\t\t%s\n", a);
+  KtLog::output("Smallest free block:\t%s\n", b);
+  KtString::formatSize(a, sizeof a, freeCount ? getFreeSize() / freeCount : 0);
+  KtLog::output("Average free size:\t\t%s\n", a);
+  KtString::formatSize(a, sizeof a, largestUsed);
+  KtString::formatSize(b, sizeof b, smallestUsed);
+  KtLog::output("Largest used block:\t\t%s\n", a);
+  KtLog::output("Smallest used block:\t%s\n", b);
+  KtString::formatSize(a, sizeof a, usedCount ? used / usedCount : 0);
+  KtLog::output("Average used size:\t\t%s\n", a);
+  KtLog::output("-------------------------------------------------------------------\n\n");
+}
+
+KtErrorCode KtMemoryHeap::reportErrorArgs(KtErrorCode code, const char* file, uint32_t line, const char* function,
+                                          const char* format, va_list args) {
+  if (code == KtErr::kENOMEM && (m_flags & KtPoolFlags::printStatisticsOnFail)) printStatistics();
+  if (code == KtErr::kEAUTH) {
+    char message[256];
+    va_list copy;
+    va_copy(copy, args);
+    KtString::formatArgs(message, sizeof message, format, copy);
+    va_end(copy);
+    KtLog::output("###\n### FATAL ERROR: %s: %s (heap \"%s\") ###\n###\n", function, message, getName());
+  }
+  return KtIAllocPool::reportErrorArgs(code, file, line, function, format, args);
+}

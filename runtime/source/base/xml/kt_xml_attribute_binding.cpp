@@ -1,0 +1,62 @@
+// Attribute binding: match by name in table order, convert by the entry's type.
+#include "base/xml/kt_xml_attribute_binding.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/xml/kt_i_xml_reader.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+// 0 or 5; a value that only starts with a number converts as far as it goes, as sscanf does.
+KtErrorCode convert(const KtXmlAttributeBindingEntry& entry, const char* value) {
+  void* d = entry.destination;
+  switch (entry.type) {
+    case KtXmlAttributeBindingEntry::kInt32: return sscanf(value, "%" SCNd32, static_cast<int32_t*>(d)) == 1 ? 0 : KtErr::kEIO;
+    case KtXmlAttributeBindingEntry::kUInt32:
+      return KtString::parseSize(value, *static_cast<uint32_t*>(d)) == KtErr::kOk ? 0 : KtErr::kEIO;
+    case KtXmlAttributeBindingEntry::kInt64: return sscanf(value, "%" SCNd64, static_cast<int64_t*>(d)) == 1 ? 0 : KtErr::kEIO;
+    case KtXmlAttributeBindingEntry::kUInt64Hex: return sscanf(value, "%" SCNx64, static_cast<uint64_t*>(d)) == 1 ? 0 : KtErr::kEIO;
+    case KtXmlAttributeBindingEntry::kFloat: return sscanf(value, "%f", static_cast<float*>(d)) == 1 ? 0 : KtErr::kEIO;
+    case KtXmlAttributeBindingEntry::kDouble: return sscanf(value, "%lf", static_cast<double*>(d)) == 1 ? 0 : KtErr::kEIO;
+    case KtXmlAttributeBindingEntry::kBool:
+      *static_cast<bool*>(d) = KtString::compareNoCase(value, "true") == 0 || value[0] == '1';
+      return 0;
+    case KtXmlAttributeBindingEntry::kTextPointer: *static_cast<const char**>(d) = value; return 0;
+    case KtXmlAttributeBindingEntry::kTextBuffer:
+      if (entry.size) KtString::copyBounded(static_cast<char*>(d), value, entry.size);
+      return 0;
+    default: return 0;
+  }
+}
+
+} // namespace
+
+namespace KtXmlAttributeBindingReader {
+
+KtErrorCode read(KtIXmlReader& reader, KtXmlAttributeBindingEntry* entries, uint32_t count, uint32_t requiredMask,
+                 uint32_t* seenMask) {
+  uint32_t seen = 0;
+  uint32_t limit = count < 32 ? count : 32;
+  KtXmlAttribute attribute;
+  KtErrorScope quiet;  // the walk's closing 83 is expected, not a failure of the binding
+  while (reader.nextAttribute(attribute) == KtErr::kOk) {
+    for (uint32_t i = 0; i < limit; ++i) {
+      if ((seen & (1u << i)) || KtString::compare(entries[i].name, attribute.name) != 0) continue;
+      seen |= 1u << i;
+      if (convert(entries[i], attribute.value ? attribute.value : "") != KtErr::kOk) {
+        KtLog::outputArgs("ENGINE", "XML binding: attribute %s has a bad value \"%s\"\n", attribute.name,
+                          attribute.value ? attribute.value : "");
+        return KtError::setLast(KtErr::kEIO);
+      }
+      break;
+    }
+  }
+  if (seenMask) *seenMask = seen;
+  if ((seen & requiredMask) != requiredMask) return KtError::setLast(KtErr::kESHLIBVERS);
+  return KtErr::kOk;
+}
+
+} // namespace KtXmlAttributeBindingReader

@@ -1,0 +1,271 @@
+// Documents built from the pull reader, typed attribute parsing and binding tables.
+#include "base/core/kt_dynamic_string.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "base/xml/kt_xml_attribute_binding.h"
+#include "base/xml/kt_xml_document.h"
+#include "base/xml/kt_xml_reader.h"
+#include "base/xml/kt_xml_tree_node.h"
+#include "support/kt_failing_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Loaded {
+  explicit Loaded(const std::string& text, KtIAllocPool& pool = KtMemorySystem::getDefault(), uint32_t strings = 8192)
+      : source(text), stream(source.data(), static_cast<uint32_t>(source.size())), reader(&stream, &pool, 4096),
+        document(&pool, strings) {
+    result = document.load(reader);
+  }
+  std::string source;
+  KtMemoryReadStream stream;
+  KtXmlReader reader;
+  KtXmlDocument document;
+  KtErrorCode result;
+};
+
+TEST(XmlDocumentTest, AttributesComeBeforeChildren) {
+  Loaded d("<?xml version='1.0'?><r a='1' b='2'>text<c/></r>");
+  ASSERT_EQ(d.result, 0);
+  KtIXmlTreeNode* root = d.document.getRootElement();
+  ASSERT_NE(root, nullptr);
+  EXPECT_STREQ(root->getName(), "r");
+  EXPECT_STREQ(root->getValue(), "r");
+  const char* expected[][2] = {{"a", "1"}, {"b", "2"}, {"#text", "text"}, {"c", "c"}};
+  uint32_t types[] = {1, 1, 2, 0};
+  int i = 0;
+  for (KtIXmlTreeNode* c = root->getFirstChild(); c; c = c->getNextSibling(), ++i) {
+    ASSERT_LT(i, 4);
+    EXPECT_STREQ(c->getName(), expected[i][0]);
+    EXPECT_STREQ(c->getValue(), expected[i][1]);
+    EXPECT_EQ(c->getNodeType(), types[i]);
+  }
+  EXPECT_EQ(i, 4);
+  EXPECT_EQ(root->getChildCount(), 4u);
+  EXPECT_EQ(root->getChildCountOfType(KtIXmlTreeNode::kAttribute), 2u);
+  EXPECT_STREQ(d.document.getDocumentNode()->getName(), "#document");
+}
+
+TEST(XmlDocumentTest, StringsAreInternedOnce) {
+  Loaded d("<r><item kind='x'/><item kind='x'/><item kind='y'/></r>");
+  ASSERT_EQ(d.result, 0);
+  KtIXmlTreeNode* first = d.document.getRootElement()->findChild("item");
+  KtIXmlTreeNode* second = first->findNextSibling("item");
+  EXPECT_EQ(first->getName(), second->getName()) << "one stored copy";
+  EXPECT_EQ(first->getAttributeValue("kind"), second->getAttributeValue("kind"));
+  EXPECT_EQ(d.document.getStrings().getCount(), 6u) << "#document r item kind x y";
+}
+
+TEST(XmlDocumentTest, FindChildLooksOneLevelOnly) {
+  Loaded d("<r><a><deep/></a></r>");
+  KtIXmlTreeNode* root = d.document.getRootElement();
+  EXPECT_EQ(root->findChild("deep"), nullptr);
+  ASSERT_NE(root->findChild("a"), nullptr);
+  EXPECT_NE(root->findChild("a")->findChild("deep"), nullptr);
+}
+
+TEST(XmlDocumentTest, TextOfFirstOrAllTextChildren) {
+  Loaded d("<r>one<b/>two</r>");
+  KtDynamicString text(&KtMemorySystem::getDefault());
+  KtIXmlTreeNode* root = d.document.getRootElement();
+  EXPECT_EQ(root->getText(text, false), 0);
+  EXPECT_STREQ(text.c_str(), "one");
+  EXPECT_EQ(root->getText(text, true), 0) << "success when there was text to append";
+  EXPECT_STREQ(text.c_str(), "onetwo");
+  EXPECT_EQ(root->findChild("b")->getText(text, true), KtErr::kEDEVERR);
+  EXPECT_STREQ(text.c_str(), "");
+}
+
+struct GetterCase {
+  const char* value;
+  KtErrorCode code;
+  uint32_t out;  // 77 when the out value is left alone
+};
+
+TEST(XmlDocumentTest, TypedGettersPassParseFailuresOn) {
+  const GetterCase cases[] = {
+      {"0x1F", 0, 31},          {"42", 0, 42},
+      {"4294967296", 0, 4294967295u}, {"99999999999999999999", 0, 4294967295u},
+      {"-5", KtErr::kEBADARCH, 77}, {"12a", KtErr::kEBADARCH, 77},
+      {"", KtErr::kESHLIBVERS, 77}, {"0x", KtErr::kESHLIBVERS, 77},
+  };
+  for (const GetterCase& c : cases) {
+    Loaded d(std::string("<r v='") + c.value + "'/>");
+    ASSERT_EQ(d.result, 0);
+    uint32_t out = 77;
+    EXPECT_EQ(d.document.getRootElement()->getAttributeUInt32("v", out), c.code) << c.value;
+    EXPECT_EQ(out, c.out) << c.value;
+  }
+  Loaded d("<r i='-2147483649' h='0xFFFFFFFF' b='true' n='yes' f='1.5'/>");
+  KtIXmlTreeNode* root = d.document.getRootElement();
+  int32_t i = 0;
+  EXPECT_EQ(root->getAttributeInt32("i", i), 0);
+  EXPECT_EQ(i, -2147483647);
+  EXPECT_EQ(root->getAttributeInt32("h", i), 0);
+  EXPECT_EQ(i, -1);
+  bool flag = false;
+  EXPECT_EQ(root->getAttributeBool("b", flag), 0);
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(root->getAttributeBool("n", flag), KtErr::kEBADARCH);
+  float f = 0;
+  EXPECT_EQ(root->getAttributeFloat("f", f), 0);
+  EXPECT_EQ(f, 1.5f);
+  KtErrorScope scope;
+  KtXmlAttribute attribute;
+  EXPECT_EQ(root->getAttribute("absent", attribute), KtErr::kEINVAL);
+  EXPECT_EQ(root->getAttributeFloat("absent", f), KtErr::kEINVAL);
+  EXPECT_EQ(scope.code, 0) << "absence is answered, not reported";
+  uint64_t big = 0;
+  const KtXmlAttribute huge{"v", "18446744073709551616"};
+  EXPECT_EQ(huge.getUInt64(big), 0);
+  EXPECT_EQ(big, UINT64_MAX);
+  const KtXmlAttribute missing{"v", nullptr};
+  EXPECT_EQ(missing.getUInt64(big), KtErr::kEBADARCH);
+}
+
+TEST(XmlDocumentTest, HandlesWalkWithFilters) {
+  Loaded d("<r><a x='1'/><b/><a x='2'/><!-- c --></r>");
+  KtXmlNodeHandle root;
+  d.document.getFirstNode(root);
+  ASSERT_TRUE(root.isValid());
+  KtXmlNodeHandle a;
+  KtXmlNodeHandle::findChild(a, root, KtIXmlTreeNode::kElement, "a");
+  ASSERT_TRUE(a.isValid());
+  KtXmlNodeHandle attr;
+  KtXmlNodeHandle::findChild(attr, a, KtIXmlTreeNode::kAttribute, "x");
+  uint32_t x = 0;
+  EXPECT_EQ(attr.getUInt(x), 0);
+  EXPECT_EQ(x, 1u);
+  KtXmlNodeHandle copy = a;
+  a.next();
+  ASSERT_TRUE(a.isValid()) << "b is skipped by the name filter";
+  KtXmlNodeHandle::findChild(attr, a, KtIXmlTreeNode::kAttribute, "x");
+  EXPECT_STREQ(attr.getValue(), "2");
+  a.next();
+  EXPECT_FALSE(a.isValid());
+  EXPECT_TRUE(copy.isValid());
+  KtXmlNodeHandle none;
+  KtXmlNodeHandle::findChild(none, a, KtIXmlTreeNode::kAnyType, nullptr);
+  EXPECT_FALSE(none.isValid());
+  float f = 0;
+  EXPECT_EQ(none.getFloat(f), KtErr::kENOENT);
+}
+
+TEST(XmlDocumentTest, HandleBools) {
+  Loaded d("<r a='TRUE' b='0' c='maybe'/>");
+  KtXmlNodeHandle root, h;
+  d.document.getFirstNode(root);
+  bool flag = false;
+  KtXmlNodeHandle::findChild(h, root, KtIXmlTreeNode::kAttribute, "a");
+  EXPECT_EQ(h.getBool(flag), 0);
+  EXPECT_TRUE(flag);
+  KtXmlNodeHandle::findChild(h, root, KtIXmlTreeNode::kAttribute, "b");
+  EXPECT_EQ(h.getBool(flag), 0);
+  EXPECT_FALSE(flag);
+  KtXmlNodeHandle::findChild(h, root, KtIXmlTreeNode::kAttribute, "c");
+  EXPECT_EQ(h.getBool(flag), KtErr::kEBADMACHO);
+}
+
+TEST(XmlDocumentTest, LoadFaults) {
+  EXPECT_EQ(Loaded("<r><a></b></r>").result, KtErr::kEBADARCH);
+  EXPECT_EQ(Loaded("<r><a>").result, KtErr::kEBADARCH) << "the document ends where a's end tag should be";
+  EXPECT_EQ(Loaded("<r><a>text").result, KtErr::kEIO) << "input ends inside a node";
+  EXPECT_EQ(Loaded("").result, KtErr::kEBADARCH);
+  Loaded full("<r><name-one/><name-two/></r>", KtMemorySystem::getDefault(), 24);
+  EXPECT_EQ(full.result, 0) << "a full string pool does not stop the load";
+  KtIXmlTreeNode* root = full.document.getRootElement();
+  ASSERT_NE(root, nullptr);
+  EXPECT_STREQ(root->getFirstChild()->getNextSibling()->getName(), "") << "shown empty, never null";
+}
+
+TEST(XmlDocumentTest, EachAllocationFailureAnswers12AndFreesEverything) {
+  const std::string text = "<r a='1'><b>t</b><c/></r>";
+  int64_t runs = ktRunWithEachAllocationFailing(
+      KtMemorySystem::getDefault(),
+      [&](KtIAllocPool& pool) -> KtErrorCode { return Loaded(text, pool).result; },
+      [] { return ::testing::AssertionSuccess(); });
+  EXPECT_GT(runs, 6);
+}
+
+TEST(XmlDocumentTest, ReloadReplacesTheTree) {
+  KtFailingPool pool(KtMemorySystem::getDefault());
+  {
+    Loaded d("<r><a/></r>", pool);
+    std::string second = "<s/>";
+    KtMemoryReadStream stream(second.data(), 4);
+    KtXmlReader reader(&stream, &pool, 1024);
+    // A four-byte stream is too short for the reader's header check; the old tree is gone anyway.
+    EXPECT_EQ(d.document.load(reader), KtErr::kEBADARCH);
+    EXPECT_EQ(d.document.getRootElement(), nullptr);
+  }
+  EXPECT_EQ(pool.liveBlocks(), 0u);
+}
+
+struct Bound {
+  int32_t i = 0;
+  uint32_t size = 0;
+  uint64_t hex = 0;
+  float f = 0;
+  bool flag = false;
+  const char* pointer = nullptr;
+  char buffer[4] = {};
+  int32_t second = 0;
+};
+
+KtXmlAttributeBinding<8> makeBinding(Bound& b) {
+  KtXmlAttributeBinding<8> binding;
+  binding.entries[0] = {KtXmlAttributeBindingEntry::kInt32, "i", &b.i, 0, 0};
+  binding.entries[1] = {KtXmlAttributeBindingEntry::kUInt32, "size", &b.size, 0, 0};
+  binding.entries[2] = {KtXmlAttributeBindingEntry::kUInt64Hex, "hex", &b.hex, 0, 0};
+  binding.entries[3] = {KtXmlAttributeBindingEntry::kFloat, "f", &b.f, 0, 0};
+  binding.entries[4] = {KtXmlAttributeBindingEntry::kBool, "flag", &b.flag, 0, 0};
+  binding.entries[5] = {KtXmlAttributeBindingEntry::kTextPointer, "p", &b.pointer, 0, 0};
+  binding.entries[6] = {KtXmlAttributeBindingEntry::kTextBuffer, "buf", b.buffer, 0, sizeof(b.buffer)};
+  binding.entries[7] = {KtXmlAttributeBindingEntry::kInt32, "i", &b.second, 0, 0};
+  binding.count = 8;
+  return binding;
+}
+
+KtErrorCode bind(const std::string& text, Bound& b, uint32_t required, uint32_t* seen) {
+  KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 1024);
+  KtXmlReaderNode node;
+  if (reader.begin() || reader.nextNode(node)) return -1;
+  KtXmlAttributeBinding<8> binding = makeBinding(b);
+  binding.requiredMask = required;
+  KtErrorCode code = binding.read(reader, seen);
+  if (b.pointer) b.pointer = b.pointer[0] == 'z' ? "z" : "?";  // the reader's text dies with it
+  return code;
+}
+
+TEST(XmlAttributeBindingTest, FillsTypedDestinations) {
+  Bound b;
+  uint32_t seen = 0;
+  ASSERT_EQ(bind("<e i='-7' size='64K' hex='ff' f='2.5' flag='1x' p='z' buf='abcdef' i='9' extra='q'/>", b, 0xff, &seen), 0);
+  EXPECT_EQ(seen, 0xffu);
+  EXPECT_EQ(b.i, -7);
+  EXPECT_EQ(b.second, 9) << "the second i fills the second entry";
+  EXPECT_EQ(b.size, 65536u);
+  EXPECT_EQ(b.hex, 255u);
+  EXPECT_EQ(b.f, 2.5f);
+  EXPECT_TRUE(b.flag);
+  EXPECT_STREQ(b.pointer, "z");
+  EXPECT_STREQ(b.buffer, "abc");
+}
+
+TEST(XmlAttributeBindingTest, Faults) {
+  Bound b;
+  uint32_t seen = 0;
+  EXPECT_EQ(bind("<e f='2'/>", b, 1u << 1, &seen), KtErr::kESHLIBVERS) << "size is required";
+  EXPECT_EQ(seen, 1u << 3);
+  EXPECT_EQ(b.f, 2.0f) << "the others are filled first";
+  seen = 77;
+  EXPECT_EQ(bind("<e i='x'/>", b, 0, &seen), KtErr::kEIO);
+  EXPECT_EQ(seen, 77u) << "not stored after a failed conversion";
+  EXPECT_EQ(bind("<e size='12Q'/>", b, 0, nullptr), KtErr::kEIO);
+}
+
+} // namespace
