@@ -18,17 +18,13 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/sync/test_wait_multiple.cpp
   base/math/test_frustum.cpp
   base/math/test_matrix4.cpp
+  base/value/test_value_list.cpp
   base/value/test_value_package.cpp
   base/value/test_value_type.cpp
   base/core/test_string_objects.cpp
   base/io/test_binary_stream.cpp
   base/io/test_bit_stream.cpp
   base/io/test_streams.cpp
-  base/math/test_frustum.cpp
-  base/math/test_matrix4.cpp
-  base/sync/test_locks.cpp
-  base/sync/test_signal.cpp
-  base/sync/test_wait_multiple.cpp
   base/text/test_hash.cpp
   base/text/test_utf8.cpp
   base/thread/test_thread.cpp
