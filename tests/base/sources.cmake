@@ -19,6 +19,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/math/test_frustum.cpp
   base/math/test_matrix4.cpp
   base/value/test_value_list.cpp
+  base/value/test_value_map.cpp
   base/value/test_value_package.cpp
   base/value/test_value_type.cpp
   base/core/test_string_objects.cpp

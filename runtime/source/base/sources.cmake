@@ -45,6 +45,7 @@ target_sources(kt_base PRIVATE
   source/base/value/kt_string_value_type.cpp
   source/base/value/kt_value_container.cpp
   source/base/value/kt_value_list.cpp
+  source/base/value/kt_value_map.cpp
   source/base/value/kt_value_package.cpp
   source/base/value/kt_value_text.cpp
   source/base/value/kt_value_type.cpp
