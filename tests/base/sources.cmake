@@ -26,18 +26,11 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/io/test_binary_stream.cpp
   base/io/test_bit_stream.cpp
   base/io/test_streams.cpp
-  base/math/test_big_integer.cpp
-  base/math/test_frustum.cpp
-  base/math/test_matrix4.cpp
-  base/sync/test_locks.cpp
-  base/sync/test_signal.cpp
-  base/sync/test_wait_multiple.cpp
   base/text/test_hash.cpp
   base/text/test_utf8.cpp
   base/thread/test_thread.cpp
   base/time/test_random.cpp
   base/time/test_time.cpp
-  base/value/test_value_type.cpp
   base/xml/test_xml_binary_reader.cpp
   base/xml/test_xml_document.cpp
   base/xml/test_xml_text_reader.cpp

@@ -59,9 +59,6 @@ target_sources(kt_base PRIVATE
   source/base/time/kt_random.cpp
   source/base/time/kt_time.cpp
   source/base/time/kt_timer.cpp
-  source/base/value/kt_string_value_type.cpp
-  source/base/value/kt_value_text.cpp
-  source/base/value/kt_value_type.cpp
   source/base/xml/kt_xml_attribute.cpp
   source/base/xml/kt_xml_attribute_binding.cpp
   source/base/xml/kt_xml_binary_reader.cpp
