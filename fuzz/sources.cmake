@@ -13,5 +13,8 @@ kt_add_fuzz_target(user_defaults fuzz_user_defaults.cpp AREAS kt_platform kt_bas
 kt_add_fuzz_target(utf8 fuzz_utf8.cpp AREAS kt_base)
 kt_add_fuzz_target(value_binary fuzz_value_binary.cpp AREAS kt_base)
 kt_add_fuzz_target(value_text fuzz_value_text.cpp AREAS kt_base)
+kt_add_fuzz_target(value_package fuzz_value_package.cpp AREAS kt_base)
+kt_add_fuzz_target(value_text fuzz_value_text.cpp AREAS kt_base)
+kt_add_fuzz_target(value_xml fuzz_value_xml.cpp AREAS kt_base)
 kt_add_fuzz_target(xml_binary fuzz_xml_binary.cpp AREAS kt_base)
 kt_add_fuzz_target(xml_text_document fuzz_xml_text_document.cpp AREAS kt_base)
