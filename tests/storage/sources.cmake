@@ -5,6 +5,11 @@ list(APPEND KT_STORAGE_TEST_SOURCES
   storage/chain/test_lzss_links.cpp
   storage/chain/test_stream_chain.cpp
   storage/chain/test_zlib_links.cpp
+  storage/content/test_content.cpp
   storage/crypto/test_aes.cpp
   storage/crypto/test_sha256.cpp
+  storage/device/test_native_file_device.cpp
+  storage/io/test_async_file.cpp
+  storage/manager/test_storage_manager.cpp
+  storage/manager/test_storage_paths.cpp
 )
