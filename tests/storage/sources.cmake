@@ -1,5 +1,6 @@
 # Test sources of kt_storage_tests, one a line, sorted.
 list(APPEND KT_STORAGE_TEST_SOURCES
+  storage/archive/test_archive.cpp
   storage/chain/test_lzma_links.cpp
   storage/chain/test_lzss_links.cpp
   storage/chain/test_stream_chain.cpp
@@ -11,4 +12,5 @@ list(APPEND KT_STORAGE_TEST_SOURCES
   storage/io/test_async_file.cpp
   storage/manager/test_storage_manager.cpp
   storage/manager/test_storage_paths.cpp
+  storage/stream/test_file_stream.cpp
 )

@@ -1,5 +1,7 @@
 # Sources of kt_storage, one a line, sorted.
 target_sources(kt_storage PRIVATE
+  source/storage/archive/kt_archive_reader.cpp
+  source/storage/archive/kt_archive_writer.cpp
   source/storage/chain/kt_aes_link.cpp
   source/storage/chain/kt_lzma_link.cpp
   source/storage/chain/kt_lzss_decode_link.cpp
@@ -28,4 +30,7 @@ target_sources(kt_storage PRIVATE
   source/storage/manager/kt_storage_device.cpp
   source/storage/manager/kt_storage_manager.cpp
   source/storage/manager/kt_storage_manager_paths.cpp
+  source/storage/stream/kt_file_stream.cpp
+  source/storage/stream/kt_file_stream_thread.cpp
+  source/storage/stream/kt_stream_task.cpp
 )
