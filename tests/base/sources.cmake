@@ -14,16 +14,6 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/core/test_log_path.cpp
   base/core/test_object_type_info.cpp
   base/core/test_string.cpp
-  base/math/test_big_integer.cpp
-  base/sync/test_locks.cpp
-  base/sync/test_signal.cpp
-  base/sync/test_wait_multiple.cpp
-  base/math/test_frustum.cpp
-  base/math/test_matrix4.cpp
-  base/value/test_value_list.cpp
-  base/value/test_value_map.cpp
-  base/value/test_value_package.cpp
-  base/value/test_value_type.cpp
   base/core/test_string_objects.cpp
   base/io/test_binary_stream.cpp
   base/io/test_bit_stream.cpp
@@ -46,6 +36,10 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/thread/test_thread.cpp
   base/time/test_random.cpp
   base/time/test_time.cpp
+  base/value/test_value_list.cpp
+  base/value/test_value_map.cpp
+  base/value/test_value_package.cpp
+  base/value/test_value_type.cpp
   base/xml/test_xml_binary_reader.cpp
   base/xml/test_xml_document.cpp
   base/xml/test_xml_text_reader.cpp

@@ -68,13 +68,6 @@ target_sources(kt_base PRIVATE
   source/base/sync/kt_signal.cpp
   source/base/sync/kt_signal_pool.cpp
   source/base/sync/kt_waitable.cpp
-  source/base/value/kt_string_value_type.cpp
-  source/base/value/kt_value_container.cpp
-  source/base/value/kt_value_list.cpp
-  source/base/value/kt_value_map.cpp
-  source/base/value/kt_value_package.cpp
-  source/base/value/kt_value_text.cpp
-  source/base/value/kt_value_type.cpp
   source/base/text/kt_hash.cpp
   source/base/text/kt_interned_name.cpp
   source/base/text/kt_md5.cpp
@@ -87,6 +80,13 @@ target_sources(kt_base PRIVATE
   source/base/time/kt_random.cpp
   source/base/time/kt_time.cpp
   source/base/time/kt_timer.cpp
+  source/base/value/kt_string_value_type.cpp
+  source/base/value/kt_value_container.cpp
+  source/base/value/kt_value_list.cpp
+  source/base/value/kt_value_map.cpp
+  source/base/value/kt_value_package.cpp
+  source/base/value/kt_value_text.cpp
+  source/base/value/kt_value_type.cpp
   source/base/xml/kt_xml_attribute.cpp
   source/base/xml/kt_xml_attribute_binding.cpp
   source/base/xml/kt_xml_binary_reader.cpp
