@@ -1,6 +1,7 @@
 // Text XML through the document builder, then through a plain pull walk with comments on.
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
+#include "base/xml/kt_i_xml_tree_node.h"
 #include "base/xml/kt_xml_document.h"
 #include "base/xml/kt_xml_reader.h"
 #include "base/xml/kt_xml_text_reader.h"

@@ -1,33 +1,45 @@
 # Test sources of kt_base_tests, one a line, sorted.
 list(APPEND KT_BASE_TEST_SOURCES
+  base/config/test_config_store.cpp
   base/containers/test_containers.cpp
   base/core/memory/test_memory_alloc_only.cpp
   base/core/memory/test_memory_cyclic.cpp
+  base/core/memory/test_memory_heap.cpp
+  base/core/memory/test_memory_map.cpp
   base/core/memory/test_memory_redirect_physical.cpp
   base/core/memory/test_memory_slot_bucket.cpp
   base/core/memory/test_memory_system.cpp
   base/core/memory/test_pool_base.cpp
   base/core/test_error.cpp
-  base/core/memory/test_memory_heap.cpp
   base/core/test_log_path.cpp
   base/core/test_object_type_info.cpp
   base/core/test_string.cpp
-  base/math/test_big_integer.cpp
-  base/sync/test_locks.cpp
-  base/sync/test_signal.cpp
-  base/sync/test_wait_multiple.cpp
-  base/math/test_frustum.cpp
-  base/math/test_matrix4.cpp
-  base/value/test_value_type.cpp
   base/core/test_string_objects.cpp
   base/io/test_binary_stream.cpp
   base/io/test_bit_stream.cpp
   base/io/test_streams.cpp
+  base/jobs/test_jobs.cpp
+  base/jobs/test_worker_set.cpp
+  base/math/test_big_integer.cpp
+  base/math/test_frustum.cpp
+  base/math/test_matrix4.cpp
+  base/messaging/test_message_broadcaster.cpp
+  base/messaging/test_message_queues.cpp
+  base/messaging/test_object_directory.cpp
+  base/module/test_module.cpp
+  base/module/test_module_thread.cpp
+  base/sync/test_locks.cpp
+  base/sync/test_signal.cpp
+  base/sync/test_wait_multiple.cpp
   base/text/test_hash.cpp
   base/text/test_utf8.cpp
   base/thread/test_thread.cpp
   base/time/test_random.cpp
   base/time/test_time.cpp
+  base/value/test_value_list.cpp
+  base/value/test_value_map.cpp
+  base/value/test_value_package.cpp
+  base/value/test_value_type.cpp
   base/xml/test_xml_binary_reader.cpp
   base/xml/test_xml_document.cpp
   base/xml/test_xml_text_reader.cpp

@@ -1,9 +1,16 @@
 # Test sources of kt_storage_tests, one a line, sorted.
 list(APPEND KT_STORAGE_TEST_SOURCES
+  storage/archive/test_archive.cpp
   storage/chain/test_lzma_links.cpp
   storage/chain/test_lzss_links.cpp
   storage/chain/test_stream_chain.cpp
   storage/chain/test_zlib_links.cpp
+  storage/content/test_content.cpp
   storage/crypto/test_aes.cpp
   storage/crypto/test_sha256.cpp
+  storage/device/test_native_file_device.cpp
+  storage/io/test_async_file.cpp
+  storage/manager/test_storage_manager.cpp
+  storage/manager/test_storage_paths.cpp
+  storage/stream/test_file_stream.cpp
 )

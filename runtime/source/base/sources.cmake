@@ -1,6 +1,8 @@
 # Sources of kt_base, one a line, sorted.
 target_sources(kt_base PRIVATE
   source/base/app/kt_engine_main.cpp
+  source/base/config/kt_config_store.cpp
+  source/base/config/kt_config_store_load.cpp
   source/base/core/kt_dynamic_string.cpp
   source/base/core/kt_error.cpp
   source/base/core/kt_log.cpp
@@ -9,16 +11,19 @@ target_sources(kt_base PRIVATE
   source/base/core/kt_string.cpp
   source/base/core/kt_string_ref.cpp
   source/base/core/kt_thread_local.cpp
-  source/base/core/memory/kt_memory_heap.cpp
   source/base/core/memory/kt_address_space.cpp
   source/base/core/memory/kt_ialloc_pool.cpp
   source/base/core/memory/kt_memory_alloc_only.cpp
   source/base/core/memory/kt_memory_bucket.cpp
   source/base/core/memory/kt_memory_cyclic.cpp
+  source/base/core/memory/kt_memory_heap.cpp
+  source/base/core/memory/kt_memory_map.cpp
+  source/base/core/memory/kt_memory_map_manager.cpp
   source/base/core/memory/kt_memory_physical_alloc.cpp
   source/base/core/memory/kt_memory_redirect.cpp
   source/base/core/memory/kt_memory_slot.cpp
   source/base/core/memory/kt_memory_system.cpp
+  source/base/core/memory/kt_pool_factory.cpp
   source/base/core/memory/kt_system_alloc.cpp
   source/base/io/kt_binary_reader.cpp
   source/base/io/kt_binary_writer.cpp
@@ -29,12 +34,33 @@ target_sources(kt_base PRIVATE
   source/base/io/kt_memory_read_stream.cpp
   source/base/io/kt_memory_write_stream.cpp
   source/base/io/kt_stream.cpp
+  source/base/jobs/kt_i_job_chain.cpp
+  source/base/jobs/kt_job.cpp
+  source/base/jobs/kt_job_chain.cpp
+  source/base/jobs/kt_job_command_list.cpp
+  source/base/jobs/kt_job_event.cpp
+  source/base/jobs/kt_job_executor.cpp
+  source/base/jobs/kt_worker_set.cpp
+  source/base/jobs/kt_worker_thread_task.cpp
   source/base/math/kt_big_integer.cpp
   source/base/math/kt_bounding_sphere.cpp
   source/base/math/kt_frustum.cpp
   source/base/math/kt_matrix4.cpp
   source/base/math/kt_quaternion.cpp
   source/base/math/kt_transform_trs.cpp
+  source/base/messaging/kt_directory_object.cpp
+  source/base/messaging/kt_locked_queue.cpp
+  source/base/messaging/kt_message_broadcaster.cpp
+  source/base/messaging/kt_message_queue.cpp
+  source/base/messaging/kt_message_target.cpp
+  source/base/messaging/kt_message_task.cpp
+  source/base/messaging/kt_object_directory.cpp
+  source/base/messaging/kt_object_directory_store.cpp
+  source/base/messaging/kt_object_handle.cpp
+  source/base/module/kt_module.cpp
+  source/base/module/kt_module_context_set.cpp
+  source/base/module/kt_module_thread.cpp
+  source/base/module/kt_module_update_list.cpp
   source/base/sync/kt_mutex.cpp
   source/base/sync/kt_mutex_object.cpp
   source/base/sync/kt_rw_lock.cpp
@@ -42,9 +68,6 @@ target_sources(kt_base PRIVATE
   source/base/sync/kt_signal.cpp
   source/base/sync/kt_signal_pool.cpp
   source/base/sync/kt_waitable.cpp
-  source/base/value/kt_string_value_type.cpp
-  source/base/value/kt_value_text.cpp
-  source/base/value/kt_value_type.cpp
   source/base/text/kt_hash.cpp
   source/base/text/kt_interned_name.cpp
   source/base/text/kt_md5.cpp
@@ -52,9 +75,18 @@ target_sources(kt_base PRIVATE
   source/base/text/kt_utf8_char.cpp
   source/base/thread/kt_system.cpp
   source/base/thread/kt_thread.cpp
+  source/base/thread/kt_thread_argument.cpp
+  source/base/thread/kt_thread_task.cpp
   source/base/time/kt_random.cpp
   source/base/time/kt_time.cpp
   source/base/time/kt_timer.cpp
+  source/base/value/kt_string_value_type.cpp
+  source/base/value/kt_value_container.cpp
+  source/base/value/kt_value_list.cpp
+  source/base/value/kt_value_map.cpp
+  source/base/value/kt_value_package.cpp
+  source/base/value/kt_value_text.cpp
+  source/base/value/kt_value_type.cpp
   source/base/xml/kt_xml_attribute.cpp
   source/base/xml/kt_xml_attribute_binding.cpp
   source/base/xml/kt_xml_binary_reader.cpp

@@ -1,5 +1,7 @@
 # Sources of kt_storage, one a line, sorted.
 target_sources(kt_storage PRIVATE
+  source/storage/archive/kt_archive_reader.cpp
+  source/storage/archive/kt_archive_writer.cpp
   source/storage/chain/kt_aes_link.cpp
   source/storage/chain/kt_lzma_link.cpp
   source/storage/chain/kt_lzss_decode_link.cpp
@@ -7,10 +9,28 @@ target_sources(kt_storage PRIVATE
   source/storage/chain/kt_stream_chain.cpp
   source/storage/chain/kt_stream_link.cpp
   source/storage/chain/kt_zlib_link.cpp
+  source/storage/content/kt_cached_async_file.cpp
+  source/storage/content/kt_content_device.cpp
+  source/storage/content/kt_content_file.cpp
+  source/storage/content/kt_content_manager.cpp
+  source/storage/content/kt_content_provider.cpp
+  source/storage/content/kt_file_cache.cpp
   source/storage/crypto/kt_aes_core.cpp
   source/storage/crypto/kt_aes_decryptor.cpp
   source/storage/crypto/kt_aes_encryptor.cpp
   source/storage/crypto/kt_aes_key.cpp
   source/storage/crypto/kt_aes_link_key.cpp
   source/storage/crypto/kt_sha256.cpp
+  source/storage/device/kt_native_file_device.cpp
+  source/storage/io/kt_async_file_reader.cpp
+  source/storage/io/kt_async_file_writer.cpp
+  source/storage/io/kt_async_io_thread.cpp
+  source/storage/manager/kt_directory_listing.cpp
+  source/storage/manager/kt_file_request.cpp
+  source/storage/manager/kt_storage_device.cpp
+  source/storage/manager/kt_storage_manager.cpp
+  source/storage/manager/kt_storage_manager_paths.cpp
+  source/storage/stream/kt_file_stream.cpp
+  source/storage/stream/kt_file_stream_thread.cpp
+  source/storage/stream/kt_stream_task.cpp
 )

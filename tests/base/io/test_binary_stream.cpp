@@ -1,6 +1,8 @@
 // Fixed-width values in both byte orders, strings and their bounds.
 #include "base/io/kt_binary_reader.h"
 #include "base/io/kt_binary_writer.h"
+#include "base/core/kt_dynamic_string.h"
+#include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/io/kt_memory_write_stream.h"
 #include "base/math/kt_matrix4.h"
@@ -112,6 +114,18 @@ TEST(BinaryStreamTest, StringFaults) {
     char text[16];
     EXPECT_EQ(KtBinaryReader(&in).readString(text, c.capacity), c.expected) << c.name;
   }
+}
+
+TEST(BinaryStreamTest, DynamicStrings) {
+  const uint8_t text[] = {0, 0, 0, 5, 'k', 'a', 0, 'r', 't'};
+  KtMemoryReadStream in(text, sizeof(text));
+  KtDynamicString s(&KtMemorySystem::getDefault());
+  ASSERT_EQ(KtBinaryReader(&in, 0).readDynamicString(s), 0);
+  EXPECT_STREQ(s.c_str(), "ka") << "up to the first 0 byte";
+  EXPECT_EQ(in.tell(), 9u);
+  const uint8_t huge[] = {0xff, 0xff, 0xff, 0x7f, 'x'};
+  KtMemoryReadStream cut(huge, sizeof(huge));
+  EXPECT_EQ(KtBinaryReader(&cut, 1).readDynamicString(s), KtErr::kEOVERFLOW) << "checked before allocating";
 }
 
 } // namespace

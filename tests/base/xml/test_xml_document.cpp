@@ -1,4 +1,5 @@
 // Documents built from the pull reader, typed attribute parsing and binding tables.
+#include "base/containers/kt_vector.h"
 #include "base/core/kt_dynamic_string.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
@@ -60,9 +61,25 @@ TEST(XmlDocumentTest, StringsAreInternedOnce) {
 }
 
 TEST(XmlDocumentTest, FindChildLooksOneLevelOnly) {
-  Loaded d("<r><a><deep/></a></r>");
+  Loaded d("<r><a><deep/></a><deep x='1'/></r>");
   KtIXmlTreeNode* root = d.document.getRootElement();
-  EXPECT_EQ(root->findChild("deep"), nullptr);
+  EXPECT_EQ(root->findChild("a")->findChild("x"), nullptr);
+  KtVector<KtIXmlTreeNode*> found(&KtMemorySystem::getDefault());
+  ASSERT_EQ(found.setCapacity(0, KtVector<KtIXmlTreeNode*>::kUnbounded), 0);
+  EXPECT_EQ(root->getChildElementsByTag("deep", found, false), 1u);
+  EXPECT_EQ(root->getChildElementsByTag("deep", found, true), 2u);
+  ASSERT_EQ(found.count(), 3u);
+  EXPECT_EQ(found[1]->getAttributeValue("x"), nullptr) << "a child's descendants come before its next sibling";
+  KtVector<KtIXmlTreeNode*> all(&KtMemorySystem::getDefault());
+  ASSERT_EQ(all.setCapacity(0, KtVector<KtIXmlTreeNode*>::kUnbounded), 0);
+  EXPECT_EQ(root->getChildren(all), 2u);
+  EXPECT_EQ(root->getChildrenByName(KtIXmlTreeNode::kAttribute, all, "x", true), 1u);
+  EXPECT_EQ(root->getChildElements(all), 2u) << "the matches of this call";
+  EXPECT_EQ(all.count(), 5u) << "appended to what the vector held";
+  KtVector<KtIXmlTreeNode*> one(&KtMemorySystem::getDefault());
+  ASSERT_EQ(one.setCapacity(0, 1), 0);
+  EXPECT_EQ(root->getChildElementsByTag("deep", one, true), 2u) << "matches that did not fit still count";
+  EXPECT_EQ(one.count(), 1u);
   ASSERT_NE(root->findChild("a"), nullptr);
   EXPECT_NE(root->findChild("a")->findChild("deep"), nullptr);
 }

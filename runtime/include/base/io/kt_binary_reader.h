@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class KtDynamicString;
 class KtStream;
 struct KtMatrix4;
 struct KtVector3;
@@ -34,6 +35,10 @@ public:
   [[nodiscard]] KtErrorCode readShortName(void* out16);
   // 4-byte length, then the text, terminated; 34 without reading the text when it does not fit.
   [[nodiscard]] KtErrorCode readString(char* buffer, uint32_t capacity);
+
+  // 4-byte length and the bytes; the string is set to the text up to its first 0 byte. A
+  // length beyond what a sized stream still holds is 84 before anything is allocated.
+  [[nodiscard]] KtErrorCode readDynamicString(KtDynamicString& out);
 
   KtStream* stream;
   int32_t byteOrder;

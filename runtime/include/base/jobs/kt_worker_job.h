@@ -1,30 +1,19 @@
-// The least of the job system that stream chains need: a job interface and a worker-set
-// interface. Without a worker set a job runs inline on the submitting thread.
+// The interface of anything submitted to a worker set.
 #pragma once
-
-#include "base/core/kt_error.h"
 
 #include <atomic>
 #include <cstdint>
 
+class KtWorkerThreadTask;
+
 class KtWorkerJob {
 public:
   virtual ~KtWorkerJob() = default;
-  virtual void run() = 0;
-  virtual void execute(uint32_t workerIndex) {
-    (void)workerIndex;
-    run();
-  }
-  virtual const char* getName() const = 0;
-  virtual uint32_t getSize() const = 0;
-  virtual int isReady() const { return 1; }
+  // Runs the job; worker is the thread task running it, null when run inline by the submitter.
+  virtual void execute(KtWorkerThreadTask* worker) = 0;
+  // 1 when the job may run now; a job that answers 0 stays queued.
+  virtual int isReady() { return 1; }
 
+  // 1 from submission until the job has run; the submitter polls it or uses its own signal.
   std::atomic<int32_t> busy{0};
-};
-
-class KtWorkerSet {
-public:
-  virtual ~KtWorkerSet() = default;
-  // Marks the job busy and queues it for the set's workers, which call execute and clear busy.
-  [[nodiscard]] virtual KtErrorCode submitJob(KtWorkerJob* job) = 0;
 };

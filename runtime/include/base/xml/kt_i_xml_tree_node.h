@@ -8,6 +8,8 @@
 #include <cstdint>
 
 class KtDynamicString;
+template <class T>
+class KtVector;
 
 class KtIXmlTreeNode {
 public:
@@ -35,10 +37,22 @@ public:
   virtual bool hasChildren() const = 0;
   virtual uint32_t getChildCount() const = 0;
   virtual uint32_t getChildCountOfType(uint32_t type) const = 0;
+  // Appends every child; a child that does not fit (the vector cannot grow) is skipped.
+  // Answers the vector's element count.
+  virtual uint32_t getChildren(KtVector<KtIXmlTreeNode*>& out) const = 0;
+  // The children of a type (with the exact value or name), and with recursive those below
+  // every child too, depth first. Answers the matches, including those that did not fit.
+  virtual uint32_t getChildrenOfType(uint32_t type, KtVector<KtIXmlTreeNode*>& out, bool recursive) const = 0;
+  virtual uint32_t getChildrenByValue(uint32_t type, KtVector<KtIXmlTreeNode*>& out, const char* value,
+                                      bool recursive) const = 0;
+  virtual uint32_t getChildrenByName(uint32_t type, KtVector<KtIXmlTreeNode*>& out, const char* name,
+                                     bool recursive) const = 0;
   // The first child element whose tag is tag; null when none.
   virtual KtIXmlTreeNode* findChild(const char* tag) const = 0;
   // The same search among the following siblings.
   virtual KtIXmlTreeNode* findNextSibling(const char* tag) const = 0;
+  virtual uint32_t getChildElements(KtVector<KtIXmlTreeNode*>& out) const = 0;
+  virtual uint32_t getChildElementsByTag(const char* tag, KtVector<KtIXmlTreeNode*>& out, bool recursive) const = 0;
   // Empties text, then appends the first text child (or, with all, every text child);
   // 83 when there is none.
   [[nodiscard]] virtual KtErrorCode getText(KtDynamicString& text, bool all) const = 0;

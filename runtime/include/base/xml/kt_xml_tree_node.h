@@ -29,8 +29,16 @@ public:
   bool hasChildren() const override { return firstChild != nullptr; }
   uint32_t getChildCount() const override;
   uint32_t getChildCountOfType(uint32_t type) const override;
+  uint32_t getChildren(KtVector<KtIXmlTreeNode*>& out) const override;
+  uint32_t getChildrenOfType(uint32_t type, KtVector<KtIXmlTreeNode*>& out, bool recursive) const override;
+  uint32_t getChildrenByValue(uint32_t type, KtVector<KtIXmlTreeNode*>& out, const char* value,
+                              bool recursive) const override;
+  uint32_t getChildrenByName(uint32_t type, KtVector<KtIXmlTreeNode*>& out, const char* name,
+                             bool recursive) const override;
   KtIXmlTreeNode* findChild(const char* tag) const override;
   KtIXmlTreeNode* findNextSibling(const char* tag) const override;
+  uint32_t getChildElements(KtVector<KtIXmlTreeNode*>& out) const override;
+  uint32_t getChildElementsByTag(const char* tag, KtVector<KtIXmlTreeNode*>& out, bool recursive) const override;
   KtErrorCode getText(KtDynamicString& text, bool all) const override;
   const char* getAttributeValue(const char* name) const override;
   KtErrorCode getAttribute(const char* name, KtXmlAttribute& out) const override;
@@ -52,4 +60,6 @@ public:
 
 private:
   const char* internOrEmpty(const char* text);
+  // field: 0 any, 1 value, 2 name.
+  uint32_t collect(uint32_t type, KtVector<KtIXmlTreeNode*>& out, int field, const char* text, bool recursive) const;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/jobs/kt_worker_job.h"
+#include "base/jobs/kt_worker_set.h"
 #include "storage/chain/kt_codec_allocator.h"
 
 #include <atomic>
@@ -56,9 +57,8 @@ private:
 class TransformJob final : public KtWorkerJob {
 public:
   // Pulls the output through the last link, stores the result, then sets the done signal.
-  void run() override;
-  const char* getName() const override { return "KtChain::TransformJob"; }
-  uint32_t getSize() const override { return sizeof(TransformJob); }
+  void run();
+  void execute(KtWorkerThreadTask*) override { run(); }
 
   TransformTicket* ticket = nullptr;
   KtStreamLink** links = nullptr;

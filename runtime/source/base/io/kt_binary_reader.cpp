@@ -1,6 +1,7 @@
 // Fixed-width reads; big-endian values are byte-swapped after the read.
 #include "base/io/kt_binary_reader.h"
 
+#include "base/core/kt_dynamic_string.h"
 #include "base/io/kt_stream.h"
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_vector3.h"
@@ -76,4 +77,19 @@ KtErrorCode KtBinaryReader::readMatrix4(KtMatrix4& out) {
     if (code != KtErr::kOk) result = code;
   }
   return result;
+}
+
+KtErrorCode KtBinaryReader::readDynamicString(KtDynamicString& out) {
+  uint32_t length = 0;
+  KtErrorCode code = readUInt32(length);
+  if (code != KtErr::kOk) return code;
+  uint64_t size = stream->getSize();
+  if (size != 0 && stream->isSeekable() && length > size - stream->tell()) return KtError::setLast(KtErr::kEOVERFLOW);
+  if (length == 0xFFFFFFFFu) return KtError::setLast(KtErr::kERANGE);
+  // Read straight into the string's own buffer: no temporary, and nothing on the stack.
+  code = out.reserve(length + 1);
+  if (code != KtErr::kOk) return code;
+  code = stream->readExact(out.data(), length);
+  out.data()[code == KtErr::kOk ? length : 0] = 0;
+  return code;
 }

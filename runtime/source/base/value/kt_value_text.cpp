@@ -181,9 +181,19 @@ KtErrorCode KtBuiltinValueType::parse(KtValue& value, const char* text) const {
       std::memcpy(p, f, 16);
       return err;
     }
-    case kVector4: case kQuat: return parseFloats(text, static_cast<float*>(p), 4, 128);
-    case kMatrix4: return parseFloats(text, static_cast<float*>(p), 16, 256);
-    case kShortName: static_cast<KtShortName*>(p)->set(text); return KtErr::kOk;
+    case kVector4: case kQuat: case kMatrix4: {
+      // Payloads may sit unaligned inside a package image: fill a local and copy.
+      float f[16];
+      int count = m_kind == kMatrix4 ? 16 : 4;
+      KtErrorCode err = parseFloats(text, f, count, m_kind == kMatrix4 ? 256 : 128);
+      std::memcpy(p, f, sizeof(float) * size_t(count));
+      return err;
+    }
+    case kShortName: {
+      KtShortName name(text);
+      std::memcpy(p, &name, sizeof(name));
+      return KtErr::kOk;
+    }
     case kWorldObjectId: return parseWorldObjectId(p, text);
   }
   return KtError::setLast(KtErr::kENOTSUP);

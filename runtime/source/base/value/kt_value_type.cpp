@@ -121,18 +121,23 @@ struct LastCode {
   }
 };
 
-KtErrorCode writeFloats(KtBinaryWriter& w, const float* f, int n) {
+// Components go through memcpy: payloads may sit unaligned inside a package image.
+KtErrorCode writeFloats(KtBinaryWriter& w, const void* p, int n) {
   LastCode last;
-  for (int i = 0; i < n; ++i) last += w.writeFloat(f[i]);
+  for (int i = 0; i < n; ++i) {
+    float v;
+    std::memcpy(&v, static_cast<const unsigned char*>(p) + 4 * i, 4);
+    last += w.writeFloat(v);
+  }
   return last.code;
 }
 
-KtErrorCode readFloats(KtBinaryReader& r, float* f, int n) {
+KtErrorCode readFloats(KtBinaryReader& r, void* p, int n) {
   LastCode last;
   for (int i = 0; i < n; ++i) {
     float v = 0.0f;
     KtErrorCode c = r.readFloat(v);
-    if (c == KtErr::kOk) f[i] = v;
+    if (c == KtErr::kOk) std::memcpy(static_cast<unsigned char*>(p) + 4 * i, &v, 4);
     last += c;
   }
   return last.code;
@@ -158,12 +163,12 @@ KtErrorCode KtBuiltinValueType::writeBinary(const KtValue& value, KtBinaryWriter
     case kInt64: case kUInt64: case kDouble: case kAssetGuid:
       std::memcpy(b64, p, 8);
       return w.writeUInt64(b64[0]);
-    case kVector3: return writeFloats(w, static_cast<const float*>(p), 3);
-    case kVector4: case kQuat: return writeFloats(w, static_cast<const float*>(p), 4);
+    case kVector3: return writeFloats(w, p, 3);
+    case kVector4: case kQuat: return writeFloats(w, p, 4);
     case kMatrix4: {
       KtErrorCode last = KtErr::kOk;
       for (int c = 0; c < 4; ++c) {
-        KtErrorCode e = writeFloats(w, static_cast<const float*>(p) + 4 * c, 4);
+        KtErrorCode e = writeFloats(w, static_cast<const unsigned char*>(p) + 16 * c, 4);
         if (e != KtErr::kOk) last = e;
       }
       return last;
@@ -185,7 +190,7 @@ KtErrorCode KtBuiltinValueType::readBinary(KtValue& value, KtBinaryReader& r) co
   switch (m_kind) {
     case kInt8: case kUInt8: case kBool: {
       uint8_t v = 0;
-      if ((err = r.readUInt8(v)) == KtErr::kOk) *static_cast<uint8_t*>(p) = m_kind == kBool ? (v == 1) : v;
+      if ((err = r.readUInt8(v)) == KtErr::kOk) *static_cast<uint8_t*>(p) = m_kind == kBool ? uint8_t(v == 1) : v;
       return err;
     }
     case kInt16: case kUInt16: {
@@ -203,12 +208,12 @@ KtErrorCode KtBuiltinValueType::readBinary(KtValue& value, KtBinaryReader& r) co
       if ((err = r.readUInt64(v)) == KtErr::kOk) std::memcpy(p, &v, 8);
       return err;
     }
-    case kVector3: return readFloats(r, static_cast<float*>(p), 3);
-    case kVector4: case kQuat: return readFloats(r, static_cast<float*>(p), 4);
+    case kVector3: return readFloats(r, p, 3);
+    case kVector4: case kQuat: return readFloats(r, p, 4);
     case kMatrix4: {
       KtErrorCode last = KtErr::kOk;
       for (int c = 0; c < 4; ++c) {
-        KtErrorCode e = readFloats(r, static_cast<float*>(p) + 4 * c, 4);
+        KtErrorCode e = readFloats(r, static_cast<unsigned char*>(p) + 16 * c, 4);
         if (e != KtErr::kOk) last = e;
       }
       return last;

@@ -1,6 +1,7 @@
 // Tree nodes: interned texts, child lists in document order, attribute lookups.
 #include "base/xml/kt_xml_tree_node.h"
 
+#include "base/containers/kt_vector.h"
 #include "base/core/kt_dynamic_string.h"
 #include "base/core/kt_string.h"
 #include "base/xml/kt_i_xml_reader.h"
@@ -78,6 +79,48 @@ uint32_t KtXmlTreeNode::getChildCountOfType(uint32_t type) const {
   uint32_t count = 0;
   for (const KtXmlTreeNode* c = firstChild; c; c = c->nextSibling) count += c->nodeType == type;
   return count;
+}
+
+uint32_t KtXmlTreeNode::getChildren(KtVector<KtIXmlTreeNode*>& out) const {
+  for (KtXmlTreeNode* c = firstChild; c; c = c->nextSibling) (void)out.append(c);
+  return out.count();
+}
+
+uint32_t KtXmlTreeNode::collect(uint32_t type, KtVector<KtIXmlTreeNode*>& out, int field, const char* text,
+                                bool recursive) const {
+  uint32_t matches = 0;
+  for (KtXmlTreeNode* c = firstChild; c; c = c->nextSibling) {
+    bool match = c->nodeType == type && (field == 0 || KtString::compare(field == 1 ? c->value : c->name, text) == 0);
+    if (match) {
+      ++matches;
+      (void)out.append(c);
+    }
+    // Depth is bounded by the reader that built the tree.
+    if (recursive && c->firstChild) matches += c->collect(type, out, field, text, true);
+  }
+  return matches;
+}
+
+uint32_t KtXmlTreeNode::getChildrenOfType(uint32_t type, KtVector<KtIXmlTreeNode*>& out, bool recursive) const {
+  return collect(type, out, 0, nullptr, recursive);
+}
+
+uint32_t KtXmlTreeNode::getChildrenByValue(uint32_t type, KtVector<KtIXmlTreeNode*>& out, const char* text,
+                                           bool recursive) const {
+  return collect(type, out, 1, text, recursive);
+}
+
+uint32_t KtXmlTreeNode::getChildrenByName(uint32_t type, KtVector<KtIXmlTreeNode*>& out, const char* text,
+                                          bool recursive) const {
+  return collect(type, out, 2, text, recursive);
+}
+
+uint32_t KtXmlTreeNode::getChildElements(KtVector<KtIXmlTreeNode*>& out) const {
+  return getChildrenOfType(kElement, out, false);
+}
+
+uint32_t KtXmlTreeNode::getChildElementsByTag(const char* tag, KtVector<KtIXmlTreeNode*>& out, bool recursive) const {
+  return getChildrenByValue(kElement, out, tag, recursive);
 }
 
 namespace {

@@ -65,6 +65,7 @@ private:
   uint32_t treeRemove(uint32_t root, uint8_t* address, bool& shrank);
   uint32_t treeRemoveMin(uint32_t root, uint32_t& minLink, bool& shrank);
   uint32_t treeRefresh(uint32_t root, uint8_t* address);
+  uint32_t treeReplace(uint32_t root, uint8_t* address, uint32_t link);
   uint32_t rebalanceLeftHeavy(uint32_t link, bool& heightChanged, bool deleting);
   uint32_t rebalanceRightHeavy(uint32_t link, bool& heightChanged, bool deleting);
   void updateAugment(Node* n) const;

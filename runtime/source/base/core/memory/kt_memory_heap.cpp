@@ -278,6 +278,26 @@ uint32_t KtMemoryHeap::treeRefresh(uint32_t root, uint8_t* address) {
   return root;
 }
 
+// Puts the node at `link` where the node at `address` was. Only valid when no other free block
+// lies between the two addresses, so the in-order position, and thus the shape, is unchanged.
+uint32_t KtMemoryHeap::treeReplace(uint32_t root, uint8_t* address, uint32_t link) {
+  Node* r = node(root);
+  uint8_t* at = fromLink(root);
+  if (address < at) r->left = treeReplace(r->left, address, link);
+  else if (address > at) r->right = treeReplace(r->right, address, link);
+  else {
+    Node* n = node(link);
+    n->left = r->left;
+    n->right = r->right;
+    n->w3 = 0;
+    n->setBalance(r->balance());
+    r = n;
+    root = link;
+  }
+  updateAugment(r);
+  return root;
+}
+
 // Adds [address, address + bytes) to the tree, merged with free neighbours on both sides.
 void KtMemoryHeap::addFree(uint8_t* address, uint32_t bytes) {
   m_usedBytes -= bytes;
@@ -294,16 +314,24 @@ void KtMemoryHeap::addFree(uint8_t* address, uint32_t bytes) {
     }
   }
   bool changed = false;
+  bool predAdjacent =
+      pred && reinterpret_cast<uint8_t*>(pred) + (static_cast<uint64_t>(pred->units()) << 4) == address;
+  Node* n = reinterpret_cast<Node*>(address);
   if (succ && reinterpret_cast<uint8_t*>(succ) == address + bytes) {
     bytes += succ->units() << 4;
+    if (!predAdjacent) {
+      // The merged block takes the successor's place: one pass, no rebalancing.
+      n->w2 = bytes >> 4;
+      m_freeRoot = treeReplace(m_freeRoot, reinterpret_cast<uint8_t*>(succ), toLink(n));
+      return;
+    }
     m_freeRoot = treeRemove(m_freeRoot, reinterpret_cast<uint8_t*>(succ), changed);
   }
-  if (pred && reinterpret_cast<uint8_t*>(pred) + (static_cast<uint64_t>(pred->units()) << 4) == address) {
+  if (predAdjacent) {
     pred->setUnits(pred->units() + (bytes >> 4));
     treeRefresh(m_freeRoot, reinterpret_cast<uint8_t*>(pred));
     return;
   }
-  Node* n = reinterpret_cast<Node*>(address);
   n->left = 0;
   n->right = 0;
   n->w2 = bytes >> 4;
@@ -399,7 +427,6 @@ void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
     return nullptr;
   }
   uint32_t freeBytes = reinterpret_cast<Node*>(at)->units() << 4;
-  removeFree(at);
   uint8_t* nominal = payload - m_guardSize - 16;
   uint32_t gap = static_cast<uint32_t>(nominal - at);
   uint32_t blockBytes = static_cast<uint32_t>(rounded) + 2 * m_guardSize + 16;
@@ -418,6 +445,15 @@ void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
   uint8_t* nominalEnd = payload + rounded + m_guardSize;
   if (tail != 0 && tail < m_minimumFragment) blockBytes += tail;
   else if (tail != 0) splitTail = true;
+  if (splitTail && !splitGap) {
+    // The tail keeps the taken block's place in the tree: one pass instead of remove and insert.
+    reinterpret_cast<Node*>(nominalEnd)->w2 = tail >> 4;
+    m_freeRoot = treeReplace(m_freeRoot, at, toLink(nominalEnd));
+    m_usedBytes += freeBytes - tail;
+    splitTail = false;
+  } else {
+    removeFree(at);
+  }
   linkUsed(h);
   h->w2 = 0;
   h->w3 = 0;
@@ -425,7 +461,7 @@ void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
   h->setAsked(size);
   h->setPadding(padding);
   if (padding) writeForward(nominal, h, padding);
-  if (tail != 0 && !splitTail) writeForward(nominalEnd, h, tail);
+  if (tail != 0 && tail < m_minimumFragment) writeForward(nominalEnd, h, tail);
   if (splitGap) addFree(at, gap);
   if (splitTail) addFree(nominalEnd, tail);
   if (m_guardSize) {

@@ -1,0 +1,55 @@
+// What a job chain offers whether it runs on its own threads or inline on the caller's.
+#pragma once
+
+#include "base/core/kt_error.h"
+#include "base/jobs/kt_job_command_list.h"
+
+#include <cstdint>
+
+class KtIJobChain {
+public:
+  static constexpr uint32_t kProgramCapacity = 62;
+  static constexpr uint32_t kCallDepth = 16;
+
+  virtual ~KtIJobChain() = default;
+
+  // Threaded: the first call starts the threads, later calls release one wait-for-kick.
+  // Inline: runs the program from its start on the calling thread.
+  virtual KtErrorCode kick() = 0;
+  // Waits without limit for one signal command.
+  virtual KtErrorCode waitComplete() = 0;
+  virtual KtErrorCode stop() = 0;
+  virtual KtErrorCode join() = 0;
+  KtJobCommand* getProgram() { return m_program; }
+  uint32_t getProgramCapacity() const { return kProgramCapacity; }
+  KtJobCommand getWaitForKickCommand() const { return {KtJobCommand::kWaitForKick, 0}; }
+  // A jump to the program's start.
+  KtJobCommand getRestartCommand() const {
+    return {reinterpret_cast<uintptr_t>(m_program) | KtJobCommand::kTagJump, 0};
+  }
+  KtJobCommand getSignalCommand() const { return {KtJobCommand::kSignalLow, 0xFFFFFFFFu}; }
+  // 1 reported when already submitting / when not submitting.
+  KtErrorCode beginSubmit();
+  KtErrorCode endSubmit();
+  // Lets an interpreter waiting at a stall read the entry again.
+  virtual KtErrorCode releaseStall() = 0;
+  virtual uint32_t getWorkerCount() const = 0;
+
+  enum class Op { kStall, kNop, kJob, kSignal, kJump, kSync, kGoto, kCall, kBatch, kPending, kWaitForKick, kReturn,
+                  kStop };
+  // What an entry asks; address gets the entry's address part.
+  static Op decode(uintptr_t low, uintptr_t high, uintptr_t* address);
+
+protected:
+  KtIJobChain();
+  // Call stack: push the entry after current and continue at target; false when full (34 reported).
+  bool pushCall(const KtJobCommand* returnTo);
+  // The popped address, or null when the stack is empty (34 reported).
+  const KtJobCommand* popCall();
+
+  bool m_submitting = false;
+  const KtJobCommand* m_current = nullptr;
+  const KtJobCommand* m_callStack[kCallDepth] = {};
+  uint32_t m_callDepth = 0;
+  KtJobCommand m_program[kProgramCapacity];
+};

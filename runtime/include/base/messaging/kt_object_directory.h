@@ -1,0 +1,19 @@
+// The process-wide holder of the object directory store, built on first use.
+#pragma once
+
+#include "base/core/kt_error.h"
+#include "base/messaging/kt_directory_id.h"
+
+class KtIAllocPool;
+class KtObjectDirectoryStore;
+class KtObjectHandle;
+
+namespace KtObjectDirectory {
+// Builds the store in the node pool; 12 when it cannot be had, 37 when a store exists.
+KtErrorCode init(KtIAllocPool* nodePool, KtIAllocPool* namePool);
+// Null until init.
+KtObjectDirectoryStore* getStore();
+// A null handle when nothing is registered (or no store exists).
+void findById(KtObjectHandle& out, const KtDirectoryId* id);
+void findByName(KtObjectHandle& out, const char* name);
+} // namespace KtObjectDirectory

@@ -1,0 +1,137 @@
+// The configuration store: loading configuration XML into dotted keys, storing and the getters.
+#include "base/config/kt_config_store.h"
+
+#include "base/containers/kt_hash_map.h"
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/core/kt_string_ref.h"
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/xml/kt_i_xml_reader.h"
+
+#include <new>
+
+
+KtConfigStore::~KtConfigStore() {
+  if (!m_table) return;
+  for (auto& pair : *m_table) {
+    (void)m_pool->deallocate(const_cast<char*>(pair.key));
+    (void)m_pool->deallocate(const_cast<char*>(pair.value));
+  }
+  m_table->~Table();
+  (void)m_pool->deallocate(m_table);
+}
+
+KtErrorCode KtConfigStore::create(KtIAllocPool* pool) {
+  KtMutexLock lock(m_lock);
+  if (m_table) return KtError::setLast(KtErr::kEALREADY);
+  void* block = pool->allocateAligned(sizeof(Table), alignof(Table));
+  if (!block) return KtError::setLast(KtErr::kENOMEM);
+  auto* table = new (block) Table(pool);
+  if (table->tableEntries() < 2) {  // no bucket table: the map would refuse every insert
+    table->~Table();
+    (void)pool->deallocate(block);
+    return KtError::setLast(KtErr::kENOMEM);
+  }
+  m_pool = pool;
+  m_table = table;
+  return 0;
+}
+
+char* KtConfigStore::copyText(const char* text) {
+  const uint32_t size = static_cast<uint32_t>(KtString::length(text) + 1);
+  auto* copy = static_cast<char*>(m_pool->allocateAligned(size, 1));
+  if (copy) KtString::copyBounded(copy, text ? text : "", size);
+  return copy;
+}
+
+KtErrorCode KtConfigStore::setValue(const char* key, const char* value) {
+  KtMutexLock lock(m_lock);
+  if (!m_table) return KtError::setLast(KtErr::kENOENT);
+  if (!key) return KtError::setLast(KtErr::kEINVAL);
+  char* valueCopy = copyText(value);
+  if (!valueCopy) return KtError::setLast(KtErr::kENOMEM);
+  if (const char** existing = m_table->find(key)) {
+    // replaced in place: the pair is never out of the table
+    (void)m_pool->deallocate(const_cast<char*>(*existing));
+    *existing = valueCopy;
+    return 0;
+  }
+  char* keyCopy = copyText(key);
+  KtErrorCode code = keyCopy ? m_table->insert(keyCopy, valueCopy) : KtErr::kENOMEM;
+  if (code == 0) return 0;
+  (void)m_pool->deallocate(valueCopy);
+  if (keyCopy) (void)m_pool->deallocate(keyCopy);
+  return KtError::setLast(code);
+}
+
+uint32_t KtConfigStore::getCount() {
+  KtMutexLock lock(m_lock);
+  return m_table ? m_table->count() : 0;
+}
+
+KtErrorCode KtConfigStore::lookup(const char* key, const char*& text) {
+  text = nullptr;
+  if (!m_table) return KtError::setLast(KtErr::kENOENT);
+  const char** found = key ? m_table->find(key) : nullptr;
+  if (!found) return KtErr::kENOENT;  // absent is the caller's default, not an error
+  text = *found;
+  return 0;
+}
+
+KtErrorCode KtConfigStore::getInt(const char* key, int32_t& out, int32_t fallback) {
+  KtMutexLock lock(m_lock);
+  const char* text;
+  out = fallback;
+  if (KtErrorCode code = lookup(key, text)) return code;
+  char* end = nullptr;
+  const int32_t value = KtString::toInt(text, &end, 0);
+  if (end == text) return KtError::setLast(KtErr::kEDOM);
+  out = value;
+  return 0;
+}
+
+KtErrorCode KtConfigStore::getUnsigned(const char* key, uint32_t& out, uint32_t fallback) {
+  KtMutexLock lock(m_lock);
+  const char* text;
+  out = fallback;
+  if (KtErrorCode code = lookup(key, text)) return code;
+  uint32_t value = 0;
+  if (KtString::parseSize(text, value) != 0) return KtError::setLast(KtErr::kEDOM);
+  out = value;
+  return 0;
+}
+
+KtErrorCode KtConfigStore::getBool(const char* key, bool& out, bool fallback) {
+  KtMutexLock lock(m_lock);
+  const char* text;
+  out = fallback;
+  if (KtErrorCode code = lookup(key, text)) return code;
+  bool value = false;
+  if (KtString::parseBool(text, value) != 0) return KtError::setLast(KtErr::kEDEVERR);
+  out = value;
+  return 0;
+}
+
+KtErrorCode KtConfigStore::getFloat(const char* key, float& out, float fallback) {
+  KtMutexLock lock(m_lock);
+  const char* text;
+  out = fallback;
+  if (KtErrorCode code = lookup(key, text)) return code;
+  out = KtString::toFloat(text);
+  return 0;
+}
+
+KtErrorCode KtConfigStore::getString(const char* key, KtStringRef& out, const char* fallback) {
+  KtMutexLock lock(m_lock);
+  const char* text;
+  if (KtErrorCode code = lookup(key, text)) {
+    (void)out.assign(fallback ? fallback : "");
+    return code;
+  }
+  if (KtString::length(text) + 1 <= out.getCapacity()) {
+    (void)out.assign(text);
+    return 0;
+  }
+  (void)out.assign(fallback ? fallback : "");  // cut to the capacity
+  return KtError::setLast(KtErr::kEOVERFLOW);
+}

@@ -1,0 +1,284 @@
+// A memory map and its loader: pool elements nest, inherit settings, take overrides.
+#include "base/core/memory/kt_memory_map.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "base/xml/kt_i_xml_reader.h"
+
+namespace {
+
+// Attribute names in one table: the first ten are settings, then the element's own fields,
+// then the override selectors. A name seen twice in one element keeps its first value.
+enum Attr : uint32_t {
+  kAlign, kVirtual, kShared, kTrack, kAssertOnFail, kOverride, kPagesize, kTrashOnAlloc, kTrashOnFree,
+  kBoundsChecking, kName, kSize, kSlotSize, kDefault, kBinCount, kPlatform, kConfig, kAttrCount
+};
+const char* const kAttrNames[kAttrCount] = {
+    "align", "virtual", "shared", "track", "assertOnFail", "override", "pagesize", "trashOnAlloc", "trashOnFree",
+    "boundsChecking", "name", "size", "slotSize", "default", "binCount", "platform", "config"};
+
+struct Selector {
+  char platform[16] = {};
+  char config[16] = {};
+  bool hasPlatform = false, hasConfig = false;
+};
+
+void applySetting(uint32_t index, const KtXmlAttribute& a, KtPoolSettings& s) {
+  uint32_t* words[] = {&s.align, &s.virtualMemory, &s.shared, &s.track, &s.assertOnFail, &s.override, &s.pagesize};
+  bool* flags[] = {&s.trashOnAlloc, &s.trashOnFree, &s.boundsChecking};
+  if (index <= kPagesize) {
+    uint32_t value;
+    if (a.getUInt32(value) == 0) *words[index] = value;
+  } else {
+    bool value;
+    if (a.getBool(value) == 0) *flags[index - kTrashOnAlloc] = value;
+  }
+}
+
+void applyOwn(uint32_t index, const KtXmlAttribute& a, KtPoolElement& e, uint32_t fields) {
+  const char* text = a.value ? a.value : "";
+  uint32_t value;
+  switch (index) {
+  case kName:
+    if (fields & KtPoolElement::kName) KtString::copyBounded(e.name, text, sizeof e.name), e.present |= KtPoolElement::kName;
+    break;
+  case kDefault:
+    if (fields & KtPoolElement::kDefault)
+      KtString::copyBounded(e.defaultPool, text, sizeof e.defaultPool), e.present |= KtPoolElement::kDefault;
+    break;
+  case kSize:
+    if ((fields & KtPoolElement::kSize) && a.getSize(value) == 0) e.size = value, e.present |= KtPoolElement::kSize;
+    break;
+  case kSlotSize:
+    if ((fields & KtPoolElement::kSlotSize) && a.getSize(value) == 0)
+      e.slotSize = value, e.present |= KtPoolElement::kSlotSize;
+    break;
+  case kBinCount:
+    if ((fields & KtPoolElement::kBinCount) && a.getUInt32(value) == 0)
+      e.binCount = value, e.present |= KtPoolElement::kBinCount;
+    break;
+  }
+}
+
+// Reads the current element's attributes: settings (when s is given), the own fields of
+// fields, the override selectors (when sel is given). 0, or the reader's failure.
+KtErrorCode readAttributes(KtIXmlReader& reader, KtPoolSettings* s, KtPoolElement* e, uint32_t fields, Selector* sel) {
+  uint32_t seen = 0;
+  KtXmlAttribute a;
+  KtErrorCode code;
+  (void)reader.rewindAttributes();
+  while ((code = reader.nextAttribute(a)) == 0) {
+    uint32_t index = 0;
+    while (index < kAttrCount && KtString::compare(a.name, kAttrNames[index]) != 0) ++index;
+    if (index == kAttrCount || (seen & (1u << index))) continue;
+    seen |= 1u << index;
+    if (index <= kBoundsChecking) {
+      if (s) applySetting(index, a, *s);
+    } else if (index == kPlatform || index == kConfig) {
+      if (!sel) continue;
+      char* out = index == kPlatform ? sel->platform : sel->config;
+      KtString::copyBounded(out, a.value ? a.value : "", sizeof sel->platform);
+      (index == kPlatform ? sel->hasPlatform : sel->hasConfig) = true;
+    } else if (e) {
+      applyOwn(index, a, *e, fields);
+    }
+  }
+  return code == KtErr::kEDEVERR ? 0 : code;
+}
+
+KtErrorCode leaveTo(KtIXmlReader& reader, uint32_t depth) {
+  while (reader.getDepth() > depth)
+    if (KtErrorCode code = reader.leaveNode()) return code;
+  return 0;
+}
+
+} // namespace
+
+struct KtMemoryMap::Loader {
+  KtMemoryMap& map;
+  KtIXmlReader& reader;
+  KtErrorCode firstFailure = 0;
+
+  void fail(KtErrorCode code, const char* what, const char* name) {
+    KtLog::outputArgs("memory", "memory map \"%s\": %s \"%s\" at line %u: %d\n", map.getName(), what, name,
+                      reader.getLine(), code);
+    if (!firstFailure) firstFailure = code;
+    KtError::setLast(code);
+  }
+
+  KtPoolFactory* factoryFor(const char* tag) {
+    for (KtPoolFactory* factory : map.m_factories)
+      if (KtString::compareNoCase(factory->getTag(), tag) == 0) return factory;
+    return nullptr;
+  }
+
+  // The children of the open element are pool elements; answers only reader failures.
+  KtErrorCode buildLevel(KtIAllocPool* parent, const KtPoolSettings& settings);
+  // The open element as a pool of factory; stopLevel when it could not be built.
+  KtErrorCode buildPool(KtPoolFactory* factory, KtIAllocPool* parent, const KtPoolSettings& parentSettings,
+                        bool& stopLevel);
+  KtIAllocPool* createPool(KtPoolFactory* factory, const KtPoolElement& e, const KtPoolSettings& s,
+                           KtIAllocPool* parent);
+  KtErrorCode readOverride(KtPoolFactory* factory, KtPoolSettings& s, KtPoolElement& e, bool& matched);
+};
+
+KtErrorCode KtMemoryMap::Loader::buildLevel(KtIAllocPool* parent, const KtPoolSettings& settings) {
+  const uint32_t depth = reader.getDepth();
+  for (;;) {
+    KtXmlReaderNode node;
+    KtErrorCode code = reader.findNodeOfType(node, KtXmlReaderNode::kElement);
+    if (code == KtErr::kEDEVERR) return 0;
+    if (code) return code;
+    bool stop = false;
+    if (KtPoolFactory* factory = factoryFor(node.text))
+      if ((code = buildPool(factory, parent, settings, stop))) return code;
+    if ((code = leaveTo(reader, depth))) return code;
+    if (stop) return 0;  // the rest of this level is not built
+  }
+}
+
+KtErrorCode KtMemoryMap::Loader::readOverride(KtPoolFactory* factory, KtPoolSettings& s, KtPoolElement& e,
+                                              bool& matched) {
+  Selector sel;
+  if (KtErrorCode code = readAttributes(reader, nullptr, nullptr, 0, &sel)) return code;
+  matched = (!sel.hasPlatform || KtString::compareNoCase(sel.platform, "ios") == 0) &&
+            (!sel.hasConfig || KtString::compareNoCase(sel.config, "master") == 0);
+  if (!matched || (!sel.hasPlatform && !sel.hasConfig)) return 0;
+  return readAttributes(reader, &s, &e, factory->overridable(), nullptr);
+}
+
+KtErrorCode KtMemoryMap::Loader::buildPool(KtPoolFactory* factory, KtIAllocPool* parent,
+                                           const KtPoolSettings& parentSettings, bool& stopLevel) {
+  KtPoolSettings s = parentSettings;
+  KtPoolElement e;
+  if (KtErrorCode code = readAttributes(reader, &s, &e, factory->ownFields(), nullptr)) return code;
+  const uint32_t depth = reader.getDepth();
+  bool searching = s.override != 0 && factory->overridable() != 0;
+  KtIAllocPool* pool = nullptr;
+  uint32_t binIndex = 0;
+  for (;;) {
+    KtXmlReaderNode node;
+    KtErrorCode code = reader.findNodeOfType(node, KtXmlReaderNode::kElement);
+    if (code == KtErr::kEDEVERR) break;
+    if (code) return code;
+    // overrides come before the pool's contents; the first match ends the search
+    if (!pool && searching && KtString::compareNoCase(node.text, "override") == 0) {
+      bool matched = false;
+      if ((code = readOverride(factory, s, e, matched))) return code;
+      searching = !matched;
+    } else {
+      if (!pool && !(pool = createPool(factory, e, s, parent))) return stopLevel = true, 0;
+      if (ktIsBucketFactory(factory) && KtString::compareNoCase(node.text, "bin") == 0) {
+        const char* binPool = nullptr;
+        uint32_t min = 0, max = 0;
+        KtXmlAttribute a;
+        (void)reader.rewindAttributes();
+        while (reader.nextAttribute(a) == 0) {
+          if (!binPool && KtString::compare(a.name, "pool") == 0) binPool = a.value;
+          if (KtString::compare(a.name, "min") == 0) (void)a.getUInt32(min);
+          if (KtString::compare(a.name, "max") == 0) (void)a.getUInt32(max);
+        }
+        if (binIndex < e.binCount && ktFillBucketBin(map, pool, binIndex, binPool ? binPool : "", min, max) != 0)
+          fail(KtErr::kEBADMACHO, "bin names no earlier pool", binPool ? binPool : "");
+        ++binIndex;  // bins past binCount are not used
+      } else if (KtPoolFactory* child = factoryFor(node.text)) {
+        bool stopChildren = false;
+        if ((code = buildPool(child, pool, s, stopChildren))) return code;
+        if (stopChildren) break;
+      }
+    }
+    if ((code = leaveTo(reader, depth))) return code;
+  }
+  if (!pool && !(pool = createPool(factory, e, s, parent))) stopLevel = true;
+  return 0;
+}
+
+KtIAllocPool* KtMemoryMap::Loader::createPool(KtPoolFactory* factory, const KtPoolElement& e, const KtPoolSettings& s,
+                                              KtIAllocPool* parent) {
+  // a pool is never built from a size the map did not give
+  if (factory->ownFields() & ~e.present) {
+    fail(KtErr::kESHLIBVERS, "required attribute missing in", e.present & KtPoolElement::kName ? e.name : factory->getTag());
+    return nullptr;
+  }
+  void* memory = nullptr;
+  KtIAllocPool* source = nullptr;
+  KtErrorCode failure = 0;
+  KtIAllocPool* pool = factory->create(map, e, s, parent, memory, source, failure);
+  if (!pool) {
+    fail(failure, "pool not built", e.name);
+    return nullptr;
+  }
+  if (map.m_pools.append(PoolRecord{pool, memory, source}) != 0) {
+    map.destroyRecord(PoolRecord{pool, memory, source});
+    fail(KtErr::kENOMEM, "no room to list pool", e.name);
+    return nullptr;
+  }
+  const KtErrorCode code = map.m_poolTable.insert(pool->getName(), PoolEntry{pool, factory});
+  if (code == KtErr::kENOMEM || code == KtErr::kENOSPC) fail(code, "pool not findable", e.name);
+  return pool;  // a duplicate name stays with the first pool
+}
+
+KtMemoryMap::KtMemoryMap(KtIAllocPool* allocator, KtMemorySystem** fakeVirtualPools,
+                         KtAddressSpace** fakeAddressSpaces, uint32_t fakeCount, uintptr_t trackingHook)
+    : m_allocator(allocator), m_fakeVirtualPools(fakeVirtualPools), m_fakeAddressSpaces(fakeAddressSpaces),
+      m_fakeCount(fakeCount), m_trackingHook(trackingHook), m_factories(allocator), m_poolTable(allocator),
+      m_pools(allocator) {
+  (void)m_pools.setCapacity(0, KtVector<PoolRecord>::kUnbounded);
+  uint32_t count = 0;
+  KtPoolFactory* const* factories = KtPoolFactory::standardFactories(count);
+  for (uint32_t i = 0; i < count; ++i) (void)registerFactory(factories[i]);
+}
+
+KtMemoryMap::~KtMemoryMap() {
+  for (uint32_t i = m_pools.count(); i-- > 0;) destroyRecord(m_pools[i]);
+}
+
+void KtMemoryMap::destroyRecord(const PoolRecord& record) {
+  record.pool->~KtIAllocPool();
+  (void)m_allocator->deallocate(record.pool);
+  // the managed block goes back too, so a map that is destroyed leaves nothing behind
+  if (record.memory) (void)record.memorySource->deallocate(record.memory);
+}
+
+KtErrorCode KtMemoryMap::registerFactory(KtPoolFactory* factory) {
+  for (KtPoolFactory* known : m_factories)
+    if (KtString::compareNoCase(known->getTag(), factory->getTag()) == 0) return KtError::setLast(KtErr::kEINVAL);
+  return m_factories.append(factory);
+}
+
+KtIAllocPool* KtMemoryMap::findPool(const char* poolName) {
+  if (!poolName) return nullptr;
+  // pool names hold 31 characters; a longer name asked for matches on those
+  char bounded[sizeof(KtPoolParams::name)];
+  KtString::copyBounded(bounded, poolName, sizeof bounded);
+  PoolEntry* entry = m_poolTable.find(bounded);
+  return entry ? entry->pool : nullptr;
+}
+
+KtIAllocPool* KtMemoryMap::fakeVirtualPoolFor(uint32_t pagesize) {
+  if (m_fakeCount == 0 || !m_fakeVirtualPools) return nullptr;
+  for (uint32_t i = m_fakeCount; i-- > 0;)
+    if (m_fakeAddressSpaces && m_fakeAddressSpaces[i] && m_fakeAddressSpaces[i]->granularity == pagesize)
+      return m_fakeVirtualPools[i];
+  return m_fakeVirtualPools[0];
+}
+
+KtErrorCode KtMemoryMap::load(KtIXmlReader& reader) {
+  Loader loader{*this, reader};
+  auto fail = [&](const char* what) {
+    KtLog::outputArgs("memory", "memory map: %s at line %u\n", what, reader.getLine());
+    return KtError::setLast(KtErr::kEINVAL);
+  };
+  if (reader.begin() != 0) return fail("unreadable document");
+  KtXmlReaderNode root;
+  if (reader.findNode(root, KtXmlReaderNode::kElement, "memorymap") != 0) return fail("no \"memorymap\" root");
+  KtPoolSettings settings;
+  KtPoolElement element;
+  if (readAttributes(reader, &settings, &element, KtPoolElement::kName, nullptr) != 0) return fail("unreadable attributes");
+  if (!(element.present & KtPoolElement::kName)) return fail("the root has no \"name\"");
+  m_name = element.name;
+  if (loader.buildLevel(nullptr, settings) != 0) return fail("malformed document");
+  if (reader.end() != 0) return fail("document does not end cleanly");
+  return loader.firstFailure ? KtError::setLast(loader.firstFailure) : 0;
+}

@@ -1,0 +1,75 @@
+// The queue shared by message targets and tasks: posting, popping and the dispatch pass.
+#include "base/messaging/kt_message_queue.h"
+
+KtMessageQueue::KtMessageQueue(KtIAllocPool* queuePool, KtIAllocPool* handlerPool, const char* name)
+    : KtNamedObject(name), m_queuePool(queuePool), m_handlerPool(handlerPool) {
+  m_accepting = 1;
+}
+
+KtMessageQueue::~KtMessageQueue() { shutDown(); }
+
+void KtMessageQueue::shutDown() {
+  m_accepting = 0;
+  KtMutexLock lock(m_queueMutex);
+  while (KtMessage* message = m_head) {
+    m_head = message->m_next;
+    destroy(message);
+  }
+  m_tail = nullptr;
+  (void)m_signal.reset();
+}
+
+KtErrorCode KtMessageQueue::newRecord(const KtMessageHandler& handler, KtMessageHandler*& out) {
+  out = nullptr;
+  if (!m_accepting) return KtError::setLast(KtErr::kEBADMACHO);
+  void* block = m_handlerPool->allocateAligned(sizeof(KtMessageHandler), alignof(KtMessageHandler));
+  if (!block) return KtError::setLast(KtErr::kENOMEM);
+  out = new (block) KtMessageHandler(handler);
+  return 0;
+}
+
+void KtMessageQueue::append(KtMessage* message) {
+  message->m_next = nullptr;
+  if (m_head)
+    m_tail->m_next = message;
+  else
+    m_head = message;
+  m_tail = message;
+  (void)m_signal.set();
+}
+
+KtMessage* KtMessageQueue::popFront() {
+  KtMutexLock lock(m_queueMutex);
+  KtMessage* message = m_head;
+  if (!message) {
+    (void)m_signal.reset();
+    return nullptr;
+  }
+  m_head = message->m_next;
+  message->m_next = nullptr;
+  return message;
+}
+
+void KtMessageQueue::destroy(KtMessage* message) {
+  KtMutexLock lock(m_queueMutex);
+  message->~KtMessage();
+  (void)m_queuePool->deallocate(message);
+}
+
+void KtMessageQueue::runPass() {
+  if (!m_accepting) return;
+  while (KtMessage* message = popFront()) {
+    const int32_t result = dispatch(message);
+    if (result == KtDispatch::kRequeue) {
+      KtMutexLock lock(m_queueMutex);
+      message->m_next = m_head;
+      if (!m_head) m_tail = message;
+      m_head = message;
+      (void)m_signal.set();
+      return;
+    }
+    destroy(message);
+    // 1 ends the pass; so does any result outside 0 to 3, after its message is gone
+    if (result != KtDispatch::kContinue && result != KtDispatch::kSkipRest) return;
+  }
+}

@@ -1,0 +1,78 @@
+// Message targets: handler lists per name, newest first, under the handler mutex.
+#include "base/messaging/kt_message_target.h"
+
+KtMessageTarget::KtMessageTarget(KtIAllocPool* queuePool, KtIAllocPool* handlerPool, const char* name)
+    : KtMessageQueue(queuePool, handlerPool, name), m_handlers(handlerPool) {}
+
+KtMessageTarget::~KtMessageTarget() {
+  shutDown();
+  KtMutexLock lock(m_handlerMutex);
+  // records still listed are the target's and go back with their lists
+  for (auto& pair : m_handlers) freeList(pair.value);
+  m_handlers.clear();
+}
+
+void KtMessageTarget::freeList(List* list) {
+  for (uint32_t i = 0; i < list->count(); ++i) (void)m_handlerPool->deallocate((*list)[i]);
+  list->~List();
+  (void)m_handlerPool->deallocate(list);
+}
+
+KtErrorCode KtMessageTarget::addHandler(const char* name, KtMessageHandler* record) {
+  KtMutexLock lock(m_handlerMutex);
+  KtErrorCode code = m_accepting ? 0 : KtErr::kEBADMACHO;
+  if (code == 0) {
+    if (List** found = m_handlers.find(name)) {
+      code = (*found)->insert(0, record);
+    } else if (void* block = m_handlerPool->allocateAligned(sizeof(List), alignof(List))) {
+      auto* list = new (block) List(m_handlerPool);
+      code = list->setCapacity(0, List::kUnbounded);
+      if (code == 0) code = list->append(record);
+      if (code == 0) code = m_handlers.insert(name, list);
+      if (code != 0) {
+        list->~List();
+        (void)m_handlerPool->deallocate(block);
+      }
+    } else {
+      code = KtErr::kENOMEM;
+    }
+  }
+  if (code == 0) return 0;
+  (void)m_handlerPool->deallocate(record);
+  return KtError::setLast(code);
+}
+
+void KtMessageTarget::removeHandler(const char* name, const KtMessageHandler& handler) {
+  KtMutexLock lock(m_handlerMutex);
+  List** found = m_handlers.find(name);
+  if (!found) return;
+  List* list = *found;
+  for (uint32_t i = list->count(); i-- > 0;) {
+    if (*(*list)[i] == handler) {
+      (void)m_handlerPool->deallocate((*list)[i]);
+      list->remove(i);
+    }
+  }
+  if (list->count() == 0) {
+    freeList(list);
+    (void)m_handlers.erase(name);
+  }
+}
+
+uint32_t KtMessageTarget::getHandlerCount(const char* name) {
+  KtMutexLock lock(m_handlerMutex);
+  List** found = m_handlers.find(name);
+  return found ? (*found)->count() : 0;
+}
+
+int32_t KtMessageTarget::dispatch(KtMessage* message) {
+  List** found = m_handlers.find(message->getName());
+  int32_t result = KtDispatch::kContinue;
+  if (!found) return result;
+  List& list = **found;
+  for (uint32_t i = 0; i < list.count(); ++i) {
+    result = list[i]->invoke(message);
+    if (result == KtDispatch::kStop || result == KtDispatch::kRequeue || result == KtDispatch::kSkipRest) break;
+  }
+  return result;
+}

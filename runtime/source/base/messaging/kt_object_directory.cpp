@@ -1,0 +1,49 @@
+// The process-wide directory holder and its entry points.
+#include "base/messaging/kt_object_directory.h"
+
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/messaging/kt_object_directory_store.h"
+#include "base/messaging/kt_object_handle.h"
+
+#include <atomic>
+#include <new>
+
+namespace {
+
+struct DirectoryHolder {
+  std::atomic<KtObjectDirectoryStore*> store{nullptr};
+  KtIAllocPool* nodePool = nullptr;
+  KtIAllocPool* namePool = nullptr;
+  KtMutex mutex;
+  // The store outlives static destruction on purpose: the pools it came from may already be
+  // gone at exit, and objects with static lifetime may still unregister.
+};
+
+DirectoryHolder& holder() {
+  static DirectoryHolder s_holder;
+  return s_holder;
+}
+
+} // namespace
+
+KtErrorCode KtObjectDirectory::init(KtIAllocPool* nodePool, KtIAllocPool* namePool) {
+  DirectoryHolder& h = holder();
+  KtMutexLock lock(h.mutex);
+  if (h.store.load()) return KtError::setLast(KtErr::kEALREADY);
+  void* block = nodePool->allocateAligned(sizeof(KtObjectDirectoryStore), alignof(KtObjectDirectoryStore));
+  if (!block) return KtError::setLast(KtErr::kENOMEM);
+  h.nodePool = nodePool;
+  h.namePool = namePool;
+  h.store.store(new (block) KtObjectDirectoryStore(nodePool, namePool));
+  return 0;
+}
+
+KtObjectDirectoryStore* KtObjectDirectory::getStore() { return holder().store.load(); }
+
+void KtObjectDirectory::findById(KtObjectHandle& out, const KtDirectoryId* id) {
+  out = KtObjectHandle(getStore(), id);
+}
+
+void KtObjectDirectory::findByName(KtObjectHandle& out, const char* name) {
+  out = KtObjectHandle(getStore(), name);
+}

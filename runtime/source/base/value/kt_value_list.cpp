@@ -1,0 +1,90 @@
+// Linked-list value containers.
+#include "base/value/kt_value_list.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/value/kt_value.h"
+#include "base/value/kt_value_type.h"
+
+#include <new>
+
+KtValueList::~KtValueList() {
+  while (values != nullptr) {
+    ValueNode* node = values;
+    values = node->next;
+    destroyValue(node->value);
+    (void)pool->deallocate(node);
+  }
+  while (containers != nullptr) {
+    ContainerNode* node = containers;
+    containers = node->next;
+    node->container->destroy();
+    (void)pool->deallocate(node);
+  }
+}
+
+void KtValueList::destroy() {
+  KtIAllocPool* from = pool;
+  this->~KtValueList();
+  (void)from->deallocate(this);
+}
+
+void KtValueList::destroyValue(KtValue* value) {
+  value->~KtValue();
+  (void)pool->deallocate(value);
+}
+
+KtValue* KtValueList::findValue(const KtShortName& name) {
+  for (ValueNode* n = values; n != nullptr; n = n->next)
+    if (n->name == name) return n->value;
+  return nullptr;
+}
+
+KtIValueContainer* KtValueList::findContainer(const KtShortName& name) {
+  for (ContainerNode* n = containers; n != nullptr; n = n->next)
+    if (n->name == name) return n->container;
+  return nullptr;
+}
+
+KtErrorCode KtValueList::pushValue(const KtShortName& name, KtValue* value) {
+  void* memory = pool->allocateAligned(sizeof(ValueNode), alignof(ValueNode));
+  if (memory == nullptr) {
+    destroyValue(value);
+    return KtError::setLast(KtErr::kENOMEM);
+  }
+  values = new (memory) ValueNode{name, values, value};
+  return KtErr::kOk;
+}
+
+KtErrorCode KtValueList::addValueCopy(const KtShortName& name, const KtValue& value) {
+  KtValue* copy = value.getType()->createValue(pool);
+  if (copy == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  copy->copyFrom(value);
+  return pushValue(name, copy);
+}
+
+KtErrorCode KtValueList::addValueFromText(const KtShortName& name, const KtValueType& type, const char* text) {
+  KtValue* value = type.createValue(pool);
+  if (value == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  KtErrorCode err = value->fromText(text);
+  if (err != KtErr::kOk) {
+    destroyValue(value);
+    return KtError::setLast(err);
+  }
+  return pushValue(name, value);
+}
+
+KtErrorCode KtValueList::addContainer(const KtShortName& name, KtIValueContainer* child) {
+  void* memory = pool->allocateAligned(sizeof(ContainerNode), alignof(ContainerNode));
+  if (memory == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  containers = new (memory) ContainerNode{name, containers, child};
+  return KtErr::kOk;
+}
+
+KtErrorCode KtValueList::createContainer(uint32_t, uint32_t, KtIValueContainer*& out) {
+  void* memory = pool->allocateAligned(sizeof(KtValueList), alignof(KtValueList));
+  if (memory == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  out = new (memory) KtValueList(pool);
+  return KtErr::kOk;
+}

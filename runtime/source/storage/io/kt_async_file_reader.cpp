@@ -1,0 +1,229 @@
+// Asynchronous stdio reader: open with retries, positioned reads on the I/O thread, and the
+// collecting wait that re-issues a read when the retry handler asks.
+#include "storage/io/kt_async_file_reader.h"
+
+#include "base/core/kt_clock.h"
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "storage/io/kt_async_io_thread.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+KtNoRetryHandler& KtNoRetryHandler::instance() {
+  static KtNoRetryHandler handler;
+  return handler;
+}
+
+KtAsyncFileReader::KtAsyncFileReader(KtIFileRetryHandler* retryHandler, int32_t retryDelayMs)
+    : m_retryHandler(retryHandler ? retryHandler : &KtNoRetryHandler::instance()), m_retryDelayMs(retryDelayMs) {}
+
+KtAsyncFileReader::~KtAsyncFileReader() {
+  if (isOpen()) (void)close();
+}
+
+KtErrorCode KtAsyncFileReader::mapErrno(int error) {
+  switch (error) {
+    case ENOENT: return KtErr::kENOENT;
+    case EBADF: return KtErr::kENXIO;
+    case EINVAL: return KtErr::kEINVAL;
+    case ECANCELED: return KtErr::kEBADEXEC;
+    default: return KtErr::kEIO;
+  }
+}
+
+int KtAsyncFileReader::gatherWaitables(KtWaitable** out) {
+  int n = 0;
+  out[n++] = &m_cancel;
+  if (m_linked) out[n++] = m_linked;
+  if (m_extra) out[n++] = m_extra;
+  return n;
+}
+
+int KtAsyncFileReader::askHandler(KtErrorCode error, KtFileOperation operation) {
+  KtWaitable* list[3];
+  const int n = gatherWaitables(list);
+  return m_retryHandler->onFileResult(error, operation, m_path.c_str(), m_operationCount, list, n);
+}
+
+KtErrorCode KtAsyncFileReader::openOnce() {
+  FILE* file = fopen(m_path.c_str(), "rb");
+  if (!file) return KtError::setLast(mapErrno(errno));
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0) {
+    const KtErrorCode code = mapErrno(errno);
+    fclose(file);
+    return KtError::setLast(code);
+  }
+  m_file = file;
+  m_size = static_cast<uint64_t>(info.st_size);
+  return 0;
+}
+
+KtErrorCode KtAsyncFileReader::open(const char* path, uint32_t mode) {
+  if (isOpen()) return KtError::setLast(KtErr::kEALREADY);
+  if (KtString::length(path) >= m_path.getCapacity()) return KtError::setLast(KtErr::kENAMETOOLONG);
+  if (path != m_path.c_str()) {
+    if (!m_path.equals(path)) m_flags &= ~kReopenPending;
+    m_path.assign(path);
+  }
+  m_mode = mode;
+  KtErrorCode result;
+  for (;;) {
+    result = openOnce();
+    if (askHandler(result, KtFileOperation::kOpen) != 1) break;
+    ktSleepMs(static_cast<uint32_t>(m_retryDelayMs));
+  }
+  if (!(m_flags & kInRetry)) ++m_operationCount;
+  if (result != 0) {
+    KtLog::outputArgs("storage", "cannot open %s for reading (%d)", m_path.c_str(), result);
+    return result;
+  }
+  m_flags = static_cast<uint8_t>((m_flags | kOpen) & ~kReopenPending);
+  return 0;
+}
+
+KtErrorCode KtAsyncFileReader::getSize(uint64_t* outSize) {
+  if (!isOpen()) return KtError::setLast(KtErr::kEPERM);
+  if (outSize) *outSize = m_size;
+  return 0;
+}
+
+void KtAsyncFileReader::onComplete(int64_t bytes, void*, void* context) {
+  auto* self = static_cast<KtAsyncFileReader*>(context);
+  const KtErrorCode result = bytes >= 0 && static_cast<uint64_t>(bytes) == self->m_expected ? 0 : KtErr::kEIO;
+  if (result != 0) KtError::setLast(result);
+  if (self->m_bytesRead) *self->m_bytesRead = bytes > 0 ? static_cast<uint32_t>(bytes) : 0;
+  self->m_asyncResult.exchange(result, std::memory_order_acq_rel);
+  self->m_completion.set();
+}
+
+KtErrorCode KtAsyncFileReader::submitRead() {
+  // A read past the end expects only the bytes up to the end.
+  const uint64_t available = m_offset < m_size ? m_size - m_offset : 0;
+  m_expected = static_cast<uint32_t>(m_length < available ? m_length : available);
+  KtAsyncIoRequest request;
+  request.file = m_file;
+  request.kind = KtAsyncIoRequest::kRead;
+  request.buffer = m_buffer;
+  request.length = m_length;
+  request.offset = m_offset;
+  request.context = this;
+  request.callback = &KtAsyncFileReader::onComplete;
+  return KtAsyncIoThread::instance().submit(request);
+}
+
+KtErrorCode KtAsyncFileReader::readAsync(void* buffer, uint64_t offset, uint32_t length, uint32_t* bytesRead,
+                                         KtWaitable* extraWaitable) {
+  if (!(m_flags & (kOpen | kReopenPending))) return KtError::setLast(KtErr::kEPERM);
+  if (m_completion.wait(0) != 0) return KtError::setLast(KtErr::kEALREADY);
+  m_extra = extraWaitable;
+  m_cancel.reset();
+  m_status = KtErr::kEINPROGRESS;
+  m_buffer = buffer;
+  m_offset = offset;
+  m_length = length;
+  m_bytesRead = bytesRead;
+  m_completion.reset();
+  m_asyncResult.store(0, std::memory_order_relaxed);
+
+  KtErrorCode r = (m_flags & kReopenPending) ? KtErr::kENXIO : 0;
+  bool setRetry = false;
+  for (bool first = true;; first = false) {
+    if (r == KtErr::kENXIO || !first) {
+      ktSleepMs(first ? 0u : static_cast<uint32_t>(m_retryDelayMs));
+      if (!(m_flags & kInRetry)) {
+        m_flags |= kInRetry;
+        setRetry = true;
+      }
+    }
+    if (r == KtErr::kENXIO) {
+      closeStream();
+      m_flags |= kReopenPending;
+      r = open(m_path.c_str(), m_mode);
+    }
+    if (isOpen()) r = submitRead();
+    // A queued read is never queued twice, whatever the handler answers.
+    if (askHandler(r, KtFileOperation::kReadIssue) != 1 || r == 0) break;
+  }
+  if (setRetry) m_flags &= ~kInRetry;
+  if (r != 0) {
+    m_completion.set();  // nothing was queued, so nobody may wait for it
+    m_status = r;
+    return KtError::setLast(r);
+  }
+  return 0;
+}
+
+KtErrorCode KtAsyncFileReader::waitTransfer(uint32_t timeoutMs) {
+  const uint64_t start = KtClock::ticks();
+  KtWaitable* list[4] = {&m_completion};
+  const int n = 1 + gatherWaitables(list + 1);
+  int index = -1;
+  const KtErrorCode r = KtWaitable::waitMultiple(list, n, timeoutMs, false, &index);
+  if (r != 0) return r;
+  if (index < 0 || index >= n) return KtError::setLast(KtErr::kESHLIBVERS);
+  if (list[index] == &m_completion) return 0;
+  if (list[index] != &m_cancel) (void)cancel();
+  uint32_t remaining = KtWaitable::kForever;
+  if (timeoutMs != KtWaitable::kForever) {
+    const uint64_t elapsedMs = (KtClock::ticks() - start) / 1000000u;
+    remaining = elapsedMs >= timeoutMs ? 0 : timeoutMs - static_cast<uint32_t>(elapsedMs);
+  }
+  // The transfer still runs on the I/O thread: it stays pending until its completion arrives.
+  return m_completion.wait(remaining);
+}
+
+KtErrorCode KtAsyncFileReader::wait(uint32_t timeoutMs) {
+  const KtErrorCode r = waitTransfer(timeoutMs);
+  if (r != 0) return r;
+  if (m_status != KtErr::kEINPROGRESS) return 0;
+  m_status = m_asyncResult.load(std::memory_order_acquire);
+  while (askHandler(m_status, KtFileOperation::kReadCompletion) == 1) {
+    if (m_cancel.wait(0) == 0 || (m_linked && m_linked->poll() == 0) || (m_extra && m_extra->poll() == 0)) {
+      m_status = KtErr::kEBADEXEC;
+      break;
+    }
+    m_flags |= kInRetry;
+    ktSleepMs(static_cast<uint32_t>(m_retryDelayMs));
+    if (m_status == KtErr::kENXIO) {
+      closeStream();
+      m_flags |= kReopenPending;
+      if (open(m_path.c_str(), m_mode) != 0) continue;
+    }
+    if (readAsync(m_buffer, m_offset, m_length, m_bytesRead, m_extra) != 0) continue;
+    (void)m_completion.wait(KtWaitable::kForever);
+    m_status = m_asyncResult.load(std::memory_order_acquire);
+  }
+  m_flags &= ~kInRetry;
+  ++m_operationCount;
+  return 0;
+}
+
+void KtAsyncFileReader::closeStream() {
+  if (!m_file) return;
+  // The I/O thread may still hold the stream: let it finish first.
+  (void)m_completion.wait(KtWaitable::kForever);
+  fclose(m_file);
+  m_file = nullptr;
+  m_flags &= ~kOpen;
+}
+
+KtErrorCode KtAsyncFileReader::close() {
+  if (!isOpen()) return KtError::setLast(KtErr::kEPERM);
+  if (m_completion.wait(0) != 0) (void)cancel();
+  closeStream();
+  m_flags &= ~(kOpen | kReopenPending);
+  return 0;
+}
+
+KtErrorCode KtAsyncFileReader::cancel() {
+  if (!isOpen()) return KtError::setLast(KtErr::kEPERM);
+  m_cancel.set();
+  return 0;
+}
+
+KtErrorCode KtAsyncFileReader::notifyFileCache(int32_t kind) {
+  (void)kind;  // the file cache keeps nothing on this platform
+  return 0;
+}
