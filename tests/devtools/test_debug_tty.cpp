@@ -1,6 +1,7 @@
 // Trace output over the host link: refused without a host, trace messages with one.
 #include "devtools/kt_debug_tty.h"
 
+#include "base/config/kt_config_store.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "devtools/kt_dnet_channel.h"
 #include "devtools/kt_loopback_connection.h"
@@ -43,7 +44,7 @@ protected:
   }
   // Initialised over the loopback link, connected, with the hello messages drained.
   KtDnetChannel* connect() {
-    EXPECT_EQ(m_tty.initialise(&m_pool, &m_link), 0);
+    EXPECT_EQ(m_tty.initialise(&m_pool, &m_link, nullptr), 0);
     KtDnetChannel* channel = m_tty.getChannel();
     EXPECT_NE(channel, nullptr);
     EXPECT_TRUE(m_link.isRegistered(channel));
@@ -63,13 +64,33 @@ TEST(DebugTTYInstance, PrintingBeforeStartUpRefusesTheLineOnTheSameInstance) {
   EXPECT_EQ(first.write("ENGINE", "early line"), 5) << "no connection";
   EXPECT_EQ(&KtDebugTTY::instance(), &first);
   EXPECT_TRUE(first.getStallOnBufferOverrun()) << "sends block unless configured otherwise";
-  EXPECT_EQ(first.initialise(&KtMemorySystem::getDefault(), nullptr), 0) << "no connection: no channel";
+  EXPECT_EQ(first.initialise(&KtMemorySystem::getDefault(), nullptr, nullptr), 0) << "no connection: no channel";
   EXPECT_EQ(first.getChannel(), nullptr);
+}
+
+TEST_F(DebugTTYTest, ConfigurationDecidesWhetherSendsBlock) {
+  const struct {
+    const char* value;  // null: key absent
+    bool stall;
+  } cases[] = {{nullptr, true}, {"false", false}, {"0", false}, {"true", true}, {"maybe", true}};
+  for (const auto& c : cases) {
+    KtConfigStore config;
+    ASSERT_EQ(config.create(&KtMemorySystem::getDefault()), 0);
+    if (c.value) {
+      ASSERT_EQ(config.setValue("DebugTTY.stallOnBufferOverrun", c.value), 0);
+    }
+    KtDebugTTY tty;
+    tty.setStallOnBufferOverrun(!c.stall);
+    KtErrorScope scope;  // a value that does not convert is reported by the store
+    EXPECT_EQ(tty.initialise(&m_pool, &m_link, &config), 0);
+    EXPECT_EQ(tty.getStallOnBufferOverrun(), c.stall) << (c.value ? c.value : "absent");
+    tty.shutdown();
+  }
 }
 
 TEST_F(DebugTTYTest, LinesWaitForTheConnectedState) {
   KtDnetChannel* channel = nullptr;
-  ASSERT_EQ(m_tty.initialise(&m_pool, &m_link), 0);
+  ASSERT_EQ(m_tty.initialise(&m_pool, &m_link, nullptr), 0);
   channel = m_tty.getChannel();
   ASSERT_NE(channel, nullptr);
   EXPECT_EQ(m_tty.write("ENGINE", "before"), 0) << "not connected: nothing sent";

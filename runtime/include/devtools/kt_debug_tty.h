@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class KtConfigStore;
 class KtIAllocPool;
 class KtDnetChannel;
 class KtDnetConnection;
@@ -29,9 +30,10 @@ public:
   // The process-wide instance, made on first use.
   static KtDebugTTY& instance();
 
-  // Keeps pool and connection; with both, builds and registers the channel and installs
-  // print as the log's output hook. 37 when a channel already exists.
-  KtErrorCode initialise(KtIAllocPool* pool, KtDnetConnection* connection);
+  // Keeps pool and connection and reads "DebugTTY.stallOnBufferOverrun" (default true) when
+  // a configuration is given; with pool and connection, builds and registers the channel and
+  // installs print as the log's output hook. 37 when a channel already exists.
+  KtErrorCode initialise(KtIAllocPool* pool, KtDnetConnection* connection, KtConfigStore* config);
   // Unregisters and destroys the channel and forgets the connection.
   void shutdown();
 

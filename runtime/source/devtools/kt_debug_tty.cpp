@@ -1,6 +1,7 @@
 // Trace output over the host link.
 #include "devtools/kt_debug_tty.h"
 
+#include "base/config/kt_config_store.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "devtools/kt_dnet_channel.h"
@@ -28,11 +29,16 @@ KtDebugTTY& KtDebugTTY::instance() {
   return s_instance;
 }
 
-KtErrorCode KtDebugTTY::initialise(KtIAllocPool* pool, KtDnetConnection* connection) {
+KtErrorCode KtDebugTTY::initialise(KtIAllocPool* pool, KtDnetConnection* connection, KtConfigStore* config) {
   KtMutexLock hold(m_lock);
   if (m_channel) return KtError::setLast(KtErr::kEALREADY);
   m_pool = pool;
   m_connection = connection;
+  if (config) {
+    bool stall = true;
+    (void)config->getBool("DebugTTY.stallOnBufferOverrun", stall, true);
+    m_stallOnBufferOverrun = stall ? 1 : 0;
+  }
   if (!pool || !connection) return 0;
   void* memory = pool->allocateAligned(sizeof(KtDnetChannel), alignof(KtDnetChannel));
   if (!memory) return KtError::setLast(KtErr::kENOMEM);
