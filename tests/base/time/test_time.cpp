@@ -68,7 +68,7 @@ TEST(Timer, PausedTimeIsNotCounted) {
   KtTimer timer;
   EXPECT_EQ(timer.ticksPerSecond, 1000000000u);
   EXPECT_EQ(timer.isPaused(), 0);
-  const uint64_t wallStart = KtTimer::now();
+  const uint64_t wallStart = timer.start;  // wall time is measured from the timer's own start
   timer.setPaused(true);
   EXPECT_EQ(timer.isPaused(), 1);
   const uint64_t frozen = timer.getElapsedTicks();
