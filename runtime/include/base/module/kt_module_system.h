@@ -62,7 +62,8 @@ public:
   // answers the last code reported while parsing, 0 when none.
   KtErrorCode parse(const KtIXmlTreeNode* root);
   // Creates the lists, the modules (those of the "updateThread" list on executor when given,
-  // an idle KtThread) and the module threads, starts the threads and pre-initialises modules.
+  // an idle KtThread that must outlive shutdown) and the module threads, starts the threads
+  // and pre-initialises the modules.
   KtErrorCode start(KtThread* executor);
   KtErrorCode resolveAllModules();
   // Stops at the first module whose initialise fails (14, or the update thread's own code).
