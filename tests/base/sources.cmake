@@ -39,6 +39,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/thread/test_thread.cpp
   base/time/test_random.cpp
   base/time/test_time.cpp
+  base/value/test_value_bucket_store.cpp
   base/value/test_value_list.cpp
   base/value/test_value_map.cpp
   base/value/test_value_package.cpp

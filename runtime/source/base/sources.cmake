@@ -83,7 +83,11 @@ target_sources(kt_base PRIVATE
   source/base/time/kt_random.cpp
   source/base/time/kt_time.cpp
   source/base/time/kt_timer.cpp
+  source/base/value/kt_packed_value_bucket.cpp
+  source/base/value/kt_string_value_bucket.cpp
   source/base/value/kt_string_value_type.cpp
+  source/base/value/kt_value_bucket_container.cpp
+  source/base/value/kt_value_bucket_store.cpp
   source/base/value/kt_value_container.cpp
   source/base/value/kt_value_list.cpp
   source/base/value/kt_value_map.cpp

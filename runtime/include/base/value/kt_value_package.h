@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class KtValuePackage;
+class KtValueType;
 class KtValueVisitor;
 struct KtShortName;
 
@@ -48,17 +49,31 @@ public:
   // Stores the entry's value word (a handle or an offset word); 3 and out unchanged when absent.
   [[nodiscard]] static KtErrorCode findHandleByName(const KtValuePackageSection& dictionary, const KtShortName& name,
                                                     uint32_t& out);
+  // The raw words of dictionary entry index: its name handle and its value word.
+  [[nodiscard]] static KtErrorCode getEntryAt(const KtValuePackageSection& dictionary, uint32_t index,
+                                              uint32_t& nameHandle, uint32_t& valueWord);
   [[nodiscard]] static KtErrorCode getNameAt(const KtValuePackageSection& dictionary, uint32_t index,
                                              KtShortName& out);
 
   uint32_t getBucketCount() const { return m_bucketCount; }
+  // Bytes of the bound image (0 when unbound).
+  uint32_t getImageSize() const { return m_image != nullptr ? m_size : 0; }
+  // The image stores no element count per bucket: a bound package answers how many elements
+  // its own handles reach (1 + the highest index any dictionary or list under the root uses;
+  // for the string bucket, bytes up to the end of the last item used). 0 when unbound.
+  uint32_t getElementCount(uint32_t bucket) const;
+  // The bucket's kind ("sstring" for bucket 0); null when unbound or out of range.
+  const KtValueType* getBucketType(uint32_t bucket) const;
+  // The first element (first string byte) of a bucket; getElementCount elements follow in the image.
+  const uint8_t* getBucketData(uint32_t bucket) const;
 
 private:
   uint32_t word(uint32_t offset) const;
   bool inImage(uint64_t offset, uint64_t length) const { return offset + length <= m_size; }
   KtErrorCode bindBuckets();
   KtErrorCode checkHandle(uint32_t handle) const;
-  KtErrorCode checkSection(uint32_t offsetWord, uint32_t depth, uint32_t& budget) const;
+  KtErrorCode checkSection(uint32_t offsetWord, uint32_t depth, uint32_t& budget);
+  void noteHandle(uint32_t handle);
   uint32_t bucketOffset(uint32_t bucket) const;
   // The section's entries (stride bytes each) lie inside the image.
   bool sectionFits(const uint8_t* section, uint32_t stride) const;
@@ -67,4 +82,5 @@ private:
   uint32_t m_size = 0;
   uint32_t m_buckets = 0;      // offset of the bucket array
   uint32_t m_bucketCount = 0;
+  uint32_t m_elementCounts[256] = {};
 };

@@ -53,6 +53,7 @@ uint32_t KtValuePackage::bucketOffset(uint32_t bucket) const {
 KtErrorCode KtValuePackage::bind(uint8_t* image, uint32_t size) {
   m_image = nullptr;
   m_bucketCount = 0;
+  std::memset(m_elementCounts, 0, sizeof(m_elementCounts));
   if (image == nullptr) return KtError::setLast(KtErr::kEFAULT);
   if (size < 16 || load32(image) != kTagPkg) {
     KtLog::outputArgs("ValuePackage", "not a value package");
@@ -115,7 +116,14 @@ KtErrorCode KtValuePackage::checkHandle(uint32_t handle) const {
   return KtErr::kOk;
 }
 
-KtErrorCode KtValuePackage::checkSection(uint32_t offsetWord, uint32_t depth, uint32_t& budget) const {
+void KtValuePackage::noteHandle(uint32_t handle) {
+  uint32_t bucket = handle >> 24, index = handle & 0xFFFFFF;
+  uint32_t end = index + 1;
+  if (bucket == 0) end = index + m_image[bucketOffset(0) + 8 + index] + 2;  // checked by checkHandle
+  if (end > m_elementCounts[bucket]) m_elementCounts[bucket] = end;
+}
+
+KtErrorCode KtValuePackage::checkSection(uint32_t offsetWord, uint32_t depth, uint32_t& budget) {
   uint32_t at = offsetWord & kOffsetMask;
   if (depth > kMaxDepth || budget-- == 0) return malformed("sections nested too deep or shared in a loop", at);
   if (!inImage(at, 8)) return malformed("section outside the image", at);
@@ -127,13 +135,16 @@ KtErrorCode KtValuePackage::checkSection(uint32_t offsetWord, uint32_t depth, ui
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t entry = at + 8 + uint32_t(i * stride);
     KtErrorCode err = KtErr::kOk;
-    if (dictionary) {
-      err = checkHandle(word(entry));
-      uint32_t value = word(entry + 4);
-      if (err == KtErr::kOk)
-        err = (value & kPresent) != 0 ? checkSection(value, depth + 1, budget) : checkHandle(value);
-    } else {
-      err = checkHandle(word(entry));
+    uint32_t handle = word(entry);
+    err = checkHandle(handle);
+    if (err != KtErr::kOk) return err;
+    noteHandle(handle);
+    if (!dictionary) continue;
+    uint32_t value = word(entry + 4);
+    if ((value & kPresent) != 0) {
+      err = checkSection(value, depth + 1, budget);
+    } else if ((err = checkHandle(value)) == KtErr::kOk) {
+      noteHandle(value);
     }
     if (err != KtErr::kOk) return err;
   }
@@ -144,6 +155,21 @@ bool KtValuePackage::sectionFits(const uint8_t* section, uint32_t stride) const 
   if (m_image == nullptr || section < m_image) return false;
   uint64_t at = uint64_t(section - m_image);
   return inImage(at, 8) && inImage(at + 8, uint64_t(load32(section + 4)) * stride);
+}
+
+uint32_t KtValuePackage::getElementCount(uint32_t bucket) const {
+  return m_image != nullptr && bucket < m_bucketCount ? m_elementCounts[bucket] : 0;
+}
+
+const KtValueType* KtValuePackage::getBucketType(uint32_t bucket) const {
+  if (m_image == nullptr || bucket >= m_bucketCount) return nullptr;
+  if (bucket == 0) return KtValueType::findByCode(ktValueTypeCode("sstr"));
+  return KtValueType::findByCode(word(bucketOffset(bucket) + 4));
+}
+
+const uint8_t* KtValuePackage::getBucketData(uint32_t bucket) const {
+  if (m_image == nullptr || bucket >= m_bucketCount) return nullptr;
+  return m_image + bucketOffset(bucket) + (bucket == 0 ? 8 : 16);
 }
 
 KtValuePackageSection KtValuePackage::openSection(uint32_t offsetWord) const {
@@ -210,6 +236,16 @@ KtErrorCode KtValuePackage::copyValue(uint32_t handle, void* out, uint32_t capac
   uint32_t size = KtValueType::findByCode(word(at + 4))->getSize();
   if (capacity < size) return KtError::setLast(KtErr::kEOVERFLOW);
   std::memcpy(out, m_image + at + 16 + uint64_t(index) * size, size);
+  return KtErr::kOk;
+}
+
+KtErrorCode KtValuePackage::getEntryAt(const KtValuePackageSection& dictionary, uint32_t index, uint32_t& nameHandle,
+                                       uint32_t& valueWord) {
+  KtValuePackageSection checked;
+  if (dictionary.package == nullptr || getIdSection(dictionary, checked) != KtErr::kOk) return KtErr::kEFAULT;
+  if (index >= getCount(dictionary)) return KtError::setLast(KtErr::kERANGE);
+  nameHandle = load32(dictionary.section + 8 + 8 * index);
+  valueWord = load32(dictionary.section + 12 + 8 * index);
   return KtErr::kOk;
 }
 

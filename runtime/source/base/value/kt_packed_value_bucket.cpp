@@ -1,0 +1,78 @@
+// Store buckets of fixed-size value kinds.
+#include "kt_packed_value_bucket.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/value/kt_value_package.h"
+#include "base/value/kt_value_type.h"
+
+#include <cstring>
+
+KtPackedValueBucket::KtPackedValueBucket(KtIAllocPool* pool, const KtValueType& type, uint32_t capacity)
+    : m_pool(pool), m_size(type.getSize()), m_capacity(capacity),
+      m_uniqueElements(type.getTypeCode() == ktValueTypeCode("shnm")), m_ref(type, nullptr) {
+  uint32_t alignment = type.getAlignment() < 4 ? 4 : type.getAlignment();
+  if (capacity != 0) m_elements = static_cast<unsigned char*>(pool->allocateAligned(capacity * m_size, alignment));
+  m_ready = capacity == 0 || m_elements != nullptr;
+  if (!m_ready) m_capacity = 0;
+}
+
+KtPackedValueBucket::~KtPackedValueBucket() {
+  if (m_elements != nullptr) (void)m_pool->deallocate(m_elements);
+}
+
+int32_t KtPackedValueBucket::add(const KtValue& value) {
+  if (value.getType()->getTypeCode() != getType()->getTypeCode()) {
+    KtLog::outputArgs("ValueBucket", "a %s value offered to the %s bucket", value.getType()->name.text,
+                      getType()->name.text);
+    KtError::setLast(KtErr::kEINVAL);
+    return -1;
+  }
+  if (m_uniqueElements) {
+    for (uint32_t i = 0; i < m_count; ++i)
+      if (std::memcmp(element(i), value.getConstData(), m_size) == 0) return int32_t(i);
+  }
+  if (m_count >= m_capacity) {
+    KtLog::outputArgs("ValueBucket", "the %s bucket is full (%u)", getType()->name.text, m_capacity);
+    KtError::setLast(KtErr::kENOMEM);
+    return -1;
+  }
+  getType()->copyOut(element(m_count), value);
+  return int32_t(m_count++);
+}
+
+int32_t KtPackedValueBucket::addFromText(const char* text) {
+  KtOwnedValue parsed(*getType());
+  if (parsed.fromText(text) != KtErr::kOk) return -1;  // the kind reported why
+  return add(parsed);
+}
+
+KtErrorCode KtPackedValueBucket::copyElement(uint32_t index, KtValue& value) {
+  if (index >= m_count) return KtError::setLast(KtErr::kERANGE);
+  if (value.getType()->getTypeCode() != getType()->getTypeCode()) return KtError::setLast(KtErr::kEINVAL);
+  value.set(element(index));
+  return KtErr::kOk;
+}
+
+KtValue* KtPackedValueBucket::getValue(uint32_t index) {
+  if (index >= m_count) return nullptr;
+  m_ref.repoint(element(index));
+  return &m_ref;
+}
+
+KtErrorCode KtPackedValueBucket::attach(const KtValuePackage& package, uint32_t bucket) {
+  const KtValueType* kind = package.getBucketType(bucket);
+  if (bucket == 0 || kind == nullptr || kind->getTypeCode() != getType()->getTypeCode()) {
+    KtLog::outputArgs("ValueBucket", "package bucket %u does not hold %s values", bucket, getType()->name.text);
+    return KtError::setLast(KtErr::kEFAULT);
+  }
+  uint32_t count = package.getElementCount(bucket);
+  if (count > m_capacity) {
+    KtLog::outputArgs("ValueBucket", "%u %s values do not fit a bucket of %u", count, getType()->name.text,
+                      m_capacity);
+    return KtError::setLast(KtErr::kENOMEM);
+  }
+  if (count != 0) std::memcpy(m_elements, package.getBucketData(bucket), size_t(count) * m_size);
+  m_count = count;
+  return KtErr::kOk;
+}
