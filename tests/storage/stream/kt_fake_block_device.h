@@ -7,6 +7,7 @@
 #include "storage/device/kt_file_stream_device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -38,6 +39,7 @@ public:
   uint32_t getBlockSize() override { return kBlock; }
   KtErrorCode exists(const char* path) override { return files.count(path) ? 0 : KtErr::kENOENT; }
   KtErrorCode getAttributes(const char* path, uint32_t* outFlags) override {
+    ++attributeQueries;
     *outFlags = 0;
     return exists(path);
   }
@@ -135,6 +137,7 @@ public:
   KtSignal issued{true, false};
   int openHandles = 0;
   int decodes = 0;
+  std::atomic<int> attributeQueries{0};
   KtErrorCode decodeError = 0;  // startDecode's answer when not 0
 
 private:
