@@ -2,6 +2,7 @@
 kt_add_fuzz_target(archive_read fuzz_archive_read.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(big_integer_read fuzz_big_integer_read.cpp AREAS kt_base)
 kt_add_fuzz_target(bit_reader fuzz_bit_reader.cpp AREAS kt_base)
+kt_add_fuzz_target(dnet_deliver fuzz_dnet_deliver.cpp AREAS kt_devtools kt_base)
 kt_add_fuzz_target(config_load fuzz_config_load.cpp AREAS kt_base)
 kt_add_fuzz_target(host_event fuzz_host_event.cpp AREAS kt_platform kt_base)
 kt_add_fuzz_target(inflate fuzz_inflate.cpp AREAS kt_storage kt_base)
