@@ -9,6 +9,7 @@ list(APPEND KT_STORAGE_TEST_SOURCES
   storage/crypto/test_aes.cpp
   storage/crypto/test_sha256.cpp
   storage/device/test_native_file_device.cpp
+  storage/device/test_storage_device_file_stream.cpp
   storage/io/test_async_file.cpp
   storage/manager/test_storage_manager.cpp
   storage/manager/test_storage_paths.cpp

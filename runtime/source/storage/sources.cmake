@@ -22,6 +22,8 @@ target_sources(kt_storage PRIVATE
   source/storage/crypto/kt_aes_link_key.cpp
   source/storage/crypto/kt_sha256.cpp
   source/storage/device/kt_native_file_device.cpp
+  source/storage/device/kt_storage_device_file_stream.cpp
+  source/storage/device/kt_storage_device_file_stream_thread.cpp
   source/storage/io/kt_async_file_reader.cpp
   source/storage/io/kt_async_file_writer.cpp
   source/storage/io/kt_async_io_thread.cpp

@@ -142,7 +142,7 @@ TEST_F(NativeFileDeviceTest, ExistsAttributesAndListings) {
   listing.clear();
   EXPECT_EQ(device.listDirectory("list/*.png", listing), 2);  // the folder exists, nothing matches
   EXPECT_EQ(device.listDirectory("nowhere/*", listing), 2);
-  EXPECT_EQ(device.startDecode(0, nullptr, 0, 0, 0, 0), 78);
+  EXPECT_EQ(device.startDecode(0, nullptr, 0, nullptr, 0, 0), 78);
 }
 
 } // namespace

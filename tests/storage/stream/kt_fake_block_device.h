@@ -1,10 +1,13 @@
 // A block device for file-stream tests: files are sizes at block positions on one line, reads
 // are recorded in the order the stream issues them, and a gate can hold a transfer open.
+// Encoded files are stored XOR kKey, kLead bytes into the buffer, and decoded by startDecode.
 #pragma once
 
 #include "base/sync/kt_signal.h"
 #include "storage/device/kt_file_stream_device.h"
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,6 +17,10 @@ class KtFakeBlockDevice : public KtFileStreamDevice {
 public:
   static constexpr uint32_t kBlock = 4096;
   static constexpr uint32_t kBound = 10000;
+  static constexpr uint32_t kLead = 24;
+  static constexpr uint8_t kKey = 0x5A;
+  // Byte i of every file.
+  static uint8_t plainByte(uint64_t i) { return uint8_t(i * 7); }
   struct File {
     uint64_t size = 0;
     uint32_t base = 0;       // first block's position on the device
@@ -32,6 +39,7 @@ public:
   uint32_t getBlockSize() override { return kBlock; }
   KtErrorCode exists(const char* path) override { return files.count(path) ? 0 : KtErr::kENOENT; }
   KtErrorCode getAttributes(const char* path, uint32_t* outFlags) override {
+    ++attributeQueries;
     *outFlags = 0;
     return exists(path);
   }
@@ -71,11 +79,12 @@ public:
     m_head = f.base + uint64_t(firstBlock) + count;
     uint64_t from = uint64_t(firstBlock) * kBlock;
     uint64_t bytes = from >= f.size ? 0 : std::min<uint64_t>(uint64_t(count) * kBlock, f.size - from);
-    if (bytes > capacity) return KtErr::kENOBUFS;
-    auto* out = static_cast<uint8_t*>(buffer);
-    for (uint64_t i = 0; i < bytes; ++i) out[i] = uint8_t((from + i) * 7);
+    const uint32_t lead = f.encoded ? kLead : 0;
+    if (bytes + lead > capacity) return KtErr::kENOBUFS;
+    auto* out = static_cast<uint8_t*>(buffer) + lead;
+    for (uint64_t i = 0; i < bytes; ++i) out[i] = f.encoded ? uint8_t(plainByte(from + i) ^ kKey) : plainByte(from + i);
     *cacheKey = -1;
-    *outDataOffset = 0;
+    *outDataOffset = lead;
     *outDataBytes = uint32_t(bytes);
     m_cancel = f.hangs ? cancel : nullptr;
     issued.set();
@@ -100,9 +109,24 @@ public:
     }
     return gated ? gate.wait(kBound) : 0;
   }
-  KtErrorCode startDecode(int32_t, void*, uint32_t, uint32_t, uint32_t, uint32_t) override { return 0; }
+  // Decodes the stored bytes of the blocks, cut to the room.
+  KtErrorCode startDecode(int32_t handle, void* destination, uint32_t room, const void* source, uint32_t firstBlock,
+                          uint32_t count) override {
+    ++decodes;
+    m_decoded = 0;
+    if (decodeError != 0) return decodeError;
+    const File& f = files[m_paths[size_t(handle)]];
+    uint64_t from = uint64_t(firstBlock) * kBlock;
+    uint64_t bytes = from >= f.size ? 0 : std::min<uint64_t>(uint64_t(count) * kBlock, f.size - from);
+    bytes = std::min<uint64_t>(bytes, room);
+    auto* in = static_cast<const uint8_t*>(source);
+    auto* out = static_cast<uint8_t*>(destination);
+    for (uint64_t i = 0; i < bytes; ++i) out[i] = uint8_t(in[i] ^ kKey);
+    m_decoded = uint32_t(bytes);
+    return 0;
+  }
   KtErrorCode finishDecode(int32_t, uint32_t* outBytes) override {
-    *outBytes = 0;
+    *outBytes = m_decoded;
     return 0;
   }
   void notifyChange(int32_t, const char*, uint32_t) override {}
@@ -112,6 +136,9 @@ public:
   KtSignal gate{false, false};
   KtSignal issued{true, false};
   int openHandles = 0;
+  int decodes = 0;
+  std::atomic<int> attributeQueries{0};
+  KtErrorCode decodeError = 0;  // startDecode's answer when not 0
 
 private:
   void record(const std::string& path) {
@@ -123,4 +150,5 @@ private:
   std::vector<std::string> m_paths;
   uint64_t m_head = 0;
   KtWaitable* m_cancel = nullptr;
+  uint32_t m_decoded = 0;
 };

@@ -226,10 +226,64 @@ TEST_F(FileStreamSchedulerTest, CancelledTransferEndsWith85AndFailedContinuation
   EXPECT_EQ(device.openHandles, 0);
 }
 
-TEST(FileStreamDecoding, UnalignedOffsetOfAnEncodedFileFailsWith14) {
+// Encoded files go through a scratch buffer and the device decodes each chunk from where it put
+// the stored data (kLead bytes in) into the caller's buffer, one chunk behind the transfers.
+class FileStreamDecodingTest : public ::testing::Test {
+protected:
+  FileStreamDecodingTest() : stream(&device, &KtMemorySystem::getDefault(), 0, 1) {}
+  static bool decoded(const std::vector<uint8_t>& buffer, uint64_t from, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+      if (buffer[i] != KtFakeBlockDevice::plainByte(from + i)) return false;
+    return true;
+  }
+
   KtFakeBlockDevice device;
+  KtFileStream stream;
+};
+
+TEST_F(FileStreamDecodingTest, ChunksAreDecodedFromTheScratchDataIntoTheBuffer) {
+  constexpr uint32_t kBlock = KtFakeBlockDevice::kBlock;
+  struct Case {
+    const char* name;
+    uint64_t offset, length;
+    size_t bufferSize;
+    KtErrorCode status;
+    uint64_t transferred;
+  };
+  const uint64_t size = 3 * kBlock + 1000;
+  const Case cases[] = {
+      {"whole file", 0, 0, size, 0, size},
+      {"from the second block", kBlock, 0, size, 0, size - kBlock},
+      {"cut to the buffer", 0, 0, kBlock + 100, KtErr::kEFBIG, kBlock + 100},
+  };
+  device.add("packed", size, 0, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> buffer(c.bufferSize);
+    KtFileStreamRequestRef r;
+    const int before = device.decodes;
+    stream.startRead(r, "packed", {buffer.data(), buffer.size()}, 0, c.offset, c.length, true);
+    EXPECT_EQ(finish(r), c.status);
+    EXPECT_FALSE(r->direct);
+    EXPECT_EQ(r->transferLength, c.transferred);
+    EXPECT_EQ(device.decodes - before, int(r->blockCount));  // one decode per one-block chunk
+    EXPECT_TRUE(decoded(buffer, c.offset, size_t(c.transferred)));
+  }
+  EXPECT_EQ(device.openHandles, 0);
+}
+
+TEST_F(FileStreamDecodingTest, DecodeErrorEndsTheReadAndClosesItsHandle) {
+  device.add("packed", 2 * KtFakeBlockDevice::kBlock, 0, true);
+  device.decodeError = KtErr::kEIO;
+  std::vector<uint8_t> buffer(2 * KtFakeBlockDevice::kBlock);
+  KtFileStreamRequestRef r;
+  stream.startRead(r, "packed", {buffer.data(), buffer.size()}, 0, 0, 0, true);
+  EXPECT_EQ(finish(r), KtErr::kEIO);
+  EXPECT_EQ(device.openHandles, 0);
+}
+
+TEST_F(FileStreamDecodingTest, UnalignedOffsetOfAnEncodedFileFailsWith14) {
   device.add("packed", 10000, 0, true);
-  KtFileStream stream(&device, &KtMemorySystem::getDefault(), 0, 1);
   std::vector<uint8_t> buffer(100);
   KtFileStreamRequestRef r;
   stream.startRead(r, "packed", {buffer.data(), buffer.size()}, 0, 10, 0, true);

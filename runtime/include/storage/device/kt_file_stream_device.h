@@ -42,8 +42,11 @@ public:
   virtual KtErrorCode poll() { return wait(0); }
   // 36 while the current transfer runs, else its result.
   virtual KtErrorCode wait(uint32_t timeoutMs) = 0;
-  virtual KtErrorCode startDecode(int32_t handle, void* buffer, uint32_t capacity, uint32_t a, uint32_t b,
-                                  uint32_t count) = 0;
+  // Decodes count stored blocks from firstBlock on, found at source, into destination (room
+  // bytes); the device may finish the work in finishDecode.
+  virtual KtErrorCode startDecode(int32_t handle, void* destination, uint32_t room, const void* source,
+                                  uint32_t firstBlock, uint32_t count) = 0;
+  // outBytes: the decoded bytes the last startDecode produced.
   virtual KtErrorCode finishDecode(int32_t handle, uint32_t* outBytes) = 0;
   virtual void notifyChange(int32_t kind, const char* path, uint32_t word) = 0;
   virtual void notifyChanges(int32_t kind, const char* const* paths, uint32_t count, uint32_t word) {

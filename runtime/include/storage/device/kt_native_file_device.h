@@ -46,7 +46,8 @@ public:
   KtErrorCode pathCommand(const char* path, uint32_t word) override;
   KtErrorCode getBlockInfo(int32_t handle, uint32_t block, uint32_t* outStoredSize, int32_t* outDecodeKind) override;
   KtErrorCode wait(uint32_t timeoutMs) override;
-  KtErrorCode startDecode(int32_t handle, void* buffer, uint32_t capacity, uint32_t a, uint32_t b,
+  // Plain files are stored as is: 78.
+  KtErrorCode startDecode(int32_t handle, void* destination, uint32_t room, const void* source, uint32_t firstBlock,
                           uint32_t count) override;
   KtErrorCode finishDecode(int32_t handle, uint32_t* outBytes) override;
   void notifyChange(int32_t kind, const char* path, uint32_t word) override;

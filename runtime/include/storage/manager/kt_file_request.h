@@ -26,6 +26,11 @@ public:
 
   // Stores the result, then wakes every waiter. A device calls it once per request.
   void complete(KtErrorCode status, uint64_t bytes);
+  // Back to in progress (done signal cleared), for a completion that comes again later.
+  void reopen() {
+    m_done.reset();
+    m_status.store(KtErr::kEINPROGRESS, std::memory_order_release);
+  }
   // -1 (kForever) waits without limit; 60 on time-out.
   KtErrorCode wait(uint32_t timeoutMs) { return m_done.wait(timeoutMs); }
   bool isDone() { return m_done.wait(0) == 0; }

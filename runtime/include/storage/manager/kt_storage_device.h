@@ -21,16 +21,16 @@ public:
   // 36 when the cancellation completes later through the request.
   virtual KtErrorCode cancel(KtFileRequest* request, uint32_t word);
   virtual void cancelAll() {}
-  virtual void setPriority(KtFileRequest* request, int32_t priority);
+  virtual KtErrorCode setPriority(KtFileRequest* request, int32_t priority);
   // Adds entries; completes 0, or 2 when the device holds nothing there; before it returns.
   virtual void listDirectory(const char* pathOrPattern, KtDirectoryListing& listing, KtFileRequest* request);
   // Completes 0 when the file exists, else non-zero; before it returns.
   virtual void exists(const char* path, KtFileRequest* request);
   // length 0 reads to the end of the file.
-  virtual void readRange(const char* path, void* buffer, uint64_t offset, uint64_t length, int32_t priority,
+  virtual void readRange(const char* path, KtStorageBuffer buffer, uint64_t offset, uint64_t length, int32_t priority,
                          bool closeWhenDone, KtFileRequest* request);
-  virtual void readMore(KtFileRequest* earlier, void* buffer, uint64_t offset, uint64_t length, bool closeWhenDone,
-                        bool absolute, KtFileRequest* request);
+  virtual void readMore(KtFileRequest* earlier, KtStorageBuffer buffer, uint64_t offset, uint64_t length,
+                        bool closeWhenDone, bool absolute, KtFileRequest* request);
   // Allocates the buffer from heap (alignment, rounded to granule) and stores it in outBuffer.
   virtual void readFile(const char* path, KtIAllocPool* heap, uint32_t alignment, uint32_t granule,
                         KtStorageBuffer* outBuffer, uint64_t offset, uint64_t length, int32_t priority,

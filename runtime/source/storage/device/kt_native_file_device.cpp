@@ -318,7 +318,7 @@ KtErrorCode KtNativeFileDevice::wait(uint32_t timeoutMs) {
   return m_transferStatus;
 }
 
-KtErrorCode KtNativeFileDevice::startDecode(int32_t, void*, uint32_t, uint32_t, uint32_t, uint32_t) {
+KtErrorCode KtNativeFileDevice::startDecode(int32_t, void*, uint32_t, const void*, uint32_t, uint32_t) {
   return KtError::setLast(KtErr::kENOSYS);
 }
 

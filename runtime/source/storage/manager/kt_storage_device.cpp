@@ -18,13 +18,14 @@ void unsupported(KtFileRequest* request) {
 } // namespace
 
 KtErrorCode KtStorageDevice::cancel(KtFileRequest*, uint32_t) { return KtError::setLast(KtErr::kENOSYS); }
-void KtStorageDevice::setPriority(KtFileRequest*, int32_t) {}
+KtErrorCode KtStorageDevice::setPriority(KtFileRequest*, int32_t) { return 0; }
 void KtStorageDevice::listDirectory(const char*, KtDirectoryListing&, KtFileRequest* request) { unsupported(request); }
 void KtStorageDevice::exists(const char*, KtFileRequest* request) { unsupported(request); }
-void KtStorageDevice::readRange(const char*, void*, uint64_t, uint64_t, int32_t, bool, KtFileRequest* request) {
+void KtStorageDevice::readRange(const char*, KtStorageBuffer, uint64_t, uint64_t, int32_t, bool, KtFileRequest* request) {
   unsupported(request);
 }
-void KtStorageDevice::readMore(KtFileRequest*, void*, uint64_t, uint64_t, bool, bool, KtFileRequest* request) {
+void KtStorageDevice::readMore(KtFileRequest*, KtStorageBuffer, uint64_t, uint64_t, bool, bool,
+                               KtFileRequest* request) {
   unsupported(request);
 }
 void KtStorageDevice::readFile(const char*, KtIAllocPool*, uint32_t, uint32_t, KtStorageBuffer*, uint64_t, uint64_t,

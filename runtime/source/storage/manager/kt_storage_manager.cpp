@@ -220,7 +220,7 @@ void KtStorageManager::readRange(KtFileRequestRef& out, const char* path, KtStor
     KtError::setLast(KtErr::kENOMEM);
     return;
   }
-  m->device->readRange(rel.c_str(), buffer.data, offset, length, priority, closeWhenDone, request);
+  m->device->readRange(rel.c_str(), buffer, offset, length, priority, closeWhenDone, request);
 }
 
 void KtStorageManager::getFileSize(KtFileRequestRef& out, const char* path, uint64_t* outSize,

@@ -249,9 +249,11 @@ void KtFileStream::runStage2() {
   if (!r) return;
   if (r->isRead() && !r->plain) {
     if (r->getStatus() == KtErr::kEINPROGRESS) {
-      // The device finds the stored blocks at the start of the scratch data.
-      KtErrorCode err = m_device->startDecode(r->deviceHandle, m_stage2.destination, m_stage2.capacity,
-                                              m_stage2.dataStart, m_stage2.firstBlock, m_stage2.count);
+      // The stored blocks begin data start bytes into the scratch buffer the chunk was read into.
+      KtErrorCode err = KtErr::kEFAULT;
+      if (m_stage2.source && m_stage2.dataStart < m_scratchSize)
+        err = m_device->startDecode(r->deviceHandle, m_stage2.destination, m_stage2.capacity,
+                                    m_stage2.source + m_stage2.dataStart, m_stage2.firstBlock, m_stage2.count);
       if (err != KtErr::kOk) r->setStatus(err);
     }
     uint32_t produced = 0;

@@ -1,0 +1,152 @@
+// The storage device's thread: the pending list of running transfers, the wait on up to 63 of
+// them at a time, the completion of their requests, and the device's shutdown.
+#include "storage/device/kt_storage_device_file_stream.h"
+
+#include "base/core/memory/kt_memory_slot.h"
+#include "storage/manager/kt_storage_manager.h"
+#include "storage/stream/kt_file_stream.h"
+
+KtStorageDeviceFileStream::ListGuard::ListGuard(KtStorageDeviceFileStream& device) : m_device(device) {
+  (void)m_device.m_listLock.wait(KtWaitable::kForever);
+  (void)m_device.m_wake.set();
+  m_device.m_mutex.lock();
+}
+
+KtStorageDeviceFileStream::ListGuard::~ListGuard() {
+  m_device.m_mutex.unlock();
+  (void)m_device.m_wake.reset();
+  (void)m_device.m_listLock.signal(1);
+}
+
+KtStorageDeviceFileStream::~KtStorageDeviceFileStream() {
+  if (m_started) {
+    (void)m_task.startedSignal().wait(KtWaitable::kForever);
+    m_task.stop();
+    {
+      ListGuard guard(*this);
+      m_stopping = true;
+      (void)m_work.signal(1);
+    }
+    (void)m_task.finishedSignal().wait(KtWaitable::kForever);
+  }
+  completePendingAtShutdown();
+  // Requests may outlive the device: they lose their contexts here, not into a freed pool.
+  {
+    KtMutexLock lock(m_contextMutex);
+    while (Context* context = m_liveContexts) {
+      m_liveContexts = context->next;
+      context->owner->setDeviceContext(nullptr);
+      context->~Context();
+      (void)m_contextPool->deallocate(context);
+    }
+  }
+  if (m_contextPool) {
+    void* slots = m_contextPool->getBaseAddress();
+    m_contextPool->~KtMemorySlot();
+    (void)m_heap->deallocate(slots);
+    (void)m_heap->deallocate(m_contextPool);
+  }
+  if (m_heap) (void)m_heap->deallocate(m_contextIndices);
+  (void)m_pending.setCapacity(0, 0);
+}
+
+void KtStorageDeviceFileStream::completePendingAtShutdown() {
+  KtMutexLock lock(m_mutex);
+  // The thread has ended: nothing else completes these. Each transfer is ended first, so that no
+  // buffer is written after its request reports completion.
+  for (Pending& pending : m_pending) {
+    (void)m_stream->cancel(pending.handle.get());
+    (void)pending.handle->done.wait(KtWaitable::kForever);
+    pending.request->complete(KtErr::kEBADEXEC, 0);
+  }
+  m_pending.clear();
+}
+
+bool KtStorageDeviceFileStream::isRunning(KtFileStreamRequest* handle) {
+  return !handle->isDone() || handle->getStatus() == KtErr::kEINPROGRESS;
+}
+
+bool KtStorageDeviceFileStream::isPending(KtFileRequest* request) {
+  for (const Pending& pending : m_pending)
+    if (pending.request.get() == request) return true;
+  return false;
+}
+
+KtErrorCode KtStorageDeviceFileStream::appendPending(KtFileRequest* request, KtFileStreamRequest* handle) {
+  Pending pending;
+  pending.request.assign(request);
+  pending.handle.assign(handle);
+  if (KtErrorCode code = m_pending.append(pending)) return code;
+  (void)m_work.signal(1);  // one count per pending pair
+  return 0;
+}
+
+KtErrorCode KtStorageDeviceFileStream::addPending(KtFileRequest* request, KtFileStreamRequest* handle) {
+  ListGuard guard(*this);
+  return appendPending(request, handle);
+}
+
+uint32_t KtStorageDeviceFileStream::getPendingCount() {
+  ListGuard guard(*this);
+  return m_pending.count();
+}
+
+void KtStorageDeviceFileStream::runThreadStep() {
+  // Runs only while something is pending; the count stays until its pair leaves the list.
+  (void)m_work.wait(KtWaitable::kForever);
+  (void)m_work.signal(1);
+  if (m_stopping) return;
+  (void)m_listLock.wait(KtWaitable::kForever);
+  m_mutex.lock();
+  (void)m_listLock.signal(1);
+  // Stopping may have been set (wake signal and all) while this thread waited for the lock.
+  if (m_stopping) {
+    m_mutex.unlock();
+    return;
+  }
+  // The mutex is held through the wait: whoever changes the list sets the wake signal first,
+  // which ends the wait, so no change goes unseen.
+  KtWaitable* objects[kWaitHandles + 1];
+  const uint32_t count = m_pending.count() < kWaitHandles ? m_pending.count() : kWaitHandles;
+  for (uint32_t i = 0; i < count; ++i) objects[i] = &m_pending[i].handle->done;
+  objects[count] = &m_wake;
+  int fired = -1;
+  const KtErrorCode code = KtWaitable::waitMultiple(objects, int(count + 1), KtWaitable::kForever, false, &fired);
+  Finished done;
+  const bool taken = code == 0 && fired >= 0 && uint32_t(fired) < count && takeFinished(uint32_t(fired), done);
+  m_mutex.unlock();
+  if (!taken) return;
+  if (done.cached) writeBack(done);
+  done.request->complete(done.handle->getStatus(), done.handle->transferLength);
+}
+
+bool KtStorageDeviceFileStream::takeFinished(uint32_t index, Finished& out) {
+  Pending& pending = m_pending[index];
+  if (isRunning(pending.handle.get())) return false;
+  out.request = pending.request;
+  out.handle = pending.handle;
+  if (m_cacheEnabled && m_manager) {
+    // Only a whole file read from its start is a faithful copy for the cache.
+    KtFileStreamRequest* h = out.handle.get();
+    Context* context = contextOf(out.request.get());
+    uint32_t flags = 0;
+    out.cached = context && h->isRead() && h->getStatus() == 0 && h->offset == 0 && h->transferLength == h->fileSize &&
+                 m_stream->getAttributes(h->path.c_str(), &flags) == 0 && (flags & kCachedFlag) != 0 &&
+                 out.path.assign(context->path.c_str());
+  }
+  const uint32_t last = m_pending.count() - 1;
+  if (index != last) m_pending[index] = static_cast<Pending&&>(m_pending[last]);
+  m_pending.remove(last);
+  (void)m_work.wait(0);
+  return true;
+}
+
+void KtStorageDeviceFileStream::writeBack(const Finished& done) {
+  KtFixedString<1024> target;
+  if (!joinPath(m_cacheRoot, done.path.c_str(), target)) return;
+  KtFileStreamRequest* h = done.handle.get();
+  KtFileRequestRef copy;
+  m_manager->writeFile(copy, target.c_str(), {h->buffer, h->transferLength}, h->transferLength, 2, true);
+  // The write-back never fails the read; its code only becomes this thread's last error.
+  if (copy && copy->wait(KtWaitable::kForever) == 0) KtError::setLast(copy->getStatus());
+}
