@@ -21,6 +21,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/io/test_bit_stream.cpp
   base/io/test_streams.cpp
   base/jobs/test_jobs.cpp
+  base/jobs/test_worker_map.cpp
   base/jobs/test_worker_set.cpp
   base/math/test_big_integer.cpp
   base/math/test_frustum.cpp
@@ -28,7 +29,9 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/messaging/test_message_broadcaster.cpp
   base/messaging/test_message_queues.cpp
   base/messaging/test_object_directory.cpp
+  base/module/kt_test_modules.cpp
   base/module/test_module.cpp
+  base/module/test_module_system.cpp
   base/module/test_module_thread.cpp
   base/sync/test_locks.cpp
   base/sync/test_signal.cpp

@@ -49,6 +49,7 @@ target_sources(kt_base PRIVATE
   source/base/jobs/kt_job_command_list.cpp
   source/base/jobs/kt_job_event.cpp
   source/base/jobs/kt_job_executor.cpp
+  source/base/jobs/kt_worker_map.cpp
   source/base/jobs/kt_worker_set.cpp
   source/base/jobs/kt_worker_thread_task.cpp
   source/base/math/kt_big_integer.cpp
@@ -69,6 +70,8 @@ target_sources(kt_base PRIVATE
   source/base/module/kt_boot_script_module.cpp
   source/base/module/kt_module.cpp
   source/base/module/kt_module_context_set.cpp
+  source/base/module/kt_module_system.cpp
+  source/base/module/kt_module_system_parse.cpp
   source/base/module/kt_module_thread.cpp
   source/base/module/kt_module_update_list.cpp
   source/base/sync/kt_mutex.cpp

@@ -68,7 +68,7 @@ TEST(Timer, PausedTimeIsNotCounted) {
   KtTimer timer;
   EXPECT_EQ(timer.ticksPerSecond, 1000000000u);
   EXPECT_EQ(timer.isPaused(), 0);
-  const uint64_t wallStart = KtTimer::now();
+  const uint64_t wallStart = timer.start;  // wall time is measured from the timer's own start
   timer.setPaused(true);
   EXPECT_EQ(timer.isPaused(), 1);
   const uint64_t frozen = timer.getElapsedTicks();
@@ -80,10 +80,12 @@ TEST(Timer, PausedTimeIsNotCounted) {
   const uint64_t pausedFor = KtTimer::now() - pauseBegan;
   EXPECT_EQ(timer.isPaused(), 0);
   timer.setPaused(false);  // resuming a running timer changes nothing
-  const uint64_t wall = KtTimer::now() - wallStart;
+  // Bracket the reading with wall-clock reads so a loaded machine cannot skew either bound.
+  const uint64_t wallBefore = KtTimer::now() - wallStart;
   const uint64_t elapsed = timer.getElapsedTicks();
-  EXPECT_LE(elapsed + 30000000u, wall);
-  EXPECT_GE(elapsed + pausedFor, wall - 1000000u);
+  const uint64_t wallAfter = KtTimer::now() - wallStart;
+  EXPECT_LE(elapsed + 30000000u, wallAfter);
+  EXPECT_GE(elapsed + pausedFor, wallBefore);
 }
 
 TEST(Timer, ResetOnAPausedTimerKeepsItPausedAtZero) {

@@ -5,6 +5,7 @@
 #include "base/core/kt_error.h"
 #include "base/core/memory/kt_locked_pool.h"
 #include "base/core/memory/kt_memory_cyclic.h"
+#include "base/messaging/kt_locked_queue.h"
 #include "base/sync/kt_mutex.h"
 #include "base/sync/kt_signal.h"
 
@@ -36,10 +37,6 @@ public:
   KtSignal& getJobsAvailable() { return m_jobsAvailable; }
 
 private:
-  struct Node {
-    KtWorkerJob* job;
-    Node* next;
-  };
 
   KtIAllocPool* m_pool;
   bool m_accepting = true;
@@ -47,8 +44,8 @@ private:
   KtLockedPool<KtMemoryCyclic>* m_jobPool = nullptr;
   KtWorkerThreadTask* m_workers[kMaxWorkers] = {};
   uint32_t m_workerCount = 0;
-  Node* m_head = nullptr;
-  Node* m_tail = nullptr;
+  // Submitted jobs in order; its nodes come from the job pool.
+  KtLockedQueue m_queue;
   KtSignal m_jobsAvailable{false, false};
   KtMutex m_mutex;
 };

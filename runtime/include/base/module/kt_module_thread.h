@@ -20,6 +20,8 @@ public:
   KtErrorCode waitStarted();
   virtual KtErrorCode requestStop() = 0;
   KtErrorCode waitFinished();
+  // True once start handed the body to the thread: only then do the waits end.
+  bool wasStarted() const { return m_body.wasStarted(); }
   KtThread& getThread() { return m_thread; }
 
   // The module map's "threadPriority" names, exact case: "idle" 0 ... "timeCritical" 6; any

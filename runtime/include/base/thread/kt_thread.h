@@ -32,7 +32,7 @@ public:
   void getWaitHandle(KtWaitHandle& out) const override { m_finishedSignal.getWaitHandle(out); }
   bool isWaitHandle(const KtWaitHandle& other) const override { return m_finishedSignal.isWaitHandle(other); }
 
-  // 37 unless idle.
+  // 37 unless idle; 35 when the system thread could not be created.
   [[nodiscard]] KtErrorCode start(KtThreadEntry entry, int32_t argument);
   // Running becomes stop-requested (stop signal set); 37 when already stopping; 0 when idle.
   KtErrorCode requestStop();

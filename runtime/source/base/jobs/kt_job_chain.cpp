@@ -32,7 +32,9 @@ KtJobChain::KtJobChain(KtIAllocPool* pool, uint32_t workerCount, const char* nam
   for (auto& slot : m_ring) slot.store(0, std::memory_order_relaxed);
   KtFixedString<32> threadName;
   if (workerCount > 0) {
-    m_workspaces = pool->allocateAligned(workerCount * kWorkspaceSize, 128);
+    // Counts from a file: the product must not wrap into a small block.
+    uint64_t bytes = static_cast<uint64_t>(workerCount) * kWorkspaceSize;
+    m_workspaces = bytes <= 0xFFFFFFFFu ? pool->allocateAligned(static_cast<uint32_t>(bytes), 128) : nullptr;
     m_workers = static_cast<Worker*>(pool->allocateAligned(workerCount * sizeof(Worker), alignof(Worker)));
   }
   if (workerCount > 0 && (m_workspaces == nullptr || m_workers == nullptr)) {

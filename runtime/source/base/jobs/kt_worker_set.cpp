@@ -13,12 +13,17 @@ KtWorkerSet::KtWorkerSet(KtIAllocPool* pool, uint32_t jobPoolSize) : m_pool(pool
   void* block = pool->allocateAligned(sizeof(JobPool), alignof(JobPool));
   if (m_jobBuffer != nullptr && block != nullptr) {
     m_jobPool = new (block) JobPool(m_jobBuffer, jobPoolSize, KtPoolParams("WORKER_SET_JOBS"));
+    m_queue.init(m_jobPool);
   } else if (block != nullptr) {
     (void)pool->deallocate(block);
   }
 }
 
 KtWorkerSet::~KtWorkerSet() {
+  // Queued jobs are dropped (their submitters keep them); the nodes go back first.
+  void* dropped = nullptr;
+  while (m_jobPool != nullptr && m_queue.pop(&dropped)) {
+  }
   if (m_jobPool != nullptr) {
     m_jobPool->~KtLockedPool<KtMemoryCyclic>();
     (void)m_pool->deallocate(m_jobPool);
@@ -44,32 +49,26 @@ KtErrorCode KtWorkerSet::submitJob(KtWorkerJob* job) {
     return 0;
   }
   KtMutexLock lock(m_mutex);
-  void* block = m_jobPool != nullptr ? m_jobPool->allocateAligned(sizeof(Node), alignof(Node)) : nullptr;
-  if (block == nullptr) {
+  KtErrorCode code = m_jobPool != nullptr ? m_queue.push(job) : KtError::setLast(KtErr::kENOMEM);
+  if (code != 0) {
     // Never queued: a submitter polling busy must not wait for it.
     job->busy.store(0, std::memory_order_release);
-    return KtError::setLast(KtErr::kENOMEM);
+    return code;
   }
-  Node* node = new (block) Node{job, nullptr};
-  if (m_tail != nullptr) m_tail->next = node;
-  else m_head = node;
-  m_tail = node;
   (void)m_jobsAvailable.set();
   return 0;
 }
 
 KtWorkerJob* KtWorkerSet::takeReadyJob() {
   KtMutexLock lock(m_mutex);
-  Node* previous = nullptr;
   KtWorkerJob* found = nullptr;
-  for (Node* node = m_head; node != nullptr; previous = node, node = node->next) {
-    if (node->job->isReady() != 1) continue;
-    found = node->job;
-    (previous != nullptr ? previous->next : m_head) = node->next;
-    if (m_tail == node) m_tail = previous;
-    (void)m_jobPool->deallocate(node);
+  for (KtLockedQueue::Node* node = m_queue.head(); node != nullptr; node = node->next) {
+    auto* job = static_cast<KtWorkerJob*>(node->value);
+    if (job->isReady() != 1) continue;
+    found = job;
+    m_queue.remove(node);
     break;
   }
-  if (m_head == nullptr) (void)m_jobsAvailable.reset();
+  if (m_queue.head() == nullptr) (void)m_jobsAvailable.reset();
   return found;
 }

@@ -95,6 +95,8 @@ KtThread::~KtThread() {
 KtErrorCode KtThread::start(KtThreadEntry entry, int32_t argument) {
   // A run without an entry would never finish and block every later start.
   if (entry == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  // Without a system thread nobody would run the entry, and every wait for it would hang.
+  if (m_handle.kind != KtWaitHandle::kThread) return KtError::setLast(KtErr::kEAGAIN);
   KtMutexLock lock(m_mutex);
   if (m_state != kIdle) return KtError::setLast(KtErr::kEALREADY);
   m_entry = entry;

@@ -1,0 +1,144 @@
+// The module system: builds the modules named by the module map, connects them, steps them
+// every frame on their threads' update lists, switches them by contexts and shuts them down.
+#pragma once
+
+#include "base/containers/kt_pooled_list.h"
+#include "base/containers/kt_vector.h"
+#include "base/core/kt_error.h"
+#include "base/core/kt_string_ref.h"
+#include "base/module/kt_module_context_set.h"
+#include "base/sync/kt_mutex.h"
+
+#include <cstdint>
+
+class KtIAllocPool;
+class KtIXmlTreeNode;
+class KtModule;
+class KtModuleFactory;
+class KtModuleSystemIndependentThread;
+class KtModuleSystemManualThread;
+class KtModuleUpdateList;
+class KtThread;
+struct KtFrameTime;
+
+class KtModuleSystem {
+public:
+  enum State : int32_t { kEmpty = 0, kStarted = 1, kResolved = 2, kInitialising = 3, kRunning = 4, kShutDown = 5 };
+
+  // One "module" element of the map.
+  struct ModuleSpec {
+    KtFixedString<64> name;
+    KtModuleFactory* factory = nullptr;
+    KtModuleContextSet contexts;
+    double maxTimeStep = 0;
+    uint32_t maxUpdateCount = 0;
+    uint32_t updateOrder = 0;
+    uint32_t syncOrder = 0;
+    KtModule* module = nullptr;
+    uint8_t enabled = 1;
+    uint64_t creatorThread = 0;
+  };
+
+  // Empty tables, active contexts "ALWAYS", no executor.
+  explicit KtModuleSystem(KtIAllocPool* pool);
+  // Shuts down, then frees every table.
+  virtual ~KtModuleSystem();
+  KtModuleSystem(const KtModuleSystem&) = delete;
+  KtModuleSystem& operator=(const KtModuleSystem&) = delete;
+
+  // Becomes the active set and is handed to every list, which switches on its own thread at
+  // its next update; the synchronisation list switches at once. Only between start and shutdown.
+  virtual KtErrorCode setActiveContexts(const KtModuleContextSet& set);
+  virtual const KtModuleContextSet& getActiveContexts() const { return m_active; }
+  // "ALWAYS" or a declared name; 2 (out unchanged) otherwise.
+  virtual KtErrorCode findContext(const char* name, KtModuleContextSet& out);
+  // Names joined by "|" (empty tokens skipped, no trimming); null or "" gives the empty set.
+  // The first unknown name reports 2 and ends the parse, out keeping what came before it.
+  virtual KtErrorCode parseContextMask(const char* text, KtModuleContextSet& out);
+  // By instance name, the first 63 characters compared exactly; null when unknown.
+  virtual KtModule* findModule(const char* name);
+
+  // Reads the loaded "system/modules.xml" (its root element); goes on after every error and
+  // answers the last code reported while parsing, 0 when none.
+  KtErrorCode parse(const KtIXmlTreeNode* root);
+  // Creates the lists, the modules (those of the "updateThread" list on executor when given,
+  // an idle KtThread that must outlive shutdown) and the module threads, starts the threads
+  // and pre-initialises the modules.
+  KtErrorCode start(KtThread* executor);
+  KtErrorCode resolveAllModules();
+  // Stops at the first module whose initialise fails (14, or the update thread's own code).
+  KtErrorCode initialiseAllModules();
+  // Once per tick on the main thread; the last non-zero result, 1 for an entry without module.
+  KtErrorCode synchroniseModules();
+  KtModuleUpdateList* getSingleThreadedList() const { return m_lists[kSingleThreaded]; }
+  KtModuleUpdateList* getUpdateThreadList() const { return m_lists[kUpdateThread]; }
+  KtModuleUpdateList* getMainThreadList() const { return m_lists[kMainThread]; }
+  // Hands the frame to every manual thread; a thread still busy is skipped (88 reported).
+  KtErrorCode triggerManualThreads(const KtFrameTime& time);
+  KtErrorCode waitManualThreads();
+  // Deactivates, shuts down and destroys the modules in reverse map order, stopping the
+  // module threads in between. Idempotent.
+  KtErrorCode shutdown();
+
+  State getState() const { return m_state; }
+  uint32_t getManualThreadCount() const { return m_manualThreads.count(); }
+  uint32_t getIndependentThreadCount() const { return m_independentThreads.count(); }
+  KtModuleSystemManualThread* getManualThread(uint32_t index) const { return m_manualThreads[index]; }
+  KtModuleUpdateList* getModuleThreadList(uint32_t index) const { return m_threadLists[index]; }
+  uint32_t getModuleThreadListCount() const { return m_threadLists.count(); }
+  KtPooledList<ModuleSpec>& getModuleSpecs() { return m_specs; }
+
+private:
+  enum ListIndex : uint32_t { kUpdateThread = 0, kMainThread = 1, kSingleThreaded = 2, kListCount = 3 };
+  struct Context {
+    char* name;
+    int32_t id;
+  };
+  struct ThreadSpec;
+  struct SyncEntry {
+    int32_t order;
+    KtFixedString<64> name;
+    KtModuleContextSet contexts;
+    KtModule* module;
+  };
+  using SpecList = KtVector<ModuleSpec*>;
+
+  // Parsing (kt_module_system_parse.cpp).
+  void parseContexts(const KtIXmlTreeNode* contexts);
+  void parseModules(const KtIXmlTreeNode* modules);
+  void parseModule(const KtIXmlTreeNode* element);
+  void parseThreads(const KtIXmlTreeNode* threads);
+  void parseModuleThread(const KtIXmlTreeNode* element, bool independent);
+  // Reads the run of `tag` children starting at the first one into list, setting the orders.
+  void parseRun(const KtIXmlTreeNode* parent, const char* tag, SpecList& list, bool sync);
+  ModuleSpec* findSpec(const char* name);
+  void freeThreadSpecs();
+
+  // Life (kt_module_system.cpp).
+  void createModules(SpecList& specs, KtModuleUpdateList* list);
+  KtErrorCode createListsAndSyncList();
+  void createModuleThreads(bool independent);
+  // Runs call(spec) on the executor when the module was created there, else here.
+  KtErrorCode callOnCreator(ModuleSpec& spec, KtErrorCode (*call)(KtModuleSystem*, ModuleSpec&));
+  KtErrorCode runOnExecutor(KtErrorCode (*call)(KtModuleSystem*, void*), void* argument);
+  void stopModuleThreads();
+  void destroyLists();
+
+  KtIAllocPool* m_pool;
+  KtPooledList<Context> m_contexts;
+  KtModuleUpdateList* m_lists[kListCount] = {};
+  KtPooledList<SyncEntry> m_syncList;
+  KtModuleContextSet m_syncCurrent{KtModuleContextSet::kAlways};
+  KtMutex m_syncLock;
+  KtVector<KtModuleUpdateList*> m_threadLists;
+  KtVector<KtModuleSystemManualThread*> m_manualThreads;
+  KtVector<KtModuleSystemIndependentThread*> m_independentThreads;
+  SpecList m_listSpecs[kListCount];
+  SpecList m_syncSpecs;
+  // Sorted by name (byte order), one vector per kind: manual, independent.
+  KtVector<ThreadSpec*> m_threadSpecs[2];
+  KtPooledList<ModuleSpec> m_specs;
+  KtModuleContextSet m_active{KtModuleContextSet::kAlways};
+  State m_state = kEmpty;
+  KtThread* m_executor = nullptr;
+};

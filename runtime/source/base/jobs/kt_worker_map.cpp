@@ -1,0 +1,216 @@
+// Building the worker map: threads first, then the sets they serve, then the job chains.
+#include "base/jobs/kt_worker_map.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/jobs/kt_job_chain.h"
+#include "base/jobs/kt_job_executor.h"
+#include "base/jobs/kt_worker_set.h"
+#include "base/jobs/kt_worker_thread_task.h"
+#include "base/thread/kt_thread.h"
+#include "base/xml/kt_i_xml_tree_node.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char* const kPriorityNames[] = {"idle", "lowest", "belowNormal", "normal", "aboveNormal", "highest",
+                                      "timeCritical"};
+constexpr int kNormal = 3;
+constexpr int kAboveNormal = 4;
+
+template <class T, class... Args>
+T* make(KtIAllocPool* pool, Args&&... args) {
+  void* block = pool->allocateAligned(sizeof(T), alignof(T));
+  return block ? new (block) T(static_cast<Args&&>(args)...) : nullptr;
+}
+
+template <class T>
+void destroy(KtIAllocPool* pool, T* object) {
+  if (object == nullptr) return;
+  object->~T();
+  (void)pool->deallocate(object);
+}
+
+bool isElement(const KtIXmlTreeNode* node, const char* name) {
+  return node->getNodeType() == KtIXmlTreeNode::kElement && node->getName() && std::strcmp(node->getName(), name) == 0;
+}
+
+KtErrorCode fail(KtErrorCode code, const char* what, const char* name) {
+  KtLog::outputArgs("ENGINE", "KtWorkerMap: %s '%s'\n", what, name ? name : "");
+  return KtError::setLast(code);
+}
+
+// A required size: absent, malformed or negative reports 22 and gives 0.
+uint32_t readRequiredSize(const KtIXmlTreeNode* element, const char* attribute, const char* owner) {
+  int32_t value = 0;
+  if (element->getAttributeInt32(attribute, value) == 0 && value >= 0) return static_cast<uint32_t>(value);
+  (void)fail(KtErr::kEINVAL, attribute, owner);
+  return 0;
+}
+
+uint32_t readUnsigned(const KtIXmlTreeNode* element, const char* attribute, uint32_t fallback) {
+  uint32_t value = 0;
+  return element->getAttributeUInt32(attribute, value) == 0 ? value : fallback;
+}
+
+int readPriority(const KtIXmlTreeNode* element, const char* attribute, int fallback) {
+  const char* text = element->getAttributeValue(attribute);
+  return text ? KtWorkerMap::parsePriority(text) : fallback;
+}
+
+} // namespace
+
+int KtWorkerMap::parsePriority(const char* text) {
+  for (int level = 0; level < 7; ++level)
+    if (text != nullptr && KtString::compareNoCase(text, kPriorityNames[level]) == 0) return level;
+  return kNormal;
+}
+
+KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool inlineChains)
+    : m_pool(pool), m_threadTasks(pool), m_threadsByName(pool), m_setsByName(pool), m_chainsByName(pool),
+      m_inlineChains(inlineChains) {
+  KtErrorScope scope;
+  if (root == nullptr || !isElement(root, "workerMap")) {
+    (void)fail(KtErr::kEINVAL, "the worker map's root is not workerMap:", root ? root->getName() : "");
+  } else {
+    const char* const kinds[] = {"workerThread", "workerSet", "jobChain"};
+    for (int pass = 0; pass < 3; ++pass) {
+      for (const KtIXmlTreeNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {
+        if (!isElement(child, kinds[pass])) continue;
+        if (pass == 0) readThread(child);
+        else if (pass == 1) readSet(child);
+        else readChain(child);
+      }
+    }
+    for (auto& pair : m_threadTasks)
+      if (KtErrorCode code = pair.value->startOn(*pair.key)) (void)fail(code, "cannot start worker thread", pair.value->getName());
+  }
+  m_buildResult = scope.code;
+}
+
+KtWorkerMap::~KtWorkerMap() {
+  for (auto& pair : m_chainsByName) {
+    destroy(m_pool, pair.value);
+    (void)m_pool->deallocate(const_cast<char*>(pair.key));
+  }
+  // Tasks first: each one's destructor waits for its thread to leave the loop, while the
+  // sets whose signals it waits on still exist.
+  for (auto& pair : m_threadsByName) {
+    destroy(m_pool, pair.value);
+    (void)m_pool->deallocate(const_cast<char*>(pair.key));
+  }
+  for (auto& pair : m_threadTasks) destroy(m_pool, pair.key);
+  for (auto& pair : m_setsByName) {
+    destroy(m_pool, pair.value);
+    (void)m_pool->deallocate(const_cast<char*>(pair.key));
+  }
+}
+
+const char* KtWorkerMap::copyName(const char* text) {
+  if (text == nullptr) text = "";
+  size_t length = std::strlen(text);
+  auto* copy = static_cast<char*>(m_pool->allocateAligned(static_cast<uint32_t>(length + 1), 1));
+  if (copy == nullptr) {
+    (void)fail(KtErr::kENOMEM, "no memory for the name", text);
+    return nullptr;
+  }
+  std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+void KtWorkerMap::readThread(const KtIXmlTreeNode* element) {
+  const char* name = copyName(element->getAttributeValue("name"));
+  if (name == nullptr) return;
+  uint32_t stackSize = readRequiredSize(element, "stacksize", name);
+  int32_t core = 0;
+  if (element->getAttributeInt32("core", core) != 0) core = 0;
+  int priority = readPriority(element, "priority", kNormal);
+  auto* thread = make<KtThread>(m_pool, name, stackSize);
+  auto* task = make<KtWorkerThreadTask>(m_pool, name, m_pool, priority, stackSize);
+  KtErrorCode code = thread && task ? 0 : KtError::setLast(KtErr::kENOMEM);
+  if (code == 0) {
+    (void)thread->setCore(core);
+    (void)thread->setPriority(priority);
+    code = m_threadsByName.insert(name, task);
+    if (code == 0 && (code = m_threadTasks.insert(thread, task)) != 0) (void)m_threadsByName.erase(name);
+  }
+  if (code == 0) return;
+  (void)fail(code == KtErr::kEEXIST ? KtErr::kEEXIST : KtErr::kENOMEM, "worker thread not made:", name);
+  destroy(m_pool, task);
+  destroy(m_pool, thread);
+  (void)m_pool->deallocate(const_cast<char*>(name));
+}
+
+void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
+  const char* name = copyName(element->getAttributeValue("name"));
+  if (name == nullptr) return;
+  uint32_t jobPoolSize = readRequiredSize(element, "jobpoolsize", name);
+  auto* set = make<KtWorkerSet>(m_pool, m_pool, jobPoolSize);
+  KtErrorCode code = set ? m_setsByName.insert(name, set) : KtErr::kENOMEM;
+  if (code != 0) {
+    (void)fail(code == KtErr::kEEXIST ? KtErr::kEEXIST : KtErr::kENOMEM, "worker set not made:", name);
+    destroy(m_pool, set);
+    (void)m_pool->deallocate(const_cast<char*>(name));
+    return;
+  }
+  for (const KtIXmlTreeNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
+    if (!isElement(child, "worker")) continue;
+    const char* threadName = child->getAttributeValue("thread");
+    KtWorkerThreadTask** task = threadName ? m_threadsByName.find(threadName) : nullptr;
+    if (task != nullptr) set->addWorker(*task);
+  }
+}
+
+void KtWorkerMap::readChain(const KtIXmlTreeNode* element) {
+  uint32_t workers = 0;
+  for (const KtIXmlTreeNode* child = element->getFirstChild(); child; child = child->getNextSibling())
+    if (isElement(child, "thread")) ++workers;
+  const char* given = element->getAttributeValue("name");
+  if (workers == 0 || given == nullptr) return;
+  const char* name = copyName(given);
+  if (name == nullptr) return;
+  KtIJobChain* made = nullptr;
+  KtErrorCode code = KtErr::kENOMEM;
+  if (m_inlineChains) {
+    auto* executor = make<KtJobExecutor>(m_pool, m_pool);
+    made = executor;
+    if (executor != nullptr) code = executor->getBuildError();
+  } else {
+    auto* chain = make<KtJobChain>(m_pool, m_pool, workers, name, readUnsigned(element, "stacksize", 0));
+    made = chain;
+    if (chain != nullptr && (code = chain->getBuildError()) == 0) {
+      (void)chain->getCommandThread()->setCore(static_cast<int>(readUnsigned(element, "commandCore", 0)));
+      (void)chain->getCommandThread()->setPriority(readPriority(element, "commandPriority", kAboveNormal));
+      uint32_t k = 0;
+      for (const KtIXmlTreeNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
+        if (!isElement(child, "thread")) continue;
+        KtThread* thread = chain->getWorkerThread(k++);
+        (void)thread->setCore(static_cast<int>(readUnsigned(child, "core", 0)));
+        (void)thread->setPriority(readPriority(child, "priority", kNormal));
+      }
+    }
+  }
+  if (code == 0) code = m_chainsByName.insert(name, made);
+  if (code == 0) return;
+  (void)fail(code == KtErr::kEEXIST ? KtErr::kEEXIST : KtErr::kENOMEM, "job chain not made:", name);
+  destroy(m_pool, made);
+  (void)m_pool->deallocate(const_cast<char*>(name));
+}
+
+KtWorkerSet* KtWorkerMap::findWorkerSet(const char* name) {
+  KtWorkerSet** set = name ? m_setsByName.find(name) : nullptr;
+  return set ? *set : nullptr;
+}
+
+KtIJobChain* KtWorkerMap::findJobChain(const char* name) {
+  KtIJobChain** chain = name ? m_chainsByName.find(name) : nullptr;
+  return chain ? *chain : nullptr;
+}
+
+KtWorkerThreadTask* KtWorkerMap::findWorkerThread(const char* name) {
+  KtWorkerThreadTask** task = name ? m_threadsByName.find(name) : nullptr;
+  return task ? *task : nullptr;
+}

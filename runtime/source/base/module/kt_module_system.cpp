@@ -1,0 +1,326 @@
+// The module system's life: creation on the owning threads, resolution, initialisation,
+// per-tick calls, context changes and shutdown in reverse order.
+#include "base/module/kt_module_system.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/module/kt_module.h"
+#include "base/module/kt_module_thread.h"
+#include "base/module/kt_module_update_list.h"
+#include "base/thread/kt_thread.h"
+#include "base/thread/kt_thread_argument.h"
+#include "kt_module_system_thread_spec.h"
+
+#include <new>
+
+namespace {
+
+KtErrorCode fail(KtErrorCode code, const char* what, const char* detail) {
+  KtLog::outputArgs("ENGINE", "KtModuleSystem: %s '%s'\n", what, detail ? detail : "");
+  return KtError::setLast(code);
+}
+
+template <class T, class... Args>
+T* make(KtIAllocPool* pool, Args&&... args) {
+  void* block = pool->allocateAligned(sizeof(T), alignof(T));
+  return block ? new (block) T(static_cast<Args&&>(args)...) : nullptr;
+}
+
+template <class T>
+void destroy(KtIAllocPool* pool, T* object) {
+  if (object == nullptr) return;
+  object->~T();
+  (void)pool->deallocate(object);
+}
+
+// What a call on the executor carries through the thread entry's 32-bit argument.
+struct ExecutorCall {
+  KtModuleSystem* system;
+  KtErrorCode (*call)(KtModuleSystem*, void*);
+  void* argument;
+};
+
+int32_t executorEntry(KtSignal*, int32_t slot) {
+  auto* call = static_cast<ExecutorCall*>(KtThreadArgument::take(slot));
+  return call ? call->call(call->system, call->argument) : KtErr::kEINVAL;
+}
+
+template <class Fn>
+void forEachReverse(KtPooledList<KtModuleSystem::ModuleSpec>& specs, Fn fn) {
+  for (KtListLink* at = specs.sentinel()->prev; at != specs.sentinel(); at = at->prev)
+    fn(static_cast<KtPooledList<KtModuleSystem::ModuleSpec>::Node*>(at)->element());
+}
+
+KtErrorCode callPreInitialise(KtModuleSystem*, KtModuleSystem::ModuleSpec& spec) { return spec.module->preInitialise(); }
+KtErrorCode callResolve(KtModuleSystem* system, KtModuleSystem::ModuleSpec& spec) {
+  return spec.module->resolveModules(system);
+}
+KtErrorCode callInitialise(KtModuleSystem*, KtModuleSystem::ModuleSpec& spec) { return spec.module->initialise(); }
+KtErrorCode callDeactivate(KtModuleSystem*, KtModuleSystem::ModuleSpec& spec) { return spec.module->deactivate(); }
+KtErrorCode callShutdown(KtModuleSystem*, KtModuleSystem::ModuleSpec& spec) { return spec.module->shutdown(); }
+
+} // namespace
+
+KtModuleSystem::KtModuleSystem(KtIAllocPool* pool)
+    : m_pool(pool), m_contexts(pool), m_syncList(pool), m_threadLists(pool), m_manualThreads(pool),
+      m_independentThreads(pool), m_listSpecs{SpecList(pool), SpecList(pool), SpecList(pool)}, m_syncSpecs(pool),
+      m_threadSpecs{KtVector<ThreadSpec*>(pool), KtVector<ThreadSpec*>(pool)}, m_specs(pool) {
+  // Vectors start with no room to grow; these grow on demand without a bound.
+  (void)m_threadLists.setCapacity(0, KtVector<KtModuleUpdateList*>::kUnbounded);
+  (void)m_manualThreads.setCapacity(0, KtVector<KtModuleSystemManualThread*>::kUnbounded);
+  (void)m_independentThreads.setCapacity(0, KtVector<KtModuleSystemIndependentThread*>::kUnbounded);
+  for (SpecList& list : m_listSpecs) (void)list.setCapacity(0, SpecList::kUnbounded);
+  (void)m_syncSpecs.setCapacity(0, SpecList::kUnbounded);
+  for (KtVector<ThreadSpec*>& specs : m_threadSpecs) (void)specs.setCapacity(0, KtVector<ThreadSpec*>::kUnbounded);
+}
+
+KtModuleSystem::~KtModuleSystem() {
+  (void)shutdown();
+  freeThreadSpecs();
+  for (Context& context : m_contexts) (void)m_pool->deallocate(context.name);
+  m_contexts.clear();
+}
+
+KtModule* KtModuleSystem::findModule(const char* name) {
+  if (name == nullptr) return nullptr;
+  KtFixedString<64> key(name);
+  for (ModuleSpec& spec : m_specs)
+    if (spec.module != nullptr && spec.name.equals(key.c_str())) return spec.module;
+  return nullptr;
+}
+
+KtErrorCode KtModuleSystem::runOnExecutor(KtErrorCode (*call)(KtModuleSystem*, void*), void* argument) {
+  ExecutorCall packet{this, call, argument};
+  int32_t slot = KtThreadArgument::put(&packet);
+  if (slot < 0) return KtErr::kEAGAIN;
+  if (KtErrorCode code = m_executor->start(executorEntry, slot)) {
+    (void)KtThreadArgument::take(slot);
+    return code;
+  }
+  (void)m_executor->wait(KtWaitable::kForever);
+  return m_executor->getExitCode();
+}
+
+KtErrorCode KtModuleSystem::callOnCreator(ModuleSpec& spec, KtErrorCode (*call)(KtModuleSystem*, ModuleSpec&)) {
+  if (m_executor == nullptr || spec.creatorThread != m_executor->getNativeId()) return call(this, spec);
+  struct Bound {
+    ModuleSpec* spec;
+    KtErrorCode (*call)(KtModuleSystem*, ModuleSpec&);
+  } bound{&spec, call};
+  return runOnExecutor(
+      [](KtModuleSystem* system, void* argument) {
+        auto* b = static_cast<Bound*>(argument);
+        return b->call(system, *b->spec);
+      },
+      &bound);
+}
+
+void KtModuleSystem::createModules(SpecList& specs, KtModuleUpdateList* list) {
+  for (ModuleSpec* spec : specs) {
+    if (!spec->enabled) {
+      spec->module = nullptr;
+      continue;
+    }
+    if (spec->factory == nullptr) continue;
+    if (findModule(spec->name.c_str()) != nullptr) {
+      (void)fail(KtErr::kEINVAL, "module created twice:", spec->name.c_str());
+      continue;
+    }
+    KtModule* module = spec->factory->create(m_pool);
+    if (module == nullptr) {
+      (void)fail(KtErr::kENOMEM, "no memory for module", spec->name.c_str());
+      continue;
+    }
+    spec->creatorThread = KtThread::getCurrentNativeId();
+    if (list->add(static_cast<int32_t>(spec->updateOrder), spec->name.c_str(), spec->contexts, spec->maxTimeStep,
+                  spec->maxUpdateCount, module) != 0)
+      (void)fail(KtErr::kENOMEM, "no memory to list module", spec->name.c_str());
+    spec->module = module;
+  }
+}
+
+KtErrorCode KtModuleSystem::createListsAndSyncList() {
+  for (KtModuleUpdateList*& list : m_lists) {
+    if (list == nullptr) list = make<KtModuleUpdateList>(m_pool, m_pool);
+    if (list == nullptr) return fail(KtErr::kENOMEM, "no memory for the update lists", "");
+  }
+  return 0;
+}
+
+void KtModuleSystem::createModuleThreads(bool independent) {
+  for (ThreadSpec* spec : m_threadSpecs[independent ? 1 : 0]) {
+    KtModuleUpdateList* list = make<KtModuleUpdateList>(m_pool, m_pool);
+    if (list == nullptr || m_threadLists.append(list) != 0) {
+      destroy(m_pool, list);
+      (void)fail(KtErr::kENOMEM, "no memory for module thread", spec->name.c_str());
+      continue;
+    }
+    createModules(spec->updates, list);
+    KtErrorCode code = KtErr::kENOMEM;
+    if (independent) {
+      auto* thread = make<KtModuleSystemIndependentThread>(m_pool, "KtModuleSystem Independent Thread", list,
+                                                           spec->priority, spec->stackSize, spec->core, spec->heartbeat);
+      if (thread != nullptr && (code = m_independentThreads.append(thread)) != 0) destroy(m_pool, thread);
+    } else {
+      auto* thread = make<KtModuleSystemManualThread>(m_pool, "KtModuleSystem Manual Thread", list, spec->priority,
+                                                      spec->stackSize, spec->core);
+      if (thread != nullptr && (code = m_manualThreads.append(thread)) != 0) destroy(m_pool, thread);
+    }
+    if (code != 0) (void)fail(KtErr::kENOMEM, "no memory for module thread", spec->name.c_str());
+  }
+}
+
+KtErrorCode KtModuleSystem::start(KtThread* executor) {
+  KtErrorScope scope;
+  m_state = kStarted;
+  m_executor = executor;
+  if (createListsAndSyncList() != 0) return scope.code;
+  if (m_executor != nullptr) {
+    KtErrorCode code = runOnExecutor(
+        [](KtModuleSystem* system, void*) -> KtErrorCode {
+          system->createModules(system->m_listSpecs[kUpdateThread], system->m_lists[kUpdateThread]);
+          return 0;
+        },
+        nullptr);
+    if (code != 0) (void)fail(code, "the update thread could not create its modules", "");
+  } else {
+    createModules(m_listSpecs[kUpdateThread], m_lists[kUpdateThread]);
+  }
+  createModules(m_listSpecs[kMainThread], m_lists[kMainThread]);
+  createModules(m_listSpecs[kSingleThreaded], m_lists[kSingleThreaded]);
+  for (ModuleSpec* spec : m_syncSpecs) {
+    if (!spec->enabled) continue;
+    SyncEntry entry{static_cast<int32_t>(spec->syncOrder), spec->name, spec->contexts, spec->module};
+    if (m_syncList.append(entry) != 0) (void)fail(KtErr::kENOMEM, "no memory to synchronise", spec->name.c_str());
+  }
+  createModuleThreads(false);
+  createModuleThreads(true);
+  for (SpecList& list : m_listSpecs) (void)list.setCapacity(0, list.maxCapacity());
+  freeThreadSpecs();
+  for (KtModuleSystemManualThread* thread : m_manualThreads) (void)thread->start();
+  for (KtModuleSystemIndependentThread* thread : m_independentThreads) (void)thread->start();
+  for (KtModuleSystemManualThread* thread : m_manualThreads)
+    if (thread->wasStarted()) (void)thread->waitStarted();
+  for (KtModuleSystemIndependentThread* thread : m_independentThreads)
+    if (thread->wasStarted()) (void)thread->waitStarted();
+  for (ModuleSpec& spec : m_specs) {
+    if (!spec.enabled) continue;
+    if (spec.module == nullptr) (void)fail(KtErr::kEPERM, "no list created module", spec.name.c_str());
+    else (void)callOnCreator(spec, callPreInitialise);
+  }
+  return scope.code;
+}
+
+KtErrorCode KtModuleSystem::resolveAllModules() {
+  KtErrorCode reported = 0, result = 0;
+  {
+    KtErrorScope scope;
+    m_state = kResolved;
+    for (ModuleSpec& spec : m_specs) {
+      if (result != 0) break;
+      if (spec.module != nullptr) result = callOnCreator(spec, callResolve);
+    }
+    reported = scope.code;
+  }
+  return reported != 0 ? KtError::setLast(reported) : result;
+}
+
+KtErrorCode KtModuleSystem::initialiseAllModules() {
+  m_state = kInitialising;
+  KtErrorCode result = 0;
+  for (ModuleSpec& spec : m_specs) {
+    if (result != 0) break;
+    if (!spec.enabled || spec.module == nullptr) continue;
+    bool onExecutor = m_executor != nullptr && spec.creatorThread == m_executor->getNativeId();
+    KtErrorCode code = callOnCreator(spec, callInitialise);
+    if (code == 0) continue;
+    result = onExecutor ? code : KtErr::kEFAULT;
+    (void)fail(result, "initialise failed for module", spec.name.c_str());
+  }
+  m_state = kRunning;
+  return result;
+}
+
+KtErrorCode KtModuleSystem::synchroniseModules() {
+  KtMutexLock lock(m_syncLock);
+  KtErrorCode result = 0;
+  for (SyncEntry& entry : m_syncList) {
+    if (!KtModuleContextSet::intersects(entry.contexts, m_syncCurrent)) continue;
+    KtErrorCode code = entry.module ? entry.module->synchronise() : KtError::setLast(KtErr::kEPERM);
+    if (code != 0) result = code;
+  }
+  return result;
+}
+
+KtErrorCode KtModuleSystem::setActiveContexts(const KtModuleContextSet& set) {
+  m_active = set;
+  for (KtModuleUpdateList* list : m_lists)
+    if (list != nullptr) list->setPendingContexts(set);
+  for (KtModuleUpdateList* list : m_threadLists) list->setPendingContexts(set);
+  KtMutexLock lock(m_syncLock);
+  m_syncCurrent = set;
+  return 0;
+}
+
+KtErrorCode KtModuleSystem::triggerManualThreads(const KtFrameTime& time) {
+  KtErrorCode result = 0;
+  for (KtModuleSystemManualThread* thread : m_manualThreads)
+    if (KtErrorCode code = thread->trigger(time)) result = code;
+  return result;
+}
+
+KtErrorCode KtModuleSystem::waitManualThreads() {
+  for (KtModuleSystemManualThread* thread : m_manualThreads)
+    if (thread->wasStarted()) (void)thread->waitDone();
+  return 0;
+}
+
+void KtModuleSystem::stopModuleThreads() {
+  for (KtModuleSystemManualThread* thread : m_manualThreads) (void)thread->requestStop();
+  for (KtModuleSystemIndependentThread* thread : m_independentThreads) (void)thread->requestStop();
+  for (KtModuleSystemManualThread* thread : m_manualThreads)
+    if (thread->wasStarted()) (void)thread->waitFinished();
+  for (KtModuleSystemIndependentThread* thread : m_independentThreads)
+    if (thread->wasStarted()) (void)thread->waitFinished();
+  for (KtModuleSystemIndependentThread* thread : m_independentThreads) destroy(m_pool, thread);
+  for (KtModuleSystemManualThread* thread : m_manualThreads) destroy(m_pool, thread);
+  m_independentThreads.clear();
+  m_manualThreads.clear();
+}
+
+void KtModuleSystem::destroyLists() {
+  for (KtModuleUpdateList*& list : m_lists) {
+    destroy(m_pool, list);
+    list = nullptr;
+  }
+  m_syncList.clear();
+  for (KtModuleUpdateList* list : m_threadLists) destroy(m_pool, list);
+  m_threadLists.clear();
+}
+
+KtErrorCode KtModuleSystem::shutdown() {
+  if (m_state == kShutDown) return 0;
+  m_state = kShutDown;
+  forEachReverse(m_specs, [this](ModuleSpec& spec) {
+    if (spec.module != nullptr && KtModuleContextSet::intersects(spec.contexts, m_active))
+      (void)callOnCreator(spec, callDeactivate);
+  });
+  forEachReverse(m_specs, [this](ModuleSpec& spec) {
+    if (spec.module != nullptr) (void)callOnCreator(spec, callShutdown);
+  });
+  stopModuleThreads();
+  destroyLists();
+  forEachReverse(m_specs, [this](ModuleSpec& spec) {
+    if (spec.module == nullptr) return;
+    (void)callOnCreator(spec, [](KtModuleSystem* system, ModuleSpec& s) -> KtErrorCode {
+      destroy(system->m_pool, s.module);
+      return 0;
+    });
+    spec.module = nullptr;
+  });
+  m_specs.clear();
+  for (SpecList& list : m_listSpecs) list.clear();
+  m_syncSpecs.clear();
+  m_executor = nullptr;
+  return 0;
+}

@@ -1,0 +1,251 @@
+// Reading the module map: contexts, module specifications and the update and thread lists.
+#include "base/module/kt_module_system.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/module/kt_module.h"
+#include "base/module/kt_module_thread.h"
+#include "base/text/kt_hash.h"
+#include "base/xml/kt_i_xml_tree_node.h"
+#include "kt_module_system_thread_spec.h"
+
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kAlwaysName = "ALWAYS";
+// An independent thread without "heartbeat" runs at a typical frame rate.
+constexpr double kDefaultHeartbeat = 1.0 / 60.0;
+
+bool isElement(const KtIXmlTreeNode* node, const char* name = nullptr) {
+  if (node->getNodeType() != KtIXmlTreeNode::kElement) return false;
+  return name == nullptr || std::strcmp(node->getName() ? node->getName() : "", name) == 0;
+}
+
+KtErrorCode fail(KtErrorCode code, const char* what, const char* detail) {
+  KtLog::outputArgs("ENGINE", "KtModuleSystem: %s '%s'\n", what, detail ? detail : "");
+  return KtError::setLast(code);
+}
+
+} // namespace
+
+KtErrorCode KtModuleSystem::findContext(const char* name, KtModuleContextSet& out) {
+  if (name == nullptr) return KtErr::kENOENT;
+  if (std::strcmp(name, kAlwaysName) == 0) {
+    out = KtModuleContextSet(KtModuleContextSet::kAlways);
+    return 0;
+  }
+  for (const Context& context : m_contexts) {
+    if (std::strcmp(context.name, name) != 0) continue;
+    KtModuleContextSet set(m_pool, context.id);
+    if (set.isEmpty()) return KtErr::kENOMEM;
+    out = set;
+    return 0;
+  }
+  return KtErr::kENOENT;
+}
+
+KtErrorCode KtModuleSystem::parseContextMask(const char* text, KtModuleContextSet& out) {
+  out = KtModuleContextSet();
+  if (text == nullptr) return 0;
+  char token[256];
+  for (const char* at = text; *at != 0;) {
+    const char* end = std::strchr(at, '|');
+    size_t length = end ? static_cast<size_t>(end - at) : std::strlen(at);
+    if (length > 0) {
+      // A name longer than any buffer is unknown anyway: cut it so the lookup fails.
+      size_t kept = length < sizeof(token) - 1 ? length : sizeof(token) - 1;
+      std::memcpy(token, at, kept);
+      token[kept] = 0;
+      KtModuleContextSet one;
+      KtErrorCode code = length == kept ? findContext(token, one) : KtErr::kENOENT;
+      if (code != 0) return fail(code, "unknown context in mask", text);
+      if (KtErrorCode united = out.unite(one)) return united;
+    }
+    at += length;
+    if (*at == '|') ++at;
+  }
+  return 0;
+}
+
+KtErrorCode KtModuleSystem::parse(const KtIXmlTreeNode* root) {
+  KtErrorScope scope;
+  if (root == nullptr || !isElement(root, "moduleSystem")) {
+    (void)fail(KtErr::kEINVAL, "the module map's root is not moduleSystem:", root ? root->getName() : "");
+    return scope.code;
+  }
+  for (const KtIXmlTreeNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {
+    if (isElement(child, "contexts")) {
+      parseContexts(child);
+    } else if (isElement(child, "initialisation")) {
+      for (const KtIXmlTreeNode* modules = child->getFirstChild(); modules; modules = modules->getNextSibling())
+        if (isElement(modules, "modules")) parseModules(modules);
+    } else if (isElement(child, "threads")) {
+      parseThreads(child);
+    }
+  }
+  return scope.code;
+}
+
+void KtModuleSystem::parseContexts(const KtIXmlTreeNode* contexts) {
+  for (const KtIXmlTreeNode* child = contexts->getFirstChild(); child; child = child->getNextSibling()) {
+    if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
+    if (!isElement(child, "context")) {
+      (void)fail(KtErr::kEINVAL, "not a context element:", child->getName());
+      continue;
+    }
+    const char* name = child->getAttributeValue("name");
+    if (name == nullptr) {
+      (void)fail(KtErr::kEINVAL, "context without name", "");
+      continue;
+    }
+    KtModuleContextSet existing;
+    if (std::strcmp(name, kAlwaysName) == 0 || findContext(name, existing) == 0) {
+      (void)fail(KtErr::kEALREADY, "context declared twice:", name);
+      continue;
+    }
+    size_t length = std::strlen(name);
+    auto* copy = static_cast<char*>(m_pool->allocateAligned(static_cast<uint32_t>(length + 1), 1));
+    if (copy == nullptr) {
+      (void)fail(KtErr::kENOMEM, "no memory for context", name);
+      continue;
+    }
+    std::memcpy(copy, name, length + 1);
+    if (m_contexts.append(Context{copy, static_cast<int32_t>(KtHash::djb2(copy))}) != 0) {
+      (void)m_pool->deallocate(copy);
+      (void)fail(KtErr::kENOMEM, "no memory for context", name);
+    }
+  }
+}
+
+void KtModuleSystem::parseModules(const KtIXmlTreeNode* modules) {
+  for (const KtIXmlTreeNode* child = modules->getFirstChild(); child; child = child->getNextSibling()) {
+    if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
+    if (!isElement(child, "module")) (void)fail(KtErr::kEINVAL, "not a module element:", child->getName());
+    else parseModule(child);
+  }
+}
+
+void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
+  ModuleSpec spec;
+  const char* platform = element->getAttributeValue("platform");
+  const char* exclude = element->getAttributeValue("platformExclude");
+  if ((platform && std::strcmp(platform, "ios") != 0) || (exclude && std::strcmp(exclude, "ios") == 0)) spec.enabled = 0;
+  const char* name = element->getAttributeValue("name");
+  if (name == nullptr) (void)fail(KtErr::kEINVAL, "module without name", "");
+  else spec.name = name;
+  if (spec.enabled) {
+    const char* type = element->getAttributeValue("type");
+    if (type == nullptr) (void)fail(KtErr::kEINVAL, "module without type:", spec.name.c_str());
+    else if ((spec.factory = KtModuleFactory::find(type)) == nullptr) (void)fail(KtErr::kENOTSUP, "unknown module type", type);
+  }
+  const char* mask = element->getAttributeValue("contextMask");
+  if (mask == nullptr) (void)fail(KtErr::kEINVAL, "module without contextMask:", spec.name.c_str());
+  else (void)parseContextMask(mask, spec.contexts);
+  const char* step = element->getAttributeValue("maxTimeStep");
+  spec.maxTimeStep = step ? std::atof(step) : DBL_MAX;
+  if (element->getAttributeValue("maxUpdateCount") != nullptr &&
+      element->getAttributeUInt32("maxUpdateCount", spec.maxUpdateCount) != 0) {
+    spec.maxUpdateCount = 0;
+    (void)fail(KtErr::kEINVAL, "bad maxUpdateCount of module", spec.name.c_str());
+  }
+  if (m_specs.append(spec) != 0) (void)fail(KtErr::kENOMEM, "no memory for module", spec.name.c_str());
+}
+
+KtModuleSystem::ModuleSpec* KtModuleSystem::findSpec(const char* name) {
+  KtFixedString<64> key(name);
+  ModuleSpec* found = nullptr;
+  for (ModuleSpec& spec : m_specs)
+    if (spec.name.equals(key.c_str())) found = &spec;
+  return found;
+}
+
+void KtModuleSystem::parseThreads(const KtIXmlTreeNode* threads) {
+  for (const KtIXmlTreeNode* child = threads->getFirstChild(); child; child = child->getNextSibling()) {
+    if (isElement(child, "updateThread")) parseRun(child, "update", m_listSpecs[kUpdateThread], false);
+    else if (isElement(child, "mainThread")) parseRun(child, "update", m_listSpecs[kMainThread], false);
+    else if (isElement(child, "singleThreadedUpdate")) parseRun(child, "update", m_listSpecs[kSingleThreaded], false);
+    else if (isElement(child, "manualThread")) parseModuleThread(child, false);
+    else if (isElement(child, "independentThread")) parseModuleThread(child, true);
+    else if (isElement(child, "synchronisation")) parseRun(child, "synchronise", m_syncSpecs, true);
+  }
+}
+
+void KtModuleSystem::parseRun(const KtIXmlTreeNode* parent, const char* tag, SpecList& list, bool sync) {
+  const KtIXmlTreeNode* child = parent->getFirstChild();
+  while (child && !isElement(child, tag)) child = child->getNextSibling();
+  for (; child; child = child->getNextSibling()) {
+    if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
+    if (!isElement(child, tag)) {
+      (void)fail(KtErr::kEINVAL, "unexpected element in a list:", child->getName());
+      continue;
+    }
+    const char* name = child->getAttributeValue("module");
+    ModuleSpec* spec = name ? findSpec(name) : nullptr;
+    if (spec == nullptr) {
+      (void)fail(KtErr::kEINVAL, "list element names no module:", name);
+      continue;
+    }
+    if (list.append(spec) != 0) {
+      (void)fail(KtErr::kENOMEM, "no memory for list entry", name);
+      continue;
+    }
+    (sync ? spec->syncOrder : spec->updateOrder) = list.count();
+  }
+}
+
+void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool independent) {
+  KtVector<ThreadSpec*>& specs = m_threadSpecs[independent ? 1 : 0];
+  const char* name = element->getAttributeValue("name");
+  KtFixedString<32> key(name ? name : "");
+  uint32_t at = 0;
+  while (at < specs.count() && specs[at]->name.compare(key.c_str()) < 0) ++at;
+  if (name != nullptr && at < specs.count() && specs[at]->name.equals(key.c_str())) {
+    parseRun(element, "update", specs[at]->updates, false);
+    return;
+  }
+  bool complete = name != nullptr;
+  if (!complete) (void)fail(KtErr::kEINVAL, "module thread without name", "");
+  void* block = m_pool->allocateAligned(sizeof(ThreadSpec), alignof(ThreadSpec));
+  if (block == nullptr) {
+    (void)fail(KtErr::kENOMEM, "no memory for module thread", key.c_str());
+    return;
+  }
+  auto* spec = new (block) ThreadSpec(m_pool);
+  spec->name = key;
+  const char* priority = element->getAttributeValue("threadPriority");
+  if (priority != nullptr) {
+    spec->priority = KtModuleThread::parsePriority(priority);
+  } else {
+    complete = false;
+    (void)fail(KtErr::kEINVAL, "module thread without threadPriority", name);
+  }
+  const char* numbers[2] = {"stackSize", "core"};
+  uint32_t* fields[2] = {&spec->stackSize, &spec->core};
+  for (int i = 0; i < 2; ++i) {
+    if (element->getAttributeUInt32(numbers[i], *fields[i]) == 0) continue;
+    *fields[i] = 0;
+    complete = false;
+    (void)fail(KtErr::kEINVAL, "module thread without a valid number in", numbers[i]);
+  }
+  if (element->getAttributeDouble("heartbeat", spec->heartbeat) != 0) spec->heartbeat = kDefaultHeartbeat;
+  if (specs.insert(at, spec) != 0) {
+    spec->~ThreadSpec();
+    (void)m_pool->deallocate(spec);
+    (void)fail(KtErr::kENOMEM, "no memory for module thread", key.c_str());
+    return;
+  }
+  if (complete) parseRun(element, "update", spec->updates, false);
+}
+
+void KtModuleSystem::freeThreadSpecs() {
+  for (KtVector<ThreadSpec*>& specs : m_threadSpecs) {
+    for (ThreadSpec* spec : specs) {
+      spec->~ThreadSpec();
+      (void)m_pool->deallocate(spec);
+    }
+    specs.clear();
+  }
+}

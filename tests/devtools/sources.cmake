@@ -1,0 +1,10 @@
+# Test sources of kt_devtools_tests, one a line, sorted.
+list(APPEND KT_DEVTOOLS_TEST_SOURCES
+  devtools/kt_loopback_connection.cpp
+  devtools/test_debug_tty.cpp
+  devtools/test_dnet_byte_ring.cpp
+  devtools/test_dnet_channel.cpp
+  devtools/test_dnet_queue.cpp
+  devtools/test_dnet_service.cpp
+  devtools/test_memory_tracker.cpp
+)

@@ -1,0 +1,107 @@
+// Host-link queues: inert without a transport, an ordered ring of messages with one.
+#include "devtools/kt_dnet_queue.h"
+
+#include "base/core/memory/kt_memory_system.h"
+#include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+KtDnetBuffer bufferOf(void* data, uint32_t size) {
+  KtDnetBuffer buffer;
+  buffer.data = data;
+  buffer.size = size;
+  return buffer;
+}
+
+TEST(DnetQueue, InertUntilATransportStoresIntoIt) {
+  KtFailingPool pool(KtMemorySystem::getDefault());
+  {
+    KtDnetQueue queue(&pool, 256);
+    EXPECT_STREQ(queue.getStorage().getName(), "DNET_QUEUE");
+    char text[] = "hello";
+    EXPECT_EQ(queue.push(KtDnetHeader("a", ""), bufferOf(text, 5)), 0);
+    EXPECT_EQ(queue.isEmpty(), 1);
+    EXPECT_EQ(queue.poll(), 60);
+    KtDnetHeader header("keep", "");
+    char out[8] = "x";
+    KtDnetBuffer buffer = bufferOf(out, sizeof(out));
+    EXPECT_EQ(queue.pop(header, buffer, 0), 2);
+    EXPECT_STREQ(header.name, "keep");
+    EXPECT_EQ(buffer.size, sizeof(out));
+    EXPECT_EQ(pool.liveBlocks(), 1u) << "the queue's bytes";
+  }
+  EXPECT_EQ(pool.liveBlocks(), 0u) << "given back to the parent pool";
+}
+
+TEST(DnetQueue, StoredMessagesComeOutInOrderAcrossManyWraps) {
+  KtDnetQueue queue(&KtMemorySystem::getDefault(), 512);
+  queue.setStoring(true);
+  uint8_t data[100];
+  uint32_t next = 0, expected = 0;
+  auto popOne = [&]() {
+    KtDnetHeader header;
+    uint8_t out[100];
+    KtDnetBuffer buffer = bufferOf(out, sizeof(out));
+    ASSERT_EQ(queue.pop(header, buffer, 0), 0);
+    ASSERT_EQ(buffer.size, 1 + expected % 90);
+    ASSERT_EQ(out[buffer.size - 1], expected & 0xFF);
+    ++expected;
+  };
+  // Messages of varying length fill the ring until it refuses; the oldest then leaves, so
+  // the head keeps crossing the ring's end.
+  int refusals = 0;
+  while (next < 600) {
+    const uint32_t length = 1 + next % 90;
+    memset(data, static_cast<int>(next & 0xFF), length);
+    const KtErrorCode code = queue.push(KtDnetHeader("m", ""), bufferOf(data, length));
+    if (code == 0) {
+      ++next;
+      continue;
+    }
+    ASSERT_EQ(code, 84);
+    ASSERT_GT(queue.getCount(), 0u) << "an empty ring takes any message that can fit";
+    ++refusals;
+    popOne();
+  }
+  EXPECT_GT(refusals, 100);
+  EXPECT_EQ(queue.poll(), 0) << "records wait";
+  queue.clear();
+  EXPECT_EQ(queue.isEmpty(), 1);
+  EXPECT_EQ(queue.poll(), 60) << "clear resets the ready signal";
+  EXPECT_EQ(queue.getStorage().getUsedSize(), 0u);
+}
+
+TEST(DnetQueue, FullRingAsksAgainAndOversizeIsRefused) {
+  KtDnetQueue queue(&KtMemorySystem::getDefault(), 256);
+  queue.setStoring(true);
+  uint8_t data[300] = {};
+  int accepted = 0;
+  KtErrorCode code = 0;
+  while ((code = queue.push(KtDnetHeader("m", ""), bufferOf(data, 40))) == 0) ++accepted;
+  EXPECT_EQ(code, 84) << "full for now";
+  EXPECT_GT(accepted, 1);
+
+  KtCaptureLog log;
+  KtErrorScope scope;
+  EXPECT_EQ(queue.push(KtDnetHeader("m", ""), bufferOf(data, 300)), 55) << "never fits";
+  EXPECT_EQ(scope.code, 55);
+  EXPECT_TRUE(log.contains("never fits"));
+  EXPECT_EQ(queue.getCount(), static_cast<uint32_t>(accepted));
+}
+
+TEST(DnetQueue, QueueWithoutBytesRefusesStoredPushes) {
+  KtFailingPool pool(KtMemorySystem::getDefault(), 0);
+  KtCaptureLog log;
+  KtDnetQueue queue(&pool, 256);
+  queue.setStoring(true);
+  uint8_t byte = 1;
+  EXPECT_EQ(queue.push(KtDnetHeader("m", ""), bufferOf(&byte, 1)), 55);
+  EXPECT_EQ(pool.liveBlocks(), 0u);
+}
+
+} // namespace
