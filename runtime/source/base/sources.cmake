@@ -1,6 +1,15 @@
 # Sources of kt_base, one a line, sorted.
 target_sources(kt_base PRIVATE
+  source/base/app/kt_app_tasks.cpp
+  source/base/app/kt_application.cpp
+  source/base/app/kt_application_frame.cpp
+  source/base/app/kt_application_module.cpp
+  source/base/app/kt_application_setup.cpp
+  source/base/app/kt_argument_store.cpp
   source/base/app/kt_engine_main.cpp
+  source/base/app/kt_game_info_provider.cpp
+  source/base/app/kt_gfx_system.cpp
+  source/base/app/kt_time_manager.cpp
   source/base/config/kt_config_store.cpp
   source/base/config/kt_config_store_load.cpp
   source/base/core/kt_dynamic_string.cpp
@@ -58,6 +67,7 @@ target_sources(kt_base PRIVATE
   source/base/messaging/kt_object_directory.cpp
   source/base/messaging/kt_object_directory_store.cpp
   source/base/messaging/kt_object_handle.cpp
+  source/base/module/kt_boot_script_module.cpp
   source/base/module/kt_module.cpp
   source/base/module/kt_module_context_set.cpp
   source/base/module/kt_module_system.cpp

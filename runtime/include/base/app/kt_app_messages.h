@@ -1,0 +1,35 @@
+// The messages of the application's queues: the frame fence, exit and pause.
+#pragma once
+
+#include "base/messaging/kt_message.h"
+
+#include <cstdint>
+
+class KtFenceMessage : public KtMessage {
+public:
+  const char* getName() const override { return "fence"; }
+};
+
+class KtExitNowMessage : public KtMessage {
+public:
+  explicit KtExitNowMessage(uint8_t value = 0) : payload(value) {}
+  const char* getName() const override { return "exitNow"; }
+  uint8_t payload;
+};
+
+class KtPauseMessage : public KtMessage {
+public:
+  explicit KtPauseMessage(uint8_t value) : paused(value) {}
+  const char* getName() const override { return "pause"; }
+  uint8_t paused;
+};
+
+// The other names the application's queue answers; tests and tools post them.
+class KtNamedAppMessage : public KtMessage {
+public:
+  explicit KtNamedAppMessage(const char* name) : m_name(name) {}
+  const char* getName() const override { return m_name; }
+
+private:
+  const char* m_name;
+};

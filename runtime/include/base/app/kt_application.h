@@ -1,0 +1,195 @@
+// The application object: reads the data package's system files, builds configuration, memory
+// maps, modules, worker map and queues in nineteen start-up steps, then ticks the frame.
+#pragma once
+
+#include "base/app/kt_argument_store.h"
+#include "base/app/kt_frame_time.h"
+#include "base/containers/kt_delegate.h"
+#include "base/containers/kt_vector.h"
+#include "base/core/kt_string_ref.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "base/sync/kt_signal.h"
+
+#include <atomic>
+#include <cstdint>
+
+class KtApplicationModule;
+class KtConfigStore;
+class KtGfxSystem;
+class KtMemoryBufferStream;
+class KtMemoryMapManager;
+class KtMessage;
+class KtMessageBroadcaster;
+class KtMessageTarget;
+class KtModuleSystem;
+class KtRenderTask;
+class KtThread;
+class KtTimeManager;
+class KtUpdateTask;
+class KtWorkerMap;
+
+class KtApplication : public KtMemorySystem {
+public:
+  using LifecycleListener = KtDelegate<void(int32_t)>;
+  using UrlListener = KtDelegate<void(const char*)>;
+  using ScreenListener = KtDelegate<void(int32_t)>;
+  using PlainListener = KtDelegate<void()>;
+  static constexpr uint32_t kMaxConfigFiles = 4;
+  static constexpr uint32_t kNotificationCapacity = 256;
+  // 0.0001 as a float, widened: the smallest step a frame takes.
+  static constexpr double kDeltaFloor = static_cast<double>(0.0001f);
+
+  KtApplication();
+  // Tears down what start-up built (a normal run never does; tests and the program's exit do).
+  ~KtApplication() override;
+
+  // The device's performance tier, as the platform's device table answers it.
+  using TierQuery = int32_t (*)();
+  // The platform installs its query before start-up; without one the tier is 0.
+  static void setTierQuery(TierQuery query);
+  static int32_t performanceTier();
+
+  // The current application object (the newest constructed), or null.
+  static KtApplication* get();
+
+  // The start-up sequence; the failing step's code (reported), else 0.
+  [[nodiscard]] KtErrorCode initialise(KtUpdateTask* updateTask, KtRenderTask* renderTask, int argc,
+                                       const char* const* argv);
+  // One frame; always 0. render 0 skips the render task but counts its frame.
+  int32_t tick(int32_t render);
+  // "data_ios/" then "data/" before the path; 5 when neither loads, 12 without memory.
+  [[nodiscard]] KtErrorCode loadDataFile(const char* path, KtMemoryBufferStream*& out);
+  void sendFences();
+
+  // Listener registration; 12 when the list cannot grow. The static forms answer 13 without
+  // an application object.
+  [[nodiscard]] KtErrorCode addLifecycleListener(const LifecycleListener& listener);
+  [[nodiscard]] KtErrorCode addOpenUrlListener(const UrlListener& listener);
+  [[nodiscard]] KtErrorCode addScreenChangeListener(const ScreenListener& listener);
+  [[nodiscard]] KtErrorCode addMemoryWarningListener(const PlainListener& listener);
+  [[nodiscard]] static KtErrorCode registerLifecycleListener(const LifecycleListener& listener);
+
+  // What the shell's entry points do.
+  void lifecycleEvent(int32_t code);
+  void defaultsChanged();
+  void openUrl(const char* url);
+  void screenChanged(int32_t externalDisplay);
+  void memoryWarning();
+  static void setLaunchNotification(const char* text);
+  static void setRemoteNotification(const char* text);
+  static const char* launchNotification();
+  static const char* remoteNotification();
+
+  // Handlers of "application_object".
+  int32_t onFence(KtMessage* message);
+  int32_t onExitNow(KtMessage* message);
+  int32_t onExitAllowed(KtMessage* message);
+  int32_t onPause(KtMessage* message);
+  int32_t onWindowSizeChange(KtMessage* message);
+  int32_t onBrightnessChange(KtMessage* message);
+  // Console command bodies: "pause" posts pause (1 for any non-zero argument), "exit" exitNow.
+  static void commandPause(int32_t on);
+  static void commandExit();
+
+  // The "Application" module when the module system holds one of that type, else null.
+  KtApplicationModule* findApplicationModule() const;
+  // The configuration store the modules see: the "Application" module's, else null.
+  KtConfigStore* moduleConfigStore() const;
+
+  uint8_t isPaused() const { return m_paused; }
+  uint8_t isInactive() const { return m_inactive; }
+  const KtFrameTime& frameTime() const { return m_frameTime; }
+  KtConfigStore* configStore() const { return m_configStore; }
+  KtMemoryMapManager* memoryMapManager() const { return m_memoryMapManager; }
+  KtModuleSystem* moduleSystem() const { return m_moduleSystem; }
+  KtWorkerMap* workerMap() const { return m_workerMap; }
+  KtGfxSystem* gfxSystem() const { return m_gfxSystem; }
+  KtThread* updateThread() const { return m_updateThread; }
+  KtTimeManager* timeManager() const { return m_timeManager; }
+  KtMessageTarget* messageTarget() const { return m_messageTarget; }
+  KtMessageBroadcaster* broadcaster() const { return m_broadcaster; }
+  KtIAllocPool* applicationPool() const { return m_applicationPool; }
+  const KtArgumentStore& arguments() const { return m_argumentStore; }
+  KtMemoryBufferStream* workerMapFile() const { return m_workerMapFile; }
+  KtMemoryBufferStream* bootScriptFile() const { return m_bootScriptFile; }
+  // Whether the module map's parse was reported as failed (88) during the last start-up.
+  bool moduleMapFailed() const { return m_moduleMapFailed; }
+
+  static std::atomic<uint32_t> s_frameCount;
+  static std::atomic<uint32_t> s_renderFrameCount;
+  static std::atomic<uint32_t> s_updateFrameCount;
+
+private:
+  using Stream = KtMemoryBufferStream;
+
+  // The start-up steps that have more than a line.
+  void createListenerLists();
+  KtErrorCode loadSystemFiles();
+  KtErrorCode buildConfigStore();
+  KtErrorCode createModuleSystem();
+  KtErrorCode parseModuleMap();
+  KtErrorCode setUpMemoryMaps();
+  KtErrorCode loadMemoryMaps();
+  KtErrorCode buildWorkerMap();
+  KtErrorCode setUpGfxDevice();
+  KtErrorCode setUpMessageQueue();
+  KtErrorCode startModules();
+  KtErrorCode createTimeManager();
+  KtErrorCode registerConsoleCommands();
+  KtErrorCode initialiseTasks();
+
+  void releaseStream(Stream*& stream);
+  template <class T>
+  void destroyFrom(KtIAllocPool* pool, T*& object);
+  void onOwnLifecycle(int32_t code);
+  void runFrame(int32_t render);
+  void firstTick();
+  void postExitNow();
+  static int32_t runUpdateThread(KtSignal* stopSignal, int32_t argument);
+  static int32_t loadUpdateMapOnThread(KtSignal* stopSignal, int32_t argument);
+
+  void* m_memoryTracker = nullptr;  // allocation tracker: not built in this configuration
+  KtArgumentStore m_argumentStore;
+  KtIAllocPool* m_rendererPool = nullptr;
+  KtGfxSystem* m_gfxSystem = nullptr;
+  KtFixedString<32> m_name{"The Application"};
+  KtUpdateTask* m_updateTask = nullptr;
+  KtRenderTask* m_renderTask = nullptr;
+  KtThread* m_updateThread = nullptr;
+  KtSignal m_goSignal;
+  KtSignal m_doneSignal;
+  uint8_t m_inactive = 0;
+  LifecycleListener m_ownLifecycleListener;
+  KtTimeManager* m_timeManager = nullptr;
+  uint8_t m_paused = 0;
+  KtMessageTarget* m_messageTarget = nullptr;
+  KtMessageBroadcaster* m_broadcaster = nullptr;
+  KtModuleSystem* m_moduleSystem = nullptr;
+  KtIAllocPool* m_applicationPool = nullptr;
+  void* m_developerHostConnection = nullptr;
+  Stream* m_applicationMapFile = nullptr;
+  Stream* m_updateMapFile = nullptr;
+  Stream* m_renderMapFile = nullptr;
+  Stream* m_moduleMapFile = nullptr;
+  KtVector<Stream*>* m_configFiles = nullptr;
+  Stream* m_workerMapFile = nullptr;
+  Stream* m_bootScriptFile = nullptr;
+  KtConfigStore* m_configStore = nullptr;
+  KtMemoryMapManager* m_memoryMapManager = nullptr;
+  KtWorkerMap* m_workerMap = nullptr;
+  KtVector<PlainListener>* m_defaultsChangedListeners = nullptr;
+  KtVector<LifecycleListener>* m_lifecycleListeners = nullptr;
+  KtVector<UrlListener>* m_openUrlListeners = nullptr;
+  KtVector<ScreenListener>* m_screenChangeListeners = nullptr;
+  KtVector<PlainListener>* m_memoryWarningListeners = nullptr;
+  uint8_t m_screenChangePending = 0;
+  uint8_t m_externalDisplay = 0;
+
+  // The tick's state across frames (main thread only).
+  KtFrameTime m_frameTime;
+  double m_currentDelta = 0;
+  double m_previousDelta = 0;
+  uint8_t m_previousPaused = 0;
+  uint8_t m_started = 0;
+  bool m_moduleMapFailed = false;
+};

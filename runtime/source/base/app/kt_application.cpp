@@ -1,0 +1,244 @@
+// Start-up of the application object: system files, configuration, module system, memory
+// maps, worker map, graphics, queues, time manager and tasks, in that order.
+#include "base/app/kt_application.h"
+
+#include "base/app/kt_app_tasks.h"
+#include "base/app/kt_application_module.h"
+#include "base/app/kt_gfx_system.h"
+#include "base/app/kt_time_manager.h"
+#include "base/config/kt_config_store.h"
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/core/memory/kt_memory_alloc_only.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/io/kt_memory_buffer_stream.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "base/messaging/kt_message_broadcaster.h"
+#include "base/messaging/kt_message_target.h"
+#include "base/messaging/kt_object_directory.h"
+#include "base/thread/kt_thread.h"
+#include "base/xml/kt_xml_reader.h"
+
+#include <new>
+
+namespace {
+std::atomic<KtApplication*> g_application{nullptr};
+std::atomic<KtApplication::TierQuery> g_tierQuery{nullptr};
+
+// The file's text without the terminating byte that loadDataFile adds: the XML readers take
+// every byte of their stream as document.
+KtMemoryReadStream textOf(KtMemoryBufferStream* file) {
+  return KtMemoryReadStream(file->getData(), static_cast<uint32_t>(file->getSize() - 1));
+}
+
+template <class T, class... Args>
+T* newFrom(KtIAllocPool* pool, Args&&... args) {
+  if (pool == nullptr) return nullptr;
+  void* block = pool->allocateAligned(sizeof(T), alignof(T) < 4 ? 4 : alignof(T));
+  return block == nullptr ? nullptr : new (block) T(static_cast<Args&&>(args)...);
+}
+
+void writeBanner() {
+  char rule[78];
+  for (int i = 0; i < 77; ++i) rule[i] = '-';
+  rule[77] = 0;
+  KtLog::output("%s\n", rule);
+  KtLog::output("- Vyr Engine v%s\n", "2.5.0");
+  KtLog::output("- Release Build\n");
+  KtLog::output("%s\n", rule);
+}
+
+void step(int number, const char* what) { KtLog::outputArgs("ENGINE", "start-up step %d: %s\n", number, what); }
+} // namespace
+
+std::atomic<uint32_t> KtApplication::s_frameCount{0};
+std::atomic<uint32_t> KtApplication::s_renderFrameCount{0};
+std::atomic<uint32_t> KtApplication::s_updateFrameCount{0};
+
+KtApplication::KtApplication() : KtMemorySystem(KtPoolParams("unknown")) {
+  m_ownLifecycleListener = LifecycleListener::fromMember(this, &KtApplication::onOwnLifecycle);
+  g_application = this;
+}
+
+KtApplication* KtApplication::get() { return g_application; }
+
+void KtApplication::setTierQuery(TierQuery query) { g_tierQuery = query; }
+
+int32_t KtApplication::performanceTier() {
+  TierQuery query = g_tierQuery.load();
+  return query != nullptr ? query() : 0;
+}
+
+template <class T>
+void KtApplication::destroyFrom(KtIAllocPool* pool, T*& object) {
+  if (object == nullptr) return;
+  object->~T();
+  if (pool != nullptr) (void)pool->deallocate(object);
+  object = nullptr;
+}
+
+void KtApplication::releaseStream(Stream*& stream) { destroyFrom<Stream>(this, stream); }
+
+KtErrorCode KtApplication::loadDataFile(const char* path, Stream*& out) {
+  KtFixedString<1024> first;
+  KtFixedString<1024> second;
+  (void)first.format("data_ios/%s", path);
+  (void)second.format("data/%s", path);
+  Stream* stream = newFrom<Stream>(this, this);
+  if (stream == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  KtErrorCode code = 0;
+  {
+    KtErrorScope scope;
+    if (stream->loadFile(first.c_str(), 1) != 0 && stream->loadFile(second.c_str(), 1) != 0) code = KtErr::kEIO;
+  }
+  if (code != 0) {
+    releaseStream(stream);
+    return code;
+  }
+  // The extra byte terminates the text.
+  static_cast<uint8_t*>(stream->getData())[stream->getSize() - 1] = 0;
+  out = stream;
+  return 0;
+}
+
+void KtApplication::createListenerLists() {
+  m_defaultsChangedListeners = newFrom<KtVector<PlainListener>>(this, this);
+  m_lifecycleListeners = newFrom<KtVector<LifecycleListener>>(this, this);
+  m_openUrlListeners = newFrom<KtVector<UrlListener>>(this, this);
+  m_screenChangeListeners = newFrom<KtVector<ScreenListener>>(this, this);
+  m_memoryWarningListeners = newFrom<KtVector<PlainListener>>(this, this);
+  // The lists have no maximum.
+  if (m_defaultsChangedListeners != nullptr) (void)m_defaultsChangedListeners->setCapacity(0, UINT32_MAX);
+  if (m_lifecycleListeners != nullptr) (void)m_lifecycleListeners->setCapacity(0, UINT32_MAX);
+  if (m_openUrlListeners != nullptr) (void)m_openUrlListeners->setCapacity(0, UINT32_MAX);
+  if (m_screenChangeListeners != nullptr) (void)m_screenChangeListeners->setCapacity(0, UINT32_MAX);
+  if (m_memoryWarningListeners != nullptr) (void)m_memoryWarningListeners->setCapacity(0, UINT32_MAX);
+  if (m_lifecycleListeners != nullptr) (void)m_lifecycleListeners->append(m_ownLifecycleListener);
+}
+
+KtErrorCode KtApplication::loadSystemFiles() {
+  Stream** required[] = {&m_applicationMapFile, &m_updateMapFile, &m_renderMapFile, &m_moduleMapFile};
+  const char* requiredNames[] = {"system/memory_map_application.xml", "system/memory_map_update.xml",
+                                 "system/memory_map_render.xml", "system/modules.xml"};
+  m_moduleMapFile = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    if (KtErrorCode code = loadDataFile(requiredNames[i], *required[i])) {
+      KtLog::outputArgs("ENGINE", "cannot load %s (code %d)\n", requiredNames[i], code);
+      return code;
+    }
+  }
+  m_configFiles = newFrom<KtVector<Stream*>>(this, this);
+  if (m_configFiles != nullptr) (void)m_configFiles->setCapacity(0, UINT32_MAX);  // no maximum
+  const char* configNames[] = {"system/config.xml", "system/config_platform.xml", "system/config_sku.xml",
+                               "system/config_user.xml"};
+  for (const char* name : configNames) {
+    Stream* stream = nullptr;
+    if (loadDataFile(name, stream) != 0) continue;  // configuration files are optional
+    if (m_configFiles == nullptr || m_configFiles->append(stream) != 0) {
+      (void)KtError::setLast(KtErr::kENOMEM);
+      releaseStream(stream);
+    }
+  }
+  (void)loadDataFile("system/worker_map.xml", m_workerMapFile);
+  (void)loadDataFile("system/boot_script.lua", m_bootScriptFile);
+  return 0;
+}
+
+KtErrorCode KtApplication::buildConfigStore() {
+  m_configStore = newFrom<KtConfigStore>(this);
+  KtErrorCode result = m_configStore == nullptr ? KtError::setLast(KtErr::kENOMEM) : m_configStore->create(this);
+  bool loading = result == 0;
+  const uint32_t count = m_configFiles != nullptr ? m_configFiles->count() : 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    Stream*& file = (*m_configFiles)[i];
+    if (loading) {
+      alignas(16) uint8_t scratch[32768];
+      KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
+      KtMemoryReadStream text = textOf(file);
+      KtXmlReader reader(&text, &pool, 16384);
+      // Later files override the keys of earlier ones; a failed load ends the loading.
+      result = m_configStore->load(reader);
+      loading = result == 0;
+      if (!loading) KtLog::outputArgs("ENGINE", "configuration file %u does not load (code %d)\n", i, result);
+    }
+    releaseStream(file);
+  }
+  destroyFrom(this, m_configFiles);
+  return result;
+}
+
+KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* renderTask, int argc,
+                                      const char* const* argv) {
+  writeBanner();
+  step(1, "banner");
+  m_updateTask = updateTask;
+  m_renderTask = renderTask;
+  (void)m_argumentStore.addArguments(argc, argv);
+  step(2, "tasks and arguments");
+  createListenerLists();
+  step(3, "listener lists");
+  step(4, "platform early hook");  // nothing to do on this platform
+  step(5, "system files");
+  if (KtErrorCode code = loadSystemFiles()) return KtError::setLast(code);
+  step(6, "configuration store");
+  (void)buildConfigStore();
+  step(7, "update thread");
+  if (performanceTier() != 0) m_updateThread = newFrom<KtThread>(this, KtThread::kUpdateTaskName, 0x31000u);
+  step(8, "module system");
+  if (KtErrorCode code = createModuleSystem()) return KtError::setLast(code);
+  step(9, "memory maps");
+  if (KtErrorCode code = setUpMemoryMaps()) return KtError::setLast(code);
+  step(10, "platform hook after the memory maps");  // nothing to do on this platform
+  step(11, "trace output");                          // no host transport in this configuration
+  step(12, "worker map");
+  if (KtErrorCode code = buildWorkerMap()) return KtError::setLast(code);
+  step(13, "graphics system");
+  (void)setUpGfxDevice();
+  step(14, "application queue");
+  if (KtErrorCode code = setUpMessageQueue()) return KtError::setLast(code);
+  step(15, "modules");
+  if (KtErrorCode code = startModules()) return KtError::setLast(code);
+  step(16, "time manager");
+  if (KtErrorCode code = createTimeManager()) return KtError::setLast(code);
+  step(17, "console commands");
+  if (KtErrorCode code = registerConsoleCommands()) return KtError::setLast(code);
+  step(18, "update processor");
+  int32_t core = 2;
+  if (m_configStore != nullptr) (void)m_configStore->getInt("Threads.updateProcessor", core, 2);
+  if (m_updateThread != nullptr) (void)m_updateThread->setCore(core);
+  step(19, "tasks");
+  if (KtErrorCode code = initialiseTasks()) return KtError::setLast(code);
+  return 0;
+}
+
+KtApplication::~KtApplication() {
+  if (m_updateThread != nullptr) {
+    // The thread's loop ends on its stop signal and shuts the update task down itself.
+    (void)m_updateThread->requestStop();
+    destroyFrom<KtThread>(this, m_updateThread);
+  } else if (m_updateTask != nullptr && m_updateTask->application() == this) {
+    (void)m_updateTask->shutdown();
+  }
+  // Tasks handed to a later application are that one's to shut down.
+  if (m_renderTask != nullptr && m_renderTask->application() == this) (void)m_renderTask->shutdown();
+  destroyFrom(m_applicationPool, m_timeManager);
+  destroyFrom(m_applicationPool, m_messageTarget);
+  destroyFrom(m_applicationPool, m_broadcaster);
+  KtGfxSystem::destroy(m_gfxSystem);
+  Stream** streams[] = {&m_applicationMapFile, &m_updateMapFile, &m_renderMapFile, &m_moduleMapFile,
+                        &m_workerMapFile, &m_bootScriptFile};
+  for (Stream** stream : streams) releaseStream(*stream);
+  if (m_configFiles != nullptr) {
+    for (Stream*& file : *m_configFiles) releaseStream(file);
+    destroyFrom(this, m_configFiles);
+  }
+  destroyFrom(this, m_configStore);
+  destroyFrom(this, m_defaultsChangedListeners);
+  destroyFrom(this, m_lifecycleListeners);
+  destroyFrom(this, m_openUrlListeners);
+  destroyFrom(this, m_screenChangeListeners);
+  destroyFrom(this, m_memoryWarningListeners);
+  destroyFrom(this, m_memoryMapManager);
+  KtApplication* self = this;
+  g_application.compare_exchange_strong(self, nullptr);
+}

@@ -1,0 +1,201 @@
+// The application's frame: the tick, the update thread, the queue's handlers, the listener
+// lists and the shell's entries.
+#include "base/app/kt_application.h"
+
+#include "base/app/kt_app_messages.h"
+#include "base/app/kt_app_tasks.h"
+#include "base/app/kt_gfx_system.h"
+#include "base/app/kt_time_manager.h"
+#include "base/config/kt_config_store.h"
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/io/kt_memory_buffer_stream.h"
+#include "base/messaging/kt_message_broadcaster.h"
+#include "base/messaging/kt_message_target.h"
+#include "base/messaging/kt_object_directory.h"
+#include "base/messaging/kt_object_handle.h"
+#include "base/sync/kt_waitable.h"
+#include "base/thread/kt_thread.h"
+
+#include <cmath>
+
+namespace {
+char g_launchNotification[KtApplication::kNotificationCapacity];
+char g_remoteNotification[KtApplication::kNotificationCapacity];
+
+template <class List, class... Args>
+void deliver(List* list, Args... args) {
+  if (list == nullptr) return;
+  // The length is re-read after every call: a listener added during delivery is called too.
+  for (uint32_t i = 0; i < list->count(); ++i) {
+    auto listener = (*list)[i];
+    listener(args...);
+  }
+}
+} // namespace
+
+void KtApplication::sendFences() {
+  for (const char* name : {"update_task", "render_task", "application_object"}) {
+    KtObjectHandle handle;
+    KtObjectDirectory::findByName(handle, name);
+    if (auto* queue = dynamic_cast<KtMessageQueue*>(handle.get())) (void)queue->post(KtFenceMessage());
+  }
+}
+
+void KtApplication::firstTick() {
+  KtLog::outputArgs("ENGINE", "Running...\n");
+  if (m_timeManager != nullptr) m_timeManager->tick();
+  m_currentDelta = m_timeManager != nullptr ? m_timeManager->getDelta() : kDeltaFloor;
+  m_previousDelta = m_currentDelta;
+  m_previousPaused = m_paused;
+  const double game = m_paused ? 0.0 : m_currentDelta;
+  m_frameTime = {m_paused, m_paused, game, m_currentDelta, game, m_currentDelta};
+  if (m_broadcaster != nullptr) (void)m_broadcaster->processMessages();
+  if (m_messageTarget != nullptr) m_messageTarget->processMessages();
+  m_started = 1;
+}
+
+int32_t KtApplication::tick(int32_t render) {
+  if (!m_started) firstTick();
+  if (m_screenChangePending) {
+    deliver(m_screenChangeListeners, static_cast<int32_t>(m_externalDisplay != 0 ? 1 : 0));
+    m_screenChangePending = 0;
+  }
+  sendFences();
+  s_frameCount.fetch_add(1);
+  m_previousDelta = m_currentDelta;
+  if (m_timeManager != nullptr) m_timeManager->tick();
+  const double delta = m_timeManager != nullptr ? m_timeManager->getDelta() : 0.0;
+  // Zero, negative and NaN steps all take the floor.
+  m_currentDelta = delta > kDeltaFloor ? delta : kDeltaFloor;
+  m_frameTime.paused = m_paused;
+  m_frameTime.wasPaused = m_previousPaused;
+  m_frameTime.gameDelta = m_paused ? 0.0 : m_currentDelta;
+  m_frameTime.realDelta = m_currentDelta;
+  m_frameTime.gameTime += m_frameTime.gameDelta;
+  m_frameTime.realTime += m_currentDelta;
+  runFrame(render);
+  if (m_gfxSystem != nullptr) (void)m_gfxSystem->frameHook();
+  m_previousPaused = m_paused;
+  if (m_broadcaster != nullptr) (void)m_broadcaster->processMessages();
+  if (m_messageTarget != nullptr) m_messageTarget->processMessages();
+  return 0;
+}
+
+void KtApplication::runFrame(int32_t render) {
+  if (m_updateTask == nullptr || m_renderTask == nullptr) return;  // start-up never got that far
+  if (m_updateThread != nullptr && m_updateThread->getState() == KtThread::kRunning) {
+    m_updateTask->setFrameTime(m_currentDelta, m_paused ? 1 : 0);
+    (void)m_goSignal.set();
+    // The render task's record lags one frame behind the update task's.
+    m_renderTask->setFrameTime(m_previousDelta, m_previousPaused);
+    if (render == 1) {
+      (void)m_renderTask->run();
+    } else {
+      s_renderFrameCount.fetch_add(1);
+    }
+    (void)m_renderTask->waitForSignal(m_doneSignal, UINT32_MAX);
+    return;
+  }
+  const double rounded = static_cast<double>(static_cast<float>(m_currentDelta));
+  m_updateTask->setFrameTime(rounded, m_paused);
+  m_renderTask->setFrameTime(rounded, m_paused);
+  (void)m_updateTask->run();
+  if (render == 1) {
+    (void)m_renderTask->run();
+  } else {
+    s_renderFrameCount.fetch_add(1);
+  }
+}
+
+int32_t KtApplication::runUpdateThread(KtSignal* stopSignal, int32_t argument) {
+  (void)argument;
+  KtApplication* app = get();
+  KtTaskInit init;
+  init.configStore = app->moduleConfigStore();
+  init.developerHostConnection = app->m_developerHostConnection;
+  init.application = app;
+  (void)app->m_updateTask->initialise(init);
+  for (;;) {
+    (void)app->m_doneSignal.set();
+    KtWaitable* waitables[] = {&app->m_goSignal, stopSignal};
+    int fired = -1;
+    if (KtWaitable::waitMultiple(waitables, 2, UINT32_MAX, false, &fired) != 0 || fired != 0) break;
+    (void)app->m_updateTask->run();
+  }
+  (void)app->m_updateTask->shutdown();
+  (void)app->m_doneSignal.set();
+  return 0;
+}
+
+int32_t KtApplication::onFence(KtMessage*) { return 1; }
+
+int32_t KtApplication::onExitNow(KtMessage*) {
+  KtObjectHandle handle;
+  KtObjectDirectory::findByName(handle, "WorldMessages");
+  if (auto* world = dynamic_cast<KtMessageQueue*>(handle.get())) (void)world->post(KtExitNowMessage(0));
+  return 0;
+}
+
+int32_t KtApplication::onExitAllowed(KtMessage*) { return 0; }
+
+int32_t KtApplication::onPause(KtMessage* message) {
+  m_paused = static_cast<KtPauseMessage*>(message)->paused;
+  return 0;
+}
+
+int32_t KtApplication::onWindowSizeChange(KtMessage*) { return 0; }
+
+// A brightness change is a normal message: nothing is reported for it.
+int32_t KtApplication::onBrightnessChange(KtMessage*) { return 0; }
+
+void KtApplication::commandPause(int32_t on) { (void)ktPostTo("application_object", KtPauseMessage(on != 0 ? 1 : 0)); }
+
+void KtApplication::commandExit() { (void)ktPostTo("application_object", KtExitNowMessage(0)); }
+
+void KtApplication::onOwnLifecycle(int32_t code) { m_inactive = code != 0 ? 1 : 0; }
+
+KtErrorCode KtApplication::addLifecycleListener(const LifecycleListener& listener) {
+  return m_lifecycleListeners != nullptr ? m_lifecycleListeners->append(listener) : KtError::setLast(KtErr::kENOMEM);
+}
+
+KtErrorCode KtApplication::addOpenUrlListener(const UrlListener& listener) {
+  return m_openUrlListeners != nullptr ? m_openUrlListeners->append(listener) : KtError::setLast(KtErr::kENOMEM);
+}
+
+KtErrorCode KtApplication::addScreenChangeListener(const ScreenListener& listener) {
+  return m_screenChangeListeners != nullptr ? m_screenChangeListeners->append(listener)
+                                            : KtError::setLast(KtErr::kENOMEM);
+}
+
+KtErrorCode KtApplication::addMemoryWarningListener(const PlainListener& listener) {
+  return m_memoryWarningListeners != nullptr ? m_memoryWarningListeners->append(listener)
+                                             : KtError::setLast(KtErr::kENOMEM);
+}
+
+KtErrorCode KtApplication::registerLifecycleListener(const LifecycleListener& listener) {
+  KtApplication* app = get();
+  return app != nullptr ? app->addLifecycleListener(listener) : KtError::setLast(KtErr::kEACCES);
+}
+
+void KtApplication::lifecycleEvent(int32_t code) { deliver(m_lifecycleListeners, code); }
+void KtApplication::defaultsChanged() { deliver(m_defaultsChangedListeners); }
+void KtApplication::openUrl(const char* url) { deliver(m_openUrlListeners, url); }
+void KtApplication::memoryWarning() { deliver(m_memoryWarningListeners); }
+
+void KtApplication::screenChanged(int32_t externalDisplay) {
+  m_screenChangePending = 1;
+  m_externalDisplay = externalDisplay != 0 ? 1 : 0;
+}
+
+void KtApplication::setLaunchNotification(const char* text) {
+  KtString::copyBounded(g_launchNotification, text != nullptr ? text : "", sizeof(g_launchNotification));
+}
+
+void KtApplication::setRemoteNotification(const char* text) {
+  KtString::copyBounded(g_remoteNotification, text != nullptr ? text : "", sizeof(g_remoteNotification));
+}
+
+const char* KtApplication::launchNotification() { return g_launchNotification; }
+const char* KtApplication::remoteNotification() { return g_remoteNotification; }

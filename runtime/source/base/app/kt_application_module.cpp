@@ -1,0 +1,60 @@
+// The "Application" module: accessors set by start-up, and the storage system's life.
+#include "base/app/kt_application_module.h"
+
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/module/kt_module_factory_of.h"
+
+#include <atomic>
+
+KT_DEFINE_TYPE(KtApplicationModule, "Application", &KtModule::s_typeInfo);
+KT_DEFINE_MODULE_FACTORY(KtApplicationModule);
+
+namespace {
+std::atomic<KtApplicationModule::StorageFactory> g_storageFactory{nullptr};
+} // namespace
+
+void KtApplicationModule::setStorageFactory(StorageFactory factory) { g_storageFactory = factory; }
+
+// Nothing shuts modules down in a normal run; a module destroyed with its storage still up
+// gives the storage back so tests end without leaks.
+KtApplicationModule::~KtApplicationModule() {
+  if (m_storageSystem != nullptr) {
+    (void)m_storageSystem->shutdown();
+    destroyStorage(findApplicationPool());
+  }
+}
+
+KtIAllocPool* KtApplicationModule::findApplicationPool() const {
+  return m_memoryMapManager != nullptr ? m_memoryMapManager->findPool("APPLICATION", "VYR_APPLICATION") : nullptr;
+}
+
+void KtApplicationModule::destroyStorage(KtIAllocPool* pool) {
+  m_storageSystem->~KtIStorageSystem();
+  if (pool != nullptr) (void)pool->deallocate(m_storageSystem);
+  m_storageSystem = nullptr;
+}
+
+KtErrorCode KtApplicationModule::initialise() {
+  KtIAllocPool* pool = findApplicationPool();
+  if (pool == nullptr) return KtError::setLast(KtErr::kEFAULT);
+  StorageFactory factory = g_storageFactory.load();
+  if (factory == nullptr) return 0;  // a build without the storage library
+  m_storageSystem = factory(pool);
+  if (m_storageSystem == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  return m_storageSystem->initialise(*this);
+}
+
+KtErrorCode KtApplicationModule::updateStep(const KtFrameTime& time) {
+  (void)time;
+  return m_storageSystem != nullptr ? m_storageSystem->update() : 0;
+}
+
+KtErrorCode KtApplicationModule::shutdown() {
+  KtIAllocPool* pool = findApplicationPool();
+  if (pool == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (m_storageSystem == nullptr) return KtError::setLast(KtErr::kEFAULT);
+  const KtErrorCode code = m_storageSystem->shutdown();
+  destroyStorage(pool);
+  return code;
+}

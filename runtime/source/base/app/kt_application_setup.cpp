@@ -1,0 +1,260 @@
+// Start-up steps of the application that build on the system files: module system, memory
+// maps, worker map, graphics system, queues, time manager, console and tasks.
+#include "base/app/kt_application.h"
+
+#include "base/app/kt_app_messages.h"
+#include "base/app/kt_app_tasks.h"
+#include "base/app/kt_application_module.h"
+#include "base/app/kt_gfx_system.h"
+#include "base/app/kt_time_manager.h"
+#include "base/config/kt_config_store.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_alloc_only.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/io/kt_memory_buffer_stream.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "base/messaging/kt_message_broadcaster.h"
+#include "base/messaging/kt_message_target.h"
+#include "base/messaging/kt_object_directory.h"
+#include "base/thread/kt_thread.h"
+#include "base/xml/kt_xml_document.h"
+#include "base/xml/kt_xml_reader.h"
+
+#include <new>
+
+namespace {
+alignas(16) uint8_t g_fakeVirtualRegion[16];
+
+// The "UPDATE" map's load, handed to the update thread (its entry takes only an integer).
+struct UpdateMapJob {
+  KtMemoryMapManager* manager = nullptr;
+  KtIXmlReader* reader = nullptr;
+  uintptr_t trackingHook = 0;
+  KtErrorCode result = 0;
+};
+UpdateMapJob g_updateMapJob;
+
+// The file's text without the terminating byte that loadDataFile adds: the XML readers take
+// every byte of their stream as document.
+KtMemoryReadStream textOf(KtMemoryBufferStream* file) {
+  return KtMemoryReadStream(file->getData(), static_cast<uint32_t>(file->getSize() - 1));
+}
+
+template <class T, class... Args>
+T* newFrom(KtIAllocPool* pool, Args&&... args) {
+  if (pool == nullptr) return nullptr;
+  void* block = pool->allocateAligned(sizeof(T), alignof(T) < 4 ? 4 : alignof(T));
+  return block == nullptr ? nullptr : new (block) T(static_cast<Args&&>(args)...);
+}
+} // namespace
+
+KtApplicationModule* KtApplication::findApplicationModule() const {
+  // The module system (and with it the "Application" module) joins here once it exists.
+  return nullptr;
+}
+
+KtConfigStore* KtApplication::moduleConfigStore() const {
+  KtApplicationModule* module = findApplicationModule();
+  return module != nullptr ? module->getConfigStore() : nullptr;
+}
+
+KtErrorCode KtApplication::parseModuleMap() {
+  alignas(16) uint8_t scratch[32768];
+  KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
+  KtMemoryReadStream text = textOf(m_moduleMapFile);
+  KtXmlReader reader(&text, &pool, 8192);
+  KtXmlDocument document(&pool, reader, 8192);
+  if (KtErrorCode code = document.getLoadResult()) return code;
+  return document.getRootElement() != nullptr ? 0 : KtErr::kEFAULT;
+}
+
+KtErrorCode KtApplication::createModuleSystem() {
+  if (parseModuleMap() != 0) {
+    KtLog::outputArgs("ENGINE", "the module map does not parse\n");
+    (void)KtError::setLast(KtErr::kEBADMACHO);
+    m_moduleMapFailed = true;
+  }
+  releaseStream(m_moduleMapFile);
+  return 0;
+}
+
+int32_t KtApplication::loadUpdateMapOnThread(KtSignal* stopSignal, int32_t argument) {
+  (void)stopSignal;
+  (void)argument;
+  UpdateMapJob& job = g_updateMapJob;
+  job.result = job.manager->loadMap(*job.reader, job.trackingHook, 1);
+  return 0;
+}
+
+KtErrorCode KtApplication::loadMemoryMaps() {
+  KtErrorCode result = 0;
+  struct Load {
+    Stream*& file;
+    uint32_t index;
+  } loads[] = {{m_applicationMapFile, 0}, {m_renderMapFile, 2}, {m_updateMapFile, 1}};
+  for (Load& load : loads) {
+    alignas(16) uint8_t scratch[32768];
+    KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
+    KtMemoryReadStream text = textOf(load.file);
+    KtXmlReader reader(&text, &pool, 16384);
+    const uintptr_t hook = reinterpret_cast<uintptr_t>(m_memoryTracker);
+    KtErrorCode code = 0;
+    if (load.index == 1 && m_updateThread != nullptr) {
+      // The update thread owns the pools of its map, so they are made there.
+      g_updateMapJob = {m_memoryMapManager, &reader, hook, 0};
+      code = m_updateThread->start(&KtApplication::loadUpdateMapOnThread, 0);
+      if (code == 0) {
+        (void)m_updateThread->wait(UINT32_MAX);
+        code = g_updateMapJob.result;
+      }
+    } else {
+      code = m_memoryMapManager->loadMap(reader, hook, load.index);
+    }
+    if (code != 0) result = code;  // every map is attempted; the last failure wins
+    releaseStream(load.file);
+  }
+  return result;
+}
+
+KtErrorCode KtApplication::setUpMemoryMaps() {
+  KtConfigStore* store = moduleConfigStore();
+  m_memoryTracker = nullptr;
+  bool trackerActive = false;
+  bool discConfig = false;
+  if (store != nullptr) {
+    (void)store->getBool("MemoryTracker.active", trackerActive, false);
+    (void)store->getBool("Storage.StorageManager.discConfig", discConfig, false);
+  }
+  if (trackerActive && !discConfig) KtLog::outputArgs("ENGINE", "no allocation tracker in this configuration\n");
+  KtErrorCode result = 0;
+  m_memoryMapManager = newFrom<KtMemoryMapManager>(this);
+  if (m_memoryMapManager == nullptr) {
+    result = KtError::setLast(KtErr::kENOMEM);
+  } else {
+    if (KtApplicationModule* module = findApplicationModule()) module->setMemoryMapManager(m_memoryMapManager);
+    m_memoryMapManager->setCallbacks({}, {});
+    result = m_memoryMapManager->init(g_fakeVirtualRegion, 1);
+    if (KtErrorCode code = loadMemoryMaps()) result = code;
+  }
+  KtIAllocPool* generic = nullptr;
+  KtIAllocPool* storage = nullptr;
+  if (m_memoryMapManager != nullptr) {
+    generic = m_memoryMapManager->findPool("APPLICATION", "VYR_INTERTHREAD_DIRECTORY_GENERIC");
+    storage = m_memoryMapManager->findPool("APPLICATION", "VYR_INTERTHREAD_DIRECTORY_STORAGE");
+  }
+  // Set up once per process; later applications (tests) find it made.
+  if (generic != nullptr && storage != nullptr && KtObjectDirectory::getStore() == nullptr) {
+    (void)KtObjectDirectory::init(generic, storage);
+  }
+  if (result != 0) return result;
+  m_applicationPool = m_memoryMapManager->findPool("APPLICATION", "VYR_APPLICATION");
+  return 0;
+}
+
+KtErrorCode KtApplication::buildWorkerMap() {
+  if (m_workerMapFile == nullptr) return 0;  // no worker map in this package
+  if (m_applicationPool == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  // The worker map is built here once its library part exists; until then the file is dropped.
+  releaseStream(m_workerMapFile);
+  return 0;
+}
+
+KtErrorCode KtApplication::setUpGfxDevice() {
+  KtApplicationModule* module = findApplicationModule();
+  KtIAllocPool* renderer = module != nullptr && m_memoryMapManager != nullptr
+                               ? m_memoryMapManager->findPool("RENDER", "VYR_RENDERER")
+                               : nullptr;
+  m_rendererPool = renderer != nullptr ? renderer : m_applicationPool;
+  m_gfxSystem = KtGfxSystem::create(m_rendererPool);
+  if (m_gfxSystem == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  KtGfxSettings settings;
+  settings.backBufferFormat = "R8G8B8A8_SRGB";
+  if (m_configStore != nullptr) {
+    (void)m_configStore->getString("Window.backBufferFormat", settings.backBufferFormat, "R8G8B8A8_SRGB");
+    for (int i = 0; i < KtGfxSettings::kLimitCount; ++i) {
+      (void)m_configStore->getInt(KtGfxSystem::kLimitKeys[i], settings.limits[i], 16);
+    }
+  }
+  const KtErrorCode code = m_gfxSystem->initialise(settings);
+  if (module != nullptr) module->setGfxDevice(m_gfxSystem);
+  m_gfxSystem->notificationDelegate = KtDelegate<void()>::fromMember(this, &KtApplication::postExitNow);
+  return code;
+}
+
+void KtApplication::postExitNow() {
+  if (m_messageTarget != nullptr) (void)m_messageTarget->post(KtExitNowMessage(0));
+}
+
+KtErrorCode KtApplication::setUpMessageQueue() {
+  KtMemoryMapManager* maps = m_memoryMapManager;
+  KtIAllocPool* app = maps->findPool("APPLICATION", "VYR_APPLICATION");
+  KtIAllocPool* queue = maps->findPool("APPLICATION", "VYR_APPLICATION_MESSAGE_QUEUE");
+  KtIAllocPool* handlers = maps->findPool("APPLICATION", "VYR_APPLICATION_MESSAGE_HANDLERMAP");
+  if (queue == nullptr || handlers == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  m_messageTarget = newFrom<KtMessageTarget>(app, queue, handlers, "application_object");
+  if (m_messageTarget == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  KtIAllocPool* messages = maps->findPool("APPLICATION", "VYR_BROADCASTER_MESSAGES");
+  KtIAllocPool* broadcastQueue = maps->findPool("APPLICATION", "VYR_BROADCASTER_QUEUE");
+  if (messages == nullptr || broadcastQueue == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  m_broadcaster = newFrom<KtMessageBroadcaster>(app, "game broadcaster", messages, broadcastQueue);
+  if (m_broadcaster == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  using Handler = int32_t (KtApplication::*)(KtMessage*);
+  const struct {
+    const char* name;
+    Handler handler;
+  } table[] = {{"fence", &KtApplication::onFence},
+               {"exitNow", &KtApplication::onExitNow},
+               {"ExitAllowed", &KtApplication::onExitAllowed},
+               {"pause", &KtApplication::onPause},
+               {"windowsizechange", &KtApplication::onWindowSizeChange},
+               {"brightnesschange", &KtApplication::onBrightnessChange}};
+  // A handler that cannot be added is reported by the target and left out.
+  for (const auto& entry : table) (void)m_messageTarget->addHandler(entry.name, this, entry.handler);
+  return 0;
+}
+
+KtErrorCode KtApplication::startModules() {
+  if (KtApplicationModule* module = findApplicationModule()) module->setDnetConnection(m_developerHostConnection);
+  if (m_bootScriptFile == nullptr) return 0;
+  // The boot script goes to the "BootScript" module once the module system holds one.
+  releaseStream(m_bootScriptFile);
+  return 0;
+}
+
+KtErrorCode KtApplication::createTimeManager() {
+  m_timeManager = newFrom<KtTimeManager>(m_applicationPool, KtTimeManager::kRealtime);
+  if (m_timeManager == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  KtFixedString<32> mode;
+  float smoothing = 0.05f;
+  if (m_configStore != nullptr) {
+    (void)m_configStore->getString("TimeManager.mode", mode, "realtime_smoothed");
+    (void)m_configStore->getFloat("TimeManager.smoothing", smoothing, 0.05f);
+  }
+  m_timeManager->setMode(KtTimeManager::modeFromName(m_configStore != nullptr ? mode.c_str() : nullptr));
+  m_timeManager->setSmoothing(static_cast<double>(smoothing));
+  m_timeManager->setClampEnabled(0);
+  return 0;
+}
+
+KtErrorCode KtApplication::registerConsoleCommands() {
+  // The debug console registers commandPause and commandExit once it exists in this build.
+  return 0;
+}
+
+KtErrorCode KtApplication::initialiseTasks() {
+  KtTaskInit render;
+  render.configStore = moduleConfigStore();
+  render.gfxSystem = m_gfxSystem;
+  render.application = this;
+  if (m_updateThread != nullptr) {
+    if (KtErrorCode code = m_updateThread->start(&KtApplication::runUpdateThread, 0)) return code;
+    (void)m_doneSignal.wait(UINT32_MAX);
+  } else {
+    KtTaskInit update;
+    update.configStore = render.configStore;
+    update.developerHostConnection = m_developerHostConnection;
+    update.application = this;
+    if (KtErrorCode code = m_updateTask->initialise(update)) return code;
+  }
+  return m_renderTask->initialise(render);
+}

@@ -1,0 +1,42 @@
+// The graphics system: owns the platform device made by the registered factory.
+#include "base/app/kt_gfx_system.h"
+
+#include "base/core/memory/kt_ialloc_pool.h"
+
+#include <atomic>
+#include <new>
+
+namespace {
+std::atomic<KtGfxSystem::DeviceFactory> g_deviceFactory{nullptr};
+} // namespace
+
+void KtGfxSystem::setDeviceFactory(DeviceFactory factory) { g_deviceFactory = factory; }
+
+KtGfxSystem* KtGfxSystem::create(KtIAllocPool* pool) {
+  if (pool == nullptr) return nullptr;
+  void* block = pool->allocateAligned(sizeof(KtGfxSystem), alignof(KtGfxSystem));
+  return block == nullptr ? nullptr : new (block) KtGfxSystem(pool);
+}
+
+void KtGfxSystem::destroy(KtGfxSystem* system) {
+  if (system == nullptr) return;
+  KtIAllocPool* pool = system->m_pool;
+  system->~KtGfxSystem();
+  (void)pool->deallocate(system);
+}
+
+KtGfxSystem::~KtGfxSystem() {
+  if (m_device == nullptr) return;
+  m_device->~KtGfxDevice();
+  (void)m_pool->deallocate(m_device);
+}
+
+KtErrorCode KtGfxSystem::initialise(const KtGfxSettings& settings) {
+  (void)settings;
+  if (DeviceFactory factory = g_deviceFactory.load(); factory != nullptr && m_device == nullptr) {
+    m_device = factory(m_pool);
+  }
+  return 0;
+}
+
+KtErrorCode KtGfxSystem::present() { return m_device != nullptr ? m_device->present() : 0; }
