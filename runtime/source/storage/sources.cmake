@@ -32,6 +32,7 @@ target_sources(kt_storage PRIVATE
   source/storage/manager/kt_storage_device.cpp
   source/storage/manager/kt_storage_manager.cpp
   source/storage/manager/kt_storage_manager_paths.cpp
+  source/storage/manager/kt_storage_system.cpp
   source/storage/stream/kt_file_stream.cpp
   source/storage/stream/kt_file_stream_thread.cpp
   source/storage/stream/kt_stream_task.cpp
