@@ -84,8 +84,10 @@ KtErrorCode KtApplication::createModuleSystem() {
   }
   releaseStream(m_moduleMapFile);
   if (KtErrorCode code = m_moduleSystem->start(m_updateThread)) {
-    KtLog::outputArgs("ENGINE", "the module system does not start (code %d)\n", code);
-    return code;
+    KtLog::outputArgs("ENGINE", "the module system does not start cleanly (code %d)\n", code);
+    // 1 only says that a module named by the map was not made (its type unknown, already
+    // reported as 88): the others run, as they do after a broken map.
+    if (code != KtErr::kEPERM) return code;
   }
   if (KtApplicationModule* module = findApplicationModule()) {
     module->setConfigStore(m_configStore);

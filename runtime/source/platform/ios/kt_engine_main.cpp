@@ -12,6 +12,7 @@
 #include "platform/host/kt_device.h"
 #include "platform/ios/kt_gfx_ios.h"
 #include "platform/ios/vyr_application.h"
+#include "platform/ios/vyr_view_controller.h"
 
 #include <atomic>
 #include <cerrno>
@@ -119,6 +120,8 @@ KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* resul
   if (KtErrorCode rc = KtGfxIOS::selectDevice(options.gfx); rc != 0) return rc;
   KtApplication::setTierQuery(&deviceTier);
   KtGfxIOS::install();
+  // Each run starts a fresh engine on its first frame.
+  VyrViewController::resetEngineInitialised();
 
   KtHostConfig config;
   config.gl = options.gl;
