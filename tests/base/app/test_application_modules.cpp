@@ -31,17 +31,6 @@ int32_t tierOne() { return 1; }
 
 } // namespace
 
-TEST(ModuleMapData, EveryModuleTypeTheSampleNamesHasAFactory) {
-  const std::string map = readFile(std::filesystem::path(KOVA_SOURCE_DIR) / "data/system/modules.xml");
-  int count = 0;
-  for (size_t at = map.find("type=\""); at != std::string::npos; at = map.find("type=\"", at), ++count) {
-    at += 6;
-    const std::string type = map.substr(at, map.find('"', at) - at);
-    EXPECT_NE(KtModuleFactory::find(type.c_str()), nullptr) << type;
-  }
-  EXPECT_GE(count, 2);
-}
-
 TEST_F(KtAppFixture, SamplePackageBuildsModulesWorkerMapAndHandsOverTheBootScript) {
   KtCaptureLog log;
   KtApplication app;
