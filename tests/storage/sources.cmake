@@ -13,5 +13,6 @@ list(APPEND KT_STORAGE_TEST_SOURCES
   storage/io/test_async_file.cpp
   storage/manager/test_storage_manager.cpp
   storage/manager/test_storage_paths.cpp
+  storage/manager/test_storage_system.cpp
   storage/stream/test_file_stream.cpp
 )
