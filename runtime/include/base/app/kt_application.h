@@ -208,6 +208,7 @@ private:
   uint8_t m_previousPaused = 0;
   uint8_t m_started = 0;
   bool m_moduleMapFailed = false;
+  bool m_ownsDirectory = false;  // the object directory lives in this application's pools
 };
 
 // The application's entry points as the platform shell calls them (main thread). They act on

@@ -264,6 +264,11 @@ KtApplication::~KtApplication() {
   destroyFrom(this, m_openUrlListeners);
   destroyFrom(this, m_screenChangeListeners);
   destroyFrom(this, m_memoryWarningListeners);
+  if (m_ownsDirectory && KtObjectDirectory::shutdown() != 0) {
+    // Something still holds a name: keep the maps' memory rather than leave the directory dangling.
+    KtLog::outputArgs("ENGINE", "objects are still registered at shutdown: the memory maps stay\n");
+    m_memoryMapManager = nullptr;
+  }
   destroyFrom(this, m_memoryMapManager);
   if (m_memoryTracker != nullptr && g_devtools.destroyTracker != nullptr) g_devtools.destroyTracker(m_memoryTracker, this);
   KtApplication* self = this;

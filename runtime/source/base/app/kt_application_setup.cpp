@@ -164,7 +164,7 @@ KtErrorCode KtApplication::setUpMemoryMaps() {
   }
   // Set up once per process; later applications (tests) find it made.
   if (generic != nullptr && storage != nullptr && KtObjectDirectory::getStore() == nullptr) {
-    (void)KtObjectDirectory::init(generic, storage);
+    m_ownsDirectory = KtObjectDirectory::init(generic, storage) == 0;
   }
   if (result != 0) return result;
   m_applicationPool = m_memoryMapManager->findPool("APPLICATION", "VYR_APPLICATION");
