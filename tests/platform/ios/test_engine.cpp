@@ -190,3 +190,16 @@ TEST_F(EngineFixture, TheEngineMainRunsTheRequestedFramesOnEveryTier) {
     EXPECT_TRUE(log.contains("Graphics device: null")) << machine;
   }
 }
+
+TEST_F(EngineFixture, OnTheRealGlHostTheUpdateThreadSharesTheContextAndFramesArePresented) {
+  KtCaptureLog log;
+  KtEngineOptions options;
+  options.frames = 10;
+  options.fps = 0;
+  options.machine = "iPhone6,1";  // tier 3: an update thread
+  KtEngineRunResult result;
+  ASSERT_EQ(ktEngineRun(options, &result), 0) << log.text();
+  EXPECT_EQ(result.frames, 10u);
+  EXPECT_TRUE(log.contains("Update Task: shared OpenGL ES 3 context")) << log.text();
+  EXPECT_TRUE(log.contains("Graphics device: gles over a 2048x1536 back buffer")) << log.text();  // content scale 2
+}

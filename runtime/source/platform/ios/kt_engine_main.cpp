@@ -9,8 +9,11 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_path.h"
 #include "base/core/kt_string.h"
+#include "base/thread/kt_thread.h"
 #include "platform/host/kt_device.h"
+#include "platform/host/kt_gl_context.h"
 #include "platform/ios/kt_gfx_ios.h"
+#include "platform/ios/vyr_app_delegate.h"
 #include "platform/ios/vyr_application.h"
 #include "platform/ios/vyr_view_controller.h"
 
@@ -28,6 +31,29 @@ const char kUsage[] =
     "            [--event LINE]... [--documents DIR] [--resources DIR]\n";
 
 std::atomic<VyrApplication*> g_running{nullptr};
+// The process's context, which the "Update Task" thread's own context shares objects with.
+std::atomic<KtGlContext*> g_mainContext{nullptr};
+thread_local KtGlContext* t_threadContext = nullptr;
+
+void attachThreadContext() {
+  KtGlContext* main = g_mainContext.load();
+  if (main == nullptr) return;
+  if (main->createShared(t_threadContext) != 0 || t_threadContext->makeCurrent() != 0) {
+    // The thread goes on without GL; nothing it runs draws yet.
+    KtLog::outputArgs("PLATFORM", "Update Task: no shared OpenGL ES context\n");
+    delete t_threadContext;
+    t_threadContext = nullptr;
+    return;
+  }
+  KtLog::outputArgs("PLATFORM", "Update Task: shared OpenGL ES %d context\n", t_threadContext->apiVersion());
+}
+
+void detachThreadContext() {
+  if (t_threadContext == nullptr) return;
+  (void)t_threadContext->host().makeCurrent(nullptr);
+  delete t_threadContext;
+  t_threadContext = nullptr;
+}
 
 // The application's entry points in the shell's form.
 KtApplicationEntries applicationEntries() {
@@ -136,12 +162,18 @@ KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* resul
     if (KtErrorCode rc = application.postEvent(options.events[i]); rc != 0) return rc;
   }
   g_running = &application;
+  g_mainContext = application.delegate()->context();
+  KtThread::setContextHooks(&attachThreadContext, &detachThreadContext);
   const uint64_t begin = KtClock::ticks();
   const uint64_t frames = application.run(options.frames);
   const uint64_t elapsed = KtClock::ticks() - begin;
   g_running = nullptr;
-  application.terminate();
+  // The engine goes while the GL context it shares is still there.
+  application.notifyTermination();
   ktApplicationShutdown();
+  KtThread::setContextHooks(nullptr, nullptr);
+  g_mainContext = nullptr;
+  application.terminate();
   const double meanMs = frames != 0 ? static_cast<double>(elapsed) / static_cast<double>(frames) / 1e6 : 0.0;
   KtLog::outputArgs("ENGINE", "Ran %" PRIu64 " frames, mean frame time %.3f ms\n", frames, meanMs);
   if (result != nullptr) {
