@@ -79,6 +79,7 @@ TEST(EngineOptions, CommandLinesAndTheirFaults) {
       {{"kova", "--frames", "-1"}, KtErr::kEINVAL}, {{"kova", "--frames", "3x"}, KtErr::kEINVAL},
       {{"kova", "--fps", "fast"}, KtErr::kEINVAL},  {{"kova", "--fps", "-30"}, KtErr::kEINVAL},
       {{"kova", "--fps", "nan"}, KtErr::kEINVAL},   {{"kova", "--frames", ""}, KtErr::kEINVAL},
+      {{"kova", "--event", "explode"}, KtErr::kEINVAL}, {{"kova", "--event", "x:resign"}, KtErr::kEINVAL},
   };
   for (const auto& fault : faults) {
     KtEngineOptions out;

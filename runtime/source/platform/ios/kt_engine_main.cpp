@@ -12,6 +12,7 @@
 #include "base/thread/kt_thread.h"
 #include "platform/host/kt_device.h"
 #include "platform/host/kt_gl_context.h"
+#include "platform/host/kt_host_event.h"
 #include "platform/ios/kt_gfx_ios.h"
 #include "platform/ios/vyr_app_delegate.h"
 #include "platform/ios/vyr_application.h"
@@ -105,6 +106,9 @@ const Option kOptions[] = {
     {"--machine", true, [](KtEngineOptions& o, const char* v) { return o.machine = v, 0; }},
     {"--event", true,
      [](KtEngineOptions& o, const char* v) {
+       // A bad line is refused here, before anything starts (the parser logs why).
+       KtHostEvent event;
+       if (KtErrorCode rc = KtHostEvent::parse(v, KtString::length(v), event); rc != 0) return rc;
        if (o.eventCount >= KtEngineOptions::kMaxEvents) return KtErr::kENOSPC;
        o.events[o.eventCount++] = v;
        return KtErrorCode(0);
@@ -159,7 +163,11 @@ KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* resul
     return rc;
   }
   for (int i = 0; i < options.eventCount; ++i) {
-    if (KtErrorCode rc = application.postEvent(options.events[i]); rc != 0) return rc;
+    if (KtErrorCode rc = application.postEvent(options.events[i]); rc != 0) {
+      application.terminate();
+      ktApplicationShutdown();
+      return rc;
+    }
   }
   g_running = &application;
   g_mainContext = application.delegate()->context();
