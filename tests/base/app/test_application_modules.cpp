@@ -9,6 +9,7 @@
 #include "base/module/kt_module.h"
 #include "base/module/kt_module_system.h"
 #include "base/thread/kt_thread.h"
+#include "base/module/kt_test_modules.h"
 #include "support/kt_app_fixture.h"
 #include "support/kt_capture_log.h"
 
@@ -104,4 +105,62 @@ TEST_F(KtAppFixture, ATierAboveZeroBuildsTheUpdateThreadAndThreadedWorkerChains)
   EXPECT_EQ(app.updateThread()->getStackSize(), 0x31000u);
   EXPECT_NE(app.memoryMapManager()->findPool("UPDATE", "VYR_UPDATE_TASK"), nullptr);
   EXPECT_EQ(app.moduleSystem()->getState(), KtModuleSystem::kRunning);
+}
+
+namespace {
+int32_t tierZero() { return 0; }
+
+const char kJournalMap[] =
+    "<moduleSystem><contexts/><initialisation><modules>"
+    "<module name='Application' type='KtApplicationModule' contextMask='ALWAYS'/>"
+    "<module name='Single' type='KtTestJournalModule' contextMask='ALWAYS'/>"
+    "<module name='Up' type='KtTestJournalModule' contextMask='ALWAYS'/>"
+    "<module name='Main' type='KtTestJournalModule' contextMask='ALWAYS'/>"
+    "<module name='Manual' type='KtTestJournalModule' contextMask='ALWAYS'/>"
+    "</modules></initialisation><threads>"
+    "<singleThreadedUpdate><update module='Application'/><update module='Single'/></singleThreadedUpdate>"
+    "<updateThread><update module='Up'/></updateThread>"
+    "<mainThread><update module='Main'/></mainThread>"
+    "<manualThread name='m' threadPriority='normal' stackSize='0' core='0'><update module='Manual'/></manualThread>"
+    "</threads></moduleSystem>";
+
+std::vector<KtTestModuleEvent> updatesOf(const KtModule* module) {
+  std::vector<KtTestModuleEvent> out;
+  for (const KtTestModuleEvent& e : KtTestJournal::events())
+    if (e.module == module && e.hook == "update") out.push_back(e);
+  return out;
+}
+} // namespace
+
+TEST_F(KtAppFixture, EachTickUpdatesEveryModuleListOnItsThread) {
+  write("data/system/modules.xml", kJournalMap);
+  for (KtApplication::TierQuery tier : {&tierZero, &tierOne}) {
+    KtTestJournal::clear();
+    KtApplication::setTierQuery(tier);
+    KtUpdateTask update;
+    KtRenderTask render;
+    KtApplication app;
+    ASSERT_EQ(start(app, &update, &render), 0);
+    const bool threaded = app.updateThread() != nullptr;
+    KtModuleSystem* modules = app.moduleSystem();
+    const KtModule* single = modules->findModule("Single");
+    const KtModule* up = modules->findModule("Up");
+    const KtModule* main = modules->findModule("Main");
+    const KtModule* manual = modules->findModule("Manual");
+    ASSERT_TRUE(single && up && main && manual);
+    std::vector<double> recorded;
+    for (int i = 0; i < 3; ++i) {
+      (void)app.tick(1);
+      recorded.push_back(app.frameTime().realDelta);
+    }
+    const uint64_t self = KtThread::getCurrentNativeId();
+    for (const KtModule* module : {single, up, main, manual}) EXPECT_EQ(updatesOf(module).size(), 3u) << threaded;
+    for (const KtTestModuleEvent& e : updatesOf(up)) EXPECT_EQ(e.thread != self, threaded);
+    for (const KtTestModuleEvent& e : updatesOf(main)) EXPECT_EQ(e.thread, self);
+    for (const KtTestModuleEvent& e : updatesOf(manual)) EXPECT_NE(e.thread, self);
+    // The single-threaded modules of frame n see the record of frame n-1.
+    const std::vector<KtTestModuleEvent> singles = updatesOf(single);
+    EXPECT_EQ(singles[1].realDelta, recorded[0]);
+    EXPECT_EQ(singles[2].realDelta, recorded[1]);
+  }
 }
