@@ -21,7 +21,7 @@ struct ChainFixture : ::testing::Test {
     return std::make_unique<KtStreamChain>(spec.data(), uint32_t(spec.size()), sizes, lanes, heap.allocator(),
                                            heap.allocator(), params);
   }
-  void TearDown() override { EXPECT_TRUE(heap.live.empty()); }
+  void TearDown() override { EXPECT_EQ(heap.liveBlocks(), 0u); }
 };
 
 TEST_F(ChainFixture, BadSpecificationsFailTheBuild) {
@@ -133,8 +133,7 @@ TEST_F(ChainFixture, FailedCodecStateLeavesTheChainBuiltButRunsFail) {
 
 TEST_F(ChainFixture, EveryAllocationFailureFailsTheBuildWith12) {
   for (int n = 0; n < 12; ++n) {
-    heap.failAfter = n;
-    heap.allocations = 0;
+    heap.failAt(n);
     auto chain = make({1, 9});
     EXPECT_TRUE(chain->buildError == 0 || chain->buildError == 12) << n;
   }
