@@ -33,7 +33,8 @@ class TransformTicket final : public KtRefCountedObject {
 public:
   TransformTicket() = default;
 
-  // Waits for the job to end, then frees the lane; frees no memory.
+  // Waits for the job to end and for its worker to let go of the job record, then frees the
+  // lane; frees no memory.
   void destroy() override;
   // Waits for the done signal without a time limit; the wait's code.
   KtErrorCode wait();
@@ -51,6 +52,7 @@ private:
   friend class ::KtStreamChain;
   friend class TransformJob;
   KtSignal m_done{false, false};  // manual reset, created clear
+  KtWorkerJob* m_job = nullptr;   // the lane's job
 };
 
 class TransformJob final : public KtWorkerJob {

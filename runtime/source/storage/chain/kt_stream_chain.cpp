@@ -12,6 +12,7 @@
 #include "storage/chain/kt_zlib_link.h"
 
 #include <new>
+#include <thread>
 
 namespace KtChain {
 
@@ -21,6 +22,9 @@ KtErrorCode TransformTicket::poll() { return m_done.wait(0); }
 
 void TransformTicket::destroy() {
   (void)wait();
+  // A worker clears the job's busy word just after the job has set done: until then the lane's
+  // job record (and the chain) must stay as they are. The window is a few instructions.
+  while (m_job != nullptr && m_job->busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   busy.exchange(0, std::memory_order_acq_rel);
 }
 
@@ -142,6 +146,7 @@ KtErrorCode KtStreamChain::build() {
       new (&m_tickets[i]) KtChain::TransformTicket();
       KtChain::TransformJob* job = new (&m_jobs[i]) KtChain::TransformJob();
       job->ticket = &m_tickets[i];
+      m_tickets[i].m_job = job;
       job->linkCount = m_linkCount;
     }
   }
