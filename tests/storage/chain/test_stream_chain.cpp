@@ -138,12 +138,32 @@ TEST_F(ChainFixture, FailedCodecStateLeavesTheChainBuiltButRunsFail) {
   t->release();
 }
 
+// Refusing allocation 0, 1, 2, ... in turn: the chain's own blocks fail the build with 12; the
+// inflate state's fail only its runs (with 1); nothing leaks either way.
 TEST_F(ChainFixture, EveryAllocationFailureFailsTheBuildWith12) {
-  for (int n = 0; n < 12; ++n) {
+  const uint8_t src[4] = {1, 2, 3, 4};
+  uint8_t out[8];
+  uint32_t got = 0;
+  int n = 0;
+  for (;; ++n) {
     heap.failAt(n);
-    auto chain = make({1, 9});
-    EXPECT_TRUE(chain->buildError == 0 || chain->buildError == 12) << n;
+    {
+      auto chain = make({1, 9});
+      if (!heap.injected()) {
+        EXPECT_EQ(chain->buildError, 0);
+        break;
+      }
+      EXPECT_TRUE(chain->buildError == 0 || chain->buildError == 12) << n;
+      if (chain->buildError == 0) {
+        KtChain::TransformTicket* t = chain->submit(src, 4, out, 8, &got);
+        ASSERT_NE(t, nullptr);
+        EXPECT_NE(t->getResult(), 0) << n;
+        t->release();
+      }
+    }
+    EXPECT_EQ(heap.liveBlocks(), 0u) << n;
   }
+  EXPECT_GT(n, 6);
 }
 
 TEST_F(ChainFixture, LanesRunOnTheWorkerSetAndReleaseWaitsForTheJob) {

@@ -61,6 +61,7 @@ public:
   void run();
   void execute(KtWorkerThreadTask*) override { run(); }
   const char* getName() const { return "KtChain::TransformJob"; }
+  uint32_t getSize() const { return uint32_t(sizeof(*this)); }
 
   TransformTicket* ticket = nullptr;
   KtStreamLink** links = nullptr;
