@@ -11,6 +11,7 @@
 #include <ctime>
 #include <new>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
@@ -188,9 +189,42 @@ int firstSet(const KtWaitHandle* handles, int count) {
   return -1;
 }
 
+uint64_t monotonicNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// A short spin before sleeping: most hand-offs between threads (a job done, a read completed)
+// arrive within microseconds, and a sleeping waiter costs the setter a wake-up in the kernel.
+// Never on one processor, where spinning only delays the thread that would set the signal.
+int spinFirstSet(const KtWaitHandle* handles, int count, uint32_t timeoutMs) {
+  static const bool spinning = sysconf(_SC_NPROCESSORS_ONLN) > 1;
+  constexpr uint64_t kSpinNs = 20000;
+  if (!spinning || timeoutMs < 1) return -1;
+  const uint64_t end = monotonicNs() + kSpinNs;
+  for (;;) {
+    for (int i = 0; i < 16; ++i) {
+      const int found = firstSet(handles, count);
+      if (found >= 0) return found;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#elif defined(__aarch64__)
+      asm volatile("yield");
+#endif
+    }
+    if (monotonicNs() >= end) return -1;
+  }
+}
+
 // The blocking part of every wait, with the wait item already linked to each record.
 // The deadline is fixed once, so wake-ups that find nothing set do not extend the wait.
 KtErrorCode block(const KtWaitHandle* handles, int count, int item, uint32_t timeoutMs, int* outIndex) {
+  const int spun = spinFirstSet(handles, count, timeoutMs);
+  if (spun >= 0) {
+    *outIndex = spun;
+    return 0;
+  }
   WaitItem& w = pool().items[item];
   if (pthread_mutex_lock(&w.mutex) != 0) return KtError::setLast(KtErr::kEPERM);
   const timespec deadline = deadlineAfter(timeoutMs);
