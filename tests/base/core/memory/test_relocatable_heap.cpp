@@ -422,6 +422,56 @@ TEST_F(DefragmenterTest, HolesCloseOverSeveralStepsWithContentsIntact) {
   EXPECT_EQ(heap.getFreeCount(), kRange);
 }
 
+// Allocations, frees and steps interleaved at random: every block keeps its contents
+// wherever it is moved, and stepping at the end leaves no hole the lowest block could fill.
+TEST_F(DefragmenterTest, RandomTraceWithStepsKeepsEveryBlockIntact) {
+  struct Tagged : TestOwner {
+    uint8_t tag = 0;
+  };
+  std::mt19937 rng(77);
+  std::vector<std::unique_ptr<Tagged>> live;
+  int moves = 0;
+  for (int op = 0; op < 3000; ++op) {
+    uint32_t pick = rng() % 100;
+    if (pick < 40 && live.size() < 60) {
+      auto owner = std::make_unique<Tagged>();
+      uint32_t size = rng() % 8 == 0 ? 200000 + rng() % 1200000 : 16 + rng() % 8000;
+      KtRelocatableBlock* b = heap.allocateMovable(size, 16u << (rng() % 4));
+      if (!b) continue;  // full: frees and steps make room
+      owner->own(b);
+      owner->tag = static_cast<uint8_t>(rng());
+      owner->allowMove = rng() % 8 != 0;
+      fill(b, owner->tag);
+      live.push_back(std::move(owner));
+    } else if (pick < 70 && !live.empty()) {
+      size_t i = rng() % live.size();
+      ASSERT_TRUE(holds(live[i]->block, live[i]->tag)) << "op " << op;
+      ASSERT_EQ(heap.free(live[i]->block), 0);
+      moves += live[i]->moved;
+      live[i] = std::move(live.back());
+      live.pop_back();
+    } else {
+      defrag.step();
+    }
+    ASSERT_TRUE(isSound()) << "op " << op;
+  }
+  for (auto& o : live) o->allowMove = 1;
+  for (int i = 0; i < 1000 && (defrag.isMoving() || heap.getMovableRegion().getHoleCount() != 0); ++i) {
+    uint32_t used = heap.getMovableUsed();
+    defrag.step();
+    if (!defrag.isMoving() && heap.getMovableUsed() == used) break;  // the lowest block fits no hole
+  }
+  for (auto& o : live) {
+    EXPECT_EQ(o->block->owner, o.get());
+    ASSERT_TRUE(holds(o->block, o->tag));
+    ASSERT_EQ(heap.free(o->block), 0);
+    moves += o->moved;
+  }
+  EXPECT_GT(moves, 50);
+  EXPECT_EQ(heap.getFreeCount(), kRange);
+  EXPECT_TRUE(isSound());
+}
+
 TEST_F(DefragmenterTest, FreedSourceOrCancelEndsTheMoveAndFreesTheDestination) {
   TestOwner big;
   KtRelocatableBlock* upper = heap.allocateMovable(3u << 20, 16);
