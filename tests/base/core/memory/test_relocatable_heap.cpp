@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -468,6 +470,43 @@ TEST_F(DefragmenterTest, RandomTraceWithStepsKeepsEveryBlockIntact) {
     moves += o->moved;
   }
   EXPECT_GT(moves, 50);
+  EXPECT_EQ(heap.getFreeCount(), kRange);
+  EXPECT_TRUE(isSound());
+}
+
+// A worker allocates and frees while this thread steps: each side holds the heap's mutex
+// while it touches a block, the owners learn of moves under it.
+TEST_F(DefragmenterTest, StepsAndAllocationsOnTwoThreadsKeepTheHeapSound) {
+  std::atomic<bool> done{false};
+  std::atomic<int> corrupt{0};
+  std::thread worker([&] {
+    std::mt19937 rng(5);
+    std::vector<std::unique_ptr<TestOwner>> live;
+    for (int op = 0; op < 3000; ++op) {
+      KtMutexLock lock(heap.getMutex());
+      if (live.size() < 30 && rng() % 2 == 0) {
+        KtRelocatableBlock* b = heap.allocateMovable(16 + rng() % 60000, 16);
+        if (!b) continue;
+        live.push_back(std::make_unique<TestOwner>());
+        live.back()->own(b);
+        fill(b, static_cast<uint8_t>(live.size()));
+        b->getAddress()[0] = 0x5A;
+      } else if (!live.empty()) {
+        size_t i = rng() % live.size();
+        if (live[i]->block->getAddress()[0] != 0x5A) corrupt.fetch_add(1);
+        (void)heap.free(live[i]->block);
+        live[i] = std::move(live.back());
+        live.pop_back();
+      }
+    }
+    KtMutexLock lock(heap.getMutex());
+    for (auto& o : live) (void)heap.free(o->block);
+    done = true;
+  });
+  while (!done) defrag.step();
+  worker.join();
+  EXPECT_EQ(corrupt.load(), 0);
+  EXPECT_FALSE(defrag.isMoving());
   EXPECT_EQ(heap.getFreeCount(), kRange);
   EXPECT_TRUE(isSound());
 }
