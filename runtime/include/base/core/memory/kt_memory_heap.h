@@ -63,20 +63,18 @@ private:
   Node* node(uint32_t link) const;
 
   // Free tree.
-  uint32_t treeRemove(uint32_t root, uint8_t* address, bool& shrank);
-  uint32_t treeRemoveMin(uint32_t root, uint32_t& minLink, bool& shrank);
   bool treeRefresh(uint32_t root, uint8_t* address);
   uint64_t bounds(uint32_t link) const;
   void setChild(uint32_t parent, uint32_t oldChild, uint32_t newChild);
   void refreshAbove(const uint32_t* path, int index, uint64_t before);
   void replaceOnPath(uint32_t* path, int index, uint32_t link);
   void insertOnPath(const uint32_t* path, int depth, uint32_t link);
+  void removeOnPath(uint32_t* path, int depth);
   uint32_t rebalanceLeftHeavy(uint32_t link, bool& heightChanged, bool deleting);
   uint32_t rebalanceRightHeavy(uint32_t link, bool& heightChanged, bool deleting);
   void updateAugment(Node* n) const;
   uint32_t ownExponent(const Node* n) const;
   void addFree(uint8_t* address, uint32_t bytes);
-  void removeFree(uint8_t* address);
   // A search of the free tree: the request in, the block's payload and its path out.
   struct FitRequest {
     uint32_t need;
@@ -86,7 +84,7 @@ private:
     int depth = 0;
     uint32_t path[kPathCapacity];
   };
-  uint8_t* findFit(uint32_t link, FitRequest& request, int depth) const;
+  uint8_t* findFit(FitRequest& request) const;
 
   template <class F>
   void forEachFree(uint32_t link, F&& visit) const;

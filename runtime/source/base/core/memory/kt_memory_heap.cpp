@@ -187,76 +187,6 @@ uint64_t KtMemoryHeap::bounds(uint32_t link) const {
   return (static_cast<uint64_t>(n->best()) << 32) | n->largest();
 }
 
-// The removal functions recompute a node's bounds only when the bounds of the child subtree
-// they descended into changed: most removals take a block that is not the largest below its
-// ancestors, so the recomputation stops a few levels above the change.
-uint32_t KtMemoryHeap::treeRemoveMin(uint32_t root, uint32_t& minLink, bool& shrank) {
-  Node* r = node(root);
-  if (!r->left) {
-    minLink = root;
-    shrank = true;
-    return r->right;
-  }
-  uint64_t before = bounds(r->left);
-  r->left = treeRemoveMin(r->left, minLink, shrank);
-  if (shrank) {
-    r->setBalance(r->balance() + 1);
-    if (r->balance() == 1) shrank = false;
-    else if (r->balance() == 2) return rebalanceRightHeavy(root, shrank, true);
-  }
-  if (bounds(r->left) != before) updateAugment(r);
-  return root;
-}
-
-uint32_t KtMemoryHeap::treeRemove(uint32_t root, uint8_t* address, bool& shrank) {
-  if (!root) {
-    shrank = false;
-    return 0;
-  }
-  Node* r = node(root);
-  uint8_t* at = fromLink(root);
-  if (address < at) {
-    uint64_t before = bounds(r->left);
-    r->left = treeRemove(r->left, address, shrank);
-    if (shrank) {
-      r->setBalance(r->balance() + 1);
-      if (r->balance() == 1) shrank = false;
-      else if (r->balance() == 2) return rebalanceRightHeavy(root, shrank, true);
-    }
-    if (bounds(r->left) == before) return root;
-  } else if (address > at) {
-    uint64_t before = bounds(r->right);
-    r->right = treeRemove(r->right, address, shrank);
-    if (shrank) {
-      r->setBalance(r->balance() - 1);
-      if (r->balance() == -1) shrank = false;
-      else if (r->balance() == -2) return rebalanceLeftHeavy(root, shrank, true);
-    }
-    if (bounds(r->right) == before) return root;
-  } else {
-    if (!r->left || !r->right) {
-      shrank = true;
-      return r->left ? r->left : r->right;
-    }
-    // The successor takes the removed node's place in the tree.
-    uint32_t succ = 0;
-    uint32_t right = treeRemoveMin(r->right, succ, shrank);
-    Node* s = node(succ);
-    s->left = r->left;
-    s->right = right;
-    s->setBalance(r->balance());
-    root = succ;
-    r = s;
-    if (shrank) {
-      r->setBalance(r->balance() - 1);
-      if (r->balance() == -1) shrank = false;
-      else if (r->balance() == -2) return rebalanceLeftHeavy(root, shrank, true);
-    }
-  }
-  updateAugment(r);
-  return root;
-}
-
 // Recomputes the bounds of the node at `address` and of its ancestors, as far as they change.
 bool KtMemoryHeap::treeRefresh(uint32_t root, uint8_t* address) {
   if (!root) return false;
@@ -303,6 +233,58 @@ void KtMemoryHeap::replaceOnPath(uint32_t* path, int index, uint32_t link) {
   path[index] = link;
   updateAugment(n);
   refreshAbove(path, index, before);
+}
+
+// Takes path[depth] out of the tree; path[0..depth] is the way to it from the root. The
+// rebalancing and the bounds run back up the same path, the bounds only as far as they change.
+void KtMemoryHeap::removeOnPath(uint32_t* path, int depth) {
+  uint32_t target = path[depth];
+  Node* t = node(target);
+  uint8_t* targetAt = fromLink(target);
+  int fix = depth - 1;
+  bool twoChildren = t->left && t->right;
+  if (!twoChildren) {
+    setChild(depth ? path[depth - 1] : 0, target, t->left ? t->left : t->right);
+  } else {
+    // The successor, lowest of the right subtree, takes the removed node's place.
+    int sd = depth + 1;
+    path[sd] = t->right;
+    while (sd + 1 < kPathCapacity && node(path[sd])->left) {
+      path[sd + 1] = node(path[sd])->left;
+      ++sd;
+    }
+    uint32_t succ = path[sd];
+    Node* s = node(succ);
+    if (path[sd - 1] == target) t->right = s->right;
+    else node(path[sd - 1])->left = s->right;
+    s->left = t->left;
+    s->right = t->right;
+    s->setBalance(t->balance());
+    setChild(depth ? path[depth - 1] : 0, target, succ);
+    path[depth] = succ;
+    fix = sd - 1;
+  }
+  bool shrank = true;
+  for (int i = fix; i >= 0; --i) {
+    Node* p = node(path[i]);
+    uint64_t before = bounds(path[i]);
+    if (shrank) {
+      // Which side lost the node: below the successor's new place the path went left, at it right.
+      bool wentLeft = i > depth ? true : i == depth ? false : targetAt < fromLink(path[i]);
+      p->setBalance(p->balance() + (wentLeft ? 1 : -1));
+      int b = p->balance();
+      if (b == 1 || b == -1) {
+        shrank = false;
+      } else if (b == 2 || b == -2) {
+        uint32_t top = b > 0 ? rebalanceRightHeavy(path[i], shrank, true) : rebalanceLeftHeavy(path[i], shrank, true);
+        setChild(i ? path[i - 1] : 0, path[i], top);
+        path[i] = top;
+        continue;
+      }
+    }
+    updateAugment(p);
+    if (!shrank && i < depth && bounds(path[i]) == before) break;
+  }
 }
 
 // Hangs the node at `link` (bounds computed) below path[depth - 1], the end of the search
@@ -372,8 +354,7 @@ void KtMemoryHeap::addFree(uint8_t* address, uint32_t bytes) {
       replaceOnPath(path, succAt, toLink(n));
       return;
     }
-    bool shrank = false;
-    m_freeRoot = treeRemove(m_freeRoot, reinterpret_cast<uint8_t*>(succ), shrank);
+    removeOnPath(path, succAt);
     pred->setUnits(pred->units() + (bytes >> 4));
     (void)treeRefresh(m_freeRoot, reinterpret_cast<uint8_t*>(pred));
     return;
@@ -393,33 +374,45 @@ void KtMemoryHeap::addFree(uint8_t* address, uint32_t bytes) {
   insertOnPath(path, depth, toLink(n));
 }
 
-void KtMemoryHeap::removeFree(uint8_t* address) {
-  bool shrank = false;
-  m_usedBytes += reinterpret_cast<Node*>(address)->units() << 4;
-  m_freeRoot = treeRemove(m_freeRoot, address, shrank);
-}
-
 // First fit in address order; subtrees whose largest size and best alignment cannot meet
-// the request are skipped whole. Records the path from the root to the block taken.
-uint8_t* KtMemoryHeap::findFit(uint32_t link, FitRequest& request, int depth) const {
-  while (link && depth < kPathCapacity) {
+// the request are skipped whole. Walks down and back up along the recorded path, so the
+// block taken is found with the path to it.
+uint8_t* KtMemoryHeap::findFit(FitRequest& request) const {
+  auto worth = [&](uint32_t link) {
+    if (!link) return false;
     const Node* n = node(link);
     uint32_t bestAlign = 1u << n->best();
     uint32_t extra = request.alignment > bestAlign ? (request.alignment - bestAlign) >> 4 : 0;
-    if (static_cast<uint64_t>(request.need) + extra > n->largest()) return nullptr;
-    request.path[depth] = link;
-    if (uint8_t* found = findFit(n->left, request, depth + 1)) return found;
-    uint8_t* at = fromLink(link);
-    uint64_t p = roundUp(addr(at) + 16 + m_guardSize, request.alignment);
-    if (p + request.rounded + m_guardSize <= addr(at) + (static_cast<uint64_t>(n->units()) << 4)) {
-      request.payload = reinterpret_cast<uint8_t*>(p);
-      request.depth = depth;
-      return at;
+    return static_cast<uint64_t>(request.need) + extra <= n->largest();
+  };
+  uint32_t* path = request.path;
+  if (!worth(m_freeRoot)) return nullptr;
+  int depth = 0;
+  path[0] = m_freeRoot;
+  for (;;) {
+    // Lowest addresses first: down the left side while it can hold the request.
+    for (uint32_t left; depth + 1 < kPathCapacity && worth(left = node(path[depth])->left);) path[++depth] = left;
+    for (;;) {
+      uint8_t* at = fromLink(path[depth]);
+      const Node* n = reinterpret_cast<const Node*>(at);
+      uint64_t p = roundUp(addr(at) + 16 + m_guardSize, request.alignment);
+      if (p + request.rounded + m_guardSize <= addr(at) + (static_cast<uint64_t>(n->units()) << 4)) {
+        request.payload = reinterpret_cast<uint8_t*>(p);
+        request.depth = depth;
+        return at;
+      }
+      if (depth + 1 < kPathCapacity && worth(n->right)) {
+        path[++depth] = n->right;
+        break;
+      }
+      // Back up to the nearest ancestor reached through its left side: it comes next.
+      for (;;) {
+        if (depth == 0) return nullptr;
+        uint32_t child = path[depth--];
+        if (node(path[depth])->left == child) break;
+      }
     }
-    link = n->right;
-    ++depth;
   }
-  return nullptr;
 }
 
 // ---- used list ----
@@ -475,7 +468,7 @@ void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
   fit.rounded = static_cast<uint32_t>(rounded);
   fit.alignment = a;
   uint8_t* at = nullptr;
-  if (worst <= kSizeMask && a <= (1u << 27)) at = findFit(m_freeRoot, fit, 0);
+  if (worst <= kSizeMask && a <= (1u << 27)) at = findFit(fit);
   if (!at) {
     reportError(KtErr::kENOMEM, kFile, __LINE__, "allocateAligned",
                 "Allocation error. Requested size:%d, Free Memory:%d  Largest Free Block:%d, HeapSize:%d, Alignment: %d",
@@ -510,7 +503,8 @@ void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
     m_usedBytes += freeBytes - tail;
     splitTail = false;
   } else {
-    removeFree(at);
+    m_usedBytes += freeBytes;
+    removeOnPath(fit.path, fit.depth);
   }
   linkUsed(h);
   h->w2 = 0;
