@@ -294,9 +294,11 @@ void KtMemoryHeap::insertOnPath(const uint32_t* path, int depth, uint32_t link) 
     KtLog::output("###\n### FATAL ERROR: createFreeBlock: failed. Balance Stack corruption ahead! ###\n###\n");
   const Node* added = node(link);
   // The new node joins every subtree on the path, so their bounds only grow: raising them
-  // here leaves the way back up to the nodes that rotate.
-  for (int i = 0; i < depth; ++i) {
+  // here leaves the way back up to the nodes that rotate. An ancestor's bounds are never
+  // below its descendant's, so the first node that already covers the new one ends the raise.
+  for (int i = depth - 1; i >= 0; --i) {
     Node* p = node(path[i]);
+    if (p->best() >= added->best() && p->largest() >= added->largest()) break;
     p->setAugment(std::max(p->best(), added->best()), std::max(p->largest(), added->largest()));
   }
   if (depth == 0) {
@@ -330,16 +332,14 @@ void KtMemoryHeap::addFree(uint8_t* address, uint32_t bytes) {
   int depth = 0;
   int predAt = -1;
   int succAt = -1;
+  // Written as selects: the direction taken at each node is as good as random.
   for (uint32_t l = m_freeRoot; l && depth < kPathCapacity; ++depth) {
     path[depth] = l;
-    Node* n = node(l);
-    if (reinterpret_cast<uint8_t*>(n) < address) {
-      predAt = depth;
-      l = n->right;
-    } else {
-      succAt = depth;
-      l = n->left;
-    }
+    const Node* n = node(l);
+    bool lower = reinterpret_cast<const uint8_t*>(n) < address;
+    predAt = lower ? depth : predAt;
+    succAt = lower ? succAt : depth;
+    l = lower ? n->right : n->left;
   }
   Node* pred = predAt >= 0 ? node(path[predAt]) : nullptr;
   Node* succ = succAt >= 0 ? node(path[succAt]) : nullptr;
@@ -389,6 +389,24 @@ uint8_t* KtMemoryHeap::findFit(FitRequest& request) const {
   if (!worth(m_freeRoot)) return nullptr;
   int depth = 0;
   path[0] = m_freeRoot;
+  if (request.alignment == 16 && m_guardSize == 0) {
+    // Every payload is aligned here, so a subtree is worth entering exactly when it holds a
+    // block that fits: the descent never backs up, and its direction needs no branch.
+    static const Node kNone{};
+    for (;;) {
+      const Node* n = node(path[depth]);
+      const Node* left = n->left ? node(n->left) : &kNone;
+      bool goLeft = left->largest() >= request.need;
+      bool here = n->units() >= request.need;
+      if (static_cast<unsigned>(!goLeft) & static_cast<unsigned>(here)) break;
+      uint32_t next = goLeft ? n->left : n->right;
+      if (depth + 1 >= kPathCapacity || !next) return nullptr;
+      path[++depth] = next;
+    }
+    request.payload = fromLink(path[depth]) + 16;
+    request.depth = depth;
+    return fromLink(path[depth]);
+  }
   for (;;) {
     // Lowest addresses first: down the left side while it can hold the request.
     for (uint32_t left; depth + 1 < kPathCapacity && worth(left = node(path[depth])->left);) path[++depth] = left;
