@@ -72,7 +72,7 @@ private:
   void removeOnPath(uint32_t* path, int depth);
   uint32_t rebalanceLeftHeavy(uint32_t link, bool& heightChanged, bool deleting);
   uint32_t rebalanceRightHeavy(uint32_t link, bool& heightChanged, bool deleting);
-  void updateAugment(Node* n) const;
+  bool updateAugment(Node* n) const;
   uint32_t ownExponent(const Node* n) const;
   void addFree(uint8_t* address, uint32_t bytes);
   // A search of the free tree: the request in, the block's payload and its path out.

@@ -100,7 +100,8 @@ uint32_t KtMemoryHeap::ownExponent(const Node* n) const {
   return std::min(e, kMaxExponent);
 }
 
-void KtMemoryHeap::updateAugment(Node* n) const {
+// Answers whether the bounds changed.
+bool KtMemoryHeap::updateAugment(Node* n) const {
   uint32_t bestExp = ownExponent(n);
   uint32_t largest = n->units();
   if (n->left) {
@@ -113,7 +114,10 @@ void KtMemoryHeap::updateAugment(Node* n) const {
     bestExp = std::max(bestExp, r->best());
     largest = std::max(largest, r->largest());
   }
+  uint32_t w2 = n->w2;
+  uint32_t w3 = n->w3;
   n->setAugment(bestExp, largest);
+  return n->w2 != w2 || n->w3 != w3;
 }
 
 namespace {
@@ -212,9 +216,8 @@ void KtMemoryHeap::setChild(uint32_t parent, uint32_t oldChild, uint32_t newChil
 // Recomputes the bounds above path[index], whose bounds were `before` and are now fresh,
 // up to the first ancestor the change does not reach.
 void KtMemoryHeap::refreshAbove(const uint32_t* path, int index, uint64_t before) {
-  for (int i = index; i > 0 && bounds(path[i]) != before; --i) {
-    before = bounds(path[i - 1]);
-    updateAugment(node(path[i - 1]));
+  if (bounds(path[index]) == before) return;
+  for (int i = index - 1; i >= 0 && updateAugment(node(path[i])); --i) {
   }
 }
 
@@ -267,7 +270,6 @@ void KtMemoryHeap::removeOnPath(uint32_t* path, int depth) {
   bool shrank = true;
   for (int i = fix; i >= 0; --i) {
     Node* p = node(path[i]);
-    uint64_t before = bounds(path[i]);
     if (shrank) {
       // Which side lost the node: below the successor's new place the path went left, at it right.
       bool wentLeft = i > depth ? true : i == depth ? false : targetAt < fromLink(path[i]);
@@ -282,8 +284,7 @@ void KtMemoryHeap::removeOnPath(uint32_t* path, int depth) {
         continue;
       }
     }
-    updateAugment(p);
-    if (!shrank && i < depth && bounds(path[i]) == before) break;
+    if (!updateAugment(p) && !shrank && i < depth) break;
   }
 }
 
