@@ -504,10 +504,12 @@ bool KtRelocatableRegion::indexRemove(KtRelocatableHoleNode*& root, uintptr_t ad
   return true;
 }
 
-// Highest address first; a subtree whose largest hole is below the size holds no fit.
+// Highest address first. No hole of a subtree fits when even its largest size, taken at its
+// best alignment, cannot hold the block.
 KtRelocatableHoleNode* KtRelocatableRegion::findFitBelow(KtRelocatableHoleNode* node, uint32_t size,
                                                          uint32_t alignment) const {
-  if (!node || node->maxSize < size) return nullptr;
+  if (!node || node->maxSize < static_cast<uint64_t>(size) + alignment - std::min(alignment, node->maxAlignment))
+    return nullptr;
   if (KtRelocatableHoleNode* found = findFitBelow(node->right, size, alignment)) return found;
   if (holeFits(node, size, alignment)) return node;
   return findFitBelow(node->left, size, alignment);
