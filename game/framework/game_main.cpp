@@ -1,5 +1,5 @@
 // The program's entry: filters standard error, then hands over to the engine.
-#include "base/app/kt_engine_main.h"
+#include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,7 @@
 # Test sources of kt_base_tests, one a line, sorted.
 list(APPEND KT_BASE_TEST_SOURCES
   base/app/test_application.cpp
+  base/app/test_application_modules.cpp
   base/app/test_time_manager.cpp
   base/config/test_config_store.cpp
   base/containers/test_containers.cpp

@@ -7,11 +7,13 @@ list(APPEND KT_STORAGE_TEST_SOURCES
   storage/chain/test_zlib_links.cpp
   storage/content/test_content.cpp
   storage/crypto/test_aes.cpp
+  storage/crypto/test_public_key.cpp
   storage/crypto/test_sha256.cpp
   storage/device/test_native_file_device.cpp
   storage/device/test_storage_device_file_stream.cpp
   storage/io/test_async_file.cpp
   storage/manager/test_storage_manager.cpp
   storage/manager/test_storage_paths.cpp
+  storage/manager/test_storage_system.cpp
   storage/stream/test_file_stream.cpp
 )

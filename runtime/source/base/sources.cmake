@@ -2,11 +2,11 @@
 target_sources(kt_base PRIVATE
   source/base/app/kt_app_tasks.cpp
   source/base/app/kt_application.cpp
+  source/base/app/kt_application_entry_points.cpp
   source/base/app/kt_application_frame.cpp
   source/base/app/kt_application_module.cpp
   source/base/app/kt_application_setup.cpp
   source/base/app/kt_argument_store.cpp
-  source/base/app/kt_engine_main.cpp
   source/base/app/kt_game_info_provider.cpp
   source/base/app/kt_gfx_system.cpp
   source/base/app/kt_time_manager.cpp

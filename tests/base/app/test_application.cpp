@@ -3,6 +3,7 @@
 #include "base/app/kt_app_messages.h"
 #include "base/app/kt_app_tasks.h"
 #include "base/app/kt_application.h"
+#include "base/app/kt_gfx_system.h"
 #include "base/app/kt_time_manager.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_path.h"
@@ -13,6 +14,7 @@
 #include "base/io/kt_memory_read_stream.h"
 #include "base/core/memory/kt_memory_alloc_only.h"
 #include "base/xml/kt_xml_reader.h"
+#include "support/kt_app_fixture.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -27,47 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A data package in a fresh folder: the sample's system files, with edits per test.
-class AppFixture : public ::testing::Test {
-protected:
-  void SetUp() override {
-    // The directory outlives every application of this process, so it takes the system heap.
-    (void)KtObjectDirectory::init(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault());
-    root = fs::temp_directory_path() / ("kova_app_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root / "data/system");
-    fs::create_directories(root / "docs");
-    for (const auto& entry : fs::directory_iterator(fs::path(KOVA_SOURCE_DIR) / "data/system")) {
-      fs::copy_file(entry.path(), root / "data/system" / entry.path().filename());
-    }
-    savedDocuments = KtPath::getDocumentsFolder();
-    savedResources = KtPath::getBundleResourcesFolder();
-    ASSERT_EQ(KtPath::setDocumentsFolder((root / "docs").c_str()), 0);
-    ASSERT_EQ(KtPath::setBundleResourcesFolder(root.c_str()), 0);
-  }
-  void TearDown() override {
-    fs::remove_all(root);
-    (void)KtPath::setDocumentsFolder(savedDocuments.c_str());
-    (void)KtPath::setBundleResourcesFolder(savedResources.c_str());
-  }
-
-  void write(const std::string& relative, const std::string& text) {
-    fs::create_directories((root / relative).parent_path());
-    std::ofstream(root / relative) << text;
-  }
-
-  KtErrorCode start(KtApplication& app, KtUpdateTask* update = nullptr, KtRenderTask* render = nullptr) {
-    const char* argv[] = {"kova", "--frames", "3"};
-    return app.initialise(update ? update : &updateTask, render ? render : &renderTask, 3, argv);
-  }
-
-  fs::path root;
-  std::string savedDocuments;
-  std::string savedResources;
-  KtUpdateTask updateTask;
-  KtRenderTask renderTask;
-};
+using AppFixture = KtAppFixture;
 
 std::string configValue(KtApplication& app, const char* key) {
   KtFixedString<128> out;
@@ -281,3 +243,77 @@ TEST_F(AppFixture, ListenersAndNotifications) {
   EXPECT_STREQ(KtApplication::launchNotification(), "");
 }
 
+
+namespace {
+// Counts the fences of the task queues in place of their own handler (which also ends the pass).
+struct TaskFenceCounter {
+  int count = 0;
+  int32_t onFence(KtMessage*) {
+    ++count;
+    return 1;
+  }
+};
+
+struct ExitCounter {
+  int count = 0;
+  int payload = -1;
+  int32_t onExit(KtMessage* message) {
+    ++count;
+    payload = static_cast<KtExitNowMessage*>(message)->payload;
+    return 0;
+  }
+};
+} // namespace
+
+TEST_F(AppFixture, TheTaskQueuesGetOneFenceAFrame) {
+  KtApplication app;
+  ASSERT_EQ(start(app), 0);
+  TaskFenceCounter update;
+  TaskFenceCounter render;
+  ASSERT_EQ(updateTask.messageTask()->setHandler("fence", &update, &TaskFenceCounter::onFence), 0);
+  ASSERT_EQ(renderTask.messageTask()->setHandler("fence", &render, &TaskFenceCounter::onFence), 0);
+  for (int i = 0; i < 5; ++i) (void)app.tick(1);
+  EXPECT_EQ(update.count, 5);
+  EXPECT_EQ(render.count, 5);
+}
+
+TEST_F(AppFixture, ExitNowIsForwardedToTheWorldWithPayloadZero) {
+  KtApplication app;
+  ASSERT_EQ(start(app), 0);
+  KtMessageTarget world(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), "WorldMessages");
+  ExitCounter exits;
+  ASSERT_EQ(world.addHandler("exitNow", &exits, &ExitCounter::onExit), 0);
+  ASSERT_EQ(app.messageTarget()->post(KtExitNowMessage(7)), 0);
+  (void)app.tick(1);
+  world.processMessages();
+  EXPECT_EQ(exits.count, 1);
+  EXPECT_EQ(exits.payload, 0);
+  // The graphics system's notification asks for the same exit.
+  app.gfxSystem()->notificationDelegate();
+  (void)app.tick(1);
+  world.processMessages();
+  EXPECT_EQ(exits.count, 2);
+}
+
+TEST_F(AppFixture, UrlMemoryWarningAndDefaultsListeners) {
+  KtApplication app;
+  ASSERT_EQ(start(app), 0);
+  struct Listener {
+    std::vector<std::string> calls;
+    void onUrl(const char* url) { calls.push_back(std::string("url ") + url); }
+    void onMemory() { calls.push_back("memory"); }
+  } listener;
+  ASSERT_EQ(app.addOpenUrlListener(KtApplication::UrlListener::fromMember(&listener, &Listener::onUrl)), 0);
+  ASSERT_EQ(app.addMemoryWarningListener(KtApplication::PlainListener::fromMember(&listener, &Listener::onMemory)), 0);
+  app.openUrl("kova://race?track=2");
+  app.memoryWarning();
+  app.defaultsChanged();  // no registration exists for this list: nothing is called
+  EXPECT_EQ(listener.calls, (std::vector<std::string>{"url kova://race?track=2", "memory"}));
+}
+
+TEST(ApplicationListeners, RegistrationWithoutAnApplicationAnswersThirteen) {
+  ASSERT_EQ(KtApplication::get(), nullptr);
+  KtErrorScope scope;
+  EXPECT_EQ(KtApplication::registerLifecycleListener(KtApplication::LifecycleListener()), KtErr::kEACCES);
+  EXPECT_EQ(scope.code, KtErr::kEACCES);
+}

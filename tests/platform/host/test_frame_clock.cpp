@@ -41,6 +41,18 @@ TEST(FrameClock, FiresEveryIntervalDisplayPeriods) {
   }
 }
 
+TEST(FrameClock, AnotherDisplayPeriodScalesTheIntervalsDeadlines) {
+  // kova --fps 25: a 50 Hz display ticked every second refresh.
+  std::unique_ptr<KtFrameClock> clock(KtFrameClock::create("null"));
+  Recorder recorder{clock.get(), {}};
+  clock->setDisplayPeriod(20000000);
+  clock->setDisplayPeriod(0);  // ignored
+  clock->setFrameInterval(2);
+  clock->start(&Recorder::fire, &recorder);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(clock->fireNext());
+  EXPECT_EQ(recorder.stamps, (std::vector<uint64_t>{40000000, 80000000, 120000000}));
+}
+
 TEST(FrameClock, IntervalBelowOneIsIgnoredAndChangesApplyToTheNextFrame) {
   std::unique_ptr<KtFrameClock> clock(KtFrameClock::create("null"));
   Recorder recorder{clock.get(), {}};

@@ -49,6 +49,20 @@ public:
   static void setTierQuery(TierQuery query);
   static int32_t performanceTier();
 
+  // What the developer tools add to start-up and the tick; their library registers them at
+  // static initialisation. Each may be null (a build without the tools).
+  struct DevtoolsHooks {
+    // The allocation tracker, made from the application's pool with the configuration's
+    // settings; null when it cannot be made.
+    void* (*createTracker)(KtIAllocPool* pool, KtConfigStore* config, void* connection) = nullptr;
+    void (*destroyTracker)(void* tracker, KtIAllocPool* pool) = nullptr;
+    // The trace output's initialisation (pool, connection, configuration) and its per-frame poll.
+    KtErrorCode (*initialiseTrace)(KtIAllocPool* pool, void* connection, KtConfigStore* config) = nullptr;
+    void (*pollTrace)() = nullptr;
+  };
+  static void setDevtoolsHooks(const DevtoolsHooks& hooks);
+  static const DevtoolsHooks& devtoolsHooks();
+
   // The current application object (the newest constructed), or null.
   static KtApplication* get();
 
@@ -103,6 +117,7 @@ public:
   KtMemoryMapManager* memoryMapManager() const { return m_memoryMapManager; }
   KtModuleSystem* moduleSystem() const { return m_moduleSystem; }
   KtWorkerMap* workerMap() const { return m_workerMap; }
+  void* memoryTracker() const { return m_memoryTracker; }
   KtGfxSystem* gfxSystem() const { return m_gfxSystem; }
   KtThread* updateThread() const { return m_updateThread; }
   KtTimeManager* timeManager() const { return m_timeManager; }
@@ -129,6 +144,7 @@ private:
   KtErrorCode createModuleSystem();
   KtErrorCode parseModuleMap();
   KtErrorCode setUpMemoryMaps();
+  KtErrorCode createMemoryTracker(KtConfigStore* store);
   KtErrorCode loadMemoryMaps();
   KtErrorCode buildWorkerMap();
   KtErrorCode setUpGfxDevice();
@@ -148,7 +164,7 @@ private:
   static int32_t runUpdateThread(KtSignal* stopSignal, int32_t argument);
   static int32_t loadUpdateMapOnThread(KtSignal* stopSignal, int32_t argument);
 
-  void* m_memoryTracker = nullptr;  // allocation tracker: not built in this configuration
+  void* m_memoryTracker = nullptr;  // the allocation tracker, made through the devtools hooks
   KtArgumentStore m_argumentStore;
   KtIAllocPool* m_rendererPool = nullptr;
   KtGfxSystem* m_gfxSystem = nullptr;
@@ -192,4 +208,23 @@ private:
   uint8_t m_previousPaused = 0;
   uint8_t m_started = 0;
   bool m_moduleMapFailed = false;
+  bool m_ownsDirectory = false;  // the object directory lives in this application's pools
 };
+
+// The application's entry points as the platform shell calls them (main thread). They act on
+// the engine's own application object and its two task objects, made on first use.
+KtApplication& ktEngineApplication();
+// Stops the update thread and frees what start-up built (the process's exit; a normal frame
+// loop never shuts the engine down). The next use makes fresh objects.
+void ktApplicationShutdown();
+// Saved by the engine's main for ktApplicationInitialise.
+void ktApplicationSetArguments(int argc, const char* const* argv);
+KtErrorCode ktApplicationInitialise(void* ignored);
+int32_t ktApplicationTick(int32_t render);
+void ktApplicationLifecycleEvent(int32_t code);
+void ktApplicationDefaultsChanged();
+void ktApplicationOpenUrl(const char* url);
+void ktApplicationScreenChanged(int32_t externalDisplay);
+void ktApplicationMemoryWarning();
+void ktApplicationSetLaunchNotification(const char* text);
+void ktApplicationSetRemoteNotification(const char* text);

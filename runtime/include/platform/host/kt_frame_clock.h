@@ -26,6 +26,11 @@ public:
   // Display refreshes per call; values below 1 are ignored.
   void setFrameInterval(int interval);
   int frameInterval() const { return m_interval; }
+  // The display's refresh period (default kDisplayPeriodNs); 0 is ignored.
+  void setDisplayPeriod(uint64_t periodNs) {
+    if (periodNs != 0) m_periodNs = periodNs;
+  }
+  uint64_t displayPeriod() const { return m_periodNs; }
   // Free-running: no waiting between calls (benchmarks, --fps).
   void setFreeRunning(bool on) { m_freeRunning = on; }
   bool freeRunning() const { return m_freeRunning; }
@@ -42,6 +47,7 @@ private:
   Callback m_target = nullptr;
   void* m_user = nullptr;
   int m_interval = 1;
+  uint64_t m_periodNs = kDisplayPeriodNs;
   bool m_freeRunning = false;
   uint64_t m_timestamp = 0;
   uint64_t m_fired = 0;

@@ -5,6 +5,8 @@
 #include "platform/host/kt_host_event.h"
 #include "platform/host/kt_host_screen.h"
 
+#include <cstdint>
+
 class KtFrameClock;
 class KtGlHost;
 class KtServiceBridge;
@@ -15,8 +17,9 @@ struct KtHostConfig {
   const char* clock = "system";    // "system" | "null"
   const char* defaults = "file";   // "file" | "null"
   const char* services = "log";    // "log" | "null"
+  uint64_t displayPeriodNs = 0;    // the display's refresh period; 0 keeps 60 Hz
 
-  static KtHostConfig nullVariants() { return {"null", "null", "null", "null"}; }
+  static KtHostConfig nullVariants() { return {"null", "null", "null", "null", 0}; }
 };
 
 class KtHostServices {
@@ -36,6 +39,7 @@ public:
   KtHostEventQueue events;
   KtHostScreens screens;
   bool freeRunning = false;  // display links run without waiting (benchmarks)
+  uint64_t displayPeriodNs = 0;  // from the configuration
 
 private:
   KtHostServices() = default;

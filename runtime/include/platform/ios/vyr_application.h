@@ -30,6 +30,9 @@ public:
   void stop() { m_stopRequested = true; }
   // The platform's termination: the delegate's will-terminate, then everything is torn down.
   void terminate();
+  // The delegate's will-terminate alone (once); terminate then only tears down. Lets the
+  // engine shut down while the GL context still exists.
+  void notifyTermination();
 
   KtHostServices* services() const { return m_services; }
   VyrAppDelegate* delegate() const { return m_delegate; }
@@ -40,5 +43,6 @@ private:
   KtHostServices* m_services = nullptr;
   VyrAppDelegate* m_delegate = nullptr;
   std::atomic<bool> m_stopRequested{false};
+  bool m_terminationNotified = false;
   uint64_t m_frames = 0;
 };

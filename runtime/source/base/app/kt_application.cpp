@@ -13,6 +13,8 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/io/kt_memory_buffer_stream.h"
 #include "base/io/kt_memory_read_stream.h"
+#include "base/jobs/kt_worker_map.h"
+#include "base/module/kt_module_system.h"
 #include "base/messaging/kt_message_broadcaster.h"
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
@@ -24,6 +26,7 @@
 namespace {
 std::atomic<KtApplication*> g_application{nullptr};
 std::atomic<KtApplication::TierQuery> g_tierQuery{nullptr};
+KtApplication::DevtoolsHooks g_devtools;
 
 // The file's text without the terminating byte that loadDataFile adds: the XML readers take
 // every byte of their stream as document.
@@ -63,6 +66,19 @@ KtApplication::KtApplication() : KtMemorySystem(KtPoolParams("unknown")) {
 KtApplication* KtApplication::get() { return g_application; }
 
 void KtApplication::setTierQuery(TierQuery query) { g_tierQuery = query; }
+
+void KtApplication::setDevtoolsHooks(const DevtoolsHooks& hooks) { g_devtools = hooks; }
+
+const KtApplication::DevtoolsHooks& KtApplication::devtoolsHooks() { return g_devtools; }
+
+KtErrorCode KtApplication::createMemoryTracker(KtConfigStore* store) {
+  if (g_devtools.createTracker == nullptr) {
+    KtLog::outputArgs("ENGINE", "no allocation tracker in this build\n");
+    return 0;
+  }
+  m_memoryTracker = g_devtools.createTracker(this, store, m_developerHostConnection);
+  return m_memoryTracker != nullptr ? 0 : KtError::setLast(KtErr::kENOMEM);
+}
 
 int32_t KtApplication::performanceTier() {
   TierQuery query = g_tierQuery.load();
@@ -189,7 +205,10 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   step(9, "memory maps");
   if (KtErrorCode code = setUpMemoryMaps()) return KtError::setLast(code);
   step(10, "platform hook after the memory maps");  // nothing to do on this platform
-  step(11, "trace output");                          // no host transport in this configuration
+  step(11, "trace output");
+  if (g_devtools.initialiseTrace != nullptr) {
+    (void)g_devtools.initialiseTrace(m_applicationPool, m_developerHostConnection, moduleConfigStore());
+  }
   step(12, "worker map");
   if (KtErrorCode code = buildWorkerMap()) return KtError::setLast(code);
   step(13, "graphics system");
@@ -214,13 +233,20 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
 KtApplication::~KtApplication() {
   if (m_updateThread != nullptr) {
     // The thread's loop ends on its stop signal and shuts the update task down itself.
-    (void)m_updateThread->requestStop();
-    destroyFrom<KtThread>(this, m_updateThread);
+    // An idle thread has nothing to finish (and may never have run: its finished signal is clear).
+    if (m_updateThread->getState() != KtThread::kIdle && m_updateThread->requestStop() == 0) {
+      (void)m_updateThread->wait(UINT32_MAX);
+    }
   } else if (m_updateTask != nullptr && m_updateTask->application() == this) {
     (void)m_updateTask->shutdown();
   }
   // Tasks handed to a later application are that one's to shut down.
   if (m_renderTask != nullptr && m_renderTask->application() == this) (void)m_renderTask->shutdown();
+  // The modules of the update thread are shut down there, so the thread goes after them.
+  if (m_moduleSystem != nullptr) (void)m_moduleSystem->shutdown();
+  destroyFrom(this, m_moduleSystem);
+  destroyFrom<KtThread>(this, m_updateThread);
+  destroyFrom(m_applicationPool, m_workerMap);
   destroyFrom(m_applicationPool, m_timeManager);
   destroyFrom(m_applicationPool, m_messageTarget);
   destroyFrom(m_applicationPool, m_broadcaster);
@@ -238,7 +264,13 @@ KtApplication::~KtApplication() {
   destroyFrom(this, m_openUrlListeners);
   destroyFrom(this, m_screenChangeListeners);
   destroyFrom(this, m_memoryWarningListeners);
+  if (m_ownsDirectory && KtObjectDirectory::shutdown() != 0) {
+    // Something still holds a name: keep the maps' memory rather than leave the directory dangling.
+    KtLog::outputArgs("ENGINE", "objects are still registered at shutdown: the memory maps stay\n");
+    m_memoryMapManager = nullptr;
+  }
   destroyFrom(this, m_memoryMapManager);
+  if (m_memoryTracker != nullptr && g_devtools.destroyTracker != nullptr) g_devtools.destroyTracker(m_memoryTracker, this);
   KtApplication* self = this;
   g_application.compare_exchange_strong(self, nullptr);
 }

@@ -15,6 +15,8 @@
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
 #include "base/messaging/kt_object_handle.h"
+#include "base/module/kt_module_system.h"
+#include "base/module/kt_module_update_list.h"
 #include "base/sync/kt_waitable.h"
 #include "base/thread/kt_thread.h"
 
@@ -62,6 +64,11 @@ int32_t KtApplication::tick(int32_t render) {
     deliver(m_screenChangeListeners, static_cast<int32_t>(m_externalDisplay != 0 ? 1 : 0));
     m_screenChangePending = 0;
   }
+  if (m_moduleSystem != nullptr) {
+    (void)m_moduleSystem->synchroniseModules();
+    // The single-threaded modules see the previous frame's record.
+    if (KtModuleUpdateList* list = m_moduleSystem->getSingleThreadedList()) (void)list->update(m_frameTime);
+  }
   sendFences();
   s_frameCount.fetch_add(1);
   m_previousDelta = m_currentDelta;
@@ -80,6 +87,7 @@ int32_t KtApplication::tick(int32_t render) {
   m_previousPaused = m_paused;
   if (m_broadcaster != nullptr) (void)m_broadcaster->processMessages();
   if (m_messageTarget != nullptr) m_messageTarget->processMessages();
+  if (devtoolsHooks().pollTrace != nullptr) devtoolsHooks().pollTrace();
   return 0;
 }
 
@@ -88,6 +96,7 @@ void KtApplication::runFrame(int32_t render) {
   if (m_updateThread != nullptr && m_updateThread->getState() == KtThread::kRunning) {
     m_updateTask->setFrameTime(m_currentDelta, m_paused ? 1 : 0);
     (void)m_goSignal.set();
+    if (m_moduleSystem != nullptr) (void)m_moduleSystem->triggerManualThreads(m_frameTime);
     // The render task's record lags one frame behind the update task's.
     m_renderTask->setFrameTime(m_previousDelta, m_previousPaused);
     if (render == 1) {
@@ -95,8 +104,13 @@ void KtApplication::runFrame(int32_t render) {
     } else {
       s_renderFrameCount.fetch_add(1);
     }
+    if (m_moduleSystem != nullptr) (void)m_moduleSystem->waitManualThreads();
     (void)m_renderTask->waitForSignal(m_doneSignal, UINT32_MAX);
     return;
+  }
+  if (m_moduleSystem != nullptr) {
+    (void)m_moduleSystem->triggerManualThreads(m_frameTime);
+    (void)m_moduleSystem->waitManualThreads();
   }
   const double rounded = static_cast<double>(static_cast<float>(m_currentDelta));
   m_updateTask->setFrameTime(rounded, m_paused);
@@ -113,7 +127,10 @@ int32_t KtApplication::runUpdateThread(KtSignal* stopSignal, int32_t argument) {
   (void)argument;
   KtApplication* app = get();
   KtTaskInit init;
+  init.arguments = &app->m_argumentStore;
   init.configStore = app->moduleConfigStore();
+  init.moduleSystem = app->m_moduleSystem;
+  init.updateList = app->m_moduleSystem != nullptr ? app->m_moduleSystem->getUpdateThreadList() : nullptr;
   init.developerHostConnection = app->m_developerHostConnection;
   init.application = app;
   (void)app->m_updateTask->initialise(init);

@@ -16,6 +16,10 @@
 #include "base/messaging/kt_message_broadcaster.h"
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
+#include "base/jobs/kt_worker_map.h"
+#include "base/module/kt_boot_script_module.h"
+#include "base/module/kt_module.h"
+#include "base/module/kt_module_system.h"
 #include "base/thread/kt_thread.h"
 #include "base/xml/kt_xml_document.h"
 #include "base/xml/kt_xml_reader.h"
@@ -49,8 +53,9 @@ T* newFrom(KtIAllocPool* pool, Args&&... args) {
 } // namespace
 
 KtApplicationModule* KtApplication::findApplicationModule() const {
-  // The module system (and with it the "Application" module) joins here once it exists.
-  return nullptr;
+  KtModule* module = m_moduleSystem != nullptr ? m_moduleSystem->findModule("Application") : nullptr;
+  if (module == nullptr || !KtObjectTypeInfo::isA(module->getType(), &KtApplicationModule::s_typeInfo)) return nullptr;
+  return static_cast<KtApplicationModule*>(module);
 }
 
 KtConfigStore* KtApplication::moduleConfigStore() const {
@@ -65,16 +70,29 @@ KtErrorCode KtApplication::parseModuleMap() {
   KtXmlReader reader(&text, &pool, 8192);
   KtXmlDocument document(&pool, reader, 8192);
   if (KtErrorCode code = document.getLoadResult()) return code;
-  return document.getRootElement() != nullptr ? 0 : KtErr::kEFAULT;
+  return m_moduleSystem->parse(document.getRootElement());
 }
 
 KtErrorCode KtApplication::createModuleSystem() {
-  if (parseModuleMap() != 0) {
-    KtLog::outputArgs("ENGINE", "the module map does not parse\n");
+  m_moduleSystem = newFrom<KtModuleSystem>(this, this);
+  if (m_moduleSystem == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (KtErrorCode code = parseModuleMap()) {
+    // Start-up goes on with whatever modules were read.
+    KtLog::outputArgs("ENGINE", "the module map does not parse (code %d)\n", code);
     (void)KtError::setLast(KtErr::kEBADMACHO);
     m_moduleMapFailed = true;
   }
   releaseStream(m_moduleMapFile);
+  if (KtErrorCode code = m_moduleSystem->start(m_updateThread)) {
+    KtLog::outputArgs("ENGINE", "the module system does not start cleanly (code %d)\n", code);
+    // 1 only says that a module named by the map was not made (its type unknown, already
+    // reported as 88): the others run, as they do after a broken map.
+    if (code != KtErr::kEPERM) return code;
+  }
+  if (KtApplicationModule* module = findApplicationModule()) {
+    module->setConfigStore(m_configStore);
+    module->setArguments(&m_argumentStore);
+  }
   return 0;
 }
 
@@ -125,7 +143,9 @@ KtErrorCode KtApplication::setUpMemoryMaps() {
     (void)store->getBool("MemoryTracker.active", trackerActive, false);
     (void)store->getBool("Storage.StorageManager.discConfig", discConfig, false);
   }
-  if (trackerActive && !discConfig) KtLog::outputArgs("ENGINE", "no allocation tracker in this configuration\n");
+  if (trackerActive && !discConfig) {
+    if (KtErrorCode code = createMemoryTracker(store)) return code;
+  }
   KtErrorCode result = 0;
   m_memoryMapManager = newFrom<KtMemoryMapManager>(this);
   if (m_memoryMapManager == nullptr) {
@@ -144,7 +164,7 @@ KtErrorCode KtApplication::setUpMemoryMaps() {
   }
   // Set up once per process; later applications (tests) find it made.
   if (generic != nullptr && storage != nullptr && KtObjectDirectory::getStore() == nullptr) {
-    (void)KtObjectDirectory::init(generic, storage);
+    m_ownsDirectory = KtObjectDirectory::init(generic, storage) == 0;
   }
   if (result != 0) return result;
   m_applicationPool = m_memoryMapManager->findPool("APPLICATION", "VYR_APPLICATION");
@@ -154,8 +174,20 @@ KtErrorCode KtApplication::setUpMemoryMaps() {
 KtErrorCode KtApplication::buildWorkerMap() {
   if (m_workerMapFile == nullptr) return 0;  // no worker map in this package
   if (m_applicationPool == nullptr) return KtError::setLast(KtErr::kENOMEM);
-  // The worker map is built here once its library part exists; until then the file is dropped.
+  alignas(16) uint8_t scratch[32768];
+  KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
+  KtMemoryReadStream text = textOf(m_workerMapFile);
+  KtXmlReader reader(&text, &pool, 16384);
+  KtXmlDocument document(&pool, reader, 8192);
+  // Without an update thread the job chains run inline on the calling thread.
+  m_workerMap = newFrom<KtWorkerMap>(m_applicationPool, document.getRootElement(), m_applicationPool,
+                                     m_updateThread == nullptr);
   releaseStream(m_workerMapFile);
+  if (m_workerMap == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (KtErrorCode code = m_workerMap->getBuildResult()) {
+    KtLog::outputArgs("ENGINE", "the worker map has faults (code %d)\n", code);
+  }
+  if (KtApplicationModule* module = findApplicationModule()) module->setWorkerMap(m_workerMap);
   return 0;
 }
 
@@ -215,10 +247,18 @@ KtErrorCode KtApplication::setUpMessageQueue() {
 
 KtErrorCode KtApplication::startModules() {
   if (KtApplicationModule* module = findApplicationModule()) module->setDnetConnection(m_developerHostConnection);
+  if (m_moduleSystem->resolveAllModules() != 0 || m_moduleSystem->initialiseAllModules() != 0) {
+    KtLog::outputArgs("ENGINE", "the modules do not resolve or initialise\n");
+    return KtError::setLast(KtErr::kEFAULT);
+  }
   if (m_bootScriptFile == nullptr) return 0;
-  // The boot script goes to the "BootScript" module once the module system holds one.
+  KtModule* module = m_moduleSystem->findModule("BootScript");
+  KtErrorCode code = 0;
+  if (module != nullptr && KtObjectTypeInfo::isA(module->getType(), &KtBootScriptModule::s_typeInfo)) {
+    code = static_cast<KtBootScriptModule*>(module)->setScript(static_cast<const char*>(m_bootScriptFile->getData()));
+  }
   releaseStream(m_bootScriptFile);
-  return 0;
+  return code;
 }
 
 KtErrorCode KtApplication::createTimeManager() {
@@ -243,7 +283,10 @@ KtErrorCode KtApplication::registerConsoleCommands() {
 
 KtErrorCode KtApplication::initialiseTasks() {
   KtTaskInit render;
+  render.arguments = &m_argumentStore;
   render.configStore = moduleConfigStore();
+  render.moduleSystem = m_moduleSystem;
+  render.updateList = m_moduleSystem != nullptr ? m_moduleSystem->getMainThreadList() : nullptr;
   render.gfxSystem = m_gfxSystem;
   render.application = this;
   if (m_updateThread != nullptr) {
@@ -251,7 +294,10 @@ KtErrorCode KtApplication::initialiseTasks() {
     (void)m_doneSignal.wait(UINT32_MAX);
   } else {
     KtTaskInit update;
+    update.arguments = &m_argumentStore;
     update.configStore = render.configStore;
+    update.moduleSystem = m_moduleSystem;
+    update.updateList = m_moduleSystem != nullptr ? m_moduleSystem->getUpdateThreadList() : nullptr;
     update.developerHostConnection = m_developerHostConnection;
     update.application = this;
     if (KtErrorCode code = m_updateTask->initialise(update)) return code;

@@ -38,6 +38,20 @@ KtErrorCode KtObjectDirectory::init(KtIAllocPool* nodePool, KtIAllocPool* namePo
   return 0;
 }
 
+KtErrorCode KtObjectDirectory::shutdown() {
+  DirectoryHolder& h = holder();
+  KtMutexLock lock(h.mutex);
+  KtObjectDirectoryStore* store = h.store.load();
+  if (store == nullptr) return 0;
+  if (store->objectCount() != 0) return KtError::setLast(KtErr::kEBADMACHO);
+  h.store.store(nullptr);
+  store->~KtObjectDirectoryStore();
+  (void)h.nodePool->deallocate(store);
+  h.nodePool = nullptr;
+  h.namePool = nullptr;
+  return 0;
+}
+
 KtObjectDirectoryStore* KtObjectDirectory::getStore() { return holder().store.load(); }
 
 void KtObjectDirectory::findById(KtObjectHandle& out, const KtDirectoryId* id) {

@@ -67,7 +67,7 @@ bool KtFrameClock::fireNext() {
   if (m_freeRunning) {
     m_timestamp = now();
   } else {
-    const uint64_t step = kDisplayPeriodNs * static_cast<uint64_t>(m_interval);
+    const uint64_t step = m_periodNs * static_cast<uint64_t>(m_interval);
     uint64_t deadline = m_timestamp + step;
     const uint64_t current = now();
     if (current > deadline) deadline += (current - deadline + step - 1) / step * step;

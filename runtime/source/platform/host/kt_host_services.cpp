@@ -25,6 +25,7 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
     return KtError::setLast(KtErr::kEINVAL);
   }
   KtString::copyBounded(services->m_clockName, config.clock, sizeof(services->m_clockName));
+  services->displayPeriodNs = config.displayPeriodNs;
   (void)services->defaults->load();  // logged by load; an unreadable file leaves the defaults empty
   out = services;
   return 0;
@@ -38,6 +39,9 @@ KtHostServices::~KtHostServices() {
 
 KtFrameClock* KtHostServices::createFrameClock() const {
   KtFrameClock* clock = KtFrameClock::create(m_clockName);
-  if (clock) clock->setFreeRunning(freeRunning);
+  if (clock) {
+    clock->setFreeRunning(freeRunning);
+    clock->setDisplayPeriod(displayPeriodNs);
+  }
   return clock;
 }

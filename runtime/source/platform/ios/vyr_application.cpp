@@ -13,6 +13,7 @@ KtErrorCode VyrApplication::start(const KtHostConfig& config, const KtApplicatio
   if (m_services) return KtError::setLast(KtErr::kEALREADY);
   if (KtErrorCode rc = KtHostServices::create(config, m_services); rc != 0) return rc;
   m_services->freeRunning = freeRunning;
+  m_terminationNotified = false;
   m_delegate = new VyrAppDelegate(*m_services, entries);
   if (KtErrorCode rc = m_delegate->didFinishLaunchingWithOptions(nullptr); rc != 0) {
     terminate();
@@ -51,8 +52,14 @@ uint64_t VyrApplication::run(uint64_t maxFrames) {
   return m_frames - first;
 }
 
+void VyrApplication::notifyTermination() {
+  if (!m_delegate || m_terminationNotified) return;
+  m_terminationNotified = true;
+  m_delegate->applicationWillTerminate();
+}
+
 void VyrApplication::terminate() {
-  if (m_delegate) m_delegate->applicationWillTerminate();
+  notifyTermination();
   delete m_delegate;
   m_delegate = nullptr;
   ktAnalyticsDestroy();

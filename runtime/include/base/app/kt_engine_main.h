@@ -1,4 +1,0 @@
-// The engine's entry, called by the program's main.
-#pragma once
-
-int ktEngineMain(int argc, char** argv);

@@ -1,0 +1,36 @@
+// The engine's main and its command line: the options, the run, and the hook through which
+// other input (console lines) reaches the running shell as platform events.
+#pragma once
+
+#include "base/core/kt_error.h"
+
+#include <cstdint>
+
+struct KtEngineOptions {
+  static constexpr int kMaxEvents = 32;
+  bool log = false;           // --log: the log reaches standard error
+  uint64_t frames = 0;        // --frames N: stop after N frames (0: run until nothing draws)
+  double fps = 30.0;          // --fps X: frames a second; 0 runs free (no waiting)
+  const char* gl = "egl";     // --gl: the GL host variant
+  const char* gfx = "gles";   // --gfx: the graphics device ("null" renders nothing)
+  const char* machine = nullptr;  // --machine: the device table's machine name instead of the host's
+  const char* events[kMaxEvents] = {};  // --event LINE: platform events ("resign", "3:url kova://x")
+  int eventCount = 0;
+};
+
+struct KtEngineRunResult {
+  uint64_t frames = 0;
+  uint64_t elapsedNs = 0;
+};
+
+// Reads the options after argv[0]; 22 (with the usage on standard error) for an unknown or
+// incomplete option, or the refusing option's code.
+[[nodiscard]] KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOptions& out);
+// Registers the platform's hooks, runs the shell until the frame count is reached and logs
+// "Ran N frames, mean frame time X ms"; the shell's launch failure code otherwise.
+[[nodiscard]] KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* result);
+// Queues a platform event line for the running shell (any thread): 22 for a bad line, 6
+// when no shell runs.
+[[nodiscard]] KtErrorCode ktEnginePostEvent(const char* line);
+// The process's engine entry: options, then the run; 0 after the requested frames.
+int ktEngineMain(int argc, char** argv);

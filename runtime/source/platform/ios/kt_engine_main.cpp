@@ -1,0 +1,200 @@
+// The engine's main: reads the command line, registers the platform's hooks with the engine,
+// runs the shell's application loop over the application's entry points and reports the run.
+#include "platform/ios/kt_engine_main.h"
+
+#include "base/app/kt_application.h"
+#include "base/app/kt_gfx_system.h"
+#include "base/core/kt_clock.h"
+#include "base/core/kt_error.h"
+#include "base/core/kt_log.h"
+#include "base/core/kt_path.h"
+#include "base/core/kt_string.h"
+#include "base/thread/kt_thread.h"
+#include "platform/host/kt_device.h"
+#include "platform/host/kt_gl_context.h"
+#include "platform/host/kt_host_event.h"
+#include "platform/ios/kt_gfx_ios.h"
+#include "platform/ios/vyr_app_delegate.h"
+#include "platform/ios/vyr_application.h"
+#include "platform/ios/vyr_view_controller.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char kUsage[] =
+    "usage: kova [--log] [--frames N] [--fps X] [--gl egl|null] [--gfx gles|null] [--machine NAME]\n"
+    "            [--event LINE]... [--documents DIR] [--resources DIR]\n";
+
+std::atomic<VyrApplication*> g_running{nullptr};
+// The process's context, which the "Update Task" thread's own context shares objects with.
+std::atomic<KtGlContext*> g_mainContext{nullptr};
+thread_local KtGlContext* t_threadContext = nullptr;
+
+void attachThreadContext() {
+  KtGlContext* main = g_mainContext.load();
+  if (main == nullptr) return;
+  if (main->createShared(t_threadContext) != 0 || t_threadContext->makeCurrent() != 0) {
+    // The thread goes on without GL; nothing it runs draws yet.
+    KtLog::outputArgs("PLATFORM", "Update Task: no shared OpenGL ES context\n");
+    delete t_threadContext;
+    t_threadContext = nullptr;
+    return;
+  }
+  KtLog::outputArgs("PLATFORM", "Update Task: shared OpenGL ES %d context\n", t_threadContext->apiVersion());
+}
+
+void detachThreadContext() {
+  if (t_threadContext == nullptr) return;
+  (void)t_threadContext->host().makeCurrent(nullptr);
+  delete t_threadContext;
+  t_threadContext = nullptr;
+}
+
+// The application's entry points in the shell's form.
+KtApplicationEntries applicationEntries() {
+  KtApplicationEntries e;
+  e.initialise = [](void*) { return ktApplicationInitialise(nullptr); };
+  e.tick = [](void*, int render) { (void)ktApplicationTick(render); };
+  e.lifecycleEvent = [](void*, int code) { ktApplicationLifecycleEvent(code); };
+  e.defaultsChanged = [](void*) { ktApplicationDefaultsChanged(); };
+  e.openUrl = [](void*, const char* url) { ktApplicationOpenUrl(url); };
+  e.screenChanged = [](void*, int flag) { ktApplicationScreenChanged(flag); };
+  e.memoryWarning = [](void*) { ktApplicationMemoryWarning(); };
+  e.setLaunchNotification = [](void*, const char* text) { ktApplicationSetLaunchNotification(text); };
+  e.setRemoteNotification = [](void*, const char* text) { ktApplicationSetRemoteNotification(text); };
+  return e;
+}
+
+int32_t deviceTier() { return KtDevice::getInfo()->tier; }
+
+KtErrorCode parseCount(const char* text, uint64_t& out) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (text[0] < '0' || text[0] > '9' || *end != 0 || errno != 0) return KtErr::kEINVAL;
+  out = value;
+  return 0;
+}
+
+KtErrorCode parseRate(const char* text, double& out) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != 0 || !std::isfinite(value) || value < 0.0 || value > 1000.0) return KtErr::kEINVAL;
+  out = value;
+  return 0;
+}
+
+// One option of the command line; value is null for options without one.
+struct Option {
+  const char* name;
+  bool takesValue;
+  KtErrorCode (*apply)(KtEngineOptions& options, const char* value);
+};
+
+const Option kOptions[] = {
+    {"--log", false, [](KtEngineOptions& o, const char*) { return o.log = true, 0; }},
+    {"--frames", true, [](KtEngineOptions& o, const char* v) { return parseCount(v, o.frames); }},
+    {"--fps", true, [](KtEngineOptions& o, const char* v) { return parseRate(v, o.fps); }},
+    {"--gl", true, [](KtEngineOptions& o, const char* v) { return o.gl = v, 0; }},
+    {"--gfx", true, [](KtEngineOptions& o, const char* v) { return o.gfx = v, 0; }},
+    {"--machine", true, [](KtEngineOptions& o, const char* v) { return o.machine = v, 0; }},
+    {"--event", true,
+     [](KtEngineOptions& o, const char* v) {
+       // A bad line is refused here, before anything starts (the parser logs why).
+       KtHostEvent event;
+       if (KtErrorCode rc = KtHostEvent::parse(v, KtString::length(v), event); rc != 0) return rc;
+       if (o.eventCount >= KtEngineOptions::kMaxEvents) return KtErr::kENOSPC;
+       o.events[o.eventCount++] = v;
+       return KtErrorCode(0);
+     }},
+    {"--documents", true, [](KtEngineOptions&, const char* v) { return KtPath::setDocumentsFolder(v); }},
+    {"--resources", true, [](KtEngineOptions&, const char* v) { return KtPath::setBundleResourcesFolder(v); }},
+};
+
+} // namespace
+
+KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOptions& out) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const Option* option = nullptr;
+    for (const Option& candidate : kOptions) {
+      if (KtString::compare(arg, candidate.name) == 0) option = &candidate;
+    }
+    if (option == nullptr || (option->takesValue && i + 1 >= argc)) {
+      fprintf(stderr, "kova: unknown or incomplete option '%s' (code %d)\n%s", arg, KtErr::kEINVAL, kUsage);
+      return KtErr::kEINVAL;
+    }
+    const char* value = option->takesValue ? argv[++i] : nullptr;
+    if (KtErrorCode rc = option->apply(out, value); rc != 0) {
+      fprintf(stderr, "kova: option '%s %s' refused (code %d)\n", arg, value != nullptr ? value : "", rc);
+      return rc;
+    }
+  }
+  return 0;
+}
+
+KtErrorCode ktEnginePostEvent(const char* line) {
+  VyrApplication* application = g_running.load();
+  if (application == nullptr) return KtError::setLast(KtErr::kENXIO);
+  return application->postEvent(line);
+}
+
+KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* result) {
+  if (options.machine != nullptr) KtDevice::setMachineNameOverride(options.machine);
+  if (KtErrorCode rc = KtGfxIOS::selectDevice(options.gfx); rc != 0) return rc;
+  KtApplication::setTierQuery(&deviceTier);
+  KtGfxIOS::install();
+  // Each run starts a fresh engine on its first frame.
+  VyrViewController::resetEngineInitialised();
+
+  KtHostConfig config;
+  config.gl = options.gl;
+  // The view ticks every second display refresh: X frames a second need a 2X Hz display.
+  if (options.fps > 0.0) config.displayPeriodNs = static_cast<uint64_t>(1e9 / (options.fps * 2.0));
+  VyrApplication application;
+  if (KtErrorCode rc = application.start(config, applicationEntries(), options.fps == 0.0); rc != 0) {
+    KtLog::outputArgs("ENGINE", "The shell did not start (code %d)\n", rc);
+    return rc;
+  }
+  for (int i = 0; i < options.eventCount; ++i) {
+    if (KtErrorCode rc = application.postEvent(options.events[i]); rc != 0) {
+      application.terminate();
+      ktApplicationShutdown();
+      return rc;
+    }
+  }
+  g_running = &application;
+  g_mainContext = application.delegate()->context();
+  KtThread::setContextHooks(&attachThreadContext, &detachThreadContext);
+  const uint64_t begin = KtClock::ticks();
+  const uint64_t frames = application.run(options.frames);
+  const uint64_t elapsed = KtClock::ticks() - begin;
+  g_running = nullptr;
+  // The engine goes while the GL context it shares is still there.
+  application.notifyTermination();
+  ktApplicationShutdown();
+  KtThread::setContextHooks(nullptr, nullptr);
+  g_mainContext = nullptr;
+  application.terminate();
+  const double meanMs = frames != 0 ? static_cast<double>(elapsed) / static_cast<double>(frames) / 1e6 : 0.0;
+  KtLog::outputArgs("ENGINE", "Ran %" PRIu64 " frames, mean frame time %.3f ms\n", frames, meanMs);
+  if (result != nullptr) {
+    result->frames = frames;
+    result->elapsedNs = elapsed;
+  }
+  return 0;
+}
+
+int ktEngineMain(int argc, char** argv) {
+  KtEngineOptions options;
+  if (KtErrorCode rc = ktEngineParseOptions(argc, argv, options); rc != 0) return rc;
+  if (options.log) KtLog::setSink(KtLog::stderrSink);
+  ktApplicationSetArguments(argc, argv);
+  return ktEngineRun(options, nullptr);
+}

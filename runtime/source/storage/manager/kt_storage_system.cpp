@@ -1,0 +1,45 @@
+// The storage system's life under the "Application" module; registered as its factory.
+#include "storage/manager/kt_storage_system.h"
+
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "storage/manager/kt_storage_manager.h"
+
+#include <new>
+
+namespace {
+// The module finds the storage library through this registration alone.
+const bool g_registered = (KtApplicationModule::setStorageFactory(&KtStorageSystem::create), true);
+} // namespace
+
+KtIStorageSystem* KtStorageSystem::create(KtIAllocPool* pool) {
+  void* block = pool != nullptr ? pool->allocateAligned(sizeof(KtStorageSystem), alignof(KtStorageSystem)) : nullptr;
+  return block == nullptr ? nullptr : new (block) KtStorageSystem;
+}
+
+KtStorageSystem::~KtStorageSystem() { (void)shutdown(); }
+
+KtErrorCode KtStorageSystem::initialise(KtApplicationModule& module) {
+  (void)g_registered;
+  if (m_manager != nullptr) return KtError::setLast(KtErr::kEALREADY);
+  KtMemoryMapManager* maps = module.getMemoryMapManager();
+  m_pool = maps != nullptr ? maps->findPool("APPLICATION", "VYR_STORAGE") : nullptr;
+  if (m_pool == nullptr) return KtError::setLast(KtErr::kEFAULT);
+  void* block = m_pool->allocateAligned(sizeof(KtStorageManager), alignof(KtStorageManager));
+  if (block == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  m_manager = new (block) KtStorageManager(m_pool, false);
+  return 0;
+}
+
+KtErrorCode KtStorageSystem::update() {
+  ++m_frames;
+  return 0;
+}
+
+KtErrorCode KtStorageSystem::shutdown() {
+  if (m_manager == nullptr) return KtErr::kEFAULT;
+  m_manager->~KtStorageManager();
+  (void)m_pool->deallocate(m_manager);
+  m_manager = nullptr;
+  return 0;
+}

@@ -1,0 +1,166 @@
+// What start-up builds from the module map, the worker map and the boot script, and what the
+// "Application" module then hands every other module.
+#include "base/app/kt_application.h"
+#include "base/app/kt_application_module.h"
+#include "base/app/kt_gfx_system.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/jobs/kt_worker_map.h"
+#include "base/module/kt_boot_script_module.h"
+#include "base/module/kt_module.h"
+#include "base/module/kt_module_system.h"
+#include "base/thread/kt_thread.h"
+#include "base/module/kt_test_modules.h"
+#include "support/kt_app_fixture.h"
+#include "support/kt_capture_log.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int32_t tierOne() { return 1; }
+
+} // namespace
+
+TEST_F(KtAppFixture, SamplePackageBuildsModulesWorkerMapAndHandsOverTheBootScript) {
+  KtCaptureLog log;
+  KtApplication app;
+  ASSERT_EQ(start(app), 0) << log.text();
+  ASSERT_NE(app.moduleSystem(), nullptr);
+  EXPECT_EQ(app.moduleSystem()->getState(), KtModuleSystem::kRunning);
+  KtApplicationModule* module = app.findApplicationModule();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->getConfigStore(), app.configStore());
+  EXPECT_EQ(module->getMemoryMapManager(), app.memoryMapManager());
+  EXPECT_EQ(module->getWorkerMap(), app.workerMap());
+  EXPECT_EQ(module->getGfxDevice(), app.gfxSystem());
+  EXPECT_EQ(module->getDnetConnection(), nullptr);
+  ASSERT_NE(app.workerMap(), nullptr);
+  EXPECT_NE(app.workerMap()->findWorkerSet("generic_workers"), nullptr);
+  EXPECT_EQ(app.workerMap()->getWorkerThreadCount(), 2u);
+
+  auto* boot = static_cast<KtBootScriptModule*>(app.moduleSystem()->findModule("BootScript"));
+  ASSERT_NE(boot, nullptr);
+  const std::string script = readFile(root / "data/system/boot_script.lua");
+  EXPECT_EQ(std::string(boot->getScript()), script);
+  EXPECT_EQ(boot->getLength(), script.size());
+  EXPECT_EQ(app.bootScriptFile(), nullptr);
+}
+
+TEST_F(KtAppFixture, ModuleMapWithAnUnknownTypeIsReportedAndStartUpGoesOn) {
+  std::string map = readFile(root / "data/system/modules.xml");
+  map.replace(map.find("KtBootScriptModule"), 18, "KtNoSuchModule");
+  write("data/system/modules.xml", map);
+  KtCaptureLog log;
+  KtApplication app;
+  EXPECT_EQ(start(app), 0) << log.text();
+  EXPECT_TRUE(app.moduleMapFailed());
+  EXPECT_TRUE(log.contains("module map does not parse"));
+  EXPECT_EQ(app.moduleSystem()->findModule("BootScript"), nullptr);
+  EXPECT_NE(app.findApplicationModule(), nullptr);
+  EXPECT_NE(app.timeManager(), nullptr);
+}
+
+TEST_F(KtAppFixture, WithoutAnApplicationModuleStartUpUsesItsOwnConfiguration) {
+  write("data/system/modules.xml",
+        "<moduleSystem><contexts/><initialisation><modules/></initialisation><threads/></moduleSystem>");
+  KtApplication app;
+  ASSERT_EQ(start(app), 0);
+  EXPECT_EQ(app.findApplicationModule(), nullptr);
+  EXPECT_NE(app.workerMap(), nullptr);
+  EXPECT_NE(app.gfxSystem(), nullptr);
+  // The graphics system falls back to the application's pool.
+  EXPECT_EQ(app.gfxSystem()->getPool(), app.applicationPool());
+}
+
+TEST_F(KtAppFixture, MemoryMapLoadFailuresAreAllAttemptedAndTheLastCodeWins) {
+  write("data/system/memory_map_render.xml", "<memorymap name=\"RENDER\"><HEAP name=\"X\" size=\"huge\"/></memorymap>");
+  KtCaptureLog log;
+  KtApplication app;
+  const KtErrorCode code = start(app);
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(app.applicationPool(), nullptr);
+  // "UPDATE" was still loaded after the failing "RENDER".
+  ASSERT_NE(app.memoryMapManager(), nullptr);
+  EXPECT_NE(app.memoryMapManager()->findPool("UPDATE", "VYR_UPDATE_TASK"), nullptr);
+  EXPECT_EQ(app.timeManager(), nullptr);
+}
+
+TEST_F(KtAppFixture, ATierAboveZeroBuildsTheUpdateThreadAndThreadedWorkerChains) {
+  KtApplication::setTierQuery(&tierOne);
+  KtApplication app;
+  ASSERT_EQ(start(app), 0);
+  ASSERT_NE(app.updateThread(), nullptr);
+  EXPECT_STREQ(app.updateThread()->getName(), "Update Task");
+  EXPECT_EQ(app.updateThread()->getStackSize(), 0x31000u);
+  EXPECT_NE(app.memoryMapManager()->findPool("UPDATE", "VYR_UPDATE_TASK"), nullptr);
+  EXPECT_EQ(app.moduleSystem()->getState(), KtModuleSystem::kRunning);
+}
+
+namespace {
+int32_t tierZero() { return 0; }
+
+const char kJournalMap[] =
+    "<moduleSystem><contexts/><initialisation><modules>"
+    "<module name='Application' type='KtApplicationModule' contextMask='ALWAYS'/>"
+    "<module name='Single' type='KtTestJournalModule' contextMask='ALWAYS'/>"
+    "<module name='Up' type='KtTestJournalModule' contextMask='ALWAYS'/>"
+    "<module name='Main' type='KtTestJournalModule' contextMask='ALWAYS'/>"
+    "<module name='Manual' type='KtTestJournalModule' contextMask='ALWAYS'/>"
+    "</modules></initialisation><threads>"
+    "<singleThreadedUpdate><update module='Application'/><update module='Single'/></singleThreadedUpdate>"
+    "<updateThread><update module='Up'/></updateThread>"
+    "<mainThread><update module='Main'/></mainThread>"
+    "<manualThread name='m' threadPriority='normal' stackSize='0' core='0'><update module='Manual'/></manualThread>"
+    "</threads></moduleSystem>";
+
+std::vector<KtTestModuleEvent> updatesOf(const KtModule* module) {
+  std::vector<KtTestModuleEvent> out;
+  for (const KtTestModuleEvent& e : KtTestJournal::events())
+    if (e.module == module && e.hook == "update") out.push_back(e);
+  return out;
+}
+} // namespace
+
+TEST_F(KtAppFixture, EachTickUpdatesEveryModuleListOnItsThread) {
+  write("data/system/modules.xml", kJournalMap);
+  for (KtApplication::TierQuery tier : {&tierZero, &tierOne}) {
+    KtTestJournal::clear();
+    KtApplication::setTierQuery(tier);
+    KtUpdateTask update;
+    KtRenderTask render;
+    KtApplication app;
+    ASSERT_EQ(start(app, &update, &render), 0);
+    const bool threaded = app.updateThread() != nullptr;
+    KtModuleSystem* modules = app.moduleSystem();
+    const KtModule* single = modules->findModule("Single");
+    const KtModule* up = modules->findModule("Up");
+    const KtModule* main = modules->findModule("Main");
+    const KtModule* manual = modules->findModule("Manual");
+    ASSERT_TRUE(single && up && main && manual);
+    std::vector<double> recorded;
+    for (int i = 0; i < 3; ++i) {
+      (void)app.tick(1);
+      recorded.push_back(app.frameTime().realDelta);
+    }
+    const uint64_t self = KtThread::getCurrentNativeId();
+    for (const KtModule* module : {single, up, main, manual}) EXPECT_EQ(updatesOf(module).size(), 3u) << threaded;
+    for (const KtTestModuleEvent& e : updatesOf(up)) EXPECT_EQ(e.thread != self, threaded);
+    for (const KtTestModuleEvent& e : updatesOf(main)) EXPECT_EQ(e.thread, self);
+    for (const KtTestModuleEvent& e : updatesOf(manual)) EXPECT_NE(e.thread, self);
+    // The single-threaded modules of frame n see the record of frame n-1.
+    const std::vector<KtTestModuleEvent> singles = updatesOf(single);
+    EXPECT_EQ(singles[1].realDelta, recorded[0]);
+    EXPECT_EQ(singles[2].realDelta, recorded[1]);
+  }
+}
