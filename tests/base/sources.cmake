@@ -13,6 +13,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/core/memory/test_memory_slot_bucket.cpp
   base/core/memory/test_memory_system.cpp
   base/core/memory/test_pool_base.cpp
+  base/core/memory/test_relocatable_heap.cpp
   base/core/test_error.cpp
   base/core/test_log_path.cpp
   base/core/test_object_type_info.cpp

@@ -21,6 +21,7 @@ target_sources(kt_base PRIVATE
   source/base/core/kt_string_ref.cpp
   source/base/core/kt_thread_local.cpp
   source/base/core/memory/kt_address_space.cpp
+  source/base/core/memory/kt_defragmenter.cpp
   source/base/core/memory/kt_ialloc_pool.cpp
   source/base/core/memory/kt_memory_alloc_only.cpp
   source/base/core/memory/kt_memory_bucket.cpp
@@ -33,6 +34,8 @@ target_sources(kt_base PRIVATE
   source/base/core/memory/kt_memory_slot.cpp
   source/base/core/memory/kt_memory_system.cpp
   source/base/core/memory/kt_pool_factory.cpp
+  source/base/core/memory/kt_relocatable_heap.cpp
+  source/base/core/memory/kt_relocatable_region.cpp
   source/base/core/memory/kt_system_alloc.cpp
   source/base/io/kt_binary_reader.cpp
   source/base/io/kt_binary_writer.cpp

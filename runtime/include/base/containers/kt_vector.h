@@ -6,7 +6,9 @@
 #include "base/core/memory/kt_ialloc_pool.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace KtContainerGrowth {
@@ -42,9 +44,13 @@ public:
           m_allocator->allocateAligned(static_cast<uint32_t>(newCapacity * sizeof(T)), m_alignment));
       if (!fresh) return KtError::setLast(KtErr::kENOMEM);
       uint32_t n = count();
-      for (uint32_t i = 0; i < n; ++i) {
-        new (fresh + i) T(std::move(m_begin[i]));
-        m_begin[i].~T();
+      if constexpr (std::is_trivially_copyable_v<T>) {
+        if (n) std::memcpy(static_cast<void*>(fresh), m_begin, n * sizeof(T));
+      } else {
+        for (uint32_t i = 0; i < n; ++i) {
+          new (fresh + i) T(std::move(m_begin[i]));
+          m_begin[i].~T();
+        }
       }
       if (m_begin) (void)m_allocator->deallocate(m_begin);
       m_begin = fresh;
@@ -63,7 +69,15 @@ public:
     return 0;
   }
 
-  [[nodiscard]] KtErrorCode append(const T& value) { return insert(count(), value); }
+  [[nodiscard]] KtErrorCode append(const T& value) {
+    // Room left: no growth check beyond this one.
+    if (count() < m_capacity) {
+      new (m_end) T(value);
+      ++m_end;
+      return 0;
+    }
+    return insert(count(), value);
+  }
 
   // Places value at position (0..count), moving the following elements up by one.
   [[nodiscard]] KtErrorCode insert(uint32_t position, const T& value) {

@@ -49,6 +49,8 @@ public:
   uint32_t getUsedBlockCount() const;
 
 private:
+  // Deeper than an AVL tree of the most free blocks a 32-bit heap can hold.
+  static constexpr int kPathCapacity = 64;
   struct Node;
   struct Header;
 
@@ -61,18 +63,28 @@ private:
   Node* node(uint32_t link) const;
 
   // Free tree.
-  uint32_t treeInsert(uint32_t root, uint32_t link, int depth, bool& grew);
-  uint32_t treeRemove(uint32_t root, uint8_t* address, bool& shrank);
-  uint32_t treeRemoveMin(uint32_t root, uint32_t& minLink, bool& shrank);
-  uint32_t treeRefresh(uint32_t root, uint8_t* address);
-  uint32_t treeReplace(uint32_t root, uint8_t* address, uint32_t link);
+  bool treeRefresh(uint32_t root, uint8_t* address);
+  uint64_t bounds(uint32_t link) const;
+  void setChild(uint32_t parent, uint32_t oldChild, uint32_t newChild);
+  void refreshAbove(const uint32_t* path, int index, uint64_t before);
+  void replaceOnPath(uint32_t* path, int index, uint32_t link);
+  void insertOnPath(const uint32_t* path, int depth, uint32_t link);
+  void removeOnPath(uint32_t* path, int depth);
   uint32_t rebalanceLeftHeavy(uint32_t link, bool& heightChanged, bool deleting);
   uint32_t rebalanceRightHeavy(uint32_t link, bool& heightChanged, bool deleting);
-  void updateAugment(Node* n) const;
+  bool updateAugment(Node* n) const;
   uint32_t ownExponent(const Node* n) const;
   void addFree(uint8_t* address, uint32_t bytes);
-  void removeFree(uint8_t* address);
-  uint8_t* findFit(uint32_t link, uint32_t need, uint32_t rounded, uint32_t alignment, uint8_t*& payload) const;
+  // A search of the free tree: the request in, the block's payload and its path out.
+  struct FitRequest {
+    uint32_t need;
+    uint32_t rounded;
+    uint32_t alignment;
+    uint8_t* payload = nullptr;
+    int depth = 0;
+    uint32_t path[kPathCapacity];
+  };
+  uint8_t* findFit(FitRequest& request) const;
 
   template <class F>
   void forEachFree(uint32_t link, F&& visit) const;

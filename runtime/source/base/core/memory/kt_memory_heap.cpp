@@ -100,7 +100,8 @@ uint32_t KtMemoryHeap::ownExponent(const Node* n) const {
   return std::min(e, kMaxExponent);
 }
 
-void KtMemoryHeap::updateAugment(Node* n) const {
+// Answers whether the bounds changed.
+bool KtMemoryHeap::updateAugment(Node* n) const {
   uint32_t bestExp = ownExponent(n);
   uint32_t largest = n->units();
   if (n->left) {
@@ -113,7 +114,10 @@ void KtMemoryHeap::updateAugment(Node* n) const {
     bestExp = std::max(bestExp, r->best());
     largest = std::max(largest, r->largest());
   }
+  uint32_t w2 = n->w2;
+  uint32_t w3 = n->w3;
   n->setAugment(bestExp, largest);
+  return n->w2 != w2 || n->w3 != w3;
 }
 
 namespace {
@@ -179,157 +183,188 @@ uint32_t KtMemoryHeap::rebalanceLeftHeavy(uint32_t link, bool& heightChanged, bo
   return top;
 }
 
-uint32_t KtMemoryHeap::treeInsert(uint32_t root, uint32_t link, int depth, bool& grew) {
-  if (!root) {
-    if (depth > kRecordedPath)
-      KtLog::output("###\n### FATAL ERROR: createFreeBlock: failed. Balance Stack corruption ahead! ###\n###\n");
-    grew = true;
-    return link;
-  }
-  Node* r = node(root);
-  if (fromLink(link) < fromLink(root)) {
-    r->left = treeInsert(r->left, link, depth + 1, grew);
-    if (grew) {
-      r->setBalance(r->balance() - 1);
-      if (r->balance() == 0) grew = false;
-      else if (r->balance() == -2) return rebalanceLeftHeavy(root, grew, false);
-    }
-  } else {
-    r->right = treeInsert(r->right, link, depth + 1, grew);
-    if (grew) {
-      r->setBalance(r->balance() + 1);
-      if (r->balance() == 0) grew = false;
-      else if (r->balance() == 2) return rebalanceRightHeavy(root, grew, false);
-    }
-  }
-  updateAugment(r);
-  return root;
+// The bounds a subtree offers (best exponent, largest size); 0 for an empty subtree, never 0
+// otherwise since a free node holds at least one unit.
+uint64_t KtMemoryHeap::bounds(uint32_t link) const {
+  if (!link) return 0;
+  const Node* n = node(link);
+  return (static_cast<uint64_t>(n->best()) << 32) | n->largest();
 }
 
-uint32_t KtMemoryHeap::treeRemoveMin(uint32_t root, uint32_t& minLink, bool& shrank) {
-  Node* r = node(root);
-  if (!r->left) {
-    minLink = root;
-    shrank = true;
-    return r->right;
-  }
-  r->left = treeRemoveMin(r->left, minLink, shrank);
-  if (shrank) {
-    r->setBalance(r->balance() + 1);
-    if (r->balance() == 1) shrank = false;
-    else if (r->balance() == 2) return rebalanceRightHeavy(root, shrank, true);
-  }
-  updateAugment(r);
-  return root;
-}
-
-uint32_t KtMemoryHeap::treeRemove(uint32_t root, uint8_t* address, bool& shrank) {
-  if (!root) {
-    shrank = false;
-    return 0;
-  }
+// Recomputes the bounds of the node at `address` and of its ancestors, as far as they change.
+bool KtMemoryHeap::treeRefresh(uint32_t root, uint8_t* address) {
+  if (!root) return false;
   Node* r = node(root);
   uint8_t* at = fromLink(root);
-  if (address < at) {
-    r->left = treeRemove(r->left, address, shrank);
-    if (shrank) {
-      r->setBalance(r->balance() + 1);
-      if (r->balance() == 1) shrank = false;
-      else if (r->balance() == 2) return rebalanceRightHeavy(root, shrank, true);
-    }
-  } else if (address > at) {
-    r->right = treeRemove(r->right, address, shrank);
-    if (shrank) {
-      r->setBalance(r->balance() - 1);
-      if (r->balance() == -1) shrank = false;
-      else if (r->balance() == -2) return rebalanceLeftHeavy(root, shrank, true);
-    }
+  if (address < at && !treeRefresh(r->left, address)) return false;
+  if (address > at && !treeRefresh(r->right, address)) return false;
+  uint64_t before = bounds(root);
+  updateAugment(r);
+  return bounds(root) != before;
+}
+
+void KtMemoryHeap::setChild(uint32_t parent, uint32_t oldChild, uint32_t newChild) {
+  if (!parent) {
+    m_freeRoot = newChild;
+    return;
+  }
+  Node* p = node(parent);
+  if (p->left == oldChild) p->left = newChild;
+  else p->right = newChild;
+}
+
+// Recomputes the bounds above path[index], whose bounds were `before` and are now fresh,
+// up to the first ancestor the change does not reach.
+void KtMemoryHeap::refreshAbove(const uint32_t* path, int index, uint64_t before) {
+  if (bounds(path[index]) == before) return;
+  for (int i = index - 1; i >= 0 && updateAugment(node(path[i])); --i) {
+  }
+}
+
+// Puts the node at `link` where path[index] is. Only valid when no other free block lies
+// between the two addresses, so the in-order position, and thus the shape, is unchanged.
+void KtMemoryHeap::replaceOnPath(uint32_t* path, int index, uint32_t link) {
+  uint32_t old = path[index];
+  const Node* r = node(old);
+  uint64_t before = bounds(old);
+  Node* n = node(link);
+  n->left = r->left;
+  n->right = r->right;
+  n->w3 = 0;
+  n->setBalance(r->balance());
+  setChild(index ? path[index - 1] : 0, old, link);
+  path[index] = link;
+  updateAugment(n);
+  refreshAbove(path, index, before);
+}
+
+// Takes path[depth] out of the tree; path[0..depth] is the way to it from the root. The
+// rebalancing and the bounds run back up the same path, the bounds only as far as they change.
+void KtMemoryHeap::removeOnPath(uint32_t* path, int depth) {
+  uint32_t target = path[depth];
+  Node* t = node(target);
+  uint8_t* targetAt = fromLink(target);
+  int fix = depth - 1;
+  bool twoChildren = t->left && t->right;
+  if (!twoChildren) {
+    setChild(depth ? path[depth - 1] : 0, target, t->left ? t->left : t->right);
   } else {
-    if (!r->left || !r->right) {
-      shrank = true;
-      return r->left ? r->left : r->right;
+    // The successor, lowest of the right subtree, takes the removed node's place.
+    int sd = depth + 1;
+    path[sd] = t->right;
+    while (sd + 1 < kPathCapacity && node(path[sd])->left) {
+      path[sd + 1] = node(path[sd])->left;
+      ++sd;
     }
-    // The successor takes the removed node's place in the tree.
-    uint32_t succ = 0;
-    uint32_t right = treeRemoveMin(r->right, succ, shrank);
+    uint32_t succ = path[sd];
     Node* s = node(succ);
-    s->left = r->left;
-    s->right = right;
-    s->setBalance(r->balance());
-    root = succ;
-    r = s;
+    if (path[sd - 1] == target) t->right = s->right;
+    else node(path[sd - 1])->left = s->right;
+    s->left = t->left;
+    s->right = t->right;
+    s->setBalance(t->balance());
+    setChild(depth ? path[depth - 1] : 0, target, succ);
+    path[depth] = succ;
+    fix = sd - 1;
+  }
+  bool shrank = true;
+  for (int i = fix; i >= 0; --i) {
+    Node* p = node(path[i]);
     if (shrank) {
-      r->setBalance(r->balance() - 1);
-      if (r->balance() == -1) shrank = false;
-      else if (r->balance() == -2) return rebalanceLeftHeavy(root, shrank, true);
+      // Which side lost the node: below the successor's new place the path went left, at it right.
+      bool wentLeft = i > depth ? true : i == depth ? false : targetAt < fromLink(path[i]);
+      p->setBalance(p->balance() + (wentLeft ? 1 : -1));
+      int b = p->balance();
+      if (b == 1 || b == -1) {
+        shrank = false;
+      } else if (b == 2 || b == -2) {
+        uint32_t top = b > 0 ? rebalanceRightHeavy(path[i], shrank, true) : rebalanceLeftHeavy(path[i], shrank, true);
+        setChild(i ? path[i - 1] : 0, path[i], top);
+        path[i] = top;
+        continue;
+      }
     }
+    if (!updateAugment(p) && !shrank && i < depth) break;
   }
-  updateAugment(r);
-  return root;
 }
 
-uint32_t KtMemoryHeap::treeRefresh(uint32_t root, uint8_t* address) {
-  if (!root) return 0;
-  Node* r = node(root);
-  uint8_t* at = fromLink(root);
-  if (address < at) treeRefresh(r->left, address);
-  else if (address > at) treeRefresh(r->right, address);
-  updateAugment(r);
-  return root;
-}
-
-// Puts the node at `link` where the node at `address` was. Only valid when no other free block
-// lies between the two addresses, so the in-order position, and thus the shape, is unchanged.
-uint32_t KtMemoryHeap::treeReplace(uint32_t root, uint8_t* address, uint32_t link) {
-  Node* r = node(root);
-  uint8_t* at = fromLink(root);
-  if (address < at) r->left = treeReplace(r->left, address, link);
-  else if (address > at) r->right = treeReplace(r->right, address, link);
-  else {
-    Node* n = node(link);
-    n->left = r->left;
-    n->right = r->right;
-    n->w3 = 0;
-    n->setBalance(r->balance());
-    r = n;
-    root = link;
+// Hangs the node at `link` (bounds computed) below path[depth - 1], the end of the search
+// path that found its place, and rebalances upwards along that path.
+void KtMemoryHeap::insertOnPath(const uint32_t* path, int depth, uint32_t link) {
+  if (depth + 1 > kRecordedPath)
+    KtLog::output("###\n### FATAL ERROR: createFreeBlock: failed. Balance Stack corruption ahead! ###\n###\n");
+  const Node* added = node(link);
+  // The new node joins every subtree on the path, so their bounds only grow: raising them
+  // here leaves the way back up to the nodes that rotate. An ancestor's bounds are never
+  // below its descendant's, so the first node that already covers the new one ends the raise.
+  for (int i = depth - 1; i >= 0; --i) {
+    Node* p = node(path[i]);
+    if (p->best() >= added->best() && p->largest() >= added->largest()) break;
+    p->setAugment(std::max(p->best(), added->best()), std::max(p->largest(), added->largest()));
   }
-  updateAugment(r);
-  return root;
+  if (depth == 0) {
+    m_freeRoot = link;
+    return;
+  }
+  Node* parent = node(path[depth - 1]);
+  if (fromLink(link) < fromLink(path[depth - 1])) parent->left = link;
+  else parent->right = link;
+  uint32_t child = link;
+  for (int i = depth - 1; i >= 0; --i) {
+    Node* p = node(path[i]);
+    p->setBalance(p->balance() + (p->left == child ? -1 : 1));
+    int b = p->balance();
+    if (b == 0) return;
+    if (b == 2 || b == -2) {
+      bool unused = false;
+      uint32_t top = b < 0 ? rebalanceLeftHeavy(path[i], unused, false) : rebalanceRightHeavy(path[i], unused, false);
+      setChild(i ? path[i - 1] : 0, path[i], top);
+      return;
+    }
+    child = path[i];
+  }
 }
 
 // Adds [address, address + bytes) to the tree, merged with free neighbours on both sides.
 void KtMemoryHeap::addFree(uint8_t* address, uint32_t bytes) {
   m_usedBytes -= bytes;
-  Node* pred = nullptr;
-  Node* succ = nullptr;
-  for (uint32_t l = m_freeRoot; l;) {
-    Node* n = node(l);
-    if (reinterpret_cast<uint8_t*>(n) < address) {
-      pred = n;
-      l = n->right;
-    } else {
-      succ = n;
-      l = n->left;
-    }
+  // One search finds both neighbours and the path every case below works along.
+  uint32_t path[kPathCapacity];
+  int depth = 0;
+  int predAt = -1;
+  int succAt = -1;
+  // Written as selects: the direction taken at each node is as good as random.
+  for (uint32_t l = m_freeRoot; l && depth < kPathCapacity; ++depth) {
+    path[depth] = l;
+    const Node* n = node(l);
+    bool lower = reinterpret_cast<const uint8_t*>(n) < address;
+    predAt = lower ? depth : predAt;
+    succAt = lower ? succAt : depth;
+    l = lower ? n->right : n->left;
   }
-  bool changed = false;
+  Node* pred = predAt >= 0 ? node(path[predAt]) : nullptr;
+  Node* succ = succAt >= 0 ? node(path[succAt]) : nullptr;
   bool predAdjacent =
       pred && reinterpret_cast<uint8_t*>(pred) + (static_cast<uint64_t>(pred->units()) << 4) == address;
   Node* n = reinterpret_cast<Node*>(address);
   if (succ && reinterpret_cast<uint8_t*>(succ) == address + bytes) {
     bytes += succ->units() << 4;
     if (!predAdjacent) {
-      // The merged block takes the successor's place: one pass, no rebalancing.
+      // The merged block takes the successor's place: no rebalancing.
       n->w2 = bytes >> 4;
-      m_freeRoot = treeReplace(m_freeRoot, reinterpret_cast<uint8_t*>(succ), toLink(n));
+      replaceOnPath(path, succAt, toLink(n));
       return;
     }
-    m_freeRoot = treeRemove(m_freeRoot, reinterpret_cast<uint8_t*>(succ), changed);
+    removeOnPath(path, succAt);
+    pred->setUnits(pred->units() + (bytes >> 4));
+    (void)treeRefresh(m_freeRoot, reinterpret_cast<uint8_t*>(pred));
+    return;
   }
   if (predAdjacent) {
+    uint64_t before = bounds(path[predAt]);
     pred->setUnits(pred->units() + (bytes >> 4));
-    treeRefresh(m_freeRoot, reinterpret_cast<uint8_t*>(pred));
+    updateAugment(pred);
+    refreshAbove(path, predAt, before);
     return;
   }
   n->left = 0;
@@ -337,34 +372,66 @@ void KtMemoryHeap::addFree(uint8_t* address, uint32_t bytes) {
   n->w2 = bytes >> 4;
   n->w3 = 0;
   updateAugment(n);
-  m_freeRoot = treeInsert(m_freeRoot, toLink(n), 1, changed);
-}
-
-void KtMemoryHeap::removeFree(uint8_t* address) {
-  bool shrank = false;
-  m_usedBytes += reinterpret_cast<Node*>(address)->units() << 4;
-  m_freeRoot = treeRemove(m_freeRoot, address, shrank);
+  insertOnPath(path, depth, toLink(n));
 }
 
 // First fit in address order; subtrees whose largest size and best alignment cannot meet
-// the request are skipped whole.
-uint8_t* KtMemoryHeap::findFit(uint32_t link, uint32_t need, uint32_t rounded, uint32_t alignment,
-                               uint8_t*& payload) const {
-  while (link) {
+// the request are skipped whole. Walks down and back up along the recorded path, so the
+// block taken is found with the path to it.
+uint8_t* KtMemoryHeap::findFit(FitRequest& request) const {
+  auto worth = [&](uint32_t link) {
+    if (!link) return false;
     const Node* n = node(link);
     uint32_t bestAlign = 1u << n->best();
-    uint32_t extra = alignment > bestAlign ? (alignment - bestAlign) >> 4 : 0;
-    if (static_cast<uint64_t>(need) + extra > n->largest()) return nullptr;
-    if (uint8_t* found = findFit(n->left, need, rounded, alignment, payload)) return found;
-    uint8_t* at = fromLink(link);
-    uint64_t p = roundUp(addr(at) + 16 + m_guardSize, alignment);
-    if (p + rounded + m_guardSize <= addr(at) + (static_cast<uint64_t>(n->units()) << 4)) {
-      payload = reinterpret_cast<uint8_t*>(p);
-      return at;
+    uint32_t extra = request.alignment > bestAlign ? (request.alignment - bestAlign) >> 4 : 0;
+    return static_cast<uint64_t>(request.need) + extra <= n->largest();
+  };
+  uint32_t* path = request.path;
+  if (!worth(m_freeRoot)) return nullptr;
+  int depth = 0;
+  path[0] = m_freeRoot;
+  if (request.alignment == 16 && m_guardSize == 0) {
+    // Every payload is aligned here, so a subtree is worth entering exactly when it holds a
+    // block that fits: the descent never backs up, and its direction needs no branch.
+    static const Node kNone{};
+    for (;;) {
+      const Node* n = node(path[depth]);
+      const Node* left = n->left ? node(n->left) : &kNone;
+      bool goLeft = left->largest() >= request.need;
+      bool here = n->units() >= request.need;
+      if (static_cast<unsigned>(!goLeft) & static_cast<unsigned>(here)) break;
+      uint32_t next = goLeft ? n->left : n->right;
+      if (depth + 1 >= kPathCapacity || !next) return nullptr;
+      path[++depth] = next;
     }
-    link = n->right;
+    request.payload = fromLink(path[depth]) + 16;
+    request.depth = depth;
+    return fromLink(path[depth]);
   }
-  return nullptr;
+  for (;;) {
+    // Lowest addresses first: down the left side while it can hold the request.
+    for (uint32_t left; depth + 1 < kPathCapacity && worth(left = node(path[depth])->left);) path[++depth] = left;
+    for (;;) {
+      uint8_t* at = fromLink(path[depth]);
+      const Node* n = reinterpret_cast<const Node*>(at);
+      uint64_t p = roundUp(addr(at) + 16 + m_guardSize, request.alignment);
+      if (p + request.rounded + m_guardSize <= addr(at) + (static_cast<uint64_t>(n->units()) << 4)) {
+        request.payload = reinterpret_cast<uint8_t*>(p);
+        request.depth = depth;
+        return at;
+      }
+      if (depth + 1 < kPathCapacity && worth(n->right)) {
+        path[++depth] = n->right;
+        break;
+      }
+      // Back up to the nearest ancestor reached through its left side: it comes next.
+      for (;;) {
+        if (depth == 0) return nullptr;
+        uint32_t child = path[depth--];
+        if (node(path[depth])->left == child) break;
+      }
+    }
+  }
 }
 
 // ---- used list ----
@@ -415,10 +482,12 @@ void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
   uint32_t a = std::max<uint32_t>(std::bit_ceil(std::max<uint32_t>(alignment, 1)), 16);
   uint64_t rounded = roundUp(size, 16);
   uint64_t worst = rounded + 2ull * m_guardSize + 16 + 2ull * m_minimumFragment;
-  uint8_t* payload = nullptr;
+  FitRequest fit;
+  fit.need = static_cast<uint32_t>((rounded + 16) >> 4);
+  fit.rounded = static_cast<uint32_t>(rounded);
+  fit.alignment = a;
   uint8_t* at = nullptr;
-  if (worst <= kSizeMask && a <= (1u << 27))
-    at = findFit(m_freeRoot, static_cast<uint32_t>((rounded + 16) >> 4), static_cast<uint32_t>(rounded), a, payload);
+  if (worst <= kSizeMask && a <= (1u << 27)) at = findFit(fit);
   if (!at) {
     reportError(KtErr::kENOMEM, kFile, __LINE__, "allocateAligned",
                 "Allocation error. Requested size:%d, Free Memory:%d  Largest Free Block:%d, HeapSize:%d, Alignment: %d",
@@ -426,6 +495,7 @@ void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
                 static_cast<int>(getCapacity()), static_cast<int>(alignment));
     return nullptr;
   }
+  uint8_t* payload = fit.payload;
   uint32_t freeBytes = reinterpret_cast<Node*>(at)->units() << 4;
   uint8_t* nominal = payload - m_guardSize - 16;
   uint32_t gap = static_cast<uint32_t>(nominal - at);
@@ -448,11 +518,12 @@ void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
   if (splitTail && !splitGap) {
     // The tail keeps the taken block's place in the tree: one pass instead of remove and insert.
     reinterpret_cast<Node*>(nominalEnd)->w2 = tail >> 4;
-    m_freeRoot = treeReplace(m_freeRoot, at, toLink(nominalEnd));
+    replaceOnPath(fit.path, fit.depth, toLink(nominalEnd));
     m_usedBytes += freeBytes - tail;
     splitTail = false;
   } else {
-    removeFree(at);
+    m_usedBytes += freeBytes;
+    removeOnPath(fit.path, fit.depth);
   }
   linkUsed(h);
   h->w2 = 0;
