@@ -34,6 +34,14 @@ target_sources(kt_base PRIVATE
   source/base/core/memory/kt_memory_system.cpp
   source/base/core/memory/kt_pool_factory.cpp
   source/base/core/memory/kt_system_alloc.cpp
+  source/base/debug/kt_console_completer.cpp
+  source/base/debug/kt_console_list_box.cpp
+  source/base/debug/kt_console_signature.cpp
+  source/base/debug/kt_console_stream.cpp
+  source/base/debug/kt_debug_alert.cpp
+  source/base/debug/kt_debug_console.cpp
+  source/base/debug/kt_debug_text.cpp
+  source/base/debug/kt_signature_token.cpp
   source/base/io/kt_binary_reader.cpp
   source/base/io/kt_binary_writer.cpp
   source/base/io/kt_bit_reader.cpp
