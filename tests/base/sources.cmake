@@ -17,6 +17,10 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/core/test_object_type_info.cpp
   base/core/test_string.cpp
   base/core/test_string_objects.cpp
+  base/debug/test_console_completer.cpp
+  base/debug/test_console_signature.cpp
+  base/debug/test_debug_alert_text.cpp
+  base/debug/test_debug_console.cpp
   base/io/test_binary_stream.cpp
   base/io/test_bit_stream.cpp
   base/io/test_streams.cpp

@@ -386,8 +386,9 @@ void KtConsoleCompleter::accept(char* line) {
     (void)m_listBox.selectedText(selected);
     char text[1024];
     (void)KtString::copyBounded(text, selected, sizeof(text));
+    // A chosen word is followed by a space.
+    if (text[0] != 0) (void)KtString::appendBounded(text, " ", sizeof(text));
     replaceCurrentWord(text);
-    if (text[0] != 0) (void)m_shown.append(" ");
     copyTo(line, m_shown.c_str());
   }
   setText(m_working, m_shown.c_str());
