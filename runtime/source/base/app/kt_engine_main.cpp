@@ -5,12 +5,13 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_path.h"
 #include "base/core/kt_string.h"
+#include "base/debug/kt_debug_console.h"
 
 #include <cstdio>
 
 namespace {
 
-const char kUsage[] = "usage: kova [--log] [--documents DIR] [--resources DIR]\n";
+const char kUsage[] = "usage: kova [--log] [--console] [--documents DIR] [--resources DIR]\n";
 
 void writeBanner() {
   char rule[78];
@@ -25,11 +26,15 @@ void writeBanner() {
 } // namespace
 
 int ktEngineMain(int argc, char** argv) {
+  bool console = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     KtErrorCode rc = 0;
     if (KtString::compare(arg, "--log") == 0) {
       KtLog::setSink(KtLog::stderrSink);
+    } else if (KtString::compare(arg, "--console") == 0) {
+      console = true;  // command lines from standard input, replies through the log
+      if (!KtLog::hasSink()) KtLog::setSink(KtLog::stderrSink);
     } else if (KtString::compare(arg, "--documents") == 0 && i + 1 < argc) {
       rc = KtPath::setDocumentsFolder(argv[++i]);
     } else if (KtString::compare(arg, "--resources") == 0 && i + 1 < argc) {
@@ -44,5 +49,7 @@ int ktEngineMain(int argc, char** argv) {
     }
   }
   writeBanner();
+  // Until the frame loop runs, the console serves its input and the program ends with it.
+  if (console) (void)ktConsoleRunStream(KtDebugConsole::instance(), stdin);
   return 0;
 }
