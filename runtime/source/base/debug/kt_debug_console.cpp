@@ -315,7 +315,9 @@ void KtDebugConsole::runCommand(const KtConsoleCommand& command, const char* arg
     (void)values.setCapacity(0, KtVector<KtValue*>::kUnbounded);
     KtConsoleSignature signature(&heap);
     if (signature.parse(command.signature) != 0 || signature.parseArguments(arguments, values) != 0) {
-      print("%s\n", signature.getMessage());
+      const char* message = signature.getMessage();
+      const size_t n = std::strlen(message);
+      print(n > 0 && message[n - 1] == '\n' ? "%s" : "%s\n", message);
     } else {
       ++m_commandCounter;
       if (!command.handler.isEmpty()) {
