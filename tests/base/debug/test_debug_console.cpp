@@ -218,6 +218,15 @@ TEST_F(Console, PrintingGoesThroughTheLogOrTheOutputSink) {
   ASSERT_FALSE(log.lines().empty());
   EXPECT_EQ(log.lines().back().channel, "CONSOLE");
   EXPECT_EQ(log.lines().back().text, "value 5\n");
+  // A writer with time stamps puts its prefix in front of the echoed line.
+  KtLog writer(true);
+  console.setOutputSink(&writer);
+  log.clear();
+  ASSERT_EQ(console.submitLine("echo"), 0);
+  ASSERT_EQ(log.lines().size(), 2u);
+  EXPECT_EQ(log.lines()[0].text.size(), 9u);  // "%04u.%03u "
+  EXPECT_EQ(log.lines()[1].text, "[CMD] echo\n");
+  console.setOutputSink(nullptr);
 }
 
 TEST(ConsoleSetup, RegistrationNeedsInitialiseAndBadSettingsAreRefused) {
