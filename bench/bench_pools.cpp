@@ -1,6 +1,7 @@
 // Pools beside glibc malloc/free on the same patterns; interned-name lookup beside
 // std::unordered_map<std::string, ...>; MD5 name ids beside OpenSSL's MD5.
 #include "base/core/memory/kt_memory_alloc_only.h"
+#include "base/core/memory/kt_memory_bucket.h"
 #include "base/core/memory/kt_memory_cyclic.h"
 #include "base/core/memory/kt_memory_slot.h"
 #include "base/text/kt_hash.h"
@@ -63,6 +64,33 @@ void RefScratch(benchmark::State& state) {
   }
 }
 
+// Three slot pools behind a bucket, sizes 16 to 72 routed by size, beside malloc of the same sizes.
+void KovaBucket(benchmark::State& state) {
+  static uint32_t index[3][kBlocks];
+  alignas(16) static uint8_t slots[3][kBlocks * 80];
+  static const uint32_t kSlot[3] = {32, 48, 80};
+  KtMemorySlot* pools[3];
+  KtMemoryBucket::Bin bins[3];
+  for (int p = 0; p < 3; ++p) {
+    KtSlotPoolParams params("bench bin");
+    params.count = kBlocks;
+    params.slotSize = kSlot[p];
+    params.indexArray = index[p];
+    pools[p] = new KtMemorySlot(params, slots[p], kBlocks * kSlot[p]);
+    bins[p].pool = pools[p];
+    bins[p].min = p == 0 ? 0 : kSlot[p - 1] + 1;
+    bins[p].max = kSlot[p];
+  }
+  KtMemoryBucket bucket(KtPoolParams("bench"), bins, 3, nullptr);
+  void* blocks[kBlocks];
+  for (auto _ : state) {
+    for (int i = 0; i < kBlocks; ++i) blocks[i] = bucket.allocateAligned(16 + (i & 7) * 8, 8);
+    benchmark::DoNotOptimize(blocks);
+    for (void* b : blocks) (void)bucket.deallocate(b);
+  }
+  for (KtMemorySlot* pool : pools) delete pool;
+}
+
 void KovaCyclic(benchmark::State& state) {
   alignas(16) static uint8_t buffer[16384];
   KtMemoryCyclic pool(buffer, sizeof(buffer), KtPoolParams("bench"));
@@ -119,6 +147,8 @@ BENCHMARK(KovaSlot)->Name("Kova/slot_fixed_64x48");
 BENCHMARK(RefFixed)->Name("Ref/slot_fixed_64x48");
 BENCHMARK(KovaAllocOnly)->Name("Kova/alloc_only_64_mixed");
 BENCHMARK(RefScratch)->Name("Ref/alloc_only_64_mixed");
+BENCHMARK(KovaBucket)->Name("Kova/bucket_64_mixed");
+BENCHMARK(RefScratch)->Name("Ref/bucket_64_mixed");
 BENCHMARK(KovaCyclic)->Name("Kova/cyclic_64_fifo");
 BENCHMARK(RefScratch)->Name("Ref/cyclic_64_fifo");
 BENCHMARK(KovaInternLookup)->Name("Kova/intern_lookup_512");

@@ -1,6 +1,7 @@
 // Storage codecs beside the libraries a user would pick, on the same 16 MB of mixed data:
 // LZSS decode vs zlib inflate, LZMA decode vs liblzma, the inflate chain vs plain zlib,
 // AES-256-ECB and SHA-256 vs OpenSSL.
+#include "base/core/memory/kt_memory_system.h"
 #include "storage/chain/kt_lzma_link.h"
 #include "storage/chain/kt_lzss_decode_link.h"
 #include "storage/chain/kt_lzss_encode_link.h"
@@ -48,12 +49,8 @@ const std::vector<uint8_t>& mixed() {
   return data;
 }
 
-KtCodecAllocator heap() {
-  KtCodecAllocator a;
-  a.allocate = [](void*, size_t n, size_t alignment) { return aligned_alloc(alignment, (n + alignment - 1) / alignment * alignment); };
-  a.release = [](void*, void* block) { free(block); };
-  return a;
-}
+// The engine's system pool: the C heap behind the pool interface, as plain zlib uses it.
+KtIAllocPool* heap() { return &KtMemorySystem::getDefault(); }
 
 std::vector<uint8_t> rawDeflate(const std::vector<uint8_t>& in) {
   z_stream zs{};

@@ -71,7 +71,8 @@ void Ref_Pread64K(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(Ref_Pread64K)->Name("Ref/Pread64K")->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(Kova_AsyncRead64K)->Name("Kova/AsyncRead64K")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(Ref_Pread64K)->Name("Ref/Read64K")->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+// Wall time: the reading happens on the I/O thread, not on the one the benchmark measures.
+BENCHMARK(Kova_AsyncRead64K)->Name("Kova/Read64K")->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 BENCHMARK_MAIN();

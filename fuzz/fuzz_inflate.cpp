@@ -1,4 +1,5 @@
 // The raw inflate link over arbitrary input; the first byte picks the window bits.
+#include "base/core/memory/kt_memory_system.h"
 #include "storage/chain/kt_zlib_link.h"
 
 #include <cstddef>
@@ -7,11 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  KtCodecAllocator heap;
-  heap.allocate = [](void*, size_t n, size_t alignment) { return aligned_alloc(alignment, (n + alignment - 1) / alignment * alignment); };
-  heap.release = [](void*, void* block) { free(block); };
   KtInflateLink link;
-  if (link.createInflateState(heap, 8 + data[0] % 8) != 0) return 0;
+  if (link.createInflateState(&KtMemorySystem::getDefault(), nullptr, 8 + data[0] % 8) != 0) return 0;
   (void)link.setRange(data + 1, uint32_t(size - 1));
   static uint8_t out[4096];
   for (int i = 0; i < 256; ++i) {

@@ -1,4 +1,5 @@
 // The LZMA decoder link over arbitrary input with a small dictionary and bounded output.
+#include "base/core/memory/kt_memory_system.h"
 #include "storage/chain/kt_lzma_link.h"
 
 #include <cstddef>
@@ -6,11 +7,8 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  KtCodecAllocator heap;
-  heap.allocate = [](void*, size_t n, size_t alignment) { return aligned_alloc(alignment, (n + alignment - 1) / alignment * alignment); };
-  heap.release = [](void*, void* block) { free(block); };
   KtLzmaDecodeLink link;
-  if (link.createState(heap, 1u << 16) != 0) return 0;
+  if (link.createState(&KtMemorySystem::getDefault(), 1u << 16) != 0) return 0;
   (void)link.setRange(data, uint32_t(size));
   static uint8_t out[4096];
   // A stream can expand a lot: stop after a bounded amount of output.

@@ -1,31 +1,21 @@
-// A counting, limited heap allocator for codec links in tests: live blocks must be 0 after a test.
+// A counting, limited pool for codec links in tests: live blocks must be 0 after a test, and
+// blocks larger than the limit are refused as a pool of that size would.
 #pragma once
 
-#include "storage/chain/kt_codec_allocator.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "support/kt_failing_pool.h"
 
-#include <cstdlib>
-#include <map>
+struct KtTestCodecHeap : KtFailingPool {
+  uint32_t limit = 1u << 26;
 
-struct KtTestCodecHeap {
-  size_t limit = size_t(1) << 26;  // blocks larger than this are refused
-  int failAfter = -1;              // refuse the allocation with this index (0 = first)
-  int allocations = 0;
-  std::map<void*, size_t> live;
+  KtTestCodecHeap() : KtFailingPool(KtMemorySystem::getDefault()) {}
 
-  KtCodecAllocator allocator() {
-    KtCodecAllocator a;
-    a.allocate = [](void* pool, size_t size, size_t alignment) -> void* {
-      auto* heap = static_cast<KtTestCodecHeap*>(pool);
-      if (size > heap->limit || heap->allocations++ == heap->failAfter) return nullptr;
-      void* p = aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-      heap->live[p] = size;
-      return p;
-    };
-    a.release = [](void* pool, void* block) {
-      static_cast<KtTestCodecHeap*>(pool)->live.erase(block);
-      free(block);
-    };
-    a.pool = this;
-    return a;
+  void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override {
+    if (size > limit) {
+      KtError::setLast(KtErr::kENOMEM);
+      return nullptr;
+    }
+    return KtFailingPool::allocateAlignedTagged(tag, tagValue, size, alignment);
   }
+  KtIAllocPool* allocator() { return this; }
 };

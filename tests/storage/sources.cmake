@@ -7,6 +7,7 @@ list(APPEND KT_STORAGE_TEST_SOURCES
   storage/chain/test_zlib_links.cpp
   storage/content/test_content.cpp
   storage/crypto/test_aes.cpp
+  storage/crypto/test_public_key.cpp
   storage/crypto/test_sha256.cpp
   storage/device/test_native_file_device.cpp
   storage/device/test_storage_device_file_stream.cpp

@@ -20,6 +20,9 @@ target_sources(kt_storage PRIVATE
   source/storage/crypto/kt_aes_encryptor.cpp
   source/storage/crypto/kt_aes_key.cpp
   source/storage/crypto/kt_aes_link_key.cpp
+  source/storage/crypto/kt_null_stream.cpp
+  source/storage/crypto/kt_public_key.cpp
+  source/storage/crypto/kt_rsa_public_transform.cpp
   source/storage/crypto/kt_sha256.cpp
   source/storage/device/kt_native_file_device.cpp
   source/storage/device/kt_storage_device_file_stream.cpp

@@ -57,7 +57,7 @@ TEST(LzmaLinks, DictionarySizeMustBeAPowerOfTwo) {
   uint32_t got = 0;
   ASSERT_EQ(bigEnc.setRange(in, 4), 0);
   EXPECT_EQ(bigEnc.read(out, sizeof(out), got), 22);
-  EXPECT_TRUE(heap.live.size() == 1);  // only the encoder state stays between blocks
+  EXPECT_EQ(heap.liveBlocks(), 1u);  // only the encoder state stays between blocks
 }
 
 TEST(LzmaLinks, RoundTripAndLibLzmaDecodesTheStream) {
@@ -151,7 +151,7 @@ TEST(LzmaLinks, EveryAllocationFailureAnswers12) {
   const auto input = text(3000, 5);
   for (int n = 0; n < 8; ++n) {
     KtTestCodecHeap heap;
-    heap.failAfter = n;
+    heap.failAt(n);
     {
       KtLzmaEncodeLink enc;
       KtErrorCode code = enc.createState(heap.allocator(), 1u << 16);
@@ -163,7 +163,7 @@ TEST(LzmaLinks, EveryAllocationFailureAnswers12) {
       }
       EXPECT_TRUE(code == 0 || code == 12) << n << " " << code;
     }
-    EXPECT_TRUE(heap.live.empty()) << n;
+    EXPECT_EQ(heap.liveBlocks(), 0u) << n;
   }
 }
 

@@ -1,12 +1,19 @@
 // Stream chains: build errors, lanes, tickets and runs through codec links.
 #include "storage/chain/kt_stream_chain.h"
+
+#include "base/core/memory/kt_memory_system.h"
+#include "base/jobs/kt_worker_set.h"
+#include "base/jobs/kt_worker_thread_task.h"
+#include "base/thread/kt_thread.h"
 #include "storage/crypto/kt_aes_link_key.h"
 #include "storage/kt_test_codec_allocator.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,7 +28,7 @@ struct ChainFixture : ::testing::Test {
     return std::make_unique<KtStreamChain>(spec.data(), uint32_t(spec.size()), sizes, lanes, heap.allocator(),
                                            heap.allocator(), params);
   }
-  void TearDown() override { EXPECT_TRUE(heap.live.empty()); }
+  void TearDown() override { EXPECT_EQ(heap.liveBlocks(), 0u); }
 };
 
 TEST_F(ChainFixture, BadSpecificationsFailTheBuild) {
@@ -131,13 +138,114 @@ TEST_F(ChainFixture, FailedCodecStateLeavesTheChainBuiltButRunsFail) {
   t->release();
 }
 
+// Refusing allocation 0, 1, 2, ... in turn: the chain's own blocks fail the build with 12; the
+// inflate state's fail only its runs (with 1); nothing leaks either way.
 TEST_F(ChainFixture, EveryAllocationFailureFailsTheBuildWith12) {
-  for (int n = 0; n < 12; ++n) {
-    heap.failAfter = n;
-    heap.allocations = 0;
-    auto chain = make({1, 9});
-    EXPECT_TRUE(chain->buildError == 0 || chain->buildError == 12) << n;
+  const uint8_t src[4] = {1, 2, 3, 4};
+  uint8_t out[8];
+  uint32_t got = 0;
+  int n = 0;
+  for (;; ++n) {
+    heap.failAt(n);
+    {
+      auto chain = make({1, 9});
+      if (!heap.injected()) {
+        EXPECT_EQ(chain->buildError, 0);
+        break;
+      }
+      EXPECT_TRUE(chain->buildError == 0 || chain->buildError == 12) << n;
+      if (chain->buildError == 0) {
+        KtChain::TransformTicket* t = chain->submit(src, 4, out, 8, &got);
+        ASSERT_NE(t, nullptr);
+        EXPECT_NE(t->getResult(), 0) << n;
+        t->release();
+      }
+    }
+    EXPECT_EQ(heap.liveBlocks(), 0u) << n;
   }
+  EXPECT_GT(n, 6);
+}
+
+TEST_F(ChainFixture, LanesRunOnTheWorkerSetAndReleaseWaitsForTheJob) {
+  std::vector<uint8_t> input(20000);
+  for (size_t i = 0; i < input.size(); ++i) input[i] = uint8_t("lap boost "[i % 10]);
+  std::vector<uint8_t> coded(input.size() * 2);
+  uLongf codedSize = uLongf(coded.size());
+  z_stream zs{};
+  ASSERT_EQ(deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  zs.next_in = input.data();
+  zs.avail_in = uInt(input.size());
+  zs.next_out = coded.data();
+  zs.avail_out = uInt(codedSize);
+  ASSERT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+  codedSize = zs.total_out;
+  deflateEnd(&zs);
+
+  KtWorkerSet set(&KtMemorySystem::getDefault(), 4096);
+  KtThread thread("chainWorker", 0);
+  KtWorkerThreadTask task("chainWorker", &KtMemorySystem::getDefault(), 3, 0);
+  set.addWorker(&task);
+  auto chain = make({9}, 3);
+  ASSERT_EQ(chain->buildError, 0);
+  chain->workerSet = &set;
+  std::vector<uint8_t> out[3];
+  uint32_t got[3] = {};
+  KtChain::TransformTicket* tickets[3];
+  for (int i = 0; i < 3; ++i) {
+    out[i].resize(input.size());
+    tickets[i] = chain->submit(coded.data(), uint32_t(codedSize), out[i].data(), uint32_t(input.size()), &got[i]);
+    ASSERT_NE(tickets[i], nullptr);
+  }
+  // The worker has not started: every job is queued, every lane taken.
+  EXPECT_EQ(tickets[0]->poll(), KtErr::kETIMEDOUT);
+  EXPECT_EQ(tickets[0]->getResult(), KtErr::kEINPROGRESS);
+  EXPECT_EQ(chain->submit(coded.data(), 4, out[0].data(), 4, &got[0]), nullptr);
+  std::atomic<int> afterRelease{-1};
+  std::thread releaser([&] {
+    tickets[2]->release();  // blocks until the job has ended
+    afterRelease = tickets[2]->poll();
+  });
+  ASSERT_EQ(task.startOn(thread), 0);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(tickets[i]->wait(), 0);
+    EXPECT_EQ(tickets[i]->getResult(), 0);
+    EXPECT_EQ(got[i], input.size());
+    EXPECT_EQ(out[i], input);
+    tickets[i]->release();
+  }
+  releaser.join();
+  EXPECT_EQ(afterRelease.load(), 0);
+  EXPECT_EQ(out[2], input);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(tickets[i]->busy.load(), 0);
+}
+
+TEST_F(ChainFixture, AFullJobQueueEndsTheLaneWithItsCode) {
+  KtWorkerSet set(&KtMemorySystem::getDefault(), 64);
+  KtThread thread("chainIdle", 0);
+  KtWorkerThreadTask task("chainIdle", &KtMemorySystem::getDefault(), 3, 0);
+  set.addWorker(&task);
+  auto chain = make({1}, 8);
+  chain->workerSet = &set;
+  const uint8_t src[4] = {1, 2, 3, 4};
+  uint8_t out[8][4];
+  uint32_t got[8] = {};
+  std::vector<KtChain::TransformTicket*> tickets;
+  KtErrorScope scope;
+  for (int i = 0; i < 8; ++i) {
+    KtChain::TransformTicket* t = chain->submit(src, 4, out[i], 4, &got[i]);
+    ASSERT_NE(t, nullptr);
+    tickets.push_back(t);
+    if (t->poll() == 0) break;  // refused by the queue: ended at once
+  }
+  ASSERT_EQ(tickets.back()->poll(), 0);
+  EXPECT_EQ(tickets.back()->getResult(), KtErr::kENOMEM);
+  EXPECT_EQ(scope.code, KtErr::kENOMEM);
+  ASSERT_EQ(task.startOn(thread), 0);  // the queued ones run now
+  for (KtChain::TransformTicket* t : tickets) {
+    ASSERT_EQ(t->wait(), 0);
+    t->release();
+  }
+  for (size_t i = 0; i + 1 < tickets.size(); ++i) EXPECT_EQ(got[i], 4u);
 }
 
 } // namespace

@@ -64,8 +64,8 @@ TEST(ZlibLinks, ParametersOutOfRangeAreRefused) {
     }
   }
   KtInflateLink inflater;
-  EXPECT_EQ(inflater.createInflateState(heap.allocator(), 7), 22);
-  EXPECT_EQ(inflater.createInflateState(heap.allocator(), 16), 22);
+  EXPECT_EQ(inflater.createInflateState(heap.allocator(), nullptr, 7), 22);
+  EXPECT_EQ(inflater.createInflateState(heap.allocator(), nullptr, 16), 22);
 }
 
 TEST(ZlibLinks, InflateReadsZlibRawStreamsWholeOrInHalves) {
@@ -74,7 +74,7 @@ TEST(ZlibLinks, InflateReadsZlibRawStreamsWholeOrInHalves) {
   for (int bits : {8, 9, 12, 15}) {
     const auto coded = zlibDeflate(input, bits == 8 ? -9 : -bits);
     KtInflateLink link;
-    ASSERT_EQ(link.createInflateState(heap.allocator(), bits), 0);
+    ASSERT_EQ(link.createInflateState(heap.allocator(), nullptr, bits), 0);
     std::vector<uint8_t> whole, halves;
     ASSERT_EQ(readAll(link, coded, uint32_t(input.size() + 1), whole), 0);
     EXPECT_EQ(whole, input) << bits;
@@ -102,7 +102,7 @@ TEST(ZlibLinks, DeflateOutputInflatesWithZlibIncludingWindowEight) {
     inflateEnd(&zs);
     EXPECT_EQ(back, input) << bits;
   }
-  EXPECT_TRUE(heap.live.empty());
+  EXPECT_EQ(heap.liveBlocks(), 0u);
 }
 
 TEST(ZlibLinks, FaultsAnswerCodes) {
@@ -111,7 +111,7 @@ TEST(ZlibLinks, FaultsAnswerCodes) {
   const auto raw = zlibDeflate(input, -15);
   const auto wrapped = zlibDeflate(input, 15);
   KtInflateLink inflater;
-  ASSERT_EQ(inflater.createInflateState(heap.allocator(), 15), 0);
+  ASSERT_EQ(inflater.createInflateState(heap.allocator(), nullptr, 15), 0);
   std::vector<uint8_t> out;
   EXPECT_EQ(readAll(inflater, wrapped, 100000, out), 22) << "zlib header";
   EXPECT_EQ(readAll(inflater, std::vector<uint8_t>(raw.begin(), raw.begin() + raw.size() / 2), 100000, out), 22)
@@ -132,13 +132,13 @@ TEST(ZlibLinks, FaultsAnswerCodes) {
 TEST(ZlibLinks, AllocationFailuresAnswer12) {
   for (int n = 0; n < 6; ++n) {
     KtTestCodecHeap heap;
-    heap.failAfter = n;
+    heap.failAt(n);
     {
       KtDeflateLink link;
       KtErrorCode code = link.createDeflateState(heap.allocator(), 6, 15, 8);
       EXPECT_TRUE(code == 0 || code == 12) << n;
     }
-    EXPECT_TRUE(heap.live.empty()) << n;
+    EXPECT_EQ(heap.liveBlocks(), 0u) << n;
   }
 }
 

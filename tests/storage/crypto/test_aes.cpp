@@ -4,10 +4,15 @@
 #include "storage/crypto/kt_aes_encryptor.h"
 #include "storage/crypto/kt_aes_key.h"
 #include "storage/crypto/kt_aes_link_key.h"
+#include "storage/crypto/kt_null_stream.h"
+
+#include "base/io/kt_memory_read_stream.h"
+#include "base/io/kt_memory_write_stream.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -215,6 +220,142 @@ TEST(AesLink, NeedsWhole128ByteBlocks) {
   ASSERT_EQ(back.setRange(out.data(), 256), 0);
   ASSERT_EQ(back.read(plainAgain.data(), 256, got), 0);
   EXPECT_EQ(plainAgain, plain);
+}
+
+TEST(NullStream, RefusesEveryTransferAndAnswersZeroToQueries) {
+  KtNullStream& stream = KtNullStream::instance();
+  EXPECT_EQ(&stream, &KtNullStream::instance());
+  uint8_t byte = 0;
+  uint32_t count = 7, request = 0;
+  KtMemoryReadStream other(&byte, 1);
+  KtErrorScope scope;
+  EXPECT_EQ(stream.readExact(&byte, 1), 78);
+  EXPECT_EQ(stream.read(&byte, 1, count), 78);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(stream.readByte(byte), 78);
+  EXPECT_EQ(stream.write(&byte, 1), 78);
+  EXPECT_EQ(stream.copyFrom(other, 1), 78);
+  EXPECT_EQ(stream.writeByte(1), 78);
+  EXPECT_EQ(stream.skip(1), 78);
+  EXPECT_EQ(stream.rewind(), 78);
+  EXPECT_EQ(stream.readExactAsync(&byte, 1), 78);
+  EXPECT_EQ(stream.readAsync(&byte, 1, request), 78);
+  EXPECT_EQ(stream.writeAsync(&byte, 1), 78);
+  EXPECT_EQ(stream.copyFromAsync(other, 1), 78);
+  EXPECT_EQ(scope.code, 78);
+  EXPECT_EQ(stream.wait(1000), 0);
+  EXPECT_EQ(stream.poll(), 0);
+  EXPECT_EQ(stream.flush(), 0);
+  EXPECT_EQ(stream.close(), 0);
+  EXPECT_EQ(stream.getSize() + stream.tell(), 0u);
+  EXPECT_EQ(stream.isOpen() + stream.isSeekable() + stream.isReadable() + stream.isWritable(), 0);
+  KtWaitHandle handle;
+  stream.getWaitHandle(handle);
+  EXPECT_EQ(handle.kind, KtWaitHandle::kNone);
+  EXPECT_TRUE(stream.isWaitHandle(handle));
+}
+
+TEST(AesWrappers, StreamFormsFailWith5OnTheNullStream) {
+  const KtAesKey key(kKey256);
+  KtAesEncryptor enc(key);
+  KtAesDecryptor dec(key);
+  uint8_t buffer[64] = {};
+  KtMemoryWriteStream sink(buffer, sizeof(buffer));
+  KtMemoryReadStream source(buffer, sizeof(buffer));
+  uint32_t n = 0;
+  KtErrorScope scope;
+  EXPECT_EQ(dec.decryptStream(20, sink, n), 5);
+  EXPECT_EQ(dec.decryptStreamToMemory(20, buffer, 64, n), 5);
+  EXPECT_EQ(dec.decryptStreamRaw(16, sink, n), 5);
+  EXPECT_EQ(dec.decryptStreamRawToMemory(16, buffer, 64, n), 5);
+  EXPECT_EQ(enc.encryptStream(source, 16, n), 5);
+  EXPECT_EQ(enc.encryptMemoryToStream(buffer, 16, n), 5);
+  EXPECT_EQ(scope.code, 5);
+}
+
+// The stream forms write what the memory forms write, chunk boundaries included.
+TEST(AesWrappers, StreamFormsMatchTheMemoryForms) {
+  const KtAesKey key(kKey256);
+  KtAesEncryptor enc(key);
+  KtAesDecryptor dec(key);
+  for (uint32_t length : {0u, 5u, 128u, 129u, 300u, 4096u}) {
+    const auto plain = randomBytes(length + 1, length);
+    std::vector<uint8_t> viaMemory(4 + length + 16), viaStream(4 + length + 16);
+    uint32_t memWritten = 0, streamWritten = 0;
+    ASSERT_EQ(enc.encryptMemory(plain.data(), length, viaMemory.data(), uint32_t(viaMemory.size()), memWritten), 0);
+    KtMemoryWriteStream sink(viaStream.data(), uint32_t(viaStream.size()));
+    enc.setStream(&sink);
+    ASSERT_EQ(enc.encryptMemoryToStream(plain.data(), length, streamWritten), 0) << length;
+    EXPECT_EQ(streamWritten, memWritten);
+    EXPECT_EQ(sink.tell(), memWritten);
+    EXPECT_EQ(viaStream, viaMemory) << length;
+
+    KtMemoryReadStream cipher(viaStream.data(), streamWritten);
+    dec.setStream(&cipher);
+    std::vector<uint8_t> back(length + 1, 0xEE);
+    uint32_t plainLength = 0;
+    ASSERT_EQ(dec.decryptStreamToMemory(streamWritten, back.data(), uint32_t(back.size()), plainLength), 0);
+    EXPECT_EQ(plainLength, length);
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + length, plain.begin())) << length;
+    EXPECT_EQ(back[length], 0xEE);  // nothing beyond the plaintext
+  }
+  // Raw: straight through, and the same bytes as OpenSSL.
+  const auto plain = randomBytes(400, 9);
+  std::vector<uint8_t> out(400);
+  KtMemoryReadStream source(plain.data(), 400);
+  dec.setStream(&source);
+  uint32_t n = 0;
+  ASSERT_EQ(dec.decryptStreamRawToMemory(400, out.data(), 400, n), 0);
+  EXPECT_EQ(n, 400u);
+  EXPECT_EQ(out, opensslEcb(fromHex(kKey256), plain, false));
+  EXPECT_EQ(dec.decryptStreamRawToMemory(400, out.data(), 399, n), 22);
+  KtMemoryWriteStream sink(out.data(), 400);
+  EXPECT_EQ(dec.decryptStreamRaw(17, sink, n), 22);
+}
+
+TEST(AesWrappers, StreamFormsRefuseShortAndLyingInput) {
+  const KtAesKey key(kKey256);
+  KtAesEncryptor enc(key);
+  KtAesDecryptor dec(key);
+  uint8_t cipher[36];
+  uint32_t written = 0;
+  const uint8_t plain[32] = {1, 2, 3};
+  ASSERT_EQ(enc.encryptMemory(plain, 32, cipher, sizeof(cipher), written), 0);
+  uint8_t lying[36];
+  memcpy(lying, cipher, sizeof(lying));
+  lying[0] = 200;
+  struct Case {
+    const char* what;
+    const uint8_t* input;
+    uint32_t available;  // bytes the stream holds
+    uint32_t length;     // bytes the caller says there are
+    uint32_t capacity;
+    KtErrorCode expected;
+  } cases[] = {
+      {"shorter than the prefix", cipher, 36, 3, 64, 22},
+      {"partial block", cipher, 36, 35, 64, 22},
+      {"length beyond the blocks", lying, 36, 36, 512, 22},
+      {"stream ends early", cipher, 20, 36, 64, 84},
+      {"output too small", cipher, 36, 36, 31, 84},
+  };
+  uint8_t out[512];
+  for (const Case& c : cases) {
+    KtMemoryReadStream source(c.input, c.available);
+    dec.setStream(&source);
+    uint32_t length = 0;
+    EXPECT_EQ(dec.decryptStreamToMemory(c.length, out, c.capacity, length), c.expected) << c.what;
+  }
+  // A source shorter than the length it announces, and a sink too small.
+  KtMemoryReadStream shortSource(plain, 10);
+  uint8_t sinkBuffer[64];
+  KtMemoryWriteStream sink(sinkBuffer, sizeof(sinkBuffer));
+  enc.setStream(&sink);
+  EXPECT_EQ(enc.encryptStream(shortSource, 32, written), 84);
+  KtMemoryWriteStream tiny(sinkBuffer, 10);
+  enc.setStream(&tiny);
+  EXPECT_EQ(enc.encryptMemoryToStream(plain, 32, written), 84);
+  enc.setStream(nullptr);
+  EXPECT_EQ(enc.encryptMemoryToStream(plain, 32, written), 5);
 }
 
 } // namespace

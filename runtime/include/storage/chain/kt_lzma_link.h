@@ -1,9 +1,9 @@
 // Link kinds 6 and 7: raw LZMA (lc 3, lp 0, pb 2, no header) through the LZMA SDK.
 #pragma once
 
-#include "storage/chain/kt_codec_allocator.h"
 #include "storage/chain/kt_stream_link.h"
 
+class KtIAllocPool;
 struct KtLzmaEncoderState;
 struct KtLzmaDecoderState;
 
@@ -14,7 +14,7 @@ public:
   ~KtLzmaEncodeLink() override;
 
   // 22 for a dictionary size that is 0 or not a power of two, 12 without memory.
-  [[nodiscard]] KtErrorCode createState(const KtCodecAllocator& allocator, uint32_t dictionarySize);
+  [[nodiscard]] KtErrorCode createState(KtIAllocPool* allocator, uint32_t dictionarySize);
   bool hasState() const { return m_state != nullptr; }
 
   KtErrorCode resetState() override { return KtErr::kOk; }
@@ -30,7 +30,7 @@ public:
   ~KtLzmaDecodeLink() override;
 
   // Allocates the probabilities and a dictionary of dictionarySize bytes; nothing kept on failure.
-  [[nodiscard]] KtErrorCode createState(const KtCodecAllocator& allocator, uint32_t dictionarySize);
+  [[nodiscard]] KtErrorCode createState(KtIAllocPool* allocator, uint32_t dictionarySize);
   bool hasState() const { return m_state != nullptr; }
 
   KtErrorCode resetState() override;

@@ -18,6 +18,10 @@ inline constexpr uint8_t kDeflate = 8;
 inline constexpr uint8_t kInflate = 9;
 } // namespace KtLinkKind
 
+// Codec state is made of pointers and 32-bit tables: blocks the codecs take from a pool keep
+// this alignment.
+inline constexpr uint32_t kKtCodecAlignment = 16;
+
 class KtStreamLink {
 public:
   KtStreamLink() = default;

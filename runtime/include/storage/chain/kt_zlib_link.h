@@ -2,9 +2,9 @@
 // whose allocations go to the engine allocator.
 #pragma once
 
-#include "storage/chain/kt_codec_allocator.h"
 #include "storage/chain/kt_stream_link.h"
 
+class KtIAllocPool;
 struct KtZlibState;
 
 class KtZlibLink : public KtStreamLink {
@@ -20,7 +20,8 @@ public:
 protected:
   explicit KtZlibLink(bool deflating) : m_deflating(deflating) {}
   // 12 without memory; zlib's own failures keep the state (uninitialised, later calls fail with 22).
-  KtErrorCode createState(const KtCodecAllocator& allocator, int level, int windowBits, int memLevel);
+  KtErrorCode createState(KtIAllocPool* allocator, KtIAllocPool* inflateAllocator, int level, int windowBits,
+                          int memLevel);
 
 private:
   KtErrorCode run(uint8_t* dst, uint32_t size, uint32_t& got, bool finishing);
@@ -35,13 +36,13 @@ public:
   // level -1..9, windowBits 8..15, memLevel 1..9; 22 outside them. zlib refuses a raw window
   // of 8 bits, so 8 deflates with 9: its matches reach at most 250 bytes back, which any
   // 8-bit inflater reads.
-  [[nodiscard]] KtErrorCode createDeflateState(const KtCodecAllocator& allocator, int level, int windowBits,
-                                               int memLevel);
+  [[nodiscard]] KtErrorCode createDeflateState(KtIAllocPool* allocator, int level, int windowBits, int memLevel);
 };
 
 class KtInflateLink final : public KtZlibLink {
 public:
   KtInflateLink() : KtZlibLink(false) {}
-  // windowBits 8..15; 22 outside.
-  [[nodiscard]] KtErrorCode createInflateState(const KtCodecAllocator& allocator, int windowBits);
+  // windowBits 8..15; 22 outside. The state keeps inflateAllocator but takes nothing from it.
+  [[nodiscard]] KtErrorCode createInflateState(KtIAllocPool* allocator, KtIAllocPool* inflateAllocator,
+                                               int windowBits);
 };

@@ -2,6 +2,7 @@
 #include "storage/chain/kt_lzma_link.h"
 
 #include "base/core/kt_string.h"
+#include "base/core/memory/kt_ialloc_pool.h"
 
 extern "C" {
 #include "LzmaDec.h"
@@ -23,17 +24,20 @@ bool isPowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 // The SDK hands its ISzAlloc back to the hooks; the allocator sits right behind it.
 struct KtSdkAlloc {
   ISzAlloc hooks;
-  KtCodecAllocator allocator;
+  KtIAllocPool* allocator;
 };
 
 void* sdkAlloc(void* p, size_t size) {
   const KtSdkAlloc* self = static_cast<const KtSdkAlloc*>(p);
-  return size == 0 ? nullptr : self->allocator.allocateBlock(size, kKtCodecAlignment);
+  if (size == 0 || size > 0xFFFFFFFFu) return nullptr;
+  return self->allocator->allocateAligned(uint32_t(size), kKtCodecAlignment);
 }
 
-void sdkFree(void* p, void* address) { static_cast<const KtSdkAlloc*>(p)->allocator.releaseBlock(address); }
+void sdkFree(void* p, void* address) {
+  if (address != nullptr) (void)static_cast<const KtSdkAlloc*>(p)->allocator->deallocate(address);
+}
 
-KtSdkAlloc makeSdkAlloc(const KtCodecAllocator& allocator) {
+KtSdkAlloc makeSdkAlloc(KtIAllocPool* allocator) {
   KtSdkAlloc a;
   a.hooks.Alloc = sdkAlloc;
   a.hooks.Free = sdkFree;
@@ -56,14 +60,13 @@ struct KtLzmaDecoderState {
 
 KtLzmaEncodeLink::~KtLzmaEncodeLink() {
   if (m_state != nullptr) {
-    KtCodecAllocator allocator = m_state->alloc.allocator;
-    allocator.releaseBlock(m_state);
+    (void)m_state->alloc.allocator->deallocate(m_state);
   }
 }
 
-KtErrorCode KtLzmaEncodeLink::createState(const KtCodecAllocator& allocator, uint32_t dictionarySize) {
-  if (!isPowerOfTwo(dictionarySize)) return KtError::setLast(KtErr::kEINVAL);
-  void* block = allocator.allocateBlock(sizeof(KtLzmaEncoderState), kKtCodecAlignment);
+KtErrorCode KtLzmaEncodeLink::createState(KtIAllocPool* allocator, uint32_t dictionarySize) {
+  if (!isPowerOfTwo(dictionarySize) || allocator == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  void* block = allocator->allocateAligned(sizeof(KtLzmaEncoderState), kKtCodecAlignment);
   if (block == nullptr) return KtError::setLast(KtErr::kENOMEM);
   m_state = new (block) KtLzmaEncoderState{makeSdkAlloc(allocator), {}};
   LzmaEncProps_Init(&m_state->props);
@@ -101,15 +104,14 @@ KtErrorCode KtLzmaEncodeLink::process(uint8_t* dst, uint32_t size, uint32_t& got
 
 KtLzmaDecodeLink::~KtLzmaDecodeLink() {
   if (m_state != nullptr) {
-    KtCodecAllocator allocator = m_state->alloc.allocator;
     LzmaDec_Free(&m_state->decoder, &m_state->alloc.hooks);
-    allocator.releaseBlock(m_state);
+    (void)m_state->alloc.allocator->deallocate(m_state);
   }
 }
 
-KtErrorCode KtLzmaDecodeLink::createState(const KtCodecAllocator& allocator, uint32_t dictionarySize) {
-  if (!isPowerOfTwo(dictionarySize)) return KtError::setLast(KtErr::kEINVAL);
-  void* block = allocator.allocateBlock(sizeof(KtLzmaDecoderState), kKtCodecAlignment);
+KtErrorCode KtLzmaDecodeLink::createState(KtIAllocPool* allocator, uint32_t dictionarySize) {
+  if (!isPowerOfTwo(dictionarySize) || allocator == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  void* block = allocator->allocateAligned(sizeof(KtLzmaDecoderState), kKtCodecAlignment);
   if (block == nullptr) return KtError::setLast(KtErr::kENOMEM);
   KtLzmaDecoderState* state = new (block) KtLzmaDecoderState{makeSdkAlloc(allocator), {}, false};
   LzmaDec_Construct(&state->decoder);
@@ -118,7 +120,7 @@ KtErrorCode KtLzmaDecodeLink::createState(const KtCodecAllocator& allocator, uin
       Byte(dictionarySize >> 8), Byte(dictionarySize >> 16), Byte(dictionarySize >> 24)};
   SRes res = LzmaDec_Allocate(&state->decoder, props, LZMA_PROPS_SIZE, &state->alloc.hooks);
   if (res != SZ_OK) {
-    allocator.releaseBlock(state);
+    (void)allocator->deallocate(state);
     return KtError::setLast(res == SZ_ERROR_MEM ? KtErr::kENOMEM : KtErr::kEINVAL);
   }
   LzmaDec_Init(&state->decoder);

@@ -2,6 +2,8 @@
 #include "storage/chain/kt_stream_chain.h"
 
 #include "base/core/kt_string.h"
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/jobs/kt_worker_set.h"
 #include "storage/chain/kt_aes_link.h"
 #include "storage/chain/kt_lzma_link.h"
 #include "storage/chain/kt_lzss_decode_link.h"
@@ -10,91 +12,74 @@
 #include "storage/chain/kt_zlib_link.h"
 
 #include <new>
+#include <thread>
 
 namespace KtChain {
 
-void TransformTicket::setDone() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_done = true;
-  m_condition.notify_all();
-}
+KtErrorCode TransformTicket::wait() { return m_done.wait(KtWaitable::kForever); }
 
-void TransformTicket::resetDone() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_done = false;
-}
+KtErrorCode TransformTicket::poll() { return m_done.wait(0); }
 
-KtErrorCode TransformTicket::wait() {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  m_condition.wait(lock, [this] { return m_done; });
-  return KtErr::kOk;
-}
-
-KtErrorCode TransformTicket::poll() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_done ? KtErr::kOk : KtErr::kETIMEDOUT;
-}
-
-KtErrorCode TransformTicket::destroy() {
+void TransformTicket::destroy() {
   (void)wait();
+  // A worker clears the job's busy word just after the job has set done: until then the lane's
+  // job record (and the chain) must stay as they are. The window is a few instructions.
+  while (m_job != nullptr && m_job->busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   busy.exchange(0, std::memory_order_acq_rel);
-  return KtErr::kOk;
-}
-
-void TransformTicket::release() {
-  if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) (void)destroy();
 }
 
 void TransformJob::run() {
   ticket->result = links[linkCount - 1]->read(dst, dstSize, *got);
-  ticket->setDone();  // after the result, so a waiter that wakes sees it
+  (void)ticket->m_done.set();  // after the result, so a waiter that wakes sees it
 }
 
 } // namespace KtChain
 
 template <class T, class... Args>
 T* KtStreamChain::make(Args&&... args) {
-  void* block = m_linkAllocator.allocateBlock(sizeof(T), alignof(T) < 16 ? 16 : alignof(T));
+  void* block = m_linkAllocator->allocateAligned(sizeof(T), alignof(T));
   return block == nullptr ? nullptr : new (block) T(static_cast<Args&&>(args)...);
 }
 
 KtStreamChain::KtStreamChain(const uint8_t* spec, uint32_t specLength, const uint32_t bufferSizes[kKindCount],
-                             uint32_t laneCount, const KtCodecAllocator& linkAllocator,
-                             const KtCodecAllocator& inflateAllocator, const KtStreamChainParams& params)
-    : m_laneCount(laneCount), m_linkAllocator(linkAllocator), m_inflateAllocator(inflateAllocator),
-      m_linkCount(specLength), m_params(params) {
+                             uint32_t laneCount, KtIAllocPool* linkAllocator, KtIAllocPool* inflateAllocator,
+                             const KtStreamChainParams& params)
+    : m_spec(linkAllocator), m_laneCount(laneCount), m_linkAllocator(linkAllocator),
+      m_inflateAllocator(inflateAllocator), m_linkCount(specLength), m_params(params) {
   for (uint32_t i = 0; i < kKindCount; ++i) m_bufferSizes[i] = bufferSizes[i];
-  m_spec = static_cast<uint8_t*>(m_linkAllocator.allocateBlock(specLength + 1, 1));
-  if (m_spec == nullptr) {
+  if (linkAllocator == nullptr || (specLength > 0 && spec == nullptr)) {
+    buildError = KtError::setLast(KtErr::kEINVAL);
+    return;
+  }
+  // Kind bytes, not text: a 0 byte inside is kept (and refused by the build).
+  if (m_spec.reserve(specLength + 1) != KtErr::kOk) {
     buildError = KtError::setLast(KtErr::kENOMEM);
     return;
   }
-  if (specLength > 0) KtMemory::copy(m_spec, spec, specLength);
-  m_spec[specLength] = 0;
+  if (specLength > 0) KtMemory::copy(m_spec.data(), spec, specLength);
+  m_spec.data()[specLength] = 0;
   (void)build();
 }
 
 KtStreamLink* KtStreamChain::createLink(uint8_t kind) {
+  // Codec failures are reported but leave the link in the lane: its runs then fail.
   switch (kind) {
   case KtLinkKind::kCopy: return make<KtCopyLink>();
   case KtLinkKind::kLzssEncode: return make<KtLzssEncodeLink>();
   case KtLinkKind::kLzssDecode: return make<KtLzssDecodeLink>();
   case KtLinkKind::kAesEncrypt: return make<KtAesEncryptLink>(m_params.aesKey);
   case KtLinkKind::kAesDecrypt: return make<KtAesDecryptLink>(m_params.aesKey);
-  default: break;
+  case KtLinkKind::kLzmaEncode: {
+    KtLzmaEncodeLink* link = make<KtLzmaEncodeLink>();
+    if (link != nullptr) (void)link->createState(m_params.codecAllocator, m_params.lzmaDictionarySize);
+    return link;
   }
-  // Codec failures are reported but leave the link in the lane: its runs then fail.
-  if (kind == KtLinkKind::kLzmaEncode || kind == KtLinkKind::kLzmaDecode) {
-    if (kind == KtLinkKind::kLzmaEncode) {
-      KtLzmaEncodeLink* link = make<KtLzmaEncodeLink>();
-      if (link != nullptr) (void)link->createState(m_params.codecAllocator, m_params.lzmaDictionarySize);
-      return link;
-    }
+  case KtLinkKind::kLzmaDecode: {
     KtLzmaDecodeLink* link = make<KtLzmaDecodeLink>();
     if (link != nullptr) (void)link->createState(m_params.codecAllocator, m_params.lzmaDictionarySize);
     return link;
   }
-  if (kind == KtLinkKind::kDeflate) {
+  case KtLinkKind::kDeflate: {
     KtDeflateLink* link = make<KtDeflateLink>();
     if (link != nullptr) {
       (void)link->createDeflateState(m_params.codecAllocator, m_params.deflateLevel, m_params.windowBits,
@@ -102,22 +87,28 @@ KtStreamLink* KtStreamChain::createLink(uint8_t kind) {
     }
     return link;
   }
-  KtInflateLink* link = make<KtInflateLink>();
-  if (link != nullptr) (void)link->createInflateState(m_params.codecAllocator, m_params.windowBits);
-  return link;
+  default: {
+    KtInflateLink* link = make<KtInflateLink>();
+    if (link != nullptr) {
+      (void)link->createInflateState(m_params.codecAllocator, m_inflateAllocator, m_params.windowBits);
+    }
+    return link;
+  }
+  }
 }
 
 KtErrorCode KtStreamChain::buildLane(KtChain::TransformJob& job) {
   const uint32_t n = m_linkCount;
   // Each array is cleared as soon as it exists: the destructor walks whatever was built.
-  job.links = static_cast<KtStreamLink**>(m_linkAllocator.allocateBlock(n * sizeof(KtStreamLink*), 16));
+  job.links = static_cast<KtStreamLink**>(m_linkAllocator->allocateAligned(n * sizeof(KtStreamLink*),
+                                                                           alignof(KtStreamLink*)));
   if (job.links == nullptr) return KtErr::kENOMEM;
   for (uint32_t j = 0; j < n; ++j) job.links[j] = nullptr;
-  job.buffers = static_cast<uint8_t**>(m_linkAllocator.allocateBlock(n * sizeof(uint8_t*), 16));
+  job.buffers = static_cast<uint8_t**>(m_linkAllocator->allocateAligned(n * sizeof(uint8_t*), alignof(uint8_t*)));
   if (job.buffers == nullptr) return KtErr::kENOMEM;
   for (uint32_t j = 0; j < n; ++j) job.buffers[j] = nullptr;
   for (uint32_t j = 0; j < n; ++j) {
-    const uint8_t kind = m_spec[j];
+    const uint8_t kind = uint8_t(m_spec.c_str()[j]);
     if (kind < KtLinkKind::kCopy || kind > KtLinkKind::kInflate) return KtErr::kEINVAL;
     if ((kind == KtLinkKind::kAesEncrypt || kind == KtLinkKind::kAesDecrypt) && m_params.aesKey == nullptr) {
       return KtErr::kEINVAL;
@@ -128,7 +119,7 @@ KtErrorCode KtStreamChain::buildLane(KtChain::TransformJob& job) {
     if (j > 0) (void)link->setSource(job.links[j - 1]);
     const uint32_t size = m_bufferSizes[kind - 1];
     if (j + 1 < n && size != 0) {
-      job.buffers[j] = static_cast<uint8_t*>(m_linkAllocator.allocateBlock(size, 1));
+      job.buffers[j] = static_cast<uint8_t*>(m_linkAllocator->allocateAligned(size, 1));
       if (job.buffers[j] == nullptr) return KtErr::kENOMEM;
       link->setBuffer(job.buffers[j], size);
     }
@@ -138,27 +129,31 @@ KtErrorCode KtStreamChain::buildLane(KtChain::TransformJob& job) {
 
 KtErrorCode KtStreamChain::build() {
   if (buildError != KtErr::kOk) return buildError;
-  if (m_laneCount > 0) {
-    m_tickets = static_cast<KtChain::TransformTicket*>(
-        m_linkAllocator.allocateBlock(m_laneCount * sizeof(KtChain::TransformTicket), 16));
-    m_jobs = static_cast<KtChain::TransformJob*>(
-        m_linkAllocator.allocateBlock(m_laneCount * sizeof(KtChain::TransformJob), 16));
-    if (m_tickets == nullptr || m_jobs == nullptr) {
-      m_linkAllocator.releaseBlock(m_tickets);
-      m_linkAllocator.releaseBlock(m_jobs);
+  // Array sizes are 32-bit: counts that would wrap them cannot be allocated.
+  if (m_laneCount > 0x100000u || m_linkCount > 0x100000u) return buildError = KtError::setLast(KtErr::kENOMEM);
+  if (m_laneCount > 0 && m_tickets == nullptr) {
+    m_tickets = static_cast<KtChain::TransformTicket*>(m_linkAllocator->allocateAligned(
+        m_laneCount * uint32_t(sizeof(KtChain::TransformTicket)), alignof(KtChain::TransformTicket)));
+    if (m_tickets == nullptr) return buildError = KtError::setLast(KtErr::kENOMEM);
+    m_jobs = static_cast<KtChain::TransformJob*>(m_linkAllocator->allocateAligned(
+        m_laneCount * uint32_t(sizeof(KtChain::TransformJob)), alignof(KtChain::TransformJob)));
+    if (m_jobs == nullptr) {
+      (void)m_linkAllocator->deallocate(m_tickets);
       m_tickets = nullptr;
-      m_jobs = nullptr;
       return buildError = KtError::setLast(KtErr::kENOMEM);
     }
-  }
-  for (uint32_t i = 0; i < m_laneCount; ++i) {
-    new (&m_tickets[i]) KtChain::TransformTicket();
-    KtChain::TransformJob* job = new (&m_jobs[i]) KtChain::TransformJob();
-    job->ticket = &m_tickets[i];
-    job->linkCount = m_linkCount;
+    for (uint32_t i = 0; i < m_laneCount; ++i) {
+      new (&m_tickets[i]) KtChain::TransformTicket();
+      KtChain::TransformJob* job = new (&m_jobs[i]) KtChain::TransformJob();
+      job->ticket = &m_tickets[i];
+      m_tickets[i].m_job = job;
+      job->linkCount = m_linkCount;
+    }
   }
   if (m_linkCount == 0) return buildError = KtError::setLast(KtErr::kEINVAL);
   for (uint32_t i = 0; i < m_laneCount; ++i) {
+    // The done signals come from a fixed process-wide pool; a lane without one could never finish.
+    if (!m_tickets[i].isValid()) return buildError = KtError::setLast(KtErr::kENOMEM);
     KtErrorCode code = buildLane(m_jobs[i]);
     if (code != KtErr::kOk) return buildError = KtError::setLast(code);
   }
@@ -171,18 +166,17 @@ KtStreamChain::~KtStreamChain() {
     for (uint32_t j = 0; j < m_linkCount && job.links != nullptr; ++j) {
       if (job.links[j] != nullptr) {
         job.links[j]->~KtStreamLink();
-        m_linkAllocator.releaseBlock(job.links[j]);
+        (void)m_linkAllocator->deallocate(job.links[j]);
       }
-      if (job.buffers != nullptr) m_linkAllocator.releaseBlock(job.buffers[j]);
+      if (job.buffers != nullptr && job.buffers[j] != nullptr) (void)m_linkAllocator->deallocate(job.buffers[j]);
     }
-    m_linkAllocator.releaseBlock(job.links);
-    m_linkAllocator.releaseBlock(job.buffers);
+    if (job.links != nullptr) (void)m_linkAllocator->deallocate(job.links);
+    if (job.buffers != nullptr) (void)m_linkAllocator->deallocate(job.buffers);
     job.~TransformJob();
     m_tickets[i].~TransformTicket();
   }
-  m_linkAllocator.releaseBlock(m_jobs);
-  m_linkAllocator.releaseBlock(m_tickets);
-  m_linkAllocator.releaseBlock(m_spec);
+  if (m_jobs != nullptr) (void)m_linkAllocator->deallocate(m_jobs);
+  if (m_tickets != nullptr) (void)m_linkAllocator->deallocate(m_tickets);
 }
 
 KtChain::TransformTicket* KtStreamChain::submit(const uint8_t* src, uint32_t srcSize, uint8_t* dst, uint32_t dstSize,
@@ -197,8 +191,8 @@ KtChain::TransformTicket* KtStreamChain::submit(const uint8_t* src, uint32_t src
   KtChain::TransformTicket* ticket = &m_tickets[lane];
   KtChain::TransformJob& job = m_jobs[lane];
   ticket->result = KtErr::kEINPROGRESS;
-  ticket->resetDone();
-  ticket->addReference();  // the lane's own, until the job is handed on
+  (void)ticket->m_done.reset();
+  ticket->addRef();  // the lane's own, until the job is handed on
   KtErrorCode code = KtErr::kOk;
   if (dstSize == 0 || src == nullptr || srcSize == 0 || dst == nullptr || got == nullptr) {
     code = KtError::setLast(KtErr::kEINVAL);
@@ -207,24 +201,22 @@ KtChain::TransformTicket* KtStreamChain::submit(const uint8_t* src, uint32_t src
     code = job.links[0]->setRange(src, srcSize);
     if (code == KtErr::kOk) code = job.links[m_linkCount - 1]->reset();
   }
+  if (code == KtErr::kOk) {
+    job.dst = dst;
+    job.dstSize = dstSize;
+    job.got = got;
+    if (workerSet != nullptr) {
+      // A full job queue hands the job back: the lane ends with that code.
+      code = workerSet->submitJob(&job);
+    } else {
+      job.run();
+    }
+  }
   if (code != KtErr::kOk) {
     ticket->result = code;
-    ticket->setDone();
-    return ticket;
+    (void)ticket->m_done.set();
   }
-  job.dst = dst;
-  job.dstSize = dstSize;
-  job.got = got;
-  if (workerSet != nullptr) {
-    code = workerSet->submitJob(&job);
-    if (code != KtErr::kOk) {
-      ticket->result = code;
-      ticket->setDone();
-    }
-  } else {
-    job.run();
-  }
-  ticket->addReference();
+  ticket->addRef();
   ticket->release();
   return ticket;
 }

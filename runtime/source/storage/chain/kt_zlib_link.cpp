@@ -1,24 +1,30 @@
 // zlib driven as a chain link: process feeds the current input without flushing, finish drains.
 #include "storage/chain/kt_zlib_link.h"
 
+#include "base/core/memory/kt_ialloc_pool.h"
+
 #include <zlib.h>
 
 #include <new>
 
 struct KtZlibState {
   z_stream stream;
-  KtCodecAllocator allocator;
+  KtIAllocPool* allocator;
+  KtIAllocPool* inflateAllocator;  // kept for the owner's accounting; nothing comes from it
   bool initialised;
 };
 
 namespace {
 
 voidpf zlibAlloc(voidpf opaque, uInt items, uInt size) {
-  const KtCodecAllocator* allocator = static_cast<const KtCodecAllocator*>(opaque);
-  return allocator->allocateBlock(size_t(items) * size, kKtCodecAlignment);
+  const uint64_t bytes = uint64_t(items) * size;
+  if (bytes > 0xFFFFFFFFu) return nullptr;
+  return static_cast<KtIAllocPool*>(opaque)->allocateAligned(uint32_t(bytes), kKtCodecAlignment);
 }
 
-void zlibFree(voidpf opaque, voidpf address) { static_cast<const KtCodecAllocator*>(opaque)->releaseBlock(address); }
+void zlibFree(voidpf opaque, voidpf address) {
+  if (address != nullptr) (void)static_cast<KtIAllocPool*>(opaque)->deallocate(address);
+}
 
 } // namespace
 
@@ -31,19 +37,23 @@ KtZlibLink::~KtZlibLink() {
       inflateEnd(&m_state->stream);
     }
   }
-  KtCodecAllocator allocator = m_state->allocator;
-  allocator.releaseBlock(m_state);
+  KtIAllocPool* allocator = m_state->allocator;
+  m_state->~KtZlibState();
+  (void)allocator->deallocate(m_state);
 }
 
-KtErrorCode KtZlibLink::createState(const KtCodecAllocator& allocator, int level, int windowBits, int memLevel) {
-  void* block = allocator.allocateBlock(sizeof(KtZlibState), kKtCodecAlignment);
+KtErrorCode KtZlibLink::createState(KtIAllocPool* allocator, KtIAllocPool* inflateAllocator, int level,
+                                    int windowBits, int memLevel) {
+  if (allocator == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  void* block = allocator->allocateAligned(sizeof(KtZlibState), kKtCodecAlignment);
   if (block == nullptr) return KtError::setLast(KtErr::kENOMEM);
   m_state = new (block) KtZlibState{};
   m_state->allocator = allocator;
+  m_state->inflateAllocator = inflateAllocator;
   z_stream& zs = m_state->stream;
   zs.zalloc = zlibAlloc;
   zs.zfree = zlibFree;
-  zs.opaque = &m_state->allocator;
+  zs.opaque = allocator;
   int res = m_deflating ? deflateInit2(&zs, level, Z_DEFLATED, -windowBits, memLevel, Z_DEFAULT_STRATEGY)
                         : inflateInit2(&zs, -windowBits);
   if (res == Z_OK) {
@@ -53,17 +63,18 @@ KtErrorCode KtZlibLink::createState(const KtCodecAllocator& allocator, int level
   return KtError::setLast(res == Z_MEM_ERROR ? KtErr::kENOMEM : KtErr::kEINVAL);
 }
 
-KtErrorCode KtDeflateLink::createDeflateState(const KtCodecAllocator& allocator, int level, int windowBits,
+KtErrorCode KtDeflateLink::createDeflateState(KtIAllocPool* allocator, int level, int windowBits,
                                               int memLevel) {
   if (level < -1 || level > 9 || windowBits < 8 || windowBits > 15 || memLevel < 1 || memLevel > 9) {
     return KtError::setLast(KtErr::kEINVAL);
   }
-  return createState(allocator, level, windowBits == 8 ? 9 : windowBits, memLevel);
+  return createState(allocator, nullptr, level, windowBits == 8 ? 9 : windowBits, memLevel);
 }
 
-KtErrorCode KtInflateLink::createInflateState(const KtCodecAllocator& allocator, int windowBits) {
+KtErrorCode KtInflateLink::createInflateState(KtIAllocPool* allocator, KtIAllocPool* inflateAllocator,
+                                              int windowBits) {
   if (windowBits < 8 || windowBits > 15) return KtError::setLast(KtErr::kEINVAL);
-  return createState(allocator, 0, windowBits, 0);
+  return createState(allocator, inflateAllocator, 0, windowBits, 0);
 }
 
 KtErrorCode KtZlibLink::resetState() {

@@ -1,7 +1,9 @@
-// Memory forms of the AES enciphering wrapper.
+// Memory and stream forms of the AES enciphering wrapper.
 #include "storage/crypto/kt_aes_encryptor.h"
 
 #include "base/core/kt_string.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "storage/crypto/kt_null_stream.h"
 
 #include <cstring>
 
@@ -13,6 +15,45 @@ KtErrorCode checkEncipher(const KtAesContext& context) {
   return KtErr::kEFAULT;
 }
 } // namespace
+
+KtAesEncryptor::KtAesEncryptor() : m_stream(&KtNullStream::instance()) {}
+
+KtAesEncryptor::KtAesEncryptor(const KtAesKey& key) : m_stream(&KtNullStream::instance()), m_key(key) {}
+
+void KtAesEncryptor::setStream(KtStream* stream) {
+  m_stream = stream != nullptr ? stream : &KtNullStream::instance();
+}
+
+KtErrorCode KtAesEncryptor::encryptStream(KtStream& source, uint32_t length, uint32_t& written) {
+  if (KtErrorCode code = checkEncipher(m_key.encipher)) return code;
+  if (!source.isReadable() || !m_stream->isWritable()) return KtError::setLast(KtErr::kEIO);
+  uint8_t prefix[4];
+  memcpy(prefix, &length, 4);  // the machine's byte order, little-endian here
+  if (m_stream->write(prefix, 4) != KtErr::kOk) return KtError::setLast(KtErr::kEOVERFLOW);
+  constexpr uint32_t kChunk = 128;
+  uint8_t chunk[2 * kChunk];  // input half, output half
+  const KtAesContext& c = m_key.encipher;
+  uint32_t total = 4;
+  for (uint32_t left = length; left > 0;) {
+    const uint32_t n = left < kChunk ? left : kChunk;
+    const uint32_t padded = (n + 15) & ~15u;
+    if (source.readExact(chunk, n) != KtErr::kOk) return KtError::setLast(KtErr::kEOVERFLOW);
+    // The filler bytes carry no meaning; zeros keep the output reproducible.
+    for (uint32_t i = n; i < padded; ++i) chunk[i] = 0;
+    KtAesCore::encryptBlocks(c.roundKeys, c.rounds, chunk, chunk + kChunk, padded / 16);
+    if (m_stream->write(chunk + kChunk, padded) != KtErr::kOk) return KtError::setLast(KtErr::kEOVERFLOW);
+    total += padded;
+    left -= n;
+  }
+  written = total;
+  return KtErr::kOk;
+}
+
+KtErrorCode KtAesEncryptor::encryptMemoryToStream(const void* data, uint32_t length, uint32_t& written) {
+  if (data == nullptr && length > 0) return KtError::setLast(KtErr::kEINVAL);
+  KtMemoryReadStream source(data, length);
+  return encryptStream(source, length, written);
+}
 
 KtErrorCode KtAesEncryptor::encryptMemoryRaw(const void* data, uint32_t length, void* out, uint32_t capacity,
                                              uint32_t& written) {
