@@ -98,7 +98,9 @@ TEST_F(Console, ArgumentErrorsAreReportedAndTheHandlerNotCalled) {
             0);
   ASSERT_EQ(console.submitLine("mode 3"), 0);
   ASSERT_EQ(console.submitLine("add 1"), 0);
-  ASSERT_EQ(console.registerCommand("broken", "", "%q", KtConsoleHandler::fromMember(&recorder, &Recorder::onCommand), {}), 0);
+  ASSERT_EQ(console.registerCommand("broken", "", "%q", KtConsoleHandler::fromMember(&recorder, &Recorder::onCommand),
+                                    {}),
+            0);
   ASSERT_EQ(console.submitLine("broken"), 0);
   EXPECT_EQ(recorder.calls, 0);
   EXPECT_TRUE(log.contains("param 0: Element does not fit in ranges list"));
@@ -206,7 +208,8 @@ TEST_F(Console, KeyboardTextTypesAndNavigates) {
   console.handleKeyboardText("a", 0.0f);
   EXPECT_STREQ(console.getLine(), "");  // closed
   console.setOpen(true);
-  for (const char* t : {"a", "d", "d", " ", "1", "\x01", " ", "2", "x", "\b", "\n"}) console.handleKeyboardText(t, 0.0f);
+  for (const char* t : {"a", "d", "d", " ", "1", "\x01", " ", "2", "x", "\b", "\n"})
+    console.handleKeyboardText(t, 0.0f);
   EXPECT_EQ(recorder.numbers, (std::vector<int32_t>{1, 2}));
   console.handleKeyboardText("Q", 0.0f);
   EXPECT_STREQ(console.getLine(), "add 1 2");
@@ -258,7 +261,9 @@ TEST(ConsoleStream, RunsEachLineOfTheInput) {
   KtDebugConsole console;
   Recorder recorder;
   ASSERT_EQ(console.initialise(&KtMemorySystem::getDefault(), nullptr, KtConsoleSettings{}, nullptr, nullptr), 0);
-  ASSERT_EQ(console.registerCommand("add", "", "%d %d", KtConsoleHandler::fromMember(&recorder, &Recorder::onCommand), {}), 0);
+  ASSERT_EQ(
+      console.registerCommand("add", "", "%d %d", KtConsoleHandler::fromMember(&recorder, &Recorder::onCommand), {}),
+      0);
   std::string input = "add 1 2\r\n\nnope\n" + std::string(2000, 'z') + "\nadd 3 4";
   FILE* in = fmemopen(input.data(), input.size(), "r");
   ASSERT_NE(in, nullptr);

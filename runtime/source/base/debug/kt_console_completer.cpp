@@ -19,7 +19,8 @@ bool endsWith(const char* text, char c) {
 // Collects a listing into the two name lists of a path completion.
 class PathCollector final : public KtConsolePathEntries {
 public:
-  PathCollector(KtIAllocPool* pool, uint32_t maxLength) : directories(pool, maxLength, true), files(pool, maxLength, true) {}
+  PathCollector(KtIAllocPool* pool, uint32_t maxLength)
+      : directories(pool, maxLength, true), files(pool, maxLength, true) {}
   void add(const char* name, bool directory) override {
     (void)(directory ? directories : files).addText(name, true);
   }

@@ -69,7 +69,8 @@ KtErrorCode KtConsoleSignature::parse(const char* signature) {
 }
 
 KtErrorCode KtConsoleSignature::parseItem(Cursor& c, bool& sawDefault) {
-  if (c.at() != '%') return setMessage(KtErr::kEINVAL, "Found '%c' when expecting '%%%%' at position %d\n", c.at(), c.pos);
+  if (c.at() != '%')
+    return setMessage(KtErr::kEINVAL, "Found '%c' when expecting '%%%%' at position %d\n", c.at(), c.pos);
   ++c.pos;
   bool completion = false, filePath = false, caseSensitive = false;
   for (;; ++c.pos) {

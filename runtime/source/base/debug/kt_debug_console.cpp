@@ -98,9 +98,10 @@ KtConsoleCommand* KtDebugConsole::addCommand(const char* name, const char* help,
     KtError::setLast(KtErr::kENXIO);
     return nullptr;
   }
-  auto* command = static_cast<KtConsoleCommand*>(m_pool->allocateAligned(sizeof(KtConsoleCommand), alignof(KtConsoleCommand)));
-  if (command == nullptr) return nullptr;
-  new (command) KtConsoleCommand{copyText(m_pool, name), copyText(m_pool, help), copyText(m_pool, signature), {}, {}, {}};
+  void* memory = m_pool->allocateAligned(sizeof(KtConsoleCommand), alignof(KtConsoleCommand));
+  if (memory == nullptr) return nullptr;
+  auto* command = new (memory)
+      KtConsoleCommand{copyText(m_pool, name), copyText(m_pool, help), copyText(m_pool, signature), {}, {}, {}};
   if (command->name == nullptr || command->help == nullptr || command->signature == nullptr ||
       m_commands.append(command) != 0) {
     freeCommand(command);
@@ -139,8 +140,8 @@ KtErrorCode KtDebugConsole::registerDeferredCommand(const char* name, const char
 
 KtErrorCode KtDebugConsole::registerFunctionCommand(const char* name, const char* help, const char* signature,
                                                     KtConsoleFunction function) {
-  return registerCommand(name, help, signature, function != nullptr ? KtConsoleHandler::fromFunction(function) : KtConsoleHandler{},
-                         KtConsoleCompletion{});
+  const KtConsoleHandler handler = function != nullptr ? KtConsoleHandler::fromFunction(function) : KtConsoleHandler{};
+  return registerCommand(name, help, signature, handler, KtConsoleCompletion{});
 }
 
 KtErrorCode KtDebugConsole::clearCommands() {
@@ -167,7 +168,8 @@ void KtDebugConsole::storeHistory(const char* line) {
 void KtDebugConsole::historyOlder() {
   char* const limit = m_history + m_settings.historySize;
   char* candidate = m_history;
-  if (m_historyCursor != nullptr && m_historyCursor != m_line) candidate = m_historyCursor + std::strlen(m_historyCursor) + 1;
+  if (m_historyCursor != nullptr && m_historyCursor != m_line)
+    candidate = m_historyCursor + std::strlen(m_historyCursor) + 1;
   if (candidate >= limit || *candidate == 0) return;
   (void)KtString::copyBounded(m_line, candidate, size_t(m_settings.lineCapacity));
   m_historyCursor = candidate;
@@ -273,7 +275,8 @@ void KtDebugConsole::handleKeyboardText(const char* text, float dt) {
   }
   if (c == 8) eraseCharacter();
   else if (c >= 32 && c != 127) appendCharacter(c);
-  else if (c == kCompleteKey && m_completer != nullptr) m_completer->step(m_line, KtConsoleCompleter::kDown, true, -1.0f);
+  else if (c == kCompleteKey && m_completer != nullptr)
+    m_completer->step(m_line, KtConsoleCompleter::kDown, true, -1.0f);
   else if (c == kCancelKey && m_completer != nullptr) m_completer->cancel(m_line);
   else if (c == 10 || c == 13) enterPressed();
 }
