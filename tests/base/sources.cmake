@@ -1,6 +1,7 @@
 # Test sources of kt_base_tests, one a line, sorted.
 list(APPEND KT_BASE_TEST_SOURCES
   base/app/test_application.cpp
+  base/app/test_application_console.cpp
   base/app/test_application_modules.cpp
   base/app/test_time_manager.cpp
   base/config/test_config_store.cpp
@@ -19,6 +20,10 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/core/test_object_type_info.cpp
   base/core/test_string.cpp
   base/core/test_string_objects.cpp
+  base/debug/test_console_completer.cpp
+  base/debug/test_console_signature.cpp
+  base/debug/test_debug_alert_text.cpp
+  base/debug/test_debug_console.cpp
   base/io/test_binary_stream.cpp
   base/io/test_bit_stream.cpp
   base/io/test_streams.cpp

@@ -2,6 +2,7 @@
 target_sources(kt_base PRIVATE
   source/base/app/kt_app_tasks.cpp
   source/base/app/kt_application.cpp
+  source/base/app/kt_application_console.cpp
   source/base/app/kt_application_entry_points.cpp
   source/base/app/kt_application_frame.cpp
   source/base/app/kt_application_module.cpp
@@ -37,6 +38,15 @@ target_sources(kt_base PRIVATE
   source/base/core/memory/kt_relocatable_heap.cpp
   source/base/core/memory/kt_relocatable_region.cpp
   source/base/core/memory/kt_system_alloc.cpp
+  source/base/debug/kt_console_completer.cpp
+  source/base/debug/kt_console_list_box.cpp
+  source/base/debug/kt_console_signature.cpp
+  source/base/debug/kt_console_stream.cpp
+  source/base/debug/kt_debug_alert.cpp
+  source/base/debug/kt_debug_console.cpp
+  source/base/debug/kt_debug_draw_groups.cpp
+  source/base/debug/kt_debug_text.cpp
+  source/base/debug/kt_signature_token.cpp
   source/base/io/kt_binary_reader.cpp
   source/base/io/kt_binary_writer.cpp
   source/base/io/kt_bit_reader.cpp

@@ -32,6 +32,7 @@ target_sources(kt_storage PRIVATE
   source/storage/io/kt_async_io_thread.cpp
   source/storage/manager/kt_directory_listing.cpp
   source/storage/manager/kt_file_request.cpp
+  source/storage/manager/kt_storage_console_lister.cpp
   source/storage/manager/kt_storage_device.cpp
   source/storage/manager/kt_storage_manager.cpp
   source/storage/manager/kt_storage_manager_paths.cpp

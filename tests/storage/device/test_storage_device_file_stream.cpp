@@ -7,6 +7,7 @@
 #include "storage/device/kt_native_file_device.h"
 #include "storage/device/kt_storage_device_file_stream.h"
 #include "storage/manager/kt_directory_listing.h"
+#include "storage/manager/kt_storage_console_lister.h"
 #include "storage/manager/kt_storage_manager.h"
 #include "storage/stream/kt_file_stream.h"
 
@@ -154,6 +155,24 @@ TEST_F(StorageDeviceFileStreamTest, QueriesAnswerAtOnce) {
   direct = newRequest(device());
   device()->listDirectory("nodir/*", listing, direct.get());
   EXPECT_EQ(finish(direct), KtErr::kENOENT);
+}
+
+namespace {
+struct Entries final : KtConsolePathEntries {
+  std::vector<std::string> names;
+  void add(const char* name, bool directory) override { names.push_back(std::string(name) + (directory ? "/" : "")); }
+};
+} // namespace
+
+TEST_F(StorageDeviceFileStreamTest, ConsolePathsListDirectoriesThenFiles) {
+  KtStorageConsolePathLister lister(manager, &heap());
+  Entries entries;
+  ASSERT_EQ(lister.list("/*", entries), 0);
+  EXPECT_EQ(entries.names, (std::vector<std::string>{"dir/", "big.bin", "one.bin", "unit.bin"}));
+  entries.names.clear();
+  ASSERT_EQ(lister.list("/dir/*", entries), 0);
+  EXPECT_EQ(entries.names, (std::vector<std::string>{"a.bin"}));
+  EXPECT_NE(lister.list("/nothing/*", entries), 0);
 }
 
 TEST_F(StorageDeviceFileStreamTest, WriteThenOpenReadMoreAndClose) {

@@ -152,6 +152,8 @@ private:
   KtErrorCode startModules();
   KtErrorCode createTimeManager();
   KtErrorCode registerConsoleCommands();
+  // Gives the debug console back when this application set it up (its pool goes with the maps).
+  void shutdownConsole();
   KtErrorCode initialiseTasks();
 
   void releaseStream(Stream*& stream);
@@ -209,6 +211,7 @@ private:
   uint8_t m_started = 0;
   bool m_moduleMapFailed = false;
   bool m_ownsDirectory = false;  // the object directory lives in this application's pools
+  bool m_ownsConsole = false;    // the debug console was set up over this application's pool
 };
 
 // The application's entry points as the platform shell calls them (main thread). They act on

@@ -16,6 +16,7 @@ struct KtEngineOptions {
   const char* machine = nullptr;  // --machine: the device table's machine name instead of the host's
   const char* events[kMaxEvents] = {};  // --event LINE: platform events ("resign", "3:url kova://x")
   int eventCount = 0;
+  int consoleFd = -1;         // --console: command lines read from this descriptor (standard input)
 };
 
 struct KtEngineRunResult {
@@ -26,8 +27,9 @@ struct KtEngineRunResult {
 // Reads the options after argv[0]; 22 (with the usage on standard error) for an unknown or
 // incomplete option, or the refusing option's code.
 [[nodiscard]] KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOptions& out);
-// Registers the platform's hooks, runs the shell until the frame count is reached and logs
-// "Ran N frames, mean frame time X ms"; the shell's launch failure code otherwise.
+// Registers the platform's hooks, runs the shell until the frame count is reached (with a console
+// and no frame count: until its input ends) and logs "Ran N frames, mean frame time X ms"; the
+// shell's launch failure code otherwise.
 [[nodiscard]] KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* result);
 // Queues a platform event line for the running shell (any thread): 22 for a bad line, 6
 // when no shell runs.

@@ -26,6 +26,12 @@ public:
   // display link runs and no event is queued. Returns the frames run by this call; while no
   // display link runs, frames still pass (undrawn) so that events queued for later frames come due.
   uint64_t run(uint64_t maxFrames);
+  // Called on the main thread after every pass of the loop (null: none); for input that is
+  // polled between frames, such as console lines.
+  void setFrameHook(void (*hook)(void*), void* user) {
+    m_frameHook = hook;
+    m_frameHookUser = user;
+  }
   // Any thread: the loop returns after the current frame.
   void stop() { m_stopRequested = true; }
   // The platform's termination: the delegate's will-terminate, then everything is torn down.
@@ -45,4 +51,6 @@ private:
   std::atomic<bool> m_stopRequested{false};
   bool m_terminationNotified = false;
   uint64_t m_frames = 0;
+  void (*m_frameHook)(void*) = nullptr;
+  void* m_frameHookUser = nullptr;
 };

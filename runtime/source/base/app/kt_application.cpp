@@ -242,6 +242,7 @@ KtApplication::~KtApplication() {
   }
   // Tasks handed to a later application are that one's to shut down.
   if (m_renderTask != nullptr && m_renderTask->application() == this) (void)m_renderTask->shutdown();
+  shutdownConsole();
   // The modules of the update thread are shut down there, so the thread goes after them.
   if (m_moduleSystem != nullptr) (void)m_moduleSystem->shutdown();
   destroyFrom(this, m_moduleSystem);

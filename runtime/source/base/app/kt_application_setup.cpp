@@ -276,11 +276,6 @@ KtErrorCode KtApplication::createTimeManager() {
   return 0;
 }
 
-KtErrorCode KtApplication::registerConsoleCommands() {
-  // The debug console registers commandPause and commandExit once it exists in this build.
-  return 0;
-}
-
 KtErrorCode KtApplication::initialiseTasks() {
   KtTaskInit render;
   render.arguments = &m_argumentStore;

@@ -38,7 +38,7 @@ KtLogSink KtLog::setSink(KtLogSink sink, void* user, void** previousUser) {
 bool KtLog::hasSink() { return g_current.load(std::memory_order_acquire) != nullptr; }
 
 void KtLog::stderrSink(void*, const char* channel, const char* text) {
-  if (channel)
+  if (channel && channel[0] != 0)
     fprintf(stderr, "[%s] %s", channel, text);
   else
     fputs(text, stderr);

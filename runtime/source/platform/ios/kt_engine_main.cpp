@@ -9,6 +9,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_path.h"
 #include "base/core/kt_string.h"
+#include "base/debug/kt_debug_console.h"
 #include "base/thread/kt_thread.h"
 #include "platform/host/kt_device.h"
 #include "platform/host/kt_gl_context.h"
@@ -24,12 +25,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
 const char kUsage[] =
     "usage: kova [--log] [--frames N] [--fps X] [--gl egl|null] [--gfx gles|null] [--machine NAME]\n"
-    "            [--event LINE]... [--documents DIR] [--resources DIR]\n";
+    "            [--event LINE]... [--console] [--documents DIR] [--resources DIR]\n";
 
 std::atomic<VyrApplication*> g_running{nullptr};
 // The process's context, which the "Update Task" thread's own context shares objects with.
@@ -73,6 +76,49 @@ KtApplicationEntries applicationEntries() {
 
 int32_t deviceTier() { return KtDevice::getInfo()->tier; }
 
+// "event LINE": a platform event from the console, as --event gives one on the command line.
+int consoleEvent(const KtConsoleArgs&, const char* line) {
+  if (KtErrorCode rc = ktEnginePostEvent(line); rc != 0) KtDebugConsole::instance().print("event refused (code %d)\n", rc);
+  return 0;
+}
+
+// Console lines read between frames without blocking the loop; the end of input ends a run
+// that has no frame count.
+struct ConsoleInput {
+  VyrApplication* application = nullptr;
+  KtConsoleLineReader* reader = nullptr;
+  int fd = -1;
+  bool stopAtEnd = false;
+  bool registered = false;
+
+  static void poll(void* user) {
+    auto* self = static_cast<ConsoleInput*>(user);
+    KtDebugConsole& console = KtDebugConsole::instance();
+    // The application sets the console up (and clears its commands) during the first frame.
+    if (!console.isInitialised()) return;
+    if (!self->registered) {
+      self->registered = true;
+      console.setOpen(true);
+      if (console.registerFunctionCommand("event", "Deliver a platform event", "%s<event line>", &consoleEvent) != 0)
+        KtLog::outputArgs("PLATFORM", "the console's \"event\" command is missing\n");
+    }
+    while (self->fd >= 0) {
+      pollfd ready{self->fd, POLLIN, 0};
+      if (::poll(&ready, 1, 0) <= 0) return;
+      char buffer[512];
+      const ssize_t n = read(self->fd, buffer, sizeof(buffer));
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) {
+        self->reader->feed(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      self->reader->finish();
+      self->fd = -1;
+      if (self->stopAtEnd) self->application->stop();
+    }
+  }
+};
+
 KtErrorCode parseCount(const char* text, uint64_t& out) {
   char* end = nullptr;
   errno = 0;
@@ -113,6 +159,7 @@ const Option kOptions[] = {
        o.events[o.eventCount++] = v;
        return KtErrorCode(0);
      }},
+    {"--console", false, [](KtEngineOptions& o, const char*) { return o.consoleFd = STDIN_FILENO, 0; }},
     {"--documents", true, [](KtEngineOptions&, const char* v) { return KtPath::setDocumentsFolder(v); }},
     {"--resources", true, [](KtEngineOptions&, const char* v) { return KtPath::setBundleResourcesFolder(v); }},
 };
@@ -169,11 +216,15 @@ KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* resul
       return rc;
     }
   }
+  KtConsoleLineReader reader(KtDebugConsole::instance());
+  ConsoleInput console{&application, &reader, options.consoleFd, options.frames == 0};
+  if (options.consoleFd >= 0) application.setFrameHook(&ConsoleInput::poll, &console);
   g_running = &application;
   g_mainContext = application.delegate()->context();
   KtThread::setContextHooks(&attachThreadContext, &detachThreadContext);
   const uint64_t begin = KtClock::ticks();
   const uint64_t frames = application.run(options.frames);
+  application.setFrameHook(nullptr, nullptr);
   const uint64_t elapsed = KtClock::ticks() - begin;
   g_running = nullptr;
   // The engine goes while the GL context it shares is still there.
@@ -194,7 +245,8 @@ KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* resul
 int ktEngineMain(int argc, char** argv) {
   KtEngineOptions options;
   if (KtErrorCode rc = ktEngineParseOptions(argc, argv, options); rc != 0) return rc;
-  if (options.log) KtLog::setSink(KtLog::stderrSink);
+  // Console replies go through the log: without a sink they would go nowhere.
+  if (options.log || (options.consoleFd >= 0 && !KtLog::hasSink())) KtLog::setSink(KtLog::stderrSink);
   ktApplicationSetArguments(argc, argv);
   return ktEngineRun(options, nullptr);
 }

@@ -38,6 +38,7 @@ uint64_t VyrApplication::run(uint64_t maxFrames) {
   const uint64_t first = m_frames;
   while (!m_stopRequested && (maxFrames == 0 || m_frames - first < maxFrames)) {
     drainEvents();
+    if (m_frameHook != nullptr) m_frameHook(m_frameHookUser);
     VyrViewController* controller = m_delegate->deviceViewController();
     KtFrameClock* link = controller ? controller->displayLink() : nullptr;
     if (!link || !link->fireNext()) {

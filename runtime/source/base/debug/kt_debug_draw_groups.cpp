@@ -1,0 +1,52 @@
+// Debug-draw group registry: a short list of switched-off names, guarded for any thread.
+#include "base/debug/kt_debug_draw_groups.h"
+
+#include "base/core/kt_string.h"
+#include "base/core/memory/kt_memory_system.h"
+
+KtDebugDrawGroups& KtDebugDrawGroups::instance() {
+  static KtDebugDrawGroups groups(&KtMemorySystem::getDefault());
+  return groups;
+}
+
+KtDebugDrawGroups::KtDebugDrawGroups(KtIAllocPool* pool) : m_disabled(pool) {
+  (void)m_disabled.setCapacity(0, kMaxGroups);
+}
+
+bool KtDebugDrawGroups::removeAll(const char* name) {
+  bool found = false;
+  for (uint32_t i = 0; i < m_disabled.count();) {
+    if (KtString::compare(m_disabled[i].c_str(), name) == 0) {
+      m_disabled.remove(i);
+      found = true;
+    } else {
+      ++i;
+    }
+  }
+  return found;
+}
+
+KtErrorCode KtDebugDrawGroups::enableGroup(const char* name) {
+  KtMutexLock lock(m_mutex);
+  if (name == nullptr || !removeAll(name)) return KtError::setLast(KtErr::kENOENT);
+  return 0;
+}
+
+KtErrorCode KtDebugDrawGroups::disableGroup(const char* name) {
+  if (name == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  KtMutexLock lock(m_mutex);
+  (void)removeAll(name);
+  return m_disabled.append(Name(name));
+}
+
+bool KtDebugDrawGroups::isDisabled(const char* name) {
+  KtMutexLock lock(m_mutex);
+  for (const Name& entry : m_disabled)
+    if (KtString::compare(entry.c_str(), name) == 0) return true;
+  return false;
+}
+
+uint32_t KtDebugDrawGroups::disabledCount() {
+  KtMutexLock lock(m_mutex);
+  return m_disabled.count();
+}
