@@ -11,13 +11,14 @@
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_alloc_only.h"
 #include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_buffer_stream.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/jobs/kt_worker_map.h"
-#include "base/module/kt_module_system.h"
 #include "base/messaging/kt_message_broadcaster.h"
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
+#include "base/module/kt_module_system.h"
 #include "base/thread/kt_thread.h"
 #include "base/xml/kt_xml_reader.h"
 
@@ -34,12 +35,6 @@ KtMemoryReadStream textOf(KtMemoryBufferStream* file) {
   return KtMemoryReadStream(file->getData(), static_cast<uint32_t>(file->getSize() - 1));
 }
 
-template <class T, class... Args>
-T* newFrom(KtIAllocPool* pool, Args&&... args) {
-  if (pool == nullptr) return nullptr;
-  void* block = pool->allocateAligned(sizeof(T), alignof(T) < 4 ? 4 : alignof(T));
-  return block == nullptr ? nullptr : new (block) T(static_cast<Args&&>(args)...);
-}
 
 void writeBanner() {
   char rule[78];
@@ -87,9 +82,7 @@ int32_t KtApplication::performanceTier() {
 
 template <class T>
 void KtApplication::destroyFrom(KtIAllocPool* pool, T*& object) {
-  if (object == nullptr) return;
-  object->~T();
-  if (pool != nullptr) (void)pool->deallocate(object);
+  ktPoolDelete(pool, object);
   object = nullptr;
 }
 
@@ -100,7 +93,7 @@ KtErrorCode KtApplication::loadDataFile(const char* path, Stream*& out) {
   KtFixedString<1024> second;
   (void)first.format("data_ios/%s", path);
   (void)second.format("data/%s", path);
-  Stream* stream = newFrom<Stream>(this, this);
+  Stream* stream = ktPoolNew<Stream>(this, this);
   if (stream == nullptr) return KtError::setLast(KtErr::kENOMEM);
   KtErrorCode code = 0;
   {
@@ -118,11 +111,11 @@ KtErrorCode KtApplication::loadDataFile(const char* path, Stream*& out) {
 }
 
 void KtApplication::createListenerLists() {
-  m_defaultsChangedListeners = newFrom<KtVector<PlainListener>>(this, this);
-  m_lifecycleListeners = newFrom<KtVector<LifecycleListener>>(this, this);
-  m_openUrlListeners = newFrom<KtVector<UrlListener>>(this, this);
-  m_screenChangeListeners = newFrom<KtVector<ScreenListener>>(this, this);
-  m_memoryWarningListeners = newFrom<KtVector<PlainListener>>(this, this);
+  m_defaultsChangedListeners = ktPoolNew<KtVector<PlainListener>>(this, this);
+  m_lifecycleListeners = ktPoolNew<KtVector<LifecycleListener>>(this, this);
+  m_openUrlListeners = ktPoolNew<KtVector<UrlListener>>(this, this);
+  m_screenChangeListeners = ktPoolNew<KtVector<ScreenListener>>(this, this);
+  m_memoryWarningListeners = ktPoolNew<KtVector<PlainListener>>(this, this);
   // The lists have no maximum.
   if (m_defaultsChangedListeners != nullptr) (void)m_defaultsChangedListeners->setCapacity(0, UINT32_MAX);
   if (m_lifecycleListeners != nullptr) (void)m_lifecycleListeners->setCapacity(0, UINT32_MAX);
@@ -143,7 +136,7 @@ KtErrorCode KtApplication::loadSystemFiles() {
       return code;
     }
   }
-  m_configFiles = newFrom<KtVector<Stream*>>(this, this);
+  m_configFiles = ktPoolNew<KtVector<Stream*>>(this, this);
   if (m_configFiles != nullptr) (void)m_configFiles->setCapacity(0, UINT32_MAX);  // no maximum
   const char* configNames[] = {"system/config.xml", "system/config_platform.xml", "system/config_sku.xml",
                                "system/config_user.xml"};
@@ -161,7 +154,7 @@ KtErrorCode KtApplication::loadSystemFiles() {
 }
 
 KtErrorCode KtApplication::buildConfigStore() {
-  m_configStore = newFrom<KtConfigStore>(this);
+  m_configStore = ktPoolNew<KtConfigStore>(this);
   KtErrorCode result = m_configStore == nullptr ? KtError::setLast(KtErr::kENOMEM) : m_configStore->create(this);
   bool loading = result == 0;
   const uint32_t count = m_configFiles != nullptr ? m_configFiles->count() : 0;
@@ -199,7 +192,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   step(6, "configuration store");
   (void)buildConfigStore();
   step(7, "update thread");
-  if (performanceTier() != 0) m_updateThread = newFrom<KtThread>(this, KtThread::kUpdateTaskName, 0x31000u);
+  if (performanceTier() != 0) m_updateThread = ktPoolNew<KtThread>(this, KtThread::kUpdateTaskName, 0x31000u);
   step(8, "module system");
   if (KtErrorCode code = createModuleSystem()) return KtError::setLast(code);
   step(9, "memory maps");

@@ -11,12 +11,13 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_alloc_only.h"
 #include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_buffer_stream.h"
 #include "base/io/kt_memory_read_stream.h"
+#include "base/jobs/kt_worker_map.h"
 #include "base/messaging/kt_message_broadcaster.h"
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
-#include "base/jobs/kt_worker_map.h"
 #include "base/module/kt_boot_script_module.h"
 #include "base/module/kt_module.h"
 #include "base/module/kt_module_system.h"
@@ -44,12 +45,6 @@ KtMemoryReadStream textOf(KtMemoryBufferStream* file) {
   return KtMemoryReadStream(file->getData(), static_cast<uint32_t>(file->getSize() - 1));
 }
 
-template <class T, class... Args>
-T* newFrom(KtIAllocPool* pool, Args&&... args) {
-  if (pool == nullptr) return nullptr;
-  void* block = pool->allocateAligned(sizeof(T), alignof(T) < 4 ? 4 : alignof(T));
-  return block == nullptr ? nullptr : new (block) T(static_cast<Args&&>(args)...);
-}
 } // namespace
 
 KtApplicationModule* KtApplication::findApplicationModule() const {
@@ -74,7 +69,7 @@ KtErrorCode KtApplication::parseModuleMap() {
 }
 
 KtErrorCode KtApplication::createModuleSystem() {
-  m_moduleSystem = newFrom<KtModuleSystem>(this, this);
+  m_moduleSystem = ktPoolNew<KtModuleSystem>(this, this);
   if (m_moduleSystem == nullptr) return KtError::setLast(KtErr::kENOMEM);
   if (KtErrorCode code = parseModuleMap()) {
     // Start-up goes on with whatever modules were read.
@@ -147,7 +142,7 @@ KtErrorCode KtApplication::setUpMemoryMaps() {
     if (KtErrorCode code = createMemoryTracker(store)) return code;
   }
   KtErrorCode result = 0;
-  m_memoryMapManager = newFrom<KtMemoryMapManager>(this);
+  m_memoryMapManager = ktPoolNew<KtMemoryMapManager>(this);
   if (m_memoryMapManager == nullptr) {
     result = KtError::setLast(KtErr::kENOMEM);
   } else {
@@ -180,7 +175,7 @@ KtErrorCode KtApplication::buildWorkerMap() {
   KtXmlReader reader(&text, &pool, 16384);
   KtXmlDocument document(&pool, reader, 8192);
   // Without an update thread the job chains run inline on the calling thread.
-  m_workerMap = newFrom<KtWorkerMap>(m_applicationPool, document.getRootElement(), m_applicationPool,
+  m_workerMap = ktPoolNew<KtWorkerMap>(m_applicationPool, document.getRootElement(), m_applicationPool,
                                      m_updateThread == nullptr);
   releaseStream(m_workerMapFile);
   if (m_workerMap == nullptr) return KtError::setLast(KtErr::kENOMEM);
@@ -223,12 +218,12 @@ KtErrorCode KtApplication::setUpMessageQueue() {
   KtIAllocPool* queue = maps->findPool("APPLICATION", "VYR_APPLICATION_MESSAGE_QUEUE");
   KtIAllocPool* handlers = maps->findPool("APPLICATION", "VYR_APPLICATION_MESSAGE_HANDLERMAP");
   if (queue == nullptr || handlers == nullptr) return KtError::setLast(KtErr::kENOMEM);
-  m_messageTarget = newFrom<KtMessageTarget>(app, queue, handlers, "application_object");
+  m_messageTarget = ktPoolNew<KtMessageTarget>(app, queue, handlers, "application_object");
   if (m_messageTarget == nullptr) return KtError::setLast(KtErr::kENOMEM);
   KtIAllocPool* messages = maps->findPool("APPLICATION", "VYR_BROADCASTER_MESSAGES");
   KtIAllocPool* broadcastQueue = maps->findPool("APPLICATION", "VYR_BROADCASTER_QUEUE");
   if (messages == nullptr || broadcastQueue == nullptr) return KtError::setLast(KtErr::kENOMEM);
-  m_broadcaster = newFrom<KtMessageBroadcaster>(app, "game broadcaster", messages, broadcastQueue);
+  m_broadcaster = ktPoolNew<KtMessageBroadcaster>(app, "game broadcaster", messages, broadcastQueue);
   if (m_broadcaster == nullptr) return KtError::setLast(KtErr::kENOMEM);
   using Handler = int32_t (KtApplication::*)(KtMessage*);
   const struct {
@@ -262,7 +257,7 @@ KtErrorCode KtApplication::startModules() {
 }
 
 KtErrorCode KtApplication::createTimeManager() {
-  m_timeManager = newFrom<KtTimeManager>(m_applicationPool, KtTimeManager::kRealtime);
+  m_timeManager = ktPoolNew<KtTimeManager>(m_applicationPool, KtTimeManager::kRealtime);
   if (m_timeManager == nullptr) return KtError::setLast(KtErr::kENOMEM);
   KtFixedString<32> mode;
   float smoothing = 0.05f;

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_job_chain.h"
 #include "base/jobs/kt_job_executor.h"
 #include "base/jobs/kt_worker_set.h"
@@ -20,19 +21,6 @@ const char* const kPriorityNames[] = {"idle", "lowest", "belowNormal", "normal",
                                       "timeCritical"};
 constexpr int kNormal = 3;
 constexpr int kAboveNormal = 4;
-
-template <class T, class... Args>
-T* make(KtIAllocPool* pool, Args&&... args) {
-  void* block = pool->allocateAligned(sizeof(T), alignof(T));
-  return block ? new (block) T(static_cast<Args&&>(args)...) : nullptr;
-}
-
-template <class T>
-void destroy(KtIAllocPool* pool, T* object) {
-  if (object == nullptr) return;
-  object->~T();
-  (void)pool->deallocate(object);
-}
 
 bool isElement(const KtIXmlTreeNode* node, const char* name) {
   return node->getNodeType() == KtIXmlTreeNode::kElement && node->getName() && std::strcmp(node->getName(), name) == 0;
@@ -93,18 +81,18 @@ KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool in
 
 KtWorkerMap::~KtWorkerMap() {
   for (auto& pair : m_chainsByName) {
-    destroy(m_pool, pair.value);
+    ktPoolDelete(m_pool, pair.value);
     (void)m_pool->deallocate(const_cast<char*>(pair.key));
   }
   // Tasks first: each one's destructor waits for its thread to leave the loop, while the
   // sets whose signals it waits on still exist.
   for (auto& pair : m_threadsByName) {
-    destroy(m_pool, pair.value);
+    ktPoolDelete(m_pool, pair.value);
     (void)m_pool->deallocate(const_cast<char*>(pair.key));
   }
-  for (auto& pair : m_threadTasks) destroy(m_pool, pair.key);
+  for (auto& pair : m_threadTasks) ktPoolDelete(m_pool, pair.key);
   for (auto& pair : m_setsByName) {
-    destroy(m_pool, pair.value);
+    ktPoolDelete(m_pool, pair.value);
     (void)m_pool->deallocate(const_cast<char*>(pair.key));
   }
 }
@@ -128,8 +116,8 @@ void KtWorkerMap::readThread(const KtIXmlTreeNode* element) {
   int32_t core = 0;
   if (element->getAttributeInt32("core", core) != 0) core = 0;
   int priority = readPriority(element, "priority", kNormal);
-  auto* thread = make<KtThread>(m_pool, name, stackSize);
-  auto* task = make<KtWorkerThreadTask>(m_pool, name, m_pool, priority, stackSize);
+  auto* thread = ktPoolNew<KtThread>(m_pool, name, stackSize);
+  auto* task = ktPoolNew<KtWorkerThreadTask>(m_pool, name, m_pool, priority, stackSize);
   KtErrorCode code = thread && task ? 0 : KtError::setLast(KtErr::kENOMEM);
   if (code == 0) {
     (void)thread->setCore(core);
@@ -139,8 +127,8 @@ void KtWorkerMap::readThread(const KtIXmlTreeNode* element) {
   }
   if (code == 0) return;
   (void)fail(code == KtErr::kEEXIST ? KtErr::kEEXIST : KtErr::kENOMEM, "worker thread not made:", name);
-  destroy(m_pool, task);
-  destroy(m_pool, thread);
+  ktPoolDelete(m_pool, task);
+  ktPoolDelete(m_pool, thread);
   (void)m_pool->deallocate(const_cast<char*>(name));
 }
 
@@ -148,11 +136,11 @@ void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
   const char* name = copyName(element->getAttributeValue("name"));
   if (name == nullptr) return;
   uint32_t jobPoolSize = readRequiredSize(element, "jobpoolsize", name);
-  auto* set = make<KtWorkerSet>(m_pool, m_pool, jobPoolSize);
+  auto* set = ktPoolNew<KtWorkerSet>(m_pool, m_pool, jobPoolSize);
   KtErrorCode code = set ? m_setsByName.insert(name, set) : KtErr::kENOMEM;
   if (code != 0) {
     (void)fail(code == KtErr::kEEXIST ? KtErr::kEEXIST : KtErr::kENOMEM, "worker set not made:", name);
-    destroy(m_pool, set);
+    ktPoolDelete(m_pool, set);
     (void)m_pool->deallocate(const_cast<char*>(name));
     return;
   }
@@ -175,11 +163,11 @@ void KtWorkerMap::readChain(const KtIXmlTreeNode* element) {
   KtIJobChain* made = nullptr;
   KtErrorCode code = KtErr::kENOMEM;
   if (m_inlineChains) {
-    auto* executor = make<KtJobExecutor>(m_pool, m_pool);
+    auto* executor = ktPoolNew<KtJobExecutor>(m_pool, m_pool);
     made = executor;
     if (executor != nullptr) code = executor->getBuildError();
   } else {
-    auto* chain = make<KtJobChain>(m_pool, m_pool, workers, name, readUnsigned(element, "stacksize", 0));
+    auto* chain = ktPoolNew<KtJobChain>(m_pool, m_pool, workers, name, readUnsigned(element, "stacksize", 0));
     made = chain;
     if (chain != nullptr && (code = chain->getBuildError()) == 0) {
       (void)chain->getCommandThread()->setCore(static_cast<int>(readUnsigned(element, "commandCore", 0)));
@@ -196,7 +184,7 @@ void KtWorkerMap::readChain(const KtIXmlTreeNode* element) {
   if (code == 0) code = m_chainsByName.insert(name, made);
   if (code == 0) return;
   (void)fail(code == KtErr::kEEXIST ? KtErr::kEEXIST : KtErr::kENOMEM, "job chain not made:", name);
-  destroy(m_pool, made);
+  ktPoolDelete(m_pool, made);
   (void)m_pool->deallocate(const_cast<char*>(name));
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/module/kt_module.h"
 #include "base/module/kt_module_thread.h"
 #include "base/module/kt_module_update_list.h"
@@ -18,19 +19,6 @@ namespace {
 KtErrorCode fail(KtErrorCode code, const char* what, const char* detail) {
   KtLog::outputArgs("ENGINE", "KtModuleSystem: %s '%s'\n", what, detail ? detail : "");
   return KtError::setLast(code);
-}
-
-template <class T, class... Args>
-T* make(KtIAllocPool* pool, Args&&... args) {
-  void* block = pool->allocateAligned(sizeof(T), alignof(T));
-  return block ? new (block) T(static_cast<Args&&>(args)...) : nullptr;
-}
-
-template <class T>
-void destroy(KtIAllocPool* pool, T* object) {
-  if (object == nullptr) return;
-  object->~T();
-  (void)pool->deallocate(object);
 }
 
 // What a call on the executor carries through the thread entry's 32-bit argument.
@@ -141,7 +129,7 @@ void KtModuleSystem::createModules(SpecList& specs, KtModuleUpdateList* list) {
 
 KtErrorCode KtModuleSystem::createListsAndSyncList() {
   for (KtModuleUpdateList*& list : m_lists) {
-    if (list == nullptr) list = make<KtModuleUpdateList>(m_pool, m_pool);
+    if (list == nullptr) list = ktPoolNew<KtModuleUpdateList>(m_pool, m_pool);
     if (list == nullptr) return fail(KtErr::kENOMEM, "no memory for the update lists", "");
   }
   return 0;
@@ -149,22 +137,22 @@ KtErrorCode KtModuleSystem::createListsAndSyncList() {
 
 void KtModuleSystem::createModuleThreads(bool independent) {
   for (ThreadSpec* spec : m_threadSpecs[independent ? 1 : 0]) {
-    KtModuleUpdateList* list = make<KtModuleUpdateList>(m_pool, m_pool);
+    KtModuleUpdateList* list = ktPoolNew<KtModuleUpdateList>(m_pool, m_pool);
     if (list == nullptr || m_threadLists.append(list) != 0) {
-      destroy(m_pool, list);
+      ktPoolDelete(m_pool, list);
       (void)fail(KtErr::kENOMEM, "no memory for module thread", spec->name.c_str());
       continue;
     }
     createModules(spec->updates, list);
     KtErrorCode code = KtErr::kENOMEM;
     if (independent) {
-      auto* thread = make<KtModuleSystemIndependentThread>(m_pool, "KtModuleSystem Independent Thread", list,
+      auto* thread = ktPoolNew<KtModuleSystemIndependentThread>(m_pool, "KtModuleSystem Independent Thread", list,
                                                            spec->priority, spec->stackSize, spec->core, spec->heartbeat);
-      if (thread != nullptr && (code = m_independentThreads.append(thread)) != 0) destroy(m_pool, thread);
+      if (thread != nullptr && (code = m_independentThreads.append(thread)) != 0) ktPoolDelete(m_pool, thread);
     } else {
-      auto* thread = make<KtModuleSystemManualThread>(m_pool, "KtModuleSystem Manual Thread", list, spec->priority,
+      auto* thread = ktPoolNew<KtModuleSystemManualThread>(m_pool, "KtModuleSystem Manual Thread", list, spec->priority,
                                                       spec->stackSize, spec->core);
-      if (thread != nullptr && (code = m_manualThreads.append(thread)) != 0) destroy(m_pool, thread);
+      if (thread != nullptr && (code = m_manualThreads.append(thread)) != 0) ktPoolDelete(m_pool, thread);
     }
     if (code != 0) (void)fail(KtErr::kENOMEM, "no memory for module thread", spec->name.c_str());
   }
@@ -282,19 +270,19 @@ void KtModuleSystem::stopModuleThreads() {
     if (thread->wasStarted()) (void)thread->waitFinished();
   for (KtModuleSystemIndependentThread* thread : m_independentThreads)
     if (thread->wasStarted()) (void)thread->waitFinished();
-  for (KtModuleSystemIndependentThread* thread : m_independentThreads) destroy(m_pool, thread);
-  for (KtModuleSystemManualThread* thread : m_manualThreads) destroy(m_pool, thread);
+  for (KtModuleSystemIndependentThread* thread : m_independentThreads) ktPoolDelete(m_pool, thread);
+  for (KtModuleSystemManualThread* thread : m_manualThreads) ktPoolDelete(m_pool, thread);
   m_independentThreads.clear();
   m_manualThreads.clear();
 }
 
 void KtModuleSystem::destroyLists() {
   for (KtModuleUpdateList*& list : m_lists) {
-    destroy(m_pool, list);
+    ktPoolDelete(m_pool, list);
     list = nullptr;
   }
   m_syncList.clear();
-  for (KtModuleUpdateList* list : m_threadLists) destroy(m_pool, list);
+  for (KtModuleUpdateList* list : m_threadLists) ktPoolDelete(m_pool, list);
   m_threadLists.clear();
 }
 
@@ -313,7 +301,7 @@ KtErrorCode KtModuleSystem::shutdown() {
   forEachReverse(m_specs, [this](ModuleSpec& spec) {
     if (spec.module == nullptr) return;
     (void)callOnCreator(spec, [](KtModuleSystem* system, ModuleSpec& s) -> KtErrorCode {
-      destroy(system->m_pool, s.module);
+      ktPoolDelete(system->m_pool, s.module);
       return 0;
     });
     spec.module = nullptr;

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_worker_set.h"
 #include "storage/chain/kt_aes_link.h"
 #include "storage/chain/kt_lzma_link.h"
@@ -37,8 +38,7 @@ void TransformJob::run() {
 
 template <class T, class... Args>
 T* KtStreamChain::make(Args&&... args) {
-  void* block = m_linkAllocator->allocateAligned(sizeof(T), alignof(T));
-  return block == nullptr ? nullptr : new (block) T(static_cast<Args&&>(args)...);
+  return ktPoolNew<T>(m_linkAllocator, static_cast<Args&&>(args)...);
 }
 
 KtStreamChain::KtStreamChain(const uint8_t* spec, uint32_t specLength, const uint32_t bufferSizes[kKindCount],
