@@ -78,6 +78,34 @@ TEST(Signal, AutoResetSetOnceReleasesExactlyOneOfTwoWaiters) {
   EXPECT_EQ(passed.load(), 2);
 }
 
+// Each set reaches its waiter whether the waiter is still spinning or already asleep (every
+// fourth round the partner outlasts the spin first), and a set with nobody waiting is kept.
+TEST(Signal, PingPongLosesNoHandOffWhetherTheWaiterSpinsOrSleeps) {
+  KtSignal ping, pong, never;
+  constexpr int kRounds = 400;
+  std::atomic<int> failures{0};
+  std::thread partner([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (ping.wait(5000) != 0) {
+        failures.fetch_add(1);
+        return;
+      }
+      if (i % 4 == 3 && never.wait(1) != KtErr::kETIMEDOUT) failures.fetch_add(1);
+      if (pong.set() != 0) failures.fetch_add(1);
+    }
+  });
+  int answered = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    EXPECT_EQ(ping.set(), 0);
+    if (pong.wait(5000) != 0) break;
+    ++answered;
+  }
+  partner.join();
+  EXPECT_EQ(answered, kRounds);
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(KtSignal::waitItemsInUse(), 0);
+}
+
 TEST(Signal, ManualResetSetOnceReleasesEveryWaiterAndStaysSet) {
   KtSignal go(false, false);
   std::atomic<int> passed{0};

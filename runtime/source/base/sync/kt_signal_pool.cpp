@@ -1,6 +1,8 @@
 // The signal pool: 1500 signal records, 200 wait items (a plain mutex and a condition
 // variable each) and 200 list elements linking wait items to the records they wait on.
-// Lock order is always record, then wait item.
+// Lock order is always record, then wait item. A set with nobody linked takes no lock, and a
+// waiter still spinning is not signalled: both rest on the state being stored before the list
+// or the sleeping flag is read, and read after it is written (sequentially consistent order).
 #include "kt_signal_pool.h"
 
 #include "base/core/kt_log.h"
@@ -19,15 +21,18 @@ constexpr int kRecords = KtSignal::kMaxSignals;
 constexpr int kItems = KtSignal::kMaxWaitItems;
 constexpr int kElements = KtSignal::kMaxListElements;
 
-struct Record {
+// One cache line each, so that neighbouring signals used by different threads do not share one.
+struct alignas(64) Record {
   KtMutex mutex;
-  int32_t head = -1;  // first list element, -1 when nobody waits
+  std::atomic<int32_t> head{-1};  // first list element, -1 when nobody waits; written under mutex
   std::atomic<int32_t> state{0};
 };
 
-struct WaitItem {
+struct alignas(64) WaitItem {
   pthread_mutex_t mutex;
   pthread_cond_t cond;
+  // Set under mutex before the waiter's last look at its signals ahead of sleeping.
+  std::atomic<bool> sleeping{false};
 };
 
 struct ListElement {
@@ -106,17 +111,22 @@ bool validIndex(const KtWaitHandle& h) {
   return h.handle[0] >= 0 && h.handle[0] < kRecords && h.handle[1] == 0;
 }
 
-// Locks the record of handle; owner null accepts any live signal. Null when stale.
-Record* lockRecord(const KtWaitHandle& h, const KtSignal* owner) {
+// The record of handle; owner null accepts any live signal. Null when stale.
+Record* liveRecord(const KtWaitHandle& h, const KtSignal* owner) {
   if (h.kind != KtWaitHandle::kAutoSignal && h.kind != KtWaitHandle::kManualSignal) return nullptr;
   if (!validIndex(h)) return nullptr;
   Pool& p = pool();
   int index = static_cast<int>(h.handle[0]);
   KtSignal* current = p.owners[index].load();
   if (current == nullptr || (owner != nullptr && current != owner)) return nullptr;
-  Record& r = p.records[index];
-  if (r.mutex.lock() != 0) return nullptr;
-  return &r;
+  return &p.records[index];
+}
+
+// The same, locked.
+Record* lockRecord(const KtWaitHandle& h, const KtSignal* owner) {
+  Record* r = liveRecord(h, owner);
+  if (r == nullptr || r->mutex.lock() != 0) return nullptr;
+  return r;
 }
 
 // Reads the state and, for an auto-reset signal, clears it when it was set.
@@ -126,7 +136,9 @@ bool testAndConsume(const KtWaitHandle& h) {
   int index = static_cast<int>(h.handle[0]);
   if (p.owners[index].load() == nullptr) return false;
   std::atomic<int32_t>& state = p.records[index].state;
-  if (h.kind == KtWaitHandle::kManualSignal) return state.load() == 1;
+  // Read before the exchange: a spinning waiter must not keep taking the line from the setter.
+  if (state.load() != 1) return false;
+  if (h.kind == KtWaitHandle::kManualSignal) return true;
   int32_t expected = 1;
   return state.compare_exchange_strong(expected, 0);
 }
@@ -140,19 +152,26 @@ KtErrorCode link(Record& r, int item) {
     return KtError::setLast(KtErr::kENOMEM);
   }
   p.elements[e] = ListElement{item, -1};
-  int32_t* slot = &r.head;
-  while (*slot != -1) slot = &p.elements[*slot].next;
-  *slot = e;
+  int32_t last = r.head.load(std::memory_order_relaxed);
+  if (last == -1) {
+    r.head.store(e);
+    return 0;
+  }
+  while (p.elements[last].next != -1) last = p.elements[last].next;
+  p.elements[last].next = e;
   return 0;
 }
 
 // Record mutex held.
 void unlink(Record& r, int item) {
   Pool& p = pool();
-  for (int32_t* slot = &r.head; *slot != -1; slot = &p.elements[*slot].next) {
-    int e = *slot;
+  int32_t previous = -1;
+  for (int32_t e = r.head.load(std::memory_order_relaxed); e != -1; previous = e, e = p.elements[e].next) {
     if (p.elements[e].item != item) continue;
-    *slot = p.elements[e].next;
+    if (previous == -1)
+      r.head.store(p.elements[e].next);
+    else
+      p.elements[previous].next = p.elements[e].next;
     p.elements[e] = ListElement{};
     p.elementFlags.give(e);
     return;
@@ -171,9 +190,7 @@ void unlinkAll(const KtWaitHandle* handles, int count, int item) {
   }
 }
 
-timespec deadlineAfter(uint32_t timeoutMs) {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+timespec deadlineAfter(timespec ts, uint32_t timeoutMs) {
   ts.tv_sec += timeoutMs / 1000;
   ts.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
   if (ts.tv_nsec >= 1000000000L) {
@@ -189,22 +206,27 @@ int firstSet(const KtWaitHandle* handles, int count) {
   return -1;
 }
 
-uint64_t monotonicNs() {
+timespec monotonicNow() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts;
+}
+
+uint64_t nanoseconds(const timespec& ts) {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
 // A short spin before sleeping: most hand-offs between threads (a job done, a read completed)
 // arrive within microseconds, and a sleeping waiter costs the setter a wake-up in the kernel.
 // Never on one processor, where spinning only delays the thread that would set the signal.
-int spinFirstSet(const KtWaitHandle* handles, int count, uint32_t timeoutMs) {
+// The clock is read once per 64 looks (a few microseconds of pauses at most), not at every look.
+int spinFirstSet(const KtWaitHandle* handles, int count, const timespec& start) {
   static const bool spinning = sysconf(_SC_NPROCESSORS_ONLN) > 1;
   constexpr uint64_t kSpinNs = 20000;
-  if (!spinning || timeoutMs < 1) return -1;
-  const uint64_t end = monotonicNs() + kSpinNs;
+  if (!spinning) return -1;
+  const uint64_t end = nanoseconds(start) + kSpinNs;
   for (;;) {
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 64; ++i) {
       const int found = firstSet(handles, count);
       if (found >= 0) return found;
 #if defined(__x86_64__) || defined(__i386__)
@@ -213,21 +235,26 @@ int spinFirstSet(const KtWaitHandle* handles, int count, uint32_t timeoutMs) {
       asm volatile("yield");
 #endif
     }
-    if (monotonicNs() >= end) return -1;
+    if (nanoseconds(monotonicNow()) >= end) return -1;
   }
 }
 
 // The blocking part of every wait, with the wait item already linked to each record.
-// The deadline is fixed once, so wake-ups that find nothing set do not extend the wait.
+// The deadline is fixed once, when the wait starts, so wake-ups that find nothing set do not
+// extend the wait.
 KtErrorCode block(const KtWaitHandle* handles, int count, int item, uint32_t timeoutMs, int* outIndex) {
-  const int spun = spinFirstSet(handles, count, timeoutMs);
+  WaitItem& w = pool().items[item];
+  w.sleeping.store(false);
+  const timespec start = monotonicNow();
+  const int spun = spinFirstSet(handles, count, start);
   if (spun >= 0) {
     *outIndex = spun;
     return 0;
   }
-  WaitItem& w = pool().items[item];
   if (pthread_mutex_lock(&w.mutex) != 0) return KtError::setLast(KtErr::kEPERM);
-  const timespec deadline = deadlineAfter(timeoutMs);
+  const timespec deadline = deadlineAfter(start, timeoutMs);
+  // From here a setter signals this item; it is still held while the signals are looked at.
+  w.sleeping.store(true);
   KtErrorCode result = -1;
   while (result == -1) {
     int found = firstSet(handles, count);
@@ -274,7 +301,7 @@ int claim(KtSignal* owner, bool initiallySet) {
     if (!p.owners[i].compare_exchange_strong(expected, owner)) continue;
     // A record that waiters still hang on (their signal just died) is not reused yet.
     p.records[i].mutex.lock();
-    bool busy = p.records[i].head != -1;
+    bool busy = p.records[i].head.load() != -1;
     p.records[i].mutex.unlock();
     if (busy) {
       p.owners[i].store(nullptr);
@@ -300,32 +327,38 @@ void release(int index, const KtSignal* owner) {
 }
 
 KtErrorCode set(const KtWaitHandle& handle, const KtSignal* owner) {
-  Record* r = lockRecord(handle, owner);
+  Record* r = liveRecord(handle, owner);
   if (!r) return KtError::setLast(KtErr::kEBADMACHO);
   r->state.store(1);
-  // Every linked waiter is woken, auto-reset or not: the state test decides who takes it,
-  // and a waiter on several signals that takes another one must not swallow this wake-up.
+  // Nobody linked: a waiter that links later looks at the state after linking.
+  if (r->head.load() == -1) return 0;
+  if (r->mutex.lock() != 0) return KtError::setLast(KtErr::kEBADMACHO);
+  // Every sleeping linked waiter is woken, auto-reset or not: the state test decides who takes
+  // it, and a waiter on several signals that takes another one must not swallow this wake-up.
+  // Waiters still spinning see the state themselves.
   KtErrorCode result = 0;
   Pool& p = pool();
-  for (int32_t e = r->head; e != -1; e = p.elements[e].next) {
+  int sleepers[kElements];
+  int sleeperCount = 0;
+  for (int32_t e = r->head.load(std::memory_order_relaxed); e != -1; e = p.elements[e].next) {
     int item = p.elements[e].item;
     if (item < 0 || item >= kItems) {
       result = KtError::setLast(KtErr::kESRCH);
       break;
     }
-    WaitItem& w = p.items[item];
-    if (pthread_mutex_lock(&w.mutex) != 0) {
-      result = KtError::setLast(KtErr::kESRCH);
-      break;
-    }
-    int rc = pthread_cond_signal(&w.cond);
-    pthread_mutex_unlock(&w.mutex);
-    if (rc != 0) {
-      result = KtError::setLastFromOs(rc);
-      break;
-    }
+    if (p.items[item].sleeping.load() && sleeperCount < kElements) sleepers[sleeperCount++] = item;
   }
   r->mutex.unlock();
+  // Woken outside the record's lock, which the waiter needs on its way out. Passing through the
+  // item's mutex is enough: a sleeper holds it from its last look at the state until it sleeps.
+  // Should the item have been handed to a new wait meanwhile, that wait only wakes once for nothing.
+  for (int i = 0; i < sleeperCount; ++i) {
+    WaitItem& w = p.items[sleepers[i]];
+    if (pthread_mutex_lock(&w.mutex) != 0) return KtError::setLast(KtErr::kESRCH);
+    pthread_mutex_unlock(&w.mutex);
+    int rc = pthread_cond_signal(&w.cond);
+    if (rc != 0) return KtError::setLastFromOs(rc);
+  }
   return result;
 }
 
@@ -341,20 +374,15 @@ KtErrorCode reset(const KtWaitHandle& handle, const KtSignal* owner) {
 }
 
 KtErrorCode waitOne(const KtWaitHandle& handle, const KtSignal* owner, uint32_t timeoutMs) {
-  Record* r = lockRecord(handle, owner);
+  Record* r = liveRecord(handle, owner);
   if (!r) return KtError::setLast(KtErr::kEBADMACHO);
-  if (testAndConsume(handle)) {
-    r->mutex.unlock();
-    return 0;
-  }
-  if (timeoutMs == 0) {
-    r->mutex.unlock();
-    return KtError::setLast(KtErr::kETIMEDOUT);
-  }
+  if (testAndConsume(handle)) return 0;
+  if (timeoutMs == 0) return KtError::setLast(KtErr::kETIMEDOUT);
   int item = takeItemOrReport();
-  if (item < 0) {
-    r->mutex.unlock();
-    return KtErr::kEAGAIN;
+  if (item < 0) return KtErr::kEAGAIN;
+  if (r->mutex.lock() != 0) {
+    pool().itemFlags.give(item);
+    return KtError::setLast(KtErr::kEBADMACHO);
   }
   KtErrorCode result = link(*r, item);
   r->mutex.unlock();
