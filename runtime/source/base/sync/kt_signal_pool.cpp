@@ -1,8 +1,9 @@
 // The signal pool: 1500 signal records, 200 wait items (a plain mutex and a condition
 // variable each) and 200 list elements linking wait items to the records they wait on.
-// Lock order is always record, then wait item. A set with nobody linked takes no lock, and a
-// waiter still spinning is not signalled: both rest on the state being stored before the list
-// or the sleeping flag is read, and read after it is written (sequentially consistent order).
+// Lock order is always record, then wait item. A set with nobody asleep on the record takes no
+// lock, and a waiter still spinning is not signalled: both rest on the setter storing the state
+// before it reads the sleeper count or flag, and the waiter raising them before it reads the
+// state (sequentially consistent order), so one of the two always sees the other.
 #include "kt_signal_pool.h"
 
 #include "base/core/kt_log.h"
@@ -24,8 +25,9 @@ constexpr int kElements = KtSignal::kMaxListElements;
 // One cache line each, so that neighbouring signals used by different threads do not share one.
 struct alignas(64) Record {
   KtMutex mutex;
-  std::atomic<int32_t> head{-1};  // first list element, -1 when nobody waits; written under mutex
+  int32_t head = -1;  // first list element, -1 when nobody waits
   std::atomic<int32_t> state{0};
+  std::atomic<int32_t> sleepers{0};  // linked waiters past their spin
 };
 
 struct alignas(64) WaitItem {
@@ -152,26 +154,19 @@ KtErrorCode link(Record& r, int item) {
     return KtError::setLast(KtErr::kENOMEM);
   }
   p.elements[e] = ListElement{item, -1};
-  int32_t last = r.head.load(std::memory_order_relaxed);
-  if (last == -1) {
-    r.head.store(e);
-    return 0;
-  }
-  while (p.elements[last].next != -1) last = p.elements[last].next;
-  p.elements[last].next = e;
+  int32_t* slot = &r.head;
+  while (*slot != -1) slot = &p.elements[*slot].next;
+  *slot = e;
   return 0;
 }
 
 // Record mutex held.
 void unlink(Record& r, int item) {
   Pool& p = pool();
-  int32_t previous = -1;
-  for (int32_t e = r.head.load(std::memory_order_relaxed); e != -1; previous = e, e = p.elements[e].next) {
+  for (int32_t* slot = &r.head; *slot != -1; slot = &p.elements[*slot].next) {
+    int e = *slot;
     if (p.elements[e].item != item) continue;
-    if (previous == -1)
-      r.head.store(p.elements[e].next);
-    else
-      p.elements[previous].next = p.elements[e].next;
+    *slot = p.elements[e].next;
     p.elements[e] = ListElement{};
     p.elementFlags.give(e);
     return;
@@ -239,6 +234,23 @@ int spinFirstSet(const KtWaitHandle* handles, int count, const timespec& start) 
   }
 }
 
+// Counts a waiter past its spin on each of its records, for as long as it may sleep.
+class SleeperMark {
+public:
+  SleeperMark(const KtWaitHandle* handles, int count) : m_handles(handles), m_count(count) { add(1); }
+  ~SleeperMark() { add(-1); }
+  SleeperMark(const SleeperMark&) = delete;
+  SleeperMark& operator=(const SleeperMark&) = delete;
+
+private:
+  void add(int32_t delta) {
+    for (int i = 0; i < m_count; ++i)
+      if (validIndex(m_handles[i])) pool().records[m_handles[i].handle[0]].sleepers.fetch_add(delta);
+  }
+  const KtWaitHandle* m_handles;
+  int m_count;
+};
+
 // The blocking part of every wait, with the wait item already linked to each record.
 // The deadline is fixed once, when the wait starts, so wake-ups that find nothing set do not
 // extend the wait.
@@ -251,6 +263,7 @@ KtErrorCode block(const KtWaitHandle* handles, int count, int item, uint32_t tim
     *outIndex = spun;
     return 0;
   }
+  SleeperMark mark(handles, count);
   if (pthread_mutex_lock(&w.mutex) != 0) return KtError::setLast(KtErr::kEPERM);
   const timespec deadline = deadlineAfter(start, timeoutMs);
   // From here a setter signals this item; it is still held while the signals are looked at.
@@ -301,7 +314,7 @@ int claim(KtSignal* owner, bool initiallySet) {
     if (!p.owners[i].compare_exchange_strong(expected, owner)) continue;
     // A record that waiters still hang on (their signal just died) is not reused yet.
     p.records[i].mutex.lock();
-    bool busy = p.records[i].head.load() != -1;
+    bool busy = p.records[i].head != -1;
     p.records[i].mutex.unlock();
     if (busy) {
       p.owners[i].store(nullptr);
@@ -330,8 +343,8 @@ KtErrorCode set(const KtWaitHandle& handle, const KtSignal* owner) {
   Record* r = liveRecord(handle, owner);
   if (!r) return KtError::setLast(KtErr::kEBADMACHO);
   r->state.store(1);
-  // Nobody linked: a waiter that links later looks at the state after linking.
-  if (r->head.load() == -1) return 0;
+  // Nobody asleep: every waiter looks at the state again before it sleeps.
+  if (r->sleepers.load() == 0) return 0;
   if (r->mutex.lock() != 0) return KtError::setLast(KtErr::kEBADMACHO);
   // Every sleeping linked waiter is woken, auto-reset or not: the state test decides who takes
   // it, and a waiter on several signals that takes another one must not swallow this wake-up.
@@ -340,7 +353,7 @@ KtErrorCode set(const KtWaitHandle& handle, const KtSignal* owner) {
   Pool& p = pool();
   int sleepers[kElements];
   int sleeperCount = 0;
-  for (int32_t e = r->head.load(std::memory_order_relaxed); e != -1; e = p.elements[e].next) {
+  for (int32_t e = r->head; e != -1; e = p.elements[e].next) {
     int item = p.elements[e].item;
     if (item < 0 || item >= kItems) {
       result = KtError::setLast(KtErr::kESRCH);
