@@ -6,6 +6,7 @@
 #include "base/core/kt_log.h"
 #include "base/text/kt_utf8_char.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +21,12 @@ uint64_t load64(const void* p) {
   uint64_t word;
   memcpy(&word, p, sizeof word);
   return word;
+}
+
+// How many ASCII bytes come first in memory, given a word's high bits (at least one set).
+int asciiBytesFirst(uint64_t highBits) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(highBits) >> 3;
+  return std::countl_zero(highBits) >> 3;
 }
 
 bool isContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
@@ -116,11 +123,15 @@ int validSequence(const uint8_t* p) {
 bool validUtf8(const uint8_t* p, size_t length) {
   size_t i = 0;
   while (i < length) {
-    if (length - i >= 8 && (load64(p + i) & kHighBits) == 0) {
-      i += 8;
-      continue;
-    }
-    if (p[i] < 0x80) {
+    if (length - i >= 8) {
+      // Skips the ASCII bytes that lead the word; stops on the first other byte.
+      const uint64_t high = load64(p + i) & kHighBits;
+      if (high == 0) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<size_t>(asciiBytesFirst(high));
+    } else if (p[i] < 0x80) {
       ++i;
       continue;
     }
@@ -221,7 +232,7 @@ KtErrorCode toUtf16(uint16_t* out, size_t capacity, const char* text) {
         room -= 8;
         continue;
       }
-      const int ascii = __builtin_ctzll(high) >> 3;
+      const int ascii = asciiBytesFirst(high);
       for (int k = 0; k < ascii; ++k) o[k] = p[k];
       p += ascii;
       o += ascii;
