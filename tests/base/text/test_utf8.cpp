@@ -6,12 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Units = std::vector<uint16_t>;
+
+// Units of an ASCII text followed by some others: long runs of ASCII take the word-wide paths.
+Units ascii(const char* text, std::initializer_list<uint16_t> tail = {}) {
+  Units units(text, text + strlen(text));
+  units.insert(units.end(), tail);
+  return units;
+}
 
 struct ToUtf16Case {
   const char* name;
@@ -50,6 +59,14 @@ TEST(Utf8, StrictToUtf16) {
       {"one short", "ab\xC3\xA9", 2, 34, {'a', 'b'}},
       {"pair one short", "a\xF0\x9F\x98\x80", 2, 34, {'a'}},
       {"pair exactly full", "a\xF0\x9F\x98\x80", 3, 0, {'a', 0xD83D, 0xDE00}},
+      {"long run", "Harbour track lap 3 of 5", 24, 0, ascii("Harbour track lap 3 of 5")},
+      {"run then accent", "abcdefgh\xC3\xA9ijklmnop", 32, 0, ascii("abcdefgh", {0xE9, 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p'})},
+      {"accent inside a word", "abc\xE2\x82\xAC" "defghijk", 32, 0, ascii("abc", {0x20AC, 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k'})},
+      {"run cut inside a word", "abcdefghijkl", 9, 34, ascii("abcdefghi")},
+      {"pair after a run one short", "abcdefgh\xF0\x9F\x98\x80", 9, 34, ascii("abcdefgh")},
+      {"stray byte after a long run", "abcdefghijklmnop\x80", 32, 22, {}},
+      {"cut short after a long run", "abcdefghijklmnop\xE2\x82", 32, 22, {}},
+      {"U+FFFF inside a word", "abc\xEF\xBF\xBF" "defghijk", 32, 22, {}},
   };
   for (const ToUtf16Case& c : cases) {
     Units out(c.capacity + 1, 0x5555);
@@ -91,6 +108,10 @@ TEST(Utf8, StrictFromUtf16) {
       {"exactly full", {'a', 0xE9}, 3, 0, "a\xC3\xA9"},
       {"one short", {'a', 0xE9}, 2, 34, "a"},
       {"pair one short", {0xD83D, 0xDE00}, 3, 34, ""},
+      {"long run", ascii("Harbour track lap"), 17, 0, "Harbour track lap"},
+      {"run cut inside a word", ascii("abcdefghij"), 6, 34, "abcdef"},
+      {"run then pair", ascii("abcdefg", {0xD83D, 0xDE00, 'h'}), 16, 0, "abcdefg\xF0\x9F\x98\x80h"},
+      {"lone low after a run", ascii("abcdefgh", {0xDC00}), 16, 22, ""},
   };
   for (const Case& c : cases) {
     Units text = c.units;
@@ -129,6 +150,8 @@ TEST(Utf8, LenientReplacesWhatIsMalformed) {
       {"empty", "", "?", 0, 0, {}},
       {"exactly full", "ab", "?", 2, 0, {'a', 'b'}},
       {"one short", "abc", "?", 2, 34, {'a', 'b'}},
+      {"stray byte inside a long run", "abcdefghij\x80klmnopqr", "?", 32, 86, ascii("abcdefghij?klmnopqr")},
+      {"run cut inside a word", "abcdefghijkl", "?", 9, 34, ascii("abcdefghi")},
   };
   for (const Case& c : cases) {
     for (bool quiet : {false, true}) {
