@@ -256,6 +256,212 @@ KtErrorCode KtBigInteger::divide(const KtBigInteger& a, const KtBigInteger& b, K
   return storeMagnitude(remainder, un, nb, negative);
 }
 
+namespace {
+// Montgomery arithmetic on 64-bit words for odd moduli. R = 2^(64 N) with N a multiple of four words, so
+// the fixed-size loops exist for eight sizes only; a modulus shorter than N words works the same (m < R).
+using Wide = unsigned __int128;
+constexpr uint32_t kMaxWords = KtBigInteger::kMaxModPowBits / 64;
+
+template <uint32_t N>
+struct MontgomeryField {
+  uint64_t m[N];
+  uint64_t inv;  // -m^-1 mod 2^64
+
+  // out = t - m when t (N + 1 words, below 2m) is at least m, else t.
+  void reduceOnce(const uint64_t* t, uint64_t* out) const {
+    uint64_t d[N], borrow = 0;
+    for (uint32_t j = 0; j < N; ++j) {
+      Wide s = Wide(t[j]) - m[j] - borrow;
+      d[j] = uint64_t(s);
+      borrow = uint64_t(s >> 64) & 1;
+    }
+    const uint64_t* src = (t[N] != 0 || borrow == 0) ? d : t;
+    std::memcpy(out, src, N * sizeof(uint64_t));
+  }
+
+  // out = a b / R mod m for a, b < m (interleaved multiply and reduce); out may alias a or b.
+  void mul(const uint64_t* a, const uint64_t* b, uint64_t* out) const {
+    uint64_t t[N + 2] = {};
+    for (uint32_t i = 0; i < N; ++i) {
+      const uint64_t bi = b[i];
+      uint64_t carry = 0;
+      for (uint32_t j = 0; j < N; ++j) {
+        Wide p = Wide(a[j]) * bi + t[j] + carry;
+        t[j] = uint64_t(p);
+        carry = uint64_t(p >> 64);
+      }
+      Wide s = Wide(t[N]) + carry;
+      t[N] = uint64_t(s);
+      t[N + 1] = uint64_t(s >> 64);
+      const uint64_t q = t[0] * inv;
+      Wide r = Wide(q) * m[0] + t[0];
+      carry = uint64_t(r >> 64);
+      for (uint32_t j = 1; j < N; ++j) {
+        r = Wide(q) * m[j] + t[j] + carry;
+        t[j - 1] = uint64_t(r);
+        carry = uint64_t(r >> 64);
+      }
+      s = Wide(t[N]) + carry;
+      t[N - 1] = uint64_t(s);
+      t[N] = t[N + 1] + uint64_t(s >> 64);
+    }
+    reduceOnce(t, out);
+  }
+
+  // out = a^2 / R mod m: the cross products are formed once and doubled, then reduced word by word.
+  void square(const uint64_t* a, uint64_t* out) const {
+    uint64_t x[2 * N + 1] = {};
+    for (uint32_t i = 0; i + 1 < N; ++i) {
+      uint64_t carry = 0;
+      for (uint32_t j = i + 1; j < N; ++j) {
+        Wide p = Wide(a[i]) * a[j] + x[i + j] + carry;
+        x[i + j] = uint64_t(p);
+        carry = uint64_t(p >> 64);
+      }
+      x[i + N] = carry;
+    }
+    uint64_t top = 0, carry = 0;
+    for (uint32_t k = 0; k < 2 * N; ++k) {  // double, then add the squares on the diagonal
+      uint64_t v = x[k];
+      x[k] = (v << 1) | top;
+      top = v >> 63;
+    }
+    for (uint32_t i = 0; i < N; ++i) {
+      Wide sq = Wide(a[i]) * a[i];
+      Wide lo = Wide(x[2 * i]) + uint64_t(sq) + carry;
+      x[2 * i] = uint64_t(lo);
+      Wide hi = Wide(x[2 * i + 1]) + uint64_t(sq >> 64) + uint64_t(lo >> 64);
+      x[2 * i + 1] = uint64_t(hi);
+      carry = uint64_t(hi >> 64);
+    }
+    uint64_t extra = 0;  // carry beyond word i + N, at most 1
+    for (uint32_t i = 0; i < N; ++i) {
+      const uint64_t q = x[i] * inv;
+      uint64_t c = 0;
+      for (uint32_t j = 0; j < N; ++j) {
+        Wide r = Wide(q) * m[j] + x[i + j] + c;
+        x[i + j] = uint64_t(r);
+        c = uint64_t(r >> 64);
+      }
+      Wide s = Wide(x[i + N]) + c + extra;
+      x[i + N] = uint64_t(s);
+      extra = uint64_t(s >> 64);
+    }
+    x[2 * N] = extra;
+    reduceOnce(x + N, out);
+  }
+};
+
+uint64_t wordAt(const KtBigInteger& n, uint32_t w) {
+  uint64_t v = 0;
+  for (uint32_t k = 4; k-- > 0;) v = (v << 16) | limbAt(n, 4 * w + k);
+  return v;
+}
+
+int exponentBit(const KtBigInteger& e, uint32_t i) { return (e.limbs[i / 16] >> (i % 16)) & 1; }
+
+// Left-to-right sliding window over the odd powers b, b^3, ..., b^(2^k - 1), all in Montgomery form.
+template <uint32_t N>
+void montgomeryWindowPow(const MontgomeryField<N>& f, const uint64_t* baseR, const uint64_t* oneR,
+                         const KtBigInteger& e, uint64_t* out) {
+  const uint32_t bits = uint32_t(e.signedBitLength);
+  const uint32_t k = bits > 239 ? 5 : bits > 79 ? 4 : bits > 23 ? 3 : bits > 6 ? 2 : 1;
+  uint64_t table[1u << 4][N], acc[N];
+  std::memcpy(table[0], baseR, N * sizeof(uint64_t));
+  f.square(baseR, acc);
+  for (uint32_t i = 1; i < (1u << (k - 1)); ++i) f.mul(table[i - 1], acc, table[i]);
+  std::memcpy(acc, oneR, N * sizeof(uint64_t));
+  bool started = false;  // squaring the leading one would be wasted work
+  for (int32_t i = int32_t(bits) - 1; i >= 0;) {
+    if (!exponentBit(e, uint32_t(i))) {
+      f.square(acc, acc);
+      --i;
+      continue;
+    }
+    int32_t j = i + 1 - int32_t(k) < 0 ? 0 : i + 1 - int32_t(k);
+    while (!exponentBit(e, uint32_t(j))) ++j;  // the window ends on a set bit, so its value is odd
+    uint32_t value = 0;
+    for (int32_t b = i; b >= j; --b) {
+      if (started) f.square(acc, acc);
+      value = (value << 1) | uint32_t(exponentBit(e, uint32_t(b)));
+    }
+    if (started) f.mul(acc, table[value >> 1], acc);
+    else std::memcpy(acc, table[value >> 1], N * sizeof(uint64_t));
+    started = true;
+    i = j - 1;
+  }
+  uint64_t one[N] = {1};
+  f.mul(acc, one, out);
+}
+
+template <uint32_t N>
+void montgomeryPowFixed(const uint64_t* mod, const uint64_t* baseR, const uint64_t* oneR, const KtBigInteger& e,
+                        uint64_t* out) {
+  MontgomeryField<N> f;
+  std::memcpy(f.m, mod, N * sizeof(uint64_t));
+  uint64_t x = 1;  // Newton's iteration doubles the correct low bits of m^-1 each step
+  for (int i = 0; i < 6; ++i) x *= 2 - mod[0] * x;
+  f.inv = 0 - x;
+  montgomeryWindowPow(f, baseR, oneR, e, out);
+}
+
+// x R mod m into words: the limbs of x (below m) move up by 4 N limbs and are divided by m.
+KtErrorCode toMontgomery(const KtBigInteger& x, const KtBigInteger& modulus, uint32_t words, KtBigInteger& wide,
+                         KtBigInteger& scratch, uint64_t* out) {
+  std::memset(wide.limbs, 0, wide.limbCount * sizeof(uint16_t));
+  for (uint32_t i = 0; i < x.limbCount && 4 * words + i < wide.limbCount; ++i) wide.limbs[4 * words + i] = x.limbs[i];
+  (void)wide.updateBitLength();
+  uint16_t rBuf[kMaxWords * 4];
+  KtBigInteger rem(rBuf, kMaxWords * 64);
+  KtErrorCode err = KtBigInteger::divide(wide, modulus, scratch, rem);
+  for (uint32_t w = 0; w < words; ++w) out[w] = wordAt(rem, w);
+  return err;
+}
+
+// result = b^e mod m for an odd m of at most kMaxModPowBits, b already reduced, e > 0, over words (a
+// multiple of four) 64-bit words; wide and scratch hold 2 kMaxModPowBits + 16 bits.
+KtErrorCode montgomeryPow(const KtBigInteger& b, const KtBigInteger& e, const KtBigInteger& modulus, uint32_t words,
+                          KtBigInteger& result, KtBigInteger& wide, KtBigInteger& scratch) {
+  uint16_t oneBuf[2];
+  KtBigInteger one = KtBigIntegerFromInt(oneBuf, 32, 1);
+  uint64_t mod[kMaxWords], baseR[kMaxWords], oneR[kMaxWords], out[kMaxWords];
+  for (uint32_t w = 0; w < words; ++w) mod[w] = wordAt(modulus, w);
+  KtErrorCode err = toMontgomery(b, modulus, words, wide, scratch, baseR);
+  if (err == KtErr::kOk) err = toMontgomery(one, modulus, words, wide, scratch, oneR);
+  if (err != KtErr::kOk) return err;
+  switch (words) {
+    case 4: montgomeryPowFixed<4>(mod, baseR, oneR, e, out); break;
+    case 8: montgomeryPowFixed<8>(mod, baseR, oneR, e, out); break;
+    case 12: montgomeryPowFixed<12>(mod, baseR, oneR, e, out); break;
+    case 16: montgomeryPowFixed<16>(mod, baseR, oneR, e, out); break;
+    case 20: montgomeryPowFixed<20>(mod, baseR, oneR, e, out); break;
+    case 24: montgomeryPowFixed<24>(mod, baseR, oneR, e, out); break;
+    case 28: montgomeryPowFixed<28>(mod, baseR, oneR, e, out); break;
+    default: montgomeryPowFixed<32>(mod, baseR, oneR, e, out); break;
+  }
+  std::memset(result.limbs, 0, result.limbCount * sizeof(uint16_t));
+  for (uint32_t i = 0; i < 4 * words && i < result.limbCount; ++i) result.limbs[i] = uint16_t(out[i / 4] >> (16 * (i % 4)));
+  (void)result.updateBitLength();
+  return KtErr::kOk;
+}
+
+// The general loop, kept for even moduli: bottom-up square-and-multiply, each step reduced by division.
+KtErrorCode squareAndMultiply(KtBigInteger& result, KtBigInteger& b, KtBigInteger& e, const KtBigInteger& modulus,
+                              KtBigInteger& t, KtBigInteger& q) {
+  KtErrorCode err = KtErr::kOk;
+  while (err == KtErr::kOk && !e.isZero()) {
+    if (!e.isEven()) {
+      err = KtBigInteger::multiply(result, b, t);
+      if (err == KtErr::kOk) err = KtBigInteger::divide(t, modulus, q, result);
+    }
+    if (err == KtErr::kOk) err = KtBigInteger::multiply(b, b, t);
+    if (err == KtErr::kOk) err = KtBigInteger::divide(t, modulus, q, b);
+    KtBigInteger::shiftRight(e, 1, e);
+  }
+  return err;
+}
+} // namespace
+
 KtErrorCode KtBigInteger::modPow(const KtBigInteger& base, const KtBigInteger& exponent, const KtBigInteger& modulus,
                                  KtBigInteger& out) {
   constexpr uint32_t kWide = 2 * kMaxModPowBits + 16;
@@ -282,15 +488,11 @@ KtErrorCode KtBigInteger::modPow(const KtBigInteger& base, const KtBigInteger& e
     }
     b.setBitLength(false);
   }
-  while (err == KtErr::kOk && !e.isZero()) {
-    if (!e.isEven()) {
-      err = multiply(result, b, t);
-      if (err == KtErr::kOk) err = divide(t, modulus, q, result);
-    }
-    if (err == KtErr::kOk) err = multiply(b, b, t);
-    if (err == KtErr::kOk) err = divide(t, modulus, q, b);
-    shiftRight(e, 1, e);
-  }
+  // Odd moduli (every public key) take the Montgomery path; its words cover at most kMaxModPowBits.
+  const uint32_t modLimbs = modulus.usedLimbs();
+  const bool montgomery = !modulus.isEven() && modLimbs * 16 <= kMaxModPowBits && !e.isZero();
+  if (err == KtErr::kOk && montgomery) err = montgomeryPow(b, e, modulus, (modLimbs + 15) / 16 * 4, result, t, q);
+  else if (err == KtErr::kOk) err = squareAndMultiply(result, b, e, modulus, t, q);
   if (err != KtErr::kOk) return err;
   return storeMagnitude(out, rBuf, result.limbCount, false);
 }
