@@ -262,6 +262,30 @@ namespace {
 using Wide = unsigned __int128;
 constexpr uint32_t kMaxWords = KtBigInteger::kMaxModPowBits / 64;
 
+// Three-word running sum of one column of the product-scanning loops below.
+struct ColumnSum {
+  Wide v = 0;
+  uint64_t over = 0;
+
+  void add(uint64_t x, uint64_t y) {
+    Wide p = Wide(x) * y;
+    v += p;
+    over += v < p;
+  }
+  void addTwice(const ColumnSum& c) {
+    Wide d = c.v << 1;
+    v += d;
+    over += uint64_t(v < d) + (c.over << 1) + uint64_t(c.v >> 127);
+  }
+  // Hands out the low word and moves the sum down one word.
+  uint64_t next() {
+    uint64_t low = uint64_t(v);
+    v = (v >> 64) | (Wide(over) << 64);
+    over = 0;
+    return low;
+  }
+};
+
 template <uint32_t N>
 struct MontgomeryField {
   uint64_t m[N];
@@ -279,76 +303,49 @@ struct MontgomeryField {
     std::memcpy(out, src, N * sizeof(uint64_t));
   }
 
-  // out = a b / R mod m for a, b < m (interleaved multiply and reduce); out may alias a or b.
-  void mul(const uint64_t* a, const uint64_t* b, uint64_t* out) const {
-    uint64_t t[N + 2] = {};
+  // Product scanning with the reduction folded into the same columns: column(i, sum) adds column i of the
+  // product, each low column then picks the multiple of m that clears it. The column sum stays in
+  // registers, which the word-by-word form does not manage with 128-bit arithmetic.
+  template <class Column>
+  void reduceColumns(Column column, uint64_t* out) const {
+    uint64_t q[N], t[N + 1];
+    ColumnSum sum;
     for (uint32_t i = 0; i < N; ++i) {
-      const uint64_t bi = b[i];
-      uint64_t carry = 0;
-      for (uint32_t j = 0; j < N; ++j) {
-        Wide p = Wide(a[j]) * bi + t[j] + carry;
-        t[j] = uint64_t(p);
-        carry = uint64_t(p >> 64);
-      }
-      Wide s = Wide(t[N]) + carry;
-      t[N] = uint64_t(s);
-      t[N + 1] = uint64_t(s >> 64);
-      const uint64_t q = t[0] * inv;
-      Wide r = Wide(q) * m[0] + t[0];
-      carry = uint64_t(r >> 64);
-      for (uint32_t j = 1; j < N; ++j) {
-        r = Wide(q) * m[j] + t[j] + carry;
-        t[j - 1] = uint64_t(r);
-        carry = uint64_t(r >> 64);
-      }
-      s = Wide(t[N]) + carry;
-      t[N - 1] = uint64_t(s);
-      t[N] = t[N + 1] + uint64_t(s >> 64);
+      column(i, sum);
+      for (uint32_t j = 0; j < i; ++j) sum.add(q[j], m[i - j]);
+      q[i] = uint64_t(sum.v) * inv;
+      sum.add(q[i], m[0]);
+      (void)sum.next();
     }
+    for (uint32_t i = N; i < 2 * N - 1; ++i) {
+      column(i, sum);
+      for (uint32_t j = i - N + 1; j < N; ++j) sum.add(q[j], m[i - j]);
+      t[i - N] = sum.next();
+    }
+    t[N - 1] = sum.next();
+    t[N] = uint64_t(sum.v);
     reduceOnce(t, out);
   }
 
-  // out = a^2 / R mod m: the cross products are formed once and doubled, then reduced word by word.
+  // out = a b / R mod m for a, b < m; out may alias a or b.
+  void mul(const uint64_t* a, const uint64_t* b, uint64_t* out) const {
+    reduceColumns(
+        [a, b](uint32_t i, ColumnSum& sum) {
+          for (uint32_t j = i < N ? 0 : i - N + 1; j <= i && j < N; ++j) sum.add(a[j], b[i - j]);
+        },
+        out);
+  }
+
+  // out = a^2 / R mod m: each cross product is formed once and counted twice.
   void square(const uint64_t* a, uint64_t* out) const {
-    uint64_t x[2 * N + 1] = {};
-    for (uint32_t i = 0; i + 1 < N; ++i) {
-      uint64_t carry = 0;
-      for (uint32_t j = i + 1; j < N; ++j) {
-        Wide p = Wide(a[i]) * a[j] + x[i + j] + carry;
-        x[i + j] = uint64_t(p);
-        carry = uint64_t(p >> 64);
-      }
-      x[i + N] = carry;
-    }
-    uint64_t top = 0, carry = 0;
-    for (uint32_t k = 0; k < 2 * N; ++k) {  // double, then add the squares on the diagonal
-      uint64_t v = x[k];
-      x[k] = (v << 1) | top;
-      top = v >> 63;
-    }
-    for (uint32_t i = 0; i < N; ++i) {
-      Wide sq = Wide(a[i]) * a[i];
-      Wide lo = Wide(x[2 * i]) + uint64_t(sq) + carry;
-      x[2 * i] = uint64_t(lo);
-      Wide hi = Wide(x[2 * i + 1]) + uint64_t(sq >> 64) + uint64_t(lo >> 64);
-      x[2 * i + 1] = uint64_t(hi);
-      carry = uint64_t(hi >> 64);
-    }
-    uint64_t extra = 0;  // carry beyond word i + N, at most 1
-    for (uint32_t i = 0; i < N; ++i) {
-      const uint64_t q = x[i] * inv;
-      uint64_t c = 0;
-      for (uint32_t j = 0; j < N; ++j) {
-        Wide r = Wide(q) * m[j] + x[i + j] + c;
-        x[i + j] = uint64_t(r);
-        c = uint64_t(r >> 64);
-      }
-      Wide s = Wide(x[i + N]) + c + extra;
-      x[i + N] = uint64_t(s);
-      extra = uint64_t(s >> 64);
-    }
-    x[2 * N] = extra;
-    reduceOnce(x + N, out);
+    reduceColumns(
+        [a](uint32_t i, ColumnSum& sum) {
+          ColumnSum cross;
+          for (uint32_t j = i < N ? 0 : i - N + 1; 2 * j < i; ++j) cross.add(a[j], a[i - j]);
+          sum.addTwice(cross);
+          if (i % 2 == 0) sum.add(a[i / 2], a[i / 2]);
+        },
+        out);
   }
 };
 
