@@ -1,4 +1,5 @@
-// Schoolbook multi-precision arithmetic in base 65536 over caller buffers.
+// Schoolbook multi-precision arithmetic in base 65536 over caller buffers; modular powers over odd
+// moduli run in Montgomery form on 64-bit words.
 #include "base/math/kt_big_integer.h"
 
 #include "base/core/kt_log.h"
@@ -300,7 +301,7 @@ struct MontgomeryField {
       borrow = uint64_t(s >> 64) & 1;
     }
     const uint64_t* src = (t[N] != 0 || borrow == 0) ? d : t;
-    std::memcpy(out, src, N * sizeof(uint64_t));
+    if (src != out) std::memcpy(out, src, N * sizeof(uint64_t));
   }
 
   // Product scanning with the reduction folded into the same columns: column(i, sum) adds column i of the
@@ -347,6 +348,21 @@ struct MontgomeryField {
         },
         out);
   }
+
+  // R^2 mod m from R mod m, without a wide division: 2N doublings make 2^(2N) R, and five squarings
+  // raise 2^(2N) to 2^(64N) = R.
+  void rSquared(const uint64_t* oneR, uint64_t* out) const {
+    uint64_t x[N + 1];
+    std::memcpy(x, oneR, N * sizeof(uint64_t));
+    for (uint32_t k = 0; k < 2 * N; ++k) {
+      x[N] = x[N - 1] >> 63;
+      for (uint32_t j = N - 1; j > 0; --j) x[j] = (x[j] << 1) | (x[j - 1] >> 63);
+      x[0] <<= 1;
+      reduceOnce(x, x);
+    }
+    for (int k = 0; k < 5; ++k) square(x, x);
+    std::memcpy(out, x, N * sizeof(uint64_t));
+  }
 };
 
 uint64_t wordAt(const KtBigInteger& n, uint32_t w) {
@@ -359,13 +375,14 @@ int exponentBit(const KtBigInteger& e, uint32_t i) { return (e.limbs[i / 16] >> 
 
 // Left-to-right sliding window over the odd powers b, b^3, ..., b^(2^k - 1), all in Montgomery form.
 template <uint32_t N>
-void montgomeryWindowPow(const MontgomeryField<N>& f, const uint64_t* baseR, const uint64_t* oneR,
+void montgomeryWindowPow(const MontgomeryField<N>& f, const uint64_t* base, const uint64_t* oneR,
                          const KtBigInteger& e, uint64_t* out) {
   const uint32_t bits = uint32_t(e.signedBitLength);
   const uint32_t k = bits > 239 ? 5 : bits > 79 ? 4 : bits > 23 ? 3 : bits > 6 ? 2 : 1;
   uint64_t table[1u << 4][N], acc[N];
-  std::memcpy(table[0], baseR, N * sizeof(uint64_t));
-  f.square(baseR, acc);
+  f.rSquared(oneR, acc);
+  f.mul(base, acc, table[0]);
+  if (k > 1) f.square(table[0], acc);
   for (uint32_t i = 1; i < (1u << (k - 1)); ++i) f.mul(table[i - 1], acc, table[i]);
   std::memcpy(acc, oneR, N * sizeof(uint64_t));
   bool started = false;  // squaring the leading one would be wasted work
@@ -392,52 +409,47 @@ void montgomeryWindowPow(const MontgomeryField<N>& f, const uint64_t* baseR, con
 }
 
 template <uint32_t N>
-void montgomeryPowFixed(const uint64_t* mod, const uint64_t* baseR, const uint64_t* oneR, const KtBigInteger& e,
+void montgomeryPowFixed(const uint64_t* mod, const uint64_t* base, const uint64_t* oneR, const KtBigInteger& e,
                         uint64_t* out) {
   MontgomeryField<N> f;
   std::memcpy(f.m, mod, N * sizeof(uint64_t));
   uint64_t x = 1;  // Newton's iteration doubles the correct low bits of m^-1 each step
   for (int i = 0; i < 6; ++i) x *= 2 - mod[0] * x;
   f.inv = 0 - x;
-  montgomeryWindowPow(f, baseR, oneR, e, out);
-}
-
-// x R mod m into words: the limbs of x (below m) move up by 4 N limbs and are divided by m.
-KtErrorCode toMontgomery(const KtBigInteger& x, const KtBigInteger& modulus, uint32_t words, KtBigInteger& wide,
-                         KtBigInteger& scratch, uint64_t* out) {
-  std::memset(wide.limbs, 0, wide.limbCount * sizeof(uint16_t));
-  for (uint32_t i = 0; i < x.limbCount && 4 * words + i < wide.limbCount; ++i) wide.limbs[4 * words + i] = x.limbs[i];
-  (void)wide.updateBitLength();
-  uint16_t rBuf[kMaxWords * 4];
-  KtBigInteger rem(rBuf, kMaxWords * 64);
-  KtErrorCode err = KtBigInteger::divide(wide, modulus, scratch, rem);
-  for (uint32_t w = 0; w < words; ++w) out[w] = wordAt(rem, w);
-  return err;
+  montgomeryWindowPow(f, base, oneR, e, out);
 }
 
 // result = b^e mod m for an odd m of at most kMaxModPowBits, b already reduced, e > 0, over words (a
 // multiple of four) 64-bit words; wide and scratch hold 2 kMaxModPowBits + 16 bits.
 KtErrorCode montgomeryPow(const KtBigInteger& b, const KtBigInteger& e, const KtBigInteger& modulus, uint32_t words,
                           KtBigInteger& result, KtBigInteger& wide, KtBigInteger& scratch) {
-  uint16_t oneBuf[2];
-  KtBigInteger one = KtBigIntegerFromInt(oneBuf, 32, 1);
-  uint64_t mod[kMaxWords], baseR[kMaxWords], oneR[kMaxWords], out[kMaxWords];
-  for (uint32_t w = 0; w < words; ++w) mod[w] = wordAt(modulus, w);
-  KtErrorCode err = toMontgomery(b, modulus, words, wide, scratch, baseR);
-  if (err == KtErr::kOk) err = toMontgomery(one, modulus, words, wide, scratch, oneR);
+  // R mod m by one short division: 2^(64 words) is only a word or so wider than m.
+  std::memset(wide.limbs, 0, wide.limbCount * sizeof(uint16_t));
+  wide.limbs[4 * words] = 1;
+  (void)wide.updateBitLength();
+  uint16_t rBuf[kMaxWords * 4];
+  KtBigInteger oneRem(rBuf, kMaxWords * 64);
+  KtErrorCode err = KtBigInteger::divide(wide, modulus, scratch, oneRem);
   if (err != KtErr::kOk) return err;
+  uint64_t mod[kMaxWords], base[kMaxWords], oneR[kMaxWords], out[kMaxWords];
+  for (uint32_t w = 0; w < words; ++w) {
+    mod[w] = wordAt(modulus, w);
+    base[w] = wordAt(b, w);
+    oneR[w] = wordAt(oneRem, w);
+  }
   switch (words) {
-    case 4: montgomeryPowFixed<4>(mod, baseR, oneR, e, out); break;
-    case 8: montgomeryPowFixed<8>(mod, baseR, oneR, e, out); break;
-    case 12: montgomeryPowFixed<12>(mod, baseR, oneR, e, out); break;
-    case 16: montgomeryPowFixed<16>(mod, baseR, oneR, e, out); break;
-    case 20: montgomeryPowFixed<20>(mod, baseR, oneR, e, out); break;
-    case 24: montgomeryPowFixed<24>(mod, baseR, oneR, e, out); break;
-    case 28: montgomeryPowFixed<28>(mod, baseR, oneR, e, out); break;
-    default: montgomeryPowFixed<32>(mod, baseR, oneR, e, out); break;
+    case 4: montgomeryPowFixed<4>(mod, base, oneR, e, out); break;
+    case 8: montgomeryPowFixed<8>(mod, base, oneR, e, out); break;
+    case 12: montgomeryPowFixed<12>(mod, base, oneR, e, out); break;
+    case 16: montgomeryPowFixed<16>(mod, base, oneR, e, out); break;
+    case 20: montgomeryPowFixed<20>(mod, base, oneR, e, out); break;
+    case 24: montgomeryPowFixed<24>(mod, base, oneR, e, out); break;
+    case 28: montgomeryPowFixed<28>(mod, base, oneR, e, out); break;
+    default: montgomeryPowFixed<32>(mod, base, oneR, e, out); break;
   }
   std::memset(result.limbs, 0, result.limbCount * sizeof(uint16_t));
-  for (uint32_t i = 0; i < 4 * words && i < result.limbCount; ++i) result.limbs[i] = uint16_t(out[i / 4] >> (16 * (i % 4)));
+  for (uint32_t i = 0; i < 4 * words && i < result.limbCount; ++i)
+    result.limbs[i] = uint16_t(out[i / 4] >> (16 * (i % 4)));
   (void)result.updateBitLength();
   return KtErr::kOk;
 }
