@@ -64,8 +64,10 @@ void RefScratch(benchmark::State& state) {
   }
 }
 
-// Three slot pools behind a bucket, sizes 16 to 72 routed by size, beside malloc of the same sizes.
+// Three slot pools behind a bucket, sizes 16 to 72 routed by size (or all 48 bytes), beside
+// malloc of the same sizes.
 void KovaBucket(benchmark::State& state) {
+  const bool fixed = state.range(0) != 0;
   static uint32_t index[3][kBlocks];
   alignas(16) static uint8_t slots[3][kBlocks * 80];
   static const uint32_t kSlot[3] = {32, 48, 80};
@@ -84,7 +86,7 @@ void KovaBucket(benchmark::State& state) {
   KtMemoryBucket bucket(KtPoolParams("bench"), bins, 3, nullptr);
   void* blocks[kBlocks];
   for (auto _ : state) {
-    for (int i = 0; i < kBlocks; ++i) blocks[i] = bucket.allocateAligned(16 + (i & 7) * 8, 8);
+    for (int i = 0; i < kBlocks; ++i) blocks[i] = bucket.allocateAligned(fixed ? kSize : 16 + (i & 7) * 8, 8);
     benchmark::DoNotOptimize(blocks);
     for (void* b : blocks) (void)bucket.deallocate(b);
   }
@@ -147,8 +149,10 @@ BENCHMARK(KovaSlot)->Name("Kova/slot_fixed_64x48");
 BENCHMARK(RefFixed)->Name("Ref/slot_fixed_64x48");
 BENCHMARK(KovaAllocOnly)->Name("Kova/alloc_only_64_mixed");
 BENCHMARK(RefScratch)->Name("Ref/alloc_only_64_mixed");
-BENCHMARK(KovaBucket)->Name("Kova/bucket_64_mixed");
-BENCHMARK(RefScratch)->Name("Ref/bucket_64_mixed");
+BENCHMARK(KovaBucket)->Name("Kova/bucket_64_mixed")->Arg(0);
+BENCHMARK(KovaBucket)->Name("Kova/bucket_fixed_64x48")->Arg(1);
+BENCHMARK(RefFixed)->Name("Ref/bucket_fixed_64x48")->Arg(1);
+BENCHMARK(RefScratch)->Name("Ref/bucket_64_mixed")->Arg(0);
 BENCHMARK(KovaCyclic)->Name("Kova/cyclic_64_fifo");
 BENCHMARK(RefScratch)->Name("Ref/cyclic_64_fifo");
 BENCHMARK(KovaInternLookup)->Name("Kova/intern_lookup_512");

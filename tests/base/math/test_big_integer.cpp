@@ -242,3 +242,121 @@ TEST(BigInteger, ReadFromStream) {
     EXPECT_EQ(n.getSignedBitLength(), c.bitLength);
   }
 }
+
+namespace {
+// A test number from hex text (a leading '-' makes it negative), through OpenSSL.
+void fromHex(Num& out, const std::string& text) {
+  BIGNUM* b = nullptr;
+  bool negative = !text.empty() && text[0] == '-';
+  BN_hex2bn(&b, text.c_str() + (negative ? 1 : 0));
+  std::vector<uint8_t> bytes(kBits / 8);
+  BN_bn2lebinpad(b, bytes.data(), int(bytes.size()));
+  BN_free(b);
+  new (&out.n) KtBigInteger(KtBigIntegerFromBytes(out.buf, kBits, negative ? 0 : 1, bytes.data(), kBits / 8));
+}
+
+// base^exp mod m the way modPow defines it: the base first moved into 0..m-1.
+std::string expectedModPow(const KtBigInteger& base, const KtBigInteger& exp, const KtBigInteger& mod, BN_CTX* ctx) {
+  BnPtr b = toBn(base), m = toBn(mod), r = bn();
+  BN_nnmod(b.get(), b.get(), m.get(), ctx);
+  BN_mod_exp(r.get(), b.get(), toBn(exp).get(), m.get(), ctx);
+  return hex(r.get());
+}
+
+std::string ones(uint32_t hexDigits) { return std::string(hexDigits, 'F'); }
+} // namespace
+
+TEST(BigInteger, ModPowEdgeCasesMatchOpenSsl) {
+  struct Case {
+    const char* name;
+    std::string base, exp, mod;
+  };
+  const std::string big = "C0FFEE" + ones(250) + "1234567";
+  const Case cases[] = {
+      {"exponent 0 gives 1", "1234", "0", "F1"},
+      {"exponent 0 with modulus 1 gives 0", "1234", "0", "1"},
+      {"modulus 1 gives 0", "1234", "5", "1"},
+      {"base 0", "0", "5", "F1"},
+      {"base 0 exponent 0", "0", "0", "F1"},
+      {"exponent 1 reduces the base", big, "1", "F1"},
+      {"base equal to the modulus", "F1", "7", "F1"},
+      {"base above the modulus", "F1" + ones(40), "10001", "E3" + ones(30)},
+      {"negative base", "-" + big, "10001", ones(64) + "61"},
+      {"modulus 3", "5", ones(30), "3"},
+      {"modulus of one word", big, big, "FFFFFFFFFFFFFFC5"},
+      {"modulus just above one word", big, big, "1" + std::string(15, '0') + "D"},
+      {"even modulus 2", "7", "3", "2"},
+      {"even modulus of one word", big, "10001", "FFFFFFFFFFFFFFC4"},
+      {"even 2048-bit modulus", big, "10001", ones(511) + "E"},
+      {"m - 1 to an even power", ones(511) + "E", "2", ones(512)},
+      {"2048-bit operands", ones(512), ones(512), ones(511) + "D"},
+      {"2048-bit modulus, exponent beyond it", big + big, ones(520), "8" + std::string(510, '0') + "1"},
+  };
+  BN_CTX* ctx = BN_CTX_new();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Num base, exp, mod, out;
+    fromHex(base, c.base);
+    fromHex(exp, c.exp);
+    fromHex(mod, c.mod);
+    ASSERT_EQ(KtBigInteger::modPow(base.n, exp.n, mod.n, out.n), KtErr::kOk);
+    EXPECT_EQ(hex(toBn(out.n).get()), expectedModPow(base.n, exp.n, mod.n, ctx));
+    EXPECT_GT(out.n.getSignedBitLength(), 0);
+    // out is written last, so it may be the base itself.
+    ASSERT_EQ(KtBigInteger::modPow(base.n, exp.n, mod.n, base.n), KtErr::kOk);
+    EXPECT_EQ(0, std::memcmp(base.buf, out.buf, sizeof(base.buf)));
+  }
+  BN_CTX_free(ctx);
+}
+
+TEST(BigInteger, ModPowRandomOddAndEvenModuli) {
+  std::mt19937 rng(7151);
+  BN_CTX* ctx = BN_CTX_new();
+  for (int iter = 0; iter < 120; ++iter) {
+    SCOPED_TRACE(iter);
+    const bool odd = iter % 4 != 0;
+    Num base, exp, mod, out;
+    uint32_t modBits = iter < 8 ? 2048 - uint32_t(iter % 2) : randomBits(rng);
+    randomInto(mod, rng, modBits, false);
+    if (mod.n.isZero()) continue;
+    mod.n.limbs[0] = uint16_t(odd ? mod.n.limbs[0] | 1 : mod.n.limbs[0] & ~1u);
+    if (mod.n.isZero()) continue;
+    (void)mod.n.updateBitLength();
+    randomInto(base, rng, 1 + rng() % (modBits + 64), true);
+    // The division loop of even moduli is slow under the sanitizers: shorter exponents there.
+    randomInto(exp, rng, 1 + rng() % (odd ? 2100 : 200), false);
+    ASSERT_EQ(KtBigInteger::modPow(base.n, exp.n, mod.n, out.n), KtErr::kOk);
+    EXPECT_EQ(hex(toBn(out.n).get()), expectedModPow(base.n, exp.n, mod.n, ctx));
+  }
+  BN_CTX_free(ctx);
+}
+
+TEST(BigInteger, ModPowRefusesBadArguments) {
+  struct Case {
+    const char* name;
+    std::string base, exp, mod;
+    uint32_t outBits;
+    KtErrorCode code;
+  };
+  const Case cases[] = {
+      {"zero modulus", "3", "5", "0", 2048, KtErr::kEINVAL},
+      {"negative modulus", "3", "5", "-7", 2048, KtErr::kEINVAL},
+      {"negative exponent", "3", "-5", "7", 2048, KtErr::kEINVAL},
+      {"modulus above 2048 bits", "3", "5", "1" + std::string(512, '0') + "1", 2048, KtErr::kEOVERFLOW},
+      {"result wider than out", "3", "10001", ones(64) + "61", 64, KtErr::kEOVERFLOW},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Num base, exp, mod;
+    fromHex(base, c.base);
+    fromHex(exp, c.exp);
+    fromHex(mod, c.mod);
+    uint16_t outBuf[2048 / 16];
+    KtBigInteger out(outBuf, c.outBits);
+    EXPECT_EQ(KtBigInteger::modPow(base.n, exp.n, mod.n, out), c.code);
+  }
+  KtBigInteger none(nullptr, 0);
+  Num three;
+  fromHex(three, "3");
+  EXPECT_EQ(KtBigInteger::modPow(three.n, three.n, three.n, none), KtErr::kENOMEM);
+}

@@ -41,8 +41,9 @@ public:
                                           KtBigInteger& remainder);
   // out = |a| >> bits with a's sign; out may be a.
   static void shiftRight(const KtBigInteger& a, uint32_t bits, KtBigInteger& out);
-  // out = base^exponent mod modulus (exponent >= 0, 0 < modulus of at most kMaxModPowBits), through
-  // the bottom-up square-and-multiply loop; temporaries live on the stack.
+  // out = base^exponent mod modulus (exponent >= 0, 0 < modulus of at most kMaxModPowBits); a negative
+  // base is taken mod modulus first. Odd moduli use Montgomery products with a sliding window, even ones
+  // square-and-multiply with a division per step; temporaries live on the stack. out may alias an input.
   [[nodiscard]] static KtErrorCode modPow(const KtBigInteger& base, const KtBigInteger& exponent,
                                           const KtBigInteger& modulus, KtBigInteger& out);
   static constexpr uint32_t kMaxModPowBits = 2048;

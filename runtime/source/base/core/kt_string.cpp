@@ -212,8 +212,9 @@ KtErrorCode parseSize(const char* text, uint32_t& out) {
     number[n] = 0;
     char* end = nullptr;
     double v = strtod(number, &end);
-    // "abcK" would read as 0 through atof: refuse it instead of answering a wrong size.
-    if (end == number) return KtError::setLast(KtErr::kEINVAL);
+    // "abcK" would read as 0 through atof, and "2KG" as 2G: a number part that is not one whole
+    // number is refused instead of answering a wrong size.
+    if (end == number || *end != 0) return KtError::setLast(KtErr::kEINVAL);
     double bytes = v * factor + 0.5;
     if (!(bytes >= 0.0) || bytes >= 4294967296.0) return KtError::setLast(KtErr::kERANGE);
     out = static_cast<uint32_t>(bytes);

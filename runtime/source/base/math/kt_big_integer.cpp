@@ -1,4 +1,5 @@
-// Schoolbook multi-precision arithmetic in base 65536 over caller buffers.
+// Schoolbook multi-precision arithmetic in base 65536 over caller buffers; modular powers over odd
+// moduli run in Montgomery form on 64-bit words.
 #include "base/math/kt_big_integer.h"
 
 #include "base/core/kt_log.h"
@@ -256,6 +257,220 @@ KtErrorCode KtBigInteger::divide(const KtBigInteger& a, const KtBigInteger& b, K
   return storeMagnitude(remainder, un, nb, negative);
 }
 
+namespace {
+// Montgomery arithmetic on 64-bit words for odd moduli. R = 2^(64 N) with N a multiple of four words, so
+// the fixed-size loops exist for eight sizes only; a modulus shorter than N words works the same (m < R).
+using Wide = unsigned __int128;
+constexpr uint32_t kMaxWords = KtBigInteger::kMaxModPowBits / 64;
+
+// Three-word running sum of one column of the product-scanning loops below.
+struct ColumnSum {
+  Wide v = 0;
+  uint64_t over = 0;
+
+  void add(uint64_t x, uint64_t y) {
+    Wide p = Wide(x) * y;
+    v += p;
+    over += v < p;
+  }
+  void addTwice(const ColumnSum& c) {
+    Wide d = c.v << 1;
+    v += d;
+    over += uint64_t(v < d) + (c.over << 1) + uint64_t(c.v >> 127);
+  }
+  // Hands out the low word and moves the sum down one word.
+  uint64_t next() {
+    uint64_t low = uint64_t(v);
+    v = (v >> 64) | (Wide(over) << 64);
+    over = 0;
+    return low;
+  }
+};
+
+template <uint32_t N>
+struct MontgomeryField {
+  uint64_t m[N];
+  uint64_t inv;  // -m^-1 mod 2^64
+
+  // out = t - m when t (N + 1 words, below 2m) is at least m, else t.
+  void reduceOnce(const uint64_t* t, uint64_t* out) const {
+    uint64_t d[N], borrow = 0;
+    for (uint32_t j = 0; j < N; ++j) {
+      Wide s = Wide(t[j]) - m[j] - borrow;
+      d[j] = uint64_t(s);
+      borrow = uint64_t(s >> 64) & 1;
+    }
+    const uint64_t* src = (t[N] != 0 || borrow == 0) ? d : t;
+    if (src != out) std::memcpy(out, src, N * sizeof(uint64_t));
+  }
+
+  // Product scanning with the reduction folded into the same columns: column(i, sum) adds column i of the
+  // product, each low column then picks the multiple of m that clears it. The column sum stays in
+  // registers, which the word-by-word form does not manage with 128-bit arithmetic.
+  template <class Column>
+  void reduceColumns(Column column, uint64_t* out) const {
+    uint64_t q[N], t[N + 1];
+    ColumnSum sum;
+    for (uint32_t i = 0; i < N; ++i) {
+      column(i, sum);
+      for (uint32_t j = 0; j < i; ++j) sum.add(q[j], m[i - j]);
+      q[i] = uint64_t(sum.v) * inv;
+      sum.add(q[i], m[0]);
+      (void)sum.next();
+    }
+    for (uint32_t i = N; i < 2 * N - 1; ++i) {
+      column(i, sum);
+      for (uint32_t j = i - N + 1; j < N; ++j) sum.add(q[j], m[i - j]);
+      t[i - N] = sum.next();
+    }
+    t[N - 1] = sum.next();
+    t[N] = uint64_t(sum.v);
+    reduceOnce(t, out);
+  }
+
+  // out = a b / R mod m for a, b < m; out may alias a or b.
+  void mul(const uint64_t* a, const uint64_t* b, uint64_t* out) const {
+    reduceColumns(
+        [a, b](uint32_t i, ColumnSum& sum) {
+          for (uint32_t j = i < N ? 0 : i - N + 1; j <= i && j < N; ++j) sum.add(a[j], b[i - j]);
+        },
+        out);
+  }
+
+  // out = a^2 / R mod m: each cross product is formed once and counted twice.
+  void square(const uint64_t* a, uint64_t* out) const {
+    reduceColumns(
+        [a](uint32_t i, ColumnSum& sum) {
+          ColumnSum cross;
+          for (uint32_t j = i < N ? 0 : i - N + 1; 2 * j < i; ++j) cross.add(a[j], a[i - j]);
+          sum.addTwice(cross);
+          if (i % 2 == 0) sum.add(a[i / 2], a[i / 2]);
+        },
+        out);
+  }
+
+  // R^2 mod m from R mod m, without a wide division: 2N doublings make 2^(2N) R, and five squarings
+  // raise 2^(2N) to 2^(64N) = R.
+  void rSquared(const uint64_t* oneR, uint64_t* out) const {
+    uint64_t x[N + 1];
+    std::memcpy(x, oneR, N * sizeof(uint64_t));
+    for (uint32_t k = 0; k < 2 * N; ++k) {
+      x[N] = x[N - 1] >> 63;
+      for (uint32_t j = N - 1; j > 0; --j) x[j] = (x[j] << 1) | (x[j - 1] >> 63);
+      x[0] <<= 1;
+      reduceOnce(x, x);
+    }
+    for (int k = 0; k < 5; ++k) square(x, x);
+    std::memcpy(out, x, N * sizeof(uint64_t));
+  }
+};
+
+uint64_t wordAt(const KtBigInteger& n, uint32_t w) {
+  uint64_t v = 0;
+  for (uint32_t k = 4; k-- > 0;) v = (v << 16) | limbAt(n, 4 * w + k);
+  return v;
+}
+
+int exponentBit(const KtBigInteger& e, uint32_t i) { return (e.limbs[i / 16] >> (i % 16)) & 1; }
+
+// Left-to-right sliding window over the odd powers b, b^3, ..., b^(2^k - 1), all in Montgomery form.
+template <uint32_t N>
+void montgomeryWindowPow(const MontgomeryField<N>& f, const uint64_t* base, const uint64_t* oneR,
+                         const KtBigInteger& e, uint64_t* out) {
+  const uint32_t bits = uint32_t(e.signedBitLength);
+  const uint32_t k = bits > 239 ? 5 : bits > 79 ? 4 : bits > 23 ? 3 : bits > 6 ? 2 : 1;
+  uint64_t table[1u << 4][N], acc[N];
+  f.rSquared(oneR, acc);
+  f.mul(base, acc, table[0]);
+  if (k > 1) f.square(table[0], acc);
+  for (uint32_t i = 1; i < (1u << (k - 1)); ++i) f.mul(table[i - 1], acc, table[i]);
+  std::memcpy(acc, oneR, N * sizeof(uint64_t));
+  bool started = false;  // squaring the leading one would be wasted work
+  for (int32_t i = int32_t(bits) - 1; i >= 0;) {
+    if (!exponentBit(e, uint32_t(i))) {
+      f.square(acc, acc);
+      --i;
+      continue;
+    }
+    int32_t j = i + 1 - int32_t(k) < 0 ? 0 : i + 1 - int32_t(k);
+    while (!exponentBit(e, uint32_t(j))) ++j;  // the window ends on a set bit, so its value is odd
+    uint32_t value = 0;
+    for (int32_t b = i; b >= j; --b) {
+      if (started) f.square(acc, acc);
+      value = (value << 1) | uint32_t(exponentBit(e, uint32_t(b)));
+    }
+    if (started) f.mul(acc, table[value >> 1], acc);
+    else std::memcpy(acc, table[value >> 1], N * sizeof(uint64_t));
+    started = true;
+    i = j - 1;
+  }
+  uint64_t one[N] = {1};
+  f.mul(acc, one, out);
+}
+
+template <uint32_t N>
+void montgomeryPowFixed(const uint64_t* mod, const uint64_t* base, const uint64_t* oneR, const KtBigInteger& e,
+                        uint64_t* out) {
+  MontgomeryField<N> f;
+  std::memcpy(f.m, mod, N * sizeof(uint64_t));
+  uint64_t x = 1;  // Newton's iteration doubles the correct low bits of m^-1 each step
+  for (int i = 0; i < 6; ++i) x *= 2 - mod[0] * x;
+  f.inv = 0 - x;
+  montgomeryWindowPow(f, base, oneR, e, out);
+}
+
+// result = b^e mod m for an odd m of at most kMaxModPowBits, b already reduced, e > 0, over words (a
+// multiple of four) 64-bit words; wide and scratch hold 2 kMaxModPowBits + 16 bits.
+KtErrorCode montgomeryPow(const KtBigInteger& b, const KtBigInteger& e, const KtBigInteger& modulus, uint32_t words,
+                          KtBigInteger& result, KtBigInteger& wide, KtBigInteger& scratch) {
+  // R mod m by one short division: 2^(64 words) is only a word or so wider than m.
+  std::memset(wide.limbs, 0, wide.limbCount * sizeof(uint16_t));
+  wide.limbs[4 * words] = 1;
+  (void)wide.updateBitLength();
+  uint16_t rBuf[kMaxWords * 4];
+  KtBigInteger oneRem(rBuf, kMaxWords * 64);
+  KtErrorCode err = KtBigInteger::divide(wide, modulus, scratch, oneRem);
+  if (err != KtErr::kOk) return err;
+  uint64_t mod[kMaxWords], base[kMaxWords], oneR[kMaxWords], out[kMaxWords];
+  for (uint32_t w = 0; w < words; ++w) {
+    mod[w] = wordAt(modulus, w);
+    base[w] = wordAt(b, w);
+    oneR[w] = wordAt(oneRem, w);
+  }
+  switch (words) {
+    case 4: montgomeryPowFixed<4>(mod, base, oneR, e, out); break;
+    case 8: montgomeryPowFixed<8>(mod, base, oneR, e, out); break;
+    case 12: montgomeryPowFixed<12>(mod, base, oneR, e, out); break;
+    case 16: montgomeryPowFixed<16>(mod, base, oneR, e, out); break;
+    case 20: montgomeryPowFixed<20>(mod, base, oneR, e, out); break;
+    case 24: montgomeryPowFixed<24>(mod, base, oneR, e, out); break;
+    case 28: montgomeryPowFixed<28>(mod, base, oneR, e, out); break;
+    default: montgomeryPowFixed<32>(mod, base, oneR, e, out); break;
+  }
+  std::memset(result.limbs, 0, result.limbCount * sizeof(uint16_t));
+  for (uint32_t i = 0; i < 4 * words && i < result.limbCount; ++i)
+    result.limbs[i] = uint16_t(out[i / 4] >> (16 * (i % 4)));
+  (void)result.updateBitLength();
+  return KtErr::kOk;
+}
+
+// The general loop, kept for even moduli: bottom-up square-and-multiply, each step reduced by division.
+KtErrorCode squareAndMultiply(KtBigInteger& result, KtBigInteger& b, KtBigInteger& e, const KtBigInteger& modulus,
+                              KtBigInteger& t, KtBigInteger& q) {
+  KtErrorCode err = KtErr::kOk;
+  while (err == KtErr::kOk && !e.isZero()) {
+    if (!e.isEven()) {
+      err = KtBigInteger::multiply(result, b, t);
+      if (err == KtErr::kOk) err = KtBigInteger::divide(t, modulus, q, result);
+    }
+    if (err == KtErr::kOk) err = KtBigInteger::multiply(b, b, t);
+    if (err == KtErr::kOk) err = KtBigInteger::divide(t, modulus, q, b);
+    KtBigInteger::shiftRight(e, 1, e);
+  }
+  return err;
+}
+} // namespace
+
 KtErrorCode KtBigInteger::modPow(const KtBigInteger& base, const KtBigInteger& exponent, const KtBigInteger& modulus,
                                  KtBigInteger& out) {
   constexpr uint32_t kWide = 2 * kMaxModPowBits + 16;
@@ -282,15 +497,11 @@ KtErrorCode KtBigInteger::modPow(const KtBigInteger& base, const KtBigInteger& e
     }
     b.setBitLength(false);
   }
-  while (err == KtErr::kOk && !e.isZero()) {
-    if (!e.isEven()) {
-      err = multiply(result, b, t);
-      if (err == KtErr::kOk) err = divide(t, modulus, q, result);
-    }
-    if (err == KtErr::kOk) err = multiply(b, b, t);
-    if (err == KtErr::kOk) err = divide(t, modulus, q, b);
-    shiftRight(e, 1, e);
-  }
+  // Odd moduli (every public key) take the Montgomery path; its words cover at most kMaxModPowBits.
+  const uint32_t modLimbs = modulus.usedLimbs();
+  const bool montgomery = !modulus.isEven() && modLimbs * 16 <= kMaxModPowBits && !e.isZero();
+  if (err == KtErr::kOk && montgomery) err = montgomeryPow(b, e, modulus, (modLimbs + 15) / 16 * 4, result, t, q);
+  else if (err == KtErr::kOk) err = squareAndMultiply(result, b, e, modulus, t, q);
   if (err != KtErr::kOk) return err;
   return storeMagnitude(out, rBuf, result.limbCount, false);
 }
