@@ -1,4 +1,5 @@
-// Reading a 256 MB file in 64 KB requests through the I/O thread, beside pread in a loop.
+// Reading a 256 MB file in 64 KB requests through the I/O thread, beside pread in a loop into
+// the same buffers.
 #include "storage/io/kt_async_file_reader.h"
 
 #include <benchmark/benchmark.h>
@@ -56,13 +57,16 @@ void Kova_AsyncRead64K(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
 }
 
+// The same buffers as the engine's readers, taken in turn: both sides copy into the same
+// working set, so the ratio measures the I/O thread's path and not the cache.
 void Ref_Pread64K(benchmark::State& state) {
   const int fd = open(benchFile().c_str(), O_RDONLY);
-  std::vector<char> buffer(kRequest);
+  std::vector<std::vector<char>> buffers(kReaders, std::vector<char>(kRequest));
   for (auto _ : state) {
     uint64_t total = 0;
-    for (uint64_t offset = 0; offset < kFileBytes; offset += kRequest)
-      total += static_cast<uint64_t>(pread(fd, buffer.data(), kRequest, static_cast<off_t>(offset)));
+    int i = 0;
+    for (uint64_t offset = 0; offset < kFileBytes; offset += kRequest, i = (i + 1) % kReaders)
+      total += static_cast<uint64_t>(pread(fd, buffers[i].data(), kRequest, static_cast<off_t>(offset)));
     benchmark::DoNotOptimize(total);
   }
   close(fd);
