@@ -154,17 +154,24 @@ TEST(AesWrappers, PrefixedFormsCarryTheLength) {
   EXPECT_EQ(written, 4u);
 }
 
-TEST(AesWrappers, RefuseMalformedPrefixedInput) {
-  const KtAesKey key(kKey256);
-  KtAesDecryptor dec(key);
-  KtAesEncryptor enc(key);
-  uint8_t cipher[36];
-  uint32_t written = 0;
+// Two 16-byte blocks behind their 4-byte prefix, and a copy whose prefix claims more plaintext
+// than the blocks hold.
+struct PrefixedInput : ::testing::Test {
+  void SetUp() override {
+    ASSERT_EQ(enc.encryptMemory(plain, 32, cipher, sizeof(cipher), written), 0);
+    memcpy(lying, cipher, sizeof(lying));
+    lying[0] = 200;
+  }
+  const KtAesKey key{kKey256};
+  KtAesEncryptor enc{key};
+  KtAesDecryptor dec{key};
   const uint8_t plain[32] = {1, 2, 3};
-  ASSERT_EQ(enc.encryptMemory(plain, 32, cipher, sizeof(cipher), written), 0);
-  uint8_t lying[36];
-  memcpy(lying, cipher, sizeof(lying));
-  lying[0] = 200;  // claims more plaintext than the blocks hold
+  uint8_t cipher[36] = {};
+  uint8_t lying[36] = {};
+  uint32_t written = 0;
+};
+
+TEST_F(PrefixedInput, MemoryFormsRefuseMalformedInput) {
   struct Case {
     const char* what;
     const uint8_t* input;
@@ -313,17 +320,7 @@ TEST(AesWrappers, StreamFormsMatchTheMemoryForms) {
   EXPECT_EQ(dec.decryptStreamRaw(17, sink, n), 22);
 }
 
-TEST(AesWrappers, StreamFormsRefuseShortAndLyingInput) {
-  const KtAesKey key(kKey256);
-  KtAesEncryptor enc(key);
-  KtAesDecryptor dec(key);
-  uint8_t cipher[36];
-  uint32_t written = 0;
-  const uint8_t plain[32] = {1, 2, 3};
-  ASSERT_EQ(enc.encryptMemory(plain, 32, cipher, sizeof(cipher), written), 0);
-  uint8_t lying[36];
-  memcpy(lying, cipher, sizeof(lying));
-  lying[0] = 200;
+TEST_F(PrefixedInput, StreamFormsRefuseShortAndLyingInput) {
   struct Case {
     const char* what;
     const uint8_t* input;
