@@ -89,8 +89,8 @@ void KovaInflate(benchmark::State& state) {
   uint32_t sizes[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   KtStreamChainParams params;
   params.codecAllocator = heap();
-  const uint8_t spec[1] = {9};
-  KtStreamChain chain(spec, 1, sizes, 1, heap(), heap(), params);
+  const uint8_t kinds[1] = {9};
+  KtStreamChain chain(kinds, 1, sizes, 1, heap(), heap(), params);
   std::vector<uint8_t> out(kSize);
   for (auto _ : state) {
     uint32_t got = 0;

@@ -23,23 +23,23 @@ struct ChainFixture : ::testing::Test {
   uint32_t sizes[9] = {64, 4096, 4096, 128, 128, 65536, 65536, 4096, 4096};
   KtStreamChainParams params;
 
-  std::unique_ptr<KtStreamChain> make(std::vector<uint8_t> spec, uint32_t lanes = 2) {
+  std::unique_ptr<KtStreamChain> make(std::vector<uint8_t> kinds, uint32_t lanes = 2) {
     params.codecAllocator = heap.allocator();
-    return std::make_unique<KtStreamChain>(spec.data(), uint32_t(spec.size()), sizes, lanes, heap.allocator(),
+    return std::make_unique<KtStreamChain>(kinds.data(), uint32_t(kinds.size()), sizes, lanes, heap.allocator(),
                                            heap.allocator(), params);
   }
   void TearDown() override { EXPECT_EQ(heap.liveBlocks(), 0u); }
 };
 
-TEST_F(ChainFixture, BadSpecificationsFailTheBuild) {
+TEST_F(ChainFixture, BadLinkKindsFailTheBuild) {
   const KtAesLinkKey key("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
   struct Case {
-    std::vector<uint8_t> spec;
+    std::vector<uint8_t> kinds;
     KtErrorCode expected;
   } cases[] = {{{}, 22}, {{0}, 22}, {{10}, 22}, {{1, 0x80}, 22}, {{4}, 22}, {{1, 9}, 0}};
   for (const Case& c : cases) {
-    auto chain = make(c.spec);
-    EXPECT_EQ(chain->buildError, c.expected) << c.spec.size();
+    auto chain = make(c.kinds);
+    EXPECT_EQ(chain->buildError, c.expected) << c.kinds.size();
     uint8_t in[4] = {1}, out[4];
     uint32_t got = 0;
     if (c.expected != 0) {

@@ -26,7 +26,7 @@ public:
   enum State : int32_t { kEmpty = 0, kStarted = 1, kResolved = 2, kInitialising = 3, kRunning = 4, kShutDown = 5 };
 
   // One "module" element of the map.
-  struct ModuleSpec {
+  struct ModulePlan {
     KtFixedString<64> name;
     KtModuleFactory* factory = nullptr;
     KtModuleContextSet contexts;
@@ -86,7 +86,7 @@ public:
   KtModuleSystemManualThread* getManualThread(uint32_t index) const { return m_manualThreads[index]; }
   KtModuleUpdateList* getModuleThreadList(uint32_t index) const { return m_threadLists[index]; }
   uint32_t getModuleThreadListCount() const { return m_threadLists.count(); }
-  KtPooledList<ModuleSpec>& getModuleSpecs() { return m_specs; }
+  KtPooledList<ModulePlan>& getModulePlans() { return m_plans; }
 
 private:
   enum ListIndex : uint32_t { kUpdateThread = 0, kMainThread = 1, kSingleThreaded = 2, kListCount = 3 };
@@ -94,14 +94,14 @@ private:
     char* name;
     int32_t id;
   };
-  struct ThreadSpec;
+  struct ThreadPlan;
   struct SyncEntry {
     int32_t order;
     KtFixedString<64> name;
     KtModuleContextSet contexts;
     KtModule* module;
   };
-  using SpecList = KtVector<ModuleSpec*>;
+  using PlanList = KtVector<ModulePlan*>;
 
   // Parsing (kt_module_system_parse.cpp).
   void parseContexts(const KtIXmlTreeNode* contexts);
@@ -110,16 +110,16 @@ private:
   void parseThreads(const KtIXmlTreeNode* threads);
   void parseModuleThread(const KtIXmlTreeNode* element, bool independent);
   // Reads the run of `tag` children starting at the first one into list, setting the orders.
-  void parseRun(const KtIXmlTreeNode* parent, const char* tag, SpecList& list, bool sync);
-  ModuleSpec* findSpec(const char* name);
-  void freeThreadSpecs();
+  void parseRun(const KtIXmlTreeNode* parent, const char* tag, PlanList& list, bool sync);
+  ModulePlan* findPlan(const char* name);
+  void freeThreadPlans();
 
   // Life (kt_module_system.cpp).
-  void createModules(SpecList& specs, KtModuleUpdateList* list);
+  void createModules(PlanList& plans, KtModuleUpdateList* list);
   KtErrorCode createListsAndSyncList();
   void createModuleThreads(bool independent);
-  // Runs call(spec) on the executor when the module was created there, else here.
-  KtErrorCode callOnCreator(ModuleSpec& spec, KtErrorCode (*call)(KtModuleSystem*, ModuleSpec&));
+  // Runs call(plan) on the executor when the module was created there, else here.
+  KtErrorCode callOnCreator(ModulePlan& plan, KtErrorCode (*call)(KtModuleSystem*, ModulePlan&));
   KtErrorCode runOnExecutor(KtErrorCode (*call)(KtModuleSystem*, void*), void* argument);
   void stopModuleThreads();
   void destroyLists();
@@ -133,11 +133,11 @@ private:
   KtVector<KtModuleUpdateList*> m_threadLists;
   KtVector<KtModuleSystemManualThread*> m_manualThreads;
   KtVector<KtModuleSystemIndependentThread*> m_independentThreads;
-  SpecList m_listSpecs[kListCount];
-  SpecList m_syncSpecs;
+  PlanList m_listPlans[kListCount];
+  PlanList m_syncPlans;
   // Sorted by name (byte order), one vector per kind: manual, independent.
-  KtVector<ThreadSpec*> m_threadSpecs[2];
-  KtPooledList<ModuleSpec> m_specs;
+  KtVector<ThreadPlan*> m_threadPlans[2];
+  KtPooledList<ModulePlan> m_plans;
   KtModuleContextSet m_active{KtModuleContextSet::kAlways};
   State m_state = kEmpty;
   KtThread* m_executor = nullptr;

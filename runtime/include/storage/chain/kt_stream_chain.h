@@ -80,7 +80,7 @@ public:
 
   // Builds every lane from linkAllocator; read buildError afterwards and discard the chain when
   // it is non-zero. inflateAllocator is handed to inflate links; the chain takes nothing from it.
-  KtStreamChain(const uint8_t* spec, uint32_t specLength, const uint32_t bufferSizes[kKindCount], uint32_t laneCount,
+  KtStreamChain(const uint8_t* kinds, uint32_t kindCount, const uint32_t bufferSizes[kKindCount], uint32_t laneCount,
                 KtIAllocPool* linkAllocator, KtIAllocPool* inflateAllocator, const KtStreamChainParams& params);
   virtual ~KtStreamChain();
   KtStreamChain(const KtStreamChain&) = delete;
@@ -104,7 +104,7 @@ private:
   template <class T, class... Args>
   T* make(Args&&... args);
 
-  KtDynamicString m_spec;
+  KtDynamicString m_kinds;
   uint32_t m_bufferSizes[kKindCount] = {};
   uint32_t m_laneCount = 0;
   KtIAllocPool* m_linkAllocator;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// Link-kind bytes of a chain specification (first byte = first link).
+// Link-kind bytes of a chain layout (first byte = first link).
 namespace KtLinkKind {
 inline constexpr uint8_t kCopy = 1;
 inline constexpr uint8_t kLzssEncode = 2;

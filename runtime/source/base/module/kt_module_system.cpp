@@ -10,7 +10,7 @@
 #include "base/module/kt_module_update_list.h"
 #include "base/thread/kt_thread.h"
 #include "base/thread/kt_thread_argument.h"
-#include "kt_module_system_thread_spec.h"
+#include "kt_module_system_thread_plan.h"
 
 #include <new>
 
@@ -34,37 +34,37 @@ int32_t executorEntry(KtSignal*, int32_t slot) {
 }
 
 template <class Fn>
-void forEachReverse(KtPooledList<KtModuleSystem::ModuleSpec>& specs, Fn fn) {
-  for (KtListLink* at = specs.sentinel()->prev; at != specs.sentinel(); at = at->prev)
-    fn(static_cast<KtPooledList<KtModuleSystem::ModuleSpec>::Node*>(at)->element());
+void forEachReverse(KtPooledList<KtModuleSystem::ModulePlan>& plans, Fn fn) {
+  for (KtListLink* at = plans.sentinel()->prev; at != plans.sentinel(); at = at->prev)
+    fn(static_cast<KtPooledList<KtModuleSystem::ModulePlan>::Node*>(at)->element());
 }
 
-KtErrorCode callPreInitialise(KtModuleSystem*, KtModuleSystem::ModuleSpec& spec) { return spec.module->preInitialise(); }
-KtErrorCode callResolve(KtModuleSystem* system, KtModuleSystem::ModuleSpec& spec) {
-  return spec.module->resolveModules(system);
+KtErrorCode callPreInitialise(KtModuleSystem*, KtModuleSystem::ModulePlan& plan) { return plan.module->preInitialise(); }
+KtErrorCode callResolve(KtModuleSystem* system, KtModuleSystem::ModulePlan& plan) {
+  return plan.module->resolveModules(system);
 }
-KtErrorCode callInitialise(KtModuleSystem*, KtModuleSystem::ModuleSpec& spec) { return spec.module->initialise(); }
-KtErrorCode callDeactivate(KtModuleSystem*, KtModuleSystem::ModuleSpec& spec) { return spec.module->deactivate(); }
-KtErrorCode callShutdown(KtModuleSystem*, KtModuleSystem::ModuleSpec& spec) { return spec.module->shutdown(); }
+KtErrorCode callInitialise(KtModuleSystem*, KtModuleSystem::ModulePlan& plan) { return plan.module->initialise(); }
+KtErrorCode callDeactivate(KtModuleSystem*, KtModuleSystem::ModulePlan& plan) { return plan.module->deactivate(); }
+KtErrorCode callShutdown(KtModuleSystem*, KtModuleSystem::ModulePlan& plan) { return plan.module->shutdown(); }
 
 } // namespace
 
 KtModuleSystem::KtModuleSystem(KtIAllocPool* pool)
     : m_pool(pool), m_contexts(pool), m_syncList(pool), m_threadLists(pool), m_manualThreads(pool),
-      m_independentThreads(pool), m_listSpecs{SpecList(pool), SpecList(pool), SpecList(pool)}, m_syncSpecs(pool),
-      m_threadSpecs{KtVector<ThreadSpec*>(pool), KtVector<ThreadSpec*>(pool)}, m_specs(pool) {
+      m_independentThreads(pool), m_listPlans{PlanList(pool), PlanList(pool), PlanList(pool)}, m_syncPlans(pool),
+      m_threadPlans{KtVector<ThreadPlan*>(pool), KtVector<ThreadPlan*>(pool)}, m_plans(pool) {
   // Vectors start with no room to grow; these grow on demand without a bound.
   (void)m_threadLists.setCapacity(0, KtVector<KtModuleUpdateList*>::kUnbounded);
   (void)m_manualThreads.setCapacity(0, KtVector<KtModuleSystemManualThread*>::kUnbounded);
   (void)m_independentThreads.setCapacity(0, KtVector<KtModuleSystemIndependentThread*>::kUnbounded);
-  for (SpecList& list : m_listSpecs) (void)list.setCapacity(0, SpecList::kUnbounded);
-  (void)m_syncSpecs.setCapacity(0, SpecList::kUnbounded);
-  for (KtVector<ThreadSpec*>& specs : m_threadSpecs) (void)specs.setCapacity(0, KtVector<ThreadSpec*>::kUnbounded);
+  for (PlanList& list : m_listPlans) (void)list.setCapacity(0, PlanList::kUnbounded);
+  (void)m_syncPlans.setCapacity(0, PlanList::kUnbounded);
+  for (KtVector<ThreadPlan*>& plans : m_threadPlans) (void)plans.setCapacity(0, KtVector<ThreadPlan*>::kUnbounded);
 }
 
 KtModuleSystem::~KtModuleSystem() {
   (void)shutdown();
-  freeThreadSpecs();
+  freeThreadPlans();
   for (Context& context : m_contexts) (void)m_pool->deallocate(context.name);
   m_contexts.clear();
 }
@@ -72,8 +72,8 @@ KtModuleSystem::~KtModuleSystem() {
 KtModule* KtModuleSystem::findModule(const char* name) {
   if (name == nullptr) return nullptr;
   KtFixedString<64> key(name);
-  for (ModuleSpec& spec : m_specs)
-    if (spec.module != nullptr && spec.name.equals(key.c_str())) return spec.module;
+  for (ModulePlan& plan : m_plans)
+    if (plan.module != nullptr && plan.name.equals(key.c_str())) return plan.module;
   return nullptr;
 }
 
@@ -89,41 +89,41 @@ KtErrorCode KtModuleSystem::runOnExecutor(KtErrorCode (*call)(KtModuleSystem*, v
   return m_executor->getExitCode();
 }
 
-KtErrorCode KtModuleSystem::callOnCreator(ModuleSpec& spec, KtErrorCode (*call)(KtModuleSystem*, ModuleSpec&)) {
-  if (m_executor == nullptr || spec.creatorThread != m_executor->getNativeId()) return call(this, spec);
+KtErrorCode KtModuleSystem::callOnCreator(ModulePlan& plan, KtErrorCode (*call)(KtModuleSystem*, ModulePlan&)) {
+  if (m_executor == nullptr || plan.creatorThread != m_executor->getNativeId()) return call(this, plan);
   struct Bound {
-    ModuleSpec* spec;
-    KtErrorCode (*call)(KtModuleSystem*, ModuleSpec&);
-  } bound{&spec, call};
+    ModulePlan* plan;
+    KtErrorCode (*call)(KtModuleSystem*, ModulePlan&);
+  } bound{&plan, call};
   return runOnExecutor(
       [](KtModuleSystem* system, void* argument) {
         auto* b = static_cast<Bound*>(argument);
-        return b->call(system, *b->spec);
+        return b->call(system, *b->plan);
       },
       &bound);
 }
 
-void KtModuleSystem::createModules(SpecList& specs, KtModuleUpdateList* list) {
-  for (ModuleSpec* spec : specs) {
-    if (!spec->enabled) {
-      spec->module = nullptr;
+void KtModuleSystem::createModules(PlanList& plans, KtModuleUpdateList* list) {
+  for (ModulePlan* plan : plans) {
+    if (!plan->enabled) {
+      plan->module = nullptr;
       continue;
     }
-    if (spec->factory == nullptr) continue;
-    if (findModule(spec->name.c_str()) != nullptr) {
-      (void)fail(KtErr::kEINVAL, "module created twice:", spec->name.c_str());
+    if (plan->factory == nullptr) continue;
+    if (findModule(plan->name.c_str()) != nullptr) {
+      (void)fail(KtErr::kEINVAL, "module created twice:", plan->name.c_str());
       continue;
     }
-    KtModule* module = spec->factory->create(m_pool);
+    KtModule* module = plan->factory->create(m_pool);
     if (module == nullptr) {
-      (void)fail(KtErr::kENOMEM, "no memory for module", spec->name.c_str());
+      (void)fail(KtErr::kENOMEM, "no memory for module", plan->name.c_str());
       continue;
     }
-    spec->creatorThread = KtThread::getCurrentNativeId();
-    if (list->add(static_cast<int32_t>(spec->updateOrder), spec->name.c_str(), spec->contexts, spec->maxTimeStep,
-                  spec->maxUpdateCount, module) != 0)
-      (void)fail(KtErr::kENOMEM, "no memory to list module", spec->name.c_str());
-    spec->module = module;
+    plan->creatorThread = KtThread::getCurrentNativeId();
+    if (list->add(static_cast<int32_t>(plan->updateOrder), plan->name.c_str(), plan->contexts, plan->maxTimeStep,
+                  plan->maxUpdateCount, module) != 0)
+      (void)fail(KtErr::kENOMEM, "no memory to list module", plan->name.c_str());
+    plan->module = module;
   }
 }
 
@@ -136,25 +136,25 @@ KtErrorCode KtModuleSystem::createListsAndSyncList() {
 }
 
 void KtModuleSystem::createModuleThreads(bool independent) {
-  for (ThreadSpec* spec : m_threadSpecs[independent ? 1 : 0]) {
+  for (ThreadPlan* plan : m_threadPlans[independent ? 1 : 0]) {
     KtModuleUpdateList* list = ktPoolNew<KtModuleUpdateList>(m_pool, m_pool);
     if (list == nullptr || m_threadLists.append(list) != 0) {
       ktPoolDelete(m_pool, list);
-      (void)fail(KtErr::kENOMEM, "no memory for module thread", spec->name.c_str());
+      (void)fail(KtErr::kENOMEM, "no memory for module thread", plan->name.c_str());
       continue;
     }
-    createModules(spec->updates, list);
+    createModules(plan->updates, list);
     KtErrorCode code = KtErr::kENOMEM;
     if (independent) {
       auto* thread = ktPoolNew<KtModuleSystemIndependentThread>(m_pool, "KtModuleSystem Independent Thread", list,
-                                                           spec->priority, spec->stackSize, spec->core, spec->heartbeat);
+                                                           plan->priority, plan->stackSize, plan->core, plan->heartbeat);
       if (thread != nullptr && (code = m_independentThreads.append(thread)) != 0) ktPoolDelete(m_pool, thread);
     } else {
-      auto* thread = ktPoolNew<KtModuleSystemManualThread>(m_pool, "KtModuleSystem Manual Thread", list, spec->priority,
-                                                      spec->stackSize, spec->core);
+      auto* thread = ktPoolNew<KtModuleSystemManualThread>(m_pool, "KtModuleSystem Manual Thread", list, plan->priority,
+                                                      plan->stackSize, plan->core);
       if (thread != nullptr && (code = m_manualThreads.append(thread)) != 0) ktPoolDelete(m_pool, thread);
     }
-    if (code != 0) (void)fail(KtErr::kENOMEM, "no memory for module thread", spec->name.c_str());
+    if (code != 0) (void)fail(KtErr::kENOMEM, "no memory for module thread", plan->name.c_str());
   }
 }
 
@@ -166,35 +166,35 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
   if (m_executor != nullptr) {
     KtErrorCode code = runOnExecutor(
         [](KtModuleSystem* system, void*) -> KtErrorCode {
-          system->createModules(system->m_listSpecs[kUpdateThread], system->m_lists[kUpdateThread]);
+          system->createModules(system->m_listPlans[kUpdateThread], system->m_lists[kUpdateThread]);
           return 0;
         },
         nullptr);
     if (code != 0) (void)fail(code, "the update thread could not create its modules", "");
   } else {
-    createModules(m_listSpecs[kUpdateThread], m_lists[kUpdateThread]);
+    createModules(m_listPlans[kUpdateThread], m_lists[kUpdateThread]);
   }
-  createModules(m_listSpecs[kMainThread], m_lists[kMainThread]);
-  createModules(m_listSpecs[kSingleThreaded], m_lists[kSingleThreaded]);
-  for (ModuleSpec* spec : m_syncSpecs) {
-    if (!spec->enabled) continue;
-    SyncEntry entry{static_cast<int32_t>(spec->syncOrder), spec->name, spec->contexts, spec->module};
-    if (m_syncList.append(entry) != 0) (void)fail(KtErr::kENOMEM, "no memory to synchronise", spec->name.c_str());
+  createModules(m_listPlans[kMainThread], m_lists[kMainThread]);
+  createModules(m_listPlans[kSingleThreaded], m_lists[kSingleThreaded]);
+  for (ModulePlan* plan : m_syncPlans) {
+    if (!plan->enabled) continue;
+    SyncEntry entry{static_cast<int32_t>(plan->syncOrder), plan->name, plan->contexts, plan->module};
+    if (m_syncList.append(entry) != 0) (void)fail(KtErr::kENOMEM, "no memory to synchronise", plan->name.c_str());
   }
   createModuleThreads(false);
   createModuleThreads(true);
-  for (SpecList& list : m_listSpecs) (void)list.setCapacity(0, list.maxCapacity());
-  freeThreadSpecs();
+  for (PlanList& list : m_listPlans) (void)list.setCapacity(0, list.maxCapacity());
+  freeThreadPlans();
   for (KtModuleSystemManualThread* thread : m_manualThreads) (void)thread->start();
   for (KtModuleSystemIndependentThread* thread : m_independentThreads) (void)thread->start();
   for (KtModuleSystemManualThread* thread : m_manualThreads)
     if (thread->wasStarted()) (void)thread->waitStarted();
   for (KtModuleSystemIndependentThread* thread : m_independentThreads)
     if (thread->wasStarted()) (void)thread->waitStarted();
-  for (ModuleSpec& spec : m_specs) {
-    if (!spec.enabled) continue;
-    if (spec.module == nullptr) (void)fail(KtErr::kEPERM, "no list created module", spec.name.c_str());
-    else (void)callOnCreator(spec, callPreInitialise);
+  for (ModulePlan& plan : m_plans) {
+    if (!plan.enabled) continue;
+    if (plan.module == nullptr) (void)fail(KtErr::kEPERM, "no list created module", plan.name.c_str());
+    else (void)callOnCreator(plan, callPreInitialise);
   }
   return scope.code;
 }
@@ -204,9 +204,9 @@ KtErrorCode KtModuleSystem::resolveAllModules() {
   {
     KtErrorScope scope;
     m_state = kResolved;
-    for (ModuleSpec& spec : m_specs) {
+    for (ModulePlan& plan : m_plans) {
       if (result != 0) break;
-      if (spec.module != nullptr) result = callOnCreator(spec, callResolve);
+      if (plan.module != nullptr) result = callOnCreator(plan, callResolve);
     }
     reported = scope.code;
   }
@@ -216,14 +216,14 @@ KtErrorCode KtModuleSystem::resolveAllModules() {
 KtErrorCode KtModuleSystem::initialiseAllModules() {
   m_state = kInitialising;
   KtErrorCode result = 0;
-  for (ModuleSpec& spec : m_specs) {
+  for (ModulePlan& plan : m_plans) {
     if (result != 0) break;
-    if (!spec.enabled || spec.module == nullptr) continue;
-    bool onExecutor = m_executor != nullptr && spec.creatorThread == m_executor->getNativeId();
-    KtErrorCode code = callOnCreator(spec, callInitialise);
+    if (!plan.enabled || plan.module == nullptr) continue;
+    bool onExecutor = m_executor != nullptr && plan.creatorThread == m_executor->getNativeId();
+    KtErrorCode code = callOnCreator(plan, callInitialise);
     if (code == 0) continue;
     result = onExecutor ? code : KtErr::kEFAULT;
-    (void)fail(result, "initialise failed for module", spec.name.c_str());
+    (void)fail(result, "initialise failed for module", plan.name.c_str());
   }
   m_state = kRunning;
   return result;
@@ -289,26 +289,26 @@ void KtModuleSystem::destroyLists() {
 KtErrorCode KtModuleSystem::shutdown() {
   if (m_state == kShutDown) return 0;
   m_state = kShutDown;
-  forEachReverse(m_specs, [this](ModuleSpec& spec) {
-    if (spec.module != nullptr && KtModuleContextSet::intersects(spec.contexts, m_active))
-      (void)callOnCreator(spec, callDeactivate);
+  forEachReverse(m_plans, [this](ModulePlan& plan) {
+    if (plan.module != nullptr && KtModuleContextSet::intersects(plan.contexts, m_active))
+      (void)callOnCreator(plan, callDeactivate);
   });
-  forEachReverse(m_specs, [this](ModuleSpec& spec) {
-    if (spec.module != nullptr) (void)callOnCreator(spec, callShutdown);
+  forEachReverse(m_plans, [this](ModulePlan& plan) {
+    if (plan.module != nullptr) (void)callOnCreator(plan, callShutdown);
   });
   stopModuleThreads();
   destroyLists();
-  forEachReverse(m_specs, [this](ModuleSpec& spec) {
-    if (spec.module == nullptr) return;
-    (void)callOnCreator(spec, [](KtModuleSystem* system, ModuleSpec& s) -> KtErrorCode {
+  forEachReverse(m_plans, [this](ModulePlan& plan) {
+    if (plan.module == nullptr) return;
+    (void)callOnCreator(plan, [](KtModuleSystem* system, ModulePlan& s) -> KtErrorCode {
       ktPoolDelete(system->m_pool, s.module);
       return 0;
     });
-    spec.module = nullptr;
+    plan.module = nullptr;
   });
-  m_specs.clear();
-  for (SpecList& list : m_listSpecs) list.clear();
-  m_syncSpecs.clear();
+  m_plans.clear();
+  for (PlanList& list : m_listPlans) list.clear();
+  m_syncPlans.clear();
   m_executor = nullptr;
   return 0;
 }

@@ -1,4 +1,4 @@
-// Reading the module map: contexts, module specifications and the update and thread lists.
+// Reading the module map: contexts, module plans and the update and thread lists.
 #include "base/module/kt_module_system.h"
 
 #include "base/core/kt_log.h"
@@ -7,7 +7,7 @@
 #include "base/module/kt_module_thread.h"
 #include "base/text/kt_hash.h"
 #include "base/xml/kt_i_xml_tree_node.h"
-#include "kt_module_system_thread_spec.h"
+#include "kt_module_system_thread_plan.h"
 
 #include <cfloat>
 #include <cstdlib>
@@ -129,51 +129,51 @@ void KtModuleSystem::parseModules(const KtIXmlTreeNode* modules) {
 }
 
 void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
-  ModuleSpec spec;
+  ModulePlan plan;
   const char* platform = element->getAttributeValue("platform");
   const char* exclude = element->getAttributeValue("platformExclude");
-  if ((platform && std::strcmp(platform, "ios") != 0) || (exclude && std::strcmp(exclude, "ios") == 0)) spec.enabled = 0;
+  if ((platform && std::strcmp(platform, "ios") != 0) || (exclude && std::strcmp(exclude, "ios") == 0)) plan.enabled = 0;
   const char* name = element->getAttributeValue("name");
   if (name == nullptr) (void)fail(KtErr::kEINVAL, "module without name", "");
-  else spec.name = name;
-  if (spec.enabled) {
+  else plan.name = name;
+  if (plan.enabled) {
     const char* type = element->getAttributeValue("type");
-    if (type == nullptr) (void)fail(KtErr::kEINVAL, "module without type:", spec.name.c_str());
-    else if ((spec.factory = KtModuleFactory::find(type)) == nullptr) (void)fail(KtErr::kENOTSUP, "unknown module type", type);
+    if (type == nullptr) (void)fail(KtErr::kEINVAL, "module without type:", plan.name.c_str());
+    else if ((plan.factory = KtModuleFactory::find(type)) == nullptr) (void)fail(KtErr::kENOTSUP, "unknown module type", type);
   }
   const char* mask = element->getAttributeValue("contextMask");
-  if (mask == nullptr) (void)fail(KtErr::kEINVAL, "module without contextMask:", spec.name.c_str());
-  else (void)parseContextMask(mask, spec.contexts);
+  if (mask == nullptr) (void)fail(KtErr::kEINVAL, "module without contextMask:", plan.name.c_str());
+  else (void)parseContextMask(mask, plan.contexts);
   const char* step = element->getAttributeValue("maxTimeStep");
-  spec.maxTimeStep = step ? std::atof(step) : DBL_MAX;
+  plan.maxTimeStep = step ? std::atof(step) : DBL_MAX;
   if (element->getAttributeValue("maxUpdateCount") != nullptr &&
-      element->getAttributeUInt32("maxUpdateCount", spec.maxUpdateCount) != 0) {
-    spec.maxUpdateCount = 0;
-    (void)fail(KtErr::kEINVAL, "bad maxUpdateCount of module", spec.name.c_str());
+      element->getAttributeUInt32("maxUpdateCount", plan.maxUpdateCount) != 0) {
+    plan.maxUpdateCount = 0;
+    (void)fail(KtErr::kEINVAL, "bad maxUpdateCount of module", plan.name.c_str());
   }
-  if (m_specs.append(spec) != 0) (void)fail(KtErr::kENOMEM, "no memory for module", spec.name.c_str());
+  if (m_plans.append(plan) != 0) (void)fail(KtErr::kENOMEM, "no memory for module", plan.name.c_str());
 }
 
-KtModuleSystem::ModuleSpec* KtModuleSystem::findSpec(const char* name) {
+KtModuleSystem::ModulePlan* KtModuleSystem::findPlan(const char* name) {
   KtFixedString<64> key(name);
-  ModuleSpec* found = nullptr;
-  for (ModuleSpec& spec : m_specs)
-    if (spec.name.equals(key.c_str())) found = &spec;
+  ModulePlan* found = nullptr;
+  for (ModulePlan& plan : m_plans)
+    if (plan.name.equals(key.c_str())) found = &plan;
   return found;
 }
 
 void KtModuleSystem::parseThreads(const KtIXmlTreeNode* threads) {
   for (const KtIXmlTreeNode* child = threads->getFirstChild(); child; child = child->getNextSibling()) {
-    if (isElement(child, "updateThread")) parseRun(child, "update", m_listSpecs[kUpdateThread], false);
-    else if (isElement(child, "mainThread")) parseRun(child, "update", m_listSpecs[kMainThread], false);
-    else if (isElement(child, "singleThreadedUpdate")) parseRun(child, "update", m_listSpecs[kSingleThreaded], false);
+    if (isElement(child, "updateThread")) parseRun(child, "update", m_listPlans[kUpdateThread], false);
+    else if (isElement(child, "mainThread")) parseRun(child, "update", m_listPlans[kMainThread], false);
+    else if (isElement(child, "singleThreadedUpdate")) parseRun(child, "update", m_listPlans[kSingleThreaded], false);
     else if (isElement(child, "manualThread")) parseModuleThread(child, false);
     else if (isElement(child, "independentThread")) parseModuleThread(child, true);
-    else if (isElement(child, "synchronisation")) parseRun(child, "synchronise", m_syncSpecs, true);
+    else if (isElement(child, "synchronisation")) parseRun(child, "synchronise", m_syncPlans, true);
   }
 }
 
-void KtModuleSystem::parseRun(const KtIXmlTreeNode* parent, const char* tag, SpecList& list, bool sync) {
+void KtModuleSystem::parseRun(const KtIXmlTreeNode* parent, const char* tag, PlanList& list, bool sync) {
   const KtIXmlTreeNode* child = parent->getFirstChild();
   while (child && !isElement(child, tag)) child = child->getNextSibling();
   for (; child; child = child->getNextSibling()) {
@@ -183,69 +183,69 @@ void KtModuleSystem::parseRun(const KtIXmlTreeNode* parent, const char* tag, Spe
       continue;
     }
     const char* name = child->getAttributeValue("module");
-    ModuleSpec* spec = name ? findSpec(name) : nullptr;
-    if (spec == nullptr) {
+    ModulePlan* plan = name ? findPlan(name) : nullptr;
+    if (plan == nullptr) {
       (void)fail(KtErr::kEINVAL, "list element names no module:", name);
       continue;
     }
-    if (list.append(spec) != 0) {
+    if (list.append(plan) != 0) {
       (void)fail(KtErr::kENOMEM, "no memory for list entry", name);
       continue;
     }
-    (sync ? spec->syncOrder : spec->updateOrder) = list.count();
+    (sync ? plan->syncOrder : plan->updateOrder) = list.count();
   }
 }
 
 void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool independent) {
-  KtVector<ThreadSpec*>& specs = m_threadSpecs[independent ? 1 : 0];
+  KtVector<ThreadPlan*>& plans = m_threadPlans[independent ? 1 : 0];
   const char* name = element->getAttributeValue("name");
   KtFixedString<32> key(name ? name : "");
   uint32_t at = 0;
-  while (at < specs.count() && specs[at]->name.compare(key.c_str()) < 0) ++at;
-  if (name != nullptr && at < specs.count() && specs[at]->name.equals(key.c_str())) {
-    parseRun(element, "update", specs[at]->updates, false);
+  while (at < plans.count() && plans[at]->name.compare(key.c_str()) < 0) ++at;
+  if (name != nullptr && at < plans.count() && plans[at]->name.equals(key.c_str())) {
+    parseRun(element, "update", plans[at]->updates, false);
     return;
   }
   bool complete = name != nullptr;
   if (!complete) (void)fail(KtErr::kEINVAL, "module thread without name", "");
-  void* block = m_pool->allocateAligned(sizeof(ThreadSpec), alignof(ThreadSpec));
+  void* block = m_pool->allocateAligned(sizeof(ThreadPlan), alignof(ThreadPlan));
   if (block == nullptr) {
     (void)fail(KtErr::kENOMEM, "no memory for module thread", key.c_str());
     return;
   }
-  auto* spec = new (block) ThreadSpec(m_pool);
-  spec->name = key;
+  auto* plan = new (block) ThreadPlan(m_pool);
+  plan->name = key;
   const char* priority = element->getAttributeValue("threadPriority");
   if (priority != nullptr) {
-    spec->priority = KtModuleThread::parsePriority(priority);
+    plan->priority = KtModuleThread::parsePriority(priority);
   } else {
     complete = false;
     (void)fail(KtErr::kEINVAL, "module thread without threadPriority", name);
   }
   const char* numbers[2] = {"stackSize", "core"};
-  uint32_t* fields[2] = {&spec->stackSize, &spec->core};
+  uint32_t* fields[2] = {&plan->stackSize, &plan->core};
   for (int i = 0; i < 2; ++i) {
     if (element->getAttributeUInt32(numbers[i], *fields[i]) == 0) continue;
     *fields[i] = 0;
     complete = false;
     (void)fail(KtErr::kEINVAL, "module thread without a valid number in", numbers[i]);
   }
-  if (element->getAttributeDouble("heartbeat", spec->heartbeat) != 0) spec->heartbeat = kDefaultHeartbeat;
-  if (specs.insert(at, spec) != 0) {
-    spec->~ThreadSpec();
-    (void)m_pool->deallocate(spec);
+  if (element->getAttributeDouble("heartbeat", plan->heartbeat) != 0) plan->heartbeat = kDefaultHeartbeat;
+  if (plans.insert(at, plan) != 0) {
+    plan->~ThreadPlan();
+    (void)m_pool->deallocate(plan);
     (void)fail(KtErr::kENOMEM, "no memory for module thread", key.c_str());
     return;
   }
-  if (complete) parseRun(element, "update", spec->updates, false);
+  if (complete) parseRun(element, "update", plan->updates, false);
 }
 
-void KtModuleSystem::freeThreadSpecs() {
-  for (KtVector<ThreadSpec*>& specs : m_threadSpecs) {
-    for (ThreadSpec* spec : specs) {
-      spec->~ThreadSpec();
-      (void)m_pool->deallocate(spec);
+void KtModuleSystem::freeThreadPlans() {
+  for (KtVector<ThreadPlan*>& plans : m_threadPlans) {
+    for (ThreadPlan* plan : plans) {
+      plan->~ThreadPlan();
+      (void)m_pool->deallocate(plan);
     }
-    specs.clear();
+    plans.clear();
   }
 }

@@ -41,23 +41,23 @@ T* KtStreamChain::make(Args&&... args) {
   return ktPoolNew<T>(m_linkAllocator, static_cast<Args&&>(args)...);
 }
 
-KtStreamChain::KtStreamChain(const uint8_t* spec, uint32_t specLength, const uint32_t bufferSizes[kKindCount],
+KtStreamChain::KtStreamChain(const uint8_t* kinds, uint32_t kindCount, const uint32_t bufferSizes[kKindCount],
                              uint32_t laneCount, KtIAllocPool* linkAllocator, KtIAllocPool* inflateAllocator,
                              const KtStreamChainParams& params)
-    : m_spec(linkAllocator), m_laneCount(laneCount), m_linkAllocator(linkAllocator),
-      m_inflateAllocator(inflateAllocator), m_linkCount(specLength), m_params(params) {
+    : m_kinds(linkAllocator), m_laneCount(laneCount), m_linkAllocator(linkAllocator),
+      m_inflateAllocator(inflateAllocator), m_linkCount(kindCount), m_params(params) {
   for (uint32_t i = 0; i < kKindCount; ++i) m_bufferSizes[i] = bufferSizes[i];
-  if (linkAllocator == nullptr || (specLength > 0 && spec == nullptr)) {
+  if (linkAllocator == nullptr || (kindCount > 0 && kinds == nullptr)) {
     buildError = KtError::setLast(KtErr::kEINVAL);
     return;
   }
   // Kind bytes, not text: a 0 byte inside is kept (and refused by the build).
-  if (m_spec.reserve(specLength + 1) != KtErr::kOk) {
+  if (m_kinds.reserve(kindCount + 1) != KtErr::kOk) {
     buildError = KtError::setLast(KtErr::kENOMEM);
     return;
   }
-  if (specLength > 0) KtMemory::copy(m_spec.data(), spec, specLength);
-  m_spec.data()[specLength] = 0;
+  if (kindCount > 0) KtMemory::copy(m_kinds.data(), kinds, kindCount);
+  m_kinds.data()[kindCount] = 0;
   (void)build();
 }
 
@@ -108,7 +108,7 @@ KtErrorCode KtStreamChain::buildLane(KtChain::TransformJob& job) {
   if (job.buffers == nullptr) return KtErr::kENOMEM;
   for (uint32_t j = 0; j < n; ++j) job.buffers[j] = nullptr;
   for (uint32_t j = 0; j < n; ++j) {
-    const uint8_t kind = uint8_t(m_spec.c_str()[j]);
+    const uint8_t kind = uint8_t(m_kinds.c_str()[j]);
     if (kind < KtLinkKind::kCopy || kind > KtLinkKind::kInflate) return KtErr::kEINVAL;
     if ((kind == KtLinkKind::kAesEncrypt || kind == KtLinkKind::kAesDecrypt) && m_params.aesKey == nullptr) {
       return KtErr::kEINVAL;

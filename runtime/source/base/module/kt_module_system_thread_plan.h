@@ -3,13 +3,13 @@
 
 #include "base/module/kt_module_system.h"
 
-struct KtModuleSystem::ThreadSpec {
-  explicit ThreadSpec(KtIAllocPool* pool) : updates(pool) { (void)updates.setCapacity(0, SpecList::kUnbounded); }
+struct KtModuleSystem::ThreadPlan {
+  explicit ThreadPlan(KtIAllocPool* pool) : updates(pool) { (void)updates.setCapacity(0, PlanList::kUnbounded); }
 
   KtFixedString<32> name;
   int32_t priority = 3;
   uint32_t stackSize = 0;
   uint32_t core = 0;
   double heartbeat = 0;
-  SpecList updates;  // the specifications of its "update" elements, in document order
+  PlanList updates;  // the plans of its "update" elements, in document order
 };
