@@ -1,6 +1,8 @@
 // Counting semaphore over a POSIX semaphore; timed waits run on the monotonic clock.
 #include "base/sync/kt_semaphore.h"
 
+#include "base/core/kt_clock.h"
+
 #include <cerrno>
 #include <ctime>
 
@@ -23,14 +25,7 @@ KtErrorCode KtSemaphore::wait(uint32_t timeoutMs) {
     while (rc != 0 && errno == EINTR);
     return rc == 0 ? 0 : KtErr::kEPERM;
   }
-  timespec deadline;
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += timeoutMs / 1000;
-  deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-  if (deadline.tv_nsec >= 1000000000L) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= 1000000000L;
-  }
+  const timespec deadline = KtClock::after(KtClock::now(), timeoutMs);
   do rc = sem_clockwait(&m_sem, CLOCK_MONOTONIC, &deadline);
   while (rc != 0 && errno == EINTR);
   if (rc == 0) return 0;

@@ -6,6 +6,7 @@
 // state (sequentially consistent order), so one of the two always sees the other.
 #include "kt_signal_pool.h"
 
+#include "base/core/kt_clock.h"
 #include "base/core/kt_log.h"
 #include "base/sync/kt_mutex.h"
 
@@ -185,30 +186,10 @@ void unlinkAll(const KtWaitHandle* handles, int count, int item) {
   }
 }
 
-timespec deadlineAfter(timespec ts, uint32_t timeoutMs) {
-  ts.tv_sec += timeoutMs / 1000;
-  ts.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-  if (ts.tv_nsec >= 1000000000L) {
-    ts.tv_sec += 1;
-    ts.tv_nsec -= 1000000000L;
-  }
-  return ts;
-}
-
 int firstSet(const KtWaitHandle* handles, int count) {
   for (int i = 0; i < count; ++i)
     if (testAndConsume(handles[i])) return i;
   return -1;
-}
-
-timespec monotonicNow() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts;
-}
-
-uint64_t nanoseconds(const timespec& ts) {
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
 // A short spin before sleeping: most hand-offs between threads (a job done, a read completed)
@@ -219,7 +200,7 @@ int spinFirstSet(const KtWaitHandle* handles, int count, const timespec& start) 
   static const bool spinning = sysconf(_SC_NPROCESSORS_ONLN) > 1;
   constexpr uint64_t kSpinNs = 20000;
   if (!spinning) return -1;
-  const uint64_t end = nanoseconds(start) + kSpinNs;
+  const uint64_t end = KtClock::toTicks(start) + kSpinNs;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       const int found = firstSet(handles, count);
@@ -230,7 +211,7 @@ int spinFirstSet(const KtWaitHandle* handles, int count, const timespec& start) 
       asm volatile("yield");
 #endif
     }
-    if (nanoseconds(monotonicNow()) >= end) return -1;
+    if (KtClock::ticks() >= end) return -1;
   }
 }
 
@@ -257,7 +238,7 @@ private:
 KtErrorCode block(const KtWaitHandle* handles, int count, int item, uint32_t timeoutMs, int* outIndex) {
   WaitItem& w = pool().items[item];
   w.sleeping.store(false);
-  const timespec start = monotonicNow();
+  const timespec start = KtClock::now();
   const int spun = spinFirstSet(handles, count, start);
   if (spun >= 0) {
     *outIndex = spun;
@@ -265,7 +246,7 @@ KtErrorCode block(const KtWaitHandle* handles, int count, int item, uint32_t tim
   }
   SleeperMark mark(handles, count);
   if (pthread_mutex_lock(&w.mutex) != 0) return KtError::setLast(KtErr::kEPERM);
-  const timespec deadline = deadlineAfter(start, timeoutMs);
+  const timespec deadline = KtClock::after(start, timeoutMs);
   // From here a setter signals this item; it is still held while the signals are looked at.
   w.sleeping.store(true);
   KtErrorCode result = -1;
@@ -299,6 +280,35 @@ int takeItemOrReport() {
     KtError::setLast(KtErr::kEAGAIN);
   }
   return item;
+}
+
+// Every wait: a quick look, then a wait item linked to each record (owner null accepts any
+// live signal) for the blocking part, unlinked again however the wait ends.
+KtErrorCode waitLinked(const KtWaitHandle* handles, int count, const KtSignal* owner, uint32_t timeoutMs,
+                       int* outIndex) {
+  int found = firstSet(handles, count);
+  if (found >= 0) {
+    *outIndex = found;
+    return 0;
+  }
+  if (timeoutMs == 0) return KtError::setLast(KtErr::kETIMEDOUT);
+  int item = takeItemOrReport();
+  if (item < 0) return KtErr::kEAGAIN;
+  KtErrorCode result = 0;
+  int linked = 0;
+  for (; linked < count && result == 0; ++linked) {
+    Record* r = lockRecord(handles[linked], owner);
+    if (!r) {
+      result = KtError::setLast(KtErr::kEBADMACHO);
+      break;
+    }
+    result = link(*r, item);
+    r->mutex.unlock();
+  }
+  if (result == 0) result = block(handles, count, item, timeoutMs, outIndex);
+  unlinkAll(handles, linked, item);
+  pool().itemFlags.give(item);
+  return result;
 }
 
 } // namespace
@@ -387,49 +397,13 @@ KtErrorCode reset(const KtWaitHandle& handle, const KtSignal* owner) {
 }
 
 KtErrorCode waitOne(const KtWaitHandle& handle, const KtSignal* owner, uint32_t timeoutMs) {
-  Record* r = liveRecord(handle, owner);
-  if (!r) return KtError::setLast(KtErr::kEBADMACHO);
-  if (testAndConsume(handle)) return 0;
-  if (timeoutMs == 0) return KtError::setLast(KtErr::kETIMEDOUT);
-  int item = takeItemOrReport();
-  if (item < 0) return KtErr::kEAGAIN;
-  if (r->mutex.lock() != 0) {
-    pool().itemFlags.give(item);
-    return KtError::setLast(KtErr::kEBADMACHO);
-  }
-  KtErrorCode result = link(*r, item);
-  r->mutex.unlock();
+  if (!liveRecord(handle, owner)) return KtError::setLast(KtErr::kEBADMACHO);
   int ignored = 0;
-  if (result == 0) result = block(&handle, 1, item, timeoutMs, &ignored);
-  unlinkAll(&handle, 1, item);
-  pool().itemFlags.give(item);
-  return result;
+  return waitLinked(&handle, 1, owner, timeoutMs, &ignored);
 }
 
 KtErrorCode waitAny(const KtWaitHandle* handles, int count, uint32_t timeoutMs, int* outIndex) {
-  int found = firstSet(handles, count);
-  if (found >= 0) {
-    *outIndex = found;
-    return 0;
-  }
-  if (timeoutMs == 0) return KtError::setLast(KtErr::kETIMEDOUT);
-  int item = takeItemOrReport();
-  if (item < 0) return KtErr::kEAGAIN;
-  KtErrorCode result = 0;
-  int linked = 0;
-  for (; linked < count && result == 0; ++linked) {
-    Record* r = lockRecord(handles[linked], nullptr);
-    if (!r) {
-      result = KtError::setLast(KtErr::kEBADMACHO);
-      break;
-    }
-    result = link(*r, item);
-    r->mutex.unlock();
-  }
-  if (result == 0) result = block(handles, count, item, timeoutMs, outIndex);
-  unlinkAll(handles, linked, item);
-  pool().itemFlags.give(item);
-  return result;
+  return waitLinked(handles, count, nullptr, timeoutMs, outIndex);
 }
 
 int liveCount() { return pool().recordCount.load(); }
