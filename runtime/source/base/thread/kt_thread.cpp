@@ -65,8 +65,6 @@ KtErrorCode KtThread::createNative() {
   pthread_t native{};
   if (rc == 0) rc = pthread_create(&native, &attr, &KtThread::body, this);
   pthread_attr_destroy(&attr);
-  if (rc == EAGAIN) return KtError::setLast(KtErr::kEAGAIN);
-  if (rc == EINVAL) return KtError::setLast(KtErr::kEINVAL);
   if (rc != 0) return KtError::setLastFromOs(rc);
   m_nativeHandle = static_cast<uint64_t>(native);
   m_handle.kind = KtWaitHandle::kThread;
@@ -77,9 +75,8 @@ KtErrorCode KtThread::createNative() {
 
 void KtThread::joinNative() {
   int rc = pthread_join(static_cast<pthread_t>(m_nativeHandle), nullptr);
-  if (rc == ESRCH) KtError::setLast(KtErr::kESRCH);
-  else if (rc == EDEADLK) KtError::setLast(KtErr::kEDEADLK);
-  else if (rc == EINVAL) KtError::setLast(KtErr::kEINVAL);
+  // The OS mapping has no deadlock entry; a self-join keeps its own code.
+  if (rc == EDEADLK) KtError::setLast(KtErr::kEDEADLK);
   else if (rc != 0) KtError::setLastFromOs(rc);
 }
 
