@@ -70,8 +70,7 @@ private:
   void replaceOnPath(uint32_t* path, int index, uint32_t link);
   void insertOnPath(const uint32_t* path, int depth, uint32_t link);
   void removeOnPath(uint32_t* path, int depth);
-  uint32_t rebalanceLeftHeavy(uint32_t link, bool& heightChanged, bool deleting);
-  uint32_t rebalanceRightHeavy(uint32_t link, bool& heightChanged, bool deleting);
+  uint32_t rebalance(uint32_t link, bool& heightChanged, bool deleting);
   bool updateAugment(Node* n) const;
   uint32_t ownExponent(const Node* n) const;
   void addFree(uint8_t* address, uint32_t bytes);

@@ -149,34 +149,29 @@ uint32_t rotateRight(uint32_t xl, Resolve node) {
 }
 } // namespace
 
-// Node balance is +2: rotate; heightChanged reports whether the subtree lost height against
-// before the rotation (deletion) or is back to its old height (insertion).
-uint32_t KtMemoryHeap::rebalanceRightHeavy(uint32_t link, bool& heightChanged, bool deleting) {
+// Node balance is +2 or -2: rotate towards the light side; heightChanged reports whether the
+// subtree lost height against before the rotation (deletion) or is back to its old height (insertion).
+uint32_t KtMemoryHeap::rebalance(uint32_t link, bool& heightChanged, bool deleting) {
   auto resolve = [this](uint32_t l) { return node(l); };
   Node* n = node(link);
-  if (node(n->right)->balance() < 0) {
-    Node* r = node(n->right);
-    n->right = rotateRight<Node>(n->right, resolve);
-    updateAugment(r);
-    updateAugment(node(n->right));
+  uint32_t top;
+  if (n->balance() > 0) {
+    if (node(n->right)->balance() < 0) {
+      Node* r = node(n->right);
+      n->right = rotateRight<Node>(n->right, resolve);
+      updateAugment(r);
+      updateAugment(node(n->right));
+    }
+    top = rotateLeft<Node>(link, resolve);
+  } else {
+    if (node(n->left)->balance() > 0) {
+      Node* l = node(n->left);
+      n->left = rotateLeft<Node>(n->left, resolve);
+      updateAugment(l);
+      updateAugment(node(n->left));
+    }
+    top = rotateRight<Node>(link, resolve);
   }
-  uint32_t top = rotateLeft<Node>(link, resolve);
-  updateAugment(n);
-  updateAugment(node(top));
-  heightChanged = deleting ? node(top)->balance() == 0 : false;
-  return top;
-}
-
-uint32_t KtMemoryHeap::rebalanceLeftHeavy(uint32_t link, bool& heightChanged, bool deleting) {
-  auto resolve = [this](uint32_t l) { return node(l); };
-  Node* n = node(link);
-  if (node(n->left)->balance() > 0) {
-    Node* l = node(n->left);
-    n->left = rotateLeft<Node>(n->left, resolve);
-    updateAugment(l);
-    updateAugment(node(n->left));
-  }
-  uint32_t top = rotateRight<Node>(link, resolve);
   updateAugment(n);
   updateAugment(node(top));
   heightChanged = deleting ? node(top)->balance() == 0 : false;
@@ -278,7 +273,7 @@ void KtMemoryHeap::removeOnPath(uint32_t* path, int depth) {
       if (b == 1 || b == -1) {
         shrank = false;
       } else if (b == 2 || b == -2) {
-        uint32_t top = b > 0 ? rebalanceRightHeavy(path[i], shrank, true) : rebalanceLeftHeavy(path[i], shrank, true);
+        uint32_t top = rebalance(path[i], shrank, true);
         setChild(i ? path[i - 1] : 0, path[i], top);
         path[i] = top;
         continue;
@@ -317,7 +312,7 @@ void KtMemoryHeap::insertOnPath(const uint32_t* path, int depth, uint32_t link) 
     if (b == 0) return;
     if (b == 2 || b == -2) {
       bool unused = false;
-      uint32_t top = b < 0 ? rebalanceLeftHeavy(path[i], unused, false) : rebalanceRightHeavy(path[i], unused, false);
+      uint32_t top = rebalance(path[i], unused, false);
       setChild(i ? path[i - 1] : 0, path[i], top);
       return;
     }
