@@ -78,9 +78,7 @@ public:
   // Removes one pair; bucket entries that began at it move on to the following node.
   void erase(Node* node) {
     uint32_t b = bucketOf(node->element().key);
-    if (m_table[b] == node) {
-      for (uint32_t i = b + 1; i-- > 0 && m_table[i] == node;) m_table[i] = node->next;
-    }
+    moveEntries(b, node, node->next);
     m_nodes.remove(node);
   }
   bool erase(const K& key) {
@@ -158,9 +156,7 @@ private:
     }
     Node* node = nullptr;
     if (KtErrorCode code = m_nodes.insert(point, Pair{key, value}, &node)) return code;
-    if (point == first) {
-      for (uint32_t i = b + 1; i-- > 0 && m_table[i] == first;) m_table[i] = node;
-    }
+    if (point == first) moveEntries(b, first, node);
     if (out) *out = node;
     return 0;
   }
@@ -204,9 +200,13 @@ private:
       }
     }
     m_nodes.linkBefore(point, node);
-    if (point == first) {
-      for (uint32_t i = b + 1; i-- > 0 && m_table[i] == first;) m_table[i] = node;
-    }
+    if (point == first) moveEntries(b, first, node);
+  }
+
+  // Bucket b's entry, and those of the empty buckets before it that share it, move from
+  // `was` to `now`.
+  void moveEntries(uint32_t b, KtListLink* was, KtListLink* now) {
+    for (uint32_t i = b + 1; i-- > 0 && m_table[i] == was;) m_table[i] = now;
   }
 
   bool m_allowDuplicates = false;

@@ -1,16 +1,13 @@
 // A text with its djb2 hash, and the two key hashes of the engine's hash maps.
 #pragma once
 
+#include "base/text/kt_hash.h"
+
 #include <cstdint>
 
 namespace KtKeyHash {
-// djb2 over the bytes taken as signed 8-bit values, 32-bit arithmetic.
-inline uint32_t text(const char* key) {
-  uint32_t h = 5381;
-  for (const signed char* p = reinterpret_cast<const signed char*>(key); *p; ++p)
-    h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(*p));
-  return h;
-}
+// The engine's djb2 (signed bytes, 32-bit arithmetic); 5381 for null.
+inline uint32_t text(const char* key) { return KtHash::djb2(key); }
 
 // Bob Jenkins' lookup3 hashword over one word with initial value 0.
 inline uint32_t word(uint32_t key) {
@@ -34,5 +31,5 @@ struct KtHashedName {
   const char* text;  // not owned
   uint32_t hash;
 
-  explicit KtHashedName(const char* name) : text(name), hash(name ? KtKeyHash::text(name) : 5381u) {}
+  explicit KtHashedName(const char* name) : text(name), hash(KtKeyHash::text(name)) {}
 };
