@@ -3,25 +3,14 @@
 
 #include "base/core/kt_clock.h"
 
-#include <atomic>
-
 namespace {
-// Computed once per process by the first timer; two threads racing store the same value.
-std::atomic<uint64_t> g_ticksPerSecond{0};
-
 uint64_t pauseMark(uint64_t t) { return t == 0 ? ~0ull : t; }
 } // namespace
 
 uint64_t KtTimer::now() { return KtClock::ticks(); }
 
-uint64_t KtTimer::systemTicksPerSecond() {
-  uint64_t value = g_ticksPerSecond.load(std::memory_order_relaxed);
-  if (value == 0) {
-    value = KtClock::kTicksPerSecond;  // the counter ticks in nanoseconds
-    g_ticksPerSecond.store(value, std::memory_order_relaxed);
-  }
-  return value;
-}
+// The counter ticks in nanoseconds: a constant, nothing to measure or cache.
+uint64_t KtTimer::systemTicksPerSecond() { return KtClock::kTicksPerSecond; }
 
 KtTimer::KtTimer() : start(now()), ticksPerSecond(systemTicksPerSecond()) {}
 
