@@ -35,7 +35,7 @@ public:
   KtErrorCode checkIntegrity() override;
   bool isThreadSafe() override { return false; }
   bool contains(const void* address) override;
-  // Formats and records the code only: no summary, no trap.
+  // Records the code only: no message, no summary, no trap.
   KtErrorCode reportErrorArgs(KtErrorCode code, const char* file, uint32_t line, const char* function,
                               const char* format, va_list args) override;
 

@@ -83,17 +83,10 @@ KtErrorCode KtIAllocPool::reportErrorArgs(KtErrorCode code, const char*, uint32_
 
 KtErrorCode KtIAllocPool::reportWithFlags(uint32_t trapFlags, KtErrorCode code, const char* format, va_list args) {
   char message[1024];
-  va_list measure;
-  va_copy(measure, args);
-  const int length = vsnprintf(nullptr, 0, format ? format : "", measure);
-  va_end(measure);
-  message[0] = 0;
-  if (length >= 0) {
-    vsnprintf(message, sizeof(message), format ? format : "", args);
-    message[sizeof(message) - 1] = 0;
-  }
+  // A format the C library rejects leaves the message empty; a long one is cut.
+  if (vsnprintf(message, sizeof(message), format ? format : "", args) < 0) message[0] = 0;
+  message[sizeof(message) - 1] = 0;
 
-  const uint32_t flags = trapFlags;
   const char* name = getName();
   const uint32_t capacity = getCapacity();
   const uint32_t used = getUsedSize();
@@ -105,7 +98,7 @@ KtErrorCode KtIAllocPool::reportWithFlags(uint32_t trapFlags, KtErrorCode code, 
                    message, name, capacity, used, freeSize, largest);
   KtLog::outputArgs("memory", "%s", summary);
 
-  if (flags & KtPoolFlags::trapOnFail) __builtin_trap();
+  if (trapFlags & KtPoolFlags::trapOnFail) __builtin_trap();
   return KtError::setLast(code);
 }
 

@@ -1,8 +1,6 @@
 // Bucket pool: first matching bin, then the default pool.
 #include "base/core/memory/kt_memory_bucket.h"
 
-#include <cstdio>
-
 KT_DEFINE_TYPE(KtMemoryBucket, "BucketPool", &KtIAllocPool::s_typeInfo);
 
 KtMemoryBucket::KtMemoryBucket(const KtPoolParams& params, Bin* bins, uint32_t binCount, KtIAllocPool* defaultPool)
@@ -93,9 +91,6 @@ KtErrorCode KtMemoryBucket::checkIntegrity() { return KtError::setLast(KtErr::kE
 
 bool KtMemoryBucket::contains(const void* address) { return holderOf(address) != nullptr; }
 
-KtErrorCode KtMemoryBucket::reportErrorArgs(KtErrorCode code, const char*, uint32_t, const char*, const char* format,
-                                            va_list args) {
-  char message[1024];
-  vsnprintf(message, sizeof(message), format ? format : "", args);
+KtErrorCode KtMemoryBucket::reportErrorArgs(KtErrorCode code, const char*, uint32_t, const char*, const char*, va_list) {
   return KtError::setLast(code);
 }
