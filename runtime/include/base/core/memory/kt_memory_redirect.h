@@ -34,6 +34,10 @@ public:
                               const char* format, va_list args) override;
 
 private:
+  // Whether size fits under the limit; reported when it does not.
+  bool withinLimit(uint32_t size);
+  // The parent's answer, counted; a null one is reported.
+  void* counted(void* block);
   void addAllocation(void* block);
   void removeAllocation(void* block);
 

@@ -35,12 +35,13 @@ void KtMemoryRedirect::removeAllocation(void* block) {
   m_redirectStatistics.freeCount += 1;
 }
 
-void* KtMemoryRedirect::allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) {
-  if (size > m_limit || m_usedBytes > m_limit - size) {
-    reportError(KtErr::kENOMEM, kFile, __LINE__, "canAllocate", "Exceeded redirect pool's limits.");
-    return nullptr;
-  }
-  void* block = m_parent->allocateAlignedTagged(tag, tagValue, size, alignment);
+bool KtMemoryRedirect::withinLimit(uint32_t size) {
+  if (size <= m_limit && m_usedBytes <= m_limit - size) return true;
+  reportError(KtErr::kENOMEM, kFile, __LINE__, "canAllocate", "Exceeded redirect pool's limits.");
+  return false;
+}
+
+void* KtMemoryRedirect::counted(void* block) {
   if (!block) {
     reportError(KtErr::kENOMEM, kFile, __LINE__, "addAllocation", "Failed to allocate in parent pool.");
     return nullptr;
@@ -49,18 +50,12 @@ void* KtMemoryRedirect::allocateAlignedTagged(const char* tag, uint32_t tagValue
   return block;
 }
 
+void* KtMemoryRedirect::allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) {
+  return withinLimit(size) ? counted(m_parent->allocateAlignedTagged(tag, tagValue, size, alignment)) : nullptr;
+}
+
 void* KtMemoryRedirect::allocateAligned(uint32_t size, uint32_t alignment) {
-  if (size > m_limit || m_usedBytes > m_limit - size) {
-    reportError(KtErr::kENOMEM, kFile, __LINE__, "canAllocate", "Exceeded redirect pool's limits.");
-    return nullptr;
-  }
-  void* block = m_parent->allocateAligned(size, alignment);
-  if (!block) {
-    reportError(KtErr::kENOMEM, kFile, __LINE__, "addAllocation", "Failed to allocate in parent pool.");
-    return nullptr;
-  }
-  addAllocation(block);
-  return block;
+  return withinLimit(size) ? counted(m_parent->allocateAligned(size, alignment)) : nullptr;
 }
 
 KtErrorCode KtMemoryRedirect::deallocate(void* block) {
