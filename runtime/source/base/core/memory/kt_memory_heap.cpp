@@ -455,9 +455,7 @@ void KtMemoryHeap::writeForward(uint8_t* at, const Header* target, uint32_t byte
 // ---- operations ----
 
 KtErrorCode KtMemoryHeap::reset() {
-  m_start = reinterpret_cast<uint8_t*>(roundUp(addr(m_buffer), 16));
-  uint64_t end = addr(m_buffer) + m_rawSize;
-  m_usableSize = end > addr(m_start) ? static_cast<uint32_t>((end - addr(m_start)) & ~uint64_t(15)) : 0;
+  // The usable range was fixed by the constructor: the buffer never changes.
   m_freeRoot = 0;
   m_usedHead = 0;
   m_guardSize = (m_flags & KtPoolFlags::boundsChecking) ? kGuardSize : 0;
