@@ -1,6 +1,7 @@
 // Signals from the fixed pool: auto- and manual-reset waking, time-outs and pool exhaustion.
 #include "base/sync/kt_signal.h"
 
+#include "kt_signal_waiters.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +10,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-namespace {
-
-// Spins (with yields) until n threads are blocked in signal waits; false after 5 s.
-bool waitersBlocked(int n) {
-  for (int i = 0; i < 5000000; ++i) {
-    if (KtSignal::waitItemsInUse() >= n) return true;
-    std::this_thread::yield();
-  }
-  return false;
-}
-
-} // namespace
 
 TEST(Signal, WaitZeroOnClearSignalTimesOutWithoutTakingAWaitItem) {
   KtSignal signal;

@@ -2,22 +2,12 @@
 #include "base/sync/kt_semaphore.h"
 #include "base/sync/kt_signal.h"
 
+#include "kt_signal_waiters.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
-
-namespace {
-
-bool waitersBlocked(int n) {
-  for (int i = 0; i < 5000000; ++i) {
-    if (KtSignal::waitItemsInUse() >= n) return true;
-    std::this_thread::yield();
-  }
-  return false;
-}
-
-} // namespace
 
 TEST(WaitMultiple, LowestSetPositionWinsAndOnlyItIsConsumed) {
   KtSignal first, second(true, true), third(true, true);
