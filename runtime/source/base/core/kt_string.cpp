@@ -223,7 +223,8 @@ KtErrorCode parseSize(const char* text, uint32_t& out) {
   char* end = nullptr;
   errno = 0;
   unsigned long v = strtoul(text, &end, 0);
-  if (end == text) return KtError::setLast(KtErr::kEINVAL);
+  // Nothing may follow the number: "1.5" or "08" would otherwise read as 1 and 0.
+  if (end == text || *end != 0) return KtError::setLast(KtErr::kEINVAL);
   // strtoul wraps negative texts and may exceed 32 bits: a size that does not fit is an error.
   if (errno == ERANGE || v > UINT32_MAX || memchr(text, '-', static_cast<size_t>(end - text)))
     return KtError::setLast(KtErr::kERANGE);
