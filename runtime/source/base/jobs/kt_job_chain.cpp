@@ -170,7 +170,8 @@ void KtJobChain::commandLoop() {
   while (!isStopping()) {
     uintptr_t low = 0, high = 0, address = 0;
     m_current->load(low, high);
-    switch (decode(low, high, &address)) {
+    const Op op = decode(low, high, &address);
+    switch (op) {
     case Op::kStall:
       m_stallEvent.reset();
       (void)m_stallEvent.wait(1);
@@ -188,13 +189,8 @@ void KtJobChain::commandLoop() {
       ++m_current;
       break;
     case Op::kJump:
-      m_current = reinterpret_cast<const KtJobCommand*>(address);
-      m_callDepth = 0;
-      break;
-    case Op::kGoto: m_current = reinterpret_cast<const KtJobCommand*>(address); break;
-    case Op::kCall:
-      m_current = pushCall(m_current + 1) ? reinterpret_cast<const KtJobCommand*>(address) : m_current + 1;
-      break;
+    case Op::kGoto:
+    case Op::kCall: branch(op, address); break;
     case Op::kReturn:
       // A return without a call holds the interpreter there until it is stopped.
       if (m_callDepth == 0) sched_yield();
