@@ -106,6 +106,9 @@ TEST(ValueList, MalformedXmlValueLists) {
       {"<r><values><value name='n' type='int32' value='1'/></values></r>", KtErr::kEBADMACHO},
       {"<r><other/></r>", KtErr::kEIO},
       {"<r><value name='n' type='uint8' value='256'/></r>", KtErr::kEOVERFLOW},
+      // a document cut or broken after a good value is not a complete list
+      {"<r><value name='a' type='int32' value='1'/><val", KtErr::kEIO},
+      {"<r><values name='b'><value name='a' type='int32' value='1'/><!x></values></r>", KtErr::kEBADARCH},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);

@@ -42,6 +42,8 @@ public:
 
 protected:
   KtIJobChain();
+  // Moves m_current for a jump (which also empties the call stack), a goto or a call.
+  void branch(Op op, uintptr_t address);
   // Call stack: push the entry after current and continue at target; false when full (34 reported).
   bool pushCall(const KtJobCommand* returnTo);
   // The popped address, or null when the stack is empty (34 reported).

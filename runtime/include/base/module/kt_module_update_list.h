@@ -2,6 +2,7 @@
 // stepped in sub-steps of at most their maximum time step.
 #pragma once
 
+#include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 #include "base/core/kt_string_ref.h"
 #include "base/module/kt_module_context_set.h"
@@ -37,7 +38,7 @@ public:
   KtErrorCode update(const KtFrameTime& time);
   // Requested for the next update; an empty set requests nothing. Any thread.
   void setPendingContexts(const KtModuleContextSet& set);
-  uint32_t getCount() const { return m_count; }
+  uint32_t getCount() const { return m_entries.count(); }
   const Entry& getEntry(uint32_t index) const { return *m_entries[index]; }
 
   // How many calls a frame of realDelta makes: ceil(realDelta / maxTimeStep), capped by
@@ -49,9 +50,7 @@ private:
   void applyPending();
 
   KtIAllocPool* m_pool;
-  Entry** m_entries = nullptr;
-  uint32_t m_count = 0;
-  uint32_t m_capacity = 0;
+  KtVector<Entry*> m_entries;  // sorted by order, equal orders in insertion order
   KtModuleContextSet m_current;
   KtModuleContextSet m_pending{KtModuleContextSet::kAlways};
   KtMutex m_lock;

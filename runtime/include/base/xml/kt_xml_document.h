@@ -41,7 +41,6 @@ public:
   const KtXmlStringPool& getStrings() const { return m_strings; }
 
 private:
-  KtXmlTreeNode* createNode();
   void freeTree(KtXmlTreeNode* root);
   KtErrorCode buildChildren(KtIXmlReader& reader, KtXmlTreeNode* parent);
 

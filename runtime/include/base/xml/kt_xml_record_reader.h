@@ -40,6 +40,9 @@ protected:
   virtual void describeMalformed();
 
   uint32_t recordLength(uint32_t offset) const;
+  uint32_t attributeCountAt(uint32_t offset) const;
+  // 37, 22 or 12 (reported) when already begun, without a readable stream or without a work buffer.
+  KtErrorCode checkCanBegin() const;
   uint8_t* recordAt(uint32_t offset) const { return m_buffer + offset; }
   char* payloadAt(uint32_t offset) const { return reinterpret_cast<char*>(m_buffer + offset + kHeaderSize); }
   uint32_t nextOffset() const { return m_top + 2 + recordLength(m_top); }

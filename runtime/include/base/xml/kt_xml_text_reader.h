@@ -33,7 +33,6 @@ private:
   KtErrorCode recogniseKind(int first, uint32_t& kind);
   KtErrorCode skipComment();
   KtErrorCode scanContent(uint32_t kind, uint32_t offset, uint32_t& size);
-  KtErrorCode fail(KtErrorCode code);
 
   uint32_t m_line = 0;
   uint32_t m_column = 0;

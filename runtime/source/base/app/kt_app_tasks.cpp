@@ -5,11 +5,11 @@
 #include "base/app/kt_application.h"
 #include "base/app/kt_gfx_system.h"
 #include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/messaging/kt_message_task.h"
 #include "base/module/kt_module_update_list.h"
 #include "base/sync/kt_waitable.h"
 
-#include <new>
 
 namespace {
 struct TaskPools {
@@ -35,15 +35,11 @@ KtErrorCode makeTask(const TaskPools& pools, const char* name, KtMessageTask*& o
   if (pools.task == nullptr || pools.queue == nullptr || pools.handlers == nullptr) {
     return KtError::setLast(KtErr::kENOMEM);
   }
-  void* block = pools.task->allocateAligned(sizeof(KtMessageTask), alignof(KtMessageTask));
-  if (block == nullptr) return KtError::setLast(KtErr::kENOMEM);
-  out = new (block) KtMessageTask(pools.queue, pools.handlers, name);
-  KtMessageHandler* record = nullptr;
+  out = ktPoolNew<KtMessageTask>(pools.task, pools.queue, pools.handlers, name);
+  if (out == nullptr) return KtError::setLast(KtErr::kENOMEM);
   // The fence ends the frame's pass.
-  auto* handlers = pools.handlers;
-  void* recordBlock = handlers->allocateAligned(sizeof(KtMessageHandler), alignof(KtMessageHandler));
-  if (recordBlock == nullptr) return KtError::setLast(KtErr::kENOMEM);
-  record = new (recordBlock) KtMessageHandler(KtMessageHandler::fromFunction(&onFence));
+  auto* record = ktPoolNew<KtMessageHandler>(pools.handlers, KtMessageHandler::fromFunction(&onFence));
+  if (record == nullptr) return KtError::setLast(KtErr::kENOMEM);
   return out->setHandler("fence", record);
 }
 
@@ -51,8 +47,7 @@ void destroyTask(KtApplication* app, const char* map, const char* poolName, KtMe
   KtMemoryMapManager* manager = app != nullptr ? app->memoryMapManager() : nullptr;
   KtIAllocPool* pool = manager != nullptr ? manager->findPool(map, poolName) : nullptr;
   if (pool == nullptr || task == nullptr) return;
-  task->~KtMessageTask();
-  (void)pool->deallocate(task);
+  ktPoolDelete(pool, task);
   task = nullptr;
 }
 

@@ -2,6 +2,7 @@
 #include "base/app/kt_gfx_system.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <atomic>
 #include <new>
@@ -12,6 +13,7 @@ std::atomic<KtGfxSystem::DeviceFactory> g_deviceFactory{nullptr};
 
 void KtGfxSystem::setDeviceFactory(DeviceFactory factory) { g_deviceFactory = factory; }
 
+// Built here, not through ktPoolNew: construction and destruction are private to create and destroy.
 KtGfxSystem* KtGfxSystem::create(KtIAllocPool* pool) {
   if (pool == nullptr) return nullptr;
   void* block = pool->allocateAligned(sizeof(KtGfxSystem), alignof(KtGfxSystem));
@@ -25,11 +27,7 @@ void KtGfxSystem::destroy(KtGfxSystem* system) {
   (void)pool->deallocate(system);
 }
 
-KtGfxSystem::~KtGfxSystem() {
-  if (m_device == nullptr) return;
-  m_device->~KtGfxDevice();
-  (void)m_pool->deallocate(m_device);
-}
+KtGfxSystem::~KtGfxSystem() { ktPoolDelete(m_pool, m_device); }
 
 KtErrorCode KtGfxSystem::initialise(const KtGfxSettings& settings) {
   (void)settings;

@@ -6,9 +6,9 @@
 #include "base/core/kt_string.h"
 #include "base/core/kt_string_ref.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/xml/kt_i_xml_reader.h"
 
-#include <new>
 
 
 KtConfigStore::~KtConfigStore() {
@@ -17,19 +17,16 @@ KtConfigStore::~KtConfigStore() {
     (void)m_pool->deallocate(const_cast<char*>(pair.key));
     (void)m_pool->deallocate(const_cast<char*>(pair.value));
   }
-  m_table->~Table();
-  (void)m_pool->deallocate(m_table);
+  ktPoolDelete(m_pool, m_table);
 }
 
 KtErrorCode KtConfigStore::create(KtIAllocPool* pool) {
   KtMutexLock lock(m_lock);
   if (m_table) return KtError::setLast(KtErr::kEALREADY);
-  void* block = pool->allocateAligned(sizeof(Table), alignof(Table));
-  if (!block) return KtError::setLast(KtErr::kENOMEM);
-  auto* table = new (block) Table(pool);
+  auto* table = ktPoolNew<Table>(pool, pool);
+  if (!table) return KtError::setLast(KtErr::kENOMEM);
   if (table->tableEntries() < 2) {  // no bucket table: the map would refuse every insert
-    table->~Table();
-    (void)pool->deallocate(block);
+    ktPoolDelete(pool, table);
     return KtError::setLast(KtErr::kENOMEM);
   }
   m_pool = pool;

@@ -4,11 +4,11 @@
 #include "base/core/kt_dynamic_string.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 struct KtConsoleSignature::Cursor {
   const char* text;
@@ -17,12 +17,6 @@ struct KtConsoleSignature::Cursor {
 };
 
 namespace {
-
-template <class T, class... Args>
-KtSignatureToken* newToken(KtIAllocPool* pool, Args... args) {
-  void* memory = pool->allocateAligned(sizeof(T), alignof(T));
-  return memory != nullptr ? new (memory) T(pool, args...) : nullptr;
-}
 
 // Runs an unquoted value to the first character of stops (or the end).
 int runTo(const char* text, int pos, const char* stops) {
@@ -41,10 +35,7 @@ KtConsoleSignature::~KtConsoleSignature() {
   m_tokens.clear();
 }
 
-void KtConsoleSignature::destroyToken(KtSignatureToken* token) {
-  token->~KtSignatureToken();
-  (void)m_pool->deallocate(token);
-}
+void KtConsoleSignature::destroyToken(KtSignatureToken* token) { ktPoolDelete(m_pool, token); }
 
 KtErrorCode KtConsoleSignature::setMessage(KtErrorCode code, const char* fmt, ...) {
   va_list args;
@@ -91,10 +82,10 @@ KtErrorCode KtConsoleSignature::parseItem(Cursor& c, bool& sawDefault) {
                       c.pos);
   KtSignatureToken* token = nullptr;
   switch (type) {
-    case 'd': token = newToken<KtSignatureIntToken>(m_pool, completion); break;
-    case 'u': token = newToken<KtSignatureUIntToken>(m_pool, completion); break;
-    case 'f': token = newToken<KtSignatureFloatToken>(m_pool, completion); break;
-    default: token = newToken<KtSignatureStringToken>(m_pool, completion, caseSensitive, filePath); break;
+    case 'd': token = ktPoolNew<KtSignatureIntToken>(m_pool, m_pool, completion); break;
+    case 'u': token = ktPoolNew<KtSignatureUIntToken>(m_pool, m_pool, completion); break;
+    case 'f': token = ktPoolNew<KtSignatureFloatToken>(m_pool, m_pool, completion); break;
+    default: token = ktPoolNew<KtSignatureStringToken>(m_pool, m_pool, completion, caseSensitive, filePath); break;
   }
   if (token == nullptr) return setMessage(KtErr::kENOMEM, "Failed to allocate memory for the Signature Token object");
   KtErrorCode code = parseOptions(c, token);

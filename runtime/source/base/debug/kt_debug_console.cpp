@@ -4,6 +4,7 @@
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_memory_heap.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/debug/kt_console_completer.h"
 #include "base/debug/kt_console_signature.h"
 #include "base/debug/kt_input_actions.h"
@@ -115,8 +116,7 @@ void KtDebugConsole::freeCommand(KtConsoleCommand* command) {
   (void)m_pool->deallocate(command->name);
   (void)m_pool->deallocate(command->help);
   (void)m_pool->deallocate(command->signature);
-  command->~KtConsoleCommand();
-  (void)m_pool->deallocate(command);
+  ktPoolDelete(m_pool, command);
 }
 
 KtErrorCode KtDebugConsole::registerCommand(const char* name, const char* help, const char* signature,
@@ -354,11 +354,8 @@ KtErrorCode KtDebugConsole::finishCommand(int32_t tokenId) {
 KtErrorCode KtDebugConsole::shutdown() {
   KtErrorScope scope;
   if (m_pool == nullptr) return 0;
-  if (m_completer != nullptr) {
-    m_completer->~KtConsoleCompleter();
-    (void)m_pool->deallocate(m_completer);
-    m_completer = nullptr;
-  }
+  ktPoolDelete(m_pool, m_completer);
+  m_completer = nullptr;
   for (KtConsoleCommand* command : m_commands) freeCommand(command);
   (void)m_commands.setCapacity(0, 0);
   (void)m_pool->deallocate(m_history);

@@ -42,6 +42,18 @@ KtIJobChain::Op KtIJobChain::decode(uintptr_t low, uintptr_t high, uintptr_t* ad
   }
 }
 
+void KtIJobChain::branch(Op op, uintptr_t address) {
+  const auto* target = reinterpret_cast<const KtJobCommand*>(address);
+  switch (op) {
+  case Op::kJump:
+    m_current = target;
+    m_callDepth = 0;  // a jump leaves every call
+    break;
+  case Op::kCall: m_current = pushCall(m_current + 1) ? target : m_current + 1; break;
+  default: m_current = target; break;
+  }
+}
+
 bool KtIJobChain::pushCall(const KtJobCommand* returnTo) {
   if (m_callDepth == kCallDepth) {
     KtLog::outputArgs("ENGINE", "KtJobChain: calls nested deeper than %u; call skipped\n", kCallDepth);

@@ -4,28 +4,13 @@
 #include "base/core/kt_string.h"
 #include "base/core/kt_string_ref.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_job.h"
 #include "base/thread/kt_thread.h"
 #include "base/thread/kt_thread_argument.h"
 
-#include <new>
 #include <sched.h>
 #include <unistd.h>
-
-namespace {
-
-KtThread* makeThread(KtIAllocPool* pool, const char* name, uint32_t stackSize) {
-  void* block = pool->allocateAligned(sizeof(KtThread), alignof(KtThread));
-  return block == nullptr ? nullptr : new (block) KtThread(name, stackSize);
-}
-
-void destroyThread(KtIAllocPool* pool, KtThread* thread) {
-  if (thread == nullptr) return;
-  thread->~KtThread();
-  (void)pool->deallocate(thread);
-}
-
-} // namespace
 
 KtJobChain::KtJobChain(KtIAllocPool* pool, uint32_t workerCount, const char* name, uint32_t stackSize)
     : m_pool(pool), m_workerCount(workerCount) {
@@ -44,12 +29,12 @@ KtJobChain::KtJobChain(KtIAllocPool* pool, uint32_t workerCount, const char* nam
   }
   for (uint32_t k = 0; k < workerCount; ++k) {
     KtString::format(threadName.data(), 32, "jc_%s_%u", name, k);
-    m_workers[k] = {makeThread(pool, threadName.c_str(), stackSize),
+    m_workers[k] = {ktPoolNew<KtThread>(pool, threadName.c_str(), stackSize),
                     static_cast<uint8_t*>(m_workspaces) + static_cast<size_t>(k) * kWorkspaceSize, k, this};
     if (m_workers[k].thread == nullptr) m_buildError = KtErr::kENOMEM;
   }
   KtString::format(threadName.data(), 32, "jc_%s_cmd", name);
-  m_commandThread = makeThread(pool, threadName.c_str(), kCommandStackSize);
+  m_commandThread = ktPoolNew<KtThread>(pool, threadName.c_str(), kCommandStackSize);
   if (m_commandThread == nullptr) m_buildError = KtErr::kENOMEM;
 }
 
@@ -60,10 +45,10 @@ KtJobChain::~KtJobChain() {
 }
 
 void KtJobChain::destroyThreads() {
-  destroyThread(m_pool, m_commandThread);
+  ktPoolDelete(m_pool, m_commandThread);
   m_commandThread = nullptr;
   if (m_workers != nullptr) {
-    for (uint32_t k = 0; k < m_workerCount; ++k) destroyThread(m_pool, m_workers[k].thread);
+    for (uint32_t k = 0; k < m_workerCount; ++k) ktPoolDelete(m_pool, m_workers[k].thread);
     (void)m_pool->deallocate(m_workers);
     m_workers = nullptr;
   }
@@ -170,7 +155,8 @@ void KtJobChain::commandLoop() {
   while (!isStopping()) {
     uintptr_t low = 0, high = 0, address = 0;
     m_current->load(low, high);
-    switch (decode(low, high, &address)) {
+    const Op op = decode(low, high, &address);
+    switch (op) {
     case Op::kStall:
       m_stallEvent.reset();
       (void)m_stallEvent.wait(1);
@@ -188,13 +174,8 @@ void KtJobChain::commandLoop() {
       ++m_current;
       break;
     case Op::kJump:
-      m_current = reinterpret_cast<const KtJobCommand*>(address);
-      m_callDepth = 0;
-      break;
-    case Op::kGoto: m_current = reinterpret_cast<const KtJobCommand*>(address); break;
-    case Op::kCall:
-      m_current = pushCall(m_current + 1) ? reinterpret_cast<const KtJobCommand*>(address) : m_current + 1;
-      break;
+    case Op::kGoto:
+    case Op::kCall: branch(op, address); break;
     case Op::kReturn:
       // A return without a call holds the interpreter there until it is stopped.
       if (m_callDepth == 0) sched_yield();

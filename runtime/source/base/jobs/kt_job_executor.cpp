@@ -32,7 +32,8 @@ void KtJobExecutor::interpret() {
   for (;;) {
     uintptr_t low = 0, high = 0, address = 0;
     m_current->load(low, high);
-    switch (decode(low, high, &address)) {
+    const Op op = decode(low, high, &address);
+    switch (op) {
     case Op::kStall: m_stalled = true; return;
     case Op::kJob: reinterpret_cast<KtJob*>(address)->run(m_workspace); ++m_current; break;
     case Op::kBatch: {
@@ -45,13 +46,8 @@ void KtJobExecutor::interpret() {
     case Op::kSync:
     case Op::kNop: ++m_current; break;
     case Op::kJump:
-      m_current = reinterpret_cast<const KtJobCommand*>(address);
-      m_callDepth = 0;
-      break;
-    case Op::kGoto: m_current = reinterpret_cast<const KtJobCommand*>(address); break;
-    case Op::kCall:
-      m_current = pushCall(m_current + 1) ? reinterpret_cast<const KtJobCommand*>(address) : m_current + 1;
-      break;
+    case Op::kGoto:
+    case Op::kCall: branch(op, address); break;
     case Op::kReturn:
       if (m_callDepth == 0) return;  // nothing to return to: end this run
       m_current = popCall();

@@ -2,21 +2,16 @@
 #include "base/jobs/kt_worker_set.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_worker_job.h"
 #include "base/jobs/kt_worker_thread_task.h"
-
-#include <new>
 
 KtWorkerSet::KtWorkerSet(KtIAllocPool* pool, uint32_t jobPoolSize) : m_pool(pool) {
   using JobPool = KtLockedPool<KtMemoryCyclic>;
   m_jobBuffer = jobPoolSize > 0 ? pool->allocateAligned(jobPoolSize, 16) : nullptr;
-  void* block = pool->allocateAligned(sizeof(JobPool), alignof(JobPool));
-  if (m_jobBuffer != nullptr && block != nullptr) {
-    m_jobPool = new (block) JobPool(m_jobBuffer, jobPoolSize, KtPoolParams("WORKER_SET_JOBS"));
-    m_queue.init(m_jobPool);
-  } else if (block != nullptr) {
-    (void)pool->deallocate(block);
-  }
+  if (m_jobBuffer != nullptr)
+    m_jobPool = ktPoolNew<JobPool>(pool, m_jobBuffer, jobPoolSize, KtPoolParams("WORKER_SET_JOBS"));
+  if (m_jobPool != nullptr) m_queue.init(m_jobPool);
 }
 
 KtWorkerSet::~KtWorkerSet() {
@@ -24,10 +19,7 @@ KtWorkerSet::~KtWorkerSet() {
   void* dropped = nullptr;
   while (m_jobPool != nullptr && m_queue.pop(&dropped)) {
   }
-  if (m_jobPool != nullptr) {
-    m_jobPool->~KtLockedPool<KtMemoryCyclic>();
-    (void)m_pool->deallocate(m_jobPool);
-  }
+  ktPoolDelete(m_pool, m_jobPool);
   if (m_jobBuffer != nullptr) (void)m_pool->deallocate(m_jobBuffer);
 }
 

@@ -2,6 +2,7 @@
 #include "base/messaging/kt_message_broadcaster.h"
 
 #include "base/core/kt_string.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/messaging/kt_object_directory.h"
 #include "base/messaging/kt_object_handle.h"
 
@@ -47,8 +48,7 @@ KtErrorCode KtMessageBroadcaster::enqueue(KtMessage* message) {
 
 void KtMessageBroadcaster::destroyMessage(KtMessage* message) {
   KtMutexLock lock(m_mutex);
-  message->~KtMessage();
-  (void)m_messagePool->deallocate(message);
+  ktPoolDelete(m_messagePool, message);
 }
 
 KtErrorCode KtMessageBroadcaster::processMessages() {

@@ -1,6 +1,7 @@
 // The queue shared by message targets and tasks: posting, popping and the dispatch pass.
 #include "base/messaging/kt_message_queue.h"
 
+#include "base/core/memory/kt_pool_new.h"
 KtMessageQueue::KtMessageQueue(KtIAllocPool* queuePool, KtIAllocPool* handlerPool, const char* name)
     : KtNamedObject(name), m_queuePool(queuePool), m_handlerPool(handlerPool) {
   m_accepting = 1;
@@ -22,10 +23,8 @@ void KtMessageQueue::shutDown() {
 KtErrorCode KtMessageQueue::newRecord(const KtMessageHandler& handler, KtMessageHandler*& out) {
   out = nullptr;
   if (!m_accepting) return KtError::setLast(KtErr::kEBADMACHO);
-  void* block = m_handlerPool->allocateAligned(sizeof(KtMessageHandler), alignof(KtMessageHandler));
-  if (!block) return KtError::setLast(KtErr::kENOMEM);
-  out = new (block) KtMessageHandler(handler);
-  return 0;
+  out = ktPoolNew<KtMessageHandler>(m_handlerPool, handler);
+  return out ? 0 : KtError::setLast(KtErr::kENOMEM);
 }
 
 void KtMessageQueue::append(KtMessage* message) {
@@ -52,8 +51,7 @@ KtMessage* KtMessageQueue::popFront() {
 
 void KtMessageQueue::destroy(KtMessage* message) {
   KtMutexLock lock(m_queueMutex);
-  message->~KtMessage();
-  (void)m_queuePool->deallocate(message);
+  ktPoolDelete(m_queuePool, message);
 }
 
 void KtMessageQueue::runPass() {

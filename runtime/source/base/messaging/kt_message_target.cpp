@@ -1,6 +1,7 @@
 // Message targets: handler lists per name, newest first, under the handler mutex.
 #include "base/messaging/kt_message_target.h"
 
+#include "base/core/memory/kt_pool_new.h"
 KtMessageTarget::KtMessageTarget(KtIAllocPool* queuePool, KtIAllocPool* handlerPool, const char* name)
     : KtMessageQueue(queuePool, handlerPool, name), m_handlers(handlerPool) {}
 
@@ -14,8 +15,7 @@ KtMessageTarget::~KtMessageTarget() {
 
 void KtMessageTarget::freeList(List* list) {
   for (uint32_t i = 0; i < list->count(); ++i) (void)m_handlerPool->deallocate((*list)[i]);
-  list->~List();
-  (void)m_handlerPool->deallocate(list);
+  ktPoolDelete(m_handlerPool, list);
 }
 
 KtErrorCode KtMessageTarget::addHandler(const char* name, KtMessageHandler* record) {
@@ -24,15 +24,11 @@ KtErrorCode KtMessageTarget::addHandler(const char* name, KtMessageHandler* reco
   if (code == 0) {
     if (List** found = m_handlers.find(name)) {
       code = (*found)->insert(0, record);
-    } else if (void* block = m_handlerPool->allocateAligned(sizeof(List), alignof(List))) {
-      auto* list = new (block) List(m_handlerPool);
+    } else if (auto* list = ktPoolNew<List>(m_handlerPool, m_handlerPool)) {
       code = list->setCapacity(0, List::kUnbounded);
       if (code == 0) code = list->append(record);
       if (code == 0) code = m_handlers.insert(name, list);
-      if (code != 0) {
-        list->~List();
-        (void)m_handlerPool->deallocate(block);
-      }
+      if (code != 0) ktPoolDelete(m_handlerPool, list);
     } else {
       code = KtErr::kENOMEM;
     }

@@ -2,11 +2,11 @@
 #include "base/messaging/kt_object_directory.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/messaging/kt_object_directory_store.h"
 #include "base/messaging/kt_object_handle.h"
 
 #include <atomic>
-#include <new>
 
 namespace {
 
@@ -30,11 +30,11 @@ KtErrorCode KtObjectDirectory::init(KtIAllocPool* nodePool, KtIAllocPool* namePo
   DirectoryHolder& h = holder();
   KtMutexLock lock(h.mutex);
   if (h.store.load()) return KtError::setLast(KtErr::kEALREADY);
-  void* block = nodePool->allocateAligned(sizeof(KtObjectDirectoryStore), alignof(KtObjectDirectoryStore));
-  if (!block) return KtError::setLast(KtErr::kENOMEM);
+  auto* store = ktPoolNew<KtObjectDirectoryStore>(nodePool, nodePool, namePool);
+  if (!store) return KtError::setLast(KtErr::kENOMEM);
   h.nodePool = nodePool;
   h.namePool = namePool;
-  h.store.store(new (block) KtObjectDirectoryStore(nodePool, namePool));
+  h.store.store(store);
   return 0;
 }
 
@@ -45,8 +45,7 @@ KtErrorCode KtObjectDirectory::shutdown() {
   if (store == nullptr) return 0;
   if (store->objectCount() != 0) return KtError::setLast(KtErr::kEBADMACHO);
   h.store.store(nullptr);
-  store->~KtObjectDirectoryStore();
-  (void)h.nodePool->deallocate(store);
+  ktPoolDelete(h.nodePool, store);
   h.nodePool = nullptr;
   h.namePool = nullptr;
   return 0;

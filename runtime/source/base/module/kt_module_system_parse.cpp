@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/module/kt_module.h"
 #include "base/module/kt_module_thread.h"
 #include "base/text/kt_hash.h"
@@ -208,12 +209,11 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
   }
   bool complete = name != nullptr;
   if (!complete) (void)fail(KtErr::kEINVAL, "module thread without name", "");
-  void* block = m_pool->allocateAligned(sizeof(ThreadPlan), alignof(ThreadPlan));
-  if (block == nullptr) {
+  auto* plan = ktPoolNew<ThreadPlan>(m_pool, m_pool);
+  if (plan == nullptr) {
     (void)fail(KtErr::kENOMEM, "no memory for module thread", key.c_str());
     return;
   }
-  auto* plan = new (block) ThreadPlan(m_pool);
   plan->name = key;
   const char* priority = element->getAttributeValue("threadPriority");
   if (priority != nullptr) {
@@ -232,8 +232,7 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
   }
   if (element->getAttributeDouble("heartbeat", plan->heartbeat) != 0) plan->heartbeat = kDefaultHeartbeat;
   if (plans.insert(at, plan) != 0) {
-    plan->~ThreadPlan();
-    (void)m_pool->deallocate(plan);
+    ktPoolDelete(m_pool, plan);
     (void)fail(KtErr::kENOMEM, "no memory for module thread", key.c_str());
     return;
   }
@@ -242,10 +241,7 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
 
 void KtModuleSystem::freeThreadPlans() {
   for (KtVector<ThreadPlan*>& plans : m_threadPlans) {
-    for (ThreadPlan* plan : plans) {
-      plan->~ThreadPlan();
-      (void)m_pool->deallocate(plan);
-    }
+    for (ThreadPlan* plan : plans) ktPoolDelete(m_pool, plan);
     plans.clear();
   }
 }

@@ -3,41 +3,29 @@
 
 #include "base/app/kt_frame_time.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/module/kt_module.h"
 
-#include <new>
 
-KtModuleUpdateList::KtModuleUpdateList(KtIAllocPool* pool) : m_pool(pool) {}
+KtModuleUpdateList::KtModuleUpdateList(KtIAllocPool* pool) : m_pool(pool), m_entries(pool) {
+  (void)m_entries.setCapacity(0, KtVector<Entry*>::kUnbounded);
+}
 
 KtModuleUpdateList::~KtModuleUpdateList() {
-  for (uint32_t i = 0; i < m_count; ++i) {
-    m_entries[i]->~Entry();
-    (void)m_pool->deallocate(m_entries[i]);
-  }
-  if (m_entries != nullptr) (void)m_pool->deallocate(m_entries);
+  for (Entry* entry : m_entries) ktPoolDelete(m_pool, entry);
 }
 
 KtErrorCode KtModuleUpdateList::add(int32_t order, const char* name, const KtModuleContextSet& contexts,
                                     double maxTimeStep, uint32_t maxUpdateCount, KtModule* module) {
-  if (m_count == m_capacity) {
-    uint32_t capacity = m_capacity == 0 ? 8 : m_capacity * 2;
-    auto* grown = static_cast<Entry**>(m_pool->allocateAligned(capacity * sizeof(Entry*), alignof(Entry*)));
-    if (grown == nullptr) return KtError::setLast(KtErr::kENOMEM);
-    for (uint32_t i = 0; i < m_count; ++i) grown[i] = m_entries[i];
-    if (m_entries != nullptr) (void)m_pool->deallocate(m_entries);
-    m_entries = grown;
-    m_capacity = capacity;
+  auto* entry =
+      ktPoolNew<Entry>(m_pool, Entry{order, KtFixedString<64>(name), contexts, maxTimeStep, maxUpdateCount, module});
+  if (entry == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  uint32_t at = m_entries.count();
+  while (at > 0 && m_entries[at - 1]->order > order) --at;
+  if (KtErrorCode code = m_entries.insert(at, entry)) {
+    ktPoolDelete(m_pool, entry);
+    return code;
   }
-  void* block = m_pool->allocateAligned(sizeof(Entry), alignof(Entry));
-  if (block == nullptr) return KtError::setLast(KtErr::kENOMEM);
-  auto* entry = new (block) Entry{order, KtFixedString<64>(name), contexts, maxTimeStep, maxUpdateCount, module};
-  uint32_t at = m_count;
-  while (at > 0 && m_entries[at - 1]->order > order) {
-    m_entries[at] = m_entries[at - 1];
-    --at;
-  }
-  m_entries[at] = entry;
-  ++m_count;
   return 0;
 }
 
@@ -49,13 +37,13 @@ void KtModuleUpdateList::setPendingContexts(const KtModuleContextSet& set) {
 void KtModuleUpdateList::applyPending() {
   KtMutexLock lock(m_lock);
   if (m_pending.isEmpty()) return;
-  for (uint32_t i = 0; i < m_count; ++i) {
-    const Entry& e = *m_entries[i];
+  for (const Entry* entry : m_entries) {
+    const Entry& e = *entry;
     if (KtModuleContextSet::intersects(m_current, e.contexts) && !KtModuleContextSet::intersects(m_pending, e.contexts))
       (void)e.module->deactivate();
   }
-  for (uint32_t i = 0; i < m_count; ++i) {
-    const Entry& e = *m_entries[i];
+  for (const Entry* entry : m_entries) {
+    const Entry& e = *entry;
     if (!KtModuleContextSet::intersects(m_current, e.contexts) && KtModuleContextSet::intersects(m_pending, e.contexts))
       (void)e.module->activate();
   }
@@ -77,8 +65,8 @@ uint32_t KtModuleUpdateList::stepCount(double realDelta, double maxTimeStep, uin
 KtErrorCode KtModuleUpdateList::update(const KtFrameTime& time) {
   applyPending();
   KtErrorCode result = 0;
-  for (uint32_t i = 0; i < m_count; ++i) {
-    const Entry& e = *m_entries[i];
+  for (const Entry* entry : m_entries) {
+    const Entry& e = *entry;
     if (!KtModuleContextSet::intersects(m_current, e.contexts)) continue;
     KtFrameTime step = time;
     uint32_t n = stepCount(step.realDelta, e.maxTimeStep, e.maxUpdateCount);

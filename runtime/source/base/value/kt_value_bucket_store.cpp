@@ -2,6 +2,7 @@
 #include "base/value/kt_value_bucket_store.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_bucket.h"
 #include "base/value/kt_value_package.h"
@@ -9,7 +10,6 @@
 #include "kt_packed_value_bucket.h"
 #include "kt_string_value_bucket.h"
 
-#include <new>
 
 KT_DEFINE_TYPE(KtValueBucketStore, "ValBucketStore", &KtOtiNullClass);
 
@@ -31,17 +31,13 @@ KtValueBucketStore::KtValueBucketStore(KtIAllocPool* pool) : pool(pool), buckets
 }
 
 KtValueBucketStore::~KtValueBucketStore() {
-  for (KtValueBucket* bucket : buckets) {
-    bucket->~KtValueBucket();
-    (void)pool->deallocate(bucket);
-  }
+  for (KtValueBucket* bucket : buckets) ktPoolDelete(pool, bucket);
 }
 
 KtErrorCode KtValueBucketStore::appendBucket(KtValueBucket* bucket, bool ready) {
   KtErrorCode err = ready ? buckets.append(bucket) : KtErr::kENOMEM;
   if (err != KtErr::kOk) {
-    bucket->~KtValueBucket();
-    (void)pool->deallocate(bucket);
+    ktPoolDelete(pool, bucket);
     return KtError::setLast(KtErr::kENOMEM);
   }
   return KtErr::kOk;
@@ -49,9 +45,8 @@ KtErrorCode KtValueBucketStore::appendBucket(KtValueBucket* bucket, bool ready) 
 
 KtErrorCode KtValueBucketStore::addStringBucket(uint32_t bytes) {
   if (!buckets.isEmpty() || bytes > kMaxIndex) return KtError::setLast(KtErr::kEINVAL);
-  void* memory = pool->allocateAligned(sizeof(KtStringValueBucket), alignof(KtStringValueBucket));
-  if (memory == nullptr) return KtError::setLast(KtErr::kENOMEM);
-  auto* bucket = new (memory) KtStringValueBucket(pool, bytes);
+  auto* bucket = ktPoolNew<KtStringValueBucket>(pool, pool, bytes);
+  if (bucket == nullptr) return KtError::setLast(KtErr::kENOMEM);
   return appendBucket(bucket, bucket->isReady());
 }
 
@@ -61,9 +56,8 @@ KtErrorCode KtValueBucketStore::addBucket(const KtValueType& kind, uint32_t capa
     return KtError::setLast(KtErr::kEINVAL);
   if (findBucket(kind) >= 0) return KtError::setLast(KtErr::kEEXIST);
   if (buckets.count() >= kMaxBuckets) return KtError::setLast(KtErr::kENOSPC);
-  void* memory = pool->allocateAligned(sizeof(KtPackedValueBucket), alignof(KtPackedValueBucket));
-  if (memory == nullptr) return KtError::setLast(KtErr::kENOMEM);
-  auto* bucket = new (memory) KtPackedValueBucket(pool, kind, capacity);
+  auto* bucket = ktPoolNew<KtPackedValueBucket>(pool, pool, kind, capacity);
+  if (bucket == nullptr) return KtError::setLast(KtErr::kENOMEM);
   return appendBucket(bucket, bucket->isReady());
 }
 

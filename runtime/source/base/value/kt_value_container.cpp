@@ -79,8 +79,10 @@ KtErrorCode readValueElement(KtIValueContainer& container, KtIXmlReader& reader)
 KtErrorCode KtValueContainer::readXml(KtIValueContainer& container, KtIXmlReader& reader) {
   for (;;) {
     KtXmlReaderNode node;
-    if (reader.nextNode(node) != KtErr::kOk) return KtErr::kOk;
-    KtErrorCode err;
+    KtErrorCode err = reader.nextNode(node);
+    if (err == KtErr::kEDEVERR) return KtErr::kOk;  // the end of this level
+    // a cut or malformed document is no complete list
+    if (err != KtErr::kOk) return fail(err, "malformed value list", reader);
     if (node.type == KtXmlReaderNode::kComment) {
       err = reader.leaveNode();
     } else if (node.type == KtXmlReaderNode::kElement && KtString::compare(node.text, "values") == 0) {

@@ -4,10 +4,10 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_type.h"
 
-#include <new>
 
 KtValueList::~KtValueList() {
   while (values != nullptr) {
@@ -30,10 +30,7 @@ void KtValueList::destroy() {
   (void)from->deallocate(this);
 }
 
-void KtValueList::destroyValue(KtValue* value) {
-  value->~KtValue();
-  (void)pool->deallocate(value);
-}
+void KtValueList::destroyValue(KtValue* value) { ktPoolDelete(pool, value); }
 
 KtValue* KtValueList::findValue(const KtShortName& name) {
   for (ValueNode* n = values; n != nullptr; n = n->next)
@@ -48,12 +45,12 @@ KtIValueContainer* KtValueList::findContainer(const KtShortName& name) {
 }
 
 KtErrorCode KtValueList::pushValue(const KtShortName& name, KtValue* value) {
-  void* memory = pool->allocateAligned(sizeof(ValueNode), alignof(ValueNode));
-  if (memory == nullptr) {
+  auto* node = ktPoolNew<ValueNode>(pool, ValueNode{name, values, value});
+  if (node == nullptr) {
     destroyValue(value);
     return KtError::setLast(KtErr::kENOMEM);
   }
-  values = new (memory) ValueNode{name, values, value};
+  values = node;
   return KtErr::kOk;
 }
 
@@ -76,15 +73,13 @@ KtErrorCode KtValueList::addValueFromText(const KtShortName& name, const KtValue
 }
 
 KtErrorCode KtValueList::addContainer(const KtShortName& name, KtIValueContainer* child) {
-  void* memory = pool->allocateAligned(sizeof(ContainerNode), alignof(ContainerNode));
-  if (memory == nullptr) return KtError::setLast(KtErr::kENOMEM);
-  containers = new (memory) ContainerNode{name, containers, child};
+  auto* node = ktPoolNew<ContainerNode>(pool, ContainerNode{name, containers, child});
+  if (node == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  containers = node;
   return KtErr::kOk;
 }
 
 KtErrorCode KtValueList::createContainer(uint32_t, uint32_t, KtIValueContainer*& out) {
-  void* memory = pool->allocateAligned(sizeof(KtValueList), alignof(KtValueList));
-  if (memory == nullptr) return KtError::setLast(KtErr::kENOMEM);
-  out = new (memory) KtValueList(pool);
-  return KtErr::kOk;
+  out = ktPoolNew<KtValueList>(pool, pool);
+  return out != nullptr ? KtErr::kOk : KtError::setLast(KtErr::kENOMEM);
 }

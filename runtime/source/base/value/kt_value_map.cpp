@@ -3,10 +3,10 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_type.h"
 
-#include <new>
 
 uint32_t KtHashKey<KtShortName>::hash(const KtShortName& k) {
   auto rot = [](uint32_t x, int r) { return (x << r) | (x >> (32 - r)); };
@@ -48,10 +48,7 @@ void KtValueMap::destroy() {
   (void)from->deallocate(this);
 }
 
-void KtValueMap::destroyValue(KtValue* value) {
-  value->~KtValue();
-  (void)m_pool->deallocate(value);
-}
+void KtValueMap::destroyValue(KtValue* value) { ktPoolDelete(m_pool, value); }
 
 KtValue* KtValueMap::findValue(const KtShortName& name) {
   KtValue** v = values.find(name);
@@ -96,8 +93,6 @@ KtErrorCode KtValueMap::addContainer(const KtShortName& name, KtIValueContainer*
 }
 
 KtErrorCode KtValueMap::createContainer(uint32_t, uint32_t, KtIValueContainer*& out) {
-  void* memory = m_pool->allocateAligned(sizeof(KtValueMap), alignof(KtValueMap));
-  if (memory == nullptr) return KtError::setLast(KtErr::kENOMEM);
-  out = new (memory) KtValueMap(m_pool);
-  return KtErr::kOk;
+  out = ktPoolNew<KtValueMap>(m_pool, m_pool);
+  return out != nullptr ? KtErr::kOk : KtError::setLast(KtErr::kENOMEM);
 }

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_binary_reader.h"
 #include "base/io/kt_binary_writer.h"
 #include "base/io/kt_stream.h"
@@ -11,7 +12,6 @@
 #include "kt_builtin_value_type.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 const KtValueType* g_head = nullptr;
@@ -34,9 +34,7 @@ KtErrorCode KtValueType::readBinary(KtValue&, KtBinaryReader&) const { return Kt
 const KtValueType* KtValueType::head() { return g_head; }
 
 KtValue* KtValueType::createValue(KtIAllocPool* pool) const {
-  void* memory = pool != nullptr ? pool->allocateAligned(sizeof(KtOwnedValue), alignof(KtOwnedValue)) : nullptr;
-  if (memory == nullptr) return nullptr;
-  return new (memory) KtOwnedValue(*this, pool);
+  return ktPoolNew<KtOwnedValue>(pool, *this, pool);
 }
 
 const KtValueType* KtValueType::findByName(const KtShortName& kindName) {

@@ -13,9 +13,7 @@ KtXmlBinaryReader::KtXmlBinaryReader(KtStream* stream, KtIAllocPool* pool, uint3
     : KtXmlRecordReader(stream, pool, bufferSize) {}
 
 KtErrorCode KtXmlBinaryReader::begin() {
-  if (m_begun) return KtError::setLast(KtErr::kEALREADY);
-  if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kEINVAL);
-  if (!m_buffer) return KtError::setLast(KtErr::kENOMEM);
+  if (KtErrorCode code = checkCanBegin()) return code;
   uint8_t header[5];
   uint32_t count = 0;
   if (m_stream->read(header, sizeof(header), count) != KtErr::kOk || count < sizeof(header)) return KtErr::kEBADARCH;
@@ -26,9 +24,7 @@ KtErrorCode KtXmlBinaryReader::begin() {
 }
 
 KtErrorCode KtXmlBinaryReader::beginWithByteOrder(int8_t byteOrder) {
-  if (m_begun) return KtError::setLast(KtErr::kEALREADY);
-  if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kEINVAL);
-  if (!m_buffer) return KtError::setLast(KtErr::kENOMEM);
+  if (KtErrorCode code = checkCanBegin()) return code;
   m_byteOrder = byteOrder == 1 ? 1 : 0;
   m_begun = 1;
   return KtErr::kOk;
@@ -106,10 +102,8 @@ void KtXmlBinaryReader::describeMalformed() {
   for (uint32_t index = 0; index < m_depth; ++index) {
     offset += 2 + recordLength(offset);
     const uint8_t* record = recordAt(offset);
-    uint16_t count;
-    memcpy(&count, record + 4, 2);
-    KtLog::output("%02d: %s, t=%d, o=%s, a=%d\n", static_cast<int>(index), payloadAt(offset), record[2],
-                  record[3] ? "true" : "false", count);
+    KtLog::output("%02d: %s, t=%d, o=%s, a=%u\n", static_cast<int>(index), payloadAt(offset), record[2],
+                  record[3] ? "true" : "false", attributeCountAt(offset));
   }
   KtLog::output("\n");
 }

@@ -3,10 +3,10 @@
 
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/xml/kt_i_xml_reader.h"
 #include "base/xml/kt_xml_tree_node.h"
 
-#include <new>
 
 KtXmlDocument::KtXmlDocument(KtIAllocPool* pool, uint32_t stringPoolSize)
     : m_pool(pool), m_strings(pool, stringPoolSize) {}
@@ -17,10 +17,6 @@ KtXmlDocument::KtXmlDocument(KtIAllocPool* pool, KtIXmlReader& reader, uint32_t 
 }
 
 KtXmlDocument::~KtXmlDocument() { freeTree(m_document); }
-
-KtXmlTreeNode* KtXmlDocument::createNode() {
-  return static_cast<KtXmlTreeNode*>(m_pool->allocateAligned(sizeof(KtXmlTreeNode), alignof(KtXmlTreeNode)));
-}
 
 // Without recursion: children are moved in front of the work list before their parent is freed.
 void KtXmlDocument::freeTree(KtXmlTreeNode* root) {
@@ -33,8 +29,7 @@ void KtXmlDocument::freeTree(KtXmlTreeNode* root) {
       node->lastChild->nextSibling = work;
       work = node->firstChild;
     }
-    node->~KtXmlTreeNode();
-    (void)m_pool->deallocate(node);
+    ktPoolDelete(m_pool, node);
   }
 }
 
@@ -42,15 +37,13 @@ KtErrorCode KtXmlDocument::buildChildren(KtIXmlReader& reader, KtXmlTreeNode* pa
   KtXmlReaderNode item;
   KtErrorCode code;
   while ((code = reader.nextNode(item)) == KtErr::kOk) {
-    KtXmlTreeNode* node = createNode();
+    auto* node = ktPoolNew<KtXmlTreeNode>(m_pool, &m_strings, item);
     if (!node) return KtErr::kENOMEM;
-    new (node) KtXmlTreeNode(&m_strings, item);
     parent->appendChild(node);
     KtXmlAttribute attribute;
     while (reader.nextAttribute(attribute) == KtErr::kOk) {
-      KtXmlTreeNode* child = createNode();
+      auto* child = ktPoolNew<KtXmlTreeNode>(m_pool, &m_strings, KtIXmlTreeNode::kAttribute);
       if (!child) return KtErr::kENOMEM;
-      new (child) KtXmlTreeNode(&m_strings, KtIXmlTreeNode::kAttribute);
       child->setName(attribute.name);
       child->setValue(attribute.value);
       node->appendChild(child);
@@ -71,9 +64,8 @@ KtErrorCode KtXmlDocument::load(KtIXmlReader& reader) {
   m_document = nullptr;
   m_strings.clear();
   if (!m_strings.hasBuffer()) return KtError::setLast(KtErr::kENOMEM);
-  KtXmlTreeNode* document = createNode();
-  if (!document) return KtError::setLast(KtErr::kENOMEM);
-  m_document = new (document) KtXmlTreeNode(&m_strings, KtIXmlTreeNode::kDocument);
+  m_document = ktPoolNew<KtXmlTreeNode>(m_pool, &m_strings, KtIXmlTreeNode::kDocument);
+  if (!m_document) return KtError::setLast(KtErr::kENOMEM);
   KtErrorCode code = reader.begin();
   if (code != KtErr::kOk) return KtError::setLast(code);
   code = buildChildren(reader, m_document);

@@ -3,12 +3,12 @@
 
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_stream.h"
 #include "base/xml/kt_xml_binary_reader.h"
 #include "base/xml/kt_xml_text_reader.h"
 
 #include <cstring>
-#include <new>
 
 KtXmlReader::KtXmlReader(KtStream* stream, KtIAllocPool* pool, uint32_t workSize)
     : m_stream(stream), m_pool(pool), m_workSize(workSize) {}
@@ -16,9 +16,7 @@ KtXmlReader::KtXmlReader(KtStream* stream, KtIAllocPool* pool, uint32_t workSize
 KtXmlReader::~KtXmlReader() { destroyReader(); }
 
 void KtXmlReader::destroyReader() {
-  if (!m_reader) return;
-  m_reader->~KtXmlRecordReader();
-  (void)m_pool->deallocate(m_reader);
+  ktPoolDelete(m_pool, m_reader);
   m_reader = nullptr;
 }
 
@@ -40,16 +38,14 @@ KtErrorCode KtXmlReader::begin() {
   uint32_t bufferSize = m_workSize > overhead ? m_workSize - overhead : 0;
   KtErrorCode code;
   if (binary) {
-    void* memory = m_pool->allocateAligned(sizeof(KtXmlBinaryReader), alignof(KtXmlBinaryReader));
-    if (!memory) return KtError::setLast(KtErr::kENOMEM);
-    auto* reader = new (memory) KtXmlBinaryReader(m_stream, m_pool, bufferSize);
+    auto* reader = ktPoolNew<KtXmlBinaryReader>(m_pool, m_stream, m_pool, bufferSize);
+    if (!reader) return KtError::setLast(KtErr::kENOMEM);
     m_reader = reader;
     reader->setSkipComments(m_skipComments);
     code = reader->beginWithByteOrder(static_cast<int8_t>(header[0]));
   } else {
-    void* memory = m_pool->allocateAligned(sizeof(KtXmlTextReader), alignof(KtXmlTextReader));
-    if (!memory) return KtError::setLast(KtErr::kENOMEM);
-    auto* reader = new (memory) KtXmlTextReader(m_stream, m_pool, bufferSize);
+    auto* reader = ktPoolNew<KtXmlTextReader>(m_pool, m_stream, m_pool, bufferSize);
+    if (!reader) return KtError::setLast(KtErr::kENOMEM);
     m_reader = reader;
     reader->setSkipComments(m_skipComments);
     code = reader->prime(header, sizeof(header));

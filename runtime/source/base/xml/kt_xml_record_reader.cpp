@@ -3,6 +3,7 @@
 
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/io/kt_stream.h"
 
 #include <cstring>
 
@@ -83,6 +84,13 @@ void KtXmlRecordReader::reset() {
   clearAttributes();
 }
 
+KtErrorCode KtXmlRecordReader::checkCanBegin() const {
+  if (m_begun) return KtError::setLast(KtErr::kEALREADY);
+  if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kEINVAL);
+  if (!m_buffer) return KtError::setLast(KtErr::kENOMEM);
+  return KtErr::kOk;
+}
+
 bool KtXmlRecordReader::endTagMatches(const char*, const char*) { return true; }
 void KtXmlRecordReader::describeMalformed() {}
 
@@ -95,13 +103,16 @@ KtErrorCode KtXmlRecordReader::malformed() {
 uint32_t KtXmlRecordReader::getDepth() { return m_depth - m_pending; }
 void KtXmlRecordReader::setSkipComments(bool skip) { m_skipComments = skip ? 1 : 0; }
 
-void KtXmlRecordReader::fillNode(KtXmlReaderNode& out) const {
-  const uint8_t* record = recordAt(m_top);
+uint32_t KtXmlRecordReader::attributeCountAt(uint32_t offset) const {
   uint16_t count;
-  memcpy(&count, record + 4, 2);
-  out.type = record[2];
+  memcpy(&count, recordAt(offset) + 4, 2);
+  return count;
+}
+
+void KtXmlRecordReader::fillNode(KtXmlReaderNode& out) const {
+  out.type = recordAt(m_top)[2];
   out.text = payloadAt(m_top);
-  out.hasAttributes = count != 0;
+  out.hasAttributes = attributeCountAt(m_top) != 0;
 }
 
 KtErrorCode KtXmlRecordReader::nextNodeQuiet(KtXmlReaderNode& out) {
@@ -120,11 +131,7 @@ KtErrorCode KtXmlRecordReader::nextNodeQuiet(KtXmlReaderNode& out) {
     return KtErr::kEDEVERR;
   }
   fillNode(out);
-  clearAttributes();
-  uint16_t count;
-  memcpy(&count, record + 4, 2);
-  m_attributeCount = count;
-  if (count) m_attributeNext = payloadAt(m_top);
+  (void)rewindAttributes();
   m_openElement = kind == KtXmlReaderNode::kElement && record[3] ? payloadAt(m_top) : nullptr;
   m_pending = 0;
   return KtErr::kOk;
@@ -228,15 +235,10 @@ KtErrorCode KtXmlRecordReader::getCurrentNode(KtXmlReaderNode& out) {
 }
 
 KtErrorCode KtXmlRecordReader::rewindAttributes() {
-  m_attributeIndex = 0;
-  m_attribute = KtXmlAttribute{};
-  m_attributeNext = nullptr;
-  m_attributeCount = 0;
+  clearAttributes();
   if (m_begun && m_depth) {
-    uint16_t count;
-    memcpy(&count, recordAt(m_top) + 4, 2);
-    m_attributeCount = count;
-    if (count) m_attributeNext = payloadAt(m_top);
+    m_attributeCount = attributeCountAt(m_top);
+    if (m_attributeCount) m_attributeNext = payloadAt(m_top);
   }
   return KtErr::kOk;
 }

@@ -208,13 +208,8 @@ void KtXmlTextReader::fillAtLeast(uint32_t count) {
   }
 }
 
-// Scan failures leave the stack for the caller, which describes it and resets.
-KtErrorCode KtXmlTextReader::fail(KtErrorCode code) { return code; }
-
 KtErrorCode KtXmlTextReader::begin() {
-  if (m_begun) return KtError::setLast(KtErr::kEALREADY);
-  if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kEINVAL);
-  if (!m_buffer) return KtError::setLast(KtErr::kENOMEM);
+  if (KtErrorCode code = checkCanBegin()) return code;
   m_begun = 1;
   m_line = 0;
   m_column = 0;
@@ -345,26 +340,26 @@ KtErrorCode KtXmlTextReader::readRecord() {
     if (c < 0) {
       if (pushEndOfDocument()) return KtErr::kOk;
       KtError::setLast(KtErr::kEOVERFLOW);
-      return fail(KtErr::kEIO);
+      return KtErr::kEIO;
     }
     uint32_t startLine = m_line;
     uint32_t startColumn = m_column ? m_column - 1 : 0;
-    if (c == 0) return fail(KtErr::kEIO);
+    if (c == 0) return KtErr::kEIO;
     uint32_t kind = 0;
     KtErrorCode code = recogniseKind(c, kind);
-    if (code != KtErr::kOk) return fail(code);
+    if (code != KtErr::kOk) return code;
     if (kind == KtXmlReaderNode::kComment && m_skipComments) {
-      if (skipComment() != KtErr::kOk) return fail(KtErr::kEIO);
+      if (skipComment() != KtErr::kOk) return KtErr::kEIO;
       continue;
     }
     uint32_t offset = nextOffset();
     if (offset + kHeaderSize >= m_capacity) {
       KtError::setLast(KtErr::kEOVERFLOW);
-      return fail(KtErr::kEIO);
+      return KtErr::kEIO;
     }
     uint32_t size = 0;
     code = scanContent(kind, offset, size);
-    if (code != KtErr::kOk) return fail(code);
+    if (code != KtErr::kOk) return code;
     char* payload = payloadAt(offset);
     uint32_t open = 0;
     uint32_t count = 0;
@@ -379,7 +374,7 @@ KtErrorCode KtXmlTextReader::readRecord() {
       if (parseAttributes(payload, size, count, size) != KtErr::kOk) {
         m_line = startLine;
         m_column = startColumn;
-        return fail(KtErr::kEBADARCH);
+        return KtErr::kEBADARCH;
       }
     }
     if (kind == KtXmlReaderNode::kEndTag) {
@@ -396,7 +391,7 @@ KtErrorCode KtXmlTextReader::readRecord() {
       if (!validName(payload, payload + KtString::length(payload))) {
         m_line = startLine;
         m_column = startColumn;
-        return fail(KtErr::kEBADARCH);
+        return KtErr::kEBADARCH;
       }
     }
     if (kind == KtXmlReaderNode::kText || kind == KtXmlReaderNode::kComment) {
