@@ -9,21 +9,24 @@ namespace KtKeyHash {
 // The engine's djb2 (signed bytes, 32-bit arithmetic); 5381 for null.
 inline uint32_t text(const char* key) { return KtHash::djb2(key); }
 
+inline uint32_t rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+
+// lookup3's final mix of its three lanes; the hash is c.
+inline uint32_t finalMix(uint32_t a, uint32_t b, uint32_t c) {
+  c ^= b; c -= rotl(b, 14);
+  a ^= c; a -= rotl(c, 11);
+  b ^= a; b -= rotl(a, 25);
+  c ^= b; c -= rotl(b, 16);
+  a ^= c; a -= rotl(c, 4);
+  b ^= a; b -= rotl(a, 14);
+  c ^= b; c -= rotl(b, 24);
+  return c;
+}
+
 // Bob Jenkins' lookup3 hashword over one word with initial value 0.
 inline uint32_t word(uint32_t key) {
-  auto rot = [](uint32_t x, int k) { return (x << k) | (x >> (32 - k)); };
-  uint32_t a = 0xdeadbeefu + (1u << 2);
-  uint32_t b = a;
-  uint32_t c = a;
-  a += key;
-  c ^= b; c -= rot(b, 14);
-  a ^= c; a -= rot(c, 11);
-  b ^= a; b -= rot(a, 25);
-  c ^= b; c -= rot(b, 16);
-  a ^= c; a -= rot(c, 4);
-  b ^= a; b -= rot(a, 14);
-  c ^= b; c -= rot(b, 24);
-  return c;
+  const uint32_t init = 0xdeadbeefu + (1u << 2);
+  return finalMix(init + key, init, init);
 }
 } // namespace KtKeyHash
 

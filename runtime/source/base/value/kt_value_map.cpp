@@ -7,30 +7,21 @@
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_type.h"
 
-
 uint32_t KtHashKey<KtShortName>::hash(const KtShortName& k) {
-  auto rot = [](uint32_t x, int r) { return (x << r) | (x >> (32 - r)); };
+  using KtKeyHash::rotl;
   uint32_t w[4];
   std::memcpy(w, k.text, 16);
   uint32_t a = 0xdeadbeefu + 16, b = a, c = a;
   a += w[0];
   b += w[1];
   c += w[2];
-  a -= c; a ^= rot(c, 4);  c += b;
-  b -= a; b ^= rot(a, 6);  a += c;
-  c -= b; c ^= rot(b, 8);  b += a;
-  a -= c; a ^= rot(c, 16); c += b;
-  b -= a; b ^= rot(a, 19); a += c;
-  c -= b; c ^= rot(b, 4);  b += a;
-  a += w[3];
-  c ^= b; c -= rot(b, 14);
-  a ^= c; a -= rot(c, 11);
-  b ^= a; b -= rot(a, 25);
-  c ^= b; c -= rot(b, 16);
-  a ^= c; a -= rot(c, 4);
-  b ^= a; b -= rot(a, 14);
-  c ^= b; c -= rot(b, 24);
-  return c;
+  a -= c; a ^= rotl(c, 4);  c += b;
+  b -= a; b ^= rotl(a, 6);  a += c;
+  c -= b; c ^= rotl(b, 8);  b += a;
+  a -= c; a ^= rotl(c, 16); c += b;
+  b -= a; b ^= rotl(a, 19); a += c;
+  c -= b; c ^= rotl(b, 4);  b += a;
+  return KtKeyHash::finalMix(a + w[3], b, c);
 }
 
 KtValueMap::KtValueMap(KtIAllocPool* pool) : values(pool), containers(pool), m_pool(pool) {}
