@@ -29,6 +29,8 @@ public:
 
 private:
   KtErrorCode openOnce() override;
+  void closeForReopen() override { (void)close(); }
+  void waitReissuedRead() override { (void)waitTransfer(KtWaitable::kForever); }
   bool readPending() { return m_status == KtErr::kEINPROGRESS; }
   KtErrorCode waitTransfer(uint32_t timeoutMs);
 

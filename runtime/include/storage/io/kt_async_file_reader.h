@@ -37,6 +37,8 @@ private:
   void onOpenFailed(KtErrorCode code) override;
   KtErrorCode submitRead();
   void closeStream();
+  void closeForReopen() override { closeStream(); }
+  void waitReissuedRead() override;
   // Waits on completion plus the stop waitables; a stop waitable's firing cancels and then waits
   // on the completion for what remains of timeoutMs.
   KtErrorCode waitTransfer(uint32_t timeoutMs);

@@ -30,6 +30,10 @@ protected:
   virtual KtErrorCode openOnce() = 0;
   // Called once after the last failed attempt.
   virtual void onOpenFailed(KtErrorCode code) { (void)code; }
+  // Lets go of the file before a reopen (the transfer has finished).
+  virtual void closeForReopen() = 0;
+  // Waits for a re-issued read and takes its result into m_status.
+  virtual void waitReissuedRead() = 0;
 
   // The cancel signal, then the linked and extra waitables that are set; out holds three.
   int gatherWaitables(KtWaitable** out);
@@ -39,6 +43,9 @@ protected:
   void sleepRetryDelay() const;
   // What is left of timeoutMs since start (clock ticks); forever stays forever.
   static uint32_t remainingMs(uint64_t start, uint32_t timeoutMs);
+  // After a transfer finished with m_status: reopens and re-reads while the handler asks for a
+  // repeat and nothing stops it, then counts the operation.
+  void retryFinishedRead();
 
   KtIFileRetryHandler* m_retryHandler;
   KtWaitable* m_linked = nullptr;

@@ -82,24 +82,8 @@ KtErrorCode KtContentFile::wait(uint32_t timeoutMs) {
   }
   const KtErrorCode r = waitTransfer(timeoutMs);
   if (r != 0) return r;
-  while (askHandler(m_status, KtFileOperation::kReadCompletion) == 1) {
-    if (stopRequested()) {
-      m_status = KtErr::kEBADEXEC;
-      break;
-    }
-    m_flags |= kInRetry;
-    sleepRetryDelay();
-    if (m_status == KtErr::kENXIO) {
-      (void)close();
-      m_flags |= kReopenPending;
-      if (open(m_path.c_str(), m_mode) != 0) continue;
-    }
-    if (readAsync(m_buffer, m_offset, m_length, m_bytesRead, m_extra) != 0) continue;
-    (void)waitTransfer(KtWaitable::kForever);
-  }
-  m_flags &= ~kInRetry;
+  retryFinishedRead();
   m_extra = nullptr;
-  ++m_operationCount;
   return 0;
 }
 

@@ -134,25 +134,13 @@ KtErrorCode KtAsyncFileReader::wait(uint32_t timeoutMs) {
   if (r != 0) return r;
   if (m_status != KtErr::kEINPROGRESS) return 0;
   m_status = m_asyncResult.load(std::memory_order_acquire);
-  while (askHandler(m_status, KtFileOperation::kReadCompletion) == 1) {
-    if (stopRequested()) {
-      m_status = KtErr::kEBADEXEC;
-      break;
-    }
-    m_flags |= kInRetry;
-    sleepRetryDelay();
-    if (m_status == KtErr::kENXIO) {
-      closeStream();
-      m_flags |= kReopenPending;
-      if (open(m_path.c_str(), m_mode) != 0) continue;
-    }
-    if (readAsync(m_buffer, m_offset, m_length, m_bytesRead, m_extra) != 0) continue;
-    (void)m_completion.wait(KtWaitable::kForever);
-    m_status = m_asyncResult.load(std::memory_order_acquire);
-  }
-  m_flags &= ~kInRetry;
-  ++m_operationCount;
+  retryFinishedRead();
   return 0;
+}
+
+void KtAsyncFileReader::waitReissuedRead() {
+  (void)m_completion.wait(KtWaitable::kForever);
+  m_status = m_asyncResult.load(std::memory_order_acquire);
 }
 
 void KtAsyncFileReader::closeStream() {

@@ -34,6 +34,26 @@ uint32_t KtRetryingAsyncFile::remainingMs(uint64_t start, uint32_t timeoutMs) {
   return elapsedMs >= timeoutMs ? 0 : timeoutMs - static_cast<uint32_t>(elapsedMs);
 }
 
+void KtRetryingAsyncFile::retryFinishedRead() {
+  while (askHandler(m_status, KtFileOperation::kReadCompletion) == 1) {
+    if (stopRequested()) {
+      m_status = KtErr::kEBADEXEC;
+      break;
+    }
+    m_flags |= kInRetry;
+    sleepRetryDelay();
+    if (m_status == KtErr::kENXIO) {
+      closeForReopen();
+      m_flags |= kReopenPending;
+      if (open(m_path.c_str(), m_mode) != 0) continue;
+    }
+    if (readAsync(m_buffer, m_offset, m_length, m_bytesRead, m_extra) != 0) continue;
+    waitReissuedRead();
+  }
+  m_flags &= ~kInRetry;
+  ++m_operationCount;
+}
+
 KtErrorCode KtRetryingAsyncFile::open(const char* path, uint32_t mode) {
   if (isOpen()) return KtError::setLast(KtErr::kEALREADY);
   if (KtString::length(path) >= m_path.getCapacity()) return KtError::setLast(KtErr::kENAMETOOLONG);
