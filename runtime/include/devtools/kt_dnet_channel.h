@@ -60,6 +60,8 @@ public:
   KtTimer& getAge() { return m_age; }
 
 private:
+  // Index of the subscription equal to header, or -1; the caller holds m_lock.
+  int32_t findSubscription(const KtDnetHeader& header) const;
   KtErrorCode answerListen(const KtDnetHeader& header, const KtDnetBuffer& buffer);
   KtErrorCode sendReady(const char* name, const char* peer, int blocking);
   KtDnetQueue* makeQueue(uint32_t size);

@@ -7,22 +7,10 @@
 #include "devtools/kt_dnet_channel.h"
 #include "devtools/kt_dnet_connection.h"
 #include "devtools/proto/tty.pb-c.h"
+#include "kt_utf8_prefix.h"
 
 #include <cstring>
 #include <new>
-
-namespace {
-
-// Longest prefix of text no longer than limit bytes that does not end inside a UTF-8
-// sequence (the host decodes the fields as text).
-size_t utf8Prefix(const char* text, size_t length, size_t limit) {
-  if (length <= limit) return length;
-  size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return cut;
-}
-
-} // namespace
 
 KtDebugTTY& KtDebugTTY::instance() {
   static KtDebugTTY s_instance;
@@ -77,7 +65,7 @@ KtErrorCode KtDebugTTY::write(const char* channelText, const char* messageText) 
   char messageCut[kPackBufferSize];
   Vosk__Proto__Tty__TraceMessage trace = VOSK__PROTO__TTY__TRACE_MESSAGE__INIT;
   if (channelText) {
-    const size_t length = utf8Prefix(channelText, strlen(channelText), kMaxChannelText);
+    const size_t length = ktUtf8Prefix(channelText, strlen(channelText), kMaxChannelText);
     memcpy(channelCut, channelText, length);
     channelCut[length] = 0;
     trace.channel = channelCut;
@@ -88,12 +76,12 @@ KtErrorCode KtDebugTTY::write(const char* channelText, const char* messageText) 
     // Cut the text by the excess; the length prefix may shrink too, which only leaves room.
     const size_t length = strlen(trace.message);
     const size_t excess = packedSize - kPackBufferSize;
-    size_t keep = utf8Prefix(trace.message, length, excess < length ? length - excess : 0);
+    size_t keep = ktUtf8Prefix(trace.message, length, excess < length ? length - excess : 0);
     memcpy(messageCut, trace.message, keep);
     messageCut[keep] = 0;
     trace.message = messageCut;
     while ((packedSize = vosk__proto__tty__trace_message__get_packed_size(&trace)) > kPackBufferSize && keep > 0) {
-      keep = utf8Prefix(messageCut, keep, keep - 1);
+      keep = ktUtf8Prefix(messageCut, keep, keep - 1);
       messageCut[keep] = 0;
     }
     if (packedSize > kPackBufferSize) return KtError::setLast(KtErr::kENOBUFS);

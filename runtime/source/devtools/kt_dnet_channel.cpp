@@ -86,29 +86,30 @@ bool KtDnetChannel::isWaitHandle(const KtWaitHandle& other) const {
   return m_receiveQueue ? m_receiveQueue->isWaitHandle(other) : KtWaitable::isWaitHandle(other);
 }
 
+int32_t KtDnetChannel::findSubscription(const KtDnetHeader& header) const {
+  for (uint32_t i = 0; i < m_subscriptions.count(); ++i)
+    if (m_subscriptions[i] == header) return static_cast<int32_t>(i);
+  return -1;
+}
+
 KtErrorCode KtDnetChannel::subscribe(const KtDnetHeader& header) {
   KtMutexLock hold(m_lock);
-  for (const KtDnetHeader& present : m_subscriptions)
-    if (present == header) return KtError::setLast(KtErr::kEALREADY);
+  if (findSubscription(header) >= 0) return KtError::setLast(KtErr::kEALREADY);
   // At the maximum the vector reports 12.
   return m_subscriptions.append(header);
 }
 
 KtErrorCode KtDnetChannel::unsubscribe(const KtDnetHeader& header) {
   KtMutexLock hold(m_lock);
-  for (uint32_t i = 0; i < m_subscriptions.count(); ++i) {
-    if (!(m_subscriptions[i] == header)) continue;
-    m_subscriptions.remove(i);
-    return 0;
-  }
-  return KtError::setLast(KtErr::kENOENT);
+  const int32_t index = findSubscription(header);
+  if (index < 0) return KtError::setLast(KtErr::kENOENT);
+  m_subscriptions.remove(static_cast<uint32_t>(index));
+  return 0;
 }
 
 bool KtDnetChannel::isSubscribed(const KtDnetHeader& header) {
   KtMutexLock hold(m_lock);
-  for (const KtDnetHeader& present : m_subscriptions)
-    if (present == header) return true;
-  return false;
+  return findSubscription(header) >= 0;
 }
 
 int KtDnetChannel::isListened() {

@@ -10,6 +10,7 @@
 #include "devtools/kt_dnet_channel.h"
 #include "devtools/kt_dnet_connection.h"
 #include "devtools/proto/tracker.pb-c.h"
+#include "kt_utf8_prefix.h"
 
 #include <cstring>
 #include <new>
@@ -34,13 +35,7 @@ int takeTrackerSlot() {
 const int g_stackSlot = takeTrackerSlot();
 
 // The length of text cut to limit bytes without splitting a UTF-8 sequence.
-size_t cutText(const char* text, size_t limit) {
-  size_t length = strnlen(text, limit + 1);
-  if (length <= limit) return length;
-  length = limit;
-  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
-  return length;
-}
+size_t cutText(const char* text, size_t limit) { return ktUtf8Prefix(text, strnlen(text, limit + 1), limit); }
 
 using Message = Vosk__Proto__Memory__Tracker__TrackerMessage;
 using Stack = Vosk__Proto__Memory__Tracker__Stack;

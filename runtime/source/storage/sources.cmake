@@ -30,6 +30,7 @@ target_sources(kt_storage PRIVATE
   source/storage/io/kt_async_file_reader.cpp
   source/storage/io/kt_async_file_writer.cpp
   source/storage/io/kt_async_io_thread.cpp
+  source/storage/io/kt_retrying_async_file.cpp
   source/storage/manager/kt_directory_listing.cpp
   source/storage/manager/kt_file_request.cpp
   source/storage/manager/kt_storage_console_lister.cpp

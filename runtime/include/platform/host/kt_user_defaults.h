@@ -50,6 +50,8 @@ private:
     char value[kMaxValue];
   };
   int find(const char* key) const;
+  // The entry of key, added when missing; -1 when the store is full.
+  int findOrAdd(const char* key);
   void changed();
   Entry m_entries[kMaxEntries];
   int m_count = 0;

@@ -14,6 +14,9 @@ struct KtAesContext {
   int32_t rounds = 0;
   uint32_t roundKeys[KtAesCore::kMaxRoundKeyWords] = {};            // schedule for the mode
   uint32_t encryptionRoundKeys[KtAesCore::kMaxRoundKeyWords] = {};  // always the encryption one
+
+  // A wrapper whose key is not set up for its direction reports 22 and answers 14.
+  [[nodiscard]] KtErrorCode requireMode(uint8_t wanted) const;
 };
 
 class KtAesKey {

@@ -150,6 +150,10 @@ private:
   KtErrorCode appendPending(KtFileRequest* request, KtFileStreamRequest* handle);
   bool isPending(KtFileRequest* request);
   static bool isRunning(KtFileStreamRequest* handle);
+  // The cache-root copy of a file the stream marks as cached; false when there is none to use.
+  bool cachedPath(const char* relativePath, const char* fullPath, KtFixedString<1024>& out);
+  // Completes request with the bytes of a finished copy read; false when the copy failed.
+  static bool completeFromCopy(KtFileRequestRef& copy, KtFileRequest* request);
   // Cache root reads: true when the request was completed from the cache.
   bool readFromCache(const char* relativePath, const char* fullPath, KtStorageBuffer buffer, uint64_t offset,
                      uint64_t length, KtFileRequest* request);

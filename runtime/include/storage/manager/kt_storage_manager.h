@@ -78,6 +78,8 @@ private:
   KtFileRequest* takeRequest(KtMemorySlot* pool, KtStorageDevice* device);
   // A request completed with code (reported); null when no block is left.
   void completeNew(KtFileRequestRef& out, KtStorageDevice* device, KtErrorCode code);
+  // A fresh request from the request pool, held by out; null (reported as 12) when none is left.
+  KtFileRequest* assignRequest(KtFileRequestRef& out, KtStorageDevice* device);
   // The serving mount after the overlay probes; relative path in rel. Null: out already holds the
   // completed failure.
   KtMountPoint* chooseMount(KtFileRequestRef& out, const char* path, KtStoragePath& rel, bool existsOnly);

@@ -64,22 +64,16 @@ KtErrorCode KtUserDefaults::parse(const char* text, size_t length) {
       continue;
     }
     char key[kMaxKey];
-    char copy[kMaxValue];
     KtMemory::copy(key, line, keyLength);
     key[keyLength] = 0;
-    KtMemory::copy(copy, value, valueLength);
-    copy[valueLength] = 0;
-    int index = find(key);
+    const int index = findOrAdd(key);
     if (index < 0) {
-      if (m_count == kMaxEntries) {
-        KtLog::outputArgs("PLATFORM", "User defaults: more than %d entries, line %d skipped\n", kMaxEntries, lineNumber);
-        result = KtErr::kENOMEM;
-        continue;
-      }
-      index = m_count++;
-      KtString::copyBounded(m_entries[index].key, key, kMaxKey);
+      KtLog::outputArgs("PLATFORM", "User defaults: more than %d entries, line %d skipped\n", kMaxEntries, lineNumber);
+      result = KtErr::kENOMEM;
+      continue;
     }
-    KtString::copyBounded(m_entries[index].value, copy, kMaxValue);
+    KtMemory::copy(m_entries[index].value, value, valueLength);
+    m_entries[index].value[valueLength] = 0;
   }
   return result ? KtError::setLast(result) : 0;
 }
@@ -140,6 +134,15 @@ int KtUserDefaults::find(const char* key) const {
   return -1;
 }
 
+int KtUserDefaults::findOrAdd(const char* key) {
+  int index = find(key);
+  if (index < 0 && m_count < kMaxEntries) {
+    index = m_count++;
+    KtString::copyBounded(m_entries[index].key, key, kMaxKey);
+  }
+  return index;
+}
+
 const char* KtUserDefaults::getString(const char* key) const {
   const int index = key ? find(key) : -1;
   return index < 0 ? nullptr : m_entries[index].value;
@@ -158,12 +161,8 @@ bool KtUserDefaults::getBool(const char* key, bool& present) const {
 KtErrorCode KtUserDefaults::setString(const char* key, const char* value) {
   if (!isValidKey(key, KtString::length(key)) || !isValidValue(value, KtString::length(value)))
     return KtError::setLast(KtErr::kEINVAL);
-  int index = find(key);
-  if (index < 0) {
-    if (m_count == kMaxEntries) return KtError::setLast(KtErr::kENOMEM);
-    index = m_count++;
-    KtString::copyBounded(m_entries[index].key, key, kMaxKey);
-  }
+  const int index = findOrAdd(key);
+  if (index < 0) return KtError::setLast(KtErr::kENOMEM);
   KtString::copyBounded(m_entries[index].value, value, kMaxValue);
   changed();
   return 0;

@@ -3,61 +3,32 @@
 #include "storage/content/kt_content_file.h"
 
 #include "base/core/kt_clock.h"
-#include "base/core/kt_string.h"
 #include "storage/content/kt_content_manager.h"
 #include "storage/content/kt_file_cache.h"
 #include "storage/io/kt_async_io_thread.h"
 
 KtContentFile::KtContentFile(KtContentManager* manager, const KtContentId& id, int32_t retryDelayMs)
-    : m_manager(manager), m_id(id), m_retryDelayMs(retryDelayMs) {}
+    : KtRetryingAsyncFile(nullptr, retryDelayMs), m_manager(manager), m_id(id) {}
 
 KtContentFile::~KtContentFile() {
   if (isOpen()) (void)close();
 }
 
-int KtContentFile::gatherWaitables(KtWaitable** out) {
-  int n = 0;
-  out[n++] = &m_cancel;
-  if (m_linked) out[n++] = m_linked;
-  if (m_extra) out[n++] = m_extra;
-  return n;
-}
-
-int KtContentFile::askHandler(KtErrorCode error, KtFileOperation operation) {
-  if (!m_retryHandler) return 0;
-  KtWaitable* list[3];
-  const int n = gatherWaitables(list);
-  return m_retryHandler->onFileResult(error, operation, m_path.c_str(), m_operationCount, list, n);
-}
-
 KtErrorCode KtContentFile::open(const char* path, uint32_t mode) {
-  if (isOpen()) return KtError::setLast(KtErr::kEALREADY);
-  if (KtString::length(path) >= m_path.getCapacity()) return KtError::setLast(KtErr::kENAMETOOLONG);
-  m_retryHandler = m_manager->getRetryHandler(m_id);
-  if (path != m_path.c_str()) {
-    if (!m_path.equals(path)) m_flags &= ~kReopenPending;
-    m_path.assign(path);
+  if (!isOpen()) {
+    KtIFileRetryHandler* handler = m_manager->getRetryHandler(m_id);
+    m_retryHandler = handler ? handler : &KtNoRetryHandler::instance();
   }
-  m_mode = mode;
-  KtErrorCode result;
-  for (;;) {
-    result = m_manager->openFile(m_path.c_str(), m_id, m_handle, mode);
-    if (askHandler(result, KtFileOperation::kOpen) != 1) break;
-    ktSleepMs(static_cast<uint32_t>(m_retryDelayMs));
-  }
-  if (!(m_flags & kInRetry)) ++m_operationCount;
+  return KtRetryingAsyncFile::open(path, mode);
+}
+
+KtErrorCode KtContentFile::openOnce() {
+  const KtErrorCode result = m_manager->openFile(m_path.c_str(), m_id, m_handle, m_mode);
   if (result != 0) {
     m_handle.reset();
     return result;
   }
   m_size = m_handle->getSize();
-  m_flags = static_cast<uint8_t>((m_flags | kOpen) & ~kReopenPending);
-  return 0;
-}
-
-KtErrorCode KtContentFile::getSize(uint64_t* outSize) {
-  if (!isOpen()) return KtError::setLast(KtErr::kEPERM);
-  if (outSize) *outSize = m_size;
   return 0;
 }
 
@@ -80,7 +51,7 @@ KtErrorCode KtContentFile::readAsync(void* buffer, uint64_t offset, uint32_t len
   for (;;) {
     r = m_manager->readFile(m_handle.get(), buffer, offset, length, bytesRead);
     if (r == 0 || askHandler(r, KtFileOperation::kReadIssue) != 1) break;
-    ktSleepMs(static_cast<uint32_t>(m_retryDelayMs));
+    sleepRetryDelay();
   }
   m_status = r == 0 ? KtErr::kEINPROGRESS : r;
   return r;
@@ -96,12 +67,7 @@ KtErrorCode KtContentFile::waitTransfer(uint32_t timeoutMs) {
   if (r != 0) return r;
   if (index >= 0) {
     if (list[index] != &m_cancel) (void)cancel();
-    uint32_t remaining = KtWaitable::kForever;
-    if (timeoutMs != KtWaitable::kForever) {
-      const uint64_t elapsedMs = (KtClock::ticks() - start) / 1000000u;
-      remaining = elapsedMs >= timeoutMs ? 0 : timeoutMs - static_cast<uint32_t>(elapsedMs);
-    }
-    r = m_manager->waitFile(m_handle.get(), &status, remaining);
+    r = m_manager->waitFile(m_handle.get(), &status, remainingMs(start, timeoutMs));
     if (r != 0) return r;
   }
   m_status = status;
@@ -116,24 +82,8 @@ KtErrorCode KtContentFile::wait(uint32_t timeoutMs) {
   }
   const KtErrorCode r = waitTransfer(timeoutMs);
   if (r != 0) return r;
-  while (askHandler(m_status, KtFileOperation::kReadCompletion) == 1) {
-    if (m_cancel.wait(0) == 0 || (m_linked && m_linked->poll() == 0) || (m_extra && m_extra->poll() == 0)) {
-      m_status = KtErr::kEBADEXEC;
-      break;
-    }
-    m_flags |= kInRetry;
-    ktSleepMs(static_cast<uint32_t>(m_retryDelayMs));
-    if (m_status == KtErr::kENXIO) {
-      (void)close();
-      m_flags |= kReopenPending;
-      if (open(m_path.c_str(), m_mode) != 0) continue;
-    }
-    if (readAsync(m_buffer, m_offset, m_length, m_bytesRead, m_extra) != 0) continue;
-    (void)waitTransfer(KtWaitable::kForever);
-  }
-  m_flags &= ~kInRetry;
+  retryFinishedRead();
   m_extra = nullptr;
-  ++m_operationCount;
   return 0;
 }
 

@@ -2,6 +2,8 @@
 // The tables are derived at compile time from the field arithmetic of GF(2^8).
 #include "storage/crypto/kt_aes_core.h"
 
+#include "kt_big_endian.h"
+
 #include <array>
 
 namespace {
@@ -88,16 +90,8 @@ alignas(64) constexpr std::array<std::array<uint32_t, 256>, 4> kTd = makeDecTabl
 constexpr uint32_t kRcon[10] = {0x01000000, 0x02000000, 0x04000000, 0x08000000, 0x10000000,
                                 0x20000000, 0x40000000, 0x80000000, 0x1b000000, 0x36000000};
 
-inline uint32_t loadBig(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline void storeBig(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
+using KtBigEndian::load32;
+using KtBigEndian::store32;
 
 inline uint32_t subWord(uint32_t w) {
   return (uint32_t(kSbox[w >> 24]) << 24) | (uint32_t(kSbox[(w >> 16) & 0xff]) << 16) |
@@ -139,7 +133,7 @@ int expandEncryptKey(uint32_t rk[kMaxRoundKeyWords], const uint8_t* key, uint32_
   const int rounds = roundsFor(keyBits);
   const int nk = int(keyBits / 32);
   const int total = 4 * (rounds + 1);
-  for (int i = 0; i < nk; ++i) rk[i] = loadBig(key + 4 * i);
+  for (int i = 0; i < nk; ++i) rk[i] = load32(key + 4 * i);
   for (int i = nk; i < total; ++i) {
     uint32_t t = rk[i - 1];
     if (i % nk == 0) {
@@ -169,68 +163,49 @@ int expandDecryptKey(uint32_t rk[kMaxRoundKeyWords], const uint8_t* key, uint32_
   return rounds;
 }
 
-void encryptBlocks(const uint32_t* rk0, int rounds, const uint8_t* in, uint8_t* out, size_t blockCount) {
-  const auto& T0 = kTe[0];
-  const auto& T1 = kTe[1];
-  const auto& T2 = kTe[2];
-  const auto& T3 = kTe[3];
+namespace {
+
+// One block loop for both directions: the inverse cipher walks the columns the other way
+// (InvShiftRows) with the inverse tables. Indices are constants, so the state stays in registers.
+template <bool Inverse>
+void cryptBlocks(const uint32_t* rk0, int rounds, const uint8_t* in, uint8_t* out, size_t blockCount) {
+  const auto& T = Inverse ? kTd : kTe;
+  const auto& S = Inverse ? kInvSbox : kSbox;
+  constexpr int kStep = Inverse ? 3 : 1;  // the column a row's byte comes from, one row further down
   for (; blockCount > 0; --blockCount, in += 16, out += 16) {
     const uint32_t* rk = rk0;
-    uint32_t s0 = loadBig(in) ^ rk[0], s1 = loadBig(in + 4) ^ rk[1];
-    uint32_t s2 = loadBig(in + 8) ^ rk[2], s3 = loadBig(in + 12) ^ rk[3];
+    uint32_t s[4] = {load32(in) ^ rk[0], load32(in + 4) ^ rk[1], load32(in + 8) ^ rk[2], load32(in + 12) ^ rk[3]};
+    auto column = [&s](const auto& table, int c) {
+      return table(0, s[c] >> 24) ^ table(1, (s[(c + kStep) & 3] >> 16) & 0xff) ^
+             table(2, (s[(c + 2 * kStep) & 3] >> 8) & 0xff) ^ table(3, s[(c + 3 * kStep) & 3] & 0xff);
+    };
+    auto round = [&T](int row, uint32_t x) { return T[row][x]; };
     for (int r = 1; r < rounds; ++r) {
       rk += 4;
-      uint32_t t0 = T0[s0 >> 24] ^ T1[(s1 >> 16) & 0xff] ^ T2[(s2 >> 8) & 0xff] ^ T3[s3 & 0xff] ^ rk[0];
-      uint32_t t1 = T0[s1 >> 24] ^ T1[(s2 >> 16) & 0xff] ^ T2[(s3 >> 8) & 0xff] ^ T3[s0 & 0xff] ^ rk[1];
-      uint32_t t2 = T0[s2 >> 24] ^ T1[(s3 >> 16) & 0xff] ^ T2[(s0 >> 8) & 0xff] ^ T3[s1 & 0xff] ^ rk[2];
-      uint32_t t3 = T0[s3 >> 24] ^ T1[(s0 >> 16) & 0xff] ^ T2[(s1 >> 8) & 0xff] ^ T3[s2 & 0xff] ^ rk[3];
-      s0 = t0;
-      s1 = t1;
-      s2 = t2;
-      s3 = t3;
+      const uint32_t t[4] = {column(round, 0) ^ rk[0], column(round, 1) ^ rk[1], column(round, 2) ^ rk[2],
+                             column(round, 3) ^ rk[3]};
+      s[0] = t[0];
+      s[1] = t[1];
+      s[2] = t[2];
+      s[3] = t[3];
     }
     rk += 4;
-    auto last = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-      return (uint32_t(kSbox[a >> 24]) << 24) | (uint32_t(kSbox[(b >> 16) & 0xff]) << 16) |
-             (uint32_t(kSbox[(c >> 8) & 0xff]) << 8) | kSbox[d & 0xff];
-    };
-    storeBig(out, last(s0, s1, s2, s3) ^ rk[0]);
-    storeBig(out + 4, last(s1, s2, s3, s0) ^ rk[1]);
-    storeBig(out + 8, last(s2, s3, s0, s1) ^ rk[2]);
-    storeBig(out + 12, last(s3, s0, s1, s2) ^ rk[3]);
+    auto last = [&S](int row, uint32_t x) { return uint32_t(S[x]) << (24 - 8 * row); };
+    store32(out, column(last, 0) ^ rk[0]);
+    store32(out + 4, column(last, 1) ^ rk[1]);
+    store32(out + 8, column(last, 2) ^ rk[2]);
+    store32(out + 12, column(last, 3) ^ rk[3]);
   }
 }
 
+} // namespace
+
+void encryptBlocks(const uint32_t* rk0, int rounds, const uint8_t* in, uint8_t* out, size_t blockCount) {
+  cryptBlocks<false>(rk0, rounds, in, out, blockCount);
+}
+
 void decryptBlocks(const uint32_t* rk0, int rounds, const uint8_t* in, uint8_t* out, size_t blockCount) {
-  const auto& T0 = kTd[0];
-  const auto& T1 = kTd[1];
-  const auto& T2 = kTd[2];
-  const auto& T3 = kTd[3];
-  for (; blockCount > 0; --blockCount, in += 16, out += 16) {
-    const uint32_t* rk = rk0;
-    uint32_t s0 = loadBig(in) ^ rk[0], s1 = loadBig(in + 4) ^ rk[1];
-    uint32_t s2 = loadBig(in + 8) ^ rk[2], s3 = loadBig(in + 12) ^ rk[3];
-    for (int r = 1; r < rounds; ++r) {
-      rk += 4;
-      uint32_t t0 = T0[s0 >> 24] ^ T1[(s3 >> 16) & 0xff] ^ T2[(s2 >> 8) & 0xff] ^ T3[s1 & 0xff] ^ rk[0];
-      uint32_t t1 = T0[s1 >> 24] ^ T1[(s0 >> 16) & 0xff] ^ T2[(s3 >> 8) & 0xff] ^ T3[s2 & 0xff] ^ rk[1];
-      uint32_t t2 = T0[s2 >> 24] ^ T1[(s1 >> 16) & 0xff] ^ T2[(s0 >> 8) & 0xff] ^ T3[s3 & 0xff] ^ rk[2];
-      uint32_t t3 = T0[s3 >> 24] ^ T1[(s2 >> 16) & 0xff] ^ T2[(s1 >> 8) & 0xff] ^ T3[s0 & 0xff] ^ rk[3];
-      s0 = t0;
-      s1 = t1;
-      s2 = t2;
-      s3 = t3;
-    }
-    rk += 4;
-    auto last = [](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-      return (uint32_t(kInvSbox[a >> 24]) << 24) | (uint32_t(kInvSbox[(b >> 16) & 0xff]) << 16) |
-             (uint32_t(kInvSbox[(c >> 8) & 0xff]) << 8) | kInvSbox[d & 0xff];
-    };
-    storeBig(out, last(s0, s3, s2, s1) ^ rk[0]);
-    storeBig(out + 4, last(s1, s0, s3, s2) ^ rk[1]);
-    storeBig(out + 8, last(s2, s1, s0, s3) ^ rk[2]);
-    storeBig(out + 12, last(s3, s2, s1, s0) ^ rk[3]);
-  }
+  cryptBlocks<true>(rk0, rounds, in, out, blockCount);
 }
 
 } // namespace KtAesCore

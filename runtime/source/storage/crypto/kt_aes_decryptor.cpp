@@ -8,11 +8,6 @@
 #include <cstring>
 
 namespace {
-KtErrorCode checkDecipher(const KtAesContext& context) {
-  if (context.mode == KtAesContext::kDecipher) return KtErr::kOk;
-  KtError::setLast(KtErr::kEINVAL);
-  return KtErr::kEFAULT;
-}
 constexpr uint32_t kChunk = 128;
 
 // Deciphers `remaining` bytes of whole blocks from src in chunks and writes the first `keep`
@@ -41,7 +36,7 @@ void KtAesDecryptor::setStream(KtStream* stream) {
 }
 
 KtErrorCode KtAesDecryptor::decryptStream(uint32_t length, KtStream& dst, uint32_t& plainLength) {
-  if (KtErrorCode code = checkDecipher(m_key.decipher)) return code;
+  if (KtErrorCode code = m_key.decipher.requireMode(KtAesContext::kDecipher)) return code;
   if (!m_stream->isReadable() || !dst.isWritable()) return KtError::setLast(KtErr::kEIO);
   if (length < 4 || (length - 4) % 16 != 0) return KtError::setLast(KtErr::kEINVAL);
   uint8_t prefix[4];
@@ -62,7 +57,7 @@ KtErrorCode KtAesDecryptor::decryptStreamToMemory(uint32_t length, void* out, ui
 }
 
 KtErrorCode KtAesDecryptor::decryptStreamRaw(uint32_t length, KtStream& dst, uint32_t& outLength) {
-  if (KtErrorCode code = checkDecipher(m_key.decipher)) return code;
+  if (KtErrorCode code = m_key.decipher.requireMode(KtAesContext::kDecipher)) return code;
   if (!m_stream->isReadable() || !dst.isWritable()) return KtError::setLast(KtErr::kEIO);
   if (length % 16 != 0) return KtError::setLast(KtErr::kEINVAL);
   outLength = length;
@@ -78,7 +73,7 @@ KtErrorCode KtAesDecryptor::decryptStreamRawToMemory(uint32_t length, void* out,
 
 KtErrorCode KtAesDecryptor::decryptMemoryRaw(uint32_t inputLength, const void* input, uint32_t capacity, void* out,
                                              uint32_t& outLength) {
-  if (KtErrorCode code = checkDecipher(m_key.decipher)) return code;
+  if (KtErrorCode code = m_key.decipher.requireMode(KtAesContext::kDecipher)) return code;
   if (inputLength % 16 != 0 || capacity < inputLength ||
       (inputLength > 0 && (input == nullptr || out == nullptr))) {
     return KtError::setLast(KtErr::kEINVAL);
@@ -91,7 +86,7 @@ KtErrorCode KtAesDecryptor::decryptMemoryRaw(uint32_t inputLength, const void* i
 
 KtErrorCode KtAesDecryptor::decryptMemory(const void* input, uint32_t inputLength, void* out, uint32_t capacity,
                                           uint32_t& plainLength) {
-  if (KtErrorCode code = checkDecipher(m_key.decipher)) return code;
+  if (KtErrorCode code = m_key.decipher.requireMode(KtAesContext::kDecipher)) return code;
   if (input == nullptr || inputLength < 4) return KtError::setLast(KtErr::kEINVAL);
   const uint8_t* src = static_cast<const uint8_t*>(input);
   uint32_t length = 0;

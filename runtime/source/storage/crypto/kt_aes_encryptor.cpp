@@ -7,15 +7,6 @@
 
 #include <cstring>
 
-namespace {
-// A wrapper whose key is not set up for its direction reports 22 and answers 14.
-KtErrorCode checkEncipher(const KtAesContext& context) {
-  if (context.mode == KtAesContext::kEncipher) return KtErr::kOk;
-  KtError::setLast(KtErr::kEINVAL);
-  return KtErr::kEFAULT;
-}
-} // namespace
-
 KtAesEncryptor::KtAesEncryptor() : m_stream(&KtNullStream::instance()) {}
 
 KtAesEncryptor::KtAesEncryptor(const KtAesKey& key) : m_stream(&KtNullStream::instance()), m_key(key) {}
@@ -25,7 +16,7 @@ void KtAesEncryptor::setStream(KtStream* stream) {
 }
 
 KtErrorCode KtAesEncryptor::encryptStream(KtStream& source, uint32_t length, uint32_t& written) {
-  if (KtErrorCode code = checkEncipher(m_key.encipher)) return code;
+  if (KtErrorCode code = m_key.encipher.requireMode(KtAesContext::kEncipher)) return code;
   if (!source.isReadable() || !m_stream->isWritable()) return KtError::setLast(KtErr::kEIO);
   uint8_t prefix[4];
   memcpy(prefix, &length, 4);  // the machine's byte order, little-endian here
@@ -57,7 +48,7 @@ KtErrorCode KtAesEncryptor::encryptMemoryToStream(const void* data, uint32_t len
 
 KtErrorCode KtAesEncryptor::encryptMemoryRaw(const void* data, uint32_t length, void* out, uint32_t capacity,
                                              uint32_t& written) {
-  if (KtErrorCode code = checkEncipher(m_key.encipher)) return code;
+  if (KtErrorCode code = m_key.encipher.requireMode(KtAesContext::kEncipher)) return code;
   if (length % 16 != 0 || capacity < length || (length > 0 && (data == nullptr || out == nullptr))) {
     return KtError::setLast(KtErr::kEINVAL);
   }
@@ -69,7 +60,7 @@ KtErrorCode KtAesEncryptor::encryptMemoryRaw(const void* data, uint32_t length, 
 
 KtErrorCode KtAesEncryptor::encryptMemory(const void* data, uint32_t length, void* out, uint32_t capacity,
                                           uint32_t& written) {
-  if (KtErrorCode code = checkEncipher(m_key.encipher)) return code;
+  if (KtErrorCode code = m_key.encipher.requireMode(KtAesContext::kEncipher)) return code;
   const uint64_t padded = (uint64_t(length) + 15) & ~uint64_t(15);
   if (out == nullptr || (length > 0 && data == nullptr) || capacity < 4 + padded) {
     return KtError::setLast(KtErr::kEINVAL);

@@ -3,6 +3,12 @@
 
 #include "base/core/kt_string.h"
 
+KtErrorCode KtAesContext::requireMode(uint8_t wanted) const {
+  if (mode == wanted) return KtErr::kOk;
+  KtError::setLast(KtErr::kEINVAL);
+  return KtErr::kEFAULT;
+}
+
 KtErrorCode KtAesKey::setKeyFromString(const char* keyText) {
   if (KtString::lengthBounded(keyText, 64) < 64) return KtError::setLast(KtErr::kEFTYPE);
   KtErrorCode code = setContextKey(&encipher, KtAesContext::kEncipher, 256, keyText);

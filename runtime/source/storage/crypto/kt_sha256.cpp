@@ -1,6 +1,8 @@
 // SHA-256 compression with the message schedule kept in a 16-word ring, fully unrolled rounds.
 #include "storage/crypto/kt_sha256.h"
 
+#include "kt_big_endian.h"
+
 #include <cstring>
 
 namespace {
@@ -20,16 +22,8 @@ constexpr uint32_t kInitialState[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54
 
 inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-inline uint32_t loadBig(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline void storeBig(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
+using KtBigEndian::load32;
+using KtBigEndian::store32;
 
 } // namespace
 
@@ -59,7 +53,7 @@ inline void storeBig(uint8_t* p, uint32_t v) {
   KT_SHA_ROUND(c, d, e, f, g, h, a, b, i + 6, W(i + 6)); \
   KT_SHA_ROUND(b, c, d, e, f, g, h, a, i + 7, W(i + 7))
 
-#define KT_SHA_LOAD(i) (w[i] = loadBig(block + 4 * (i)))
+#define KT_SHA_LOAD(i) (w[i] = load32(block + 4 * (i)))
 
 void KtSha256::compress(const uint8_t* block, size_t blockCount) {
   uint32_t w[16];
@@ -129,10 +123,10 @@ KtErrorCode KtSha256::final(uint8_t out[kDigestSize]) {
     m_buffered = 0;
   }
   memset(m_buffer + m_buffered, 0, 56 - m_buffered);
-  storeBig(m_buffer + 56, uint32_t(bits >> 32));
-  storeBig(m_buffer + 60, uint32_t(bits));
+  store32(m_buffer + 56, uint32_t(bits >> 32));
+  store32(m_buffer + 60, uint32_t(bits));
   compress(m_buffer, 1);
-  for (int i = 0; i < 8; ++i) storeBig(out + 4 * i, m_state[i]);
+  for (int i = 0; i < 8; ++i) store32(out + 4 * i, m_state[i]);
   m_started = false;
   return KtErr::kOk;
 }

@@ -324,33 +324,35 @@ void KtStorageDeviceFileStream::getAttributes(const char* path, uint32_t* outFla
   request->complete(code, 0);
 }
 
-bool KtStorageDeviceFileStream::readFromCache(const char* relativePath, const char* fullPath, KtStorageBuffer buffer,
-                                              uint64_t offset, uint64_t length, KtFileRequest* request) {
+bool KtStorageDeviceFileStream::cachedPath(const char* relativePath, const char* fullPath, KtFixedString<1024>& out) {
   uint32_t flags = 0;
-  KtFixedString<1024> cached;
-  if (!m_cacheEnabled || !m_manager || m_stream->getAttributes(fullPath, &flags) != 0 || !(flags & kCachedFlag) ||
-      !joinPath(m_cacheRoot, relativePath, cached))
-    return false;
-  KtErrorScope scope;
-  KtFileRequestRef copy;
-  m_manager->readRange(copy, cached.c_str(), buffer, offset, length, 0, true);
+  return m_cacheEnabled && m_manager && m_stream->getAttributes(fullPath, &flags) == 0 && (flags & kCachedFlag) &&
+         joinPath(m_cacheRoot, relativePath, out);
+}
+
+bool KtStorageDeviceFileStream::completeFromCopy(KtFileRequestRef& copy, KtFileRequest* request) {
   if (!copy || copy->wait(KtWaitable::kForever) != 0 || copy->getStatus() != 0) return false;
   request->complete(0, copy->getBytes());
   return true;
 }
 
+bool KtStorageDeviceFileStream::readFromCache(const char* relativePath, const char* fullPath, KtStorageBuffer buffer,
+                                              uint64_t offset, uint64_t length, KtFileRequest* request) {
+  KtFixedString<1024> cached;
+  if (!cachedPath(relativePath, fullPath, cached)) return false;
+  KtErrorScope scope;
+  KtFileRequestRef copy;
+  m_manager->readRange(copy, cached.c_str(), buffer, offset, length, 0, true);
+  return completeFromCopy(copy, request);
+}
+
 bool KtStorageDeviceFileStream::readFileFromCache(const char* relativePath, const char* fullPath, KtIAllocPool* heap,
                                                   KtStorageBuffer* outBuffer, uint64_t offset, uint64_t length,
                                                   uint32_t extraBytes, KtFileRequest* request) {
-  uint32_t flags = 0;
   KtFixedString<1024> cached;
-  if (!m_cacheEnabled || !m_manager || m_stream->getAttributes(fullPath, &flags) != 0 || !(flags & kCachedFlag) ||
-      !joinPath(m_cacheRoot, relativePath, cached))
-    return false;
+  if (!cachedPath(relativePath, fullPath, cached)) return false;
   KtErrorScope scope;
   KtFileRequestRef copy;
   m_manager->readFile(copy, cached.c_str(), heap, outBuffer, offset, length, 0, extraBytes, 4);
-  if (!copy || copy->wait(KtWaitable::kForever) != 0 || copy->getStatus() != 0) return false;
-  request->complete(0, copy->getBytes());
-  return true;
+  return completeFromCopy(copy, request);
 }

@@ -4,7 +4,6 @@
 
 #include "base/core/kt_clock.h"
 #include "base/core/kt_log.h"
-#include "base/core/kt_string.h"
 #include "storage/io/kt_async_io_thread.h"
 
 #include <cerrno>
@@ -16,7 +15,7 @@ KtNoRetryHandler& KtNoRetryHandler::instance() {
 }
 
 KtAsyncFileReader::KtAsyncFileReader(KtIFileRetryHandler* retryHandler, int32_t retryDelayMs)
-    : m_retryHandler(retryHandler ? retryHandler : &KtNoRetryHandler::instance()), m_retryDelayMs(retryDelayMs) {}
+    : KtRetryingAsyncFile(retryHandler, retryDelayMs) {}
 
 KtAsyncFileReader::~KtAsyncFileReader() {
   if (isOpen()) (void)close();
@@ -30,20 +29,6 @@ KtErrorCode KtAsyncFileReader::mapErrno(int error) {
     case ECANCELED: return KtErr::kEBADEXEC;
     default: return KtErr::kEIO;
   }
-}
-
-int KtAsyncFileReader::gatherWaitables(KtWaitable** out) {
-  int n = 0;
-  out[n++] = &m_cancel;
-  if (m_linked) out[n++] = m_linked;
-  if (m_extra) out[n++] = m_extra;
-  return n;
-}
-
-int KtAsyncFileReader::askHandler(KtErrorCode error, KtFileOperation operation) {
-  KtWaitable* list[3];
-  const int n = gatherWaitables(list);
-  return m_retryHandler->onFileResult(error, operation, m_path.c_str(), m_operationCount, list, n);
 }
 
 KtErrorCode KtAsyncFileReader::openOnce() {
@@ -60,33 +45,8 @@ KtErrorCode KtAsyncFileReader::openOnce() {
   return 0;
 }
 
-KtErrorCode KtAsyncFileReader::open(const char* path, uint32_t mode) {
-  if (isOpen()) return KtError::setLast(KtErr::kEALREADY);
-  if (KtString::length(path) >= m_path.getCapacity()) return KtError::setLast(KtErr::kENAMETOOLONG);
-  if (path != m_path.c_str()) {
-    if (!m_path.equals(path)) m_flags &= ~kReopenPending;
-    m_path.assign(path);
-  }
-  m_mode = mode;
-  KtErrorCode result;
-  for (;;) {
-    result = openOnce();
-    if (askHandler(result, KtFileOperation::kOpen) != 1) break;
-    ktSleepMs(static_cast<uint32_t>(m_retryDelayMs));
-  }
-  if (!(m_flags & kInRetry)) ++m_operationCount;
-  if (result != 0) {
-    KtLog::outputArgs("storage", "cannot open %s for reading (%d)", m_path.c_str(), result);
-    return result;
-  }
-  m_flags = static_cast<uint8_t>((m_flags | kOpen) & ~kReopenPending);
-  return 0;
-}
-
-KtErrorCode KtAsyncFileReader::getSize(uint64_t* outSize) {
-  if (!isOpen()) return KtError::setLast(KtErr::kEPERM);
-  if (outSize) *outSize = m_size;
-  return 0;
+void KtAsyncFileReader::onOpenFailed(KtErrorCode code) {
+  KtLog::outputArgs("storage", "cannot open %s for reading (%d)", m_path.c_str(), code);
 }
 
 void KtAsyncFileReader::onComplete(int64_t bytes, void*, void* context) {
@@ -165,13 +125,8 @@ KtErrorCode KtAsyncFileReader::waitTransfer(uint32_t timeoutMs) {
   if (index < 0 || index >= n) return KtError::setLast(KtErr::kESHLIBVERS);
   if (list[index] == &m_completion) return 0;
   if (list[index] != &m_cancel) (void)cancel();
-  uint32_t remaining = KtWaitable::kForever;
-  if (timeoutMs != KtWaitable::kForever) {
-    const uint64_t elapsedMs = (KtClock::ticks() - start) / 1000000u;
-    remaining = elapsedMs >= timeoutMs ? 0 : timeoutMs - static_cast<uint32_t>(elapsedMs);
-  }
   // The transfer still runs on the I/O thread: it stays pending until its completion arrives.
-  return m_completion.wait(remaining);
+  return m_completion.wait(remainingMs(start, timeoutMs));
 }
 
 KtErrorCode KtAsyncFileReader::wait(uint32_t timeoutMs) {
@@ -179,25 +134,13 @@ KtErrorCode KtAsyncFileReader::wait(uint32_t timeoutMs) {
   if (r != 0) return r;
   if (m_status != KtErr::kEINPROGRESS) return 0;
   m_status = m_asyncResult.load(std::memory_order_acquire);
-  while (askHandler(m_status, KtFileOperation::kReadCompletion) == 1) {
-    if (m_cancel.wait(0) == 0 || (m_linked && m_linked->poll() == 0) || (m_extra && m_extra->poll() == 0)) {
-      m_status = KtErr::kEBADEXEC;
-      break;
-    }
-    m_flags |= kInRetry;
-    ktSleepMs(static_cast<uint32_t>(m_retryDelayMs));
-    if (m_status == KtErr::kENXIO) {
-      closeStream();
-      m_flags |= kReopenPending;
-      if (open(m_path.c_str(), m_mode) != 0) continue;
-    }
-    if (readAsync(m_buffer, m_offset, m_length, m_bytesRead, m_extra) != 0) continue;
-    (void)m_completion.wait(KtWaitable::kForever);
-    m_status = m_asyncResult.load(std::memory_order_acquire);
-  }
-  m_flags &= ~kInRetry;
-  ++m_operationCount;
+  retryFinishedRead();
   return 0;
+}
+
+void KtAsyncFileReader::waitReissuedRead() {
+  (void)m_completion.wait(KtWaitable::kForever);
+  m_status = m_asyncResult.load(std::memory_order_acquire);
 }
 
 void KtAsyncFileReader::closeStream() {

@@ -79,13 +79,14 @@ KtFileRequest* KtStorageManager::takeRequest(KtMemorySlot* pool, KtStorageDevice
 
 void KtStorageManager::completeNew(KtFileRequestRef& out, KtStorageDevice* device, KtErrorCode code) {
   KtError::setLast(code);
+  if (KtFileRequest* request = assignRequest(out, device)) request->complete(code, 0);
+}
+
+KtFileRequest* KtStorageManager::assignRequest(KtFileRequestRef& out, KtStorageDevice* device) {
   KtFileRequest* request = takeRequest(m_requestPool, device);
   out.assign(request);
-  if (!request) {
-    KtError::setLast(KtErr::kENOMEM);
-    return;
-  }
-  request->complete(code, 0);
+  if (!request) KtError::setLast(KtErr::kENOMEM);
+  return request;
 }
 
 bool KtStorageManager::isMounted(const KtMountPoint* mount) const {
@@ -173,10 +174,7 @@ KtMountPoint* KtStorageManager::chooseMount(KtFileRequestRef& out, const char* p
     if (probe->wait(KtWaitable::kForever) == 0 && probe->getStatus() == 0) {
       if (existsOnly) {
         // The probe is the answer: the overlay holds the file.
-        KtFileRequest* request = takeRequest(m_requestPool, m->device);
-        out.assign(request);
-        if (!request) KtError::setLast(KtErr::kENOMEM);
-        else request->complete(0, probe->getBytes());
+        if (KtFileRequest* request = assignRequest(out, m->device)) request->complete(0, probe->getBytes());
         return nullptr;
       }
       return m;
@@ -194,12 +192,8 @@ void KtStorageManager::readFile(KtFileRequestRef& out, const char* path, KtIAllo
   KtStoragePath rel;
   KtMountPoint* m = chooseMount(out, path, rel, false);
   if (!m) return;
-  KtFileRequest* request = takeRequest(m_requestPool, m->device);
-  out.assign(request);
-  if (!request) {
-    KtError::setLast(KtErr::kENOMEM);
-    return;
-  }
+  KtFileRequest* request = assignRequest(out, m->device);
+  if (!request) return;
   m->device->readFile(rel.c_str(), heap, alignment > 4 ? alignment : 4, kReadGranule, outBuffer, offset, length,
                       priority, extraBytes, request);
 }
@@ -214,12 +208,8 @@ void KtStorageManager::readRange(KtFileRequestRef& out, const char* path, KtStor
   KtStoragePath rel;
   KtMountPoint* m = chooseMount(out, path, rel, false);
   if (!m) return;
-  KtFileRequest* request = takeRequest(m_requestPool, m->device);
-  out.assign(request);
-  if (!request) {
-    KtError::setLast(KtErr::kENOMEM);
-    return;
-  }
+  KtFileRequest* request = assignRequest(out, m->device);
+  if (!request) return;
   m->device->readRange(rel.c_str(), buffer, offset, length, priority, closeWhenDone, request);
 }
 
@@ -229,12 +219,8 @@ void KtStorageManager::getFileSize(KtFileRequestRef& out, const char* path, uint
   KtStoragePath rel;
   KtMountPoint* m = chooseMount(out, path, rel, false);
   if (!m) return;
-  KtFileRequest* request = takeRequest(m_requestPool, m->device);
-  out.assign(request);
-  if (!request) {
-    KtError::setLast(KtErr::kENOMEM);
-    return;
-  }
+  KtFileRequest* request = assignRequest(out, m->device);
+  if (!request) return;
   m->device->getFileSize(rel.c_str(), outSize, outStoredSize, outAllocationSize, request);
 }
 
@@ -243,24 +229,16 @@ void KtStorageManager::exists(KtFileRequestRef& out, const char* path) {
   KtStoragePath rel;
   KtMountPoint* m = chooseMount(out, path, rel, true);
   if (!m) return;
-  KtFileRequest* request = takeRequest(m_requestPool, m->device);
-  out.assign(request);
-  if (!request) {
-    KtError::setLast(KtErr::kENOMEM);
-    return;
-  }
+  KtFileRequest* request = assignRequest(out, m->device);
+  if (!request) return;
   m->device->exists(rel.c_str(), request);
 }
 
 void KtStorageManager::writeFile(KtFileRequestRef& out, const char* path, KtStorageBuffer buffer, uint64_t size,
                                  int32_t priority, bool closeWhenDone) {
   KtMutexLock lock(m_mutex);
-  KtFileRequest* request = takeRequest(m_requestPool, nullptr);
-  out.assign(request);
-  if (!request) {
-    KtError::setLast(KtErr::kENOMEM);
-    return;
-  }
+  KtFileRequest* request = assignRequest(out, nullptr);
+  if (!request) return;
   if (m_requireAlignedBuffers && (reinterpret_cast<uintptr_t>(buffer.data) & 3) != 0) {
     request->complete(KtError::setLast(KtErr::kEFAULT), 0);
     return;
@@ -324,12 +302,8 @@ void KtStorageManager::listDirectory(KtFileRequestRef& out, const char* pathOrPa
   }
   const size_t n = KtString::length(pathOrPattern);
   if (n > 0 && pathOrPattern[n - 1] == '/') addNestedMounts(m, listing);
-  KtFileRequest* request = takeRequest(m_requestPool, m->device);
-  out.assign(request);
-  if (!request) {
-    KtError::setLast(KtErr::kENOMEM);
-    return;
-  }
+  KtFileRequest* request = assignRequest(out, m->device);
+  if (!request) return;
   m->device->listDirectory(rel.c_str(), listing, request);
 }
 
