@@ -36,7 +36,7 @@ void drain(KtDnetQueue* queue) {
     buffer.data = out;
     buffer.size = sizeof(out);
     const KtErrorCode code = queue->pop(header, buffer, 0);
-    if (code == KtErr::kENOBUFS) {
+    if (code == KtErr::kBufferTooSmall) {
       queue->clear();
       break;
     }

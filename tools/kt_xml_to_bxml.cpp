@@ -45,15 +45,15 @@ KtErrorCode convertLevel(KtXmlTextReader& reader, KtBinaryWriter& w) {
       payload.append(a.value).push_back(0);
       ++count;
     }
-    if (!writeRecord(w, node.type, count, payload)) return KtErr::kEOVERFLOW;
+    if (!writeRecord(w, node.type, count, payload)) return KtErr::kOverflow;
     if (node.type == KtXmlReaderNode::kElement) {
       std::string name(node.text);
       if ((code = convertLevel(reader, w)) != 0) return code;
-      if (!writeRecord(w, KtXmlReaderNode::kEndTag, 0, name + '\0')) return KtErr::kEOVERFLOW;
+      if (!writeRecord(w, KtXmlReaderNode::kEndTag, 0, name + '\0')) return KtErr::kOverflow;
     }
     if ((code = reader.leaveNode()) != 0) return code;
   }
-  return code == KtErr::kEDEVERR ? 0 : code;
+  return code == KtErr::kNoItemLeft ? 0 : code;
 }
 
 } // namespace

@@ -29,7 +29,7 @@ KtErrorCode KtLoopbackConnection::registerService(KtDnetService* service) {
 
 KtErrorCode KtLoopbackConnection::unregisterService(KtDnetService* service) {
   auto at = std::find(m_services.begin(), m_services.end(), service);
-  if (at == m_services.end()) return KtErr::kENOENT;
+  if (at == m_services.end()) return KtErr::kNotFound;
   m_services.erase(at);
   return 0;
 }
@@ -52,7 +52,7 @@ std::vector<KtLoopbackMessage> KtLoopbackConnection::drain(KtDnetChannel* channe
     buffer.data = scratch.data();
     buffer.size = static_cast<uint32_t>(scratch.size());
     const KtErrorCode code = queue->pop(header, buffer, 0);
-    if (code == KtErr::kENOBUFS) {
+    if (code == KtErr::kBufferTooSmall) {
       scratch.resize(buffer.size);
       continue;
     }

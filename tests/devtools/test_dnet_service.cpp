@@ -49,7 +49,7 @@ TEST_F(DnetServiceTest, AttachFailuresLeaveTheServiceDetached) {
   KtErrorScope scope;
   EXPECT_EQ(service.attach(nullptr, "q.scr.st"), 14);
   EXPECT_EQ(scope.code, 14);
-  m_link.failRegistrationWith(KtErr::kEBUSY);
+  m_link.failRegistrationWith(KtErr::kBusy);
   EXPECT_EQ(service.attach(&m_link, "q.scr.st"), 16);
   EXPECT_FALSE(service.isAttached());
   m_link.failRegistrationWith(0);

@@ -12,7 +12,7 @@ struct KtTestCodecHeap : KtFailingPool {
 
   void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override {
     if (size > limit) {
-      KtError::setLast(KtErr::kENOMEM);
+      KtError::setLast(KtErr::kNoMemory);
       return nullptr;
     }
     return KtFailingPool::allocateAlignedTagged(tag, tagValue, size, alignment);

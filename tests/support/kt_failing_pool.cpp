@@ -24,7 +24,7 @@ void* KtFailingPool::allocateAligned(uint32_t size, uint32_t alignment) {
 
 void* KtFailingPool::allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) {
   if (refuse()) {
-    KtError::setLast(KtErr::kENOMEM);
+    KtError::setLast(KtErr::kNoMemory);
     return nullptr;
   }
   void* block = m_target.allocateAlignedTagged(tag, tagValue, size, alignment);
@@ -69,7 +69,7 @@ int64_t ktRunWithEachAllocationFailing(KtIAllocPool& target, const std::function
       EXPECT_EQ(code, 0) << "the run without a refusal failed";
       return failing.allocationsSeen();
     }
-    EXPECT_EQ(code, KtErr::kENOMEM) << "allocation " << n << " refused";
+    EXPECT_EQ(code, KtErr::kNoMemory) << "allocation " << n << " refused";
     EXPECT_TRUE(unchanged()) << "allocation " << n << " refused";
     if (mustFree) {
       EXPECT_EQ(failing.liveBlocks(), 0u) << "allocation " << n << " refused: blocks not given back";

@@ -19,7 +19,7 @@ KtDebugTTY& KtDebugTTY::instance() {
 
 KtErrorCode KtDebugTTY::initialise(KtIAllocPool* pool, KtDnetConnection* connection, KtConfigStore* config) {
   KtMutexLock hold(m_lock);
-  if (m_channel) return KtError::setLast(KtErr::kEALREADY);
+  if (m_channel) return KtError::setLast(KtErr::kAlreadyStarted);
   m_pool = pool;
   m_connection = connection;
   if (config) {
@@ -29,7 +29,7 @@ KtErrorCode KtDebugTTY::initialise(KtIAllocPool* pool, KtDnetConnection* connect
   }
   if (!pool || !connection) return 0;
   void* memory = pool->allocateAligned(sizeof(KtDnetChannel), alignof(KtDnetChannel));
-  if (!memory) return KtError::setLast(KtErr::kENOMEM);
+  if (!memory) return KtError::setLast(KtErr::kNoMemory);
   m_channel = new (memory) KtDnetChannel("Trace Handler", pool, 4, 8192, 256, "tty.rdy", "q.tty.rdy", "r.tty.rdy",
                                          "q.tty.lstn", "r.tty.lstn");
   (void)connection->registerChannel(m_channel);
@@ -57,8 +57,8 @@ int KtDebugTTY::print(const char* channelText, const char* messageText) {
 KtErrorCode KtDebugTTY::write(const char* channelText, const char* messageText) {
   KtErrorScope scope;
   KtMutexLock hold(m_lock);
-  if (!m_connection || !m_channel) return KtErr::kEIO;
-  if (m_channel->isListened() != 1) return KtErr::kEIO;
+  if (!m_connection || !m_channel) return KtErr::kIoError;
+  if (m_channel->isListened() != 1) return KtErr::kIoError;
   if (m_connection->getState() != kKtDnetConnected) return 0;
 
   char channelCut[kMaxChannelText + 1];
@@ -84,7 +84,7 @@ KtErrorCode KtDebugTTY::write(const char* channelText, const char* messageText) 
       keep = ktUtf8Prefix(messageCut, keep, keep - 1);
       messageCut[keep] = 0;
     }
-    if (packedSize > kPackBufferSize) return KtError::setLast(KtErr::kENOBUFS);
+    if (packedSize > kPackBufferSize) return KtError::setLast(KtErr::kBufferTooSmall);
   }
   uint8_t packed[kPackBufferSize];
   const size_t length = vosk__proto__tty__trace_message__pack(&trace, packed);

@@ -18,7 +18,7 @@ uint8_t* KtDnetByteRing::getReadable(uint32_t& length) {
 
 KtErrorCode KtDnetByteRing::consume(uint32_t n) {
   KtMutexLock hold(m_lock);
-  if (n > m_count) return KtError::setLast(KtErr::kERANGE);
+  if (n > m_count) return KtError::setLast(KtErr::kOutOfRange);
   m_count -= n;
   m_readPointer += n;
   if (m_readPointer >= m_base + m_size) m_readPointer -= m_size;
@@ -27,7 +27,7 @@ KtErrorCode KtDnetByteRing::consume(uint32_t n) {
 
 KtErrorCode KtDnetByteRing::produce(uint32_t n) {
   KtMutexLock hold(m_lock);
-  if (n > m_size - m_count) return KtError::setLast(KtErr::kERANGE);
+  if (n > m_size - m_count) return KtError::setLast(KtErr::kOutOfRange);
   m_count += n;
   return 0;
 }

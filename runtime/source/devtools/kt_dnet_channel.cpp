@@ -94,7 +94,7 @@ int32_t KtDnetChannel::findSubscription(const KtDnetHeader& header) const {
 
 KtErrorCode KtDnetChannel::subscribe(const KtDnetHeader& header) {
   KtMutexLock hold(m_lock);
-  if (findSubscription(header) >= 0) return KtError::setLast(KtErr::kEALREADY);
+  if (findSubscription(header) >= 0) return KtError::setLast(KtErr::kAlreadyStarted);
   // At the maximum the vector reports 12.
   return m_subscriptions.append(header);
 }
@@ -102,7 +102,7 @@ KtErrorCode KtDnetChannel::subscribe(const KtDnetHeader& header) {
 KtErrorCode KtDnetChannel::unsubscribe(const KtDnetHeader& header) {
   KtMutexLock hold(m_lock);
   const int32_t index = findSubscription(header);
-  if (index < 0) return KtError::setLast(KtErr::kENOENT);
+  if (index < 0) return KtError::setLast(KtErr::kNotFound);
   m_subscriptions.remove(static_cast<uint32_t>(index));
   return 0;
 }
@@ -123,9 +123,9 @@ int32_t KtDnetChannel::getListeners() {
 }
 
 KtErrorCode KtDnetChannel::sendBuffer(const KtDnetHeader& header, const KtDnetBuffer& buffer, int blocking) {
-  if (!m_sendQueue) return KtError::setLast(KtErr::kEFAULT);
+  if (!m_sendQueue) return KtError::setLast(KtErr::kMissingObject);
   KtErrorCode code = m_sendQueue->push(header, buffer);
-  while (code == KtErr::kEOVERFLOW && blocking == 1) code = m_sendQueue->push(header, buffer);
+  while (code == KtErr::kOverflow && blocking == 1) code = m_sendQueue->push(header, buffer);
   return code;
 }
 
@@ -137,7 +137,7 @@ KtErrorCode KtDnetChannel::send(const KtDnetHeader& header, const void* data, ui
 }
 
 KtErrorCode KtDnetChannel::receiveBuffer(KtDnetHeader& header, KtDnetBuffer& buffer) {
-  if (!m_receiveQueue) return KtError::setLast(KtErr::kEFAULT);
+  if (!m_receiveQueue) return KtError::setLast(KtErr::kMissingObject);
   return m_receiveQueue->pop(header, buffer, 0);
 }
 
@@ -161,18 +161,18 @@ KtErrorCode KtDnetChannel::deliver(const KtDnetHeader& header, const KtDnetBuffe
     if (m_readyReplyName) (void)sendReady(m_readyReplyName, header.peer, kReplyBlocking);
     return 0;
   }
-  if (!m_receiveQueue) return KtError::setLast(KtErr::kEFAULT);
+  if (!m_receiveQueue) return KtError::setLast(KtErr::kMissingObject);
   return m_receiveQueue->push(header, buffer);
 }
 
 KtErrorCode KtDnetChannel::answerListen(const KtDnetHeader& header, const KtDnetBuffer& buffer) {
-  if (!m_messageAllocator) return KtError::setLast(KtErr::kEFAULT);
+  if (!m_messageAllocator) return KtError::setLast(KtErr::kMissingObject);
   Vosk__Proto__General__Listen* request = vosk__proto__general__listen__unpack(
       m_messageAllocator, buffer.size, static_cast<const uint8_t*>(buffer.data));
   if (!request) {
     KtLog::outputArgs("ENGINE", "DNET channel %s: malformed listen request (%u bytes) from '%s'", m_name, buffer.size,
                       header.peer);
-    return KtError::setLast(KtErr::kEPROTONOSUPPORT);
+    return KtError::setLast(KtErr::kUnsupportedVersion);
   }
   // Any number arrives here, so it is read as an integer, never as the enumeration.
   int32_t status = 0;
@@ -187,7 +187,7 @@ KtErrorCode KtDnetChannel::answerListen(const KtDnetHeader& header, const KtDnet
       ++m_listeners;
     } else {
       KtLog::outputArgs("ENGINE", "DNET channel %s: listen state %d is neither listening nor ignoring", m_name, status);
-      return KtError::setLast(KtErr::kEPROTONOSUPPORT);
+      return KtError::setLast(KtErr::kUnsupportedVersion);
     }
   }
   if (!m_listenReplyName) return 0;
@@ -195,7 +195,7 @@ KtErrorCode KtDnetChannel::answerListen(const KtDnetHeader& header, const KtDnet
   reply.status = VOSK__PROTO__GENERAL__LISTEN_REPLY__STATUS__OKAY;
   uint8_t packed[16];
   if (vosk__proto__general__listen_reply__get_packed_size(&reply) > sizeof(packed))
-    return KtError::setLast(KtErr::kENOBUFS);
+    return KtError::setLast(KtErr::kBufferTooSmall);
   const size_t length = vosk__proto__general__listen_reply__pack(&reply, packed);
   return send(KtDnetHeader(m_listenReplyName, header.peer), packed, static_cast<uint32_t>(length), kReplyBlocking);
 }
@@ -204,7 +204,7 @@ KtErrorCode KtDnetChannel::sendReady(const char* name, const char* peer, int blo
   Vosk__Proto__General__Ready ready = VOSK__PROTO__GENERAL__READY__INIT;
   ready.readystatus = VOSK__PROTO__GENERAL__READY__STATE__READY;
   uint8_t packed[16];
-  if (vosk__proto__general__ready__get_packed_size(&ready) > sizeof(packed)) return KtError::setLast(KtErr::kENOBUFS);
+  if (vosk__proto__general__ready__get_packed_size(&ready) > sizeof(packed)) return KtError::setLast(KtErr::kBufferTooSmall);
   const size_t length = vosk__proto__general__ready__pack(&ready, packed);
   return send(KtDnetHeader(name, peer), packed, static_cast<uint32_t>(length), blocking);
 }

@@ -41,19 +41,19 @@ KtDnetQueue::~KtDnetQueue() {
 
 KtErrorCode KtDnetQueue::push(const KtDnetHeader& header, const KtDnetBuffer& buffer) {
   if (!m_storing) return 0;
-  if (buffer.size && !buffer.data) return KtError::setLast(KtErr::kEINVAL);
+  if (buffer.size && !buffer.data) return KtError::setLast(KtErr::kInvalid);
   const uint64_t needed = uint64_t(sizeof(Record)) + buffer.size;
   KtMutexLock hold(m_lock);
   if (needed + kRingOverhead > m_storage.getCapacity()) {
     KtLog::outputArgs("ENGINE", "DNET queue: a %u-byte message never fits a %u-byte queue", buffer.size,
                       m_storage.getCapacity());
-    return KtError::setLast(KtErr::kENOBUFS);
+    return KtError::setLast(KtErr::kBufferTooSmall);
   }
   // Asked first, so that a full ring (the ordinary case for a blocking sender) is not a
   // pool failure with its report.
-  if (m_storage.getLargestFreeBlock(kRecordAlign) < needed) return KtErr::kEOVERFLOW;
+  if (m_storage.getLargestFreeBlock(kRecordAlign) < needed) return KtErr::kOverflow;
   auto* record = static_cast<Record*>(m_storage.allocateAligned(static_cast<uint32_t>(needed), kRecordAlign));
-  if (!record) return KtErr::kEOVERFLOW;
+  if (!record) return KtErr::kOverflow;
   record->previous = m_tail;
   record->next = nullptr;
   record->header = header;
@@ -68,13 +68,13 @@ KtErrorCode KtDnetQueue::push(const KtDnetHeader& header, const KtDnetBuffer& bu
 }
 
 KtErrorCode KtDnetQueue::pop(KtDnetHeader& header, KtDnetBuffer& buffer, uint32_t) {
-  if (!m_storing) return KtErr::kENOENT;
+  if (!m_storing) return KtErr::kNotFound;
   KtMutexLock hold(m_lock);
   Record* record = m_head;
-  if (!record) return KtErr::kENOENT;
+  if (!record) return KtErr::kNotFound;
   if (record->size > buffer.size || (record->size && !buffer.data)) {
     buffer.size = record->size;
-    return KtError::setLast(KtErr::kENOBUFS);
+    return KtError::setLast(KtErr::kBufferTooSmall);
   }
   header = record->header;
   buffer.size = record->size;

@@ -17,8 +17,8 @@ KtDnetService::~KtDnetService() {
 }
 
 KtErrorCode KtDnetService::attach(KtDnetConnection* connection, const char* requestName) {
-  if (m_attached) return KtError::setLast(KtErr::kEISCONN);
-  if (!connection) return KtError::setLast(KtErr::kEFAULT);
+  if (m_attached) return KtError::setLast(KtErr::kAlreadyConnected);
+  if (!connection) return KtError::setLast(KtErr::kMissingObject);
   m_requestName = requestName;
   m_connection = connection;
   const KtDnetHeader request(requestName, "");
@@ -38,8 +38,8 @@ KtErrorCode KtDnetService::detach() {
   KtMutexLock service(m_serviceLock);
   {
     KtMutexLock streams(m_streamLock);
-    if (!m_attached) return KtError::setLast(KtErr::kEPERM);
-    if (!m_connection) return KtError::setLast(KtErr::kEFAULT);
+    if (!m_attached) return KtError::setLast(KtErr::kNotAllowed);
+    if (!m_connection) return KtError::setLast(KtErr::kMissingObject);
     while (!m_streams.isEmpty()) {
       KtDnetStreamRecord* record = m_streams[0];
       m_streams.remove(0);
@@ -61,10 +61,10 @@ KtErrorCode KtDnetService::setStreamCallback(const StreamCallback& callback) {
 KtErrorCode KtDnetService::openStream(uint32_t streamId, KtDnetStreamHandle& handle) {
   KtMutexLock service(m_serviceLock);
   KtMutexLock streams(m_streamLock);
-  if (!m_attached) return KtError::setLast(KtErr::kENOTCONN);
-  if (streamId == 0 || find(streamId)) return KtError::setLast(KtErr::kEINVAL);
+  if (!m_attached) return KtError::setLast(KtErr::kNotConnected);
+  if (streamId == 0 || find(streamId)) return KtError::setLast(KtErr::kInvalid);
   void* memory = m_pool->allocateAligned(sizeof(KtDnetStreamRecord), alignof(KtDnetStreamRecord));
-  if (!memory) return KtError::setLast(KtErr::kENOMEM);
+  if (!memory) return KtError::setLast(KtErr::kNoMemory);
   auto* record = new (memory) KtDnetStreamRecord();
   record->streamId = streamId;
   if (KtErrorCode code = m_streams.append(record)) {
@@ -84,23 +84,23 @@ KtDnetStreamRecord* KtDnetService::find(uint32_t streamId) const {
 }
 
 KtErrorCode KtDnetStreamHandle::bind(void* address) {
-  if (!service) return KtError::setLast(KtErr::kENOTCONN);
+  if (!service) return KtError::setLast(KtErr::kNotConnected);
   KtDnetStreamRecord* record = service->find(streamId);
-  if (!record) return KtErr::kENOTCONN;
+  if (!record) return KtErr::kNotConnected;
   record->boundBuffer = address;
   return 0;
 }
 
 KtErrorCode KtDnetStreamHandle::write(const void*, uint32_t) {
-  if (!service) return KtError::setLast(KtErr::kENOTCONN);
+  if (!service) return KtError::setLast(KtErr::kNotConnected);
   KtMutexLock hold(service->m_serviceLock);
-  return service->find(streamId) ? 0 : KtErr::kENOTCONN;
+  return service->find(streamId) ? 0 : KtErr::kNotConnected;
 }
 
 KtErrorCode KtDnetStreamHandle::close() {
-  if (!service) return KtError::setLast(KtErr::kENOTCONN);
+  if (!service) return KtError::setLast(KtErr::kNotConnected);
   KtMutexLock hold(service->m_serviceLock);
-  return service->find(streamId) ? 0 : KtErr::kENOTCONN;
+  return service->find(streamId) ? 0 : KtErr::kNotConnected;
 }
 
 int KtDnetStreamHandle::isOpen() const { return service && service->find(streamId) ? 1 : 0; }

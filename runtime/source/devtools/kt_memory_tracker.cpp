@@ -103,7 +103,7 @@ KtErrorCode KtMemoryTracker::sendMessage(const Message& message) {
   if (size > kPackBufferSize) {
     KtLog::outputArgs("ENGINE", "MemoryTracker: a type %d message of %zu bytes exceeds the %u-byte pack buffer",
                       static_cast<int>(message.type), size, kPackBufferSize);
-    return KtError::setLast(KtErr::kEOVERFLOW);
+    return KtError::setLast(KtErr::kOverflow);
   }
   const size_t length = vosk__proto__memory__tracker__tracker_message__pack(&message, m_packBuffer);
   return m_channel->send(KtDnetHeader("mt.a", ""), m_packBuffer, static_cast<uint32_t>(length), m_stallOnBufferOverrun);
@@ -152,7 +152,7 @@ void KtMemoryTracker::fillStack(Stack& stack, StackFrames& frames, StackRecord& 
   const uint64_t threadId = KtThread::getCurrentNativeId();
   StackRecord* record = nullptr;
   if (g_stackSlot < 0) {
-    (void)KtError::setLast(KtErr::kEPERM);
+    (void)KtError::setLast(KtErr::kNotAllowed);
   } else if (!(record = findRecord())) {
     record = static_cast<StackRecord*>(m_heap.allocateAligned(sizeof(StackRecord), alignof(StackRecord)));
     if (record) {
@@ -162,7 +162,7 @@ void KtMemoryTracker::fillStack(Stack& stack, StackFrames& frames, StackRecord& 
       m_records = record;
       (void)KtThreadLocal::setSlot(g_stackSlot, record);
     } else {
-      (void)KtError::setLast(KtErr::kEFAULT);
+      (void)KtError::setLast(KtErr::kMissingObject);
     }
   }
   // Without a record of its own the event starts from an empty one: its whole stack is sent.
@@ -324,5 +324,5 @@ KtErrorCode KtMemoryTracker::marker(const char* text) {
   Message message = VOSK__PROTO__MEMORY__TRACKER__TRACKER_MESSAGE__INIT;
   message.type = VOSK__PROTO__MEMORY__TRACKER__TRACKER_MESSAGE__MESSAGE_TYPE__MARKER;
   message.marker = &record;
-  return sendMessage(message) != 0 ? KtError::setLast(KtErr::kEFAULT) : 0;
+  return sendMessage(message) != 0 ? KtError::setLast(KtErr::kMissingObject) : 0;
 }

@@ -68,7 +68,7 @@ TEST_F(AppFixture, MissingRequiredFilesStopStartUpWithFive) {
     fs::remove(root / "data/system" / name);
     KtCaptureLog log;
     KtApplication app;
-    EXPECT_EQ(start(app), KtErr::kEIO) << name;
+    EXPECT_EQ(start(app), KtErr::kIoError) << name;
     EXPECT_EQ(app.memoryMapManager(), nullptr) << name;
     EXPECT_TRUE(log.contains(name)) << name;
   }
@@ -314,6 +314,6 @@ TEST_F(AppFixture, UrlMemoryWarningAndDefaultsListeners) {
 TEST(ApplicationListeners, RegistrationWithoutAnApplicationAnswersThirteen) {
   ASSERT_EQ(KtApplication::get(), nullptr);
   KtErrorScope scope;
-  EXPECT_EQ(KtApplication::registerLifecycleListener(KtApplication::LifecycleListener()), KtErr::kEACCES);
-  EXPECT_EQ(scope.code, KtErr::kEACCES);
+  EXPECT_EQ(KtApplication::registerLifecycleListener(KtApplication::LifecycleListener()), KtErr::kAccessDenied);
+  EXPECT_EQ(scope.code, KtErr::kAccessDenied);
 }

@@ -73,7 +73,7 @@ TEST_F(AppConsole, CommandRepliesReachTheLog) {
 
 TEST(DebugDrawGroups, DisabledNamesAreKeptOnceAndEnablingAnAbsentOneAnswersTwo) {
   KtDebugDrawGroups groups(&KtMemorySystem::getDefault());
-  EXPECT_EQ(groups.enableGroup("ai"), KtErr::kENOENT);
+  EXPECT_EQ(groups.enableGroup("ai"), KtErr::kNotFound);
   ASSERT_EQ(groups.disableGroup("ai"), 0);
   ASSERT_EQ(groups.disableGroup("physics"), 0);
   ASSERT_EQ(groups.disableGroup("ai"), 0);

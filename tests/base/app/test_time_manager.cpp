@@ -81,7 +81,7 @@ TEST(ArgumentStore, OverflowingTheArenaFailsWithTwelveAndKeepsEarlierArguments) 
   KtArgumentStore store;
   const std::string text(500, 'b');
   std::vector<const char*> texts(5, text.c_str());
-  EXPECT_EQ(store.addArguments(5, texts.data()), KtErr::kENOMEM);
+  EXPECT_EQ(store.addArguments(5, texts.data()), KtErr::kNoMemory);
   // 128 bytes of pointers and three 501-byte copies fit in 2048; the fourth does not.
   EXPECT_EQ(store.getCount(), 3u);
 }

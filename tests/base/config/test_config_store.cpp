@@ -104,7 +104,7 @@ TEST_F(ConfigFixture, GetterConversions) {
 TEST_F(ConfigFixture, AbsentKeyIsNotAnError) {
   KtErrorScope scope;
   int32_t i = 0;
-  EXPECT_EQ(store.getInt("nope", i, 42), KtErr::kENOENT);
+  EXPECT_EQ(store.getInt("nope", i, 42), KtErr::kNotFound);
   EXPECT_EQ(i, 42);
   EXPECT_EQ(scope.code, 0);
 }
@@ -113,19 +113,19 @@ TEST(ConfigStore, WithoutTable) {
   KtConfigStore store;
   KtErrorScope scope;
   uint32_t u = 0;
-  EXPECT_EQ(store.getUnsigned("x", u, 9), KtErr::kENOENT);
+  EXPECT_EQ(store.getUnsigned("x", u, 9), KtErr::kNotFound);
   EXPECT_EQ(u, 9u);
-  EXPECT_EQ(scope.code, KtErr::kENOENT);
-  EXPECT_EQ(loadText(store, "<config/>"), KtErr::kENOENT);
+  EXPECT_EQ(scope.code, KtErr::kNotFound);
+  EXPECT_EQ(loadText(store, "<config/>"), KtErr::kNotFound);
   ASSERT_EQ(store.create(&KtMemorySystem::getDefault()), 0);
-  EXPECT_EQ(store.create(&KtMemorySystem::getDefault()), KtErr::kEALREADY);
+  EXPECT_EQ(store.create(&KtMemorySystem::getDefault()), KtErr::kAlreadyStarted);
 }
 
 TEST(ConfigStore, CreateWithoutMemory) {
   KtFailingPool pool(KtMemorySystem::getDefault(), 0);
   KtConfigStore store;
-  EXPECT_EQ(store.create(&pool), KtErr::kENOMEM);
-  EXPECT_EQ(store.setValue("a", "b"), KtErr::kENOENT);
+  EXPECT_EQ(store.create(&pool), KtErr::kNoMemory);
+  EXPECT_EQ(store.setValue("a", "b"), KtErr::kNotFound);
   EXPECT_TRUE(ktPoolIsEmpty(pool));
 }
 
@@ -135,19 +135,19 @@ TEST_F(ConfigFixture, ErrorInsideConfigIsAnsweredAndReadingGoesOn) {
   KtErrorScope scope;
   EXPECT_EQ(loadText(store, "<config><property name='before' value='1'/><configset name='S'><property name='" +
                                 longName + "' value='2'/></configset><property name='after' value='3'/></config>"),
-            KtErr::kEOVERFLOW);
-  EXPECT_EQ(scope.code, KtErr::kEOVERFLOW);
+            KtErr::kOverflow);
+  EXPECT_EQ(scope.code, KtErr::kOverflow);
   EXPECT_TRUE(log.contains("key too long"));
   EXPECT_EQ(value(store, "before"), "1");
   EXPECT_EQ(store.getCount(), 1u);  // the "config" element ended at the failure
   // outside a "config" element the failure ends the load at once
   EXPECT_EQ(loadText(store, "<configset name='T'><property name='" + longName + "'/></configset><property name='z' value='1'/>"),
-            KtErr::kEOVERFLOW);
+            KtErr::kOverflow);
   EXPECT_EQ(value(store, "z"), "<absent>");
   // and the element around a failed "config" goes on with the right key
   EXPECT_EQ(loadText(store, "<configset name='U'><config><property name='" + longName +
                                 "'/></config><property name='ok' value='1'/></configset>"),
-            KtErr::kEOVERFLOW);
+            KtErr::kOverflow);
   EXPECT_EQ(value(store, "U.ok"), "1");
 }
 
@@ -162,10 +162,10 @@ TEST_F(ConfigFixture, MalformedDocumentsFail) {
 TEST_F(ConfigFixture, ReplacingKeepsTheOldValueWhenMemoryRunsOut) {
   ASSERT_EQ(store.setValue("Audio.volume", "7"), 0);
   pool.failAt(0);
-  EXPECT_EQ(store.setValue("Audio.volume", "8"), KtErr::kENOMEM);
+  EXPECT_EQ(store.setValue("Audio.volume", "8"), KtErr::kNoMemory);
   EXPECT_EQ(value(store, "Audio.volume"), "7");
   pool.failAt(1);  // the value copy is had, the key copy is not
-  EXPECT_EQ(store.setValue("Audio.other", "1"), KtErr::kENOMEM);
+  EXPECT_EQ(store.setValue("Audio.other", "1"), KtErr::kNoMemory);
   EXPECT_EQ(value(store, "Audio.other"), "<absent>");
   pool.failAt(KtFailingPool::kNever);
   ASSERT_EQ(store.setValue("Audio.volume", "9"), 0);
@@ -182,7 +182,7 @@ TEST(ConfigStore, EveryAllocationFailureLeavesTheStoreAsItWas) {
     base.failAt(n);
     const KtErrorCode code = store.setValue(("k" + std::to_string(n)).c_str(), "v");
     if (!base.injected()) break;
-    EXPECT_EQ(code, KtErr::kENOMEM);
+    EXPECT_EQ(code, KtErr::kNoMemory);
     EXPECT_EQ(value(store, "keep"), "1");
   }
   EXPECT_LT(n, 200);
@@ -197,7 +197,7 @@ TEST(ConfigStore, TableFullAnswers28) {
     ASSERT_EQ(store.setValue(key, "v"), 0);
   }
   KtErrorScope scope;
-  EXPECT_EQ(store.setValue("one more", "v"), KtErr::kENOSPC);
-  EXPECT_EQ(scope.code, KtErr::kENOSPC);
+  EXPECT_EQ(store.setValue("one more", "v"), KtErr::kNoRoom);
+  EXPECT_EQ(scope.code, KtErr::kNoRoom);
   EXPECT_EQ(store.setValue("k5", "replaced"), 0);  // replacing needs no new pair
 }

@@ -45,8 +45,8 @@ TEST_F(ContainerTest, VectorMaximumAnswersTwelve) {
     ASSERT_EQ(v.setCapacity(c.capacity, c.maximum), 0);
     for (uint32_t i = 0; i < c.appended; ++i) ASSERT_EQ(v.append(7), 0);
     KtErrorScope scope;
-    EXPECT_EQ(v.append(8), KtErr::kENOMEM);
-    EXPECT_EQ(scope.code, KtErr::kENOMEM);
+    EXPECT_EQ(v.append(8), KtErr::kNoMemory);
+    EXPECT_EQ(scope.code, KtErr::kNoMemory);
     EXPECT_EQ(v.count(), c.appended);
     EXPECT_EQ(v.capacity(), c.maximum);
   }
@@ -76,7 +76,7 @@ TEST_F(ContainerTest, VectorGrowthFailureLeavesContents) {
   KtVector<uint64_t> v(&tiny);
   ASSERT_EQ(v.setCapacity(25, KtVector<uint64_t>::kUnbounded), 0);
   for (uint64_t i = 0; i < 25; ++i) ASSERT_EQ(v.append(i), 0);
-  EXPECT_EQ(v.append(25), KtErr::kENOMEM);  // 37 elements do not fit beside the old 25
+  EXPECT_EQ(v.append(25), KtErr::kNoMemory);  // 37 elements do not fit beside the old 25
   EXPECT_EQ(v.count(), 25u);
   EXPECT_EQ(v.capacity(), 25u);
   EXPECT_EQ(v[24], 24u);
@@ -186,7 +186,7 @@ TEST_F(ContainerTest, HashMapInsertAnswers) {
     KtErrorCode second;
     uint32_t countAfter;
   };
-  const Case cases[] = {{false, 0xFFFF, KtErr::kEEXIST, 1}, {true, 0xFFFF, 0, 2}, {false, 1, KtErr::kENOSPC, 1}};
+  const Case cases[] = {{false, 0xFFFF, KtErr::kAlreadyExists, 1}, {true, 0xFFFF, 0, 2}, {false, 1, KtErr::kNoRoom, 1}};
   for (const Case& c : cases) {
     const std::string sameText = "speed";
     KtHashMap<const char*, int> map(&pool);
@@ -295,8 +295,8 @@ TEST_F(ContainerTest, DelegateListRemovesFirstEqual) {
   EXPECT_EQ(listeners[0](3), 6);
   EXPECT_EQ(listeners[1](3), -3);
   KtErrorScope scope;
-  EXPECT_EQ(KtDelegateList::remove(listeners, Callback::fromFunction(&square)), KtErr::kENOENT);
-  EXPECT_EQ(scope.code, KtErr::kENOENT);
+  EXPECT_EQ(KtDelegateList::remove(listeners, Callback::fromFunction(&square)), KtErr::kNotFound);
+  EXPECT_EQ(scope.code, KtErr::kNotFound);
   EXPECT_EQ(listeners.count(), 2u);
 }
 

@@ -11,11 +11,11 @@ TEST(ErrorScope, CodeReachesEveryOpenScopeAndOuterKeepsIt) {
   KtErrorScope outer;
   {
     KtErrorScope inner;
-    EXPECT_EQ(KtError::setLast(KtErr::kENOENT), KtErr::kENOENT);
-    EXPECT_EQ(inner.code, KtErr::kENOENT);
-    EXPECT_EQ(outer.code, KtErr::kENOENT);
+    EXPECT_EQ(KtError::setLast(KtErr::kNotFound), KtErr::kNotFound);
+    EXPECT_EQ(inner.code, KtErr::kNotFound);
+    EXPECT_EQ(outer.code, KtErr::kNotFound);
   }
-  EXPECT_EQ(outer.code, KtErr::kENOENT);
+  EXPECT_EQ(outer.code, KtErr::kNotFound);
   KtError::setLast(0);  // 0 is written like any other value
   EXPECT_EQ(outer.code, 0);
 }
@@ -24,14 +24,14 @@ TEST(ErrorScope, ClosingOutOfOrderKeepsTheChain) {
   auto* outer = new KtErrorScope;
   KtErrorScope inner;
   delete outer;  // unlinked from the middle of the chain
-  KtError::setLast(KtErr::kEINVAL);
-  EXPECT_EQ(inner.code, KtErr::kEINVAL);
+  KtError::setLast(KtErr::kInvalid);
+  EXPECT_EQ(inner.code, KtErr::kInvalid);
   {
     KtErrorScope third(0);
-    KtError::setLast(KtErr::kENOMEM);
-    EXPECT_EQ(third.code, KtErr::kENOMEM);
+    KtError::setLast(KtErr::kNoMemory);
+    EXPECT_EQ(third.code, KtErr::kNoMemory);
   }
-  EXPECT_EQ(inner.code, KtErr::kENOMEM);
+  EXPECT_EQ(inner.code, KtErr::kNoMemory);
 }
 
 TEST(ErrorScope, CodesStayOnTheirThread) {
@@ -39,11 +39,11 @@ TEST(ErrorScope, CodesStayOnTheirThread) {
   KtErrorCode seenThere = -1;
   std::thread other([&] {
     KtErrorScope theirs;
-    KtError::setLast(KtErr::kETIMEDOUT);
+    KtError::setLast(KtErr::kTimedOut);
     seenThere = theirs.code;
   });
   other.join();
-  EXPECT_EQ(seenThere, KtErr::kETIMEDOUT);
+  EXPECT_EQ(seenThere, KtErr::kTimedOut);
   EXPECT_EQ(mine.code, 0);
 }
 
@@ -53,8 +53,8 @@ TEST(ErrorScope, OsResultsTranslateToEngineNumbers) {
     KtErrorCode expected;
   };
   const Case cases[] = {{0, 0},           {ESRCH, 3},  {ENOMEM, 12},         {EFAULT, 14},
-                        {EINVAL, 22},     {EAGAIN, 35}, {EBUSY, KtErr::kEBADMACHO},
-                        {EDEADLK, KtErr::kEBADMACHO}};
+                        {EINVAL, 22},     {EAGAIN, 35}, {EBUSY, KtErr::kFailed},
+                        {EDEADLK, KtErr::kFailed}};
   for (const Case& c : cases) {
     KtErrorScope scope;
     KtError::setLast(99);

@@ -69,7 +69,7 @@ TEST(Path, FoldersAreCachedAndSettable) {
 
   EXPECT_EQ(KtPath::setDocumentsFolder("/tmp/kova-docs"), 0);
   EXPECT_STREQ(KtPath::getDocumentsFolder(), "/tmp/kova-docs");
-  EXPECT_EQ(KtPath::setDocumentsFolder(std::string(2000, 'a').c_str()), KtErr::kENAMETOOLONG);
+  EXPECT_EQ(KtPath::setDocumentsFolder(std::string(2000, 'a').c_str()), KtErr::kNameTooLong);
   EXPECT_STREQ(KtPath::getDocumentsFolder(), "/tmp/kova-docs") << "a refused path changes nothing";
 
   EXPECT_EQ(KtPath::setBundleResourcesFolder(KOVA_SOURCE_DIR), 0);

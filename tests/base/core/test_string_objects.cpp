@@ -63,9 +63,9 @@ TEST(StringReplaceAll, Cases) {
       {"abc", 16, "zz", "y", 0, "abc"},           // no occurrence
       {"aaaa", 16, "aa", "b", 0, "bb"},           // non-overlapping, left to right
       {"a.b", 16, ".", "::", 0, "a::b"},
-      {"abc", 4, "b", "xx", KtErr::kERANGE, "abc"},  // result length 4 reaches capacity 4
+      {"abc", 4, "b", "xx", KtErr::kOutOfRange, "abc"},  // result length 4 reaches capacity 4
       {"abc", 5, "b", "xx", 0, "axxc"},
-      {"abc", 16, "b", "0123456789abcdef", KtErr::kERANGE, "abc"},
+      {"abc", 16, "b", "0123456789abcdef", KtErr::kOutOfRange, "abc"},
   };
   for (const Case& c : cases) {
     char buffer[32];

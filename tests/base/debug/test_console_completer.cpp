@@ -252,9 +252,9 @@ TEST(ConsoleListBox, MovesWrapAndRepeat) {
   const char* text = nullptr;
   EXPECT_EQ(box.selectedText(text), 0);
   EXPECT_STREQ(text, "d");
-  EXPECT_EQ(list.addText(nullptr, true), KtErr::kEFAULT);
+  EXPECT_EQ(list.addText(nullptr, true), KtErr::kMissingObject);
   box.clearItems();
-  EXPECT_EQ(box.selectedText(text), KtErr::kEFAULT);
+  EXPECT_EQ(box.selectedText(text), KtErr::kMissingObject);
 }
 
 TEST(ConsoleCandidates, SortAndRunOutOfMemory) {

@@ -50,11 +50,11 @@ TEST(DebugAlert, OwnerAndWaitingForAnotherObject) {
   EXPECT_EQ(alert.setOwner(&owner), 0);
   EXPECT_EQ(alert.getOwner(), &owner);
   EXPECT_EQ(alert.detach(), 0);
-  EXPECT_EQ(alert.poll(), KtErr::kETIMEDOUT);  // the answer signal is clear after an answer
+  EXPECT_EQ(alert.poll(), KtErr::kTimedOut);  // the answer signal is clear after an answer
   KtSignal other(false, true);
   EXPECT_EQ(alert.waitWith(&other, 1000), 0);
   KtSignal never(false, false);
-  EXPECT_EQ(alert.waitWith(&never, 0), KtErr::kETIMEDOUT);
+  EXPECT_EQ(alert.waitWith(&never, 0), KtErr::kTimedOut);
 }
 
 namespace {

@@ -142,7 +142,7 @@ TEST_F(Console, DeferredCommandsHoldTheConsoleUntilFinished) {
             0);
   ASSERT_EQ(console.submitLine("shot"), 0);
   EXPECT_TRUE(console.isPending());
-  EXPECT_EQ(console.submitLine("shot again"), KtErr::kEBUSY);
+  EXPECT_EQ(console.submitLine("shot again"), KtErr::kBusy);
   EXPECT_EQ(recorder.calls, 1);
   KtConsoleCommandToken stale{recorder.lastToken - 1, &console};
   EXPECT_EQ(stale.finish(), 1);
@@ -235,8 +235,8 @@ TEST_F(Console, PrintingGoesThroughTheLogOrTheOutputSink) {
 
 TEST(ConsoleSetup, RegistrationNeedsInitialiseAndBadSettingsAreRefused) {
   KtDebugConsole console;
-  EXPECT_EQ(console.registerFunctionCommand("x", "", "", nullptr), KtErr::kENXIO);
-  EXPECT_EQ(console.submitLine("x"), KtErr::kENXIO);
+  EXPECT_EQ(console.registerFunctionCommand("x", "", "", nullptr), KtErr::kNotSetUp);
+  EXPECT_EQ(console.submitLine("x"), KtErr::kNotSetUp);
   KtConsoleSettings bad;
   bad.lineCapacity = 2048;
   EXPECT_EQ(console.initialise(&KtMemorySystem::getDefault(), nullptr, bad, nullptr, nullptr), 22);
@@ -249,7 +249,7 @@ TEST(ConsoleSetup, RegistrationNeedsInitialiseAndBadSettingsAreRefused) {
   }
   pool.failAt(KtFailingPool::kNever);
   ASSERT_EQ(console.initialise(&pool, nullptr, KtConsoleSettings{}, nullptr, nullptr), 0);
-  EXPECT_EQ(console.initialise(&pool, nullptr, KtConsoleSettings{}, nullptr, nullptr), KtErr::kEEXIST);
+  EXPECT_EQ(console.initialise(&pool, nullptr, KtConsoleSettings{}, nullptr, nullptr), KtErr::kAlreadyExists);
   pool.failAt(0);
   EXPECT_EQ(console.registerFunctionCommand("x", "", "", nullptr), 12);
   pool.failAt(KtFailingPool::kNever);

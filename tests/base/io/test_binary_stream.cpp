@@ -64,7 +64,7 @@ TEST(BinaryStreamTest, RoundTripsInBothOrders) {
     EXPECT_EQ(u64, 0x0102030405060708ull);
     EXPECT_EQ(d, -2.25);
     EXPECT_STREQ(text, "kart");
-    EXPECT_EQ(r.readUInt8(reinterpret_cast<uint8_t&>(text[0])), KtErr::kEOVERFLOW);
+    EXPECT_EQ(r.readUInt8(reinterpret_cast<uint8_t&>(text[0])), KtErr::kOverflow);
   }
 }
 
@@ -77,7 +77,7 @@ TEST(BinaryStreamTest, VectorsAndMatrices) {
   ASSERT_EQ(w.writeVector3(KtVector3{1, 2, 3, 99}), 0);
   ASSERT_EQ(w.writeMatrix4(m), 0);
   EXPECT_EQ(out.tell(), 12u + 64u);
-  EXPECT_EQ(w.writeVector4(KtVector4{}), KtErr::kEOVERFLOW) << "only 12 bytes left";
+  EXPECT_EQ(w.writeVector4(KtVector4{}), KtErr::kOverflow) << "only 12 bytes left";
 
   KtMemoryReadStream in(buffer, 12 + 64 - 2);
   KtBinaryReader r(&in, 0);
@@ -88,7 +88,7 @@ TEST(BinaryStreamTest, VectorsAndMatrices) {
   EXPECT_EQ(v.x, 1);
   EXPECT_EQ(v.z, 3);
   EXPECT_EQ(v.pad, 42) << "the fourth lane keeps its value";
-  EXPECT_EQ(r.readMatrix4(back), KtErr::kEOVERFLOW) << "the last column is cut short";
+  EXPECT_EQ(r.readMatrix4(back), KtErr::kOverflow) << "the last column is cut short";
   EXPECT_EQ(back.col[0].x, 1);
   EXPECT_EQ(back.col[3].y, 6);
 }
@@ -104,10 +104,10 @@ struct StringCase {
 TEST(BinaryStreamTest, StringFaults) {
   const StringCase cases[] = {
       {"fits", {3, 0, 0, 0, 'a', 'b', 'c'}, 7, 4, 0},
-      {"no room for terminator", {3, 0, 0, 0, 'a', 'b', 'c'}, 7, 3, KtErr::kERANGE},
-      {"huge length", {0xff, 0xff, 0xff, 0xff}, 4, 16, KtErr::kERANGE},
-      {"text cut short", {5, 0, 0, 0, 'a'}, 5, 16, KtErr::kEOVERFLOW},
-      {"length cut short", {5, 0}, 2, 16, KtErr::kEOVERFLOW},
+      {"no room for terminator", {3, 0, 0, 0, 'a', 'b', 'c'}, 7, 3, KtErr::kOutOfRange},
+      {"huge length", {0xff, 0xff, 0xff, 0xff}, 4, 16, KtErr::kOutOfRange},
+      {"text cut short", {5, 0, 0, 0, 'a'}, 5, 16, KtErr::kOverflow},
+      {"length cut short", {5, 0}, 2, 16, KtErr::kOverflow},
   };
   for (const StringCase& c : cases) {
     KtMemoryReadStream in(c.bytes, c.size);
@@ -125,7 +125,7 @@ TEST(BinaryStreamTest, DynamicStrings) {
   EXPECT_EQ(in.tell(), 9u);
   const uint8_t huge[] = {0xff, 0xff, 0xff, 0x7f, 'x'};
   KtMemoryReadStream cut(huge, sizeof(huge));
-  EXPECT_EQ(KtBinaryReader(&cut, 1).readDynamicString(s), KtErr::kEOVERFLOW) << "checked before allocating";
+  EXPECT_EQ(KtBinaryReader(&cut, 1).readDynamicString(s), KtErr::kOverflow) << "checked before allocating";
 }
 
 } // namespace

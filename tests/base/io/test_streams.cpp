@@ -34,17 +34,17 @@ TEST_F(FileTest, OpensFromDocumentsFirstThenResources) {
   EXPECT_EQ(file.readExact(text, 9), 0);
   EXPECT_STREQ(text, "documents");
   EXPECT_EQ(file.tell(), 9u);
-  EXPECT_EQ(file.readExact(text, 1), KtErr::kEOVERFLOW) << "short read";
+  EXPECT_EQ(file.readExact(text, 1), KtErr::kOverflow) << "short read";
 }
 
 TEST_F(FileTest, WriteModeCreatesInDocuments) {
   KtFile file;
-  ASSERT_EQ(file.open("out/../new.bin", KtFile::kModeWrite), KtErr::kEIO) << "folders are not created";
+  ASSERT_EQ(file.open("out/../new.bin", KtFile::kModeWrite), KtErr::kIoError) << "folders are not created";
   ASSERT_EQ(file.open("new.bin", KtFile::kModeWrite), 0);
   EXPECT_EQ(file.isWritable(), 1);
   EXPECT_EQ(file.getSize(), 0u);
   EXPECT_EQ(file.write("hello", 5), 0);
-  EXPECT_EQ(file.open("new.bin", 0), KtErr::kEIO) << "already open";
+  EXPECT_EQ(file.open("new.bin", 0), KtErr::kIoError) << "already open";
   EXPECT_EQ(file.close(), 0);
   ASSERT_EQ(file.open("new.bin", 0), 0);
   EXPECT_EQ(file.isWritable(), 0);
@@ -61,18 +61,18 @@ TEST_F(FileTest, ClosedFileFails) {
   KtFile file;
   KtErrorScope scope;
   EXPECT_EQ(file.tell(), 5u);
-  EXPECT_EQ(scope.code, KtErr::kEIO);
+  EXPECT_EQ(scope.code, KtErr::kIoError);
   char buffer[4];
   uint32_t count = 7;
-  EXPECT_EQ(file.read(buffer, 4, count), KtErr::kEIO);
+  EXPECT_EQ(file.read(buffer, 4, count), KtErr::kIoError);
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(file.readExact(buffer, 4), KtErr::kEOVERFLOW);
-  EXPECT_EQ(file.write(buffer, 4), KtErr::kEIO);
-  EXPECT_EQ(file.close(), KtErr::kEIO);
-  EXPECT_EQ(file.open("", 0), KtErr::kEIO);
-  EXPECT_EQ(file.open(nullptr, 0), KtErr::kEIO);
-  EXPECT_EQ(file.open("missing.txt", 0), KtErr::kEIO);
-  EXPECT_EQ(file.open(std::string(1100, 'x').c_str(), 0), KtErr::kEIO) << "a cut path is refused";
+  EXPECT_EQ(file.readExact(buffer, 4), KtErr::kOverflow);
+  EXPECT_EQ(file.write(buffer, 4), KtErr::kIoError);
+  EXPECT_EQ(file.close(), KtErr::kIoError);
+  EXPECT_EQ(file.open("", 0), KtErr::kIoError);
+  EXPECT_EQ(file.open(nullptr, 0), KtErr::kIoError);
+  EXPECT_EQ(file.open("missing.txt", 0), KtErr::kIoError);
+  EXPECT_EQ(file.open(std::string(1100, 'x').c_str(), 0), KtErr::kIoError) << "a cut path is refused";
 }
 
 TEST_F(FileTest, CopyFromStreamsInChunks) {
@@ -83,7 +83,7 @@ TEST_F(FileTest, CopyFromStreamsInChunks) {
   ASSERT_EQ(file.open("copy.bin", KtFile::kModeWrite), 0);
   EXPECT_EQ(file.copyFrom(source, 3000), 0);
   EXPECT_EQ(file.tell(), 3000u);
-  EXPECT_EQ(file.copyFrom(source, 1), KtErr::kEOVERFLOW) << "source exhausted";
+  EXPECT_EQ(file.copyFrom(source, 1), KtErr::kOverflow) << "source exhausted";
   EXPECT_EQ(file.close(), 0);
   ASSERT_EQ(file.open("copy.bin", 0), 0);
   std::string back(3000, 0);
@@ -96,15 +96,15 @@ TEST_F(FileTest, LoadFilePadsWithZeros) {
   KtFailingPool pool(KtMemorySystem::getDefault(), 0);
   {
     KtMemoryBufferStream stream(&pool);
-    EXPECT_EQ(stream.loadFile("ten.txt", 1), KtErr::kENOMEM);
+    EXPECT_EQ(stream.loadFile("ten.txt", 1), KtErr::kNoMemory);
     EXPECT_EQ(stream.isOpen(), 0) << "unchanged after a refused allocation";
-    EXPECT_EQ(stream.loadFile("none.txt", 1), KtErr::kEIO);
+    EXPECT_EQ(stream.loadFile("none.txt", 1), KtErr::kIoError);
     pool.failAt(KtFailingPool::kNever);
     ASSERT_EQ(stream.loadFile("ten.txt", 1), 0);
     EXPECT_EQ(stream.getSize(), 11u);
     EXPECT_EQ(static_cast<const char*>(stream.getData())[10], 0);
     EXPECT_STREQ(static_cast<const char*>(stream.getData()), "0123456789");
-    EXPECT_EQ(stream.loadFile("ten.txt", 1), KtErr::kEEXIST) << "a held buffer is not lost";
+    EXPECT_EQ(stream.loadFile("ten.txt", 1), KtErr::kAlreadyExists) << "a held buffer is not lost";
     EXPECT_EQ(pool.liveBlocks(), 1u);
   }
   EXPECT_EQ(pool.liveBlocks(), 0u) << "destruction gives the buffer back";
@@ -115,13 +115,13 @@ TEST(StreamTest, BaseAnswersNotImplemented) {
   KtStream stream;
   char buffer[2];
   uint32_t count = 9;
-  EXPECT_EQ(stream.read(buffer, 2, count), KtErr::kENOSYS);
+  EXPECT_EQ(stream.read(buffer, 2, count), KtErr::kNotImplemented);
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(stream.readExact(buffer, 2), KtErr::kEOVERFLOW);
-  EXPECT_EQ(stream.write(buffer, 2), KtErr::kENOSYS);
-  EXPECT_EQ(stream.copyFrom(stream, 2), KtErr::kENOSYS);
-  EXPECT_EQ(stream.skip(1), KtErr::kENOSYS);
-  EXPECT_EQ(stream.rewind(), KtErr::kENOSYS);
+  EXPECT_EQ(stream.readExact(buffer, 2), KtErr::kOverflow);
+  EXPECT_EQ(stream.write(buffer, 2), KtErr::kNotImplemented);
+  EXPECT_EQ(stream.copyFrom(stream, 2), KtErr::kNotImplemented);
+  EXPECT_EQ(stream.skip(1), KtErr::kNotImplemented);
+  EXPECT_EQ(stream.rewind(), KtErr::kNotImplemented);
   EXPECT_EQ(stream.flush(), 0);
   EXPECT_EQ(stream.close(), 0);
   EXPECT_EQ(stream.wait(KtWaitable::kForever), 0);
@@ -140,7 +140,7 @@ TEST(MemoryStreamTest, ShortReadCopiesWhatIsLeft) {
   KtMemoryReadStream stream(data, 10);
   ASSERT_EQ(stream.skip(6), 0);
   char out[10] = {};
-  EXPECT_EQ(stream.readExact(out, 10), KtErr::kEOVERFLOW);
+  EXPECT_EQ(stream.readExact(out, 10), KtErr::kOverflow);
   EXPECT_EQ(std::string(out, 4), "6789");
   EXPECT_EQ(stream.tell(), 10u);
   EXPECT_EQ(stream.getRemaining(), 0u);
@@ -154,12 +154,12 @@ TEST(MemoryStreamTest, SkipStaysInside) {
   EXPECT_EQ(stream.tell(), 3u);
   EXPECT_EQ(static_cast<const char*>(stream.getCurrentPointer()), data + 3);
   EXPECT_EQ(stream.rewind(), 0);
-  EXPECT_EQ(stream.skip(-1), KtErr::kEIO);
+  EXPECT_EQ(stream.skip(-1), KtErr::kIoError);
   EXPECT_EQ(stream.tell(), 0u);
-  EXPECT_EQ(stream.skip(11), KtErr::kEIO);
+  EXPECT_EQ(stream.skip(11), KtErr::kIoError);
   EXPECT_EQ(stream.skip(10), 0);
-  EXPECT_EQ(stream.skip(INT64_MIN), KtErr::kEIO);
-  EXPECT_EQ(stream.write("x", 1), KtErr::kEIO);
+  EXPECT_EQ(stream.skip(INT64_MIN), KtErr::kIoError);
+  EXPECT_EQ(stream.write("x", 1), KtErr::kIoError);
   EXPECT_EQ(stream.close(), 0);
   EXPECT_EQ(stream.isOpen(), 0);
   EXPECT_EQ(stream.getSize(), 0u);
@@ -170,8 +170,8 @@ TEST(MemoryStreamTest, WriteStreamRefusesWhatDoesNotFit) {
   KtMemoryWriteStream stream(buffer, sizeof(buffer));
   EXPECT_EQ(stream.write("abcde", 5), 0);
   EXPECT_EQ(stream.write("fgh", 3), 0);
-  EXPECT_EQ(stream.write("i", 1), KtErr::kEOVERFLOW);
-  EXPECT_EQ(stream.writeByte('i'), KtErr::kEOVERFLOW);
+  EXPECT_EQ(stream.write("i", 1), KtErr::kOverflow);
+  EXPECT_EQ(stream.writeByte('i'), KtErr::kOverflow);
   EXPECT_EQ(stream.tell(), 8u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 8), "abcdefgh");
   EXPECT_EQ(stream.isWritable(), 1);
@@ -184,9 +184,9 @@ public:
   using KtMemoryReadStream::KtMemoryReadStream;
   KtErrorCode readExactAsync(void* buffer, uint32_t length) override {
     (void)readExact(buffer, length);
-    return KtErr::kEINPROGRESS;
+    return KtErr::kPending;
   }
-  KtErrorCode poll() override { return done ? KtErr::kOk : KtErr::kEINPROGRESS; }
+  KtErrorCode poll() override { return done ? KtErr::kOk : KtErr::kPending; }
   KtErrorCode completeAsync() override { return 0; }
   bool done = false;
 };
@@ -195,10 +195,10 @@ TEST(MemoryStreamTest, CopyFromAsyncStaysPendingUntilPolled) {
   SlowSource source("wxyz", 4);
   uint8_t buffer[4] = {};
   KtMemoryWriteStream stream(buffer, sizeof(buffer));
-  EXPECT_EQ(stream.copyFromAsync(source, 5), KtErr::kEOVERFLOW);
-  EXPECT_EQ(stream.copyFromAsync(source, 4), KtErr::kEINPROGRESS);
+  EXPECT_EQ(stream.copyFromAsync(source, 5), KtErr::kOverflow);
+  EXPECT_EQ(stream.copyFromAsync(source, 4), KtErr::kPending);
   EXPECT_EQ(stream.tell(), 4u);
-  EXPECT_EQ(stream.poll(), KtErr::kEINPROGRESS);
+  EXPECT_EQ(stream.poll(), KtErr::kPending);
   source.done = true;
   EXPECT_EQ(stream.poll(), 0);
   EXPECT_EQ(stream.completeAsync(), 0);
@@ -209,7 +209,7 @@ TEST(MemoryStreamTest, CopyFromFailureLeavesPosition) {
   KtMemoryReadStream source("ab", 2);
   uint8_t buffer[8] = {};
   KtMemoryWriteStream stream(buffer, sizeof(buffer));
-  EXPECT_EQ(stream.copyFrom(source, 3), KtErr::kEOVERFLOW);
+  EXPECT_EQ(stream.copyFrom(source, 3), KtErr::kOverflow);
   EXPECT_EQ(stream.tell(), 0u);
 }
 

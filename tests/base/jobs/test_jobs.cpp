@@ -28,15 +28,15 @@ struct BufferCase {
 
 const BufferCase kBufferCases[] = {
     {"ordered kinds", {1, 1, 2, 4, 0, 0, 0, 0}, 0x100, 0, 0},
-    {"kind 2 before kind 1", {2, 1, 0, 0, 0, 0, 0, 0}, 0x100, 0, KtErr::kEINVAL},
-    {"five of kind 3", {3, 3, 3, 3, 3, 0, 0, 0}, 0x100, 0, KtErr::kEINVAL},
+    {"kind 2 before kind 1", {2, 1, 0, 0, 0, 0, 0, 0}, 0x100, 0, KtErr::kInvalid},
+    {"five of kind 3", {3, 3, 3, 3, 3, 0, 0, 0}, 0x100, 0, KtErr::kInvalid},
     {"four of kind 3", {3, 3, 3, 3, 0, 0, 0, 0}, 0x100, 0, 0},
     {"kind 3 at its limit", {3, 0, 0, 0, 0, 0, 0, 0}, 0x40000, 0, 0},
-    {"kind 3 above its limit", {3, 0, 0, 0, 0, 0, 0, 0}, 0x40010, 0, KtErr::kEINVAL},
-    {"kind 1 above 0x4000", {1, 0, 0, 0, 0, 0, 0, 0}, 0x4010, 0, KtErr::kEINVAL},
-    {"address ending in 8", {1, 0, 0, 0, 0, 0, 0, 0}, 0x100, 8, KtErr::kEINVAL},
-    {"size not a multiple of 16", {1, 0, 0, 0, 0, 0, 0, 0}, 0x108, 0, KtErr::kEINVAL},
-    {"used after unused", {1, 0, 1, 0, 0, 0, 0, 0}, 0x100, 0, KtErr::kEINVAL},
+    {"kind 3 above its limit", {3, 0, 0, 0, 0, 0, 0, 0}, 0x40010, 0, KtErr::kInvalid},
+    {"kind 1 above 0x4000", {1, 0, 0, 0, 0, 0, 0, 0}, 0x4010, 0, KtErr::kInvalid},
+    {"address ending in 8", {1, 0, 0, 0, 0, 0, 0, 0}, 0x100, 8, KtErr::kInvalid},
+    {"size not a multiple of 16", {1, 0, 0, 0, 0, 0, 0, 0}, 0x108, 0, KtErr::kInvalid},
+    {"used after unused", {1, 0, 1, 0, 0, 0, 0, 0}, 0x100, 0, KtErr::kInvalid},
 };
 
 // Appends its header word 0 to a shared log under a lock-free index.
@@ -105,11 +105,11 @@ TEST(JobBuffers, UsedDescriptorsMoveToTheFrontAndIndexEightIsOutOfRange) {
   EXPECT_EQ(out.kind(), 4u);
   EXPECT_EQ(out.size(), 0x40u);
   KtErrorScope scope;
-  EXPECT_EQ(job.getBuffer(8, &out), KtErr::kERANGE);
+  EXPECT_EQ(job.getBuffer(8, &out), KtErr::kOutOfRange);
   EXPECT_EQ(scope.code, 0);  // answered, not reported
   EXPECT_EQ(job.setWorkspaceSize(0x30000), 0);
-  EXPECT_EQ(job.setWorkspaceSize(0x30001), KtErr::kENOMEM);
-  EXPECT_EQ(scope.code, KtErr::kENOMEM);
+  EXPECT_EQ(job.setWorkspaceSize(0x30001), KtErr::kNoMemory);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
   EXPECT_EQ(job.getWorkspaceSize(), 0x30000u);
 }
 
@@ -133,9 +133,9 @@ TEST(JobCommandList, WritesTheDocumentedWords) {
   EXPECT_EQ(executor.getSignalCommand().low, 0xFFFFFFF0u);
   EXPECT_EQ(executor.getRestartCommand().low, reinterpret_cast<uintptr_t>(executor.getProgram()) | 1u);
   KtErrorScope scope;
-  EXPECT_EQ(executor.endSubmit(), KtErr::kEPERM);
+  EXPECT_EQ(executor.endSubmit(), KtErr::kNotAllowed);
   EXPECT_EQ(executor.beginSubmit(), 0);
-  EXPECT_EQ(executor.beginSubmit(), KtErr::kEPERM);
+  EXPECT_EQ(executor.beginSubmit(), KtErr::kNotAllowed);
   EXPECT_EQ(executor.endSubmit(), 0);
 }
 
@@ -240,13 +240,13 @@ TEST(JobChain, EachPoolFailureLeavesAChainThatAnswers12AndGivesEverythingBack) {
     KtFailingPool pool(KtMemorySystem::getDefault(), n);
     {
       KtJobChain chain(&pool, 2, "none", 0);
-      EXPECT_EQ(chain.getBuildError(), KtErr::kENOMEM) << n;
+      EXPECT_EQ(chain.getBuildError(), KtErr::kNoMemory) << n;
       KtErrorScope scope;
-      EXPECT_EQ(chain.kick(), KtErr::kENOMEM) << n;
+      EXPECT_EQ(chain.kick(), KtErr::kNoMemory) << n;
     }
     EXPECT_EQ(pool.liveBlocks(), 0u) << n;
   }
   KtFailingPool pool(KtMemorySystem::getDefault(), 0);
   KtJobExecutor executor(&pool);
-  EXPECT_EQ(executor.getBuildError(), KtErr::kENOMEM);
+  EXPECT_EQ(executor.getBuildError(), KtErr::kNoMemory);
 }

@@ -127,16 +127,16 @@ TEST(WorkerMap, FaultTable) {
     KtErrorCode expected;
     const char* logged;
   } cases[] = {
-      {"wrong root", "<workers/>", KtErr::kEINVAL, "root"},
-      {"thread without stacksize", "<workerMap><workerThread name='w'/></workerMap>", KtErr::kEINVAL, "stacksize"},
-      {"negative stacksize", "<workerMap><workerThread name='w' stacksize='-5'/></workerMap>", KtErr::kEINVAL,
+      {"wrong root", "<workers/>", KtErr::kInvalid, "root"},
+      {"thread without stacksize", "<workerMap><workerThread name='w'/></workerMap>", KtErr::kInvalid, "stacksize"},
+      {"negative stacksize", "<workerMap><workerThread name='w' stacksize='-5'/></workerMap>", KtErr::kInvalid,
        "stacksize"},
-      {"set without jobpoolsize", "<workerMap><workerSet name='s'/></workerMap>", KtErr::kEINVAL, "jobpoolsize"},
+      {"set without jobpoolsize", "<workerMap><workerSet name='s'/></workerMap>", KtErr::kInvalid, "jobpoolsize"},
       {"set twice", "<workerMap><workerSet name='s' jobpoolsize='64'/><workerSet name='s' jobpoolsize='64'/></workerMap>",
-       KtErr::kEEXIST, "worker set not made"},
+       KtErr::kAlreadyExists, "worker set not made"},
       {"thread twice",
        "<workerMap><workerThread name='w' stacksize='0'/><workerThread name='w' stacksize='0'/></workerMap>",
-       KtErr::kEEXIST, "worker thread not made"},
+       KtErr::kAlreadyExists, "worker thread not made"},
   };
   for (const Case& c : cases) {
     KtCaptureLog log;

@@ -120,13 +120,13 @@ TEST(WorkerSet, AFullJobPoolAnswers12AndTheJobIsNotBusy) {
     if (last != 0) break;
     ++queued;
   }
-  EXPECT_EQ(last, KtErr::kENOMEM);
+  EXPECT_EQ(last, KtErr::kNoMemory);
   EXPECT_EQ(jobs[queued].busy.load(), 0);
   EXPECT_GT(queued, 0u);
   // Taking the jobs gives their space back and resets the signal once the queue is empty.
   for (size_t i = 0; i < queued; ++i) EXPECT_EQ(set.takeReadyJob(), &jobs[i]);
   EXPECT_EQ(set.takeReadyJob(), nullptr);
-  EXPECT_EQ(set.getJobsAvailable().poll(), KtErr::kETIMEDOUT);
+  EXPECT_EQ(set.getJobsAvailable().poll(), KtErr::kTimedOut);
   EXPECT_EQ(log.count.load(), 0u);
 }
 
@@ -137,5 +137,5 @@ TEST(WorkerSet, AThreadServesAtMost63Sets) {
   for (int i = 0; i < 63; ++i) EXPECT_EQ(task.addSet(sets[i].get()), 1);
   KtErrorScope scope;
   EXPECT_EQ(task.addSet(sets[63].get()), 0);
-  EXPECT_EQ(scope.code, KtErr::kEDOM);
+  EXPECT_EQ(scope.code, KtErr::kOutOfDomain);
 }

@@ -73,8 +73,8 @@ TEST(BigInteger, SmallValuesAndBitLengths) {
   EXPECT_EQ(minInt.getSignedBitLength(), -32);
 
   KtBigInteger none(nullptr, 0);
-  EXPECT_EQ(none.setInt(3), KtErr::kENOMEM);
-  EXPECT_EQ(none.updateBitLength(), KtErr::kENOMEM);
+  EXPECT_EQ(none.setInt(3), KtErr::kNoMemory);
+  EXPECT_EQ(none.updateBitLength(), KtErr::kNoMemory);
   EXPECT_EQ(none.isZero(), 1);
 }
 
@@ -98,7 +98,7 @@ TEST(BigInteger, DivideExamplesAndBadDivisors) {
     KtErrorCode code;
   };
   const Case cases[] = {{7, 7, 0, 0}, {5, 7, 5, 0}, {-7, 2, -1, 0}, {100000, 3, 1, 0},
-                        {9, 0, 0, KtErr::kEINVAL}, {9, -2, 0, KtErr::kEINVAL}, {1, -200000, 0, KtErr::kEINVAL}};
+                        {9, 0, 0, KtErr::kInvalid}, {9, -2, 0, KtErr::kInvalid}, {1, -200000, 0, KtErr::kInvalid}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a);
     uint16_t ab[8], bb[8], qb[8], rb[8];
@@ -120,13 +120,13 @@ TEST(BigInteger, MultiplyThatDoesNotFitAnswers84) {
   KtBigInteger b = KtBigIntegerFromBytes(bb, 2048, 1, bytes.data(), uint32_t(bytes.size()));
   KtBigInteger out = KtBigIntegerFromInt(ob, 2048, 99);
   ASSERT_EQ(a.getSignedBitLength(), 1100);
-  EXPECT_EQ(KtBigInteger::multiply(a, b, out), KtErr::kEOVERFLOW);
+  EXPECT_EQ(KtBigInteger::multiply(a, b, out), KtErr::kOverflow);
   EXPECT_EQ(out.isZero(), 1);
   // An output narrower than the product is refused too, instead of being overrun.
   uint16_t wa[256], small[16];
   KtBigInteger wide = KtBigIntegerFromBytes(wa, 4096, 1, bytes.data(), uint32_t(bytes.size()));
   KtBigInteger narrow(small, 256);
-  EXPECT_EQ(KtBigInteger::multiply(wide, b, narrow), KtErr::kEOVERFLOW);
+  EXPECT_EQ(KtBigInteger::multiply(wide, b, narrow), KtErr::kOverflow);
 }
 
 TEST(BigInteger, ArithmeticMatchesOpenSsl) {
@@ -219,10 +219,10 @@ TEST(BigInteger, ReadFromStream) {
       {"little endian", {4, 0, 0, 0, 0x34, 0x12, 0x01, 0x00, 1}, 0, 0, 0x1234, 0x0001, 17, 9},
       {"big endian", {0, 0, 0, 4, 0x12, 0x34, 0x00, 0x01, 1}, 1, 0, 0x1234, 0x0001, 17, 9},
       {"sign 0 is negative", {2, 0, 0, 0, 5, 0, 0}, 0, 0, 5, 0, -3, 7},
-      {"count beyond buffer", {9, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1}, 0, KtErr::kEOVERFLOW, 0, 0, 0, 4},
-      {"short count", {4, 0}, 0, KtErr::kEOVERFLOW, 0, 0, 0, 2},
-      {"short limbs", {4, 0, 0, 0, 0x34, 0x12}, 0, KtErr::kEOVERFLOW, 0, 0, 1, 6},
-      {"missing sign", {2, 0, 0, 0, 0x34, 0x12}, 0, KtErr::kEOVERFLOW, 0, 0, 1, 6},
+      {"count beyond buffer", {9, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 1}, 0, KtErr::kOverflow, 0, 0, 0, 4},
+      {"short count", {4, 0}, 0, KtErr::kOverflow, 0, 0, 0, 2},
+      {"short limbs", {4, 0, 0, 0, 0x34, 0x12}, 0, KtErr::kOverflow, 0, 0, 1, 6},
+      {"missing sign", {2, 0, 0, 0, 0x34, 0x12}, 0, KtErr::kOverflow, 0, 0, 1, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,11 +339,11 @@ TEST(BigInteger, ModPowRefusesBadArguments) {
     KtErrorCode code;
   };
   const Case cases[] = {
-      {"zero modulus", "3", "5", "0", 2048, KtErr::kEINVAL},
-      {"negative modulus", "3", "5", "-7", 2048, KtErr::kEINVAL},
-      {"negative exponent", "3", "-5", "7", 2048, KtErr::kEINVAL},
-      {"modulus above 2048 bits", "3", "5", "1" + std::string(512, '0') + "1", 2048, KtErr::kEOVERFLOW},
-      {"result wider than out", "3", "10001", ones(64) + "61", 64, KtErr::kEOVERFLOW},
+      {"zero modulus", "3", "5", "0", 2048, KtErr::kInvalid},
+      {"negative modulus", "3", "5", "-7", 2048, KtErr::kInvalid},
+      {"negative exponent", "3", "-5", "7", 2048, KtErr::kInvalid},
+      {"modulus above 2048 bits", "3", "5", "1" + std::string(512, '0') + "1", 2048, KtErr::kOverflow},
+      {"result wider than out", "3", "10001", ones(64) + "61", 64, KtErr::kOverflow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,5 +358,5 @@ TEST(BigInteger, ModPowRefusesBadArguments) {
   KtBigInteger none(nullptr, 0);
   Num three;
   fromHex(three, "3");
-  EXPECT_EQ(KtBigInteger::modPow(three.n, three.n, three.n, none), KtErr::kENOMEM);
+  EXPECT_EQ(KtBigInteger::modPow(three.n, three.n, three.n, none), KtErr::kNoMemory);
 }

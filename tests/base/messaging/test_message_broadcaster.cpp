@@ -86,8 +86,8 @@ TEST(LockedQueue, ExhaustedPoolQueuesNothing) {
   queue.init(&pool);
   int a = 0;
   KtErrorScope scope;
-  EXPECT_EQ(queue.push(&a), KtErr::kENOMEM);
-  EXPECT_EQ(scope.code, KtErr::kENOMEM);
+  EXPECT_EQ(queue.push(&a), KtErr::kNoMemory);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
   EXPECT_EQ(queue.isEmpty(), 1);
 }
 
@@ -135,7 +135,7 @@ TEST(MessageBroadcaster, DeliversToEverySubscriberInOrderThenDestroysOnce) {
     EXPECT_EQ(g_destroyed, 2);
     EXPECT_EQ(hud.getRefCount(), 0);
     EXPECT_EQ(broadcaster.unsubscribe("score", "hud"), 0);
-    EXPECT_EQ(broadcaster.unsubscribe("score", "audio"), KtErr::kENOENT);
+    EXPECT_EQ(broadcaster.unsubscribe("score", "audio"), KtErr::kNotFound);
     ASSERT_EQ(broadcaster.publish(ScoreMessage(&log, 8)), 0);  // destroyed undelivered
   }
   EXPECT_EQ(g_destroyed, 4);
@@ -151,7 +151,7 @@ TEST(MessageBroadcaster, ExhaustedPoolsQueueNothing) {
     std::vector<Recorded> log;
     KtMessageBroadcaster broadcaster("failing broadcaster", &messages, &queue);
     ASSERT_EQ(broadcaster.subscribe("score", "x"), 0);
-    EXPECT_EQ(broadcaster.publish(ScoreMessage(&log, 1)), KtErr::kENOMEM);
+    EXPECT_EQ(broadcaster.publish(ScoreMessage(&log, 1)), KtErr::kNoMemory);
     EXPECT_EQ(broadcaster.processMessages(), 0);
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(ktPoolIsEmpty(messages));

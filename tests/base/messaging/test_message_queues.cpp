@@ -63,7 +63,7 @@ TEST_F(QueueFixture, FenceEndsThePassAndLaterMessagesWait) {
   log.clear();
   task.processMessages();
   EXPECT_EQ(log, (std::vector<std::string>{"work:3"}));
-  EXPECT_EQ(task.poll(), KtErr::kETIMEDOUT);
+  EXPECT_EQ(task.poll(), KtErr::kTimedOut);
 }
 
 TEST_F(QueueFixture, RequeuedMessageComesFirstNextPass) {
@@ -143,15 +143,15 @@ TEST(MessageQueues, ExhaustedPoolsQueueAndRegisterNothing) {
   queuePool.failAt(0);
   NamedMessage message("m", 1);
   KtErrorScope scope;
-  EXPECT_EQ(target.post(message), KtErr::kENOMEM);
-  EXPECT_EQ(target.poll(), KtErr::kETIMEDOUT);
+  EXPECT_EQ(target.post(message), KtErr::kNoMemory);
+  EXPECT_EQ(target.poll(), KtErr::kTimedOut);
   handlerPool.failAt(0);
-  EXPECT_EQ(target.addHandler("m", &a, &Recorder::handle), KtErr::kENOMEM);
+  EXPECT_EQ(target.addHandler("m", &a, &Recorder::handle), KtErr::kNoMemory);
   handlerPool.failAt(1);  // the record is had, its list is not
-  EXPECT_EQ(target.addHandler("m", &a, &Recorder::handle), KtErr::kENOMEM);
+  EXPECT_EQ(target.addHandler("m", &a, &Recorder::handle), KtErr::kNoMemory);
   EXPECT_EQ(target.getHandlerCount("m"), 0u);
   handlerPool.failAt(KtFailingPool::kNever);
-  EXPECT_EQ(scope.code, KtErr::kENOMEM);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
 }
 
 namespace {
@@ -177,7 +177,7 @@ TEST_F(QueueFixture, PostDuringDestructionAnswers88) {
     ASSERT_EQ(target.post(message), 0);
     message.queue = nullptr;
   }
-  EXPECT_EQ(result, KtErr::kEBADMACHO);
+  EXPECT_EQ(result, KtErr::kFailed);
 }
 
 TEST_F(QueueFixture, QueuedMessagesGoBackWhenTheQueueIsDestroyed) {
@@ -190,7 +190,7 @@ TEST_F(QueueFixture, PostByNameAndFromAnotherThread) {
   KtMessageTask task(&queuePool, &handlerPool, "threaded_task");
   Recorder counter = make("n");
   ASSERT_EQ(task.setHandler("n", &counter, &Recorder::handle), 0);
-  EXPECT_EQ(ktPostTo("no such queue", NamedMessage("n", 0)), KtErr::kESRCH);
+  EXPECT_EQ(ktPostTo("no such queue", NamedMessage("n", 0)), KtErr::kNoSuchEntry);
   constexpr int kCount = 2000;
   std::thread producer([] {
     for (int i = 0; i < kCount; ++i) ASSERT_EQ(ktPostTo("threaded_task", NamedMessage("n", i)), 0);

@@ -103,7 +103,7 @@ TEST_F(DirectoryFixture, ExhaustedPoolsLeaveTheObjectUnregistered) {
     {
       KtDirectoryObject a(&store, "x");
       EXPECT_FALSE(a.isRegistered());
-      EXPECT_EQ(scope.code, KtErr::kENOMEM);
+      EXPECT_EQ(scope.code, KtErr::kNoMemory);
       EXPECT_FALSE(KtObjectHandle(&store, "x"));
     }
     pool.failAt(KtFailingPool::kNever);
@@ -131,7 +131,7 @@ TEST_F(DirectoryFixture, RegistrationFromSeveralThreads) {
 TEST(ObjectDirectory, NamedObjectsRegisterInTheProcessDirectory) {
   (void)KtObjectDirectory::init(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault());
   ASSERT_NE(KtObjectDirectory::getStore(), nullptr);
-  EXPECT_EQ(KtObjectDirectory::init(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault()), KtErr::kEALREADY);
+  EXPECT_EQ(KtObjectDirectory::init(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault()), KtErr::kAlreadyStarted);
   KtNamedObject object("game broadcaster");
   KtObjectHandle handle;
   KtObjectDirectory::findByName(handle, "game broadcaster");

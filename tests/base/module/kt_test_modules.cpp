@@ -75,7 +75,7 @@ KtErrorCode KtTestPartnerModule::resolveModules(KtModuleSystem* system) {
   KtTestJournal::record(this, "resolve");
   KtModule* found = system->findModule("Journal");
   if (found == nullptr || !KtObjectTypeInfo::isA(found->getType(), &KtTestJournalModule::s_typeInfo))
-    return KtError::setLast(KtErr::kEFAULT);
+    return KtError::setLast(KtErr::kMissingObject);
   partner = static_cast<KtTestJournalModule*>(found);
   return 0;
 }

@@ -76,39 +76,39 @@ TEST(ModuleSystemParse, FaultTable) {
     KtErrorCode expected;
   } cases[] = {
       {"complete map", moduleMap(journal, updateA), 0},
-      {"wrong root", "<modules/>", KtErr::kEINVAL},
-      {"stranger in contexts", "<moduleSystem><contexts><ctx name='X'/></contexts></moduleSystem>", KtErr::kEINVAL},
+      {"wrong root", "<modules/>", KtErr::kInvalid},
+      {"stranger in contexts", "<moduleSystem><contexts><ctx name='X'/></contexts></moduleSystem>", KtErr::kInvalid},
       {"context twice", "<moduleSystem><contexts><context name='X'/><context name='X'/></contexts></moduleSystem>",
-       KtErr::kEALREADY},
-      {"ALWAYS declared", "<moduleSystem><contexts><context name='ALWAYS'/></contexts></moduleSystem>", KtErr::kEALREADY},
-      {"stranger in modules", moduleMap("<mod name='A'/>", ""), KtErr::kEINVAL},
-      {"module without name", moduleMap("<module type='KtTestJournalModule' contextMask=''/>", ""), KtErr::kEINVAL},
-      {"module without type", moduleMap("<module name='A' contextMask=''/>", ""), KtErr::kEINVAL},
-      {"module without mask", moduleMap("<module name='A' type='KtTestJournalModule'/>", ""), KtErr::kEINVAL},
-      {"unknown type", moduleMap("<module name='A' type='KtNoSuchModule' contextMask=''/>", ""), KtErr::kENOTSUP},
+       KtErr::kAlreadyStarted},
+      {"ALWAYS declared", "<moduleSystem><contexts><context name='ALWAYS'/></contexts></moduleSystem>", KtErr::kAlreadyStarted},
+      {"stranger in modules", moduleMap("<mod name='A'/>", ""), KtErr::kInvalid},
+      {"module without name", moduleMap("<module type='KtTestJournalModule' contextMask=''/>", ""), KtErr::kInvalid},
+      {"module without type", moduleMap("<module name='A' contextMask=''/>", ""), KtErr::kInvalid},
+      {"module without mask", moduleMap("<module name='A' type='KtTestJournalModule'/>", ""), KtErr::kInvalid},
+      {"unknown type", moduleMap("<module name='A' type='KtNoSuchModule' contextMask=''/>", ""), KtErr::kNotSupported},
       {"type looked up by exact case", moduleMap("<module name='A' type='kttestjournalmodule' contextMask=''/>", ""),
-       KtErr::kENOTSUP},
+       KtErr::kNotSupported},
       {"excluded needs no type", moduleMap("<module name='A' platformExclude='ios' contextMask=''/>", ""), 0},
       {"other platform needs no type", moduleMap("<module name='A' platform='android' contextMask=''/>", ""), 0},
       {"unknown context", moduleMap("<module name='A' type='KtTestJournalModule' contextMask='MENU'/>", ""),
-       KtErr::kENOENT},
+       KtErr::kNotFound},
       {"blank beside bar", moduleMap("<module name='A' type='KtTestJournalModule' contextMask='INGAME | PAUSED'/>", ""),
-       KtErr::kENOENT},
+       KtErr::kNotFound},
       {"empty tokens skipped", moduleMap("<module name='A' type='KtTestJournalModule' contextMask='|INGAME||PAUSED|'/>", ""),
        0},
       {"bad maxUpdateCount",
        moduleMap("<module name='A' type='KtTestJournalModule' contextMask='' maxUpdateCount='two'/>", ""),
-       KtErr::kEINVAL},
-      {"update names no module", moduleMap(journal, "<mainThread><update module='B'/></mainThread>"), KtErr::kEINVAL},
-      {"update without module", moduleMap(journal, "<mainThread><update/></mainThread>"), KtErr::kEINVAL},
+       KtErr::kInvalid},
+      {"update names no module", moduleMap(journal, "<mainThread><update module='B'/></mainThread>"), KtErr::kInvalid},
+      {"update without module", moduleMap(journal, "<mainThread><update/></mainThread>"), KtErr::kInvalid},
       {"stranger inside a run", moduleMap(journal, "<mainThread><update module='A'/><sync module='A'/></mainThread>"),
-       KtErr::kEINVAL},
+       KtErr::kInvalid},
       {"stranger before a run is ignored", moduleMap(journal, "<mainThread><note/><update module='A'/></mainThread>"), 0},
       {"thread without stackSize",
        moduleMap(journal, "<manualThread name='T' threadPriority='normal' core='0'><update module='A'/></manualThread>"),
-       KtErr::kEINVAL},
+       KtErr::kInvalid},
       {"thread priority is case-sensitive",
-       moduleMap(journal, "<manualThread name='T' threadPriority='Normal' stackSize='0' core='0'/>"), KtErr::kERANGE},
+       moduleMap(journal, "<manualThread name='T' threadPriority='Normal' stackSize='0' core='0'/>"), KtErr::kOutOfRange},
   };
   for (const Case& c : cases) {
     KtTestJournal::clear();
@@ -130,14 +130,14 @@ TEST_F(SystemFixture, ContextMasksAndLookups) {
   ASSERT_EQ(system.findContext("ALWAYS", always), 0);
   EXPECT_EQ(always.getKind(), KtModuleContextSet::kAlways);
   KtModuleContextSet untouched = inGame;
-  EXPECT_EQ(system.findContext("MENU", untouched), KtErr::kENOENT);
+  EXPECT_EQ(system.findContext("MENU", untouched), KtErr::kNotFound);
   EXPECT_TRUE(untouched == inGame);
   ASSERT_EQ(system.parseContextMask("PAUSED|INGAME", set), 0);
   EXPECT_EQ(set.getCount(), 2u);
   KtErrorScope scope;
-  EXPECT_EQ(system.parseContextMask("INGAME|MENU|PAUSED", set), KtErr::kENOENT);
+  EXPECT_EQ(system.parseContextMask("INGAME|MENU|PAUSED", set), KtErr::kNotFound);
   EXPECT_TRUE(set == inGame) << "keeps what came before the unknown name";
-  EXPECT_EQ(scope.code, KtErr::kENOENT);
+  EXPECT_EQ(scope.code, KtErr::kNotFound);
   EXPECT_EQ(system.parseContextMask("", set), 0);
   EXPECT_TRUE(set.isEmpty());
 }
@@ -232,15 +232,15 @@ TEST_F(SystemFixture, SynchronisationFollowsContextsAndReportsMissingModules) {
                           "<module name='Ghost' type='KtNoSuchModule' contextMask='ALWAYS'/>",
                           "<mainThread><update module='Game'/><update module='Ghost'/></mainThread>"
                           "<synchronisation><synchronise module='Game'/><synchronise module='Ghost'/></synchronisation>"));
-  EXPECT_EQ(other.parse(doc->getRootElement()), KtErr::kENOTSUP);
-  EXPECT_EQ(other.start(nullptr), KtErr::kEPERM);
+  EXPECT_EQ(other.parse(doc->getRootElement()), KtErr::kNotSupported);
+  EXPECT_EQ(other.start(nullptr), KtErr::kNotAllowed);
   KtModule* game = other.findModule("Game");
-  EXPECT_EQ(other.synchroniseModules(), KtErr::kEPERM);
+  EXPECT_EQ(other.synchroniseModules(), KtErr::kNotAllowed);
   EXPECT_EQ(KtTestJournal::hooksOf(game), "create pre sync");
   KtModuleContextSet paused;
   ASSERT_EQ(other.findContext("PAUSED", paused), 0);
   ASSERT_EQ(other.setActiveContexts(paused), 0);
-  EXPECT_EQ(other.synchroniseModules(), KtErr::kEPERM);
+  EXPECT_EQ(other.synchroniseModules(), KtErr::kNotAllowed);
   EXPECT_EQ(KtTestJournal::hooksOf(game), "create pre sync") << "switched at once, outside INGAME";
 }
 
@@ -284,7 +284,7 @@ TEST_F(SystemFixture, InitialisationStopsAtTheFirstFailure) {
   ASSERT_EQ(system.start(nullptr), 0);
   ASSERT_EQ(system.resolveAllModules(), 0);
   module("B")->initialiseResult = 5;
-  EXPECT_EQ(system.initialiseAllModules(), KtErr::kEFAULT);
+  EXPECT_EQ(system.initialiseAllModules(), KtErr::kMissingObject);
   EXPECT_EQ(KtTestJournal::hooksOf(module("C")), "create pre resolve");
   EXPECT_EQ(system.getState(), KtModuleSystem::kRunning);
 }
@@ -294,7 +294,7 @@ TEST_F(SystemFixture, ResolutionFailureIsPassedOn) {
                             "<mainThread><update module='Partner'/></mainThread>")),
             0);
   ASSERT_EQ(system.start(nullptr), 0);
-  EXPECT_EQ(system.resolveAllModules(), KtErr::kEFAULT);
+  EXPECT_EQ(system.resolveAllModules(), KtErr::kMissingObject);
 }
 
 TEST_F(SystemFixture, ModuleThreadsRunTheirListsAndStopAtShutdown) {
@@ -346,5 +346,5 @@ TEST(ModuleSystemSample, EveryFactoryTheSampleMapNamesResolves) {
   EXPECT_EQ(system.resolveAllModules(), 0);
   // "Application" initialises only once start-up has handed it the memory maps (the
   // application tests boot the sample whole); on its own it answers 14.
-  EXPECT_EQ(system.initialiseAllModules(), KtErr::kEFAULT);
+  EXPECT_EQ(system.initialiseAllModules(), KtErr::kMissingObject);
 }

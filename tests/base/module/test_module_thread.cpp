@@ -44,7 +44,7 @@ TEST(ModuleThread, PriorityNamesAreCaseSensitive) {
   EXPECT_EQ(KtModuleThread::parsePriority("timeCritical"), 6);
   KtErrorScope scope;
   EXPECT_EQ(KtModuleThread::parsePriority("Highest"), 3);
-  EXPECT_EQ(scope.code, KtErr::kERANGE);
+  EXPECT_EQ(scope.code, KtErr::kOutOfRange);
 }
 
 TEST_F(ThreadFixture, ManualTriggerTwiceAnswers88UntilTheRunFinishes) {
@@ -57,8 +57,8 @@ TEST_F(ThreadFixture, ManualTriggerTwiceAnswers88UntilTheRunFinishes) {
   t.realDelta = 0.016;
   ASSERT_EQ(thread.trigger(t), 0);
   KtErrorScope scope;
-  EXPECT_EQ(thread.trigger(t), KtErr::kEBADMACHO);
-  EXPECT_EQ(scope.code, KtErr::kEBADMACHO);
+  EXPECT_EQ(thread.trigger(t), KtErr::kFailed);
+  EXPECT_EQ(scope.code, KtErr::kFailed);
   (void)gate.set();
   ASSERT_EQ(module.updated.wait(5000), 0);
   ASSERT_EQ(thread.waitDone(), 0);

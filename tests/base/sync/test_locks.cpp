@@ -41,7 +41,7 @@ TEST(Mutex, DestroyWaitsForTheHolderToLetGo) {
     mutex->destroy();
     destroyed.set();
   });
-  EXPECT_EQ(destroyed.wait(30), KtErr::kETIMEDOUT);
+  EXPECT_EQ(destroyed.wait(30), KtErr::kTimedOut);
   letGo.set();
   EXPECT_EQ(destroyed.wait(5000), 0);
   holder.join();
@@ -50,13 +50,13 @@ TEST(Mutex, DestroyWaitsForTheHolderToLetGo) {
 
 TEST(MutexObject, WaitLocksOnlyWithoutTimeLimitAndUnlockMapsCodes) {
   KtMutexObject object;
-  EXPECT_EQ(object.poll(), KtErr::kEINVAL);
-  EXPECT_EQ(object.wait(100), KtErr::kEINVAL);
+  EXPECT_EQ(object.poll(), KtErr::kInvalid);
+  EXPECT_EQ(object.wait(100), KtErr::kInvalid);
   EXPECT_EQ(object.wait(KtWaitable::kForever), 0);
   EXPECT_EQ(object.wait(KtWaitable::kForever), 0);
   EXPECT_EQ(object.unlock(), 0);
   EXPECT_EQ(object.unlock(), 0);
-  EXPECT_EQ(object.unlock(), KtErr::kEACCES);  // not held
+  EXPECT_EQ(object.unlock(), KtErr::kAccessDenied);  // not held
   KtWaitHandle handle;
   object.getWaitHandle(handle);
   EXPECT_EQ(handle.kind, KtWaitHandle::kNone);
@@ -91,8 +91,8 @@ TEST(RWLock, WriteLockTwiceOnOneThreadReportsDeadlock) {
   KtRWLock lock;
   ASSERT_EQ(lock.writeLock(), 0);
   KtErrorScope scope;
-  EXPECT_EQ(lock.writeLock(), KtErr::kEDEADLK);
-  EXPECT_EQ(scope.code, KtErr::kEDEADLK);
+  EXPECT_EQ(lock.writeLock(), KtErr::kWouldDeadlock);
+  EXPECT_EQ(scope.code, KtErr::kWouldDeadlock);
   EXPECT_EQ(lock.writeUnlock(), 0);
 }
 
@@ -100,13 +100,13 @@ TEST(Semaphore, CountsAcquisitionsAndTimesOut) {
   KtSemaphore semaphore(2);
   EXPECT_EQ(semaphore.wait(0), 0);
   EXPECT_EQ(semaphore.wait(KtWaitable::kForever), 0);
-  EXPECT_EQ(semaphore.poll(), KtErr::kETIMEDOUT);
-  EXPECT_EQ(semaphore.wait(20), KtErr::kETIMEDOUT);
+  EXPECT_EQ(semaphore.poll(), KtErr::kTimedOut);
+  EXPECT_EQ(semaphore.wait(20), KtErr::kTimedOut);
   EXPECT_EQ(semaphore.signal(0), 0);
-  EXPECT_EQ(semaphore.poll(), KtErr::kETIMEDOUT);
+  EXPECT_EQ(semaphore.poll(), KtErr::kTimedOut);
   EXPECT_EQ(semaphore.signal(3), 0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(semaphore.wait(0), 0);
-  EXPECT_EQ(semaphore.poll(), KtErr::kETIMEDOUT);
+  EXPECT_EQ(semaphore.poll(), KtErr::kTimedOut);
   KtWaitHandle handle;
   semaphore.getWaitHandle(handle);
   EXPECT_EQ(handle.kind, KtWaitHandle::kSemaphore);

@@ -15,29 +15,29 @@ TEST(Signal, WaitZeroOnClearSignalTimesOutWithoutTakingAWaitItem) {
   KtSignal signal;
   KtErrorScope scope;
   int before = KtSignal::waitItemsInUse();
-  EXPECT_EQ(signal.wait(0), KtErr::kETIMEDOUT);
-  EXPECT_EQ(signal.poll(), KtErr::kETIMEDOUT);
-  EXPECT_EQ(scope.code, KtErr::kETIMEDOUT);
+  EXPECT_EQ(signal.wait(0), KtErr::kTimedOut);
+  EXPECT_EQ(signal.poll(), KtErr::kTimedOut);
+  EXPECT_EQ(scope.code, KtErr::kTimedOut);
   EXPECT_EQ(KtSignal::waitItemsInUse(), before);
 }
 
 TEST(Signal, AutoResetIsConsumedByOneWaitManualStaysSetUntilReset) {
   KtSignal autoSignal(true, true);
   EXPECT_EQ(autoSignal.wait(0), 0);
-  EXPECT_EQ(autoSignal.wait(0), KtErr::kETIMEDOUT);
+  EXPECT_EQ(autoSignal.wait(0), KtErr::kTimedOut);
 
   KtSignal manual(false, true);
   EXPECT_EQ(manual.wait(0), 0);
   EXPECT_EQ(manual.wait(10), 0);
   EXPECT_EQ(manual.reset(), 0);
-  EXPECT_EQ(manual.wait(0), KtErr::kETIMEDOUT);
+  EXPECT_EQ(manual.wait(0), KtErr::kTimedOut);
   EXPECT_EQ(manual.set(), 0);
   EXPECT_EQ(manual.poll(), 0);
 }
 
 TEST(Signal, TimedWaitRunsOutWithSixty) {
   KtSignal signal;
-  EXPECT_EQ(signal.wait(20), KtErr::kETIMEDOUT);
+  EXPECT_EQ(signal.wait(20), KtErr::kTimedOut);
   EXPECT_EQ(KtSignal::waitItemsInUse(), 0);
 }
 
@@ -57,7 +57,7 @@ TEST(Signal, AutoResetSetOnceReleasesExactlyOneOfTwoWaiters) {
   ASSERT_EQ(released.wait(5000), 0);
   released.reset();
   // The other waiter must still be waiting: one set released one thread.
-  EXPECT_EQ(released.wait(50), KtErr::kETIMEDOUT);
+  EXPECT_EQ(released.wait(50), KtErr::kTimedOut);
   EXPECT_EQ(passed.load(), 1);
   ASSERT_EQ(go.set(), 0);
   EXPECT_EQ(released.wait(5000), 0);
@@ -78,7 +78,7 @@ TEST(Signal, PingPongLosesNoHandOffWhetherTheWaiterSpinsOrSleeps) {
         failures.fetch_add(1);
         return;
       }
-      if (i % 4 == 3 && never.wait(1) != KtErr::kETIMEDOUT) failures.fetch_add(1);
+      if (i % 4 == 3 && never.wait(1) != KtErr::kTimedOut) failures.fetch_add(1);
       if (pong.set() != 0) failures.fetch_add(1);
     }
   });
@@ -120,16 +120,16 @@ TEST(Signal, PoolExhaustionLeavesAnInertSignalAnswering88) {
   KtErrorScope scope;
   KtSignal extra;
   EXPECT_FALSE(extra.isValid());
-  EXPECT_EQ(scope.code, KtErr::kEAGAIN);
+  EXPECT_EQ(scope.code, KtErr::kOsResourcesExhausted);
   EXPECT_TRUE(log.contains("CRITICAL ERROR: No more signals, increase KT_SIGNAL_IOS_MAX.\n"));
   KtWaitHandle handle;
   extra.getWaitHandle(handle);
   EXPECT_EQ(handle.kind, KtWaitHandle::kNone);
-  EXPECT_EQ(extra.wait(0), KtErr::kEBADMACHO);
-  EXPECT_EQ(extra.set(), KtErr::kEBADMACHO);
+  EXPECT_EQ(extra.wait(0), KtErr::kFailed);
+  EXPECT_EQ(extra.set(), KtErr::kFailed);
   scope.code = 0;
   EXPECT_EQ(extra.reset(), 0);
-  EXPECT_EQ(scope.code, KtErr::kEBADMACHO);
+  EXPECT_EQ(scope.code, KtErr::kFailed);
   EXPECT_EQ(KtSignal::peakSignals(), KtSignal::kMaxSignals);
 
   // A record given back is handed out again.

@@ -15,7 +15,7 @@ TEST(WaitMultiple, LowestSetPositionWinsAndOnlyItIsConsumed) {
   int index = -1;
   ASSERT_EQ(KtWaitable::waitMultiple(objects, 3, 0, false, &index), 0);
   EXPECT_EQ(index, 1);
-  EXPECT_EQ(second.wait(0), KtErr::kETIMEDOUT);
+  EXPECT_EQ(second.wait(0), KtErr::kTimedOut);
   EXPECT_EQ(third.wait(0), 0);
 }
 
@@ -33,11 +33,11 @@ TEST(WaitMultiple, BadArgumentsAnswerTheirCodes) {
     bool waitAll;
     KtErrorCode expected;
   } cases[] = {
-      {objects.data(), 65, false, KtErr::kEDOM},
-      {objects.data(), 65, true, KtErr::kEDOM},
-      {withSemaphore, 2, false, KtErr::kEINVAL},
-      {objects.data(), 0, false, KtErr::kEINVAL},
-      {withInert, 1, true, KtErr::kENOSYS},
+      {objects.data(), 65, false, KtErr::kOutOfDomain},
+      {objects.data(), 65, true, KtErr::kOutOfDomain},
+      {withSemaphore, 2, false, KtErr::kInvalid},
+      {objects.data(), 0, false, KtErr::kInvalid},
+      {withInert, 1, true, KtErr::kNotImplemented},
   };
   for (const Case& c : cases) {
     KtErrorScope scope;
@@ -61,7 +61,7 @@ TEST(WaitMultiple, BlockedWaitWakesOnTheSignalSetByAnotherThread) {
   EXPECT_EQ(index, 2);
   setter.join();
   EXPECT_EQ(KtSignal::waitItemsInUse(), 0);
-  EXPECT_EQ(KtWaitable::waitMultiple(objects, 2, 20, false, &index), KtErr::kETIMEDOUT);
+  EXPECT_EQ(KtWaitable::waitMultiple(objects, 2, 20, false, &index), KtErr::kTimedOut);
 }
 
 // A multi-waiter that takes another signal must not swallow the wake-up of a plain waiter.
@@ -88,7 +88,7 @@ TEST(WaitMultiple, WaitAllNeedsEveryObjectWithinOneDeadline) {
   KtSemaphore semaphore(1);
   KtWaitable* objects[] = {&a, &b, &semaphore};
   EXPECT_EQ(KtWaitable::waitMultiple(objects, 3, 1000, true, nullptr), 0);
-  EXPECT_EQ(a.wait(0), KtErr::kETIMEDOUT);
-  EXPECT_EQ(KtWaitable::waitMultiple(objects, 3, 30, true, nullptr), KtErr::kETIMEDOUT);
-  EXPECT_EQ(KtWaitable::waitMultiple(objects, 3, 0, true, nullptr), KtErr::kETIMEDOUT);
+  EXPECT_EQ(a.wait(0), KtErr::kTimedOut);
+  EXPECT_EQ(KtWaitable::waitMultiple(objects, 3, 30, true, nullptr), KtErr::kTimedOut);
+  EXPECT_EQ(KtWaitable::waitMultiple(objects, 3, 0, true, nullptr), KtErr::kTimedOut);
 }

@@ -82,7 +82,7 @@ TEST(Utf8, StrictToUtf16) {
     EXPECT_EQ(out[c.units.size()], 0) << c.name << ": terminated";
   }
   uint16_t out[4];
-  EXPECT_EQ(KtUtf8::toUtf16(out, 3, nullptr), KtErr::kEINVAL);
+  EXPECT_EQ(KtUtf8::toUtf16(out, 3, nullptr), KtErr::kInvalid);
 }
 
 TEST(Utf8, StrictFromUtf16) {

@@ -92,11 +92,11 @@ TEST_F(Gates, StartWhileRunningReports37AndStopTwiceReports37) {
   ASSERT_EQ(thread.start(stopThenGate, 0), 0);
   ASSERT_EQ(entered.wait(5000), 0);
   KtErrorScope scope;
-  EXPECT_EQ(thread.start(doubleIt, 1), KtErr::kEALREADY);
+  EXPECT_EQ(thread.start(doubleIt, 1), KtErr::kAlreadyStarted);
   EXPECT_EQ(thread.getState(), KtThread::kRunning);
   EXPECT_EQ(thread.requestStop(), 0);
   EXPECT_EQ(thread.getState(), KtThread::kStopRequested);
-  EXPECT_EQ(thread.requestStop(), KtErr::kEALREADY);
+  EXPECT_EQ(thread.requestStop(), KtErr::kAlreadyStarted);
   gate.set();
   ASSERT_EQ(thread.wait(5000), 0);
   EXPECT_EQ(thread.getExitCode(), 0);  // the entry saw its stop signal, not the first start's twin
@@ -108,9 +108,9 @@ TEST(Thread, StopRequestWhileIdleSetsNothing) {
   EXPECT_EQ(thread.requestStop(), 0);
   ASSERT_EQ(thread.start(pollStop, 0), 0);
   ASSERT_EQ(thread.wait(5000), 0);
-  EXPECT_EQ(thread.getExitCode(), KtErr::kETIMEDOUT);
+  EXPECT_EQ(thread.getExitCode(), KtErr::kTimedOut);
   KtErrorScope scope;
-  EXPECT_EQ(thread.start(nullptr, 0), KtErr::kEINVAL);
+  EXPECT_EQ(thread.start(nullptr, 0), KtErr::kInvalid);
 }
 
 TEST_F(Gates, DestructionJoinsOnlyAfterAnEntryIgnoringStopReturns) {
@@ -123,7 +123,7 @@ TEST_F(Gates, DestructionJoinsOnlyAfterAnEntryIgnoringStopReturns) {
     delete thread;
     destroyed.set();
   });
-  EXPECT_EQ(destroyed.wait(30), KtErr::kETIMEDOUT);
+  EXPECT_EQ(destroyed.wait(30), KtErr::kTimedOut);
   gate.set();
   EXPECT_EQ(destroyed.wait(5000), 0);
   destroyer.join();
@@ -133,7 +133,7 @@ TEST(Thread, ThreadsTakePartInWaitsForAny) {
   KtThread a("A", 0), b("B", 0);
   KtWaitable* objects[] = {&a, &b};
   int index = -1;
-  EXPECT_EQ(KtWaitable::waitMultiple(objects, 2, 0, false, &index), KtErr::kETIMEDOUT);
+  EXPECT_EQ(KtWaitable::waitMultiple(objects, 2, 0, false, &index), KtErr::kTimedOut);
   ASSERT_EQ(b.start(doubleIt, 1), 0);
   ASSERT_EQ(KtWaitable::waitMultiple(objects, 2, 5000, false, &index), 0);
   EXPECT_EQ(index, 1);

@@ -150,16 +150,16 @@ TEST(ValueBucketStore, AddsPacksAndSharesValuesByKind) {
 
     KtCaptureLog log;
     uint32_t h = 0xDEAD;
-    EXPECT_EQ(store.addValueFromText(kind("int8"), h, "1"), KtErr::kENOENT);
-    EXPECT_EQ(store.addValueFromText(kind("int32"), h, "x"), KtErr::kEINVAL);  // the kind's code
-    EXPECT_EQ(store.addValueFromText(kind("sstring"), h, std::string(256, 'a').c_str()), KtErr::kEOVERFLOW);
+    EXPECT_EQ(store.addValueFromText(kind("int8"), h, "1"), KtErr::kNotFound);
+    EXPECT_EQ(store.addValueFromText(kind("int32"), h, "x"), KtErr::kInvalid);  // the kind's code
+    EXPECT_EQ(store.addValueFromText(kind("sstring"), h, std::string(256, 'a').c_str()), KtErr::kOverflow);
     EXPECT_EQ(h, 0xDEADu);
     EXPECT_EQ(store.getValue(12u << 24), nullptr);
     EXPECT_EQ(store.getValue(1u << 24 | 2), nullptr);
     KtOwnedValue f(kind("float"));
-    EXPECT_EQ(store.getBucket(1)->copyElement(0, f), KtErr::kEINVAL);
+    EXPECT_EQ(store.getBucket(1)->copyElement(0, f), KtErr::kInvalid);
     KtOwnedValue i(kind("int32"));
-    EXPECT_EQ(store.getBucket(1)->copyElement(2, i), KtErr::kERANGE);
+    EXPECT_EQ(store.getBucket(1)->copyElement(2, i), KtErr::kOutOfRange);
     ASSERT_EQ(store.getBucket(1)->copyElement(0, i), KtErr::kOk);
     EXPECT_EQ(text(&i), "41");
   }
@@ -169,23 +169,23 @@ TEST(ValueBucketStore, AddsPacksAndSharesValuesByKind) {
 TEST(ValueBucketStore, BucketsHaveFixedCapacities) {
   KtValueBucketStore store(&KtMemorySystem::getDefault());
   KtCaptureLog log;
-  EXPECT_EQ(store.addBucket(kind("int32"), 4), KtErr::kEINVAL);  // the string bucket comes first
+  EXPECT_EQ(store.addBucket(kind("int32"), 4), KtErr::kInvalid);  // the string bucket comes first
   ASSERT_EQ(store.addStringBucket(8), KtErr::kOk);
-  EXPECT_EQ(store.addStringBucket(8), KtErr::kEINVAL);
-  EXPECT_EQ(store.addBucket(kind("dstring"), 4), KtErr::kEINVAL);
-  EXPECT_EQ(store.addBucket(kind("int32"), 0x1000001), KtErr::kEINVAL);
+  EXPECT_EQ(store.addStringBucket(8), KtErr::kInvalid);
+  EXPECT_EQ(store.addBucket(kind("dstring"), 4), KtErr::kInvalid);
+  EXPECT_EQ(store.addBucket(kind("int32"), 0x1000001), KtErr::kInvalid);
   ASSERT_EQ(store.addBucket(kind("int32"), 2), KtErr::kOk);
-  EXPECT_EQ(store.addBucket(kind("int32"), 2), KtErr::kEEXIST);
+  EXPECT_EQ(store.addBucket(kind("int32"), 2), KtErr::kAlreadyExists);
 
   uint32_t h = 0;
   ASSERT_EQ(store.addValueFromText(kind("int32"), h, "1"), KtErr::kOk);
   KtValue* element = store.getValue(h);
   void* address = element->getData();
   ASSERT_EQ(store.addValueFromText(kind("int32"), h, "2"), KtErr::kOk);
-  EXPECT_EQ(store.addValueFromText(kind("int32"), h, "3"), KtErr::kENOMEM);
+  EXPECT_EQ(store.addValueFromText(kind("int32"), h, "3"), KtErr::kNoMemory);
   EXPECT_EQ(store.getValue(1u << 24)->getData(), address);  // elements never move
   ASSERT_EQ(store.addValueFromText(kind("sstring"), h, "abcd"), KtErr::kOk);  // 6 of 8 bytes
-  EXPECT_EQ(store.addValueFromText(kind("sstring"), h, "x"), KtErr::kENOMEM);
+  EXPECT_EQ(store.addValueFromText(kind("sstring"), h, "x"), KtErr::kNoMemory);
   ASSERT_EQ(store.addValueFromText(kind("sstring"), h, "abcd"), KtErr::kOk);  // already held
 }
 
@@ -208,7 +208,7 @@ TEST(ValueBucketContainer, HoldsNamedValuesAndChildrenInTheStore) {
 
     uint32_t before = store.getBucket(1)->getCount() + store.getBucket(3)->getCount();
     KtCaptureLog log;
-    EXPECT_EQ(root->addValueFromText(KtShortName("x"), kind("int32"), "1"), KtErr::kENOMEM);  // full
+    EXPECT_EQ(root->addValueFromText(KtShortName("x"), kind("int32"), "1"), KtErr::kNoMemory);  // full
     EXPECT_EQ(store.getBucket(1)->getCount() + store.getBucket(3)->getCount(), before);  // nothing stored
 
     KtIValueContainer* child = nullptr;
@@ -217,7 +217,7 @@ TEST(ValueBucketContainer, HoldsNamedValuesAndChildrenInTheStore) {
     ASSERT_EQ(root->addContainer(KtShortName("b"), child), KtErr::kOk);  // a temporary name is kept
     KtIValueContainer* other = nullptr;
     ASSERT_EQ(root->createContainer(0, 0, other), KtErr::kOk);
-    EXPECT_EQ(root->addContainer(KtShortName("d"), other), KtErr::kENOMEM);
+    EXPECT_EQ(root->addContainer(KtShortName("d"), other), KtErr::kNoMemory);
     other->destroy();
     KtIValueContainer* found = root->findContainer(KtShortName("b"));
     ASSERT_EQ(found, child);
@@ -274,17 +274,17 @@ TEST(ValueBucketStore, RefusedAttachLeavesTheStoreEmpty) {
     KtErrorCode code;
   };
   const Case cases[] = {
-      {"unbound package", false, [](Package&) {}, [](KtValueBucketStore&) {}, KtErr::kEFAULT},
+      {"unbound package", false, [](Package&) {}, [](KtValueBucketStore&) {}, KtErr::kMissingObject},
       {"kind without a bucket", true, [](Package& p) { p.set(p.vecs + 4, ktValueTypeCode("si08")); },
-       [](KtValueBucketStore&) {}, KtErr::kENOENT},
+       [](KtValueBucketStore&) {}, KtErr::kNotFound},
       {"two buckets of one kind", true, [](Package& p) { p.set(p.vecs + 4, ktValueTypeCode("si32")); },
-       [](KtValueBucketStore&) {}, KtErr::kEFAULT},
+       [](KtValueBucketStore&) {}, KtErr::kMissingObject},
       {"bucket already holds values", true, [](Package&) {},
        [](KtValueBucketStore& s) {
          uint32_t h;
          ASSERT_EQ(s.addValueFromText(kind("vector3"), h, "0,0,0"), KtErr::kOk);
        },
-       KtErr::kEEXIST},
+       KtErr::kAlreadyExists},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,7 +313,7 @@ TEST(ValueBucketStore, RefusedAttachLeavesTheStoreEmpty) {
   ASSERT_EQ(store.addBucket(kind("vector3"), 2), KtErr::kOk);
   ASSERT_EQ(store.addBucket(kind("shortname"), 2), KtErr::kOk);
   KtCaptureLog log;
-  EXPECT_EQ(store.attachPackage(pkg), KtErr::kENOMEM);
+  EXPECT_EQ(store.attachPackage(pkg), KtErr::kNoMemory);
   EXPECT_EQ(store.getBucket(0)->getCount(), 0u);
 }
 
@@ -326,14 +326,14 @@ TEST(ValueBucketContainer, MalformedPackageLoadsAnswerTheirCode) {
     KtErrorCode code;
   };
   const Case cases[] = {
-      {"store not attached", false, [](Package& p) { return P | p.root; }, [](Package&) {}, KtErr::kEFAULT},
-      {"list, not a dictionary", true, [](Package& p) { return P | p.ints; }, [](Package&) {}, KtErr::kEFAULT},
-      {"absent section", true, [](Package&) { return 0u; }, [](Package&) {}, KtErr::kEFAULT},
-      {"dictionary loop", true, [](Package& p) { return P | p.loop; }, [](Package&) {}, KtErr::kEFAULT},
+      {"store not attached", false, [](Package& p) { return P | p.root; }, [](Package&) {}, KtErr::kMissingObject},
+      {"list, not a dictionary", true, [](Package& p) { return P | p.ints; }, [](Package&) {}, KtErr::kMissingObject},
+      {"absent section", true, [](Package&) { return 0u; }, [](Package&) {}, KtErr::kMissingObject},
+      {"dictionary loop", true, [](Package& p) { return P | p.loop; }, [](Package&) {}, KtErr::kMissingObject},
       {"name of a value kind", true, [](Package& p) { return P | p.root; },
-       [](Package& p) { p.set(p.root + 8, 1u << 24 | 0); }, KtErr::kEFAULT},
+       [](Package& p) { p.set(p.root + 8, 1u << 24 | 0); }, KtErr::kMissingObject},
       {"handle outside the tree", true, [](Package& p) { return P | p.loop; },
-       [](Package& p) { p.set(p.loop + 12, 1u << 24 | 3); }, KtErr::kEFAULT},
+       [](Package& p) { p.set(p.loop + 12, 1u << 24 | 3); }, KtErr::kMissingObject},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,7 +368,7 @@ TEST(ValueBucketContainer, MalformedPackageLoadsAnswerTheirCode) {
   ASSERT_EQ(KtValueBucketContainer::create(&KtMemorySystem::getDefault(), &store, 1, 0, root), KtErr::kOk);
   ASSERT_EQ(root->addValueFromText(KtShortName("a"), kind("int32"), "1"), KtErr::kOk);
   KtCaptureLog log;
-  EXPECT_EQ(root->loadFromPackage(pkg.root()), KtErr::kEINVAL);
+  EXPECT_EQ(root->loadFromPackage(pkg.root()), KtErr::kInvalid);
   root->destroy();
 }
 
@@ -380,7 +380,7 @@ TEST(ValueBucketContainer, EveryRefusedAllocationAnswers12AndGivesBack) {
       KtMemorySystem::getDefault(),
       [&](KtIAllocPool& pool) -> KtErrorCode {
         KtValueBucketStore store(&pool);
-        if (store.buckets.capacity() == 0) return KtErr::kENOMEM;  // the reservation was refused
+        if (store.buckets.capacity() == 0) return KtErr::kNoMemory;  // the reservation was refused
         KtErrorCode err = fillStandard(store);
         if (err == KtErr::kOk) err = store.attachPackage(pkg);
         KtValueBucketContainer* root = nullptr;

@@ -46,7 +46,7 @@ TEST(ValueList, SameNameTwiceKeepsBothAndFindsTheNewest) {
     EXPECT_EQ(text(list.findValue(speed)), "2");
     EXPECT_EQ(list.findValue(KtShortName("absent")), nullptr);
     KtCaptureLog log;
-    EXPECT_EQ(list.addValueFromText(KtShortName("x"), kind("int8"), "300"), KtErr::kEOVERFLOW);
+    EXPECT_EQ(list.addValueFromText(KtShortName("x"), kind("int8"), "300"), KtErr::kOverflow);
     EXPECT_EQ(list.findValue(KtShortName("x")), nullptr);  // the failed value was given back
   }
   EXPECT_TRUE(ktPoolIsEmpty(pool));
@@ -99,16 +99,16 @@ TEST(ValueList, MalformedXmlValueLists) {
     KtErrorCode code;
   };
   const Case cases[] = {
-      {"<r><value name='e' type='vector3'></value></r>", KtErr::kEIO},
-      {"<r><value name='e' type='vec3' value='1,2,3'/></r>", KtErr::kEIO},
-      {"<r><value type='int32' value='1'/></r>", KtErr::kEIO},
-      {"<r><value name='n' value='1'/></r>", KtErr::kEIO},
-      {"<r><values><value name='n' type='int32' value='1'/></values></r>", KtErr::kEBADMACHO},
-      {"<r><other/></r>", KtErr::kEIO},
-      {"<r><value name='n' type='uint8' value='256'/></r>", KtErr::kEOVERFLOW},
+      {"<r><value name='e' type='vector3'></value></r>", KtErr::kIoError},
+      {"<r><value name='e' type='vec3' value='1,2,3'/></r>", KtErr::kIoError},
+      {"<r><value type='int32' value='1'/></r>", KtErr::kIoError},
+      {"<r><value name='n' value='1'/></r>", KtErr::kIoError},
+      {"<r><values><value name='n' type='int32' value='1'/></values></r>", KtErr::kFailed},
+      {"<r><other/></r>", KtErr::kIoError},
+      {"<r><value name='n' type='uint8' value='256'/></r>", KtErr::kOverflow},
       // a document cut or broken after a good value is not a complete list
-      {"<r><value name='a' type='int32' value='1'/><val", KtErr::kEIO},
-      {"<r><values name='b'><value name='a' type='int32' value='1'/><!x></values></r>", KtErr::kEBADARCH},
+      {"<r><value name='a' type='int32' value='1'/><val", KtErr::kIoError},
+      {"<r><values name='b'><value name='a' type='int32' value='1'/><!x></values></r>", KtErr::kMalformed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);

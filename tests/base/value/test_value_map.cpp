@@ -25,7 +25,7 @@ TEST(ValueMap, SameNameTwiceIsRefusedAndKeepsTheFirst) {
     ASSERT_EQ(map.addValueFromText(speed, kind("int32"), "1"), KtErr::kOk);
     KtOwnedValue two(kind("int32"));
     ASSERT_EQ(two.fromText("2"), KtErr::kOk);
-    EXPECT_EQ(map.addValueCopy(speed, two), KtErr::kEEXIST);
+    EXPECT_EQ(map.addValueCopy(speed, two), KtErr::kAlreadyExists);
     EXPECT_EQ(intOf(map.findValue(speed)), 1);
     EXPECT_EQ(map.findValue(KtShortName("Speed")), nullptr);  // all 16 bytes compared
 
@@ -36,7 +36,7 @@ TEST(ValueMap, SameNameTwiceIsRefusedAndKeepsTheFirst) {
     EXPECT_EQ(intOf(map.findContainer(KtShortName("kart"))->findValue(KtShortName("n"))), 9);
     KtIValueContainer* again = nullptr;
     ASSERT_EQ(map.createContainer(0, 0, again), KtErr::kOk);
-    EXPECT_EQ(map.addContainer(KtShortName("kart"), again), KtErr::kEEXIST);
+    EXPECT_EQ(map.addContainer(KtShortName("kart"), again), KtErr::kAlreadyExists);
     again->destroy();  // still the caller's after a refused add
   }
   EXPECT_TRUE(ktPoolIsEmpty(pool));
@@ -65,7 +65,7 @@ TEST(ValueMap, RefusedValueOrNodeAnswers12AndLeavesTheMapUnchanged) {
     KtFailingPool pool(KtMemorySystem::getDefault(), failAt);
     {
       KtValueMap map(&pool);
-      EXPECT_EQ(map.addValueFromText(KtShortName("a"), kind("int32"), "5"), KtErr::kENOMEM);
+      EXPECT_EQ(map.addValueFromText(KtShortName("a"), kind("int32"), "5"), KtErr::kNoMemory);
       EXPECT_EQ(map.findValue(KtShortName("a")), nullptr);
       EXPECT_EQ(map.values.count(), 0u);
     }

@@ -118,10 +118,10 @@ TEST(ValuePackage, BindAndWalkWithoutWritingTheImage) {
   Recorder vec("vector3");
   EXPECT_EQ(KtValuePackage::visitValueByName(root, KtShortName("tint"), vec), KtErr::kOk);
   EXPECT_EQ(vec.text, "1,2,3");
-  EXPECT_EQ(KtValuePackage::visitValueByName(root, KtShortName("tint"), ints), KtErr::kEFAULT);  // kind mismatch
+  EXPECT_EQ(KtValuePackage::visitValueByName(root, KtShortName("tint"), ints), KtErr::kMissingObject);  // kind mismatch
 
   uint32_t word = 0xDEAD;
-  EXPECT_EQ(KtValuePackage::findHandleByName(root, KtShortName("absent"), word), KtErr::kESRCH);
+  EXPECT_EQ(KtValuePackage::findHandleByName(root, KtShortName("absent"), word), KtErr::kNoSuchEntry);
   EXPECT_EQ(word, 0xDEADu);
   ASSERT_EQ(KtValuePackage::findHandleByName(root, KtShortName("items"), word), KtErr::kOk);
   KtValuePackageSection list;
@@ -132,7 +132,7 @@ TEST(ValuePackage, BindAndWalkWithoutWritingTheImage) {
   Recorder strings("sstring");
   ASSERT_EQ(pkg.visitHandle(h, strings), KtErr::kOk);
   EXPECT_EQ(strings.text, "kart");
-  EXPECT_EQ(KtValuePackage::getListHandle(list, 2, h), KtErr::kERANGE);
+  EXPECT_EQ(KtValuePackage::getListHandle(list, 2, h), KtErr::kOutOfRange);
 
   KtShortName name;
   ASSERT_EQ(KtValuePackage::getNameAt(root, 1, name), KtErr::kOk);
@@ -140,8 +140,8 @@ TEST(ValuePackage, BindAndWalkWithoutWritingTheImage) {
   int32_t value = 0;
   ASSERT_EQ(pkg.copyValue((1u << 24) | 0, &value, sizeof(value)), KtErr::kOk);
   EXPECT_EQ(value, -7);
-  EXPECT_EQ(pkg.copyValue((1u << 24) | 0, &value, 2), KtErr::kEOVERFLOW);
-  EXPECT_EQ(pkg.visitHandle(3u << 24, ints), KtErr::kEFAULT);  // bucket 3 of 3
+  EXPECT_EQ(pkg.copyValue((1u << 24) | 0, &value, 2), KtErr::kOverflow);
+  EXPECT_EQ(pkg.visitHandle(3u << 24, ints), KtErr::kMissingObject);  // bucket 3 of 3
   EXPECT_EQ(img.bytes, before);
   // Binding never changes the image, so a second bind succeeds alike.
   EXPECT_EQ(pkg.bind(img.bytes.data(), uint32_t(img.bytes.size())), KtErr::kOk);
@@ -155,7 +155,7 @@ TEST(ValuePackage, OnlyStringBucketBindsAndValueHandlesFail) {
   ASSERT_EQ(pkg.bind(img.bytes.data(), uint32_t(img.bytes.size())), KtErr::kOk);
   Recorder ints("int32");
   KtCaptureLog log;
-  EXPECT_EQ(pkg.visitHandle(1u << 24, ints), KtErr::kEFAULT);
+  EXPECT_EQ(pkg.visitHandle(1u << 24, ints), KtErr::kMissingObject);
 }
 
 TEST(ValuePackage, MalformedImagesAnswerTheirCode) {
@@ -166,24 +166,24 @@ TEST(ValuePackage, MalformedImagesAnswerTheirCode) {
     KtErrorCode code;
   };
   const Case cases[] = {
-      {"not a package", [](Image& i) { i.set(0, 0); }, 0, KtErr::kEIO},
-      {"too short for a header", [](Image&) {}, 12, KtErr::kEIO},
-      {"bucket array tag", [](Image& i) { i.set(i.vca, 0); }, 0, KtErr::kEIO},
-      {"no bucket array", [](Image& i) { i.set(12, i.vca); }, 0, KtErr::kEFAULT},
-      {"bucket array outside", [](Image& i) { i.set(12, P | 0x7FFFF0); }, 0, KtErr::kEFAULT},
-      {"bucket count beyond image", [](Image& i) { i.set(i.vca + 4, 100000); }, 0, KtErr::kEFAULT},
-      {"string bucket tag", [](Image& i) { i.set(i.strings, 0); }, 0, KtErr::kEFAULT},
-      {"unknown kind", [](Image& i) { i.set(i.intBucket + 4, 0x12345678); }, 0, KtErr::kEFAULT},
-      {"string kind in image", [](Image& i) { i.set(i.intBucket + 4, ktValueTypeCode("sstr")); }, 0, KtErr::kEFAULT},
-      {"dictionary count", [](Image& i) { i.set(i.root + 4, 1000); }, 0, KtErr::kEFAULT},
-      {"dictionary tag", [](Image& i) { i.set(i.root, 0); }, 0, KtErr::kEFAULT},
-      {"element index", [](Image& i) { i.set(i.root + 12, (1u << 24) | 5000); }, 0, KtErr::kEFAULT},
-      {"handle bucket", [](Image& i) { i.set(i.root + 12, 7u << 24); }, 0, KtErr::kEFAULT},
-      {"string offset", [](Image& i) { i.set(i.root + 8, 90000); }, 0, KtErr::kEFAULT},
-      {"string length", [](Image& i) { i.bytes[i.strings + 8 + i.sSpeed] = 200; }, 0, KtErr::kEFAULT},
-      {"list count", [](Image& i) { i.set(i.list + 4, 0x40000000); }, 0, KtErr::kEFAULT},
-      {"section loop", [](Image& i) { i.set(i.root + 28, P | i.root); }, 0, KtErr::kEFAULT},
-      {"cut image", [](Image& i) { (void)i; }, 1, KtErr::kEFAULT},
+      {"not a package", [](Image& i) { i.set(0, 0); }, 0, KtErr::kIoError},
+      {"too short for a header", [](Image&) {}, 12, KtErr::kIoError},
+      {"bucket array tag", [](Image& i) { i.set(i.vca, 0); }, 0, KtErr::kIoError},
+      {"no bucket array", [](Image& i) { i.set(12, i.vca); }, 0, KtErr::kMissingObject},
+      {"bucket array outside", [](Image& i) { i.set(12, P | 0x7FFFF0); }, 0, KtErr::kMissingObject},
+      {"bucket count beyond image", [](Image& i) { i.set(i.vca + 4, 100000); }, 0, KtErr::kMissingObject},
+      {"string bucket tag", [](Image& i) { i.set(i.strings, 0); }, 0, KtErr::kMissingObject},
+      {"unknown kind", [](Image& i) { i.set(i.intBucket + 4, 0x12345678); }, 0, KtErr::kMissingObject},
+      {"string kind in image", [](Image& i) { i.set(i.intBucket + 4, ktValueTypeCode("sstr")); }, 0, KtErr::kMissingObject},
+      {"dictionary count", [](Image& i) { i.set(i.root + 4, 1000); }, 0, KtErr::kMissingObject},
+      {"dictionary tag", [](Image& i) { i.set(i.root, 0); }, 0, KtErr::kMissingObject},
+      {"element index", [](Image& i) { i.set(i.root + 12, (1u << 24) | 5000); }, 0, KtErr::kMissingObject},
+      {"handle bucket", [](Image& i) { i.set(i.root + 12, 7u << 24); }, 0, KtErr::kMissingObject},
+      {"string offset", [](Image& i) { i.set(i.root + 8, 90000); }, 0, KtErr::kMissingObject},
+      {"string length", [](Image& i) { i.bytes[i.strings + 8 + i.sSpeed] = 200; }, 0, KtErr::kMissingObject},
+      {"list count", [](Image& i) { i.set(i.list + 4, 0x40000000); }, 0, KtErr::kMissingObject},
+      {"section loop", [](Image& i) { i.set(i.root + 28, P | i.root); }, 0, KtErr::kMissingObject},
+      {"cut image", [](Image& i) { (void)i; }, 1, KtErr::kMissingObject},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,8 +195,8 @@ TEST(ValuePackage, MalformedImagesAnswerTheirCode) {
     EXPECT_EQ(pkg.bind(img.bytes.data(), c.size == 0 ? whole : c.size == 1 ? whole - 4 : c.size), c.code);
     EXPECT_FALSE(log.lines().empty());
     KtValuePackageSection root;
-    EXPECT_EQ(KtValuePackage::getIdSection(pkg.root(), root), KtErr::kEFAULT);  // nothing readable
+    EXPECT_EQ(KtValuePackage::getIdSection(pkg.root(), root), KtErr::kMissingObject);  // nothing readable
   }
   KtValuePackage pkg;
-  EXPECT_EQ(pkg.bind(nullptr, 100), KtErr::kEFAULT);
+  EXPECT_EQ(pkg.bind(nullptr, 100), KtErr::kMissingObject);
 }

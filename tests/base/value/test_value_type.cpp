@@ -70,46 +70,46 @@ TEST(ValueType, TextParseAndFormatPerKind) {
     const char* out;  // text of the payload afterwards
   };
   const Case cases[] = {
-      {"int8", "200", KtErr::kEOVERFLOW, "-56"},
+      {"int8", "200", KtErr::kOverflow, "-56"},
       {"int8", "-128", 0, "-128"},
       {"int8", "0x7f", 0, "127"},
       {"uint8", "255", 0, "255"},
-      {"uint8", "256", KtErr::kEOVERFLOW, "0"},
-      {"int16", "-32769", KtErr::kEOVERFLOW, "32767"},
-      {"uint16", "-1", KtErr::kEOVERFLOW, "65535"},
-      {"uint16", "4294967296", KtErr::kEOVERFLOW, "0"},
-      {"int32", "abc", KtErr::kEINVAL, "0"},
+      {"uint8", "256", KtErr::kOverflow, "0"},
+      {"int16", "-32769", KtErr::kOverflow, "32767"},
+      {"uint16", "-1", KtErr::kOverflow, "65535"},
+      {"uint16", "4294967296", KtErr::kOverflow, "0"},
+      {"int32", "abc", KtErr::kInvalid, "0"},
       {"int32", "0x10", 0, "16"},
       {"int32", "010", 0, "8"},
       {"int32", "99999999999", 0, "2147483647"},
       {"uint32", "4K", 0, "4096"},
       {"uint32", "1.5M", 0, "1572864"},
       {"uint32", "0x1F", 0, "31"},
-      {"uint32", "12Q", KtErr::kESHLIBVERS, "0"},
-      {"uint32", "K", KtErr::kEINVAL, "0"},
+      {"uint32", "12Q", KtErr::kBadNumber, "0"},
+      {"uint32", "K", KtErr::kInvalid, "0"},
       {"int64", "-9000000000", 0, "-9000000000"},
-      {"int64", "", KtErr::kEINVAL, "0"},
+      {"int64", "", KtErr::kInvalid, "0"},
       {"uint64", "18446744073709551615", 0, "18446744073709551615"},
       {"bool", "true", 0, "1"},
-      {"bool", "True", KtErr::kEINVAL, "0"},
-      {"bool", "10", KtErr::kEINVAL, "0"},
+      {"bool", "True", KtErr::kInvalid, "0"},
+      {"bool", "10", KtErr::kInvalid, "0"},
       {"float", "0.1", 0, "0.1"},
       {"float", "0.3333333333", 0, "0.333333"},
       {"float", "pear", 0, "0"},
       {"double", "2.5e10", 0, "2.5e+10"},
       {"rgba", "255,128,0,64", 0, "255,128,0,64"},
       {"rgba", "1,,2,3,4", 0, "1,2,3,4"},
-      {"rgba", "1,2", KtErr::kEINVAL, "1,2,0,0"},
+      {"rgba", "1,2", KtErr::kInvalid, "1,2,0,0"},
       {"vector3", "1,2,3,4", 0, "1,2,3"},
-      {"vector4", "1,2,3", KtErr::kEINVAL, "1,2,3,0"},
+      {"vector4", "1,2,3", KtErr::kInvalid, "1,2,3,0"},
       {"quat", "0,0,0.5,1", 0, "0,0,0.5,1"},
       {"matrix4", "1,0,0,0,0,1,0,0,0,0,1,0,5,6,7,1", 0, "1,0,0,0,0,1,0,0,0,0,1,0,5,6,7,1"},
       {"shortname", "averyveryverylongname", 0, "averyveryverylo"},
       {"assetguid", "255", 0, "0x00000000000000ff"},
-      {"assetguid", "none", KtErr::kEINVAL, "0x0000000000000000"},
+      {"assetguid", "none", KtErr::kInvalid, "0x0000000000000000"},
       {"worldobjectid", "", 0, "00000000000000000000000000000000"},
       {"worldobjectid", "0123456789abcdef00000000000000ff", 0, "0123456789abcdef00000000000000ff"},
-      {"worldobjectid", "0123456789abcdef00000000000000f", KtErr::kEINVAL, "00000000000000000000000000000000"},
+      {"worldobjectid", "0123456789abcdef00000000000000f", KtErr::kInvalid, "00000000000000000000000000000000"},
       {"worldobjectid", "-123456789abcdef00000000000000ff", 0, "000000000000000000000000000000ff"},
   };
   for (const Case& c : cases) {
@@ -128,7 +128,7 @@ TEST(ValueType, FormatIsBoundedByCapacity) {
   KtOwnedValue m(kind("matrix4"));
   ASSERT_EQ(m.fromText("1,0,0,0,0,1,0,0,0,0,1,0,5,6,7,1"), KtErr::kOk);
   char small[10];
-  EXPECT_EQ(m.toText(small, sizeof(small)), KtErr::kEOVERFLOW);
+  EXPECT_EQ(m.toText(small, sizeof(small)), KtErr::kOverflow);
   EXPECT_STREQ(small, "1,0,0,0,0");
   KtOwnedValue id(kind("worldobjectid"));
   char buf[32];
@@ -138,7 +138,7 @@ TEST(ValueType, FormatIsBoundedByCapacity) {
   KtOwnedValue name(kind("shortname"));
   ASSERT_EQ(name.fromText("abcdef"), KtErr::kOk);
   char four[4];
-  EXPECT_EQ(name.toText(four, sizeof(four)), KtErr::kEOVERFLOW);
+  EXPECT_EQ(name.toText(four, sizeof(four)), KtErr::kOverflow);
   EXPECT_STREQ(four, "abc");
   KtOwnedValue i(kind("int32"));
   ASSERT_EQ(i.fromText("123456"), KtErr::kOk);
@@ -192,7 +192,7 @@ TEST(ValueType, RawStreamRoundTripAndShortRead) {
     EXPECT_EQ(text(back), text(v));
     KtMemoryReadStream shortIn(bytes, t.getSize() - 1);
     KtCaptureLog log;
-    EXPECT_EQ(t.read(back, shortIn), KtErr::kEIO);
+    EXPECT_EQ(t.read(back, shortIn), KtErr::kIoError);
   }
   uint8_t seven = 7;
   KtMemoryReadStream raw(&seven, 1);
@@ -273,11 +273,11 @@ TEST(ValueType, CreateValueFromPoolAndGiveItBack) {
 TEST(ValueType, StaticStringNeedsABoundBuffer) {
   KtOwnedValue v(kind("sstring"));
   KtCaptureLog log;
-  EXPECT_EQ(v.fromText("x"), KtErr::kEOVERFLOW);
+  EXPECT_EQ(v.fromText("x"), KtErr::kOverflow);
   char buffer[4];
   bind(v, buffer, sizeof(buffer));
   EXPECT_EQ(v.fromText("abc"), KtErr::kOk);
-  EXPECT_EQ(v.fromText("abcd"), KtErr::kEOVERFLOW);
+  EXPECT_EQ(v.fromText("abcd"), KtErr::kOverflow);
   EXPECT_STREQ(buffer, "abc");
   EXPECT_EQ(text(v), "abc");
   KtOwnedValue other(kind("sstring"));
@@ -295,7 +295,7 @@ TEST(ValueType, DynamicStringCopiesAndSurvivesRefusedStorage) {
     EXPECT_NE(stringOf(b).c_str(), stringOf(a).c_str());
     KtErrorScope scope;
     EXPECT_EQ(b.fromText("a much longer text than before"), KtErr::kOk);  // cut to the old storage
-    EXPECT_EQ(scope.code, KtErr::kENOMEM);
+    EXPECT_EQ(scope.code, KtErr::kNoMemory);
     EXPECT_EQ(text(b), "a much ");
   }
   EXPECT_TRUE(ktPoolIsEmpty(pool));
@@ -312,7 +312,7 @@ TEST(ValueType, StringStreamForms) {
     KtErrorScope scope;
     KtCaptureLog log;
     EXPECT_EQ(kind("sstring").read(s, in), KtErr::kOk);
-    EXPECT_EQ(scope.code, KtErr::kEIO);
+    EXPECT_EQ(scope.code, KtErr::kIoError);
   }
   EXPECT_STREQ(buffer, "abcd");
   EXPECT_EQ(in.tell(), 6u);
@@ -342,13 +342,13 @@ TEST(ValueType, StringStreamForms) {
     unsigned char huge[] = {0xff, 0xff, 0xff, 0x7f, 'x'};
     KtMemoryReadStream hin(huge, sizeof(huge));
     KtCaptureLog log;
-    EXPECT_EQ(kind("dstring").read(back, hin), KtErr::kEIO);
+    EXPECT_EQ(kind("dstring").read(back, hin), KtErr::kIoError);
 
     KtMemoryReadStream sbin(bytes, 8);
     KtBinaryReader sr(&sbin, 0);
     char three[3];
     bind(s, three, sizeof(three));
-    EXPECT_EQ(kind("sstring").readBinary(s, sr), KtErr::kERANGE);  // "kart" needs 5
+    EXPECT_EQ(kind("sstring").readBinary(s, sr), KtErr::kOutOfRange);  // "kart" needs 5
   }
   EXPECT_TRUE(ktPoolIsEmpty(pool));
 }

@@ -35,7 +35,7 @@ inline std::string ktXmlWalkLevel(KtIXmlReader& reader, KtErrorCode& failure) {
     }
     out += " ";
   }
-  if (code != KtErr::kEDEVERR) failure = code;
+  if (code != KtErr::kNoItemLeft) failure = code;
   if (!out.empty()) out.pop_back();
   return out;
 }

@@ -71,7 +71,7 @@ TEST(XmlBinaryReaderTest, StepByStep) {
   KtXmlAttribute attribute;
   ASSERT_EQ(reader.nextAttribute(attribute), 0);
   EXPECT_STREQ(attribute.value, "1");
-  EXPECT_EQ(reader.nextNode(node), KtErr::kEDEVERR);
+  EXPECT_EQ(reader.nextNode(node), KtErr::kNoItemLeft);
   EXPECT_EQ(reader.getLine(), 0u);
   EXPECT_EQ(reader.leaveNode(), 0);
   EXPECT_EQ(reader.end(), 0);
@@ -141,7 +141,7 @@ TEST(XmlBinaryReaderTest, EndWithoutEndMarker) {
   KtXmlReaderNode node;
   ASSERT_EQ(reader.nextNode(node), 0);
   ASSERT_EQ(reader.leaveNode(), 0);
-  EXPECT_EQ(reader.end(), KtErr::kEBADARCH);
+  EXPECT_EQ(reader.end(), KtErr::kMalformed);
   EXPECT_TRUE(log.contains("Error Stack"));
 }
 
@@ -152,9 +152,9 @@ TEST(XmlBinaryReaderTest, DirectBeginChecksTheHeader) {
   } cases[] = {
       {Bxml(1).finish().bytes, 0},
       {Bxml(0).finish().bytes, 0},
-      {Bxml(2).finish().bytes, KtErr::kEIO},
-      {Bxml(1, "BXMX").finish().bytes, KtErr::kEIO},
-      {std::string("\1BX"), KtErr::kEBADARCH},
+      {Bxml(2).finish().bytes, KtErr::kIoError},
+      {Bxml(1, "BXMX").finish().bytes, KtErr::kIoError},
+      {std::string("\1BX"), KtErr::kMalformed},
   };
   for (const Case& c : cases) {
     KtMemoryReadStream stream(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));

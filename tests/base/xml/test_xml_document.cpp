@@ -92,7 +92,7 @@ TEST(XmlDocumentTest, TextOfFirstOrAllTextChildren) {
   EXPECT_STREQ(text.c_str(), "one");
   EXPECT_EQ(root->getText(text, true), 0) << "success when there was text to append";
   EXPECT_STREQ(text.c_str(), "onetwo");
-  EXPECT_EQ(root->findChild("b")->getText(text, true), KtErr::kEDEVERR);
+  EXPECT_EQ(root->findChild("b")->getText(text, true), KtErr::kNoItemLeft);
   EXPECT_STREQ(text.c_str(), "");
 }
 
@@ -106,8 +106,8 @@ TEST(XmlDocumentTest, TypedGettersPassParseFailuresOn) {
   const GetterCase cases[] = {
       {"0x1F", 0, 31},          {"42", 0, 42},
       {"4294967296", 0, 4294967295u}, {"99999999999999999999", 0, 4294967295u},
-      {"-5", KtErr::kEBADARCH, 77}, {"12a", KtErr::kEBADARCH, 77},
-      {"", KtErr::kESHLIBVERS, 77}, {"0x", KtErr::kESHLIBVERS, 77},
+      {"-5", KtErr::kMalformed, 77}, {"12a", KtErr::kMalformed, 77},
+      {"", KtErr::kBadNumber, 77}, {"0x", KtErr::kBadNumber, 77},
   };
   for (const GetterCase& c : cases) {
     Loaded d(std::string("<r v='") + c.value + "'/>");
@@ -126,21 +126,21 @@ TEST(XmlDocumentTest, TypedGettersPassParseFailuresOn) {
   bool flag = false;
   EXPECT_EQ(root->getAttributeBool("b", flag), 0);
   EXPECT_TRUE(flag);
-  EXPECT_EQ(root->getAttributeBool("n", flag), KtErr::kEBADARCH);
+  EXPECT_EQ(root->getAttributeBool("n", flag), KtErr::kMalformed);
   float f = 0;
   EXPECT_EQ(root->getAttributeFloat("f", f), 0);
   EXPECT_EQ(f, 1.5f);
   KtErrorScope scope;
   KtXmlAttribute attribute;
-  EXPECT_EQ(root->getAttribute("absent", attribute), KtErr::kEINVAL);
-  EXPECT_EQ(root->getAttributeFloat("absent", f), KtErr::kEINVAL);
+  EXPECT_EQ(root->getAttribute("absent", attribute), KtErr::kInvalid);
+  EXPECT_EQ(root->getAttributeFloat("absent", f), KtErr::kInvalid);
   EXPECT_EQ(scope.code, 0) << "absence is answered, not reported";
   uint64_t big = 0;
   const KtXmlAttribute huge{"v", "18446744073709551616"};
   EXPECT_EQ(huge.getUInt64(big), 0);
   EXPECT_EQ(big, UINT64_MAX);
   const KtXmlAttribute missing{"v", nullptr};
-  EXPECT_EQ(missing.getUInt64(big), KtErr::kEBADARCH);
+  EXPECT_EQ(missing.getUInt64(big), KtErr::kMalformed);
 }
 
 TEST(XmlDocumentTest, HandlesWalkWithFilters) {
@@ -168,7 +168,7 @@ TEST(XmlDocumentTest, HandlesWalkWithFilters) {
   KtXmlNodeHandle::findChild(none, a, KtIXmlTreeNode::kAnyType, nullptr);
   EXPECT_FALSE(none.isValid());
   float f = 0;
-  EXPECT_EQ(none.getFloat(f), KtErr::kENOENT);
+  EXPECT_EQ(none.getFloat(f), KtErr::kNotFound);
 }
 
 TEST(XmlDocumentTest, HandleBools) {
@@ -183,14 +183,14 @@ TEST(XmlDocumentTest, HandleBools) {
   EXPECT_EQ(h.getBool(flag), 0);
   EXPECT_FALSE(flag);
   KtXmlNodeHandle::findChild(h, root, KtIXmlTreeNode::kAttribute, "c");
-  EXPECT_EQ(h.getBool(flag), KtErr::kEBADMACHO);
+  EXPECT_EQ(h.getBool(flag), KtErr::kFailed);
 }
 
 TEST(XmlDocumentTest, LoadFaults) {
-  EXPECT_EQ(Loaded("<r><a></b></r>").result, KtErr::kEBADARCH);
-  EXPECT_EQ(Loaded("<r><a>").result, KtErr::kEBADARCH) << "the document ends where a's end tag should be";
-  EXPECT_EQ(Loaded("<r><a>text").result, KtErr::kEIO) << "input ends inside a node";
-  EXPECT_EQ(Loaded("").result, KtErr::kEBADARCH);
+  EXPECT_EQ(Loaded("<r><a></b></r>").result, KtErr::kMalformed);
+  EXPECT_EQ(Loaded("<r><a>").result, KtErr::kMalformed) << "the document ends where a's end tag should be";
+  EXPECT_EQ(Loaded("<r><a>text").result, KtErr::kIoError) << "input ends inside a node";
+  EXPECT_EQ(Loaded("").result, KtErr::kMalformed);
   Loaded full("<r><name-one/><name-two/></r>", KtMemorySystem::getDefault(), 24);
   EXPECT_EQ(full.result, 0) << "a full string pool does not stop the load";
   KtIXmlTreeNode* root = full.document.getRootElement();
@@ -215,7 +215,7 @@ TEST(XmlDocumentTest, ReloadReplacesTheTree) {
     KtMemoryReadStream stream(second.data(), 4);
     KtXmlReader reader(&stream, &pool, 1024);
     // A four-byte stream is too short for the reader's header check; the old tree is gone anyway.
-    EXPECT_EQ(d.document.load(reader), KtErr::kEBADARCH);
+    EXPECT_EQ(d.document.load(reader), KtErr::kMalformed);
     EXPECT_EQ(d.document.getRootElement(), nullptr);
   }
   EXPECT_EQ(pool.liveBlocks(), 0u);
@@ -276,13 +276,13 @@ TEST(XmlAttributeBindingTest, FillsTypedDestinations) {
 TEST(XmlAttributeBindingTest, Faults) {
   Bound b;
   uint32_t seen = 0;
-  EXPECT_EQ(bind("<e f='2'/>", b, 1u << 1, &seen), KtErr::kESHLIBVERS) << "size is required";
+  EXPECT_EQ(bind("<e f='2'/>", b, 1u << 1, &seen), KtErr::kBadNumber) << "size is required";
   EXPECT_EQ(seen, 1u << 3);
   EXPECT_EQ(b.f, 2.0f) << "the others are filled first";
   seen = 77;
-  EXPECT_EQ(bind("<e i='x'/>", b, 0, &seen), KtErr::kEIO);
+  EXPECT_EQ(bind("<e i='x'/>", b, 0, &seen), KtErr::kIoError);
   EXPECT_EQ(seen, 77u) << "not stored after a failed conversion";
-  EXPECT_EQ(bind("<e size='12Q'/>", b, 0, nullptr), KtErr::kEIO);
+  EXPECT_EQ(bind("<e size='12Q'/>", b, 0, nullptr), KtErr::kIoError);
 }
 
 } // namespace

@@ -92,30 +92,30 @@ TEST(XmlTextReaderTest, WalkingPastTheEndAnswers83) {
   KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
   KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 1024);
   KtXmlReaderNode node;
-  EXPECT_EQ(reader.nextNode(node), KtErr::kEIO) << "before begin";
+  EXPECT_EQ(reader.nextNode(node), KtErr::kIoError) << "before begin";
   ASSERT_EQ(reader.begin(), 0);
-  EXPECT_EQ(reader.begin(), KtErr::kEALREADY);
+  EXPECT_EQ(reader.begin(), KtErr::kAlreadyStarted);
   ASSERT_EQ(reader.nextNode(node), 0);
   KtXmlAttribute attribute;
   EXPECT_EQ(reader.findAttribute(attribute, "b"), 0);
   EXPECT_STREQ(attribute.value, "2");
-  EXPECT_EQ(reader.nextAttribute(attribute), KtErr::kEDEVERR);
+  EXPECT_EQ(reader.nextAttribute(attribute), KtErr::kNoItemLeft);
   EXPECT_EQ(reader.getCurrentAttribute(attribute), 0);
   EXPECT_STREQ(attribute.name, "b");
   EXPECT_EQ(reader.rewindAttributes(), 0);
-  EXPECT_EQ(reader.findAttribute(attribute, "zz"), KtErr::kEDEVERR);
+  EXPECT_EQ(reader.findAttribute(attribute, "zz"), KtErr::kNoItemLeft);
   ASSERT_EQ(reader.findNode(node, KtXmlReaderNode::kText, nullptr), 0) << "x is left on the way";
   EXPECT_STREQ(node.text, "t");
   EXPECT_EQ(reader.getDepth(), 2u);
-  EXPECT_EQ(reader.nextNode(node), KtErr::kEDEVERR) << "a text node has no children";
+  EXPECT_EQ(reader.nextNode(node), KtErr::kNoItemLeft) << "a text node has no children";
   EXPECT_EQ(reader.leaveNode(), 0);
-  EXPECT_EQ(reader.nextNode(node), KtErr::kEDEVERR);
-  EXPECT_EQ(reader.nextNode(node), KtErr::kEDEVERR) << "no state change";
-  EXPECT_EQ(reader.nextAttribute(attribute), KtErr::kEDEVERR) << "cursor cleared after leaving";
+  EXPECT_EQ(reader.nextNode(node), KtErr::kNoItemLeft);
+  EXPECT_EQ(reader.nextNode(node), KtErr::kNoItemLeft) << "no state change";
+  EXPECT_EQ(reader.nextAttribute(attribute), KtErr::kNoItemLeft) << "cursor cleared after leaving";
   EXPECT_EQ(reader.leaveNode(), 0);
   EXPECT_EQ(reader.getDepth(), 0u);
   EXPECT_EQ(reader.end(), 0);
-  EXPECT_EQ(reader.nextNode(node), KtErr::kEIO) << "reader destroyed by end";
+  EXPECT_EQ(reader.nextNode(node), KtErr::kIoError) << "reader destroyed by end";
 }
 
 TEST(XmlTextReaderTest, EachAllocationFailureAnswers12) {
@@ -127,7 +127,7 @@ TEST(XmlTextReaderTest, EachAllocationFailureAnswers12) {
         KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
         KtXmlReader reader(&stream, &pool, 1024);
         last = ktXmlWalk(reader);
-        return last == "begin 12" ? KtErr::kENOMEM : 0;
+        return last == "begin 12" ? KtErr::kNoMemory : 0;
       },
       [] { return ::testing::AssertionSuccess(); });
   EXPECT_EQ(runs, 2) << "the reader object and its work buffer";
@@ -142,10 +142,10 @@ TEST(XmlTextReaderTest, LineAndColumnOfAFault) {
   KtXmlReaderNode node;
   ASSERT_EQ(reader.nextNode(node), 0);
   ASSERT_EQ(reader.nextNode(node), 0);
-  EXPECT_EQ(reader.nextNode(node), KtErr::kEBADARCH);
+  EXPECT_EQ(reader.nextNode(node), KtErr::kMalformed);
   EXPECT_EQ(reader.getLine(), 3u);
   EXPECT_EQ(reader.getColumn(), 4u);
-  EXPECT_EQ(reader.nextNode(node), KtErr::kEIO) << "reset after malformed input";
+  EXPECT_EQ(reader.nextNode(node), KtErr::kIoError) << "reset after malformed input";
 }
 
 TEST(XmlTextReaderTest, TellCountsWhatWasConsumed) {
@@ -157,7 +157,7 @@ TEST(XmlTextReaderTest, TellCountsWhatWasConsumed) {
   ASSERT_EQ(reader.nextNode(node), 0);
   ASSERT_EQ(reader.nextNode(node), 0);
   EXPECT_EQ(reader.tell(), 43u) << "the '<' that ended the text was put back";
-  EXPECT_EQ(reader.prime("0123456789012345678901234567890", 31), KtErr::kEOVERFLOW);
+  EXPECT_EQ(reader.prime("0123456789012345678901234567890", 31), KtErr::kOverflow);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ TEST(GlContext, ChoosesEs3ThenEs2ThenFailsVisibly) {
     EXPECT_TRUE(log.contains("Querying GLES3 context\n"));
     EXPECT_TRUE(log.contains(c.line)) << log.text();
     if (c.version == 0) {
-      EXPECT_EQ(rc, KtErr::kENODEV);
+      EXPECT_EQ(rc, KtErr::kDeviceFailed);
       EXPECT_EQ(context, nullptr);
       EXPECT_EQ(host.contextsAlive, 0);
       continue;
@@ -50,7 +50,7 @@ TEST(GlContext, MissingDisplayStopsStartUpWithACode) {
   KtNullGlHost host;
   host.refuseDisplay = true;
   KtGlContext* context = nullptr;
-  EXPECT_EQ(KtGlContext::create(host, context), KtErr::kENODEV);
+  EXPECT_EQ(KtGlContext::create(host, context), KtErr::kDeviceFailed);
   EXPECT_EQ(context, nullptr);
   EXPECT_TRUE(log.contains("No GL display (code 19)"));
 }

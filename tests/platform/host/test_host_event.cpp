@@ -79,11 +79,11 @@ TEST(HostEvent, RefusesMalformedLinesWithACodeAndALogLine) {
   for (const char* line : cases) {
     KtCaptureLog log;
     KtHostEvent event;
-    EXPECT_EQ(KtHostEvent::parse(line, strlen(line), event), KtErr::kEINVAL) << line;
+    EXPECT_EQ(KtHostEvent::parse(line, strlen(line), event), KtErr::kInvalid) << line;
     EXPECT_TRUE(log.contains("Event line refused")) << line;
   }
   KtHostEvent event;
-  EXPECT_EQ(KtHostEvent::parse(nullptr, 0, event), KtErr::kEINVAL);
+  EXPECT_EQ(KtHostEvent::parse(nullptr, 0, event), KtErr::kInvalid);
 }
 
 TEST(HostEvent, LengthBoundsTheLine) {
@@ -112,8 +112,8 @@ TEST(HostEventQueue, FullQueueRefusesWithoutLosingQueuedEvents) {
   KtCaptureLog log;
   KtHostEventQueue queue;
   for (int i = 0; i < KtHostEventQueue::kCapacity; ++i) ASSERT_EQ(queue.post("memorywarning"), 0);
-  EXPECT_EQ(queue.post("resign"), KtErr::kENOMEM);
-  EXPECT_EQ(queue.post("nonsense"), KtErr::kEINVAL);
+  EXPECT_EQ(queue.post("resign"), KtErr::kNoMemory);
+  EXPECT_EQ(queue.post("nonsense"), KtErr::kInvalid);
   EXPECT_EQ(queue.size(), KtHostEventQueue::kCapacity);
   EXPECT_TRUE(log.contains("Event queue full"));
 }

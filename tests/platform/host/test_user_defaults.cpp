@@ -77,13 +77,13 @@ TEST_F(UserDefaultsFile, MalformedLinesAreSkippedAndTheRestKept) {
       {"# comment\n\nlast=no newline", 0, "last", "no newline"},
       {"empty=\n", 0, "empty", ""},
       {"a=b=c\n", 0, "a", "b=c"},
-      {"noequals\nok=1\n", KtErr::kEINVAL, "ok", "1"},
-      {"=value\nok=1\n", KtErr::kEINVAL, "ok", "1"},
-      {"bad key=1\nok=1\n", KtErr::kEINVAL, "ok", "1"},
-      {"nul\0key=1\nok=1\n", KtErr::kEINVAL, "ok", "1", 15},
+      {"noequals\nok=1\n", KtErr::kInvalid, "ok", "1"},
+      {"=value\nok=1\n", KtErr::kInvalid, "ok", "1"},
+      {"bad key=1\nok=1\n", KtErr::kInvalid, "ok", "1"},
+      {"nul\0key=1\nok=1\n", KtErr::kInvalid, "ok", "1", 15},
       {"ok=1\nok=2\n", 0, "ok", "2"},
-      {longKey.c_str(), KtErr::kEINVAL, "ok", "1"},
-      {longValue.c_str(), KtErr::kEINVAL, "ok", "1"},
+      {longKey.c_str(), KtErr::kInvalid, "ok", "1"},
+      {longValue.c_str(), KtErr::kInvalid, "ok", "1"},
   };
   for (const Case& c : cases) {
     KtCaptureLog log;
@@ -102,23 +102,23 @@ TEST_F(UserDefaultsFile, TooManyEntriesAndOversizedFilesAreRefused) {
   for (int i = 0; i <= KtUserDefaults::kMaxEntries; ++i) text += "k" + std::to_string(i) + "=1\n";
   KtCaptureLog log;
   KtUserDefaults defaults(nullptr);
-  EXPECT_EQ(defaults.parse(text.data(), text.size()), KtErr::kENOMEM);
+  EXPECT_EQ(defaults.parse(text.data(), text.size()), KtErr::kNoMemory);
   EXPECT_EQ(defaults.count(), KtUserDefaults::kMaxEntries);
-  EXPECT_EQ(defaults.setString("one_more", "1"), KtErr::kENOMEM);
+  EXPECT_EQ(defaults.setString("one_more", "1"), KtErr::kNoMemory);
 
   write(std::string(KtUserDefaults::kMaxFileBytes + 1, '#'));
   KtUserDefaults big(m_path.c_str());
-  EXPECT_EQ(big.load(), KtErr::kEFBIG);
+  EXPECT_EQ(big.load(), KtErr::kWouldGrow);
   EXPECT_TRUE(log.contains("larger than"));
 }
 
 TEST_F(UserDefaultsFile, SettersRefuseBadKeysAndValues) {
   KtUserDefaults defaults(nullptr);
-  EXPECT_EQ(defaults.setString("", "1"), KtErr::kEINVAL);
-  EXPECT_EQ(defaults.setString(nullptr, "1"), KtErr::kEINVAL);
-  EXPECT_EQ(defaults.setString("a b", "1"), KtErr::kEINVAL);
-  EXPECT_EQ(defaults.setString("ok", "two\nlines"), KtErr::kEINVAL);
-  EXPECT_EQ(defaults.setString("ok", nullptr), KtErr::kEINVAL);
+  EXPECT_EQ(defaults.setString("", "1"), KtErr::kInvalid);
+  EXPECT_EQ(defaults.setString(nullptr, "1"), KtErr::kInvalid);
+  EXPECT_EQ(defaults.setString("a b", "1"), KtErr::kInvalid);
+  EXPECT_EQ(defaults.setString("ok", "two\nlines"), KtErr::kInvalid);
+  EXPECT_EQ(defaults.setString("ok", nullptr), KtErr::kInvalid);
   EXPECT_EQ(defaults.count(), 0);
 }
 

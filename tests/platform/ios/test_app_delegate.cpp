@@ -174,7 +174,7 @@ protected:
 
 TEST_F(ShellWithoutGl, LaunchFailsVisiblyWithoutAContext) {
   KtCaptureLog log;
-  launchOn("iPad4,1", KtErr::kENODEV);
+  launchOn("iPad4,1", KtErr::kDeviceFailed);
   EXPECT_EQ(delegate->context(), nullptr);
   EXPECT_EQ(delegate->deviceViewController(), nullptr);
   EXPECT_TRUE(log.contains("cannot start"));
@@ -187,7 +187,7 @@ TEST(VyrApplication, RunsFramesAndDeliversEventsAtTheirFrame) {
   VyrApplication application;
   ASSERT_EQ(application.start(KtHostConfig::nullVariants(), recorder.entries(), false), 0);
   ASSERT_EQ(application.postEvent("2:url kova://a"), 0);
-  EXPECT_EQ(application.postEvent("fly"), KtErr::kEINVAL);
+  EXPECT_EQ(application.postEvent("fly"), KtErr::kInvalid);
   EXPECT_EQ(application.run(3), 3u);
   EXPECT_EQ(recorder.take(), (Calls{"screen 0", "defaults", "initialise", "tick 1", "tick 1", "url kova://a", "tick 1"}));
   ASSERT_EQ(application.postEvent("background"), 0);

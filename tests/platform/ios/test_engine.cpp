@@ -75,11 +75,11 @@ TEST(EngineOptions, CommandLinesAndTheirFaults) {
     std::vector<const char*> args;
     KtErrorCode code;
   } faults[] = {
-      {{"kova", "--bogus"}, KtErr::kEINVAL},        {{"kova", "--frames"}, KtErr::kEINVAL},
-      {{"kova", "--frames", "-1"}, KtErr::kEINVAL}, {{"kova", "--frames", "3x"}, KtErr::kEINVAL},
-      {{"kova", "--fps", "fast"}, KtErr::kEINVAL},  {{"kova", "--fps", "-30"}, KtErr::kEINVAL},
-      {{"kova", "--fps", "nan"}, KtErr::kEINVAL},   {{"kova", "--frames", ""}, KtErr::kEINVAL},
-      {{"kova", "--event", "explode"}, KtErr::kEINVAL}, {{"kova", "--event", "x:resign"}, KtErr::kEINVAL},
+      {{"kova", "--bogus"}, KtErr::kInvalid},        {{"kova", "--frames"}, KtErr::kInvalid},
+      {{"kova", "--frames", "-1"}, KtErr::kInvalid}, {{"kova", "--frames", "3x"}, KtErr::kInvalid},
+      {{"kova", "--fps", "fast"}, KtErr::kInvalid},  {{"kova", "--fps", "-30"}, KtErr::kInvalid},
+      {{"kova", "--fps", "nan"}, KtErr::kInvalid},   {{"kova", "--frames", ""}, KtErr::kInvalid},
+      {{"kova", "--event", "explode"}, KtErr::kInvalid}, {{"kova", "--event", "x:resign"}, KtErr::kInvalid},
   };
   for (const auto& fault : faults) {
     KtEngineOptions out;
@@ -92,10 +92,10 @@ TEST(EngineOptions, CommandLinesAndTheirFaults) {
     many.push_back("active");
   }
   KtEngineOptions out;
-  EXPECT_EQ(ktEngineParseOptions(static_cast<int>(many.size()), many.data(), out), KtErr::kENOSPC);
+  EXPECT_EQ(ktEngineParseOptions(static_cast<int>(many.size()), many.data(), out), KtErr::kNoRoom);
 }
 
-TEST(EngineOptions, EventsNeedARunningShell) { EXPECT_EQ(ktEnginePostEvent("resign"), KtErr::kENXIO); }
+TEST(EngineOptions, EventsNeedARunningShell) { EXPECT_EQ(ktEnginePostEvent("resign"), KtErr::kNotSetUp); }
 
 TEST_F(EngineFixture, AboveTierZeroTheUpdateTaskRunsOnItsThreadBetweenGoAndDone) {
   ASSERT_EQ(startOn("iPhone4,1"), 0);  // tier 1

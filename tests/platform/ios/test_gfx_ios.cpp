@@ -61,7 +61,7 @@ TEST(GfxIOS, DeviceKindIsChosenByName) {
   EXPECT_EQ(system->present(), 0);
   KtGfxSystem::destroy(system);
 
-  EXPECT_EQ(KtGfxIOS::selectDevice("vulkan"), KtErr::kEINVAL);
+  EXPECT_EQ(KtGfxIOS::selectDevice("vulkan"), KtErr::kInvalid);
   EXPECT_STREQ(KtGfxIOS::selectedDevice(), "gles");
   KtGfxSystem::setDeviceFactory(nullptr);
 }

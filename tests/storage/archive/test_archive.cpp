@@ -209,18 +209,18 @@ TEST(Archive, RefusedBlobStorageAnswers12AndHoldsNothing) {
   KtFailingPool pool(KtMemorySystem::getDefault(), 0);
   KtCaptureLog log;
   KtMemoryBlock blob;
-  EXPECT_EQ(r.readBlob(blob, pool), KtErr::kENOMEM);
+  EXPECT_EQ(r.readBlob(blob, pool), KtErr::kNoMemory);
   EXPECT_EQ(blob.data, nullptr);
 }
 
 TEST(Archive, WriterWithoutStreamOrRoomFails) {
   KtCaptureLog log;
   KtArchiveWriter none;
-  EXPECT_EQ(none.beginChunk(kWobj), KtErr::kEIO);
+  EXPECT_EQ(none.beginChunk(kWobj), KtErr::kIoError);
   uint8_t room[6];
   KtMemoryWriteStream out(room, sizeof(room));
   KtArchiveWriter w(&out);
-  EXPECT_EQ(w.writeBlob({const_cast<char*>("toolong"), 7}), KtErr::kEOVERFLOW);
+  EXPECT_EQ(w.writeBlob({const_cast<char*>("toolong"), 7}), KtErr::kOverflow);
 }
 
 // Every prefix of a valid archive fails with a code, never reads past its end, and leaves no blob.

@@ -197,8 +197,8 @@ TEST_F(ChainFixture, LanesRunOnTheWorkerSetAndReleaseWaitsForTheJob) {
     ASSERT_NE(tickets[i], nullptr);
   }
   // The worker has not started: every job is queued, every lane taken.
-  EXPECT_EQ(tickets[0]->poll(), KtErr::kETIMEDOUT);
-  EXPECT_EQ(tickets[0]->getResult(), KtErr::kEINPROGRESS);
+  EXPECT_EQ(tickets[0]->poll(), KtErr::kTimedOut);
+  EXPECT_EQ(tickets[0]->getResult(), KtErr::kPending);
   EXPECT_EQ(chain->submit(coded.data(), 4, out[0].data(), 4, &got[0]), nullptr);
   std::atomic<int> afterRelease{-1};
   std::thread releaser([&] {
@@ -238,8 +238,8 @@ TEST_F(ChainFixture, AFullJobQueueEndsTheLaneWithItsCode) {
     if (t->poll() == 0) break;  // refused by the queue: ended at once
   }
   ASSERT_EQ(tickets.back()->poll(), 0);
-  EXPECT_EQ(tickets.back()->getResult(), KtErr::kENOMEM);
-  EXPECT_EQ(scope.code, KtErr::kENOMEM);
+  EXPECT_EQ(tickets.back()->getResult(), KtErr::kNoMemory);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
   ASSERT_EQ(task.startOn(thread), 0);  // the queued ones run now
   for (KtChain::TransformTicket* t : tickets) {
     ASSERT_EQ(t->wait(), 0);

@@ -99,7 +99,7 @@ TEST_F(StorageDeviceFileStreamTest, ReadThatFailsAtOnceIsCompleteOnReturnAndNeve
   KtFileRequestRef r = newRequest(device());
   device()->readRange("missing.bin", {buffer.data(), buffer.size()}, 0, 0, 0, true, r.get());
   EXPECT_TRUE(r->isDone());
-  EXPECT_EQ(r->getStatus(), KtErr::kENOENT);
+  EXPECT_EQ(r->getStatus(), KtErr::kNotFound);
   EXPECT_EQ(device()->getPendingCount(), 0u);
 }
 
@@ -126,7 +126,7 @@ TEST_F(StorageDeviceFileStreamTest, ReadFileAllocatesWholeUnitsOfAtLeastTheGranu
   KtStorageBuffer buffer{reinterpret_cast<void*>(1), 1};
   KtFileRequestRef r;
   manager.readFile(r, "/missing.bin", &heap(), &buffer, 0, 0, 0, 0, 4);
-  EXPECT_EQ(finish(r), KtErr::kENOENT);
+  EXPECT_EQ(finish(r), KtErr::kNotFound);
   EXPECT_EQ(buffer.data, nullptr);
 }
 
@@ -138,7 +138,7 @@ TEST_F(StorageDeviceFileStreamTest, QueriesAnswerAtOnce) {
   EXPECT_EQ(size, 1u);
   EXPECT_EQ(allocation, 32768u);  // one transfer unit
   manager.getFileSize(r, "/nope.bin", &size, &stored, &allocation);
-  EXPECT_EQ(finish(r), KtErr::kENOENT);
+  EXPECT_EQ(finish(r), KtErr::kNotFound);
   EXPECT_EQ(size + stored + allocation, 0u);
   manager.exists(r, "/dir/a.bin");
   EXPECT_EQ(finish(r), 0);
@@ -154,7 +154,7 @@ TEST_F(StorageDeviceFileStreamTest, QueriesAnswerAtOnce) {
   listing.clear();
   direct = newRequest(device());
   device()->listDirectory("nodir/*", listing, direct.get());
-  EXPECT_EQ(finish(direct), KtErr::kENOENT);
+  EXPECT_EQ(finish(direct), KtErr::kNotFound);
 }
 
 namespace {
@@ -199,16 +199,16 @@ TEST_F(StorageDeviceFileStreamTest, WriteThenOpenReadMoreAndClose) {
 TEST_F(StorageDeviceFileStreamTest, OperationsOnAnEarlierRequestCheckItsContext) {
   KtFileRequestRef missing = newRequest(device()), close = newRequest(device());
   device()->open("missing.bin", false, 0, missing.get());
-  ASSERT_EQ(finish(missing), KtErr::kENOENT);
+  ASSERT_EQ(finish(missing), KtErr::kNotFound);
   device()->close(missing.get(), close.get());  // completes 2 without the file stream
-  EXPECT_EQ(finish(close), KtErr::kENOENT);
+  EXPECT_EQ(finish(close), KtErr::kNotFound);
   KtFileRequestRef bare = newRequest(device()), r = newRequest(device());
   bare->complete(0, 0);
   std::vector<uint8_t> buffer(8);
   device()->readMore(bare.get(), {buffer.data(), buffer.size()}, 0, 0, true, false, r.get());
-  EXPECT_EQ(finish(r), KtErr::kEINVAL);
-  EXPECT_EQ(device()->cancel(bare.get(), 0), KtErr::kEINVAL);
-  EXPECT_EQ(device()->setPriority(bare.get(), 1), KtErr::kEINVAL);
+  EXPECT_EQ(finish(r), KtErr::kInvalid);
+  EXPECT_EQ(device()->cancel(bare.get(), 0), KtErr::kInvalid);
+  EXPECT_EQ(device()->setPriority(bare.get(), 1), KtErr::kInvalid);
 }
 
 // The fake device holds transfers: a gated one until the gate opens, a "stuck" one until it is
@@ -269,8 +269,8 @@ TEST_F(StorageDeviceFileStreamPendingTest, CancelEndsAPendingReadWith85) {
   KtFileRequestRef r;
   read(r, "stuck");
   ASSERT_EQ(fake.issued.wait(kBound), 0);
-  EXPECT_EQ(manager.cancel(r.get(), 0), KtErr::kEINPROGRESS);
-  EXPECT_EQ(finish(r), KtErr::kEBADEXEC);
+  EXPECT_EQ(manager.cancel(r.get(), 0), KtErr::kPending);
+  EXPECT_EQ(finish(r), KtErr::kCancelled);
   EXPECT_EQ(device()->getPendingCount(), 0u);
 }
 
@@ -287,7 +287,7 @@ TEST_F(StorageDeviceFileStreamPendingTest, UnmountCompletesEveryPendingRequestWi
   mount = nullptr;
   for (auto& r : requests) {
     EXPECT_TRUE(r->isDone());  // complete when the unmount returns: no waiter hangs
-    EXPECT_EQ(r->getStatus(), KtErr::kEBADEXEC);
+    EXPECT_EQ(r->getStatus(), KtErr::kCancelled);
   }
   EXPECT_EQ(fake.openHandles, 0);
   // The requests outlive their device; releasing them afterwards touches nothing of it.

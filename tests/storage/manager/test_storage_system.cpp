@@ -21,13 +21,13 @@ TEST_F(KtAppFixture, TheApplicationModuleRunsTheStorageSystem) {
   EXPECT_EQ(storage->getFrameCount(), 4u);
   EXPECT_EQ(module->shutdown(), 0);
   EXPECT_EQ(module->getStorageSystem(), nullptr);
-  EXPECT_EQ(module->shutdown(), KtErr::kEFAULT);
+  EXPECT_EQ(module->shutdown(), KtErr::kMissingObject);
 }
 
 TEST(StorageSystem, NeedsTheModulesMemoryMaps) {
   KtApplicationModule module;
   KtStorageSystem storage;
-  EXPECT_EQ(storage.initialise(module), KtErr::kEFAULT);
+  EXPECT_EQ(storage.initialise(module), KtErr::kMissingObject);
   EXPECT_EQ(storage.getStorageManager(), nullptr);
-  EXPECT_EQ(storage.shutdown(), KtErr::kEFAULT);
+  EXPECT_EQ(storage.shutdown(), KtErr::kMissingObject);
 }

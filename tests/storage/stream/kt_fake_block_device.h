@@ -37,7 +37,7 @@ public:
   }
 
   uint32_t getBlockSize() override { return kBlock; }
-  KtErrorCode exists(const char* path) override { return files.count(path) ? 0 : KtErr::kENOENT; }
+  KtErrorCode exists(const char* path) override { return files.count(path) ? 0 : KtErr::kNotFound; }
   KtErrorCode getAttributes(const char* path, uint32_t* outFlags) override {
     ++attributeQueries;
     *outFlags = 0;
@@ -46,13 +46,13 @@ public:
   KtErrorCode getFileInfo(const char* path, uint64_t* outSize, uint64_t* outStored, uint32_t* outWord,
                           bool* outFlag) override {
     auto it = files.find(path);
-    if (it == files.end()) return KtErr::kENOENT;
+    if (it == files.end()) return KtErr::kNotFound;
     *outSize = *outStored = it->second.size;
     *outWord = 0;
     *outFlag = it->second.encoded;
     return 0;
   }
-  KtErrorCode listDirectory(const char*, KtDirectoryListing&) override { return KtErr::kENOENT; }
+  KtErrorCode listDirectory(const char*, KtDirectoryListing&) override { return KtErr::kNotFound; }
   uint32_t getAlignment() override { return 4; }
   uint32_t getTransferUnit() override { return kBlock; }
   uint32_t getUnitsPerBlock() override { return 1; }
@@ -80,7 +80,7 @@ public:
     uint64_t from = uint64_t(firstBlock) * kBlock;
     uint64_t bytes = from >= f.size ? 0 : std::min<uint64_t>(uint64_t(count) * kBlock, f.size - from);
     const uint32_t lead = f.encoded ? kLead : 0;
-    if (bytes + lead > capacity) return KtErr::kENOBUFS;
+    if (bytes + lead > capacity) return KtErr::kBufferTooSmall;
     auto* out = static_cast<uint8_t*>(buffer) + lead;
     for (uint64_t i = 0; i < bytes; ++i) out[i] = f.encoded ? uint8_t(plainByte(from + i) ^ kKey) : plainByte(from + i);
     *cacheKey = -1;
@@ -88,24 +88,24 @@ public:
     *outDataBytes = uint32_t(bytes);
     m_cancel = f.hangs ? cancel : nullptr;
     issued.set();
-    return KtErr::kEINPROGRESS;
+    return KtErr::kPending;
   }
   KtErrorCode write(int32_t handle, const void*, uint32_t) override {
     record(m_paths[size_t(handle)]);
     issued.set();
-    return KtErr::kEINPROGRESS;
+    return KtErr::kPending;
   }
   KtErrorCode close(int32_t) override {
     --openHandles;
     return 0;
   }
   KtErrorCode pathCommand(const char*, uint32_t) override { return 0; }
-  KtErrorCode getBlockInfo(int32_t, uint32_t, uint32_t*, int32_t*) override { return KtErr::kENOSYS; }
+  KtErrorCode getBlockInfo(int32_t, uint32_t, uint32_t*, int32_t*) override { return KtErr::kNotImplemented; }
   KtErrorCode wait(uint32_t) override {
     if (m_cancel) {
       KtWaitable* cancel = m_cancel;
       m_cancel = nullptr;
-      return cancel->wait(kBound) == 0 ? KtErr::kEBADEXEC : KtErr::kETIMEDOUT;
+      return cancel->wait(kBound) == 0 ? KtErr::kCancelled : KtErr::kTimedOut;
     }
     return gated ? gate.wait(kBound) : 0;
   }

@@ -77,7 +77,7 @@ TEST_F(FileStreamTest, ReadCutToTheBufferCompletesWith27) {
   std::vector<uint8_t> buffer(1000);
   KtFileStreamRequestRef r;
   stream->startRead(r, "f.bin", bufferOf(buffer), 0, 0, 0, true);
-  ASSERT_EQ(finish(r), KtErr::kEFBIG);
+  ASSERT_EQ(finish(r), KtErr::kWouldGrow);
   EXPECT_EQ(r->transferLength, 1000u);
   EXPECT_TRUE(matches(buffer, 0, 1000));
 }
@@ -92,7 +92,7 @@ TEST_F(FileStreamTest, ContinuationReadsFollowTheSourceAndStopAtTheEnd) {
   EXPECT_EQ(b->offset, 100u);
   EXPECT_TRUE(matches(next, 100, 50));
   stream->startReadMore(c, b.get(), bufferOf(past), kFileSize, 0, false, true);
-  EXPECT_EQ(finish(c), KtErr::kERANGE);
+  EXPECT_EQ(finish(c), KtErr::kOutOfRange);
   stream->startClose(close, b.get());
   EXPECT_EQ(finish(close), 0);
 }
@@ -150,8 +150,8 @@ TEST_F(FileStreamTest, CancellingAKeptReadClosesItsHandleButAKeptOpenStays) {
   stream->startOpen(open, "f.bin", false, 0);
   ASSERT_EQ(finish(open), 0);
   EXPECT_EQ(device->getFreeHandleCount(), 62u);
-  EXPECT_EQ(stream->cancel(read.get()), KtErr::kEINPROGRESS);
-  EXPECT_EQ(finish(read), KtErr::kEBADEXEC);
+  EXPECT_EQ(stream->cancel(read.get()), KtErr::kPending);
+  EXPECT_EQ(finish(read), KtErr::kCancelled);
   EXPECT_EQ(stream->cancel(open.get()), 0);
   EXPECT_EQ(device->getFreeHandleCount(), 63u);
   stream->startClose(close, open.get());
@@ -211,18 +211,18 @@ TEST_F(FileStreamSchedulerTest, CancelledTransferEndsWith85AndFailedContinuation
   KtFileStreamRequestRef stuck;
   stream.startRead(stuck, "stuck", {buffer.data(), 4096}, 0, 0, 0, true);
   ASSERT_EQ(device.issued.wait(kBound), 0);
-  EXPECT_EQ(stream.cancel(stuck.get()), KtErr::kEINPROGRESS);
-  EXPECT_EQ(finish(stuck), KtErr::kEBADEXEC);
+  EXPECT_EQ(stream.cancel(stuck.get()), KtErr::kPending);
+  EXPECT_EQ(finish(stuck), KtErr::kCancelled);
   // A continuation of a pending read that fails takes its source down with it.
   device.gated = true;
   KtFileStreamRequestRef source, more;
   stream.startRead(source, "big", {buffer.data(), buffer.size()}, 0, 0, 0, false);
   ASSERT_EQ(device.issued.wait(kBound), 0);
   stream.startReadMore(more, source.get(), {buffer.data(), buffer.size()}, 0, 0, true, false);
-  EXPECT_EQ(stream.cancel(more.get()), KtErr::kEINPROGRESS);
+  EXPECT_EQ(stream.cancel(more.get()), KtErr::kPending);
   device.gate.set();
-  EXPECT_EQ(finish(more), KtErr::kEBADEXEC);
-  EXPECT_EQ(finish(source), KtErr::kEBADEXEC);
+  EXPECT_EQ(finish(more), KtErr::kCancelled);
+  EXPECT_EQ(finish(source), KtErr::kCancelled);
   EXPECT_EQ(device.openHandles, 0);
 }
 
@@ -254,7 +254,7 @@ TEST_F(FileStreamDecodingTest, ChunksAreDecodedFromTheScratchDataIntoTheBuffer) 
   const Case cases[] = {
       {"whole file", 0, 0, size, 0, size},
       {"from the second block", kBlock, 0, size, 0, size - kBlock},
-      {"cut to the buffer", 0, 0, kBlock + 100, KtErr::kEFBIG, kBlock + 100},
+      {"cut to the buffer", 0, 0, kBlock + 100, KtErr::kWouldGrow, kBlock + 100},
   };
   device.add("packed", size, 0, true);
   for (const Case& c : cases) {
@@ -274,11 +274,11 @@ TEST_F(FileStreamDecodingTest, ChunksAreDecodedFromTheScratchDataIntoTheBuffer) 
 
 TEST_F(FileStreamDecodingTest, DecodeErrorEndsTheReadAndClosesItsHandle) {
   device.add("packed", 2 * KtFakeBlockDevice::kBlock, 0, true);
-  device.decodeError = KtErr::kEIO;
+  device.decodeError = KtErr::kIoError;
   std::vector<uint8_t> buffer(2 * KtFakeBlockDevice::kBlock);
   KtFileStreamRequestRef r;
   stream.startRead(r, "packed", {buffer.data(), buffer.size()}, 0, 0, 0, true);
-  EXPECT_EQ(finish(r), KtErr::kEIO);
+  EXPECT_EQ(finish(r), KtErr::kIoError);
   EXPECT_EQ(device.openHandles, 0);
 }
 
@@ -288,7 +288,7 @@ TEST_F(FileStreamDecodingTest, UnalignedOffsetOfAnEncodedFileFailsWith14) {
   KtFileStreamRequestRef r;
   stream.startRead(r, "packed", {buffer.data(), buffer.size()}, 0, 10, 0, true);
   EXPECT_TRUE(r->isDone());
-  EXPECT_EQ(r->getStatus(), KtErr::kEFAULT);
+  EXPECT_EQ(r->getStatus(), KtErr::kMissingObject);
 }
 
 } // namespace

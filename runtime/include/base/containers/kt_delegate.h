@@ -83,6 +83,6 @@ KtErrorCode remove(KtVector<D>& list, const D& delegate) {
       return 0;
     }
   }
-  return KtError::setLast(KtErr::kENOENT);
+  return KtError::setLast(KtErr::kNotFound);
 }
 } // namespace KtDelegateList

@@ -51,11 +51,11 @@ public:
 
   // 0; 28 when full and 17 for a present key without duplicates (neither recorded); 12 recorded.
   [[nodiscard]] KtErrorCode insert(const K& key, const V& value, Node** out = nullptr) {
-    if (m_nodes.count() >= m_maxCount) return KtErr::kENOSPC;
+    if (m_nodes.count() >= m_maxCount) return KtErr::kNoRoom;
     uint32_t entries = m_table.count();
     if (entries < 2 || m_maxLoad < static_cast<float>(m_nodes.count()) / static_cast<float>(entries))
       (void)rehash(entries < 2 ? 2 : entries * 2);
-    if (m_table.count() < 2) return KtError::setLast(KtErr::kENOMEM);
+    if (m_table.count() < 2) return KtError::setLast(KtErr::kNoMemory);
     return place(key, value, out);
   }
 
@@ -96,8 +96,8 @@ public:
   [[nodiscard]] KtErrorCode copy(const KtHashMap& other) {
     uint32_t n = other.m_nodes.count();
     uint32_t entries = other.m_table.count();
-    if (m_nodes.capacity() < n && m_nodes.setCapacity(n, m_nodes.maxCapacity()) != 0) return KtErr::kENOMEM;
-    if (m_table.capacity() < entries && m_table.setCapacity(entries, m_table.maxCapacity()) != 0) return KtErr::kENOMEM;
+    if (m_nodes.capacity() < n && m_nodes.setCapacity(n, m_nodes.maxCapacity()) != 0) return KtErr::kNoMemory;
+    if (m_table.capacity() < entries && m_table.setCapacity(entries, m_table.maxCapacity()) != 0) return KtErr::kNoMemory;
     m_allowDuplicates = other.m_allowDuplicates;
     m_initialEntries = other.m_initialEntries;
     m_maxCount = other.m_maxCount;
@@ -149,7 +149,7 @@ private:
         break;
       }
       if (order == 0) {
-        if (!m_allowDuplicates) return KtErr::kEEXIST;
+        if (!m_allowDuplicates) return KtErr::kAlreadyExists;
         point = at;
         break;
       }
@@ -168,7 +168,7 @@ private:
       uint32_t cap = m_table.capacity();
       uint64_t grown = static_cast<uint64_t>(cap) + cap / 2;
       if (grown < entries) grown = entries;
-      if (m_table.maxCapacity() < entries) return KtError::setLast(KtErr::kENOMEM);
+      if (m_table.maxCapacity() < entries) return KtError::setLast(KtErr::kNoMemory);
       if (grown > m_table.maxCapacity()) grown = m_table.maxCapacity();
       if (KtErrorCode code = m_table.setCapacity(static_cast<uint32_t>(grown), m_table.maxCapacity())) return code;
     }

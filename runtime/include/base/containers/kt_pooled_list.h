@@ -43,7 +43,7 @@ public:
   [[nodiscard]] KtErrorCode setCapacity(uint32_t newCapacity, uint32_t newMaxCapacity) {
     if (newCapacity > m_capacity) {
       Block* block = newBlock(newCapacity - m_capacity);
-      if (!block) return KtError::setLast(KtErr::kENOMEM);
+      if (!block) return KtError::setLast(KtErr::kNoMemory);
       block->next = m_blocks;
       m_blocks = block;
       m_capacity = newCapacity;
@@ -166,7 +166,7 @@ private:
   // Moves the live elements, in order, onto one new block of exactly `nodeCount` nodes.
   KtErrorCode compact(uint32_t nodeCount) {
     Block* block = newBlock(nodeCount);
-    if (!block) return KtError::setLast(KtErr::kENOMEM);
+    if (!block) return KtError::setLast(KtErr::kNoMemory);
     Node* fresh = block->nodes;
     uint32_t i = 0;
     for (KtListLink* at = m_sentinel.next; at != &m_sentinel; at = at->next, ++i) {

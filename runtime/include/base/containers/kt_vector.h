@@ -16,7 +16,7 @@ namespace KtContainerGrowth {
 // the maximum; 12 (recorded) when the maximum is below count + 1.
 inline KtErrorCode next(uint32_t count, uint32_t maxCapacity, uint32_t& out) {
   uint64_t want = static_cast<uint64_t>(count) + 1;
-  if (maxCapacity < want) return KtError::setLast(KtErr::kENOMEM);
+  if (maxCapacity < want) return KtError::setLast(KtErr::kNoMemory);
   uint64_t grown = static_cast<uint64_t>(count) + count / 2;
   if (grown > want) want = grown;
   out = static_cast<uint32_t>(want < maxCapacity ? want : maxCapacity);
@@ -39,10 +39,10 @@ public:
   // capacity, then shrinking the block in place); stores both values. 12 leaves it unchanged.
   [[nodiscard]] KtErrorCode setCapacity(uint32_t newCapacity, uint32_t newMaxCapacity) {
     if (newCapacity > m_capacity) {
-      if (static_cast<uint64_t>(newCapacity) * sizeof(T) > 0xFFFFFFFFull) return KtError::setLast(KtErr::kENOMEM);
+      if (static_cast<uint64_t>(newCapacity) * sizeof(T) > 0xFFFFFFFFull) return KtError::setLast(KtErr::kNoMemory);
       T* fresh = static_cast<T*>(
           m_allocator->allocateAligned(static_cast<uint32_t>(newCapacity * sizeof(T)), m_alignment));
-      if (!fresh) return KtError::setLast(KtErr::kENOMEM);
+      if (!fresh) return KtError::setLast(KtErr::kNoMemory);
       uint32_t n = count();
       if constexpr (std::is_trivially_copyable_v<T>) {
         if (n) std::memcpy(static_cast<void*>(fresh), m_begin, n * sizeof(T));

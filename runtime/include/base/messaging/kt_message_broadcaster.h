@@ -29,7 +29,7 @@ public:
   template <class M>
   [[nodiscard]] KtErrorCode publish(const M& message) {
     void* block = m_messagePool->allocateAligned(sizeof(M), alignof(M));
-    if (!block) return KtError::setLast(KtErr::kENOMEM);
+    if (!block) return KtError::setLast(KtErr::kNoMemory);
     return enqueue(new (block) M(message));
   }
 

@@ -31,10 +31,10 @@ public:
   // messages, 12 when the queue pool is exhausted; the caller's message is untouched.
   template <class M>
   [[nodiscard]] KtErrorCode post(const M& message) {
-    if (!m_accepting) return KtError::setLast(KtErr::kEBADMACHO);
+    if (!m_accepting) return KtError::setLast(KtErr::kFailed);
     KtMutexLock lock(m_queueMutex);
     void* block = m_queuePool->allocateAligned(sizeof(M), alignof(M));
-    if (!block) return KtError::setLast(KtErr::kENOMEM);
+    if (!block) return KtError::setLast(KtErr::kNoMemory);
     append(new (block) M(message));
     return 0;
   }
@@ -85,6 +85,6 @@ KtErrorCode ktPostTo(const char* queueName, const M& message) {
   KtObjectHandle handle;
   KtObjectDirectory::findByName(handle, queueName);
   auto* queue = dynamic_cast<KtMessageQueue*>(handle.get());
-  if (!queue) return KtError::setLast(KtErr::kESRCH);
+  if (!queue) return KtError::setLast(KtErr::kNoSuchEntry);
   return queue->post(message);
 }

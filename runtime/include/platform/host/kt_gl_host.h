@@ -57,7 +57,7 @@ public:
   void bindBackBuffer(const KtGlBackBuffer& buffer) override { boundFramebuffer = buffer.framebuffer; }
   void clear(float, float, float, float) override { ++clears; }
   [[nodiscard]] KtErrorCode present(const KtGlBackBuffer& buffer) override;
-  [[nodiscard]] KtErrorCode readPixels(int32_t, int32_t, int32_t, int32_t, uint8_t*) override { return KtErr::kENOTSUP; }
+  [[nodiscard]] KtErrorCode readPixels(int32_t, int32_t, int32_t, int32_t, uint8_t*) override { return KtErr::kNotSupported; }
   const char* glString(uint32_t) override { return ""; }
 
   bool refuseDisplay = false;

@@ -9,7 +9,7 @@ public:
   KtCachedAsyncFile(KtIAsyncFile* wrapped, KtIFileRetryHandler* retryHandler, int32_t retryDelayMs);
   ~KtCachedAsyncFile() override;
 
-  KtErrorCode wait(uint32_t timeoutMs) override { return m_active ? m_active->wait(timeoutMs) : KtError::setLast(KtErr::kEPERM); }
+  KtErrorCode wait(uint32_t timeoutMs) override { return m_active ? m_active->wait(timeoutMs) : KtError::setLast(KtErr::kNotAllowed); }
   void getWaitHandle(KtWaitHandle& out) const override;
   bool isWaitHandle(const KtWaitHandle& other) const override { return m_active && m_active->isWaitHandle(other); }
   using KtIAsyncFile::open;
@@ -20,7 +20,7 @@ public:
   [[nodiscard]] KtErrorCode readAsync(void* buffer, uint64_t offset, uint32_t length, uint32_t* bytesRead,
                                       KtWaitable* extraWaitable) override;
   KtErrorCode close() override;
-  KtErrorCode cancel() override { return m_active ? m_active->cancel() : KtError::setLast(KtErr::kEPERM); }
+  KtErrorCode cancel() override { return m_active ? m_active->cancel() : KtError::setLast(KtErr::kNotAllowed); }
   KtErrorCode getStatus() override { return m_active ? m_active->getStatus() : 0; }
   // Passed to the embedded reader only.
   void setLinkedWaitable(KtWaitable* waitable) override;

@@ -31,7 +31,7 @@ private:
   KtErrorCode openOnce() override;
   void closeForReopen() override { (void)close(); }
   void waitReissuedRead() override { (void)waitTransfer(KtWaitable::kForever); }
-  bool readPending() { return m_status == KtErr::kEINPROGRESS; }
+  bool readPending() { return m_status == KtErr::kPending; }
   KtErrorCode waitTransfer(uint32_t timeoutMs);
 
   KtContentManager* m_manager;

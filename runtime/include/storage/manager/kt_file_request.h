@@ -29,7 +29,7 @@ public:
   // Back to in progress (done signal cleared), for a completion that comes again later.
   void reopen() {
     m_done.reset();
-    m_status.store(KtErr::kEINPROGRESS, std::memory_order_release);
+    m_status.store(KtErr::kPending, std::memory_order_release);
   }
   // -1 (kForever) waits without limit; 60 on time-out.
   KtErrorCode wait(uint32_t timeoutMs) { return m_done.wait(timeoutMs); }
@@ -49,7 +49,7 @@ public:
 private:
   KtStorageDevice* m_device;
   KtSignal m_done{false, false};
-  std::atomic<KtErrorCode> m_status{KtErr::kEINPROGRESS};
+  std::atomic<KtErrorCode> m_status{KtErr::kPending};
   KtRefCountedObject* m_deviceContext = nullptr;
   std::atomic<uint64_t> m_bytes{0};
 };

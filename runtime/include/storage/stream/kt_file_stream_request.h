@@ -24,10 +24,10 @@ public:
   bool isRead() const { return kind == kRead; }
   bool isWrite() const { return kind == kWrite; }
   // Complete (done signal set) and not waiting for a transfer any more.
-  bool isFinished() { return isDone() && getStatus() != KtErr::kEINPROGRESS; }
+  bool isFinished() { return isDone() && getStatus() != KtErr::kPending; }
 
   KtSignal done{false, false};
-  std::atomic<KtErrorCode> status{KtErr::kEINPROGRESS};
+  std::atomic<KtErrorCode> status{KtErr::kPending};
   KtFixedString<1024> path;
   int32_t kind = kRead;
   int32_t priority = 0;

@@ -33,13 +33,13 @@ int32_t onFence(KtMessage*) { return 1; }
 
 KtErrorCode makeTask(const TaskPools& pools, const char* name, KtMessageTask*& out) {
   if (pools.task == nullptr || pools.queue == nullptr || pools.handlers == nullptr) {
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   out = ktPoolNew<KtMessageTask>(pools.task, pools.queue, pools.handlers, name);
-  if (out == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (out == nullptr) return KtError::setLast(KtErr::kNoMemory);
   // The fence ends the frame's pass.
   auto* record = ktPoolNew<KtMessageHandler>(pools.handlers, KtMessageHandler::fromFunction(&onFence));
-  if (record == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (record == nullptr) return KtError::setLast(KtErr::kNoMemory);
   return out->setHandler("fence", record);
 }
 

@@ -72,7 +72,7 @@ KtErrorCode KtApplication::createMemoryTracker(KtConfigStore* store) {
     return 0;
   }
   m_memoryTracker = g_devtools.createTracker(this, store, m_developerHostConnection);
-  return m_memoryTracker != nullptr ? 0 : KtError::setLast(KtErr::kENOMEM);
+  return m_memoryTracker != nullptr ? 0 : KtError::setLast(KtErr::kNoMemory);
 }
 
 int32_t KtApplication::performanceTier() {
@@ -94,11 +94,11 @@ KtErrorCode KtApplication::loadDataFile(const char* path, Stream*& out) {
   (void)first.format("data_ios/%s", path);
   (void)second.format("data/%s", path);
   Stream* stream = ktPoolNew<Stream>(this, this);
-  if (stream == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (stream == nullptr) return KtError::setLast(KtErr::kNoMemory);
   KtErrorCode code = 0;
   {
     KtErrorScope scope;
-    if (stream->loadFile(first.c_str(), 1) != 0 && stream->loadFile(second.c_str(), 1) != 0) code = KtErr::kEIO;
+    if (stream->loadFile(first.c_str(), 1) != 0 && stream->loadFile(second.c_str(), 1) != 0) code = KtErr::kIoError;
   }
   if (code != 0) {
     releaseStream(stream);
@@ -144,7 +144,7 @@ KtErrorCode KtApplication::loadSystemFiles() {
     Stream* stream = nullptr;
     if (loadDataFile(name, stream) != 0) continue;  // configuration files are optional
     if (m_configFiles == nullptr || m_configFiles->append(stream) != 0) {
-      (void)KtError::setLast(KtErr::kENOMEM);
+      (void)KtError::setLast(KtErr::kNoMemory);
       releaseStream(stream);
     }
   }
@@ -155,7 +155,7 @@ KtErrorCode KtApplication::loadSystemFiles() {
 
 KtErrorCode KtApplication::buildConfigStore() {
   m_configStore = ktPoolNew<KtConfigStore>(this);
-  KtErrorCode result = m_configStore == nullptr ? KtError::setLast(KtErr::kENOMEM) : m_configStore->create(this);
+  KtErrorCode result = m_configStore == nullptr ? KtError::setLast(KtErr::kNoMemory) : m_configStore->create(this);
   bool loading = result == 0;
   const uint32_t count = m_configFiles != nullptr ? m_configFiles->count() : 0;
   for (uint32_t i = 0; i < count; ++i) {

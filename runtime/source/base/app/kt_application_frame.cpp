@@ -174,26 +174,26 @@ void KtApplication::commandExit() { (void)ktPostTo("application_object", KtExitN
 void KtApplication::onOwnLifecycle(int32_t code) { m_inactive = code != 0 ? 1 : 0; }
 
 KtErrorCode KtApplication::addLifecycleListener(const LifecycleListener& listener) {
-  return m_lifecycleListeners != nullptr ? m_lifecycleListeners->append(listener) : KtError::setLast(KtErr::kENOMEM);
+  return m_lifecycleListeners != nullptr ? m_lifecycleListeners->append(listener) : KtError::setLast(KtErr::kNoMemory);
 }
 
 KtErrorCode KtApplication::addOpenUrlListener(const UrlListener& listener) {
-  return m_openUrlListeners != nullptr ? m_openUrlListeners->append(listener) : KtError::setLast(KtErr::kENOMEM);
+  return m_openUrlListeners != nullptr ? m_openUrlListeners->append(listener) : KtError::setLast(KtErr::kNoMemory);
 }
 
 KtErrorCode KtApplication::addScreenChangeListener(const ScreenListener& listener) {
   return m_screenChangeListeners != nullptr ? m_screenChangeListeners->append(listener)
-                                            : KtError::setLast(KtErr::kENOMEM);
+                                            : KtError::setLast(KtErr::kNoMemory);
 }
 
 KtErrorCode KtApplication::addMemoryWarningListener(const PlainListener& listener) {
   return m_memoryWarningListeners != nullptr ? m_memoryWarningListeners->append(listener)
-                                             : KtError::setLast(KtErr::kENOMEM);
+                                             : KtError::setLast(KtErr::kNoMemory);
 }
 
 KtErrorCode KtApplication::registerLifecycleListener(const LifecycleListener& listener) {
   KtApplication* app = get();
-  return app != nullptr ? app->addLifecycleListener(listener) : KtError::setLast(KtErr::kEACCES);
+  return app != nullptr ? app->addLifecycleListener(listener) : KtError::setLast(KtErr::kAccessDenied);
 }
 
 void KtApplication::lifecycleEvent(int32_t code) { deliver(m_lifecycleListeners, code); }

@@ -37,11 +37,11 @@ void KtApplicationModule::destroyStorage(KtIAllocPool* pool) {
 
 KtErrorCode KtApplicationModule::initialise() {
   KtIAllocPool* pool = findApplicationPool();
-  if (pool == nullptr) return KtError::setLast(KtErr::kEFAULT);
+  if (pool == nullptr) return KtError::setLast(KtErr::kMissingObject);
   StorageFactory factory = g_storageFactory.load();
   if (factory == nullptr) return 0;  // a build without the storage library
   m_storageSystem = factory(pool);
-  if (m_storageSystem == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (m_storageSystem == nullptr) return KtError::setLast(KtErr::kNoMemory);
   return m_storageSystem->initialise(*this);
 }
 
@@ -52,8 +52,8 @@ KtErrorCode KtApplicationModule::updateStep(const KtFrameTime& time) {
 
 KtErrorCode KtApplicationModule::shutdown() {
   KtIAllocPool* pool = findApplicationPool();
-  if (pool == nullptr) return KtError::setLast(KtErr::kENOMEM);
-  if (m_storageSystem == nullptr) return KtError::setLast(KtErr::kEFAULT);
+  if (pool == nullptr) return KtError::setLast(KtErr::kNoMemory);
+  if (m_storageSystem == nullptr) return KtError::setLast(KtErr::kMissingObject);
   const KtErrorCode code = m_storageSystem->shutdown();
   destroyStorage(pool);
   return code;

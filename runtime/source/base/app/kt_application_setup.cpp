@@ -70,11 +70,11 @@ KtErrorCode KtApplication::parseModuleMap() {
 
 KtErrorCode KtApplication::createModuleSystem() {
   m_moduleSystem = ktPoolNew<KtModuleSystem>(this, this);
-  if (m_moduleSystem == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (m_moduleSystem == nullptr) return KtError::setLast(KtErr::kNoMemory);
   if (KtErrorCode code = parseModuleMap()) {
     // Start-up goes on with whatever modules were read.
     KtLog::outputArgs("ENGINE", "the module map does not parse (code %d)\n", code);
-    (void)KtError::setLast(KtErr::kEBADMACHO);
+    (void)KtError::setLast(KtErr::kFailed);
     m_moduleMapFailed = true;
   }
   releaseStream(m_moduleMapFile);
@@ -82,7 +82,7 @@ KtErrorCode KtApplication::createModuleSystem() {
     KtLog::outputArgs("ENGINE", "the module system does not start cleanly (code %d)\n", code);
     // 1 only says that a module named by the map was not made (its type unknown, already
     // reported as 88): the others run, as they do after a broken map.
-    if (code != KtErr::kEPERM) return code;
+    if (code != KtErr::kNotAllowed) return code;
   }
   if (KtApplicationModule* module = findApplicationModule()) {
     module->setConfigStore(m_configStore);
@@ -144,7 +144,7 @@ KtErrorCode KtApplication::setUpMemoryMaps() {
   KtErrorCode result = 0;
   m_memoryMapManager = ktPoolNew<KtMemoryMapManager>(this);
   if (m_memoryMapManager == nullptr) {
-    result = KtError::setLast(KtErr::kENOMEM);
+    result = KtError::setLast(KtErr::kNoMemory);
   } else {
     if (KtApplicationModule* module = findApplicationModule()) module->setMemoryMapManager(m_memoryMapManager);
     m_memoryMapManager->setCallbacks({}, {});
@@ -168,7 +168,7 @@ KtErrorCode KtApplication::setUpMemoryMaps() {
 
 KtErrorCode KtApplication::buildWorkerMap() {
   if (m_workerMapFile == nullptr) return 0;  // no worker map in this package
-  if (m_applicationPool == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (m_applicationPool == nullptr) return KtError::setLast(KtErr::kNoMemory);
   alignas(16) uint8_t scratch[32768];
   KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
   KtMemoryReadStream text = textOf(m_workerMapFile);
@@ -178,7 +178,7 @@ KtErrorCode KtApplication::buildWorkerMap() {
   m_workerMap = ktPoolNew<KtWorkerMap>(m_applicationPool, document.getRootElement(), m_applicationPool,
                                      m_updateThread == nullptr);
   releaseStream(m_workerMapFile);
-  if (m_workerMap == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (m_workerMap == nullptr) return KtError::setLast(KtErr::kNoMemory);
   if (KtErrorCode code = m_workerMap->getBuildResult()) {
     KtLog::outputArgs("ENGINE", "the worker map has faults (code %d)\n", code);
   }
@@ -193,7 +193,7 @@ KtErrorCode KtApplication::setUpGfxDevice() {
                                : nullptr;
   m_rendererPool = renderer != nullptr ? renderer : m_applicationPool;
   m_gfxSystem = KtGfxSystem::create(m_rendererPool);
-  if (m_gfxSystem == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (m_gfxSystem == nullptr) return KtError::setLast(KtErr::kNoMemory);
   KtGfxSettings settings;
   settings.backBufferFormat = "R8G8B8A8_SRGB";
   if (m_configStore != nullptr) {
@@ -217,14 +217,14 @@ KtErrorCode KtApplication::setUpMessageQueue() {
   KtIAllocPool* app = maps->findPool("APPLICATION", "VYR_APPLICATION");
   KtIAllocPool* queue = maps->findPool("APPLICATION", "VYR_APPLICATION_MESSAGE_QUEUE");
   KtIAllocPool* handlers = maps->findPool("APPLICATION", "VYR_APPLICATION_MESSAGE_HANDLERMAP");
-  if (queue == nullptr || handlers == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (queue == nullptr || handlers == nullptr) return KtError::setLast(KtErr::kNoMemory);
   m_messageTarget = ktPoolNew<KtMessageTarget>(app, queue, handlers, "application_object");
-  if (m_messageTarget == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (m_messageTarget == nullptr) return KtError::setLast(KtErr::kNoMemory);
   KtIAllocPool* messages = maps->findPool("APPLICATION", "VYR_BROADCASTER_MESSAGES");
   KtIAllocPool* broadcastQueue = maps->findPool("APPLICATION", "VYR_BROADCASTER_QUEUE");
-  if (messages == nullptr || broadcastQueue == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (messages == nullptr || broadcastQueue == nullptr) return KtError::setLast(KtErr::kNoMemory);
   m_broadcaster = ktPoolNew<KtMessageBroadcaster>(app, "game broadcaster", messages, broadcastQueue);
-  if (m_broadcaster == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (m_broadcaster == nullptr) return KtError::setLast(KtErr::kNoMemory);
   using Handler = int32_t (KtApplication::*)(KtMessage*);
   const struct {
     const char* name;
@@ -244,7 +244,7 @@ KtErrorCode KtApplication::startModules() {
   if (KtApplicationModule* module = findApplicationModule()) module->setDnetConnection(m_developerHostConnection);
   if (m_moduleSystem->resolveAllModules() != 0 || m_moduleSystem->initialiseAllModules() != 0) {
     KtLog::outputArgs("ENGINE", "the modules do not resolve or initialise\n");
-    return KtError::setLast(KtErr::kEFAULT);
+    return KtError::setLast(KtErr::kMissingObject);
   }
   if (m_bootScriptFile == nullptr) return 0;
   KtModule* module = m_moduleSystem->findModule("BootScript");
@@ -258,7 +258,7 @@ KtErrorCode KtApplication::startModules() {
 
 KtErrorCode KtApplication::createTimeManager() {
   m_timeManager = ktPoolNew<KtTimeManager>(m_applicationPool, KtTimeManager::kRealtime);
-  if (m_timeManager == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (m_timeManager == nullptr) return KtError::setLast(KtErr::kNoMemory);
   KtFixedString<32> mode;
   float smoothing = 0.05f;
   if (m_configStore != nullptr) {

@@ -22,12 +22,12 @@ KtConfigStore::~KtConfigStore() {
 
 KtErrorCode KtConfigStore::create(KtIAllocPool* pool) {
   KtMutexLock lock(m_lock);
-  if (m_table) return KtError::setLast(KtErr::kEALREADY);
+  if (m_table) return KtError::setLast(KtErr::kAlreadyStarted);
   auto* table = ktPoolNew<Table>(pool, pool);
-  if (!table) return KtError::setLast(KtErr::kENOMEM);
+  if (!table) return KtError::setLast(KtErr::kNoMemory);
   if (table->tableEntries() < 2) {  // no bucket table: the map would refuse every insert
     ktPoolDelete(pool, table);
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   m_pool = pool;
   m_table = table;
@@ -43,10 +43,10 @@ char* KtConfigStore::copyText(const char* text) {
 
 KtErrorCode KtConfigStore::setValue(const char* key, const char* value) {
   KtMutexLock lock(m_lock);
-  if (!m_table) return KtError::setLast(KtErr::kENOENT);
-  if (!key) return KtError::setLast(KtErr::kEINVAL);
+  if (!m_table) return KtError::setLast(KtErr::kNotFound);
+  if (!key) return KtError::setLast(KtErr::kInvalid);
   char* valueCopy = copyText(value);
-  if (!valueCopy) return KtError::setLast(KtErr::kENOMEM);
+  if (!valueCopy) return KtError::setLast(KtErr::kNoMemory);
   if (const char** existing = m_table->find(key)) {
     // replaced in place: the pair is never out of the table
     (void)m_pool->deallocate(const_cast<char*>(*existing));
@@ -54,7 +54,7 @@ KtErrorCode KtConfigStore::setValue(const char* key, const char* value) {
     return 0;
   }
   char* keyCopy = copyText(key);
-  KtErrorCode code = keyCopy ? m_table->insert(keyCopy, valueCopy) : KtErr::kENOMEM;
+  KtErrorCode code = keyCopy ? m_table->insert(keyCopy, valueCopy) : KtErr::kNoMemory;
   if (code == 0) return 0;
   (void)m_pool->deallocate(valueCopy);
   if (keyCopy) (void)m_pool->deallocate(keyCopy);
@@ -68,9 +68,9 @@ uint32_t KtConfigStore::getCount() {
 
 KtErrorCode KtConfigStore::lookup(const char* key, const char*& text) {
   text = nullptr;
-  if (!m_table) return KtError::setLast(KtErr::kENOENT);
+  if (!m_table) return KtError::setLast(KtErr::kNotFound);
   const char** found = key ? m_table->find(key) : nullptr;
-  if (!found) return KtErr::kENOENT;  // absent is the caller's default, not an error
+  if (!found) return KtErr::kNotFound;  // absent is the caller's default, not an error
   text = *found;
   return 0;
 }
@@ -82,7 +82,7 @@ KtErrorCode KtConfigStore::getInt(const char* key, int32_t& out, int32_t fallbac
   if (KtErrorCode code = lookup(key, text)) return code;
   char* end = nullptr;
   const int32_t value = KtString::toInt(text, &end, 0);
-  if (end == text) return KtError::setLast(KtErr::kEDOM);
+  if (end == text) return KtError::setLast(KtErr::kOutOfDomain);
   out = value;
   return 0;
 }
@@ -93,7 +93,7 @@ KtErrorCode KtConfigStore::getUnsigned(const char* key, uint32_t& out, uint32_t 
   out = fallback;
   if (KtErrorCode code = lookup(key, text)) return code;
   uint32_t value = 0;
-  if (KtString::parseSize(text, value) != 0) return KtError::setLast(KtErr::kEDOM);
+  if (KtString::parseSize(text, value) != 0) return KtError::setLast(KtErr::kOutOfDomain);
   out = value;
   return 0;
 }
@@ -104,7 +104,7 @@ KtErrorCode KtConfigStore::getBool(const char* key, bool& out, bool fallback) {
   out = fallback;
   if (KtErrorCode code = lookup(key, text)) return code;
   bool value = false;
-  if (KtString::parseBool(text, value) != 0) return KtError::setLast(KtErr::kEDEVERR);
+  if (KtString::parseBool(text, value) != 0) return KtError::setLast(KtErr::kNoItemLeft);
   out = value;
   return 0;
 }
@@ -130,5 +130,5 @@ KtErrorCode KtConfigStore::getString(const char* key, KtStringRef& out, const ch
     return 0;
   }
   (void)out.assign(fallback ? fallback : "");  // cut to the capacity
-  return KtError::setLast(KtErr::kEOVERFLOW);
+  return KtError::setLast(KtErr::kOverflow);
 }

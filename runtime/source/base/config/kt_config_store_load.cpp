@@ -41,7 +41,7 @@ KtErrorCode leaveTo(KtIXmlReader& reader, uint32_t depth) {
 
 KtErrorCode KtConfigStore::load(KtIXmlReader& reader) {
   KtMutexLock lock(m_lock);
-  if (!m_table) return KtError::setLast(KtErr::kENOENT);
+  if (!m_table) return KtError::setLast(KtErr::kNotFound);
   if (KtErrorCode code = reader.begin()) return KtError::setLast(code);
   KeyBuffer key;
   KtErrorCode firstFailure = 0;
@@ -57,12 +57,12 @@ KtErrorCode KtConfigStore::readContent(KtIXmlReader& reader, KeyBuffer& key, KtE
   const uint32_t base = key.length;
   // transparent and nameless levels add no component, so no second "."
   const bool needsDot = base && key.text[base - 1] != '.';
-  if (needsDot && !key.append(".")) return loadFailure(KtErr::kEOVERFLOW, "key too long", key.text, reader);
+  if (needsDot && !key.append(".")) return loadFailure(KtErr::kOverflow, "key too long", key.text, reader);
   const uint32_t depth = reader.getDepth();
   for (;;) {
     KtXmlReaderNode node;
     KtErrorCode code = reader.findNodeOfType(node, KtXmlReaderNode::kElement);
-    if (code == KtErr::kEDEVERR) break;
+    if (code == KtErr::kNoItemLeft) break;
     if (code) return loadFailure(code, "malformed document", key.text, reader);
     if (KtString::compareNoCase(node.text, "config") == 0) {
       const uint32_t length = key.length;
@@ -93,9 +93,9 @@ KtErrorCode KtConfigStore::readEntry(KtIXmlReader& reader, KeyBuffer& key, bool 
     if (!name && KtString::compare(attribute.name, "name") == 0) name = attribute.value ? attribute.value : "";
     if (!value && KtString::compare(attribute.name, "value") == 0) value = attribute.value ? attribute.value : "";
   }
-  if (code != KtErr::kEDEVERR) return loadFailure(KtErr::kEDEVERR, "unreadable attributes", key.text, reader);
+  if (code != KtErr::kNoItemLeft) return loadFailure(KtErr::kNoItemLeft, "unreadable attributes", key.text, reader);
   const uint32_t length = key.length;
-  if (name && !key.append(name)) return loadFailure(KtErr::kEOVERFLOW, "key too long", key.text, reader);
+  if (name && !key.append(name)) return loadFailure(KtErr::kOverflow, "key too long", key.text, reader);
   if (isProperty && name) {
     if ((code = setValue(key.text, value ? value : ""))) return loadFailure(code, "value not stored", key.text, reader);
   }

@@ -19,7 +19,7 @@ KtErrorCode KtDynamicString::reserve(uint32_t newCapacity) {
   if (!hasHeapBuffer()) {
     if (newCapacity == 0) return 0;
     char* block = static_cast<char*>(m_pool->allocateAligned(newCapacity, 1));
-    if (!block) return KtError::setLast(KtErr::kENOMEM);
+    if (!block) return KtError::setLast(KtErr::kNoMemory);
     block[0] = 0;  // the inline buffer never holds text
     m_data = block;
   } else if (newCapacity < m_capacity) {
@@ -34,7 +34,7 @@ KtErrorCode KtDynamicString::reserve(uint32_t newCapacity) {
     m_data[newCapacity - 1] = 0;
   } else {
     char* block = static_cast<char*>(m_pool->allocateAligned(newCapacity, 1));
-    if (!block) return KtError::setLast(KtErr::kENOMEM);
+    if (!block) return KtError::setLast(KtErr::kNoMemory);
     KtString::copyBounded(block, m_data, newCapacity);
     (void)m_pool->deallocate(m_data);
     m_data = block;

@@ -58,7 +58,7 @@ const char* getDocumentsFolder() {
   }
   if (!g_haveDocuments) {
     g_documents[0] = 0;
-    KtError::setLast(KtErr::kEPERM);
+    KtError::setLast(KtErr::kNotAllowed);
   }
   return g_documents;
 }
@@ -68,20 +68,20 @@ const char* getBundleResourcesFolder() {
   g_haveResources = findResources(g_resources);
   if (!g_haveResources) {
     g_resources[0] = 0;
-    KtError::setLast(KtErr::kEPERM);
+    KtError::setLast(KtErr::kNotAllowed);
   }
   return g_resources;
 }
 
 KtErrorCode setDocumentsFolder(const char* path) {
-  if (!path || KtString::length(path) >= sizeof(g_documents)) return KtError::setLast(KtErr::kENAMETOOLONG);
+  if (!path || KtString::length(path) >= sizeof(g_documents)) return KtError::setLast(KtErr::kNameTooLong);
   KtString::copyBounded(g_documents, path, sizeof(g_documents));
   g_haveDocuments = true;
   return 0;
 }
 
 KtErrorCode setBundleResourcesFolder(const char* path) {
-  if (!path || KtString::length(path) >= sizeof(g_resources)) return KtError::setLast(KtErr::kENAMETOOLONG);
+  if (!path || KtString::length(path) >= sizeof(g_resources)) return KtError::setLast(KtErr::kNameTooLong);
   KtString::copyBounded(g_resources, path, sizeof(g_resources));
   g_haveResources = true;
   return 0;

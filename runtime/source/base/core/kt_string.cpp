@@ -185,7 +185,7 @@ float toFloat(const char* text) { return static_cast<float>(atof(text)); }
 double toDouble(const char* text) { return atof(text); }
 
 KtErrorCode parseSize(const char* text, uint32_t& out) {
-  if (!text) return KtError::setLast(KtErr::kEINVAL);
+  if (!text) return KtError::setLast(KtErr::kInvalid);
   const size_t len = strlen(text);
   if (len >= 2 && text[0] == '0' && text[1] == 'x') {
     // "0x" with no digits, or trailing junk, is malformed rather than a silent 0.
@@ -193,8 +193,8 @@ KtErrorCode parseSize(const char* text, uint32_t& out) {
     errno = 0;
     unsigned long v = strtoul(text + 2, &end, 16);
     if (end == text + 2 || *end != 0 || !isxdigit(static_cast<unsigned char>(text[2])))
-      return KtError::setLast(KtErr::kESHLIBVERS);
-    if (errno == ERANGE || v > UINT32_MAX) return KtError::setLast(KtErr::kERANGE);
+      return KtError::setLast(KtErr::kBadNumber);
+    if (errno == ERANGE || v > UINT32_MAX) return KtError::setLast(KtErr::kOutOfRange);
     out = static_cast<uint32_t>(v);
     return 0;
   }
@@ -204,7 +204,7 @@ KtErrorCode parseSize(const char* text, uint32_t& out) {
     case 'K': factor = 1024.0; break;
     case 'M': factor = 1048576.0; break;
     case 'G': factor = 1073741824.0; break;
-    default: return KtError::setLast(KtErr::kESHLIBVERS);
+    default: return KtError::setLast(KtErr::kBadNumber);
     }
     char number[64];
     size_t n = len - 1 < sizeof(number) - 1 ? len - 1 : sizeof(number) - 1;
@@ -214,9 +214,9 @@ KtErrorCode parseSize(const char* text, uint32_t& out) {
     double v = strtod(number, &end);
     // "abcK" would read as 0 through atof, and "2KG" as 2G: a number part that is not one whole
     // number is refused instead of answering a wrong size.
-    if (end == number || *end != 0) return KtError::setLast(KtErr::kEINVAL);
+    if (end == number || *end != 0) return KtError::setLast(KtErr::kInvalid);
     double bytes = v * factor + 0.5;
-    if (!(bytes >= 0.0) || bytes >= 4294967296.0) return KtError::setLast(KtErr::kERANGE);
+    if (!(bytes >= 0.0) || bytes >= 4294967296.0) return KtError::setLast(KtErr::kOutOfRange);
     out = static_cast<uint32_t>(bytes);
     return 0;
   }
@@ -224,18 +224,18 @@ KtErrorCode parseSize(const char* text, uint32_t& out) {
   errno = 0;
   unsigned long v = strtoul(text, &end, 0);
   // Nothing may follow the number: "1.5" or "08" would otherwise read as 1 and 0.
-  if (end == text || *end != 0) return KtError::setLast(KtErr::kEINVAL);
+  if (end == text || *end != 0) return KtError::setLast(KtErr::kInvalid);
   // strtoul wraps negative texts and may exceed 32 bits: a size that does not fit is an error.
   if (errno == ERANGE || v > UINT32_MAX || memchr(text, '-', static_cast<size_t>(end - text)))
-    return KtError::setLast(KtErr::kERANGE);
+    return KtError::setLast(KtErr::kOutOfRange);
   out = static_cast<uint32_t>(v);
   return 0;
 }
 
 KtErrorCode parseBool(const char* text, bool& out) {
-  if (!text) return KtError::setLast(KtErr::kEPERM);
+  if (!text) return KtError::setLast(KtErr::kNotAllowed);
   if (text[0] == '0' || text[0] == '1') {
-    if (text[1] != 0) return KtError::setLast(KtErr::kEINVAL);  // "10": out left as it was
+    if (text[1] != 0) return KtError::setLast(KtErr::kInvalid);  // "10": out left as it was
     out = text[0] == '1';
     return 0;
   }
@@ -248,7 +248,7 @@ KtErrorCode parseBool(const char* text, bool& out) {
     return 0;
   }
   out = false;
-  return KtError::setLast(KtErr::kEINVAL);
+  return KtError::setLast(KtErr::kInvalid);
 }
 
 } // namespace KtString

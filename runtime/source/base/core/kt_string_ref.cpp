@@ -48,7 +48,7 @@ KtErrorCode KtStringRef::replaceAll(const char* from, const char* to) {
   size_t occurrences = 0;
   for (const char* p = strstr(m_data, from); p; p = strstr(p + fromLen, from)) ++occurrences;
   const size_t result = current + occurrences * toLen - occurrences * fromLen;
-  if (result >= m_capacity) return KtError::setLast(KtErr::kERANGE);
+  if (result >= m_capacity) return KtError::setLast(KtErr::kOutOfRange);
   if (occurrences == 0) return 0;
 
   char* p = strstr(m_data, from);

@@ -68,7 +68,7 @@ KtErrorCode KtConsoleCompleter::getWord(const char* text, int32_t n, char* out, 
       out[length] = 0;
     }
   }
-  return index >= n ? 0 : KtError::setLast(KtErr::kEINVAL);
+  return index >= n ? 0 : KtError::setLast(KtErr::kInvalid);
 }
 
 void KtConsoleCompleter::setText(KtDynamicString& target, const char* text) { (void)target.assign(text); }

@@ -19,16 +19,16 @@ void KtConsoleCandidateList::destroy(KtConsoleCandidate* candidate) {
 }
 
 KtErrorCode KtConsoleCandidateList::addText(const char* text, bool selectable, KtConsoleCandidate** out) {
-  if (text == nullptr) return KtError::setLast(KtErr::kEFAULT);
+  if (text == nullptr) return KtError::setLast(KtErr::kMissingObject);
   uint32_t length = uint32_t(KtString::lengthBounded(text, m_maxLength));
   char* copy = static_cast<char*>(m_pool->allocateAligned(length + 1, 1));
-  if (copy == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (copy == nullptr) return KtError::setLast(KtErr::kNoMemory);
   std::memcpy(copy, text, length);
   copy[length] = 0;
   auto* candidate = static_cast<KtConsoleCandidate*>(m_pool->allocateAligned(sizeof(KtConsoleCandidate), 4));
   if (candidate == nullptr) {
     (void)m_pool->deallocate(copy);
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   *candidate = KtConsoleCandidate{m_pool, copy, uint8_t(selectable ? 1 : 0), length + 1, 1};
   if (KtErrorCode code = m_items.append(candidate)) {
@@ -99,7 +99,7 @@ void KtConsoleListBox::setHintText(const char* text) {
 
 KtErrorCode KtConsoleListBox::selectedText(const char*& out) const {
   out = "";
-  if (m_index < 0 || uint32_t(m_index) >= m_items.count()) return KtError::setLast(KtErr::kEFAULT);
+  if (m_index < 0 || uint32_t(m_index) >= m_items.count()) return KtError::setLast(KtErr::kMissingObject);
   if (m_items[uint32_t(m_index)]->selectable) out = m_items[uint32_t(m_index)]->text;
   return 0;
 }

@@ -61,7 +61,7 @@ KtErrorCode KtConsoleSignature::parse(const char* signature) {
 
 KtErrorCode KtConsoleSignature::parseItem(Cursor& c, bool& sawDefault) {
   if (c.at() != '%')
-    return setMessage(KtErr::kEINVAL, "Found '%c' when expecting '%%%%' at position %d\n", c.at(), c.pos);
+    return setMessage(KtErr::kInvalid, "Found '%c' when expecting '%%%%' at position %d\n", c.at(), c.pos);
   ++c.pos;
   bool completion = false, filePath = false, caseSensitive = false;
   for (;; ++c.pos) {
@@ -72,13 +72,13 @@ KtErrorCode KtConsoleSignature::parseItem(Cursor& c, bool& sawDefault) {
   }
   char type = c.at();
   if (type == 0 || std::strchr("dufs", type) == nullptr)
-    return setMessage(KtErr::kEINVAL, "Found '%c' when expecting one of \"dufs\" at position %d\n", type, c.pos);
+    return setMessage(KtErr::kInvalid, "Found '%c' when expecting one of \"dufs\" at position %d\n", type, c.pos);
   ++c.pos;
   if (caseSensitive && type != 's')
-    return setMessage(KtErr::kEBADMACHO,
+    return setMessage(KtErr::kFailed,
                       "Trying to create a case-sensitive argument that is not a string at position %d\n", c.pos);
   if (filePath && type != 's')
-    return setMessage(KtErr::kEBADMACHO, "Trying to create a file path argument that is not a string at position %d\n",
+    return setMessage(KtErr::kFailed, "Trying to create a file path argument that is not a string at position %d\n",
                       c.pos);
   KtSignatureToken* token = nullptr;
   switch (type) {
@@ -87,10 +87,10 @@ KtErrorCode KtConsoleSignature::parseItem(Cursor& c, bool& sawDefault) {
     case 'f': token = ktPoolNew<KtSignatureFloatToken>(m_pool, m_pool, completion); break;
     default: token = ktPoolNew<KtSignatureStringToken>(m_pool, m_pool, completion, caseSensitive, filePath); break;
   }
-  if (token == nullptr) return setMessage(KtErr::kENOMEM, "Failed to allocate memory for the Signature Token object");
+  if (token == nullptr) return setMessage(KtErr::kNoMemory, "Failed to allocate memory for the Signature Token object");
   KtErrorCode code = parseOptions(c, token);
   if (code == 0 && sawDefault && !token->hasDefault())
-    code = setMessage(KtErr::kEINVAL, "Token did not have a default value when a predecessor did at position %d\n",
+    code = setMessage(KtErr::kInvalid, "Token did not have a default value when a predecessor did at position %d\n",
                       c.pos);
   if (code == 0 && (code = m_tokens.append(token)) != 0)
     code = setMessage(code, "Failed to allocate memory for the Signature Token object");
@@ -107,23 +107,23 @@ KtErrorCode KtConsoleSignature::parseOptions(Cursor& c, KtSignatureToken* token)
   while (c.at() != 0 && c.at() != ' ') {
     const int start = c.pos;
     if (c.at() == '<') {
-      if (named) return setMessage(KtErr::kEINVAL, "Found duplicate Help String at position %d\n", start);
+      if (named) return setMessage(KtErr::kInvalid, "Found duplicate Help String at position %d\n", start);
       const int close = runTo(c.text, start + 1, ">");
       if (c.text[close] == 0)
-        return setMessage(KtErr::kEINVAL, "Found end-of-string while expecting a '>' at position %d\n", close);
+        return setMessage(KtErr::kInvalid, "Found end-of-string while expecting a '>' at position %d\n", close);
       // A name beyond the 63-character field is refused rather than cut.
       if (!token->setName(c.text + start + 1, uint32_t(close - start - 1)))
-        return setMessage(KtErr::kEINVAL, "Help String longer than 63 characters at position %d\n", start);
+        return setMessage(KtErr::kInvalid, "Help String longer than 63 characters at position %d\n", start);
       named = true;
       c.pos = close + 1;
     } else if (c.at() == '=') {
-      if (defaulted) return setMessage(KtErr::kEINVAL, "Found duplicate Default String at position %d\n", start);
+      if (defaulted) return setMessage(KtErr::kInvalid, "Found duplicate Default String at position %d\n", start);
       int from = start + 1, to, next;
       if (c.text[from] == '"') {
         ++from;
         to = runTo(c.text, from, "\"");
         if (c.text[to] == 0)
-          return setMessage(KtErr::kEINVAL, "Found end-of-string while expecting a \" at position %d\n", to);
+          return setMessage(KtErr::kInvalid, "Found end-of-string while expecting a \" at position %d\n", to);
         next = to + 1;
       } else {
         to = next = runTo(c.text, from, " <[");
@@ -135,7 +135,7 @@ KtErrorCode KtConsoleSignature::parseOptions(Cursor& c, KtSignatureToken* token)
     } else if (c.at() == '[') {
       if (KtErrorCode code = parseList(c, token)) return code;
     } else {
-      return setMessage(KtErr::kEINVAL, "Found '%c' when expecting one of \"[<=\" at position %d\n", c.at(), start);
+      return setMessage(KtErr::kInvalid, "Found '%c' when expecting one of \"[<=\" at position %d\n", c.at(), start);
     }
   }
   return 0;
@@ -146,19 +146,19 @@ KtErrorCode KtConsoleSignature::parseList(Cursor& c, KtSignatureToken* token) {
   int pos = c.pos + 1;
   for (;;) {
     if (s[pos] == 0)
-      return setMessage(KtErr::kEINVAL, "Found end-of-string while expecting one of \"]\" at position %d\n", pos);
+      return setMessage(KtErr::kInvalid, "Found end-of-string while expecting one of \"]\" at position %d\n", pos);
     int from = pos, to;
     if (s[pos] == '"') {
       from = pos + 1;
       to = runTo(s, from, "\"");
       if (s[to] == 0)
-        return setMessage(KtErr::kEINVAL, "Found end-of-string while expecting one of \"%s\" at position %d\n",
+        return setMessage(KtErr::kInvalid, "Found end-of-string while expecting one of \"%s\" at position %d\n",
                           "\"\"\"", to);
       pos = to + 1;
     } else {
       to = pos = runTo(s, from, ":|]");
       if (s[pos] == 0)
-        return setMessage(KtErr::kEINVAL, "Found end-of-string while expecting one of \"%s\" at position %d\n", ":|]",
+        return setMessage(KtErr::kInvalid, "Found end-of-string while expecting one of \"%s\" at position %d\n", ":|]",
                           pos);
     }
     if (s[pos] == ':') {
@@ -172,33 +172,33 @@ KtErrorCode KtConsoleSignature::parseList(Cursor& c, KtSignatureToken* token) {
         to2 = pos = runTo(s, from2, "|]");
       }
       if (s[pos] == 0 || s[to2] == 0)
-        return setMessage(KtErr::kEINVAL, "Found end-of-string while expecting one of \"|]\" at position %d\n", pos);
+        return setMessage(KtErr::kInvalid, "Found end-of-string while expecting one of \"|]\" at position %d\n", pos);
       if (token->addRange(s + from, uint32_t(to - from), s + from2, uint32_t(to2 - from2)) != 0)
-        return setMessage(KtError::setLast(KtErr::kEINVAL), "Failed to add rangepair to token at position %d", pos);
+        return setMessage(KtError::setLast(KtErr::kInvalid), "Failed to add rangepair to token at position %d", pos);
     } else if (token->addPickItem(s + from, uint32_t(to - from)) != 0) {
-      return setMessage(KtErr::kEINVAL, "Failed to add rangeitem to token at position %d", pos);
+      return setMessage(KtErr::kInvalid, "Failed to add rangeitem to token at position %d", pos);
     }
     if (s[pos] == ']') {
       c.pos = pos + 1;
       return 0;
     }
     if (s[pos] == 0)
-      return setMessage(KtErr::kEINVAL, "Found end-of-string while expecting one of \"]\" at position %d\n", pos);
+      return setMessage(KtErr::kInvalid, "Found end-of-string while expecting one of \"]\" at position %d\n", pos);
     // A quoted value followed by something other than a separator.
     if (s[pos] != '|')
-      return setMessage(KtErr::kEINVAL, "Found '%c' when expecting one of \"|]\" at position %d\n", s[pos], pos);
+      return setMessage(KtErr::kInvalid, "Found '%c' when expecting one of \"|]\" at position %d\n", s[pos], pos);
     ++pos;
   }
 }
 
 KtErrorCode KtConsoleSignature::parseArguments(const char* text, KtVector<KtValue*>& out) {
-  if (!m_valid) return setMessage(KtErr::kEINVAL, "signature is not valid");
+  if (!m_valid) return setMessage(KtErr::kInvalid, "signature is not valid");
   const char* cursor = text != nullptr ? text : "";
   for (uint32_t i = 0; i < m_tokens.count(); ++i) {
     KtValue* value = nullptr;
     if (m_tokens[i]->parseArgument(cursor, value) != 0) {
       const char* why = m_tokens[i]->getMessage();
-      return setMessage(KtErr::kEINVAL, "param %d: %s", int(i), why != nullptr ? why : "");
+      return setMessage(KtErr::kInvalid, "param %d: %s", int(i), why != nullptr ? why : "");
     }
     if (KtErrorCode code = out.append(value)) return setMessage(code, "param %d: %s", int(i), "out of memory");
   }

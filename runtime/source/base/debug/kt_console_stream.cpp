@@ -17,7 +17,7 @@ void KtConsoleLineReader::runLine() {
   while (length > 0 && m_line[length - 1] == '\r') --length;
   m_line[length] = 0;
   const KtErrorCode code = m_console.submitLine(m_line);
-  if (code == KtErr::kEBUSY) KtLog::outputArgs("CONSOLE", "a command is still running; \"%s\" refused\n", m_line);
+  if (code == KtErr::kBusy) KtLog::outputArgs("CONSOLE", "a command is still running; \"%s\" refused\n", m_line);
   if (code != 0) ++m_refused;
 }
 

@@ -30,7 +30,7 @@ int32_t KtDebugAlert::showButtons(const char* title, const char* message, uint32
 int32_t KtDebugAlert::show(const KtDebugAlertLayout& layout, const char* title, const char* message,
                            int32_t buttonCount) {
   if (buttonCount < 1 || buttonCount > 4) {
-    KtError::setLast(KtErr::kEINVAL);
+    KtError::setLast(KtErr::kInvalid);
     return 0;
   }
   KtMutexLock lock(m_mutex);
@@ -44,7 +44,7 @@ int32_t KtDebugAlert::show(const KtDebugAlertLayout& layout, const char* title, 
 }
 
 KtErrorCode KtDebugAlert::setOwner(void* owner) {
-  if (owner == nullptr) return KtError::setLast(KtErr::kEBADMACHO);
+  if (owner == nullptr) return KtError::setLast(KtErr::kFailed);
   m_owner = owner;
   return 0;
 }

@@ -28,7 +28,7 @@ char* copyText(KtIAllocPool* pool, const char* text) {
 } // namespace
 
 KtErrorCode KtConsoleCommandToken::finish() {
-  if (console == nullptr) return KtError::setLast(KtErr::kEPERM);
+  if (console == nullptr) return KtError::setLast(KtErr::kNotAllowed);
   return console->finishCommand(id);
 }
 
@@ -45,10 +45,10 @@ KtDebugConsole::~KtDebugConsole() { (void)shutdown(); }
 
 KtErrorCode KtDebugConsole::initialise(KtIAllocPool* pool, void*, const KtConsoleSettings& settings, KtConfigStore*,
                                        void*) {
-  if (m_pool != nullptr) return KtError::setLast(KtErr::kEEXIST);
-  if (pool == nullptr) return KtError::setLast(KtErr::kEFAULT);
+  if (m_pool != nullptr) return KtError::setLast(KtErr::kAlreadyExists);
+  if (pool == nullptr) return KtError::setLast(KtErr::kMissingObject);
   if (settings.historySize < 2 || settings.lineCapacity < 2 || settings.lineCapacity > settings.historySize)
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   char* history = static_cast<char*>(pool->allocateAligned(uint32_t(settings.historySize), 1));
   char* line = static_cast<char*>(pool->allocateAligned(uint32_t(settings.lineCapacity), 1));
   void* completerMemory = pool->allocateAligned(sizeof(KtConsoleCompleter), alignof(KtConsoleCompleter));
@@ -56,7 +56,7 @@ KtErrorCode KtDebugConsole::initialise(KtIAllocPool* pool, void*, const KtConsol
     (void)pool->deallocate(history);
     (void)pool->deallocate(line);
     (void)pool->deallocate(completerMemory);
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   m_settings = settings;
   std::memset(history, 0, size_t(settings.historySize));
@@ -96,7 +96,7 @@ void KtDebugConsole::printArgs(const char* fmt, va_list args) {
 
 KtConsoleCommand* KtDebugConsole::addCommand(const char* name, const char* help, const char* signature) {
   if (m_pool == nullptr) {
-    KtError::setLast(KtErr::kENXIO);
+    KtError::setLast(KtErr::kNotSetUp);
     return nullptr;
   }
   void* memory = m_pool->allocateAligned(sizeof(KtConsoleCommand), alignof(KtConsoleCommand));
@@ -106,7 +106,7 @@ KtConsoleCommand* KtDebugConsole::addCommand(const char* name, const char* help,
   if (command->name == nullptr || command->help == nullptr || command->signature == nullptr ||
       m_commands.append(command) != 0) {
     freeCommand(command);
-    KtError::setLast(KtErr::kENOMEM);
+    KtError::setLast(KtErr::kNoMemory);
     return nullptr;
   }
   return command;
@@ -122,7 +122,7 @@ void KtDebugConsole::freeCommand(KtConsoleCommand* command) {
 KtErrorCode KtDebugConsole::registerCommand(const char* name, const char* help, const char* signature,
                                             const KtConsoleHandler& handler, const KtConsoleCompletion& completion) {
   KtConsoleCommand* command = addCommand(name, help, signature);
-  if (command == nullptr) return m_pool == nullptr ? KtErr::kENXIO : KtErr::kENOMEM;
+  if (command == nullptr) return m_pool == nullptr ? KtErr::kNotSetUp : KtErr::kNoMemory;
   command->handler = handler;
   command->completion = completion;
   return 0;
@@ -132,7 +132,7 @@ KtErrorCode KtDebugConsole::registerDeferredCommand(const char* name, const char
                                                     const KtConsoleDeferredHandler& handler,
                                                     const KtConsoleCompletion& completion) {
   KtConsoleCommand* command = addCommand(name, help, signature);
-  if (command == nullptr) return m_pool == nullptr ? KtErr::kENXIO : KtErr::kENOMEM;
+  if (command == nullptr) return m_pool == nullptr ? KtErr::kNotSetUp : KtErr::kNoMemory;
   command->deferredHandler = handler;
   command->completion = completion;
   return 0;
@@ -336,9 +336,9 @@ void KtDebugConsole::runCommand(const KtConsoleCommand& command, const char* arg
 }
 
 KtErrorCode KtDebugConsole::submitLine(const char* text) {
-  if (m_pool == nullptr) return KtError::setLast(KtErr::kENXIO);
-  if (m_pending) return KtError::setLast(KtErr::kEBUSY);
-  if (KtString::length(text) >= size_t(m_settings.lineCapacity)) return KtError::setLast(KtErr::kENAMETOOLONG);
+  if (m_pool == nullptr) return KtError::setLast(KtErr::kNotSetUp);
+  if (m_pending) return KtError::setLast(KtErr::kBusy);
+  if (KtString::length(text) >= size_t(m_settings.lineCapacity)) return KtError::setLast(KtErr::kNameTooLong);
   (void)KtString::copyBounded(m_line, text, size_t(m_settings.lineCapacity));
   runCommandLine();
   if (m_completer != nullptr) m_completer->reset();
@@ -346,7 +346,7 @@ KtErrorCode KtDebugConsole::submitLine(const char* text) {
 }
 
 KtErrorCode KtDebugConsole::finishCommand(int32_t tokenId) {
-  if (tokenId != m_commandCounter) return KtError::setLast(KtErr::kEPERM);
+  if (tokenId != m_commandCounter) return KtError::setLast(KtErr::kNotAllowed);
   m_pending = 0;
   return 0;
 }

@@ -28,12 +28,12 @@ bool KtDebugDrawGroups::removeAll(const char* name) {
 
 KtErrorCode KtDebugDrawGroups::enableGroup(const char* name) {
   KtMutexLock lock(m_mutex);
-  if (name == nullptr || !removeAll(name)) return KtError::setLast(KtErr::kENOENT);
+  if (name == nullptr || !removeAll(name)) return KtError::setLast(KtErr::kNotFound);
   return 0;
 }
 
 KtErrorCode KtDebugDrawGroups::disableGroup(const char* name) {
-  if (name == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  if (name == nullptr) return KtError::setLast(KtErr::kInvalid);
   KtMutexLock lock(m_mutex);
   (void)removeAll(name);
   return m_disabled.append(Name(name));

@@ -72,7 +72,7 @@ template <class T>
 KtErrorCode KtSignatureNumberToken<T>::setDefault(const char* text, uint32_t length) {
   char buffer[kValueCapacity];
   if (!keepDefault(text, length) || !copyPiece(buffer, kValueCapacity, text, length))
-    return fail(kTooLong, KtErr::kENOMEM);
+    return fail(kTooLong, KtErr::kNoMemory);
   m_defaultValue = convert(buffer);
   m_hasDefault = true;
   return 0;
@@ -81,7 +81,7 @@ KtErrorCode KtSignatureNumberToken<T>::setDefault(const char* text, uint32_t len
 template <class T>
 KtErrorCode KtSignatureNumberToken<T>::addPickItem(const char* text, uint32_t length) {
   char buffer[kValueCapacity];
-  if (!copyPiece(buffer, kValueCapacity, text, length)) return fail(kTooLong, KtErr::kENOMEM);
+  if (!copyPiece(buffer, kValueCapacity, text, length)) return fail(kTooLong, KtErr::kNoMemory);
   describe(text, length);
   (void)m_description.append(" ");
   // A list that cannot grow drops the item; the signature still parses.
@@ -98,11 +98,11 @@ KtErrorCode KtSignatureNumberToken<T>::addRange(const char* low, uint32_t lowLen
   (void)m_description.append(" ");
   char lowText[kValueCapacity];
   char highText[kValueCapacity];
-  if (lowLength >= kValueCapacity - 1 || highLength >= kValueCapacity - 1) return fail(kTooLong, KtErr::kENOMEM);
+  if (lowLength >= kValueCapacity - 1 || highLength >= kValueCapacity - 1) return fail(kTooLong, KtErr::kNoMemory);
   (void)copyPiece(lowText, kValueCapacity, low, lowLength);
   (void)copyPiece(highText, kValueCapacity, high, highLength);
   Range range{convert(lowText), convert(highText)};
-  if (range.low > range.high) return fail("First item was larger than second in range", KtErr::kEINVAL);
+  if (range.low > range.high) return fail("First item was larger than second in range", KtErr::kInvalid);
   if (KtErrorCode code = m_ranges.append(range)) return fail("Out of memory for the range list", code);
   return 0;
 }
@@ -123,19 +123,19 @@ KtErrorCode KtSignatureNumberToken<T>::parseArgument(const char*& cursor, KtValu
   const char* end = at;
   T value = m_defaultValue;
   if (*at == 0) {
-    if (!m_hasDefault) return fail(kNoDefault, KtErr::kEINVAL);
+    if (!m_hasDefault) return fail(kNoDefault, KtErr::kInvalid);
     m_value.set(&m_defaultValue);
   } else {
     while (*end != 0 && *end != ' ') ++end;
     char buffer[kValueCapacity];
-    if (uint32_t(end - at) >= kValueCapacity - 1) return fail(kTooLong, KtErr::kENOMEM);
+    if (uint32_t(end - at) >= kValueCapacity - 1) return fail(kTooLong, KtErr::kNoMemory);
     (void)copyPiece(buffer, kValueCapacity, at, uint32_t(end - at));
     if (KtErrorCode code = m_value.fromText(buffer))
       return fail("String could not be converted to the desired type", code);
     std::memcpy(&value, m_value.getConstData(), sizeof(T));
   }
   if (!accepts(value))
-    return fail(m_picks.isEmpty() ? "Element does not fit in ranges list" : kNotInPicks, KtErr::kEINVAL);
+    return fail(m_picks.isEmpty() ? "Element does not fit in ranges list" : kNotInPicks, KtErr::kInvalid);
   cursor = end;
   out = &m_value;
   return 0;
@@ -156,17 +156,17 @@ KtSignatureStringToken::~KtSignatureStringToken() {
 }
 
 KtErrorCode KtSignatureStringToken::setDefault(const char* text, uint32_t length) {
-  if (!keepDefault(text, length)) return fail(kTooLong, KtErr::kENOMEM);
+  if (!keepDefault(text, length)) return fail(kTooLong, KtErr::kNoMemory);
   m_hasDefault = true;
   return 0;
 }
 
 KtErrorCode KtSignatureStringToken::addPickItem(const char* text, uint32_t length) {
-  if (length >= kValueCapacity) return fail(kTooLong, KtErr::kENOMEM);
+  if (length >= kValueCapacity) return fail(kTooLong, KtErr::kNoMemory);
   describe(text, length);
   (void)m_description.append(" ");
   char* copy = static_cast<char*>(m_pool->allocateAligned(length + 1, 1));
-  if (copy == nullptr) return fail("Out of memory for the pick list", KtErr::kENOMEM);
+  if (copy == nullptr) return fail("Out of memory for the pick list", KtErr::kNoMemory);
   (void)copyPiece(copy, length + 1, text, length);
   if (!m_caseSensitive) KtString::toLower(copy);
   if (KtErrorCode code = m_picks.append(copy)) {
@@ -177,7 +177,7 @@ KtErrorCode KtSignatureStringToken::addPickItem(const char* text, uint32_t lengt
 }
 
 KtErrorCode KtSignatureStringToken::addRange(const char*, uint32_t, const char*, uint32_t) {
-  return fail("Invalid Signature: Range not valid for a string", KtErr::kEBADMACHO);
+  return fail("Invalid Signature: Range not valid for a string", KtErr::kFailed);
 }
 
 KtErrorCode KtSignatureStringToken::parseArgument(const char*& cursor, KtValue*& out) {
@@ -185,7 +185,7 @@ KtErrorCode KtSignatureStringToken::parseArgument(const char*& cursor, KtValue*&
   char buffer[kValueCapacity];
   const char* next = at;
   if (*at == 0) {
-    if (!m_hasDefault) return fail(kNoDefault, KtErr::kEINVAL);
+    if (!m_hasDefault) return fail(kNoDefault, KtErr::kInvalid);
     (void)KtString::copyBounded(buffer, m_default, kValueCapacity);
   } else {
     const char* start = at;
@@ -208,7 +208,7 @@ KtErrorCode KtSignatureStringToken::parseArgument(const char*& cursor, KtValue*&
   if (!m_picks.isEmpty()) {
     bool found = false;
     for (const char* pick : m_picks) found = found || KtString::compare(pick, buffer) == 0;
-    if (!found) return fail(kNotInPicks, KtErr::kEINVAL);
+    if (!found) return fail(kNotInPicks, KtErr::kInvalid);
   }
   if (KtErrorCode code = m_value.fromText(buffer)) return fail("Out of memory for the argument", code);
   cursor = next;

@@ -44,7 +44,7 @@ KtErrorCode KtBinaryReader::readString(char* buffer, uint32_t capacity) {
   KtErrorCode code = readUInt32(length);
   if (code != KtErr::kOk) return code;
   // Compared in 64 bits so a length of 0xFFFFFFFF cannot wrap past the check.
-  if (static_cast<uint64_t>(length) + 1 > capacity) return KtError::setLast(KtErr::kERANGE);
+  if (static_cast<uint64_t>(length) + 1 > capacity) return KtError::setLast(KtErr::kOutOfRange);
   code = stream->readExact(buffer, length);
   if (code != KtErr::kOk) return code;
   buffer[length] = 0;
@@ -84,8 +84,8 @@ KtErrorCode KtBinaryReader::readDynamicString(KtDynamicString& out) {
   KtErrorCode code = readUInt32(length);
   if (code != KtErr::kOk) return code;
   uint64_t size = stream->getSize();
-  if (size != 0 && stream->isSeekable() && length > size - stream->tell()) return KtError::setLast(KtErr::kEOVERFLOW);
-  if (length == 0xFFFFFFFFu) return KtError::setLast(KtErr::kERANGE);
+  if (size != 0 && stream->isSeekable() && length > size - stream->tell()) return KtError::setLast(KtErr::kOverflow);
+  if (length == 0xFFFFFFFFu) return KtError::setLast(KtErr::kOutOfRange);
   // Read straight into the string's own buffer: no temporary, and nothing on the stack.
   code = out.reserve(length + 1);
   if (code != KtErr::kOk) return code;

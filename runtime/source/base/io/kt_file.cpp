@@ -9,7 +9,7 @@ KtFile::~KtFile() {
   if (m_handle) {
     (void)close();
   } else {
-    KtError::setLast(KtErr::kEIO);
+    KtError::setLast(KtErr::kIoError);
   }
 }
 
@@ -18,21 +18,21 @@ KtErrorCode KtFile::tryOpen(const char* folder, const char* path, int32_t mode) 
   // A cut path could name another file: refuse it rather than open the wrong one.
   if (KtString::format(full, sizeof(full), "%s/%s", folder ? folder : "", path) < 0) {
     KtLog::outputArgs("ENGINE", "KtFile: path too long: %s\n", path);
-    return KtErr::kEIO;
+    return KtErr::kIoError;
   }
   for (char* c = full; *c; ++c) {
     if (*c == '\\') *c = '/';
   }
   m_handle = fopen(full, mode == kModeWrite ? "w+b" : "rb");
-  return m_handle ? KtErr::kOk : KtErr::kEIO;
+  return m_handle ? KtErr::kOk : KtErr::kIoError;
 }
 
 KtErrorCode KtFile::open(const char* path, int32_t mode) {
-  if (!path || !*path || m_handle) return KtError::setLast(KtErr::kEIO);
+  if (!path || !*path || m_handle) return KtError::setLast(KtErr::kIoError);
   while (*path == '/' || *path == '\\') ++path;
   if (tryOpen(KtPath::getDocumentsFolder(), path, mode) != KtErr::kOk &&
       tryOpen(KtPath::getBundleResourcesFolder(), path, mode) != KtErr::kOk) {
-    return KtError::setLast(KtErr::kEIO);
+    return KtError::setLast(KtErr::kIoError);
   }
   m_mode = mode;
   m_position = 0;
@@ -42,7 +42,7 @@ KtErrorCode KtFile::open(const char* path, int32_t mode) {
 
 KtErrorCode KtFile::read(void* buffer, uint32_t length, uint32_t& count) {
   count = 0;
-  if (!m_handle) return KtError::setLast(KtErr::kEIO);
+  if (!m_handle) return KtError::setLast(KtErr::kIoError);
   size_t n = fread(buffer, 1, length, m_handle);
   count = static_cast<uint32_t>(n);
   m_position += n;
@@ -50,21 +50,21 @@ KtErrorCode KtFile::read(void* buffer, uint32_t length, uint32_t& count) {
 }
 
 KtErrorCode KtFile::write(const void* data, uint32_t length) {
-  if (!m_handle) return KtError::setLast(KtErr::kEIO);
+  if (!m_handle) return KtError::setLast(KtErr::kIoError);
   if (length == 0) return KtErr::kOk;
-  if (fwrite(data, length, 1, m_handle) != 1) return KtError::setLast(KtErr::kEIO);
+  if (fwrite(data, length, 1, m_handle) != 1) return KtError::setLast(KtErr::kIoError);
   m_position += length;
   return KtErr::kOk;
 }
 
 KtErrorCode KtFile::copyFrom(KtStream& source, uint32_t length) {
-  if (!m_handle) return KtError::setLast(KtErr::kEIO);
+  if (!m_handle) return KtError::setLast(KtErr::kIoError);
   uint8_t chunk[1024];
   while (length > 0) {
     uint32_t n = length < sizeof(chunk) ? length : static_cast<uint32_t>(sizeof(chunk));
     KtErrorCode code = source.readExact(chunk, n);
     if (code != KtErr::kOk) return code;
-    if (fwrite(chunk, n, 1, m_handle) != 1) return KtError::setLast(KtErr::kEIO);
+    if (fwrite(chunk, n, 1, m_handle) != 1) return KtError::setLast(KtErr::kIoError);
     m_position += n;
     length -= n;
   }
@@ -73,53 +73,53 @@ KtErrorCode KtFile::copyFrom(KtStream& source, uint32_t length) {
 
 KtErrorCode KtFile::skip(int64_t offset) {
   if (!m_handle || fseeko(m_handle, static_cast<off_t>(offset), SEEK_CUR) != 0)
-    return KtError::setLast(KtErr::kEIO);
+    return KtError::setLast(KtErr::kIoError);
   m_position += static_cast<uint64_t>(offset);
   return KtErr::kOk;
 }
 
 KtErrorCode KtFile::rewind() {
-  if (!m_handle || fseeko(m_handle, 0, SEEK_SET) != 0) return KtError::setLast(KtErr::kEIO);
+  if (!m_handle || fseeko(m_handle, 0, SEEK_SET) != 0) return KtError::setLast(KtErr::kIoError);
   m_position = 0;
   return KtErr::kOk;
 }
 
 KtErrorCode KtFile::flush() {
-  if (!m_handle || fflush(m_handle) != 0) return KtError::setLast(KtErr::kEIO);
+  if (!m_handle || fflush(m_handle) != 0) return KtError::setLast(KtErr::kIoError);
   return KtErr::kOk;
 }
 
 KtErrorCode KtFile::close() {
-  if (!m_handle) return KtError::setLast(KtErr::kEIO);
+  if (!m_handle) return KtError::setLast(KtErr::kIoError);
   int failed = fclose(m_handle);
   m_handle = nullptr;
   m_position = 0;
   m_cachedSize = 0;
-  return failed ? KtError::setLast(KtErr::kEIO) : KtErr::kOk;
+  return failed ? KtError::setLast(KtErr::kIoError) : KtErr::kOk;
 }
 
 uint64_t KtFile::getSize() {
   if (m_mode == kModeWrite || !m_handle) return 0;
   if (m_cachedSize != 0) return m_cachedSize;
   if (fseeko(m_handle, 0, SEEK_END) != 0) {
-    KtError::setLast(KtErr::kEIO);
+    KtError::setLast(KtErr::kIoError);
     return 0;
   }
   off_t end = ftello(m_handle);
   if (end < 0) {
-    KtError::setLast(KtErr::kEIO);
+    KtError::setLast(KtErr::kIoError);
     return 0;
   }
   m_cachedSize = static_cast<uint64_t>(end);
   if (fseeko(m_handle, static_cast<off_t>(m_position), SEEK_SET) != 0) {
-    KtError::setLast(KtErr::kEIO);
+    KtError::setLast(KtErr::kIoError);
     m_position = m_cachedSize;
   }
   return m_cachedSize;
 }
 
 uint64_t KtFile::tell() {
-  if (!m_handle) return static_cast<uint64_t>(KtError::setLast(KtErr::kEIO));
+  if (!m_handle) return static_cast<uint64_t>(KtError::setLast(KtErr::kIoError));
   return m_position;
 }
 

@@ -16,7 +16,7 @@ KtErrorCode KtMemoryBufferStream::close() {
 
 KtErrorCode KtMemoryBufferStream::loadFile(const char* path, uint32_t padBytes) {
   // Loading over a held buffer would lose it to the pool.
-  if (m_data) return KtError::setLast(KtErr::kEEXIST);
+  if (m_data) return KtError::setLast(KtErr::kAlreadyExists);
   KtFile file;
   KtErrorCode code = file.open(path, 0);
   if (code != KtErr::kOk) return code;
@@ -24,7 +24,7 @@ KtErrorCode KtMemoryBufferStream::loadFile(const char* path, uint32_t padBytes) 
   if (size + padBytes > UINT32_MAX) {
     KtLog::outputArgs("ENGINE", "KtMemoryBufferStream: %s is too large to load\n", path);
     (void)file.close();
-    return KtError::setLast(KtErr::kEFBIG);
+    return KtError::setLast(KtErr::kWouldGrow);
   }
   if (size == 0 && padBytes == 0) {
     (void)file.close();
@@ -34,7 +34,7 @@ KtErrorCode KtMemoryBufferStream::loadFile(const char* path, uint32_t padBytes) 
   uint8_t* block = m_pool ? static_cast<uint8_t*>(m_pool->allocateAligned(total, 1)) : nullptr;
   if (!block) {
     (void)file.close();
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   memset(block + size, 0, padBytes);
   code = file.readExact(block, static_cast<uint32_t>(size));

@@ -18,13 +18,13 @@ KtErrorCode KtMemoryReadStream::read(void* buffer, uint32_t length, uint32_t& co
   return KtErr::kOk;
 }
 
-KtErrorCode KtMemoryReadStream::write(const void*, uint32_t) { return KtError::setLast(KtErr::kEIO); }
-KtErrorCode KtMemoryReadStream::copyFrom(KtStream&, uint32_t) { return KtError::setLast(KtErr::kEIO); }
-KtErrorCode KtMemoryReadStream::writeByte(uint32_t) { return KtError::setLast(KtErr::kEIO); }
+KtErrorCode KtMemoryReadStream::write(const void*, uint32_t) { return KtError::setLast(KtErr::kIoError); }
+KtErrorCode KtMemoryReadStream::copyFrom(KtStream&, uint32_t) { return KtError::setLast(KtErr::kIoError); }
+KtErrorCode KtMemoryReadStream::writeByte(uint32_t) { return KtError::setLast(KtErr::kIoError); }
 
 KtErrorCode KtMemoryReadStream::skip(int64_t offset) {
   int64_t target = static_cast<int64_t>(m_position) + offset;
-  if (target < 0 || target > static_cast<int64_t>(m_size)) return KtError::setLast(KtErr::kEIO);
+  if (target < 0 || target > static_cast<int64_t>(m_size)) return KtError::setLast(KtErr::kIoError);
   m_position = static_cast<uint32_t>(target);
   return KtErr::kOk;
 }

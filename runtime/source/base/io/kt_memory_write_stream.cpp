@@ -24,7 +24,7 @@ KtErrorCode KtMemoryWriteStream::poll() {
 }
 
 KtErrorCode KtMemoryWriteStream::write(const void* data, uint32_t length) {
-  if (m_size - m_position < length) return KtError::setLast(KtErr::kEOVERFLOW);
+  if (m_size - m_position < length) return KtError::setLast(KtErr::kOverflow);
   if (length) KtMemory::copy(m_data + m_position, data, length);
   m_position += length;
   return KtErr::kOk;
@@ -36,7 +36,7 @@ KtErrorCode KtMemoryWriteStream::writeByte(uint32_t value) {
 }
 
 KtErrorCode KtMemoryWriteStream::copyFrom(KtStream& source, uint32_t length) {
-  if (m_size - m_position < length) return KtError::setLast(KtErr::kEOVERFLOW);
+  if (m_size - m_position < length) return KtError::setLast(KtErr::kOverflow);
   KtErrorCode code = source.readExact(m_data + m_position, length);
   if (code != KtErr::kOk) return code;
   m_position += length;
@@ -44,10 +44,10 @@ KtErrorCode KtMemoryWriteStream::copyFrom(KtStream& source, uint32_t length) {
 }
 
 KtErrorCode KtMemoryWriteStream::copyFromAsync(KtStream& source, uint32_t length) {
-  if (m_size - m_position < length) return KtError::setLast(KtErr::kEOVERFLOW);
+  if (m_size - m_position < length) return KtError::setLast(KtErr::kOverflow);
   KtErrorCode code = source.readExactAsync(m_data + m_position, length);
-  if (code != KtErr::kOk && code != KtErr::kEINPROGRESS) return code;
-  if (code == KtErr::kEINPROGRESS) m_pendingSource = &source;
+  if (code != KtErr::kOk && code != KtErr::kPending) return code;
+  if (code == KtErr::kPending) m_pendingSource = &source;
   m_position += length;
   return code;
 }

@@ -9,26 +9,26 @@ KtErrorCode KtStream::poll() { return KtErr::kOk; }
 KtErrorCode KtStream::readExact(void* buffer, uint32_t length) {
   uint32_t count = 0;
   (void)read(buffer, length, count);
-  if (count != length) return KtError::setLast(KtErr::kEOVERFLOW);
+  if (count != length) return KtError::setLast(KtErr::kOverflow);
   return KtErr::kOk;
 }
 
 KtErrorCode KtStream::read(void*, uint32_t, uint32_t& count) {
   count = 0;
-  return KtError::setLast(KtErr::kENOSYS);
+  return KtError::setLast(KtErr::kNotImplemented);
 }
 
 KtErrorCode KtStream::readByte(uint8_t& out) { return readExact(&out, 1); }
-KtErrorCode KtStream::write(const void*, uint32_t) { return KtError::setLast(KtErr::kENOSYS); }
-KtErrorCode KtStream::copyFrom(KtStream&, uint32_t) { return KtError::setLast(KtErr::kENOSYS); }
+KtErrorCode KtStream::write(const void*, uint32_t) { return KtError::setLast(KtErr::kNotImplemented); }
+KtErrorCode KtStream::copyFrom(KtStream&, uint32_t) { return KtError::setLast(KtErr::kNotImplemented); }
 
 KtErrorCode KtStream::writeByte(uint32_t value) {
   uint8_t byte = static_cast<uint8_t>(value);
   return write(&byte, 1);
 }
 
-KtErrorCode KtStream::skip(int64_t) { return KtError::setLast(KtErr::kENOSYS); }
-KtErrorCode KtStream::rewind() { return KtError::setLast(KtErr::kENOSYS); }
+KtErrorCode KtStream::skip(int64_t) { return KtError::setLast(KtErr::kNotImplemented); }
+KtErrorCode KtStream::rewind() { return KtError::setLast(KtErr::kNotImplemented); }
 KtErrorCode KtStream::flush() { return KtErr::kOk; }
 KtErrorCode KtStream::close() { return KtErr::kOk; }
 

@@ -6,13 +6,13 @@
 KtIJobChain::KtIJobChain() { m_current = m_program; }
 
 KtErrorCode KtIJobChain::beginSubmit() {
-  if (m_submitting) return KtError::setLast(KtErr::kEPERM);
+  if (m_submitting) return KtError::setLast(KtErr::kNotAllowed);
   m_submitting = true;
   return 0;
 }
 
 KtErrorCode KtIJobChain::endSubmit() {
-  if (!m_submitting) return KtError::setLast(KtErr::kEPERM);
+  if (!m_submitting) return KtError::setLast(KtErr::kNotAllowed);
   m_submitting = false;
   return 0;
 }
@@ -57,7 +57,7 @@ void KtIJobChain::branch(Op op, uintptr_t address) {
 bool KtIJobChain::pushCall(const KtJobCommand* returnTo) {
   if (m_callDepth == kCallDepth) {
     KtLog::outputArgs("ENGINE", "KtJobChain: calls nested deeper than %u; call skipped\n", kCallDepth);
-    KtError::setLast(KtErr::kERANGE);
+    KtError::setLast(KtErr::kOutOfRange);
     return false;
   }
   m_callStack[m_callDepth++] = returnTo;
@@ -67,7 +67,7 @@ bool KtIJobChain::pushCall(const KtJobCommand* returnTo) {
 const KtJobCommand* KtIJobChain::popCall() {
   if (m_callDepth == 0) {
     KtLog::outputArgs("ENGINE", "KtJobChain: return without a call\n");
-    KtError::setLast(KtErr::kERANGE);
+    KtError::setLast(KtErr::kOutOfRange);
     return nullptr;
   }
   return m_callStack[--m_callDepth];

@@ -29,14 +29,14 @@ KtErrorCode KtJob::setBuffers(const KtJobBuffer buffers[kBufferCount]) {
               b.size() <= sizeLimit(kind);
     if (!ok) {
       KtLog::outputArgs("ENGINE", "KtJob: buffer %u (kind %u, size 0x%x) refused\n", i, kind, b.size());
-      return KtError::setLast(KtErr::kEINVAL);
+      return KtError::setLast(KtErr::kInvalid);
     }
     if (kind == 3) ++kind3;
     previous = kind;
   }
   if (kind3 > 4) {
     KtLog::outputArgs("ENGINE", "KtJob: %u buffers of kind 3, at most 4\n", kind3);
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   }
   uint32_t used = 0;
   for (uint32_t i = 0; i < kBufferCount; ++i) {
@@ -48,13 +48,13 @@ KtErrorCode KtJob::setBuffers(const KtJobBuffer buffers[kBufferCount]) {
 }
 
 KtErrorCode KtJob::getBuffer(uint32_t index, KtJobBuffer* out) const {
-  if (index >= kBufferCount) return KtErr::kERANGE;
+  if (index >= kBufferCount) return KtErr::kOutOfRange;
   *out = m_buffers[index];
   return 0;
 }
 
 KtErrorCode KtJob::setWorkspaceSize(uint32_t bytes) {
-  if (bytes > kMaxWorkspace) return KtError::setLast(KtErr::kENOMEM);
+  if (bytes > kMaxWorkspace) return KtError::setLast(KtErr::kNoMemory);
   m_workspaceSize = bytes;
   return 0;
 }

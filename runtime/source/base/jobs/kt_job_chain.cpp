@@ -23,7 +23,7 @@ KtJobChain::KtJobChain(KtIAllocPool* pool, uint32_t workerCount, const char* nam
     m_workers = static_cast<Worker*>(pool->allocateAligned(workerCount * sizeof(Worker), alignof(Worker)));
   }
   if (workerCount > 0 && (m_workspaces == nullptr || m_workers == nullptr)) {
-    m_buildError = KtErr::kENOMEM;
+    m_buildError = KtErr::kNoMemory;
     m_workerCount = 0;
     return;
   }
@@ -31,11 +31,11 @@ KtJobChain::KtJobChain(KtIAllocPool* pool, uint32_t workerCount, const char* nam
     KtString::format(threadName.data(), 32, "jc_%s_%u", name, k);
     m_workers[k] = {ktPoolNew<KtThread>(pool, threadName.c_str(), stackSize),
                     static_cast<uint8_t*>(m_workspaces) + static_cast<size_t>(k) * kWorkspaceSize, k, this};
-    if (m_workers[k].thread == nullptr) m_buildError = KtErr::kENOMEM;
+    if (m_workers[k].thread == nullptr) m_buildError = KtErr::kNoMemory;
   }
   KtString::format(threadName.data(), 32, "jc_%s_cmd", name);
   m_commandThread = ktPoolNew<KtThread>(pool, threadName.c_str(), kCommandStackSize);
-  if (m_commandThread == nullptr) m_buildError = KtErr::kENOMEM;
+  if (m_commandThread == nullptr) m_buildError = KtErr::kNoMemory;
 }
 
 KtJobChain::~KtJobChain() {

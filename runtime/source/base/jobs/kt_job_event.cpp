@@ -55,6 +55,6 @@ KtErrorCode KtJobEvent::wait(int32_t timeoutMs) {
   }
   if (rc == 0 && m_autoReset) m_isSet = false;
   pthread_mutex_unlock(&m_mutex);
-  if (rc == ETIMEDOUT) return KtErr::kETIMEDOUT;
+  if (rc == ETIMEDOUT) return KtErr::kTimedOut;
   return rc == 0 ? 0 : KtError::setLastFromOs(rc);
 }

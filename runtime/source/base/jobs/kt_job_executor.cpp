@@ -8,7 +8,7 @@
 
 KtJobExecutor::KtJobExecutor(KtIAllocPool* pool) : m_pool(pool) {
   m_workspace = pool->allocateAligned(kWorkspaceSize, 128);
-  if (m_workspace == nullptr) m_buildError = KtErr::kENOMEM;
+  if (m_workspace == nullptr) m_buildError = KtErr::kNoMemory;
 }
 
 KtJobExecutor::~KtJobExecutor() {

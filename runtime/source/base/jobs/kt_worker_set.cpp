@@ -27,7 +27,7 @@ void KtWorkerSet::addWorker(KtWorkerThreadTask* task) {
   if (m_workerCount == kMaxWorkers) {
     KtLog::outputArgs("ENGINE", "KtWorkerSet: more than %u workers; %s does not serve the set\n", kMaxWorkers,
                       task->getName() ? task->getName() : "");
-    KtError::setLast(KtErr::kEDOM);
+    KtError::setLast(KtErr::kOutOfDomain);
     return;
   }
   if (task->addSet(this) == 1) m_workers[m_workerCount++] = task;
@@ -41,7 +41,7 @@ KtErrorCode KtWorkerSet::submitJob(KtWorkerJob* job) {
     return 0;
   }
   KtMutexLock lock(m_mutex);
-  KtErrorCode code = m_jobPool != nullptr ? m_queue.push(job) : KtError::setLast(KtErr::kENOMEM);
+  KtErrorCode code = m_jobPool != nullptr ? m_queue.push(job) : KtError::setLast(KtErr::kNoMemory);
   if (code != 0) {
     // Never queued: a submitter polling busy must not wait for it.
     job->busy.store(0, std::memory_order_release);

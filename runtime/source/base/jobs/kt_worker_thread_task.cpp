@@ -24,7 +24,7 @@ int KtWorkerThreadTask::addSet(KtWorkerSet* set) {
   if (at < m_setCount && m_sets[at] == set) return 0;
   if (m_waitCount == kMaxWaitables) {
     KtLog::outputArgs("ENGINE", "KtWorkerThreadTask %s: already serves %u sets\n", m_name ? m_name : "", m_setCount);
-    KtError::setLast(KtErr::kEDOM);
+    KtError::setLast(KtErr::kOutOfDomain);
     return 0;
   }
   for (uint32_t i = m_setCount; i > at; --i) m_sets[i] = m_sets[i - 1];

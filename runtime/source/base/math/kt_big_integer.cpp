@@ -39,7 +39,7 @@ void KtBigInteger::setBitLength(bool negative) {
 }
 
 KtErrorCode KtBigInteger::setInt(int32_t value) {
-  if (limbs == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (limbs == nullptr) return KtError::setLast(KtErr::kNoMemory);
   clear();
   uint32_t mag = value < 0 ? uint32_t(-int64_t(value)) : uint32_t(value);
   if (limbCount > 0) limbs[0] = uint16_t(mag);
@@ -55,23 +55,23 @@ void KtBigInteger::assign(const KtBigInteger& source) {
 }
 
 KtErrorCode KtBigInteger::updateBitLength() {
-  if (limbs == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (limbs == nullptr) return KtError::setLast(KtErr::kNoMemory);
   setBitLength(false);
   return KtErr::kOk;
 }
 
 KtErrorCode KtBigInteger::read(KtStream& stream, int bigEndian) {
-  if (limbs == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (limbs == nullptr) return KtError::setLast(KtErr::kNoMemory);
   uint8_t c[4];
   if (stream.readExact(c, 4) != KtErr::kOk) {
     KtLog::outputArgs("BigInteger", "short read of the byte count");
-    return KtError::setLast(KtErr::kEOVERFLOW);
+    return KtError::setLast(KtErr::kOverflow);
   }
   uint32_t count = bigEndian ? (uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3])
                              : (uint32_t(c[3]) << 24 | uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0]);
   if (count > limbCount * 2) {
     KtLog::outputArgs("BigInteger", "byte count %u exceeds the %u-byte buffer", count, limbCount * 2);
-    return KtError::setLast(KtErr::kEOVERFLOW);
+    return KtError::setLast(KtErr::kOverflow);
   }
   // The stream reads are checked: a short read leaves the number zero instead of half-filled.
   clear();
@@ -80,7 +80,7 @@ KtErrorCode KtBigInteger::read(KtStream& stream, int bigEndian) {
     clear();
     setBitLength(false);
     KtLog::outputArgs("BigInteger", "short read of a %u-byte number", count);
-    return KtError::setLast(KtErr::kEOVERFLOW);
+    return KtError::setLast(KtErr::kOverflow);
   }
   uint8_t* bytes = reinterpret_cast<uint8_t*>(limbs);
   for (uint32_t i = 0; i < limbCount; ++i) {
@@ -124,14 +124,14 @@ int KtBigInteger::isGreaterOrEqual(const KtBigInteger& a, const KtBigInteger& b)
 
 KtErrorCode KtBigInteger::multiply(const KtBigInteger& a, const KtBigInteger& b, KtBigInteger& out) {
   assert(&out != &a && &out != &b);
-  if (a.limbs == nullptr || b.limbs == nullptr || out.limbs == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (a.limbs == nullptr || b.limbs == nullptr || out.limbs == nullptr) return KtError::setLast(KtErr::kNoMemory);
   uint32_t na = a.usedLimbs(), nb = b.usedLimbs();
   uint32_t bits = uint32_t(std::abs(a.signedBitLength)) + uint32_t(std::abs(b.signedBitLength));
   out.clear();
   // The output must hold every limb the schoolbook loop writes, not only a's capacity.
   if (a.bitCapacity < bits || out.limbCount < na + nb) {
     out.setBitLength(false);
-    return KtError::setLast(KtErr::kEOVERFLOW);
+    return KtError::setLast(KtErr::kOverflow);
   }
   for (uint32_t j = 0; j < nb; ++j) {
     uint32_t carry = 0, bj = b.limbs[j];
@@ -200,7 +200,7 @@ KtErrorCode storeMagnitude(KtBigInteger& out, const uint16_t* src, uint32_t n, b
   std::memset(out.limbs, 0, out.limbCount * sizeof(uint16_t));
   if (n > out.limbCount) {
     out.signedBitLength = 1;
-    return KtError::setLast(KtErr::kEOVERFLOW);
+    return KtError::setLast(KtErr::kOverflow);
   }
   std::memmove(out.limbs, src, n * sizeof(uint16_t));
   (void)out.updateBitLength();
@@ -212,16 +212,16 @@ KtErrorCode storeMagnitude(KtBigInteger& out, const uint16_t* src, uint32_t n, b
 KtErrorCode KtBigInteger::divide(const KtBigInteger& a, const KtBigInteger& b, KtBigInteger& quotient,
                                  KtBigInteger& remainder) {
   if (a.limbs == nullptr || b.limbs == nullptr || quotient.limbs == nullptr || remainder.limbs == nullptr)
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   const bool negative = a.signedBitLength < 0;
   // The divisor is checked first so that a bad divisor is reported whatever the dividend.
   if (b.isZero() || b.signedBitLength < 0) {
     remainder.clear();
     remainder.signedBitLength = 1;
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   }
   uint32_t na = a.usedLimbs(), nb = b.usedLimbs();
-  if (na > kMaxDivLimbs || nb > kMaxDivLimbs) return KtError::setLast(KtErr::kEOVERFLOW);
+  if (na > kMaxDivLimbs || nb > kMaxDivLimbs) return KtError::setLast(KtErr::kOverflow);
   // Operands are read (copied, compared) before any output is written, so outputs may alias them.
   uint16_t un[kMaxDivLimbs + 1];
   std::memcpy(un, a.limbs, na * sizeof(uint16_t));
@@ -474,11 +474,11 @@ KtErrorCode squareAndMultiply(KtBigInteger& result, KtBigInteger& b, KtBigIntege
 KtErrorCode KtBigInteger::modPow(const KtBigInteger& base, const KtBigInteger& exponent, const KtBigInteger& modulus,
                                  KtBigInteger& out) {
   constexpr uint32_t kWide = 2 * kMaxModPowBits + 16;
-  if (out.limbs == nullptr || exponent.limbs == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (out.limbs == nullptr || exponent.limbs == nullptr) return KtError::setLast(KtErr::kNoMemory);
   if (modulus.isZero() || modulus.signedBitLength < 0 || exponent.signedBitLength < 0)
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   if (uint32_t(modulus.signedBitLength) > kMaxModPowBits || exponent.usedLimbs() * 16 > kWide)
-    return KtError::setLast(KtErr::kEOVERFLOW);
+    return KtError::setLast(KtErr::kOverflow);
   uint16_t rBuf[kWide / 16], bBuf[kWide / 16], tBuf[kWide / 16], qBuf[kWide / 16], eBuf[kWide / 16];
   KtBigInteger result(rBuf, kWide), b(bBuf, kWide), t(tBuf, kWide), q(qBuf, kWide), e(eBuf, kWide);
   std::memcpy(eBuf, exponent.limbs, exponent.usedLimbs() * sizeof(uint16_t));

@@ -17,7 +17,7 @@ void KtLockedQueue::init(KtIAllocPool* pool) {
 KtErrorCode KtLockedQueue::push(void* value) {
   // allocated outside the lock: the pool may take its own
   auto* node = static_cast<Node*>(m_pool->allocateAligned(sizeof(Node), alignof(Node)));
-  if (!node) return KtError::setLast(KtErr::kENOMEM);
+  if (!node) return KtError::setLast(KtErr::kNoMemory);
   node->next = nullptr;
   node->value = value;
   KtMutexLock lock(m_mutex);

@@ -22,13 +22,13 @@ KtMessageBroadcaster::~KtMessageBroadcaster() {
 }
 
 KtErrorCode KtMessageBroadcaster::subscribe(const char* messageName, const char* subscriberName) {
-  if (!messageName || !subscriberName) return KtError::setLast(KtErr::kEINVAL);
+  if (!messageName || !subscriberName) return KtError::setLast(KtErr::kInvalid);
   m_subscribers.emplace(Name(messageName), Name(subscriberName));
   return 0;
 }
 
 KtErrorCode KtMessageBroadcaster::unsubscribe(const char* messageName, const char* subscriberName) {
-  if (!messageName || !subscriberName) return KtError::setLast(KtErr::kEINVAL);
+  if (!messageName || !subscriberName) return KtError::setLast(KtErr::kInvalid);
   const Name subscriber(subscriberName);
   auto range = m_subscribers.equal_range(Name(messageName));
   for (auto it = range.first; it != range.second; ++it) {
@@ -37,7 +37,7 @@ KtErrorCode KtMessageBroadcaster::unsubscribe(const char* messageName, const cha
       return 0;
     }
   }
-  return KtError::setLast(KtErr::kENOENT);
+  return KtError::setLast(KtErr::kNotFound);
 }
 
 KtErrorCode KtMessageBroadcaster::enqueue(KtMessage* message) {

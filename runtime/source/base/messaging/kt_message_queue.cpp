@@ -22,9 +22,9 @@ void KtMessageQueue::shutDown() {
 
 KtErrorCode KtMessageQueue::newRecord(const KtMessageHandler& handler, KtMessageHandler*& out) {
   out = nullptr;
-  if (!m_accepting) return KtError::setLast(KtErr::kEBADMACHO);
+  if (!m_accepting) return KtError::setLast(KtErr::kFailed);
   out = ktPoolNew<KtMessageHandler>(m_handlerPool, handler);
-  return out ? 0 : KtError::setLast(KtErr::kENOMEM);
+  return out ? 0 : KtError::setLast(KtErr::kNoMemory);
 }
 
 void KtMessageQueue::append(KtMessage* message) {

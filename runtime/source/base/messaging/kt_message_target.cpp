@@ -20,7 +20,7 @@ void KtMessageTarget::freeList(List* list) {
 
 KtErrorCode KtMessageTarget::addHandler(const char* name, KtMessageHandler* record) {
   KtMutexLock lock(m_handlerMutex);
-  KtErrorCode code = m_accepting ? 0 : KtErr::kEBADMACHO;
+  KtErrorCode code = m_accepting ? 0 : KtErr::kFailed;
   if (code == 0) {
     if (List** found = m_handlers.find(name)) {
       code = (*found)->insert(0, record);
@@ -30,7 +30,7 @@ KtErrorCode KtMessageTarget::addHandler(const char* name, KtMessageHandler* reco
       if (code == 0) code = m_handlers.insert(name, list);
       if (code != 0) ktPoolDelete(m_handlerPool, list);
     } else {
-      code = KtErr::kENOMEM;
+      code = KtErr::kNoMemory;
     }
   }
   if (code == 0) return 0;

@@ -11,7 +11,7 @@ KtMessageTask::~KtMessageTask() {
 }
 
 KtErrorCode KtMessageTask::setHandler(const char* name, KtMessageHandler* record) {
-  KtErrorCode code = m_accepting ? 0 : KtErr::kEBADMACHO;
+  KtErrorCode code = m_accepting ? 0 : KtErr::kFailed;
   if (code == 0) {
     if (KtMessageHandler** found = m_handlers.find(name)) {
       (void)m_handlerPool->deallocate(*found);

@@ -29,9 +29,9 @@ DirectoryHolder& holder() {
 KtErrorCode KtObjectDirectory::init(KtIAllocPool* nodePool, KtIAllocPool* namePool) {
   DirectoryHolder& h = holder();
   KtMutexLock lock(h.mutex);
-  if (h.store.load()) return KtError::setLast(KtErr::kEALREADY);
+  if (h.store.load()) return KtError::setLast(KtErr::kAlreadyStarted);
   auto* store = ktPoolNew<KtObjectDirectoryStore>(nodePool, nodePool, namePool);
-  if (!store) return KtError::setLast(KtErr::kENOMEM);
+  if (!store) return KtError::setLast(KtErr::kNoMemory);
   h.nodePool = nodePool;
   h.namePool = namePool;
   h.store.store(store);
@@ -43,7 +43,7 @@ KtErrorCode KtObjectDirectory::shutdown() {
   KtMutexLock lock(h.mutex);
   KtObjectDirectoryStore* store = h.store.load();
   if (store == nullptr) return 0;
-  if (store->objectCount() != 0) return KtError::setLast(KtErr::kEBADMACHO);
+  if (store->objectCount() != 0) return KtError::setLast(KtErr::kFailed);
   h.store.store(nullptr);
   ktPoolDelete(h.nodePool, store);
   h.nodePool = nullptr;

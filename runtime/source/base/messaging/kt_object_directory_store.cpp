@@ -22,7 +22,7 @@ const char* KtDirectoryNameTable::intern(const char* name) {
   }
   const uint32_t size = static_cast<uint32_t>(KtString::length(name) + 1);
   char* copy = static_cast<char*>(m_namePool->allocateAligned(size, 1));
-  if (!copy) return KtError::setLast(KtErr::kENOMEM), nullptr;
+  if (!copy) return KtError::setLast(KtErr::kNoMemory), nullptr;
   if (m_reserve.fill() != 0) {
     (void)m_namePool->deallocate(copy);
     return nullptr;

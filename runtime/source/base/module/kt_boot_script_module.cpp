@@ -16,7 +16,7 @@ KtBootScriptModule::~KtBootScriptModule() {
 KtErrorCode KtBootScriptModule::setScript(const char* text) {
   const uint32_t length = static_cast<uint32_t>(KtString::length(text));
   char* copy = static_cast<char*>(KtMemorySystem::getDefault().allocateAligned(length + 1, 1));
-  if (copy == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (copy == nullptr) return KtError::setLast(KtErr::kNoMemory);
   KtMemory::copy(copy, text != nullptr ? text : "", length);
   copy[length] = 0;
   if (m_script != nullptr) (void)KtMemorySystem::getDefault().deallocate(m_script);

@@ -41,9 +41,9 @@ KtErrorCode KtModuleContextSet::assignIds(KtIAllocPool* pool, const int32_t* ids
   release();
   m_pool = pool;
   if (count == 0) return 0;
-  if (pool == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (pool == nullptr) return KtError::setLast(KtErr::kNoMemory);
   auto* block = static_cast<int32_t*>(pool->allocateAligned(count * sizeof(int32_t), alignof(int32_t)));
-  if (block == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (block == nullptr) return KtError::setLast(KtErr::kNoMemory);
   std::copy(ids, ids + count, block);
   std::sort(block, block + count);
   m_count = static_cast<uint32_t>(std::unique(block, block + count) - block);
@@ -73,7 +73,7 @@ KtErrorCode KtModuleContextSet::intersection(const KtModuleContextSet& a, const 
     else {
       uint32_t capacity = std::min(a.m_count, b.m_count);
       auto* common = static_cast<int32_t*>(a.m_pool->allocateAligned(capacity * sizeof(int32_t), alignof(int32_t)));
-      if (common == nullptr) return KtError::setLast(KtErr::kENOMEM);
+      if (common == nullptr) return KtError::setLast(KtErr::kNoMemory);
       uint32_t n = 0, i = 0, j = 0;
       while (i < a.m_count && j < b.m_count) {
         if (a.m_ids[i] == b.m_ids[j]) {
@@ -101,7 +101,7 @@ KtErrorCode KtModuleContextSet::unite(const KtModuleContextSet& other) {
   KtIAllocPool* pool = m_pool != nullptr ? m_pool : other.m_pool;
   uint32_t total = m_count + other.m_count;
   auto* merged = static_cast<int32_t*>(pool->allocateAligned(total * sizeof(int32_t), alignof(int32_t)));
-  if (merged == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (merged == nullptr) return KtError::setLast(KtErr::kNoMemory);
   std::copy(m_ids, m_ids + m_count, merged);
   std::copy(other.m_ids, other.m_ids + other.m_count, merged + m_count);
   KtModuleContextSet result;

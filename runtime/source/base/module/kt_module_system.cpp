@@ -30,7 +30,7 @@ struct ExecutorCall {
 
 int32_t executorEntry(KtSignal*, int32_t slot) {
   auto* call = static_cast<ExecutorCall*>(KtThreadArgument::take(slot));
-  return call ? call->call(call->system, call->argument) : KtErr::kEINVAL;
+  return call ? call->call(call->system, call->argument) : KtErr::kInvalid;
 }
 
 template <class Fn>
@@ -80,7 +80,7 @@ KtModule* KtModuleSystem::findModule(const char* name) {
 KtErrorCode KtModuleSystem::runOnExecutor(KtErrorCode (*call)(KtModuleSystem*, void*), void* argument) {
   ExecutorCall packet{this, call, argument};
   int32_t slot = KtThreadArgument::put(&packet);
-  if (slot < 0) return KtErr::kEAGAIN;
+  if (slot < 0) return KtErr::kOsResourcesExhausted;
   if (KtErrorCode code = m_executor->start(executorEntry, slot)) {
     (void)KtThreadArgument::take(slot);
     return code;
@@ -111,18 +111,18 @@ void KtModuleSystem::createModules(PlanList& plans, KtModuleUpdateList* list) {
     }
     if (plan->factory == nullptr) continue;
     if (findModule(plan->name.c_str()) != nullptr) {
-      (void)fail(KtErr::kEINVAL, "module created twice:", plan->name.c_str());
+      (void)fail(KtErr::kInvalid, "module created twice:", plan->name.c_str());
       continue;
     }
     KtModule* module = plan->factory->create(m_pool);
     if (module == nullptr) {
-      (void)fail(KtErr::kENOMEM, "no memory for module", plan->name.c_str());
+      (void)fail(KtErr::kNoMemory, "no memory for module", plan->name.c_str());
       continue;
     }
     plan->creatorThread = KtThread::getCurrentNativeId();
     if (list->add(static_cast<int32_t>(plan->updateOrder), plan->name.c_str(), plan->contexts, plan->maxTimeStep,
                   plan->maxUpdateCount, module) != 0)
-      (void)fail(KtErr::kENOMEM, "no memory to list module", plan->name.c_str());
+      (void)fail(KtErr::kNoMemory, "no memory to list module", plan->name.c_str());
     plan->module = module;
   }
 }
@@ -130,7 +130,7 @@ void KtModuleSystem::createModules(PlanList& plans, KtModuleUpdateList* list) {
 KtErrorCode KtModuleSystem::createListsAndSyncList() {
   for (KtModuleUpdateList*& list : m_lists) {
     if (list == nullptr) list = ktPoolNew<KtModuleUpdateList>(m_pool, m_pool);
-    if (list == nullptr) return fail(KtErr::kENOMEM, "no memory for the update lists", "");
+    if (list == nullptr) return fail(KtErr::kNoMemory, "no memory for the update lists", "");
   }
   return 0;
 }
@@ -140,11 +140,11 @@ void KtModuleSystem::createModuleThreads(bool independent) {
     KtModuleUpdateList* list = ktPoolNew<KtModuleUpdateList>(m_pool, m_pool);
     if (list == nullptr || m_threadLists.append(list) != 0) {
       ktPoolDelete(m_pool, list);
-      (void)fail(KtErr::kENOMEM, "no memory for module thread", plan->name.c_str());
+      (void)fail(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
       continue;
     }
     createModules(plan->updates, list);
-    KtErrorCode code = KtErr::kENOMEM;
+    KtErrorCode code = KtErr::kNoMemory;
     if (independent) {
       auto* thread = ktPoolNew<KtModuleSystemIndependentThread>(m_pool, "KtModuleSystem Independent Thread", list,
                                                            plan->priority, plan->stackSize, plan->core, plan->heartbeat);
@@ -154,7 +154,7 @@ void KtModuleSystem::createModuleThreads(bool independent) {
                                                       plan->stackSize, plan->core);
       if (thread != nullptr && (code = m_manualThreads.append(thread)) != 0) ktPoolDelete(m_pool, thread);
     }
-    if (code != 0) (void)fail(KtErr::kENOMEM, "no memory for module thread", plan->name.c_str());
+    if (code != 0) (void)fail(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
   }
 }
 
@@ -179,7 +179,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
   for (ModulePlan* plan : m_syncPlans) {
     if (!plan->enabled) continue;
     SyncEntry entry{static_cast<int32_t>(plan->syncOrder), plan->name, plan->contexts, plan->module};
-    if (m_syncList.append(entry) != 0) (void)fail(KtErr::kENOMEM, "no memory to synchronise", plan->name.c_str());
+    if (m_syncList.append(entry) != 0) (void)fail(KtErr::kNoMemory, "no memory to synchronise", plan->name.c_str());
   }
   createModuleThreads(false);
   createModuleThreads(true);
@@ -193,7 +193,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
     if (thread->wasStarted()) (void)thread->waitStarted();
   for (ModulePlan& plan : m_plans) {
     if (!plan.enabled) continue;
-    if (plan.module == nullptr) (void)fail(KtErr::kEPERM, "no list created module", plan.name.c_str());
+    if (plan.module == nullptr) (void)fail(KtErr::kNotAllowed, "no list created module", plan.name.c_str());
     else (void)callOnCreator(plan, callPreInitialise);
   }
   return scope.code;
@@ -222,7 +222,7 @@ KtErrorCode KtModuleSystem::initialiseAllModules() {
     bool onExecutor = m_executor != nullptr && plan.creatorThread == m_executor->getNativeId();
     KtErrorCode code = callOnCreator(plan, callInitialise);
     if (code == 0) continue;
-    result = onExecutor ? code : KtErr::kEFAULT;
+    result = onExecutor ? code : KtErr::kMissingObject;
     (void)fail(result, "initialise failed for module", plan.name.c_str());
   }
   m_state = kRunning;
@@ -234,7 +234,7 @@ KtErrorCode KtModuleSystem::synchroniseModules() {
   KtErrorCode result = 0;
   for (SyncEntry& entry : m_syncList) {
     if (!KtModuleContextSet::intersects(entry.contexts, m_syncCurrent)) continue;
-    KtErrorCode code = entry.module ? entry.module->synchronise() : KtError::setLast(KtErr::kEPERM);
+    KtErrorCode code = entry.module ? entry.module->synchronise() : KtError::setLast(KtErr::kNotAllowed);
     if (code != 0) result = code;
   }
   return result;

@@ -19,7 +19,7 @@ int KtModuleThread::parsePriority(const char* name) {
     if (name != nullptr && std::strcmp(name, kPriorityNames[level]) == 0) return level;
   }
   KtLog::outputArgs("ENGINE", "KtModuleSystem: unknown thread priority '%s'; using normal\n", name ? name : "");
-  KtError::setLast(KtErr::kERANGE);
+  KtError::setLast(KtErr::kOutOfRange);
   return 3;
 }
 
@@ -56,7 +56,7 @@ KtErrorCode KtModuleSystemManualThread::requestStop() {
 }
 
 KtErrorCode KtModuleSystemManualThread::trigger(const KtFrameTime& time) {
-  if (m_task.done.poll() != 0) return KtError::setLast(KtErr::kEBADMACHO);
+  if (m_task.done.poll() != 0) return KtError::setLast(KtErr::kFailed);
   (void)m_task.done.reset();
   m_task.frameTime = time;
   (void)m_task.go.set();

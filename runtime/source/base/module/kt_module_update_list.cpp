@@ -19,7 +19,7 @@ KtErrorCode KtModuleUpdateList::add(int32_t order, const char* name, const KtMod
                                     double maxTimeStep, uint32_t maxUpdateCount, KtModule* module) {
   auto* entry =
       ktPoolNew<Entry>(m_pool, Entry{order, KtFixedString<64>(name), contexts, maxTimeStep, maxUpdateCount, module});
-  if (entry == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (entry == nullptr) return KtError::setLast(KtErr::kNoMemory);
   uint32_t at = m_entries.count();
   while (at > 0 && m_entries[at - 1]->order > order) --at;
   if (KtErrorCode code = m_entries.insert(at, entry)) {

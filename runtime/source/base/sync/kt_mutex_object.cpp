@@ -4,18 +4,18 @@
 #include <cerrno>
 
 KtErrorCode KtMutexObject::wait(uint32_t timeoutMs) {
-  if (timeoutMs != kForever) return KtErr::kEINVAL;
+  if (timeoutMs != kForever) return KtErr::kInvalid;
   switch (m_mutex.lock()) {
   case 0:
     return 0;
   case EDEADLK:
   case EAGAIN:
-    return KtErr::kEACCES;
+    return KtErr::kAccessDenied;
   case EBUSY:
   case ETIMEDOUT:
-    return KtErr::kETIMEDOUT;
+    return KtErr::kTimedOut;
   case EINVAL:
-    return KtErr::kEINVAL;
+    return KtErr::kInvalid;
   default:
     return 0;
   }
@@ -25,9 +25,9 @@ KtErrorCode KtMutexObject::unlock() {
   switch (m_mutex.unlock()) {
   case EPERM:
   case EAGAIN:
-    return KtErr::kEACCES;
+    return KtErr::kAccessDenied;
   case EINVAL:
-    return KtErr::kEINVAL;
+    return KtErr::kInvalid;
   default:
     return 0;
   }

@@ -9,17 +9,17 @@ namespace {
 KtErrorCode engineCode(int os) {
   switch (os) {
   case EPERM:
-    return KtErr::kEPERM;
+    return KtErr::kNotAllowed;
   case ENOMEM:
-    return KtErr::kENOMEM;
+    return KtErr::kNoMemory;
   case EBUSY:
-    return KtErr::kEBUSY;
+    return KtErr::kBusy;
   case EINVAL:
-    return KtErr::kEINVAL;
+    return KtErr::kInvalid;
   case EAGAIN:
-    return KtErr::kEAGAIN;
+    return KtErr::kOsResourcesExhausted;
   case EDEADLK:
-    return KtErr::kEDEADLK;
+    return KtErr::kWouldDeadlock;
   default:
     return -1;
   }

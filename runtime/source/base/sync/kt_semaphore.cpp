@@ -18,23 +18,23 @@ KtSemaphore::~KtSemaphore() {
 }
 
 KtErrorCode KtSemaphore::wait(uint32_t timeoutMs) {
-  if (m_handle.kind != KtWaitHandle::kSemaphore) return KtErr::kEPERM;
+  if (m_handle.kind != KtWaitHandle::kSemaphore) return KtErr::kNotAllowed;
   int rc;
   if (timeoutMs == kForever) {
     do rc = sem_wait(&m_sem);
     while (rc != 0 && errno == EINTR);
-    return rc == 0 ? 0 : KtErr::kEPERM;
+    return rc == 0 ? 0 : KtErr::kNotAllowed;
   }
   const timespec deadline = KtClock::after(KtClock::now(), timeoutMs);
   do rc = sem_clockwait(&m_sem, CLOCK_MONOTONIC, &deadline);
   while (rc != 0 && errno == EINTR);
   if (rc == 0) return 0;
-  return errno == ETIMEDOUT ? KtErr::kETIMEDOUT : KtErr::kEPERM;
+  return errno == ETIMEDOUT ? KtErr::kTimedOut : KtErr::kNotAllowed;
 }
 
 KtErrorCode KtSemaphore::signal(uint32_t count) {
-  if (m_handle.kind != KtWaitHandle::kSemaphore) return KtErr::kEPERM;
+  if (m_handle.kind != KtWaitHandle::kSemaphore) return KtErr::kNotAllowed;
   for (uint32_t i = 0; i < count; ++i)
-    if (sem_post(&m_sem) != 0) return KtErr::kEPERM;
+    if (sem_post(&m_sem) != 0) return KtErr::kNotAllowed;
   return 0;
 }

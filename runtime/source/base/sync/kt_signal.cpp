@@ -12,7 +12,7 @@ void KtSignal::claim(bool autoReset, bool initiallySet) {
   int index = KtSignalPool::claim(this, initiallySet);
   if (index < 0) {
     KtLog::output("CRITICAL ERROR: No more signals, increase KT_SIGNAL_IOS_MAX.\n");
-    KtError::setLast(KtErr::kEAGAIN);
+    KtError::setLast(KtErr::kOsResourcesExhausted);
     m_handle = KtWaitHandle{};
     return;
   }

@@ -152,7 +152,7 @@ KtErrorCode link(Record& r, int item) {
   int e = p.elementFlags.take();
   if (e < 0) {
     KtLog::output("CRITICAL ERROR: Ran out of list elements - increase KT_SIGNAL_LIST_ELEMENT_MAX\n");
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   p.elements[e] = ListElement{item, -1};
   int32_t* slot = &r.head;
@@ -245,7 +245,7 @@ KtErrorCode block(const KtWaitHandle* handles, int count, int item, uint32_t tim
     return 0;
   }
   SleeperMark mark(handles, count);
-  if (pthread_mutex_lock(&w.mutex) != 0) return KtError::setLast(KtErr::kEPERM);
+  if (pthread_mutex_lock(&w.mutex) != 0) return KtError::setLast(KtErr::kNotAllowed);
   const timespec deadline = KtClock::after(start, timeoutMs);
   // From here a setter signals this item; it is still held while the signals are looked at.
   w.sleeping.store(true);
@@ -262,9 +262,9 @@ KtErrorCode block(const KtWaitHandle* handles, int count, int item, uint32_t tim
     if (rc == ETIMEDOUT) {
       found = firstSet(handles, count);
       if (found >= 0) *outIndex = found;
-      result = found >= 0 ? 0 : KtError::setLast(KtErr::kETIMEDOUT);
+      result = found >= 0 ? 0 : KtError::setLast(KtErr::kTimedOut);
     } else if (rc == EINVAL) {
-      result = KtError::setLast(KtErr::kEINVAL);
+      result = KtError::setLast(KtErr::kInvalid);
     } else if (rc != 0) {
       result = KtError::setLastFromOs(rc);
     }
@@ -277,7 +277,7 @@ int takeItemOrReport() {
   int item = pool().itemFlags.take();
   if (item < 0) {
     KtLog::output("ERROR: Ran out of signal items - unable to create resources for wait\n");
-    KtError::setLast(KtErr::kEAGAIN);
+    KtError::setLast(KtErr::kOsResourcesExhausted);
   }
   return item;
 }
@@ -291,15 +291,15 @@ KtErrorCode waitLinked(const KtWaitHandle* handles, int count, const KtSignal* o
     *outIndex = found;
     return 0;
   }
-  if (timeoutMs == 0) return KtError::setLast(KtErr::kETIMEDOUT);
+  if (timeoutMs == 0) return KtError::setLast(KtErr::kTimedOut);
   int item = takeItemOrReport();
-  if (item < 0) return KtErr::kEAGAIN;
+  if (item < 0) return KtErr::kOsResourcesExhausted;
   KtErrorCode result = 0;
   int linked = 0;
   for (; linked < count && result == 0; ++linked) {
     Record* r = lockRecord(handles[linked], owner);
     if (!r) {
-      result = KtError::setLast(KtErr::kEBADMACHO);
+      result = KtError::setLast(KtErr::kFailed);
       break;
     }
     result = link(*r, item);
@@ -351,11 +351,11 @@ void release(int index, const KtSignal* owner) {
 
 KtErrorCode set(const KtWaitHandle& handle, const KtSignal* owner) {
   Record* r = liveRecord(handle, owner);
-  if (!r) return KtError::setLast(KtErr::kEBADMACHO);
+  if (!r) return KtError::setLast(KtErr::kFailed);
   r->state.store(1);
   // Nobody asleep: every waiter looks at the state again before it sleeps.
   if (r->sleepers.load() == 0) return 0;
-  if (r->mutex.lock() != 0) return KtError::setLast(KtErr::kEBADMACHO);
+  if (r->mutex.lock() != 0) return KtError::setLast(KtErr::kFailed);
   // Every sleeping linked waiter is woken, auto-reset or not: the state test decides who takes
   // it, and a waiter on several signals that takes another one must not swallow this wake-up.
   // Waiters still spinning see the state themselves.
@@ -366,7 +366,7 @@ KtErrorCode set(const KtWaitHandle& handle, const KtSignal* owner) {
   for (int32_t e = r->head; e != -1; e = p.elements[e].next) {
     int item = p.elements[e].item;
     if (item < 0 || item >= kItems) {
-      result = KtError::setLast(KtErr::kESRCH);
+      result = KtError::setLast(KtErr::kNoSuchEntry);
       break;
     }
     if (p.items[item].sleeping.load() && sleeperCount < kElements) sleepers[sleeperCount++] = item;
@@ -377,7 +377,7 @@ KtErrorCode set(const KtWaitHandle& handle, const KtSignal* owner) {
   // Should the item have been handed to a new wait meanwhile, that wait only wakes once for nothing.
   for (int i = 0; i < sleeperCount; ++i) {
     WaitItem& w = p.items[sleepers[i]];
-    if (pthread_mutex_lock(&w.mutex) != 0) return KtError::setLast(KtErr::kESRCH);
+    if (pthread_mutex_lock(&w.mutex) != 0) return KtError::setLast(KtErr::kNoSuchEntry);
     pthread_mutex_unlock(&w.mutex);
     int rc = pthread_cond_signal(&w.cond);
     if (rc != 0) return KtError::setLastFromOs(rc);
@@ -388,7 +388,7 @@ KtErrorCode set(const KtWaitHandle& handle, const KtSignal* owner) {
 KtErrorCode reset(const KtWaitHandle& handle, const KtSignal* owner) {
   Record* r = lockRecord(handle, owner);
   if (!r) {
-    KtError::setLast(KtErr::kEBADMACHO);
+    KtError::setLast(KtErr::kFailed);
     return 0;
   }
   r->state.store(0);
@@ -397,7 +397,7 @@ KtErrorCode reset(const KtWaitHandle& handle, const KtSignal* owner) {
 }
 
 KtErrorCode waitOne(const KtWaitHandle& handle, const KtSignal* owner, uint32_t timeoutMs) {
-  if (!liveRecord(handle, owner)) return KtError::setLast(KtErr::kEBADMACHO);
+  if (!liveRecord(handle, owner)) return KtError::setLast(KtErr::kFailed);
   int ignored = 0;
   return waitLinked(&handle, 1, owner, timeoutMs, &ignored);
 }

@@ -10,7 +10,7 @@ bool KtWaitHandle::sameObject(const KtWaitHandle& other) const {
   return handle[0] == other.handle[0] && handle[1] == other.handle[1];
 }
 
-KtErrorCode KtWaitable::wait(uint32_t) { return KtErr::kENOSYS; }
+KtErrorCode KtWaitable::wait(uint32_t) { return KtErr::kNotImplemented; }
 
 namespace {
 
@@ -28,7 +28,7 @@ KtErrorCode waitEach(KtWaitable* const* objects, int count, uint32_t timeoutMs) 
   KtErrorCode r = 0;
   for (int i = 0; i < count; ++i) {
     uint64_t now = nowMs();
-    if (now >= deadline) return KtError::setLast(KtErr::kETIMEDOUT);
+    if (now >= deadline) return KtError::setLast(KtErr::kTimedOut);
     r = objects[i]->wait(static_cast<uint32_t>(deadline - now));
     if (r != 0) return r;
   }
@@ -39,18 +39,18 @@ KtErrorCode waitEach(KtWaitable* const* objects, int count, uint32_t timeoutMs) 
 
 KtErrorCode KtWaitable::waitMultiple(KtWaitable* const* objects, int count, uint32_t timeoutMs, bool waitAll,
                                      int* outIndex) {
-  if (count > kMaxWaitObjects) return KtError::setLast(KtErr::kEDOM);
+  if (count > kMaxWaitObjects) return KtError::setLast(KtErr::kOutOfDomain);
   // Nothing to wait for (or no array) has no answer that makes sense: reject it.
-  if (count <= 0 || objects == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  if (count <= 0 || objects == nullptr) return KtError::setLast(KtErr::kInvalid);
   for (int i = 0; i < count; ++i)
-    if (objects[i] == nullptr) return KtError::setLast(KtErr::kEINVAL);
+    if (objects[i] == nullptr) return KtError::setLast(KtErr::kInvalid);
   if (waitAll) return waitEach(objects, count, timeoutMs);
 
   KtWaitHandle handles[kMaxWaitObjects];
   for (int i = 0; i < count; ++i) {
     objects[i]->getWaitHandle(handles[i]);
     if (handles[i].kind != KtWaitHandle::kAutoSignal && handles[i].kind != KtWaitHandle::kManualSignal)
-      return KtError::setLast(KtErr::kEINVAL);
+      return KtError::setLast(KtErr::kInvalid);
   }
   int ignored = 0;
   return KtSignalPool::waitAny(handles, count, timeoutMs, outIndex ? outIndex : &ignored);

@@ -212,10 +212,10 @@ int isValidLead(const uint8_t*& cursor) {
 }
 
 KtErrorCode toUtf16(uint16_t* out, size_t capacity, const char* text) {
-  if (text == nullptr || out == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  if (text == nullptr || out == nullptr) return KtError::setLast(KtErr::kInvalid);
   const auto* p = reinterpret_cast<const uint8_t*>(text);
   const size_t length = strlen(text);
-  if (!validUtf8(p, length)) return KtError::setLast(KtErr::kEINVAL);
+  if (!validUtf8(p, length)) return KtError::setLast(KtErr::kInvalid);
   // The text is valid from here on, so sequences decode without further checks.
   const uint8_t* const end = p + length;
   uint16_t* o = out;
@@ -241,7 +241,7 @@ KtErrorCode toUtf16(uint16_t* out, size_t capacity, const char* text) {
     const uint32_t lead = p[0];
     const size_t units = lead >= 0xF0 ? 2 : 1;
     if (room < units) {
-      result = KtError::setLast(KtErr::kERANGE);
+      result = KtError::setLast(KtErr::kOutOfRange);
       break;
     }
     if (lead < 0x80) {
@@ -268,9 +268,9 @@ KtErrorCode toUtf16(uint16_t* out, size_t capacity, const char* text) {
 }
 
 KtErrorCode fromUtf16(char* out, size_t capacity, const uint16_t* text) {
-  if (text == nullptr || out == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  if (text == nullptr || out == nullptr) return KtError::setLast(KtErr::kInvalid);
   const size_t length = validUtf16Length(text);
-  if (length == SIZE_MAX) return KtError::setLast(KtErr::kEINVAL);
+  if (length == SIZE_MAX) return KtError::setLast(KtErr::kInvalid);
   size_t i = 0;
   size_t written = 0;
   KtErrorCode result = 0;
@@ -286,7 +286,7 @@ KtErrorCode fromUtf16(char* out, size_t capacity, const uint16_t* text) {
     uint8_t bytes[4];
     size_t n = static_cast<size_t>(encode(cp, bytes));
     if (capacity - written < n) {
-      result = KtError::setLast(KtErr::kERANGE);
+      result = KtError::setLast(KtErr::kOutOfRange);
       break;
     }
     for (size_t k = 0; k < n; ++k) out[written++] = static_cast<char>(bytes[k]);
@@ -297,7 +297,7 @@ KtErrorCode fromUtf16(char* out, size_t capacity, const uint16_t* text) {
 
 void toUtf16Lenient(uint16_t* out, size_t capacity, const char* text, const char* replacement, bool quiet) {
   if (out == nullptr) {
-    KtError::setLast(KtErr::kEINVAL);
+    KtError::setLast(KtErr::kInvalid);
     return;
   }
   size_t written = 0;
@@ -305,7 +305,7 @@ void toUtf16Lenient(uint16_t* out, size_t capacity, const char* text, const char
   uint32_t substitute = 0;
   bool substituteKnown = false;
   const auto* p = reinterpret_cast<const uint8_t*>(text ? text : "");
-  if (text == nullptr) KtError::setLast(KtErr::kEINVAL);
+  if (text == nullptr) KtError::setLast(KtErr::kInvalid);
   const uint8_t* const end = p + strlen(reinterpret_cast<const char*>(p));
   while (p < end) {
     if (end - p >= 8 && capacity - written >= 8 && (load64(p) & kHighBits) == 0) {
@@ -332,14 +332,14 @@ void toUtf16Lenient(uint16_t* out, size_t capacity, const char* text, const char
     }
     if (!putUnits(out, capacity, written, cp)) {
       out[written] = 0;
-      KtError::setLast(KtErr::kERANGE);
+      KtError::setLast(KtErr::kOutOfRange);
       return;
     }
   }
   out[written] = 0;
   if (replaced && !quiet) {
     KtLog::outputArgs("utf8", "malformed UTF-8 sequence replaced in \"%.32s\"", text);
-    KtError::setLast(KtErr::kEBADARCH);
+    KtError::setLast(KtErr::kMalformed);
   }
 }
 

@@ -76,7 +76,7 @@ KtErrorCode KtThread::createNative() {
 void KtThread::joinNative() {
   int rc = pthread_join(static_cast<pthread_t>(m_nativeHandle), nullptr);
   // The OS mapping has no deadlock entry; a self-join keeps its own code.
-  if (rc == EDEADLK) KtError::setLast(KtErr::kEDEADLK);
+  if (rc == EDEADLK) KtError::setLast(KtErr::kWouldDeadlock);
   else if (rc != 0) KtError::setLastFromOs(rc);
 }
 
@@ -91,11 +91,11 @@ KtThread::~KtThread() {
 
 KtErrorCode KtThread::start(KtThreadEntry entry, int32_t argument) {
   // A run without an entry would never finish and block every later start.
-  if (entry == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  if (entry == nullptr) return KtError::setLast(KtErr::kInvalid);
   // Without a system thread nobody would run the entry, and every wait for it would hang.
-  if (m_handle.kind != KtWaitHandle::kThread) return KtError::setLast(KtErr::kEAGAIN);
+  if (m_handle.kind != KtWaitHandle::kThread) return KtError::setLast(KtErr::kOsResourcesExhausted);
   KtMutexLock lock(m_mutex);
-  if (m_state != kIdle) return KtError::setLast(KtErr::kEALREADY);
+  if (m_state != kIdle) return KtError::setLast(KtErr::kAlreadyStarted);
   m_entry = entry;
   m_argument = argument;
   m_exitCode = 0;
@@ -110,7 +110,7 @@ KtErrorCode KtThread::requestStop() {
     m_state = kStopRequested;
     return m_stopSignal.set();
   }
-  if (m_state == kStopRequested) return KtError::setLast(KtErr::kEALREADY);
+  if (m_state == kStopRequested) return KtError::setLast(KtErr::kAlreadyStarted);
   return 0;
 }
 
@@ -156,11 +156,11 @@ KtErrorCode KtThread::setPriority(int level) {
 void* KtThread::body(void* self) {
   auto* thread = static_cast<KtThread*>(self);
   if (thread == nullptr) {
-    KtError::setLast(KtErr::kEINVAL);
+    KtError::setLast(KtErr::kInvalid);
     return nullptr;
   }
   int slot = currentSlot();
-  if (slot == -1 || !KtThreadLocal::setSlot(slot, &thread->m_info)) KtError::setLast(KtErr::kEPERM);
+  if (slot == -1 || !KtThreadLocal::setSlot(slot, &thread->m_info)) KtError::setLast(KtErr::kNotAllowed);
   setCurrentName(thread->m_info.name);
   KtThreadContextHook detach = nullptr;
   if (strcmp(thread->m_info.name, kUpdateTaskName) == 0) {
@@ -174,7 +174,7 @@ void* KtThread::body(void* self) {
 
 int32_t KtThread::runLoop() {
   for (;;) {
-    if (m_startSignal.wait(kForever) != 0) return KtError::setLast(KtErr::kEBADEXEC);
+    if (m_startSignal.wait(kForever) != 0) return KtError::setLast(KtErr::kCancelled);
     m_mutex.lock();
     int32_t noted = m_state;
     KtThreadEntry entry = m_entry;

@@ -18,7 +18,7 @@ int32_t KtThreadArgument::put(void* pointer) {
     void* expected = nullptr;
     if (g_slots[slot].compare_exchange_strong(expected, pointer, std::memory_order_acq_rel)) return slot;
   }
-  KtError::setLast(KtErr::kEAGAIN);
+  KtError::setLast(KtErr::kOsResourcesExhausted);
   return -1;
 }
 

@@ -20,7 +20,7 @@ int32_t KtThreadTask::run() {
 
 KtErrorCode KtThreadTask::startOn(KtThread& thread) {
   int32_t slot = KtThreadArgument::put(this);
-  if (slot < 0) return KtErr::kEAGAIN;
+  if (slot < 0) return KtErr::kOsResourcesExhausted;
   KtErrorCode code = thread.start(&KtThreadTask::runEntry, slot);
   if (code != 0) KtThreadArgument::take(slot);
   else m_started = true;

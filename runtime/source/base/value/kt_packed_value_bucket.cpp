@@ -25,7 +25,7 @@ int32_t KtPackedValueBucket::add(const KtValue& value) {
   if (value.getType()->getTypeCode() != getType()->getTypeCode()) {
     KtLog::outputArgs("ValueBucket", "a %s value offered to the %s bucket", value.getType()->name.text,
                       getType()->name.text);
-    KtError::setLast(KtErr::kEINVAL);
+    KtError::setLast(KtErr::kInvalid);
     return -1;
   }
   if (m_uniqueElements) {
@@ -34,7 +34,7 @@ int32_t KtPackedValueBucket::add(const KtValue& value) {
   }
   if (m_count >= m_capacity) {
     KtLog::outputArgs("ValueBucket", "the %s bucket is full (%u)", getType()->name.text, m_capacity);
-    KtError::setLast(KtErr::kENOMEM);
+    KtError::setLast(KtErr::kNoMemory);
     return -1;
   }
   getType()->copyOut(element(m_count), value);
@@ -48,8 +48,8 @@ int32_t KtPackedValueBucket::addFromText(const char* text) {
 }
 
 KtErrorCode KtPackedValueBucket::copyElement(uint32_t index, KtValue& value) {
-  if (index >= m_count) return KtError::setLast(KtErr::kERANGE);
-  if (value.getType()->getTypeCode() != getType()->getTypeCode()) return KtError::setLast(KtErr::kEINVAL);
+  if (index >= m_count) return KtError::setLast(KtErr::kOutOfRange);
+  if (value.getType()->getTypeCode() != getType()->getTypeCode()) return KtError::setLast(KtErr::kInvalid);
   value.set(element(index));
   return KtErr::kOk;
 }
@@ -64,13 +64,13 @@ KtErrorCode KtPackedValueBucket::attach(const KtValuePackage& package, uint32_t 
   const KtValueType* kind = package.getBucketType(bucket);
   if (bucket == 0 || kind == nullptr || kind->getTypeCode() != getType()->getTypeCode()) {
     KtLog::outputArgs("ValueBucket", "package bucket %u does not hold %s values", bucket, getType()->name.text);
-    return KtError::setLast(KtErr::kEFAULT);
+    return KtError::setLast(KtErr::kMissingObject);
   }
   uint32_t count = package.getElementCount(bucket);
   if (count > m_capacity) {
     KtLog::outputArgs("ValueBucket", "%u %s values do not fit a bucket of %u", count, getType()->name.text,
                       m_capacity);
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   if (count != 0) std::memcpy(m_elements, package.getBucketData(bucket), size_t(count) * m_size);
   m_count = count;

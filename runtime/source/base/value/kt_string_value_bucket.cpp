@@ -52,7 +52,7 @@ int32_t KtStringValueBucket::addFromText(const char* source) {
   size_t length = KtString::length(text);
   if (length > 255) {
     KtLog::outputArgs("ValueBucket", "text of %zu characters does not fit a string item", length);
-    KtError::setLast(KtErr::kEOVERFLOW);
+    KtError::setLast(KtErr::kOverflow);
     return -1;
   }
   // Items are walked from the start; attached bytes that are no item end the walk safely.
@@ -64,7 +64,7 @@ int32_t KtStringValueBucket::addFromText(const char* source) {
   }
   if (uint64_t(m_used) + length + 2 > m_capacity) {
     KtLog::outputArgs("ValueBucket", "the string bucket is full (%u bytes)", m_capacity);
-    KtError::setLast(KtErr::kENOMEM);
+    KtError::setLast(KtErr::kNoMemory);
     return -1;
   }
   uint32_t at = m_used;
@@ -77,8 +77,8 @@ int32_t KtStringValueBucket::addFromText(const char* source) {
 
 KtErrorCode KtStringValueBucket::copyElement(uint32_t index, KtValue& value) {
   int32_t n = itemLength(index);
-  if (n < 0) return KtError::setLast(KtErr::kERANGE);
-  if (!isString(value)) return KtError::setLast(KtErr::kEINVAL);
+  if (n < 0) return KtError::setLast(KtErr::kOutOfRange);
+  if (!isString(value)) return KtError::setLast(KtErr::kInvalid);
   pointAt(index, uint32_t(n));
   value.set(&m_text);
   return KtErr::kOk;
@@ -94,12 +94,12 @@ KtValue* KtStringValueBucket::getValue(uint32_t index) {
 KtErrorCode KtStringValueBucket::attach(const KtValuePackage& package, uint32_t bucket) {
   if (bucket != 0 || package.getBucketType(0) == nullptr) {
     KtLog::outputArgs("ValueBucket", "package bucket %u is not the string bucket", bucket);
-    return KtError::setLast(KtErr::kEFAULT);
+    return KtError::setLast(KtErr::kMissingObject);
   }
   uint32_t count = package.getElementCount(0);
   if (count > m_capacity) {
     KtLog::outputArgs("ValueBucket", "%u bytes of text do not fit a bucket of %u", count, m_capacity);
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   if (count != 0) std::memcpy(m_bytes, package.getBucketData(0), count);
   m_used = count;

@@ -43,7 +43,7 @@ KtErrorCode readDynamicText(KtDynamicString* s, KtStream& stream, uint32_t lengt
   // The length comes from outside: check it against what the stream holds before reserving.
   if (length == UINT32_MAX || uint64_t(length) > remaining(stream)) {
     KtLog::outputArgs("Value", "string of %u bytes runs past the stream", length);
-    return KtError::setLast(KtErr::kEIO);
+    return KtError::setLast(KtErr::kIoError);
   }
   KtErrorCode err = s->reserve(length + 1);
   if (err != KtErr::kOk) return err;
@@ -51,7 +51,7 @@ KtErrorCode readDynamicText(KtDynamicString* s, KtStream& stream, uint32_t lengt
   err = stream.read(s->data(), length, count);
   s->data()[err == KtErr::kOk ? count : 0] = 0;
   if (err != KtErr::kOk) return err;
-  return count < length ? KtError::setLast(KtErr::kEIO) : KtErr::kOk;
+  return count < length ? KtError::setLast(KtErr::kIoError) : KtErr::kOk;
 }
 } // namespace
 
@@ -95,7 +95,7 @@ void KtStringValueType::destroyPayload(void* payload) const {
 KtErrorCode KtStringValueType::format(const KtValue& value, char* buffer, uint32_t capacity) const {
   const KtStringRef* s = str(value.getConstData());
   const char* text = s->c_str() != nullptr ? s->c_str() : "";
-  if (!KtString::copyBounded(buffer, text, capacity)) return KtError::setLast(KtErr::kEOVERFLOW);
+  if (!KtString::copyBounded(buffer, text, capacity)) return KtError::setLast(KtErr::kOverflow);
   return KtErr::kOk;
 }
 
@@ -108,11 +108,11 @@ KtErrorCode KtStringValueType::parse(KtValue& value, const char* text) const {
   KtStringRef* s = str(value.getData());
   if (s->getCapacity() == 0 || s->data() == nullptr) {
     KtLog::outputArgs("Value", "string value bound to no buffer");
-    return KtError::setLast(KtErr::kEOVERFLOW);
+    return KtError::setLast(KtErr::kOverflow);
   }
   if (!KtString::copyBounded(s->data(), t, s->getCapacity())) {
     KtLog::outputArgs("Value", "text of %zu characters cut to %u", KtString::length(t), s->getCapacity() - 1);
-    return KtError::setLast(KtErr::kEOVERFLOW);
+    return KtError::setLast(KtErr::kOverflow);
   }
   return KtErr::kOk;
 }
@@ -142,20 +142,20 @@ KtErrorCode KtStringValueType::read(KtValue& value, KtStream& stream) const {
   if (err != KtErr::kOk) return err;
   if (s->getCapacity() == 0 || s->data() == nullptr) {
     KtLog::outputArgs("Value", "string value bound to no buffer");
-    return KtError::setLast(KtErr::kEIO);
+    return KtError::setLast(KtErr::kIoError);
   }
   uint32_t want = length;
   if (want > s->getCapacity() - 1) {
     // The rest of the stored text stays in the stream.
     want = s->getCapacity() - 1;
     KtLog::outputArgs("Value", "stored text of %u characters cut to %u", length, want);
-    KtError::setLast(KtErr::kEIO);
+    KtError::setLast(KtErr::kIoError);
   }
   uint32_t count = 0;
   err = stream.read(s->data(), want, count);
   s->data()[err == KtErr::kOk ? count : 0] = 0;
   if (err != KtErr::kOk) return err;
-  return count < want ? KtError::setLast(KtErr::kEIO) : KtErr::kOk;
+  return count < want ? KtError::setLast(KtErr::kIoError) : KtErr::kOk;
 }
 
 KtErrorCode KtStringValueType::writeBinary(const KtValue& value, KtBinaryWriter& writer) const {
@@ -166,7 +166,7 @@ KtErrorCode KtStringValueType::writeBinary(const KtValue& value, KtBinaryWriter&
 KtErrorCode KtStringValueType::readBinary(KtValue& value, KtBinaryReader& reader) const {
   if (!m_dynamic) {
     KtStringRef* s = str(value.getData());
-    if (s->data() == nullptr) return KtError::setLast(KtErr::kERANGE);
+    if (s->data() == nullptr) return KtError::setLast(KtErr::kOutOfRange);
     return reader.readString(s->data(), s->getCapacity());
   }
   uint32_t length = 0;

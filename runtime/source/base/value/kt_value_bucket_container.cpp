@@ -19,7 +19,7 @@ template <class T>
 T* allocateArray(KtIAllocPool* pool, uint32_t count) {
   if (count == 0) return nullptr;
   if (uint64_t(count) * sizeof(T) > 0xFFFFFFFFu) {
-    KtError::setLast(KtErr::kENOMEM);
+    KtError::setLast(KtErr::kNoMemory);
     return nullptr;
   }
   return static_cast<T*>(pool->allocateAligned(uint32_t(count * sizeof(T)), alignof(T)));
@@ -27,21 +27,21 @@ T* allocateArray(KtIAllocPool* pool, uint32_t count) {
 
 KtErrorCode badPackage(const char* what, uint32_t word) {
   KtLog::outputArgs("ValueBucketContainer", "package %s 0x%08x", what, word);
-  return KtError::setLast(KtErr::kEFAULT);
+  return KtError::setLast(KtErr::kMissingObject);
 }
 } // namespace
 
 KtErrorCode KtValueBucketContainer::create(KtIAllocPool* pool, KtValueBucketStore* store, uint32_t valueCapacity,
                                            uint32_t containerCapacity, KtValueBucketContainer*& out) {
   void* memory = pool->allocateAligned(sizeof(KtValueBucketContainer), alignof(KtValueBucketContainer));
-  if (memory == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (memory == nullptr) return KtError::setLast(KtErr::kNoMemory);
   auto* container = new (memory) KtValueBucketContainer(pool, store);
   container->m_values = allocateArray<ValueEntry>(pool, valueCapacity);
   container->m_containers = allocateArray<ContainerEntry>(pool, containerCapacity);
   if ((valueCapacity != 0 && container->m_values == nullptr) ||
       (containerCapacity != 0 && container->m_containers == nullptr)) {
     container->destroy();
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   container->m_valueCapacity = valueCapacity;
   container->m_containerCapacity = containerCapacity;
@@ -80,29 +80,29 @@ KtErrorCode KtValueBucketContainer::storeName(const KtShortName& name, const KtS
   KtShortName copy = name;
   KtValueRef value(shortNameKind(), &copy);
   uint32_t handle = 0;
-  if (m_store->addValue(value, handle) != KtErr::kOk) return KtError::setLast(KtErr::kENOMEM);
+  if (m_store->addValue(value, handle) != KtErr::kOk) return KtError::setLast(KtErr::kNoMemory);
   out = static_cast<const KtShortName*>(m_store->getValue(handle)->getConstData());
   return KtErr::kOk;
 }
 
 KtErrorCode KtValueBucketContainer::addValueCopy(const KtShortName& name, const KtValue& value) {
   // Checked first: a value stored in a bucket cannot be taken back.
-  if (m_valueCount >= m_valueCapacity) return KtError::setLast(KtErr::kENOMEM);
+  if (m_valueCount >= m_valueCapacity) return KtError::setLast(KtErr::kNoMemory);
   uint32_t handle = 0;
   const KtShortName* stored = nullptr;
   if (m_store->addValue(value, handle) != KtErr::kOk || storeName(name, stored) != KtErr::kOk)
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   m_values[m_valueCount++] = {stored, handle};
   return KtErr::kOk;
 }
 
 KtErrorCode KtValueBucketContainer::addValueFromText(const KtShortName& name, const KtValueType& type,
                                                      const char* text) {
-  if (m_valueCount >= m_valueCapacity) return KtError::setLast(KtErr::kENOMEM);
+  if (m_valueCount >= m_valueCapacity) return KtError::setLast(KtErr::kNoMemory);
   uint32_t handle = 0;
   if (KtErrorCode err = m_store->addValueFromText(type, handle, text); err != KtErr::kOk) return err;
   const KtShortName* stored = nullptr;
-  if (storeName(name, stored) != KtErr::kOk) return KtError::setLast(KtErr::kENOMEM);
+  if (storeName(name, stored) != KtErr::kOk) return KtError::setLast(KtErr::kNoMemory);
   m_values[m_valueCount++] = {stored, handle};
   return KtErr::kOk;
 }
@@ -110,7 +110,7 @@ KtErrorCode KtValueBucketContainer::addValueFromText(const KtShortName& name, co
 KtErrorCode KtValueBucketContainer::addContainer(const KtShortName& name, KtIValueContainer* child) {
   const KtShortName* stored = nullptr;
   if (m_containerCount >= m_containerCapacity || storeName(name, stored) != KtErr::kOk)
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   m_containers[m_containerCount++] = {stored, child};
   return KtErr::kOk;
 }
@@ -147,7 +147,7 @@ KtErrorCode KtValueBucketContainer::rebaseHandle(const KtValuePackage& package, 
   int32_t bucket = m_store->findBucket(*kind);
   if (bucket < 0) {
     KtLog::outputArgs("ValueBucketContainer", "no bucket holds %s values", kind->name.text);
-    return KtError::setLast(KtErr::kENOENT);
+    return KtError::setLast(KtErr::kNotFound);
   }
   uint32_t rebased = uint32_t(bucket) << 24 | (word & 0xFFFFFF);
   // The store must hold the element: attachPackage of this package comes first.
@@ -163,7 +163,7 @@ KtErrorCode KtValueBucketContainer::loadEntry(const KtValuePackageSection& dicti
   KtShortName name;
   if (KtErrorCode err = readPackageName(dictionary, index, name); err != KtErr::kOk) return err;
   const KtShortName* stored = nullptr;
-  if (storeName(name, stored) != KtErr::kOk) return KtErr::kENOMEM;
+  if (storeName(name, stored) != KtErr::kOk) return KtErr::kNoMemory;
   if ((word & KtValuePackage::kPresent) == 0) {
     uint32_t handle = 0;
     if (KtErrorCode err = rebaseHandle(*dictionary.package, word, handle); err != KtErr::kOk) return err;
@@ -171,7 +171,7 @@ KtErrorCode KtValueBucketContainer::loadEntry(const KtValuePackageSection& dicti
     return KtErr::kOk;
   }
   KtValueBucketContainer* child = nullptr;
-  if (create(m_pool, m_store, 0, 0, child) != KtErr::kOk) return KtErr::kENOMEM;
+  if (create(m_pool, m_store, 0, 0, child) != KtErr::kOk) return KtErr::kNoMemory;
   KtErrorCode err = child->load(dictionary.package->openSection(word), depth + 1, budget);
   if (err != KtErr::kOk) {
     child->destroy();
@@ -186,7 +186,7 @@ KtErrorCode KtValueBucketContainer::load(const KtValuePackageSection& section, u
   --budget;
   if (m_valueCount != 0 || m_containerCount != 0) {
     KtLog::outputArgs("ValueBucketContainer", "a package is loaded into an empty container only");
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   }
   KtValuePackageSection dictionary;
   if (section.package == nullptr || KtValuePackage::getIdSection(section, dictionary) != KtErr::kOk)
@@ -202,7 +202,7 @@ KtErrorCode KtValueBucketContainer::load(const KtValuePackageSection& section, u
   if ((values == nullptr && count != children) || (containers == nullptr && children != 0)) {
     if (values != nullptr) (void)m_pool->deallocate(values);
     if (containers != nullptr) (void)m_pool->deallocate(containers);
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   if (m_values != nullptr) (void)m_pool->deallocate(m_values);
   if (m_containers != nullptr) (void)m_pool->deallocate(m_containers);

@@ -21,7 +21,7 @@ bool isStringCode(uint32_t code) { return code == ktValueTypeCode("sstr") || cod
 
 KtErrorCode noBucket(const KtValueType& kind) {
   KtLog::outputArgs("ValueBucketStore", "no bucket holds %s values", kind.name.text);
-  return KtError::setLast(KtErr::kENOENT);
+  return KtError::setLast(KtErr::kNotFound);
 }
 } // namespace
 
@@ -35,29 +35,29 @@ KtValueBucketStore::~KtValueBucketStore() {
 }
 
 KtErrorCode KtValueBucketStore::appendBucket(KtValueBucket* bucket, bool ready) {
-  KtErrorCode err = ready ? buckets.append(bucket) : KtErr::kENOMEM;
+  KtErrorCode err = ready ? buckets.append(bucket) : KtErr::kNoMemory;
   if (err != KtErr::kOk) {
     ktPoolDelete(pool, bucket);
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   return KtErr::kOk;
 }
 
 KtErrorCode KtValueBucketStore::addStringBucket(uint32_t bytes) {
-  if (!buckets.isEmpty() || bytes > kMaxIndex) return KtError::setLast(KtErr::kEINVAL);
+  if (!buckets.isEmpty() || bytes > kMaxIndex) return KtError::setLast(KtErr::kInvalid);
   auto* bucket = ktPoolNew<KtStringValueBucket>(pool, pool, bytes);
-  if (bucket == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (bucket == nullptr) return KtError::setLast(KtErr::kNoMemory);
   return appendBucket(bucket, bucket->isReady());
 }
 
 KtErrorCode KtValueBucketStore::addBucket(const KtValueType& kind, uint32_t capacity) {
   if (buckets.isEmpty() || isStringCode(kind.getTypeCode()) || capacity > kMaxIndex ||
       uint64_t(capacity) * kind.getSize() > 0xFFFFFFFFu)
-    return KtError::setLast(KtErr::kEINVAL);
-  if (findBucket(kind) >= 0) return KtError::setLast(KtErr::kEEXIST);
-  if (buckets.count() >= kMaxBuckets) return KtError::setLast(KtErr::kENOSPC);
+    return KtError::setLast(KtErr::kInvalid);
+  if (findBucket(kind) >= 0) return KtError::setLast(KtErr::kAlreadyExists);
+  if (buckets.count() >= kMaxBuckets) return KtError::setLast(KtErr::kNoRoom);
   auto* bucket = ktPoolNew<KtPackedValueBucket>(pool, pool, kind, capacity);
-  if (bucket == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (bucket == nullptr) return KtError::setLast(KtErr::kNoMemory);
   return appendBucket(bucket, bucket->isReady());
 }
 
@@ -73,7 +73,7 @@ KtErrorCode KtValueBucketStore::addValue(const KtValue& value, uint32_t& handle)
   int32_t bucket = findBucket(*value.getType());
   if (bucket < 0) return noBucket(*value.getType());
   int32_t index = buckets[uint32_t(bucket)]->add(value);
-  if (index < 0) return KtError::setLast(KtErr::kENOMEM);
+  if (index < 0) return KtError::setLast(KtErr::kNoMemory);
   handle = uint32_t(bucket) << 24 | uint32_t(index);
   return KtErr::kOk;
 }
@@ -84,7 +84,7 @@ KtErrorCode KtValueBucketStore::addValueFromText(const KtValueType& kind, uint32
   KtErrorScope scope;
   int32_t index = buckets[uint32_t(bucket)]->addFromText(text);
   // A parse failure keeps the kind's code; a full bucket reported 12.
-  if (index < 0) return KtError::setLast(scope.code != KtErr::kOk ? scope.code : KtErr::kENOMEM);
+  if (index < 0) return KtError::setLast(scope.code != KtErr::kOk ? scope.code : KtErr::kNoMemory);
   handle = uint32_t(bucket) << 24 | uint32_t(index);
   return KtErr::kOk;
 }
@@ -99,7 +99,7 @@ KtErrorCode KtValueBucketStore::checkAttach(const KtValuePackage& package, int32
   uint32_t count = package.getBucketCount();
   if (count == 0) {
     KtLog::outputArgs("ValueBucketStore", "package not bound");
-    return KtError::setLast(KtErr::kEFAULT);
+    return KtError::setLast(KtErr::kMissingObject);
   }
   for (uint32_t i = 0; i < count; ++i) {
     const KtValueType* kind = package.getBucketType(i);
@@ -108,18 +108,18 @@ KtErrorCode KtValueBucketStore::checkAttach(const KtValuePackage& package, int32
     for (uint32_t j = 0; j < i; ++j) {
       if (targets[j] == b) {
         KtLog::outputArgs("ValueBucketStore", "package buckets %u and %u both hold %s values", j, i, kind->name.text);
-        return KtError::setLast(KtErr::kEFAULT);
+        return KtError::setLast(KtErr::kMissingObject);
       }
     }
     const KtValueBucket* bucket = buckets[uint32_t(b)];
     if (bucket->getCount() != 0) {
       KtLog::outputArgs("ValueBucketStore", "the %s bucket already holds values", kind->name.text);
-      return KtError::setLast(KtErr::kEEXIST);
+      return KtError::setLast(KtErr::kAlreadyExists);
     }
     if (package.getElementCount(i) > bucket->getCapacity()) {
       KtLog::outputArgs("ValueBucketStore", "%u %s elements do not fit a bucket of %u", package.getElementCount(i),
                         kind->name.text, bucket->getCapacity());
-      return KtError::setLast(KtErr::kENOMEM);
+      return KtError::setLast(KtErr::kNoMemory);
     }
     targets[i] = b;
   }

@@ -23,11 +23,11 @@ KtErrorCode readValuesElement(KtIValueContainer& container, KtIXmlReader& reader
   uint32_t seen = 0;
   KtErrorCode err = binding.read(reader, &seen);
   if (err != KtErr::kOk) return err;
-  if (name == nullptr) return fail(KtErr::kEBADMACHO, "\"values\" without a name", reader);
+  if (name == nullptr) return fail(KtErr::kFailed, "\"values\" without a name", reader);
   KtShortName key(name);
   KtIValueContainer* child = nullptr;
   if (container.createContainer(32, 16, child) != KtErr::kOk)
-    return fail(KtErr::kENOMEM, "no room for a child container", reader);
+    return fail(KtErr::kNoMemory, "no room for a child container", reader);
   if ((err = container.addContainer(key, child)) != KtErr::kOk) {
     child->destroy();
     KtLog::outputArgs("ValueContainer", "cannot add container \"%s\"", key.text);
@@ -49,10 +49,10 @@ KtErrorCode readValueElement(KtIValueContainer& container, KtIXmlReader& reader)
       key.set(value);
     } else if (KtString::compare(attribute.name, "type") == 0) {
       type = KtValueType::findByName(KtShortName(value));
-      if (type == nullptr) return fail(KtErr::kEIO, "unknown value type", reader);
+      if (type == nullptr) return fail(KtErr::kIoError, "unknown value type", reader);
     } else if (KtString::compare(attribute.name, "value") == 0) {
       haveText = true;
-      if (!KtString::copyBounded(text, value, sizeof(text))) return fail(KtErr::kEOVERFLOW, "value too long", reader);
+      if (!KtString::copyBounded(text, value, sizeof(text))) return fail(KtErr::kOverflow, "value too long", reader);
     }
   }
   KtXmlReaderNode content;
@@ -60,13 +60,13 @@ KtErrorCode readValueElement(KtIValueContainer& container, KtIXmlReader& reader)
     if (content.type == KtXmlReaderNode::kText && content.text != nullptr) {
       haveText = true;
       if (!KtString::copyBounded(text, content.text, sizeof(text)))
-        return fail(KtErr::kEOVERFLOW, "value too long", reader);
+        return fail(KtErr::kOverflow, "value too long", reader);
     }
     KtErrorCode err = reader.leaveNode();
     if (err != KtErr::kOk) return err;
   }
   if (key.text[0] == 0 || type == nullptr || !haveText)
-    return fail(KtErr::kEIO, "\"value\" needs a name, a type and a text", reader);
+    return fail(KtErr::kIoError, "\"value\" needs a name, a type and a text", reader);
   KtErrorCode err = container.addValueFromText(key, *type, text);
   if (err != KtErr::kOk) {
     KtLog::outputArgs("ValueContainer", "cannot add value \"%s\": %d", key.text, err);
@@ -80,7 +80,7 @@ KtErrorCode KtValueContainer::readXml(KtIValueContainer& container, KtIXmlReader
   for (;;) {
     KtXmlReaderNode node;
     KtErrorCode err = reader.nextNode(node);
-    if (err == KtErr::kEDEVERR) return KtErr::kOk;  // the end of this level
+    if (err == KtErr::kNoItemLeft) return KtErr::kOk;  // the end of this level
     // a cut or malformed document is no complete list
     if (err != KtErr::kOk) return fail(err, "malformed value list", reader);
     if (node.type == KtXmlReaderNode::kComment) {
@@ -90,7 +90,7 @@ KtErrorCode KtValueContainer::readXml(KtIValueContainer& container, KtIXmlReader
     } else if (node.type == KtXmlReaderNode::kElement && KtString::compare(node.text, "value") == 0) {
       err = readValueElement(container, reader);
     } else {
-      err = fail(KtErr::kEIO, "unexpected node in a value list", reader);
+      err = fail(KtErr::kIoError, "unexpected node in a value list", reader);
     }
     if (err != KtErr::kOk) return err;
   }

@@ -48,7 +48,7 @@ KtErrorCode KtValueList::pushValue(const KtShortName& name, KtValue* value) {
   auto* node = ktPoolNew<ValueNode>(pool, ValueNode{name, values, value});
   if (node == nullptr) {
     destroyValue(value);
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   values = node;
   return KtErr::kOk;
@@ -56,14 +56,14 @@ KtErrorCode KtValueList::pushValue(const KtShortName& name, KtValue* value) {
 
 KtErrorCode KtValueList::addValueCopy(const KtShortName& name, const KtValue& value) {
   KtValue* copy = value.getType()->createValue(pool);
-  if (copy == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (copy == nullptr) return KtError::setLast(KtErr::kNoMemory);
   copy->copyFrom(value);
   return pushValue(name, copy);
 }
 
 KtErrorCode KtValueList::addValueFromText(const KtShortName& name, const KtValueType& type, const char* text) {
   KtValue* value = type.createValue(pool);
-  if (value == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (value == nullptr) return KtError::setLast(KtErr::kNoMemory);
   KtErrorCode err = value->fromText(text);
   if (err != KtErr::kOk) {
     destroyValue(value);
@@ -74,12 +74,12 @@ KtErrorCode KtValueList::addValueFromText(const KtShortName& name, const KtValue
 
 KtErrorCode KtValueList::addContainer(const KtShortName& name, KtIValueContainer* child) {
   auto* node = ktPoolNew<ContainerNode>(pool, ContainerNode{name, containers, child});
-  if (node == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (node == nullptr) return KtError::setLast(KtErr::kNoMemory);
   containers = node;
   return KtErr::kOk;
 }
 
 KtErrorCode KtValueList::createContainer(uint32_t, uint32_t, KtIValueContainer*& out) {
   out = ktPoolNew<KtValueList>(pool, pool);
-  return out != nullptr ? KtErr::kOk : KtError::setLast(KtErr::kENOMEM);
+  return out != nullptr ? KtErr::kOk : KtError::setLast(KtErr::kNoMemory);
 }

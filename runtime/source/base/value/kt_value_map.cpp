@@ -62,14 +62,14 @@ KtErrorCode KtValueMap::insertValue(const KtShortName& name, KtValue* value) {
 
 KtErrorCode KtValueMap::addValueCopy(const KtShortName& name, const KtValue& value) {
   KtValue* copy = value.getType()->createValue(m_pool);
-  if (copy == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (copy == nullptr) return KtError::setLast(KtErr::kNoMemory);
   copy->copyFrom(value);
   return insertValue(name, copy);
 }
 
 KtErrorCode KtValueMap::addValueFromText(const KtShortName& name, const KtValueType& type, const char* text) {
   KtValue* value = type.createValue(m_pool);
-  if (value == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (value == nullptr) return KtError::setLast(KtErr::kNoMemory);
   KtErrorCode err = value->fromText(text);
   if (err != KtErr::kOk) {
     destroyValue(value);
@@ -85,5 +85,5 @@ KtErrorCode KtValueMap::addContainer(const KtShortName& name, KtIValueContainer*
 
 KtErrorCode KtValueMap::createContainer(uint32_t, uint32_t, KtIValueContainer*& out) {
   out = ktPoolNew<KtValueMap>(m_pool, m_pool);
-  return out != nullptr ? KtErr::kOk : KtError::setLast(KtErr::kENOMEM);
+  return out != nullptr ? KtErr::kOk : KtError::setLast(KtErr::kNoMemory);
 }

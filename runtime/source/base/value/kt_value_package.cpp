@@ -26,7 +26,7 @@ uint32_t load32(const uint8_t* p) {
 
 KtErrorCode malformed(const char* what, uint32_t at) {
   KtLog::outputArgs("ValuePackage", "malformed image: %s at offset %u", what, at);
-  return KtError::setLast(KtErr::kEFAULT);
+  return KtError::setLast(KtErr::kMissingObject);
 }
 
 // Stores the text of the visited (string) value as a short name.
@@ -54,10 +54,10 @@ KtErrorCode KtValuePackage::bind(uint8_t* image, uint32_t size) {
   m_image = nullptr;
   m_bucketCount = 0;
   std::memset(m_elementCounts, 0, sizeof(m_elementCounts));
-  if (image == nullptr) return KtError::setLast(KtErr::kEFAULT);
+  if (image == nullptr) return KtError::setLast(KtErr::kMissingObject);
   if (size < 16 || load32(image) != kTagPkg) {
     KtLog::outputArgs("ValuePackage", "not a value package");
-    return KtError::setLast(KtErr::kEIO);
+    return KtError::setLast(KtErr::kIoError);
   }
   m_image = image;
   m_size = size;
@@ -78,7 +78,7 @@ KtErrorCode KtValuePackage::bindBuckets() {
   if (!inImage(at, 8)) return malformed("bucket array outside the image", at);
   if (word(at) != kTagVca) {
     KtLog::outputArgs("ValuePackage", "bucket array tag missing at offset %u", at);
-    return KtError::setLast(KtErr::kEIO);
+    return KtError::setLast(KtErr::kIoError);
   }
   uint32_t count = word(at + 4);
   // Handles carry an 8-bit bucket number, so more buckets could never be reached.
@@ -183,14 +183,14 @@ KtValuePackageSection KtValuePackage::root() const {
 
 KtErrorCode KtValuePackage::getIdSection(const KtValuePackageSection& view, KtValuePackageSection& out) {
   if (view.section == nullptr || load32(view.section) != kTagIdi || !view.package->sectionFits(view.section, 8))
-    return KtError::setLast(KtErr::kEFAULT);
+    return KtError::setLast(KtErr::kMissingObject);
   out = view;
   return KtErr::kOk;
 }
 
 KtErrorCode KtValuePackage::getItemListSection(const KtValuePackageSection& view, KtValuePackageSection& out) {
   if (view.section == nullptr || load32(view.section) != kTagIli || !view.package->sectionFits(view.section, 4))
-    return KtError::setLast(KtErr::kEFAULT);
+    return KtError::setLast(KtErr::kMissingObject);
   out = view;
   return KtErr::kOk;
 }
@@ -201,15 +201,15 @@ uint32_t KtValuePackage::getCount(const KtValuePackageSection& section) {
 
 KtErrorCode KtValuePackage::getListHandle(const KtValuePackageSection& list, uint32_t index, uint32_t& out) {
   KtValuePackageSection checked;
-  if (getItemListSection(list, checked) != KtErr::kOk) return KtErr::kEFAULT;
-  if (index >= getCount(list)) return KtError::setLast(KtErr::kERANGE);
+  if (getItemListSection(list, checked) != KtErr::kOk) return KtErr::kMissingObject;
+  if (index >= getCount(list)) return KtError::setLast(KtErr::kOutOfRange);
   out = load32(list.section + 8 + 4 * index);
   return KtErr::kOk;
 }
 
 KtErrorCode KtValuePackage::visitHandle(uint32_t handle, KtValueVisitor& visitor) const {
   uint32_t bucket = handle >> 24, index = handle & 0xFFFFFF;
-  if (m_image == nullptr || checkHandle(handle) != KtErr::kOk) return KtError::setLast(KtErr::kEFAULT);
+  if (m_image == nullptr || checkHandle(handle) != KtErr::kOk) return KtError::setLast(KtErr::kMissingObject);
   uint32_t at = bucketOffset(bucket);
   if (bucket == 0) {
     uint8_t* item = m_image + at + 8 + index;
@@ -222,19 +222,19 @@ KtErrorCode KtValuePackage::visitHandle(uint32_t handle, KtValueVisitor& visitor
   const KtValueType* wanted = visitor.getType();
   if (wanted == nullptr || wanted->getTypeCode() != type->getTypeCode()) {
     KtLog::outputArgs("ValuePackage", "handle of kind %s visited as another kind", type->name.text);
-    return KtError::setLast(KtErr::kEFAULT);
+    return KtError::setLast(KtErr::kMissingObject);
   }
   type->elementAccessor(visitor, m_image + at + 16, index);
   return KtErr::kOk;
 }
 
 KtErrorCode KtValuePackage::copyValue(uint32_t handle, void* out, uint32_t capacity) const {
-  if (m_image == nullptr || checkHandle(handle) != KtErr::kOk) return KtError::setLast(KtErr::kEFAULT);
+  if (m_image == nullptr || checkHandle(handle) != KtErr::kOk) return KtError::setLast(KtErr::kMissingObject);
   uint32_t bucket = handle >> 24, index = handle & 0xFFFFFF;
   if (bucket == 0) return KtErr::kOk;
   uint32_t at = bucketOffset(bucket);
   uint32_t size = KtValueType::findByCode(word(at + 4))->getSize();
-  if (capacity < size) return KtError::setLast(KtErr::kEOVERFLOW);
+  if (capacity < size) return KtError::setLast(KtErr::kOverflow);
   std::memcpy(out, m_image + at + 16 + uint64_t(index) * size, size);
   return KtErr::kOk;
 }
@@ -242,8 +242,8 @@ KtErrorCode KtValuePackage::copyValue(uint32_t handle, void* out, uint32_t capac
 KtErrorCode KtValuePackage::getEntryAt(const KtValuePackageSection& dictionary, uint32_t index, uint32_t& nameHandle,
                                        uint32_t& valueWord) {
   KtValuePackageSection checked;
-  if (dictionary.package == nullptr || getIdSection(dictionary, checked) != KtErr::kOk) return KtErr::kEFAULT;
-  if (index >= getCount(dictionary)) return KtError::setLast(KtErr::kERANGE);
+  if (dictionary.package == nullptr || getIdSection(dictionary, checked) != KtErr::kOk) return KtErr::kMissingObject;
+  if (index >= getCount(dictionary)) return KtError::setLast(KtErr::kOutOfRange);
   nameHandle = load32(dictionary.section + 8 + 8 * index);
   valueWord = load32(dictionary.section + 12 + 8 * index);
   return KtErr::kOk;
@@ -251,8 +251,8 @@ KtErrorCode KtValuePackage::getEntryAt(const KtValuePackageSection& dictionary, 
 
 KtErrorCode KtValuePackage::getNameAt(const KtValuePackageSection& dictionary, uint32_t index, KtShortName& out) {
   KtValuePackageSection checked;
-  if (dictionary.package == nullptr || getIdSection(dictionary, checked) != KtErr::kOk) return KtErr::kEFAULT;
-  if (index >= getCount(dictionary)) return KtError::setLast(KtErr::kERANGE);
+  if (dictionary.package == nullptr || getIdSection(dictionary, checked) != KtErr::kOk) return KtErr::kMissingObject;
+  if (index >= getCount(dictionary)) return KtError::setLast(KtErr::kOutOfRange);
   ShortNameVisitor names(out);
   return dictionary.package->visitHandle(load32(dictionary.section + 8 + 8 * index), names);
 }
@@ -260,7 +260,7 @@ KtErrorCode KtValuePackage::getNameAt(const KtValuePackageSection& dictionary, u
 KtErrorCode KtValuePackage::findHandleByName(const KtValuePackageSection& dictionary, const KtShortName& name,
                                              uint32_t& out) {
   KtValuePackageSection checked;
-  if (dictionary.package == nullptr || getIdSection(dictionary, checked) != KtErr::kOk) return KtErr::kEFAULT;
+  if (dictionary.package == nullptr || getIdSection(dictionary, checked) != KtErr::kOk) return KtErr::kMissingObject;
   uint32_t count = getCount(dictionary);
   for (uint32_t i = 0; i < count; ++i) {
     KtShortName entry;
@@ -271,12 +271,12 @@ KtErrorCode KtValuePackage::findHandleByName(const KtValuePackageSection& dictio
       return KtErr::kOk;
     }
   }
-  return KtErr::kESRCH;
+  return KtErr::kNoSuchEntry;
 }
 
 KtErrorCode KtValuePackage::visitValueByName(const KtValuePackageSection& dictionary, const KtShortName& name,
                                              KtValueVisitor& visitor) {
   uint32_t handle = 0;
-  if (findHandleByName(dictionary, name, handle) != KtErr::kOk) return KtErr::kESRCH;
+  if (findHandleByName(dictionary, name, handle) != KtErr::kOk) return KtErr::kNoSuchEntry;
   return dictionary.package->visitHandle(handle, visitor);
 }

@@ -36,7 +36,7 @@ __attribute__((format(printf, 3, 4))) KtErrorCode printBounded(char* buffer, uin
   va_start(args, fmt);
   int n = std::vsnprintf(buffer, capacity, fmt, args);
   va_end(args);
-  return n < 0 || uint32_t(n) >= capacity ? KtErr::kEOVERFLOW : KtErr::kOk;
+  return n < 0 || uint32_t(n) >= capacity ? KtErr::kOverflow : KtErr::kOk;
 }
 
 // Splits up to workSize - 1 characters of text at ',' (empty fields skipped) into at most max fields.
@@ -61,7 +61,7 @@ KtErrorCode parseFloats(const char* text, float* out, int count, size_t workSize
   for (int i = 0; i < count; ++i) out[i] = i < n ? KtString::toFloat(fields[i]) : 0.0f;
   if (n < count) {
     KtLog::outputArgs("Value", "%d of %d numbers in \"%.40s\"", n, count, text != nullptr ? text : "");
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   }
   return KtErr::kOk;
 }
@@ -75,7 +75,7 @@ KtErrorCode parseNarrow(void* payload, const char* text) {
   std::memcpy(payload, &v, sizeof(T));
   if (int64_t(v) != n) {
     KtLog::outputArgs("Value", "\"%.40s\" does not fit in %u bytes", t, unsigned(sizeof(T)));
-    return KtError::setLast(KtErr::kEOVERFLOW);
+    return KtError::setLast(KtErr::kOverflow);
   }
   return KtErr::kOk;
 }
@@ -87,7 +87,7 @@ KtErrorCode parseWide(void* payload, const char* text, Conv conv) {
   T v = T(conv(t, &end, 0));
   if (end == t) {
     KtLog::outputArgs("Value", "no number in \"%.40s\"", t);
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   }
   std::memcpy(payload, &v, sizeof(T));
   return KtErr::kOk;
@@ -110,7 +110,7 @@ KtErrorCode parseWorldObjectId(void* payload, const char* text) {
     w[1] = std::isxdigit(uint8_t(text[16])) ? hexHalf(text + 16) : 0;
   } else if (len != 0) {
     KtLog::outputArgs("Value", "world object id of %zu characters, not 32", len);
-    err = KtError::setLast(KtErr::kEINVAL);
+    err = KtError::setLast(KtErr::kInvalid);
   }
   std::memcpy(payload, w, 16);
   return err;
@@ -171,7 +171,7 @@ KtErrorCode KtBuiltinValueType::parse(KtValue& value, const char* text) const {
       std::memcpy(p, rgba, 4);
       if (n < 4) {
         KtLog::outputArgs("Value", "%d of 4 colour fields in \"%.40s\"", n, text != nullptr ? text : "");
-        return KtError::setLast(KtErr::kEINVAL);
+        return KtError::setLast(KtErr::kInvalid);
       }
       return KtErr::kOk;
     }
@@ -196,7 +196,7 @@ KtErrorCode KtBuiltinValueType::parse(KtValue& value, const char* text) const {
     }
     case kWorldObjectId: return parseWorldObjectId(p, text);
   }
-  return KtError::setLast(KtErr::kENOTSUP);
+  return KtError::setLast(KtErr::kNotSupported);
 }
 
 KtErrorCode KtBuiltinValueType::format(const KtValue& value, char* buffer, uint32_t capacity) const {
@@ -243,13 +243,13 @@ KtErrorCode KtBuiltinValueType::format(const KtValue& value, char* buffer, uint3
       for (int i = 0; i < 16; ++i)
         len += std::snprintf(work + len, sizeof(work) - size_t(len), i ? ",%g" : "%g", double(f[i]));
       return printBounded(buffer, capacity, "%s", work) == KtErr::kOk ? KtErr::kOk
-                                                                     : KtError::setLast(KtErr::kEOVERFLOW);
+                                                                     : KtError::setLast(KtErr::kOverflow);
     }
     case kShortName: {
       char name16[17] = {};
       std::memcpy(name16, p, 16);  // at most 16 bytes even when none of them is zero
       return printBounded(buffer, capacity, "%s", name16) == KtErr::kOk ? KtErr::kOk
-                                                                        : KtError::setLast(KtErr::kEOVERFLOW);
+                                                                        : KtError::setLast(KtErr::kOverflow);
     }
     case kAssetGuid:
       std::memcpy(u64, p, 8);
@@ -260,5 +260,5 @@ KtErrorCode KtBuiltinValueType::format(const KtValue& value, char* buffer, uint3
       if (capacity > 32) (void)printBounded(buffer, capacity, "%016" PRIx64 "%016" PRIx64, u64[0], u64[1]);
       return KtErr::kOk;
   }
-  return KtError::setLast(KtErr::kENOTSUP);
+  return KtError::setLast(KtErr::kNotSupported);
 }

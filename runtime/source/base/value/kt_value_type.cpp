@@ -24,12 +24,12 @@ void KtShortName::set(const char* source) {
 
 KtValueType::KtValueType(const char* kindName) : name(kindName), next(g_head) { g_head = this; }
 
-KtErrorCode KtValueType::write(const KtValue&, KtStream&) const { return KtError::setLast(KtErr::kENOTSUP); }
-KtErrorCode KtValueType::read(KtValue&, KtStream&) const { return KtError::setLast(KtErr::kENOTSUP); }
+KtErrorCode KtValueType::write(const KtValue&, KtStream&) const { return KtError::setLast(KtErr::kNotSupported); }
+KtErrorCode KtValueType::read(KtValue&, KtStream&) const { return KtError::setLast(KtErr::kNotSupported); }
 KtErrorCode KtValueType::writeBinary(const KtValue&, KtBinaryWriter&) const {
-  return KtError::setLast(KtErr::kENOTSUP);
+  return KtError::setLast(KtErr::kNotSupported);
 }
-KtErrorCode KtValueType::readBinary(KtValue&, KtBinaryReader&) const { return KtError::setLast(KtErr::kENOTSUP); }
+KtErrorCode KtValueType::readBinary(KtValue&, KtBinaryReader&) const { return KtError::setLast(KtErr::kNotSupported); }
 
 const KtValueType* KtValueType::head() { return g_head; }
 
@@ -104,7 +104,7 @@ KtErrorCode KtBuiltinValueType::read(KtValue& value, KtStream& stream) const {
   if (err != KtErr::kOk) return err;
   if (count < m_size) {
     KtLog::outputArgs("Value", "short read of a %s value: %u of %u bytes", name.text, count, m_size);
-    return KtError::setLast(KtErr::kEIO);
+    return KtError::setLast(KtErr::kIoError);
   }
   value.set(bytes);
   return KtErr::kOk;
@@ -179,7 +179,7 @@ KtErrorCode KtBuiltinValueType::writeBinary(const KtValue& value, KtBinaryWriter
       return second != KtErr::kOk ? second : first;
     }
   }
-  return KtError::setLast(KtErr::kENOTSUP);
+  return KtError::setLast(KtErr::kNotSupported);
 }
 
 KtErrorCode KtBuiltinValueType::readBinary(KtValue& value, KtBinaryReader& r) const {
@@ -230,5 +230,5 @@ KtErrorCode KtBuiltinValueType::readBinary(KtValue& value, KtBinaryReader& r) co
       return second != KtErr::kOk ? second : first;
     }
   }
-  return KtError::setLast(KtErr::kENOTSUP);
+  return KtError::setLast(KtErr::kNotSupported);
 }

@@ -15,12 +15,12 @@ int digitValue(char c, uint32_t base) {
 
 // Digits of text in base, saturating at maximum; 87 for none, 86 for a stray character.
 KtErrorCode parseDigits(const char* text, uint32_t base, uint64_t maximum, uint64_t& out) {
-  if (!*text) return KtErr::kESHLIBVERS;
+  if (!*text) return KtErr::kBadNumber;
   uint64_t value = 0;
   bool saturated = false;
   for (const char* c = text; *c; ++c) {
     int d = digitValue(*c, base);
-    if (d < 0) return KtErr::kEBADARCH;
+    if (d < 0) return KtErr::kMalformed;
     if (saturated) continue;
     if (value > (maximum - static_cast<uint64_t>(d)) / base) {
       saturated = true;
@@ -34,8 +34,8 @@ KtErrorCode parseDigits(const char* text, uint32_t base, uint64_t maximum, uint6
 }
 
 KtErrorCode parseUnsigned(const char* text, uint64_t maximum, uint64_t& out) {
-  if (!text) return KtErr::kEBADARCH;
-  if (*text == '-') return KtErr::kEBADARCH;
+  if (!text) return KtErr::kMalformed;
+  if (*text == '-') return KtErr::kMalformed;
   if (text[0] == '0' && text[1] == 'x') return parseDigits(text + 2, 16, maximum, out);
   return parseDigits(text, 10, maximum, out);
 }
@@ -43,7 +43,7 @@ KtErrorCode parseUnsigned(const char* text, uint64_t maximum, uint64_t& out) {
 } // namespace
 
 KtErrorCode KtXmlAttribute::getBool(bool& out) const {
-  if (!value) return KtErr::kEBADARCH;
+  if (!value) return KtErr::kMalformed;
   if (KtString::compare(value, "true") == 0) {
     out = true;
     return KtErr::kOk;
@@ -52,7 +52,7 @@ KtErrorCode KtXmlAttribute::getBool(bool& out) const {
     out = false;
     return KtErr::kOk;
   }
-  return KtErr::kEBADARCH;
+  return KtErr::kMalformed;
 }
 
 KtErrorCode KtXmlAttribute::getUInt32(uint32_t& out) const {
@@ -70,7 +70,7 @@ KtErrorCode KtXmlAttribute::getUInt64(uint64_t& out) const {
 }
 
 KtErrorCode KtXmlAttribute::getInt32(int32_t& out) const {
-  if (!value) return KtErr::kEBADARCH;
+  if (!value) return KtErr::kMalformed;
   uint64_t v = 0;
   KtErrorCode code;
   if (value[0] == '0' && value[1] == 'x') {
@@ -85,18 +85,18 @@ KtErrorCode KtXmlAttribute::getInt32(int32_t& out) const {
 }
 
 KtErrorCode KtXmlAttribute::getFloat(float& out) const {
-  if (!value) return KtErr::kEBADARCH;
+  if (!value) return KtErr::kMalformed;
   out = KtString::toFloat(value);
   return KtErr::kOk;
 }
 
 KtErrorCode KtXmlAttribute::getDouble(double& out) const {
-  if (!value) return KtErr::kEBADARCH;
+  if (!value) return KtErr::kMalformed;
   out = KtString::toDouble(value);
   return KtErr::kOk;
 }
 
 KtErrorCode KtXmlAttribute::getSize(uint32_t& out) const {
-  if (!value) return KtErr::kEBADARCH;
+  if (!value) return KtErr::kMalformed;
   return KtString::parseSize(value, out);
 }

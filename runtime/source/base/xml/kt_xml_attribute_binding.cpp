@@ -14,13 +14,13 @@ namespace {
 KtErrorCode convert(const KtXmlAttributeBindingEntry& entry, const char* value) {
   void* d = entry.destination;
   switch (entry.type) {
-    case KtXmlAttributeBindingEntry::kInt32: return sscanf(value, "%" SCNd32, static_cast<int32_t*>(d)) == 1 ? 0 : KtErr::kEIO;
+    case KtXmlAttributeBindingEntry::kInt32: return sscanf(value, "%" SCNd32, static_cast<int32_t*>(d)) == 1 ? 0 : KtErr::kIoError;
     case KtXmlAttributeBindingEntry::kUInt32:
-      return KtString::parseSize(value, *static_cast<uint32_t*>(d)) == KtErr::kOk ? 0 : KtErr::kEIO;
-    case KtXmlAttributeBindingEntry::kInt64: return sscanf(value, "%" SCNd64, static_cast<int64_t*>(d)) == 1 ? 0 : KtErr::kEIO;
-    case KtXmlAttributeBindingEntry::kUInt64Hex: return sscanf(value, "%" SCNx64, static_cast<uint64_t*>(d)) == 1 ? 0 : KtErr::kEIO;
-    case KtXmlAttributeBindingEntry::kFloat: return sscanf(value, "%f", static_cast<float*>(d)) == 1 ? 0 : KtErr::kEIO;
-    case KtXmlAttributeBindingEntry::kDouble: return sscanf(value, "%lf", static_cast<double*>(d)) == 1 ? 0 : KtErr::kEIO;
+      return KtString::parseSize(value, *static_cast<uint32_t*>(d)) == KtErr::kOk ? 0 : KtErr::kIoError;
+    case KtXmlAttributeBindingEntry::kInt64: return sscanf(value, "%" SCNd64, static_cast<int64_t*>(d)) == 1 ? 0 : KtErr::kIoError;
+    case KtXmlAttributeBindingEntry::kUInt64Hex: return sscanf(value, "%" SCNx64, static_cast<uint64_t*>(d)) == 1 ? 0 : KtErr::kIoError;
+    case KtXmlAttributeBindingEntry::kFloat: return sscanf(value, "%f", static_cast<float*>(d)) == 1 ? 0 : KtErr::kIoError;
+    case KtXmlAttributeBindingEntry::kDouble: return sscanf(value, "%lf", static_cast<double*>(d)) == 1 ? 0 : KtErr::kIoError;
     case KtXmlAttributeBindingEntry::kBool:
       *static_cast<bool*>(d) = KtString::compareNoCase(value, "true") == 0 || value[0] == '1';
       return 0;
@@ -49,13 +49,13 @@ KtErrorCode read(KtIXmlReader& reader, KtXmlAttributeBindingEntry* entries, uint
       if (convert(entries[i], attribute.value ? attribute.value : "") != KtErr::kOk) {
         KtLog::outputArgs("ENGINE", "XML binding: attribute %s has a bad value \"%s\"\n", attribute.name,
                           attribute.value ? attribute.value : "");
-        return KtError::setLast(KtErr::kEIO);
+        return KtError::setLast(KtErr::kIoError);
       }
       break;
     }
   }
   if (seenMask) *seenMask = seen;
-  if ((seen & requiredMask) != requiredMask) return KtError::setLast(KtErr::kESHLIBVERS);
+  if ((seen & requiredMask) != requiredMask) return KtError::setLast(KtErr::kBadNumber);
   return KtErr::kOk;
 }
 

@@ -16,8 +16,8 @@ KtErrorCode KtXmlBinaryReader::begin() {
   if (KtErrorCode code = checkCanBegin()) return code;
   uint8_t header[5];
   uint32_t count = 0;
-  if (m_stream->read(header, sizeof(header), count) != KtErr::kOk || count < sizeof(header)) return KtErr::kEBADARCH;
-  if (memcmp(header + 1, "BXML", 4) != 0 || header[0] > 1) return KtError::setLast(KtErr::kEIO);
+  if (m_stream->read(header, sizeof(header), count) != KtErr::kOk || count < sizeof(header)) return KtErr::kMalformed;
+  if (memcmp(header + 1, "BXML", 4) != 0 || header[0] > 1) return KtError::setLast(KtErr::kIoError);
   m_byteOrder = header[0];
   m_begun = 1;
   return KtErr::kOk;
@@ -49,17 +49,17 @@ KtErrorCode KtXmlBinaryReader::readRecord() {
   for (;;) {
     uint16_t length = 0;
     if (in.readUInt16(length) != KtErr::kOk) {
-      return KtError::setLast(KtErr::kEIO);
+      return KtError::setLast(KtErr::kIoError);
     }
     if (length == 0) {
       if (pushEndOfDocument()) return KtErr::kOk;
-      KtError::setLast(KtErr::kEOVERFLOW);
-      return KtErr::kEIO;
+      KtError::setLast(KtErr::kOverflow);
+      return KtErr::kIoError;
     }
     uint8_t kind = 0, open = 0;
     uint16_t count = 0;
     if (in.readUInt8(kind) != KtErr::kOk || in.readUInt8(open) != KtErr::kOk || in.readUInt16(count) != KtErr::kOk) {
-      return KtErr::kEIO;
+      return KtErr::kIoError;
     }
     if (length < 4 || kind > KtXmlReaderNode::kEndOfDocument) {
       KtLog::outputArgs("ENGINE", "[KtXmlBinaryReader] bad record: length %u, kind %u\n", length, kind);
@@ -69,7 +69,7 @@ KtErrorCode KtXmlBinaryReader::readRecord() {
     uint32_t payloadSize = length - 4u;
     if (kind == KtXmlReaderNode::kComment && m_skipComments) {
       if (payloadSize && m_stream->skip(payloadSize) != KtErr::kOk) {
-        return KtErr::kEIO;
+        return KtErr::kIoError;
       }
       continue;
     }
@@ -77,13 +77,13 @@ KtErrorCode KtXmlBinaryReader::readRecord() {
     uint32_t stored = payloadSize ? payloadSize : 1;
     uint32_t offset = nextOffset();
     if (static_cast<uint64_t>(offset) + kHeaderSize + stored > m_capacity) {
-      KtError::setLast(KtErr::kEOVERFLOW);
-      return KtErr::kEIO;
+      KtError::setLast(KtErr::kOverflow);
+      return KtErr::kIoError;
     }
     char* payload = payloadAt(offset);
     payload[0] = 0;
     if (payloadSize && m_stream->readExact(payload, payloadSize) != KtErr::kOk) {
-      return KtErr::kEIO;
+      return KtErr::kIoError;
     }
     if (!payloadHoldsStrings(payload, stored, count)) {
       KtLog::outputArgs("ENGINE", "[KtXmlBinaryReader] record strings do not match its %u attributes\n", count);

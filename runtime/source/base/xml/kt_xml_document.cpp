@@ -38,12 +38,12 @@ KtErrorCode KtXmlDocument::buildChildren(KtIXmlReader& reader, KtXmlTreeNode* pa
   KtErrorCode code;
   while ((code = reader.nextNode(item)) == KtErr::kOk) {
     auto* node = ktPoolNew<KtXmlTreeNode>(m_pool, &m_strings, item);
-    if (!node) return KtErr::kENOMEM;
+    if (!node) return KtErr::kNoMemory;
     parent->appendChild(node);
     KtXmlAttribute attribute;
     while (reader.nextAttribute(attribute) == KtErr::kOk) {
       auto* child = ktPoolNew<KtXmlTreeNode>(m_pool, &m_strings, KtIXmlTreeNode::kAttribute);
-      if (!child) return KtErr::kENOMEM;
+      if (!child) return KtErr::kNoMemory;
       child->setName(attribute.name);
       child->setValue(attribute.value);
       node->appendChild(child);
@@ -56,16 +56,16 @@ KtErrorCode KtXmlDocument::buildChildren(KtIXmlReader& reader, KtXmlTreeNode* pa
     code = reader.leaveNode();
     if (code != KtErr::kOk) return code;
   }
-  return code == KtErr::kEDEVERR ? KtErr::kOk : code;
+  return code == KtErr::kNoItemLeft ? KtErr::kOk : code;
 }
 
 KtErrorCode KtXmlDocument::load(KtIXmlReader& reader) {
   freeTree(m_document);
   m_document = nullptr;
   m_strings.clear();
-  if (!m_strings.hasBuffer()) return KtError::setLast(KtErr::kENOMEM);
+  if (!m_strings.hasBuffer()) return KtError::setLast(KtErr::kNoMemory);
   m_document = ktPoolNew<KtXmlTreeNode>(m_pool, &m_strings, KtIXmlTreeNode::kDocument);
-  if (!m_document) return KtError::setLast(KtErr::kENOMEM);
+  if (!m_document) return KtError::setLast(KtErr::kNoMemory);
   KtErrorCode code = reader.begin();
   if (code != KtErr::kOk) return KtError::setLast(code);
   code = buildChildren(reader, m_document);
@@ -73,7 +73,7 @@ KtErrorCode KtXmlDocument::load(KtIXmlReader& reader) {
   KtErrorCode endCode = reader.end();
   if (code == KtErr::kOk) code = endCode;
   // Every refused allocation surfaces as 12, the string index's too.
-  if (code == KtErr::kOk && m_strings.indexRefused()) code = KtErr::kENOMEM;
+  if (code == KtErr::kOk && m_strings.indexRefused()) code = KtErr::kNoMemory;
   return code ? KtError::setLast(code) : code;
 }
 

@@ -55,21 +55,21 @@ const char* KtXmlNodeHandle::getValue() const { return document ? document->getV
 
 KtErrorCode KtXmlNodeHandle::getUInt(uint32_t& out) const {
   const char* value = getValue();
-  if (!value) return KtErr::kENOENT;
+  if (!value) return KtErr::kNotFound;
   out = static_cast<uint32_t>(strtoul(value, nullptr, 0));
   return KtErr::kOk;
 }
 
 KtErrorCode KtXmlNodeHandle::getFloat(float& out) const {
   const char* value = getValue();
-  if (!value) return KtErr::kENOENT;
+  if (!value) return KtErr::kNotFound;
   out = static_cast<float>(atof(value));
   return KtErr::kOk;
 }
 
 KtErrorCode KtXmlNodeHandle::getBool(bool& out) const {
   const char* value = getValue();
-  if (!value) return KtErr::kENOENT;
+  if (!value) return KtErr::kNotFound;
   if (KtString::compareNoCase(value, "true") == 0 || KtString::compare(value, "1") == 0) {
     out = true;
     return KtErr::kOk;
@@ -78,5 +78,5 @@ KtErrorCode KtXmlNodeHandle::getBool(bool& out) const {
     out = false;
     return KtErr::kOk;
   }
-  return KtError::setLast(KtErr::kEBADMACHO);
+  return KtError::setLast(KtErr::kFailed);
 }

@@ -28,24 +28,24 @@ void KtXmlReader::setStream(KtStream* stream) {
 KtStream* KtXmlReader::getStream() { return m_stream; }
 
 KtErrorCode KtXmlReader::begin() {
-  if (m_reader) return KtError::setLast(KtErr::kEALREADY);
-  if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kEINVAL);
+  if (m_reader) return KtError::setLast(KtErr::kAlreadyStarted);
+  if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kInvalid);
   uint8_t header[5];
   uint32_t count = 0;
-  if (m_stream->read(header, sizeof(header), count) != KtErr::kOk || count < sizeof(header)) return KtErr::kEBADARCH;
+  if (m_stream->read(header, sizeof(header), count) != KtErr::kOk || count < sizeof(header)) return KtErr::kMalformed;
   bool binary = memcmp(header + 1, "BXML", 4) == 0;
   uint32_t overhead = binary ? kBinaryOverhead : kTextOverhead;
   uint32_t bufferSize = m_workSize > overhead ? m_workSize - overhead : 0;
   KtErrorCode code;
   if (binary) {
     auto* reader = ktPoolNew<KtXmlBinaryReader>(m_pool, m_stream, m_pool, bufferSize);
-    if (!reader) return KtError::setLast(KtErr::kENOMEM);
+    if (!reader) return KtError::setLast(KtErr::kNoMemory);
     m_reader = reader;
     reader->setSkipComments(m_skipComments);
     code = reader->beginWithByteOrder(static_cast<int8_t>(header[0]));
   } else {
     auto* reader = ktPoolNew<KtXmlTextReader>(m_pool, m_stream, m_pool, bufferSize);
-    if (!reader) return KtError::setLast(KtErr::kENOMEM);
+    if (!reader) return KtError::setLast(KtErr::kNoMemory);
     m_reader = reader;
     reader->setSkipComments(m_skipComments);
     code = reader->prime(header, sizeof(header));
@@ -57,14 +57,14 @@ KtErrorCode KtXmlReader::begin() {
 }
 
 KtErrorCode KtXmlReader::end() {
-  if (!m_reader) return KtError::setLast(KtErr::kEIO);
+  if (!m_reader) return KtError::setLast(KtErr::kIoError);
   KtErrorCode code = m_reader->end();
   destroyReader();
   return code;
 }
 
 #define KT_FORWARD(call) \
-  if (!m_reader) return KtError::setLast(KtErr::kEIO); \
+  if (!m_reader) return KtError::setLast(KtErr::kIoError); \
   return m_reader->call
 
 KtErrorCode KtXmlReader::nextNode(KtXmlReaderNode& out) { KT_FORWARD(nextNode(out)); }
@@ -80,10 +80,10 @@ KtErrorCode KtXmlReader::getCurrentAttribute(KtXmlAttribute& out) { KT_FORWARD(g
 #undef KT_FORWARD
 
 // The queries answer 5 (reported) while there is no reader, as the slot table's operations do.
-uint32_t KtXmlReader::getDepth() { return m_reader ? m_reader->getDepth() : static_cast<uint32_t>(KtError::setLast(KtErr::kEIO)); }
-uint32_t KtXmlReader::getLine() { return m_reader ? m_reader->getLine() : static_cast<uint32_t>(KtError::setLast(KtErr::kEIO)); }
-uint32_t KtXmlReader::getColumn() { return m_reader ? m_reader->getColumn() : static_cast<uint32_t>(KtError::setLast(KtErr::kEIO)); }
-uint64_t KtXmlReader::tell() { return m_reader ? m_reader->tell() : static_cast<uint64_t>(KtError::setLast(KtErr::kEIO)); }
+uint32_t KtXmlReader::getDepth() { return m_reader ? m_reader->getDepth() : static_cast<uint32_t>(KtError::setLast(KtErr::kIoError)); }
+uint32_t KtXmlReader::getLine() { return m_reader ? m_reader->getLine() : static_cast<uint32_t>(KtError::setLast(KtErr::kIoError)); }
+uint32_t KtXmlReader::getColumn() { return m_reader ? m_reader->getColumn() : static_cast<uint32_t>(KtError::setLast(KtErr::kIoError)); }
+uint64_t KtXmlReader::tell() { return m_reader ? m_reader->tell() : static_cast<uint64_t>(KtError::setLast(KtErr::kIoError)); }
 
 void KtXmlReader::setSkipComments(bool skip) {
   m_skipComments = skip ? 1 : 0;

@@ -85,9 +85,9 @@ void KtXmlRecordReader::reset() {
 }
 
 KtErrorCode KtXmlRecordReader::checkCanBegin() const {
-  if (m_begun) return KtError::setLast(KtErr::kEALREADY);
-  if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kEINVAL);
-  if (!m_buffer) return KtError::setLast(KtErr::kENOMEM);
+  if (m_begun) return KtError::setLast(KtErr::kAlreadyStarted);
+  if (!m_stream || !m_stream->isReadable()) return KtError::setLast(KtErr::kInvalid);
+  if (!m_buffer) return KtError::setLast(KtErr::kNoMemory);
   return KtErr::kOk;
 }
 
@@ -97,7 +97,7 @@ void KtXmlRecordReader::describeMalformed() {}
 KtErrorCode KtXmlRecordReader::malformed() {
   if (m_begun) describeMalformed();
   reset();
-  return KtErr::kEBADARCH;
+  return KtErr::kMalformed;
 }
 
 uint32_t KtXmlRecordReader::getDepth() { return m_depth - m_pending; }
@@ -116,8 +116,8 @@ void KtXmlRecordReader::fillNode(KtXmlReaderNode& out) const {
 }
 
 KtErrorCode KtXmlRecordReader::nextNodeQuiet(KtXmlReaderNode& out) {
-  if (!m_begun) return KtErr::kEIO;
-  if (!m_openElement && getDepth() != 0) return KtErr::kEDEVERR;
+  if (!m_begun) return KtErr::kIoError;
+  if (!m_openElement && getDepth() != 0) return KtErr::kNoItemLeft;
   // A failed read leaves the stack as it was, so that the caller can describe it before resetting.
   if (!m_pending) {
     KtErrorCode code = readRecord();
@@ -128,7 +128,7 @@ KtErrorCode KtXmlRecordReader::nextNodeQuiet(KtXmlReaderNode& out) {
   if (kind == KtXmlReaderNode::kEndTag || kind == KtXmlReaderNode::kEndOfDocument) {
     if (kind == KtXmlReaderNode::kEndTag && !m_openElement) return malformed();
     m_pending = 1;
-    return KtErr::kEDEVERR;
+    return KtErr::kNoItemLeft;
   }
   fillNode(out);
   (void)rewindAttributes();
@@ -151,7 +151,7 @@ KtErrorCode KtXmlRecordReader::closeOpenElement() {
       }
       continue;
     }
-    if (code != KtErr::kEDEVERR || !m_pending || recordAt(m_top)[2] != KtXmlReaderNode::kEndTag)
+    if (code != KtErr::kNoItemLeft || !m_pending || recordAt(m_top)[2] != KtXmlReaderNode::kEndTag)
       return malformed();
     if (!endTagMatches(payloadAt(m_top), m_openElement)) return malformed();
     m_pending = 0;
@@ -163,7 +163,7 @@ KtErrorCode KtXmlRecordReader::closeOpenElement() {
 }
 
 KtErrorCode KtXmlRecordReader::leaveQuiet() {
-  if (!m_begun || getDepth() == 0) return KtErr::kEIO;
+  if (!m_begun || getDepth() == 0) return KtErr::kIoError;
   if (!m_openElement) {
     popRecord();
   } else {
@@ -176,7 +176,7 @@ KtErrorCode KtXmlRecordReader::leaveQuiet() {
 }
 
 KtErrorCode KtXmlRecordReader::end() {
-  if (!m_begun) return KtError::setLast(KtErr::kEIO);
+  if (!m_begun) return KtError::setLast(KtErr::kIoError);
   while (getDepth() != 0) {
     if (leaveQuiet() != KtErr::kOk) return KtError::setLast(malformed());
   }
@@ -187,7 +187,7 @@ KtErrorCode KtXmlRecordReader::end() {
       if (leaveQuiet() != KtErr::kOk) return KtError::setLast(malformed());
       continue;
     }
-    if (code == KtErr::kEDEVERR && m_pending && recordAt(m_top)[2] == KtXmlReaderNode::kEndOfDocument) {
+    if (code == KtErr::kNoItemLeft && m_pending && recordAt(m_top)[2] == KtXmlReaderNode::kEndOfDocument) {
       reset();
       return KtErr::kOk;
     }
@@ -197,7 +197,7 @@ KtErrorCode KtXmlRecordReader::end() {
 
 KtErrorCode KtXmlRecordReader::nextNodeReset(KtXmlReaderNode& out) {
   KtErrorCode code = nextNodeQuiet(out);
-  if (code != KtErr::kOk && code != KtErr::kEDEVERR) reset();
+  if (code != KtErr::kOk && code != KtErr::kNoItemLeft) reset();
   return code;
 }
 
@@ -226,10 +226,10 @@ KtErrorCode KtXmlRecordReader::findNodeOfType(KtXmlReaderNode& out, uint32_t kin
 }
 
 KtErrorCode KtXmlRecordReader::getCurrentNode(KtXmlReaderNode& out) {
-  if (!m_begun || m_depth == 0) return KtError::setLast(KtErr::kEDEVERR);
+  if (!m_begun || m_depth == 0) return KtError::setLast(KtErr::kNoItemLeft);
   uint32_t kind = recordAt(m_top)[2];
   if (kind == KtXmlReaderNode::kEndTag || kind == KtXmlReaderNode::kEndOfDocument)
-    return KtError::setLast(KtErr::kEDEVERR);
+    return KtError::setLast(KtErr::kNoItemLeft);
   fillNode(out);
   return KtErr::kOk;
 }
@@ -244,9 +244,9 @@ KtErrorCode KtXmlRecordReader::rewindAttributes() {
 }
 
 KtErrorCode KtXmlRecordReader::nextAttribute(KtXmlAttribute& out) {
-  if (!m_begun || getDepth() == 0) return KtError::setLast(KtErr::kEIO);
+  if (!m_begun || getDepth() == 0) return KtError::setLast(KtErr::kIoError);
   // A cleared cursor has nothing left (the strings were checked when the record was read).
-  if (!m_attributeNext || m_attributeIndex >= m_attributeCount) return KtError::setLast(KtErr::kEDEVERR);
+  if (!m_attributeNext || m_attributeIndex >= m_attributeCount) return KtError::setLast(KtErr::kNoItemLeft);
   const char* name = m_attributeNext + KtString::length(m_attributeNext) + 1;
   const char* value = name + KtString::length(name) + 1;
   m_attributeNext = value;
@@ -266,7 +266,7 @@ KtErrorCode KtXmlRecordReader::findAttribute(KtXmlAttribute& out, const char* na
 }
 
 KtErrorCode KtXmlRecordReader::getCurrentAttribute(KtXmlAttribute& out) {
-  if (!m_attribute.name) return KtError::setLast(KtErr::kEIO);
+  if (!m_attribute.name) return KtError::setLast(KtErr::kIoError);
   out = m_attribute;
   return KtErr::kOk;
 }

@@ -88,7 +88,7 @@ bool KtXmlStringPool::growIndex() {
 
 const char* KtXmlStringPool::intern(const char* text) {
   if (!m_buffer) {
-    KtError::setLast(KtErr::kENOMEM);
+    KtError::setLast(KtErr::kNoMemory);
     return nullptr;
   }
   if (!text) text = "";
@@ -98,7 +98,7 @@ const char* KtXmlStringPool::intern(const char* text) {
     if (const char* found = find(text, static_cast<uint32_t>(length), hash)) return found;
   }
   if (length >= 0xFFFF || m_capacity - m_last < 2 + length + 1) {
-    KtError::setLast(KtErr::kEOVERFLOW);
+    KtError::setLast(KtErr::kOverflow);
     return nullptr;
   }
   uint32_t offset = m_last;

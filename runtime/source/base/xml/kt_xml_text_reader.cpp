@@ -84,15 +84,15 @@ KtErrorCode parseAttributes(char* content, uint32_t length, uint32_t& count, uin
     while (r < end && !isSpace(*r) && *r != '=') ++r;
     char* nameEnd = r;
     while (r < end && isSpace(*r)) ++r;
-    if (r >= end || *r != '=' || !validName(nameBegin, nameEnd)) return KtErr::kEBADARCH;
+    if (r >= end || *r != '=' || !validName(nameBegin, nameEnd)) return KtErr::kMalformed;
     ++r;
     while (r < end && isSpace(*r)) ++r;
-    if (r >= end) return KtErr::kEBADARCH;
+    if (r >= end) return KtErr::kMalformed;
     char quote = *r++;
     while (r < end && isSpace(*r)) ++r;
     char* valueBegin = r;
     while (r < end && *r != quote) ++r;
-    if (r >= end) return KtErr::kEBADARCH;
+    if (r >= end) return KtErr::kMalformed;
     char* valueEnd = r++;
     // The writer never overtakes the reader: '=', the quotes and the dropped blanks outweigh the terminators.
     size_t nameSize = static_cast<size_t>(nameEnd - nameBegin);
@@ -111,8 +111,8 @@ KtErrorCode parseAttributes(char* content, uint32_t length, uint32_t& count, uin
 
 // A node too large for the work buffer: 84 is reported, the scan answers 5.
 KtErrorCode noRoom() {
-  KtError::setLast(KtErr::kEOVERFLOW);
-  return KtErr::kEIO;
+  KtError::setLast(KtErr::kOverflow);
+  return KtErr::kIoError;
 }
 
 struct KindInfo {
@@ -156,7 +156,7 @@ uint64_t KtXmlTextReader::tell() {
 
 KtErrorCode KtXmlTextReader::prime(const void* bytes, uint32_t count) {
   uint32_t held = m_inputAvailable - m_inputPosition;
-  if (held + count > kInputSize) return KtError::setLast(KtErr::kEOVERFLOW);
+  if (held + count > kInputSize) return KtError::setLast(KtErr::kOverflow);
   memmove(m_input, m_input + m_inputPosition, held);
   memcpy(m_input + held, bytes, count);
   m_inputPosition = 0;
@@ -184,7 +184,7 @@ inline int KtXmlTextReader::getChar() {
 
 void KtXmlTextReader::putBack() {
   if (m_inputPosition == 0) {
-    KtError::setLast(KtErr::kEIO);
+    KtError::setLast(KtErr::kIoError);
     return;
   }
   int c = m_input[--m_inputPosition];
@@ -216,7 +216,7 @@ KtErrorCode KtXmlTextReader::begin() {
   fillAtLeast(3);
   if (m_inputAvailable < 3) {
     reset();
-    return KtError::setLast(KtErr::kEBADARCH);
+    return KtError::setLast(KtErr::kMalformed);
   }
   if (m_input[0] == 0xEF && m_input[1] == 0xBB && m_input[2] == 0xBF) m_inputPosition = 3;
   KtXmlReaderNode node;
@@ -228,11 +228,11 @@ KtErrorCode KtXmlTextReader::begin() {
       return KtErr::kOk;
     }
     if (KtString::compareN(node.text, "xml", 3) == 0 && leaveQuiet() == KtErr::kOk) return KtErr::kOk;
-  } else if (code == KtErr::kEDEVERR && nextNodeQuiet(node) == KtErr::kEDEVERR) {
+  } else if (code == KtErr::kNoItemLeft && nextNodeQuiet(node) == KtErr::kNoItemLeft) {
     return KtErr::kOk;
   }
   reset();
-  return KtError::setLast(KtErr::kEBADARCH);
+  return KtError::setLast(KtErr::kMalformed);
 }
 
 KtErrorCode KtXmlTextReader::skipNode() {
@@ -255,7 +255,7 @@ KtErrorCode KtXmlTextReader::recogniseKind(int first, uint32_t& kind) {
     return KtErr::kOk;
   }
   int c = getChar();
-  if (c <= 0) return KtErr::kEIO;
+  if (c <= 0) return KtErr::kIoError;
   if (c == '/') {
     kind = KtXmlReaderNode::kEndTag;
   } else if (c == '?') {
@@ -263,7 +263,7 @@ KtErrorCode KtXmlTextReader::recogniseKind(int first, uint32_t& kind) {
   } else if (c == '!') {
     const char* rest = nullptr;
     c = getChar();
-    if (c <= 0) return KtErr::kEIO;
+    if (c <= 0) return KtErr::kIoError;
     if (c == '-') {
       rest = "-";
       kind = KtXmlReaderNode::kComment;
@@ -271,12 +271,12 @@ KtErrorCode KtXmlTextReader::recogniseKind(int first, uint32_t& kind) {
       rest = "CDATA[";
       kind = KtXmlReaderNode::kCData;
     } else {
-      return KtErr::kEBADARCH;  // a document type declaration or other markup
+      return KtErr::kMalformed;  // a document type declaration or other markup
     }
     for (const char* r = rest; *r; ++r) {
       c = getChar();
-      if (c <= 0) return KtErr::kEIO;
-      if (c != *r) return KtErr::kEBADARCH;
+      if (c <= 0) return KtErr::kIoError;
+      if (c != *r) return KtErr::kMalformed;
     }
   } else {
     putBack();
@@ -289,7 +289,7 @@ KtErrorCode KtXmlTextReader::skipComment() {
   int a = 0, b = 0;
   for (;;) {
     int c = getChar();
-    if (c < 0) return KtErr::kEIO;
+    if (c < 0) return KtErr::kIoError;
     if (c == '>' && a == '-' && b == '-') return KtErr::kOk;
     a = b;
     b = c;
@@ -310,7 +310,7 @@ KtErrorCode KtXmlTextReader::scanContent(uint32_t kind, uint32_t offset, uint32_
     const int endChar = info.endString[0];
     for (;;) {
       int c = getChar();
-      if (c <= 0) return KtErr::kEIO;
+      if (c <= 0) return KtErr::kIoError;
       if (c == endChar) break;
       if (n >= limit) return noRoom();
       payload[n++] = static_cast<char>(c);
@@ -319,7 +319,7 @@ KtErrorCode KtXmlTextReader::scanContent(uint32_t kind, uint32_t offset, uint32_
   } else {
     for (;;) {
       int c = getChar();
-      if (c <= 0) return KtErr::kEIO;
+      if (c <= 0) return KtErr::kIoError;
       if (n >= limit) return noRoom();
       payload[n++] = static_cast<char>(c);
       if (n >= info.endSize && memcmp(payload + n - info.endSize, info.endString, info.endSize) == 0) break;
@@ -339,23 +339,23 @@ KtErrorCode KtXmlTextReader::readRecord() {
     } while (isSpace(c));
     if (c < 0) {
       if (pushEndOfDocument()) return KtErr::kOk;
-      KtError::setLast(KtErr::kEOVERFLOW);
-      return KtErr::kEIO;
+      KtError::setLast(KtErr::kOverflow);
+      return KtErr::kIoError;
     }
     uint32_t startLine = m_line;
     uint32_t startColumn = m_column ? m_column - 1 : 0;
-    if (c == 0) return KtErr::kEIO;
+    if (c == 0) return KtErr::kIoError;
     uint32_t kind = 0;
     KtErrorCode code = recogniseKind(c, kind);
     if (code != KtErr::kOk) return code;
     if (kind == KtXmlReaderNode::kComment && m_skipComments) {
-      if (skipComment() != KtErr::kOk) return KtErr::kEIO;
+      if (skipComment() != KtErr::kOk) return KtErr::kIoError;
       continue;
     }
     uint32_t offset = nextOffset();
     if (offset + kHeaderSize >= m_capacity) {
-      KtError::setLast(KtErr::kEOVERFLOW);
-      return KtErr::kEIO;
+      KtError::setLast(KtErr::kOverflow);
+      return KtErr::kIoError;
     }
     uint32_t size = 0;
     code = scanContent(kind, offset, size);
@@ -374,7 +374,7 @@ KtErrorCode KtXmlTextReader::readRecord() {
       if (parseAttributes(payload, size, count, size) != KtErr::kOk) {
         m_line = startLine;
         m_column = startColumn;
-        return KtErr::kEBADARCH;
+        return KtErr::kMalformed;
       }
     }
     if (kind == KtXmlReaderNode::kEndTag) {
@@ -391,7 +391,7 @@ KtErrorCode KtXmlTextReader::readRecord() {
       if (!validName(payload, payload + KtString::length(payload))) {
         m_line = startLine;
         m_column = startColumn;
-        return KtErr::kEBADARCH;
+        return KtErr::kMalformed;
       }
     }
     if (kind == KtXmlReaderNode::kText || kind == KtXmlReaderNode::kComment) {

@@ -36,7 +36,7 @@ KtXmlTreeNode::KtXmlTreeNode(KtXmlStringPool* strings, const KtXmlReaderNode& no
     case KtXmlReaderNode::kCData: nodeType = kCData; break;
     case KtXmlReaderNode::kComment: nodeType = kComment; break;
     case KtXmlReaderNode::kProcessingInstruction: nodeType = kProcessingInstruction; break;
-    default: KtError::setLast(KtErr::kEINVAL); return;
+    default: KtError::setLast(KtErr::kInvalid); return;
   }
   if (const char* fixed = fixedName(nodeType)) name = internOrEmpty(fixed);
   value = internOrEmpty(node.text);
@@ -139,17 +139,17 @@ KtIXmlTreeNode* KtXmlTreeNode::findNextSibling(const char* tag) const { return f
 // With all, 0 once any text was appended (83 only when there was none to append).
 KtErrorCode KtXmlTreeNode::getText(KtDynamicString& text, bool all) const {
   text.assign("");
-  if (!firstChild) return KtErr::kEDEVERR;
+  if (!firstChild) return KtErr::kNoItemLeft;
   bool found = false;
   for (const KtXmlTreeNode* c = firstChild; c; c = c->nextSibling) {
     if (c->nodeType != kText) continue;
     size_t need = text.length() + KtString::length(c->value) + 1;
-    if (need > 0xFFFFFFFFu || text.reserve(static_cast<uint32_t>(need)) != KtErr::kOk) return KtErr::kENOMEM;
+    if (need > 0xFFFFFFFFu || text.reserve(static_cast<uint32_t>(need)) != KtErr::kOk) return KtErr::kNoMemory;
     text.append(c->value);
     found = true;
     if (!all) break;
   }
-  return found ? KtErr::kOk : KtErr::kEDEVERR;
+  return found ? KtErr::kOk : KtErr::kNoItemLeft;
 }
 
 const char* KtXmlTreeNode::getAttributeValue(const char* attributeName) const {
@@ -167,7 +167,7 @@ KtErrorCode KtXmlTreeNode::getAttribute(const char* attributeName, KtXmlAttribut
       return KtErr::kOk;
     }
   }
-  return KtErr::kEINVAL;
+  return KtErr::kInvalid;
 }
 
 // The typed getters pass the parser's code on: a value that does not parse is an error,

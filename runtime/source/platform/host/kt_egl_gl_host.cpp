@@ -21,9 +21,9 @@ KtEglGlHost::~KtEglGlHost() { closeDisplay(); }
 KtErrorCode KtEglGlHost::openDisplay() {
   if (m_display) return 0;
   EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (display == EGL_NO_DISPLAY) return fail(KtErr::kENODEV, "eglGetPlatformDisplay(surfaceless)");
+  if (display == EGL_NO_DISPLAY) return fail(KtErr::kDeviceFailed, "eglGetPlatformDisplay(surfaceless)");
   EGLint major = 0, minor = 0;
-  if (!eglInitialize(display, &major, &minor)) return fail(KtErr::kENODEV, "eglInitialize");
+  if (!eglInitialize(display, &major, &minor)) return fail(KtErr::kDeviceFailed, "eglInitialize");
   // Prefer a configuration that also renders ES 3; any ES 2 one will do otherwise.
   const EGLint renderables[2] = {EGL_OPENGL_ES3_BIT, EGL_OPENGL_ES2_BIT};
   EGLConfig config = nullptr;
@@ -38,18 +38,18 @@ KtErrorCode KtEglGlHost::openDisplay() {
   }
   if (count <= 0) {
     eglTerminate(display);
-    return fail(KtErr::kENODEV, "eglChooseConfig");
+    return fail(KtErr::kDeviceFailed, "eglChooseConfig");
   }
   const EGLint pbuffer[] = {EGL_WIDTH, kPbufferSize, EGL_HEIGHT, kPbufferSize, EGL_NONE};
   EGLSurface surface = eglCreatePbufferSurface(display, config, pbuffer);
   if (surface == EGL_NO_SURFACE) {
     eglTerminate(display);
-    return fail(KtErr::kENODEV, "eglCreatePbufferSurface");
+    return fail(KtErr::kDeviceFailed, "eglCreatePbufferSurface");
   }
   if (!eglBindAPI(EGL_OPENGL_ES_API)) {
     eglDestroySurface(display, surface);
     eglTerminate(display);
-    return fail(KtErr::kENODEV, "eglBindAPI");
+    return fail(KtErr::kDeviceFailed, "eglBindAPI");
   }
   m_display = display;
   m_config = config;
@@ -87,21 +87,21 @@ void KtEglGlHost::destroyContext(KtGlHostContext context) {
 }
 
 KtErrorCode KtEglGlHost::makeCurrent(KtGlHostContext context) {
-  if (!m_display) return KtError::setLast(KtErr::kENXIO);
+  if (!m_display) return KtError::setLast(KtErr::kNotSetUp);
   if (!context) {
-    if (!eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT)) return fail(KtErr::kEBADMACHO, "eglMakeCurrent(none)");
+    if (!eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT)) return fail(KtErr::kFailed, "eglMakeCurrent(none)");
     return 0;
   }
   // A surface may be current on one thread only: the first thread to ask gets the pbuffer,
   // other threads (the update thread's shared context) run surfaceless, as all drawing goes to FBOs.
   if (eglMakeCurrent(m_display, m_surface, m_surface, static_cast<EGLContext>(context))) return 0;
   if (eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(context))) return 0;
-  return fail(KtErr::kEBADMACHO, "eglMakeCurrent");
+  return fail(KtErr::kFailed, "eglMakeCurrent");
 }
 
 KtErrorCode KtEglGlHost::createBackBuffer(int32_t width, int32_t height, KtGlBackBuffer& out) {
-  if (width <= 0 || height <= 0) return KtError::setLast(KtErr::kEINVAL);
-  if (!eglGetCurrentContext()) return KtError::setLast(KtErr::kENXIO);
+  if (width <= 0 || height <= 0) return KtError::setLast(KtErr::kInvalid);
+  if (!eglGetCurrentContext()) return KtError::setLast(KtErr::kNotSetUp);
   KtGlBackBuffer buffer;
   glGenRenderbuffers(1, &buffer.renderbuffer);
   glBindRenderbuffer(GL_RENDERBUFFER, buffer.renderbuffer);
@@ -118,7 +118,7 @@ KtErrorCode KtEglGlHost::createBackBuffer(int32_t width, int32_t height, KtGlBac
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || w <= 0 || h <= 0) {
     deleteBackBuffer(buffer);
     KtLog::outputArgs("PLATFORM", "GL: back buffer %dx%d incomplete\n", width, height);
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   glViewport(0, 0, w, h);
   out = buffer;
@@ -145,18 +145,18 @@ void KtEglGlHost::clear(float r, float g, float b, float a) {
 }
 
 KtErrorCode KtEglGlHost::present(const KtGlBackBuffer& buffer) {
-  if (!eglGetCurrentContext() || !buffer.framebuffer) return KtError::setLast(KtErr::kENXIO);
+  if (!eglGetCurrentContext() || !buffer.framebuffer) return KtError::setLast(KtErr::kNotSetUp);
   glBindRenderbuffer(GL_RENDERBUFFER, buffer.renderbuffer);
   glFlush();
   return 0;
 }
 
 KtErrorCode KtEglGlHost::readPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba) {
-  if (!eglGetCurrentContext()) return KtError::setLast(KtErr::kENXIO);
-  if (!rgba || width <= 0 || height <= 0) return KtError::setLast(KtErr::kEINVAL);
+  if (!eglGetCurrentContext()) return KtError::setLast(KtErr::kNotSetUp);
+  if (!rgba || width <= 0 || height <= 0) return KtError::setLast(KtErr::kInvalid);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  return glGetError() == GL_NO_ERROR ? 0 : KtError::setLast(KtErr::kEINVAL);
+  return glGetError() == GL_NO_ERROR ? 0 : KtError::setLast(KtErr::kInvalid);
 }
 
 const char* KtEglGlHost::glString(uint32_t name) {

@@ -17,8 +17,8 @@ KtErrorCode KtGlContext::create(KtGlHost& host, KtGlContext*& out) {
     KtLog::output("Created GLES2 context\n");
     out = new KtGlContext(host, es2, 2);
   } else {
-    KtLog::outputArgs("PLATFORM", "No OpenGL ES 3 or 2 context could be made (code %d): cannot start\n", KtErr::kENODEV);
-    return KtError::setLast(KtErr::kENODEV);
+    KtLog::outputArgs("PLATFORM", "No OpenGL ES 3 or 2 context could be made (code %d): cannot start\n", KtErr::kDeviceFailed);
+    return KtError::setLast(KtErr::kDeviceFailed);
   }
   if (KtErrorCode rc = out->makeCurrent(); rc != 0) {
     delete out;
@@ -35,8 +35,8 @@ KtErrorCode KtGlContext::createShared(KtGlContext*& out) {
   out = nullptr;
   KtGlHostContext shared = m_host.createContext(m_apiVersion, m_handle);
   if (!shared) {
-    KtLog::outputArgs("PLATFORM", "No shared OpenGL ES %d context (code %d)\n", m_apiVersion, KtErr::kENODEV);
-    return KtError::setLast(KtErr::kENODEV);
+    KtLog::outputArgs("PLATFORM", "No shared OpenGL ES %d context (code %d)\n", m_apiVersion, KtErr::kDeviceFailed);
+    return KtError::setLast(KtErr::kDeviceFailed);
   }
   out = new KtGlContext(m_host, shared, m_apiVersion);
   return 0;

@@ -10,7 +10,7 @@ KtGlHost* KtGlHost::create(const char* name) {
   return nullptr;
 }
 
-KtErrorCode KtNullGlHost::openDisplay() { return refuseDisplay ? KtError::setLast(KtErr::kENODEV) : 0; }
+KtErrorCode KtNullGlHost::openDisplay() { return refuseDisplay ? KtError::setLast(KtErr::kDeviceFailed) : 0; }
 
 KtGlHostContext KtNullGlHost::createContext(int esMajor, KtGlHostContext shareWith) {
   lastMajor = esMajor;
@@ -33,8 +33,8 @@ KtErrorCode KtNullGlHost::makeCurrent(KtGlHostContext context) {
 }
 
 KtErrorCode KtNullGlHost::createBackBuffer(int32_t width, int32_t height, KtGlBackBuffer& out) {
-  if (width <= 0 || height <= 0) return KtError::setLast(KtErr::kEINVAL);
-  if (!current) return KtError::setLast(KtErr::kENXIO);
+  if (width <= 0 || height <= 0) return KtError::setLast(KtErr::kInvalid);
+  if (!current) return KtError::setLast(KtErr::kNotSetUp);
   out.renderbuffer = nextName++;
   out.framebuffer = nextName++;
   out.width = width;
@@ -49,7 +49,7 @@ void KtNullGlHost::deleteBackBuffer(KtGlBackBuffer& buffer) {
 }
 
 KtErrorCode KtNullGlHost::present(const KtGlBackBuffer& buffer) {
-  if (!current || !buffer.framebuffer) return KtError::setLast(KtErr::kENXIO);
+  if (!current || !buffer.framebuffer) return KtError::setLast(KtErr::kNotSetUp);
   ++presents;
   return 0;
 }

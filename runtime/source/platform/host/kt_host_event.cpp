@@ -26,7 +26,7 @@ constexpr Word kWords[] = {
 
 KtErrorCode bad(const char* why) {
   KtLog::outputArgs("PLATFORM", "Event line refused: %s\n", why);
-  return KtError::setLast(KtErr::kEINVAL);
+  return KtError::setLast(KtErr::kInvalid);
 }
 
 // Reads 1..9 decimal digits; false otherwise.
@@ -100,7 +100,7 @@ KtErrorCode KtHostEventQueue::push(const KtHostEvent& event) {
   KtMutexLock lock(m_lock);
   if (m_count == kCapacity) {
     KtLog::outputArgs("PLATFORM", "Event queue full (%d), event dropped\n", kCapacity);
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   m_events[m_count++] = event;
   return 0;

@@ -22,7 +22,7 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
                       config.gl ? config.gl : "-", config.clock ? config.clock : "-",
                       config.defaults ? config.defaults : "-", config.services ? config.services : "-");
     delete services;
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   }
   KtString::copyBounded(services->m_clockName, config.clock, sizeof(services->m_clockName));
   services->displayPeriodNs = config.displayPeriodNs;

@@ -60,7 +60,7 @@ KtErrorCode KtUserDefaults::parse(const char* text, size_t length) {
     const size_t valueLength = equals ? lineLength - keyLength - 1 : 0;
     if (!equals || !isValidKey(line, keyLength) || !isValidValue(value, valueLength)) {
       KtLog::outputArgs("PLATFORM", "User defaults: line %d malformed, skipped\n", lineNumber);
-      result = KtErr::kEINVAL;
+      result = KtErr::kInvalid;
       continue;
     }
     char key[kMaxKey];
@@ -69,7 +69,7 @@ KtErrorCode KtUserDefaults::parse(const char* text, size_t length) {
     const int index = findOrAdd(key);
     if (index < 0) {
       KtLog::outputArgs("PLATFORM", "User defaults: more than %d entries, line %d skipped\n", kMaxEntries, lineNumber);
-      result = KtErr::kENOMEM;
+      result = KtErr::kNoMemory;
       continue;
     }
     KtMemory::copy(m_entries[index].value, value, valueLength);
@@ -87,7 +87,7 @@ KtErrorCode KtUserDefaults::load() {
       return 0;
     }
     KtLog::outputArgs("PLATFORM", "User defaults: cannot open %s: %s\n", m_path, strerror(errno));
-    return KtError::setLast(KtErr::kEIO);
+    return KtError::setLast(KtErr::kIoError);
   }
   char* buffer = new char[kMaxFileBytes + 1];
   const size_t length = fread(buffer, 1, kMaxFileBytes + 1, file);
@@ -95,10 +95,10 @@ KtErrorCode KtUserDefaults::load() {
   fclose(file);
   KtErrorCode rc = 0;
   if (failed) {
-    rc = KtError::setLast(KtErr::kEIO);
+    rc = KtError::setLast(KtErr::kIoError);
   } else if (length > kMaxFileBytes) {
     KtLog::outputArgs("PLATFORM", "User defaults: %s larger than %zu bytes, ignored\n", m_path, kMaxFileBytes);
-    rc = KtError::setLast(KtErr::kEFBIG);
+    rc = KtError::setLast(KtErr::kWouldGrow);
   } else {
     rc = parse(buffer, length);
   }
@@ -109,11 +109,11 @@ KtErrorCode KtUserDefaults::load() {
 KtErrorCode KtUserDefaults::save() const {
   if (!m_path[0]) return 0;
   char temporary[1100];
-  if (KtString::format(temporary, sizeof(temporary), "%s.tmp", m_path) <= 0) return KtError::setLast(KtErr::kENAMETOOLONG);
+  if (KtString::format(temporary, sizeof(temporary), "%s.tmp", m_path) <= 0) return KtError::setLast(KtErr::kNameTooLong);
   FILE* file = fopen(temporary, "wb");
   if (!file) {
     KtLog::outputArgs("PLATFORM", "User defaults: cannot write %s: %s\n", temporary, strerror(errno));
-    return KtError::setLast(KtErr::kEIO);
+    return KtError::setLast(KtErr::kIoError);
   }
   bool ok = true;
   for (int i = 0; i < m_count; ++i) ok = ok && fprintf(file, "%s=%s\n", m_entries[i].key, m_entries[i].value) > 0;
@@ -122,7 +122,7 @@ KtErrorCode KtUserDefaults::save() const {
   if (!ok || rename(temporary, m_path) != 0) {
     ::remove(temporary);
     KtLog::outputArgs("PLATFORM", "User defaults: cannot save %s\n", m_path);
-    return KtError::setLast(KtErr::kEIO);
+    return KtError::setLast(KtErr::kIoError);
   }
   return 0;
 }
@@ -160,9 +160,9 @@ bool KtUserDefaults::getBool(const char* key, bool& present) const {
 
 KtErrorCode KtUserDefaults::setString(const char* key, const char* value) {
   if (!isValidKey(key, KtString::length(key)) || !isValidValue(value, KtString::length(value)))
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   const int index = findOrAdd(key);
-  if (index < 0) return KtError::setLast(KtErr::kENOMEM);
+  if (index < 0) return KtError::setLast(KtErr::kNoMemory);
   KtString::copyBounded(m_entries[index].value, value, kMaxValue);
   changed();
   return 0;

@@ -123,7 +123,7 @@ KtErrorCode parseCount(const char* text, uint64_t& out) {
   char* end = nullptr;
   errno = 0;
   const unsigned long long value = std::strtoull(text, &end, 10);
-  if (text[0] < '0' || text[0] > '9' || *end != 0 || errno != 0) return KtErr::kEINVAL;
+  if (text[0] < '0' || text[0] > '9' || *end != 0 || errno != 0) return KtErr::kInvalid;
   out = value;
   return 0;
 }
@@ -131,7 +131,7 @@ KtErrorCode parseCount(const char* text, uint64_t& out) {
 KtErrorCode parseRate(const char* text, double& out) {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
-  if (end == text || *end != 0 || !std::isfinite(value) || value < 0.0 || value > 1000.0) return KtErr::kEINVAL;
+  if (end == text || *end != 0 || !std::isfinite(value) || value < 0.0 || value > 1000.0) return KtErr::kInvalid;
   out = value;
   return 0;
 }
@@ -155,7 +155,7 @@ const Option kOptions[] = {
        // A bad line is refused here, before anything starts (the parser logs why).
        KtHostEvent event;
        if (KtErrorCode rc = KtHostEvent::parse(v, KtString::length(v), event); rc != 0) return rc;
-       if (o.eventCount >= KtEngineOptions::kMaxEvents) return KtErr::kENOSPC;
+       if (o.eventCount >= KtEngineOptions::kMaxEvents) return KtErr::kNoRoom;
        o.events[o.eventCount++] = v;
        return KtErrorCode(0);
      }},
@@ -174,8 +174,8 @@ KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOpti
       if (KtString::compare(arg, candidate.name) == 0) option = &candidate;
     }
     if (option == nullptr || (option->takesValue && i + 1 >= argc)) {
-      fprintf(stderr, "kova: unknown or incomplete option '%s' (code %d)\n%s", arg, KtErr::kEINVAL, kUsage);
-      return KtErr::kEINVAL;
+      fprintf(stderr, "kova: unknown or incomplete option '%s' (code %d)\n%s", arg, KtErr::kInvalid, kUsage);
+      return KtErr::kInvalid;
     }
     const char* value = option->takesValue ? argv[++i] : nullptr;
     if (KtErrorCode rc = option->apply(out, value); rc != 0) {
@@ -188,7 +188,7 @@ KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOpti
 
 KtErrorCode ktEnginePostEvent(const char* line) {
   VyrApplication* application = g_running.load();
-  if (application == nullptr) return KtError::setLast(KtErr::kENXIO);
+  if (application == nullptr) return KtError::setLast(KtErr::kNotSetUp);
   return application->postEvent(line);
 }
 

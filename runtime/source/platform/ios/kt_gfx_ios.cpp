@@ -42,7 +42,7 @@ KtErrorCode KtGfxIOS::selectDevice(const char* name) {
     g_nullDevice = true;
   } else {
     KtLog::outputArgs("PLATFORM", "Unknown graphics device '%s'\n", name != nullptr ? name : "");
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   }
   return 0;
 }

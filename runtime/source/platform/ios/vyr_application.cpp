@@ -10,7 +10,7 @@
 VyrApplication::~VyrApplication() { terminate(); }
 
 KtErrorCode VyrApplication::start(const KtHostConfig& config, const KtApplicationEntries& entries, bool freeRunning) {
-  if (m_services) return KtError::setLast(KtErr::kEALREADY);
+  if (m_services) return KtError::setLast(KtErr::kAlreadyStarted);
   if (KtErrorCode rc = KtHostServices::create(config, m_services); rc != 0) return rc;
   m_services->freeRunning = freeRunning;
   m_terminationNotified = false;
@@ -23,7 +23,7 @@ KtErrorCode VyrApplication::start(const KtHostConfig& config, const KtApplicatio
 }
 
 KtErrorCode VyrApplication::postEvent(const char* line) {
-  if (!m_services) return KtError::setLast(KtErr::kENXIO);
+  if (!m_services) return KtError::setLast(KtErr::kNotSetUp);
   return m_services->events.post(line);
 }
 

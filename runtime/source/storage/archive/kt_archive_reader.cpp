@@ -25,7 +25,7 @@ void tagText(uint32_t tag, char (&out)[5]) {
 KtErrorCode KtArchiveReader::checkStream() const {
   if (m_stream != nullptr) return KtErr::kOk;
   KtLog::outputArgs("Archive", "read without a stream");
-  return KtError::setLast(KtErr::kEIO);
+  return KtError::setLast(KtErr::kIoError);
 }
 
 KtErrorCode KtArchiveReader::readBlob(KtMemoryBlock& out, KtIAllocPool& allocator) {
@@ -40,10 +40,10 @@ KtErrorCode KtArchiveReader::readBlob(KtMemoryBlock& out, KtIAllocPool& allocato
   // The length is outside data: never allocate for bytes the stream does not hold.
   if (uint64_t(length) > remaining(*m_stream)) {
     KtLog::outputArgs("Archive", "blob of %u bytes runs past the end", length);
-    return KtError::setLast(KtErr::kEOVERFLOW);
+    return KtError::setLast(KtErr::kOverflow);
   }
   void* block = allocator.allocateAligned(length, 1);
-  if (block == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (block == nullptr) return KtError::setLast(KtErr::kNoMemory);
   KtErrorCode err = m_stream->readExact(block, length);
   if (err != KtErr::kOk) {
     // A failed read holds nothing: the caller would not know to free a partial blob.
@@ -69,7 +69,7 @@ KtErrorCode KtArchiveReader::readTag(uint32_t tag, const char* where) {
   char got[5];
   tagText(stored, got);
   KtLog::outputArgs("Archive", "%s of chunk '%s' found '%s'", where, want, got);
-  return KtError::setLast(KtErr::kEIO);
+  return KtError::setLast(KtErr::kIoError);
 }
 
 KtErrorCode KtArchiveReader::beginChunk(uint32_t tag) { return readTag(tag, "start"); }
@@ -86,9 +86,9 @@ KtErrorCode KtArchiveReader::checkName(const KtShortName& name) {
   uint32_t stored = 0;
   if (m_stream->readExact(&stored, sizeof(stored)) != KtErr::kOk) {
     KtLog::outputArgs("Archive", "name '%.16s' cut off", name.text);
-    return KtError::setLast(KtErr::kEIO);
+    return KtError::setLast(KtErr::kIoError);
   }
   if (stored == ktArchiveNameHash(name)) return KtErr::kOk;
   KtLog::outputArgs("Archive", "name '%.16s' does not match the stored hash %08x", name.text, stored);
-  return KtError::setLast(KtErr::kEIO);
+  return KtError::setLast(KtErr::kIoError);
 }

@@ -11,7 +11,7 @@ uint32_t ktArchiveNameHash(const KtShortName& name) { return KtHash::djb2Bytes(n
 KtErrorCode KtArchiveWriter::checkStream() const {
   if (m_stream != nullptr) return KtErr::kOk;
   KtLog::outputArgs("Archive", "write without a stream");
-  return KtError::setLast(KtErr::kEIO);
+  return KtError::setLast(KtErr::kIoError);
 }
 
 KtErrorCode KtArchiveWriter::writeBlob(const KtMemoryBlock& blob) {

@@ -6,9 +6,9 @@
 #include "storage/crypto/kt_aes_link_key.h"
 
 KtErrorCode KtAesLink::process(uint8_t* dst, uint32_t size, uint32_t& got) {
-  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kEINVAL);
-  if (m_inputRemaining % 128 != 0) return KtError::setLast(KtErr::kEINVAL);
-  if (m_key == nullptr || m_key->rounds == 0) return KtError::setLast(KtErr::kEINVAL);
+  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kInvalid);
+  if (m_inputRemaining % 128 != 0) return KtError::setLast(KtErr::kInvalid);
+  if (m_key == nullptr || m_key->rounds == 0) return KtError::setLast(KtErr::kInvalid);
   const uint32_t n = size < m_inputRemaining ? size : m_inputRemaining;
   const uint32_t* roundKeys = m_encrypt ? m_key->encryptRoundKeys : m_key->decryptRoundKeys;
   auto transform = m_encrypt ? KtAesCore::encryptBlocks : KtAesCore::decryptBlocks;

@@ -65,9 +65,9 @@ KtLzmaEncodeLink::~KtLzmaEncodeLink() {
 }
 
 KtErrorCode KtLzmaEncodeLink::createState(KtIAllocPool* allocator, uint32_t dictionarySize) {
-  if (!isPowerOfTwo(dictionarySize) || allocator == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  if (!isPowerOfTwo(dictionarySize) || allocator == nullptr) return KtError::setLast(KtErr::kInvalid);
   void* block = allocator->allocateAligned(sizeof(KtLzmaEncoderState), kKtCodecAlignment);
-  if (block == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (block == nullptr) return KtError::setLast(KtErr::kNoMemory);
   m_state = new (block) KtLzmaEncoderState{makeSdkAlloc(allocator), {}};
   LzmaEncProps_Init(&m_state->props);
   m_state->props.level = 5;
@@ -76,23 +76,23 @@ KtErrorCode KtLzmaEncodeLink::createState(KtIAllocPool* allocator, uint32_t dict
 }
 
 KtErrorCode KtLzmaEncodeLink::process(uint8_t* dst, uint32_t size, uint32_t& got) {
-  if (m_state == nullptr) return KtError::setLast(KtErr::kEPERM);
-  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kEINVAL);
-  if (m_state->props.dictSize > kMaxEncoderDictionary) return KtError::setLast(KtErr::kEINVAL);
+  if (m_state == nullptr) return KtError::setLast(KtErr::kNotAllowed);
+  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kInvalid);
+  if (m_state->props.dictSize > kMaxEncoderDictionary) return KtError::setLast(KtErr::kInvalid);
   ISzAlloc* hooks = &m_state->alloc.hooks;
   CLzmaEncHandle encoder = LzmaEnc_Create(hooks);
-  if (encoder == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (encoder == nullptr) return KtError::setLast(KtErr::kNoMemory);
   KtErrorCode code = KtErr::kOk;
   SizeT written = size;
   if (LzmaEnc_SetProps(encoder, &m_state->props) != SZ_OK) {
-    code = KtErr::kEINVAL;
+    code = KtErr::kInvalid;
   } else {
     // Encodes the block in place with the end marker; an output overflow comes back as an error.
     SRes res = LzmaEnc_MemEncode(encoder, dst, &written, m_input, m_inputRemaining, 1, nullptr, hooks, hooks);
     if (res == SZ_ERROR_MEM) {
-      code = KtErr::kENOMEM;
+      code = KtErr::kNoMemory;
     } else if (res != SZ_OK) {
-      code = KtErr::kEINVAL;
+      code = KtErr::kInvalid;
     }
   }
   LzmaEnc_Destroy(encoder, hooks, hooks);
@@ -110,9 +110,9 @@ KtLzmaDecodeLink::~KtLzmaDecodeLink() {
 }
 
 KtErrorCode KtLzmaDecodeLink::createState(KtIAllocPool* allocator, uint32_t dictionarySize) {
-  if (!isPowerOfTwo(dictionarySize) || allocator == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  if (!isPowerOfTwo(dictionarySize) || allocator == nullptr) return KtError::setLast(KtErr::kInvalid);
   void* block = allocator->allocateAligned(sizeof(KtLzmaDecoderState), kKtCodecAlignment);
-  if (block == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (block == nullptr) return KtError::setLast(KtErr::kNoMemory);
   KtLzmaDecoderState* state = new (block) KtLzmaDecoderState{makeSdkAlloc(allocator), {}, false};
   LzmaDec_Construct(&state->decoder);
   const Byte props[LZMA_PROPS_SIZE] = {
@@ -121,7 +121,7 @@ KtErrorCode KtLzmaDecodeLink::createState(KtIAllocPool* allocator, uint32_t dict
   SRes res = LzmaDec_Allocate(&state->decoder, props, LZMA_PROPS_SIZE, &state->alloc.hooks);
   if (res != SZ_OK) {
     (void)allocator->deallocate(state);
-    return KtError::setLast(res == SZ_ERROR_MEM ? KtErr::kENOMEM : KtErr::kEINVAL);
+    return KtError::setLast(res == SZ_ERROR_MEM ? KtErr::kNoMemory : KtErr::kInvalid);
   }
   LzmaDec_Init(&state->decoder);
   m_state = state;
@@ -129,7 +129,7 @@ KtErrorCode KtLzmaDecodeLink::createState(KtIAllocPool* allocator, uint32_t dict
 }
 
 KtErrorCode KtLzmaDecodeLink::resetState() {
-  if (m_state == nullptr) return KtError::setLast(KtErr::kEPERM);
+  if (m_state == nullptr) return KtError::setLast(KtErr::kNotAllowed);
   if (m_state->used) {
     LzmaDec_Init(&m_state->decoder);
     m_state->used = false;
@@ -153,7 +153,7 @@ KtErrorCode KtLzmaDecodeLink::decode(uint8_t* dst, uint32_t size, uint32_t& got)
     KtMemory::copy(dst + produced, dec.dic + pos, n);
     produced += n;
     consume(uint32_t(consumed));
-    if (res != SZ_OK) return KtError::setLast(KtErr::kEINVAL);
+    if (res != SZ_OK) return KtError::setLast(KtErr::kInvalid);
     if (n == 0 || produced == size) break;
   }
   got = produced;
@@ -161,18 +161,18 @@ KtErrorCode KtLzmaDecodeLink::decode(uint8_t* dst, uint32_t size, uint32_t& got)
 }
 
 KtErrorCode KtLzmaDecodeLink::process(uint8_t* dst, uint32_t size, uint32_t& got) {
-  if (m_state == nullptr) return KtError::setLast(KtErr::kEPERM);
-  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kEINVAL);
+  if (m_state == nullptr) return KtError::setLast(KtErr::kNotAllowed);
+  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kInvalid);
   return decode(dst, size, got);
 }
 
 KtErrorCode KtLzmaDecodeLink::finish(uint8_t* dst, uint32_t size, uint32_t& got) {
   got = 0;
   if (m_state == nullptr || !m_state->used) return KtErr::kOk;
-  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kEINVAL);
+  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kInvalid);
   KtErrorCode code = decode(dst, size, got);
   if (code != KtErr::kOk) return code;
   // Bytes of an unfinished symbol held back by the decoder: the stream was cut short.
-  if (got == 0 && m_state->decoder.tempBufSize > 0) return KtError::setLast(KtErr::kEINVAL);
+  if (got == 0 && m_state->decoder.tempBufSize > 0) return KtError::setLast(KtErr::kInvalid);
   return KtErr::kOk;
 }

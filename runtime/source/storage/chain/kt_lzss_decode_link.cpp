@@ -18,7 +18,7 @@ KtErrorCode KtLzssDecodeLink::resetState() {
 }
 
 KtErrorCode KtLzssDecodeLink::process(uint8_t* dst, uint32_t size, uint32_t& got) {
-  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kEINVAL);
+  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kInvalid);
   constexpr uint32_t kMask = kWindowSize - 1;
   uint32_t produced = 0;
   uint32_t wpos = m_writePosition;
@@ -64,7 +64,7 @@ KtErrorCode KtLzssDecodeLink::process(uint8_t* dst, uint32_t size, uint32_t& got
 KtErrorCode KtLzssDecodeLink::finish(uint8_t* dst, uint32_t size, uint32_t& got) {
   got = 0;
   // Input that ends between the two bytes of a reference was cut short.
-  if (m_havePendingByte) return KtError::setLast(KtErr::kEINVAL);
+  if (m_havePendingByte) return KtError::setLast(KtErr::kInvalid);
   if (m_copyRemaining == 0) return KtErr::kOk;
   return process(dst, size, got);
 }

@@ -140,7 +140,7 @@ bool KtLzssEncodeLink::emitGroup(uint8_t*& dst, uint32_t& room, bool finalGroup)
 }
 
 KtErrorCode KtLzssEncodeLink::run(uint8_t* dst, uint32_t size, uint32_t& got, bool finishing) {
-  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kEINVAL);
+  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kInvalid);
   uint8_t* const start = dst;
   uint32_t room = size;
   for (;;) {

@@ -48,12 +48,12 @@ KtStreamChain::KtStreamChain(const uint8_t* kinds, uint32_t kindCount, const uin
       m_inflateAllocator(inflateAllocator), m_linkCount(kindCount), m_params(params) {
   for (uint32_t i = 0; i < kKindCount; ++i) m_bufferSizes[i] = bufferSizes[i];
   if (linkAllocator == nullptr || (kindCount > 0 && kinds == nullptr)) {
-    buildError = KtError::setLast(KtErr::kEINVAL);
+    buildError = KtError::setLast(KtErr::kInvalid);
     return;
   }
   // Kind bytes, not text: a 0 byte inside is kept (and refused by the build).
   if (m_kinds.reserve(kindCount + 1) != KtErr::kOk) {
-    buildError = KtError::setLast(KtErr::kENOMEM);
+    buildError = KtError::setLast(KtErr::kNoMemory);
     return;
   }
   if (kindCount > 0) KtMemory::copy(m_kinds.data(), kinds, kindCount);
@@ -102,25 +102,25 @@ KtErrorCode KtStreamChain::buildLane(KtChain::TransformJob& job) {
   // Each array is cleared as soon as it exists: the destructor walks whatever was built.
   job.links = static_cast<KtStreamLink**>(m_linkAllocator->allocateAligned(n * sizeof(KtStreamLink*),
                                                                            alignof(KtStreamLink*)));
-  if (job.links == nullptr) return KtErr::kENOMEM;
+  if (job.links == nullptr) return KtErr::kNoMemory;
   for (uint32_t j = 0; j < n; ++j) job.links[j] = nullptr;
   job.buffers = static_cast<uint8_t**>(m_linkAllocator->allocateAligned(n * sizeof(uint8_t*), alignof(uint8_t*)));
-  if (job.buffers == nullptr) return KtErr::kENOMEM;
+  if (job.buffers == nullptr) return KtErr::kNoMemory;
   for (uint32_t j = 0; j < n; ++j) job.buffers[j] = nullptr;
   for (uint32_t j = 0; j < n; ++j) {
     const uint8_t kind = uint8_t(m_kinds.c_str()[j]);
-    if (kind < KtLinkKind::kCopy || kind > KtLinkKind::kInflate) return KtErr::kEINVAL;
+    if (kind < KtLinkKind::kCopy || kind > KtLinkKind::kInflate) return KtErr::kInvalid;
     if ((kind == KtLinkKind::kAesEncrypt || kind == KtLinkKind::kAesDecrypt) && m_params.aesKey == nullptr) {
-      return KtErr::kEINVAL;
+      return KtErr::kInvalid;
     }
     KtStreamLink* link = createLink(kind);
-    if (link == nullptr) return KtErr::kENOMEM;
+    if (link == nullptr) return KtErr::kNoMemory;
     job.links[j] = link;
     if (j > 0) (void)link->setSource(job.links[j - 1]);
     const uint32_t size = m_bufferSizes[kind - 1];
     if (j + 1 < n && size != 0) {
       job.buffers[j] = static_cast<uint8_t*>(m_linkAllocator->allocateAligned(size, 1));
-      if (job.buffers[j] == nullptr) return KtErr::kENOMEM;
+      if (job.buffers[j] == nullptr) return KtErr::kNoMemory;
       link->setBuffer(job.buffers[j], size);
     }
   }
@@ -130,17 +130,17 @@ KtErrorCode KtStreamChain::buildLane(KtChain::TransformJob& job) {
 KtErrorCode KtStreamChain::build() {
   if (buildError != KtErr::kOk) return buildError;
   // Array sizes are 32-bit: counts that would wrap them cannot be allocated.
-  if (m_laneCount > 0x100000u || m_linkCount > 0x100000u) return buildError = KtError::setLast(KtErr::kENOMEM);
+  if (m_laneCount > 0x100000u || m_linkCount > 0x100000u) return buildError = KtError::setLast(KtErr::kNoMemory);
   if (m_laneCount > 0 && m_tickets == nullptr) {
     m_tickets = static_cast<KtChain::TransformTicket*>(m_linkAllocator->allocateAligned(
         m_laneCount * uint32_t(sizeof(KtChain::TransformTicket)), alignof(KtChain::TransformTicket)));
-    if (m_tickets == nullptr) return buildError = KtError::setLast(KtErr::kENOMEM);
+    if (m_tickets == nullptr) return buildError = KtError::setLast(KtErr::kNoMemory);
     m_jobs = static_cast<KtChain::TransformJob*>(m_linkAllocator->allocateAligned(
         m_laneCount * uint32_t(sizeof(KtChain::TransformJob)), alignof(KtChain::TransformJob)));
     if (m_jobs == nullptr) {
       (void)m_linkAllocator->deallocate(m_tickets);
       m_tickets = nullptr;
-      return buildError = KtError::setLast(KtErr::kENOMEM);
+      return buildError = KtError::setLast(KtErr::kNoMemory);
     }
     for (uint32_t i = 0; i < m_laneCount; ++i) {
       new (&m_tickets[i]) KtChain::TransformTicket();
@@ -150,10 +150,10 @@ KtErrorCode KtStreamChain::build() {
       job->linkCount = m_linkCount;
     }
   }
-  if (m_linkCount == 0) return buildError = KtError::setLast(KtErr::kEINVAL);
+  if (m_linkCount == 0) return buildError = KtError::setLast(KtErr::kInvalid);
   for (uint32_t i = 0; i < m_laneCount; ++i) {
     // The done signals come from a fixed process-wide pool; a lane without one could never finish.
-    if (!m_tickets[i].isValid()) return buildError = KtError::setLast(KtErr::kENOMEM);
+    if (!m_tickets[i].isValid()) return buildError = KtError::setLast(KtErr::kNoMemory);
     KtErrorCode code = buildLane(m_jobs[i]);
     if (code != KtErr::kOk) return buildError = KtError::setLast(code);
   }
@@ -190,12 +190,12 @@ KtChain::TransformTicket* KtStreamChain::submit(const uint8_t* src, uint32_t src
   if (lane == m_laneCount) return nullptr;
   KtChain::TransformTicket* ticket = &m_tickets[lane];
   KtChain::TransformJob& job = m_jobs[lane];
-  ticket->result = KtErr::kEINPROGRESS;
+  ticket->result = KtErr::kPending;
   (void)ticket->m_done.reset();
   ticket->addRef();  // the lane's own, until the job is handed on
   KtErrorCode code = KtErr::kOk;
   if (dstSize == 0 || src == nullptr || srcSize == 0 || dst == nullptr || got == nullptr) {
-    code = KtError::setLast(KtErr::kEINVAL);
+    code = KtError::setLast(KtErr::kInvalid);
   } else {
     *got = 0;
     code = job.links[0]->setRange(src, srcSize);

@@ -72,7 +72,7 @@ void KtStreamLink::setBuffer(uint8_t* buffer, uint32_t size) {
 }
 
 KtErrorCode KtStreamLink::fillBuffer(const uint8_t*& data, uint32_t& count) {
-  if (m_buffer == nullptr || m_bufferSize == 0) return KtError::setLast(KtErr::kEINVAL);
+  if (m_buffer == nullptr || m_bufferSize == 0) return KtError::setLast(KtErr::kInvalid);
   uint32_t n = 0;
   KtErrorCode code = read(m_buffer, m_bufferSize, n);
   if (code != KtErr::kOk) return code;

@@ -44,9 +44,9 @@ KtZlibLink::~KtZlibLink() {
 
 KtErrorCode KtZlibLink::createState(KtIAllocPool* allocator, KtIAllocPool* inflateAllocator, int level,
                                     int windowBits, int memLevel) {
-  if (allocator == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  if (allocator == nullptr) return KtError::setLast(KtErr::kInvalid);
   void* block = allocator->allocateAligned(sizeof(KtZlibState), kKtCodecAlignment);
-  if (block == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (block == nullptr) return KtError::setLast(KtErr::kNoMemory);
   m_state = new (block) KtZlibState{};
   m_state->allocator = allocator;
   m_state->inflateAllocator = inflateAllocator;
@@ -60,34 +60,34 @@ KtErrorCode KtZlibLink::createState(KtIAllocPool* allocator, KtIAllocPool* infla
     m_state->initialised = true;
     return KtErr::kOk;
   }
-  return KtError::setLast(res == Z_MEM_ERROR ? KtErr::kENOMEM : KtErr::kEINVAL);
+  return KtError::setLast(res == Z_MEM_ERROR ? KtErr::kNoMemory : KtErr::kInvalid);
 }
 
 KtErrorCode KtDeflateLink::createDeflateState(KtIAllocPool* allocator, int level, int windowBits,
                                               int memLevel) {
   if (level < -1 || level > 9 || windowBits < 8 || windowBits > 15 || memLevel < 1 || memLevel > 9) {
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   }
   return createState(allocator, nullptr, level, windowBits == 8 ? 9 : windowBits, memLevel);
 }
 
 KtErrorCode KtInflateLink::createInflateState(KtIAllocPool* allocator, KtIAllocPool* inflateAllocator,
                                               int windowBits) {
-  if (windowBits < 8 || windowBits > 15) return KtError::setLast(KtErr::kEINVAL);
+  if (windowBits < 8 || windowBits > 15) return KtError::setLast(KtErr::kInvalid);
   return createState(allocator, inflateAllocator, 0, windowBits, 0);
 }
 
 KtErrorCode KtZlibLink::resetState() {
-  if (m_state == nullptr) return KtError::setLast(KtErr::kEPERM);
-  if (!m_state->initialised) return KtError::setLast(KtErr::kEINVAL);
+  if (m_state == nullptr) return KtError::setLast(KtErr::kNotAllowed);
+  if (!m_state->initialised) return KtError::setLast(KtErr::kInvalid);
   int res = m_deflating ? deflateReset(&m_state->stream) : inflateReset(&m_state->stream);
-  return res == Z_OK ? KtErr::kOk : KtError::setLast(KtErr::kEINVAL);
+  return res == Z_OK ? KtErr::kOk : KtError::setLast(KtErr::kInvalid);
 }
 
 KtErrorCode KtZlibLink::run(uint8_t* dst, uint32_t size, uint32_t& got, bool finishing) {
-  if (m_state == nullptr) return KtError::setLast(KtErr::kEPERM);
-  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kEINVAL);
-  if (!m_state->initialised) return KtError::setLast(KtErr::kEINVAL);
+  if (m_state == nullptr) return KtError::setLast(KtErr::kNotAllowed);
+  if (dst == nullptr || size == 0) return KtError::setLast(KtErr::kInvalid);
+  if (!m_state->initialised) return KtError::setLast(KtErr::kInvalid);
   z_stream& zs = m_state->stream;
   zs.next_in = const_cast<Bytef*>(m_input);
   zs.avail_in = finishing ? 0 : m_inputRemaining;
@@ -99,12 +99,12 @@ KtErrorCode KtZlibLink::run(uint8_t* dst, uint32_t size, uint32_t& got, bool fin
   got = size - zs.avail_out;
   if (res == Z_STREAM_END) {
     // Deflate cannot end while input is still being given.
-    return m_deflating && !finishing ? KtError::setLast(KtErr::kEBADMACHO) : KtErr::kOk;
+    return m_deflating && !finishing ? KtError::setLast(KtErr::kFailed) : KtErr::kOk;
   }
-  if (!finishing) return res == Z_OK ? KtErr::kOk : KtError::setLast(KtErr::kEINVAL);
+  if (!finishing) return res == Z_OK ? KtErr::kOk : KtError::setLast(KtErr::kInvalid);
   // Finishing: more to come than the room left, or (inflate) a stream cut short.
-  if (res == Z_OK || (res == Z_BUF_ERROR && zs.avail_out == 0)) return KtError::setLast(KtErr::kENOBUFS);
-  return KtError::setLast(KtErr::kEINVAL);
+  if (res == Z_OK || (res == Z_BUF_ERROR && zs.avail_out == 0)) return KtError::setLast(KtErr::kBufferTooSmall);
+  return KtError::setLast(KtErr::kInvalid);
 }
 
 KtErrorCode KtZlibLink::process(uint8_t* dst, uint32_t size, uint32_t& got) { return run(dst, size, got, false); }

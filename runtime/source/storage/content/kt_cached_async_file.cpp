@@ -34,17 +34,17 @@ KtErrorCode KtCachedAsyncFile::open(const char* path, uint32_t mode) {
 }
 
 KtErrorCode KtCachedAsyncFile::getSize(uint64_t* outSize) {
-  return m_active ? m_active->getSize(outSize) : KtError::setLast(KtErr::kEPERM);
+  return m_active ? m_active->getSize(outSize) : KtError::setLast(KtErr::kNotAllowed);
 }
 
 KtErrorCode KtCachedAsyncFile::readAsync(void* buffer, uint64_t offset, uint32_t length, uint32_t* bytesRead,
                                          KtWaitable* extraWaitable) {
-  if (!m_active) return KtError::setLast(KtErr::kEPERM);
+  if (!m_active) return KtError::setLast(KtErr::kNotAllowed);
   return m_active->readAsync(buffer, offset, length, bytesRead, extraWaitable);
 }
 
 KtErrorCode KtCachedAsyncFile::close() {
-  if (!m_active) return KtError::setLast(KtErr::kEPERM);
+  if (!m_active) return KtError::setLast(KtErr::kNotAllowed);
   const KtErrorCode code = m_active->close();
   if (m_active == m_wrapped) KtFileCache::instance().setWrappedFileOpen(false);
   m_active = nullptr;
@@ -56,4 +56,4 @@ void KtCachedAsyncFile::setLinkedWaitable(KtWaitable* waitable) {
   m_reader.setLinkedWaitable(waitable);
 }
 
-KtErrorCode KtCachedAsyncFile::notifyFileCache(int32_t) { return KtError::setLast(KtErr::kEBADMACHO); }
+KtErrorCode KtCachedAsyncFile::notifyFileCache(int32_t) { return KtError::setLast(KtErr::kFailed); }

@@ -46,7 +46,7 @@ KtErrorCode KtContentDevice::openFile(const char* path, const KtContentId& id, K
   void* block = pool ? pool->allocateAligned(sizeof(KtContentDeviceFile), alignof(KtContentDeviceFile)) : nullptr;
   if (!block) {
     out.reset();
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   KtContentDeviceFile* file = new (block) KtContentDeviceFile(pool, this);
   out.assign(file);
@@ -56,18 +56,18 @@ KtErrorCode KtContentDevice::openFile(const char* path, const KtContentId& id, K
   const char* root = m_manager->getRootPath(id);
   KtFixedString<1024> full;
   if (!root) {
-    code = KtError::setLast(KtErr::kEINVAL);
+    code = KtError::setLast(KtErr::kInvalid);
   } else if (!full.assign(root) || !full.append("/") || !full.append(path) || full.replaceAll("\\", "/") != 0) {
-    code = KtError::setLast(KtErr::kENAMETOOLONG);
+    code = KtError::setLast(KtErr::kNameTooLong);
   } else {
     struct stat info;
     if (stat(full.c_str(), &info) != 0) {
-      code = KtError::setLast(KtErr::kEIO);
+      code = KtError::setLast(KtErr::kIoError);
     } else {
       file->m_size = static_cast<uint64_t>(info.st_size);
       file->m_file = fopen(full.c_str(), "rb");
       file->m_open = file->m_file != nullptr;
-      if (!file->m_open) code = KtError::setLast(KtErr::kEINVAL);
+      if (!file->m_open) code = KtError::setLast(KtErr::kInvalid);
     }
   }
   setBusy(false);
@@ -79,7 +79,7 @@ void KtContentDevice::onComplete(int64_t bytes, void*, void* context) {
   auto* file = static_cast<KtContentDeviceFile*>(context);
   const bool whole = bytes >= 0 && static_cast<uint64_t>(bytes) == file->m_expected;
   if (file->m_bytesRead) *file->m_bytesRead = bytes > 0 ? static_cast<uint32_t>(bytes) : 0;
-  file->m_status.store(whole ? 0 : KtErr::kEIO, std::memory_order_release);
+  file->m_status.store(whole ? 0 : KtErr::kIoError, std::memory_order_release);
   file->m_device->setBusy(false);
   file->m_completion.set();
   file->release();  // the reference taken for the transfer
@@ -88,11 +88,11 @@ void KtContentDevice::onComplete(int64_t bytes, void*, void* context) {
 KtErrorCode KtContentDevice::readFile(KtContentDeviceFile* handle, void* buffer, uint64_t offset, uint32_t length,
                                       uint32_t* bytesRead) {
   KtContentDeviceFileRef hold(handle);
-  if (handle->m_completion.wait(0) != 0) return KtError::setLast(KtErr::kEBUSY);
+  if (handle->m_completion.wait(0) != 0) return KtError::setLast(KtErr::kBusy);
   handle->m_bytesRead = bytesRead;
   const uint64_t available = offset < handle->m_size ? handle->m_size - offset : 0;
   handle->m_expected = static_cast<uint32_t>(length < available ? length : available);
-  if (handle->m_completion.reset() != 0) return KtError::setLast(KtErr::kEBADMACHO);
+  if (handle->m_completion.reset() != 0) return KtError::setLast(KtErr::kFailed);
   setBusy(true);
   KtAsyncIoRequest request;
   request.file = handle->m_file;
@@ -113,10 +113,10 @@ KtErrorCode KtContentDevice::readFile(KtContentDeviceFile* handle, void* buffer,
   return 0;
 }
 
-KtErrorCode KtContentDevice::cancelFile(KtContentDeviceFile*) { return KtError::setLast(KtErr::kENOSYS); }
+KtErrorCode KtContentDevice::cancelFile(KtContentDeviceFile*) { return KtError::setLast(KtErr::kNotImplemented); }
 
 KtErrorCode KtContentDevice::waitFile(KtContentDeviceFile* handle, KtErrorCode* status, uint32_t timeoutMs) {
-  if (status) *status = KtErr::kEBADMACHO;
+  if (status) *status = KtErr::kFailed;
   const KtErrorCode r = handle->m_completion.wait(timeoutMs);
   if (r == 0 && status) {
     *status = handle->getReadStatus();
@@ -128,9 +128,9 @@ KtErrorCode KtContentDevice::waitFile(KtContentDeviceFile* handle, KtErrorCode* 
 KtErrorCode KtContentDevice::waitFileAny(KtContentDeviceFile* handle, KtErrorCode* status,
                                          KtWaitable* const* waitables, int count, int* outIndex,
                                          uint32_t timeoutMs) {
-  if (status) *status = KtErr::kEBADMACHO;
+  if (status) *status = KtErr::kFailed;
   KtWaitable* list[KtWaitable::kMaxWaitObjects];
-  if (count < 0 || count + 1 > KtWaitable::kMaxWaitObjects) return KtError::setLast(KtErr::kEDOM);
+  if (count < 0 || count + 1 > KtWaitable::kMaxWaitObjects) return KtError::setLast(KtErr::kOutOfDomain);
   for (int i = 0; i < count; ++i) list[i] = waitables[i];
   list[count] = &handle->m_completion;
   int index = -1;

@@ -34,8 +34,8 @@ KtErrorCode KtContentFile::openOnce() {
 
 KtErrorCode KtContentFile::readAsync(void* buffer, uint64_t offset, uint32_t length, uint32_t* bytesRead,
                                      KtWaitable* extraWaitable) {
-  if (!(m_flags & (kOpen | kReopenPending))) return KtError::setLast(KtErr::kEPERM);
-  if (readPending()) return KtError::setLast(KtErr::kEALREADY);
+  if (!(m_flags & (kOpen | kReopenPending))) return KtError::setLast(KtErr::kNotAllowed);
+  if (readPending()) return KtError::setLast(KtErr::kAlreadyStarted);
   m_extra = extraWaitable;
   m_cancel.reset();
   m_buffer = buffer;
@@ -53,7 +53,7 @@ KtErrorCode KtContentFile::readAsync(void* buffer, uint64_t offset, uint32_t len
     if (r == 0 || askHandler(r, KtFileOperation::kReadIssue) != 1) break;
     sleepRetryDelay();
   }
-  m_status = r == 0 ? KtErr::kEINPROGRESS : r;
+  m_status = r == 0 ? KtErr::kPending : r;
   return r;
 }
 
@@ -75,7 +75,7 @@ KtErrorCode KtContentFile::waitTransfer(uint32_t timeoutMs) {
 }
 
 KtErrorCode KtContentFile::wait(uint32_t timeoutMs) {
-  if (!isOpen()) return KtError::setLast(KtErr::kEPERM);
+  if (!isOpen()) return KtError::setLast(KtErr::kNotAllowed);
   if (!readPending()) {
     m_extra = nullptr;
     return 0;
@@ -88,10 +88,10 @@ KtErrorCode KtContentFile::wait(uint32_t timeoutMs) {
 }
 
 KtErrorCode KtContentFile::close() {
-  if (!isOpen()) return KtError::setLast(KtErr::kEPERM);
+  if (!isOpen()) return KtError::setLast(KtErr::kNotAllowed);
   if (m_handle && m_handle->poll() != 0) (void)cancel();
   m_handle.reset();  // the handle's destructor waits for a read in flight
-  if (readPending()) m_status = KtErr::kEBADEXEC;
+  if (readPending()) m_status = KtErr::kCancelled;
   m_flags &= ~(kOpen | kReopenPending);
   return 0;
 }

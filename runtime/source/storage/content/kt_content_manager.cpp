@@ -17,7 +17,7 @@ bool g_packageDestroyed = false;  // the package provider is made once per proce
 // Process-wide providers, made on first use.
 KtPackageContentProvider* packageProvider(KtContentManager* manager) {
   if (g_packageDestroyed) {
-    KtError::setLast(KtErr::kEPERM);
+    KtError::setLast(KtErr::kNotAllowed);
     return nullptr;
   }
   static KtPackageContentProvider provider(manager);
@@ -51,10 +51,10 @@ KtContentManager* KtContentManager::getInstance() { return g_instance.load(); }
 
 KtErrorCode KtContentManager::start() {
   KtContentManager* expected = nullptr;
-  if (!g_instance.compare_exchange_strong(expected, this) && expected != this) return KtError::setLast(KtErr::kEPERM);
+  if (!g_instance.compare_exchange_strong(expected, this) && expected != this) return KtError::setLast(KtErr::kNotAllowed);
   KtMutexLock lock(m_mutex);
-  if (m_flags & 1) return KtError::setLast(KtErr::kEALREADY);
-  if (m_jobDone.wait(0) != 0) return KtError::setLast(KtErr::kEBUSY);
+  if (m_flags & 1) return KtError::setLast(KtErr::kAlreadyStarted);
+  if (m_jobDone.wait(0) != 0) return KtError::setLast(KtErr::kBusy);
   m_jobDone.reset();
   m_command = 0;
   m_result = 0;
@@ -64,14 +64,14 @@ KtErrorCode KtContentManager::start() {
 }
 
 void KtContentManager::execute(KtWorkerThreadTask*) {
-  m_result = m_command == 0 ? initialiseAll() : KtError::setLast(KtErr::kEINVAL);
+  m_result = m_command == 0 ? initialiseAll() : KtError::setLast(KtErr::kInvalid);
   (void)m_argument.reserve(0);
   m_jobDone.set();
 }
 
 KtErrorCode KtContentManager::initialiseAll() {
   KtPackageContentProvider* package = packageProvider(this);
-  KtErrorCode code = package ? package->initialise() : KtErr::kEPERM;
+  KtErrorCode code = package ? package->initialise() : KtErr::kNotAllowed;
   if (code == 0) {
     m_package = package;
     m_provider1 = &provider1();
@@ -137,7 +137,7 @@ KtErrorCode KtContentManager::makeId1(KtContentId& out) {
     out.setNumber(1);
     return 0;
   }
-  return KtError::setLast(KtErr::kEINVAL);
+  return KtError::setLast(KtErr::kInvalid);
 }
 
 KtErrorCode KtContentManager::makeId3(KtContentId& out) {
@@ -146,7 +146,7 @@ KtErrorCode KtContentManager::makeId3(KtContentId& out) {
     out.setNumber(3);
     return 0;
   }
-  return KtError::setLast(KtErr::kEINVAL);
+  return KtError::setLast(KtErr::kInvalid);
 }
 
 void KtContentManager::makeIdFromName(KtContentId& out, const char* name) {
@@ -163,7 +163,7 @@ KtErrorCode KtContentManager::makeContentPath(KtContentPath& out, const char* pr
                                               char separator, uint32_t a, uint32_t b, uint32_t c) {
   const size_t prefixLength = KtString::length(prefix);
   const size_t total = prefixLength + (prefixLength ? 1 : 0) + KtString::length(name) + 1;
-  if (out.text.reserve(static_cast<uint32_t>(total)) != 0) return KtError::setLast(KtErr::kENOMEM);
+  if (out.text.reserve(static_cast<uint32_t>(total)) != 0) return KtError::setLast(KtErr::kNoMemory);
   const char separatorText[2] = {separator, 0};
   out.text.assign(prefixLength ? prefix : "");
   if (prefixLength) out.text.append(separatorText);
@@ -179,46 +179,46 @@ KtErrorCode KtContentManager::isContentAvailable(const KtContentId& id, int32_t*
   KtContentProvider* provider = providerFor(id);
   if (!provider) {
     if (out) *out = 0;
-    return KtErr::kENXIO;
+    return KtErr::kNotSetUp;
   }
   return provider->isAvailable(id, out);
 }
 
 KtErrorCode KtContentManager::openFile(const char* path, const KtContentId& id, KtContentDeviceFileRef& out,
                                        uint32_t mode) {
-  if (id.isEmpty()) return KtError::setLast(KtErr::kEINVAL);
+  if (id.isEmpty()) return KtError::setLast(KtErr::kInvalid);
   int32_t available = 0;
   const KtErrorCode code = isContentAvailable(id, &available);
   if (code != 0) return code;
-  if (!available) return KtError::setLast(KtErr::kEINVAL);
+  if (!available) return KtError::setLast(KtErr::kInvalid);
   KtContentDevice* device = getDevice(getDeviceIndex(id));
-  if (!device) return KtError::setLast(KtErr::kEINVAL);
+  if (!device) return KtError::setLast(KtErr::kInvalid);
   return device->openFile(path, id, out, mode);
 }
 
 KtErrorCode KtContentManager::readFile(KtContentDeviceFile* handle, void* buffer, uint64_t offset, uint32_t length,
                                        uint32_t* bytesRead) {
-  if (!handle || !handle->isOpen()) return KtError::setLast(KtErr::kEINVAL);
-  if (handle->poll() != 0) return KtError::setLast(KtErr::kEBUSY);
+  if (!handle || !handle->isOpen()) return KtError::setLast(KtErr::kInvalid);
+  if (handle->poll() != 0) return KtError::setLast(KtErr::kBusy);
   return handle->getDevice()->readFile(handle, buffer, offset, length, bytesRead);
 }
 
 KtErrorCode KtContentManager::cancelFile(KtContentDeviceFile* handle, KtErrorCode* status) {
-  if (status) *status = KtErr::kEBADMACHO;
-  if (!handle || !handle->isOpen()) return KtError::setLast(KtErr::kEINVAL);
+  if (status) *status = KtErr::kFailed;
+  if (!handle || !handle->isOpen()) return KtError::setLast(KtErr::kInvalid);
   return handle->getDevice()->cancelFile(handle);
 }
 
 KtErrorCode KtContentManager::waitFile(KtContentDeviceFile* handle, KtErrorCode* status, uint32_t timeoutMs) {
-  if (status) *status = KtErr::kEBADMACHO;
-  if (!handle || !handle->isOpen()) return KtError::setLast(KtErr::kEINVAL);
+  if (status) *status = KtErr::kFailed;
+  if (!handle || !handle->isOpen()) return KtError::setLast(KtErr::kInvalid);
   return handle->getDevice()->waitFile(handle, status, timeoutMs);
 }
 
 KtErrorCode KtContentManager::waitFileAny(KtContentDeviceFile* handle, KtErrorCode* status,
                                           KtWaitable* const* waitables, int count, int* outIndex,
                                           uint32_t timeoutMs) {
-  if (status) *status = KtErr::kEBADMACHO;
-  if (!handle || !handle->isOpen()) return KtError::setLast(KtErr::kEINVAL);
+  if (status) *status = KtErr::kFailed;
+  if (!handle || !handle->isOpen()) return KtError::setLast(KtErr::kInvalid);
   return handle->getDevice()->waitFileAny(handle, status, waitables, count, outIndex, timeoutMs);
 }

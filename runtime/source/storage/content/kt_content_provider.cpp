@@ -6,7 +6,7 @@
 KtErrorCode KtPackageContentProvider::initialise() {
   if (m_initialised) {
     m_initialised = false;
-    return KtError::setLast(KtErr::kEPERM);
+    return KtError::setLast(KtErr::kNotAllowed);
   }
   m_root.assign(KtPath::getBundleResourcesFolder());
   m_initialised = true;
@@ -20,5 +20,5 @@ KtErrorCode KtPackageContentProvider::isAvailable(const KtContentId&, int32_t* o
 
 KtErrorCode KtUnavailableContentProvider::isAvailable(const KtContentId&, int32_t* out) {
   if (out) *out = 0;
-  return m_named ? KtErr::kENOSYS : 0;
+  return m_named ? KtErr::kNotImplemented : 0;
 }

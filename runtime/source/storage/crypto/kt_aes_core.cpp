@@ -110,11 +110,11 @@ int hexValue(char c) {
 namespace KtAesCore {
 
 KtErrorCode parseKeyText(const char* text, uint32_t keyBits, uint8_t* out) {
-  if (roundsFor(keyBits) == 0 || text == nullptr) return KtError::setLast(KtErr::kEFTYPE);
+  if (roundsFor(keyBits) == 0 || text == nullptr) return KtError::setLast(KtErr::kWrongType);
   for (uint32_t i = 0; i < keyBits / 8; ++i) {
     int hi = hexValue(text[2 * i]);
     int lo = hi < 0 ? -1 : hexValue(text[2 * i + 1]);
-    if (lo < 0) return KtError::setLast(KtErr::kEFTYPE);
+    if (lo < 0) return KtError::setLast(KtErr::kWrongType);
     out[i] = uint8_t((hi << 4) | lo);
   }
   return KtErr::kOk;

@@ -17,10 +17,10 @@ void KtAesEncryptor::setStream(KtStream* stream) {
 
 KtErrorCode KtAesEncryptor::encryptStream(KtStream& source, uint32_t length, uint32_t& written) {
   if (KtErrorCode code = m_key.encipher.requireMode(KtAesContext::kEncipher)) return code;
-  if (!source.isReadable() || !m_stream->isWritable()) return KtError::setLast(KtErr::kEIO);
+  if (!source.isReadable() || !m_stream->isWritable()) return KtError::setLast(KtErr::kIoError);
   uint8_t prefix[4];
   memcpy(prefix, &length, 4);  // the machine's byte order, little-endian here
-  if (m_stream->write(prefix, 4) != KtErr::kOk) return KtError::setLast(KtErr::kEOVERFLOW);
+  if (m_stream->write(prefix, 4) != KtErr::kOk) return KtError::setLast(KtErr::kOverflow);
   constexpr uint32_t kChunk = 128;
   uint8_t chunk[2 * kChunk];  // input half, output half
   const KtAesContext& c = m_key.encipher;
@@ -28,11 +28,11 @@ KtErrorCode KtAesEncryptor::encryptStream(KtStream& source, uint32_t length, uin
   for (uint32_t left = length; left > 0;) {
     const uint32_t n = left < kChunk ? left : kChunk;
     const uint32_t padded = (n + 15) & ~15u;
-    if (source.readExact(chunk, n) != KtErr::kOk) return KtError::setLast(KtErr::kEOVERFLOW);
+    if (source.readExact(chunk, n) != KtErr::kOk) return KtError::setLast(KtErr::kOverflow);
     // The filler bytes carry no meaning; zeros keep the output reproducible.
     for (uint32_t i = n; i < padded; ++i) chunk[i] = 0;
     KtAesCore::encryptBlocks(c.roundKeys, c.rounds, chunk, chunk + kChunk, padded / 16);
-    if (m_stream->write(chunk + kChunk, padded) != KtErr::kOk) return KtError::setLast(KtErr::kEOVERFLOW);
+    if (m_stream->write(chunk + kChunk, padded) != KtErr::kOk) return KtError::setLast(KtErr::kOverflow);
     total += padded;
     left -= n;
   }
@@ -41,7 +41,7 @@ KtErrorCode KtAesEncryptor::encryptStream(KtStream& source, uint32_t length, uin
 }
 
 KtErrorCode KtAesEncryptor::encryptMemoryToStream(const void* data, uint32_t length, uint32_t& written) {
-  if (data == nullptr && length > 0) return KtError::setLast(KtErr::kEINVAL);
+  if (data == nullptr && length > 0) return KtError::setLast(KtErr::kInvalid);
   KtMemoryReadStream source(data, length);
   return encryptStream(source, length, written);
 }
@@ -50,7 +50,7 @@ KtErrorCode KtAesEncryptor::encryptMemoryRaw(const void* data, uint32_t length, 
                                              uint32_t& written) {
   if (KtErrorCode code = m_key.encipher.requireMode(KtAesContext::kEncipher)) return code;
   if (length % 16 != 0 || capacity < length || (length > 0 && (data == nullptr || out == nullptr))) {
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   }
   KtAesCore::encryptBlocks(m_key.encipher.roundKeys, m_key.encipher.rounds, static_cast<const uint8_t*>(data),
                            static_cast<uint8_t*>(out), length / 16);
@@ -63,7 +63,7 @@ KtErrorCode KtAesEncryptor::encryptMemory(const void* data, uint32_t length, voi
   if (KtErrorCode code = m_key.encipher.requireMode(KtAesContext::kEncipher)) return code;
   const uint64_t padded = (uint64_t(length) + 15) & ~uint64_t(15);
   if (out == nullptr || (length > 0 && data == nullptr) || capacity < 4 + padded) {
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   }
   uint8_t* dst = static_cast<uint8_t*>(out);
   memcpy(dst, &length, 4);  // the machine's byte order, little-endian here

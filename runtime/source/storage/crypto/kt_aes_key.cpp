@@ -5,20 +5,20 @@
 
 KtErrorCode KtAesContext::requireMode(uint8_t wanted) const {
   if (mode == wanted) return KtErr::kOk;
-  KtError::setLast(KtErr::kEINVAL);
-  return KtErr::kEFAULT;
+  KtError::setLast(KtErr::kInvalid);
+  return KtErr::kMissingObject;
 }
 
 KtErrorCode KtAesKey::setKeyFromString(const char* keyText) {
-  if (KtString::lengthBounded(keyText, 64) < 64) return KtError::setLast(KtErr::kEFTYPE);
+  if (KtString::lengthBounded(keyText, 64) < 64) return KtError::setLast(KtErr::kWrongType);
   KtErrorCode code = setContextKey(&encipher, KtAesContext::kEncipher, 256, keyText);
   if (code != KtErr::kOk) return code;
   return setContextKey(&decipher, KtAesContext::kDecipher, 256, keyText);
 }
 
 KtErrorCode KtAesKey::setContextKey(KtAesContext* context, uint8_t mode, uint32_t keyBits, const char* keyText) {
-  if (context == nullptr) return KtError::setLast(KtErr::kEINVAL);
-  if (KtAesCore::roundsFor(keyBits) == 0) return KtError::setLast(KtErr::kEFTYPE);
+  if (context == nullptr) return KtError::setLast(KtErr::kInvalid);
+  if (KtAesCore::roundsFor(keyBits) == 0) return KtError::setLast(KtErr::kWrongType);
   // Until the digits check out the context counts as not set up.
   context->mode = KtAesContext::kUnset;
   context->keyBits = keyBits;
@@ -37,7 +37,7 @@ KtErrorCode KtAesKey::setContextKey(KtAesContext* context, uint8_t mode, uint32_
 }
 
 KtErrorCode KtAesKey::getKeyText(char* out) const {
-  if (out == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  if (out == nullptr) return KtError::setLast(KtErr::kInvalid);
   KtMemory::copy(out, encipher.keyText, encipher.keyBits / 4);
   return KtErr::kOk;
 }

@@ -6,7 +6,7 @@
 KtAesLinkKey::KtAesLinkKey(const char* keyText) { (void)setKey(256, keyText); }
 
 KtErrorCode KtAesLinkKey::setKey(uint32_t bits, const char* text) {
-  if (KtAesCore::roundsFor(bits) == 0) return KtError::setLast(KtErr::kEFTYPE);
+  if (KtAesCore::roundsFor(bits) == 0) return KtError::setLast(KtErr::kWrongType);
   keyBits = bits;
   rounds = 0;
   // Bounded: a short text stops at its terminator and then fails the digit check.

@@ -18,7 +18,7 @@ KtErrorCode KtPublicKey::read(KtStream& stream) {
   if (stream.readExact(bytes, 4) != KtErr::kOk) {
     KtLog::outputArgs("PublicKey", "short read of the magic");
     clear();
-    return KtError::setLast(KtErr::kEOVERFLOW);
+    return KtError::setLast(KtErr::kOverflow);
   }
   int bigEndian = 0;
   if (bytes[0] == 'P' && bytes[1] == 'U' && bytes[2] == 'B' && bytes[3] == 'K') {
@@ -28,7 +28,7 @@ KtErrorCode KtPublicKey::read(KtStream& stream) {
   } else {
     KtLog::outputArgs("PublicKey", "bad magic %02x %02x %02x %02x", bytes[0], bytes[1], bytes[2], bytes[3]);
     clear();
-    return KtError::setLast(KtErr::kEFTYPE);
+    return KtError::setLast(KtErr::kWrongType);
   }
   // The first failure ends the read: a later number is never taken from a misaligned stream.
   KtErrorCode code = modulus.read(stream, bigEndian);

@@ -17,7 +17,7 @@ void KtRsaPublicTransform::setStream(KtStream* stream) {
 KtErrorCode KtRsaPublicTransform::modPow(const KtBigInteger& base, KtBigInteger& out, const KtBigInteger& exponent,
                                          const KtBigInteger& modulus) {
   if (modulus.getSignedBitLength() <= 0 || KtBigInteger::isGreaterOrEqual(base, modulus)) {
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   }
   KtErrorCode code = KtBigInteger::modPow(base, exponent, modulus, out);
   if (code != KtErr::kOk) return code;
@@ -25,7 +25,7 @@ KtErrorCode KtRsaPublicTransform::modPow(const KtBigInteger& base, KtBigInteger&
 }
 
 KtErrorCode KtRsaPublicTransform::transformBlock(const KtBigInteger& input, KtBigInteger& out) {
-  if (m_key == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  if (m_key == nullptr) return KtError::setLast(KtErr::kInvalid);
   return modPow(input, out, m_key->exponent, m_key->modulus);
 }
 
@@ -44,19 +44,19 @@ uint32_t KtRsaPublicTransform::getOverhead(uint32_t length) {
 }
 
 KtErrorCode KtRsaPublicTransform::transformStream(KtStream& source, uint32_t length, uint32_t& written) {
-  if (!source.isReadable() || !m_stream->isWritable()) return KtError::setLast(KtErr::kEIO);
+  if (!source.isReadable() || !m_stream->isWritable()) return KtError::setLast(KtErr::kIoError);
   // A modulus below 16 bits gives blocks of no bytes: nothing could ever be carried.
   const uint32_t k = blockBytes();
-  if (k == 0) return KtError::setLast(KtErr::kEINVAL);
+  if (k == 0) return KtError::setLast(KtErr::kInvalid);
   const uint8_t prefix[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
-  if (m_stream->write(prefix, 4) != KtErr::kOk) return KtError::setLast(KtErr::kEOVERFLOW);
+  if (m_stream->write(prefix, 4) != KtErr::kOk) return KtError::setLast(KtErr::kOverflow);
   uint8_t bytes[2 * kLimbs];
   uint32_t total = 4;
   KtErrorCode code = KtErr::kOk;
   for (uint32_t left = length; left > 0 && code == KtErr::kOk;) {
     const uint32_t n = left < k ? left : k;
     if (source.readExact(bytes, n) != KtErr::kOk) {
-      code = KtError::setLast(KtErr::kEOVERFLOW);
+      code = KtError::setLast(KtErr::kOverflow);
       break;
     }
     // Limbs are little-endian whatever the machine's order.
@@ -72,7 +72,7 @@ KtErrorCode KtRsaPublicTransform::transformStream(KtStream& source, uint32_t len
         bytes[2 * i] = uint8_t(m_outputLimbs[i]);
         bytes[2 * i + 1] = uint8_t(m_outputLimbs[i] >> 8);
       }
-      if (m_stream->write(bytes, k + 2) != KtErr::kOk) code = KtError::setLast(KtErr::kEOVERFLOW);
+      if (m_stream->write(bytes, k + 2) != KtErr::kOk) code = KtError::setLast(KtErr::kOverflow);
     }
     (void)m_input.setInt(0);
     (void)m_output.setInt(0);
@@ -85,14 +85,14 @@ KtErrorCode KtRsaPublicTransform::transformStream(KtStream& source, uint32_t len
 }
 
 KtErrorCode KtRsaPublicTransform::transformMemoryToStream(const void* data, uint32_t length, uint32_t& written) {
-  if (data == nullptr && length > 0) return KtError::setLast(KtErr::kEINVAL);
+  if (data == nullptr && length > 0) return KtError::setLast(KtErr::kInvalid);
   KtMemoryReadStream source(data, length);
   return transformStream(source, length, written);
 }
 
 KtErrorCode KtRsaPublicTransform::transformMemory(const void* data, uint32_t length, void* out, uint32_t capacity,
                                                   uint32_t& written) {
-  if ((data == nullptr && length > 0) || out == nullptr) return KtError::setLast(KtErr::kEINVAL);
+  if ((data == nullptr && length > 0) || out == nullptr) return KtError::setLast(KtErr::kInvalid);
   KtMemoryReadStream source(data, length);
   KtMemoryWriteStream sink(out, capacity);
   KtStream* own = m_stream;

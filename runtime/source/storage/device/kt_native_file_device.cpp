@@ -73,7 +73,7 @@ bool KtNativeFileDevice::fullPath(const char* path, KtFixedString<1024>& out) {
   // The root has no trailing "/" and relative paths no leading one: join them with a separator.
   const bool join = n > 0 && m_root.c_str()[n - 1] != '/' && path && path[0] && path[0] != '/';
   if ((join && !out.append("/")) || !out.append(path ? path : "")) {
-    KtError::setLast(KtErr::kENAMETOOLONG);
+    KtError::setLast(KtErr::kNameTooLong);
     return false;
   }
   return true;
@@ -88,7 +88,7 @@ KtErrorCode KtNativeFileDevice::exists(const char* path) {
   KtMutexLock lock(m_mutex);
   KtFixedString<1024> full;
   struct stat info;
-  if (!fullPath(path, full) || stat(full.c_str(), &info) != 0) return KtError::setLast(KtErr::kENOENT);
+  if (!fullPath(path, full) || stat(full.c_str(), &info) != 0) return KtError::setLast(KtErr::kNotFound);
   return 0;
 }
 
@@ -97,7 +97,7 @@ KtErrorCode KtNativeFileDevice::getAttributes(const char* path, uint32_t* outFla
   if (outFlags) *outFlags = 0;
   KtFixedString<1024> full;
   struct stat info;
-  if (!fullPath(path, full) || stat(full.c_str(), &info) != 0) return KtError::setLast(KtErr::kENOENT);
+  if (!fullPath(path, full) || stat(full.c_str(), &info) != 0) return KtError::setLast(KtErr::kNotFound);
   if ((info.st_mode & 0222) == 0 && outFlags) *outFlags |= 1;
   return 0;
 }
@@ -112,7 +112,7 @@ KtErrorCode KtNativeFileDevice::getFileInfo(const char* path, uint64_t* outSize,
   if (outStoredSize) *outStoredSize = found ? static_cast<uint64_t>(info.st_size) : 0;
   if (outWord) *outWord = found ? static_cast<uint32_t>(info.st_blocks) : 0;
   if (outFlag) *outFlag = false;
-  return found ? 0 : KtError::setLast(KtErr::kENOENT);
+  return found ? 0 : KtError::setLast(KtErr::kNotFound);
 }
 
 KtErrorCode KtNativeFileDevice::listDirectory(const char* pathOrPattern, KtDirectoryListing& listing) {
@@ -124,7 +124,7 @@ KtErrorCode KtNativeFileDevice::listDirectory(const char* pathOrPattern, KtDirec
     KtFixedString<1024> part;
     part.assign(pathOrPattern);
     part.data()[slash - pathOrPattern] = 0;
-    if (!fullPath(part.c_str(), directory)) return KtError::setLast(KtErr::kENOENT);
+    if (!fullPath(part.c_str(), directory)) return KtError::setLast(KtErr::kNotFound);
     pattern.assign(slash + 1);
   } else {
     directory.assign(m_root.c_str());
@@ -132,7 +132,7 @@ KtErrorCode KtNativeFileDevice::listDirectory(const char* pathOrPattern, KtDirec
   }
   if (pattern.isEmpty()) pattern.assign("*");
   DIR* dir = opendir(directory.c_str());
-  if (!dir) return KtError::setLast(KtErr::kENOENT);
+  if (!dir) return KtError::setLast(KtErr::kNotFound);
   KtErrorCode code = 0;
   while (dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
@@ -150,7 +150,7 @@ KtErrorCode KtNativeFileDevice::listDirectory(const char* pathOrPattern, KtDirec
   }
   closedir(dir);
   if (code != 0) return code;
-  return listing.isEmpty() ? KtError::setLast(KtErr::kENOENT) : 0;
+  return listing.isEmpty() ? KtError::setLast(KtErr::kNotFound) : 0;
 }
 
 KtErrorCode KtNativeFileDevice::estimateSeek(const char*, uint32_t, uint32_t, int32_t, int32_t* outKind,
@@ -171,10 +171,10 @@ KtErrorCode KtNativeFileDevice::createDirectories(const char* path) {
     component.data()[slash - p] = 0;
     p = slash + 1;
     if (component.isEmpty()) continue;
-    if (!built.append("/") || !built.append(component.c_str())) return KtError::setLast(KtErr::kENAMETOOLONG);
+    if (!built.append("/") || !built.append(component.c_str())) return KtError::setLast(KtErr::kNameTooLong);
     if (mkdir(built.c_str(), 0777) != 0 && errno != EEXIST) {
       KtLog::outputArgs("storage", "cannot create folder %s", built.c_str());
-      return KtError::setLast(KtErr::kEIO);
+      return KtError::setLast(KtErr::kIoError);
     }
   }
   return 0;
@@ -185,7 +185,7 @@ KtErrorCode KtNativeFileDevice::open(const char* path, int32_t mode, int32_t* ou
   if (outHandle) *outHandle = -1;
   const bool forWriting = mode == 1;
   KtFixedString<1024> full;
-  if (!fullPath(path, full)) return KtErr::kENAMETOOLONG;
+  if (!fullPath(path, full)) return KtErr::kNameTooLong;
   struct stat info;
   uint64_t size = 0;
   if (stat(full.c_str(), &info) != 0) {
@@ -194,28 +194,28 @@ KtErrorCode KtNativeFileDevice::open(const char* path, int32_t mode, int32_t* ou
       if (code != 0) return code;
     }
   } else if (S_ISDIR(info.st_mode)) {
-    return KtError::setLast(KtErr::kEISDIR);
+    return KtError::setLast(KtErr::kIsFolder);
   } else {
     size = static_cast<uint64_t>(info.st_size);
   }
   for (uint32_t i = 0; i < m_handleCount; ++i) {
     const Entry* e = m_entries[i];
-    if (e && e->path.equals(path) && (forWriting || e->mode == 1)) return KtError::setLast(KtErr::kEACCES);
+    if (e && e->path.equals(path) && (forWriting || e->mode == 1)) return KtError::setLast(KtErr::kAccessDenied);
   }
-  if (m_freeCount == 0) return KtError::setLast(KtErr::kEMFILE);
+  if (m_freeCount == 0) return KtError::setLast(KtErr::kTooManyFiles);
   void* block = m_heap->allocateAligned(sizeof(Entry), alignof(Entry));
-  if (!block) return KtError::setLast(KtErr::kENOMEM);
+  if (!block) return KtError::setLast(KtErr::kNoMemory);
   Entry* entry = new (block) Entry();
   entry->mode = forWriting ? 1 : 0;
   entry->path.assign(path);
   KtErrorCode code;
   if (forWriting) {
     entry->writer = makeIn<KtAsyncFileWriter>(m_heap, m_retryHandler);
-    code = entry->writer ? entry->writer->open(full.c_str(), KtFileOpenMode::kDefault) : KtErr::kENOMEM;
+    code = entry->writer ? entry->writer->open(full.c_str(), KtFileOpenMode::kDefault) : KtErr::kNoMemory;
     size = 0;  // mode 2 truncates
   } else {
     entry->reader = makeIn<KtAsyncFileReader>(m_heap, m_retryHandler);
-    code = entry->reader ? entry->reader->open(full.c_str(), KtFileOpenMode::kDefault) : KtErr::kENOMEM;
+    code = entry->reader ? entry->reader->open(full.c_str(), KtFileOpenMode::kDefault) : KtErr::kNoMemory;
   }
   if (code != 0) {
     destroyEntry(entry);
@@ -232,11 +232,11 @@ KtErrorCode KtNativeFileDevice::read(int32_t handle, void* buffer, uint32_t capa
                                      uint32_t blockCount, int32_t* cacheKey, uint32_t* outDataOffset,
                                      uint32_t* outDataBytes, KtWaitable* waitable) {
   KtMutexLock lock(m_mutex);
-  if ((reinterpret_cast<uintptr_t>(buffer) & 3) != 0) return KtError::setLast(KtErr::kEINVAL);
-  if (m_current) return KtError::setLast(KtErr::kEBUSY);
+  if ((reinterpret_cast<uintptr_t>(buffer) & 3) != 0) return KtError::setLast(KtErr::kInvalid);
+  if (m_current) return KtError::setLast(KtErr::kBusy);
   Entry* entry = findEntry(handle);
-  if (!entry) return KtError::setLast(KtErr::kEINVAL);
-  if (entry->mode == 1) return KtError::setLast(KtErr::kEPERM);
+  if (!entry) return KtError::setLast(KtErr::kInvalid);
+  if (entry->mode == 1) return KtError::setLast(KtErr::kNotAllowed);
   if (cacheKey) *cacheKey = -1;
   if (outDataOffset) *outDataOffset = 0;
   const uint64_t offset = static_cast<uint64_t>(firstBlock) * m_blockSize;
@@ -244,42 +244,42 @@ KtErrorCode KtNativeFileDevice::read(int32_t handle, void* buffer, uint32_t capa
   bytes = offset >= entry->size ? 0 : (bytes < entry->size - offset ? bytes : entry->size - offset);
   const uint64_t transfer = (bytes + kUnitBytes - 1) / kUnitBytes * kUnitBytes;
   // The unit-rounded transfer lands in the buffer: it must have the room.
-  if (transfer > capacity || transfer > 0xFFFFFFFFull) return KtError::setLast(KtErr::kENOBUFS);
+  if (transfer > capacity || transfer > 0xFFFFFFFFull) return KtError::setLast(KtErr::kBufferTooSmall);
   if (outDataBytes) *outDataBytes = static_cast<uint32_t>(bytes);
   m_current = entry;
-  m_transferStatus = KtErr::kEINPROGRESS;
+  m_transferStatus = KtErr::kPending;
   const KtErrorCode code = entry->reader->readAsync(buffer, offset, static_cast<uint32_t>(transfer), nullptr, waitable);
   if (code != 0) {
     m_current = nullptr;
     return code;
   }
-  return KtErr::kEINPROGRESS;
+  return KtErr::kPending;
 }
 
 KtErrorCode KtNativeFileDevice::write(int32_t handle, const void* buffer, uint32_t size) {
   KtMutexLock lock(m_mutex);
-  if ((reinterpret_cast<uintptr_t>(buffer) & 3) != 0) return KtError::setLast(KtErr::kEINVAL);
-  if (m_current) return KtError::setLast(KtErr::kEBUSY);
+  if ((reinterpret_cast<uintptr_t>(buffer) & 3) != 0) return KtError::setLast(KtErr::kInvalid);
+  if (m_current) return KtError::setLast(KtErr::kBusy);
   Entry* entry = findEntry(handle);
-  if (!entry) return KtError::setLast(KtErr::kEINVAL);
-  if (entry->mode != 1) return KtError::setLast(KtErr::kEPERM);
-  if (entry->size % kUnitBytes != 0) return KtError::setLast(KtErr::kEPERM);
+  if (!entry) return KtError::setLast(KtErr::kInvalid);
+  if (entry->mode != 1) return KtError::setLast(KtErr::kNotAllowed);
+  if (entry->size % kUnitBytes != 0) return KtError::setLast(KtErr::kNotAllowed);
   m_current = entry;
-  m_transferStatus = KtErr::kEINPROGRESS;
+  m_transferStatus = KtErr::kPending;
   const KtErrorCode code = entry->writer->write(buffer, entry->size, size, nullptr);
   if (code != 0) {
     m_current = nullptr;
     return code;
   }
   entry->size += size;
-  return KtErr::kEINPROGRESS;
+  return KtErr::kPending;
 }
 
 KtErrorCode KtNativeFileDevice::close(int32_t handle) {
   KtMutexLock lock(m_mutex);
-  if (m_current) return KtError::setLast(KtErr::kEBUSY);
+  if (m_current) return KtError::setLast(KtErr::kBusy);
   Entry* entry = findEntry(handle);
-  if (!entry) return KtError::setLast(KtErr::kEINVAL);
+  if (!entry) return KtError::setLast(KtErr::kInvalid);
   if (entry->writer) (void)entry->writer->close();
   destroyEntry(entry);
   m_entries[handle] = nullptr;
@@ -289,15 +289,15 @@ KtErrorCode KtNativeFileDevice::close(int32_t handle) {
 
 KtErrorCode KtNativeFileDevice::pathCommand(const char*, uint32_t) {
   KtMutexLock lock(m_mutex);
-  return m_current ? KtError::setLast(KtErr::kEBUSY) : 0;
+  return m_current ? KtError::setLast(KtErr::kBusy) : 0;
 }
 
 KtErrorCode KtNativeFileDevice::getBlockInfo(int32_t handle, uint32_t, uint32_t* outStoredSize,
                                              int32_t* outDecodeKind) {
   KtMutexLock lock(m_mutex);
   Entry* entry = findEntry(handle);
-  if (!entry) return KtError::setLast(KtErr::kEINVAL);
-  if (entry->mode == 1) return KtError::setLast(KtErr::kEPERM);
+  if (!entry) return KtError::setLast(KtErr::kInvalid);
+  if (entry->mode == 1) return KtError::setLast(KtErr::kNotAllowed);
   if (outStoredSize) *outStoredSize = m_blockSize;
   if (outDecodeKind) *outDecodeKind = 0;
   return 0;
@@ -308,7 +308,7 @@ KtErrorCode KtNativeFileDevice::wait(uint32_t timeoutMs) {
   if (!m_current) return 0;
   KtWaitable* object = m_current->reader ? static_cast<KtWaitable*>(m_current->reader) : m_current->writer;
   const KtErrorCode r = object->wait(timeoutMs);
-  if (r == KtErr::kETIMEDOUT) return KtErr::kEINPROGRESS;
+  if (r == KtErr::kTimedOut) return KtErr::kPending;
   if (r == 0) {
     m_transferStatus = m_current->reader ? m_current->reader->getStatus() : m_current->writer->getStatus();
   } else {
@@ -319,12 +319,12 @@ KtErrorCode KtNativeFileDevice::wait(uint32_t timeoutMs) {
 }
 
 KtErrorCode KtNativeFileDevice::startDecode(int32_t, void*, uint32_t, const void*, uint32_t, uint32_t) {
-  return KtError::setLast(KtErr::kENOSYS);
+  return KtError::setLast(KtErr::kNotImplemented);
 }
 
 KtErrorCode KtNativeFileDevice::finishDecode(int32_t, uint32_t* outBytes) {
   if (outBytes) *outBytes = 0;
-  return KtErr::kENOSYS;
+  return KtErr::kNotImplemented;
 }
 
 void KtNativeFileDevice::notifyChange(int32_t kind, const char* path, uint32_t) {

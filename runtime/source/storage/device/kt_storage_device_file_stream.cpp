@@ -47,7 +47,7 @@ KtStorageDeviceFileStream::KtStorageDeviceFileStream(const KtStorageDeviceFileSt
       m_root(desc.rootPath), m_cacheRoot(desc.cacheRoot), m_pending(desc.heap),
       m_cacheEnabled(!desc.cacheRoot.isEmpty()) {
   if (!m_stream || !m_heap || !desc.thread) {
-    m_constructionError = KtError::setLast(KtErr::kEINVAL);
+    m_constructionError = KtError::setLast(KtErr::kInvalid);
     return;
   }
   m_contextIndices = static_cast<uint32_t*>(m_heap->allocateAligned(kContextCount * 4, 4));
@@ -62,7 +62,7 @@ KtStorageDeviceFileStream::KtStorageDeviceFileStream(const KtStorageDeviceFileSt
   } else {
     (void)m_heap->deallocate(slots);
     (void)m_heap->deallocate(self);
-    m_constructionError = KtError::setLast(KtErr::kENOMEM);
+    m_constructionError = KtError::setLast(KtErr::kNoMemory);
     return;
   }
   if (KtErrorCode code = m_task.startOn(*desc.thread)) {
@@ -77,7 +77,7 @@ KtStorageDeviceFileStream::KtStorageDeviceFileStream(const KtStorageDeviceFileSt
 bool KtStorageDeviceFileStream::joinPath(const KtFixedString<1024>& root, const char* path, KtFixedString<1024>& out) {
   // A cut path would name another file: refuse it instead.
   if (!out.assign(root.c_str()) || !out.append(path ? path : "")) {
-    KtError::setLast(KtErr::kENAMETOOLONG);
+    KtError::setLast(KtErr::kNameTooLong);
     return false;
   }
   return true;
@@ -130,7 +130,7 @@ bool KtStorageDeviceFileStream::track(KtFileRequest* request, KtFileStreamReques
     request->complete(KtError::setLast(noHandleCode), 0);
     return true;
   }
-  KtErrorCode code = newContext(request, handle.get(), relativePath) ? 0 : KtErr::kENOMEM;
+  KtErrorCode code = newContext(request, handle.get(), relativePath) ? 0 : KtErr::kNoMemory;
   if (code == 0 && isRunning(handle.get())) {
     code = addPending(request, handle.get());
     if (code == 0) return false;
@@ -152,12 +152,12 @@ bool KtStorageDeviceFileStream::track(KtFileRequest* request, KtFileStreamReques
 KtErrorCode KtStorageDeviceFileStream::cancel(KtFileRequest* request, uint32_t) {
   ListGuard guard(*this);
   Context* context = contextOf(request);
-  if (!context) return KtError::setLast(KtErr::kEINVAL);
+  if (!context) return KtError::setLast(KtErr::kInvalid);
   const KtErrorCode code = m_stream->cancel(context->handle.get());
-  if (code == KtErr::kEINPROGRESS && !isPending(request)) {
+  if (code == KtErr::kPending && !isPending(request)) {
     // A finished transfer that kept its handle ends again with 85: its request waits for that.
     request->reopen();
-    if (appendPending(request, context->handle.get()) != 0) request->complete(KtErr::kENOMEM, 0);
+    if (appendPending(request, context->handle.get()) != 0) request->complete(KtErr::kNoMemory, 0);
   }
   return code;
 }
@@ -167,7 +167,7 @@ void KtStorageDeviceFileStream::cancelAll() { (void)m_stream->cancelAll(); }
 KtErrorCode KtStorageDeviceFileStream::setPriority(KtFileRequest* request, int32_t priority) {
   ListGuard guard(*this);
   Context* context = contextOf(request);
-  if (!context) return KtError::setLast(KtErr::kEINVAL);
+  if (!context) return KtError::setLast(KtErr::kInvalid);
   return m_stream->setPriority(context->handle.get(), priority);
 }
 
@@ -175,17 +175,17 @@ void KtStorageDeviceFileStream::listDirectory(const char* pathOrPattern, KtDirec
                                               KtFileRequest* request) {
   dropContext(request);
   KtFixedString<1024> full;
-  if (!joinPath(m_root, pathOrPattern, full)) return request->complete(KtErr::kENAMETOOLONG, 0);
+  if (!joinPath(m_root, pathOrPattern, full)) return request->complete(KtErr::kNameTooLong, 0);
   KtErrorCode code = m_stream->listDirectory(full.c_str(), listing);
   // Entries that an overlay added earlier make the directory exist.
-  if (code == KtErr::kENOENT && !listing.isEmpty()) code = 0;
+  if (code == KtErr::kNotFound && !listing.isEmpty()) code = 0;
   request->complete(code, 0);
 }
 
 void KtStorageDeviceFileStream::exists(const char* path, KtFileRequest* request) {
   dropContext(request);
   KtFixedString<1024> full;
-  if (!joinPath(m_root, path, full)) return request->complete(KtErr::kENAMETOOLONG, 0);
+  if (!joinPath(m_root, path, full)) return request->complete(KtErr::kNameTooLong, 0);
   request->complete(m_stream->exists(full.c_str()), 0);
 }
 
@@ -193,21 +193,21 @@ void KtStorageDeviceFileStream::readRange(const char* path, KtStorageBuffer buff
                                           int32_t priority, bool closeWhenDone, KtFileRequest* request) {
   dropContext(request);
   KtFixedString<1024> full;
-  if (!joinPath(m_root, path, full)) return request->complete(KtErr::kENAMETOOLONG, 0);
+  if (!joinPath(m_root, path, full)) return request->complete(KtErr::kNameTooLong, 0);
   if (readFromCache(path, full.c_str(), buffer, offset, length, request)) return;
   KtFileStreamRequestRef handle;
   m_stream->startRead(handle, full.c_str(), buffer, priority, offset, length, closeWhenDone);
-  track(request, handle, path, KtErr::kENOMEM);
+  track(request, handle, path, KtErr::kNoMemory);
 }
 
 void KtStorageDeviceFileStream::readMore(KtFileRequest* earlier, KtStorageBuffer buffer, uint64_t offset,
                                          uint64_t length, bool closeWhenDone, bool absolute, KtFileRequest* request) {
   dropContext(request);
   Context* source = contextOf(earlier);
-  if (!source) return request->complete(KtError::setLast(KtErr::kEINVAL), 0);
+  if (!source) return request->complete(KtError::setLast(KtErr::kInvalid), 0);
   KtFileStreamRequestRef handle;
   m_stream->startReadMore(handle, source->handle.get(), buffer, offset, length, closeWhenDone, absolute);
-  track(request, handle, source->path.c_str(), KtErr::kENOMEM);
+  track(request, handle, source->path.c_str(), KtErr::kNoMemory);
 }
 
 void KtStorageDeviceFileStream::readFile(const char* path, KtIAllocPool* heap, uint32_t alignment, uint32_t granule,
@@ -216,7 +216,7 @@ void KtStorageDeviceFileStream::readFile(const char* path, KtIAllocPool* heap, u
   dropContext(request);
   KtFixedString<1024> full;
   *outBuffer = KtStorageBuffer();
-  if (!joinPath(m_root, path, full)) return request->complete(KtErr::kENAMETOOLONG, 0);
+  if (!joinPath(m_root, path, full)) return request->complete(KtErr::kNameTooLong, 0);
   if (readFileFromCache(path, full.c_str(), heap, outBuffer, offset, length, extraBytes, request)) return;
   uint64_t size = 0, stored = 0;
   if (KtErrorCode code = m_stream->getFileInfo(full.c_str(), &size, &stored)) return request->complete(code, 0);
@@ -232,13 +232,13 @@ void KtStorageDeviceFileStream::readFile(const char* path, KtIAllocPool* heap, u
                                                       uint32_t(allocation),
                                                       deviceAlignment > alignment ? deviceAlignment : alignment)
                                                 : nullptr;
-  if (!data) return request->complete(KtError::setLast(KtErr::kENOMEM), 0);
+  if (!data) return request->complete(KtError::setLast(KtErr::kNoMemory), 0);
   *outBuffer = {data, allocation};
   KtFileStreamRequestRef handle;
   m_stream->startRead(handle, full.c_str(), *outBuffer, priority, offset, length, true);
   // A read that ended before it began leaves nothing for the caller to free.
-  const bool atOnce = track(request, handle, path, KtErr::kENOMEM);
-  if (atOnce && request->getStatus() != 0 && request->getStatus() != KtErr::kEFBIG) {
+  const bool atOnce = track(request, handle, path, KtErr::kNoMemory);
+  if (atOnce && request->getStatus() != 0 && request->getStatus() != KtErr::kWouldGrow) {
     (void)heap->deallocate(data);
     *outBuffer = KtStorageBuffer();
   }
@@ -248,49 +248,49 @@ void KtStorageDeviceFileStream::writeFile(const char* path, const void* buffer, 
                                           bool closeWhenDone, KtFileRequest* request) {
   dropContext(request);
   KtFixedString<1024> full;
-  if (!joinPath(m_root, path, full)) return request->complete(KtErr::kENAMETOOLONG, 0);
+  if (!joinPath(m_root, path, full)) return request->complete(KtErr::kNameTooLong, 0);
   KtFileStreamRequestRef handle;
   m_stream->startWrite(handle, full.c_str(), {const_cast<void*>(buffer), size}, size, priority, closeWhenDone);
-  track(request, handle, path, KtErr::kEIO);
+  track(request, handle, path, KtErr::kIoError);
 }
 
 void KtStorageDeviceFileStream::writeMore(KtFileRequest* earlier, const void* buffer, uint64_t size,
                                           bool closeWhenDone, KtFileRequest* request) {
   dropContext(request);
   Context* source = contextOf(earlier);
-  if (!source) return request->complete(KtError::setLast(KtErr::kEINVAL), 0);
+  if (!source) return request->complete(KtError::setLast(KtErr::kInvalid), 0);
   KtFileStreamRequestRef handle;
   m_stream->startWriteMore(handle, source->handle.get(), {const_cast<void*>(buffer), size}, size, closeWhenDone);
-  track(request, handle, source->path.c_str(), KtErr::kEIO);
+  track(request, handle, source->path.c_str(), KtErr::kIoError);
 }
 
 void KtStorageDeviceFileStream::pathCommand(const char* path, KtFileRequest* request) {
   dropContext(request);
   KtFixedString<1024> full;
-  if (!joinPath(m_root, path, full)) return request->complete(KtErr::kENAMETOOLONG, 0);
+  if (!joinPath(m_root, path, full)) return request->complete(KtErr::kNameTooLong, 0);
   KtFileStreamRequestRef handle;
   m_stream->startPathCommand(handle, full.c_str(), 0);
-  track(request, handle, path, KtErr::kENOMEM);
+  track(request, handle, path, KtErr::kNoMemory);
 }
 
 void KtStorageDeviceFileStream::open(const char* path, bool forWriting, int32_t priority, KtFileRequest* request) {
   dropContext(request);
   KtFixedString<1024> full;
-  if (!joinPath(m_root, path, full)) return request->complete(KtErr::kENAMETOOLONG, 0);
+  if (!joinPath(m_root, path, full)) return request->complete(KtErr::kNameTooLong, 0);
   KtFileStreamRequestRef handle;
   m_stream->startOpen(handle, full.c_str(), forWriting, priority);
-  track(request, handle, path, KtErr::kENOMEM);
+  track(request, handle, path, KtErr::kNoMemory);
 }
 
 void KtStorageDeviceFileStream::close(KtFileRequest* earlier, KtFileRequest* request) {
   dropContext(request);
-  if (earlier && earlier->isDone() && earlier->getStatus() == KtErr::kENOENT)
-    return request->complete(KtErr::kENOENT, 0);
+  if (earlier && earlier->isDone() && earlier->getStatus() == KtErr::kNotFound)
+    return request->complete(KtErr::kNotFound, 0);
   Context* source = contextOf(earlier);
-  if (!source) return request->complete(KtError::setLast(KtErr::kEINVAL), 0);
+  if (!source) return request->complete(KtError::setLast(KtErr::kInvalid), 0);
   KtFileStreamRequestRef handle;
   m_stream->startClose(handle, source->handle.get());
-  track(request, handle, source->path.c_str(), KtErr::kENOMEM, true);
+  track(request, handle, source->path.c_str(), KtErr::kNoMemory, true);
 }
 
 void KtStorageDeviceFileStream::notifyChange(int32_t kind, const char* path, uint32_t word) {
@@ -306,7 +306,7 @@ void KtStorageDeviceFileStream::getFileSize(const char* path, uint64_t* outSize,
   uint64_t size = 0, stored = 0;
   KtFixedString<1024> full;
   KtErrorCode code = joinPath(m_root, path, full) ? m_stream->getFileInfo(full.c_str(), &size, &stored)
-                                                  : KtErr::kENAMETOOLONG;
+                                                  : KtErr::kNameTooLong;
   if (code != 0) size = stored = 0;
   if (outSize) *outSize = size;
   if (outStoredSize) *outStoredSize = stored;
@@ -319,7 +319,7 @@ void KtStorageDeviceFileStream::getAttributes(const char* path, uint32_t* outFla
   uint32_t flags = 0;
   KtFixedString<1024> full;
   KtErrorCode code = joinPath(m_root, path, full) ? m_stream->getAttributes(full.c_str(), &flags)
-                                                  : KtErr::kENAMETOOLONG;
+                                                  : KtErr::kNameTooLong;
   if (outFlags) *outFlags = flags;
   request->complete(code, 0);
 }

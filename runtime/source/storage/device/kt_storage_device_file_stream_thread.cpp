@@ -57,13 +57,13 @@ void KtStorageDeviceFileStream::completePendingAtShutdown() {
   for (Pending& pending : m_pending) {
     (void)m_stream->cancel(pending.handle.get());
     (void)pending.handle->done.wait(KtWaitable::kForever);
-    pending.request->complete(KtErr::kEBADEXEC, 0);
+    pending.request->complete(KtErr::kCancelled, 0);
   }
   m_pending.clear();
 }
 
 bool KtStorageDeviceFileStream::isRunning(KtFileStreamRequest* handle) {
-  return !handle->isDone() || handle->getStatus() == KtErr::kEINPROGRESS;
+  return !handle->isDone() || handle->getStatus() == KtErr::kPending;
 }
 
 bool KtStorageDeviceFileStream::isPending(KtFileRequest* request) {

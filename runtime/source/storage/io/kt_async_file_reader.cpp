@@ -23,11 +23,11 @@ KtAsyncFileReader::~KtAsyncFileReader() {
 
 KtErrorCode KtAsyncFileReader::mapErrno(int error) {
   switch (error) {
-    case ENOENT: return KtErr::kENOENT;
-    case EBADF: return KtErr::kENXIO;
-    case EINVAL: return KtErr::kEINVAL;
-    case ECANCELED: return KtErr::kEBADEXEC;
-    default: return KtErr::kEIO;
+    case ENOENT: return KtErr::kNotFound;
+    case EBADF: return KtErr::kNotSetUp;
+    case EINVAL: return KtErr::kInvalid;
+    case ECANCELED: return KtErr::kCancelled;
+    default: return KtErr::kIoError;
   }
 }
 
@@ -51,7 +51,7 @@ void KtAsyncFileReader::onOpenFailed(KtErrorCode code) {
 
 void KtAsyncFileReader::onComplete(int64_t bytes, void*, void* context) {
   auto* self = static_cast<KtAsyncFileReader*>(context);
-  const KtErrorCode result = bytes >= 0 && static_cast<uint64_t>(bytes) == self->m_expected ? 0 : KtErr::kEIO;
+  const KtErrorCode result = bytes >= 0 && static_cast<uint64_t>(bytes) == self->m_expected ? 0 : KtErr::kIoError;
   if (result != 0) KtError::setLast(result);
   if (self->m_bytesRead) *self->m_bytesRead = bytes > 0 ? static_cast<uint32_t>(bytes) : 0;
   self->m_asyncResult.exchange(result, std::memory_order_acq_rel);
@@ -75,11 +75,11 @@ KtErrorCode KtAsyncFileReader::submitRead() {
 
 KtErrorCode KtAsyncFileReader::readAsync(void* buffer, uint64_t offset, uint32_t length, uint32_t* bytesRead,
                                          KtWaitable* extraWaitable) {
-  if (!(m_flags & (kOpen | kReopenPending))) return KtError::setLast(KtErr::kEPERM);
-  if (m_completion.wait(0) != 0) return KtError::setLast(KtErr::kEALREADY);
+  if (!(m_flags & (kOpen | kReopenPending))) return KtError::setLast(KtErr::kNotAllowed);
+  if (m_completion.wait(0) != 0) return KtError::setLast(KtErr::kAlreadyStarted);
   m_extra = extraWaitable;
   m_cancel.reset();
-  m_status = KtErr::kEINPROGRESS;
+  m_status = KtErr::kPending;
   m_buffer = buffer;
   m_offset = offset;
   m_length = length;
@@ -87,17 +87,17 @@ KtErrorCode KtAsyncFileReader::readAsync(void* buffer, uint64_t offset, uint32_t
   m_completion.reset();
   m_asyncResult.store(0, std::memory_order_relaxed);
 
-  KtErrorCode r = (m_flags & kReopenPending) ? KtErr::kENXIO : 0;
+  KtErrorCode r = (m_flags & kReopenPending) ? KtErr::kNotSetUp : 0;
   bool setRetry = false;
   for (bool first = true;; first = false) {
-    if (r == KtErr::kENXIO || !first) {
+    if (r == KtErr::kNotSetUp || !first) {
       ktSleepMs(first ? 0u : static_cast<uint32_t>(m_retryDelayMs));
       if (!(m_flags & kInRetry)) {
         m_flags |= kInRetry;
         setRetry = true;
       }
     }
-    if (r == KtErr::kENXIO) {
+    if (r == KtErr::kNotSetUp) {
       closeStream();
       m_flags |= kReopenPending;
       r = open(m_path.c_str(), m_mode);
@@ -122,7 +122,7 @@ KtErrorCode KtAsyncFileReader::waitTransfer(uint32_t timeoutMs) {
   int index = -1;
   const KtErrorCode r = KtWaitable::waitMultiple(list, n, timeoutMs, false, &index);
   if (r != 0) return r;
-  if (index < 0 || index >= n) return KtError::setLast(KtErr::kESHLIBVERS);
+  if (index < 0 || index >= n) return KtError::setLast(KtErr::kBadNumber);
   if (list[index] == &m_completion) return 0;
   if (list[index] != &m_cancel) (void)cancel();
   // The transfer still runs on the I/O thread: it stays pending until its completion arrives.
@@ -132,7 +132,7 @@ KtErrorCode KtAsyncFileReader::waitTransfer(uint32_t timeoutMs) {
 KtErrorCode KtAsyncFileReader::wait(uint32_t timeoutMs) {
   const KtErrorCode r = waitTransfer(timeoutMs);
   if (r != 0) return r;
-  if (m_status != KtErr::kEINPROGRESS) return 0;
+  if (m_status != KtErr::kPending) return 0;
   m_status = m_asyncResult.load(std::memory_order_acquire);
   retryFinishedRead();
   return 0;
@@ -153,7 +153,7 @@ void KtAsyncFileReader::closeStream() {
 }
 
 KtErrorCode KtAsyncFileReader::close() {
-  if (!isOpen()) return KtError::setLast(KtErr::kEPERM);
+  if (!isOpen()) return KtError::setLast(KtErr::kNotAllowed);
   if (m_completion.wait(0) != 0) (void)cancel();
   closeStream();
   m_flags &= ~(kOpen | kReopenPending);
@@ -161,7 +161,7 @@ KtErrorCode KtAsyncFileReader::close() {
 }
 
 KtErrorCode KtAsyncFileReader::cancel() {
-  if (!isOpen()) return KtError::setLast(KtErr::kEPERM);
+  if (!isOpen()) return KtError::setLast(KtErr::kNotAllowed);
   m_cancel.set();
   return 0;
 }

@@ -17,15 +17,15 @@ KtAsyncFileWriter::~KtAsyncFileWriter() {
 KtErrorCode KtAsyncFileWriter::mapErrno(int error) {
   switch (error) {
     case 0: return 0;
-    case EPERM: return KtErr::kEPERM;
-    case ENOENT: return KtErr::kENOENT;
-    case ENXIO: return KtErr::kENXIO;
-    case ENOMEM: return KtErr::kENOMEM;
-    case EINVAL: return KtErr::kEINVAL;
-    case ETIMEDOUT: return KtErr::kETIMEDOUT;
-    case ENAMETOOLONG: return KtErr::kENAMETOOLONG;
-    case ECANCELED: return KtErr::kEBADEXEC;
-    default: return KtErr::kEIO;
+    case EPERM: return KtErr::kNotAllowed;
+    case ENOENT: return KtErr::kNotFound;
+    case ENXIO: return KtErr::kNotSetUp;
+    case ENOMEM: return KtErr::kNoMemory;
+    case EINVAL: return KtErr::kInvalid;
+    case ETIMEDOUT: return KtErr::kTimedOut;
+    case ENAMETOOLONG: return KtErr::kNameTooLong;
+    case ECANCELED: return KtErr::kCancelled;
+    default: return KtErr::kIoError;
   }
 }
 
@@ -40,8 +40,8 @@ KtErrorCode KtAsyncFileWriter::openOnce() {
 }
 
 KtErrorCode KtAsyncFileWriter::open(const char* path, uint32_t mode) {
-  if (m_open) return KtError::setLast(KtErr::kEALREADY);
-  if (KtString::length(path) >= m_path.getCapacity()) return KtError::setLast(KtErr::kENAMETOOLONG);
+  if (m_open) return KtError::setLast(KtErr::kAlreadyStarted);
+  if (KtString::length(path) >= m_path.getCapacity()) return KtError::setLast(KtErr::kNameTooLong);
   if (path != m_path.c_str()) m_path.assign(path);
   m_mode = mode;
   KtErrorCode result;
@@ -61,7 +61,7 @@ KtErrorCode KtAsyncFileWriter::open(const char* path, uint32_t mode) {
 
 void KtAsyncFileWriter::onComplete(int64_t bytes, void*, void* context) {
   auto* self = static_cast<KtAsyncFileWriter*>(context);
-  const KtErrorCode result = bytes >= 0 && static_cast<uint64_t>(bytes) == self->m_length ? 0 : KtErr::kEIO;
+  const KtErrorCode result = bytes >= 0 && static_cast<uint64_t>(bytes) == self->m_length ? 0 : KtErr::kIoError;
   if (self->m_bytesWritten) *self->m_bytesWritten = bytes > 0 ? static_cast<uint32_t>(bytes) : 0;
   self->m_asyncResult.exchange(result, std::memory_order_acq_rel);
   self->m_completion.set();
@@ -80,8 +80,8 @@ KtErrorCode KtAsyncFileWriter::submitWrite() {
 }
 
 KtErrorCode KtAsyncFileWriter::write(const void* data, uint64_t offset, uint32_t length, uint32_t* bytesWritten) {
-  if (!m_open) return KtError::setLast(KtErr::kEPERM);
-  if (m_completion.wait(0) != 0) return KtError::setLast(KtErr::kEALREADY);
+  if (!m_open) return KtError::setLast(KtErr::kNotAllowed);
+  if (m_completion.wait(0) != 0) return KtError::setLast(KtErr::kAlreadyStarted);
   m_cancel.reset();
   m_status = 0;
   m_data = data;
@@ -94,7 +94,7 @@ KtErrorCode KtAsyncFileWriter::write(const void* data, uint64_t offset, uint32_t
     m_status = submitWrite();
   } while (askHandler(m_status, KtFileOperation::kWriteIssue) == 1 && m_status != 0);
   if (m_status == 0) {
-    m_status = KtErr::kEINPROGRESS;
+    m_status = KtErr::kPending;
     return 0;
   }
   m_completion.set();
@@ -102,13 +102,13 @@ KtErrorCode KtAsyncFileWriter::write(const void* data, uint64_t offset, uint32_t
 }
 
 KtErrorCode KtAsyncFileWriter::wait(uint32_t timeoutMs) {
-  if (m_completion.wait(timeoutMs) != 0) return KtError::setLast(KtErr::kETIMEDOUT);
-  if (m_status != KtErr::kEINPROGRESS) return 0;
+  if (m_completion.wait(timeoutMs) != 0) return KtError::setLast(KtErr::kTimedOut);
+  if (m_status != KtErr::kPending) return 0;
   m_status = m_asyncResult.load(std::memory_order_acquire);
   while (askHandler(m_status, KtFileOperation::kWriteCompletion) == 1) {
     m_retrying = true;
     ktSleepMs(static_cast<uint32_t>(m_retryDelayMs));
-    if (m_status == KtErr::kENXIO) {
+    if (m_status == KtErr::kNotSetUp) {
       fclose(m_file);
       m_file = nullptr;
       m_open = false;
@@ -124,13 +124,13 @@ KtErrorCode KtAsyncFileWriter::wait(uint32_t timeoutMs) {
 }
 
 KtErrorCode KtAsyncFileWriter::close() {
-  if (!m_open) return KtError::setLast(KtErr::kEPERM);
+  if (!m_open) return KtError::setLast(KtErr::kNotAllowed);
   KtErrorCode result = 0;
   if (m_completion.wait(0) != 0) {
     m_cancel.set();
     // The stream must outlive the write the I/O thread is doing with it.
     (void)m_completion.wait(KtWaitable::kForever);
-    result = KtError::setLast(KtErr::kENODEV);
+    result = KtError::setLast(KtErr::kDeviceFailed);
   }
   fclose(m_file);
   m_file = nullptr;

@@ -81,7 +81,7 @@ KtErrorCode KtAsyncIoThread::submit(const KtAsyncIoRequest& request) {
   State& s = *m_state;
   {
     KtMutexLock lock(s.mutex);
-    if (s.count >= kMaxWaiting) return KtErr::kENOMEM;
+    if (s.count >= kMaxWaiting) return KtErr::kNoMemory;
     s.tail = (s.tail + 1) % static_cast<int32_t>(kRingSlots);
     s.ring[s.tail] = request;
     ++s.count;

@@ -37,12 +37,12 @@ uint32_t KtRetryingAsyncFile::remainingMs(uint64_t start, uint32_t timeoutMs) {
 void KtRetryingAsyncFile::retryFinishedRead() {
   while (askHandler(m_status, KtFileOperation::kReadCompletion) == 1) {
     if (stopRequested()) {
-      m_status = KtErr::kEBADEXEC;
+      m_status = KtErr::kCancelled;
       break;
     }
     m_flags |= kInRetry;
     sleepRetryDelay();
-    if (m_status == KtErr::kENXIO) {
+    if (m_status == KtErr::kNotSetUp) {
       closeForReopen();
       m_flags |= kReopenPending;
       if (open(m_path.c_str(), m_mode) != 0) continue;
@@ -55,8 +55,8 @@ void KtRetryingAsyncFile::retryFinishedRead() {
 }
 
 KtErrorCode KtRetryingAsyncFile::open(const char* path, uint32_t mode) {
-  if (isOpen()) return KtError::setLast(KtErr::kEALREADY);
-  if (KtString::length(path) >= m_path.getCapacity()) return KtError::setLast(KtErr::kENAMETOOLONG);
+  if (isOpen()) return KtError::setLast(KtErr::kAlreadyStarted);
+  if (KtString::length(path) >= m_path.getCapacity()) return KtError::setLast(KtErr::kNameTooLong);
   if (path != m_path.c_str()) {
     if (!m_path.equals(path)) m_flags &= ~kReopenPending;
     m_path.assign(path);
@@ -78,7 +78,7 @@ KtErrorCode KtRetryingAsyncFile::open(const char* path, uint32_t mode) {
 }
 
 KtErrorCode KtRetryingAsyncFile::getSize(uint64_t* outSize) {
-  if (!isOpen()) return KtError::setLast(KtErr::kEPERM);
+  if (!isOpen()) return KtError::setLast(KtErr::kNotAllowed);
   if (outSize) *outSize = m_size;
   return 0;
 }

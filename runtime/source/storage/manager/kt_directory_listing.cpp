@@ -25,7 +25,7 @@ void KtDirectoryListing::List::release(KtIAllocPool* heap) {
 }
 
 KtErrorCode KtDirectoryListing::List::add(KtIAllocPool* heap, const char* name) {
-  if (KtString::length(name) >= kNameCapacity) return KtError::setLast(KtErr::kENAMETOOLONG);
+  if (KtString::length(name) >= kNameCapacity) return KtError::setLast(KtErr::kNameTooLong);
   uint32_t lo = 0, hi = count;
   while (lo < hi) {
     const uint32_t mid = (lo + hi) / 2;
@@ -38,7 +38,7 @@ KtErrorCode KtDirectoryListing::List::add(KtIAllocPool* heap, const char* name) 
     // Grow by half again, at least one more.
     const uint32_t grown = capacity + (capacity / 2 > 0 ? capacity / 2 : 1);
     Name* bigger = static_cast<Name*>(heap->allocateAligned(grown * sizeof(Name), 8));
-    if (!bigger) return KtError::setLast(KtErr::kENOMEM);
+    if (!bigger) return KtError::setLast(KtErr::kNoMemory);
     if (count) memcpy(bigger, names, count * sizeof(Name));
     if (names) heap->deallocate(names);
     names = bigger;

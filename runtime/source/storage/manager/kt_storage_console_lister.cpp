@@ -8,7 +8,7 @@ KtErrorCode KtStorageConsolePathLister::list(const char* pattern, KtConsolePathE
   KtDirectoryListing listing(m_heap);
   KtFileRequestRef request;
   m_manager.listDirectory(request, pattern, listing);
-  if (!request) return KtError::setLast(KtErr::kENOMEM);
+  if (!request) return KtError::setLast(KtErr::kNoMemory);
   if (KtErrorCode code = request->wait(m_timeoutMs)) return KtError::setLast(code);
   if (KtErrorCode code = request->getStatus()) return code;
   for (uint32_t i = 0; i < listing.directoryCount(); ++i) out.add(listing.directory(i), true);

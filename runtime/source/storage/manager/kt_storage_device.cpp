@@ -12,12 +12,12 @@ KtStorageDeviceFactory*& factoryHead() {
 }
 
 void unsupported(KtFileRequest* request) {
-  if (request) request->complete(KtError::setLast(KtErr::kENOSYS), 0);
+  if (request) request->complete(KtError::setLast(KtErr::kNotImplemented), 0);
 }
 
 } // namespace
 
-KtErrorCode KtStorageDevice::cancel(KtFileRequest*, uint32_t) { return KtError::setLast(KtErr::kENOSYS); }
+KtErrorCode KtStorageDevice::cancel(KtFileRequest*, uint32_t) { return KtError::setLast(KtErr::kNotImplemented); }
 KtErrorCode KtStorageDevice::setPriority(KtFileRequest*, int32_t) { return 0; }
 void KtStorageDevice::listDirectory(const char*, KtDirectoryListing&, KtFileRequest* request) { unsupported(request); }
 void KtStorageDevice::exists(const char*, KtFileRequest* request) { unsupported(request); }

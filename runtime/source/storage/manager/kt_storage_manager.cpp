@@ -85,7 +85,7 @@ void KtStorageManager::completeNew(KtFileRequestRef& out, KtStorageDevice* devic
 KtFileRequest* KtStorageManager::assignRequest(KtFileRequestRef& out, KtStorageDevice* device) {
   KtFileRequest* request = takeRequest(m_requestPool, device);
   out.assign(request);
-  if (!request) KtError::setLast(KtErr::kENOMEM);
+  if (!request) KtError::setLast(KtErr::kNoMemory);
   return request;
 }
 
@@ -97,29 +97,29 @@ bool KtStorageManager::isMounted(const KtMountPoint* mount) const {
 
 KtErrorCode KtStorageManager::mount(const char* mountPath, const KtStorageDeviceDesc& desc, bool writable,
                                     bool overlay, KtMountPoint** outMount) {
-  if (overlay && !KtStorageDeviceFactory::allowsOverlay(desc)) return KtError::setLast(KtErr::kEINVAL);
+  if (overlay && !KtStorageDeviceFactory::allowsOverlay(desc)) return KtError::setLast(KtErr::kInvalid);
   KtMutexLock lock(m_mutex);
-  if (m_mountCount >= kMaxMounts) return KtError::setLast(KtErr::kENOMEM);
-  if (!mountPath || !mountPath[0] || !desc.typeName()) return KtError::setLast(KtErr::kEINVAL);
-  if (KtString::length(mountPath) >= KtStoragePath().getCapacity()) return KtError::setLast(KtErr::kENAMETOOLONG);
+  if (m_mountCount >= kMaxMounts) return KtError::setLast(KtErr::kNoMemory);
+  if (!mountPath || !mountPath[0] || !desc.typeName()) return KtError::setLast(KtErr::kInvalid);
+  if (KtString::length(mountPath) >= KtStoragePath().getCapacity()) return KtError::setLast(KtErr::kNameTooLong);
   if (overlay) {
     bool based = false;
     for (KtMountPoint* m = m_head; m && !based; m = m->next) based = KtString::startsWith(mountPath, m->mountPoint.c_str());
-    if (!based) return KtError::setLast(KtErr::kEINVAL);
+    if (!based) return KtError::setLast(KtErr::kInvalid);
   }
   void* block = m_mountPool ? m_mountPool->allocateAligned(sizeof(KtMountPoint), 8) : nullptr;
-  if (!block) return KtError::setLast(KtErr::kEBADMACHO);
+  if (!block) return KtError::setLast(KtErr::kFailed);
   KtMountPoint* m = new (block) KtMountPoint();
   KtErrorCode code = normalisePath(mountPath, m->mountPoint, false);
   const size_t length = m->mountPoint.length();
   if (code == 0 && (length == 0 || m->mountPoint.c_str()[length - 1] != '/') && !m->mountPoint.append("/"))
-    code = KtError::setLast(KtErr::kENAMETOOLONG);
+    code = KtError::setLast(KtErr::kNameTooLong);
   if (code == 0) {
     m->deviceHeap = desc.heap;
     m->writable = writable;
     m->overlay = overlay;
     m->device = KtStorageDeviceFactory::createDevice(desc);
-    if (!m->device) code = KtError::setLast(KtErr::kEPERM);
+    if (!m->device) code = KtError::setLast(KtErr::kNotAllowed);
   }
   if (code != 0) {
     m->~KtMountPoint();
@@ -142,14 +142,14 @@ KtErrorCode KtStorageManager::mount(const char* mountPath, const KtStorageDevice
 
 KtErrorCode KtStorageManager::unmount(KtMountPoint* mount) {
   KtMutexLock lock(m_mutex);
-  if (!mount || !isMounted(mount)) return KtError::setLast(KtErr::kEINVAL);
+  if (!mount || !isMounted(mount)) return KtError::setLast(KtErr::kInvalid);
   // Every other overlay must keep a plain mount under it besides this one.
   for (KtMountPoint* o = m_head; o; o = o->next) {
     if (!o->overlay || o == mount) continue;
     bool based = false;
     for (KtMountPoint* b = m_head; b && !based; b = b->next)
       based = b != mount && b != o && !b->overlay && KtString::startsWith(o->mountPoint.c_str(), b->mountPoint.c_str());
-    if (!based) return KtError::setLast(KtErr::kEPERM);
+    if (!based) return KtError::setLast(KtErr::kNotAllowed);
   }
   KtStorageDeviceFactory::destroyDevice(mount->device, mount->deviceHeap);
   (mount->prev ? mount->prev->next : m_head) = mount->next;
@@ -167,7 +167,7 @@ KtMountPoint* KtStorageManager::chooseMount(KtFileRequestRef& out, const char* p
   while (m && m->overlay) {
     KtFileRequestRef probe(takeRequest(m_probePool, nullptr));
     if (!probe) {
-      completeNew(out, nullptr, KtErr::kENOMEM);
+      completeNew(out, nullptr, KtErr::kNoMemory);
       return nullptr;
     }
     m->device->exists(rel.c_str(), probe.get());
@@ -181,7 +181,7 @@ KtMountPoint* KtStorageManager::chooseMount(KtFileRequestRef& out, const char* p
     }
     m = resolve(m, path, rel, false, code);
   }
-  if (!m) completeNew(out, nullptr, code != 0 ? code : KtErr::kENOENT);
+  if (!m) completeNew(out, nullptr, code != 0 ? code : KtErr::kNotFound);
   return m;
 }
 
@@ -202,7 +202,7 @@ void KtStorageManager::readRange(KtFileRequestRef& out, const char* path, KtStor
                                  uint64_t length, int32_t priority, bool closeWhenDone) {
   KtMutexLock lock(m_mutex);
   if (m_requireAlignedBuffers && (reinterpret_cast<uintptr_t>(buffer.data) & 3) != 0) {
-    completeNew(out, nullptr, KtErr::kEFAULT);
+    completeNew(out, nullptr, KtErr::kMissingObject);
     return;
   }
   KtStoragePath rel;
@@ -240,7 +240,7 @@ void KtStorageManager::writeFile(KtFileRequestRef& out, const char* path, KtStor
   KtFileRequest* request = assignRequest(out, nullptr);
   if (!request) return;
   if (m_requireAlignedBuffers && (reinterpret_cast<uintptr_t>(buffer.data) & 3) != 0) {
-    request->complete(KtError::setLast(KtErr::kEFAULT), 0);
+    request->complete(KtError::setLast(KtErr::kMissingObject), 0);
     return;
   }
   KtStoragePath rel;
@@ -252,7 +252,7 @@ void KtStorageManager::writeFile(KtFileRequestRef& out, const char* path, KtStor
   }
   while (m && m->overlay && !m->writable) m = resolve(m, path, rel, false, code);
   if (!m) {
-    request->complete(KtError::setLast(KtErr::kEROFS), 0);
+    request->complete(KtError::setLast(KtErr::kReadOnly), 0);
     return;
   }
   request->setDevice(m->device);
@@ -284,12 +284,12 @@ void KtStorageManager::listDirectory(KtFileRequestRef& out, const char* pathOrPa
   for (; m && m->overlay; m = resolve(m, pathOrPattern, rel, true, code)) {
     KtFileRequestRef probe(takeRequest(m_probePool, m->device));
     if (!probe) {
-      completeNew(out, nullptr, KtErr::kENOMEM);
+      completeNew(out, nullptr, KtErr::kNoMemory);
       return;
     }
     m->device->listDirectory(rel.c_str(), listing, probe.get());
-    const KtErrorCode status = probe->isDone() ? probe->getStatus() : KtErr::kEINPROGRESS;
-    if (status != 0 && status != KtErr::kENOENT) {
+    const KtErrorCode status = probe->isDone() ? probe->getStatus() : KtErr::kPending;
+    if (status != 0 && status != KtErr::kNotFound) {
       KtFileRequest* request = takeRequest(m_requestPool, m->device);
       out.assign(request);
       if (request) request->complete(KtError::setLast(status), probe->getBytes());
@@ -297,7 +297,7 @@ void KtStorageManager::listDirectory(KtFileRequestRef& out, const char* pathOrPa
     }
   }
   if (!m) {
-    completeNew(out, nullptr, KtErr::kENOENT);
+    completeNew(out, nullptr, KtErr::kNotFound);
     return;
   }
   const size_t n = KtString::length(pathOrPattern);
@@ -309,6 +309,6 @@ void KtStorageManager::listDirectory(KtFileRequestRef& out, const char* pathOrPa
 
 KtErrorCode KtStorageManager::cancel(KtFileRequest* request, uint32_t word) {
   KtMutexLock lock(m_mutex);
-  if (!request || !request->getDevice()) return KtError::setLast(KtErr::kEBADMACHO);
+  if (!request || !request->getDevice()) return KtError::setLast(KtErr::kFailed);
   return request->getDevice()->cancel(request, word);
 }

@@ -30,17 +30,17 @@ bool popComponent(char* out, size_t& length) {
 
 KtErrorCode KtStorageManager::normalisePath(const char* path, KtStoragePath& out, bool allowWildcards) {
   out.assign("");
-  if (!path || !path[0]) return refuse("", "empty", KtErr::kEINVAL);
+  if (!path || !path[0]) return refuse("", "empty", KtErr::kInvalid);
   const size_t length = strlen(path);
   const char* forbidden = allowWildcards ? kForbiddenWithWildcards : kForbidden;
-  if (strpbrk(path, forbidden)) return refuse(path, "forbidden character", KtErr::kEINVAL);
+  if (strpbrk(path, forbidden)) return refuse(path, "forbidden character", KtErr::kInvalid);
   if (allowWildcards) {
     const char* wildcard = strpbrk(path, kWildcards);
-    if (wildcard && strchr(wildcard, '/')) return refuse(path, "wildcard before the last component", KtErr::kEINVAL);
+    if (wildcard && strchr(wildcard, '/')) return refuse(path, "wildcard before the last component", KtErr::kInvalid);
   }
   // A cut path could name another file: refuse what does not fit instead.
   const bool absolute = path[0] == '/';
-  if (length + (absolute ? 0 : 1) >= out.getCapacity()) return refuse(path, "too long", KtErr::kENAMETOOLONG);
+  if (length + (absolute ? 0 : 1) >= out.getCapacity()) return refuse(path, "too long", KtErr::kNameTooLong);
 
   if (!strchr(path, '.')) {
     if (!absolute) out.assign("/");
@@ -60,7 +60,7 @@ KtErrorCode KtStorageManager::normalisePath(const char* path, KtStoragePath& out
     if (n == 1 && p[0] == '.') {
       // removed
     } else if (n == 2 && p[0] == '.' && p[1] == '.') {
-      if (!popComponent(dst, used)) return refuse(path, "climbs above the root", KtErr::kEINVAL);
+      if (!popComponent(dst, used)) return refuse(path, "climbs above the root", KtErr::kInvalid);
     } else {
       dst[used++] = '/';
       memcpy(dst + used, p, n);
@@ -86,7 +86,7 @@ KtMountPoint* KtStorageManager::resolve(KtMountPoint* after, const char* path, K
       return m;
     }
   }
-  code = KtError::setLast(KtErr::kENOENT);
+  code = KtError::setLast(KtErr::kNotFound);
   return nullptr;
 }
 

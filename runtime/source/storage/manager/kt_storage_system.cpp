@@ -21,12 +21,12 @@ KtStorageSystem::~KtStorageSystem() { (void)shutdown(); }
 
 KtErrorCode KtStorageSystem::initialise(KtApplicationModule& module) {
   (void)g_registered;
-  if (m_manager != nullptr) return KtError::setLast(KtErr::kEALREADY);
+  if (m_manager != nullptr) return KtError::setLast(KtErr::kAlreadyStarted);
   KtMemoryMapManager* maps = module.getMemoryMapManager();
   m_pool = maps != nullptr ? maps->findPool("APPLICATION", "VYR_STORAGE") : nullptr;
-  if (m_pool == nullptr) return KtError::setLast(KtErr::kEFAULT);
+  if (m_pool == nullptr) return KtError::setLast(KtErr::kMissingObject);
   void* block = m_pool->allocateAligned(sizeof(KtStorageManager), alignof(KtStorageManager));
-  if (block == nullptr) return KtError::setLast(KtErr::kENOMEM);
+  if (block == nullptr) return KtError::setLast(KtErr::kNoMemory);
   m_manager = new (block) KtStorageManager(m_pool, false);
   return 0;
 }
@@ -37,7 +37,7 @@ KtErrorCode KtStorageSystem::update() {
 }
 
 KtErrorCode KtStorageSystem::shutdown() {
-  if (m_manager == nullptr) return KtErr::kEFAULT;
+  if (m_manager == nullptr) return KtErr::kMissingObject;
   m_manager->~KtStorageManager();
   (void)m_pool->deallocate(m_manager);
   m_manager = nullptr;

@@ -159,7 +159,7 @@ void KtFileStream::enqueue(KtFileStreamRequest* request) {
   // A queue that cannot grow would leave the request neither queued nor complete.
   if (queueFor(request->priority).append(request) != KtErr::kOk) {
     KtLog::outputArgs("storage", "file stream queue full: %s", request->path.c_str());
-    fail(request, KtErr::kENOMEM);
+    fail(request, KtErr::kNoMemory);
     return;
   }
   request->addRef();
@@ -173,7 +173,7 @@ void KtFileStream::planRead(KtFileStreamRequest* r, uint64_t wanted) {
     r->finalResult = KtErr::kOk;
   } else {
     r->transferLength = r->bufferSize;
-    r->finalResult = KtErr::kEFBIG;
+    r->finalResult = KtErr::kWouldGrow;
   }
   uint64_t lead = r->offset % m_blockSize;
   r->blockCount = uint32_t((lead + r->transferLength + m_blockSize - 1) / m_blockSize);
@@ -186,7 +186,7 @@ void KtFileStream::startRead(KtFileStreamRequestRef& out, const char* path, KtSt
                              int32_t priority, uint64_t offset, uint64_t length, bool closeWhenDone) {
   KtFileStreamRequest* r = newRequest(out, KtFileStreamRequest::kRead, priority);
   if (!r) return;
-  if (!r->path.assign(path)) return fail(r, KtErr::kENAMETOOLONG);
+  if (!r->path.assign(path)) return fail(r, KtErr::kNameTooLong);
   uint64_t size = 0, stored = 0;
   bool needsDecoding = false;
   if (KtErrorCode err = m_device->getFileInfo(path, &size, &stored, &r->word, &needsDecoding)) return fail(r, err);
@@ -196,10 +196,10 @@ void KtFileStream::startRead(KtFileStreamRequestRef& out, const char* path, KtSt
   r->keepOpen = !closeWhenDone;
   r->buffer = static_cast<uint8_t*>(buffer.data);
   r->bufferSize = clampSize(buffer.size);
-  if (!r->buffer || r->bufferSize == 0) return fail(r, KtErr::kEINVAL);
-  if (!r->plain && offset % m_blockSize != 0) return fail(r, KtErr::kEFAULT);
+  if (!r->buffer || r->bufferSize == 0) return fail(r, KtErr::kInvalid);
+  if (!r->plain && offset % m_blockSize != 0) return fail(r, KtErr::kMissingObject);
   // A start past the end has nothing to read: the continuation's answer rather than a huge length.
-  if (offset > size) return fail(r, KtErr::kERANGE);
+  if (offset > size) return fail(r, KtErr::kOutOfRange);
   uint64_t remaining = size - offset;
   planRead(r, length == 0 || length > remaining ? remaining : length);
   if (r->blockCount == 0) {
@@ -216,11 +216,11 @@ void KtFileStream::startReadMore(KtFileStreamRequestRef& out, KtFileStreamReques
   KtFileStreamRequest* r = newRequest(out, KtFileStreamRequest::kRead, source ? source->priority : 0);
   if (!r) return;
   if (!source || (source->kind != KtFileStreamRequest::kRead && source->kind != KtFileStreamRequest::kOpenRead))
-    return fail(r, KtErr::kEINVAL);
+    return fail(r, KtErr::kInvalid);
   if (source->isDone()) {
     KtErrorCode s = source->getStatus();
-    if (s != KtErr::kOk && s != KtErr::kEFBIG && s != KtErr::kERANGE && s != KtErr::kEINPROGRESS)
-      return fail(r, KtErr::kEINVAL);
+    if (s != KtErr::kOk && s != KtErr::kWouldGrow && s != KtErr::kOutOfRange && s != KtErr::kPending)
+      return fail(r, KtErr::kInvalid);
   }
   (void)r->path.assign(source->path.c_str());
   r->fileSize = source->fileSize;
@@ -230,9 +230,9 @@ void KtFileStream::startReadMore(KtFileStreamRequestRef& out, KtFileStreamReques
   r->keepOpen = !closeWhenDone;
   r->buffer = static_cast<uint8_t*>(buffer.data);
   r->bufferSize = clampSize(buffer.size);
-  if (r->offset >= r->fileSize) return fail(r, KtErr::kERANGE);
-  if (!r->buffer || r->bufferSize == 0) return fail(r, KtErr::kEINVAL);
-  if (!r->plain && r->offset % m_blockSize != 0) return fail(r, KtErr::kEFAULT);
+  if (r->offset >= r->fileSize) return fail(r, KtErr::kOutOfRange);
+  if (!r->buffer || r->bufferSize == 0) return fail(r, KtErr::kInvalid);
+  if (!r->plain && r->offset % m_blockSize != 0) return fail(r, KtErr::kMissingObject);
   uint64_t remaining = r->fileSize - r->offset;
   planRead(r, length == 0 || length > remaining ? remaining : length);
   r->parent.assign(source);
@@ -243,15 +243,15 @@ void KtFileStream::startWrite(KtFileStreamRequestRef& out, const char* path, KtS
                               uint64_t length, int32_t priority, bool closeWhenDone) {
   KtFileStreamRequest* r = newRequest(out, KtFileStreamRequest::kWrite, priority);
   if (!r) return;
-  if (!r->path.assign(path)) return fail(r, KtErr::kENAMETOOLONG);
+  if (!r->path.assign(path)) return fail(r, KtErr::kNameTooLong);
   r->plain = r->direct = true;
   r->transferLength = length;
   r->keepOpen = !closeWhenDone;
   r->buffer = static_cast<uint8_t*>(buffer.data);
   r->bufferSize = clampSize(buffer.size);
-  if (length > 0 && !r->buffer) return fail(r, KtErr::kEINVAL);
-  if (!isAligned(r->buffer, m_device->getAlignment())) return fail(r, KtErr::kEFAULT);
-  if (r->bufferSize < length) return fail(r, KtErr::kENOBUFS);
+  if (length > 0 && !r->buffer) return fail(r, KtErr::kInvalid);
+  if (!isAligned(r->buffer, m_device->getAlignment())) return fail(r, KtErr::kMissingObject);
+  if (r->bufferSize < length) return fail(r, KtErr::kBufferTooSmall);
   enqueue(r);
 }
 
@@ -259,16 +259,16 @@ void KtFileStream::startWriteMore(KtFileStreamRequestRef& out, KtFileStreamReque
                                   uint64_t length, bool closeWhenDone) {
   KtFileStreamRequest* r = newRequest(out, KtFileStreamRequest::kWrite, source ? source->priority : 0);
   if (!r) return;
-  if (!source || source->kind != KtFileStreamRequest::kWrite) return fail(r, KtErr::kEINVAL);
-  if (source->isDone() && source->getStatus() != KtErr::kOk) return fail(r, KtErr::kEINVAL);
-  if (!source->keepOpen) return fail(r, KtErr::kEPERM);
+  if (!source || source->kind != KtFileStreamRequest::kWrite) return fail(r, KtErr::kInvalid);
+  if (source->isDone() && source->getStatus() != KtErr::kOk) return fail(r, KtErr::kInvalid);
+  if (!source->keepOpen) return fail(r, KtErr::kNotAllowed);
   r->buffer = static_cast<uint8_t*>(buffer.data);
   r->bufferSize = clampSize(buffer.size);
   uint32_t unit = m_device->getTransferUnit();
   if ((unit != 0 && source->bytesDone % unit != 0) || !isAligned(r->buffer, m_device->getAlignment()))
-    return fail(r, KtErr::kEFAULT);
-  if (length > 0 && !r->buffer) return fail(r, KtErr::kEINVAL);
-  if (r->bufferSize < length) return fail(r, KtErr::kENOBUFS);
+    return fail(r, KtErr::kMissingObject);
+  if (length > 0 && !r->buffer) return fail(r, KtErr::kInvalid);
+  if (r->bufferSize < length) return fail(r, KtErr::kBufferTooSmall);
   (void)r->path.assign(source->path.c_str());
   r->offset = source->bytesDone;
   r->plain = r->direct = true;
@@ -281,7 +281,7 @@ void KtFileStream::startWriteMore(KtFileStreamRequestRef& out, KtFileStreamReque
 void KtFileStream::startPathCommand(KtFileStreamRequestRef& out, const char* path, int32_t priority) {
   KtFileStreamRequest* r = newRequest(out, KtFileStreamRequest::kPathCommand, priority);
   if (!r) return;
-  if (!r->path.assign(path)) return fail(r, KtErr::kENAMETOOLONG);
+  if (!r->path.assign(path)) return fail(r, KtErr::kNameTooLong);
   if (KtErrorCode err = m_device->exists(path)) return fail(r, err);
   enqueue(r);
 }
@@ -290,12 +290,12 @@ void KtFileStream::startOpen(KtFileStreamRequestRef& out, const char* path, bool
   int32_t kind = forWriting ? KtFileStreamRequest::kOpenWrite : KtFileStreamRequest::kOpenRead;
   KtFileStreamRequest* r = newRequest(out, kind, priority);
   if (!r) return;
-  if (!r->path.assign(path)) return fail(r, KtErr::kENAMETOOLONG);
+  if (!r->path.assign(path)) return fail(r, KtErr::kNameTooLong);
   uint64_t stored = 0;
   bool needsDecoding = false;
   KtErrorCode err = m_device->getFileInfo(path, &r->fileSize, &stored, &r->word, &needsDecoding);
   // A file opened for writing need not exist yet.
-  if (err != KtErr::kOk && !(err == KtErr::kENOENT && forWriting)) return fail(r, err);
+  if (err != KtErr::kOk && !(err == KtErr::kNotFound && forWriting)) return fail(r, err);
   r->plain = !needsDecoding;
   r->direct = true;
   r->keepOpen = true;
@@ -305,7 +305,7 @@ void KtFileStream::startOpen(KtFileStreamRequestRef& out, const char* path, bool
 void KtFileStream::startClose(KtFileStreamRequestRef& out, KtFileStreamRequest* source) {
   KtFileStreamRequest* r = newRequest(out, KtFileStreamRequest::kClose, source ? source->priority : 0);
   if (!r) return;
-  if (!source) return fail(r, KtErr::kEINVAL);
+  if (!source) return fail(r, KtErr::kInvalid);
   (void)r->path.assign(source->path.c_str());
   r->fileSize = source->fileSize;
   r->word = source->word;
@@ -316,11 +316,11 @@ void KtFileStream::startClose(KtFileStreamRequestRef& out, KtFileStreamRequest* 
 
 void KtFileStream::reopenCancelled(KtFileStreamRequest* request) {
   request->done.reset();
-  request->setStatus(KtErr::kEINPROGRESS);
+  request->setStatus(KtErr::kPending);
   request->cancelSignal.set();
   if (m_queues[2].append(request) != KtErr::kOk) {
     // No room to queue it: end it here, as the thread would.
-    request->setStatus(KtErr::kEBADEXEC);
+    request->setStatus(KtErr::kCancelled);
     closeHandle(request);
     request->done.set();
   } else {
@@ -333,13 +333,13 @@ void KtFileStream::reopenCancelled(KtFileStreamRequest* request) {
 KtErrorCode KtFileStream::cancel(KtFileStreamRequest* request) {
   if (!request) return KtErr::kOk;
   KtMutexLock lock(m_queueMutex);
-  if (!request->isDone() || request->getStatus() == KtErr::kEINPROGRESS) {
+  if (!request->isDone() || request->getStatus() == KtErr::kPending) {
     request->cancelSignal.set();
-    return KtErr::kEINPROGRESS;
+    return KtErr::kPending;
   }
   if ((request->isRead() || request->isWrite()) && request->keepOpen && inHandleSet(request)) {
     reopenCancelled(request);
-    return KtErr::kEINPROGRESS;
+    return KtErr::kPending;
   }
   return KtErr::kOk;
 }
@@ -359,11 +359,11 @@ KtErrorCode KtFileStream::cancelAll() {
 KtErrorCode KtFileStream::setPriority(KtFileStreamRequest* request, int32_t priority) {
   if (!request || request->priority == priority) return KtErr::kOk;
   KtMutexLock lock(m_queueMutex);
-  if (request->priority < 0 || request->priority > 2) return KtError::setLast(KtErr::kEBADMACHO);
+  if (request->priority < 0 || request->priority > 2) return KtError::setLast(KtErr::kFailed);
   auto& from = m_queues[request->priority];
   for (uint32_t i = 0; i < from.count(); ++i) {
     if (from[i] != request) continue;
-    if (queueFor(priority).append(request) != KtErr::kOk) return KtError::setLast(KtErr::kENOMEM);
+    if (queueFor(priority).append(request) != KtErr::kOk) return KtError::setLast(KtErr::kNoMemory);
     from.remove(i);
     request->priority = priority;
     break;
@@ -372,7 +372,7 @@ KtErrorCode KtFileStream::setPriority(KtFileStreamRequest* request, int32_t prio
 }
 
 KtErrorCode KtFileStream::getRequestPath(const KtFileStreamRequest* request, KtStringRef& out) {
-  if (!request) return KtError::setLast(KtErr::kEINVAL);
+  if (!request) return KtError::setLast(KtErr::kInvalid);
   (void)out.assign(request->path.c_str());
   return KtErr::kOk;
 }

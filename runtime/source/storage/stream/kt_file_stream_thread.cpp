@@ -33,7 +33,7 @@ void KtFileStream::closeHandle(KtFileStreamRequest* request) {
   KtErrorCode err = m_device->close(request->deviceHandle);
   request->deviceHandle = -1;
   KtErrorCode status = request->getStatus();
-  if (err != KtErr::kOk && (status == KtErr::kOk || status == KtErr::kERANGE)) request->setStatus(err);
+  if (err != KtErr::kOk && (status == KtErr::kOk || status == KtErr::kOutOfRange)) request->setStatus(err);
 }
 
 void KtFileStream::endRequest(KtFileStreamRequest* r) {
@@ -45,7 +45,7 @@ void KtFileStream::endRequest(KtFileStreamRequest* r) {
     // The chain that led here cannot go on; its handle is closed once, by this request. A request
     // that failed before inheriting the handle closes it for the chain, which would leak it.
     for (KtFileStreamRequest* p = r->parent.get(); p != nullptr; p = p->parent.get()) {
-      if (p->getStatus() == KtErr::kEINPROGRESS) p->setStatus(KtErr::kEBADEXEC);
+      if (p->getStatus() == KtErr::kPending) p->setStatus(KtErr::kCancelled);
       if (r->deviceHandle == -1) r->deviceHandle = p->deviceHandle;
       p->deviceHandle = -1;
     }
@@ -61,11 +61,11 @@ void KtFileStream::reap(KtVector<KtFileStreamRequest*>& queue) {
   for (uint32_t i = 0; i < queue.count();) {
     KtFileStreamRequest* r = queue[i];
     bool cancelled = r->cancelSignal.wait(0) == KtErr::kOk;
-    if (!cancelled && r->getStatus() == KtErr::kEINPROGRESS) {
+    if (!cancelled && r->getStatus() == KtErr::kPending) {
       ++i;
       continue;
     }
-    if (cancelled) r->setStatus(KtErr::kEBADEXEC);
+    if (cancelled) r->setStatus(KtErr::kCancelled);
     endRequest(r);
     uint32_t last = queue.count() - 1;
     queue[i] = queue[last];
@@ -184,7 +184,7 @@ bool KtFileStream::pick() {
         break;
       default:
         KtLog::outputArgs("storage", "file stream request of unknown kind %d", r->kind);
-        r->setStatus(KtError::setLast(KtErr::kEBADMACHO));
+        r->setStatus(KtError::setLast(KtErr::kFailed));
         break;
     }
     if (endsWalk) break;
@@ -229,7 +229,7 @@ void KtFileStream::issueStage1() {
       break;
     case KtFileStreamRequest::kOpenRead:
     case KtFileStreamRequest::kOpenWrite:
-      if (ensureHandle(r) != KtErr::kOk) err = KtErr::kEIO;
+      if (ensureHandle(r) != KtErr::kOk) err = KtErr::kIoError;
       break;
     default: {  // close: the handle the source kept
       KtFileStreamRequest* owner = r->parent ? r->parent.get() : r;
@@ -241,16 +241,16 @@ void KtFileStream::issueStage1() {
       return;
     }
   }
-  if (err != KtErr::kOk && err != KtErr::kEINPROGRESS) r->setStatus(err);
+  if (err != KtErr::kOk && err != KtErr::kPending) r->setStatus(err);
 }
 
 void KtFileStream::runStage2() {
   KtFileStreamRequest* r = m_stage2.request;
   if (!r) return;
   if (r->isRead() && !r->plain) {
-    if (r->getStatus() == KtErr::kEINPROGRESS) {
+    if (r->getStatus() == KtErr::kPending) {
       // The stored blocks begin data start bytes into the scratch buffer the chunk was read into.
-      KtErrorCode err = KtErr::kEFAULT;
+      KtErrorCode err = KtErr::kMissingObject;
       if (m_stage2.source && m_stage2.dataStart < m_scratchSize)
         err = m_device->startDecode(r->deviceHandle, m_stage2.destination, m_stage2.capacity,
                                     m_stage2.source + m_stage2.dataStart, m_stage2.firstBlock, m_stage2.count);
@@ -258,7 +258,7 @@ void KtFileStream::runStage2() {
     }
     uint32_t produced = 0;
     KtErrorCode err = m_device->finishDecode(r->deviceHandle, &produced);
-    if (r->getStatus() == KtErr::kEINPROGRESS) {
+    if (r->getStatus() == KtErr::kPending) {
       if (err != KtErr::kOk) r->setStatus(err);
       else if (m_stage2.last) r->setStatus(r->finalResult);
     }
@@ -285,11 +285,11 @@ void KtFileStream::copyFromScratch(KtFileStreamRequest* r) {
 
 void KtFileStream::completeStage1() {
   KtFileStreamRequest* r = m_stage1.request;
-  if (r->getStatus() == KtErr::kEINPROGRESS) {
+  if (r->getStatus() == KtErr::kPending) {
     KtErrorCode err = m_device->wait(KtWaitable::kForever);
     if (err != KtErr::kOk) r->setStatus(err);
   }
-  if (r->getStatus() == KtErr::kEINPROGRESS) {
+  if (r->getStatus() == KtErr::kPending) {
     switch (r->kind) {
       case KtFileStreamRequest::kRead:
         if (r->plain) {

@@ -32,7 +32,7 @@ int32_t KtStreamTask::run() {
 
 KtErrorCode KtStreamTask::startOn(KtThread& thread) {
   int32_t slot = putTask(this);
-  if (slot < 0) return KtError::setLast(KtErr::kEAGAIN);
+  if (slot < 0) return KtError::setLast(KtErr::kOsResourcesExhausted);
   KtErrorCode code = thread.start(&KtStreamTask::entry, slot);
   if (code != KtErr::kOk) g_slots[slot].store(nullptr);
   return code;

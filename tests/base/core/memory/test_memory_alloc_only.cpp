@@ -28,7 +28,7 @@ TEST(AllocOnly, AlignsCountsWasteAndFailsWithoutChange) {
   KtCaptureLog log;
   KtErrorScope scope;
   EXPECT_EQ(pool.allocateAligned(80, 4), nullptr);  // would end at offset 104
-  EXPECT_EQ(scope.code, KtErr::kENOMEM);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
   EXPECT_TRUE(log.contains("Not enough free memory to allocate 80 byes (alignment 4)"));
   EXPECT_EQ(pool.getUsedSize(), 22u);
   EXPECT_EQ(pool.allocateAligned(0xFFFFFFF0u, 1), nullptr);  // no wrap-around past the end
@@ -66,7 +66,7 @@ TEST(AllocOnly, ScenarioOverAFailingPoolReturns12EachTime) {
       pool,
       [](KtIAllocPool& p) -> KtErrorCode {
         for (int i = 0; i < 3; ++i)
-          if (!p.allocateAligned(16, 8)) return KtErr::kENOMEM;
+          if (!p.allocateAligned(16, 8)) return KtErr::kNoMemory;
         return 0;
       },
       [&] {

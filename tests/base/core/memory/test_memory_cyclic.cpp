@@ -66,7 +66,7 @@ TEST(Cyclic, NoWrapWhileTheOldestIsAtTheStart) {
   EXPECT_EQ(pool.deallocate(big), 0);  // joins the first span: the ring end stays taken
   KtErrorScope scope;
   EXPECT_EQ(pool.allocateAligned(100, 4), nullptr);
-  EXPECT_EQ(scope.code, KtErr::kENOMEM);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
   EXPECT_EQ(pool.deallocate(first), 0);
   EXPECT_NE(pool.allocateAligned(100, 4), nullptr);
 }
@@ -84,9 +84,9 @@ TEST(Cyclic, BadFreesReportAndChangeNothing) {
   };
   static uint8_t outside[4];
   const Case cases[] = {
-      {a - KtMemoryCyclic::kHeaderSize, KtErr::kEINVAL, "Memory not found in pool"},
-      {a + 4, KtErr::kEINVAL, "Memory not found in pool"},
-      {outside, KtErr::kEFAULT, "Invalid address for this pool"},
+      {a - KtMemoryCyclic::kHeaderSize, KtErr::kInvalid, "Memory not found in pool"},
+      {a + 4, KtErr::kInvalid, "Memory not found in pool"},
+      {outside, KtErr::kMissingObject, "Invalid address for this pool"},
   };
   for (const Case& c : cases) {
     KtErrorScope scope;
@@ -96,7 +96,7 @@ TEST(Cyclic, BadFreesReportAndChangeNothing) {
     EXPECT_EQ(pool.getUsedSize(), used);
   }
   EXPECT_EQ(pool.deallocate(a), 0);
-  EXPECT_EQ(pool.deallocate(a), KtErr::kEINVAL);  // double free
+  EXPECT_EQ(pool.deallocate(a), KtErr::kInvalid);  // double free
   EXPECT_EQ(pool.deallocate(nullptr), 0);
 }
 
@@ -119,7 +119,7 @@ TEST(Cyclic, EachFailingAllocationLeavesTheRingAsItWas) {
         KtErrorCode code = 0;
         for (void*& b : blocks)
           if (!(b = p.allocateAligned(24, 8))) {
-            code = KtErr::kENOMEM;
+            code = KtErr::kNoMemory;
             break;
           }
         for (void* b : blocks)

@@ -111,13 +111,13 @@ TEST_F(HeapTest, CorruptedGuardIsReportedAndBlockStaysAllocated) {
     p[c.offset] = 'X';
     KtCaptureLog log;
     KtErrorScope scope;
-    EXPECT_EQ(heap.deallocate(p), KtErr::kEAUTH) << c.message;
-    EXPECT_EQ(scope.code, KtErr::kEAUTH);
+    EXPECT_EQ(heap.deallocate(p), KtErr::kGuardCorrupt) << c.message;
+    EXPECT_EQ(scope.code, KtErr::kGuardCorrupt);
     EXPECT_TRUE(log.contains("### FATAL ERROR"));
     EXPECT_TRUE(log.contains(c.message));
     EXPECT_EQ(heap.getUsedSize(), used);
     EXPECT_EQ(heap.getUsedBlockCount(), 2u);
-    EXPECT_EQ(heap.checkIntegrity(), KtErr::kEAUTH);
+    EXPECT_EQ(heap.checkIntegrity(), KtErr::kGuardCorrupt);
     EXPECT_TRUE(log.contains("Bounding check buffer and/or allocation tags appear to be corrupt"));
     p[c.offset] = saved;  // repaired, the block frees normally
     EXPECT_EQ(heap.checkIntegrity(), 0);
@@ -133,15 +133,15 @@ TEST_F(HeapTest, BadAddressesAreRefusedWithoutChange) {
     auto* p = static_cast<uint8_t*>(heap.allocateAligned(100, 16));
     uint32_t used = heap.getUsedSize();
     KtErrorScope scope;
-    EXPECT_EQ(heap.deallocate(p + 16), KtErr::kEINVAL);
-    EXPECT_EQ(heap.deallocate(p + 3), KtErr::kEINVAL);
-    EXPECT_EQ(heap.deallocate(buf + 8192), KtErr::kEFAULT);
-    EXPECT_EQ(heap.reallocDown(buf + 8192, 4), KtErr::kEFAULT);
-    EXPECT_EQ(heap.reallocDown(p + 32, 4), KtErr::kEINVAL);
+    EXPECT_EQ(heap.deallocate(p + 16), KtErr::kInvalid);
+    EXPECT_EQ(heap.deallocate(p + 3), KtErr::kInvalid);
+    EXPECT_EQ(heap.deallocate(buf + 8192), KtErr::kMissingObject);
+    EXPECT_EQ(heap.reallocDown(buf + 8192, 4), KtErr::kMissingObject);
+    EXPECT_EQ(heap.reallocDown(p + 32, 4), KtErr::kInvalid);
     EXPECT_EQ(heap.deallocate(nullptr), 0);
     EXPECT_EQ(heap.getUsedSize(), used);
     EXPECT_EQ(heap.deallocate(p), 0);
-    EXPECT_EQ(heap.deallocate(p), KtErr::kEINVAL);  // second free
+    EXPECT_EQ(heap.deallocate(p), KtErr::kInvalid);  // second free
     EXPECT_EQ(heap.getUsedSize(), 0u);
     EXPECT_EQ(heap.checkIntegrity(), 0);
   }
@@ -161,7 +161,7 @@ TEST_F(HeapTest, ReallocDownShrinksInPlace) {
       {0, 1000, 100, 100, 128, 0},                                 // split off 896 bytes
       {0, 100, 90, 100, 128, 0},                                   // 16 freed: below minimumFragment
       {KtPoolFlags::boundsChecking, 100, 90, 90, 192, 0},          // forwarding record at the new end
-      {0, 100, 200, 100, 128, KtErr::kEFBIG},
+      {0, 100, 200, 100, 128, KtErr::kWouldGrow},
   };
   for (const Case& c : cases) {
     KtMemoryHeap heap(buf, 8192, heapParams(c.flags));
@@ -172,7 +172,7 @@ TEST_F(HeapTest, ReallocDownShrinksInPlace) {
     EXPECT_EQ(heap.checkIntegrity(), 0);
     if (c.flags & KtPoolFlags::boundsChecking) {
       p[c.askedAfter] = 0;  // the end guard now starts at the new size
-      EXPECT_EQ(heap.deallocate(p), KtErr::kEAUTH);
+      EXPECT_EQ(heap.deallocate(p), KtErr::kGuardCorrupt);
       std::memcpy(p + c.askedAfter, KtMemoryHeap::kEndGuard, 1);
     }
     EXPECT_EQ(heap.deallocate(p), 0);
@@ -187,7 +187,7 @@ TEST_F(HeapTest, ExhaustionReportsTwelveAndCanPrintStatistics) {
   KtCaptureLog log;
   KtErrorScope scope;
   EXPECT_EQ(heap.allocateAligned(5000, 64), nullptr);
-  EXPECT_EQ(scope.code, KtErr::kENOMEM);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
   EXPECT_TRUE(log.contains("--- Vosk KtMemoryHeap Statistics"));
   EXPECT_TRUE(log.contains("Block Count:\t\t\t1 used blocks, 1 free blocks\n"));
   EXPECT_EQ(heap.getUsedBlockCount(), 1u);

@@ -124,10 +124,10 @@ TEST_F(MapFixture, RootFaultsAnswer22AndLeaveAnEmptyMap) {
     ASSERT_EQ(local.init(nullptr, 0), 0);
     KtMemoryReadStream stream(cases[i], static_cast<uint32_t>(strlen(cases[i])));
     KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
-    EXPECT_EQ(local.loadMap(reader, 0, 0), KtErr::kEINVAL) << cases[i];
+    EXPECT_EQ(local.loadMap(reader, 0, 0), KtErr::kInvalid) << cases[i];
     EXPECT_EQ(local.findPool("", "A"), nullptr);
   }
-  EXPECT_EQ(load(cases[3]), KtErr::kEINVAL);
+  EXPECT_EQ(load(cases[3]), KtErr::kInvalid);
 }
 
 TEST_F(MapFixture, PoolFaultsFailTheLoadAndBuildNothingUndefined) {
@@ -174,8 +174,8 @@ TEST_F(MapFixture, CallbackSeesEveryPoolInOrderAndSlotsLoadOnce) {
   manager.setCallbacks(KtMemoryMapManager::PoolCreated::fromMember(&seen, &Seen::add), {});
   ASSERT_EQ(load("<memorymap name='RENDER'><HEAP name='A' size='2K'><HEAP name='B' size='1K'/></HEAP></memorymap>", 2), 0);
   EXPECT_EQ(seen.names, "RENDER:A RENDER:B ");
-  EXPECT_EQ(load("<memorymap name='RENDER'/>", 2), KtErr::kEALREADY);
-  EXPECT_EQ(load("<memorymap name='RENDER'/>", 3), KtErr::kEINVAL);
+  EXPECT_EQ(load("<memorymap name='RENDER'/>", 2), KtErr::kAlreadyStarted);
+  EXPECT_EQ(load("<memorymap name='RENDER'/>", 3), KtErr::kInvalid);
 }
 
 TEST(MemoryMaps, SampleMapsBuildEveryPoolTheStartUpNames) {

@@ -41,7 +41,7 @@ TEST(Redirect, EnforcesItsLimitAndCountsTheParentsMeasure) {
   KtCaptureLog log;
   KtErrorScope scope;
   EXPECT_EQ(redirect.allocateAligned(60, 4), nullptr);
-  EXPECT_EQ(scope.code, KtErr::kENOMEM);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
   EXPECT_TRUE(log.contains("Exceeded redirect pool's limits.\nPool     : BUDGET"));
   EXPECT_EQ(redirect.getLargestFreeBlock(1), 50u);
 
@@ -72,7 +72,7 @@ TEST(Redirect, NegativeUsageIsReportedAndClampedAtZero) {
   KtCaptureLog log;
   KtErrorScope scope;
   EXPECT_EQ(redirect.deallocate(direct), 0);  // the parent still frees it
-  EXPECT_EQ(scope.code, KtErr::kENOMEM);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
   EXPECT_TRUE(log.contains("Negative usage, things are being freed from a different pool to the allocation."));
   EXPECT_EQ(redirect.getUsedSize(), 0u);
   EXPECT_EQ(redirect.getFreeSize(), 1000u);
@@ -105,7 +105,7 @@ TEST(Redirect, EachFailingAllocationLeavesUsageAsItWas) {
         KtMemoryRedirect redirect(&p, 1000, KtPoolParams("BUDGET"));
         void* a = redirect.allocateAligned(50, 4);
         void* b = a ? redirect.allocateAligned(50, 4) : nullptr;
-        const KtErrorCode code = (a && b) ? 0 : KtErr::kENOMEM;
+        const KtErrorCode code = (a && b) ? 0 : KtErr::kNoMemory;
         EXPECT_EQ(redirect.getUsedSize(), (a ? 100u : 0u) + (b ? 100u : 0u));
         (void)redirect.deallocate(a);
         (void)redirect.deallocate(b);
@@ -127,12 +127,12 @@ TEST(PhysicalAlloc, AnswersSizesAndRefusesEverything) {
   {
     KtErrorScope scope;
     EXPECT_EQ(pool.allocateAligned(16, 4), nullptr);
-    EXPECT_EQ(scope.code, KtErr::kENOTSUP);
+    EXPECT_EQ(scope.code, KtErr::kNotSupported);
   }
   EXPECT_EQ(pool.allocateAlignedTagged("x", 0, 16, 4), nullptr);
-  EXPECT_EQ(pool.deallocate(nullptr), KtErr::kENOTSUP);
+  EXPECT_EQ(pool.deallocate(nullptr), KtErr::kNotSupported);
   KtCaptureLog log;
-  EXPECT_EQ(pool.reallocDown(nullptr, 1), KtErr::kENOTSUP);
+  EXPECT_EQ(pool.reallocDown(nullptr, 1), KtErr::kNotSupported);
   EXPECT_TRUE(log.contains("Support not implemented"));
   EXPECT_EQ(pool.reset(), 0);
 }

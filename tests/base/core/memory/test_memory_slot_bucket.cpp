@@ -70,15 +70,15 @@ TEST(SlotPool, FailuresReportAndLeaveThePoolAsItWas) {
   };
   for (const Case& c : cases) {
     KtErrorScope scope;
-    EXPECT_EQ(pool.deallocate(c.block), KtErr::kEINVAL);
-    EXPECT_EQ(scope.code, KtErr::kEINVAL);
+    EXPECT_EQ(pool.deallocate(c.block), KtErr::kInvalid);
+    EXPECT_EQ(scope.code, KtErr::kInvalid);
     EXPECT_TRUE(log.contains(c.text)) << c.text;
     EXPECT_EQ(pool.getUsedSize(), 60u);
   }
   {
     KtErrorScope scope;
     EXPECT_EQ(pool.allocateAligned(61, 1), nullptr);
-    EXPECT_EQ(scope.code, KtErr::kEINVAL);
+    EXPECT_EQ(scope.code, KtErr::kInvalid);
     EXPECT_TRUE(log.contains("Invalid allocation size. [request:61][max:60]"));
   }
   EXPECT_NE(pool.allocateAligned(1, 1), nullptr);
@@ -86,12 +86,12 @@ TEST(SlotPool, FailuresReportAndLeaveThePoolAsItWas) {
   {
     KtErrorScope scope;
     EXPECT_EQ(pool.allocateAligned(1, 1), nullptr);
-    EXPECT_EQ(scope.code, KtErr::kENOMEM);
+    EXPECT_EQ(scope.code, KtErr::kNoMemory);
   }
   EXPECT_EQ(pool.getLargestFreeBlock(1), 60u);  // full, still the slot size
   EXPECT_EQ(pool.getLargestFreeBlock(4), 0u);
   EXPECT_EQ(pool.deallocate(a), 0);
-  EXPECT_EQ(pool.deallocate(a), KtErr::kEINVAL);
+  EXPECT_EQ(pool.deallocate(a), KtErr::kInvalid);
   EXPECT_EQ(pool.deallocate(nullptr), 0);
 }
 
@@ -145,8 +145,8 @@ TEST(BucketPool, RoutesBySizeAndOverflowsToTheDefault) {
   EXPECT_EQ(bucket.deallocate(b), 0);
   EXPECT_EQ(bucket.deallocate(spilled), 0);
   int elsewhere = 0;
-  EXPECT_EQ(bucket.deallocate(&elsewhere), KtErr::kENXIO);
-  EXPECT_EQ(bucket.reallocDown(&elsewhere, 1), KtErr::kENXIO);
+  EXPECT_EQ(bucket.deallocate(&elsewhere), KtErr::kNotSetUp);
+  EXPECT_EQ(bucket.reallocDown(&elsewhere, 1), KtErr::kNotSetUp);
   EXPECT_TRUE(ktPoolIsEmpty(*small.pool));
   EXPECT_TRUE(ktPoolIsEmpty(*medium.pool));
 

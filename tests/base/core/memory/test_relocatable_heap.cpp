@@ -151,7 +151,7 @@ TEST_F(RelocatableHeapTest, AlignmentsFollowTheRules) {
     KtRelocatableBlock* b = heap.allocateMovable(16, c.alignment);
     if (!c.used) {
       EXPECT_EQ(b, nullptr) << c.alignment;
-      EXPECT_EQ(scope.code, KtErr::kEINVAL) << c.alignment;
+      EXPECT_EQ(scope.code, KtErr::kInvalid) << c.alignment;
       continue;
     }
     ASSERT_NE(b, nullptr) << c.alignment;
@@ -236,17 +236,17 @@ TEST_F(RelocatableHeapTest, BadRequestsAreRefusedWithTheirCodesAndChangeNothing)
     KtErrorCode code;
   };
   const Case cases[] = {
-      {"reallocate past the end", [&] { return heap.reallocate(block, 128, 192, 16) == nullptr; }, KtErr::kEINVAL},
-      {"reallocate unaligned range", [&] { return heap.reallocate(block, 16, 16, 32) == nullptr; }, KtErr::kEINVAL},
-      {"reallocate tail off the block alignment", [&] { return heap.reallocate(block, 0, 16, 16) == nullptr; }, KtErr::kEINVAL},
-      {"reallocate bad alignment", [&] { return heap.reallocate(block, 0, 64, 48) == nullptr; }, KtErr::kEINVAL},
-      {"address at the range end", [&] { return heap.allocateMovable(16, 16, top()) == nullptr; }, KtErr::kEINVAL},
-      {"address below the range", [&] { return heap.allocateMovable(16, 16, top() - kRange - 16) == nullptr; }, KtErr::kEINVAL},
-      {"address inside a block", [&] { return heap.allocateMovable(16, 16, block->address) == nullptr; }, KtErr::kEINVAL},
-      {"address crossing into the used area", [&] { return heap.allocateMovable(64, 16, below->address - 32) == nullptr; }, KtErr::kEINVAL},
-      {"size zero", [&] { return heap.allocateMovable(0, 16) == nullptr; }, KtErr::kEINVAL},
-      {"alignment raised", [&] { return block->setAlignment(128) == KtErr::kEINVAL; }, KtErr::kEINVAL},
-      {"alignment not a power of two", [&] { return block->setAlignment(48) == KtErr::kEINVAL; }, KtErr::kEINVAL},
+      {"reallocate past the end", [&] { return heap.reallocate(block, 128, 192, 16) == nullptr; }, KtErr::kInvalid},
+      {"reallocate unaligned range", [&] { return heap.reallocate(block, 16, 16, 32) == nullptr; }, KtErr::kInvalid},
+      {"reallocate tail off the block alignment", [&] { return heap.reallocate(block, 0, 16, 16) == nullptr; }, KtErr::kInvalid},
+      {"reallocate bad alignment", [&] { return heap.reallocate(block, 0, 64, 48) == nullptr; }, KtErr::kInvalid},
+      {"address at the range end", [&] { return heap.allocateMovable(16, 16, top()) == nullptr; }, KtErr::kInvalid},
+      {"address below the range", [&] { return heap.allocateMovable(16, 16, top() - kRange - 16) == nullptr; }, KtErr::kInvalid},
+      {"address inside a block", [&] { return heap.allocateMovable(16, 16, block->address) == nullptr; }, KtErr::kInvalid},
+      {"address crossing into the used area", [&] { return heap.allocateMovable(64, 16, below->address - 32) == nullptr; }, KtErr::kInvalid},
+      {"size zero", [&] { return heap.allocateMovable(0, 16) == nullptr; }, KtErr::kInvalid},
+      {"alignment raised", [&] { return block->setAlignment(128) == KtErr::kInvalid; }, KtErr::kInvalid},
+      {"alignment not a power of two", [&] { return block->setAlignment(48) == KtErr::kInvalid; }, KtErr::kInvalid},
   };
   for (const Case& c : cases) {
     KtErrorScope scope;
@@ -261,7 +261,7 @@ TEST_F(RelocatableHeapTest, BadRequestsAreRefusedWithTheirCodesAndChangeNothing)
   EXPECT_EQ(heap.free(block), 0);
   {
     KtErrorScope scope;
-    EXPECT_EQ(heap.free(block), KtErr::kEINVAL);
+    EXPECT_EQ(heap.free(block), KtErr::kInvalid);
   }
   EXPECT_TRUE(isSound());
   EXPECT_TRUE(log.contains("Relocatable heap"));
@@ -273,7 +273,7 @@ TEST_F(RelocatableHeapTest, RecordTablesRunOutWithTwelve) {
   std::vector<KtRelocatableBlock*> blocks;
   KtErrorScope scope;
   for (KtRelocatableBlock* b; (b = small.allocateMovable(16, 16)) != nullptr;) blocks.push_back(b);
-  EXPECT_EQ(scope.code, KtErr::kENOMEM);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
   EXPECT_EQ(blocks.size(), 3u);  // two records stay in reserve for the next allocation
   for (KtRelocatableBlock* b : blocks) EXPECT_EQ(small.free(b), 0);
   EXPECT_EQ(small.getFreeCount(), kRange);
@@ -289,7 +289,7 @@ TEST_F(RelocatableHeapTest, InitGivesBackWhatItTookWhenATableIsRefused) {
         KtRelocatableHeap other;
         if (KtErrorCode code = other.init(&pool, 32, range->bytes, kRange)) return code;
         KtRelocatableBlock* b = other.allocateMovable(1000, 16);
-        KtErrorCode code = b ? other.free(b) : KtErr::kEPERM;
+        KtErrorCode code = b ? other.free(b) : KtErr::kNotAllowed;
         other.shutdown();
         return code;
       },

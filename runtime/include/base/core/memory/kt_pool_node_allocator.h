@@ -19,7 +19,7 @@ struct KtPoolNodeReserve {
   // 12 (reported by the pool) when no block can be had.
   KtErrorCode fill() {
     if (!block) block = pool->allocateAligned(kBytes, kAlign);
-    return block ? 0 : KtError::setLast(KtErr::kENOMEM);
+    return block ? 0 : KtError::setLast(KtErr::kNoMemory);
   }
   void drop() {
     if (block) (void)pool->deallocate(block);

@@ -38,7 +38,7 @@ KtErrorCode KtIAllocPool::getStatistics(KtPoolStatistics* out) {
 const char* KtIAllocPool::getName() { return m_name.c_str(); }
 
 KtErrorCode KtIAllocPool::setName(const char* text) {
-  return m_name.assign(text) ? 0 : KtError::setLast(KtErr::kEOVERFLOW);
+  return m_name.assign(text) ? 0 : KtError::setLast(KtErr::kOverflow);
 }
 
 uintptr_t KtIAllocPool::getUserData() { return m_userData; }

@@ -21,7 +21,7 @@ void* KtMemoryAllocOnly::allocateAligned(uint32_t size, uint32_t alignment) {
   const uintptr_t end = reinterpret_cast<uintptr_t>(m_buffer) + m_size;
   // compared without forming the sum, so a huge size cannot wrap past the check
   if (block > end || size > end - block) {
-    reportError(KtErr::kENOMEM, kFile, __LINE__, "allocateAligned", "Not enough free memory to allocate %d byes (alignment %d)",
+    reportError(KtErr::kNoMemory, kFile, __LINE__, "allocateAligned", "Not enough free memory to allocate %d byes (alignment %d)",
                 static_cast<int>(size), static_cast<int>(alignment));
     return nullptr;
   }
@@ -41,8 +41,8 @@ void* KtMemoryAllocOnly::allocateAlignedTagged(const char*, uint32_t, uint32_t s
   return allocateAligned(size, alignment);
 }
 
-KtErrorCode KtMemoryAllocOnly::reallocDown(void*, uint32_t) { return KtError::setLast(KtErr::kEPERM); }
-KtErrorCode KtMemoryAllocOnly::deallocate(void*) { return KtError::setLast(KtErr::kEPERM); }
+KtErrorCode KtMemoryAllocOnly::reallocDown(void*, uint32_t) { return KtError::setLast(KtErr::kNotAllowed); }
+KtErrorCode KtMemoryAllocOnly::deallocate(void*) { return KtError::setLast(KtErr::kNotAllowed); }
 
 KtErrorCode KtMemoryAllocOnly::reset() {
   m_top = m_buffer;
@@ -59,11 +59,11 @@ uint32_t KtMemoryAllocOnly::getLargestFreeBlock(uint32_t alignment) {
 }
 
 uint32_t KtMemoryAllocOnly::getAllocationSize(const void*) {
-  KtError::setLast(KtErr::kEPERM);
+  KtError::setLast(KtErr::kNotAllowed);
   return 0;
 }
 
-KtErrorCode KtMemoryAllocOnly::checkIntegrity() { return KtError::setLast(KtErr::kEPERM); }
+KtErrorCode KtMemoryAllocOnly::checkIntegrity() { return KtError::setLast(KtErr::kNotAllowed); }
 
 bool KtMemoryAllocOnly::contains(const void* address) {
   auto* a = static_cast<const uint8_t*>(address);

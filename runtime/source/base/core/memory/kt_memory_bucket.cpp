@@ -38,12 +38,12 @@ KtIAllocPool* KtMemoryBucket::holderOf(const void* block) const {
 KtErrorCode KtMemoryBucket::deallocate(void* block) {
   if (!block) return 0;
   KtIAllocPool* holder = holderOf(block);
-  return holder ? holder->deallocate(block) : KtError::setLast(KtErr::kENXIO);
+  return holder ? holder->deallocate(block) : KtError::setLast(KtErr::kNotSetUp);
 }
 
 KtErrorCode KtMemoryBucket::reallocDown(void* block, uint32_t newSize) {
   KtIAllocPool* holder = holderOf(block);
-  return holder ? holder->reallocDown(block, newSize) : KtError::setLast(KtErr::kENXIO);
+  return holder ? holder->reallocDown(block, newSize) : KtError::setLast(KtErr::kNotSetUp);
 }
 
 KtErrorCode KtMemoryBucket::reset() {
@@ -56,27 +56,27 @@ KtErrorCode KtMemoryBucket::reset() {
 }
 
 void* KtMemoryBucket::getBaseAddress() {
-  KtError::setLast(KtErr::kEPERM);
+  KtError::setLast(KtErr::kNotAllowed);
   return nullptr;
 }
 
 uint32_t KtMemoryBucket::getCapacity() {
-  KtError::setLast(KtErr::kEPERM);
+  KtError::setLast(KtErr::kNotAllowed);
   return 0;
 }
 
 uint32_t KtMemoryBucket::getFreeSize() {
-  KtError::setLast(KtErr::kEPERM);
+  KtError::setLast(KtErr::kNotAllowed);
   return 0;
 }
 
 uint32_t KtMemoryBucket::getUsedSize() {
-  KtError::setLast(KtErr::kEPERM);
+  KtError::setLast(KtErr::kNotAllowed);
   return 0;
 }
 
 uint32_t KtMemoryBucket::getLargestFreeBlock(uint32_t) {
-  KtError::setLast(KtErr::kEPERM);
+  KtError::setLast(KtErr::kNotAllowed);
   return 0;
 }
 
@@ -87,7 +87,7 @@ uint32_t KtMemoryBucket::getAllocationSize(const void* block) {
   return 0;
 }
 
-KtErrorCode KtMemoryBucket::checkIntegrity() { return KtError::setLast(KtErr::kEPERM); }
+KtErrorCode KtMemoryBucket::checkIntegrity() { return KtError::setLast(KtErr::kNotAllowed); }
 
 bool KtMemoryBucket::contains(const void* address) { return holderOf(address) != nullptr; }
 

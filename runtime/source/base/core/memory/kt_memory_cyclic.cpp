@@ -69,7 +69,7 @@ void* KtMemoryCyclic::allocateAligned(uint32_t size, uint32_t alignment) {
   // room ends at the tail while the live region wraps (or the ring is full), else at the ring end
   const uintptr_t limit = (!empty && m_head <= m_tail) ? m_tail : ringEnd();
   if (m_ringSize == 0 || distance(limit, payload) < static_cast<intptr_t>(size)) {
-    reportError(KtErr::kENOMEM, kFile, __LINE__, "allocateAligned", "Not enough free memory to allocate %d bytes (alignment %d)",
+    reportError(KtErr::kNoMemory, kFile, __LINE__, "allocateAligned", "Not enough free memory to allocate %d bytes (alignment %d)",
                 static_cast<int>(size), static_cast<int>(alignment));
     return nullptr;
   }
@@ -87,14 +87,14 @@ void* KtMemoryCyclic::allocateAlignedTagged(const char*, uint32_t, uint32_t size
   return allocateAligned(size, alignment);
 }
 
-KtErrorCode KtMemoryCyclic::reallocDown(void*, uint32_t) { return KtError::setLast(KtErr::kEPERM); }
+KtErrorCode KtMemoryCyclic::reallocDown(void*, uint32_t) { return KtError::setLast(KtErr::kNotAllowed); }
 
 KtErrorCode KtMemoryCyclic::deallocate(void* block) {
   if (!m_initialised) (void)reset();
   if (!block) return 0;
   const uintptr_t address = reinterpret_cast<uintptr_t>(block);
   if (address < m_ringStart || address > ringEnd())
-    return reportError(KtErr::kEFAULT, kFile, __LINE__, "deallocate", "Invalid address for this pool");
+    return reportError(KtErr::kMissingObject, kFile, __LINE__, "deallocate", "Invalid address for this pool");
 
   uintptr_t previous = 0;
   uintptr_t found = 0;
@@ -108,7 +108,7 @@ KtErrorCode KtMemoryCyclic::deallocate(void* block) {
       previous = at;
     }
   }
-  if (!found) return reportError(KtErr::kEINVAL, kFile, __LINE__, "deallocate", "Memory not found in pool");
+  if (!found) return reportError(KtErr::kInvalid, kFile, __LINE__, "deallocate", "Memory not found in pool");
 
   if (previous) {
     header(previous)->next = header(found)->next;
@@ -143,11 +143,11 @@ uint32_t KtMemoryCyclic::getLargestFreeBlock(uint32_t alignment) {
 }
 
 uint32_t KtMemoryCyclic::getAllocationSize(const void*) {
-  KtError::setLast(KtErr::kEPERM);
+  KtError::setLast(KtErr::kNotAllowed);
   return 0;
 }
 
-KtErrorCode KtMemoryCyclic::checkIntegrity() { return KtError::setLast(KtErr::kEPERM); }
+KtErrorCode KtMemoryCyclic::checkIntegrity() { return KtError::setLast(KtErr::kNotAllowed); }
 
 bool KtMemoryCyclic::contains(const void* address) {
   auto* a = static_cast<const uint8_t*>(address);

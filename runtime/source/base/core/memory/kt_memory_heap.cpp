@@ -482,7 +482,7 @@ void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
   uint8_t* at = nullptr;
   if (worst <= kSizeMask && a <= (1u << 27)) at = findFit(fit);
   if (!at) {
-    reportError(KtErr::kENOMEM, kFile, __LINE__, "allocateAligned",
+    reportError(KtErr::kNoMemory, kFile, __LINE__, "allocateAligned",
                 "Allocation error. Requested size:%d, Free Memory:%d  Largest Free Block:%d, HeapSize:%d, Alignment: %d",
                 static_cast<int>(size), static_cast<int>(getFreeSize()), static_cast<int>(getLargestFreeBlock(1)),
                 static_cast<int>(getCapacity()), static_cast<int>(alignment));
@@ -587,16 +587,16 @@ KtErrorCode KtMemoryHeap::deallocate(void* block) {
   if (!block) return 0;
   uint8_t* payload = static_cast<uint8_t*>(block);
   if (payload < m_buffer || payload >= m_buffer + m_rawSize)
-    return reportError(KtErr::kEFAULT, kFile, __LINE__, "deallocate", "Invalid address %p for this heap", block);
+    return reportError(KtErr::kMissingObject, kFile, __LINE__, "deallocate", "Invalid address %p for this heap", block);
   Header* h = locate(payload);
   if (!h)
-    return reportError(KtErr::kEINVAL, kFile, __LINE__, "deallocate", "Failed to find the address in the allocated list");
+    return reportError(KtErr::kInvalid, kFile, __LINE__, "deallocate", "Failed to find the address in the allocated list");
   uint32_t asked = h->asked();
   if (m_guardSize) {
     if (KtString::compareN(reinterpret_cast<char*>(payload - m_guardSize), kStartGuard, m_guardSize) != 0)
-      return reportError(KtErr::kEAUTH, kFile, __LINE__, "deallocate", "Start bounding check buffer corrupt");
+      return reportError(KtErr::kGuardCorrupt, kFile, __LINE__, "deallocate", "Start bounding check buffer corrupt");
     if (KtString::compareN(reinterpret_cast<char*>(payload + asked), kEndGuard, m_guardSize) != 0)
-      return reportError(KtErr::kEAUTH, kFile, __LINE__, "deallocate", "End bounding check buffer corrupt");
+      return reportError(KtErr::kGuardCorrupt, kFile, __LINE__, "deallocate", "End bounding check buffer corrupt");
   }
   uint32_t size = h->size();
   m_statistics.wastedBytes -= size - asked;
@@ -612,21 +612,21 @@ KtErrorCode KtMemoryHeap::reallocDown(void* block, uint32_t newSize) {
   if (!block) return 0;
   uint8_t* payload = static_cast<uint8_t*>(block);
   if (payload < m_buffer || payload >= m_buffer + m_rawSize)
-    return reportError(KtErr::kEFAULT, kFile, __LINE__, "reallocDown", "Invalid address for this heap");
+    return reportError(KtErr::kMissingObject, kFile, __LINE__, "reallocDown", "Invalid address for this heap");
   Header* h = locate(payload);
   if (!h)
-    return reportError(KtErr::kEINVAL, kFile, __LINE__, "reallocDown", "Failed to find the address in the allocated list");
+    return reportError(KtErr::kInvalid, kFile, __LINE__, "reallocDown", "Failed to find the address in the allocated list");
   uint32_t oldAsked = h->asked();
   uint64_t oldRounded = roundUp(oldAsked, 16);
   uint64_t newRounded = roundUp(newSize, 16);
   if (newRounded > oldRounded)
-    return reportError(KtErr::kEFBIG, kFile, __LINE__, "reallocDown", "ReallocDown size too large");
+    return reportError(KtErr::kWouldGrow, kFile, __LINE__, "reallocDown", "ReallocDown size too large");
   uint8_t* newEnd = payload + newRounded + m_guardSize;
   uint32_t freed = static_cast<uint32_t>(reinterpret_cast<uint8_t*>(h) + h->size() - newEnd);
   bool split = freed != 0 && freed >= m_minimumFragment;
   if (m_guardSize) {
     if (KtString::compareN(reinterpret_cast<char*>(payload + oldAsked), kEndGuard, m_guardSize) != 0)
-      return reportError(KtErr::kEAUTH, kFile, __LINE__, "reallocDown", "End bounding check buffer corrupt");
+      return reportError(KtErr::kGuardCorrupt, kFile, __LINE__, "reallocDown", "End bounding check buffer corrupt");
     KtString::copyBounded(reinterpret_cast<char*>(payload + newSize), kEndGuard, m_guardSize);
   } else if (!split) {
     return 0;
@@ -747,28 +747,28 @@ KtErrorCode KtMemoryHeap::checkUsedBlock(const Header* h) {
         return 0;
     }
   }
-  return reportError(KtErr::kEAUTH, kFile, __LINE__, "checkIntegrity",
+  return reportError(KtErr::kGuardCorrupt, kFile, __LINE__, "checkIntegrity",
                      "Bounding check buffer and/or allocation tags appear to be corrupt");
 }
 
 KtErrorCode KtMemoryHeap::checkIntegrity() {
   if (!m_initialised) return 0;
   if (m_freeRoot && !linkInRange(m_freeRoot))
-    return reportError(KtErr::kEFAULT, kFile, __LINE__, "checkIntegrity", "Invalid left point in a free memory node");
+    return reportError(KtErr::kMissingObject, kFile, __LINE__, "checkIntegrity", "Invalid left point in a free memory node");
   const uint8_t* lastEnd = nullptr;
   uint64_t freeBytes = 0;
   bool leftFault = true;
   if (checkSubtree(m_freeRoot, lastEnd, freeBytes, leftFault) < 0 || freeBytes != m_usableSize - m_usedBytes)
-    return reportError(KtErr::kEFAULT, kFile, __LINE__, "checkIntegrity",
+    return reportError(KtErr::kMissingObject, kFile, __LINE__, "checkIntegrity",
                        leftFault ? "Invalid left point in a free memory node" : "Invalid right point in a free memory node");
   uint32_t previous = 0;
   uint32_t steps = 0;
   for (uint32_t l = m_usedHead; l; l = reinterpret_cast<const Header*>(fromLink(l))->next, ++steps) {
     if (!linkInRange(l) || steps > m_statistics.liveCount)
-      return reportError(KtErr::kEFAULT, kFile, __LINE__, "checkIntegrity", "Invalid next point in a used memory tag");
+      return reportError(KtErr::kMissingObject, kFile, __LINE__, "checkIntegrity", "Invalid next point in a used memory tag");
     const Header* h = reinterpret_cast<const Header*>(fromLink(l));
     if (h->prev != previous)
-      return reportError(KtErr::kEFAULT, kFile, __LINE__, "checkIntegrity", "Invalid prev point in a used memory tag");
+      return reportError(KtErr::kMissingObject, kFile, __LINE__, "checkIntegrity", "Invalid prev point in a used memory tag");
     previous = l;
   }
   if (!m_guardSize) return 0;
@@ -832,8 +832,8 @@ void KtMemoryHeap::printStatistics() {
 
 KtErrorCode KtMemoryHeap::reportErrorArgs(KtErrorCode code, const char* file, uint32_t line, const char* function,
                                           const char* format, va_list args) {
-  if (code == KtErr::kENOMEM && (m_flags & KtPoolFlags::printStatisticsOnFail)) printStatistics();
-  if (code == KtErr::kEAUTH) {
+  if (code == KtErr::kNoMemory && (m_flags & KtPoolFlags::printStatisticsOnFail)) printStatistics();
+  if (code == KtErr::kGuardCorrupt) {
     char message[256];
     va_list copy;
     va_copy(copy, args);

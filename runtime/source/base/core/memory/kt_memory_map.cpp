@@ -84,7 +84,7 @@ KtErrorCode readAttributes(KtIXmlReader& reader, KtPoolSettings* s, KtPoolElemen
       applyOwn(index, a, *e, fields);
     }
   }
-  return code == KtErr::kEDEVERR ? 0 : code;
+  return code == KtErr::kNoItemLeft ? 0 : code;
 }
 
 KtErrorCode leaveTo(KtIXmlReader& reader, uint32_t depth) {
@@ -128,7 +128,7 @@ KtErrorCode KtMemoryMap::Loader::buildLevel(KtIAllocPool* parent, const KtPoolSe
   for (;;) {
     KtXmlReaderNode node;
     KtErrorCode code = reader.findNodeOfType(node, KtXmlReaderNode::kElement);
-    if (code == KtErr::kEDEVERR) return 0;
+    if (code == KtErr::kNoItemLeft) return 0;
     if (code) return code;
     bool stop = false;
     if (KtPoolFactory* factory = factoryFor(node.text))
@@ -160,7 +160,7 @@ KtErrorCode KtMemoryMap::Loader::buildPool(KtPoolFactory* factory, KtIAllocPool*
   for (;;) {
     KtXmlReaderNode node;
     KtErrorCode code = reader.findNodeOfType(node, KtXmlReaderNode::kElement);
-    if (code == KtErr::kEDEVERR) break;
+    if (code == KtErr::kNoItemLeft) break;
     if (code) return code;
     // overrides come before the pool's contents; the first match ends the search
     if (!pool && searching && KtString::compareNoCase(node.text, "override") == 0) {
@@ -180,7 +180,7 @@ KtErrorCode KtMemoryMap::Loader::buildPool(KtPoolFactory* factory, KtIAllocPool*
           if (KtString::compare(a.name, "max") == 0) (void)a.getUInt32(max);
         }
         if (binIndex < e.binCount && ktFillBucketBin(map, pool, binIndex, binPool ? binPool : "", min, max) != 0)
-          fail(KtErr::kEBADMACHO, "bin names no earlier pool", binPool ? binPool : "");
+          fail(KtErr::kFailed, "bin names no earlier pool", binPool ? binPool : "");
         ++binIndex;  // bins past binCount are not used
       } else if (KtPoolFactory* child = factoryFor(node.text)) {
         bool stopChildren = false;
@@ -198,7 +198,7 @@ KtIAllocPool* KtMemoryMap::Loader::createPool(KtPoolFactory* factory, const KtPo
                                               KtIAllocPool* parent) {
   // a pool is never built from a size the map did not give
   if (factory->ownFields() & ~e.present) {
-    fail(KtErr::kESHLIBVERS, "required attribute missing in", e.present & KtPoolElement::kName ? e.name : factory->getTag());
+    fail(KtErr::kBadNumber, "required attribute missing in", e.present & KtPoolElement::kName ? e.name : factory->getTag());
     return nullptr;
   }
   void* memory = nullptr;
@@ -211,11 +211,11 @@ KtIAllocPool* KtMemoryMap::Loader::createPool(KtPoolFactory* factory, const KtPo
   }
   if (map.m_pools.append(PoolRecord{pool, memory, source}) != 0) {
     map.destroyRecord(PoolRecord{pool, memory, source});
-    fail(KtErr::kENOMEM, "no room to list pool", e.name);
+    fail(KtErr::kNoMemory, "no room to list pool", e.name);
     return nullptr;
   }
   const KtErrorCode code = map.m_poolTable.insert(pool->getName(), PoolEntry{pool, factory});
-  if (code == KtErr::kENOMEM || code == KtErr::kENOSPC) fail(code, "pool not findable", e.name);
+  if (code == KtErr::kNoMemory || code == KtErr::kNoRoom) fail(code, "pool not findable", e.name);
   return pool;  // a duplicate name stays with the first pool
 }
 
@@ -243,7 +243,7 @@ void KtMemoryMap::destroyRecord(const PoolRecord& record) {
 
 KtErrorCode KtMemoryMap::registerFactory(KtPoolFactory* factory) {
   for (KtPoolFactory* known : m_factories)
-    if (KtString::compareNoCase(known->getTag(), factory->getTag()) == 0) return KtError::setLast(KtErr::kEINVAL);
+    if (KtString::compareNoCase(known->getTag(), factory->getTag()) == 0) return KtError::setLast(KtErr::kInvalid);
   return m_factories.append(factory);
 }
 
@@ -268,7 +268,7 @@ KtErrorCode KtMemoryMap::load(KtIXmlReader& reader) {
   Loader loader{*this, reader};
   auto fail = [&](const char* what) {
     KtLog::outputArgs("memory", "memory map: %s at line %u\n", what, reader.getLine());
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   };
   if (reader.begin() != 0) return fail("unreadable document");
   KtXmlReaderNode root;

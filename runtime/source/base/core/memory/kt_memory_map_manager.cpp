@@ -40,7 +40,7 @@ KtErrorCode KtMemoryMapManager::init(const void* platformRegions, uint32_t count
 }
 
 KtErrorCode KtMemoryMapManager::createFakeVirtualPools(uint32_t count) {
-  if (m_fakeVirtualPools) return KtError::setLast(KtErr::kEALREADY);
+  if (m_fakeVirtualPools) return KtError::setLast(KtErr::kAlreadyStarted);
   KtMemorySystem& system = KtMemorySystem::getDefault();
   const uint32_t words = count * static_cast<uint32_t>(sizeof(void*));
   auto** spaces = static_cast<KtAddressSpace**>(system.allocateAligned(words, alignof(void*)));
@@ -48,7 +48,7 @@ KtErrorCode KtMemoryMapManager::createFakeVirtualPools(uint32_t count) {
   if (!spaces || !pools) {
     (void)system.deallocate(spaces);
     (void)system.deallocate(pools);
-    return KtError::setLast(KtErr::kENOMEM);
+    return KtError::setLast(KtErr::kNoMemory);
   }
   for (uint32_t i = 0; i < count; ++i) {
     spaces[i] = nullptr;
@@ -61,7 +61,7 @@ KtErrorCode KtMemoryMapManager::createFakeVirtualPools(uint32_t count) {
       }
       (void)system.deallocate(spaces);
       (void)system.deallocate(pools);
-      return KtError::setLast(KtErr::kENOMEM);
+      return KtError::setLast(KtErr::kNoMemory);
     }
   }
   m_fakeAddressSpaces = spaces;
@@ -71,12 +71,12 @@ KtErrorCode KtMemoryMapManager::createFakeVirtualPools(uint32_t count) {
 }
 
 KtErrorCode KtMemoryMapManager::loadMap(KtIXmlReader& reader, uintptr_t trackingHook, uint32_t index) {
-  if (index >= kMapCount) return KtError::setLast(KtErr::kEINVAL);
+  if (index >= kMapCount) return KtError::setLast(KtErr::kInvalid);
   // pools handed out from a loaded map stay valid: a slot is loaded once
-  if (m_maps[index]) return KtError::setLast(KtErr::kEALREADY);
+  if (m_maps[index]) return KtError::setLast(KtErr::kAlreadyStarted);
   KtMemorySystem& system = KtMemorySystem::getDefault();
   void* block = system.allocateAligned(sizeof(KtMemoryMap), alignof(KtMemoryMap));
-  if (!block) return KtError::setLast(KtErr::kENOMEM);
+  if (!block) return KtError::setLast(KtErr::kNoMemory);
   KtMemoryMap* map = new (block) KtMemoryMap(&system, m_fakeVirtualPools, m_fakeAddressSpaces, m_fakeCount, trackingHook);
   m_maps[index] = map;
   if (KtErrorCode code = map->load(reader)) return code;

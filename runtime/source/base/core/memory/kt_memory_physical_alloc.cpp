@@ -11,20 +11,20 @@ KtMemoryPhysicalAlloc::KtMemoryPhysicalAlloc(const KtPoolParams& params)
     : KtIAllocPool(params), m_capacity(params.kindWord) {}
 
 void* KtMemoryPhysicalAlloc::allocateAligned(uint32_t, uint32_t) {
-  KtError::setLast(KtErr::kENOTSUP);
+  KtError::setLast(KtErr::kNotSupported);
   return nullptr;
 }
 
 void* KtMemoryPhysicalAlloc::allocateAlignedTagged(const char*, uint32_t, uint32_t, uint32_t) {
-  KtError::setLast(KtErr::kENOTSUP);
+  KtError::setLast(KtErr::kNotSupported);
   return nullptr;
 }
 
 KtErrorCode KtMemoryPhysicalAlloc::reallocDown(void*, uint32_t) {
-  return reportError(KtErr::kENOTSUP, kFile, __LINE__, "reallocDown", "Support not implemented");
+  return reportError(KtErr::kNotSupported, kFile, __LINE__, "reallocDown", "Support not implemented");
 }
 
-KtErrorCode KtMemoryPhysicalAlloc::deallocate(void*) { return KtError::setLast(KtErr::kENOTSUP); }
+KtErrorCode KtMemoryPhysicalAlloc::deallocate(void*) { return KtError::setLast(KtErr::kNotSupported); }
 
 KtErrorCode KtMemoryPhysicalAlloc::reset() {
   m_statistics = KtPoolStatistics();

@@ -24,7 +24,7 @@ void KtMemoryRedirect::addAllocation(void* block) {
 void KtMemoryRedirect::removeAllocation(void* block) {
   const uint32_t measure = m_parent->getAllocationSize(block);
   if (measure > m_usedBytes) {
-    reportError(KtErr::kENOMEM, kFile, __LINE__, "removeAllocation",
+    reportError(KtErr::kNoMemory, kFile, __LINE__, "removeAllocation",
                 "Negative usage, things are being freed from a different pool to the allocation.");
     // clamped so the used count stays true instead of wrapping to nearly 4 GB
     m_usedBytes = 0;
@@ -37,13 +37,13 @@ void KtMemoryRedirect::removeAllocation(void* block) {
 
 bool KtMemoryRedirect::withinLimit(uint32_t size) {
   if (size <= m_limit && m_usedBytes <= m_limit - size) return true;
-  reportError(KtErr::kENOMEM, kFile, __LINE__, "canAllocate", "Exceeded redirect pool's limits.");
+  reportError(KtErr::kNoMemory, kFile, __LINE__, "canAllocate", "Exceeded redirect pool's limits.");
   return false;
 }
 
 void* KtMemoryRedirect::counted(void* block) {
   if (!block) {
-    reportError(KtErr::kENOMEM, kFile, __LINE__, "addAllocation", "Failed to allocate in parent pool.");
+    reportError(KtErr::kNoMemory, kFile, __LINE__, "addAllocation", "Failed to allocate in parent pool.");
     return nullptr;
   }
   addAllocation(block);
@@ -67,11 +67,11 @@ KtErrorCode KtMemoryRedirect::reallocDown(void* block, uint32_t newSize) {
   if (block) removeAllocation(block);
   const KtErrorCode result = m_parent->reallocDown(block, newSize);
   if (block) addAllocation(block);
-  else reportError(KtErr::kENOMEM, kFile, __LINE__, "addAllocation", "Failed to allocate in parent pool.");
+  else reportError(KtErr::kNoMemory, kFile, __LINE__, "addAllocation", "Failed to allocate in parent pool.");
   return result;
 }
 
-KtErrorCode KtMemoryRedirect::reset() { return KtError::setLast(KtErr::kEPERM); }
+KtErrorCode KtMemoryRedirect::reset() { return KtError::setLast(KtErr::kNotAllowed); }
 
 uint32_t KtMemoryRedirect::getLargestFreeBlock(uint32_t alignment) {
   const uint32_t parent = m_parent->getLargestFreeBlock(alignment);
@@ -79,7 +79,7 @@ uint32_t KtMemoryRedirect::getLargestFreeBlock(uint32_t alignment) {
   return parent < own ? parent : own;
 }
 
-KtErrorCode KtMemoryRedirect::checkIntegrity() { return KtError::setLast(KtErr::kEPERM); }
+KtErrorCode KtMemoryRedirect::checkIntegrity() { return KtError::setLast(KtErr::kNotAllowed); }
 
 KtErrorCode KtMemoryRedirect::getStatistics(KtPoolStatistics* out) {
   if (!out) return 0;
@@ -94,7 +94,7 @@ KtErrorCode KtMemoryRedirect::setName(const char* text) {
 }
 
 uintptr_t KtMemoryRedirect::getUserData() {
-  KtError::setLast(KtErr::kEPERM);
+  KtError::setLast(KtErr::kNotAllowed);
   return 0;
 }
 

@@ -29,12 +29,12 @@ KtErrorCode KtMemorySlot::reset() {
 
 void* KtMemorySlot::allocateSlot(uint32_t size) {
   if (size > m_slotSize) {
-    reportError(KtErr::kEINVAL, kFile, __LINE__, "allocateAligned", "Invalid allocation size. [request:%d][max:%d]",
+    reportError(KtErr::kInvalid, kFile, __LINE__, "allocateAligned", "Invalid allocation size. [request:%d][max:%d]",
                 static_cast<int>(size), static_cast<int>(m_slotSize));
     return nullptr;
   }
   if (m_stackTop >= m_indexArray + m_count) {
-    reportError(KtErr::kENOMEM, kFile, __LINE__, "allocateAligned", "Not enough free memory to allocate");
+    reportError(KtErr::kNoMemory, kFile, __LINE__, "allocateAligned", "Not enough free memory to allocate");
     return nullptr;
   }
   const uint32_t index = *m_stackTop & ~kTakenBit;
@@ -58,17 +58,17 @@ void* KtMemorySlot::allocateAlignedTagged(const char*, uint32_t, uint32_t size, 
   return allocateSlot(size);
 }
 
-KtErrorCode KtMemorySlot::reallocDown(void*, uint32_t) { return KtError::setLast(KtErr::kEPERM); }
+KtErrorCode KtMemorySlot::reallocDown(void*, uint32_t) { return KtError::setLast(KtErr::kNotAllowed); }
 
 KtErrorCode KtMemorySlot::deallocate(void* block) {
   if (!block) return 0;
   const uintptr_t offset = reinterpret_cast<uintptr_t>(block) - reinterpret_cast<uintptr_t>(m_slots);
   if (offset >= m_totalBytes || m_slotSize == 0 || offset % m_slotSize != 0 || offset / m_slotSize >= m_count)
-    return reportError(KtErr::kEINVAL, kFile, __LINE__, "deallocate",
+    return reportError(KtErr::kInvalid, kFile, __LINE__, "deallocate",
                        "Can not de-allocate memory. Do not free if the address is not in the pool or at the start of a slot");
   const uint32_t index = static_cast<uint32_t>(offset / m_slotSize);
   if (!(m_indexArray[index] & kTakenBit))
-    return reportError(KtErr::kEINVAL, kFile, __LINE__, "deallocate", "Can not de-allocate memory. Slot was not allocated");
+    return reportError(KtErr::kInvalid, kFile, __LINE__, "deallocate", "Can not de-allocate memory. Slot was not allocated");
   m_indexArray[index] &= ~kTakenBit;
   --m_stackTop;
   *m_stackTop = (*m_stackTop & kTakenBit) | index;
@@ -79,7 +79,7 @@ KtErrorCode KtMemorySlot::deallocate(void* block) {
   return 0;
 }
 
-KtErrorCode KtMemorySlot::checkIntegrity() { return KtError::setLast(KtErr::kEPERM); }
+KtErrorCode KtMemorySlot::checkIntegrity() { return KtError::setLast(KtErr::kNotAllowed); }
 
 bool KtMemorySlot::contains(const void* address) {
   auto* a = static_cast<const uint8_t*>(address);

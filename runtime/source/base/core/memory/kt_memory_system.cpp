@@ -27,7 +27,7 @@ void* KtMemorySystem::allocateAligned(uint32_t size, uint32_t alignment) {
   // counting only real blocks keeps liveCount true after a refused allocation, and the
   // refusal is recorded like every other pool failure
   if (!block) {
-    KtError::setLast(KtErr::kENOMEM);
+    KtError::setLast(KtErr::kNoMemory);
     return nullptr;
   }
   bump(m_statistics.allocationCount, 1);
@@ -56,11 +56,11 @@ KtErrorCode KtMemorySystem::reset() {
 }
 
 uint32_t KtMemorySystem::getAllocationSize(const void*) {
-  KtError::setLast(KtErr::kEPERM);
+  KtError::setLast(KtErr::kNotAllowed);
   return 0;
 }
 
-KtErrorCode KtMemorySystem::checkIntegrity() { return KtError::setLast(KtErr::kEPERM); }
+KtErrorCode KtMemorySystem::checkIntegrity() { return KtError::setLast(KtErr::kNotAllowed); }
 
 KtErrorCode KtMemorySystem::getStatistics(KtPoolStatistics* out) {
   if (!out) return 0;
@@ -75,6 +75,6 @@ KtErrorCode KtMemorySystem::getStatistics(KtPoolStatistics* out) {
 }
 
 bool KtMemorySystem::contains(const void*) {
-  KtError::setLast(KtErr::kEPERM);
+  KtError::setLast(KtErr::kNotAllowed);
   return false;
 }

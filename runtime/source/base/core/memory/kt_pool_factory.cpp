@@ -68,7 +68,7 @@ public:
                        void*& memory, KtIAllocPool*& memorySource, KtErrorCode& failure) override {
     memory = nullptr;
     memorySource = nullptr;
-    failure = KtErr::kEBADMACHO;
+    failure = KtErr::kFailed;
     const uintptr_t userData = s.track ? map.getTrackingHook() : 0;
     KtIAllocPool* allocator = map.getAllocator();
     switch (m_kind) {
@@ -183,9 +183,9 @@ bool ktIsBucketFactory(const KtPoolFactory* factory) { return factory == &s_buck
 KtErrorCode ktFillBucketBin(KtMemoryMap& map, KtIAllocPool* bucket, uint32_t index, const char* poolName, uint32_t min,
                             uint32_t max) {
   auto* pool = static_cast<KtMemoryBucket*>(bucket);
-  if (index >= pool->getBinCount()) return KtErr::kEBADMACHO;
+  if (index >= pool->getBinCount()) return KtErr::kFailed;
   KtIAllocPool* target = map.findPool(poolName);
-  if (!target) return KtErr::kEBADMACHO;
+  if (!target) return KtErr::kFailed;
   KtMemoryBucket::Bin& bin = BucketBlock::bins(bucket)[index];
   bin.pool = target;
   bin.min = min;

@@ -19,7 +19,7 @@ KtErrorCode KtRelocatableHeap::init(KtIAllocPool* pool, uint32_t recordCount, vo
   uintptr_t end = (reinterpret_cast<uintptr_t>(rangeStart) + rangeSize) & ~uintptr_t(15);
   if (!rangeStart || end <= start) {
     KtLog::outputArgs("memory", "Relocatable heap: init: empty range\n");
-    return KtError::setLast(KtErr::kEINVAL);
+    return KtError::setLast(KtErr::kInvalid);
   }
   shutdown();
   if (KtErrorCode code = m_fixed.init(pool, recordCount)) return code;
@@ -67,7 +67,7 @@ KtRelocatableBlock* KtRelocatableHeap::reallocate(KtRelocatableBlock* block, uin
                                                   uint32_t alignment) {
   if (!block) {
     KtLog::outputArgs("memory", "Relocatable heap: reallocate: no block\n");
-    return KtError::setLast(KtErr::kEINVAL), nullptr;
+    return KtError::setLast(KtErr::kInvalid), nullptr;
   }
   KtMutexLock lock(m_mutex);
   return regionOf(block).reallocate(block, offset, size, alignment);
