@@ -59,5 +59,6 @@ void emptyFrame(benchmark::State& state, const char* machine) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(emptyFrame, tier0, "iPhone3,1")->Name("Kova/EmptyFrame/tier0")->Iterations(kFrames);
-BENCHMARK_CAPTURE(emptyFrame, tier3, "iPhone6,1")->Name("Kova/EmptyFrame/tier3")->Iterations(kFrames);
+// Wall time: on tier 3 the frame's work is shared with the update thread.
+BENCHMARK_CAPTURE(emptyFrame, tier0, "iPhone3,1")->Name("Kova/frame_tier0")->Iterations(kFrames)->UseRealTime();
+BENCHMARK_CAPTURE(emptyFrame, tier3, "iPhone6,1")->Name("Kova/frame_tier3")->Iterations(kFrames)->UseRealTime();
