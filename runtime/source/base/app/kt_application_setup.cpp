@@ -71,18 +71,27 @@ KtErrorCode KtApplication::parseModuleMap() {
 KtErrorCode KtApplication::createModuleSystem() {
   m_moduleSystem = ktPoolNew<KtModuleSystem>(this, this);
   if (m_moduleSystem == nullptr) return KtError::setLast(KtErr::kNoMemory);
-  if (KtErrorCode code = parseModuleMap()) {
+  m_stepFile = "system/modules.xml";
+  const KtErrorCode parsed = parseModuleMap();
+  if (parsed != 0) {
     // Start-up goes on with whatever modules were read.
-    KtLog::outputArgs("ENGINE", "the module map does not parse (code %d)\n", code);
+    KtLog::outputArgs("ENGINE", "the module map does not parse (code %d: %s)\n", parsed, KtError::text(parsed));
     (void)KtError::setLast(KtErr::kFailed);
     m_moduleMapFailed = true;
   }
   releaseStream(m_moduleMapFile);
   if (KtErrorCode code = m_moduleSystem->start(m_updateThread)) {
-    KtLog::outputArgs("ENGINE", "the module system does not start cleanly (code %d)\n", code);
+    KtLog::outputArgs("ENGINE", "the module system does not start cleanly (code %d: %s)\n", code, KtError::text(code));
     // 1 only says that a module named by the map was not made (its type unknown, already
     // reported as 88): the others run, as they do after a broken map.
     if (code != KtErr::kNotAllowed) return code;
+  }
+  uint32_t made = 0;
+  for (const KtModuleSystem::ModulePlan& plan : m_moduleSystem->getModulePlans()) made += plan.module != nullptr ? 1 : 0;
+  if (made == 0) {
+    // Nothing would run: a map that yields no module stops start-up here.
+    KtLog::outputArgs("ENGINE", "the module map yields no module\n");
+    return KtError::setLast(parsed != 0 ? parsed : KtErr::kMissingObject);
   }
   if (KtApplicationModule* module = findApplicationModule()) {
     module->setConfigStore(m_configStore);
@@ -104,7 +113,10 @@ KtErrorCode KtApplication::loadMemoryMaps() {
   struct Load {
     Stream*& file;
     uint32_t index;
-  } loads[] = {{m_applicationMapFile, 0}, {m_renderMapFile, 2}, {m_updateMapFile, 1}};
+    const char* name;
+  } loads[] = {{m_applicationMapFile, 0, "system/memory_map_application.xml"},
+               {m_renderMapFile, 2, "system/memory_map_render.xml"},
+               {m_updateMapFile, 1, "system/memory_map_update.xml"}};
   for (Load& load : loads) {
     alignas(16) uint8_t scratch[32768];
     KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
@@ -123,7 +135,12 @@ KtErrorCode KtApplication::loadMemoryMaps() {
     } else {
       code = m_memoryMapManager->loadMap(reader, hook, load.index);
     }
-    if (code != 0) result = code;  // every map is attempted; the last failure wins
+    if (code != 0) {
+      // Every map is attempted; the last failure wins.
+      result = code;
+      m_stepFile = load.name;
+      KtLog::outputArgs("ENGINE", "%s does not load (code %d: %s)\n", load.name, code, KtError::text(code));
+    }
     releaseStream(load.file);
   }
   return result;

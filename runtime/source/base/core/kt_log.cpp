@@ -18,6 +18,7 @@ struct SinkRecord {
 SinkRecord g_records[64];
 std::atomic<unsigned> g_nextRecord{0};
 std::atomic<SinkRecord*> g_current{nullptr};
+std::atomic<uint32_t> g_warnings{0};
 
 int builtinHook(const char*, const char*) { return 0; }
 
@@ -65,6 +66,18 @@ void KtLog::outputArgs(const char* channel, const char* fmt, ...) {
   outputVa(channel, fmt, args);
   va_end(args);
 }
+
+void KtLog::warning(const char* channel, const char* fmt, ...) {
+  g_warnings.fetch_add(1, std::memory_order_relaxed);
+  va_list args;
+  va_start(args, fmt);
+  outputVa(channel, fmt, args);
+  va_end(args);
+}
+
+uint32_t KtLog::warningCount() { return g_warnings.load(std::memory_order_relaxed); }
+
+void KtLog::resetWarningCount() { g_warnings.store(0, std::memory_order_relaxed); }
 
 KtLogOutputHook KtLog::setOutputHook(KtLogOutputHook) { return builtinHook; }
 
