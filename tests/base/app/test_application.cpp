@@ -82,14 +82,15 @@ TEST_F(AppFixture, DataIosIsLookedUpBeforeData) {
   EXPECT_EQ(app.timeManager()->getMode(), KtTimeManager::kFixed);
 }
 
-TEST_F(AppFixture, BrokenModuleMapIsReportedAndStartUpGoesOn) {
+TEST_F(AppFixture, ABrokenModuleMapThatYieldsNoModuleStopsStartUpWithTheParsersCode) {
   write("data/system/modules.xml", "<moduleSystem><contexts></moduleSystem>");
   KtCaptureLog log;
   KtApplication app;
-  EXPECT_EQ(start(app), 0);
+  EXPECT_EQ(start(app), KtErr::kMalformed);
   EXPECT_TRUE(app.moduleMapFailed());
   EXPECT_TRUE(log.contains("module map"));
-  EXPECT_NE(app.timeManager(), nullptr);
+  EXPECT_EQ(app.startupFailure().step, 8);
+  EXPECT_EQ(app.timeManager(), nullptr);
 }
 
 TEST_F(AppFixture, MissingWorkerMapBootScriptAndConfigAreNotFailures) {

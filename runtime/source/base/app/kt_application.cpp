@@ -97,10 +97,11 @@ KtErrorCode KtApplication::loadDataFile(const char* path, Stream*& out) {
   KtErrorCode code = 0;
   {
     KtErrorScope scope;
-    if (stream->loadFile(first.c_str(), 1) != 0 && stream->loadFile(second.c_str(), 1) != 0) {
-      // A folder in the file's place is worth saying; everything else is "does not load".
-      code = scope.code == KtErr::kIsFolder ? KtErr::kIsFolder : KtErr::kIoError;
-    }
+    const KtErrorCode firstCode = stream->loadFile(first.c_str(), 1);
+    const KtErrorCode secondCode = firstCode != 0 ? stream->loadFile(second.c_str(), 1) : 0;
+    // A folder in the file's place is worth saying; everything else is "does not load".
+    if (firstCode != 0 && secondCode != 0)
+      code = firstCode == KtErr::kIsFolder || secondCode == KtErr::kIsFolder ? KtErr::kIsFolder : KtErr::kIoError;
   }
   if (code != 0) {
     releaseStream(stream);

@@ -35,6 +35,7 @@ struct UpdateMapJob {
   KtMemoryMapManager* manager = nullptr;
   KtIXmlReader* reader = nullptr;
   uintptr_t trackingHook = 0;
+  const char* source = nullptr;
   KtErrorCode result = 0;
 };
 UpdateMapJob g_updateMapJob;
@@ -104,7 +105,7 @@ int32_t KtApplication::loadUpdateMapOnThread(KtSignal* stopSignal, int32_t argum
   (void)stopSignal;
   (void)argument;
   UpdateMapJob& job = g_updateMapJob;
-  job.result = job.manager->loadMap(*job.reader, job.trackingHook, 1);
+  job.result = job.manager->loadMap(*job.reader, job.trackingHook, 1, job.source);
   return 0;
 }
 
@@ -126,14 +127,14 @@ KtErrorCode KtApplication::loadMemoryMaps() {
     KtErrorCode code = 0;
     if (load.index == 1 && m_updateThread != nullptr) {
       // The update thread owns the pools of its map, so they are made there.
-      g_updateMapJob = {m_memoryMapManager, &reader, hook, 0};
+      g_updateMapJob = {m_memoryMapManager, &reader, hook, load.name, 0};
       code = m_updateThread->start(&KtApplication::loadUpdateMapOnThread, 0);
       if (code == 0) {
         (void)m_updateThread->wait(UINT32_MAX);
         code = g_updateMapJob.result;
       }
     } else {
-      code = m_memoryMapManager->loadMap(reader, hook, load.index);
+      code = m_memoryMapManager->loadMap(reader, hook, load.index, load.name);
     }
     if (code != 0) {
       // Every map is attempted; the last failure wins.
