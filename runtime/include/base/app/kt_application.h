@@ -101,6 +101,10 @@ public:
   int32_t onPause(KtMessage* message);
   int32_t onWindowSizeChange(KtMessage* message);
   int32_t onBrightnessChange(KtMessage* message);
+  // Set (from any thread) once the world has been told "exitNow": the platform shell ends its
+  // run through the normal shutdown. Start-up clears it.
+  void requestExit() { m_exitRequested.store(true); }
+  bool exitRequested() const { return m_exitRequested.load(); }
   // Console command bodies: "pause" posts pause (1 for any non-zero argument), "exit" exitNow.
   static void commandPause(int32_t on);
   static void commandExit();
@@ -227,6 +231,7 @@ private:
   const char* m_stepName = "";
   KtFixedString<128> m_stepFile;  // the data file the running step reads, for the failure record
   StartupFailure m_failure;
+  std::atomic<bool> m_exitRequested{false};
   bool m_ownsDirectory = false;  // the object directory lives in this application's pools
   bool m_ownsConsole = false;    // the debug console was set up over this application's pool
 };

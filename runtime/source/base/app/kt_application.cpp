@@ -201,6 +201,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
                                       const char* const* argv) {
   writeBanner();
   m_failure = StartupFailure{};
+  m_exitRequested = false;
   enterStep(1, "banner");
   m_updateTask = updateTask;
   m_renderTask = renderTask;

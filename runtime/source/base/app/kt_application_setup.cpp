@@ -7,6 +7,7 @@
 #include "base/app/kt_application_module.h"
 #include "base/app/kt_gfx_system.h"
 #include "base/app/kt_time_manager.h"
+#include "base/app/kt_world_message_dispatcher_module.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_alloc_only.h"
@@ -263,6 +264,12 @@ KtErrorCode KtApplication::startModules() {
   if (m_moduleSystem->resolveAllModules() != 0 || m_moduleSystem->initialiseAllModules() != 0) {
     KtLog::outputArgs("ENGINE", "the modules do not resolve or initialise\n");
     return KtError::setLast(KtErr::kMissingObject);
+  }
+  // The world's dispatcher says when "exitNow" has reached the world; the run ends then.
+  KtModule* dispatcher = m_moduleSystem->findModule("WorldMsgDisp");
+  if (dispatcher != nullptr && KtObjectTypeInfo::isA(dispatcher->getType(), &KtWorldMessageDispatcherModule::s_typeInfo)) {
+    static_cast<KtWorldMessageDispatcherModule*>(dispatcher)->setExitListener(
+        KtWorldMessageDispatcherModule::ExitListener::fromMember(this, &KtApplication::requestExit));
   }
   if (m_bootScriptFile == nullptr) return 0;
   KtModule* module = m_moduleSystem->findModule("BootScript");

@@ -39,10 +39,13 @@ KtLogSink KtLog::setSink(KtLogSink sink, void* user, void** previousUser) {
 bool KtLog::hasSink() { return g_current.load(std::memory_order_acquire) != nullptr; }
 
 void KtLog::stderrSink(void*, const char* channel, const char* text) {
+  // A message written without its newline would run into the next one.
+  const size_t length = KtString::length(text);
+  const char* end = length > 0 && text[length - 1] == '\n' ? "" : "\n";
   if (channel && channel[0] != 0)
-    fprintf(stderr, "[%s] %s", channel, text);
+    fprintf(stderr, "[%s] %s%s", channel, text, end);
   else
-    fputs(text, stderr);
+    fprintf(stderr, "%s%s", text, end);
 }
 
 void KtLog::outputVa(const char* channel, const char* fmt, va_list args) {

@@ -118,6 +118,19 @@ struct ConsoleInput {
   }
 };
 
+// Between frames: console lines, then the end of the run once the world has been told "exitNow"
+// (the console's "exit"), as a stop signal ends it.
+struct FramePass {
+  VyrApplication* application = nullptr;
+  ConsoleInput* console = nullptr;
+
+  static void run(void* user) {
+    auto* self = static_cast<FramePass*>(user);
+    if (self->console != nullptr) ConsoleInput::poll(self->console);
+    if (ktEngineApplication().exitRequested()) self->application->stop();
+  }
+};
+
 KtErrorCode parseCount(const char* text, uint64_t& out) {
   char* end = nullptr;
   errno = 0;
@@ -368,7 +381,8 @@ KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* resul
   }
   KtConsoleLineReader reader(KtDebugConsole::instance());
   ConsoleInput console{&application, &reader, options.consoleFd, options.frames == 0};
-  if (options.consoleFd >= 0) application.setFrameHook(&ConsoleInput::poll, &console);
+  FramePass pass{&application, options.consoleFd >= 0 ? &console : nullptr};
+  application.setFrameHook(&FramePass::run, &pass);
   g_running = &application;
   g_mainContext = application.delegate()->context();
   KtThread::setContextHooks(&attachThreadContext, &detachThreadContext);
