@@ -11,7 +11,6 @@
 #include "kt_module_system_thread_plan.h"
 
 #include <cfloat>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -167,9 +166,9 @@ void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
   if (const char* count = element->getAttributeValue("maxUpdateCount");
       count != nullptr && !parseCount32(count, plan.maxUpdateCount)) {
     plan.maxUpdateCount = 0;
-    char detail[160];
-    (void)snprintf(detail, sizeof(detail), "<module name=\"%s\"> maxUpdateCount=\"%.64s\"", plan.name.c_str(), count);
-    (void)fail(KtErr::kInvalid, "not a whole number that fits 32 bits, refused:", detail);
+    KtLog::warning("ENGINE", "module map (system/modules.xml): <module name=\"%s\"> maxUpdateCount=\"%.64s\" refused: "
+                   "not a whole number that fits 32 bits\n", plan.name.c_str(), count);
+    (void)KtError::setLast(KtErr::kInvalid);
   }
   if (m_plans.append(plan) != 0) (void)fail(KtErr::kNoMemory, "no memory for module", plan.name.c_str());
 }

@@ -319,9 +319,22 @@ void reportDevice(const char* machine) {
   KtLog::outputArgs("PLATFORM", "Device: machine \"%s\", performance tier %d\n", device->machineName, device->tier);
   // Names outside the table are placed by their prefix (ids from 22): say so, the tier is a guess.
   if (machine != nullptr && device->id >= 22) {
-    fprintf(stderr, "kova: machine \"%s\" is not in the device table; running as tier %d\n", machine, device->tier);
+    fprintf(stderr, "kova: machine \"%s\" is not in the device table: running as tier %d\n", machine, device->tier);
     KtLog::warning("PLATFORM", "machine \"%s\" is not in the device table: tier %d\n", machine, device->tier);
   }
+}
+
+// Whether the file exists under either folder, as data_ios/ or data/ (a missing file is the
+// usual reason a system file does not load, and worth saying in those words).
+bool systemFileExists(const char* file) {
+  for (const char* folder : {KtPath::getDocumentsFolder(), KtPath::getBundleResourcesFolder()}) {
+    for (const char* package : {"data_ios", "data"}) {
+      char path[KtPath::kMaxPath * 2];
+      struct stat st;
+      if (KtString::format(path, sizeof(path), "%s/%s/%s", folder, package, file) > 0 && stat(path, &st) == 0) return true;
+    }
+  }
+  return false;
 }
 
 void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
@@ -330,14 +343,20 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
     (void)KtString::format(out, capacity, "start-up failed (code %d: %s)", code, KtError::text(code));
     return;
   }
+  char where[KtPath::kMaxPath * 3] = "";
   if (failure.file.isEmpty()) {
-    (void)KtString::format(out, capacity, "start-up step %d (%s) failed (code %d: %s)", failure.step,
-                           failure.stepName, failure.code, KtError::text(failure.code));
-    return;
+    where[0] = 0;
+  } else if (failure.step == 5) {
+    const bool missing = failure.code == KtErr::kIoError && !systemFileExists(failure.file.c_str());
+    (void)KtString::format(where, sizeof(where), " on %s%s (looked in data_ios/ and data/ of %s and %s)",
+                           failure.file.c_str(), missing ? ": not found" : "", KtPath::getDocumentsFolder(),
+                           KtPath::getBundleResourcesFolder());
+  } else {
+    (void)KtString::format(where, sizeof(where), " on %s (data package in %s)", failure.file.c_str(),
+                           KtPath::getBundleResourcesFolder());
   }
-  (void)KtString::format(out, capacity, "start-up step %d (%s) failed on %s, searched under data_ios/ and data/ of %s and %s (code %d: %s)",
-                         failure.step, failure.stepName, failure.file.c_str(), KtPath::getDocumentsFolder(),
-                         KtPath::getBundleResourcesFolder(), failure.code, KtError::text(failure.code));
+  (void)KtString::format(out, capacity, "start-up step %d (%s) failed%s (code %d: %s)", failure.step,
+                         failure.stepName, where, failure.code, KtError::text(failure.code));
 }
 
 } // namespace
