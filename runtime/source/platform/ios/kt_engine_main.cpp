@@ -187,7 +187,7 @@ const Option kOptions[] = {
     {"--machine", "NAME", "the device table's machine name, which sets the performance tier", "",
      [](KtEngineOptions& o, const char* v) { return o.machine = v, 0; }},
     {"--event", "[N:]LINE",
-     "a platform event (resign, active, memorywarning, url kova://x, screen 1280x720...), at frame N",
+     "a platform event (resign, active, memorywarning, url TEXT...) at frame N",
      "not an event line",
      [](KtEngineOptions& o, const char* v) {
        // A bad line is refused here, before anything starts (the parser logs why).
@@ -197,12 +197,12 @@ const Option kOptions[] = {
        o.events[o.eventCount++] = v;
        return KtErrorCode(0);
      }},
-    {"--console", nullptr, "run debug-console lines from standard input between frames (its end ends the run)", "",
+    {"--console", nullptr, "console lines from standard input between frames (end of input ends the run)", "",
      [](KtEngineOptions& o, const char*) { return o.consoleFd = STDIN_FILENO, 0; }},
-    {"--documents", "DIR", "the documents folder, made when missing (also KOVA_DOCUMENTS; $HOME/Documents)",
+    {"--documents", "DIR", "the documents folder, made if missing (or $KOVA_DOCUMENTS, else $HOME/Documents)",
      "not a folder name",
      [](KtEngineOptions&, const char* v) { return folder(v, &KtPath::setDocumentsFolder); }},
-    {"--resources", "DIR", "the folder that holds data/ (also KOVA_RESOURCES; found from the program's place)",
+    {"--resources", "DIR", "the folder holding data/ (or $KOVA_RESOURCES, else found near the program)",
      "not a folder name",
      [](KtEngineOptions&, const char* v) { return folder(v, &KtPath::setBundleResourcesFolder); }},
 };
