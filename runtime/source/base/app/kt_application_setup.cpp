@@ -199,7 +199,7 @@ KtErrorCode KtApplication::buildWorkerMap() {
   releaseStream(m_workerMapFile);
   if (m_workerMap == nullptr) return KtError::setLast(KtErr::kNoMemory);
   if (KtErrorCode code = m_workerMap->getBuildResult()) {
-    KtLog::outputArgs("ENGINE", "the worker map has faults (code %d)\n", code);
+    KtLog::outputArgs("ENGINE", "the worker map has faults (code %d: %s)\n", code, KtError::text(code));
   }
   if (KtApplicationModule* module = findApplicationModule()) module->setWorkerMap(m_workerMap);
   return 0;
