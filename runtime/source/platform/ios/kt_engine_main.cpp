@@ -34,6 +34,9 @@
 namespace {
 
 std::atomic<VyrApplication*> g_running{nullptr};
+// The first SIGINT or SIGTERM ends the run after the current frame; a second one ends the
+// process at once, as the default action would.
+std::atomic<int> g_stopSignal{0};
 // The process's context, which the "Update Task" thread's own context shares objects with.
 std::atomic<KtGlContext*> g_mainContext{nullptr};
 thread_local KtGlContext* t_threadContext = nullptr;
@@ -127,7 +130,8 @@ struct FramePass {
   static void run(void* user) {
     auto* self = static_cast<FramePass*>(user);
     if (self->console != nullptr) ConsoleInput::poll(self->console);
-    if (ktEngineApplication().exitRequested()) self->application->stop();
+    // The signal is checked here too: one that came before the loop began is not lost.
+    if (ktEngineApplication().exitRequested() || g_stopSignal.load() != 0) self->application->stop();
   }
 };
 
@@ -273,9 +277,6 @@ KtErrorCode ktEnginePostEvent(const char* line) {
 
 namespace {
 
-// The first SIGINT or SIGTERM ends the run after the current frame; a second one ends the
-// process at once, as the default action would.
-std::atomic<int> g_stopSignal{0};
 
 void onStopSignal(int number) {
   if (g_stopSignal.exchange(number) != 0) {
@@ -406,8 +407,7 @@ KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* resul
   g_mainContext = application.delegate()->context();
   KtThread::setContextHooks(&attachThreadContext, &detachThreadContext);
   const uint64_t begin = KtClock::ticks();
-  // A signal that came before the loop existed still stops it.
-  const uint64_t frames = g_stopSignal.load() != 0 ? 0 : application.run(options.frames);
+  const uint64_t frames = application.run(options.frames);
   application.setFrameHook(nullptr, nullptr);
   const uint64_t elapsed = KtClock::ticks() - begin;
   g_running = nullptr;
