@@ -2,6 +2,9 @@
 target_sources(kt_storage PRIVATE
   source/storage/archive/kt_archive_reader.cpp
   source/storage/archive/kt_archive_writer.cpp
+  source/storage/asset/kt_dst_asset.cpp
+  source/storage/asset/kt_dst_asset_manager.cpp
+  source/storage/asset/kt_dst_asset_type_registry.cpp
   source/storage/chain/kt_aes_link.cpp
   source/storage/chain/kt_lzma_link.cpp
   source/storage/chain/kt_lzss_decode_link.cpp
