@@ -159,15 +159,15 @@ KtErrorCode KtDSTBundleLoader::listSections(KtDSTBundle& bundle) {
     KT_FAIL_IF(query->wait(kStorageWaitMs) != 0, KtErr::kPending, "sizing %s timed out", path.c_str());
     if (KtErrorCode code = query->getStatus()) return KT_FAIL(code, "cannot size %s", path.c_str());
     const size_t length = std::strlen(file);
-    KT_FAIL_IF(allocation == 0, KtErr::kNotAllowed, "bundle file %s is empty", path.c_str());
+    KT_FAIL_IF(size == 0, KtErr::kNotAllowed, "bundle file %s is empty", path.c_str());
     if (length < 7 || std::strcmp(file + length - 7, ".bundle") != 0) continue;
     KT_FAIL_IF(length != 11, KtErr::kInvalid, "bundle file name %s is not four characters and .bundle", path.c_str());
-    KT_FAIL_IF(allocation > 0xFFFFFFFFu, KtErr::kOverflow, "bundle file %s is over 4 GB", path.c_str());
+    KT_FAIL_IF(size > 0xFFFFFFFFu, KtErr::kOverflow, "bundle file %s is over 4 GB", path.c_str());
     KT_FAIL_IF(bundle.sectionCount == KtDSTBundle::kMaxSections, KtErr::kNoRoom, "bundle %s has over %u sections",
                dir.c_str(), KtDSTBundle::kMaxSections);
     KtDSTBundleSection& section = bundle.sections[bundle.sectionCount++];
     std::memcpy(&section.code, file, 4);
-    section.size = static_cast<uint32_t>(allocation);
+    section.size = static_cast<uint32_t>(size);  // the bytes there are, not the rounded buffer size
   }
   KT_FAIL_IF(bundle.sectionCount == 0, KtErr::kIoError, "bundle %s has no section files", dir.c_str());
   return 0;
