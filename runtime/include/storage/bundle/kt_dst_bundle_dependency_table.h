@@ -25,6 +25,8 @@ public:
   [[nodiscard]] KtErrorCode getDependencyHashes(uint32_t bundleHash, KtVector<uint32_t>& out);
   [[nodiscard]] KtErrorCode getDependents(uint32_t dependencyHash, KtVector<uint32_t>& out);
   uint32_t getCount() const { return m_table.count(); }
+  // False when the table could not be made (out of memory).
+  bool isValid() { return m_table.tableEntries() >= 2; }
   uint32_t getBundleCount();
 
 private:

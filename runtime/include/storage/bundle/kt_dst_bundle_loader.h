@@ -18,6 +18,7 @@
 
 class KtDSTBundleSectionQueue;
 class KtMessage;
+class KtMemoryHeap;
 class KtMessageTask;
 class KtStorageManager;
 struct KtDSTAssetState;
@@ -31,6 +32,7 @@ public:
   static constexpr uint32_t kTempLimit = 0x480000;  // largest section read through the temporary buffer
   static constexpr uint32_t kMaxNameLength = 1022;
   static constexpr uint32_t kStorageWaitMs = 30000;  // listing and size queries of a bundle directory
+  static constexpr uint32_t kMessageBytes = 0x40000;   // the loader's message area
 
   // Pools: temporary (table-of-contents and temporary buffers), object (records, tables,
   // messages), request (requests). bundleRoot is a plain prefix ending in '/'.
@@ -145,7 +147,7 @@ private:
   KtErrorCode postToQueue(KtAssetTypeCode code, const M& message);
   KtAsyncRequest* newRequest(uint32_t hash);
   KtErrorCode postRequest(KtAsyncRequest*& out, uint32_t hash, const char* name, bool load);
-  void setLoaded(uint32_t hash, bool loaded);
+  [[nodiscard]] KtErrorCode setLoaded(uint32_t hash, bool loaded);
 
   KtBundleName m_root;
   KtIAllocPool* m_tempPool;
@@ -154,6 +156,7 @@ private:
   KtMutex m_queueMutex;  // the section-queue table: registration from the owner, lookups here
   KtVector<QueueEntry> m_queues;
   KtHashMap<uint32_t, KtDSTBundle*> m_bundles;
+  KtMemoryHeap* m_messages = nullptr;
   KtMessageTask* m_task = nullptr;
   KtThread m_thread;
   KtStorageManager* m_storage;

@@ -3,6 +3,7 @@
 #include "storage/bundle/kt_dst_bundle_loader.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_heap.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/messaging/kt_message_task.h"
@@ -38,7 +39,19 @@ KtDSTBundleLoader::KtDSTBundleLoader(const char* name, KtIAllocPool* tempPool, K
       m_unloadRequests(objectPool), m_states(objectPool), m_unplugs(objectPool) {
   (void)m_queues.setCapacity(0, KtVector<QueueEntry>::kUnbounded);
   (void)m_reads.setCapacity(0, KtVector<PendingRead>::kUnbounded);
-  m_task = ktPoolNew<KtMessageTask>(objectPool, objectPool, objectPool, name);
+  // A table that could not make its bucket table would refuse every entry: no loader then.
+  if (m_bundles.tableEntries() < 2 || m_states.tableEntries() < 2 || m_unplugs.tableEntries() < 2 ||
+      !m_dependencies.isValid())
+    return;
+  // Messages live in a heap of their own, taken once: a busy object pool never refuses an answer.
+  void* block = objectPool->allocateAligned(kMessageBytes, 16);
+  if (block == nullptr) return;
+  m_messages = ktPoolNew<KtMemoryHeap>(objectPool, block, kMessageBytes, KtPoolParams("DST_LOADER_MESSAGES"));
+  if (m_messages == nullptr) {
+    (void)objectPool->deallocate(block);
+    return;
+  }
+  m_task = ktPoolNew<KtMessageTask>(objectPool, m_messages, objectPool, name);
   if (m_task == nullptr) return;
   if (m_task->setHandler("loadBundle", this, &KtDSTBundleLoader::onLoadBundle) != 0 ||
       m_task->setHandler("unloadBundle", this, &KtDSTBundleLoader::onUnloadBundle) != 0 ||
@@ -83,6 +96,11 @@ KtDSTBundleLoader::~KtDSTBundleLoader() {
     table->clear();
   }
   ktPoolDelete(m_objectPool, m_task);
+  if (m_messages != nullptr) {
+    void* block = m_messages->getBaseAddress();
+    ktPoolDelete(m_objectPool, m_messages);
+    (void)m_objectPool->deallocate(block);
+  }
 }
 
 KtErrorCode KtDSTBundleLoader::loadDependencies(const char* path) {
@@ -288,15 +306,14 @@ int KtDSTBundleLoader::isBundleLoadedByHash(uint32_t hash) {
   return 0;
 }
 
-void KtDSTBundleLoader::setLoaded(uint32_t hash, bool loaded) {
+KtErrorCode KtDSTBundleLoader::setLoaded(uint32_t hash, bool loaded) {
   WriteLock lock(m_loadedLock);
   for (auto* node = m_loaded.first(); node != nullptr; node = m_loaded.nextOf(node)) {
     if (node->element() != hash) continue;
     if (!loaded) m_loaded.remove(node);
-    return;
+    return 0;
   }
-  if (loaded && m_loaded.append(hash) != 0)
-    KtLog::outputArgs("ENGINE", "bundle loader: loaded list full, %08x not listed\n", hash);
+  return loaded ? m_loaded.append(hash) : 0;
 }
 
 KtDSTBundle* KtDSTBundleLoader::findBundle(uint32_t hash) {
@@ -326,7 +343,7 @@ void KtDSTBundleLoader::destroyBundle(KtDSTBundle* bundle) {
   }
   if (toc != nullptr && toc->buffer != nullptr) (void)m_tempPool->deallocate(toc->buffer);
   if (bundle->tempBuffer != nullptr) (void)m_tempPool->deallocate(bundle->tempBuffer);
-  setLoaded(bundle->hash, false);
+  (void)setLoaded(bundle->hash, false);  // removing never fails
   (void)m_bundles.erase(bundle->hash);
   // Loads that joined while the bundle was going away start it afresh.
   for (uint32_t i = 0; i < bundle->refs; ++i) {

@@ -27,6 +27,13 @@ int32_t KtDSTBundleLoader::onLoadBundle(KtMessage* message) {
     if (request != nullptr) request->complete(KtErr::kCancelled, KtAsyncRequest::kLoadCancelled);
     return KtDispatch::kContinue;
   }
+  // Room for the request is taken first: a load nobody could be told about is not started.
+  if (request != nullptr && m_loadRequests.count() == m_loadRequests.capacity() &&
+      m_loadRequests.setCapacity(m_loadRequests.count() + 4, m_loadRequests.maxCapacity()) != 0) {
+    request->complete(KT_FAIL(KtErr::kNoMemory, "no room to track a load of %s", m->name.c_str()),
+                      KtAsyncRequest::kLoadFailed);
+    return KtDispatch::kContinue;
+  }
   if (KtDSTBundle* bundle = findBundle(m->hash)) {
     ++bundle->refs;
     if (bundle->state == KtDSTBundle::kLoaded) {
@@ -96,7 +103,10 @@ KtErrorCode KtDSTBundleLoader::requestLoad(uint32_t hash, const char* name) {
       (!allLoaded && m_autoDependencies)) {
     Deferred* entry = nullptr;
     KtPooledList<Deferred>::Node* node = nullptr;
-    if (m_deferred.append(Deferred{}, &node) != 0) return KT_FAIL(KtErr::kNoMemory, "cannot defer %s", name);
+    if (m_deferred.append(Deferred{}, &node) != 0) {
+      for (uint32_t depHash : taken) releaseBundle(depHash);
+      return KT_FAIL(KtErr::kNoMemory, "cannot defer %s", name);
+    }
     entry = &node->element();
     entry->name.assign(name);
     return KtErr::kOsResourcesExhausted;
@@ -230,6 +240,9 @@ KtErrorCode KtDSTBundleLoader::requestBuffers(KtDSTBundle& bundle) {
     if (section.size > largest) largest = section.size;
   }
   bundle.waiting = bundle.toc.count();
+  // Every record can enter the created list without asking for memory later.
+  KT_FAIL_IF(bundle.created.setCapacity(bundle.toc.count(), bundle.toc.count()) != 0, KtErr::kNoMemory,
+             "no room for the created list of %s", bundle.name.c_str());
   char code[5];
   for (uint32_t i = 0; i < bundle.toc.count(); ++i) {
     KtDSTAssetRecord& r = bundle.toc.record(i);
@@ -249,6 +262,12 @@ KtErrorCode KtDSTBundleLoader::requestBuffers(KtDSTBundle& bundle) {
     }
     r.hasState = 1;
     state->state = KtDSTAssetState::kBufferRequested;
+    // Room to withdraw every known asset is taken now, so an unload never needs memory.
+    const uint32_t needed = m_states.count() + m_unplugs.count();
+    auto& room = m_unplugs.nodes();
+    if (room.capacity() < needed && room.setCapacity(needed + needed / 2, room.maxCapacity()) != 0 &&
+        room.setCapacity(needed, room.maxCapacity()) != 0)
+      return KT_FAIL(KtErr::kNoMemory, "no room to withdraw the assets of %s", bundle.name.c_str());
     if (r.dataSize == 0) continue;
     KtDSTAllocateBundleMessage ask;
     ask.hash = bundle.hash;
@@ -509,8 +528,10 @@ void KtDSTBundleLoader::finishLoad(KtDSTBundle& bundle) {
   bundle.toc.clear();
   if (bundle.tempBuffer != nullptr) (void)m_tempPool->deallocate(bundle.tempBuffer);
   bundle.tempBuffer = nullptr;
+  if (setLoaded(bundle.hash, true) != 0)
+    return failLoad(bundle, KT_FAIL(KtErr::kNoMemory, "no room to list %s as loaded", bundle.name.c_str()),
+                    KtAsyncRequest::kLoadFailed);
   bundle.state = KtDSTBundle::kLoaded;
-  setLoaded(bundle.hash, true);
   completeLoadRequests(bundle.hash, 0, KtAsyncRequest::kLoaded);
   processDeferredLoads();
 }

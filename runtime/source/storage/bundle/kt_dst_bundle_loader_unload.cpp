@@ -21,6 +21,13 @@ int32_t KtDSTBundleLoader::onUnloadBundle(KtMessage* message) {
 
 // request may be null: the loader's own unload, with a request nobody else holds.
 void KtDSTBundleLoader::handleUnload(uint32_t hash, KtAsyncRequest* request) {
+  // Room for the request first: an unload nobody could be told about is not started.
+  if (m_unloadRequests.count() == m_unloadRequests.capacity() &&
+      m_unloadRequests.setCapacity(m_unloadRequests.count() + 4, m_unloadRequests.maxCapacity()) != 0) {
+    if (request != nullptr)
+      request->complete(KT_FAIL(KtErr::kNoMemory, "no room to track an unload"), KtAsyncRequest::kUnloaded);
+    return;
+  }
   const KtErrorCode code = unloadByHash(hash);
   if (code == KtErr::kNotFound || code == KtErr::kOsResourcesExhausted) {
     if (request != nullptr)
@@ -75,7 +82,7 @@ KtErrorCode KtDSTBundleLoader::unloadByHash(uint32_t hash) {
 
 void KtDSTBundleLoader::startUnplugging(KtDSTBundle& bundle) {
   bundle.state = KtDSTBundle::kUnplugging;
-  setLoaded(bundle.hash, false);
+  (void)setLoaded(bundle.hash, false);  // removing never fails
   for (const KtAssetGuid& guid : bundle.created) {
     auto* node = m_states.findNode(guid);
     if (node == nullptr) continue;
