@@ -7,5 +7,6 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_material_library.cpp
   physics/test_material_table.cpp
   physics/test_physics_pool.cpp
+  physics/test_physics_primitives.cpp
   physics/test_physics_world.cpp
 )

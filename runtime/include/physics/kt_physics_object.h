@@ -8,8 +8,11 @@
 
 #include <cstdint>
 
+class KtCollisionBox;
+class KtCollisionCapsule;
 class KtCollisionGeometry;
 class KtCollisionSphere;
+class KtPhysicsTriangleList;
 class KtPhysicsFixedObjectRecord;
 
 class KtPhysicsObject {
@@ -90,6 +93,30 @@ public:
   int32_t getType() const override;
 
   KtCollisionSphere* sphere;
+};
+
+class KtPhysicsBoxGeometry : public KtPhysicsGeometry {
+public:
+  KtPhysicsBoxGeometry(KtCollisionBox* record, uint32_t objectTag);
+  int32_t getType() const override;
+
+  KtCollisionBox* box;
+};
+
+class KtPhysicsCapsuleGeometry : public KtPhysicsGeometry {
+public:
+  KtPhysicsCapsuleGeometry(KtCollisionCapsule* record, uint32_t objectTag);
+  int32_t getType() const override;
+
+  KtCollisionCapsule* capsule;
+};
+
+class KtPhysicsIndexedTrianglesGeometry : public KtPhysicsGeometry {
+public:
+  KtPhysicsIndexedTrianglesGeometry(KtPhysicsTriangleList* record, uint32_t objectTag);
+  int32_t getType() const override;
+
+  KtPhysicsTriangleList* triangles;
 };
 
 class KtPhysicsFixedObject : public KtPhysicsObject {

@@ -17,6 +17,9 @@ class KtPhysicsGeometry;
 class KtPhysicsMultiPool;
 class KtPhysicsPool;
 class KtPhysicsSimulation;
+class KtPhysicsBoxGeometry;
+class KtPhysicsCapsuleGeometry;
+class KtPhysicsIndexedTrianglesGeometry;
 class KtPhysicsSphereGeometry;
 struct KtPhysicsGeometryDesc;
 struct KtPhysicsMaterial;
@@ -91,6 +94,14 @@ public:
   // Null with 12 when the pool is empty; null with 22 (reported) for a description the
   // sphere cannot take (group beyond the filter, negative or non-finite radius).
   KtPhysicsSphereGeometry* createSphereGeometry(const KtPhysicsGeometryDesc& desc);
+  // Half extents in typeParams.vec[0]. With an existing box, that record is set up again in
+  // place from the description and the same handle returned.
+  KtPhysicsBoxGeometry* createBoxGeometry(const KtPhysicsGeometryDesc& desc, KtPhysicsBoxGeometry* existing);
+  // Radius and half length in typeParams.f[0] and f[1].
+  KtPhysicsCapsuleGeometry* createCapsuleGeometry(const KtPhysicsGeometryDesc& desc);
+  // Caller data: vertices p[0], indices p[1], counts u[4] and u[5], the edge limit f[6] and
+  // the mode byte u[7]. Null with 22 (reported) for data the list cannot take.
+  KtPhysicsIndexedTrianglesGeometry* createIndexedTrianglesGeometry(const KtPhysicsGeometryDesc& desc);
   // Null without a code for more than 32 geometries; null with 22 (reported) for a geometry
   // that cannot join; null with 12 when the pool is empty.
   KtPhysicsFixedObject* createFixedObject(const KtPhysicsFixedObjectDesc& desc);
@@ -138,6 +149,9 @@ private:
   void teardown();
   void releaseGeometryBlock(KtCollisionGeometry* record, bool small);
   void* acquireGeometryBlock(bool small);
+  // A block for a geometry of the description's group; null with 22 (group beyond the
+  // filter or shape sizes that are not finite and non-negative) or 12 (pool empty).
+  void* takeGeometryBlock(const KtPhysicsGeometryDesc& desc, bool small, const float* sizes, int sizeCount);
 
   uintptr_t* m_userSlots = nullptr;
   KtPhysicsSimulation* m_simulation = nullptr;

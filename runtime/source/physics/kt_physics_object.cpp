@@ -5,7 +5,10 @@
 #include "physics/collision/kt_physics_collision_system.h"
 #include "physics/kt_physics_fixed_object_record.h"
 #include "physics/kt_physics_world.h"
+#include "physics/shapes/kt_collision_box.h"
+#include "physics/shapes/kt_collision_capsule.h"
 #include "physics/shapes/kt_collision_sphere.h"
+#include "physics/shapes/kt_physics_triangle_list.h"
 #include "physics/solver/kt_physics_simulation.h"
 
 namespace Flag = KtCollisionGeometryFlags;
@@ -39,6 +42,21 @@ KtPhysicsSphereGeometry::KtPhysicsSphereGeometry(KtCollisionSphere* record, uint
     : KtPhysicsGeometry(record, objectTag), sphere(record) {}
 
 int32_t KtPhysicsSphereGeometry::getType() const { return kPhysicsGeometrySphere; }
+
+KtPhysicsBoxGeometry::KtPhysicsBoxGeometry(KtCollisionBox* record, uint32_t objectTag)
+    : KtPhysicsGeometry(record, objectTag), box(record) {}
+
+int32_t KtPhysicsBoxGeometry::getType() const { return kPhysicsGeometryBox; }
+
+KtPhysicsCapsuleGeometry::KtPhysicsCapsuleGeometry(KtCollisionCapsule* record, uint32_t objectTag)
+    : KtPhysicsGeometry(record, objectTag), capsule(record) {}
+
+int32_t KtPhysicsCapsuleGeometry::getType() const { return kPhysicsGeometryCapsule; }
+
+KtPhysicsIndexedTrianglesGeometry::KtPhysicsIndexedTrianglesGeometry(KtPhysicsTriangleList* record, uint32_t objectTag)
+    : KtPhysicsGeometry(record, objectTag), triangles(record) {}
+
+int32_t KtPhysicsIndexedTrianglesGeometry::getType() const { return kPhysicsGeometryTriangleList; }
 
 KtPhysicsFixedObject::KtPhysicsFixedObject(KtPhysicsFixedObjectRecord* record, uint32_t objectTag)
     : KtPhysicsObject(objectTag), fixedObject(record) {

@@ -8,7 +8,10 @@
 #include "physics/kt_physics_fixed_object_record.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_pool.h"
+#include "physics/shapes/kt_collision_box.h"
+#include "physics/shapes/kt_collision_capsule.h"
 #include "physics/shapes/kt_collision_sphere.h"
+#include "physics/shapes/kt_physics_triangle_list.h"
 #include "physics/solver/kt_physics_simulation.h"
 
 #include <algorithm>
@@ -90,12 +93,15 @@ uint32_t KtPhysicsWorld::getFixedObjectBlockSize() {
 }
 
 uint32_t KtPhysicsWorld::getSmallGeometryBlockSize() {
-  return KtCollisionSphere::getSize(kAlignment) + padded(sizeof(KtPhysicsSphereGeometry));
+  const uint32_t record = std::max({KtCollisionBox::getSize(kAlignment), KtCollisionSphere::getSize(kAlignment),
+                                    KtCollisionCapsule::getStorageSize(kAlignment)});
+  const uint32_t handle = std::max({padded(sizeof(KtPhysicsBoxGeometry)), padded(sizeof(KtPhysicsSphereGeometry)),
+                                    padded(sizeof(KtPhysicsCapsuleGeometry))});
+  return record + handle;
 }
 
 uint32_t KtPhysicsWorld::getLargeGeometryBlockSize() {
-  // The base record stands for the large types until one of them exists.
-  return padded(sizeof(KtCollisionSphere)) + padded(sizeof(KtPhysicsSphereGeometry));
+  return KtPhysicsTriangleList::getSize(kAlignment) + padded(sizeof(KtPhysicsIndexedTrianglesGeometry));
 }
 
 KtPhysicsWorld::KtPhysicsWorld(const KtPhysicsWorldDesc& desc) : m_heap(desc.heap), m_objectHeap(desc.objectHeap) {}
@@ -211,21 +217,86 @@ void KtPhysicsWorld::releaseGeometryBlock(KtCollisionGeometry* record, bool smal
     (void)m_largeGeometryPool->release(record, true);
 }
 
-KtPhysicsSphereGeometry* KtPhysicsWorld::createSphereGeometry(const KtPhysicsGeometryDesc& desc) {
-  const float radius = desc.typeParams.f[0];
-  if ((desc.collisionGroup & 0xffu) >= kPhysicsGroupCount || !std::isfinite(radius) || radius < 0.0f) {
-    (void)KT_FAIL(KtErr::kInvalid, "sphere of radius %g in group %u refused", radius, desc.collisionGroup & 0xffu);
+void* KtPhysicsWorld::takeGeometryBlock(const KtPhysicsGeometryDesc& desc, bool small, const float* sizes,
+                                        int sizeCount) {
+  bool sane = (desc.collisionGroup & 0xffu) < kPhysicsGroupCount;
+  for (int i = 0; i < sizeCount; ++i) sane = sane && std::isfinite(sizes[i]) && sizes[i] >= 0.0f;
+  if (!sane) {
+    (void)KT_FAIL(KtErr::kInvalid, "geometry of group %u with sizes %g %g %g refused", desc.collisionGroup & 0xffu,
+                  sizes[0], sizeCount > 1 ? sizes[1] : 0.0, sizeCount > 2 ? sizes[2] : 0.0);
     return nullptr;  // the code is recorded for the caller
   }
-  void* block = acquireGeometryBlock(true);
-  if (block == nullptr) {
-    KtError::setLast(KtErr::kNoMemory);
-    return nullptr;
-  }
+  void* block = acquireGeometryBlock(small);
+  if (block == nullptr) KtError::setLast(KtErr::kNoMemory);
+  return block;
+}
+
+KtPhysicsSphereGeometry* KtPhysicsWorld::createSphereGeometry(const KtPhysicsGeometryDesc& desc) {
+  const float radius = desc.typeParams.f[0];
+  void* block = takeGeometryBlock(desc, true, &radius, 1);
+  if (block == nullptr) return nullptr;
   const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
   KtCollisionSphere* record = new (block) KtCollisionSphere(&recordDesc, radius);
   void* handleAt = static_cast<uint8_t*>(block) + KtCollisionSphere::getSize(kAlignment);
   return new (handleAt) KtPhysicsSphereGeometry(record, desc.tag);
+}
+
+KtPhysicsBoxGeometry* KtPhysicsWorld::createBoxGeometry(const KtPhysicsGeometryDesc& desc,
+                                                        KtPhysicsBoxGeometry* existing) {
+  const KtVector4& h = desc.typeParams.vec[0];
+  const float sizes[3] = {h.x, h.y, h.z};
+  if (existing != nullptr) {
+    bool sane = (desc.collisionGroup & 0xffu) < kPhysicsGroupCount;
+    for (float size : sizes) sane = sane && std::isfinite(size) && size >= 0.0f;
+    if (!sane) {
+      (void)KT_FAIL(KtErr::kInvalid, "box of half extents %g %g %g in group %u refused", h.x, h.y, h.z,
+                    desc.collisionGroup & 0xffu);  // null answers it
+      return nullptr;
+    }
+    const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+    KtCollisionBox::reinitialise(existing->box, recordDesc, h);
+    return existing;
+  }
+  void* block = takeGeometryBlock(desc, true, sizes, 3);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionBox* record = new (block) KtCollisionBox(&recordDesc, h);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionBox::getSize(kAlignment);
+  return new (handleAt) KtPhysicsBoxGeometry(record, desc.tag);
+}
+
+KtPhysicsCapsuleGeometry* KtPhysicsWorld::createCapsuleGeometry(const KtPhysicsGeometryDesc& desc) {
+  const float sizes[2] = {desc.typeParams.f[0], desc.typeParams.f[1]};
+  void* block = takeGeometryBlock(desc, true, sizes, 2);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionCapsule* record = new (block) KtCollisionCapsule(&recordDesc, sizes[0], sizes[1]);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionCapsule::getStorageSize(kAlignment);
+  return new (handleAt) KtPhysicsCapsuleGeometry(record, desc.tag);
+}
+
+KtPhysicsIndexedTrianglesGeometry* KtPhysicsWorld::createIndexedTrianglesGeometry(const KtPhysicsGeometryDesc& desc) {
+  KtTriangleListDesc list;
+  list.vertices = static_cast<const KtVector4*>(desc.typeParams.p[0]);
+  list.indices = static_cast<const uint32_t*>(desc.typeParams.p[1]);
+  list.vertexCount = desc.typeParams.u[4];
+  list.triangleCount = desc.typeParams.u[5];
+  list.maxEdgeLength = desc.typeParams.f[6];
+  list.mode = static_cast<uint8_t>(desc.typeParams.u[7]);
+  list.geometry = toRecordDesc(desc, m_simulation);
+  list.allocator = m_objectHeap;
+  void* block = takeGeometryBlock(desc, false, nullptr, 0);
+  if (block == nullptr) return nullptr;
+  KtPhysicsTriangleList* record = new (block) KtPhysicsTriangleList(list);
+  const KtErrorCode code = record->build(list);
+  if (code != KtErr::kOk) {
+    record->~KtPhysicsTriangleList();
+    releaseGeometryBlock(record, false);
+    KtError::setLast(code);  // build reported it; the caller sees it last
+    return nullptr;
+  }
+  void* handleAt = static_cast<uint8_t*>(block) + KtPhysicsTriangleList::getSize(kAlignment);
+  return new (handleAt) KtPhysicsIndexedTrianglesGeometry(record, desc.tag);
 }
 
 KtPhysicsFixedObject* KtPhysicsWorld::createFixedObject(const KtPhysicsFixedObjectDesc& desc) {

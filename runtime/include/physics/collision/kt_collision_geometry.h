@@ -12,6 +12,7 @@ class KtPhysicsSimulation;
 class KtPhysicsSimBody;
 class KtPhysicsFixedObjectRecord;
 struct KtPhysicsBroadphasePair;
+struct KtContactFeature;
 struct KtPhysicsMaterial;
 struct KtPhysicsTriangleCache;
 class KtCollisionGeometry;
@@ -127,7 +128,7 @@ public:
   virtual int32_t writeVertices(KtVector4* out, float scale) const;
   // The stored vertex array, or 0 when the caller must use writeVertices.
   virtual int32_t getVertexArray(const KtVector4** out) const;
-  virtual void buildDebugMesh(KtVector4* outVertices, uint16_t* outIndices, int32_t* outVertexCount,
+  virtual void buildDebugMesh(KtVector4* outVertices, uint32_t* outIndices, int32_t* outVertexCount,
                               int32_t* outTriangleCount, float scale, bool detailed) const;
 
   // The type's bounds at transform, then widened by motion (positive components raise the
@@ -193,15 +194,41 @@ struct KtPhysicsTriangleCache {
   uint32_t triangleCount = 0;
 };
 
-using KtPhysicsBoundsFunction = void (*)(const KtCollisionGeometry* geometry, const KtMatrix4& transform,
+// World bounds at transform, the shell included; a null transform gives local bounds.
+using KtPhysicsBoundsFunction = void (*)(const KtCollisionGeometry* geometry, const KtMatrix4* transform,
                                          KtCollisionBounds& out);
+// The segment from -> to against the geometry at its world matrix: 1 on a hit with the
+// fraction, world normal and depth (how far inside a start that lies inside is); the
+// surface's material goes to outMaterial when asked.
 using KtPhysicsRayTestFunction = int32_t (*)(const KtCollisionGeometry* geometry, const KtVector4& from,
                                              const KtVector4& to, KtVector4& outNormal, float& outFraction,
-                                             float& outDepth, uint32_t* outSurfaceId);
+                                             float& outDepth, const KtPhysicsMaterial** outMaterial);
+
+// The convex toolkit's view of a shape: support points without the shell, the smallest
+// projection on local directions, and per-direction separations in the world.
+struct KtPhysicsConvexSupportGroup {
+  void (*localSupport)(const KtCollisionGeometry* geometry, const KtVector4& direction, KtVector4& out);
+  void (*worldSupport)(const KtCollisionGeometry* geometry, const KtVector4& direction, const KtMatrix4& transform,
+                       KtVector4& out);
+  void (*minProjections)(const KtCollisionGeometry* geometry, const KtVector4* directions, int32_t n, float* out);
+  // values[i] = the shape's largest world projection on directions[i] minus values[i]; the
+  // smallest goes to minimum (FLT_MAX when n = 0) and its index is returned (-1 when n = 0).
+  int32_t (*separations)(const KtCollisionGeometry* geometry, float* values, const KtVector4* directions, int32_t n,
+                         float& minimum, const KtMatrix4& transform);
+};
+// The world support point plus the shell along the normalised direction (+x for a zero one).
+using KtPhysicsMarginSupportFunction = void (*)(const KtCollisionGeometry* geometry, KtVector4& out,
+                                                const KtVector4& direction, const KtMatrix4& transform);
+// 1 with the feature written, 0 for types without features.
+using KtPhysicsSupportFeatureFunction = int32_t (*)(const KtCollisionGeometry* geometry, const KtVector4& direction,
+                                                    KtContactFeature& out, void* cache);
 
 // Indexed by type code; codes without a shape have entries that do nothing and report no hit.
 extern const KtPhysicsBoundsFunction kPhysicsGeometryBounds[kPhysicsGeometryTableSize];
 extern const KtPhysicsRayTestFunction kPhysicsGeometryRayTests[kPhysicsGeometryTableSize];
+extern const KtPhysicsConvexSupportGroup kPhysicsConvexSupport[kPhysicsSupportTableSize];
+extern const KtPhysicsMarginSupportFunction kPhysicsMarginSupport[kPhysicsSupportTableSize];
+extern const KtPhysicsSupportFeatureFunction kPhysicsSupportFeature[kPhysicsSupportTableSize];
 
 namespace KtPhysics {
 // Types that live in the world's small-geometry pool (the others in the large one).

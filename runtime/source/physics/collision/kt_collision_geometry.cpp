@@ -104,7 +104,7 @@ int32_t KtCollisionGeometry::getVertexArray(const KtVector4** out) const {
   return 0;
 }
 
-void KtCollisionGeometry::buildDebugMesh(KtVector4*, uint16_t*, int32_t* outVertexCount, int32_t* outTriangleCount,
+void KtCollisionGeometry::buildDebugMesh(KtVector4*, uint32_t*, int32_t* outVertexCount, int32_t* outTriangleCount,
                                          float, bool) const {
   if (outVertexCount != nullptr) *outVertexCount = 0;
   if (outTriangleCount != nullptr) *outTriangleCount = 0;
@@ -112,7 +112,7 @@ void KtCollisionGeometry::buildDebugMesh(KtVector4*, uint16_t*, int32_t* outVert
 
 void KtCollisionGeometry::computeBounds(const KtCollisionGeometry* g, const KtMatrix4& transform,
                                         const KtVector4* motion, KtCollisionBounds& out) {
-  if (g->type >= 0 && g->type < kPhysicsGeometryTableSize) kPhysicsGeometryBounds[g->type](g, transform, out);
+  if (g->type >= 0 && g->type < kPhysicsGeometryTableSize) kPhysicsGeometryBounds[g->type](g, &transform, out);
   if (motion == nullptr) return;
   (motion->x > 0.0f ? out.max.x : out.min.x) += motion->x;
   (motion->y > 0.0f ? out.max.y : out.min.y) += motion->y;
