@@ -10,4 +10,5 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_physics_pool.cpp
   physics/test_physics_primitives.cpp
   physics/test_physics_world.cpp
+  physics/test_triangle_list.cpp
 )
