@@ -17,6 +17,7 @@ kt_add_fuzz_target(physics_materials fuzz_physics_materials.cpp AREAS kt_physics
 kt_add_fuzz_target(public_key_read fuzz_public_key_read.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(storage_path fuzz_storage_path.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(string_parse fuzz_string_parse.cpp AREAS kt_base)
+kt_add_fuzz_target(triangle_list fuzz_triangle_list.cpp AREAS kt_physics kt_base)
 kt_add_fuzz_target(user_defaults fuzz_user_defaults.cpp AREAS kt_platform kt_base)
 kt_add_fuzz_target(utf8 fuzz_utf8.cpp AREAS kt_base)
 kt_add_fuzz_target(value_binary fuzz_value_binary.cpp AREAS kt_base)
