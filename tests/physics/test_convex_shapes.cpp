@@ -368,6 +368,17 @@ TEST(SphereGeometryTest, SegmentsRaysAndSupports) {
   EXPECT_FLOAT_EQ(values[1], -1.0f);
   KtContactFeature f;
   EXPECT_EQ(kPhysicsSupportFeature[kPhysicsGeometrySphere](&sphere, direction(0, 1, 0), f, nullptr), 0);
+  for (const KtVector4& dir : sampleDirections(100, 8)) {
+    group.worldSupport(&sphere, dir, sphere.worldTransform, s);
+    float best = -FLT_MAX;
+    for (const KtVector4& u : sampleDirections(2000, 12)) {
+      const KtVector4 p = KtPhysicsMath::add(sphere.worldTransform.col[3], KtPhysicsMath::scale(u, 1.0f / KtPhysicsMath::length3(u)));
+      best = std::fmax(best, KtPhysicsMath::dot3(p, dir));
+    }
+    const float got = KtPhysicsMath::dot3(s, dir);
+    EXPECT_GE(got, best - 1e-4f);
+    EXPECT_LE(got, best + 0.01f * KtPhysicsMath::length3(dir));
+  }
 }
 
 TEST(CollisionTriangleTest, AScratchTriangleWithItsOwnSupports) {

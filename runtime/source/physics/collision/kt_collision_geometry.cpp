@@ -18,12 +18,11 @@ void normaliseAffine(KtMatrix4& m) {
   m.col[3].w = 1.0f;
 }
 
-void fillFromDesc(KtCollisionGeometry& g, KtCollisionGeometryDesc& d) {
+void fillFromDesc(KtCollisionGeometry& g, const KtCollisionGeometryDesc& d) {
   setBit(g.flags, Flag::exemptRoleA, d.exemptRoleA);
   g.slopeContactLimit = d.slopeContactLimit;
   setBit(g.flags, Flag::exemptRoleB, d.exemptRoleB);
   setBit(g.flags, Flag::bit11, d.bit11);
-  normaliseAffine(d.localTransform);
   setBit(g.flags, Flag::limitRoleA, d.limitRoleA);
   setBit(g.flags, Flag::limitRoleB, d.limitRoleB);
   setBit(g.flags, Flag::bit6, d.bit6);
@@ -56,11 +55,12 @@ KtCollisionGeometry::KtCollisionGeometry(const KtCollisionGeometryDesc* desc, in
   }
   bindOwnerTransform(this, &worldTransform);
   if (desc == nullptr) return;
-  // The local transform is normalised in the caller's record, as the creation path expects.
-  KtCollisionGeometryDesc& d = const_cast<KtCollisionGeometryDesc&>(*desc);
+  const KtCollisionGeometryDesc& d = *desc;
   fillFromDesc(*this, d);
   if (d.hasLocalTransform != 0) {
+    // Kept affine whatever the caller left in the w lanes.
     localTransform = d.localTransform;
+    normaliseAffine(localTransform);
     worldTransform = KtMatrix4();
     flags |= Flag::hasLocalTransform;
   } else {

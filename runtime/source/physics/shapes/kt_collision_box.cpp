@@ -34,7 +34,11 @@ void KtCollisionBox::reinitialise(KtCollisionBox* box, const KtCollisionGeometry
   box->shellRadius = desc.shellRadius;
   box->collisionGroup = desc.collisionGroup;
   box->setFlag(KtCollisionGeometryFlags::bit6, desc.bit6 != 0);
-  if (desc.hasLocalTransform != 0) box->localTransform = desc.localTransform;
+  if (desc.hasLocalTransform != 0) {
+    box->localTransform = desc.localTransform;
+    for (int i = 0; i < 3; ++i) box->localTransform.col[i].w = 0.0f;
+    box->localTransform.col[3].w = 1.0f;
+  }
   box->halfExtents = extents;
   box->setFlag(KtCollisionGeometryFlags::small, isSmallBox(extents));
 }
