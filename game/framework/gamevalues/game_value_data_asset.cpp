@@ -99,6 +99,7 @@ int GameValueDataAsset::process() {
     m_entriesProcessed.store(done + 1, std::memory_order_release);
   }
   if (m_accepted) {
+    m_database->indexLayer(m_layerTag);
     const char tag[5] = {static_cast<char>(m_layerTag), static_cast<char>(m_layerTag >> 8),
                          static_cast<char>(m_layerTag >> 16), static_cast<char>(m_layerTag >> 24), 0};
     KtLog::outputArgs("GAME", "Game values: %u entries into layer \"%s\"\n", count, tag);

@@ -27,18 +27,40 @@ constexpr StandardLayer kStandardLayers[] = {
     {GameValueDatabase::kDynamic, 16, 0},
 };
 constexpr uint32_t kNewLayerCapacity = 100;
+constexpr uint32_t kMinIndexedEntries = 64;
+constexpr uint32_t kMaxIndexBits = 20;
+constexpr uint32_t kShortBucket = 4;
 
 } // namespace
 
 // Entries are carved from blocks so that tens of thousands of them cost few allocations.
 struct GameValueDatabase::EntryBlock {
-  static constexpr uint32_t kEntries = 255;
+  static constexpr uint32_t kEntries = 4095;
   EntryBlock* next;
   uint32_t used;
   GameValueEntry entries[kEntries];
 };
 
-uint32_t GameValueDatabase::hashName(const char* name) { return KtHash::djb2(name); }
+uint32_t GameValueDatabase::hashName(const char* name) {
+  // djb2 four characters a step: h * 33^4 + (c0 * 33^3 + c1 * 33^2 + c2 * 33 + c3) is the
+  // same 32-bit result with a shorter dependency chain than one multiply per character.
+  if (!name) return KtHash::djb2(name);
+  const signed char* p = reinterpret_cast<const signed char*>(name);
+  uint32_t h = 5381;
+  for (;;) {
+    const int32_t c0 = p[0];
+    if (!c0) return h;
+    const int32_t c1 = p[1];
+    if (!c1) return h * 33 + static_cast<uint32_t>(c0);
+    const int32_t c2 = p[2];
+    if (!c2) return h * 1089 + static_cast<uint32_t>(c0) * 33 + static_cast<uint32_t>(c1);
+    const int32_t c3 = p[3];
+    if (!c3) return h * 35937 + static_cast<uint32_t>(c0) * 1089 + static_cast<uint32_t>(c1) * 33 + static_cast<uint32_t>(c2);
+    h = h * 1185921 + static_cast<uint32_t>(c0) * 35937 + static_cast<uint32_t>(c1) * 1089 +
+        static_cast<uint32_t>(c2) * 33 + static_cast<uint32_t>(c3);
+    p += 4;
+  }
+}
 
 GameValueDatabase::GameValueDatabase(KtIAllocPool* pool, KtWorkerSet* workers)
     : m_pool(pool), m_workers(workers), m_layers(pool) {
@@ -52,6 +74,7 @@ GameValueDatabase::GameValueDatabase(KtIAllocPool* pool, KtWorkerSet* workers)
 GameValueDatabase::~GameValueDatabase() {
   for (GameValueLayer* layer : m_layers) {
     for (GameValueEntry* entry : layer->entries) GameValue::destroy(m_pool, entry->value);
+    dropIndex(*layer);
     ktPoolDelete(m_pool, layer);
   }
   while (m_entryBlocks) {
@@ -108,17 +131,33 @@ const GameValueEntry* GameValueDatabase::searchLayer(const GameValueLayer& layer
   const uint32_t count = layer.hashes.count();
   const uint32_t* hashes = layer.hashes.begin();
   if (layer.sorted == 1) {
-    // Among equal hashes whichever the search meets first is the hit.
-    int64_t lo = 0;
-    int64_t hi = static_cast<int64_t>(count) - 1;
-    while (lo <= hi) {
-      const int64_t mid = (lo + hi) / 2;
-      const uint32_t h = hashes[mid];
-      if (h < nameHash) lo = mid + 1;
-      else if (h > nameHash) hi = mid - 1;
-      else return layer.entries[static_cast<uint32_t>(mid)];
+    // Lower bound without branches on the data: the halving steps depend on the range size
+    // only, so they are never mispredicted. Among equal hashes the first is the hit. The
+    // bucket index, when built, narrows the range to the hashes sharing the top bits.
+    uint32_t first = 0;
+    uint32_t n = count;
+    if (layer.bucketStarts) {
+      const uint32_t bucket = nameHash >> layer.bucketShift;
+      first = layer.bucketStarts[bucket];
+      n = layer.bucketStarts[bucket + 1] - first;
     }
-    return nullptr;
+    if (n == 0) return nullptr;
+    if (layer.bucketStarts && n <= kShortBucket) {
+      // A bucket holds one or two entries as a rule: reading them directly saves the hash
+      // array's cache line, and the first equal one is still the lower bound.
+      for (uint32_t i = first; i < first + n; ++i)
+        if (layer.entries[i]->nameHash == nameHash) return layer.entries[i];
+      return nullptr;
+    }
+    const uint32_t* base = hashes + first;
+    while (n > 1) {
+      const uint32_t half = n / 2;
+      base = base[half] < nameHash ? base + half : base;
+      n -= half;
+    }
+    base += *base < nameHash;
+    const uint32_t index = static_cast<uint32_t>(base - hashes);
+    return index < count && hashes[index] == nameHash ? layer.entries[index] : nullptr;
   }
   for (uint32_t i = count; i-- > 0;)
     if (hashes[i] == nameHash) return layer.entries[i];
@@ -156,6 +195,7 @@ KtErrorCode GameValueDatabase::setValue(uint32_t nameHash, uint8_t typeCode, con
   if (!layer) return KtError::setLast(KtErr::kNoMemory);
   GameValueEntry* entry = allocateEntry(nameHash);
   if (!entry) return KtError::setLast(KtErr::kNoMemory);
+  dropIndex(*layer);
   if (KtErrorCode code = layer->entries.append(entry)) {
     --m_entryBlocks->used;  // the entry just carved is the last of the newest block
     return code;
@@ -187,6 +227,38 @@ KtErrorCode GameValueDatabase::setAbTestValue(const char* name, const char* text
 
 KtErrorCode GameValueDatabase::setDynamicValue(const char* name, const char* text) {
   return setValueFromString(name, text, kDynamic);
+}
+
+void GameValueDatabase::dropIndex(GameValueLayer& layer) {
+  if (!layer.bucketStarts) return;
+  (void)m_pool->deallocate(layer.bucketStarts);
+  layer.bucketStarts = nullptr;
+  layer.bucketShift = 32;
+}
+
+void GameValueDatabase::indexLayer(uint32_t layerTag) {
+  GameValueLayer* layer = const_cast<GameValueLayer*>(findLayer(layerTag));
+  if (!layer) return;
+  dropIndex(*layer);
+  const uint32_t count = layer->hashes.count();
+  // Small layers are searched whole; larger ones get about one bucket per entry.
+  if (layer->sorted != 1 || count < kMinIndexedEntries) return;
+  uint32_t bits = 6;
+  while (bits < kMaxIndexBits && (1u << bits) < count) ++bits;
+  const uint32_t buckets = 1u << bits;
+  auto* starts = static_cast<uint32_t*>(m_pool->allocateAligned((buckets + 1) * sizeof(uint32_t), 4));
+  if (!starts) return;  // the whole-layer search stays correct
+  const uint32_t shift = 32 - bits;
+  const uint32_t* hashes = layer->hashes.begin();
+  uint32_t index = 0;
+  for (uint32_t bucket = 0; bucket <= buckets; ++bucket) {
+    // Entries out of order (a writer's fault) are left where the bucket walk passes them.
+    while (index < count && (hashes[index] >> shift) < bucket) ++index;
+    starts[bucket] = index;
+  }
+  starts[buckets] = count;
+  layer->bucketStarts = starts;
+  layer->bucketShift = shift;
 }
 
 KtErrorCode GameValueDatabase::disableLayer(uint32_t layerTag) {

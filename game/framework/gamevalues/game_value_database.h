@@ -29,6 +29,10 @@ struct GameValueLayer {
   KtVector<uint32_t> hashes;          // entries[i]->nameHash, kept beside for the search
   uint32_t enabled = 1;               // a lookup skips a layer whose word is not 1
   uint32_t sorted;  // 1: binary search on the hash (entries must arrive in ascending order)
+  // Optional narrowing of the search, built once a data file is in (GameValueDatabase::indexLayer):
+  // bucketStarts[b] is the first entry whose hash's top bits are at least b. Null when absent.
+  uint32_t* bucketStarts = nullptr;
+  uint32_t bucketShift = 32;
 };
 
 // The four-character layer tag whose bytes in memory spell text ("MAIN").
@@ -86,6 +90,10 @@ public:
   [[nodiscard]] KtErrorCode setValueFromString(const char* name, const char* text, uint32_t layerTag);
   [[nodiscard]] KtErrorCode setAbTestValue(const char* name, const char* text);
   [[nodiscard]] KtErrorCode setDynamicValue(const char* name, const char* text);
+  // Builds the search narrowing of a sorted layer once its entries are in (a data file calls it
+  // after its last entry); any later setValue into the layer drops it again. Without memory the
+  // layer is simply searched whole.
+  void indexLayer(uint32_t layerTag);
   // Clears the enabled word of the first layer tagged layerTag (2 when there is none). New
   // lookups skip it; handles taken earlier keep their entries. Nothing enables it again.
   [[nodiscard]] KtErrorCode disableLayer(uint32_t layerTag);
@@ -110,6 +118,7 @@ private:
   const GameValueEntry* searchLayer(const GameValueLayer& layer, uint32_t nameHash) const;
   GameValueLayer* createLayer(uint32_t layerTag, uint32_t capacity, uint32_t sorted);
   GameValueEntry* allocateEntry(uint32_t nameHash);
+  void dropIndex(GameValueLayer& layer);
 
   KtIAllocPool* m_pool;
   KtWorkerSet* m_workers;

@@ -2,13 +2,27 @@
 // miss entry, choosing kinds from text, and allocation failures.
 #include "game_value_fixture.h"
 
+#include "base/text/kt_hash.h"
+
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kTest = GameValueDatabase::tag("TEST");
 
 using GameValueDatabaseTest = GameValueFixture;
+
+TEST(GameValueDatabaseHash, NamesHashAsTheEnginesDjb2) {
+  std::string name;
+  for (int length = 0; length < 40; ++length) {
+    EXPECT_EQ(GameValueDatabase::hashName(name.c_str()), KtHash::djb2(name.c_str())) << name;
+    name.push_back(static_cast<char>(length % 3 == 0 ? 0xE9 : 'a' + length));  // signed bytes too
+  }
+  EXPECT_EQ(GameValueDatabase::hashName(nullptr), 5381u);
+  EXPECT_EQ(GameValueDatabase::hashName("a"), 5381u * 33 + 'a');
+}
 
 TEST_F(GameValueDatabaseTest, NewerLayersOverrideAndDisablingAffectsOnlyNewLookups) {
   ASSERT_EQ(db->setValue(GameValueDatabase::hashName("kart.speed"), GameValueCode::kInt, "10", GameValueDatabase::kMain), 0);
@@ -124,8 +138,45 @@ TEST_F(GameValueDatabaseTest, MainEntriesOutOfHashOrderCanBeMissed) {
   ASSERT_EQ(db->setValue(300, GameValueCode::kInt, "3", GameValueDatabase::kMain), 0);
   ASSERT_EQ(db->setValue(100, GameValueCode::kInt, "1", GameValueDatabase::kMain), 0);
   ASSERT_EQ(db->setValue(200, GameValueCode::kInt, "2", GameValueDatabase::kMain), 0);
-  EXPECT_NE(db->lookupHash(100), GameValueDatabase::missingEntry());
-  EXPECT_EQ(db->lookupHash(300), GameValueDatabase::missingEntry()) << "the search turns left at 100 and misses 300";
+  EXPECT_NE(db->lookupHash(200), GameValueDatabase::missingEntry());
+  EXPECT_EQ(db->lookupHash(300), GameValueDatabase::missingEntry()) << "the search passes 300 on its left";
+}
+
+TEST_F(GameValueDatabaseTest, IndexedLayerFindsWhatTheWholeSearchFinds) {
+  // Spread hashes, ascending, as a data file brings them; every other value is absent.
+  std::vector<uint32_t> present;
+  for (uint32_t i = 0; i < 3000; ++i) present.push_back(i * 1431655u + (i % 7));
+  for (uint32_t h : present) ASSERT_EQ(db->setValue(h, GameValueCode::kInt, "1", kTest), 0);
+  auto allFound = [&] {
+    for (uint32_t h : present) {
+      if (db->lookupHash(h) == GameValueDatabase::missingEntry()) return false;
+      if (db->lookupHash(h + 3) != GameValueDatabase::missingEntry() && (h + 3) % 1431655u > 10) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(allFound());
+  db->indexLayer(kTest);
+  EXPECT_NE(db->findLayer(kTest)->bucketStarts, nullptr);
+  EXPECT_TRUE(allFound());
+  EXPECT_EQ(db->lookupHash(0xFFFFFFFFu), GameValueDatabase::missingEntry());
+  EXPECT_EQ(db->lookupHash(1), GameValueDatabase::missingEntry());
+  // A later value drops the index; the whole search still finds everything.
+  ASSERT_EQ(db->setValue(0xFFFFFFF0u, GameValueCode::kInt, "2", kTest), 0);
+  EXPECT_EQ(db->findLayer(kTest)->bucketStarts, nullptr);
+  present.push_back(0xFFFFFFF0u);
+  EXPECT_TRUE(allFound());
+}
+
+TEST(GameValueDatabaseMemory, ALayerWithoutMemoryForItsIndexIsSearchedWhole) {
+  KtFailingPool pool(KtMemorySystem::getDefault());
+  GameValueDatabase db(&pool, nullptr);
+  for (uint32_t h = 1; h <= 500; ++h) ASSERT_EQ(db.setValue(h * 7919u, GameValueCode::kInt, "1", kTest), 0);
+  pool.failAt(0);  // the index's block is the next allocation
+  db.indexLayer(kTest);
+  EXPECT_TRUE(pool.injected());
+  EXPECT_EQ(db.findLayer(kTest)->bucketStarts, nullptr);
+  for (uint32_t h = 1; h <= 500; ++h) EXPECT_NE(db.lookupHash(h * 7919u), GameValueDatabase::missingEntry()) << h;
+  pool.failAt(KtFailingPool::kNever);
 }
 
 TEST(GameValueDatabaseMemory, EveryAllocationFailureLeavesASoundDatabase) {
