@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <strings.h>
+#include <type_traits>
 
 namespace {
 
