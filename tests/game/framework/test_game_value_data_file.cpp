@@ -273,6 +273,29 @@ TEST_F(GameValueDataFile, ProcessesOnAWorkerThread) {
   }  // the worker clears busy just after the job returns
 }
 
+TEST(GameValueDataFileMemory, EveryAllocationFailureDropsOnlyThatValue) {
+  GameValueDataWriter writer(GameValueDatabase::kMain);
+  const char* texts[] = {"1", "2.5", "text", "true", "", "1,2,3", "0.5,1", "0,1,2,3", "0,0,1,1", "-1", "0x10"};
+  for (uint8_t code = 0; code <= GameValueCode::kLastKnown; ++code) {
+    writer.add(("k." + std::to_string(code)).c_str(), code, texts[code % std::size(texts)]);
+  }
+  const std::vector<uint8_t> good = writer.write();
+  for (int64_t failAt = 0;; ++failAt) {
+    KtFailingPool pool(KtMemorySystem::getDefault(), failAt);
+    {
+      GameValueDatabase db(&pool, nullptr);
+      std::vector<uint8_t> bytes = good;
+      GameValueDataAsset asset(bytes.data(), static_cast<uint32_t>(bytes.size()), &db, true);
+      asset.submit(nullptr);
+      EXPECT_EQ(asset.getEntriesProcessed(), asset.getEntryCount()) << "the file goes on past a refusal";
+      EXPECT_FALSE(asset.isPending());
+    }
+    EXPECT_EQ(pool.liveBlocks(), 0u) << "refused allocation " << failAt;
+    if (!pool.injected()) break;
+    ASSERT_LT(failAt, 1000);
+  }
+}
+
 TEST_F(GameValueDataFile, SampleDataFileLoads) {
   std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/gamevalues/main.gvdb", std::ios::binary);
   ASSERT_TRUE(in);
