@@ -58,6 +58,7 @@ KtErrorCode GameValueDataAsset::checkEntries(const uint8_t* data, uint32_t size,
 KtErrorCode GameValueDataAsset::accept(bool verify) {
   // A file of no more than a header holds nothing: an empty asset, not a fault.
   if (!m_data || m_size <= kHeaderSize) return 0;
+  KT_FAIL_IF(!m_database, KtErr::kInvalid, "game-value data: no database to fill");
   KT_FAIL_IF(verify && !digestMatches(m_data, m_size), KtErr::kDigestMismatch,
              "game-value data: digest of %u bytes does not match", m_size);
   const uint32_t count = readU32(m_data + 20);
