@@ -37,6 +37,7 @@ struct KtDSTBundle {
   uint32_t sectionCount = 0;
   void* tempBuffer = nullptr;  // from the temporary pool, aligned to 4096
   uint32_t tempSize = 0;
+  uint32_t buffersNeeded = 0;
   uint32_t buffersRequested = 0;
   uint32_t buffersReceived = 0;
   uint32_t unplugsInFlight = 0;
@@ -57,6 +58,7 @@ struct KtDSTAssetState {
   KtAssetGuid guid;
   uint32_t refs = 1;  // one per bundle that lists it, one per created asset that depends on it
   uint32_t ownerHash = 0;  // the bundle that creates (or unplugs) it
+  uint8_t posted = 0;      // its withdrawal reached the queue
   uint32_t depCount = 0;
   KtAssetGuid* deps = nullptr;  // from the object pool
 };
