@@ -196,6 +196,23 @@ void readWithPlainRead(benchmark::State& state, bool large, uint64_t bytes) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
+// The storage manager alone reading the four large section files: the floor under the loader.
+void Kova_StorageReadLargeSections(benchmark::State& state) {
+  BundleSystem system;
+  std::vector<void*> buffers;
+  for (int i = 0; i < kLargeAssets; ++i) buffers.push_back(std::aligned_alloc(128, kLargeBytes));
+  for (auto _ : state) {
+    for (int i = 0; i < kLargeAssets; ++i) {
+      KtFileRequestRef request;
+      const std::string path = std::string("bundles/large/") + kLargeSections[i] + ".bundle";
+      system.storage.readRange(request, path.c_str(), KtStorageBuffer{buffers[i], kLargeBytes}, 0, kLargeBytes, 2, true);
+      if (!request || request->wait(KtWaitable::kForever) != 0 || request->getStatus() != 0) state.SkipWithError("read");
+    }
+  }
+  for (void* buffer : buffers) std::free(buffer);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * uint64_t{kLargeAssets} * kLargeBytes));
+}
+
 void Kova_BundleSmallAssets(benchmark::State& state) {
   loadThroughTheLoader(state, "small", uint64_t{kSmallAssets} * kSmallBytes);
 }
@@ -211,3 +228,4 @@ BENCHMARK(Kova_BundleSmallAssets)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Ref_BundleSmallAssets)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Kova_BundleLargePayloads)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Ref_BundleLargePayloads)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Kova_StorageReadLargeSections)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -43,6 +43,7 @@ struct KtDSTBundle {
   uint32_t unplugsInFlight = 0;
   uint32_t creationsInFlight = 0;
   uint32_t waiting = 0;        // records not yet sent for creation
+  uint32_t batchCursor = 0;    // records before it were all sent (tables without dependencies)
   KtDSTBundleToc toc;          // the records; empty once the load finished
   KtVector<KtAssetGuid> created;  // assets this bundle created or adopted
   uint32_t refs = 1;           // one per load that holds the bundle

@@ -306,6 +306,7 @@ KtErrorCode KtDSTBundleLoader::postBufferRequests(KtDSTBundle& bundle) {
     KtDSTAllocateBundleMessage ask;
     ask.hash = bundle.hash;
     ask.serial = bundle.serial;
+    ask.index = i;
     ask.section = r.section;
     ask.guid = r.guid;
     ask.size = r.dataSize;
@@ -359,8 +360,8 @@ int32_t KtDSTBundleLoader::onBundleAllocated(KtMessage* message) {
   auto* m = static_cast<KtDSTBundleAllocatedMessage*>(message);
   KtDSTBundle* bundle = m_stopping ? nullptr : findBundle(m->hash, m->serial);
   KtDSTAssetRecord* record = nullptr;
-  for (uint32_t i = 0; bundle != nullptr && i < bundle->toc.count() && record == nullptr; ++i) {
-    KtDSTAssetRecord& r = bundle->toc.record(i);
+  if (bundle != nullptr && m->index < bundle->toc.count()) {
+    KtDSTAssetRecord& r = bundle->toc.record(m->index);
     if (r.guid == m->guid && r.section == m->section && r.buffer == nullptr && r.waiting) record = &r;
   }
   if (record == nullptr) {
@@ -468,12 +469,16 @@ void KtDSTBundleLoader::onSectionRead(KtDSTBundle& bundle, KtAssetTypeCode code,
 
 void KtDSTBundleLoader::createNextBatch(KtDSTBundle& bundle) {
   bundle.state = KtDSTBundle::kCreating;
-  for (uint32_t i = 0; i < bundle.toc.count() && bundle.failure == 0; ++i) {
+  // Without dependencies records go in file order, so a walk resumes where the last one stopped.
+  const bool inOrder = bundle.toc.dependencyTotal() == 0;
+  for (uint32_t i = inOrder ? bundle.batchCursor : 0; i < bundle.toc.count() && bundle.failure == 0; ++i) {
     KtDSTAssetRecord& r = bundle.toc.record(i);
+    if (inOrder) bundle.batchCursor = i;
     if (!r.waiting || r.missing != 0) continue;
     KtDSTCreateAssetMessage create;
     create.hash = bundle.hash;
     create.serial = bundle.serial;
+    create.index = i;
     create.section = r.section;
     create.type = r.type;
     create.guid = r.guid;
@@ -502,8 +507,8 @@ int32_t KtDSTBundleLoader::onAssetCreated(KtMessage* message) {
   auto* m = static_cast<KtDSTAssetCreatedMessage*>(message);
   KtDSTBundle* bundle = m_stopping ? nullptr : findBundle(m->hash, m->serial);
   KtDSTAssetRecord* record = nullptr;
-  for (uint32_t i = 0; bundle != nullptr && i < bundle->toc.count() && record == nullptr; ++i) {
-    KtDSTAssetRecord& r = bundle->toc.record(i);
+  if (bundle != nullptr && m->index < bundle->toc.count()) {
+    KtDSTAssetRecord& r = bundle->toc.record(m->index);
     if (r.guid == m->guid && !r.waiting && !r.created) record = &r;
   }
   if (record == nullptr) {
