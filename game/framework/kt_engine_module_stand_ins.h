@@ -1,0 +1,82 @@
+// Engine modules that the game's module factories create before their subsystems land: each
+// is an empty KtModule with its own type record, so that modules resolving it can check its
+// class. The world-message dispatcher already does the least the game needs of it.
+#pragma once
+
+#include "base/module/kt_module.h"
+
+class KtMessageTarget;
+
+#define KT_STAND_IN_MODULE(Class)                                                                           \
+  class Class : public KtModule {                                                                           \
+    KT_DECLARE_TYPE()                                                                                       \
+                                                                                                            \
+  public:                                                                                                   \
+    Class() = default;                                                                                      \
+  }
+
+KT_STAND_IN_MODULE(KtCoreRendererModule);
+KT_STAND_IN_MODULE(KtFileLoadMonitorModule);
+KT_STAND_IN_MODULE(KtFileCacheMonitorModule);
+KT_STAND_IN_MODULE(KtDebugDrawModule);
+KT_STAND_IN_MODULE(KtPhysicsSystemModule);
+// One class behind the seven factories "KtPhysicsUpdateStage1" to "KtPhysicsUpdateStage7".
+KT_STAND_IN_MODULE(KtPhysicsUpdateStageModule);
+KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
+KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
+KT_STAND_IN_MODULE(KtGameObjectBuilderModule);
+KT_STAND_IN_MODULE(KtInputSystemModule);
+KT_STAND_IN_MODULE(KtViewportManagerModule);
+KT_STAND_IN_MODULE(KtStreamingSystemModule);
+KT_STAND_IN_MODULE(KtFileCacheModule);
+KT_STAND_IN_MODULE(KtAudioModule);
+KT_STAND_IN_MODULE(KtWorldControlModule);
+KT_STAND_IN_MODULE(KtPresenceModule);
+KT_STAND_IN_MODULE(KtDebugConsoleModule);
+KT_STAND_IN_MODULE(KtScriptSystemModule);
+KT_STAND_IN_MODULE(KtDebugOSDModule);
+KT_STAND_IN_MODULE(KtScriptEnvironmentModule);
+KT_STAND_IN_MODULE(KtWorldObjectModule);
+KT_STAND_IN_MODULE(KtWorldObjectControlModule);
+KT_STAND_IN_MODULE(KtEventModule);
+KT_STAND_IN_MODULE(KtAnimModule);
+KT_STAND_IN_MODULE(KtAnimCompleteModule);
+KT_STAND_IN_MODULE(KtVideoModule);
+KT_STAND_IN_MODULE(KtSystemEventsModule);
+KT_STAND_IN_MODULE(KtPropertiesModule);
+KT_STAND_IN_MODULE(KtUIModule);
+KT_STAND_IN_MODULE(KtUIRendererFenceModule);
+KT_STAND_IN_MODULE(KtLocaleModule);
+KT_STAND_IN_MODULE(KtDnetFileStreamerModule);
+KT_STAND_IN_MODULE(KtScreenshotModule);
+KT_STAND_IN_MODULE(KtAnimMorphemeModule);
+KT_STAND_IN_MODULE(KtAnimAvatarModule);
+KT_STAND_IN_MODULE(KtAttachmentSystemModule);
+KT_STAND_IN_MODULE(KtFlowModule);
+KT_STAND_IN_MODULE(KtAchievementsModule);
+// Not among the game's factories: the renderer module registers its own once it lands.
+KT_STAND_IN_MODULE(KtRendererModule);
+
+// Creates the message target "WorldMessages" at initialisation and processes it in its update
+// step, on the thread that runs this module.
+class KtWorldMessageDispatcherModule : public KtModule {
+  KT_DECLARE_TYPE()
+
+public:
+  KtWorldMessageDispatcherModule() = default;
+  ~KtWorldMessageDispatcherModule() override;
+
+  // Resolves "Application" for its memory maps (22 without it).
+  KtErrorCode resolveModules(KtModuleSystem* system) override;
+  // The target in pool "VYR_WORLD_MESSAGES" of "UPDATE" (12 when it cannot be made).
+  KtErrorCode initialise() override;
+  KtErrorCode updateStep(const KtFrameTime& time) override;
+  KtErrorCode shutdown() override;
+
+  KtMessageTarget* getTarget() const { return m_target; }
+
+private:
+  class KtApplicationModule* m_application = nullptr;
+  class KtIAllocPool* m_pool = nullptr;
+  KtMessageTarget* m_target = nullptr;
+};
