@@ -57,9 +57,6 @@ void refEmit(benchmark::State& state) {
 }
 } // namespace
 
-BENCHMARK(kovaPost)->Name("Kova/bus_post_1")->Arg(1);
-BENCHMARK(refEmit)->Name("Ref/bus_post_1")->Arg(1);
-BENCHMARK(kovaPost)->Name("Kova/bus_post_8")->Arg(8);
-BENCHMARK(refEmit)->Name("Ref/bus_post_8")->Arg(8);
-BENCHMARK(kovaPost)->Name("Kova/bus_post_64")->Arg(64);
-BENCHMARK(refEmit)->Name("Ref/bus_post_64")->Arg(64);
+// Named Kova/bus_post/<subscribers> and Ref/bus_post/<subscribers>.
+BENCHMARK(kovaPost)->Name("Kova/bus_post")->Arg(1)->Arg(8)->Arg(64);
+BENCHMARK(refEmit)->Name("Ref/bus_post")->Arg(1)->Arg(8)->Arg(64);

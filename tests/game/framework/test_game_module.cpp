@@ -288,3 +288,19 @@ TEST(GameModuleShutdown, SystemsGoInReverseThenStoresFromEightToOne) {
     at = next;
   }
 }
+
+TEST(GameClockAlone, WithoutARaceFlowSystemTheRaceTimeIsZeroAndTheClockIsCurrentOnlyWhileItLives) {
+  ASSERT_EQ(GameModule::getInstance(), nullptr);
+  EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.0f);
+  {
+    GameClock clock;
+    EXPECT_EQ(GameClock::current(), &clock);
+    KtFrameTime time;
+    time.realDelta = 0.125;
+    clock.update(time);
+    EXPECT_EQ(clock.frameCount, 1u);
+    EXPECT_FLOAT_EQ(clock.gameTime, 0.125f);
+  }
+  EXPECT_EQ(GameClock::current(), nullptr);
+  EXPECT_TRUE(KtObjectTypeInfo::isA(&GameClock::s_typeInfo, &GameClock::s_typeInfo));
+}
