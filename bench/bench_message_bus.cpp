@@ -22,7 +22,8 @@ void kovaPost(benchmark::State& state) {
   std::vector<Counter> counters(subscribers);
   std::vector<std::unique_ptr<MessageDelegate>> delegates;
   for (Counter& counter : counters) {
-    delegates.push_back(std::make_unique<MessageDelegate>(MessageDelegate::Callback::fromMember(&counter, &Counter::onBus)));
+    auto callback = MessageDelegate::Callback::fromMember(&counter, &Counter::onBus);
+    delegates.push_back(std::make_unique<MessageDelegate>(callback));
     if (bus.subscribe("RACE_FLOW_START", delegates.back().get()) != 0) state.SkipWithError("subscribe failed");
   }
   // Other events in the map, as in a running game.

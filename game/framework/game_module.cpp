@@ -10,6 +10,7 @@
 #include "base/messaging/kt_object_directory.h"
 #include "base/module/kt_module_system.h"
 #include "debug_dashboard.h"
+#include "game_application_states.h"
 #include "game_data_stores.h"
 #include "game_profiler.h"
 #include "game_profiler_system.h"
@@ -30,6 +31,11 @@ struct ModuleLookup {
 const ModuleLookup kModuleLookups[] = {GAME_MODULE_ENGINE_MODULES(GAME_MODULE_LOOKUP)};
 #undef GAME_MODULE_LOOKUP
 
+template <class State>
+KtFlowState* makeState(KtIAllocPool* pool, KtInternedName name) {
+  return ktPoolNew<State>(pool, name);
+}
+
 // Keeps the first failure of a sequence that goes on after failures.
 void keepFirst(KtErrorCode& first, KtErrorCode code) {
   if (first == 0 && code != 0) first = code;
@@ -37,7 +43,8 @@ void keepFirst(KtErrorCode& first, KtErrorCode code) {
 } // namespace
 
 GameModule::GameModule() {
-  m_raceFlowInitialiseDelegate.callback = MessageDelegate::Callback::fromMember(this, &GameModule::onRaceFlowInitialise);
+  m_raceFlowInitialiseDelegate.callback =
+      MessageDelegate::Callback::fromMember(this, &GameModule::onRaceFlowInitialise);
   m_raceFlowUninitialiseDelegate.callback =
       MessageDelegate::Callback::fromMember(this, &GameModule::onRaceFlowUninitialise);
   g_instance = this;
@@ -85,6 +92,7 @@ KtErrorCode GameModule::initialise() {
   keepFirst(first, createStores(maps));
   keepFirst(first, createSystems());
   keepFirst(first, addExitHandler());
+  keepFirst(first, registerStates());
   keepFirst(first, subscribeRaceFlow());
   initialiseStoresAndSystems();
   DebugDashboard::get();
@@ -144,6 +152,26 @@ KtErrorCode GameModule::addExitHandler() {
     return KT_FAIL(code, "GameModule: cannot add the \"exitNow\" handler");
   m_exitHandlerAdded = true;
   return 0;
+}
+
+KtErrorCode GameModule::registerStates() {
+  struct Registration {
+    const char* name;
+    KtFlowStateFactory factory;
+  };
+  const Registration states[] = {{"StateApp", &makeState<StateApp>},
+                                 {"StateBoot", &makeState<StateBoot>},
+                                 {"StateSetup", &makeState<StateSetup>},
+                                 {"StateRace", &makeState<StateRace>},
+                                 {"StateLoading", &makeState<StateLoading>}};
+  KtFlowModule* machine = getKtFlowModule();
+  KT_FAIL_IF(machine == nullptr, KtErr::kMissingObject, "GameModule: no state machine");
+  KtErrorCode first = 0;
+  for (const Registration& state : states) {
+    if (KtErrorCode code = machine->registerStateFactory(KtInternedName::intern(state.name), state.factory))
+      keepFirst(first, KT_FAIL(code, "GameModule: cannot register the state %s", state.name));
+  }
+  return first;
 }
 
 KtErrorCode GameModule::subscribeRaceFlow() {

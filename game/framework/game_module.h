@@ -148,6 +148,8 @@ private:
   template <class T>
   KtErrorCode createSystem(T*& slot, const char* name);
   KtErrorCode addExitHandler();
+  // "StateApp", "StateBoot", "StateSetup", "StateRace", "StateLoading", in this order.
+  KtErrorCode registerStates();
   KtErrorCode subscribeRaceFlow();
   void initialiseStoresAndSystems();
   void registerMemoryWarningListener();

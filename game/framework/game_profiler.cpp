@@ -9,6 +9,29 @@
 
 int32_t GameProfiler::s_printRow = 0;
 
+namespace {
+void printMs(DebugDashboardPanel* panel, double ms, float column) {
+  char text[32];
+  (void)KtString::format(text, sizeof(text), "%.2f", ms);
+  DebugDashboard::printCell(panel, text, GameProfiler::s_printRow, column);
+}
+
+void printCount(DebugDashboardPanel* panel, int32_t count, float column) {
+  char text[16];
+  (void)KtString::format(text, sizeof(text), "%d", count);
+  DebugDashboard::printCell(panel, text, GameProfiler::s_printRow, column);
+}
+
+// Minimum, maximum, total, count and average from column `at` on.
+void printStats(DebugDashboardPanel* panel, const GameProfiler::TagStats& stats, float at) {
+  printMs(panel, stats.minMs, at);
+  printMs(panel, stats.maxMs, at + 1.0f);
+  printMs(panel, stats.totalMs, at + 2.0f);
+  printCount(panel, stats.count, at + 3.0f);
+  printMs(panel, static_cast<double>(stats.totalMs) / stats.count, at + 4.0f);
+}
+} // namespace
+
 GameProfiler::GameProfiler(KtIAllocPool* pool, const char* name)
     : m_summary(pool), m_ticksPerSecond(KtTimer::systemTicksPerSecond()) {
   m_summary.setMaxCount(kMaxTags);
@@ -82,7 +105,9 @@ void GameProfiler::reset() {
   m_current = -1;
 }
 
-void GameProfiler::setTagFilter(const char* text) { (void)KtString::copyBounded(m_tagFilter, text, sizeof(m_tagFilter)); }
+void GameProfiler::setTagFilter(const char* text) {
+  (void)KtString::copyBounded(m_tagFilter, text, sizeof(m_tagFilter));
+}
 
 const GameProfiler::TagStats* GameProfiler::findStats(const char* tag) { return m_summary.find(tag); }
 
@@ -105,21 +130,12 @@ void GameProfiler::printHeader(DebugDashboardPanel* panel) {
 }
 
 void GameProfiler::printSummary(DebugDashboardPanel* panel) {
-  char text[32];
   for (auto& pair : m_summary) {
     const TagStats& stats = pair.value;
     if (!matchesFilter(stats.tag)) continue;
     DebugDashboard::printCell(panel, stats.tag, s_printRow, 0.0f);
     DebugDashboard::printCell(panel, "n/a", s_printRow, 4.0f);
-    const float values[] = {stats.minMs, stats.maxMs, stats.totalMs};
-    for (int32_t i = 0; i < 3; ++i) {
-      (void)KtString::format(text, sizeof(text), "%.2f", static_cast<double>(values[i]));
-      DebugDashboard::printCell(panel, text, s_printRow, static_cast<float>(5 + i));
-    }
-    (void)KtString::format(text, sizeof(text), "%d", stats.count);
-    DebugDashboard::printCell(panel, text, s_printRow, 8.0f);
-    (void)KtString::format(text, sizeof(text), "%.2f", static_cast<double>(stats.totalMs / static_cast<float>(stats.count)));
-    DebugDashboard::printCell(panel, text, s_printRow, 9.0f);
+    printStats(panel, stats, 5.0f);
     ++s_printRow;
   }
 }
@@ -130,16 +146,8 @@ void GameProfiler::printSample(DebugDashboardPanel* panel, int32_t index, int32_
     const float indent = static_cast<float>(depth) * 0.05f;
     DebugDashboard::printCell(panel, sample.tag, s_printRow, indent);
     if (const TagStats* stats = m_summary.find(sample.tag)) {
-      char text[32];
-      const double values[] = {sample.elapsedMs, stats->minMs, stats->maxMs, stats->totalMs};
-      for (int32_t i = 0; i < 4; ++i) {
-        (void)KtString::format(text, sizeof(text), "%.2f", values[i]);
-        DebugDashboard::printCell(panel, text, s_printRow, indent + static_cast<float>(4 + i));
-      }
-      (void)KtString::format(text, sizeof(text), "%d", stats->count);
-      DebugDashboard::printCell(panel, text, s_printRow, indent + 8.0f);
-      (void)KtString::format(text, sizeof(text), "%.2f", static_cast<double>(stats->totalMs / static_cast<float>(stats->count)));
-      DebugDashboard::printCell(panel, text, s_printRow, indent + 9.0f);
+      printMs(panel, sample.elapsedMs, indent + 4.0f);
+      printStats(panel, *stats, indent + 5.0f);
     }
     ++s_printRow;
   }

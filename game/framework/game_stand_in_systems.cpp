@@ -28,7 +28,8 @@ KT_DEFINE_TYPE(KartSpawnSystem, "KartSpawnSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(UnlockSystem, "UnlockSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::RichPresenceSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo::registerType(
-    &game::RichPresenceSystem::s_typeInfo, "RichPresenceSystem", "game::RichPresenceSystem", &GameSubsystem::s_typeInfo);
+    &game::RichPresenceSystem::s_typeInfo, "RichPresenceSystem", "game::RichPresenceSystem",
+    &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(CrowdSystem, "CrowdSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(WorldObjectPlacementSystem, "WorldObjectPlacementSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(WorldObjectSpawnSystem, "WorldObjectSpawnSystem", &GameSubsystem::s_typeInfo);
@@ -65,7 +66,8 @@ KT_DEFINE_TYPE(AttachmentHelperSystem, "AttachmentHelperSystem", &GameSubsystem:
 KT_DEFINE_TYPE(EnvironmentSystem, "EnvironmentSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::VisualScriptingSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_VisualScriptingSystem = KtObjectTypeInfo::registerType(
-    &game::VisualScriptingSystem::s_typeInfo, "VisualScriptingSystem", "game::VisualScriptingSystem", &GameSubsystem::s_typeInfo);
+    &game::VisualScriptingSystem::s_typeInfo, "VisualScriptingSystem", "game::VisualScriptingSystem",
+    &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AnalyticsSystem, "AnalyticsSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(StateSuspendController, "StateSuspendController", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo GameVyrnetSystem::s_typeInfo;

@@ -79,3 +79,17 @@ KtErrorCode KtWorldMessageDispatcherModule::shutdown() {
   m_target = nullptr;
   return 0;
 }
+
+KtErrorCode KtFlowModule::registerStateFactory(KtInternedName name, KtFlowStateFactory factory) {
+  KT_FAIL_IF(!name.isValid() || factory == nullptr, KtErr::kInvalid, "StateMachine: a state factory needs a name");
+  if (findStateFactory(name) != nullptr) return KtError::setLast(KtErr::kAlreadyExists);
+  if (m_count == kMaxStateFactories) return KtError::setLast(KtErr::kNoRoom);
+  m_factories[m_count++] = Entry{name, factory};
+  return 0;
+}
+
+KtFlowStateFactory KtFlowModule::findStateFactory(KtInternedName name) const {
+  for (uint32_t i = 0; i < m_count; ++i)
+    if (m_factories[i].name == name) return m_factories[i].factory;
+  return nullptr;
+}

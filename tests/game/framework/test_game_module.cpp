@@ -79,7 +79,8 @@ TEST(GameModuleResolution, EveryRequiredModuleMustBeThereWithItsClass) {
       {"the sample map", "", "", 0},
       {"no DebugOSD", R"("DebugOSD")", R"("NoOSD")", 0},
       {"no Properties", R"("Properties")", R"("NoProperties")", 0},
-      {"DebugOSD of another class", R"(name="DebugOSD" type="KtDebugOSDModule")", R"(name="DebugOSD" type="KtAnimModule")", 0},
+      {"DebugOSD of another class", R"(name="DebugOSD" type="KtDebugOSDModule")",
+       R"(name="DebugOSD" type="KtAnimModule")", 0},
       {"no ScriptSystem", R"("ScriptSystem")", R"("Scripts")", KtErr::kInvalid},
       {"ScriptSystem of another class", R"(name="ScriptSystem" type="KtScriptSystemModule")",
        R"(name="ScriptSystem" type="KtInputSystemModule")", KtErr::kInvalid},
@@ -124,7 +125,8 @@ TEST(GameModuleStartUp, StoresThenSystemsAreCreatedAndInitialisedInTableOrder) {
   for (GameDataStore* store = game->getDataStores().head(); store != nullptr; store = store->next, ++stores)
     EXPECT_EQ(store->flags, GameDataStore::kInitialised | GameDataStore::kPostInitialised);
   EXPECT_EQ(stores, 8u);
-  EXPECT_TRUE(KtObjectTypeInfo::isA(game->getDataStores().tail()->getType(), &GameDataStoreLocalPublishers::s_typeInfo));
+  EXPECT_TRUE(
+      KtObjectTypeInfo::isA(game->getDataStores().tail()->getType(), &GameDataStoreLocalPublishers::s_typeInfo));
   EXPECT_NE(game->getMessageSystem(), nullptr);
   EXPECT_EQ(MessageSystem::get(), game->getMessageSystem());
 }
@@ -303,4 +305,30 @@ TEST(GameClockAlone, WithoutARaceFlowSystemTheRaceTimeIsZeroAndTheClockIsCurrent
   }
   EXPECT_EQ(GameClock::current(), nullptr);
   EXPECT_TRUE(KtObjectTypeInfo::isA(&GameClock::s_typeInfo, &GameClock::s_typeInfo));
+}
+
+TEST(GameModuleStartUp, TheFiveApplicationStatesAreRegisteredWithTheStateMachine) {
+  KtCaptureLog log;
+  GameTestWorld world;
+  ASSERT_EQ(world.start(), 0);
+  auto* machine = static_cast<KtFlowModule*>(world.system.findModule("StateMachine"));
+  ASSERT_NE(machine, nullptr);
+  // A name already taken: reported (17) as the first failure, the other states still go in.
+  auto other = [](KtIAllocPool*, KtInternedName) -> KtFlowState* { return nullptr; };
+  ASSERT_EQ(machine->registerStateFactory(KtInternedName::intern("StateRace"), other), 0);
+  ASSERT_EQ(world.system.findModule("WorldMsgDisp")->resolveModules(&world.system), 0);
+  ASSERT_EQ(world.system.findModule("WorldMsgDisp")->initialise(), 0);
+  ASSERT_EQ(world.game->resolveModules(&world.system), 0);
+  EXPECT_EQ(world.game->initialise(), KtErr::kAlreadyExists);
+  EXPECT_TRUE(log.contains("cannot register the state StateRace"));
+  EXPECT_EQ(machine->getStateFactoryCount(), 5u);
+  for (const char* name : {"StateApp", "StateBoot", "StateSetup", "StateLoading"}) {
+    KtFlowStateFactory factory = machine->findStateFactory(KtInternedName::intern(name));
+    ASSERT_NE(factory, nullptr) << name;
+    KtFlowState* state = factory(testPool(), KtInternedName::intern(name));
+    ASSERT_NE(state, nullptr) << name;
+    EXPECT_STREQ(state->getName().c_str(), name);
+    EXPECT_EQ(state->enter(), 1);
+    ktPoolDelete(testPool(), state);
+  }
 }

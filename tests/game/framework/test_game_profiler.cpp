@@ -139,8 +139,9 @@ TEST_F(ProfilerFixture, TheTablePrintsAHeaderThenTheSampleTreeIndentedByDepth) {
   const std::vector<std::string> table = cells(log);
   ASSERT_GE(table.size(), 7u);
   const std::vector<std::string> header(table.begin(), table.begin() + 7);
-  EXPECT_EQ(header, (std::vector<std::string>{"0|0.00|Tag Name", "0|4.00|Current(ms)", "0|5.00|Min(ms)", "0|6.00|Max(ms)",
-                                              "0|7.00|Total(ms)", "0|8.00|Count", "0|9.00|Average(ms)"}));
+  EXPECT_EQ(header, (std::vector<std::string>{"0|0.00|Tag Name", "0|4.00|Current(ms)", "0|5.00|Min(ms)",
+                                              "0|6.00|Max(ms)", "0|7.00|Total(ms)", "0|8.00|Count",
+                                              "0|9.00|Average(ms)"}));
   const std::string all = log.text();
   const std::string thread = main->getName();
   EXPECT_NE(all.find("row 1 col 0.05: " + thread), std::string::npos) << all;

@@ -21,7 +21,9 @@ struct Callee {
       EXPECT_EQ(module->removeFrameCallback(callback()), 1);
     }
   }
-  GameRenderModule::FrameCallback callback() { return GameRenderModule::FrameCallback::fromMember(this, &Callee::onFrame); }
+  GameRenderModule::FrameCallback callback() {
+    return GameRenderModule::FrameCallback::fromMember(this, &Callee::onFrame);
+  }
 };
 
 struct RenderFixture : ::testing::Test {
