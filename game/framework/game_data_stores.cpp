@@ -4,7 +4,6 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "message_system.h"
 
-KT_DEFINE_TYPE(GameDataStoreGVDB, "GameDataStoreGVDB", &GameDataStore::s_typeInfo);
 KT_DEFINE_TYPE(GameDataStoreAnalytics, "GameDataStoreAnalytics", &GameDataStore::s_typeInfo);
 KT_DEFINE_TYPE(GameDataStoreAppRater, "GameDataStoreAppRater", &GameDataStore::s_typeInfo);
 KT_DEFINE_TYPE(GameDataStorePerksDatabase, "GameDataStorePerksDatabase", &GameDataStore::s_typeInfo);

@@ -1,19 +1,13 @@
-// The eight data stores GameModule creates before its systems. The message bus lives in the
-// last one; the others are stand-ins until their services land (game values, analytics,
-// notifications, the rate prompt, perks, typed databases, news).
+// The data stores GameModule creates after the game-value store. The message bus lives in the
+// last one; the others are stand-ins until their services land (analytics, notifications, the
+// rate prompt, perks, typed databases, news).
 #pragma once
 
 #include "game_data_store.h"
+#include "game_data_store_gvdb.h"
 
 class KtIAllocPool;
 class MessageSystem;
-
-class GameDataStoreGVDB : public GameDataStore {
-  KT_DECLARE_TYPE()
-
-public:
-  using GameDataStore::GameDataStore;
-};
 
 class GameDataStoreAnalytics : public GameDataStore {
   KT_DECLARE_TYPE()
