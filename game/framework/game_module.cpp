@@ -292,7 +292,18 @@ int32_t GameModule::onExitNow(KtMessage* message) {
   return 0;
 }
 
+bool GameModule::isListed(const GameSubsystem* system) const {
+  for (uint32_t i = 0; i < m_systems->count(); ++i)
+    if ((*m_systems)[i].system == system) return true;
+  return false;
+}
+
 void GameModule::destroySystems() {
+  // A system that could not be listed was never driven, but it is still freed.
+#define GAME_MODULE_FREE_UNLISTED(Type, Name)                                                               \
+  if (m_##Name != nullptr && !isListed(m_##Name)) ktPoolDelete(m_heap, m_##Name);
+  GAME_MODULE_SYSTEMS(GAME_MODULE_FREE_UNLISTED)
+#undef GAME_MODULE_FREE_UNLISTED
   for (uint32_t i = m_systems->count(); i-- > 0;) {
     const SystemEntry& entry = (*m_systems)[i];
     if (KtErrorCode code = entry.system->shutdown())

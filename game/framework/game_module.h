@@ -155,6 +155,7 @@ private:
   void registerMemoryWarningListener();
   void activateAll();
   void updateSystems();
+  bool isListed(const GameSubsystem* system) const;
   void destroySystems();
   void destroyStores();
   void onRaceFlowInitialise(MessageRecord* record);

@@ -50,10 +50,11 @@ inline std::string sampleMapWith(const std::string& from, const std::string& to)
 
 class GameTestWorld {
 public:
-  GameTestWorld() {
+  // updateMap: the "UPDATE" memory map's text (the sample's by default).
+  explicit GameTestWorld(const std::string& updateMap = readSourceFile("data/system/memory_map_update.xml")) {
     (void)KtObjectDirectory::init(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault());
     EXPECT_EQ(maps.init(nullptr, 0), 0);
-    const std::string update = readSourceFile("data/system/memory_map_update.xml");
+    const std::string& update = updateMap;
     KtMemoryReadStream stream(update.data(), static_cast<uint32_t>(update.size()));
     KtXmlReader reader(&stream, testPool(), 4096);
     EXPECT_EQ(maps.loadMap(reader, 0, 1), 0);

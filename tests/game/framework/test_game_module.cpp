@@ -332,3 +332,26 @@ TEST(GameModuleStartUp, TheFiveApplicationStatesAreRegisteredWithTheStateMachine
     ktPoolDelete(testPool(), state);
   }
 }
+
+TEST(GameModuleStartUp, AnExhaustedHeapIsReportedAndShutdownStillFreesWhatWasMade) {
+  for (const char* size : {"1K", "2K", "3K", "4K", "6K"}) {
+    KtCaptureLog log;
+    std::string map = readSourceFile("data/system/memory_map_update.xml");
+    const std::string from = R"(<HEAP name="UPDATE_TASK" size="2M"/>)";
+    ASSERT_NE(map.find(from), std::string::npos);
+    map.replace(map.find(from), from.size(), std::string(R"(<HEAP name="UPDATE_TASK" size=")") + size + "\"/>");
+    GameTestWorld world(map);
+    ASSERT_EQ(world.start(), 0);
+    ASSERT_EQ(world.system.findModule("WorldMsgDisp")->resolveModules(&world.system), 0);
+    ASSERT_EQ(world.system.findModule("WorldMsgDisp")->initialise(), 0);
+    ASSERT_EQ(world.game->resolveModules(&world.system), 0);
+    EXPECT_EQ(world.game->initialise(), KtErr::kNoMemory) << size;
+    EXPECT_LT(world.game->getSystemCount(), GameModule::kSystemCount) << size;
+    EXPECT_TRUE(log.contains("cannot list system") || log.contains("cannot make system")) << size;
+    world.frame();
+    world.frame(0.1, true);
+    EXPECT_EQ(world.game->shutdown(), 0) << size;
+    KtIAllocPool* heap = world.maps.findPool("UPDATE", "UPDATE_TASK");
+    EXPECT_EQ(heap->getUsedSize(), 0u) << size << " bytes left behind";
+  }
+}
