@@ -7,6 +7,7 @@
 #include "base/module/kt_module.h"
 
 class KtApplicationModule;
+class KtIAllocPool;
 class KtCoreRendererModule;
 class KtRendererModule;
 
@@ -44,6 +45,6 @@ private:
   KtApplicationModule* m_application = nullptr;
   KtCoreRendererModule* m_coreRenderer = nullptr;
   KtRendererModule* m_renderer = nullptr;
-  class KtIAllocPool* m_heap = nullptr;
+  KtIAllocPool* m_heap = nullptr;
   KtVector<FrameCallback>* m_frameCallbacks = nullptr;
 };

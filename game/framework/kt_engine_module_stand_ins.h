@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class KtApplicationModule;
 class KtIAllocPool;
 class KtMessageTarget;
 
@@ -79,8 +80,8 @@ public:
   KtMessageTarget* getTarget() const { return m_target; }
 
 private:
-  class KtApplicationModule* m_application = nullptr;
-  class KtIAllocPool* m_pool = nullptr;
+  KtApplicationModule* m_application = nullptr;
+  KtIAllocPool* m_pool = nullptr;
   KtMessageTarget* m_target = nullptr;
 };
 
