@@ -11,6 +11,7 @@
 #include "base/module/kt_module_system.h"
 #include "debug_dashboard.h"
 #include "game_application_states.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "game_data_stores.h"
 #include "game_profiler.h"
 #include "game_profiler_system.h"
@@ -97,7 +98,7 @@ KtErrorCode GameModule::initialise() {
   initialiseStoresAndSystems();
   DebugDashboard::get();
   registerMemoryWarningListener();
-  if (!g_waitForGameValues) m_activatePending = 1;
+  if (!g_waitForGameValues && GameValueDatabase::instance() == nullptr) m_activatePending = 1;
   if (first != 0) KtLog::outputArgs("GAME", "GameModule: initialised with failures, first %s\n", KtError::name(first));
   return first;
 }
@@ -244,6 +245,9 @@ void GameModule::updateSystems() {
 
 KtErrorCode GameModule::updateStep(const KtFrameTime& time) {
   if (m_systems == nullptr) return 0;
+  // The game-value database's readiness answers true exactly once.
+  GameValueDatabase* values = GameValueDatabase::instance();
+  if (values != nullptr && values->getReadiness().takeActivationRequest()) m_activatePending = 1;
   if (m_activatePending.exchange(0) != 0) activateAll();
   m_clock.update(time);
   NetworkSynchronizedClock::get().update();

@@ -78,9 +78,10 @@ public:
   ~GameModule() override;
 
   static GameModule* getInstance();
-  // Until the game-value database is part of the game, nothing reports the values ready, so
-  // GameModule asks for its own activation at the end of initialise. The database (and tests
-  // that play its part) set this to wait for onGameValuesLoaded instead.
+  // Activation waits for the game values: each frame GameModule asks the process's game-value
+  // database whether they are ready, and onGameValuesLoaded asks too. Without a database at
+  // initialise (no data store builds one yet) GameModule asks for its own activation, unless
+  // told to wait (tests playing the database's part).
   static void setWaitForGameValues(bool wait);
 
   // 22 at the first required module that is missing or of another class; optional ones

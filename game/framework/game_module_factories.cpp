@@ -1,6 +1,7 @@
 // The module factories of every engine and game module, registered at static initialisation
-// in this order, under each module's full class name. "KtApplicationModule" and
-// "KtBootScriptModule" are registered by the engine beside their classes.
+// in this order, under each module's full class name. "KtApplicationModule",
+// "KtBootScriptModule" and "KtWorldMessageDispatcherModule" are registered by the engine beside
+// their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
 #include "game_render_module.h"
@@ -35,7 +36,6 @@ KtModuleFactoryOf<KtDebugOSDModule> g_debugOsd("KtDebugOSDModule");
 KtModuleFactoryOf<KtScriptEnvironmentModule> g_scriptEnvironment("KtScriptEnvironmentModule");
 KtModuleFactoryOf<KtWorldObjectModule> g_worldObject("KtWorldObjectModule");
 KtModuleFactoryOf<KtWorldObjectControlModule> g_worldObjectControl("KtWorldObjectControlModule");
-KtModuleFactoryOf<KtWorldMessageDispatcherModule> g_worldMessageDispatcher("KtWorldMessageDispatcherModule");
 KtModuleFactoryOf<KtEventModule> g_event("KtEventModule");
 KtModuleFactoryOf<KtAnimModule> g_anim("KtAnimModule");
 KtModuleFactoryOf<KtAnimCompleteModule> g_animComplete("KtAnimCompleteModule");

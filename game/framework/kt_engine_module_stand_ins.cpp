@@ -1,12 +1,6 @@
-// Type records of the stand-in engine modules and the world-message dispatcher's least work.
+// Type records of the stand-in engine modules and the flow module's state factories.
 #include "kt_engine_module_stand_ins.h"
 
-#include "base/app/kt_application_module.h"
-#include "base/core/kt_log.h"
-#include "base/core/memory/kt_memory_map_manager.h"
-#include "base/core/memory/kt_pool_new.h"
-#include "base/messaging/kt_message_target.h"
-#include "base/module/kt_module_system.h"
 
 KT_DEFINE_TYPE(KtCoreRendererModule, "CoreRenderer", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtFileLoadMonitorModule, "FileLoadMonitor", &KtModule::s_typeInfo);
@@ -47,38 +41,6 @@ KT_DEFINE_TYPE(KtAttachmentSystemModule, "AttachSystem", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtFlowModule, "StateMachine", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAchievementsModule, "Achievements", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtRendererModule, "RendererModule", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtWorldMessageDispatcherModule, "WorldMsgDisp", &KtModule::s_typeInfo);
-
-KtWorldMessageDispatcherModule::~KtWorldMessageDispatcherModule() { (void)shutdown(); }
-
-KtErrorCode KtWorldMessageDispatcherModule::resolveModules(KtModuleSystem* system) {
-  KtModule* found = system->findModule("Application");
-  KT_FAIL_IF(found == nullptr || !KtObjectTypeInfo::isA(found->getType(), &KtApplicationModule::s_typeInfo),
-             KtErr::kInvalid, "WorldMsgDisp: no \"Application\" module");
-  m_application = static_cast<KtApplicationModule*>(found);
-  return 0;
-}
-
-KtErrorCode KtWorldMessageDispatcherModule::initialise() {
-  KtMemoryMapManager* maps = m_application != nullptr ? m_application->getMemoryMapManager() : nullptr;
-  m_pool = maps != nullptr ? maps->findPool("UPDATE", "VYR_WORLD_MESSAGES") : nullptr;
-  KT_FAIL_IF(m_pool == nullptr, KtErr::kNoMemory, "WorldMsgDisp: no pool VYR_WORLD_MESSAGES in UPDATE");
-  m_target = ktPoolNew<KtMessageTarget>(m_pool, m_pool, m_pool, "WorldMessages");
-  KT_FAIL_IF(m_target == nullptr, KtErr::kNoMemory, "WorldMsgDisp: cannot make \"WorldMessages\"");
-  return 0;
-}
-
-KtErrorCode KtWorldMessageDispatcherModule::updateStep(const KtFrameTime& time) {
-  (void)time;
-  if (m_target != nullptr) m_target->processMessages();
-  return 0;
-}
-
-KtErrorCode KtWorldMessageDispatcherModule::shutdown() {
-  ktPoolDelete(m_pool, m_target);
-  m_target = nullptr;
-  return 0;
-}
 
 KtErrorCode KtFlowModule::registerStateFactory(KtInternedName name, KtFlowStateFactory factory) {
   KT_FAIL_IF(!name.isValid() || factory == nullptr, KtErr::kInvalid, "StateMachine: a state factory needs a name");

@@ -1,6 +1,6 @@
 // Engine modules that the game's module factories create before their subsystems land: each
 // is an empty KtModule with its own type record, so that modules resolving it can check its
-// class. The world-message dispatcher already does the least the game needs of it.
+// class. The flow module already keeps the application states' factories.
 #pragma once
 
 #include "base/module/kt_module.h"
@@ -8,9 +8,7 @@
 
 #include <cstdint>
 
-class KtApplicationModule;
 class KtIAllocPool;
-class KtMessageTarget;
 
 #define KT_STAND_IN_MODULE(Class)                                                                           \
   class Class : public KtModule {                                                                           \
@@ -60,30 +58,6 @@ KT_STAND_IN_MODULE(KtAttachmentSystemModule);
 KT_STAND_IN_MODULE(KtAchievementsModule);
 // Not among the game's factories: the renderer module registers its own once it lands.
 KT_STAND_IN_MODULE(KtRendererModule);
-
-// Creates the message target "WorldMessages" at initialisation and processes it in its update
-// step, on the thread that runs this module.
-class KtWorldMessageDispatcherModule : public KtModule {
-  KT_DECLARE_TYPE()
-
-public:
-  KtWorldMessageDispatcherModule() = default;
-  ~KtWorldMessageDispatcherModule() override;
-
-  // Resolves "Application" for its memory maps (22 without it).
-  KtErrorCode resolveModules(KtModuleSystem* system) override;
-  // The target in pool "VYR_WORLD_MESSAGES" of "UPDATE" (12 when it cannot be made).
-  KtErrorCode initialise() override;
-  KtErrorCode updateStep(const KtFrameTime& time) override;
-  KtErrorCode shutdown() override;
-
-  KtMessageTarget* getTarget() const { return m_target; }
-
-private:
-  KtApplicationModule* m_application = nullptr;
-  KtIAllocPool* m_pool = nullptr;
-  KtMessageTarget* m_target = nullptr;
-};
 
 // The base of the flow state machine's states: constructed with its name. The machine calls
 // enter each frame until it answers 1, then update (0 stay, 1 to 4 leave by that transition),

@@ -23,8 +23,10 @@ public:
       "<context name=\"PAUSED\"/></contexts><initialisation><modules>"
       "<module name=\"Application\" type=\"KtApplicationModule\" contextMask=\"ALWAYS\"/>"
       "<module name=\"BootScript\" type=\"KtBootScriptModule\" contextMask=\"ALWAYS\"/>"
+      "<module name=\"WorldMsgDisp\" type=\"KtWorldMessageDispatcherModule\" contextMask=\"ALWAYS\"/>"
       "</modules></initialisation><threads><singleThreadedUpdate><update module=\"Application\"/>"
-      "</singleThreadedUpdate><updateThread></updateThread><mainThread><update module=\"BootScript\"/>"
+      "</singleThreadedUpdate><updateThread><update module=\"WorldMsgDisp\"/></updateThread>"
+      "<mainThread><update module=\"BootScript\"/>"
       "</mainThread><synchronisation></synchronisation></threads></moduleSystem>\n";
 
   void SetUp() override {

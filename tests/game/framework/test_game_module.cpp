@@ -4,6 +4,7 @@
 #include "base/messaging/kt_message_target.h"
 #include "base/app/kt_app_messages.h"
 #include "framework/game_data_stores.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "game_test_world.h"
 #include "support/kt_capture_log.h"
 
@@ -354,4 +355,21 @@ TEST(GameModuleStartUp, AnExhaustedHeapIsReportedAndShutdownStillFreesWhatWasMad
     KtIAllocPool* heap = world.maps.findPool("UPDATE", "UPDATE_TASK");
     EXPECT_EQ(heap->getUsedSize(), 0u) << size << " bytes left behind";
   }
+}
+
+TEST(GameModuleFrame, WithAGameValueDatabaseActivationWaitsForItsReadiness) {
+  GameValueDatabase values(testPool(), nullptr);
+  Journal journal;
+  GameTestWorld world;
+  ASSERT_EQ(world.boot(), 0);
+  addRecorder(world.game, &journal, "r", false, false);
+  world.frame();
+  values.onMainDataLoaded();
+  world.frame();
+  EXPECT_TRUE(journal.calls.empty()) << "the main data alone is not enough";
+  values.onOverridesFinished();
+  world.frame();
+  values.onAbTestValuesApplied();
+  world.frame();
+  EXPECT_EQ(journal.calls, (std::vector<std::string>{"r:activate"}));
 }
