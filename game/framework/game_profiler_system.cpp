@@ -10,6 +10,8 @@
 #include "debug_dashboard.h"
 #include "game_module.h"
 #include "game_profiler.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 
 KT_DEFINE_TYPE(GameProfilerSystem, "GameProfilerSystem", &GameSubsystem::s_typeInfo);
 
@@ -34,6 +36,10 @@ void GameProfilerSystem::activate() {
   (void)DebugDashboard::get().addPanel(
       kPanelId, DebugDashboard::PanelCallback::fromMember(this, &GameProfilerSystem::onPanelShown), 0);
   (void)KtString::copyBounded(basePath, "game_profiler", sizeof(basePath));
+  m_togglePause = findEntry("toggle_pause");
+  m_reset = findEntry("reset");
+  m_tagFilter = findEntry("tag_filter");
+  m_showSummaryOnly = findEntry("show_summary_only");
   enabled = 1;
   GameSubsystem::activate();
 }
@@ -54,6 +60,19 @@ GameProfiler* GameProfilerSystem::getProfiler() {
   return profiler;
 }
 
+const GameValueEntry* GameProfilerSystem::findEntry(const char* field) const {
+  char name[128];
+  (void)KtString::format(name, sizeof(name), "%s.%s", basePath, field);
+  return GameValueDatabase::findValue(name);
+}
+
+bool GameProfilerSystem::takeTrigger(const GameValueEntry* entry, uint8_t& setting) {
+  const bool fromValue = entry != nullptr && GameValueTrigger::take(entry->value);
+  const bool fromSetting = setting != 0;
+  setting = 0;
+  return fromValue || fromSetting;
+}
+
 GameProfiler* GameProfilerSystem::findProfiler(const char* threadName) {
   KtMutexLock lock(m_mutex);
   GameProfiler** found = m_profilers != nullptr ? m_profilers->find(threadName) : nullptr;
@@ -63,12 +82,12 @@ GameProfiler* GameProfilerSystem::findProfiler(const char* threadName) {
 KtErrorCode GameProfilerSystem::synchronise() {
   if (!enabled) return 0;
   GameProfiler::s_printRow = 0;
-  if (settings.togglePause != 0) {
-    settings.togglePause = 0;
-    m_paused = m_paused ? 0 : 1;
-  }
-  const bool reset = settings.reset != 0;
-  settings.reset = 0;
+  if (takeTrigger(m_togglePause, settings.togglePause)) m_paused = m_paused ? 0 : 1;
+  const bool reset = takeTrigger(m_reset, settings.reset);
+  const bool hasFilter = m_tagFilter != nullptr && m_tagFilter->value != nullptr;
+  const char* filter = hasFilter ? GameValueString::read(m_tagFilter->value) : settings.tagFilter;
+  const GameValue* summaryValue = m_showSummaryOnly != nullptr ? m_showSummaryOnly->value : nullptr;
+  const uint8_t summaryOnly = GameValueBool::read(summaryValue, settings.showSummaryOnly != 0) ? 1 : 0;
   KtMutexLock lock(m_mutex);
   for (auto& pair : *m_profilers) {
     GameProfiler* profiler = pair.value;
@@ -76,8 +95,8 @@ KtErrorCode GameProfilerSystem::synchronise() {
     if (m_requestedPanel != nullptr) profiler->print(m_requestedPanel);
     if (reset) profiler->reset();
     profiler->paused = m_paused;
-    profiler->summaryOnly = settings.showSummaryOnly;
-    profiler->setTagFilter(settings.tagFilter);
+    profiler->summaryOnly = summaryOnly;
+    profiler->setTagFilter(filter);
     profiler->startFrame(profiler->getName());
   }
   m_requestedPanel = nullptr;

@@ -7,6 +7,7 @@
 #include "game_subsystem.h"
 
 class GameProfiler;
+struct GameValueEntry;
 class KtIAllocPool;
 struct DebugDashboardPanel;
 
@@ -14,8 +15,9 @@ class GameProfilerSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
-  // The four values under "game_profiler" as the system reads them. Until the game-value
-  // database lands they are held here: triggers are read and reset by synchronise.
+  // The same four switches set directly (tests, tools); each adds to its game value under
+  // "game_profiler" ("toggle_pause", "reset", "tag_filter", "show_summary_only"), which wins
+  // where it is set. Triggers are read and reset by synchronise.
   struct Settings {
     uint8_t togglePause = 0;      // "toggle_pause", a trigger
     uint8_t reset = 0;            // "reset", a trigger
@@ -28,7 +30,7 @@ public:
 
   // Takes the pool "VYR_WORLD_OBJECT_CONTROL" of "UPDATE" and creates the profilers map.
   KtErrorCode initialise() override;
-  // Adds the dashboard panel "gen1" and enables the system.
+  // Adds the dashboard panel "gen1", takes the four game-value entries and enables the system.
   void activate() override;
   // Ends each thread's frame, prints it into a requested panel, applies the settings and
   // opens the next frame.
@@ -50,8 +52,15 @@ public:
 
 private:
   void destroyProfilers();
+  const GameValueEntry* findEntry(const char* field) const;
+  // Reads and resets both triggers (game value and setting).
+  bool takeTrigger(const GameValueEntry* entry, uint8_t& setting);
 
   KtHashMap<const char*, GameProfiler*>* m_profilers = nullptr;
+  const GameValueEntry* m_togglePause = nullptr;
+  const GameValueEntry* m_reset = nullptr;
+  const GameValueEntry* m_tagFilter = nullptr;
+  const GameValueEntry* m_showSummaryOnly = nullptr;
   DebugDashboardPanel* m_requestedPanel = nullptr;
   KtIAllocPool* m_pool = nullptr;
   KtMutex m_mutex;

@@ -4,11 +4,14 @@
 #include "framework/debug_dashboard.h"
 #include "framework/game_profiler.h"
 #include "framework/game_profiler_system.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "game_test_world.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -231,4 +234,50 @@ TEST_F(ProfilerFixture, SamplesFromSeveralThreadsEachGoToTheirOwnProfilerAndOneR
   system->settings.reset = 1;
   ASSERT_EQ(system->synchronise(), 0);
   for (int i = 0; i < kThreads; ++i) EXPECT_EQ(system->findProfiler(names[i])->getTagCount(), 0u);
+}
+
+TEST(GameProfilerValues, TheFourGameValuesSteerTheProfilerAndTriggersAreTakenOnce) {
+  DebugDashboard::get().clear();
+  GameValueDatabase values(testPool(), nullptr);
+  const uint32_t main = GameValueDatabase::kMain;
+  // A sorted layer takes its entries in ascending hash order.
+  struct Value {
+    const char* name;
+    uint8_t code;
+    const char* text;
+  };
+  std::vector<Value> list = {{"game_profiler.toggle_pause", GameValueCode::kTrigger, ""},
+                             {"game_profiler.tag_filter", GameValueCode::kString, "VIS*"},
+                             {"game_profiler.show_summary_only", GameValueCode::kBool, "true"}};
+  std::sort(list.begin(), list.end(), [](const Value& a, const Value& b) {
+    return GameValueDatabase::hashName(a.name) < GameValueDatabase::hashName(b.name);
+  });
+  for (const Value& v : list)
+    ASSERT_EQ(values.setValue(GameValueDatabase::hashName(v.name), v.code, v.text, main), 0) << v.name;
+  // Triggers are set at run time (a tool or the console); the data only declares them.
+  GameValue* toggle = GameValueDatabase::findValue("game_profiler.toggle_pause")->value;
+  ASSERT_NE(toggle, nullptr);
+  static_cast<GameValueTrigger*>(toggle)->flag = 1;
+  values.onMainDataLoaded();
+  values.onOverridesFinished();
+  GameTestWorld world;
+  ASSERT_EQ(world.boot(), 0);
+  world.frame();  // activation takes the entries; synchronise takes the trigger
+  GameProfilerSystem* system = world.game->getGameProfilerSystem();
+  ASSERT_FALSE(system->isPaused());
+  EXPECT_FALSE(GameValueTrigger::take(GameValueDatabase::findValue("game_profiler.toggle_pause")->value))
+      << "the trigger was reset by its reader";
+  world.frame();
+  GameProfiler* main_ = system->getProfiler();
+  main_->begin("visJobMain");
+  main_->end();
+  main_->begin("physics");
+  main_->end();
+  KtCaptureLog log;
+  system->onPanelShown(DebugDashboard::get().findPanel("gen1"));
+  ASSERT_EQ(system->synchronise(), 0);
+  EXPECT_TRUE(log.contains("col 0.00: visJobMain")) << log.text();
+  EXPECT_TRUE(log.contains("col 4.00: n/a")) << "summary rows";
+  EXPECT_FALSE(log.contains("physics")) << "filtered out";
+  EXPECT_FALSE(system->isPaused()) << "a taken trigger does not toggle again";
 }
