@@ -5,6 +5,8 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_data_asset_factory.h"
+#include "storage/asset/kt_dst_asset_type_registry.h"
 
 #include <cstring>
 #include <strings.h>
@@ -69,9 +71,12 @@ GameValueDatabase::GameValueDatabase(KtIAllocPool* pool, KtWorkerSet* workers)
   for (const StandardLayer& standard : kStandardLayers) {
     if (!createLayer(standard.tag, standard.capacity, standard.sorted)) m_initResult = KtErr::kNoMemory;
   }
+  m_factory = ktPoolNew<GameValueDataAssetFactory>(pool, this, workers);
+  if (!m_factory) m_initResult = KtErr::kNoMemory;
 }
 
 GameValueDatabase::~GameValueDatabase() {
+  ktPoolDelete(m_pool, m_factory);
   for (GameValueLayer* layer : m_layers) {
     for (GameValueEntry* entry : layer->entries) GameValue::destroy(m_pool, entry->value);
     dropIndex(*layer);
@@ -227,6 +232,15 @@ KtErrorCode GameValueDatabase::setAbTestValue(const char* name, const char* text
 
 KtErrorCode GameValueDatabase::setDynamicValue(const char* name, const char* text) {
   return setValueFromString(name, text, kDynamic);
+}
+
+KtErrorCode GameValueDatabase::registerAssetFactory(KtDSTAssetTypeRegistry& registry) {
+  return registry.registerAssetType(m_factory, GameValueDataAssetFactory::kTypeCode);
+}
+
+KtErrorCode GameValueDatabase::unregisterAssetFactory(KtDSTAssetTypeRegistry& registry) {
+  if (!m_factory) return KtError::setLast(KtErr::kNoSuchEntry);
+  return registry.unregisterAssetType(m_factory);
 }
 
 void GameValueDatabase::dropIndex(GameValueLayer& layer) {

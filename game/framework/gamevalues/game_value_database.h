@@ -9,6 +9,8 @@
 #include <cstdint>
 
 class GameValue;
+class GameValueDataAssetFactory;
+class KtDSTAssetTypeRegistry;
 class KtIAllocPool;
 class KtWorkerSet;
 
@@ -98,6 +100,13 @@ public:
   // lookups skip it; handles taken earlier keep their entries. Nothing enables it again.
   [[nodiscard]] KtErrorCode disableLayer(uint32_t layerTag);
 
+  // Registers the factory of the data files under "GVDB" (the registry's codes: 22, 37, 12),
+  // and removes it again (3 when it was not registered).
+  [[nodiscard]] KtErrorCode registerAssetFactory(KtDSTAssetTypeRegistry& registry);
+  [[nodiscard]] KtErrorCode unregisterAssetFactory(KtDSTAssetTypeRegistry& registry);
+  // The one factory of data files; null only when the pool refused it at construction.
+  GameValueDataAssetFactory* getAssetFactory() const { return m_factory; }
+
   // Completions that make the values ready; each may come from any thread.
   void onMainDataLoaded() { m_readiness.complete(GameValueReadiness::kMainData); }
   void onOverridesFinished() { m_readiness.complete(GameValueReadiness::kOverrides); }
@@ -122,6 +131,7 @@ private:
 
   KtIAllocPool* m_pool;
   KtWorkerSet* m_workers;
+  GameValueDataAssetFactory* m_factory = nullptr;
   KtVector<GameValueLayer*> m_layers;
   EntryBlock* m_entryBlocks = nullptr;  // entries are carved from blocks, freed only at the end
   GameValueReadiness m_readiness;

@@ -2,6 +2,7 @@
 list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_game_value_collection.cpp
   game/framework/test_game_value_curves.cpp
+  game/framework/test_game_value_data_asset_factory.cpp
   game/framework/test_game_value_data_file.cpp
   game/framework/test_game_value_data_writer.cpp
   game/framework/test_game_value_database.cpp
