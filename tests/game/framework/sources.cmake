@@ -1,5 +1,6 @@
 # Test sources of game_framework_tests, one a line, sorted.
 list(APPEND GAME_FRAMEWORK_TEST_SOURCES
+  game/framework/test_game_value_bundle.cpp
   game/framework/test_game_value_collection.cpp
   game/framework/test_game_value_curves.cpp
   game/framework/test_game_value_data_asset_factory.cpp
