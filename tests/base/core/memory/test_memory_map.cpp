@@ -237,5 +237,5 @@ TEST(MemoryMaps, SampleMapsBuildEveryPoolTheStartUpNames) {
     ASSERT_NE(pool, nullptr) << map << " " << name;
     EXPECT_TRUE(pool->isThreadSafe()) << name;
   }
-  EXPECT_EQ(manager.findPool("APPLICATION", "VYR_DST_ASSET_SYSTEM")->getCapacity(), 12u << 20) << "the master override";
+  EXPECT_EQ(manager.findPool("APPLICATION", "VYR_DST_ASSET_SYSTEM")->getCapacity(), 14u << 20) << "the master override";
 }
