@@ -1,16 +1,19 @@
 // A game-value data file brought by a bundle: the "GVDB" factory registered with the live bundle
 // loader, the asset held back until its worker job filled the database, and unloading the
-// bundle disabling the file's layer.
+// bundle disabling the file's layer; and the sample data's "gamevaluedata" bundle.
 #include "../../storage/bundle/kt_bundle_fixture.h"
 
 #include "base/jobs/kt_worker_set.h"
 #include "base/jobs/kt_worker_thread_task.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_data_asset.h"
 #include "framework/gamevalues/game_value_data_asset_factory.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "gamevalues/game_value_data_writer.h"
 #include "support/kt_capture_log.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -55,6 +58,20 @@ TEST_F(GameValueBundle, LoadsOnAWorkerAndUnloadDisablesTheLayer) {
   ASSERT_EQ(unload("gamevalues"), 0);
   EXPECT_EQ(db.findLayer(GameValueDatabase::kMain)->enabled, 0u);
   EXPECT_FALSE(db.hasValue("bundle.value_299"));
+  EXPECT_TRUE(poolsSettle());
+  EXPECT_EQ(db.unregisterAssetFactory(registry), 0);
+}
+
+TEST_F(GameValueBundle, TheSampleBundleBringsTheSampleValues) {
+  std::filesystem::copy(std::string(KOVA_SOURCE_DIR) + "/data/bundles/gamevaluedata", temp.at("data/bundles/gamevaluedata"));
+  ASSERT_EQ(db.registerAssetFactory(registry), 0);
+  startLoader();
+  KtCaptureLog log;
+  ASSERT_EQ(load("gamevaluedata"), 0) << log.text();
+  EXPECT_TRUE(log.contains("entries into layer \"MAIN\"")) << log.text();
+  EXPECT_EQ(GameValueFloat::read(db.lookup("powerups.tailwind.lifetime")->value), 4.5f);
+  EXPECT_EQ(GameValueCollection(&db, "tracks", "Tracks").getCount(), 3);
+  ASSERT_EQ(unload("gamevaluedata"), 0);
   EXPECT_TRUE(poolsSettle());
   EXPECT_EQ(db.unregisterAssetFactory(registry), 0);
 }
