@@ -1,7 +1,6 @@
 // The layered game-value database: layers, entry blocks, lookups and building values.
 #include "framework/gamevalues/game_value_database.h"
 
-#include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
 #include "framework/gamevalues/game_value.h"
@@ -34,6 +33,8 @@ constexpr uint32_t kMaxIndexBits = 20;
 constexpr uint32_t kShortBucket = 4;
 
 } // namespace
+
+KT_DEFINE_TYPE(GameValueDatabase, "GameValueModule", &KtOtiNullClass);
 
 // Entries are carved from blocks so that tens of thousands of them cost few allocations.
 struct GameValueDatabase::EntryBlock {

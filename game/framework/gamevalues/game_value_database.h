@@ -4,6 +4,7 @@
 
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
+#include "base/core/kt_object_type_info.h"
 #include "framework/gamevalues/game_value_readiness.h"
 
 #include <cstdint>
@@ -44,7 +45,10 @@ constexpr uint32_t gameValueTag(const char (&text)[5]) {
          static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
 }
 
+// Type record "GameValueModule", without an engine base class.
 class GameValueDatabase {
+  KT_DECLARE_ROOT_TYPE()
+
 public:
   static constexpr uint32_t tag(const char (&text)[5]) { return gameValueTag(text); }
   static constexpr uint32_t kMain = gameValueTag("MAIN");
@@ -59,7 +63,7 @@ public:
   // game); data files are processed on workers (null: inline). Becomes the process's database.
   GameValueDatabase(KtIAllocPool* pool, KtWorkerSet* workers);
   // Frees the values, entries and layers and stops being the process's database.
-  ~GameValueDatabase();
+  virtual ~GameValueDatabase();
   GameValueDatabase(const GameValueDatabase&) = delete;
   GameValueDatabase& operator=(const GameValueDatabase&) = delete;
 
