@@ -3,7 +3,7 @@
 #include "platform/ios/kt_engine_main.h"
 
 #include "base/app/kt_application.h"
-#include "base/app/kt_gfx_system.h"
+#include "base/app/kt_igfx_system.h"
 #include "base/core/kt_clock.h"
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
@@ -14,7 +14,6 @@
 #include "platform/host/kt_device.h"
 #include "platform/host/kt_gl_context.h"
 #include "platform/host/kt_host_event.h"
-#include "platform/ios/kt_gfx_ios.h"
 #include "platform/ios/vyr_app_delegate.h"
 #include "platform/ios/vyr_application.h"
 #include "platform/ios/vyr_view_controller.h"
@@ -148,7 +147,11 @@ const Option kOptions[] = {
     {"--frames", true, [](KtEngineOptions& o, const char* v) { return parseCount(v, o.frames); }},
     {"--fps", true, [](KtEngineOptions& o, const char* v) { return parseRate(v, o.fps); }},
     {"--gl", true, [](KtEngineOptions& o, const char* v) { return o.gl = v, 0; }},
-    {"--gfx", true, [](KtEngineOptions& o, const char* v) { return o.gfx = v, 0; }},
+    {"--gfx", true,
+     [](KtEngineOptions& o, const char* v) {
+       if (KtString::compare(v, "gles") != 0 && KtString::compare(v, "null") != 0) return KtErr::kInvalid;
+       return o.gfx = v, KtErrorCode(0);
+     }},
     {"--machine", true, [](KtEngineOptions& o, const char* v) { return o.machine = v, 0; }},
     {"--event", true,
      [](KtEngineOptions& o, const char* v) {
@@ -194,9 +197,10 @@ KtErrorCode ktEnginePostEvent(const char* line) {
 
 KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* result) {
   if (options.machine != nullptr) KtDevice::setMachineNameOverride(options.machine);
-  if (KtErrorCode rc = KtGfxIOS::selectDevice(options.gfx); rc != 0) return rc;
   KtApplication::setTierQuery(&deviceTier);
-  KtGfxIOS::install();
+  KtGfxLaunchOptions gfx;
+  gfx.device = options.gfx;
+  KtApplication::setGfxLaunchOptions(gfx);
   // Each run starts a fresh engine on its first frame.
   VyrViewController::resetEngineInitialised();
 
