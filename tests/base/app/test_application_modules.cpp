@@ -75,16 +75,41 @@ TEST_F(KtAppFixture, ModuleMapWithAnUnknownTypeIsReportedAndStartUpGoesOn) {
 
 TEST_F(KtAppFixture, WithoutAnApplicationModuleStartUpUsesItsOwnConfiguration) {
   write("data/system/modules.xml",
-        "<moduleSystem><contexts/><initialisation><modules/></initialisation><threads/></moduleSystem>");
+        "<moduleSystem><contexts/><initialisation><modules>"
+        "<module name='Other' type='KtTestJournalModule' contextMask='ALWAYS'/>"
+        "</modules></initialisation><threads><mainThread><update module='Other'/></mainThread></threads>"
+        "</moduleSystem>");
   KtStubGfxInstall gfx;
+  KtCaptureLog log;
   KtApplication app;
-  ASSERT_EQ(start(app), 0);
+  ASSERT_EQ(start(app), 0) << log.text();
   EXPECT_EQ(app.findApplicationModule(), nullptr);
   EXPECT_NE(app.workerMap(), nullptr);
   EXPECT_NE(app.gfxSystem(), nullptr);
   // The graphics system falls back to the application's pool.
   ASSERT_NE(app.gfxSystem(), nullptr);
   EXPECT_EQ(static_cast<KtStubGfxSystem*>(app.gfxSystem())->pool, app.applicationPool());
+}
+
+TEST_F(KtAppFixture, AModuleMapThatYieldsNoModuleStopsStartUpAtTheModuleSystem) {
+  write("data/system/modules.xml",
+        "<moduleSystem><contexts/><initialisation><modules/></initialisation><threads/></moduleSystem>");
+  KtCaptureLog log;
+  KtApplication app;
+  EXPECT_EQ(start(app), KtErr::kMissingObject);
+  EXPECT_EQ(app.startupFailure().step, 8);
+  EXPECT_STREQ(app.startupFailure().file.c_str(), "system/modules.xml");
+  EXPECT_TRUE(log.contains("the module map yields no module")) << log.text();
+  EXPECT_EQ(app.timeManager(), nullptr);
+}
+
+TEST_F(KtAppFixture, AFolderWhereASystemFileShouldBeIsSaidSo) {
+  remove("data/system/memory_map_update.xml");
+  std::filesystem::create_directories(root / "data/system/memory_map_update.xml");
+  KtApplication app;
+  EXPECT_EQ(start(app), KtErr::kIsFolder);
+  EXPECT_EQ(app.startupFailure().step, 5);
+  EXPECT_STREQ(app.startupFailure().file.c_str(), "system/memory_map_update.xml");
 }
 
 TEST_F(KtAppFixture, MemoryMapLoadFailuresAreAllAttemptedAndTheLastCodeWins) {

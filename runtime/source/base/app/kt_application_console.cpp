@@ -85,7 +85,7 @@ KtErrorCode KtApplication::registerConsoleCommands() {
                                                        : nullptr;
     if (pool == nullptr) pool = &KtMemorySystem::getDefault();
     if (KtErrorCode code = console.initialise(pool, nullptr, KtConsoleSettings(), m_configStore, nullptr)) {
-      KtLog::outputArgs("ENGINE", "the debug console could not start (code %d)\n", code);
+      KtLog::outputArgs("ENGINE", "the debug console could not start (code %d: %s)\n", code, KtError::text(code));
       return code;
     }
     m_ownsConsole = true;

@@ -12,8 +12,10 @@
 #include "base/thread/kt_thread.h"
 #include "base/xml/kt_i_xml_tree_node.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -27,15 +29,30 @@ bool isElement(const KtIXmlTreeNode* node, const char* name) {
 }
 
 KtErrorCode fail(KtErrorCode code, const char* what, const char* name) {
-  KtLog::outputArgs("ENGINE", "KtWorkerMap: %s '%s'\n", what, name ? name : "");
+  KtLog::warning("ENGINE", "worker map (system/worker_map.xml): %s '%s' (code %d: %s)\n", what, name ? name : "", code,
+                 KtError::text(code));
   return KtError::setLast(code);
 }
 
-// A required size: absent, malformed or negative reports 22 and gives 0.
-uint32_t readRequiredSize(const KtIXmlTreeNode* element, const char* attribute, const char* owner) {
+// One refused value of an entry: the entry is skipped or the value replaced, as the caller says.
+void refuse(const KtIXmlTreeNode* element, const char* attribute, const char* why) {
+  const char* name = element->getAttributeValue("name");
+  const char* value = element->getAttributeValue(attribute);
+  KtLog::warning("ENGINE", "worker map (system/worker_map.xml): <%s%s%s%s> %s=\"%s\" refused: %s\n",
+                 element->getName() ? element->getName() : "", name ? " name=\"" : "", name ? name : "",
+                 name ? "\"" : "", attribute, value ? value : "", why);
+  (void)KtError::setLast(KtErr::kInvalid);
+}
+
+// A required size above 0: absent, malformed, negative or 0 is refused (22) and gives 0.
+uint32_t readRequiredSize(const KtIXmlTreeNode* element, const char* attribute) {
   int32_t value = 0;
-  if (element->getAttributeInt32(attribute, value) == 0 && value >= 0) return static_cast<uint32_t>(value);
-  (void)fail(KtErr::kInvalid, attribute, owner);
+  if (element->getAttributeValue(attribute) == nullptr) {
+    refuse(element, attribute, "missing");
+    return 0;
+  }
+  if (element->getAttributeInt32(attribute, value) == 0 && value > 0) return static_cast<uint32_t>(value);
+  refuse(element, attribute, "not a size above 0");
   return 0;
 }
 
@@ -44,9 +61,28 @@ uint32_t readUnsigned(const KtIXmlTreeNode* element, const char* attribute, uint
   return element->getAttributeUInt32(attribute, value) == 0 ? value : fallback;
 }
 
+// A core of this machine; an absent one is core 0, a refused one too.
+int readCore(const KtIXmlTreeNode* element, const char* attribute) {
+  const char* text = element->getAttributeValue(attribute);
+  if (text == nullptr) return 0;
+  int32_t core = 0;
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (element->getAttributeInt32(attribute, core) != 0 || core < 0 || (cores != 0 && static_cast<unsigned>(core) >= cores)) {
+    char why[64];
+    (void)snprintf(why, sizeof(why), "not a core of this machine (0 to %u)", cores != 0 ? cores - 1 : 0);
+    refuse(element, attribute, why);
+    return 0;
+  }
+  return core;
+}
+
 int readPriority(const KtIXmlTreeNode* element, const char* attribute, int fallback) {
   const char* text = element->getAttributeValue(attribute);
-  return text ? KtWorkerMap::parsePriority(text) : fallback;
+  if (text == nullptr) return fallback;
+  for (const char* name : kPriorityNames)
+    if (KtString::compareNoCase(text, name) == 0) return KtWorkerMap::parsePriority(text);
+  refuse(element, attribute, "not a thread priority (idle, lowest, belowNormal, normal, aboveNormal, highest, timeCritical)");
+  return fallback;
 }
 
 } // namespace
@@ -110,12 +146,13 @@ const char* KtWorkerMap::copyName(const char* text) {
 }
 
 void KtWorkerMap::readThread(const KtIXmlTreeNode* element) {
+  // A thread without a usable stack is not made; sets that name it are told so.
+  const uint32_t stackSize = readRequiredSize(element, "stacksize");
+  if (stackSize == 0) return;
+  const int32_t core = readCore(element, "core");
+  const int priority = readPriority(element, "priority", kNormal);
   const char* name = copyName(element->getAttributeValue("name"));
   if (name == nullptr) return;
-  uint32_t stackSize = readRequiredSize(element, "stacksize", name);
-  int32_t core = 0;
-  if (element->getAttributeInt32("core", core) != 0) core = 0;
-  int priority = readPriority(element, "priority", kNormal);
   auto* thread = ktPoolNew<KtThread>(m_pool, name, stackSize);
   auto* task = ktPoolNew<KtWorkerThreadTask>(m_pool, name, m_pool, priority, stackSize);
   KtErrorCode code = thread && task ? 0 : KtError::setLast(KtErr::kNoMemory);
@@ -135,7 +172,7 @@ void KtWorkerMap::readThread(const KtIXmlTreeNode* element) {
 void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
   const char* name = copyName(element->getAttributeValue("name"));
   if (name == nullptr) return;
-  uint32_t jobPoolSize = readRequiredSize(element, "jobpoolsize", name);
+  uint32_t jobPoolSize = readRequiredSize(element, "jobpoolsize");
   auto* set = ktPoolNew<KtWorkerSet>(m_pool, m_pool, jobPoolSize);
   KtErrorCode code = set ? m_setsByName.insert(name, set) : KtErr::kNoMemory;
   if (code != 0) {
@@ -149,6 +186,7 @@ void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
     const char* threadName = child->getAttributeValue("thread");
     KtWorkerThreadTask** task = threadName ? m_threadsByName.find(threadName) : nullptr;
     if (task != nullptr) set->addWorker(*task);
+    else refuse(child, "thread", "names no worker thread of this map");
   }
 }
 
@@ -170,13 +208,13 @@ void KtWorkerMap::readChain(const KtIXmlTreeNode* element) {
     auto* chain = ktPoolNew<KtJobChain>(m_pool, m_pool, workers, name, readUnsigned(element, "stacksize", 0));
     made = chain;
     if (chain != nullptr && (code = chain->getBuildError()) == 0) {
-      (void)chain->getCommandThread()->setCore(static_cast<int>(readUnsigned(element, "commandCore", 0)));
+      (void)chain->getCommandThread()->setCore(readCore(element, "commandCore"));
       (void)chain->getCommandThread()->setPriority(readPriority(element, "commandPriority", kAboveNormal));
       uint32_t k = 0;
       for (const KtIXmlTreeNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
         if (!isElement(child, "thread")) continue;
         KtThread* thread = chain->getWorkerThread(k++);
-        (void)thread->setCore(static_cast<int>(readUnsigned(child, "core", 0)));
+        (void)thread->setCore(readCore(child, "core"));
         (void)thread->setPriority(readPriority(child, "priority", kNormal));
       }
     }

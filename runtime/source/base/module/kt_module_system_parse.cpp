@@ -25,9 +25,25 @@ bool isElement(const KtIXmlTreeNode* node, const char* name = nullptr) {
   return name == nullptr || std::strcmp(node->getName() ? node->getName() : "", name) == 0;
 }
 
+// Faults of the map are warnings: the parse goes on and start-up runs what was read.
 KtErrorCode fail(KtErrorCode code, const char* what, const char* detail) {
-  KtLog::outputArgs("ENGINE", "KtModuleSystem: %s '%s'\n", what, detail ? detail : "");
+  KtLog::warning("ENGINE", "module map (system/modules.xml): %s '%s' (code %d: %s)\n", what, detail ? detail : "", code,
+                 KtError::text(code));
   return KtError::setLast(code);
+}
+
+// A whole decimal number that fits 32 bits; false for anything else (the attribute readers
+// saturate, which would turn 2^32 into 4294967295 without a word).
+bool parseCount32(const char* text, uint32_t& out) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  uint64_t value = 0;
+  for (const char* c = text; *c != 0; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(*c - '0');
+    if (value > UINT32_MAX) return false;
+  }
+  out = static_cast<uint32_t>(value);
+  return true;
 }
 
 } // namespace
@@ -147,10 +163,12 @@ void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
   else (void)parseContextMask(mask, plan.contexts);
   const char* step = element->getAttributeValue("maxTimeStep");
   plan.maxTimeStep = step ? std::atof(step) : DBL_MAX;
-  if (element->getAttributeValue("maxUpdateCount") != nullptr &&
-      element->getAttributeUInt32("maxUpdateCount", plan.maxUpdateCount) != 0) {
+  if (const char* count = element->getAttributeValue("maxUpdateCount");
+      count != nullptr && !parseCount32(count, plan.maxUpdateCount)) {
     plan.maxUpdateCount = 0;
-    (void)fail(KtErr::kInvalid, "bad maxUpdateCount of module", plan.name.c_str());
+    KtLog::warning("ENGINE", "module map (system/modules.xml): <module name=\"%s\"> maxUpdateCount=\"%.64s\" refused: "
+                   "not a whole number that fits 32 bits\n", plan.name.c_str(), count);
+    (void)KtError::setLast(KtErr::kInvalid);
   }
   if (m_plans.append(plan) != 0) (void)fail(KtErr::kNoMemory, "no memory for module", plan.name.c_str());
 }
