@@ -51,3 +51,35 @@ TEST_F(GfxEngine, TheNullDeviceRunsWithoutPixels) {
   EXPECT_EQ(result.frames, 6u);
   EXPECT_TRUE(log.contains("Graphics device: null")) << log.text();
 }
+
+TEST_F(GfxEngine, DumpFramesWritesEveryNthPresentedFrameAsPng) {
+  const std::string folder = std::string(KOVA_TEST_OUTPUT_DIR) + "/engine_dump";
+  std::filesystem::remove_all(folder);
+  const char* const argv[] = {"kova",           "--resources",   KOVA_SOURCE_DIR, "--documents", documents.c_str(),
+                              "--dump-frames", folder.c_str(), "--dump-every",  "2"};
+  KtEngineOptions o = options("egl", "gles");
+  o.frames = 3;
+  ASSERT_EQ(ktEngineParseOptions(9, argv, o), 0);
+  EXPECT_EQ(o.dumpFramesEvery, 2u);
+  KtCaptureLog log;
+  ASSERT_EQ(ktEngineRun(o, nullptr), 0) << log.text();
+  EXPECT_TRUE(std::filesystem::exists(folder + "/frame_000000.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/frame_000001.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/frame_000002.png"));
+}
+
+TEST(GfxEngineOptions, DumpOptionsRefuseWhatTheyCannotUse) {
+  const struct {
+    const char* option;
+    const char* value;
+    bool accepted;
+  } cases[] = {
+      {"--dump-frames", "frames", true}, {"--dump-frames", "", false}, {"--dump-every", "3", true},
+      {"--dump-every", "0", false},      {"--dump-every", "x", false},
+  };
+  for (const auto& c : cases) {
+    const char* const argv[] = {"kova", c.option, c.value};
+    KtEngineOptions o;
+    EXPECT_EQ(ktEngineParseOptions(3, argv, o) == 0, c.accepted) << c.option << " " << c.value;
+  }
+}

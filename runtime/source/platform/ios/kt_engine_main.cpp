@@ -208,6 +208,14 @@ const Option kOptions[] = {
     {"--resources", "DIR", "the folder holding data/ (or $KOVA_RESOURCES, else found near the program)",
      "not a folder name",
      [](KtEngineOptions&, const char* v) { return folder(v, &KtPath::setBundleResourcesFolder); }},
+    {"--dump-frames", "DIR", "write presented frames to DIR as PNG files (frame_000000.png...)", "not a folder name",
+     [](KtEngineOptions& o, const char* v) { return v[0] == 0 ? KtErr::kInvalid : (o.dumpFramesDir = v, 0); }},
+    {"--dump-every", "N", "with --dump-frames: only every Nth frame (1 by default)", "not a whole number above 0",
+     [](KtEngineOptions& o, const char* v) {
+       uint64_t every = 0;
+       if (parseCount(v, every) != 0 || every == 0 || every > 0xFFFFFFFFu) return KtErr::kInvalid;
+       return o.dumpFramesEvery = static_cast<uint32_t>(every), KtErrorCode(0);
+     }},
 };
 
 // Lines logged while the options are read: the parsers' own reasons, shown in a refusal
@@ -376,6 +384,8 @@ KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* resul
   KtApplication::setTierQuery(&deviceTier);
   KtGfxLaunchOptions gfx;
   gfx.device = options.gfx;
+  gfx.dumpFramesDir = options.dumpFramesDir;
+  gfx.dumpFramesEvery = options.dumpFramesEvery;
   KtApplication::setGfxLaunchOptions(gfx);
   // Each run starts a fresh engine on its first frame.
   VyrViewController::resetEngineInitialised();
