@@ -4,6 +4,7 @@ kt_add_bench(bench_frame_loop SOURCES bench_frame_loop.cpp AREAS kt_gfx kt_platf
 target_compile_definitions(bench_frame_loop PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 kt_add_bench(bench_frustum SOURCES bench_frustum.cpp AREAS kt_base)
 kt_add_bench(bench_game_values SOURCES bench_game_values.cpp AREAS game_framework kt_base LIBS kt_gamevalue_writer)
+kt_add_bench(bench_gfx_device SOURCES bench_gfx_device.cpp AREAS kt_gfx kt_platform kt_base)
 kt_add_bench(bench_heap_containers SOURCES bench_heap_containers.cpp AREAS kt_base)
 kt_add_bench(bench_jobs SOURCES bench_jobs.cpp AREAS kt_base)
 kt_add_bench(bench_memory_tracker SOURCES bench_memory_tracker.cpp AREAS kt_devtools kt_base)
