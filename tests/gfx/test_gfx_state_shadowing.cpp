@@ -1,6 +1,7 @@
-// State shadowing of the OpenGL ES device, counted by its GL call layer and checked against the
+// State shadowing of the OpenGL ES device, and the draws and shaders it refuses, counted by its GL call layer and checked against the
 // real GL state in both ES modes: what repeats costs nothing, what changes costs exactly its calls.
 #include "gfx_fixture.h"
+#include "support/kt_capture_log.h"
 
 #include <GLES3/gl3.h>
 
@@ -261,3 +262,33 @@ TEST_P(GfxShadowing, StatisticsCountDrawsAndPrimitivesUntilReset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GfxShadowing, ::testing::Values(3, 2), ktGfxEsName);
+
+using GfxShaders = GfxDevice;
+
+TEST_P(GfxShaders, ASourceThatDoesNotCompileMakesNoShaderAndSaysWhy) {
+  KtCaptureLog log;
+  const char* broken = "void main() { gl_Position = undefined_thing; }\n";
+  EXPECT_EQ(device->createVertexShader(broken, static_cast<uint32_t>(strlen(broken))), nullptr);
+  EXPECT_TRUE(log.contains("Vertex shader does not compile")) << log.text();
+  EXPECT_EQ(device->createPixelShader(broken, static_cast<uint32_t>(strlen(broken))), nullptr);
+  EXPECT_TRUE(log.contains("Pixel shader does not compile")) << log.text();
+  EXPECT_EQ(device->gl().errors(), 0u);
+}
+
+TEST_P(GfxShaders, ADrawWithoutAVertexBufferIsSkippedInsteadOfReadingClientMemory) {
+  const KtGfxTestVertex vertices[] = {
+      {-1.0f, -1.0f, {255, 0, 0, 255}}, {1.0f, -1.0f, {255, 0, 0, 255}}, {-1.0f, 1.0f, {255, 0, 0, 255}}};
+  KtGfxTestDrawing drawing(*device, vertices, 3);
+  ASSERT_TRUE(drawing.ready());
+  useScreen();
+  drawing.bind();
+  ASSERT_EQ(device->setVertexBuffer(0, nullptr, 0, 0), 0);
+  KtCaptureLog log;
+  device->gl().resetCounts();
+  EXPECT_EQ(device->draw(0, 1), 0);
+  EXPECT_EQ(device->gl().count(KtGlCalls::kDrawArrays), 0u);
+  EXPECT_EQ(device->getFrameStatistics()->drawCalls, 0u);
+  EXPECT_TRUE(log.contains("draw without a vertex buffer skipped")) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GfxShaders, ::testing::Values(3, 2), ktGfxEsName);

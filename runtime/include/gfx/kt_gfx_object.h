@@ -12,6 +12,8 @@ class KtGfxObject {
 
 public:
   virtual ~KtGfxObject() = default;
+  // The device's copy of the creation description; null for kinds created without one.
+  virtual const void* getDesc() const { return nullptr; }
 
 protected:
   KtGfxObject() = default;

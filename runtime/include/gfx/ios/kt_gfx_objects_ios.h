@@ -27,6 +27,7 @@ class KtGfxTexture2DIOS : public KtGfxTexture2D {
   KT_DECLARE_TYPE()
 
 public:
+  const void* getDesc() const override { return &desc; }
   KtGfxTexture2DDesc desc;
   GLuint texture = 0;
 };
@@ -35,6 +36,7 @@ class KtGfxRenderTarget2DIOS : public KtGfxRenderTarget2D {
   KT_DECLARE_TYPE()
 
 public:
+  const void* getDesc() const override { return &desc; }
   KtGfxRenderTarget2DDesc desc;
   GLuint texture = 0;
   GLuint framebuffer = 0;  // the one its render-target setup made
@@ -45,6 +47,7 @@ class KtGfxRenderTarget3DIOS : public KtGfxRenderTarget3D {
   KT_DECLARE_TYPE()
 
 public:
+  const void* getDesc() const override { return &desc; }
   KtGfxRenderTarget3DDesc desc;
 };
 
@@ -52,6 +55,7 @@ class KtGfxRenderTargetDepthIOS : public KtGfxRenderTargetDepth {
   KT_DECLARE_TYPE()
 
 public:
+  const void* getDesc() const override { return &desc; }
   KtGfxRenderTargetDepthDesc desc;
 };
 
@@ -59,6 +63,7 @@ class KtGfxDepthStencilTargetIOS : public KtGfxDepthStencilTarget {
   KT_DECLARE_TYPE()
 
 public:
+  const void* getDesc() const override { return &desc; }
   KtGfxDepthStencilTargetDesc desc;
   GLuint renderbuffer = 0;
 };
@@ -76,6 +81,7 @@ class KtGfxVertexBufferIOS : public KtGfxVertexBuffer {
   KT_DECLARE_TYPE()
 
 public:
+  const void* getDesc() const override { return &desc; }
   KtGfxVertexBufferDesc desc;
   GLuint buffer = 0;
 };
@@ -84,6 +90,7 @@ class KtGfxIndexBufferIOS : public KtGfxIndexBuffer {
   KT_DECLARE_TYPE()
 
 public:
+  const void* getDesc() const override { return &desc; }
   KtGfxIndexBufferDesc desc;
   GLuint buffer = 0;
 };
@@ -155,6 +162,7 @@ class KtGfxSamplerStateIOS : public KtGfxSamplerState {
   KT_DECLARE_TYPE()
 
 public:
+  const void* getDesc() const override { return &desc; }
   KtGfxSamplerDesc desc;
 };
 
@@ -163,6 +171,7 @@ class KtGfxRasteriserStateIOS : public KtGfxRasteriserState {
   KT_DECLARE_TYPE()
 
 public:
+  const void* getDesc() const override { return &desc; }
   uint32_t references = 1;
   KtGfxRasteriserDesc desc;
 };
@@ -171,6 +180,7 @@ class KtGfxBlendStateIOS : public KtGfxBlendState {
   KT_DECLARE_TYPE()
 
 public:
+  const void* getDesc() const override { return &desc; }
   KtGfxBlendDesc desc;
   uint32_t references = 1;
   GLenum source = GL_ONE;
@@ -188,6 +198,7 @@ class KtGfxDepthStencilStateIOS : public KtGfxDepthStencilState {
   KT_DECLARE_TYPE()
 
 public:
+  const void* getDesc() const override { return &desc; }
   struct Face {
     GLenum fail = GL_KEEP;
     GLenum depthFail = GL_KEEP;
