@@ -1,6 +1,8 @@
 # Benchmark programs, one a line.
 kt_add_bench(bench_big_integer SOURCES bench_big_integer.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_frame_loop SOURCES bench_frame_loop.cpp AREAS kt_gfx kt_platform kt_devtools kt_storage kt_base)
+kt_add_bench(bench_bundle_loader SOURCES bench_bundle_loader.cpp AREAS kt_storage kt_base LIBS kt_bundle_builder)
+kt_add_bench(bench_frame_loop SOURCES bench_frame_loop.cpp AREAS kt_platform kt_devtools kt_storage kt_base)
 target_compile_definitions(bench_frame_loop PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 kt_add_bench(bench_frustum SOURCES bench_frustum.cpp AREAS kt_base)
 kt_add_bench(bench_game_values SOURCES bench_game_values.cpp AREAS game_framework kt_base LIBS kt_gamevalue_writer)
@@ -9,6 +11,7 @@ kt_add_bench(bench_heap_containers SOURCES bench_heap_containers.cpp AREAS kt_ba
 kt_add_bench(bench_jobs SOURCES bench_jobs.cpp AREAS kt_base)
 kt_add_bench(bench_memory_tracker SOURCES bench_memory_tracker.cpp AREAS kt_devtools kt_base)
 kt_add_bench(bench_messaging SOURCES bench_messaging.cpp AREAS kt_base)
+kt_add_bench(bench_physics_pool SOURCES bench_physics_pool.cpp AREAS kt_physics kt_base)
 kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_random SOURCES bench_random.cpp AREAS kt_base)
 kt_add_bench(bench_storage_codecs SOURCES bench_storage_codecs.cpp AREAS kt_storage kt_base LIBS OpenSSL::Crypto LibLZMA::LibLZMA ZLIB::ZLIB)

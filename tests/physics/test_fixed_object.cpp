@@ -5,6 +5,7 @@
 #include "physics/kt_physics_fixed_object_record.h"
 #include "physics/kt_physics_pool.h"
 #include "physics/kt_test_world.h"
+#include "physics/shapes/kt_collision_sphere.h"
 #include "physics/solver/kt_physics_attachment.h"
 #include "physics/solver/kt_physics_simulation.h"
 #include "support/kt_capture_log.h"
@@ -78,6 +79,21 @@ TEST_F(FixedObjectTest, WithoutATransformOnlyGeometriesWithLocalTransformsJoin) 
   EXPECT_EQ(bare->getRecord()->fixedObject, nullptr);
   world->destroyObject(fixed);
   world->destroyObject(bare);
+}
+
+TEST(FixedObjectRecordTest, OnlyTheTerrainMeshJoinsWithoutAnyTransform) {
+  KtCollisionGeometryDesc d;
+  KtCollisionSphere plain(&d, 1.0f);
+  KtCollisionSphere terrain(&d, 1.0f);
+  terrain.type = kPhysicsGeometryTerrain;  // stands in for a terrain mesh: only the code is read
+  KtPhysicsFixedObjectCreation c;
+  c.geometryCount = 1;
+  c.geometries[0] = &terrain;
+  EXPECT_EQ(KtPhysicsFixedObjectRecord::validate(c), KtErr::kOk);
+  c.geometries[0] = &plain;
+  EXPECT_EQ(KtPhysicsFixedObjectRecord::validate(c), KtErr::kInvalid);
+  c.hasTransform = 1;
+  EXPECT_EQ(KtPhysicsFixedObjectRecord::validate(c), KtErr::kOk);
 }
 
 TEST_F(FixedObjectTest, AGeometryCannotJoinTwiceOrTwoOwners) {
