@@ -4,7 +4,7 @@
 
 #include "base/app/kt_app_messages.h"
 #include "base/app/kt_app_tasks.h"
-#include "base/app/kt_gfx_system.h"
+#include "base/app/kt_igfx_system.h"
 #include "base/app/kt_time_manager.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_clock.h"
@@ -110,7 +110,7 @@ int32_t KtApplication::tick(int32_t render) {
   m_frameTime.gameTime += m_frameTime.gameDelta;
   m_frameTime.realTime += m_currentDelta;
   runFrame(render);
-  if (m_gfxSystem != nullptr) (void)m_gfxSystem->frameHook();
+  if (m_gfxSystem != nullptr) (void)m_gfxSystem->update();  // always 0
   m_previousPaused = m_paused;
   if (m_broadcaster != nullptr) (void)m_broadcaster->processMessages();
   if (m_messageTarget != nullptr) m_messageTarget->processMessages();
