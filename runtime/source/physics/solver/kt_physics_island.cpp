@@ -22,6 +22,7 @@ void resetChain(KtPhysicsIsland* island, KtPhysicsSimBody* body) {
   island->lastConstraint = nullptr;
   island->firstBody = body;
   island->lastBody = body;
+  body->nextInIsland = nullptr;  // the chain ends at its only body
   island->nextIsland = nullptr;
   island->previousIsland = nullptr;
   island->representative = island;
