@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -298,6 +299,61 @@ TEST_F(SimBodyTest, DecelerationAndLimits) {
               1e-5f);
   EXPECT_EQ(b->angularVelocity.x, -1.0f) << "limited with its sign";
   world->destroyObject(handle);
+}
+
+} // namespace
+
+namespace {
+
+uint64_t fnv(uint64_t h, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+// Five spinning, dragged bodies under gravity for four seconds; the nominee walks the
+// all-bodies list as the step pipeline will.
+TEST_F(SimBodyTest, FourSecondsOfBodiesGiveTheGoldenHash) {
+  std::vector<KtPhysicsRigidBody*> bodies;
+  for (int i = 0; i < 5; ++i) {
+    static int index;
+    index = i;
+    bodies.push_back(massBody(1.0f + static_cast<float>(i), [](KtPhysicsRigidBodyDesc& d) {
+      const float f = static_cast<float>(index);
+      d.linearDrag = 0.01f * f;
+      d.angularDrag = 0.02f;
+      d.dragNegative[1] = 0.05f;
+      d.linearDeceleration = 0.1f;
+      d.maxAngularSpeed[2] = 3.0f;
+      d.angularVelocity = {0.5f * f, 1.0f + f, -2.0f + 0.3f * f, 0.0f};
+      d.linearVelocity = {f, 2.0f, -f, 0.0f};
+      d.transform = ktTranslation(f, 10.0f, 0.0f);
+      d.hasTransform = 1;
+    }));
+  }
+  const float dt = 1.0f / 60.0f;
+  Body* nominee = nullptr;
+  for (int step = 0; step < 240; ++step) {
+    nominee = nominee != nullptr && nominee->nextInAll != nullptr ? nominee->nextInAll : simulation().allBodies;
+    for (KtPhysicsRigidBody* h : bodies) Body::integrate(h->getRecord(), dt, nominee, 1);
+    for (KtPhysicsRigidBody* h : bodies) {
+      Body* b = h->getRecord();
+      Body::applyWorldForces(b, dt, simulation().gravity);
+      applyForce(b, dt);
+      Body::clearTorque(b);
+      Body::applyDeceleration(b, dt);
+      Body::clampVelocities(b);
+    }
+  }
+  uint64_t hash = 14695981039346656037ull;
+  for (KtPhysicsRigidBody* h : bodies) {
+    const Body* b = h->getRecord();
+    hash = fnv(hash, &b->comFrame, sizeof(b->comFrame));
+    hash = fnv(hash, &b->linearVelocity, sizeof(b->linearVelocity));
+    hash = fnv(hash, &b->angularVelocity, sizeof(b->angularVelocity));
+  }
+  EXPECT_EQ(hash, 4800201594459522914ull) << hash;
+  for (KtPhysicsRigidBody* h : bodies) world->destroyObject(h);
 }
 
 } // namespace
