@@ -8,6 +8,7 @@ kt_add_bench(bench_heap_containers SOURCES bench_heap_containers.cpp AREAS kt_ba
 kt_add_bench(bench_jobs SOURCES bench_jobs.cpp AREAS kt_base)
 kt_add_bench(bench_memory_tracker SOURCES bench_memory_tracker.cpp AREAS kt_devtools kt_base)
 kt_add_bench(bench_messaging SOURCES bench_messaging.cpp AREAS kt_base)
+kt_add_bench(bench_physics_bodies SOURCES bench_physics_bodies.cpp AREAS kt_physics kt_base LIBS PkgConfig::BULLET)
 kt_add_bench(bench_physics_pool SOURCES bench_physics_pool.cpp AREAS kt_physics kt_base)
 kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_random SOURCES bench_random.cpp AREAS kt_base)
