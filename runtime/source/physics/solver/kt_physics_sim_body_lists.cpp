@@ -422,6 +422,12 @@ void KtPhysicsSimBody::destroy(KtPhysicsSimBody* body) {
   }
   // Bodies resting on this one wake with it before it leaves.
   if (body->listIndex == -1) wakeIsland(body);
+  // No island record may lead to this one once it is gone.
+  for (KtPhysicsSimBody* b = body->island.firstBody; b != nullptr;) {
+    KtPhysicsSimBody* following = b->nextInIsland;
+    if (b != body && b->island.representative == &body->island) KtPhysicsIsland::init(&b->island, b);
+    b = following;
+  }
   KtPhysicsSimulation* sim = body->simulation;
   if (body->previousInAll != nullptr)
     body->previousInAll->nextInAll = body->nextInAll;
