@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -97,6 +98,20 @@ TEST_F(KtAppFixture, AModuleMapThatYieldsNoModuleStopsStartUpAtTheModuleSystem) 
   EXPECT_STREQ(app.startupFailure().file.c_str(), "system/modules.xml");
   EXPECT_TRUE(log.contains("the module map yields no module")) << log.text();
   EXPECT_EQ(app.timeManager(), nullptr);
+}
+
+TEST_F(KtAppFixture, TheWorldsDispatcherNeedsItsPool) {
+  std::ifstream in(root / "data/system/memory_map_update.xml");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = text.find("  <HEAP name=\"VYR_WORLD_MESSAGES\"");
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, text.find('\n', at) + 1 - at);
+  write("data/system/memory_map_update.xml", text);
+  KtCaptureLog log;
+  KtApplication app;
+  EXPECT_EQ(start(app), KtErr::kMissingObject);
+  EXPECT_EQ(app.startupFailure().step, 15);
+  EXPECT_TRUE(log.contains("no pool VYR_WORLD_MESSAGES in map UPDATE")) << log.text();
 }
 
 TEST_F(KtAppFixture, AFolderWhereASystemFileShouldBeIsSaidSo) {

@@ -61,14 +61,14 @@ public:
   }
 
   // The loader (with the dependency file when one was written) and the "syst" queue.
-  void startLoader(float budgetMs = 15.0f, bool readDependencies = false) {
+  void startLoader(float budgetMs = 15.0f, bool readDependencies = false, uint32_t queueBytes = 0x20000) {
     loader = std::make_unique<KtDSTBundleLoader>("bundleLoader", &tempPool, &objects, &requests, &storage, true,
                                                  "bundles/");
     ASSERT_TRUE(loader->isValid());
     if (readDependencies) {
       ASSERT_EQ(loader->loadDependencies("system/bundle_dependencies.xml"), 0);
     }
-    queue = std::make_unique<KtDSTBundleSectionQueue>(&queuePool, "syst", &allocator, &registry, &manager, 0x20000,
+    queue = std::make_unique<KtDSTBundleSectionQueue>(&queuePool, "syst", &allocator, &registry, &manager, queueBytes,
                                                       budgetMs);
     ASSERT_TRUE(queue->isValid());
     ASSERT_EQ(loader->registerSectionQueue(queue.get()), 0);

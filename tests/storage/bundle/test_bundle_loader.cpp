@@ -262,3 +262,37 @@ TEST_F(BundleLoader, UnloadingWhileLoadingCancelsTheLoad) {
   EXPECT_TRUE(factory.live.empty());
   EXPECT_TRUE(poolsSettle());
 }
+
+TEST_F(BundleLoader, ARefusedPayloadBufferFailsTheLoadAndLateAnswersGiveTheirBuffersBack) {
+  writeBundle(KtBundleSpec{"four", {asset("p1", "1"), asset("p2", "2"), asset("p3", "3"), asset("p4", "4")}});
+  startLoader();
+  KtCaptureLog log;
+  payloads.failAt(1);  // the second buffer is refused, the others arrive around it
+  uint32_t kind = 0;
+  EXPECT_EQ(load("four", &kind), KtErr::kNoMemory);
+  EXPECT_EQ(kind, KtAsyncRequest::kLoadFailed);
+  EXPECT_TRUE(poolsSettle());
+  EXPECT_TRUE(factory.created.empty());
+  payloads.failAt(KtFailingPool::kNever);
+  EXPECT_EQ(load("four"), 0);  // nothing of the failed load is left in the way
+  EXPECT_EQ(unload("four"), 0);
+  EXPECT_TRUE(poolsSettle());
+}
+
+TEST_F(BundleLoader, ALoaderThatCannotTakeMessagesCompletesRequestsAtOnce) {
+  objects.failAt(0);
+  {
+    KtDSTBundleLoader broken("bundleLoader", &tempPool, &objects, &requests, &storage, true, "bundles/");
+    EXPECT_FALSE(broken.isValid());
+    KtCaptureLog log;
+    KtAsyncRequest* request = nullptr;
+    EXPECT_EQ(broken.loadBundle(request, "any"), KtErr::kFailed);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->getStatus(), KtErr::kFailed);
+    EXPECT_EQ(request->getKind(), KtAsyncRequest::kLoadFailed);
+    request->release();
+  }
+  EXPECT_EQ(requests.liveBlocks(), 0u);
+  EXPECT_EQ(objects.liveBlocks(), 0u);
+  objects.failAt(KtFailingPool::kNever);  // (also clears the counts)
+}

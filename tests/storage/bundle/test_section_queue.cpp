@@ -36,6 +36,17 @@ TEST_F(SectionQueue, WithTheBudgetSpentByOneMessageEachUpdateHandlesExactlyOne) 
   EXPECT_TRUE(poolsSettle());
 }
 
+TEST_F(SectionQueue, ABundleWithMoreAssetsThanTheMessageAreaHoldsLoadsInTurns) {
+  writeBundle(KtBundleSpec{"crowd", assets(300)});
+  startLoader(15.0f, false, 2048);  // a few dozen messages at a time
+  KtCaptureLog log;
+  ASSERT_EQ(load("crowd"), 0) << log.text().substr(0, 2000);
+  EXPECT_EQ(factory.created.size(), 300u);
+  ASSERT_EQ(unload("crowd"), 0);
+  EXPECT_TRUE(factory.live.empty());
+  EXPECT_TRUE(poolsSettle());
+}
+
 namespace {
 // Creation that takes a few milliseconds, as real asset set-up does.
 class SlowFactory : public KtTestAssetFactory {

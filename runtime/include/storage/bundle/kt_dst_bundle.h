@@ -37,11 +37,13 @@ struct KtDSTBundle {
   uint32_t sectionCount = 0;
   void* tempBuffer = nullptr;  // from the temporary pool, aligned to 4096
   uint32_t tempSize = 0;
+  uint32_t buffersNeeded = 0;
   uint32_t buffersRequested = 0;
   uint32_t buffersReceived = 0;
   uint32_t unplugsInFlight = 0;
   uint32_t creationsInFlight = 0;
   uint32_t waiting = 0;        // records not yet sent for creation
+  uint32_t batchCursor = 0;    // records before it were all sent (tables without dependencies)
   KtDSTBundleToc toc;          // the records; empty once the load finished
   KtVector<KtAssetGuid> created;  // assets this bundle created or adopted
   uint32_t refs = 1;           // one per load that holds the bundle
@@ -57,6 +59,7 @@ struct KtDSTAssetState {
   KtAssetGuid guid;
   uint32_t refs = 1;  // one per bundle that lists it, one per created asset that depends on it
   uint32_t ownerHash = 0;  // the bundle that creates (or unplugs) it
+  uint8_t posted = 0;      // its withdrawal reached the queue
   uint32_t depCount = 0;
   KtAssetGuid* deps = nullptr;  // from the object pool
 };

@@ -107,6 +107,7 @@ private:
   KtErrorCode readSection(KtDSTBundle& bundle, KtDSTBundleSection& section, void* buffer, uint32_t length);
   void onTocRead(KtDSTBundle& bundle, KtErrorCode status, uint64_t bytes);
   KtErrorCode requestBuffers(KtDSTBundle& bundle);
+  KtErrorCode postBufferRequests(KtDSTBundle& bundle);
   void adoptShared(KtDSTBundle& bundle);
   KtErrorCode resolveDependencies(KtDSTBundle& bundle);
   void freeBuffer(KtAssetTypeCode section, void* buffer);
@@ -129,6 +130,9 @@ private:
   KtErrorCode unloadByHash(uint32_t hash);
   void startUnplugging(KtDSTBundle& bundle);
   void unplugState(KtDSTBundle& bundle, KtDSTAssetState* state);
+  KtErrorCode postUnplug(KtDSTAssetState* state);
+  void dropUnplug(KtDSTBundle& bundle, KtDSTAssetState* state, KtErrorCode code);
+  void retryUnplugs();
   void assetDestroyed(uint32_t hash, const KtAssetGuid& guid);
   void completeUnload(uint32_t hash, KtErrorCode code, uint32_t kind);
   void destroyIfIdle(KtDSTBundle& bundle);
@@ -171,6 +175,7 @@ private:
   KtHashMap<KtAssetGuid, KtDSTAssetState*> m_states;
   KtHashMap<KtAssetGuid, KtDSTAssetState*> m_unplugs;
   uint32_t m_nextSerial = 1;
+  uint32_t m_unposted = 0;  // withdrawals waiting for room in their queue
   bool m_started = false;
   bool m_stopping = false;  // teardown: queued requests complete with 85, answers are dropped
 };

@@ -37,6 +37,7 @@ struct KtDSTUnloadBundleMessage : KtDSTRequestMessage {
 struct KtDSTBundleAllocatedMessage : KtMessage {
   const char* getName() const override { return "bundleAllocated"; }
   uint32_t hash = 0, serial = 0, section = 0;
+  uint32_t index = 0;  // the record of the load, handed back with the answer
   KtAssetGuid guid;
   void* buffer = nullptr;
   uint32_t alignment = 0;
@@ -46,6 +47,7 @@ struct KtDSTBundleAllocatedMessage : KtMessage {
 struct KtDSTAssetCreatedMessage : KtMessage {
   const char* getName() const override { return "assetCreated"; }
   uint32_t hash = 0, serial = 0, section = 0;
+  uint32_t index = 0;  // the record of the load, handed back with the answer
   KtAssetGuid guid;
   KtAssetTypeCode type = 0;
   KtDSTAsset* asset = nullptr;
@@ -62,6 +64,7 @@ struct KtDSTAssetDestroyedMessage : KtMessage {
 struct KtDSTAllocateBundleMessage : KtMessage {
   const char* getName() const override { return "allocateBundle"; }
   uint32_t hash = 0, serial = 0, section = 0;
+  uint32_t index = 0;  // the record of the load, handed back with the answer
   KtAssetGuid guid;
   uint32_t size = 0, alignment = 0;
 };
@@ -69,6 +72,7 @@ struct KtDSTAllocateBundleMessage : KtMessage {
 struct KtDSTCreateAssetMessage : KtMessage {
   const char* getName() const override { return "createAsset"; }
   uint32_t hash = 0, serial = 0, section = 0;
+  uint32_t index = 0;  // the record of the load, handed back with the answer
   KtAssetTypeCode type = 0;
   KtAssetGuid guid;
   KtDSTDataBuffer payload, info;

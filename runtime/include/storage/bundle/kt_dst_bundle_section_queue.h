@@ -50,6 +50,7 @@ private:
   struct Entry {
     uint32_t hash;
     uint32_t serial;
+    uint32_t index;
     KtAssetGuid guid;
     KtAssetTypeCode type;
     KtDSTAsset* asset;

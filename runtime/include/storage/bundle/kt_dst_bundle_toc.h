@@ -28,6 +28,8 @@ struct KtDSTAssetRecord {
   uint8_t waiting = 1;           // not yet sent for creation
   uint8_t created = 0;           // created or adopted by this bundle
   uint8_t hasState = 0;          // holds one reference of the shared asset state
+  uint8_t needsBuffer = 0;       // its payload buffer is made for this load
+  uint8_t bufferAsked = 0;
 };
 
 // A file of the bundle directory as the listing found it.

@@ -172,7 +172,7 @@ KtErrorCode KtApplication::buildConfigStore() {
       // Later files override the keys of earlier ones; a failed load ends the loading.
       result = m_configStore->load(reader);
       loading = result == 0;
-      if (!loading) KtLog::outputArgs("ENGINE", "configuration file %u does not load (code %d: %s)\n", i, result,
+      if (!loading) KtLog::warning("ENGINE", "configuration file %u does not load (code %d: %s)\n", i, result,
                                    KtError::text(result));
     }
     releaseStream(file);

@@ -80,7 +80,8 @@ int32_t deviceTier() { return KtDevice::getInfo()->tier; }
 
 // "event LINE": a platform event from the console, as --event gives one on the command line.
 int consoleEvent(const KtConsoleArgs&, const char* line) {
-  if (KtErrorCode rc = ktEnginePostEvent(line); rc != 0) KtDebugConsole::instance().print("event refused (code %d: %s)\n", rc, KtError::text(rc));
+  if (KtErrorCode rc = ktEnginePostEvent(line); rc != 0)
+    KtDebugConsole::instance().print("event refused (code %d: %s)\n", rc, KtError::text(rc));
   return 0;
 }
 

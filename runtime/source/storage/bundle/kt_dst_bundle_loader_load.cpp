@@ -227,17 +227,28 @@ void KtDSTBundleLoader::onTocRead(KtDSTBundle& bundle, KtErrorCode status, uint6
   if (bundle.toc.count() == 0) return finishLoad(bundle);
   if (KtErrorCode failure = requestBuffers(bundle)) return failLoad(bundle, failure, KtAsyncRequest::kLoadFailed);
   if (bundle.waiting == 0) return finishLoad(bundle);  // every asset was adopted
-  if (bundle.buffersRequested == 0) continueReading(bundle);
+  if (bundle.buffersNeeded == 0) continueReading(bundle);
 }
 
 KtErrorCode KtDSTBundleLoader::requestBuffers(KtDSTBundle& bundle) {
   bundle.state = KtDSTBundle::kPreparing;
+  // The temporary buffer holds the largest file read whole: temp.bundle and every section with
+  // more than one payload or one not at offset 0 (a lone payload is read into its own buffer).
   uint32_t largest = 0;
   for (uint32_t i = 0; i < bundle.sectionCount; ++i) {
     KtDSTBundleSection& section = bundle.sections[i];
     if (section.code == KtDSTBundleToc::kTocCode) continue;
     section.state = KtDSTBundleSection::kNotRead;
-    if (section.size > largest) largest = section.size;
+    uint32_t payloads = 0;
+    bool atZero = false;
+    for (uint32_t j = 0; j < bundle.toc.count(); ++j) {
+      const KtDSTAssetRecord& r = bundle.toc.record(j);
+      if (r.section != section.code || r.dataSize == 0) continue;
+      ++payloads;
+      atZero = r.dataOffset == 0;
+    }
+    const bool whole = section.code == KtDSTBundleToc::kTempCode || payloads > 1 || (payloads == 1 && !atZero);
+    if (whole && section.size > largest) largest = section.size;
   }
   bundle.waiting = bundle.toc.count();
   // Every record can enter the created list without asking for memory later.
@@ -269,15 +280,8 @@ KtErrorCode KtDSTBundleLoader::requestBuffers(KtDSTBundle& bundle) {
         room.setCapacity(needed, room.maxCapacity()) != 0)
       return KT_FAIL(KtErr::kNoMemory, "no room to withdraw the assets of %s", bundle.name.c_str());
     if (r.dataSize == 0) continue;
-    KtDSTAllocateBundleMessage ask;
-    ask.hash = bundle.hash;
-    ask.serial = bundle.serial;
-    ask.section = r.section;
-    ask.guid = r.guid;
-    ask.size = r.dataSize;
-    ask.alignment = r.alignment;
-    if (KtErrorCode posted = postToQueue(r.section, ask)) return KT_FAIL(posted, "cannot ask for a payload buffer");
-    ++bundle.buffersRequested;
+    r.needsBuffer = 1;
+    ++bundle.buffersNeeded;
   }
   adoptShared(bundle);
   if (KtErrorCode code2 = resolveDependencies(bundle)) return code2;
@@ -290,6 +294,29 @@ KtErrorCode KtDSTBundleLoader::requestBuffers(KtDSTBundle& bundle) {
   }
   if (KtDSTBundleSection* temp = bundle.findSection(KtDSTBundleToc::kTempCode))
     temp->state = KtDSTBundleSection::kBufferReady;
+  return postBufferRequests(bundle);
+}
+
+// Asks for payload buffers as far as the queues' message areas take them; a full area is
+// waited out (its answers free room and ask for the rest), never a failure while answers are due.
+KtErrorCode KtDSTBundleLoader::postBufferRequests(KtDSTBundle& bundle) {
+  for (uint32_t i = 0; i < bundle.toc.count() && bundle.buffersRequested < bundle.buffersNeeded; ++i) {
+    KtDSTAssetRecord& r = bundle.toc.record(i);
+    if (!r.needsBuffer || r.bufferAsked || !r.waiting) continue;
+    KtDSTAllocateBundleMessage ask;
+    ask.hash = bundle.hash;
+    ask.serial = bundle.serial;
+    ask.index = i;
+    ask.section = r.section;
+    ask.guid = r.guid;
+    ask.size = r.dataSize;
+    ask.alignment = r.alignment;
+    const KtErrorCode posted = postToQueue(r.section, ask);
+    if (posted == KtErr::kNoMemory && bundle.buffersRequested > bundle.buffersReceived) return 0;
+    if (posted != 0) return KT_FAIL(posted, "bundle %s: cannot ask for a payload buffer", bundle.name.c_str());
+    r.bufferAsked = 1;
+    ++bundle.buffersRequested;
+  }
   return 0;
 }
 
@@ -333,8 +360,8 @@ int32_t KtDSTBundleLoader::onBundleAllocated(KtMessage* message) {
   auto* m = static_cast<KtDSTBundleAllocatedMessage*>(message);
   KtDSTBundle* bundle = m_stopping ? nullptr : findBundle(m->hash, m->serial);
   KtDSTAssetRecord* record = nullptr;
-  for (uint32_t i = 0; bundle != nullptr && i < bundle->toc.count() && record == nullptr; ++i) {
-    KtDSTAssetRecord& r = bundle->toc.record(i);
+  if (bundle != nullptr && m->index < bundle->toc.count()) {
+    KtDSTAssetRecord& r = bundle->toc.record(m->index);
     if (r.guid == m->guid && r.section == m->section && r.buffer == nullptr && r.waiting) record = &r;
   }
   if (record == nullptr) {
@@ -350,7 +377,12 @@ int32_t KtDSTBundleLoader::onBundleAllocated(KtMessage* message) {
   }
   if (KtDSTAssetState** state = m_states.find(m->guid)) (*state)->state = KtDSTAssetState::kBufferReceived;
   record->buffer = m->buffer;
-  if (++bundle->buffersReceived == bundle->buffersRequested) continueReading(*bundle);
+  ++bundle->buffersReceived;
+  if (bundle->buffersReceived == bundle->buffersNeeded) {
+    continueReading(*bundle);
+  } else if (KtErrorCode code = postBufferRequests(*bundle)) {
+    failLoad(*bundle, code, KtAsyncRequest::kLoadFailed);
+  }
   return KtDispatch::kContinue;
 }
 
@@ -437,12 +469,16 @@ void KtDSTBundleLoader::onSectionRead(KtDSTBundle& bundle, KtAssetTypeCode code,
 
 void KtDSTBundleLoader::createNextBatch(KtDSTBundle& bundle) {
   bundle.state = KtDSTBundle::kCreating;
-  for (uint32_t i = 0; i < bundle.toc.count() && bundle.failure == 0; ++i) {
+  // Without dependencies records go in file order, so a walk resumes where the last one stopped.
+  const bool inOrder = bundle.toc.dependencyTotal() == 0;
+  for (uint32_t i = inOrder ? bundle.batchCursor : 0; i < bundle.toc.count() && bundle.failure == 0; ++i) {
     KtDSTAssetRecord& r = bundle.toc.record(i);
+    if (inOrder) bundle.batchCursor = i;
     if (!r.waiting || r.missing != 0) continue;
     KtDSTCreateAssetMessage create;
     create.hash = bundle.hash;
     create.serial = bundle.serial;
+    create.index = i;
     create.section = r.section;
     create.type = r.type;
     create.guid = r.guid;
@@ -450,6 +486,7 @@ void KtDSTBundleLoader::createNextBatch(KtDSTBundle& bundle) {
     if (r.infoSize != 0) create.info = KtDSTDataBuffer{static_cast<uint8_t*>(bundle.tempBuffer) + r.infoOffset, r.infoSize};
     create.sectionSlot = r.sectionSlot;
     if (KtErrorCode code = postToQueue(r.section, create)) {
+      if (code == KtErr::kNoMemory && bundle.creationsInFlight != 0) break;  // the answers make room
       bundle.failure = KT_FAIL(code, "bundle %s: cannot ask for asset %08x%08x", bundle.name.c_str(), r.guid.high,
                                r.guid.low);
       break;
@@ -470,8 +507,8 @@ int32_t KtDSTBundleLoader::onAssetCreated(KtMessage* message) {
   auto* m = static_cast<KtDSTAssetCreatedMessage*>(message);
   KtDSTBundle* bundle = m_stopping ? nullptr : findBundle(m->hash, m->serial);
   KtDSTAssetRecord* record = nullptr;
-  for (uint32_t i = 0; bundle != nullptr && i < bundle->toc.count() && record == nullptr; ++i) {
-    KtDSTAssetRecord& r = bundle->toc.record(i);
+  if (bundle != nullptr && m->index < bundle->toc.count()) {
+    KtDSTAssetRecord& r = bundle->toc.record(m->index);
     if (r.guid == m->guid && !r.waiting && !r.created) record = &r;
   }
   if (record == nullptr) {

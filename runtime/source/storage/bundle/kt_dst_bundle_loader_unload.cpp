@@ -96,22 +96,53 @@ void KtDSTBundleLoader::unplugState(KtDSTBundle& bundle, KtDSTAssetState* state)
   ++bundle.unplugsInFlight;
   state->state = KtDSTAssetState::kUnplugging;
   state->ownerHash = bundle.hash;
+  state->posted = 0;
   (void)m_states.erase(state->guid);
-  KtErrorCode code = m_unplugs.insert(state->guid, state);
+  KtErrorCode code = m_unplugs.insert(state->guid, state);  // room was taken when the state was made
   if (code == 0) {
-    KtDSTUnplugAssetMessage unplug;
-    unplug.hash = bundle.hash;
-    unplug.guid = state->guid;
-    code = postToQueue(state->section, unplug);
-    if (code != 0) (void)m_unplugs.erase(state->guid);
+    ++m_unposted;
+    code = postUnplug(state);
   }
-  if (code != 0) {
-    // Nothing would answer for it: the asset stays published and the unload goes on.
-    KtLog::outputArgs("ENGINE", "bundle loader: cannot withdraw asset %08x%08x (%s)\n", state->guid.high,
-                      state->guid.low, KtError::text(code));
-    for (uint32_t d = 0; d < state->depCount; ++d) dropStateRef(state->deps[d]);
-    freeState(state);
-    --bundle.unplugsInFlight;
+  if (code != 0) dropUnplug(bundle, state, code);
+}
+
+// 0 when posted or when a full message area is left to the answers still due.
+KtErrorCode KtDSTBundleLoader::postUnplug(KtDSTAssetState* state) {
+  KtDSTUnplugAssetMessage unplug;
+  unplug.hash = state->ownerHash;
+  unplug.guid = state->guid;
+  const KtErrorCode code = postToQueue(state->section, unplug);
+  if (code == 0) {
+    state->posted = 1;
+    --m_unposted;
+    return 0;
+  }
+  return code == KtErr::kNoMemory && m_unplugs.count() > m_unposted ? 0 : code;
+}
+
+// Nothing would answer for it: the asset stays published and the unload goes on.
+void KtDSTBundleLoader::dropUnplug(KtDSTBundle& bundle, KtDSTAssetState* state, KtErrorCode code) {
+  KtLog::outputArgs("ENGINE", "bundle loader: cannot withdraw asset %08x%08x (%s)\n", state->guid.high,
+                    state->guid.low, KtError::text(code));
+  if (m_unplugs.erase(state->guid) && !state->posted) --m_unposted;
+  for (uint32_t d = 0; d < state->depCount; ++d) dropStateRef(state->deps[d]);
+  freeState(state);
+  --bundle.unplugsInFlight;
+}
+
+void KtDSTBundleLoader::retryUnplugs() {
+  for (auto* node = m_unplugs.nodes().first(); node != nullptr && m_unposted != 0;) {
+    auto* next = m_unplugs.nodes().nextOf(node);
+    KtDSTAssetState* state = node->element().value;
+    if (!state->posted) {
+      const KtErrorCode code = postUnplug(state);
+      if (code != 0) {
+        if (KtDSTBundle* bundle = findBundle(state->ownerHash)) dropUnplug(*bundle, state, code);
+      } else if (!state->posted) {
+        return;  // still full
+      }
+    }
+    node = next;
   }
 }
 
@@ -141,6 +172,7 @@ void KtDSTBundleLoader::assetDestroyed(uint32_t hash, const KtAssetGuid& guid) {
     }
   }
   freeState(state);
+  if (m_unposted != 0) retryUnplugs();
   if (bundle != nullptr) {
     --bundle->unplugsInFlight;
     if (bundle->state == KtDSTBundle::kUnplugging) destroyIfIdle(*bundle);

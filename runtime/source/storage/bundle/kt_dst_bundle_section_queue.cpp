@@ -105,6 +105,7 @@ int32_t KtDSTBundleSectionQueue::onAllocateBundle(KtMessage* message) {
   KtDSTBundleAllocatedMessage reply;
   reply.hash = m->hash;
   reply.serial = m->serial;
+  reply.index = m->index;
   reply.section = m_code;
   reply.guid = m->guid;
   reply.alignment = m->alignment;
@@ -120,7 +121,7 @@ int32_t KtDSTBundleSectionQueue::onAllocateBundle(KtMessage* message) {
 int32_t KtDSTBundleSectionQueue::onCreateAsset(KtMessage* message) {
   auto* m = static_cast<KtDSTCreateAssetMessage*>(message);
   KtDSTAsset* asset = m_registry->createAsset(m->type, &m->guid, &m->payload, &m->info, m->sectionSlot);
-  const Entry entry{m->hash, m->serial, m->guid, m->type, asset, m->payload.data};
+  const Entry entry{m->hash, m->serial, m->index, m->guid, m->type, asset, m->payload.data};
   if (asset == nullptr) {
     const char type[5] = {static_cast<char>(m->type), static_cast<char>(m->type >> 8), static_cast<char>(m->type >> 16),
                           static_cast<char>(m->type >> 24), 0};
@@ -129,6 +130,7 @@ int32_t KtDSTBundleSectionQueue::onCreateAsset(KtMessage* message) {
     KtDSTAssetCreatedMessage reply;
     reply.hash = m->hash;
     reply.serial = m->serial;
+    reply.index = m->index;
     reply.section = m_code;
     reply.guid = m->guid;
     reply.error = KtErr::kMissingObject;
@@ -149,6 +151,7 @@ void KtDSTBundleSectionQueue::publish(const Entry& entry) {
   KtDSTAssetCreatedMessage reply;
   reply.hash = entry.hash;
   reply.serial = entry.serial;
+  reply.index = entry.index;
   reply.section = m_code;
   reply.guid = entry.guid;
   reply.type = entry.type;
@@ -174,7 +177,7 @@ int32_t KtDSTBundleSectionQueue::onUnplugAsset(KtMessage* message) {
     return budgetCheck();
   }
   m_registry->unplugAsset(removed.type, &m->guid, removed.asset);
-  const Entry entry{m->hash, 0, m->guid, removed.type, removed.asset, removed.data};
+  const Entry entry{m->hash, 0, 0, m->guid, removed.type, removed.asset, removed.data};
   if (m_unplugged.append(entry) != 0) {
     // No room to wait for the last reference: waiting in place until one frees up.
     KtLog::outputArgs("ENGINE", "section queue %s: unplugged list full\n", m_name);
