@@ -17,7 +17,7 @@
 namespace {
 
 KtErrorCode fail(KtErrorCode code, const char* what, const char* detail) {
-  KtLog::outputArgs("ENGINE", "KtModuleSystem: %s '%s'\n", what, detail ? detail : "");
+  KtLog::warning("ENGINE", "KtModuleSystem: %s '%s'\n", what, detail ? detail : "");
   return KtError::setLast(code);
 }
 

@@ -17,8 +17,8 @@ KtErrorCode KtGlContext::create(KtGlHost& host, KtGlContext*& out) {
     KtLog::output("Created GLES2 context\n");
     out = new KtGlContext(host, es2, 2);
   } else {
-    KtLog::outputArgs("PLATFORM", "No OpenGL ES 3 or 2 context could be made (code %d: %s): cannot start\n", KtErr::kDeviceFailed,
-                      KtError::text(KtErr::kDeviceFailed));
+    KtLog::outputArgs("PLATFORM", "No OpenGL ES 3 or 2 context could be made (code %d: %s): cannot start\n",
+                      KtErr::kDeviceFailed, KtError::text(KtErr::kDeviceFailed));
     return KtError::setLast(KtErr::kDeviceFailed);
   }
   if (KtErrorCode rc = out->makeCurrent(); rc != 0) {
