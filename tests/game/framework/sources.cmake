@@ -1,5 +1,8 @@
 # Test sources of game_framework_tests, one a line, sorted.
 list(APPEND GAME_FRAMEWORK_TEST_SOURCES
+  game/framework/test_game_module.cpp
+  game/framework/test_game_profiler.cpp
+  game/framework/test_game_render_module.cpp
   game/framework/test_game_value_bundle.cpp
   game/framework/test_game_value_collection.cpp
   game/framework/test_game_value_curves.cpp
@@ -8,4 +11,6 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_game_value_data_writer.cpp
   game/framework/test_game_value_database.cpp
   game/framework/test_game_value_readiness.cpp
+  game/framework/test_message_system.cpp
+  game/framework/test_module_factories.cpp
 )
