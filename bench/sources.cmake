@@ -12,6 +12,7 @@ kt_add_bench(bench_memory_tracker SOURCES bench_memory_tracker.cpp AREAS kt_devt
 pkg_check_modules(KT_SIGC REQUIRED IMPORTED_TARGET sigc++-2.0)
 kt_add_bench(bench_message_bus SOURCES bench_message_bus.cpp AREAS game_framework kt_platform kt_storage kt_base LIBS PkgConfig::KT_SIGC)
 kt_add_bench(bench_messaging SOURCES bench_messaging.cpp AREAS kt_base)
+kt_add_bench(bench_physics_bodies SOURCES bench_physics_bodies.cpp AREAS kt_physics kt_base LIBS PkgConfig::BULLET)
 kt_add_bench(bench_physics_pool SOURCES bench_physics_pool.cpp AREAS kt_physics kt_base)
 kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_random SOURCES bench_random.cpp AREAS kt_base)
