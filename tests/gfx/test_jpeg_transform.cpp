@@ -71,7 +71,7 @@ TEST(JpegTransform, ExtentShapesFollowTheZigzagOrder) {
 TEST(JpegUpsample, FirstHorizontalCoefficientSplitsLeftFromRight) {
   int16_t block[64] = {};
   block[1] = 64;  // X[0][1]
-  int16_t quadrants[4][64];
+  int16_t quadrants[4][16];
   upsampleCoefficients(block, 2, quadrants);
   EXPECT_EQ(quadrants[0][0], 58);
   EXPECT_EQ(quadrants[2][0], 58);
@@ -96,7 +96,7 @@ TEST(JpegUpsample, PruningByExtentKeepsTheQuadrants) {
     for (int trial = 0; trial < 50; ++trial) {
       int16_t block[64];
       randomBlock(rng, extent, block);
-      int16_t pruned[4][64], full[4][64];
+      int16_t pruned[4][16], full[4][16];
       upsampleCoefficients(block, extent, pruned);
       upsampleCoefficients(block, 64, full);
       ASSERT_EQ(0, std::memcmp(pruned, full, sizeof(full))) << "extent " << extent;

@@ -26,8 +26,8 @@ void inverseBlockReference(const int16_t* coefficients, uint8_t* out);
 void inverseBlock(const int16_t* coefficients, uint32_t extent, uint8_t* out);
 
 // Splits one chroma block into the coefficients of its four quadrant blocks (top-left,
-// top-right, bottom-left, bottom-right; only their top-left 4 x 4 can be non-zero).
-void upsampleCoefficients(const int16_t* coefficients, uint32_t extent, int16_t quadrants[4][64]);
+// top-right, bottom-left, bottom-right): the top-left 4 x 4 of each, row by row; the rest is zero.
+void upsampleCoefficients(const int16_t* coefficients, uint32_t extent, int16_t quadrants[4][16]);
 // The quadrant coefficients through the inverse transform: four sample blocks, 64 bytes apart.
 void upsampleChroma(const int16_t* coefficients, uint32_t extent, uint8_t* out);
 

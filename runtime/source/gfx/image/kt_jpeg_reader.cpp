@@ -742,13 +742,11 @@ void KtJpegReader::convertLine(uint32_t y, uint8_t* out) {
     }
     break;
   case Layout::k2x2:
-    for (uint32_t mcu = 0; mcu < m_mcusAcross; ++mcu, out += 64) {
-      const uint8_t* s = samples + mcu * 768;
-      uint32_t half = (y >> 3) * 2, row = (y & 7) * 8;
-      for (uint32_t x = 0; x < 16; ++x) {
-        uint32_t quadrant = half + (x >> 3), at = quadrant * 64 + row + (x & 7);
-        colour.convert(s[at], s[256 + at], s[512 + at], out + x * 4);
-      }
+    for (uint32_t mcu = 0; mcu < m_mcusAcross; ++mcu) {
+      // Y, Cb and Cr quadrant blocks share one layout: the same offset finds all three.
+      const uint8_t* s = samples + mcu * 768 + (y >> 3) * 128 + (y & 7) * 8;
+      for (uint32_t half = 0; half < 2; ++half, s += 64, out += 32)
+        for (uint32_t x = 0; x < 8; ++x) colour.convert(s[x], s[256 + x], s[512 + x], out + x * 4);
     }
     break;
   }
@@ -852,6 +850,10 @@ uint8_t* KtJpegReader::decodeMemory(KtIAllocPool& pool, uint32_t alignment, cons
 namespace {
 
 void packLine(const uint8_t* in, uint32_t width, bool colour, int32_t channels, uint8_t* out) {
+  if (channels == (colour ? 4 : 1)) {
+    std::memcpy(out, in, width * uint32_t(channels));
+    return;
+  }
   for (uint32_t x = 0; x < width; ++x) {
     uint32_t b, g, r;
     if (colour) b = in[x * 4], g = in[x * 4 + 1], r = in[x * 4 + 2];

@@ -186,7 +186,7 @@ inline int16_t to16(int32_t v) { return int16_t(uint16_t(uint32_t(v))); }
 
 } // namespace
 
-void upsampleCoefficients(const int16_t* coefficients, uint32_t extent, int16_t quadrants[4][64]) {
+void upsampleCoefficients(const int16_t* coefficients, uint32_t extent, int16_t quadrants[4][16]) {
   const ExtentShape& shape = extentShape(extent);
   // Rows past the extent's row count are zero and map to zero; they are skipped.
   int32_t ha[8][4] = {}, hb[8][4] = {};
@@ -206,14 +206,13 @@ void upsampleCoefficients(const int16_t* coefficients, uint32_t extent, int16_t 
     mapB(&hb[0][u], 4, b);
     for (int v = 0; v < 4; ++v) r[v][u] = a[v], s[v][u] = b[v];
   }
-  for (int i = 0; i < 4; ++i) std::memset(quadrants[i], 0, 64 * sizeof(int16_t));
   for (int v = 0; v < 4; ++v) {
     for (int u = 0; u < 4; ++u) {
       int32_t pv = p[v][u], qv = q[v][u], rv = r[v][u], sv = s[v][u];
-      quadrants[0][v * 8 + u] = to16(pv + qv + rv + sv);
-      quadrants[1][v * 8 + u] = to16(pv + qv - rv - sv);
-      quadrants[2][v * 8 + u] = to16(pv - qv + rv - sv);
-      quadrants[3][v * 8 + u] = to16(pv - qv - rv + sv);
+      quadrants[0][v * 4 + u] = to16(pv + qv + rv + sv);
+      quadrants[1][v * 4 + u] = to16(pv + qv - rv - sv);
+      quadrants[2][v * 4 + u] = to16(pv - qv + rv - sv);
+      quadrants[3][v * 4 + u] = to16(pv - qv - rv + sv);
     }
   }
 }
@@ -224,10 +223,15 @@ void upsampleChroma(const int16_t* coefficients, uint32_t extent, uint8_t* out) 
     std::memset(out, dcSample(coefficients[0]), 256);
     return;
   }
-  int16_t quadrants[4][64];
+  int16_t quadrants[4][16];
   upsampleCoefficients(coefficients, extent, quadrants);
   static const uint8_t kFour[8] = {4, 4, 4, 4, 0, 0, 0, 0};
-  for (int i = 0; i < 4; ++i) inverseBlockPruned(quadrants[i], 4, kFour, out + i * 64);
+  for (int i = 0; i < 4; ++i) {
+    // The pruned routine reads only the top-left 4 x 4: the rest stays unwritten.
+    int16_t block[64];
+    for (int v = 0; v < 4; ++v) std::memcpy(block + v * 8, quadrants[i] + v * 4, 4 * sizeof(int16_t));
+    inverseBlockPruned(block, 4, kFour, out + i * 64);
+  }
 }
 
 void ColourTables::build() {
