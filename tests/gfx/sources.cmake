@@ -11,4 +11,5 @@ list(APPEND KT_GFX_TEST_SOURCES
   gfx/test_jpeg_oracle.cpp
   gfx/test_jpeg_reader.cpp
   gfx/test_jpeg_transform.cpp
+  gfx/test_texture_loaders.cpp
 )

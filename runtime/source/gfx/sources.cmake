@@ -2,6 +2,8 @@
 target_sources(kt_gfx PRIVATE
   source/gfx/image/kt_jpeg_reader.cpp
   source/gfx/image/kt_jpeg_transform.cpp
+  source/gfx/image/kt_texture_container.cpp
+  source/gfx/image/kt_tga_texture.cpp
   source/gfx/ios/kt_gfx_ios.cpp
   source/gfx/ios/kt_gfx_ios_resources.cpp
   source/gfx/ios/kt_gfx_ios_shaders.cpp

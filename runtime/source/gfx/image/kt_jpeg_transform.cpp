@@ -110,6 +110,12 @@ inline uint8_t dcSample(int32_t dc) {
   return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
+// Flat blocks are common (DC only): eight word stores instead of a library call.
+inline void fillBlocks(uint8_t* out, uint8_t value, uint32_t blocks) {
+  uint64_t word = uint64_t(value) * 0x0101010101010101ull;
+  for (uint32_t i = 0; i < blocks * 8; ++i) std::memcpy(out + i * 8, &word, 8);
+}
+
 } // namespace
 
 const ExtentShape& extentShape(uint32_t extent) { return kShapes.shapes[extent < 1 ? 1 : (extent > 64 ? 64 : extent)]; }
@@ -155,7 +161,7 @@ void inverseBlockReference(const int16_t* coefficients, uint8_t* out) {
 
 void inverseBlock(const int16_t* coefficients, uint32_t extent, uint8_t* out) {
   if (extent <= 1) {
-    std::memset(out, dcSample(coefficients[0]), 64);
+    fillBlocks(out, dcSample(coefficients[0]), 1);
     return;
   }
   const ExtentShape& shape = kShapes.shapes[extent > 64 ? 64 : extent];
@@ -220,7 +226,7 @@ void upsampleCoefficients(const int16_t* coefficients, uint32_t extent, int16_t 
 void upsampleChroma(const int16_t* coefficients, uint32_t extent, uint8_t* out) {
   if (extent <= 1) {
     // DC only: every quadrant holds the same DC and nothing else.
-    std::memset(out, dcSample(coefficients[0]), 256);
+    fillBlocks(out, dcSample(coefficients[0]), 4);
     return;
   }
   int16_t quadrants[4][16];
