@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint32_t kFormatBgra8 = 0x1001;
 constexpr uint32_t kFormatWide = 0x100c;
+constexpr uint64_t kLargestImage = 1u << 28;  // bytes of 32-bit pixels: 8192 x 8192
 
 // Rows from the top; every row and column is used once per output pixel, so the sum is 82.
 constexpr uint8_t kWeights[6][6] = {{0, 1, 1, 1, 1, 0}, {1, 2, 3, 3, 2, 1}, {1, 3, 9, 9, 3, 1},
@@ -102,6 +103,9 @@ KtErrorCode KtTgaTexture::load(KtGfx& gfx, KtStream& stream, KtIAllocPool& pool,
   if (width == 0 || height == 0) {
     return KT_FAIL(KtErr::kMalformed, "TGA: size %ux%u", width, height);
   }
+  // 65535 x 65535 x 4 does not fit 32 bits: refuse sizes no texture of this engine reaches.
+  if (uint64_t(width) * height * 4 > kLargestImage)
+    return KT_FAIL(KtErr::kOutOfRange, "TGA: size %ux%u too large", width, height);
   Buffers buffers{pool};
   uint32_t pixelCount = uint32_t(width) * height;
   uint32_t rawBytes = pixelCount * (bits / 8u);
