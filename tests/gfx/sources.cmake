@@ -1,5 +1,6 @@
 # Test sources of kt_gfx_tests, one a line, sorted.
 list(APPEND KT_GFX_TEST_SOURCES
+  gfx/jpeg_test_images.cpp
   gfx/test_gfx_engine.cpp
   gfx/test_gfx_readback.cpp
   gfx/test_gfx_slots.cpp
@@ -7,4 +8,8 @@ list(APPEND KT_GFX_TEST_SOURCES
   gfx/test_gfx_system.cpp
   gfx/test_gfx_types.cpp
   gfx/test_gl_calls.cpp
+  gfx/test_jpeg_oracle.cpp
+  gfx/test_jpeg_reader.cpp
+  gfx/test_jpeg_transform.cpp
+  gfx/test_texture_loaders.cpp
 )

@@ -1,5 +1,9 @@
 # Sources of kt_gfx, one a line, sorted.
 target_sources(kt_gfx PRIVATE
+  source/gfx/image/kt_jpeg_reader.cpp
+  source/gfx/image/kt_jpeg_transform.cpp
+  source/gfx/image/kt_texture_container.cpp
+  source/gfx/image/kt_tga_texture.cpp
   source/gfx/ios/kt_gfx_ios.cpp
   source/gfx/ios/kt_gfx_ios_resources.cpp
   source/gfx/ios/kt_gfx_ios_shaders.cpp

@@ -1,0 +1,253 @@
+// Integer inverse DCT (13 fractional bits, 2 extra bits between the passes), the DCT-domain
+// chroma upsampling of 4:2:0 images and the colour tables.
+#include "gfx/image/kt_jpeg_transform.h"
+
+#include <cstring>
+
+namespace KtJpegTransform {
+
+const uint8_t kZigzag[64] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+namespace {
+
+struct ShapeTable {
+  ExtentShape shapes[65];
+  ShapeTable() {
+    std::memset(shapes, 0, sizeof(shapes));
+    for (uint32_t e = 1; e <= 64; ++e) {
+      ExtentShape& s = shapes[e];
+      uint8_t widest = 0;
+      for (uint32_t k = 0; k < e; ++k) {
+        uint8_t row = uint8_t(kZigzag[k] >> 3), column = uint8_t(kZigzag[k] & 7);
+        if (row + 1 > s.rowCount) s.rowCount = uint8_t(row + 1);
+        if (column + 1 > s.columnCount[row]) s.columnCount[row] = uint8_t(column + 1);
+        if (s.columnCount[row] > widest) widest = s.columnCount[row];
+      }
+      s.rowsAndColumns = uint8_t(s.rowCount * 16 + widest);
+    }
+  }
+};
+const ShapeTable kShapes;
+
+constexpr int64_t k0298 = 2446, k0390 = 3196, k0541 = 4433, k0765 = 6270, k0899 = 7373, k1175 = 9633,
+                  k1501 = 12299, k1847 = 15137, k1961 = 16069, k2053 = 16819, k2562 = 20995, k3072 = 25172;
+
+// One 8-point transform over in[0..7] (terms at N and beyond are zero), before descaling.
+template <int N, typename T>
+inline void butterfly(const T* in, int stride, int64_t bias, int64_t* sums) {
+  auto at = [&](int k) -> int64_t { return k < N ? int64_t(in[k * stride]) : 0; };
+  int64_t z2 = at(2), z3 = at(6);
+  int64_t z1 = (z2 + z3) * k0541;
+  int64_t tmp2 = z1 - z3 * k1847;
+  int64_t tmp3 = z1 + z2 * k0765;
+  z2 = at(0);
+  z3 = at(4);
+  int64_t tmp0 = (z2 + z3) * 8192 + bias;
+  int64_t tmp1 = (z2 - z3) * 8192 + bias;
+  int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+  tmp0 = at(7);
+  tmp1 = at(5);
+  tmp2 = at(3);
+  tmp3 = at(1);
+  z1 = tmp0 + tmp3;
+  z2 = tmp1 + tmp2;
+  z3 = tmp0 + tmp2;
+  int64_t z4 = tmp1 + tmp3;
+  int64_t z5 = (z3 + z4) * k1175;
+  tmp0 *= k0298;
+  tmp1 *= k2053;
+  tmp2 *= k3072;
+  tmp3 *= k1501;
+  z1 *= -k0899;
+  z2 *= -k2562;
+  z3 = z3 * -k1961 + z5;
+  z4 = z4 * -k0390 + z5;
+  tmp0 += z1 + z3;
+  tmp1 += z2 + z4;
+  tmp2 += z2 + z3;
+  tmp3 += z1 + z4;
+  sums[0] = tmp10 + tmp3;
+  sums[7] = tmp10 - tmp3;
+  sums[1] = tmp11 + tmp2;
+  sums[6] = tmp11 - tmp2;
+  sums[2] = tmp12 + tmp1;
+  sums[5] = tmp12 - tmp1;
+  sums[3] = tmp13 + tmp0;
+  sums[4] = tmp13 - tmp0;
+}
+
+// First pass over one row: outputs keep two extra bits of scale.
+template <int N>
+void rowPass(const int16_t* in, int32_t* out) {
+  int64_t sums[8];
+  butterfly<N>(in, 1, 1024, sums);
+  for (int i = 0; i < 8; ++i) out[i] = int32_t(sums[i] >> 11);
+}
+
+// Second pass over one column of the work block: level shift, rounding and limiting.
+template <int N>
+void columnPass(const int32_t* in, uint8_t* out) {
+  int64_t sums[8];
+  butterfly<N>(in, 8, int64_t(33685504), sums);
+  for (int i = 0; i < 8; ++i) {
+    int64_t v = sums[i] >> 18;
+    out[i * 8] = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+  }
+}
+
+using RowRoutine = void (*)(const int16_t*, int32_t*);
+using ColumnRoutine = void (*)(const int32_t*, uint8_t*);
+const RowRoutine kRowRoutines[9] = {nullptr, rowPass<1>, rowPass<2>, rowPass<3>, rowPass<4>,
+                                    rowPass<5>, rowPass<6>, rowPass<7>, rowPass<8>};
+const ColumnRoutine kColumnRoutines[9] = {nullptr, columnPass<1>, columnPass<2>, columnPass<3>, columnPass<4>,
+                                          columnPass<5>, columnPass<6>, columnPass<7>, columnPass<8>};
+
+inline uint8_t dcSample(int32_t dc) {
+  int32_t v = ((dc + 4) >> 3) + 128;
+  return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// Flat blocks are common (DC only): eight word stores instead of a library call.
+inline void fillBlocks(uint8_t* out, uint8_t value, uint32_t blocks) {
+  uint64_t word = uint64_t(value) * 0x0101010101010101ull;
+  for (uint32_t i = 0; i < blocks * 8; ++i) std::memcpy(out + i * 8, &word, 8);
+}
+
+} // namespace
+
+const ExtentShape& extentShape(uint32_t extent) { return kShapes.shapes[extent < 1 ? 1 : (extent > 64 ? 64 : extent)]; }
+
+void inverseBlockPruned(const int16_t* coefficients, uint32_t rows, const uint8_t* columns, uint8_t* out) {
+  int32_t work[64];
+  for (uint32_t r = 0; r < rows; ++r) {
+    const int16_t* in = coefficients + r * 8;
+    int32_t* w = work + r * 8;
+    uint32_t n = columns[r];
+    bool acZero = true;
+    for (uint32_t c = 1; c < n; ++c) acZero &= in[c] == 0;
+    if (n == 0 || acZero) {
+      // A row with DC only is that value x 4 everywhere; the full formula gives the same.
+      int32_t v = n == 0 ? 0 : int32_t(in[0]) * 4;
+      for (int i = 0; i < 8; ++i) w[i] = v;
+    } else {
+      kRowRoutines[n](in, w);
+    }
+  }
+  if (rows == 0) {
+    std::memset(out, 128, 64);
+    return;
+  }
+  for (uint32_t c = 0; c < 8; ++c) {
+    bool below = true;
+    for (uint32_t r = 1; r < rows; ++r) below &= work[r * 8 + c] == 0;
+    if (below) {
+      int32_t v = (work[c] + 4112) >> 5;
+      uint8_t s = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+      for (int i = 0; i < 8; ++i) out[i * 8 + c] = s;
+    } else {
+      kColumnRoutines[rows](work + c, out + c);
+    }
+  }
+}
+
+void inverseBlockReference(const int16_t* coefficients, uint8_t* out) {
+  int32_t work[64];
+  for (int r = 0; r < 8; ++r) rowPass<8>(coefficients + r * 8, work + r * 8);
+  for (int c = 0; c < 8; ++c) columnPass<8>(work + c, out + c);
+}
+
+void inverseBlock(const int16_t* coefficients, uint32_t extent, uint8_t* out) {
+  if (extent <= 1) {
+    fillBlocks(out, dcSample(coefficients[0]), 1);
+    return;
+  }
+  const ExtentShape& shape = kShapes.shapes[extent > 64 ? 64 : extent];
+  inverseBlockPruned(coefficients, shape.rowCount, shape.columnCount, out);
+}
+
+namespace {
+
+inline int32_t descale10(int32_t x) { return (x + 512) >> 10; }
+
+// The even (A) and odd (B) halves of an 8-vector as two 4-vectors, 10 fractional bits.
+inline void mapA(const int32_t* c, int stride, int32_t* out) {
+  int32_t c1 = c[stride], c3 = c[3 * stride], c5 = c[5 * stride], c7 = c[7 * stride];
+  out[0] = c[0];
+  out[1] = descale10(426 * c1 + 810 * c3 - 360 * c5 + 284 * c7);
+  out[2] = c[4 * stride];
+  out[3] = descale10(23 * c1 - 99 * c3 + 502 * c5 + 887 * c7);
+}
+inline void mapB(const int32_t* c, int stride, int32_t* out) {
+  int32_t c1 = c[stride], c3 = c[3 * stride], c5 = c[5 * stride], c7 = c[7 * stride];
+  out[0] = descale10(928 * c1 - 325 * c3 + 218 * c5 - 184 * c7);
+  out[1] = c[2 * stride];
+  out[2] = descale10(-75 * c1 + 526 * c3 + 787 * c5 - 383 * c7);
+  out[3] = c[6 * stride];
+}
+
+inline int16_t to16(int32_t v) { return int16_t(uint16_t(uint32_t(v))); }
+
+} // namespace
+
+void upsampleCoefficients(const int16_t* coefficients, uint32_t extent, int16_t quadrants[4][16]) {
+  const ExtentShape& shape = extentShape(extent);
+  // Rows past the extent's row count are zero and map to zero; they are skipped.
+  int32_t ha[8][4] = {}, hb[8][4] = {};
+  for (uint32_t v = 0; v < shape.rowCount; ++v) {
+    int32_t row[8];
+    for (int u = 0; u < 8; ++u) row[u] = coefficients[v * 8 + u];
+    mapA(row, 1, ha[v]);
+    mapB(row, 1, hb[v]);
+  }
+  int32_t p[4][4], q[4][4], r[4][4], s[4][4];
+  for (int u = 0; u < 4; ++u) {
+    int32_t a[4], b[4];
+    mapA(&ha[0][u], 4, a);
+    mapB(&ha[0][u], 4, b);
+    for (int v = 0; v < 4; ++v) p[v][u] = a[v], q[v][u] = b[v];
+    mapA(&hb[0][u], 4, a);
+    mapB(&hb[0][u], 4, b);
+    for (int v = 0; v < 4; ++v) r[v][u] = a[v], s[v][u] = b[v];
+  }
+  for (int v = 0; v < 4; ++v) {
+    for (int u = 0; u < 4; ++u) {
+      int32_t pv = p[v][u], qv = q[v][u], rv = r[v][u], sv = s[v][u];
+      quadrants[0][v * 4 + u] = to16(pv + qv + rv + sv);
+      quadrants[1][v * 4 + u] = to16(pv + qv - rv - sv);
+      quadrants[2][v * 4 + u] = to16(pv - qv + rv - sv);
+      quadrants[3][v * 4 + u] = to16(pv - qv - rv + sv);
+    }
+  }
+}
+
+void upsampleChroma(const int16_t* coefficients, uint32_t extent, uint8_t* out) {
+  if (extent <= 1) {
+    // DC only: every quadrant holds the same DC and nothing else.
+    fillBlocks(out, dcSample(coefficients[0]), 4);
+    return;
+  }
+  int16_t quadrants[4][16];
+  upsampleCoefficients(coefficients, extent, quadrants);
+  static const uint8_t kFour[8] = {4, 4, 4, 4, 0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    // The pruned routine reads only the top-left 4 x 4: the rest stays unwritten.
+    int16_t block[64];
+    for (int v = 0; v < 4; ++v) std::memcpy(block + v * 8, quadrants[i] + v * 4, 4 * sizeof(int16_t));
+    inverseBlockPruned(block, 4, kFour, out + i * 64);
+  }
+}
+
+void ColourTables::build() {
+  for (int32_t i = 0; i < 256; ++i) {
+    int32_t k = i - 128;
+    redFromCr[i] = (91881 * k + 32768) >> 16;
+    blueFromCb[i] = (116130 * k + 32768) >> 16;
+    greenFromCr[i] = -46802 * k;
+    greenFromCb[i] = -22554 * k + 32768;
+  }
+}
+
+} // namespace KtJpegTransform
