@@ -139,7 +139,8 @@ TEST_F(KtAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
   KtStorageSystem* storage = storageOf(app);
   ASSERT_NE(storage, nullptr);
   KtTestAssetFactory factory(&KtMemorySystem::getDefault());
-  // The game's types too ("GVDB" game-value data): this binary links no game factory.
+  // The game's types ("GVDB" game values) are stood in for by the counting factory here; the
+  // game's own tests load them with the game's factories.
   for (KtAssetTypeCode type : {ktFourCC("KXML"), ktFourCC("LUA~"), ktFourCC("GVDB")})
     ASSERT_EQ(storage->getAssetTypeRegistry()->registerAssetType(&factory, type), 0);
   for (const auto& entry : std::filesystem::directory_iterator(root / "data/bundles")) {
