@@ -10,6 +10,9 @@
 #include "base/messaging/kt_object_directory.h"
 #include "base/module/kt_module_system.h"
 #include "debug_dashboard.h"
+#include "storage/asset/kt_dst_asset_type_registry.h"
+#include "storage/asset/kt_xml_asset_factory.h"
+#include "storage/manager/kt_storage_system.h"
 #include "game_application_states.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "game_data_stores.h"
@@ -88,8 +91,10 @@ KtErrorCode GameModule::initialise() {
   KT_FAIL_IF(m_heap == nullptr, KtErr::kNoMemory, "GameModule: no pool UPDATE_TASK in memory map UPDATE");
   m_systems = ktPoolNew<KtVector<SystemEntry>>(m_heap, m_heap);
   KT_FAIL_IF(m_systems == nullptr, KtErr::kNoMemory, "GameModule: cannot make the system list");
+  m_xmlAssetFactory = ktPoolNew<KtXmlAssetFactory>(m_heap, m_heap, m_heap, kXmlReaderWorkSize);
   KtErrorCode first = m_systems->setCapacity(0, KtVector<SystemEntry>::kUnbounded);
   KtObjectDirectory::findByName(m_worldMessages, "WorldMessages");
+  keepFirst(first, registerXmlAssets());
   keepFirst(first, createStores(maps));
   keepFirst(first, createSystems());
   keepFirst(first, addExitHandler());
@@ -101,6 +106,32 @@ KtErrorCode GameModule::initialise() {
   if (!g_waitForGameValues && GameValueDatabase::instance() == nullptr) m_activatePending = 1;
   if (first != 0) KtLog::outputArgs("GAME", "GameModule: initialised with failures, first %s\n", KtError::name(first));
   return first;
+}
+
+KtErrorCode GameModule::registerXmlAssets() {
+  KT_FAIL_IF(m_xmlAssetFactory == nullptr, KtErr::kNoMemory, "GameModule: cannot make the XML asset factory");
+  KtApplicationModule* application = getKtApplicationModule();
+  auto* storage = application != nullptr ? dynamic_cast<KtStorageSystem*>(application->getStorageSystem()) : nullptr;
+  KtDSTAssetTypeRegistry* registry = storage != nullptr ? storage->getAssetTypeRegistry() : nullptr;
+  if (registry == nullptr) {
+    // A game run without the asset side (no bundles can be loaded) needs no factory.
+    KtLog::outputArgs("GAME", "GameModule: no asset-type registry, \"KXML\" not registered\n");
+    return 0;
+  }
+  if (KtErrorCode code = registry->registerAssetType(m_xmlAssetFactory, KtXmlAssetFactory::kTypeCode))
+    return KT_FAIL(code, "GameModule: cannot register the asset type \"KXML\"");
+  m_assetTypes = registry;
+  return 0;
+}
+
+void GameModule::unregisterXmlAssets() {
+  if (m_assetTypes != nullptr) {
+    if (KtErrorCode code = m_assetTypes->unregisterAssetType(m_xmlAssetFactory))
+      (void)KT_FAIL(code, "GameModule: cannot unregister the asset type \"KXML\"");
+  }
+  m_assetTypes = nullptr;
+  ktPoolDelete(m_heap, m_xmlAssetFactory);
+  m_xmlAssetFactory = nullptr;
 }
 
 KtErrorCode GameModule::createStores(KtMemoryMapManager* maps) {
@@ -355,6 +386,7 @@ KtErrorCode GameModule::shutdown() {
   m_worldMessages = KtObjectHandle();
   destroySystems();
   destroyStores();
+  unregisterXmlAssets();
   ktPoolDelete(m_heap, m_systems);
   m_systems = nullptr;
   return result;

@@ -18,9 +18,11 @@
 #include <atomic>
 #include <cstdint>
 
+class KtDSTAssetTypeRegistry;
 class KtIAllocPool;
 class KtMessage;
 class KtMemoryMapManager;
+class KtXmlAssetFactory;
 class GameProfilerSystem;
 class GameDataStoreGVDB;
 class GameDataStoreAnalytics;
@@ -72,6 +74,8 @@ public:
   // The file-group batch of the assets shared by every race.
   static constexpr int32_t kSharedRaceBatch = 3;
   static constexpr uint32_t kSystemCount = 71;
+  // The work size of the readers of "KXML" assets.
+  static constexpr uint32_t kXmlReaderWorkSize = 2048;
 
   // Becomes the process's game module.
   GameModule();
@@ -131,6 +135,8 @@ public:
 
   GameDataStoreGVDB* getGameDataStoreGVDB() const { return m_storeGvdb; }
   GameDataStoreLocalPublishers* getGameDataStoreLocalPublishers() const { return m_storeLocalPublishers; }
+  // The factory of "KXML" assets, from initialise to shutdown.
+  KtXmlAssetFactory* getXmlAssetFactory() const { return m_xmlAssetFactory; }
 
 private:
   enum ModuleIndex : uint32_t {
@@ -144,6 +150,8 @@ private:
     const char* name;
   };
 
+  KtErrorCode registerXmlAssets();
+  void unregisterXmlAssets();
   KtErrorCode createStores(KtMemoryMapManager* maps);
   KtErrorCode createSystems();
   template <class T>
@@ -173,6 +181,8 @@ private:
   MessageDelegate m_raceFlowInitialiseDelegate;
   MessageDelegate m_raceFlowUninitialiseDelegate;
   KtModule* m_modules[kModuleCount] = {};
+  KtXmlAssetFactory* m_xmlAssetFactory = nullptr;  // on m_heap
+  KtDSTAssetTypeRegistry* m_assetTypes = nullptr;  // where the factory is registered, if anywhere
   GameDataStoreRegistry m_dataStores;
   GameDataStoreGVDB* m_storeGvdb = nullptr;
   GameDataStoreAnalytics* m_storeAnalytics = nullptr;

@@ -5,6 +5,8 @@ target_sources(kt_storage PRIVATE
   source/storage/asset/kt_dst_asset.cpp
   source/storage/asset/kt_dst_asset_manager.cpp
   source/storage/asset/kt_dst_asset_type_registry.cpp
+  source/storage/asset/kt_xml_asset.cpp
+  source/storage/asset/kt_xml_asset_factory.cpp
   source/storage/bundle/kt_async_request.cpp
   source/storage/bundle/kt_dst_bundle_dependency_table.cpp
   source/storage/bundle/kt_dst_bundle_loader.cpp

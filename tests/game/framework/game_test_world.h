@@ -74,6 +74,10 @@ public:
   // Resolves the game's modules and initialises the dispatcher, then the game.
   KtErrorCode boot() {
     if (KtErrorCode code = start()) return code;
+    return bootStarted();
+  }
+  // boot() after start(), for tests that set up more of the engine in between.
+  KtErrorCode bootStarted() {
     if (KtErrorCode code = system.findModule("WorldMsgDisp")->resolveModules(&system)) return code;
     if (KtErrorCode code = system.findModule("WorldMsgDisp")->initialise()) return code;
     if (KtErrorCode code = game->resolveModules(&system)) return code;

@@ -14,4 +14,5 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_game_value_readiness.cpp
   game/framework/test_message_system.cpp
   game/framework/test_module_factories.cpp
+  game/framework/test_xml_asset_factory.cpp
 )
