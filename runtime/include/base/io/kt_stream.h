@@ -24,7 +24,7 @@ public:
   KtErrorCode wait(uint32_t timeoutMs) override;
   KtErrorCode poll() override;
 
-  // Exactly length bytes, else 84 (whatever read itself answered).
+  // Exactly length bytes, else 84 (whatever read itself answered); 78 when the kind has no read.
   [[nodiscard]] virtual KtErrorCode readExact(void* buffer, uint32_t length);
   // Up to length bytes; count is set to the number read (0 on failure).
   [[nodiscard]] virtual KtErrorCode read(void* buffer, uint32_t length, uint32_t& count);

@@ -128,19 +128,22 @@ KtErrorCode KtBigInteger::multiply(const KtBigInteger& a, const KtBigInteger& b,
   uint32_t na = a.usedLimbs(), nb = b.usedLimbs();
   uint32_t bits = uint32_t(std::abs(a.signedBitLength)) + uint32_t(std::abs(b.signedBitLength));
   out.clear();
-  // The output must hold every limb the schoolbook loop writes, not only a's capacity.
-  if (a.bitCapacity < bits || out.limbCount < na + nb) {
+  // Only a product wider than a's capacity is refused; out must also hold the product's limbs.
+  if (a.bitCapacity < bits || out.limbCount < (bits + 15) / 16) {
     out.setBitLength(false);
     return KtError::setLast(KtErr::kOverflow);
   }
   for (uint32_t j = 0; j < nb; ++j) {
     uint32_t carry = 0, bj = b.limbs[j];
+    // i + j stays below na + nb - 1, which is at most the product's limb count.
     for (uint32_t i = 0; i < na; ++i) {
       uint32_t t = a.limbs[i] * bj + out.limbs[i + j] + carry;
       out.limbs[i + j] = uint16_t(t);
       carry = t >> 16;
     }
-    out.limbs[j + na] = uint16_t(carry);
+    // The last carry can only land past out's end when the product fits without it, so it is 0.
+    if (j + na < out.limbCount) out.limbs[j + na] = uint16_t(carry);
+    else assert(carry == 0);
   }
   out.setBitLength((a.signedBitLength < 0) != (b.signedBitLength < 0) && na != 0 && nb != 0);
   return KtErr::kOk;

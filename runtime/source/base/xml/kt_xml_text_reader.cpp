@@ -109,7 +109,8 @@ KtErrorCode parseAttributes(char* content, uint32_t length, uint32_t& count, uin
   return KtErr::kOk;
 }
 
-// A node too large for the work buffer: 84 is reported, the scan answers 5.
+// A node too large for the work buffer: the open scopes learn the closer reason (84), while the
+// scan answers 5 like every other node it cannot finish, which is what its callers branch on.
 KtErrorCode noRoom() {
   KtError::setLast(KtErr::kOverflow);
   return KtErr::kIoError;
