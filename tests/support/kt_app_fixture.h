@@ -36,6 +36,7 @@ public:
   }
   void TearDown() override {
     KtApplication::setTierQuery(nullptr);
+    KtApplication::installAreas(KtEngineAreas{});  // what a test installed goes with it
     std::filesystem::remove_all(root);
     (void)KtPath::setDocumentsFolder(savedDocuments.c_str());
     (void)KtPath::setBundleResourcesFolder(savedResources.c_str());

@@ -8,7 +8,20 @@
 
 #include <gtest/gtest.h>
 
-TEST_F(KtAppFixture, TheApplicationModuleRunsTheStorageSystem) {
+namespace {
+// Installs the storage area as the program's start does.
+class StorageAppFixture : public KtAppFixture {
+public:
+  void SetUp() override {
+    KtAppFixture::SetUp();
+    KtEngineAreas areas;
+    areas.storage = &KtStorageSystem::area();
+    KtApplication::installAreas(areas);
+  }
+};
+} // namespace
+
+TEST_F(StorageAppFixture, TheApplicationModuleRunsTheStorageSystem) {
   KtApplication app;
   ASSERT_EQ(start(app), 0);
   KtApplicationModule* module = app.findApplicationModule();
@@ -22,6 +35,15 @@ TEST_F(KtAppFixture, TheApplicationModuleRunsTheStorageSystem) {
   EXPECT_EQ(module->shutdown(), 0);
   EXPECT_EQ(module->getStorageSystem(), nullptr);
   EXPECT_EQ(module->shutdown(), KtErr::kMissingObject);
+}
+
+TEST_F(KtAppFixture, WithoutTheStorageAreaTheModuleRunsNoStorage) {
+  KtApplication app;
+  ASSERT_EQ(start(app), 0);
+  KtApplicationModule* module = app.findApplicationModule();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->getStorageSystem(), nullptr);
+  EXPECT_EQ(app.tick(1), 0);
 }
 
 TEST(StorageSystem, NeedsTheModulesMemoryMaps) {

@@ -8,6 +8,7 @@
 
 class KtArgumentStore;
 class KtConfigStore;
+class KtDnetConnection;
 class KtGfxSystem;
 class KtMessageTask;
 class KtModuleSystem;
@@ -22,7 +23,7 @@ struct KtTaskInit {
   KtModuleSystem* moduleSystem = nullptr;
   KtModuleUpdateList* updateList = nullptr;
   KtGfxSystem* gfxSystem = nullptr;
-  void* developerHostConnection = nullptr;
+  KtDnetConnection* developerHostConnection = nullptr;
   KtApplication* application = nullptr;  // where the "Application" module is found
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/app/kt_argument_store.h"
+#include "base/app/kt_engine_areas.h"
 #include "base/app/kt_frame_time.h"
 #include "base/containers/kt_delegate.h"
 #include "base/containers/kt_vector.h"
@@ -49,19 +50,10 @@ public:
   static void setTierQuery(TierQuery query);
   static int32_t performanceTier();
 
-  // What the developer tools add to start-up and the tick; their library registers them at
-  // static initialisation. Each may be null (a build without the tools).
-  struct DevtoolsHooks {
-    // The allocation tracker, made from the application's pool with the configuration's
-    // settings; null when it cannot be made.
-    void* (*createTracker)(KtIAllocPool* pool, KtConfigStore* config, void* connection) = nullptr;
-    void (*destroyTracker)(void* tracker, KtIAllocPool* pool) = nullptr;
-    // The trace output's initialisation (pool, connection, configuration) and its per-frame poll.
-    KtErrorCode (*initialiseTrace)(KtIAllocPool* pool, void* connection, KtConfigStore* config) = nullptr;
-    void (*pollTrace)() = nullptr;
-  };
-  static void setDevtoolsHooks(const DevtoolsHooks& hooks);
-  static const DevtoolsHooks& devtoolsHooks();
+  // The areas above the core that start-up and the tick drive (storage, developer tools). The
+  // program's start installs them before the first start-up; the core never names their code.
+  static void installAreas(const KtEngineAreas& areas);
+  static const KtEngineAreas& areas();
 
   // The current application object (the newest constructed), or null.
   static KtApplication* get();
@@ -117,7 +109,7 @@ public:
   KtMemoryMapManager* memoryMapManager() const { return m_memoryMapManager; }
   KtModuleSystem* moduleSystem() const { return m_moduleSystem; }
   KtWorkerMap* workerMap() const { return m_workerMap; }
-  void* memoryTracker() const { return m_memoryTracker; }
+  KtMemoryTracker* memoryTracker() const { return m_memoryTracker; }
   KtGfxSystem* gfxSystem() const { return m_gfxSystem; }
   KtThread* updateThread() const { return m_updateThread; }
   KtTimeManager* timeManager() const { return m_timeManager; }
@@ -166,7 +158,7 @@ private:
   static int32_t runUpdateThread(KtSignal* stopSignal, int32_t argument);
   static int32_t loadUpdateMapOnThread(KtSignal* stopSignal, int32_t argument);
 
-  void* m_memoryTracker = nullptr;  // the allocation tracker, made through the devtools hooks
+  KtMemoryTracker* m_memoryTracker = nullptr;  // made by the developer tools' area, when installed
   KtArgumentStore m_argumentStore;
   KtIAllocPool* m_rendererPool = nullptr;
   KtGfxSystem* m_gfxSystem = nullptr;
@@ -184,7 +176,7 @@ private:
   KtMessageBroadcaster* m_broadcaster = nullptr;
   KtModuleSystem* m_moduleSystem = nullptr;
   KtIAllocPool* m_applicationPool = nullptr;
-  void* m_developerHostConnection = nullptr;
+  KtDnetConnection* m_developerHostConnection = nullptr;  // no host transport: always null
   Stream* m_applicationMapFile = nullptr;
   Stream* m_updateMapFile = nullptr;
   Stream* m_renderMapFile = nullptr;

@@ -26,8 +26,8 @@ public:
   KtStorageManager* getStorageManager() const { return m_manager; }
   uint64_t getFrameCount() const { return m_frames; }
 
-  // The module's factory: a storage system in the pool, null when the pool refuses.
-  static KtIStorageSystem* create(KtIAllocPool* pool);
+  // The storage area that the program's start installs: it makes one of these per module.
+  static KtIStorageArea& area();
 
 private:
   KtIAllocPool* m_pool = nullptr;

@@ -27,7 +27,7 @@
 namespace {
 std::atomic<KtApplication*> g_application{nullptr};
 std::atomic<KtApplication::TierQuery> g_tierQuery{nullptr};
-KtApplication::DevtoolsHooks g_devtools;
+KtEngineAreas g_areas;
 
 // The file's text without the terminating byte that loadDataFile adds: the XML readers take
 // every byte of their stream as document.
@@ -62,16 +62,16 @@ KtApplication* KtApplication::get() { return g_application; }
 
 void KtApplication::setTierQuery(TierQuery query) { g_tierQuery = query; }
 
-void KtApplication::setDevtoolsHooks(const DevtoolsHooks& hooks) { g_devtools = hooks; }
+void KtApplication::installAreas(const KtEngineAreas& areas) { g_areas = areas; }
 
-const KtApplication::DevtoolsHooks& KtApplication::devtoolsHooks() { return g_devtools; }
+const KtEngineAreas& KtApplication::areas() { return g_areas; }
 
 KtErrorCode KtApplication::createMemoryTracker(KtConfigStore* store) {
-  if (g_devtools.createTracker == nullptr) {
+  if (g_areas.devtools == nullptr) {
     KtLog::outputArgs("ENGINE", "no allocation tracker in this build\n");
     return 0;
   }
-  m_memoryTracker = g_devtools.createTracker(this, store, m_developerHostConnection);
+  m_memoryTracker = g_areas.devtools->createTracker(*this, store, m_developerHostConnection);
   return m_memoryTracker != nullptr ? 0 : KtError::setLast(KtErr::kNoMemory);
 }
 
@@ -199,8 +199,9 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   if (KtErrorCode code = setUpMemoryMaps()) return KtError::setLast(code);
   step(10, "platform hook after the memory maps");  // nothing to do on this platform
   step(11, "trace output");
-  if (g_devtools.initialiseTrace != nullptr) {
-    (void)g_devtools.initialiseTrace(m_applicationPool, m_developerHostConnection, moduleConfigStore());
+  if (g_areas.devtools != nullptr) {
+    // A trace output that cannot start leaves the log local; start-up goes on without it.
+    (void)g_areas.devtools->initialiseTrace(*m_applicationPool, m_developerHostConnection, moduleConfigStore());
   }
   step(12, "worker map");
   if (KtErrorCode code = buildWorkerMap()) return KtError::setLast(code);
@@ -264,7 +265,7 @@ KtApplication::~KtApplication() {
     m_memoryMapManager = nullptr;
   }
   destroyFrom(this, m_memoryMapManager);
-  if (m_memoryTracker != nullptr && g_devtools.destroyTracker != nullptr) g_devtools.destroyTracker(m_memoryTracker, this);
+  if (m_memoryTracker != nullptr && g_areas.devtools != nullptr) g_areas.devtools->destroyTracker(m_memoryTracker, *this);
   KtApplication* self = this;
   g_application.compare_exchange_strong(self, nullptr);
 }

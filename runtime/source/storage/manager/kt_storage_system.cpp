@@ -1,26 +1,28 @@
-// The storage system's life under the "Application" module; registered as its factory.
+// The storage system's life under the "Application" module, and the storage area that makes it.
 #include "storage/manager/kt_storage_system.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "storage/manager/kt_storage_manager.h"
 
 #include <new>
 
 namespace {
-// The module finds the storage library through this registration alone.
-const bool g_registered = (KtApplicationModule::setStorageFactory(&KtStorageSystem::create), true);
+class StorageArea final : public KtIStorageArea {
+public:
+  KtIStorageSystem* createSystem(KtIAllocPool& pool) override { return ktPoolNew<KtStorageSystem>(&pool); }
+};
 } // namespace
 
-KtIStorageSystem* KtStorageSystem::create(KtIAllocPool* pool) {
-  void* block = pool != nullptr ? pool->allocateAligned(sizeof(KtStorageSystem), alignof(KtStorageSystem)) : nullptr;
-  return block == nullptr ? nullptr : new (block) KtStorageSystem;
+KtIStorageArea& KtStorageSystem::area() {
+  static StorageArea area;
+  return area;
 }
 
 KtStorageSystem::~KtStorageSystem() { (void)shutdown(); }
 
 KtErrorCode KtStorageSystem::initialise(KtApplicationModule& module) {
-  (void)g_registered;
   if (m_manager != nullptr) return KtError::setLast(KtErr::kAlreadyStarted);
   KtMemoryMapManager* maps = module.getMemoryMapManager();
   m_pool = maps != nullptr ? maps->findPool("APPLICATION", "VYR_STORAGE") : nullptr;
