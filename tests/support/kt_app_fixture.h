@@ -48,7 +48,7 @@ public:
   }
   void remove(const std::string& relative) { std::filesystem::remove(root / relative); }
 
-  KtErrorCode start(KtApplication& app, KtUpdateTask* update = nullptr, KtRenderTask* render = nullptr) {
+  [[nodiscard]] KtErrorCode start(KtApplication& app, KtUpdateTask* update = nullptr, KtRenderTask* render = nullptr) {
     const char* argv[] = {"kova", "--frames", "3"};
     return app.initialise(update ? update : &updateTask, render ? render : &renderTask, 3, argv);
   }

@@ -81,7 +81,7 @@ TEST_F(ContentTest, OpenFailuresByContentId) {
   EXPECT_EQ(manager->openFile("pack/data.bin", id, handle, 0), KtErr::kInvalid);
   KtContentManager::makeIdFromName(id, "dlc");
   EXPECT_EQ(manager->openFile("pack/data.bin", id, handle, 0), KtErr::kNotImplemented);
-  KtContentManager::makePackageId(id);
+  ASSERT_EQ(KtContentManager::makePackageId(id), KtErr::kOk);
   EXPECT_EQ(manager->openFile("pack/missing.bin", id, handle, 0), KtErr::kIoError);
   EXPECT_FALSE(handle->isOpen());
   EXPECT_EQ(manager->readFile(handle.get(), nullptr, 0, 1, nullptr), KtErr::kInvalid);
@@ -89,7 +89,7 @@ TEST_F(ContentTest, OpenFailuresByContentId) {
 
 TEST_F(ContentTest, HandlesReadAndReportShortReads) {
   KtContentId id;
-  KtContentManager::makePackageId(id);
+  ASSERT_EQ(KtContentManager::makePackageId(id), KtErr::kOk);
   KtContentDeviceFileRef handle;
   ASSERT_EQ(manager->openFile("pack\\data.bin", id, handle, 0), 0);  // "\" becomes "/"
   EXPECT_EQ(handle->getSize(), 5000u);
@@ -118,7 +118,7 @@ TEST_F(ContentTest, HandlesReadAndReportShortReads) {
 
 TEST_F(ContentTest, ContentFileReadsLikeTheStdioReader) {
   KtContentId id;
-  KtContentManager::makePackageId(id);
+  ASSERT_EQ(KtContentManager::makePackageId(id), KtErr::kOk);
   KtContentFile file(manager, id, 20);
   uint32_t got = 0;
   char buffer[100];

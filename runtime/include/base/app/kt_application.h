@@ -131,22 +131,22 @@ private:
 
   // The start-up steps that have more than a line.
   void createListenerLists();
-  KtErrorCode loadSystemFiles();
-  KtErrorCode buildConfigStore();
-  KtErrorCode createModuleSystem();
-  KtErrorCode parseModuleMap();
-  KtErrorCode setUpMemoryMaps();
-  KtErrorCode createMemoryTracker(KtConfigStore* store);
-  KtErrorCode loadMemoryMaps();
-  KtErrorCode buildWorkerMap();
-  KtErrorCode setUpGfxDevice();
-  KtErrorCode setUpMessageQueue();
-  KtErrorCode startModules();
-  KtErrorCode createTimeManager();
-  KtErrorCode registerConsoleCommands();
+  [[nodiscard]] KtErrorCode loadSystemFiles();
+  [[nodiscard]] KtErrorCode buildConfigStore();
+  [[nodiscard]] KtErrorCode createModuleSystem();
+  [[nodiscard]] KtErrorCode parseModuleMap();
+  [[nodiscard]] KtErrorCode setUpMemoryMaps();
+  [[nodiscard]] KtErrorCode createMemoryTracker(KtConfigStore* store);
+  [[nodiscard]] KtErrorCode loadMemoryMaps();
+  [[nodiscard]] KtErrorCode buildWorkerMap();
+  [[nodiscard]] KtErrorCode setUpGfxDevice();
+  [[nodiscard]] KtErrorCode setUpMessageQueue();
+  [[nodiscard]] KtErrorCode startModules();
+  [[nodiscard]] KtErrorCode createTimeManager();
+  [[nodiscard]] KtErrorCode registerConsoleCommands();
   // Gives the debug console back when this application set it up (its pool goes with the maps).
   void shutdownConsole();
-  KtErrorCode initialiseTasks();
+  [[nodiscard]] KtErrorCode initialiseTasks();
 
   void releaseStream(Stream*& stream);
   template <class T>
@@ -214,7 +214,7 @@ KtApplication& ktEngineApplication();
 void ktApplicationShutdown();
 // Saved by the engine's main for ktApplicationInitialise.
 void ktApplicationSetArguments(int argc, const char* const* argv);
-KtErrorCode ktApplicationInitialise(void* ignored);
+[[nodiscard]] KtErrorCode ktApplicationInitialise(void* ignored);
 int32_t ktApplicationTick(int32_t render);
 void ktApplicationLifecycleEvent(int32_t code);
 void ktApplicationDefaultsChanged();

@@ -22,9 +22,9 @@ public:
 
   // Creates and initialises the storage system in "VYR_APPLICATION" (14 without that pool)
   // through the installed storage area; without one the module runs no storage.
-  KtErrorCode initialise() override;
-  KtErrorCode updateStep(const KtFrameTime& time) override;
-  KtErrorCode shutdown() override;
+  [[nodiscard]] KtErrorCode initialise() override;
+  [[nodiscard]] KtErrorCode updateStep(const KtFrameTime& time) override;
+  [[nodiscard]] KtErrorCode shutdown() override;
 
   KtMemoryMapManager* getMemoryMapManager() const { return m_memoryMapManager; }
   void setMemoryMapManager(KtMemoryMapManager* manager) { m_memoryMapManager = manager; }

@@ -51,8 +51,8 @@ public:
   static void setDeviceFactory(DeviceFactory factory);
 
   // Creates the device; the settings are not consulted on this platform. Always 0.
-  KtErrorCode initialise(const KtGfxSettings& settings);
-  KtErrorCode frameHook() { return 0; }
+  [[nodiscard]] KtErrorCode initialise(const KtGfxSettings& settings);
+  [[nodiscard]] KtErrorCode frameHook() { return 0; }
   // The device's present, 0 without a device.
   [[nodiscard]] KtErrorCode present();
   KtGfxDevice* getDevice() const { return m_device; }

@@ -164,7 +164,7 @@ private:
   }
 
   // Moves the live elements, in order, onto one new block of exactly `nodeCount` nodes.
-  KtErrorCode compact(uint32_t nodeCount) {
+  [[nodiscard]] KtErrorCode compact(uint32_t nodeCount) {
     Block* block = newBlock(nodeCount);
     if (!block) return KtError::setLast(KtErr::kNoMemory);
     Node* fresh = block->nodes;

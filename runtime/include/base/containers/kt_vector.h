@@ -14,7 +14,7 @@
 namespace KtContainerGrowth {
 // Next capacity for a full container of `count`: count + count / 2, at least count + 1, at most
 // the maximum; 12 (recorded) when the maximum is below count + 1.
-inline KtErrorCode next(uint32_t count, uint32_t maxCapacity, uint32_t& out) {
+[[nodiscard]] inline KtErrorCode next(uint32_t count, uint32_t maxCapacity, uint32_t& out) {
   uint64_t want = static_cast<uint64_t>(count) + 1;
   if (maxCapacity < want) return KtError::setLast(KtErr::kNoMemory);
   uint64_t grown = static_cast<uint64_t>(count) + count / 2;

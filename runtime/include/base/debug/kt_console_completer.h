@@ -91,7 +91,7 @@ public:
   void setListText(const char* text) { (void)m_listText.assign(text); }
   void setHintText(const char* text);
   // The selected item's text when selectable, else ""; 14 when the selection has no item.
-  KtErrorCode selectedText(const char*& out) const;
+  [[nodiscard]] KtErrorCode selectedText(const char*& out) const;
   bool nothingSelected() const { return m_index < 0; }
   bool hasSelectableItem() const;
   void selectFirst();
@@ -169,7 +169,7 @@ public:
   static int32_t wordIndexOf(const char* text);
   static const char* currentWord(const char* text);
   // The n-th word, quote-aware; 22 when the text has fewer.
-  static KtErrorCode getWord(const char* text, int32_t n, char* out, uint32_t capacity);
+  [[nodiscard]] static KtErrorCode getWord(const char* text, int32_t n, char* out, uint32_t capacity);
 
   KtConsoleListBox& listBox() { return m_listBox; }
   const char* shownText() const { return m_shown.c_str(); }

@@ -188,7 +188,7 @@ uint64_t toUInt64(const char* text, char** end, int base) { return strtoull(text
 float toFloat(const char* text) { return static_cast<float>(atof(text)); }
 double toDouble(const char* text) { return atof(text); }
 
-KtErrorCode parseSize(const char* text, uint32_t& out) {
+[[nodiscard]] KtErrorCode parseSize(const char* text, uint32_t& out) {
   if (!text) return KtError::setLast(KtErr::kInvalid);
   const size_t len = strlen(text);
   if (len >= 2 && text[0] == '0' && text[1] == 'x') {
@@ -236,7 +236,7 @@ KtErrorCode parseSize(const char* text, uint32_t& out) {
   return 0;
 }
 
-KtErrorCode parseBool(const char* text, bool& out) {
+[[nodiscard]] KtErrorCode parseBool(const char* text, bool& out) {
   if (!text) return KtError::setLast(KtErr::kNotAllowed);
   if (text[0] == '0' || text[0] == '1') {
     if (text[1] != 0) return KtErr::kInvalid;  // "10": answered, not reported; out left as it was

@@ -198,7 +198,7 @@ void longDivide(uint16_t* un, uint32_t na, const uint16_t* vn, uint32_t nb, KtBi
 }
 
 // Writes limbs (n of them) as the magnitude of out with the given sign; 84 when they do not fit.
-KtErrorCode storeMagnitude(KtBigInteger& out, const uint16_t* src, uint32_t n, bool negative) {
+[[nodiscard]] KtErrorCode storeMagnitude(KtBigInteger& out, const uint16_t* src, uint32_t n, bool negative) {
   while (n > 0 && src[n - 1] == 0) --n;
   std::memset(out.limbs, 0, out.limbCount * sizeof(uint16_t));
   if (n > out.limbCount) {
@@ -424,7 +424,7 @@ void montgomeryPowFixed(const uint64_t* mod, const uint64_t* base, const uint64_
 
 // result = b^e mod m for an odd m of at most kMaxModPowBits, b already reduced, e > 0, over words (a
 // multiple of four) 64-bit words; wide and scratch hold 2 kMaxModPowBits + 16 bits.
-KtErrorCode montgomeryPow(const KtBigInteger& b, const KtBigInteger& e, const KtBigInteger& modulus, uint32_t words,
+[[nodiscard]] KtErrorCode montgomeryPow(const KtBigInteger& b, const KtBigInteger& e, const KtBigInteger& modulus, uint32_t words,
                           KtBigInteger& result, KtBigInteger& wide, KtBigInteger& scratch) {
   // R mod m by one short division: 2^(64 words) is only a word or so wider than m.
   std::memset(wide.limbs, 0, wide.limbCount * sizeof(uint16_t));
@@ -458,7 +458,7 @@ KtErrorCode montgomeryPow(const KtBigInteger& b, const KtBigInteger& e, const Kt
 }
 
 // The general loop, kept for even moduli: bottom-up square-and-multiply, each step reduced by division.
-KtErrorCode squareAndMultiply(KtBigInteger& result, KtBigInteger& b, KtBigInteger& e, const KtBigInteger& modulus,
+[[nodiscard]] KtErrorCode squareAndMultiply(KtBigInteger& result, KtBigInteger& b, KtBigInteger& e, const KtBigInteger& modulus,
                               KtBigInteger& t, KtBigInteger& q) {
   KtErrorCode err = KtErr::kOk;
   while (err == KtErr::kOk && !e.isZero()) {

@@ -14,7 +14,7 @@ int digitValue(char c, uint32_t base) {
 }
 
 // Digits of text in base, saturating at maximum; 87 for none, 86 for a stray character.
-KtErrorCode parseDigits(const char* text, uint32_t base, uint64_t maximum, uint64_t& out) {
+[[nodiscard]] KtErrorCode parseDigits(const char* text, uint32_t base, uint64_t maximum, uint64_t& out) {
   if (!*text) return KtErr::kBadNumber;
   uint64_t value = 0;
   bool saturated = false;
@@ -33,7 +33,7 @@ KtErrorCode parseDigits(const char* text, uint32_t base, uint64_t maximum, uint6
   return KtErr::kOk;
 }
 
-KtErrorCode parseUnsigned(const char* text, uint64_t maximum, uint64_t& out) {
+[[nodiscard]] KtErrorCode parseUnsigned(const char* text, uint64_t maximum, uint64_t& out) {
   if (!text) return KtErr::kMalformed;
   if (*text == '-') return KtErr::kMalformed;
   if (text[0] == '0' && text[1] == 'x') return parseDigits(text + 2, 16, maximum, out);

@@ -119,7 +119,7 @@ struct ConsoleInput {
   }
 };
 
-KtErrorCode parseCount(const char* text, uint64_t& out) {
+[[nodiscard]] KtErrorCode parseCount(const char* text, uint64_t& out) {
   char* end = nullptr;
   errno = 0;
   const unsigned long long value = std::strtoull(text, &end, 10);
@@ -128,7 +128,7 @@ KtErrorCode parseCount(const char* text, uint64_t& out) {
   return 0;
 }
 
-KtErrorCode parseRate(const char* text, double& out) {
+[[nodiscard]] KtErrorCode parseRate(const char* text, double& out) {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   if (end == text || *end != 0 || !std::isfinite(value) || value < 0.0 || value > 1000.0) return KtErr::kInvalid;
@@ -166,7 +166,7 @@ const Option kOptions[] = {
 
 } // namespace
 
-KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOptions& out) {
+[[nodiscard]] KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOptions& out) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const Option* option = nullptr;
@@ -186,13 +186,13 @@ KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOpti
   return 0;
 }
 
-KtErrorCode ktEnginePostEvent(const char* line) {
+[[nodiscard]] KtErrorCode ktEnginePostEvent(const char* line) {
   VyrApplication* application = g_running.load();
   if (application == nullptr) return KtError::setLast(KtErr::kNotSetUp);
   return application->postEvent(line);
 }
 
-KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* result) {
+[[nodiscard]] KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* result) {
   if (options.machine != nullptr) KtDevice::setMachineNameOverride(options.machine);
   if (KtErrorCode rc = KtGfxIOS::selectDevice(options.gfx); rc != 0) return rc;
   KtApplication::setTierQuery(&deviceTier);

@@ -26,16 +26,16 @@ public:
 
   void* allocateAligned(uint32_t size, uint32_t alignment) override;  // alignment unused
   void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
-  KtErrorCode reallocDown(void* block, uint32_t newSize) override;
-  KtErrorCode deallocate(void* block) override;
-  KtErrorCode reset() override;
+  [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;
+  [[nodiscard]] KtErrorCode deallocate(void* block) override;
+  [[nodiscard]] KtErrorCode reset() override;
   void* getBaseAddress() override { return m_slots; }
   uint32_t getCapacity() override { return m_totalBytes; }
   uint32_t getFreeSize() override { return m_count * m_slotSize - getUsedSize(); }
   uint32_t getUsedSize() override { return m_statistics.liveCount * m_slotSize; }
   uint32_t getLargestFreeBlock(uint32_t alignment) override { return alignment == 1 ? m_slotSize : 0; }
   uint32_t getAllocationSize(const void* block) override { return contains(block) ? m_slotSize : 0; }
-  KtErrorCode checkIntegrity() override;
+  [[nodiscard]] KtErrorCode checkIntegrity() override;
   bool isThreadSafe() override { return false; }
   bool contains(const void* address) override;
 

@@ -17,7 +17,7 @@ struct KtPoolNodeReserve {
   void* block = nullptr;
 
   // 12 (reported by the pool) when no block can be had.
-  KtErrorCode fill() {
+  [[nodiscard]] KtErrorCode fill() {
     if (!block) block = pool->allocateAligned(kBytes, kAlign);
     return block ? 0 : KtError::setLast(KtErr::kNoMemory);
   }

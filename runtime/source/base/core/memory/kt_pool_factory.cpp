@@ -180,7 +180,7 @@ KtPoolFactory* const* KtPoolFactory::standardFactories(uint32_t& count) {
 
 bool ktIsBucketFactory(const KtPoolFactory* factory) { return factory == &s_bucket; }
 
-KtErrorCode ktFillBucketBin(KtMemoryMap& map, KtIAllocPool* bucket, uint32_t index, const char* poolName, uint32_t min,
+[[nodiscard]] KtErrorCode ktFillBucketBin(KtMemoryMap& map, KtIAllocPool* bucket, uint32_t index, const char* poolName, uint32_t min,
                             uint32_t max) {
   auto* pool = static_cast<KtMemoryBucket*>(bucket);
   if (index >= pool->getBinCount()) return KtErr::kFailed;
