@@ -43,7 +43,7 @@ KtDnetChannel::KtDnetChannel(const char* name, KtIAllocPool* pool, uint32_t name
   (void)m_subscriptions.setCapacity(namesCapacity + 2, namesCapacity + 2);
   m_sendQueue = makeQueue(sendQueueSize);
   m_receiveQueue = makeQueue(recvQueueSize);
-  (void)m_age.reset();
+  m_age.reset();
   if (m_messageAllocator) {
     m_messageAllocator->alloc = allocateMessage;
     m_messageAllocator->free = freeMessage;

@@ -63,7 +63,7 @@ KtErrorCode KtDnetQueue::push(const KtDnetHeader& header, const KtDnetBuffer& bu
   else m_head = record;
   m_tail = record;
   ++m_count;
-  (void)m_ready.set();
+  m_ready.set();
   return 0;
 }
 
@@ -83,7 +83,7 @@ KtErrorCode KtDnetQueue::pop(KtDnetHeader& header, KtDnetBuffer& buffer, uint32_
   if (m_head) m_head->previous = nullptr;
   else m_tail = nullptr;
   --m_count;
-  if (!m_head) (void)m_ready.reset();
+  if (!m_head) m_ready.reset();
   (void)m_storage.deallocate(record);
   return 0;
 }
@@ -94,7 +94,7 @@ void KtDnetQueue::clear() {
 }
 
 void KtDnetQueue::clearLocked() {
-  (void)m_ready.reset();
+  m_ready.reset();
   while (m_head) {
     Record* record = m_head;
     m_head = record->next;

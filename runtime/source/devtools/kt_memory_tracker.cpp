@@ -152,7 +152,7 @@ void KtMemoryTracker::fillStack(Stack& stack, StackFrames& frames, StackRecord& 
   const uint64_t threadId = KtThread::getCurrentNativeId();
   StackRecord* record = nullptr;
   if (g_stackSlot < 0) {
-    (void)KtError::setLast(KtErr::kNotAllowed);
+    KtError::setLast(KtErr::kNotAllowed);
   } else if (!(record = findRecord())) {
     record = static_cast<StackRecord*>(m_heap.allocateAligned(sizeof(StackRecord), alignof(StackRecord)));
     if (record) {
@@ -162,7 +162,7 @@ void KtMemoryTracker::fillStack(Stack& stack, StackFrames& frames, StackRecord& 
       m_records = record;
       (void)KtThreadLocal::setSlot(g_stackSlot, record);
     } else {
-      (void)KtError::setLast(KtErr::kMissingObject);
+      KtError::setLast(KtErr::kMissingObject);
     }
   }
   // Without a record of its own the event starts from an empty one: its whole stack is sent.

@@ -144,7 +144,7 @@ KtErrorCode KtApplication::loadSystemFiles() {
     Stream* stream = nullptr;
     if (loadDataFile(name, stream) != 0) continue;  // configuration files are optional
     if (m_configFiles == nullptr || m_configFiles->append(stream) != 0) {
-      (void)KtError::setLast(KtErr::kNoMemory);
+      KtError::setLast(KtErr::kNoMemory);
       releaseStream(stream);
     }
   }

@@ -74,7 +74,7 @@ KtErrorCode KtApplication::createModuleSystem() {
   if (KtErrorCode code = parseModuleMap()) {
     // Start-up goes on with whatever modules were read.
     KtLog::outputArgs("ENGINE", "the module map does not parse (code %d)\n", code);
-    (void)KtError::setLast(KtErr::kFailed);
+    KtError::setLast(KtErr::kFailed);
     m_moduleMapFailed = true;
   }
   releaseStream(m_moduleMapFile);

@@ -35,7 +35,7 @@ KtErrorCode fail(KtErrorCode code, const char* what, const char* name) {
 uint32_t readRequiredSize(const KtIXmlTreeNode* element, const char* attribute, const char* owner) {
   int32_t value = 0;
   if (element->getAttributeInt32(attribute, value) == 0 && value >= 0) return static_cast<uint32_t>(value);
-  (void)fail(KtErr::kInvalid, attribute, owner);
+  fail(KtErr::kInvalid, attribute, owner);
   return 0;
 }
 
@@ -62,7 +62,7 @@ KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool in
       m_inlineChains(inlineChains) {
   KtErrorScope scope;
   if (root == nullptr || !isElement(root, "workerMap")) {
-    (void)fail(KtErr::kInvalid, "the worker map's root is not workerMap:", root ? root->getName() : "");
+    fail(KtErr::kInvalid, "the worker map's root is not workerMap:", root ? root->getName() : "");
   } else {
     const char* const kinds[] = {"workerThread", "workerSet", "jobChain"};
     for (int pass = 0; pass < 3; ++pass) {
@@ -74,7 +74,7 @@ KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool in
       }
     }
     for (auto& pair : m_threadTasks)
-      if (KtErrorCode code = pair.value->startOn(*pair.key)) (void)fail(code, "cannot start worker thread", pair.value->getName());
+      if (KtErrorCode code = pair.value->startOn(*pair.key)) fail(code, "cannot start worker thread", pair.value->getName());
   }
   m_buildResult = scope.code;
 }
@@ -102,7 +102,7 @@ const char* KtWorkerMap::copyName(const char* text) {
   size_t length = std::strlen(text);
   auto* copy = static_cast<char*>(m_pool->allocateAligned(static_cast<uint32_t>(length + 1), 1));
   if (copy == nullptr) {
-    (void)fail(KtErr::kNoMemory, "no memory for the name", text);
+    fail(KtErr::kNoMemory, "no memory for the name", text);
     return nullptr;
   }
   std::memcpy(copy, text, length + 1);
@@ -126,7 +126,7 @@ void KtWorkerMap::readThread(const KtIXmlTreeNode* element) {
     if (code == 0 && (code = m_threadTasks.insert(thread, task)) != 0) (void)m_threadsByName.erase(name);
   }
   if (code == 0) return;
-  (void)fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker thread not made:", name);
+  fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker thread not made:", name);
   ktPoolDelete(m_pool, task);
   ktPoolDelete(m_pool, thread);
   (void)m_pool->deallocate(const_cast<char*>(name));
@@ -139,7 +139,7 @@ void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
   auto* set = ktPoolNew<KtWorkerSet>(m_pool, m_pool, jobPoolSize);
   KtErrorCode code = set ? m_setsByName.insert(name, set) : KtErr::kNoMemory;
   if (code != 0) {
-    (void)fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker set not made:", name);
+    fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker set not made:", name);
     ktPoolDelete(m_pool, set);
     (void)m_pool->deallocate(const_cast<char*>(name));
     return;
@@ -183,7 +183,7 @@ void KtWorkerMap::readChain(const KtIXmlTreeNode* element) {
   }
   if (code == 0) code = m_chainsByName.insert(name, made);
   if (code == 0) return;
-  (void)fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "job chain not made:", name);
+  fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "job chain not made:", name);
   ktPoolDelete(m_pool, made);
   (void)m_pool->deallocate(const_cast<char*>(name));
 }

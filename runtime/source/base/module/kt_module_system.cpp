@@ -111,18 +111,18 @@ void KtModuleSystem::createModules(PlanList& plans, KtModuleUpdateList* list) {
     }
     if (plan->factory == nullptr) continue;
     if (findModule(plan->name.c_str()) != nullptr) {
-      (void)fail(KtErr::kInvalid, "module created twice:", plan->name.c_str());
+      fail(KtErr::kInvalid, "module created twice:", plan->name.c_str());
       continue;
     }
     KtModule* module = plan->factory->create(m_pool);
     if (module == nullptr) {
-      (void)fail(KtErr::kNoMemory, "no memory for module", plan->name.c_str());
+      fail(KtErr::kNoMemory, "no memory for module", plan->name.c_str());
       continue;
     }
     plan->creatorThread = KtThread::getCurrentNativeId();
     if (list->add(static_cast<int32_t>(plan->updateOrder), plan->name.c_str(), plan->contexts, plan->maxTimeStep,
                   plan->maxUpdateCount, module) != 0)
-      (void)fail(KtErr::kNoMemory, "no memory to list module", plan->name.c_str());
+      fail(KtErr::kNoMemory, "no memory to list module", plan->name.c_str());
     plan->module = module;
   }
 }
@@ -140,7 +140,7 @@ void KtModuleSystem::createModuleThreads(bool independent) {
     KtModuleUpdateList* list = ktPoolNew<KtModuleUpdateList>(m_pool, m_pool);
     if (list == nullptr || m_threadLists.append(list) != 0) {
       ktPoolDelete(m_pool, list);
-      (void)fail(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
+      fail(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
       continue;
     }
     createModules(plan->updates, list);
@@ -154,7 +154,7 @@ void KtModuleSystem::createModuleThreads(bool independent) {
                                                       plan->stackSize, plan->core);
       if (thread != nullptr && (code = m_manualThreads.append(thread)) != 0) ktPoolDelete(m_pool, thread);
     }
-    if (code != 0) (void)fail(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
+    if (code != 0) fail(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
   }
 }
 
@@ -170,7 +170,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
           return 0;
         },
         nullptr);
-    if (code != 0) (void)fail(code, "the update thread could not create its modules", "");
+    if (code != 0) fail(code, "the update thread could not create its modules", "");
   } else {
     createModules(m_listPlans[kUpdateThread], m_lists[kUpdateThread]);
   }
@@ -179,7 +179,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
   for (ModulePlan* plan : m_syncPlans) {
     if (!plan->enabled) continue;
     SyncEntry entry{static_cast<int32_t>(plan->syncOrder), plan->name, plan->contexts, plan->module};
-    if (m_syncList.append(entry) != 0) (void)fail(KtErr::kNoMemory, "no memory to synchronise", plan->name.c_str());
+    if (m_syncList.append(entry) != 0) fail(KtErr::kNoMemory, "no memory to synchronise", plan->name.c_str());
   }
   createModuleThreads(false);
   createModuleThreads(true);
@@ -193,7 +193,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
     if (thread->wasStarted()) (void)thread->waitStarted();
   for (ModulePlan& plan : m_plans) {
     if (!plan.enabled) continue;
-    if (plan.module == nullptr) (void)fail(KtErr::kNotAllowed, "no list created module", plan.name.c_str());
+    if (plan.module == nullptr) fail(KtErr::kNotAllowed, "no list created module", plan.name.c_str());
     else (void)callOnCreator(plan, callPreInitialise);
   }
   return scope.code;
@@ -223,7 +223,7 @@ KtErrorCode KtModuleSystem::initialiseAllModules() {
     KtErrorCode code = callOnCreator(plan, callInitialise);
     if (code == 0) continue;
     result = onExecutor ? code : KtErr::kMissingObject;
-    (void)fail(result, "initialise failed for module", plan.name.c_str());
+    fail(result, "initialise failed for module", plan.name.c_str());
   }
   m_state = kRunning;
   return result;

@@ -74,7 +74,7 @@ KtErrorCode KtModuleSystem::parseContextMask(const char* text, KtModuleContextSe
 KtErrorCode KtModuleSystem::parse(const KtIXmlTreeNode* root) {
   KtErrorScope scope;
   if (root == nullptr || !isElement(root, "moduleSystem")) {
-    (void)fail(KtErr::kInvalid, "the module map's root is not moduleSystem:", root ? root->getName() : "");
+    fail(KtErr::kInvalid, "the module map's root is not moduleSystem:", root ? root->getName() : "");
     return scope.code;
   }
   for (const KtIXmlTreeNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {
@@ -94,29 +94,29 @@ void KtModuleSystem::parseContexts(const KtIXmlTreeNode* contexts) {
   for (const KtIXmlTreeNode* child = contexts->getFirstChild(); child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
     if (!isElement(child, "context")) {
-      (void)fail(KtErr::kInvalid, "not a context element:", child->getName());
+      fail(KtErr::kInvalid, "not a context element:", child->getName());
       continue;
     }
     const char* name = child->getAttributeValue("name");
     if (name == nullptr) {
-      (void)fail(KtErr::kInvalid, "context without name", "");
+      fail(KtErr::kInvalid, "context without name", "");
       continue;
     }
     KtModuleContextSet existing;
     if (std::strcmp(name, kAlwaysName) == 0 || findContext(name, existing) == 0) {
-      (void)fail(KtErr::kAlreadyStarted, "context declared twice:", name);
+      fail(KtErr::kAlreadyStarted, "context declared twice:", name);
       continue;
     }
     size_t length = std::strlen(name);
     auto* copy = static_cast<char*>(m_pool->allocateAligned(static_cast<uint32_t>(length + 1), 1));
     if (copy == nullptr) {
-      (void)fail(KtErr::kNoMemory, "no memory for context", name);
+      fail(KtErr::kNoMemory, "no memory for context", name);
       continue;
     }
     std::memcpy(copy, name, length + 1);
     if (m_contexts.append(Context{copy, static_cast<int32_t>(KtHash::djb2(copy))}) != 0) {
       (void)m_pool->deallocate(copy);
-      (void)fail(KtErr::kNoMemory, "no memory for context", name);
+      fail(KtErr::kNoMemory, "no memory for context", name);
     }
   }
 }
@@ -124,7 +124,7 @@ void KtModuleSystem::parseContexts(const KtIXmlTreeNode* contexts) {
 void KtModuleSystem::parseModules(const KtIXmlTreeNode* modules) {
   for (const KtIXmlTreeNode* child = modules->getFirstChild(); child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
-    if (!isElement(child, "module")) (void)fail(KtErr::kInvalid, "not a module element:", child->getName());
+    if (!isElement(child, "module")) fail(KtErr::kInvalid, "not a module element:", child->getName());
     else parseModule(child);
   }
 }
@@ -135,24 +135,24 @@ void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
   const char* exclude = element->getAttributeValue("platformExclude");
   if ((platform && std::strcmp(platform, "ios") != 0) || (exclude && std::strcmp(exclude, "ios") == 0)) plan.enabled = 0;
   const char* name = element->getAttributeValue("name");
-  if (name == nullptr) (void)fail(KtErr::kInvalid, "module without name", "");
+  if (name == nullptr) fail(KtErr::kInvalid, "module without name", "");
   else plan.name = name;
   if (plan.enabled) {
     const char* type = element->getAttributeValue("type");
-    if (type == nullptr) (void)fail(KtErr::kInvalid, "module without type:", plan.name.c_str());
-    else if ((plan.factory = KtModuleFactory::find(type)) == nullptr) (void)fail(KtErr::kNotSupported, "unknown module type", type);
+    if (type == nullptr) fail(KtErr::kInvalid, "module without type:", plan.name.c_str());
+    else if ((plan.factory = KtModuleFactory::find(type)) == nullptr) fail(KtErr::kNotSupported, "unknown module type", type);
   }
   const char* mask = element->getAttributeValue("contextMask");
-  if (mask == nullptr) (void)fail(KtErr::kInvalid, "module without contextMask:", plan.name.c_str());
+  if (mask == nullptr) fail(KtErr::kInvalid, "module without contextMask:", plan.name.c_str());
   else (void)parseContextMask(mask, plan.contexts);
   const char* step = element->getAttributeValue("maxTimeStep");
   plan.maxTimeStep = step ? std::atof(step) : DBL_MAX;
   if (element->getAttributeValue("maxUpdateCount") != nullptr &&
       element->getAttributeUInt32("maxUpdateCount", plan.maxUpdateCount) != 0) {
     plan.maxUpdateCount = 0;
-    (void)fail(KtErr::kInvalid, "bad maxUpdateCount of module", plan.name.c_str());
+    fail(KtErr::kInvalid, "bad maxUpdateCount of module", plan.name.c_str());
   }
-  if (m_plans.append(plan) != 0) (void)fail(KtErr::kNoMemory, "no memory for module", plan.name.c_str());
+  if (m_plans.append(plan) != 0) fail(KtErr::kNoMemory, "no memory for module", plan.name.c_str());
 }
 
 KtModuleSystem::ModulePlan* KtModuleSystem::findPlan(const char* name) {
@@ -180,17 +180,17 @@ void KtModuleSystem::parseRun(const KtIXmlTreeNode* parent, const char* tag, Pla
   for (; child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
     if (!isElement(child, tag)) {
-      (void)fail(KtErr::kInvalid, "unexpected element in a list:", child->getName());
+      fail(KtErr::kInvalid, "unexpected element in a list:", child->getName());
       continue;
     }
     const char* name = child->getAttributeValue("module");
     ModulePlan* plan = name ? findPlan(name) : nullptr;
     if (plan == nullptr) {
-      (void)fail(KtErr::kInvalid, "list element names no module:", name);
+      fail(KtErr::kInvalid, "list element names no module:", name);
       continue;
     }
     if (list.append(plan) != 0) {
-      (void)fail(KtErr::kNoMemory, "no memory for list entry", name);
+      fail(KtErr::kNoMemory, "no memory for list entry", name);
       continue;
     }
     (sync ? plan->syncOrder : plan->updateOrder) = list.count();
@@ -208,10 +208,10 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     return;
   }
   bool complete = name != nullptr;
-  if (!complete) (void)fail(KtErr::kInvalid, "module thread without name", "");
+  if (!complete) fail(KtErr::kInvalid, "module thread without name", "");
   auto* plan = ktPoolNew<ThreadPlan>(m_pool, m_pool);
   if (plan == nullptr) {
-    (void)fail(KtErr::kNoMemory, "no memory for module thread", key.c_str());
+    fail(KtErr::kNoMemory, "no memory for module thread", key.c_str());
     return;
   }
   plan->name = key;
@@ -220,7 +220,7 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     plan->priority = KtModuleThread::parsePriority(priority);
   } else {
     complete = false;
-    (void)fail(KtErr::kInvalid, "module thread without threadPriority", name);
+    fail(KtErr::kInvalid, "module thread without threadPriority", name);
   }
   const char* numbers[2] = {"stackSize", "core"};
   uint32_t* fields[2] = {&plan->stackSize, &plan->core};
@@ -228,12 +228,12 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     if (element->getAttributeUInt32(numbers[i], *fields[i]) == 0) continue;
     *fields[i] = 0;
     complete = false;
-    (void)fail(KtErr::kInvalid, "module thread without a valid number in", numbers[i]);
+    fail(KtErr::kInvalid, "module thread without a valid number in", numbers[i]);
   }
   if (element->getAttributeDouble("heartbeat", plan->heartbeat) != 0) plan->heartbeat = kDefaultHeartbeat;
   if (plans.insert(at, plan) != 0) {
     ktPoolDelete(m_pool, plan);
-    (void)fail(KtErr::kNoMemory, "no memory for module thread", key.c_str());
+    fail(KtErr::kNoMemory, "no memory for module thread", key.c_str());
     return;
   }
   if (complete) parseRun(element, "update", plan->updates, false);

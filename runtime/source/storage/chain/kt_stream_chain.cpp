@@ -31,7 +31,7 @@ void TransformTicket::destroy() {
 
 void TransformJob::run() {
   ticket->result = links[linkCount - 1]->read(dst, dstSize, *got);
-  (void)ticket->m_done.set();  // after the result, so a waiter that wakes sees it
+  ticket->m_done.set();  // after the result, so a waiter that wakes sees it
 }
 
 } // namespace KtChain
@@ -191,7 +191,7 @@ KtChain::TransformTicket* KtStreamChain::submit(const uint8_t* src, uint32_t src
   KtChain::TransformTicket* ticket = &m_tickets[lane];
   KtChain::TransformJob& job = m_jobs[lane];
   ticket->result = KtErr::kPending;
-  (void)ticket->m_done.reset();
+  ticket->m_done.reset();
   ticket->addRef();  // the lane's own, until the job is handed on
   KtErrorCode code = KtErr::kOk;
   if (dstSize == 0 || src == nullptr || srcSize == 0 || dst == nullptr || got == nullptr) {
@@ -214,7 +214,7 @@ KtChain::TransformTicket* KtStreamChain::submit(const uint8_t* src, uint32_t src
   }
   if (code != KtErr::kOk) {
     ticket->result = code;
-    (void)ticket->m_done.set();
+    ticket->m_done.set();
   }
   ticket->addRef();
   ticket->release();
