@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/kt_thread_local.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/thread/kt_system.h"
 #include "base/thread/kt_thread.h"
 #include "base/time/kt_timer.h"
@@ -63,13 +64,13 @@ KtMemoryTracker::~KtMemoryTracker() {
     if (m_channel) {
       if (m_connection) (void)m_connection->unregisterChannel(m_channel);
       m_channel->~KtDnetChannel();
-      (void)m_heap.deallocate(m_channel);
+      ktPoolFree(&m_heap, m_channel);
       m_channel = nullptr;
     }
     if (g_stackSlot >= 0 && findRecord()) (void)KtThreadLocal::setSlot(g_stackSlot, nullptr);
     while (StackRecord* record = m_records) {
       m_records = record->nextRecord;
-      (void)m_heap.deallocate(record);
+      ktPoolFree(&m_heap, record);
     }
   }
   (void)KtCallStack::shutdown();

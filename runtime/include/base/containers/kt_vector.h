@@ -4,6 +4,7 @@
 
 #include "base/core/kt_error.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <cstdint>
 #include <cstring>
@@ -52,13 +53,13 @@ public:
           m_begin[i].~T();
         }
       }
-      if (m_begin) (void)m_allocator->deallocate(m_begin);
+      if (m_begin) ktPoolFree(m_allocator, m_begin);
       m_begin = fresh;
       m_end = fresh + n;
     } else if (newCapacity < m_capacity) {
       while (count() > newCapacity) (--m_end)->~T();
       if (newCapacity == 0) {
-        if (m_begin) (void)m_allocator->deallocate(m_begin);
+        if (m_begin) ktPoolFree(m_allocator, m_begin);
         m_begin = m_end = nullptr;
       } else {
         (void)m_allocator->reallocDown(m_begin, static_cast<uint32_t>(newCapacity * sizeof(T)));

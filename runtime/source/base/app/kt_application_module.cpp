@@ -5,6 +5,7 @@
 
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/module/kt_module_factory_of.h"
 
 KT_DEFINE_TYPE(KtApplicationModule, "Application", &KtModule::s_typeInfo);
@@ -25,7 +26,7 @@ KtIAllocPool* KtApplicationModule::findApplicationPool() const {
 
 void KtApplicationModule::destroyStorage(KtIAllocPool* pool) {
   m_storageSystem->~KtIStorageSystem();
-  if (pool != nullptr) (void)pool->deallocate(m_storageSystem);
+  if (pool != nullptr) ktPoolFree(pool, m_storageSystem);
   m_storageSystem = nullptr;
 }
 

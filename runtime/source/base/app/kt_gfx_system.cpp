@@ -24,7 +24,7 @@ void KtGfxSystem::destroy(KtGfxSystem* system) {
   if (system == nullptr) return;
   KtIAllocPool* pool = system->m_pool;
   system->~KtGfxSystem();
-  (void)pool->deallocate(system);
+  ktPoolFree(pool, system);
 }
 
 KtGfxSystem::~KtGfxSystem() { ktPoolDelete(m_pool, m_device); }

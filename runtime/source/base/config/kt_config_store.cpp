@@ -14,8 +14,8 @@
 KtConfigStore::~KtConfigStore() {
   if (!m_table) return;
   for (auto& pair : *m_table) {
-    (void)m_pool->deallocate(const_cast<char*>(pair.key));
-    (void)m_pool->deallocate(const_cast<char*>(pair.value));
+    ktPoolFree(m_pool, const_cast<char*>(pair.key));
+    ktPoolFree(m_pool, const_cast<char*>(pair.value));
   }
   ktPoolDelete(m_pool, m_table);
 }
@@ -49,15 +49,15 @@ KtErrorCode KtConfigStore::setValue(const char* key, const char* value) {
   if (!valueCopy) return KtError::setLast(KtErr::kNoMemory);
   if (const char** existing = m_table->find(key)) {
     // replaced in place: the pair is never out of the table
-    (void)m_pool->deallocate(const_cast<char*>(*existing));
+    ktPoolFree(m_pool, const_cast<char*>(*existing));
     *existing = valueCopy;
     return 0;
   }
   char* keyCopy = copyText(key);
   KtErrorCode code = keyCopy ? m_table->insert(keyCopy, valueCopy) : KtErr::kNoMemory;
   if (code == 0) return 0;
-  (void)m_pool->deallocate(valueCopy);
-  if (keyCopy) (void)m_pool->deallocate(keyCopy);
+  ktPoolFree(m_pool, valueCopy);
+  if (keyCopy) ktPoolFree(m_pool, keyCopy);
   return KtError::setLast(code);
 }
 

@@ -49,10 +49,10 @@ void KtJobChain::destroyThreads() {
   m_commandThread = nullptr;
   if (m_workers != nullptr) {
     for (uint32_t k = 0; k < m_workerCount; ++k) ktPoolDelete(m_pool, m_workers[k].thread);
-    (void)m_pool->deallocate(m_workers);
+    ktPoolFree(m_pool, m_workers);
     m_workers = nullptr;
   }
-  if (m_workspaces != nullptr) (void)m_pool->deallocate(m_workspaces);
+  if (m_workspaces != nullptr) ktPoolFree(m_pool, m_workspaces);
   m_workspaces = nullptr;
 }
 

@@ -82,18 +82,18 @@ KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool in
 KtWorkerMap::~KtWorkerMap() {
   for (auto& pair : m_chainsByName) {
     ktPoolDelete(m_pool, pair.value);
-    (void)m_pool->deallocate(const_cast<char*>(pair.key));
+    ktPoolFree(m_pool, const_cast<char*>(pair.key));
   }
   // Tasks first: each one's destructor waits for its thread to leave the loop, while the
   // sets whose signals it waits on still exist.
   for (auto& pair : m_threadsByName) {
     ktPoolDelete(m_pool, pair.value);
-    (void)m_pool->deallocate(const_cast<char*>(pair.key));
+    ktPoolFree(m_pool, const_cast<char*>(pair.key));
   }
   for (auto& pair : m_threadTasks) ktPoolDelete(m_pool, pair.key);
   for (auto& pair : m_setsByName) {
     ktPoolDelete(m_pool, pair.value);
-    (void)m_pool->deallocate(const_cast<char*>(pair.key));
+    ktPoolFree(m_pool, const_cast<char*>(pair.key));
   }
 }
 
@@ -129,7 +129,7 @@ void KtWorkerMap::readThread(const KtIXmlTreeNode* element) {
   fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker thread not made:", name);
   ktPoolDelete(m_pool, task);
   ktPoolDelete(m_pool, thread);
-  (void)m_pool->deallocate(const_cast<char*>(name));
+  ktPoolFree(m_pool, const_cast<char*>(name));
 }
 
 void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
@@ -141,7 +141,7 @@ void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
   if (code != 0) {
     fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker set not made:", name);
     ktPoolDelete(m_pool, set);
-    (void)m_pool->deallocate(const_cast<char*>(name));
+    ktPoolFree(m_pool, const_cast<char*>(name));
     return;
   }
   for (const KtIXmlTreeNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
@@ -185,7 +185,7 @@ void KtWorkerMap::readChain(const KtIXmlTreeNode* element) {
   if (code == 0) return;
   fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "job chain not made:", name);
   ktPoolDelete(m_pool, made);
-  (void)m_pool->deallocate(const_cast<char*>(name));
+  ktPoolFree(m_pool, const_cast<char*>(name));
 }
 
 KtWorkerSet* KtWorkerMap::findWorkerSet(const char* name) {

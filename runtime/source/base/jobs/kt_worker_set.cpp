@@ -20,7 +20,7 @@ KtWorkerSet::~KtWorkerSet() {
   while (m_jobPool != nullptr && m_queue.pop(&dropped)) {
   }
   ktPoolDelete(m_pool, m_jobPool);
-  if (m_jobBuffer != nullptr) (void)m_pool->deallocate(m_jobBuffer);
+  if (m_jobBuffer != nullptr) ktPoolFree(m_pool, m_jobBuffer);
 }
 
 void KtWorkerSet::addWorker(KtWorkerThreadTask* task) {

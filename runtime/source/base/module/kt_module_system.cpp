@@ -65,7 +65,7 @@ KtModuleSystem::KtModuleSystem(KtIAllocPool* pool)
 KtModuleSystem::~KtModuleSystem() {
   (void)shutdown();
   freeThreadPlans();
-  for (Context& context : m_contexts) (void)m_pool->deallocate(context.name);
+  for (Context& context : m_contexts) ktPoolFree(m_pool, context.name);
   m_contexts.clear();
 }
 

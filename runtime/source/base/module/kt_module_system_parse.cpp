@@ -115,7 +115,7 @@ void KtModuleSystem::parseContexts(const KtIXmlTreeNode* contexts) {
     }
     std::memcpy(copy, name, length + 1);
     if (m_contexts.append(Context{copy, static_cast<int32_t>(KtHash::djb2(copy))}) != 0) {
-      (void)m_pool->deallocate(copy);
+      ktPoolFree(m_pool, copy);
       fail(KtErr::kNoMemory, "no memory for context", name);
     }
   }

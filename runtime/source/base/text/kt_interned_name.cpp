@@ -2,6 +2,7 @@
 #include "base/text/kt_interned_name.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/sync/kt_mutex.h"
 #include "base/text/kt_hash.h"
 
@@ -14,7 +15,7 @@ class InternTable {
 public:
   InternTable() : m_pool(KtMemorySystem::getDefault()) {}
   ~InternTable() {
-    for (auto& entry : m_entries) (void)m_pool.deallocate(const_cast<char*>(entry.second));
+    for (auto& entry : m_entries) ktPoolFree(&m_pool, const_cast<char*>(entry.second));
   }
 
   const char* intern(const char* text) {

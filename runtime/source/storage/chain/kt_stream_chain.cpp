@@ -138,7 +138,7 @@ KtErrorCode KtStreamChain::build() {
     m_jobs = static_cast<KtChain::TransformJob*>(m_linkAllocator->allocateAligned(
         m_laneCount * uint32_t(sizeof(KtChain::TransformJob)), alignof(KtChain::TransformJob)));
     if (m_jobs == nullptr) {
-      (void)m_linkAllocator->deallocate(m_tickets);
+      ktPoolFree(m_linkAllocator, m_tickets);
       m_tickets = nullptr;
       return buildError = KtError::setLast(KtErr::kNoMemory);
     }
@@ -166,17 +166,17 @@ KtStreamChain::~KtStreamChain() {
     for (uint32_t j = 0; j < m_linkCount && job.links != nullptr; ++j) {
       if (job.links[j] != nullptr) {
         job.links[j]->~KtStreamLink();
-        (void)m_linkAllocator->deallocate(job.links[j]);
+        ktPoolFree(m_linkAllocator, job.links[j]);
       }
-      if (job.buffers != nullptr && job.buffers[j] != nullptr) (void)m_linkAllocator->deallocate(job.buffers[j]);
+      if (job.buffers != nullptr && job.buffers[j] != nullptr) ktPoolFree(m_linkAllocator, job.buffers[j]);
     }
-    if (job.links != nullptr) (void)m_linkAllocator->deallocate(job.links);
-    if (job.buffers != nullptr) (void)m_linkAllocator->deallocate(job.buffers);
+    if (job.links != nullptr) ktPoolFree(m_linkAllocator, job.links);
+    if (job.buffers != nullptr) ktPoolFree(m_linkAllocator, job.buffers);
     job.~TransformJob();
     m_tickets[i].~TransformTicket();
   }
-  if (m_jobs != nullptr) (void)m_linkAllocator->deallocate(m_jobs);
-  if (m_tickets != nullptr) (void)m_linkAllocator->deallocate(m_tickets);
+  if (m_jobs != nullptr) ktPoolFree(m_linkAllocator, m_jobs);
+  if (m_tickets != nullptr) ktPoolFree(m_linkAllocator, m_tickets);
 }
 
 KtChain::TransformTicket* KtStreamChain::submit(const uint8_t* src, uint32_t srcSize, uint8_t* dst, uint32_t dstSize,

@@ -8,13 +8,13 @@
 
 KtStorageDeviceFileStream::ListGuard::ListGuard(KtStorageDeviceFileStream& device) : m_device(device) {
   (void)m_device.m_listLock.wait(KtWaitable::kForever);
-  m_device.m_wake.set();
+  (void)m_device.m_wake.set();
   m_device.m_mutex.lock();
 }
 
 KtStorageDeviceFileStream::ListGuard::~ListGuard() {
   m_device.m_mutex.unlock();
-  m_device.m_wake.reset();
+  (void)m_device.m_wake.reset();
   (void)m_device.m_listLock.signal(1);
 }
 

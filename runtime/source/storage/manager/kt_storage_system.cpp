@@ -41,7 +41,7 @@ KtErrorCode KtStorageSystem::update() {
 KtErrorCode KtStorageSystem::shutdown() {
   if (m_manager == nullptr) return KtErr::kMissingObject;
   m_manager->~KtStorageManager();
-  (void)m_pool->deallocate(m_manager);
+  ktPoolFree(m_pool, m_manager);
   m_manager = nullptr;
   return 0;
 }

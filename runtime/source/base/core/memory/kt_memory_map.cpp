@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/xml/kt_i_xml_reader.h"
 
 namespace {
@@ -236,9 +237,9 @@ KtMemoryMap::~KtMemoryMap() {
 
 void KtMemoryMap::destroyRecord(const PoolRecord& record) {
   record.pool->~KtIAllocPool();
-  (void)m_allocator->deallocate(record.pool);
+  ktPoolFree(m_allocator, record.pool);
   // the managed block goes back too, so a map that is destroyed leaves nothing behind
-  if (record.memory) (void)record.memorySource->deallocate(record.memory);
+  if (record.memory) ktPoolFree(record.memorySource, record.memory);
 }
 
 KtErrorCode KtMemoryMap::registerFactory(KtPoolFactory* factory) {

@@ -12,6 +12,7 @@
 #include "base/core/memory/kt_memory_redirect.h"
 #include "base/core/memory/kt_memory_slot.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <new>
 #include <utility>
@@ -121,7 +122,7 @@ private:
     if (!memory) return nullptr;
     KtIAllocPool* pool = buildManaged(map.getAllocator(), e, s, userData, memory, static_cast<uint32_t>(bytes), count);
     if (!pool) {
-      (void)memorySource->deallocate(memory);
+      ktPoolFree(memorySource, memory);
       memory = nullptr;
     }
     return pool;
