@@ -214,7 +214,7 @@ KtApplication& ktEngineApplication();
 void ktApplicationShutdown();
 // Saved by the engine's main for ktApplicationInitialise.
 void ktApplicationSetArguments(int argc, const char* const* argv);
-[[nodiscard]] KtErrorCode ktApplicationInitialise(void* ignored);
+[[nodiscard]] KtErrorCode ktApplicationInitialise();
 int32_t ktApplicationTick(int32_t render);
 void ktApplicationLifecycleEvent(int32_t code);
 void ktApplicationDefaultsChanged();

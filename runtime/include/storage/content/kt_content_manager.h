@@ -28,7 +28,9 @@ class KtContentManager : public KtWorkerJob {
 public:
   static constexpr int kDeviceCount = 4;
 
-  KtContentManager(KtIAllocPool* allocator, KtIAllocPool* heap2, KtIAllocPool* heap3);
+  // allocator: device files; argumentHeap: the pending command's argument text; spareHeap: the
+  // third heap callers hand in, which nothing here uses yet.
+  KtContentManager(KtIAllocPool* allocator, KtIAllocPool* argumentHeap, KtIAllocPool* spareHeap);
   ~KtContentManager() override;
 
   // The first manager started is the process-wide one (another gives 1); 37 once initialised,
@@ -40,8 +42,8 @@ public:
   KtContentDevice* getDevice(int index) { return index >= 0 && index < kDeviceCount ? m_devices[index] : nullptr; }
   KtContentProvider* getPackageProvider() { return m_package; }
   KtIAllocPool* getAllocator() { return m_allocator; }
-  KtIAllocPool* getHeap2() { return m_heap2; }
-  KtIAllocPool* getHeap3() { return m_heap3; }
+  KtIAllocPool* getArgumentHeap() { return m_argumentHeap; }
+  KtIAllocPool* getSpareHeap() { return m_spareHeap; }
   KtIFileRetryHandler* getRetryHandlerAt(int index);
   KtIFileRetryHandler* getRetryHandler(const KtContentId& id) { return getRetryHandlerAt(getDeviceIndex(id)); }
   // "0" -> 0, "1" -> 1, "3" -> 3, any other -> 2.
@@ -80,8 +82,8 @@ private:
   KtContentProvider* providerFor(const KtContentId& id);
 
   KtIAllocPool* m_allocator;
-  KtIAllocPool* m_heap2;
-  KtIAllocPool* m_heap3;
+  KtIAllocPool* m_argumentHeap;
+  KtIAllocPool* m_spareHeap;
   uint32_t m_flags = 0;
   KtContentDevice* m_devices[kDeviceCount] = {};
   KtContentProvider* m_package = nullptr;

@@ -38,7 +38,6 @@ public:
   [[nodiscard]] virtual KtErrorCode close(int32_t handle) = 0;
   [[nodiscard]] virtual KtErrorCode pathCommand(const char* path, uint32_t word) = 0;
   [[nodiscard]] virtual KtErrorCode getBlockInfo(int32_t handle, uint32_t block, uint32_t* outStoredSize, int32_t* outDecodeKind) = 0;
-  [[nodiscard]] virtual KtErrorCode reserved17() { return KtErr::kNotImplemented; }
   [[nodiscard]] virtual KtErrorCode poll() { return wait(0); }
   // 36 while the current transfer runs, else its result.
   [[nodiscard]] virtual KtErrorCode wait(uint32_t timeoutMs) = 0;

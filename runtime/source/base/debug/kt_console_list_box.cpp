@@ -1,8 +1,9 @@
 // Candidate lists and the list box the completer steps through.
+#include "base/debug/kt_console_list_box.h"
+
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "base/debug/kt_console_completer.h"
 
 #include <algorithm>
 #include <cstring>

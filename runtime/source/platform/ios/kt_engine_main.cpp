@@ -62,7 +62,7 @@ void detachThreadContext() {
 // The application's entry points in the shell's form.
 KtApplicationEntries applicationEntries() {
   KtApplicationEntries e;
-  e.initialise = [](void*) { return ktApplicationInitialise(nullptr); };
+  e.initialise = [](void*) { return ktApplicationInitialise(); };
   e.tick = [](void*, int render) { (void)ktApplicationTick(render); };
   e.lifecycleEvent = [](void*, int code) { ktApplicationLifecycleEvent(code); };
   e.defaultsChanged = [](void*) { ktApplicationDefaultsChanged(); };
