@@ -131,10 +131,8 @@ KtErrorCode KtApplication::loadSystemFiles() {
                                  "system/memory_map_render.xml", "system/modules.xml"};
   m_moduleMapFile = nullptr;
   for (int i = 0; i < 4; ++i) {
-    if (KtErrorCode code = loadDataFile(requiredNames[i], *required[i])) {
-      KtLog::outputArgs("ENGINE", "cannot load %s (code %d)\n", requiredNames[i], code);
-      return code;
-    }
+    if (KtErrorCode code = loadDataFile(requiredNames[i], *required[i]))
+      return KT_FAIL(code, "cannot load %s", requiredNames[i]);
   }
   m_configFiles = ktPoolNew<KtVector<Stream*>>(this, this);
   if (m_configFiles != nullptr) (void)m_configFiles->setCapacity(0, UINT32_MAX);  // no maximum
@@ -265,7 +263,8 @@ KtApplication::~KtApplication() {
     m_memoryMapManager = nullptr;
   }
   destroyFrom(this, m_memoryMapManager);
-  if (m_memoryTracker != nullptr && g_areas.devtools != nullptr) g_areas.devtools->destroyTracker(m_memoryTracker, *this);
+  if (m_memoryTracker != nullptr && g_areas.devtools != nullptr)
+    g_areas.devtools->destroyTracker(m_memoryTracker, *this);
   KtApplication* self = this;
   g_application.compare_exchange_strong(self, nullptr);
 }

@@ -242,10 +242,8 @@ KtErrorCode KtApplication::setUpMessageQueue() {
 
 KtErrorCode KtApplication::startModules() {
   if (KtApplicationModule* module = findApplicationModule()) module->setDnetConnection(m_developerHostConnection);
-  if (m_moduleSystem->resolveAllModules() != 0 || m_moduleSystem->initialiseAllModules() != 0) {
-    KtLog::outputArgs("ENGINE", "the modules do not resolve or initialise\n");
-    return KtError::setLast(KtErr::kMissingObject);
-  }
+  KT_FAIL_IF(m_moduleSystem->resolveAllModules() != 0 || m_moduleSystem->initialiseAllModules() != 0,
+             KtErr::kMissingObject, "the modules do not resolve or initialise");
   if (m_bootScriptFile == nullptr) return 0;
   KtModule* module = m_moduleSystem->findModule("BootScript");
   KtErrorCode code = 0;

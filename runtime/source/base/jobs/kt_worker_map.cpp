@@ -1,7 +1,6 @@
 // Building the worker map: threads first, then the sets they serve, then the job chains.
 #include "base/jobs/kt_worker_map.h"
 
-#include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"
@@ -26,16 +25,14 @@ bool isElement(const KtIXmlTreeNode* node, const char* name) {
   return node->getNodeType() == KtIXmlTreeNode::kElement && node->getName() && std::strcmp(node->getName(), name) == 0;
 }
 
-KtErrorCode fail(KtErrorCode code, const char* what, const char* name) {
-  KtLog::outputArgs("ENGINE", "KtWorkerMap: %s '%s'\n", what, name ? name : "");
-  return KtError::setLast(code);
-}
+// Names in the log lines; an absent one prints as empty.
+const char* orEmpty(const char* text) { return text ? text : ""; }
 
 // A required size: absent, malformed or negative reports 22 and gives 0.
 uint32_t readRequiredSize(const KtIXmlTreeNode* element, const char* attribute, const char* owner) {
   int32_t value = 0;
   if (element->getAttributeInt32(attribute, value) == 0 && value >= 0) return static_cast<uint32_t>(value);
-  fail(KtErr::kInvalid, attribute, owner);
+  KT_FAIL(KtErr::kInvalid, "%s of '%s' absent, malformed or negative", attribute, orEmpty(owner));
   return 0;
 }
 
@@ -62,7 +59,7 @@ KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool in
       m_inlineChains(inlineChains) {
   KtErrorScope scope;
   if (root == nullptr || !isElement(root, "workerMap")) {
-    fail(KtErr::kInvalid, "the worker map's root is not workerMap:", root ? root->getName() : "");
+    KT_FAIL(KtErr::kInvalid, "the worker map's root is not workerMap '%s'", root ? orEmpty(root->getName()) : "");
   } else {
     const char* const kinds[] = {"workerThread", "workerSet", "jobChain"};
     for (int pass = 0; pass < 3; ++pass) {
@@ -74,7 +71,8 @@ KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool in
       }
     }
     for (auto& pair : m_threadTasks)
-      if (KtErrorCode code = pair.value->startOn(*pair.key)) fail(code, "cannot start worker thread", pair.value->getName());
+      if (KtErrorCode code = pair.value->startOn(*pair.key)) KT_FAIL(code,
+          "cannot start worker thread '%s'", orEmpty(pair.value->getName()));
   }
   m_buildResult = scope.code;
 }
@@ -102,7 +100,7 @@ const char* KtWorkerMap::copyName(const char* text) {
   size_t length = std::strlen(text);
   auto* copy = static_cast<char*>(m_pool->allocateAligned(static_cast<uint32_t>(length + 1), 1));
   if (copy == nullptr) {
-    fail(KtErr::kNoMemory, "no memory for the name", text);
+    KT_FAIL(KtErr::kNoMemory, "no memory for the name '%s'", orEmpty(text));
     return nullptr;
   }
   std::memcpy(copy, text, length + 1);
@@ -126,7 +124,8 @@ void KtWorkerMap::readThread(const KtIXmlTreeNode* element) {
     if (code == 0 && (code = m_threadTasks.insert(thread, task)) != 0) (void)m_threadsByName.erase(name);
   }
   if (code == 0) return;
-  fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker thread not made:", name);
+  KT_FAIL(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory,
+      "worker thread not made '%s'", orEmpty(name));
   ktPoolDelete(m_pool, task);
   ktPoolDelete(m_pool, thread);
   ktPoolFree(m_pool, const_cast<char*>(name));
@@ -139,7 +138,8 @@ void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
   auto* set = ktPoolNew<KtWorkerSet>(m_pool, m_pool, jobPoolSize);
   KtErrorCode code = set ? m_setsByName.insert(name, set) : KtErr::kNoMemory;
   if (code != 0) {
-    fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker set not made:", name);
+    KT_FAIL(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory,
+        "worker set not made '%s'", orEmpty(name));
     ktPoolDelete(m_pool, set);
     ktPoolFree(m_pool, const_cast<char*>(name));
     return;
@@ -183,7 +183,8 @@ void KtWorkerMap::readChain(const KtIXmlTreeNode* element) {
   }
   if (code == 0) code = m_chainsByName.insert(name, made);
   if (code == 0) return;
-  fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "job chain not made:", name);
+  KT_FAIL(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory,
+      "job chain not made '%s'", orEmpty(name));
   ktPoolDelete(m_pool, made);
   ktPoolFree(m_pool, const_cast<char*>(name));
 }

@@ -1,7 +1,6 @@
 // Reading the module map: contexts, module plans and the update and thread lists.
 #include "base/module/kt_module_system.h"
 
-#include "base/core/kt_log.h"
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/module/kt_module.h"
@@ -25,10 +24,8 @@ bool isElement(const KtIXmlTreeNode* node, const char* name = nullptr) {
   return name == nullptr || std::strcmp(node->getName() ? node->getName() : "", name) == 0;
 }
 
-KtErrorCode fail(KtErrorCode code, const char* what, const char* detail) {
-  KtLog::outputArgs("ENGINE", "KtModuleSystem: %s '%s'\n", what, detail ? detail : "");
-  return KtError::setLast(code);
-}
+// Names in the log lines; an absent one prints as empty.
+const char* orEmpty(const char* text) { return text ? text : ""; }
 
 } // namespace
 
@@ -62,7 +59,7 @@ KtErrorCode KtModuleSystem::parseContextMask(const char* text, KtModuleContextSe
       token[kept] = 0;
       KtModuleContextSet one;
       KtErrorCode code = length == kept ? findContext(token, one) : KtErr::kNotFound;
-      if (code != 0) return fail(code, "unknown context in mask", text);
+      if (code != 0) return KT_FAIL(code, "unknown context in mask '%s'", orEmpty(text));
       if (KtErrorCode united = out.unite(one)) return united;
     }
     at += length;
@@ -74,7 +71,7 @@ KtErrorCode KtModuleSystem::parseContextMask(const char* text, KtModuleContextSe
 KtErrorCode KtModuleSystem::parse(const KtIXmlTreeNode* root) {
   KtErrorScope scope;
   if (root == nullptr || !isElement(root, "moduleSystem")) {
-    fail(KtErr::kInvalid, "the module map's root is not moduleSystem:", root ? root->getName() : "");
+    KT_FAIL(KtErr::kInvalid, "the module map's root is not moduleSystem '%s'", root ? orEmpty(root->getName()) : "");
     return scope.code;
   }
   for (const KtIXmlTreeNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {
@@ -94,29 +91,29 @@ void KtModuleSystem::parseContexts(const KtIXmlTreeNode* contexts) {
   for (const KtIXmlTreeNode* child = contexts->getFirstChild(); child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
     if (!isElement(child, "context")) {
-      fail(KtErr::kInvalid, "not a context element:", child->getName());
+      KT_FAIL(KtErr::kInvalid, "not a context element '%s'", orEmpty(child->getName()));
       continue;
     }
     const char* name = child->getAttributeValue("name");
     if (name == nullptr) {
-      fail(KtErr::kInvalid, "context without name", "");
+      KT_FAIL(KtErr::kInvalid, "context without name");
       continue;
     }
     KtModuleContextSet existing;
     if (std::strcmp(name, kAlwaysName) == 0 || findContext(name, existing) == 0) {
-      fail(KtErr::kAlreadyStarted, "context declared twice:", name);
+      KT_FAIL(KtErr::kAlreadyStarted, "context declared twice '%s'", orEmpty(name));
       continue;
     }
     size_t length = std::strlen(name);
     auto* copy = static_cast<char*>(m_pool->allocateAligned(static_cast<uint32_t>(length + 1), 1));
     if (copy == nullptr) {
-      fail(KtErr::kNoMemory, "no memory for context", name);
+      KT_FAIL(KtErr::kNoMemory, "no memory for context '%s'", orEmpty(name));
       continue;
     }
     std::memcpy(copy, name, length + 1);
     if (m_contexts.append(Context{copy, static_cast<int32_t>(KtHash::djb2(copy))}) != 0) {
       ktPoolFree(m_pool, copy);
-      fail(KtErr::kNoMemory, "no memory for context", name);
+      KT_FAIL(KtErr::kNoMemory, "no memory for context '%s'", orEmpty(name));
     }
   }
 }
@@ -124,7 +121,7 @@ void KtModuleSystem::parseContexts(const KtIXmlTreeNode* contexts) {
 void KtModuleSystem::parseModules(const KtIXmlTreeNode* modules) {
   for (const KtIXmlTreeNode* child = modules->getFirstChild(); child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
-    if (!isElement(child, "module")) fail(KtErr::kInvalid, "not a module element:", child->getName());
+    if (!isElement(child, "module")) KT_FAIL(KtErr::kInvalid, "not a module element '%s'", orEmpty(child->getName()));
     else parseModule(child);
   }
 }
@@ -135,24 +132,25 @@ void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
   const char* exclude = element->getAttributeValue("platformExclude");
   if ((platform && std::strcmp(platform, "ios") != 0) || (exclude && std::strcmp(exclude, "ios") == 0)) plan.enabled = 0;
   const char* name = element->getAttributeValue("name");
-  if (name == nullptr) fail(KtErr::kInvalid, "module without name", "");
+  if (name == nullptr) KT_FAIL(KtErr::kInvalid, "module without name");
   else plan.name = name;
   if (plan.enabled) {
     const char* type = element->getAttributeValue("type");
-    if (type == nullptr) fail(KtErr::kInvalid, "module without type:", plan.name.c_str());
-    else if ((plan.factory = KtModuleFactory::find(type)) == nullptr) fail(KtErr::kNotSupported, "unknown module type", type);
+    if (type == nullptr) KT_FAIL(KtErr::kInvalid, "module without type '%s'", orEmpty(plan.name.c_str()));
+    else if ((plan.factory = KtModuleFactory::find(type)) == nullptr) KT_FAIL(KtErr::kNotSupported,
+        "unknown module type '%s'", orEmpty(type));
   }
   const char* mask = element->getAttributeValue("contextMask");
-  if (mask == nullptr) fail(KtErr::kInvalid, "module without contextMask:", plan.name.c_str());
+  if (mask == nullptr) KT_FAIL(KtErr::kInvalid, "module without contextMask '%s'", orEmpty(plan.name.c_str()));
   else (void)parseContextMask(mask, plan.contexts);
   const char* step = element->getAttributeValue("maxTimeStep");
   plan.maxTimeStep = step ? std::atof(step) : DBL_MAX;
   if (element->getAttributeValue("maxUpdateCount") != nullptr &&
       element->getAttributeUInt32("maxUpdateCount", plan.maxUpdateCount) != 0) {
     plan.maxUpdateCount = 0;
-    fail(KtErr::kInvalid, "bad maxUpdateCount of module", plan.name.c_str());
+    KT_FAIL(KtErr::kInvalid, "bad maxUpdateCount of module '%s'", orEmpty(plan.name.c_str()));
   }
-  if (m_plans.append(plan) != 0) fail(KtErr::kNoMemory, "no memory for module", plan.name.c_str());
+  if (m_plans.append(plan) != 0) KT_FAIL(KtErr::kNoMemory, "no memory for module '%s'", orEmpty(plan.name.c_str()));
 }
 
 KtModuleSystem::ModulePlan* KtModuleSystem::findPlan(const char* name) {
@@ -180,17 +178,17 @@ void KtModuleSystem::parseRun(const KtIXmlTreeNode* parent, const char* tag, Pla
   for (; child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
     if (!isElement(child, tag)) {
-      fail(KtErr::kInvalid, "unexpected element in a list:", child->getName());
+      KT_FAIL(KtErr::kInvalid, "unexpected element in a list '%s'", orEmpty(child->getName()));
       continue;
     }
     const char* name = child->getAttributeValue("module");
     ModulePlan* plan = name ? findPlan(name) : nullptr;
     if (plan == nullptr) {
-      fail(KtErr::kInvalid, "list element names no module:", name);
+      KT_FAIL(KtErr::kInvalid, "list element names no module '%s'", orEmpty(name));
       continue;
     }
     if (list.append(plan) != 0) {
-      fail(KtErr::kNoMemory, "no memory for list entry", name);
+      KT_FAIL(KtErr::kNoMemory, "no memory for list entry '%s'", orEmpty(name));
       continue;
     }
     (sync ? plan->syncOrder : plan->updateOrder) = list.count();
@@ -208,10 +206,10 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     return;
   }
   bool complete = name != nullptr;
-  if (!complete) fail(KtErr::kInvalid, "module thread without name", "");
+  if (!complete) KT_FAIL(KtErr::kInvalid, "module thread without name");
   auto* plan = ktPoolNew<ThreadPlan>(m_pool, m_pool);
   if (plan == nullptr) {
-    fail(KtErr::kNoMemory, "no memory for module thread", key.c_str());
+    KT_FAIL(KtErr::kNoMemory, "no memory for module thread '%s'", orEmpty(key.c_str()));
     return;
   }
   plan->name = key;
@@ -220,7 +218,7 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     plan->priority = KtModuleThread::parsePriority(priority);
   } else {
     complete = false;
-    fail(KtErr::kInvalid, "module thread without threadPriority", name);
+    KT_FAIL(KtErr::kInvalid, "module thread without threadPriority '%s'", orEmpty(name));
   }
   const char* numbers[2] = {"stackSize", "core"};
   uint32_t* fields[2] = {&plan->stackSize, &plan->core};
@@ -228,12 +226,12 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     if (element->getAttributeUInt32(numbers[i], *fields[i]) == 0) continue;
     *fields[i] = 0;
     complete = false;
-    fail(KtErr::kInvalid, "module thread without a valid number in", numbers[i]);
+    KT_FAIL(KtErr::kInvalid, "module thread without a valid number in '%s'", orEmpty(numbers[i]));
   }
   if (element->getAttributeDouble("heartbeat", plan->heartbeat) != 0) plan->heartbeat = kDefaultHeartbeat;
   if (plans.insert(at, plan) != 0) {
     ktPoolDelete(m_pool, plan);
-    fail(KtErr::kNoMemory, "no memory for module thread", key.c_str());
+    KT_FAIL(KtErr::kNoMemory, "no memory for module thread '%s'", orEmpty(key.c_str()));
     return;
   }
   if (complete) parseRun(element, "update", plan->updates, false);
