@@ -48,6 +48,9 @@ private:
 
   // The stored text, or null; answers 2 (reported without a table) with fallback handling.
   [[nodiscard]] KtErrorCode lookup(const char* key, const char*& text);
+  // The typed getters' one shape; parse(text, value) answers whether it took the text.
+  template <class T, class Parse>
+  [[nodiscard]] KtErrorCode getParsed(const char* key, T& out, T fallback, KtErrorCode refusal, Parse parse);
   [[nodiscard]] KtErrorCode readContent(KtIXmlReader& reader, KeyBuffer& key, KtErrorCode& firstFailure);
   [[nodiscard]] KtErrorCode readEntry(KtIXmlReader& reader, KeyBuffer& key, bool isProperty, KtErrorCode& firstFailure);
   char* copyText(const char* text);

@@ -75,47 +75,43 @@ KtErrorCode KtConfigStore::lookup(const char* key, const char*& text) {
   return 0;
 }
 
-KtErrorCode KtConfigStore::getInt(const char* key, int32_t& out, int32_t fallback) {
+// out takes the fallback first; an absent key answers 2 unreported (the caller's default
+// stands); a text parse refuses reports refusal and leaves the fallback.
+template <class T, class Parse>
+KtErrorCode KtConfigStore::getParsed(const char* key, T& out, T fallback, KtErrorCode refusal, Parse parse) {
   KtMutexLock lock(m_lock);
   const char* text;
   out = fallback;
   if (KtErrorCode code = lookup(key, text)) return code;
-  char* end = nullptr;
-  const int32_t value = KtString::toInt(text, &end, 0);
-  if (end == text) return KtError::setLast(KtErr::kOutOfDomain);
+  T value{};
+  if (!parse(text, value)) return KtError::setLast(refusal);
   out = value;
   return 0;
+}
+
+KtErrorCode KtConfigStore::getInt(const char* key, int32_t& out, int32_t fallback) {
+  return getParsed(key, out, fallback, KtErr::kOutOfDomain, [](const char* text, int32_t& value) {
+    char* end = nullptr;
+    value = KtString::toInt(text, &end, 0);
+    return end != text;
+  });
 }
 
 KtErrorCode KtConfigStore::getUnsigned(const char* key, uint32_t& out, uint32_t fallback) {
-  KtMutexLock lock(m_lock);
-  const char* text;
-  out = fallback;
-  if (KtErrorCode code = lookup(key, text)) return code;
-  uint32_t value = 0;
-  if (KtString::parseSize(text, value) != 0) return KtError::setLast(KtErr::kOutOfDomain);
-  out = value;
-  return 0;
+  return getParsed(key, out, fallback, KtErr::kOutOfDomain,
+                   [](const char* text, uint32_t& value) { return KtString::parseSize(text, value) == 0; });
 }
 
 KtErrorCode KtConfigStore::getBool(const char* key, bool& out, bool fallback) {
-  KtMutexLock lock(m_lock);
-  const char* text;
-  out = fallback;
-  if (KtErrorCode code = lookup(key, text)) return code;
-  bool value = false;
-  if (KtString::parseBool(text, value) != 0) return KtError::setLast(KtErr::kNoItemLeft);
-  out = value;
-  return 0;
+  return getParsed(key, out, fallback, KtErr::kNoItemLeft,
+                   [](const char* text, bool& value) { return KtString::parseBool(text, value) == 0; });
 }
 
 KtErrorCode KtConfigStore::getFloat(const char* key, float& out, float fallback) {
-  KtMutexLock lock(m_lock);
-  const char* text;
-  out = fallback;
-  if (KtErrorCode code = lookup(key, text)) return code;
-  out = KtString::toFloat(text);
-  return 0;
+  return getParsed(key, out, fallback, KtErr::kOk, [](const char* text, float& value) {
+    value = KtString::toFloat(text);
+    return true;
+  });
 }
 
 KtErrorCode KtConfigStore::getString(const char* key, KtStringRef& out, const char* fallback) {
