@@ -98,6 +98,7 @@ TEST(PoolReport, RecordsCodeAndLogsTheSummary) {
   EXPECT_EQ(pool.reportError(KtErr::kNoMemory, "file", 10, "allocateAligned", "Not enough for %d", 5), KtErr::kNoMemory);
   EXPECT_EQ(scope.code, KtErr::kNoMemory);
   EXPECT_TRUE(log.contains("Not enough for 5\nPool     : REPORTER\nCapacity : 4294967295 bytes\nUsed     : 0 bytes"));
+  EXPECT_TRUE(log.contains("\nWhere    : file:10 allocateAligned\n"));
 }
 
 TEST(PoolReport, LongMessageKeepsTheFirst1023Characters) {

@@ -119,8 +119,10 @@ protected:
   // zeroOnAlloc then trashOnAlloc over exactly size bytes.
   void fillNewBlock(void* block, uint32_t size) const;
   [[nodiscard]] KtErrorCode commitBound(const void* address, uint32_t size, bool commit);
-  // Shared body of reportErrorArgs; trapFlags decides the trap.
-  KtErrorCode reportWithFlags(uint32_t trapFlags, KtErrorCode code, const char* format, va_list args);
+  // Shared body of reportErrorArgs; trapFlags decides the trap. The summary names the file,
+  // line and function the report came from.
+  KtErrorCode reportWithFlags(uint32_t trapFlags, KtErrorCode code, const char* file, uint32_t line,
+                              const char* function, const char* format, va_list args);
 
   KtPoolStatistics m_statistics;
   uintptr_t m_userData;

@@ -18,7 +18,6 @@ public:
 
   // The buffer stays the creator's; params' kind word gives minimumFragment.
   KtMemoryHeap(void* buffer, uint32_t size, const KtPoolParams& params);
-  KtMemoryHeap(const KtPoolParams& params, void* buffer, uint32_t size);
   ~KtMemoryHeap() override;
 
   void* allocateAligned(uint32_t size, uint32_t alignment) override;
