@@ -9,18 +9,16 @@
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
-#include "base/core/memory/kt_memory_alloc_only.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_buffer_stream.h"
-#include "base/io/kt_memory_read_stream.h"
 #include "base/jobs/kt_worker_map.h"
 #include "base/messaging/kt_message_broadcaster.h"
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
 #include "base/module/kt_module_system.h"
 #include "base/thread/kt_thread.h"
-#include "base/xml/kt_xml_reader.h"
+#include "kt_system_file_reader.h"
 
 #include <new>
 
@@ -28,13 +26,6 @@ namespace {
 std::atomic<KtApplication*> g_application{nullptr};
 std::atomic<KtApplication::TierQuery> g_tierQuery{nullptr};
 KtEngineAreas g_areas;
-
-// The file's text without the terminating byte that loadDataFile adds: the XML readers take
-// every byte of their stream as document.
-KtMemoryReadStream textOf(KtMemoryBufferStream* file) {
-  return KtMemoryReadStream(file->getData(), static_cast<uint32_t>(file->getSize() - 1));
-}
-
 
 void writeBanner() {
   char rule[78];
@@ -159,12 +150,9 @@ KtErrorCode KtApplication::buildConfigStore() {
   for (uint32_t i = 0; i < count; ++i) {
     Stream*& file = (*m_configFiles)[i];
     if (loading) {
-      alignas(16) uint8_t scratch[32768];
-      KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
-      KtMemoryReadStream text = textOf(file);
-      KtXmlReader reader(&text, &pool, 16384);
+      KtSystemFileReader reader(file, 16384);
       // Later files override the keys of earlier ones; a failed load ends the loading.
-      result = m_configStore->load(reader);
+      result = m_configStore->load(reader.reader());
       loading = result == 0;
       if (!loading) KtLog::outputArgs("ENGINE", "configuration file %u does not load (code %d)\n", i, result);
     }

@@ -9,11 +9,9 @@
 #include "base/app/kt_time_manager.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
-#include "base/core/memory/kt_memory_alloc_only.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_buffer_stream.h"
-#include "base/io/kt_memory_read_stream.h"
 #include "base/jobs/kt_worker_map.h"
 #include "base/messaging/kt_message_broadcaster.h"
 #include "base/messaging/kt_message_target.h"
@@ -24,6 +22,7 @@
 #include "base/thread/kt_thread.h"
 #include "base/xml/kt_xml_document.h"
 #include "base/xml/kt_xml_reader.h"
+#include "kt_system_file_reader.h"
 
 #include <new>
 
@@ -39,11 +38,6 @@ struct UpdateMapJob {
 };
 UpdateMapJob g_updateMapJob;
 
-// The file's text without the terminating byte that loadDataFile adds: the XML readers take
-// every byte of their stream as document.
-KtMemoryReadStream textOf(KtMemoryBufferStream* file) {
-  return KtMemoryReadStream(file->getData(), static_cast<uint32_t>(file->getSize() - 1));
-}
 
 } // namespace
 
@@ -59,11 +53,8 @@ KtConfigStore* KtApplication::moduleConfigStore() const {
 }
 
 KtErrorCode KtApplication::parseModuleMap() {
-  alignas(16) uint8_t scratch[32768];
-  KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
-  KtMemoryReadStream text = textOf(m_moduleMapFile);
-  KtXmlReader reader(&text, &pool, 8192);
-  KtXmlDocument document(&pool, reader, 8192);
+  KtSystemFileReader file(m_moduleMapFile, 8192);
+  KtXmlDocument document(file.pool(), file.reader(), 8192);
   if (KtErrorCode code = document.getLoadResult()) return code;
   return m_moduleSystem->parse(document.getRootElement());
 }
@@ -106,10 +97,8 @@ KtErrorCode KtApplication::loadMemoryMaps() {
     uint32_t index;
   } loads[] = {{m_applicationMapFile, 0}, {m_renderMapFile, 2}, {m_updateMapFile, 1}};
   for (Load& load : loads) {
-    alignas(16) uint8_t scratch[32768];
-    KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
-    KtMemoryReadStream text = textOf(load.file);
-    KtXmlReader reader(&text, &pool, 16384);
+    KtSystemFileReader file(load.file, 16384);
+    KtXmlReader& reader = file.reader();
     const uintptr_t hook = reinterpret_cast<uintptr_t>(m_memoryTracker);
     KtErrorCode code = 0;
     if (load.index == 1 && m_updateThread != nullptr) {
@@ -169,11 +158,8 @@ KtErrorCode KtApplication::setUpMemoryMaps() {
 KtErrorCode KtApplication::buildWorkerMap() {
   if (m_workerMapFile == nullptr) return 0;  // no worker map in this package
   if (m_applicationPool == nullptr) return KtError::setLast(KtErr::kNoMemory);
-  alignas(16) uint8_t scratch[32768];
-  KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
-  KtMemoryReadStream text = textOf(m_workerMapFile);
-  KtXmlReader reader(&text, &pool, 16384);
-  KtXmlDocument document(&pool, reader, 8192);
+  KtSystemFileReader file(m_workerMapFile, 16384);
+  KtXmlDocument document(file.pool(), file.reader(), 8192);
   // Without an update thread the job chains run inline on the calling thread.
   m_workerMap = ktPoolNew<KtWorkerMap>(m_applicationPool, document.getRootElement(), m_applicationPool,
                                      m_updateThread == nullptr);
