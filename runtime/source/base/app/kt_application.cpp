@@ -215,6 +215,7 @@ KtApplication::~KtApplication() {
     // The thread's loop ends on its stop signal and shuts the update task down itself.
     // An idle thread has nothing to finish (and may never have run: its finished signal is clear).
     if (m_updateThread->getState() != KtThread::kIdle && m_updateThread->requestStop() == 0) {
+      // An endless wait ends only when signalled; an inert object was reported when it was made.
       (void)m_updateThread->wait(UINT32_MAX);
     }
   } else if (m_updateTask != nullptr && m_updateTask->application() == this) {

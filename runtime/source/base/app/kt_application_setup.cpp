@@ -106,6 +106,7 @@ KtErrorCode KtApplication::loadMemoryMaps() {
       g_updateMapJob = {m_memoryMapManager, &reader, hook, 0};
       code = m_updateThread->start(&KtApplication::loadUpdateMapOnThread, 0);
       if (code == 0) {
+        // An endless wait ends only when signalled; an inert object was reported when it was made.
         (void)m_updateThread->wait(UINT32_MAX);
         code = g_updateMapJob.result;
       }
@@ -265,6 +266,7 @@ KtErrorCode KtApplication::initialiseTasks() {
   render.application = this;
   if (m_updateThread != nullptr) {
     if (KtErrorCode code = m_updateThread->start(&KtApplication::runUpdateThread, 0)) return code;
+    // An endless wait ends only when signalled; an inert object was reported when it was made.
     (void)m_doneSignal.wait(UINT32_MAX);
   } else {
     KtTaskInit update;

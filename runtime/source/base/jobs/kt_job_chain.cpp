@@ -93,7 +93,9 @@ KtErrorCode KtJobChain::stop() {
 
 KtErrorCode KtJobChain::join() {
   if (!m_started) return 0;
+  // An endless wait ends only when signalled; an inert object was reported when it was made.
   for (uint32_t k = 0; k < m_workerCount; ++k) (void)m_workers[k].thread->wait(KtWaitable::kForever);
+  // An endless wait ends only when signalled; an inert object was reported when it was made.
   (void)m_commandThread->wait(KtWaitable::kForever);
   m_started = false;
   return 0;

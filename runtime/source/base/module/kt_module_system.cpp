@@ -60,6 +60,7 @@ KtModuleSystem::KtModuleSystem(KtIAllocPool* pool)
 }
 
 KtModuleSystem::~KtModuleSystem() {
+  // A destructor has no caller to tell: a failure here was reported when it happened.
   (void)shutdown();
   freeThreadPlans();
   for (Context& context : m_contexts) ktPoolFree(m_pool, context.name);
@@ -82,6 +83,7 @@ KtErrorCode KtModuleSystem::runOnExecutor(KtErrorCode (*call)(KtModuleSystem*, v
     (void)KtThreadArgument::take(slot);
     return code;
   }
+  // An endless wait ends only when signalled; an inert object was reported when it was made.
   (void)m_executor->wait(KtWaitable::kForever);
   return m_executor->getExitCode();
 }

@@ -141,6 +141,7 @@ bool KtStorageDeviceFileStream::track(KtFileRequest* request, KtFileStreamReques
     // caller's buffer is no longer written once the request is complete.
     if (isRunning(handle.get())) {
       (void)m_stream->cancel(handle.get());
+      // An endless wait ends only when signalled; an inert object was reported when it was made.
       (void)handle->done.wait(KtWaitable::kForever);
     }
     request->complete(KtError::setLast(code), 0);

@@ -52,6 +52,7 @@ KtFileStream::KtFileStream(KtFileStreamDevice* device, KtIAllocPool* allocator, 
 }
 
 KtFileStream::~KtFileStream() {
+  // An endless wait ends only when signalled; an inert object was reported when it was made.
   if (m_thread.getState() != KtThread::kIdle) (void)startedSignal().wait(KtWaitable::kForever);
   stop();
   {
@@ -61,6 +62,7 @@ KtFileStream::~KtFileStream() {
     (void)m_resume.signal(1);
   }
   m_device->wake();
+  // An endless wait ends only when signalled; an inert object was reported when it was made.
   if (m_thread.getState() != KtThread::kIdle) (void)finishedSignal().wait(KtWaitable::kForever);
   // The thread cancelled what was queued but no longer reaps: end those requests here, so that no
   // waiter is left with a done signal that never comes.
