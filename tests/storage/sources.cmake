@@ -1,6 +1,10 @@
 # Test sources of kt_storage_tests, one a line, sorted.
 list(APPEND KT_STORAGE_TEST_SOURCES
   storage/archive/test_archive.cpp
+  storage/asset/test_asset_registry.cpp
+  storage/bundle/test_bundle_loader.cpp
+  storage/bundle/test_bundle_toc.cpp
+  storage/bundle/test_section_queue.cpp
   storage/chain/test_lzma_links.cpp
   storage/chain/test_lzss_links.cpp
   storage/chain/test_stream_chain.cpp

@@ -2,6 +2,18 @@
 target_sources(kt_storage PRIVATE
   source/storage/archive/kt_archive_reader.cpp
   source/storage/archive/kt_archive_writer.cpp
+  source/storage/asset/kt_dst_asset.cpp
+  source/storage/asset/kt_dst_asset_manager.cpp
+  source/storage/asset/kt_dst_asset_type_registry.cpp
+  source/storage/bundle/kt_async_request.cpp
+  source/storage/bundle/kt_dst_bundle_dependency_table.cpp
+  source/storage/bundle/kt_dst_bundle_loader.cpp
+  source/storage/bundle/kt_dst_bundle_loader_load.cpp
+  source/storage/bundle/kt_dst_bundle_loader_unload.cpp
+  source/storage/bundle/kt_dst_bundle_name.cpp
+  source/storage/bundle/kt_dst_bundle_section_queue.cpp
+  source/storage/bundle/kt_dst_bundle_toc.cpp
+  source/storage/bundle/kt_dst_section_allocator.cpp
   source/storage/chain/kt_aes_link.cpp
   source/storage/chain/kt_lzma_link.cpp
   source/storage/chain/kt_lzss_decode_link.cpp

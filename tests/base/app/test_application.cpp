@@ -11,6 +11,7 @@
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_message_task.h"
 #include "base/messaging/kt_object_directory.h"
+#include "base/messaging/kt_object_handle.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/core/memory/kt_memory_alloc_only.h"
 #include "base/xml/kt_xml_reader.h"
@@ -82,14 +83,15 @@ TEST_F(AppFixture, DataIosIsLookedUpBeforeData) {
   EXPECT_EQ(app.timeManager()->getMode(), KtTimeManager::kFixed);
 }
 
-TEST_F(AppFixture, BrokenModuleMapIsReportedAndStartUpGoesOn) {
+TEST_F(AppFixture, ABrokenModuleMapThatYieldsNoModuleStopsStartUpWithTheParsersCode) {
   write("data/system/modules.xml", "<moduleSystem><contexts></moduleSystem>");
   KtCaptureLog log;
   KtApplication app;
-  EXPECT_EQ(start(app), 0);
+  EXPECT_EQ(start(app), KtErr::kMalformed);
   EXPECT_TRUE(app.moduleMapFailed());
   EXPECT_TRUE(log.contains("module map"));
-  EXPECT_NE(app.timeManager(), nullptr);
+  EXPECT_EQ(app.startupFailure().step, 8);
+  EXPECT_EQ(app.timeManager(), nullptr);
 }
 
 TEST_F(AppFixture, MissingWorkerMapBootScriptAndConfigAreNotFailures) {
@@ -280,19 +282,36 @@ TEST_F(AppFixture, TheTaskQueuesGetOneFenceAFrame) {
 TEST_F(AppFixture, ExitNowIsForwardedToTheWorldWithPayloadZero) {
   KtApplication app;
   ASSERT_EQ(start(app), 0);
-  KtMessageTarget world(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), "WorldMessages");
+  // The sample map's world-message dispatcher owns the target and delivers it each frame.
+  KtObjectHandle handle;
+  KtObjectDirectory::findByName(handle, "WorldMessages");
+  auto* world = dynamic_cast<KtMessageTarget*>(handle.get());
+  ASSERT_NE(world, nullptr);
   ExitCounter exits;
-  ASSERT_EQ(world.addHandler("exitNow", &exits, &ExitCounter::onExit), 0);
+  ASSERT_EQ(world->addHandler("exitNow", &exits, &ExitCounter::onExit), 0);
   ASSERT_EQ(app.messageTarget()->post(KtExitNowMessage(7)), 0);
-  (void)app.tick(1);
-  world.processMessages();
+  for (int i = 0; i < 3 && exits.count == 0; ++i) (void)app.tick(1);
   EXPECT_EQ(exits.count, 1);
   EXPECT_EQ(exits.payload, 0);
   // The graphics system's notification asks for the same exit.
   app.gfxSystem()->notificationDelegate();
-  (void)app.tick(1);
-  world.processMessages();
+  for (int i = 0; i < 3 && exits.count == 1; ++i) (void)app.tick(1);
   EXPECT_EQ(exits.count, 2);
+}
+
+TEST_F(AppFixture, TheWorldsDispatcherDeliversExitNowAndTheApplicationAsksToEndTheRun) {
+  KtApplication app;
+  ASSERT_EQ(start(app), 0);
+  KtObjectHandle handle;
+  KtObjectDirectory::findByName(handle, "WorldMessages");
+  ASSERT_NE(dynamic_cast<KtMessageTarget*>(handle.get()), nullptr) << "the sample map's WorldMsgDisp made it";
+  handle = KtObjectHandle();
+  (void)app.tick(1);
+  EXPECT_FALSE(app.exitRequested());
+  KtApplication::commandExit();
+  // One frame carries it to the world's queue, the next delivers it there.
+  for (int i = 0; i < 3 && !app.exitRequested(); ++i) (void)app.tick(1);
+  EXPECT_TRUE(app.exitRequested());
 }
 
 TEST_F(AppFixture, UrlMemoryWarningAndDefaultsListeners) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -73,14 +74,53 @@ TEST_F(KtAppFixture, ModuleMapWithAnUnknownTypeIsReportedAndStartUpGoesOn) {
 
 TEST_F(KtAppFixture, WithoutAnApplicationModuleStartUpUsesItsOwnConfiguration) {
   write("data/system/modules.xml",
-        "<moduleSystem><contexts/><initialisation><modules/></initialisation><threads/></moduleSystem>");
+        "<moduleSystem><contexts/><initialisation><modules>"
+        "<module name='Other' type='KtTestJournalModule' contextMask='ALWAYS'/>"
+        "</modules></initialisation><threads><mainThread><update module='Other'/></mainThread></threads>"
+        "</moduleSystem>");
+  KtCaptureLog log;
   KtApplication app;
-  ASSERT_EQ(start(app), 0);
+  ASSERT_EQ(start(app), 0) << log.text();
   EXPECT_EQ(app.findApplicationModule(), nullptr);
   EXPECT_NE(app.workerMap(), nullptr);
   EXPECT_NE(app.gfxSystem(), nullptr);
   // The graphics system falls back to the application's pool.
   EXPECT_EQ(app.gfxSystem()->getPool(), app.applicationPool());
+}
+
+TEST_F(KtAppFixture, AModuleMapThatYieldsNoModuleStopsStartUpAtTheModuleSystem) {
+  write("data/system/modules.xml",
+        "<moduleSystem><contexts/><initialisation><modules/></initialisation><threads/></moduleSystem>");
+  KtCaptureLog log;
+  KtApplication app;
+  EXPECT_EQ(start(app), KtErr::kMissingObject);
+  EXPECT_EQ(app.startupFailure().step, 8);
+  EXPECT_STREQ(app.startupFailure().file.c_str(), "system/modules.xml");
+  EXPECT_TRUE(log.contains("the module map yields no module")) << log.text();
+  EXPECT_EQ(app.timeManager(), nullptr);
+}
+
+TEST_F(KtAppFixture, TheWorldsDispatcherNeedsItsPool) {
+  std::ifstream in(root / "data/system/memory_map_update.xml");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t at = text.find("  <HEAP name=\"VYR_WORLD_MESSAGES\"");
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, text.find('\n', at) + 1 - at);
+  write("data/system/memory_map_update.xml", text);
+  KtCaptureLog log;
+  KtApplication app;
+  EXPECT_EQ(start(app), KtErr::kMissingObject);
+  EXPECT_EQ(app.startupFailure().step, 15);
+  EXPECT_TRUE(log.contains("no pool VYR_WORLD_MESSAGES in map UPDATE")) << log.text();
+}
+
+TEST_F(KtAppFixture, AFolderWhereASystemFileShouldBeIsSaidSo) {
+  remove("data/system/memory_map_update.xml");
+  std::filesystem::create_directories(root / "data/system/memory_map_update.xml");
+  KtApplication app;
+  EXPECT_EQ(start(app), KtErr::kIsFolder);
+  EXPECT_EQ(app.startupFailure().step, 5);
+  EXPECT_STREQ(app.startupFailure().file.c_str(), "system/memory_map_update.xml");
 }
 
 TEST_F(KtAppFixture, MemoryMapLoadFailuresAreAllAttemptedAndTheLastCodeWins) {

@@ -23,6 +23,26 @@ TEST(Log, SinkIsEmptyByDefaultAndCapturesChannels) {
   EXPECT_EQ(lines[1].text, "Running...\n");
 }
 
+TEST(Log, WarningsAreCountedWithOrWithoutASink) {
+  KtLog::resetWarningCount();
+  KtLog::warning("ENGINE", "refused %d\n", 1);
+  KtCaptureLog capture;
+  KtLog::warning("ENGINE", "refused %d\n", 2);
+  KtLog::outputArgs("ENGINE", "not a warning\n");
+  EXPECT_EQ(KtLog::warningCount(), 2u);
+  EXPECT_TRUE(capture.contains("refused 2\n"));
+  KtLog::resetWarningCount();
+  EXPECT_EQ(KtLog::warningCount(), 0u);
+}
+
+TEST(Log, StandardErrorLinesAlwaysEndWithANewline) {
+  ::testing::internal::CaptureStderr();
+  KtLog::stderrSink(nullptr, "Value", "no number in \"x\"");
+  KtLog::stderrSink(nullptr, "CONSOLE", "param 0\n");
+  KtLog::stderrSink(nullptr, nullptr, "plain");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Value] no number in \"x\"\n[CONSOLE] param 0\nplain\n");
+}
+
 TEST(Log, WriterOpensClosesAndCutsLongMessages) {
   KtCaptureLog capture;
   KtLog log(false);

@@ -110,6 +110,20 @@ TEST_F(Console, ArgumentErrorsAreReportedAndTheHandlerNotCalled) {
   EXPECT_EQ(console.getCommandCounter(), 0);
 }
 
+TEST_F(Console, ArgumentsLongerThanTheBufferAreRefusedNeverCut) {
+  ASSERT_EQ(console.registerCommand("say", "", "%s<text> %d[0:3]<buttons>=0",
+                                    KtConsoleHandler::fromMember(&recorder, &Recorder::onCommand), {}),
+            0);
+  const std::string fits = "say " + std::string(253, 'x') + " 3";  // 255 characters of arguments
+  ASSERT_EQ(console.submitLine(fits.c_str()), 0);
+  ASSERT_EQ(recorder.calls, 1);
+  EXPECT_EQ(recorder.numbers.back(), 3);
+  const std::string tooLong = "say " + std::string(258, 'x') + " 3";
+  ASSERT_EQ(console.submitLine(tooLong.c_str()), 0);
+  EXPECT_EQ(recorder.calls, 1) << "a cut text would have run with 0 buttons";
+  EXPECT_TRUE(log.contains("The arguments of \"say\" are longer than 255 characters: not run\n")) << log.text();
+}
+
 TEST_F(Console, UnknownOrEmptyCommandsOnlyGoToHistory) {
   ASSERT_EQ(console.registerCommand("mute", "", "", KtConsoleHandler{}, {}), 0);
   registerAdd();

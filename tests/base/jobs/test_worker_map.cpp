@@ -40,11 +40,11 @@ struct CountingJob : KtWorkerJob {
 
 const char* const kMap = R"(<workerMap>
   <workerSet name='generic_workers' jobpoolsize='0x4000'>
-    <worker thread='w0'/><worker thread='w1'/><worker thread='nobody'/>
+    <worker thread='w0'/><worker thread='w1'/>
   </workerSet>
   <workerSet name='inline' jobpoolsize='1024'/>
   <workerThread name='w0' stacksize='0x10000' core='0' priority='HIGHEST'/>
-  <workerThread name='w1' stacksize='0' priority='bogus'/>
+  <workerThread name='w1' stacksize='0x8000'/>
   <jobChain name='rendering' stacksize='0x10000' commandPriority='highest'><thread core='1'/><thread/></jobChain>
   <jobChain name='empty'/>
   <jobChain><thread/></jobChain>
@@ -71,7 +71,7 @@ TEST(WorkerMap, BuildsThreadsSetsAndChainsInThreePasses) {
   EXPECT_EQ(map.findWorkerThread("w1")->getPriority(), 3);
   KtWorkerSet* generic = map.findWorkerSet("generic_workers");
   ASSERT_NE(generic, nullptr);
-  EXPECT_EQ(generic->getWorkerCount(), 2u) << "sets are read after every thread; unknown workers are ignored";
+  EXPECT_EQ(generic->getWorkerCount(), 2u) << "sets are read after every thread";
   ASSERT_NE(map.findWorkerSet("inline"), nullptr);
   EXPECT_EQ(map.findWorkerSet("inline")->getWorkerCount(), 0u);
   EXPECT_EQ(map.findWorkerSet("missing"), nullptr);
@@ -128,8 +128,18 @@ TEST(WorkerMap, FaultTable) {
       {"set twice", "<workerMap><workerSet name='s' jobpoolsize='64'/><workerSet name='s' jobpoolsize='64'/></workerMap>",
        KtErr::kAlreadyExists, "worker set not made"},
       {"thread twice",
-       "<workerMap><workerThread name='w' stacksize='0'/><workerThread name='w' stacksize='0'/></workerMap>",
+       "<workerMap><workerThread name='w' stacksize='0x10000'/><workerThread name='w' stacksize='0x10000'/></workerMap>",
        KtErr::kAlreadyExists, "worker thread not made"},
+      {"stack size 0", "<workerMap><workerThread name='w' stacksize='0'/></workerMap>", KtErr::kInvalid,
+       "<workerThread name=\"w\"> stacksize=\"0\" refused"},
+      {"core beyond the machine", "<workerMap><workerThread name='w' stacksize='0x10000' core='100000'/></workerMap>",
+       KtErr::kInvalid, "core=\"100000\" refused: not a core of this machine"},
+      {"negative core", "<workerMap><workerThread name='w' stacksize='0x10000' core='-1'/></workerMap>", KtErr::kInvalid,
+       "core=\"-1\" refused"},
+      {"unknown priority", "<workerMap><workerThread name='w' stacksize='0x10000' priority='bogus'/></workerMap>",
+       KtErr::kInvalid, "priority=\"bogus\" refused: not a thread priority"},
+      {"worker of no thread", "<workerMap><workerSet name='s' jobpoolsize='64'><worker thread='nobody'/></workerSet></workerMap>",
+       KtErr::kInvalid, "<worker> thread=\"nobody\" refused: names no worker thread"},
   };
   for (const Case& c : cases) {
     KtCaptureLog log;

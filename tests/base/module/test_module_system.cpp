@@ -92,6 +92,9 @@ TEST(ModuleSystemParse, FaultTable) {
       {"bad maxUpdateCount",
        moduleMap("<module name='A' type='KtTestJournalModule' contextMask='' maxUpdateCount='two'/>", ""),
        KtErr::kInvalid},
+      {"maxUpdateCount beyond 32 bits",
+       moduleMap("<module name='A' type='KtTestJournalModule' contextMask='' maxUpdateCount='4294967296'/>", ""),
+       KtErr::kInvalid},
       {"update names no module", moduleMap(journal, "<mainThread><update module='B'/></mainThread>"), KtErr::kInvalid},
       {"update without module", moduleMap(journal, "<mainThread><update/></mainThread>"), KtErr::kInvalid},
       {"stranger inside a run", moduleMap(journal, "<mainThread><update module='A'/><sync module='A'/></mainThread>"),
@@ -110,7 +113,7 @@ TEST(ModuleSystemParse, FaultTable) {
     KtModuleSystem system(pool());
     EXPECT_EQ(system.parse(doc->getRootElement()), c.expected) << c.what;
     if (c.expected != 0) {
-      EXPECT_TRUE(log.contains("KtModuleSystem")) << c.what;
+      EXPECT_TRUE(log.contains("module map (system/modules.xml): ")) << c.what;
     }
   }
 }

@@ -6,7 +6,9 @@
 #include "base/xml/kt_xml_attribute_binding.h"
 #include "base/xml/kt_xml_document.h"
 #include "base/xml/kt_xml_reader.h"
+#include "base/xml/kt_xml_record_reader.h"
 #include "base/xml/kt_xml_tree_node.h"
+#include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +60,20 @@ TEST(XmlDocumentTest, StringsAreInternedOnce) {
   EXPECT_EQ(first->getName(), second->getName()) << "one stored copy";
   EXPECT_EQ(first->getAttributeValue("kind"), second->getAttributeValue("kind"));
   EXPECT_EQ(d.document.getStrings().getCount(), 6u) << "#document r item kind x y";
+}
+
+TEST(XmlDocumentTest, NestingDeeperThanTheLimitIsMalformedWithOneLine) {
+  auto nested = [](uint32_t depth) {
+    std::string text;
+    for (uint32_t i = 0; i < depth; ++i) text += "<a>";
+    for (uint32_t i = 0; i < depth; ++i) text += "</a>";
+    return text;
+  };
+  EXPECT_EQ(Loaded(nested(KtXmlRecordReader::kMaxDepth)).result, 0);
+  KtCaptureLog log;
+  EXPECT_EQ(Loaded(nested(KtXmlRecordReader::kMaxDepth + 1)).result, KtErr::kMalformed);
+  EXPECT_TRUE(log.contains("nesting deeper than 64 elements at line 1")) << log.text();
+  EXPECT_FALSE(log.contains("Pool")) << log.text();
 }
 
 TEST(XmlDocumentTest, FindChildLooksOneLevelOnly) {

@@ -20,7 +20,7 @@ TEST(GlContext, ChoosesEs3ThenEs2ThenFailsVisibly) {
   const Case cases[] = {
       {false, false, 3, "Created GLES3 context\n"},
       {true, false, 2, "Created GLES2 context\n"},
-      {true, true, 0, "No OpenGL ES 3 or 2 context could be made (code 19): cannot start\n"},
+      {true, true, 0, "No OpenGL ES 3 or 2 context could be made (code 19: "},
   };
   for (const Case& c : cases) {
     KtCaptureLog log;
@@ -52,7 +52,7 @@ TEST(GlContext, MissingDisplayStopsStartUpWithACode) {
   KtGlContext* context = nullptr;
   EXPECT_EQ(KtGlContext::create(host, context), KtErr::kDeviceFailed);
   EXPECT_EQ(context, nullptr);
-  EXPECT_TRUE(log.contains("No GL display (code 19)"));
+  EXPECT_TRUE(log.contains("No GL display (code 19: "));
 }
 
 TEST(GlContext, SharedContextJoinsTheShareGroupWithTheSameVersion) {

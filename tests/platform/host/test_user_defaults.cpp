@@ -23,6 +23,7 @@ protected:
   void TearDown() override {
     unlink(m_path.c_str());
     unlink((m_path + ".tmp").c_str());
+    unlink((m_path + ".bad").c_str());
     rmdir(m_dir.c_str());
   }
   void write(const std::string& text) {
@@ -30,6 +31,15 @@ protected:
     ASSERT_NE(f, nullptr);
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
+  }
+  static std::string read(const std::string& path) {
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (f == nullptr) return "<missing>";
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;) text.append(buffer, n);
+    fclose(f);
+    return text;
   }
   std::string m_dir;
   std::string m_path;
@@ -110,6 +120,32 @@ TEST_F(UserDefaultsFile, TooManyEntriesAndOversizedFilesAreRefused) {
   KtUserDefaults big(m_path.c_str());
   EXPECT_EQ(big.load(), KtErr::kWouldGrow);
   EXPECT_TRUE(log.contains("larger than"));
+}
+
+TEST_F(UserDefaultsFile, LinesItDoesNotUnderstandSurviveARewrite) {
+  write("# written by hand\nbad line\r\nok=1\n\x01\x02junk\n");
+  KtCaptureLog log;
+  KtUserDefaults defaults(m_path.c_str());
+  EXPECT_EQ(defaults.load(), KtErr::kInvalid);
+  ASSERT_EQ(defaults.setString("added", "2"), 0);
+  EXPECT_EQ(read(m_path), "# written by hand\nbad line\r\n\x01\x02junk\nok=1\nadded=2\n");
+  KtUserDefaults again(m_path.c_str());
+  EXPECT_EQ(again.load(), KtErr::kInvalid);
+  EXPECT_STREQ(again.getString("ok"), "1");
+  EXPECT_STREQ(again.getString("added"), "2");
+}
+
+TEST_F(UserDefaultsFile, AFileThatCannotBeReadIsMovedAsideBeforeANewOneIsWritten) {
+  const std::string big(KtUserDefaults::kMaxFileBytes + 1, 'x');
+  write(big);
+  KtCaptureLog log;
+  KtUserDefaults defaults(m_path.c_str());
+  EXPECT_EQ(defaults.load(), KtErr::kWouldGrow);
+  EXPECT_TRUE(log.contains(".bad")) << log.text();
+  EXPECT_EQ(read(m_path + ".bad"), big);
+  ASSERT_EQ(defaults.setString("fresh", "1"), 0);
+  EXPECT_EQ(read(m_path), "fresh=1\n");
+  EXPECT_EQ(read(m_path + ".bad"), big);
 }
 
 TEST_F(UserDefaultsFile, SettersRefuseBadKeysAndValues) {

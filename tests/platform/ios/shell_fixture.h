@@ -18,11 +18,12 @@
 
 struct KtEntryRecorder {
   std::vector<std::string> calls;
+  KtErrorCode initialiseResult = 0;  // what the initialise entry answers
 
   KtApplicationEntries entries() {
     KtApplicationEntries e;
     e.user = this;
-    e.initialise = [](void* u) -> KtErrorCode { return self(u)->add("initialise"), 0; };
+    e.initialise = [](void* u) -> KtErrorCode { return self(u)->add("initialise"), self(u)->initialiseResult; };
     e.tick = [](void* u, int render) { self(u)->add("tick " + std::to_string(render)); };
     e.lifecycleEvent = [](void* u, int code) { self(u)->add("lifecycle " + std::to_string(code)); };
     e.defaultsChanged = [](void* u) { self(u)->add("defaults"); };

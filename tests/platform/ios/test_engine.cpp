@@ -4,6 +4,7 @@
 #include "base/app/kt_app_tasks.h"
 #include "base/app/kt_application.h"
 #include "base/app/kt_gfx_system.h"
+#include "base/core/kt_log.h"
 #include "base/messaging/kt_message_task.h"
 #include "base/thread/kt_thread.h"
 #include "platform/host/kt_device.h"
@@ -203,4 +204,49 @@ TEST_F(EngineFixture, OnTheRealGlHostTheUpdateThreadSharesTheContextAndFramesAre
   EXPECT_EQ(result.frames, 10u);
   EXPECT_TRUE(log.contains("Update Task: shared OpenGL ES 3 context")) << log.text();
   EXPECT_TRUE(log.contains("Graphics device: gles over a 2048x1536 back buffer")) << log.text();  // content scale 2
+}
+
+TEST_F(EngineFixture, AFailedStartUpRunsNoFrameAndSaysWhichStepFileAndWhy) {
+  remove("data/system/modules.xml");
+  KtCaptureLog log;
+  KtEngineOptions options;
+  options.frames = 5;
+  options.fps = 0;
+  options.gl = "null";
+  options.gfx = "null";
+  KtEngineRunResult result;
+  EXPECT_EQ(ktEngineRun(options, &result), KtErr::kIoError);
+  EXPECT_EQ(result.frames, 0u);
+  EXPECT_FALSE(log.contains("Running...")) << log.text();
+  EXPECT_FALSE(log.contains("Ran ")) << log.text();
+  const std::string failure = result.failure;
+  EXPECT_NE(failure.find("step 5 (system files)"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("system/modules.xml"), std::string::npos) << failure;
+  EXPECT_NE(failure.find(root.string()), std::string::npos) << failure;
+  EXPECT_NE(failure.find(std::string("code 5: ") + KtError::text(KtErr::kIoError)), std::string::npos) << failure;
+}
+
+TEST_F(EngineFixture, TheClosingSummaryCountsTheRunsWarnings) {
+  KtCaptureLog log;
+  KtLog::resetWarningCount();
+  KtEngineOptions options;
+  options.frames = 2;
+  options.fps = 0;
+  options.gl = "null";
+  options.gfx = "null";
+  options.machine = "NotAPhone9,9";  // placed by prefix: one warning
+  ASSERT_EQ(ktEngineRun(options, nullptr), 0) << log.text();
+  EXPECT_TRUE(log.contains("Ran 2 frames, mean frame time")) << log.text();
+  EXPECT_TRUE(log.contains(" ms, 1 warning\n")) << log.text();
+}
+
+TEST(EngineOptions, HelpAndRefusalsNameTheOption) {
+  const char* help[] = {"kova", "-h"};
+  KtEngineOptions options;
+  ASSERT_EQ(ktEngineParseOptions(2, help, options), 0);
+  EXPECT_TRUE(options.help);
+  const char* empty[] = {"kova", "--documents", ""};
+  EXPECT_EQ(ktEngineParseOptions(3, empty, options), KtErr::kInvalid);
+  const char* gl[] = {"kova", "--gl", "vulkan"};
+  EXPECT_EQ(ktEngineParseOptions(3, gl, options), KtErr::kInvalid);
 }

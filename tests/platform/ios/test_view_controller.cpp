@@ -18,6 +18,18 @@ TEST_F(ShellFixture, FirstFrameInitialisesTheEngineThenEveryFrameTicks) {
   EXPECT_EQ(link->timestamp(), 3 * 2 * KtFrameClock::kDisplayPeriodNs);
 }
 
+TEST_F(ShellFixture, AFailedInitialisationTicksNothingThenOrLater) {
+  recorder.initialiseResult = KtErr::kIoError;
+  recorder.take();
+  KtFrameClock* link = delegate->deviceViewController()->displayLink();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(link->fireNext());
+  delegate->deviceViewController()->stopAnimation();
+  EXPECT_EQ(recorder.take(), (Calls{"initialise"}));
+  EXPECT_EQ(VyrViewController::initialiseResult(), KtErr::kIoError);
+  VyrViewController::resetEngineInitialised();
+  EXPECT_EQ(VyrViewController::initialiseResult(), 0);
+}
+
 TEST_F(ShellFixture, ChangingTheIntervalWhileAnimatingRestartsTheDisplayLink) {
   VyrViewController* controller = delegate->deviceViewController();
   recorder.take();

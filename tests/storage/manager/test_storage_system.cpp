@@ -5,6 +5,12 @@
 #include "storage/manager/kt_storage_manager.h"
 #include "storage/manager/kt_storage_system.h"
 #include "support/kt_app_fixture.h"
+#include "support/kt_capture_log.h"
+#include "../asset/kt_test_asset_factory.h"
+#include "kt_bundle_builder.h"
+#include "storage/asset/kt_dst_asset_manager.h"
+#include "storage/asset/kt_dst_asset_type_registry.h"
+#include "storage/bundle/kt_dst_bundle_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +29,8 @@ public:
 
 TEST_F(StorageAppFixture, TheApplicationModuleRunsTheStorageSystem) {
   KtApplication app;
-  ASSERT_EQ(start(app), 0);
+  KtCaptureLog log;
+  ASSERT_EQ(start(app), 0) << log.text();
   KtApplicationModule* module = app.findApplicationModule();
   ASSERT_NE(module, nullptr);
   auto* storage = dynamic_cast<KtStorageSystem*>(module->getStorageSystem());
@@ -52,4 +59,122 @@ TEST(StorageSystem, NeedsTheModulesMemoryMaps) {
   EXPECT_EQ(storage.initialise(module), KtErr::kMissingObject);
   EXPECT_EQ(storage.getStorageManager(), nullptr);
   EXPECT_EQ(storage.shutdown(), KtErr::kMissingObject);
+}
+
+namespace {
+// Frames of the storage system until the request completes; bounded.
+KtErrorCode runFrames(KtStorageSystem& storage, KtAsyncRequest* request) {
+  for (int i = 0; i < 20000 && request->getStatus() == KtErr::kPending; ++i) {
+    EXPECT_EQ(storage.update(), 0);
+    (void)request->wait(1);
+  }
+  return request->getStatus();
+}
+
+std::string readText(KtStorageManager& manager, const char* path) {
+  KtStorageBuffer data;
+  KtFileRequestRef request;
+  manager.readFile(request, path, &KtMemorySystem::getDefault(), &data, 0, 0, 2, 0, 16);
+  if (!request || request->wait(10000) != 0 || request->getStatus() != 0) return "<" + std::to_string(request ? request->getStatus() : -1) + ">";
+  std::string text(static_cast<const char*>(data.data), request->getBytes());
+  (void)KtMemorySystem::getDefault().deallocate(data.data);
+  return text;
+}
+
+KtStorageSystem* storageOf(KtApplication& app) {
+  KtApplicationModule* module = app.findApplicationModule();
+  return module != nullptr ? dynamic_cast<KtStorageSystem*>(module->getStorageSystem()) : nullptr;
+}
+} // namespace
+
+TEST_F(KtAppFixture, FilesBelowDataIosOverrideThoseBelowData) {
+  write("data/both.txt", "data");
+  write("data_ios/both.txt", "ios");
+  write("data/only.txt", "only data");
+  KtApplication app;
+  KtCaptureLog log;
+  ASSERT_EQ(start(app), 0) << log.text();
+  KtStorageSystem* storage = storageOf(app);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_EQ(readText(*storage->getStorageManager(), "both.txt"), "ios");
+  EXPECT_EQ(readText(*storage->getStorageManager(), "only.txt"), "only data");
+  EXPECT_TRUE(log.contains("/data/ at / (Storage Device Common Thread)")) << log.text();
+  EXPECT_TRUE(log.contains("/data_ios/ at / over the data root (Storage Device Platform Thread)"));
+}
+
+TEST_F(KtAppFixture, TheDemoConfigurationIsMergedBeforeTheBundlePathIsRead) {
+  write("data/system/demo_cfg.xml",
+        "<config><configset name=\"BundleLoader\"><property name=\"bundlePath\" value=\"packs/\"/></configset>"
+        "<configset name=\"AssetManager\"><property name=\"useDebugAssetNames\" value=\"true\"/></configset></config>");
+  KtBundleSpec level{"level", {}};
+  KtBundleAssetSpec item;
+  item.guid = KtBundleBuilder::guidOf("banner");
+  item.data = KtBundleBuilder::bytes("<banner/>");
+  level.assets = {item};
+  std::string error;
+  ASSERT_TRUE(KtBundleBuilder::writeBundle((root / "data/packs").string(), level, &error)) << error;
+  write("data/system/bundle_dependencies.xml", KtBundleBuilder::dependencyXml({{"level", {}}}));
+  KtApplication app;
+  KtCaptureLog log;
+  ASSERT_EQ(start(app), 0) << log.text();
+  KtStorageSystem* storage = storageOf(app);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_STREQ(storage->getBundleLoader()->getBundleRoot(), "packs/");
+  EXPECT_FALSE(storage->getAssetManager()->hasDebugNames());  // asked for, but the file is optional
+  EXPECT_TRUE(log.contains("system/bundle_dependencies.xml lists 0 dependencies")) << log.text();
+
+  KtTestAssetFactory factory(&KtMemorySystem::getDefault());
+  ASSERT_EQ(storage->getAssetTypeRegistry()->registerAssetType(&factory, ktFourCC("KXML")), 0);
+  KtAsyncRequest* request = nullptr;
+  ASSERT_EQ(storage->getBundleLoader()->loadBundle(request, "Level"), 0);
+  EXPECT_EQ(runFrames(*storage, request), 0);
+  request->release();
+  EXPECT_EQ(storage->isBundleLoaded("level"), 1);
+  EXPECT_NE(storage->findAsset(KtAssetGuid::fromU64(item.guid)), nullptr);
+  ASSERT_EQ(storage->getBundleLoader()->unloadBundle(request, "level"), 0);
+  EXPECT_EQ(runFrames(*storage, request), 0);
+  request->release();
+  EXPECT_EQ(storage->findAsset(KtAssetGuid::fromU64(item.guid)), nullptr);
+  EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterAssetType(&factory), 0);
+}
+
+TEST_F(KtAppFixture, AssetNamesAreReadWhenAskedFor) {
+  write("data/system/demo_cfg.xml",
+        "<config><configset name=\"AssetManager\"><property name=\"useDebugAssetNames\" value=\"true\"/>"
+        "</configset></config>");
+  write("data/system/asset_names.xml", "<assetnames><asset guid=\"0x10\" name=\"sixteen\"/></assetnames>");
+  KtApplication app;
+  ASSERT_EQ(start(app), 0);
+  KtStorageSystem* storage = storageOf(app);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_STREQ(storage->getAssetManager()->findDebugName(KtAssetGuid{0x10, 0}), "sixteen");
+}
+
+TEST_F(KtAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
+  std::filesystem::copy(std::filesystem::path(KOVA_SOURCE_DIR) / "data/bundles", root / "data/bundles",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(std::filesystem::path(KOVA_SOURCE_DIR) / "data/system/bundle_dependencies.xml",
+                             root / "data/system/bundle_dependencies.xml",
+                             std::filesystem::copy_options::overwrite_existing);
+  KtApplication app;
+  ASSERT_EQ(start(app), 0);
+  KtStorageSystem* storage = storageOf(app);
+  ASSERT_NE(storage, nullptr);
+  KtTestAssetFactory factory(&KtMemorySystem::getDefault());
+  for (KtAssetTypeCode type : {ktFourCC("KXML"), ktFourCC("LUA~")})
+    ASSERT_EQ(storage->getAssetTypeRegistry()->registerAssetType(&factory, type), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(root / "data/bundles")) {
+    const std::string name = entry.path().filename().string();
+    KtAsyncRequest* request = nullptr;
+    ASSERT_EQ(storage->getBundleLoader()->loadBundle(request, name.c_str()), 0);
+    EXPECT_EQ(runFrames(*storage, request), 0) << name;
+    request->release();
+    ASSERT_EQ(storage->getBundleLoader()->unloadBundle(request, name.c_str()), 0);
+    EXPECT_EQ(runFrames(*storage, request), 0) << name;
+    request->release();
+  }
+  EXPECT_FALSE(factory.created.empty());
+  EXPECT_TRUE(factory.live.empty());
+  EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("KXML")), 0);
+  EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("LUA~")), 0);
 }

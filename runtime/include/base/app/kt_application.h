@@ -93,6 +93,10 @@ public:
   int32_t onPause(KtMessage* message);
   int32_t onWindowSizeChange(KtMessage* message);
   int32_t onBrightnessChange(KtMessage* message);
+  // Set (from any thread) once the world has been told "exitNow": the platform shell ends its
+  // run through the normal shutdown. Start-up clears it.
+  void requestExit() { m_exitRequested.store(true); }
+  bool exitRequested() const { return m_exitRequested.load(); }
   // Console command bodies: "pause" posts pause (1 for any non-zero argument), "exit" exitNow.
   static void commandPause(int32_t on);
   static void commandExit();
@@ -122,6 +126,16 @@ public:
   // Whether the module map's parse was reported as failed (88) during the last start-up.
   bool moduleMapFailed() const { return m_moduleMapFailed; }
 
+  // Where the last start-up stopped: the step, the data file it was reading (empty when the
+  // step reads none) and the step's code. step is 0 while nothing has failed.
+  struct StartupFailure {
+    int32_t step = 0;
+    const char* stepName = "";
+    KtFixedString<128> file;
+    KtErrorCode code = 0;
+  };
+  const StartupFailure& startupFailure() const { return m_failure; }
+
   static std::atomic<uint32_t> s_frameCount;
   static std::atomic<uint32_t> s_renderFrameCount;
   static std::atomic<uint32_t> s_updateFrameCount;
@@ -149,6 +163,9 @@ private:
   [[nodiscard]] KtErrorCode initialiseTasks();
 
   void releaseStream(Stream*& stream);
+  // Start-up bookkeeping: the step now running, and the stop of start-up with its code.
+  void enterStep(int32_t number, const char* what);
+  [[nodiscard]] KtErrorCode failStep(KtErrorCode code);
   template <class T>
   void destroyFrom(KtIAllocPool* pool, T*& object);
   void onOwnLifecycle(int32_t code);
@@ -202,6 +219,11 @@ private:
   uint8_t m_previousPaused = 0;
   uint8_t m_started = 0;
   bool m_moduleMapFailed = false;
+  int32_t m_step = 0;
+  const char* m_stepName = "";
+  KtFixedString<128> m_stepFile;  // the data file the running step reads, for the failure record
+  StartupFailure m_failure;
+  std::atomic<bool> m_exitRequested{false};
   bool m_ownsDirectory = false;  // the object directory lives in this application's pools
   bool m_ownsConsole = false;    // the debug console was set up over this application's pool
 };

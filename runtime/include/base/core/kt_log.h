@@ -28,6 +28,11 @@ public:
   static void output(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
   static void outputArgs(const char* channel, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   static void outputVa(const char* channel, const char* fmt, va_list args);
+  // A line about something refused or left out that the run survives: output as outputArgs
+  // does, and counted (with or without a sink) so a program can say how many there were.
+  static void warning(const char* channel, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  static uint32_t warningCount();
+  static void resetWarningCount();
   // Returns the built-in hook; the given hook is not installed in this configuration.
   static KtLogOutputHook setOutputHook(KtLogOutputHook hook);
 

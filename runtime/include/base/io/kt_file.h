@@ -14,7 +14,8 @@ public:
   ~KtFile() override;
 
   // Mode 1 creates or truncates for writing ("w+b"), any other mode reads ("rb").
-  // 5 for an empty path, an open stream, a path too long or a file in neither folder.
+  // 5 for an empty path, an open stream, a path too long or a file in neither folder; 21
+  // when a folder stands where the file is looked for (and no file is found).
   [[nodiscard]] virtual KtErrorCode open(const char* path, int32_t mode);
 
   [[nodiscard]] KtErrorCode read(void* buffer, uint32_t length, uint32_t& count) override;

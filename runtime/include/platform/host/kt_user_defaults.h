@@ -19,14 +19,21 @@ public:
   static KtUserDefaults* create(const char* name);
   // A store kept in the given file (null path: memory only).
   explicit KtUserDefaults(const char* path);
+  ~KtUserDefaults();
+  KtUserDefaults(const KtUserDefaults&) = delete;
+  KtUserDefaults& operator=(const KtUserDefaults&) = delete;
 
-  // Replaces the entries with the file's. A missing file is an empty store. Malformed lines are
-  // skipped and logged, the others kept, and 22 is returned; an oversized file is refused whole (27).
+  // Replaces the entries with the file's. A missing file is an empty store. Lines that are not
+  // entries (comments, malformed lines, entries past the limit) are logged when malformed, kept
+  // as they are for the next save, and 22 (or 12) is returned. A file that cannot be read at all
+  // (oversized: 27, a read error: 5) is moved aside to kFileName + ".bad" so no save replaces it.
   [[nodiscard]] KtErrorCode load();
   // Parses text as load does (the file reader's body).
   [[nodiscard]] KtErrorCode parse(const char* text, size_t length);
-  // Writes every entry through a temporary file renamed into place.
+  // Writes the kept lines, then every entry, through a temporary file renamed into place.
   [[nodiscard]] KtErrorCode save() const;
+  // The lines kept as they were read (each with its newline).
+  size_t keptLength() const { return m_keptLength; }
 
   // Null when the key is absent.
   const char* getString(const char* key) const;
@@ -53,7 +60,13 @@ private:
   // The entry of key, added when missing; -1 when the store is full.
   int findOrAdd(const char* key);
   void changed();
+  // Keeps a line that is not an entry, byte for byte, for the next save.
+  void keepLine(const char* line, size_t length);
+  // Renames the file to the ".bad" name (logged); it is then no longer this store's.
+  void moveAside(const char* why);
   Entry m_entries[kMaxEntries];
+  char* m_kept = nullptr;  // kMaxFileBytes when allocated
+  size_t m_keptLength = 0;
   int m_count = 0;
   char m_path[1024];
   ChangeListener m_listener = nullptr;

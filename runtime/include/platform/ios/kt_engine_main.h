@@ -5,6 +5,7 @@
 #include "base/core/kt_error.h"
 
 #include <cstdint>
+#include <cstdio>
 
 struct KtEngineOptions {
   static constexpr int kMaxEvents = 32;
@@ -17,22 +18,30 @@ struct KtEngineOptions {
   const char* events[kMaxEvents] = {};  // --event LINE: platform events ("resign", "3:url kova://x")
   int eventCount = 0;
   int consoleFd = -1;         // --console: command lines read from this descriptor (standard input)
+  bool help = false;          // --help, -h: print the usage and run nothing
 };
 
 struct KtEngineRunResult {
   uint64_t frames = 0;
   uint64_t elapsedNs = 0;
+  // Why the run did not start, in one line (which step, which file and where it was searched,
+  // the code and its text); empty after a run that started.
+  char failure[1024] = {};
 };
 
-// Reads the options after argv[0]; 22 (with the usage on standard error) for an unknown or
-// incomplete option, or the refusing option's code.
+// The usage with one line per option, from the same table the parser reads.
+void ktEnginePrintUsage(FILE* out);
+// Reads the options after argv[0]; 22 for an unknown or incomplete option, or the refusing
+// option's code, each with one line on standard error naming the option and the reason.
 [[nodiscard]] KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOptions& out);
 // Registers the platform's hooks, runs the shell until the frame count is reached (with a console
-// and no frame count: until its input ends) and logs "Ran N frames, mean frame time X ms"; the
-// shell's launch failure code otherwise.
+// and no frame count: until its input ends; or until stopped) and logs "Ran N frames, mean frame
+// time X ms, K warnings". A failed launch or start-up answers its code, runs no frame and says
+// why in result->failure.
 [[nodiscard]] KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* result);
 // Queues a platform event line for the running shell (any thread): 22 for a bad line, 6
 // when no shell runs.
 [[nodiscard]] KtErrorCode ktEnginePostEvent(const char* line);
-// The process's engine entry: options, then the run; 0 after the requested frames.
+// The process's engine entry: options, then the run; 0 after the requested frames, the code
+// of a refused option or failed start-up (1 where it does not fit a byte), 128 + N after signal N.
 int ktEngineMain(int argc, char** argv);

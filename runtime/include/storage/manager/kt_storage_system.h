@@ -1,36 +1,99 @@
-// The storage system the "Application" module runs: for now the storage manager alone, built
-// in the "VYR_STORAGE" pool of the "APPLICATION" map, without mounts.
+// The application's storage object, run by the "Application" module: the storage heaps, the
+// storage manager over the plain data folders ("/data/", overridden by "/data_ios/"), the
+// content manager, the demo configuration, and the asset side (asset-type registry, asset
+// manager, bundle loader with its thread, and the "syst" section queue updated every frame).
 #pragma once
 
 #include "base/app/kt_application_module.h"
+#include "storage/asset/kt_asset_guid.h"
 
 #include <cstdint>
 
+class KtConfigStore;
+class KtContentManager;
+class KtDSTAsset;
+class KtDSTAssetManager;
+class KtDSTAssetTypeRegistry;
+class KtDSTBundleLoader;
+class KtDSTBundleSectionQueue;
+class KtDSTSectionAllocator;
+class KtFileStream;
+class KtNativeFileDevice;
 class KtStorageManager;
+class KtThread;
+struct KtMountPoint;
 
 class KtStorageSystem : public KtIStorageSystem {
 public:
+  static constexpr uint32_t kQueueBytes = 0x20000;
+  static constexpr float kQueueBudgetMs = 15.0f;
+
   KtStorageSystem() = default;
   ~KtStorageSystem() override;
   KtStorageSystem(const KtStorageSystem&) = delete;
   KtStorageSystem& operator=(const KtStorageSystem&) = delete;
 
-  // 14 without the module's memory maps or the "VYR_STORAGE" pool, 12 when the manager
-  // cannot be made; 37 when already initialised.
+  // Device side, demo configuration, then the asset side; 0 or the first failure. 14 without
+  // the module's memory maps or a storage pool, 12 when a heap refuses an object, 45 when the
+  // configuration asks for the storage volume (not available here), 37 when already done.
   [[nodiscard]] KtErrorCode initialise(KtApplicationModule& module) override;
-  // One frame; counts the frames.
+  // Once per frame on the update thread: the "syst" queue.
   [[nodiscard]] KtErrorCode update() override;
-  // Destroys the manager; 14 when there is none.
+  // Asset side first (queues, loader), then mounts, devices and threads; 14 when nothing is up.
   [[nodiscard]] KtErrorCode shutdown() override;
 
   KtStorageManager* getStorageManager() const { return m_manager; }
+  KtDSTAssetTypeRegistry* getAssetTypeRegistry() const { return m_registry; }
+  KtDSTAssetManager* getAssetManager() const { return m_assets; }
+  KtDSTBundleLoader* getBundleLoader() const { return m_loader; }
+  KtDSTBundleSectionQueue* getSystemSectionQueue() const { return m_systemQueue; }
   uint64_t getFrameCount() const { return m_frames; }
+
+  int isBundleLoaded(const char* name);
+  // Null (last error 2) when no asset has the identifier. No reference is taken.
+  KtDSTAsset* findAsset(KtAssetGuid guid);
+
+  // A section queue whose task is name + "BundleSectionQueue", registered with the loader;
+  // null (12 reported) when the heap refuses it. The owner updates it every frame and
+  // destroys it before the storage system shuts down.
+  KtDSTBundleSectionQueue* createSectionQueue(KtIAllocPool* heap, const char* name, KtDSTSectionAllocator* allocator,
+                                              uint32_t queueBytes, float budgetMs);
+  void destroySectionQueue(KtIAllocPool* heap, KtDSTBundleSectionQueue* queue);
 
   // The storage area that the program's start installs: it makes one of these per module.
   static KtIStorageArea& area();
 
 private:
-  KtIAllocPool* m_pool = nullptr;
+  [[nodiscard]] KtErrorCode findHeaps(KtApplicationModule& module);
+  [[nodiscard]] KtErrorCode setUpPlain();
+  [[nodiscard]] KtErrorCode mountRoot(const char* root, KtThread* thread, bool overlay, KtMountPoint** out);
+  void loadDemoConfig();
+  [[nodiscard]] KtErrorCode setUpAssetManager();
+  [[nodiscard]] KtErrorCode setUpBundleLoader();
+  void shutDownAssets();
+
+  // device side
+  KtIAllocPool* m_storageHeap = nullptr;
+  KtIAllocPool* m_scratchHeap = nullptr;
   KtStorageManager* m_manager = nullptr;
+  KtConfigStore* m_config = nullptr;
+  KtFileStream* m_stream = nullptr;
+  KtNativeFileDevice* m_device = nullptr;
+  bool m_volumeMode = false;
+  KtThread* m_commonThread = nullptr;
+  KtThread* m_platformThread = nullptr;
+  KtContentManager* m_content = nullptr;
+  KtMountPoint* m_dataMount = nullptr;
+  KtMountPoint* m_platformMount = nullptr;
+  // asset side
+  KtIAllocPool* m_tempBundleHeap = nullptr;
+  KtIAllocPool* m_systemBundleHeap = nullptr;
+  KtIAllocPool* m_assetHeap = nullptr;
+  KtDSTAssetTypeRegistry* m_registry = nullptr;
+  KtDSTAssetManager* m_assets = nullptr;
+  KtDSTBundleLoader* m_loader = nullptr;
+  KtDSTSectionAllocator* m_systemAllocator = nullptr;
+  KtDSTBundleSectionQueue* m_systemQueue = nullptr;
+  KtApplicationModule* m_module = nullptr;
   uint64_t m_frames = 0;
 };

@@ -37,7 +37,6 @@ void writeBanner() {
   KtLog::output("%s\n", rule);
 }
 
-void step(int number, const char* what) { KtLog::outputArgs("ENGINE", "start-up step %d: %s\n", number, what); }
 } // namespace
 
 std::atomic<uint32_t> KtApplication::s_frameCount{0};
@@ -89,7 +88,11 @@ KtErrorCode KtApplication::loadDataFile(const char* path, Stream*& out) {
   KtErrorCode code = 0;
   {
     KtErrorScope scope;
-    if (stream->loadFile(first.c_str(), 1) != 0 && stream->loadFile(second.c_str(), 1) != 0) code = KtErr::kIoError;
+    const KtErrorCode firstCode = stream->loadFile(first.c_str(), 1);
+    const KtErrorCode secondCode = firstCode != 0 ? stream->loadFile(second.c_str(), 1) : 0;
+    // A folder in the file's place is worth saying; everything else is "does not load".
+    if (firstCode != 0 && secondCode != 0)
+      code = firstCode == KtErr::kIsFolder || secondCode == KtErr::kIsFolder ? KtErr::kIsFolder : KtErr::kIoError;
   }
   if (code != 0) {
     releaseStream(stream);
@@ -122,8 +125,11 @@ KtErrorCode KtApplication::loadSystemFiles() {
                                  "system/memory_map_render.xml", "system/modules.xml"};
   m_moduleMapFile = nullptr;
   for (int i = 0; i < 4; ++i) {
-    if (KtErrorCode code = loadDataFile(requiredNames[i], *required[i]))
-      return KT_FAIL(code, "cannot load %s", requiredNames[i]);
+    if (KtErrorCode code = loadDataFile(requiredNames[i], *required[i])) {
+      m_stepFile = requiredNames[i];
+      KtLog::outputArgs("ENGINE", "cannot load %s (code %d: %s)\n", requiredNames[i], code, KtError::text(code));
+      return code;
+    }
   }
   m_configFiles = ktPoolNew<KtVector<Stream*>>(this, this);
   if (m_configFiles != nullptr) (void)m_configFiles->setCapacity(0, UINT32_MAX);  // no maximum
@@ -154,7 +160,8 @@ KtErrorCode KtApplication::buildConfigStore() {
       // Later files override the keys of earlier ones; a failed load ends the loading.
       result = m_configStore->load(reader.reader());
       loading = result == 0;
-      if (!loading) KtLog::outputArgs("ENGINE", "configuration file %u does not load (code %d)\n", i, result);
+      if (!loading) KtLog::warning("ENGINE", "configuration file %u does not load (code %d: %s)\n", i, result,
+                                   KtError::text(result));
     }
     releaseStream(file);
   }
@@ -162,51 +169,70 @@ KtErrorCode KtApplication::buildConfigStore() {
   return result;
 }
 
+void KtApplication::enterStep(int32_t number, const char* what) {
+  m_step = number;
+  m_stepName = what;
+  m_stepFile = "";
+  KtLog::outputArgs("ENGINE", "start-up step %d: %s\n", number, what);
+}
+
+KtErrorCode KtApplication::failStep(KtErrorCode code) {
+  m_failure.step = m_step;
+  m_failure.stepName = m_stepName;
+  m_failure.file = m_stepFile;
+  m_failure.code = code;
+  KtLog::outputArgs("ENGINE", "start-up stopped at step %d (%s): code %d: %s\n", m_step, m_stepName, code,
+                    KtError::text(code));
+  return KtError::setLast(code);
+}
+
 KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* renderTask, int argc,
                                       const char* const* argv) {
   writeBanner();
-  step(1, "banner");
+  m_failure = StartupFailure{};
+  m_exitRequested = false;
+  enterStep(1, "banner");
   m_updateTask = updateTask;
   m_renderTask = renderTask;
   (void)m_argumentStore.addArguments(argc, argv);
-  step(2, "tasks and arguments");
+  enterStep(2, "tasks and arguments");
   createListenerLists();
-  step(3, "listener lists");
-  step(4, "platform early hook");  // nothing to do on this platform
-  step(5, "system files");
-  if (KtErrorCode code = loadSystemFiles()) return KtError::setLast(code);
-  step(6, "configuration store");
+  enterStep(3, "listener lists");
+  enterStep(4, "platform early hook");  // nothing to do on this platform
+  enterStep(5, "system files");
+  if (KtErrorCode code = loadSystemFiles()) return failStep(code);
+  enterStep(6, "configuration store");
   (void)buildConfigStore();
-  step(7, "update thread");
+  enterStep(7, "update thread");
   if (performanceTier() != 0) m_updateThread = ktPoolNew<KtThread>(this, KtThread::kUpdateTaskName, 0x31000u);
-  step(8, "module system");
-  if (KtErrorCode code = createModuleSystem()) return KtError::setLast(code);
-  step(9, "memory maps");
-  if (KtErrorCode code = setUpMemoryMaps()) return KtError::setLast(code);
-  step(10, "platform hook after the memory maps");  // nothing to do on this platform
-  step(11, "trace output");
-  if (g_areas.devtools != nullptr) {
+  enterStep(8, "module system");
+  if (KtErrorCode code = createModuleSystem()) return failStep(code);
+  enterStep(9, "memory maps");
+  if (KtErrorCode code = setUpMemoryMaps()) return failStep(code);
+  enterStep(10, "platform hook after the memory maps");  // nothing to do on this platform
+  enterStep(11, "trace output");
+  if (g_areas.devtools != nullptr && m_applicationPool != nullptr) {
     // A trace output that cannot start leaves the log local; start-up goes on without it.
     (void)g_areas.devtools->initialiseTrace(*m_applicationPool, m_developerHostConnection, moduleConfigStore());
   }
-  step(12, "worker map");
-  if (KtErrorCode code = buildWorkerMap()) return KtError::setLast(code);
-  step(13, "graphics system");
+  enterStep(12, "worker map");
+  if (KtErrorCode code = buildWorkerMap()) return failStep(code);
+  enterStep(13, "graphics system");
   (void)setUpGfxDevice();
-  step(14, "application queue");
-  if (KtErrorCode code = setUpMessageQueue()) return KtError::setLast(code);
-  step(15, "modules");
-  if (KtErrorCode code = startModules()) return KtError::setLast(code);
-  step(16, "time manager");
-  if (KtErrorCode code = createTimeManager()) return KtError::setLast(code);
-  step(17, "console commands");
-  if (KtErrorCode code = registerConsoleCommands()) return KtError::setLast(code);
-  step(18, "update processor");
+  enterStep(14, "application queue");
+  if (KtErrorCode code = setUpMessageQueue()) return failStep(code);
+  enterStep(15, "modules");
+  if (KtErrorCode code = startModules()) return failStep(code);
+  enterStep(16, "time manager");
+  if (KtErrorCode code = createTimeManager()) return failStep(code);
+  enterStep(17, "console commands");
+  if (KtErrorCode code = registerConsoleCommands()) return failStep(code);
+  enterStep(18, "update processor");
   int32_t core = 2;
   if (m_configStore != nullptr) (void)m_configStore->getInt("Threads.updateProcessor", core, 2);
   if (m_updateThread != nullptr) (void)m_updateThread->setCore(core);
-  step(19, "tasks");
-  if (KtErrorCode code = initialiseTasks()) return KtError::setLast(code);
+  enterStep(19, "tasks");
+  if (KtErrorCode code = initialiseTasks()) return failStep(code);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "base/app/kt_application_module.h"
 #include "base/app/kt_gfx_system.h"
 #include "base/app/kt_time_manager.h"
+#include "base/app/kt_world_message_dispatcher_module.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
@@ -34,6 +35,7 @@ struct UpdateMapJob {
   KtMemoryMapManager* manager = nullptr;
   KtIXmlReader* reader = nullptr;
   uintptr_t trackingHook = 0;
+  const char* source = nullptr;
   KtErrorCode result = 0;
 };
 UpdateMapJob g_updateMapJob;
@@ -62,18 +64,27 @@ KtErrorCode KtApplication::parseModuleMap() {
 KtErrorCode KtApplication::createModuleSystem() {
   m_moduleSystem = ktPoolNew<KtModuleSystem>(this, this);
   if (m_moduleSystem == nullptr) return KtError::setLast(KtErr::kNoMemory);
-  if (KtErrorCode code = parseModuleMap()) {
+  m_stepFile = "system/modules.xml";
+  const KtErrorCode parsed = parseModuleMap();
+  if (parsed != 0) {
     // Start-up goes on with whatever modules were read.
-    KtLog::outputArgs("ENGINE", "the module map does not parse (code %d)\n", code);
-    KtError::setLast(KtErr::kFailed);
+    KtLog::outputArgs("ENGINE", "the module map does not parse (code %d: %s)\n", parsed, KtError::text(parsed));
+    (void)KtError::setLast(KtErr::kFailed);
     m_moduleMapFailed = true;
   }
   releaseStream(m_moduleMapFile);
   if (KtErrorCode code = m_moduleSystem->start(m_updateThread)) {
-    KtLog::outputArgs("ENGINE", "the module system does not start cleanly (code %d)\n", code);
+    KtLog::outputArgs("ENGINE", "the module system does not start cleanly (code %d: %s)\n", code, KtError::text(code));
     // 1 only says that a module named by the map was not made (its type unknown, already
     // reported as 88): the others run, as they do after a broken map.
     if (code != KtErr::kNotAllowed) return code;
+  }
+  uint32_t made = 0;
+  for (const KtModuleSystem::ModulePlan& plan : m_moduleSystem->getModulePlans()) made += plan.module != nullptr ? 1 : 0;
+  if (made == 0) {
+    // Nothing would run: a map that yields no module stops start-up here.
+    KtLog::outputArgs("ENGINE", "the module map yields no module\n");
+    return KtError::setLast(parsed != 0 ? parsed : KtErr::kMissingObject);
   }
   if (KtApplicationModule* module = findApplicationModule()) {
     module->setConfigStore(m_configStore);
@@ -86,7 +97,7 @@ int32_t KtApplication::loadUpdateMapOnThread(KtSignal* stopSignal, int32_t argum
   (void)stopSignal;
   (void)argument;
   UpdateMapJob& job = g_updateMapJob;
-  job.result = job.manager->loadMap(*job.reader, job.trackingHook, 1);
+  job.result = job.manager->loadMap(*job.reader, job.trackingHook, 1, job.source);
   return 0;
 }
 
@@ -95,7 +106,10 @@ KtErrorCode KtApplication::loadMemoryMaps() {
   struct Load {
     Stream*& file;
     uint32_t index;
-  } loads[] = {{m_applicationMapFile, 0}, {m_renderMapFile, 2}, {m_updateMapFile, 1}};
+    const char* name;
+  } loads[] = {{m_applicationMapFile, 0, "system/memory_map_application.xml"},
+               {m_renderMapFile, 2, "system/memory_map_render.xml"},
+               {m_updateMapFile, 1, "system/memory_map_update.xml"}};
   for (Load& load : loads) {
     KtSystemFileReader file(load.file, 16384);
     KtXmlReader& reader = file.reader();
@@ -103,7 +117,7 @@ KtErrorCode KtApplication::loadMemoryMaps() {
     KtErrorCode code = 0;
     if (load.index == 1 && m_updateThread != nullptr) {
       // The update thread owns the pools of its map, so they are made there.
-      g_updateMapJob = {m_memoryMapManager, &reader, hook, 0};
+      g_updateMapJob = {m_memoryMapManager, &reader, hook, load.name, 0};
       code = m_updateThread->start(&KtApplication::loadUpdateMapOnThread, 0);
       if (code == 0) {
         // An endless wait ends only when signalled; an inert object was reported when it was made.
@@ -111,9 +125,14 @@ KtErrorCode KtApplication::loadMemoryMaps() {
         code = g_updateMapJob.result;
       }
     } else {
-      code = m_memoryMapManager->loadMap(reader, hook, load.index);
+      code = m_memoryMapManager->loadMap(reader, hook, load.index, load.name);
     }
-    if (code != 0) result = code;  // every map is attempted; the last failure wins
+    if (code != 0) {
+      // Every map is attempted; the last failure wins.
+      result = code;
+      m_stepFile = load.name;
+      KtLog::outputArgs("ENGINE", "%s does not load (code %d: %s)\n", load.name, code, KtError::text(code));
+    }
     releaseStream(load.file);
   }
   return result;
@@ -167,7 +186,7 @@ KtErrorCode KtApplication::buildWorkerMap() {
   releaseStream(m_workerMapFile);
   if (m_workerMap == nullptr) return KtError::setLast(KtErr::kNoMemory);
   if (KtErrorCode code = m_workerMap->getBuildResult()) {
-    KtLog::outputArgs("ENGINE", "the worker map has faults (code %d)\n", code);
+    KtLog::outputArgs("ENGINE", "the worker map has faults (code %d: %s)\n", code, KtError::text(code));
   }
   if (KtApplicationModule* module = findApplicationModule()) module->setWorkerMap(m_workerMap);
   return 0;
@@ -231,6 +250,12 @@ KtErrorCode KtApplication::startModules() {
   if (KtApplicationModule* module = findApplicationModule()) module->setDnetConnection(m_developerHostConnection);
   KT_FAIL_IF(m_moduleSystem->resolveAllModules() != 0 || m_moduleSystem->initialiseAllModules() != 0,
              KtErr::kMissingObject, "the modules do not resolve or initialise");
+  // The world's dispatcher says when "exitNow" has reached the world; the run ends then.
+  KtModule* dispatcher = m_moduleSystem->findModule("WorldMsgDisp");
+  if (dispatcher != nullptr && KtObjectTypeInfo::isA(dispatcher->getType(), &KtWorldMessageDispatcherModule::s_typeInfo)) {
+    static_cast<KtWorldMessageDispatcherModule*>(dispatcher)->setExitListener(
+        KtWorldMessageDispatcherModule::ExitListener::fromMember(this, &KtApplication::requestExit));
+  }
   if (m_bootScriptFile == nullptr) return 0;
   KtModule* module = m_moduleSystem->findModule("BootScript");
   KtErrorCode code = 0;

@@ -18,6 +18,7 @@ struct SinkRecord {
 SinkRecord g_records[64];
 std::atomic<unsigned> g_nextRecord{0};
 std::atomic<SinkRecord*> g_current{nullptr};
+std::atomic<uint32_t> g_warnings{0};
 
 int builtinHook(const char*, const char*) { return 0; }
 
@@ -38,10 +39,13 @@ KtLogSink KtLog::setSink(KtLogSink sink, void* user, void** previousUser) {
 bool KtLog::hasSink() { return g_current.load(std::memory_order_acquire) != nullptr; }
 
 void KtLog::stderrSink(void*, const char* channel, const char* text) {
+  // A message written without its newline would run into the next one.
+  const size_t length = KtString::length(text);
+  const char* end = length > 0 && text[length - 1] == '\n' ? "" : "\n";
   if (channel && channel[0] != 0)
-    fprintf(stderr, "[%s] %s", channel, text);
+    fprintf(stderr, "[%s] %s%s", channel, text, end);
   else
-    fputs(text, stderr);
+    fprintf(stderr, "%s%s", text, end);
 }
 
 void KtLog::outputVa(const char* channel, const char* fmt, va_list args) {
@@ -65,6 +69,18 @@ void KtLog::outputArgs(const char* channel, const char* fmt, ...) {
   outputVa(channel, fmt, args);
   va_end(args);
 }
+
+void KtLog::warning(const char* channel, const char* fmt, ...) {
+  g_warnings.fetch_add(1, std::memory_order_relaxed);
+  va_list args;
+  va_start(args, fmt);
+  outputVa(channel, fmt, args);
+  va_end(args);
+}
+
+uint32_t KtLog::warningCount() { return g_warnings.load(std::memory_order_relaxed); }
+
+void KtLog::resetWarningCount() { g_warnings.store(0, std::memory_order_relaxed); }
 
 KtLogOutputHook KtLog::setOutputHook(KtLogOutputHook) { return builtinHook; }
 

@@ -306,7 +306,11 @@ void KtDebugConsole::runCommandLine() {
 
 void KtDebugConsole::runCommand(const KtConsoleCommand& command, const char* argumentText) {
   char arguments[kArgumentCapacity];
-  (void)KtString::copyBounded(arguments, argumentText, sizeof(arguments));
+  // A cut text would run the command with other arguments than those typed.
+  if (KtString::copyBounded(arguments, argumentText, sizeof(arguments)) != 1) {
+    print("The arguments of \"%s\" are longer than %u characters: not run\n", command.name, kArgumentCapacity - 1);
+    return;
+  }
   void* block = m_pool->allocateAligned(kLineHeapSize, 1);
   if (block == nullptr) {
     print("Out of memory running \"%s\"\n", command.name);

@@ -5,6 +5,8 @@
 #include "base/core/kt_path.h"
 #include "base/core/kt_string.h"
 
+#include <sys/stat.h>
+
 KtFile::~KtFile() {
   if (m_handle) {
     // A destructor has no caller to tell: a failure here was reported when it happened.
@@ -25,15 +27,28 @@ KtErrorCode KtFile::tryOpen(const char* folder, const char* path, int32_t mode) 
     if (*c == '\\') *c = '/';
   }
   m_handle = fopen(full, mode == kModeWrite ? "w+b" : "rb");
-  return m_handle ? KtErr::kOk : KtErr::kIoError;
+  if (!m_handle) return KtErr::kIoError;
+  // stdio opens a folder for reading; its "size" would then be read as a file's.
+  struct stat st;
+  if (fstat(fileno(m_handle), &st) == 0 && S_ISDIR(st.st_mode)) {
+    fclose(m_handle);
+    m_handle = nullptr;
+    return KtErr::kIsFolder;
+  }
+  return KtErr::kOk;
 }
 
 KtErrorCode KtFile::open(const char* path, int32_t mode) {
   if (!path || !*path || m_handle) return KtError::setLast(KtErr::kIoError);
   while (*path == '/' || *path == '\\') ++path;
-  if (tryOpen(KtPath::getDocumentsFolder(), path, mode) != KtErr::kOk &&
-      tryOpen(KtPath::getBundleResourcesFolder(), path, mode) != KtErr::kOk) {
-    return KtError::setLast(KtErr::kIoError);
+  const KtErrorCode documents = tryOpen(KtPath::getDocumentsFolder(), path, mode);
+  if (documents != KtErr::kOk) {
+    const KtErrorCode resources = tryOpen(KtPath::getBundleResourcesFolder(), path, mode);
+    if (resources != KtErr::kOk) {
+      // A folder in the file's place is worth telling apart from a missing file.
+      const bool folder = documents == KtErr::kIsFolder || resources == KtErr::kIsFolder;
+      return KtError::setLast(folder ? KtErr::kIsFolder : KtErr::kIoError);
+    }
   }
   m_mode = mode;
   m_position = 0;

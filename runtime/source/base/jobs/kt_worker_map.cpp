@@ -1,6 +1,7 @@
 // Building the worker map: threads first, then the sets they serve, then the job chains.
 #include "base/jobs/kt_worker_map.h"
 
+#include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"
@@ -11,8 +12,10 @@
 #include "base/thread/kt_thread.h"
 #include "base/xml/kt_i_xml_tree_node.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -25,14 +28,31 @@ bool isElement(const KtIXmlTreeNode* node, const char* name) {
   return node->getNodeType() == KtIXmlTreeNode::kElement && node->getName() && std::strcmp(node->getName(), name) == 0;
 }
 
-// Names in the log lines; an absent one prints as empty.
-const char* orEmpty(const char* text) { return text ? text : ""; }
+KtErrorCode fail(KtErrorCode code, const char* what, const char* name) {
+  KtLog::warning("ENGINE", "worker map (system/worker_map.xml): %s '%s' (code %d: %s)\n", what, name ? name : "", code,
+                 KtError::text(code));
+  return KtError::setLast(code);
+}
 
-// A required size: absent, malformed or negative reports 22 and gives 0.
-uint32_t readRequiredSize(const KtIXmlTreeNode* element, const char* attribute, const char* owner) {
+// One refused value of an entry: the entry is skipped or the value replaced, as the caller says.
+void refuse(const KtIXmlTreeNode* element, const char* attribute, const char* why) {
+  const char* name = element->getAttributeValue("name");
+  const char* value = element->getAttributeValue(attribute);
+  KtLog::warning("ENGINE", "worker map (system/worker_map.xml): <%s%s%s%s> %s=\"%s\" refused: %s\n",
+                 element->getName() ? element->getName() : "", name ? " name=\"" : "", name ? name : "",
+                 name ? "\"" : "", attribute, value ? value : "", why);
+  (void)KtError::setLast(KtErr::kInvalid);
+}
+
+// A required size above 0: absent, malformed, negative or 0 is refused (22) and gives 0.
+uint32_t readRequiredSize(const KtIXmlTreeNode* element, const char* attribute) {
   int32_t value = 0;
-  if (element->getAttributeInt32(attribute, value) == 0 && value >= 0) return static_cast<uint32_t>(value);
-  KT_FAIL(KtErr::kInvalid, "%s of '%s' absent, malformed or negative", attribute, orEmpty(owner));
+  if (element->getAttributeValue(attribute) == nullptr) {
+    refuse(element, attribute, "missing");
+    return 0;
+  }
+  if (element->getAttributeInt32(attribute, value) == 0 && value > 0) return static_cast<uint32_t>(value);
+  refuse(element, attribute, "not a size above 0");
   return 0;
 }
 
@@ -41,9 +61,28 @@ uint32_t readUnsigned(const KtIXmlTreeNode* element, const char* attribute, uint
   return element->getAttributeUInt32(attribute, value) == 0 ? value : fallback;
 }
 
+// A core of this machine; an absent one is core 0, a refused one too.
+int readCore(const KtIXmlTreeNode* element, const char* attribute) {
+  const char* text = element->getAttributeValue(attribute);
+  if (text == nullptr) return 0;
+  int32_t core = 0;
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (element->getAttributeInt32(attribute, core) != 0 || core < 0 || (cores != 0 && static_cast<unsigned>(core) >= cores)) {
+    char why[64];
+    (void)snprintf(why, sizeof(why), "not a core of this machine (0 to %u)", cores != 0 ? cores - 1 : 0);
+    refuse(element, attribute, why);
+    return 0;
+  }
+  return core;
+}
+
 int readPriority(const KtIXmlTreeNode* element, const char* attribute, int fallback) {
   const char* text = element->getAttributeValue(attribute);
-  return text ? KtWorkerMap::parsePriority(text) : fallback;
+  if (text == nullptr) return fallback;
+  for (const char* name : kPriorityNames)
+    if (KtString::compareNoCase(text, name) == 0) return KtWorkerMap::parsePriority(text);
+  refuse(element, attribute, "not a thread priority (idle, lowest, belowNormal, normal, aboveNormal, highest, timeCritical)");
+  return fallback;
 }
 
 } // namespace
@@ -59,7 +98,7 @@ KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool in
       m_inlineChains(inlineChains) {
   KtErrorScope scope;
   if (root == nullptr || !isElement(root, "workerMap")) {
-    KT_FAIL(KtErr::kInvalid, "the worker map's root is not workerMap '%s'", root ? orEmpty(root->getName()) : "");
+    (void)fail(KtErr::kInvalid, "the worker map's root is not workerMap:", root ? root->getName() : "");
   } else {
     const char* const kinds[] = {"workerThread", "workerSet", "jobChain"};
     for (int pass = 0; pass < 3; ++pass) {
@@ -71,8 +110,7 @@ KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool in
       }
     }
     for (auto& pair : m_threadTasks)
-      if (KtErrorCode code = pair.value->startOn(*pair.key)) KT_FAIL(code,
-          "cannot start worker thread '%s'", orEmpty(pair.value->getName()));
+      if (KtErrorCode code = pair.value->startOn(*pair.key)) (void)fail(code, "cannot start worker thread", pair.value->getName());
   }
   m_buildResult = scope.code;
 }
@@ -80,18 +118,18 @@ KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool in
 KtWorkerMap::~KtWorkerMap() {
   for (auto& pair : m_chainsByName) {
     ktPoolDelete(m_pool, pair.value);
-    ktPoolFree(m_pool, const_cast<char*>(pair.key));
+    (void)m_pool->deallocate(const_cast<char*>(pair.key));
   }
   // Tasks first: each one's destructor waits for its thread to leave the loop, while the
   // sets whose signals it waits on still exist.
   for (auto& pair : m_threadsByName) {
     ktPoolDelete(m_pool, pair.value);
-    ktPoolFree(m_pool, const_cast<char*>(pair.key));
+    (void)m_pool->deallocate(const_cast<char*>(pair.key));
   }
   for (auto& pair : m_threadTasks) ktPoolDelete(m_pool, pair.key);
   for (auto& pair : m_setsByName) {
     ktPoolDelete(m_pool, pair.value);
-    ktPoolFree(m_pool, const_cast<char*>(pair.key));
+    (void)m_pool->deallocate(const_cast<char*>(pair.key));
   }
 }
 
@@ -100,7 +138,7 @@ const char* KtWorkerMap::copyName(const char* text) {
   size_t length = std::strlen(text);
   auto* copy = static_cast<char*>(m_pool->allocateAligned(static_cast<uint32_t>(length + 1), 1));
   if (copy == nullptr) {
-    KT_FAIL(KtErr::kNoMemory, "no memory for the name '%s'", orEmpty(text));
+    (void)fail(KtErr::kNoMemory, "no memory for the name", text);
     return nullptr;
   }
   std::memcpy(copy, text, length + 1);
@@ -108,12 +146,13 @@ const char* KtWorkerMap::copyName(const char* text) {
 }
 
 void KtWorkerMap::readThread(const KtIXmlTreeNode* element) {
+  // A thread without a usable stack is not made; sets that name it are told so.
+  const uint32_t stackSize = readRequiredSize(element, "stacksize");
+  if (stackSize == 0) return;
+  const int32_t core = readCore(element, "core");
+  const int priority = readPriority(element, "priority", kNormal);
   const char* name = copyName(element->getAttributeValue("name"));
   if (name == nullptr) return;
-  uint32_t stackSize = readRequiredSize(element, "stacksize", name);
-  int32_t core = 0;
-  if (element->getAttributeInt32("core", core) != 0) core = 0;
-  int priority = readPriority(element, "priority", kNormal);
   auto* thread = ktPoolNew<KtThread>(m_pool, name, stackSize);
   auto* task = ktPoolNew<KtWorkerThreadTask>(m_pool, name, m_pool, priority, stackSize);
   KtErrorCode code = thread && task ? 0 : KtError::setLast(KtErr::kNoMemory);
@@ -124,24 +163,22 @@ void KtWorkerMap::readThread(const KtIXmlTreeNode* element) {
     if (code == 0 && (code = m_threadTasks.insert(thread, task)) != 0) (void)m_threadsByName.erase(name);
   }
   if (code == 0) return;
-  KT_FAIL(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory,
-      "worker thread not made '%s'", orEmpty(name));
+  (void)fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker thread not made:", name);
   ktPoolDelete(m_pool, task);
   ktPoolDelete(m_pool, thread);
-  ktPoolFree(m_pool, const_cast<char*>(name));
+  (void)m_pool->deallocate(const_cast<char*>(name));
 }
 
 void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
   const char* name = copyName(element->getAttributeValue("name"));
   if (name == nullptr) return;
-  uint32_t jobPoolSize = readRequiredSize(element, "jobpoolsize", name);
+  uint32_t jobPoolSize = readRequiredSize(element, "jobpoolsize");
   auto* set = ktPoolNew<KtWorkerSet>(m_pool, m_pool, jobPoolSize);
   KtErrorCode code = set ? m_setsByName.insert(name, set) : KtErr::kNoMemory;
   if (code != 0) {
-    KT_FAIL(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory,
-        "worker set not made '%s'", orEmpty(name));
+    (void)fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker set not made:", name);
     ktPoolDelete(m_pool, set);
-    ktPoolFree(m_pool, const_cast<char*>(name));
+    (void)m_pool->deallocate(const_cast<char*>(name));
     return;
   }
   for (const KtIXmlTreeNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
@@ -149,6 +186,7 @@ void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
     const char* threadName = child->getAttributeValue("thread");
     KtWorkerThreadTask** task = threadName ? m_threadsByName.find(threadName) : nullptr;
     if (task != nullptr) set->addWorker(*task);
+    else refuse(child, "thread", "names no worker thread of this map");
   }
 }
 
@@ -170,23 +208,22 @@ void KtWorkerMap::readChain(const KtIXmlTreeNode* element) {
     auto* chain = ktPoolNew<KtJobChain>(m_pool, m_pool, workers, name, readUnsigned(element, "stacksize", 0));
     made = chain;
     if (chain != nullptr && (code = chain->getBuildError()) == 0) {
-      (void)chain->getCommandThread()->setCore(static_cast<int>(readUnsigned(element, "commandCore", 0)));
+      (void)chain->getCommandThread()->setCore(readCore(element, "commandCore"));
       (void)chain->getCommandThread()->setPriority(readPriority(element, "commandPriority", kAboveNormal));
       uint32_t k = 0;
       for (const KtIXmlTreeNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
         if (!isElement(child, "thread")) continue;
         KtThread* thread = chain->getWorkerThread(k++);
-        (void)thread->setCore(static_cast<int>(readUnsigned(child, "core", 0)));
+        (void)thread->setCore(readCore(child, "core"));
         (void)thread->setPriority(readPriority(child, "priority", kNormal));
       }
     }
   }
   if (code == 0) code = m_chainsByName.insert(name, made);
   if (code == 0) return;
-  KT_FAIL(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory,
-      "job chain not made '%s'", orEmpty(name));
+  (void)fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "job chain not made:", name);
   ktPoolDelete(m_pool, made);
-  ktPoolFree(m_pool, const_cast<char*>(name));
+  (void)m_pool->deallocate(const_cast<char*>(name));
 }
 
 KtWorkerSet* KtWorkerMap::findWorkerSet(const char* name) {

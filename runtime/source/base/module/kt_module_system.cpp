@@ -2,6 +2,7 @@
 // per-tick calls, context changes and shutdown in reverse order.
 #include "base/module/kt_module_system.h"
 
+#include "base/core/kt_log.h"
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/module/kt_module.h"
@@ -15,8 +16,10 @@
 
 namespace {
 
-// Names in the log lines; an absent one prints as empty.
-const char* orEmpty(const char* text) { return text ? text : ""; }
+KtErrorCode fail(KtErrorCode code, const char* what, const char* detail) {
+  KtLog::warning("ENGINE", "KtModuleSystem: %s '%s'\n", what, detail ? detail : "");
+  return KtError::setLast(code);
+}
 
 // What a call on the executor carries through the thread entry's 32-bit argument.
 struct ExecutorCall {
@@ -60,10 +63,9 @@ KtModuleSystem::KtModuleSystem(KtIAllocPool* pool)
 }
 
 KtModuleSystem::~KtModuleSystem() {
-  // A destructor has no caller to tell: a failure here was reported when it happened.
   (void)shutdown();
   freeThreadPlans();
-  for (Context& context : m_contexts) ktPoolFree(m_pool, context.name);
+  for (Context& context : m_contexts) (void)m_pool->deallocate(context.name);
   m_contexts.clear();
 }
 
@@ -83,7 +85,6 @@ KtErrorCode KtModuleSystem::runOnExecutor(KtErrorCode (*call)(KtModuleSystem*, v
     (void)KtThreadArgument::take(slot);
     return code;
   }
-  // An endless wait ends only when signalled; an inert object was reported when it was made.
   (void)m_executor->wait(KtWaitable::kForever);
   return m_executor->getExitCode();
 }
@@ -110,18 +111,18 @@ void KtModuleSystem::createModules(PlanList& plans, KtModuleUpdateList* list) {
     }
     if (plan->factory == nullptr) continue;
     if (findModule(plan->name.c_str()) != nullptr) {
-      KT_FAIL(KtErr::kInvalid, "module created twice '%s'", orEmpty(plan->name.c_str()));
+      (void)fail(KtErr::kInvalid, "module created twice:", plan->name.c_str());
       continue;
     }
     KtModule* module = plan->factory->create(m_pool);
     if (module == nullptr) {
-      KT_FAIL(KtErr::kNoMemory, "no memory for module '%s'", orEmpty(plan->name.c_str()));
+      (void)fail(KtErr::kNoMemory, "no memory for module", plan->name.c_str());
       continue;
     }
     plan->creatorThread = KtThread::getCurrentNativeId();
     if (list->add(static_cast<int32_t>(plan->updateOrder), plan->name.c_str(), plan->contexts, plan->maxTimeStep,
                   plan->maxUpdateCount, module) != 0)
-      KT_FAIL(KtErr::kNoMemory, "no memory to list module '%s'", orEmpty(plan->name.c_str()));
+      (void)fail(KtErr::kNoMemory, "no memory to list module", plan->name.c_str());
     plan->module = module;
   }
 }
@@ -129,7 +130,7 @@ void KtModuleSystem::createModules(PlanList& plans, KtModuleUpdateList* list) {
 KtErrorCode KtModuleSystem::createListsAndSyncList() {
   for (KtModuleUpdateList*& list : m_lists) {
     if (list == nullptr) list = ktPoolNew<KtModuleUpdateList>(m_pool, m_pool);
-    if (list == nullptr) return KT_FAIL(KtErr::kNoMemory, "no memory for the update lists");
+    if (list == nullptr) return fail(KtErr::kNoMemory, "no memory for the update lists", "");
   }
   return 0;
 }
@@ -139,7 +140,7 @@ void KtModuleSystem::createModuleThreads(bool independent) {
     KtModuleUpdateList* list = ktPoolNew<KtModuleUpdateList>(m_pool, m_pool);
     if (list == nullptr || m_threadLists.append(list) != 0) {
       ktPoolDelete(m_pool, list);
-      KT_FAIL(KtErr::kNoMemory, "no memory for module thread '%s'", orEmpty(plan->name.c_str()));
+      (void)fail(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
       continue;
     }
     createModules(plan->updates, list);
@@ -153,7 +154,7 @@ void KtModuleSystem::createModuleThreads(bool independent) {
                                                       plan->stackSize, plan->core);
       if (thread != nullptr && (code = m_manualThreads.append(thread)) != 0) ktPoolDelete(m_pool, thread);
     }
-    if (code != 0) KT_FAIL(KtErr::kNoMemory, "no memory for module thread '%s'", orEmpty(plan->name.c_str()));
+    if (code != 0) (void)fail(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
   }
 }
 
@@ -169,7 +170,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
           return 0;
         },
         nullptr);
-    if (code != 0) KT_FAIL(code, "the update thread could not create its modules");
+    if (code != 0) (void)fail(code, "the update thread could not create its modules", "");
   } else {
     createModules(m_listPlans[kUpdateThread], m_lists[kUpdateThread]);
   }
@@ -178,8 +179,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
   for (ModulePlan* plan : m_syncPlans) {
     if (!plan->enabled) continue;
     SyncEntry entry{static_cast<int32_t>(plan->syncOrder), plan->name, plan->contexts, plan->module};
-    if (m_syncList.append(entry) != 0) KT_FAIL(KtErr::kNoMemory,
-        "no memory to synchronise '%s'", orEmpty(plan->name.c_str()));
+    if (m_syncList.append(entry) != 0) (void)fail(KtErr::kNoMemory, "no memory to synchronise", plan->name.c_str());
   }
   createModuleThreads(false);
   createModuleThreads(true);
@@ -193,7 +193,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
     if (thread->wasStarted()) (void)thread->waitStarted();
   for (ModulePlan& plan : m_plans) {
     if (!plan.enabled) continue;
-    if (plan.module == nullptr) KT_FAIL(KtErr::kNotAllowed, "no list created module '%s'", orEmpty(plan.name.c_str()));
+    if (plan.module == nullptr) (void)fail(KtErr::kNotAllowed, "no list created module", plan.name.c_str());
     else (void)callOnCreator(plan, callPreInitialise);
   }
   return scope.code;
@@ -223,7 +223,7 @@ KtErrorCode KtModuleSystem::initialiseAllModules() {
     KtErrorCode code = callOnCreator(plan, callInitialise);
     if (code == 0) continue;
     result = onExecutor ? code : KtErr::kMissingObject;
-    KT_FAIL(result, "initialise failed for module '%s'", orEmpty(plan.name.c_str()));
+    (void)fail(result, "initialise failed for module", plan.name.c_str());
   }
   m_state = kRunning;
   return result;

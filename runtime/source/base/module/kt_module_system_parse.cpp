@@ -1,6 +1,7 @@
 // Reading the module map: contexts, module plans and the update and thread lists.
 #include "base/module/kt_module_system.h"
 
+#include "base/core/kt_log.h"
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/module/kt_module.h"
@@ -24,8 +25,26 @@ bool isElement(const KtIXmlTreeNode* node, const char* name = nullptr) {
   return name == nullptr || std::strcmp(node->getName() ? node->getName() : "", name) == 0;
 }
 
-// Names in the log lines; an absent one prints as empty.
-const char* orEmpty(const char* text) { return text ? text : ""; }
+// Faults of the map are warnings: the parse goes on and start-up runs what was read.
+KtErrorCode fail(KtErrorCode code, const char* what, const char* detail) {
+  KtLog::warning("ENGINE", "module map (system/modules.xml): %s '%s' (code %d: %s)\n", what, detail ? detail : "", code,
+                 KtError::text(code));
+  return KtError::setLast(code);
+}
+
+// A whole decimal number that fits 32 bits; false for anything else (the attribute readers
+// saturate, which would turn 2^32 into 4294967295 without a word).
+bool parseCount32(const char* text, uint32_t& out) {
+  if (text == nullptr || *text < '0' || *text > '9') return false;
+  uint64_t value = 0;
+  for (const char* c = text; *c != 0; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(*c - '0');
+    if (value > UINT32_MAX) return false;
+  }
+  out = static_cast<uint32_t>(value);
+  return true;
+}
 
 } // namespace
 
@@ -59,7 +78,7 @@ KtErrorCode KtModuleSystem::parseContextMask(const char* text, KtModuleContextSe
       token[kept] = 0;
       KtModuleContextSet one;
       KtErrorCode code = length == kept ? findContext(token, one) : KtErr::kNotFound;
-      if (code != 0) return KT_FAIL(code, "unknown context in mask '%s'", orEmpty(text));
+      if (code != 0) return fail(code, "unknown context in mask", text);
       if (KtErrorCode united = out.unite(one)) return united;
     }
     at += length;
@@ -71,7 +90,7 @@ KtErrorCode KtModuleSystem::parseContextMask(const char* text, KtModuleContextSe
 KtErrorCode KtModuleSystem::parse(const KtIXmlTreeNode* root) {
   KtErrorScope scope;
   if (root == nullptr || !isElement(root, "moduleSystem")) {
-    KT_FAIL(KtErr::kInvalid, "the module map's root is not moduleSystem '%s'", root ? orEmpty(root->getName()) : "");
+    (void)fail(KtErr::kInvalid, "the module map's root is not moduleSystem:", root ? root->getName() : "");
     return scope.code;
   }
   for (const KtIXmlTreeNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {
@@ -91,29 +110,29 @@ void KtModuleSystem::parseContexts(const KtIXmlTreeNode* contexts) {
   for (const KtIXmlTreeNode* child = contexts->getFirstChild(); child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
     if (!isElement(child, "context")) {
-      KT_FAIL(KtErr::kInvalid, "not a context element '%s'", orEmpty(child->getName()));
+      (void)fail(KtErr::kInvalid, "not a context element:", child->getName());
       continue;
     }
     const char* name = child->getAttributeValue("name");
     if (name == nullptr) {
-      KT_FAIL(KtErr::kInvalid, "context without name");
+      (void)fail(KtErr::kInvalid, "context without name", "");
       continue;
     }
     KtModuleContextSet existing;
     if (std::strcmp(name, kAlwaysName) == 0 || findContext(name, existing) == 0) {
-      KT_FAIL(KtErr::kAlreadyStarted, "context declared twice '%s'", orEmpty(name));
+      (void)fail(KtErr::kAlreadyStarted, "context declared twice:", name);
       continue;
     }
     size_t length = std::strlen(name);
     auto* copy = static_cast<char*>(m_pool->allocateAligned(static_cast<uint32_t>(length + 1), 1));
     if (copy == nullptr) {
-      KT_FAIL(KtErr::kNoMemory, "no memory for context '%s'", orEmpty(name));
+      (void)fail(KtErr::kNoMemory, "no memory for context", name);
       continue;
     }
     std::memcpy(copy, name, length + 1);
     if (m_contexts.append(Context{copy, static_cast<int32_t>(KtHash::djb2(copy))}) != 0) {
-      ktPoolFree(m_pool, copy);
-      KT_FAIL(KtErr::kNoMemory, "no memory for context '%s'", orEmpty(name));
+      (void)m_pool->deallocate(copy);
+      (void)fail(KtErr::kNoMemory, "no memory for context", name);
     }
   }
 }
@@ -121,7 +140,7 @@ void KtModuleSystem::parseContexts(const KtIXmlTreeNode* contexts) {
 void KtModuleSystem::parseModules(const KtIXmlTreeNode* modules) {
   for (const KtIXmlTreeNode* child = modules->getFirstChild(); child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
-    if (!isElement(child, "module")) KT_FAIL(KtErr::kInvalid, "not a module element '%s'", orEmpty(child->getName()));
+    if (!isElement(child, "module")) (void)fail(KtErr::kInvalid, "not a module element:", child->getName());
     else parseModule(child);
   }
 }
@@ -132,25 +151,26 @@ void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
   const char* exclude = element->getAttributeValue("platformExclude");
   if ((platform && std::strcmp(platform, "ios") != 0) || (exclude && std::strcmp(exclude, "ios") == 0)) plan.enabled = 0;
   const char* name = element->getAttributeValue("name");
-  if (name == nullptr) KT_FAIL(KtErr::kInvalid, "module without name");
+  if (name == nullptr) (void)fail(KtErr::kInvalid, "module without name", "");
   else plan.name = name;
   if (plan.enabled) {
     const char* type = element->getAttributeValue("type");
-    if (type == nullptr) KT_FAIL(KtErr::kInvalid, "module without type '%s'", orEmpty(plan.name.c_str()));
-    else if ((plan.factory = KtModuleFactory::find(type)) == nullptr) KT_FAIL(KtErr::kNotSupported,
-        "unknown module type '%s'", orEmpty(type));
+    if (type == nullptr) (void)fail(KtErr::kInvalid, "module without type:", plan.name.c_str());
+    else if ((plan.factory = KtModuleFactory::find(type)) == nullptr) (void)fail(KtErr::kNotSupported, "unknown module type", type);
   }
   const char* mask = element->getAttributeValue("contextMask");
-  if (mask == nullptr) KT_FAIL(KtErr::kInvalid, "module without contextMask '%s'", orEmpty(plan.name.c_str()));
+  if (mask == nullptr) (void)fail(KtErr::kInvalid, "module without contextMask:", plan.name.c_str());
   else (void)parseContextMask(mask, plan.contexts);
   const char* step = element->getAttributeValue("maxTimeStep");
   plan.maxTimeStep = step ? std::atof(step) : DBL_MAX;
-  if (element->getAttributeValue("maxUpdateCount") != nullptr &&
-      element->getAttributeUInt32("maxUpdateCount", plan.maxUpdateCount) != 0) {
+  if (const char* count = element->getAttributeValue("maxUpdateCount");
+      count != nullptr && !parseCount32(count, plan.maxUpdateCount)) {
     plan.maxUpdateCount = 0;
-    KT_FAIL(KtErr::kInvalid, "bad maxUpdateCount of module '%s'", orEmpty(plan.name.c_str()));
+    KtLog::warning("ENGINE", "module map (system/modules.xml): <module name=\"%s\"> maxUpdateCount=\"%.64s\" refused: "
+                   "not a whole number that fits 32 bits\n", plan.name.c_str(), count);
+    (void)KtError::setLast(KtErr::kInvalid);
   }
-  if (m_plans.append(plan) != 0) KT_FAIL(KtErr::kNoMemory, "no memory for module '%s'", orEmpty(plan.name.c_str()));
+  if (m_plans.append(plan) != 0) (void)fail(KtErr::kNoMemory, "no memory for module", plan.name.c_str());
 }
 
 KtModuleSystem::ModulePlan* KtModuleSystem::findPlan(const char* name) {
@@ -178,17 +198,17 @@ void KtModuleSystem::parseRun(const KtIXmlTreeNode* parent, const char* tag, Pla
   for (; child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
     if (!isElement(child, tag)) {
-      KT_FAIL(KtErr::kInvalid, "unexpected element in a list '%s'", orEmpty(child->getName()));
+      (void)fail(KtErr::kInvalid, "unexpected element in a list:", child->getName());
       continue;
     }
     const char* name = child->getAttributeValue("module");
     ModulePlan* plan = name ? findPlan(name) : nullptr;
     if (plan == nullptr) {
-      KT_FAIL(KtErr::kInvalid, "list element names no module '%s'", orEmpty(name));
+      (void)fail(KtErr::kInvalid, "list element names no module:", name);
       continue;
     }
     if (list.append(plan) != 0) {
-      KT_FAIL(KtErr::kNoMemory, "no memory for list entry '%s'", orEmpty(name));
+      (void)fail(KtErr::kNoMemory, "no memory for list entry", name);
       continue;
     }
     (sync ? plan->syncOrder : plan->updateOrder) = list.count();
@@ -206,10 +226,10 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     return;
   }
   bool complete = name != nullptr;
-  if (!complete) KT_FAIL(KtErr::kInvalid, "module thread without name");
+  if (!complete) (void)fail(KtErr::kInvalid, "module thread without name", "");
   auto* plan = ktPoolNew<ThreadPlan>(m_pool, m_pool);
   if (plan == nullptr) {
-    KT_FAIL(KtErr::kNoMemory, "no memory for module thread '%s'", orEmpty(key.c_str()));
+    (void)fail(KtErr::kNoMemory, "no memory for module thread", key.c_str());
     return;
   }
   plan->name = key;
@@ -218,7 +238,7 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     plan->priority = KtModuleThread::parsePriority(priority);
   } else {
     complete = false;
-    KT_FAIL(KtErr::kInvalid, "module thread without threadPriority '%s'", orEmpty(name));
+    (void)fail(KtErr::kInvalid, "module thread without threadPriority", name);
   }
   const char* numbers[2] = {"stackSize", "core"};
   uint32_t* fields[2] = {&plan->stackSize, &plan->core};
@@ -226,12 +246,12 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     if (element->getAttributeUInt32(numbers[i], *fields[i]) == 0) continue;
     *fields[i] = 0;
     complete = false;
-    KT_FAIL(KtErr::kInvalid, "module thread without a valid number in '%s'", orEmpty(numbers[i]));
+    (void)fail(KtErr::kInvalid, "module thread without a valid number in", numbers[i]);
   }
   if (element->getAttributeDouble("heartbeat", plan->heartbeat) != 0) plan->heartbeat = kDefaultHeartbeat;
   if (plans.insert(at, plan) != 0) {
     ktPoolDelete(m_pool, plan);
-    KT_FAIL(KtErr::kNoMemory, "no memory for module thread '%s'", orEmpty(key.c_str()));
+    (void)fail(KtErr::kNoMemory, "no memory for module thread", key.c_str());
     return;
   }
   if (complete) parseRun(element, "update", plan->updates, false);

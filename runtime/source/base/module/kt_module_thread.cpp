@@ -18,7 +18,9 @@ int KtModuleThread::parsePriority(const char* name) {
   for (int level = 0; level < 7; ++level) {
     if (name != nullptr && std::strcmp(name, kPriorityNames[level]) == 0) return level;
   }
-  KtLog::outputArgs("ENGINE", "KtModuleSystem: unknown thread priority '%s'; using normal\n", name ? name : "");
+  KtLog::warning("ENGINE",
+                 "module map (system/modules.xml): threadPriority=\"%s\" refused: not a thread priority; using normal\n",
+                 name ? name : "");
   KtError::setLast(KtErr::kOutOfRange);
   return 3;
 }

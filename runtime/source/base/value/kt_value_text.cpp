@@ -60,7 +60,7 @@ int splitFields(const char* text, char* work, size_t workSize, const char** fiel
   int n = splitFields(text, work, workSize, fields, count);
   for (int i = 0; i < count; ++i) out[i] = i < n ? KtString::toFloat(fields[i]) : 0.0f;
   if (n < count) {
-    KtLog::outputArgs("Value", "%d of %d numbers in \"%.40s\"", n, count, text != nullptr ? text : "");
+    KtLog::outputArgs("Value", "%d of %d numbers in \"%.40s\"\n", n, count, text != nullptr ? text : "");
     return KtError::setLast(KtErr::kInvalid);
   }
   return KtErr::kOk;
@@ -74,7 +74,7 @@ template <typename T>
   T v = T(n);
   std::memcpy(payload, &v, sizeof(T));
   if (int64_t(v) != n) {
-    KtLog::outputArgs("Value", "\"%.40s\" does not fit in %u bytes", t, unsigned(sizeof(T)));
+    KtLog::outputArgs("Value", "\"%.40s\" does not fit in %u bytes\n", t, unsigned(sizeof(T)));
     return KtError::setLast(KtErr::kOverflow);
   }
   return KtErr::kOk;
@@ -86,7 +86,7 @@ template <typename T, typename Conv>
   char* end = nullptr;
   T v = T(conv(t, &end, 0));
   if (end == t) {
-    KtLog::outputArgs("Value", "no number in \"%.40s\"", t);
+    KtLog::outputArgs("Value", "no number in \"%.40s\"\n", t);
     return KtError::setLast(KtErr::kInvalid);
   }
   std::memcpy(payload, &v, sizeof(T));
@@ -109,7 +109,7 @@ uint64_t hexHalf(const char* sixteen) {
     w[0] = std::isxdigit(uint8_t(text[0])) ? hexHalf(text) : 0;
     w[1] = std::isxdigit(uint8_t(text[16])) ? hexHalf(text + 16) : 0;
   } else if (len != 0) {
-    KtLog::outputArgs("Value", "world object id of %zu characters, not 32", len);
+    KtLog::outputArgs("Value", "world object id of %zu characters, not 32\n", len);
     err = KtError::setLast(KtErr::kInvalid);
   }
   std::memcpy(payload, w, 16);
@@ -138,7 +138,7 @@ KtErrorCode KtBuiltinValueType::parse(KtValue& value, const char* text) const {
       KtErrorCode err = KtString::parseSize(text, v);
       if (err != KtErr::kOk) {
         v = 0;
-        KtLog::outputArgs("Value", "bad size text \"%.40s\"", text != nullptr ? text : "(null)");
+        KtLog::outputArgs("Value", "bad size text \"%.40s\"\n", text != nullptr ? text : "(null)");
       }
       std::memcpy(p, &v, 4);
       return err;
@@ -149,7 +149,7 @@ KtErrorCode KtBuiltinValueType::parse(KtValue& value, const char* text) const {
       bool b = false;
       KtErrorCode err = KtString::parseBool(text, b);
       if (err == KtErr::kOk) *static_cast<uint8_t*>(p) = b ? 1 : 0;
-      else KtLog::outputArgs("Value", "bad boolean text \"%.40s\"", text != nullptr ? text : "(null)");
+      else KtLog::outputArgs("Value", "bad boolean text \"%.40s\"\n", text != nullptr ? text : "(null)");
       return err;
     }
     case kFloat: {
@@ -170,7 +170,7 @@ KtErrorCode KtBuiltinValueType::parse(KtValue& value, const char* text) const {
       for (int i = 0; i < n; ++i) rgba[i] = uint8_t(std::strtol(fields[i], nullptr, 10));
       std::memcpy(p, rgba, 4);
       if (n < 4) {
-        KtLog::outputArgs("Value", "%d of 4 colour fields in \"%.40s\"", n, text != nullptr ? text : "");
+        KtLog::outputArgs("Value", "%d of 4 colour fields in \"%.40s\"\n", n, text != nullptr ? text : "");
         return KtError::setLast(KtErr::kInvalid);
       }
       return KtErr::kOk;

@@ -1,6 +1,7 @@
 // The node-record stack, node and attribute cursors, leaving nodes and ending documents.
 #include "base/xml/kt_xml_record_reader.h"
 
+#include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"
@@ -40,6 +41,12 @@ void KtXmlRecordReader::writeHeader(uint32_t offset, uint32_t payloadSize, uint3
   record[2] = static_cast<uint8_t>(kind);
   record[3] = static_cast<uint8_t>(open);
   memcpy(record + 4, &attributes, 2);
+}
+
+bool KtXmlRecordReader::nestsTooDeep(uint32_t kind, uint32_t line) const {
+  if (kind != KtXmlReaderNode::kElement || m_depth < kMaxDepth) return false;
+  KtLog::outputArgs("ENGINE", "XML: nesting deeper than %u elements at line %u\n", kMaxDepth, line);
+  return true;
 }
 
 void KtXmlRecordReader::pushWritten(uint32_t offset) {

@@ -399,6 +399,11 @@ KtErrorCode KtXmlTextReader::readRecord() {
       size = decodeEntities(payload, size);
       payload[size] = 0;
     }
+    if (nestsTooDeep(kind, startLine + 1)) {
+      m_line = startLine;
+      m_column = startColumn;
+      return KtErr::kMalformed;
+    }
     writeHeader(offset, size + 1, kind, open, count);
     pushWritten(offset);
     return KtErr::kOk;

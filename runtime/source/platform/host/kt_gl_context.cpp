@@ -6,7 +6,7 @@
 KtErrorCode KtGlContext::create(KtGlHost& host, KtGlContext*& out) {
   out = nullptr;
   if (KtErrorCode rc = host.openDisplay(); rc != 0) {
-    KtLog::outputArgs("PLATFORM", "No GL display (code %d): cannot start\n", rc);
+    KtLog::outputArgs("PLATFORM", "No GL display (code %d: %s): cannot start\n", rc, KtError::text(rc));
     return KtError::setLast(rc);
   }
   KtLog::output("Querying GLES3 context\n");
@@ -17,13 +17,14 @@ KtErrorCode KtGlContext::create(KtGlHost& host, KtGlContext*& out) {
     KtLog::output("Created GLES2 context\n");
     out = new KtGlContext(host, es2, 2);
   } else {
-    KtLog::outputArgs("PLATFORM", "No OpenGL ES 3 or 2 context could be made (code %d): cannot start\n", KtErr::kDeviceFailed);
+    KtLog::outputArgs("PLATFORM", "No OpenGL ES 3 or 2 context could be made (code %d: %s): cannot start\n",
+                      KtErr::kDeviceFailed, KtError::text(KtErr::kDeviceFailed));
     return KtError::setLast(KtErr::kDeviceFailed);
   }
   if (KtErrorCode rc = out->makeCurrent(); rc != 0) {
     delete out;
     out = nullptr;
-    KtLog::outputArgs("PLATFORM", "The OpenGL ES context cannot be made current (code %d)\n", rc);
+    KtLog::outputArgs("PLATFORM", "The OpenGL ES context cannot be made current (code %d: %s)\n", rc, KtError::text(rc));
     return KtError::setLast(rc);
   }
   return 0;
@@ -35,7 +36,8 @@ KtErrorCode KtGlContext::createShared(KtGlContext*& out) {
   out = nullptr;
   KtGlHostContext shared = m_host.createContext(m_apiVersion, m_handle);
   if (!shared) {
-    KtLog::outputArgs("PLATFORM", "No shared OpenGL ES %d context (code %d)\n", m_apiVersion, KtErr::kDeviceFailed);
+    KtLog::outputArgs("PLATFORM", "No shared OpenGL ES %d context (code %d: %s)\n", m_apiVersion, KtErr::kDeviceFailed,
+                      KtError::text(KtErr::kDeviceFailed));
     return KtError::setLast(KtErr::kDeviceFailed);
   }
   out = new KtGlContext(m_host, shared, m_apiVersion);

@@ -1,4 +1,5 @@
-// User defaults over a bounded line reader: bad lines are dropped one by one, never the store.
+// User defaults over a bounded line reader: lines it does not understand are kept as they are,
+// and a file it cannot read is moved aside, so nothing a user had is lost by a rewrite.
 #include "platform/host/kt_user_defaults.h"
 
 #include "base/core/kt_log.h"
@@ -22,6 +23,29 @@ KtUserDefaults::KtUserDefaults(const char* path) {
   if (path && KtString::copyBounded(m_path, path, sizeof(m_path)) != 1) m_path[0] = 0;
 }
 
+KtUserDefaults::~KtUserDefaults() { delete[] m_kept; }
+
+void KtUserDefaults::keepLine(const char* line, size_t length) {
+  // The kept lines came from a file of at most kMaxFileBytes, so they always fit.
+  if (!m_kept) m_kept = new char[kMaxFileBytes];
+  if (m_keptLength + length + 1 > kMaxFileBytes) return;
+  KtMemory::copy(m_kept + m_keptLength, line, length);
+  m_keptLength += length;
+  m_kept[m_keptLength++] = '\n';
+}
+
+void KtUserDefaults::moveAside(const char* why) {
+  char aside[1100];
+  if (KtString::format(aside, sizeof(aside), "%s.bad", m_path) <= 0 || rename(m_path, aside) != 0) {
+    // Kept in place: without the rename the next save would replace it, so saving stops.
+    KtLog::outputArgs("PLATFORM", "User defaults: %s %s and cannot move it aside (%s); not saving this run\n",
+                      why, m_path, strerror(errno));
+    m_path[0] = 0;
+    return;
+  }
+  KtLog::warning("PLATFORM", "User defaults: %s %s; moved to %s, starting empty\n", why, m_path, aside);
+}
+
 bool KtUserDefaults::isValidKey(const char* key, size_t length) {
   if (!key || length == 0 || length >= kMaxKey) return false;
   for (size_t i = 0; i < length; ++i) {
@@ -43,6 +67,7 @@ bool KtUserDefaults::isValidValue(const char* value, size_t length) {
 
 KtErrorCode KtUserDefaults::parse(const char* text, size_t length) {
   m_count = 0;
+  m_keptLength = 0;
   KtErrorCode result = 0;
   size_t pos = 0;
   int lineNumber = 0;
@@ -52,14 +77,20 @@ KtErrorCode KtUserDefaults::parse(const char* text, size_t length) {
     size_t lineLength = newline ? static_cast<size_t>(static_cast<const char*>(newline) - line) : length - pos;
     pos += lineLength + (newline ? 1 : 0);
     ++lineNumber;
+    const size_t rawLength = lineLength;
     if (lineLength > 0 && line[lineLength - 1] == '\r') --lineLength;
-    if (lineLength == 0 || line[0] == '#') continue;
+    if (lineLength == 0) continue;
+    if (line[0] == '#') {
+      keepLine(line, rawLength);
+      continue;
+    }
     const void* equals = memchr(line, '=', lineLength);
     const size_t keyLength = equals ? static_cast<size_t>(static_cast<const char*>(equals) - line) : lineLength;
     const char* value = line + keyLength + 1;
     const size_t valueLength = equals ? lineLength - keyLength - 1 : 0;
     if (!equals || !isValidKey(line, keyLength) || !isValidValue(value, valueLength)) {
-      KtLog::outputArgs("PLATFORM", "User defaults: line %d malformed, skipped\n", lineNumber);
+      KtLog::warning("PLATFORM", "User defaults: line %d malformed, kept as it is\n", lineNumber);
+      keepLine(line, rawLength);
       result = KtErr::kInvalid;
       continue;
     }
@@ -68,7 +99,8 @@ KtErrorCode KtUserDefaults::parse(const char* text, size_t length) {
     key[keyLength] = 0;
     const int index = findOrAdd(key);
     if (index < 0) {
-      KtLog::outputArgs("PLATFORM", "User defaults: more than %d entries, line %d skipped\n", kMaxEntries, lineNumber);
+      KtLog::warning("PLATFORM", "User defaults: more than %d entries, line %d kept as it is\n", kMaxEntries, lineNumber);
+      keepLine(line, rawLength);
       result = KtErr::kNoMemory;
       continue;
     }
@@ -84,9 +116,12 @@ KtErrorCode KtUserDefaults::load() {
   if (!file) {
     if (errno == ENOENT) {
       m_count = 0;
+      m_keptLength = 0;
       return 0;
     }
-    KtLog::outputArgs("PLATFORM", "User defaults: cannot open %s: %s\n", m_path, strerror(errno));
+    const int error = errno;
+    KtLog::outputArgs("PLATFORM", "User defaults: cannot open %s: %s\n", m_path, strerror(error));
+    moveAside("cannot open");
     return KtError::setLast(KtErr::kIoError);
   }
   char* buffer = new char[kMaxFileBytes + 1];
@@ -95,9 +130,13 @@ KtErrorCode KtUserDefaults::load() {
   fclose(file);
   KtErrorCode rc = 0;
   if (failed) {
+    moveAside("cannot read");
     rc = KtError::setLast(KtErr::kIoError);
   } else if (length > kMaxFileBytes) {
-    KtLog::outputArgs("PLATFORM", "User defaults: %s larger than %zu bytes, ignored\n", m_path, kMaxFileBytes);
+    KtLog::outputArgs("PLATFORM", "User defaults: %s larger than %zu bytes, not read\n", m_path, kMaxFileBytes);
+    moveAside("cannot read all of");
+    m_count = 0;
+    m_keptLength = 0;
     rc = KtError::setLast(KtErr::kWouldGrow);
   } else {
     rc = parse(buffer, length);
@@ -115,7 +154,7 @@ KtErrorCode KtUserDefaults::save() const {
     KtLog::outputArgs("PLATFORM", "User defaults: cannot write %s: %s\n", temporary, strerror(errno));
     return KtError::setLast(KtErr::kIoError);
   }
-  bool ok = true;
+  bool ok = m_keptLength == 0 || fwrite(m_kept, 1, m_keptLength, file) == m_keptLength;
   for (int i = 0; i < m_count; ++i) ok = ok && fprintf(file, "%s=%s\n", m_entries[i].key, m_entries[i].value) > 0;
   ok = fclose(file) == 0 && ok;
   // Renamed only when complete, so a failed save never loses the previous file.

@@ -25,16 +25,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <csignal>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const char kUsage[] =
-    "usage: kova [--log] [--frames N] [--fps X] [--gl egl|null] [--gfx gles|null] [--machine NAME]\n"
-    "            [--event LINE]... [--console] [--documents DIR] [--resources DIR]\n";
-
 std::atomic<VyrApplication*> g_running{nullptr};
+// The first SIGINT or SIGTERM ends the run after the current frame; a second one ends the
+// process at once, as the default action would.
+std::atomic<int> g_stopSignal{0};
 // The process's context, which the "Update Task" thread's own context shares objects with.
 std::atomic<KtGlContext*> g_mainContext{nullptr};
 thread_local KtGlContext* t_threadContext = nullptr;
@@ -78,7 +80,8 @@ int32_t deviceTier() { return KtDevice::getInfo()->tier; }
 
 // "event LINE": a platform event from the console, as --event gives one on the command line.
 int consoleEvent(const KtConsoleArgs&, const char* line) {
-  if (KtErrorCode rc = ktEnginePostEvent(line); rc != 0) KtDebugConsole::instance().print("event refused (code %d)\n", rc);
+  if (KtErrorCode rc = ktEnginePostEvent(line); rc != 0)
+    KtDebugConsole::instance().print("event refused (code %d: %s)\n", rc, KtError::text(rc));
   return 0;
 }
 
@@ -119,6 +122,20 @@ struct ConsoleInput {
   }
 };
 
+// Between frames: console lines, then the end of the run once the world has been told "exitNow"
+// (the console's "exit"), as a stop signal ends it.
+struct FramePass {
+  VyrApplication* application = nullptr;
+  ConsoleInput* console = nullptr;
+
+  static void run(void* user) {
+    auto* self = static_cast<FramePass*>(user);
+    if (self->console != nullptr) ConsoleInput::poll(self->console);
+    // The signal is checked here too: one that came before the loop began is not lost.
+    if (ktEngineApplication().exitRequested() || g_stopSignal.load() != 0) self->application->stop();
+  }
+};
+
 [[nodiscard]] KtErrorCode parseCount(const char* text, uint64_t& out) {
   char* end = nullptr;
   errno = 0;
@@ -136,21 +153,47 @@ struct ConsoleInput {
   return 0;
 }
 
-// One option of the command line; value is null for options without one.
+[[nodiscard]] KtErrorCode oneOf(const char* text, const char* a, const char* b, const char*& out) {
+  if (KtString::compare(text, a) != 0 && KtString::compare(text, b) != 0) return KtErr::kInvalid;
+  out = text;
+  return 0;
+}
+
+[[nodiscard]] KtErrorCode folder(const char* text, KtErrorCode (*set)(const char*)) {
+  // An empty name would put the files at the filesystem's root.
+  if (text[0] == 0) return KtErr::kInvalid;
+  return set(text);
+}
+
+// One option of the command line: its name, the name of its value (null: takes none), one
+// line of help, the reason given when the value is refused, and what it sets.
 struct Option {
   const char* name;
-  bool takesValue;
+  const char* value;
+  const char* help;
+  const char* refusal;
   KtErrorCode (*apply)(KtEngineOptions& options, const char* value);
 };
 
 const Option kOptions[] = {
-    {"--log", false, [](KtEngineOptions& o, const char*) { return o.log = true, 0; }},
-    {"--frames", true, [](KtEngineOptions& o, const char* v) { return parseCount(v, o.frames); }},
-    {"--fps", true, [](KtEngineOptions& o, const char* v) { return parseRate(v, o.fps); }},
-    {"--gl", true, [](KtEngineOptions& o, const char* v) { return o.gl = v, 0; }},
-    {"--gfx", true, [](KtEngineOptions& o, const char* v) { return o.gfx = v, 0; }},
-    {"--machine", true, [](KtEngineOptions& o, const char* v) { return o.machine = v, 0; }},
-    {"--event", true,
+    {"--help", nullptr, "print this help and exit", "",
+     [](KtEngineOptions& o, const char*) { return o.help = true, 0; }},
+    {"-h", nullptr, "the same as --help", "", [](KtEngineOptions& o, const char*) { return o.help = true, 0; }},
+    {"--log", nullptr, "write the engine's log to standard error", "",
+     [](KtEngineOptions& o, const char*) { return o.log = true, 0; }},
+    {"--frames", "N", "stop after N frames and exit 0 (0: run until stopped)", "not a whole number of frames",
+     [](KtEngineOptions& o, const char* v) { return parseCount(v, o.frames); }},
+    {"--fps", "X", "frames a second, 30 by default (0: run free)", "not a rate from 0 to 1000",
+     [](KtEngineOptions& o, const char* v) { return parseRate(v, o.fps); }},
+    {"--gl", "egl|null", "the GL host (null draws nothing)", "not egl or null",
+     [](KtEngineOptions& o, const char* v) { return oneOf(v, "egl", "null", o.gl); }},
+    {"--gfx", "gles|null", "the graphics device (null renders nothing)", "not gles or null",
+     [](KtEngineOptions& o, const char* v) { return oneOf(v, "gles", "null", o.gfx); }},
+    {"--machine", "NAME", "the device table's machine name, which sets the performance tier", "",
+     [](KtEngineOptions& o, const char* v) { return o.machine = v, 0; }},
+    {"--event", "[N:]LINE",
+     "a platform event (resign, active, memorywarning, url TEXT...) at frame N",
+     "not an event line",
      [](KtEngineOptions& o, const char* v) {
        // A bad line is refused here, before anything starts (the parser logs why).
        KtHostEvent event;
@@ -159,12 +202,40 @@ const Option kOptions[] = {
        o.events[o.eventCount++] = v;
        return KtErrorCode(0);
      }},
-    {"--console", false, [](KtEngineOptions& o, const char*) { return o.consoleFd = STDIN_FILENO, 0; }},
-    {"--documents", true, [](KtEngineOptions&, const char* v) { return KtPath::setDocumentsFolder(v); }},
-    {"--resources", true, [](KtEngineOptions&, const char* v) { return KtPath::setBundleResourcesFolder(v); }},
+    {"--console", nullptr, "console lines from standard input between frames (end of input ends the run)", "",
+     [](KtEngineOptions& o, const char*) { return o.consoleFd = STDIN_FILENO, 0; }},
+    {"--documents", "DIR", "the documents folder, made if missing (or $KOVA_DOCUMENTS, else $HOME/Documents)",
+     "not a folder name",
+     [](KtEngineOptions&, const char* v) { return folder(v, &KtPath::setDocumentsFolder); }},
+    {"--resources", "DIR", "the folder holding data/ (or $KOVA_RESOURCES, else found near the program)",
+     "not a folder name",
+     [](KtEngineOptions&, const char* v) { return folder(v, &KtPath::setBundleResourcesFolder); }},
 };
 
+// Lines logged while the options are read: the parsers' own reasons, shown in a refusal
+// because the log is not set up yet.
+char g_parseReason[KtLog::kMaxMessage];
+
+void captureReason(void*, const char*, const char* text) {
+  KtString::copyBounded(g_parseReason, text, sizeof(g_parseReason));
+  for (size_t n = KtString::length(g_parseReason); n > 0 && g_parseReason[n - 1] == '\n';) g_parseReason[--n] = 0;
+}
+
 } // namespace
+
+void ktEnginePrintUsage(FILE* out) {
+  fprintf(out, "usage: kova [OPTION]...\n"
+               "Runs the engine's frame loop on the data package (data/ under the resources folder).\n\n");
+  for (const Option& option : kOptions) {
+    char left[32];
+    (void)KtString::format(left, sizeof(left), "%s%s%s", option.name, option.value ? " " : "",
+                           option.value ? option.value : "");
+    fprintf(out, "  %-22s %s\n", left, option.help);
+  }
+  fprintf(out, "\nExit status: 0 after a run that ended normally; a failed start-up or a refused option\n"
+               "ends with the engine's code (1 where there is none) and one line on standard error;\n"
+               "128 + N after signal N (SIGINT, SIGTERM) stopped the run.\n");
+}
 
 [[nodiscard]] KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOptions& out) {
   for (int i = 1; i < argc; ++i) {
@@ -173,13 +244,26 @@ const Option kOptions[] = {
     for (const Option& candidate : kOptions) {
       if (KtString::compare(arg, candidate.name) == 0) option = &candidate;
     }
-    if (option == nullptr || (option->takesValue && i + 1 >= argc)) {
-      fprintf(stderr, "kova: unknown or incomplete option '%s' (code %d)\n%s", arg, KtErr::kInvalid, kUsage);
+    if (option == nullptr) {
+      fprintf(stderr, "kova: unknown option '%s' (code %d: %s); kova --help lists the options\n", arg,
+              KtErr::kInvalid, KtError::text(KtErr::kInvalid));
       return KtErr::kInvalid;
     }
-    const char* value = option->takesValue ? argv[++i] : nullptr;
-    if (KtErrorCode rc = option->apply(out, value); rc != 0) {
-      fprintf(stderr, "kova: option '%s %s' refused (code %d)\n", arg, value != nullptr ? value : "", rc);
+    if (option->value != nullptr && i + 1 >= argc) {
+      fprintf(stderr, "kova: option '%s' needs a value %s (code %d: %s)\n", arg, option->value, KtErr::kInvalid,
+              KtError::text(KtErr::kInvalid));
+      return KtErr::kInvalid;
+    }
+    const char* value = option->value != nullptr ? argv[++i] : nullptr;
+    g_parseReason[0] = 0;
+    void* previousUser = nullptr;
+    const KtLogSink previous = KtLog::setSink(&captureReason, nullptr, &previousUser);
+    const KtErrorCode rc = option->apply(out, value);
+    (void)KtLog::setSink(previous, previousUser);
+    if (rc != 0) {
+      const char* reason = g_parseReason[0] != 0 ? g_parseReason : option->refusal;
+      fprintf(stderr, "kova: option '%s \"%s\"' refused: %s (code %d: %s)\n", arg, value != nullptr ? value : "",
+              reason[0] != 0 ? reason : "not accepted", rc, KtError::text(rc));
       return rc;
     }
   }
@@ -192,9 +276,104 @@ const Option kOptions[] = {
   return application->postEvent(line);
 }
 
+namespace {
+
+
+void onStopSignal(int number) {
+  if (g_stopSignal.exchange(number) != 0) {
+    signal(number, SIG_DFL);
+    raise(number);
+    return;
+  }
+  if (VyrApplication* application = g_running.load()) application->stop();
+}
+
+void installStopSignals() {
+  g_stopSignal = 0;
+  struct sigaction action = {};
+  action.sa_handler = &onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  (void)sigaction(SIGINT, &action, nullptr);
+  (void)sigaction(SIGTERM, &action, nullptr);
+}
+
+// mkdir -p: the documents folder of a fresh machine does not exist yet.
+bool makeFolders(const char* path) {
+  char partial[KtPath::kMaxPath];
+  if (KtString::copyBounded(partial, path, sizeof(partial)) != 1 || partial[0] == 0) return false;
+  for (char* c = partial + 1;; ++c) {
+    const bool last = *c == 0;
+    if (*c == '/' || last) {
+      *c = 0;
+      struct stat st;
+      if (stat(partial, &st) != 0 && mkdir(partial, 0755) != 0 && errno != EEXIST) return false;
+      if (last) break;
+      *c = '/';
+    }
+  }
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void reportDevice(const char* machine) {
+  const KtDevice* device = KtDevice::getInfo();
+  KtLog::outputArgs("PLATFORM", "Device: machine \"%s\", performance tier %d\n", device->machineName, device->tier);
+  // Names outside the table are placed by their prefix (ids from 22): say so, the tier is a guess.
+  if (machine != nullptr && device->id >= 22) {
+    fprintf(stderr, "kova: machine \"%s\" is not in the device table: running as tier %d\n", machine, device->tier);
+    KtLog::warning("PLATFORM", "machine \"%s\" is not in the device table: tier %d\n", machine, device->tier);
+  }
+}
+
+// Whether the file exists under either folder, as data_ios/ or data/ (a missing file is the
+// usual reason a system file does not load, and worth saying in those words).
+bool systemFileExists(const char* file) {
+  for (const char* folder : {KtPath::getDocumentsFolder(), KtPath::getBundleResourcesFolder()}) {
+    for (const char* package : {"data_ios", "data"}) {
+      char path[KtPath::kMaxPath * 2];
+      struct stat st;
+      if (KtString::format(path, sizeof(path), "%s/%s/%s", folder, package, file) > 0 && stat(path, &st) == 0) return true;
+    }
+  }
+  return false;
+}
+
+void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
+  const KtApplication::StartupFailure& failure = ktEngineApplication().startupFailure();
+  if (failure.step == 0) {
+    (void)KtString::format(out, capacity, "start-up failed (code %d: %s)", code, KtError::text(code));
+    return;
+  }
+  char where[KtPath::kMaxPath * 3] = "";
+  if (failure.file.isEmpty()) {
+    where[0] = 0;
+  } else if (failure.step == 5) {
+    const bool missing = failure.code == KtErr::kIoError && !systemFileExists(failure.file.c_str());
+    (void)KtString::format(where, sizeof(where), " on %s%s (looked in data_ios/ and data/ of %s and %s)",
+                           failure.file.c_str(), missing ? ": not found" : "", KtPath::getDocumentsFolder(),
+                           KtPath::getBundleResourcesFolder());
+  } else {
+    (void)KtString::format(where, sizeof(where), " on %s (data package in %s)", failure.file.c_str(),
+                           KtPath::getBundleResourcesFolder());
+  }
+  (void)KtString::format(out, capacity, "start-up step %d (%s) failed%s (code %d: %s)", failure.step,
+                         failure.stepName, where, failure.code, KtError::text(failure.code));
+}
+
+} // namespace
+
 [[nodiscard]] KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* result) {
+  KtEngineRunResult local;
+  KtEngineRunResult& out = result != nullptr ? *result : local;
+  out = KtEngineRunResult{};
   if (options.machine != nullptr) KtDevice::setMachineNameOverride(options.machine);
-  if (KtErrorCode rc = KtGfxIOS::selectDevice(options.gfx); rc != 0) return rc;
+  reportDevice(options.machine);
+  if (KtErrorCode rc = KtGfxIOS::selectDevice(options.gfx); rc != 0) {
+    (void)KtString::format(out.failure, sizeof(out.failure), "no graphics device \"%s\" (code %d: %s)", options.gfx,
+                           rc, KtError::text(rc));
+    return rc;
+  }
   KtApplication::setTierQuery(&deviceTier);
   KtGfxIOS::install();
   // Each run starts a fresh engine on its first frame.
@@ -206,19 +385,25 @@ const Option kOptions[] = {
   if (options.fps > 0.0) config.displayPeriodNs = static_cast<uint64_t>(1e9 / (options.fps * 2.0));
   VyrApplication application;
   if (KtErrorCode rc = application.start(config, applicationEntries(), options.fps == 0.0); rc != 0) {
-    KtLog::outputArgs("ENGINE", "The shell did not start (code %d)\n", rc);
+    KtLog::outputArgs("ENGINE", "The shell did not start (code %d: %s)\n", rc, KtError::text(rc));
+    (void)KtString::format(out.failure, sizeof(out.failure),
+                           "the platform shell did not start: no GL host \"%s\" or no context from it (code %d: %s)",
+                           options.gl, rc, KtError::text(rc));
     return rc;
   }
   for (int i = 0; i < options.eventCount; ++i) {
     if (KtErrorCode rc = application.postEvent(options.events[i]); rc != 0) {
       application.terminate();
       ktApplicationShutdown();
+      (void)KtString::format(out.failure, sizeof(out.failure), "event \"%s\" not queued (code %d: %s)",
+                             options.events[i], rc, KtError::text(rc));
       return rc;
     }
   }
   KtConsoleLineReader reader(KtDebugConsole::instance());
   ConsoleInput console{&application, &reader, options.consoleFd, options.frames == 0};
-  if (options.consoleFd >= 0) application.setFrameHook(&ConsoleInput::poll, &console);
+  FramePass pass{&application, options.consoleFd >= 0 ? &console : nullptr};
+  application.setFrameHook(&FramePass::run, &pass);
   g_running = &application;
   g_mainContext = application.delegate()->context();
   KtThread::setContextHooks(&attachThreadContext, &detachThreadContext);
@@ -227,26 +412,49 @@ const Option kOptions[] = {
   application.setFrameHook(nullptr, nullptr);
   const uint64_t elapsed = KtClock::ticks() - begin;
   g_running = nullptr;
+  const KtErrorCode startup = VyrViewController::initialiseResult();
+  if (startup != 0) describeStartupFailure(startup, out.failure, sizeof(out.failure));
   // The engine goes while the GL context it shares is still there.
   application.notifyTermination();
   ktApplicationShutdown();
   KtThread::setContextHooks(nullptr, nullptr);
   g_mainContext = nullptr;
   application.terminate();
+  out.frames = frames;
+  out.elapsedNs = elapsed;
+  if (startup != 0) return startup;
   const double meanMs = frames != 0 ? static_cast<double>(elapsed) / static_cast<double>(frames) / 1e6 : 0.0;
-  KtLog::outputArgs("ENGINE", "Ran %" PRIu64 " frames, mean frame time %.3f ms\n", frames, meanMs);
-  if (result != nullptr) {
-    result->frames = frames;
-    result->elapsedNs = elapsed;
-  }
+  const uint32_t warnings = KtLog::warningCount();
+  KtLog::outputArgs("ENGINE", "Ran %" PRIu64 " frames, mean frame time %.3f ms, %u warning%s\n", frames, meanMs,
+                    warnings, warnings == 1 ? "" : "s");
   return 0;
 }
 
 int ktEngineMain(int argc, char** argv) {
   KtEngineOptions options;
   if (KtErrorCode rc = ktEngineParseOptions(argc, argv, options); rc != 0) return rc;
+  if (options.help) {
+    ktEnginePrintUsage(stdout);
+    return 0;
+  }
   // Console replies go through the log: without a sink they would go nowhere.
   if (options.log || (options.consoleFd >= 0 && !KtLog::hasSink())) KtLog::setSink(KtLog::stderrSink);
+  KtLog::resetWarningCount();
+  if (!makeFolders(KtPath::getDocumentsFolder())) {
+    // The run goes on; only what it would keep (user defaults) is lost.
+    fprintf(stderr, "kova: cannot make the documents folder \"%s\": %s\n", KtPath::getDocumentsFolder(),
+            strerror(errno));
+    KtLog::warning("PLATFORM", "no documents folder \"%s\"\n", KtPath::getDocumentsFolder());
+  }
+  installStopSignals();
   ktApplicationSetArguments(argc, argv);
-  return ktEngineRun(options, nullptr);
+  KtEngineRunResult result;
+  const KtErrorCode rc = ktEngineRun(options, &result);
+  if (rc != 0) {
+    fprintf(stderr, "kova: %s\n", result.failure[0] != 0 ? result.failure : "the run failed");
+    // Exit codes are one byte: a code that would read as success or as a signal becomes 1.
+    return rc > 0 && rc < 128 ? rc : 1;
+  }
+  if (const int number = g_stopSignal.load(); number != 0) return 128 + number;
+  return 0;
 }

@@ -41,7 +41,8 @@ KtErrorCode VyrAppDelegate::didFinishLaunchingWithOptions(const VyrNotificationI
   m_services.defaults->setChangeListener(&defaultsChangedThunk, this);
   handleScreenChangeNotification();
   if (!m_deviceViewController || m_deviceViewController->view()->backBuffer() == 0) {
-    KtLog::outputArgs("PLATFORM", "No device view to draw into (code %d): cannot start\n", KtErr::kNotSetUp);
+    KtLog::outputArgs("PLATFORM", "No device view to draw into (code %d: %s): cannot start\n", KtErr::kNotSetUp,
+                      KtError::text(KtErr::kNotSetUp));
     return KtError::setLast(KtErr::kNotSetUp);
   }
   ktAnalyticsCreate(*m_services.defaults, *m_services.services, m_services.events);

@@ -47,6 +47,8 @@ uint64_t VyrApplication::run(uint64_t maxFrames) {
       ++m_frames;  // events scheduled for later frames still come due
       continue;
     }
+    // A start-up that failed in the first frame ends the loop before any frame is counted.
+    if (VyrViewController::initialiseResult() != 0) break;
     ++m_frames;
   }
   drainEvents();

@@ -11,7 +11,7 @@ KtErrorCode VyrView::createFramebuffer() {
   const int32_t width = static_cast<int32_t>(static_cast<float>(m_width) * m_contentScale);
   const int32_t height = static_cast<int32_t>(static_cast<float>(m_height) * m_contentScale);
   if (KtErrorCode rc = m_host.createBackBuffer(width, height, m_buffer); rc != 0) {
-    KtLog::outputArgs("PLATFORM", "GL view: no %dx%d back buffer (code %d)\n", width, height, rc);
+    KtLog::outputArgs("PLATFORM", "GL view: no %dx%d back buffer (code %d: %s)\n", width, height, rc, KtError::text(rc));
     return rc;
   }
   m_backBuffer = m_buffer.renderbuffer;

@@ -17,6 +17,7 @@ namespace {
 std::atomic<VyrViewController*> g_mainScreenController{nullptr};
 std::atomic<MyKeyboardView::TextEntry> g_keyboardEntry{nullptr};
 bool g_engineInitialised = false;
+KtErrorCode g_initialiseResult = 0;
 } // namespace
 
 void MyKeyboardView::setTextEntry(TextEntry entry) { g_keyboardEntry = entry; }
@@ -64,7 +65,11 @@ VyrViewController::~VyrViewController() {
 
 VyrViewController* VyrViewController::mainScreenController() { return g_mainScreenController; }
 bool VyrViewController::engineInitialised() { return g_engineInitialised; }
-void VyrViewController::resetEngineInitialised() { g_engineInitialised = false; }
+void VyrViewController::resetEngineInitialised() {
+  g_engineInitialised = false;
+  g_initialiseResult = 0;
+}
+KtErrorCode VyrViewController::initialiseResult() { return g_initialiseResult; }
 
 void VyrViewController::viewWillAppear() { startAnimation(); }
 void VyrViewController::viewWillDisappear() { stopAnimation(); }
@@ -94,7 +99,7 @@ void VyrViewController::stopAnimation() {
   delete m_displayLink;
   m_displayLink = nullptr;
   m_animating = false;
-  if (m_entries.tick) {
+  if (m_entries.tick && g_initialiseResult == 0) {
     m_entries.tick(m_entries.user, 0);
     m_entries.tick(m_entries.user, 0);
   }
@@ -114,10 +119,11 @@ void VyrViewController::drawFrame() {
   if (!m_deviceController) return;
   if (m_splashClearRequested.exchange(false) && m_splashScreen) m_splashScreen->disable();
   if (!g_engineInitialised) {
-    // Its result is the application's to report; the tick runs in any case.
-    if (m_entries.initialise) (void)m_entries.initialise(m_entries.user);
+    if (m_entries.initialise) g_initialiseResult = m_entries.initialise(m_entries.user);
     g_engineInitialised = true;
   }
+  // A half-built engine is never ticked.
+  if (g_initialiseResult != 0) return;
   (void)m_context.makeCurrent();
   if (m_entries.tick) m_entries.tick(m_entries.user, 1);
 }

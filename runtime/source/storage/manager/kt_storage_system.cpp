@@ -1,18 +1,49 @@
-// The storage system's life under the "Application" module, and the storage area that makes it.
+// The storage system's set-up and life under the "Application" module, and the storage area that
+// makes it.
 #include "storage/manager/kt_storage_system.h"
 
-#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/config/kt_config_store.h"
+#include "base/core/kt_log.h"
+#include "base/core/kt_path.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "base/thread/kt_thread.h"
+#include "base/xml/kt_xml_reader.h"
+#include "storage/asset/kt_dst_asset_manager.h"
+#include "storage/asset/kt_dst_asset_type_registry.h"
+#include "storage/bundle/kt_dst_bundle_loader.h"
+#include "storage/bundle/kt_dst_bundle_section_queue.h"
+#include "storage/bundle/kt_dst_section_allocator.h"
+#include "storage/content/kt_content_manager.h"
+#include "storage/device/kt_native_file_device.h"
+#include "storage/device/kt_storage_device_file_stream.h"
 #include "storage/manager/kt_storage_manager.h"
-
-#include <new>
+#include "storage/stream/kt_file_stream.h"
 
 namespace {
 class StorageArea final : public KtIStorageArea {
 public:
   KtIStorageSystem* createSystem(KtIAllocPool& pool) override { return ktPoolNew<KtStorageSystem>(&pool); }
 };
+
+constexpr uint32_t kPlainHandles = 512;
+constexpr uint32_t kDemoConfigWork = 0x4000;
+constexpr uint32_t kAssetNamesWork = 768;
+constexpr const char* kDemoConfig = "system/demo_cfg.xml";
+constexpr const char* kAssetNames = "system/asset_names.xml";
+constexpr const char* kDependencies = "system/bundle_dependencies.xml";
+
+// Reads a whole file into heap and waits; 0 with the data, or the request's code.
+[[nodiscard]] KtErrorCode readWhole(KtStorageManager& manager, const char* path, KtIAllocPool* heap, KtStorageBuffer& out,
+                      uint64_t& bytes) {
+  KtFileRequestRef request;
+  manager.readFile(request, path, heap, &out, 0, 0, 2, 0, 16);
+  if (!request) return KtErr::kNoMemory;
+  (void)request->wait(KtWaitable::kForever);
+  bytes = request->getBytes();
+  return request->getStatus();
+}
 } // namespace
 
 KtIStorageArea& KtStorageSystem::area() {
@@ -22,26 +53,209 @@ KtIStorageArea& KtStorageSystem::area() {
 
 KtStorageSystem::~KtStorageSystem() { (void)shutdown(); }
 
-KtErrorCode KtStorageSystem::initialise(KtApplicationModule& module) {
-  if (m_manager != nullptr) return KtError::setLast(KtErr::kAlreadyStarted);
+KtErrorCode KtStorageSystem::findHeaps(KtApplicationModule& module) {
   KtMemoryMapManager* maps = module.getMemoryMapManager();
-  m_pool = maps != nullptr ? maps->findPool("APPLICATION", "VYR_STORAGE") : nullptr;
-  if (m_pool == nullptr) return KtError::setLast(KtErr::kMissingObject);
-  void* block = m_pool->allocateAligned(sizeof(KtStorageManager), alignof(KtStorageManager));
-  if (block == nullptr) return KtError::setLast(KtErr::kNoMemory);
-  m_manager = new (block) KtStorageManager(m_pool, false);
+  KT_FAIL_IF(maps == nullptr, KtErr::kMissingObject, "storage: the application has no memory maps");
+  m_storageHeap = maps->findPool("APPLICATION", "VYR_STORAGE");
+  m_scratchHeap = maps->findPool("APPLICATION", "VYR_FILESTREAM_SCRATCH");
+  m_tempBundleHeap = maps->findPool("APPLICATION", "VYR_DST_ASSET_TEMP_BUNDLE");
+  m_systemBundleHeap = maps->findPool("APPLICATION", "VYR_DST_ASSET_SYSTEM_BUNDLE");
+  m_assetHeap = maps->findPool("APPLICATION", "VYR_DST_ASSET_SYSTEM");
+  KT_FAIL_IF(m_storageHeap == nullptr, KtErr::kMissingObject, "storage: no pool VYR_STORAGE");
   return 0;
+}
+
+KtErrorCode KtStorageSystem::initialise(KtApplicationModule& module) {
+  if (m_manager != nullptr || m_module != nullptr) return KtError::setLast(KtErr::kAlreadyStarted);
+  if (KtErrorCode code = findHeaps(module)) return code;
+  m_module = &module;
+  m_config = module.getConfigStore();
+  // A refused storage manager is not reported here: later users find none.
+  m_manager = ktPoolNew<KtStorageManager>(m_storageHeap, m_storageHeap, false);
+  m_content = ktPoolNew<KtContentManager>(m_storageHeap, m_storageHeap, m_storageHeap, m_storageHeap);
+  if (m_content != nullptr) (void)m_content->start();  // its sources are optional here
+  bool useVolume = false;
+  if (m_config != nullptr) (void)m_config->getBool("Storage.StorageManager.useVolumeFile", useVolume, false);
+  KtErrorCode code = 0;
+  if (useVolume)
+    code = KT_FAIL(KtErr::kNotSupported, "storage: the storage volume is not available in this build");
+  else
+    code = setUpPlain();
+  loadDemoConfig();
+  if (code != 0) return code;
+  if ((code = setUpAssetManager()) != 0) return code;
+  return setUpBundleLoader();
+}
+
+KtErrorCode KtStorageSystem::setUpPlain() {
+  const char* root = KtPath::getBundleResourcesFolder();
+  int32_t processor = 3, blocksPerTransfer = 4;
+  uint32_t blockSize = 0x20000;
+  if (m_config != nullptr) {
+    (void)m_config->getInt("Storage.FileStream.processor", processor, 3);
+    (void)m_config->getUnsigned("Storage.FileStreamDevice.blockSize", blockSize, 0x20000);
+    (void)m_config->getInt("Storage.FileStream.blocksPerTransfer", blocksPerTransfer, 4);
+  }
+  m_device = ktPoolNew<KtNativeFileDevice>(m_storageHeap, root, blockSize, kPlainHandles, m_storageHeap, nullptr);
+  KT_FAIL_IF(m_device == nullptr, KtErr::kNoMemory, "storage: no room for the file device");
+  m_stream = ktPoolNew<KtFileStream>(m_storageHeap, m_device, m_storageHeap, processor,
+                                     static_cast<uint32_t>(blocksPerTransfer > 0 ? blocksPerTransfer : 4));
+  if (m_stream == nullptr) (void)KtError::setLast(KtErr::kNoMemory);
+  m_commonThread = ktPoolNew<KtThread>(m_storageHeap, "Storage Device Common Thread", 0u);
+  m_platformThread = ktPoolNew<KtThread>(m_storageHeap, "Storage Device Platform Thread", 0u);
+  KT_FAIL_IF(m_manager == nullptr || m_stream == nullptr || m_commonThread == nullptr || m_platformThread == nullptr,
+             KtErr::kNoMemory, "storage: no room for the storage manager, file stream or threads");
+  m_volumeMode = false;
+  if (KtErrorCode code = mountRoot("/data/", m_commonThread, false, &m_dataMount)) return code;
+  return mountRoot("/data_ios/", m_platformThread, true, &m_platformMount);
+}
+
+KtErrorCode KtStorageSystem::mountRoot(const char* root, KtThread* thread, bool overlay, KtMountPoint** out) {
+  KtStorageDeviceFileStreamDesc desc(m_storageHeap);
+  desc.storageManager = m_manager;
+  desc.fileStream = m_stream;
+  desc.rootPath = root;
+  desc.thread = thread;
+  const KtErrorCode code = m_manager->mount("/", desc, false, overlay, out);
+  if (code != 0) return KT_FAIL(code, "storage: cannot mount %s%s at /", KtPath::getBundleResourcesFolder(), root);
+  KtLog::outputArgs("STORAGE", "storage: mounted %s%s at /%s (%s)\n", KtPath::getBundleResourcesFolder(), root,
+                    overlay ? " over the data root" : "", thread->getName());
+  return 0;
+}
+
+// Keys of "system/demo_cfg.xml" override earlier ones; a missing file is no error.
+void KtStorageSystem::loadDemoConfig() {
+  if (m_manager == nullptr || m_config == nullptr || m_assetHeap == nullptr) return;
+  KtStorageBuffer data;
+  uint64_t bytes = 0;
+  const KtErrorCode code = readWhole(*m_manager, kDemoConfig, m_assetHeap, data, bytes);
+  if (code == 0) {
+    KtMemoryReadStream stream(data.data, static_cast<uint32_t>(bytes));
+    KtXmlReader reader(&stream, m_assetHeap, kDemoConfigWork);
+    const KtErrorCode loaded = m_config->load(reader);
+    KtLog::outputArgs("STORAGE", "storage: %s merged into the configuration (%s)\n", kDemoConfig,
+                      loaded == 0 ? "ok" : KtError::text(loaded));
+  }
+  if (data.data != nullptr) (void)m_assetHeap->deallocate(data.data);
+}
+
+KtErrorCode KtStorageSystem::setUpAssetManager() {
+  KT_FAIL_IF(m_assetHeap == nullptr || m_tempBundleHeap == nullptr || m_systemBundleHeap == nullptr,
+             KtErr::kMissingObject, "storage: the asset-system pools are missing");
+  m_registry = ktPoolNew<KtDSTAssetTypeRegistry>(m_assetHeap, m_assetHeap);
+  KT_FAIL_IF(m_registry == nullptr, KtErr::kNoMemory, "storage: no room for the asset-type registry");
+  uint32_t capacity = 10240;
+  bool debugNames = false;
+  if (m_config != nullptr) {
+    (void)m_config->getUnsigned("AssetManager.initialAssetMapCapacity", capacity, 10240);
+    (void)m_config->getBool("AssetManager.useDebugAssetNames", debugNames, false);
+  }
+  m_assets = ktPoolNew<KtDSTAssetManager>(m_assetHeap, m_assetHeap, capacity);
+  KT_FAIL_IF(m_assets == nullptr, KtErr::kNoMemory, "storage: no room for the asset manager");
+  if (!debugNames || m_manager == nullptr) return 0;
+  KtFileRequestRef exists;
+  m_manager->exists(exists, kAssetNames);
+  if (!exists || exists->wait(KtWaitable::kForever) != 0 || exists->getStatus() != 0) return 0;  // optional
+  KtStorageBuffer data;
+  uint64_t bytes = 0;
+  if (readWhole(*m_manager, kAssetNames, m_assetHeap, data, bytes) == 0) {
+    KtMemoryReadStream stream(data.data, static_cast<uint32_t>(bytes));
+    KtXmlReader reader(&stream, m_assetHeap, kAssetNamesWork);
+    const KtErrorCode code = m_assets->loadDebugNames(reader);
+    KtLog::outputArgs("STORAGE", "storage: %s read (%s)\n", kAssetNames, code == 0 ? "ok" : KtError::text(code));
+  }
+  if (data.data != nullptr) (void)m_assetHeap->deallocate(data.data);
+  return 0;
+}
+
+KtErrorCode KtStorageSystem::setUpBundleLoader() {
+  KtFixedString<1024> path;
+  if (m_config == nullptr || m_config->getString("BundleLoader.bundlePath", path, "bundles/") != 0)
+    path.assign(m_config == nullptr ? "bundles/" : path.c_str());
+  m_loader = ktPoolNew<KtDSTBundleLoader>(m_assetHeap, "bundleLoader", m_tempBundleHeap, m_assetHeap, m_assetHeap,
+                                          m_manager, true, path.c_str());
+  KT_FAIL_IF(m_loader == nullptr, KtErr::kNoMemory, "storage: no room for the bundle loader");
+  KT_FAIL_IF(!m_loader->isValid(), KtErr::kNoMemory, "storage: the bundle loader could not be made");
+  KtLog::outputArgs("STORAGE", "storage: bundles below \"%s\"\n", path.c_str());
+  {
+    KtErrorScope quiet;  // a data package without bundles has no dependency file
+    const KtErrorCode code = m_loader->loadDependencies(kDependencies);
+    if (code != 0) KtLog::outputArgs("STORAGE", "storage: no bundle dependencies (%s)\n", KtError::text(code));
+  }
+  if (KtErrorCode code = m_loader->start()) return code;
+  m_systemAllocator = ktPoolNew<KtDSTGeneralSectionAllocator>(m_assetHeap, m_systemBundleHeap);
+  KT_FAIL_IF(m_systemAllocator == nullptr, KtErr::kNoMemory, "storage: no room for the system section allocator");
+  m_systemQueue = createSectionQueue(m_assetHeap, "syst", m_systemAllocator, kQueueBytes, kQueueBudgetMs);
+  return m_systemQueue != nullptr ? 0 : KtError::setLast(KtErr::kNoMemory);
+}
+
+KtDSTBundleSectionQueue* KtStorageSystem::createSectionQueue(KtIAllocPool* heap, const char* name,
+                                                             KtDSTSectionAllocator* allocator, uint32_t queueBytes,
+                                                             float budgetMs) {
+  if (m_loader == nullptr || heap == nullptr) return nullptr;
+  auto* queue = ktPoolNew<KtDSTBundleSectionQueue>(heap, heap, name, allocator, m_registry, m_assets, queueBytes, budgetMs);
+  if (queue == nullptr || !queue->isValid() || m_loader->registerSectionQueue(queue) != 0) {
+    ktPoolDelete(heap, queue);
+    (void)KtError::setLast(KtErr::kNoMemory);
+    return nullptr;
+  }
+  return queue;
+}
+
+void KtStorageSystem::destroySectionQueue(KtIAllocPool* heap, KtDSTBundleSectionQueue* queue) {
+  if (queue == nullptr) return;
+  if (m_loader != nullptr) (void)m_loader->unregisterSectionQueue(queue);
+  ktPoolDelete(heap, queue);
+}
+
+int KtStorageSystem::isBundleLoaded(const char* name) { return m_loader != nullptr ? m_loader->isBundleLoaded(name) : 0; }
+
+KtDSTAsset* KtStorageSystem::findAsset(KtAssetGuid guid) {
+  if (m_assets == nullptr) {
+    (void)KtError::setLast(KtErr::kNotFound);
+    return nullptr;
+  }
+  return m_assets->findAsset(&guid);
 }
 
 KtErrorCode KtStorageSystem::update() {
   ++m_frames;
+  if (m_systemQueue != nullptr) m_systemQueue->update();
   return 0;
 }
 
+void KtStorageSystem::shutDownAssets() {
+  destroySectionQueue(m_assetHeap, m_systemQueue);
+  m_systemQueue = nullptr;
+  ktPoolDelete(m_assetHeap, m_loader);  // stops its thread
+  m_loader = nullptr;
+  ktPoolDelete(m_assetHeap, m_systemAllocator);
+  m_systemAllocator = nullptr;
+  ktPoolDelete(m_assetHeap, m_assets);
+  m_assets = nullptr;
+  ktPoolDelete(m_assetHeap, m_registry);
+  m_registry = nullptr;
+}
+
 KtErrorCode KtStorageSystem::shutdown() {
-  if (m_manager == nullptr) return KtErr::kMissingObject;
-  m_manager->~KtStorageManager();
-  ktPoolFree(m_pool, m_manager);
+  if (m_module == nullptr && m_manager == nullptr) return KtErr::kMissingObject;
+  shutDownAssets();
+  if (m_manager != nullptr) {
+    if (m_platformMount != nullptr) (void)m_manager->unmount(m_platformMount);
+    if (m_dataMount != nullptr) (void)m_manager->unmount(m_dataMount);
+  }
+  m_platformMount = m_dataMount = nullptr;
+  ktPoolDelete(m_storageHeap, m_platformThread);
+  ktPoolDelete(m_storageHeap, m_commonThread);
+  m_platformThread = m_commonThread = nullptr;
+  ktPoolDelete(m_storageHeap, m_stream);
+  m_stream = nullptr;
+  ktPoolDelete(m_storageHeap, m_device);
+  m_device = nullptr;
+  ktPoolDelete(m_storageHeap, m_content);
+  m_content = nullptr;
+  ktPoolDelete(m_storageHeap, m_manager);
   m_manager = nullptr;
+  m_module = nullptr;
   return 0;
 }

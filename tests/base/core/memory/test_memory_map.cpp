@@ -4,6 +4,7 @@
 #include "base/core/memory/kt_memory_bucket.h"
 #include "base/core/memory/kt_memory_slot.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/kt_log.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_reader.h"
 #include "support/kt_capture_log.h"
@@ -130,6 +131,37 @@ TEST_F(MapFixture, RootFaultsAnswer22AndLeaveAnEmptyMap) {
   EXPECT_EQ(load(cases[3]), KtErr::kInvalid);
 }
 
+TEST_F(MapFixture, RefusedValuesAreOneLineEachNamingFileElementAttributeAndValue) {
+  struct Case {
+    const char* xml;
+    KtErrorCode code;  // 0: a warning, the map loads
+    const char* logged;
+  } cases[] = {
+      {"<HEAP name='A' size='1099511627776'/>", KtErr::kBadNumber,
+       "update.xml line 1): <HEAP size=\"1099511627776\"> refused: larger than a pool can be"},
+      {"<HEAP name='A' size='1024G'/>", KtErr::kBadNumber, "<HEAP size=\"1024G\"> refused: larger than a pool can be"},
+      {"<HEAP name='A' size='-1'/>", KtErr::kBadNumber, "<HEAP size=\"-1\"> refused: not a size"},
+      {"<SLOT name='S' size='1K' slotSize='9G'/>", KtErr::kBadNumber, "<SLOT slotSize=\"9G\"> refused"},
+      {"<HEAP name='A' size='1K' align='-16'/>", 0, "<HEAP align=\"-16\"> refused: not a whole number"},
+      {"<HEAP name='A' size='1K' shared='maybe'/>", 0, "<HEAP shared=\"maybe\"> refused"},
+      {"<HEAP name='A' size='1K'/><HEAP name='A' size='1K'/>", 0,
+       "<HEAP name=\"A\"> refused: the name is taken by an earlier pool"},
+  };
+  for (const Case& c : cases) {
+    KtCaptureLog log;
+    KtMemoryMapManager local;
+    ASSERT_EQ(local.init(nullptr, 0), 0);
+    std::string text = std::string("<memorymap name='APPLICATION'>") + c.xml + "</memorymap>";
+    KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+    KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+    const uint32_t warnings = KtLog::warningCount();
+    EXPECT_EQ(local.loadMap(reader, 0, 0, "system/memory_map_update.xml"), c.code) << c.xml;
+    EXPECT_TRUE(log.contains(c.logged)) << c.xml << "\n" << log.text();
+    EXPECT_FALSE(log.contains("required attribute missing")) << log.text();
+    EXPECT_EQ(KtLog::warningCount() - warnings, c.code == 0 ? 1u : 0u) << c.xml;
+  }
+}
+
 TEST_F(MapFixture, PoolFaultsFailTheLoadAndBuildNothingUndefined) {
   struct Case {
     const char* xml;
@@ -205,5 +237,5 @@ TEST(MemoryMaps, SampleMapsBuildEveryPoolTheStartUpNames) {
     ASSERT_NE(pool, nullptr) << map << " " << name;
     EXPECT_TRUE(pool->isThreadSafe()) << name;
   }
-  EXPECT_EQ(manager.findPool("APPLICATION", "VYR_DST_ASSET_SYSTEM")->getCapacity(), 12u << 20) << "the master override";
+  EXPECT_EQ(manager.findPool("APPLICATION", "VYR_DST_ASSET_SYSTEM")->getCapacity(), 14u << 20) << "the master override";
 }

@@ -32,8 +32,10 @@ public:
   // 22 when the tag is registered already (tags compare without case).
   [[nodiscard]] KtErrorCode registerFactory(KtPoolFactory* factory);
   // Builds the pools of one file: 22 unreadable document, no "memorymap" root or no "name";
-  // the first pool failure (87 missing attribute, 88 pool not built) otherwise.
-  [[nodiscard]] KtErrorCode load(KtIXmlReader& reader);
+  // the first pool failure (87 missing or refused size, 88 pool not built) otherwise. Each
+  // refused value is one log line naming source (the file), element, attribute and value;
+  // refused settings keep the inherited value and are warnings.
+  [[nodiscard]] KtErrorCode load(KtIXmlReader& reader, const char* source = nullptr);
   // The first pool built under that name (case-sensitive, on its first 31 characters, the
   // length a pool name holds), or null.
   virtual KtIAllocPool* findPool(const char* poolName);

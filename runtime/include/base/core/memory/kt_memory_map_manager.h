@@ -30,7 +30,8 @@ public:
   [[nodiscard]] KtErrorCode createFakeVirtualPools(uint32_t count);
   // Loads a map into slot index (0 "APPLICATION", 1 "UPDATE", 2 "RENDER"): 12 when the map
   // cannot be allocated (slot null); the load's code otherwise, the map kept as far as built.
-  [[nodiscard]] KtErrorCode loadMap(KtIXmlReader& reader, uintptr_t trackingHook, uint32_t index);
+  [[nodiscard]] KtErrorCode loadMap(KtIXmlReader& reader, uintptr_t trackingHook, uint32_t index,
+                                    const char* source = nullptr);
   // The pool of the last loaded map with that name (case-sensitive); null when unknown.
   KtIAllocPool* findPool(const char* mapName, const char* poolName);
   KtMemoryMap* getMap(uint32_t index) const { return index < kMapCount ? m_maps[index] : nullptr; }

@@ -4,7 +4,6 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_system.h"
-#include "base/core/memory/kt_pool_new.h"
 #include "base/xml/kt_i_xml_reader.h"
 
 namespace {
@@ -25,19 +24,50 @@ struct Selector {
   bool hasPlatform = false, hasConfig = false;
 };
 
-void applySetting(uint32_t index, const KtXmlAttribute& a, KtPoolSettings& s) {
+// Where refused values are reported: one log line each, naming the file, the element, the
+// attribute and its text. Settings that are refused keep what the element inherited (a warning);
+// refused own fields leave the pool unbuilt, which fails the map.
+struct Refusals {
+  const char* map;
+  const char* source;
+  KtIXmlReader& reader;
+  const char* tag = "";
+  uint32_t ownRefused = 0;  // KtPoolElement field bits refused in the current element
+  KtErrorCode firstFailure = 0;
+
+  void refuse(const KtXmlAttribute& a, const char* why, bool fatal) {
+    const char* text = a.value ? a.value : "";
+    const char* format = "memory map \"%s\" (%s line %u): <%s %s=\"%s\"> refused: %s\n";
+    if (fatal) {
+      KtLog::outputArgs("memory", format, map, source, reader.getLine(), tag, a.name, text, why);
+      if (!firstFailure) firstFailure = KtErr::kBadNumber;
+      (void)KtError::setLast(KtErr::kBadNumber);
+    } else {
+      KtLog::warning("memory", format, map, source, reader.getLine(), tag, a.name, text, why);
+    }
+  }
+};
+
+const char* sizeRefusal(const char* text, KtErrorCode code) {
+  if (text != nullptr && text[0] == '-') return "not a size (negative)";
+  return code == KtErr::kOutOfRange ? "larger than a pool can be (at most 4G - 1 bytes)" : "not a size";
+}
+
+void applySetting(uint32_t index, const KtXmlAttribute& a, KtPoolSettings& s, Refusals& r) {
   uint32_t* words[] = {&s.align, &s.virtualMemory, &s.shared, &s.track, &s.assertOnFail, &s.override, &s.pagesize};
   bool* flags[] = {&s.trashOnAlloc, &s.trashOnFree, &s.boundsChecking};
   if (index <= kPagesize) {
     uint32_t value;
-    if (a.getUInt32(value) == 0) *words[index] = value;
+    if (a.getUInt32(value) != 0) return r.refuse(a, "not a whole number from 0 to 4294967295", false);
+    *words[index] = value;
   } else {
     bool value;
-    if (a.getBool(value) == 0) *flags[index - kTrashOnAlloc] = value;
+    if (a.getBool(value) != 0) return r.refuse(a, "not true or false", false);
+    *flags[index - kTrashOnAlloc] = value;
   }
 }
 
-void applyOwn(uint32_t index, const KtXmlAttribute& a, KtPoolElement& e, uint32_t fields) {
+void applyOwn(uint32_t index, const KtXmlAttribute& a, KtPoolElement& e, uint32_t fields, Refusals& r) {
   const char* text = a.value ? a.value : "";
   uint32_t value;
   switch (index) {
@@ -49,22 +79,36 @@ void applyOwn(uint32_t index, const KtXmlAttribute& a, KtPoolElement& e, uint32_
       KtString::copyBounded(e.defaultPool, text, sizeof e.defaultPool), e.present |= KtPoolElement::kDefault;
     break;
   case kSize:
-    if ((fields & KtPoolElement::kSize) && a.getSize(value) == 0) e.size = value, e.present |= KtPoolElement::kSize;
+    if (!(fields & KtPoolElement::kSize)) break;
+    if (KtErrorCode code = a.getSize(value)) {
+      r.ownRefused |= KtPoolElement::kSize;
+      return r.refuse(a, sizeRefusal(a.value, code), true);
+    }
+    e.size = value, e.present |= KtPoolElement::kSize;
     break;
   case kSlotSize:
-    if ((fields & KtPoolElement::kSlotSize) && a.getSize(value) == 0)
-      e.slotSize = value, e.present |= KtPoolElement::kSlotSize;
+    if (!(fields & KtPoolElement::kSlotSize)) break;
+    if (KtErrorCode code = a.getSize(value)) {
+      r.ownRefused |= KtPoolElement::kSlotSize;
+      return r.refuse(a, sizeRefusal(a.value, code), true);
+    }
+    e.slotSize = value, e.present |= KtPoolElement::kSlotSize;
     break;
   case kBinCount:
-    if ((fields & KtPoolElement::kBinCount) && a.getUInt32(value) == 0)
-      e.binCount = value, e.present |= KtPoolElement::kBinCount;
+    if (!(fields & KtPoolElement::kBinCount)) break;
+    if (a.getUInt32(value) != 0) {
+      r.ownRefused |= KtPoolElement::kBinCount;
+      return r.refuse(a, "not a whole number from 0 to 4294967295", true);
+    }
+    e.binCount = value, e.present |= KtPoolElement::kBinCount;
     break;
   }
 }
 
 // Reads the current element's attributes: settings (when s is given), the own fields of
 // fields, the override selectors (when sel is given). 0, or the reader's failure.
-[[nodiscard]] KtErrorCode readAttributes(KtIXmlReader& reader, KtPoolSettings* s, KtPoolElement* e, uint32_t fields, Selector* sel) {
+[[nodiscard]] KtErrorCode readAttributes(KtIXmlReader& reader, KtPoolSettings* s, KtPoolElement* e, uint32_t fields, Selector* sel,
+                           Refusals& r) {
   uint32_t seen = 0;
   KtXmlAttribute a;
   KtErrorCode code;
@@ -75,14 +119,14 @@ void applyOwn(uint32_t index, const KtXmlAttribute& a, KtPoolElement& e, uint32_
     if (index == kAttrCount || (seen & (1u << index))) continue;
     seen |= 1u << index;
     if (index <= kBoundsChecking) {
-      if (s) applySetting(index, a, *s);
+      if (s) applySetting(index, a, *s, r);
     } else if (index == kPlatform || index == kConfig) {
       if (!sel) continue;
       char* out = index == kPlatform ? sel->platform : sel->config;
       KtString::copyBounded(out, a.value ? a.value : "", sizeof sel->platform);
       (index == kPlatform ? sel->hasPlatform : sel->hasConfig) = true;
     } else if (e) {
-      applyOwn(index, a, *e, fields);
+      applyOwn(index, a, *e, fields, r);
     }
   }
   return code == KtErr::kNoItemLeft ? 0 : code;
@@ -99,14 +143,16 @@ void applyOwn(uint32_t index, const KtXmlAttribute& a, KtPoolElement& e, uint32_
 struct KtMemoryMap::Loader {
   KtMemoryMap& map;
   KtIXmlReader& reader;
+  Refusals refusals;
   KtErrorCode firstFailure = 0;
 
   void fail(KtErrorCode code, const char* what, const char* name) {
-    KtLog::outputArgs("memory", "memory map \"%s\": %s \"%s\" at line %u: %d\n", map.getName(), what, name,
-                      reader.getLine(), code);
+    KtLog::outputArgs("memory", "memory map \"%s\" (%s line %u): %s \"%s\" (code %d: %s)\n", map.getName(),
+                      refusals.source, reader.getLine(), what, name, code, KtError::text(code));
     if (!firstFailure) firstFailure = code;
     KtError::setLast(code);
   }
+  [[nodiscard]] KtErrorCode failure() const { return firstFailure ? firstFailure : refusals.firstFailure; }
 
   KtPoolFactory* factoryFor(const char* tag) {
     for (KtPoolFactory* factory : map.m_factories)
@@ -120,7 +166,7 @@ struct KtMemoryMap::Loader {
   [[nodiscard]] KtErrorCode buildPool(KtPoolFactory* factory, KtIAllocPool* parent, const KtPoolSettings& parentSettings,
                         bool& stopLevel);
   KtIAllocPool* createPool(KtPoolFactory* factory, const KtPoolElement& e, const KtPoolSettings& s,
-                           KtIAllocPool* parent);
+                           KtIAllocPool* parent, uint32_t refused);
   [[nodiscard]] KtErrorCode readOverride(KtPoolFactory* factory, KtPoolSettings& s, KtPoolElement& e, bool& matched);
 };
 
@@ -142,19 +188,23 @@ KtErrorCode KtMemoryMap::Loader::buildLevel(KtIAllocPool* parent, const KtPoolSe
 KtErrorCode KtMemoryMap::Loader::readOverride(KtPoolFactory* factory, KtPoolSettings& s, KtPoolElement& e,
                                               bool& matched) {
   Selector sel;
-  if (KtErrorCode code = readAttributes(reader, nullptr, nullptr, 0, &sel)) return code;
+  refusals.tag = "override";
+  if (KtErrorCode code = readAttributes(reader, nullptr, nullptr, 0, &sel, refusals)) return code;
   matched = (!sel.hasPlatform || KtString::compareNoCase(sel.platform, "ios") == 0) &&
             (!sel.hasConfig || KtString::compareNoCase(sel.config, "master") == 0);
   if (!matched || (!sel.hasPlatform && !sel.hasConfig)) return 0;
-  return readAttributes(reader, &s, &e, factory->overridable(), nullptr);
+  return readAttributes(reader, &s, &e, factory->overridable(), nullptr, refusals);
 }
 
 KtErrorCode KtMemoryMap::Loader::buildPool(KtPoolFactory* factory, KtIAllocPool* parent,
                                            const KtPoolSettings& parentSettings, bool& stopLevel) {
   KtPoolSettings s = parentSettings;
   KtPoolElement e;
-  if (KtErrorCode code = readAttributes(reader, &s, &e, factory->ownFields(), nullptr)) return code;
+  refusals.tag = factory->getTag();
+  refusals.ownRefused = 0;
+  if (KtErrorCode code = readAttributes(reader, &s, &e, factory->ownFields(), nullptr, refusals)) return code;
   const uint32_t depth = reader.getDepth();
+  uint32_t refused = refusals.ownRefused;
   bool searching = s.override != 0 && factory->overridable() != 0;
   KtIAllocPool* pool = nullptr;
   uint32_t binIndex = 0;
@@ -166,10 +216,12 @@ KtErrorCode KtMemoryMap::Loader::buildPool(KtPoolFactory* factory, KtIAllocPool*
     // overrides come before the pool's contents; the first match ends the search
     if (!pool && searching && KtString::compareNoCase(node.text, "override") == 0) {
       bool matched = false;
+      const uint32_t before = refusals.ownRefused;
       if ((code = readOverride(factory, s, e, matched))) return code;
+      refused |= refusals.ownRefused & ~before;
       searching = !matched;
     } else {
-      if (!pool && !(pool = createPool(factory, e, s, parent))) return stopLevel = true, 0;
+      if (!pool && !(pool = createPool(factory, e, s, parent, refused))) return stopLevel = true, 0;
       if (ktIsBucketFactory(factory) && KtString::compareNoCase(node.text, "bin") == 0) {
         const char* binPool = nullptr;
         uint32_t min = 0, max = 0;
@@ -191,13 +243,14 @@ KtErrorCode KtMemoryMap::Loader::buildPool(KtPoolFactory* factory, KtIAllocPool*
     }
     if ((code = leaveTo(reader, depth))) return code;
   }
-  if (!pool && !(pool = createPool(factory, e, s, parent))) stopLevel = true;
+  if (!pool && !(pool = createPool(factory, e, s, parent, refused))) stopLevel = true;
   return 0;
 }
 
 KtIAllocPool* KtMemoryMap::Loader::createPool(KtPoolFactory* factory, const KtPoolElement& e, const KtPoolSettings& s,
-                                              KtIAllocPool* parent) {
-  // a pool is never built from a size the map did not give
+                                              KtIAllocPool* parent, uint32_t refused) {
+  // a pool is never built from a size the map did not give; a refused value was reported already
+  if (factory->ownFields() & ~e.present & refused) return nullptr;
   if (factory->ownFields() & ~e.present) {
     fail(KtErr::kBadNumber, "required attribute missing in", e.present & KtPoolElement::kName ? e.name : factory->getTag());
     return nullptr;
@@ -217,7 +270,11 @@ KtIAllocPool* KtMemoryMap::Loader::createPool(KtPoolFactory* factory, const KtPo
   }
   const KtErrorCode code = map.m_poolTable.insert(pool->getName(), PoolEntry{pool, factory});
   if (code == KtErr::kNoMemory || code == KtErr::kNoRoom) fail(code, "pool not findable", e.name);
-  return pool;  // a duplicate name stays with the first pool
+  // a duplicate name stays with the first pool: the second is built but nobody finds it
+  if (code == KtErr::kAlreadyExists)
+    KtLog::warning("memory", "memory map \"%s\" (%s line %u): <%s name=\"%s\"> refused: the name is taken by an earlier pool\n",
+                   map.getName(), refusals.source, reader.getLine(), factory->getTag(), e.name);
+  return pool;
 }
 
 KtMemoryMap::KtMemoryMap(KtIAllocPool* allocator, KtMemorySystem** fakeVirtualPools,
@@ -237,9 +294,9 @@ KtMemoryMap::~KtMemoryMap() {
 
 void KtMemoryMap::destroyRecord(const PoolRecord& record) {
   record.pool->~KtIAllocPool();
-  ktPoolFree(m_allocator, record.pool);
+  (void)m_allocator->deallocate(record.pool);
   // the managed block goes back too, so a map that is destroyed leaves nothing behind
-  if (record.memory) ktPoolFree(record.memorySource, record.memory);
+  if (record.memory) (void)record.memorySource->deallocate(record.memory);
 }
 
 KtErrorCode KtMemoryMap::registerFactory(KtPoolFactory* factory) {
@@ -265,8 +322,8 @@ KtIAllocPool* KtMemoryMap::fakeVirtualPoolFor(uint32_t pagesize) {
   return m_fakeVirtualPools[0];
 }
 
-KtErrorCode KtMemoryMap::load(KtIXmlReader& reader) {
-  Loader loader{*this, reader};
+KtErrorCode KtMemoryMap::load(KtIXmlReader& reader, const char* source) {
+  Loader loader{*this, reader, Refusals{"", source ? source : "memory map file", reader}};
   auto fail = [&](const char* what) {
     KtLog::outputArgs("memory", "memory map: %s at line %u\n", what, reader.getLine());
     return KtError::setLast(KtErr::kInvalid);
@@ -276,10 +333,13 @@ KtErrorCode KtMemoryMap::load(KtIXmlReader& reader) {
   if (reader.findNode(root, KtXmlReaderNode::kElement, "memorymap") != 0) return fail("no \"memorymap\" root");
   KtPoolSettings settings;
   KtPoolElement element;
-  if (readAttributes(reader, &settings, &element, KtPoolElement::kName, nullptr) != 0) return fail("unreadable attributes");
+  loader.refusals.tag = "memorymap";
+  if (readAttributes(reader, &settings, &element, KtPoolElement::kName, nullptr, loader.refusals) != 0)
+    return fail("unreadable attributes");
   if (!(element.present & KtPoolElement::kName)) return fail("the root has no \"name\"");
   m_name = element.name;
+  loader.refusals.map = m_name.c_str();
   if (loader.buildLevel(nullptr, settings) != 0) return fail("malformed document");
   if (reader.end() != 0) return fail("document does not end cleanly");
-  return loader.firstFailure ? KtError::setLast(loader.firstFailure) : 0;
+  return loader.failure() ? KtError::setLast(loader.failure()) : 0;
 }

@@ -71,7 +71,8 @@ KtErrorCode KtMemoryMapManager::createFakeVirtualPools(uint32_t count) {
   return 0;
 }
 
-KtErrorCode KtMemoryMapManager::loadMap(KtIXmlReader& reader, uintptr_t trackingHook, uint32_t index) {
+KtErrorCode KtMemoryMapManager::loadMap(KtIXmlReader& reader, uintptr_t trackingHook, uint32_t index,
+                                        const char* source) {
   if (index >= kMapCount) return KtError::setLast(KtErr::kInvalid);
   // pools handed out from a loaded map stay valid: a slot is loaded once
   if (m_maps[index]) return KtError::setLast(KtErr::kAlreadyStarted);
@@ -80,7 +81,7 @@ KtErrorCode KtMemoryMapManager::loadMap(KtIXmlReader& reader, uintptr_t tracking
   if (!block) return KtError::setLast(KtErr::kNoMemory);
   KtMemoryMap* map = new (block) KtMemoryMap(&system, m_fakeVirtualPools, m_fakeAddressSpaces, m_fakeCount, trackingHook);
   m_maps[index] = map;
-  if (KtErrorCode code = map->load(reader)) return code;
+  if (KtErrorCode code = map->load(reader, source)) return code;
   if (!m_poolCreated.isEmpty())
     for (uint32_t i = 0; i < map->getPoolCount(); ++i) m_poolCreated(map->getPool(i), map->getName());
   return 0;

@@ -1,0 +1,39 @@
+// Four-float vector arithmetic of the collision code: dot products over all four lanes,
+// cross products over x, y, z.
+#pragma once
+
+#include "base/math/kt_matrix4.h"
+#include "base/math/kt_vector4.h"
+
+#include <cmath>
+
+namespace KtPhysicsMath {
+inline KtVector4 add(const KtVector4& a, const KtVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
+inline KtVector4 sub(const KtVector4& a, const KtVector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+inline KtVector4 scale(const KtVector4& a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
+inline float dot(const KtVector4& a, const KtVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline float dot3(const KtVector4& a, const KtVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline KtVector4 cross(const KtVector4& a, const KtVector4& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+}
+inline KtVector4 point(float x, float y, float z) { return {x, y, z, 1.0f}; }
+inline KtVector4 direction(float x, float y, float z) { return {x, y, z, 0.0f}; }
+// |v| over x, y, z as |v|^2 x rsqrt(|v|^2): 0 stays 0.
+inline float length3(const KtVector4& v) {
+  const float l2 = dot3(v, v);
+  return l2 > 0.0f ? l2 / std::sqrt(l2) : 0.0f;
+}
+// m x (x, y, z, w) with the matrix's columns as the axes and the translation.
+inline KtVector4 transform(const KtMatrix4& m, const KtVector4& v) {
+  return add(add(scale(m.col[0], v.x), scale(m.col[1], v.y)), add(scale(m.col[2], v.z), scale(m.col[3], v.w)));
+}
+// A world direction taken into the matrix's frame (transpose rotation), w = 0.
+inline KtVector4 toLocalDirection(const KtMatrix4& m, const KtVector4& d) {
+  return {dot3(m.col[0], d), dot3(m.col[1], d), dot3(m.col[2], d), 0.0f};
+}
+// A world point taken into the frame of a rigid matrix, w = 1.
+inline KtVector4 toLocalPoint(const KtMatrix4& m, const KtVector4& p) {
+  const KtVector4 rel = sub(p, m.col[3]);
+  return {dot3(m.col[0], rel), dot3(m.col[1], rel), dot3(m.col[2], rel), 1.0f};
+}
+} // namespace KtPhysicsMath

@@ -1,0 +1,171 @@
+// The one object through which the game reaches the physics engine: built from a settings
+// record, it owns the pools of every physics object and the simulation.
+#pragma once
+
+#include "base/core/kt_error.h"
+#include "base/math/kt_matrix4.h"
+#include "base/math/kt_vector4.h"
+#include "base/sync/kt_mutex.h"
+
+#include <cstdint>
+
+class KtCollisionGeometry;
+class KtIAllocPool;
+class KtWorkerSet;
+class KtPhysicsFixedObject;
+class KtPhysicsGeometry;
+class KtPhysicsMultiPool;
+class KtPhysicsPool;
+class KtPhysicsSimulation;
+class KtPhysicsBoxGeometry;
+class KtPhysicsCapsuleGeometry;
+class KtPhysicsIndexedTrianglesGeometry;
+class KtPhysicsSphereGeometry;
+struct KtPhysicsGeometryDesc;
+struct KtPhysicsMaterial;
+
+// A settings word the simulation reads as an integer or a float.
+union KtPhysicsWord {
+  int32_t i;
+  float f;
+};
+
+// The world's settings. The defaults are what the physics module hands over once the
+// configuration is applied.
+struct KtPhysicsWorldDesc {
+  KtPhysicsWorldDesc();
+
+  int32_t maxBodiesInIsland = 256;        // "PhysicsWorld.maxBodiesInIsland"
+  int32_t maxConstraintsInIsland = 1000;  // "PhysicsWorld.maxConstraintsInIsland"
+  int32_t solverCount3 = 6000;            // six times maxConstraintsInIsland
+  KtPhysicsWord solverSettings[12];
+  int32_t maxContactPoints = 1000;
+  int32_t maxBroadPhaseCollisions = 10000;  // "PhysicsWorld.maxBroadPhaseCollisions"
+  int32_t maxContacts = 10000;              // "PhysicsWorld.maxContacts"
+  int32_t maxNewContacts = 1000;
+  int32_t contextSettings[4] = {40, 200, 500, 10};
+  int32_t numTriangleCollisionCaches = 100;  // "PhysicsWorld.numTriangleCollisionCaches"
+  KtWorkerSet* collisionWorkerSet = nullptr;
+  float gridMinX = -5000.0f;
+  float gridMinZ = -5000.0f;
+  float gridMaxX = 5000.0f;
+  float gridMaxZ = 5000.0f;
+  float gridCellSizeX = 100.0f;
+  float gridCellSizeZ = 100.0f;
+  KtPhysicsWord simulationSettings[8];
+  KtVector4 gravity = {0.0f, -9.81f, 0.0f, 0.0f};  // y from "PhysicsWorld.gravity"
+  float maxStepRate = 500.0f;                      // steps per second
+  float minStepRate = 15.0f;
+  int32_t userSlotCount = 0;
+  int32_t maxSubSteps = 1;
+  int32_t simulationCounts[2] = {1000, 10000};
+  int32_t maxFixedObjects = 1000;  // "PhysicsWorld.maxFixedObjects"
+  int32_t maxRigidBodies = 1000;   // "PhysicsWorld.maxRigidBodies"
+  int32_t maxLargeGeoms = 2000;    // "PhysicsWorld.maxLargeGeoms"
+  int32_t maxSmallGeoms = 1000;    // "PhysicsWorld.maxSmallGeoms"
+  int32_t smallGeomBlockSize = 100000;
+  int32_t maxConstraints = 1000;  // "PhysicsWorld.maxConstraints"
+  KtIAllocPool* heap = nullptr;        // the simulation and the slot array
+  KtIAllocPool* objectHeap = nullptr;  // the pools
+  KtWorkerSet* simulationWorkerSets[2] = {nullptr, nullptr};
+};
+
+struct KtPhysicsFixedObjectDesc {
+  KtPhysicsGeometry* geometries[32] = {};
+  KtMatrix4 transform;
+  int32_t geometryCount = 0;  // 0 to 32
+  int32_t hasTransform = 0;
+  uint32_t tag = 0;
+};
+
+class KtPhysicsWorld {
+public:
+  // Stores the allocators; init builds the rest.
+  explicit KtPhysicsWorld(const KtPhysicsWorldDesc& desc);
+  // Tears down in order: default fixed object, slots, objects, simulation, pools.
+  ~KtPhysicsWorld();
+  KtPhysicsWorld(const KtPhysicsWorld&) = delete;
+  KtPhysicsWorld& operator=(const KtPhysicsWorld&) = delete;
+
+  // Slots, step limits, simulation, pools and the default fixed object. 12 (reported) when
+  // any allocation fails, with everything built so far taken down again.
+  [[nodiscard]] KtErrorCode init(const KtPhysicsWorldDesc& desc);
+
+  // Null with 12 when the pool is empty; null with 22 (reported) for a description the
+  // sphere cannot take (group beyond the filter, negative or non-finite radius).
+  KtPhysicsSphereGeometry* createSphereGeometry(const KtPhysicsGeometryDesc& desc);
+  // Half extents in typeParams.vec[0]. With an existing box, that record is set up again in
+  // place from the description and the same handle returned.
+  KtPhysicsBoxGeometry* createBoxGeometry(const KtPhysicsGeometryDesc& desc, KtPhysicsBoxGeometry* existing);
+  // Radius and half length in typeParams.f[0] and f[1].
+  KtPhysicsCapsuleGeometry* createCapsuleGeometry(const KtPhysicsGeometryDesc& desc);
+  // Caller data: vertices p[0], indices p[1], counts u[4] and u[5], the edge limit f[6] and
+  // the mode byte u[7]. Null with 22 (reported) for data the list cannot take.
+  KtPhysicsIndexedTrianglesGeometry* createIndexedTrianglesGeometry(const KtPhysicsGeometryDesc& desc);
+  // Null without a code for more than 32 geometries; null with 22 (reported) for a geometry
+  // that cannot join; null with 12 when the pool is empty.
+  KtPhysicsFixedObject* createFixedObject(const KtPhysicsFixedObjectDesc& desc);
+  // Ends the handle under the world mutex and gives its block back to its pool.
+  void destroyObject(KtPhysicsGeometry* handle);
+  void destroyObject(KtPhysicsFixedObject* handle);
+  // Ends a geometry handle without the world mutex: owners call it while tearing down.
+  static void endGeometry(KtPhysicsGeometry* handle);
+
+  KtPhysicsSimulation* getSimulation() const { return m_simulation; }
+  void getGravity(KtVector4& out) const;
+  // Nothing to draw in this build.
+  void drawDebug(const KtMatrix4* matrix) const { (void)matrix; }
+
+  // Collision filter; groups are masked to 8 bits and refused (22, logged) at 64 or above.
+  [[nodiscard]] KtErrorCode setGroupsCollide(uint32_t a, uint32_t b, uint32_t flag);
+  [[nodiscard]] KtErrorCode setGroupRow(uint32_t g, uint32_t bits);
+  uint32_t groupsCollide(uint32_t a, uint32_t b) const;
+
+  [[nodiscard]] KtErrorCode initMaterialTable(uint32_t count, uint32_t extraSize, uint32_t alignment);
+  uint32_t getMaterialEntrySize(uint32_t alignment) const;
+  KtPhysicsMaterial* getMaterial(uint32_t index) const;
+
+  uintptr_t* getUserSlots() const { return m_userSlots; }
+  int32_t getUserSlotCount() const { return m_userSlotCount; }
+  float getMaxStepRate() const { return m_maxStepRate; }
+  float getMinStepRate() const { return m_minStepRate; }
+  int32_t getMaxSubSteps() const { return m_maxSubSteps; }
+  KtPhysicsPool* getFixedObjectPool() const { return m_fixedObjectPool; }
+  KtPhysicsPool* getBodyPool() const { return m_bodyPool; }
+  KtPhysicsPool* getLargeGeometryPool() const { return m_largeGeometryPool; }
+  KtPhysicsMultiPool* getSmallGeometryPool() const { return m_smallGeometryPool; }
+  KtPhysicsPool* getConstraintPool() const { return m_constraintPool; }
+  KtPhysicsFixedObject* getDefaultFixedObject() const { return m_defaultFixedObject; }
+  KtMutex& getMutex() { return m_mutex; }
+
+  // Block sizes of the pools: record and handle, each padded to 16 bytes.
+  static uint32_t getFixedObjectBlockSize();
+  static uint32_t getSmallGeometryBlockSize();
+  static uint32_t getLargeGeometryBlockSize();
+
+private:
+  [[nodiscard]] KtErrorCode buildPools(const KtPhysicsWorldDesc& desc);
+  void destroyFixedObjectLocked(KtPhysicsFixedObject* handle);
+  void teardown();
+  void releaseGeometryBlock(KtCollisionGeometry* record, bool small);
+  void* acquireGeometryBlock(bool small);
+  // A block for a geometry of the description's group; null with 22 (group beyond the
+  // filter or shape sizes that are not finite and non-negative) or 12 (pool empty).
+  void* takeGeometryBlock(const KtPhysicsGeometryDesc& desc, bool small, const float* sizes, int sizeCount);
+
+  uintptr_t* m_userSlots = nullptr;
+  KtPhysicsSimulation* m_simulation = nullptr;
+  float m_maxStepRate = 0.0f;
+  float m_minStepRate = 0.0f;
+  int32_t m_maxSubSteps = 0;
+  int32_t m_userSlotCount = 0;
+  KtIAllocPool* m_heap;
+  KtIAllocPool* m_objectHeap;
+  KtPhysicsPool* m_fixedObjectPool = nullptr;
+  KtPhysicsPool* m_bodyPool = nullptr;
+  KtPhysicsPool* m_largeGeometryPool = nullptr;
+  KtPhysicsMultiPool* m_smallGeometryPool = nullptr;
+  KtPhysicsPool* m_constraintPool = nullptr;
+  KtPhysicsFixedObject* m_defaultFixedObject = nullptr;
+  KtMutex m_mutex;
+};

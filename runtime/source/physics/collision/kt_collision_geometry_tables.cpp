@@ -1,0 +1,102 @@
+// The per-type function tables, indexed by geometry type code.
+#include "physics/collision/kt_collision_geometry.h"
+
+#include "physics/shapes/kt_collision_box.h"
+#include "physics/shapes/kt_collision_capsule.h"
+#include "physics/shapes/kt_collision_sphere.h"
+#include "physics/shapes/kt_physics_triangle_list.h"
+
+#include <cfloat>
+
+namespace {
+void noBounds(const KtCollisionGeometry*, const KtMatrix4*, KtCollisionBounds&) {}
+
+int32_t noRayHit(const KtCollisionGeometry*, const KtVector4&, const KtVector4&, KtVector4&, float&, float&,
+                 const KtPhysicsMaterial**) {
+  return 0;
+}
+
+void noSupport(const KtCollisionGeometry*, const KtVector4&, KtVector4&) {}
+void noWorldSupport(const KtCollisionGeometry*, const KtVector4&, const KtMatrix4&, KtVector4&) {}
+void noProjections(const KtCollisionGeometry*, const KtVector4*, int32_t, float*) {}
+int32_t noSeparations(const KtCollisionGeometry*, float*, const KtVector4*, int32_t, float& minimum, const KtMatrix4&) {
+  minimum = FLT_MAX;
+  return -1;
+}
+void noMargin(const KtCollisionGeometry*, KtVector4&, const KtVector4&, const KtMatrix4&) {}
+int32_t noFeature(const KtCollisionGeometry*, const KtVector4&, KtContactFeature&, void*) { return 0; }
+
+constexpr KtPhysicsConvexSupportGroup kNone = {noSupport, noWorldSupport, noProjections, noSeparations};
+constexpr KtPhysicsConvexSupportGroup kBox = {KtCollisionBox::getLocalSupport, KtCollisionBox::getWorldSupport,
+                                              KtCollisionBox::getMinProjections, KtCollisionBox::getSeparations};
+constexpr KtPhysicsConvexSupportGroup kSphere = {KtCollisionSphere::getLocalSupport, KtCollisionSphere::getWorldSupport,
+                                                 KtCollisionSphere::getMinProjections,
+                                                 KtCollisionSphere::getSeparations};
+constexpr KtPhysicsConvexSupportGroup kCapsule = {
+    KtCollisionCapsule::getLocalSupport, KtCollisionCapsule::getWorldSupport, KtCollisionCapsule::getMinProjections,
+    KtCollisionCapsule::getSeparations};
+} // namespace
+
+const KtPhysicsBoundsFunction kPhysicsGeometryBounds[kPhysicsGeometryTableSize] = {
+    KtCollisionBox::computeBoundsOf,
+    noBounds,
+    noBounds,
+    KtCollisionSphere::computeBoundsOf,
+    KtCollisionCapsule::computeBoundsOf,
+    noBounds,
+    noBounds,
+    noBounds,
+    noBounds,
+    KtPhysicsTriangleList::computeBoundsOf,
+    noBounds,
+    noBounds,
+    noBounds,
+};
+
+const KtPhysicsRayTestFunction kPhysicsGeometryRayTests[kPhysicsGeometryTableSize] = {
+    KtCollisionBox::castRay,
+    noRayHit,
+    noRayHit,
+    KtCollisionSphere::castRay,
+    KtCollisionCapsule::castRay,
+    noRayHit,
+    noRayHit,
+    noRayHit,
+    noRayHit,
+    KtPhysicsTriangleList::castRay,
+    noRayHit,
+    noRayHit,
+    noRayHit,
+};
+
+const KtPhysicsConvexSupportGroup kPhysicsConvexSupport[kPhysicsSupportTableSize] = {
+    kBox, kNone, kNone, kSphere, kCapsule, kNone, kNone, kNone, kNone, kNone, kNone,
+};
+
+const KtPhysicsMarginSupportFunction kPhysicsMarginSupport[kPhysicsSupportTableSize] = {
+    KtCollisionBox::getMarginSupport,
+    noMargin,
+    noMargin,
+    KtCollisionSphere::getMarginSupport,
+    KtCollisionCapsule::getMarginSupport,
+    noMargin,
+    noMargin,
+    noMargin,
+    noMargin,
+    noMargin,
+    noMargin,
+};
+
+const KtPhysicsSupportFeatureFunction kPhysicsSupportFeature[kPhysicsSupportTableSize] = {
+    KtCollisionBox::getSupportFeature,
+    noFeature,
+    noFeature,
+    noFeature,
+    KtCollisionCapsule::getSupportFeature,
+    noFeature,
+    noFeature,
+    noFeature,
+    noFeature,
+    noFeature,
+    noFeature,
+};

@@ -1,0 +1,379 @@
+// The physics world: settings, pools, the simulation, object creation and teardown.
+#include "physics/kt_physics_world.h"
+
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "physics/collision/kt_collision_geometry.h"
+#include "physics/collision/kt_physics_collision_system.h"
+#include "physics/kt_physics.h"
+#include "physics/kt_physics_fixed_object_record.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_pool.h"
+#include "physics/shapes/kt_collision_box.h"
+#include "physics/shapes/kt_collision_capsule.h"
+#include "physics/shapes/kt_collision_sphere.h"
+#include "physics/shapes/kt_physics_triangle_list.h"
+#include "physics/solver/kt_physics_simulation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+constexpr uint32_t kAlignment = 16;
+// Stand-ins for the body and joint records until those records exist: the pools are sized
+// and measured the same way.
+constexpr uint32_t kBodyBlockSize = 1024;
+constexpr uint32_t kConstraintBlockSize = 1024;
+
+constexpr uint32_t padded(size_t size) { return KtPhysics::roundUpSize(static_cast<uint32_t>(size), kAlignment); }
+uint32_t countOf(int32_t value) { return value > 0 ? static_cast<uint32_t>(value) : 0u; }
+
+KtPhysicsWord word(float f) {
+  KtPhysicsWord w;
+  w.f = f;
+  return w;
+}
+KtPhysicsWord word(int32_t i) {
+  KtPhysicsWord w;
+  w.i = i;
+  return w;
+}
+
+template <class T>
+T* newIn(KtIAllocPool* heap, auto&&... args) {
+  void* memory = heap->allocateAligned(sizeof(T), kAlignment);
+  return memory != nullptr ? new (memory) T(args...) : nullptr;
+}
+
+template <class T>
+void deleteFrom(KtIAllocPool* heap, T*& object) {
+  if (object == nullptr) return;
+  object->~T();
+  (void)heap->deallocate(object);  // the heap reports its own faults
+  object = nullptr;
+}
+
+KtCollisionGeometryDesc toRecordDesc(const KtPhysicsGeometryDesc& d, KtPhysicsSimulation* simulation) {
+  KtCollisionGeometryDesc r;
+  r.localTransform = d.localTransform;
+  r.hasLocalTransform = d.hasLocalTransform != 0;
+  r.sensor = d.sensor != 0;
+  r.limitRoleA = d.limitRoleA != 0;
+  r.limitRoleB = d.limitRoleB != 0;
+  r.bit6 = d.bit6 != 0;
+  r.hasDebugColour = d.hasDebugColour != 0;
+  r.debugColour = d.debugColour;
+  r.simulation = simulation;
+  r.massOrDensity = d.massOrDensity;
+  r.isDensity = d.isDensity != 0;
+  r.shellRadius = d.shellRadius;
+  r.contactLimit = d.contactLimit;
+  r.limitAlways = d.limitAlways != 0;
+  r.exemptRoleA = d.exemptRoleA != 0;
+  r.slopeContactLimit = d.slopeContactLimit;
+  r.exemptRoleB = d.exemptRoleB != 0;
+  r.rayQueryable = d.rayQueryable != 0;
+  r.bit11 = d.bit11 != 0;
+  r.materialId = d.materialId;
+  r.collisionGroup = static_cast<uint8_t>(d.collisionGroup & 0xffu);
+  r.collisionMask = d.collisionMask;
+  r.excludeMask = d.excludeMask;
+  return r;
+}
+} // namespace
+
+KtPhysicsWorldDesc::KtPhysicsWorldDesc()
+    : solverSettings{word(0.00001f), word(0.2f), word(0.001f), word(15), word(1.3f), word(0), word(1.0f), word(0.05f),
+                     word(0.02f), word(1.0f), word(5), word(0)},
+      simulationSettings{word(50), word(100), word(10), word(10), word(5), word(10), word(0), word(0)} {}
+
+uint32_t KtPhysicsWorld::getFixedObjectBlockSize() {
+  return KtPhysicsFixedObjectRecord::getSize(kAlignment) + padded(sizeof(KtPhysicsFixedObject));
+}
+
+uint32_t KtPhysicsWorld::getSmallGeometryBlockSize() {
+  const uint32_t record = std::max({KtCollisionBox::getSize(kAlignment), KtCollisionSphere::getSize(kAlignment),
+                                    KtCollisionCapsule::getStorageSize(kAlignment)});
+  const uint32_t handle = std::max({padded(sizeof(KtPhysicsBoxGeometry)), padded(sizeof(KtPhysicsSphereGeometry)),
+                                    padded(sizeof(KtPhysicsCapsuleGeometry))});
+  return record + handle;
+}
+
+uint32_t KtPhysicsWorld::getLargeGeometryBlockSize() {
+  return KtPhysicsTriangleList::getSize(kAlignment) + padded(sizeof(KtPhysicsIndexedTrianglesGeometry));
+}
+
+KtPhysicsWorld::KtPhysicsWorld(const KtPhysicsWorldDesc& desc) : m_heap(desc.heap), m_objectHeap(desc.objectHeap) {}
+
+KtPhysicsWorld::~KtPhysicsWorld() { teardown(); }
+
+KtErrorCode KtPhysicsWorld::init(const KtPhysicsWorldDesc& desc) {
+  KT_FAIL_IF(m_heap == nullptr || m_objectHeap == nullptr, KtErr::kInvalid, "physics world without allocators");
+  KT_FAIL_IF(m_simulation != nullptr, KtErr::kAlreadyStarted, "physics world built twice");
+  KT_FAIL_IF(desc.smallGeomBlockSize <= 0, KtErr::kInvalid, "small-geometry block size %d", desc.smallGeomBlockSize);
+  if (desc.userSlotCount > 0) {
+    KT_FAIL_IF(desc.userSlotCount > (1 << 24), KtErr::kNoMemory, "%d physics user slots", desc.userSlotCount);
+    const uint32_t bytes = static_cast<uint32_t>(desc.userSlotCount) * static_cast<uint32_t>(sizeof(uintptr_t));
+    m_userSlots = static_cast<uintptr_t*>(m_heap->allocateAligned(bytes, kAlignment));
+    KT_FAIL_IF(m_userSlots == nullptr, KtErr::kNoMemory, "no room for %d physics user slots", desc.userSlotCount);
+    memset(m_userSlots, 0, bytes);
+    m_userSlotCount = desc.userSlotCount;
+  }
+  m_maxStepRate = desc.maxStepRate;
+  m_minStepRate = desc.minStepRate;
+  m_maxSubSteps = desc.maxSubSteps;
+
+  KtPhysicsSimulationDesc sim;
+  const KtPhysicsWord head[3] = {word(desc.maxBodiesInIsland), word(desc.maxConstraintsInIsland),
+                                 word(desc.solverCount3)};
+  for (int i = 0; i < 3; ++i) memcpy(&sim.solverSettings[i], &head[i], 4);
+  memcpy(&sim.solverSettings[3], desc.solverSettings, sizeof(desc.solverSettings));
+  memcpy(sim.simulationSettings, desc.simulationSettings, sizeof(desc.simulationSettings));
+  sim.gravity = desc.gravity;
+  sim.solveSet = desc.simulationWorkerSets[0];
+  sim.integrateSet = desc.simulationWorkerSets[1];
+  sim.collisionSet = desc.collisionWorkerSet;
+  sim.allocator = m_heap;
+  m_simulation = KtPhysicsSimulation::create(sim);
+  if (m_simulation == nullptr) {
+    teardown();
+    return KtErr::kNoMemory;  // reported by create
+  }
+  m_simulation->world = this;
+  if (buildPools(desc) != KtErr::kOk) {
+    teardown();
+    return KtErr::kNoMemory;
+  }
+  KtPhysicsFixedObjectDesc fixed;
+  fixed.hasTransform = 1;
+  m_defaultFixedObject = createFixedObject(fixed);
+  if (m_defaultFixedObject == nullptr) {
+    teardown();
+    return KtErr::kNoMemory;  // the pool's failure is already reported
+  }
+  return KtErr::kOk;
+}
+
+KtErrorCode KtPhysicsWorld::buildPools(const KtPhysicsWorldDesc& desc) {
+  const uint32_t smallGeoms = countOf(desc.maxSmallGeoms);
+  const uint32_t poolCount = smallGeoms / static_cast<uint32_t>(desc.smallGeomBlockSize) + 1;
+  const uint32_t poolCapacity = smallGeoms / poolCount + 1;
+  m_fixedObjectPool = newIn<KtPhysicsPool>(m_objectHeap, m_objectHeap, countOf(desc.maxFixedObjects),
+                                           getFixedObjectBlockSize(), kAlignment);
+  m_bodyPool = newIn<KtPhysicsPool>(m_objectHeap, m_objectHeap, countOf(desc.maxRigidBodies), kBodyBlockSize,
+                                    kAlignment);
+  m_largeGeometryPool = newIn<KtPhysicsPool>(m_objectHeap, m_objectHeap, countOf(desc.maxLargeGeoms),
+                                             getLargeGeometryBlockSize(), kAlignment);
+  m_smallGeometryPool = newIn<KtPhysicsMultiPool>(m_objectHeap, m_objectHeap, poolCount, poolCapacity,
+                                                  getSmallGeometryBlockSize(), kAlignment);
+  m_constraintPool = newIn<KtPhysicsPool>(m_objectHeap, m_objectHeap, countOf(desc.maxConstraints),
+                                          kConstraintBlockSize, kAlignment);
+  const bool built = m_fixedObjectPool != nullptr && m_bodyPool != nullptr && m_largeGeometryPool != nullptr &&
+                     m_smallGeometryPool != nullptr && m_constraintPool != nullptr;
+  KT_FAIL_IF(!built, KtErr::kNoMemory, "no room for the physics pools");
+  const bool stored = m_fixedObjectPool->getInitResult() == KtErr::kOk && m_bodyPool->getInitResult() == KtErr::kOk &&
+                      m_largeGeometryPool->getInitResult() == KtErr::kOk &&
+                      m_smallGeometryPool->getInitResult() == KtErr::kOk &&
+                      m_constraintPool->getInitResult() == KtErr::kOk;
+  return stored ? KtErr::kOk : KtErr::kNoMemory;  // each pool reported its own failure
+}
+
+void KtPhysicsWorld::teardown() {
+  if (m_defaultFixedObject != nullptr) {
+    KtMutexLock guard(m_mutex);
+    destroyFixedObjectLocked(m_defaultFixedObject);
+  }
+  if (m_userSlots != nullptr) (void)m_heap->deallocate(m_userSlots);  // the heap reports its own faults
+  m_userSlots = nullptr;
+  m_userSlotCount = 0;
+  while (m_simulation != nullptr && m_simulation->fixedObjects != nullptr) {
+    KtPhysicsFixedObjectRecord* record = m_simulation->fixedObjects;
+    if (record->handle != nullptr) {
+      destroyFixedObjectLocked(record->handle);
+    } else {
+      record->~KtPhysicsFixedObjectRecord();
+      (void)m_fixedObjectPool->release(record, true);  // false only for a record of no pool
+    }
+  }
+  KtPhysicsSimulation::destroy(m_simulation);
+  m_simulation = nullptr;
+  deleteFrom(m_objectHeap, m_fixedObjectPool);
+  deleteFrom(m_objectHeap, m_bodyPool);
+  deleteFrom(m_objectHeap, m_largeGeometryPool);
+  deleteFrom(m_objectHeap, m_smallGeometryPool);
+  deleteFrom(m_objectHeap, m_constraintPool);
+}
+
+void* KtPhysicsWorld::acquireGeometryBlock(bool small) {
+  return small ? m_smallGeometryPool->acquire() : m_largeGeometryPool->acquire(true);
+}
+
+void KtPhysicsWorld::releaseGeometryBlock(KtCollisionGeometry* record, bool small) {
+  // False only for a block of no pool of this world, which is then left alone.
+  if (small)
+    (void)m_smallGeometryPool->release(record);
+  else
+    (void)m_largeGeometryPool->release(record, true);
+}
+
+void* KtPhysicsWorld::takeGeometryBlock(const KtPhysicsGeometryDesc& desc, bool small, const float* sizes,
+                                        int sizeCount) {
+  bool sane = (desc.collisionGroup & 0xffu) < kPhysicsGroupCount;
+  for (int i = 0; i < sizeCount; ++i) sane = sane && std::isfinite(sizes[i]) && sizes[i] >= 0.0f;
+  if (!sane) {
+    (void)KT_FAIL(KtErr::kInvalid, "geometry of group %u with sizes %g %g %g refused", desc.collisionGroup & 0xffu,
+                  sizes[0], sizeCount > 1 ? sizes[1] : 0.0, sizeCount > 2 ? sizes[2] : 0.0);
+    return nullptr;  // the code is recorded for the caller
+  }
+  void* block = acquireGeometryBlock(small);
+  if (block == nullptr) KtError::setLast(KtErr::kNoMemory);
+  return block;
+}
+
+KtPhysicsSphereGeometry* KtPhysicsWorld::createSphereGeometry(const KtPhysicsGeometryDesc& desc) {
+  const float radius = desc.typeParams.f[0];
+  void* block = takeGeometryBlock(desc, true, &radius, 1);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionSphere* record = new (block) KtCollisionSphere(&recordDesc, radius);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionSphere::getSize(kAlignment);
+  return new (handleAt) KtPhysicsSphereGeometry(record, desc.tag);
+}
+
+KtPhysicsBoxGeometry* KtPhysicsWorld::createBoxGeometry(const KtPhysicsGeometryDesc& desc,
+                                                        KtPhysicsBoxGeometry* existing) {
+  const KtVector4& h = desc.typeParams.vec[0];
+  const float sizes[3] = {h.x, h.y, h.z};
+  if (existing != nullptr) {
+    bool sane = (desc.collisionGroup & 0xffu) < kPhysicsGroupCount;
+    for (float size : sizes) sane = sane && std::isfinite(size) && size >= 0.0f;
+    if (!sane) {
+      (void)KT_FAIL(KtErr::kInvalid, "box of half extents %g %g %g in group %u refused", h.x, h.y, h.z,
+                    desc.collisionGroup & 0xffu);  // null answers it
+      return nullptr;
+    }
+    const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+    KtCollisionBox::reinitialise(existing->box, recordDesc, h);
+    return existing;
+  }
+  void* block = takeGeometryBlock(desc, true, sizes, 3);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionBox* record = new (block) KtCollisionBox(&recordDesc, h);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionBox::getSize(kAlignment);
+  return new (handleAt) KtPhysicsBoxGeometry(record, desc.tag);
+}
+
+KtPhysicsCapsuleGeometry* KtPhysicsWorld::createCapsuleGeometry(const KtPhysicsGeometryDesc& desc) {
+  const float sizes[2] = {desc.typeParams.f[0], desc.typeParams.f[1]};
+  void* block = takeGeometryBlock(desc, true, sizes, 2);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionCapsule* record = new (block) KtCollisionCapsule(&recordDesc, sizes[0], sizes[1]);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionCapsule::getStorageSize(kAlignment);
+  return new (handleAt) KtPhysicsCapsuleGeometry(record, desc.tag);
+}
+
+KtPhysicsIndexedTrianglesGeometry* KtPhysicsWorld::createIndexedTrianglesGeometry(const KtPhysicsGeometryDesc& desc) {
+  KtTriangleListDesc list;
+  list.vertices = static_cast<const KtVector4*>(desc.typeParams.p[0]);
+  list.indices = static_cast<const uint32_t*>(desc.typeParams.p[1]);
+  list.vertexCount = desc.typeParams.u[4];
+  list.triangleCount = desc.typeParams.u[5];
+  list.maxEdgeLength = desc.typeParams.f[6];
+  list.mode = static_cast<uint8_t>(desc.typeParams.u[7]);
+  list.geometry = toRecordDesc(desc, m_simulation);
+  list.allocator = m_objectHeap;
+  void* block = takeGeometryBlock(desc, false, nullptr, 0);
+  if (block == nullptr) return nullptr;
+  KtPhysicsTriangleList* record = new (block) KtPhysicsTriangleList(list);
+  const KtErrorCode code = record->build(list);
+  if (code != KtErr::kOk) {
+    record->~KtPhysicsTriangleList();
+    releaseGeometryBlock(record, false);
+    KtError::setLast(code);  // build reported it; the caller sees it last
+    return nullptr;
+  }
+  void* handleAt = static_cast<uint8_t*>(block) + KtPhysicsTriangleList::getSize(kAlignment);
+  return new (handleAt) KtPhysicsIndexedTrianglesGeometry(record, desc.tag);
+}
+
+KtPhysicsFixedObject* KtPhysicsWorld::createFixedObject(const KtPhysicsFixedObjectDesc& desc) {
+  if (desc.geometryCount > static_cast<int32_t>(kPhysicsMaxFixedObjectGeometries)) return nullptr;
+  if (desc.geometryCount < 0) {
+    (void)KT_FAIL(KtErr::kInvalid, "fixed object with %d geometries", desc.geometryCount);  // null answers it
+    return nullptr;
+  }
+  KtPhysicsFixedObjectCreation creation;
+  creation.simulation = m_simulation;
+  creation.transform = desc.transform;
+  creation.geometryCount = static_cast<uint32_t>(desc.geometryCount);
+  creation.hasTransform = desc.hasTransform != 0 ? 1 : 0;
+  for (uint32_t i = 0; i < creation.geometryCount; ++i)
+    creation.geometries[i] = desc.geometries[i] != nullptr ? desc.geometries[i]->geometry : nullptr;
+  if (KtPhysicsFixedObjectRecord::validate(creation) != KtErr::kOk) return nullptr;  // reported
+  void* block = m_fixedObjectPool->acquire(true);
+  if (block == nullptr) {
+    KtError::setLast(KtErr::kNoMemory);
+    return nullptr;
+  }
+  KtPhysicsFixedObjectRecord* record = new (block) KtPhysicsFixedObjectRecord(creation);
+  void* handleAt = static_cast<uint8_t*>(block) + KtPhysicsFixedObjectRecord::getSize(kAlignment);
+  return new (handleAt) KtPhysicsFixedObject(record, desc.tag);
+}
+
+void KtPhysicsWorld::endGeometry(KtPhysicsGeometry* handle) {
+  KtCollisionGeometry* record = handle->geometry;
+  const bool small = KtPhysics::isSmallGeometryType(handle->getType());
+  KtPhysicsWorld* world = record->simulation != nullptr ? record->simulation->world : nullptr;
+  handle->~KtPhysicsGeometry();
+  // The block goes back only once record and handle are gone, so a creation on another
+  // thread never builds into a block still being torn down.
+  if (world != nullptr) world->releaseGeometryBlock(record, small);
+}
+
+void KtPhysicsWorld::destroyObject(KtPhysicsGeometry* handle) {
+  if (handle == nullptr) return;
+  KtMutexLock guard(m_mutex);
+  endGeometry(handle);
+}
+
+void KtPhysicsWorld::destroyObject(KtPhysicsFixedObject* handle) {
+  if (handle == nullptr) return;
+  KtMutexLock guard(m_mutex);
+  destroyFixedObjectLocked(handle);
+}
+
+void KtPhysicsWorld::destroyFixedObjectLocked(KtPhysicsFixedObject* handle) {
+  if (handle == m_defaultFixedObject) m_defaultFixedObject = nullptr;
+  KtPhysicsFixedObjectRecord* record = handle->fixedObject;
+  handle->~KtPhysicsFixedObject();
+  (void)m_fixedObjectPool->release(record, true);  // false only for a record of no pool
+}
+
+void KtPhysicsWorld::getGravity(KtVector4& out) const { out = m_simulation->gravity; }
+
+KtErrorCode KtPhysicsWorld::setGroupsCollide(uint32_t a, uint32_t b, uint32_t flag) {
+  return m_simulation->getCollisionSystem()->setGroupsCollide(a & 0xffu, b & 0xffu, flag);
+}
+
+KtErrorCode KtPhysicsWorld::setGroupRow(uint32_t g, uint32_t bits) {
+  return m_simulation->getCollisionSystem()->setGroupRow(g & 0xffu, bits);
+}
+
+uint32_t KtPhysicsWorld::groupsCollide(uint32_t a, uint32_t b) const {
+  return m_simulation->getCollisionSystem()->groupsCollide(a & 0xffu, b & 0xffu);
+}
+
+KtErrorCode KtPhysicsWorld::initMaterialTable(uint32_t count, uint32_t extraSize, uint32_t alignment) {
+  return m_simulation->getMaterialTable().init(count, extraSize, alignment);
+}
+
+uint32_t KtPhysicsWorld::getMaterialEntrySize(uint32_t alignment) const {
+  return KtPhysicsMaterialTable::getEntrySize(alignment);
+}
+
+KtPhysicsMaterial* KtPhysicsWorld::getMaterial(uint32_t index) const {
+  return m_simulation->getMaterialTable().get(index);
+}

@@ -1,0 +1,52 @@
+// The simulation as far as the world needs it: lists, gravity, materials, collision system.
+#include "physics/solver/kt_physics_simulation.h"
+
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "physics/collision/kt_physics_collision_system.h"
+#include "physics/kt_physics_fixed_object_record.h"
+
+#include <new>
+
+KtPhysicsSimulation::KtPhysicsSimulation(const KtPhysicsSimulationDesc& desc)
+    : gravity(desc.gravity), allocator(desc.allocator), solveSet(desc.solveSet), integrateSet(desc.integrateSet),
+      materialTable(this) {
+  for (int i = 0; i < 15; ++i) solverSettings[i] = desc.solverSettings[i];
+}
+
+KtPhysicsSimulation::~KtPhysicsSimulation() {
+  // Whatever the world did not end itself goes with the simulation.
+  while (fixedObjects != nullptr) fixedObjects->~KtPhysicsFixedObjectRecord();
+  if (collision != nullptr) {
+    collision->~KtPhysicsCollisionSystem();
+    (void)allocator->deallocate(collision);  // taken from this allocator at creation
+  }
+}
+
+KtPhysicsSimulation* KtPhysicsSimulation::create(const KtPhysicsSimulationDesc& desc) {
+  KtIAllocPool* heap = desc.allocator;
+  if (heap == nullptr) {
+    (void)KT_FAIL(KtErr::kNoMemory, "physics simulation without an allocator");  // null answers it
+    return nullptr;
+  }
+  void* memory = heap->allocateAligned(sizeof(KtPhysicsSimulation), 16);
+  if (memory == nullptr) {
+    (void)KT_FAIL(KtErr::kNoMemory, "no room for the physics simulation");  // null answers it
+    return nullptr;
+  }
+  KtPhysicsSimulation* simulation = new (memory) KtPhysicsSimulation(desc);
+  void* collisionMemory = heap->allocateAligned(sizeof(KtPhysicsCollisionSystem), 16);
+  if (collisionMemory == nullptr) {
+    destroy(simulation);
+    (void)KT_FAIL(KtErr::kNoMemory, "no room for the collision system");  // null answers it
+    return nullptr;
+  }
+  simulation->collision = new (collisionMemory) KtPhysicsCollisionSystem(simulation);
+  return simulation;
+}
+
+void KtPhysicsSimulation::destroy(KtPhysicsSimulation* simulation) {
+  if (simulation == nullptr) return;
+  KtIAllocPool* heap = simulation->allocator;
+  simulation->~KtPhysicsSimulation();
+  (void)heap->deallocate(simulation);  // the heap reports its own faults
+}

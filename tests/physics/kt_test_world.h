@@ -1,0 +1,39 @@
+// Test fixture of the physics area: a world over a counting heap, helpers that make
+// geometries, and the check that every pool is back where it started after a scenario.
+#pragma once
+
+#include "base/math/kt_matrix4.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_world.h"
+#include "support/kt_failing_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class KtPhysicsSimulation;
+
+// A matrix that moves points by (x, y, z).
+KtMatrix4 ktTranslation(float x, float y, float z);
+
+class KtTestWorld : public ::testing::Test {
+protected:
+  KtTestWorld();
+  // Builds the world from desc (tests adjust it first in their constructor).
+  void SetUp() override;
+  // Scenarios end with nothing of theirs left in any pool; the world then gives every
+  // block back to the heap.
+  void TearDown() override;
+
+  // A sphere of the given radius; the description can be tuned through adjust.
+  KtPhysicsSphereGeometry* sphere(float radius, void (*adjust)(KtPhysicsGeometryDesc&) = nullptr);
+  // A sphere placed at a local offset from its owner.
+  KtPhysicsSphereGeometry* sphereAt(float radius, const KtMatrix4& local);
+  KtPhysicsSimulation& simulation() { return *world->getSimulation(); }
+  // Small- and large-geometry blocks in use.
+  uint32_t geometriesInUse() const;
+
+  KtFailingPool heap;
+  KtPhysicsWorldDesc desc;
+  std::unique_ptr<KtPhysicsWorld> world;
+};

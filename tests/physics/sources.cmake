@@ -1,0 +1,14 @@
+# Test sources of kt_physics_tests, one a line, sorted.
+list(APPEND KT_PHYSICS_TEST_SOURCES
+  physics/kt_test_world.cpp
+  physics/test_collision_filter.cpp
+  physics/test_collision_geometry.cpp
+  physics/test_convex_shapes.cpp
+  physics/test_fixed_object.cpp
+  physics/test_material_library.cpp
+  physics/test_material_table.cpp
+  physics/test_physics_pool.cpp
+  physics/test_physics_primitives.cpp
+  physics/test_physics_world.cpp
+  physics/test_triangle_list.cpp
+)
