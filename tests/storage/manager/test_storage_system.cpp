@@ -87,7 +87,7 @@ KtStorageSystem* storageOf(KtApplication& app) {
 }
 } // namespace
 
-TEST_F(KtAppFixture, FilesBelowDataIosOverrideThoseBelowData) {
+TEST_F(StorageAppFixture, FilesBelowDataIosOverrideThoseBelowData) {
   write("data/both.txt", "data");
   write("data_ios/both.txt", "ios");
   write("data/only.txt", "only data");
@@ -102,7 +102,7 @@ TEST_F(KtAppFixture, FilesBelowDataIosOverrideThoseBelowData) {
   EXPECT_TRUE(log.contains("/data_ios/ at / over the data root (Storage Device Platform Thread)"));
 }
 
-TEST_F(KtAppFixture, TheDemoConfigurationIsMergedBeforeTheBundlePathIsRead) {
+TEST_F(StorageAppFixture, TheDemoConfigurationIsMergedBeforeTheBundlePathIsRead) {
   write("data/system/demo_cfg.xml",
         "<config><configset name=\"BundleLoader\"><property name=\"bundlePath\" value=\"packs/\"/></configset>"
         "<configset name=\"AssetManager\"><property name=\"useDebugAssetNames\" value=\"true\"/></configset></config>");
@@ -138,7 +138,7 @@ TEST_F(KtAppFixture, TheDemoConfigurationIsMergedBeforeTheBundlePathIsRead) {
   EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterAssetType(&factory), 0);
 }
 
-TEST_F(KtAppFixture, AssetNamesAreReadWhenAskedFor) {
+TEST_F(StorageAppFixture, AssetNamesAreReadWhenAskedFor) {
   write("data/system/demo_cfg.xml",
         "<config><configset name=\"AssetManager\"><property name=\"useDebugAssetNames\" value=\"true\"/>"
         "</configset></config>");
@@ -150,7 +150,7 @@ TEST_F(KtAppFixture, AssetNamesAreReadWhenAskedFor) {
   EXPECT_STREQ(storage->getAssetManager()->findDebugName(KtAssetGuid{0x10, 0}), "sixteen");
 }
 
-TEST_F(KtAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
+TEST_F(StorageAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
   std::filesystem::copy(std::filesystem::path(KOVA_SOURCE_DIR) / "data/bundles", root / "data/bundles",
                         std::filesystem::copy_options::recursive);
   std::filesystem::copy_file(std::filesystem::path(KOVA_SOURCE_DIR) / "data/system/bundle_dependencies.xml",
