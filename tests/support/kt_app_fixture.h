@@ -17,6 +17,18 @@
 
 class KtAppFixture : public ::testing::Test {
 public:
+  // The engine's own modules, in the sample map's form.
+  static constexpr const char* kEngineModuleMap =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<moduleSystem><contexts><context name=\"INGAME\"/>"
+      "<context name=\"PAUSED\"/></contexts><initialisation><modules>"
+      "<module name=\"Application\" type=\"KtApplicationModule\" contextMask=\"ALWAYS\"/>"
+      "<module name=\"BootScript\" type=\"KtBootScriptModule\" contextMask=\"ALWAYS\"/>"
+      "<module name=\"WorldMsgDisp\" type=\"KtWorldMessageDispatcherModule\" contextMask=\"ALWAYS\"/>"
+      "</modules></initialisation><threads><singleThreadedUpdate><update module=\"Application\"/>"
+      "</singleThreadedUpdate><updateThread><update module=\"WorldMsgDisp\"/></updateThread>"
+      "<mainThread><update module=\"BootScript\"/>"
+      "</mainThread><synchronisation></synchronisation></threads></moduleSystem>\n";
+
   void SetUp() override {
     // The directory outlives every application of this process, so it takes the system heap.
     (void)KtObjectDirectory::init(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault());
@@ -29,6 +41,8 @@ public:
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KOVA_SOURCE_DIR) / "data/system")) {
       std::filesystem::copy_file(entry.path(), root / "data/system" / entry.path().filename());
     }
+    // The sample map names the game's modules, whose factories engine test binaries lack.
+    write("data/system/modules.xml", kEngineModuleMap);
     savedDocuments = KtPath::getDocumentsFolder();
     savedResources = KtPath::getBundleResourcesFolder();
     ASSERT_EQ(KtPath::setDocumentsFolder((root / "docs").c_str()), 0);

@@ -16,7 +16,8 @@
 
 class KtApplicationModule;
 class KtConfigStore;
-class KtGfxSystem;
+class KtIGfxSystem;
+struct KtGfxLaunchOptions;
 class KtMemoryBufferStream;
 class KtMemoryMapManager;
 class KtMessage;
@@ -49,6 +50,10 @@ public:
   // The platform installs its query before start-up; without one the tier is 0.
   static void setTierQuery(TierQuery query);
   static int32_t performanceTier();
+  // The graphics area registers its system's maker (none: no graphics system); the command line
+  // sets the device and frame-dump choices. Both before start-up.
+  static void setGfxSystemFactory(KtIGfxSystem* (*factory)(KtIAllocPool* pool));
+  static void setGfxLaunchOptions(const KtGfxLaunchOptions& options);
 
   // The areas above the core that start-up and the tick drive (storage, developer tools). The
   // program's start installs them before the first start-up; the core never names their code.
@@ -114,7 +119,7 @@ public:
   KtModuleSystem* moduleSystem() const { return m_moduleSystem; }
   KtWorkerMap* workerMap() const { return m_workerMap; }
   KtMemoryTracker* memoryTracker() const { return m_memoryTracker; }
-  KtGfxSystem* gfxSystem() const { return m_gfxSystem; }
+  KtIGfxSystem* gfxSystem() const { return m_gfxSystem; }
   KtThread* updateThread() const { return m_updateThread; }
   KtTimeManager* timeManager() const { return m_timeManager; }
   KtMessageTarget* messageTarget() const { return m_messageTarget; }
@@ -154,6 +159,8 @@ private:
   [[nodiscard]] KtErrorCode loadMemoryMaps();
   [[nodiscard]] KtErrorCode buildWorkerMap();
   [[nodiscard]] KtErrorCode setUpGfxDevice();
+  static KtIGfxSystem* (*gfxSystemFactory())(KtIAllocPool* pool);
+  static const KtGfxLaunchOptions& gfxLaunchOptions();
   [[nodiscard]] KtErrorCode setUpMessageQueue();
   [[nodiscard]] KtErrorCode startModules();
   [[nodiscard]] KtErrorCode createTimeManager();
@@ -178,7 +185,7 @@ private:
   KtMemoryTracker* m_memoryTracker = nullptr;  // made by the developer tools' area, when installed
   KtArgumentStore m_argumentStore;
   KtIAllocPool* m_rendererPool = nullptr;
-  KtGfxSystem* m_gfxSystem = nullptr;
+  KtIGfxSystem* m_gfxSystem = nullptr;
   KtFixedString<32> m_name{"The Application"};
   KtUpdateTask* m_updateTask = nullptr;
   KtRenderTask* m_renderTask = nullptr;

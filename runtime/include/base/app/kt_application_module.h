@@ -7,7 +7,7 @@
 
 class KtArgumentStore;
 class KtConfigStore;
-class KtGfxSystem;
+class KtIGfxSystem;
 class KtIAllocPool;
 class KtMemoryMapManager;
 class KtWorkerMap;
@@ -36,8 +36,8 @@ public:
   void setDnetConnection(KtDnetConnection* connection) { m_developerHostConnection = connection; }
   KtWorkerMap* getWorkerMap() const { return m_workerMap; }
   void setWorkerMap(KtWorkerMap* map) { m_workerMap = map; }
-  KtGfxSystem* getGfxDevice() const { return m_gfxSystem; }
-  void setGfxDevice(KtGfxSystem* system) { m_gfxSystem = system; }
+  KtIGfxSystem* getGfxDevice() const { return m_gfxSystem; }
+  void setGfxDevice(KtIGfxSystem* system) { m_gfxSystem = system; }
 
 private:
   KtIAllocPool* findApplicationPool() const;
@@ -49,5 +49,5 @@ private:
   KtIStorageSystem* m_storageSystem = nullptr;
   KtDnetConnection* m_developerHostConnection = nullptr;  // no host transport: always null
   KtWorkerMap* m_workerMap = nullptr;
-  KtGfxSystem* m_gfxSystem = nullptr;
+  KtIGfxSystem* m_gfxSystem = nullptr;
 };
