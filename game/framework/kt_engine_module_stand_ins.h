@@ -69,7 +69,7 @@ public:
   KtFlowState(const KtFlowState&) = delete;
   KtFlowState& operator=(const KtFlowState&) = delete;
 
-  virtual KtErrorCode resolveModules(KtModuleSystem* system) {
+  [[nodiscard]] virtual KtErrorCode resolveModules(KtModuleSystem* system) {
     (void)system;
     return 0;
   }

@@ -1,7 +1,6 @@
 // The application's console commands: pause, exit, assert, warn, testerror and ddenable.
 #include "base/app/kt_application.h"
 
-#include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_memory_system.h"
@@ -84,10 +83,8 @@ KtErrorCode KtApplication::registerConsoleCommands() {
     KtIAllocPool* pool = m_memoryMapManager != nullptr ? m_memoryMapManager->findPool("APPLICATION", "VYR_DEBUG_CONSOLE")
                                                        : nullptr;
     if (pool == nullptr) pool = &KtMemorySystem::getDefault();
-    if (KtErrorCode code = console.initialise(pool, nullptr, KtConsoleSettings(), m_configStore, nullptr)) {
-      KtLog::outputArgs("ENGINE", "the debug console could not start (code %d: %s)\n", code, KtError::text(code));
-      return code;
-    }
+    if (KtErrorCode code = console.initialise(pool, nullptr, KtConsoleSettings(), m_configStore, nullptr))
+      return KT_FAIL(code, "the debug console could not start");
     m_ownsConsole = true;
   }
   (void)console.clearCommands();
