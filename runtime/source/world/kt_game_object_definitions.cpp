@@ -81,6 +81,8 @@ KtErrorCode KtGameObjectDefinitions::readTemplatesXml(KtIXmlReader& reader, KtVe
   binding.entries[0] = {KtXmlAttributeBindingEntry::kInt32, "count", &count, 0, 0};
   binding.count = 1;
   if (KtErrorCode code = binding.read(reader, nullptr)) return code;
+  if (addedNames.maxCapacity() == 0)
+    if (KtErrorCode code = addedNames.setCapacity(4, KtVector<KtTemplateName>::kUnbounded)) return code;
   for (int32_t i = 0; i < count; ++i) {
     KtGameObjectTemplate* tmpl = nullptr;
     if (KtErrorCode code = readTemplate(reader, tmpl)) return code;

@@ -1,0 +1,5 @@
+# Test sources of kt_world_tests, one a line, sorted.
+list(APPEND KT_WORLD_TEST_SOURCES
+  world/kt_world_fixture.cpp
+  world/test_game_component.cpp
+)
