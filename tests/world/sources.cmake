@@ -2,4 +2,5 @@
 list(APPEND KT_WORLD_TEST_SOURCES
   world/kt_world_fixture.cpp
   world/test_game_component.cpp
+  world/test_property_store.cpp
 )
