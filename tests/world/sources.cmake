@@ -4,4 +4,5 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/test_game_component.cpp
   world/test_game_object_definitions.cpp
   world/test_property_store.cpp
+  world/test_world_object_store.cpp
 )

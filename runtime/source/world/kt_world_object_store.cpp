@@ -243,7 +243,7 @@ KtErrorCode KtWorldObjectStore::readState(KtWorldObjectRecord* record, KtArchive
     record->blob = static_cast<uint8_t*>(block.data);
     record->blobSize = block.size;
   } else {
-    KT_FAIL_IF(record->root == nullptr, KtErr::kIoError, "world objects: live state for an object without components");
+    KT_FAIL_IF(record->root == nullptr, KtErr::kIoError, "world objects: an archived entry without its blob");
     if (KtErrorCode code = record->root->restore(in)) return code;
   }
   if (KtErrorCode code = in.endChunk(kWobj)) return code;
@@ -382,9 +382,7 @@ KtErrorCode KtWorldObjectStore::loadArchived(KtArchiveReader& in) {
       }
     }
     // An archived entry must carry its blob: the record has no components to restore into.
-    KtErrorCode code = readState(record, in);
-    if (code == 0 && (record->flags & KtWorldObjectRecord::kArchived) == 0)
-      code = KT_FAIL(KtErr::kIoError, "world objects: an archived entry without its blob");
+    const KtErrorCode code = readState(record, in);
     record->flags |= KtWorldObjectRecord::kArchived;
     record->flags &= ~KtWorldObjectRecord::kActive;
     if (code != 0) return code;
