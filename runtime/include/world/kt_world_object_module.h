@@ -21,6 +21,8 @@ class KtWorldObjectModule : public KtModule, public KtInstancesListener {
 public:
   // Comma-separated bundle names loaded at start; their instances spawn when they arrive.
   static constexpr const char* kStartupBundlesKey = "WorldObjects.startupBundles";
+  // How long start-up waits for each of them.
+  static constexpr uint32_t kStartupWaitMs = 10000;
 
   KtWorldObjectModule() = default;
   ~KtWorldObjectModule() override;

@@ -2,6 +2,7 @@
 #include "world/kt_world_object_module.h"
 
 #include "base/app/kt_application_module.h"
+#include "base/app/kt_frame_time.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_string_ref.h"
 #include "base/core/kt_log.h"
@@ -67,6 +68,8 @@ KtErrorCode KtWorldObjectModule::initialiseWith(KtIAllocPool* pool, KtGameObject
   return 0;
 }
 
+// Until world control loads worlds, the configured bundles load here, before the first frame, so
+// that their objects exist from the start; the storage system is pumped while no frame runs.
 void KtWorldObjectModule::loadStartupBundles() {
   KtConfigStore* config = m_application->getConfigStore();
   auto* storage = static_cast<KtStorageSystem*>(m_application->getStorageSystem());
@@ -74,13 +77,20 @@ void KtWorldObjectModule::loadStartupBundles() {
   char names[1024] = {};
   KtStringRef out(names, sizeof(names));
   if (config == nullptr || loader == nullptr || config->getString(kStartupBundlesKey, out, "") != 0) return;
-  for (char* name = std::strtok(names, ", "); name != nullptr; name = std::strtok(nullptr, ", ")) {
+  char* cursor = nullptr;
+  for (char* name = strtok_r(names, ", ", &cursor); name != nullptr; name = strtok_r(nullptr, ", ", &cursor)) {
     KtAsyncRequest* request = nullptr;
-    const KtErrorCode code = loader->loadBundle(request, name);
-    KtLog::outputArgs("ENGINE", "WorldObjects: start-up bundle %s %s (code %d)\n", name,
-                      code == 0 ? "requested" : "refused", code);
+    KtErrorCode code = loader->loadBundle(request, name);
+    for (uint32_t i = 0; code == 0 && i < kStartupWaitMs && request->getStatus() == KtErr::kPending; ++i) {
+      (void)storage->update();  // the update's own failures are logged where they happen
+      (void)request->wait(1);
+    }
+    if (code == 0) code = request->getStatus();
+    KtLog::outputArgs("ENGINE", "WorldObjects: start-up bundle %s %s (code %d: %s)\n", name,
+                      code == 0 ? "loaded" : "not loaded", code, KtError::text(code));
     if (request != nullptr) request->release();
   }
+  (void)updateStep(KtFrameTime{});
 }
 
 KtErrorCode KtWorldObjectModule::updateStep(const KtFrameTime&) {
@@ -96,12 +106,16 @@ KtErrorCode KtWorldObjectModule::updateStep(const KtFrameTime&) {
 
 void KtWorldObjectModule::spawnInstances(KtInstancesAsset* asset) {
   if (!asset->instances.autoSpawn) return;
+  uint32_t spawned = 0;
   for (uint32_t i = 0; i < asset->instances.getCount(); ++i) {
     KtComponentInitContext* def = asset->instances.getDefinition(i);
     KtWorldObjectRecord* record = nullptr;
     if (KtErrorCode code = spawn(*def, record))
       KtLog::outputArgs("ENGINE", "WorldObjects: %s not spawned (code %d: %s)\n", def->name, code, KtError::text(code));
+    else
+      ++spawned;
   }
+  KtLog::outputArgs("ENGINE", "WorldObjects: %u of %u instances spawned\n", spawned, asset->instances.getCount());
 }
 
 KtErrorCode KtWorldObjectModule::spawn(KtComponentInitContext& def, KtWorldObjectRecord*& out) {

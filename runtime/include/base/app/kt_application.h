@@ -165,6 +165,8 @@ private:
   KtErrorCode setUpMessageQueue();
   KtErrorCode startModules();
   KtErrorCode createTimeManager();
+  // Before the modules start, so that they can register their commands while they initialise.
+  KtErrorCode setUpConsole();
   KtErrorCode registerConsoleCommands();
   // Gives the debug console back when this application set it up (its pool goes with the maps).
   void shutdownConsole();
