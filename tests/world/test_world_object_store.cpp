@@ -217,6 +217,32 @@ TEST_F(WorldStore, AnArchivedEntryWithoutItsBlobAnswers5) {
   EXPECT_TRUE(log.contains("without its blob"));
 }
 
+TEST_F(WorldStore, ALiveEntryClaimingArchivedStateAnswers5AndLeavesTheStoreWhole) {
+  std::vector<uint8_t> bytes;
+  auto put = [&](uint32_t word) { bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&word), reinterpret_cast<uint8_t*>(&word) + 4); };
+  put(ktArchiveTag("wobs"));
+  put(ktArchiveTag("arch"));
+  put(0);
+  put(ktArchiveTag("arch"));
+  put(ktArchiveTag("woin"));
+  put(1);
+  for (int i = 0; i < 4; ++i) put(i == 0 ? 2 : 0);
+  put(ktArchiveTag("wobj"));
+  put(KtWorldObjectRecord::kArchived);
+  put(0);
+  put(ktArchiveTag("wobj"));
+  put(ktArchiveTag("woin"));
+  put(ktArchiveTag("wobs"));
+  ASSERT_EQ(store->resetForLoad(), 0);
+  KtWorldObjectRecord* record = make("Live", 2);
+  KtCaptureLog log;
+  EXPECT_EQ(load(bytes), KtErr::kIoError);
+  EXPECT_EQ(record->flags & KtWorldObjectRecord::kArchived, 0u);
+  EXPECT_EQ(store->pendingCount(), 1u);
+  EXPECT_EQ(store->destroyAll(), 0);
+  EXPECT_EQ(store->pendingCount() + store->activeCount() + store->archivedCount(), 0u);
+}
+
 TEST_F(WorldStore, TruncatedSavesFailWithoutCrashing) {
   ASSERT_EQ(store->archive(make("Archived", 1)), 0);
   make("Live", 2);

@@ -86,6 +86,10 @@ KtErrorCode KtWorldObjectStore::removeFrom(List& list, KtWorldObjectRecord* reco
 }
 
 void KtWorldObjectStore::freeRecord(KtWorldObjectRecord* record) {
+  // A record found outside the list its flags name must still leave no list pointing at it.
+  for (List* list : {&m_active, &m_pending, &m_archived})
+    for (uint32_t i = list->count(); i > 0; --i)
+      if ((*list)[i - 1] == record) list->remove(i - 1);
   if ((record->flags & KtWorldObjectRecord::kArchived) != 0 && record->blob != nullptr)
     (void)m_allocator->deallocate(record->blob);
   ktPoolDelete(m_allocator, record);
@@ -234,16 +238,20 @@ KtErrorCode KtWorldObjectStore::readState(KtWorldObjectRecord* record, KtArchive
   if (KtErrorCode code = in.beginChunk(kWobj)) return code;
   uint32_t flags = 0;
   if (KtErrorCode code = readU32(in, flags)) return code;
-  record->flags = flags & ~KtWorldObjectRecord::kActive;
+  // Checked before the flags change: a record's flags must keep naming the list it is in.
+  KT_FAIL_IF((flags & KtWorldObjectRecord::kArchived) != 0 && record->root != nullptr, KtErr::kIoError,
+             "world objects: archived state for a live object");
+  KT_FAIL_IF((flags & KtWorldObjectRecord::kArchived) == 0 && record->root == nullptr, KtErr::kIoError,
+             "world objects: an archived entry without its blob");
+  record->flags = (flags & ~(KtWorldObjectRecord::kActive | KtWorldObjectRecord::kArchived)) |
+                  (record->flags & KtWorldObjectRecord::kArchived);
   if ((flags & KtWorldObjectRecord::kArchived) != 0) {
-    KT_FAIL_IF(record->root != nullptr, KtErr::kIoError, "world objects: archived state for a live object");
     KtMemoryBlock block{};
     if (KtErrorCode code = in.readBlob(block, *m_allocator)) return code;
     if (record->blob != nullptr) (void)m_allocator->deallocate(record->blob);
     record->blob = static_cast<uint8_t*>(block.data);
     record->blobSize = block.size;
   } else {
-    KT_FAIL_IF(record->root == nullptr, KtErr::kIoError, "world objects: an archived entry without its blob");
     if (KtErrorCode code = record->root->restore(in)) return code;
   }
   if (KtErrorCode code = in.endChunk(kWobj)) return code;
