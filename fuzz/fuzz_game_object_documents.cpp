@@ -1,6 +1,6 @@
-// Templates and instances documents (text or binary XML) over arbitrary bytes: the bytes before
-// the first zero byte are a templates document, the rest an instances document; every instance
-// is then built from the templates read and destroyed again.
+// Templates and instances documents (text or binary XML) over arbitrary bytes: a u16 length,
+// that many bytes of a templates document, then an instances document; every instance is then
+// built from the templates read and destroyed again.
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_reader.h"
@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace {
 template <class Read>
@@ -27,16 +26,18 @@ void readDocument(const uint8_t* data, size_t size, Read read) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KtIAllocPool* pool = &KtMemorySystem::getDefault();
-  const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
-  const size_t templateBytes = split != nullptr ? static_cast<size_t>(split - data) : size;
+  if (size < 2) return 0;
+  size_t templateBytes = static_cast<size_t>(data[0]) | static_cast<size_t>(data[1]) << 8;
+  data += 2;
+  size -= 2;
+  if (templateBytes > size) templateBytes = size;
   KtGameObjectDefinitions defs(pool);
   KtWorldObjectComponentFactory factory;
   (void)defs.registerComponentFactory(&factory, pool);
   KtVector<KtTemplateName> added(pool);
   readDocument(data, templateBytes, [&](KtXmlReader& r) { return defs.readTemplatesXml(r, added); });
   KtGameObjectInstances instances(pool);
-  if (split != nullptr)
-    readDocument(split + 1, size - templateBytes - 1, [&](KtXmlReader& r) { return instances.readXml(r); });
+  readDocument(data + templateBytes, size - templateBytes, [&](KtXmlReader& r) { return instances.readXml(r); });
   for (uint32_t i = 0; i < instances.getCount(); ++i) {
     KtGameComponentHierarchy* root = nullptr;
     if (defs.createInstance(*instances.getDefinition(i), root) == 0) (void)defs.destroyInstance(root);
