@@ -3,9 +3,9 @@
 // iteration is one frame; there is no reference library for this, so the figure is absolute:
 // the cost every later frame pays before it does any work of its own.
 #include "base/app/kt_application.h"
+#include "base/app/kt_igfx_system.h"
 #include "base/core/kt_path.h"
 #include "platform/host/kt_device.h"
-#include "platform/ios/kt_gfx_ios.h"
 #include "platform/ios/vyr_application.h"
 #include "platform/ios/vyr_view_controller.h"
 
@@ -38,8 +38,9 @@ void emptyFrame(benchmark::State& state, const char* machine) {
   (void)KtPath::setDocumentsFolder(documents.c_str());
   KtDevice::setMachineNameOverride(machine);
   KtApplication::setTierQuery(&deviceTier);
-  (void)KtGfxIOS::selectDevice("null");
-  KtGfxIOS::install();
+  KtGfxLaunchOptions gfx;
+  gfx.device = "null";
+  KtApplication::setGfxLaunchOptions(gfx);
   VyrViewController::resetEngineInitialised();
   {
     VyrApplication shell;
@@ -59,5 +60,6 @@ void emptyFrame(benchmark::State& state, const char* machine) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(emptyFrame, tier0, "iPhone3,1")->Name("Kova/EmptyFrame/tier0")->Iterations(kFrames);
-BENCHMARK_CAPTURE(emptyFrame, tier3, "iPhone6,1")->Name("Kova/EmptyFrame/tier3")->Iterations(kFrames);
+// Wall time: on tier 3 the frame's work is shared with the update thread.
+BENCHMARK_CAPTURE(emptyFrame, tier0, "iPhone3,1")->Name("Kova/frame_tier0")->Iterations(kFrames)->UseRealTime();
+BENCHMARK_CAPTURE(emptyFrame, tier3, "iPhone6,1")->Name("Kova/frame_tier3")->Iterations(kFrames)->UseRealTime();

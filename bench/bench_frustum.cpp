@@ -51,11 +51,24 @@ void RefCullSpheres(benchmark::State& state) {
   for (auto _ : state) {
     int visible = 0;
     for (const KtBoundingSphere& s : sc.spheres) {
+      // The same test as ours: the sphere's box against each plane, its far and near corners.
       const KtVector4& v = s.sphere;
-      bool in = true;
-      for (const KtVector4& p : sc.frustum.planes)
-        if (p.x * v.x + p.y * v.y + p.z * v.z + p.w < -v.w) { in = false; break; }
-      visible += in;
+      const float lo[3] = {v.x - v.w, v.y - v.w, v.z - v.w};
+      const float hi[3] = {v.x + v.w, v.y + v.w, v.z + v.w};
+      bool out = false;
+      bool crossing = false;
+      for (const KtVector4& p : sc.frustum.planes) {
+        const float n[3] = {p.x, p.y, p.z};
+        float far = p.w, near = p.w;
+        for (int k = 0; k < 3; ++k) {
+          far += n[k] * (n[k] >= 0 ? hi[k] : lo[k]);
+          near += n[k] * (n[k] >= 0 ? lo[k] : hi[k]);
+        }
+        out |= far < 0;
+        crossing |= near < 0;
+      }
+      const int classified = out ? 0 : 1 + crossing;
+      visible += classified != 0;
     }
     benchmark::DoNotOptimize(visible);
   }

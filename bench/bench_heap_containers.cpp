@@ -53,7 +53,7 @@ void Kova_MixedTrace(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(trace().size()));
 }
-BENCHMARK(Kova_MixedTrace)->Name("Kova/MixedTrace");
+BENCHMARK(Kova_MixedTrace)->Name("Kova/heap_mixed");
 
 void Ref_MixedTrace(benchmark::State& state) {
   std::vector<void*> slots(1024, nullptr);
@@ -66,7 +66,7 @@ void Ref_MixedTrace(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(trace().size()));
 }
-BENCHMARK(Ref_MixedTrace)->Name("Ref/MixedTrace");
+BENCHMARK(Ref_MixedTrace)->Name("Ref/heap_mixed");
 
 constexpr uint32_t kKeys = 100000;
 
@@ -92,6 +92,7 @@ BENCHMARK(Kova_MapInsertFindErase)->Name("Kova/MapInsertFindErase")->Unit(benchm
 void Ref_MapInsertFindErase(benchmark::State& state) {
   for (auto _ : state) {
     std::unordered_map<uint32_t, uint32_t> map;
+    map.reserve(kKeys);  // sized alike: ours is given its maximum count
     for (uint32_t i = 0; i < kKeys; ++i) map.emplace(i * 2654435761u, i);
     uint64_t sum = 0;
     for (uint32_t i = 0; i < kKeys; ++i) sum += map.find(i * 2654435761u)->second;

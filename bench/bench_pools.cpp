@@ -1,5 +1,6 @@
 // Pools beside glibc malloc/free on the same patterns; interned-name lookup beside
-// std::unordered_map<std::string, ...>; MD5 name ids beside OpenSSL's MD5.
+// std::unordered_map<std::string, ...> looked up through a string_view; MD5 name ids beside
+// OpenSSL's MD5 with its digest fetched and its context made once.
 #include "base/core/memory/kt_memory_alloc_only.h"
 #include "base/core/memory/kt_memory_bucket.h"
 #include "base/core/memory/kt_memory_cyclic.h"
@@ -11,7 +12,10 @@
 #include <openssl/evp.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -119,13 +123,21 @@ void KovaInternLookup(benchmark::State& state) {
   }
 }
 
+// A transparent hash: a C string is looked up as a string_view, with no std::string made.
+struct ViewHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 void RefInternLookup(benchmark::State& state) {
   const auto texts = names();
-  std::unordered_map<std::string, int> map;
+  std::unordered_map<std::string, int, ViewHash, std::equal_to<>> map;
+  map.reserve(texts.size());
   for (const auto& t : texts) map.emplace(t, 1);
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(map.find(texts[i++ & 511].c_str()));  // same input form: a C string
+    const char* text = texts[i++ & 511].c_str();  // same input form: a C string
+    benchmark::DoNotOptimize(map.find(std::string_view(text, std::strlen(text))));
   }
 }
 
@@ -136,26 +148,32 @@ void KovaMd5Id(benchmark::State& state) {
 }
 
 void RefMd5Id(benchmark::State& state) {
+  EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   for (auto _ : state) {
     uint8_t digest[16];
     unsigned int n = 0;
-    EVP_Digest(kUri, sizeof(kUri) - 1, digest, &n, EVP_md5(), nullptr);
+    EVP_DigestInit_ex2(ctx, md5, nullptr);
+    EVP_DigestUpdate(ctx, kUri, sizeof(kUri) - 1);
+    EVP_DigestFinal_ex(ctx, digest, &n);
     benchmark::DoNotOptimize(digest);
   }
+  EVP_MD_CTX_free(ctx);
+  EVP_MD_free(md5);
 }
 } // namespace
 
-BENCHMARK(KovaSlot)->Name("Kova/slot_fixed_64x48");
-BENCHMARK(RefFixed)->Name("Ref/slot_fixed_64x48");
+BENCHMARK(KovaSlot)->Name("Kova/slot_fixed");
+BENCHMARK(RefFixed)->Name("Ref/slot_fixed");
 BENCHMARK(KovaAllocOnly)->Name("Kova/alloc_only_64_mixed");
 BENCHMARK(RefScratch)->Name("Ref/alloc_only_64_mixed");
-BENCHMARK(KovaBucket)->Name("Kova/bucket_64_mixed")->Arg(0);
-BENCHMARK(KovaBucket)->Name("Kova/bucket_fixed_64x48")->Arg(1);
-BENCHMARK(RefFixed)->Name("Ref/bucket_fixed_64x48")->Arg(1);
-BENCHMARK(RefScratch)->Name("Ref/bucket_64_mixed")->Arg(0);
+BENCHMARK(KovaBucket)->Name("Kova/bucket_mixed")->Arg(0);
+BENCHMARK(KovaBucket)->Name("Kova/bucket_fixed")->Arg(1);
+BENCHMARK(RefFixed)->Name("Ref/bucket_fixed")->Arg(1);
+BENCHMARK(RefScratch)->Name("Ref/bucket_mixed")->Arg(0);
 BENCHMARK(KovaCyclic)->Name("Kova/cyclic_64_fifo");
 BENCHMARK(RefScratch)->Name("Ref/cyclic_64_fifo");
-BENCHMARK(KovaInternLookup)->Name("Kova/intern_lookup_512");
-BENCHMARK(RefInternLookup)->Name("Ref/intern_lookup_512");
+BENCHMARK(KovaInternLookup)->Name("Kova/intern_lookup");
+BENCHMARK(RefInternLookup)->Name("Ref/intern_lookup");
 BENCHMARK(KovaMd5Id)->Name("Kova/md5_id64_uri");
 BENCHMARK(RefMd5Id)->Name("Ref/md5_id64_uri");

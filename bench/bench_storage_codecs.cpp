@@ -1,6 +1,8 @@
 // Storage codecs beside the libraries a user would pick, on the same 16 MB of mixed data:
 // LZSS decode vs zlib inflate, LZMA decode vs liblzma, the inflate chain vs plain zlib,
-// AES-256-ECB and SHA-256 vs OpenSSL.
+// AES-256-ECB and SHA-256 vs OpenSSL. Each case checks once, before timing, that its output
+// equals the reference's. OpenSSL's rows are "Ref" when its processor paths are masked through
+// OPENSSL_ia32cap (as scripts/bench runs it), "RefHw" otherwise.
 #include "base/core/memory/kt_memory_system.h"
 #include "storage/chain/kt_lzma_link.h"
 #include "storage/chain/kt_lzss_decode_link.h"
@@ -16,7 +18,9 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -82,6 +86,15 @@ void zlibInflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
   inflateEnd(&zs);
 }
 
+// OPENSSL_ia32cap is read when libcrypto loads, before any of this runs.
+std::string opensslRow(const char* name) {
+  return std::string(std::getenv("OPENSSL_ia32cap") ? "Ref/" : "RefHw/") + name;
+}
+
+bool sameBytes(const std::vector<uint8_t>& out, const uint8_t* want, size_t n) {
+  return out.size() >= n && std::memcmp(out.data(), want, n) == 0;
+}
+
 void setBytes(benchmark::State& state) { state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize)); }
 
 void KovaInflate(benchmark::State& state) {
@@ -92,6 +105,14 @@ void KovaInflate(benchmark::State& state) {
   const uint8_t kinds[1] = {9};
   KtStreamChain chain(kinds, 1, sizes, 1, heap(), heap(), params);
   std::vector<uint8_t> out(kSize);
+  {
+    uint32_t got = 0;
+    KtChain::TransformTicket* t = chain.submit(deflated().data(), uint32_t(deflated().size()), out.data(),
+                                               uint32_t(out.size()), &got);
+    (void)t->wait();
+    t->release();
+    if (got != kSize || !sameBytes(out, mixed().data(), kSize)) state.SkipWithError("inflate chain output differs");
+  }
   for (auto _ : state) {
     uint32_t got = 0;
     KtChain::TransformTicket* t = chain.submit(deflated().data(), uint32_t(deflated().size()), out.data(),
@@ -106,6 +127,8 @@ void KovaInflate(benchmark::State& state) {
 void RefInflate(benchmark::State& state) {
   (void)deflated();
   std::vector<uint8_t> out(kSize);
+  zlibInflate(deflated(), out);
+  if (!sameBytes(out, mixed().data(), kSize)) state.SkipWithError("zlib output differs");
   for (auto _ : state) {
     zlibInflate(deflated(), out);
     benchmark::DoNotOptimize(out.data());
@@ -161,6 +184,12 @@ void KovaLzmaDecode(benchmark::State& state) {
   KtLzmaDecodeLink link;
   (void)link.createState(heap(), 1u << 22);
   std::vector<uint8_t> out(kSize);
+  {
+    uint32_t got = 0;
+    (void)link.setRange(lzmaCoded().data(), uint32_t(lzmaCoded().size()));
+    (void)link.read(out.data(), uint32_t(out.size()), got);
+    if (got != kSize || !sameBytes(out, mixed().data(), kSize)) state.SkipWithError("lzma output differs");
+  }
   for (auto _ : state) {
     uint32_t got = 0;
     (void)link.setRange(lzmaCoded().data(), uint32_t(lzmaCoded().size()));
@@ -208,10 +237,20 @@ void RefAesEncrypt(benchmark::State& state) {
   uint8_t key[32];
   for (int i = 0; i < 32; ++i) key[i] = uint8_t(i);
   std::vector<uint8_t> out(kSize + 16);
+  // ECB without padding keeps no state between calls: one set-up serves every iteration.
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key, nullptr);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  {
+    int n = 0;
+    EVP_EncryptUpdate(ctx, out.data(), &n, mixed().data(), int(kSize));
+    std::vector<uint8_t> ours(kSize);
+    uint32_t got = 0;
+    KtAesEncryptor enc{KtAesKey(kKey)};
+    (void)enc.encryptMemoryRaw(mixed().data(), uint32_t(kSize), ours.data(), uint32_t(kSize), got);
+    if (got != kSize || !sameBytes(out, ours.data(), kSize)) state.SkipWithError("AES output differs from ours");
+  }
   for (auto _ : state) {
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key, nullptr);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
     int n = 0;
     EVP_EncryptUpdate(ctx, out.data(), &n, mixed().data(), int(kSize));
     benchmark::DoNotOptimize(out.data());
@@ -231,6 +270,10 @@ void KovaSha256(benchmark::State& state) {
 
 void RefSha256(benchmark::State& state) {
   uint8_t digest[32];
+  uint8_t ours[32];
+  SHA256(mixed().data(), kSize, digest);
+  KtSha256::digest(mixed().data(), kSize, ours);
+  if (std::memcmp(digest, ours, sizeof ours) != 0) state.SkipWithError("SHA-256 digest differs from ours");
   for (auto _ : state) {
     SHA256(mixed().data(), kSize, digest);
     benchmark::DoNotOptimize(digest);
@@ -240,13 +283,14 @@ void RefSha256(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(KovaInflate)->Name("Kova/inflate_chain_16MB")->Unit(benchmark::kMillisecond);
-BENCHMARK(RefInflate)->Name("Ref/inflate_chain_16MB")->Unit(benchmark::kMillisecond);
-BENCHMARK(KovaLzssDecode)->Name("Kova/lzss_decode_vs_inflate_16MB")->Unit(benchmark::kMillisecond);
-BENCHMARK(RefLzssDecode)->Name("Ref/lzss_decode_vs_inflate_16MB")->Unit(benchmark::kMillisecond);
-BENCHMARK(KovaLzmaDecode)->Name("Kova/lzma_decode_16MB")->Unit(benchmark::kMillisecond);
-BENCHMARK(RefLzmaDecode)->Name("Ref/lzma_decode_16MB")->Unit(benchmark::kMillisecond);
-BENCHMARK(KovaAesEncrypt)->Name("Kova/aes256_ecb_16MB")->Unit(benchmark::kMillisecond);
-BENCHMARK(RefAesEncrypt)->Name("Ref/aes256_ecb_16MB")->Unit(benchmark::kMillisecond);
-BENCHMARK(KovaSha256)->Name("Kova/sha256_16MB")->Unit(benchmark::kMillisecond);
-BENCHMARK(RefSha256)->Name("Ref/sha256_16MB")->Unit(benchmark::kMillisecond);
+// The chain may hand its lane to a worker: wall time.
+BENCHMARK(KovaInflate)->Name("Kova/inflate_chain")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RefInflate)->Name("Ref/inflate_chain")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(KovaLzssDecode)->Name("Kova/lzss_decode_vs_inflate")->Unit(benchmark::kMillisecond);
+BENCHMARK(RefLzssDecode)->Name("Ref/lzss_decode_vs_inflate")->Unit(benchmark::kMillisecond);
+BENCHMARK(KovaLzmaDecode)->Name("Kova/lzma_chain")->Unit(benchmark::kMillisecond);
+BENCHMARK(RefLzmaDecode)->Name("Ref/lzma_chain")->Unit(benchmark::kMillisecond);
+BENCHMARK(KovaAesEncrypt)->Name("Kova/aes256")->Unit(benchmark::kMillisecond);
+BENCHMARK(RefAesEncrypt)->Name(opensslRow("aes256"))->Unit(benchmark::kMillisecond);
+BENCHMARK(KovaSha256)->Name("Kova/sha256")->Unit(benchmark::kMillisecond);
+BENCHMARK(RefSha256)->Name(opensslRow("sha256"))->Unit(benchmark::kMillisecond);

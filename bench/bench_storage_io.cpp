@@ -75,8 +75,16 @@ void Ref_Pread64K(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(Ref_Pread64K)->Name("Ref/Read64K")->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(Ref_Pread64K)->Name("Ref/io_read_64k")->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 // Wall time: the reading happens on the I/O thread, not on the one the benchmark measures.
-BENCHMARK(Kova_AsyncRead64K)->Name("Kova/Read64K")->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(Kova_AsyncRead64K)->Name("Kova/io_read_64k")->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
-BENCHMARK_MAIN();
+// The 256 MB file goes once the benchmarks have run.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::remove(benchFile().c_str());
+  return 0;
+}

@@ -152,7 +152,7 @@ void RefDocument(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(KovaPull)->Name("Kova/xml_pull_5mb")->Unit(benchmark::kMillisecond);
-BENCHMARK(RefPull)->Name("Ref/xml_pull_5mb")->Unit(benchmark::kMillisecond);
+BENCHMARK(KovaPull)->Name("Kova/xml_pull")->Unit(benchmark::kMillisecond);
+BENCHMARK(RefPull)->Name("Ref/xml_pull")->Unit(benchmark::kMillisecond);
 BENCHMARK(KovaDocument)->Name("Kova/xml_document_5mb")->Unit(benchmark::kMillisecond);
 BENCHMARK(RefDocument)->Name("Ref/xml_document_5mb")->Unit(benchmark::kMillisecond);

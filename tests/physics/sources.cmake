@@ -7,8 +7,12 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_fixed_object.cpp
   physics/test_material_library.cpp
   physics/test_material_table.cpp
+  physics/test_physics_handles.cpp
+  physics/test_physics_island.cpp
   physics/test_physics_pool.cpp
   physics/test_physics_primitives.cpp
   physics/test_physics_world.cpp
+  physics/test_sim_body_integration.cpp
+  physics/test_sim_body_mass.cpp
   physics/test_triangle_list.cpp
 )

@@ -9,6 +9,5 @@ list(APPEND KT_PLATFORM_TEST_SOURCES
   platform/ios/test_analytics_interface.cpp
   platform/ios/test_app_delegate.cpp
   platform/ios/test_engine.cpp
-  platform/ios/test_gfx_ios.cpp
   platform/ios/test_view_controller.cpp
 )

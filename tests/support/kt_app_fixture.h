@@ -7,7 +7,6 @@
 #include "base/core/kt_path.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/messaging/kt_object_directory.h"
-#include "base/module/kt_module.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,10 +14,21 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 class KtAppFixture : public ::testing::Test {
 public:
+  // The engine's own modules, in the sample map's form.
+  static constexpr const char* kEngineModuleMap =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<moduleSystem><contexts><context name=\"INGAME\"/>"
+      "<context name=\"PAUSED\"/></contexts><initialisation><modules>"
+      "<module name=\"Application\" type=\"KtApplicationModule\" contextMask=\"ALWAYS\"/>"
+      "<module name=\"BootScript\" type=\"KtBootScriptModule\" contextMask=\"ALWAYS\"/>"
+      "<module name=\"WorldMsgDisp\" type=\"KtWorldMessageDispatcherModule\" contextMask=\"ALWAYS\"/>"
+      "</modules></initialisation><threads><singleThreadedUpdate><update module=\"Application\"/>"
+      "</singleThreadedUpdate><updateThread><update module=\"WorldMsgDisp\"/></updateThread>"
+      "<mainThread><update module=\"BootScript\"/>"
+      "</mainThread><synchronisation></synchronisation></threads></moduleSystem>\n";
+
   void SetUp() override {
     // The directory outlives every application of this process, so it takes the system heap.
     (void)KtObjectDirectory::init(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault());
@@ -31,7 +41,8 @@ public:
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KOVA_SOURCE_DIR) / "data/system")) {
       std::filesystem::copy_file(entry.path(), root / "data/system" / entry.path().filename());
     }
-    keepLinkedModules();
+    // The sample map names the game's modules, whose factories engine test binaries lack.
+    write("data/system/modules.xml", kEngineModuleMap);
     savedDocuments = KtPath::getDocumentsFolder();
     savedResources = KtPath::getBundleResourcesFolder();
     ASSERT_EQ(KtPath::setDocumentsFolder((root / "docs").c_str()), 0);
@@ -42,34 +53,6 @@ public:
     std::filesystem::remove_all(root);
     (void)KtPath::setDocumentsFolder(savedDocuments.c_str());
     (void)KtPath::setBundleResourcesFolder(savedResources.c_str());
-  }
-
-  // A test binary links its own area and those below it: the module map keeps the modules whose
-  // types this binary has (and their update lines), as a program built of these areas would list.
-  void keepLinkedModules() {
-    std::ifstream in(root / "data/system/modules.xml");
-    std::string line, kept, dropped = "|";
-    std::vector<std::string> lines;
-    while (std::getline(in, line)) lines.push_back(line);
-    for (const std::string& text : lines) {
-      const std::string type = attribute(text, "type");
-      if (text.find("<module ") != std::string::npos && !type.empty() && KtModuleFactory::find(type.c_str()) == nullptr)
-        dropped += attribute(text, "name") + "|";
-    }
-    for (const std::string& text : lines) {
-      const std::string name = text.find("<module ") != std::string::npos ? attribute(text, "name") : attribute(text, "module");
-      if (!name.empty() && dropped.find("|" + name + "|") != std::string::npos) continue;
-      kept += text + "\n";
-    }
-    in.close();
-    std::ofstream(root / "data/system/modules.xml") << kept;
-  }
-  static std::string attribute(const std::string& text, const std::string& name) {
-    const std::string key = " " + name + "=\"";
-    const size_t at = text.find(key);
-    if (at == std::string::npos) return "";
-    const size_t end = text.find('"', at + key.size());
-    return end == std::string::npos ? "" : text.substr(at + key.size(), end - at - key.size());
   }
 
   void write(const std::string& relative, const std::string& text) {

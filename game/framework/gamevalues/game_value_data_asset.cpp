@@ -8,6 +8,7 @@
 #include "framework/gamevalues/game_value_database.h"
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -18,10 +19,23 @@ uint32_t readU32(const uint8_t* p) {
 
 } // namespace
 
+KT_DEFINE_TYPE(GameValueDataAsset, "GameValueData", &KtDSTDataBufferAsset::s_typeInfo);
+
 GameValueDataAsset::GameValueDataAsset(uint8_t* data, uint32_t size, GameValueDatabase* database, bool verify)
-    : m_data(data), m_size(size), m_database(database) {
+    : GameValueDataAsset(KtDSTDataBuffer{data, size}, database, verify) {}
+
+GameValueDataAsset::GameValueDataAsset(const KtDSTDataBuffer& buffer, GameValueDatabase* database, bool verify)
+    : KtDSTDataBufferAsset(buffer), m_data(static_cast<uint8_t*>(buffer.data)), m_size(buffer.size),
+      m_database(database) {
   m_acceptResult = accept(verify);
   if (!m_accepted) (void)m_processed.set();
+}
+
+GameValueDataAsset::~GameValueDataAsset() {
+  // Unloading a bundle before its job ran: the job must not run in freed memory.
+  if (m_submitted) (void)m_processed.wait(KtWaitable::kForever);
+  // The worker clears busy just after process returned: only a few instructions remain.
+  while (busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
 }
 
 bool GameValueDataAsset::digestMatches(const uint8_t* file, uint32_t size) {
@@ -67,13 +81,14 @@ KtErrorCode GameValueDataAsset::accept(bool verify) {
   m_entryCount = count;
   m_cursor = m_data + kHeaderSize;
   m_entriesProcessed.store(0, std::memory_order_release);
-  m_pending.store(1, std::memory_order_release);
+  (void)setPending(1);
   m_accepted = true;
   return 0;
 }
 
 void GameValueDataAsset::submit(KtWorkerSet* workers) {
   if (!m_accepted) return;
+  m_submitted = true;
   // A full job queue must not lose the file: it is processed here instead.
   if (!workers || workers->submitJob(this) != 0) (void)process();
 }
@@ -105,7 +120,7 @@ int GameValueDataAsset::process() {
                          static_cast<char>(m_layerTag >> 16), static_cast<char>(m_layerTag >> 24), 0};
     KtLog::outputArgs("GAME", "Game values: %u entries into layer \"%s\"\n", count, tag);
   }
-  m_pending.store(0, std::memory_order_release);
+  (void)setPending(0);
   (void)m_processed.set();
   return 1;
 }

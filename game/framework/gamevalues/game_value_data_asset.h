@@ -8,6 +8,7 @@
 #include "base/core/kt_error.h"
 #include "base/jobs/kt_worker_job.h"
 #include "base/sync/kt_signal.h"
+#include "storage/asset/kt_dst_asset.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,7 +16,10 @@
 class GameValueDatabase;
 class KtWorkerSet;
 
-class GameValueDataAsset : public KtWorkerJob {
+// Type record "GameValueData"; its payload is the data block, used in place.
+class GameValueDataAsset : public KtDSTDataBufferAsset, public KtWorkerJob {
+  KT_DECLARE_TYPE()
+
 public:
   static constexpr uint32_t kDigestSize = 16;
   static constexpr uint32_t kHeaderSize = 24;
@@ -26,8 +30,11 @@ public:
   // holds more than the header, its digest matches (only checked with verify) and every entry
   // lies whole inside the block. A refused file holds nothing and adds nothing: a short one
   // silently, a wrong digest (75) or a malformed entry (86) with a log line (getAcceptResult).
+  // The asset's pending word is set while an accepted file waits for its job.
   GameValueDataAsset(uint8_t* data, uint32_t size, GameValueDatabase* database, bool verify);
-  ~GameValueDataAsset() override = default;
+  GameValueDataAsset(const KtDSTDataBuffer& buffer, GameValueDatabase* database, bool verify);
+  // Waits for a submitted job still to run: the job works in this object.
+  ~GameValueDataAsset() override;
   GameValueDataAsset(const GameValueDataAsset&) = delete;
   GameValueDataAsset& operator=(const GameValueDataAsset&) = delete;
 
@@ -45,8 +52,6 @@ public:
   uint32_t getEntryCount() const { return m_entryCount; }
   // Written after each entry; other threads may poll it.
   uint32_t getEntriesProcessed() const { return m_entriesProcessed.load(std::memory_order_acquire); }
-  // 1 from acceptance until the job has run.
-  bool isPending() const { return m_pending.load(std::memory_order_acquire) != 0; }
   // Waits until process has run (at once for a refused file); 60 on time-out.
   [[nodiscard]] KtErrorCode waitProcessed(uint32_t timeoutMs) { return m_processed.wait(timeoutMs); }
 
@@ -66,7 +71,7 @@ private:
   uint32_t m_entryCount = 0;
   std::atomic<uint32_t> m_entriesProcessed{0};
   GameValueDatabase* m_database;
-  std::atomic<uint32_t> m_pending{0};
+  bool m_submitted = false;
   bool m_accepted = false;
   KtErrorCode m_acceptResult = 0;
   KtSignal m_processed{false, false};  // manual reset

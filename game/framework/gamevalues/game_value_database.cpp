@@ -1,10 +1,11 @@
 // The layered game-value database: layers, entry blocks, lookups and building values.
 #include "framework/gamevalues/game_value_database.h"
 
-#include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_data_asset_factory.h"
+#include "storage/asset/kt_dst_asset_type_registry.h"
 
 #include <cstring>
 #include <strings.h>
@@ -32,6 +33,8 @@ constexpr uint32_t kMaxIndexBits = 20;
 constexpr uint32_t kShortBucket = 4;
 
 } // namespace
+
+KT_DEFINE_TYPE(GameValueDatabase, "GameValueModule", &KtOtiNullClass);
 
 // Entries are carved from blocks so that tens of thousands of them cost few allocations.
 struct GameValueDatabase::EntryBlock {
@@ -69,9 +72,12 @@ GameValueDatabase::GameValueDatabase(KtIAllocPool* pool, KtWorkerSet* workers)
   for (const StandardLayer& standard : kStandardLayers) {
     if (!createLayer(standard.tag, standard.capacity, standard.sorted)) m_initResult = KtErr::kNoMemory;
   }
+  m_factory = ktPoolNew<GameValueDataAssetFactory>(pool, this, workers);
+  if (!m_factory) m_initResult = KtErr::kNoMemory;
 }
 
 GameValueDatabase::~GameValueDatabase() {
+  ktPoolDelete(m_pool, m_factory);
   for (GameValueLayer* layer : m_layers) {
     for (GameValueEntry* entry : layer->entries) GameValue::destroy(m_pool, entry->value);
     dropIndex(*layer);
@@ -227,6 +233,15 @@ KtErrorCode GameValueDatabase::setAbTestValue(const char* name, const char* text
 
 KtErrorCode GameValueDatabase::setDynamicValue(const char* name, const char* text) {
   return setValueFromString(name, text, kDynamic);
+}
+
+KtErrorCode GameValueDatabase::registerAssetFactory(KtDSTAssetTypeRegistry& registry) {
+  return registry.registerAssetType(m_factory, GameValueDataAssetFactory::kTypeCode);
+}
+
+KtErrorCode GameValueDatabase::unregisterAssetFactory(KtDSTAssetTypeRegistry& registry) {
+  if (!m_factory) return KtError::setLast(KtErr::kNoSuchEntry);
+  return registry.unregisterAssetType(m_factory);
 }
 
 void GameValueDatabase::dropIndex(GameValueLayer& layer) {

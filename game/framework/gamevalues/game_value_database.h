@@ -4,11 +4,14 @@
 
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
+#include "base/core/kt_object_type_info.h"
 #include "framework/gamevalues/game_value_readiness.h"
 
 #include <cstdint>
 
 class GameValue;
+class GameValueDataAssetFactory;
+class KtDSTAssetTypeRegistry;
 class KtIAllocPool;
 class KtWorkerSet;
 
@@ -42,7 +45,10 @@ constexpr uint32_t gameValueTag(const char (&text)[5]) {
          static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
 }
 
+// Type record "GameValueModule", without an engine base class.
 class GameValueDatabase {
+  KT_DECLARE_ROOT_TYPE()
+
 public:
   static constexpr uint32_t tag(const char (&text)[5]) { return gameValueTag(text); }
   static constexpr uint32_t kMain = gameValueTag("MAIN");
@@ -57,7 +63,7 @@ public:
   // game); data files are processed on workers (null: inline). Becomes the process's database.
   GameValueDatabase(KtIAllocPool* pool, KtWorkerSet* workers);
   // Frees the values, entries and layers and stops being the process's database.
-  ~GameValueDatabase();
+  virtual ~GameValueDatabase();
   GameValueDatabase(const GameValueDatabase&) = delete;
   GameValueDatabase& operator=(const GameValueDatabase&) = delete;
 
@@ -98,6 +104,13 @@ public:
   // lookups skip it; handles taken earlier keep their entries. Nothing enables it again.
   [[nodiscard]] KtErrorCode disableLayer(uint32_t layerTag);
 
+  // Registers the factory of the data files under "GVDB" (the registry's codes: 22, 37, 12),
+  // and removes it again (3 when it was not registered).
+  [[nodiscard]] KtErrorCode registerAssetFactory(KtDSTAssetTypeRegistry& registry);
+  [[nodiscard]] KtErrorCode unregisterAssetFactory(KtDSTAssetTypeRegistry& registry);
+  // The one factory of data files; null only when the pool refused it at construction.
+  GameValueDataAssetFactory* getAssetFactory() const { return m_factory; }
+
   // Completions that make the values ready; each may come from any thread.
   void onMainDataLoaded() { m_readiness.complete(GameValueReadiness::kMainData); }
   void onOverridesFinished() { m_readiness.complete(GameValueReadiness::kOverrides); }
@@ -122,6 +135,7 @@ private:
 
   KtIAllocPool* m_pool;
   KtWorkerSet* m_workers;
+  GameValueDataAssetFactory* m_factory = nullptr;
   KtVector<GameValueLayer*> m_layers;
   EntryBlock* m_entryBlocks = nullptr;  // entries are carved from blocks, freed only at the end
   GameValueReadiness m_readiness;

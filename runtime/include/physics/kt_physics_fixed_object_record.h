@@ -9,7 +9,7 @@
 
 class KtCollisionGeometry;
 class KtPhysicsFixedObject;
-class KtPhysicsJoint;
+class KtPhysicsJointBase;
 class KtPhysicsSimulation;
 struct KtPhysicsAttachment;
 
@@ -53,7 +53,7 @@ public:
   KtCollisionGeometry* firstGeometry = nullptr;
   KtMatrix4 transform;
   void* listHead = nullptr;
-  KtPhysicsJoint* constraints = nullptr;
+  KtPhysicsJointBase* constraints = nullptr;
   KtPhysicsAttachment* attachments = nullptr;
   uint8_t hasTransform = 0;
   KtPhysicsFixedObject* handle = nullptr;

@@ -14,6 +14,10 @@ class KtCollisionGeometry;
 class KtCollisionSphere;
 class KtPhysicsTriangleList;
 class KtPhysicsFixedObjectRecord;
+class KtPhysicsFixedObject;
+class KtPhysicsRigidBody;
+class KtPhysicsSimBody;
+struct KtCollisionBounds;
 
 class KtPhysicsObject {
 public:
@@ -76,11 +80,28 @@ public:
   KtCollisionGeometry* getRecord() const { return geometry; }
   // The handle of the next geometry of the same owner, null at the end.
   KtPhysicsGeometry* getNext() const;
+  // The owning body's or fixed object's handle, null when none.
+  KtPhysicsRigidBody* getBody() const;
+  KtPhysicsFixedObject* getFixedObject() const;
   bool isSmall() const;
   bool isSensor() const;
   bool isRayQueryable() const;
+  bool isExemptRoleB() const;
+  // Sets or clears only the query bit.
+  void setRayQueryable(uint32_t flag);
+  void setCollisionDisabled(uint32_t flag);
   // Masked to 8 bits (300 gives 44); a group still at 64 or above is refused with 22.
   [[nodiscard]] KtErrorCode setCollisionGroup(uint32_t group);
+  void setContactCallback(void* callback, uintptr_t user);
+  // The callback; the user word goes to outUser when asked.
+  void* getContactCallback(uintptr_t* outUser) const;
+  // The type's bounds at a copy of transform.
+  void computeBounds(const KtMatrix4& transform, KtVector4& outMin, KtVector4& outMax) const;
+  // 1 on a hit (normal and surface id written), else 0.
+  int32_t castRay(const KtVector4& from, const KtVector4& to, KtVector4& outNormal, float& outFraction,
+                  uint32_t& outSurfaceId) const;
+  // The world matrix the geometry follows.
+  void getTransform(KtMatrix4& out) const;
 
   KtCollisionGeometry* geometry;
   void* contactCallback = nullptr;
@@ -135,4 +156,98 @@ public:
   KtPhysicsFixedObjectRecord* getRecord() const { return fixedObject; }
 
   KtPhysicsFixedObjectRecord* fixedObject;
+};
+
+// Told after each world step about a body that moved (the owner installs it).
+class KtIPhysicsBodyStepListener {
+public:
+  virtual ~KtIPhysicsBodyStepListener() = default;
+  virtual void notify(KtPhysicsRigidBody* body) = 0;
+};
+
+inline constexpr int32_t kPhysicsBodyGeometryLimit = 10;
+
+// What the game fills to create a rigid body; booleans are any non-zero value. Thresholds
+// and speeds are given plain and stored squared.
+struct KtPhysicsRigidBodyDesc {
+  float mass = 1.0f;  // with hasMassProperties
+  KtMatrix4 inertia;
+  KtVector4 massVector;  // the centre of mass, w cleared
+  int32_t hasMassProperties = 0;
+  KtPhysicsGeometry* geometries[kPhysicsBodyGeometryLimit] = {};
+  float linearSleepSpeed = 0.0f;
+  float angularSleepSpeed = 0.0f;
+  float sleepForce = 0.0f;
+  float sleepTorque = 0.0f;
+  float timeToSleep = 3.4028235e38f;  // FLT_MAX never sleeps
+  float maxAngularSpeed[3] = {3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
+  float maxLinearSpeed = 3.4028235e38f;
+  float angularDeceleration[3] = {};
+  float dragPositive[3] = {};
+  float dragNegative[3] = {};
+  float linearDrag = 0.0f;
+  float angularDrag = 0.0f;
+  float linearDeceleration = 0.0f;
+  float gravityScale = 1.0f;
+  float sphereBlend = 0.0f;
+  float sphereRadius = 0.0f;
+  float sphereMass = 0.0f;
+  float freezeDistance = 3.4028235e38f;  // FLT_MAX and negative values are kept, others squared
+  KtMatrix4 transform;
+  int32_t hasTransform = 0;
+  int32_t startSimulated = 0;
+  int32_t bodyFlag5 = 0;
+  int32_t bodyFlag6 = 0;
+  int32_t geometryCount = 0;  // 0 to 10
+  KtVector4 angularVelocity;
+  KtVector4 linearVelocity;
+  int32_t motionType = 0;  // KtPhysicsBodyKind
+  uint32_t tag = 0;
+};
+
+class KtPhysicsRigidBody : public KtPhysicsObject {
+public:
+  KtPhysicsRigidBody(KtPhysicsSimBody* record, uint32_t objectTag);
+  // Destroys the body's geometries (their blocks go back to their pools), then the record.
+  ~KtPhysicsRigidBody() override;
+
+  void getTransform(KtMatrix4& out) const;
+  // Teleports the body; flag 1 wakes a sleeping body.
+  void setTransform(const KtMatrix4& matrix, int32_t flag);
+  // The transform before the last step; callers set it to the teleport's matrix first.
+  void setSecondaryTransform(const KtMatrix4& matrix);
+  void getPreviousTransform(KtMatrix4& out) const;
+  void getInertiaMatrix2(KtMatrix4& out) const;
+  void getLinearVelocity(KtVector4& out) const;
+  void setLinearVelocity(const KtVector4& v);
+  void getAngularVelocity(KtVector4& out) const;
+  void setAngularVelocity(const KtVector4& v);
+  // Only dynamic bodies move.
+  void applyImpulse(const KtVector4* impulse);
+  // 22 (logged, body unchanged) for a mass not above 0 or an inertia without an inverse.
+  [[nodiscard]] KtErrorCode setMassProperties(float mass, const KtMatrix4& inertia);
+  float getMass() const;
+  void setGravityScale(float scale);
+  // The directional drag for positive and for negative local velocity.
+  void setParamVectorA(const KtVector4& v);
+  void setParamVectorB(const KtVector4& v);
+  void getPosition(KtVector4& out) const;
+  void getPreviousPosition(KtVector4& out) const;
+  // 1 into the simulation's current list; any other value out of every list.
+  void setSimulated(int32_t flag);
+  bool isSimulated() const;
+  void clearAccumulators();
+  // 22 (reported) for a null geometry or one that already has an owner.
+  [[nodiscard]] KtErrorCode addGeometry(KtPhysicsGeometry* geometry, int32_t keepAsleep, int32_t unused);
+  // 22 (reported) when the geometry is not this body's.
+  [[nodiscard]] KtErrorCode removeGeometry(KtPhysicsGeometry* geometry, int32_t keepAsleep);
+  void setGeometriesBit6(uint32_t flag);
+  void updateBroadphase();
+  KtPhysicsGeometry* getFirstGeometry() const;
+  // The next body of the same simulation list, null at the end.
+  KtPhysicsRigidBody* getNextBody() const;
+  KtPhysicsSimBody* getRecord() const { return body; }
+
+  KtPhysicsSimBody* body;
+  KtIPhysicsBodyStepListener* motionListener = nullptr;
 };

@@ -21,6 +21,8 @@ class KtPhysicsBoxGeometry;
 class KtPhysicsCapsuleGeometry;
 class KtPhysicsIndexedTrianglesGeometry;
 class KtPhysicsSphereGeometry;
+class KtPhysicsRigidBody;
+struct KtPhysicsRigidBodyDesc;
 struct KtPhysicsGeometryDesc;
 struct KtPhysicsMaterial;
 
@@ -105,9 +107,19 @@ public:
   // Null without a code for more than 32 geometries; null with 22 (reported) for a geometry
   // that cannot join; null with 12 when the pool is empty.
   KtPhysicsFixedObject* createFixedObject(const KtPhysicsFixedObjectDesc& desc);
+  // Null without a code for more than 10 geometries; null with 22 (reported) for a geometry
+  // that is null, listed twice or already owned, or a negative count; null with 12 when the
+  // pool is empty. Nothing is taken from the pool unless the body is made.
+  KtPhysicsRigidBody* createRigidBody(const KtPhysicsRigidBodyDesc& desc);
   // Ends the handle under the world mutex and gives its block back to its pool.
   void destroyObject(KtPhysicsGeometry* handle);
   void destroyObject(KtPhysicsFixedObject* handle);
+  // The body's geometries go with it.
+  void destroyObject(KtPhysicsRigidBody* handle);
+  // Tells every body of the current simulation list that has a listener.
+  void notifyBodyListeners();
+  // Empties the simulation's marked-body list.
+  void clearMarkedBodies();
   // Ends a geometry handle without the world mutex: owners call it while tearing down.
   static void endGeometry(KtPhysicsGeometry* handle);
 
@@ -140,12 +152,14 @@ public:
 
   // Block sizes of the pools: record and handle, each padded to 16 bytes.
   static uint32_t getFixedObjectBlockSize();
+  static uint32_t getBodyBlockSize();
   static uint32_t getSmallGeometryBlockSize();
   static uint32_t getLargeGeometryBlockSize();
 
 private:
   [[nodiscard]] KtErrorCode buildPools(const KtPhysicsWorldDesc& desc);
   void destroyFixedObjectLocked(KtPhysicsFixedObject* handle);
+  void destroyBodyLocked(KtPhysicsRigidBody* handle);
   void teardown();
   void releaseGeometryBlock(KtCollisionGeometry* record, bool small);
   void* acquireGeometryBlock(bool small);

@@ -9,7 +9,6 @@ target_sources(kt_base PRIVATE
   source/base/app/kt_application_setup.cpp
   source/base/app/kt_argument_store.cpp
   source/base/app/kt_game_info_provider.cpp
-  source/base/app/kt_gfx_system.cpp
   source/base/app/kt_time_manager.cpp
   source/base/app/kt_world_message_dispatcher_module.cpp
   source/base/config/kt_config_store.cpp

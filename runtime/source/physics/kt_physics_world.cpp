@@ -12,6 +12,7 @@
 #include "physics/shapes/kt_collision_capsule.h"
 #include "physics/shapes/kt_collision_sphere.h"
 #include "physics/shapes/kt_physics_triangle_list.h"
+#include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
 
 #include <algorithm>
@@ -21,9 +22,7 @@
 
 namespace {
 constexpr uint32_t kAlignment = 16;
-// Stand-ins for the body and joint records until those records exist: the pools are sized
-// and measured the same way.
-constexpr uint32_t kBodyBlockSize = 1024;
+// Stand-in for the joint records until they exist: the pool is sized and measured the same way.
 constexpr uint32_t kConstraintBlockSize = 1024;
 
 constexpr uint32_t padded(size_t size) { return KtPhysics::roundUpSize(static_cast<uint32_t>(size), kAlignment); }
@@ -90,6 +89,10 @@ KtPhysicsWorldDesc::KtPhysicsWorldDesc()
 
 uint32_t KtPhysicsWorld::getFixedObjectBlockSize() {
   return KtPhysicsFixedObjectRecord::getSize(kAlignment) + padded(sizeof(KtPhysicsFixedObject));
+}
+
+uint32_t KtPhysicsWorld::getBodyBlockSize() {
+  return padded(sizeof(KtPhysicsSimBody)) + padded(sizeof(KtPhysicsRigidBody));
 }
 
 uint32_t KtPhysicsWorld::getSmallGeometryBlockSize() {
@@ -161,7 +164,7 @@ KtErrorCode KtPhysicsWorld::buildPools(const KtPhysicsWorldDesc& desc) {
   const uint32_t poolCapacity = smallGeoms / poolCount + 1;
   m_fixedObjectPool = newIn<KtPhysicsPool>(m_objectHeap, m_objectHeap, countOf(desc.maxFixedObjects),
                                            getFixedObjectBlockSize(), kAlignment);
-  m_bodyPool = newIn<KtPhysicsPool>(m_objectHeap, m_objectHeap, countOf(desc.maxRigidBodies), kBodyBlockSize,
+  m_bodyPool = newIn<KtPhysicsPool>(m_objectHeap, m_objectHeap, countOf(desc.maxRigidBodies), getBodyBlockSize(),
                                     kAlignment);
   m_largeGeometryPool = newIn<KtPhysicsPool>(m_objectHeap, m_objectHeap, countOf(desc.maxLargeGeoms),
                                              getLargeGeometryBlockSize(), kAlignment);
@@ -183,6 +186,16 @@ void KtPhysicsWorld::teardown() {
   if (m_defaultFixedObject != nullptr) {
     KtMutexLock guard(m_mutex);
     destroyFixedObjectLocked(m_defaultFixedObject);
+  }
+  while (m_simulation != nullptr && m_simulation->allBodies != nullptr) {
+    KtMutexLock guard(m_mutex);
+    KtPhysicsSimBody* record = m_simulation->allBodies;
+    if (record->handle != nullptr) {
+      destroyBodyLocked(record->handle);
+    } else {
+      KtPhysicsSimBody::destroy(record);
+      (void)m_bodyPool->release(record, true);  // false only for a record of no pool
+    }
   }
   if (m_userSlots != nullptr) (void)m_heap->deallocate(m_userSlots);  // the heap reports its own faults
   m_userSlots = nullptr;
@@ -322,6 +335,96 @@ KtPhysicsFixedObject* KtPhysicsWorld::createFixedObject(const KtPhysicsFixedObje
   void* handleAt = static_cast<uint8_t*>(block) + KtPhysicsFixedObjectRecord::getSize(kAlignment);
   return new (handleAt) KtPhysicsFixedObject(record, desc.tag);
 }
+
+namespace {
+// 22 (reported) for a geometry list a body cannot take.
+KtErrorCode checkBodyGeometries(const KtPhysicsRigidBodyDesc& desc) {
+  KT_FAIL_IF(desc.geometryCount < 0, KtErr::kInvalid, "rigid body with %d geometries", desc.geometryCount);
+  for (int32_t i = 0; i < desc.geometryCount; ++i) {
+    const KtPhysicsGeometry* g = desc.geometries[i];
+    KT_FAIL_IF(g == nullptr, KtErr::kInvalid, "rigid body geometry %d is null", i);
+    KT_FAIL_IF(g->geometry->body != nullptr || g->geometry->fixedObject != nullptr, KtErr::kInvalid,
+               "geometry %u already belongs to another owner", g->geometry->id);
+    for (int32_t j = 0; j < i; ++j)
+      KT_FAIL_IF(desc.geometries[j] == g, KtErr::kInvalid, "geometry %u listed twice on a rigid body",
+                 g->geometry->id);
+  }
+  return KtErr::kOk;
+}
+
+KtPhysicsSimBodyDesc toBodyDesc(const KtPhysicsRigidBodyDesc& d, KtPhysicsSimulation* simulation) {
+  KtPhysicsSimBodyDesc r;
+  r.mass = d.mass;
+  r.inertia = d.inertia;
+  r.centreOfMass = d.massVector;
+  r.hasMassProperties = d.hasMassProperties != 0 ? 1 : 0;
+  r.geometryCount = static_cast<uint32_t>(d.geometryCount);
+  for (uint32_t i = 0; i < r.geometryCount; ++i) r.geometries[i] = d.geometries[i]->geometry;
+  const float sleep[4] = {d.linearSleepSpeed, d.angularSleepSpeed, d.sleepForce, d.sleepTorque};
+  for (int i = 0; i < 4; ++i) r.sleepSpeeds[i] = sleep[i];
+  r.timeToSleep = d.timeToSleep;
+  for (int i = 0; i < 3; ++i) {
+    r.maxAngularSpeed[i] = d.maxAngularSpeed[i];
+    r.angularDeceleration[i] = d.angularDeceleration[i];
+    r.drag[i] = d.dragPositive[i];
+    r.drag[i + 3] = d.dragNegative[i];
+  }
+  r.maxLinearSpeed = d.maxLinearSpeed;
+  r.linearDrag = d.linearDrag;
+  r.angularDrag = d.angularDrag;
+  r.linearDeceleration = d.linearDeceleration;
+  r.gravityScale = d.gravityScale;
+  r.sphereBlend = d.sphereBlend;
+  r.sphereRadius = d.sphereRadius;
+  r.sphereMass = d.sphereMass;
+  r.freezeDistance = d.freezeDistance;
+  r.transform = d.transform;
+  r.hasTransform = d.hasTransform != 0 ? 1 : 0;
+  r.simulated = d.startSimulated != 0 ? 1 : 0;
+  r.flag5 = d.bodyFlag5 != 0 ? 1 : 0;
+  r.flag6 = d.bodyFlag6 != 0 ? 1 : 0;
+  r.angularVelocity = d.angularVelocity;
+  r.linearVelocity = d.linearVelocity;
+  r.kind = d.motionType;
+  r.simulation = simulation;
+  return r;
+}
+} // namespace
+
+KtPhysicsRigidBody* KtPhysicsWorld::createRigidBody(const KtPhysicsRigidBodyDesc& desc) {
+  if (desc.geometryCount > kPhysicsBodyGeometryLimit) return nullptr;
+  if (checkBodyGeometries(desc) != KtErr::kOk) return nullptr;  // reported
+  void* block = m_bodyPool->acquire(true);
+  if (block == nullptr) {
+    KtError::setLast(KtErr::kNoMemory);
+    return nullptr;
+  }
+  KtPhysicsSimBody* record = static_cast<KtPhysicsSimBody*>(block);
+  KtPhysicsSimBody::initialise(record, toBodyDesc(desc, m_simulation));
+  void* handleAt = static_cast<uint8_t*>(block) + padded(sizeof(KtPhysicsSimBody));
+  return new (handleAt) KtPhysicsRigidBody(record, desc.tag);
+}
+
+void KtPhysicsWorld::destroyObject(KtPhysicsRigidBody* handle) {
+  if (handle == nullptr) return;
+  KtMutexLock guard(m_mutex);
+  destroyBodyLocked(handle);
+}
+
+void KtPhysicsWorld::destroyBodyLocked(KtPhysicsRigidBody* handle) {
+  KtPhysicsSimBody* record = handle->body;
+  handle->~KtPhysicsRigidBody();
+  (void)m_bodyPool->release(record, true);  // false only for a record of no pool
+}
+
+void KtPhysicsWorld::notifyBodyListeners() {
+  const uint32_t list = m_simulation->currentList;
+  if (list > 1) return;
+  for (KtPhysicsSimBody* b = m_simulation->simulationHeads[list]; b != nullptr; b = b->nextInList)
+    if (b->handle != nullptr && b->handle->motionListener != nullptr) b->handle->motionListener->notify(b->handle);
+}
+
+void KtPhysicsWorld::clearMarkedBodies() { m_simulation->clearMarks(); }
 
 void KtPhysicsWorld::endGeometry(KtPhysicsGeometry* handle) {
   KtCollisionGeometry* record = handle->geometry;

@@ -13,7 +13,6 @@ target_sources(kt_platform PRIVATE
   source/platform/host/kt_user_defaults.cpp
   source/platform/ios/analytics_interface.cpp
   source/platform/ios/kt_engine_main.cpp
-  source/platform/ios/kt_gfx_ios.cpp
   source/platform/ios/splash_screen_view.cpp
   source/platform/ios/vyr_app_delegate.cpp
   source/platform/ios/vyr_application.cpp

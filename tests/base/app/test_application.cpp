@@ -3,7 +3,6 @@
 #include "base/app/kt_app_messages.h"
 #include "base/app/kt_app_tasks.h"
 #include "base/app/kt_application.h"
-#include "base/app/kt_gfx_system.h"
 #include "base/app/kt_time_manager.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_path.h"
@@ -17,6 +16,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "support/kt_app_fixture.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_stub_gfx_system.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -280,8 +280,10 @@ TEST_F(AppFixture, TheTaskQueuesGetOneFenceAFrame) {
 }
 
 TEST_F(AppFixture, ExitNowIsForwardedToTheWorldWithPayloadZero) {
+  KtStubGfxInstall gfx;
   KtApplication app;
   ASSERT_EQ(start(app), 0);
+  ASSERT_NE(app.gfxSystem(), nullptr);
   // The sample map's world-message dispatcher owns the target and delivers it each frame.
   KtObjectHandle handle;
   KtObjectDirectory::findByName(handle, "WorldMessages");

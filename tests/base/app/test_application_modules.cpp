@@ -2,7 +2,6 @@
 // "Application" module then hands every other module.
 #include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
-#include "base/app/kt_gfx_system.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/jobs/kt_worker_map.h"
 #include "base/module/kt_boot_script_module.h"
@@ -12,6 +11,7 @@
 #include "base/module/kt_test_modules.h"
 #include "support/kt_app_fixture.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_stub_gfx_system.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@ int32_t tierOne() { return 1; }
 } // namespace
 
 TEST_F(KtAppFixture, SamplePackageBuildsModulesWorkerMapAndHandsOverTheBootScript) {
+  KtStubGfxInstall gfx;
   KtCaptureLog log;
   KtApplication app;
   ASSERT_EQ(start(app), 0) << log.text();
@@ -44,6 +45,7 @@ TEST_F(KtAppFixture, SamplePackageBuildsModulesWorkerMapAndHandsOverTheBootScrip
   EXPECT_EQ(module->getConfigStore(), app.configStore());
   EXPECT_EQ(module->getMemoryMapManager(), app.memoryMapManager());
   EXPECT_EQ(module->getWorkerMap(), app.workerMap());
+  ASSERT_NE(app.gfxSystem(), nullptr);
   EXPECT_EQ(module->getGfxDevice(), app.gfxSystem());
   EXPECT_EQ(module->getDnetConnection(), nullptr);
   ASSERT_NE(app.workerMap(), nullptr);
@@ -78,6 +80,7 @@ TEST_F(KtAppFixture, WithoutAnApplicationModuleStartUpUsesItsOwnConfiguration) {
         "<module name='Other' type='KtTestJournalModule' contextMask='ALWAYS'/>"
         "</modules></initialisation><threads><mainThread><update module='Other'/></mainThread></threads>"
         "</moduleSystem>");
+  KtStubGfxInstall gfx;
   KtCaptureLog log;
   KtApplication app;
   ASSERT_EQ(start(app), 0) << log.text();
@@ -85,7 +88,8 @@ TEST_F(KtAppFixture, WithoutAnApplicationModuleStartUpUsesItsOwnConfiguration) {
   EXPECT_NE(app.workerMap(), nullptr);
   EXPECT_NE(app.gfxSystem(), nullptr);
   // The graphics system falls back to the application's pool.
-  EXPECT_EQ(app.gfxSystem()->getPool(), app.applicationPool());
+  ASSERT_NE(app.gfxSystem(), nullptr);
+  EXPECT_EQ(static_cast<KtStubGfxSystem*>(app.gfxSystem())->pool, app.applicationPool());
 }
 
 TEST_F(KtAppFixture, AModuleMapThatYieldsNoModuleStopsStartUpAtTheModuleSystem) {

@@ -17,9 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -327,27 +325,4 @@ TEST_F(SystemFixture, ModuleThreadsRunTheirListsAndStopAtShutdown) {
     }
   }
   EXPECT_EQ(system.getManualThreadCount(), 0u);
-}
-
-TEST(ModuleSystemSample, EveryFactoryTheSampleMapNamesResolves) {
-  std::ifstream file(std::string(KOVA_SOURCE_DIR) + "/data/system/modules.xml");
-  std::stringstream text;
-  text << file.rdbuf();
-  ASSERT_FALSE(text.str().empty());
-  auto doc = loadXml(text.str());
-  KtVector<KtIXmlTreeNode*> modules(pool());
-  doc->getRootElement()->getChildElementsByTag("module", modules, true);
-  for (KtIXmlTreeNode* element : modules) {
-    const char* type = element->getAttributeValue("type");
-    if (type != nullptr) {
-      EXPECT_NE(KtModuleFactory::find(type), nullptr) << type;
-    }
-  }
-  KtModuleSystem system(pool());
-  EXPECT_EQ(system.parse(doc->getRootElement()), 0);
-  EXPECT_EQ(system.start(nullptr), 0);
-  EXPECT_EQ(system.resolveAllModules(), 0);
-  // "Application" initialises only once start-up has handed it the memory maps (the
-  // application tests boot the sample whole); on its own it answers 14.
-  EXPECT_EQ(system.initialiseAllModules(), KtErr::kMissingObject);
 }

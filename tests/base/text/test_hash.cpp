@@ -137,3 +137,24 @@ TEST(InternedName, ThreadsInterningTogetherAgree) {
   for (auto& t : threads) t.join();
   for (int t = 1; t < 4; ++t) EXPECT_EQ(seen[t], seen[0]);
 }
+
+// Enough names to grow the table several times while other threads look names up in it.
+TEST(InternedName, NamesSurviveTheTableGrowingUnderLookups) {
+  const KtInternedName first = KtInternedName::intern("growth_name_first");
+  std::vector<std::thread> threads;
+  std::vector<std::vector<const char*>> seen(3);
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 3000; ++i) {
+        seen[t].push_back(KtInternedName::intern(("growth_name_" + std::to_string(i * 7 + t % 2)).c_str()).c_str());
+        if (KtInternedName::intern("growth_name_first") != first) seen[t].push_back(nullptr);
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(seen[0], seen[2]);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = "growth_name_" + std::to_string(i * 7);
+    EXPECT_EQ(KtInternedName::intern(text.c_str()).c_str(), seen[0][i]);
+    EXPECT_STREQ(seen[0][i], text.c_str());
+  }
+}

@@ -62,6 +62,7 @@ TEST_F(GameValueDatabaseTest, StandardLayersInCreationOrder) {
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(db->getLayers()[i]->tag, expected[i]);
   EXPECT_EQ(std::memcmp(&expected[0], "MAIN", 4), 0) << "tags are spelled by their bytes in memory";
   EXPECT_EQ(db->getInitResult(), 0);
+  EXPECT_STREQ(db->getType()->shortName, "GameValueModule");
 }
 
 TEST_F(GameValueDatabaseTest, OrIntValuesCombinesEveryEnabledLayer) {

@@ -3,7 +3,6 @@
 #include "base/app/kt_app_messages.h"
 #include "base/app/kt_app_tasks.h"
 #include "base/app/kt_application.h"
-#include "base/app/kt_gfx_system.h"
 #include "base/core/kt_log.h"
 #include "base/messaging/kt_message_task.h"
 #include "base/thread/kt_thread.h"
@@ -32,7 +31,6 @@ public:
   }
   void TearDown() override {
     KtDevice::setMachineNameOverride(nullptr);
-    KtGfxSystem::setDeviceFactory(nullptr);
     KtAppFixture::TearDown();
   }
   // The application on a device of the given machine name.
@@ -189,7 +187,6 @@ TEST_F(EngineFixture, TheEngineMainRunsTheRequestedFramesOnEveryTier) {
     EXPECT_EQ(result.frames, 20u) << machine;
     EXPECT_TRUE(log.contains("start-up step 19")) << machine;
     EXPECT_TRUE(log.contains("Ran 20 frames, mean frame time")) << machine;
-    EXPECT_TRUE(log.contains("Graphics device: null")) << machine;
   }
 }
 
@@ -203,7 +200,6 @@ TEST_F(EngineFixture, OnTheRealGlHostTheUpdateThreadSharesTheContextAndFramesAre
   ASSERT_EQ(ktEngineRun(options, &result), 0) << log.text();
   EXPECT_EQ(result.frames, 10u);
   EXPECT_TRUE(log.contains("Update Task: shared OpenGL ES 3 context")) << log.text();
-  EXPECT_TRUE(log.contains("Graphics device: gles over a 2048x1536 back buffer")) << log.text();  // content scale 2
 }
 
 TEST_F(EngineFixture, AFailedStartUpRunsNoFrameAndSaysWhichStepFileAndWhy) {

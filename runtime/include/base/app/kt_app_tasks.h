@@ -8,7 +8,7 @@
 
 class KtArgumentStore;
 class KtConfigStore;
-class KtGfxSystem;
+class KtIGfxSystem;
 class KtMessageTask;
 class KtModuleSystem;
 class KtModuleUpdateList;
@@ -21,7 +21,7 @@ struct KtTaskInit {
   KtConfigStore* configStore = nullptr;
   KtModuleSystem* moduleSystem = nullptr;
   KtModuleUpdateList* updateList = nullptr;
-  KtGfxSystem* gfxSystem = nullptr;
+  KtIGfxSystem* gfxSystem = nullptr;
   void* developerHostConnection = nullptr;
   KtApplication* application = nullptr;  // where the "Application" module is found
 };
@@ -57,7 +57,7 @@ private:
   KtMessageTask* m_messageTask = nullptr;
   KtTaskFrame m_frame;
   KtConfigStore* m_configStore = nullptr;
-  KtGfxSystem* m_gfxSystem = nullptr;
+  KtIGfxSystem* m_gfxSystem = nullptr;
   KtApplication* m_application = nullptr;
 };
 
@@ -79,7 +79,7 @@ private:
   KtModuleUpdateList* m_mainList = nullptr;
   KtModuleSystem* m_moduleSystem = nullptr;
   KtMessageTask* m_messageTask = nullptr;
-  KtGfxSystem* m_gfxSystem = nullptr;
+  KtIGfxSystem* m_gfxSystem = nullptr;
   KtTaskFrame m_frame;
   KtConfigStore* m_configStore = nullptr;
   KtApplication* m_application = nullptr;

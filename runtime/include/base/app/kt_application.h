@@ -15,7 +15,8 @@
 
 class KtApplicationModule;
 class KtConfigStore;
-class KtGfxSystem;
+class KtIGfxSystem;
+struct KtGfxLaunchOptions;
 class KtMemoryBufferStream;
 class KtMemoryMapManager;
 class KtMessage;
@@ -48,6 +49,10 @@ public:
   // The platform installs its query before start-up; without one the tier is 0.
   static void setTierQuery(TierQuery query);
   static int32_t performanceTier();
+  // The graphics area registers its system's maker (none: no graphics system); the command line
+  // sets the device and frame-dump choices. Both before start-up.
+  static void setGfxSystemFactory(KtIGfxSystem* (*factory)(KtIAllocPool* pool));
+  static void setGfxLaunchOptions(const KtGfxLaunchOptions& options);
 
   // What the developer tools add to start-up and the tick; their library registers them at
   // static initialisation. Each may be null (a build without the tools).
@@ -122,7 +127,7 @@ public:
   KtModuleSystem* moduleSystem() const { return m_moduleSystem; }
   KtWorkerMap* workerMap() const { return m_workerMap; }
   void* memoryTracker() const { return m_memoryTracker; }
-  KtGfxSystem* gfxSystem() const { return m_gfxSystem; }
+  KtIGfxSystem* gfxSystem() const { return m_gfxSystem; }
   KtThread* updateThread() const { return m_updateThread; }
   KtTimeManager* timeManager() const { return m_timeManager; }
   KtMessageTarget* messageTarget() const { return m_messageTarget; }
@@ -162,6 +167,8 @@ private:
   KtErrorCode loadMemoryMaps();
   KtErrorCode buildWorkerMap();
   KtErrorCode setUpGfxDevice();
+  static KtIGfxSystem* (*gfxSystemFactory())(KtIAllocPool* pool);
+  static const KtGfxLaunchOptions& gfxLaunchOptions();
   KtErrorCode setUpMessageQueue();
   KtErrorCode startModules();
   KtErrorCode createTimeManager();
@@ -188,7 +195,7 @@ private:
   void* m_memoryTracker = nullptr;  // the allocation tracker, made through the devtools hooks
   KtArgumentStore m_argumentStore;
   KtIAllocPool* m_rendererPool = nullptr;
-  KtGfxSystem* m_gfxSystem = nullptr;
+  KtIGfxSystem* m_gfxSystem = nullptr;
   KtFixedString<32> m_name{"The Application"};
   KtUpdateTask* m_updateTask = nullptr;
   KtRenderTask* m_renderTask = nullptr;

@@ -6,7 +6,7 @@
 
 class KtArgumentStore;
 class KtConfigStore;
-class KtGfxSystem;
+class KtIGfxSystem;
 class KtIAllocPool;
 class KtMemoryMapManager;
 class KtWorkerMap;
@@ -49,8 +49,8 @@ public:
   void setDnetConnection(void* connection) { m_developerHostConnection = connection; }
   KtWorkerMap* getWorkerMap() const { return m_workerMap; }
   void setWorkerMap(KtWorkerMap* map) { m_workerMap = map; }
-  KtGfxSystem* getGfxDevice() const { return m_gfxSystem; }
-  void setGfxDevice(KtGfxSystem* system) { m_gfxSystem = system; }
+  KtIGfxSystem* getGfxDevice() const { return m_gfxSystem; }
+  void setGfxDevice(KtIGfxSystem* system) { m_gfxSystem = system; }
 
 private:
   KtIAllocPool* findApplicationPool() const;
@@ -62,5 +62,5 @@ private:
   KtIStorageSystem* m_storageSystem = nullptr;
   void* m_developerHostConnection = nullptr;  // no host transport: always null
   KtWorkerMap* m_workerMap = nullptr;
-  KtGfxSystem* m_gfxSystem = nullptr;
+  KtIGfxSystem* m_gfxSystem = nullptr;
 };

@@ -153,6 +153,7 @@ public:
   KtMatrix4 worldTransform;  // owner transform x local transform, with hasLocalTransform
   KtVector4 boundsMin;
   KtVector4 boundsMax;
+  KtVector4 sweep;  // previous minus new centre of mass of the owning body over the last step
   uint32_t debugColour = 0;
   float massOrDensity = 0.0f;
   float shellRadius = 0.0f;

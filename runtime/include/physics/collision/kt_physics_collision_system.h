@@ -10,6 +10,7 @@
 class KtCollisionGeometry;
 class KtPhysicsFixedObjectRecord;
 class KtPhysicsSimulation;
+class KtPhysicsSimBody;
 struct KtCollisionEndpoint;
 struct KtPhysicsTriangleCache;
 
@@ -29,6 +30,8 @@ public:
   void removeGeometry(KtCollisionGeometry* geometry);
   // Refreshes the stored bounds of every geometry of the fixed object.
   void updateFixedObject(KtPhysicsFixedObjectRecord* fixedObject);
+  // Refreshes the stored bounds of every geometry of the body.
+  void updateBody(KtPhysicsSimBody* body);
   // Unlinks the cache from its geometry's list.
   void releaseTriangleCache(KtCollisionGeometry* geometry, KtPhysicsTriangleCache* cache);
 

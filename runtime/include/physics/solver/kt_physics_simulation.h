@@ -12,7 +12,8 @@ class KtIAllocPool;
 class KtWorkerSet;
 class KtPhysicsCollisionSystem;
 class KtPhysicsFixedObjectRecord;
-class KtPhysicsJoint;
+class KtPhysicsJointBase;
+class KtCollisionGeometry;
 class KtPhysicsSimBody;
 class KtPhysicsWorld;
 struct KtPhysicsAttachment;
@@ -49,10 +50,15 @@ public:
   uint32_t nextGeometryId() { return geometryIdCounter++; }
   KtPhysicsMaterialTable& getMaterialTable() { return materialTable; }
   KtPhysicsCollisionSystem* getCollisionSystem() const { return collision; }
+  // Takes every body out of the marked list.
+  void clearMarks();
 
   KtPhysicsCollisionSystem* collision = nullptr;
-  KtPhysicsJoint* constraints = nullptr;  // every joint of the world
+  KtPhysicsJointBase* constraints = nullptr;  // every joint of the world
   KtPhysicsSimBody* allBodies = nullptr;
+  KtPhysicsSimBody* nominee = nullptr;  // re-orthonormalised this step; walks allBodies
+  KtPhysicsSimBody* markCursorBody = nullptr;
+  KtCollisionGeometry* markCursorGeometry = nullptr;
   KtPhysicsFixedObjectRecord* fixedObjects = nullptr;  // pushed at the head
   KtPhysicsSimBody* markedBodies = nullptr;
   KtPhysicsSimBody* simulationHeads[2] = {nullptr, nullptr};

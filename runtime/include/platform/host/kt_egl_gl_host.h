@@ -22,6 +22,8 @@ public:
 
   // The pbuffer only anchors the contexts; rendering goes to the back buffer's framebuffer.
   static constexpr int kPbufferSize = 16;
+  // Refuses ES 3 contexts, so that ES 2 paths run on a driver that offers both.
+  bool refuseEs3 = false;
 
 private:
   void* m_display = nullptr;

@@ -16,6 +16,7 @@ struct KtHostScreen {
   int32_t overscanCompensation = 0;
   int32_t width = 0;  // bounds, points
   int32_t height = 0;
+  float brightness = 1.0f;  // 0 to 1, as the screen's setting
 };
 
 // The screens connected now: index 0 is the device's own.

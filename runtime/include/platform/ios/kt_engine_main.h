@@ -14,6 +14,8 @@ struct KtEngineOptions {
   double fps = 30.0;          // --fps X: frames a second; 0 runs free (no waiting)
   const char* gl = "egl";     // --gl: the GL host variant
   const char* gfx = "gles";   // --gfx: the graphics device ("null" renders nothing)
+  const char* dumpFramesDir = nullptr;  // --dump-frames DIR: presented frames as PNG files there
+  uint32_t dumpFramesEvery = 1;         // --dump-every N: every Nth frame of them
   const char* machine = nullptr;  // --machine: the device table's machine name instead of the host's
   const char* events[kMaxEvents] = {};  // --event LINE: platform events ("resign", "3:url kova://x")
   int eventCount = 0;

@@ -65,6 +65,9 @@ public:
   // equal heights; -1 when none fits.
   static int chooseExternalMode(const KtHostScreen& screen);
 
+  // The launched delegate of the process (UIApplication's delegate); null before launch.
+  static VyrAppDelegate* shared();
+
   KtGlContext* context() const { return m_context; }
   VyrWindow* deviceWindow() const { return m_deviceWindow; }
   VyrWindow* extWindow() const { return m_extWindow; }

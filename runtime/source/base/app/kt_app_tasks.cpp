@@ -3,7 +3,7 @@
 
 #include "base/app/kt_app_messages.h"
 #include "base/app/kt_application.h"
-#include "base/app/kt_gfx_system.h"
+#include "base/app/kt_igfx_system.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/messaging/kt_message_task.h"

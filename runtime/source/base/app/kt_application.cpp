@@ -4,7 +4,7 @@
 
 #include "base/app/kt_app_tasks.h"
 #include "base/app/kt_application_module.h"
-#include "base/app/kt_gfx_system.h"
+#include "base/app/kt_igfx_system.h"
 #include "base/app/kt_time_manager.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
@@ -28,6 +28,8 @@ namespace {
 std::atomic<KtApplication*> g_application{nullptr};
 std::atomic<KtApplication::TierQuery> g_tierQuery{nullptr};
 KtApplication::DevtoolsHooks g_devtools;
+std::atomic<KtIGfxSystem::Factory> g_gfxSystemFactory{nullptr};
+KtGfxLaunchOptions g_gfxLaunchOptions;
 
 // The file's text without the terminating byte that loadDataFile adds: the XML readers take
 // every byte of their stream as document.
@@ -60,6 +62,14 @@ KtApplication::KtApplication() : KtMemorySystem(KtPoolParams("unknown")) {
 KtApplication* KtApplication::get() { return g_application; }
 
 void KtApplication::setTierQuery(TierQuery query) { g_tierQuery = query; }
+
+void KtApplication::setGfxSystemFactory(KtIGfxSystem::Factory factory) { g_gfxSystemFactory = factory; }
+
+KtIGfxSystem::Factory KtApplication::gfxSystemFactory() { return g_gfxSystemFactory.load(); }
+
+void KtApplication::setGfxLaunchOptions(const KtGfxLaunchOptions& options) { g_gfxLaunchOptions = options; }
+
+const KtGfxLaunchOptions& KtApplication::gfxLaunchOptions() { return g_gfxLaunchOptions; }
 
 void KtApplication::setDevtoolsHooks(const DevtoolsHooks& hooks) { g_devtools = hooks; }
 
@@ -269,7 +279,8 @@ KtApplication::~KtApplication() {
   destroyFrom(m_applicationPool, m_timeManager);
   destroyFrom(m_applicationPool, m_messageTarget);
   destroyFrom(m_applicationPool, m_broadcaster);
-  KtGfxSystem::destroy(m_gfxSystem);
+  if (m_gfxSystem != nullptr) m_gfxSystem->destroy();
+  m_gfxSystem = nullptr;
   Stream** streams[] = {&m_applicationMapFile, &m_updateMapFile, &m_renderMapFile, &m_moduleMapFile,
                         &m_workerMapFile, &m_bootScriptFile};
   for (Stream** stream : streams) releaseStream(*stream);

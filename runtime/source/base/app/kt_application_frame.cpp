@@ -4,9 +4,10 @@
 
 #include "base/app/kt_app_messages.h"
 #include "base/app/kt_app_tasks.h"
-#include "base/app/kt_gfx_system.h"
+#include "base/app/kt_igfx_system.h"
 #include "base/app/kt_time_manager.h"
 #include "base/config/kt_config_store.h"
+#include "base/core/kt_clock.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_map_manager.h"
@@ -21,10 +22,36 @@
 #include "base/thread/kt_thread.h"
 
 #include <cmath>
+#include <unistd.h>
 
 namespace {
 char g_launchNotification[KtApplication::kNotificationCapacity];
 char g_remoteNotification[KtApplication::kNotificationCapacity];
+
+// The two sides of a frame answer each other within microseconds: a quick look at a signal
+// links no wait item and takes no lock, so each side looks for this long before a full wait,
+// which links a wait item to every record it waits on. Never on one processor, where looking
+// only delays the thread that would set the signal.
+constexpr uint64_t kHandOffLookNs = 50000;
+
+// Index of the first of the signals found set (and consumed), or -1 when none was in time.
+int lookForSignal(KtSignal& first, KtSignal* second) {
+  static const bool looking = sysconf(_SC_NPROCESSORS_ONLN) > 1;
+  if (!looking) return -1;
+  const uint64_t end = KtClock::ticks() + kHandOffLookNs;
+  for (;;) {
+    for (int i = 0; i < 16; ++i) {
+      if (first.wait(0) == 0) return 0;
+      if (second != nullptr && second->wait(0) == 0) return 1;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#elif defined(__aarch64__)
+      asm volatile("yield");
+#endif
+    }
+    if (KtClock::ticks() >= end) return -1;
+  }
+}
 
 template <class List, class... Args>
 void deliver(List* list, Args... args) {
@@ -83,7 +110,7 @@ int32_t KtApplication::tick(int32_t render) {
   m_frameTime.gameTime += m_frameTime.gameDelta;
   m_frameTime.realTime += m_currentDelta;
   runFrame(render);
-  if (m_gfxSystem != nullptr) (void)m_gfxSystem->frameHook();
+  if (m_gfxSystem != nullptr) (void)m_gfxSystem->update();  // always 0
   m_previousPaused = m_paused;
   if (m_broadcaster != nullptr) (void)m_broadcaster->processMessages();
   if (m_messageTarget != nullptr) m_messageTarget->processMessages();
@@ -105,7 +132,8 @@ void KtApplication::runFrame(int32_t render) {
       s_renderFrameCount.fetch_add(1);
     }
     if (m_moduleSystem != nullptr) (void)m_moduleSystem->waitManualThreads();
-    (void)m_renderTask->waitForSignal(m_doneSignal, UINT32_MAX);
+    // The render task's wait is only needed when the update thread is not done in a moment.
+    if (lookForSignal(m_doneSignal, nullptr) < 0) (void)m_renderTask->waitForSignal(m_doneSignal, UINT32_MAX);
     return;
   }
   if (m_moduleSystem != nullptr) {
@@ -137,8 +165,9 @@ int32_t KtApplication::runUpdateThread(KtSignal* stopSignal, int32_t argument) {
   for (;;) {
     (void)app->m_doneSignal.set();
     KtWaitable* waitables[] = {&app->m_goSignal, stopSignal};
-    int fired = -1;
-    if (KtWaitable::waitMultiple(waitables, 2, UINT32_MAX, false, &fired) != 0 || fired != 0) break;
+    int fired = lookForSignal(app->m_goSignal, stopSignal);
+    if (fired < 0 && KtWaitable::waitMultiple(waitables, 2, UINT32_MAX, false, &fired) != 0) break;
+    if (fired != 0) break;
     (void)app->m_updateTask->run();
   }
   (void)app->m_updateTask->shutdown();

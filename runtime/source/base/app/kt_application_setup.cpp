@@ -5,7 +5,7 @@
 #include "base/app/kt_app_messages.h"
 #include "base/app/kt_app_tasks.h"
 #include "base/app/kt_application_module.h"
-#include "base/app/kt_gfx_system.h"
+#include "base/app/kt_igfx_system.h"
 #include "base/app/kt_time_manager.h"
 #include "base/app/kt_world_message_dispatcher_module.h"
 #include "base/config/kt_config_store.h"
@@ -211,14 +211,17 @@ KtErrorCode KtApplication::setUpGfxDevice() {
                                ? m_memoryMapManager->findPool("RENDER", "VYR_RENDERER")
                                : nullptr;
   m_rendererPool = renderer != nullptr ? renderer : m_applicationPool;
-  m_gfxSystem = KtGfxSystem::create(m_rendererPool);
+  KtIGfxSystem::Factory factory = gfxSystemFactory();
+  if (factory == nullptr) return 0;  // a build without the graphics area
+  m_gfxSystem = factory(m_rendererPool);
   if (m_gfxSystem == nullptr) return KtError::setLast(KtErr::kNoMemory);
   KtGfxSettings settings;
+  settings.launch = gfxLaunchOptions();
   settings.backBufferFormat = "R8G8B8A8_SRGB";
   if (m_configStore != nullptr) {
     (void)m_configStore->getString("Window.backBufferFormat", settings.backBufferFormat, "R8G8B8A8_SRGB");
     for (int i = 0; i < KtGfxSettings::kLimitCount; ++i) {
-      (void)m_configStore->getInt(KtGfxSystem::kLimitKeys[i], settings.limits[i], 16);
+      (void)m_configStore->getInt(KtGfxSettings::kLimitKeys[i], settings.limits[i], 16);
     }
   }
   const KtErrorCode code = m_gfxSystem->initialise(settings);

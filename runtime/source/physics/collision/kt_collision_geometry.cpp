@@ -4,6 +4,7 @@
 
 #include "physics/collision/kt_physics_collision_system.h"
 #include "physics/kt_physics_fixed_object_record.h"
+#include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
 
 namespace {
@@ -73,6 +74,8 @@ KtCollisionGeometry::~KtCollisionGeometry() { unhook(this); }
 void KtCollisionGeometry::unhook(KtCollisionGeometry* g) {
   KtPhysicsCollisionSystem* collision = g->simulation != nullptr ? g->simulation->getCollisionSystem() : nullptr;
   if (collision != nullptr) collision->removeGeometry(g);
+  if (g->body != nullptr) KtPhysicsSimBody::detachGeometry(g->body, g, 0);  // the body's mass follows
+  g->body = nullptr;
   if (g->fixedObject != nullptr) (void)g->fixedObject->removeGeometry(g);  // null or itself: both fine here
   g->fixedObject = nullptr;
   while (g->triangleCaches != nullptr) {

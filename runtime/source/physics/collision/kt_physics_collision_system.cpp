@@ -4,6 +4,7 @@
 #include "base/core/kt_error.h"
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/kt_physics_fixed_object_record.h"
+#include "physics/solver/kt_physics_sim_body.h"
 
 #include <cstring>
 
@@ -60,6 +61,11 @@ bool KtPhysicsCollisionSystem::contains(const KtCollisionGeometry* g) const { re
 void KtPhysicsCollisionSystem::updateFixedObject(KtPhysicsFixedObjectRecord* fixedObject) {
   KtMutexLock guard(m_mutex);
   for (KtCollisionGeometry* g = fixedObject->firstGeometry; g != nullptr; g = g->nextInOwner) storeBounds(g);
+}
+
+void KtPhysicsCollisionSystem::updateBody(KtPhysicsSimBody* body) {
+  KtMutexLock guard(m_mutex);
+  for (KtCollisionGeometry* g = body->firstGeometry; g != nullptr; g = g->nextInOwner) storeBounds(g);
 }
 
 void KtPhysicsCollisionSystem::releaseTriangleCache(KtCollisionGeometry* g, KtPhysicsTriangleCache* cache) {

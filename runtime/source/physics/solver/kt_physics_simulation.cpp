@@ -4,6 +4,7 @@
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "physics/collision/kt_physics_collision_system.h"
 #include "physics/kt_physics_fixed_object_record.h"
+#include "physics/solver/kt_physics_sim_body.h"
 
 #include <new>
 
@@ -15,6 +16,7 @@ KtPhysicsSimulation::KtPhysicsSimulation(const KtPhysicsSimulationDesc& desc)
 
 KtPhysicsSimulation::~KtPhysicsSimulation() {
   // Whatever the world did not end itself goes with the simulation.
+  while (allBodies != nullptr) KtPhysicsSimBody::destroy(allBodies);  // leaves the list
   while (fixedObjects != nullptr) fixedObjects->~KtPhysicsFixedObjectRecord();
   if (collision != nullptr) {
     collision->~KtPhysicsCollisionSystem();
@@ -49,4 +51,8 @@ void KtPhysicsSimulation::destroy(KtPhysicsSimulation* simulation) {
   KtIAllocPool* heap = simulation->allocator;
   simulation->~KtPhysicsSimulation();
   (void)heap->deallocate(simulation);  // the heap reports its own faults
+}
+
+void KtPhysicsSimulation::clearMarks() {
+  while (markedBodies != nullptr) KtPhysicsSimBody::unmark(markedBodies);
 }

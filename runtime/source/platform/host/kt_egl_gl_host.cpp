@@ -68,7 +68,7 @@ void KtEglGlHost::closeDisplay() {
 
 KtGlHostContext KtEglGlHost::createContext(int esMajor, KtGlHostContext shareWith) {
   if (!m_display) return nullptr;
-  if (esMajor >= 3 && !m_es3Config) return nullptr;
+  if (esMajor >= 3 && (!m_es3Config || refuseEs3)) return nullptr;
   const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, esMajor, EGL_NONE};
   EGLContext share = shareWith ? static_cast<EGLContext>(shareWith) : EGL_NO_CONTEXT;
   EGLContext context = eglCreateContext(m_display, m_config, share, attributes);

@@ -3,7 +3,7 @@
 #include "platform/ios/kt_engine_main.h"
 
 #include "base/app/kt_application.h"
-#include "base/app/kt_gfx_system.h"
+#include "base/app/kt_igfx_system.h"
 #include "base/core/kt_clock.h"
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
@@ -14,7 +14,6 @@
 #include "platform/host/kt_device.h"
 #include "platform/host/kt_gl_context.h"
 #include "platform/host/kt_host_event.h"
-#include "platform/ios/kt_gfx_ios.h"
 #include "platform/ios/vyr_app_delegate.h"
 #include "platform/ios/vyr_application.h"
 #include "platform/ios/vyr_view_controller.h"
@@ -210,6 +209,14 @@ const Option kOptions[] = {
     {"--resources", "DIR", "the folder holding data/ (or $KOVA_RESOURCES, else found near the program)",
      "not a folder name",
      [](KtEngineOptions&, const char* v) { return folder(v, &KtPath::setBundleResourcesFolder); }},
+    {"--dump-frames", "DIR", "write presented frames to DIR as PNG files (frame_000000.png...)", "not a folder name",
+     [](KtEngineOptions& o, const char* v) { return v[0] == 0 ? KtErr::kInvalid : (o.dumpFramesDir = v, 0); }},
+    {"--dump-every", "N", "with --dump-frames: only every Nth frame (1 by default)", "not a whole number above 0",
+     [](KtEngineOptions& o, const char* v) {
+       uint64_t every = 0;
+       if (parseCount(v, every) != 0 || every == 0 || every > 0xFFFFFFFFu) return KtErr::kInvalid;
+       return o.dumpFramesEvery = static_cast<uint32_t>(every), KtErrorCode(0);
+     }},
 };
 
 // Lines logged while the options are read: the parsers' own reasons, shown in a refusal
@@ -369,13 +376,18 @@ KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* resul
   out = KtEngineRunResult{};
   if (options.machine != nullptr) KtDevice::setMachineNameOverride(options.machine);
   reportDevice(options.machine);
-  if (KtErrorCode rc = KtGfxIOS::selectDevice(options.gfx); rc != 0) {
+  // The graphics area makes the device at start-up; a name it cannot make is refused here.
+  if (KtString::compare(options.gfx, "gles") != 0 && KtString::compare(options.gfx, "null") != 0) {
     (void)KtString::format(out.failure, sizeof(out.failure), "no graphics device \"%s\" (code %d: %s)", options.gfx,
-                           rc, KtError::text(rc));
-    return rc;
+                           KtErr::kInvalid, KtError::text(KtErr::kInvalid));
+    return KtError::setLast(KtErr::kInvalid);
   }
   KtApplication::setTierQuery(&deviceTier);
-  KtGfxIOS::install();
+  KtGfxLaunchOptions gfx;
+  gfx.device = options.gfx;
+  gfx.dumpFramesDir = options.dumpFramesDir;
+  gfx.dumpFramesEvery = options.dumpFramesEvery;
+  KtApplication::setGfxLaunchOptions(gfx);
   // Each run starts a fresh engine on its first frame.
   VyrViewController::resetEngineInitialised();
 

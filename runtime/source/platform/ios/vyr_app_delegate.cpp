@@ -12,18 +12,26 @@
 #include "platform/ios/vyr_view.h"
 #include "platform/ios/vyr_view_controller.h"
 
+#include <atomic>
+
 namespace {
 
 void defaultsChangedThunk(void* self) { static_cast<VyrAppDelegate*>(self)->defaultsChanged(); }
 
 const char* payloadOf(const VyrNotificationInfo& info) { return info.present && info.hasPayload ? info.payload : nullptr; }
 
+std::atomic<VyrAppDelegate*> g_shared{nullptr};
+
 } // namespace
+
+VyrAppDelegate* VyrAppDelegate::shared() { return g_shared.load(); }
 
 VyrAppDelegate::VyrAppDelegate(KtHostServices& services, const KtApplicationEntries& entries)
     : m_services(services), m_entries(entries) {}
 
 VyrAppDelegate::~VyrAppDelegate() {
+  VyrAppDelegate* self = this;
+  g_shared.compare_exchange_strong(self, nullptr);
   m_services.defaults->setChangeListener(nullptr, nullptr);
   dropExternal();
   delete m_deviceViewController;
@@ -38,6 +46,7 @@ void VyrAppDelegate::lifecycle(int code) {
 
 KtErrorCode VyrAppDelegate::didFinishLaunchingWithOptions(const VyrNotificationInfo* remoteNotification) {
   if (KtErrorCode rc = KtGlContext::create(*m_services.gl, m_context); rc != 0) return rc;
+  g_shared = this;
   m_services.defaults->setChangeListener(&defaultsChangedThunk, this);
   handleScreenChangeNotification();
   if (!m_deviceViewController || m_deviceViewController->view()->backBuffer() == 0) {

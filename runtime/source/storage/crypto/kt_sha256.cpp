@@ -27,12 +27,16 @@ using KtBigEndian::store32;
 
 } // namespace
 
-// Rounds rename the working variables instead of shifting them; the schedule is computed in place.
+// Rounds rename the working variables instead of shifting them; the schedule is computed in
+// place. Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), and this round's b ^ c is the previous
+// round's a ^ b (carried in bc), so each round computes one xor for it.
 #define KT_SHA_ROUND(a, b, c, d, e, f, g, h, i, w)                                              \
   do {                                                                                        \
     uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + (g ^ (e & (f ^ g))) +        \
                   kRoundConstants[i] + (w);                                                   \
-    uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) | (c & (a | b)));       \
+    const uint32_t ab = a ^ b;                                                                \
+    uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + (b ^ (ab & bc));                  \
+    bc = ab;                                                                                  \
     d += t1;                                                                                  \
     h = t1 + t2;                                                                              \
   } while (0)
@@ -55,27 +59,37 @@ using KtBigEndian::store32;
 
 #define KT_SHA_LOAD(i) (w[i] = load32(block + 4 * (i)))
 
-void KtSha256::compress(const uint8_t* block, size_t blockCount) {
+namespace {
+// The same portable code, compiled a second time for processors with BMI2, whose rotate leaves
+// its source intact: chosen once at load time.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("default", "bmi2")))
+#endif
+void compressBlocks(uint32_t* state, const uint8_t* block, size_t blockCount) {
   uint32_t w[16];
   for (; blockCount > 0; --blockCount, block += 64) {
-    uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
-    uint32_t e = m_state[4], f = m_state[5], g = m_state[6], h = m_state[7];
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    uint32_t bc = b ^ c;
     KT_SHA_EIGHT(0, KT_SHA_LOAD);
     KT_SHA_EIGHT(8, KT_SHA_LOAD);
     for (int i = 16; i < 64; i += 16) {
       KT_SHA_EIGHT(i, KT_SHA_SCHED);
       KT_SHA_EIGHT(i + 8, KT_SHA_SCHED);
     }
-    m_state[0] += a;
-    m_state[1] += b;
-    m_state[2] += c;
-    m_state[3] += d;
-    m_state[4] += e;
-    m_state[5] += f;
-    m_state[6] += g;
-    m_state[7] += h;
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
   }
 }
+} // namespace
+
+void KtSha256::compress(const uint8_t* block, size_t blockCount) { compressBlocks(m_state, block, blockCount); }
 
 #undef KT_SHA_LOAD
 #undef KT_SHA_EIGHT

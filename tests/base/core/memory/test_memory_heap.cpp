@@ -1,5 +1,5 @@
-// Heap pool: placement and merging, forwarding records, guards, failure reports, the
-// statistics report and a long randomized run with integrity checks throughout.
+// Heap pool: placement and merging, parked small blocks, forwarding records, guards, failure
+// reports, the statistics report and a long randomized run with integrity checks throughout.
 #include "base/core/memory/kt_memory_heap.h"
 
 #include "base/core/kt_error.h"
@@ -51,7 +51,117 @@ TEST_F(HeapTest, FirstAllocationOfFreshHeapMatchesWorkedExample) {
   EXPECT_EQ(heap.getLargestFreeBlock(16), 3968u - 16 - 16);
   EXPECT_EQ(heap.deallocate(p), 0);
   EXPECT_EQ(heap.getUsedSize(), 0u);
-  EXPECT_EQ(heap.getFreeBlockCount(), 1u);
+  EXPECT_EQ(heap.getFreeSize(), 4096u);
+  EXPECT_EQ(heap.getParkedBlockCount(), 1u);  // the 128-byte block waits for its size
+  EXPECT_EQ(heap.allocateAligned(97, 16), p);  // same class: the parked block, no search
+  EXPECT_EQ(heap.getUsedSize(), 128u);
+  EXPECT_EQ(stats(heap).wastedBytes, 31u);
+  EXPECT_EQ(heap.deallocate(p), 0);
+  EXPECT_EQ(heap.getFreeBlockCount(), 1u);  // back in the tree, merged
+  EXPECT_EQ(heap.getParkedBlockCount(), 0u);
+}
+
+TEST_F(HeapTest, ParkedBlocksServeTheirSizeOnly) {
+  KtMemoryHeap heap(buf, 4096, heapParams(0));
+  void* a = heap.allocateAligned(40, 16);  // 64-byte block
+  void* keep = heap.allocateAligned(16, 16);
+  ASSERT_EQ(heap.deallocate(a), 0);
+  EXPECT_NE(heap.allocateAligned(64, 16), a);   // another class takes from the tree
+  EXPECT_NE(heap.allocateAligned(40, 64), a);   // wider alignment takes from the tree
+  EXPECT_EQ(heap.getParkedBlockCount(), 1u);
+  EXPECT_EQ(heap.allocateAligned(33, 1), a);
+  EXPECT_EQ(heap.getAllocationSize(a), 33u);
+  EXPECT_EQ(heap.checkIntegrity(), 0);
+  EXPECT_EQ(heap.deallocate(keep), 0);
+}
+
+TEST_F(HeapTest, FailedAllocationReturnsParkedBlocksToTheTree) {
+  KtMemoryHeap heap(buf, 4096, heapParams(0));
+  std::vector<void*> blocks;
+  for (void* p; (p = heap.allocateAligned(112, 16)) != nullptr;) blocks.push_back(p);
+  ASSERT_EQ(blocks.size(), 32u);  // 32 blocks of 128 bytes fill the heap
+  for (void* p : blocks) ASSERT_EQ(heap.deallocate(p), 0);
+  EXPECT_EQ(heap.getParkedBlockCount(), 32u);
+  KtErrorScope scope;
+  void* big = heap.allocateAligned(4000, 16);  // only fits once they merge again
+  EXPECT_EQ(big, buf + 16);
+  EXPECT_EQ(scope.code, KtErr::kOk);
+  EXPECT_EQ(heap.getParkedBlockCount(), 0u);
+  EXPECT_EQ(heap.deallocate(big), 0);
+}
+
+TEST_F(HeapTest, EachSizeClassParksAtMostItsCap) {
+  KtMemoryHeap heap(buf, 65536, heapParams(0));
+  std::vector<void*> blocks;
+  for (uint32_t i = 0; i < KtMemoryHeap::kParkedPerClass + 10; ++i) blocks.push_back(heap.allocateAligned(48, 16));
+  for (void* p : blocks) ASSERT_EQ(heap.deallocate(p), 0);
+  EXPECT_EQ(heap.getParkedBlockCount(), KtMemoryHeap::kParkedPerClass);
+  EXPECT_EQ(heap.getFreeSize(), 65536u);
+  EXPECT_EQ(heap.checkIntegrity(), 0);
+}
+
+// Everything that reads the free space as a whole sees parked blocks back in the tree.
+TEST_F(HeapTest, ParkedBlocksRejoinTheTreeForEveryWholeView) {
+  struct Case {
+    const char* name;
+    void (*view)(KtMemoryHeap&);
+  };
+  const Case cases[] = {
+      {"statistics", [](KtMemoryHeap& h) { KtPoolStatistics s; (void)h.getStatistics(&s); }},
+      {"integrity walk", [](KtMemoryHeap& h) { EXPECT_EQ(h.checkIntegrity(), 0); }},
+      {"statistics report", [](KtMemoryHeap& h) { KtCaptureLog log; h.printStatistics(); }},
+      {"largest free block", [](KtMemoryHeap& h) { EXPECT_EQ(h.getLargestFreeBlock(1), 4096u - 32); }},
+      {"reset", [](KtMemoryHeap& h) { EXPECT_EQ(h.reset(), 0); }},
+  };
+  for (const Case& c : cases) {
+    KtMemoryHeap heap(buf, 4096, heapParams(0));
+    void* a = heap.allocateAligned(10, 16);
+    void* b = heap.allocateAligned(200, 16);
+    ASSERT_EQ(heap.deallocate(b), 0);
+    ASSERT_EQ(heap.deallocate(a), 0);
+    ASSERT_EQ(heap.getParkedBlockCount(), 2u) << c.name;
+    c.view(heap);
+    EXPECT_EQ(heap.getParkedBlockCount(), 0u) << c.name;
+    EXPECT_EQ(heap.getFreeSize(), 4096u) << c.name;
+    EXPECT_EQ(heap.getFreeBlockCount(), 1u) << c.name;
+    EXPECT_EQ(stats(heap).wastedBytes, 0u) << c.name;
+  }
+}
+
+TEST_F(HeapTest, ParkedBlockFreedTwiceIsRefusedWithoutChange) {
+  for (uint32_t flags : {0u, KtPoolFlags::verifyUsedList}) {
+    KtMemoryHeap heap(buf, 4096, heapParams(flags));
+    void* a = heap.allocateAligned(208, 16);        // ends at +224
+    void* aligned = heap.allocateAligned(24, 256);  // 16-byte gap absorbed: a forwarding record
+    ASSERT_EQ(heap.deallocate(a), 0);
+    ASSERT_EQ(heap.deallocate(aligned), 0);
+    ASSERT_EQ(heap.getParkedBlockCount(), 2u);
+    KtErrorScope scope;
+    EXPECT_EQ(heap.deallocate(a), KtErr::kInvalid);  // the report's summary may unpark them
+    EXPECT_EQ(heap.deallocate(aligned), KtErr::kInvalid);
+    EXPECT_EQ(heap.getUsedSize(), 0u);
+    EXPECT_EQ(heap.getFreeSize(), 4096u);
+    EXPECT_EQ(heap.getFreeBlockCount(), 1u);
+    EXPECT_EQ(heap.checkIntegrity(), 0);
+  }
+}
+
+TEST_F(HeapTest, HeaderOnlyBlockIsNeverParked) {
+  KtMemoryHeap heap(buf, 4096, heapParams(0));
+  void* empty = heap.allocateAligned(0, 16);  // 16 bytes: its payload is the next header
+  void* next = heap.allocateAligned(100, 16);
+  ASSERT_EQ(next, static_cast<uint8_t*>(empty) + 16);
+  ASSERT_EQ(heap.deallocate(empty), 0);
+  EXPECT_EQ(heap.getParkedBlockCount(), 0u);
+  EXPECT_EQ(heap.getAllocationSize(next), 100u);
+  EXPECT_EQ(heap.deallocate(next), 0);
+  EXPECT_EQ(heap.checkIntegrity(), 0);
+}
+
+TEST_F(HeapTest, GuardedHeapParksNothing) {
+  KtMemoryHeap heap(buf, 4096, heapParams(KtPoolFlags::boundsChecking));
+  ASSERT_EQ(heap.deallocate(heap.allocateAligned(40, 16)), 0);
+  EXPECT_EQ(heap.getParkedBlockCount(), 0u);
 }
 
 TEST_F(HeapTest, FreeingInAnyOrderLeavesOneFreeBlock) {
@@ -256,6 +366,7 @@ TEST_P(HeapStressTest, MixedTraceKeepsHeapConsistent) {
         live.pop_back();
       }
     }
+    ASSERT_EQ(heap.getUsedSize() + heap.getFreeSize(), sizeof(Arena)) << "op " << op;
     if (op % 200 == 0) {
       ASSERT_EQ(heap.checkIntegrity(), 0) << "op " << op;
     }

@@ -169,3 +169,43 @@ TEST(BucketPool, ReportRecordsWithoutSummary) {
   EXPECT_FALSE(log.contains("Pool     :"));
   EXPECT_EQ(bucket.allocateAligned(8, 4), nullptr);
 }
+
+TEST(SlotPool, OneByteSlotsFreeByOffset) {
+  MappedSlots s(64, 1);  // 12 one-byte slots: no reciprocal, the plain path
+  KtMemorySlot& pool = *s.pool;
+  void* a = pool.allocateAligned(1, 1);
+  void* b = pool.allocateAligned(1, 1);
+  EXPECT_EQ(b, s.slot(1));
+  KtErrorScope scope;
+  EXPECT_EQ(pool.deallocate(s.slot(5)), KtErr::kInvalid);  // not taken
+  EXPECT_EQ(pool.deallocate(b), 0);
+  EXPECT_EQ(pool.deallocate(a), 0);
+  EXPECT_TRUE(ktPoolIsEmpty(pool));
+}
+
+// The factory sets a bin's pool after the bucket is built, and a locked slot pool must keep
+// its lock: the bucket follows the bin's pool as it changes.
+TEST(BucketPool, FollowsBinPoolsSetOrChangedAfterConstruction) {
+  MappedSlots first(204, 16);
+  MappedSlots second(204, 16);
+  std::vector<uint32_t> storage(64);
+  KtSlotPoolParams params("locked");
+  params.count = 8;
+  params.slotSize = 16;
+  params.indexArray = storage.data() + 32;
+  KtLockedPool<KtMemorySlot> locked(params, storage.data(), 8 * 16);
+  MappedSlots fallback(2000, 200);
+  KtMemoryBucket::Bin bins[1];
+  bins[0].min = 1;
+  bins[0].max = 16;
+  KtMemoryBucket bucket(KtPoolParams("bucket"), bins, 1, fallback.pool.get());
+  EXPECT_TRUE(fallback.pool->contains(bucket.allocateAligned(8, 4)));  // no pool yet
+  KtIAllocPool* pools[] = {first.pool.get(), second.pool.get(), &locked};
+  for (KtIAllocPool* pool : pools) {
+    bins[0].pool = pool;
+    void* block = bucket.allocateAligned(8, 4);
+    EXPECT_TRUE(pool->contains(block));
+    EXPECT_EQ(bucket.deallocate(block), 0);
+    EXPECT_TRUE(ktPoolIsEmpty(*pool));
+  }
+}

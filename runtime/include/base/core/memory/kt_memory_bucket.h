@@ -4,6 +4,8 @@
 
 #include "base/core/memory/kt_ialloc_pool.h"
 
+class KtMemorySlot;
+
 class KtMemoryBucket : public KtIAllocPool {
   KT_DECLARE_TYPE()
 
@@ -14,6 +16,10 @@ public:
     uint32_t max = 0;              // largest size routed here
     bool overflowed = false;       // set when the pool first failed an allocation
     uint32_t overflowCount = 0;    // allocations the pool failed and the default pool was asked for
+    // The bucket's own note of what pool was last seen here and whether it is exactly a plain
+    // slot pool, whose calls then run inline; refreshed whenever pool changes.
+    KtIAllocPool* seen = nullptr;
+    KtMemorySlot* slot = nullptr;
   };
 
   // bins (binCount records) and the pools must outlive the bucket; it destroys none of them.
@@ -45,6 +51,9 @@ public:
 
 private:
   KtIAllocPool* holderOf(const void* block) const;
+  static KtMemorySlot* slotOf(Bin& bin) { return bin.pool == bin.seen ? bin.slot : noteBin(bin); }
+  static KtMemorySlot* noteBin(Bin& bin);
+  void* route(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment);
 
   Bin* m_bins;
   uint32_t m_binCount;

@@ -1,5 +1,6 @@
-// The general-purpose pool: address-ordered first fit over an AVL tree of free blocks,
-// with optional guard texts, an integrity walk and a statistics report.
+// The general-purpose pool: address-ordered first fit over an AVL tree of free blocks, small
+// freed blocks parked by size in front of the tree, optional guard texts, an integrity walk
+// and a statistics report.
 #pragma once
 
 #include "base/core/memory/kt_ialloc_pool.h"
@@ -33,6 +34,7 @@ public:
   uint32_t getLargestFreeBlock(uint32_t alignment) override;
   uint32_t getAllocationSize(const void* block) override;
   KtErrorCode checkIntegrity() override;
+  KtErrorCode getStatistics(KtPoolStatistics* out) override;
   bool isThreadSafe() override;
   bool contains(const void* address) override;
   // Prints the statistics first on 12 with printStatisticsOnFail; a corrupted block (80) also
@@ -43,10 +45,19 @@ public:
   // The statistics report, line by line to the debug output.
   void printStatistics();
 
-  // Read-only views for diagnostics and tests.
+  // Views for diagnostics and tests. The free block count first returns parked blocks to the tree.
   uint32_t getMinimumFragment() const { return m_minimumFragment; }
-  uint32_t getFreeBlockCount() const;
+  uint32_t getFreeBlockCount();
   uint32_t getUsedBlockCount() const;
+  uint32_t getParkedBlockCount() const;
+
+  // Freed blocks of up to kParkedLimit bytes (header included) wait on a LIFO list per
+  // 16-byte size class, at most kParkedPerClass each, and serve the next request of exactly
+  // their size without the tree. They count as free everywhere; a failed allocation, reset,
+  // the statistics, the integrity walk and the statistics report put them back into the tree.
+  // Heaps with guards park nothing.
+  static constexpr uint32_t kParkedLimit = 272;
+  static constexpr uint32_t kParkedPerClass = 64;
 
 private:
   // Deeper than an AVL tree of the most free blocks a 32-bit heap can hold.
@@ -54,8 +65,13 @@ private:
   struct Node;
   struct Header;
 
+  static constexpr uint32_t kParkedClasses = kParkedLimit / 16;
+
   void construct(void* buffer, uint32_t size, uint32_t kindWord);
   void ensureInitialised();
+  // Parked blocks back into the tree, merged with their neighbours.
+  void unparkAll();
+  void noteAllocation(void* payload, uint32_t size);
 
   // Links are 32-bit: (address - start) / 16 + 1, 0 for none, so records stay 16 bytes.
   uint32_t toLink(const void* p) const;
@@ -106,6 +122,10 @@ private:
   uint32_t m_usedHead = 0;
   uint32_t m_guardSize = 0;
   uint32_t m_minimumFragment = 0;
-  uint32_t m_usedBytes = 0;
+  uint32_t m_usedBytes = 0;  // parked blocks included: they are not in the tree
   bool m_initialised = false;
+  uint32_t m_parkedBytes = 0;
+  uint32_t m_parkedTotal = 0;
+  uint32_t m_parkedHead[kParkedClasses] = {};  // per class of block size / 16 - 1; linked through payloads
+  uint32_t m_parkedCount[kParkedClasses] = {};
 };

@@ -1,5 +1,6 @@
 // The slot pool: equal slots over one buffer, handed out in constant time from a stack of
-// free indices kept in the array that also marks the taken slots.
+// free indices kept in the array that also marks the taken slots. The allocation and free
+// paths are inline: a caller that knows the pool's type pays no call.
 #pragma once
 
 #include "base/core/memory/kt_ialloc_pool.h"
@@ -24,10 +25,10 @@ public:
   // Ready after construction (it runs a reset). slots holds totalBytes = count x slotSize.
   KtMemorySlot(const KtSlotPoolParams& params, void* slots, uint32_t totalBytes);
 
-  void* allocateAligned(uint32_t size, uint32_t alignment) override;  // alignment unused
-  void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
+  void* allocateAligned(uint32_t size, uint32_t) override { return take(size); }  // alignment unused
+  void* allocateAlignedTagged(const char*, uint32_t, uint32_t size, uint32_t) override { return take(size); }
   KtErrorCode reallocDown(void* block, uint32_t newSize) override;
-  KtErrorCode deallocate(void* block) override;
+  KtErrorCode deallocate(void* block) override { return block ? give(block) : 0; }
   KtErrorCode reset() override;
   void* getBaseAddress() override { return m_slots; }
   uint32_t getCapacity() override { return m_totalBytes; }
@@ -37,7 +38,7 @@ public:
   uint32_t getAllocationSize(const void* block) override { return contains(block) ? m_slotSize : 0; }
   KtErrorCode checkIntegrity() override;
   bool isThreadSafe() override { return false; }
-  bool contains(const void* address) override;
+  bool contains(const void* address) override { return offsetOf(address) < m_totalBytes; }
 
   // Every entry i = i: no slot taken, free stack 0, 1, 2, ...
   virtual void rebuildFreeIndices();
@@ -48,6 +49,69 @@ public:
   uint32_t getSlotSize() const { return m_slotSize; }
 
 private:
+  static constexpr uint32_t kFillFlags = KtPoolFlags::zeroOnAlloc | KtPoolFlags::trashOnAlloc;
+
+  uint64_t offsetOf(const void* address) const {
+    return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(m_slots);
+  }
+  // Every field is read before the first store: the build allows any store through a
+  // uint32_t pointer to alias the pool's own fields, which would force reloads.
+  void* take(uint32_t size) {
+    uint32_t* const top = m_stackTop;
+    uint32_t* const indices = m_indexArray;
+    const uint32_t slotSize = m_slotSize;
+    const uint32_t count = m_count;
+    const uint32_t live = m_statistics.liveCount + 1;
+    const uint32_t flags = m_flags;
+    if (size > slotSize || top >= indices + count) [[unlikely]]
+      return refuse(size);
+    const uint32_t index = *top & ~kTakenBit;
+    uint8_t* slot = m_slots + index * slotSize;
+    // The common statistics step, written out: the used size is liveCount x slotSize.
+    const uint32_t used = live * slotSize;
+    const uint32_t peak = m_statistics.peakUsed;
+    const uint32_t allocations = m_statistics.allocationCount + 1;
+    m_stackTop = top + 1;
+    m_statistics.allocationCount = allocations;
+    m_statistics.liveCount = live;
+    m_statistics.peakUsed = used > peak ? used : peak;
+    m_statistics.wastedBytes = count * 4;
+    indices[index] |= kTakenBit;
+    (void)useAddressSpace(slot, slotSize);
+    if (flags & kFillFlags) [[unlikely]]
+      fillNewBlock(slot, size);
+    return slot;
+  }
+  KtErrorCode give(void* block) {
+    // offset / slotSize as a multiply by the precomputed reciprocal; an offset is a slot start
+    // exactly when offset x reciprocal wraps below it (Lemire's divisibility test).
+    const uint64_t offset = offsetOf(block);
+    if (m_reciprocal == 0) [[unlikely]]
+      return giveSlow(block);
+    if (offset >= m_totalBytes || offset * m_reciprocal > m_reciprocal - 1) [[unlikely]]
+      return refuseFree(false);
+    const uint32_t index = static_cast<uint32_t>((static_cast<unsigned __int128>(m_reciprocal) * offset) >> 64);
+    uint32_t* const indices = m_indexArray;
+    uint32_t* const top = m_stackTop - 1;
+    const uint32_t count = m_count;
+    const uint32_t frees = m_statistics.freeCount + 1;
+    const uint32_t live = m_statistics.liveCount - 1;  // peakUsed cannot grow on a free
+    if (index >= count || !(indices[index] & kTakenBit)) [[unlikely]]
+      return refuseFree(index < count);
+    m_stackTop = top;
+    m_statistics.freeCount = frees;
+    m_statistics.liveCount = live;
+    m_statistics.wastedBytes = count * 4;
+    indices[index] &= ~kTakenBit;
+    *top = (*top & kTakenBit) | index;
+    (void)releaseAddressSpace(block, m_slotSize);
+    return 0;
+  }
+  void* refuse(uint32_t size);
+  KtErrorCode refuseFree(bool slotStart);
+  KtErrorCode giveSlow(void* block);  // slot sizes 0 and 1, which have no reciprocal
+
+  uint64_t m_reciprocal;  // 2^64 / slotSize rounded up; 0 for slot sizes 0 and 1
   uint32_t* m_indexArray;
   uint32_t* m_stackTop;
   uint8_t* m_slots;

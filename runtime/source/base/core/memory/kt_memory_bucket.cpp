@@ -1,5 +1,10 @@
-// Bucket pool: first matching bin, then the default pool.
+// Bucket pool: first matching bin, then the default pool. Bins whose pool is a plain slot
+// pool are served through its inline paths: no virtual call, no division.
 #include "base/core/memory/kt_memory_bucket.h"
+
+#include "base/core/memory/kt_memory_slot.h"
+
+#include <typeinfo>
 
 KT_DEFINE_TYPE(KtMemoryBucket, "BucketPool", &KtIAllocPool::s_typeInfo);
 
@@ -10,12 +15,28 @@ KtMemoryBucket::~KtMemoryBucket() {
   for (uint32_t i = 0; i < m_binCount; ++i) m_bins[i].pool = nullptr;
 }
 
+// Exactly a slot pool, not a locked or other derived one: their overrides must run.
+KtMemorySlot* KtMemoryBucket::noteBin(Bin& bin) {
+  bin.seen = bin.pool;
+  bin.slot = bin.pool && typeid(*bin.pool) == typeid(KtMemorySlot) ? static_cast<KtMemorySlot*>(bin.pool) : nullptr;
+  return bin.slot;
+}
+
 void* KtMemoryBucket::allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) {
+  return route(tag, tagValue, size, alignment);
+}
+
+void* KtMemoryBucket::allocateAligned(uint32_t size, uint32_t alignment) { return route("unknown", 0, size, alignment); }
+
+void* KtMemoryBucket::route(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) {
   for (uint32_t i = 0; i < m_binCount; ++i) {
     Bin& bin = m_bins[i];
     if (size < bin.min || size > bin.max) continue;
     if (bin.pool) {
-      if (void* block = bin.pool->allocateAlignedTagged(tag, tagValue, size, alignment)) return block;
+      KtMemorySlot* slot = slotOf(bin);
+      void* block = slot ? slot->KtMemorySlot::allocateAlignedTagged(tag, tagValue, size, alignment)
+                         : bin.pool->allocateAlignedTagged(tag, tagValue, size, alignment);
+      if (block) return block;
       bin.overflowed = true;
       bin.overflowCount += 1;
     }
@@ -24,20 +45,29 @@ void* KtMemoryBucket::allocateAlignedTagged(const char* tag, uint32_t tagValue, 
   return m_defaultPool ? m_defaultPool->allocateAlignedTagged(tag, tagValue, size, alignment) : nullptr;
 }
 
-void* KtMemoryBucket::allocateAligned(uint32_t size, uint32_t alignment) {
-  return allocateAlignedTagged("unknown", 0, size, alignment);
-}
 
 KtIAllocPool* KtMemoryBucket::holderOf(const void* block) const {
-  for (uint32_t i = 0; i < m_binCount; ++i)
-    if (m_bins[i].pool && m_bins[i].pool->contains(block)) return m_bins[i].pool;
+  for (uint32_t i = 0; i < m_binCount; ++i) {
+    if (!m_bins[i].pool) continue;
+    KtMemorySlot* slot = slotOf(m_bins[i]);
+    if (slot ? slot->KtMemorySlot::contains(block) : m_bins[i].pool->contains(block)) return m_bins[i].pool;
+  }
   if (m_defaultPool && m_defaultPool->contains(block)) return m_defaultPool;
   return nullptr;
 }
 
 KtErrorCode KtMemoryBucket::deallocate(void* block) {
   if (!block) return 0;
-  KtIAllocPool* holder = holderOf(block);
+  for (uint32_t i = 0; i < m_binCount; ++i) {
+    Bin& bin = m_bins[i];
+    if (!bin.pool) continue;
+    if (KtMemorySlot* slot = slotOf(bin)) {
+      if (slot->KtMemorySlot::contains(block)) return slot->KtMemorySlot::deallocate(block);
+    } else if (bin.pool->contains(block)) {
+      return bin.pool->deallocate(block);
+    }
+  }
+  KtIAllocPool* holder = m_defaultPool && m_defaultPool->contains(block) ? m_defaultPool : nullptr;
   return holder ? holder->deallocate(block) : KtError::setLast(KtErr::kNotSetUp);
 }
 

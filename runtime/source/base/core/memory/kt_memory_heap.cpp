@@ -1,5 +1,6 @@
 // The heap pool: free blocks in an address-keyed AVL tree augmented with the largest size and
-// best alignment below each node; used blocks on a doubly linked list with 16-byte headers.
+// best alignment below each node; used blocks on a doubly linked list with 16-byte headers;
+// small freed blocks parked per size class in front of the tree.
 #include "base/core/memory/kt_memory_heap.h"
 
 #include "base/core/kt_log.h"
@@ -17,6 +18,8 @@ constexpr const char* kFile = "runtime/source/base/core/memory/kt_memory_heap";
 constexpr uint32_t kSizeMask = 0x0FFFFFFFu;
 constexpr uint32_t kMaxExponent = 20;
 constexpr int kRecordedPath = 32;
+// Asked size of a parked block: larger than any block, so the header check refuses it.
+constexpr uint32_t kParkedMark = 0x0FFFFFFFu;
 
 inline uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 inline uint64_t roundUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
@@ -461,9 +464,21 @@ KtErrorCode KtMemoryHeap::reset() {
   m_guardSize = (m_flags & KtPoolFlags::boundsChecking) ? kGuardSize : 0;
   m_statistics = KtPoolStatistics{};
   m_usedBytes = m_usableSize;
+  m_parkedBytes = 0;
+  m_parkedTotal = 0;
+  for (uint32_t c = 0; c < kParkedClasses; ++c) m_parkedHead[c] = m_parkedCount[c] = 0;
   if (m_usableSize >= 16) addFree(m_start, m_usableSize);
   m_initialised = true;
   return 0;
+}
+
+// The common statistics step and fill flags, written out: no virtual call on the hot path.
+inline void KtMemoryHeap::noteAllocation(void* payload, uint32_t size) {
+  m_statistics.allocationCount += 1;
+  m_statistics.liveCount += 1;
+  const uint32_t used = m_usedBytes - m_parkedBytes;
+  if (used > m_statistics.peakUsed) m_statistics.peakUsed = used;
+  if (m_flags & (KtPoolFlags::zeroOnAlloc | KtPoolFlags::trashOnAlloc)) fillNewBlock(payload, size);
 }
 
 void* KtMemoryHeap::allocateAlignedTagged(const char*, uint32_t, uint32_t size, uint32_t alignment) {
@@ -472,15 +487,36 @@ void* KtMemoryHeap::allocateAlignedTagged(const char*, uint32_t, uint32_t size, 
 
 void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
   ensureInitialised();
-  uint32_t a = std::max<uint32_t>(std::bit_ceil(std::max<uint32_t>(alignment, 1)), 16);
   uint64_t rounded = roundUp(size, 16);
+  if (alignment <= 16 && rounded + 16 <= kParkedLimit && m_parkedHead[rounded >> 4]) {
+    // A parked block of exactly this size: every payload is 16-aligned and no guard is kept.
+    const uint32_t cls = static_cast<uint32_t>(rounded >> 4);
+    Header* h = reinterpret_cast<Header*>(fromLink(m_parkedHead[cls]));
+    const uint32_t blockBytes = static_cast<uint32_t>(rounded) + 16;
+    m_parkedHead[cls] = *reinterpret_cast<uint32_t*>(h + 1);
+    m_parkedCount[cls] -= 1;
+    m_parkedTotal -= 1;
+    m_parkedBytes -= blockBytes;
+    h->w2 = blockBytes;  // still on the used list, where it stayed while parked
+    h->w3 = size << 4;
+    m_statistics.wastedBytes += blockBytes - size;
+    noteAllocation(h + 1, size);
+    return h + 1;
+  }
+  uint32_t a = std::max<uint32_t>(std::bit_ceil(std::max<uint32_t>(alignment, 1)), 16);
   uint64_t worst = rounded + 2ull * m_guardSize + 16 + 2ull * m_minimumFragment;
   FitRequest fit;
   fit.need = static_cast<uint32_t>((rounded + 16) >> 4);
   fit.rounded = static_cast<uint32_t>(rounded);
   fit.alignment = a;
   uint8_t* at = nullptr;
-  if (worst <= kSizeMask && a <= (1u << 27)) at = findFit(fit);
+  if (worst <= kSizeMask && a <= (1u << 27)) {
+    at = findFit(fit);
+    if (!at && m_parkedBytes) {
+      unparkAll();
+      at = findFit(fit);
+    }
+  }
   if (!at) {
     reportError(KtErr::kNoMemory, kFile, __LINE__, "allocateAligned",
                 "Allocation error. Requested size:%d, Free Memory:%d  Largest Free Block:%d, HeapSize:%d, Alignment: %d",
@@ -533,8 +569,7 @@ void* KtMemoryHeap::allocateAligned(uint32_t size, uint32_t alignment) {
     KtString::copyBounded(reinterpret_cast<char*>(payload + size), kEndGuard, m_guardSize);
   }
   m_statistics.wastedBytes += blockBytes - size;
-  countAllocation();
-  fillNewBlock(payload, size);
+  noteAllocation(payload, size);
   return payload;
 }
 
@@ -566,17 +601,20 @@ KtMemoryHeap::Header* KtMemoryHeap::locate(const void* block) const {
     const Header* t = reinterpret_cast<const Header*>(addr(h) + expected);
     if (!t->isForward() || t->next != toLink(h) || (t->w2 & kSizeMask) != size - expected) return nullptr;
   }
+  // The newer neighbour pointing back proves the header is linked: a stale header (freed,
+  // merged away) is never pointed at again until its address is a live header once more.
   uint32_t self = toLink(h);
   if (h->prev) {
     if (!linkInRange(h->prev) || reinterpret_cast<Header*>(fromLink(h->prev))->next != self) return nullptr;
   } else if (m_usedHead != self) {
     return nullptr;
   }
-  if (h->next && (!linkInRange(h->next) || reinterpret_cast<Header*>(fromLink(h->next))->prev != self)) return nullptr;
+  if (h->next && !linkInRange(h->next)) return nullptr;
   if (m_flags & KtPoolFlags::verifyUsedList) {
     uint32_t steps = 0;
     uint32_t l = m_usedHead;
-    for (; l && l != self && steps <= m_statistics.liveCount; ++steps) l = reinterpret_cast<Header*>(fromLink(l))->next;
+    const uint32_t listed = m_statistics.liveCount + m_parkedTotal;
+    for (; l && l != self && steps <= listed; ++steps) l = reinterpret_cast<Header*>(fromLink(l))->next;
     if (l != self) return nullptr;
   }
   return h;
@@ -601,9 +639,25 @@ KtErrorCode KtMemoryHeap::deallocate(void* block) {
   uint32_t size = h->size();
   m_statistics.wastedBytes -= size - asked;
   if (m_flags & KtPoolFlags::trashOnFree) ktFillPattern(payload - m_guardSize, asked + 2 * m_guardSize, kKtPoolFreePattern);
-  unlinkUsed(h);
-  addFree(reinterpret_cast<uint8_t*>(h), size);
-  countFree();
+  const uint32_t cls = size / 16 - 1;
+  // A 16-byte block (asked size 0) has no payload word to hold the link: it is never parked.
+  if (m_guardSize == 0 && size - 32 <= kParkedLimit - 32 && m_parkedCount[cls] < kParkedPerClass) {
+    // Parked: it keeps its place on the used list (no neighbour is touched) and its asked
+    // size becomes the mark, so a second free of it fails the header check. The class list
+    // runs through the first payload word.
+    h->w3 = kParkedMark << 4;
+    *reinterpret_cast<uint32_t*>(h + 1) = m_parkedHead[cls];
+    m_parkedHead[cls] = toLink(h);
+    m_parkedCount[cls] += 1;
+    m_parkedTotal += 1;
+    m_parkedBytes += size;
+  } else {
+    unlinkUsed(h);
+    addFree(reinterpret_cast<uint8_t*>(h), size);
+  }
+  // The common step, written out: the used size only falls, so the peak stays.
+  m_statistics.freeCount += 1;
+  m_statistics.liveCount -= 1;
   return 0;
 }
 
@@ -647,8 +701,8 @@ KtErrorCode KtMemoryHeap::reallocDown(void* block, uint32_t newSize) {
 
 void* KtMemoryHeap::getBaseAddress() { return m_buffer; }
 uint32_t KtMemoryHeap::getCapacity() { return m_rawSize; }
-uint32_t KtMemoryHeap::getFreeSize() { return m_usableSize - m_usedBytes; }
-uint32_t KtMemoryHeap::getUsedSize() { return m_usedBytes; }
+uint32_t KtMemoryHeap::getFreeSize() { return m_usableSize - m_usedBytes + m_parkedBytes; }
+uint32_t KtMemoryHeap::getUsedSize() { return m_usedBytes - m_parkedBytes; }
 bool KtMemoryHeap::isThreadSafe() { return false; }
 const char* KtMemoryHeap::getKindName() { return "heap"; }
 
@@ -671,8 +725,31 @@ void KtMemoryHeap::forEachFree(uint32_t link, F&& visit) const {
   }
 }
 
+void KtMemoryHeap::unparkAll() {
+  for (uint32_t c = 0; c < kParkedClasses; ++c) {
+    for (uint32_t link = m_parkedHead[c]; link;) {
+      Header* h = reinterpret_cast<Header*>(fromLink(link));
+      link = *reinterpret_cast<uint32_t*>(h + 1);
+      unlinkUsed(h);
+      addFree(reinterpret_cast<uint8_t*>(h), (c + 1) * 16);
+    }
+    m_parkedHead[c] = 0;
+    m_parkedCount[c] = 0;
+  }
+  m_parkedBytes = 0;
+  m_parkedTotal = 0;
+}
+
+uint32_t KtMemoryHeap::getParkedBlockCount() const { return m_parkedTotal; }
+
+KtErrorCode KtMemoryHeap::getStatistics(KtPoolStatistics* out) {
+  unparkAll();
+  return KtIAllocPool::getStatistics(out);
+}
+
 uint32_t KtMemoryHeap::getLargestFreeBlock(uint32_t alignment) {
   ensureInitialised();
+  unparkAll();
   uint64_t a = std::bit_ceil(std::max<uint32_t>(alignment, 1));
   uint64_t best = 0;
   forEachFree(m_freeRoot, [&](const Node* n) {
@@ -683,7 +760,8 @@ uint32_t KtMemoryHeap::getLargestFreeBlock(uint32_t alignment) {
   return best >= 16 ? static_cast<uint32_t>(best - 16) : 0;
 }
 
-uint32_t KtMemoryHeap::getFreeBlockCount() const {
+uint32_t KtMemoryHeap::getFreeBlockCount() {
+  unparkAll();
   uint32_t count = 0;
   forEachFree(m_freeRoot, [&](const Node*) { ++count; });
   return count;
@@ -692,7 +770,7 @@ uint32_t KtMemoryHeap::getFreeBlockCount() const {
 uint32_t KtMemoryHeap::getUsedBlockCount() const {
   uint32_t count = 0;
   for (uint32_t l = m_usedHead; l; l = reinterpret_cast<Header*>(fromLink(l))->next) ++count;
-  return count;
+  return count - m_parkedTotal;  // parked blocks keep their place on the list
 }
 
 // Checks one subtree: links in range, address order, no free neighbours left unmerged,
@@ -753,6 +831,7 @@ KtErrorCode KtMemoryHeap::checkUsedBlock(const Header* h) {
 
 KtErrorCode KtMemoryHeap::checkIntegrity() {
   if (!m_initialised) return 0;
+  unparkAll();
   if (m_freeRoot && !linkInRange(m_freeRoot))
     return reportError(KtErr::kMissingObject, kFile, __LINE__, "checkIntegrity", "Invalid left point in a free memory node");
   const uint8_t* lastEnd = nullptr;
@@ -778,6 +857,7 @@ KtErrorCode KtMemoryHeap::checkIntegrity() {
 }
 
 void KtMemoryHeap::printStatistics() {
+  unparkAll();
   uint32_t freeCount = 0;
   uint32_t largestFree = 0;
   uint32_t smallestFree = 0xFFFFFFFFu;

@@ -1,0 +1,77 @@
+// The game systems in GameModule's creation order: X(type, name) for each.
+// This order is the order of initialisation, activation, update and memory warnings;
+// shutdown runs it backwards.
+#pragma once
+
+#define GAME_MODULE_SYSTEMS(X) \
+  X(GameProfilerSystem, GameProfilerSystem) \
+  X(DeviceGameSystem, DeviceGameSystem) \
+  X(network::NetworkSystem, NetworkSystem) \
+  X(NetRaceCoordinator, NetRaceCoordinator) \
+  X(SaveSystemImplementation, SaveSystemImplementation) \
+  X(StateSuspendController, StateSuspendController) \
+  X(PlayersSystem, PlayersSystem) \
+  X(EntrantsSystem, EntrantsSystem) \
+  X(SignInGameCentreImplementation, SignInGameCentreImplementation) \
+  X(FacebookImplementationIOS, FacebookImplementationIOS) \
+  X(ImageDownloaderImplementationIOS, ImageDownloaderImplementationIOS) \
+  X(PerksSystem, PerksSystem) \
+  X(RaceDataSystem, RaceDataSystem) \
+  X(PostEventCameraSystem, PostEventCameraSystem) \
+  X(MultiplayerManagerSystem, MultiplayerManagerSystem) \
+  X(MoverManagerSystem, MoverManagerSystem) \
+  X(AnimationSystem, AnimationSystem) \
+  X(AIManagerSystem, AIManagerSystem) \
+  X(AIWorldSystem, AIWorldSystem) \
+  X(KartSystem, KartSystem) \
+  X(AudioGameSystem, AudioGameSystem) \
+  X(TrackSpaceSystem, TrackSpaceSystem) \
+  X(KartSpawnSystem, KartSpawnSystem) \
+  X(GameVyrnetSystem, GameVyrnetSystem) \
+  X(NetRateLimitManager, NetRateLimitManager) \
+  X(FileGroupSystem, FileGroupSystem) \
+  X(UnlockSystem, UnlockSystem) \
+  X(game::RichPresenceSystem, RichPresenceSystem) \
+  X(CrowdSystem, CrowdSystem) \
+  X(GamerPicTextureInterface, GamerPicTextureInterface) \
+  X(WorldObjectPlacementSystem, WorldObjectPlacementSystem) \
+  X(WorldObjectSpawnSystem, WorldObjectSpawnSystem) \
+  X(KickUpSubSystem, KickUpSubSystem) \
+  X(RaceManagerSystem, RaceManagerSystem) \
+  X(RaceScoreSystem, RaceScoreSystem) \
+  X(RaceStartGridSequence, RaceStartGridSequence) \
+  X(RaceStartRollingSequence, RaceStartRollingSequence) \
+  X(RaceSystemSlipstream, RaceSystemSlipstream) \
+  X(RaceSystemDamage, RaceSystemDamage) \
+  X(RaceSystemPickup, RaceSystemPickup) \
+  X(RaceSystemWeapons, RaceSystemWeapons) \
+  X(RaceSystemPowerup, RaceSystemPowerup) \
+  X(RaceSystemRaceModifier, RaceSystemRaceModifier) \
+  X(RaceSystemVFXSpawner, RaceSystemVFXSpawner) \
+  X(AudioObjectManager, AudioObjectManager) \
+  X(GameplayObjectSystem, GameplayObjectSystem) \
+  X(RaceSystemFuel, RaceSystemFuel) \
+  X(RaceSystemTotalRacing, RaceSystemTotalRacing) \
+  X(RaceFlowSystem, RaceFlowSystem) \
+  X(RaceSystemPointsGate, RaceSystemPointsGate) \
+  X(RaceSystemCatchTheTrophy, RaceSystemCatchTheTrophy) \
+  X(RaceSystemPolePosition, RaceSystemPolePosition) \
+  X(RaceSystemElimination, RaceSystemElimination) \
+  X(RaceSystemEliminationClassic, RaceSystemEliminationClassic) \
+  X(RaceSystemTimetrial, RaceSystemTimetrial) \
+  X(ForceFeedbackSystem, ForceFeedbackSystem) \
+  X(CameraSystem, CameraSystem) \
+  X(DebugCameraSystem, DebugCameraSystem) \
+  X(PlayModifierSystem, PlayModifierSystem) \
+  X(GameCrawlerSystem, GameCrawlerSystem) \
+  X(SmoketestSystem, SmoketestSystem) \
+  X(UtilsSystem, UtilsSystem) \
+  X(ArtProfileSystem, ArtProfileSystem) \
+  X(KartSkidMarksSystem, KartSkidMarksSystem) \
+  X(AttachmentHelperSystem, AttachmentHelperSystem) \
+  X(EnvironmentSystem, EnvironmentSystem) \
+  X(game::VisualScriptingSystem, VisualScriptingSystem) \
+  X(AchievementsSystem, AchievementsSystem) \
+  X(UiSystem, UiSystem) \
+  X(TrioAssetSystem, TrioAssetSystem) \
+  X(AnalyticsSystem, AnalyticsSystem)

@@ -1,0 +1,87 @@
+// Type records of the stand-in game systems.
+#include "game_stand_in_systems.h"
+
+#include "base/core/kt_log.h"
+
+KT_DEFINE_TYPE(RaceGameSubsystem, "RaceGameSubsystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(DeviceGameSystem, "DeviceGameSystem", &GameSubsystem::s_typeInfo);
+KtObjectTypeInfo network::NetworkSystem::s_typeInfo;
+static KtObjectTypeInfo* const kt_typeReg_NetworkSystem = KtObjectTypeInfo::registerType(
+    &network::NetworkSystem::s_typeInfo, "NetworkSystem", "network::NetworkSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(NetRaceCoordinator, "NetRaceCoordinator", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(SaveSystemImplementation, "SaveSystemImplementation", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(SignInGameCentreImplementation, "SignInGameCentreImplementation", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(FacebookImplementationIOS, "FacebookImplementationIOS", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(ImageDownloaderImplementationIOS, "ImageDownloaderImplementationIOS", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(PerksSystem, "PerksSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceDataSystem, "RaceDataSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(PostEventCameraSystem, "PostEventCameraSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(MultiplayerManagerSystem, "MultiplayerManagerSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(MoverManagerSystem, "MoverManagerSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(AnimationSystem, "AnimationSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(AIManagerSystem, "AIManagerSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(AIWorldSystem, "AIWorldSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(KartSystem, "KartSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(AudioGameSystem, "AudioGameSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(TrackSpaceSystem, "TrackSpaceSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(KartSpawnSystem, "KartSpawnSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(UnlockSystem, "UnlockSystem", &GameSubsystem::s_typeInfo);
+KtObjectTypeInfo game::RichPresenceSystem::s_typeInfo;
+static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo::registerType(
+    &game::RichPresenceSystem::s_typeInfo, "RichPresenceSystem", "game::RichPresenceSystem",
+    &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(CrowdSystem, "CrowdSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(WorldObjectPlacementSystem, "WorldObjectPlacementSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(WorldObjectSpawnSystem, "WorldObjectSpawnSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(KickUpSubSystem, "KickUpSubSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceStartGridSequence, "RaceStartGridSequence", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceStartRollingSequence, "RaceStartRollingSequence", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemSlipstream, "RaceSystemSlipstream", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemDamage, "RaceSystemDamage", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemPickup, "RaceSystemPickup", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemWeapons, "RaceSystemWeapons", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemPowerup, "RaceSystemPowerup", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemRaceModifier, "RaceSystemRaceModifier", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemVFXSpawner, "RaceSystemVFXSpawner", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(AudioObjectManager, "AudioObjectManager", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(GameplayObjectSystem, "GameplayObjectSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemFuel, "RaceSystemFuel", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemTotalRacing, "RaceSystemTotalRacing", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemPointsGate, "RaceSystemPointsGate", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemCatchTheTrophy, "RaceSystemCatchTheTrophy", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemPolePosition, "RaceSystemPolePosition", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemElimination, "RaceSystemElimination", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemEliminationClassic, "RaceSystemEliminationClassic", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemTimetrial, "RaceSystemTimetrial", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(ForceFeedbackSystem, "ForceFeedbackSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(CameraSystem, "CameraSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(DebugCameraSystem, "DebugCameraSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(PlayModifierSystem, "PlayModifierSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(GameCrawlerSystem, "GameCrawlerSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(SmoketestSystem, "SmoketestSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(UtilsSystem, "UtilsSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(ArtProfileSystem, "ArtProfileSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(KartSkidMarksSystem, "KartSkidMarksSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(AttachmentHelperSystem, "AttachmentHelperSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(EnvironmentSystem, "EnvironmentSystem", &GameSubsystem::s_typeInfo);
+KtObjectTypeInfo game::VisualScriptingSystem::s_typeInfo;
+static KtObjectTypeInfo* const kt_typeReg_VisualScriptingSystem = KtObjectTypeInfo::registerType(
+    &game::VisualScriptingSystem::s_typeInfo, "VisualScriptingSystem", "game::VisualScriptingSystem",
+    &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(AnalyticsSystem, "AnalyticsSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(StateSuspendController, "StateSuspendController", &GameSubsystem::s_typeInfo);
+KtObjectTypeInfo GameVyrnetSystem::s_typeInfo;
+static KtObjectTypeInfo* const kt_typeReg_GameVyrnetSystem = KtObjectTypeInfo::registerType(
+    &GameVyrnetSystem::s_typeInfo, "VyrnetSystem", "VyrnetSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(NetRateLimitManager, "NetRateLimitManager", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(FileGroupSystem, "FileGroupSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceManagerSystem, "RaceManagerSystem", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceFlowSystem, "RaceFlowSystem", &RaceGameSubsystem::s_typeInfo);
+
+uint8_t NetRateLimitManager::s_flushRequested = 0;
+
+void FileGroupSystem::unloadBatch(int32_t index) {
+  KtLog::outputArgs("GAME", "File groups: unloading batch %d\n", index);
+  if (m_unloadCount < kMaxRecorded) m_unloads[m_unloadCount] = index;
+  ++m_unloadCount;
+}

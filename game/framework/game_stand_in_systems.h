@@ -1,0 +1,162 @@
+// Stand-ins for the game systems of later subsystems: each carries its name and type record
+// and does nothing, until its subsystem replaces it. A few keep the little state that the
+// framework itself reads (the race-exit flag, the batch-unload requests, the race time).
+#pragma once
+
+#include "game_subsystem.h"
+
+#include <cstdint>
+
+// The base of the race systems.
+class RaceGameSubsystem : public GameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+};
+
+// A stand-in with its own type record; paused marks systems that run while the clock is paused.
+#define GAME_STAND_IN_SYSTEM(Class, Base, paused)                                                  \
+  class Class : public Base {                                                                     \
+    GAME_DECLARE_SYSTEM_TYPE()                                                                    \
+                                                                                                  \
+  public:                                                                                         \
+    Class() { runWhenPaused = (paused); }                                                         \
+  }
+// A stand-in that answers with its base's type record.
+#define GAME_STAND_IN_SYSTEM_UNTYPED(Class, Base, paused)                                          \
+  class Class : public Base {                                                                     \
+  public:                                                                                         \
+    Class() { runWhenPaused = (paused); }                                                         \
+  }
+
+GAME_STAND_IN_SYSTEM(DeviceGameSystem, GameSubsystem, 1);
+namespace network {
+GAME_STAND_IN_SYSTEM(NetworkSystem, GameSubsystem, 1);
+} // namespace network
+GAME_STAND_IN_SYSTEM(NetRaceCoordinator, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(SaveSystemImplementation, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM_UNTYPED(PlayersSystem, GameSubsystem, 1);
+GAME_STAND_IN_SYSTEM_UNTYPED(EntrantsSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(SignInGameCentreImplementation, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(FacebookImplementationIOS, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(ImageDownloaderImplementationIOS, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(PerksSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceDataSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(PostEventCameraSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(MultiplayerManagerSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(MoverManagerSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(AnimationSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(AIManagerSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(AIWorldSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(KartSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(AudioGameSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(TrackSpaceSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(KartSpawnSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(UnlockSystem, GameSubsystem, 0);
+namespace game {
+GAME_STAND_IN_SYSTEM(RichPresenceSystem, GameSubsystem, 0);
+} // namespace game
+GAME_STAND_IN_SYSTEM(CrowdSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM_UNTYPED(GamerPicTextureInterface, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(WorldObjectPlacementSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(WorldObjectSpawnSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(KickUpSubSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM_UNTYPED(RaceScoreSystem, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceStartGridSequence, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceStartRollingSequence, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemSlipstream, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemDamage, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemPickup, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemWeapons, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemPowerup, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemRaceModifier, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemVFXSpawner, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(AudioObjectManager, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(GameplayObjectSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemFuel, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemTotalRacing, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemPointsGate, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemCatchTheTrophy, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemPolePosition, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemElimination, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemEliminationClassic, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceSystemTimetrial, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(ForceFeedbackSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(CameraSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(DebugCameraSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(PlayModifierSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(GameCrawlerSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(SmoketestSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(UtilsSystem, GameSubsystem, 1);
+GAME_STAND_IN_SYSTEM(ArtProfileSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(KartSkidMarksSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(AttachmentHelperSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(EnvironmentSystem, GameSubsystem, 0);
+namespace game {
+GAME_STAND_IN_SYSTEM(VisualScriptingSystem, GameSubsystem, 0);
+} // namespace game
+GAME_STAND_IN_SYSTEM_UNTYPED(AchievementsSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM_UNTYPED(UiSystem, GameSubsystem, 1);
+GAME_STAND_IN_SYSTEM_UNTYPED(TrioAssetSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(AnalyticsSystem, GameSubsystem, 1);
+
+// Sets both its flags in initialise, as the suspend controller does.
+class StateSuspendController : public GameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  KtErrorCode initialise() override {
+    runWhenPaused = 1;
+    enabled = 1;
+    return 0;
+  }
+};
+
+// Registered under the full name "VyrnetSystem".
+class GameVyrnetSystem : public GameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  GameVyrnetSystem() { runWhenPaused = 1; }
+};
+
+// GameModule ticks it itself; its own update is the base's.
+class NetRateLimitManager : public GameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  void tick(float dt) { (void)dt; }
+  // Raised when channel 0 becomes due; the stand-in never sends, so never raises it.
+  static uint8_t s_flushRequested;
+};
+
+// Records the batch unloads it is asked for until file groups land.
+class FileGroupSystem : public GameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  static constexpr uint32_t kMaxRecorded = 16;
+  FileGroupSystem() { runWhenPaused = 1; }
+  // Starts unloading batch index; the stand-in logs and records it.
+  void unloadBatch(int32_t index);
+  uint32_t getUnloadCount() const { return m_unloadCount; }
+  int32_t getUnload(uint32_t i) const { return i < kMaxRecorded ? m_unloads[i] : -1; }
+
+private:
+  int32_t m_unloads[kMaxRecorded] = {};
+  uint32_t m_unloadCount = 0;
+};
+
+class RaceManagerSystem : public RaceGameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  // 1 only while an exit or quit posts "RACE_FLOW_UNINITIALISE".
+  uint8_t raceExit = 0;
+};
+
+class RaceFlowSystem : public RaceGameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  // Seconds since the race's start mark; no race runs in the stand-in.
+  float getRaceTime() const { return 0.0f; }
+};

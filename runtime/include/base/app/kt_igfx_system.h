@@ -1,0 +1,65 @@
+// The graphics system as the application drives it: made by the maker the graphics area
+// registers, initialised with the settings start-up reads, ticked each frame and presented at
+// the end of each render frame. The core never sees the device behind it.
+#pragma once
+
+#include "base/containers/kt_delegate.h"
+#include "base/core/kt_error.h"
+#include "base/core/kt_string_ref.h"
+
+#include <cstdint>
+
+class KtIAllocPool;
+
+// Choices made on the command line, before start-up reads the configuration.
+struct KtGfxLaunchOptions {
+  const char* device = "gles";          // "gles" draws, "null" draws nothing
+  const char* dumpFramesDir = nullptr;  // presented frames go there as PNG files when set
+  uint32_t dumpFramesEvery = 1;         // every Nth presented frame
+};
+
+struct KtGfxSettings {
+  static constexpr int kLimitCount = 33;
+  static constexpr const char* kLimitKeys[kLimitCount] = {
+      "Renderer.Gfx.maxTexture1D", "Renderer.Gfx.maxTexture2D", "Renderer.Gfx.maxTexture3D",
+      "Renderer.Gfx.maxTextureCube", "Renderer.Gfx.maxCPUTexture2D", "Renderer.Gfx.maxRenderTarget2D",
+      "Renderer.Gfx.maxRenderTarget3D", "Renderer.Gfx.maxRenderTargetDepth", "Renderer.Gfx.maxRenderTargetCube",
+      "Renderer.Gfx.maxDepthStencilTarget", "Renderer.Gfx.maxMSAARenderTarget",
+      "Renderer.Gfx.maxMSAADepthStencilTarget", "Renderer.Gfx.maxBackBuffer", "Renderer.Gfx.maxRenderTargetSetup",
+      "Renderer.Gfx.maxVertexLayout", "Renderer.Gfx.maxVertexBuffer", "Renderer.Gfx.maxIndexBuffer",
+      "Renderer.Gfx.maxVSConstantBlock", "Renderer.Gfx.maxPSConstantBlock", "Renderer.Gfx.maxVertexShader",
+      "Renderer.Gfx.maxBoundVertexShader", "Renderer.Gfx.maxPixelShader", "Renderer.Gfx.maxSamplerState",
+      "Renderer.Gfx.maxRasterState", "Renderer.Gfx.maxBlendState", "Renderer.Gfx.maxDepthStencilState",
+      "Renderer.Gfx.maxMappedTexture1D", "Renderer.Gfx.maxMappedTexture2D", "Renderer.Gfx.maxMappedTexture3D",
+      "Renderer.Gfx.maxMappedTextureCube", "Renderer.Gfx.maxMappedCPUTexture2D",
+      "Renderer.Gfx.maxMappedVertexBuffer", "Renderer.Gfx.maxMappedIndexBuffer"};
+
+  KtGfxLaunchOptions launch;
+  int32_t limits[kLimitCount] = {};
+  int32_t width = 1024;
+  int32_t height = 768;
+  KtFixedString<20> backBufferFormat;
+};
+
+class KtIGfxSystem {
+public:
+  // Makes the system in the pool it will give its memory back to; null when the pool refuses.
+  using Factory = KtIGfxSystem* (*)(KtIAllocPool* pool);
+
+  // Creates the device; 12 (logged) when it cannot be made.
+  [[nodiscard]] virtual KtErrorCode initialise(const KtGfxSettings& settings) = 0;
+  // Destroys the device; harmless without one.
+  [[nodiscard]] virtual KtErrorCode shutdown() = 0;
+  // Once per application frame.
+  [[nodiscard]] virtual KtErrorCode update() = 0;
+  // At the end of each render frame; 0 without a device.
+  [[nodiscard]] virtual KtErrorCode present() = 0;
+  // Shuts down and gives the system's memory back.
+  virtual void destroy() = 0;
+
+  // Installed by the application; the graphics system never calls it.
+  KtDelegate<void()> notificationDelegate;
+
+protected:
+  ~KtIGfxSystem() = default;
+};

@@ -1,0 +1,318 @@
+// The OpenGL ES device: KtGfx over the shell's ES 2 or ES 3 context. It shadows the GL state it
+// sets, so that repeated binds cost nothing, and counts draw calls and primitives. With the null
+// GL backend it is the device that draws nothing (tests, fuzz targets, `--gfx null`).
+#pragma once
+
+#include "base/containers/kt_vector.h"
+#include "gfx/ios/kt_gfx_objects_ios.h"
+#include "gfx/ios/kt_gl_calls.h"
+#include "gfx/kt_gfx.h"
+
+class KtGfxShell;
+class KtIAllocPool;
+
+// Receives presented frames read back from the device's screen (the frame dumper).
+class KtGfxFrameSink {
+public:
+  virtual ~KtGfxFrameSink() = default;
+  // Whether the frame about to be presented (counted from 0) is wanted; reading back costs a stall.
+  virtual bool wantsFrame(uint64_t index) = 0;
+  // RGBA rows, bottom row first.
+  virtual void takeFrame(uint64_t index, const uint8_t* rgba, int32_t width, int32_t height) = 0;
+};
+
+class KtGfxIOS final : public KtGfx {
+  KT_DECLARE_TYPE()
+
+public:
+  static constexpr uint32_t kTextureUnits = 8;
+  static constexpr uint32_t kAttributes = 16;
+  static constexpr uint32_t kBackBuffers = 2;
+
+  // Makes and initialises the device in allocator over the shell's context; null when the
+  // allocation or a default state fails.
+  static KtGfxIOS* create(KtIAllocPool* allocator, KtGfxShell& shell, const KtGlCalls::Backend& gl);
+  // Null is accepted; answers 0.
+  static KtErrorCode destroy(KtGfxIOS* device);
+
+  // Presents the external display's view (when there is one), then the device's; then hands the
+  // device screen's pixels to the frame sink when it wants them.
+  KtErrorCode present();
+  void setDrawFirstPrimitiveOnly(bool on) { m_drawFirstPrimitiveOnly = on; }
+  void setFrameSink(KtGfxFrameSink* sink) { m_frameSink = sink; }
+  // Off: every binding reaches GL (the benchmark's reference for what shadowing saves).
+  void setStateShadowing(bool on) { m_shadowing = on; }
+  bool isEs3() const { return m_es3; }
+  KtGlCalls& gl() { return m_gl; }
+  KtIAllocPool* allocator() const { return m_allocator; }
+  uint64_t framesPresented() const { return m_framesPresented; }
+
+  // Context operations.
+  KtErrorCode resetState() override;
+  KtErrorCode clear(uint32_t flags, const uint32_t* colour, float depth, int32_t stencil) override;
+  KtErrorCode draw(uint32_t firstVertex, uint32_t primitiveCount) override;
+  KtErrorCode drawIndexed(uint32_t firstIndex, uint32_t primitiveCount, int32_t baseVertex) override;
+  KtErrorCode drawInstanced(uint32_t firstVertex, uint32_t primitiveCount, uint32_t instanceCount) override;
+  KtErrorCode drawIndexedInstanced(uint32_t firstIndex, uint32_t primitiveCount, int32_t baseVertex,
+                                   uint32_t instanceCount) override;
+  KtErrorCode setVertexBuffer(uint32_t stream, KtGfxVertexBuffer* buffer, uint32_t stride, uint32_t offset) override;
+  KtErrorCode setIndexBuffer(KtGfxIndexBuffer* buffer) override;
+  KtErrorCode setPrimitiveTopology(uint32_t topology) override;
+  KtErrorCode setRasteriserState(KtGfxRasteriserState* state) override;
+  KtErrorCode setViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  KtErrorCode setScissorRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  KtErrorCode setBlendState(KtGfxBlendState* state, const uint32_t* blendColour) override;
+  KtErrorCode setDepthStencilState(KtGfxDepthStencilState* state, uint32_t stencilReference) override;
+  KtErrorCode setBoundVertexShader(KtGfxBoundVertexShader* shader) override;
+  KtErrorCode setVSConstantBlock(KtGfxVSConstantBlock*, const void*) override { return 0; }
+  KtErrorCode setVSConstant(int32_t, const void*, uint32_t) override { return 0; }
+  KtErrorCode setVSSampler(int32_t, KtGfxSamplerState*) override { return KtError::setLast(KtErr::kInvalid); }
+  KtErrorCode setVSTexture1D(int32_t, KtGfxTexture1D*) override { return KtError::setLast(KtErr::kInvalid); }
+  KtErrorCode setVSTexture2D(int32_t unit, KtGfxTexture2D* texture) override;
+  KtErrorCode setVSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) override;
+  KtErrorCode setVSTexture3D(int32_t, KtGfxTexture3D*) override { return KtError::setLast(KtErr::kInvalid); }
+  KtErrorCode setPixelShader(KtGfxPixelShader* shader) override;
+  KtErrorCode setPSConstantBlock(KtGfxPSConstantBlock*, const void*) override { return 0; }
+  KtErrorCode setPSConstant(int32_t, const void*, uint32_t) override { return 0; }
+  // Sampling follows each texture's own settings.
+  KtErrorCode setPSSampler(int32_t, KtGfxSamplerState*) override { return KtGfxCode::kUnsupported; }
+  KtErrorCode setPSTexture1D(int32_t, KtGfxTexture1D*) override { return KtGfxCode::kUnsupported; }
+  KtErrorCode setPSTexture2D(int32_t unit, KtGfxTexture2D* texture) override;
+  KtErrorCode setPSTexture3D(int32_t, KtGfxTexture3D*) override { return KtGfxCode::kUnsupported; }
+  KtErrorCode setPSTextureCube(int32_t unit, KtGfxTextureCube* texture) override;
+  KtErrorCode setPSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) override;
+  KtErrorCode setPSRenderTarget3D(int32_t, KtGfxRenderTarget3D*) override { return KtGfxCode::kUnsupported; }
+  KtErrorCode setPSRenderTargetCube(int32_t unit, KtGfxRenderTargetCube* target) override;
+  KtErrorCode setPSRenderTargetDepth(int32_t, KtGfxRenderTargetDepth*) override { return KtGfxCode::kUnsupported; }
+  KtErrorCode setFrontFace(uint32_t winding) override;
+  KtErrorCode reservedStateOperation() override { return KtError::setLast(KtErr::kInvalid); }
+  KtErrorCode setRenderTargetSetup(KtGfxRenderTargetSetup* setup, uint32_t resetState) override;
+  KtErrorCode discardRenderTarget() override;
+
+  // Device operations.
+  uint32_t getBackBufferCount() const override { return kBackBuffers; }
+  KtGfxBackBuffer* getBackBuffer(uint32_t index) override;
+  KtErrorCode resolveToRenderTarget2D(KtGfxMSAARenderTarget* source, KtGfxRenderTarget2D* target,
+                                      uint32_t flags) override;
+  KtErrorCode reservedResolveA() override { return KtGfxCode::kUnsupported; }
+  KtErrorCode reservedResolveB() override { return KtGfxCode::kUnsupported; }
+  KtErrorCode resolveToBackBuffer(KtGfxMSAARenderTarget* source, KtGfxBackBuffer* target) override;
+  KtErrorCode reservedDeviceOperationA() override { return KtGfxCode::kUnsupported; }
+  KtErrorCode reservedDeviceOperationB() override { return KtGfxCode::kUnsupported; }
+  KtErrorCode reservedDeviceOperationC() override { return KtGfxCode::kUnsupported; }
+  KtErrorCode reservedDeviceOperationD() override { return KtGfxCode::kUnsupported; }
+
+  KtGfxMemoryRequirements getTexture1DRequirements(const KtGfxTexture1DDesc&) override { return {}; }
+  KtGfxMemoryRequirements getTexture2DRequirements(const KtGfxTexture2DDesc& desc) override;
+  KtGfxMemoryRequirements getTexture3DRequirements(const KtGfxTexture3DDesc&) override { return {}; }
+  KtGfxMemoryRequirements getTextureCubeRequirements(const KtGfxTextureCubeDesc&) override { return {}; }
+  KtGfxMemoryRequirements getCPUTexture2DRequirements(const KtGfxCPUTexture2DDesc& desc) override {
+    return {desc.width * desc.height * 4, 128};
+  }
+  KtGfxMemoryRequirements getRenderTarget2DRequirements(const KtGfxRenderTarget2DDesc&) override { return {}; }
+  KtGfxMemoryRequirements getRenderTarget3DRequirements(const KtGfxRenderTarget3DDesc&) override { return {}; }
+  KtGfxMemoryRequirements getRenderTargetCubeRequirements(const KtGfxRenderTargetCubeDesc&) override { return {}; }
+  KtGfxMemoryRequirements getRenderTargetDepthRequirements(const KtGfxRenderTargetDepthDesc&) override { return {}; }
+  KtGfxMemoryRequirements getDepthStencilTargetRequirements(const KtGfxDepthStencilTargetDesc&) override {
+    return {};
+  }
+  KtGfxMemoryRequirements getMSAARenderTargetRequirements(const KtGfxMSAARenderTargetDesc&) override { return {}; }
+  KtGfxMemoryRequirements getVertexBufferRequirements(const KtGfxVertexBufferDesc& desc) override {
+    return {desc.byteSize, 4};
+  }
+  KtGfxMemoryRequirements getIndexBufferRequirements(const KtGfxIndexBufferDesc& desc) override {
+    return {desc.byteSize, 4};
+  }
+
+  // 1 when bit 24 of the format-like word is clear, for the kinds that look at it; 0 otherwise.
+  uint32_t checkTexture1DDesc(const KtGfxTexture1DDesc&) override { return 0; }
+  uint32_t checkTexture2DDesc(const KtGfxTexture2DDesc&) override { return 0; }
+  uint32_t checkTexture3DDesc(const KtGfxTexture3DDesc&) override { return 0; }
+  uint32_t checkTextureCubeDesc(const KtGfxTextureCubeDesc&) override { return 0; }
+  uint32_t checkCPUTexture2DDesc(const KtGfxCPUTexture2DDesc& desc) override { return bit24Clear(desc.format); }
+  uint32_t checkRenderTarget2DDesc(const KtGfxRenderTarget2DDesc&) override { return 0; }
+  uint32_t checkRenderTarget3DDesc(const KtGfxRenderTarget3DDesc&) override { return 0; }
+  uint32_t checkRenderTargetCubeDesc(const KtGfxRenderTargetCubeDesc& desc) override {
+    return bit24Clear(desc.words[1]);
+  }
+  uint32_t checkRenderTargetDepthDesc(const KtGfxRenderTargetDepthDesc& desc) override {
+    return bit24Clear(desc.format);
+  }
+  uint32_t checkDepthStencilTargetDesc(const KtGfxDepthStencilTargetDesc& desc) override {
+    return bit24Clear(desc.format);
+  }
+  uint32_t checkMSAARenderTargetDesc(const KtGfxMSAARenderTargetDesc& desc) override {
+    return bit24Clear(desc.format);
+  }
+  uint32_t checkMSAADepthStencilTargetDesc(const KtGfxMSAADepthStencilTargetDesc&) override { return 0; }
+  uint32_t checkVertexBufferDesc(const KtGfxVertexBufferDesc&) override { return 0; }
+  uint32_t checkIndexBufferDesc(const KtGfxIndexBufferDesc&) override { return 0; }
+
+  KtGfxTexture1D* createTexture1D(const KtGfxTexture1DDesc*, const KtGfxInitialData*) override { return nullptr; }
+  KtGfxTexture2D* createTexture2D(const KtGfxTexture2DDesc* desc, const KtGfxInitialData* data) override;
+  KtGfxTexture3D* createTexture3D(const KtGfxTexture3DDesc*, const KtGfxInitialData*) override { return nullptr; }
+  KtGfxTextureCube* createTextureCube(const KtGfxTextureCubeDesc*, const KtGfxInitialData*) override {
+    return nullptr;
+  }
+  KtGfxCPUTexture2D* createCPUTexture2D(const KtGfxCPUTexture2DDesc*, const KtGfxInitialData*) override {
+    return nullptr;
+  }
+  KtGfxRenderTarget2D* createRenderTarget2D(const KtGfxRenderTarget2DDesc* desc) override;
+  KtGfxRenderTarget3D* createRenderTarget3D(const KtGfxRenderTarget3DDesc* desc) override;
+  KtGfxRenderTargetCube* createRenderTargetCube(const KtGfxRenderTargetCubeDesc*) override { return nullptr; }
+  KtGfxRenderTargetDepth* createRenderTargetDepth(const KtGfxRenderTargetDepthDesc* desc) override;
+  KtGfxDepthStencilTarget* createDepthStencilTarget(const KtGfxDepthStencilTargetDesc* desc) override;
+  KtGfxMSAARenderTarget* createMSAARenderTarget(const KtGfxMSAARenderTargetDesc*) override { return nullptr; }
+  KtGfxMSAADepthStencilTarget* createMSAADepthStencilTarget(const KtGfxMSAADepthStencilTargetDesc*) override {
+    return nullptr;
+  }
+  KtGfxRenderTargetSetup* createRenderTargetSetup(const KtGfxRenderTargetSetupDesc* desc) override;
+  KtGfxRenderTargetSetup* createMultiRenderTargetSetup(const KtGfxMultiRenderTargetDesc* desc) override;
+  KtGfxRenderTargetSetup* createMultiRenderTargetSetupWithDepth(const KtGfxRenderTargetSetupDesc* desc) override;
+  KtGfxRenderTargetSetup* createRenderTargetSetupCube(const KtGfxRenderTargetSetupDesc*) override { return nullptr; }
+  KtGfxRenderTargetSetup* createMSAARenderTargetSetup(const KtGfxRenderTargetSetupDesc*) override { return nullptr; }
+  KtGfxRenderTargetSetup* createBackBufferSetup(const KtGfxBackBufferSetupDesc* desc) override;
+  KtGfxVSConstantBlock* createVSConstantBlock(const KtGfxConstantEntry*, uint32_t) override { return nullptr; }
+  KtGfxPSConstantBlock* createPSConstantBlock(const KtGfxConstantEntry*, uint32_t) override { return nullptr; }
+  KtGfxVertexBuffer* createVertexBuffer(const KtGfxVertexBufferDesc* desc, const KtGfxInitialData* data) override;
+  KtGfxIndexBuffer* createIndexBuffer(const KtGfxIndexBufferDesc* desc, const KtGfxInitialData* data) override;
+  KtGfxVertexShader* createVertexShader(const char* source, uint32_t length) override;
+  KtGfxPixelShader* createPixelShader(const char* source, uint32_t length) override;
+  KtGfxVertexLayout* createVertexLayout(const KtGfxVertexElement* elements, uint32_t count,
+                                        KtGfxVertexShader* shader) override;
+  KtGfxBoundVertexShader* createBoundVertexShader(KtGfxVertexShader* shader, KtGfxVertexLayout* layout) override;
+  KtGfxSamplerState* createSamplerState(const KtGfxSamplerDesc* desc) override;
+  KtGfxRasteriserState* createRasteriserState(const KtGfxRasteriserDesc* desc) override;
+  KtGfxBlendState* createBlendState(const KtGfxBlendDesc* desc) override;
+  KtGfxDepthStencilState* createDepthStencilState(const KtGfxDepthStencilDesc* desc) override;
+
+  // Kinds this device never creates answer KtGfxCode::kUnsupported.
+  KtErrorCode reservedDestroyOperation() override { return KtGfxCode::kUnsupported; }
+  KtErrorCode destroyTexture1D(KtGfxTexture1D*) override { return KtGfxCode::kUnsupported; }
+  KtErrorCode destroyTexture2D(KtGfxTexture2D* object) override;
+  KtErrorCode destroyTexture3D(KtGfxTexture3D*) override { return KtGfxCode::kUnsupported; }
+  KtErrorCode destroyTextureCube(KtGfxTextureCube* object) override;
+  KtErrorCode destroyCPUTexture2D(KtGfxCPUTexture2D*) override { return KtGfxCode::kUnsupported; }
+  KtErrorCode destroyRenderTarget2D(KtGfxRenderTarget2D* object) override;
+  KtErrorCode destroyRenderTarget3D(KtGfxRenderTarget3D* object) override;
+  KtErrorCode destroyRenderTargetCube(KtGfxRenderTargetCube* object) override;
+  KtErrorCode destroyRenderTargetDepth(KtGfxRenderTargetDepth* object) override;
+  KtErrorCode destroyDepthStencilTarget(KtGfxDepthStencilTarget* object) override;
+  KtErrorCode destroyMSAARenderTarget(KtGfxMSAARenderTarget* object) override;
+  KtErrorCode destroyMSAADepthStencilTarget(KtGfxMSAADepthStencilTarget* object) override;
+  KtErrorCode destroyRenderTargetSetup(KtGfxRenderTargetSetup* object) override;
+  KtErrorCode destroyVSConstantBlock(KtGfxVSConstantBlock* object) override;
+  KtErrorCode destroyPSConstantBlock(KtGfxPSConstantBlock* object) override;
+  KtErrorCode destroyVertexBuffer(KtGfxVertexBuffer* object) override;
+  KtErrorCode destroyIndexBuffer(KtGfxIndexBuffer* object) override;
+  KtErrorCode destroyVertexShader(KtGfxVertexShader* object) override;
+  KtErrorCode destroyPixelShader(KtGfxPixelShader* object) override;
+  KtErrorCode destroyVertexLayout(KtGfxVertexLayout* object) override;
+  KtErrorCode destroyBoundVertexShader(KtGfxBoundVertexShader* object) override;
+  KtErrorCode destroySamplerState(KtGfxSamplerState* object) override;
+  KtErrorCode destroyRasteriserState(KtGfxRasteriserState* object) override;
+  KtErrorCode destroyBlendState(KtGfxBlendState* object) override;
+  KtErrorCode destroyDepthStencilState(KtGfxDepthStencilState* object) override;
+
+  KtGfxMappedTexture1D* mapTexture1D(const KtGfxMapRequest*) override { return nullptr; }
+  KtGfxMappedTexture2D* mapTexture2D(const KtGfxMapRequest*) override { return nullptr; }
+  KtGfxMappedTexture3D* mapTexture3D(const KtGfxMapRequest*) override { return nullptr; }
+  KtGfxMappedTextureCube* mapTextureCube(const KtGfxMapRequest*) override { return nullptr; }
+  KtGfxMappedCPUTexture2D* mapCPUTexture2D(const KtGfxMapRequest*) override { return nullptr; }
+  KtGfxMappedVertexBuffer* mapVertexBuffer(const KtGfxMapRequest*) override { return nullptr; }
+  KtGfxMappedIndexBuffer* mapIndexBuffer(const KtGfxMapRequest*) override { return nullptr; }
+  KtErrorCode unmapTexture1D(KtGfxMappedTexture1D*) override { return KtGfxCode::kUnsupported; }
+  KtErrorCode unmapTexture2D(KtGfxMappedTexture2D*) override { return KtGfxCode::kUnsupported; }
+  KtErrorCode unmapTexture3D(KtGfxMappedTexture3D*) override { return KtGfxCode::kUnsupported; }
+  KtErrorCode unmapTextureCube(KtGfxMappedTextureCube*) override { return KtGfxCode::kUnsupported; }
+  KtErrorCode unmapCPUTexture2D(KtGfxMappedCPUTexture2D*) override { return KtGfxCode::kUnsupported; }
+  KtErrorCode unmapVertexBuffer(KtGfxMappedVertexBuffer*) override { return KtError::setLast(KtErr::kInvalid); }
+  KtErrorCode unmapIndexBuffer(KtGfxMappedIndexBuffer*) override { return KtError::setLast(KtErr::kInvalid); }
+
+  KtGfxFrameStatistics* getFrameStatistics() override { return &m_statistics; }
+  KtErrorCode resetFrameStatistics() override {
+    m_statistics = KtGfxFrameStatistics{};
+    return 0;
+  }
+  void setBrightness(float brightness) override;
+  void setClient(void*) override {}
+
+  KtGfxIOS(KtIAllocPool* allocator, KtGfxShell& shell, const KtGlCalls::Backend& gl);
+  ~KtGfxIOS() override;
+
+private:
+  struct TextureUnit {
+    GLuint name = 0;
+    bool cube = false;
+  };
+  // A linked pair of stages; ES 2 has no pipeline objects, so pairs are linked once and reused.
+  struct Program {
+    KtGfxVertexShaderIOS* vertex = nullptr;
+    KtGfxPixelShaderIOS* pixel = nullptr;
+    GLuint program = 0;
+  };
+
+  static uint32_t bit24Clear(uint32_t word) { return (word & 0x1000000u) == 0 ? 1u : 0u; }
+  [[nodiscard]] KtErrorCode initialise();
+  [[nodiscard]] KtErrorCode createDefaultStates();
+  KtErrorCode bindUnit(int32_t unit, GLuint name, bool cube);
+  void bindFramebuffer(GLuint framebuffer);
+  void applyStencilFunctions(const KtGfxDepthStencilStateIOS& state, uint32_t reference);
+  int32_t targetHeight() const;
+  void setUpAttributes();
+  // Attributes and program in place; false when the draw must be skipped.
+  bool readyToDraw();
+  void useProgram();
+  GLuint programFor(KtGfxVertexShaderIOS* vertex, KtGfxPixelShaderIOS* pixel);
+  GLuint linkProgram(GLuint vertex, GLuint pixel);
+  GLuint compileStage(GLenum kind, const char* source, uint32_t length);
+  void forgetPrograms(const void* shader);
+  void refreshBackBuffer(KtGfxBackBufferIOS& record, VyrView* view);
+  KtGfxRenderTargetSetupIOS* makeSetup(GLuint colourTexture, GLuint colourRenderbuffer, KtGfxObject* depth,
+                                       int32_t width, int32_t height);
+  void restoreTexture2D();
+  void readBackFrame(VyrView& view);
+  template <class T>
+  KtErrorCode releaseShared(KtVector<T*>& list, T* state);
+
+  KtIAllocPool* m_allocator;
+  KtGfxShell& m_shell;
+  KtGlCalls m_gl;
+  KtGfxBackBufferIOS m_backBuffers[kBackBuffers];
+  KtGfxIndexBufferIOS* m_indexBuffer = nullptr;
+  KtGfxVertexBufferIOS* m_vertexBuffer = nullptr;
+  uint32_t m_vertexOffset = 0;
+  uint32_t m_stride = 0;
+  uint32_t m_topology = kGfxTriangleList;
+  GLenum m_drawMode = GL_TRIANGLES;
+  KtGfxBoundVertexShaderIOS* m_setUpShader = nullptr;  // attribute set-up key: shader and offset
+  uint32_t m_setUpOffset = 0;
+  KtGfxBoundVertexShaderIOS* m_boundVertexShader = nullptr;
+  KtGfxPixelShaderIOS* m_pixelShader = nullptr;
+  KtGfxRenderTargetSetupIOS* m_renderTargetSetup = nullptr;
+  uint32_t m_enabledAttributes = 0;
+  uint32_t m_activeUnit = 0;
+  TextureUnit m_units[kTextureUnits];
+  KtGfxBlendStateIOS* m_blendState = nullptr;
+  KtGfxRasteriserStateIOS* m_rasteriserState = nullptr;
+  KtGfxDepthStencilStateIOS* m_depthStencilState = nullptr;
+  uint32_t m_blendColour = 0;
+  uint32_t m_stencilReference = 0;
+  GLuint m_boundFramebuffer = ~0u;  // ~0: not known
+  KtGfxBlendStateIOS* m_defaultBlend = nullptr;
+  KtGfxRasteriserStateIOS* m_defaultRasteriser = nullptr;
+  KtGfxDepthStencilStateIOS* m_defaultDepthStencil = nullptr;
+  KtVector<KtGfxDepthStencilStateIOS*> m_depthStencilStates;
+  KtVector<KtGfxBlendStateIOS*> m_blendStates;
+  KtVector<KtGfxRasteriserStateIOS*> m_rasteriserStates;
+  KtVector<Program> m_programs;
+  GLuint m_program = 0;  // in use
+  KtGfxFrameStatistics m_statistics;
+  KtGfxFrameSink* m_frameSink = nullptr;
+  uint8_t* m_readBack = nullptr;
+  uint32_t m_readBackSize = 0;
+  uint64_t m_framesPresented = 0;
+  bool m_drawFirstPrimitiveOnly = false;
+  bool m_es3 = false;
+  bool m_shadowing = true;
+};

@@ -1,0 +1,41 @@
+// Type records of the graphics object family, registered in the family's order.
+#include "gfx/kt_gfx.h"
+
+KT_DEFINE_TYPE(KtGfxObject, "GfxObject", &KtOtiNullClass);
+KT_DEFINE_TYPE(KtGfxTexture1D, "GfxTex1D", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxTexture2D, "GfxTex2D", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxTexture3D, "GfxTex3D", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxTextureCube, "GfxTexCube", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxCPUTexture2D, "GfxTexCPU", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxRenderTarget2D, "GfxRT2D", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxRenderTarget3D, "GfxRT3D", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxRenderTargetDepth, "GfxRTDepth", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxRenderTargetCube, "GfxRTCube", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxDepthStencilTarget, "GfxDST", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxMSAARenderTarget, "GfxMSAART", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxMSAADepthStencilTarget, "GfxMSAADST", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxBackBuffer, "GfxBB", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxRenderTargetSetup, "GfxRTSetup", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxVertexLayout, "GfxVL", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxVertexBuffer, "GfxVB", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxIndexBuffer, "GfxIB", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxConstantBlock, "GfxCBlock", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxVSConstantBlock, "GfxVSCBlock", &KtGfxConstantBlock::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxPSConstantBlock, "GfxPSCBlock", &KtGfxConstantBlock::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxVertexShader, "GfxVS", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxBoundVertexShader, "GfxBVS", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxPixelShader, "GfxPS", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxSamplerState, "GfxSState", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxRasteriserState, "GfxRState", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxBlendState, "GfxBState", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxDepthStencilState, "GfxDSState", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxMappedTexture1D, "GfxMTex1D", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxMappedTexture2D, "GfxMTex2D", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxMappedTexture3D, "GfxMTex3D", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxMappedTextureCube, "GfxMTexCube", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxMappedCPUTexture2D, "GfxMTexCPU", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxMappedVertexBuffer, "GfxMVB", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxMappedIndexBuffer, "GfxMIB", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxContext, "GfxContext", &KtGfxObject::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxDeferredContext, "GfxDContext", &KtGfxContext::s_typeInfo);
+KT_DEFINE_TYPE(KtGfx, "Gfx", &KtGfxContext::s_typeInfo);

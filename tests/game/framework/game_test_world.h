@@ -1,0 +1,101 @@
+// Test support: the sample module map booted far enough for the game modules, over memory maps
+// with the game's pools, and frames stepped by hand.
+#pragma once
+
+#include "base/app/kt_application_module.h"
+#include "base/app/kt_frame_time.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "base/messaging/kt_object_directory.h"
+#include "base/module/kt_module_system.h"
+#include "base/xml/kt_i_xml_tree_node.h"
+#include "base/xml/kt_xml_document.h"
+#include "base/xml/kt_xml_reader.h"
+#include "framework/game_module.h"
+#include "framework/game_render_module.h"
+#include "framework/kt_engine_module_stand_ins.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+inline KtIAllocPool* testPool() { return &KtMemorySystem::getDefault(); }
+
+inline std::string readSourceFile(const char* relative) {
+  std::ifstream file(std::string(KOVA_SOURCE_DIR) + "/" + relative);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+inline std::unique_ptr<KtXmlDocument> loadXmlText(const std::string& text) {
+  KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+  KtXmlReader reader(&stream, testPool(), 4096);
+  auto doc = std::make_unique<KtXmlDocument>(testPool(), reader, 16384);
+  EXPECT_EQ(doc->getLoadResult(), 0);
+  return doc;
+}
+
+// The sample map with every `from` replaced by `to` (a renamed or mistyped module).
+inline std::string sampleMapWith(const std::string& from, const std::string& to) {
+  std::string text = readSourceFile("data/system/modules.xml");
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+class GameTestWorld {
+public:
+  // updateMap: the "UPDATE" memory map's text (the sample's by default).
+  explicit GameTestWorld(const std::string& updateMap = readSourceFile("data/system/memory_map_update.xml")) {
+    (void)KtObjectDirectory::init(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault());
+    EXPECT_EQ(maps.init(nullptr, 0), 0);
+    const std::string& update = updateMap;
+    KtMemoryReadStream stream(update.data(), static_cast<uint32_t>(update.size()));
+    KtXmlReader reader(&stream, testPool(), 4096);
+    EXPECT_EQ(maps.loadMap(reader, 0, 1), 0);
+  }
+  ~GameTestWorld() { (void)system.shutdown(); }
+
+  // Parses and starts the map and hands "Application" the memory maps.
+  KtErrorCode start(const std::string& mapText = readSourceFile("data/system/modules.xml")) {
+    doc = loadXmlText(mapText);
+    if (KtErrorCode code = system.parse(doc->getRootElement())) return code;
+    if (KtErrorCode code = system.start(nullptr)) return code;
+    if (auto* application = static_cast<KtApplicationModule*>(system.findModule("Application")))
+      application->setMemoryMapManager(&maps);
+    game = static_cast<GameModule*>(system.findModule("Game"));
+    return 0;
+  }
+  // Resolves the game's modules and initialises the dispatcher, then the game.
+  KtErrorCode boot() {
+    if (KtErrorCode code = start()) return code;
+    if (KtErrorCode code = system.findModule("WorldMsgDisp")->resolveModules(&system)) return code;
+    if (KtErrorCode code = system.findModule("WorldMsgDisp")->initialise()) return code;
+    if (KtErrorCode code = game->resolveModules(&system)) return code;
+    return game->initialise();
+  }
+  void frame(double dt = 0.016, bool paused = false) {
+    time.paused = paused ? 1 : 0;
+    time.realDelta = dt;
+    time.gameDelta = paused ? 0 : dt;
+    time.realTime += dt;
+    time.gameTime += time.gameDelta;
+    (void)game->updateStep(time);
+    (void)game->synchronise();
+  }
+  // Delivers what was posted to "WorldMessages".
+  void deliverWorldMessages() {
+    (void)system.findModule("WorldMsgDisp")->updateStep(time);
+  }
+
+  KtMemoryMapManager maps;
+  std::unique_ptr<KtXmlDocument> doc;
+  KtModuleSystem system{testPool()};
+  GameModule* game = nullptr;
+  KtFrameTime time;
+};

@@ -1,0 +1,10 @@
+# Test sources of kt_gfx_tests, one a line, sorted.
+list(APPEND KT_GFX_TEST_SOURCES
+  gfx/test_gfx_engine.cpp
+  gfx/test_gfx_readback.cpp
+  gfx/test_gfx_slots.cpp
+  gfx/test_gfx_state_shadowing.cpp
+  gfx/test_gfx_system.cpp
+  gfx/test_gfx_types.cpp
+  gfx/test_gl_calls.cpp
+)

@@ -1,0 +1,153 @@
+// The graphics system: its life cycle around the device, the device chosen by name, failures
+// reported with a code and a line, and presented frames dumped as PNG files.
+#include "base/core/memory/kt_memory_system.h"
+#include "gfx/kt_frame_dumper.h"
+#include "gfx/kt_gfx_system.h"
+#include "gfx_fixture.h"
+#include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+KtGfxSettings settingsFor(const char* device) {
+  KtGfxSettings settings;
+  settings.launch.device = device;
+  return settings;
+}
+
+// The first pixel of a PNG file, through libpng's simplified reader.
+bool firstPixel(const std::string& path, KtGfxTestColour& out, uint32_t& width) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+  width = image.width;
+  out = {pixels[0], pixels[1], pixels[2], pixels[3]};
+  return read;
+}
+
+} // namespace
+
+TEST(GfxSystem, PresentAndShutdownBeforeInitialiseAreHarmless) {
+  KtFailingPool pool(KtMemorySystem::getDefault());
+  KtGfxSystem* system = KtGfxSystem::create(&pool);
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ(system->getDevice(), nullptr);
+  EXPECT_EQ(system->present(), 0);
+  EXPECT_EQ(system->shutdown(), 0);
+  EXPECT_EQ(system->getDevice(), nullptr);
+  EXPECT_EQ(system->update(), 0);
+  system->destroy();
+  EXPECT_EQ(pool.liveBlocks(), 0u);
+}
+
+TEST(GfxSystem, InitialiseAfterShutdownMakesANewDevice) {
+  KtFailingPool pool(KtMemorySystem::getDefault());
+  KtGfxSystem* system = KtGfxSystem::create(&pool);
+  ASSERT_EQ(system->initialise(settingsFor("null")), 0);
+  ASSERT_NE(system->getDevice(), nullptr);
+  EXPECT_TRUE(KtObjectTypeInfo::isA(system->getDevice()->getType(), &KtGfx::s_typeInfo));
+  EXPECT_EQ(system->present(), 0);
+  EXPECT_EQ(system->getDeviceIOS()->framesPresented(), 1u);
+  EXPECT_EQ(system->shutdown(), 0);
+  EXPECT_EQ(system->getDevice(), nullptr);
+  ASSERT_EQ(system->initialise(settingsFor("null")), 0);
+  ASSERT_NE(system->getDevice(), nullptr);
+  EXPECT_EQ(system->getDeviceIOS()->framesPresented(), 0u);
+  system->destroy();
+  EXPECT_EQ(pool.liveBlocks(), 0u);
+}
+
+TEST(GfxSystem, FailuresAreAnsweredWithACodeAndALogLine) {
+  KtFailingPool pool(KtMemorySystem::getDefault());
+  KtGfxSystem* system = KtGfxSystem::create(&pool);
+  ASSERT_NE(system, nullptr);
+  const struct {
+    const char* device;
+    KtErrorCode code;
+    const char* line;
+  } cases[] = {
+      {"vulkan", KtErr::kInvalid, "unknown graphics device 'vulkan'"},
+      // The application delegate has not launched: there is no context to draw with.
+      {"gles", KtErr::kNoMemory, "no OpenGL ES context"},
+  };
+  for (const auto& c : cases) {
+    KtCaptureLog log;
+    EXPECT_EQ(system->initialise(settingsFor(c.device)), c.code) << c.device;
+    EXPECT_TRUE(log.contains(c.line)) << log.text();
+    EXPECT_EQ(system->getDevice(), nullptr);
+    EXPECT_EQ(system->present(), 0);
+  }
+  system->destroy();
+  EXPECT_EQ(pool.liveBlocks(), 0u);
+  // The system is allocation 0; the device, allocation 1, is refused.
+  KtFailingPool deviceRefused(KtMemorySystem::getDefault(), 1);
+  system = KtGfxSystem::create(&deviceRefused);
+  ASSERT_NE(system, nullptr);
+  {
+    KtCaptureLog log;
+    EXPECT_EQ(system->initialise(settingsFor("null")), KtErr::kNoMemory);
+    EXPECT_TRUE(log.contains("graphics device 'null' could not be made")) << log.text();
+    EXPECT_EQ(system->getDevice(), nullptr);
+  }
+  system->destroy();
+  EXPECT_EQ(deviceRefused.liveBlocks(), 0u);
+  KtFailingPool refusing(KtMemorySystem::getDefault(), 0);
+  EXPECT_EQ(KtGfxSystem::create(&refusing), nullptr);
+}
+
+using GfxFrameDump = GfxDevice;
+
+TEST_P(GfxFrameDump, EveryNthPresentedFrameIsWrittenAsPng) {
+  const std::string folder = std::string(KOVA_TEST_OUTPUT_DIR) + "/dump_" + esName();
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(KOVA_TEST_OUTPUT_DIR);
+  KtGfxSystem* system = KtGfxSystem::create(pool.get());
+  system->setShell(shell.get());
+  KtGfxSettings settings = settingsFor("gles");
+  settings.launch.dumpFramesDir = folder.c_str();
+  settings.launch.dumpFramesEvery = 2;
+  ASSERT_EQ(system->initialise(settings), 0);
+  KtGfx* gfx = system->getDevice();
+  ASSERT_NE(gfx, nullptr);
+  KtGfxBackBufferSetupDesc desc;
+  desc.backBuffer = gfx->getBackBuffer(0);
+  KtGfxRenderTargetSetup* target = gfx->createBackBufferSetup(&desc);
+  ASSERT_NE(target, nullptr);
+  for (uint8_t frame = 0; frame < 4; ++frame) {
+    ASSERT_EQ(gfx->setRenderTargetSetup(target, 0), 0);
+    const uint32_t colour = ktGfxPackColour(static_cast<uint8_t>(frame * 60), 0, 255, 255);
+    ASSERT_EQ(gfx->clear(kGfxClearColour, &colour, 1.0f, 0), 0);
+    ASSERT_EQ(system->present(), 0);
+  }
+  EXPECT_EQ(gfx->destroyRenderTargetSetup(target), 0);
+  system->destroy();
+  KtGfxTestColour colour{};
+  uint32_t width = 0;
+  ASSERT_TRUE(firstPixel(folder + "/frame_000000.png", colour, width));
+  EXPECT_EQ(colour, (KtGfxTestColour{0, 0, 255, 255}));
+  EXPECT_EQ(width, static_cast<uint32_t>(kWidth));
+  ASSERT_TRUE(firstPixel(folder + "/frame_000002.png", colour, width));
+  EXPECT_EQ(colour, (KtGfxTestColour{120, 0, 255, 255}));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/frame_000001.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/frame_000003.png"));
+}
+
+TEST(GfxFrameDumper, AnUnwritableFolderIsLoggedAndCounted) {
+  KtCaptureLog log;
+  KtFrameDumper dumper("/proc/kova-no-such-folder", 1);
+  const uint8_t rgba[4] = {1, 2, 3, 4};
+  dumper.takeFrame(0, rgba, 1, 1);
+  EXPECT_EQ(dumper.framesWritten(), 0u);
+  EXPECT_EQ(dumper.failures(), 1u);
+  EXPECT_TRUE(log.contains("cannot open")) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GfxFrameDump, ::testing::Values(3, 2), ktGfxEsName);

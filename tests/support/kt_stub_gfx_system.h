@@ -1,0 +1,25 @@
+// The graphics system as start-up sees it, for engine-core tests that run without the graphics
+// area: made in the pool start-up chooses, initialised, destroyed. Installed for its lifetime.
+#pragma once
+
+#include "base/app/kt_application.h"
+#include "base/app/kt_igfx_system.h"
+#include "base/core/memory/kt_pool_new.h"
+
+class KtStubGfxSystem final : public KtIGfxSystem {
+public:
+  explicit KtStubGfxSystem(KtIAllocPool* pool) : pool(pool) {}
+  KtErrorCode initialise(const KtGfxSettings&) override { return 0; }
+  KtErrorCode shutdown() override { return 0; }
+  KtErrorCode update() override { return 0; }
+  KtErrorCode present() override { return 0; }
+  void destroy() override { ktPoolDelete(pool, this); }
+
+  KtIAllocPool* pool;
+};
+
+struct KtStubGfxInstall {
+  KtStubGfxInstall() { KtApplication::setGfxSystemFactory(&make); }
+  ~KtStubGfxInstall() { KtApplication::setGfxSystemFactory(nullptr); }
+  static KtIGfxSystem* make(KtIAllocPool* pool) { return ktPoolNew<KtStubGfxSystem>(pool, pool); }
+};
