@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +39,16 @@ constexpr uint32_t kLargeBytes = 4u << 20;
 const char* const kLargeSections[kLargeAssets] = {"big0", "big1", "big2", "big3"};
 
 KtIAllocPool& heap() { return KtMemorySystem::getDefault(); }
+
+// Both sides take their buffers from the C heap, a new set each load. Freed blocks stay in the
+// heap instead of going back to the kernel: otherwise whether a side pays first-touch page
+// faults for 16 MB (on a virtual machine far dearer than the copies) depends on where glibc
+// happened to place its blocks, and the ratio swings between 1x and 100x on that alone.
+const bool g_heapKept = [] {
+  (void)mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  (void)mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  return true;
+}();
 
 const std::string& root() {
   static std::string path = [] {

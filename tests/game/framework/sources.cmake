@@ -3,6 +3,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_game_module.cpp
   game/framework/test_game_profiler.cpp
   game/framework/test_game_render_module.cpp
+  game/framework/test_game_value_activation.cpp
   game/framework/test_game_value_bundle.cpp
   game/framework/test_game_value_collection.cpp
   game/framework/test_game_value_curves.cpp

@@ -87,11 +87,13 @@ public:
     *outDataOffset = lead;
     *outDataBytes = uint32_t(bytes);
     m_cancel = f.hangs ? cancel : nullptr;
+    m_busyLeft = busyPolls;
     issued.set();
     return KtErr::kPending;
   }
   KtErrorCode write(int32_t handle, const void*, uint32_t) override {
     record(m_paths[size_t(handle)]);
+    m_busyLeft = busyPolls;
     issued.set();
     return KtErr::kPending;
   }
@@ -101,7 +103,12 @@ public:
   }
   KtErrorCode pathCommand(const char*, uint32_t) override { return 0; }
   KtErrorCode getBlockInfo(int32_t, uint32_t, uint32_t*, int32_t*) override { return KtErr::kNotImplemented; }
-  KtErrorCode wait(uint32_t) override {
+  KtErrorCode wait(uint32_t timeoutMs) override {
+    if (timeoutMs == 0 && m_busyLeft > 0) {
+      --m_busyLeft;
+      ++polls;
+      return KtErr::kPending;
+    }
     if (m_cancel) {
       KtWaitable* cancel = m_cancel;
       m_cancel = nullptr;
@@ -139,6 +146,8 @@ public:
   int decodes = 0;
   std::atomic<int> attributeQueries{0};
   KtErrorCode decodeError = 0;  // startDecode's answer when not 0
+  uint32_t busyPolls = 0;        // polls each transfer answers 36 to; a blocking wait ends it
+  int polls = 0;                 // polls answered 36
 
 private:
   void record(const std::string& path) {
@@ -151,4 +160,5 @@ private:
   uint64_t m_head = 0;
   KtWaitable* m_cancel = nullptr;
   uint32_t m_decoded = 0;
+  uint32_t m_busyLeft = 0;
 };

@@ -226,6 +226,31 @@ TEST_F(FileStreamSchedulerTest, CancelledTransferEndsWith85AndFailedContinuation
   EXPECT_EQ(device.openHandles, 0);
 }
 
+// The stream polls the device for a while before sleeping on it: a transfer still running when
+// polled is waited for, never taken as its result, however long it runs.
+TEST(FileStreamPolling, BusyDeviceIsWaitedForAndTheReadCompletes) {
+  for (uint32_t busy : {3u, 1u << 30}) {
+    SCOPED_TRACE(busy);
+    KtFakeBlockDevice device;
+    device.busyPolls = busy;
+    constexpr uint64_t kSize = 10 * KtFakeBlockDevice::kBlock + 123;
+    device.add("f", kSize, 0);
+    std::vector<uint8_t> buffer(11 * KtFakeBlockDevice::kBlock);
+    {
+      KtFileStream stream(&device, &KtMemorySystem::getDefault(), 0, 4);
+      KtFileStreamRequestRef r;
+      stream.startRead(r, "f", {buffer.data(), buffer.size()}, 0, 0, 0, true);
+      ASSERT_EQ(finish(r), 0);
+      EXPECT_EQ(r->transferLength, kSize);
+    }
+    EXPECT_GT(device.polls, 0);
+    bool same = true;
+    for (uint64_t i = 0; i < kSize; ++i) same = same && buffer[i] == KtFakeBlockDevice::plainByte(i);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(device.openHandles, 0);
+  }
+}
+
 // Encoded files go through a scratch buffer and the device decodes each chunk from where it put
 // the stored data (kLead bytes in) into the caller's buffer, one chunk behind the transfers.
 class FileStreamDecodingTest : public ::testing::Test {

@@ -24,3 +24,27 @@ private:
   pthread_rwlock_t m_lock;
   bool m_live = false;
 };
+
+// Holds a read lock for a scope. The lock is the engine's own and cannot fail once made.
+class KtReadLockScope {
+public:
+  explicit KtReadLockScope(KtRWLock& lock) : m_lock(lock) { (void)m_lock.readLock(); }
+  ~KtReadLockScope() { (void)m_lock.readUnlock(); }
+  KtReadLockScope(const KtReadLockScope&) = delete;
+  KtReadLockScope& operator=(const KtReadLockScope&) = delete;
+
+private:
+  KtRWLock& m_lock;
+};
+
+// Holds the write lock for a scope.
+class KtWriteLockScope {
+public:
+  explicit KtWriteLockScope(KtRWLock& lock) : m_lock(lock) { (void)m_lock.writeLock(); }
+  ~KtWriteLockScope() { (void)m_lock.writeUnlock(); }
+  KtWriteLockScope(const KtWriteLockScope&) = delete;
+  KtWriteLockScope& operator=(const KtWriteLockScope&) = delete;
+
+private:
+  KtRWLock& m_lock;
+};

@@ -23,6 +23,10 @@ class KtFileStream : public KtStreamTask {
 public:
   static constexpr uint32_t kRequestCount = 512;
   static constexpr uint32_t kQueueCount = 3;
+  // Polling budget of a transfer: its bytes at 2 bytes per nanosecond, at most 1 ms.
+  static constexpr uint64_t kPollBytesPerNs = 2;
+  static constexpr uint64_t kPollLimitNs = 1000000;
+  static constexpr uint32_t kPollMissesKept = 3;
 
   // Starts the thread "KtFileStream"; processor has no effect on this platform.
   KtFileStream(KtFileStreamDevice* device, KtIAllocPool* allocator, int32_t processor, uint32_t blocksPerTransfer);
@@ -116,6 +120,8 @@ private:
   void issueStage1();
   void runStage2();
   void completeStage1();
+  // The device's result for stage 1, polled for about a chunk's copy time before sleeping.
+  KtErrorCode waitForDevice(const KtFileStreamRequest* r);
   void copyFromScratch(KtFileStreamRequest* r);
   static void setChunk(Chunk& target, const Chunk& source);
 
@@ -131,6 +137,7 @@ private:
   uint32_t m_blockSize;
   uint32_t m_transferSize;
   int32_t m_currentScratch = 0;
+  uint32_t m_pollMisses = 0;  // transfers in a row that outlasted their polling budget
   uint32_t m_scratchSize;
   KtVector<KtFileStreamRequest*> m_handleSet;  // sorted by address
   KtSemaphore m_work{0};

@@ -5,6 +5,43 @@
 
 #include <cerrno>
 #include <ctime>
+#include <unistd.h>
+
+namespace {
+
+// Takes a count without entering the kernel; false when none is there.
+bool tryTake(sem_t& sem) {
+  int rc;
+  do rc = sem_trywait(&sem);
+  while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+// A short spin before sleeping, as signal waits do: a worker handed its next job (the next chunk
+// of a transfer, say) a few microseconds after finishing the last one takes it without falling
+// asleep and being woken through the kernel. Never on one processor, where spinning only delays
+// the thread that would post. The clock is read once per 64 looks.
+bool spinTake(sem_t& sem) {
+  static const bool spinning = sysconf(_SC_NPROCESSORS_ONLN) > 1;
+  constexpr uint64_t kSpinNs = 20000;
+  if (!spinning) return false;
+  const uint64_t end = KtClock::ticks() + kSpinNs;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      // A plain read first: a spinning waiter must not keep taking the line from the poster.
+      int value = 0;
+      if (sem_getvalue(&sem, &value) == 0 && value > 0 && tryTake(sem)) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#elif defined(__aarch64__)
+      asm volatile("yield");
+#endif
+    }
+    if (KtClock::ticks() >= end) return false;
+  }
+}
+
+} // namespace
 
 KtSemaphore::KtSemaphore(uint32_t initialCount) {
   if (sem_init(&m_sem, 0, initialCount) != 0) return;
@@ -19,6 +56,9 @@ KtSemaphore::~KtSemaphore() {
 
 KtErrorCode KtSemaphore::wait(uint32_t timeoutMs) {
   if (m_handle.kind != KtWaitHandle::kSemaphore) return KtErr::kNotAllowed;
+  if (tryTake(m_sem)) return 0;
+  if (timeoutMs == 0) return errno == EAGAIN ? KtErr::kTimedOut : KtErr::kNotAllowed;
+  if (spinTake(m_sem)) return 0;
   int rc;
   if (timeoutMs == kForever) {
     do rc = sem_wait(&m_sem);

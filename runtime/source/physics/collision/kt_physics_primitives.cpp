@@ -148,51 +148,19 @@ int32_t KtPhysics::boundsOverlap(const KtCollisionBounds& a, const KtCollisionBo
 int32_t KtPhysics::getBoxSlabCache() { return tBoxSlabCache; }
 int32_t KtPhysics::getRectSlabCache() { return tRectSlabCache; }
 
-int32_t KtPhysics::segmentOverlapsBox(const KtVector4& start, const KtVector4& delta, const KtCollisionBounds& box) {
-  const KtVector4 half = scale(sub(box.max, box.min), 0.5f);
-  const KtVector4 rel = sub(start, add(box.min, half));
-  const float relA[3] = {rel.x, rel.y, rel.z};
-  const float deltaA[3] = {delta.x, delta.y, delta.z};
-  const float e[3] = {half.x, half.y, half.z};
-  float tEnter = 0.0f;
-  float tExit = 1.0f;
-  int32_t k = tBoxSlabCache > 5 || tBoxSlabCache < 0 ? 0 : tBoxSlabCache;
-  float sign = k % 2 == 0 ? 1.0f : -1.0f;
-  for (int i = 0; i < 6; ++i) {
-    const int a = k / 2;
-    const float den = sign * deltaA[a];
-    const float num = -sign * relA[a] - e[a];
-    bool reject = false;
-    if (den > 0.0f) {
-      reject = num > tExit * den;
-      if (!reject && num > tEnter * den) tEnter = num / den;
-    } else if (den < 0.0f) {
-      reject = num > tEnter * den;
-      if (!reject && num > tExit * den) tExit = num / den;
-    } else {
-      reject = num > 0.0f;
-    }
-    if (reject) {
-      tBoxSlabCache = k;
-      return 0;
-    }
-    sign = -sign;
-    k = k == 5 ? 0 : k + 1;
-  }
-  return 1;
-}
+namespace {
 
-int32_t KtPhysics::segmentOverlapsRect(const float* startX, const float* startY, const float* deltaX,
-                                       const float* deltaY, const float* centreX, const float* centreY,
-                                       const float* halfX, const float* halfY) {
-  const float rel[2] = {*startX - *centreX, *startY - *centreY};
-  const float delta[2] = {*deltaX, *deltaY};
-  const float e[2] = {*halfX, *halfY};
+// Slab test of a segment against a centred box of Axes axes. The six (or four) planes are tried
+// starting with the one that rejected last time on this thread: consecutive queries of one
+// segment against neighbouring boxes tend to be rejected by the same plane.
+template <int Axes>
+int32_t segmentOverlapsSlabs(const float* rel, const float* delta, const float* e, int32_t& cache) {
+  constexpr int kPlanes = 2 * Axes;
   float tEnter = 0.0f;
   float tExit = 1.0f;
-  int32_t k = tRectSlabCache > 3 || tRectSlabCache < 0 ? 0 : tRectSlabCache;
+  int32_t k = cache >= kPlanes || cache < 0 ? 0 : cache;
   float sign = k % 2 == 0 ? 1.0f : -1.0f;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kPlanes; ++i) {
     const int a = k / 2;
     const float den = sign * delta[a];
     const float num = -sign * rel[a] - e[a];
@@ -207,13 +175,33 @@ int32_t KtPhysics::segmentOverlapsRect(const float* startX, const float* startY,
       reject = num > 0.0f;
     }
     if (reject) {
-      tRectSlabCache = k;
+      cache = k;
       return 0;
     }
     sign = -sign;
-    k = (k + 1) % 4;
+    k = k == kPlanes - 1 ? 0 : k + 1;
   }
   return 1;
+}
+
+} // namespace
+
+int32_t KtPhysics::segmentOverlapsBox(const KtVector4& start, const KtVector4& delta, const KtCollisionBounds& box) {
+  const KtVector4 half = scale(sub(box.max, box.min), 0.5f);
+  const KtVector4 rel = sub(start, add(box.min, half));
+  const float relA[3] = {rel.x, rel.y, rel.z};
+  const float deltaA[3] = {delta.x, delta.y, delta.z};
+  const float e[3] = {half.x, half.y, half.z};
+  return segmentOverlapsSlabs<3>(relA, deltaA, e, tBoxSlabCache);
+}
+
+int32_t KtPhysics::segmentOverlapsRect(const float* startX, const float* startY, const float* deltaX,
+                                       const float* deltaY, const float* centreX, const float* centreY,
+                                       const float* halfX, const float* halfY) {
+  const float rel[2] = {*startX - *centreX, *startY - *centreY};
+  const float delta[2] = {*deltaX, *deltaY};
+  const float e[2] = {*halfX, *halfY};
+  return segmentOverlapsSlabs<2>(rel, delta, e, tRectSlabCache);
 }
 
 int32_t KtPhysics::intersectRayTriangle(const KtVector4& origin, const KtVector4& direction, const KtVector4& t0,

@@ -9,16 +9,6 @@
 #include <cstdio>
 
 namespace {
-struct ReadLock {
-  explicit ReadLock(KtRWLock& lock) : m_lock(lock) { (void)m_lock.readLock(); }
-  ~ReadLock() { (void)m_lock.readUnlock(); }
-  KtRWLock& m_lock;
-};
-struct WriteLock {
-  explicit WriteLock(KtRWLock& lock) : m_lock(lock) { (void)m_lock.writeLock(); }
-  ~WriteLock() { (void)m_lock.writeUnlock(); }
-  KtRWLock& m_lock;
-};
 constexpr uint32_t kNameReserve = 16000;
 } // namespace
 
@@ -31,12 +21,12 @@ KtDSTAssetManager::KtDSTAssetManager(KtIAllocPool* pool, uint32_t initialCapacit
 KtDSTAssetManager::~KtDSTAssetManager() { freeNames(); }
 
 int KtDSTAssetManager::containsAsset(const KtAssetGuid* guid) {
-  ReadLock lock(m_lock);
+  KtReadLockScope lock(m_lock);
   return m_assets.findNode(*guid) != nullptr ? 1 : 0;
 }
 
 KtDSTAsset* KtDSTAssetManager::findAsset(const KtAssetGuid* guid) {
-  ReadLock lock(m_lock);
+  KtReadLockScope lock(m_lock);
   Entry* entry = m_assets.find(*guid);
   if (entry == nullptr) {
     (void)KtError::setLast(KtErr::kNotFound);
@@ -46,13 +36,13 @@ KtDSTAsset* KtDSTAssetManager::findAsset(const KtAssetGuid* guid) {
 }
 
 KtErrorCode KtDSTAssetManager::addAsset(const KtAssetGuid* guid, KtAssetTypeCode type, KtDSTAsset* asset, void* data) {
-  WriteLock lock(m_lock);
+  KtWriteLockScope lock(m_lock);
   if (m_assets.insert(*guid, Entry{asset, type, data}) != 0) return KtError::setLast(KtErr::kMissingObject);
   return 0;
 }
 
 int KtDSTAssetManager::removeAsset(const KtAssetGuid* guid, Entry& out) {
-  WriteLock lock(m_lock);
+  KtWriteLockScope lock(m_lock);
   auto* node = m_assets.findNode(*guid);
   if (node == nullptr || node->element().value.asset == nullptr) return 0;
   out = node->element().value;
@@ -61,7 +51,7 @@ int KtDSTAssetManager::removeAsset(const KtAssetGuid* guid, Entry& out) {
 }
 
 uint32_t KtDSTAssetManager::getCount() {
-  ReadLock lock(m_lock);
+  KtReadLockScope lock(m_lock);
   return m_assets.count();
 }
 

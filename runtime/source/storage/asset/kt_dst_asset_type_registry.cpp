@@ -1,26 +1,13 @@
 // The asset-type registry: a readers-writer lock around one code-to-factory map.
 #include "storage/asset/kt_dst_asset_type_registry.h"
 
-namespace {
-struct ReadLock {
-  explicit ReadLock(KtRWLock& lock) : m_lock(lock) { (void)m_lock.readLock(); }
-  ~ReadLock() { (void)m_lock.readUnlock(); }
-  KtRWLock& m_lock;
-};
-struct WriteLock {
-  explicit WriteLock(KtRWLock& lock) : m_lock(lock) { (void)m_lock.writeLock(); }
-  ~WriteLock() { (void)m_lock.writeUnlock(); }
-  KtRWLock& m_lock;
-};
-} // namespace
-
 KtDSTAssetTypeRegistry::KtDSTAssetTypeRegistry(KtIAllocPool* pool) : m_factories(pool) {
   m_factories.setMaxCount(kMaxEntries);
 }
 
 KtErrorCode KtDSTAssetTypeRegistry::registerAssetType(KtDSTAssetFactory* factory, KtAssetTypeCode code) {
   if (factory == nullptr) return KtError::setLast(KtErr::kInvalid);
-  WriteLock lock(m_lock);
+  KtWriteLockScope lock(m_lock);
   const KtErrorCode code2 = m_factories.insert(code, factory);
   if (code2 == KtErr::kAlreadyExists) return KtError::setLast(KtErr::kAlreadyStarted);
   if (code2 != 0) return KtError::setLast(KtErr::kNoMemory);
@@ -29,7 +16,7 @@ KtErrorCode KtDSTAssetTypeRegistry::registerAssetType(KtDSTAssetFactory* factory
 
 KtErrorCode KtDSTAssetTypeRegistry::unregisterAssetType(KtDSTAssetFactory* factory) {
   if (factory == nullptr) return KtError::setLast(KtErr::kMissingObject);
-  WriteLock lock(m_lock);
+  KtWriteLockScope lock(m_lock);
   for (auto& pair : m_factories) {
     if (pair.value != factory) continue;
     const KtAssetTypeCode key = pair.key;
@@ -40,20 +27,20 @@ KtErrorCode KtDSTAssetTypeRegistry::unregisterAssetType(KtDSTAssetFactory* facto
 }
 
 KtErrorCode KtDSTAssetTypeRegistry::unregisterTypeCode(KtAssetTypeCode code) {
-  WriteLock lock(m_lock);
+  KtWriteLockScope lock(m_lock);
   if (m_factories.erase(code)) return 0;
   (void)KtError::setLast(KtErr::kNoSuchEntry);
   return KtErr::kNotFound;
 }
 
 KtDSTAssetFactory* KtDSTAssetTypeRegistry::findFactory(KtAssetTypeCode code) {
-  ReadLock lock(m_lock);
+  KtReadLockScope lock(m_lock);
   KtDSTAssetFactory** found = m_factories.find(code);
   return found != nullptr ? *found : nullptr;
 }
 
 uint32_t KtDSTAssetTypeRegistry::getCount() {
-  ReadLock lock(m_lock);
+  KtReadLockScope lock(m_lock);
   return m_factories.count();
 }
 

@@ -16,18 +16,6 @@
 
 #include <cstring>
 
-namespace {
-struct ReadLock {
-  explicit ReadLock(KtRWLock& lock) : m_lock(lock) { (void)m_lock.readLock(); }
-  ~ReadLock() { (void)m_lock.readUnlock(); }
-  KtRWLock& m_lock;
-};
-struct WriteLock {
-  explicit WriteLock(KtRWLock& lock) : m_lock(lock) { (void)m_lock.writeLock(); }
-  ~WriteLock() { (void)m_lock.writeUnlock(); }
-  KtRWLock& m_lock;
-};
-} // namespace
 
 KtDSTBundleLoader::KtDSTBundleLoader(const char* name, KtIAllocPool* tempPool, KtIAllocPool* objectPool,
                                      KtIAllocPool* requestPool, KtStorageManager* storage, bool autoDependencies,
@@ -300,14 +288,14 @@ int KtDSTBundleLoader::isBundleLoaded(const char* name) {
 }
 
 int KtDSTBundleLoader::isBundleLoadedByHash(uint32_t hash) {
-  ReadLock lock(m_loadedLock);
+  KtReadLockScope lock(m_loadedLock);
   for (uint32_t loaded : m_loaded)
     if (loaded == hash) return 1;
   return 0;
 }
 
 KtErrorCode KtDSTBundleLoader::setLoaded(uint32_t hash, bool loaded) {
-  WriteLock lock(m_loadedLock);
+  KtWriteLockScope lock(m_loadedLock);
   for (auto* node = m_loaded.first(); node != nullptr; node = m_loaded.nextOf(node)) {
     if (node->element() != hash) continue;
     if (!loaded) m_loaded.remove(node);

@@ -2,6 +2,7 @@
 // and the two stages (transfer, then decode) of each chunk.
 #include "storage/stream/kt_file_stream.h"
 
+#include "base/core/kt_clock.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "storage/device/kt_file_stream_device.h"
@@ -283,10 +284,40 @@ void KtFileStream::copyFromScratch(KtFileStreamRequest* r) {
   KtMemory::copy(r->buffer + at, c.destination + from, size_t(length));
 }
 
+KtErrorCode KtFileStream::waitForDevice(const KtFileStreamRequest* r) {
+  // A chunk of cached data arrives in about the time it takes to copy it. Polling that long
+  // takes the completion at once instead of sleeping and being woken through the kernel for
+  // every chunk. A device slower than that (a real disk) makes the polls fail: after a few
+  // misses in a row (one alone is a preempted I/O thread) the budget halves with each further
+  // miss down to a sixteenth, so that it costs little; one chunk in time restores it.
+  const uint64_t bytes = r->isRead() ? uint64_t(m_stage1.count) * m_blockSize : m_stage1.count;
+  const uint32_t shift = m_pollMisses > kPollMissesKept ? std::min(m_pollMisses - kPollMissesKept, 4u) : 0;
+  const uint64_t budget = std::min<uint64_t>(bytes / kPollBytesPerNs, kPollLimitNs) >> shift;
+  if (budget != 0) {
+    const uint64_t end = KtClock::ticks() + budget;
+    do {
+      for (int i = 0; i < 16; ++i) {
+        const KtErrorCode err = m_device->poll();
+        if (err != KtErr::kPending) {
+          m_pollMisses = 0;
+          return err;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+      }
+    } while (KtClock::ticks() < end);
+    if (m_pollMisses < kPollMissesKept + 4) ++m_pollMisses;
+  }
+  return m_device->wait(KtWaitable::kForever);
+}
+
 void KtFileStream::completeStage1() {
   KtFileStreamRequest* r = m_stage1.request;
   if (r->getStatus() == KtErr::kPending) {
-    KtErrorCode err = m_device->wait(KtWaitable::kForever);
+    KtErrorCode err = waitForDevice(r);
     if (err != KtErr::kOk) r->setStatus(err);
   }
   if (r->getStatus() == KtErr::kPending) {
