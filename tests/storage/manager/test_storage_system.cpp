@@ -161,9 +161,10 @@ TEST_F(StorageAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
   KtStorageSystem* storage = storageOf(app);
   ASSERT_NE(storage, nullptr);
   KtTestAssetFactory factory(&KtMemorySystem::getDefault());
-  // The game's types ("GVDB" game values) are stood in for by the counting factory here; the
-  // game's own tests load them with the game's factories.
-  for (KtAssetTypeCode type : {ktFourCC("KXML"), ktFourCC("LUA~"), ktFourCC("GVDB")})
+  // The game's types ("GVDB" game values) and the world's ("TPLT" templates, "INST" instances)
+  // are stood in for by the counting factory here; their own tests load them with their factories.
+  for (KtAssetTypeCode type : {ktFourCC("KXML"), ktFourCC("LUA~"), ktFourCC("GVDB"), ktFourCC("TPLT"),
+                                  ktFourCC("INST")})
     ASSERT_EQ(storage->getAssetTypeRegistry()->registerAssetType(&factory, type), 0);
   for (const auto& entry : std::filesystem::directory_iterator(root / "data/bundles")) {
     const std::string name = entry.path().filename().string();
@@ -180,4 +181,6 @@ TEST_F(StorageAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
   EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("KXML")), 0);
   EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("LUA~")), 0);
   EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("GVDB")), 0);
+  EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("TPLT")), 0);
+  EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("INST")), 0);
 }

@@ -164,6 +164,8 @@ private:
   [[nodiscard]] KtErrorCode setUpMessageQueue();
   [[nodiscard]] KtErrorCode startModules();
   [[nodiscard]] KtErrorCode createTimeManager();
+  // Before the modules start, so that they can register their commands while they initialise.
+  [[nodiscard]] KtErrorCode setUpConsole();
   [[nodiscard]] KtErrorCode registerConsoleCommands();
   // Gives the debug console back when this application set it up (its pool goes with the maps).
   void shutdownConsole();

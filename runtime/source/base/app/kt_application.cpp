@@ -232,6 +232,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   enterStep(14, "application queue");
   if (KtErrorCode code = setUpMessageQueue()) return failStep(code);
   enterStep(15, "modules");
+  if (KtErrorCode code = setUpConsole()) return failStep(code);
   if (KtErrorCode code = startModules()) return failStep(code);
   enterStep(16, "time manager");
   if (KtErrorCode code = createTimeManager()) return failStep(code);

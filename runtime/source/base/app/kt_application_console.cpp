@@ -75,7 +75,7 @@ const Command kCommands[] = {
 
 } // namespace
 
-KtErrorCode KtApplication::registerConsoleCommands() {
+KtErrorCode KtApplication::setUpConsole() {
   KtDebugConsole& console = KtDebugConsole::instance();
   // The console's own module sets it up when it runs; until then the application does, over the
   // console's pool of the application map (or the default pool when the map has none).
@@ -88,6 +88,12 @@ KtErrorCode KtApplication::registerConsoleCommands() {
     m_ownsConsole = true;
   }
   (void)console.clearCommands();
+  return 0;
+}
+
+// The modules have registered theirs by now; these join them.
+KtErrorCode KtApplication::registerConsoleCommands() {
+  KtDebugConsole& console = KtDebugConsole::instance();
   KtErrorScope scope;
   for (const Command& command : kCommands)
     (void)console.registerFunctionCommand(command.name, command.help, command.signature, command.function);
