@@ -22,7 +22,7 @@ int32_t deviceTier() { return KtDevice::getInfo()->tier; }
 
 KtApplicationEntries engineEntries() {
   KtApplicationEntries e;
-  e.initialise = [](void*) { return ktApplicationInitialise(nullptr); };
+  e.initialise = [](void*) { return ktApplicationInitialise(); };
   e.tick = [](void*, int render) { (void)ktApplicationTick(render); };
   e.lifecycleEvent = [](void*, int code) { ktApplicationLifecycleEvent(code); };
   e.screenChanged = [](void*, int flag) { ktApplicationScreenChanged(flag); };

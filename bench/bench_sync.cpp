@@ -21,7 +21,7 @@ void KovaPingPong(benchmark::State& state) {
   });
   for (auto _ : state) {
     ping.set();
-    pong.wait(KtWaitable::kForever);
+    if (pong.wait(KtWaitable::kForever) != KtErr::kOk) state.SkipWithError("pong wait failed");
   }
   stop = true;
   ping.set();

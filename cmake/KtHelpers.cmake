@@ -17,11 +17,13 @@ function(kt_setup_config)
   add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${warn}>")
 endfunction()
 
-# Links engine/game area libraries whole-archive, so that factories registered by
-# static initialisers survive even when nothing references their object files.
+# Links engine/game area libraries whole-archive, so that module factories registered by
+# static initialisers survive even when nothing references their object files. An area also
+# reached through another area's PUBLIC link is whole-archive there too (the override).
 function(kt_link_areas target)
   foreach(lib IN LISTS ARGN)
     target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
   endforeach()
 endfunction()
 

@@ -45,11 +45,11 @@ public:
   GameDataStore(const GameDataStore&) = delete;
   GameDataStore& operator=(const GameDataStore&) = delete;
 
-  virtual KtErrorCode initialise() { return 0; }
-  virtual KtErrorCode postInitialise() { return 0; }
-  virtual KtErrorCode activate() { return 0; }
-  virtual KtErrorCode shutdown() { return 0; }
-  virtual KtErrorCode terminate() { return 0; }
+  [[nodiscard]] virtual KtErrorCode initialise() { return 0; }
+  [[nodiscard]] virtual KtErrorCode postInitialise() { return 0; }
+  [[nodiscard]] virtual KtErrorCode activate() { return 0; }
+  [[nodiscard]] virtual KtErrorCode shutdown() { return 0; }
+  [[nodiscard]] virtual KtErrorCode terminate() { return 0; }
 
   GameModule* owner;
   GameDataStoreRegistry* registry;

@@ -90,14 +90,14 @@ public:
 
   // 22 at the first required module that is missing or of another class; optional ones
   // ("DebugOSD", "Properties") are left null.
-  KtErrorCode resolveModules(KtModuleSystem* system) override;
+  [[nodiscard]] KtErrorCode resolveModules(KtModuleSystem* system) override;
   // Builds containers, stores and systems and initialises them; the first failure of its own
   // steps (later steps still run), 0 when none. Store and system results are logged only.
-  KtErrorCode initialise() override;
-  KtErrorCode updateStep(const KtFrameTime& time) override;
+  [[nodiscard]] KtErrorCode initialise() override;
+  [[nodiscard]] KtErrorCode updateStep(const KtFrameTime& time) override;
   // Reaches the profiler system and no other.
-  KtErrorCode synchronise() override;
-  KtErrorCode shutdown() override;
+  [[nodiscard]] KtErrorCode synchronise() override;
+  [[nodiscard]] KtErrorCode shutdown() override;
 
   // Appends a system made on getHeap() after the table's (it is owned from then on and shut
   // down first); 12 when the list cannot grow, the system then staying the caller's.
@@ -150,16 +150,16 @@ private:
     const char* name;
   };
 
-  KtErrorCode registerXmlAssets();
+  [[nodiscard]] KtErrorCode registerXmlAssets();
   void unregisterXmlAssets();
-  KtErrorCode createStores(KtMemoryMapManager* maps);
-  KtErrorCode createSystems();
+  [[nodiscard]] KtErrorCode createStores(KtMemoryMapManager* maps);
+  [[nodiscard]] KtErrorCode createSystems();
   template <class T>
-  KtErrorCode createSystem(T*& slot, const char* name);
-  KtErrorCode addExitHandler();
+  [[nodiscard]] KtErrorCode createSystem(T*& slot, const char* name);
+  [[nodiscard]] KtErrorCode addExitHandler();
   // "StateApp", "StateBoot", "StateSetup", "StateRace", "StateLoading", in this order.
-  KtErrorCode registerStates();
-  KtErrorCode subscribeRaceFlow();
+  [[nodiscard]] KtErrorCode registerStates();
+  [[nodiscard]] KtErrorCode subscribeRaceFlow();
   void initialiseStoresAndSystems();
   void registerMemoryWarningListener();
   void activateAll();

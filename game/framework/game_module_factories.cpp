@@ -1,7 +1,8 @@
 // The module factories of every engine and game module, registered at static initialisation
 // in this order, under each module's full class name. "KtApplicationModule",
-// "KtBootScriptModule" and "KtWorldMessageDispatcherModule" are registered by the engine beside
-// their classes.
+// "KtBootScriptModule", "KtWorldMessageDispatcherModule" and the world's modules
+// ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule") are registered by
+// the engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
 #include "game_render_module.h"
@@ -22,7 +23,6 @@ KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage6("KtPhysicsUpdateSt
 KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage7("KtPhysicsUpdateStage7");
 KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModule");
 KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollision("KtAnimatedCollisionModule");
-KtModuleFactoryOf<KtGameObjectBuilderModule> g_gameObjectBuilder("KtGameObjectBuilderModule");
 KtModuleFactoryOf<KtInputSystemModule> g_inputSystem("KtInputSystemModule");
 KtModuleFactoryOf<KtViewportManagerModule> g_viewportManager("KtViewportManagerModule");
 KtModuleFactoryOf<KtStreamingSystemModule> g_streamingSystem("KtStreamingSystemModule");
@@ -34,14 +34,12 @@ KtModuleFactoryOf<KtDebugConsoleModule> g_debugConsole("KtDebugConsoleModule");
 KtModuleFactoryOf<KtScriptSystemModule> g_scriptSystem("KtScriptSystemModule");
 KtModuleFactoryOf<KtDebugOSDModule> g_debugOsd("KtDebugOSDModule");
 KtModuleFactoryOf<KtScriptEnvironmentModule> g_scriptEnvironment("KtScriptEnvironmentModule");
-KtModuleFactoryOf<KtWorldObjectModule> g_worldObject("KtWorldObjectModule");
 KtModuleFactoryOf<KtWorldObjectControlModule> g_worldObjectControl("KtWorldObjectControlModule");
 KtModuleFactoryOf<KtEventModule> g_event("KtEventModule");
 KtModuleFactoryOf<KtAnimModule> g_anim("KtAnimModule");
 KtModuleFactoryOf<KtAnimCompleteModule> g_animComplete("KtAnimCompleteModule");
 KtModuleFactoryOf<KtVideoModule> g_video("KtVideoModule");
 KtModuleFactoryOf<KtSystemEventsModule> g_systemEvents("KtSystemEventsModule");
-KtModuleFactoryOf<KtPropertiesModule> g_properties("KtPropertiesModule");
 KtModuleFactoryOf<KtUIModule> g_ui("KtUIModule");
 KtModuleFactoryOf<KtUIRendererFenceModule> g_uiRendererFence("KtUIRendererFenceModule");
 KtModuleFactoryOf<KtLocaleModule> g_locale("KtLocaleModule");

@@ -29,13 +29,13 @@ public:
   ~GameProfilerSystem() override;
 
   // Takes the pool "VYR_WORLD_OBJECT_CONTROL" of "UPDATE" and creates the profilers map.
-  KtErrorCode initialise() override;
+  [[nodiscard]] KtErrorCode initialise() override;
   // Adds the dashboard panel "gen1", takes the four game-value entries and enables the system.
   void activate() override;
   // Ends each thread's frame, prints it into a requested panel, applies the settings and
   // opens the next frame.
-  KtErrorCode synchronise() override;
-  KtErrorCode shutdown() override;
+  [[nodiscard]] KtErrorCode synchronise() override;
+  [[nodiscard]] KtErrorCode shutdown() override;
 
   // The calling thread's profiler, created (paused) on first use; null before initialise or
   // when the pool is exhausted.

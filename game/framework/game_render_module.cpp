@@ -16,7 +16,7 @@ namespace {
 std::atomic<GameRenderModule*> g_instance{nullptr};
 
 template <class T>
-KtErrorCode resolve(KtModuleSystem* system, const char* name, T*& out) {
+[[nodiscard]] KtErrorCode resolve(KtModuleSystem* system, const char* name, T*& out) {
   KtModule* found = system->findModule(name);
   out = found != nullptr && KtObjectTypeInfo::isA(found->getType(), &T::s_typeInfo) ? static_cast<T*>(found) : nullptr;
   KT_FAIL_IF(out == nullptr, KtErr::kInvalid, "GameRenderModule: module \"%s\" is missing or of another class", name);

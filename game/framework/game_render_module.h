@@ -23,13 +23,13 @@ public:
   static GameRenderModule* getInstance();
 
   // "Application", "CoreRenderer" and "RendererModule"; 22 at the first missing or mistyped.
-  KtErrorCode resolveModules(KtModuleSystem* system) override;
+  [[nodiscard]] KtErrorCode resolveModules(KtModuleSystem* system) override;
   // Takes the heap ("UPDATE_TASK" of "UPDATE") and creates the empty callback list.
-  KtErrorCode initialise() override;
+  [[nodiscard]] KtErrorCode initialise() override;
   // Calls every callback by position, reading the length again after each call, so a callback
   // that removes itself moves the later ones up while the pass goes on.
-  KtErrorCode updateStep(const KtFrameTime& time) override;
-  KtErrorCode shutdown() override;
+  [[nodiscard]] KtErrorCode updateStep(const KtFrameTime& time) override;
+  [[nodiscard]] KtErrorCode shutdown() override;
 
   // 1 when appended; 0 before initialise or when the list cannot grow (12 reported).
   int32_t addFrameCallback(const FrameCallback& callback);

@@ -103,7 +103,7 @@ class StateSuspendController : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
-  KtErrorCode initialise() override {
+  [[nodiscard]] KtErrorCode initialise() override {
     runWhenPaused = 1;
     enabled = 1;
     return 0;

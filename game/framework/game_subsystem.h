@@ -23,20 +23,20 @@ public:
   GameSubsystem& operator=(const GameSubsystem&) = delete;
 
   // At start-up, each system's postInitialise right after its own initialise.
-  virtual KtErrorCode initialise() { return 0; }
-  virtual KtErrorCode postInitialise() { return 0; }
+  [[nodiscard]] virtual KtErrorCode initialise() { return 0; }
+  [[nodiscard]] virtual KtErrorCode postInitialise() { return 0; }
   // Once, on the first frame after the game values are loaded, enabled or not.
   virtual void activate() {}
   // Every frame while enabled (and, while the clock is paused, only with runWhenPaused).
-  virtual KtErrorCode update(float dt) {
+  [[nodiscard]] virtual KtErrorCode update(float dt) {
     (void)dt;
     return 0;
   }
   // At the end, in reverse creation order, just before the system is destroyed.
-  virtual KtErrorCode shutdown() { return 0; }
+  [[nodiscard]] virtual KtErrorCode shutdown() { return 0; }
   // On the frame after a memory warning, enabled or not.
   virtual void onMemoryWarning() {}
-  virtual KtErrorCode synchronise() { return 0; }
+  [[nodiscard]] virtual KtErrorCode synchronise() { return 0; }
 
   static KtObjectTypeInfo s_typeInfo;
 

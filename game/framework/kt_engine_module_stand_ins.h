@@ -1,10 +1,13 @@
 // Engine modules that the game's module factories create before their subsystems land: each
 // is an empty KtModule with its own type record, so that modules resolving it can check its
-// class. The flow module already keeps the application states' factories.
+// class. The world's modules (properties, game-object builder, world objects) are the real ones. The flow module already keeps the application states' factories.
 #pragma once
 
 #include "base/module/kt_module.h"
 #include "base/text/kt_interned_name.h"
+#include "world/kt_game_object_builder_module.h"
+#include "world/kt_properties_module.h"
+#include "world/kt_world_object_module.h"
 
 #include <cstdint>
 
@@ -27,7 +30,6 @@ KT_STAND_IN_MODULE(KtPhysicsSystemModule);
 KT_STAND_IN_MODULE(KtPhysicsUpdateStageModule);
 KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
-KT_STAND_IN_MODULE(KtGameObjectBuilderModule);
 KT_STAND_IN_MODULE(KtInputSystemModule);
 KT_STAND_IN_MODULE(KtViewportManagerModule);
 KT_STAND_IN_MODULE(KtStreamingSystemModule);
@@ -39,14 +41,12 @@ KT_STAND_IN_MODULE(KtDebugConsoleModule);
 KT_STAND_IN_MODULE(KtScriptSystemModule);
 KT_STAND_IN_MODULE(KtDebugOSDModule);
 KT_STAND_IN_MODULE(KtScriptEnvironmentModule);
-KT_STAND_IN_MODULE(KtWorldObjectModule);
 KT_STAND_IN_MODULE(KtWorldObjectControlModule);
 KT_STAND_IN_MODULE(KtEventModule);
 KT_STAND_IN_MODULE(KtAnimModule);
 KT_STAND_IN_MODULE(KtAnimCompleteModule);
 KT_STAND_IN_MODULE(KtVideoModule);
 KT_STAND_IN_MODULE(KtSystemEventsModule);
-KT_STAND_IN_MODULE(KtPropertiesModule);
 KT_STAND_IN_MODULE(KtUIModule);
 KT_STAND_IN_MODULE(KtUIRendererFenceModule);
 KT_STAND_IN_MODULE(KtLocaleModule);
@@ -69,7 +69,7 @@ public:
   KtFlowState(const KtFlowState&) = delete;
   KtFlowState& operator=(const KtFlowState&) = delete;
 
-  virtual KtErrorCode resolveModules(KtModuleSystem* system) {
+  [[nodiscard]] virtual KtErrorCode resolveModules(KtModuleSystem* system) {
     (void)system;
     return 0;
   }

@@ -2,7 +2,7 @@
 list(APPEND KT_DEVTOOLS_TEST_SOURCES
   devtools/kt_loopback_connection.cpp
   devtools/test_debug_tty.cpp
-  devtools/test_devtools_hooks.cpp
+  devtools/test_devtools_area.cpp
   devtools/test_dnet_byte_ring.cpp
   devtools/test_dnet_channel.cpp
   devtools/test_dnet_queue.cpp

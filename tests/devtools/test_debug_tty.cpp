@@ -153,7 +153,7 @@ TEST_F(DebugTTYTest, LongLinesAreCutToFitThePackBuffer) {
 TEST_F(DebugTTYTest, AfterTheFirstSecondOnlyListenedLinesGo) {
   KtDnetChannel* channel = connect();
   channel->getAge().start -= 2 * KtTimer::systemTicksPerSecond();
-  EXPECT_EQ(m_tty.write("ENGINE", "nobody"), 5);
+  EXPECT_EQ(m_tty.write("ENGINE", "nobody"), KtErr::kIoError);
   ASSERT_EQ(m_link.deliver(channel, "q.tty.lstn", "host", ktPackListen(VOSK__PROTO__GENERAL__LISTEN__STATE__LISTENING)), 0);
   auto replies = m_link.drain(channel);
   ASSERT_EQ(replies.size(), 1u);
@@ -201,7 +201,7 @@ TEST_F(DebugTTYTest, UnstalledSendsReportTheFullQueue) {
   KtErrorCode code = 0;
   int sent = 0;
   while ((code = m_tty.write("ENGINE", line.c_str())) == 0) ++sent;
-  EXPECT_EQ(code, 84);
+  EXPECT_EQ(code, KtErr::kOverflow);
   EXPECT_GT(sent, 10) << "an 8192-byte queue";
   EXPECT_EQ(m_link.drain(channel).size(), static_cast<size_t>(sent));
 }

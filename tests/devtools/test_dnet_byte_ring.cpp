@@ -33,8 +33,8 @@ TEST(DnetByteRing, ConsumingMoreThanHeldChangesNothing) {
   ring.setBuffer(memory, sizeof(memory));
   ASSERT_EQ(ring.produce(3), 0);
   KtErrorScope scope;
-  EXPECT_EQ(ring.consume(4), 34);
-  EXPECT_EQ(scope.code, 34);
+  EXPECT_EQ(ring.consume(4), KtErr::kOutOfRange);
+  EXPECT_EQ(scope.code, KtErr::kOutOfRange);
   uint32_t length = 0;
   EXPECT_EQ(ring.getReadable(length), memory);
   EXPECT_EQ(length, 3u);

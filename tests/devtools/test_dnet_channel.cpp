@@ -67,7 +67,7 @@ TEST_F(DnetChannelTest, ChannelWithoutNamesSubscribesTheTwoStatesOnly) {
   KtDnetChannel* channel = make(0);
   EXPECT_TRUE(channel->isSubscribed(KtDnetHeader("stat.connected", "")));
   EXPECT_TRUE(channel->isSubscribed(KtDnetHeader("stat.waiting", "")));
-  EXPECT_EQ(channel->subscribe(KtDnetHeader("q.edit.get", "")), 12);
+  EXPECT_EQ(channel->subscribe(KtDnetHeader("q.edit.get", "")), KtErr::kNoMemory);
   EXPECT_FALSE(channel->isSubscribed(KtDnetHeader("q.edit.get", "")));
 }
 
@@ -75,10 +75,10 @@ TEST_F(DnetChannelTest, SubscriptionsAreBoundedAndUniqueByName) {
   KtDnetChannel* channel = make(1);
   EXPECT_EQ(channel->subscribe(KtDnetHeader("q.edit.get", "b")), 0);
   EXPECT_EQ(channel->subscribe(KtDnetHeader("q.edit.get", "a")), 37) << "peers do not count";
-  EXPECT_EQ(channel->subscribe(KtDnetHeader("q.edit.set", "")), 12);
+  EXPECT_EQ(channel->subscribe(KtDnetHeader("q.edit.set", "")), KtErr::kNoMemory);
 
   KtErrorScope scope;
-  EXPECT_EQ(channel->unsubscribe(KtDnetHeader("q.nothing", "")), 2);
+  EXPECT_EQ(channel->unsubscribe(KtDnetHeader("q.nothing", "")), KtErr::kNotFound);
   EXPECT_EQ(scope.code, 2) << "reported";
   EXPECT_EQ(channel->unsubscribe(KtDnetHeader("stat.connected", "")), 0);
   EXPECT_FALSE(channel->isSubscribed(KtDnetHeader("stat.connected", "")));
@@ -197,7 +197,7 @@ TEST_F(DnetChannelTest, OtherMessagesWaitInTheReceiveQueue) {
   KtDnetHeader header;
   uint8_t small[2];
   uint32_t size = sizeof(small);
-  EXPECT_EQ(channel->receive(header, small, size), 55);
+  EXPECT_EQ(channel->receive(header, small, size), KtErr::kBufferTooSmall);
   EXPECT_EQ(size, 5u) << "the length needed";
   EXPECT_STREQ(header.name, "default") << "header untouched";
 
@@ -208,12 +208,12 @@ TEST_F(DnetChannelTest, OtherMessagesWaitInTheReceiveQueue) {
   EXPECT_STREQ(header.peer, "h");
   ASSERT_EQ(size, 5u);
   EXPECT_EQ(data[4], 5);
-  EXPECT_EQ(channel->poll(), 60);
+  EXPECT_EQ(channel->poll(), KtErr::kTimedOut);
 
   ASSERT_EQ(m_link.deliver(channel, "q.edit.get", "h", {9}), 0);
   channel->clearReceived();
   size = sizeof(data);
-  EXPECT_EQ(channel->receive(header, data, size), 2);
+  EXPECT_EQ(channel->receive(header, data, size), KtErr::kNotFound);
 }
 
 TEST_F(DnetChannelTest, WithoutATransportNothingIsStoredOrFound) {
@@ -223,7 +223,7 @@ TEST_F(DnetChannelTest, WithoutATransportNothingIsStoredOrFound) {
   KtDnetHeader header("keep", "me");
   uint8_t data[8] = {7};
   uint32_t size = sizeof(data);
-  EXPECT_EQ(channel->receive(header, data, size), 2);
+  EXPECT_EQ(channel->receive(header, data, size), KtErr::kNotFound);
   EXPECT_STREQ(header.name, "keep");
   EXPECT_EQ(size, sizeof(data));
   EXPECT_EQ(data[0], 7);

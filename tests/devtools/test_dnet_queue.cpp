@@ -26,11 +26,11 @@ TEST(DnetQueue, InertUntilATransportStoresIntoIt) {
     char text[] = "hello";
     EXPECT_EQ(queue.push(KtDnetHeader("a", ""), bufferOf(text, 5)), 0);
     EXPECT_EQ(queue.isEmpty(), 1);
-    EXPECT_EQ(queue.poll(), 60);
+    EXPECT_EQ(queue.poll(), KtErr::kTimedOut);
     KtDnetHeader header("keep", "");
     char out[8] = "x";
     KtDnetBuffer buffer = bufferOf(out, sizeof(out));
-    EXPECT_EQ(queue.pop(header, buffer, 0), 2);
+    EXPECT_EQ(queue.pop(header, buffer, 0), KtErr::kNotFound);
     EXPECT_STREQ(header.name, "keep");
     EXPECT_EQ(buffer.size, sizeof(out));
     EXPECT_EQ(pool.liveBlocks(), 1u) << "the queue's bytes";
@@ -63,7 +63,7 @@ TEST(DnetQueue, StoredMessagesComeOutInOrderAcrossManyWraps) {
       ++next;
       continue;
     }
-    ASSERT_EQ(code, 84);
+    ASSERT_EQ(code, KtErr::kOverflow);
     ASSERT_GT(queue.getCount(), 0u) << "an empty ring takes any message that can fit";
     ++refusals;
     popOne();
@@ -89,7 +89,7 @@ TEST(DnetQueue, FullRingAsksAgainAndOversizeIsRefused) {
   KtCaptureLog log;
   KtErrorScope scope;
   EXPECT_EQ(queue.push(KtDnetHeader("m", ""), bufferOf(data, 300)), 55) << "never fits";
-  EXPECT_EQ(scope.code, 55);
+  EXPECT_EQ(scope.code, KtErr::kBufferTooSmall);
   EXPECT_TRUE(log.contains("never fits"));
   EXPECT_EQ(queue.getCount(), static_cast<uint32_t>(accepted));
 }
@@ -100,7 +100,7 @@ TEST(DnetQueue, QueueWithoutBytesRefusesStoredPushes) {
   KtDnetQueue queue(&pool, 256);
   queue.setStoring(true);
   uint8_t byte = 1;
-  EXPECT_EQ(queue.push(KtDnetHeader("m", ""), bufferOf(&byte, 1)), 55);
+  EXPECT_EQ(queue.push(KtDnetHeader("m", ""), bufferOf(&byte, 1)), KtErr::kBufferTooSmall);
   EXPECT_EQ(pool.liveBlocks(), 0u);
 }
 

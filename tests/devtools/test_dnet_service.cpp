@@ -28,8 +28,8 @@ TEST_F(DnetServiceTest, AttachSubscribesAndRegistersDetachUndoesIt) {
     EXPECT_EQ(m_link.serviceCount(), 1u);
 
     KtErrorScope scope;
-    EXPECT_EQ(service.attach(&m_link, "q.fle.stm"), 56);
-    EXPECT_EQ(scope.code, 56);
+    EXPECT_EQ(service.attach(&m_link, "q.fle.stm"), KtErr::kAlreadyConnected);
+    EXPECT_EQ(scope.code, KtErr::kAlreadyConnected);
 
     EXPECT_EQ(service.detach(), 0);
     EXPECT_FALSE(service.isAttached());
@@ -47,10 +47,10 @@ TEST_F(DnetServiceTest, AttachSubscribesAndRegistersDetachUndoesIt) {
 TEST_F(DnetServiceTest, AttachFailuresLeaveTheServiceDetached) {
   KtDnetService service("DNETSCREENSHOTS", &m_pool, 2);
   KtErrorScope scope;
-  EXPECT_EQ(service.attach(nullptr, "q.scr.st"), 14);
-  EXPECT_EQ(scope.code, 14);
+  EXPECT_EQ(service.attach(nullptr, "q.scr.st"), KtErr::kMissingObject);
+  EXPECT_EQ(scope.code, KtErr::kMissingObject);
   m_link.failRegistrationWith(KtErr::kBusy);
-  EXPECT_EQ(service.attach(&m_link, "q.scr.st"), 16);
+  EXPECT_EQ(service.attach(&m_link, "q.scr.st"), KtErr::kBusy);
   EXPECT_FALSE(service.isAttached());
   m_link.failRegistrationWith(0);
   EXPECT_EQ(service.attach(&m_link, "q.scr.st"), 0) << "a refused registration does not block the next attach";
@@ -63,7 +63,7 @@ TEST_F(DnetServiceTest, StreamHandlesAnswerOnlyForOpenStreams) {
   ASSERT_EQ(service.attach(&m_link, "q.fle.stm"), 0);
   ASSERT_EQ(service.openStream(7, handle), 0);
   EXPECT_EQ(service.openStream(7, handle), 22) << "id already open";
-  EXPECT_EQ(service.openStream(0, handle), 22);
+  EXPECT_EQ(service.openStream(0, handle), KtErr::kInvalid);
 
   uint8_t buffer[4];
   EXPECT_EQ(handle.isOpen(), 1);
@@ -94,7 +94,7 @@ TEST_F(DnetServiceTest, StreamHandlesAnswerOnlyForOpenStreams) {
   ASSERT_EQ(service.detach(), 0);
   EXPECT_EQ(service.getStreamCount(), 0u);
   EXPECT_EQ(handle.isOpen(), 0) << "detach closed every stream";
-  EXPECT_EQ(handle.bind(buffer), 57);
+  EXPECT_EQ(handle.bind(buffer), KtErr::kNotConnected);
 }
 
 TEST_F(DnetServiceTest, StreamListIsBoundedByMaxStreams) {
@@ -103,7 +103,7 @@ TEST_F(DnetServiceTest, StreamListIsBoundedByMaxStreams) {
   KtDnetStreamHandle handle;
   EXPECT_EQ(service.openStream(1, handle), 0);
   EXPECT_EQ(service.openStream(2, handle), 0);
-  EXPECT_EQ(service.openStream(3, handle), 12);
+  EXPECT_EQ(service.openStream(3, handle), KtErr::kNoMemory);
   EXPECT_EQ(service.getStreamCount(), 2u);
   const uint32_t before = m_pool.liveBlocks();
   ASSERT_EQ(service.detach(), 0);

@@ -50,6 +50,7 @@ public:
   }
   void TearDown() override {
     KtApplication::setTierQuery(nullptr);
+    KtApplication::installAreas(KtEngineAreas{});  // what a test installed goes with it
     std::filesystem::remove_all(root);
     (void)KtPath::setDocumentsFolder(savedDocuments.c_str());
     (void)KtPath::setBundleResourcesFolder(savedResources.c_str());
@@ -61,7 +62,7 @@ public:
   }
   void remove(const std::string& relative) { std::filesystem::remove(root / relative); }
 
-  KtErrorCode start(KtApplication& app, KtUpdateTask* update = nullptr, KtRenderTask* render = nullptr) {
+  [[nodiscard]] KtErrorCode start(KtApplication& app, KtUpdateTask* update = nullptr, KtRenderTask* render = nullptr) {
     const char* argv[] = {"kova", "--frames", "3"};
     return app.initialise(update ? update : &updateTask, render ? render : &renderTask, 3, argv);
   }

@@ -25,16 +25,16 @@ public:
 
   void* allocateAligned(uint32_t size, uint32_t alignment) override;
   void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
-  KtErrorCode reallocDown(void* block, uint32_t newSize) override;
-  KtErrorCode deallocate(void* block) override;
-  KtErrorCode reset() override;
+  [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;
+  [[nodiscard]] KtErrorCode deallocate(void* block) override;
+  [[nodiscard]] KtErrorCode reset() override;
   void* getBaseAddress() override { return m_target.getBaseAddress(); }
   uint32_t getCapacity() override { return m_target.getCapacity(); }
   uint32_t getFreeSize() override { return m_target.getFreeSize(); }
   uint32_t getUsedSize() override { return m_target.getUsedSize(); }
   uint32_t getLargestFreeBlock(uint32_t alignment) override { return m_target.getLargestFreeBlock(alignment); }
   uint32_t getAllocationSize(const void* block) override { return m_target.getAllocationSize(block); }
-  KtErrorCode checkIntegrity() override { return m_target.checkIntegrity(); }
+  [[nodiscard]] KtErrorCode checkIntegrity() override { return m_target.checkIntegrity(); }
   bool isThreadSafe() override { return false; }
   bool contains(const void* address) override { return m_target.contains(address); }
 

@@ -9,10 +9,10 @@
 class KtStubGfxSystem final : public KtIGfxSystem {
 public:
   explicit KtStubGfxSystem(KtIAllocPool* pool) : pool(pool) {}
-  KtErrorCode initialise(const KtGfxSettings&) override { return 0; }
-  KtErrorCode shutdown() override { return 0; }
-  KtErrorCode update() override { return 0; }
-  KtErrorCode present() override { return 0; }
+  [[nodiscard]] KtErrorCode initialise(const KtGfxSettings&) override { return 0; }
+  [[nodiscard]] KtErrorCode shutdown() override { return 0; }
+  [[nodiscard]] KtErrorCode update() override { return 0; }
+  [[nodiscard]] KtErrorCode present() override { return 0; }
   void destroy() override { ktPoolDelete(pool, this); }
 
   KtIAllocPool* pool;

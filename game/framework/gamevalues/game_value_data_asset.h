@@ -47,7 +47,7 @@ public:
   static const char* getJobName() { return "GameValueDataAsset"; }
 
   bool isAccepted() const { return m_accepted; }
-  KtErrorCode getAcceptResult() const { return m_acceptResult; }
+  [[nodiscard]] KtErrorCode getAcceptResult() const { return m_acceptResult; }
   uint32_t getLayerTag() const { return m_layerTag; }  // 0 until a file is accepted
   uint32_t getEntryCount() const { return m_entryCount; }
   // Written after each entry; other threads may poll it.
@@ -62,7 +62,7 @@ public:
   static bool digestMatches(const uint8_t* file, uint32_t size);
 
 private:
-  KtErrorCode accept(bool verify);
+  [[nodiscard]] KtErrorCode accept(bool verify);
 
   uint8_t* m_data;
   uint32_t m_size;

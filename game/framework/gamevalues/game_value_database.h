@@ -123,7 +123,7 @@ public:
   const KtVector<GameValueLayer*>& getLayers() const { return m_layers; }
   const GameValueLayer* findLayer(uint32_t layerTag) const;
   // 0, or the last failure of building the standard layers.
-  KtErrorCode getInitResult() const { return m_initResult; }
+  [[nodiscard]] KtErrorCode getInitResult() const { return m_initResult; }
 
 private:
   struct EntryBlock;

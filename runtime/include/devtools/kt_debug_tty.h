@@ -33,7 +33,7 @@ public:
   // Keeps pool and connection and reads "DebugTTY.stallOnBufferOverrun" (default true) when
   // a configuration is given; with pool and connection, builds and registers the channel and
   // installs print as the log's output hook. 37 when a channel already exists.
-  KtErrorCode initialise(KtIAllocPool* pool, KtDnetConnection* connection, KtConfigStore* config);
+  [[nodiscard]] KtErrorCode initialise(KtIAllocPool* pool, KtDnetConnection* connection, KtConfigStore* config);
   // Unregisters and destroys the channel and forgets the connection.
   void shutdown();
 
@@ -42,7 +42,7 @@ public:
   // 5 without a connection or channel, or when nobody listens; 0 with nothing sent while
   // the link is not connected; else the send's code. Lines too long for the pack buffer are
   // cut (at a character boundary) to fit it.
-  KtErrorCode write(const char* channelText, const char* messageText);
+  [[nodiscard]] KtErrorCode write(const char* channelText, const char* messageText);
   // Reads at most one link-state message per call; run once a frame by the tick.
   void pollLinkState();
 

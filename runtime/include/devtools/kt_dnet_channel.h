@@ -25,22 +25,22 @@ public:
   ~KtDnetChannel() override;
 
   // The waitable side is the receive queue's ready signal.
-  KtErrorCode wait(uint32_t timeoutMs) override;
-  KtErrorCode poll() override;
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override;
+  [[nodiscard]] KtErrorCode poll() override;
   void getWaitHandle(KtWaitHandle& out) const override;
   bool isWaitHandle(const KtWaitHandle& other) const override;
 
   // blocking 1 repeats a push the full queue refused until it is accepted.
-  virtual KtErrorCode sendBuffer(const KtDnetHeader& header, const KtDnetBuffer& buffer, int blocking);
-  virtual KtErrorCode send(const KtDnetHeader& header, const void* data, uint32_t size, int blocking);
+  [[nodiscard]] virtual KtErrorCode sendBuffer(const KtDnetHeader& header, const KtDnetBuffer& buffer, int blocking);
+  [[nodiscard]] virtual KtErrorCode send(const KtDnetHeader& header, const void* data, uint32_t size, int blocking);
   // buffer.size / size: the capacity on entry, the received length on return.
-  virtual KtErrorCode receiveBuffer(KtDnetHeader& header, KtDnetBuffer& buffer);
-  virtual KtErrorCode receive(KtDnetHeader& header, void* data, uint32_t& size);
+  [[nodiscard]] virtual KtErrorCode receiveBuffer(KtDnetHeader& header, KtDnetBuffer& buffer);
+  [[nodiscard]] virtual KtErrorCode receive(KtDnetHeader& header, void* data, uint32_t& size);
   virtual KtDnetQueue* getSendQueue() { return m_sendQueue; }
   // The connection's entry for an incoming message: listen and ready requests are answered
   // here (replies never wait for room: 84 when the send queue is full), everything else goes
   // to the receive queue.
-  virtual KtErrorCode deliver(const KtDnetHeader& header, const KtDnetBuffer& buffer);
+  [[nodiscard]] virtual KtErrorCode deliver(const KtDnetHeader& header, const KtDnetBuffer& buffer);
   virtual void clearReceived();
 
   // 37 when the name is present, 12 at the list's maximum (namesCapacity + 2).
@@ -62,8 +62,8 @@ public:
 private:
   // Index of the subscription equal to header, or -1; the caller holds m_lock.
   int32_t findSubscription(const KtDnetHeader& header) const;
-  KtErrorCode answerListen(const KtDnetHeader& header, const KtDnetBuffer& buffer);
-  KtErrorCode sendReady(const char* name, const char* peer, int blocking);
+  [[nodiscard]] KtErrorCode answerListen(const KtDnetHeader& header, const KtDnetBuffer& buffer);
+  [[nodiscard]] KtErrorCode sendReady(const char* name, const char* peer, int blocking);
   KtDnetQueue* makeQueue(uint32_t size);
   void destroyQueue(KtDnetQueue* queue);
 

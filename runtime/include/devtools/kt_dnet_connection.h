@@ -18,11 +18,11 @@ public:
   KtDnetLinkState getState() const { return m_state; }
 
   // 0 when the connection will drain the channel's send queue and deliver to it.
-  virtual KtErrorCode registerChannel(KtDnetChannel* channel) = 0;
-  virtual KtErrorCode unregisterChannel(KtDnetChannel* channel) = 0;
-  virtual KtErrorCode registerService(KtDnetService* service) = 0;
+  [[nodiscard]] virtual KtErrorCode registerChannel(KtDnetChannel* channel) = 0;
+  [[nodiscard]] virtual KtErrorCode unregisterChannel(KtDnetChannel* channel) = 0;
+  [[nodiscard]] virtual KtErrorCode registerService(KtDnetService* service) = 0;
   // Its code is the result of KtDnetService::detach.
-  virtual KtErrorCode unregisterService(KtDnetService* service) = 0;
+  [[nodiscard]] virtual KtErrorCode unregisterService(KtDnetService* service) = 0;
 
 protected:
   // Owners destroy the concrete transport, never through this interface.

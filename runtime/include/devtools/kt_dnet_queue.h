@@ -15,19 +15,19 @@ public:
   ~KtDnetQueue() override;
 
   // The waitable operations are those of the ready signal.
-  KtErrorCode wait(uint32_t timeoutMs) override { return m_ready.wait(timeoutMs); }
-  KtErrorCode poll() override { return m_ready.poll(); }
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override { return m_ready.wait(timeoutMs); }
+  [[nodiscard]] KtErrorCode poll() override { return m_ready.poll(); }
   void getWaitHandle(KtWaitHandle& out) const override { m_ready.getWaitHandle(out); }
   bool isWaitHandle(const KtWaitHandle& other) const override { return m_ready.isWaitHandle(other); }
 
   // Without storing: answers 0 and keeps nothing. Storing: copies the message in and sets
   // the ready signal; 84 while the ring is too full (try again), 55 when the message could
   // never fit this queue.
-  virtual KtErrorCode push(const KtDnetHeader& header, const KtDnetBuffer& buffer);
+  [[nodiscard]] virtual KtErrorCode push(const KtDnetHeader& header, const KtDnetBuffer& buffer);
   // Without storing, or with nothing queued: answers 2 and leaves header and buffer alone.
   // Storing: moves the oldest message out, buffer.size = its length; when buffer.size is too
   // small it answers 55 with buffer.size = the length needed and keeps the message queued.
-  virtual KtErrorCode pop(KtDnetHeader& header, KtDnetBuffer& buffer, uint32_t flags);
+  [[nodiscard]] virtual KtErrorCode pop(KtDnetHeader& header, KtDnetBuffer& buffer, uint32_t flags);
   virtual void clear();
   virtual int isEmpty();
 

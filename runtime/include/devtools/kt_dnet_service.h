@@ -45,7 +45,7 @@ public:
   [[nodiscard]] KtErrorCode attach(KtDnetConnection* connection, const char* requestName);
   // 1 when not attached; frees every stream; the code of unregisterService.
   [[nodiscard]] KtErrorCode detach();
-  KtErrorCode setStreamCallback(const StreamCallback& callback);
+  [[nodiscard]] KtErrorCode setStreamCallback(const StreamCallback& callback);
 
   // The connection's side: opens stream streamId (not 0) and fills handle. 57 when not
   // attached, 22 for id 0 or an id already open, 12 when the list or the pool is full.

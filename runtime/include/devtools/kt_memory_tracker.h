@@ -41,17 +41,17 @@ public:
   KtMemoryTracker& operator=(const KtMemoryTracker&) = delete;
 
   // Answers 0 when nothing was sent, else the send's code.
-  virtual KtErrorCode registerPool(KtIAllocPool* pool, const void* base, const void* end, KtIAllocPool* parent);
-  virtual KtErrorCode reinitialise(KtIAllocPool* pool);
-  virtual KtErrorCode allocate(KtIAllocPool* pool, const char* sourceFile, uint32_t line, const void* address,
+  [[nodiscard]] virtual KtErrorCode registerPool(KtIAllocPool* pool, const void* base, const void* end, KtIAllocPool* parent);
+  [[nodiscard]] virtual KtErrorCode reinitialise(KtIAllocPool* pool);
+  [[nodiscard]] virtual KtErrorCode allocate(KtIAllocPool* pool, const char* sourceFile, uint32_t line, const void* address,
                                uint32_t size, uint32_t alignment);
-  virtual KtErrorCode reallocDown(KtIAllocPool* pool, const void* address, uint32_t newSize);
-  virtual KtErrorCode deallocate(KtIAllocPool* pool, const void* address);
+  [[nodiscard]] virtual KtErrorCode reallocDown(KtIAllocPool* pool, const void* address, uint32_t newSize);
+  [[nodiscard]] virtual KtErrorCode deallocate(KtIAllocPool* pool, const void* address);
   // 14 when the send failed.
-  virtual KtErrorCode marker(const char* text);
+  [[nodiscard]] virtual KtErrorCode marker(const char* text);
 
   // Stores the connection and registers the channel with it; 0.
-  KtErrorCode setConnection(KtDnetConnection* connection);
+  [[nodiscard]] KtErrorCode setConnection(KtDnetConnection* connection);
   void setStallOnBufferOverrun(bool stall) { m_stallOnBufferOverrun = stall ? 1 : 0; }
   // Below 1: 128 frames sent as differences; otherwise that many frames (at most 128) sent whole.
   void setStackMax(int32_t stackMax) { m_stackMax = stackMax; }
@@ -76,11 +76,11 @@ private:
   // Steps shared by allocate, free, shrink and reset: time stamp, stack, send, count.
   // build (message, stack) attaches the event; defined and used in the source file only.
   template <typename Build>
-  KtErrorCode recordEvent(Build&& build);
+  [[nodiscard]] KtErrorCode recordEvent(Build&& build);
   void checkTimeStamp();
   void fillStack(Vosk__Proto__Memory__Tracker__Stack& stack, StackFrames& frames, StackRecord& scratch);
   StackRecord* findRecord();
-  KtErrorCode sendMessage(const Vosk__Proto__Memory__Tracker__TrackerMessage& message);
+  [[nodiscard]] KtErrorCode sendMessage(const Vosk__Proto__Memory__Tracker__TrackerMessage& message);
   void sendModules();
   uint32_t elapsedMs() { return m_nowMs() - m_startTimeMs; }
 

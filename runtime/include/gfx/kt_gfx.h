@@ -11,54 +11,54 @@ class KtGfxContext : public KtGfxObject {
 
 public:
   // Default states, triangle lists, nothing bound.
-  virtual KtErrorCode resetState() = 0;
+  [[nodiscard]] virtual KtErrorCode resetState() = 0;
   // flags: kGfxClearColour, kGfxClearDepth, kGfxClearStencil; colour packed (red in bits 0-7).
-  virtual KtErrorCode clear(uint32_t flags, const uint32_t* colour, float depth, int32_t stencil) = 0;
-  virtual KtErrorCode draw(uint32_t firstVertex, uint32_t primitiveCount) = 0;
+  [[nodiscard]] virtual KtErrorCode clear(uint32_t flags, const uint32_t* colour, float depth, int32_t stencil) = 0;
+  [[nodiscard]] virtual KtErrorCode draw(uint32_t firstVertex, uint32_t primitiveCount) = 0;
   // 0 and nothing drawn without an index buffer; 22 for a non-zero base vertex.
-  virtual KtErrorCode drawIndexed(uint32_t firstIndex, uint32_t primitiveCount, int32_t baseVertex) = 0;
-  virtual KtErrorCode drawInstanced(uint32_t firstVertex, uint32_t primitiveCount, uint32_t instanceCount) = 0;
-  virtual KtErrorCode drawIndexedInstanced(uint32_t firstIndex, uint32_t primitiveCount, int32_t baseVertex,
+  [[nodiscard]] virtual KtErrorCode drawIndexed(uint32_t firstIndex, uint32_t primitiveCount, int32_t baseVertex) = 0;
+  [[nodiscard]] virtual KtErrorCode drawInstanced(uint32_t firstVertex, uint32_t primitiveCount, uint32_t instanceCount) = 0;
+  [[nodiscard]] virtual KtErrorCode drawIndexedInstanced(uint32_t firstIndex, uint32_t primitiveCount, int32_t baseVertex,
                                            uint32_t instanceCount) = 0;
   // The stride comes from the bound vertex shader; stream and stride are not used.
-  virtual KtErrorCode setVertexBuffer(uint32_t stream, KtGfxVertexBuffer* buffer, uint32_t stride, uint32_t offset) = 0;
-  virtual KtErrorCode setIndexBuffer(KtGfxIndexBuffer* buffer) = 0;
+  [[nodiscard]] virtual KtErrorCode setVertexBuffer(uint32_t stream, KtGfxVertexBuffer* buffer, uint32_t stride, uint32_t offset) = 0;
+  [[nodiscard]] virtual KtErrorCode setIndexBuffer(KtGfxIndexBuffer* buffer) = 0;
   // 22 outside kGfxPointList..kGfxTriangleStrip.
-  virtual KtErrorCode setPrimitiveTopology(uint32_t topology) = 0;
-  virtual KtErrorCode setRasteriserState(KtGfxRasteriserState* state) = 0;
-  virtual KtErrorCode setViewport(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+  [[nodiscard]] virtual KtErrorCode setPrimitiveTopology(uint32_t topology) = 0;
+  [[nodiscard]] virtual KtErrorCode setRasteriserState(KtGfxRasteriserState* state) = 0;
+  [[nodiscard]] virtual KtErrorCode setViewport(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
   // A top-left rectangle; the device converts it to the target's bottom-left origin.
-  virtual KtErrorCode setScissorRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
-  virtual KtErrorCode setBlendState(KtGfxBlendState* state, const uint32_t* blendColour) = 0;
-  virtual KtErrorCode setDepthStencilState(KtGfxDepthStencilState* state, uint32_t stencilReference) = 0;
-  virtual KtErrorCode setBoundVertexShader(KtGfxBoundVertexShader* shader) = 0;
-  virtual KtErrorCode setVSConstantBlock(KtGfxVSConstantBlock* block, const void* data) = 0;
-  virtual KtErrorCode setVSConstant(int32_t uniformIndex, const void* data, uint32_t registerCount) = 0;
-  virtual KtErrorCode setVSSampler(int32_t unit, KtGfxSamplerState* sampler) = 0;
-  virtual KtErrorCode setVSTexture1D(int32_t unit, KtGfxTexture1D* texture) = 0;
-  virtual KtErrorCode setVSTexture2D(int32_t unit, KtGfxTexture2D* texture) = 0;
-  virtual KtErrorCode setVSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) = 0;
-  virtual KtErrorCode setVSTexture3D(int32_t unit, KtGfxTexture3D* texture) = 0;
+  [[nodiscard]] virtual KtErrorCode setScissorRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+  [[nodiscard]] virtual KtErrorCode setBlendState(KtGfxBlendState* state, const uint32_t* blendColour) = 0;
+  [[nodiscard]] virtual KtErrorCode setDepthStencilState(KtGfxDepthStencilState* state, uint32_t stencilReference) = 0;
+  [[nodiscard]] virtual KtErrorCode setBoundVertexShader(KtGfxBoundVertexShader* shader) = 0;
+  [[nodiscard]] virtual KtErrorCode setVSConstantBlock(KtGfxVSConstantBlock* block, const void* data) = 0;
+  [[nodiscard]] virtual KtErrorCode setVSConstant(int32_t uniformIndex, const void* data, uint32_t registerCount) = 0;
+  [[nodiscard]] virtual KtErrorCode setVSSampler(int32_t unit, KtGfxSamplerState* sampler) = 0;
+  [[nodiscard]] virtual KtErrorCode setVSTexture1D(int32_t unit, KtGfxTexture1D* texture) = 0;
+  [[nodiscard]] virtual KtErrorCode setVSTexture2D(int32_t unit, KtGfxTexture2D* texture) = 0;
+  [[nodiscard]] virtual KtErrorCode setVSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) = 0;
+  [[nodiscard]] virtual KtErrorCode setVSTexture3D(int32_t unit, KtGfxTexture3D* texture) = 0;
   // 14 for null.
-  virtual KtErrorCode setPixelShader(KtGfxPixelShader* shader) = 0;
-  virtual KtErrorCode setPSConstantBlock(KtGfxPSConstantBlock* block, const void* data) = 0;
-  virtual KtErrorCode setPSConstant(int32_t uniformIndex, const void* data, uint32_t registerCount) = 0;
-  virtual KtErrorCode setPSSampler(int32_t unit, KtGfxSamplerState* sampler) = 0;
-  virtual KtErrorCode setPSTexture1D(int32_t unit, KtGfxTexture1D* texture) = 0;
-  virtual KtErrorCode setPSTexture2D(int32_t unit, KtGfxTexture2D* texture) = 0;
-  virtual KtErrorCode setPSTexture3D(int32_t unit, KtGfxTexture3D* texture) = 0;
-  virtual KtErrorCode setPSTextureCube(int32_t unit, KtGfxTextureCube* texture) = 0;
-  virtual KtErrorCode setPSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) = 0;
-  virtual KtErrorCode setPSRenderTarget3D(int32_t unit, KtGfxRenderTarget3D* target) = 0;
-  virtual KtErrorCode setPSRenderTargetCube(int32_t unit, KtGfxRenderTargetCube* target) = 0;
-  virtual KtErrorCode setPSRenderTargetDepth(int32_t unit, KtGfxRenderTargetDepth* target) = 0;
+  [[nodiscard]] virtual KtErrorCode setPixelShader(KtGfxPixelShader* shader) = 0;
+  [[nodiscard]] virtual KtErrorCode setPSConstantBlock(KtGfxPSConstantBlock* block, const void* data) = 0;
+  [[nodiscard]] virtual KtErrorCode setPSConstant(int32_t uniformIndex, const void* data, uint32_t registerCount) = 0;
+  [[nodiscard]] virtual KtErrorCode setPSSampler(int32_t unit, KtGfxSamplerState* sampler) = 0;
+  [[nodiscard]] virtual KtErrorCode setPSTexture1D(int32_t unit, KtGfxTexture1D* texture) = 0;
+  [[nodiscard]] virtual KtErrorCode setPSTexture2D(int32_t unit, KtGfxTexture2D* texture) = 0;
+  [[nodiscard]] virtual KtErrorCode setPSTexture3D(int32_t unit, KtGfxTexture3D* texture) = 0;
+  [[nodiscard]] virtual KtErrorCode setPSTextureCube(int32_t unit, KtGfxTextureCube* texture) = 0;
+  [[nodiscard]] virtual KtErrorCode setPSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) = 0;
+  [[nodiscard]] virtual KtErrorCode setPSRenderTarget3D(int32_t unit, KtGfxRenderTarget3D* target) = 0;
+  [[nodiscard]] virtual KtErrorCode setPSRenderTargetCube(int32_t unit, KtGfxRenderTargetCube* target) = 0;
+  [[nodiscard]] virtual KtErrorCode setPSRenderTargetDepth(int32_t unit, KtGfxRenderTargetDepth* target) = 0;
   // kGfxFrontClockwise or kGfxFrontCounterClockwise; 22 otherwise.
-  virtual KtErrorCode setFrontFace(uint32_t winding) = 0;
+  [[nodiscard]] virtual KtErrorCode setFrontFace(uint32_t winding) = 0;
   // Kept for the operation table; no caller gives it a meaning.
-  virtual KtErrorCode reservedStateOperation() = 0;
+  [[nodiscard]] virtual KtErrorCode reservedStateOperation() = 0;
   // resetState 1 also restores the default states; viewport and scissor cover the whole target.
-  virtual KtErrorCode setRenderTargetSetup(KtGfxRenderTargetSetup* setup, uint32_t resetState) = 0;
-  virtual KtErrorCode discardRenderTarget() = 0;
+  [[nodiscard]] virtual KtErrorCode setRenderTargetSetup(KtGfxRenderTargetSetup* setup, uint32_t resetState) = 0;
+  [[nodiscard]] virtual KtErrorCode discardRenderTarget() = 0;
 };
 
 // A context that records for later submission; no device here creates one.
@@ -75,15 +75,15 @@ public:
   virtual uint32_t getBackBufferCount() const = 0;
   // Refreshed from its view; null for an index without a screen behind it.
   virtual KtGfxBackBuffer* getBackBuffer(uint32_t index) = 0;
-  virtual KtErrorCode resolveToRenderTarget2D(KtGfxMSAARenderTarget* source, KtGfxRenderTarget2D* target,
+  [[nodiscard]] virtual KtErrorCode resolveToRenderTarget2D(KtGfxMSAARenderTarget* source, KtGfxRenderTarget2D* target,
                                               uint32_t flags) = 0;
-  virtual KtErrorCode reservedResolveA() = 0;
-  virtual KtErrorCode reservedResolveB() = 0;
-  virtual KtErrorCode resolveToBackBuffer(KtGfxMSAARenderTarget* source, KtGfxBackBuffer* target) = 0;
-  virtual KtErrorCode reservedDeviceOperationA() = 0;
-  virtual KtErrorCode reservedDeviceOperationB() = 0;
-  virtual KtErrorCode reservedDeviceOperationC() = 0;
-  virtual KtErrorCode reservedDeviceOperationD() = 0;
+  [[nodiscard]] virtual KtErrorCode reservedResolveA() = 0;
+  [[nodiscard]] virtual KtErrorCode reservedResolveB() = 0;
+  [[nodiscard]] virtual KtErrorCode resolveToBackBuffer(KtGfxMSAARenderTarget* source, KtGfxBackBuffer* target) = 0;
+  [[nodiscard]] virtual KtErrorCode reservedDeviceOperationA() = 0;
+  [[nodiscard]] virtual KtErrorCode reservedDeviceOperationB() = 0;
+  [[nodiscard]] virtual KtErrorCode reservedDeviceOperationC() = 0;
+  [[nodiscard]] virtual KtErrorCode reservedDeviceOperationD() = 0;
 
   virtual KtGfxMemoryRequirements getTexture1DRequirements(const KtGfxTexture1DDesc& desc) = 0;
   virtual KtGfxMemoryRequirements getTexture2DRequirements(const KtGfxTexture2DDesc& desc) = 0;
@@ -146,32 +146,32 @@ public:
   virtual KtGfxBlendState* createBlendState(const KtGfxBlendDesc* desc) = 0;
   virtual KtGfxDepthStencilState* createDepthStencilState(const KtGfxDepthStencilDesc* desc) = 0;
 
-  virtual KtErrorCode reservedDestroyOperation() = 0;
-  virtual KtErrorCode destroyTexture1D(KtGfxTexture1D* object) = 0;
-  virtual KtErrorCode destroyTexture2D(KtGfxTexture2D* object) = 0;
-  virtual KtErrorCode destroyTexture3D(KtGfxTexture3D* object) = 0;
-  virtual KtErrorCode destroyTextureCube(KtGfxTextureCube* object) = 0;
-  virtual KtErrorCode destroyCPUTexture2D(KtGfxCPUTexture2D* object) = 0;
-  virtual KtErrorCode destroyRenderTarget2D(KtGfxRenderTarget2D* object) = 0;
-  virtual KtErrorCode destroyRenderTarget3D(KtGfxRenderTarget3D* object) = 0;
-  virtual KtErrorCode destroyRenderTargetCube(KtGfxRenderTargetCube* object) = 0;
-  virtual KtErrorCode destroyRenderTargetDepth(KtGfxRenderTargetDepth* object) = 0;
-  virtual KtErrorCode destroyDepthStencilTarget(KtGfxDepthStencilTarget* object) = 0;
-  virtual KtErrorCode destroyMSAARenderTarget(KtGfxMSAARenderTarget* object) = 0;
-  virtual KtErrorCode destroyMSAADepthStencilTarget(KtGfxMSAADepthStencilTarget* object) = 0;
-  virtual KtErrorCode destroyRenderTargetSetup(KtGfxRenderTargetSetup* object) = 0;
-  virtual KtErrorCode destroyVSConstantBlock(KtGfxVSConstantBlock* object) = 0;
-  virtual KtErrorCode destroyPSConstantBlock(KtGfxPSConstantBlock* object) = 0;
-  virtual KtErrorCode destroyVertexBuffer(KtGfxVertexBuffer* object) = 0;
-  virtual KtErrorCode destroyIndexBuffer(KtGfxIndexBuffer* object) = 0;
-  virtual KtErrorCode destroyVertexShader(KtGfxVertexShader* object) = 0;
-  virtual KtErrorCode destroyPixelShader(KtGfxPixelShader* object) = 0;
-  virtual KtErrorCode destroyVertexLayout(KtGfxVertexLayout* object) = 0;
-  virtual KtErrorCode destroyBoundVertexShader(KtGfxBoundVertexShader* object) = 0;
-  virtual KtErrorCode destroySamplerState(KtGfxSamplerState* object) = 0;
-  virtual KtErrorCode destroyRasteriserState(KtGfxRasteriserState* object) = 0;
-  virtual KtErrorCode destroyBlendState(KtGfxBlendState* object) = 0;
-  virtual KtErrorCode destroyDepthStencilState(KtGfxDepthStencilState* object) = 0;
+  [[nodiscard]] virtual KtErrorCode reservedDestroyOperation() = 0;
+  [[nodiscard]] virtual KtErrorCode destroyTexture1D(KtGfxTexture1D* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyTexture2D(KtGfxTexture2D* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyTexture3D(KtGfxTexture3D* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyTextureCube(KtGfxTextureCube* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyCPUTexture2D(KtGfxCPUTexture2D* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyRenderTarget2D(KtGfxRenderTarget2D* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyRenderTarget3D(KtGfxRenderTarget3D* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyRenderTargetCube(KtGfxRenderTargetCube* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyRenderTargetDepth(KtGfxRenderTargetDepth* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyDepthStencilTarget(KtGfxDepthStencilTarget* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyMSAARenderTarget(KtGfxMSAARenderTarget* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyMSAADepthStencilTarget(KtGfxMSAADepthStencilTarget* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyRenderTargetSetup(KtGfxRenderTargetSetup* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyVSConstantBlock(KtGfxVSConstantBlock* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyPSConstantBlock(KtGfxPSConstantBlock* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyVertexBuffer(KtGfxVertexBuffer* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyIndexBuffer(KtGfxIndexBuffer* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyVertexShader(KtGfxVertexShader* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyPixelShader(KtGfxPixelShader* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyVertexLayout(KtGfxVertexLayout* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyBoundVertexShader(KtGfxBoundVertexShader* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroySamplerState(KtGfxSamplerState* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyRasteriserState(KtGfxRasteriserState* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyBlendState(KtGfxBlendState* object) = 0;
+  [[nodiscard]] virtual KtErrorCode destroyDepthStencilState(KtGfxDepthStencilState* object) = 0;
 
   virtual KtGfxMappedTexture1D* mapTexture1D(const KtGfxMapRequest* request) = 0;
   virtual KtGfxMappedTexture2D* mapTexture2D(const KtGfxMapRequest* request) = 0;
@@ -180,16 +180,16 @@ public:
   virtual KtGfxMappedCPUTexture2D* mapCPUTexture2D(const KtGfxMapRequest* request) = 0;
   virtual KtGfxMappedVertexBuffer* mapVertexBuffer(const KtGfxMapRequest* request) = 0;
   virtual KtGfxMappedIndexBuffer* mapIndexBuffer(const KtGfxMapRequest* request) = 0;
-  virtual KtErrorCode unmapTexture1D(KtGfxMappedTexture1D* mapping) = 0;
-  virtual KtErrorCode unmapTexture2D(KtGfxMappedTexture2D* mapping) = 0;
-  virtual KtErrorCode unmapTexture3D(KtGfxMappedTexture3D* mapping) = 0;
-  virtual KtErrorCode unmapTextureCube(KtGfxMappedTextureCube* mapping) = 0;
-  virtual KtErrorCode unmapCPUTexture2D(KtGfxMappedCPUTexture2D* mapping) = 0;
-  virtual KtErrorCode unmapVertexBuffer(KtGfxMappedVertexBuffer* mapping) = 0;
-  virtual KtErrorCode unmapIndexBuffer(KtGfxMappedIndexBuffer* mapping) = 0;
+  [[nodiscard]] virtual KtErrorCode unmapTexture1D(KtGfxMappedTexture1D* mapping) = 0;
+  [[nodiscard]] virtual KtErrorCode unmapTexture2D(KtGfxMappedTexture2D* mapping) = 0;
+  [[nodiscard]] virtual KtErrorCode unmapTexture3D(KtGfxMappedTexture3D* mapping) = 0;
+  [[nodiscard]] virtual KtErrorCode unmapTextureCube(KtGfxMappedTextureCube* mapping) = 0;
+  [[nodiscard]] virtual KtErrorCode unmapCPUTexture2D(KtGfxMappedCPUTexture2D* mapping) = 0;
+  [[nodiscard]] virtual KtErrorCode unmapVertexBuffer(KtGfxMappedVertexBuffer* mapping) = 0;
+  [[nodiscard]] virtual KtErrorCode unmapIndexBuffer(KtGfxMappedIndexBuffer* mapping) = 0;
 
   virtual KtGfxFrameStatistics* getFrameStatistics() = 0;
-  virtual KtErrorCode resetFrameStatistics() = 0;
+  [[nodiscard]] virtual KtErrorCode resetFrameStatistics() = 0;
   // Every attached screen.
   virtual void setBrightness(float brightness) = 0;
   virtual void setClient(void* client) = 0;

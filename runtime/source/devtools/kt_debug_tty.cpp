@@ -4,6 +4,7 @@
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "devtools/kt_dnet_channel.h"
 #include "devtools/kt_dnet_connection.h"
 #include "devtools/proto/tty.pb-c.h"
@@ -42,7 +43,7 @@ void KtDebugTTY::shutdown() {
   if (m_channel) {
     if (m_connection) (void)m_connection->unregisterChannel(m_channel);
     m_channel->~KtDnetChannel();
-    (void)m_pool->deallocate(m_channel);
+    ktPoolFree(m_pool, m_channel);
     m_channel = nullptr;
   }
   m_connection = nullptr;

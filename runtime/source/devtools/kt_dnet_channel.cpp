@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "devtools/kt_dnet_queue.h"
 #include "devtools/proto/general.pb-c.h"
 
@@ -22,7 +23,7 @@ void* allocateMessage(void* pool, size_t size) {
   return static_cast<KtIAllocPool*>(pool)->allocateAligned(static_cast<uint32_t>(size), kMessageAlign);
 }
 
-void freeMessage(void* pool, void* block) { (void)static_cast<KtIAllocPool*>(pool)->deallocate(block); }
+void freeMessage(void* pool, void* block) { ktPoolFree(static_cast<KtIAllocPool*>(pool), block); }
 
 // Replies are sent from deliver, on the transport's own thread, which is the thread that
 // drains the send queue: a blocking send there would spin forever once a host floods the
@@ -43,7 +44,7 @@ KtDnetChannel::KtDnetChannel(const char* name, KtIAllocPool* pool, uint32_t name
   (void)m_subscriptions.setCapacity(namesCapacity + 2, namesCapacity + 2);
   m_sendQueue = makeQueue(sendQueueSize);
   m_receiveQueue = makeQueue(recvQueueSize);
-  (void)m_age.reset();
+  m_age.reset();
   if (m_messageAllocator) {
     m_messageAllocator->alloc = allocateMessage;
     m_messageAllocator->free = freeMessage;
@@ -57,7 +58,7 @@ KtDnetChannel::KtDnetChannel(const char* name, KtIAllocPool* pool, uint32_t name
 KtDnetChannel::~KtDnetChannel() {
   destroyQueue(m_receiveQueue);
   destroyQueue(m_sendQueue);
-  (void)m_pool->deallocate(m_messageAllocator);
+  ktPoolFree(m_pool, m_messageAllocator);
 }
 
 KtDnetQueue* KtDnetChannel::makeQueue(uint32_t size) {
@@ -68,7 +69,7 @@ KtDnetQueue* KtDnetChannel::makeQueue(uint32_t size) {
 void KtDnetChannel::destroyQueue(KtDnetQueue* queue) {
   if (!queue) return;
   queue->~KtDnetQueue();
-  (void)m_pool->deallocate(queue);
+  ktPoolFree(m_pool, queue);
 }
 
 KtErrorCode KtDnetChannel::wait(uint32_t timeoutMs) {

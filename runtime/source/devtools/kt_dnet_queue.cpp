@@ -3,6 +3,7 @@
 #include "devtools/kt_dnet_queue.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <cstring>
 
@@ -36,7 +37,7 @@ KtDnetQueue::~KtDnetQueue() {
     KtMutexLock hold(m_lock);
     clearLocked();
   }
-  if (m_storage.getBaseAddress() && m_parentPool) (void)m_parentPool->deallocate(m_storage.getBaseAddress());
+  if (m_storage.getBaseAddress() && m_parentPool) ktPoolFree(m_parentPool, m_storage.getBaseAddress());
 }
 
 KtErrorCode KtDnetQueue::push(const KtDnetHeader& header, const KtDnetBuffer& buffer) {
@@ -63,7 +64,7 @@ KtErrorCode KtDnetQueue::push(const KtDnetHeader& header, const KtDnetBuffer& bu
   else m_head = record;
   m_tail = record;
   ++m_count;
-  (void)m_ready.set();
+  m_ready.set();
   return 0;
 }
 
@@ -83,8 +84,8 @@ KtErrorCode KtDnetQueue::pop(KtDnetHeader& header, KtDnetBuffer& buffer, uint32_
   if (m_head) m_head->previous = nullptr;
   else m_tail = nullptr;
   --m_count;
-  if (!m_head) (void)m_ready.reset();
-  (void)m_storage.deallocate(record);
+  if (!m_head) m_ready.reset();
+  ktPoolFree(&m_storage, record);
   return 0;
 }
 
@@ -94,12 +95,12 @@ void KtDnetQueue::clear() {
 }
 
 void KtDnetQueue::clearLocked() {
-  (void)m_ready.reset();
+  m_ready.reset();
   while (m_head) {
     Record* record = m_head;
     m_head = record->next;
     if (m_head) m_head->previous = nullptr;
-    (void)m_storage.deallocate(record);
+    ktPoolFree(&m_storage, record);
   }
   m_tail = nullptr;
   m_count = 0;

@@ -2,6 +2,7 @@
 #include "devtools/kt_dnet_service.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "devtools/kt_dnet_connection.h"
 
 #include <new>
@@ -44,7 +45,7 @@ KtErrorCode KtDnetService::detach() {
       KtDnetStreamRecord* record = m_streams[0];
       m_streams.remove(0);
       record->~KtDnetStreamRecord();
-      (void)m_pool->deallocate(record);
+      ktPoolFree(m_pool, record);
     }
     m_attached = 0;
   }
@@ -68,7 +69,7 @@ KtErrorCode KtDnetService::openStream(uint32_t streamId, KtDnetStreamHandle& han
   auto* record = new (memory) KtDnetStreamRecord();
   record->streamId = streamId;
   if (KtErrorCode code = m_streams.append(record)) {
-    (void)m_pool->deallocate(record);
+    ktPoolFree(m_pool, record);
     return code;
   }
   handle.service = this;

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/kt_thread_local.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/thread/kt_system.h"
 #include "base/thread/kt_thread.h"
 #include "base/time/kt_timer.h"
@@ -63,13 +64,13 @@ KtMemoryTracker::~KtMemoryTracker() {
     if (m_channel) {
       if (m_connection) (void)m_connection->unregisterChannel(m_channel);
       m_channel->~KtDnetChannel();
-      (void)m_heap.deallocate(m_channel);
+      ktPoolFree(&m_heap, m_channel);
       m_channel = nullptr;
     }
     if (g_stackSlot >= 0 && findRecord()) (void)KtThreadLocal::setSlot(g_stackSlot, nullptr);
     while (StackRecord* record = m_records) {
       m_records = record->nextRecord;
-      (void)m_heap.deallocate(record);
+      ktPoolFree(&m_heap, record);
     }
   }
   (void)KtCallStack::shutdown();
@@ -152,7 +153,7 @@ void KtMemoryTracker::fillStack(Stack& stack, StackFrames& frames, StackRecord& 
   const uint64_t threadId = KtThread::getCurrentNativeId();
   StackRecord* record = nullptr;
   if (g_stackSlot < 0) {
-    (void)KtError::setLast(KtErr::kNotAllowed);
+    KtError::setLast(KtErr::kNotAllowed);
   } else if (!(record = findRecord())) {
     record = static_cast<StackRecord*>(m_heap.allocateAligned(sizeof(StackRecord), alignof(StackRecord)));
     if (record) {
@@ -162,7 +163,7 @@ void KtMemoryTracker::fillStack(Stack& stack, StackFrames& frames, StackRecord& 
       m_records = record;
       (void)KtThreadLocal::setSlot(g_stackSlot, record);
     } else {
-      (void)KtError::setLast(KtErr::kMissingObject);
+      KtError::setLast(KtErr::kMissingObject);
     }
   }
   // Without a record of its own the event starts from an empty one: its whole stack is sent.

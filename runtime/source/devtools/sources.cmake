@@ -1,7 +1,7 @@
 # Sources of kt_devtools, one a line, sorted; the host-link messages are generated below.
 target_sources(kt_devtools PRIVATE
   source/devtools/kt_debug_tty.cpp
-  source/devtools/kt_devtools_hooks.cpp
+  source/devtools/kt_devtools_area.cpp
   source/devtools/kt_dnet_byte_ring.cpp
   source/devtools/kt_dnet_channel.cpp
   source/devtools/kt_dnet_header.cpp

@@ -338,7 +338,7 @@ KtPhysicsFixedObject* KtPhysicsWorld::createFixedObject(const KtPhysicsFixedObje
 
 namespace {
 // 22 (reported) for a geometry list a body cannot take.
-KtErrorCode checkBodyGeometries(const KtPhysicsRigidBodyDesc& desc) {
+[[nodiscard]] KtErrorCode checkBodyGeometries(const KtPhysicsRigidBodyDesc& desc) {
   KT_FAIL_IF(desc.geometryCount < 0, KtErr::kInvalid, "rigid body with %d geometries", desc.geometryCount);
   for (int32_t i = 0; i < desc.geometryCount; ++i) {
     const KtPhysicsGeometry* g = desc.geometries[i];

@@ -74,7 +74,7 @@ TEST_F(ConfigFixture, GetterConversions) {
   for (const auto& [key, text] : values) ASSERT_EQ(store.setValue(key, text), 0);
 
   struct UnsignedCase { const char* key; KtErrorCode code; uint32_t out; };
-  for (const UnsignedCase& c : {UnsignedCase{"k16", 0, 16384}, {"m15", 0, 1572864}, {"hex", 0, 32}, {"k2", 33, 7}}) {
+  for (const UnsignedCase& c : {UnsignedCase{"k16", 0, 16384}, {"m15", 0, 1572864}, {"hex", 0, 32}, {"k2", KtErr::kOutOfDomain, 7}}) {
     KtErrorScope scope;
     uint32_t out = 0;
     EXPECT_EQ(store.getUnsigned(c.key, out, 7), c.code) << c.key;
@@ -84,10 +84,16 @@ TEST_F(ConfigFixture, GetterConversions) {
   int32_t i = 0;
   EXPECT_EQ(store.getInt("oct", i, -1), 0);
   EXPECT_EQ(i, 8);
-  EXPECT_EQ(store.getInt("abc", i, -1), 33);
+  EXPECT_EQ(store.getInt("abc", i, -1), KtErr::kOutOfDomain);
   EXPECT_EQ(i, -1);
+  for (const auto& [text, saturated] : {std::pair<const char*, int32_t>{"99999999999", INT32_MAX},
+                                        {"-99999999999", INT32_MIN}, {"4294967296", INT32_MAX}}) {
+    ASSERT_EQ(store.setValue("wide", text), 0);
+    EXPECT_EQ(store.getInt("wide", i, -1), KtErr::kOk) << text;
+    EXPECT_EQ(i, saturated) << text;
+  }
   bool b = true;
-  EXPECT_EQ(store.getBool("yes", b, true), 83);
+  EXPECT_EQ(store.getBool("yes", b, true), KtErr::kNoItemLeft);
   EXPECT_TRUE(b);
   EXPECT_EQ(store.getBool("true", b, false), 0);
   EXPECT_TRUE(b);
@@ -97,7 +103,7 @@ TEST_F(ConfigFixture, GetterConversions) {
   EXPECT_EQ(store.getFloat("abc", f, 1.0f), 0);
   EXPECT_EQ(f, 0.0f);
   KtFixedString<16> s;
-  EXPECT_EQ(store.getString("sixteen", s, "default text too long"), 84);
+  EXPECT_EQ(store.getString("sixteen", s, "default text too long"), KtErr::kOverflow);
   EXPECT_STREQ(s.c_str(), "default text to");
 }
 

@@ -52,8 +52,8 @@ TEST(ErrorScope, OsResultsTranslateToEngineNumbers) {
     int os;
     KtErrorCode expected;
   };
-  const Case cases[] = {{0, 0},           {ESRCH, 3},  {ENOMEM, 12},         {EFAULT, 14},
-                        {EINVAL, 22},     {EAGAIN, 35}, {EBUSY, KtErr::kFailed},
+  const Case cases[] = {{0, 0},           {ESRCH, KtErr::kNoSuchEntry},  {ENOMEM, KtErr::kNoMemory},         {EFAULT, KtErr::kMissingObject},
+                        {EINVAL, KtErr::kInvalid},     {EAGAIN, KtErr::kOsResourcesExhausted}, {EBUSY, KtErr::kFailed},
                         {EDEADLK, KtErr::kFailed}};
   for (const Case& c : cases) {
     KtErrorScope scope;

@@ -101,9 +101,9 @@ TEST(StringParse, SizesFollowTheConfigurationRules) {
   const Case cases[] = {
       {"64K", 0, 65536},  {"1.5K", 0, 1536},  {"2M", 0, 2097152}, {"1G", 0, 1073741824},
       {"0x100", 0, 256},  {"017", 0, 15},     {"7", 0, 7},        {"0", 0, 0},
-      {"2k", 87, 0},      {"12ab", 87, 0},    {"abc", 87, 0},     {"x", 22, 0},
-      {"", 22, 0},        {"0x", 87, 0},      {"0xZZ", 87, 0},    {"0x1g", 87, 0},
-      {"abcK", 22, 0},    {"2KG", 22, 0},     {"1.5.5K", 22, 0},  {"12a5", 22, 0},    {"1.5", 22, 0},     {"08", 22, 0},  {"4G", 34, 0},      {"99999999999", 34, 0}, {"-5", 34, 0},
+      {"2k", KtErr::kBadNumber, 0},      {"12ab", KtErr::kBadNumber, 0},    {"abc", KtErr::kBadNumber, 0},     {"x", KtErr::kInvalid, 0},
+      {"", KtErr::kInvalid, 0},        {"0x", KtErr::kBadNumber, 0},      {"0xZZ", KtErr::kBadNumber, 0},    {"0x1g", KtErr::kBadNumber, 0},
+      {"abcK", KtErr::kInvalid, 0},    {"2KG", KtErr::kInvalid, 0},     {"1.5.5K", KtErr::kInvalid, 0},  {"12a5", KtErr::kInvalid, 0},    {"1.5", KtErr::kInvalid, 0},     {"08", KtErr::kInvalid, 0},  {"4G", KtErr::kOutOfRange, 0},      {"99999999999", KtErr::kOutOfRange, 0}, {"-5", KtErr::kOutOfRange, 0},
   };
   for (const Case& c : cases) {
     KtErrorScope scope;
@@ -113,7 +113,7 @@ TEST(StringParse, SizesFollowTheConfigurationRules) {
     EXPECT_EQ(out, c.code == 0 ? c.value : 12345u) << c.text;
   }
   uint32_t out = 0;
-  EXPECT_EQ(KtString::parseSize(nullptr, out), 22);
+  EXPECT_EQ(KtString::parseSize(nullptr, out), KtErr::kInvalid);
 }
 
 TEST(StringParse, BooleansAreExactLowerCaseWords) {
@@ -121,20 +121,58 @@ TEST(StringParse, BooleansAreExactLowerCaseWords) {
     const char* text;
     KtErrorCode code;
     bool out;
+    KtErrorCode reported;  // what an open scope receives
   };
-  const Case cases[] = {{"1", 0, true},     {"0", 0, false},     {"true", 0, true},    {"false", 0, false},
-                        {"TRUE", 22, false}, {"tru", 22, false},  {"yes", 22, false},  {"", 22, false}};
+  const KtErrorCode kInvalid = KtErr::kInvalid;
+  const Case cases[] = {
+      {"1", 0, true, 0},             {"0", 0, false, 0},          {"true", 0, true, 0},
+      {"false", 0, false, 0},        {"TRUE", kInvalid, false, 0}, {"yes", kInvalid, false, 0},
+      {"", kInvalid, false, 0},      {"tru", kInvalid, false, kInvalid},
+      {"falsey", kInvalid, false, kInvalid},
+  };
   for (const Case& c : cases) {
+    KtErrorScope scope;
     bool out = !c.out;
     EXPECT_EQ(KtString::parseBool(c.text, out), c.code) << c.text;
     EXPECT_EQ(out, c.out) << c.text;
+    EXPECT_EQ(scope.code, c.reported) << c.text;
+  }
+  for (const char* text : {"10", "0x", "11"}) {
+    KtErrorScope scope;
+    bool out = true;
+    EXPECT_EQ(KtString::parseBool(text, out), KtErr::kInvalid) << text;
+    EXPECT_TRUE(out) << text << ": a longer text after 0/1 leaves out alone";
+    EXPECT_EQ(scope.code, KtErr::kOk) << text << ": answered, not reported";
   }
   bool out = true;
-  EXPECT_EQ(KtString::parseBool("10", out), 22);
-  EXPECT_TRUE(out) << "a longer text after 0/1 leaves out alone";
   KtErrorScope scope;
-  EXPECT_EQ(KtString::parseBool(nullptr, out), 1);
-  EXPECT_EQ(scope.code, 1);
+  EXPECT_EQ(KtString::parseBool(nullptr, out), KtErr::kNotAllowed);
+  EXPECT_EQ(scope.code, KtErr::kNotAllowed);
+}
+
+TEST(StringParse, IntegersSaturateAtThe32BitRange) {
+  const struct {
+    const char* text;
+    int32_t value;
+    size_t used;
+  } cases[] = {
+      {"42", 42, 2},
+      {"010", 8, 3},
+      {"0x7fffffff", INT32_MAX, 10},
+      {"2147483647", INT32_MAX, 10},
+      {"-2147483648", INT32_MIN, 11},
+      {"99999999999", INT32_MAX, 11},
+      {"-99999999999", INT32_MIN, 12},
+      {"4294967296", INT32_MAX, 10},
+      {"999999999999999999999999", INT32_MAX, 24},
+      {"12ab", 12, 2},
+      {"abc", 0, 0},
+  };
+  for (const auto& c : cases) {
+    char* end = nullptr;
+    EXPECT_EQ(KtString::toInt(c.text, &end, 0), c.value) << c.text;
+    EXPECT_EQ(static_cast<size_t>(end - c.text), c.used) << c.text;
+  }
 }
 
 TEST(StringMatch, Wildcards) {

@@ -196,7 +196,7 @@ TEST_F(Completer, ShowAllAndQuotedWords) {
   char word[32];
   EXPECT_EQ(KtConsoleCompleter::getWord("say \"a b\" d", 1, word, sizeof(word)), 0);
   EXPECT_STREQ(word, "\"a b\"");
-  EXPECT_EQ(KtConsoleCompleter::getWord("say", 2, word, sizeof(word)), 22);
+  EXPECT_EQ(KtConsoleCompleter::getWord("say", 2, word, sizeof(word)), KtErr::kInvalid);
   type("t");
   KtVector<uint32_t> batch(&KtMemorySystem::getDefault());
   ASSERT_EQ(batch.setCapacity(0, 4), 0);
@@ -268,9 +268,9 @@ TEST(ConsoleCandidates, SortAndRunOutOfMemory) {
     EXPECT_TRUE(list.isSorted());
     EXPECT_STREQ(list.items().first()->element()->text, "app");  // cut to the largest length
     pool.failAt(0);
-    EXPECT_EQ(list.addText("x", true), 12);
+    EXPECT_EQ(list.addText("x", true), KtErr::kNoMemory);
     pool.failAt(1);
-    EXPECT_EQ(list.addText("x", true), 12);
+    EXPECT_EQ(list.addText("x", true), KtErr::kNoMemory);
     pool.failAt(KtFailingPool::kNever);
     EXPECT_EQ(list.count(), 2u);
   }

@@ -62,25 +62,25 @@ TEST_F(Signature, GrammarErrorsGiveTheirMessageAndPosition) {
     EXPECT_FALSE(signature.isValid());
   }
   KtConsoleSignature quoted(&pool);
-  EXPECT_EQ(quoted.parse("%s[\"ab"), 22);
+  EXPECT_EQ(quoted.parse("%s[\"ab"), KtErr::kInvalid);
   EXPECT_EQ(std::string(quoted.getMessage()), "Found end-of-string while expecting one of \"\"\"\"\" at position 6\n");
   KtConsoleSignature open(&pool);
-  EXPECT_EQ(open.parse("%d[12"), 22);
+  EXPECT_EQ(open.parse("%d[12"), KtErr::kInvalid);
   EXPECT_EQ(std::string(open.getMessage()), "Found end-of-string while expecting one of \":|]\" at position 5\n");
 }
 
 TEST_F(Signature, TokensKeepTheirOwnMessage) {
   KtConsoleSignature text(&pool);
-  ASSERT_EQ(text.parse("%s[a:b]"), 22);
+  ASSERT_EQ(text.parse("%s[a:b]"), KtErr::kInvalid);
   KtConsoleSignature range(&pool);
-  ASSERT_EQ(range.parse("%d[3:1]"), 22);
+  ASSERT_EQ(range.parse("%d[3:1]"), KtErr::kInvalid);
   // The failing token is gone; its message is reported through the signature's wrapper only.
   EXPECT_TRUE(text.getTokens().isEmpty());
   KtSignatureStringToken direct(&pool, false, false, false);
-  EXPECT_EQ(direct.addRange("a", 1, "b", 1), 88);
+  EXPECT_EQ(direct.addRange("a", 1, "b", 1), KtErr::kFailed);
   EXPECT_STREQ(direct.getMessage(), "Invalid Signature: Range not valid for a string");
   KtSignatureIntToken number(&pool, false);
-  EXPECT_EQ(number.addRange("3", 1, "1", 1), 22);
+  EXPECT_EQ(number.addRange("3", 1, "1", 1), KtErr::kInvalid);
   EXPECT_STREQ(number.getMessage(), "First item was larger than second in range");
 }
 
@@ -150,7 +150,7 @@ TEST_F(Signature, ArgumentsAreCheckedAgainstPicksRangesAndDefaults) {
   ASSERT_EQ(signature.parse("%d"), 0);
   KtVector<KtValue*> values(&pool);
   ASSERT_EQ(values.setCapacity(0, 4), 0);
-  EXPECT_EQ(signature.parseArguments(tooLong.c_str(), values), 22);
+  EXPECT_EQ(signature.parseArguments(tooLong.c_str(), values), KtErr::kInvalid);
   EXPECT_STREQ(signature.getMessage(), "param 0: String too long for temporary value");
 }
 
@@ -173,7 +173,7 @@ TEST_F(Signature, ValuesCarryTheConvertedArguments) {
 TEST_F(Signature, InvalidSignatureRefusesArguments) {
   KtConsoleSignature signature(&pool);
   KtVector<KtValue*> values(&pool);
-  EXPECT_EQ(signature.parseArguments("1", values), 22);
+  EXPECT_EQ(signature.parseArguments("1", values), KtErr::kInvalid);
   EXPECT_STREQ(signature.getMessage(), "signature is not valid");
 }
 

@@ -35,7 +35,7 @@ TEST(DebugAlert, ButtonCountOutsideOneToFourIsRefused) {
   for (int32_t count : {0, 5}) {
     KtErrorScope scope;
     EXPECT_EQ(alert.show(layout, "t", "m", count), 0);
-    EXPECT_EQ(scope.code, 22);
+    EXPECT_EQ(scope.code, KtErr::kInvalid);
   }
   EXPECT_EQ(alert.show(layout, "t", "m", 4), 2);
 }
@@ -44,7 +44,7 @@ TEST(DebugAlert, OwnerAndWaitingForAnotherObject) {
   KtDebugAlert alert;
   {
     KtErrorScope scope;
-    EXPECT_EQ(alert.setOwner(nullptr), 88);
+    EXPECT_EQ(alert.setOwner(nullptr), KtErr::kFailed);
   }
   int owner = 0;
   EXPECT_EQ(alert.setOwner(&owner), 0);

@@ -159,14 +159,14 @@ TEST_F(Console, DeferredCommandsHoldTheConsoleUntilFinished) {
   EXPECT_EQ(console.submitLine("shot again"), KtErr::kBusy);
   EXPECT_EQ(recorder.calls, 1);
   KtConsoleCommandToken stale{recorder.lastToken - 1, &console};
-  EXPECT_EQ(stale.finish(), 1);
+  EXPECT_EQ(stale.finish(), KtErr::kNotAllowed);
   EXPECT_TRUE(console.isPending());
   KtConsoleCommandToken token{recorder.lastToken, &console};
   EXPECT_EQ(token.finish(), 0);
   EXPECT_FALSE(console.isPending());
   ASSERT_EQ(console.submitLine("shot b.png"), 0);
-  EXPECT_EQ(token.finish(), 1);  // the id of an earlier command
-  EXPECT_EQ(KtConsoleCommandToken{}.finish(), 1);
+  EXPECT_EQ(token.finish(), KtErr::kNotAllowed);  // the id of an earlier command
+  EXPECT_EQ(KtConsoleCommandToken{}.finish(), KtErr::kNotAllowed);
 }
 
 TEST_F(Console, HistoryKeepsNewestFirstAndDropsCutLines) {
@@ -253,19 +253,19 @@ TEST(ConsoleSetup, RegistrationNeedsInitialiseAndBadSettingsAreRefused) {
   EXPECT_EQ(console.submitLine("x"), KtErr::kNotSetUp);
   KtConsoleSettings bad;
   bad.lineCapacity = 2048;
-  EXPECT_EQ(console.initialise(&KtMemorySystem::getDefault(), nullptr, bad, nullptr, nullptr), 22);
+  EXPECT_EQ(console.initialise(&KtMemorySystem::getDefault(), nullptr, bad, nullptr, nullptr), KtErr::kInvalid);
   KtFailingPool counted(KtMemorySystem::getDefault());
   KtFailingPool pool(static_cast<KtIAllocPool&>(counted));
   for (int64_t n = 0; n < 3; ++n) {
     pool.failAt(n);
-    EXPECT_EQ(console.initialise(&pool, nullptr, KtConsoleSettings{}, nullptr, nullptr), 12);
+    EXPECT_EQ(console.initialise(&pool, nullptr, KtConsoleSettings{}, nullptr, nullptr), KtErr::kNoMemory);
     EXPECT_EQ(counted.liveBlocks(), 0u);
   }
   pool.failAt(KtFailingPool::kNever);
   ASSERT_EQ(console.initialise(&pool, nullptr, KtConsoleSettings{}, nullptr, nullptr), 0);
   EXPECT_EQ(console.initialise(&pool, nullptr, KtConsoleSettings{}, nullptr, nullptr), KtErr::kAlreadyExists);
   pool.failAt(0);
-  EXPECT_EQ(console.registerFunctionCommand("x", "", "", nullptr), 12);
+  EXPECT_EQ(console.registerFunctionCommand("x", "", "", nullptr), KtErr::kNoMemory);
   pool.failAt(KtFailingPool::kNever);
   EXPECT_EQ(console.shutdown(), 0);
   EXPECT_EQ(counted.liveBlocks(), 0u);

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -117,7 +118,18 @@ TEST(StreamTest, BaseAnswersNotImplemented) {
   uint32_t count = 9;
   EXPECT_EQ(stream.read(buffer, 2, count), KtErr::kNotImplemented);
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(stream.readExact(buffer, 2), KtErr::kOverflow);
+  uint8_t byte = 0;
+  uint32_t request = 5;
+  // A kind without read answers 78 from every read built on it, even for zero bytes.
+  const std::pair<const char*, KtErrorCode> reads[] = {
+      {"readExact", stream.readExact(buffer, 2)},
+      {"readExact 0", stream.readExact(buffer, 0)},
+      {"readByte", stream.readByte(byte)},
+      {"readExactAsync", stream.readExactAsync(buffer, 2)},
+      {"readAsync", stream.readAsync(buffer, 0, request)},
+  };
+  for (const auto& [name, code] : reads) EXPECT_EQ(code, KtErr::kNotImplemented) << name;
+  EXPECT_EQ(request, 0u);
   EXPECT_EQ(stream.write(buffer, 2), KtErr::kNotImplemented);
   EXPECT_EQ(stream.copyFrom(stream, 2), KtErr::kNotImplemented);
   EXPECT_EQ(stream.skip(1), KtErr::kNotImplemented);
@@ -128,9 +140,6 @@ TEST(StreamTest, BaseAnswersNotImplemented) {
   KtWaitHandle handle;
   stream.getWaitHandle(handle);
   EXPECT_EQ(handle.kind, KtWaitHandle::kNone);
-  uint32_t request = 5;
-  EXPECT_EQ(stream.readAsync(buffer, 0, request), 0);
-  EXPECT_EQ(request, 0u);
   EXPECT_EQ(stream.getSize(), 0u);
   EXPECT_EQ(stream.isReadable(), 0);
 }

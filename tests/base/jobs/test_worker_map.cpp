@@ -13,6 +13,7 @@
 #include "base/xml/kt_xml_document.h"
 #include "base/xml/kt_xml_reader.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_load_xml.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,6 @@
 namespace {
 
 KtIAllocPool* pool() { return &KtMemorySystem::getDefault(); }
-
-std::unique_ptr<KtXmlDocument> loadXml(const std::string& text) {
-  KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
-  KtXmlReader reader(&stream, pool(), 4096);
-  auto doc = std::make_unique<KtXmlDocument>(pool(), reader, 8192);
-  EXPECT_EQ(doc->getLoadResult(), 0) << text;
-  return doc;
-}
 
 struct CountingJob : KtWorkerJob {
   std::atomic<int>* ran = nullptr;
@@ -69,7 +62,7 @@ TEST(WorkerMap, PriorityNamesIgnoreCase) {
 }
 
 TEST(WorkerMap, BuildsThreadsSetsAndChainsInThreePasses) {
-  auto doc = loadXml(kMap);
+  auto doc = ktLoadXml(kMap);
   KtWorkerMap map(doc->getRootElement(), pool(), false);
   EXPECT_EQ(map.getBuildResult(), 0);
   EXPECT_EQ(map.getWorkerThreadCount(), 2u);
@@ -90,13 +83,13 @@ TEST(WorkerMap, BuildsThreadsSetsAndChainsInThreePasses) {
 }
 
 TEST(WorkerMap, InlineChainsAreExecutors) {
-  auto doc = loadXml(kMap);
+  auto doc = ktLoadXml(kMap);
   KtWorkerMap map(doc->getRootElement(), pool(), true);
   EXPECT_NE(dynamic_cast<KtJobExecutor*>(map.findJobChain("rendering")), nullptr);
 }
 
 TEST(WorkerMap, JobsRunOnTheWorkersOrInlineWithoutThem) {
-  auto doc = loadXml(kMap);
+  auto doc = ktLoadXml(kMap);
   KtWorkerMap map(doc->getRootElement(), pool(), true);
   std::atomic<int> ran{0};
   CountingJob inlineJob;
@@ -150,7 +143,7 @@ TEST(WorkerMap, FaultTable) {
   };
   for (const Case& c : cases) {
     KtCaptureLog log;
-    auto doc = loadXml(c.text);
+    auto doc = ktLoadXml(c.text);
     KtWorkerMap map(doc->getRootElement(), pool(), false);
     EXPECT_EQ(map.getBuildResult(), c.expected) << c.what;
     EXPECT_TRUE(log.contains(c.logged)) << c.what << ": " << log.text();
@@ -161,7 +154,7 @@ TEST(WorkerMap, SampleMapBuildsTheSetsAndChainsTheEngineFinds) {
   std::ifstream file(std::string(KOVA_SOURCE_DIR) + "/data/system/worker_map.xml");
   std::stringstream text;
   text << file.rdbuf();
-  auto doc = loadXml(text.str());
+  auto doc = ktLoadXml(text.str());
   KtWorkerMap map(doc->getRootElement(), pool(), false);
   EXPECT_EQ(map.getBuildResult(), 0);
   ASSERT_NE(map.findWorkerSet("generic_workers"), nullptr);

@@ -129,6 +129,38 @@ TEST(BigInteger, MultiplyThatDoesNotFitAnswers84) {
   EXPECT_EQ(KtBigInteger::multiply(wide, b, narrow), KtErr::kOverflow);
 }
 
+// Only a product wider than a's capacity is refused: products that fill 2048 bits exactly fit.
+TEST(BigInteger, MultiplyFillsTheWholeCapacity) {
+  const struct {
+    uint32_t aBits, bBits;
+    KtErrorCode code;
+  } cases[] = {
+      {2047, 1, KtErr::kOk},       {1023, 1025, KtErr::kOk},   {1024, 1024, KtErr::kOk},
+      {16, 2032, KtErr::kOk},      {2048, 1, KtErr::kOverflow}, {1025, 1025, KtErr::kOverflow},
+  };
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), &BN_CTX_free);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.aBits << " x " << c.bBits);
+    // All ones: the widest value of each length.
+    auto ones = [](uint32_t bits) {
+      std::vector<uint8_t> bytes((bits + 7) / 8, 0xFF);
+      if (bits % 8) bytes.back() = uint8_t((1u << (bits % 8)) - 1);
+      return bytes;
+    };
+    std::vector<uint8_t> aBytes = ones(c.aBits), bBytes = ones(c.bBits);
+    uint16_t ab[128], bb[128], ob[128];
+    KtBigInteger a = KtBigIntegerFromBytes(ab, 2048, 1, aBytes.data(), uint32_t(aBytes.size()));
+    KtBigInteger b = KtBigIntegerFromBytes(bb, 2048, 1, bBytes.data(), uint32_t(bBytes.size()));
+    KtBigInteger out(ob, 2048);
+    ASSERT_EQ(a.getSignedBitLength(), int32_t(c.aBits));
+    ASSERT_EQ(KtBigInteger::multiply(a, b, out), c.code);
+    if (c.code != KtErr::kOk) continue;
+    BnPtr expect = bn();
+    BN_mul(expect.get(), toBn(a).get(), toBn(b).get(), ctx.get());
+    EXPECT_EQ(hex(toBn(out).get()), hex(expect.get()));
+  }
+}
+
 TEST(BigInteger, ArithmeticMatchesOpenSsl) {
   std::mt19937 rng(20240611);
   BN_CTX* ctx = BN_CTX_new();

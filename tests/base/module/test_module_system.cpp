@@ -14,6 +14,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "kt_test_modules.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_load_xml.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,6 @@
 namespace {
 
 KtIAllocPool* pool() { return &KtMemorySystem::getDefault(); }
-
-std::unique_ptr<KtXmlDocument> loadXml(const std::string& text) {
-  KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
-  KtXmlReader reader(&stream, pool(), 4096);
-  auto doc = std::make_unique<KtXmlDocument>(pool(), reader, 8192);
-  EXPECT_EQ(doc->getLoadResult(), 0) << text;
-  return doc;
-}
 
 const std::string kContexts = "<contexts><context name='INGAME'/><context name='PAUSED'/></contexts>";
 
@@ -50,7 +43,7 @@ struct SystemFixture : ::testing::Test {
   KtModuleSystem system{pool()};
   void SetUp() override { KtTestJournal::clear(); }
   KtErrorCode parse(const std::string& text) {
-    doc = loadXml(text);
+    doc = ktLoadXml(text);
     return system.parse(doc->getRootElement());
   }
   KtTestJournalModule* module(const char* name) { return static_cast<KtTestJournalModule*>(system.findModule(name)); }
@@ -114,7 +107,7 @@ TEST(ModuleSystemParse, FaultTable) {
   for (const Case& c : cases) {
     KtTestJournal::clear();
     KtCaptureLog log;
-    auto doc = loadXml(c.text);
+    auto doc = ktLoadXml(c.text);
     KtModuleSystem system(pool());
     EXPECT_EQ(system.parse(doc->getRootElement()), c.expected) << c.what;
     if (c.expected != 0) {
@@ -229,7 +222,7 @@ TEST_F(SystemFixture, ContextsSwitchOnTheListsNextUpdate) {
 
 TEST_F(SystemFixture, SynchronisationFollowsContextsAndReportsMissingModules) {
   KtModuleSystem other(pool());
-  doc = loadXml(moduleMap("<module name='Game' type='KtTestJournalModule' contextMask='INGAME'/>"
+  doc = ktLoadXml(moduleMap("<module name='Game' type='KtTestJournalModule' contextMask='INGAME'/>"
                           "<module name='Ghost' type='KtNoSuchModule' contextMask='ALWAYS'/>",
                           "<mainThread><update module='Game'/><update module='Ghost'/></mainThread>"
                           "<synchronisation><synchronise module='Game'/><synchronise module='Ghost'/></synchronisation>"));

@@ -109,7 +109,7 @@ TEST(Utf8, StrictFromUtf16) {
       {"one short", {'a', 0xE9}, 2, 34, "a"},
       {"pair one short", {0xD83D, 0xDE00}, 3, 34, ""},
       {"long run", ascii("Harbour track lap"), 17, 0, "Harbour track lap"},
-      {"run cut inside a word", ascii("abcdefghij"), 6, 34, "abcdef"},
+      {"run cut inside a word", ascii("abcdefghij"), 6, KtErr::kOutOfRange, "abcdef"},
       {"run then pair", ascii("abcdefg", {0xD83D, 0xDE00, 'h'}), 16, 0, "abcdefg\xF0\x9F\x98\x80h"},
       {"lone low after a run", ascii("abcdefgh", {0xDC00}), 16, 22, ""},
   };
@@ -150,8 +150,8 @@ TEST(Utf8, LenientReplacesWhatIsMalformed) {
       {"empty", "", "?", 0, 0, {}},
       {"exactly full", "ab", "?", 2, 0, {'a', 'b'}},
       {"one short", "abc", "?", 2, 34, {'a', 'b'}},
-      {"stray byte inside a long run", "abcdefghij\x80klmnopqr", "?", 32, 86, ascii("abcdefghij?klmnopqr")},
-      {"run cut inside a word", "abcdefghijkl", "?", 9, 34, ascii("abcdefghi")},
+      {"stray byte inside a long run", "abcdefghij\x80klmnopqr", "?", 32, KtErr::kMalformed, ascii("abcdefghij?klmnopqr")},
+      {"run cut inside a word", "abcdefghijkl", "?", 9, KtErr::kOutOfRange, ascii("abcdefghi")},
   };
   for (const Case& c : cases) {
     for (bool quiet : {false, true}) {

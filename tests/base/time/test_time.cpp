@@ -1,11 +1,14 @@
 // Calendar time conversions, asctime text and the pausable timer.
+#include "base/core/kt_error.h"
 #include "base/time/kt_time.h"
 #include "base/time/kt_timer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <thread>
 
 namespace {
@@ -62,6 +65,60 @@ TEST(Time, LocalTimeRoundTripsAndLeavesTheCallersRecordAlone) {
   ASSERT_EQ(KtTime::fromLocalTime(unnormalised, back), 1);
   EXPECT_EQ(unnormalised.tm_sec, local.tm_sec + 3600);
   EXPECT_EQ(back, now + 3600);
+}
+
+// Sets TZ for one test and puts the previous zone back.
+class UtcZone {
+public:
+  UtcZone() {
+    const char* old = getenv("TZ");
+    m_had = old != nullptr;
+    if (m_had) m_old = old;
+    setenv("TZ", "UTC0", 1);
+    tzset();
+  }
+  ~UtcZone() {
+    if (m_had) setenv("TZ", m_old.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+private:
+  bool m_had = false;
+  std::string m_old;
+};
+
+TEST(Time, FromLocalTimeRefusesSecondsBeyond32BitsAndKeepsMinusOne) {
+  UtcZone utc;
+  struct Case {
+    int year, month, day, hour, minute, second;
+    int answer;
+    int32_t out;              // 77 when left alone
+    KtErrorCode reported;
+  };
+  const Case cases[] = {
+      {1969, 12, 31, 23, 59, 59, 1, -1, KtErr::kOk},
+      {1970, 1, 1, 0, 0, 0, 1, 0, KtErr::kOk},
+      {2038, 1, 19, 3, 14, 7, 1, INT32_MAX, KtErr::kOk},
+      {2038, 1, 19, 3, 14, 8, 0, 77, KtErr::kOutOfRange},
+      {1901, 12, 13, 20, 45, 52, 1, INT32_MIN, KtErr::kOk},
+      {1901, 12, 13, 20, 45, 51, 0, 77, KtErr::kOutOfRange},
+  };
+  for (const Case& c : cases) {
+    tm local{};
+    local.tm_year = c.year - 1900;
+    local.tm_mon = c.month - 1;
+    local.tm_mday = c.day;
+    local.tm_hour = c.hour;
+    local.tm_min = c.minute;
+    local.tm_sec = c.second;
+    local.tm_isdst = 0;
+    KtErrorScope scope;
+    int32_t out = 77;
+    EXPECT_EQ(KtTime::fromLocalTime(local, out), c.answer) << c.year << "-" << c.month << "-" << c.day;
+    EXPECT_EQ(out, c.out) << c.year;
+    EXPECT_EQ(scope.code, c.reported) << c.year;
+  }
 }
 
 TEST(Timer, PausedTimeIsNotCounted) {

@@ -132,6 +132,21 @@ TEST(XmlDocumentTest, TypedGettersPassParseFailuresOn) {
     EXPECT_EQ(d.document.getRootElement()->getAttributeUInt32("v", out), c.code) << c.value;
     EXPECT_EQ(out, c.out) << c.value;
   }
+  const struct {
+    const char* value;
+    int32_t out;
+  } ints[] = {
+      {"-2147483648", INT32_MIN},          {"-2147483647", -2147483647},
+      {"-2147483649", -2147483647},        {"-99999999999", -2147483647},
+      {"2147483647", INT32_MAX},           {"2147483648", INT32_MAX},
+      {"-0", 0},                           {"0x80000000", INT32_MIN},
+  };
+  for (const auto& c : ints) {
+    const KtXmlAttribute attribute{"i", c.value};
+    int32_t out = 77;
+    EXPECT_EQ(attribute.getInt32(out), KtErr::kOk) << c.value;
+    EXPECT_EQ(out, c.out) << c.value;
+  }
   Loaded d("<r i='-2147483649' h='0xFFFFFFFF' b='true' n='yes' f='1.5'/>");
   KtIXmlTreeNode* root = d.document.getRootElement();
   int32_t i = 0;

@@ -1,6 +1,7 @@
 // XML document assets ("KXML"): the factory's assets read their payload in place through a
 // ready reader, give everything back when destroyed, and GameModule registers the factory with
 // the storage system's registry for its lifetime, so the sample bundles' documents load with it.
+#include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
 #include "base/core/kt_path.h"
 #include "base/core/memory/kt_memory_system.h"
@@ -143,6 +144,9 @@ TEST(XmlAssetFactory, AnAssetWithoutPayloadHasNothingToRead) {
 class GameXmlAssets : public ::testing::Test {
 public:
   void SetUp() override {
+    KtEngineAreas areas;
+    areas.storage = &KtStorageSystem::area();
+    KtApplication::installAreas(areas);
     savedResources = KtPath::getBundleResourcesFolder();
     savedDocuments = KtPath::getDocumentsFolder();
     documents = std::filesystem::temp_directory_path() / ("kova_game_xml_" + std::to_string(::getpid()));
@@ -165,6 +169,7 @@ public:
     (void)KtPath::setBundleResourcesFolder(savedResources.c_str());
     (void)KtPath::setDocumentsFolder(savedDocuments.c_str());
     std::filesystem::remove_all(documents);
+    KtApplication::installAreas(KtEngineAreas{});
   }
 
   KtErrorCode run(KtAsyncRequest* request) {

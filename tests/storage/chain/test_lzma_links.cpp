@@ -39,7 +39,7 @@ TEST(LzmaLinks, DictionarySizeMustBeAPowerOfTwo) {
   struct Case {
     uint32_t size;
     KtErrorCode expected;
-  } cases[] = {{0, 22}, {3u << 16, 22}, {1u << 16, 0}, {1u << 22, 0}};
+  } cases[] = {{0, KtErr::kInvalid}, {3u << 16, KtErr::kInvalid}, {1u << 16, 0}, {1u << 22, 0}};
   for (const Case& c : cases) {
     KtLzmaEncodeLink enc;
     KtLzmaDecodeLink dec;
@@ -50,13 +50,13 @@ TEST(LzmaLinks, DictionarySizeMustBeAPowerOfTwo) {
   // 2^28 passes the decoder's check and then needs its whole dictionary (refused here: 12);
   // the encoder takes it and refuses at the first block.
   KtLzmaDecodeLink big;
-  EXPECT_EQ(big.createState(heap.allocator(), 1u << 28), 12);
+  EXPECT_EQ(big.createState(heap.allocator(), 1u << 28), KtErr::kNoMemory);
   KtLzmaEncodeLink bigEnc;
   ASSERT_EQ(bigEnc.createState(heap.allocator(), 1u << 28), 0);
   uint8_t in[4] = {1, 2, 3, 4}, out[64];
   uint32_t got = 0;
   ASSERT_EQ(bigEnc.setRange(in, 4), 0);
-  EXPECT_EQ(bigEnc.read(out, sizeof(out), got), 22);
+  EXPECT_EQ(bigEnc.read(out, sizeof(out), got), KtErr::kInvalid);
   EXPECT_EQ(heap.liveBlocks(), 1u);  // only the encoder state stays between blocks
 }
 
@@ -128,7 +128,7 @@ TEST(LzmaLinks, FaultsAnswerCodes) {
   KtLzmaEncodeLink enc;
   ASSERT_EQ(enc.createState(heap.allocator(), 1u << 16), 0);
   ASSERT_EQ(enc.setRange(input.data(), uint32_t(input.size())), 0);
-  EXPECT_EQ(enc.read(small, sizeof(small), got), 22);
+  EXPECT_EQ(enc.read(small, sizeof(small), got), KtErr::kInvalid);
   EXPECT_EQ(enc.getInputRemaining(), input.size());
 
   std::vector<uint8_t> out(input.size());
@@ -142,9 +142,9 @@ TEST(LzmaLinks, FaultsAnswerCodes) {
   EXPECT_EQ(dec.read(out.data(), uint32_t(out.size()), got), 22) << "corrupt";
 
   KtLzmaDecodeLink none;
-  EXPECT_EQ(none.setRange(coded.data(), 4), 1);
+  EXPECT_EQ(none.setRange(coded.data(), 4), KtErr::kNotAllowed);
   KtLzmaEncodeLink noEnc;
-  EXPECT_EQ(noEnc.process(small, sizeof(small), got), 1);
+  EXPECT_EQ(noEnc.process(small, sizeof(small), got), KtErr::kNotAllowed);
 }
 
 TEST(LzmaLinks, EveryAllocationFailureAnswers12) {

@@ -69,8 +69,8 @@ TEST(LzssDecode, InputCutInsideAReferenceFails) {
   uint8_t out[16];
   uint32_t got = 0;
   ASSERT_EQ(link->setRange(coded, sizeof(coded)), 0);
-  EXPECT_EQ(link->read(out, sizeof(out), got), 22);
-  EXPECT_EQ(link->process(nullptr, 4, got), 22);
+  EXPECT_EQ(link->read(out, sizeof(out), got), KtErr::kInvalid);
+  EXPECT_EQ(link->process(nullptr, 4, got), KtErr::kInvalid);
 }
 
 TEST(LzssEncode, EmptyInputCodesAsOneZeroByte) {

@@ -66,7 +66,7 @@ TEST_F(ChainFixture, CopyChainDeliversWhatFits) {
   EXPECT_EQ(out[9], 9);
   ticket->release();
   ticket = chain->submit(nullptr, 10, out, 16, &got);
-  EXPECT_EQ(ticket->getResult(), 22);
+  EXPECT_EQ(ticket->getResult(), KtErr::kInvalid);
   ticket->release();
 }
 
@@ -94,7 +94,7 @@ TEST_F(ChainFixture, ZeroBufferBeforeALaterLinkFailsTheRun) {
   uint8_t out[4];
   uint32_t got = 0;
   KtChain::TransformTicket* t = chain->submit(src, 4, out, 4, &got);
-  EXPECT_EQ(t->getResult(), 22);
+  EXPECT_EQ(t->getResult(), KtErr::kInvalid);
   t->release();
 }
 
@@ -134,7 +134,7 @@ TEST_F(ChainFixture, FailedCodecStateLeavesTheChainBuiltButRunsFail) {
   uint8_t out[64];
   uint32_t got = 0;
   KtChain::TransformTicket* t = chain->submit(src, 4, out, 64, &got);
-  EXPECT_EQ(t->getResult(), 1);
+  EXPECT_EQ(t->getResult(), KtErr::kNotAllowed);
   t->release();
 }
 

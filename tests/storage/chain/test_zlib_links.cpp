@@ -54,18 +54,18 @@ TEST(ZlibLinks, ParametersOutOfRangeAreRefused) {
   struct Case {
     int level, windowBits, memLevel;
     KtErrorCode expected;
-  } cases[] = {{10, 15, 8, 22}, {6, 16, 8, 22}, {6, 15, 0, 22}, {-2, 15, 8, 22}, {-1, 8, 9, 0}, {9, 15, 1, 0}};
+  } cases[] = {{10, 15, 8, KtErr::kInvalid}, {6, 16, 8, KtErr::kInvalid}, {6, 15, 0, KtErr::kInvalid}, {-2, 15, 8, KtErr::kInvalid}, {-1, 8, 9, 0}, {9, 15, 1, 0}};
   for (const Case& c : cases) {
     KtDeflateLink link;
     EXPECT_EQ(link.createDeflateState(heap.allocator(), c.level, c.windowBits, c.memLevel), c.expected);
     uint8_t in[4] = {};
     if (c.expected != 0) {
-      EXPECT_EQ(link.setRange(in, 4), 1);  // no state: every run fails with 1
+      EXPECT_EQ(link.setRange(in, 4), KtErr::kNotAllowed);  // no state: every run fails with 1
     }
   }
   KtInflateLink inflater;
-  EXPECT_EQ(inflater.createInflateState(heap.allocator(), nullptr, 7), 22);
-  EXPECT_EQ(inflater.createInflateState(heap.allocator(), nullptr, 16), 22);
+  EXPECT_EQ(inflater.createInflateState(heap.allocator(), nullptr, 7), KtErr::kInvalid);
+  EXPECT_EQ(inflater.createInflateState(heap.allocator(), nullptr, 16), KtErr::kInvalid);
 }
 
 TEST(ZlibLinks, InflateReadsZlibRawStreamsWholeOrInHalves) {
@@ -126,7 +126,7 @@ TEST(ZlibLinks, FaultsAnswerCodes) {
   std::vector<uint8_t> small(64);
   uint32_t got = 0;
   ASSERT_EQ(deflater.setRange(input.data(), uint32_t(input.size())), 0);
-  EXPECT_EQ(deflater.read(small.data(), uint32_t(small.size()), got), 55);
+  EXPECT_EQ(deflater.read(small.data(), uint32_t(small.size()), got), KtErr::kBufferTooSmall);
 }
 
 TEST(ZlibLinks, AllocationFailuresAnswer12) {

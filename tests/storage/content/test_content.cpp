@@ -52,12 +52,12 @@ TEST_F(ContentTest, IdsAndDeviceIndices) {
   EXPECT_EQ(KtContentManager::getDeviceIndex(id), 2);
   KtContentManager::makeIdFromName(id, "downloads");
   EXPECT_EQ(static_cast<uint32_t>(id.hash), KtHash::djb2Bytes("downloads", 9));
-  EXPECT_EQ(manager->makeId1(id), 22);
-  EXPECT_EQ(manager->makeId3(id), 22);
-  EXPECT_EQ(manager->start(), 37);
+  EXPECT_EQ(manager->makeId1(id), KtErr::kInvalid);
+  EXPECT_EQ(manager->makeId3(id), KtErr::kInvalid);
+  EXPECT_EQ(manager->start(), KtErr::kAlreadyStarted);
   KtMemorySystem& heap = KtMemorySystem::getDefault();
   KtContentManager second(&heap, &heap, &heap);
-  EXPECT_EQ(second.start(), 1);
+  EXPECT_EQ(second.start(), KtErr::kNotAllowed);
 }
 
 TEST_F(ContentTest, ContentPaths) {
@@ -74,28 +74,28 @@ TEST_F(ContentTest, ContentPaths) {
 TEST_F(ContentTest, OpenFailuresByContentId) {
   KtContentDeviceFileRef handle;
   KtContentId id;
-  EXPECT_EQ(manager->openFile("pack/data.bin", id, handle, 0), 22);  // empty id
+  EXPECT_EQ(manager->openFile("pack/data.bin", id, handle, 0), KtErr::kInvalid);  // empty id
   id.setNumber(1);
-  EXPECT_EQ(manager->openFile("pack/data.bin", id, handle, 0), 22);
+  EXPECT_EQ(manager->openFile("pack/data.bin", id, handle, 0), KtErr::kInvalid);
   id.setNumber(3);
-  EXPECT_EQ(manager->openFile("pack/data.bin", id, handle, 0), 22);
+  EXPECT_EQ(manager->openFile("pack/data.bin", id, handle, 0), KtErr::kInvalid);
   KtContentManager::makeIdFromName(id, "dlc");
-  EXPECT_EQ(manager->openFile("pack/data.bin", id, handle, 0), 78);
-  KtContentManager::makePackageId(id);
-  EXPECT_EQ(manager->openFile("pack/missing.bin", id, handle, 0), 5);
+  EXPECT_EQ(manager->openFile("pack/data.bin", id, handle, 0), KtErr::kNotImplemented);
+  ASSERT_EQ(KtContentManager::makePackageId(id), KtErr::kOk);
+  EXPECT_EQ(manager->openFile("pack/missing.bin", id, handle, 0), KtErr::kIoError);
   EXPECT_FALSE(handle->isOpen());
-  EXPECT_EQ(manager->readFile(handle.get(), nullptr, 0, 1, nullptr), 22);
+  EXPECT_EQ(manager->readFile(handle.get(), nullptr, 0, 1, nullptr), KtErr::kInvalid);
 }
 
 TEST_F(ContentTest, HandlesReadAndReportShortReads) {
   KtContentId id;
-  KtContentManager::makePackageId(id);
+  ASSERT_EQ(KtContentManager::makePackageId(id), KtErr::kOk);
   KtContentDeviceFileRef handle;
   ASSERT_EQ(manager->openFile("pack\\data.bin", id, handle, 0), 0);  // "\" becomes "/"
   EXPECT_EQ(handle->getSize(), 5000u);
   KtErrorCode status = 0;
   EXPECT_EQ(manager->waitFile(handle.get(), &status, kBound), 0);
-  EXPECT_EQ(status, 5);  // never read
+  EXPECT_EQ(status, KtErr::kIoError);  // never read
   std::vector<unsigned char> buffer(5000);
   uint32_t got = 0;
   ASSERT_EQ(manager->readFile(handle.get(), buffer.data(), 1000, 3000, &got), 0);
@@ -109,22 +109,22 @@ TEST_F(ContentTest, HandlesReadAndReportShortReads) {
   ASSERT_EQ(truncate(folder->at("pack/data.bin").c_str(), 4500), 0);
   ASSERT_EQ(manager->readFile(shrinking.get(), buffer.data(), 4000, 1000, &got), 0);
   EXPECT_EQ(manager->waitFile(shrinking.get(), &status, kBound), 0);
-  EXPECT_EQ(status, 5);
+  EXPECT_EQ(status, KtErr::kIoError);
   EXPECT_EQ(got, 500u);
-  EXPECT_EQ(manager->cancelFile(handle.get(), &status), 78);
+  EXPECT_EQ(manager->cancelFile(handle.get(), &status), KtErr::kNotImplemented);
   folder->writeFile("pack/data.bin", 5000);
   EXPECT_GT(manager->getIdleTicks(0) + 1, 0u);
 }
 
 TEST_F(ContentTest, ContentFileReadsLikeTheStdioReader) {
   KtContentId id;
-  KtContentManager::makePackageId(id);
+  ASSERT_EQ(KtContentManager::makePackageId(id), KtErr::kOk);
   KtContentFile file(manager, id, 20);
   uint32_t got = 0;
   char buffer[100];
-  EXPECT_EQ(file.readAsync(buffer, 0, 100, &got, nullptr), 1);
+  EXPECT_EQ(file.readAsync(buffer, 0, 100, &got, nullptr), KtErr::kNotAllowed);
   ASSERT_EQ(file.open("pack/data.bin"), 0);
-  EXPECT_EQ(file.open("pack/data.bin"), 37);
+  EXPECT_EQ(file.open("pack/data.bin"), KtErr::kAlreadyStarted);
   uint64_t size = 0;
   ASSERT_EQ(file.getSize(&size), 0);
   EXPECT_EQ(size, 5000u);
@@ -137,7 +137,7 @@ TEST_F(ContentTest, ContentFileReadsLikeTheStdioReader) {
   file.getWaitHandle(handle);
   EXPECT_EQ(handle.kind, KtWaitHandle::kNone);
   EXPECT_EQ(file.close(), 0);
-  EXPECT_EQ(file.close(), 1);
+  EXPECT_EQ(file.close(), KtErr::kNotAllowed);
 }
 
 // Records the modes it was opened with.
@@ -162,7 +162,7 @@ TEST_F(ContentTest, CachedFileOpensTheWrappedFileWithBypass) {
   ASSERT_EQ(cached.readAsync(buffer, 0, 10, &got, nullptr), 0);
   ASSERT_EQ(cached.wait(kBound), 0);
   EXPECT_EQ(got, 10u);
-  EXPECT_EQ(cached.notifyFileCache(2), 88);
+  EXPECT_EQ(cached.notifyFileCache(2), KtErr::kFailed);
   EXPECT_EQ(cached.close(), 0);
   EXPECT_EQ(cached.getActive(), nullptr);
 }

@@ -102,13 +102,13 @@ TEST(AesKey, SetsBothContextsOrRefusesBadText) {
   std::string bad = kKey256;
   bad[10] = 'g';
   KtErrorScope scope;
-  EXPECT_EQ(KtAesKey().setKeyFromString(bad.c_str()), 79);
-  EXPECT_EQ(KtAesKey().setKeyFromString("0011"), 79);
-  EXPECT_EQ(KtAesKey::setContextKey(nullptr, 0, 256, kKey256), 22);
+  EXPECT_EQ(KtAesKey().setKeyFromString(bad.c_str()), KtErr::kWrongType);
+  EXPECT_EQ(KtAesKey().setKeyFromString("0011"), KtErr::kWrongType);
+  EXPECT_EQ(KtAesKey::setContextKey(nullptr, 0, 256, kKey256), KtErr::kInvalid);
   KtAesContext context;
-  EXPECT_EQ(KtAesKey::setContextKey(&context, 0, 100, kKey256), 79);
-  EXPECT_EQ(KtAesLinkKey().setKey(64, kKey256), 79);
-  EXPECT_EQ(scope.code, 79);
+  EXPECT_EQ(KtAesKey::setContextKey(&context, 0, 100, kKey256), KtErr::kWrongType);
+  EXPECT_EQ(KtAesLinkKey().setKey(64, kKey256), KtErr::kWrongType);
+  EXPECT_EQ(scope.code, KtErr::kWrongType);
 }
 
 TEST(AesWrappers, RawFormsRoundTripAndCheckSizes) {
@@ -123,9 +123,9 @@ TEST(AesWrappers, RawFormsRoundTripAndCheckSizes) {
   ASSERT_EQ(dec.decryptMemoryRaw(4096, cipher.data(), 4096, back.data(), n), 0);
   EXPECT_EQ(n, 4096u);
   EXPECT_TRUE(std::equal(back.begin(), back.end(), plain.begin()));
-  EXPECT_EQ(dec.decryptMemoryRaw(4097, plain.data(), 8192, back.data(), n), 22);
-  EXPECT_EQ(dec.decryptMemoryRaw(4096, cipher.data(), 4080, back.data(), n), 22);
-  EXPECT_EQ(enc.encryptMemoryRaw(plain.data(), 4097, back.data(), 8192, n), 22);
+  EXPECT_EQ(dec.decryptMemoryRaw(4097, plain.data(), 8192, back.data(), n), KtErr::kInvalid);
+  EXPECT_EQ(dec.decryptMemoryRaw(4096, cipher.data(), 4080, back.data(), n), KtErr::kInvalid);
+  EXPECT_EQ(enc.encryptMemoryRaw(plain.data(), 4097, back.data(), 8192, n), KtErr::kInvalid);
 
   std::vector<uint8_t> guarded(64, 0xEE);
   ASSERT_EQ(dec.decryptMemoryRaw(48, cipher.data(), 64, guarded.data(), n), 0);
@@ -188,7 +188,7 @@ TEST_F(PrefixedInput, MemoryFormsRefuseMalformedInput) {
     uint32_t length = 0;
     EXPECT_EQ(dec.decryptMemory(c.input, c.length, out, c.capacity, length), 22) << c.what;
   }
-  EXPECT_EQ(enc.encryptMemory(plain, 32, cipher, 35, written), 22);
+  EXPECT_EQ(enc.encryptMemory(plain, 32, cipher, 35, written), KtErr::kInvalid);
 }
 
 TEST(AesWrappers, KeyForTheWrongDirectionAnswers14) {
@@ -201,12 +201,12 @@ TEST(AesWrappers, KeyForTheWrongDirectionAnswers14) {
   uint8_t buffer[64] = {};
   uint32_t n = 0;
   KtErrorScope scope;
-  EXPECT_EQ(dec.decryptMemoryRaw(16, buffer, 64, buffer + 16, n), 14);
-  EXPECT_EQ(scope.code, 22);
-  EXPECT_EQ(enc.encryptMemory(buffer, 16, buffer + 16, 48, n), 14);
+  EXPECT_EQ(dec.decryptMemoryRaw(16, buffer, 64, buffer + 16, n), KtErr::kMissingObject);
+  EXPECT_EQ(scope.code, KtErr::kInvalid);
+  EXPECT_EQ(enc.encryptMemory(buffer, 16, buffer + 16, 48, n), KtErr::kMissingObject);
   // A key that was never set up is refused the same way.
   KtAesDecryptor unset;
-  EXPECT_EQ(unset.decryptMemory(buffer, 20, buffer + 20, 16, n), 14);
+  EXPECT_EQ(unset.decryptMemory(buffer, 20, buffer + 20, 16, n), KtErr::kMissingObject);
 }
 
 TEST(AesLink, NeedsWhole128ByteBlocks) {
@@ -216,7 +216,7 @@ TEST(AesLink, NeedsWhole128ByteBlocks) {
   std::vector<uint8_t> out(256);
   uint32_t got = 0;
   ASSERT_EQ(link.setRange(plain.data(), 100), 0);
-  EXPECT_EQ(link.read(out.data(), 256, got), 22);
+  EXPECT_EQ(link.read(out.data(), 256, got), KtErr::kInvalid);
   ASSERT_EQ(link.setRange(plain.data(), 256), 0);
   ASSERT_EQ(link.read(out.data(), 256, got), 0);
   EXPECT_EQ(got, 256u);
@@ -236,20 +236,20 @@ TEST(NullStream, RefusesEveryTransferAndAnswersZeroToQueries) {
   uint32_t count = 7, request = 0;
   KtMemoryReadStream other(&byte, 1);
   KtErrorScope scope;
-  EXPECT_EQ(stream.readExact(&byte, 1), 78);
-  EXPECT_EQ(stream.read(&byte, 1, count), 78);
+  EXPECT_EQ(stream.readExact(&byte, 1), KtErr::kNotImplemented);
+  EXPECT_EQ(stream.read(&byte, 1, count), KtErr::kNotImplemented);
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(stream.readByte(byte), 78);
-  EXPECT_EQ(stream.write(&byte, 1), 78);
-  EXPECT_EQ(stream.copyFrom(other, 1), 78);
-  EXPECT_EQ(stream.writeByte(1), 78);
-  EXPECT_EQ(stream.skip(1), 78);
-  EXPECT_EQ(stream.rewind(), 78);
-  EXPECT_EQ(stream.readExactAsync(&byte, 1), 78);
-  EXPECT_EQ(stream.readAsync(&byte, 1, request), 78);
-  EXPECT_EQ(stream.writeAsync(&byte, 1), 78);
-  EXPECT_EQ(stream.copyFromAsync(other, 1), 78);
-  EXPECT_EQ(scope.code, 78);
+  EXPECT_EQ(stream.readByte(byte), KtErr::kNotImplemented);
+  EXPECT_EQ(stream.write(&byte, 1), KtErr::kNotImplemented);
+  EXPECT_EQ(stream.copyFrom(other, 1), KtErr::kNotImplemented);
+  EXPECT_EQ(stream.writeByte(1), KtErr::kNotImplemented);
+  EXPECT_EQ(stream.skip(1), KtErr::kNotImplemented);
+  EXPECT_EQ(stream.rewind(), KtErr::kNotImplemented);
+  EXPECT_EQ(stream.readExactAsync(&byte, 1), KtErr::kNotImplemented);
+  EXPECT_EQ(stream.readAsync(&byte, 1, request), KtErr::kNotImplemented);
+  EXPECT_EQ(stream.writeAsync(&byte, 1), KtErr::kNotImplemented);
+  EXPECT_EQ(stream.copyFromAsync(other, 1), KtErr::kNotImplemented);
+  EXPECT_EQ(scope.code, KtErr::kNotImplemented);
   EXPECT_EQ(stream.wait(1000), 0);
   EXPECT_EQ(stream.poll(), 0);
   EXPECT_EQ(stream.flush(), 0);
@@ -271,13 +271,13 @@ TEST(AesWrappers, StreamFormsFailWith5OnTheNullStream) {
   KtMemoryReadStream source(buffer, sizeof(buffer));
   uint32_t n = 0;
   KtErrorScope scope;
-  EXPECT_EQ(dec.decryptStream(20, sink, n), 5);
-  EXPECT_EQ(dec.decryptStreamToMemory(20, buffer, 64, n), 5);
-  EXPECT_EQ(dec.decryptStreamRaw(16, sink, n), 5);
-  EXPECT_EQ(dec.decryptStreamRawToMemory(16, buffer, 64, n), 5);
-  EXPECT_EQ(enc.encryptStream(source, 16, n), 5);
-  EXPECT_EQ(enc.encryptMemoryToStream(buffer, 16, n), 5);
-  EXPECT_EQ(scope.code, 5);
+  EXPECT_EQ(dec.decryptStream(20, sink, n), KtErr::kIoError);
+  EXPECT_EQ(dec.decryptStreamToMemory(20, buffer, 64, n), KtErr::kIoError);
+  EXPECT_EQ(dec.decryptStreamRaw(16, sink, n), KtErr::kIoError);
+  EXPECT_EQ(dec.decryptStreamRawToMemory(16, buffer, 64, n), KtErr::kIoError);
+  EXPECT_EQ(enc.encryptStream(source, 16, n), KtErr::kIoError);
+  EXPECT_EQ(enc.encryptMemoryToStream(buffer, 16, n), KtErr::kIoError);
+  EXPECT_EQ(scope.code, KtErr::kIoError);
 }
 
 // The stream forms write what the memory forms write, chunk boundaries included.
@@ -315,9 +315,9 @@ TEST(AesWrappers, StreamFormsMatchTheMemoryForms) {
   ASSERT_EQ(dec.decryptStreamRawToMemory(400, out.data(), 400, n), 0);
   EXPECT_EQ(n, 400u);
   EXPECT_EQ(out, opensslEcb(fromHex(kKey256), plain, false));
-  EXPECT_EQ(dec.decryptStreamRawToMemory(400, out.data(), 399, n), 22);
+  EXPECT_EQ(dec.decryptStreamRawToMemory(400, out.data(), 399, n), KtErr::kInvalid);
   KtMemoryWriteStream sink(out.data(), 400);
-  EXPECT_EQ(dec.decryptStreamRaw(17, sink, n), 22);
+  EXPECT_EQ(dec.decryptStreamRaw(17, sink, n), KtErr::kInvalid);
 }
 
 TEST_F(PrefixedInput, StreamFormsRefuseShortAndLyingInput) {
@@ -329,11 +329,11 @@ TEST_F(PrefixedInput, StreamFormsRefuseShortAndLyingInput) {
     uint32_t capacity;
     KtErrorCode expected;
   } cases[] = {
-      {"shorter than the prefix", cipher, 36, 3, 64, 22},
-      {"partial block", cipher, 36, 35, 64, 22},
-      {"length beyond the blocks", lying, 36, 36, 512, 22},
-      {"stream ends early", cipher, 20, 36, 64, 84},
-      {"output too small", cipher, 36, 36, 31, 84},
+      {"shorter than the prefix", cipher, 36, 3, 64, KtErr::kInvalid},
+      {"partial block", cipher, 36, 35, 64, KtErr::kInvalid},
+      {"length beyond the blocks", lying, 36, 36, 512, KtErr::kInvalid},
+      {"stream ends early", cipher, 20, 36, 64, KtErr::kOverflow},
+      {"output too small", cipher, 36, 36, 31, KtErr::kOverflow},
   };
   uint8_t out[512];
   for (const Case& c : cases) {
@@ -347,12 +347,12 @@ TEST_F(PrefixedInput, StreamFormsRefuseShortAndLyingInput) {
   uint8_t sinkBuffer[64];
   KtMemoryWriteStream sink(sinkBuffer, sizeof(sinkBuffer));
   enc.setStream(&sink);
-  EXPECT_EQ(enc.encryptStream(shortSource, 32, written), 84);
+  EXPECT_EQ(enc.encryptStream(shortSource, 32, written), KtErr::kOverflow);
   KtMemoryWriteStream tiny(sinkBuffer, 10);
   enc.setStream(&tiny);
-  EXPECT_EQ(enc.encryptMemoryToStream(plain, 32, written), 84);
+  EXPECT_EQ(enc.encryptMemoryToStream(plain, 32, written), KtErr::kOverflow);
   enc.setStream(nullptr);
-  EXPECT_EQ(enc.encryptMemoryToStream(plain, 32, written), 5);
+  EXPECT_EQ(enc.encryptMemoryToStream(plain, 32, written), KtErr::kIoError);
 }
 
 } // namespace

@@ -107,13 +107,13 @@ TEST(PublicKey, RefusesBadRecordsAndStaysZero) {
     std::vector<uint8_t> bytes;
     KtErrorCode expected;
   } cases[] = {
-      {"bad magic", badMagic, 79},
-      {"half-swapped magic", halfSwapped, 79},
-      {"no magic", std::vector<uint8_t>(good.begin(), good.begin() + 3), 84},
-      {"cut inside the modulus", std::vector<uint8_t>(good.begin(), good.begin() + 9), 84},
-      {"cut inside the exponent", std::vector<uint8_t>(good.begin(), good.end() - 3), 84},
-      {"cut before the exponent's sign", std::vector<uint8_t>(good.begin(), good.end() - 1), 84},
-      {"number beyond the storage", tooLong, 84},
+      {"bad magic", badMagic, KtErr::kWrongType},
+      {"half-swapped magic", halfSwapped, KtErr::kWrongType},
+      {"no magic", std::vector<uint8_t>(good.begin(), good.begin() + 3), KtErr::kOverflow},
+      {"cut inside the modulus", std::vector<uint8_t>(good.begin(), good.begin() + 9), KtErr::kOverflow},
+      {"cut inside the exponent", std::vector<uint8_t>(good.begin(), good.end() - 3), KtErr::kOverflow},
+      {"cut before the exponent's sign", std::vector<uint8_t>(good.begin(), good.end() - 1), KtErr::kOverflow},
+      {"number beyond the storage", tooLong, KtErr::kOverflow},
   };
   for (const Case& c : cases) {
     KtCaptureLog log;
@@ -133,8 +133,8 @@ TEST(RsaPublicTransform, ModPowOfSmallValues) {
   struct Case {
     int32_t base, exponent, modulus, expected;
     KtErrorCode code;
-  } cases[] = {{7, 0, 13, 1, 0}, {2, 10, 1000, 24, 0}, {1000, 1, 1000, 0, 22}, {1001, 1, 1000, 0, 22},
-               {3, 5, 0, 0, 22}};
+  } cases[] = {{7, 0, 13, 1, 0}, {2, 10, 1000, 24, 0}, {1000, 1, 1000, 0, KtErr::kInvalid}, {1001, 1, 1000, 0, KtErr::kInvalid},
+               {3, 5, 0, 0, KtErr::kInvalid}};
   for (const Case& c : cases) {
     KtBigInteger base = KtBigIntegerFromInt(a, 128, c.base), exponent = KtBigIntegerFromInt(b, 128, c.exponent);
     KtBigInteger modulus = KtBigIntegerFromInt(m, 128, c.modulus), out(o, 128);
@@ -218,25 +218,25 @@ TEST(RsaPublicTransform, StreamFormsReportTheirFailures) {
   uint8_t out[64];
   uint32_t written = 0;
   KtErrorScope scope;
-  EXPECT_EQ(transform.transformMemoryToStream(small, 4, written), 5);  // the null stream
+  EXPECT_EQ(transform.transformMemoryToStream(small, 4, written), KtErr::kIoError);  // the null stream
   KtMemoryReadStream source(small, 4);
-  EXPECT_EQ(transform.transformStream(source, 4, written), 5);
-  EXPECT_EQ(transform.transformMemory(big, 2, out, sizeof(out), written), 22);
-  EXPECT_EQ(transform.transformMemory(small, 4, out, 7, written), 84);
+  EXPECT_EQ(transform.transformStream(source, 4, written), KtErr::kIoError);
+  EXPECT_EQ(transform.transformMemory(big, 2, out, sizeof(out), written), KtErr::kInvalid);
+  EXPECT_EQ(transform.transformMemory(small, 4, out, 7, written), KtErr::kOverflow);
   KtMemoryWriteStream sink(out, sizeof(out));
   transform.setStream(&sink);
   KtMemoryReadStream shortSource(small, 2);
-  EXPECT_EQ(transform.transformStream(shortSource, 4, written), 84);
+  EXPECT_EQ(transform.transformStream(shortSource, 4, written), KtErr::kOverflow);
   ASSERT_EQ(transform.transformMemory(small, 4, out, sizeof(out), written), 0);
   EXPECT_EQ(written, 4u + 2 * 4);
   EXPECT_EQ(transform.getOverhead(4), 8u);
 
   KtRsaPublicTransform keyless(nullptr);
-  EXPECT_EQ(keyless.transformMemory(small, 4, out, sizeof(out), written), 22);
+  EXPECT_EQ(keyless.transformMemory(small, 4, out, sizeof(out), written), KtErr::kInvalid);
   EXPECT_EQ(keyless.getOverhead(10), 4u);
   uint16_t a[8], o[8];
   KtBigInteger in = KtBigIntegerFromInt(a, 128, 5), result(o, 128);
-  EXPECT_EQ(keyless.transformBlock(in, result), 22);
+  EXPECT_EQ(keyless.transformBlock(in, result), KtErr::kInvalid);
 }
 
 } // namespace

@@ -19,7 +19,7 @@ TEST(AsyncFileReader, ReadsRangesAndCutsAtTheEnd) {
   temp.writeFile("r.bin", 1000);
   KtAsyncFileReader reader(&KtNoRetryHandler::instance(), 20);
   ASSERT_EQ(reader.open(temp.at("r.bin").c_str(), 0), 0);
-  EXPECT_EQ(reader.open(temp.at("r.bin").c_str(), 0), 37);
+  EXPECT_EQ(reader.open(temp.at("r.bin").c_str(), 0), KtErr::kAlreadyStarted);
   uint64_t size = 0;
   ASSERT_EQ(reader.getSize(&size), 0);
   EXPECT_EQ(size, 1000u);
@@ -40,16 +40,16 @@ TEST(AsyncFileReader, ReadsRangesAndCutsAtTheEnd) {
   EXPECT_EQ(got, 100u);
   EXPECT_EQ(reader.poll(), 0);
   EXPECT_EQ(reader.close(), 0);
-  EXPECT_EQ(reader.readAsync(buffer.data(), 0, 10, &got, nullptr), 1);
-  EXPECT_EQ(reader.close(), 1);
+  EXPECT_EQ(reader.readAsync(buffer.data(), 0, 10, &got, nullptr), KtErr::kNotAllowed);
+  EXPECT_EQ(reader.close(), KtErr::kNotAllowed);
 }
 
 TEST(AsyncFileReader, OpenFailuresAreMapped) {
   KtAsyncFileReader reader(nullptr, 20);
-  EXPECT_EQ(reader.open("/nonexistent/kt/file.bin", 0), 2);
+  EXPECT_EQ(reader.open("/nonexistent/kt/file.bin", 0), KtErr::kNotFound);
   EXPECT_FALSE(reader.isOpen());
   const std::string tooLong(1100, 'x');
-  EXPECT_EQ(reader.open(tooLong.c_str(), 0), 63);
+  EXPECT_EQ(reader.open(tooLong.c_str(), 0), KtErr::kNameTooLong);
 }
 
 TEST(AsyncFileReader, FileThatShrankGives5) {
@@ -62,7 +62,7 @@ TEST(AsyncFileReader, FileThatShrankGives5) {
   uint32_t got = 0;
   ASSERT_EQ(reader.readAsync(buffer.data(), 0, 4096, &got, nullptr), 0);
   ASSERT_EQ(reader.wait(kBound), 0);
-  EXPECT_EQ(reader.getStatus(), 5);
+  EXPECT_EQ(reader.getStatus(), KtErr::kIoError);
   EXPECT_EQ(got, 1000u);
 }
 
@@ -122,9 +122,9 @@ TEST(AsyncIoThread, SixteenthWaitingRequestIsRefused) {
   ASSERT_EQ(reader.open(temp.at("q.bin").c_str(), 0), 0);
   char buffer[64];
   uint32_t got = 0;
-  EXPECT_EQ(reader.readAsync(buffer, 0, 64, &got, nullptr), 12);
+  EXPECT_EQ(reader.readAsync(buffer, 0, 64, &got, nullptr), KtErr::kNoMemory);
   EXPECT_EQ(reader.wait(0), 0);  // nothing queued, nothing to wait for
-  EXPECT_EQ(reader.getStatus(), 12);
+  EXPECT_EQ(reader.getStatus(), KtErr::kNoMemory);
   blocker.release.set();
   ASSERT_EQ(drained.wait(kBound), 0);
   ASSERT_EQ(reader.readAsync(buffer, 0, 64, &got, nullptr), 0);
@@ -146,9 +146,9 @@ TEST(AsyncIoThread, PollSeesAReadInFlight) {
   char buffer[64];
   uint32_t got = 0;
   ASSERT_EQ(reader.readAsync(buffer, 0, 64, &got, nullptr), 0);
-  EXPECT_EQ(reader.poll(), 60);
-  EXPECT_EQ(reader.getStatus(), 36);
-  EXPECT_EQ(reader.readAsync(buffer, 0, 64, &got, nullptr), 37);
+  EXPECT_EQ(reader.poll(), KtErr::kTimedOut);
+  EXPECT_EQ(reader.getStatus(), KtErr::kPending);
+  EXPECT_EQ(reader.readAsync(buffer, 0, 64, &got, nullptr), KtErr::kAlreadyStarted);
   blocker.release.set();
   ASSERT_EQ(reader.wait(kBound), 0);
   EXPECT_EQ(reader.getStatus(), 0);
@@ -224,9 +224,9 @@ TEST(AsyncFileWriter, TruncatesOrAppends) {
   }
   EXPECT_EQ(contents(path), "hello world");
   KtAsyncFileWriter closed(nullptr, 20);
-  EXPECT_EQ(closed.write("x", 0, 1, &written), 1);
-  EXPECT_EQ(closed.close(), 1);
-  EXPECT_EQ(closed.open((temp.path() + "/no/such/dir/f").c_str(), 2), 2);
+  EXPECT_EQ(closed.write("x", 0, 1, &written), KtErr::kNotAllowed);
+  EXPECT_EQ(closed.close(), KtErr::kNotAllowed);
+  EXPECT_EQ(closed.open((temp.path() + "/no/such/dir/f").c_str(), 2), KtErr::kNotFound);
 }
 
 } // namespace

@@ -127,7 +127,7 @@ TEST_F(StorageManagerTest, OverlayServesItsFilesAndFallsBackBelow) {
   EXPECT_EQ(deviceOf(overlay)->calls.back(), "exists:only_below.txt");
   EXPECT_EQ(deviceOf(base)->calls.back(), "read:only_below.txt");
   EXPECT_EQ(read("/missing.txt", status), "");
-  EXPECT_EQ(status, 2);
+  EXPECT_EQ(status, KtErr::kNotFound);
   EXPECT_EQ(manager.getLiveRequests(), 0u);
 }
 
@@ -139,7 +139,7 @@ TEST_F(StorageManagerTest, RelativeAndAbsolutePathsReachTheSameFile) {
   ASSERT_EQ(deviceOf(base)->calls.size(), 2u);
   EXPECT_EQ(deviceOf(base)->calls[0], deviceOf(base)->calls[1]);
   EXPECT_EQ(read("/../system/config.xml", status), "");
-  EXPECT_EQ(status, 22);
+  EXPECT_EQ(status, KtErr::kInvalid);
 }
 
 TEST_F(StorageManagerTest, ExistsAnswersFromTheOverlayAlone) {
@@ -151,16 +151,16 @@ TEST_F(StorageManagerTest, ExistsAnswersFromTheOverlayAlone) {
   EXPECT_EQ(request->getDevice(), overlay->device);
   EXPECT_TRUE(deviceOf(base)->calls.empty());
   manager.exists(request, "/nothing");
-  EXPECT_EQ(request->getStatus(), 2);
+  EXPECT_EQ(request->getStatus(), KtErr::kNotFound);
 }
 
 TEST_F(StorageManagerTest, MountLimitsAndOverlayRules) {
-  EXPECT_EQ(manager.mount("/", FolderDesc(temp.path()), false, true, nullptr), 22);  // overlay without base
-  EXPECT_EQ(manager.mount("/", FolderDesc(temp.path(), "TestPlain"), false, true, nullptr), 22);
-  EXPECT_EQ(manager.mount("", FolderDesc(temp.path()), false, false, nullptr), 22);
-  EXPECT_EQ(manager.mount("/x", FolderDesc(temp.path(), "NoSuchKind"), false, false, nullptr), 1);
+  EXPECT_EQ(manager.mount("/", FolderDesc(temp.path()), false, true, nullptr), KtErr::kInvalid);  // overlay without base
+  EXPECT_EQ(manager.mount("/", FolderDesc(temp.path(), "TestPlain"), false, true, nullptr), KtErr::kInvalid);
+  EXPECT_EQ(manager.mount("", FolderDesc(temp.path()), false, false, nullptr), KtErr::kInvalid);
+  EXPECT_EQ(manager.mount("/x", FolderDesc(temp.path(), "NoSuchKind"), false, false, nullptr), KtErr::kNotAllowed);
   const std::string path1024 = "/" + std::string(1023, 'p');
-  EXPECT_EQ(manager.mount(path1024.c_str(), FolderDesc(temp.path()), false, false, nullptr), 63);
+  EXPECT_EQ(manager.mount(path1024.c_str(), FolderDesc(temp.path()), false, false, nullptr), KtErr::kNameTooLong);
   KtMountPoint* m = nullptr;
   const std::string path1023 = "/" + std::string(1021, 'p') + "/";
   EXPECT_EQ(manager.mount(path1023.c_str(), FolderDesc(temp.path()), false, false, &m), 0);
@@ -168,15 +168,15 @@ TEST_F(StorageManagerTest, MountLimitsAndOverlayRules) {
   for (int i = 1; i < 16; ++i)
     ASSERT_EQ(manager.mount(("/m" + std::to_string(i)).c_str(), FolderDesc(temp.path()), false, false, nullptr), 0);
   EXPECT_EQ(manager.getMountCount(), 16u);
-  EXPECT_EQ(manager.mount("/m17", FolderDesc(temp.path()), false, false, nullptr), 12);
+  EXPECT_EQ(manager.mount("/m17", FolderDesc(temp.path()), false, false, nullptr), KtErr::kNoMemory);
 }
 
 TEST_F(StorageManagerTest, UnmountKeepsOverlaysOnABase) {
   mountBoth();
-  EXPECT_EQ(manager.unmount(base), 1);
+  EXPECT_EQ(manager.unmount(base), KtErr::kNotAllowed);
   EXPECT_EQ(manager.getMountCount(), 2u);
   EXPECT_EQ(manager.unmount(overlay), 0);
-  EXPECT_EQ(manager.unmount(overlay), 22);
+  EXPECT_EQ(manager.unmount(overlay), KtErr::kInvalid);
   EXPECT_EQ(manager.unmount(base), 0);
   EXPECT_EQ(manager.getMountCount(), 0u);
 }
@@ -210,21 +210,21 @@ TEST_F(StorageManagerTest, WritesSkipReadOnlyOverlays) {
   manager.writeFile(request, "/save/a.bin", {data, 8}, 8, 2, true);
   EXPECT_EQ(request->getStatus(), 0);
   EXPECT_EQ(deviceOf(base)->calls.back(), "write:save/a.bin");
-  EXPECT_EQ(manager.unmount(base), 1);
+  EXPECT_EQ(manager.unmount(base), KtErr::kNotAllowed);
 
   KtStorageManager only(&KtMemorySystem::getDefault(), true);
   KtMountPoint* m = nullptr;
   ASSERT_EQ(only.mount("/", FolderDesc(temp.path()), false, false, &m), 0);
   ASSERT_EQ(only.mount("/", FolderDesc(temp.path()), false, true, nullptr), 0);
-  ASSERT_EQ(only.unmount(m), 1);
+  ASSERT_EQ(only.unmount(m), KtErr::kNotAllowed);
   // Make the plain mount an overlay too: every serving mount is a read-only overlay.
   m->overlay = true;
   KtFileRequestRef onlyRequest;  // requests must not outlive their manager
   only.writeFile(onlyRequest, "/x.bin", {data, 8}, 8, 2, true);
-  EXPECT_EQ(onlyRequest->getStatus(), 30);
+  EXPECT_EQ(onlyRequest->getStatus(), KtErr::kReadOnly);
   m->overlay = false;
   only.writeFile(onlyRequest, "/x.bin", {data + 1, 7}, 7, 2, true);
-  EXPECT_EQ(onlyRequest->getStatus(), 14);  // aligned buffers required
+  EXPECT_EQ(onlyRequest->getStatus(), KtErr::kMissingObject);  // aligned buffers required
 }
 
 TEST_F(StorageManagerTest, RequestPoolExhaustionGivesNullAnd12) {
@@ -238,7 +238,7 @@ TEST_F(StorageManagerTest, RequestPoolExhaustionGivesNullAnd12) {
   KtFileRequestRef next;
   manager.exists(next, "/only_below.txt");
   EXPECT_FALSE(next);
-  EXPECT_EQ(scope.code, 12);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
   held.clear();
   EXPECT_EQ(manager.getLiveRequests(), 0u);
 }

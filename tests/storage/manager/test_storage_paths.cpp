@@ -45,7 +45,7 @@ TEST(StoragePaths, NormaliseTable) {
     EXPECT_STREQ(out.c_str(), c.out) << c.in;
   }
   KtStoragePath out;
-  EXPECT_EQ(KtStorageManager::normalisePath(nullptr, out, false), 22);
+  EXPECT_EQ(KtStorageManager::normalisePath(nullptr, out, false), KtErr::kInvalid);
 }
 
 TEST(StoragePaths, OverlongPathIsRefusedNotCut) {
@@ -55,10 +55,10 @@ TEST(StoragePaths, OverlongPathIsRefusedNotCut) {
   EXPECT_EQ(out.length(), 1023u);
   // Cutting these would address "/aaa...a", another file.
   const std::string longer = fits + "/b.txt";
-  EXPECT_EQ(KtStorageManager::normalisePath(longer.c_str(), out, false), 63);
-  EXPECT_EQ(KtStorageManager::normalisePath(std::string(1023, 'a').c_str(), out, false), 63);  // + "/"
+  EXPECT_EQ(KtStorageManager::normalisePath(longer.c_str(), out, false), KtErr::kNameTooLong);
+  EXPECT_EQ(KtStorageManager::normalisePath(std::string(1023, 'a').c_str(), out, false), KtErr::kNameTooLong);  // + "/"
   const std::string dotted = "/./" + std::string(1022, 'a');
-  EXPECT_EQ(KtStorageManager::normalisePath(dotted.c_str(), out, false), 63);
+  EXPECT_EQ(KtStorageManager::normalisePath(dotted.c_str(), out, false), KtErr::kNameTooLong);
 }
 
 TEST(StoragePaths, WildcardPatterns) {

@@ -14,7 +14,20 @@
 
 #include <gtest/gtest.h>
 
-TEST_F(KtAppFixture, TheApplicationModuleRunsTheStorageSystem) {
+namespace {
+// Installs the storage area as the program's start does.
+class StorageAppFixture : public KtAppFixture {
+public:
+  void SetUp() override {
+    KtAppFixture::SetUp();
+    KtEngineAreas areas;
+    areas.storage = &KtStorageSystem::area();
+    KtApplication::installAreas(areas);
+  }
+};
+} // namespace
+
+TEST_F(StorageAppFixture, TheApplicationModuleRunsTheStorageSystem) {
   KtApplication app;
   KtCaptureLog log;
   ASSERT_EQ(start(app), 0) << log.text();
@@ -29,6 +42,15 @@ TEST_F(KtAppFixture, TheApplicationModuleRunsTheStorageSystem) {
   EXPECT_EQ(module->shutdown(), 0);
   EXPECT_EQ(module->getStorageSystem(), nullptr);
   EXPECT_EQ(module->shutdown(), KtErr::kMissingObject);
+}
+
+TEST_F(KtAppFixture, WithoutTheStorageAreaTheModuleRunsNoStorage) {
+  KtApplication app;
+  ASSERT_EQ(start(app), 0);
+  KtApplicationModule* module = app.findApplicationModule();
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(module->getStorageSystem(), nullptr);
+  EXPECT_EQ(app.tick(1), 0);
 }
 
 TEST(StorageSystem, NeedsTheModulesMemoryMaps) {
@@ -65,7 +87,7 @@ KtStorageSystem* storageOf(KtApplication& app) {
 }
 } // namespace
 
-TEST_F(KtAppFixture, FilesBelowDataIosOverrideThoseBelowData) {
+TEST_F(StorageAppFixture, FilesBelowDataIosOverrideThoseBelowData) {
   write("data/both.txt", "data");
   write("data_ios/both.txt", "ios");
   write("data/only.txt", "only data");
@@ -80,7 +102,7 @@ TEST_F(KtAppFixture, FilesBelowDataIosOverrideThoseBelowData) {
   EXPECT_TRUE(log.contains("/data_ios/ at / over the data root (Storage Device Platform Thread)"));
 }
 
-TEST_F(KtAppFixture, TheDemoConfigurationIsMergedBeforeTheBundlePathIsRead) {
+TEST_F(StorageAppFixture, TheDemoConfigurationIsMergedBeforeTheBundlePathIsRead) {
   write("data/system/demo_cfg.xml",
         "<config><configset name=\"BundleLoader\"><property name=\"bundlePath\" value=\"packs/\"/></configset>"
         "<configset name=\"AssetManager\"><property name=\"useDebugAssetNames\" value=\"true\"/></configset></config>");
@@ -116,7 +138,7 @@ TEST_F(KtAppFixture, TheDemoConfigurationIsMergedBeforeTheBundlePathIsRead) {
   EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterAssetType(&factory), 0);
 }
 
-TEST_F(KtAppFixture, AssetNamesAreReadWhenAskedFor) {
+TEST_F(StorageAppFixture, AssetNamesAreReadWhenAskedFor) {
   write("data/system/demo_cfg.xml",
         "<config><configset name=\"AssetManager\"><property name=\"useDebugAssetNames\" value=\"true\"/>"
         "</configset></config>");
@@ -128,7 +150,7 @@ TEST_F(KtAppFixture, AssetNamesAreReadWhenAskedFor) {
   EXPECT_STREQ(storage->getAssetManager()->findDebugName(KtAssetGuid{0x10, 0}), "sixteen");
 }
 
-TEST_F(KtAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
+TEST_F(StorageAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
   std::filesystem::copy(std::filesystem::path(KOVA_SOURCE_DIR) / "data/bundles", root / "data/bundles",
                         std::filesystem::copy_options::recursive);
   std::filesystem::copy_file(std::filesystem::path(KOVA_SOURCE_DIR) / "data/system/bundle_dependencies.xml",
@@ -139,9 +161,10 @@ TEST_F(KtAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
   KtStorageSystem* storage = storageOf(app);
   ASSERT_NE(storage, nullptr);
   KtTestAssetFactory factory(&KtMemorySystem::getDefault());
-  // The game's types ("GVDB" game values) are stood in for by the counting factory here; the
-  // game's own tests load them with the game's factories.
-  for (KtAssetTypeCode type : {ktFourCC("KXML"), ktFourCC("LUA~"), ktFourCC("GVDB")})
+  // The game's types ("GVDB" game values) and the world's ("TPLT" templates, "INST" instances)
+  // are stood in for by the counting factory here; their own tests load them with their factories.
+  for (KtAssetTypeCode type : {ktFourCC("KXML"), ktFourCC("LUA~"), ktFourCC("GVDB"), ktFourCC("TPLT"),
+                                  ktFourCC("INST")})
     ASSERT_EQ(storage->getAssetTypeRegistry()->registerAssetType(&factory, type), 0);
   for (const auto& entry : std::filesystem::directory_iterator(root / "data/bundles")) {
     const std::string name = entry.path().filename().string();
@@ -158,4 +181,6 @@ TEST_F(KtAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
   EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("KXML")), 0);
   EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("LUA~")), 0);
   EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("GVDB")), 0);
+  EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("TPLT")), 0);
+  EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("INST")), 0);
 }

@@ -124,13 +124,13 @@ TEST_F(FileStreamTest, StartChecksFailAtOnce) {
     KtErrorCode code;
   };
   const Case cases[] = {
-      {"no buffer", [&](auto& r) { stream->startRead(r, "f.bin", {nullptr, 0}, 0, 0, 0, true); }, 22},
-      {"missing file", [&](auto& r) { stream->startRead(r, "nope.bin", bufferOf(buffer), 0, 0, 0, true); }, 2},
-      {"unaligned write", [&](auto& r) { stream->startWrite(r, "o.bin", {buffer.data() + 1, 8}, 8, 0, true); }, 14},
-      {"small write buffer", [&](auto& r) { stream->startWrite(r, "o.bin", {buffer.data(), 4}, 8, 0, true); }, 55},
-      {"source closed", [&](auto& r) { stream->startWriteMore(r, write.get(), bufferOf(buffer), 8, true); }, 1},
+      {"no buffer", [&](auto& r) { stream->startRead(r, "f.bin", {nullptr, 0}, 0, 0, 0, true); }, KtErr::kInvalid},
+      {"missing file", [&](auto& r) { stream->startRead(r, "nope.bin", bufferOf(buffer), 0, 0, 0, true); }, KtErr::kNotFound},
+      {"unaligned write", [&](auto& r) { stream->startWrite(r, "o.bin", {buffer.data() + 1, 8}, 8, 0, true); }, KtErr::kMissingObject},
+      {"small write buffer", [&](auto& r) { stream->startWrite(r, "o.bin", {buffer.data(), 4}, 8, 0, true); }, KtErr::kBufferTooSmall},
+      {"source closed", [&](auto& r) { stream->startWriteMore(r, write.get(), bufferOf(buffer), 8, true); }, KtErr::kNotAllowed},
       {"wrong source", [&](auto& r) { stream->startReadMore(r, write.get(), bufferOf(buffer), 0, 0, true, false); },
-       22},
+       KtErr::kInvalid},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

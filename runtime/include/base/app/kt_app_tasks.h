@@ -8,6 +8,7 @@
 
 class KtArgumentStore;
 class KtConfigStore;
+class KtDnetConnection;
 class KtIGfxSystem;
 class KtMessageTask;
 class KtModuleSystem;
@@ -22,7 +23,7 @@ struct KtTaskInit {
   KtModuleSystem* moduleSystem = nullptr;
   KtModuleUpdateList* updateList = nullptr;
   KtIGfxSystem* gfxSystem = nullptr;
-  void* developerHostConnection = nullptr;
+  KtDnetConnection* developerHostConnection = nullptr;
   KtApplication* application = nullptr;  // where the "Application" module is found
 };
 
@@ -44,8 +45,8 @@ public:
   // Builds "update_task" in the "UPDATE" map's pools with its "fence" handler; 12 without them.
   [[nodiscard]] virtual KtErrorCode initialise(const KtTaskInit& init);
   // One dispatch pass up to the fence, then the update list.
-  virtual KtErrorCode run();
-  virtual KtErrorCode shutdown();
+  [[nodiscard]] virtual KtErrorCode run();
+  [[nodiscard]] virtual KtErrorCode shutdown();
   void setFrameTime(double delta, uint8_t paused) { m_frame.set(delta, paused); }
   const KtTaskFrame& frame() const { return m_frame; }
   KtMessageTask* messageTask() const { return m_messageTask; }
@@ -67,9 +68,9 @@ public:
   virtual ~KtRenderTask() {}
   [[nodiscard]] virtual KtErrorCode initialise(const KtTaskInit& init);
   // One dispatch pass, the main-thread list, then the graphics system's present.
-  virtual KtErrorCode run();
-  virtual KtErrorCode waitForSignal(KtWaitable& waitable, uint32_t timeoutMs);
-  virtual KtErrorCode shutdown();
+  [[nodiscard]] virtual KtErrorCode run();
+  [[nodiscard]] virtual KtErrorCode waitForSignal(KtWaitable& waitable, uint32_t timeoutMs);
+  [[nodiscard]] virtual KtErrorCode shutdown();
   void setFrameTime(double delta, uint8_t paused) { m_frame.set(delta, paused); }
   const KtTaskFrame& frame() const { return m_frame; }
   KtMessageTask* messageTask() const { return m_messageTask; }

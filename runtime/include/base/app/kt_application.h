@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/app/kt_argument_store.h"
+#include "base/app/kt_engine_areas.h"
 #include "base/app/kt_frame_time.h"
 #include "base/containers/kt_delegate.h"
 #include "base/containers/kt_vector.h"
@@ -54,19 +55,10 @@ public:
   static void setGfxSystemFactory(KtIGfxSystem* (*factory)(KtIAllocPool* pool));
   static void setGfxLaunchOptions(const KtGfxLaunchOptions& options);
 
-  // What the developer tools add to start-up and the tick; their library registers them at
-  // static initialisation. Each may be null (a build without the tools).
-  struct DevtoolsHooks {
-    // The allocation tracker, made from the application's pool with the configuration's
-    // settings; null when it cannot be made.
-    void* (*createTracker)(KtIAllocPool* pool, KtConfigStore* config, void* connection) = nullptr;
-    void (*destroyTracker)(void* tracker, KtIAllocPool* pool) = nullptr;
-    // The trace output's initialisation (pool, connection, configuration) and its per-frame poll.
-    KtErrorCode (*initialiseTrace)(KtIAllocPool* pool, void* connection, KtConfigStore* config) = nullptr;
-    void (*pollTrace)() = nullptr;
-  };
-  static void setDevtoolsHooks(const DevtoolsHooks& hooks);
-  static const DevtoolsHooks& devtoolsHooks();
+  // The areas above the core that start-up and the tick drive (storage, developer tools). The
+  // program's start installs them before the first start-up; the core never names their code.
+  static void installAreas(const KtEngineAreas& areas);
+  static const KtEngineAreas& areas();
 
   // The current application object (the newest constructed), or null.
   static KtApplication* get();
@@ -126,7 +118,7 @@ public:
   KtMemoryMapManager* memoryMapManager() const { return m_memoryMapManager; }
   KtModuleSystem* moduleSystem() const { return m_moduleSystem; }
   KtWorkerMap* workerMap() const { return m_workerMap; }
-  void* memoryTracker() const { return m_memoryTracker; }
+  KtMemoryTracker* memoryTracker() const { return m_memoryTracker; }
   KtIGfxSystem* gfxSystem() const { return m_gfxSystem; }
   KtThread* updateThread() const { return m_updateThread; }
   KtTimeManager* timeManager() const { return m_timeManager; }
@@ -158,29 +150,31 @@ private:
 
   // The start-up steps that have more than a line.
   void createListenerLists();
-  KtErrorCode loadSystemFiles();
-  KtErrorCode buildConfigStore();
-  KtErrorCode createModuleSystem();
-  KtErrorCode parseModuleMap();
-  KtErrorCode setUpMemoryMaps();
-  KtErrorCode createMemoryTracker(KtConfigStore* store);
-  KtErrorCode loadMemoryMaps();
-  KtErrorCode buildWorkerMap();
-  KtErrorCode setUpGfxDevice();
+  [[nodiscard]] KtErrorCode loadSystemFiles();
+  [[nodiscard]] KtErrorCode buildConfigStore();
+  [[nodiscard]] KtErrorCode createModuleSystem();
+  [[nodiscard]] KtErrorCode parseModuleMap();
+  [[nodiscard]] KtErrorCode setUpMemoryMaps();
+  [[nodiscard]] KtErrorCode createMemoryTracker(KtConfigStore* store);
+  [[nodiscard]] KtErrorCode loadMemoryMaps();
+  [[nodiscard]] KtErrorCode buildWorkerMap();
+  [[nodiscard]] KtErrorCode setUpGfxDevice();
   static KtIGfxSystem* (*gfxSystemFactory())(KtIAllocPool* pool);
   static const KtGfxLaunchOptions& gfxLaunchOptions();
-  KtErrorCode setUpMessageQueue();
-  KtErrorCode startModules();
-  KtErrorCode createTimeManager();
-  KtErrorCode registerConsoleCommands();
+  [[nodiscard]] KtErrorCode setUpMessageQueue();
+  [[nodiscard]] KtErrorCode startModules();
+  [[nodiscard]] KtErrorCode createTimeManager();
+  // Before the modules start, so that they can register their commands while they initialise.
+  [[nodiscard]] KtErrorCode setUpConsole();
+  [[nodiscard]] KtErrorCode registerConsoleCommands();
   // Gives the debug console back when this application set it up (its pool goes with the maps).
   void shutdownConsole();
-  KtErrorCode initialiseTasks();
+  [[nodiscard]] KtErrorCode initialiseTasks();
 
   void releaseStream(Stream*& stream);
   // Start-up bookkeeping: the step now running, and the stop of start-up with its code.
   void enterStep(int32_t number, const char* what);
-  KtErrorCode failStep(KtErrorCode code);
+  [[nodiscard]] KtErrorCode failStep(KtErrorCode code);
   template <class T>
   void destroyFrom(KtIAllocPool* pool, T*& object);
   void onOwnLifecycle(int32_t code);
@@ -190,7 +184,7 @@ private:
   static int32_t runUpdateThread(KtSignal* stopSignal, int32_t argument);
   static int32_t loadUpdateMapOnThread(KtSignal* stopSignal, int32_t argument);
 
-  void* m_memoryTracker = nullptr;  // the allocation tracker, made through the devtools hooks
+  KtMemoryTracker* m_memoryTracker = nullptr;  // made by the developer tools' area, when installed
   KtArgumentStore m_argumentStore;
   KtIAllocPool* m_rendererPool = nullptr;
   KtIGfxSystem* m_gfxSystem = nullptr;
@@ -208,7 +202,7 @@ private:
   KtMessageBroadcaster* m_broadcaster = nullptr;
   KtModuleSystem* m_moduleSystem = nullptr;
   KtIAllocPool* m_applicationPool = nullptr;
-  void* m_developerHostConnection = nullptr;
+  KtDnetConnection* m_developerHostConnection = nullptr;  // no host transport: always null
   Stream* m_applicationMapFile = nullptr;
   Stream* m_updateMapFile = nullptr;
   Stream* m_renderMapFile = nullptr;
@@ -251,7 +245,7 @@ KtApplication& ktEngineApplication();
 void ktApplicationShutdown();
 // Saved by the engine's main for ktApplicationInitialise.
 void ktApplicationSetArguments(int argc, const char* const* argv);
-KtErrorCode ktApplicationInitialise(void* ignored);
+[[nodiscard]] KtErrorCode ktApplicationInitialise();
 int32_t ktApplicationTick(int32_t render);
 void ktApplicationLifecycleEvent(int32_t code);
 void ktApplicationDefaultsChanged();

@@ -2,6 +2,7 @@
 // configuration, arguments, worker map, graphics) and the storage system it runs.
 #pragma once
 
+#include "base/app/kt_engine_areas.h"
 #include "base/module/kt_module.h"
 
 class KtArgumentStore;
@@ -12,32 +13,18 @@ class KtMemoryMapManager;
 class KtWorkerMap;
 class KtApplicationModule;
 
-// The storage system as this module drives it; the storage library supplies the real one.
-class KtIStorageSystem {
-public:
-  virtual ~KtIStorageSystem() = default;
-  [[nodiscard]] virtual KtErrorCode initialise(KtApplicationModule& module) = 0;
-  [[nodiscard]] virtual KtErrorCode update() = 0;
-  [[nodiscard]] virtual KtErrorCode shutdown() = 0;
-};
-
 class KtApplicationModule : public KtModule {
   KT_DECLARE_TYPE()
 
 public:
-  // Constructs a storage system in the pool; null when the pool refuses.
-  using StorageFactory = KtIStorageSystem* (*)(KtIAllocPool* pool);
-
   KtApplicationModule() = default;
   ~KtApplicationModule() override;
 
-  // The storage library registers its maker at static initialisation (none: no storage).
-  static void setStorageFactory(StorageFactory factory);
-
-  // Creates and initialises the storage system in "VYR_APPLICATION" (14 without that pool).
-  KtErrorCode initialise() override;
-  KtErrorCode updateStep(const KtFrameTime& time) override;
-  KtErrorCode shutdown() override;
+  // Creates and initialises the storage system in "VYR_APPLICATION" (14 without that pool)
+  // through the installed storage area; without one the module runs no storage.
+  [[nodiscard]] KtErrorCode initialise() override;
+  [[nodiscard]] KtErrorCode updateStep(const KtFrameTime& time) override;
+  [[nodiscard]] KtErrorCode shutdown() override;
 
   KtMemoryMapManager* getMemoryMapManager() const { return m_memoryMapManager; }
   void setMemoryMapManager(KtMemoryMapManager* manager) { m_memoryMapManager = manager; }
@@ -45,8 +32,8 @@ public:
   void setConfigStore(KtConfigStore* store) { m_configStore = store; }
   void setArguments(KtArgumentStore* arguments) { m_arguments = arguments; }
   KtIStorageSystem* getStorageSystem() const { return m_storageSystem; }
-  void* getDnetConnection() const { return m_developerHostConnection; }
-  void setDnetConnection(void* connection) { m_developerHostConnection = connection; }
+  KtDnetConnection* getDnetConnection() const { return m_developerHostConnection; }
+  void setDnetConnection(KtDnetConnection* connection) { m_developerHostConnection = connection; }
   KtWorkerMap* getWorkerMap() const { return m_workerMap; }
   void setWorkerMap(KtWorkerMap* map) { m_workerMap = map; }
   KtIGfxSystem* getGfxDevice() const { return m_gfxSystem; }
@@ -60,7 +47,7 @@ private:
   KtConfigStore* m_configStore = nullptr;
   KtArgumentStore* m_arguments = nullptr;
   KtIStorageSystem* m_storageSystem = nullptr;
-  void* m_developerHostConnection = nullptr;  // no host transport: always null
+  KtDnetConnection* m_developerHostConnection = nullptr;  // no host transport: always null
   KtWorkerMap* m_workerMap = nullptr;
   KtIGfxSystem* m_gfxSystem = nullptr;
 };

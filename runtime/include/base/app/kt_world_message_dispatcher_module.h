@@ -20,15 +20,15 @@ public:
   ~KtWorldMessageDispatcherModule() override;
 
   // "Application" is required (22 without it).
-  KtErrorCode resolveModules(KtModuleSystem* system) override;
+  [[nodiscard]] KtErrorCode resolveModules(KtModuleSystem* system) override;
   // Makes "WorldMessages" in the pool "VYR_WORLD_MESSAGES" of map "UPDATE" (14 without the
   // pool, 12 when the target cannot be made).
-  KtErrorCode initialise() override;
-  KtErrorCode activate() override { return 0; }
-  KtErrorCode deactivate() override { return 0; }
+  [[nodiscard]] KtErrorCode initialise() override;
+  [[nodiscard]] KtErrorCode activate() override { return 0; }
+  [[nodiscard]] KtErrorCode deactivate() override { return 0; }
   // Delivers the queued messages; once an "exitNow" has gone through, tells the exit listener.
-  KtErrorCode updateStep(const KtFrameTime& time) override;
-  KtErrorCode shutdown() override;
+  [[nodiscard]] KtErrorCode updateStep(const KtFrameTime& time) override;
+  [[nodiscard]] KtErrorCode shutdown() override;
 
   // Called (on the updating thread) after the frame in which "exitNow" was delivered: the
   // world has had its say, the program may end its run.

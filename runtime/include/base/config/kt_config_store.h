@@ -34,11 +34,11 @@ public:
 
   // Each getter writes out in every case. 0 converted; 2 absent (reported only when the store
   // has no table); 33/83/84 the text did not convert (reported, default written).
-  KtErrorCode getInt(const char* key, int32_t& out, int32_t fallback);             // strtol base 0
-  KtErrorCode getUnsigned(const char* key, uint32_t& out, uint32_t fallback);      // sizes: 16K, 0x20
-  KtErrorCode getBool(const char* key, bool& out, bool fallback);                  // 0, 1, true, false
-  KtErrorCode getFloat(const char* key, float& out, float fallback);               // atof, never fails
-  KtErrorCode getString(const char* key, KtStringRef& out, const char* fallback);  // 84 when too long
+  [[nodiscard]] KtErrorCode getInt(const char* key, int32_t& out, int32_t fallback);             // strtol base 0
+  [[nodiscard]] KtErrorCode getUnsigned(const char* key, uint32_t& out, uint32_t fallback);      // sizes: 16K, 0x20
+  [[nodiscard]] KtErrorCode getBool(const char* key, bool& out, bool fallback);                  // 0, 1, true, false
+  [[nodiscard]] KtErrorCode getFloat(const char* key, float& out, float fallback);               // atof, never fails
+  [[nodiscard]] KtErrorCode getString(const char* key, KtStringRef& out, const char* fallback);  // 84 when too long
 
   uint32_t getCount();
 
@@ -47,9 +47,12 @@ private:
   struct KeyBuffer;
 
   // The stored text, or null; answers 2 (reported without a table) with fallback handling.
-  KtErrorCode lookup(const char* key, const char*& text);
-  KtErrorCode readContent(KtIXmlReader& reader, KeyBuffer& key, KtErrorCode& firstFailure);
-  KtErrorCode readEntry(KtIXmlReader& reader, KeyBuffer& key, bool isProperty, KtErrorCode& firstFailure);
+  [[nodiscard]] KtErrorCode lookup(const char* key, const char*& text);
+  // The typed getters' one shape; parse(text, value) answers whether it took the text.
+  template <class T, class Parse>
+  [[nodiscard]] KtErrorCode getParsed(const char* key, T& out, T fallback, KtErrorCode refusal, Parse parse);
+  [[nodiscard]] KtErrorCode readContent(KtIXmlReader& reader, KeyBuffer& key, KtErrorCode& firstFailure);
+  [[nodiscard]] KtErrorCode readEntry(KtIXmlReader& reader, KeyBuffer& key, bool isProperty, KtErrorCode& firstFailure);
   char* copyText(const char* text);
 
   KtIAllocPool* m_pool = nullptr;

@@ -76,7 +76,7 @@ template <class D>
 
 // Removes the first equal delegate; 2 (recorded) when none is equal.
 template <class D>
-KtErrorCode remove(KtVector<D>& list, const D& delegate) {
+[[nodiscard]] KtErrorCode remove(KtVector<D>& list, const D& delegate) {
   for (uint32_t i = 0; i < list.count(); ++i) {
     if (list[i] == delegate) {
       list.remove(i);

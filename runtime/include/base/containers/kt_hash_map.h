@@ -137,7 +137,7 @@ public:
   typename List::Iterator end() { return m_nodes.end(); }
 
 private:
-  KtErrorCode place(const K& key, const V& value, Node** out) {
+  [[nodiscard]] KtErrorCode place(const K& key, const V& value, Node** out) {
     uint32_t b = bucketOf(key);
     KtListLink* first = m_table[b];
     KtListLink* point = first;
@@ -163,7 +163,7 @@ private:
 
   // Re-sorts the existing nodes into a table of `entries`; nodes are relinked, never copied,
   // so only a larger table can fail (12, the map unchanged).
-  KtErrorCode rehash(uint32_t entries) {
+  [[nodiscard]] KtErrorCode rehash(uint32_t entries) {
     if (m_table.capacity() < entries) {
       uint32_t cap = m_table.capacity();
       uint64_t grown = static_cast<uint64_t>(cap) + cap / 2;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/containers/kt_vector.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <cstdint>
 #include <new>
@@ -143,7 +144,7 @@ private:
     Node* nodes = static_cast<Node*>(
         m_allocator->allocateAligned(static_cast<uint32_t>(nodeCount * sizeof(Node)), alignof(Node)));
     if (!nodes) {
-      (void)m_allocator->deallocate(block);
+      ktPoolFree(m_allocator, block);
       return nullptr;
     }
     *block = Block{m_allocator, nullptr, nodes, nodeCount, m_allocator};
@@ -156,15 +157,15 @@ private:
     while (block) {
       Block* next = block->next;
       KtIAllocPool* nextPool = block->recordPool;
-      (void)block->nodePool->deallocate(block->nodes);
-      (void)recordPool->deallocate(block);
+      ktPoolFree(block->nodePool, block->nodes);
+      ktPoolFree(recordPool, block);
       recordPool = nextPool;
       block = next;
     }
   }
 
   // Moves the live elements, in order, onto one new block of exactly `nodeCount` nodes.
-  KtErrorCode compact(uint32_t nodeCount) {
+  [[nodiscard]] KtErrorCode compact(uint32_t nodeCount) {
     Block* block = newBlock(nodeCount);
     if (!block) return KtError::setLast(KtErr::kNoMemory);
     Node* fresh = block->nodes;

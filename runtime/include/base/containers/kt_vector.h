@@ -4,6 +4,7 @@
 
 #include "base/core/kt_error.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <cstdint>
 #include <cstring>
@@ -14,7 +15,7 @@
 namespace KtContainerGrowth {
 // Next capacity for a full container of `count`: count + count / 2, at least count + 1, at most
 // the maximum; 12 (recorded) when the maximum is below count + 1.
-inline KtErrorCode next(uint32_t count, uint32_t maxCapacity, uint32_t& out) {
+[[nodiscard]] inline KtErrorCode next(uint32_t count, uint32_t maxCapacity, uint32_t& out) {
   uint64_t want = static_cast<uint64_t>(count) + 1;
   if (maxCapacity < want) return KtError::setLast(KtErr::kNoMemory);
   uint64_t grown = static_cast<uint64_t>(count) + count / 2;
@@ -52,13 +53,13 @@ public:
           m_begin[i].~T();
         }
       }
-      if (m_begin) (void)m_allocator->deallocate(m_begin);
+      if (m_begin) ktPoolFree(m_allocator, m_begin);
       m_begin = fresh;
       m_end = fresh + n;
     } else if (newCapacity < m_capacity) {
       while (count() > newCapacity) (--m_end)->~T();
       if (newCapacity == 0) {
-        if (m_begin) (void)m_allocator->deallocate(m_begin);
+        if (m_begin) ktPoolFree(m_allocator, m_begin);
         m_begin = m_end = nullptr;
       } else {
         (void)m_allocator->reallocDown(m_begin, static_cast<uint32_t>(newCapacity * sizeof(T)));

@@ -21,11 +21,11 @@ public:
   KtSignatureToken(const KtSignatureToken&) = delete;
   KtSignatureToken& operator=(const KtSignatureToken&) = delete;
 
-  virtual KtErrorCode setDefault(const char* text, uint32_t length) = 0;
-  virtual KtErrorCode addPickItem(const char* text, uint32_t length) = 0;
-  virtual KtErrorCode addRange(const char* low, uint32_t lowLength, const char* high, uint32_t highLength) = 0;
+  [[nodiscard]] virtual KtErrorCode setDefault(const char* text, uint32_t length) = 0;
+  [[nodiscard]] virtual KtErrorCode addPickItem(const char* text, uint32_t length) = 0;
+  [[nodiscard]] virtual KtErrorCode addRange(const char* low, uint32_t lowLength, const char* high, uint32_t highLength) = 0;
   // Reads one argument at cursor (spaces skipped) and moves it past; out is the token's value.
-  virtual KtErrorCode parseArgument(const char*& cursor, KtValue*& out) = 0;
+  [[nodiscard]] virtual KtErrorCode parseArgument(const char*& cursor, KtValue*& out) = 0;
   virtual const char* getTypeName() const = 0;
 
   // False when the name does not fit 63 characters.
@@ -64,10 +64,10 @@ public:
   };
 
   KtSignatureNumberToken(KtIAllocPool* pool, bool completion, const char* valueKind);
-  KtErrorCode setDefault(const char* text, uint32_t length) override;
-  KtErrorCode addPickItem(const char* text, uint32_t length) override;
-  KtErrorCode addRange(const char* low, uint32_t lowLength, const char* high, uint32_t highLength) override;
-  KtErrorCode parseArgument(const char*& cursor, KtValue*& out) override;
+  [[nodiscard]] KtErrorCode setDefault(const char* text, uint32_t length) override;
+  [[nodiscard]] KtErrorCode addPickItem(const char* text, uint32_t length) override;
+  [[nodiscard]] KtErrorCode addRange(const char* low, uint32_t lowLength, const char* high, uint32_t highLength) override;
+  [[nodiscard]] KtErrorCode parseArgument(const char*& cursor, KtValue*& out) override;
 
   const KtVector<T>& getPickList() const { return m_picks; }
   const KtVector<Range>& getRanges() const { return m_ranges; }
@@ -104,10 +104,10 @@ class KtSignatureStringToken final : public KtSignatureToken {
 public:
   KtSignatureStringToken(KtIAllocPool* pool, bool completion, bool caseSensitive, bool filePath);
   ~KtSignatureStringToken() override;
-  KtErrorCode setDefault(const char* text, uint32_t length) override;
-  KtErrorCode addPickItem(const char* text, uint32_t length) override;
-  KtErrorCode addRange(const char* low, uint32_t lowLength, const char* high, uint32_t highLength) override;
-  KtErrorCode parseArgument(const char*& cursor, KtValue*& out) override;
+  [[nodiscard]] KtErrorCode setDefault(const char* text, uint32_t length) override;
+  [[nodiscard]] KtErrorCode addPickItem(const char* text, uint32_t length) override;
+  [[nodiscard]] KtErrorCode addRange(const char* low, uint32_t lowLength, const char* high, uint32_t highLength) override;
+  [[nodiscard]] KtErrorCode parseArgument(const char*& cursor, KtValue*& out) override;
   const char* getTypeName() const override { return "String"; }
   bool isFilePath() const override { return m_filePath; }
   bool isCaseSensitive() const { return m_caseSensitive; }
@@ -147,10 +147,10 @@ public:
 
 private:
   struct Cursor;
-  KtErrorCode parseItem(Cursor& c, bool& sawDefault);
-  KtErrorCode parseOptions(Cursor& c, KtSignatureToken* token);
-  KtErrorCode parseList(Cursor& c, KtSignatureToken* token);
-  KtErrorCode setMessage(KtErrorCode code, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+  [[nodiscard]] KtErrorCode parseItem(Cursor& c, bool& sawDefault);
+  [[nodiscard]] KtErrorCode parseOptions(Cursor& c, KtSignatureToken* token);
+  [[nodiscard]] KtErrorCode parseList(Cursor& c, KtSignatureToken* token);
+  [[nodiscard]] KtErrorCode setMessage(KtErrorCode code, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
   void destroyToken(KtSignatureToken* token);
 
   KtIAllocPool* m_pool;

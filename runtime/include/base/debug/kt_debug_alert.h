@@ -35,20 +35,20 @@ public:
   }
 
   // The answer signal's waitable operations.
-  KtErrorCode wait(uint32_t timeoutMs) override { return m_answer.wait(timeoutMs); }
-  KtErrorCode poll() override { return m_answer.poll(); }
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override { return m_answer.wait(timeoutMs); }
+  [[nodiscard]] KtErrorCode poll() override { return m_answer.poll(); }
   void getWaitHandle(KtWaitHandle& out) const override { m_answer.getWaitHandle(out); }
   bool isWaitHandle(const KtWaitHandle& other) const override { return m_answer.isWaitHandle(other); }
   // Waits for the answer or other, until other is the one signalled or the wait fails.
-  virtual KtErrorCode waitWith(KtWaitable* other, uint32_t timeoutMs);
+  [[nodiscard]] virtual KtErrorCode waitWith(KtWaitable* other, uint32_t timeoutMs);
 
   // Buttons by flag bits: 0 or bit 0 "OK", bit 1 "Retry", bit 2 "Cancel"; the chosen index.
   int32_t showButtons(const char* title, const char* message, uint32_t flags);
   // 0 with 22 recorded for a count outside 1 to 4; else the 0-based index of the chosen button.
   int32_t show(const KtDebugAlertLayout& layout, const char* title, const char* message, int32_t buttonCount);
   // 88 for a null owner.
-  KtErrorCode setOwner(void* owner);
-  KtErrorCode detach() { return 0; }
+  [[nodiscard]] KtErrorCode setOwner(void* owner);
+  [[nodiscard]] KtErrorCode detach() { return 0; }
   void* getOwner() const { return m_owner; }
   // What the last showButtons asked for, for the box and for tests.
   const KtDebugAlertLayout& lastLayout() const { return m_lastLayout; }

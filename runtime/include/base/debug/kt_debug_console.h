@@ -65,7 +65,7 @@ struct KtConsoleCommandToken {
   int32_t id = -1;
   KtDebugConsole* console = nullptr;
   // 1 (recorded) without a console or for a stale id.
-  KtErrorCode finish();
+  [[nodiscard]] KtErrorCode finish();
 };
 
 class KtDebugConsole {
@@ -91,7 +91,7 @@ public:
   [[nodiscard]] KtErrorCode initialise(KtIAllocPool* pool, void* graphicsDevice, const KtConsoleSettings& settings,
                                        KtConfigStore* config, void* extra);
   // Nothing is drawn in this build.
-  KtErrorCode update(float dt, float screenWidth, float screenHeight);
+  [[nodiscard]] KtErrorCode update(float dt, float screenWidth, float screenHeight);
   // printf-style output through the output sink ("CONSOLE").
   void print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void printArgs(const char* fmt, va_list args);
@@ -104,7 +104,7 @@ public:
                                                     const KtConsoleCompletion& completion);
   [[nodiscard]] KtErrorCode registerFunctionCommand(const char* name, const char* help, const char* signature,
                                                     KtConsoleFunction function);
-  KtErrorCode clearCommands();
+  [[nodiscard]] KtErrorCode clearCommands();
 
   bool isOpen() const { return m_open != 0; }
   void setOpen(bool open) { m_open = open ? 1 : 0; }
@@ -119,9 +119,9 @@ public:
   // 63 when the text does not fit the line.
   [[nodiscard]] KtErrorCode submitLine(const char* text);
   // Clears pending for the current id; 1 (recorded) for any other.
-  KtErrorCode finishCommand(int32_t tokenId);
+  [[nodiscard]] KtErrorCode finishCommand(int32_t tokenId);
   // Gives everything back to the pool; the scope's code.
-  KtErrorCode shutdown();
+  [[nodiscard]] KtErrorCode shutdown();
 
   // Where printing goes; null routes it straight to the log sink.
   void setOutputSink(KtLog* sink) { m_outputSink = sink; }

@@ -19,9 +19,9 @@ public:
   KtDebugDrawGroups& operator=(const KtDebugDrawGroups&) = delete;
 
   // Removes every entry equal to name; 2 (recorded) when there was none.
-  KtErrorCode enableGroup(const char* name);
+  [[nodiscard]] KtErrorCode enableGroup(const char* name);
   // Removes every entry equal to name, then appends it once; 12 when the list cannot grow.
-  KtErrorCode disableGroup(const char* name);
+  [[nodiscard]] KtErrorCode disableGroup(const char* name);
   bool isDisabled(const char* name);
   uint32_t disabledCount();
 

@@ -37,8 +37,8 @@ public:
     return text;
   }
 
-  KtErrorCode initialise() { return 0; }
-  KtErrorCode shutdown() { return 0; }
+  [[nodiscard]] KtErrorCode initialise() { return 0; }
+  [[nodiscard]] KtErrorCode shutdown() { return 0; }
 
   // Black shadow at (x + 1/1024, y - 1/576), then white at (x, y).
   void drawText(float x, float y, const char* fmt, ...) __attribute__((format(printf, 4, 5)));

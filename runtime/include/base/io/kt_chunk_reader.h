@@ -16,15 +16,15 @@ public:
   KtChunkReader& operator=(const KtChunkReader&) = delete;
 
   // A u32 byte count, then that many bytes in storage from pool (12 when it fails; 0: empty).
-  virtual KtErrorCode readBuffer(KtIAllocPool* pool, void*& data, uint32_t& size) = 0;
+  [[nodiscard]] virtual KtErrorCode readBuffer(KtIAllocPool* pool, void*& data, uint32_t& size) = 0;
   // Four bytes compared with the tag; 5 when they differ (the four bytes stay read).
-  virtual KtErrorCode readTag(const char tag[4]) = 0;
-  virtual KtErrorCode readSecondTag(const char tag[4]) = 0;
+  [[nodiscard]] virtual KtErrorCode readTag(const char tag[4]) = 0;
+  [[nodiscard]] virtual KtErrorCode readSecondTag(const char tag[4]) = 0;
   // The object reads itself through its own serialiser.
-  virtual KtErrorCode readObject(void* object) = 0;
+  [[nodiscard]] virtual KtErrorCode readObject(void* object) = 0;
   // A u32 compared with the djb2 hash of a 16-byte name; 5 when they differ.
-  virtual KtErrorCode readNameHash(const char name[16]) = 0;
-  virtual KtErrorCode finish() = 0;
+  [[nodiscard]] virtual KtErrorCode readNameHash(const char name[16]) = 0;
+  [[nodiscard]] virtual KtErrorCode finish() = 0;
 
   KtStream* stream = nullptr;  // set by the implementation
 };

@@ -15,13 +15,13 @@ public:
   KtChunkWriter& operator=(const KtChunkWriter&) = delete;
 
   // The byte count as u32, then the bytes.
-  virtual KtErrorCode writeBuffer(const void* data, uint32_t size) = 0;
-  virtual KtErrorCode writeTag(const char tag[4]) = 0;
-  virtual KtErrorCode writeSecondTag(const char tag[4]) = 0;
-  virtual KtErrorCode writeObject(const void* object) = 0;
+  [[nodiscard]] virtual KtErrorCode writeBuffer(const void* data, uint32_t size) = 0;
+  [[nodiscard]] virtual KtErrorCode writeTag(const char tag[4]) = 0;
+  [[nodiscard]] virtual KtErrorCode writeSecondTag(const char tag[4]) = 0;
+  [[nodiscard]] virtual KtErrorCode writeObject(const void* object) = 0;
   // The djb2 hash of a 16-byte name as u32.
-  virtual KtErrorCode writeNameHash(const char name[16]) = 0;
-  virtual KtErrorCode finish() = 0;
+  [[nodiscard]] virtual KtErrorCode writeNameHash(const char name[16]) = 0;
+  [[nodiscard]] virtual KtErrorCode finish() = 0;
 
   KtStream* stream = nullptr;  // set by the implementation
 };

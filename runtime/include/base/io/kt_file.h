@@ -18,13 +18,13 @@ public:
   // when a folder stands where the file is looked for (and no file is found).
   [[nodiscard]] virtual KtErrorCode open(const char* path, int32_t mode);
 
-  KtErrorCode read(void* buffer, uint32_t length, uint32_t& count) override;
-  KtErrorCode write(const void* data, uint32_t length) override;
-  KtErrorCode copyFrom(KtStream& source, uint32_t length) override;
-  KtErrorCode skip(int64_t offset) override;
-  KtErrorCode rewind() override;
-  KtErrorCode flush() override;
-  KtErrorCode close() override;
+  [[nodiscard]] KtErrorCode read(void* buffer, uint32_t length, uint32_t& count) override;
+  [[nodiscard]] KtErrorCode write(const void* data, uint32_t length) override;
+  [[nodiscard]] KtErrorCode copyFrom(KtStream& source, uint32_t length) override;
+  [[nodiscard]] KtErrorCode skip(int64_t offset) override;
+  [[nodiscard]] KtErrorCode rewind() override;
+  [[nodiscard]] KtErrorCode flush() override;
+  [[nodiscard]] KtErrorCode close() override;
 
   // 0 in write mode or when closed; cached after the first call.
   uint64_t getSize() override;
@@ -36,7 +36,7 @@ public:
   int isWritable() override;
 
 private:
-  KtErrorCode tryOpen(const char* folder, const char* path, int32_t mode);
+  [[nodiscard]] KtErrorCode tryOpen(const char* folder, const char* path, int32_t mode);
 
   FILE* m_handle = nullptr;
   int32_t m_mode = 2;

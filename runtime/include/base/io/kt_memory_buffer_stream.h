@@ -15,7 +15,7 @@ public:
   // refuses, or the read's code; the stream is unchanged on failure. 17 when a buffer is held.
   [[nodiscard]] virtual KtErrorCode loadFile(const char* path, uint32_t padBytes);
   // Gives the buffer back to the pool.
-  KtErrorCode close() override;
+  [[nodiscard]] KtErrorCode close() override;
 
 private:
   KtIAllocPool* m_pool;

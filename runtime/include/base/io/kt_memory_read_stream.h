@@ -9,16 +9,16 @@ public:
   KtMemoryReadStream(const void* data, uint32_t size);
   explicit KtMemoryReadStream(const KtMemoryBlock& block);
 
-  KtErrorCode read(void* buffer, uint32_t length, uint32_t& count) override;
-  KtErrorCode write(const void* data, uint32_t length) override;
-  KtErrorCode copyFrom(KtStream& source, uint32_t length) override;
-  KtErrorCode writeByte(uint32_t value) override;
+  [[nodiscard]] KtErrorCode read(void* buffer, uint32_t length, uint32_t& count) override;
+  [[nodiscard]] KtErrorCode write(const void* data, uint32_t length) override;
+  [[nodiscard]] KtErrorCode copyFrom(KtStream& source, uint32_t length) override;
+  [[nodiscard]] KtErrorCode writeByte(uint32_t value) override;
   // 5 and no move when the new position would leave [0, size].
-  KtErrorCode skip(int64_t offset) override;
-  KtErrorCode rewind() override;
-  KtErrorCode flush() override;
+  [[nodiscard]] KtErrorCode skip(int64_t offset) override;
+  [[nodiscard]] KtErrorCode rewind() override;
+  [[nodiscard]] KtErrorCode flush() override;
   // Forgets the memory: data, size and position become 0.
-  KtErrorCode close() override;
+  [[nodiscard]] KtErrorCode close() override;
 
   uint64_t getSize() override;
   uint64_t tell() override;

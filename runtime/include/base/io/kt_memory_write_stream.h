@@ -10,14 +10,14 @@ public:
   explicit KtMemoryWriteStream(const KtMemoryBlock& block);
 
   // 36 from the pending source is passed on and it stays pending; 0 clears it.
-  KtErrorCode wait(uint32_t timeoutMs) override;
-  KtErrorCode poll() override;
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override;
+  [[nodiscard]] KtErrorCode poll() override;
   // 84 and nothing written when the bytes do not fit.
-  KtErrorCode write(const void* data, uint32_t length) override;
-  KtErrorCode writeByte(uint32_t value) override;
-  KtErrorCode copyFrom(KtStream& source, uint32_t length) override;
-  KtErrorCode copyFromAsync(KtStream& source, uint32_t length) override;
-  KtErrorCode completeAsync() override;
+  [[nodiscard]] KtErrorCode write(const void* data, uint32_t length) override;
+  [[nodiscard]] KtErrorCode writeByte(uint32_t value) override;
+  [[nodiscard]] KtErrorCode copyFrom(KtStream& source, uint32_t length) override;
+  [[nodiscard]] KtErrorCode copyFromAsync(KtStream& source, uint32_t length) override;
+  [[nodiscard]] KtErrorCode completeAsync() override;
   int isWritable() override;
 
 private:

@@ -21,10 +21,10 @@ public:
   ~KtStream() override;
 
   // Asynchronous completion; the base has nothing pending.
-  KtErrorCode wait(uint32_t timeoutMs) override;
-  KtErrorCode poll() override;
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override;
+  [[nodiscard]] KtErrorCode poll() override;
 
-  // Exactly length bytes, else 84 (whatever read itself answered).
+  // Exactly length bytes, else 84 (whatever read itself answered); 78 when the kind has no read.
   [[nodiscard]] virtual KtErrorCode readExact(void* buffer, uint32_t length);
   // Up to length bytes; count is set to the number read (0 on failure).
   [[nodiscard]] virtual KtErrorCode read(void* buffer, uint32_t length, uint32_t& count);
@@ -33,16 +33,16 @@ public:
   [[nodiscard]] virtual KtErrorCode copyFrom(KtStream& source, uint32_t length);
   [[nodiscard]] virtual KtErrorCode writeByte(uint32_t value);
   [[nodiscard]] virtual KtErrorCode skip(int64_t offset);
-  virtual KtErrorCode rewind();
-  virtual KtErrorCode flush();
-  virtual KtErrorCode close();
+  [[nodiscard]] virtual KtErrorCode rewind();
+  [[nodiscard]] virtual KtErrorCode flush();
+  [[nodiscard]] virtual KtErrorCode close();
 
   // May answer 36 and finish later through wait, poll or completeAsync.
   [[nodiscard]] virtual KtErrorCode readExactAsync(void* buffer, uint32_t length);
   [[nodiscard]] virtual KtErrorCode readAsync(void* buffer, uint32_t length, uint32_t& request);
   [[nodiscard]] virtual KtErrorCode writeAsync(const void* data, uint32_t length);
   [[nodiscard]] virtual KtErrorCode copyFromAsync(KtStream& source, uint32_t length);
-  virtual KtErrorCode completeAsync();
+  [[nodiscard]] virtual KtErrorCode completeAsync();
 
   virtual uint64_t getSize();
   virtual uint64_t tell();

@@ -15,11 +15,11 @@ public:
 
   // Threaded: the first call starts the threads, later calls release one wait-for-kick.
   // Inline: runs the program from its start on the calling thread.
-  virtual KtErrorCode kick() = 0;
+  [[nodiscard]] virtual KtErrorCode kick() = 0;
   // Waits without limit for one signal command.
-  virtual KtErrorCode waitComplete() = 0;
-  virtual KtErrorCode stop() = 0;
-  virtual KtErrorCode join() = 0;
+  [[nodiscard]] virtual KtErrorCode waitComplete() = 0;
+  [[nodiscard]] virtual KtErrorCode stop() = 0;
+  [[nodiscard]] virtual KtErrorCode join() = 0;
   KtJobCommand* getProgram() { return m_program; }
   uint32_t getProgramCapacity() const { return kProgramCapacity; }
   KtJobCommand getWaitForKickCommand() const { return {KtJobCommand::kWaitForKick, 0}; }
@@ -29,10 +29,10 @@ public:
   }
   KtJobCommand getSignalCommand() const { return {KtJobCommand::kSignalLow, 0xFFFFFFFFu}; }
   // 1 reported when already submitting / when not submitting.
-  KtErrorCode beginSubmit();
-  KtErrorCode endSubmit();
+  [[nodiscard]] KtErrorCode beginSubmit();
+  [[nodiscard]] KtErrorCode endSubmit();
   // Lets an interpreter waiting at a stall read the entry again.
-  virtual KtErrorCode releaseStall() = 0;
+  [[nodiscard]] virtual KtErrorCode releaseStall() = 0;
   virtual uint32_t getWorkerCount() const = 0;
 
   enum class Op { kStall, kNop, kJob, kSignal, kJump, kSync, kGoto, kCall, kBatch, kPending, kWaitForKick, kReturn,

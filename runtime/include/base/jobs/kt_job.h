@@ -31,7 +31,7 @@ public:
     m_header[1] = word1;
   }
   uint32_t getHeader(uint32_t index) const { return m_header[index & 1u]; }
-  KtErrorCode setEntry(KtJobEntry entry) {
+  [[nodiscard]] KtErrorCode setEntry(KtJobEntry entry) {
     m_entry = entry;
     return 0;
   }
@@ -39,7 +39,7 @@ public:
   // Validates all eight and copies the used ones (kinds 1 to 4) to the front; 22 reported on any fault.
   [[nodiscard]] KtErrorCode setBuffers(const KtJobBuffer buffers[kBufferCount]);
   // 34 (returned, not reported) for an index above 7.
-  KtErrorCode getBuffer(uint32_t index, KtJobBuffer* out) const;
+  [[nodiscard]] KtErrorCode getBuffer(uint32_t index, KtJobBuffer* out) const;
   // Above 0x30000 reports 12.
   [[nodiscard]] KtErrorCode setWorkspaceSize(uint32_t bytes);
   uint32_t getWorkspaceSize() const { return m_workspaceSize; }

@@ -33,11 +33,11 @@ public:
   // Stops, joins and destroys the threads, then gives the pool its storage back.
   ~KtJobChain() override;
 
-  KtErrorCode kick() override;
-  KtErrorCode waitComplete() override { return m_completion.wait(KtWaitable::kForever); }
-  KtErrorCode stop() override;
-  KtErrorCode join() override;
-  KtErrorCode releaseStall() override {
+  [[nodiscard]] KtErrorCode kick() override;
+  [[nodiscard]] KtErrorCode waitComplete() override { return m_completion.wait(KtWaitable::kForever); }
+  [[nodiscard]] KtErrorCode stop() override;
+  [[nodiscard]] KtErrorCode join() override;
+  [[nodiscard]] KtErrorCode releaseStall() override {
     m_stallEvent.set();
     return 0;
   }
@@ -45,7 +45,7 @@ public:
   // For the configuration's cores and priorities; null without worker records.
   KtThread* getWorkerThread(uint32_t index) const;
   KtThread* getCommandThread() const { return m_commandThread; }
-  KtErrorCode getBuildError() const { return m_buildError; }
+  [[nodiscard]] KtErrorCode getBuildError() const { return m_buildError; }
 
 private:
   static int32_t commandEntry(KtSignal* stop, int32_t argument);

@@ -16,7 +16,7 @@ public:
   void set();
   void reset();
   // 0 or -1: no limit. 0 when set (an auto-reset event is cleared by this wait), 60 on time-out.
-  KtErrorCode wait(int32_t timeoutMs);
+  [[nodiscard]] KtErrorCode wait(int32_t timeoutMs);
   bool isSet();
 
 private:

@@ -16,14 +16,14 @@ public:
   ~KtJobExecutor() override;
 
   // Runs the program from its start until a stall, a wait-for-kick or a stop.
-  KtErrorCode kick() override;
-  KtErrorCode waitComplete() override { return m_completion.wait(KtWaitable::kForever); }
-  KtErrorCode stop() override { return 0; }
-  KtErrorCode join() override { return 0; }
+  [[nodiscard]] KtErrorCode kick() override;
+  [[nodiscard]] KtErrorCode waitComplete() override { return m_completion.wait(KtWaitable::kForever); }
+  [[nodiscard]] KtErrorCode stop() override { return 0; }
+  [[nodiscard]] KtErrorCode join() override { return 0; }
   // Once stalled, runs on from the stall entry.
-  KtErrorCode releaseStall() override;
+  [[nodiscard]] KtErrorCode releaseStall() override;
   uint32_t getWorkerCount() const override { return 0; }
-  KtErrorCode getBuildError() const { return m_buildError; }
+  [[nodiscard]] KtErrorCode getBuildError() const { return m_buildError; }
 
 private:
   void interpret();

@@ -31,7 +31,7 @@ public:
   KtIJobChain* findJobChain(const char* name);
   KtWorkerThreadTask* findWorkerThread(const char* name);
   uint32_t getWorkerThreadCount() const { return m_threadTasks.count(); }
-  KtErrorCode getBuildResult() const { return m_buildResult; }
+  [[nodiscard]] KtErrorCode getBuildResult() const { return m_buildResult; }
 
   // "idle" 0 ... "timeCritical" 6 without regard to case; anything else (or null) gives 3.
   static int parsePriority(const char* text);

@@ -19,7 +19,7 @@ public:
   // Copies limbs and signed bit length from a number with at least this many limbs.
   void assign(const KtBigInteger& source);
   // Recomputes the bit length from the limbs, as a non-negative value.
-  KtErrorCode updateBitLength();
+  [[nodiscard]] KtErrorCode updateBitLength();
 
   // Reads {u32 byte count, limb bytes, sign byte (0 negative)}; bigEndian != 0 swaps the count and
   // every limb. 84 when the count exceeds the buffer or the stream ends early (nothing kept then).

@@ -34,7 +34,7 @@ public:
   }
 
   // Delivers every queued message to its subscribers, then destroys it; always 0.
-  KtErrorCode processMessages();
+  [[nodiscard]] KtErrorCode processMessages();
   uint32_t getSubscriptionCount() const { return static_cast<uint32_t>(m_subscribers.size()); }
 
 private:
@@ -43,7 +43,7 @@ private:
     bool operator()(const Name& a, const Name& b) const;
   };
 
-  KtErrorCode enqueue(KtMessage* message);
+  [[nodiscard]] KtErrorCode enqueue(KtMessage* message);
   void destroyMessage(KtMessage* message);
 
   std::multimap<Name, Name, NameLess> m_subscribers;

@@ -40,8 +40,8 @@ public:
   }
 
   // On the message signal: set by every post, reset when a pass finds the queue empty.
-  KtErrorCode wait(uint32_t timeoutMs) override { return m_signal.wait(timeoutMs); }
-  KtErrorCode poll() override { return m_signal.wait(0); }
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override { return m_signal.wait(timeoutMs); }
+  [[nodiscard]] KtErrorCode poll() override { return m_signal.wait(0); }
   void getWaitHandle(KtWaitHandle& out) const override { m_signal.getWaitHandle(out); }
   bool isWaitHandle(const KtWaitHandle& other) const override { return m_signal.isWaitHandle(other); }
 
@@ -81,7 +81,7 @@ template <class M>
 #include "base/messaging/kt_object_handle.h"
 
 template <class M>
-KtErrorCode ktPostTo(const char* queueName, const M& message) {
+[[nodiscard]] KtErrorCode ktPostTo(const char* queueName, const M& message) {
   KtObjectHandle handle;
   KtObjectDirectory::findByName(handle, queueName);
   auto* queue = dynamic_cast<KtMessageQueue*>(handle.get());

@@ -10,10 +10,10 @@ class KtObjectHandle;
 
 namespace KtObjectDirectory {
 // Builds the store in the node pool; 12 when it cannot be had, 37 when a store exists.
-KtErrorCode init(KtIAllocPool* nodePool, KtIAllocPool* namePool);
+[[nodiscard]] KtErrorCode init(KtIAllocPool* nodePool, KtIAllocPool* namePool);
 // Destroys the store and gives it back to its pool, so that those pools may go (an engine
 // shut down and started again); 88 (the store stays) while any name is still registered.
-KtErrorCode shutdown();
+[[nodiscard]] KtErrorCode shutdown();
 // Null until init.
 KtObjectDirectoryStore* getStore();
 // A null handle when nothing is registered (or no store exists).

@@ -18,25 +18,25 @@ public:
   KtModule& operator=(const KtModule&) = delete;
 
   // Once, right after every module was created.
-  virtual KtErrorCode preInitialise() { return 0; }
+  [[nodiscard]] virtual KtErrorCode preInitialise() { return 0; }
   // Once: find the modules this one needs with KtModuleSystem::findModule and check their type.
-  virtual KtErrorCode resolveModules(KtModuleSystem* system) {
+  [[nodiscard]] virtual KtErrorCode resolveModules(KtModuleSystem* system) {
     (void)system;
     return 0;
   }
   // Once; a non-zero result fails start-up.
-  virtual KtErrorCode initialise() { return 0; }
-  virtual KtErrorCode activate() { return 0; }
-  virtual KtErrorCode deactivate() { return 0; }
+  [[nodiscard]] virtual KtErrorCode initialise() { return 0; }
+  [[nodiscard]] virtual KtErrorCode activate() { return 0; }
+  [[nodiscard]] virtual KtErrorCode deactivate() { return 0; }
   // Every sub-step of a frame but the last.
-  virtual KtErrorCode updateStep(const KtFrameTime& time) {
+  [[nodiscard]] virtual KtErrorCode updateStep(const KtFrameTime& time) {
     (void)time;
     return 0;
   }
   // The last (or only) step; a module that overrides it without forwarding runs once a frame.
-  virtual KtErrorCode update(const KtFrameTime& time) { return updateStep(time); }
-  virtual KtErrorCode synchronise() { return 0; }
-  virtual KtErrorCode shutdown() { return 0; }
+  [[nodiscard]] virtual KtErrorCode update(const KtFrameTime& time) { return updateStep(time); }
+  [[nodiscard]] virtual KtErrorCode synchronise() { return 0; }
+  [[nodiscard]] virtual KtErrorCode shutdown() { return 0; }
 };
 
 // One static object per module class, linked into a process-wide list at static initialisation.

@@ -27,13 +27,13 @@ public:
 
   static bool intersects(const KtModuleContextSet& a, const KtModuleContextSet& b);
   // The common part of a and b; 12 (reported) leaves out empty.
-  static KtErrorCode intersection(const KtModuleContextSet& a, const KtModuleContextSet& b, KtModuleContextSet& out);
+  [[nodiscard]] static KtErrorCode intersection(const KtModuleContextSet& a, const KtModuleContextSet& b, KtModuleContextSet& out);
   // This set becomes its union with other; 12 (reported) leaves it unchanged.
-  KtErrorCode unite(const KtModuleContextSet& other);
+  [[nodiscard]] KtErrorCode unite(const KtModuleContextSet& other);
   bool operator==(const KtModuleContextSet& other) const;
 
 private:
-  KtErrorCode assignIds(KtIAllocPool* pool, const int32_t* ids, uint32_t count);
+  [[nodiscard]] KtErrorCode assignIds(KtIAllocPool* pool, const int32_t* ids, uint32_t count);
   void release();
 
   KtIAllocPool* m_pool = nullptr;

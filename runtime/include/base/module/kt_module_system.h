@@ -48,37 +48,37 @@ public:
 
   // Becomes the active set and is handed to every list, which switches on its own thread at
   // its next update; the synchronisation list switches at once. Only between start and shutdown.
-  virtual KtErrorCode setActiveContexts(const KtModuleContextSet& set);
+  [[nodiscard]] virtual KtErrorCode setActiveContexts(const KtModuleContextSet& set);
   virtual const KtModuleContextSet& getActiveContexts() const { return m_active; }
   // "ALWAYS" or a declared name; 2 (out unchanged) otherwise.
-  virtual KtErrorCode findContext(const char* name, KtModuleContextSet& out);
+  [[nodiscard]] virtual KtErrorCode findContext(const char* name, KtModuleContextSet& out);
   // Names joined by "|" (empty tokens skipped, no trimming); null or "" gives the empty set.
   // The first unknown name reports 2 and ends the parse, out keeping what came before it.
-  virtual KtErrorCode parseContextMask(const char* text, KtModuleContextSet& out);
+  [[nodiscard]] virtual KtErrorCode parseContextMask(const char* text, KtModuleContextSet& out);
   // By instance name, the first 63 characters compared exactly; null when unknown.
   virtual KtModule* findModule(const char* name);
 
   // Reads the loaded "system/modules.xml" (its root element); goes on after every error and
   // answers the last code reported while parsing, 0 when none.
-  KtErrorCode parse(const KtIXmlTreeNode* root);
+  [[nodiscard]] KtErrorCode parse(const KtIXmlTreeNode* root);
   // Creates the lists, the modules (those of the "updateThread" list on executor when given,
   // an idle KtThread that must outlive shutdown) and the module threads, starts the threads
   // and pre-initialises the modules.
-  KtErrorCode start(KtThread* executor);
-  KtErrorCode resolveAllModules();
+  [[nodiscard]] KtErrorCode start(KtThread* executor);
+  [[nodiscard]] KtErrorCode resolveAllModules();
   // Stops at the first module whose initialise fails (14, or the update thread's own code).
-  KtErrorCode initialiseAllModules();
+  [[nodiscard]] KtErrorCode initialiseAllModules();
   // Once per tick on the main thread; the last non-zero result, 1 for an entry without module.
-  KtErrorCode synchroniseModules();
+  [[nodiscard]] KtErrorCode synchroniseModules();
   KtModuleUpdateList* getSingleThreadedList() const { return m_lists[kSingleThreaded]; }
   KtModuleUpdateList* getUpdateThreadList() const { return m_lists[kUpdateThread]; }
   KtModuleUpdateList* getMainThreadList() const { return m_lists[kMainThread]; }
   // Hands the frame to every manual thread; a thread still busy is skipped (88 reported).
-  KtErrorCode triggerManualThreads(const KtFrameTime& time);
-  KtErrorCode waitManualThreads();
+  [[nodiscard]] KtErrorCode triggerManualThreads(const KtFrameTime& time);
+  [[nodiscard]] KtErrorCode waitManualThreads();
   // Deactivates, shuts down and destroys the modules in reverse map order, stopping the
   // module threads in between. Idempotent.
-  KtErrorCode shutdown();
+  [[nodiscard]] KtErrorCode shutdown();
 
   State getState() const { return m_state; }
   uint32_t getManualThreadCount() const { return m_manualThreads.count(); }
@@ -116,11 +116,11 @@ private:
 
   // Life (kt_module_system.cpp).
   void createModules(PlanList& plans, KtModuleUpdateList* list);
-  KtErrorCode createListsAndSyncList();
+  [[nodiscard]] KtErrorCode createListsAndSyncList();
   void createModuleThreads(bool independent);
   // Runs call(plan) on the executor when the module was created there, else here.
-  KtErrorCode callOnCreator(ModulePlan& plan, KtErrorCode (*call)(KtModuleSystem*, ModulePlan&));
-  KtErrorCode runOnExecutor(KtErrorCode (*call)(KtModuleSystem*, void*), void* argument);
+  [[nodiscard]] KtErrorCode callOnCreator(ModulePlan& plan, KtErrorCode (*call)(KtModuleSystem*, ModulePlan&));
+  [[nodiscard]] KtErrorCode runOnExecutor(KtErrorCode (*call)(KtModuleSystem*, void*), void* argument);
   void stopModuleThreads();
   void destroyLists();
 

@@ -16,10 +16,10 @@ class KtModuleThread {
 public:
   virtual ~KtModuleThread() = default;
   // Starts the thread with the body; 0.
-  KtErrorCode start();
-  KtErrorCode waitStarted();
-  virtual KtErrorCode requestStop() = 0;
-  KtErrorCode waitFinished();
+  [[nodiscard]] KtErrorCode start();
+  [[nodiscard]] KtErrorCode waitStarted();
+  [[nodiscard]] virtual KtErrorCode requestStop() = 0;
+  [[nodiscard]] KtErrorCode waitFinished();
   // True once start handed the body to the thread: only then do the waits end.
   bool wasStarted() const { return m_body.wasStarted(); }
   KtThread& getThread() { return m_thread; }
@@ -45,11 +45,11 @@ public:
                              uint32_t core);
   ~KtModuleSystemManualThread() override;
 
-  KtErrorCode requestStop() override;
+  [[nodiscard]] KtErrorCode requestStop() override;
   // Hands the frame over and lets the thread run its list; 88 (reported) when the previous run
   // has not finished.
-  KtErrorCode trigger(const KtFrameTime& time);
-  KtErrorCode waitDone() { return m_task.done.wait(KtWaitable::kForever); }
+  [[nodiscard]] KtErrorCode trigger(const KtFrameTime& time);
+  [[nodiscard]] KtErrorCode waitDone() { return m_task.done.wait(KtWaitable::kForever); }
 
 private:
   struct Task : KtSignalledTask {
@@ -73,7 +73,7 @@ public:
                                   uint32_t core, double heartbeat);
   ~KtModuleSystemIndependentThread() override;
 
-  KtErrorCode requestStop() override;
+  [[nodiscard]] KtErrorCode requestStop() override;
 
 private:
   struct Task : KtSignalledTask {

@@ -31,11 +31,11 @@ public:
   KtModuleUpdateList& operator=(const KtModuleUpdateList&) = delete;
 
   // Inserted after every entry of the same order; 12 reported when the pool is out.
-  KtErrorCode add(int32_t order, const char* name, const KtModuleContextSet& contexts, double maxTimeStep,
+  [[nodiscard]] KtErrorCode add(int32_t order, const char* name, const KtModuleContextSet& contexts, double maxTimeStep,
                   uint32_t maxUpdateCount, KtModule* module);
   // Applies a pending context change, then steps every module whose contexts are in force.
   // The last non-zero result of the module calls, or 0.
-  KtErrorCode update(const KtFrameTime& time);
+  [[nodiscard]] KtErrorCode update(const KtFrameTime& time);
   // Requested for the next update; an empty set requests nothing. Any thread.
   void setPendingContexts(const KtModuleContextSet& set);
   uint32_t getCount() const { return m_entries.count(); }

@@ -9,8 +9,8 @@ public:
   KtMutexObject() = default;
 
   // Only kForever is accepted (22 otherwise, so poll always answers 22). Codes are returned, not reported.
-  KtErrorCode wait(uint32_t timeoutMs) override;
-  KtErrorCode unlock();
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override;
+  [[nodiscard]] KtErrorCode unlock();
 
 private:
   KtMutex m_mutex;  // destroyed with KtMutex's retry rule

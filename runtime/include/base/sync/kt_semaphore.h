@@ -12,9 +12,9 @@ public:
 
   // 0 acquired, 60 timed out, 1 on any other failure (also when the semaphore is not valid).
   // Results are returned, not reported.
-  KtErrorCode wait(uint32_t timeoutMs) override;
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override;
   // Adds count; 1 at the first failure.
-  KtErrorCode signal(uint32_t count);
+  [[nodiscard]] KtErrorCode signal(uint32_t count);
 
 private:
   sem_t m_sem;

@@ -18,7 +18,9 @@ public:
 
   // 0 when set (an auto-reset signal is cleared by the wait that sees it), 60 on time-out,
   // 88 for an inert signal, 35 or 12 when the waiter tables are exhausted.
-  KtErrorCode wait(uint32_t timeoutMs) override;
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override;
+  // Not [[nodiscard]]: only an inert signal fails (88), and its constructor has already reported
+  // that; a thread that signals has nothing else to do about it.
   KtErrorCode set();
   KtErrorCode reset();
 

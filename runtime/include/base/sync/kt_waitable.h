@@ -33,8 +33,8 @@ public:
   KtWaitable& operator=(const KtWaitable&) = delete;
 
   // 0 when the object was acquired, 60 on time-out; the base (an inert placeholder) answers 78.
-  virtual KtErrorCode wait(uint32_t timeoutMs);
-  virtual KtErrorCode poll() { return wait(0); }
+  [[nodiscard]] virtual KtErrorCode wait(uint32_t timeoutMs);
+  [[nodiscard]] virtual KtErrorCode poll() { return wait(0); }
   virtual void getWaitHandle(KtWaitHandle& out) const { out = m_handle; }
   virtual bool isWaitHandle(const KtWaitHandle& other) const { return m_handle.sameObject(other); }
 

@@ -13,8 +13,8 @@ public:
   void onStarted() override { m_started.set(); }
   void onFinished() override { m_finished.set(); }
 
-  KtErrorCode waitStarted(uint32_t timeoutMs = KtWaitable::kForever) { return m_started.wait(timeoutMs); }
-  KtErrorCode waitFinished(uint32_t timeoutMs = KtWaitable::kForever) { return m_finished.wait(timeoutMs); }
+  [[nodiscard]] KtErrorCode waitStarted(uint32_t timeoutMs = KtWaitable::kForever) { return m_started.wait(timeoutMs); }
+  [[nodiscard]] KtErrorCode waitFinished(uint32_t timeoutMs = KtWaitable::kForever) { return m_finished.wait(timeoutMs); }
   KtSignal& startedSignal() { return m_started; }
   KtSignal& finishedSignal() { return m_finished; }
   const char* getName() const { return m_name; }

@@ -12,10 +12,10 @@ int atExit(void (*fn)());
 
 // Call stacks are not captured here: every operation answers 0 and captures nothing.
 namespace KtCallStack {
-KtErrorCode initialise();
-KtErrorCode shutdown();
+[[nodiscard]] KtErrorCode initialise();
+[[nodiscard]] KtErrorCode shutdown();
 // Zero-fills count words of frames and sets captured to 0.
-KtErrorCode capture(uintptr_t* frames, int count, int framesToSkip, int* captured);
+[[nodiscard]] KtErrorCode capture(uintptr_t* frames, int count, int framesToSkip, int* captured);
 int getModuleCount();
 int getModules(void* modules, int capacity);
 } // namespace KtCallStack

@@ -28,24 +28,24 @@ public:
   ~KtThread() override;
 
   // Waits for the current run to finish (the finished signal, manual-reset).
-  KtErrorCode wait(uint32_t timeoutMs) override { return m_finishedSignal.wait(timeoutMs); }
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override { return m_finishedSignal.wait(timeoutMs); }
   void getWaitHandle(KtWaitHandle& out) const override { m_finishedSignal.getWaitHandle(out); }
   bool isWaitHandle(const KtWaitHandle& other) const override { return m_finishedSignal.isWaitHandle(other); }
 
   // 37 unless idle; 35 when the system thread could not be created.
   [[nodiscard]] KtErrorCode start(KtThreadEntry entry, int32_t argument);
   // Running becomes stop-requested (stop signal set); 37 when already stopping; 0 when idle.
-  KtErrorCode requestStop();
+  [[nodiscard]] KtErrorCode requestStop();
   int32_t getState();
   int32_t getExitCode();
   // Level 0 (lowest) to 6 onto the round-robin policy's range.
-  KtErrorCode setPriority(int level);
+  [[nodiscard]] KtErrorCode setPriority(int level);
   int getPriority() const { return 3; }
   uint64_t getNativeId() const { return m_nativeHandle; }
   const char* getName() const { return m_info.name; }
   uint32_t getStackSize() const { return m_stackSize; }
   // No core affinity on this platform.
-  KtErrorCode setCore(int) { return 0; }
+  [[nodiscard]] KtErrorCode setCore(int) { return 0; }
   void getOwnHandle(KtWaitHandle& out) const { out = m_handle; }
 
   // The priority for level within [min, max] (integer steps of sixths).
@@ -59,7 +59,7 @@ public:
 
 private:
   void construct(const char* name, uint32_t stackSize);
-  KtErrorCode createNative();
+  [[nodiscard]] KtErrorCode createNative();
   void joinNative();
   static void* body(void* self);
   int32_t runLoop();

@@ -7,7 +7,8 @@
 
 namespace KtTime {
 int32_t getSeconds();
-// 1 with out set, 0 when the C library cannot convert (out unchanged). local is not normalised.
+// 1 with out set, 0 when the C library cannot convert (out unchanged). A time whose seconds
+// do not fit 32 bits also answers 0, reporting kOutOfRange. local is not normalised.
 int fromLocalTime(const tm& local, int32_t& outSeconds);
 // 1 with out set, 0 when the C library cannot convert (out unchanged).
 int toLocalTime(int32_t seconds, tm& out);

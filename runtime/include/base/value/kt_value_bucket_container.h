@@ -29,16 +29,16 @@ public:
   KtValue* findValue(const KtShortName& name) override;
   KtIValueContainer* findContainer(const KtShortName& name) override;
   // 12 when the array is full, the store cannot hold the value or the name.
-  KtErrorCode addValueCopy(const KtShortName& name, const KtValue& value) override;
-  KtErrorCode addValueFromText(const KtShortName& name, const KtValueType& type, const char* text) override;
+  [[nodiscard]] KtErrorCode addValueCopy(const KtShortName& name, const KtValue& value) override;
+  [[nodiscard]] KtErrorCode addValueFromText(const KtShortName& name, const KtValueType& type, const char* text) override;
   // The name is kept in the store, so a temporary name is fine; 12 when full.
-  KtErrorCode addContainer(const KtShortName& name, KtIValueContainer* child) override;
-  KtErrorCode createContainer(uint32_t valueCapacity, uint32_t containerCapacity, KtIValueContainer*& out) override;
+  [[nodiscard]] KtErrorCode addContainer(const KtShortName& name, KtIValueContainer* child) override;
+  [[nodiscard]] KtErrorCode createContainer(uint32_t valueCapacity, uint32_t containerCapacity, KtIValueContainer*& out) override;
   // Fills an empty container from a dictionary of the package the store was attached to:
   // arrays sized exactly, child dictionaries as child containers, handles re-based on the
   // store's buckets. 14 for a bad section or a handle the store does not hold, 2 for a kind
   // without a bucket, 22 when the container is not empty, 12 when memory runs out.
-  KtErrorCode loadFromPackage(const KtValuePackageSection& section) override;
+  [[nodiscard]] KtErrorCode loadFromPackage(const KtValuePackageSection& section) override;
   void destroy() override;
 
   uint32_t getValueCount() const { return m_valueCount; }
@@ -49,11 +49,11 @@ public:
 private:
   KtValueBucketContainer(KtIAllocPool* pool, KtValueBucketStore* store) : m_pool(pool), m_store(store) {}
   // The name's address inside the store's name bucket (added once per distinct name).
-  KtErrorCode storeName(const KtShortName& name, const KtShortName*& out);
-  KtErrorCode readPackageName(const KtValuePackageSection& dictionary, uint32_t index, KtShortName& out) const;
-  KtErrorCode load(const KtValuePackageSection& section, uint32_t depth, uint32_t& budget);
-  KtErrorCode loadEntry(const KtValuePackageSection& dictionary, uint32_t index, uint32_t depth, uint32_t& budget);
-  KtErrorCode rebaseHandle(const KtValuePackage& package, uint32_t word, uint32_t& handle) const;
+  [[nodiscard]] KtErrorCode storeName(const KtShortName& name, const KtShortName*& out);
+  [[nodiscard]] KtErrorCode readPackageName(const KtValuePackageSection& dictionary, uint32_t index, KtShortName& out) const;
+  [[nodiscard]] KtErrorCode load(const KtValuePackageSection& section, uint32_t depth, uint32_t& budget);
+  [[nodiscard]] KtErrorCode loadEntry(const KtValuePackageSection& dictionary, uint32_t index, uint32_t depth, uint32_t& budget);
+  [[nodiscard]] KtErrorCode rebaseHandle(const KtValuePackage& package, uint32_t word, uint32_t& handle) const;
 
   ValueEntry* m_values = nullptr;
   uint32_t m_valueCount = 0;

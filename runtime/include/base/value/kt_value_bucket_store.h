@@ -54,6 +54,6 @@ public:
   KtVector<KtValueBucket*> buckets;
 
 private:
-  KtErrorCode appendBucket(KtValueBucket* bucket, bool ready);
-  KtErrorCode checkAttach(const KtValuePackage& package, int32_t* targets) const;
+  [[nodiscard]] KtErrorCode appendBucket(KtValueBucket* bucket, bool ready);
+  [[nodiscard]] KtErrorCode checkAttach(const KtValuePackage& package, int32_t* targets) const;
 };

@@ -16,12 +16,12 @@ public:
   // The newest entry of that name; equal names are not refused.
   KtValue* findValue(const KtShortName& name) override;
   KtIValueContainer* findContainer(const KtShortName& name) override;
-  KtErrorCode addValueCopy(const KtShortName& name, const KtValue& value) override;
-  KtErrorCode addValueFromText(const KtShortName& name, const KtValueType& type, const char* text) override;
-  KtErrorCode addContainer(const KtShortName& name, KtIValueContainer* child) override;
-  KtErrorCode createContainer(uint32_t valueCapacity, uint32_t containerCapacity, KtIValueContainer*& out) override;
+  [[nodiscard]] KtErrorCode addValueCopy(const KtShortName& name, const KtValue& value) override;
+  [[nodiscard]] KtErrorCode addValueFromText(const KtShortName& name, const KtValueType& type, const char* text) override;
+  [[nodiscard]] KtErrorCode addContainer(const KtShortName& name, KtIValueContainer* child) override;
+  [[nodiscard]] KtErrorCode createContainer(uint32_t valueCapacity, uint32_t containerCapacity, KtIValueContainer*& out) override;
   // Lists are filled by hand or from XML only.
-  KtErrorCode loadFromPackage(const KtValuePackageSection&) override { return KtErr::kOk; }
+  [[nodiscard]] KtErrorCode loadFromPackage(const KtValuePackageSection&) override { return KtErr::kOk; }
   void destroy() override;
 
   struct ValueNode {
@@ -40,6 +40,6 @@ public:
   KtIAllocPool* pool;
 
 private:
-  KtErrorCode pushValue(const KtShortName& name, KtValue* value);
+  [[nodiscard]] KtErrorCode pushValue(const KtShortName& name, KtValue* value);
   void destroyValue(KtValue* value);
 };

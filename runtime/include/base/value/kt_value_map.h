@@ -31,18 +31,18 @@ public:
   KtValue* findValue(const KtShortName& name) override;
   KtIValueContainer* findContainer(const KtShortName& name) override;
   // 17 when the name exists (the first value stays), 28 at 0xFFFF entries, 12 when out of memory.
-  KtErrorCode addValueCopy(const KtShortName& name, const KtValue& value) override;
-  KtErrorCode addValueFromText(const KtShortName& name, const KtValueType& type, const char* text) override;
-  KtErrorCode addContainer(const KtShortName& name, KtIValueContainer* child) override;
-  KtErrorCode createContainer(uint32_t valueCapacity, uint32_t containerCapacity, KtIValueContainer*& out) override;
-  KtErrorCode loadFromPackage(const KtValuePackageSection&) override { return KtErr::kOk; }
+  [[nodiscard]] KtErrorCode addValueCopy(const KtShortName& name, const KtValue& value) override;
+  [[nodiscard]] KtErrorCode addValueFromText(const KtShortName& name, const KtValueType& type, const char* text) override;
+  [[nodiscard]] KtErrorCode addContainer(const KtShortName& name, KtIValueContainer* child) override;
+  [[nodiscard]] KtErrorCode createContainer(uint32_t valueCapacity, uint32_t containerCapacity, KtIValueContainer*& out) override;
+  [[nodiscard]] KtErrorCode loadFromPackage(const KtValuePackageSection&) override { return KtErr::kOk; }
   void destroy() override;
 
   KtHashMap<KtShortName, KtValue*> values;
   KtHashMap<KtShortName, KtIValueContainer*> containers;
 
 private:
-  KtErrorCode insertValue(const KtShortName& name, KtValue* value);
+  [[nodiscard]] KtErrorCode insertValue(const KtShortName& name, KtValue* value);
   void destroyValue(KtValue* value);
   KtIAllocPool* m_pool;
 };

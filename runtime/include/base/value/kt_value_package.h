@@ -70,9 +70,9 @@ public:
 private:
   uint32_t word(uint32_t offset) const;
   bool inImage(uint64_t offset, uint64_t length) const { return offset + length <= m_size; }
-  KtErrorCode bindBuckets();
-  KtErrorCode checkHandle(uint32_t handle) const;
-  KtErrorCode checkSection(uint32_t offsetWord, uint32_t depth, uint32_t& budget);
+  [[nodiscard]] KtErrorCode bindBuckets();
+  [[nodiscard]] KtErrorCode checkHandle(uint32_t handle) const;
+  [[nodiscard]] KtErrorCode checkSection(uint32_t offsetWord, uint32_t depth, uint32_t& budget);
   void noteHandle(uint32_t handle);
   uint32_t bucketOffset(uint32_t bucket) const;
   // The section's entries (stride bytes each) lie inside the image.

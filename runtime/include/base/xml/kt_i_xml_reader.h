@@ -37,7 +37,7 @@ public:
   [[nodiscard]] virtual KtErrorCode getCurrentNode(KtXmlReaderNode& out) = 0;
   // Skips what remains of the current node's children and pops it.
   [[nodiscard]] virtual KtErrorCode leaveNode() = 0;
-  virtual KtErrorCode rewindAttributes() = 0;
+  [[nodiscard]] virtual KtErrorCode rewindAttributes() = 0;
   [[nodiscard]] virtual KtErrorCode nextAttribute(KtXmlAttribute& out) = 0;
   [[nodiscard]] virtual KtErrorCode findAttribute(KtXmlAttribute& out, const char* name) = 0;
   [[nodiscard]] virtual KtErrorCode getCurrentAttribute(KtXmlAttribute& out) = 0;

@@ -8,7 +8,7 @@ public:
   KtXmlBinaryReader(KtStream* stream, KtIAllocPool* pool, uint32_t bufferSize);
 
   // Reads the header: 86 (unreported) when short, 5 for a wrong magic or byte order.
-  KtErrorCode begin() override;
+  [[nodiscard]] KtErrorCode begin() override;
   // For a header already read: 1 little-endian, anything else big-endian.
   [[nodiscard]] KtErrorCode beginWithByteOrder(int8_t byteOrder);
   uint32_t getLine() override;
@@ -16,7 +16,7 @@ public:
   uint64_t tell() override;
 
 protected:
-  KtErrorCode readRecord() override;
+  [[nodiscard]] KtErrorCode readRecord() override;
   // Writes the stack of open records to the log.
   void describeMalformed() override;
 

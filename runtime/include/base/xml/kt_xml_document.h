@@ -37,12 +37,12 @@ public:
   // The first element below the document node, or null.
   KtIXmlTreeNode* getRootElement() const;
   KtIXmlTreeNode* getDocumentNode() const;
-  KtErrorCode getLoadResult() const { return m_loadResult; }
+  [[nodiscard]] KtErrorCode getLoadResult() const { return m_loadResult; }
   const KtXmlStringPool& getStrings() const { return m_strings; }
 
 private:
   void freeTree(KtXmlTreeNode* root);
-  KtErrorCode buildChildren(KtIXmlReader& reader, KtXmlTreeNode* parent);
+  [[nodiscard]] KtErrorCode buildChildren(KtIXmlReader& reader, KtXmlTreeNode* parent);
 
   KtIAllocPool* m_pool;
   KtXmlStringPool m_strings;

@@ -18,18 +18,18 @@ public:
   void setStream(KtStream* stream) override;
   KtStream* getStream() override;
   // 37 when begun, 22 unreadable stream, 86 (unreported) under five bytes, 12 no memory.
-  KtErrorCode begin() override;
+  [[nodiscard]] KtErrorCode begin() override;
   // The reader's end, then the reader is destroyed.
-  KtErrorCode end() override;
-  KtErrorCode nextNode(KtXmlReaderNode& out) override;
-  KtErrorCode findNode(KtXmlReaderNode& out, uint32_t kind, const char* text) override;
-  KtErrorCode findNodeOfType(KtXmlReaderNode& out, uint32_t kind) override;
-  KtErrorCode getCurrentNode(KtXmlReaderNode& out) override;
-  KtErrorCode leaveNode() override;
-  KtErrorCode rewindAttributes() override;
-  KtErrorCode nextAttribute(KtXmlAttribute& out) override;
-  KtErrorCode findAttribute(KtXmlAttribute& out, const char* name) override;
-  KtErrorCode getCurrentAttribute(KtXmlAttribute& out) override;
+  [[nodiscard]] KtErrorCode end() override;
+  [[nodiscard]] KtErrorCode nextNode(KtXmlReaderNode& out) override;
+  [[nodiscard]] KtErrorCode findNode(KtXmlReaderNode& out, uint32_t kind, const char* text) override;
+  [[nodiscard]] KtErrorCode findNodeOfType(KtXmlReaderNode& out, uint32_t kind) override;
+  [[nodiscard]] KtErrorCode getCurrentNode(KtXmlReaderNode& out) override;
+  [[nodiscard]] KtErrorCode leaveNode() override;
+  [[nodiscard]] KtErrorCode rewindAttributes() override;
+  [[nodiscard]] KtErrorCode nextAttribute(KtXmlAttribute& out) override;
+  [[nodiscard]] KtErrorCode findAttribute(KtXmlAttribute& out, const char* name) override;
+  [[nodiscard]] KtErrorCode getCurrentAttribute(KtXmlAttribute& out) override;
   uint32_t getDepth() override;
   uint32_t getLine() override;
   uint32_t getColumn() override;

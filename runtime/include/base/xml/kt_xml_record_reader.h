@@ -15,16 +15,16 @@ public:
 
   void setStream(KtStream* stream) override;
   KtStream* getStream() override;
-  KtErrorCode end() override;
-  KtErrorCode nextNode(KtXmlReaderNode& out) override;
-  KtErrorCode findNode(KtXmlReaderNode& out, uint32_t kind, const char* text) override;
-  KtErrorCode findNodeOfType(KtXmlReaderNode& out, uint32_t kind) override;
-  KtErrorCode getCurrentNode(KtXmlReaderNode& out) override;
-  KtErrorCode leaveNode() override;
-  KtErrorCode rewindAttributes() override;
-  KtErrorCode nextAttribute(KtXmlAttribute& out) override;
-  KtErrorCode findAttribute(KtXmlAttribute& out, const char* name) override;
-  KtErrorCode getCurrentAttribute(KtXmlAttribute& out) override;
+  [[nodiscard]] KtErrorCode end() override;
+  [[nodiscard]] KtErrorCode nextNode(KtXmlReaderNode& out) override;
+  [[nodiscard]] KtErrorCode findNode(KtXmlReaderNode& out, uint32_t kind, const char* text) override;
+  [[nodiscard]] KtErrorCode findNodeOfType(KtXmlReaderNode& out, uint32_t kind) override;
+  [[nodiscard]] KtErrorCode getCurrentNode(KtXmlReaderNode& out) override;
+  [[nodiscard]] KtErrorCode leaveNode() override;
+  [[nodiscard]] KtErrorCode rewindAttributes() override;
+  [[nodiscard]] KtErrorCode nextAttribute(KtXmlAttribute& out) override;
+  [[nodiscard]] KtErrorCode findAttribute(KtXmlAttribute& out, const char* name) override;
+  [[nodiscard]] KtErrorCode getCurrentAttribute(KtXmlAttribute& out) override;
   uint32_t getDepth() override;
   void setSkipComments(bool skip) override;
   void reset() override;
@@ -38,7 +38,7 @@ protected:
   // True (after the log line) when one more element would open deeper than kMaxDepth.
   bool nestsTooDeep(uint32_t kind, uint32_t line) const;
   // Reads the next record and pushes it; on failure the stack is unchanged.
-  virtual KtErrorCode readRecord() = 0;
+  [[nodiscard]] virtual KtErrorCode readRecord() = 0;
   // Whether an end tag's payload closes the open element.
   virtual bool endTagMatches(const char* endPayload, const char* elementPayload);
   // Called before the reset of a malformed document.
@@ -47,7 +47,7 @@ protected:
   uint32_t recordLength(uint32_t offset) const;
   uint32_t attributeCountAt(uint32_t offset) const;
   // 37, 22 or 12 (reported) when already begun, without a readable stream or without a work buffer.
-  KtErrorCode checkCanBegin() const;
+  [[nodiscard]] KtErrorCode checkCanBegin() const;
   uint8_t* recordAt(uint32_t offset) const { return m_buffer + offset; }
   char* payloadAt(uint32_t offset) const { return reinterpret_cast<char*>(m_buffer + offset + kHeaderSize); }
   uint32_t nextOffset() const { return m_top + 2 + recordLength(m_top); }
@@ -61,10 +61,10 @@ protected:
   KtErrorCode malformed();
 
   // Without reporting; a failure other than 83 leaves the stack for describeMalformed.
-  KtErrorCode nextNodeQuiet(KtXmlReaderNode& out);
+  [[nodiscard]] KtErrorCode nextNodeQuiet(KtXmlReaderNode& out);
   // As nextNodeQuiet, resetting after a failure other than 83.
-  KtErrorCode nextNodeReset(KtXmlReaderNode& out);
-  KtErrorCode leaveQuiet();
+  [[nodiscard]] KtErrorCode nextNodeReset(KtXmlReaderNode& out);
+  [[nodiscard]] KtErrorCode leaveQuiet();
 
   KtStream* m_stream;
   uint32_t m_begun = 0;
@@ -84,5 +84,5 @@ protected:
 private:
   void fillNode(KtXmlReaderNode& out) const;
   void clearAttributes();
-  KtErrorCode closeOpenElement();
+  [[nodiscard]] KtErrorCode closeOpenElement();
 };

@@ -10,7 +10,7 @@ public:
   void setStream(KtStream* stream) override;
   // Drops a UTF-8 byte-order mark and the XML declaration; any other processing
   // instruction as first node is 86.
-  KtErrorCode begin() override;
+  [[nodiscard]] KtErrorCode begin() override;
   uint32_t getLine() override;
   uint32_t getColumn() override;
   uint64_t tell() override;
@@ -23,16 +23,16 @@ public:
   static constexpr uint32_t kInputSize = 32;
 
 protected:
-  KtErrorCode readRecord() override;
+  [[nodiscard]] KtErrorCode readRecord() override;
   bool endTagMatches(const char* endPayload, const char* elementPayload) override;
 
 private:
   int getChar();
   void putBack();
   void fillAtLeast(uint32_t count);
-  KtErrorCode recogniseKind(int first, uint32_t& kind);
-  KtErrorCode skipComment();
-  KtErrorCode scanContent(uint32_t kind, uint32_t offset, uint32_t& size);
+  [[nodiscard]] KtErrorCode recogniseKind(int first, uint32_t& kind);
+  [[nodiscard]] KtErrorCode skipComment();
+  [[nodiscard]] KtErrorCode scanContent(uint32_t kind, uint32_t offset, uint32_t& size);
 
   uint32_t m_line = 0;
   uint32_t m_column = 0;

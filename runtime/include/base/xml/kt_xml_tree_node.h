@@ -39,15 +39,15 @@ public:
   KtIXmlTreeNode* findNextSibling(const char* tag) const override;
   uint32_t getChildElements(KtVector<KtIXmlTreeNode*>& out) const override;
   uint32_t getChildElementsByTag(const char* tag, KtVector<KtIXmlTreeNode*>& out, bool recursive) const override;
-  KtErrorCode getText(KtDynamicString& text, bool all) const override;
+  [[nodiscard]] KtErrorCode getText(KtDynamicString& text, bool all) const override;
   const char* getAttributeValue(const char* name) const override;
-  KtErrorCode getAttribute(const char* name, KtXmlAttribute& out) const override;
-  KtErrorCode getAttributeBool(const char* name, bool& out) const override;
-  KtErrorCode getAttributeUInt32(const char* name, uint32_t& out) const override;
-  KtErrorCode getAttributeUInt64(const char* name, uint64_t& out) const override;
-  KtErrorCode getAttributeInt32(const char* name, int32_t& out) const override;
-  KtErrorCode getAttributeFloat(const char* name, float& out) const override;
-  KtErrorCode getAttributeDouble(const char* name, double& out) const override;
+  [[nodiscard]] KtErrorCode getAttribute(const char* name, KtXmlAttribute& out) const override;
+  [[nodiscard]] KtErrorCode getAttributeBool(const char* name, bool& out) const override;
+  [[nodiscard]] KtErrorCode getAttributeUInt32(const char* name, uint32_t& out) const override;
+  [[nodiscard]] KtErrorCode getAttributeUInt64(const char* name, uint64_t& out) const override;
+  [[nodiscard]] KtErrorCode getAttributeInt32(const char* name, int32_t& out) const override;
+  [[nodiscard]] KtErrorCode getAttributeFloat(const char* name, float& out) const override;
+  [[nodiscard]] KtErrorCode getAttributeDouble(const char* name, double& out) const override;
 
   const char* name = nullptr;
   const char* value = nullptr;

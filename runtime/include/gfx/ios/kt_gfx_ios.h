@@ -33,11 +33,11 @@ public:
   // allocation or a default state fails.
   static KtGfxIOS* create(KtIAllocPool* allocator, KtGfxShell& shell, const KtGlCalls::Backend& gl);
   // Null is accepted; answers 0.
-  static KtErrorCode destroy(KtGfxIOS* device);
+  [[nodiscard]] static KtErrorCode destroy(KtGfxIOS* device);
 
   // Presents the external display's view (when there is one), then the device's; then hands the
   // device screen's pixels to the frame sink when it wants them.
-  KtErrorCode present();
+  [[nodiscard]] KtErrorCode present();
   void setDrawFirstPrimitiveOnly(bool on) { m_drawFirstPrimitiveOnly = on; }
   void setFrameSink(KtGfxFrameSink* sink) { m_frameSink = sink; }
   // Off: every binding reaches GL (the benchmark's reference for what shadowing saves).
@@ -48,59 +48,59 @@ public:
   uint64_t framesPresented() const { return m_framesPresented; }
 
   // Context operations.
-  KtErrorCode resetState() override;
-  KtErrorCode clear(uint32_t flags, const uint32_t* colour, float depth, int32_t stencil) override;
-  KtErrorCode draw(uint32_t firstVertex, uint32_t primitiveCount) override;
-  KtErrorCode drawIndexed(uint32_t firstIndex, uint32_t primitiveCount, int32_t baseVertex) override;
-  KtErrorCode drawInstanced(uint32_t firstVertex, uint32_t primitiveCount, uint32_t instanceCount) override;
-  KtErrorCode drawIndexedInstanced(uint32_t firstIndex, uint32_t primitiveCount, int32_t baseVertex,
+  [[nodiscard]] KtErrorCode resetState() override;
+  [[nodiscard]] KtErrorCode clear(uint32_t flags, const uint32_t* colour, float depth, int32_t stencil) override;
+  [[nodiscard]] KtErrorCode draw(uint32_t firstVertex, uint32_t primitiveCount) override;
+  [[nodiscard]] KtErrorCode drawIndexed(uint32_t firstIndex, uint32_t primitiveCount, int32_t baseVertex) override;
+  [[nodiscard]] KtErrorCode drawInstanced(uint32_t firstVertex, uint32_t primitiveCount, uint32_t instanceCount) override;
+  [[nodiscard]] KtErrorCode drawIndexedInstanced(uint32_t firstIndex, uint32_t primitiveCount, int32_t baseVertex,
                                    uint32_t instanceCount) override;
-  KtErrorCode setVertexBuffer(uint32_t stream, KtGfxVertexBuffer* buffer, uint32_t stride, uint32_t offset) override;
-  KtErrorCode setIndexBuffer(KtGfxIndexBuffer* buffer) override;
-  KtErrorCode setPrimitiveTopology(uint32_t topology) override;
-  KtErrorCode setRasteriserState(KtGfxRasteriserState* state) override;
-  KtErrorCode setViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
-  KtErrorCode setScissorRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
-  KtErrorCode setBlendState(KtGfxBlendState* state, const uint32_t* blendColour) override;
-  KtErrorCode setDepthStencilState(KtGfxDepthStencilState* state, uint32_t stencilReference) override;
-  KtErrorCode setBoundVertexShader(KtGfxBoundVertexShader* shader) override;
-  KtErrorCode setVSConstantBlock(KtGfxVSConstantBlock*, const void*) override { return 0; }
-  KtErrorCode setVSConstant(int32_t, const void*, uint32_t) override { return 0; }
-  KtErrorCode setVSSampler(int32_t, KtGfxSamplerState*) override { return KtError::setLast(KtErr::kInvalid); }
-  KtErrorCode setVSTexture1D(int32_t, KtGfxTexture1D*) override { return KtError::setLast(KtErr::kInvalid); }
-  KtErrorCode setVSTexture2D(int32_t unit, KtGfxTexture2D* texture) override;
-  KtErrorCode setVSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) override;
-  KtErrorCode setVSTexture3D(int32_t, KtGfxTexture3D*) override { return KtError::setLast(KtErr::kInvalid); }
-  KtErrorCode setPixelShader(KtGfxPixelShader* shader) override;
-  KtErrorCode setPSConstantBlock(KtGfxPSConstantBlock*, const void*) override { return 0; }
-  KtErrorCode setPSConstant(int32_t, const void*, uint32_t) override { return 0; }
+  [[nodiscard]] KtErrorCode setVertexBuffer(uint32_t stream, KtGfxVertexBuffer* buffer, uint32_t stride, uint32_t offset) override;
+  [[nodiscard]] KtErrorCode setIndexBuffer(KtGfxIndexBuffer* buffer) override;
+  [[nodiscard]] KtErrorCode setPrimitiveTopology(uint32_t topology) override;
+  [[nodiscard]] KtErrorCode setRasteriserState(KtGfxRasteriserState* state) override;
+  [[nodiscard]] KtErrorCode setViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  [[nodiscard]] KtErrorCode setScissorRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+  [[nodiscard]] KtErrorCode setBlendState(KtGfxBlendState* state, const uint32_t* blendColour) override;
+  [[nodiscard]] KtErrorCode setDepthStencilState(KtGfxDepthStencilState* state, uint32_t stencilReference) override;
+  [[nodiscard]] KtErrorCode setBoundVertexShader(KtGfxBoundVertexShader* shader) override;
+  [[nodiscard]] KtErrorCode setVSConstantBlock(KtGfxVSConstantBlock*, const void*) override { return 0; }
+  [[nodiscard]] KtErrorCode setVSConstant(int32_t, const void*, uint32_t) override { return 0; }
+  [[nodiscard]] KtErrorCode setVSSampler(int32_t, KtGfxSamplerState*) override { return KtError::setLast(KtErr::kInvalid); }
+  [[nodiscard]] KtErrorCode setVSTexture1D(int32_t, KtGfxTexture1D*) override { return KtError::setLast(KtErr::kInvalid); }
+  [[nodiscard]] KtErrorCode setVSTexture2D(int32_t unit, KtGfxTexture2D* texture) override;
+  [[nodiscard]] KtErrorCode setVSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) override;
+  [[nodiscard]] KtErrorCode setVSTexture3D(int32_t, KtGfxTexture3D*) override { return KtError::setLast(KtErr::kInvalid); }
+  [[nodiscard]] KtErrorCode setPixelShader(KtGfxPixelShader* shader) override;
+  [[nodiscard]] KtErrorCode setPSConstantBlock(KtGfxPSConstantBlock*, const void*) override { return 0; }
+  [[nodiscard]] KtErrorCode setPSConstant(int32_t, const void*, uint32_t) override { return 0; }
   // Sampling follows each texture's own settings.
-  KtErrorCode setPSSampler(int32_t, KtGfxSamplerState*) override { return KtGfxCode::kUnsupported; }
-  KtErrorCode setPSTexture1D(int32_t, KtGfxTexture1D*) override { return KtGfxCode::kUnsupported; }
-  KtErrorCode setPSTexture2D(int32_t unit, KtGfxTexture2D* texture) override;
-  KtErrorCode setPSTexture3D(int32_t, KtGfxTexture3D*) override { return KtGfxCode::kUnsupported; }
-  KtErrorCode setPSTextureCube(int32_t unit, KtGfxTextureCube* texture) override;
-  KtErrorCode setPSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) override;
-  KtErrorCode setPSRenderTarget3D(int32_t, KtGfxRenderTarget3D*) override { return KtGfxCode::kUnsupported; }
-  KtErrorCode setPSRenderTargetCube(int32_t unit, KtGfxRenderTargetCube* target) override;
-  KtErrorCode setPSRenderTargetDepth(int32_t, KtGfxRenderTargetDepth*) override { return KtGfxCode::kUnsupported; }
-  KtErrorCode setFrontFace(uint32_t winding) override;
-  KtErrorCode reservedStateOperation() override { return KtError::setLast(KtErr::kInvalid); }
-  KtErrorCode setRenderTargetSetup(KtGfxRenderTargetSetup* setup, uint32_t resetState) override;
-  KtErrorCode discardRenderTarget() override;
+  [[nodiscard]] KtErrorCode setPSSampler(int32_t, KtGfxSamplerState*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode setPSTexture1D(int32_t, KtGfxTexture1D*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode setPSTexture2D(int32_t unit, KtGfxTexture2D* texture) override;
+  [[nodiscard]] KtErrorCode setPSTexture3D(int32_t, KtGfxTexture3D*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode setPSTextureCube(int32_t unit, KtGfxTextureCube* texture) override;
+  [[nodiscard]] KtErrorCode setPSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) override;
+  [[nodiscard]] KtErrorCode setPSRenderTarget3D(int32_t, KtGfxRenderTarget3D*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode setPSRenderTargetCube(int32_t unit, KtGfxRenderTargetCube* target) override;
+  [[nodiscard]] KtErrorCode setPSRenderTargetDepth(int32_t, KtGfxRenderTargetDepth*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode setFrontFace(uint32_t winding) override;
+  [[nodiscard]] KtErrorCode reservedStateOperation() override { return KtError::setLast(KtErr::kInvalid); }
+  [[nodiscard]] KtErrorCode setRenderTargetSetup(KtGfxRenderTargetSetup* setup, uint32_t resetState) override;
+  [[nodiscard]] KtErrorCode discardRenderTarget() override;
 
   // Device operations.
   uint32_t getBackBufferCount() const override { return kBackBuffers; }
   KtGfxBackBuffer* getBackBuffer(uint32_t index) override;
-  KtErrorCode resolveToRenderTarget2D(KtGfxMSAARenderTarget* source, KtGfxRenderTarget2D* target,
+  [[nodiscard]] KtErrorCode resolveToRenderTarget2D(KtGfxMSAARenderTarget* source, KtGfxRenderTarget2D* target,
                                       uint32_t flags) override;
-  KtErrorCode reservedResolveA() override { return KtGfxCode::kUnsupported; }
-  KtErrorCode reservedResolveB() override { return KtGfxCode::kUnsupported; }
-  KtErrorCode resolveToBackBuffer(KtGfxMSAARenderTarget* source, KtGfxBackBuffer* target) override;
-  KtErrorCode reservedDeviceOperationA() override { return KtGfxCode::kUnsupported; }
-  KtErrorCode reservedDeviceOperationB() override { return KtGfxCode::kUnsupported; }
-  KtErrorCode reservedDeviceOperationC() override { return KtGfxCode::kUnsupported; }
-  KtErrorCode reservedDeviceOperationD() override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode reservedResolveA() override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode reservedResolveB() override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode resolveToBackBuffer(KtGfxMSAARenderTarget* source, KtGfxBackBuffer* target) override;
+  [[nodiscard]] KtErrorCode reservedDeviceOperationA() override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode reservedDeviceOperationB() override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode reservedDeviceOperationC() override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode reservedDeviceOperationD() override { return KtGfxCode::kUnsupported; }
 
   KtGfxMemoryRequirements getTexture1DRequirements(const KtGfxTexture1DDesc&) override { return {}; }
   KtGfxMemoryRequirements getTexture2DRequirements(const KtGfxTexture2DDesc& desc) override;
@@ -187,32 +187,32 @@ public:
   KtGfxDepthStencilState* createDepthStencilState(const KtGfxDepthStencilDesc* desc) override;
 
   // Kinds this device never creates answer KtGfxCode::kUnsupported.
-  KtErrorCode reservedDestroyOperation() override { return KtGfxCode::kUnsupported; }
-  KtErrorCode destroyTexture1D(KtGfxTexture1D*) override { return KtGfxCode::kUnsupported; }
-  KtErrorCode destroyTexture2D(KtGfxTexture2D* object) override;
-  KtErrorCode destroyTexture3D(KtGfxTexture3D*) override { return KtGfxCode::kUnsupported; }
-  KtErrorCode destroyTextureCube(KtGfxTextureCube* object) override;
-  KtErrorCode destroyCPUTexture2D(KtGfxCPUTexture2D*) override { return KtGfxCode::kUnsupported; }
-  KtErrorCode destroyRenderTarget2D(KtGfxRenderTarget2D* object) override;
-  KtErrorCode destroyRenderTarget3D(KtGfxRenderTarget3D* object) override;
-  KtErrorCode destroyRenderTargetCube(KtGfxRenderTargetCube* object) override;
-  KtErrorCode destroyRenderTargetDepth(KtGfxRenderTargetDepth* object) override;
-  KtErrorCode destroyDepthStencilTarget(KtGfxDepthStencilTarget* object) override;
-  KtErrorCode destroyMSAARenderTarget(KtGfxMSAARenderTarget* object) override;
-  KtErrorCode destroyMSAADepthStencilTarget(KtGfxMSAADepthStencilTarget* object) override;
-  KtErrorCode destroyRenderTargetSetup(KtGfxRenderTargetSetup* object) override;
-  KtErrorCode destroyVSConstantBlock(KtGfxVSConstantBlock* object) override;
-  KtErrorCode destroyPSConstantBlock(KtGfxPSConstantBlock* object) override;
-  KtErrorCode destroyVertexBuffer(KtGfxVertexBuffer* object) override;
-  KtErrorCode destroyIndexBuffer(KtGfxIndexBuffer* object) override;
-  KtErrorCode destroyVertexShader(KtGfxVertexShader* object) override;
-  KtErrorCode destroyPixelShader(KtGfxPixelShader* object) override;
-  KtErrorCode destroyVertexLayout(KtGfxVertexLayout* object) override;
-  KtErrorCode destroyBoundVertexShader(KtGfxBoundVertexShader* object) override;
-  KtErrorCode destroySamplerState(KtGfxSamplerState* object) override;
-  KtErrorCode destroyRasteriserState(KtGfxRasteriserState* object) override;
-  KtErrorCode destroyBlendState(KtGfxBlendState* object) override;
-  KtErrorCode destroyDepthStencilState(KtGfxDepthStencilState* object) override;
+  [[nodiscard]] KtErrorCode reservedDestroyOperation() override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode destroyTexture1D(KtGfxTexture1D*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode destroyTexture2D(KtGfxTexture2D* object) override;
+  [[nodiscard]] KtErrorCode destroyTexture3D(KtGfxTexture3D*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode destroyTextureCube(KtGfxTextureCube* object) override;
+  [[nodiscard]] KtErrorCode destroyCPUTexture2D(KtGfxCPUTexture2D*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode destroyRenderTarget2D(KtGfxRenderTarget2D* object) override;
+  [[nodiscard]] KtErrorCode destroyRenderTarget3D(KtGfxRenderTarget3D* object) override;
+  [[nodiscard]] KtErrorCode destroyRenderTargetCube(KtGfxRenderTargetCube* object) override;
+  [[nodiscard]] KtErrorCode destroyRenderTargetDepth(KtGfxRenderTargetDepth* object) override;
+  [[nodiscard]] KtErrorCode destroyDepthStencilTarget(KtGfxDepthStencilTarget* object) override;
+  [[nodiscard]] KtErrorCode destroyMSAARenderTarget(KtGfxMSAARenderTarget* object) override;
+  [[nodiscard]] KtErrorCode destroyMSAADepthStencilTarget(KtGfxMSAADepthStencilTarget* object) override;
+  [[nodiscard]] KtErrorCode destroyRenderTargetSetup(KtGfxRenderTargetSetup* object) override;
+  [[nodiscard]] KtErrorCode destroyVSConstantBlock(KtGfxVSConstantBlock* object) override;
+  [[nodiscard]] KtErrorCode destroyPSConstantBlock(KtGfxPSConstantBlock* object) override;
+  [[nodiscard]] KtErrorCode destroyVertexBuffer(KtGfxVertexBuffer* object) override;
+  [[nodiscard]] KtErrorCode destroyIndexBuffer(KtGfxIndexBuffer* object) override;
+  [[nodiscard]] KtErrorCode destroyVertexShader(KtGfxVertexShader* object) override;
+  [[nodiscard]] KtErrorCode destroyPixelShader(KtGfxPixelShader* object) override;
+  [[nodiscard]] KtErrorCode destroyVertexLayout(KtGfxVertexLayout* object) override;
+  [[nodiscard]] KtErrorCode destroyBoundVertexShader(KtGfxBoundVertexShader* object) override;
+  [[nodiscard]] KtErrorCode destroySamplerState(KtGfxSamplerState* object) override;
+  [[nodiscard]] KtErrorCode destroyRasteriserState(KtGfxRasteriserState* object) override;
+  [[nodiscard]] KtErrorCode destroyBlendState(KtGfxBlendState* object) override;
+  [[nodiscard]] KtErrorCode destroyDepthStencilState(KtGfxDepthStencilState* object) override;
 
   KtGfxMappedTexture1D* mapTexture1D(const KtGfxMapRequest*) override { return nullptr; }
   KtGfxMappedTexture2D* mapTexture2D(const KtGfxMapRequest*) override { return nullptr; }
@@ -221,16 +221,16 @@ public:
   KtGfxMappedCPUTexture2D* mapCPUTexture2D(const KtGfxMapRequest*) override { return nullptr; }
   KtGfxMappedVertexBuffer* mapVertexBuffer(const KtGfxMapRequest*) override { return nullptr; }
   KtGfxMappedIndexBuffer* mapIndexBuffer(const KtGfxMapRequest*) override { return nullptr; }
-  KtErrorCode unmapTexture1D(KtGfxMappedTexture1D*) override { return KtGfxCode::kUnsupported; }
-  KtErrorCode unmapTexture2D(KtGfxMappedTexture2D*) override { return KtGfxCode::kUnsupported; }
-  KtErrorCode unmapTexture3D(KtGfxMappedTexture3D*) override { return KtGfxCode::kUnsupported; }
-  KtErrorCode unmapTextureCube(KtGfxMappedTextureCube*) override { return KtGfxCode::kUnsupported; }
-  KtErrorCode unmapCPUTexture2D(KtGfxMappedCPUTexture2D*) override { return KtGfxCode::kUnsupported; }
-  KtErrorCode unmapVertexBuffer(KtGfxMappedVertexBuffer*) override { return KtError::setLast(KtErr::kInvalid); }
-  KtErrorCode unmapIndexBuffer(KtGfxMappedIndexBuffer*) override { return KtError::setLast(KtErr::kInvalid); }
+  [[nodiscard]] KtErrorCode unmapTexture1D(KtGfxMappedTexture1D*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode unmapTexture2D(KtGfxMappedTexture2D*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode unmapTexture3D(KtGfxMappedTexture3D*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode unmapTextureCube(KtGfxMappedTextureCube*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode unmapCPUTexture2D(KtGfxMappedCPUTexture2D*) override { return KtGfxCode::kUnsupported; }
+  [[nodiscard]] KtErrorCode unmapVertexBuffer(KtGfxMappedVertexBuffer*) override { return KtError::setLast(KtErr::kInvalid); }
+  [[nodiscard]] KtErrorCode unmapIndexBuffer(KtGfxMappedIndexBuffer*) override { return KtError::setLast(KtErr::kInvalid); }
 
   KtGfxFrameStatistics* getFrameStatistics() override { return &m_statistics; }
-  KtErrorCode resetFrameStatistics() override {
+  [[nodiscard]] KtErrorCode resetFrameStatistics() override {
     m_statistics = KtGfxFrameStatistics{};
     return 0;
   }
@@ -255,7 +255,7 @@ private:
   static uint32_t bit24Clear(uint32_t word) { return (word & 0x1000000u) == 0 ? 1u : 0u; }
   [[nodiscard]] KtErrorCode initialise();
   [[nodiscard]] KtErrorCode createDefaultStates();
-  KtErrorCode bindUnit(int32_t unit, GLuint name, bool cube);
+  [[nodiscard]] KtErrorCode bindUnit(int32_t unit, GLuint name, bool cube);
   void bindFramebuffer(GLuint framebuffer);
   void applyStencilFunctions(const KtGfxDepthStencilStateIOS& state, uint32_t reference);
   int32_t targetHeight() const;
@@ -273,7 +273,7 @@ private:
   void restoreTexture2D();
   void readBackFrame(VyrView& view);
   template <class T>
-  KtErrorCode releaseShared(KtVector<T*>& list, T* state);
+  [[nodiscard]] KtErrorCode releaseShared(KtVector<T*>& list, T* state);
 
   KtIAllocPool* m_allocator;
   KtGfxShell& m_shell;

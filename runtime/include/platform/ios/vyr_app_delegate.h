@@ -80,7 +80,7 @@ public:
 private:
   void lifecycle(int code);
   void dropExternal();
-  KtErrorCode buildExternal(bool& external);
+  [[nodiscard]] KtErrorCode buildExternal(bool& external);
 
   KtHostServices& m_services;
   KtApplicationEntries m_entries;

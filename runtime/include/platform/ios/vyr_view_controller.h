@@ -88,7 +88,7 @@ public:
   static void resetEngineInitialised();
   // The first frame's initialisation result: 0 until it has run and after success. A failed
   // initialisation ticks nothing, then or later; the loop that drives the frames stops on it.
-  static KtErrorCode initialiseResult();
+  [[nodiscard]] static KtErrorCode initialiseResult();
 
   // Device content scale for the device controller's view by device id (1.0 for others).
   static float contentScaleForDevice(int32_t deviceId);

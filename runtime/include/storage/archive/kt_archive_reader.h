@@ -27,18 +27,18 @@ public:
   [[nodiscard]] virtual KtErrorCode readValue(KtValue& value);
   // 5 when the read fails or the stored hash is not the name's.
   [[nodiscard]] virtual KtErrorCode checkName(const KtShortName& name);
-  virtual KtErrorCode finish() { return KtErr::kOk; }
-  virtual KtErrorCode setStream(KtStream* stream) {
+  [[nodiscard]] virtual KtErrorCode finish() { return KtErr::kOk; }
+  [[nodiscard]] virtual KtErrorCode setStream(KtStream* stream) {
     m_stream = stream;
     return KtErr::kOk;
   }
-  virtual KtErrorCode close() { return KtErr::kOk; }
+  [[nodiscard]] virtual KtErrorCode close() { return KtErr::kOk; }
 
   KtStream* getStream() const { return m_stream; }
 
 private:
-  KtErrorCode readTag(uint32_t tag, const char* where);
-  KtErrorCode checkStream() const;
+  [[nodiscard]] KtErrorCode readTag(uint32_t tag, const char* where);
+  [[nodiscard]] KtErrorCode checkStream() const;
 
   KtStream* m_stream = nullptr;
 };

@@ -24,18 +24,18 @@ public:
   [[nodiscard]] virtual KtErrorCode writeValue(const KtValue& value);
   // The u32 hash of all 16 bytes of the name.
   [[nodiscard]] virtual KtErrorCode writeName(const KtShortName& name);
-  virtual KtErrorCode finish() { return KtErr::kOk; }
-  virtual KtErrorCode setStream(KtStream* stream) {
+  [[nodiscard]] virtual KtErrorCode finish() { return KtErr::kOk; }
+  [[nodiscard]] virtual KtErrorCode setStream(KtStream* stream) {
     m_stream = stream;
     return KtErr::kOk;
   }
-  virtual KtErrorCode close() { return KtErr::kOk; }
+  [[nodiscard]] virtual KtErrorCode close() { return KtErr::kOk; }
 
   KtStream* getStream() const { return m_stream; }
 
 private:
-  KtErrorCode writeTag(uint32_t tag);
-  KtErrorCode checkStream() const;
+  [[nodiscard]] KtErrorCode writeTag(uint32_t tag);
+  [[nodiscard]] KtErrorCode checkStream() const;
 
   KtStream* m_stream = nullptr;
 };

@@ -49,8 +49,8 @@ public:
 
 private:
   using NameTable = KtHashMap<KtAssetGuid, KtDynamicString*>;
-  KtErrorCode addName(const KtAssetGuid& guid, const char* name);
-  KtErrorCode readNames(KtIXmlReader& reader);
+  [[nodiscard]] KtErrorCode addName(const KtAssetGuid& guid, const char* name);
+  [[nodiscard]] KtErrorCode readNames(KtIXmlReader& reader);
   void freeNames();
 
   KtHashMap<KtAssetGuid, Entry> m_assets;

@@ -17,11 +17,11 @@ public:
   ~KtAsyncRequest() override;
 
   // 36 until signalled, then the stored result.
-  KtErrorCode getStatus() { return m_done.wait(0) == 0 ? m_result.load(std::memory_order_acquire) : KtErr::kPending; }
+  [[nodiscard]] KtErrorCode getStatus() { return m_done.wait(0) == 0 ? m_result.load(std::memory_order_acquire) : KtErr::kPending; }
   uint32_t getKind() const { return m_kind.load(std::memory_order_acquire); }
   uint32_t getKey() const { return m_key; }
   // 0 once signalled, 60 on time-out.
-  KtErrorCode wait(uint32_t timeoutMs) { return m_done.wait(timeoutMs); }
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) { return m_done.wait(timeoutMs); }
 
   // Stores and signals; a request is signalled once, later completions change nothing.
   void complete(KtErrorCode code, uint32_t kind);

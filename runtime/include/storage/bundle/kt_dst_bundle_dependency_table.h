@@ -30,8 +30,8 @@ public:
   uint32_t getBundleCount();
 
 private:
-  KtErrorCode readBundles(KtIXmlReader& reader);
-  KtErrorCode readBundle(KtIXmlReader& reader);
+  [[nodiscard]] KtErrorCode readBundles(KtIXmlReader& reader);
+  [[nodiscard]] KtErrorCode readBundle(KtIXmlReader& reader);
 
   KtIAllocPool* m_pool;
   KtHashMap<uint32_t, KtDynamicString*> m_table;

@@ -55,13 +55,13 @@ public:
 
   // out gets a request holding one reference for the caller (release it), or null with 12.
   // When the message cannot be posted the request is completed at once with that code.
-  KtErrorCode loadBundle(KtAsyncRequest*& out, const char* name);
-  KtErrorCode unloadBundle(KtAsyncRequest*& out, const char* name);
-  KtErrorCode unloadBundleByHash(KtAsyncRequest*& out, uint32_t hash);
+  [[nodiscard]] KtErrorCode loadBundle(KtAsyncRequest*& out, const char* name);
+  [[nodiscard]] KtErrorCode unloadBundle(KtAsyncRequest*& out, const char* name);
+  [[nodiscard]] KtErrorCode unloadBundleByHash(KtAsyncRequest*& out, uint32_t hash);
   // One request per name appended in order; 0 or the last failure.
-  KtErrorCode loadBundles(const char* const* names, uint32_t count, KtVector<KtAsyncRequest*>& out);
-  KtErrorCode unloadBundles(const char* const* names, uint32_t count, KtVector<KtAsyncRequest*>& out);
-  KtErrorCode unloadBundlesByHash(const uint32_t* hashes, uint32_t count, KtVector<KtAsyncRequest*>& out);
+  [[nodiscard]] KtErrorCode loadBundles(const char* const* names, uint32_t count, KtVector<KtAsyncRequest*>& out);
+  [[nodiscard]] KtErrorCode unloadBundles(const char* const* names, uint32_t count, KtVector<KtAsyncRequest*>& out);
+  [[nodiscard]] KtErrorCode unloadBundlesByHash(const uint32_t* hashes, uint32_t count, KtVector<KtAsyncRequest*>& out);
 
   int isBundleLoaded(const char* name);
   int isBundleLoadedByHash(uint32_t hash);
@@ -101,15 +101,15 @@ private:
 
   // load path
   bool loadInFlight();
-  KtErrorCode requestLoad(uint32_t hash, const char* name);
-  KtErrorCode startBundleLoad(uint32_t hash, const char* name);
-  KtErrorCode listSections(KtDSTBundle& bundle);
-  KtErrorCode readSection(KtDSTBundle& bundle, KtDSTBundleSection& section, void* buffer, uint32_t length);
+  [[nodiscard]] KtErrorCode requestLoad(uint32_t hash, const char* name);
+  [[nodiscard]] KtErrorCode startBundleLoad(uint32_t hash, const char* name);
+  [[nodiscard]] KtErrorCode listSections(KtDSTBundle& bundle);
+  [[nodiscard]] KtErrorCode readSection(KtDSTBundle& bundle, KtDSTBundleSection& section, void* buffer, uint32_t length);
   void onTocRead(KtDSTBundle& bundle, KtErrorCode status, uint64_t bytes);
-  KtErrorCode requestBuffers(KtDSTBundle& bundle);
-  KtErrorCode postBufferRequests(KtDSTBundle& bundle);
+  [[nodiscard]] KtErrorCode requestBuffers(KtDSTBundle& bundle);
+  [[nodiscard]] KtErrorCode postBufferRequests(KtDSTBundle& bundle);
   void adoptShared(KtDSTBundle& bundle);
-  KtErrorCode resolveDependencies(KtDSTBundle& bundle);
+  [[nodiscard]] KtErrorCode resolveDependencies(KtDSTBundle& bundle);
   void freeBuffer(KtAssetTypeCode section, void* buffer);
   void continueReading(KtDSTBundle& bundle);
   void onSectionRead(KtDSTBundle& bundle, KtAssetTypeCode code, KtErrorCode status, uint64_t bytes, uint32_t length);
@@ -127,10 +127,10 @@ private:
   void handleUnload(uint32_t hash, KtAsyncRequest* request);
   void releaseBundle(uint32_t hash);
   void releaseDependencies(uint32_t hash);
-  KtErrorCode unloadByHash(uint32_t hash);
+  [[nodiscard]] KtErrorCode unloadByHash(uint32_t hash);
   void startUnplugging(KtDSTBundle& bundle);
   void unplugState(KtDSTBundle& bundle, KtDSTAssetState* state);
-  KtErrorCode postUnplug(KtDSTAssetState* state);
+  [[nodiscard]] KtErrorCode postUnplug(KtDSTAssetState* state);
   void dropUnplug(KtDSTBundle& bundle, KtDSTAssetState* state, KtErrorCode code);
   void retryUnplugs();
   void assetDestroyed(uint32_t hash, const KtAssetGuid& guid);
@@ -148,9 +148,9 @@ private:
   void dropStateRef(const KtAssetGuid& guid);
   KtDSTBundleSectionQueue* findQueue(KtAssetTypeCode code);
   template <class M>
-  KtErrorCode postToQueue(KtAssetTypeCode code, const M& message);
+  [[nodiscard]] KtErrorCode postToQueue(KtAssetTypeCode code, const M& message);
   KtAsyncRequest* newRequest(uint32_t hash);
-  KtErrorCode postRequest(KtAsyncRequest*& out, uint32_t hash, const char* name, bool load);
+  [[nodiscard]] KtErrorCode postRequest(KtAsyncRequest*& out, uint32_t hash, const char* name, bool load);
   [[nodiscard]] KtErrorCode setLoaded(uint32_t hash, bool loaded);
 
   KtBundleName m_root;

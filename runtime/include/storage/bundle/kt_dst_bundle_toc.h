@@ -63,7 +63,7 @@ public:
   uint32_t dependencyTotal() const { return m_depTotal; }
 
 private:
-  KtErrorCode check(const uint32_t* words, uint32_t wordCount, const KtDSTBundleFile* files, uint32_t fileCount);
+  [[nodiscard]] KtErrorCode check(const uint32_t* words, uint32_t wordCount, const KtDSTBundleFile* files, uint32_t fileCount);
   void fill(const uint32_t* words);
 
   KtIAllocPool* m_pool;

@@ -9,9 +9,9 @@ class KtAesLink : public KtStreamLink {
 public:
   KtAesLink(const KtAesLinkKey* key, bool encrypt) : m_key(key), m_encrypt(encrypt) {}
 
-  KtErrorCode resetState() override { return KtErr::kOk; }
+  [[nodiscard]] KtErrorCode resetState() override { return KtErr::kOk; }
   // 22 unless the input left is a multiple of 128, or for a key that did not set up.
-  KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
+  [[nodiscard]] KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
 
 private:
   const KtAesLinkKey* m_key;

@@ -17,8 +17,8 @@ public:
   [[nodiscard]] KtErrorCode createState(KtIAllocPool* allocator, uint32_t dictionarySize);
   bool hasState() const { return m_state != nullptr; }
 
-  KtErrorCode resetState() override { return KtErr::kOk; }
-  KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
+  [[nodiscard]] KtErrorCode resetState() override { return KtErr::kOk; }
+  [[nodiscard]] KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
 
 private:
   KtLzmaEncoderState* m_state = nullptr;
@@ -33,14 +33,14 @@ public:
   [[nodiscard]] KtErrorCode createState(KtIAllocPool* allocator, uint32_t dictionarySize);
   bool hasState() const { return m_state != nullptr; }
 
-  KtErrorCode resetState() override;
+  [[nodiscard]] KtErrorCode resetState() override;
   // 22 for corrupt data; stops after the end marker, leaving later input unconsumed.
-  KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
+  [[nodiscard]] KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
   // Delivers output that a full read cut short; 22 when the input ended inside a symbol.
-  KtErrorCode finish(uint8_t* dst, uint32_t size, uint32_t& got) override;
+  [[nodiscard]] KtErrorCode finish(uint8_t* dst, uint32_t size, uint32_t& got) override;
 
 private:
-  KtErrorCode decode(uint8_t* dst, uint32_t size, uint32_t& got);
+  [[nodiscard]] KtErrorCode decode(uint8_t* dst, uint32_t size, uint32_t& got);
 
   KtLzmaDecoderState* m_state = nullptr;
 };

@@ -11,11 +11,11 @@ public:
 
   KtLzssDecodeLink();
 
-  KtErrorCode resetState() override;
-  KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
+  [[nodiscard]] KtErrorCode resetState() override;
+  [[nodiscard]] KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
   // Completes a reference that a full read cut short after the input ran out;
   // 22 when the input ended between the two bytes of a reference.
-  KtErrorCode finish(uint8_t* dst, uint32_t size, uint32_t& got) override;
+  [[nodiscard]] KtErrorCode finish(uint8_t* dst, uint32_t size, uint32_t& got) override;
 
 private:
   uint8_t m_window[kWindowSize + kMaxMatch - 1];

@@ -12,15 +12,15 @@ public:
 
   KtLzssEncodeLink();
 
-  KtErrorCode resetState() override;
-  KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
+  [[nodiscard]] KtErrorCode resetState() override;
+  [[nodiscard]] KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
   // Codes the rest of the look-ahead and writes the last group, resuming across calls.
-  KtErrorCode finish(uint8_t* dst, uint32_t size, uint32_t& got) override;
+  [[nodiscard]] KtErrorCode finish(uint8_t* dst, uint32_t size, uint32_t& got) override;
 
 private:
   enum class Phase : uint8_t { kFill, kCode, kEmitGroup, kTakeIn, kFinalEmit, kDone };
 
-  KtErrorCode run(uint8_t* dst, uint32_t size, uint32_t& got, bool finishing);
+  [[nodiscard]] KtErrorCode run(uint8_t* dst, uint32_t size, uint32_t& got, bool finishing);
   void codeItem();
   bool emitGroup(uint8_t*& dst, uint32_t& room, bool finalGroup);
   void insertNode(uint32_t r);

@@ -37,10 +37,10 @@ public:
   // lane; frees no memory.
   void destroy() override;
   // Waits for the done signal without a time limit; the wait's code.
-  KtErrorCode wait();
+  [[nodiscard]] KtErrorCode wait();
   // 0 when done, 60 while running.
-  KtErrorCode poll();
-  KtErrorCode getResult() const { return result; }
+  [[nodiscard]] KtErrorCode poll();
+  [[nodiscard]] KtErrorCode getResult() const { return result; }
   // False when the signal pool was exhausted: the lane cannot be used.
   bool isValid() const { return m_done.isValid(); }
 
@@ -87,7 +87,7 @@ public:
   KtStreamChain& operator=(const KtStreamChain&) = delete;
 
   // Builds every lane; answers the sticky build error at once when there is one.
-  KtErrorCode build();
+  [[nodiscard]] KtErrorCode build();
   // A ticket holding one reference for the caller, or null when the chain is unusable or every
   // lane is busy (nothing reported: the caller reports 12).
   KtChain::TransformTicket* submit(const uint8_t* src, uint32_t srcSize, uint8_t* dst, uint32_t dstSize,
@@ -99,7 +99,7 @@ public:
   KtWorkerSet* workerSet = nullptr;
 
 private:
-  KtErrorCode buildLane(KtChain::TransformJob& job);
+  [[nodiscard]] KtErrorCode buildLane(KtChain::TransformJob& job);
   KtStreamLink* createLink(uint8_t kind);
   template <class T, class... Args>
   T* make(Args&&... args);

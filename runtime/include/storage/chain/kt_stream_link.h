@@ -66,6 +66,6 @@ protected:
 // Kind 1: passes its input through unchanged.
 class KtCopyLink final : public KtStreamLink {
 public:
-  KtErrorCode resetState() override { return KtErr::kOk; }
-  KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
+  [[nodiscard]] KtErrorCode resetState() override { return KtErr::kOk; }
+  [[nodiscard]] KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
 };

@@ -13,18 +13,18 @@ public:
 
   bool hasState() const { return m_state != nullptr; }
 
-  KtErrorCode resetState() override;
-  KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
-  KtErrorCode finish(uint8_t* dst, uint32_t size, uint32_t& got) override;
+  [[nodiscard]] KtErrorCode resetState() override;
+  [[nodiscard]] KtErrorCode process(uint8_t* dst, uint32_t size, uint32_t& got) override;
+  [[nodiscard]] KtErrorCode finish(uint8_t* dst, uint32_t size, uint32_t& got) override;
 
 protected:
   explicit KtZlibLink(bool deflating) : m_deflating(deflating) {}
   // 12 without memory; zlib's own failures keep the state (uninitialised, later calls fail with 22).
-  KtErrorCode createState(KtIAllocPool* allocator, KtIAllocPool* inflateAllocator, int level, int windowBits,
+  [[nodiscard]] KtErrorCode createState(KtIAllocPool* allocator, KtIAllocPool* inflateAllocator, int level, int windowBits,
                           int memLevel);
 
 private:
-  KtErrorCode run(uint8_t* dst, uint32_t size, uint32_t& got, bool finishing);
+  [[nodiscard]] KtErrorCode run(uint8_t* dst, uint32_t size, uint32_t& got, bool finishing);
 
   KtZlibState* m_state = nullptr;
   bool m_deflating;

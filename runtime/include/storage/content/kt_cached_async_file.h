@@ -9,7 +9,7 @@ public:
   KtCachedAsyncFile(KtIAsyncFile* wrapped, KtIFileRetryHandler* retryHandler, int32_t retryDelayMs);
   ~KtCachedAsyncFile() override;
 
-  KtErrorCode wait(uint32_t timeoutMs) override { return m_active ? m_active->wait(timeoutMs) : KtError::setLast(KtErr::kNotAllowed); }
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override { return m_active ? m_active->wait(timeoutMs) : KtError::setLast(KtErr::kNotAllowed); }
   void getWaitHandle(KtWaitHandle& out) const override;
   bool isWaitHandle(const KtWaitHandle& other) const override { return m_active && m_active->isWaitHandle(other); }
   using KtIAsyncFile::open;
@@ -19,14 +19,14 @@ public:
   [[nodiscard]] KtErrorCode getSize(uint64_t* outSize) override;
   [[nodiscard]] KtErrorCode readAsync(void* buffer, uint64_t offset, uint32_t length, uint32_t* bytesRead,
                                       KtWaitable* extraWaitable) override;
-  KtErrorCode close() override;
-  KtErrorCode cancel() override { return m_active ? m_active->cancel() : KtError::setLast(KtErr::kNotAllowed); }
-  KtErrorCode getStatus() override { return m_active ? m_active->getStatus() : 0; }
+  [[nodiscard]] KtErrorCode close() override;
+  [[nodiscard]] KtErrorCode cancel() override { return m_active ? m_active->cancel() : KtError::setLast(KtErr::kNotAllowed); }
+  [[nodiscard]] KtErrorCode getStatus() override { return m_active ? m_active->getStatus() : 0; }
   // Passed to the embedded reader only.
   void setLinkedWaitable(KtWaitable* waitable) override;
   KtWaitable* getLinkedWaitable() override { return m_linked; }
   // 88 (reported).
-  KtErrorCode notifyFileCache(int32_t kind) override;
+  [[nodiscard]] KtErrorCode notifyFileCache(int32_t kind) override;
 
   KtIAsyncFile* getActive() const { return m_active; }
 

@@ -25,11 +25,11 @@ public:
   bool isOpen() const { return m_open; }
   uint64_t getSize() const { return m_size; }
   KtContentDevice* getDevice() const { return m_device; }
-  KtErrorCode wait(uint32_t timeoutMs) override { return m_completion.wait(timeoutMs); }
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override { return m_completion.wait(timeoutMs); }
   void getWaitHandle(KtWaitHandle& out) const override { m_completion.getWaitHandle(out); }
   bool isWaitHandle(const KtWaitHandle& other) const override { return m_completion.isWaitHandle(other); }
   // 5 until a read has completed, then the last read's result (5 for a short read).
-  KtErrorCode getReadStatus() const { return m_status.load(std::memory_order_acquire); }
+  [[nodiscard]] KtErrorCode getReadStatus() const { return m_status.load(std::memory_order_acquire); }
 
 private:
   friend class KtContentDevice;
@@ -53,7 +53,7 @@ public:
 
   // Up marks one more operation running; the idle clock stops while any runs.
   void setBusy(bool up);
-  KtErrorCode initialise() { return 0; }
+  [[nodiscard]] KtErrorCode initialise() { return 0; }
   // 12 no memory (null handle), 22 no root or fopen failed, 5 stat failed. A failed open leaves a
   // handle that is not open in out.
   [[nodiscard]] KtErrorCode openFile(const char* path, const KtContentId& id, KtContentDeviceFileRef& out,
@@ -62,11 +62,11 @@ public:
   [[nodiscard]] KtErrorCode readFile(KtContentDeviceFile* handle, void* buffer, uint64_t offset, uint32_t length,
                                      uint32_t* bytesRead);
   // 78 (reported): reads cannot be stopped.
-  KtErrorCode cancelFile(KtContentDeviceFile* handle);
+  [[nodiscard]] KtErrorCode cancelFile(KtContentDeviceFile* handle);
   // status: 88 before the wait, then the handle's read status; returns the wait's result.
-  KtErrorCode waitFile(KtContentDeviceFile* handle, KtErrorCode* status, uint32_t timeoutMs);
+  [[nodiscard]] KtErrorCode waitFile(KtContentDeviceFile* handle, KtErrorCode* status, uint32_t timeoutMs);
   // Also ends on any of waitables; index -1 when the completion ended it.
-  KtErrorCode waitFileAny(KtContentDeviceFile* handle, KtErrorCode* status, KtWaitable* const* waitables, int count,
+  [[nodiscard]] KtErrorCode waitFileAny(KtContentDeviceFile* handle, KtErrorCode* status, KtWaitable* const* waitables, int count,
                           int* outIndex, uint32_t timeoutMs);
   // Monotonic ticks since the busy count last fell to 0; 0 while busy.
   uint64_t getIdleTicks();

@@ -13,7 +13,7 @@ public:
   KtContentFile(KtContentManager* manager, const KtContentId& id, int32_t retryDelayMs);
   ~KtContentFile() override;
 
-  KtErrorCode wait(uint32_t timeoutMs) override;
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override;
   // A content file has no wait handle of its own (kind none).
   void getWaitHandle(KtWaitHandle& out) const override { out = KtWaitHandle(); }
   bool isWaitHandle(const KtWaitHandle&) const override { return false; }
@@ -22,17 +22,17 @@ public:
   [[nodiscard]] KtErrorCode open(const char* path, uint32_t mode) override;
   [[nodiscard]] KtErrorCode readAsync(void* buffer, uint64_t offset, uint32_t length, uint32_t* bytesRead,
                                       KtWaitable* extraWaitable) override;
-  KtErrorCode close() override;
+  [[nodiscard]] KtErrorCode close() override;
   // Sets the cancel signal, then answers the manager's cancel (78 with the content device).
-  KtErrorCode cancel() override;
-  KtErrorCode notifyFileCache(int32_t kind) override;
+  [[nodiscard]] KtErrorCode cancel() override;
+  [[nodiscard]] KtErrorCode notifyFileCache(int32_t kind) override;
 
 private:
-  KtErrorCode openOnce() override;
+  [[nodiscard]] KtErrorCode openOnce() override;
   void closeForReopen() override { (void)close(); }
   void waitReissuedRead() override { (void)waitTransfer(KtWaitable::kForever); }
   bool readPending() { return m_status == KtErr::kPending; }
-  KtErrorCode waitTransfer(uint32_t timeoutMs);
+  [[nodiscard]] KtErrorCode waitTransfer(uint32_t timeoutMs);
 
   KtContentManager* m_manager;
   KtContentId m_id;

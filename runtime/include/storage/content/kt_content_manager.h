@@ -28,30 +28,32 @@ class KtContentManager : public KtWorkerJob {
 public:
   static constexpr int kDeviceCount = 4;
 
-  KtContentManager(KtIAllocPool* allocator, KtIAllocPool* heap2, KtIAllocPool* heap3);
+  // allocator: device files; argumentHeap: the pending command's argument text; spareHeap: the
+  // third heap callers hand in, which nothing here uses yet.
+  KtContentManager(KtIAllocPool* allocator, KtIAllocPool* argumentHeap, KtIAllocPool* spareHeap);
   ~KtContentManager() override;
 
   // The first manager started is the process-wide one (another gives 1); 37 once initialised,
   // 16 while the job runs. Runs the job inline without a worker set.
   [[nodiscard]] KtErrorCode start();
-  KtErrorCode getResult() const { return m_result; }
+  [[nodiscard]] KtErrorCode getResult() const { return m_result; }
   static KtContentManager* getInstance();
 
   KtContentDevice* getDevice(int index) { return index >= 0 && index < kDeviceCount ? m_devices[index] : nullptr; }
   KtContentProvider* getPackageProvider() { return m_package; }
   KtIAllocPool* getAllocator() { return m_allocator; }
-  KtIAllocPool* getHeap2() { return m_heap2; }
-  KtIAllocPool* getHeap3() { return m_heap3; }
+  KtIAllocPool* getArgumentHeap() { return m_argumentHeap; }
+  KtIAllocPool* getSpareHeap() { return m_spareHeap; }
   KtIFileRetryHandler* getRetryHandlerAt(int index);
   KtIFileRetryHandler* getRetryHandler(const KtContentId& id) { return getRetryHandlerAt(getDeviceIndex(id)); }
   // "0" -> 0, "1" -> 1, "3" -> 3, any other -> 2.
   static int getDeviceIndex(const KtContentId& id);
   // Null for sources without a root here.
   const char* getRootPath(const KtContentId& id);
-  static KtErrorCode makePackageId(KtContentId& out);
+  [[nodiscard]] static KtErrorCode makePackageId(KtContentId& out);
   // 22 (reported) on this platform: the sources are not available.
-  KtErrorCode makeId1(KtContentId& out);
-  KtErrorCode makeId3(KtContentId& out);
+  [[nodiscard]] KtErrorCode makeId1(KtContentId& out);
+  [[nodiscard]] KtErrorCode makeId3(KtContentId& out);
   // Name cut to 32 characters; hash = djb2 of the stored name.
   static void makeIdFromName(KtContentId& out, const char* name);
   uint64_t getIdleTicks(int index);
@@ -59,29 +61,29 @@ public:
   [[nodiscard]] static KtErrorCode makeContentPath(KtContentPath& out, const char* prefix, const char* name,
                                                    char separator, uint32_t a, uint32_t b, uint32_t c);
 
-  KtErrorCode isContentAvailable(const KtContentId& id, int32_t* out);
+  [[nodiscard]] KtErrorCode isContentAvailable(const KtContentId& id, int32_t* out);
   // 22 (reported) for the empty id or an unavailable source.
   [[nodiscard]] KtErrorCode openFile(const char* path, const KtContentId& id, KtContentDeviceFileRef& out,
                                      uint32_t mode);
   // 22 (reported) for a null or closed handle; 16 with a read in flight.
   [[nodiscard]] KtErrorCode readFile(KtContentDeviceFile* handle, void* buffer, uint64_t offset, uint32_t length,
                                      uint32_t* bytesRead);
-  KtErrorCode cancelFile(KtContentDeviceFile* handle, KtErrorCode* status);
-  KtErrorCode waitFile(KtContentDeviceFile* handle, KtErrorCode* status, uint32_t timeoutMs);
-  KtErrorCode waitFileAny(KtContentDeviceFile* handle, KtErrorCode* status, KtWaitable* const* waitables, int count,
+  [[nodiscard]] KtErrorCode cancelFile(KtContentDeviceFile* handle, KtErrorCode* status);
+  [[nodiscard]] KtErrorCode waitFile(KtContentDeviceFile* handle, KtErrorCode* status, uint32_t timeoutMs);
+  [[nodiscard]] KtErrorCode waitFileAny(KtContentDeviceFile* handle, KtErrorCode* status, KtWaitable* const* waitables, int count,
                           int* outIndex, uint32_t timeoutMs);
 
   // The job body: command 0 initialises the providers and devices.
   void execute(KtWorkerThreadTask* worker) override;
 
 private:
-  KtErrorCode initialiseAll();
+  [[nodiscard]] KtErrorCode initialiseAll();
   void destroyAll();
   KtContentProvider* providerFor(const KtContentId& id);
 
   KtIAllocPool* m_allocator;
-  KtIAllocPool* m_heap2;
-  KtIAllocPool* m_heap3;
+  KtIAllocPool* m_argumentHeap;
+  KtIAllocPool* m_spareHeap;
   uint32_t m_flags = 0;
   KtContentDevice* m_devices[kDeviceCount] = {};
   KtContentProvider* m_package = nullptr;

@@ -13,9 +13,9 @@ struct KtContentId;
 class KtContentProvider {
 public:
   virtual ~KtContentProvider() = default;
-  virtual KtErrorCode initialise() { return 0; }
+  [[nodiscard]] virtual KtErrorCode initialise() { return 0; }
   // out = 1 when the source can be read now.
-  virtual KtErrorCode isAvailable(const KtContentId& id, int32_t* out) = 0;
+  [[nodiscard]] virtual KtErrorCode isAvailable(const KtContentId& id, int32_t* out) = 0;
   // Null when the source has no root here.
   virtual const char* getRootPath(const KtContentId& id) = 0;
 };
@@ -25,8 +25,8 @@ class KtPackageContentProvider : public KtContentProvider {
 public:
   explicit KtPackageContentProvider(KtContentManager* manager) : m_manager(manager) {}
   // Sets the root; a second call answers 1 (reported) and clears the initialised flag.
-  KtErrorCode initialise() override;
-  KtErrorCode isAvailable(const KtContentId&, int32_t* out) override;
+  [[nodiscard]] KtErrorCode initialise() override;
+  [[nodiscard]] KtErrorCode isAvailable(const KtContentId&, int32_t* out) override;
   const char* getRootPath(const KtContentId&) override { return m_root.c_str(); }
 
 private:
@@ -39,7 +39,7 @@ private:
 class KtUnavailableContentProvider : public KtContentProvider {
 public:
   explicit KtUnavailableContentProvider(bool named) : m_named(named) {}
-  KtErrorCode isAvailable(const KtContentId&, int32_t* out) override;
+  [[nodiscard]] KtErrorCode isAvailable(const KtContentId&, int32_t* out) override;
   const char* getRootPath(const KtContentId&) override { return nullptr; }
 
 private:

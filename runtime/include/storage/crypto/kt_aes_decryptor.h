@@ -14,7 +14,7 @@ public:
   explicit KtAesDecryptor(const KtAesKey& key);
   virtual ~KtAesDecryptor() = default;
 
-  KtErrorCode setKey(const KtAesKey& key) {
+  [[nodiscard]] KtErrorCode setKey(const KtAesKey& key) {
     m_key = key;
     return KtErr::kOk;
   }

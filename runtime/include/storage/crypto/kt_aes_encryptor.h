@@ -14,7 +14,7 @@ public:
   explicit KtAesEncryptor(const KtAesKey& key);
   virtual ~KtAesEncryptor() = default;
 
-  KtErrorCode setKey(const KtAesKey& key) {
+  [[nodiscard]] KtErrorCode setKey(const KtAesKey& key) {
     m_key = key;
     return KtErr::kOk;
   }

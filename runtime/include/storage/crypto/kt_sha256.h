@@ -13,9 +13,9 @@ public:
   // Forgets any partial digest; the next update starts a new message.
   void reset() { m_started = false; }
   // The first update after a reset initialises the context.
-  KtErrorCode update(const void* data, size_t length);
+  [[nodiscard]] KtErrorCode update(const void* data, size_t length);
   // Writes the digest and ends the message; leaves out untouched when nothing was hashed since reset.
-  KtErrorCode final(uint8_t out[kDigestSize]);
+  [[nodiscard]] KtErrorCode final(uint8_t out[kDigestSize]);
 
   // One-shot convenience over update and final.
   static void digest(const void* data, size_t length, uint8_t out[kDigestSize]);

@@ -24,32 +24,32 @@ public:
   ~KtNativeFileDevice() override;
 
   uint32_t getBlockSize() override { return m_blockSize; }
-  KtErrorCode exists(const char* path) override;
-  KtErrorCode getAttributes(const char* path, uint32_t* outFlags) override;
-  KtErrorCode getFileInfo(const char* path, uint64_t* outSize, uint64_t* outStoredSize, uint32_t* outWord,
+  [[nodiscard]] KtErrorCode exists(const char* path) override;
+  [[nodiscard]] KtErrorCode getAttributes(const char* path, uint32_t* outFlags) override;
+  [[nodiscard]] KtErrorCode getFileInfo(const char* path, uint64_t* outSize, uint64_t* outStoredSize, uint32_t* outWord,
                           bool* outFlag) override;
-  KtErrorCode listDirectory(const char* pathOrPattern, KtDirectoryListing& listing) override;
+  [[nodiscard]] KtErrorCode listDirectory(const char* pathOrPattern, KtDirectoryListing& listing) override;
   uint32_t getAlignment() override { return 4; }
   uint32_t getTransferUnit() override { return kUnitBytes; }
   uint32_t getUnitsPerBlock() override { return m_blockSize / kUnitBytes; }
-  KtErrorCode estimateSeek(const char* path, uint32_t firstBlock, uint32_t blockCount, int32_t cacheKey,
+  [[nodiscard]] KtErrorCode estimateSeek(const char* path, uint32_t firstBlock, uint32_t blockCount, int32_t cacheKey,
                            int32_t* outKind, uint64_t* outDistance, bool* outForward, bool* outAligned) override;
   // 21 directory, 13 sharing conflict, 24 no handle, 5 directory creation failed, 2 missing.
-  KtErrorCode open(const char* path, int32_t mode, int32_t* outHandle) override;
+  [[nodiscard]] KtErrorCode open(const char* path, int32_t mode, int32_t* outHandle) override;
   // The buffer must hold the transfer rounded up to 32768 bytes.
-  KtErrorCode read(int32_t handle, void* buffer, uint32_t capacity, int32_t cacheSlot, uint32_t firstBlock,
+  [[nodiscard]] KtErrorCode read(int32_t handle, void* buffer, uint32_t capacity, int32_t cacheSlot, uint32_t firstBlock,
                    uint32_t blockCount, int32_t* cacheKey, uint32_t* outDataOffset, uint32_t* outDataBytes,
                    KtWaitable* waitable) override;
   // Appends at the end of the file; only the last write may leave a partial unit.
-  KtErrorCode write(int32_t handle, const void* buffer, uint32_t size) override;
-  KtErrorCode close(int32_t handle) override;
-  KtErrorCode pathCommand(const char* path, uint32_t word) override;
-  KtErrorCode getBlockInfo(int32_t handle, uint32_t block, uint32_t* outStoredSize, int32_t* outDecodeKind) override;
-  KtErrorCode wait(uint32_t timeoutMs) override;
+  [[nodiscard]] KtErrorCode write(int32_t handle, const void* buffer, uint32_t size) override;
+  [[nodiscard]] KtErrorCode close(int32_t handle) override;
+  [[nodiscard]] KtErrorCode pathCommand(const char* path, uint32_t word) override;
+  [[nodiscard]] KtErrorCode getBlockInfo(int32_t handle, uint32_t block, uint32_t* outStoredSize, int32_t* outDecodeKind) override;
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override;
   // Plain files are stored as is: 78.
-  KtErrorCode startDecode(int32_t handle, void* destination, uint32_t room, const void* source, uint32_t firstBlock,
+  [[nodiscard]] KtErrorCode startDecode(int32_t handle, void* destination, uint32_t room, const void* source, uint32_t firstBlock,
                           uint32_t count) override;
-  KtErrorCode finishDecode(int32_t handle, uint32_t* outBytes) override;
+  [[nodiscard]] KtErrorCode finishDecode(int32_t handle, uint32_t* outBytes) override;
   void notifyChange(int32_t kind, const char* path, uint32_t word) override;
 
   uint32_t getFreeHandleCount() const { return m_freeCount; }
@@ -66,7 +66,7 @@ private:
   // false (63 reported) when root + path does not fit.
   bool fullPath(const char* path, KtFixedString<1024>& out);
   Entry* findEntry(int32_t handle);
-  KtErrorCode createDirectories(const char* path);
+  [[nodiscard]] KtErrorCode createDirectories(const char* path);
   void destroyEntry(Entry* entry);
 
   KtFixedString<1024> m_root;

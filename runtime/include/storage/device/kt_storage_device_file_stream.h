@@ -67,11 +67,11 @@ public:
   ~KtStorageDeviceFileStream() override;
 
   // The construction error (12 when the pending list or the context pool could not be had).
-  KtErrorCode getConstructionError() const { return m_constructionError; }
+  [[nodiscard]] KtErrorCode getConstructionError() const { return m_constructionError; }
 
-  KtErrorCode cancel(KtFileRequest* request, uint32_t word) override;
+  [[nodiscard]] KtErrorCode cancel(KtFileRequest* request, uint32_t word) override;
   void cancelAll() override;
-  KtErrorCode setPriority(KtFileRequest* request, int32_t priority) override;
+  [[nodiscard]] KtErrorCode setPriority(KtFileRequest* request, int32_t priority) override;
   void listDirectory(const char* pathOrPattern, KtDirectoryListing& listing, KtFileRequest* request) override;
   void exists(const char* path, KtFileRequest* request) override;
   void readRange(const char* path, KtStorageBuffer buffer, uint64_t offset, uint64_t length, int32_t priority,
@@ -146,8 +146,8 @@ private:
   bool track(KtFileRequest* request, KtFileStreamRequestRef& handle, const char* relativePath,
              KtErrorCode noHandleCode, bool zeroBytesAtOnce = false);
   // Both need the list lock and the mutex; addPending takes them, appendPending expects them held.
-  KtErrorCode addPending(KtFileRequest* request, KtFileStreamRequest* handle);
-  KtErrorCode appendPending(KtFileRequest* request, KtFileStreamRequest* handle);
+  [[nodiscard]] KtErrorCode addPending(KtFileRequest* request, KtFileStreamRequest* handle);
+  [[nodiscard]] KtErrorCode appendPending(KtFileRequest* request, KtFileStreamRequest* handle);
   bool isPending(KtFileRequest* request);
   static bool isRunning(KtFileStreamRequest* handle);
   // The cache-root copy of a file the stream marks as cached; false when there is none to use.

@@ -16,7 +16,7 @@ public:
   ~KtAsyncFileWriter() override;
 
   // Waits on the completion alone; 60 (reported) on time-out. The outcome is the byte count.
-  KtErrorCode wait(uint32_t timeoutMs) override;
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override;
   void getWaitHandle(KtWaitHandle& out) const override { m_completion.getWaitHandle(out); }
   bool isWaitHandle(const KtWaitHandle& other) const override { return m_completion.isWaitHandle(other); }
   void setLinkedWaitable(KtWaitable* waitable) { m_linked = waitable; }
@@ -27,19 +27,19 @@ public:
   // 1 when not open, 37 with a write in flight, 12 when the I/O ring is full.
   [[nodiscard]] KtErrorCode write(const void* data, uint64_t offset, uint32_t length, uint32_t* bytesWritten);
   // 1 when not open; 19 (reported) when a write was still in flight (it is waited for first).
-  KtErrorCode close();
+  [[nodiscard]] KtErrorCode close();
 
   bool isOpen() const { return m_open; }
   // The last write's result: 36 while pending, 0 or 5 after.
-  KtErrorCode getStatus() const { return m_status; }
+  [[nodiscard]] KtErrorCode getStatus() const { return m_status; }
 
   // fopen errno to the writer's codes: 1, 2, 6, 12, 22, 60, 63, 85 kept, else 5; 0 stays 0.
-  static KtErrorCode mapErrno(int error);
+  [[nodiscard]] static KtErrorCode mapErrno(int error);
 
 private:
   int askHandler(KtErrorCode error, KtFileOperation operation);
-  KtErrorCode openOnce();
-  KtErrorCode submitWrite();
+  [[nodiscard]] KtErrorCode openOnce();
+  [[nodiscard]] KtErrorCode submitWrite();
   static void onComplete(int64_t bytes, void* buffer, void* context);
 
   KtIFileRetryHandler* m_retryHandler;

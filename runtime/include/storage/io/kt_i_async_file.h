@@ -43,7 +43,7 @@ public:
 class KtIAsyncFile : public KtWaitable {
 public:
   // 0 once the transfer is collected (read the outcome with getStatus), 60 on time-out.
-  KtErrorCode wait(uint32_t timeoutMs) override = 0;
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override = 0;
   [[nodiscard]] virtual KtErrorCode open(const char* path, uint32_t mode) = 0;
   [[nodiscard]] KtErrorCode open(const char* path) { return open(path, KtFileOpenMode::kDefault); }
   // 1 (reported) when not open.
@@ -51,11 +51,11 @@ public:
   // Queues the read and returns at once; bytesRead receives the count on completion.
   [[nodiscard]] virtual KtErrorCode readAsync(void* buffer, uint64_t offset, uint32_t length, uint32_t* bytesRead,
                                               KtWaitable* extraWaitable) = 0;
-  virtual KtErrorCode close() = 0;
-  virtual KtErrorCode cancel() = 0;
+  [[nodiscard]] virtual KtErrorCode close() = 0;
+  [[nodiscard]] virtual KtErrorCode cancel() = 0;
   // 36 while a read is pending, else the last read's result.
-  virtual KtErrorCode getStatus() = 0;
+  [[nodiscard]] virtual KtErrorCode getStatus() = 0;
   virtual void setLinkedWaitable(KtWaitable* waitable) = 0;
   virtual KtWaitable* getLinkedWaitable() = 0;
-  virtual KtErrorCode notifyFileCache(int32_t kind) = 0;
+  [[nodiscard]] virtual KtErrorCode notifyFileCache(int32_t kind) = 0;
 };

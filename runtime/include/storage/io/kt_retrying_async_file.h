@@ -14,7 +14,7 @@ public:
   // 37 when open; 63 for a path over 1023 characters; else the last attempt's code.
   [[nodiscard]] KtErrorCode open(const char* path, uint32_t mode) override;
   [[nodiscard]] KtErrorCode getSize(uint64_t* outSize) override;
-  KtErrorCode getStatus() override { return m_status; }
+  [[nodiscard]] KtErrorCode getStatus() override { return m_status; }
   void setLinkedWaitable(KtWaitable* waitable) override { m_linked = waitable; }
   KtWaitable* getLinkedWaitable() override { return m_linked; }
 
@@ -27,7 +27,7 @@ protected:
   KtRetryingAsyncFile(KtIFileRetryHandler* retryHandler, int32_t retryDelayMs);
 
   // One open attempt of m_path; on success sets m_size.
-  virtual KtErrorCode openOnce() = 0;
+  [[nodiscard]] virtual KtErrorCode openOnce() = 0;
   // Called once after the last failed attempt.
   virtual void onOpenFailed(KtErrorCode code) { (void)code; }
   // Lets go of the file before a reopen (the transfer has finished).

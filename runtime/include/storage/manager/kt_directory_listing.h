@@ -39,7 +39,7 @@ private:
     Name* names = nullptr;
     uint32_t count = 0;
     uint32_t capacity = 0;
-    KtErrorCode add(KtIAllocPool* heap, const char* name);
+    [[nodiscard]] KtErrorCode add(KtIAllocPool* heap, const char* name);
     void release(KtIAllocPool* heap);
   };
 

@@ -32,13 +32,13 @@ public:
     m_status.store(KtErr::kPending, std::memory_order_release);
   }
   // -1 (kForever) waits without limit; 60 on time-out.
-  KtErrorCode wait(uint32_t timeoutMs) { return m_done.wait(timeoutMs); }
+  [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) { return m_done.wait(timeoutMs); }
   bool isDone() { return m_done.wait(0) == 0; }
 
   KtStorageDevice* getDevice() const { return m_device; }
   void setDevice(KtStorageDevice* device) { m_device = device; }
   // 36 until completion.
-  KtErrorCode getStatus() const { return m_status.load(std::memory_order_acquire); }
+  [[nodiscard]] KtErrorCode getStatus() const { return m_status.load(std::memory_order_acquire); }
   uint64_t getBytes() const { return m_bytes.load(std::memory_order_acquire); }
   KtSignal& getDoneSignal() { return m_done; }
 

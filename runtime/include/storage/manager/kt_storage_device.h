@@ -19,9 +19,9 @@ public:
   virtual ~KtStorageDevice() = default;
 
   // 36 when the cancellation completes later through the request.
-  virtual KtErrorCode cancel(KtFileRequest* request, uint32_t word);
+  [[nodiscard]] virtual KtErrorCode cancel(KtFileRequest* request, uint32_t word);
   virtual void cancelAll() {}
-  virtual KtErrorCode setPriority(KtFileRequest* request, int32_t priority);
+  [[nodiscard]] virtual KtErrorCode setPriority(KtFileRequest* request, int32_t priority);
   // Adds entries; completes 0, or 2 when the device holds nothing there; before it returns.
   virtual void listDirectory(const char* pathOrPattern, KtDirectoryListing& listing, KtFileRequest* request);
   // Completes 0 when the file exists, else non-zero; before it returns.

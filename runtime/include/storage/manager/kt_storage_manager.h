@@ -83,6 +83,10 @@ private:
   // The serving mount after the overlay probes; relative path in rel. Null: out already holds the
   // completed failure.
   KtMountPoint* chooseMount(KtFileRequestRef& out, const char* path, KtStoragePath& rel, bool existsOnly);
+  // The opening every path request shares: the mount chosen and a request assigned on its
+  // device. Null when out already holds the answer (no mount, no request left).
+  KtFileRequest* openRequest(KtFileRequestRef& out, const char* path, KtStoragePath& rel, bool existsOnly,
+                             KtStorageDevice*& device);
   bool isMounted(const KtMountPoint* mount) const;
   void addNestedMounts(const KtMountPoint* base, KtDirectoryListing& listing);
 

@@ -60,16 +60,16 @@ public:
                                               uint32_t queueBytes, float budgetMs);
   void destroySectionQueue(KtIAllocPool* heap, KtDSTBundleSectionQueue* queue);
 
-  // The module's factory: a storage system in the pool, null when the pool refuses.
-  static KtIStorageSystem* create(KtIAllocPool* pool);
+  // The storage area that the program's start installs: it makes one of these per module.
+  static KtIStorageArea& area();
 
 private:
-  KtErrorCode findHeaps(KtApplicationModule& module);
-  KtErrorCode setUpPlain();
-  KtErrorCode mountRoot(const char* root, KtThread* thread, bool overlay, KtMountPoint** out);
+  [[nodiscard]] KtErrorCode findHeaps(KtApplicationModule& module);
+  [[nodiscard]] KtErrorCode setUpPlain();
+  [[nodiscard]] KtErrorCode mountRoot(const char* root, KtThread* thread, bool overlay, KtMountPoint** out);
   void loadDemoConfig();
-  KtErrorCode setUpAssetManager();
-  KtErrorCode setUpBundleLoader();
+  [[nodiscard]] KtErrorCode setUpAssetManager();
+  [[nodiscard]] KtErrorCode setUpBundleLoader();
   void shutDownAssets();
 
   // device side

@@ -34,10 +34,10 @@ public:
   ~KtFileStream() override;
 
   // Synchronous queries, answered by the block device on the caller's thread.
-  KtErrorCode exists(const char* path);
-  KtErrorCode getAttributes(const char* path, uint32_t* outFlags);
-  KtErrorCode getFileInfo(const char* path, uint64_t* outSize, uint64_t* outStoredSize);
-  KtErrorCode listDirectory(const char* path, KtDirectoryListing& listing);
+  [[nodiscard]] KtErrorCode exists(const char* path);
+  [[nodiscard]] KtErrorCode getAttributes(const char* path, uint32_t* outFlags);
+  [[nodiscard]] KtErrorCode getFileInfo(const char* path, uint64_t* outSize, uint64_t* outStoredSize);
+  [[nodiscard]] KtErrorCode listDirectory(const char* path, KtDirectoryListing& listing);
 
   // Each start gives the request through out (null when the request pool is exhausted). A request
   // that fails a check comes back complete with the error and is never queued. length 0 reads to
@@ -56,11 +56,11 @@ public:
   void startClose(KtFileStreamRequestRef& out, KtFileStreamRequest* source);
 
   // 36 when the request will end with 85, 0 when there was nothing to cancel.
-  KtErrorCode cancel(KtFileStreamRequest* request);
-  KtErrorCode cancelAll();
+  [[nodiscard]] KtErrorCode cancel(KtFileStreamRequest* request);
+  [[nodiscard]] KtErrorCode cancelAll();
   // 88 when the request's stored priority is not 0, 1 or 2.
-  KtErrorCode setPriority(KtFileStreamRequest* request, int32_t priority);
-  KtErrorCode getRequestPath(const KtFileStreamRequest* request, KtStringRef& out);
+  [[nodiscard]] KtErrorCode setPriority(KtFileStreamRequest* request, int32_t priority);
+  [[nodiscard]] KtErrorCode getRequestPath(const KtFileStreamRequest* request, KtStringRef& out);
   void notifyChange(int32_t kind, const char* path, uint32_t word);
 
   KtFileStreamDevice* getDevice() const { return m_device; }
@@ -116,7 +116,7 @@ private:
   void considerRead(KtFileStreamRequest* r, Candidate& best);
   void takeRead(KtFileStreamRequest* r, Candidate& best, int32_t kind, uint64_t distance, bool forward,
                 bool aligned, int32_t slot, int32_t matchedKey);
-  KtErrorCode ensureHandle(KtFileStreamRequest* r);
+  [[nodiscard]] KtErrorCode ensureHandle(KtFileStreamRequest* r);
   void issueStage1();
   void runStage2();
   void completeStage1();

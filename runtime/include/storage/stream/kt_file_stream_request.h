@@ -19,7 +19,7 @@ public:
   explicit KtFileStreamRequest(KtIAllocPool* ownerPool) : KtRefCountedObject(ownerPool) {}
 
   bool isDone() { return done.wait(0) == KtErr::kOk; }
-  KtErrorCode getStatus() const { return status.load(std::memory_order_acquire); }
+  [[nodiscard]] KtErrorCode getStatus() const { return status.load(std::memory_order_acquire); }
   void setStatus(KtErrorCode code) { status.store(code, std::memory_order_release); }
   bool isRead() const { return kind == kRead; }
   bool isWrite() const { return kind == kWrite; }

@@ -31,7 +31,7 @@ TaskPools findPools(KtApplication* app, const char* map, const char* task, const
 
 int32_t onFence(KtMessage*) { return 1; }
 
-KtErrorCode makeTask(const TaskPools& pools, const char* name, KtMessageTask*& out) {
+[[nodiscard]] KtErrorCode makeTask(const TaskPools& pools, const char* name, KtMessageTask*& out) {
   if (pools.task == nullptr || pools.queue == nullptr || pools.handlers == nullptr) {
     return KtError::setLast(KtErr::kNoMemory);
   }

@@ -9,34 +9,25 @@
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
-#include "base/core/memory/kt_memory_alloc_only.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_buffer_stream.h"
-#include "base/io/kt_memory_read_stream.h"
 #include "base/jobs/kt_worker_map.h"
 #include "base/messaging/kt_message_broadcaster.h"
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
 #include "base/module/kt_module_system.h"
 #include "base/thread/kt_thread.h"
-#include "base/xml/kt_xml_reader.h"
+#include "kt_system_file_reader.h"
 
 #include <new>
 
 namespace {
 std::atomic<KtApplication*> g_application{nullptr};
 std::atomic<KtApplication::TierQuery> g_tierQuery{nullptr};
-KtApplication::DevtoolsHooks g_devtools;
+KtEngineAreas g_areas;
 std::atomic<KtIGfxSystem::Factory> g_gfxSystemFactory{nullptr};
 KtGfxLaunchOptions g_gfxLaunchOptions;
-
-// The file's text without the terminating byte that loadDataFile adds: the XML readers take
-// every byte of their stream as document.
-KtMemoryReadStream textOf(KtMemoryBufferStream* file) {
-  return KtMemoryReadStream(file->getData(), static_cast<uint32_t>(file->getSize() - 1));
-}
-
 
 void writeBanner() {
   char rule[78];
@@ -63,6 +54,8 @@ KtApplication* KtApplication::get() { return g_application; }
 
 void KtApplication::setTierQuery(TierQuery query) { g_tierQuery = query; }
 
+void KtApplication::installAreas(const KtEngineAreas& areas) { g_areas = areas; }
+
 void KtApplication::setGfxSystemFactory(KtIGfxSystem::Factory factory) { g_gfxSystemFactory = factory; }
 
 KtIGfxSystem::Factory KtApplication::gfxSystemFactory() { return g_gfxSystemFactory.load(); }
@@ -71,16 +64,14 @@ void KtApplication::setGfxLaunchOptions(const KtGfxLaunchOptions& options) { g_g
 
 const KtGfxLaunchOptions& KtApplication::gfxLaunchOptions() { return g_gfxLaunchOptions; }
 
-void KtApplication::setDevtoolsHooks(const DevtoolsHooks& hooks) { g_devtools = hooks; }
-
-const KtApplication::DevtoolsHooks& KtApplication::devtoolsHooks() { return g_devtools; }
+const KtEngineAreas& KtApplication::areas() { return g_areas; }
 
 KtErrorCode KtApplication::createMemoryTracker(KtConfigStore* store) {
-  if (g_devtools.createTracker == nullptr) {
+  if (g_areas.devtools == nullptr) {
     KtLog::outputArgs("ENGINE", "no allocation tracker in this build\n");
     return 0;
   }
-  m_memoryTracker = g_devtools.createTracker(this, store, m_developerHostConnection);
+  m_memoryTracker = g_areas.devtools->createTracker(*this, store, m_developerHostConnection);
   return m_memoryTracker != nullptr ? 0 : KtError::setLast(KtErr::kNoMemory);
 }
 
@@ -158,7 +149,7 @@ KtErrorCode KtApplication::loadSystemFiles() {
     Stream* stream = nullptr;
     if (loadDataFile(name, stream) != 0) continue;  // configuration files are optional
     if (m_configFiles == nullptr || m_configFiles->append(stream) != 0) {
-      (void)KtError::setLast(KtErr::kNoMemory);
+      KtError::setLast(KtErr::kNoMemory);
       releaseStream(stream);
     }
   }
@@ -175,12 +166,9 @@ KtErrorCode KtApplication::buildConfigStore() {
   for (uint32_t i = 0; i < count; ++i) {
     Stream*& file = (*m_configFiles)[i];
     if (loading) {
-      alignas(16) uint8_t scratch[32768];
-      KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
-      KtMemoryReadStream text = textOf(file);
-      KtXmlReader reader(&text, &pool, 16384);
+      KtSystemFileReader reader(file, 16384);
       // Later files override the keys of earlier ones; a failed load ends the loading.
-      result = m_configStore->load(reader);
+      result = m_configStore->load(reader.reader());
       loading = result == 0;
       if (!loading) KtLog::warning("ENGINE", "configuration file %u does not load (code %d: %s)\n", i, result,
                                    KtError::text(result));
@@ -233,8 +221,9 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   if (KtErrorCode code = setUpMemoryMaps()) return failStep(code);
   enterStep(10, "platform hook after the memory maps");  // nothing to do on this platform
   enterStep(11, "trace output");
-  if (g_devtools.initialiseTrace != nullptr) {
-    (void)g_devtools.initialiseTrace(m_applicationPool, m_developerHostConnection, moduleConfigStore());
+  if (g_areas.devtools != nullptr && m_applicationPool != nullptr) {
+    // A trace output that cannot start leaves the log local; start-up goes on without it.
+    (void)g_areas.devtools->initialiseTrace(*m_applicationPool, m_developerHostConnection, moduleConfigStore());
   }
   enterStep(12, "worker map");
   if (KtErrorCode code = buildWorkerMap()) return failStep(code);
@@ -243,6 +232,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   enterStep(14, "application queue");
   if (KtErrorCode code = setUpMessageQueue()) return failStep(code);
   enterStep(15, "modules");
+  if (KtErrorCode code = setUpConsole()) return failStep(code);
   if (KtErrorCode code = startModules()) return failStep(code);
   enterStep(16, "time manager");
   if (KtErrorCode code = createTimeManager()) return failStep(code);
@@ -262,6 +252,7 @@ KtApplication::~KtApplication() {
     // The thread's loop ends on its stop signal and shuts the update task down itself.
     // An idle thread has nothing to finish (and may never have run: its finished signal is clear).
     if (m_updateThread->getState() != KtThread::kIdle && m_updateThread->requestStop() == 0) {
+      // An endless wait ends only when signalled; an inert object was reported when it was made.
       (void)m_updateThread->wait(UINT32_MAX);
     }
   } else if (m_updateTask != nullptr && m_updateTask->application() == this) {
@@ -299,7 +290,8 @@ KtApplication::~KtApplication() {
     m_memoryMapManager = nullptr;
   }
   destroyFrom(this, m_memoryMapManager);
-  if (m_memoryTracker != nullptr && g_devtools.destroyTracker != nullptr) g_devtools.destroyTracker(m_memoryTracker, this);
+  if (m_memoryTracker != nullptr && g_areas.devtools != nullptr)
+    g_areas.devtools->destroyTracker(m_memoryTracker, *this);
   KtApplication* self = this;
   g_application.compare_exchange_strong(self, nullptr);
 }

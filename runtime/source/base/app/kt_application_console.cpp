@@ -1,7 +1,6 @@
 // The application's console commands: pause, exit, assert, warn, testerror and ddenable.
 #include "base/app/kt_application.h"
 
-#include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_memory_system.h"
@@ -76,7 +75,7 @@ const Command kCommands[] = {
 
 } // namespace
 
-KtErrorCode KtApplication::registerConsoleCommands() {
+KtErrorCode KtApplication::setUpConsole() {
   KtDebugConsole& console = KtDebugConsole::instance();
   // The console's own module sets it up when it runs; until then the application does, over the
   // console's pool of the application map (or the default pool when the map has none).
@@ -84,13 +83,17 @@ KtErrorCode KtApplication::registerConsoleCommands() {
     KtIAllocPool* pool = m_memoryMapManager != nullptr ? m_memoryMapManager->findPool("APPLICATION", "VYR_DEBUG_CONSOLE")
                                                        : nullptr;
     if (pool == nullptr) pool = &KtMemorySystem::getDefault();
-    if (KtErrorCode code = console.initialise(pool, nullptr, KtConsoleSettings(), m_configStore, nullptr)) {
-      KtLog::outputArgs("ENGINE", "the debug console could not start (code %d: %s)\n", code, KtError::text(code));
-      return code;
-    }
+    if (KtErrorCode code = console.initialise(pool, nullptr, KtConsoleSettings(), m_configStore, nullptr))
+      return KT_FAIL(code, "the debug console could not start");
     m_ownsConsole = true;
   }
   (void)console.clearCommands();
+  return 0;
+}
+
+// The modules have registered theirs by now; these join them.
+KtErrorCode KtApplication::registerConsoleCommands() {
+  KtDebugConsole& console = KtDebugConsole::instance();
   KtErrorScope scope;
   for (const Command& command : kCommands)
     (void)console.registerFunctionCommand(command.name, command.help, command.signature, command.function);

@@ -34,7 +34,7 @@ void ktApplicationSetArguments(int argc, const char* const* argv) {
   g_argv = argv;
 }
 
-KtErrorCode ktApplicationInitialise(void*) {
+[[nodiscard]] KtErrorCode ktApplicationInitialise() {
   EngineObjects& objects = engine();
   return objects.application.initialise(&objects.updateTask, &objects.renderTask, g_argc, g_argv);
 }

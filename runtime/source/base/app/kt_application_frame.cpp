@@ -114,7 +114,7 @@ int32_t KtApplication::tick(int32_t render) {
   m_previousPaused = m_paused;
   if (m_broadcaster != nullptr) (void)m_broadcaster->processMessages();
   if (m_messageTarget != nullptr) m_messageTarget->processMessages();
-  if (devtoolsHooks().pollTrace != nullptr) devtoolsHooks().pollTrace();
+  if (areas().devtools != nullptr) areas().devtools->pollTrace();
   return 0;
 }
 

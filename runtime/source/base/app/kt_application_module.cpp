@@ -1,20 +1,15 @@
 // The "Application" module: accessors set by start-up, and the storage system's life.
 #include "base/app/kt_application_module.h"
 
+#include "base/app/kt_application.h"
+
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/module/kt_module_factory_of.h"
-
-#include <atomic>
 
 KT_DEFINE_TYPE(KtApplicationModule, "Application", &KtModule::s_typeInfo);
 KT_DEFINE_MODULE_FACTORY(KtApplicationModule);
-
-namespace {
-std::atomic<KtApplicationModule::StorageFactory> g_storageFactory{nullptr};
-} // namespace
-
-void KtApplicationModule::setStorageFactory(StorageFactory factory) { g_storageFactory = factory; }
 
 // Nothing shuts modules down in a normal run; a module destroyed with its storage still up
 // gives the storage back so tests end without leaks.
@@ -31,16 +26,16 @@ KtIAllocPool* KtApplicationModule::findApplicationPool() const {
 
 void KtApplicationModule::destroyStorage(KtIAllocPool* pool) {
   m_storageSystem->~KtIStorageSystem();
-  if (pool != nullptr) (void)pool->deallocate(m_storageSystem);
+  if (pool != nullptr) ktPoolFree(pool, m_storageSystem);
   m_storageSystem = nullptr;
 }
 
 KtErrorCode KtApplicationModule::initialise() {
   KtIAllocPool* pool = findApplicationPool();
   if (pool == nullptr) return KtError::setLast(KtErr::kMissingObject);
-  StorageFactory factory = g_storageFactory.load();
-  if (factory == nullptr) return 0;  // a build without the storage library
-  m_storageSystem = factory(pool);
+  KtIStorageArea* storage = KtApplication::areas().storage;
+  if (storage == nullptr) return 0;  // a program that runs without storage
+  m_storageSystem = storage->createSystem(*pool);
   if (m_storageSystem == nullptr) return KtError::setLast(KtErr::kNoMemory);
   return m_storageSystem->initialise(*this);
 }

@@ -10,11 +10,9 @@
 #include "base/app/kt_world_message_dispatcher_module.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
-#include "base/core/memory/kt_memory_alloc_only.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_buffer_stream.h"
-#include "base/io/kt_memory_read_stream.h"
 #include "base/jobs/kt_worker_map.h"
 #include "base/messaging/kt_message_broadcaster.h"
 #include "base/messaging/kt_message_target.h"
@@ -25,6 +23,7 @@
 #include "base/thread/kt_thread.h"
 #include "base/xml/kt_xml_document.h"
 #include "base/xml/kt_xml_reader.h"
+#include "kt_system_file_reader.h"
 
 #include <new>
 
@@ -41,11 +40,6 @@ struct UpdateMapJob {
 };
 UpdateMapJob g_updateMapJob;
 
-// The file's text without the terminating byte that loadDataFile adds: the XML readers take
-// every byte of their stream as document.
-KtMemoryReadStream textOf(KtMemoryBufferStream* file) {
-  return KtMemoryReadStream(file->getData(), static_cast<uint32_t>(file->getSize() - 1));
-}
 
 } // namespace
 
@@ -61,11 +55,8 @@ KtConfigStore* KtApplication::moduleConfigStore() const {
 }
 
 KtErrorCode KtApplication::parseModuleMap() {
-  alignas(16) uint8_t scratch[32768];
-  KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
-  KtMemoryReadStream text = textOf(m_moduleMapFile);
-  KtXmlReader reader(&text, &pool, 8192);
-  KtXmlDocument document(&pool, reader, 8192);
+  KtSystemFileReader file(m_moduleMapFile, 8192);
+  KtXmlDocument document(file.pool(), file.reader(), 8192);
   if (KtErrorCode code = document.getLoadResult()) return code;
   return m_moduleSystem->parse(document.getRootElement());
 }
@@ -120,10 +111,8 @@ KtErrorCode KtApplication::loadMemoryMaps() {
                {m_renderMapFile, 2, "system/memory_map_render.xml"},
                {m_updateMapFile, 1, "system/memory_map_update.xml"}};
   for (Load& load : loads) {
-    alignas(16) uint8_t scratch[32768];
-    KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
-    KtMemoryReadStream text = textOf(load.file);
-    KtXmlReader reader(&text, &pool, 16384);
+    KtSystemFileReader file(load.file, 16384);
+    KtXmlReader& reader = file.reader();
     const uintptr_t hook = reinterpret_cast<uintptr_t>(m_memoryTracker);
     KtErrorCode code = 0;
     if (load.index == 1 && m_updateThread != nullptr) {
@@ -131,6 +120,7 @@ KtErrorCode KtApplication::loadMemoryMaps() {
       g_updateMapJob = {m_memoryMapManager, &reader, hook, load.name, 0};
       code = m_updateThread->start(&KtApplication::loadUpdateMapOnThread, 0);
       if (code == 0) {
+        // An endless wait ends only when signalled; an inert object was reported when it was made.
         (void)m_updateThread->wait(UINT32_MAX);
         code = g_updateMapJob.result;
       }
@@ -188,11 +178,8 @@ KtErrorCode KtApplication::setUpMemoryMaps() {
 KtErrorCode KtApplication::buildWorkerMap() {
   if (m_workerMapFile == nullptr) return 0;  // no worker map in this package
   if (m_applicationPool == nullptr) return KtError::setLast(KtErr::kNoMemory);
-  alignas(16) uint8_t scratch[32768];
-  KtMemoryAllocOnly pool(scratch, sizeof(scratch), KtPoolParams("unknown"));
-  KtMemoryReadStream text = textOf(m_workerMapFile);
-  KtXmlReader reader(&text, &pool, 16384);
-  KtXmlDocument document(&pool, reader, 8192);
+  KtSystemFileReader file(m_workerMapFile, 16384);
+  KtXmlDocument document(file.pool(), file.reader(), 8192);
   // Without an update thread the job chains run inline on the calling thread.
   m_workerMap = ktPoolNew<KtWorkerMap>(m_applicationPool, document.getRootElement(), m_applicationPool,
                                      m_updateThread == nullptr);
@@ -264,10 +251,8 @@ KtErrorCode KtApplication::setUpMessageQueue() {
 
 KtErrorCode KtApplication::startModules() {
   if (KtApplicationModule* module = findApplicationModule()) module->setDnetConnection(m_developerHostConnection);
-  if (m_moduleSystem->resolveAllModules() != 0 || m_moduleSystem->initialiseAllModules() != 0) {
-    KtLog::outputArgs("ENGINE", "the modules do not resolve or initialise\n");
-    return KtError::setLast(KtErr::kMissingObject);
-  }
+  KT_FAIL_IF(m_moduleSystem->resolveAllModules() != 0 || m_moduleSystem->initialiseAllModules() != 0,
+             KtErr::kMissingObject, "the modules do not resolve or initialise");
   // The world's dispatcher says when "exitNow" has reached the world; the run ends then.
   KtModule* dispatcher = m_moduleSystem->findModule("WorldMsgDisp");
   if (dispatcher != nullptr && KtObjectTypeInfo::isA(dispatcher->getType(), &KtWorldMessageDispatcherModule::s_typeInfo)) {
@@ -309,6 +294,7 @@ KtErrorCode KtApplication::initialiseTasks() {
   render.application = this;
   if (m_updateThread != nullptr) {
     if (KtErrorCode code = m_updateThread->start(&KtApplication::runUpdateThread, 0)) return code;
+    // An endless wait ends only when signalled; an inert object was reported when it was made.
     (void)m_doneSignal.wait(UINT32_MAX);
   } else {
     KtTaskInit update;

@@ -5,7 +5,7 @@
 
 KtArgumentStore::KtArgumentStore()
     : KtMemoryAllocOnly(m_arena, kArenaSize, KtPoolParams("unknown")), m_arguments(this) {
-  if (m_arguments.setCapacity(kInitialCapacity, UINT32_MAX) != 0) (void)KtError::setLast(KtErr::kNoMemory);
+  if (m_arguments.setCapacity(kInitialCapacity, UINT32_MAX) != 0) KtError::setLast(KtErr::kNoMemory);
 }
 
 // The vector's storage lives in the arena, which goes with the object.

@@ -7,7 +7,7 @@ KtTimeManager::KtTimeManager(int32_t mode) : m_mode(mode) {}
 
 void KtTimeManager::tick() {
   advance(m_stopwatch.getElapsedSeconds());
-  (void)m_stopwatch.reset();
+  m_stopwatch.reset();
 }
 
 void KtTimeManager::advance(double elapsed) {

@@ -14,8 +14,8 @@
 KtConfigStore::~KtConfigStore() {
   if (!m_table) return;
   for (auto& pair : *m_table) {
-    (void)m_pool->deallocate(const_cast<char*>(pair.key));
-    (void)m_pool->deallocate(const_cast<char*>(pair.value));
+    ktPoolFree(m_pool, const_cast<char*>(pair.key));
+    ktPoolFree(m_pool, const_cast<char*>(pair.value));
   }
   ktPoolDelete(m_pool, m_table);
 }
@@ -49,15 +49,15 @@ KtErrorCode KtConfigStore::setValue(const char* key, const char* value) {
   if (!valueCopy) return KtError::setLast(KtErr::kNoMemory);
   if (const char** existing = m_table->find(key)) {
     // replaced in place: the pair is never out of the table
-    (void)m_pool->deallocate(const_cast<char*>(*existing));
+    ktPoolFree(m_pool, const_cast<char*>(*existing));
     *existing = valueCopy;
     return 0;
   }
   char* keyCopy = copyText(key);
   KtErrorCode code = keyCopy ? m_table->insert(keyCopy, valueCopy) : KtErr::kNoMemory;
   if (code == 0) return 0;
-  (void)m_pool->deallocate(valueCopy);
-  if (keyCopy) (void)m_pool->deallocate(keyCopy);
+  ktPoolFree(m_pool, valueCopy);
+  if (keyCopy) ktPoolFree(m_pool, keyCopy);
   return KtError::setLast(code);
 }
 
@@ -75,47 +75,43 @@ KtErrorCode KtConfigStore::lookup(const char* key, const char*& text) {
   return 0;
 }
 
-KtErrorCode KtConfigStore::getInt(const char* key, int32_t& out, int32_t fallback) {
+// out takes the fallback first; an absent key answers 2 unreported (the caller's default
+// stands); a text parse refuses reports refusal and leaves the fallback.
+template <class T, class Parse>
+KtErrorCode KtConfigStore::getParsed(const char* key, T& out, T fallback, KtErrorCode refusal, Parse parse) {
   KtMutexLock lock(m_lock);
   const char* text;
   out = fallback;
   if (KtErrorCode code = lookup(key, text)) return code;
-  char* end = nullptr;
-  const int32_t value = KtString::toInt(text, &end, 0);
-  if (end == text) return KtError::setLast(KtErr::kOutOfDomain);
+  T value{};
+  if (!parse(text, value)) return KtError::setLast(refusal);
   out = value;
   return 0;
+}
+
+KtErrorCode KtConfigStore::getInt(const char* key, int32_t& out, int32_t fallback) {
+  return getParsed(key, out, fallback, KtErr::kOutOfDomain, [](const char* text, int32_t& value) {
+    char* end = nullptr;
+    value = KtString::toInt(text, &end, 0);
+    return end != text;
+  });
 }
 
 KtErrorCode KtConfigStore::getUnsigned(const char* key, uint32_t& out, uint32_t fallback) {
-  KtMutexLock lock(m_lock);
-  const char* text;
-  out = fallback;
-  if (KtErrorCode code = lookup(key, text)) return code;
-  uint32_t value = 0;
-  if (KtString::parseSize(text, value) != 0) return KtError::setLast(KtErr::kOutOfDomain);
-  out = value;
-  return 0;
+  return getParsed(key, out, fallback, KtErr::kOutOfDomain,
+                   [](const char* text, uint32_t& value) { return KtString::parseSize(text, value) == 0; });
 }
 
 KtErrorCode KtConfigStore::getBool(const char* key, bool& out, bool fallback) {
-  KtMutexLock lock(m_lock);
-  const char* text;
-  out = fallback;
-  if (KtErrorCode code = lookup(key, text)) return code;
-  bool value = false;
-  if (KtString::parseBool(text, value) != 0) return KtError::setLast(KtErr::kNoItemLeft);
-  out = value;
-  return 0;
+  return getParsed(key, out, fallback, KtErr::kNoItemLeft,
+                   [](const char* text, bool& value) { return KtString::parseBool(text, value) == 0; });
 }
 
 KtErrorCode KtConfigStore::getFloat(const char* key, float& out, float fallback) {
-  KtMutexLock lock(m_lock);
-  const char* text;
-  out = fallback;
-  if (KtErrorCode code = lookup(key, text)) return code;
-  out = KtString::toFloat(text);
-  return 0;
+  return getParsed(key, out, fallback, KtErr::kOk, [](const char* text, float& value) {
+    value = KtString::toFloat(text);
+    return true;
+  });
 }
 
 KtErrorCode KtConfigStore::getString(const char* key, KtStringRef& out, const char* fallback) {

@@ -32,7 +32,7 @@ KtErrorCode loadFailure(KtErrorCode code, const char* what, const char* key, KtI
 }
 
 // Leaves every node opened below depth, so a level goes on from its own next element.
-KtErrorCode leaveTo(KtIXmlReader& reader, uint32_t depth) {
+[[nodiscard]] KtErrorCode leaveTo(KtIXmlReader& reader, uint32_t depth) {
   while (reader.getDepth() > depth)
     if (KtErrorCode code = reader.leaveNode()) return code;
   return 0;

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <cassert>
 
@@ -12,7 +13,7 @@ KtDynamicString::KtDynamicString(KtIAllocPool* pool) : KtStringRef(nullptr, 1), 
 }
 
 KtDynamicString::~KtDynamicString() {
-  if (m_data && hasHeapBuffer()) (void)m_pool->deallocate(m_data);
+  if (m_data && hasHeapBuffer()) ktPoolFree(m_pool, m_data);
 }
 
 KtErrorCode KtDynamicString::reserve(uint32_t newCapacity) {
@@ -24,7 +25,7 @@ KtErrorCode KtDynamicString::reserve(uint32_t newCapacity) {
     m_data = block;
   } else if (newCapacity < m_capacity) {
     if (newCapacity == 0) {
-      (void)m_pool->deallocate(m_data);
+      ktPoolFree(m_pool, m_data);
       m_data = m_inlineBuffer;
       m_capacity = 1;
       return 0;
@@ -36,7 +37,7 @@ KtErrorCode KtDynamicString::reserve(uint32_t newCapacity) {
     char* block = static_cast<char*>(m_pool->allocateAligned(newCapacity, 1));
     if (!block) return KtError::setLast(KtErr::kNoMemory);
     KtString::copyBounded(block, m_data, newCapacity);
-    (void)m_pool->deallocate(m_data);
+    ktPoolFree(m_pool, m_data);
     m_data = block;
   }
   m_capacity = newCapacity;

@@ -73,14 +73,14 @@ const char* getBundleResourcesFolder() {
   return g_resources;
 }
 
-KtErrorCode setDocumentsFolder(const char* path) {
+[[nodiscard]] KtErrorCode setDocumentsFolder(const char* path) {
   if (!path || KtString::length(path) >= sizeof(g_documents)) return KtError::setLast(KtErr::kNameTooLong);
   KtString::copyBounded(g_documents, path, sizeof(g_documents));
   g_haveDocuments = true;
   return 0;
 }
 
-KtErrorCode setBundleResourcesFolder(const char* path) {
+[[nodiscard]] KtErrorCode setBundleResourcesFolder(const char* path) {
   if (!path || KtString::length(path) >= sizeof(g_resources)) return KtError::setLast(KtErr::kNameTooLong);
   KtString::copyBounded(g_resources, path, sizeof(g_resources));
   g_haveResources = true;

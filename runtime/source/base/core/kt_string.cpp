@@ -177,14 +177,18 @@ void toLower(char* text) {
   }
 }
 
-int32_t toInt(const char* text, char** end, int base) { return static_cast<int32_t>(strtol(text, end, base)); }
+// strtol's long is 64 bits here: values beyond 32 bits saturate rather than wrap.
+int32_t toInt(const char* text, char** end, int base) {
+  const long v = strtol(text, end, base);
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
 uint32_t toUInt(const char* text, char** end, int base) { return static_cast<uint32_t>(strtoul(text, end, base)); }
 int64_t toInt64(const char* text, char** end, int base) { return strtoll(text, end, base); }
 uint64_t toUInt64(const char* text, char** end, int base) { return strtoull(text, end, base); }
 float toFloat(const char* text) { return static_cast<float>(atof(text)); }
 double toDouble(const char* text) { return atof(text); }
 
-KtErrorCode parseSize(const char* text, uint32_t& out) {
+[[nodiscard]] KtErrorCode parseSize(const char* text, uint32_t& out) {
   if (!text) return KtError::setLast(KtErr::kInvalid);
   const size_t len = strlen(text);
   if (len >= 2 && text[0] == '0' && text[1] == 'x') {
@@ -232,10 +236,10 @@ KtErrorCode parseSize(const char* text, uint32_t& out) {
   return 0;
 }
 
-KtErrorCode parseBool(const char* text, bool& out) {
+[[nodiscard]] KtErrorCode parseBool(const char* text, bool& out) {
   if (!text) return KtError::setLast(KtErr::kNotAllowed);
   if (text[0] == '0' || text[0] == '1') {
-    if (text[1] != 0) return KtError::setLast(KtErr::kInvalid);  // "10": out left as it was
+    if (text[1] != 0) return KtErr::kInvalid;  // "10": answered, not reported; out left as it was
     out = text[0] == '1';
     return 0;
   }
@@ -248,6 +252,8 @@ KtErrorCode parseBool(const char* text, bool& out) {
     return 0;
   }
   out = false;
+  // Only a text beginning like one of the words ("tru", "falsey") is reported; others are just answered.
+  if (text[0] != 't' && text[0] != 'f') return KtErr::kInvalid;
   return KtError::setLast(KtErr::kInvalid);
 }
 

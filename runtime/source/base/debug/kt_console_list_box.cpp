@@ -1,7 +1,9 @@
 // Candidate lists and the list box the completer steps through.
+#include "base/debug/kt_console_list_box.h"
+
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
-#include "base/debug/kt_console_completer.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,8 +16,8 @@ KtConsoleCandidateList::KtConsoleCandidateList(KtIAllocPool* pool, uint32_t maxL
 KtConsoleCandidateList::~KtConsoleCandidateList() { clear(); }
 
 void KtConsoleCandidateList::destroy(KtConsoleCandidate* candidate) {
-  if (candidate->ownsText) (void)candidate->pool->deallocate(candidate->text);
-  (void)candidate->pool->deallocate(candidate);
+  if (candidate->ownsText) ktPoolFree(candidate->pool, candidate->text);
+  ktPoolFree(candidate->pool, candidate);
 }
 
 KtErrorCode KtConsoleCandidateList::addText(const char* text, bool selectable, KtConsoleCandidate** out) {
@@ -27,7 +29,7 @@ KtErrorCode KtConsoleCandidateList::addText(const char* text, bool selectable, K
   copy[length] = 0;
   auto* candidate = static_cast<KtConsoleCandidate*>(m_pool->allocateAligned(sizeof(KtConsoleCandidate), 4));
   if (candidate == nullptr) {
-    (void)m_pool->deallocate(copy);
+    ktPoolFree(m_pool, copy);
     return KtError::setLast(KtErr::kNoMemory);
   }
   *candidate = KtConsoleCandidate{m_pool, copy, uint8_t(selectable ? 1 : 0), length + 1, 1};
@@ -66,7 +68,7 @@ void KtConsoleCandidateList::sort() {
     });
     i = 0;
     for (KtConsoleCandidate*& c : m_items) c = order[i++];
-    (void)m_pool->deallocate(order);
+    ktPoolFree(m_pool, order);
   }
   m_sorted = true;
 }

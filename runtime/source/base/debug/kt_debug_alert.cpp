@@ -38,8 +38,8 @@ int32_t KtDebugAlert::show(const KtDebugAlertLayout& layout, const char* title, 
   KtLog::outputArgs("ALERT", "%s: %s\n", title != nullptr ? title : "", message != nullptr ? message : "");
   for (int32_t i = 0; i < buttonCount && i < 3; ++i)
     if (layout.label[i] != nullptr) KtLog::outputArgs("ALERT", "[%d] %s\n", int(i), layout.label[i]);
-  (void)m_answer.set();
-  (void)m_answer.reset();
+  m_answer.set();
+  m_answer.reset();
   return headlessAnswer(buttonCount);
 }
 

@@ -53,9 +53,9 @@ KtErrorCode KtDebugConsole::initialise(KtIAllocPool* pool, void*, const KtConsol
   char* line = static_cast<char*>(pool->allocateAligned(uint32_t(settings.lineCapacity), 1));
   void* completerMemory = pool->allocateAligned(sizeof(KtConsoleCompleter), alignof(KtConsoleCompleter));
   if (history == nullptr || line == nullptr || completerMemory == nullptr) {
-    (void)pool->deallocate(history);
-    (void)pool->deallocate(line);
-    (void)pool->deallocate(completerMemory);
+    ktPoolFree(pool, history);
+    ktPoolFree(pool, line);
+    ktPoolFree(pool, completerMemory);
     return KtError::setLast(KtErr::kNoMemory);
   }
   m_settings = settings;
@@ -113,9 +113,9 @@ KtConsoleCommand* KtDebugConsole::addCommand(const char* name, const char* help,
 }
 
 void KtDebugConsole::freeCommand(KtConsoleCommand* command) {
-  (void)m_pool->deallocate(command->name);
-  (void)m_pool->deallocate(command->help);
-  (void)m_pool->deallocate(command->signature);
+  ktPoolFree(m_pool, command->name);
+  ktPoolFree(m_pool, command->help);
+  ktPoolFree(m_pool, command->signature);
   ktPoolDelete(m_pool, command);
 }
 
@@ -336,7 +336,7 @@ void KtDebugConsole::runCommand(const KtConsoleCommand& command, const char* arg
     }
     (void)values.setCapacity(0, 0);
   }
-  (void)m_pool->deallocate(block);
+  ktPoolFree(m_pool, block);
 }
 
 KtErrorCode KtDebugConsole::submitLine(const char* text) {
@@ -362,8 +362,8 @@ KtErrorCode KtDebugConsole::shutdown() {
   m_completer = nullptr;
   for (KtConsoleCommand* command : m_commands) freeCommand(command);
   (void)m_commands.setCapacity(0, 0);
-  (void)m_pool->deallocate(m_history);
-  (void)m_pool->deallocate(m_line);
+  ktPoolFree(m_pool, m_history);
+  ktPoolFree(m_pool, m_line);
   m_history = m_line = m_historyCursor = nullptr;
   m_pending = 0;
   m_pool = nullptr;

@@ -2,6 +2,7 @@
 #include "base/core/kt_dynamic_string.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/debug/kt_console_signature.h"
 #include "base/value/kt_short_name.h"
 #include "base/value/kt_value_type.h"
@@ -152,7 +153,7 @@ KtSignatureStringToken::KtSignatureStringToken(KtIAllocPool* pool, bool completi
 }
 
 KtSignatureStringToken::~KtSignatureStringToken() {
-  for (char* pick : m_picks) (void)m_pool->deallocate(pick);
+  for (char* pick : m_picks) ktPoolFree(m_pool, pick);
 }
 
 KtErrorCode KtSignatureStringToken::setDefault(const char* text, uint32_t length) {
@@ -170,7 +171,7 @@ KtErrorCode KtSignatureStringToken::addPickItem(const char* text, uint32_t lengt
   (void)copyPiece(copy, length + 1, text, length);
   if (!m_caseSensitive) KtString::toLower(copy);
   if (KtErrorCode code = m_picks.append(copy)) {
-    (void)m_pool->deallocate(copy);
+    ktPoolFree(m_pool, copy);
     return fail("Out of memory for the pick list", code);
   }
   return 0;

@@ -11,7 +11,7 @@
 
 namespace {
 template <typename T>
-KtErrorCode readSwapped(KtStream* stream, int32_t byteOrder, T& out) {
+[[nodiscard]] KtErrorCode readSwapped(KtStream* stream, int32_t byteOrder, T& out) {
   uint8_t bytes[sizeof(T)];
   KtErrorCode code = stream->readExact(bytes, sizeof(T));
   if (code != KtErr::kOk) return code;
@@ -53,7 +53,7 @@ KtErrorCode KtBinaryReader::readString(char* buffer, uint32_t capacity) {
 
 namespace {
 // Reads count floats; every word is attempted and the last error reported while reading wins.
-KtErrorCode readFloats(KtBinaryReader& reader, float* const* targets, int count) {
+[[nodiscard]] KtErrorCode readFloats(KtBinaryReader& reader, float* const* targets, int count) {
   KtErrorScope scope;
   for (int i = 0; i < count; ++i) (void)reader.readFloat(*targets[i]);
   return scope.code;

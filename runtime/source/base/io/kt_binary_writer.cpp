@@ -11,7 +11,7 @@
 
 namespace {
 template <typename T>
-KtErrorCode writeSwapped(KtStream* stream, int32_t byteOrder, T value) {
+[[nodiscard]] KtErrorCode writeSwapped(KtStream* stream, int32_t byteOrder, T value) {
   uint8_t bytes[sizeof(T)];
   memcpy(bytes, &value, sizeof(T));
   if (byteOrder != 1) {
@@ -45,7 +45,7 @@ KtErrorCode KtBinaryWriter::writeString(const char* text) {
 }
 
 namespace {
-KtErrorCode writeFloats(KtBinaryWriter& writer, const float* values, int count) {
+[[nodiscard]] KtErrorCode writeFloats(KtBinaryWriter& writer, const float* values, int count) {
   KtErrorScope scope;
   for (int i = 0; i < count; ++i) (void)writer.writeFloat(values[i]);
   return scope.code;

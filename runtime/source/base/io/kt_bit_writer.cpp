@@ -2,12 +2,13 @@
 #include "base/io/kt_bit_writer.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <cstring>
 
 void KtBitStream::release() {
   uint8_t* buffer = writeBuffer ? writeBuffer : const_cast<uint8_t*>(readBuffer);
-  if (pool && buffer) (void)pool->deallocate(buffer);
+  if (pool && buffer) ktPoolFree(pool, buffer);
   *this = KtBitStream{};
 }
 

@@ -9,6 +9,7 @@
 
 KtFile::~KtFile() {
   if (m_handle) {
+    // A destructor has no caller to tell: a failure here was reported when it happened.
     (void)close();
   } else {
     KtError::setLast(KtErr::kIoError);

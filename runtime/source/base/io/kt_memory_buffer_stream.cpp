@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_file.h"
 
 #include <cstring>
@@ -10,7 +11,7 @@
 KtMemoryBufferStream::~KtMemoryBufferStream() { (void)close(); }
 
 KtErrorCode KtMemoryBufferStream::close() {
-  if (m_pool && m_data) (void)m_pool->deallocate(m_data);
+  if (m_pool && m_data) ktPoolFree(m_pool, m_data);
   return KtMemoryReadStream::close();
 }
 
@@ -40,7 +41,7 @@ KtErrorCode KtMemoryBufferStream::loadFile(const char* path, uint32_t padBytes) 
   code = file.readExact(block, static_cast<uint32_t>(size));
   (void)file.close();
   if (code != KtErr::kOk) {
-    (void)m_pool->deallocate(block);
+    ktPoolFree(m_pool, block);
     return code;
   }
   m_data = block;

@@ -8,7 +8,8 @@ KtErrorCode KtStream::poll() { return KtErr::kOk; }
 
 KtErrorCode KtStream::readExact(void* buffer, uint32_t length) {
   uint32_t count = 0;
-  (void)read(buffer, length, count);
+  // A kind without read has no readExact either; any other failure of read shows as a short read.
+  if (read(buffer, length, count) == KtErr::kNotImplemented) return KtErr::kNotImplemented;
   if (count != length) return KtError::setLast(KtErr::kOverflow);
   return KtErr::kOk;
 }

@@ -1,7 +1,6 @@
 // Job descriptors: buffer validation and the workspace bound.
 #include "base/jobs/kt_job.h"
 
-#include "base/core/kt_log.h"
 
 namespace {
 
@@ -27,17 +26,11 @@ KtErrorCode KtJob::setBuffers(const KtJobBuffer buffers[kBufferCount]) {
     uint32_t kind = b.kind();
     bool ok = orderAllowed(kind, previous) && (b.address & 15u) == 0 && (b.sizeKind & 0xF00u) == 0 &&
               b.size() <= sizeLimit(kind);
-    if (!ok) {
-      KtLog::outputArgs("ENGINE", "KtJob: buffer %u (kind %u, size 0x%x) refused\n", i, kind, b.size());
-      return KtError::setLast(KtErr::kInvalid);
-    }
+    KT_FAIL_IF(!ok, KtErr::kInvalid, "job buffer %u (kind %u, size 0x%x) refused", i, kind, b.size());
     if (kind == 3) ++kind3;
     previous = kind;
   }
-  if (kind3 > 4) {
-    KtLog::outputArgs("ENGINE", "KtJob: %u buffers of kind 3, at most 4\n", kind3);
-    return KtError::setLast(KtErr::kInvalid);
-  }
+  KT_FAIL_IF(kind3 > 4, KtErr::kInvalid, "%u job buffers of kind 3, at most 4", kind3);
   uint32_t used = 0;
   for (uint32_t i = 0; i < kBufferCount; ++i) {
     uint32_t kind = buffers[i].kind();

@@ -49,10 +49,10 @@ void KtJobChain::destroyThreads() {
   m_commandThread = nullptr;
   if (m_workers != nullptr) {
     for (uint32_t k = 0; k < m_workerCount; ++k) ktPoolDelete(m_pool, m_workers[k].thread);
-    (void)m_pool->deallocate(m_workers);
+    ktPoolFree(m_pool, m_workers);
     m_workers = nullptr;
   }
-  if (m_workspaces != nullptr) (void)m_pool->deallocate(m_workspaces);
+  if (m_workspaces != nullptr) ktPoolFree(m_pool, m_workspaces);
   m_workspaces = nullptr;
 }
 
@@ -93,7 +93,9 @@ KtErrorCode KtJobChain::stop() {
 
 KtErrorCode KtJobChain::join() {
   if (!m_started) return 0;
+  // An endless wait ends only when signalled; an inert object was reported when it was made.
   for (uint32_t k = 0; k < m_workerCount; ++k) (void)m_workers[k].thread->wait(KtWaitable::kForever);
+  // An endless wait ends only when signalled; an inert object was reported when it was made.
   (void)m_commandThread->wait(KtWaitable::kForever);
   m_started = false;
   return 0;

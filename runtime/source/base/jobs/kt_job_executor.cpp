@@ -2,6 +2,7 @@
 #include "base/jobs/kt_job_executor.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_job.h"
 
 #include <sched.h>
@@ -12,7 +13,7 @@ KtJobExecutor::KtJobExecutor(KtIAllocPool* pool) : m_pool(pool) {
 }
 
 KtJobExecutor::~KtJobExecutor() {
-  if (m_workspace != nullptr) (void)m_pool->deallocate(m_workspace);
+  if (m_workspace != nullptr) ktPoolFree(m_pool, m_workspace);
 }
 
 KtErrorCode KtJobExecutor::kick() {

@@ -20,7 +20,7 @@ KtWorkerSet::~KtWorkerSet() {
   while (m_jobPool != nullptr && m_queue.pop(&dropped)) {
   }
   ktPoolDelete(m_pool, m_jobPool);
-  if (m_jobBuffer != nullptr) (void)m_pool->deallocate(m_jobBuffer);
+  if (m_jobBuffer != nullptr) ktPoolFree(m_pool, m_jobBuffer);
 }
 
 void KtWorkerSet::addWorker(KtWorkerThreadTask* task) {
@@ -47,7 +47,7 @@ KtErrorCode KtWorkerSet::submitJob(KtWorkerJob* job) {
     job->busy.store(0, std::memory_order_release);
     return code;
   }
-  (void)m_jobsAvailable.set();
+  m_jobsAvailable.set();
   return 0;
 }
 
@@ -61,6 +61,6 @@ KtWorkerJob* KtWorkerSet::takeReadyJob() {
     m_queue.remove(node);
     break;
   }
-  if (m_queue.head() == nullptr) (void)m_jobsAvailable.reset();
+  if (m_queue.head() == nullptr) m_jobsAvailable.reset();
   return found;
 }

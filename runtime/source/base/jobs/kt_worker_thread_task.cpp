@@ -14,7 +14,7 @@ KtWorkerThreadTask::KtWorkerThreadTask(const char* name, KtIAllocPool* pool, int
 }
 
 KtWorkerThreadTask::~KtWorkerThreadTask() {
-  (void)m_exitSignal.set();
+  m_exitSignal.set();
   if (wasStarted()) (void)waitFinished();
 }
 

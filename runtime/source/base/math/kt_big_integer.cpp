@@ -128,19 +128,22 @@ KtErrorCode KtBigInteger::multiply(const KtBigInteger& a, const KtBigInteger& b,
   uint32_t na = a.usedLimbs(), nb = b.usedLimbs();
   uint32_t bits = uint32_t(std::abs(a.signedBitLength)) + uint32_t(std::abs(b.signedBitLength));
   out.clear();
-  // The output must hold every limb the schoolbook loop writes, not only a's capacity.
-  if (a.bitCapacity < bits || out.limbCount < na + nb) {
+  // Only a product wider than a's capacity is refused; out must also hold the product's limbs.
+  if (a.bitCapacity < bits || out.limbCount < (bits + 15) / 16) {
     out.setBitLength(false);
     return KtError::setLast(KtErr::kOverflow);
   }
   for (uint32_t j = 0; j < nb; ++j) {
     uint32_t carry = 0, bj = b.limbs[j];
+    // i + j stays below na + nb - 1, which is at most the product's limb count.
     for (uint32_t i = 0; i < na; ++i) {
       uint32_t t = a.limbs[i] * bj + out.limbs[i + j] + carry;
       out.limbs[i + j] = uint16_t(t);
       carry = t >> 16;
     }
-    out.limbs[j + na] = uint16_t(carry);
+    // The last carry can only land past out's end when the product fits without it, so it is 0.
+    if (j + na < out.limbCount) out.limbs[j + na] = uint16_t(carry);
+    else assert(carry == 0);
   }
   out.setBitLength((a.signedBitLength < 0) != (b.signedBitLength < 0) && na != 0 && nb != 0);
   return KtErr::kOk;
@@ -195,7 +198,7 @@ void longDivide(uint16_t* un, uint32_t na, const uint16_t* vn, uint32_t nb, KtBi
 }
 
 // Writes limbs (n of them) as the magnitude of out with the given sign; 84 when they do not fit.
-KtErrorCode storeMagnitude(KtBigInteger& out, const uint16_t* src, uint32_t n, bool negative) {
+[[nodiscard]] KtErrorCode storeMagnitude(KtBigInteger& out, const uint16_t* src, uint32_t n, bool negative) {
   while (n > 0 && src[n - 1] == 0) --n;
   std::memset(out.limbs, 0, out.limbCount * sizeof(uint16_t));
   if (n > out.limbCount) {
@@ -421,7 +424,7 @@ void montgomeryPowFixed(const uint64_t* mod, const uint64_t* base, const uint64_
 
 // result = b^e mod m for an odd m of at most kMaxModPowBits, b already reduced, e > 0, over words (a
 // multiple of four) 64-bit words; wide and scratch hold 2 kMaxModPowBits + 16 bits.
-KtErrorCode montgomeryPow(const KtBigInteger& b, const KtBigInteger& e, const KtBigInteger& modulus, uint32_t words,
+[[nodiscard]] KtErrorCode montgomeryPow(const KtBigInteger& b, const KtBigInteger& e, const KtBigInteger& modulus, uint32_t words,
                           KtBigInteger& result, KtBigInteger& wide, KtBigInteger& scratch) {
   // R mod m by one short division: 2^(64 words) is only a word or so wider than m.
   std::memset(wide.limbs, 0, wide.limbCount * sizeof(uint16_t));
@@ -455,7 +458,7 @@ KtErrorCode montgomeryPow(const KtBigInteger& b, const KtBigInteger& e, const Kt
 }
 
 // The general loop, kept for even moduli: bottom-up square-and-multiply, each step reduced by division.
-KtErrorCode squareAndMultiply(KtBigInteger& result, KtBigInteger& b, KtBigInteger& e, const KtBigInteger& modulus,
+[[nodiscard]] KtErrorCode squareAndMultiply(KtBigInteger& result, KtBigInteger& b, KtBigInteger& e, const KtBigInteger& modulus,
                               KtBigInteger& t, KtBigInteger& q) {
   KtErrorCode err = KtErr::kOk;
   while (err == KtErr::kOk && !e.isZero()) {

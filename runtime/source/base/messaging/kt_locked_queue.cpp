@@ -2,6 +2,7 @@
 #include "base/messaging/kt_locked_queue.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 KtLockedQueue::~KtLockedQueue() {
   void* ignored;
@@ -38,7 +39,7 @@ int KtLockedQueue::pop(void** outValue) {
     m_head = node->next;
   }
   *outValue = node->value;
-  (void)m_pool->deallocate(node);
+  ktPoolFree(m_pool, node);
   return 1;
 }
 
@@ -63,5 +64,5 @@ void KtLockedQueue::remove(Node* node) {
       m_head = node->next;
     if (m_tail == node) m_tail = previous;
   }
-  (void)m_pool->deallocate(node);
+  ktPoolFree(m_pool, node);
 }

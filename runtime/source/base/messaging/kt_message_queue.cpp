@@ -17,7 +17,7 @@ void KtMessageQueue::shutDown() {
     destroy(message);
   }
   m_tail = nullptr;
-  (void)m_signal.reset();
+  m_signal.reset();
 }
 
 KtErrorCode KtMessageQueue::newRecord(const KtMessageHandler& handler, KtMessageHandler*& out) {
@@ -34,14 +34,14 @@ void KtMessageQueue::append(KtMessage* message) {
   else
     m_head = message;
   m_tail = message;
-  (void)m_signal.set();
+  m_signal.set();
 }
 
 KtMessage* KtMessageQueue::popFront() {
   KtMutexLock lock(m_queueMutex);
   KtMessage* message = m_head;
   if (!message) {
-    (void)m_signal.reset();
+    m_signal.reset();
     return nullptr;
   }
   m_head = message->m_next;
@@ -63,7 +63,7 @@ void KtMessageQueue::runPass() {
       message->m_next = m_head;
       if (!m_head) m_tail = message;
       m_head = message;
-      (void)m_signal.set();
+      m_signal.set();
       return;
     }
     destroy(message);

@@ -14,7 +14,7 @@ KtMessageTarget::~KtMessageTarget() {
 }
 
 void KtMessageTarget::freeList(List* list) {
-  for (uint32_t i = 0; i < list->count(); ++i) (void)m_handlerPool->deallocate((*list)[i]);
+  for (uint32_t i = 0; i < list->count(); ++i) ktPoolFree(m_handlerPool, (*list)[i]);
   ktPoolDelete(m_handlerPool, list);
 }
 
@@ -34,7 +34,7 @@ KtErrorCode KtMessageTarget::addHandler(const char* name, KtMessageHandler* reco
     }
   }
   if (code == 0) return 0;
-  (void)m_handlerPool->deallocate(record);
+  ktPoolFree(m_handlerPool, record);
   return KtError::setLast(code);
 }
 
@@ -45,7 +45,7 @@ void KtMessageTarget::removeHandler(const char* name, const KtMessageHandler& ha
   List* list = *found;
   for (uint32_t i = list->count(); i-- > 0;) {
     if (*(*list)[i] == handler) {
-      (void)m_handlerPool->deallocate((*list)[i]);
+      ktPoolFree(m_handlerPool, (*list)[i]);
       list->remove(i);
     }
   }

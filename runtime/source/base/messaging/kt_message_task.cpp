@@ -1,12 +1,13 @@
 // Message tasks: one handler per name.
 #include "base/messaging/kt_message_task.h"
+#include "base/core/memory/kt_pool_new.h"
 
 KtMessageTask::KtMessageTask(KtIAllocPool* queuePool, KtIAllocPool* handlerPool, const char* name)
     : KtMessageQueue(queuePool, handlerPool, name), m_handlers(handlerPool) {}
 
 KtMessageTask::~KtMessageTask() {
   shutDown();
-  for (auto& pair : m_handlers) (void)m_handlerPool->deallocate(pair.value);
+  for (auto& pair : m_handlers) ktPoolFree(m_handlerPool, pair.value);
   m_handlers.clear();
 }
 
@@ -14,14 +15,14 @@ KtErrorCode KtMessageTask::setHandler(const char* name, KtMessageHandler* record
   KtErrorCode code = m_accepting ? 0 : KtErr::kFailed;
   if (code == 0) {
     if (KtMessageHandler** found = m_handlers.find(name)) {
-      (void)m_handlerPool->deallocate(*found);
+      ktPoolFree(m_handlerPool, *found);
       *found = record;
       return 0;
     }
     code = m_handlers.insert(name, record);
   }
   if (code == 0) return 0;
-  (void)m_handlerPool->deallocate(record);
+  ktPoolFree(m_handlerPool, record);
   return KtError::setLast(code);
 }
 

@@ -1,6 +1,7 @@
 // The directory store and its name table.
 #include "base/messaging/kt_object_directory_store.h"
 
+#include "base/core/memory/kt_pool_new.h"
 #include "base/messaging/kt_directory_object.h"
 
 KtDirectoryNameTable::KtDirectoryNameTable(KtIAllocPool* namePool, KtIAllocPool* nodePool)
@@ -8,7 +9,7 @@ KtDirectoryNameTable::KtDirectoryNameTable(KtIAllocPool* namePool, KtIAllocPool*
 
 KtDirectoryNameTable::~KtDirectoryNameTable() {
   // copy by copy: the name pool may be shared, so it is not reset wholesale
-  for (auto& entry : m_names) (void)m_namePool->deallocate(const_cast<char*>(entry.first));
+  for (auto& entry : m_names) ktPoolFree(m_namePool, const_cast<char*>(entry.first));
   m_names.clear();
   m_reserve.drop();
 }
@@ -24,7 +25,7 @@ const char* KtDirectoryNameTable::intern(const char* name) {
   char* copy = static_cast<char*>(m_namePool->allocateAligned(size, 1));
   if (!copy) return KtError::setLast(KtErr::kNoMemory), nullptr;
   if (m_reserve.fill() != 0) {
-    (void)m_namePool->deallocate(copy);
+    ktPoolFree(m_namePool, copy);
     return nullptr;
   }
   KtString::copyBounded(copy, name, size);
@@ -44,7 +45,7 @@ void KtDirectoryNameTable::remove(const char* id) {
   if (found == m_names.end() || --found->second > 0) return;
   char* copy = const_cast<char*>(found->first);
   m_names.erase(found);
-  (void)m_namePool->deallocate(copy);
+  ktPoolFree(m_namePool, copy);
 }
 
 KtObjectDirectoryStore::KtObjectDirectoryStore(KtIAllocPool* nodePool, KtIAllocPool* namePool)

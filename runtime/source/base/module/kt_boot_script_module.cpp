@@ -3,6 +3,7 @@
 
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/module/kt_module_factory_of.h"
 
 KT_DEFINE_TYPE(KtBootScriptModule, "BootScript", &KtModule::s_typeInfo);
@@ -10,7 +11,7 @@ KT_DEFINE_MODULE_FACTORY(KtBootScriptModule);
 
 // Modules are made in the application's pool, which is the system heap.
 KtBootScriptModule::~KtBootScriptModule() {
-  if (m_script != nullptr) (void)KtMemorySystem::getDefault().deallocate(m_script);
+  if (m_script != nullptr) ktPoolFree(&KtMemorySystem::getDefault(), m_script);
 }
 
 KtErrorCode KtBootScriptModule::setScript(const char* text) {
@@ -19,7 +20,7 @@ KtErrorCode KtBootScriptModule::setScript(const char* text) {
   if (copy == nullptr) return KtError::setLast(KtErr::kNoMemory);
   KtMemory::copy(copy, text != nullptr ? text : "", length);
   copy[length] = 0;
-  if (m_script != nullptr) (void)KtMemorySystem::getDefault().deallocate(m_script);
+  if (m_script != nullptr) ktPoolFree(&KtMemorySystem::getDefault(), m_script);
   m_script = copy;
   m_length = length;
   return 0;

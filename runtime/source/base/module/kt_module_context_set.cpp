@@ -2,6 +2,7 @@
 #include "base/module/kt_module_context_set.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <algorithm>
 
@@ -30,7 +31,7 @@ KtModuleContextSet& KtModuleContextSet::operator=(const KtModuleContextSet& othe
 KtModuleContextSet::~KtModuleContextSet() { release(); }
 
 void KtModuleContextSet::release() {
-  if (m_ids != nullptr) (void)m_pool->deallocate(m_ids);
+  if (m_ids != nullptr) ktPoolFree(m_pool, m_ids);
   m_ids = nullptr;
   m_count = 0;
   m_kind = kEmpty;
@@ -84,7 +85,7 @@ KtErrorCode KtModuleContextSet::intersection(const KtModuleContextSet& a, const 
         else ++j;
       }
       KtErrorCode code = result.assignIds(a.m_pool, common, n);
-      (void)a.m_pool->deallocate(common);
+      ktPoolFree(a.m_pool, common);
       if (code != 0) return code;
     }
   }
@@ -106,7 +107,7 @@ KtErrorCode KtModuleContextSet::unite(const KtModuleContextSet& other) {
   std::copy(other.m_ids, other.m_ids + other.m_count, merged + m_count);
   KtModuleContextSet result;
   KtErrorCode code = result.assignIds(pool, merged, total);
-  (void)pool->deallocate(merged);
+  ktPoolFree(pool, merged);
   if (code != 0) return code;
   *this = result;
   return 0;

@@ -39,13 +39,13 @@ void forEachReverse(KtPooledList<KtModuleSystem::ModulePlan>& plans, Fn fn) {
     fn(static_cast<KtPooledList<KtModuleSystem::ModulePlan>::Node*>(at)->element());
 }
 
-KtErrorCode callPreInitialise(KtModuleSystem*, KtModuleSystem::ModulePlan& plan) { return plan.module->preInitialise(); }
-KtErrorCode callResolve(KtModuleSystem* system, KtModuleSystem::ModulePlan& plan) {
+[[nodiscard]] KtErrorCode callPreInitialise(KtModuleSystem*, KtModuleSystem::ModulePlan& plan) { return plan.module->preInitialise(); }
+[[nodiscard]] KtErrorCode callResolve(KtModuleSystem* system, KtModuleSystem::ModulePlan& plan) {
   return plan.module->resolveModules(system);
 }
-KtErrorCode callInitialise(KtModuleSystem*, KtModuleSystem::ModulePlan& plan) { return plan.module->initialise(); }
-KtErrorCode callDeactivate(KtModuleSystem*, KtModuleSystem::ModulePlan& plan) { return plan.module->deactivate(); }
-KtErrorCode callShutdown(KtModuleSystem*, KtModuleSystem::ModulePlan& plan) { return plan.module->shutdown(); }
+[[nodiscard]] KtErrorCode callInitialise(KtModuleSystem*, KtModuleSystem::ModulePlan& plan) { return plan.module->initialise(); }
+[[nodiscard]] KtErrorCode callDeactivate(KtModuleSystem*, KtModuleSystem::ModulePlan& plan) { return plan.module->deactivate(); }
+[[nodiscard]] KtErrorCode callShutdown(KtModuleSystem*, KtModuleSystem::ModulePlan& plan) { return plan.module->shutdown(); }
 
 } // namespace
 

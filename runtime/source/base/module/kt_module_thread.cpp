@@ -53,15 +53,15 @@ KtModuleSystemManualThread::~KtModuleSystemManualThread() { stopAndWait(); }
 
 KtErrorCode KtModuleSystemManualThread::requestStop() {
   m_task.requestStop();
-  (void)m_task.stop.set();
+  m_task.stop.set();
   return 0;
 }
 
 KtErrorCode KtModuleSystemManualThread::trigger(const KtFrameTime& time) {
   if (m_task.done.poll() != 0) return KtError::setLast(KtErr::kFailed);
-  (void)m_task.done.reset();
+  m_task.done.reset();
   m_task.frameTime = time;
-  (void)m_task.go.set();
+  m_task.go.set();
   return 0;
 }
 
@@ -69,7 +69,7 @@ void KtModuleSystemManualThread::Task::onStep() {
   int fired = -1;
   KtErrorCode code = KtWaitable::waitMultiple(waitSet, 2, KtWaitable::kForever, false, &fired);
   if (code == 0 && fired == 1) (void)list->update(frameTime);
-  (void)done.set();
+  done.set();
 }
 
 KtModuleSystemIndependentThread::KtModuleSystemIndependentThread(const char* name, KtModuleUpdateList* list,
@@ -83,7 +83,7 @@ KtModuleSystemIndependentThread::KtModuleSystemIndependentThread(const char* nam
 KtModuleSystemIndependentThread::~KtModuleSystemIndependentThread() { stopAndWait(); }
 
 KtErrorCode KtModuleSystemIndependentThread::requestStop() {
-  (void)m_task.stop.set();
+  m_task.stop.set();
   m_task.requestStop();
   return 0;
 }

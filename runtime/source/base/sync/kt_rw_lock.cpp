@@ -6,7 +6,7 @@
 namespace {
 
 // The engine's number for an OS result, or -1 when it has no direct counterpart.
-KtErrorCode engineCode(int os) {
+[[nodiscard]] KtErrorCode engineCode(int os) {
   switch (os) {
   case EPERM:
     return KtErr::kNotAllowed;

@@ -147,7 +147,7 @@ bool testAndConsume(const KtWaitHandle& h) {
 }
 
 // Record mutex held. 12 when no list element is free.
-KtErrorCode link(Record& r, int item) {
+[[nodiscard]] KtErrorCode link(Record& r, int item) {
   Pool& p = pool();
   int e = p.elementFlags.take();
   if (e < 0) {
@@ -235,7 +235,7 @@ private:
 // The blocking part of every wait, with the wait item already linked to each record.
 // The deadline is fixed once, when the wait starts, so wake-ups that find nothing set do not
 // extend the wait.
-KtErrorCode block(const KtWaitHandle* handles, int count, int item, uint32_t timeoutMs, int* outIndex) {
+[[nodiscard]] KtErrorCode block(const KtWaitHandle* handles, int count, int item, uint32_t timeoutMs, int* outIndex) {
   WaitItem& w = pool().items[item];
   w.sleeping.store(false);
   const timespec start = KtClock::now();
@@ -284,7 +284,7 @@ int takeItemOrReport() {
 
 // Every wait: a quick look, then a wait item linked to each record (owner null accepts any
 // live signal) for the blocking part, unlinked again however the wait ends.
-KtErrorCode waitLinked(const KtWaitHandle* handles, int count, const KtSignal* owner, uint32_t timeoutMs,
+[[nodiscard]] KtErrorCode waitLinked(const KtWaitHandle* handles, int count, const KtSignal* owner, uint32_t timeoutMs,
                        int* outIndex) {
   int found = firstSet(handles, count);
   if (found >= 0) {
@@ -349,7 +349,7 @@ void release(int index, const KtSignal* owner) {
   p.owners[index].store(nullptr);
 }
 
-KtErrorCode set(const KtWaitHandle& handle, const KtSignal* owner) {
+[[nodiscard]] KtErrorCode set(const KtWaitHandle& handle, const KtSignal* owner) {
   Record* r = liveRecord(handle, owner);
   if (!r) return KtError::setLast(KtErr::kFailed);
   r->state.store(1);
@@ -385,7 +385,7 @@ KtErrorCode set(const KtWaitHandle& handle, const KtSignal* owner) {
   return result;
 }
 
-KtErrorCode reset(const KtWaitHandle& handle, const KtSignal* owner) {
+[[nodiscard]] KtErrorCode reset(const KtWaitHandle& handle, const KtSignal* owner) {
   Record* r = lockRecord(handle, owner);
   if (!r) {
     KtError::setLast(KtErr::kFailed);
@@ -396,13 +396,13 @@ KtErrorCode reset(const KtWaitHandle& handle, const KtSignal* owner) {
   return 0;
 }
 
-KtErrorCode waitOne(const KtWaitHandle& handle, const KtSignal* owner, uint32_t timeoutMs) {
+[[nodiscard]] KtErrorCode waitOne(const KtWaitHandle& handle, const KtSignal* owner, uint32_t timeoutMs) {
   if (!liveRecord(handle, owner)) return KtError::setLast(KtErr::kFailed);
   int ignored = 0;
   return waitLinked(&handle, 1, owner, timeoutMs, &ignored);
 }
 
-KtErrorCode waitAny(const KtWaitHandle* handles, int count, uint32_t timeoutMs, int* outIndex) {
+[[nodiscard]] KtErrorCode waitAny(const KtWaitHandle* handles, int count, uint32_t timeoutMs, int* outIndex) {
   return waitLinked(handles, count, nullptr, timeoutMs, outIndex);
 }
 

@@ -8,11 +8,11 @@ namespace KtSignalPool {
 int claim(KtSignal* owner, bool initiallySet);
 // Gives the record back when owner still holds it.
 void release(int index, const KtSignal* owner);
-KtErrorCode set(const KtWaitHandle& handle, const KtSignal* owner);
-KtErrorCode reset(const KtWaitHandle& handle, const KtSignal* owner);
-KtErrorCode waitOne(const KtWaitHandle& handle, const KtSignal* owner, uint32_t timeoutMs);
+[[nodiscard]] KtErrorCode set(const KtWaitHandle& handle, const KtSignal* owner);
+[[nodiscard]] KtErrorCode reset(const KtWaitHandle& handle, const KtSignal* owner);
+[[nodiscard]] KtErrorCode waitOne(const KtWaitHandle& handle, const KtSignal* owner, uint32_t timeoutMs);
 // Every handle must be a signal's; the lowest position whose signal is set wins.
-KtErrorCode waitAny(const KtWaitHandle* handles, int count, uint32_t timeoutMs, int* outIndex);
+[[nodiscard]] KtErrorCode waitAny(const KtWaitHandle* handles, int count, uint32_t timeoutMs, int* outIndex);
 int liveCount();
 int peakCount();
 int waitItemsInUse();

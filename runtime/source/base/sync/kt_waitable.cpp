@@ -16,7 +16,7 @@ namespace {
 
 uint64_t nowMs() { return KtClock::ticks() / 1000000ull; }
 
-KtErrorCode waitEach(KtWaitable* const* objects, int count, uint32_t timeoutMs) {
+[[nodiscard]] KtErrorCode waitEach(KtWaitable* const* objects, int count, uint32_t timeoutMs) {
   if (timeoutMs == 0 || timeoutMs == KtWaitable::kForever) {
     for (int i = 0; i < count; ++i) {
       KtErrorCode r = objects[i]->wait(timeoutMs);

@@ -3,6 +3,7 @@
 #include "base/text/kt_interned_name.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/sync/kt_mutex.h"
 
 #include <atomic>

@@ -211,7 +211,7 @@ int isValidLead(const uint8_t*& cursor) {
   return 1;
 }
 
-KtErrorCode toUtf16(uint16_t* out, size_t capacity, const char* text) {
+[[nodiscard]] KtErrorCode toUtf16(uint16_t* out, size_t capacity, const char* text) {
   if (text == nullptr || out == nullptr) return KtError::setLast(KtErr::kInvalid);
   const auto* p = reinterpret_cast<const uint8_t*>(text);
   const size_t length = strlen(text);
@@ -267,7 +267,7 @@ KtErrorCode toUtf16(uint16_t* out, size_t capacity, const char* text) {
   return result;
 }
 
-KtErrorCode fromUtf16(char* out, size_t capacity, const uint16_t* text) {
+[[nodiscard]] KtErrorCode fromUtf16(char* out, size_t capacity, const uint16_t* text) {
   if (text == nullptr || out == nullptr) return KtError::setLast(KtErr::kInvalid);
   const size_t length = validUtf16Length(text);
   if (length == SIZE_MAX) return KtError::setLast(KtErr::kInvalid);

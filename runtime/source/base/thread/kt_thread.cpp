@@ -55,7 +55,9 @@ void KtThread::construct(const char* name, uint32_t stackSize) {
   m_stackSize = stackSize == 0 ? kDefaultStackSize : stackSize;
   KtString::copyBounded(m_info.name, name ? name : "", sizeof(m_info.name));
   m_info.id = 0;
-  createNative();
+  // A constructor cannot answer: the failure is recorded, and a thread without a native
+  // handle refuses start.
+  (void)createNative();
 }
 
 KtErrorCode KtThread::createNative() {

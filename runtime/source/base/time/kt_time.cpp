@@ -1,14 +1,23 @@
 // Calendar time over the C library.
 #include "base/time/kt_time.h"
 
+#include "base/core/kt_error.h"
+
 #include <cstring>
 
 int32_t KtTime::getSeconds() { return static_cast<int32_t>(time(nullptr)); }
 
 int KtTime::fromLocalTime(const tm& local, int32_t& outSeconds) {
   tm copy = local;
-  time_t t = mktime(&copy);
-  if (t == static_cast<time_t>(-1)) return 0;
+  // -1 is also a valid time (1969-12-31 23:59:59 UTC): mktime fills tm_wday only on
+  // success, so a weekday still out of range afterwards is its failure.
+  copy.tm_wday = -1;
+  const time_t t = mktime(&copy);
+  if (t == static_cast<time_t>(-1) && copy.tm_wday == -1) return 0;
+  if (t < INT32_MIN || t > INT32_MAX) {
+    KtError::setLast(KtErr::kOutOfRange);
+    return 0;
+  }
   outSeconds = static_cast<int32_t>(t);
   return 1;
 }

@@ -21,12 +21,12 @@ public:
   void copyOut(void* destination, const KtValue& source) const override;
   void copyPayload(void* destination, const void* source) const override;
   void initPayload(void* payload, KtIAllocPool* pool) const override;
-  KtErrorCode format(const KtValue& value, char* buffer, uint32_t capacity) const override;
-  KtErrorCode parse(KtValue& value, const char* text) const override;
-  KtErrorCode write(const KtValue& value, KtStream& stream) const override;
-  KtErrorCode read(KtValue& value, KtStream& stream) const override;
-  KtErrorCode writeBinary(const KtValue& value, KtBinaryWriter& writer) const override;
-  KtErrorCode readBinary(KtValue& value, KtBinaryReader& reader) const override;
+  [[nodiscard]] KtErrorCode format(const KtValue& value, char* buffer, uint32_t capacity) const override;
+  [[nodiscard]] KtErrorCode parse(KtValue& value, const char* text) const override;
+  [[nodiscard]] KtErrorCode write(const KtValue& value, KtStream& stream) const override;
+  [[nodiscard]] KtErrorCode read(KtValue& value, KtStream& stream) const override;
+  [[nodiscard]] KtErrorCode writeBinary(const KtValue& value, KtBinaryWriter& writer) const override;
+  [[nodiscard]] KtErrorCode readBinary(KtValue& value, KtBinaryReader& reader) const override;
 
 private:
   Kind m_kind;
@@ -50,12 +50,12 @@ public:
   void copyPayload(void* destination, const void* source) const override;
   void initPayload(void* payload, KtIAllocPool* pool) const override;
   void destroyPayload(void* payload) const override;
-  KtErrorCode format(const KtValue& value, char* buffer, uint32_t capacity) const override;
-  KtErrorCode parse(KtValue& value, const char* text) const override;
-  KtErrorCode write(const KtValue& value, KtStream& stream) const override;
-  KtErrorCode read(KtValue& value, KtStream& stream) const override;
-  KtErrorCode writeBinary(const KtValue& value, KtBinaryWriter& writer) const override;
-  KtErrorCode readBinary(KtValue& value, KtBinaryReader& reader) const override;
+  [[nodiscard]] KtErrorCode format(const KtValue& value, char* buffer, uint32_t capacity) const override;
+  [[nodiscard]] KtErrorCode parse(KtValue& value, const char* text) const override;
+  [[nodiscard]] KtErrorCode write(const KtValue& value, KtStream& stream) const override;
+  [[nodiscard]] KtErrorCode read(KtValue& value, KtStream& stream) const override;
+  [[nodiscard]] KtErrorCode writeBinary(const KtValue& value, KtBinaryWriter& writer) const override;
+  [[nodiscard]] KtErrorCode readBinary(KtValue& value, KtBinaryReader& reader) const override;
 
 private:
   bool m_dynamic;

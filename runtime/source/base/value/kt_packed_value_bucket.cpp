@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/value/kt_value_package.h"
 #include "base/value/kt_value_type.h"
 
@@ -18,7 +19,7 @@ KtPackedValueBucket::KtPackedValueBucket(KtIAllocPool* pool, const KtValueType& 
 }
 
 KtPackedValueBucket::~KtPackedValueBucket() {
-  if (m_elements != nullptr) (void)m_pool->deallocate(m_elements);
+  if (m_elements != nullptr) ktPoolFree(m_pool, m_elements);
 }
 
 int32_t KtPackedValueBucket::add(const KtValue& value) {

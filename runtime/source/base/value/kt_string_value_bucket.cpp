@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/value/kt_value_package.h"
 #include "base/value/kt_value_type.h"
 
@@ -26,7 +27,7 @@ KtStringValueBucket::KtStringValueBucket(KtIAllocPool* pool, uint32_t bytes)
 }
 
 KtStringValueBucket::~KtStringValueBucket() {
-  if (m_bytes != nullptr) (void)m_pool->deallocate(m_bytes);
+  if (m_bytes != nullptr) ktPoolFree(m_pool, m_bytes);
 }
 
 int32_t KtStringValueBucket::itemLength(uint32_t offset) const {

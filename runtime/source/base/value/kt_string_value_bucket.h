@@ -23,9 +23,9 @@ public:
   // Formats value (any kind) into 256 characters and adds that text.
   int32_t add(const KtValue& value) override;
   int32_t addFromText(const char* text) override;
-  KtErrorCode copyElement(uint32_t index, KtValue& value) override;
+  [[nodiscard]] KtErrorCode copyElement(uint32_t index, KtValue& value) override;
   KtValue* getValue(uint32_t index) override;
-  KtErrorCode attach(const KtValuePackage& package, uint32_t bucket) override;
+  [[nodiscard]] KtErrorCode attach(const KtValuePackage& package, uint32_t bucket) override;
   uint32_t getCapacity() const override { return m_capacity; }
 
 private:

@@ -39,7 +39,7 @@ uint64_t remaining(KtStream& stream) {
 }
 
 // Reads length text bytes into a dynamic string reserved to length + 1.
-KtErrorCode readDynamicText(KtDynamicString* s, KtStream& stream, uint32_t length) {
+[[nodiscard]] KtErrorCode readDynamicText(KtDynamicString* s, KtStream& stream, uint32_t length) {
   // The length comes from outside: check it against what the stream holds before reserving.
   if (length == UINT32_MAX || uint64_t(length) > remaining(stream)) {
     KtLog::outputArgs("Value", "string of %u bytes runs past the stream", length);

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_bucket_store.h"
 #include "base/value/kt_value_package.h"
@@ -51,14 +52,14 @@ KtErrorCode KtValueBucketContainer::create(KtIAllocPool* pool, KtValueBucketStor
 
 KtValueBucketContainer::~KtValueBucketContainer() {
   for (uint32_t i = 0; i < m_containerCount; ++i) m_containers[i].container->destroy();
-  if (m_values != nullptr) (void)m_pool->deallocate(m_values);
-  if (m_containers != nullptr) (void)m_pool->deallocate(m_containers);
+  if (m_values != nullptr) ktPoolFree(m_pool, m_values);
+  if (m_containers != nullptr) ktPoolFree(m_pool, m_containers);
 }
 
 void KtValueBucketContainer::destroy() {
   KtIAllocPool* from = m_pool;
   this->~KtValueBucketContainer();
-  (void)from->deallocate(this);
+  ktPoolFree(from, this);
 }
 
 KtValue* KtValueBucketContainer::findValue(const KtShortName& name) {
@@ -200,12 +201,12 @@ KtErrorCode KtValueBucketContainer::load(const KtValuePackageSection& section, u
   ValueEntry* values = allocateArray<ValueEntry>(m_pool, count - children);
   ContainerEntry* containers = allocateArray<ContainerEntry>(m_pool, children);
   if ((values == nullptr && count != children) || (containers == nullptr && children != 0)) {
-    if (values != nullptr) (void)m_pool->deallocate(values);
-    if (containers != nullptr) (void)m_pool->deallocate(containers);
+    if (values != nullptr) ktPoolFree(m_pool, values);
+    if (containers != nullptr) ktPoolFree(m_pool, containers);
     return KtError::setLast(KtErr::kNoMemory);
   }
-  if (m_values != nullptr) (void)m_pool->deallocate(m_values);
-  if (m_containers != nullptr) (void)m_pool->deallocate(m_containers);
+  if (m_values != nullptr) ktPoolFree(m_pool, m_values);
+  if (m_containers != nullptr) ktPoolFree(m_pool, m_containers);
   m_values = values;
   m_valueCapacity = count - children;
   m_containers = containers;

@@ -15,7 +15,7 @@ KtErrorCode fail(KtErrorCode code, const char* what, KtIXmlReader& reader) {
   return KtError::setLast(code);
 }
 
-KtErrorCode readValuesElement(KtIValueContainer& container, KtIXmlReader& reader) {
+[[nodiscard]] KtErrorCode readValuesElement(KtIValueContainer& container, KtIXmlReader& reader) {
   const char* name = nullptr;
   KtXmlAttributeBinding<1> binding;
   binding.entries[0] = {KtXmlAttributeBindingEntry::kTextPointer, "name", &name, 0, 0};
@@ -37,7 +37,7 @@ KtErrorCode readValuesElement(KtIValueContainer& container, KtIXmlReader& reader
   return reader.leaveNode();
 }
 
-KtErrorCode readValueElement(KtIValueContainer& container, KtIXmlReader& reader) {
+[[nodiscard]] KtErrorCode readValueElement(KtIValueContainer& container, KtIXmlReader& reader) {
   KtShortName key;
   const KtValueType* type = nullptr;
   char text[1024];

@@ -14,20 +14,20 @@ KtValueList::~KtValueList() {
     ValueNode* node = values;
     values = node->next;
     destroyValue(node->value);
-    (void)pool->deallocate(node);
+    ktPoolFree(pool, node);
   }
   while (containers != nullptr) {
     ContainerNode* node = containers;
     containers = node->next;
     node->container->destroy();
-    (void)pool->deallocate(node);
+    ktPoolFree(pool, node);
   }
 }
 
 void KtValueList::destroy() {
   KtIAllocPool* from = pool;
   this->~KtValueList();
-  (void)from->deallocate(this);
+  ktPoolFree(from, this);
 }
 
 void KtValueList::destroyValue(KtValue* value) { ktPoolDelete(pool, value); }

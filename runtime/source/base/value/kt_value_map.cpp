@@ -36,7 +36,7 @@ KtValueMap::~KtValueMap() {
 void KtValueMap::destroy() {
   KtIAllocPool* from = m_pool;
   this->~KtValueMap();
-  (void)from->deallocate(this);
+  ktPoolFree(from, this);
 }
 
 void KtValueMap::destroyValue(KtValue* value) { ktPoolDelete(m_pool, value); }

@@ -54,7 +54,7 @@ int splitFields(const char* text, char* work, size_t workSize, const char** fiel
 }
 
 // Fills count floats from the text's fields; missing fields become 0 and answer 22.
-KtErrorCode parseFloats(const char* text, float* out, int count, size_t workSize) {
+[[nodiscard]] KtErrorCode parseFloats(const char* text, float* out, int count, size_t workSize) {
   char work[256];
   const char* fields[16];
   int n = splitFields(text, work, workSize, fields, count);
@@ -68,7 +68,7 @@ KtErrorCode parseFloats(const char* text, float* out, int count, size_t workSize
 
 // Narrow integers: the payload takes the cut value; 84 when it differs from the number in the text.
 template <typename T>
-KtErrorCode parseNarrow(void* payload, const char* text) {
+[[nodiscard]] KtErrorCode parseNarrow(void* payload, const char* text) {
   const char* t = text != nullptr ? text : "";
   int64_t n = T(-1) < T(0) ? KtString::toInt64(t, nullptr, 0) : int64_t(KtString::toUInt64(t, nullptr, 0));
   T v = T(n);
@@ -81,7 +81,7 @@ KtErrorCode parseNarrow(void* payload, const char* text) {
 }
 
 template <typename T, typename Conv>
-KtErrorCode parseWide(void* payload, const char* text, Conv conv) {
+[[nodiscard]] KtErrorCode parseWide(void* payload, const char* text, Conv conv) {
   const char* t = text != nullptr ? text : "";
   char* end = nullptr;
   T v = T(conv(t, &end, 0));
@@ -100,7 +100,7 @@ uint64_t hexHalf(const char* sixteen) {
   return std::strtoull(half, nullptr, 16);  // stops quietly at the first non-hex character
 }
 
-KtErrorCode parseWorldObjectId(void* payload, const char* text) {
+[[nodiscard]] KtErrorCode parseWorldObjectId(void* payload, const char* text) {
   uint64_t w[2] = {0, 0};
   size_t len = KtString::length(text);
   KtErrorCode err = KtErr::kOk;

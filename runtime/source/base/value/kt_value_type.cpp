@@ -120,7 +120,7 @@ struct LastCode {
 };
 
 // Components go through memcpy: payloads may sit unaligned inside a package image.
-KtErrorCode writeFloats(KtBinaryWriter& w, const void* p, int n) {
+[[nodiscard]] KtErrorCode writeFloats(KtBinaryWriter& w, const void* p, int n) {
   LastCode last;
   for (int i = 0; i < n; ++i) {
     float v;
@@ -130,7 +130,7 @@ KtErrorCode writeFloats(KtBinaryWriter& w, const void* p, int n) {
   return last.code;
 }
 
-KtErrorCode readFloats(KtBinaryReader& r, void* p, int n) {
+[[nodiscard]] KtErrorCode readFloats(KtBinaryReader& r, void* p, int n) {
   LastCode last;
   for (int i = 0; i < n; ++i) {
     float v = 0.0f;

@@ -14,7 +14,7 @@ int digitValue(char c, uint32_t base) {
 }
 
 // Digits of text in base, saturating at maximum; 87 for none, 86 for a stray character.
-KtErrorCode parseDigits(const char* text, uint32_t base, uint64_t maximum, uint64_t& out) {
+[[nodiscard]] KtErrorCode parseDigits(const char* text, uint32_t base, uint64_t maximum, uint64_t& out) {
   if (!*text) return KtErr::kBadNumber;
   uint64_t value = 0;
   bool saturated = false;
@@ -33,7 +33,7 @@ KtErrorCode parseDigits(const char* text, uint32_t base, uint64_t maximum, uint6
   return KtErr::kOk;
 }
 
-KtErrorCode parseUnsigned(const char* text, uint64_t maximum, uint64_t& out) {
+[[nodiscard]] KtErrorCode parseUnsigned(const char* text, uint64_t maximum, uint64_t& out) {
   if (!text) return KtErr::kMalformed;
   if (*text == '-') return KtErr::kMalformed;
   if (text[0] == '0' && text[1] == 'x') return parseDigits(text + 2, 16, maximum, out);
@@ -79,8 +79,18 @@ KtErrorCode KtXmlAttribute::getInt32(int32_t& out) const {
     return code;
   }
   bool negative = value[0] == '-';
-  code = parseDigits(value + (negative ? 1 : 0), 10, INT32_MAX, v);
-  if (code == KtErr::kOk) out = negative ? -static_cast<int32_t>(v) : static_cast<int32_t>(v);
+  if (!negative) {
+    code = parseDigits(value, 10, INT32_MAX, v);
+    if (code == KtErr::kOk) out = static_cast<int32_t>(v);
+    return code;
+  }
+  // -2147483648 itself is in range; magnitudes beyond it saturate symmetrically to
+  // -2147483647, so the cap sits one above the exact magnitude to tell the two apart.
+  constexpr uint64_t kMinMagnitude = uint64_t{INT32_MAX} + 1;
+  code = parseDigits(value + 1, 10, kMinMagnitude + 1, v);
+  if (code != KtErr::kOk) return code;
+  if (v == kMinMagnitude) out = INT32_MIN;
+  else out = v > kMinMagnitude ? -INT32_MAX : -static_cast<int32_t>(v);
   return code;
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 // 0 or 5; a value that only starts with a number converts as far as it goes, as sscanf does.
-KtErrorCode convert(const KtXmlAttributeBindingEntry& entry, const char* value) {
+[[nodiscard]] KtErrorCode convert(const KtXmlAttributeBindingEntry& entry, const char* value) {
   void* d = entry.destination;
   switch (entry.type) {
     case KtXmlAttributeBindingEntry::kInt32: return sscanf(value, "%" SCNd32, static_cast<int32_t*>(d)) == 1 ? 0 : KtErr::kIoError;
@@ -36,7 +36,7 @@ KtErrorCode convert(const KtXmlAttributeBindingEntry& entry, const char* value) 
 
 namespace KtXmlAttributeBindingReader {
 
-KtErrorCode read(KtIXmlReader& reader, KtXmlAttributeBindingEntry* entries, uint32_t count, uint32_t requiredMask,
+[[nodiscard]] KtErrorCode read(KtIXmlReader& reader, KtXmlAttributeBindingEntry* entries, uint32_t count, uint32_t requiredMask,
                  uint32_t* seenMask) {
   uint32_t seen = 0;
   uint32_t limit = count < 32 ? count : 32;

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_stream.h"
 
 #include <cstring>
@@ -19,7 +20,7 @@ KtXmlRecordReader::KtXmlRecordReader(KtStream* stream, KtIAllocPool* pool, uint3
 }
 
 KtXmlRecordReader::~KtXmlRecordReader() {
-  if (m_buffer) (void)m_pool->deallocate(m_buffer);
+  if (m_buffer) ktPoolFree(m_pool, m_buffer);
 }
 
 void KtXmlRecordReader::setStream(KtStream* stream) { m_stream = stream; }

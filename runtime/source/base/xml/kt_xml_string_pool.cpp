@@ -3,6 +3,7 @@
 
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <cstring>
 
@@ -26,8 +27,8 @@ KtXmlStringPool::KtXmlStringPool(KtIAllocPool* pool, uint32_t capacity) : m_pool
 }
 
 KtXmlStringPool::~KtXmlStringPool() {
-  if (m_buffer) (void)m_pool->deallocate(m_buffer);
-  if (m_index) (void)m_pool->deallocate(m_index);
+  if (m_buffer) ktPoolFree(m_pool, m_buffer);
+  if (m_index) ktPoolFree(m_pool, m_index);
 }
 
 void KtXmlStringPool::clear() {
@@ -69,7 +70,7 @@ void KtXmlStringPool::addToIndex(uint32_t offset, uint32_t hash) {
 bool KtXmlStringPool::growIndex() {
   uint32_t size = m_indexSize ? m_indexSize * 2 : 64;
   auto* index = static_cast<uint32_t*>(m_pool->allocateAligned(size * sizeof(uint32_t), alignof(uint32_t)));
-  if (m_index) (void)m_pool->deallocate(m_index);
+  if (m_index) ktPoolFree(m_pool, m_index);
   m_index = index;
   m_indexSize = index ? size : 0;
   if (!index) {

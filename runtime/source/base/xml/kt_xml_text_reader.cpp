@@ -66,7 +66,7 @@ uint32_t decodeEntities(char* text, uint32_t length) {
 
 // Splits "name a='1' b = \"2\"" in place into "name\0a\0001\0b\0002\0"; the payload is
 // content[0, length) followed by a 0. Answers 86 for a malformed attribute.
-KtErrorCode parseAttributes(char* content, uint32_t length, uint32_t& count, uint32_t& newLength) {
+[[nodiscard]] KtErrorCode parseAttributes(char* content, uint32_t length, uint32_t& count, uint32_t& newLength) {
   char* end = content + length;
   char* r = content;
   count = 0;
@@ -109,7 +109,8 @@ KtErrorCode parseAttributes(char* content, uint32_t length, uint32_t& count, uin
   return KtErr::kOk;
 }
 
-// A node too large for the work buffer: 84 is reported, the scan answers 5.
+// A node too large for the work buffer: the open scopes learn the closer reason (84), while the
+// scan answers 5 like every other node it cannot finish, which is what its callers branch on.
 KtErrorCode noRoom() {
   KtError::setLast(KtErr::kOverflow);
   return KtErr::kIoError;

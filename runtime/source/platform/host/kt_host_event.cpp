@@ -41,7 +41,7 @@ bool readNumber(const char*& p, const char* end, int32_t& out) {
   return digits > 0;
 }
 
-KtErrorCode parseModes(const char* p, const char* end, KtHostEvent& out) {
+[[nodiscard]] KtErrorCode parseModes(const char* p, const char* end, KtHostEvent& out) {
   if (end - p == 4 && memcmp(p, "none", 4) == 0) return 0;
   while (p < end) {
     if (out.modeCount == KtHostScreen::kMaxModes) return bad("too many screen modes");

@@ -63,7 +63,7 @@ void detachThreadContext() {
 // The application's entry points in the shell's form.
 KtApplicationEntries applicationEntries() {
   KtApplicationEntries e;
-  e.initialise = [](void*) { return ktApplicationInitialise(nullptr); };
+  e.initialise = [](void*) { return ktApplicationInitialise(); };
   e.tick = [](void*, int render) { (void)ktApplicationTick(render); };
   e.lifecycleEvent = [](void*, int code) { ktApplicationLifecycleEvent(code); };
   e.defaultsChanged = [](void*) { ktApplicationDefaultsChanged(); };
@@ -135,7 +135,7 @@ struct FramePass {
   }
 };
 
-KtErrorCode parseCount(const char* text, uint64_t& out) {
+[[nodiscard]] KtErrorCode parseCount(const char* text, uint64_t& out) {
   char* end = nullptr;
   errno = 0;
   const unsigned long long value = std::strtoull(text, &end, 10);
@@ -144,7 +144,7 @@ KtErrorCode parseCount(const char* text, uint64_t& out) {
   return 0;
 }
 
-KtErrorCode parseRate(const char* text, double& out) {
+[[nodiscard]] KtErrorCode parseRate(const char* text, double& out) {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   if (end == text || *end != 0 || !std::isfinite(value) || value < 0.0 || value > 1000.0) return KtErr::kInvalid;
@@ -152,13 +152,13 @@ KtErrorCode parseRate(const char* text, double& out) {
   return 0;
 }
 
-KtErrorCode oneOf(const char* text, const char* a, const char* b, const char*& out) {
+[[nodiscard]] KtErrorCode oneOf(const char* text, const char* a, const char* b, const char*& out) {
   if (KtString::compare(text, a) != 0 && KtString::compare(text, b) != 0) return KtErr::kInvalid;
   out = text;
   return 0;
 }
 
-KtErrorCode folder(const char* text, KtErrorCode (*set)(const char*)) {
+[[nodiscard]] KtErrorCode folder(const char* text, KtErrorCode (*set)(const char*)) {
   // An empty name would put the files at the filesystem's root.
   if (text[0] == 0) return KtErr::kInvalid;
   return set(text);
@@ -244,7 +244,7 @@ void ktEnginePrintUsage(FILE* out) {
                "128 + N after signal N (SIGINT, SIGTERM) stopped the run.\n");
 }
 
-KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOptions& out) {
+[[nodiscard]] KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOptions& out) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const Option* option = nullptr;
@@ -277,7 +277,7 @@ KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOpti
   return 0;
 }
 
-KtErrorCode ktEnginePostEvent(const char* line) {
+[[nodiscard]] KtErrorCode ktEnginePostEvent(const char* line) {
   VyrApplication* application = g_running.load();
   if (application == nullptr) return KtError::setLast(KtErr::kNotSetUp);
   return application->postEvent(line);
@@ -370,7 +370,7 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
 
 } // namespace
 
-KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* result) {
+[[nodiscard]] KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* result) {
   KtEngineRunResult local;
   KtEngineRunResult& out = result != nullptr ? *result : local;
   out = KtEngineRunResult{};

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_type.h"
 
@@ -47,7 +48,7 @@ KtErrorCode KtArchiveReader::readBlob(KtMemoryBlock& out, KtIAllocPool& allocato
   KtErrorCode err = m_stream->readExact(block, length);
   if (err != KtErr::kOk) {
     // A failed read holds nothing: the caller would not know to free a partial blob.
-    (void)allocator.deallocate(block);
+    ktPoolFree(&allocator, block);
     KtLog::outputArgs("Archive", "blob of %u bytes cut off", length);
     return err;
   }

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 extern "C" {
 #include "LzmaDec.h"
@@ -34,7 +35,7 @@ void* sdkAlloc(void* p, size_t size) {
 }
 
 void sdkFree(void* p, void* address) {
-  if (address != nullptr) (void)static_cast<const KtSdkAlloc*>(p)->allocator->deallocate(address);
+  if (address != nullptr) ktPoolFree(static_cast<const KtSdkAlloc*>(p)->allocator, address);
 }
 
 KtSdkAlloc makeSdkAlloc(KtIAllocPool* allocator) {
@@ -60,7 +61,7 @@ struct KtLzmaDecoderState {
 
 KtLzmaEncodeLink::~KtLzmaEncodeLink() {
   if (m_state != nullptr) {
-    (void)m_state->alloc.allocator->deallocate(m_state);
+    ktPoolFree(m_state->alloc.allocator, m_state);
   }
 }
 
@@ -105,7 +106,7 @@ KtErrorCode KtLzmaEncodeLink::process(uint8_t* dst, uint32_t size, uint32_t& got
 KtLzmaDecodeLink::~KtLzmaDecodeLink() {
   if (m_state != nullptr) {
     LzmaDec_Free(&m_state->decoder, &m_state->alloc.hooks);
-    (void)m_state->alloc.allocator->deallocate(m_state);
+    ktPoolFree(m_state->alloc.allocator, m_state);
   }
 }
 
@@ -120,7 +121,7 @@ KtErrorCode KtLzmaDecodeLink::createState(KtIAllocPool* allocator, uint32_t dict
       Byte(dictionarySize >> 8), Byte(dictionarySize >> 16), Byte(dictionarySize >> 24)};
   SRes res = LzmaDec_Allocate(&state->decoder, props, LZMA_PROPS_SIZE, &state->alloc.hooks);
   if (res != SZ_OK) {
-    (void)allocator->deallocate(state);
+    ktPoolFree(allocator, state);
     return KtError::setLast(res == SZ_ERROR_MEM ? KtErr::kNoMemory : KtErr::kInvalid);
   }
   LzmaDec_Init(&state->decoder);

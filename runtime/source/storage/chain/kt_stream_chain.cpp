@@ -31,7 +31,7 @@ void TransformTicket::destroy() {
 
 void TransformJob::run() {
   ticket->result = links[linkCount - 1]->read(dst, dstSize, *got);
-  (void)ticket->m_done.set();  // after the result, so a waiter that wakes sees it
+  ticket->m_done.set();  // after the result, so a waiter that wakes sees it
 }
 
 } // namespace KtChain
@@ -138,7 +138,7 @@ KtErrorCode KtStreamChain::build() {
     m_jobs = static_cast<KtChain::TransformJob*>(m_linkAllocator->allocateAligned(
         m_laneCount * uint32_t(sizeof(KtChain::TransformJob)), alignof(KtChain::TransformJob)));
     if (m_jobs == nullptr) {
-      (void)m_linkAllocator->deallocate(m_tickets);
+      ktPoolFree(m_linkAllocator, m_tickets);
       m_tickets = nullptr;
       return buildError = KtError::setLast(KtErr::kNoMemory);
     }
@@ -166,17 +166,17 @@ KtStreamChain::~KtStreamChain() {
     for (uint32_t j = 0; j < m_linkCount && job.links != nullptr; ++j) {
       if (job.links[j] != nullptr) {
         job.links[j]->~KtStreamLink();
-        (void)m_linkAllocator->deallocate(job.links[j]);
+        ktPoolFree(m_linkAllocator, job.links[j]);
       }
-      if (job.buffers != nullptr && job.buffers[j] != nullptr) (void)m_linkAllocator->deallocate(job.buffers[j]);
+      if (job.buffers != nullptr && job.buffers[j] != nullptr) ktPoolFree(m_linkAllocator, job.buffers[j]);
     }
-    if (job.links != nullptr) (void)m_linkAllocator->deallocate(job.links);
-    if (job.buffers != nullptr) (void)m_linkAllocator->deallocate(job.buffers);
+    if (job.links != nullptr) ktPoolFree(m_linkAllocator, job.links);
+    if (job.buffers != nullptr) ktPoolFree(m_linkAllocator, job.buffers);
     job.~TransformJob();
     m_tickets[i].~TransformTicket();
   }
-  if (m_jobs != nullptr) (void)m_linkAllocator->deallocate(m_jobs);
-  if (m_tickets != nullptr) (void)m_linkAllocator->deallocate(m_tickets);
+  if (m_jobs != nullptr) ktPoolFree(m_linkAllocator, m_jobs);
+  if (m_tickets != nullptr) ktPoolFree(m_linkAllocator, m_tickets);
 }
 
 KtChain::TransformTicket* KtStreamChain::submit(const uint8_t* src, uint32_t srcSize, uint8_t* dst, uint32_t dstSize,
@@ -191,7 +191,7 @@ KtChain::TransformTicket* KtStreamChain::submit(const uint8_t* src, uint32_t src
   KtChain::TransformTicket* ticket = &m_tickets[lane];
   KtChain::TransformJob& job = m_jobs[lane];
   ticket->result = KtErr::kPending;
-  (void)ticket->m_done.reset();
+  ticket->m_done.reset();
   ticket->addRef();  // the lane's own, until the job is handed on
   KtErrorCode code = KtErr::kOk;
   if (dstSize == 0 || src == nullptr || srcSize == 0 || dst == nullptr || got == nullptr) {
@@ -214,7 +214,7 @@ KtChain::TransformTicket* KtStreamChain::submit(const uint8_t* src, uint32_t src
   }
   if (code != KtErr::kOk) {
     ticket->result = code;
-    (void)ticket->m_done.set();
+    ticket->m_done.set();
   }
   ticket->addRef();
   ticket->release();

@@ -2,6 +2,7 @@
 #include "storage/chain/kt_zlib_link.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <zlib.h>
 
@@ -23,7 +24,7 @@ voidpf zlibAlloc(voidpf opaque, uInt items, uInt size) {
 }
 
 void zlibFree(voidpf opaque, voidpf address) {
-  if (address != nullptr) (void)static_cast<KtIAllocPool*>(opaque)->deallocate(address);
+  if (address != nullptr) ktPoolFree(static_cast<KtIAllocPool*>(opaque), address);
 }
 
 } // namespace
@@ -39,7 +40,7 @@ KtZlibLink::~KtZlibLink() {
   }
   KtIAllocPool* allocator = m_state->allocator;
   m_state->~KtZlibState();
-  (void)allocator->deallocate(m_state);
+  ktPoolFree(allocator, m_state);
 }
 
 KtErrorCode KtZlibLink::createState(KtIAllocPool* allocator, KtIAllocPool* inflateAllocator, int level,

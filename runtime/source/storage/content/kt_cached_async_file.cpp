@@ -7,6 +7,7 @@ KtCachedAsyncFile::KtCachedAsyncFile(KtIAsyncFile* wrapped, KtIFileRetryHandler*
     : m_reader(retryHandler, retryDelayMs), m_wrapped(wrapped) {}
 
 KtCachedAsyncFile::~KtCachedAsyncFile() {
+  // A destructor has no caller to tell: a failure here was reported when it happened.
   if (m_active) (void)close();
 }
 

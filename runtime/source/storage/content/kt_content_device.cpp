@@ -15,6 +15,7 @@ KtContentDeviceFile::KtContentDeviceFile(KtIAllocPool* ownerPool, KtContentDevic
     : KtRefCountedObject(ownerPool), m_device(device) {}
 
 KtContentDeviceFile::~KtContentDeviceFile() {
+  // An endless wait ends only when signalled; an inert object was reported when it was made.
   (void)m_completion.wait(KtWaitable::kForever);
   if (m_file) fclose(m_file);
 }

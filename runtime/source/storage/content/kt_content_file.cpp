@@ -11,6 +11,7 @@ KtContentFile::KtContentFile(KtContentManager* manager, const KtContentId& id, i
     : KtRetryingAsyncFile(nullptr, retryDelayMs), m_manager(manager), m_id(id) {}
 
 KtContentFile::~KtContentFile() {
+  // A destructor has no caller to tell: a failure here was reported when it happened.
   if (isOpen()) (void)close();
 }
 

@@ -38,8 +38,8 @@ KtUnavailableContentProvider& otherProvider() {
 
 } // namespace
 
-KtContentManager::KtContentManager(KtIAllocPool* allocator, KtIAllocPool* heap2, KtIAllocPool* heap3)
-    : m_allocator(allocator), m_heap2(heap2), m_heap3(heap3), m_argument(heap2) {}
+KtContentManager::KtContentManager(KtIAllocPool* allocator, KtIAllocPool* argumentHeap, KtIAllocPool* spareHeap)
+    : m_allocator(allocator), m_argumentHeap(argumentHeap), m_spareHeap(spareHeap), m_argument(argumentHeap) {}
 
 KtContentManager::~KtContentManager() {
   if (m_flags & 1) destroyAll();

@@ -109,7 +109,7 @@ int hexValue(char c) {
 
 namespace KtAesCore {
 
-KtErrorCode parseKeyText(const char* text, uint32_t keyBits, uint8_t* out) {
+[[nodiscard]] KtErrorCode parseKeyText(const char* text, uint32_t keyBits, uint8_t* out) {
   if (roundsFor(keyBits) == 0 || text == nullptr) return KtError::setLast(KtErr::kWrongType);
   for (uint32_t i = 0; i < keyBits / 8; ++i) {
     int hi = hexValue(text[2 * i]);

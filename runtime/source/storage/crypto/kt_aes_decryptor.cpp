@@ -12,7 +12,7 @@ constexpr uint32_t kChunk = 128;
 
 // Deciphers `remaining` bytes of whole blocks from src in chunks and writes the first `keep`
 // plaintext bytes of them to dst.
-KtErrorCode decipherChunks(const KtAesContext& c, KtStream& src, KtStream& dst, uint32_t remaining, uint32_t keep) {
+[[nodiscard]] KtErrorCode decipherChunks(const KtAesContext& c, KtStream& src, KtStream& dst, uint32_t remaining, uint32_t keep) {
   uint8_t chunk[2 * kChunk];  // input half, output half
   while (remaining > 0) {
     const uint32_t n = remaining < kChunk ? remaining : kChunk;

@@ -6,6 +6,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_locked_pool.h"
 #include "base/core/memory/kt_memory_slot.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "storage/content/kt_file_cache.h"
 #include "storage/device/kt_file_stream_device.h"
 #include "storage/manager/kt_directory_listing.h"
@@ -60,8 +61,8 @@ KtStorageDeviceFileStream::KtStorageDeviceFileStream(const KtStorageDeviceFileSt
     params.indexArray = m_contextIndices;
     m_contextPool = new (self) KtLockedSlotPool(params, slots, kContextCount * kContextSlot);
   } else {
-    (void)m_heap->deallocate(slots);
-    (void)m_heap->deallocate(self);
+    ktPoolFree(m_heap, slots);
+    ktPoolFree(m_heap, self);
     m_constructionError = KtError::setLast(KtErr::kNoMemory);
     return;
   }
@@ -121,7 +122,7 @@ void KtStorageDeviceFileStream::releaseContext(Context* context) {
     if (context->next) context->next->prev = context->prev;
   }
   context->~Context();
-  (void)m_contextPool->deallocate(context);
+  ktPoolFree(m_contextPool, context);
 }
 
 bool KtStorageDeviceFileStream::track(KtFileRequest* request, KtFileStreamRequestRef& handle,
@@ -140,6 +141,7 @@ bool KtStorageDeviceFileStream::track(KtFileRequest* request, KtFileStreamReques
     // caller's buffer is no longer written once the request is complete.
     if (isRunning(handle.get())) {
       (void)m_stream->cancel(handle.get());
+      // An endless wait ends only when signalled; an inert object was reported when it was made.
       (void)handle->done.wait(KtWaitable::kForever);
     }
     request->complete(KtError::setLast(code), 0);
@@ -239,7 +241,7 @@ void KtStorageDeviceFileStream::readFile(const char* path, KtIAllocPool* heap, u
   // A read that ended before it began leaves nothing for the caller to free.
   const bool atOnce = track(request, handle, path, KtErr::kNoMemory);
   if (atOnce && request->getStatus() != 0 && request->getStatus() != KtErr::kWouldGrow) {
-    (void)heap->deallocate(data);
+    ktPoolFree(heap, data);
     *outBuffer = KtStorageBuffer();
   }
 }

@@ -18,6 +18,7 @@ KtAsyncFileReader::KtAsyncFileReader(KtIFileRetryHandler* retryHandler, int32_t 
     : KtRetryingAsyncFile(retryHandler, retryDelayMs) {}
 
 KtAsyncFileReader::~KtAsyncFileReader() {
+  // A destructor has no caller to tell: a failure here was reported when it happened.
   if (isOpen()) (void)close();
 }
 

@@ -11,6 +11,7 @@ KtAsyncFileWriter::KtAsyncFileWriter(KtIFileRetryHandler* retryHandler, int32_t 
     : m_retryHandler(retryHandler ? retryHandler : &KtNoRetryHandler::instance()), m_retryDelayMs(retryDelayMs) {}
 
 KtAsyncFileWriter::~KtAsyncFileWriter() {
+  // A destructor has no caller to tell: a failure here was reported when it happened.
   if (m_open) (void)close();
 }
 

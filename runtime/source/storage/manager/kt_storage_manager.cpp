@@ -185,17 +185,23 @@ KtMountPoint* KtStorageManager::chooseMount(KtFileRequestRef& out, const char* p
   return m;
 }
 
+KtFileRequest* KtStorageManager::openRequest(KtFileRequestRef& out, const char* path, KtStoragePath& rel,
+                                             bool existsOnly, KtStorageDevice*& device) {
+  KtMountPoint* m = chooseMount(out, path, rel, existsOnly);
+  if (!m) return nullptr;
+  device = m->device;
+  return assignRequest(out, device);
+}
+
 void KtStorageManager::readFile(KtFileRequestRef& out, const char* path, KtIAllocPool* heap,
                                 KtStorageBuffer* outBuffer, uint64_t offset, uint64_t length, int32_t priority,
                                 uint32_t extraBytes, uint32_t alignment) {
   KtMutexLock lock(m_mutex);
   KtStoragePath rel;
-  KtMountPoint* m = chooseMount(out, path, rel, false);
-  if (!m) return;
-  KtFileRequest* request = assignRequest(out, m->device);
-  if (!request) return;
-  m->device->readFile(rel.c_str(), heap, alignment > 4 ? alignment : 4, kReadGranule, outBuffer, offset, length,
-                      priority, extraBytes, request);
+  KtStorageDevice* device = nullptr;
+  if (KtFileRequest* request = openRequest(out, path, rel, false, device))
+    device->readFile(rel.c_str(), heap, alignment > 4 ? alignment : 4, kReadGranule, outBuffer, offset, length,
+                     priority, extraBytes, request);
 }
 
 void KtStorageManager::readRange(KtFileRequestRef& out, const char* path, KtStorageBuffer buffer, uint64_t offset,
@@ -206,32 +212,25 @@ void KtStorageManager::readRange(KtFileRequestRef& out, const char* path, KtStor
     return;
   }
   KtStoragePath rel;
-  KtMountPoint* m = chooseMount(out, path, rel, false);
-  if (!m) return;
-  KtFileRequest* request = assignRequest(out, m->device);
-  if (!request) return;
-  m->device->readRange(rel.c_str(), buffer, offset, length, priority, closeWhenDone, request);
+  KtStorageDevice* device = nullptr;
+  if (KtFileRequest* request = openRequest(out, path, rel, false, device))
+    device->readRange(rel.c_str(), buffer, offset, length, priority, closeWhenDone, request);
 }
 
 void KtStorageManager::getFileSize(KtFileRequestRef& out, const char* path, uint64_t* outSize,
                                    uint64_t* outStoredSize, uint64_t* outAllocationSize) {
   KtMutexLock lock(m_mutex);
   KtStoragePath rel;
-  KtMountPoint* m = chooseMount(out, path, rel, false);
-  if (!m) return;
-  KtFileRequest* request = assignRequest(out, m->device);
-  if (!request) return;
-  m->device->getFileSize(rel.c_str(), outSize, outStoredSize, outAllocationSize, request);
+  KtStorageDevice* device = nullptr;
+  if (KtFileRequest* request = openRequest(out, path, rel, false, device))
+    device->getFileSize(rel.c_str(), outSize, outStoredSize, outAllocationSize, request);
 }
 
 void KtStorageManager::exists(KtFileRequestRef& out, const char* path) {
   KtMutexLock lock(m_mutex);
   KtStoragePath rel;
-  KtMountPoint* m = chooseMount(out, path, rel, true);
-  if (!m) return;
-  KtFileRequest* request = assignRequest(out, m->device);
-  if (!request) return;
-  m->device->exists(rel.c_str(), request);
+  KtStorageDevice* device = nullptr;
+  if (KtFileRequest* request = openRequest(out, path, rel, true, device)) device->exists(rel.c_str(), request);
 }
 
 void KtStorageManager::writeFile(KtFileRequestRef& out, const char* path, KtStorageBuffer buffer, uint64_t size,

@@ -1,4 +1,5 @@
-// The storage system's set-up and life under the "Application" module; registered as its factory.
+// The storage system's set-up and life under the "Application" module, and the storage area that
+// makes it.
 #include "storage/manager/kt_storage_system.h"
 
 #include "base/config/kt_config_store.h"
@@ -21,8 +22,10 @@
 #include "storage/stream/kt_file_stream.h"
 
 namespace {
-// The module finds the storage library through this registration alone.
-const bool g_registered = (KtApplicationModule::setStorageFactory(&KtStorageSystem::create), true);
+class StorageArea final : public KtIStorageArea {
+public:
+  KtIStorageSystem* createSystem(KtIAllocPool& pool) override { return ktPoolNew<KtStorageSystem>(&pool); }
+};
 
 constexpr uint32_t kPlainHandles = 512;
 constexpr uint32_t kDemoConfigWork = 0x4000;
@@ -32,7 +35,7 @@ constexpr const char* kAssetNames = "system/asset_names.xml";
 constexpr const char* kDependencies = "system/bundle_dependencies.xml";
 
 // Reads a whole file into heap and waits; 0 with the data, or the request's code.
-KtErrorCode readWhole(KtStorageManager& manager, const char* path, KtIAllocPool* heap, KtStorageBuffer& out,
+[[nodiscard]] KtErrorCode readWhole(KtStorageManager& manager, const char* path, KtIAllocPool* heap, KtStorageBuffer& out,
                       uint64_t& bytes) {
   KtFileRequestRef request;
   manager.readFile(request, path, heap, &out, 0, 0, 2, 0, 16);
@@ -43,7 +46,10 @@ KtErrorCode readWhole(KtStorageManager& manager, const char* path, KtIAllocPool*
 }
 } // namespace
 
-KtIStorageSystem* KtStorageSystem::create(KtIAllocPool* pool) { return ktPoolNew<KtStorageSystem>(pool); }
+KtIStorageArea& KtStorageSystem::area() {
+  static StorageArea area;
+  return area;
+}
 
 KtStorageSystem::~KtStorageSystem() { (void)shutdown(); }
 
@@ -60,7 +66,6 @@ KtErrorCode KtStorageSystem::findHeaps(KtApplicationModule& module) {
 }
 
 KtErrorCode KtStorageSystem::initialise(KtApplicationModule& module) {
-  (void)g_registered;
   if (m_manager != nullptr || m_module != nullptr) return KtError::setLast(KtErr::kAlreadyStarted);
   if (KtErrorCode code = findHeaps(module)) return code;
   m_module = &module;

@@ -5,6 +5,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_locked_pool.h"
 #include "base/core/memory/kt_memory_slot.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "storage/device/kt_file_stream_device.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ KtFileStream::KtFileStream(KtFileStreamDevice* device, KtIAllocPool* allocator, 
     params.indexArray = m_freeIndices;
     m_requestPool = new (self) KtLockedSlotPool(params, m_requestBlock, kRequestCount * kRequestSlot);
   } else if (self) {
-    (void)allocator->deallocate(self);
+    ktPoolFree(allocator, self);
   }
   for (auto& q : m_queues) (void)q.setCapacity(kRequestCount, KtVector<KtFileStreamRequest*>::kUnbounded);
   (void)m_handleSet.setCapacity(kRequestCount, KtVector<KtFileStreamRequest*>::kUnbounded);
@@ -51,6 +52,7 @@ KtFileStream::KtFileStream(KtFileStreamDevice* device, KtIAllocPool* allocator, 
 }
 
 KtFileStream::~KtFileStream() {
+  // An endless wait ends only when signalled; an inert object was reported when it was made.
   if (m_thread.getState() != KtThread::kIdle) (void)startedSignal().wait(KtWaitable::kForever);
   stop();
   {
@@ -60,6 +62,7 @@ KtFileStream::~KtFileStream() {
     (void)m_resume.signal(1);
   }
   m_device->wake();
+  // An endless wait ends only when signalled; an inert object was reported when it was made.
   if (m_thread.getState() != KtThread::kIdle) (void)finishedSignal().wait(KtWaitable::kForever);
   // The thread cancelled what was queued but no longer reaps: end those requests here, so that no
   // waiter is left with a done signal that never comes.
@@ -68,17 +71,17 @@ KtFileStream::~KtFileStream() {
     (void)cancelAll();
     for (auto& q : m_queues) reap(q);
   }
-  for (Scratch& s : m_scratch) (void)m_allocator->deallocate(s.buffer);
+  for (Scratch& s : m_scratch) ktPoolFree(m_allocator, s.buffer);
   if (m_stage1.request) m_stage1.request->release();
   if (m_stage2.request) m_stage2.request->release();
   for (auto& q : m_queues) (void)q.setCapacity(0, 0);
   (void)m_handleSet.setCapacity(0, 0);
   if (m_requestPool) {
     m_requestPool->~KtMemorySlot();
-    (void)m_allocator->deallocate(m_requestPool);
+    ktPoolFree(m_allocator, m_requestPool);
   }
-  (void)m_allocator->deallocate(m_requestBlock);
-  (void)m_allocator->deallocate(m_freeIndices);
+  ktPoolFree(m_allocator, m_requestBlock);
+  ktPoolFree(m_allocator, m_freeIndices);
 }
 
 uint32_t KtFileStream::getLiveRequests() {

@@ -46,11 +46,11 @@ TEST(AllocOnly, UnsupportedOperationsAnswerOneAndChangeNothing) {
   KtMemoryAllocOnly pool(buffer, sizeof(buffer), KtPoolParams("scratch"));
   void* a = pool.allocateAligned(8, 4);
   KtErrorScope scope;
-  EXPECT_EQ(pool.deallocate(a), 1);
-  EXPECT_EQ(pool.reallocDown(a, 4), 1);
+  EXPECT_EQ(pool.deallocate(a), KtErr::kNotAllowed);
+  EXPECT_EQ(pool.reallocDown(a, 4), KtErr::kNotAllowed);
   EXPECT_EQ(pool.getAllocationSize(a), 0u);
-  EXPECT_EQ(pool.checkIntegrity(), 1);
-  EXPECT_EQ(scope.code, 1);
+  EXPECT_EQ(pool.checkIntegrity(), KtErr::kNotAllowed);
+  EXPECT_EQ(scope.code, KtErr::kNotAllowed);
   EXPECT_EQ(pool.getUsedSize(), static_cast<uint32_t>(static_cast<uint8_t*>(a) + 8 - buffer));
   EXPECT_TRUE(pool.contains(buffer + 63));
   EXPECT_FALSE(pool.contains(buffer + 64));

@@ -169,16 +169,16 @@ TEST_F(MapFixture, PoolFaultsFailTheLoadAndBuildNothingUndefined) {
     const char* built;    // a pool that must exist
     const char* missing;  // a pool that must not
   } cases[] = {
-      {"<HEAP name='A'/><HEAP name='B' size='1K'/>", 87, nullptr, "A"},
-      {"<HEAP size='1K'/><HEAP name='B' size='1K'/>", 87, nullptr, "B"},
-      {"<SLOT name='S' size='1K'/>", 87, nullptr, "S"},
-      {"<BUCKET name='K' binCount='1'/>", 87, nullptr, "K"},
-      {"<BUCKET name='K' default='none' binCount='1'/>", 88, nullptr, "K"},
+      {"<HEAP name='A'/><HEAP name='B' size='1K'/>", KtErr::kBadNumber, nullptr, "A"},
+      {"<HEAP size='1K'/><HEAP name='B' size='1K'/>", KtErr::kBadNumber, nullptr, "B"},
+      {"<SLOT name='S' size='1K'/>", KtErr::kBadNumber, nullptr, "S"},
+      {"<BUCKET name='K' binCount='1'/>", KtErr::kBadNumber, nullptr, "K"},
+      {"<BUCKET name='K' default='none' binCount='1'/>", KtErr::kFailed, nullptr, "K"},
       {"<HEAP name='A' size='1K'><HEAP name='Big' size='4K'/><HEAP name='After' size='64'/></HEAP><HEAP name='Next' size='1K'/>",
-       88, "Next", "After"},
-      {"<REDIRECT name='R' size='1K'/>", 88, nullptr, "R"},
-      {"<HEAP name='A' size='1K' align='3'/>", 88, nullptr, "A"},
-      {"<SLOT name='S' size='3' slotSize='8'/>", 88, nullptr, "S"},
+       KtErr::kFailed, "Next", "After"},
+      {"<REDIRECT name='R' size='1K'/>", KtErr::kFailed, nullptr, "R"},
+      {"<HEAP name='A' size='1K' align='3'/>", KtErr::kFailed, nullptr, "A"},
+      {"<SLOT name='S' size='3' slotSize='8'/>", KtErr::kFailed, nullptr, "S"},
   };
   for (const Case& c : cases) {
     KtCaptureLog log;

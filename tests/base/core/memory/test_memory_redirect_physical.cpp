@@ -85,8 +85,8 @@ TEST(Redirect, AnswersOfItsOwnAndOfTheParent) {
   SlotParent parent;
   KtMemoryRedirect redirect(&parent.pool, 1000, KtPoolParams(KtPoolFlags::trashOnAlloc, "BUDGET", 5));
   KtErrorScope scope;
-  EXPECT_EQ(redirect.reset(), 1);
-  EXPECT_EQ(redirect.checkIntegrity(), 1);
+  EXPECT_EQ(redirect.reset(), KtErr::kNotAllowed);
+  EXPECT_EQ(redirect.checkIntegrity(), KtErr::kNotAllowed);
   EXPECT_EQ(redirect.getUserData(), 0u);
   EXPECT_EQ(redirect.getFlags(), 0u);  // the base part is built with flags 0
   EXPECT_EQ(redirect.getBaseAddress(), parent.slots);

@@ -157,15 +157,15 @@ TEST(BucketPool, RoutesBySizeAndOverflowsToTheDefault) {
   EXPECT_EQ(stats.allocationCount, 0u);
   KtErrorScope scope;
   EXPECT_EQ(bucket.getCapacity(), 0u);
-  EXPECT_EQ(scope.code, 1);
+  EXPECT_EQ(scope.code, KtErr::kNotAllowed);
 }
 
 TEST(BucketPool, ReportRecordsWithoutSummary) {
   KtMemoryBucket bucket(KtPoolParams(KtPoolFlags::trapOnFail, "bucket", 0), nullptr, 0, nullptr);
   KtCaptureLog log;
   KtErrorScope scope;
-  EXPECT_EQ(bucket.reportError(12, "f", 1, "g", "text"), 12);  // no trap either
-  EXPECT_EQ(scope.code, 12);
+  EXPECT_EQ(bucket.reportError(KtErr::kNoMemory, "f", 1, "g", "text"), KtErr::kNoMemory);  // no trap either
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
   EXPECT_FALSE(log.contains("Pool     :"));
   EXPECT_EQ(bucket.allocateAligned(8, 4), nullptr);
 }

@@ -58,14 +58,14 @@ TEST(SystemPool, UnsupportedQueriesAnswerOne) {
   {
     KtErrorScope scope;
     EXPECT_EQ(pool.getAllocationSize(&local), 0u);
-    EXPECT_EQ(scope.code, 1);
+    EXPECT_EQ(scope.code, KtErr::kNotAllowed);
   }
   {
     KtErrorScope scope;
     EXPECT_FALSE(pool.contains(&local));
-    EXPECT_EQ(scope.code, 1);
+    EXPECT_EQ(scope.code, KtErr::kNotAllowed);
   }
-  EXPECT_EQ(pool.checkIntegrity(), 1);
+  EXPECT_EQ(pool.checkIntegrity(), KtErr::kNotAllowed);
   EXPECT_EQ(pool.reset(), 0);
 }
 

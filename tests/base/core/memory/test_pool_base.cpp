@@ -95,16 +95,17 @@ TEST(PoolReport, RecordsCodeAndLogsTheSummary) {
   KtCaptureLog log;
   KtMemorySystem pool(KtPoolParams("REPORTER"));
   KtErrorScope scope;
-  EXPECT_EQ(pool.reportError(12, "file", 10, "allocateAligned", "Not enough for %d", 5), 12);
-  EXPECT_EQ(scope.code, 12);
+  EXPECT_EQ(pool.reportError(KtErr::kNoMemory, "file", 10, "allocateAligned", "Not enough for %d", 5), KtErr::kNoMemory);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
   EXPECT_TRUE(log.contains("Not enough for 5\nPool     : REPORTER\nCapacity : 4294967295 bytes\nUsed     : 0 bytes"));
+  EXPECT_TRUE(log.contains("\nWhere    : file:10 allocateAligned\n"));
 }
 
 TEST(PoolReport, LongMessageKeepsTheFirst1023Characters) {
   KtCaptureLog log;
   KtMemorySystem pool(KtPoolParams("long"));
   std::string text(1500, 'm');
-  EXPECT_EQ(pool.reportError(22, "file", 1, "f", "%s", text.c_str()), 22);
+  EXPECT_EQ(pool.reportError(KtErr::kInvalid, "file", 1, "f", "%s", text.c_str()), KtErr::kInvalid);
   // the summary buffer is 512 bytes, so the log shows a cut message; the formatted message
   // itself is held in 1024 bytes
   EXPECT_TRUE(log.contains(std::string(100, 'm')));
@@ -115,7 +116,7 @@ TEST(PoolReportDeathTest, TrapOnFailStopsTheProcess) {
   EXPECT_DEATH(
       {
         KtMemorySystem pool(KtPoolParams(KtPoolFlags::trapOnFail, "trap", 0));
-        (void)pool.reportError(12, "file", 1, "f", "boom");
+        (void)pool.reportError(KtErr::kNoMemory, "file", 1, "f", "boom");
       },
       "");
 }
@@ -137,8 +138,8 @@ TEST(PoolAddressSpace, UnboundAnswersZeroBoundAnswers22Or45) {
     KtErrorCode code;
   };
   const Case cases[] = {
-      {0x100000, 1, 45},            {0x100000 + 15 * 4096, 4096, 45}, {0x100000 + 16 * 4096, 1, 22},
-      {0x100000 + 15 * 4096, 4097, 22}, {0x100010, 100, 45},
+      {0x100000, 1, KtErr::kNotSupported},            {0x100000 + 15 * 4096, 4096, KtErr::kNotSupported}, {0x100000 + 16 * 4096, 1, KtErr::kInvalid},
+      {0x100000 + 15 * 4096, 4097, KtErr::kInvalid}, {0x100010, 100, KtErr::kNotSupported},
   };
   for (const Case& c : cases) {
     KtErrorScope scope;

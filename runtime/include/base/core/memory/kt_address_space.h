@@ -14,8 +14,8 @@ struct KtAddressSpace {
   uint32_t pageCount = 0;
 
   // 22 (recorded) for a range outside the space, 45 (not recorded) for any non-empty range.
-  static KtErrorCode commit(const KtAddressSpace* space, uintptr_t address, uint32_t size);
-  static KtErrorCode decommit(const KtAddressSpace* space, uintptr_t address, uint32_t size);
+  [[nodiscard]] static KtErrorCode commit(const KtAddressSpace* space, uintptr_t address, uint32_t size);
+  [[nodiscard]] static KtErrorCode decommit(const KtAddressSpace* space, uintptr_t address, uint32_t size);
 };
 
 struct KtAddressSpaceBinding {

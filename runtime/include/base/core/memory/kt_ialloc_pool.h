@@ -71,39 +71,40 @@ public:
   // The tag pair names the caller for diagnostics ("unknown", 0 when none).
   virtual void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) = 0;
   // Shrinks in place; 1 from kinds that cannot.
-  virtual KtErrorCode reallocDown(void* block, uint32_t newSize) = 0;
+  [[nodiscard]] virtual KtErrorCode reallocDown(void* block, uint32_t newSize) = 0;
   // Null answers 0 where single blocks can be freed; 1 from kinds that cannot free them.
-  virtual KtErrorCode deallocate(void* block) = 0;
+  [[nodiscard]] virtual KtErrorCode deallocate(void* block) = 0;
   // Forgets every block and zeroes the statistics.
-  virtual KtErrorCode reset() = 0;
+  [[nodiscard]] virtual KtErrorCode reset() = 0;
   virtual void* getBaseAddress() = 0;
   virtual uint32_t getCapacity() = 0;  // kKtPoolUnbounded for unbounded kinds
   virtual uint32_t getFreeSize() = 0;
   virtual uint32_t getUsedSize() = 0;  // the kind's own overhead included where it has any
   virtual uint32_t getLargestFreeBlock(uint32_t alignment) = 0;
   virtual uint32_t getAllocationSize(const void* block) = 0;
-  virtual KtErrorCode checkIntegrity() = 0;
-  virtual KtErrorCode getStatistics(KtPoolStatistics* out);
+  [[nodiscard]] virtual KtErrorCode checkIntegrity() = 0;
+  [[nodiscard]] virtual KtErrorCode getStatistics(KtPoolStatistics* out);
   virtual const char* getName();
   // Bounded copy; 84 (recorded) when the text had to be cut.
-  virtual KtErrorCode setName(const char* text);
+  [[nodiscard]] virtual KtErrorCode setName(const char* text);
   virtual uintptr_t getUserData();
   virtual void setUserData(uintptr_t userData);
   virtual uint32_t getFlags();
   virtual bool isThreadSafe() = 0;
   virtual bool contains(const void* address) = 0;
   // The failure report: builds the pool summary (sent to the log), traps with trapOnFail,
-  // records code with KtError::setLast and returns it.
+  // records code with KtError::setLast and returns it. Like setLast, not [[nodiscard]]: a pool
+  // that notes a fault and goes on (a refused free, a corrupt guard) calls it as a statement.
   KtErrorCode reportError(KtErrorCode code, const char* file, uint32_t line, const char* function,
                           const char* format, ...) __attribute__((format(printf, 6, 7)));
   virtual KtErrorCode reportErrorArgs(KtErrorCode code, const char* file, uint32_t line, const char* function,
                                       const char* format, va_list args);
 
   // Page commits of the address-space-bound variants: 0 without a binding.
-  KtErrorCode useAddressSpace(const void* address, uint32_t size) {
+  [[nodiscard]] KtErrorCode useAddressSpace(const void* address, uint32_t size) {
     return m_addressSpaceBinding ? commitBound(address, size, true) : 0;
   }
-  KtErrorCode releaseAddressSpace(const void* address, uint32_t size) {
+  [[nodiscard]] KtErrorCode releaseAddressSpace(const void* address, uint32_t size) {
     return m_addressSpaceBinding ? commitBound(address, size, false) : 0;
   }
   void setAddressSpaceBinding(KtAddressSpaceBinding* binding) { m_addressSpaceBinding = binding; }
@@ -117,9 +118,11 @@ protected:
   void refreshUsage();
   // zeroOnAlloc then trashOnAlloc over exactly size bytes.
   void fillNewBlock(void* block, uint32_t size) const;
-  KtErrorCode commitBound(const void* address, uint32_t size, bool commit);
-  // Shared body of reportErrorArgs; trapFlags decides the trap.
-  KtErrorCode reportWithFlags(uint32_t trapFlags, KtErrorCode code, const char* format, va_list args);
+  [[nodiscard]] KtErrorCode commitBound(const void* address, uint32_t size, bool commit);
+  // Shared body of reportErrorArgs; trapFlags decides the trap. The summary names the file,
+  // line and function the report came from.
+  KtErrorCode reportWithFlags(uint32_t trapFlags, KtErrorCode code, const char* file, uint32_t line,
+                              const char* function, const char* format, va_list args);
 
   KtPoolStatistics m_statistics;
   uintptr_t m_userData;

@@ -21,15 +21,15 @@ public:
     KtMutexLock lock(m_mutex);
     return Pool::allocateAlignedTagged(tag, tagValue, size, alignment);
   }
-  KtErrorCode reallocDown(void* block, uint32_t newSize) override {
+  [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override {
     KtMutexLock lock(m_mutex);
     return Pool::reallocDown(block, newSize);
   }
-  KtErrorCode deallocate(void* block) override {
+  [[nodiscard]] KtErrorCode deallocate(void* block) override {
     KtMutexLock lock(m_mutex);
     return Pool::deallocate(block);
   }
-  KtErrorCode reset() override {
+  [[nodiscard]] KtErrorCode reset() override {
     KtMutexLock lock(m_mutex);
     return Pool::reset();
   }
@@ -53,11 +53,11 @@ public:
     KtMutexLock lock(m_mutex);
     return Pool::getAllocationSize(block);
   }
-  KtErrorCode checkIntegrity() override {
+  [[nodiscard]] KtErrorCode checkIntegrity() override {
     KtMutexLock lock(m_mutex);
     return Pool::checkIntegrity();
   }
-  KtErrorCode getStatistics(KtPoolStatistics* out) override {
+  [[nodiscard]] KtErrorCode getStatistics(KtPoolStatistics* out) override {
     KtMutexLock lock(m_mutex);
     return Pool::getStatistics(out);
   }

@@ -28,17 +28,17 @@ public:
 
   void* allocateAligned(uint32_t size, uint32_t alignment) override;
   void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
-  KtErrorCode reallocDown(void* block, uint32_t newSize) override;
-  KtErrorCode deallocate(void* block) override;
+  [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;
+  [[nodiscard]] KtErrorCode deallocate(void* block) override;
   // Resets every bin's pool, never the default pool; the last non-zero code.
-  KtErrorCode reset() override;
+  [[nodiscard]] KtErrorCode reset() override;
   void* getBaseAddress() override;
   uint32_t getCapacity() override;
   uint32_t getFreeSize() override;
   uint32_t getUsedSize() override;
   uint32_t getLargestFreeBlock(uint32_t alignment) override;
   uint32_t getAllocationSize(const void* block) override;
-  KtErrorCode checkIntegrity() override;
+  [[nodiscard]] KtErrorCode checkIntegrity() override;
   bool isThreadSafe() override { return false; }
   bool contains(const void* address) override;
   // Records the code only: no message, no summary, no trap.

@@ -19,22 +19,21 @@ public:
 
   // The buffer stays the creator's; params' kind word gives minimumFragment.
   KtMemoryHeap(void* buffer, uint32_t size, const KtPoolParams& params);
-  KtMemoryHeap(const KtPoolParams& params, void* buffer, uint32_t size);
   ~KtMemoryHeap() override;
 
   void* allocateAligned(uint32_t size, uint32_t alignment) override;
   void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
-  KtErrorCode reallocDown(void* block, uint32_t newSize) override;
-  KtErrorCode deallocate(void* block) override;
-  KtErrorCode reset() override;
+  [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;
+  [[nodiscard]] KtErrorCode deallocate(void* block) override;
+  [[nodiscard]] KtErrorCode reset() override;
   void* getBaseAddress() override;
   uint32_t getCapacity() override;
   uint32_t getFreeSize() override;
   uint32_t getUsedSize() override;
   uint32_t getLargestFreeBlock(uint32_t alignment) override;
   uint32_t getAllocationSize(const void* block) override;
-  KtErrorCode checkIntegrity() override;
-  KtErrorCode getStatistics(KtPoolStatistics* out) override;
+  [[nodiscard]] KtErrorCode checkIntegrity() override;
+  [[nodiscard]] KtErrorCode getStatistics(KtPoolStatistics* out) override;
   bool isThreadSafe() override;
   bool contains(const void* address) override;
   // Prints the statistics first on 12 with printStatisticsOnFail; a corrupted block (80) also
@@ -112,7 +111,7 @@ private:
   void writeForward(uint8_t* at, const Header* target, uint32_t bytes);
 
   int checkSubtree(uint32_t link, const uint8_t*& lastEnd, uint64_t& freeBytes, bool& leftFault) const;
-  KtErrorCode checkUsedBlock(const Header* h);
+  [[nodiscard]] KtErrorCode checkUsedBlock(const Header* h);
 
   uint8_t* m_buffer = nullptr;
   uint32_t m_rawSize = 0;

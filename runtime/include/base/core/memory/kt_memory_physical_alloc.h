@@ -13,16 +13,16 @@ public:
 
   void* allocateAligned(uint32_t size, uint32_t alignment) override;
   void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
-  KtErrorCode reallocDown(void* block, uint32_t newSize) override;
-  KtErrorCode deallocate(void* block) override;
-  KtErrorCode reset() override;
+  [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;
+  [[nodiscard]] KtErrorCode deallocate(void* block) override;
+  [[nodiscard]] KtErrorCode reset() override;
   void* getBaseAddress() override { return nullptr; }
   uint32_t getCapacity() override { return m_capacity; }
   uint32_t getFreeSize() override { return m_capacity - m_usedBytes; }
   uint32_t getUsedSize() override { return m_usedBytes; }
   uint32_t getLargestFreeBlock(uint32_t) override { return getFreeSize(); }
   uint32_t getAllocationSize(const void*) override { return 0; }
-  KtErrorCode checkIntegrity() override { return 0; }
+  [[nodiscard]] KtErrorCode checkIntegrity() override { return 0; }
   bool isThreadSafe() override { return false; }
   bool contains(const void*) override { return true; }
 

@@ -13,19 +13,19 @@ public:
 
   void* allocateAligned(uint32_t size, uint32_t alignment) override;
   void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
-  KtErrorCode reallocDown(void* block, uint32_t newSize) override;
-  KtErrorCode deallocate(void* block) override;
-  KtErrorCode reset() override;  // 1: the parent's blocks cannot be forgotten from here
+  [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;
+  [[nodiscard]] KtErrorCode deallocate(void* block) override;
+  [[nodiscard]] KtErrorCode reset() override;  // 1: the parent's blocks cannot be forgotten from here
   void* getBaseAddress() override { return m_parent->getBaseAddress(); }
   uint32_t getCapacity() override { return m_limit; }
   uint32_t getFreeSize() override { return m_usedBytes < m_limit ? m_limit - m_usedBytes : 0; }
   uint32_t getUsedSize() override { return m_usedBytes; }
   uint32_t getLargestFreeBlock(uint32_t alignment) override;
   uint32_t getAllocationSize(const void* block) override { return m_parent->getAllocationSize(block); }
-  KtErrorCode checkIntegrity() override;
-  KtErrorCode getStatistics(KtPoolStatistics* out) override;
+  [[nodiscard]] KtErrorCode checkIntegrity() override;
+  [[nodiscard]] KtErrorCode getStatistics(KtPoolStatistics* out) override;
   const char* getName() override { return m_redirectName; }
-  KtErrorCode setName(const char* text) override;  // cuts silently
+  [[nodiscard]] KtErrorCode setName(const char* text) override;  // cuts silently
   uintptr_t getUserData() override;
   uint32_t getFlags() override { return m_flags; }
   bool isThreadSafe() override { return m_parent->isThreadSafe(); }

@@ -27,16 +27,16 @@ public:
 
   void* allocateAligned(uint32_t size, uint32_t) override { return take(size); }  // alignment unused
   void* allocateAlignedTagged(const char*, uint32_t, uint32_t size, uint32_t) override { return take(size); }
-  KtErrorCode reallocDown(void* block, uint32_t newSize) override;
-  KtErrorCode deallocate(void* block) override { return block ? give(block) : 0; }
-  KtErrorCode reset() override;
+  [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;
+  [[nodiscard]] KtErrorCode deallocate(void* block) override { return block ? give(block) : 0; }
+  [[nodiscard]] KtErrorCode reset() override;
   void* getBaseAddress() override { return m_slots; }
   uint32_t getCapacity() override { return m_totalBytes; }
   uint32_t getFreeSize() override { return m_count * m_slotSize - getUsedSize(); }
   uint32_t getUsedSize() override { return m_statistics.liveCount * m_slotSize; }
   uint32_t getLargestFreeBlock(uint32_t alignment) override { return alignment == 1 ? m_slotSize : 0; }
   uint32_t getAllocationSize(const void* block) override { return contains(block) ? m_slotSize : 0; }
-  KtErrorCode checkIntegrity() override;
+  [[nodiscard]] KtErrorCode checkIntegrity() override;
   bool isThreadSafe() override { return false; }
   bool contains(const void* address) override { return offsetOf(address) < m_totalBytes; }
 
@@ -82,7 +82,7 @@ private:
       fillNewBlock(slot, size);
     return slot;
   }
-  KtErrorCode give(void* block) {
+  [[nodiscard]] KtErrorCode give(void* block) {
     // offset / slotSize as a multiply by the precomputed reciprocal; an offset is a slot start
     // exactly when offset x reciprocal wraps below it (Lemire's divisibility test).
     const uint64_t offset = offsetOf(block);
@@ -108,8 +108,8 @@ private:
     return 0;
   }
   void* refuse(uint32_t size);
-  KtErrorCode refuseFree(bool slotStart);
-  KtErrorCode giveSlow(void* block);  // slot sizes 0 and 1, which have no reciprocal
+  [[nodiscard]] KtErrorCode refuseFree(bool slotStart);
+  [[nodiscard]] KtErrorCode giveSlow(void* block);  // slot sizes 0 and 1, which have no reciprocal
 
   uint64_t m_reciprocal;  // 2^64 / slotSize rounded up; 0 for slot sizes 0 and 1
   uint32_t* m_indexArray;

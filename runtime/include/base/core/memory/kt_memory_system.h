@@ -16,17 +16,17 @@ public:
 
   void* allocateAligned(uint32_t size, uint32_t alignment) override;
   void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
-  KtErrorCode reallocDown(void* block, uint32_t newSize) override;
-  KtErrorCode deallocate(void* block) override;
-  KtErrorCode reset() override;
+  [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;
+  [[nodiscard]] KtErrorCode deallocate(void* block) override;
+  [[nodiscard]] KtErrorCode reset() override;
   void* getBaseAddress() override { return nullptr; }
   uint32_t getCapacity() override { return kKtPoolUnbounded; }
   uint32_t getFreeSize() override { return kKtPoolUnbounded; }
   uint32_t getUsedSize() override { return 0; }  // sizes are not measured
   uint32_t getLargestFreeBlock(uint32_t) override { return kKtPoolUnbounded; }
   uint32_t getAllocationSize(const void* block) override;
-  KtErrorCode checkIntegrity() override;
-  KtErrorCode getStatistics(KtPoolStatistics* out) override;
+  [[nodiscard]] KtErrorCode checkIntegrity() override;
+  [[nodiscard]] KtErrorCode getStatistics(KtPoolStatistics* out) override;
   bool isThreadSafe() override { return m_threadSafe; }
   bool contains(const void* address) override;
 

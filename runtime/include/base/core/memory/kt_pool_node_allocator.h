@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <cassert>
 #include <cstddef>
@@ -17,12 +18,12 @@ struct KtPoolNodeReserve {
   void* block = nullptr;
 
   // 12 (reported by the pool) when no block can be had.
-  KtErrorCode fill() {
+  [[nodiscard]] KtErrorCode fill() {
     if (!block) block = pool->allocateAligned(kBytes, kAlign);
     return block ? 0 : KtError::setLast(KtErr::kNoMemory);
   }
   void drop() {
-    if (block) (void)pool->deallocate(block);
+    if (block) ktPoolFree(pool, block);
     block = nullptr;
   }
 };
@@ -46,7 +47,7 @@ public:
     m_reserve->block = nullptr;
     return node;
   }
-  void deallocate(T* node, std::size_t) { (void)m_reserve->pool->deallocate(node); }
+  void deallocate(T* node, std::size_t) { ktPoolFree(m_reserve->pool, node); }
 
   KtPoolNodeReserve* reserve() const { return m_reserve; }
   template <class U>

@@ -109,7 +109,7 @@ private:
   KtRelocatableBlock* findHoleAt(uintptr_t address) const;
 
   // Hole index.
-  KtErrorCode indexInsert(KtRelocatableHoleNode*& root, KtRelocatableHoleNode* node, bool& grew);
+  [[nodiscard]] KtErrorCode indexInsert(KtRelocatableHoleNode*& root, KtRelocatableHoleNode* node, bool& grew);
   bool indexRemove(KtRelocatableHoleNode*& root, uintptr_t address, bool& shrank);
   bool indexRemoveMin(KtRelocatableHoleNode*& root, KtRelocatableHoleNode*& min, bool& shrank);
   void rebalance(KtRelocatableHoleNode*& root, bool& heightChanged, bool deleting);

@@ -3,7 +3,7 @@
 
 namespace {
 
-KtErrorCode pageRange(const KtAddressSpace* space, uintptr_t address, uint32_t size) {
+[[nodiscard]] KtErrorCode pageRange(const KtAddressSpace* space, uintptr_t address, uint32_t size) {
   const uintptr_t g = space->granularity ? space->granularity : 1;
   const uintptr_t pageSize = space->pageSize ? space->pageSize : 1;
   const uintptr_t start = address - address % g;

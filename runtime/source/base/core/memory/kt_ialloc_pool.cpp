@@ -76,12 +76,13 @@ KtErrorCode KtIAllocPool::reportError(KtErrorCode code, const char* file, uint32
   return result;
 }
 
-KtErrorCode KtIAllocPool::reportErrorArgs(KtErrorCode code, const char*, uint32_t, const char*, const char* format,
-                                          va_list args) {
-  return reportWithFlags(m_flags, code, format, args);
+KtErrorCode KtIAllocPool::reportErrorArgs(KtErrorCode code, const char* file, uint32_t line, const char* function,
+                                          const char* format, va_list args) {
+  return reportWithFlags(m_flags, code, file, line, function, format, args);
 }
 
-KtErrorCode KtIAllocPool::reportWithFlags(uint32_t trapFlags, KtErrorCode code, const char* format, va_list args) {
+KtErrorCode KtIAllocPool::reportWithFlags(uint32_t trapFlags, KtErrorCode code, const char* file, uint32_t line,
+                                          const char* function, const char* format, va_list args) {
   char message[1024];
   // A format the C library rejects leaves the message empty; a long one is cut.
   if (vsnprintf(message, sizeof(message), format ? format : "", args) < 0) message[0] = 0;
@@ -96,7 +97,8 @@ KtErrorCode KtIAllocPool::reportWithFlags(uint32_t trapFlags, KtErrorCode code, 
   KtString::format(summary, sizeof(summary),
                    "%s\nPool     : %s\nCapacity : %u bytes\nUsed     : %u bytes\nFree     : %u bytes\nLargest  : %u bytes",
                    message, name, capacity, used, freeSize, largest);
-  KtLog::outputArgs("memory", "%s", summary);
+  // The summary keeps its fixed form; where the report came from follows it.
+  KtLog::outputArgs("memory", "%s\nWhere    : %s:%u %s\n", summary, file ? file : "", line, function ? function : "");
 
   if (trapFlags & KtPoolFlags::trapOnFail) __builtin_trap();
   return KtError::setLast(code);

@@ -67,10 +67,6 @@ KtMemoryHeap::KtMemoryHeap(void* buffer, uint32_t size, const KtPoolParams& para
   construct(buffer, size, params.kindWord);
 }
 
-KtMemoryHeap::KtMemoryHeap(const KtPoolParams& params, void* buffer, uint32_t size) : KtIAllocPool(params) {
-  construct(buffer, size, params.kindWord);
-}
-
 KtMemoryHeap::~KtMemoryHeap() = default;
 
 void KtMemoryHeap::construct(void* buffer, uint32_t size, uint32_t kindWord) {

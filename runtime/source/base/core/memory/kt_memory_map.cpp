@@ -107,7 +107,7 @@ void applyOwn(uint32_t index, const KtXmlAttribute& a, KtPoolElement& e, uint32_
 
 // Reads the current element's attributes: settings (when s is given), the own fields of
 // fields, the override selectors (when sel is given). 0, or the reader's failure.
-KtErrorCode readAttributes(KtIXmlReader& reader, KtPoolSettings* s, KtPoolElement* e, uint32_t fields, Selector* sel,
+[[nodiscard]] KtErrorCode readAttributes(KtIXmlReader& reader, KtPoolSettings* s, KtPoolElement* e, uint32_t fields, Selector* sel,
                            Refusals& r) {
   uint32_t seen = 0;
   KtXmlAttribute a;
@@ -132,7 +132,7 @@ KtErrorCode readAttributes(KtIXmlReader& reader, KtPoolSettings* s, KtPoolElemen
   return code == KtErr::kNoItemLeft ? 0 : code;
 }
 
-KtErrorCode leaveTo(KtIXmlReader& reader, uint32_t depth) {
+[[nodiscard]] KtErrorCode leaveTo(KtIXmlReader& reader, uint32_t depth) {
   while (reader.getDepth() > depth)
     if (KtErrorCode code = reader.leaveNode()) return code;
   return 0;
@@ -152,7 +152,7 @@ struct KtMemoryMap::Loader {
     if (!firstFailure) firstFailure = code;
     KtError::setLast(code);
   }
-  KtErrorCode failure() const { return firstFailure ? firstFailure : refusals.firstFailure; }
+  [[nodiscard]] KtErrorCode failure() const { return firstFailure ? firstFailure : refusals.firstFailure; }
 
   KtPoolFactory* factoryFor(const char* tag) {
     for (KtPoolFactory* factory : map.m_factories)
@@ -161,13 +161,13 @@ struct KtMemoryMap::Loader {
   }
 
   // The children of the open element are pool elements; answers only reader failures.
-  KtErrorCode buildLevel(KtIAllocPool* parent, const KtPoolSettings& settings);
+  [[nodiscard]] KtErrorCode buildLevel(KtIAllocPool* parent, const KtPoolSettings& settings);
   // The open element as a pool of factory; stopLevel when it could not be built.
-  KtErrorCode buildPool(KtPoolFactory* factory, KtIAllocPool* parent, const KtPoolSettings& parentSettings,
+  [[nodiscard]] KtErrorCode buildPool(KtPoolFactory* factory, KtIAllocPool* parent, const KtPoolSettings& parentSettings,
                         bool& stopLevel);
   KtIAllocPool* createPool(KtPoolFactory* factory, const KtPoolElement& e, const KtPoolSettings& s,
                            KtIAllocPool* parent, uint32_t refused);
-  KtErrorCode readOverride(KtPoolFactory* factory, KtPoolSettings& s, KtPoolElement& e, bool& matched);
+  [[nodiscard]] KtErrorCode readOverride(KtPoolFactory* factory, KtPoolSettings& s, KtPoolElement& e, bool& matched);
 };
 
 KtErrorCode KtMemoryMap::Loader::buildLevel(KtIAllocPool* parent, const KtPoolSettings& settings) {

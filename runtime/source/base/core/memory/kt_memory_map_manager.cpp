@@ -4,6 +4,7 @@
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_map.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <new>
 
@@ -14,10 +15,10 @@ KtMemoryMapManager::~KtMemoryMapManager() {
   for (uint32_t i = 0; m_fakeVirtualPools && i < m_fakeCount; ++i) {
     if (!m_fakeVirtualPools[i]) continue;
     m_fakeVirtualPools[i]->~KtMemorySystem();
-    (void)system.deallocate(m_fakeVirtualPools[i]);
+    ktPoolFree(&system, m_fakeVirtualPools[i]);
   }
-  if (m_fakeVirtualPools) (void)system.deallocate(m_fakeVirtualPools);
-  if (m_fakeAddressSpaces) (void)system.deallocate(m_fakeAddressSpaces);
+  if (m_fakeVirtualPools) ktPoolFree(&system, m_fakeVirtualPools);
+  if (m_fakeAddressSpaces) ktPoolFree(&system, m_fakeAddressSpaces);
 }
 
 void KtMemoryMapManager::destroyMap(uint32_t index) {
@@ -25,7 +26,7 @@ void KtMemoryMapManager::destroyMap(uint32_t index) {
   if (!map) return;
   m_maps[index] = nullptr;
   map->~KtMemoryMap();
-  (void)KtMemorySystem::getDefault().deallocate(map);
+  ktPoolFree(&KtMemorySystem::getDefault(), map);
 }
 
 void KtMemoryMapManager::setCallbacks(const PoolCreated& poolCreated, const PoolCreated& second) {
@@ -46,8 +47,8 @@ KtErrorCode KtMemoryMapManager::createFakeVirtualPools(uint32_t count) {
   auto** spaces = static_cast<KtAddressSpace**>(system.allocateAligned(words, alignof(void*)));
   auto** pools = static_cast<KtMemorySystem**>(system.allocateAligned(words, alignof(void*)));
   if (!spaces || !pools) {
-    (void)system.deallocate(spaces);
-    (void)system.deallocate(pools);
+    ktPoolFree(&system, spaces);
+    ktPoolFree(&system, pools);
     return KtError::setLast(KtErr::kNoMemory);
   }
   for (uint32_t i = 0; i < count; ++i) {
@@ -57,10 +58,10 @@ KtErrorCode KtMemoryMapManager::createFakeVirtualPools(uint32_t count) {
     if (!pools[i]) {
       for (uint32_t j = 0; j < i; ++j) {
         pools[j]->~KtMemorySystem();
-        (void)system.deallocate(pools[j]);
+        ktPoolFree(&system, pools[j]);
       }
-      (void)system.deallocate(spaces);
-      (void)system.deallocate(pools);
+      ktPoolFree(&system, spaces);
+      ktPoolFree(&system, pools);
       return KtError::setLast(KtErr::kNoMemory);
     }
   }

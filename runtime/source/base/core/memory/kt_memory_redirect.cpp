@@ -98,7 +98,7 @@ uintptr_t KtMemoryRedirect::getUserData() {
   return 0;
 }
 
-KtErrorCode KtMemoryRedirect::reportErrorArgs(KtErrorCode code, const char*, uint32_t, const char*, const char* format,
-                                              va_list args) {
-  return reportWithFlags(m_redirectFlags, code, format, args);
+KtErrorCode KtMemoryRedirect::reportErrorArgs(KtErrorCode code, const char* file, uint32_t line, const char* function,
+                                              const char* format, va_list args) {
+  return reportWithFlags(m_redirectFlags, code, file, line, function, format, args);
 }

@@ -4,7 +4,7 @@
 KT_DEFINE_TYPE(KtMemorySlot, "SlotPool", &KtIAllocPool::s_typeInfo);
 
 namespace {
-const char kFile[] = "runtime/include/base/core/memory/kt_memory_slot";
+const char kFile[] = "runtime/source/base/core/memory/kt_memory_slot";
 } // namespace
 
 KtMemorySlot::KtMemorySlot(const KtSlotPoolParams& params, void* slots, uint32_t totalBytes)

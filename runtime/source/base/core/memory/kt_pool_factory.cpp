@@ -12,6 +12,7 @@
 #include "base/core/memory/kt_memory_redirect.h"
 #include "base/core/memory/kt_memory_slot.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <new>
 #include <utility>
@@ -121,7 +122,7 @@ private:
     if (!memory) return nullptr;
     KtIAllocPool* pool = buildManaged(map.getAllocator(), e, s, userData, memory, static_cast<uint32_t>(bytes), count);
     if (!pool) {
-      (void)memorySource->deallocate(memory);
+      ktPoolFree(memorySource, memory);
       memory = nullptr;
     }
     return pool;
@@ -180,7 +181,7 @@ KtPoolFactory* const* KtPoolFactory::standardFactories(uint32_t& count) {
 
 bool ktIsBucketFactory(const KtPoolFactory* factory) { return factory == &s_bucket; }
 
-KtErrorCode ktFillBucketBin(KtMemoryMap& map, KtIAllocPool* bucket, uint32_t index, const char* poolName, uint32_t min,
+[[nodiscard]] KtErrorCode ktFillBucketBin(KtMemoryMap& map, KtIAllocPool* bucket, uint32_t index, const char* poolName, uint32_t min,
                             uint32_t max) {
   auto* pool = static_cast<KtMemoryBucket*>(bucket);
   if (index >= pool->getBinCount()) return KtErr::kFailed;

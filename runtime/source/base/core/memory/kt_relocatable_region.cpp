@@ -4,6 +4,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <algorithm>
 #include <bit>
@@ -92,7 +93,7 @@ KtErrorCode KtRelocatableRegion::init(KtIAllocPool* pool, uint32_t recordCount) 
   for (int i = 0; i < 4; ++i) {
     tables[i] = pool->allocateAligned(static_cast<uint32_t>(sizes[i]), 128);
     if (!tables[i]) {
-      for (int j = 0; j < i; ++j) (void)pool->deallocate(tables[j]);
+      for (int j = 0; j < i; ++j) ktPoolFree(pool, tables[j]);
       return fail(KtErr::kNoMemory, "init: cannot allocate the record tables");
     }
   }
@@ -117,7 +118,7 @@ void KtRelocatableRegion::shutdown() {
   if (m_pool) {
     for (void* table : {static_cast<void*>(m_records), static_cast<void*>(m_freeRecords), static_cast<void*>(m_nodes),
                         static_cast<void*>(m_freeNodes)})
-      (void)m_pool->deallocate(table);
+      ktPoolFree(m_pool, table);
   }
   m_pool = nullptr;
   m_records = nullptr;

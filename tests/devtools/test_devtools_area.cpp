@@ -1,6 +1,7 @@
-// The developer tools' part of start-up: the allocation tracker only when the configuration
-// turns it on outside the disc configuration.
+// The developer tools' part of start-up: the allocation tracker only when the developer tools'
+// area is installed and the configuration turns it on outside the disc configuration.
 #include "base/app/kt_application.h"
+#include "devtools/kt_devtools_area.h"
 #include "devtools/kt_memory_tracker.h"
 #include "support/kt_app_fixture.h"
 
@@ -10,11 +11,16 @@
 
 TEST_F(KtAppFixture, TheTrackerIsMadeWhenActiveAndNotOnDisc) {
   const struct {
+    bool installed;
     const char* active;
     const char* disc;
     bool expected;
-  } cases[] = {{"false", "false", false}, {"true", "false", true}, {"true", "true", false}};
+  } cases[] = {{true, "false", "false", false}, {true, "true", "false", true}, {true, "true", "true", false},
+               {false, "true", "false", false}};
   for (const auto& c : cases) {
+    KtEngineAreas areas;
+    if (c.installed) areas.devtools = &KtDevtoolsArea::get();
+    KtApplication::installAreas(areas);
     write("data/system/config_user.xml",
           std::string("<config><configset name=\"MemoryTracker\"><property name=\"active\" value=\"") + c.active +
               "\"/><property name=\"stackMax\" value=\"4\"/></configset><configset name=\"Storage\">"
@@ -26,7 +32,7 @@ TEST_F(KtAppFixture, TheTrackerIsMadeWhenActiveAndNotOnDisc) {
     ASSERT_EQ(start(app, &update, &render), 0) << c.active << c.disc;
     EXPECT_EQ(app.memoryTracker() != nullptr, c.expected) << c.active << c.disc;
     if (app.memoryTracker() != nullptr) {
-      EXPECT_GE(static_cast<KtMemoryTracker*>(app.memoryTracker())->getEventCount(), 0u);
+      EXPECT_GE(app.memoryTracker()->getEventCount(), 0u);
     }
     (void)app.tick(1);  // the trace output's poll runs without a host link
   }

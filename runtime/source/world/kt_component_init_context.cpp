@@ -1,0 +1,71 @@
+// Property lookup over the three levels of a component's settings.
+#include "world/kt_component_init_context.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/value/kt_ivalue_container.h"
+#include "base/value/kt_short_name.h"
+#include "base/value/kt_value.h"
+#include "base/value/kt_value_type.h"
+#include "storage/asset/kt_dst_asset_manager.h"
+#include "world/kt_game_object_definitions.h"
+
+#include <cstring>
+
+bool KtWorldObjectId::operator==(const KtWorldObjectId& other) const {
+  return std::memcmp(bytes, other.bytes, sizeof(bytes)) == 0;
+}
+
+bool KtWorldObjectId::isZero() const { return *this == KtWorldObjectId{}; }
+
+KtValue* KtComponentPropertySources::findProperty(const KtShortName& name) const {
+  KtIValueContainer* const levels[3] = {spawnSet, instanceSet, templateDefaults};
+  for (KtIValueContainer* level : levels) {
+    if (level == nullptr) continue;
+    if (KtValue* value = level->findValue(name)) return value;
+  }
+  return nullptr;
+}
+
+KtErrorCode KtComponentPropertySources::readProperty(const KtShortName& name, char* out, uint32_t capacity) const {
+  const KtValue* value = findProperty(name);
+  if (value == nullptr) return KtError::setLast(KtErr::kBadNumber);
+  return value->toText(out, capacity);
+}
+
+KtComponentInitContext::~KtComponentInitContext() {
+  if (instanceOverrides != nullptr) {
+    instanceOverrides->~KtIValueContainer();
+    (void)allocator->deallocate(instanceOverrides);
+  }
+  if (name != nullptr) (void)allocator->deallocate(name);
+}
+
+KtErrorCode KtComponentInitContext::setName(const char* text) {
+  const uint32_t length = static_cast<uint32_t>(KtString::length(text));
+  char* copy = static_cast<char*>(allocator->allocateAligned(length + 1, 1));
+  if (copy == nullptr) return KtError::setLast(KtErr::kNoMemory);
+  std::memcpy(copy, text, length + 1);
+  if (name != nullptr) (void)allocator->deallocate(name);
+  name = copy;
+  return 0;
+}
+
+KtErrorCode KtComponentInitContext::reportMissingProperty(KtErrorCode code, const KtShortName& property,
+                                                          const KtValueType* expectedType) const {
+  KtLog::outputArgs("ENGINE", "%s: property %s (%s) is missing\n", name != nullptr ? name : "?", property.text,
+                    expectedType != nullptr ? expectedType->name.text : "?");
+  return KtError::setLast(code);
+}
+
+void KtComponentInitContext::resolveSources(const KtShortName& component) {
+  KtIValueContainer* defaults = objectTemplate != nullptr ? objectTemplate->defaults : nullptr;
+  sources.templateDefaults = defaults != nullptr ? defaults->findContainer(component) : nullptr;
+  sources.instanceSet = instanceOverrides != nullptr ? instanceOverrides->findContainer(component) : nullptr;
+  sources.spawnSet = spawnOverrides != nullptr ? spawnOverrides->findContainer(component) : nullptr;
+}
+
+KtDSTAsset* KtComponentAssetResolver::findAsset(KtAssetGuid guid) {
+  return m_manager != nullptr ? m_manager->findAsset(&guid) : nullptr;
+}

@@ -1,0 +1,161 @@
+// The properties module: the store, the update thread's queue and the console commands.
+#include "world/kt_properties_module.h"
+
+#include "base/app/kt_application_module.h"
+#include "base/config/kt_config_store.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/debug/kt_console_signature.h"
+#include "base/module/kt_module_factory_of.h"
+#include "base/module/kt_module_system.h"
+#include "base/value/kt_value.h"
+#include "base/value/kt_value_type.h"
+#include "world/kt_property_store.h"
+#include "world/kt_property_thread_queue.h"
+
+KT_DEFINE_TYPE(KtPropertiesModule, "Properties", &KtModule::s_typeInfo);
+KT_DEFINE_MODULE_FACTORY(KtPropertiesModule);
+
+namespace {
+constexpr const char* kUpdateThread = "update-thread";
+
+void destroyValue(KtIAllocPool* pool, KtValue* value) {
+  if (value == nullptr) return;
+  value->~KtValue();
+  (void)pool->deallocate(value);
+}
+} // namespace
+
+KtPropertiesModule::~KtPropertiesModule() { (void)shutdown(); }
+
+KtErrorCode KtPropertiesModule::resolveModules(KtModuleSystem* system) {
+  KtModule* module = system->findModule("Application");
+  if (module == nullptr || !KtObjectTypeInfo::isA(module->getType(), &KtApplicationModule::s_typeInfo))
+    return KT_FAIL(KtErr::kInvalid, "Properties: no \"Application\" module");
+  m_application = static_cast<KtApplicationModule*>(module);
+  return 0;
+}
+
+KtErrorCode KtPropertiesModule::initialise() {
+  KtMemoryMapManager* maps = m_application != nullptr ? m_application->getMemoryMapManager() : nullptr;
+  KtIAllocPool* pool = maps != nullptr ? maps->findPool("UPDATE", "VYR_PROPERTIES") : nullptr;
+  KT_FAIL_IF(pool == nullptr, KtErr::kMissingObject, "Properties: no pool VYR_PROPERTIES in map UPDATE");
+  uint32_t queueSize = kDefaultQueueSize;
+  KtConfigStore* config = m_application->getConfigStore();
+  if (config != nullptr) {
+    (void)config->getUnsigned("Properties.messageQueueSize", queueSize, kDefaultQueueSize);
+    // The live-edit link has no host transport in this build; its settings are read and kept idle.
+    uint32_t ignored = 0;
+    (void)config->getUnsigned("LiveEdit.maxMsgTypes", ignored, 8);
+    (void)config->getUnsigned("LiveEdit.sendBufferSize", ignored, 262144);
+    (void)config->getUnsigned("LiveEdit.recvBufferSize", ignored, 131072);
+  }
+  return initialiseWith(pool, queueSize);
+}
+
+KtErrorCode KtPropertiesModule::initialiseWith(KtIAllocPool* pool, uint32_t queueSize) {
+  m_pool = pool;
+  m_store = ktPoolNew<KtPropertyStore>(pool, pool);
+  KT_FAIL_IF(m_store == nullptr, KtErr::kNoMemory, "Properties: no room for the store");
+  auto* queue = ktPoolNew<KtPropertyThreadQueue>(pool, pool, queueSize);
+  KT_FAIL_IF(queue == nullptr, KtErr::kNoMemory, "Properties: no room for the queue");
+  if (!queue->isValid()) {
+    ktPoolDelete(pool, queue);
+    return KT_FAIL(KtErr::kNoMemory, "Properties: no room for a queue of %u bytes", queueSize);
+  }
+  const KtErrorCode added = m_store->addThread(queue, kUpdateThread);
+  if (added == 0) m_queue = queue;
+  KtDebugConsole& console = KtDebugConsole::instance();
+  if (console.isInitialised()) {
+    (void)console.registerCommand("set_property", "Set a property", "%^s<property> %s<type> %^s<value>",
+                                  KtConsoleHandler::fromMember(this, &KtPropertiesModule::commandSetProperty),
+                                  KtConsoleCompletion{});
+    (void)console.registerCommand("get_property", "Get a property", "%^s<property> %s<type>",
+                                  KtConsoleHandler::fromMember(this, &KtPropertiesModule::commandGetProperty),
+                                  KtConsoleCompletion{});
+  }
+  return added;
+}
+
+KtErrorCode KtPropertiesModule::updateStep(const KtFrameTime&) {
+  if (m_queue != nullptr) m_queue->flush();
+  return 0;
+}
+
+KtErrorCode KtPropertiesModule::synchronise() {
+  if (m_queue != nullptr) m_queue->swap();
+  if (m_store != nullptr) {
+    (void)m_store->collectUnusedProperties();
+    (void)m_store->collectUnusedCallbacks();
+  }
+  return 0;
+}
+
+KtErrorCode KtPropertiesModule::shutdown() {
+  m_queue = nullptr;  // the store owns it
+  if (m_store != nullptr) ktPoolDelete(m_pool, m_store);
+  m_store = nullptr;
+  return 0;
+}
+
+int KtPropertiesModule::commandSetProperty(const KtConsoleArgs& args, const char*) {
+  KtDebugConsole& console = KtDebugConsole::instance();
+  const char* path = args.count() > 0 ? KtConsoleSignature::stringArg(args[0]) : "";
+  const char* typeText = args.count() > 1 ? KtConsoleSignature::stringArg(args[1]) : "";
+  const char* valueText = args.count() > 2 ? KtConsoleSignature::stringArg(args[2]) : "";
+  const KtValueType* type = KtValueType::findByName(KtShortName(typeText));
+  if (type == nullptr) {
+    console.print("Unrecognised type \"%s\"\n", typeText);
+    return 0;
+  }
+  KtPropertyHandle handle;
+  if (m_store == nullptr || m_store->getHandleByPath(handle, path, KtPropertyHandle::kWrite) != 0) {
+    console.print("Could not set property %s\n", path);
+    return KtErr::kInvalid;
+  }
+  KtValue* value = type->createValue(m_pool);
+  int result = 0;
+  if (value == nullptr) {
+    console.print("Could not set property %s\n", path);
+    result = KtErr::kNoMemory;
+  } else if (KtErrorCode code = value->fromText(valueText)) {
+    console.print("Failed to convert \"%s\" to %s\n", valueText, typeText);
+    result = code;
+  } else if (KtErrorCode code = m_store->setPropertyValue(handle, *value)) {
+    console.print("Could not set property %s\n", path);
+    result = code;
+  }
+  destroyValue(m_pool, value);
+  (void)m_store->releaseHandle(handle);  // the handle was valid: release cannot fail here
+  return result;
+}
+
+int KtPropertiesModule::commandGetProperty(const KtConsoleArgs& args, const char*) {
+  KtDebugConsole& console = KtDebugConsole::instance();
+  const char* path = args.count() > 0 ? KtConsoleSignature::stringArg(args[0]) : "";
+  const char* typeText = args.count() > 1 ? KtConsoleSignature::stringArg(args[1]) : "";
+  const KtValueType* type = KtValueType::findByName(KtShortName(typeText));
+  if (type == nullptr) {
+    console.print("Unrecognised type \"%s\"\n", typeText);
+    return 0;
+  }
+  KtPropertyHandle handle;
+  if (m_store == nullptr || m_store->getHandleByPath(handle, path, KtPropertyHandle::kWrite) != 0) {
+    console.print("Could not get property %s\n", path);
+    return KtErr::kInvalid;
+  }
+  KtValue* value = type->createValue(m_pool);
+  int result = 0;
+  char text[512];
+  if (value == nullptr || (result = m_store->getPropertyValue(handle, *value)) != 0 ||
+      (result = value->toText(text, sizeof(text))) != 0) {
+    console.print("Could not get property %s\n", path);
+    if (result == 0) result = KtErr::kNoMemory;
+  } else {
+    console.print("%s = %s\n", path, text);
+  }
+  destroyValue(m_pool, value);
+  (void)m_store->releaseHandle(handle);  // the handle was valid: release cannot fail here
+  return result;
+}
