@@ -35,7 +35,13 @@ bool parseAsset(std::istringstream& words, const std::string& base, KtBundleAsse
     const size_t eq = option.find('=');
     const std::string key = option.substr(0, eq), value = eq == std::string::npos ? "" : option.substr(eq + 1);
     if (key == "align") asset.alignment = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
-    else if (key == "data") asset.data = KtBundleBuilder::bytes(value);
+    else if (key == "data") {
+      // Options are split at spaces, so inline data writes its spaces as underscores.
+      std::string text = value;
+      for (char& c : text)
+        if (c == '_') c = ' ';
+      asset.data = KtBundleBuilder::bytes(text);
+    }
     else if (key == "info") asset.info = KtBundleBuilder::bytes(value);
     else if (key == "dep") asset.dependencies.push_back(guidOf(value));
     else if (key == "file" && readFile(base + value, asset.data)) continue;

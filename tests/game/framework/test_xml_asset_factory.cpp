@@ -231,7 +231,7 @@ TEST_F(GameXmlAssets, TheSampleCommonBundleLoadsItsDocumentsThroughTheGamesFacto
   struct Document {
     const char* name;
     const char* bytes;
-  } documents[] = {{"common/ui_colours", "<colours><colour_name="}, {"shared/sky", "<sky_preset="}};
+  } documents[] = {{"common/ui_colours", "<colours><colour name="}, {"shared/sky", "<sky preset="}};
   for (const Document& d : documents) {
     KtDSTAsset* found = storage->findAsset(KtAssetGuid::fromU64(KtBundleBuilder::guidOf(d.name)));
     ASSERT_NE(found, nullptr) << d.name;
@@ -240,8 +240,7 @@ TEST_F(GameXmlAssets, TheSampleCommonBundleLoadsItsDocumentsThroughTheGamesFacto
     const std::string start(static_cast<const char*>(asset->stream.getData()), std::strlen(d.bytes));
     EXPECT_EQ(start, d.bytes) << d.name << ": the stream is over the payload the bundle loaded";
   }
-  // The sample's documents are well-formed only up to their first tag (the manifest that
-  // wrote them cannot hold spaces), so the reader is shown on that tag alone.
+  // The reader walks the sample document from the bundle's own payload.
   auto* colours = static_cast<KtXmlAsset*>(storage->findAsset(KtAssetGuid::fromU64(KtBundleBuilder::guidOf("common/ui_colours"))));
   ASSERT_EQ(colours->stream.rewind(), 0);
   ASSERT_EQ(colours->reader.begin(), 0);
@@ -249,7 +248,10 @@ TEST_F(GameXmlAssets, TheSampleCommonBundleLoadsItsDocumentsThroughTheGamesFacto
   ASSERT_EQ(colours->reader.nextNode(node), 0);
   EXPECT_EQ(node.type, KtXmlReaderNode::kElement);
   EXPECT_STREQ(node.text, "colours");
-  (void)colours->reader.end();  // the rest of the document is not read
+  ASSERT_EQ(colours->reader.nextNode(node), 0);
+  EXPECT_EQ(node.type, KtXmlReaderNode::kElement);
+  EXPECT_STREQ(node.text, "colour");
+  (void)colours->reader.end();  // ending a walk early is allowed; nothing to check
   ASSERT_EQ(storage->getBundleLoader()->unloadBundle(request, "common"), 0);
   EXPECT_EQ(run(request), 0);
   EXPECT_TRUE(scripts.live.empty());
