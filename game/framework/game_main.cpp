@@ -2,6 +2,7 @@
 // then hands over to the engine.
 #include "base/app/kt_application.h"
 #include "devtools/kt_devtools_area.h"
+#include "gfx/kt_gfx_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 #include "storage/manager/kt_storage_system.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   KtEngineAreas areas;
   areas.storage = &KtStorageSystem::area();
   areas.devtools = &KtDevtoolsArea::get();
+  areas.gfx = &KtGfxSystem::area();
   KtApplication::installAreas(areas);
   return ktEngineMain(argc, argv);
 }

@@ -1,5 +1,7 @@
 // The engine's main with the graphics area linked in: start-up makes the graphics system, the
 // device chosen on the command line draws every frame and presents it.
+#include "base/app/kt_application.h"
+#include "gfx/kt_gfx_system.h"
 #include "platform/host/kt_device.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/ios/vyr_view_controller.h"
@@ -14,8 +16,15 @@ protected:
   void SetUp() override {
     std::filesystem::create_directories(documents);
     VyrViewController::resetEngineInitialised();
+    // As the program's start does: the graphics area is named, not found by linking.
+    KtEngineAreas areas;
+    areas.gfx = &KtGfxSystem::area();
+    KtApplication::installAreas(areas);
   }
-  void TearDown() override { KtDevice::setMachineNameOverride(nullptr); }
+  void TearDown() override {
+    KtApplication::installAreas(KtEngineAreas{});
+    KtDevice::setMachineNameOverride(nullptr);
+  }
 
   KtEngineOptions options(const char* gl, const char* gfx) {
     KtEngineOptions o;

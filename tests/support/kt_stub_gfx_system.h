@@ -18,8 +18,15 @@ public:
   KtIAllocPool* pool;
 };
 
-struct KtStubGfxInstall {
-  KtStubGfxInstall() { KtApplication::setGfxSystemFactory(&make); }
-  ~KtStubGfxInstall() { KtApplication::setGfxSystemFactory(nullptr); }
-  static KtIGfxSystem* make(KtIAllocPool* pool) { return ktPoolNew<KtStubGfxSystem>(pool, pool); }
+// Installs the stub as the graphics area beside the areas already installed; restores them after.
+struct KtStubGfxInstall final : KtIGfxArea {
+  KtStubGfxInstall() : previous(KtApplication::areas()) {
+    KtEngineAreas areas = previous;
+    areas.gfx = this;
+    KtApplication::installAreas(areas);
+  }
+  ~KtStubGfxInstall() { KtApplication::installAreas(previous); }
+  KtIGfxSystem* createSystem(KtIAllocPool& pool) override { return ktPoolNew<KtStubGfxSystem>(&pool, &pool); }
+
+  KtEngineAreas previous;
 };

@@ -2,6 +2,7 @@
 // presents it at the end of each render frame; optionally dumps presented frames as PNG files.
 #pragma once
 
+#include "base/app/kt_engine_areas.h"
 #include "base/app/kt_igfx_system.h"
 #include "gfx/ios/kt_gfx_shell.h"
 
@@ -14,6 +15,8 @@ class KtGfxSystem final : public KtIGfxSystem {
 public:
   // Null when the allocator refuses.
   static KtGfxSystem* create(KtIAllocPool* allocator);
+  // The one area object that the program's start installs; it makes systems through create.
+  static KtIGfxArea& area();
 
   // Makes the device named by the settings ("gles" over the shell's context, "null" drawing
   // nothing) and the frame dumper they ask for. 22 for another name, 12 when the device cannot

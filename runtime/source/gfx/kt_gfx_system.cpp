@@ -1,7 +1,6 @@
-// The graphics system: the device's owner, registered with start-up as the application's maker.
+// The graphics system: the device's owner, made at start-up through the graphics area.
 #include "gfx/kt_gfx_system.h"
 
-#include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
@@ -13,15 +12,20 @@
 
 namespace {
 
-KtIGfxSystem* makeSystem(KtIAllocPool* pool) { return KtGfxSystem::create(pool); }
-
-const bool g_registered = (KtApplication::setGfxSystemFactory(&makeSystem), true);
+class GfxArea final : public KtIGfxArea {
+public:
+  KtIGfxSystem* createSystem(KtIAllocPool& pool) override { return KtGfxSystem::create(&pool); }
+};
 
 } // namespace
 
+KtIGfxArea& KtGfxSystem::area() {
+  static GfxArea area;
+  return area;
+}
+
 // Built here, not through ktPoolNew: construction and destruction are private to create and destroy.
 KtGfxSystem* KtGfxSystem::create(KtIAllocPool* allocator) {
-  (void)g_registered;
   if (allocator == nullptr) return nullptr;
   void* block = allocator->allocateAligned(sizeof(KtGfxSystem), alignof(KtGfxSystem));
   return block == nullptr ? nullptr : new (block) KtGfxSystem(allocator);

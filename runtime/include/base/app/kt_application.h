@@ -50,12 +50,10 @@ public:
   // The platform installs its query before start-up; without one the tier is 0.
   static void setTierQuery(TierQuery query);
   static int32_t performanceTier();
-  // The graphics area registers its system's maker (none: no graphics system); the command line
-  // sets the device and frame-dump choices. Both before start-up.
-  static void setGfxSystemFactory(KtIGfxSystem* (*factory)(KtIAllocPool* pool));
+  // The command line's device and frame-dump choices, set before start-up.
   static void setGfxLaunchOptions(const KtGfxLaunchOptions& options);
 
-  // The areas above the core that start-up and the tick drive (storage, developer tools). The
+  // The areas above the core that start-up and the tick drive (storage, developer tools, graphics). The
   // program's start installs them before the first start-up; the core never names their code.
   static void installAreas(const KtEngineAreas& areas);
   static const KtEngineAreas& areas();
@@ -159,7 +157,6 @@ private:
   [[nodiscard]] KtErrorCode loadMemoryMaps();
   [[nodiscard]] KtErrorCode buildWorkerMap();
   [[nodiscard]] KtErrorCode setUpGfxDevice();
-  static KtIGfxSystem* (*gfxSystemFactory())(KtIAllocPool* pool);
   static const KtGfxLaunchOptions& gfxLaunchOptions();
   [[nodiscard]] KtErrorCode setUpMessageQueue();
   [[nodiscard]] KtErrorCode startModules();

@@ -9,6 +9,7 @@ class KtApplicationModule;
 class KtConfigStore;
 class KtDnetConnection;
 class KtIAllocPool;
+class KtIGfxSystem;
 class KtMemoryTracker;
 
 // The storage system as the "Application" module drives it, one per module.
@@ -46,9 +47,20 @@ protected:
   ~KtIDevtoolsArea() = default;
 };
 
-// One typed pointer per installable area; a new area (graphics, ...) joins here the same way:
-// an interface in base/app, its implementation in the area, installed by the program's start.
+// The graphics area: makes the application's graphics system (KtIGfxSystem) at start-up.
+class KtIGfxArea {
+public:
+  // The system in pool, which it gives its memory back to on destroy; null when pool refuses.
+  virtual KtIGfxSystem* createSystem(KtIAllocPool& pool) = 0;
+
+protected:
+  ~KtIGfxArea() = default;
+};
+
+// One typed pointer per installable area; a new area joins here the same way: an interface in
+// base/app, its implementation in the area, installed by the program's start.
 struct KtEngineAreas {
   KtIStorageArea* storage = nullptr;
   KtIDevtoolsArea* devtools = nullptr;
+  KtIGfxArea* gfx = nullptr;
 };

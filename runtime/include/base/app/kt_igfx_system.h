@@ -43,9 +43,6 @@ struct KtGfxSettings {
 
 class KtIGfxSystem {
 public:
-  // Makes the system in the pool it will give its memory back to; null when the pool refuses.
-  using Factory = KtIGfxSystem* (*)(KtIAllocPool* pool);
-
   // Creates the device; 12 (logged) when it cannot be made.
   [[nodiscard]] virtual KtErrorCode initialise(const KtGfxSettings& settings) = 0;
   // Destroys the device; harmless without one.

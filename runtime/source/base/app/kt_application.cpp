@@ -26,7 +26,6 @@ namespace {
 std::atomic<KtApplication*> g_application{nullptr};
 std::atomic<KtApplication::TierQuery> g_tierQuery{nullptr};
 KtEngineAreas g_areas;
-std::atomic<KtIGfxSystem::Factory> g_gfxSystemFactory{nullptr};
 KtGfxLaunchOptions g_gfxLaunchOptions;
 
 void writeBanner() {
@@ -55,10 +54,6 @@ KtApplication* KtApplication::get() { return g_application; }
 void KtApplication::setTierQuery(TierQuery query) { g_tierQuery = query; }
 
 void KtApplication::installAreas(const KtEngineAreas& areas) { g_areas = areas; }
-
-void KtApplication::setGfxSystemFactory(KtIGfxSystem::Factory factory) { g_gfxSystemFactory = factory; }
-
-KtIGfxSystem::Factory KtApplication::gfxSystemFactory() { return g_gfxSystemFactory.load(); }
 
 void KtApplication::setGfxLaunchOptions(const KtGfxLaunchOptions& options) { g_gfxLaunchOptions = options; }
 

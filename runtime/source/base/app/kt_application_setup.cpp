@@ -198,9 +198,9 @@ KtErrorCode KtApplication::setUpGfxDevice() {
                                ? m_memoryMapManager->findPool("RENDER", "VYR_RENDERER")
                                : nullptr;
   m_rendererPool = renderer != nullptr ? renderer : m_applicationPool;
-  KtIGfxSystem::Factory factory = gfxSystemFactory();
-  if (factory == nullptr) return 0;  // a build without the graphics area
-  m_gfxSystem = factory(m_rendererPool);
+  KtIGfxArea* gfx = areas().gfx;
+  if (gfx == nullptr) return 0;  // a program without the graphics area
+  m_gfxSystem = m_rendererPool != nullptr ? gfx->createSystem(*m_rendererPool) : nullptr;
   if (m_gfxSystem == nullptr) return KtError::setLast(KtErr::kNoMemory);
   KtGfxSettings settings;
   settings.launch = gfxLaunchOptions();
