@@ -38,7 +38,42 @@ struct KtTaskFrame {
   void set(double delta, uint8_t nowPaused);
 };
 
-class KtUpdateTask {
+// What the update and render tasks share: the pointers start-up hands them, the frame record and
+// the message task that each builds in its own map's pools.
+class KtAppTask {
+public:
+  // The map and pool names a task's message task lives in, and the task's name.
+  struct Pools {
+    const char* map;
+    const char* task;
+    const char* queue;
+    const char* handlers;
+    const char* name;
+  };
+
+  void setFrameTime(double delta, uint8_t paused) { m_frame.set(delta, paused); }
+  const KtTaskFrame& frame() const { return m_frame; }
+  KtMessageTask* messageTask() const { return m_messageTask; }
+  KtApplication* application() const { return m_application; }
+
+protected:
+  KtAppTask() = default;
+  ~KtAppTask() = default;
+  // Keeps init's pointers and builds the message task with its "fence" handler; 12 without the pools.
+  [[nodiscard]] KtErrorCode initialiseTask(const KtTaskInit& init, const Pools& pools);
+  // Destroys the message task and forgets the pointers.
+  void shutdownTask(const Pools& pools);
+
+  KtModuleSystem* m_moduleSystem = nullptr;
+  KtModuleUpdateList* m_list = nullptr;
+  KtMessageTask* m_messageTask = nullptr;
+  KtIGfxSystem* m_gfxSystem = nullptr;
+  KtTaskFrame m_frame;
+  KtConfigStore* m_configStore = nullptr;
+  KtApplication* m_application = nullptr;
+};
+
+class KtUpdateTask : public KtAppTask {
 public:
   KtUpdateTask() = default;
   virtual ~KtUpdateTask() {}
@@ -47,41 +82,16 @@ public:
   // One dispatch pass up to the fence, then the update list.
   [[nodiscard]] virtual KtErrorCode run();
   [[nodiscard]] virtual KtErrorCode shutdown();
-  void setFrameTime(double delta, uint8_t paused) { m_frame.set(delta, paused); }
-  const KtTaskFrame& frame() const { return m_frame; }
-  KtMessageTask* messageTask() const { return m_messageTask; }
-  KtApplication* application() const { return m_application; }
-
-private:
-  KtModuleSystem* m_moduleSystem = nullptr;
-  KtModuleUpdateList* m_updateList = nullptr;
-  KtMessageTask* m_messageTask = nullptr;
-  KtTaskFrame m_frame;
-  KtConfigStore* m_configStore = nullptr;
-  KtIGfxSystem* m_gfxSystem = nullptr;
-  KtApplication* m_application = nullptr;
 };
 
-class KtRenderTask {
+class KtRenderTask : public KtAppTask {
 public:
   KtRenderTask() = default;
   virtual ~KtRenderTask() {}
+  // Builds "render_task" in the "RENDER" map's pools with its "fence" handler; 12 without them.
   [[nodiscard]] virtual KtErrorCode initialise(const KtTaskInit& init);
   // One dispatch pass, the main-thread list, then the graphics system's present.
   [[nodiscard]] virtual KtErrorCode run();
   [[nodiscard]] virtual KtErrorCode waitForSignal(KtWaitable& waitable, uint32_t timeoutMs);
   [[nodiscard]] virtual KtErrorCode shutdown();
-  void setFrameTime(double delta, uint8_t paused) { m_frame.set(delta, paused); }
-  const KtTaskFrame& frame() const { return m_frame; }
-  KtMessageTask* messageTask() const { return m_messageTask; }
-  KtApplication* application() const { return m_application; }
-
-private:
-  KtModuleUpdateList* m_mainList = nullptr;
-  KtModuleSystem* m_moduleSystem = nullptr;
-  KtMessageTask* m_messageTask = nullptr;
-  KtIGfxSystem* m_gfxSystem = nullptr;
-  KtTaskFrame m_frame;
-  KtConfigStore* m_configStore = nullptr;
-  KtApplication* m_application = nullptr;
 };

@@ -12,44 +12,12 @@
 
 
 namespace {
-struct TaskPools {
-  KtIAllocPool* task = nullptr;
-  KtIAllocPool* queue = nullptr;
-  KtIAllocPool* handlers = nullptr;
-};
-
-// The pools through the application's memory-map manager (the one the "Application" module holds).
-TaskPools findPools(KtApplication* app, const char* map, const char* task, const char* queue, const char* handlers) {
-  TaskPools pools;
-  KtMemoryMapManager* manager = app != nullptr ? app->memoryMapManager() : nullptr;
-  if (manager == nullptr) return pools;
-  pools.task = manager->findPool(map, task);
-  pools.queue = manager->findPool(map, queue);
-  pools.handlers = manager->findPool(map, handlers);
-  return pools;
-}
+constexpr KtAppTask::Pools kUpdatePools{"UPDATE", "VYR_UPDATE_TASK", "VYR_UPDATE_MESSAGE_QUEUE",
+                                        "VYR_UPDATE_MESSAGE_HANDLERMAP", "update_task"};
+constexpr KtAppTask::Pools kRenderPools{"RENDER", "VYR_RENDER_TASK", "VYR_RENDER_MESSAGE_QUEUE",
+                                        "VYR_RENDER_MESSAGE_HANDLERMAP", "render_task"};
 
 int32_t onFence(KtMessage*) { return 1; }
-
-[[nodiscard]] KtErrorCode makeTask(const TaskPools& pools, const char* name, KtMessageTask*& out) {
-  if (pools.task == nullptr || pools.queue == nullptr || pools.handlers == nullptr) {
-    return KtError::setLast(KtErr::kNoMemory);
-  }
-  out = ktPoolNew<KtMessageTask>(pools.task, pools.queue, pools.handlers, name);
-  if (out == nullptr) return KtError::setLast(KtErr::kNoMemory);
-  // The fence ends the frame's pass.
-  auto* record = ktPoolNew<KtMessageHandler>(pools.handlers, KtMessageHandler::fromFunction(&onFence));
-  if (record == nullptr) return KtError::setLast(KtErr::kNoMemory);
-  return out->setHandler("fence", record);
-}
-
-void destroyTask(KtApplication* app, const char* map, const char* poolName, KtMessageTask*& task) {
-  KtMemoryMapManager* manager = app != nullptr ? app->memoryMapManager() : nullptr;
-  KtIAllocPool* pool = manager != nullptr ? manager->findPool(map, poolName) : nullptr;
-  if (pool == nullptr || task == nullptr) return;
-  ktPoolDelete(pool, task);
-  task = nullptr;
-}
 
 KtFrameTime asFrameTime(const KtTaskFrame& f) {
   return {f.paused, f.wasPaused, f.gameDelta, f.realDelta, f.gameTime, f.realTime};
@@ -65,57 +33,65 @@ void KtTaskFrame::set(double delta, uint8_t nowPaused) {
   realTime += delta;
 }
 
-KtErrorCode KtUpdateTask::initialise(const KtTaskInit& init) {
+// The pools come through the application's memory-map manager (the one the "Application" module holds).
+KtErrorCode KtAppTask::initialiseTask(const KtTaskInit& init, const Pools& pools) {
   m_moduleSystem = init.moduleSystem;
   m_configStore = init.configStore;
-  m_updateList = init.updateList;
+  m_list = init.updateList;
   m_gfxSystem = init.gfxSystem;
   m_application = init.application;
-  const TaskPools pools = findPools(m_application, "UPDATE", "VYR_UPDATE_TASK", "VYR_UPDATE_MESSAGE_QUEUE",
-                                    "VYR_UPDATE_MESSAGE_HANDLERMAP");
-  return makeTask(pools, "update_task", m_messageTask);
+  KtMemoryMapManager* manager = m_application != nullptr ? m_application->memoryMapManager() : nullptr;
+  if (manager == nullptr) return KtError::setLast(KtErr::kNoMemory);
+  KtIAllocPool* task = manager->findPool(pools.map, pools.task);
+  KtIAllocPool* queue = manager->findPool(pools.map, pools.queue);
+  KtIAllocPool* handlers = manager->findPool(pools.map, pools.handlers);
+  if (task == nullptr || queue == nullptr || handlers == nullptr) return KtError::setLast(KtErr::kNoMemory);
+  m_messageTask = ktPoolNew<KtMessageTask>(task, queue, handlers, pools.name);
+  if (m_messageTask == nullptr) return KtError::setLast(KtErr::kNoMemory);
+  // The fence ends the frame's pass.
+  auto* record = ktPoolNew<KtMessageHandler>(handlers, KtMessageHandler::fromFunction(&onFence));
+  if (record == nullptr) return KtError::setLast(KtErr::kNoMemory);
+  return m_messageTask->setHandler("fence", record);
 }
 
-KtErrorCode KtUpdateTask::run() {
-  if (m_messageTask != nullptr) m_messageTask->processMessages();
-  KtApplication::s_updateFrameCount.fetch_add(1);
-  return m_updateList != nullptr ? m_updateList->update(asFrameTime(m_frame)) : 0;
-}
-
-KtErrorCode KtUpdateTask::shutdown() {
-  destroyTask(m_application, "UPDATE", "VYR_UPDATE_TASK", m_messageTask);
+void KtAppTask::shutdownTask(const Pools& pools) {
+  KtMemoryMapManager* manager = m_application != nullptr ? m_application->memoryMapManager() : nullptr;
+  KtIAllocPool* pool = manager != nullptr ? manager->findPool(pools.map, pools.task) : nullptr;
+  if (pool != nullptr && m_messageTask != nullptr) {
+    ktPoolDelete(pool, m_messageTask);
+    m_messageTask = nullptr;
+  }
   m_moduleSystem = nullptr;
   m_configStore = nullptr;
   m_gfxSystem = nullptr;
   m_application = nullptr;
+}
+
+KtErrorCode KtUpdateTask::initialise(const KtTaskInit& init) { return initialiseTask(init, kUpdatePools); }
+
+KtErrorCode KtUpdateTask::run() {
+  if (m_messageTask != nullptr) m_messageTask->processMessages();
+  KtApplication::s_updateFrameCount.fetch_add(1);
+  return m_list != nullptr ? m_list->update(asFrameTime(m_frame)) : 0;
+}
+
+KtErrorCode KtUpdateTask::shutdown() {
+  shutdownTask(kUpdatePools);
   return 0;
 }
 
-KtErrorCode KtRenderTask::initialise(const KtTaskInit& init) {
-  m_moduleSystem = init.moduleSystem;
-  m_configStore = init.configStore;
-  m_mainList = init.updateList;
-  m_gfxSystem = init.gfxSystem;
-  m_application = init.application;
-  const TaskPools pools = findPools(m_application, "RENDER", "VYR_RENDER_TASK", "VYR_RENDER_MESSAGE_QUEUE",
-                                    "VYR_RENDER_MESSAGE_HANDLERMAP");
-  return makeTask(pools, "render_task", m_messageTask);
-}
+KtErrorCode KtRenderTask::initialise(const KtTaskInit& init) { return initialiseTask(init, kRenderPools); }
 
 KtErrorCode KtRenderTask::run() {
   if (m_messageTask != nullptr) m_messageTask->processMessages();
   KtApplication::s_renderFrameCount.fetch_add(1);
-  if (m_mainList != nullptr) (void)m_mainList->update(asFrameTime(m_frame));
+  if (m_list != nullptr) (void)m_list->update(asFrameTime(m_frame));
   return m_gfxSystem != nullptr ? m_gfxSystem->present() : 0;
 }
 
 KtErrorCode KtRenderTask::waitForSignal(KtWaitable& waitable, uint32_t timeoutMs) { return waitable.wait(timeoutMs); }
 
 KtErrorCode KtRenderTask::shutdown() {
-  destroyTask(m_application, "RENDER", "VYR_RENDER_TASK", m_messageTask);
-  m_moduleSystem = nullptr;
-  m_configStore = nullptr;
-  m_gfxSystem = nullptr;
-  m_application = nullptr;
+  shutdownTask(kRenderPools);
   return 0;
 }
