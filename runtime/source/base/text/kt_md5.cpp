@@ -1,6 +1,8 @@
 // MD5 as published in RFC 1321.
 #include "base/text/kt_md5.h"
 
+#include "base/text/kt_block_feeder.h"
+
 #include <cstring>
 
 namespace {
@@ -57,20 +59,12 @@ void KtMd5::transform(uint32_t state[4], const uint8_t block[64]) {
 }
 
 void KtMd5::update(KtMd5& context, const void* data, size_t length) {
-  const auto* in = static_cast<const uint8_t*>(data);
-  size_t used = (context.bitCount >> 3) & 63;
+  const size_t used = (context.bitCount >> 3) & 63;
   context.bitCount += uint64_t(length) << 3;
-  if (used) {
-    const size_t take = length < 64 - used ? length : 64 - used;
-    memcpy(context.buffer + used, in, take);
-    used += take;
-    in += take;
-    length -= take;
-    if (used < 64) return;
-    transform(context.state, context.buffer);
-  }
-  for (; length >= 64; in += 64, length -= 64) transform(context.state, in);
-  if (length) memcpy(context.buffer, in, length);
+  (void)KtBlockFeeder::feed(context.buffer, used, static_cast<const uint8_t*>(data), length,
+                            [&context](const uint8_t* blocks, size_t count) {
+                              for (; count > 0; --count, blocks += 64) transform(context.state, blocks);
+                            });  // the count it answers is kept in bitCount already
 }
 
 void KtMd5::finish(KtMd5& context) {

@@ -1,6 +1,7 @@
 // SHA-256 compression with the message schedule kept in a 16-word ring, fully unrolled rounds.
 #include "storage/crypto/kt_sha256.h"
 
+#include "base/text/kt_block_feeder.h"
 #include "kt_big_endian.h"
 
 #include <cstring>
@@ -103,27 +104,9 @@ KtErrorCode KtSha256::update(const void* data, size_t length) {
     m_buffered = 0;
     m_started = true;
   }
-  const uint8_t* in = static_cast<const uint8_t*>(data);
   m_length += length;
-  if (m_buffered > 0) {
-    size_t take = 64 - m_buffered < length ? 64 - m_buffered : length;
-    memcpy(m_buffer + m_buffered, in, take);
-    m_buffered += uint32_t(take);
-    in += take;
-    length -= take;
-    if (m_buffered < 64) return KtErr::kOk;
-    compress(m_buffer, 1);
-    m_buffered = 0;
-  }
-  if (length >= 64) {
-    compress(in, length / 64);
-    in += length & ~size_t(63);
-    length &= 63;
-  }
-  if (length > 0) {
-    memcpy(m_buffer, in, length);
-    m_buffered = uint32_t(length);
-  }
+  m_buffered = uint32_t(KtBlockFeeder::feed(m_buffer, m_buffered, static_cast<const uint8_t*>(data), length,
+                                            [this](const uint8_t* blocks, size_t count) { compress(blocks, count); }));
   return KtErr::kOk;
 }
 
