@@ -116,10 +116,15 @@ void KtApplication::createListenerLists() {
   m_screenChangeListeners = ktPoolNew<KtVector<ScreenListener>>(this, this);
   m_memoryWarningListeners = ktPoolNew<KtVector<PlainListener>>(this, this);
   // The lists have no maximum.
+  // capacity 0 allocates nothing: cannot fail
   if (m_defaultsChangedListeners != nullptr) (void)m_defaultsChangedListeners->setCapacity(0, UINT32_MAX);
+  // capacity 0 allocates nothing: cannot fail
   if (m_lifecycleListeners != nullptr) (void)m_lifecycleListeners->setCapacity(0, UINT32_MAX);
+  // capacity 0 allocates nothing: cannot fail
   if (m_openUrlListeners != nullptr) (void)m_openUrlListeners->setCapacity(0, UINT32_MAX);
+  // capacity 0 allocates nothing: cannot fail
   if (m_screenChangeListeners != nullptr) (void)m_screenChangeListeners->setCapacity(0, UINT32_MAX);
+  // capacity 0 allocates nothing: cannot fail
   if (m_memoryWarningListeners != nullptr) (void)m_memoryWarningListeners->setCapacity(0, UINT32_MAX);
   if (m_lifecycleListeners != nullptr) (void)m_lifecycleListeners->append(m_ownLifecycleListener);
 }
@@ -251,13 +256,14 @@ KtApplication::~KtApplication() {
       (void)m_updateThread->wait(UINT32_MAX);
     }
   } else if (m_updateTask != nullptr && m_updateTask->application() == this) {
-    (void)m_updateTask->shutdown();
+    (void)m_updateTask->shutdown();  // tear-down goes on whatever a part answers
   }
   // Tasks handed to a later application are that one's to shut down.
+  // tear-down goes on whatever a part answers
   if (m_renderTask != nullptr && m_renderTask->application() == this) (void)m_renderTask->shutdown();
   shutdownConsole();
   // The modules of the update thread are shut down there, so the thread goes after them.
-  if (m_moduleSystem != nullptr) (void)m_moduleSystem->shutdown();
+  if (m_moduleSystem != nullptr) (void)m_moduleSystem->shutdown();  // tear-down goes on whatever a part answers
   destroyFrom(this, m_moduleSystem);
   destroyFrom<KtThread>(this, m_updateThread);
   destroyFrom(m_applicationPool, m_workerMap);

@@ -170,7 +170,7 @@ int32_t KtApplication::runUpdateThread(KtSignal* stopSignal, int32_t argument) {
     if (fired != 0) break;
     (void)app->m_updateTask->run();
   }
-  (void)app->m_updateTask->shutdown();
+  (void)app->m_updateTask->shutdown();  // tear-down goes on whatever a part answers
   (void)app->m_doneSignal.set();
   return 0;
 }

@@ -15,7 +15,7 @@ KT_DEFINE_MODULE_FACTORY(KtApplicationModule);
 // gives the storage back so tests end without leaks.
 KtApplicationModule::~KtApplicationModule() {
   if (m_storageSystem != nullptr) {
-    (void)m_storageSystem->shutdown();
+    (void)m_storageSystem->shutdown();  // tear-down goes on whatever a part answers
     destroyStorage(findApplicationPool());
   }
 }

@@ -12,6 +12,7 @@
 KT_DEFINE_TYPE(KtWorldMessageDispatcherModule, "WorldMsgDisp", &KtModule::s_typeInfo);
 KT_DEFINE_MODULE_FACTORY(KtWorldMessageDispatcherModule);
 
+// tear-down goes on whatever a part answers
 KtWorldMessageDispatcherModule::~KtWorldMessageDispatcherModule() { (void)shutdown(); }
 
 KtErrorCode KtWorldMessageDispatcherModule::resolveModules(KtModuleSystem* system) {

@@ -237,7 +237,7 @@ void KtConsoleCompleter::collectCustom(const KtConsoleCommand& command, const ch
   std::memcpy(preceding, start, length);
   preceding[length] = 0;
   KtVector<KtValue*> values(m_pool);
-  (void)values.setCapacity(0, KtVector<KtValue*>::kUnbounded);
+  (void)values.setCapacity(0, KtVector<KtValue*>::kUnbounded);  // capacity 0 allocates nothing: cannot fail
   (void)signature.parseArguments(preceding, values);
   if (int32_t(values.count()) < position) {
     char hint[128];

@@ -10,7 +10,7 @@
 
 KtConsoleCandidateList::KtConsoleCandidateList(KtIAllocPool* pool, uint32_t maxLength, bool owning)
     : m_items(pool), m_pool(pool), m_maxLength(maxLength), m_owning(owning) {
-  (void)m_items.setCapacity(0, KtPooledList<KtConsoleCandidate*>::kUnbounded);
+  (void)m_items.setCapacity(0, KtPooledList<KtConsoleCandidate*>::kUnbounded);  // capacity 0 allocates nothing: cannot fail
 }
 
 KtConsoleCandidateList::~KtConsoleCandidateList() { clear(); }
@@ -75,7 +75,7 @@ void KtConsoleCandidateList::sort() {
 
 KtConsoleListBox::KtConsoleListBox(KtIAllocPool* pool, const KtConsoleListBoxSettings& settings)
     : m_items(pool), m_settings(settings), m_listText(pool), m_hintText(pool) {
-  (void)m_items.setCapacity(0, KtVector<KtConsoleCandidate*>::kUnbounded);
+  (void)m_items.setCapacity(0, KtVector<KtConsoleCandidate*>::kUnbounded);  // capacity 0 allocates nothing: cannot fail
   if (m_settings.pageSize < 1) m_settings.pageSize = 1;
 }
 

@@ -27,7 +27,7 @@ int runTo(const char* text, int pos, const char* stops) {
 } // namespace
 
 KtConsoleSignature::KtConsoleSignature(KtIAllocPool* pool) : m_pool(pool), m_tokens(pool) {
-  (void)m_tokens.setCapacity(0, KtVector<KtSignatureToken*>::kUnbounded);
+  (void)m_tokens.setCapacity(0, KtVector<KtSignatureToken*>::kUnbounded);  // capacity 0 allocates nothing: cannot fail
 }
 
 KtConsoleSignature::~KtConsoleSignature() {

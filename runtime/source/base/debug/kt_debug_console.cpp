@@ -41,7 +41,7 @@ KtDebugConsole::KtDebugConsole() : m_commands(nullptr) {
   m_actionCtrl = KtInternedName::intern("Ctrl");
 }
 
-KtDebugConsole::~KtDebugConsole() { (void)shutdown(); }
+KtDebugConsole::~KtDebugConsole() { (void)shutdown(); }  // tear-down goes on whatever a part answers
 
 KtErrorCode KtDebugConsole::initialise(KtIAllocPool* pool, void*, const KtConsoleSettings& settings, KtConfigStore*,
                                        void*) {
@@ -67,7 +67,7 @@ KtErrorCode KtDebugConsole::initialise(KtIAllocPool* pool, void*, const KtConsol
   m_pool = pool;
   // The table lives in the pool from now on.
   new (&m_commands) KtVector<KtConsoleCommand*>(pool);
-  (void)m_commands.setCapacity(0, KtVector<KtConsoleCommand*>::kUnbounded);
+  (void)m_commands.setCapacity(0, KtVector<KtConsoleCommand*>::kUnbounded);  // capacity 0 allocates nothing: cannot fail
   KtConsoleCompleterSettings completerSettings;
   completerSettings.lineCapacity = uint32_t(settings.lineCapacity);
   m_completer = new (completerMemory) KtConsoleCompleter(pool, this, &m_commands, completerSettings);
@@ -319,7 +319,7 @@ void KtDebugConsole::runCommand(const KtConsoleCommand& command, const char* arg
   {
     KtMemoryHeap heap(block, kLineHeapSize, KtPoolParams("console line"));
     KtVector<KtValue*> values(&heap);
-    (void)values.setCapacity(0, KtVector<KtValue*>::kUnbounded);
+    (void)values.setCapacity(0, KtVector<KtValue*>::kUnbounded);  // capacity 0 allocates nothing: cannot fail
     KtConsoleSignature signature(&heap);
     if (signature.parse(command.signature) != 0 || signature.parseArguments(arguments, values) != 0) {
       const char* message = signature.getMessage();
@@ -334,7 +334,7 @@ void KtDebugConsole::runCommand(const KtConsoleCommand& command, const char* arg
         (void)command.deferredHandler(values, arguments, m_commandCounter, this);
       }
     }
-    (void)values.setCapacity(0, 0);
+    (void)values.setCapacity(0, 0);  // capacity 0 allocates nothing: cannot fail
   }
   ktPoolFree(m_pool, block);
 }
@@ -361,7 +361,7 @@ KtErrorCode KtDebugConsole::shutdown() {
   ktPoolDelete(m_pool, m_completer);
   m_completer = nullptr;
   for (KtConsoleCommand* command : m_commands) freeCommand(command);
-  (void)m_commands.setCapacity(0, 0);
+  (void)m_commands.setCapacity(0, 0);  // capacity 0 allocates nothing: cannot fail
   ktPoolFree(m_pool, m_history);
   ktPoolFree(m_pool, m_line);
   m_history = m_line = m_historyCursor = nullptr;

@@ -10,7 +10,7 @@ KtDebugDrawGroups& KtDebugDrawGroups::instance() {
 }
 
 KtDebugDrawGroups::KtDebugDrawGroups(KtIAllocPool* pool) : m_disabled(pool) {
-  (void)m_disabled.setCapacity(0, kMaxGroups);
+  (void)m_disabled.setCapacity(0, kMaxGroups);  // capacity 0 allocates nothing: cannot fail
 }
 
 bool KtDebugDrawGroups::removeAll(const char* name) {

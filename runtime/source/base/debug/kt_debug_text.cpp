@@ -13,7 +13,7 @@ constexpr uint32_t kMaxMessages = 64;
 } // namespace
 
 KtDebugText::KtDebugText() : m_messages(&KtMemorySystem::getDefault()) {
-  (void)m_messages.setCapacity(0, kMaxMessages);
+  (void)m_messages.setCapacity(0, kMaxMessages);  // capacity 0 allocates nothing: cannot fail
 }
 
 KtDebugText::~KtDebugText() = default;

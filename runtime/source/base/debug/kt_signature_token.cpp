@@ -58,8 +58,8 @@ KtErrorCode KtSignatureToken::fail(const char* message, KtErrorCode code) {
 template <class T>
 KtSignatureNumberToken<T>::KtSignatureNumberToken(KtIAllocPool* pool, bool completion, const char* valueKind_)
     : KtSignatureToken(pool, completion), m_ranges(pool), m_picks(pool), m_value(valueKind(valueKind_), pool) {
-  (void)m_ranges.setCapacity(0, KtVector<Range>::kUnbounded);
-  (void)m_picks.setCapacity(0, KtVector<T>::kUnbounded);
+  (void)m_ranges.setCapacity(0, KtVector<Range>::kUnbounded);  // capacity 0 allocates nothing: cannot fail
+  (void)m_picks.setCapacity(0, KtVector<T>::kUnbounded);  // capacity 0 allocates nothing: cannot fail
 }
 
 // Signature values are read as atoi or atof would (a uint token keeps atoi's bits).
@@ -149,7 +149,7 @@ template class KtSignatureNumberToken<float>;
 KtSignatureStringToken::KtSignatureStringToken(KtIAllocPool* pool, bool completion, bool caseSensitive, bool filePath)
     : KtSignatureToken(pool, completion), m_picks(pool), m_value(valueKind("dstring"), pool),
       m_caseSensitive(caseSensitive), m_filePath(filePath) {
-  (void)m_picks.setCapacity(0, KtVector<char*>::kUnbounded);
+  (void)m_picks.setCapacity(0, KtVector<char*>::kUnbounded);  // capacity 0 allocates nothing: cannot fail
 }
 
 KtSignatureStringToken::~KtSignatureStringToken() {

@@ -118,18 +118,18 @@ KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool in
 KtWorkerMap::~KtWorkerMap() {
   for (auto& pair : m_chainsByName) {
     ktPoolDelete(m_pool, pair.value);
-    (void)m_pool->deallocate(const_cast<char*>(pair.key));
+    (void)m_pool->deallocate(const_cast<char*>(pair.key));  // a block of this pool: only a foreign pointer is refused
   }
   // Tasks first: each one's destructor waits for its thread to leave the loop, while the
   // sets whose signals it waits on still exist.
   for (auto& pair : m_threadsByName) {
     ktPoolDelete(m_pool, pair.value);
-    (void)m_pool->deallocate(const_cast<char*>(pair.key));
+    (void)m_pool->deallocate(const_cast<char*>(pair.key));  // a block of this pool: only a foreign pointer is refused
   }
   for (auto& pair : m_threadTasks) ktPoolDelete(m_pool, pair.key);
   for (auto& pair : m_setsByName) {
     ktPoolDelete(m_pool, pair.value);
-    (void)m_pool->deallocate(const_cast<char*>(pair.key));
+    (void)m_pool->deallocate(const_cast<char*>(pair.key));  // a block of this pool: only a foreign pointer is refused
   }
 }
 
@@ -166,7 +166,7 @@ void KtWorkerMap::readThread(const KtIXmlTreeNode* element) {
   (void)fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker thread not made:", name);
   ktPoolDelete(m_pool, task);
   ktPoolDelete(m_pool, thread);
-  (void)m_pool->deallocate(const_cast<char*>(name));
+  (void)m_pool->deallocate(const_cast<char*>(name));  // a block of this pool: only a foreign pointer is refused
 }
 
 void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
@@ -178,7 +178,7 @@ void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
   if (code != 0) {
     (void)fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker set not made:", name);
     ktPoolDelete(m_pool, set);
-    (void)m_pool->deallocate(const_cast<char*>(name));
+    (void)m_pool->deallocate(const_cast<char*>(name));  // a block of this pool: only a foreign pointer is refused
     return;
   }
   for (const KtIXmlTreeNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
@@ -223,7 +223,7 @@ void KtWorkerMap::readChain(const KtIXmlTreeNode* element) {
   if (code == 0) return;
   (void)fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "job chain not made:", name);
   ktPoolDelete(m_pool, made);
-  (void)m_pool->deallocate(const_cast<char*>(name));
+  (void)m_pool->deallocate(const_cast<char*>(name));  // a block of this pool: only a foreign pointer is refused
 }
 
 KtWorkerSet* KtWorkerMap::findWorkerSet(const char* name) {

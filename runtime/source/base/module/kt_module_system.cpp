@@ -54,17 +54,23 @@ KtModuleSystem::KtModuleSystem(KtIAllocPool* pool)
       m_independentThreads(pool), m_listPlans{PlanList(pool), PlanList(pool), PlanList(pool)}, m_syncPlans(pool),
       m_threadPlans{KtVector<ThreadPlan*>(pool), KtVector<ThreadPlan*>(pool)}, m_plans(pool) {
   // Vectors start with no room to grow; these grow on demand without a bound.
+  // capacity 0 allocates nothing: cannot fail
   (void)m_threadLists.setCapacity(0, KtVector<KtModuleUpdateList*>::kUnbounded);
+  // capacity 0 allocates nothing: cannot fail
   (void)m_manualThreads.setCapacity(0, KtVector<KtModuleSystemManualThread*>::kUnbounded);
+  // capacity 0 allocates nothing: cannot fail
   (void)m_independentThreads.setCapacity(0, KtVector<KtModuleSystemIndependentThread*>::kUnbounded);
+  // capacity 0 allocates nothing: cannot fail
   for (PlanList& list : m_listPlans) (void)list.setCapacity(0, PlanList::kUnbounded);
-  (void)m_syncPlans.setCapacity(0, PlanList::kUnbounded);
+  (void)m_syncPlans.setCapacity(0, PlanList::kUnbounded);  // capacity 0 allocates nothing: cannot fail
+  // capacity 0 allocates nothing: cannot fail
   for (KtVector<ThreadPlan*>& plans : m_threadPlans) (void)plans.setCapacity(0, KtVector<ThreadPlan*>::kUnbounded);
 }
 
 KtModuleSystem::~KtModuleSystem() {
-  (void)shutdown();
+  (void)shutdown();  // tear-down goes on whatever a part answers
   freeThreadPlans();
+  // a block of this pool: only a foreign pointer is refused
   for (Context& context : m_contexts) (void)m_pool->deallocate(context.name);
   m_contexts.clear();
 }
@@ -183,6 +189,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
   }
   createModuleThreads(false);
   createModuleThreads(true);
+  // capacity 0 allocates nothing: cannot fail
   for (PlanList& list : m_listPlans) (void)list.setCapacity(0, list.maxCapacity());
   freeThreadPlans();
   for (KtModuleSystemManualThread* thread : m_manualThreads) (void)thread->start();

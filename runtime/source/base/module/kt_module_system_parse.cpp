@@ -131,7 +131,7 @@ void KtModuleSystem::parseContexts(const KtIXmlTreeNode* contexts) {
     }
     std::memcpy(copy, name, length + 1);
     if (m_contexts.append(Context{copy, static_cast<int32_t>(KtHash::djb2(copy))}) != 0) {
-      (void)m_pool->deallocate(copy);
+      (void)m_pool->deallocate(copy);  // a block of this pool: only a foreign pointer is refused
       (void)fail(KtErr::kNoMemory, "no memory for context", name);
     }
   }

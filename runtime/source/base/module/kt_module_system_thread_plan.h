@@ -4,6 +4,7 @@
 #include "base/module/kt_module_system.h"
 
 struct KtModuleSystem::ThreadPlan {
+  // capacity 0 allocates nothing: cannot fail
   explicit ThreadPlan(KtIAllocPool* pool) : updates(pool) { (void)updates.setCapacity(0, PlanList::kUnbounded); }
 
   KtFixedString<32> name;

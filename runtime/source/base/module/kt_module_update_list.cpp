@@ -8,7 +8,7 @@
 
 
 KtModuleUpdateList::KtModuleUpdateList(KtIAllocPool* pool) : m_pool(pool), m_entries(pool) {
-  (void)m_entries.setCapacity(0, KtVector<Entry*>::kUnbounded);
+  (void)m_entries.setCapacity(0, KtVector<Entry*>::kUnbounded);  // capacity 0 allocates nothing: cannot fail
 }
 
 KtModuleUpdateList::~KtModuleUpdateList() {

@@ -61,11 +61,11 @@ public:
     if (current) {
       for (uint32_t i = 0; i <= current->mask; ++i)
         if (const char* text = current->slots()[i].text.load(std::memory_order_relaxed))
-          (void)m_pool.deallocate(const_cast<char*>(text));
+          (void)m_pool.deallocate(const_cast<char*>(text));  // a block of this pool: only a foreign pointer is refused
     }
     for (Table* t = current; t;) {
       Table* previous = t->previous;
-      (void)m_pool.deallocate(t);
+      (void)m_pool.deallocate(t);  // a block of this pool: only a foreign pointer is refused
       t = previous;
     }
   }

@@ -282,7 +282,7 @@ KtMemoryMap::KtMemoryMap(KtIAllocPool* allocator, KtMemorySystem** fakeVirtualPo
     : m_allocator(allocator), m_fakeVirtualPools(fakeVirtualPools), m_fakeAddressSpaces(fakeAddressSpaces),
       m_fakeCount(fakeCount), m_trackingHook(trackingHook), m_factories(allocator), m_poolTable(allocator),
       m_pools(allocator) {
-  (void)m_pools.setCapacity(0, KtVector<PoolRecord>::kUnbounded);
+  (void)m_pools.setCapacity(0, KtVector<PoolRecord>::kUnbounded);  // capacity 0 allocates nothing: cannot fail
   uint32_t count = 0;
   KtPoolFactory* const* factories = KtPoolFactory::standardFactories(count);
   for (uint32_t i = 0; i < count; ++i) (void)registerFactory(factories[i]);
@@ -294,8 +294,9 @@ KtMemoryMap::~KtMemoryMap() {
 
 void KtMemoryMap::destroyRecord(const PoolRecord& record) {
   record.pool->~KtIAllocPool();
-  (void)m_allocator->deallocate(record.pool);
+  (void)m_allocator->deallocate(record.pool);  // a block of this pool: only a foreign pointer is refused
   // the managed block goes back too, so a map that is destroyed leaves nothing behind
+  // a block of this pool: only a foreign pointer is refused
   if (record.memory) (void)record.memorySource->deallocate(record.memory);
 }
 
