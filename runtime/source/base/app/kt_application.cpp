@@ -241,6 +241,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   enterStep(18, "update processor");
   int32_t core = 2;
   if (m_configStore != nullptr) (void)m_configStore->getInt("Threads.updateProcessor", core, 2);
+  // placement is a hint: the thread runs wherever the system puts it
   if (m_updateThread != nullptr) (void)m_updateThread->setCore(core);
   enterStep(19, "tasks");
   if (KtErrorCode code = initialiseTasks()) return failStep(code);
@@ -253,7 +254,7 @@ KtApplication::~KtApplication() {
     // An idle thread has nothing to finish (and may never have run: its finished signal is clear).
     if (m_updateThread->getState() != KtThread::kIdle && m_updateThread->requestStop() == 0) {
       // An endless wait ends only when signalled; an inert object was reported when it was made.
-      (void)m_updateThread->wait(UINT32_MAX);
+      (void)m_updateThread->wait(UINT32_MAX);  // without a time-out the wait only ends signalled
     }
   } else if (m_updateTask != nullptr && m_updateTask->application() == this) {
     (void)m_updateTask->shutdown();  // tear-down goes on whatever a part answers

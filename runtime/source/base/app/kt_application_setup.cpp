@@ -121,7 +121,7 @@ KtErrorCode KtApplication::loadMemoryMaps() {
       code = m_updateThread->start(&KtApplication::loadUpdateMapOnThread, 0);
       if (code == 0) {
         // An endless wait ends only when signalled; an inert object was reported when it was made.
-        (void)m_updateThread->wait(UINT32_MAX);
+        (void)m_updateThread->wait(UINT32_MAX);  // without a time-out the wait only ends signalled
         code = g_updateMapJob.result;
       }
     } else {
@@ -295,7 +295,7 @@ KtErrorCode KtApplication::initialiseTasks() {
   if (m_updateThread != nullptr) {
     if (KtErrorCode code = m_updateThread->start(&KtApplication::runUpdateThread, 0)) return code;
     // An endless wait ends only when signalled; an inert object was reported when it was made.
-    (void)m_doneSignal.wait(UINT32_MAX);
+    (void)m_doneSignal.wait(UINT32_MAX);  // without a time-out the wait only ends signalled
   } else {
     KtTaskInit update;
     update.arguments = &m_argumentStore;

@@ -94,9 +94,10 @@ KtErrorCode KtJobChain::stop() {
 KtErrorCode KtJobChain::join() {
   if (!m_started) return 0;
   // An endless wait ends only when signalled; an inert object was reported when it was made.
+  // without a time-out the wait only ends signalled
   for (uint32_t k = 0; k < m_workerCount; ++k) (void)m_workers[k].thread->wait(KtWaitable::kForever);
   // An endless wait ends only when signalled; an inert object was reported when it was made.
-  (void)m_commandThread->wait(KtWaitable::kForever);
+  (void)m_commandThread->wait(KtWaitable::kForever);  // without a time-out the wait only ends signalled
   m_started = false;
   return 0;
 }
@@ -120,7 +121,7 @@ void KtJobChain::pushRing(uintptr_t job) {
   // A full ring waits for a worker to free a slot; nothing is dropped.
   while (m_ring[(w + 1) % kRingSize].load(std::memory_order_acquire) != 0 && !(job == 0 && isStopping())) usleep(1000);
   m_ring[w].store(job, std::memory_order_release);
-  (void)m_jobsAvailable.signal(1);
+  (void)m_jobsAvailable.signal(1);  // the semaphore exists from construction: posting one is refused only on overflow
 }
 
 void KtJobChain::dispatch(KtJob* job) {
@@ -149,6 +150,7 @@ void KtJobChain::workerLoop(Worker& worker) {
 void KtJobChain::waitForKick() {
   m_kickEvent.reset();
   // Kicks that came early leave the count below 0, so later waits pass at once: none is lost.
+  // without a time-out the wait only ends signalled
   while (m_kickCount.load(std::memory_order_acquire) > 0 && !isStopping()) (void)m_kickEvent.wait(-1);
   m_kickCount.fetch_add(1, std::memory_order_acq_rel);
 }
@@ -170,9 +172,10 @@ void KtJobChain::commandLoop() {
       ++m_current;
       break;
     }
+    // the semaphore exists from construction: posting one is refused only on overflow
     case Op::kSignal: (void)m_completion.signal(1); ++m_current; break;
     case Op::kSync:
-      (void)m_idleEvent.wait(-1);
+      (void)m_idleEvent.wait(-1);  // without a time-out the wait only ends signalled
       ++m_current;
       break;
     case Op::kJump:

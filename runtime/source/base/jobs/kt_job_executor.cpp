@@ -43,6 +43,7 @@ void KtJobExecutor::interpret() {
       ++m_current;
       break;
     }
+    // a signal's count never overflows here: cannot fail
     case Op::kSignal: (void)m_completion.signal(1); ++m_current; break;
     case Op::kSync:
     case Op::kNop: ++m_current; break;

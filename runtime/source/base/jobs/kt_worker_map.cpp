@@ -34,6 +34,10 @@ KtErrorCode fail(KtErrorCode code, const char* what, const char* name) {
   return KtError::setLast(code);
 }
 
+// A refused entry: logged and recorded, and the caller's error scope carries the code out, so
+// reading goes on with the next entry.
+void skip(KtErrorCode code, const char* what, const char* detail) { (void)fail(code, what, detail); }
+
 // One refused value of an entry: the entry is skipped or the value replaced, as the caller says.
 void refuse(const KtIXmlTreeNode* element, const char* attribute, const char* why) {
   const char* name = element->getAttributeValue("name");
@@ -98,7 +102,7 @@ KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool in
       m_inlineChains(inlineChains) {
   KtErrorScope scope;
   if (root == nullptr || !isElement(root, "workerMap")) {
-    (void)fail(KtErr::kInvalid, "the worker map's root is not workerMap:", root ? root->getName() : "");
+    skip(KtErr::kInvalid, "the worker map's root is not workerMap:", root ? root->getName() : "");
   } else {
     const char* const kinds[] = {"workerThread", "workerSet", "jobChain"};
     for (int pass = 0; pass < 3; ++pass) {
@@ -110,7 +114,7 @@ KtWorkerMap::KtWorkerMap(const KtIXmlTreeNode* root, KtIAllocPool* pool, bool in
       }
     }
     for (auto& pair : m_threadTasks)
-      if (KtErrorCode code = pair.value->startOn(*pair.key)) (void)fail(code, "cannot start worker thread", pair.value->getName());
+      if (KtErrorCode code = pair.value->startOn(*pair.key)) skip(code, "cannot start worker thread", pair.value->getName());
   }
   m_buildResult = scope.code;
 }
@@ -138,7 +142,7 @@ const char* KtWorkerMap::copyName(const char* text) {
   size_t length = std::strlen(text);
   auto* copy = static_cast<char*>(m_pool->allocateAligned(static_cast<uint32_t>(length + 1), 1));
   if (copy == nullptr) {
-    (void)fail(KtErr::kNoMemory, "no memory for the name", text);
+    skip(KtErr::kNoMemory, "no memory for the name", text);
     return nullptr;
   }
   std::memcpy(copy, text, length + 1);
@@ -157,13 +161,13 @@ void KtWorkerMap::readThread(const KtIXmlTreeNode* element) {
   auto* task = ktPoolNew<KtWorkerThreadTask>(m_pool, name, m_pool, priority, stackSize);
   KtErrorCode code = thread && task ? 0 : KtError::setLast(KtErr::kNoMemory);
   if (code == 0) {
-    (void)thread->setCore(core);
-    (void)thread->setPriority(priority);
+    (void)thread->setCore(core);  // placement is a hint: the thread runs wherever the system puts it
+    (void)thread->setPriority(priority);  // placement is a hint: the thread runs wherever the system puts it
     code = m_threadsByName.insert(name, task);
     if (code == 0 && (code = m_threadTasks.insert(thread, task)) != 0) (void)m_threadsByName.erase(name);
   }
   if (code == 0) return;
-  (void)fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker thread not made:", name);
+  skip(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker thread not made:", name);
   ktPoolDelete(m_pool, task);
   ktPoolDelete(m_pool, thread);
   (void)m_pool->deallocate(const_cast<char*>(name));  // a block of this pool: only a foreign pointer is refused
@@ -176,7 +180,7 @@ void KtWorkerMap::readSet(const KtIXmlTreeNode* element) {
   auto* set = ktPoolNew<KtWorkerSet>(m_pool, m_pool, jobPoolSize);
   KtErrorCode code = set ? m_setsByName.insert(name, set) : KtErr::kNoMemory;
   if (code != 0) {
-    (void)fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker set not made:", name);
+    skip(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "worker set not made:", name);
     ktPoolDelete(m_pool, set);
     (void)m_pool->deallocate(const_cast<char*>(name));  // a block of this pool: only a foreign pointer is refused
     return;
@@ -208,20 +212,24 @@ void KtWorkerMap::readChain(const KtIXmlTreeNode* element) {
     auto* chain = ktPoolNew<KtJobChain>(m_pool, m_pool, workers, name, readUnsigned(element, "stacksize", 0));
     made = chain;
     if (chain != nullptr && (code = chain->getBuildError()) == 0) {
+      // placement is a hint: the thread runs wherever the system puts it
       (void)chain->getCommandThread()->setCore(readCore(element, "commandCore"));
+      // placement is a hint: the thread runs wherever the system puts it
       (void)chain->getCommandThread()->setPriority(readPriority(element, "commandPriority", kAboveNormal));
       uint32_t k = 0;
       for (const KtIXmlTreeNode* child = element->getFirstChild(); child; child = child->getNextSibling()) {
         if (!isElement(child, "thread")) continue;
         KtThread* thread = chain->getWorkerThread(k++);
+        // placement is a hint: the thread runs wherever the system puts it
         (void)thread->setCore(readCore(child, "core"));
+        // placement is a hint: the thread runs wherever the system puts it
         (void)thread->setPriority(readPriority(child, "priority", kNormal));
       }
     }
   }
   if (code == 0) code = m_chainsByName.insert(name, made);
   if (code == 0) return;
-  (void)fail(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "job chain not made:", name);
+  skip(code == KtErr::kAlreadyExists ? KtErr::kAlreadyExists : KtErr::kNoMemory, "job chain not made:", name);
   ktPoolDelete(m_pool, made);
   (void)m_pool->deallocate(const_cast<char*>(name));  // a block of this pool: only a foreign pointer is refused
 }

@@ -21,6 +21,10 @@ KtErrorCode fail(KtErrorCode code, const char* what, const char* detail) {
   return KtError::setLast(code);
 }
 
+// A refused entry: logged and recorded, and the caller's error scope carries the code out, so
+// reading goes on with the next entry.
+void skip(KtErrorCode code, const char* what, const char* detail) { (void)fail(code, what, detail); }
+
 // What a call on the executor carries through the thread entry's 32-bit argument.
 struct ExecutorCall {
   KtModuleSystem* system;
@@ -91,7 +95,7 @@ KtErrorCode KtModuleSystem::runOnExecutor(KtErrorCode (*call)(KtModuleSystem*, v
     (void)KtThreadArgument::take(slot);
     return code;
   }
-  (void)m_executor->wait(KtWaitable::kForever);
+  (void)m_executor->wait(KtWaitable::kForever);  // without a time-out the wait only ends signalled
   return m_executor->getExitCode();
 }
 
@@ -117,18 +121,18 @@ void KtModuleSystem::createModules(PlanList& plans, KtModuleUpdateList* list) {
     }
     if (plan->factory == nullptr) continue;
     if (findModule(plan->name.c_str()) != nullptr) {
-      (void)fail(KtErr::kInvalid, "module created twice:", plan->name.c_str());
+      skip(KtErr::kInvalid, "module created twice:", plan->name.c_str());
       continue;
     }
     KtModule* module = plan->factory->create(m_pool);
     if (module == nullptr) {
-      (void)fail(KtErr::kNoMemory, "no memory for module", plan->name.c_str());
+      skip(KtErr::kNoMemory, "no memory for module", plan->name.c_str());
       continue;
     }
     plan->creatorThread = KtThread::getCurrentNativeId();
     if (list->add(static_cast<int32_t>(plan->updateOrder), plan->name.c_str(), plan->contexts, plan->maxTimeStep,
                   plan->maxUpdateCount, module) != 0)
-      (void)fail(KtErr::kNoMemory, "no memory to list module", plan->name.c_str());
+      skip(KtErr::kNoMemory, "no memory to list module", plan->name.c_str());
     plan->module = module;
   }
 }
@@ -146,7 +150,7 @@ void KtModuleSystem::createModuleThreads(bool independent) {
     KtModuleUpdateList* list = ktPoolNew<KtModuleUpdateList>(m_pool, m_pool);
     if (list == nullptr || m_threadLists.append(list) != 0) {
       ktPoolDelete(m_pool, list);
-      (void)fail(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
+      skip(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
       continue;
     }
     createModules(plan->updates, list);
@@ -160,7 +164,7 @@ void KtModuleSystem::createModuleThreads(bool independent) {
                                                       plan->stackSize, plan->core);
       if (thread != nullptr && (code = m_manualThreads.append(thread)) != 0) ktPoolDelete(m_pool, thread);
     }
-    if (code != 0) (void)fail(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
+    if (code != 0) skip(KtErr::kNoMemory, "no memory for module thread", plan->name.c_str());
   }
 }
 
@@ -176,7 +180,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
           return 0;
         },
         nullptr);
-    if (code != 0) (void)fail(code, "the update thread could not create its modules", "");
+    if (code != 0) skip(code, "the update thread could not create its modules", "");
   } else {
     createModules(m_listPlans[kUpdateThread], m_lists[kUpdateThread]);
   }
@@ -185,7 +189,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
   for (ModulePlan* plan : m_syncPlans) {
     if (!plan->enabled) continue;
     SyncEntry entry{static_cast<int32_t>(plan->syncOrder), plan->name, plan->contexts, plan->module};
-    if (m_syncList.append(entry) != 0) (void)fail(KtErr::kNoMemory, "no memory to synchronise", plan->name.c_str());
+    if (m_syncList.append(entry) != 0) skip(KtErr::kNoMemory, "no memory to synchronise", plan->name.c_str());
   }
   createModuleThreads(false);
   createModuleThreads(true);
@@ -200,7 +204,7 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
     if (thread->wasStarted()) (void)thread->waitStarted();
   for (ModulePlan& plan : m_plans) {
     if (!plan.enabled) continue;
-    if (plan.module == nullptr) (void)fail(KtErr::kNotAllowed, "no list created module", plan.name.c_str());
+    if (plan.module == nullptr) skip(KtErr::kNotAllowed, "no list created module", plan.name.c_str());
     else (void)callOnCreator(plan, callPreInitialise);
   }
   return scope.code;
@@ -230,7 +234,7 @@ KtErrorCode KtModuleSystem::initialiseAllModules() {
     KtErrorCode code = callOnCreator(plan, callInitialise);
     if (code == 0) continue;
     result = onExecutor ? code : KtErr::kMissingObject;
-    (void)fail(result, "initialise failed for module", plan.name.c_str());
+    skip(result, "initialise failed for module", plan.name.c_str());
   }
   m_state = kRunning;
   return result;

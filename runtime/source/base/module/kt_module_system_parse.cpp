@@ -32,6 +32,10 @@ KtErrorCode fail(KtErrorCode code, const char* what, const char* detail) {
   return KtError::setLast(code);
 }
 
+// A refused entry: logged and recorded, and the caller's error scope carries the code out, so
+// reading goes on with the next entry.
+void skip(KtErrorCode code, const char* what, const char* detail) { (void)fail(code, what, detail); }
+
 // A whole decimal number that fits 32 bits; false for anything else (the attribute readers
 // saturate, which would turn 2^32 into 4294967295 without a word).
 bool parseCount32(const char* text, uint32_t& out) {
@@ -90,7 +94,7 @@ KtErrorCode KtModuleSystem::parseContextMask(const char* text, KtModuleContextSe
 KtErrorCode KtModuleSystem::parse(const KtIXmlTreeNode* root) {
   KtErrorScope scope;
   if (root == nullptr || !isElement(root, "moduleSystem")) {
-    (void)fail(KtErr::kInvalid, "the module map's root is not moduleSystem:", root ? root->getName() : "");
+    skip(KtErr::kInvalid, "the module map's root is not moduleSystem:", root ? root->getName() : "");
     return scope.code;
   }
   for (const KtIXmlTreeNode* child = root->getFirstChild(); child; child = child->getNextSibling()) {
@@ -110,29 +114,29 @@ void KtModuleSystem::parseContexts(const KtIXmlTreeNode* contexts) {
   for (const KtIXmlTreeNode* child = contexts->getFirstChild(); child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
     if (!isElement(child, "context")) {
-      (void)fail(KtErr::kInvalid, "not a context element:", child->getName());
+      skip(KtErr::kInvalid, "not a context element:", child->getName());
       continue;
     }
     const char* name = child->getAttributeValue("name");
     if (name == nullptr) {
-      (void)fail(KtErr::kInvalid, "context without name", "");
+      skip(KtErr::kInvalid, "context without name", "");
       continue;
     }
     KtModuleContextSet existing;
     if (std::strcmp(name, kAlwaysName) == 0 || findContext(name, existing) == 0) {
-      (void)fail(KtErr::kAlreadyStarted, "context declared twice:", name);
+      skip(KtErr::kAlreadyStarted, "context declared twice:", name);
       continue;
     }
     size_t length = std::strlen(name);
     auto* copy = static_cast<char*>(m_pool->allocateAligned(static_cast<uint32_t>(length + 1), 1));
     if (copy == nullptr) {
-      (void)fail(KtErr::kNoMemory, "no memory for context", name);
+      skip(KtErr::kNoMemory, "no memory for context", name);
       continue;
     }
     std::memcpy(copy, name, length + 1);
     if (m_contexts.append(Context{copy, static_cast<int32_t>(KtHash::djb2(copy))}) != 0) {
       (void)m_pool->deallocate(copy);  // a block of this pool: only a foreign pointer is refused
-      (void)fail(KtErr::kNoMemory, "no memory for context", name);
+      skip(KtErr::kNoMemory, "no memory for context", name);
     }
   }
 }
@@ -140,7 +144,7 @@ void KtModuleSystem::parseContexts(const KtIXmlTreeNode* contexts) {
 void KtModuleSystem::parseModules(const KtIXmlTreeNode* modules) {
   for (const KtIXmlTreeNode* child = modules->getFirstChild(); child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
-    if (!isElement(child, "module")) (void)fail(KtErr::kInvalid, "not a module element:", child->getName());
+    if (!isElement(child, "module")) skip(KtErr::kInvalid, "not a module element:", child->getName());
     else parseModule(child);
   }
 }
@@ -151,15 +155,15 @@ void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
   const char* exclude = element->getAttributeValue("platformExclude");
   if ((platform && std::strcmp(platform, "ios") != 0) || (exclude && std::strcmp(exclude, "ios") == 0)) plan.enabled = 0;
   const char* name = element->getAttributeValue("name");
-  if (name == nullptr) (void)fail(KtErr::kInvalid, "module without name", "");
+  if (name == nullptr) skip(KtErr::kInvalid, "module without name", "");
   else plan.name = name;
   if (plan.enabled) {
     const char* type = element->getAttributeValue("type");
-    if (type == nullptr) (void)fail(KtErr::kInvalid, "module without type:", plan.name.c_str());
-    else if ((plan.factory = KtModuleFactory::find(type)) == nullptr) (void)fail(KtErr::kNotSupported, "unknown module type", type);
+    if (type == nullptr) skip(KtErr::kInvalid, "module without type:", plan.name.c_str());
+    else if ((plan.factory = KtModuleFactory::find(type)) == nullptr) skip(KtErr::kNotSupported, "unknown module type", type);
   }
   const char* mask = element->getAttributeValue("contextMask");
-  if (mask == nullptr) (void)fail(KtErr::kInvalid, "module without contextMask:", plan.name.c_str());
+  if (mask == nullptr) skip(KtErr::kInvalid, "module without contextMask:", plan.name.c_str());
   else (void)parseContextMask(mask, plan.contexts);
   const char* step = element->getAttributeValue("maxTimeStep");
   plan.maxTimeStep = step ? std::atof(step) : DBL_MAX;
@@ -170,7 +174,7 @@ void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
                    "not a whole number that fits 32 bits\n", plan.name.c_str(), count);
     (void)KtError::setLast(KtErr::kInvalid);
   }
-  if (m_plans.append(plan) != 0) (void)fail(KtErr::kNoMemory, "no memory for module", plan.name.c_str());
+  if (m_plans.append(plan) != 0) skip(KtErr::kNoMemory, "no memory for module", plan.name.c_str());
 }
 
 KtModuleSystem::ModulePlan* KtModuleSystem::findPlan(const char* name) {
@@ -198,17 +202,17 @@ void KtModuleSystem::parseRun(const KtIXmlTreeNode* parent, const char* tag, Pla
   for (; child; child = child->getNextSibling()) {
     if (child->getNodeType() != KtIXmlTreeNode::kElement) continue;
     if (!isElement(child, tag)) {
-      (void)fail(KtErr::kInvalid, "unexpected element in a list:", child->getName());
+      skip(KtErr::kInvalid, "unexpected element in a list:", child->getName());
       continue;
     }
     const char* name = child->getAttributeValue("module");
     ModulePlan* plan = name ? findPlan(name) : nullptr;
     if (plan == nullptr) {
-      (void)fail(KtErr::kInvalid, "list element names no module:", name);
+      skip(KtErr::kInvalid, "list element names no module:", name);
       continue;
     }
     if (list.append(plan) != 0) {
-      (void)fail(KtErr::kNoMemory, "no memory for list entry", name);
+      skip(KtErr::kNoMemory, "no memory for list entry", name);
       continue;
     }
     (sync ? plan->syncOrder : plan->updateOrder) = list.count();
@@ -226,10 +230,10 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     return;
   }
   bool complete = name != nullptr;
-  if (!complete) (void)fail(KtErr::kInvalid, "module thread without name", "");
+  if (!complete) skip(KtErr::kInvalid, "module thread without name", "");
   auto* plan = ktPoolNew<ThreadPlan>(m_pool, m_pool);
   if (plan == nullptr) {
-    (void)fail(KtErr::kNoMemory, "no memory for module thread", key.c_str());
+    skip(KtErr::kNoMemory, "no memory for module thread", key.c_str());
     return;
   }
   plan->name = key;
@@ -238,7 +242,7 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     plan->priority = KtModuleThread::parsePriority(priority);
   } else {
     complete = false;
-    (void)fail(KtErr::kInvalid, "module thread without threadPriority", name);
+    skip(KtErr::kInvalid, "module thread without threadPriority", name);
   }
   const char* numbers[2] = {"stackSize", "core"};
   uint32_t* fields[2] = {&plan->stackSize, &plan->core};
@@ -246,12 +250,12 @@ void KtModuleSystem::parseModuleThread(const KtIXmlTreeNode* element, bool indep
     if (element->getAttributeUInt32(numbers[i], *fields[i]) == 0) continue;
     *fields[i] = 0;
     complete = false;
-    (void)fail(KtErr::kInvalid, "module thread without a valid number in", numbers[i]);
+    skip(KtErr::kInvalid, "module thread without a valid number in", numbers[i]);
   }
   if (element->getAttributeDouble("heartbeat", plan->heartbeat) != 0) plan->heartbeat = kDefaultHeartbeat;
   if (plans.insert(at, plan) != 0) {
     ktPoolDelete(m_pool, plan);
-    (void)fail(KtErr::kNoMemory, "no memory for module thread", key.c_str());
+    skip(KtErr::kNoMemory, "no memory for module thread", key.c_str());
     return;
   }
   if (complete) parseRun(element, "update", plan->updates, false);

@@ -28,7 +28,7 @@ int KtModuleThread::parsePriority(const char* name) {
 KtModuleThread::KtModuleThread(const char* name, KtModuleUpdateList* list, int priority, uint32_t stackSize,
                                KtSignalledTask& body)
     : m_list(list), m_thread(name, stackSize), m_body(body) {
-  (void)m_thread.setPriority(priority);
+  (void)m_thread.setPriority(priority);  // placement is a hint: the thread runs wherever the system puts it
 }
 
 KtErrorCode KtModuleThread::start() { return m_body.startOn(m_thread); }
