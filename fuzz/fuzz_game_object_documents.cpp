@@ -1,6 +1,6 @@
-// Templates and instances documents (text or binary XML) over arbitrary bytes: a u16 length,
-// that many bytes of a templates document, then an instances document; every instance is then
-// built from the templates read and destroyed again.
+// Templates and instances documents (text or binary XML, or value packages beginning "!pkg")
+// over arbitrary bytes: a u16 length, that many bytes of a templates document, then an instances
+// document; every instance is then built from the templates read and destroyed again.
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_reader.h"
@@ -12,10 +12,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
-template <class Read>
-void readDocument(const uint8_t* data, size_t size, Read read) {
+template <class Read, class ReadPackage>
+void readDocument(const uint8_t* data, size_t size, Read read, ReadPackage readPackage) {
+  if (size >= 4 && std::memcmp(data, "!pkg", 4) == 0) {
+    std::vector<uint8_t> image(data, data + size);  // a buffer of its own, as an asset's payload is
+    (void)readPackage(image.data(), static_cast<uint32_t>(image.size()));
+    return;
+  }
   KtMemoryReadStream stream(data, static_cast<uint32_t>(size));
   KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
   if (reader.begin() != 0) return;
@@ -35,9 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KtWorldObjectComponentFactory factory;
   (void)defs.registerComponentFactory(&factory, pool);
   KtVector<KtTemplateName> added(pool);
-  readDocument(data, templateBytes, [&](KtXmlReader& r) { return defs.readTemplatesXml(r, added); });
+  readDocument(
+      data, templateBytes, [&](KtXmlReader& r) { return defs.readTemplatesXml(r, added); },
+      [&](void* image, uint32_t bytes) { return defs.readTemplatesPackage(image, bytes, added); });
   KtGameObjectInstances instances(pool);
-  readDocument(data + templateBytes, size - templateBytes, [&](KtXmlReader& r) { return instances.readXml(r); });
+  readDocument(
+      data + templateBytes, size - templateBytes, [&](KtXmlReader& r) { return instances.readXml(r); },
+      [&](void* image, uint32_t bytes) { return instances.readPackage(image, bytes); });
   for (uint32_t i = 0; i < instances.getCount(); ++i) {
     KtGameComponentHierarchy* root = nullptr;
     if (defs.createInstance(*instances.getDefinition(i), root) == 0) (void)defs.destroyInstance(root);

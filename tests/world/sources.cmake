@@ -3,6 +3,7 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/kt_world_fixture.cpp
   world/test_game_component.cpp
   world/test_game_object_definitions.cpp
+  world/test_game_object_packages.cpp
   world/test_property_store.cpp
   world/test_world_object_store.cpp
 )

@@ -15,7 +15,9 @@ class KtGameComponentHierarchy;
 class KtIAllocPool;
 class KtIValueContainer;
 class KtIXmlReader;
+class KtValuePackage;
 struct KtComponentInitContext;
+struct KtTemplateValueStore;
 
 // A template name as template assets keep them.
 struct KtTemplateName {
@@ -41,6 +43,8 @@ struct KtGameObjectTemplate {
   KtVector<KtComponentEntry> components;
   KtIValueContainer* defaults = nullptr;
   KtIAllocPool* pool = nullptr;
+  // The values of a package's defaults, shared by the templates of that package.
+  KtTemplateValueStore* valueStore = nullptr;
 };
 
 class KtGameObjectDefinitions {
@@ -61,6 +65,9 @@ public:
 
   // A "templates" document; the names of the templates added go to addedNames.
   [[nodiscard]] KtErrorCode readTemplatesXml(KtIXmlReader& reader, KtVector<KtTemplateName>& addedNames);
+  // The same from a value package image of size bytes (read in place, never written). A template
+  // that fails or whose name is taken is skipped; 0 once the package was accepted.
+  [[nodiscard]] KtErrorCode readTemplatesPackage(void* packageImage, uint32_t size, KtVector<KtTemplateName>& addedNames);
   // Removes and destroys each named template; absent names are skipped. 0.
   KtErrorCode removeTemplates(const KtVector<KtTemplateName>& names);
   KtGameObjectTemplate* findTemplate(const char* name);
@@ -75,6 +82,10 @@ public:
 
 private:
   KtErrorCode readTemplate(KtIXmlReader& reader, KtGameObjectTemplate*& out);
+  KtErrorCode readPackageTemplate(const KtValuePackage& package, uint32_t item, KtTemplateValueStore* store,
+                                  KtGameObjectTemplate*& out);
+  KtErrorCode readPackageComponents(const KtValuePackage& package, uint32_t item, KtGameObjectTemplate& tmpl);
+  KtErrorCode addTemplate(KtGameObjectTemplate* tmpl, KtVector<KtTemplateName>& addedNames);
   KtErrorCode readComponents(KtIXmlReader& reader, KtGameObjectTemplate& tmpl, int16_t parent, uint32_t depth);
   KtErrorCode buildSubtree(const KtGameObjectTemplate& tmpl, uint32_t entry, KtGameComponentHierarchy* parent,
                            uint32_t slot, KtGameComponent*& out);

@@ -6,6 +6,8 @@
 
 class KtIAllocPool;
 class KtIXmlReader;
+class KtValueBucketStore;
+class KtValuePackage;
 struct KtComponentInitContext;
 
 class KtGameObjectInstances {
@@ -17,14 +19,22 @@ public:
 
   // An "instances" document; the first failing instance ends the read (what was read stays).
   [[nodiscard]] KtErrorCode readXml(KtIXmlReader& reader);
+  // The same from a value package image of size bytes holding the list "instances" (read in
+  // place, never written); the instances' overrides keep their values in this asset's store.
+  [[nodiscard]] KtErrorCode readPackage(void* packageImage, uint32_t size);
 
   uint32_t getCount() const { return m_definitions.count(); }
   KtComponentInitContext* getDefinition(uint32_t index) const { return m_definitions[index]; }
   bool autoSpawn = true;
 
 private:
+  // Room reserved up front; a larger count grows the table only as instances really come.
+  static constexpr uint32_t kReserveLimit = 64;
+
   KtErrorCode readInstance(KtIXmlReader& reader);
+  KtErrorCode readPackageInstance(const KtValuePackage& package, uint32_t item);
 
   KtIAllocPool* m_allocator;
   KtVector<KtComponentInitContext*> m_definitions;
+  KtValueBucketStore* m_store = nullptr;
 };

@@ -12,6 +12,13 @@
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/manager/kt_storage_system.h"
 
+#include <cstring>
+
+namespace {
+// A compiled value package; anything else is read as text or binary XML.
+bool isValuePackage(const void* data, uint32_t size) { return size >= 4 && std::memcmp(data, "!pkg", 4) == 0; }
+} // namespace
+
 KT_DEFINE_TYPE(KtGameObjectBuilderModule, "GameObjModule", &KtModule::s_typeInfo);
 KT_DEFINE_MODULE_FACTORY(KtGameObjectBuilderModule);
 KT_DEFINE_TYPE(KtTemplatesAsset, "TemplatesAsset", &KtDSTAsset::s_typeInfo);
@@ -111,12 +118,18 @@ KtTemplatesAsset* KtGameObjectBuilderModule::createTemplates(const void* data, u
     ktPoolDelete(m_pool, asset);
     return nullptr;
   }
-  KtMemoryReadStream stream(data, size);
-  KtXmlReader reader(&stream, m_pool, kXmlWorkSize);
-  KtErrorCode code = reader.begin();
-  if (code == 0) code = m_definitions->readTemplatesXml(reader, asset->names);
-  if (code == 0) code = reader.end();
-  else (void)reader.end();  // the read's failure is the one reported
+  KtErrorCode code = 0;
+  if (isValuePackage(data, size)) {
+    // Read in place: the package reader never writes the image.
+    code = m_definitions->readTemplatesPackage(const_cast<void*>(data), size, asset->names);
+  } else {
+    KtMemoryReadStream stream(data, size);
+    KtXmlReader reader(&stream, m_pool, kXmlWorkSize);
+    code = reader.begin();
+    if (code == 0) code = m_definitions->readTemplatesXml(reader, asset->names);
+    if (code == 0) code = reader.end();
+    else (void)reader.end();  // the read's failure is the one reported
+  }
   if (code != 0) {
     KtLog::outputArgs("ENGINE", "templates asset refused (code %d: %s)\n", code, KtError::text(code));
     (void)m_definitions->removeTemplates(asset->names);
@@ -129,12 +142,17 @@ KtTemplatesAsset* KtGameObjectBuilderModule::createTemplates(const void* data, u
 KtInstancesAsset* KtGameObjectBuilderModule::createInstances(const void* data, uint32_t size) {
   auto* asset = ktPoolNew<KtInstancesAsset>(m_pool, m_pool);
   if (asset == nullptr) return nullptr;
-  KtMemoryReadStream stream(data, size);
-  KtXmlReader reader(&stream, m_pool, kXmlWorkSize);
-  KtErrorCode code = reader.begin();
-  if (code == 0) code = asset->instances.readXml(reader);
-  if (code == 0) code = reader.end();
-  else (void)reader.end();  // the read's failure is the one reported
+  KtErrorCode code = 0;
+  if (isValuePackage(data, size)) {
+    code = asset->instances.readPackage(const_cast<void*>(data), size);  // never written
+  } else {
+    KtMemoryReadStream stream(data, size);
+    KtXmlReader reader(&stream, m_pool, kXmlWorkSize);
+    code = reader.begin();
+    if (code == 0) code = asset->instances.readXml(reader);
+    if (code == 0) code = reader.end();
+    else (void)reader.end();  // the read's failure is the one reported
+  }
   if (code != 0) {
     KtLog::outputArgs("ENGINE", "instances asset refused (code %d: %s)\n", code, KtError::text(code));
     ktPoolDelete(m_pool, asset);

@@ -11,6 +11,7 @@
 #include "base/xml/kt_xml_attribute_binding.h"
 #include "world/kt_component_init_context.h"
 #include "world/kt_game_component.h"
+#include "kt_package_reading.h"
 
 #include <cstring>
 
@@ -30,6 +31,7 @@ KtGameObjectTemplate::~KtGameObjectTemplate() {
     defaults->~KtIValueContainer();
     (void)pool->deallocate(defaults);
   }
+  if (valueStore != nullptr && --valueStore->users == 0) ktPoolDelete(pool, valueStore);
 }
 
 KtGameObjectDefinitions::KtGameObjectDefinitions(KtIAllocPool* allocator)
@@ -86,21 +88,25 @@ KtErrorCode KtGameObjectDefinitions::readTemplatesXml(KtIXmlReader& reader, KtVe
   for (int32_t i = 0; i < count; ++i) {
     KtGameObjectTemplate* tmpl = nullptr;
     if (KtErrorCode code = readTemplate(reader, tmpl)) return code;
-    KtErrorCode code = m_templates.insert(tmpl->name, tmpl);
-    if (code != 0) {
-      KtLog::outputArgs("ENGINE", "templates: %s not added (code %d: %s)\n", tmpl->name, code, KtError::text(code));
-      destroyTemplate(tmpl);
-      return KtError::setLast(code);
-    }
-    KtTemplateName added;
-    (void)KtString::copyBounded(added.text, tmpl->name, sizeof(added.text));
-    if ((code = addedNames.append(added)) != 0) {
-      (void)m_templates.erase(tmpl->name);
-      destroyTemplate(tmpl);
-      return code;
-    }
+    if (KtErrorCode code = addTemplate(tmpl, addedNames)) return code;
   }
   return reader.leaveNode();
+}
+
+KtErrorCode KtGameObjectDefinitions::addTemplate(KtGameObjectTemplate* tmpl, KtVector<KtTemplateName>& addedNames) {
+  KtErrorCode code = m_templates.insert(tmpl->name, tmpl);
+  if (code != 0) {
+    KtLog::outputArgs("ENGINE", "templates: %s not added (code %d: %s)\n", tmpl->name, code, KtError::text(code));
+    destroyTemplate(tmpl);
+    return KtError::setLast(code);
+  }
+  KtTemplateName added;
+  (void)KtString::copyBounded(added.text, tmpl->name, sizeof(added.text));
+  if ((code = addedNames.append(added)) != 0) {
+    (void)m_templates.erase(tmpl->name);
+    destroyTemplate(tmpl);
+  }
+  return code;
 }
 
 KtErrorCode KtGameObjectDefinitions::readTemplate(KtIXmlReader& reader, KtGameObjectTemplate*& out) {

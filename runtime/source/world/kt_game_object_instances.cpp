@@ -5,6 +5,7 @@
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/value/kt_value.h"
+#include "base/value/kt_value_bucket_store.h"
 #include "base/value/kt_value_container.h"
 #include "base/value/kt_value_list.h"
 #include "base/value/kt_value_type.h"
@@ -13,9 +14,6 @@
 #include "world/kt_component_init_context.h"
 
 namespace {
-// Room reserved up front; a larger "count" grows the table only as instances really come.
-constexpr uint32_t kReserveLimit = 64;
-
 void parseId(const char* text, KtWorldObjectId& out) {
   out = KtWorldObjectId{};
   if (text == nullptr || KtString::length(text) != 32) return;  // another length is the zero id
@@ -27,6 +25,7 @@ void parseId(const char* text, KtWorldObjectId& out) {
 
 KtGameObjectInstances::~KtGameObjectInstances() {
   for (KtComponentInitContext* def : m_definitions) ktPoolDelete(m_allocator, def);
+  if (m_store != nullptr) ktPoolDelete(m_allocator, m_store);  // after the overrides that use it
 }
 
 KtErrorCode KtGameObjectInstances::readXml(KtIXmlReader& reader) {

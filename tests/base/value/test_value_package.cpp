@@ -183,6 +183,8 @@ TEST(ValuePackage, MalformedImagesAnswerTheirCode) {
       {"string length", [](Image& i) { i.bytes[i.strings + 8 + i.sSpeed] = 200; }, 0, KtErr::kMissingObject},
       {"list count", [](Image& i) { i.set(i.list + 4, 0x40000000); }, 0, KtErr::kMissingObject},
       {"section loop", [](Image& i) { i.set(i.root + 28, P | i.root); }, 0, KtErr::kMissingObject},
+      {"list holding its own dictionary", [](Image& i) { i.set(i.list + 8, P | i.root); }, 0, KtErr::kMissingObject},
+      {"list item section outside", [](Image& i) { i.set(i.list + 8, P | 0x7FFFF0); }, 0, KtErr::kMissingObject},
       {"cut image", [](Image& i) { (void)i; }, 1, KtErr::kMissingObject},
   };
   for (const Case& c : cases) {

@@ -35,7 +35,8 @@ public:
   [[nodiscard]] static KtErrorCode getItemListSection(const KtValuePackageSection& view, KtValuePackageSection& out);
   // Entries of a dictionary or handles of a list.
   static uint32_t getCount(const KtValuePackageSection& section);
-  // 34 when index is not below the list's count.
+  // The item word: a handle, or an offset word (kPresent) of a nested section. 34 when index is
+  // not below the list's count.
   [[nodiscard]] static KtErrorCode getListHandle(const KtValuePackageSection& list, uint32_t index, uint32_t& out);
 
   // Strings are handed over as temporary "sstring" values over the image, elements as reference

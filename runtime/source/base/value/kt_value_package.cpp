@@ -136,6 +136,11 @@ KtErrorCode KtValuePackage::checkSection(uint32_t offsetWord, uint32_t depth, ui
     uint32_t entry = at + 8 + uint32_t(i * stride);
     KtErrorCode err = KtErr::kOk;
     uint32_t handle = word(entry);
+    // A list item may be a section of its own (a list of dictionaries or of lists).
+    if (!dictionary && (handle & kPresent) != 0) {
+      if ((err = checkSection(handle, depth + 1, budget)) != KtErr::kOk) return err;
+      continue;
+    }
     err = checkHandle(handle);
     if (err != KtErr::kOk) return err;
     noteHandle(handle);
