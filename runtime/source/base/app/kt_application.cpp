@@ -240,6 +240,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   if (KtErrorCode code = registerConsoleCommands()) return failStep(code);
   enterStep(18, "update processor");
   int32_t core = 2;
+  // a missing or bad key leaves the default
   if (m_configStore != nullptr) (void)m_configStore->getInt("Threads.updateProcessor", core, 2);
   // placement is a hint: the thread runs wherever the system puts it
   if (m_updateThread != nullptr) (void)m_updateThread->setCore(core);

@@ -144,7 +144,8 @@ KtErrorCode KtApplication::setUpMemoryMaps() {
   bool trackerActive = false;
   bool discConfig = false;
   if (store != nullptr) {
-    (void)store->getBool("MemoryTracker.active", trackerActive, false);
+    (void)store->getBool("MemoryTracker.active", trackerActive, false);  // a missing or bad key leaves the default
+    // a missing or bad key leaves the default
     (void)store->getBool("Storage.StorageManager.discConfig", discConfig, false);
   }
   if (trackerActive && !discConfig) {
@@ -206,8 +207,10 @@ KtErrorCode KtApplication::setUpGfxDevice() {
   settings.launch = gfxLaunchOptions();
   settings.backBufferFormat = "R8G8B8A8_SRGB";
   if (m_configStore != nullptr) {
+    // a missing or bad key leaves the default
     (void)m_configStore->getString("Window.backBufferFormat", settings.backBufferFormat, "R8G8B8A8_SRGB");
     for (int i = 0; i < KtGfxSettings::kLimitCount; ++i) {
+      // a missing or bad key leaves the default
       (void)m_configStore->getInt(KtGfxSettings::kLimitKeys[i], settings.limits[i], 16);
     }
   }
@@ -275,8 +278,9 @@ KtErrorCode KtApplication::createTimeManager() {
   KtFixedString<32> mode;
   float smoothing = 0.05f;
   if (m_configStore != nullptr) {
+    // a missing or bad key leaves the default
     (void)m_configStore->getString("TimeManager.mode", mode, "realtime_smoothed");
-    (void)m_configStore->getFloat("TimeManager.smoothing", smoothing, 0.05f);
+    (void)m_configStore->getFloat("TimeManager.smoothing", smoothing, 0.05f);  // a missing or bad key leaves the default
   }
   m_timeManager->setMode(KtTimeManager::modeFromName(m_configStore != nullptr ? mode.c_str() : nullptr));
   m_timeManager->setSmoothing(static_cast<double>(smoothing));

@@ -13,6 +13,7 @@ KT_DEFINE_TYPE(KtWorldMessageDispatcherModule, "WorldMsgDisp", &KtModule::s_type
 KT_DEFINE_MODULE_FACTORY(KtWorldMessageDispatcherModule);
 
 // tear-down goes on whatever a part answers
+// Tear-down goes on whatever shutdown answers.
 KtWorldMessageDispatcherModule::~KtWorldMessageDispatcherModule() { (void)shutdown(); }
 
 KtErrorCode KtWorldMessageDispatcherModule::resolveModules(KtModuleSystem* system) {

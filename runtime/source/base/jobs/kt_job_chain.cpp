@@ -39,6 +39,7 @@ KtJobChain::KtJobChain(KtIAllocPool* pool, uint32_t workerCount, const char* nam
 }
 
 KtJobChain::~KtJobChain() {
+  // Tear-down goes on whatever stop and join answer: nobody is left to report to.
   (void)stop();
   (void)join();
   destroyThreads();

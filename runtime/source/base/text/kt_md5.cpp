@@ -61,10 +61,11 @@ void KtMd5::transform(uint32_t state[4], const uint8_t block[64]) {
 void KtMd5::update(KtMd5& context, const void* data, size_t length) {
   const size_t used = (context.bitCount >> 3) & 63;
   context.bitCount += uint64_t(length) << 3;
+  // The buffered count it answers follows from bitCount, so it is not kept.
   (void)KtBlockFeeder::feed(context.buffer, used, static_cast<const uint8_t*>(data), length,
                             [&context](const uint8_t* blocks, size_t count) {
                               for (; count > 0; --count, blocks += 64) transform(context.state, blocks);
-                            });  // the count it answers is kept in bitCount already
+                            });
 }
 
 void KtMd5::finish(KtMd5& context) {
