@@ -206,7 +206,7 @@ void longDivide(uint16_t* un, uint32_t na, const uint16_t* vn, uint32_t nb, KtBi
     return KtError::setLast(KtErr::kOverflow);
   }
   std::memmove(out.limbs, src, n * sizeof(uint16_t));
-  (void)out.updateBitLength();
+  (void)out.updateBitLength();  // refused only without limbs, and this number has them
   if (negative) out.signedBitLength = -out.signedBitLength;
   return KtErr::kOk;
 }
@@ -429,7 +429,7 @@ void montgomeryPowFixed(const uint64_t* mod, const uint64_t* base, const uint64_
   // R mod m by one short division: 2^(64 words) is only a word or so wider than m.
   std::memset(wide.limbs, 0, wide.limbCount * sizeof(uint16_t));
   wide.limbs[4 * words] = 1;
-  (void)wide.updateBitLength();
+  (void)wide.updateBitLength();  // refused only without limbs, and this number has them
   uint16_t rBuf[kMaxWords * 4];
   KtBigInteger oneRem(rBuf, kMaxWords * 64);
   KtErrorCode err = KtBigInteger::divide(wide, modulus, scratch, oneRem);
@@ -453,7 +453,7 @@ void montgomeryPowFixed(const uint64_t* mod, const uint64_t* base, const uint64_
   std::memset(result.limbs, 0, result.limbCount * sizeof(uint16_t));
   for (uint32_t i = 0; i < 4 * words && i < result.limbCount; ++i)
     result.limbs[i] = uint16_t(out[i / 4] >> (16 * (i % 4)));
-  (void)result.updateBitLength();
+  (void)result.updateBitLength();  // refused only without limbs, and this number has them
   return KtErr::kOk;
 }
 
@@ -485,8 +485,8 @@ KtErrorCode KtBigInteger::modPow(const KtBigInteger& base, const KtBigInteger& e
   uint16_t rBuf[kWide / 16], bBuf[kWide / 16], tBuf[kWide / 16], qBuf[kWide / 16], eBuf[kWide / 16];
   KtBigInteger result(rBuf, kWide), b(bBuf, kWide), t(tBuf, kWide), q(qBuf, kWide), e(eBuf, kWide);
   std::memcpy(eBuf, exponent.limbs, exponent.usedLimbs() * sizeof(uint16_t));
-  (void)e.updateBitLength();
-  (void)result.setInt(1);
+  (void)e.updateBitLength();  // refused only without limbs, and this number has them
+  (void)result.setInt(1);  // refused only without limbs, and this number has them
   KtErrorCode err = divide(result, modulus, q, t);  // 1 mod m: 0 when m is 1
   if (err == KtErr::kOk) result.assign(t);
   if (err == KtErr::kOk) err = divide(base, modulus, q, b);
@@ -511,7 +511,7 @@ KtErrorCode KtBigInteger::modPow(const KtBigInteger& base, const KtBigInteger& e
 
 KtBigInteger KtBigIntegerFromInt(uint16_t* buffer, uint32_t bitCapacity, int32_t value) {
   KtBigInteger n(buffer, bitCapacity);
-  if (buffer != nullptr) (void)n.setInt(value);
+  if (buffer != nullptr) (void)n.setInt(value);  // refused only without limbs, and this number has them
   return n;
 }
 
