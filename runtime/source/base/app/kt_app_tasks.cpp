@@ -85,6 +85,7 @@ KtErrorCode KtRenderTask::initialise(const KtTaskInit& init) { return initialise
 KtErrorCode KtRenderTask::run() {
   if (m_messageTask != nullptr) m_messageTask->processMessages();
   KtApplication::s_renderFrameCount.fetch_add(1);
+  // the frame goes on whatever this answers; the next one runs it again
   if (m_list != nullptr) (void)m_list->update(asFrameTime(m_frame));
   return m_gfxSystem != nullptr ? m_gfxSystem->present() : 0;
 }

@@ -80,6 +80,7 @@ void KtApplication::firstTick() {
   m_previousPaused = m_paused;
   const double game = m_paused ? 0.0 : m_currentDelta;
   m_frameTime = {m_paused, m_paused, game, m_currentDelta, game, m_currentDelta};
+  // the frame goes on whatever this answers; the next one runs it again
   if (m_broadcaster != nullptr) (void)m_broadcaster->processMessages();
   if (m_messageTarget != nullptr) m_messageTarget->processMessages();
   m_started = 1;
@@ -92,8 +93,10 @@ int32_t KtApplication::tick(int32_t render) {
     m_screenChangePending = 0;
   }
   if (m_moduleSystem != nullptr) {
+    // the frame goes on whatever this answers; the next one runs it again
     (void)m_moduleSystem->synchroniseModules();
     // The single-threaded modules see the previous frame's record.
+    // the frame goes on whatever this answers; the next one runs it again
     if (KtModuleUpdateList* list = m_moduleSystem->getSingleThreadedList()) (void)list->update(m_frameTime);
   }
   sendFences();
@@ -112,6 +115,7 @@ int32_t KtApplication::tick(int32_t render) {
   runFrame(render);
   if (m_gfxSystem != nullptr) (void)m_gfxSystem->update();  // always 0
   m_previousPaused = m_paused;
+  // the frame goes on whatever this answers; the next one runs it again
   if (m_broadcaster != nullptr) (void)m_broadcaster->processMessages();
   if (m_messageTarget != nullptr) m_messageTarget->processMessages();
   if (areas().devtools != nullptr) areas().devtools->pollTrace();
@@ -123,29 +127,33 @@ void KtApplication::runFrame(int32_t render) {
   if (m_updateThread != nullptr && m_updateThread->getState() == KtThread::kRunning) {
     m_updateTask->setFrameTime(m_currentDelta, m_paused ? 1 : 0);
     (void)m_goSignal.set();
+    // the frame goes on whatever this answers; the next one runs it again
     if (m_moduleSystem != nullptr) (void)m_moduleSystem->triggerManualThreads(m_frameTime);
     // The render task's record lags one frame behind the update task's.
     m_renderTask->setFrameTime(m_previousDelta, m_previousPaused);
     if (render == 1) {
-      (void)m_renderTask->run();
+      (void)m_renderTask->run();  // the frame goes on whatever this answers; the next one runs it again
     } else {
       s_renderFrameCount.fetch_add(1);
     }
+    // the frame goes on whatever this answers; the next one runs it again
     if (m_moduleSystem != nullptr) (void)m_moduleSystem->waitManualThreads();
     // The render task's wait is only needed when the update thread is not done in a moment.
     if (lookForSignal(m_doneSignal, nullptr) < 0) (void)m_renderTask->waitForSignal(m_doneSignal, UINT32_MAX);
     return;
   }
   if (m_moduleSystem != nullptr) {
+    // the frame goes on whatever this answers; the next one runs it again
     (void)m_moduleSystem->triggerManualThreads(m_frameTime);
+    // the frame goes on whatever this answers; the next one runs it again
     (void)m_moduleSystem->waitManualThreads();
   }
   const double rounded = static_cast<double>(static_cast<float>(m_currentDelta));
   m_updateTask->setFrameTime(rounded, m_paused);
   m_renderTask->setFrameTime(rounded, m_paused);
-  (void)m_updateTask->run();
+  (void)m_updateTask->run();  // the frame goes on whatever this answers; the next one runs it again
   if (render == 1) {
-    (void)m_renderTask->run();
+    (void)m_renderTask->run();  // the frame goes on whatever this answers; the next one runs it again
   } else {
     s_renderFrameCount.fetch_add(1);
   }
@@ -168,7 +176,7 @@ int32_t KtApplication::runUpdateThread(KtSignal* stopSignal, int32_t argument) {
     int fired = lookForSignal(app->m_goSignal, stopSignal);
     if (fired < 0 && KtWaitable::waitMultiple(waitables, 2, UINT32_MAX, false, &fired) != 0) break;
     if (fired != 0) break;
-    (void)app->m_updateTask->run();
+    (void)app->m_updateTask->run();  // the frame goes on whatever this answers; the next one runs it again
   }
   (void)app->m_updateTask->shutdown();  // tear-down goes on whatever a part answers
   (void)app->m_doneSignal.set();

@@ -68,6 +68,7 @@ KtErrorCode KtModuleSystemManualThread::trigger(const KtFrameTime& time) {
 void KtModuleSystemManualThread::Task::onStep() {
   int fired = -1;
   KtErrorCode code = KtWaitable::waitMultiple(waitSet, 2, KtWaitable::kForever, false, &fired);
+  // the frame goes on whatever this answers; the next one runs it again
   if (code == 0 && fired == 1) (void)list->update(frameTime);
   done.set();
 }
@@ -101,6 +102,6 @@ void KtModuleSystemIndependentThread::Task::onStep() {
   frameTime.gameDelta = frameTime.realDelta = dt;
   frameTime.gameTime += dt;
   frameTime.realTime += dt;
-  (void)list->update(frameTime);
+  (void)list->update(frameTime);  // the frame goes on whatever this answers; the next one runs it again
   stopwatch.reset();
 }
