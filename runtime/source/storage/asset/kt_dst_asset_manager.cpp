@@ -29,7 +29,7 @@ KtDSTAsset* KtDSTAssetManager::findAsset(const KtAssetGuid* guid) {
   KtReadLockScope lock(m_lock);
   Entry* entry = m_assets.find(*guid);
   if (entry == nullptr) {
-    (void)KtError::setLast(KtErr::kNotFound);
+    (void)KtError::setLast(KtErr::kNotFound);  // recorded for the caller, who gets null
     return nullptr;
   }
   return entry->asset;
@@ -94,7 +94,7 @@ KtErrorCode KtDSTAssetManager::loadDebugNames(KtIXmlReader& reader) {
     }
   }
   for (const char* name : {"vertex_shader", "pixel_shader"})
-    (void)addName(KtAssetGuid::fromU64(KtHash::md5Id64(name)), name);
+    (void)addName(KtAssetGuid::fromU64(KtHash::md5Id64(name)), name);  // a refused name is skipped
   const KtErrorCode code = readNames(reader);
   (void)reader.end();  // ended in every case; the walk's own result is the answer
   return code;

@@ -29,7 +29,7 @@ KtErrorCode KtDSTAssetTypeRegistry::unregisterAssetType(KtDSTAssetFactory* facto
 KtErrorCode KtDSTAssetTypeRegistry::unregisterTypeCode(KtAssetTypeCode code) {
   KtWriteLockScope lock(m_lock);
   if (m_factories.erase(code)) return 0;
-  (void)KtError::setLast(KtErr::kNoSuchEntry);
+  (void)KtError::setLast(KtErr::kNoSuchEntry);  // records it; the return only echoes the code
   return KtErr::kNotFound;
 }
 

@@ -8,7 +8,7 @@ KtDSTAsset* KtXmlAssetFactory::createAsset(const KtDSTDataBuffer* data, const Kt
                                            uint32_t*) {
   const KtDSTDataBuffer block = data != nullptr ? *data : KtDSTDataBuffer{};
   auto* asset = ktPoolNew<KtXmlAsset>(getObjectAllocator(), block, getDataAllocator(), getWorkSize());
-  if (asset == nullptr) (void)KtError::setLast(KtErr::kNoMemory);
+  if (asset == nullptr) (void)KtError::setLast(KtErr::kNoMemory);  // recorded for the caller, who gets null
   return asset;
 }
 

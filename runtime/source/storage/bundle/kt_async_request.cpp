@@ -13,7 +13,7 @@ void KtAsyncRequest::setResult(KtErrorCode code, uint32_t kind) {
 void KtAsyncRequest::signal() {
   if (m_signalled) return;
   m_signalled = true;
-  (void)m_done.set();
+  (void)m_done.set();  // an inert signal was reported when it was made
 }
 
 void KtAsyncRequest::complete(KtErrorCode code, uint32_t kind) {

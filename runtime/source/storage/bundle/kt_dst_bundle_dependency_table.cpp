@@ -10,7 +10,7 @@ namespace {
 // The value of the last attribute called "name" of the open element, or null.
 const char* lastName(KtIXmlReader& reader) {
   const char* value = nullptr;
-  (void)reader.rewindAttributes();
+  (void)reader.rewindAttributes();  // a refused rewind leaves no attribute to walk: null then
   KtXmlAttribute attribute;
   while (reader.nextAttribute(attribute) == 0)
     if (KtString::compareNoCase(attribute.name, "name") == 0) value = attribute.value;

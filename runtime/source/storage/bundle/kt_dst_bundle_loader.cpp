@@ -25,8 +25,8 @@ KtDSTBundleLoader::KtDSTBundleLoader(const char* name, KtIAllocPool* tempPool, K
       m_storage(storage), m_reads(objectPool), m_dependencies(objectPool), m_loaded(objectPool),
       m_autoDependencies(autoDependencies), m_deferred(objectPool), m_loadRequests(objectPool),
       m_unloadRequests(objectPool), m_states(objectPool), m_unplugs(objectPool) {
-  (void)m_queues.setCapacity(0, KtVector<QueueEntry>::kUnbounded);
-  (void)m_reads.setCapacity(0, KtVector<PendingRead>::kUnbounded);
+  (void)m_queues.setCapacity(0, KtVector<QueueEntry>::kUnbounded);  // capacity 0 takes no memory, so it cannot fail
+  (void)m_reads.setCapacity(0, KtVector<PendingRead>::kUnbounded);  // capacity 0 takes no memory, so it cannot fail
   // A table that could not make its bucket table would refuse every entry: no loader then.
   if (m_bundles.tableEntries() < 2 || m_states.tableEntries() < 2 || m_unplugs.tableEntries() < 2 ||
       !m_dependencies.isValid())
@@ -36,7 +36,7 @@ KtDSTBundleLoader::KtDSTBundleLoader(const char* name, KtIAllocPool* tempPool, K
   if (block == nullptr) return;
   m_messages = ktPoolNew<KtMemoryHeap>(objectPool, block, kMessageBytes, KtPoolParams("DST_LOADER_MESSAGES"));
   if (m_messages == nullptr) {
-    (void)objectPool->deallocate(block);
+    ktPoolFree(objectPool, block);
     return;
   }
   m_task = ktPoolNew<KtMessageTask>(objectPool, m_messages, objectPool, name);
@@ -53,14 +53,14 @@ KtDSTBundleLoader::KtDSTBundleLoader(const char* name, KtIAllocPool* tempPool, K
 
 KtDSTBundleLoader::~KtDSTBundleLoader() {
   if (m_started) {
-    (void)m_thread.requestStop();
-    (void)m_thread.wait(KtWaitable::kForever);
+    (void)m_thread.requestStop();  // tear-down: nothing left to report to
+    (void)m_thread.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
   }
   // Reads still running write into buffers freed below: each is cancelled and waited for.
   for (PendingRead& read : m_reads) {
-    (void)m_storage->cancel(read.request, 0);
-    (void)read.request->wait(KtWaitable::kForever);
-    if (read.orphanBuffer != nullptr) (void)m_tempPool->deallocate(read.orphanBuffer);
+    (void)m_storage->cancel(read.request, 0);  // refused only once the read has ended; the wait covers both
+    (void)read.request->wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
+    if (read.orphanBuffer != nullptr) ktPoolFree(m_tempPool, read.orphanBuffer);
     read.request->release();
   }
   m_reads.clear();
@@ -87,7 +87,7 @@ KtDSTBundleLoader::~KtDSTBundleLoader() {
   if (m_messages != nullptr) {
     void* block = m_messages->getBaseAddress();
     ktPoolDelete(m_objectPool, m_messages);
-    (void)m_objectPool->deallocate(block);
+    ktPoolFree(m_objectPool, block);
   }
 }
 
@@ -103,7 +103,7 @@ KtErrorCode KtDSTBundleLoader::loadDependencies(const char* path) {
     KtXmlReader reader(&stream, m_objectPool, 768);
     code = m_dependencies.load(reader);
   }
-  if (buffer.data != nullptr) (void)m_objectPool->deallocate(buffer.data);
+  if (buffer.data != nullptr) ktPoolFree(m_objectPool, buffer.data);
   if (code == 0)
     KtLog::outputArgs("ENGINE", "bundle loader: %s lists %u dependencies of %u bundles\n", path,
                       m_dependencies.getCount(), m_dependencies.getBundleCount());
@@ -157,7 +157,7 @@ void KtDSTBundleLoader::pollReads() {
     const uint64_t bytes = read.request->getBytes();
     read.request->release();
     if (read.orphanBuffer != nullptr) {
-      (void)m_tempPool->deallocate(read.orphanBuffer);  // its record is gone
+      ktPoolFree(m_tempPool, read.orphanBuffer);  // its record is gone
       continue;
     }
     KtDSTBundle* bundle = findBundle(read.hash, read.serial);
@@ -329,8 +329,8 @@ void KtDSTBundleLoader::destroyBundle(KtDSTBundle* bundle) {
       KtLog::outputArgs("ENGINE", "bundle loader: %s goes with a payload read running\n", bundle->name.c_str());
     }
   }
-  if (toc != nullptr && toc->buffer != nullptr) (void)m_tempPool->deallocate(toc->buffer);
-  if (bundle->tempBuffer != nullptr) (void)m_tempPool->deallocate(bundle->tempBuffer);
+  if (toc != nullptr && toc->buffer != nullptr) ktPoolFree(m_tempPool, toc->buffer);
+  if (bundle->tempBuffer != nullptr) ktPoolFree(m_tempPool, bundle->tempBuffer);
   (void)setLoaded(bundle->hash, false);  // removing never fails
   (void)m_bundles.erase(bundle->hash);
   // Loads that joined while the bundle was going away start it afresh.
@@ -361,7 +361,7 @@ KtDSTAssetState* KtDSTBundleLoader::newState(const KtDSTBundle& bundle, const Kt
 }
 
 void KtDSTBundleLoader::freeState(KtDSTAssetState* state) {
-  if (state->deps != nullptr) (void)m_objectPool->deallocate(state->deps);
+  if (state->deps != nullptr) ktPoolFree(m_objectPool, state->deps);
   ktPoolDelete(m_objectPool, state);
 }
 

@@ -64,12 +64,12 @@ bool KtDSTBundleLoader::loadInFlight() {
 // 0 started, 35 deferred, or the error.
 KtErrorCode KtDSTBundleLoader::requestLoad(uint32_t hash, const char* name) {
   KtVector<const char*> deps(m_objectPool);
-  (void)deps.setCapacity(0, KtVector<const char*>::kUnbounded);
+  (void)deps.setCapacity(0, KtVector<const char*>::kUnbounded);  // capacity 0 takes no memory, so it cannot fail
   (void)m_dependencies.getDependencyNames(hash, deps);  // none: no dependencies
   bool deferred = false;
   for (Deferred& entry : m_deferred) deferred = deferred || KtString::compare(entry.name.c_str(), name) == 0;
   KtVector<uint32_t> taken(m_objectPool);
-  (void)taken.setCapacity(0, KtVector<uint32_t>::kUnbounded);
+  (void)taken.setCapacity(0, KtVector<uint32_t>::kUnbounded);  // capacity 0 takes no memory, so it cannot fail
   KtErrorCode failure = 0;
   bool allLoaded = true;
   for (uint32_t i = 0; !deferred && failure == 0 && i < deps.count(); ++i) {
@@ -127,6 +127,7 @@ KtErrorCode KtDSTBundleLoader::startBundleLoad(uint32_t hash, const char* name) 
   }
   KtErrorCode code = 0;
   if (std::strlen(name) > kMaxNameLength) {
+    // Reported here; the caller is told 'not found' below.
     (void)KT_FAIL(KtErr::kNameTooLong, "bundle name of %zu characters", std::strlen(name));
     code = KtErr::kNotFound;
   }
@@ -193,7 +194,7 @@ KtErrorCode KtDSTBundleLoader::readSection(KtDSTBundle& bundle, KtDSTBundleSecti
   m_storage->readRange(request, path.c_str(), KtStorageBuffer{buffer, length}, 0, length, 2, true);
   KT_FAIL_IF(!request, KtErr::kNoMemory, "no request to read %s", path.c_str());
   if (m_reads.append(PendingRead{bundle.hash, bundle.serial, section.code, request.get(), buffer, length, nullptr}) != 0) {
-    (void)m_storage->cancel(request.get(), 0);
+    (void)m_storage->cancel(request.get(), 0);  // refused only once the read has ended; the wait covers both
     (void)request->wait(KtWaitable::kForever);  // it writes into the buffer until it ends
     return KT_FAIL(KtErr::kNoMemory, "cannot track the read of %s", path.c_str());
   }
@@ -217,7 +218,7 @@ void KtDSTBundleLoader::onTocRead(KtDSTBundle& bundle, KtErrorCode status, uint6
   KtDSTBundleFile files[KtDSTBundle::kMaxSections];
   for (uint32_t i = 0; i < bundle.sectionCount; ++i) files[i] = {bundle.sections[i].code, bundle.sections[i].size};
   const KtErrorCode code = bundle.toc.parse(toc->buffer, toc->size, files, bundle.sectionCount);
-  (void)m_tempPool->deallocate(toc->buffer);
+  ktPoolFree(m_tempPool, toc->buffer);
   toc->buffer = nullptr;
   if (code != 0) {
     KtLog::outputArgs("ENGINE", "bundle loader: table of contents of %s refused\n", bundle.name.c_str());
@@ -517,7 +518,9 @@ int32_t KtDSTBundleLoader::onAssetCreated(KtMessage* message) {
       KtDSTUnplugAssetMessage unplug;
       unplug.hash = m->hash;
       unplug.guid = m->guid;
-      (void)postToQueue(m->section, unplug);
+      if (KtErrorCode code = postToQueue(m->section, unplug))
+        KtLog::outputArgs("STORAGE", "asset %08x%08x stays published: unplug not posted (%d)\n", m->guid.high,
+                          m->guid.low, int(code));
     }
     return KtDispatch::kContinue;
   }
@@ -563,7 +566,7 @@ void KtDSTBundleLoader::markCreated(KtDSTBundle& bundle, KtDSTAssetRecord& recor
 void KtDSTBundleLoader::finishLoad(KtDSTBundle& bundle) {
   if (bundle.unloadRequested) return failLoad(bundle, KtErr::kCancelled, KtAsyncRequest::kLoadCancelled);
   bundle.toc.clear();
-  if (bundle.tempBuffer != nullptr) (void)m_tempPool->deallocate(bundle.tempBuffer);
+  if (bundle.tempBuffer != nullptr) ktPoolFree(m_tempPool, bundle.tempBuffer);
   bundle.tempBuffer = nullptr;
   if (setLoaded(bundle.hash, true) != 0)
     return failLoad(bundle, KT_FAIL(KtErr::kNoMemory, "no room to list %s as loaded", bundle.name.c_str()),
@@ -586,7 +589,7 @@ void KtDSTBundleLoader::failLoad(KtDSTBundle& bundle, KtErrorCode error, uint32_
   }
   bundle.toc.clear();
   if (bundle.tempBuffer != nullptr && !readRunningInto(bundle.tempBuffer)) {
-    (void)m_tempPool->deallocate(bundle.tempBuffer);
+    ktPoolFree(m_tempPool, bundle.tempBuffer);
     bundle.tempBuffer = nullptr;
   }
   bundle.refs = 0;
@@ -628,7 +631,7 @@ void KtDSTBundleLoader::completeLoadRequests(uint32_t hash, KtErrorCode code, ui
 // The bundles that wait for a failed one fail with it and leave the deferred list.
 void KtDSTBundleLoader::failDependents(uint32_t hash, KtErrorCode code) {
   KtVector<uint32_t> dependents(m_objectPool);
-  (void)dependents.setCapacity(0, KtVector<uint32_t>::kUnbounded);
+  (void)dependents.setCapacity(0, KtVector<uint32_t>::kUnbounded);  // capacity 0 takes no memory, so it cannot fail
   if (m_dependencies.getDependents(hash, dependents) != 0) return;
   for (uint32_t dependent : dependents) {
     completeLoadRequests(dependent, code, KtAsyncRequest::kLoadFailed);
@@ -642,8 +645,12 @@ void KtDSTBundleLoader::failDependents(uint32_t hash, KtErrorCode code) {
 
 bool KtDSTBundleLoader::dependenciesLoaded(uint32_t hash, bool& missing) {
   KtVector<uint32_t> deps(m_objectPool);
-  (void)deps.setCapacity(0, KtVector<uint32_t>::kUnbounded);
-  (void)m_dependencies.getDependencyHashes(hash, deps);
+  (void)deps.setCapacity(0, KtVector<uint32_t>::kUnbounded);  // capacity 0 takes no memory, so it cannot fail
+  // Not found means no dependencies; a short list would start the load before them.
+  if (m_dependencies.getDependencyHashes(hash, deps) == KtErr::kNoMemory) {
+    KtLog::outputArgs("STORAGE", "bundle %08x: no room to list its dependencies, load stays deferred\n", hash);
+    return false;
+  }
   bool all = true;
   missing = false;
   for (uint32_t dep : deps) {

@@ -55,7 +55,7 @@ void KtDSTBundleLoader::releaseBundle(uint32_t hash) { handleUnload(hash, nullpt
 
 void KtDSTBundleLoader::releaseDependencies(uint32_t hash) {
   KtVector<uint32_t> deps(m_objectPool);
-  (void)deps.setCapacity(0, KtVector<uint32_t>::kUnbounded);
+  (void)deps.setCapacity(0, KtVector<uint32_t>::kUnbounded);  // capacity 0 takes no memory, so it cannot fail
   (void)m_dependencies.getDependencyHashes(hash, deps);  // none: nothing held
   for (uint32_t dep : deps) releaseBundle(dep);
 }
@@ -72,8 +72,10 @@ KtErrorCode KtDSTBundleLoader::unloadByHash(uint32_t hash) {
   bundle->unloadRequested = true;
   if (bundle->state == KtDSTBundle::kReadingToc) {
     for (PendingRead& read : m_reads)
+      // A read that has ended refuses; its answer is on its way.
       if (read.hash == hash && read.serial == bundle->serial) (void)m_storage->cancel(read.request, 0);
   } else if (bundle->state == KtDSTBundle::kLoaded) {
+    // Records it; the return only echoes the code.
     if (!isBundleLoadedByHash(hash)) (void)KtError::setLast(KtErr::kNotFound);
     startUnplugging(*bundle);
   }
@@ -192,7 +194,7 @@ void KtDSTBundleLoader::completeUnload(uint32_t hash, KtErrorCode code, uint32_t
   for (KtAsyncRequest* r : m_unloadRequests)
     if (request == nullptr && r->getKey() == hash && !r->isSignalled()) request = r;
   KtVector<uint32_t> deps(m_objectPool);
-  (void)deps.setCapacity(0, KtVector<uint32_t>::kUnbounded);
+  (void)deps.setCapacity(0, KtVector<uint32_t>::kUnbounded);  // capacity 0 takes no memory, so it cannot fail
   (void)m_dependencies.getDependencyHashes(hash, deps);  // none: nothing held
   if (request != nullptr) request->addRef();  // kept alive across the recursion below
   for (uint32_t dep : deps) {

@@ -26,8 +26,8 @@ KtDSTBundleSectionQueue::KtDSTBundleSectionQueue(KtIAllocPool* parent, const cha
   if (handlers != nullptr)
     m_handlerHeap = ktPoolNew<KtMemoryHeap>(parent, handlers, kHandlerHeapSize, KtPoolParams("DST_MSG_HANDLER_MAP"));
   if (m_messagePool == nullptr || m_handlerHeap == nullptr) {
-    if (m_messagePool == nullptr && messages != nullptr) (void)parent->deallocate(messages);
-    if (m_handlerHeap == nullptr && handlers != nullptr) (void)parent->deallocate(handlers);
+    if (m_messagePool == nullptr && messages != nullptr) ktPoolFree(parent, messages);
+    if (m_handlerHeap == nullptr && handlers != nullptr) ktPoolFree(parent, handlers);
     return;
   }
   char taskName[32];
@@ -64,12 +64,12 @@ KtDSTBundleSectionQueue::~KtDSTBundleSectionQueue() {
   if (m_handlerHeap != nullptr) {
     void* block = m_handlerHeap->getBaseAddress();
     ktPoolDelete(m_parent, m_handlerHeap);
-    (void)m_parent->deallocate(block);
+    ktPoolFree(m_parent, block);
   }
   if (m_messagePool != nullptr) {
     void* block = m_messagePool->getBaseAddress();
     ktPoolDelete(m_parent, m_messagePool);
-    (void)m_parent->deallocate(block);
+    ktPoolFree(m_parent, block);
   }
 }
 
@@ -125,6 +125,7 @@ int32_t KtDSTBundleSectionQueue::onCreateAsset(KtMessage* message) {
   if (asset == nullptr) {
     const char type[5] = {static_cast<char>(m->type), static_cast<char>(m->type >> 8), static_cast<char>(m->type >> 16),
                           static_cast<char>(m->type >> 24), 0};
+    // Reported here; the reply below carries the failure.
     (void)KT_FAIL(KtErr::kNotFound, "section queue %s: no asset made for %08x%08x of type \"%s\"", m_name,
                   m->guid.high, m->guid.low, type);
     KtDSTAssetCreatedMessage reply;

@@ -2,6 +2,7 @@
 #include "storage/bundle/kt_dst_bundle_toc.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 #include <cstring>
 #include <new>
@@ -39,8 +40,8 @@ bool inside(uint32_t offset, uint32_t size, uint32_t total) {
 } // namespace
 
 void KtDSTBundleToc::clear() {
-  if (m_records != nullptr) (void)m_pool->deallocate(m_records);
-  if (m_deps != nullptr) (void)m_pool->deallocate(m_deps);
+  if (m_records != nullptr) ktPoolFree(m_pool, m_records);
+  if (m_deps != nullptr) ktPoolFree(m_pool, m_deps);
   m_records = nullptr;
   m_deps = nullptr;
   m_count = 0;

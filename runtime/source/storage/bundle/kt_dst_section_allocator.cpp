@@ -2,6 +2,7 @@
 #include "storage/bundle/kt_dst_section_allocator.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
 
 void* KtDSTGeneralSectionAllocator::allocate(uint32_t size, uint32_t alignment, uint32_t* alignmentUsed) {
   const uint32_t used = alignment > kMinimumAlignment ? alignment : kMinimumAlignment;
@@ -11,5 +12,5 @@ void* KtDSTGeneralSectionAllocator::allocate(uint32_t size, uint32_t alignment, 
 
 void KtDSTGeneralSectionAllocator::free(void* buffer, uint32_t fromFreeBundle) {
   (void)fromFreeBundle;  // this memory has no second owner to wait for
-  if (buffer != nullptr) (void)m_pool->deallocate(buffer);
+  if (buffer != nullptr) ktPoolFree(m_pool, buffer);
 }

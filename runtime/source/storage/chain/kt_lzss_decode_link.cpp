@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-KtLzssDecodeLink::KtLzssDecodeLink() { (void)resetState(); }
+KtLzssDecodeLink::KtLzssDecodeLink() { (void)resetState(); }  // only clears the window: it cannot fail
 
 KtErrorCode KtLzssDecodeLink::resetState() {
   memset(m_window, ' ', sizeof(m_window));

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-KtLzssEncodeLink::KtLzssEncodeLink() { (void)resetState(); }
+KtLzssEncodeLink::KtLzssEncodeLink() { (void)resetState(); }  // only clears the trees: it cannot fail
 
 KtErrorCode KtLzssEncodeLink::resetState() {
   for (uint32_t i = kWindowSize + 1; i < kWindowSize + 257; ++i) m_right[i] = kNil;

@@ -22,7 +22,7 @@ KtErrorCode TransformTicket::wait() { return m_done.wait(KtWaitable::kForever); 
 KtErrorCode TransformTicket::poll() { return m_done.wait(0); }
 
 void TransformTicket::destroy() {
-  (void)wait();
+  (void)wait();  // no time-out, so the wait cannot fail
   // A worker clears the job's busy word just after the job has set done: until then the lane's
   // job record (and the chain) must stay as they are. The window is a few instructions.
   while (m_job != nullptr && m_job->busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
@@ -58,7 +58,7 @@ KtStreamChain::KtStreamChain(const uint8_t* kinds, uint32_t kindCount, const uin
   }
   if (kindCount > 0) KtMemory::copy(m_kinds.data(), kinds, kindCount);
   m_kinds.data()[kindCount] = 0;
-  (void)build();
+  (void)build();  // a failure is kept in buildError for the owner to read
 }
 
 KtStreamLink* KtStreamChain::createLink(uint8_t kind) {
@@ -71,17 +71,20 @@ KtStreamLink* KtStreamChain::createLink(uint8_t kind) {
   case KtLinkKind::kAesDecrypt: return make<KtAesDecryptLink>(m_params.aesKey);
   case KtLinkKind::kLzmaEncode: {
     KtLzmaEncodeLink* link = make<KtLzmaEncodeLink>();
+    // Reported; the link's runs then fail.
     if (link != nullptr) (void)link->createState(m_params.codecAllocator, m_params.lzmaDictionarySize);
     return link;
   }
   case KtLinkKind::kLzmaDecode: {
     KtLzmaDecodeLink* link = make<KtLzmaDecodeLink>();
+    // Reported; the link's runs then fail.
     if (link != nullptr) (void)link->createState(m_params.codecAllocator, m_params.lzmaDictionarySize);
     return link;
   }
   case KtLinkKind::kDeflate: {
     KtDeflateLink* link = make<KtDeflateLink>();
     if (link != nullptr) {
+      // Reported; the link's runs then fail.
       (void)link->createDeflateState(m_params.codecAllocator, m_params.deflateLevel, m_params.windowBits,
                                      m_params.memLevel);
     }
@@ -90,6 +93,7 @@ KtStreamLink* KtStreamChain::createLink(uint8_t kind) {
   default: {
     KtInflateLink* link = make<KtInflateLink>();
     if (link != nullptr) {
+      // Reported; the link's runs then fail.
       (void)link->createInflateState(m_params.codecAllocator, m_inflateAllocator, m_params.windowBits);
     }
     return link;
@@ -116,6 +120,7 @@ KtErrorCode KtStreamChain::buildLane(KtChain::TransformJob& job) {
     KtStreamLink* link = createLink(kind);
     if (link == nullptr) return KtErr::kNoMemory;
     job.links[j] = link;
+    // Fails only where the codec state was refused, reported already.
     if (j > 0) (void)link->setSource(job.links[j - 1]);
     const uint32_t size = m_bufferSizes[kind - 1];
     if (j + 1 < n && size != 0) {

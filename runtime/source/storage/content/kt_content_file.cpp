@@ -44,7 +44,7 @@ KtErrorCode KtContentFile::readAsync(void* buffer, uint64_t offset, uint32_t len
   m_length = length;
   m_bytesRead = bytesRead;
   if (m_flags & kReopenPending) {
-    if (isOpen()) (void)close();
+    if (isOpen()) (void)close();  // the reopen below reports what matters
     m_flags |= kReopenPending;
     (void)open(m_path.c_str(), m_mode);  // the read below reports a failed reopen
   }
@@ -67,7 +67,7 @@ KtErrorCode KtContentFile::waitTransfer(uint32_t timeoutMs) {
   KtErrorCode r = m_manager->waitFileAny(m_handle.get(), &status, list, n, &index, timeoutMs);
   if (r != 0) return r;
   if (index >= 0) {
-    if (list[index] != &m_cancel) (void)cancel();
+    if (list[index] != &m_cancel) (void)cancel();  // a refused cancel means the read ended; the wait below sees it
     r = m_manager->waitFile(m_handle.get(), &status, remainingMs(start, timeoutMs));
     if (r != 0) return r;
   }
@@ -90,6 +90,7 @@ KtErrorCode KtContentFile::wait(uint32_t timeoutMs) {
 
 KtErrorCode KtContentFile::close() {
   if (!isOpen()) return KtError::setLast(KtErr::kNotAllowed);
+  // A refused cancel means the read ended; the reset waits for it.
   if (m_handle && m_handle->poll() != 0) (void)cancel();
   m_handle.reset();  // the handle's destructor waits for a read in flight
   if (readPending()) m_status = KtErr::kCancelled;

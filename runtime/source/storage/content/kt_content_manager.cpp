@@ -65,7 +65,7 @@ KtErrorCode KtContentManager::start() {
 
 void KtContentManager::execute(KtWorkerThreadTask*) {
   m_result = m_command == 0 ? initialiseAll() : KtError::setLast(KtErr::kInvalid);
-  (void)m_argument.reserve(0);
+  (void)m_argument.reserve(0);  // giving the buffer back takes no memory, so it cannot fail
   m_jobDone.set();
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_string.h"
 
+// A bad text leaves rounds 0, which every use refuses.
 KtAesLinkKey::KtAesLinkKey(const char* keyText) { (void)setKey(256, keyText); }
 
 KtErrorCode KtAesLinkKey::setKey(uint32_t bits, const char* text) {

@@ -8,8 +8,8 @@ KtPublicKey::KtPublicKey() : modulus(m_modulusLimbs, kBits), exponent(m_exponent
 
 void KtPublicKey::clear() {
   for (uint8_t& b : magic) b = 0;
-  (void)modulus.setInt(0);
-  (void)exponent.setInt(0);
+  (void)modulus.setInt(0);  // no limbs means nothing to clear
+  (void)exponent.setInt(0);  // no limbs means nothing to clear
 }
 
 KtErrorCode KtPublicKey::read(KtStream& stream) {

@@ -74,8 +74,8 @@ KtErrorCode KtRsaPublicTransform::transformStream(KtStream& source, uint32_t len
       }
       if (m_stream->write(bytes, k + 2) != KtErr::kOk) code = KtError::setLast(KtErr::kOverflow);
     }
-    (void)m_input.setInt(0);
-    (void)m_output.setInt(0);
+    (void)m_input.setInt(0);  // the limbs exist, so clearing cannot fail
+    (void)m_output.setInt(0);  // the limbs exist, so clearing cannot fail
     total += k + 2;
     left -= n;
   }

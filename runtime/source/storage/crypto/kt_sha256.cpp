@@ -130,6 +130,6 @@ KtErrorCode KtSha256::final(uint8_t out[kDigestSize]) {
 
 void KtSha256::digest(const void* data, size_t length, uint8_t out[kDigestSize]) {
   KtSha256 sha;
-  (void)sha.update(data, length);
-  (void)sha.final(out);
+  (void)sha.update(data, length);  // update and final only hash: they cannot fail
+  (void)sha.final(out);  // update and final only hash: they cannot fail
 }

@@ -280,11 +280,12 @@ KtErrorCode KtNativeFileDevice::close(int32_t handle) {
   if (m_current) return KtError::setLast(KtErr::kBusy);
   Entry* entry = findEntry(handle);
   if (!entry) return KtError::setLast(KtErr::kInvalid);
-  if (entry->writer) (void)entry->writer->close();
+  // A writer's close says whether its last write landed: the caller is told, the handle goes anyway.
+  const KtErrorCode code = entry->writer ? entry->writer->close() : 0;
   destroyEntry(entry);
   m_entries[handle] = nullptr;
   m_freeHandles[m_freeCount++] = handle;
-  return 0;
+  return code;
 }
 
 KtErrorCode KtNativeFileDevice::pathCommand(const char*, uint32_t) {

@@ -140,7 +140,7 @@ bool KtStorageDeviceFileStream::track(KtFileRequest* request, KtFileStreamReques
     // Nothing would complete the request later: end the transfer before answering, so that the
     // caller's buffer is no longer written once the request is complete.
     if (isRunning(handle.get())) {
-      (void)m_stream->cancel(handle.get());
+      (void)m_stream->cancel(handle.get());  // refused only once the transfer has ended; the wait covers both
       // An endless wait ends only when signalled; an inert object was reported when it was made.
       (void)handle->done.wait(KtWaitable::kForever);
     }
@@ -164,6 +164,7 @@ KtErrorCode KtStorageDeviceFileStream::cancel(KtFileRequest* request, uint32_t) 
   return code;
 }
 
+// Each request's own completion carries the outcome.
 void KtStorageDeviceFileStream::cancelAll() { (void)m_stream->cancelAll(); }
 
 KtErrorCode KtStorageDeviceFileStream::setPriority(KtFileRequest* request, int32_t priority) {

@@ -3,31 +3,32 @@
 #include "storage/device/kt_storage_device_file_stream.h"
 
 #include "base/core/memory/kt_memory_slot.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "storage/manager/kt_storage_manager.h"
 #include "storage/stream/kt_file_stream.h"
 
 KtStorageDeviceFileStream::ListGuard::ListGuard(KtStorageDeviceFileStream& device) : m_device(device) {
-  (void)m_device.m_listLock.wait(KtWaitable::kForever);
-  (void)m_device.m_wake.set();
+  (void)m_device.m_listLock.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
+  (void)m_device.m_wake.set();  // an inert signal was reported when it was made
   m_device.m_mutex.lock();
 }
 
 KtStorageDeviceFileStream::ListGuard::~ListGuard() {
   m_device.m_mutex.unlock();
-  (void)m_device.m_wake.reset();
-  (void)m_device.m_listLock.signal(1);
+  (void)m_device.m_wake.reset();  // an inert signal was reported when it was made
+  (void)m_device.m_listLock.signal(1);  // a live semaphore takes one more count without fail
 }
 
 KtStorageDeviceFileStream::~KtStorageDeviceFileStream() {
   if (m_started) {
-    (void)m_task.startedSignal().wait(KtWaitable::kForever);
+    (void)m_task.startedSignal().wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
     m_task.stop();
     {
       ListGuard guard(*this);
       m_stopping = true;
-      (void)m_work.signal(1);
+      (void)m_work.signal(1);  // a live semaphore takes one more count without fail
     }
-    (void)m_task.finishedSignal().wait(KtWaitable::kForever);
+    (void)m_task.finishedSignal().wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
   }
   completePendingAtShutdown();
   // Requests may outlive the device: they lose their contexts here, not into a freed pool.
@@ -37,17 +38,17 @@ KtStorageDeviceFileStream::~KtStorageDeviceFileStream() {
       m_liveContexts = context->next;
       context->owner->setDeviceContext(nullptr);
       context->~Context();
-      (void)m_contextPool->deallocate(context);
+      ktPoolFree(m_contextPool, context);
     }
   }
   if (m_contextPool) {
     void* slots = m_contextPool->getBaseAddress();
     m_contextPool->~KtMemorySlot();
-    (void)m_heap->deallocate(slots);
-    (void)m_heap->deallocate(m_contextPool);
+    ktPoolFree(m_heap, slots);
+    ktPoolFree(m_heap, m_contextPool);
   }
-  if (m_heap) (void)m_heap->deallocate(m_contextIndices);
-  (void)m_pending.setCapacity(0, 0);
+  if (m_heap) ktPoolFree(m_heap, m_contextIndices);
+  (void)m_pending.setCapacity(0, 0);  // capacity 0 takes no memory, so it cannot fail
 }
 
 void KtStorageDeviceFileStream::completePendingAtShutdown() {
@@ -55,8 +56,8 @@ void KtStorageDeviceFileStream::completePendingAtShutdown() {
   // The thread has ended: nothing else completes these. Each transfer is ended first, so that no
   // buffer is written after its request reports completion.
   for (Pending& pending : m_pending) {
-    (void)m_stream->cancel(pending.handle.get());
-    (void)pending.handle->done.wait(KtWaitable::kForever);
+    (void)m_stream->cancel(pending.handle.get());  // refused only once the transfer has ended; the wait covers both
+    (void)pending.handle->done.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
     pending.request->complete(KtErr::kCancelled, 0);
   }
   m_pending.clear();
@@ -93,12 +94,12 @@ uint32_t KtStorageDeviceFileStream::getPendingCount() {
 
 void KtStorageDeviceFileStream::runThreadStep() {
   // Runs only while something is pending; the count stays until its pair leaves the list.
-  (void)m_work.wait(KtWaitable::kForever);
-  (void)m_work.signal(1);
+  (void)m_work.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
+  (void)m_work.signal(1);  // a live semaphore takes one more count without fail
   if (m_stopping) return;
-  (void)m_listLock.wait(KtWaitable::kForever);
+  (void)m_listLock.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
   m_mutex.lock();
-  (void)m_listLock.signal(1);
+  (void)m_listLock.signal(1);  // a live semaphore takes one more count without fail
   // Stopping may have been set (wake signal and all) while this thread waited for the lock.
   if (m_stopping) {
     m_mutex.unlock();
@@ -137,7 +138,7 @@ bool KtStorageDeviceFileStream::takeFinished(uint32_t index, Finished& out) {
   const uint32_t last = m_pending.count() - 1;
   if (index != last) m_pending[index] = static_cast<Pending&&>(m_pending[last]);
   m_pending.remove(last);
-  (void)m_work.wait(0);
+  (void)m_work.wait(0);  // takes back this entry's count, which is there until now
   return true;
 }
 

@@ -125,7 +125,7 @@ KtErrorCode KtAsyncFileReader::waitTransfer(uint32_t timeoutMs) {
   if (r != 0) return r;
   if (index < 0 || index >= n) return KtError::setLast(KtErr::kBadNumber);
   if (list[index] == &m_completion) return 0;
-  if (list[index] != &m_cancel) (void)cancel();
+  if (list[index] != &m_cancel) (void)cancel();  // a refused cancel means the read ended; the wait below sees it
   // The transfer still runs on the I/O thread: it stays pending until its completion arrives.
   return m_completion.wait(remainingMs(start, timeoutMs));
 }
@@ -140,14 +140,14 @@ KtErrorCode KtAsyncFileReader::wait(uint32_t timeoutMs) {
 }
 
 void KtAsyncFileReader::waitReissuedRead() {
-  (void)m_completion.wait(KtWaitable::kForever);
+  (void)m_completion.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
   m_status = m_asyncResult.load(std::memory_order_acquire);
 }
 
 void KtAsyncFileReader::closeStream() {
   if (!m_file) return;
   // The I/O thread may still hold the stream: let it finish first.
-  (void)m_completion.wait(KtWaitable::kForever);
+  (void)m_completion.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
   fclose(m_file);
   m_file = nullptr;
   m_flags &= ~kOpen;
@@ -155,7 +155,7 @@ void KtAsyncFileReader::closeStream() {
 
 KtErrorCode KtAsyncFileReader::close() {
   if (!isOpen()) return KtError::setLast(KtErr::kNotAllowed);
-  if (m_completion.wait(0) != 0) (void)cancel();
+  if (m_completion.wait(0) != 0) (void)cancel();  // a refused cancel means the read ended; closeStream waits for it
   closeStream();
   m_flags &= ~(kOpen | kReopenPending);
   return 0;

@@ -116,7 +116,7 @@ KtErrorCode KtAsyncFileWriter::wait(uint32_t timeoutMs) {
       if (open(m_path.c_str(), m_mode) != 0) continue;
     }
     if (write(m_data, m_offset, m_length, m_bytesWritten) != 0) continue;
-    (void)m_completion.wait(KtWaitable::kForever);
+    (void)m_completion.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
     m_status = m_asyncResult.load(std::memory_order_acquire);
   }
   m_retrying = false;
@@ -130,7 +130,7 @@ KtErrorCode KtAsyncFileWriter::close() {
   if (m_completion.wait(0) != 0) {
     m_cancel.set();
     // The stream must outlive the write the I/O thread is doing with it.
-    (void)m_completion.wait(KtWaitable::kForever);
+    (void)m_completion.wait(KtWaitable::kForever);  // no time-out, so it cannot fail
     result = KtError::setLast(KtErr::kDeviceFailed);
   }
   fclose(m_file);

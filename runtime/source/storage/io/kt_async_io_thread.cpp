@@ -1,6 +1,7 @@
 // The "iOS Async I/O" thread: a ring of 16 request slots served one at a time.
 #include "storage/io/kt_async_io_thread.h"
 
+#include "base/core/kt_log.h"
 #include "base/sync/kt_mutex.h"
 #include "base/sync/kt_semaphore.h"
 #include "base/thread/kt_thread.h"
@@ -27,7 +28,11 @@ KtAsyncIoThread& KtAsyncIoThread::instance() {
   return *thread;
 }
 
-KtAsyncIoThread::KtAsyncIoThread() : m_state(new State()) { (void)m_state->thread.start(&KtAsyncIoThread::body, 0); }
+KtAsyncIoThread::KtAsyncIoThread() : m_state(new State()) {
+  // No caller to hand it to, and without the thread no request would ever complete.
+  if (KtErrorCode code = m_state->thread.start(&KtAsyncIoThread::body, 0))
+    KtLog::outputArgs("STORAGE", "async I/O thread did not start (%d)\n", int(code));
+}
 
 int32_t KtAsyncIoThread::body(KtSignal*, int32_t) {
   KtAsyncIoThread& self = instance();
@@ -86,7 +91,7 @@ KtErrorCode KtAsyncIoThread::submit(const KtAsyncIoRequest& request) {
     s.ring[s.tail] = request;
     ++s.count;
   }
-  (void)s.semaphore.signal(1);
+  (void)s.semaphore.signal(1);  // a live semaphore takes one more count without fail
   return 0;
 }
 

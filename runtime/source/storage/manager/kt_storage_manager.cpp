@@ -266,7 +266,8 @@ void KtStorageManager::addNestedMounts(const KtMountPoint* base, KtDirectoryList
     KtStoragePath name(point + baseLength);
     char* slash = KtString::findChar(name.data(), '/');
     if (slash) *slash = 0;
-    if (!name.isEmpty()) (void)listing.addDirectory(name.c_str());
+    if (!name.isEmpty() && listing.addDirectory(name.c_str()) != 0)
+      KtLog::outputArgs("STORAGE", "listing leaves out mount %s: no room\n", name.c_str());
   }
 }
 

@@ -40,7 +40,7 @@ constexpr const char* kDependencies = "system/bundle_dependencies.xml";
   KtFileRequestRef request;
   manager.readFile(request, path, heap, &out, 0, 0, 2, 0, 16);
   if (!request) return KtErr::kNoMemory;
-  (void)request->wait(KtWaitable::kForever);
+  (void)request->wait(KtWaitable::kForever);  // no time-out, so it cannot fail; the status says how it went
   bytes = request->getBytes();
   return request->getStatus();
 }
@@ -51,7 +51,7 @@ KtIStorageArea& KtStorageSystem::area() {
   return area;
 }
 
-KtStorageSystem::~KtStorageSystem() { (void)shutdown(); }
+KtStorageSystem::~KtStorageSystem() { (void)shutdown(); }  // tear-down: nothing left to report to
 
 KtErrorCode KtStorageSystem::findHeaps(KtApplicationModule& module) {
   KtMemoryMapManager* maps = module.getMemoryMapManager();
@@ -75,6 +75,7 @@ KtErrorCode KtStorageSystem::initialise(KtApplicationModule& module) {
   m_content = ktPoolNew<KtContentManager>(m_storageHeap, m_storageHeap, m_storageHeap, m_storageHeap);
   if (m_content != nullptr) (void)m_content->start();  // its sources are optional here
   bool useVolume = false;
+  // The fallback stands on failure.
   if (m_config != nullptr) (void)m_config->getBool("Storage.StorageManager.useVolumeFile", useVolume, false);
   KtErrorCode code = 0;
   if (useVolume)
@@ -92,15 +93,18 @@ KtErrorCode KtStorageSystem::setUpPlain() {
   int32_t processor = 3, blocksPerTransfer = 4;
   uint32_t blockSize = 0x20000;
   if (m_config != nullptr) {
+    // The fallback stands on failure.
     (void)m_config->getInt("Storage.FileStream.processor", processor, 3);
+    // The fallback stands on failure.
     (void)m_config->getUnsigned("Storage.FileStreamDevice.blockSize", blockSize, 0x20000);
+    // The fallback stands on failure.
     (void)m_config->getInt("Storage.FileStream.blocksPerTransfer", blocksPerTransfer, 4);
   }
   m_device = ktPoolNew<KtNativeFileDevice>(m_storageHeap, root, blockSize, kPlainHandles, m_storageHeap, nullptr);
   KT_FAIL_IF(m_device == nullptr, KtErr::kNoMemory, "storage: no room for the file device");
   m_stream = ktPoolNew<KtFileStream>(m_storageHeap, m_device, m_storageHeap, processor,
                                      static_cast<uint32_t>(blocksPerTransfer > 0 ? blocksPerTransfer : 4));
-  if (m_stream == nullptr) (void)KtError::setLast(KtErr::kNoMemory);
+  if (m_stream == nullptr) (void)KtError::setLast(KtErr::kNoMemory);  // records it; the return only echoes the code
   m_commonThread = ktPoolNew<KtThread>(m_storageHeap, "Storage Device Common Thread", 0u);
   m_platformThread = ktPoolNew<KtThread>(m_storageHeap, "Storage Device Platform Thread", 0u);
   KT_FAIL_IF(m_manager == nullptr || m_stream == nullptr || m_commonThread == nullptr || m_platformThread == nullptr,
@@ -136,7 +140,7 @@ void KtStorageSystem::loadDemoConfig() {
     KtLog::outputArgs("STORAGE", "storage: %s merged into the configuration (%s)\n", kDemoConfig,
                       loaded == 0 ? "ok" : KtError::text(loaded));
   }
-  if (data.data != nullptr) (void)m_assetHeap->deallocate(data.data);
+  if (data.data != nullptr) ktPoolFree(m_assetHeap, data.data);
 }
 
 KtErrorCode KtStorageSystem::setUpAssetManager() {
@@ -147,7 +151,9 @@ KtErrorCode KtStorageSystem::setUpAssetManager() {
   uint32_t capacity = 10240;
   bool debugNames = false;
   if (m_config != nullptr) {
+    // The fallback stands on failure.
     (void)m_config->getUnsigned("AssetManager.initialAssetMapCapacity", capacity, 10240);
+    // The fallback stands on failure.
     (void)m_config->getBool("AssetManager.useDebugAssetNames", debugNames, false);
   }
   m_assets = ktPoolNew<KtDSTAssetManager>(m_assetHeap, m_assetHeap, capacity);
@@ -164,7 +170,7 @@ KtErrorCode KtStorageSystem::setUpAssetManager() {
     const KtErrorCode code = m_assets->loadDebugNames(reader);
     KtLog::outputArgs("STORAGE", "storage: %s read (%s)\n", kAssetNames, code == 0 ? "ok" : KtError::text(code));
   }
-  if (data.data != nullptr) (void)m_assetHeap->deallocate(data.data);
+  if (data.data != nullptr) ktPoolFree(m_assetHeap, data.data);
   return 0;
 }
 
@@ -196,7 +202,7 @@ KtDSTBundleSectionQueue* KtStorageSystem::createSectionQueue(KtIAllocPool* heap,
   auto* queue = ktPoolNew<KtDSTBundleSectionQueue>(heap, heap, name, allocator, m_registry, m_assets, queueBytes, budgetMs);
   if (queue == nullptr || !queue->isValid() || m_loader->registerSectionQueue(queue) != 0) {
     ktPoolDelete(heap, queue);
-    (void)KtError::setLast(KtErr::kNoMemory);
+    (void)KtError::setLast(KtErr::kNoMemory);  // records it; the return only echoes the code
     return nullptr;
   }
   return queue;
@@ -204,6 +210,7 @@ KtDSTBundleSectionQueue* KtStorageSystem::createSectionQueue(KtIAllocPool* heap,
 
 void KtStorageSystem::destroySectionQueue(KtIAllocPool* heap, KtDSTBundleSectionQueue* queue) {
   if (queue == nullptr) return;
+  // Tear-down: a queue it never held is nothing to undo.
   if (m_loader != nullptr) (void)m_loader->unregisterSectionQueue(queue);
   ktPoolDelete(heap, queue);
 }
@@ -212,7 +219,7 @@ int KtStorageSystem::isBundleLoaded(const char* name) { return m_loader != nullp
 
 KtDSTAsset* KtStorageSystem::findAsset(KtAssetGuid guid) {
   if (m_assets == nullptr) {
-    (void)KtError::setLast(KtErr::kNotFound);
+    (void)KtError::setLast(KtErr::kNotFound);  // records it; the return only echoes the code
     return nullptr;
   }
   return m_assets->findAsset(&guid);
@@ -241,8 +248,8 @@ KtErrorCode KtStorageSystem::shutdown() {
   if (m_module == nullptr && m_manager == nullptr) return KtErr::kMissingObject;
   shutDownAssets();
   if (m_manager != nullptr) {
-    if (m_platformMount != nullptr) (void)m_manager->unmount(m_platformMount);
-    if (m_dataMount != nullptr) (void)m_manager->unmount(m_dataMount);
+    if (m_platformMount != nullptr) (void)m_manager->unmount(m_platformMount);  // tear-down: the mount goes either way
+    if (m_dataMount != nullptr) (void)m_manager->unmount(m_dataMount);  // tear-down: the mount goes either way
   }
   m_platformMount = m_dataMount = nullptr;
   ktPoolDelete(m_storageHeap, m_platformThread);

@@ -44,8 +44,9 @@ KtFileStream::KtFileStream(KtFileStreamDevice* device, KtIAllocPool* allocator, 
   } else if (self) {
     ktPoolFree(allocator, self);
   }
+  // Refused: grows on demand.
   for (auto& q : m_queues) (void)q.setCapacity(kRequestCount, KtVector<KtFileStreamRequest*>::kUnbounded);
-  (void)m_handleSet.setCapacity(kRequestCount, KtVector<KtFileStreamRequest*>::kUnbounded);
+  (void)m_handleSet.setCapacity(kRequestCount, KtVector<KtFileStreamRequest*>::kUnbounded);  // refused: grows on demand
   uint32_t alignment = std::max<uint32_t>(m_device->getAlignment(), 16);
   for (Scratch& s : m_scratch) s.buffer = static_cast<uint8_t*>(allocator->allocateAligned(m_scratchSize, alignment));
   if (startOn(m_thread) != KtErr::kOk) KtLog::outputArgs("storage", "file stream thread did not start");
@@ -58,8 +59,8 @@ KtFileStream::~KtFileStream() {
   {
     KtMutexLock lock(m_queueMutex);
     m_shutdown = true;
-    (void)m_work.signal(1);
-    (void)m_resume.signal(1);
+    (void)m_work.signal(1);  // a live semaphore takes one more count without fail
+    (void)m_resume.signal(1);  // a live semaphore takes one more count without fail
   }
   m_device->wake();
   // An endless wait ends only when signalled; an inert object was reported when it was made.
@@ -68,14 +69,14 @@ KtFileStream::~KtFileStream() {
   // waiter is left with a done signal that never comes.
   {
     KtMutexLock lock(m_queueMutex);
-    (void)cancelAll();
+    (void)cancelAll();  // tear-down: nothing left to report to
     for (auto& q : m_queues) reap(q);
   }
   for (Scratch& s : m_scratch) ktPoolFree(m_allocator, s.buffer);
   if (m_stage1.request) m_stage1.request->release();
   if (m_stage2.request) m_stage2.request->release();
-  for (auto& q : m_queues) (void)q.setCapacity(0, 0);
-  (void)m_handleSet.setCapacity(0, 0);
+  for (auto& q : m_queues) (void)q.setCapacity(0, 0);  // capacity 0 takes no memory, so it cannot fail
+  (void)m_handleSet.setCapacity(0, 0);  // capacity 0 takes no memory, so it cannot fail
   if (m_requestPool) {
     m_requestPool->~KtMemorySlot();
     ktPoolFree(m_allocator, m_requestPool);
@@ -167,7 +168,7 @@ void KtFileStream::enqueue(KtFileStreamRequest* request) {
   }
   request->addRef();
   if (request->kind != KtFileStreamRequest::kPathCommand) addToHandleSet(request);
-  (void)m_work.signal(1);
+  (void)m_work.signal(1);  // a live semaphore takes one more count without fail
 }
 
 void KtFileStream::planRead(KtFileStreamRequest* r, uint64_t wanted) {
@@ -328,7 +329,7 @@ void KtFileStream::reopenCancelled(KtFileStreamRequest* request) {
     request->done.set();
   } else {
     request->addRef();
-    (void)m_work.signal(1);
+    (void)m_work.signal(1);  // a live semaphore takes one more count without fail
   }
   removeFromHandleSet(request);
 }

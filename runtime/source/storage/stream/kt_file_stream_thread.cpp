@@ -11,11 +11,11 @@
 
 void KtFileStream::step() {
   // Runs only while something is queued; the count stays for the reaper to take.
-  (void)m_work.wait(KtWaitable::kForever);
-  (void)m_work.signal(1);
+  (void)m_work.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
+  (void)m_work.signal(1);  // a live semaphore takes one more count without fail
   if (m_shutdown) return;
   while (m_pause.wait(0) == KtErr::kOk) {
-    (void)m_resume.wait(KtWaitable::kForever);
+    (void)m_resume.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
     if (m_shutdown) return;
   }
   bool picked;
@@ -74,7 +74,7 @@ void KtFileStream::reap(KtVector<KtFileStreamRequest*>& queue) {
     KtFileStreamRequest* parent = r->parent.get();
     if (parent && parent->isFinished() && !parent->parent) r->parent.reset();
     r->done.set();
-    (void)m_work.wait(0);
+    (void)m_work.wait(0);  // takes back this request's count, which is there until now
     r->release();
   }
 }
