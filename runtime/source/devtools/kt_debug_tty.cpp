@@ -25,6 +25,7 @@ KtErrorCode KtDebugTTY::initialise(KtIAllocPool* pool, KtDnetConnection* connect
   m_connection = connection;
   if (config) {
     bool stall = true;
+    // a missing key leaves the default in place
     (void)config->getBool("DebugTTY.stallOnBufferOverrun", stall, true);
     m_stallOnBufferOverrun = stall ? 1 : 0;
   }
@@ -33,6 +34,7 @@ KtErrorCode KtDebugTTY::initialise(KtIAllocPool* pool, KtDnetConnection* connect
   if (!memory) return KtError::setLast(KtErr::kNoMemory);
   m_channel = new (memory) KtDnetChannel("Trace Handler", pool, 4, 8192, 256, "tty.rdy", "q.tty.rdy", "r.tty.rdy",
                                          "q.tty.lstn", "r.tty.lstn");
+  // debug output is optional; without the channel it simply goes nowhere
   (void)connection->registerChannel(m_channel);
   m_previousOutputHook = KtLog::setOutputHook(&KtDebugTTY::print);
   return 0;
@@ -41,6 +43,7 @@ KtErrorCode KtDebugTTY::initialise(KtIAllocPool* pool, KtDnetConnection* connect
 void KtDebugTTY::shutdown() {
   KtMutexLock hold(m_lock);
   if (m_channel) {
+    // tear-down: nothing left to report to
     if (m_connection) (void)m_connection->unregisterChannel(m_channel);
     m_channel->~KtDnetChannel();
     ktPoolFree(m_pool, m_channel);
@@ -51,6 +54,7 @@ void KtDebugTTY::shutdown() {
 }
 
 int KtDebugTTY::print(const char* channelText, const char* messageText) {
+  // debug output is best-effort; a lost line is not worth a failure
   (void)instance().write(channelText, messageText);
   return 0;
 }

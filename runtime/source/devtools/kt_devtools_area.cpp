@@ -21,6 +21,7 @@ KtMemoryTracker* KtDevtoolsArea::createTracker(KtIAllocPool& pool, KtConfigStore
   if (config != nullptr) {
     // Absent or malformed settings leave the defaults, which the getters write.
     (void)config->getBool("MemoryTracker.stallOnBufferOverrun", stall, true);
+    // a missing key leaves the default in place
     (void)config->getInt("MemoryTracker.stackMax", stackMax, 0);
   }
   tracker->setStallOnBufferOverrun(stall);

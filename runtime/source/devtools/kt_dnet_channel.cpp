@@ -41,6 +41,7 @@ KtDnetChannel::KtDnetChannel(const char* name, KtIAllocPool* pool, uint32_t name
   m_messageAllocator =
       static_cast<ProtobufCAllocator*>(m_pool->allocateAligned(sizeof(ProtobufCAllocator), alignof(ProtobufCAllocator)));
   m_subscriptions.setAlignment(4);
+  // the vector grows on demand if this up-front reserve fails
   (void)m_subscriptions.setCapacity(namesCapacity + 2, namesCapacity + 2);
   m_sendQueue = makeQueue(sendQueueSize);
   m_receiveQueue = makeQueue(recvQueueSize);
@@ -50,8 +51,10 @@ KtDnetChannel::KtDnetChannel(const char* name, KtIAllocPool* pool, uint32_t name
     m_messageAllocator->free = freeMessage;
     m_messageAllocator->allocator_data = m_pool;
   }
+  // the state messages are a courtesy; the channel works without them
   (void)subscribe(KtDnetHeader::forState(kKtDnetConnected));
-  (void)subscribe(KtDnetHeader::forState(kKtDnetWaiting));
+  (void)subscribe(KtDnetHeader::forState(kKtDnetWaiting));  // a courtesy too
+  // the tool asks again if it misses the ready message
   if (m_readyName) (void)sendReady(m_readyName, "", 1);
 }
 

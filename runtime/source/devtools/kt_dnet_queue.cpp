@@ -29,6 +29,7 @@ KtDnetQueue::KtDnetQueue(KtIAllocPool* parentPool, uint32_t size)
 
 KtDnetQueue::KtDnetQueue(KtIAllocPool* parentPool, void* bytes, uint32_t size)
     : m_storage(bytes, bytes ? size : 0, KtPoolParams("unknown")), m_parentPool(parentPool), m_ready(false, false) {
+  // the name only labels the pool in memory reports
   (void)m_storage.setName("DNET_QUEUE");
 }
 

@@ -10,10 +10,12 @@
 KtDnetService::KtDnetService(const char* name, KtIAllocPool* pool, uint32_t maxStreams)
     : m_pool(pool), m_channel(name, pool, 1, 1, 128, nullptr, nullptr, nullptr, nullptr, nullptr), m_streams(pool) {
   m_streams.setAlignment(4);
+  // the vector grows on demand if this up-front reserve fails
   (void)m_streams.setCapacity(maxStreams, maxStreams);
 }
 
 KtDnetService::~KtDnetService() {
+  // destructor: nobody is left to hear the code
   if (m_connection && m_attached) (void)detach();
 }
 
@@ -30,6 +32,7 @@ KtErrorCode KtDnetService::attach(KtDnetConnection* connection, const char* requ
     m_connection = nullptr;
     return code;
   }
+  // debug tooling is optional; the game runs without the service
   (void)connection->registerService(this);
   m_attached = 1;
   return 0;
@@ -50,6 +53,7 @@ KtErrorCode KtDnetService::detach() {
     m_attached = 0;
   }
   if (KtErrorCode code = m_channel.unsubscribe(KtDnetHeader(m_requestName, ""))) return code;
+  // tear-down: nothing left to report to
   (void)m_connection->unregisterChannel(&m_channel);
   return m_connection->unregisterService(this);
 }

@@ -54,6 +54,7 @@ KtMemoryTracker::KtMemoryTracker() : m_heap(m_heapArea, kHeapAreaSize, KtPoolPar
   if (memory)
     m_channel = new (memory) KtDnetChannel("MemAllocTracker", &m_heap, 4, kSendQueueSize, 256, "mt.stat.rdy", nullptr,
                                            nullptr, "q.mt.stat.lstn", "r.mt.stat.lstn");
+  // without call stacks the tracker still counts memory
   (void)KtCallStack::initialise();
   sendModules();
 }
@@ -62,6 +63,7 @@ KtMemoryTracker::~KtMemoryTracker() {
   {
     KtMutexLock hold(m_lock);
     if (m_channel) {
+      // tear-down: nothing left to report to
       if (m_connection) (void)m_connection->unregisterChannel(m_channel);
       m_channel->~KtDnetChannel();
       ktPoolFree(&m_heap, m_channel);
@@ -73,6 +75,7 @@ KtMemoryTracker::~KtMemoryTracker() {
       ktPoolFree(&m_heap, record);
     }
   }
+  // tear-down: nothing left to report to
   (void)KtCallStack::shutdown();
 }
 
@@ -80,6 +83,7 @@ KtErrorCode KtMemoryTracker::setConnection(KtDnetConnection* connection) {
   KtMutexLock hold(m_lock);
   if (!m_channel) return 0;
   m_connection = connection;
+  // debug tooling is optional; the tracker counts without a connection
   if (connection) (void)connection->registerChannel(m_channel);
   return 0;
 }
@@ -122,6 +126,7 @@ void KtMemoryTracker::sendModules() {
   Message message = VOSK__PROTO__MEMORY__TRACKER__TRACKER_MESSAGE__INIT;
   message.type = VOSK__PROTO__MEMORY__TRACKER__TRACKER_MESSAGE__MESSAGE_TYPE__MODULES;
   message.modules = &modules;
+  // tracking is best-effort; a lost message is not worth a failure
   (void)sendMessage(message);
 }
 
@@ -134,6 +139,7 @@ void KtMemoryTracker::checkTimeStamp() {
     Message message = VOSK__PROTO__MEMORY__TRACKER__TRACKER_MESSAGE__INIT;
     message.type = VOSK__PROTO__MEMORY__TRACKER__TRACKER_MESSAGE__MESSAGE_TYPE__TIME;
     message.time = &time;
+    // tracking is best-effort; a lost message is not worth a failure
     (void)sendMessage(message);
   }
   m_lastTimeMs = elapsed;

@@ -34,9 +34,11 @@ KtGfxSystem* KtGfxSystem::create(KtIAllocPool* allocator) {
 void KtGfxSystem::destroy() {
   KtIAllocPool* allocator = m_allocator;
   this->~KtGfxSystem();
+  // tear-down: the memory goes back and nothing is left to report to
   (void)allocator->deallocate(this);
 }
 
+// destructor: nobody is left to hear the code
 KtGfxSystem::~KtGfxSystem() { (void)shutdown(); }
 
 KtGfx* KtGfxSystem::getDevice() const { return m_device; }

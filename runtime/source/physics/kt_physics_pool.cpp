@@ -106,7 +106,7 @@ KtPhysicsMultiPool::~KtPhysicsMultiPool() {
     m_pools[i]->~KtPhysicsPool();
     (void)m_heap->deallocate(m_pools[i]);  // the heap reports its own faults
   }
-  if (m_pools != nullptr) (void)m_heap->deallocate(m_pools);
+  if (m_pools != nullptr) (void)m_heap->deallocate(m_pools);  // the heap reports its own faults
 }
 
 uint32_t KtPhysicsMultiPool::getLivePools() const {

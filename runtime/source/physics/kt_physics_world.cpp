@@ -235,6 +235,7 @@ void* KtPhysicsWorld::takeGeometryBlock(const KtPhysicsGeometryDesc& desc, bool 
   bool sane = (desc.collisionGroup & 0xffu) < kPhysicsGroupCount;
   for (int i = 0; i < sizeCount; ++i) sane = sane && std::isfinite(sizes[i]) && sizes[i] >= 0.0f;
   if (!sane) {
+    // records the cause; the null result tells the caller it failed
     (void)KT_FAIL(KtErr::kInvalid, "geometry of group %u with sizes %g %g %g refused", desc.collisionGroup & 0xffu,
                   sizes[0], sizeCount > 1 ? sizes[1] : 0.0, sizeCount > 2 ? sizes[2] : 0.0);
     return nullptr;  // the code is recorded for the caller
@@ -262,6 +263,7 @@ KtPhysicsBoxGeometry* KtPhysicsWorld::createBoxGeometry(const KtPhysicsGeometryD
     bool sane = (desc.collisionGroup & 0xffu) < kPhysicsGroupCount;
     for (float size : sizes) sane = sane && std::isfinite(size) && size >= 0.0f;
     if (!sane) {
+      // records the cause; the null result tells the caller it failed
       (void)KT_FAIL(KtErr::kInvalid, "box of half extents %g %g %g in group %u refused", h.x, h.y, h.z,
                     desc.collisionGroup & 0xffu);  // null answers it
       return nullptr;

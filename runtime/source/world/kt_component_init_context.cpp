@@ -37,8 +37,10 @@ KtErrorCode KtComponentPropertySources::readProperty(const KtShortName& name, ch
 KtComponentInitContext::~KtComponentInitContext() {
   if (instanceOverrides != nullptr) {
     instanceOverrides->~KtIValueContainer();
+    // tear-down: the memory goes back and nothing is left to report to
     (void)allocator->deallocate(instanceOverrides);
   }
+  // tear-down: the memory goes back and nothing is left to report to
   if (name != nullptr) (void)allocator->deallocate(name);
 }
 
@@ -47,6 +49,7 @@ KtErrorCode KtComponentInitContext::setName(const char* text) {
   char* copy = static_cast<char*>(allocator->allocateAligned(length + 1, 1));
   if (copy == nullptr) return KtError::setLast(KtErr::kNoMemory);
   std::memcpy(copy, text, length + 1);
+  // the old name is being replaced; a failed free leaves nothing to undo
   if (name != nullptr) (void)allocator->deallocate(name);
   name = copy;
   return 0;

@@ -90,6 +90,7 @@ KtErrorCode KtGameComponentFactory::destroyComponent(KtGameComponent* component)
   if (component == nullptr) return 0;
   if (KtObjectTypeInfo::isA(component->getType(), &KtGameComponentHierarchy::s_typeInfo)) {
     auto* hierarchy = static_cast<KtGameComponentHierarchy*>(component);
+    // tear-down: the memory goes back and nothing is left to report to
     if (hierarchy->children != nullptr) (void)owner->deallocate(hierarchy->children);
     hierarchy->children = nullptr;
   }

@@ -60,6 +60,7 @@ private:
 
 KtGameObjectBuilderModule::KtGameObjectBuilderModule() = default;
 
+// destructor: nobody is left to hear the code
 KtGameObjectBuilderModule::~KtGameObjectBuilderModule() { (void)shutdown(); }
 
 KtErrorCode KtGameObjectBuilderModule::resolveModules(KtModuleSystem* system) {
@@ -100,6 +101,7 @@ KtErrorCode KtGameObjectBuilderModule::shutdown() {
   if (m_registry != nullptr) {
     // Assets still loaded after this are left to their pools: nothing may call into a gone module.
     (void)m_registry->unregisterTypeCode(ktFourCC("TPLT"));
+    // shutting down: a type code already gone is fine
     (void)m_registry->unregisterTypeCode(ktFourCC("INST"));
     m_registry = nullptr;
   }
@@ -132,6 +134,7 @@ KtTemplatesAsset* KtGameObjectBuilderModule::createTemplates(const void* data, u
   }
   if (code != 0) {
     KtLog::outputArgs("ENGINE", "templates asset refused (code %d: %s)\n", code, KtError::text(code));
+    // unloading: templates already gone are fine
     (void)m_definitions->removeTemplates(asset->names);
     ktPoolDelete(m_pool, asset);
     return nullptr;
@@ -167,6 +170,7 @@ void KtGameObjectBuilderModule::unplugInstances(KtInstancesAsset* asset) {
 }
 
 void KtGameObjectBuilderModule::destroyTemplates(KtTemplatesAsset* asset) {
+  // unloading: templates already gone are fine
   if (m_definitions != nullptr) (void)m_definitions->removeTemplates(asset->names);
   ktPoolDelete(m_pool, asset);
 }

@@ -29,6 +29,7 @@ bool named(const KtXmlReaderNode& node, const char* name) { return KtString::com
 KtGameObjectTemplate::~KtGameObjectTemplate() {
   if (defaults != nullptr) {
     defaults->~KtIValueContainer();
+    // tear-down: the memory goes back and nothing is left to report to
     (void)pool->deallocate(defaults);
   }
   if (valueStore != nullptr && --valueStore->users == 0) ktPoolDelete(pool, valueStore);
@@ -226,12 +227,14 @@ KtErrorCode KtGameObjectDefinitions::createInstance(KtComponentInitContext& def,
   }
   // Objects are handled through their root, which owns the tree.
   if (!KtObjectTypeInfo::isA(built->getType(), &KtGameComponentHierarchy::s_typeInfo)) {
+    // undoing the build; the refusal below is what the caller gets
     (void)built->destroy(*this);
     return KT_FAIL(KtErr::kNotAllowed, "template %s: the root is no hierarchy", tmpl.name);
   }
   auto* hierarchy = static_cast<KtGameComponentHierarchy*>(built);
   KtComponentAssetResolver resolver(m_assetManager);
   if (KtErrorCode code = hierarchy->initialise(def, resolver)) {
+    // undoing the build; the initialise code is what the caller gets
     (void)hierarchy->destroy(*this);
     return KtError::setLast(code);
   }

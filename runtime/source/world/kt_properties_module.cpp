@@ -23,10 +23,12 @@ constexpr const char* kUpdateThread = "update-thread";
 void destroyValue(KtIAllocPool* pool, KtValue* value) {
   if (value == nullptr) return;
   value->~KtValue();
+  // tear-down: the memory goes back and nothing is left to report to
   (void)pool->deallocate(value);
 }
 } // namespace
 
+// destructor: nobody is left to hear the code
 KtPropertiesModule::~KtPropertiesModule() { (void)shutdown(); }
 
 KtErrorCode KtPropertiesModule::resolveModules(KtModuleSystem* system) {
@@ -44,12 +46,14 @@ KtErrorCode KtPropertiesModule::initialise() {
   uint32_t queueSize = kDefaultQueueSize;
   KtConfigStore* config = m_application->getConfigStore();
   if (config != nullptr) {
+    // a missing key leaves the default in place
     (void)config->getUnsigned("Properties.messageQueueSize", queueSize, kDefaultQueueSize);
     // The live-edit link has no host transport in this build; its settings are read and kept idle.
     uint32_t ignored = 0;
+    // read only to mark the keys as known; a missing key is fine
     (void)config->getUnsigned("LiveEdit.maxMsgTypes", ignored, 8);
-    (void)config->getUnsigned("LiveEdit.sendBufferSize", ignored, 262144);
-    (void)config->getUnsigned("LiveEdit.recvBufferSize", ignored, 131072);
+    (void)config->getUnsigned("LiveEdit.sendBufferSize", ignored, 262144);  // missing is fine
+    (void)config->getUnsigned("LiveEdit.recvBufferSize", ignored, 131072);  // missing is fine
   }
   return initialiseWith(pool, queueSize);
 }
@@ -68,9 +72,11 @@ KtErrorCode KtPropertiesModule::initialiseWith(KtIAllocPool* pool, uint32_t queu
   if (added == 0) m_queue = queue;
   KtDebugConsole& console = KtDebugConsole::instance();
   if (console.isInitialised()) {
+    // the command is a debugging aid; the module works without it
     (void)console.registerCommand("set_property", "Set a property", "%^s<property> %s<type> %^s<value>",
                                   KtConsoleHandler::fromMember(this, &KtPropertiesModule::commandSetProperty),
                                   KtConsoleCompletion{});
+    // the command is a debugging aid; the module works without it
     (void)console.registerCommand("get_property", "Get a property", "%^s<property> %s<type>",
                                   KtConsoleHandler::fromMember(this, &KtPropertiesModule::commandGetProperty),
                                   KtConsoleCompletion{});

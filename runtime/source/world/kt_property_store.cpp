@@ -18,6 +18,7 @@ KtPropertyStore::KtPropertyStore(KtIAllocPool* allocator)
   m_objects.setMaxCount(kMaxEntries);
   m_properties.setMaxCount(kMaxEntries);
   m_callbacks.setMaxCount(kMaxEntries);
+  // the vector grows on demand if this up-front reserve fails
   (void)m_threads.setCapacity(4, kMaxThreads);
 }
 
@@ -27,6 +28,7 @@ KtPropertyStore::~KtPropertyStore() {
   for (KtPropertySlot*& block : m_blocks) {
     if (block == nullptr) continue;
     for (uint32_t i = 0; i < kBlockSlots; ++i) block[i].~KtPropertySlot();
+    // tear-down: the memory goes back and nothing is left to report to
     (void)m_allocator->deallocate(block);
   }
 }
@@ -157,6 +159,7 @@ uint32_t KtPropertyStore::registerCallback(const KtPropertyPath& path, const cha
     return id;
   }
   auto* record = ktPoolNew<KtPropertyCallback>(m_allocator);
+  // records the cause for the caller; the 0 id says it failed
   if (record == nullptr) return (void)KtError::setLast(KtErr::kNoMemory), 0u;
   record->delegate = callback;
   record->thread = thread;
@@ -224,6 +227,7 @@ KtErrorCode KtPropertyStore::getHandleByHash(KtPropertyHandle& out, uint32_t obj
   if (index == nullptr) {
     ObjectEntry* owner = m_objects.find(objectHash);
     if (owner == nullptr) return KtError::setLast(KtErr::kNotFound);
+    // publishing is best-effort; a missing property just stays unset
     (void)owner->object->publishProperties(*this, KtPropertyPath{objectHash, objectHash}, fullHash);
     index = m_properties.find(fullHash);
     if (index == nullptr) return KtError::setLast(KtErr::kNotFound);
@@ -365,6 +369,7 @@ uint32_t KtPropertyStore::collectUnusedCallbacks() {
     ++it;
     KtPropertyCallback* record = pair.value;
     if (record->useCount != 0 || (record->flags.load() & KtPropertyCallback::kPending) != 0) continue;
+    // the record is going anyway; a callback not queued is already gone
     if (KtPropertyThreadQueue* queue = getThreadQueue(record->thread)) (void)queue->removeCallback(record);
     (void)m_callbacks.erase(pair.key);
     ktPoolDelete(m_allocator, record);

@@ -14,6 +14,7 @@ KtPropertyThreadQueue::KtPropertyThreadQueue(KtIAllocPool* allocator, uint32_t s
 }
 
 KtPropertyThreadQueue::~KtPropertyThreadQueue() {
+  // tear-down: the memory goes back and nothing is left to report to
   if (m_buffer != nullptr) (void)m_allocator->deallocate(m_buffer);
 }
 
@@ -46,6 +47,7 @@ void KtPropertyThreadQueue::flush() {
   while (at < m_readEnd) {
     uint32_t header[2];
     std::memcpy(header, m_buffer + at, sizeof(header));
+    // a write to a property since removed is dropped; the rest of the queue goes on
     if (m_store != nullptr) (void)m_store->applyWrite(header[0], m_buffer + at + kRecordHeader, header[1]);
     at += recordSize(header[1]);
   }

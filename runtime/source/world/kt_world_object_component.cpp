@@ -61,6 +61,7 @@ KtErrorCode KtWorldObjectComponent::restore(KtArchiveReader& in) {
 }
 
 KtErrorCode KtWorldObjectComponent::publishProperties(KtPropertyStore& store, KtPropertyPath& path, uint32_t flags) {
+  // publishing is best-effort; a missing property just stays unset
   (void)KtGameComponentHierarchy::publishProperties(store, path, flags);
   const uint32_t callback = store.registerCallback(
       path, "transform", KtDelegate<void()>::fromMember(this, &KtWorldObjectComponent::notifyListeners),

@@ -31,6 +31,7 @@ T* findTyped(KtModuleSystem* system, const char* name) {
 }
 } // namespace
 
+// destructor: nobody is left to hear the code
 KtWorldObjectModule::~KtWorldObjectModule() { (void)shutdown(); }
 
 KtErrorCode KtWorldObjectModule::resolveModules(KtModuleSystem* system) {
@@ -90,6 +91,7 @@ void KtWorldObjectModule::loadStartupBundles() {
                       code == 0 ? "loaded" : "not loaded", code, KtError::text(code));
     if (request != nullptr) request->release();
   }
+  // spawns what the bundles brought; the step has no failure of its own
   (void)updateStep(KtFrameTime{});
 }
 
@@ -155,6 +157,7 @@ void KtWorldObjectModule::onInstancesUnplugged(KtInstancesAsset* asset) {
   // Objects built from the asset's definitions go with them: nothing may point into freed definitions.
   for (uint32_t i = 0; i < asset->instances.getCount(); ++i) {
     const KtComponentInitContext* def = asset->instances.getDefinition(i);
+    // the definition is going anyway; its object is released as far as it can be
     if (KtWorldObjectRecord* record = m_store->findByDefinition(def)) (void)m_store->destroy(record);
   }
 }
@@ -163,6 +166,7 @@ KtErrorCode KtWorldObjectModule::shutdown() {
   if (m_store != nullptr) ktPoolDelete(m_pool, m_store);  // destroys every object first
   m_store = nullptr;
   if (m_builder != nullptr && m_builder->getDefinitions() != nullptr) {
+    // shutting down: a factory already gone is fine
     (void)m_builder->getDefinitions()->unregisterComponentFactory(&m_factory);
     m_builder->setInstancesListener(nullptr);
   }

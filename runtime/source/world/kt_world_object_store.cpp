@@ -66,6 +66,7 @@ KtWorldObjectStore::KtWorldObjectStore(KtIAllocPool* allocator, KtGameObjectDefi
     : m_allocator(allocator), m_definitions(definitions), m_propertyStore(propertyStore), m_active(allocator),
       m_pending(allocator), m_archived(allocator) {}
 
+// destructor: nobody is left to hear the code
 KtWorldObjectStore::~KtWorldObjectStore() { (void)destroyAll(); }
 
 KtErrorCode KtWorldObjectStore::append(List& list, KtWorldObjectRecord* record) {
@@ -91,7 +92,7 @@ void KtWorldObjectStore::freeRecord(KtWorldObjectRecord* record) {
     for (uint32_t i = list->count(); i > 0; --i)
       if ((*list)[i - 1] == record) list->remove(i - 1);
   if ((record->flags & KtWorldObjectRecord::kArchived) != 0 && record->blob != nullptr)
-    (void)m_allocator->deallocate(record->blob);
+    (void)m_allocator->deallocate(record->blob);  // tear-down: nothing is left to report to
   ktPoolDelete(m_allocator, record);
 }
 
@@ -106,6 +107,7 @@ KtErrorCode KtWorldObjectStore::activateRecord(KtWorldObjectRecord* record) {
   }
   record->flags |= KtWorldObjectRecord::kActive;
   if (KtErrorCode code = append(m_active, record)) {
+    // the append failure is what the caller gets; undoing it is best-effort
     (void)deactivateRecord(record);
     return code;
   }
@@ -127,6 +129,7 @@ KtErrorCode KtWorldObjectStore::create(const KtWorldObjectId& id, KtComponentIni
   if (KtErrorCode code = m_definitions->createInstance(def, root)) return code;
   auto* record = ktPoolNew<KtWorldObjectRecord>(m_allocator);
   if (record == nullptr) {
+    // the no-memory failure is what the caller gets; the instance just goes
     (void)m_definitions->destroyInstance(root);
     return KT_FAIL(KtErr::kNoMemory, "world objects: no room for %s", def.name != nullptr ? def.name : "?");
   }
@@ -139,6 +142,7 @@ KtErrorCode KtWorldObjectStore::create(const KtWorldObjectId& id, KtComponentIni
   if (m_mode == kModeLoading || deferred == 1) code = append(m_pending, record);
   else code = activateRecord(record);
   if (code != 0) {
+    // the failure above is what the caller gets; the instance just goes
     (void)m_definitions->destroyInstance(root);
     freeRecord(record);
     return KtError::setLast(code);
@@ -188,6 +192,7 @@ KtErrorCode KtWorldObjectStore::archiveState(KtWorldObjectRecord* record, uint8_
     code = writeState(record, writer);
     size = static_cast<uint32_t>(stream.tell());
     if (code == 0 || capacity >= kLargestArchive) break;
+    // scratch buffer: a failed free leaves nothing to undo
     if (buffer != local) (void)m_allocator->deallocate(buffer);
     capacity *= 2;
     buffer = static_cast<uint8_t*>(m_allocator->allocateAligned(capacity, 16));
@@ -198,6 +203,7 @@ KtErrorCode KtWorldObjectStore::archiveState(KtWorldObjectRecord* record, uint8_
     if (blob == nullptr) code = KT_FAIL(KtErr::kNoMemory, "world objects: no room for the blob of %s", record->getName());
     else std::memcpy(blob, buffer, size);
   }
+  // scratch buffer: a failed free leaves nothing to undo
   if (buffer != local) (void)m_allocator->deallocate(buffer);
   return code;
 }
@@ -221,8 +227,9 @@ KtErrorCode KtWorldObjectStore::archive(KtWorldObjectRecord* record) {
     return code;
   }
   if (KtErrorCode code = m_definitions->destroyInstance(record->root)) {
+    // the state saved for the archive is dropped; the destroy failure is what the caller gets
     (void)m_allocator->deallocate(blob);
-    (void)append(m_pending, record);
+    if (append(m_pending, record) != 0) KtLog::outputArgs("ENGINE", "world objects: %s lost\n", record->getName());
     return code;
   }
   record->flags |= KtWorldObjectRecord::kArchived;
@@ -248,6 +255,7 @@ KtErrorCode KtWorldObjectStore::readState(KtWorldObjectRecord* record, KtArchive
   if ((flags & KtWorldObjectRecord::kArchived) != 0) {
     KtMemoryBlock block{};
     if (KtErrorCode code = in.readBlob(block, *m_allocator)) return code;
+    // tear-down: the memory goes back and nothing is left to report to
     if (record->blob != nullptr) (void)m_allocator->deallocate(record->blob);
     record->blob = static_cast<uint8_t*>(block.data);
     record->blobSize = block.size;
@@ -279,6 +287,7 @@ KtErrorCode KtWorldObjectStore::revive(KtWorldObjectRecord* record, KtComponentI
   if (record->blob != nullptr) (void)m_allocator->deallocate(record->blob);  // a blob inside the blob
   record->blob = nullptr;
   record->blobSize = 0;
+  // tear-down: the memory goes back and nothing is left to report to
   if (blob != nullptr) (void)m_allocator->deallocate(blob);
   keep(result, removeFrom(m_archived, record));
   record->flags &= ~(KtWorldObjectRecord::kArchived | KtWorldObjectRecord::kActive);
@@ -408,6 +417,7 @@ KtErrorCode skipState(KtArchiveReader& in, KtIAllocPool& pool) {
   if ((flags & KtWorldObjectRecord::kArchived) != 0) {
     KtMemoryBlock block{};
     if (KtErrorCode code = in.readBlob(block, pool)) return code;
+    // tear-down: the memory goes back and nothing is left to report to
     if (block.data != nullptr) (void)pool.deallocate(block.data);
     return in.endChunk(kWobj);
   }

@@ -19,6 +19,7 @@ uint8_t* decode(KtIAllocPool& pool, const uint8_t* bytes, uint32_t size, int32_t
   KtJpegStatus status;
   uint8_t* pixels = KtJpegReader::decodeMemory(pool, 16, bytes, size, width, height, &components, 4, &status);
   if (!pixels)
+    // records the cause for the caller; the null result says it failed
     (void)KT_FAIL(status.error == KtJpegError::kNoMemory ? KtErr::kNoMemory : KtErr::kMalformed,
                   "texture container: %s image does not decode (%d)", which, status.error);
   return pixels;
@@ -29,12 +30,14 @@ int32_t loadContainer(const KtMemoryBlock& block, KtIAllocPool& pool, KtGfxIniti
   KtMemoryReadStream stream(block);
   uint32_t magic = 0, colourSize = 0, alphaSize = 0;
   if (stream.readExact(&magic, 4) || stream.readExact(&colourSize, 4) || stream.readExact(&alphaSize, 4)) {
+    // records the cause for the caller; the null result says it failed
     (void)KT_FAIL(KtErr::kOverflow, "texture container: header shorter than 12 bytes");
     return 0;
   }
   // Sizes that reach past the block would make the decoder read foreign memory.
   uint64_t room = block.size - 12u;
   if (uint64_t(colourSize) + alphaSize > room) {
+    // records the cause for the caller; the null result says it failed
     (void)KT_FAIL(KtErr::kMalformed, "texture container: images of %u + %u bytes in %u", colourSize, alphaSize,
                   uint32_t(room));
     return 0;
@@ -47,6 +50,7 @@ int32_t loadContainer(const KtMemoryBlock& block, KtIAllocPool& pool, KtGfxIniti
     int32_t alphaWidth = 0, alphaHeight = 0;
     uint8_t* alpha = decode(pool, bytes + colourSize, alphaSize, &alphaWidth, &alphaHeight, "alpha");
     if (alpha && (alphaWidth != width || alphaHeight != height)) {
+      // records the cause for the caller; the null result says it failed
       (void)KT_FAIL(KtErr::kMalformed, "texture container: alpha %dx%d for colour %dx%d", alphaWidth, alphaHeight,
                     width, height);
       (void)pool.deallocate(alpha);  // our own block
@@ -77,6 +81,7 @@ int32_t loadNative(KtGfx& gfx, const KtMemoryBlock& block, KtIAllocPool& pool, K
   KtMemoryReadStream stream(block);
   KtNativeTextureHeader header;
   if (stream.readExact(&header, sizeof(header))) {
+    // records the cause for the caller; the null result says it failed
     (void)KT_FAIL(KtErr::kOverflow, "native texture: header shorter than 32 bytes");
     return 0;
   }
@@ -93,12 +98,14 @@ int32_t loadNative(KtGfx& gfx, const KtMemoryBlock& block, KtIAllocPool& pool, K
   KtGfxMemoryRequirements need = gfx.getTexture2DRequirements(desc);
   // Never allocate for bytes the block does not hold.
   if (need.size == 0 || need.size > block.size - sizeof(header)) {
+    // records the cause for the caller; the null result says it failed
     (void)KT_FAIL(KtErr::kOverflow, "native texture: %u data bytes wanted, %u held", need.size,
                   uint32_t(block.size - sizeof(header)));
     return 0;
   }
   void* pixels = pool.allocateAligned(need.size, need.alignment ? need.alignment : 16);
   if (!pixels) {
+    // records the cause for the caller; the null result says it failed
     (void)KT_FAIL(KtErr::kNoMemory, "native texture: no memory for %u bytes", need.size);
     return 0;
   }
@@ -117,6 +124,7 @@ int32_t KtTextureContainer::load(KtGfx& gfx, const KtMemoryBlock& block, KtIAllo
                                  KtGfxTexture2DDesc& desc) {
   data.data = nullptr;
   if (!block.data) {
+    // records the cause for the caller; the null result says it failed
     (void)KT_FAIL(KtErr::kInvalid, "texture container: no data");
     return 0;
   }

@@ -44,9 +44,9 @@ KtGfxIOS::KtGfxIOS(KtIAllocPool* allocator, KtGfxShell& shell, const KtGlCalls::
       m_programs(allocator) {
   // Capacity 0 allocates nothing and cannot fail; the lists grow without a limit.
   (void)m_depthStencilStates.setCapacity(0, KtVector<KtGfxDepthStencilStateIOS*>::kUnbounded);
-  (void)m_blendStates.setCapacity(0, KtVector<KtGfxBlendStateIOS*>::kUnbounded);
-  (void)m_rasteriserStates.setCapacity(0, KtVector<KtGfxRasteriserStateIOS*>::kUnbounded);
-  (void)m_programs.setCapacity(0, KtVector<Program>::kUnbounded);
+  (void)m_blendStates.setCapacity(0, KtVector<KtGfxBlendStateIOS*>::kUnbounded);  // capacity 0: cannot fail
+  (void)m_rasteriserStates.setCapacity(0, KtVector<KtGfxRasteriserStateIOS*>::kUnbounded);  // capacity 0: cannot fail
+  (void)m_programs.setCapacity(0, KtVector<Program>::kUnbounded);  // capacity 0: cannot fail
 }
 
 KtGfxIOS::~KtGfxIOS() {
@@ -55,6 +55,7 @@ KtGfxIOS::~KtGfxIOS() {
   for (KtGfxDepthStencilStateIOS* s : m_depthStencilStates) ktPoolDelete(m_allocator, s);
   for (KtGfxBlendStateIOS* s : m_blendStates) ktPoolDelete(m_allocator, s);
   for (KtGfxRasteriserStateIOS* s : m_rasteriserStates) ktPoolDelete(m_allocator, s);
+  // tear-down: the memory goes back and nothing is left to report to
   if (m_readBack != nullptr) (void)m_allocator->deallocate(m_readBack);
 }
 
@@ -62,6 +63,7 @@ KtGfxIOS* KtGfxIOS::create(KtIAllocPool* allocator, KtGfxShell& shell, const KtG
   KtGfxIOS* device = ktPoolNew<KtGfxIOS>(allocator, allocator, shell, gl);
   if (device == nullptr) return nullptr;
   if (device->initialise() != 0) {
+    // undoing a failed start; the null result already says it failed
     (void)destroy(device);
     return nullptr;
   }
@@ -109,9 +111,10 @@ KtErrorCode KtGfxIOS::resetState() {
   m_rasteriserState = nullptr;
   m_depthStencilState = nullptr;
   const uint32_t black = 0;
+  // The setters only fail on a missing state, and the defaults exist by now.
   (void)setBlendState(m_defaultBlend, &black);
-  (void)setRasteriserState(m_defaultRasteriser);
-  (void)setDepthStencilState(m_defaultDepthStencil, 0);
+  (void)setRasteriserState(m_defaultRasteriser);  // default state: cannot fail
+  (void)setDepthStencilState(m_defaultDepthStencil, 0);  // default state: cannot fail
   m_vertexBuffer = nullptr;
   m_setUpShader = nullptr;
   m_setUpOffset = 0;
@@ -488,6 +491,7 @@ void KtGfxIOS::readBackFrame(VyrView& view) {
   if (width <= 0 || height <= 0) return;
   const uint32_t size = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 4;
   if (size > m_readBackSize) {
+    // the old read-back buffer is replaced; a failed free leaves nothing to undo
     if (m_readBack != nullptr) (void)m_allocator->deallocate(m_readBack);
     m_readBack = static_cast<uint8_t*>(m_allocator->allocateAligned(size, 16));
     m_readBackSize = m_readBack != nullptr ? size : 0;

@@ -89,6 +89,7 @@ KtGfxTexture2D* KtGfxIOS::createTexture2D(const KtGfxTexture2DDesc* desc, const 
   m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, addressMode(desc->addressU));
   m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, addressMode(desc->addressV));
   restoreTexture2D();
+  // scratch buffer: a failed free leaves nothing to undo
   if (swizzled != nullptr) (void)m_allocator->deallocate(swizzled);
   return texture;
 }

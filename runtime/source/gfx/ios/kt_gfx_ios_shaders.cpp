@@ -193,6 +193,7 @@ KtGfxVertexLayout* KtGfxIOS::createVertexLayout(const KtGfxVertexElement* elemen
   if (count > KtGfxVertexLayoutIOS::kMaxElements) {
     KtLog::outputArgs("GFX", "vertex layout of %u elements refused (at most %u)\n", count,
                       KtGfxVertexLayoutIOS::kMaxElements);
+    // records the cause for the caller; the null layout says it failed
     (void)KtError::setLast(KtErr::kInvalid);
     return nullptr;
   }

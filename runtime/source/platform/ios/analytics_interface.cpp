@@ -62,6 +62,7 @@ void AnalyticsInterface::loadPlayerId() {
                    "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X", bytes[0], bytes[1],
                    bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
                    bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+  // the id is made again on the next launch if it is not kept
   (void)m_defaults.setString(kVendorIdKey, PlayerUUID);
 }
 
@@ -110,5 +111,6 @@ void ktAnalyticsRegisterForRemoteNotifications() {
   if (!g_shared || g_registrationRequested.exchange(true)) return;
   KtHostEvent request;
   request.kind = KtHostEvent::kRegisterRemoteNotifications;
+  // analytics is best-effort; a dropped request is not worth a failure
   (void)g_shared->mainQueue().push(request);
 }

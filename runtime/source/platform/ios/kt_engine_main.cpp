@@ -55,6 +55,7 @@ void attachThreadContext() {
 
 void detachThreadContext() {
   if (t_threadContext == nullptr) return;
+  // the thread is ending; nothing left to report to
   (void)t_threadContext->host().makeCurrent(nullptr);
   delete t_threadContext;
   t_threadContext = nullptr;

@@ -124,6 +124,7 @@ void VyrViewController::drawFrame() {
   }
   // A half-built engine is never ticked.
   if (g_initialiseResult != 0) return;
+  // the frame goes on; the next one tries again
   (void)m_context.makeCurrent();
   if (m_entries.tick) m_entries.tick(m_entries.user, 1);
 }
