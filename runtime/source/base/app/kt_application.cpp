@@ -126,6 +126,7 @@ void KtApplication::createListenerLists() {
   if (m_screenChangeListeners != nullptr) (void)m_screenChangeListeners->setCapacity(0, UINT32_MAX);
   // capacity 0 allocates nothing: cannot fail
   if (m_memoryWarningListeners != nullptr) (void)m_memoryWarningListeners->setCapacity(0, UINT32_MAX);
+  // the list has just been made with room for its own listener
   if (m_lifecycleListeners != nullptr) (void)m_lifecycleListeners->append(m_ownLifecycleListener);
 }
 
@@ -153,7 +154,9 @@ KtErrorCode KtApplication::loadSystemFiles() {
       releaseStream(stream);
     }
   }
+  // system files are optional
   (void)loadDataFile("system/worker_map.xml", m_workerMapFile);
+  // system files are optional
   (void)loadDataFile("system/boot_script.lua", m_bootScriptFile);
   return 0;
 }
@@ -204,6 +207,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   enterStep(1, "banner");
   m_updateTask = updateTask;
   m_renderTask = renderTask;
+  // arguments past the store's room are dropped; the rest still count
   (void)m_argumentStore.addArguments(argc, argv);
   enterStep(2, "tasks and arguments");
   createListenerLists();
@@ -212,6 +216,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   enterStep(5, "system files");
   if (KtErrorCode code = loadSystemFiles()) return failStep(code);
   enterStep(6, "configuration store");
+  // a file that does not load was logged; start-up goes on with the keys read
   (void)buildConfigStore();
   enterStep(7, "update thread");
   if (performanceTier() != 0) m_updateThread = ktPoolNew<KtThread>(this, KtThread::kUpdateTaskName, 0x31000u);
@@ -228,6 +233,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   enterStep(12, "worker map");
   if (KtErrorCode code = buildWorkerMap()) return failStep(code);
   enterStep(13, "graphics system");
+  // no graphics leaves the program headless; the cause was already reported
   (void)setUpGfxDevice();
   enterStep(14, "application queue");
   if (KtErrorCode code = setUpMessageQueue()) return failStep(code);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+// one id always fits the inline storage
 KtModuleContextSet::KtModuleContextSet(KtIAllocPool* pool, int32_t id) { (void)assignIds(pool, &id, 1); }
 
 KtModuleContextSet::KtModuleContextSet(const KtModuleContextSet& other) { *this = other; }
