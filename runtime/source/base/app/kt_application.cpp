@@ -207,7 +207,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   enterStep(1, "banner");
   m_updateTask = updateTask;
   m_renderTask = renderTask;
-  // arguments past the store's room are dropped; the rest still count
+  // a full store keeps the arguments taken so far; setLast has the code
   (void)m_argumentStore.addArguments(argc, argv);
   enterStep(2, "tasks and arguments");
   createListenerLists();

@@ -47,11 +47,11 @@ int consoleDebugDrawEnable(const KtConsoleArgs& args, const char*) {
   KtDebugDrawGroups::Name name(args.count() > 0 ? KtConsoleSignature::stringArg(args[0]) : "");
   const int32_t on = args.count() > 1 ? KtConsoleSignature::intArg(args[1]) : 0;
   if (on == 1) {
-    // an unknown group is logged by the groups themselves
+    // an unknown group is only a typo at the console; setLast has the code
     (void)KtDebugDrawGroups::instance().enableGroup(name.c_str());
     console.print("[KtDebugDraw] Enable group %s\n", name.c_str());
   } else {
-    // an unknown group is logged by the groups themselves
+    // an unknown group is only a typo at the console; setLast has the code
     (void)KtDebugDrawGroups::instance().disableGroup(name.c_str());
     console.print("[KtDebugDraw] Disable group %s\n", name.c_str());
   }

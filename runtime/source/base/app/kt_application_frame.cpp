@@ -209,10 +209,10 @@ int32_t KtApplication::onWindowSizeChange(KtMessage*) { return 0; }
 // A brightness change is a normal message: nothing is reported for it.
 int32_t KtApplication::onBrightnessChange(KtMessage*) { return 0; }
 
-// a console command: ktPostTo logs an object that is not there
+// a console command has nobody to answer; setLast has the code
 void KtApplication::commandPause(int32_t on) { (void)ktPostTo("application_object", KtPauseMessage(on != 0 ? 1 : 0)); }
 
-// a console command: ktPostTo logs an object that is not there
+// a console command has nobody to answer; setLast has the code
 void KtApplication::commandExit() { (void)ktPostTo("application_object", KtExitNowMessage(0)); }
 
 void KtApplication::onOwnLifecycle(int32_t code) { m_inactive = code != 0 ? 1 : 0; }

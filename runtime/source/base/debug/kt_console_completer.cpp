@@ -158,7 +158,7 @@ void KtConsoleCompleter::rebuild() {
 
 void KtConsoleCompleter::refillList() {
   m_listBox.clearItems();
-  // the box is sized from the same candidate limit as m_filtered
+  // a box that fills up just shows fewer rows
   for (KtConsoleCandidate* candidate : m_filtered.items()) (void)m_listBox.addItem(candidate);
 }
 
@@ -166,7 +166,7 @@ void KtConsoleCompleter::addBoth(const char* text, bool selectable) {
   if (m_all.count() >= m_settings.maxCandidates) return;
   KtConsoleCandidate* candidate = nullptr;
   if (m_all.addText(text, selectable, &candidate) != 0) return;
-  // m_filtered holds what m_all holds, so it has room for this one
+  // a full filtered list just offers fewer candidates
   (void)m_filtered.addCandidate(candidate);
 }
 
@@ -252,7 +252,7 @@ void KtConsoleCompleter::collectCustom(const KtConsoleCommand& command, const ch
   for (auto* node = m_all.items().first(); node != nullptr;) {
     auto* next = m_all.items().nextOf(node);
     if (!KtString::startsWith(node->element()->text, word)) m_all.remove(node);
-    // m_filtered holds what m_all holds, so it has room for this one
+    // a full filtered list just offers fewer candidates
     else (void)m_filtered.addCandidate(node->element());
     node = next;
   }
@@ -290,7 +290,7 @@ void KtConsoleCompleter::filter() {
   m_filtered.clear();
   const char* word = currentWord(m_working.c_str());
   for (KtConsoleCandidate* c : m_all.items())
-    // m_filtered holds what m_all holds, so it has room for this one
+    // a full filtered list just offers fewer candidates
     if (!c->selectable || KtString::startsWith(c->text, word)) (void)m_filtered.addCandidate(c);
   refillList();
 }

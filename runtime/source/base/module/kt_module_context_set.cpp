@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-// one id always fits the inline storage
+// a constructor cannot pass it up: a refused block is reported and leaves the set empty
 KtModuleContextSet::KtModuleContextSet(KtIAllocPool* pool, int32_t id) { (void)assignIds(pool, &id, 1); }
 
 KtModuleContextSet::KtModuleContextSet(const KtModuleContextSet& other) { *this = other; }

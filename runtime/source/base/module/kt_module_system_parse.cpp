@@ -164,7 +164,7 @@ void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
   }
   const char* mask = element->getAttributeValue("contextMask");
   if (mask == nullptr) skip(KtErr::kInvalid, "module without contextMask:", plan.name.c_str());
-  // a bad mask was logged by the parse; the module runs in no context
+  // an unknown context is reported by the parse; the module keeps those read before it
   else (void)parseContextMask(mask, plan.contexts);
   const char* step = element->getAttributeValue("maxTimeStep");
   plan.maxTimeStep = step ? std::atof(step) : DBL_MAX;

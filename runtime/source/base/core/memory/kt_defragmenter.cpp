@@ -26,7 +26,7 @@ void KtDefragmenter::blockFreed(KtRelocatableBlock* block) {
   if (!m_source || block != m_source) return;
   KtRelocatableBlock* destination = m_destination;
   clearMove();
-  // an allocated block of this heap: free cannot refuse it
+  // the region reports a refusal itself; the move is over either way
   (void)m_heap->free(destination);
 }
 
@@ -36,7 +36,7 @@ uint32_t KtDefragmenter::copyChunk() {
   KtRelocatableBlock* destination = m_destination;
   if (!source->owner) {
     clearMove();
-    // an allocated block of this heap: free cannot refuse it
+    // the region reports a refusal itself; the move is over either way
     (void)m_heap->free(destination);
     return 0;
   }
@@ -51,10 +51,10 @@ uint32_t KtDefragmenter::copyChunk() {
   if (owner->blockMoved(destination)) {
     destination->owner = owner;
     source->owner = nullptr;
-    // an allocated block of this heap: free cannot refuse it
+    // the region reports a refusal itself; the move is over either way
     (void)m_heap->free(source);
   } else {
-    // an allocated block of this heap: free cannot refuse it
+    // the region reports a refusal itself; the move is over either way
     (void)m_heap->free(destination);
   }
   return 0;
@@ -73,7 +73,7 @@ void KtDefragmenter::step() {
   KtRelocatableBlock* destination = m_heap->allocateMovable(lowest->size, lowest->alignment, at);
   if (!destination) return;
   if (lowest->owner->prepareMove() != 1) {
-    // an allocated block of this heap: free cannot refuse it
+    // the region reports a refusal itself; the move is over either way
     (void)m_heap->free(destination);
     return;
   }
@@ -91,7 +91,7 @@ void KtDefragmenter::cancel() {
   if (m_destination) {
     KtRelocatableBlock* destination = m_destination;
     clearMove();
-    // an allocated block of this heap: free cannot refuse it
+    // the region reports a refusal itself; the move is over either way
     (void)heap->free(destination);
   }
   if (heap->getListener() == this) heap->setListener(nullptr);
