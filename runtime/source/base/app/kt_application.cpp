@@ -126,8 +126,9 @@ void KtApplication::createListenerLists() {
   if (m_screenChangeListeners != nullptr) (void)m_screenChangeListeners->setCapacity(0, UINT32_MAX);
   // capacity 0 allocates nothing: cannot fail
   if (m_memoryWarningListeners != nullptr) (void)m_memoryWarningListeners->setCapacity(0, UINT32_MAX);
-  // the list has just been made with room for its own listener
-  if (m_lifecycleListeners != nullptr) (void)m_lifecycleListeners->append(m_ownLifecycleListener);
+  // without it the application never hears that it went inactive
+  if (m_lifecycleListeners != nullptr && m_lifecycleListeners->append(m_ownLifecycleListener) != 0)
+    KtLog::warning("ENGINE", "no memory for the application's own lifecycle listener\n");
 }
 
 KtErrorCode KtApplication::loadSystemFiles() {

@@ -113,7 +113,7 @@ void applyOwn(uint32_t index, const KtXmlAttribute& a, KtPoolElement& e, uint32_
   uint32_t seen = 0;
   KtXmlAttribute a;
   KtErrorCode code;
-  // rewinding the reader's attribute cursor cannot fail
+  // a reader without a source fails the nextAttribute below as well
   (void)reader.rewindAttributes();
   while ((code = reader.nextAttribute(a)) == 0) {
     uint32_t index = 0;
@@ -228,7 +228,7 @@ KtErrorCode KtMemoryMap::Loader::buildPool(KtPoolFactory* factory, KtIAllocPool*
         const char* binPool = nullptr;
         uint32_t min = 0, max = 0;
         KtXmlAttribute a;
-        // rewinding the reader's attribute cursor cannot fail
+        // a reader without a source fails the nextAttribute below as well
         (void)reader.rewindAttributes();
         while (reader.nextAttribute(a) == 0) {
           if (!binPool && KtString::compare(a.name, "pool") == 0) binPool = a.value;
