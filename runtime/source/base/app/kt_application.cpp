@@ -126,7 +126,9 @@ void KtApplication::createListenerLists() {
   if (m_screenChangeListeners != nullptr) (void)m_screenChangeListeners->setCapacity(0, UINT32_MAX);
   // capacity 0 allocates nothing: cannot fail
   if (m_memoryWarningListeners != nullptr) (void)m_memoryWarningListeners->setCapacity(0, UINT32_MAX);
-  if (m_lifecycleListeners != nullptr) (void)m_lifecycleListeners->append(m_ownLifecycleListener);
+  // without it the application never hears that it went inactive
+  if (m_lifecycleListeners != nullptr && m_lifecycleListeners->append(m_ownLifecycleListener) != 0)
+    KtLog::warning("ENGINE", "no memory for the application's own lifecycle listener\n");
 }
 
 KtErrorCode KtApplication::loadSystemFiles() {
@@ -153,7 +155,9 @@ KtErrorCode KtApplication::loadSystemFiles() {
       releaseStream(stream);
     }
   }
+  // system files are optional
   (void)loadDataFile("system/worker_map.xml", m_workerMapFile);
+  // system files are optional
   (void)loadDataFile("system/boot_script.lua", m_bootScriptFile);
   return 0;
 }
@@ -204,6 +208,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   enterStep(1, "banner");
   m_updateTask = updateTask;
   m_renderTask = renderTask;
+  // a full store keeps the arguments taken so far; setLast has the code
   (void)m_argumentStore.addArguments(argc, argv);
   enterStep(2, "tasks and arguments");
   createListenerLists();
@@ -212,6 +217,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   enterStep(5, "system files");
   if (KtErrorCode code = loadSystemFiles()) return failStep(code);
   enterStep(6, "configuration store");
+  // a file that does not load was logged; start-up goes on with the keys read
   (void)buildConfigStore();
   enterStep(7, "update thread");
   if (performanceTier() != 0) m_updateThread = ktPoolNew<KtThread>(this, KtThread::kUpdateTaskName, 0x31000u);
@@ -228,6 +234,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   enterStep(12, "worker map");
   if (KtErrorCode code = buildWorkerMap()) return failStep(code);
   enterStep(13, "graphics system");
+  // no graphics leaves the program headless; the cause was already reported
   (void)setUpGfxDevice();
   enterStep(14, "application queue");
   if (KtErrorCode code = setUpMessageQueue()) return failStep(code);

@@ -47,9 +47,11 @@ int consoleDebugDrawEnable(const KtConsoleArgs& args, const char*) {
   KtDebugDrawGroups::Name name(args.count() > 0 ? KtConsoleSignature::stringArg(args[0]) : "");
   const int32_t on = args.count() > 1 ? KtConsoleSignature::intArg(args[1]) : 0;
   if (on == 1) {
+    // an unknown group is only a typo at the console; setLast has the code
     (void)KtDebugDrawGroups::instance().enableGroup(name.c_str());
     console.print("[KtDebugDraw] Enable group %s\n", name.c_str());
   } else {
+    // an unknown group is only a typo at the console; setLast has the code
     (void)KtDebugDrawGroups::instance().disableGroup(name.c_str());
     console.print("[KtDebugDraw] Disable group %s\n", name.c_str());
   }
@@ -87,6 +89,7 @@ KtErrorCode KtApplication::setUpConsole() {
       return KT_FAIL(code, "the debug console could not start");
     m_ownsConsole = true;
   }
+  // clearing a started console cannot fail
   (void)console.clearCommands();
   return 0;
 }
@@ -96,6 +99,7 @@ KtErrorCode KtApplication::registerConsoleCommands() {
   KtDebugConsole& console = KtDebugConsole::instance();
   KtErrorScope scope;
   for (const Command& command : kCommands)
+    // the scope below gathers the first failure
     (void)console.registerFunctionCommand(command.name, command.help, command.signature, command.function);
   // The video commands belong to a video module, which this engine does not have.
   return scope.code;
@@ -104,5 +108,6 @@ KtErrorCode KtApplication::registerConsoleCommands() {
 void KtApplication::shutdownConsole() {
   if (!m_ownsConsole) return;
   m_ownsConsole = false;
+  // tear-down: nobody is left to report to
   (void)KtDebugConsole::instance().shutdown();
 }

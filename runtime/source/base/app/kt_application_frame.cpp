@@ -68,6 +68,7 @@ void KtApplication::sendFences() {
   for (const char* name : {"update_task", "render_task", "application_object"}) {
     KtObjectHandle handle;
     KtObjectDirectory::findByName(handle, name);
+    // a post to our own queue: its pool was sized for it
     if (auto* queue = dynamic_cast<KtMessageQueue*>(handle.get())) (void)queue->post(KtFenceMessage());
   }
 }
@@ -126,6 +127,7 @@ void KtApplication::runFrame(int32_t render) {
   if (m_updateTask == nullptr || m_renderTask == nullptr) return;  // start-up never got that far
   if (m_updateThread != nullptr && m_updateThread->getState() == KtThread::kRunning) {
     m_updateTask->setFrameTime(m_currentDelta, m_paused ? 1 : 0);
+    // setting a signal we own cannot fail
     (void)m_goSignal.set();
     // the frame goes on whatever this answers; the next one runs it again
     if (m_moduleSystem != nullptr) (void)m_moduleSystem->triggerManualThreads(m_frameTime);
@@ -169,8 +171,10 @@ int32_t KtApplication::runUpdateThread(KtSignal* stopSignal, int32_t argument) {
   init.updateList = app->m_moduleSystem != nullptr ? app->m_moduleSystem->getUpdateThreadList() : nullptr;
   init.developerHostConnection = app->m_developerHostConnection;
   init.application = app;
+  // the task logs its own start-up failure; the frames still run
   (void)app->m_updateTask->initialise(init);
   for (;;) {
+    // setting a signal we own cannot fail
     (void)app->m_doneSignal.set();
     KtWaitable* waitables[] = {&app->m_goSignal, stopSignal};
     int fired = lookForSignal(app->m_goSignal, stopSignal);
@@ -188,6 +192,7 @@ int32_t KtApplication::onFence(KtMessage*) { return 1; }
 int32_t KtApplication::onExitNow(KtMessage*) {
   KtObjectHandle handle;
   KtObjectDirectory::findByName(handle, "WorldMessages");
+  // the world is going away too; a lost exit changes nothing
   if (auto* world = dynamic_cast<KtMessageQueue*>(handle.get())) (void)world->post(KtExitNowMessage(0));
   return 0;
 }
@@ -204,8 +209,10 @@ int32_t KtApplication::onWindowSizeChange(KtMessage*) { return 0; }
 // A brightness change is a normal message: nothing is reported for it.
 int32_t KtApplication::onBrightnessChange(KtMessage*) { return 0; }
 
+// a console command has nobody to answer; setLast has the code
 void KtApplication::commandPause(int32_t on) { (void)ktPostTo("application_object", KtPauseMessage(on != 0 ? 1 : 0)); }
 
+// a console command has nobody to answer; setLast has the code
 void KtApplication::commandExit() { (void)ktPostTo("application_object", KtExitNowMessage(0)); }
 
 void KtApplication::onOwnLifecycle(int32_t code) { m_inactive = code != 0 ? 1 : 0; }

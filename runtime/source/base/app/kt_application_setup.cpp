@@ -69,6 +69,7 @@ KtErrorCode KtApplication::createModuleSystem() {
   if (parsed != 0) {
     // Start-up goes on with whatever modules were read.
     KtLog::outputArgs("ENGINE", "the module map does not parse (code %d: %s)\n", parsed, KtError::text(parsed));
+    // setLast answers the code it was given
     (void)KtError::setLast(KtErr::kFailed);
     m_moduleMapFailed = true;
   }
@@ -221,6 +222,7 @@ KtErrorCode KtApplication::setUpGfxDevice() {
 }
 
 void KtApplication::postExitNow() {
+  // a post to our own queue: its pool was sized for it
   if (m_messageTarget != nullptr) (void)m_messageTarget->post(KtExitNowMessage(0));
 }
 

@@ -87,6 +87,7 @@ KtErrorCode KtConfigStore::readEntry(KtIXmlReader& reader, KeyBuffer& key, bool 
   const char* value = nullptr;
   KtXmlAttribute attribute;
   KtErrorCode code;
+  // a reader without a source fails the nextAttribute below as well
   (void)reader.rewindAttributes();
   while ((code = reader.nextAttribute(attribute)) == 0) {
     // the first of a repeated attribute counts

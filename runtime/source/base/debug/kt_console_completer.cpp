@@ -22,6 +22,7 @@ public:
   PathCollector(KtIAllocPool* pool, uint32_t maxLength)
       : directories(pool, maxLength, true), files(pool, maxLength, true) {}
   void add(const char* name, bool directory) override {
+    // a listing longer than the list just shows fewer names
     (void)(directory ? directories : files).addText(name, true);
   }
   KtConsoleCandidateList directories;
@@ -157,6 +158,7 @@ void KtConsoleCompleter::rebuild() {
 
 void KtConsoleCompleter::refillList() {
   m_listBox.clearItems();
+  // a box that fills up just shows fewer rows
   for (KtConsoleCandidate* candidate : m_filtered.items()) (void)m_listBox.addItem(candidate);
 }
 
@@ -164,6 +166,7 @@ void KtConsoleCompleter::addBoth(const char* text, bool selectable) {
   if (m_all.count() >= m_settings.maxCandidates) return;
   KtConsoleCandidate* candidate = nullptr;
   if (m_all.addText(text, selectable, &candidate) != 0) return;
+  // a full filtered list just offers fewer candidates
   (void)m_filtered.addCandidate(candidate);
 }
 
@@ -249,6 +252,7 @@ void KtConsoleCompleter::collectCustom(const KtConsoleCommand& command, const ch
   for (auto* node = m_all.items().first(); node != nullptr;) {
     auto* next = m_all.items().nextOf(node);
     if (!KtString::startsWith(node->element()->text, word)) m_all.remove(node);
+    // a full filtered list just offers fewer candidates
     else (void)m_filtered.addCandidate(node->element());
     node = next;
   }
@@ -286,6 +290,7 @@ void KtConsoleCompleter::filter() {
   m_filtered.clear();
   const char* word = currentWord(m_working.c_str());
   for (KtConsoleCandidate* c : m_all.items())
+    // a full filtered list just offers fewer candidates
     if (!c->selectable || KtString::startsWith(c->text, word)) (void)m_filtered.addCandidate(c);
   refillList();
 }
@@ -384,6 +389,7 @@ void KtConsoleCompleter::accept(char* line) {
   if (m_listBox.nothingSelected()) return;
   if (m_listBox.hasSelectableItem()) {
     const char* selected = "";
+    // only asked when a selectable item is there; "" otherwise
     (void)m_listBox.selectedText(selected);
     char text[1024];
     (void)KtString::copyBounded(text, selected, sizeof(text));

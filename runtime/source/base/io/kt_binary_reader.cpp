@@ -55,6 +55,7 @@ namespace {
 // Reads count floats; every word is attempted and the last error reported while reading wins.
 [[nodiscard]] KtErrorCode readFloats(KtBinaryReader& reader, float* const* targets, int count) {
   KtErrorScope scope;
+  // the scope gathers the failure
   for (int i = 0; i < count; ++i) (void)reader.readFloat(*targets[i]);
   return scope.code;
 }

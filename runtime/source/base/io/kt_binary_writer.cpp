@@ -47,6 +47,7 @@ KtErrorCode KtBinaryWriter::writeString(const char* text) {
 namespace {
 [[nodiscard]] KtErrorCode writeFloats(KtBinaryWriter& writer, const float* values, int count) {
   KtErrorScope scope;
+  // the scope gathers the first failure
   for (int i = 0; i < count; ++i) (void)writer.writeFloat(values[i]);
   return scope.code;
 }

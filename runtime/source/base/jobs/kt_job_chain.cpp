@@ -41,6 +41,7 @@ KtJobChain::KtJobChain(KtIAllocPool* pool, uint32_t workerCount, const char* nam
 KtJobChain::~KtJobChain() {
   // Tear-down goes on whatever stop and join answer: nobody is left to report to.
   (void)stop();
+  // a join that fails leaves nothing more to do here
   (void)join();
   destroyThreads();
 }
@@ -164,6 +165,7 @@ void KtJobChain::commandLoop() {
     switch (op) {
     case Op::kStall:
       m_stallEvent.reset();
+      // a stall wakes on the event or the 1 ms timeout alike
       (void)m_stallEvent.wait(1);
       break;
     case Op::kJob: dispatch(reinterpret_cast<KtJob*>(address)); ++m_current; break;

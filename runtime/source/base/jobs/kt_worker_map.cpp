@@ -45,6 +45,7 @@ void refuse(const KtIXmlTreeNode* element, const char* attribute, const char* wh
   KtLog::warning("ENGINE", "worker map (system/worker_map.xml): <%s%s%s%s> %s=\"%s\" refused: %s\n",
                  element->getName() ? element->getName() : "", name ? " name=\"" : "", name ? name : "",
                  name ? "\"" : "", attribute, value ? value : "", why);
+  // setLast answers the code it was given
   (void)KtError::setLast(KtErr::kInvalid);
 }
 

@@ -15,6 +15,7 @@ KtWorkerThreadTask::KtWorkerThreadTask(const char* name, KtIAllocPool* pool, int
 
 KtWorkerThreadTask::~KtWorkerThreadTask() {
   m_exitSignal.set();
+  // tear-down: nobody is left to report to
   if (wasStarted()) (void)waitFinished();
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+// a constructor cannot pass it up: a refused block is reported and leaves the set empty
 KtModuleContextSet::KtModuleContextSet(KtIAllocPool* pool, int32_t id) { (void)assignIds(pool, &id, 1); }
 
 KtModuleContextSet::KtModuleContextSet(const KtModuleContextSet& other) { *this = other; }

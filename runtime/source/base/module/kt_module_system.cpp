@@ -196,15 +196,20 @@ KtErrorCode KtModuleSystem::start(KtThread* executor) {
   // capacity 0 allocates nothing: cannot fail
   for (PlanList& list : m_listPlans) (void)list.setCapacity(0, list.maxCapacity());
   freeThreadPlans();
+  // a thread that does not start is not waited on below
   for (KtModuleSystemManualThread* thread : m_manualThreads) (void)thread->start();
+  // a thread that does not start is not waited on below
   for (KtModuleSystemIndependentThread* thread : m_independentThreads) (void)thread->start();
   for (KtModuleSystemManualThread* thread : m_manualThreads)
+    // start-up: a failed thread was reported when it failed
     if (thread->wasStarted()) (void)thread->waitStarted();
   for (KtModuleSystemIndependentThread* thread : m_independentThreads)
+    // start-up: a failed thread was reported when it failed
     if (thread->wasStarted()) (void)thread->waitStarted();
   for (ModulePlan& plan : m_plans) {
     if (!plan.enabled) continue;
     if (plan.module == nullptr) skip(KtErr::kNotAllowed, "no list created module", plan.name.c_str());
+    // the scope above gathers the first failure
     else (void)callOnCreator(plan, callPreInitialise);
   }
   return scope.code;
@@ -269,17 +274,23 @@ KtErrorCode KtModuleSystem::triggerManualThreads(const KtFrameTime& time) {
 }
 
 KtErrorCode KtModuleSystem::waitManualThreads() {
+  KtErrorCode result = 0;
   for (KtModuleSystemManualThread* thread : m_manualThreads)
-    if (thread->wasStarted()) (void)thread->waitDone();
-  return 0;
+    if (thread->wasStarted())
+      if (KtErrorCode code = thread->waitDone()) result = code;
+  return result;
 }
 
 void KtModuleSystem::stopModuleThreads() {
+  // tear-down: nobody is left to report to
   for (KtModuleSystemManualThread* thread : m_manualThreads) (void)thread->requestStop();
+  // tear-down: nobody is left to report to
   for (KtModuleSystemIndependentThread* thread : m_independentThreads) (void)thread->requestStop();
   for (KtModuleSystemManualThread* thread : m_manualThreads)
+    // tear-down: nobody is left to report to
     if (thread->wasStarted()) (void)thread->waitFinished();
   for (KtModuleSystemIndependentThread* thread : m_independentThreads)
+    // tear-down: nobody is left to report to
     if (thread->wasStarted()) (void)thread->waitFinished();
   for (KtModuleSystemIndependentThread* thread : m_independentThreads) ktPoolDelete(m_pool, thread);
   for (KtModuleSystemManualThread* thread : m_manualThreads) ktPoolDelete(m_pool, thread);
@@ -302,15 +313,18 @@ KtErrorCode KtModuleSystem::shutdown() {
   m_state = kShutDown;
   forEachReverse(m_plans, [this](ModulePlan& plan) {
     if (plan.module != nullptr && KtModuleContextSet::intersects(plan.contexts, m_active))
+      // shutting down: every module gets its turn whatever one answers
       (void)callOnCreator(plan, callDeactivate);
   });
   forEachReverse(m_plans, [this](ModulePlan& plan) {
+    // shutting down: every module gets its turn whatever one answers
     if (plan.module != nullptr) (void)callOnCreator(plan, callShutdown);
   });
   stopModuleThreads();
   destroyLists();
   forEachReverse(m_plans, [this](ModulePlan& plan) {
     if (plan.module == nullptr) return;
+    // the deleter answers 0
     (void)callOnCreator(plan, [](KtModuleSystem* system, ModulePlan& s) -> KtErrorCode {
       ktPoolDelete(system->m_pool, s.module);
       return 0;

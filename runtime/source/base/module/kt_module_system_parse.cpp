@@ -164,6 +164,7 @@ void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
   }
   const char* mask = element->getAttributeValue("contextMask");
   if (mask == nullptr) skip(KtErr::kInvalid, "module without contextMask:", plan.name.c_str());
+  // an unknown context is reported by the parse; the module keeps those read before it
   else (void)parseContextMask(mask, plan.contexts);
   const char* step = element->getAttributeValue("maxTimeStep");
   plan.maxTimeStep = step ? std::atof(step) : DBL_MAX;
@@ -172,6 +173,7 @@ void KtModuleSystem::parseModule(const KtIXmlTreeNode* element) {
     plan.maxUpdateCount = 0;
     KtLog::warning("ENGINE", "module map (system/modules.xml): <module name=\"%s\"> maxUpdateCount=\"%.64s\" refused: "
                    "not a whole number that fits 32 bits\n", plan.name.c_str(), count);
+    // setLast answers the code it was given
     (void)KtError::setLast(KtErr::kInvalid);
   }
   if (m_plans.append(plan) != 0) skip(KtErr::kNoMemory, "no memory for module", plan.name.c_str());

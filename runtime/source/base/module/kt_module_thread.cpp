@@ -39,8 +39,9 @@ KtErrorCode KtModuleThread::waitFinished() { return m_body.waitFinished(); }
 
 void KtModuleThread::stopAndWait() {
   if (!m_body.wasStarted()) return;
+  // tear-down: nobody is left to report to
   (void)requestStop();
-  (void)m_body.waitFinished();
+  (void)m_body.waitFinished();  // the same: we are stopping for good
 }
 
 KtModuleSystemManualThread::KtModuleSystemManualThread(const char* name, KtModuleUpdateList* list, int priority,

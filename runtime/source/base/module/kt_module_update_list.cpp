@@ -40,11 +40,13 @@ void KtModuleUpdateList::applyPending() {
   for (const Entry* entry : m_entries) {
     const Entry& e = *entry;
     if (KtModuleContextSet::intersects(m_current, e.contexts) && !KtModuleContextSet::intersects(m_pending, e.contexts))
+      // a module logs its own refusal; the switch goes on for the others
       (void)e.module->deactivate();
   }
   for (const Entry* entry : m_entries) {
     const Entry& e = *entry;
     if (!KtModuleContextSet::intersects(m_current, e.contexts) && KtModuleContextSet::intersects(m_pending, e.contexts))
+      // a module logs its own refusal; the switch goes on for the others
       (void)e.module->activate();
   }
   m_current = m_pending;

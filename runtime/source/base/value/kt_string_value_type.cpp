@@ -28,6 +28,7 @@ void rebind(KtStringRef* destination, const KtStringRef* source) {
 
 // Reserves to capacity (keeping the old storage when the pool refuses) and copies bounded.
 void copyDynamic(KtDynamicString* destination, const char* text, uint32_t capacity) {
+  // a refused reserve keeps the old storage; the copy below is bounded by it
   if (capacity > destination->getCapacity()) (void)destination->reserve(capacity);
   KtString::copyBounded(destination->data(), text != nullptr ? text : "", destination->getCapacity());
 }

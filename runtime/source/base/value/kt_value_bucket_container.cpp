@@ -195,6 +195,7 @@ KtErrorCode KtValueBucketContainer::load(const KtValuePackageSection& section, u
   uint32_t count = KtValuePackage::getCount(dictionary), children = 0;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t nameHandle = 0, word = 0;
+    // i is below the count, so the entry is there
     (void)KtValuePackage::getEntryAt(dictionary, i, nameHandle, word);
     if ((word & KtValuePackage::kPresent) != 0) ++children;
   }

@@ -204,36 +204,49 @@ KtErrorCode KtBuiltinValueType::format(const KtValue& value, char* buffer, uint3
   int8_t i8; uint8_t u8; int16_t i16; uint16_t u16; int32_t i32; uint32_t u32;
   int64_t i64; uint64_t u64[2]; float f[16]; double d;
   switch (m_kind) {
+    // a number that does not fit is cut short; the text is still good
     case kInt8: std::memcpy(&i8, p, 1); (void)printBounded(buffer, capacity, "%d", i8); return KtErr::kOk;
     case kUInt8: case kBool:
       std::memcpy(&u8, p, 1);
+      // a number that does not fit is cut short; the text is still good
       (void)printBounded(buffer, capacity, m_kind == kBool ? "%d" : "%u", u8);
       return KtErr::kOk;
+    // a number that does not fit is cut short; the text is still good
     case kInt16: std::memcpy(&i16, p, 2); (void)printBounded(buffer, capacity, "%d", i16); return KtErr::kOk;
+    // a number that does not fit is cut short; the text is still good
     case kUInt16: std::memcpy(&u16, p, 2); (void)printBounded(buffer, capacity, "%u", u16); return KtErr::kOk;
+    // a number that does not fit is cut short; the text is still good
     case kInt32: std::memcpy(&i32, p, 4); (void)printBounded(buffer, capacity, "%d", i32); return KtErr::kOk;
+    // a number that does not fit is cut short; the text is still good
     case kUInt32: std::memcpy(&u32, p, 4); (void)printBounded(buffer, capacity, "%u", u32); return KtErr::kOk;
     case kInt64:
       std::memcpy(&i64, p, 8);
+      // a number that does not fit is cut short; the text is still good
       (void)printBounded(buffer, capacity, "%" PRId64, i64);
       return KtErr::kOk;
     case kUInt64:
       std::memcpy(u64, p, 8);
+      // a number that does not fit is cut short; the text is still good
       (void)printBounded(buffer, capacity, "%" PRIu64, u64[0]);
       return KtErr::kOk;
+    // a number that does not fit is cut short; the text is still good
     case kFloat: std::memcpy(f, p, 4); (void)printBounded(buffer, capacity, "%g", double(f[0])); return KtErr::kOk;
+    // a number that does not fit is cut short; the text is still good
     case kDouble: std::memcpy(&d, p, 8); (void)printBounded(buffer, capacity, "%g", d); return KtErr::kOk;
     case kRgba: {
       uint8_t c[4];
       std::memcpy(c, p, 4);
+      // a number that does not fit is cut short; the text is still good
       (void)printBounded(buffer, capacity, "%u,%u,%u,%u", c[0], c[1], c[2], c[3]);
       return KtErr::kOk;
     }
     case kVector3: case kVector4: case kQuat:
       std::memcpy(f, p, 16);
       if (m_kind == kVector3)
+        // a number that does not fit is cut short; the text is still good
         (void)printBounded(buffer, capacity, "%g,%g,%g", double(f[0]), double(f[1]), double(f[2]));
       else
+        // a number that does not fit is cut short; the text is still good
         (void)printBounded(buffer, capacity, "%g,%g,%g,%g", double(f[0]), double(f[1]), double(f[2]), double(f[3]));
       return KtErr::kOk;
     case kMatrix4: {
@@ -253,10 +266,12 @@ KtErrorCode KtBuiltinValueType::format(const KtValue& value, char* buffer, uint3
     }
     case kAssetGuid:
       std::memcpy(u64, p, 8);
+      // a number that does not fit is cut short; the text is still good
       (void)printBounded(buffer, capacity, "0x%016" PRIx64, u64[0]);
       return KtErr::kOk;
     case kWorldObjectId:
       std::memcpy(u64, p, 16);
+      // a number that does not fit is cut short; the text is still good
       if (capacity > 32) (void)printBounded(buffer, capacity, "%016" PRIx64 "%016" PRIx64, u64[0], u64[1]);
       return KtErr::kOk;
   }

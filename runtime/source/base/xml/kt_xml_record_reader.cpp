@@ -139,6 +139,7 @@ KtErrorCode KtXmlRecordReader::nextNodeQuiet(KtXmlReaderNode& out) {
     return KtErr::kNoItemLeft;
   }
   fillNode(out);
+  // rewinding our own attribute cursor cannot fail
   (void)rewindAttributes();
   m_openElement = kind == KtXmlReaderNode::kElement && record[3] ? payloadAt(m_top) : nullptr;
   m_pending = 0;

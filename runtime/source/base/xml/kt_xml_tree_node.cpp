@@ -82,6 +82,7 @@ uint32_t KtXmlTreeNode::getChildCountOfType(uint32_t type) const {
 }
 
 uint32_t KtXmlTreeNode::getChildren(KtVector<KtIXmlTreeNode*>& out) const {
+  // a full vector is reported by append; callers read out.count()
   for (KtXmlTreeNode* c = firstChild; c; c = c->nextSibling) (void)out.append(c);
   return out.count();
 }
@@ -93,6 +94,7 @@ uint32_t KtXmlTreeNode::collect(uint32_t type, KtVector<KtIXmlTreeNode*>& out, i
     bool match = c->nodeType == type && (field == 0 || KtString::compare(field == 1 ? c->value : c->name, text) == 0);
     if (match) {
       ++matches;
+      // a full vector is reported by append; callers read out.count()
       (void)out.append(c);
     }
     // Depth is bounded by the reader that built the tree.

@@ -26,6 +26,7 @@ void KtDefragmenter::blockFreed(KtRelocatableBlock* block) {
   if (!m_source || block != m_source) return;
   KtRelocatableBlock* destination = m_destination;
   clearMove();
+  // the region reports a refusal itself; the move is over either way
   (void)m_heap->free(destination);
 }
 
@@ -35,6 +36,7 @@ uint32_t KtDefragmenter::copyChunk() {
   KtRelocatableBlock* destination = m_destination;
   if (!source->owner) {
     clearMove();
+    // the region reports a refusal itself; the move is over either way
     (void)m_heap->free(destination);
     return 0;
   }
@@ -49,8 +51,10 @@ uint32_t KtDefragmenter::copyChunk() {
   if (owner->blockMoved(destination)) {
     destination->owner = owner;
     source->owner = nullptr;
+    // the region reports a refusal itself; the move is over either way
     (void)m_heap->free(source);
   } else {
+    // the region reports a refusal itself; the move is over either way
     (void)m_heap->free(destination);
   }
   return 0;
@@ -69,6 +73,7 @@ void KtDefragmenter::step() {
   KtRelocatableBlock* destination = m_heap->allocateMovable(lowest->size, lowest->alignment, at);
   if (!destination) return;
   if (lowest->owner->prepareMove() != 1) {
+    // the region reports a refusal itself; the move is over either way
     (void)m_heap->free(destination);
     return;
   }
@@ -86,6 +91,7 @@ void KtDefragmenter::cancel() {
   if (m_destination) {
     KtRelocatableBlock* destination = m_destination;
     clearMove();
+    // the region reports a refusal itself; the move is over either way
     (void)heap->free(destination);
   }
   if (heap->getListener() == this) heap->setListener(nullptr);

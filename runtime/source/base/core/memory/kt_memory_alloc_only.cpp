@@ -15,6 +15,7 @@ KtMemoryAllocOnly::KtMemoryAllocOnly(void* buffer, uint32_t size, const KtPoolPa
     : KtIAllocPool(params), m_buffer(static_cast<uint8_t*>(buffer)), m_size(size), m_top(m_buffer) {}
 
 void* KtMemoryAllocOnly::allocateAligned(uint32_t size, uint32_t alignment) {
+  // reset answers 0
   if (!m_initialised) (void)reset();
   if (alignment == 0) alignment = 1;
   const uintptr_t block = roundUp(reinterpret_cast<uintptr_t>(m_top), alignment);

@@ -28,6 +28,7 @@ KtMemoryCyclic::KtMemoryCyclic(void* buffer, uint32_t size, const KtPoolParams& 
 bool KtMemoryCyclic::isEmpty() const { return m_ringSize == 0 || header(m_tail)->next == 0; }
 
 KtErrorCode KtMemoryCyclic::reset() {
+  // without a binding this is 0; a bound release failure leaves pages committed, no more
   if (m_initialised && !isEmpty()) (void)releaseAddressSpace(reinterpret_cast<void*>(m_tail), getUsedSize());
   const uintptr_t begin = reinterpret_cast<uintptr_t>(m_buffer);
   const uintptr_t end = begin + m_size;
@@ -37,6 +38,7 @@ KtErrorCode KtMemoryCyclic::reset() {
   m_ringSize = span >= kHeaderSize ? static_cast<uint32_t>(span & ~uintptr_t(kHeaderAlign - 1)) : 0;
   m_head = m_tail = m_ringStart;
   if (m_ringSize) {
+    // the pool is being set up: a commit failure shows at the first allocation
     (void)useAddressSpace(reinterpret_cast<void*>(m_ringStart), kHeaderSize);
     header(m_ringStart)->next = 0;
     header(m_ringStart)->alignment = 1;
@@ -58,6 +60,7 @@ void KtMemoryCyclic::wrap() {
 }
 
 void* KtMemoryCyclic::allocateAligned(uint32_t size, uint32_t alignment) {
+  // reset answers 0
   if (!m_initialised) (void)reset();
   if (alignment == 0) alignment = 1;
   const bool empty = isEmpty();
@@ -74,6 +77,7 @@ void* KtMemoryCyclic::allocateAligned(uint32_t size, uint32_t alignment) {
     return nullptr;
   }
   const uintptr_t newHead = roundUp(payload + size, kHeaderAlign);
+  // without a binding this is 0; a bound commit failure was logged by commitBound
   (void)useAddressSpace(reinterpret_cast<void*>(m_head), static_cast<uint32_t>(newHead - m_head));
   header(m_head)->next = newHead;
   header(m_head)->alignment = alignment;
@@ -90,6 +94,7 @@ void* KtMemoryCyclic::allocateAlignedTagged(const char*, uint32_t, uint32_t size
 KtErrorCode KtMemoryCyclic::reallocDown(void*, uint32_t) { return KtError::setLast(KtErr::kNotAllowed); }
 
 KtErrorCode KtMemoryCyclic::deallocate(void* block) {
+  // reset answers 0
   if (!m_initialised) (void)reset();
   if (!block) return 0;
   const uintptr_t address = reinterpret_cast<uintptr_t>(block);
@@ -114,9 +119,11 @@ KtErrorCode KtMemoryCyclic::deallocate(void* block) {
     header(previous)->next = header(found)->next;
   } else if (header(found)->next == m_head) {
     const KtPoolStatistics kept = m_statistics;
+    // reset answers 0
     (void)reset();
     m_statistics = kept;
   } else {
+    // without a binding this is 0; a bound release failure leaves pages committed, no more
     (void)releaseAddressSpace(reinterpret_cast<void*>(m_tail), static_cast<uint32_t>(header(found)->next - m_tail));
     m_tail = header(found)->next;
   }
@@ -125,6 +132,7 @@ KtErrorCode KtMemoryCyclic::deallocate(void* block) {
 }
 
 uint32_t KtMemoryCyclic::getUsedSize() {
+  // reset answers 0
   if (!m_initialised) (void)reset();
   if (m_ringSize == 0) return 0;
   const uint32_t used = static_cast<uint32_t>(m_head >= m_tail ? m_head - m_tail : m_ringSize - (m_tail - m_head));
@@ -133,6 +141,7 @@ uint32_t KtMemoryCyclic::getUsedSize() {
 }
 
 uint32_t KtMemoryCyclic::getLargestFreeBlock(uint32_t alignment) {
+  // reset answers 0
   if (!m_initialised) (void)reset();
   if (m_ringSize == 0) return 0;
   auto room = [](intptr_t d) { return d > 0 ? static_cast<uint32_t>(d) : 0u; };

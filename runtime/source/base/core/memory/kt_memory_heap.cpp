@@ -79,6 +79,7 @@ void KtMemoryHeap::construct(void* buffer, uint32_t size, uint32_t kindWord) {
 }
 
 void KtMemoryHeap::ensureInitialised() {
+  // reset answers 0
   if (!m_initialised) (void)reset();
 }
 

@@ -41,6 +41,7 @@ struct Refusals {
     if (fatal) {
       KtLog::outputArgs("memory", format, map, source, reader.getLine(), tag, a.name, text, why);
       if (!firstFailure) firstFailure = KtErr::kBadNumber;
+      // setLast answers the code it was given
       (void)KtError::setLast(KtErr::kBadNumber);
     } else {
       KtLog::warning("memory", format, map, source, reader.getLine(), tag, a.name, text, why);
@@ -112,6 +113,7 @@ void applyOwn(uint32_t index, const KtXmlAttribute& a, KtPoolElement& e, uint32_
   uint32_t seen = 0;
   KtXmlAttribute a;
   KtErrorCode code;
+  // a reader without a source fails the nextAttribute below as well
   (void)reader.rewindAttributes();
   while ((code = reader.nextAttribute(a)) == 0) {
     uint32_t index = 0;
@@ -226,11 +228,15 @@ KtErrorCode KtMemoryMap::Loader::buildPool(KtPoolFactory* factory, KtIAllocPool*
         const char* binPool = nullptr;
         uint32_t min = 0, max = 0;
         KtXmlAttribute a;
+        // a reader without a source fails the nextAttribute below as well
         (void)reader.rewindAttributes();
         while (reader.nextAttribute(a) == 0) {
           if (!binPool && KtString::compare(a.name, "pool") == 0) binPool = a.value;
-          if (KtString::compare(a.name, "min") == 0) (void)a.getUInt32(min);
-          if (KtString::compare(a.name, "max") == 0) (void)a.getUInt32(max);
+          uint32_t* bound = KtString::compare(a.name, "min") == 0   ? &min
+                            : KtString::compare(a.name, "max") == 0 ? &max
+                                                                    : nullptr;
+          if (bound != nullptr && a.getUInt32(*bound) != 0)
+            refusals.refuse(a, "not a whole number from 0 to 4294967295", false);
         }
         if (binIndex < e.binCount && ktFillBucketBin(map, pool, binIndex, binPool ? binPool : "", min, max) != 0)
           fail(KtErr::kFailed, "bin names no earlier pool", binPool ? binPool : "");
@@ -285,6 +291,7 @@ KtMemoryMap::KtMemoryMap(KtIAllocPool* allocator, KtMemorySystem** fakeVirtualPo
   (void)m_pools.setCapacity(0, KtVector<PoolRecord>::kUnbounded);  // capacity 0 allocates nothing: cannot fail
   uint32_t count = 0;
   KtPoolFactory* const* factories = KtPoolFactory::standardFactories(count);
+  // registration at start-up: a full table was already logged
   for (uint32_t i = 0; i < count; ++i) (void)registerFactory(factories[i]);
 }
 

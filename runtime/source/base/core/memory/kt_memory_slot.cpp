@@ -12,6 +12,7 @@ KtMemorySlot::KtMemorySlot(const KtSlotPoolParams& params, void* slots, uint32_t
       m_indexArray(params.indexArray), m_stackTop(params.indexArray),
       m_slots(static_cast<uint8_t*>(slots)), m_totalBytes(totalBytes), m_count(params.count),
       m_slotSize(params.slotSize) {
+  // reset answers 0
   (void)reset();
 }
 
@@ -21,6 +22,7 @@ void KtMemorySlot::rebuildFreeIndices() {
 
 KtErrorCode KtMemorySlot::reset() {
   for (uint32_t i = 0; i < m_count; ++i)
+    // without a binding this is 0; a bound release failure leaves pages committed, no more
     if (m_indexArray[i] & kTakenBit) (void)releaseAddressSpace(m_slots + i * m_slotSize, m_slotSize);
   m_stackTop = m_indexArray;
   m_statistics = KtPoolStatistics();
@@ -55,6 +57,7 @@ KtErrorCode KtMemorySlot::giveSlow(void* block) {
   m_indexArray[index] &= ~kTakenBit;
   --m_stackTop;
   *m_stackTop = (*m_stackTop & kTakenBit) | index;
+  // without a binding this is 0; a bound release failure leaves pages committed, no more
   (void)releaseAddressSpace(block, m_slotSize);
   m_statistics.freeCount += 1;
   m_statistics.liveCount -= 1;

@@ -245,6 +245,7 @@ void KtRelocatableRegion::settleHole(KtRelocatableBlock* hole) {
     giveRecord(hole);
     return;
   }
+  // makeHole reports a full hole index through fail()
   (void)makeHole(hole, hole->alignment);
 }
 
@@ -286,7 +287,9 @@ KtRelocatableBlock* KtRelocatableRegion::carve(KtRelocatableBlock* hole, uintptr
     KtRelocatableBlock* below = takeRecord();
     below->address = start;
     below->size = static_cast<uint32_t>(address - start);
+    // a fresh record from takeRecord is never linked, the only refusal
     (void)linkAfter(block->prev, below);
+    // makeHole reports a full hole index through fail()
     (void)makeHole(below, naturalAlignment(start));
   }
   if (address + size < end) {
@@ -294,8 +297,10 @@ KtRelocatableBlock* KtRelocatableRegion::carve(KtRelocatableBlock* hole, uintptr
     above->address = address + size;
     above->size = static_cast<uint32_t>(end - above->address);
     bool wasHead = m_head == block;
+    // a fresh record from takeRecord is never linked, the only refusal
     (void)linkAfter(block, above);
     if (wasHead) m_head = above;
+    // makeHole reports a full hole index through fail()
     (void)makeHole(above, naturalAlignment(above->address));
   }
   return block;
@@ -312,15 +317,18 @@ KtRelocatableBlock* KtRelocatableRegion::takeFromMiddle(uintptr_t address, uint3
     KtRelocatableBlock* hole = takeRecord();
     hole->address = address + size;
     hole->size = gap;
+    // a fresh record from takeRecord is never linked, the only refusal
     (void)linkAfter(m_head, hole);
     *m_descriptor.freeCount -= gap;
     m_descriptor.used += gap;
+    // makeHole reports a full hole index through fail()
     (void)makeHole(hole, naturalAlignment(hole->address));
   }
   KtRelocatableBlock* block = takeRecord();
   block->address = address;
   block->size = size;
   block->alignment = alignment;
+  // a fresh record from takeRecord is never linked, the only refusal
   (void)linkAfter(m_head, block);
   *m_descriptor.freeCount -= size;
   m_descriptor.used += size;
@@ -371,6 +379,7 @@ KtRelocatableBlock* KtRelocatableRegion::reallocate(KtRelocatableBlock* block, u
     front->address = block->address;
     front->size = offset;
     front->alignment = naturalAlignment(front->address);
+    // a fresh record from takeRecord is never linked, the only refusal
     (void)linkAfter(block->prev, front);
     block->address += offset;
     block->size -= offset;
@@ -384,6 +393,7 @@ KtRelocatableBlock* KtRelocatableRegion::reallocate(KtRelocatableBlock* block, u
   range->address = block->address;
   range->size = static_cast<uint32_t>(rounded);
   range->alignment = a;
+  // a fresh record from takeRecord is never linked, the only refusal
   (void)linkAfter(block->prev, range);
   block->address += rounded;
   block->size = static_cast<uint32_t>(tail);
