@@ -54,17 +54,17 @@ const std::string& root() {
   static std::string path = [] {
     std::string dir = "/tmp/kt_bench_bundles";
     std::filesystem::remove_all(dir);
-    KtBundleSpec small{"small", {}};
+    KtBundleDesc small{"small", {}};
     for (int i = 0; i < kSmallAssets; ++i) {
-      KtBundleAssetSpec a;
+      KtBundleAssetDesc a;
       a.guid = KtBundleBuilder::guidOf("small" + std::to_string(i));
       a.data.assign(kSmallBytes, static_cast<uint8_t>(i));
       a.info.assign(16, 1);
       small.assets.push_back(a);
     }
-    KtBundleSpec large{"large", {}};
+    KtBundleDesc large{"large", {}};
     for (int i = 0; i < kLargeAssets; ++i) {
-      KtBundleAssetSpec a;
+      KtBundleAssetDesc a;
       a.guid = KtBundleBuilder::guidOf("large" + std::to_string(i));
       a.section = kLargeSections[i];
       a.data.assign(kLargeBytes, static_cast<uint8_t>(i));

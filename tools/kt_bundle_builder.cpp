@@ -28,12 +28,12 @@ uint32_t appendAligned(std::vector<uint8_t>& file, const std::vector<uint8_t>& b
 }
 } // namespace
 
-std::vector<std::pair<std::string, std::vector<uint8_t>>> KtBundleBuilder::buildFiles(const KtBundleSpec& bundle) {
+std::vector<std::pair<std::string, std::vector<uint8_t>>> KtBundleBuilder::buildFiles(const KtBundleDesc& bundle) {
   std::map<std::string, std::vector<uint8_t>> sections;
   std::vector<uint8_t> temp, toc;
   put(toc, code("_toc"));
   put(toc, static_cast<uint32_t>(bundle.assets.size()));
-  for (const KtBundleAssetSpec& asset : bundle.assets) {
+  for (const KtBundleAssetDesc& asset : bundle.assets) {
     uint32_t dataOffset = 0, infoOffset = 0;
     if (!asset.data.empty()) dataOffset = appendAligned(sections[asset.section], asset.data, bundle.payloadAlignment);
     if (!asset.info.empty()) infoOffset = appendAligned(temp, asset.info, 4);
@@ -60,7 +60,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> KtBundleBuilder::build
   return files;
 }
 
-bool KtBundleBuilder::writeBundle(const std::string& root, const KtBundleSpec& bundle, std::string* error) {
+bool KtBundleBuilder::writeBundle(const std::string& root, const KtBundleDesc& bundle, std::string* error) {
   const std::filesystem::path dir = std::filesystem::path(root) / bundle.name;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

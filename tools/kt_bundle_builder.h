@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-struct KtBundleAssetSpec {
+struct KtBundleAssetDesc {
   uint64_t guid = 0;
   std::string type = "KXML";     // four characters
   std::string section = "syst";  // four characters
@@ -17,9 +17,9 @@ struct KtBundleAssetSpec {
   std::vector<uint64_t> dependencies;
 };
 
-struct KtBundleSpec {
+struct KtBundleDesc {
   std::string name;
-  std::vector<KtBundleAssetSpec> assets;
+  std::vector<KtBundleAssetDesc> assets;
   // Payloads of one section are laid out one after another, each at a multiple of this.
   uint32_t payloadAlignment = 16;
   // A temp.bundle is written even when no asset has an info block (one zero word then).
@@ -28,9 +28,9 @@ struct KtBundleSpec {
 
 namespace KtBundleBuilder {
 // The table-of-contents bytes and the section files of a bundle, by file name.
-std::vector<std::pair<std::string, std::vector<uint8_t>>> buildFiles(const KtBundleSpec& bundle);
+std::vector<std::pair<std::string, std::vector<uint8_t>>> buildFiles(const KtBundleDesc& bundle);
 // Writes root/<name>/ with every file; false with a message when a file cannot be written.
-bool writeBundle(const std::string& root, const KtBundleSpec& bundle, std::string* error);
+bool writeBundle(const std::string& root, const KtBundleDesc& bundle, std::string* error);
 // The text of a "bundledependencies" file: {bundle, its dependencies} pairs.
 std::string dependencyXml(const std::vector<std::pair<std::string, std::vector<std::string>>>& table);
 // The identifier of a named asset: the first eight bytes of the name's MD5 read big-endian.

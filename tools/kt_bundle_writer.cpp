@@ -24,7 +24,7 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out) {
   return true;
 }
 
-bool parseAsset(std::istringstream& words, const std::string& base, KtBundleAssetSpec& asset, std::string& error) {
+bool parseAsset(std::istringstream& words, const std::string& base, KtBundleAssetDesc& asset, std::string& error) {
   std::string name;
   if (!(words >> name >> asset.type >> asset.section) || asset.type.size() != 4 || asset.section.size() != 4) {
     error = "asset needs <name> <type> <section> of four characters each";
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[1];
   const std::string base = path.find('/') == std::string::npos ? "" : path.substr(0, path.rfind('/') + 1);
-  std::vector<KtBundleSpec> bundles;
+  std::vector<KtBundleDesc> bundles;
   std::vector<std::pair<std::string, std::vector<std::string>>> deps;
   std::string line, error;
   for (int number = 1; std::getline(manifest, line); ++number) {
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  for (const KtBundleSpec& bundle : bundles) {
+  for (const KtBundleDesc& bundle : bundles) {
     if (!KtBundleBuilder::writeBundle(argv[2], bundle, &error)) {
       std::fprintf(stderr, "kt_bundle_writer: %s\n", error.c_str());
       return 1;

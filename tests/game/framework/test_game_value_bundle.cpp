@@ -25,14 +25,14 @@ public:
   }
   ~GameValueBundle() override { stopLoader(); }  // assets go before the database
 
-  KtBundleAssetSpec dataAsset(const std::string& name, uint32_t layer) {
+  KtBundleAssetDesc dataAsset(const std::string& name, uint32_t layer) {
     GameValueDataWriter writer(layer);
     for (int i = 0; i < 300; ++i) writer.add(("bundle.value_" + std::to_string(i)).c_str(), GameValueCode::kInt, std::to_string(i));
-    KtBundleAssetSpec spec = asset(name);
-    spec.type = "GVDB";
-    spec.data = writer.write();
-    spec.info.clear();  // no info block: verified
-    return spec;
+    KtBundleAssetDesc desc = asset(name);
+    desc.type = "GVDB";
+    desc.data = writer.write();
+    desc.info.clear();  // no info block: verified
+    return desc;
   }
 
   KtWorkerSet set{&KtMemorySystem::getDefault(), 4096};
@@ -43,7 +43,7 @@ public:
 
 TEST_F(GameValueBundle, LoadsOnAWorkerAndUnloadDisablesTheLayer) {
   ASSERT_EQ(db.registerAssetFactory(registry), 0);
-  writeBundle(KtBundleSpec{"gamevalues", {dataAsset("main", GameValueDatabase::kMain)}});
+  writeBundle(KtBundleDesc{"gamevalues", {dataAsset("main", GameValueDatabase::kMain)}});
   startLoader();
   KtCaptureLog log;
   ASSERT_EQ(load("gamevalues"), 0) << log.text();

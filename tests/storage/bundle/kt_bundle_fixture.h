@@ -81,16 +81,16 @@ public:
     loader.reset();
   }
 
-  void writeBundle(const KtBundleSpec& spec) {
+  void writeBundle(const KtBundleDesc& desc) {
     std::string error;
-    ASSERT_TRUE(KtBundleBuilder::writeBundle(temp.at("data/bundles"), spec, &error)) << error;
+    ASSERT_TRUE(KtBundleBuilder::writeBundle(temp.at("data/bundles"), desc, &error)) << error;
   }
   void writeDependencies(const std::vector<std::pair<std::string, std::vector<std::string>>>& table) {
     temp.writeText("data/system/bundle_dependencies.xml", KtBundleBuilder::dependencyXml(table));
   }
 
-  static KtBundleAssetSpec asset(const std::string& name, const std::string& data = "", std::vector<uint64_t> deps = {}) {
-    KtBundleAssetSpec a;
+  static KtBundleAssetDesc asset(const std::string& name, const std::string& data = "", std::vector<uint64_t> deps = {}) {
+    KtBundleAssetDesc a;
     a.guid = KtBundleBuilder::guidOf(name);
     a.data = KtBundleBuilder::bytes(data);
     a.info = KtBundleBuilder::bytes("info:" + name);

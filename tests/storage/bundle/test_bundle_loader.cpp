@@ -16,8 +16,8 @@ size_t indexOf(const std::vector<uint64_t>& list, const KtAssetGuid& guid) {
 } // namespace
 
 TEST_F(BundleLoader, LoadsPublishesAndUnloadsABundle) {
-  KtBundleSpec spec{"tracks/desert", {asset("sand", "grains of sand"), asset("sky", "blue"), asset("empty")}};
-  writeBundle(spec);
+  KtBundleDesc desc{"tracks/desert", {asset("sand", "grains of sand"), asset("sky", "blue"), asset("empty")}};
+  writeBundle(desc);
   startLoader();
   uint32_t kind = 0;
   KtCaptureLog log;
@@ -45,7 +45,7 @@ TEST_F(BundleLoader, LoadsPublishesAndUnloadsABundle) {
 }
 
 TEST_F(BundleLoader, ABundleWithoutAssetsLoadsAndUnloadsWithoutOtherSections) {
-  writeBundle(KtBundleSpec{"empty", {}});
+  writeBundle(KtBundleDesc{"empty", {}});
   startLoader();
   EXPECT_EQ(load("empty"), 0);
   EXPECT_EQ(unload("empty"), 0);
@@ -53,8 +53,8 @@ TEST_F(BundleLoader, ABundleWithoutAssetsLoadsAndUnloadsWithoutOtherSections) {
 }
 
 TEST_F(BundleLoader, AMissingDependencyLoadsFirstAndItsUnloadCompletesBeforeTheDependents) {
-  writeBundle(KtBundleSpec{"common", {asset("tyre", "rubber")}});
-  writeBundle(KtBundleSpec{"kart", {asset("chassis", "steel")}});
+  writeBundle(KtBundleDesc{"common", {asset("tyre", "rubber")}});
+  writeBundle(KtBundleDesc{"kart", {asset("chassis", "steel")}});
   writeDependencies({{"kart", {"common"}}});
   startLoader(15.0f, true);
   ASSERT_EQ(load("kart"), 0);
@@ -76,8 +76,8 @@ TEST_F(BundleLoader, AMissingDependencyLoadsFirstAndItsUnloadCompletesBeforeTheD
 }
 
 TEST_F(BundleLoader, AnAssetInTwoBundlesIsCreatedOnceAndLivesUntilBothAreUnloaded) {
-  writeBundle(KtBundleSpec{"a", {asset("shared", "once"), asset("only-a", "a")}});
-  writeBundle(KtBundleSpec{"b", {asset("shared", "once"), asset("only-b", "b")}});
+  writeBundle(KtBundleDesc{"a", {asset("shared", "once"), asset("only-a", "a")}});
+  writeBundle(KtBundleDesc{"b", {asset("shared", "once"), asset("only-b", "b")}});
   startLoader();
   ASSERT_EQ(load("a"), 0);
   ASSERT_EQ(load("b"), 0);
@@ -92,7 +92,7 @@ TEST_F(BundleLoader, AnAssetInTwoBundlesIsCreatedOnceAndLivesUntilBothAreUnloade
 }
 
 TEST_F(BundleLoader, ALoadedBundleLoadedAgainCompletesAtOnceAndNeedsTwoUnloads) {
-  writeBundle(KtBundleSpec{"hud", {asset("font", "glyphs")}});
+  writeBundle(KtBundleDesc{"hud", {asset("font", "glyphs")}});
   startLoader();
   ASSERT_EQ(load("hud"), 0);
   const size_t made = factory.created.size();
@@ -116,7 +116,7 @@ TEST_F(BundleLoader, ALoadedBundleLoadedAgainCompletesAtOnceAndNeedsTwoUnloads) 
 TEST_F(BundleLoader, DependencyChainsCreateEveryAssetAfterItsDependencies) {
   const uint64_t a = KtBundleBuilder::guidOf("a"), b = KtBundleBuilder::guidOf("b"), c = KtBundleBuilder::guidOf("c");
   // listed last-first: c needs b and a, b needs a
-  writeBundle(KtBundleSpec{"chain", {asset("c", "3", {b, a}), asset("b", "2", {a}), asset("a", "1"), asset("free")}});
+  writeBundle(KtBundleDesc{"chain", {asset("c", "3", {b, a}), asset("b", "2", {a}), asset("a", "1"), asset("free")}});
   startLoader();
   ASSERT_EQ(load("chain"), 0);
   EXPECT_LT(indexOf(factory.created, guid("a")), indexOf(factory.created, guid("b")));
@@ -130,8 +130,8 @@ TEST_F(BundleLoader, DependencyChainsCreateEveryAssetAfterItsDependencies) {
 }
 
 TEST_F(BundleLoader, NewLoadsWaitWhileDestructionsAreInFlight) {
-  writeBundle(KtBundleSpec{"old", {asset("held", "x")}});
-  writeBundle(KtBundleSpec{"new", {asset("fresh", "y")}});
+  writeBundle(KtBundleDesc{"old", {asset("held", "x")}});
+  writeBundle(KtBundleDesc{"new", {asset("fresh", "y")}});
   startLoader();
   ASSERT_EQ(load("old"), 0);
   const KtAssetGuid held = guid("held");
@@ -179,26 +179,26 @@ TEST_F(BundleLoader, FaultyBundlesFailWithTheirCodesAndGiveEverythingBack) {
       {"missing", KtErr::kNotFound},      {"cut", KtErr::kMalformed},   {"notemp", KtErr::kMalformed},
       {"cycle", KtErr::kInvalid},         {"orphan", KtErr::kNotFound},
   };
-  writeBundle(KtBundleSpec{"notoc", {asset("n1", "1")}});
+  writeBundle(KtBundleDesc{"notoc", {asset("n1", "1")}});
   temp.writeText("data/bundles/notoc/_toc.bundle", "_tox\1\0\0\0");
-  writeBundle(KtBundleSpec{"badname", {asset("n2", "2")}});
+  writeBundle(KtBundleDesc{"badname", {asset("n2", "2")}});
   temp.writeText("data/bundles/badname/sys.bundle", "x");
-  writeBundle(KtBundleSpec{"emptyfile", {asset("n3", "3")}});
+  writeBundle(KtBundleDesc{"emptyfile", {asset("n3", "3")}});
   temp.writeText("data/bundles/emptyfile/readme.txt", "");
-  KtBundleAssetSpec vram = asset("n4", "4");
+  KtBundleAssetDesc vram = asset("n4", "4");
   vram.section = "vram";
-  writeBundle(KtBundleSpec{"noqueue", {vram}});
-  KtBundleAssetSpec lua = asset("n5", "5");
+  writeBundle(KtBundleDesc{"noqueue", {vram}});
+  KtBundleAssetDesc lua = asset("n5", "5");
   lua.type = "LUA~";
-  writeBundle(KtBundleSpec{"nofactory", {asset("made-then-dropped", "m"), lua}});
-  writeBundle(KtBundleSpec{"cut", {asset("n6", "6")}});
+  writeBundle(KtBundleDesc{"nofactory", {asset("made-then-dropped", "m"), lua}});
+  writeBundle(KtBundleDesc{"cut", {asset("n6", "6")}});
   temp.writeText("data/bundles/cut/_toc.bundle", std::string("_toc\2\0\0\0", 8));
-  KtBundleSpec notemp{"notemp", {asset("n7", "7")}};
+  KtBundleDesc notemp{"notemp", {asset("n7", "7")}};
   notemp.writeTemp = false;
   writeBundle(notemp);
   const uint64_t x = KtBundleBuilder::guidOf("x"), y = KtBundleBuilder::guidOf("y");
-  writeBundle(KtBundleSpec{"cycle", {asset("x", "x", {y}), asset("y", "y", {x})}});
-  writeBundle(KtBundleSpec{"orphan", {asset("o", "o", {KtBundleBuilder::guidOf("elsewhere")})}});
+  writeBundle(KtBundleDesc{"cycle", {asset("x", "x", {y}), asset("y", "y", {x})}});
+  writeBundle(KtBundleDesc{"orphan", {asset("o", "o", {KtBundleBuilder::guidOf("elsewhere")})}});
   startLoader();
   for (const Fault& f : faults) {
     uint32_t kind = 0;
@@ -211,11 +211,11 @@ TEST_F(BundleLoader, FaultyBundlesFailWithTheirCodesAndGiveEverythingBack) {
 }
 
 TEST_F(BundleLoader, ABundleWithoutTempLoadsWhenNoAssetHasAnInfoBlock) {
-  KtBundleAssetSpec bare = asset("bare", "payload");
+  KtBundleAssetDesc bare = asset("bare", "payload");
   bare.info.clear();
-  KtBundleSpec spec{"bare", {bare}};
-  spec.writeTemp = false;
-  writeBundle(spec);
+  KtBundleDesc desc{"bare", {bare}};
+  desc.writeTemp = false;
+  writeBundle(desc);
   startLoader();
   EXPECT_EQ(load("bare"), 0);
   EXPECT_EQ(unload("bare"), 0);
@@ -223,10 +223,10 @@ TEST_F(BundleLoader, ABundleWithoutTempLoadsWhenNoAssetHasAnInfoBlock) {
 }
 
 TEST_F(BundleLoader, ASectionLargerThanTheTemporaryBufferIsRefused) {
-  KtBundleAssetSpec first = asset("big1"), second = asset("big2");
+  KtBundleAssetDesc first = asset("big1"), second = asset("big2");
   first.data.assign(KtDSTBundleLoader::kTempLimit / 2 + 64, 1);
   second.data.assign(KtDSTBundleLoader::kTempLimit / 2 + 64, 2);
-  writeBundle(KtBundleSpec{"huge", {first, second}});
+  writeBundle(KtBundleDesc{"huge", {first, second}});
   startLoader();
   KtCaptureLog log;
   EXPECT_EQ(load("huge"), KtErr::kOverflow);
@@ -235,7 +235,7 @@ TEST_F(BundleLoader, ASectionLargerThanTheTemporaryBufferIsRefused) {
 }
 
 TEST_F(BundleLoader, ADependencyThatFailsAtOnceFailsItsDependent) {
-  writeBundle(KtBundleSpec{"top", {asset("t", "t")}});
+  writeBundle(KtBundleDesc{"top", {asset("t", "t")}});
   writeDependencies({{"top", {"absent"}}});
   startLoader(15.0f, true);
   KtCaptureLog log;
@@ -245,9 +245,9 @@ TEST_F(BundleLoader, ADependencyThatFailsAtOnceFailsItsDependent) {
 }
 
 TEST_F(BundleLoader, UnloadingWhileLoadingCancelsTheLoad) {
-  std::vector<KtBundleAssetSpec> many;
+  std::vector<KtBundleAssetDesc> many;
   for (int i = 0; i < 40; ++i) many.push_back(asset("slow" + std::to_string(i), "data"));
-  writeBundle(KtBundleSpec{"slow", many});
+  writeBundle(KtBundleDesc{"slow", many});
   startLoader(0.0f);  // one message per frame: the load is still creating when the unload comes
   KtAsyncRequest *loading = nullptr, *unloading = nullptr;
   ASSERT_EQ(loader->loadBundle(loading, "slow"), 0);
@@ -264,7 +264,7 @@ TEST_F(BundleLoader, UnloadingWhileLoadingCancelsTheLoad) {
 }
 
 TEST_F(BundleLoader, ARefusedPayloadBufferFailsTheLoadAndLateAnswersGiveTheirBuffersBack) {
-  writeBundle(KtBundleSpec{"four", {asset("p1", "1"), asset("p2", "2"), asset("p3", "3"), asset("p4", "4")}});
+  writeBundle(KtBundleDesc{"four", {asset("p1", "1"), asset("p2", "2"), asset("p3", "3"), asset("p4", "4")}});
   startLoader();
   KtCaptureLog log;
   payloads.failAt(1);  // the second buffer is refused, the others arrive around it

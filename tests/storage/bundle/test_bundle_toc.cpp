@@ -21,8 +21,8 @@
 namespace {
 KtIAllocPool& heap() { return KtMemorySystem::getDefault(); }
 
-std::vector<uint8_t> fileOf(const KtBundleSpec& spec, const std::string& name) {
-  for (auto& [file, bytes] : KtBundleBuilder::buildFiles(spec))
+std::vector<uint8_t> fileOf(const KtBundleDesc& desc, const std::string& name) {
+  for (auto& [file, bytes] : KtBundleBuilder::buildFiles(desc))
     if (file == name) return bytes;
   return {};
 }
@@ -55,18 +55,18 @@ TEST(BundleName, HashIsDjb2OverUnsignedBytesUnlikeTheEngineNameHash) {
 }
 
 TEST(BundleToc, RecordsFollowOneAnotherWithTheirDependencies) {
-  KtBundleSpec spec{"b", {}};
-  KtBundleAssetSpec a;
+  KtBundleDesc desc{"b", {}};
+  KtBundleAssetDesc a;
   a.guid = 0x1111111122222222ull;
   a.data = KtBundleBuilder::bytes("payload-a");
   a.info = KtBundleBuilder::bytes("info");
   a.dependencies = {1, 2, 3};  // C = 3: 16 words
-  KtBundleAssetSpec b;
+  KtBundleAssetDesc b;
   b.guid = 0x33;
   b.section = "rnsy";
   b.alignment = 256;
-  spec.assets = {a, b};
-  const std::vector<uint8_t> toc = fileOf(spec, "_toc.bundle");
+  desc.assets = {a, b};
+  const std::vector<uint8_t> toc = fileOf(desc, "_toc.bundle");
   EXPECT_EQ(toc.size(), (2 + 16 + 10) * 4u);
   const KtDSTBundleFile files[] = {{ktFourCC("syst"), 9}, {ktFourCC("temp"), 4}};
   KtDSTBundleToc parsed(&heap());
@@ -88,20 +88,20 @@ TEST(BundleToc, RecordsFollowOneAnotherWithTheirDependencies) {
 }
 
 TEST(BundleToc, AnEmptyTableHasNoRecords) {
-  const std::vector<uint8_t> toc = fileOf(KtBundleSpec{"e", {}}, "_toc.bundle");
+  const std::vector<uint8_t> toc = fileOf(KtBundleDesc{"e", {}}, "_toc.bundle");
   KtDSTBundleToc parsed(&heap());
   EXPECT_EQ(parsed.parse(toc.data(), static_cast<uint32_t>(toc.size()), nullptr, 0), 0);
   EXPECT_EQ(parsed.count(), 0u);
 }
 
 TEST(BundleToc, FaultsAreRefusedBeforeAnythingIsSizedFromThem) {
-  KtBundleSpec spec{"f", {}};
-  KtBundleAssetSpec a;
+  KtBundleDesc desc{"f", {}};
+  KtBundleAssetDesc a;
   a.guid = 5;
   a.data = KtBundleBuilder::bytes("0123456789");
   a.info = KtBundleBuilder::bytes("ii");
-  spec.assets = {a};
-  const std::vector<uint8_t> good = fileOf(spec, "_toc.bundle");
+  desc.assets = {a};
+  const std::vector<uint8_t> good = fileOf(desc, "_toc.bundle");
   const KtDSTBundleFile files[] = {{ktFourCC("syst"), 10}, {ktFourCC("temp"), 4}};
   struct Case {
     const char* what;
@@ -138,11 +138,11 @@ TEST(BundleToc, FaultsAreRefusedBeforeAnythingIsSizedFromThem) {
 }
 
 TEST(BundleToc, RefusedAllocationsAnswerNoMemoryAndKeepNothing) {
-  KtBundleSpec spec{"m", {}};
-  KtBundleAssetSpec a;
+  KtBundleDesc desc{"m", {}};
+  KtBundleAssetDesc a;
   a.dependencies = {9};
-  spec.assets = {a, a};
-  const std::vector<uint8_t> toc = fileOf(spec, "_toc.bundle");
+  desc.assets = {a, a};
+  const std::vector<uint8_t> toc = fileOf(desc, "_toc.bundle");
   KtFailingPool pool(heap());
   KtCaptureLog log;
   const int64_t runs = ktRunWithEachAllocationFailing(

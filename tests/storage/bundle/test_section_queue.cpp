@@ -11,15 +11,15 @@
 using SectionQueue = KtBundleFixture;
 
 namespace {
-std::vector<KtBundleAssetSpec> assets(int count) {
-  std::vector<KtBundleAssetSpec> out;
+std::vector<KtBundleAssetDesc> assets(int count) {
+  std::vector<KtBundleAssetDesc> out;
   for (int i = 0; i < count; ++i) out.push_back(KtBundleFixture::asset("item" + std::to_string(i), "payload"));
   return out;
 }
 } // namespace
 
 TEST_F(SectionQueue, WithTheBudgetSpentByOneMessageEachUpdateHandlesExactlyOne) {
-  writeBundle(KtBundleSpec{"six", assets(6)});
+  writeBundle(KtBundleDesc{"six", assets(6)});
   startLoader(0.0f);
   ASSERT_EQ(loader->loadBundle(last, "six"), 0);
   int busyFrames = 0;
@@ -37,7 +37,7 @@ TEST_F(SectionQueue, WithTheBudgetSpentByOneMessageEachUpdateHandlesExactlyOne) 
 }
 
 TEST_F(SectionQueue, ABundleWithMoreAssetsThanTheMessageAreaHoldsLoadsInTurns) {
-  writeBundle(KtBundleSpec{"crowd", assets(300)});
+  writeBundle(KtBundleDesc{"crowd", assets(300)});
   startLoader(15.0f, false, 2048);  // a few dozen messages at a time
   KtCaptureLog log;
   ASSERT_EQ(load("crowd"), 0) << log.text().substr(0, 2000);
@@ -65,7 +65,7 @@ TEST_F(SectionQueue, TheFifteenMillisecondBudgetSpreadsCreationOverFrames) {
   SlowFactory slow(&assetObjects);
   ASSERT_EQ(registry.unregisterTypeCode(kXml), 0);
   ASSERT_EQ(registry.registerAssetType(&slow, kXml), 0);
-  writeBundle(KtBundleSpec{"slow", assets(12)});
+  writeBundle(KtBundleDesc{"slow", assets(12)});
   startLoader(15.0f);
   ASSERT_EQ(loader->loadBundle(last, "slow"), 0);
   std::vector<size_t> perFrame;
@@ -86,7 +86,7 @@ TEST_F(SectionQueue, TheFifteenMillisecondBudgetSpreadsCreationOverFrames) {
 
 TEST_F(SectionQueue, APendingAssetIsPublishedOnlyWhenItsPendingWordClears) {
   factory.makePending = true;
-  writeBundle(KtBundleSpec{"late", {asset("texture", "pixels")}});
+  writeBundle(KtBundleDesc{"late", {asset("texture", "pixels")}});
   startLoader();
   ASSERT_EQ(loader->loadBundle(last, "late"), 0);
   ASSERT_TRUE(until([&] { return queue->getPendingCount() == 1; }));
@@ -104,7 +104,7 @@ TEST_F(SectionQueue, APendingAssetIsPublishedOnlyWhenItsPendingWordClears) {
 }
 
 TEST_F(SectionQueue, AWithdrawnAssetStillReferencedDiesOnlyAfterItsLastReference) {
-  writeBundle(KtBundleSpec{"car", {asset("body", "paint")}});
+  writeBundle(KtBundleDesc{"car", {asset("body", "paint")}});
   startLoader();
   ASSERT_EQ(load("car"), 0);
   const KtAssetGuid body = guid("body");
@@ -205,7 +205,7 @@ TEST(SectionQueueAnswers, BuffersAnswersForMissingFactoriesAndUnknownIdentifiers
 
 TEST_F(SectionQueue, EachRefusedLoaderAllocationEndsInAnErrorCodeWithoutLeaks) {
   const uint64_t a = KtBundleBuilder::guidOf("a");
-  writeBundle(KtBundleSpec{"walk", {asset("a", "1"), asset("b", "2", {a})}});
+  writeBundle(KtBundleDesc{"walk", {asset("a", "1"), asset("b", "2", {a})}});
   KtCaptureLog log;
   int64_t n = 0;
   for (; n < 2000; ++n) {

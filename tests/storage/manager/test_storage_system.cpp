@@ -106,8 +106,8 @@ TEST_F(StorageAppFixture, TheDemoConfigurationIsMergedBeforeTheBundlePathIsRead)
   write("data/system/demo_cfg.xml",
         "<config><configset name=\"BundleLoader\"><property name=\"bundlePath\" value=\"packs/\"/></configset>"
         "<configset name=\"AssetManager\"><property name=\"useDebugAssetNames\" value=\"true\"/></configset></config>");
-  KtBundleSpec level{"level", {}};
-  KtBundleAssetSpec item;
+  KtBundleDesc level{"level", {}};
+  KtBundleAssetDesc item;
   item.guid = KtBundleBuilder::guidOf("banner");
   item.data = KtBundleBuilder::bytes("<banner/>");
   level.assets = {item};
