@@ -9,6 +9,7 @@ class KtIXmlReader;
 class KtValueBucketStore;
 class KtValuePackage;
 struct KtComponentInitContext;
+struct KtWorldObjectId;
 
 class KtGameObjectInstances {
 public:
@@ -33,6 +34,9 @@ private:
 
   KtErrorCode readInstance(KtIXmlReader& reader);
   KtErrorCode readPackageInstance(const KtValuePackage& package, uint32_t item);
+  // Appends a definition with its name, template, id and flags; nothing is added when refused.
+  [[nodiscard]] KtErrorCode addDefinition(const char* name, const char* templateName, const KtWorldObjectId& id,
+                                          uint8_t flags, KtComponentInitContext*& out);
 
   KtIAllocPool* m_allocator;
   KtVector<KtComponentInitContext*> m_definitions;

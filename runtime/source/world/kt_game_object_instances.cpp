@@ -49,6 +49,23 @@ KtErrorCode KtGameObjectInstances::readXml(KtIXmlReader& reader) {
   return reader.leaveNode();
 }
 
+KtErrorCode KtGameObjectInstances::addDefinition(const char* name, const char* templateName, const KtWorldObjectId& id,
+                                                 uint8_t flags, KtComponentInitContext*& out) {
+  auto* def = ktPoolNew<KtComponentInitContext>(m_allocator, m_allocator);
+  KT_FAIL_IF(def == nullptr, KtErr::kNoMemory, "instances: no room for %s", name);
+  KtErrorCode code = def->setName(name);
+  if (code == 0) code = m_definitions.append(def);
+  if (code != 0) {
+    ktPoolDelete(m_allocator, def);
+    return KtError::setLast(code);
+  }
+  (void)KtString::copyBounded(def->templateName, templateName, sizeof(def->templateName));  // cut like other names
+  def->id = id;
+  def->flags = flags;
+  out = def;
+  return 0;
+}
+
 KtErrorCode KtGameObjectInstances::readInstance(KtIXmlReader& reader) {
   KtXmlReaderNode node;
   if (KtErrorCode code = reader.findNodeOfType(node, KtXmlReaderNode::kElement)) return KtError::setLast(code);
@@ -72,17 +89,10 @@ KtErrorCode KtGameObjectInstances::readInstance(KtIXmlReader& reader) {
   if (bound != 0) return bound;
   KT_FAIL_IF(name == nullptr || templateName == nullptr, KtErr::kFailed, "instances: an instance without %s",
              name == nullptr ? "a name" : "a template");
-  auto* def = ktPoolNew<KtComponentInitContext>(m_allocator, m_allocator);
-  KT_FAIL_IF(def == nullptr, KtErr::kNoMemory, "instances: no room for %s", name);
-  KtErrorCode code = def->setName(name);
-  if (code == 0) code = m_definitions.append(def);
-  if (code != 0) {
-    ktPoolDelete(m_allocator, def);
-    return KtError::setLast(code);
-  }
-  (void)KtString::copyBounded(def->templateName, templateName, sizeof(def->templateName));
-  def->id = id;
-  def->flags = static_cast<uint8_t>((persist ? 1 : 0) | (archive ? 2 : 0) | (network ? 4 : 0));
+  KtComponentInitContext* def = nullptr;
+  KtErrorCode code = addDefinition(name, templateName, id,
+                                   static_cast<uint8_t>((persist ? 1 : 0) | (archive ? 2 : 0) | (network ? 4 : 0)), def);
+  if (code != 0) return code;
   if ((code = reader.findNodeOfType(node, KtXmlReaderNode::kElement)) != 0)
     return KT_FAIL(code, "instances: %s has no <overrides>", def->name);
   KT_FAIL_IF(KtString::compare(node.text, "overrides") != 0, KtErr::kIoError, "instances: %s: <%s> where <overrides> belongs",

@@ -176,19 +176,10 @@ KtErrorCode KtGameObjectInstances::readPackageInstance(const KtValuePackage& pac
                "instances: %s: %s is no bool", name, kFlags[bit]);
     if (on != 0) flags = static_cast<uint8_t>(flags | 1u << bit);
   }
-  auto* def = ktPoolNew<KtComponentInitContext>(m_allocator, m_allocator);
-  KT_FAIL_IF(def == nullptr, KtErr::kNoMemory, "instances: no room for %s", name);
-  KtErrorCode code = def->setName(name);
-  if (code == 0) code = m_definitions.append(def);
-  if (code != 0) {
-    ktPoolDelete(m_allocator, def);
-    return KtError::setLast(code);
-  }
-  (void)KtString::copyBounded(def->templateName, templateName, sizeof(def->templateName));
-  def->id = id;
-  def->flags = flags;
+  KtComponentInitContext* def = nullptr;
+  if (KtErrorCode code = addDefinition(name, templateName, id, flags, def)) return code;
   KtValueBucketContainer* overrides = nullptr;
-  if ((code = KtValueBucketContainer::create(m_allocator, m_store, 0, 0, overrides)) != 0) return code;
+  if (KtErrorCode code = KtValueBucketContainer::create(m_allocator, m_store, 0, 0, overrides)) return code;
   def->instanceOverrides = overrides;
   return overrides->loadFromPackage(package.openSection(overridesWord));
 }
