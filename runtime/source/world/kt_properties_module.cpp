@@ -105,63 +105,73 @@ KtErrorCode KtPropertiesModule::shutdown() {
   return 0;
 }
 
-int KtPropertiesModule::commandSetProperty(const KtConsoleArgs& args, const char*) {
-  KtDebugConsole& console = KtDebugConsole::instance();
-  const char* path = args.count() > 0 ? KtConsoleSignature::stringArg(args[0]) : "";
-  const char* typeText = args.count() > 1 ? KtConsoleSignature::stringArg(args[1]) : "";
-  const char* valueText = args.count() > 2 ? KtConsoleSignature::stringArg(args[2]) : "";
-  const KtValueType* type = KtValueType::findByName(KtShortName(typeText));
-  if (type == nullptr) {
-    console.print("Unrecognised type \"%s\"\n", typeText);
-    return 0;
-  }
+namespace {
+
+// What both property commands read first: the path, the value type and a handle to the property.
+struct PropertyCommand {
+  const char* path = "";
+  const char* typeText = "";
+  const KtValueType* type = nullptr;
   KtPropertyHandle handle;
-  if (m_store == nullptr || m_store->getHandleByPath(handle, path, KtPropertyHandle::kWrite) != 0) {
-    console.print("Could not set property %s\n", path);
-    return KtErr::kInvalid;
+  int refusal = 0;  // the command's answer when open fails
+
+  bool open(const KtConsoleArgs& args, KtPropertyStore* store, const char* verb) {
+    KtDebugConsole& console = KtDebugConsole::instance();
+    path = args.count() > 0 ? KtConsoleSignature::stringArg(args[0]) : "";
+    typeText = args.count() > 1 ? KtConsoleSignature::stringArg(args[1]) : "";
+    type = KtValueType::findByName(KtShortName(typeText));
+    if (type == nullptr) {
+      console.print("Unrecognised type \"%s\"\n", typeText);
+      return false;
+    }
+    if (store == nullptr || store->getHandleByPath(handle, path, KtPropertyHandle::kWrite) != 0) {
+      console.print("Could not %s property %s\n", verb, path);
+      refusal = KtErr::kInvalid;
+      return false;
+    }
+    return true;
   }
-  KtValue* value = type->createValue(m_pool);
+};
+
+} // namespace
+
+int KtPropertiesModule::commandSetProperty(const KtConsoleArgs& args, const char*) {
+  PropertyCommand command;
+  if (!command.open(args, m_store, "set")) return command.refusal;
+  KtDebugConsole& console = KtDebugConsole::instance();
+  const char* valueText = args.count() > 2 ? KtConsoleSignature::stringArg(args[2]) : "";
+  KtValue* value = command.type->createValue(m_pool);
   int result = 0;
   if (value == nullptr) {
-    console.print("Could not set property %s\n", path);
+    console.print("Could not set property %s\n", command.path);
     result = KtErr::kNoMemory;
   } else if (KtErrorCode code = value->fromText(valueText)) {
-    console.print("Failed to convert \"%s\" to %s\n", valueText, typeText);
+    console.print("Failed to convert \"%s\" to %s\n", valueText, command.typeText);
     result = code;
-  } else if (KtErrorCode code = m_store->setPropertyValue(handle, *value)) {
-    console.print("Could not set property %s\n", path);
+  } else if (KtErrorCode code = m_store->setPropertyValue(command.handle, *value)) {
+    console.print("Could not set property %s\n", command.path);
     result = code;
   }
   destroyValue(m_pool, value);
-  (void)m_store->releaseHandle(handle);  // the handle was valid: release cannot fail here
+  (void)m_store->releaseHandle(command.handle);  // the handle was valid: release cannot fail here
   return result;
 }
 
 int KtPropertiesModule::commandGetProperty(const KtConsoleArgs& args, const char*) {
+  PropertyCommand command;
+  if (!command.open(args, m_store, "get")) return command.refusal;
   KtDebugConsole& console = KtDebugConsole::instance();
-  const char* path = args.count() > 0 ? KtConsoleSignature::stringArg(args[0]) : "";
-  const char* typeText = args.count() > 1 ? KtConsoleSignature::stringArg(args[1]) : "";
-  const KtValueType* type = KtValueType::findByName(KtShortName(typeText));
-  if (type == nullptr) {
-    console.print("Unrecognised type \"%s\"\n", typeText);
-    return 0;
-  }
-  KtPropertyHandle handle;
-  if (m_store == nullptr || m_store->getHandleByPath(handle, path, KtPropertyHandle::kWrite) != 0) {
-    console.print("Could not get property %s\n", path);
-    return KtErr::kInvalid;
-  }
-  KtValue* value = type->createValue(m_pool);
+  KtValue* value = command.type->createValue(m_pool);
   int result = 0;
   char text[512];
-  if (value == nullptr || (result = m_store->getPropertyValue(handle, *value)) != 0 ||
+  if (value == nullptr || (result = m_store->getPropertyValue(command.handle, *value)) != 0 ||
       (result = value->toText(text, sizeof(text))) != 0) {
-    console.print("Could not get property %s\n", path);
+    console.print("Could not get property %s\n", command.path);
     if (result == 0) result = KtErr::kNoMemory;
   } else {
-    console.print("%s = %s\n", path, text);
+    console.print("%s = %s\n", command.path, text);
   }
   destroyValue(m_pool, value);
-  (void)m_store->releaseHandle(handle);  // the handle was valid: release cannot fail here
+  (void)m_store->releaseHandle(command.handle);  // the handle was valid: release cannot fail here
   return result;
 }
