@@ -1,7 +1,6 @@
 // The volume device under the file stream: every block kind and copy read back, handles, the
 // read cache, numbered part files and patch layers (plain files and patches inside the volume).
-#include "../kt_test_temp_folder.h"
-#include "base/core/kt_path.h"
+#include "../kt_test_content.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "kt_volume_fixture.h"
 #include "storage/content/kt_content_manager.h"
@@ -23,15 +22,8 @@ constexpr uint32_t kBound = 10000;
 class VolumeDeviceTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    folder = new KtTestTempFolder();
-    ASSERT_EQ(KtPath::setBundleResourcesFolder(folder->path().c_str()), 0);
-    KtMemorySystem& heap = KtMemorySystem::getDefault();
-    manager = new KtContentManager(&heap, &heap, &heap);
-    ASSERT_EQ(manager->start(), 0);
-  }
-  static void TearDownTestSuite() {
-    delete manager;
-    delete folder;
+    manager = KtTestContent::manager();
+    folder = &KtTestContent::folder();
   }
 
   void write(const KtVolumeDesc& desc, const std::string& name) {
@@ -65,12 +57,12 @@ protected:
   }
   static KtIAllocPool* heap() { return &KtMemorySystem::getDefault(); }
 
-  static KtTestTempFolder* folder;
+  static const KtTestTempFolder* folder;
   static KtContentManager* manager;
   std::unique_ptr<KtVolumeFileDevice> device;
   std::unique_ptr<KtFileStream> stream;
 };
-KtTestTempFolder* VolumeDeviceTest::folder = nullptr;
+const KtTestTempFolder* VolumeDeviceTest::folder = nullptr;
 KtContentManager* VolumeDeviceTest::manager = nullptr;
 
 KtVolumeDesc mixedVolume() {
@@ -190,7 +182,6 @@ TEST_F(VolumeDeviceTest, NumberedPartFilesServeTheVolume) {
   desc.parts = {"data.pak", "more.pak"};
   desc.partFileUnits = 32;
   write(desc, "split.qvf");
-  EXPECT_TRUE(KtTestTempFolder().path().size() > 0);
   ASSERT_EQ(open("split.qvf"), 0);
   for (const KtVolumeFileDesc& f : desc.files) {
     std::vector<uint8_t> data;
