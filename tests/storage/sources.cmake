@@ -22,6 +22,7 @@ list(APPEND KT_STORAGE_TEST_SOURCES
   storage/manager/test_storage_system.cpp
   storage/stream/test_file_stream.cpp
   storage/volume/test_part_files.cpp
+  storage/volume/test_patch_manager.cpp
   storage/volume/test_volume_device.cpp
   storage/volume/test_volume_toc.cpp
 )

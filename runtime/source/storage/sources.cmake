@@ -55,6 +55,7 @@ target_sources(kt_storage PRIVATE
   source/storage/stream/kt_file_stream.cpp
   source/storage/stream/kt_file_stream_thread.cpp
   source/storage/stream/kt_stream_task.cpp
+  source/storage/volume/kt_file_system_patch_manager.cpp
   source/storage/volume/kt_multi_part_file.cpp
   source/storage/volume/kt_numbered_part_file.cpp
   source/storage/volume/kt_volume_file_device.cpp
