@@ -13,3 +13,12 @@ target_include_directories(kt_volume_builder PRIVATE $<TARGET_PROPERTY:kt_storag
   $<TARGET_PROPERTY:kt_base,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(kt_volume_builder PUBLIC ZLIB::ZLIB)
 kt_add_tool(kt_volume_writer SOURCES kt_volume_writer.cpp AREAS kt_storage kt_base LIBS kt_volume_builder)
+# The sample data as a storage volume (text deflated, the rest encrypted), for kova in volume mode.
+file(GLOB_RECURSE KT_SAMPLE_DATA_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
+set(KT_SAMPLE_VOLUME ${PROJECT_BINARY_DIR}/volume/ios_000.qvf)
+add_custom_command(OUTPUT ${KT_SAMPLE_VOLUME}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/volume
+  COMMAND kt_volume_writer --kind mixed ${PROJECT_SOURCE_DIR}/data ${PROJECT_BINARY_DIR}/volume ios_000.qvf
+  DEPENDS kt_volume_writer ${KT_SAMPLE_DATA_FILES}
+  COMMENT "Making the sample data volume ios_000.qvf")
+add_custom_target(kt_sample_volume ALL DEPENDS ${KT_SAMPLE_VOLUME})
