@@ -287,6 +287,7 @@ TEST(VolumeTocTest, CraftedPatchTablesAreRefusedBeforeUse) {
       {"unknown block kind", blocks + 4, 5},
       {"data beyond the part", nodes + 20, 0x7FFFFFF0},
       {"part name out of range", parts + 8, 0x10000},
+      {"empty name", entries + 8, 3},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = good;

@@ -53,6 +53,8 @@ public:
   // The whole encrypted TOC of a base volume as read from its start. 22 bad header or layout,
   // 75 digest mismatch, 12 no memory. A table that fails any check is never kept.
   [[nodiscard]] KtErrorCode loadBase(const uint8_t* toc, uint32_t size);
+  // A base TOC whose header and body were decrypted already: the same checks as loadBase.
+  [[nodiscard]] KtErrorCode loadDecryptedBase(const uint8_t* toc, uint32_t size);
   // A patch layer's plain TOC: the same checks, with the patch digest.
   [[nodiscard]] KtErrorCode loadPatch(const uint8_t* toc, uint32_t size);
   bool isLoaded() const { return m_table != nullptr; }
@@ -103,6 +105,7 @@ public:
   const char* getKeyText() const { return m_keyText; }
 
 private:
+  [[nodiscard]] KtErrorCode finishBase(uint8_t* table, uint32_t size);
   [[nodiscard]] KtErrorCode adopt(uint8_t* table, uint32_t size);
   [[nodiscard]] KtErrorCode checkLayout();
   [[nodiscard]] KtErrorCode checkRecords();

@@ -97,19 +97,38 @@ KtErrorCode KtVolumeToc::loadBase(const uint8_t* toc, uint32_t size) {
                                              : decryptor.decryptMemoryRaw(tocSize - kHeaderBytes, toc + kHeaderBytes,
                                                                           tocSize - kHeaderBytes, table + kHeaderBytes, produced);
   if (code == 0 && produced != tocSize - kHeaderBytes) code = KT_FAIL(KtErr::kInvalid, "volume: short TOC decryption");
-  if (code == 0) {
-    KtSha256 sha;
-    uint8_t digest[KtSha256::kDigestSize];
-    (void)sha.update(table, 4);  // in-memory digest updates cannot fail
-    (void)sha.update(table + kKeyAt, 126 - kKeyAt);  // as above
-    (void)sha.update(table + 128, tocSize - 128);  // as above
-    (void)sha.final(digest);  // as above
-    if (memcmp(digest, table + kDigestAt, sizeof(digest)) != 0)
-      code = KT_FAIL(KtErr::kDigestMismatch, "volume: TOC digest mismatch");
+  if (code != 0) {
+    ktPoolFree(m_heap, table);
+    return code;
   }
-  if (code == 0) code = adopt(table, tocSize);
+  return finishBase(table, tocSize);
+}
+
+// Takes the heap table: the base digest, then every check; freed on failure.
+KtErrorCode KtVolumeToc::finishBase(uint8_t* table, uint32_t size) {
+  KtSha256 sha;
+  uint8_t digest[KtSha256::kDigestSize];
+  (void)sha.update(table, 4);  // in-memory digest updates cannot fail
+  (void)sha.update(table + kKeyAt, 126 - kKeyAt);  // as above
+  (void)sha.update(table + 128, size - 128);  // as above
+  (void)sha.final(digest);  // as above
+  KtErrorCode code = 0;
+  if (memcmp(digest, table + kDigestAt, sizeof(digest)) != 0) code = KT_FAIL(KtErr::kDigestMismatch, "volume: TOC digest mismatch");
+  if (code == 0) code = adopt(table, size);
   if (code != 0) ktPoolFree(m_heap, table);
   return code;
+}
+
+KtErrorCode KtVolumeToc::loadDecryptedBase(const uint8_t* toc, uint32_t size) {
+  KT_FAIL_IF(m_table != nullptr, KtErr::kAlreadyStarted, "volume: a table is loaded already");
+  KT_FAIL_IF(toc == nullptr || size < kHeaderBytes || !isHeaderValid(toc), KtErr::kInvalid, "volume: bad header");
+  const uint32_t tocSize = getTocSize(toc);
+  KT_FAIL_IF(tocSize < kHeaderBytes || tocSize > size, KtErr::kInvalid, "volume: TOC size %u does not fit %u bytes", tocSize,
+             size);
+  auto* table = static_cast<uint8_t*>(m_heap->allocateAligned(tocSize, 16));
+  KT_FAIL_IF(table == nullptr, KtErr::kNoMemory, "volume: no room for a %u-byte TOC", tocSize);
+  memcpy(table, toc, tocSize);
+  return finishBase(table, tocSize);
 }
 
 KtErrorCode KtVolumeToc::loadPatch(const uint8_t* toc, uint32_t size) {
@@ -195,6 +214,8 @@ KtErrorCode KtVolumeToc::checkRecords() {
   const char* names = reinterpret_cast<const char*>(m_tables[kNames]);
   const uint32_t poolBytes = m_capacity[kNames];
   auto nameOk = [&](uint32_t at) { return at < poolBytes && memchr(names + at, 0, poolBytes - at) != nullptr; };
+  // A file or directory name is one path component: not empty, no "/".
+  auto componentOk = [&](uint32_t at) { return nameOk(at) && names[at] != 0 && strchr(names + at, '/') == nullptr; };
   for (uint32_t p = 0; p < m_ownParts; ++p)
     KT_FAIL_IF(!nameOk(get32(record(kParts, p, kPartBytes) + kPartName)), KtErr::kInvalid, "volume: bad name of part %u", p);
   const uint32_t blockSize = getBlockSize();
@@ -207,7 +228,7 @@ KtErrorCode KtVolumeToc::checkRecords() {
     put16(info + 2, uint16_t(get16(info + 2) & ~kOverridden));
     KT_FAIL_IF(get16(info) >= m_ownParts, KtErr::kInvalid, "volume: node %u in part %u of %u", n, get16(info), m_ownParts);
     KT_FAIL_IF(entryWord(entry, kEntryChild) >= m_ownNodes || entryWord(entry, kEntryOwn) >= m_ownNodes ||
-                   linkWord(entry, kLinkNext) >= m_ownNodes || !nameOk(entryWord(entry, kEntryName)),
+                   linkWord(entry, kLinkNext) >= m_ownNodes || !componentOk(entryWord(entry, kEntryName)),
                KtErr::kInvalid, "volume: entry %u has a bad link or name", entry);
     setLinkWord(entry, kLinkOverride, entryWord(entry, kEntryOwn));
     if (get16(info + 2) & kDirectory) continue;
