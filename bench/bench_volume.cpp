@@ -1,7 +1,7 @@
 // Reading every file of a 64 MB storage volume (blocks AES-encrypted and deflated in turn)
 // through the file stream with decoding on a two-thread "storage" worker set, beside pread plus
 // OpenSSL AES-256-ECB plus zlib raw inflate over the same blocks on one thread; and the time of
-// opening a volume (RSA header, AES TOC, digest, checks, parts).
+// opening a volume (1024-bit RSA header, AES TOC, digest, checks, parts).
 #include "kt_volume_builder.h"
 
 #include "base/core/kt_path.h"
@@ -21,6 +21,7 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -187,8 +188,14 @@ void Kova_VolumeOpen(benchmark::State& state) {
   }
 }
 
+// The reference's AES runs on processor instructions unless OPENSSL_ia32cap masks them (as
+// scripts/bench does): "Ref" masked, "RefHw" otherwise.
+std::string opensslRow(const char* name) {
+  return std::string(std::getenv("OPENSSL_ia32cap") ? "Ref/" : "RefHw/") + name;
+}
+
 } // namespace
 
-BENCHMARK(Ref_VolumeRead)->Name("Ref/volume_read_64mb")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Ref_VolumeRead)->Name(opensslRow("volume_read_64mb"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Kova_VolumeRead)->Name("Kova/volume_read_64mb")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Kova_VolumeOpen)->Name("Kova/volume_open")->Unit(benchmark::kMicrosecond)->UseRealTime();
