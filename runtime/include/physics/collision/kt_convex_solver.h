@@ -32,6 +32,9 @@ struct KtConvexSimplex {
 
 // The two shapes of a query: geometry, support group and world transform (A at the identity
 // once a query runs in A's frame).
+// Spheres and capsules run GJK on their point or segment core with their radius moved into
+// the margin: the same answer, reached in a few exact iterations instead of creeping over a
+// curved surface.
 struct KtConvexPair {
   const KtCollisionGeometry* a;
   const KtCollisionGeometry* b;
@@ -39,6 +42,14 @@ struct KtConvexPair {
   const KtPhysicsConvexSupportGroup* groupB;
   KtMatrix4 transformA;
   KtMatrix4 transformB;
+  float marginA = 0.0f;  // shell radius plus the rounding moved out of the core
+  float marginB = 0.0f;
+  float halfLengthA = 0.0f;  // segment cores: half length along local y
+  float halfLengthB = 0.0f;
+  uint8_t coreA = 0;  // 0 the shape's own support, 1 a point, 2 a segment
+  uint8_t coreB = 0;
+
+  void setCores();
 };
 
 class alignas(16) KtConvexSolver {

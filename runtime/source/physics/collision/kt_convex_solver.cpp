@@ -5,6 +5,8 @@
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
 #include "physics/collision/kt_physics_math.h"
+#include "physics/shapes/kt_collision_capsule.h"
+#include "physics/shapes/kt_collision_sphere.h"
 #include "physics/shapes/kt_collision_triangle.h"
 
 #include <cfloat>
@@ -140,14 +142,47 @@ int32_t originOutside(const KtVector4& p, const KtVector4& q, const KtVector4& r
   return signOrigin * signOpposite < 0.0f ? 1 : 0;
 }
 
-void supportB(const KtConvexPair& pair, const KtVector4& d, KtVector4& out) {
-  pair.groupB->worldSupport(pair.b, d, pair.transformB, out);
+inline void supportB(const KtConvexPair& pair, const KtVector4& d, KtVector4& out) {
+  const KtMatrix4& t = pair.transformB;
+  if (pair.coreB == 1) {
+    out = t.col[3];
+  } else if (pair.coreB == 2) {
+    const float h = dot3(t.col[1], d) >= 0.0f ? pair.halfLengthB : -pair.halfLengthB;
+    out = add(t.col[3], scale(t.col[1], h));
+  } else {
+    pair.groupB->worldSupport(pair.b, d, t, out);
+  }
 }
 
-void supportA(const KtConvexPair& pair, const KtVector4& d, KtVector4& out) {
-  pair.groupA->localSupport(pair.a, d, out);
+inline void supportA(const KtConvexPair& pair, const KtVector4& d, KtVector4& out) {
+  if (pair.coreA == 1) {
+    out = point(0.0f, 0.0f, 0.0f);
+  } else if (pair.coreA == 2) {
+    out = point(0.0f, d.y >= 0.0f ? pair.halfLengthA : -pair.halfLengthA, 0.0f);
+  } else {
+    pair.groupA->localSupport(pair.a, d, out);
+  }
+}
+
+void coreOf(const KtCollisionGeometry* g, float& margin, float& halfLength, uint8_t& core) {
+  margin = g->shellRadius;
+  core = 0;
+  if (g->type == kPhysicsGeometrySphere) {
+    margin += static_cast<const KtCollisionSphere*>(g)->radius;
+    core = 1;
+  } else if (g->type == kPhysicsGeometryCapsule) {
+    const auto* c = static_cast<const KtCollisionCapsule*>(g);
+    margin += c->radius;
+    halfLength = c->halfLength;
+    core = 2;
+  }
 }
 } // namespace
+
+void KtConvexPair::setCores() {
+  coreOf(a, marginA, halfLengthA, coreA);
+  coreOf(b, marginB, halfLengthB, coreB);
+}
 
 void KtPhysics::toLocalFrame(KtMatrix4& out, const KtMatrix4* transform, const KtMatrix4& frame) {
   const KtMatrix4 identity;
@@ -344,8 +379,8 @@ bool KtConvexSolver::runGjk(const KtConvexPair& pair, float allowed, KtVector4& 
 
 int32_t KtConvexSolver::closestWithMargins(const KtConvexPair& pair, KtVector4& axis, KtVector4* witnessA,
                                            KtVector4* witnessB) {
-  const float r = pair.a->shellRadius + pair.b->shellRadius;
-  if (r < 0.0f) return 0;
+  const float r = pair.marginA + pair.marginB;
+  if (pair.a->shellRadius + pair.b->shellRadius < 0.0f) return 0;
   const KtVector4 entryAxis = axis;
   bool converged = false;
   bool within = false;
@@ -354,8 +389,8 @@ int32_t KtConvexSolver::closestWithMargins(const KtConvexPair& pair, KtVector4& 
   if (converged) {
     const KtConvexSimplex& s = simplex;
     const KtVector4 n = normalised(s.cachedClosest);
-    *witnessA = sub(s.cachedWitnessA, scale(n, pair.a->shellRadius));
-    *witnessB = add(sub(s.cachedWitnessA, s.cachedClosest), scale(n, pair.b->shellRadius));
+    *witnessA = sub(s.cachedWitnessA, scale(n, pair.marginA));
+    *witnessB = add(sub(s.cachedWitnessA, s.cachedClosest), scale(n, pair.marginB));
     witnessA->w = 1.0f;
     witnessB->w = 1.0f;
     return 1;
@@ -408,18 +443,18 @@ int32_t KtConvexSolver::penetrationBySampling(const KtConvexPair& pair, KtVector
     if (!runGjk(moved, 10000.0f, v, converged, within) || !converged) break;
     const KtConvexSimplex& s = simplex;
     const KtVector4 nAxis = normalised(s.cachedClosest);
-    const float found = offset - length3(s.cachedClosest) + shells;
+    const float found = offset - length3(s.cachedClosest) + pair.marginA + pair.marginB;
     if (found >= bestDepth - 1e-6f) break;
     bestDepth = found;
     bestAxis = nAxis;
-    bestA = sub(s.cachedWitnessA, scale(nAxis, pair.a->shellRadius));
-    bestB = add(add(sub(s.cachedWitnessA, s.cachedClosest), scale(nAxis, pair.b->shellRadius)), scale(dir, offset));
+    bestA = sub(s.cachedWitnessA, scale(nAxis, pair.marginA));
+    bestB = add(add(sub(s.cachedWitnessA, s.cachedClosest), scale(nAxis, pair.marginB)), scale(dir, offset));
     dir = nAxis;
     KtVector4 p;
     KtVector4 q;
     supportA(pair, scale(dir, -1.0f), p);
     supportB(pair, dir, q);
-    offset = (dot3(dir, sub(q, p)) + shells) * 1.05f + 0.02f;
+    offset = (dot3(dir, sub(q, p)) + pair.marginA + pair.marginB) * 1.05f + 0.02f;
   }
   if (bestDepth == FLT_MAX) return 0;
   witnessA = bestA;
@@ -440,6 +475,7 @@ int32_t KtConvexSolver::closestPoints(const KtCollisionGeometry* first, const Kt
   axis.w = 0.0f;
   if (lengthSq(axis) < 1e-6f) axis = direction(1.0f, 0.0f, 0.0f);
   KtConvexPair pair{first, second, groupFirst, groupSecond, KtMatrix4(), KtMatrix4()};
+  pair.setCores();
   if (transformFirst != nullptr) {
     KtPhysics::toLocalFrame(pair.transformB, transformSecond, *transformFirst);
     axis = toLocalDirection(*transformFirst, axis);
@@ -461,7 +497,8 @@ int32_t KtConvexSolver::closestPoints(const KtCollisionGeometry* first, const Kt
   } else if (shells >= 0.0f) {
     bool converged = false;
     bool within = false;
-    if (runGjk(pair, shells * shells, axis, converged, within)) result = (converged || within) ? 1 : 0;
+    const float reach = pair.marginA + pair.marginB;
+    if (runGjk(pair, reach * reach, axis, converged, within)) result = (converged || within) ? 1 : 0;
   }
   if (transformFirst != nullptr) {
     axis = transform(*transformFirst, direction(axis.x, axis.y, axis.z));
@@ -483,6 +520,7 @@ int32_t KtConvexSolver::overlaps(const KtCollisionGeometry* first, const KtColli
   axis.w = 0.0f;
   if (lengthSq(axis) < 1e-6f) axis = direction(1.0f, 0.0f, 0.0f);
   KtConvexPair pair{first, second, groupFirst, groupSecond, KtMatrix4(), KtMatrix4()};
+  pair.setCores();
   if (transformFirst != nullptr) {
     KtPhysics::toLocalFrame(pair.transformB, transformSecond, *transformFirst);
     axis = toLocalDirection(*transformFirst, axis);
@@ -493,7 +531,8 @@ int32_t KtConvexSolver::overlaps(const KtCollisionGeometry* first, const KtColli
   if (shells < 0.0f) return 0;
   bool converged = false;
   bool within = false;
-  if (!runGjk(pair, shells * shells, axis, converged, within)) return 0;
+  const float reach = pair.marginA + pair.marginB;
+  if (!runGjk(pair, reach * reach, axis, converged, within)) return 0;
   if (converged || within) return 1;
   *pairCache = transformFirst != nullptr ? transform(*transformFirst, direction(axis.x, axis.y, axis.z)) : axis;
   return 0;
