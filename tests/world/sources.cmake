@@ -1,6 +1,7 @@
 # Test sources of kt_world_tests, one a line, sorted.
 list(APPEND KT_WORLD_TEST_SOURCES
   world/kt_world_fixture.cpp
+  world/loading/test_bundle_set.cpp
   world/test_game_component.cpp
   world/test_game_object_definitions.cpp
   world/test_game_object_packages.cpp
