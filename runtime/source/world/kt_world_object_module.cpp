@@ -68,10 +68,12 @@ KtErrorCode KtWorldObjectModule::initialiseWith(KtIAllocPool* pool, KtGameObject
   m_arrived = ktPoolNew<KtVector<KtInstancesAsset*>>(pool, pool);
   if (m_store == nullptr || m_listeners == nullptr || m_links == nullptr || m_tags == nullptr || m_arrived == nullptr) {
     (void)shutdown();  // gives back what was made: the module stays as it was
+    m_builder = nullptr;
     return KT_FAIL(KtErr::kNoMemory, "WorldObjects: no room for the store");
   }
   if (definitions == nullptr) {
     (void)shutdown();  // as above
+    m_builder = nullptr;
     return KT_FAIL(KtErr::kMissingObject, "WorldObjects: the builder has no definitions");
   }
   (void)m_arrived->setCapacity(0, KtVector<KtInstancesAsset*>::kUnbounded);  // grows on demand, takes no memory

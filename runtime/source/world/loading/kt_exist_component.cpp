@@ -43,8 +43,10 @@ KtExistComponent* KtExistLinkTable::findRegistered(const KtWorldObjectId& id) co
 
 KtErrorCode KtExistLinkTable::addLink(const KtWorldObjectId& owner, const KtWorldObjectId& target,
                                       const KtShortName& name) {
-  KtErrorCode appended = grow(m_pending);
-  if (appended == 0) appended = m_pending.append(Pending{owner, target, name});
+  // Room for the pending record and for its resolution first: a refusal changes nothing.
+  KT_FAIL_IF(grow(m_pending) != 0 || grow(m_resolved) != 0, KtErr::kNoMemory, "links: no room for the link %.16s",
+             name.text);
+  const KtErrorCode appended = m_pending.append(Pending{owner, target, name});
   const KtErrorCode resolved = resolvePending();
   if (resolved != 0) return resolved;
   if (appended != 0) return KT_FAIL(KtErr::kNoMemory, "links: no room for the link %.16s", name.text);
