@@ -129,7 +129,5 @@ void GameDataStoreGVDB::startOverridesDownload() {
   settings.passphrase = configString(m_config, kPassphraseKey);
   if (settings.passphrase.empty()) settings.passphrase = kDefaultPassphrase;
   m_overrides = new GameValueOverridesManager(m_database, std::move(settings));
-  KtLog::outputArgs("GAME", "GameValueOverrides: downloading %s\n",
-                    GameValueOverridesManager::urlFor(m_overrides->getSettings().host, m_overrides->getSettings().version).c_str());
   (void)m_overrides->start();  // a fresh manager has not been started
 }

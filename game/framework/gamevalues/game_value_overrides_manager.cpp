@@ -76,6 +76,11 @@ GameValueOverridesManager::~GameValueOverridesManager() {
 KtErrorCode GameValueOverridesManager::start() {
   KT_FAIL_IF(m_started, KtErr::kAlreadyStarted, "GameValueOverrides: the download was started already");
   m_started = true;
+  if (m_settings.host.empty() || m_settings.anchorDer.empty()) {
+    // Nothing can be fetched: the sequence ends at once, on this thread.
+    run();
+    return 0;
+  }
   m_thread = std::thread([this] { run(); });
   return 0;
 }
@@ -117,6 +122,7 @@ int32_t GameValueOverridesManager::download() {
   }
   (void)curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
   (void)curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  KtLog::outputArgs("GAME", "GameValueOverrides: downloading %s\n", url.c_str());
   const CURLcode result = curl_easy_perform(curl);
   long httpStatus = 0;
   (void)curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);

@@ -44,7 +44,8 @@ public:
   GameValueOverridesManager& operator=(const GameValueOverridesManager&) = delete;
 
   // Starts the download on its own thread, once; 37 when already started. The end loads the
-  // cache into the database (GameValueDatabase::loadOverridesFile) on that thread.
+  // cache into the database (GameValueDatabase::loadOverridesFile) on that thread. Without a
+  // host or an anchor nothing can be fetched and the whole sequence runs here, at once.
   [[nodiscard]] KtErrorCode start();
   // Waits until the whole sequence, loading included, has ended; 60 on time-out.
   [[nodiscard]] KtErrorCode waitFinished(uint32_t timeoutMs) { return m_finished.wait(timeoutMs); }

@@ -13,6 +13,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_game_value_data_file.cpp
   game/framework/test_game_value_data_writer.cpp
   game/framework/test_game_value_database.cpp
+  game/framework/test_game_value_overrides.cpp
   game/framework/test_game_value_readiness.cpp
   game/framework/test_message_system.cpp
   game/framework/test_module_factories.cpp
