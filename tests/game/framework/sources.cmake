@@ -1,6 +1,8 @@
 # Test sources of game_framework_tests, one a line, sorted.
 list(APPEND GAME_FRAMEWORK_TEST_SOURCES
+  game/framework/test_device_game_system.cpp
   game/framework/test_game_module.cpp
+  game/framework/test_game_pads.cpp
   game/framework/test_game_profiler.cpp
   game/framework/test_game_render_module.cpp
   game/framework/test_game_value_activation.cpp
@@ -14,5 +16,8 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_game_value_readiness.cpp
   game/framework/test_message_system.cpp
   game/framework/test_module_factories.cpp
+  game/framework/test_tilt_input.cpp
+  game/framework/test_touch_analogue_stick.cpp
+  game/framework/test_touch_controls.cpp
   game/framework/test_xml_asset_factory.cpp
 )
