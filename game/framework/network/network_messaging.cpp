@@ -40,12 +40,7 @@ NetworkMessaging& NetworkMessaging::get() { return *g_messaging; }
 
 void NetworkMessaging::install(NetworkMessaging* messaging) { g_messaging = messaging != nullptr ? messaging : &g_nullMessaging; }
 
-const NetworkSession& NetworkMessaging::session() const {
-  if (m_hub == nullptr) return kNoSession;
-  static thread_local NetworkSession view;
-  view = m_hub->sessionOf(m_peer);
-  return view;
-}
+NetworkSession NetworkMessaging::session() const { return m_hub == nullptr ? kNoSession : m_hub->sessionOf(m_peer); }
 
 bool NetworkMessaging::isGameHost() const {
   return m_hub == nullptr || (m_peer != 0 && m_peer == m_hub->session().hostPeer);

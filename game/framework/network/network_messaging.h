@@ -58,7 +58,8 @@ public:
   static void install(NetworkMessaging* messaging);
 
   NetworkMessageRouter& router() { return m_router; }
-  const NetworkSession& session() const;
+  // The session as this device sees it (a copy: the hub's peers may change).
+  NetworkSession session() const;
   bool isSessionActive() const { return session().active; }
   bool isGameHost() const;
 

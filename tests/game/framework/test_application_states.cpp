@@ -217,6 +217,30 @@ TEST_F(FlowRun, APauseInANetworkSessionStopsLocalInputButNotTheRaceClock) {
   EXPECT_EQ(GameAudioEvents::s_played.back(), "unpause");
 }
 
+TEST_F(FlowRun, ALostSessionAbandonsTheRaceAndReturnsToTheFrontEnd) {
+  LoopbackNetworkHub session(1);
+  NetworkMessaging host(&session, 1);
+  hub = &session;
+  boot(&host);
+  bootAndLoad();
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(runUntil([&] { return active() == "StateRace" && state<StateRace>("StateRace")->getStep() == 3; }));
+  struct Seen {
+    int disconnects = 0;
+    void on(MessageRecord*) { ++disconnects; }
+  } seen;
+  MessageDelegate delegate(MessageDelegate::Callback::fromMember(&seen, &Seen::on));
+  ASSERT_EQ(world.game->getMessageSystem()->subscribe("RACE_FLOW_DISCONNECT", &delegate), 0);
+  session.dropPeer(1);
+  ASSERT_TRUE(reach("StateLoading"));
+  EXPECT_EQ(mode(), UiFlowManager::kAbandoned);
+  EXPECT_EQ(seen.disconnects, 1);
+  ASSERT_TRUE(runUntil([] { return StateLoading::isWaitingForLoadingComplete(); }));
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(reach("StateSetup"));
+  world.game->getMessageSystem()->unsubscribe(delegate.hash, &delegate);
+}
+
 TEST_F(FlowRun, APauseWithoutASessionStopsTheFrameTime) {
   boot();
   bootAndLoad();
