@@ -4,7 +4,6 @@
 #include "base/core/kt_log.h"
 
 KT_DEFINE_TYPE(RaceGameSubsystem, "RaceGameSubsystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(DeviceGameSystem, "DeviceGameSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo network::NetworkSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_NetworkSystem = KtObjectTypeInfo::registerType(
     &network::NetworkSystem::s_typeInfo, "NetworkSystem", "network::NetworkSystem", &GameSubsystem::s_typeInfo);

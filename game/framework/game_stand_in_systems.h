@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game_subsystem.h"
+#include "input/device_game_system.h"
 #include "multiplayer_manager_system.h"
 #include "network/net_race_coordinator.h"
 #include "state_suspend_controller.h"
@@ -30,7 +31,6 @@ class RaceGameSubsystem : public GameSubsystem {
     Class() { runWhenPaused = (paused); }                                                         \
   }
 
-GAME_STAND_IN_SYSTEM(DeviceGameSystem, GameSubsystem, 1);
 namespace network {
 GAME_STAND_IN_SYSTEM(NetworkSystem, GameSubsystem, 1);
 } // namespace network

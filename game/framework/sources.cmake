@@ -30,6 +30,17 @@ target_sources(game_framework PRIVATE
   framework/gamevalues/game_value_overrides_manager.cpp
   framework/gamevalues/game_value_readiness.cpp
   framework/gamevalues/game_value_xy_curve.cpp
+  framework/input/core_motion_tilt_handler.cpp
+  framework/input/device_game_system.cpp
+  framework/input/device_input_context.cpp
+  framework/input/game_pad_input_handler.cpp
+  framework/input/game_pad_manager.cpp
+  framework/input/game_pad_state.cpp
+  framework/input/tilt_input_handler.cpp
+  framework/input/touch_analogue_stick.cpp
+  framework/input/touch_buttons.cpp
+  framework/input/touch_control.cpp
+  framework/input/touch_controls_handler.cpp
   framework/kt_engine_module_stand_ins.cpp
   framework/kt_flow_module.cpp
   framework/message_system.cpp

@@ -3,7 +3,9 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_application_states.cpp
   game/framework/test_database.cpp
   game/framework/test_game_data_stores.cpp
+  game/framework/test_device_game_system.cpp
   game/framework/test_game_module.cpp
+  game/framework/test_game_pads.cpp
   game/framework/test_game_profiler.cpp
   game/framework/test_game_render_module.cpp
   game/framework/test_game_value_activation.cpp
@@ -22,5 +24,8 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_race_mode_table.cpp
   game/framework/test_race_start_barrier.cpp
   game/framework/test_state_suspend_controller.cpp
+  game/framework/test_tilt_input.cpp
+  game/framework/test_touch_analogue_stick.cpp
+  game/framework/test_touch_controls.cpp
   game/framework/test_xml_asset_factory.cpp
 )
