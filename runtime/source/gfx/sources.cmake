@@ -5,9 +5,11 @@ target_sources(kt_gfx PRIVATE
   source/gfx/image/kt_texture_container.cpp
   source/gfx/image/kt_tga_texture.cpp
   source/gfx/ios/kt_gfx_ios.cpp
+  source/gfx/ios/kt_gfx_ios_buffers.cpp
   source/gfx/ios/kt_gfx_ios_resources.cpp
   source/gfx/ios/kt_gfx_ios_shaders.cpp
   source/gfx/ios/kt_gfx_ios_states.cpp
+  source/gfx/ios/kt_gfx_ios_textures.cpp
   source/gfx/ios/kt_gfx_objects_ios.cpp
   source/gfx/ios/kt_gfx_shell.cpp
   source/gfx/ios/kt_gl_calls.cpp
