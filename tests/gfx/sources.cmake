@@ -3,6 +3,8 @@ list(APPEND KT_GFX_TEST_SOURCES
   gfx/jpeg_test_images.cpp
   gfx/test_blitter.cpp
   gfx/test_gfx_engine.cpp
+  gfx/test_gfx_resources.cpp
+  gfx/test_gfx_shaders.cpp
   gfx/test_gfx_readback.cpp
   gfx/test_gfx_slots.cpp
   gfx/test_gfx_state_shadowing.cpp
