@@ -2,6 +2,7 @@
 list(APPEND KT_GFX_TEST_SOURCES
   gfx/jpeg_test_images.cpp
   gfx/test_blitter.cpp
+  gfx/test_debug_draw_and_arena.cpp
   gfx/test_gfx_engine.cpp
   gfx/test_gfx_resources.cpp
   gfx/test_gfx_shaders.cpp

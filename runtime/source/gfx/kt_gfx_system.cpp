@@ -6,6 +6,7 @@
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "gfx/ios/kt_gfx_ios.h"
+#include "gfx/kt_debug_draw_groups.h"
 #include "gfx/kt_frame_dumper.h"
 
 #include <new>
@@ -15,6 +16,10 @@ namespace {
 class GfxArea final : public KtIGfxArea {
 public:
   KtIGfxSystem* createSystem(KtIAllocPool& pool) override { return KtGfxSystem::create(&pool); }
+  KtErrorCode switchDebugDrawGroup(const char* name, bool on) override {
+    KtDebugDrawGroups& groups = KtDebugDrawGroups::instance();
+    return on ? groups.enableGroup(name) : groups.disableGroup(name);
+  }
 };
 
 } // namespace

@@ -14,7 +14,9 @@ target_sources(kt_gfx PRIVATE
   source/gfx/ios/kt_gfx_shell.cpp
   source/gfx/ios/kt_gl_calls.cpp
   source/gfx/kt_blitter.cpp
+  source/gfx/kt_debug_draw_groups.cpp
   source/gfx/kt_frame_dumper.cpp
   source/gfx/kt_gfx_object.cpp
   source/gfx/kt_gfx_system.cpp
+  source/gfx/kt_handle_arena.cpp
 )
