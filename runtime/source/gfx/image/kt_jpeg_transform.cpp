@@ -2,7 +2,13 @@
 // chroma upsampling of 4:2:0 images and the colour tables.
 #include "gfx/image/kt_jpeg_transform.h"
 
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "colour conversion stores B, G, R, A as one word");
 
 namespace KtJpegTransform {
 
@@ -239,6 +245,67 @@ void upsampleChroma(const int16_t* coefficients, uint32_t extent, uint8_t* out) 
     inverseBlockPruned(block, 4, kFour, out + i * 64);
   }
 }
+
+#if defined(__SSE2__)
+
+namespace {
+
+// 32-bit products k x c of eight 16-bit lanes, as two halves.
+inline void products(__m128i k, int16_t c, __m128i& low, __m128i& high) {
+  const __m128i factor = _mm_set1_epi16(c);
+  const __m128i lo = _mm_mullo_epi16(k, factor);
+  const __m128i hi = _mm_mulhi_epi16(k, factor);
+  low = _mm_unpacklo_epi16(lo, hi);
+  high = _mm_unpackhi_epi16(lo, hi);
+}
+
+// (sum + 32768) >> 16 per 32-bit lane, packed back to eight 16-bit lanes.
+inline __m128i roundedHigh(__m128i low, __m128i high) {
+  const __m128i half = _mm_set1_epi32(32768);
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(low, half), 16), _mm_srai_epi32(_mm_add_epi32(high, half), 16));
+}
+
+} // namespace
+
+// The tables' factors above 32767 split as c = c' + n x 65536: (c x k + r) >> 16 is then
+// ((c' x k + r) >> 16) + n x k exactly, with c' fitting 16 bits.
+void convertEight(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bias = _mm_set1_epi16(128);
+  const __m128i luma = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y)), zero);
+  const __m128i kb = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero), bias);
+  const __m128i kr = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero), bias);
+  __m128i lo, hi, lo2, hi2;
+  products(kb, -14942, lo, hi);  // 116130 = 2 x 65536 - 14942
+  const __m128i blue = _mm_add_epi16(roundedHigh(lo, hi), _mm_add_epi16(kb, kb));
+  products(kr, 26345, lo, hi);  // 91881 = 65536 + 26345
+  const __m128i red = _mm_add_epi16(roundedHigh(lo, hi), kr);
+  products(kr, 18734, lo, hi);  // -46802 = -65536 + 18734
+  products(kb, -22554, lo2, hi2);
+  const __m128i green = _mm_sub_epi16(roundedHigh(_mm_add_epi32(lo, lo2), _mm_add_epi32(hi, hi2)), kr);
+  // Saturating packs are the clamp to 0..255.
+  const __m128i b8 = _mm_packus_epi16(_mm_add_epi16(luma, blue), zero);
+  const __m128i g8 = _mm_packus_epi16(_mm_add_epi16(luma, green), zero);
+  const __m128i r8 = _mm_packus_epi16(_mm_add_epi16(luma, red), zero);
+  const __m128i bg = _mm_unpacklo_epi8(b8, g8);
+  const __m128i ra = _mm_unpacklo_epi8(r8, _mm_set1_epi8(-1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(bg, ra));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(bg, ra));
+}
+
+#else
+
+void convertEight(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out) {
+  for (int x = 0; x < 8; ++x) {
+    const int32_t luma = y[x], kb = int32_t(cb[x]) - 128, kr = int32_t(cr[x]) - 128;
+    out[x * 4] = ColourTables::clamp(luma + ((116130 * kb + 32768) >> 16));
+    out[x * 4 + 1] = ColourTables::clamp(luma + ((-46802 * kr - 22554 * kb + 32768) >> 16));
+    out[x * 4 + 2] = ColourTables::clamp(luma + ((91881 * kr + 32768) >> 16));
+    out[x * 4 + 3] = 255;
+  }
+}
+
+#endif
 
 void ColourTables::build() {
   for (int32_t i = 0; i < 256; ++i) {
