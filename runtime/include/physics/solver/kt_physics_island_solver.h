@@ -48,7 +48,7 @@ public:
   KtPhysicsIslandSolver(const KtPhysicsIslandSolver&) = delete;
   KtPhysicsIslandSolver& operator=(const KtPhysicsIslandSolver&) = delete;
 
-  bool isReady() const { return m_bodies != nullptr && m_rows != nullptr && m_constraints != nullptr; }
+  bool isReady() const { return m_ready; }
   void reset();
   static uint32_t computeIslandCost(uint32_t bodies, uint32_t constraints, uint32_t softBodies) {
     return bodies + constraints + 100u * softBodies;
@@ -84,6 +84,7 @@ private:
   uint32_t m_pairContacts = 0;
   uint32_t m_worldContacts = 0;
   KtPhysicsSolverRow* m_rows = nullptr;
+  bool m_ready = false;
   uint32_t m_observerCount = 0;
   float m_observerScales[kPhysicsMaxObservers] = {};
   KtVector4 m_observerPositions[kPhysicsMaxObservers];

@@ -74,10 +74,10 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
   m_angularAcceleration = take<KtVector4>(heap, bodies);
   m_constraints = take<KtPhysicsContactConstraint*>(heap, settings.maxConstraints);
   m_rows = take<KtPhysicsSolverRow>(heap, settings.maxRows);
-  if (m_bodies == nullptr || m_inverseMass == nullptr || m_inverseInertia == nullptr ||
-      m_linearAcceleration == nullptr || m_angularAcceleration == nullptr || m_constraints == nullptr ||
-      m_rows == nullptr)
-    (void)KT_FAIL(KtErr::kNoMemory, "no room for an island solver");  // isReady answers it
+  m_ready = m_bodies != nullptr && m_inverseMass != nullptr && m_inverseInertia != nullptr &&
+            m_linearAcceleration != nullptr && m_angularAcceleration != nullptr && m_constraints != nullptr &&
+            m_rows != nullptr;
+  if (!m_ready) (void)KT_FAIL(KtErr::kNoMemory, "no room for an island solver");  // isReady answers it
   reset();
 }
 

@@ -42,18 +42,24 @@ KtPhysicsSimulation* KtPhysicsSimulation::create(const KtPhysicsSimulationDesc& 
     return nullptr;
   }
   KtPhysicsSimulation* simulation = new (memory) KtPhysicsSimulation(desc);
+  if (desc.islandCapacity > 0)
+    simulation->islandArray =
+        static_cast<KtPhysicsIsland**>(heap->allocateAligned(desc.islandCapacity * sizeof(void*), 16));
+  simulation->rebuildWorkers();
+  bool built = (desc.islandCapacity == 0 || simulation->islandArray != nullptr) &&
+               simulation->integrateLists != nullptr && simulation->solverCount > 0;
+  for (uint32_t i = 0; built && i < simulation->solverCount; ++i) built = simulation->solvers[i]->isReady();
+  if (!built) {
+    destroy(simulation);
+    (void)KT_FAIL(KtErr::kNoMemory, "no room for the simulation's solvers");  // null answers it
+    return nullptr;
+  }
   void* collisionMemory = heap->allocateAligned(sizeof(KtPhysicsCollisionSystem), 16);
   if (collisionMemory == nullptr) {
     destroy(simulation);
     (void)KT_FAIL(KtErr::kNoMemory, "no room for the collision system");  // null answers it
     return nullptr;
   }
-  if (desc.islandCapacity > 0) {
-    simulation->islandArray =
-        static_cast<KtPhysicsIsland**>(heap->allocateAligned(desc.islandCapacity * sizeof(void*), 16));
-    if (simulation->islandArray == nullptr) simulation->islandCapacity = 0;  // islands then go to solver 0
-  }
-  simulation->rebuildWorkers();
   KtPhysicsCollisionSettings settings = desc.collision;
   settings.workerSet = desc.collisionSet;
   simulation->collision = new (collisionMemory) KtPhysicsCollisionSystem(simulation, settings);
