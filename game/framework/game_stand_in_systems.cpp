@@ -84,3 +84,18 @@ void FileGroupSystem::unloadBatch(int32_t index) {
   if (m_unloadCount < kMaxRecorded) m_unloads[m_unloadCount] = index;
   ++m_unloadCount;
 }
+
+namespace {
+PlayersSystem* g_players = nullptr;
+} // namespace
+
+PlayersSystem::PlayersSystem() {
+  runWhenPaused = 1;
+  g_players = this;
+}
+
+PlayersSystem::~PlayersSystem() {
+  if (g_players == this) g_players = nullptr;
+}
+
+PlayersSystem* PlayersSystem::get() { return g_players; }
