@@ -1,4 +1,5 @@
 # Fuzz targets, one a line; the seed corpus of each is fuzz/corpus/<name>.
+kt_add_fuzz_target(action_map fuzz_action_map.cpp AREAS kt_logic kt_platform kt_storage kt_base)
 kt_add_fuzz_target(aes_decrypt fuzz_aes_decrypt.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(archive_read fuzz_archive_read.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(asset_groups fuzz_asset_groups.cpp AREAS kt_world kt_storage kt_base)
