@@ -8,6 +8,9 @@
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_properties_module.h"
 #include "world/kt_world_object_module.h"
+#include "world/render/kt_core_renderer_module.h"
+#include "world/render/kt_renderer_module.h"
+#include "world/render/kt_screenshot_module.h"
 
 #include <cstdint>
 
@@ -21,7 +24,6 @@ class KtIAllocPool;
     Class() = default;                                                                                      \
   }
 
-KT_STAND_IN_MODULE(KtCoreRendererModule);
 KT_STAND_IN_MODULE(KtFileLoadMonitorModule);
 KT_STAND_IN_MODULE(KtFileCacheMonitorModule);
 KT_STAND_IN_MODULE(KtDebugDrawModule);
@@ -51,13 +53,10 @@ KT_STAND_IN_MODULE(KtUIModule);
 KT_STAND_IN_MODULE(KtUIRendererFenceModule);
 KT_STAND_IN_MODULE(KtLocaleModule);
 KT_STAND_IN_MODULE(KtDnetFileStreamerModule);
-KT_STAND_IN_MODULE(KtScreenshotModule);
 KT_STAND_IN_MODULE(KtAnimMorphemeModule);
 KT_STAND_IN_MODULE(KtAnimAvatarModule);
 KT_STAND_IN_MODULE(KtAttachmentSystemModule);
 KT_STAND_IN_MODULE(KtAchievementsModule);
-// Not among the game's factories: the renderer module registers its own once it lands.
-KT_STAND_IN_MODULE(KtRendererModule);
 
 // The base of the flow state machine's states: constructed with its name. The machine calls
 // enter each frame until it answers 1, then update (0 stay, 1 to 4 leave by that transition),

@@ -50,6 +50,7 @@ public:
 
   KtWorldObjectStore* getStore() const { return m_store; }
   KtTagIndex* getTagIndex() const { return m_tags; }
+  KtGameObjectBuilderModule* getBuilder() const { return m_builder; }
 
 private:
   void loadStartupBundles();
