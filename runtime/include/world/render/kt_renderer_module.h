@@ -67,7 +67,8 @@ public:
   struct Setup {
     KtIAllocPool* pool = nullptr;  // VYR_RENDERER
     KtConfigStore* config = nullptr;
-    KtStorageSystem* storage = nullptr;
+    KtStorageSystem* storage = nullptr;     // section queues, files; null: none
+    KtDSTAssetTypeRegistry* registry = nullptr;  // the storage system's unless set
     KtGameObjectDefinitions* definitions = nullptr;
     KtPropertyStore* properties = nullptr;
     KtSignal* fence = nullptr;

@@ -24,7 +24,7 @@ public:
   void initialiseWith(KtIAllocPool* pool, KtIGfxSystem* gfx);
   // What the console command does: the name waits for the next update (at most 127 characters).
   void requestFile(const char* fileName);
-  int commandScreenshot(const KtConsoleArgs& args, const char* text, int32_t token, KtDebugConsole* console);
+  int commandScreenshot(const KtConsoleArgs& args, const char* text);
   // 0, 14 when the back buffer cannot be had, or the first failure.
   [[nodiscard]] KtErrorCode capture();
 
@@ -33,5 +33,4 @@ private:
   KtIAllocPool* m_pool = nullptr;
   KtIGfxSystem* m_gfx = nullptr;
   char m_fileName[128] = {};
-  KtConsoleCommandToken m_reply;
 };

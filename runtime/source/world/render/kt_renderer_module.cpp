@@ -101,6 +101,7 @@ KtErrorCode KtRendererModule::initialise() {
 
 KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
   m_setup = setup;
+  if (m_setup.registry == nullptr && setup.storage != nullptr) m_setup.registry = setup.storage->getAssetTypeRegistry();
   KtIAllocPool* pool = setup.pool;
   KtConfigStore* config = setup.config;
   bool dumpCsv = false;
@@ -128,6 +129,7 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
     m_rnsyQueue = setup.storage->createSectionQueue(pool, "rnsy", m_rnsyAllocator, kSectionQueueBytes, kSectionBudgetMs);
     KT_FAIL_IF(m_vramQueue == nullptr || m_rnsyQueue == nullptr, KtErr::kNoMemory,
                "RendererModule: no room for the section queues");
+    KtLog::outputArgs("ENGINE", "RendererModule: section queues \"vram\" and \"rnsy\" made\n");
   }
   if (KtErrorCode code = registerAssetTypes()) return code;
   if (config != nullptr) {
@@ -157,8 +159,8 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
 }
 
 KtErrorCode KtRendererModule::registerAssetTypes() {
-  if (m_setup.storage == nullptr || m_setup.storage->getAssetTypeRegistry() == nullptr) return 0;
-  KtDSTAssetTypeRegistry* registry = m_setup.storage->getAssetTypeRegistry();
+  KtDSTAssetTypeRegistry* registry = m_setup.registry;
+  if (registry == nullptr) return 0;
   KtIAllocPool* pool = m_setup.pool;
   m_resourceFactory = ktPoolNew<KtRendererBlockAssetFactory>(pool, pool);
   KT_FAIL_IF(m_resourceFactory == nullptr, KtErr::kNoMemory, "RendererModule: no room for the asset factory");
@@ -179,8 +181,7 @@ KtErrorCode KtRendererModule::registerAssetTypes() {
 }
 
 void KtRendererModule::unregisterAssetTypes() {
-  KtDSTAssetTypeRegistry* registry =
-      m_setup.storage != nullptr ? m_setup.storage->getAssetTypeRegistry() : nullptr;
+  KtDSTAssetTypeRegistry* registry = m_setup.registry;
   KtIAllocPool* pool = m_setup.pool;
   KtDSTAssetFactory* factories[4] = {m_resourceFactory, m_giFactory, m_gmdhFactory, m_sceneFactory};
   for (KtDSTAssetFactory* factory : factories) {

@@ -52,19 +52,19 @@ void KtScreenshotModule::initialiseWith(KtIAllocPool* pool, KtIGfxSystem* gfx) {
   KtDebugConsole& console = KtDebugConsole::instance();
   if (!console.isInitialised()) return;
   // the command is a debugging aid; the module works without it
-  (void)console.registerDeferredCommand(
-      "screenshot", "Save game to file", "%/s<filename>",
-      KtConsoleDeferredHandler::fromMember(this, &KtScreenshotModule::commandScreenshot), KtConsoleCompletion{});
+  // The command answers at once and the capture follows on the next update, so the console is
+  // never held by a capture that a failing device might not finish.
+  (void)console.registerCommand("screenshot", "Save game to file", "%/s<filename>",
+                                KtConsoleHandler::fromMember(this, &KtScreenshotModule::commandScreenshot),
+                                KtConsoleCompletion{});
 }
 
 void KtScreenshotModule::requestFile(const char* fileName) {
   KtString::copyBounded(m_fileName, fileName, sizeof(m_fileName));
 }
 
-int KtScreenshotModule::commandScreenshot(const KtConsoleArgs& args, const char*, int32_t token,
-                                          KtDebugConsole* console) {
+int KtScreenshotModule::commandScreenshot(const KtConsoleArgs& args, const char*) {
   requestFile(args.count() > 0 ? KtConsoleSignature::stringArg(args[0]) : "");
-  m_reply = KtConsoleCommandToken{token, console};
   return 0;
 }
 
@@ -104,10 +104,5 @@ KtErrorCode KtScreenshotModule::capture() {
                     height);
   m_fileName[0] = '\0';
   if (texture != nullptr) (void)m_pool->deallocate(texture);  // the copy is done with
-  if (m_reply.id != -1) {
-    const KtErrorCode replied = m_reply.finish();
-    m_reply = KtConsoleCommandToken{};
-    if (replied != 0 && code == 0) return replied;
-  }
   return code;
 }
