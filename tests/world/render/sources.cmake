@@ -7,4 +7,5 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/render/test_renderer_module.cpp
   world/render/test_screenshot.cpp
   world/render/test_screenshot_gl.cpp
+  world/render/test_vram_budgets.cpp
 )

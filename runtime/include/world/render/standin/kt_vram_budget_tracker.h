@@ -32,6 +32,7 @@ public:
   const char* getMember(uint32_t i) const { return m_members[i]; }
 
 private:
+  [[nodiscard]] KtErrorCode readBudgets(const class KtIXmlTreeNode* root);
   Budget m_budgets[kMaxBudgets] = {};
   char m_members[kMaxMembers][32] = {};
   uint32_t m_budgetCount = 0;

@@ -34,6 +34,12 @@ KtErrorCode KtVramBudgetTracker::loadText(const char* text, uint32_t size, KtIAl
   const KtIXmlTreeNode* root = document.getRootElement();
   KT_FAIL_IF(root == nullptr || std::strcmp(root->getName(), "vram_budgets") != 0, KtErr::kMalformed,
              "vram budgets: the root is not \"vram_budgets\"");
+  const KtErrorCode code = readBudgets(root);
+  if (code != 0) m_budgetCount = m_memberCount = 0;  // all or nothing
+  return code;
+}
+
+KtErrorCode KtVramBudgetTracker::readBudgets(const KtIXmlTreeNode* root) {
   KtErrorCode code = 0;
   for (const KtIXmlTreeNode* e = root->getFirstChild(); e != nullptr && code == 0; e = e->getNextSibling()) {
     if (e->getNodeType() != KtIXmlTreeNode::kElement) continue;
@@ -59,7 +65,6 @@ KtErrorCode KtVramBudgetTracker::loadText(const char* text, uint32_t size, KtIAl
     b.memberCount = m_memberCount - b.firstMember;
     ++m_budgetCount;
   }
-  if (code != 0) m_budgetCount = m_memberCount = 0;
   return code;
 }
 
