@@ -37,6 +37,8 @@ public:
   KtModelSyncJob* getJob() const { return m_job; }
 
 private:
+  void waitUntilIdle();
+
   KtApplicationModule* m_application = nullptr;
   KtIAllocPool* m_pool = nullptr;
   KtWorkerSet* m_workers = nullptr;

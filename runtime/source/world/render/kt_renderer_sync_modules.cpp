@@ -14,6 +14,8 @@
 #include "world/render/kt_renderer_module.h"
 #include "world/render/standin/kt_renderer.h"
 
+#include <thread>
+
 KT_DEFINE_TYPE(KtRendererFlushModule, "RendererFlush", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtRendererFenceModule, "RendererFence", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtRendererFrameSyncModule, "RenderFrameSync", &KtModule::s_typeInfo);
@@ -72,6 +74,9 @@ KtErrorCode KtRendererFlushModule::update(const KtFrameTime&) {
     syncAllModels();
     return 0;
   }
+  // The worker clears busy just after it signals; a job still marked busy would be queued a
+  // second time, so its last few instructions are waited out.
+  waitUntilIdle();
   // a completion not yet waited for is dropped: the fence waits for this frame's job
   (void)m_job->done.reset();
   if (KtErrorCode code = m_workers->submitJob(m_job)) {
@@ -82,10 +87,14 @@ KtErrorCode KtRendererFlushModule::update(const KtFrameTime&) {
   return 0;
 }
 
+void KtRendererFlushModule::waitUntilIdle() {
+  while (m_job->busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+}
+
 KtErrorCode KtRendererFlushModule::shutdown() {
   if (m_job != nullptr) {
-    // a job still queued would run on freed memory: wait for it first
-    while (m_job->busy.load() != 0) (void)m_job->done.wait(10);
+    // a job still queued or running would touch freed memory: wait for it first
+    waitUntilIdle();
     ktPoolDelete(m_pool, m_job);
   }
   m_job = nullptr;

@@ -6,6 +6,7 @@
 #include "base/core/kt_error.h"
 #include "base/sync/kt_mutex.h"
 
+#include <atomic>
 #include <cstdint>
 
 class KtIAllocPool;
@@ -31,7 +32,7 @@ public:
 
   bool isRecording() const { return m_recording; }
   uint32_t count() const { return m_commands.count(); }
-  uint32_t posted() const { return m_posted; }
+  uint32_t posted() const { return m_posted.load(std::memory_order_relaxed); }
   const KtRenderCommand& at(uint32_t i) const { return m_commands[i]; }
   const uint8_t* valuesOf(const KtRenderCommand& c) const { return m_bytes.begin() + c.offset; }
   // Commands of one proxy and kind, counted.
@@ -44,7 +45,7 @@ private:
   KtVector<KtRenderCommand> m_commands;
   KtVector<uint8_t> m_bytes;
   KtMutex m_mutex;
-  uint32_t m_nextId = 1;
-  uint32_t m_posted = 0;
+  std::atomic<uint32_t> m_nextId{1};
+  std::atomic<uint32_t> m_posted{0};
   bool m_recording;
 };

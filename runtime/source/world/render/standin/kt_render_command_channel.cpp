@@ -6,15 +6,12 @@
 KtRenderCommandChannel::KtRenderCommandChannel(KtIAllocPool* pool, bool recording)
     : m_commands(pool), m_bytes(pool), m_recording(recording) {}
 
-uint32_t KtRenderCommandChannel::newProxyId() {
-  KtMutexLock lock(m_mutex);
-  return m_nextId++;
-}
+uint32_t KtRenderCommandChannel::newProxyId() { return m_nextId.fetch_add(1, std::memory_order_relaxed); }
 
 KtErrorCode KtRenderCommandChannel::post(uint32_t proxy, uint32_t command, const void* values, uint32_t size) {
+  m_posted.fetch_add(1, std::memory_order_relaxed);
+  if (!m_recording) return 0;  // the null variant: nothing kept, nothing locked
   KtMutexLock lock(m_mutex);
-  ++m_posted;
-  if (!m_recording) return 0;
   const uint32_t offset = m_bytes.count();
   const uint32_t need = offset + size;
   if (need > m_bytes.capacity()) {
