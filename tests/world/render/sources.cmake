@@ -3,6 +3,7 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/render/kt_render_fixture.cpp
   world/render/test_hierarchical_model.cpp
   world/render/test_render_components.cpp
+  world/render/test_render_stand_ins.cpp
   world/render/test_render_sync_modules.cpp
   world/render/test_renderer_module.cpp
   world/render/test_screenshot.cpp

@@ -111,6 +111,8 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
   if (setup.storage != nullptr && setup.storage->getStorageManager() != nullptr) {
     if (KtErrorCode code = m_budgets->load(*setup.storage->getStorageManager(), pool))
       KtLog::outputArgs("ENGINE", "RendererModule: vram_budgets.xml not loaded (code %d)\n", code);
+    else
+      KtLog::outputArgs("ENGINE", "RendererModule: %u VRAM budgets\n", m_budgets->getBudgetCount());
   }
   m_aspect = setup.backBufferHeight != 0 ? static_cast<float>(setup.backBufferWidth) / setup.backBufferHeight : 1.0f;
   m_channel = ktPoolNew<KtRenderCommandChannel>(pool, pool, setup.recordCommands);
