@@ -1,8 +1,10 @@
 # Fuzz targets, one a line; the seed corpus of each is fuzz/corpus/<name>.
 kt_add_fuzz_target(aes_decrypt fuzz_aes_decrypt.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(archive_read fuzz_archive_read.cpp AREAS kt_storage kt_base)
+kt_add_fuzz_target(asset_groups fuzz_asset_groups.cpp AREAS kt_world kt_storage kt_base)
 kt_add_fuzz_target(big_integer_read fuzz_big_integer_read.cpp AREAS kt_base)
 kt_add_fuzz_target(bit_reader fuzz_bit_reader.cpp AREAS kt_base)
+kt_add_fuzz_target(bundle_set_restore fuzz_bundle_set_restore.cpp AREAS kt_world kt_storage kt_base)
 kt_add_fuzz_target(bundle_toc fuzz_bundle_toc.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(bundle_xml fuzz_bundle_xml.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(config_load fuzz_config_load.cpp AREAS kt_base)

@@ -3,7 +3,10 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/kt_test_world.cpp
   physics/test_collision_filter.cpp
   physics/test_collision_geometry.cpp
+  physics/test_contact_constraint.cpp
   physics/test_convex_shapes.cpp
+  physics/test_convex_solver.cpp
+  physics/test_feature_contacts.cpp
   physics/test_fixed_object.cpp
   physics/test_material_library.cpp
   physics/test_material_table.cpp
