@@ -23,7 +23,6 @@ KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage7("KtPhysicsUpdateSt
 KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModule");
 KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollision("KtAnimatedCollisionModule");
 KtModuleFactoryOf<KtInputSystemModule> g_inputSystem("KtInputSystemModule");
-KtModuleFactoryOf<KtViewportManagerModule> g_viewportManager("KtViewportManagerModule");
 KtModuleFactoryOf<KtStreamingSystemModule> g_streamingSystem("KtStreamingSystemModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
 KtModuleFactoryOf<KtAudioModule> g_audio("KtAudioModule");
@@ -45,7 +44,6 @@ KtModuleFactoryOf<KtLocaleModule> g_locale("KtLocaleModule");
 KtModuleFactoryOf<KtDnetFileStreamerModule> g_dnetFileStreamer("KtDnetFileStreamerModule");
 KtModuleFactoryOf<KtAnimMorphemeModule> g_animMorpheme("KtAnimMorphemeModule");
 KtModuleFactoryOf<KtAnimAvatarModule> g_animAvatar("KtAnimAvatarModule");
-KtModuleFactoryOf<KtAttachmentSystemModule> g_attachmentSystem("KtAttachmentSystemModule");
 KtModuleFactoryOf<KtFlowModule> g_flow("KtFlowModule");
 KtModuleFactoryOf<KtAchievementsModule> g_achievements("KtAchievementsModule");
 KtModuleFactoryOf<GameModule> g_gameModule("GameModule");

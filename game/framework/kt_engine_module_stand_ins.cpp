@@ -10,7 +10,6 @@ KT_DEFINE_TYPE(KtPhysicsUpdateStageModule, "PhysicsStage", &KtModule::s_typeInfo
 KT_DEFINE_TYPE(KtPhysicsVehicleModule, "PhysicsVehicle", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimatedCollisionModule, "AnimCollision", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtInputSystemModule, "InputSystem", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtViewportManagerModule, "ViewportManager", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtStreamingSystemModule, "StreamingSystem", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtFileCacheModule, "FileCache", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAudioModule, "AudioModule", &KtModule::s_typeInfo);
@@ -32,7 +31,6 @@ KT_DEFINE_TYPE(KtLocaleModule, "LocaleModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDnetFileStreamerModule, "DnetFileStreamer", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimMorphemeModule, "Morpheme", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimAvatarModule, "AnimAvatar", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtAttachmentSystemModule, "AttachSystem", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtFlowModule, "StateMachine", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAchievementsModule, "Achievements", &KtModule::s_typeInfo);
 

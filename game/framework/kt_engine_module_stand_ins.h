@@ -8,6 +8,8 @@
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_properties_module.h"
 #include "world/kt_world_object_module.h"
+#include "world/attachments/kt_attachment_system_module.h"
+#include "world/camera/kt_viewport_manager_module.h"
 #include "world/render/kt_core_renderer_module.h"
 #include "world/render/kt_renderer_module.h"
 #include "world/render/kt_screenshot_module.h"
@@ -33,7 +35,6 @@ KT_STAND_IN_MODULE(KtPhysicsUpdateStageModule);
 KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
 KT_STAND_IN_MODULE(KtInputSystemModule);
-KT_STAND_IN_MODULE(KtViewportManagerModule);
 KT_STAND_IN_MODULE(KtStreamingSystemModule);
 KT_STAND_IN_MODULE(KtFileCacheModule);
 KT_STAND_IN_MODULE(KtAudioModule);
@@ -55,7 +56,6 @@ KT_STAND_IN_MODULE(KtLocaleModule);
 KT_STAND_IN_MODULE(KtDnetFileStreamerModule);
 KT_STAND_IN_MODULE(KtAnimMorphemeModule);
 KT_STAND_IN_MODULE(KtAnimAvatarModule);
-KT_STAND_IN_MODULE(KtAttachmentSystemModule);
 KT_STAND_IN_MODULE(KtAchievementsModule);
 
 // The base of the flow state machine's states: constructed with its name. The machine calls

@@ -15,6 +15,8 @@ bool readByte(const KtComponentPropertySources& sources, const char* name, uint8
 // 32-bit colour: an "rgba" value or a number.
 bool readColour(const KtComponentPropertySources& sources, const char* name, uint32_t& out);
 bool readText(const KtComponentPropertySources& sources, const char* name, char* out, uint32_t capacity);
+// A "vector3" or "vector4" value (four floats).
+bool readVector(const KtComponentPropertySources& sources, const char* name, float out[4]);
 bool readObjectId(const KtComponentPropertySources& sources, const char* name, KtWorldObjectId& out);
 // The declared type's name of the property ("" when absent).
 const char* typeName(const KtComponentPropertySources& sources, const char* name);

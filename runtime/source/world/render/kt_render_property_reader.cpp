@@ -88,6 +88,13 @@ bool readText(const KtComponentPropertySources& sources, const char* name, char*
   return sources.readProperty(KtShortName(name), out, capacity) == 0;
 }
 
+bool readVector(const KtComponentPropertySources& sources, const char* name, float out[4]) {
+  const KtValue* value = find(sources, name);
+  if (value == nullptr || !(isType(value, "vector3") || isType(value, "vector4"))) return false;
+  std::memcpy(out, value->getConstData(), 16);
+  return true;
+}
+
 bool readObjectId(const KtComponentPropertySources& sources, const char* name, KtWorldObjectId& out) {
   const KtValue* value = find(sources, name);
   if (value == nullptr || !isType(value, "worldobjectid")) return false;

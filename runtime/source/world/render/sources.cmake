@@ -1,5 +1,11 @@
-# Sources of the render side of kt_world, one a line, sorted.
+# Sources of the render side of kt_world (render, cameras, attachments), one a line, sorted.
 target_sources(kt_world PRIVATE
+  source/world/attachments/kt_attachment_component.cpp
+  source/world/attachments/kt_attachment_hierarchy.cpp
+  source/world/attachments/kt_attachment_system_module.cpp
+  source/world/camera/kt_camera_behaviours.cpp
+  source/world/camera/kt_camera_component.cpp
+  source/world/camera/kt_viewport_manager_module.cpp
   source/world/render/kt_bmp_writer.cpp
   source/world/render/kt_core_renderer_module.cpp
   source/world/render/kt_hierarchical_model_asset.cpp
@@ -24,4 +30,6 @@ target_sources(kt_world PRIVATE
   source/world/render/standin/kt_stand_in_blitter.cpp
   source/world/render/standin/kt_vram_budget_tracker.cpp
   source/world/standin/kt_event_component.cpp
+  source/world/standin/kt_event_nodes.cpp
+  source/world/standin/kt_morpheme_component.cpp
 )
