@@ -1,4 +1,6 @@
 # Benchmark programs, one a line.
+find_package(Eigen3 REQUIRED NO_MODULE)
+kt_add_bench(bench_attachments SOURCES bench_attachments.cpp AREAS kt_world kt_storage kt_base LIBS Eigen3::Eigen)
 kt_add_bench(bench_big_integer SOURCES bench_big_integer.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_bundle_loader SOURCES bench_bundle_loader.cpp AREAS kt_storage kt_base LIBS kt_bundle_builder)
 kt_add_bench(bench_frame_loop SOURCES bench_frame_loop.cpp AREAS kt_gfx kt_platform kt_devtools kt_storage kt_base)
