@@ -3,9 +3,12 @@ target_sources(kt_physics PRIVATE
   source/physics/collision/kt_box_pair_contacts.cpp
   source/physics/collision/kt_collision_geometry.cpp
   source/physics/collision/kt_collision_geometry_tables.cpp
+  source/physics/collision/kt_collision_workspace.cpp
   source/physics/collision/kt_convex_solver.cpp
   source/physics/collision/kt_feature_contacts.cpp
   source/physics/collision/kt_narrow_phase.cpp
+  source/physics/collision/kt_narrow_phase_table.cpp
+  source/physics/collision/kt_physics_collision_pass.cpp
   source/physics/collision/kt_physics_collision_system.cpp
   source/physics/collision/kt_physics_material_table.cpp
   source/physics/collision/kt_physics_primitives.cpp
@@ -14,6 +17,7 @@ target_sources(kt_physics PRIVATE
   source/physics/kt_physics_material_library.cpp
   source/physics/kt_physics_object.cpp
   source/physics/kt_physics_pool.cpp
+  source/physics/kt_physics_ray_query.cpp
   source/physics/kt_physics_world.cpp
   source/physics/shapes/kt_collision_box.cpp
   source/physics/shapes/kt_collision_capsule.cpp

@@ -34,6 +34,16 @@ int32_t generateFeatureContacts(KtCollisionGeometry* first, KtCollisionGeometry*
                                 int32_t capacity, KtPhysicsContactConstraint* pairFirst, void* cacheFirst,
                                 void* cacheSecond, uint8_t hard);
 
+// The same with the fallback point computed only when the fallback is written.
+using KtPhysicsPointSource = KtVector4 (*)(const void* context);
+int32_t generateFeatureContactsLazy(KtCollisionGeometry* first, KtCollisionGeometry* second,
+                                    KtPhysicsSupportFeatureFunction featureFirst,
+                                    KtPhysicsSupportFeatureFunction featureSecond, KtPhysicsPointSource point,
+                                    const void* pointContext, const KtVector4& normal, float depth,
+                                    KtPhysicsContactConstraint* out, int32_t capacity,
+                                    KtPhysicsContactConstraint* pairFirst, void* cacheFirst, void* cacheSecond,
+                                    uint8_t hard);
+
 int32_t featurePointsPlane(KtCollisionGeometry* x, KtCollisionGeometry* y, KtContactFeature& fx, KtContactFeature& fy,
                            const KtVector4& normal, KtPhysicsContactConstraint* out, int32_t capacity,
                            KtPhysicsContactConstraint* pairFirst, uint8_t hard);

@@ -76,45 +76,83 @@ int32_t KtPhysics::boxBoxContacts(KtCollisionGeometry* first, KtCollisionGeometr
              {hA.x, hA.y, hA.z},
              {hB.x, hB.y, hB.z}};
   const float margins = first->shellRadius + second->shellRadius;
+  // r[i][k]: component i of B's axis k in A's frame; the face and edge axes come from it.
+  float r[3][3];
+  float ar[3][3];
+  for (int k = 0; k < 3; ++k) {
+    const float c[3] = {f.axes[k].x, f.axes[k].y, f.axes[k].z};
+    for (int i = 0; i < 3; ++i) {
+      r[i][k] = c[i];
+      ar[i][k] = std::fabs(c[i]);
+    }
+  }
+  const float t[3] = {f.t.x, f.t.y, f.t.z};
   float best = -999.0f;
   KtVector4 bestAxis = direction(1.0f, 0.0f, 0.0f);
-  KtVector4 candidates[16];
-  int32_t n = 0;
-  candidates[n++] = toLocalDirection(a, *pairCache);
-  for (int i = 0; i < 3; ++i) {
-    candidates[n++] = f.axes[i];
-    candidates[n++] = direction(i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f);
-  }
-  for (int k = 0; k < 3; ++k) {
-    const KtVector4& v = f.axes[k];
-    candidates[n++] = direction(0.0f, -v.z, v.y);
-    candidates[n++] = direction(v.z, 0.0f, -v.x);
-    candidates[n++] = direction(-v.y, v.x, 0.0f);
-  }
-  for (int32_t i = 0; i < n; ++i) {
-    const float len2 = dot3(candidates[i], candidates[i]);
-    if (!(len2 > 1e-12f)) continue;  // parallel edges and a new pair's empty cache
-    const KtVector4 axis = scale(candidates[i], 1.0f / std::sqrt(len2));
-    const float s = separation(f, axis);
+  bool apart = false;
+  auto consider = [&](float s, const KtVector4& axis) {
     if (s > best) {
       best = s;
       bestAxis = axis;
     }
-    if (s > margins) {
-      *pairCache = transform(a, direction(bestAxis.x, bestAxis.y, bestAxis.z));
-      return 0;
+    if (s > margins) apart = true;
+  };
+  const KtVector4 cached = toLocalDirection(a, *pairCache);
+  const float cached2 = dot3(cached, cached);
+  if (cached2 > 0.0f) {
+    const KtVector4 axis = scale(cached, 1.0f / std::sqrt(cached2));
+    consider(separation(f, axis), axis);
+  }
+  for (int i = 0; i < 3 && !apart; ++i) {
+    // B's axis i, then A's axis i; both are unit already.
+    const float sb = std::fabs(t[0] * r[0][i] + t[1] * r[1][i] + t[2] * r[2][i]) -
+                     (f.hA[0] * ar[0][i] + f.hA[1] * ar[1][i] + f.hA[2] * ar[2][i] + f.hB[i]);
+    consider(sb, f.axes[i]);
+    if (apart) break;
+    const float sa = std::fabs(t[i]) - (f.hA[i] + f.hB[0] * ar[i][0] + f.hB[1] * ar[i][1] + f.hB[2] * ar[i][2]);
+    consider(sa, direction(i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f));
+  }
+  for (int k = 0; k < 3 && !apart; ++k)
+    for (int i = 0; i < 3 && !apart; ++i) {
+      // A's axis i crossed with B's axis k; parallel edges give no axis.
+      const float len2 = 1.0f - r[i][k] * r[i][k];
+      if (!(len2 > 1e-6f)) continue;
+      const int i1 = (i + 1) % 3;
+      const int i2 = (i + 2) % 3;
+      const int k1 = (k + 1) % 3;
+      const int k2 = (k + 2) % 3;
+      const float ra = f.hA[i1] * ar[i2][k] + f.hA[i2] * ar[i1][k];
+      const float rb = f.hB[k1] * ar[i][k2] + f.hB[k2] * ar[i][k1];
+      const float inv = 1.0f / std::sqrt(len2);
+      const float s = (std::fabs(t[i2] * r[i1][k] - t[i1] * r[i2][k]) - (ra + rb)) * inv;
+      if (s <= best && s <= margins) continue;
+      const KtVector4& v = f.axes[k];
+      const KtVector4 crossed = i == 0 ? direction(0.0f, -v.z, v.y) : (i == 1 ? direction(v.z, 0.0f, -v.x)
+                                                                               : direction(-v.y, v.x, 0.0f));
+      consider(s, scale(crossed, inv));
     }
+  if (apart) {
+    *pairCache = transform(a, direction(bestAxis.x, bestAxis.y, bestAxis.z));
+    return 0;
   }
   KtVector4 normal = transform(a, direction(bestAxis.x, bestAxis.y, bestAxis.z));
   *pairCache = normal;
   if (dot3(normal, sub(b.col[3], a.col[3])) < 0.0f) normal = scale(normal, -1.0f);
-  const KtVector4 local = witnessPoint(f);
-  const KtVector4 p = transform(a, point(local.x, local.y, local.z));
   const float depth = margins - best;
   const uint8_t hard = isHard(first) && isHard(second) ? 1 : 0;
-  return generateFeatureContacts(second, first, kPhysicsSupportFeature[kPhysicsGeometryBox],
-                                 kPhysicsSupportFeature[kPhysicsGeometryBox], p, normal, depth, out, capacity, out,
-                                 nullptr, nullptr, hard);
+  // The witness point only serves the fallback contact: found when that is written.
+  struct Witness {
+    const BoxFrame* frame;
+    const KtMatrix4* a;
+  } witness{&f, &a};
+  return generateFeatureContactsLazy(
+      second, first, kPhysicsSupportFeature[kPhysicsGeometryBox], kPhysicsSupportFeature[kPhysicsGeometryBox],
+      [](const void* context) {
+        const auto* w = static_cast<const Witness*>(context);
+        const KtVector4 local = witnessPoint(*w->frame);
+        return transform(*w->a, point(local.x, local.y, local.z));
+      },
+      &witness, normal, depth, out, capacity, out, nullptr, nullptr, hard);
 }
 
 int32_t KtPhysics::planeSweptContact(KtCollisionGeometry* first, KtCollisionGeometry* second,

@@ -36,21 +36,22 @@ int32_t emit(KtCollisionGeometry* x, KtCollisionGeometry* y, const KtVector4& q,
 // Keeps the part of the closed polygon on the side the plane normal points to.
 int32_t clipByPlane(const KtVector4* in, int32_t n, KtVector4* out, const KtVector4& planePoint,
                     const KtVector4& planeNormal) {
+  if (n <= 0) return 0;
+  float d[kPhysicsClipBufferSize];
+  for (int32_t j = 0; j < n; ++j) d[j] = dot3(planeNormal, sub(in[j], planePoint));
   int32_t m = 0;
-  for (int32_t j = 0; j < n; ++j) {
-    const KtVector4& a = in[j];
-    const KtVector4& b = in[(j + 1) % n];
-    const float da = dot3(planeNormal, sub(a, planePoint));
-    const float db = dot3(planeNormal, sub(b, planePoint));
+  for (int32_t j = 0, k = n > 1 ? 1 : 0; j < n; ++j, k = (k + 1 == n) ? 0 : k + 1) {
+    const float da = d[j];
+    const float db = d[k];
     if (da < 0.0f && db < 0.0f) continue;
     if (da < 0.0f || db < 0.0f) {
-      KtVector4 c = add(a, scale(sub(b, a), da / (da - db)));
+      KtVector4 c = add(in[j], scale(sub(in[k], in[j]), da / (da - db)));
       c.w = 1.0f;
       out[m++] = c;
-      if (db >= 0.0f) out[m++] = b;
+      if (db >= 0.0f) out[m++] = in[k];
       continue;
     }
-    out[m++] = b;
+    out[m++] = in[k];
   }
   return m;
 }
@@ -88,17 +89,19 @@ const KtContactFeaturePairEntry kContactFeaturePairs[16] = {
 
 void KtContactFeature::computeSidePlanes(KtContactFeature& f) {
   if (f.sidePlanesReady != 0 || f.count < 3) return;
-  const int32_t n = f.count;
+  const int32_t n = f.count < 4 ? f.count : 4;
   KtVector4 sides[4];
-  for (int32_t i = 0; i < n && i < 4; ++i) {
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t i1 = i + 1 < n ? i + 1 : i + 1 - n;
+    const int32_t i2 = i + 2 < n ? i + 2 : i + 2 - n;
     const KtVector4& p0 = f.points[i];
-    const KtVector4& p1 = f.points[(i + 1) % n];
-    const KtVector4& p2 = f.points[(i + 2) % n];
+    const KtVector4& p1 = f.points[i1];
+    const KtVector4& p2 = f.points[i2];
     KtVector4 s = unit(cross(f.normal, sub(p1, p0)));
     if (dot3(s, sub(p1, p2)) > 0.0f) s = scale(s, -1.0f);
     sides[i] = s;
   }
-  for (int32_t i = 0; i < n && i < 4; ++i) f.points[4 + i] = sides[i];
+  for (int32_t i = 0; i < n; ++i) f.points[4 + i] = sides[i];
   f.sidePlanesReady = 1;
 }
 
@@ -351,6 +354,18 @@ int32_t KtPhysics::generateFeatureContacts(KtCollisionGeometry* first, KtCollisi
                                            const KtVector4& normal, float depth, KtPhysicsContactConstraint* out,
                                            int32_t capacity, KtPhysicsContactConstraint* pairFirst, void* cacheFirst,
                                            void* cacheSecond, uint8_t hard) {
+  return generateFeatureContactsLazy(
+      first, second, featureFirst, featureSecond, [](const void* p) { return *static_cast<const KtVector4*>(p); },
+      &point, normal, depth, out, capacity, pairFirst, cacheFirst, cacheSecond, hard);
+}
+
+int32_t KtPhysics::generateFeatureContactsLazy(KtCollisionGeometry* first, KtCollisionGeometry* second,
+                                               KtPhysicsSupportFeatureFunction featureFirst,
+                                               KtPhysicsSupportFeatureFunction featureSecond,
+                                               KtPhysicsPointSource pointSource, const void* pointContext,
+                                               const KtVector4& normal, float depth, KtPhysicsContactConstraint* out,
+                                               int32_t capacity, KtPhysicsContactConstraint* pairFirst,
+                                               void* cacheFirst, void* cacheSecond, uint8_t hard) {
   if (capacity <= 0) return 0;
   int32_t written = 0;
   KtContactFeature fa;
@@ -393,5 +408,5 @@ int32_t KtPhysics::generateFeatureContacts(KtCollisionGeometry* first, KtCollisi
         return written;
     }
   }
-  return emit(first, second, point, normal, depth, out, written, pairFirst, hard);
+  return emit(first, second, pointSource(pointContext), normal, depth, out, written, pairFirst, hard);
 }
