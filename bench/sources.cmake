@@ -1,4 +1,6 @@
 # Benchmark programs, one a line.
+find_package(Eigen3 REQUIRED NO_MODULE)
+kt_add_bench(bench_attachments SOURCES bench_attachments.cpp AREAS kt_world kt_storage kt_base LIBS Eigen3::Eigen)
 kt_add_bench(bench_big_integer SOURCES bench_big_integer.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_bundle_loader SOURCES bench_bundle_loader.cpp AREAS kt_storage kt_base LIBS kt_bundle_builder)
 kt_add_bench(bench_frame_loop SOURCES bench_frame_loop.cpp AREAS kt_gfx kt_platform kt_devtools kt_storage kt_base)
@@ -22,6 +24,8 @@ kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Cry
 kt_add_bench(bench_properties SOURCES bench_properties.cpp AREAS kt_world kt_storage kt_base)
 kt_add_bench(bench_random SOURCES bench_random.cpp AREAS kt_base)
 kt_add_bench(bench_render_pools SOURCES bench_render_pools.cpp AREAS kt_render kt_gfx kt_platform kt_base)
+find_package(TBB REQUIRED)
+kt_add_bench(bench_render_flush SOURCES bench_render_flush.cpp AREAS kt_world kt_storage kt_base LIBS TBB::tbb)
 kt_add_bench(bench_storage_codecs SOURCES bench_storage_codecs.cpp AREAS kt_storage kt_base LIBS OpenSSL::Crypto LibLZMA::LibLZMA ZLIB::ZLIB)
 kt_add_bench(bench_storage_io SOURCES bench_storage_io.cpp AREAS kt_storage kt_base)
 kt_add_bench(bench_string SOURCES bench_string.cpp AREAS kt_base)

@@ -11,6 +11,7 @@
 #include "world/loading/kt_exist_component.h"
 
 class KtApplicationModule;
+class KtAttachmentHierarchy;
 class KtArchiveReader;
 class KtPropertiesModule;
 class KtPropertyStore;
@@ -81,6 +82,9 @@ public:
 
   KtWorldObjectStore* getStore() const { return m_store; }
   KtTagIndex* getTagIndex() const { return m_tags; }
+  KtGameObjectBuilderModule* getBuilder() const { return m_builder; }
+  // Objects made from now on carry the hierarchy; destroyed ones are detached from it.
+  void setAttachmentHierarchy(KtAttachmentHierarchy* hierarchy) { m_factory.attachSystem = hierarchy; }
 
 private:
   void loadStartupBundles();

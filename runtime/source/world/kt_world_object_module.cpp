@@ -13,6 +13,7 @@
 #include "storage/bundle/kt_async_request.h"
 #include "storage/bundle/kt_dst_bundle_loader.h"
 #include "storage/manager/kt_storage_system.h"
+#include "world/attachments/kt_attachment_hierarchy.h"
 #include "world/kt_properties_module.h"
 #include "world/kt_tag_index.h"
 #include "world/kt_world_object_store.h"
@@ -176,6 +177,8 @@ KtErrorCode KtWorldObjectModule::destroy(KtWorldObjectHandle handle) {
   const bool archive = (handle->flags & KtWorldObjectRecord::kArchive) != 0;
   for (uint32_t i = 0; m_listeners != nullptr && i < m_listeners->count(); ++i)
     (*m_listeners)[i]->onWorldObjectDestroyed(handle, archive);
+  // an object leaving the world leaves the attachment hierarchy first (1 when it was not in it)
+  if (m_factory.attachSystem != nullptr) (void)m_factory.attachSystem->detach(handle);
   return archive ? m_store->archive(handle) : m_store->destroy(handle);
 }
 
