@@ -8,6 +8,10 @@
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_properties_module.h"
 #include "world/kt_world_object_module.h"
+#include "world/loading/kt_event_module.h"
+#include "world/loading/kt_input_system_module.h"
+#include "world/loading/kt_world_control_module.h"
+#include "world/loading/kt_world_object_control_module.h"
 
 #include <cstdint>
 
@@ -30,19 +34,15 @@ KT_STAND_IN_MODULE(KtPhysicsSystemModule);
 KT_STAND_IN_MODULE(KtPhysicsUpdateStageModule);
 KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
-KT_STAND_IN_MODULE(KtInputSystemModule);
 KT_STAND_IN_MODULE(KtViewportManagerModule);
 KT_STAND_IN_MODULE(KtStreamingSystemModule);
 KT_STAND_IN_MODULE(KtFileCacheModule);
 KT_STAND_IN_MODULE(KtAudioModule);
-KT_STAND_IN_MODULE(KtWorldControlModule);
 KT_STAND_IN_MODULE(KtPresenceModule);
 KT_STAND_IN_MODULE(KtDebugConsoleModule);
 KT_STAND_IN_MODULE(KtScriptSystemModule);
 KT_STAND_IN_MODULE(KtDebugOSDModule);
 KT_STAND_IN_MODULE(KtScriptEnvironmentModule);
-KT_STAND_IN_MODULE(KtWorldObjectControlModule);
-KT_STAND_IN_MODULE(KtEventModule);
 KT_STAND_IN_MODULE(KtAnimModule);
 KT_STAND_IN_MODULE(KtAnimCompleteModule);
 KT_STAND_IN_MODULE(KtVideoModule);

@@ -18,4 +18,10 @@ target_sources(kt_world PRIVATE
   source/world/loading/kt_bundle_loader_port.cpp
   source/world/loading/kt_bundle_set.cpp
   source/world/loading/kt_exist_component.cpp
+  source/world/loading/kt_game_object_instances_asset.cpp
+  source/world/loading/kt_game_object_templates_asset.cpp
+  source/world/loading/kt_input_system_module.cpp
+  source/world/loading/kt_world_control_module.cpp
+  source/world/loading/kt_world_lifetime.cpp
+  source/world/loading/kt_world_object_control_module.cpp
 )
