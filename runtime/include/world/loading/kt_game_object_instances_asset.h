@@ -10,6 +10,8 @@
 #include "storage/asset/kt_dst_asset_factory.h"
 #include "world/kt_game_object_instances.h"
 
+#include <atomic>
+
 class KtGameObjectInstancesAssetFactory;
 class KtWorkerSet;
 class KtWorldObjectRecord;
@@ -33,6 +35,8 @@ public:
   KtGameObjectInstances instances;
   // Handles of the objects made for this asset and still alive; only the message receiver changes it.
   KtVector<KtWorldObjectRecord*> spawned;
+  // Messages posted and not yet handled: they point into the definitions.
+  std::atomic<uint32_t> outstanding{0};
   KtAssetGuid guid;
 
 private:

@@ -7,6 +7,7 @@
 #include "base/messaging/kt_message.h"
 #include "storage/asset/kt_asset_guid.h"
 
+#include <atomic>
 #include <cstdint>
 
 class KtWorldObjectRecord;
@@ -21,7 +22,7 @@ public:
   KtInstanceMessage() = default;
   // A queued copy owns the state block.
   KtInstanceMessage(const KtInstanceMessage& other)
-      : KtMessage(other), spawned(other.spawned), assetGuid(other.assetGuid), instance(other.instance),
+      : KtMessage(other), spawned(other.spawned), outstanding(other.outstanding), assetGuid(other.assetGuid), instance(other.instance),
         flags(other.flags), ownsState(1), statePool(other.statePool), stateData(other.stateData),
         stateSize(other.stateSize) {}
   ~KtInstanceMessage() override {
@@ -30,6 +31,9 @@ public:
 
   // Where the receiver records (or forgets) the world object it made for the instance.
   KtVector<KtWorldObjectRecord*>* spawned = nullptr;
+  // The poster's count of its messages not yet handled (may be null): the receiver takes one
+  // off once it is done with the message, so that the definition outlives every message.
+  std::atomic<uint32_t>* outstanding = nullptr;
   KtAssetGuid assetGuid;
   KtComponentInitContext* instance = nullptr;
   uint32_t flags = 0;

@@ -49,11 +49,14 @@ void KtGameObjectInstancesAsset::postCreations() {
   for (uint32_t i = 0; i < instances.getCount(); ++i) {
     KtCreateInstanceMessage message;
     message.spawned = &spawned;
+    message.outstanding = &outstanding;
     message.assetGuid = guid;
     message.instance = instances.getDefinition(i);
     message.flags = creationFlags(*message.instance);
+    outstanding.fetch_add(1, std::memory_order_acq_rel);
     const KtErrorCode code = queue != nullptr ? queue->post(message) : KtErr::kFailed;
     if (code != 0) {
+      outstanding.fetch_sub(1, std::memory_order_acq_rel);
       // The ones posted already are spawned; the rest of the list waits for nothing.
       (void)KT_FAIL(code, "instances asset: %u of %u creations posted", i, instances.getCount());
       return;
@@ -116,10 +119,15 @@ void KtGameObjectInstancesAssetFactory::unplugAsset(KtDSTAsset* base, const KtAs
   for (uint32_t i = 0; i < asset->instances.getCount(); ++i) {
     KtDestroyInstanceMessage message;
     message.spawned = &asset->spawned;
+    message.outstanding = &asset->outstanding;
     message.instance = asset->instances.getDefinition(i);
     // every definition is attempted: the receiver ignores one whose object does not exist
+    asset->outstanding.fetch_add(1, std::memory_order_acq_rel);
     const KtErrorCode code = queue != nullptr ? queue->post(message) : KtErr::kFailed;
-    if (code != 0) (void)KT_FAIL(code, "instances asset: a destruction was not posted");
+    if (code != 0) {
+      asset->outstanding.fetch_sub(1, std::memory_order_acq_rel);
+      (void)KT_FAIL(code, "instances asset: a destruction was not posted");
+    }
   }
   if (KtErrorCode code = m_unplugged.append(asset))
     (void)KT_FAIL(code, "instances asset: no room to wait for its objects; it stays loaded");
@@ -128,7 +136,8 @@ void KtGameObjectInstancesAssetFactory::unplugAsset(KtDSTAsset* base, const KtAs
 void KtGameObjectInstancesAssetFactory::collectUnplugged() {
   for (uint32_t i = 0; i < m_unplugged.count();) {
     KtGameObjectInstancesAsset* asset = m_unplugged[i];
-    if (!asset->spawned.isEmpty()) {
+    // Creations still queued would make objects after the definitions went.
+    if (!asset->spawned.isEmpty() || asset->outstanding.load(std::memory_order_acquire) != 0) {
       ++i;
       continue;
     }

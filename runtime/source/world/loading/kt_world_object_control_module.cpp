@@ -57,10 +57,16 @@ KtWorldObjectId nextSpawnId() {
   return id;
 }
 
-// "!" and the last 14 of the clock reading's 16 hexadecimal digits.
+// "!" and the last 14 of the clock reading's 16 hexadecimal digits. Two spawns in one tick
+// would share a name, which the property store refuses for the second: a reading that did not
+// move on is taken one tick later than the last.
 void spawnName(char (&out)[16]) {
+  static uint64_t last = 0;
+  uint64_t now = KtWorldObjectControlModule::s_clock();
+  if (now <= last) now = last + 1;
+  last = now;
   char text[24];
-  std::snprintf(text, sizeof(text), "%016" PRIx64, KtWorldObjectControlModule::s_clock());
+  std::snprintf(text, sizeof(text), "%016" PRIx64, now);
   text[1] = '!';
   std::memcpy(out, text + 1, 15);
   out[15] = 0;
@@ -181,6 +187,7 @@ int32_t KtWorldObjectControlModule::onCreateInstance(KtMessage* base) {
     if (message->spawned != nullptr && message->spawned->append(handle) != 0)
       (void)KT_FAIL(KtErr::kNoMemory, "WorldObjectControl: no room to follow %s", message->instance->name);
   }
+  if (message->outstanding != nullptr) message->outstanding->fetch_sub(1, std::memory_order_acq_rel);
   return pauseTimer();
 }
 
@@ -203,6 +210,7 @@ int32_t KtWorldObjectControlModule::onDestroyInstance(KtMessage* base) {
       KtLog::outputArgs("ENGINE", "WorldObjectControl: %s not destroyed (code %d: %s)\n", message->instance->name, code,
                         KtError::text(code));
   }
+  if (message->outstanding != nullptr) message->outstanding->fetch_sub(1, std::memory_order_acq_rel);
   return pauseTimer();
 }
 
@@ -235,10 +243,11 @@ KtErrorCode KtWorldObjectControlModule::spawnInstance(const char* templateName, 
 
 KtErrorCode KtWorldObjectControlModule::destroyInstance(KtWorldObjectHandle handle) {
   KT_FAIL_IF(m_worldObjects == nullptr, KtErr::kMissingObject, "WorldObjectControl: not set up");
+  const bool stays = handle != nullptr && (handle->flags & KtWorldObjectRecord::kPersist) != 0;
   const KtErrorCode code = m_worldObjects->destroy(handle);
   KtComponentInitContext** def = m_spawnMap != nullptr ? m_spawnMap->find(handle) : nullptr;
   // The definition outlives the object: destroying it reads the definition's name.
-  if (def != nullptr && (handle->flags & KtWorldObjectRecord::kPersist) == 0) {
+  if (def != nullptr && !stays) {
     ktPoolDelete(m_pool, *def);
     (void)m_spawnMap->erase(handle);
   }
