@@ -2,7 +2,7 @@
 // in this order, under each module's full class name. "KtApplicationModule",
 // "KtBootScriptModule", "KtWorldMessageDispatcherModule" and the world's modules
 // ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule",
-// "KtWorldObjectControlModule", "KtWorldControlModule") and the stand-ins "KtInputSystemModule" and "KtEventModule" are
+// "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule") and the stand-ins "KtInputSystemModule" and "KtEventModule" are
 // registered by
 // the engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
@@ -26,7 +26,6 @@ KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage7("KtPhysicsUpdateSt
 KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModule");
 KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollision("KtAnimatedCollisionModule");
 KtModuleFactoryOf<KtViewportManagerModule> g_viewportManager("KtViewportManagerModule");
-KtModuleFactoryOf<KtStreamingSystemModule> g_streamingSystem("KtStreamingSystemModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
 KtModuleFactoryOf<KtAudioModule> g_audio("KtAudioModule");
 KtModuleFactoryOf<KtPresenceModule> g_presence("KtPresenceModule");

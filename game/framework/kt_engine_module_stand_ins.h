@@ -10,6 +10,7 @@
 #include "world/kt_world_object_module.h"
 #include "world/loading/kt_event_module.h"
 #include "world/loading/kt_input_system_module.h"
+#include "world/loading/kt_streaming_system_module.h"
 #include "world/loading/kt_world_control_module.h"
 #include "world/loading/kt_world_object_control_module.h"
 
@@ -35,7 +36,6 @@ KT_STAND_IN_MODULE(KtPhysicsUpdateStageModule);
 KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
 KT_STAND_IN_MODULE(KtViewportManagerModule);
-KT_STAND_IN_MODULE(KtStreamingSystemModule);
 KT_STAND_IN_MODULE(KtFileCacheModule);
 KT_STAND_IN_MODULE(KtAudioModule);
 KT_STAND_IN_MODULE(KtPresenceModule);

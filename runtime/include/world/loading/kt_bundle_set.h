@@ -65,6 +65,7 @@ public:
   // References held on name (0 when not held); the cut name is looked up.
   uint32_t getReferenceCount(const char* name) const;
   uint32_t getNameCount() const { return m_references.count(); }
+  KtIAllocPool* getPool() const { return m_pool; }
   uint32_t getLoadedCount() const { return m_loadedCount; }
   uint32_t getPendingLoads() const { return m_loading.count(); }
   uint32_t getPendingUnloads() const { return m_unloading.count(); }

@@ -3,6 +3,9 @@
 // application from exiting while bundles or a world are held.
 #pragma once
 
+#include "base/containers/kt_delegate.h"
+#include "base/containers/kt_vector.h"
+#include "base/debug/kt_debug_console.h"
 #include "base/module/kt_module.h"
 #include "world/loading/kt_bundle_loader_port.h"
 #include "world/loading/kt_world_lifetime.h"
@@ -13,6 +16,7 @@ class KtBundleSet;
 class KtEventModule;
 class KtGameObjectBuilderModule;
 class KtInputSystemModule;
+class KtStreamingSystemModule;
 class KtWorldObjectControlModule;
 class KtWorldObjectModule;
 
@@ -39,13 +43,14 @@ public:
     KtGameObjectBuilderModule* builder = nullptr;
     KtInputSystemModule* input = nullptr;
     KtEventModule* events = nullptr;
+    KtStreamingSystemModule* streaming = nullptr;  // optional
   };
 
   KtWorldControlModule() = default;
   ~KtWorldControlModule() override;
 
   // "Application", "EventSystem", "GameObjectBuilder", "WorldObjects", "InputSystem" and
-  // "WorldObjectControl" are required in this order (22).
+  // "WorldObjectControl" are required in this order (22); "StreamingSystem" is optional.
   KtErrorCode resolveModules(KtModuleSystem* system) override;
   KtErrorCode initialise() override;
   KtErrorCode updateStep(const KtFrameTime& time) override;
@@ -65,7 +70,23 @@ public:
   // A failed "ExitAllowed" post is returned and nothing is loaded.
   [[nodiscard]] KtErrorCode loadGlobalBundle(const char* name);
   [[nodiscard]] KtErrorCode unloadGlobalBundle(const char* name);
-  void setStreamingEnabled(bool enabled) override { m_streamingEnabled = enabled; }
+  // Remembered, and passed to the streaming system when there is one.
+  void setStreamingEnabled(bool enabled) override;
+
+  // Asset-group operations a script waits for: callback (a script registry reference) runs at
+  // the first update after the group's loads or unloads have ended, whether the group exists
+  // or not. 12 when the operation cannot be kept.
+  [[nodiscard]] KtErrorCode loadAssetGroupTracked(const char* name, int32_t callback);
+  [[nodiscard]] KtErrorCode unloadAssetGroupTracked(const char* name, int32_t callback);
+  // Runs a tracked operation's callback (the script system installs it; without one the
+  // operations still end and go, and no callback runs).
+  using TrackedCallbackRunner = KtDelegate<void(int32_t)>;
+  void setTrackedCallbackRunner(const TrackedCallbackRunner& runner) { m_callbackRunner = runner; }
+  uint32_t getTrackedCount() const { return m_trackedOps != nullptr ? m_trackedOps->count() : 0; }
+  // The streaming system's set, listed by "lb" (null without a streaming system).
+  void setStreamingBundles(KtBundleSet* set) { m_streamingBundles = set; }
+  // The console commands once the console is up (their registration is tried again each frame).
+  [[nodiscard]] KtErrorCode registerConsoleCommands();
 
   KtWorldLifetime* getWorldLifetime() const { return m_lifetime; }
   KtBundleSet* getManualBundles() const { return m_manualBundles; }
@@ -77,7 +98,29 @@ public:
   uint64_t getSceneGuid() const { return 0; }
 
 private:
+  struct TrackedOp {
+    KtAsyncRequestList* list;
+    int32_t callback;
+  };
+
   [[nodiscard]] KtErrorCode postExitAllowed(uint8_t allowed);
+  [[nodiscard]] KtErrorCode track(const char* name, int32_t callback, bool load);
+  void processTrackedOps();
+  int commandLoadBundle(const KtConsoleArgs& args, const char* text);
+  int commandUnloadBundle(const KtConsoleArgs& args, const char* text);
+  int commandIsBundleLoaded(const KtConsoleArgs& args, const char* text);
+  int commandListBundles(const KtConsoleArgs& args, const char* text);
+  int commandSave(const KtConsoleArgs& args, const char* text);
+  int commandLoad(const KtConsoleArgs& args, const char* text, int32_t token, KtDebugConsole* console);
+  int commandStart(const KtConsoleArgs& args, const char* text, int32_t token, KtDebugConsole* console);
+  int commandStop(const KtConsoleArgs& args, const char* text, int32_t token, KtDebugConsole* console);
+  int commandLoadAssetGroup(const KtConsoleArgs& args, const char* text);
+  int commandUnloadAssetGroup(const KtConsoleArgs& args, const char* text);
+  int commandListAssetGroups(const KtConsoleArgs& args, const char* text);
+  void onConsoleManualDone(KtErrorCode code);
+  void onConsoleStreamingDone(KtErrorCode code);
+  void onConsoleStopped(KtErrorCode code);
+  void finishConsoleCommand();
   [[nodiscard]] KtErrorCode readAssetGroups();
   void startConfiguredWorld();
   void onStartupManualDone(KtErrorCode code);
@@ -94,4 +137,9 @@ private:
   bool m_streamingEnabled = false;
   bool m_exitDisallowed = false;
   bool m_startupPending = false;
+  bool m_consoleRegistered = false;
+  KtConsoleCommandToken m_consoleToken;
+  KtBundleSet* m_streamingBundles = nullptr;
+  KtVector<TrackedOp>* m_trackedOps = nullptr;
+  TrackedCallbackRunner m_callbackRunner;
 };

@@ -13,6 +13,7 @@
 #include "base/messaging/kt_message_queue.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
+#include "base/sync/kt_signal.h"
 #include "base/xml/kt_xml_reader.h"
 #include "storage/manager/kt_file_request.h"
 #include "storage/manager/kt_storage_manager.h"
@@ -23,6 +24,8 @@
 #include "world/loading/kt_bundle_set.h"
 #include "world/loading/kt_event_module.h"
 #include "world/loading/kt_input_system_module.h"
+#include "world/loading/kt_streaming_planner.h"
+#include "world/loading/kt_streaming_system_module.h"
 #include "world/loading/kt_world_object_control_module.h"
 
 KT_DEFINE_TYPE(KtWorldControlModule, "WorldControl", &KtModule::s_typeInfo);
@@ -31,6 +34,7 @@ KT_DEFINE_MODULE_FACTORY(KtWorldControlModule);
 namespace {
 constexpr uint32_t kGroupsWaitMs = 30000;
 constexpr uint32_t kGroupsWorkSize = 768;
+constexpr uint32_t kStartupWaitMs = 10000;
 
 template <class T>
 T* findTyped(KtModuleSystem* system, const char* name) {
@@ -56,6 +60,7 @@ KtErrorCode KtWorldControlModule::resolveModules(KtModuleSystem* system) {
   KT_FAIL_IF(m_partners.input == nullptr, KtErr::kInvalid, "WorldControl: no \"InputSystem\" module");
   m_worldObjectControl = findTyped<KtWorldObjectControlModule>(system, "WorldObjectControl");
   KT_FAIL_IF(m_worldObjectControl == nullptr, KtErr::kInvalid, "WorldControl: no \"WorldObjectControl\" module");
+  m_partners.streaming = findTyped<KtStreamingSystemModule>(system, "StreamingSystem");
   return 0;
 }
 
@@ -87,6 +92,15 @@ KtErrorCode KtWorldControlModule::initialise() {
   m_startupPending = config != nullptr && config->getString(kStartupWorldKey, text, "") == 0 && world[0] != 0;
   KtLog::outputArgs("ENGINE", "WorldControl: initialised (%u asset-group entries%s%s)\n", m_assetGroups->getEntryCount(),
                     m_startupPending ? ", starting world " : "", m_startupPending ? world : "");
+  if (m_startupPending) startConfiguredWorld();
+  // The start-up world's bundles load before the first frame, so that the first frame (and
+  // the first console line) finds them; the storage system is pumped while no frame runs.
+  KtSignal never;
+  for (uint32_t i = 0; i < kStartupWaitMs && m_lifetime->getState() == KtWorldLifetime::kStarting; ++i) {
+    if (storage != nullptr) (void)storage->update();  // its failures are logged where they happen
+    step(0.0);
+    (void)never.wait(1);  // a millisecond between polls: the loader runs on its own thread
+  }
   return 0;
 }
 
@@ -101,6 +115,9 @@ KtErrorCode KtWorldControlModule::initialiseWith(const Pools& pools, const Partn
              "WorldControl: no room for the bundle sets");
   KtWorldLifetime::Services services;
   services.manual = m_manualBundles;
+  KtStreamingPlanner* planner = partners.streaming != nullptr ? partners.streaming->getPlanner() : nullptr;
+  m_streamingBundles = planner != nullptr ? &planner->getStreamingBundles() : nullptr;
+  services.streaming = m_streamingBundles;
   services.worldObjects = partners.worldObjects;
   services.host = this;
   services.input = partners.input;
@@ -109,6 +126,7 @@ KtErrorCode KtWorldControlModule::initialiseWith(const Pools& pools, const Partn
   KT_FAIL_IF(m_lifetime == nullptr, KtErr::kNoMemory, "WorldControl: no room for the world lifetime");
   KT_FAIL_IF(partners.builder == nullptr || partners.builder->getDefinitions() == nullptr, KtErr::kMissingObject,
              "WorldControl: the builder has no definitions");
+  if (KtErrorCode code = registerConsoleCommands()) return code;
   m_assetGroups = ktPoolNew<KtAssetGroupDirectory>(pools.assetGroupDir, pools.assetGroupDir, m_manualBundles,
                                                    m_globalBundles);
   KT_FAIL_IF(m_assetGroups == nullptr, KtErr::kNoMemory, "WorldControl: no room for the asset groups");
@@ -117,7 +135,44 @@ KtErrorCode KtWorldControlModule::initialiseWith(const Pools& pools, const Partn
     KtXmlReader reader(&stream, pools.assetGroupDir, kGroupsWorkSize);
     (void)m_assetGroups->readXml(reader);  // a failed read is reported; what was read stays
   }
+  m_trackedOps = ktPoolNew<KtVector<TrackedOp>>(pools.trackedOps, pools.trackedOps);
+  KT_FAIL_IF(m_trackedOps == nullptr, KtErr::kNoMemory, "WorldControl: no room for tracked operations");
+  (void)m_trackedOps->setCapacity(0, KtVector<TrackedOp>::kUnbounded);  // takes no memory
   return 0;
+}
+
+KtErrorCode KtWorldControlModule::track(const char* name, int32_t callback, bool load) {
+  KT_FAIL_IF(m_trackedOps == nullptr, KtErr::kMissingObject, "WorldControl: not set up");
+  auto* list = ktPoolNew<KtAsyncRequestList>(m_pools.trackedOps, m_pools.trackedOps);
+  KT_FAIL_IF(list == nullptr, KtErr::kNoMemory, "WorldControl: no room to follow %.64s", name);
+  // The outcome is not the caller's: an unknown group ends at the next update with no requests.
+  (void)(load ? loadAssetGroup(name, list) : unloadAssetGroup(name, list));
+  if (KtErrorCode code = m_trackedOps->append(TrackedOp{list, callback})) {
+    ktPoolDelete(m_pools.trackedOps, list);
+    return KT_FAIL(code, "WorldControl: no room to follow %.64s", name);
+  }
+  return 0;
+}
+
+KtErrorCode KtWorldControlModule::loadAssetGroupTracked(const char* name, int32_t callback) {
+  return track(name, callback, true);
+}
+
+KtErrorCode KtWorldControlModule::unloadAssetGroupTracked(const char* name, int32_t callback) {
+  return track(name, callback, false);
+}
+
+void KtWorldControlModule::processTrackedOps() {
+  for (uint32_t i = 0; m_trackedOps != nullptr && i < m_trackedOps->count();) {
+    const TrackedOp op = (*m_trackedOps)[i];
+    if (op.list->getStatus() == KtErr::kPending) {
+      ++i;
+      continue;
+    }
+    ktPoolDelete(m_pools.trackedOps, op.list);
+    m_trackedOps->remove(i);
+    if (!m_callbackRunner.isEmpty()) m_callbackRunner(op.callback);
+  }
 }
 
 KtErrorCode KtWorldControlModule::readAssetGroups() {
@@ -182,6 +237,12 @@ KtErrorCode KtWorldControlModule::loadGlobalBundle(const char* name) {
   return m_globalBundles->load(name);
 }
 
+void KtWorldControlModule::setStreamingEnabled(bool enabled) {
+  if (enabled == m_streamingEnabled) return;
+  m_streamingEnabled = enabled;
+  if (m_partners.streaming != nullptr) m_partners.streaming->setStreamingEnabled(enabled);
+}
+
 KtErrorCode KtWorldControlModule::unloadGlobalBundle(const char* name) {
   KT_FAIL_IF(m_globalBundles == nullptr, KtErr::kMissingObject, "WorldControl: not set up");
   return m_globalBundles->unload(name);
@@ -213,11 +274,14 @@ void KtWorldControlModule::step(double realDelta) {
     m_exitDisallowed = false;
     (void)postExitAllowed(1);  // reported where it failed
   }
+  processTrackedOps();
 }
 
 KtErrorCode KtWorldControlModule::updateStep(const KtFrameTime& time) {
   // Every module is up by the first frame: the start-up world can be asked for now.
   if (m_startupPending) startConfiguredWorld();
+  // the commands are a developer aid: the module works without them
+  if (!m_consoleRegistered) (void)registerConsoleCommands();
   step(time.realDelta);
   return 0;
 }
@@ -225,6 +289,12 @@ KtErrorCode KtWorldControlModule::updateStep(const KtFrameTime& time) {
 KtErrorCode KtWorldControlModule::shutdown() {
   // The world's objects go while the instance definitions they are built from still exist.
   if (m_lifetime != nullptr && m_partners.worldObjects != nullptr) (void)m_partners.worldObjects->destroyAll();
+  if (m_trackedOps != nullptr) {
+    // operations still pending are dropped without their callbacks
+    for (const TrackedOp& op : *m_trackedOps) ktPoolDelete(m_pools.trackedOps, op.list);
+    ktPoolDelete(m_pools.trackedOps, m_trackedOps);
+    m_trackedOps = nullptr;
+  }
   if (m_assetGroups != nullptr) ktPoolDelete(m_pools.assetGroupDir, m_assetGroups);
   if (m_lifetime != nullptr) ktPoolDelete(m_pools.worldLifetime, m_lifetime);
   if (m_globalBundles != nullptr) ktPoolDelete(m_pools.globalBundles, m_globalBundles);
