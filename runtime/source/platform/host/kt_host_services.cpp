@@ -27,11 +27,16 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   KtString::copyBounded(services->m_clockName, config.clock, sizeof(services->m_clockName));
   services->displayPeriodNs = config.displayPeriodNs;
   (void)services->defaults->load();  // logged by load; an unreadable file leaves the defaults empty
+  // The game reads its preferences and reaches the service bridges through these.
+  KtUserDefaults::setStandard(services->defaults);
+  KtServiceBridge::setStandard(services->services);
   out = services;
   return 0;
 }
 
 KtHostServices::~KtHostServices() {
+  if (KtUserDefaults::standard() == defaults) KtUserDefaults::setStandard(nullptr);
+  if (KtServiceBridge::standard() == services) KtServiceBridge::setStandard(nullptr);
   delete gl;
   delete defaults;
   delete services;
