@@ -2,8 +2,8 @@
 // in this order, under each module's full class name. "KtApplicationModule",
 // "KtBootScriptModule", "KtWorldMessageDispatcherModule" and the world's modules
 // ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule",
-// "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule") and the stand-ins "KtInputSystemModule" and "KtEventModule" are
-// registered by
+// "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule") and the stand-in
+// "KtEventModule" are registered by
 // the engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
@@ -25,6 +25,7 @@ KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage6("KtPhysicsUpdateSt
 KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage7("KtPhysicsUpdateStage7");
 KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModule");
 KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollision("KtAnimatedCollisionModule");
+KtModuleFactoryOf<GameInputSystemModule> g_inputSystem("KtInputSystemModule");
 KtModuleFactoryOf<KtViewportManagerModule> g_viewportManager("KtViewportManagerModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
 KtModuleFactoryOf<KtAudioModule> g_audio("KtAudioModule");

@@ -32,6 +32,7 @@ KT_DEFINE_TYPE(KtAnimAvatarModule, "AnimAvatar", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAttachmentSystemModule, "AttachSystem", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtFlowModule, "StateMachine", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAchievementsModule, "Achievements", &KtModule::s_typeInfo);
+KT_DEFINE_TYPE(GameInputSystemModule, "GameInput", &KtInputSystemModule::s_typeInfo);
 KT_DEFINE_TYPE(KtRendererModule, "RendererModule", &KtModule::s_typeInfo);
 
 KtErrorCode KtFlowModule::registerStateFactory(KtInternedName name, KtFlowStateFactory factory) {
@@ -48,7 +49,7 @@ KtFlowStateFactory KtFlowModule::findStateFactory(KtInternedName name) const {
   return nullptr;
 }
 
-KtErrorCode KtInputSystemModule::update(const KtFrameTime&) {
+KtErrorCode GameInputSystemModule::update(const KtFrameTime&) {
   m_touchDevice.update();
   return 0;
 }

@@ -57,14 +57,15 @@ KT_STAND_IN_MODULE(KtAnimMorphemeModule);
 KT_STAND_IN_MODULE(KtAnimAvatarModule);
 KT_STAND_IN_MODULE(KtAttachmentSystemModule);
 KT_STAND_IN_MODULE(KtAchievementsModule);
-// The input module ("InputSystem") until the input system lands: its single-threaded update
-// runs the touch device, which hands the frame's touches to the buffer's front half while the
-// update thread waits, so the game's touch controls read them after it in the same frame.
-class KtInputSystemModule : public KtModule {
+// The input module ("InputSystem") until the input system lands: the engine's module (whose
+// saved state world saves hold) whose single-threaded update runs the touch device, which
+// hands the frame's touches to the buffer's front half while the update thread waits, so the
+// game's touch controls read them after it in the same frame. Made under the engine's name.
+class GameInputSystemModule : public KtInputSystemModule {
   KT_DECLARE_TYPE()
 
 public:
-  KtInputSystemModule() = default;
+  GameInputSystemModule() = default;
   [[nodiscard]] KtErrorCode update(const KtFrameTime& time) override;
 
 private:
