@@ -31,5 +31,6 @@ kt_add_bench(bench_storage_io SOURCES bench_storage_io.cpp AREAS kt_storage kt_b
 kt_add_bench(bench_string SOURCES bench_string.cpp AREAS kt_base)
 kt_add_bench(bench_sync SOURCES bench_sync.cpp AREAS kt_base)
 kt_add_bench(bench_utf8 SOURCES bench_utf8.cpp AREAS kt_base)
+kt_add_bench(bench_world_objects SOURCES bench_world_objects.cpp AREAS kt_world kt_storage kt_base)
 kt_add_bench(bench_volume SOURCES bench_volume.cpp AREAS kt_storage kt_base LIBS kt_volume_builder OpenSSL::Crypto ZLIB::ZLIB)
 kt_add_bench(bench_xml SOURCES bench_xml.cpp AREAS kt_base LIBS EXPAT::EXPAT)

@@ -1,7 +1,9 @@
 // The module factories of every engine and game module, registered at static initialisation
 // in this order, under each module's full class name. "KtApplicationModule",
 // "KtBootScriptModule", "KtWorldMessageDispatcherModule" and the world's modules
-// ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule", the renderer's) are registered by
+// ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule",
+// "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule", the renderer's)
+// and the stand-in "KtEventModule" are registered by
 // the engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
@@ -22,18 +24,14 @@ KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage6("KtPhysicsUpdateSt
 KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage7("KtPhysicsUpdateStage7");
 KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModule");
 KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollision("KtAnimatedCollisionModule");
-KtModuleFactoryOf<KtInputSystemModule> g_inputSystem("KtInputSystemModule");
-KtModuleFactoryOf<KtStreamingSystemModule> g_streamingSystem("KtStreamingSystemModule");
+KtModuleFactoryOf<GameInputSystemModule> g_inputSystem("KtInputSystemModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
 KtModuleFactoryOf<KtAudioModule> g_audio("KtAudioModule");
-KtModuleFactoryOf<KtWorldControlModule> g_worldControl("KtWorldControlModule");
 KtModuleFactoryOf<KtPresenceModule> g_presence("KtPresenceModule");
 KtModuleFactoryOf<KtDebugConsoleModule> g_debugConsole("KtDebugConsoleModule");
 KtModuleFactoryOf<KtScriptSystemModule> g_scriptSystem("KtScriptSystemModule");
 KtModuleFactoryOf<KtDebugOSDModule> g_debugOsd("KtDebugOSDModule");
 KtModuleFactoryOf<KtScriptEnvironmentModule> g_scriptEnvironment("KtScriptEnvironmentModule");
-KtModuleFactoryOf<KtWorldObjectControlModule> g_worldObjectControl("KtWorldObjectControlModule");
-KtModuleFactoryOf<KtEventModule> g_event("KtEventModule");
 KtModuleFactoryOf<KtAnimModule> g_anim("KtAnimModule");
 KtModuleFactoryOf<KtAnimCompleteModule> g_animComplete("KtAnimCompleteModule");
 KtModuleFactoryOf<KtVideoModule> g_video("KtVideoModule");
