@@ -5,6 +5,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
 #include "storage/bundle/kt_async_request.h"
@@ -20,22 +21,13 @@
 KT_DEFINE_TYPE(KtWorldObjectModule, "WorldObjects", &KtModule::s_typeInfo);
 KT_DEFINE_MODULE_FACTORY(KtWorldObjectModule);
 
-namespace {
-template <class T>
-T* findTyped(KtModuleSystem* system, const char* name) {
-  KtModule* module = system->findModule(name);
-  if (module == nullptr || !KtObjectTypeInfo::isA(module->getType(), &T::s_typeInfo)) return nullptr;
-  return static_cast<T*>(module);
-}
-} // namespace
-
 // destructor: nobody is left to hear the code
 KtWorldObjectModule::~KtWorldObjectModule() { (void)shutdown(); }
 
 KtErrorCode KtWorldObjectModule::resolveModules(KtModuleSystem* system) {
-  m_application = findTyped<KtApplicationModule>(system, "Application");
-  m_builder = findTyped<KtGameObjectBuilderModule>(system, "GameObjectBuilder");
-  m_properties = findTyped<KtPropertiesModule>(system, "Properties");
+  m_application = ktFindModule<KtApplicationModule>(system, "Application");
+  m_builder = ktFindModule<KtGameObjectBuilderModule>(system, "GameObjectBuilder");
+  m_properties = ktFindModule<KtPropertiesModule>(system, "Properties");
   KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "WorldObjects: no \"Application\" module");
   KT_FAIL_IF(m_builder == nullptr, KtErr::kInvalid, "WorldObjects: no \"GameObjectBuilder\" module");
   KT_FAIL_IF(m_properties == nullptr, KtErr::kInvalid, "WorldObjects: no \"Properties\" module");

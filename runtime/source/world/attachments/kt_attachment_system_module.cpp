@@ -8,6 +8,7 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/debug/kt_console_signature.h"
+#include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
 #include "world/attachments/kt_attachment_component.h"
@@ -26,13 +27,6 @@ KT_DEFINE_TYPE(KtAttachmentSystemModule, "AttachSystem", &KtModule::s_typeInfo);
 KT_DEFINE_MODULE_FACTORY(KtAttachmentSystemModule);
 
 namespace {
-template <class Wanted>
-Wanted* findTyped(KtModuleSystem* system, const char* name) {
-  KtModule* module = system->findModule(name);
-  if (module == nullptr || !KtObjectTypeInfo::isA(module->getType(), &Wanted::s_typeInfo)) return nullptr;
-  return static_cast<Wanted*>(module);
-}
-
 // An argument copied into a 32-character buffer.
 void argument(const KtConsoleArgs& args, uint32_t i, char (&out)[32]) {
   KtString::copyBounded(out, args.count() > i ? KtConsoleSignature::stringArg(args[i]) : "", sizeof(out));
@@ -55,9 +49,9 @@ bool triple(char** words, uint32_t count, uint32_t at, float out[3]) {
 KtAttachmentSystemModule::~KtAttachmentSystemModule() { (void)shutdown(); }
 
 KtErrorCode KtAttachmentSystemModule::resolveModules(KtModuleSystem* system) {
-  m_application = findTyped<KtApplicationModule>(system, "Application");
-  m_worldObjects = findTyped<KtWorldObjectModule>(system, "WorldObjects");
-  m_builder = findTyped<KtGameObjectBuilderModule>(system, "GameObjectBuilder");
+  m_application = ktFindModule<KtApplicationModule>(system, "Application");
+  m_worldObjects = ktFindModule<KtWorldObjectModule>(system, "WorldObjects");
+  m_builder = ktFindModule<KtGameObjectBuilderModule>(system, "GameObjectBuilder");
   KT_FAIL_IF(m_application == nullptr || m_worldObjects == nullptr || m_builder == nullptr, KtErr::kInvalid,
              "AttachSystem: \"Application\", \"WorldObjects\" or \"GameObjectBuilder\" missing");
   return 0;

@@ -7,6 +7,7 @@
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
 #include "world/render/kt_renderer_frame_sync_module.h"
@@ -48,13 +49,6 @@ const Layout kLayouts[5] = {
       {"camera2", 0, {0, 0, 0.5f, 0.5f}},
       {"camera3", 0, {0.5f, 0, 0.5f, 0.5f}}}},
 };
-
-template <class Wanted>
-Wanted* findTyped(KtModuleSystem* system, const char* name) {
-  KtModule* module = system->findModule(name);
-  if (module == nullptr || !KtObjectTypeInfo::isA(module->getType(), &Wanted::s_typeInfo)) return nullptr;
-  return static_cast<Wanted*>(module);
-}
 
 // Right-handed perspective with depth in [0, 1].
 KtMatrix4 perspective(float fov, float aspect, float nearClip, float farClip) {
@@ -101,11 +95,11 @@ constexpr uint32_t kViewport = 0x60b57605u;
 KtViewportManagerModule::~KtViewportManagerModule() { (void)shutdown(); }
 
 KtErrorCode KtViewportManagerModule::resolveModules(KtModuleSystem* system) {
-  m_application = findTyped<KtApplicationModule>(system, "Application");
+  m_application = ktFindModule<KtApplicationModule>(system, "Application");
   KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "ViewportManager: no \"Application\" module");
-  m_renderer = findTyped<KtRendererModule>(system, "RendererModule");
+  m_renderer = ktFindModule<KtRendererModule>(system, "RendererModule");
   KT_FAIL_IF(m_renderer == nullptr, KtErr::kInvalid, "ViewportManager: no \"RendererModule\" module");
-  m_frameSync = findTyped<KtRendererFrameSyncModule>(system, "RenderFrameSync");
+  m_frameSync = ktFindModule<KtRendererFrameSyncModule>(system, "RenderFrameSync");
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/messaging/kt_message_queue.h"
+#include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
 #include "base/sync/kt_signal.h"
@@ -36,31 +37,25 @@ constexpr uint32_t kGroupsWaitMs = 30000;
 constexpr uint32_t kGroupsWorkSize = 768;
 constexpr uint32_t kStartupWaitMs = 10000;
 
-template <class T>
-T* findTyped(KtModuleSystem* system, const char* name) {
-  KtModule* module = system->findModule(name);
-  if (module == nullptr || !KtObjectTypeInfo::isA(module->getType(), &T::s_typeInfo)) return nullptr;
-  return static_cast<T*>(module);
-}
 } // namespace
 
 // destructor: nobody is left to hear the code
 KtWorldControlModule::~KtWorldControlModule() { (void)shutdown(); }
 
 KtErrorCode KtWorldControlModule::resolveModules(KtModuleSystem* system) {
-  m_application = findTyped<KtApplicationModule>(system, "Application");
+  m_application = ktFindModule<KtApplicationModule>(system, "Application");
   KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "WorldControl: no \"Application\" module");
-  m_partners.events = findTyped<KtEventModule>(system, "EventSystem");
+  m_partners.events = ktFindModule<KtEventModule>(system, "EventSystem");
   KT_FAIL_IF(m_partners.events == nullptr, KtErr::kInvalid, "WorldControl: no \"EventSystem\" module");
-  m_partners.builder = findTyped<KtGameObjectBuilderModule>(system, "GameObjectBuilder");
+  m_partners.builder = ktFindModule<KtGameObjectBuilderModule>(system, "GameObjectBuilder");
   KT_FAIL_IF(m_partners.builder == nullptr, KtErr::kInvalid, "WorldControl: no \"GameObjectBuilder\" module");
-  m_partners.worldObjects = findTyped<KtWorldObjectModule>(system, "WorldObjects");
+  m_partners.worldObjects = ktFindModule<KtWorldObjectModule>(system, "WorldObjects");
   KT_FAIL_IF(m_partners.worldObjects == nullptr, KtErr::kInvalid, "WorldControl: no \"WorldObjects\" module");
-  m_partners.input = findTyped<KtInputSystemModule>(system, "InputSystem");
+  m_partners.input = ktFindModule<KtInputSystemModule>(system, "InputSystem");
   KT_FAIL_IF(m_partners.input == nullptr, KtErr::kInvalid, "WorldControl: no \"InputSystem\" module");
-  m_worldObjectControl = findTyped<KtWorldObjectControlModule>(system, "WorldObjectControl");
+  m_worldObjectControl = ktFindModule<KtWorldObjectControlModule>(system, "WorldObjectControl");
   KT_FAIL_IF(m_worldObjectControl == nullptr, KtErr::kInvalid, "WorldControl: no \"WorldObjectControl\" module");
-  m_partners.streaming = findTyped<KtStreamingSystemModule>(system, "StreamingSystem");
+  m_partners.streaming = ktFindModule<KtStreamingSystemModule>(system, "StreamingSystem");
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "base/jobs/kt_worker_map.h"
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
+#include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
 #include "storage/archive/kt_archive_reader.h"
@@ -34,13 +35,6 @@ KT_DEFINE_MODULE_FACTORY(KtWorldObjectControlModule);
 KtWorldObjectControlModule::Clock KtWorldObjectControlModule::s_clock = &KtClock::ticks;
 
 namespace {
-template <class T>
-T* findTyped(KtModuleSystem* system, const char* name) {
-  KtModule* module = system->findModule(name);
-  if (module == nullptr || !KtObjectTypeInfo::isA(module->getType(), &T::s_typeInfo)) return nullptr;
-  return static_cast<T*>(module);
-}
-
 // The process-wide counter of spawned ids: first half all ones, second half 0 at the start;
 // used on the update thread only.
 struct SpawnCounter {
@@ -81,9 +75,9 @@ KtMessageTarget* targetOf(KtObjectHandle* handle) {
 KtWorldObjectControlModule::~KtWorldObjectControlModule() { (void)shutdown(); }
 
 KtErrorCode KtWorldObjectControlModule::resolveModules(KtModuleSystem* system) {
-  m_application = findTyped<KtApplicationModule>(system, "Application");
+  m_application = ktFindModule<KtApplicationModule>(system, "Application");
   KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "WorldObjectControl: no \"Application\" module");
-  m_worldObjects = findTyped<KtWorldObjectModule>(system, "WorldObjects");
+  m_worldObjects = ktFindModule<KtWorldObjectModule>(system, "WorldObjects");
   KT_FAIL_IF(m_worldObjects == nullptr, KtErr::kInvalid, "WorldObjectControl: no \"WorldObjects\" module");
   return 0;
 }

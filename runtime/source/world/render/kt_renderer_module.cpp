@@ -7,6 +7,7 @@
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
@@ -17,6 +18,7 @@
 #include "world/kt_properties_module.h"
 #include "world/kt_property_thread_queue.h"
 #include "world/kt_world_object_module.h"
+#include "world/loading/kt_input_system_module.h"
 #include "world/render/kt_core_renderer_module.h"
 #include "world/render/kt_hierarchical_model_asset.h"
 #include "world/render/kt_render_component_factories.h"
@@ -44,13 +46,6 @@ KtAssetTypeCode typeCode(const char (&text)[5]) {
   return code;
 }
 
-template <class Wanted>
-Wanted* findTyped(KtModuleSystem* system, const char* name) {
-  KtModule* module = system->findModule(name);
-  if (module == nullptr || !KtObjectTypeInfo::isA(module->getType(), &Wanted::s_typeInfo)) return nullptr;
-  return static_cast<Wanted*>(module);
-}
-
 // Modules whose classes live above the engine are known by their type's short name.
 KtModule* findByTypeName(KtModuleSystem* system, const char* name, const char* typeName) {
   KtModule* module = system->findModule(name);
@@ -66,19 +61,19 @@ KtRendererModule::~KtRendererModule() { (void)shutdown(); }
 
 KtErrorCode KtRendererModule::resolveModules(KtModuleSystem* system) {
   KtErrorCode code = 0;
-  m_application = findTyped<KtApplicationModule>(system, "Application");
+  m_application = ktFindModule<KtApplicationModule>(system, "Application");
   if (m_application == nullptr) code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"Application\" module");
-  m_input = findByTypeName(system, "InputSystem", "InputSystem");
+  m_input = ktFindModule<KtInputSystemModule>(system, "InputSystem");
   if (m_input == nullptr && code == 0) code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"InputSystem\" module");
-  m_fenceModule = findTyped<KtRendererFenceModule>(system, "RendererFence");
+  m_fenceModule = ktFindModule<KtRendererFenceModule>(system, "RendererFence");
   if (m_fenceModule == nullptr && code == 0)
     code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"RendererFence\" module");
-  m_properties = findTyped<KtPropertiesModule>(system, "Properties");
+  m_properties = ktFindModule<KtPropertiesModule>(system, "Properties");
   if (m_properties == nullptr && code == 0) code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"Properties\" module");
-  m_worldObjects = findTyped<KtWorldObjectModule>(system, "WorldObjects");
+  m_worldObjects = ktFindModule<KtWorldObjectModule>(system, "WorldObjects");
   if (m_worldObjects == nullptr && code == 0)
     code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"WorldObjects\" module");
-  m_core = findTyped<KtCoreRendererModule>(system, "CoreRenderer");
+  m_core = ktFindModule<KtCoreRendererModule>(system, "CoreRenderer");
   m_video = findByTypeName(system, "VideoModule", "VideoModule");
   m_ui = findByTypeName(system, "UIModule", "UIModule");
   return code;

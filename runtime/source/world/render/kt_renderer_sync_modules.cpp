@@ -5,6 +5,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_worker_map.h"
 #include "base/jobs/kt_worker_set.h"
+#include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
 #include "world/render/kt_model_component.h"
@@ -24,13 +25,6 @@ KT_DEFINE_MODULE_FACTORY(KtRendererFenceModule);
 KT_DEFINE_MODULE_FACTORY(KtRendererFrameSyncModule);
 
 namespace {
-template <class Wanted>
-Wanted* findTyped(KtModuleSystem* system, const char* name) {
-  KtModule* module = system != nullptr ? system->findModule(name) : nullptr;
-  if (module == nullptr || !KtObjectTypeInfo::isA(module->getType(), &Wanted::s_typeInfo)) return nullptr;
-  return static_cast<Wanted*>(module);
-}
-
 void syncAllModels() {
   KtModelComponent::syncAll();
   KtMultiModelComponent::syncAll();
@@ -47,7 +41,7 @@ void KtModelSyncJob::execute(KtWorkerThreadTask*) {
 KtRendererFlushModule::~KtRendererFlushModule() { (void)shutdown(); }
 
 KtErrorCode KtRendererFlushModule::resolveModules(KtModuleSystem* system) {
-  m_application = findTyped<KtApplicationModule>(system, "Application");
+  m_application = ktFindModule<KtApplicationModule>(system, "Application");
   KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "RendererFlush: no \"Application\" module");
   return 0;
 }
@@ -104,7 +98,7 @@ KtErrorCode KtRendererFlushModule::shutdown() {
 }
 
 KtErrorCode KtRendererFenceModule::resolveModules(KtModuleSystem* system) {
-  m_flush = findTyped<KtRendererFlushModule>(system, "RendererFlush");
+  m_flush = ktFindModule<KtRendererFlushModule>(system, "RendererFlush");
   KT_FAIL_IF(m_flush == nullptr, KtErr::kInvalid, "RendererFence: no \"RendererFlush\" module");
   return 0;
 }
@@ -125,7 +119,7 @@ KtErrorCode KtRendererFenceModule::synchronise() {
 }
 
 KtErrorCode KtRendererFrameSyncModule::resolveModules(KtModuleSystem* system) {
-  m_module = findTyped<KtRendererModule>(system, "RendererModule");
+  m_module = ktFindModule<KtRendererModule>(system, "RendererModule");
   KT_FAIL_IF(m_module == nullptr, KtErr::kInvalid, "RenderFrameSync: no \"RendererModule\" module");
   return 0;
 }
