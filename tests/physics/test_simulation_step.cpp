@@ -302,10 +302,12 @@ uint64_t pileHash(KtWorkerSet* workers, int boxes, int steps) {
 }
 } // namespace
 
+// 300 boxes keep the sanitizer build within the test time limit; the release benchmark
+// steps the full 1,000.
 TEST(SimulationDeterminism, PileHashIsTheSameWithZeroAndThreeWorkers) {
-  const uint64_t inline0 = pileHash(nullptr, 1000, 600);
+  const uint64_t inline0 = pileHash(nullptr, 300, 600);
   KtTestWorkers workers(3);
-  const uint64_t threaded = pileHash(workers.set(), 1000, 600);
+  const uint64_t threaded = pileHash(workers.set(), 300, 600);
   EXPECT_EQ(threaded, inline0);
-  EXPECT_EQ(inline0, 5239620890454631346ull) << inline0;
+  EXPECT_EQ(inline0, 10572687872853982307ull) << inline0;
 }
