@@ -1,4 +1,5 @@
 # Sources of kt_render, one a line, sorted.
 target_sources(kt_render PRIVATE
   source/render/kt_rn_object_pool.cpp
+  source/render/kt_transient_draw_store.cpp
 )
