@@ -9,6 +9,7 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_convex_shapes.cpp
   physics/test_convex_solver.cpp
   physics/test_debug_draw_buffer.cpp
+  physics/test_debug_view.cpp
   physics/test_feature_contacts.cpp
   physics/test_fixed_object.cpp
   physics/test_material_library.cpp

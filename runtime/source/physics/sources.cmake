@@ -14,6 +14,7 @@ target_sources(kt_physics PRIVATE
   source/physics/collision/kt_physics_primitives.cpp
   source/physics/constraints/kt_physics_contact_constraint.cpp
   source/physics/debug/kt_physics_debug_draw_buffer.cpp
+  source/physics/debug/kt_physics_debug_view.cpp
   source/physics/kt_physics_fixed_object_record.cpp
   source/physics/kt_physics_material_library.cpp
   source/physics/kt_physics_object.cpp

@@ -4,6 +4,7 @@
 
 #include "base/app/kt_frame_time.h"
 #include "base/text/kt_hash.h"
+#include "physics/debug/kt_physics_debug_view.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "support/kt_capture_log.h"
 #include "world/camera/kt_viewport_manager_module.h"
@@ -12,7 +13,6 @@
 #include "world/render/kt_renderer_frame_sync_module.h"
 #include "world/render/kt_renderer_module.h"
 #include "world/render/standin/kt_renderer.h"
-#include "world/standin/kt_physics_debug_view.h"
 
 #include <cmath>
 #include <cstring>

@@ -10,10 +10,10 @@
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
+#include "physics/debug/kt_physics_debug_view.h"
 #include "world/render/kt_renderer_frame_sync_module.h"
 #include "world/render/kt_renderer_module.h"
 #include "world/render/standin/kt_render_proxies.h"
-#include "world/standin/kt_physics_debug_view.h"
 
 #include <cmath>
 #include <cstring>
