@@ -1,8 +1,8 @@
 // The module factories of every engine and game module, registered at static initialisation
 // in this order, under each module's full class name. "KtApplicationModule",
 // "KtBootScriptModule", "KtWorldMessageDispatcherModule" and the world's modules
-// ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule") are registered by
-// the engine beside their classes.
+// ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule", "KtAudioModule") are
+// registered by the engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
 #include "game_render_module.h"
@@ -27,7 +27,6 @@ KtModuleFactoryOf<KtInputSystemModule> g_inputSystem("KtInputSystemModule");
 KtModuleFactoryOf<KtViewportManagerModule> g_viewportManager("KtViewportManagerModule");
 KtModuleFactoryOf<KtStreamingSystemModule> g_streamingSystem("KtStreamingSystemModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
-KtModuleFactoryOf<KtAudioModule> g_audio("KtAudioModule");
 KtModuleFactoryOf<KtWorldControlModule> g_worldControl("KtWorldControlModule");
 KtModuleFactoryOf<KtPresenceModule> g_presence("KtPresenceModule");
 KtModuleFactoryOf<KtDebugConsoleModule> g_debugConsole("KtDebugConsoleModule");

@@ -14,7 +14,6 @@ KT_DEFINE_TYPE(KtInputSystemModule, "InputSystem", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtViewportManagerModule, "ViewportManager", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtStreamingSystemModule, "StreamingSystem", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtFileCacheModule, "FileCache", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtAudioModule, "AudioModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtWorldControlModule, "WorldControl", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtPresenceModule, "Presence", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugConsoleModule, "DebugConsole", &KtModule::s_typeInfo);

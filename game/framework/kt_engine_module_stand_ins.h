@@ -6,6 +6,7 @@
 #include "base/module/kt_module.h"
 #include "base/text/kt_interned_name.h"
 #include "world/kt_game_object_builder_module.h"
+#include "world/audio/kt_audio_module.h"
 #include "world/kt_properties_module.h"
 #include "world/kt_world_object_module.h"
 
@@ -34,7 +35,6 @@ KT_STAND_IN_MODULE(KtInputSystemModule);
 KT_STAND_IN_MODULE(KtViewportManagerModule);
 KT_STAND_IN_MODULE(KtStreamingSystemModule);
 KT_STAND_IN_MODULE(KtFileCacheModule);
-KT_STAND_IN_MODULE(KtAudioModule);
 KT_STAND_IN_MODULE(KtWorldControlModule);
 KT_STAND_IN_MODULE(KtPresenceModule);
 KT_STAND_IN_MODULE(KtDebugConsoleModule);

@@ -1,5 +1,9 @@
 # Test sources of kt_world_tests, one a line, sorted.
 list(APPEND KT_WORLD_TEST_SOURCES
+  world/audio/test_audio_module.cpp
+  world/audio/test_sound_file_hook.cpp
+  world/audio/test_sound_objects.cpp
+  world/audio/test_sound_system.cpp
   world/kt_world_fixture.cpp
   world/test_game_component.cpp
   world/test_game_object_definitions.cpp
