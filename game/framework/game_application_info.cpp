@@ -3,6 +3,7 @@
 
 #include "base/core/kt_string.h"
 #include "platform/host/kt_platform.h"
+#include "user_preferences.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -37,7 +38,7 @@ int32_t GameApplicationInfo::chooseLanguage(const char* preference, const char* 
 
 int32_t GameApplicationInfo::getLanguageIndex() {
   PreferenceReader reader = g_preferenceReader;
-  const char* preference = reader != nullptr ? reader() : nullptr;
+  const char* preference = reader != nullptr ? reader() : UserPreferences::getLanguagePreference("default");
   // The host's locale ("pt_BR") stands for the first localisation and the locale's country.
   char* locale = KtPlatform::copyLocaleIdentifier();
   char language[32] = "en";

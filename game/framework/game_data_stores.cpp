@@ -1,8 +1,18 @@
-// The data stores' type records and the bus owner.
+// The data stores' type records and behaviour: analytics, the rate prompt, the databases, the bus.
 #include "game_data_stores.h"
 
+#include "analytics_events.h"
+#include "base/app/kt_application.h"
+#include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "framework/database/database.h"
+#include "framework/database/race_mode_table.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "game_module.h"
 #include "message_system.h"
+#include "user_preferences.h"
+
+#include <atomic>
 
 KT_DEFINE_TYPE(GameDataStoreAnalytics, "GameDataStoreAnalytics", &GameDataStore::s_typeInfo);
 KT_DEFINE_TYPE(GameDataStoreAppRater, "GameDataStoreAppRater", &GameDataStore::s_typeInfo);
@@ -10,6 +20,85 @@ KT_DEFINE_TYPE(GameDataStorePerksDatabase, "GameDataStorePerksDatabase", &GameDa
 KT_DEFINE_TYPE(GameDataStoreDatabases, "GameDataStoreDatabases", &GameDataStore::s_typeInfo);
 KT_DEFINE_TYPE(GameDataStoreQuorvelNews, "GameDataStoreQuorvelNews", &GameDataStore::s_typeInfo);
 KT_DEFINE_TYPE(GameDataStoreLocalPublishers, "GameDataStoreLocalPublishers", &GameDataStore::s_typeInfo);
+
+namespace {
+// The application lists listeners for its lifetime: one trampoline reaches whichever analytics
+// store exists, so none is called after its destruction.
+std::atomic<GameDataStoreAnalytics*> g_analyticsStore{nullptr};
+std::atomic<GameDataStoreAppRater*> g_appRater{nullptr};
+
+void lifecycleTrampoline(int32_t code) {
+  if (GameDataStoreAnalytics* store = g_analyticsStore) store->onLifecycle(code);
+}
+} // namespace
+
+GameDataStoreAnalytics::~GameDataStoreAnalytics() {
+  GameDataStoreAnalytics* self = this;
+  g_analyticsStore.compare_exchange_strong(self, nullptr);
+}
+
+KtErrorCode GameDataStoreAnalytics::postInitialise() {
+  AnalyticsManager::start();
+  if (UserPreferences::getBool(UserPreferences::kMarketingContent, true)) AnalyticsManager::startMarketingContent();
+  AnalyticsEvents::sendStartup();
+  g_analyticsStore = this;
+  static bool registered = false;
+  if (!registered && KtApplication::get() != nullptr) {
+    registered = KtApplication::get()->addLifecycleListener(
+                     KtApplication::LifecycleListener::fromFunction(&lifecycleTrampoline)) == 0;
+  }
+  return 0;
+}
+
+void GameDataStoreAnalytics::onLifecycle(int32_t code) {
+  if (code == 1) {
+    AnalyticsManager::pause();
+    AnalyticsManager::pauseMarketingContent();
+    AnalyticsEvents::sendPause();
+  } else if (code == 0) {
+    AnalyticsManager::resume();
+    AnalyticsManager::resumeMarketingContent();
+    AnalyticsEvents::sendResume();
+  }
+}
+
+GameDataStoreAppRater::~GameDataStoreAppRater() {
+  GameDataStoreAppRater* self = this;
+  g_appRater.compare_exchange_strong(self, nullptr);
+}
+
+KtErrorCode GameDataStoreAppRater::activate() {
+  RatePrompt::configure(kAppStoreId, 2, 5, -1, 2, false);
+  g_appRater = this;
+  m_subscribed = true;
+  return 0;
+}
+
+void GameDataStoreAppRater::onEnterFrontendOnBoot() {
+  if (!m_subscribed) return;
+  if (UserPreferences::getBool(UserPreferences::kAppRaterEnabled, false)) RatePrompt::onEnterForeground();
+}
+
+void GameDataStoreAppRater::sendEnterFrontendOnBoot() {
+  if (GameDataStoreAppRater* store = g_appRater) store->onEnterFrontendOnBoot();
+}
+
+GameDataStoreDatabases::GameDataStoreDatabases(GameModule* owner, GameDataStoreRegistry* registry,
+                                               KtMemoryMapManager* maps)
+    : GameDataStore(owner, registry), m_database(ktPoolNew<Database>(owner->getHeap(), maps)) {}
+
+GameDataStoreDatabases::~GameDataStoreDatabases() {
+  ktPoolDelete(owner->getHeap(), m_database);
+  RaceModeTable::reset();
+}
+
+KtErrorCode GameDataStoreDatabases::activate() {
+  KT_FAIL_IF(m_database == nullptr, KtErr::kNoMemory, "GameDataStoreDatabases: no database");
+  m_database->load(GameValueDatabase::instance());
+  m_database->logCounts();
+  KtLog::outputArgs("GAME", "Database: %d race modes\n", RaceModeTable::getCount());
+  return 0;
+}
 
 GameDataStoreLocalPublishers::GameDataStoreLocalPublishers(GameModule* owner, GameDataStoreRegistry* registry,
                                                            KtIAllocPool* pool)

@@ -1,19 +1,31 @@
-// The data stores GameModule creates after the game-value store. The message bus lives in the
-// last one; the others are stand-ins until their services land (analytics, notifications, the
-// rate prompt, perks, typed databases, news).
+// The data stores GameModule creates after the game-value store, in creation order: analytics,
+// local notifications, the rate prompt, perks, the typed databases, news and the message bus.
 #pragma once
 
 #include "game_data_store.h"
 #include "game_data_store_gvdb.h"
 
+#include <cstdint>
+
+class Database;
 class KtIAllocPool;
+class KtMemoryMapManager;
 class MessageSystem;
 
+// Starts analytics and the marketing content, and follows the application's activity.
 class GameDataStoreAnalytics : public GameDataStore {
   KT_DECLARE_TYPE()
 
 public:
   using GameDataStore::GameDataStore;
+  ~GameDataStoreAnalytics() override;
+
+  // Starts the analytics manager, the marketing content when its preference is on, sends the
+  // start-up events and listens to the application's lifecycle.
+  [[nodiscard]] KtErrorCode postInitialise() override;
+  // The listener: 1 (will resign active) pauses and sends the pause event, 0 (did become
+  // active) resumes and sends the resume events; other codes change nothing.
+  void onLifecycle(int32_t code);
 };
 
 // The local-notification store has no type record of its own.
@@ -22,11 +34,25 @@ public:
   using GameDataStore::GameDataStore;
 };
 
+// Configures the rate-this-app prompt and tells it of entries to the front end at boot.
 class GameDataStoreAppRater : public GameDataStore {
   KT_DECLARE_TYPE()
 
 public:
+  // The application's numeric store identifier.
+  static constexpr const char* kAppStoreId = "581203947";
+
   using GameDataStore::GameDataStore;
+  ~GameDataStoreAppRater() override;
+  // Configures the prompt, reports a launch and subscribes to "OnEnterFrontendOnBoot".
+  [[nodiscard]] KtErrorCode activate() override;
+  // The UI event's handler: the prompt hears of the foreground only while "app_rater_enabled".
+  void onEnterFrontendOnBoot();
+  // The UI event as the UI system sends it; reaches every activated rater store.
+  static void sendEnterFrontendOnBoot();
+
+private:
+  bool m_subscribed = false;
 };
 
 class GameDataStorePerksDatabase : public GameDataStore {
@@ -36,11 +62,21 @@ public:
   using GameDataStore::GameDataStore;
 };
 
+// Owns the typed databases: empty until activation, when the game values are ready.
 class GameDataStoreDatabases : public GameDataStore {
   KT_DECLARE_TYPE()
 
 public:
-  using GameDataStore::GameDataStore;
+  GameDataStoreDatabases(GameModule* owner, GameDataStoreRegistry* registry, KtMemoryMapManager* maps);
+  // Destroys the database; the race-mode table forgets what it read with it.
+  ~GameDataStoreDatabases() override;
+  // Builds every table and logs their counts.
+  [[nodiscard]] KtErrorCode activate() override;
+
+  Database* getDatabase() const { return m_database; }
+
+private:
+  Database* m_database;
 };
 
 class GameDataStoreQuorvelNews : public GameDataStore {

@@ -135,12 +135,14 @@ void GameModule::unregisterXmlAssets() {
 }
 
 KtErrorCode GameModule::createStores(KtMemoryMapManager* maps) {
-  m_storeGvdb = ktPoolNew<GameDataStoreGVDB>(m_heap, this, &m_dataStores);
+  KtApplicationModule* application = getKtApplicationModule();
+  m_storeGvdb = ktPoolNew<GameDataStoreGVDB>(m_heap, this, &m_dataStores, maps, application->getWorkerMap(),
+                                             application->getConfigStore());
   m_storeAnalytics = ktPoolNew<GameDataStoreAnalytics>(m_heap, this, &m_dataStores);
   m_storeLocalNotifications = ktPoolNew<LocalNotificationsStore>(m_heap, this, &m_dataStores);
   m_storeAppRater = ktPoolNew<GameDataStoreAppRater>(m_heap, this, &m_dataStores);
   m_storePerks = ktPoolNew<GameDataStorePerksDatabase>(m_heap, this, &m_dataStores);
-  m_storeDatabases = ktPoolNew<GameDataStoreDatabases>(m_heap, this, &m_dataStores);
+  m_storeDatabases = ktPoolNew<GameDataStoreDatabases>(m_heap, this, &m_dataStores, maps);
   m_storeNews = ktPoolNew<GameDataStoreQuorvelNews>(m_heap, this, &m_dataStores);
   KtIAllocPool* busPool = maps->findPool("UPDATE", "RACE_DATA");
   KT_FAIL_IF(busPool == nullptr, KtErr::kNoMemory, "GameModule: no pool RACE_DATA in memory map UPDATE");
@@ -357,6 +359,8 @@ void GameModule::destroyStores() {
   while (GameDataStore* store = m_dataStores.tail()) {
     (void)store->shutdown();
     store->flags &= static_cast<uint8_t>(~GameDataStore::kPostInitialised);
+    // After shutdown, so the GVDB store's factory leaves the registry before the database goes.
+    if (KtErrorCode code = store->terminate()) (void)KT_FAIL(code, "GameModule: store %u terminate failed", index);
     KtLog::outputArgs("GAME", "GameModule: store %u shut down\n", index--);
     ktPoolDelete(m_heap, store);
   }

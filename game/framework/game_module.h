@@ -134,6 +134,9 @@ public:
 #undef GAME_MODULE_SYSTEM_GETTER
 
   GameDataStoreGVDB* getGameDataStoreGVDB() const { return m_storeGvdb; }
+  GameDataStoreAnalytics* getGameDataStoreAnalytics() const { return m_storeAnalytics; }
+  GameDataStoreAppRater* getGameDataStoreAppRater() const { return m_storeAppRater; }
+  GameDataStoreDatabases* getGameDataStoreDatabases() const { return m_storeDatabases; }
   GameDataStoreLocalPublishers* getGameDataStoreLocalPublishers() const { return m_storeLocalPublishers; }
   // The factory of "KXML" assets, from initialise to shutdown.
   KtXmlAssetFactory* getXmlAssetFactory() const { return m_xmlAssetFactory; }

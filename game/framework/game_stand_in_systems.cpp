@@ -4,7 +4,6 @@
 #include "base/core/kt_log.h"
 
 KT_DEFINE_TYPE(RaceGameSubsystem, "RaceGameSubsystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(DeviceGameSystem, "DeviceGameSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo network::NetworkSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_NetworkSystem = KtObjectTypeInfo::registerType(
     &network::NetworkSystem::s_typeInfo, "NetworkSystem", "network::NetworkSystem", &GameSubsystem::s_typeInfo);
@@ -85,3 +84,18 @@ void FileGroupSystem::unloadBatch(int32_t index) {
   if (m_unloadCount < kMaxRecorded) m_unloads[m_unloadCount] = index;
   ++m_unloadCount;
 }
+
+namespace {
+PlayersSystem* g_players = nullptr;
+} // namespace
+
+PlayersSystem::PlayersSystem() {
+  runWhenPaused = 1;
+  g_players = this;
+}
+
+PlayersSystem::~PlayersSystem() {
+  if (g_players == this) g_players = nullptr;
+}
+
+PlayersSystem* PlayersSystem::get() { return g_players; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game_subsystem.h"
+#include "input/device_game_system.h"
 
 #include <cstdint>
 
@@ -27,13 +28,26 @@ class RaceGameSubsystem : public GameSubsystem {
     Class() { runWhenPaused = (paused); }                                                         \
   }
 
-GAME_STAND_IN_SYSTEM(DeviceGameSystem, GameSubsystem, 1);
 namespace network {
 GAME_STAND_IN_SYSTEM(NetworkSystem, GameSubsystem, 1);
 } // namespace network
 GAME_STAND_IN_SYSTEM(NetRaceCoordinator, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(SaveSystemImplementation, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM_UNTYPED(PlayersSystem, GameSubsystem, 1);
+class Player;
+// Keeps the lead player that the framework reads, until the players system lands.
+class PlayersSystem : public GameSubsystem {
+public:
+  PlayersSystem();
+  ~PlayersSystem() override;
+  // The process's players system, null when none exists.
+  static PlayersSystem* get();
+  // Null when there is none (the caller owns the player).
+  Player* getLeadPlayer() const { return m_leadPlayer; }
+  void setLeadPlayer(Player* player) { m_leadPlayer = player; }
+
+private:
+  Player* m_leadPlayer = nullptr;
+};
 GAME_STAND_IN_SYSTEM_UNTYPED(EntrantsSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(SignInGameCentreImplementation, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(FacebookImplementationIOS, GameSubsystem, 0);

@@ -51,3 +51,8 @@ KtFlowStateFactory KtFlowModule::findStateFactory(KtInternedName name) const {
     if (m_factories[i].name == name) return m_factories[i].factory;
   return nullptr;
 }
+
+KtErrorCode KtInputSystemModule::update(const KtFrameTime&) {
+  m_touchDevice.update();
+  return 0;
+}

@@ -5,6 +5,7 @@
 
 #include "base/module/kt_module.h"
 #include "base/text/kt_interned_name.h"
+#include "platform/ios/kt_touch_device.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/audio/kt_audio_module.h"
 #include "world/kt_properties_module.h"
@@ -31,7 +32,6 @@ KT_STAND_IN_MODULE(KtPhysicsSystemModule);
 KT_STAND_IN_MODULE(KtPhysicsUpdateStageModule);
 KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
-KT_STAND_IN_MODULE(KtInputSystemModule);
 KT_STAND_IN_MODULE(KtViewportManagerModule);
 KT_STAND_IN_MODULE(KtStreamingSystemModule);
 KT_STAND_IN_MODULE(KtFileCacheModule);
@@ -56,6 +56,19 @@ KT_STAND_IN_MODULE(KtAnimMorphemeModule);
 KT_STAND_IN_MODULE(KtAnimAvatarModule);
 KT_STAND_IN_MODULE(KtAttachmentSystemModule);
 KT_STAND_IN_MODULE(KtAchievementsModule);
+// The input module ("InputSystem") until the input system lands: its single-threaded update
+// runs the touch device, which hands the frame's touches to the buffer's front half while the
+// update thread waits, so the game's touch controls read them after it in the same frame.
+class KtInputSystemModule : public KtModule {
+  KT_DECLARE_TYPE()
+
+public:
+  KtInputSystemModule() = default;
+  [[nodiscard]] KtErrorCode update(const KtFrameTime& time) override;
+
+private:
+  KtTouchDevice m_touchDevice;
+};
 // Not among the game's factories: the renderer module registers its own once it lands.
 KT_STAND_IN_MODULE(KtRendererModule);
 

@@ -1,5 +1,10 @@
 # Sources of game_framework, one a line, sorted.
 target_sources(game_framework PRIVATE
+  framework/analytics_events.cpp
+  framework/database/database.cpp
+  framework/database/driver_database_entries.cpp
+  framework/database/event_database_entries.cpp
+  framework/database/race_mode_table.cpp
   framework/debug_dashboard.cpp
   framework/game_application_info.cpp
   framework/game_clock.cpp
@@ -19,9 +24,24 @@ target_sources(game_framework PRIVATE
   framework/gamevalues/game_value_data_asset.cpp
   framework/gamevalues/game_value_data_asset_factory.cpp
   framework/gamevalues/game_value_database.cpp
+  framework/gamevalues/game_value_overrides_loader.cpp
+  framework/gamevalues/game_value_overrides_manager.cpp
   framework/gamevalues/game_value_readiness.cpp
   framework/gamevalues/game_value_xy_curve.cpp
+  framework/input/core_motion_tilt_handler.cpp
+  framework/input/device_game_system.cpp
+  framework/input/device_input_context.cpp
+  framework/input/game_pad_input_handler.cpp
+  framework/input/game_pad_manager.cpp
+  framework/input/game_pad_state.cpp
+  framework/input/tilt_input_handler.cpp
+  framework/input/touch_analogue_stick.cpp
+  framework/input/touch_buttons.cpp
+  framework/input/touch_control.cpp
+  framework/input/touch_controls_handler.cpp
   framework/kt_engine_module_stand_ins.cpp
   framework/message_system.cpp
   framework/network_synchronized_clock.cpp
+  framework/store_catalogue.cpp
+  framework/user_preferences.cpp
 )

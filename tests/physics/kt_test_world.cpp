@@ -2,6 +2,9 @@
 #include "physics/kt_test_world.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "base/jobs/kt_worker_set.h"
+#include "base/jobs/kt_worker_thread_task.h"
+#include "base/thread/kt_thread.h"
 #include "physics/kt_physics_pool.h"
 #include "physics/solver/kt_physics_simulation.h"
 
@@ -51,4 +54,70 @@ KtPhysicsSphereGeometry* KtTestWorld::sphereAt(float radius, const KtMatrix4& lo
 
 uint32_t KtTestWorld::geometriesInUse() const {
   return world->getSmallGeometryPool()->getUsed() + world->getLargeGeometryPool()->getUsed();
+}
+
+KtTestWorkers::KtTestWorkers(int count)
+    : m_set(std::make_unique<KtWorkerSet>(&KtMemorySystem::getDefault(), 16384)) {
+  add(count);
+}
+
+KtTestWorkers::~KtTestWorkers() {
+  m_tasks.clear();  // each task stops and is waited for before its thread is joined
+  m_threads.clear();
+}
+
+void KtTestWorkers::add(int count, bool started) {
+  for (int i = 0; i < count; ++i) {
+    auto task = std::make_unique<KtWorkerThreadTask>("physics", &KtMemorySystem::getDefault(), 3, 0);
+    m_set->addWorker(task.get());
+    if (started) {
+      auto thread = std::make_unique<KtThread>("physics", 0);
+      EXPECT_EQ(task->startOn(*thread), KtErr::kOk);
+      EXPECT_EQ(task->waitStarted(5000), KtErr::kOk);
+      m_threads.push_back(std::move(thread));
+    }
+    m_tasks.push_back(std::move(task));
+  }
+}
+
+KtPhysicsRigidBody* ktMakeBox(KtPhysicsWorld& world, const KtVector4& h, const KtMatrix4& pose) {
+  KtPhysicsGeometryDesc g;
+  g.typeParams.vec[0] = h;
+  g.massOrDensity = 1.0f;
+  g.isDensity = 1;
+  g.rayQueryable = 1;
+  KtPhysicsRigidBodyDesc d;
+  d.geometries[0] = world.createBoxGeometry(g, nullptr);
+  d.geometryCount = 1;
+  d.transform = pose;
+  d.hasTransform = 1;
+  d.startSimulated = 1;
+  return world.createRigidBody(d);
+}
+
+KtPhysicsRigidBody* ktMakeSphere(KtPhysicsWorld& world, float radius, const KtMatrix4& pose) {
+  KtPhysicsGeometryDesc g;
+  g.typeParams.f[0] = radius;
+  g.massOrDensity = 1.0f;
+  g.isDensity = 1;
+  g.rayQueryable = 1;
+  KtPhysicsRigidBodyDesc d;
+  d.geometries[0] = world.createSphereGeometry(g);
+  d.geometryCount = 1;
+  d.transform = pose;
+  d.hasTransform = 1;
+  d.startSimulated = 1;
+  return world.createRigidBody(d);
+}
+
+KtPhysicsFixedObject* ktMakeFixedBox(KtPhysicsWorld& world, const KtVector4& h, const KtMatrix4& pose) {
+  KtPhysicsGeometryDesc g;
+  g.typeParams.vec[0] = h;
+  g.rayQueryable = 1;
+  KtPhysicsFixedObjectDesc d;
+  d.geometries[0] = world.createBoxGeometry(g, nullptr);
+  d.geometryCount = 1;
+  d.transform = pose;
+  d.hasTransform = 1;
+  return world.createFixedObject(d);
 }

@@ -10,11 +10,37 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
+
+class KtThread;
+class KtWorkerSet;
+class KtWorkerThreadTask;
 
 class KtPhysicsSimulation;
 
 // A matrix that moves points by (x, y, z).
 KtMatrix4 ktTranslation(float x, float y, float z);
+
+// A worker set served by n started worker threads (the physics workers of a test world);
+// more can be added later, started or idle.
+class KtTestWorkers {
+public:
+  explicit KtTestWorkers(int count);
+  ~KtTestWorkers();
+  void add(int count, bool started = true);
+  KtWorkerSet* set() { return m_set.get(); }
+
+private:
+  std::unique_ptr<KtWorkerSet> m_set;
+  std::vector<std::unique_ptr<KtThread>> m_threads;
+  std::vector<std::unique_ptr<KtWorkerThreadTask>> m_tasks;
+};
+
+// A dynamic box body of half extents h at the pose, simulated, with density 1.
+KtPhysicsRigidBody* ktMakeBox(KtPhysicsWorld& world, const KtVector4& halfExtents, const KtMatrix4& pose);
+KtPhysicsRigidBody* ktMakeSphere(KtPhysicsWorld& world, float radius, const KtMatrix4& pose);
+// A fixed box (the floor of a scene).
+KtPhysicsFixedObject* ktMakeFixedBox(KtPhysicsWorld& world, const KtVector4& halfExtents, const KtMatrix4& pose);
 
 class KtTestWorld : public ::testing::Test {
 protected:

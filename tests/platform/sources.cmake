@@ -5,9 +5,11 @@ list(APPEND KT_PLATFORM_TEST_SOURCES
   platform/host/test_gl_context.cpp
   platform/host/test_host_event.cpp
   platform/host/test_stderr_filter.cpp
+  platform/host/test_touch_replay.cpp
   platform/host/test_user_defaults.cpp
   platform/ios/test_analytics_interface.cpp
   platform/ios/test_app_delegate.cpp
   platform/ios/test_engine.cpp
+  platform/ios/test_touch_responder.cpp
   platform/ios/test_view_controller.cpp
 )

@@ -5,6 +5,11 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/audio/test_sound_objects.cpp
   world/audio/test_sound_system.cpp
   world/kt_world_fixture.cpp
+  world/loading/kt_world_objects_fixture.cpp
+  world/loading/test_asset_group_directory.cpp
+  world/loading/test_bundle_set.cpp
+  world/loading/test_exist_links.cpp
+  world/loading/test_world_object_module.cpp
   world/test_game_component.cpp
   world/test_game_object_definitions.cpp
   world/test_game_object_packages.cpp

@@ -111,11 +111,35 @@ public:
   // The one factory of data files; null only when the pool refused it at construction.
   GameValueDataAssetFactory* getAssetFactory() const { return m_factory; }
 
-  // Completions that make the values ready; each may come from any thread.
-  void onMainDataLoaded() { m_readiness.complete(GameValueReadiness::kMainData); }
+  // Called once the main data file is in: the overrides download starts through it.
+  using MainDataHook = void (*)(GameValueDatabase& database, void* user);
+  void setMainDataHook(MainDataHook hook, void* user) {
+    m_mainDataHook = hook;
+    m_mainDataHookUser = user;
+  }
+
+  // Completions that make the values ready; each may come from any thread. The main data's
+  // completion then calls the main-data hook.
+  void onMainDataLoaded() {
+    m_readiness.complete(GameValueReadiness::kMainData);
+    if (m_mainDataHook != nullptr) m_mainDataHook(*this, m_mainDataHookUser);
+  }
   void onOverridesFinished() { m_readiness.complete(GameValueReadiness::kOverrides); }
   void onAbTestValuesApplied() { m_readiness.complete(GameValueReadiness::kAbTestValues); }
   GameValueReadiness& getReadiness() { return m_readiness; }
+
+  // The cache statuses loadOverridesFile reports.
+  static constexpr const char* kCacheOk = "OK";
+  static constexpr const char* kCacheNotFound = "Not Found";
+  static constexpr const char* kCacheRejected = "Rejected";
+  // The largest cache file read; a larger one is rejected unread.
+  static constexpr uint64_t kMaxOverridesFileSize = 16u << 20;
+  // Loads the overrides cache at path (null: none) as a data file through the factory, waits
+  // for its job, reports "APP_GameValueDatabaseDownload" with the download status's text and
+  // the cache status, and completes the overrides, whatever happened. Answers the cache status:
+  // kCacheOk when the file was added, kCacheRejected (logged) when it was refused, too large or
+  // could not be made into an asset, kCacheNotFound when there was none to open.
+  const char* loadOverridesFile(const char* path, int32_t downloadStatus);
 
   KtIAllocPool* getAllocator() const { return m_pool; }
   KtWorkerSet* getWorkers() const { return m_workers; }
@@ -139,5 +163,7 @@ private:
   KtVector<GameValueLayer*> m_layers;
   EntryBlock* m_entryBlocks = nullptr;  // entries are carved from blocks, freed only at the end
   GameValueReadiness m_readiness;
+  MainDataHook m_mainDataHook = nullptr;
+  void* m_mainDataHookUser = nullptr;
   KtErrorCode m_initResult = 0;
 };

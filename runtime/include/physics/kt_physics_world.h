@@ -132,6 +132,10 @@ public:
   [[nodiscard]] KtErrorCode setGroupsCollide(uint32_t a, uint32_t b, uint32_t flag);
   [[nodiscard]] KtErrorCode setGroupRow(uint32_t g, uint32_t bits);
   uint32_t groupsCollide(uint32_t a, uint32_t b) const;
+  // Nearest hit of the world's geometries for the group byte (bits 0-5 the group, bit 6 only
+  // geometries without a body); null with fraction 1 on a miss.
+  KtPhysicsGeometry* castRay(const KtVector4& start, const KtVector4& end, uint32_t group, float& outFraction,
+                             KtVector4& outNormal, uint32_t& outSurfaceId);
 
   [[nodiscard]] KtErrorCode initMaterialTable(uint32_t count, uint32_t extraSize, uint32_t alignment);
   uint32_t getMaterialEntrySize(uint32_t alignment) const;

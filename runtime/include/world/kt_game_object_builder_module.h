@@ -72,6 +72,7 @@ private:
   class InstancesFactory;
 
   KtApplicationModule* m_application = nullptr;
+  KtModule* m_debugDraw = nullptr;
   KtIAllocPool* m_pool = nullptr;
   KtGameObjectDefinitions* m_definitions = nullptr;
   KtDSTAssetTypeRegistry* m_registry = nullptr;

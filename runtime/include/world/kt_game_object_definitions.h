@@ -62,6 +62,7 @@ public:
   KtErrorCode unregisterComponentFactory(KtGameComponentFactory* factory);
   // The newest factory whose 16-byte type name equals typeName; null when none.
   KtGameComponentFactory* findComponentFactory(const char typeName[16]) const;
+  uint32_t getComponentFactoryCount() const;
 
   // A "templates" document; the names of the templates added go to addedNames.
   [[nodiscard]] KtErrorCode readTemplatesXml(KtIXmlReader& reader, KtVector<KtTemplateName>& addedNames);

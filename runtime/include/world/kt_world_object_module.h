@@ -1,19 +1,33 @@
-// The module "WorldObjects": owns the world-object store and the tag index, registers the
-// world-object component, spawns the instances of loaded instances assets and, until world
-// control exists, loads the bundles the configuration names at start.
+// The module "WorldObjects": owns the world-object store, the tag index and the existence links,
+// registers the world-object and exist components, creates, finds and destroys world objects,
+// spawns the instances of loaded instances assets and, until world control exists, loads the
+// bundles the configuration names at start.
 #pragma once
 
 #include "base/containers/kt_vector.h"
 #include "base/module/kt_module.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_world_object_component.h"
+#include "world/loading/kt_exist_component.h"
 
 class KtApplicationModule;
+class KtArchiveReader;
 class KtPropertiesModule;
 class KtPropertyStore;
 class KtTagIndex;
 class KtWorldObjectRecord;
 class KtWorldObjectStore;
+
+// A world object as the rest of the program holds it; null designates none.
+using KtWorldObjectHandle = KtWorldObjectRecord*;
+
+// Told of every creation and destruction of a world object.
+class KtWorldObjectListener {
+public:
+  virtual ~KtWorldObjectListener() = default;
+  virtual void onWorldObjectCreated(KtWorldObjectHandle handle, bool revived) = 0;
+  virtual void onWorldObjectDestroyed(KtWorldObjectHandle handle, bool archived) = 0;
+};
 
 class KtWorldObjectModule : public KtModule, public KtInstancesListener {
   KT_DECLARE_TYPE()
@@ -27,7 +41,8 @@ public:
   KtWorldObjectModule() = default;
   ~KtWorldObjectModule() override;
 
-  // "Application", "GameObjectBuilder" and "Properties" are required (22 without them).
+  // "Application", "GameObjectBuilder" and "Properties" are required (22 without them);
+  // "AttachSystem" is optional.
   KtErrorCode resolveModules(KtModuleSystem* system) override;
   KtErrorCode initialise() override;
   // Spawns the instances that arrived since the last update.
@@ -38,12 +53,28 @@ public:
   [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* pool, KtGameObjectBuilderModule* builder,
                                            KtPropertyStore* properties);
 
-  // Reuses an active persistent object, revives an archived one, or creates it.
-  [[nodiscard]] KtErrorCode spawn(KtComponentInitContext& def, KtWorldObjectRecord*& out);
-  // Persistent objects stay; others are archived when their flags say so, else destroyed.
-  [[nodiscard]] KtErrorCode destroyObject(KtWorldObjectRecord* record);
-  [[nodiscard]] KtErrorCode listObjects(KtVector<KtWorldObjectRecord*>& out) const;
-  KtWorldObjectRecord* getGameObject(KtWorldObjectRecord* record) const { return record; }
+  // A live persistent object with the id is answered as it is (no listener told); an archived
+  // non-persistent one is revived; otherwise a new object is made. restoring keeps it pending
+  // until its saved state is read.
+  [[nodiscard]] KtErrorCode create(KtComponentInitContext& def, KtWorldObjectHandle& out, bool restoring = false);
+  // create, then the object's saved state from in.
+  [[nodiscard]] KtErrorCode createAndRestore(KtComponentInitContext& def, KtArchiveReader& in, KtWorldObjectHandle& out);
+  // Persistent objects stay (0); others are archived when their flags say so, else destroyed.
+  [[nodiscard]] KtErrorCode destroy(KtWorldObjectHandle handle);
+  // The live object with exactly that id; null when none.
+  KtWorldObjectHandle findById(const KtWorldObjectId& id) const;
+  // The id of the first live object whose instance name matches ignoring case; null when none.
+  const KtWorldObjectId* findIdByName(const char* name) const;
+  KtWorldObjectRecord* getGameObject(KtWorldObjectHandle handle) const { return handle; }
+  // Appends every live object in store order; 12 when out cannot grow.
+  [[nodiscard]] KtErrorCode listHandles(KtVector<KtWorldObjectHandle>& out) const;
+  // Every live, pending and archived object goes, persistent ones too; the last failure.
+  KtErrorCode destroyAll();
+  // Loading mode, then destroyAll.
+  KtErrorCode resetForLoad();
+  // Listeners are added and removed directly on this list.
+  KtVector<KtWorldObjectListener*>* getListeners() const { return m_listeners; }
+  KtExistLinkTable* getLinkTable() const { return m_links; }
 
   void onInstancesLoaded(KtInstancesAsset* asset) override;
   void onInstancesUnplugged(KtInstancesAsset* asset) override;
@@ -53,6 +84,7 @@ public:
 
 private:
   void loadStartupBundles();
+  void notifyCreated(KtWorldObjectHandle handle, bool revived);
   void spawnInstances(KtInstancesAsset* asset);
 
   KtApplicationModule* m_application = nullptr;
@@ -62,5 +94,8 @@ private:
   KtWorldObjectStore* m_store = nullptr;
   KtTagIndex* m_tags = nullptr;
   KtWorldObjectComponentFactory m_factory;
+  KtExistComponentFactory m_existFactory;
+  KtVector<KtWorldObjectListener*>* m_listeners = nullptr;
+  KtExistLinkTable* m_links = nullptr;
   KtVector<KtInstancesAsset*>* m_arrived = nullptr;
 };

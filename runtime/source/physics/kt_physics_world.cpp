@@ -138,6 +138,19 @@ KtErrorCode KtPhysicsWorld::init(const KtPhysicsWorldDesc& desc) {
   sim.integrateSet = desc.simulationWorkerSets[1];
   sim.collisionSet = desc.collisionWorkerSet;
   sim.allocator = m_heap;
+  KtPhysicsCollisionSettings& c = sim.collision;
+  c.maxBroadPhaseCollisions = countOf(desc.maxBroadPhaseCollisions);
+  c.maxContactPoints = countOf(desc.maxContactPoints);
+  for (int i = 0; i < 4; ++i) c.contextSettings[i] = countOf(desc.contextSettings[i]);
+  c.maxContacts = countOf(desc.maxContacts);
+  c.maxNewContacts = countOf(desc.maxNewContacts);
+  c.numTriangleCollisionCaches = countOf(desc.numTriangleCollisionCaches);
+  c.gridMinX = desc.gridMinX;
+  c.gridMinZ = desc.gridMinZ;
+  c.gridMaxX = desc.gridMaxX;
+  c.gridMaxZ = desc.gridMaxZ;
+  c.cellSizeX = desc.gridCellSizeX;
+  c.cellSizeZ = desc.gridCellSizeZ;
   m_simulation = KtPhysicsSimulation::create(sim);
   if (m_simulation == nullptr) {
     teardown();
@@ -465,6 +478,13 @@ KtErrorCode KtPhysicsWorld::setGroupsCollide(uint32_t a, uint32_t b, uint32_t fl
 
 KtErrorCode KtPhysicsWorld::setGroupRow(uint32_t g, uint32_t bits) {
   return m_simulation->getCollisionSystem()->setGroupRow(g & 0xffu, bits);
+}
+
+KtPhysicsGeometry* KtPhysicsWorld::castRay(const KtVector4& start, const KtVector4& end, uint32_t group,
+                                           float& outFraction, KtVector4& outNormal, uint32_t& outSurfaceId) {
+  KtCollisionGeometry* hit =
+      m_simulation->getCollisionSystem()->castRay(start, end, group & 0xffu, outFraction, outNormal, outSurfaceId);
+  return hit != nullptr ? hit->handle : nullptr;
 }
 
 uint32_t KtPhysicsWorld::groupsCollide(uint32_t a, uint32_t b) const {

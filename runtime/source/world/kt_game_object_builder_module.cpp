@@ -68,6 +68,8 @@ KtErrorCode KtGameObjectBuilderModule::resolveModules(KtModuleSystem* system) {
   if (module == nullptr || !KtObjectTypeInfo::isA(module->getType(), &KtApplicationModule::s_typeInfo))
     return KT_FAIL(KtErr::kInvalid, "GameObjectBuilder: no \"Application\" module");
   m_application = static_cast<KtApplicationModule*>(module);
+  // Optional: without it templates are built the same, only nothing is drawn for debugging.
+  m_debugDraw = system->findModule("DebugDraw");
   return 0;
 }
 
@@ -77,8 +79,12 @@ KtErrorCode KtGameObjectBuilderModule::initialise() {
   KT_FAIL_IF(pool == nullptr, KtErr::kMissingObject, "GameObjectBuilder: no pool VYR_GAME_OBJECT_DEFS in map UPDATE");
   // Only the storage library supplies the application's storage system.
   auto* storage = static_cast<KtStorageSystem*>(m_application->getStorageSystem());
-  return initialiseWith(pool, storage != nullptr ? storage->getAssetTypeRegistry() : nullptr,
-                        storage != nullptr ? storage->getAssetManager() : nullptr);
+  if (KtErrorCode code = initialiseWith(pool, storage != nullptr ? storage->getAssetTypeRegistry() : nullptr,
+                                       storage != nullptr ? storage->getAssetManager() : nullptr))
+    return code;
+  KtLog::outputArgs("ENGINE", "GameObjectBuilder: initialised (definitions in pool VYR_GAME_OBJECT_DEFS%s)\n",
+                    m_debugDraw != nullptr ? ", debug draw" : "");
+  return 0;
 }
 
 KtErrorCode KtGameObjectBuilderModule::initialiseWith(KtIAllocPool* pool, KtDSTAssetTypeRegistry* registry,

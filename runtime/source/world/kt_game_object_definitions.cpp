@@ -286,3 +286,9 @@ KtErrorCode KtGameObjectDefinitions::destroyInstance(KtGameComponent* root) {
   if (KtErrorCode code = root->destroy(*this)) return KtError::setLast(code);
   return 0;
 }
+
+uint32_t KtGameObjectDefinitions::getComponentFactoryCount() const {
+  uint32_t n = 0;
+  for (const KtGameComponentFactory* at = m_factories; at != nullptr; at = at->next) ++n;
+  return n;
+}

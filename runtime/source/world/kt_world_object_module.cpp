@@ -38,33 +38,50 @@ KtErrorCode KtWorldObjectModule::resolveModules(KtModuleSystem* system) {
   m_application = findTyped<KtApplicationModule>(system, "Application");
   m_builder = findTyped<KtGameObjectBuilderModule>(system, "GameObjectBuilder");
   m_properties = findTyped<KtPropertiesModule>(system, "Properties");
-  KT_FAIL_IF(m_application == nullptr || m_builder == nullptr || m_properties == nullptr, KtErr::kInvalid,
-             "WorldObjects: needs the modules \"Application\", \"GameObjectBuilder\" and \"Properties\"");
+  KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "WorldObjects: no \"Application\" module");
+  KT_FAIL_IF(m_builder == nullptr, KtErr::kInvalid, "WorldObjects: no \"GameObjectBuilder\" module");
+  KT_FAIL_IF(m_properties == nullptr, KtErr::kInvalid, "WorldObjects: no \"Properties\" module");
   return 0;
 }
 
 KtErrorCode KtWorldObjectModule::initialise() {
   KtMemoryMapManager* maps = m_application->getMemoryMapManager();
   KtIAllocPool* pool = maps != nullptr ? maps->findPool("UPDATE", "VYR_WORLD_OBJECTS") : nullptr;
-  KT_FAIL_IF(pool == nullptr, KtErr::kMissingObject, "WorldObjects: no pool VYR_WORLD_OBJECTS in map UPDATE");
+  KT_FAIL_IF(pool == nullptr, KtErr::kNoMemory, "WorldObjects: no pool VYR_WORLD_OBJECTS in map UPDATE");
   if (KtErrorCode code = initialiseWith(pool, m_builder, m_properties->getPropertyStore())) return code;
+  KtLog::outputArgs("ENGINE", "WorldObjects: initialised (pool VYR_WORLD_OBJECTS, %u component factories)\n",
+                    m_builder->getDefinitions()->getComponentFactoryCount());
   loadStartupBundles();
   return 0;
 }
 
 KtErrorCode KtWorldObjectModule::initialiseWith(KtIAllocPool* pool, KtGameObjectBuilderModule* builder,
                                                 KtPropertyStore* properties) {
+  KT_FAIL_IF(pool == nullptr, KtErr::kNoMemory, "WorldObjects: no pool");
   m_pool = pool;
   m_builder = builder;
   KtGameObjectDefinitions* definitions = builder != nullptr ? builder->getDefinitions() : nullptr;
-  KT_FAIL_IF(definitions == nullptr, KtErr::kMissingObject, "WorldObjects: the builder has no definitions");
   m_store = ktPoolNew<KtWorldObjectStore>(pool, pool, definitions, properties);
+  m_listeners = ktPoolNew<KtVector<KtWorldObjectListener*>>(pool, pool);
+  m_links = ktPoolNew<KtExistLinkTable>(pool, pool);
   m_tags = ktPoolNew<KtTagIndex>(pool, pool);
   m_arrived = ktPoolNew<KtVector<KtInstancesAsset*>>(pool, pool);
-  KT_FAIL_IF(m_store == nullptr || m_tags == nullptr || m_arrived == nullptr, KtErr::kNoMemory,
-             "WorldObjects: no room for the store");
-  (void)m_arrived->setCapacity(4, KtVector<KtInstancesAsset*>::kUnbounded);  // grows on demand
-  (void)definitions->registerComponentFactory(&m_factory, pool);
+  if (m_store == nullptr || m_listeners == nullptr || m_links == nullptr || m_tags == nullptr || m_arrived == nullptr) {
+    (void)shutdown();  // gives back what was made: the module stays as it was
+    m_builder = nullptr;
+    return KT_FAIL(KtErr::kNoMemory, "WorldObjects: no room for the store");
+  }
+  if (definitions == nullptr) {
+    (void)shutdown();  // as above
+    m_builder = nullptr;
+    return KT_FAIL(KtErr::kMissingObject, "WorldObjects: the builder has no definitions");
+  }
+  (void)m_arrived->setCapacity(0, KtVector<KtInstancesAsset*>::kUnbounded);  // grows on demand, takes no memory
+  (void)m_listeners->setCapacity(0, KtVector<KtWorldObjectListener*>::kUnbounded);
+  m_existFactory.table = m_links;
+  m_existFactory.names = m_tags;
+  (void)definitions->registerComponentFactory(&m_factory, pool);  // linking a factory cannot fail
+  (void)definitions->registerComponentFactory(&m_existFactory, pool);
   builder->setInstancesListener(this);
   return 0;
 }
@@ -111,8 +128,8 @@ void KtWorldObjectModule::spawnInstances(KtInstancesAsset* asset) {
   uint32_t spawned = 0;
   for (uint32_t i = 0; i < asset->instances.getCount(); ++i) {
     KtComponentInitContext* def = asset->instances.getDefinition(i);
-    KtWorldObjectRecord* record = nullptr;
-    if (KtErrorCode code = spawn(*def, record))
+    KtWorldObjectHandle record = nullptr;
+    if (KtErrorCode code = create(*def, record))
       KtLog::outputArgs("ENGINE", "WorldObjects: %s not spawned (code %d: %s)\n", def->name, code, KtError::text(code));
     else
       ++spawned;
@@ -120,28 +137,64 @@ void KtWorldObjectModule::spawnInstances(KtInstancesAsset* asset) {
   KtLog::outputArgs("ENGINE", "WorldObjects: %u of %u instances spawned\n", spawned, asset->instances.getCount());
 }
 
-KtErrorCode KtWorldObjectModule::spawn(KtComponentInitContext& def, KtWorldObjectRecord*& out) {
+KtErrorCode KtWorldObjectModule::create(KtComponentInitContext& def, KtWorldObjectHandle& out, bool restoring) {
   out = nullptr;
   KT_FAIL_IF(m_store == nullptr, KtErr::kNotSetUp, "WorldObjects: not set up");
+  const KtWorldObjectId id = def.id;
   if ((def.flags & KtComponentInitContext::kPersist) != 0) {
-    if ((out = m_store->findActiveById(def.id)) != nullptr) return 0;
-  } else if (KtWorldObjectRecord* archived = m_store->findArchivedById(def.id)) {
-    if (KtErrorCode code = m_store->revive(archived, def, 0)) return code;
+    // A persistent definition is never revived from the archive.
+    if ((out = m_store->findActiveById(id)) != nullptr) return 0;
+  } else if (KtWorldObjectRecord* archived = m_store->findArchivedById(id)) {
+    if (KtErrorCode code = m_store->revive(archived, def, restoring ? 1 : 0)) {
+      const KtErrorCode destroyed = m_store->destroy(archived);
+      return KT_FAIL(destroyed != 0 ? destroyed : code, "WorldObjects: %s not revived", def.name != nullptr ? def.name : "?");
+    }
     out = archived;
+    notifyCreated(out, true);
     return 0;
   }
-  return m_store->create(def.id, def, out, 0);
+  if (KtErrorCode code = m_store->create(id, def, out, restoring ? 1 : 0))
+    return KT_FAIL(code, "WorldObjects: %s not created", def.name != nullptr ? def.name : "?");
+  notifyCreated(out, false);
+  return 0;
 }
 
-KtErrorCode KtWorldObjectModule::destroyObject(KtWorldObjectRecord* record) {
-  if ((record->flags & KtWorldObjectRecord::kPersist) != 0) return 0;
-  if ((record->flags & KtWorldObjectRecord::kArchive) != 0) return m_store->archive(record);
-  return m_store->destroy(record);
+void KtWorldObjectModule::notifyCreated(KtWorldObjectHandle handle, bool revived) {
+  for (uint32_t i = 0; m_listeners != nullptr && i < m_listeners->count(); ++i)
+    (*m_listeners)[i]->onWorldObjectCreated(handle, revived);
 }
 
-KtErrorCode KtWorldObjectModule::listObjects(KtVector<KtWorldObjectRecord*>& out) const {
+KtErrorCode KtWorldObjectModule::createAndRestore(KtComponentInitContext& def, KtArchiveReader& in,
+                                                  KtWorldObjectHandle& out) {
+  if (KtErrorCode code = create(def, out, true)) return code;
+  return m_store->restoreObject(out, in);
+}
+
+KtErrorCode KtWorldObjectModule::destroy(KtWorldObjectHandle handle) {
+  if (handle == nullptr) return 0;
+  if ((handle->flags & KtWorldObjectRecord::kPersist) != 0) return 0;
+  const bool archive = (handle->flags & KtWorldObjectRecord::kArchive) != 0;
+  for (uint32_t i = 0; m_listeners != nullptr && i < m_listeners->count(); ++i)
+    (*m_listeners)[i]->onWorldObjectDestroyed(handle, archive);
+  return archive ? m_store->archive(handle) : m_store->destroy(handle);
+}
+
+KtWorldObjectHandle KtWorldObjectModule::findById(const KtWorldObjectId& id) const {
+  return m_store != nullptr ? m_store->findActiveById(id) : nullptr;
+}
+
+const KtWorldObjectId* KtWorldObjectModule::findIdByName(const char* name) const {
+  KtWorldObjectRecord* record = m_store != nullptr && name != nullptr ? m_store->findActiveByName(name) : nullptr;
+  return record != nullptr ? &record->id : nullptr;
+}
+
+KtErrorCode KtWorldObjectModule::listHandles(KtVector<KtWorldObjectHandle>& out) const {
   return m_store != nullptr ? m_store->listActive(out) : 0;
 }
+
+KtErrorCode KtWorldObjectModule::destroyAll() { return m_store != nullptr ? m_store->destroyAll() : 0; }
+
+KtErrorCode KtWorldObjectModule::resetForLoad() { return m_store != nullptr ? m_store->resetForLoad() : 0; }
 
 void KtWorldObjectModule::onInstancesLoaded(KtInstancesAsset* asset) {
   if (m_arrived == nullptr || m_arrived->append(asset) != 0)
@@ -168,11 +221,18 @@ KtErrorCode KtWorldObjectModule::shutdown() {
   if (m_builder != nullptr && m_builder->getDefinitions() != nullptr) {
     // shutting down: a factory already gone is fine
     (void)m_builder->getDefinitions()->unregisterComponentFactory(&m_factory);
+    (void)m_builder->getDefinitions()->unregisterComponentFactory(&m_existFactory);
     m_builder->setInstancesListener(nullptr);
   }
+  if (m_links != nullptr) ktPoolDelete(m_pool, m_links);
+  if (m_listeners != nullptr) ktPoolDelete(m_pool, m_listeners);
   if (m_tags != nullptr) ktPoolDelete(m_pool, m_tags);
   if (m_arrived != nullptr) ktPoolDelete(m_pool, m_arrived);
+  m_links = nullptr;
+  m_listeners = nullptr;
   m_tags = nullptr;
   m_arrived = nullptr;
+  m_existFactory.table = nullptr;
+  m_existFactory.names = nullptr;
   return 0;
 }

@@ -21,4 +21,9 @@ target_sources(kt_world PRIVATE
   source/world/kt_world_object_component.cpp
   source/world/kt_world_object_module.cpp
   source/world/kt_world_object_store.cpp
+  source/world/loading/kt_asset_group_directory.cpp
+  source/world/loading/kt_async_request_list.cpp
+  source/world/loading/kt_bundle_loader_port.cpp
+  source/world/loading/kt_bundle_set.cpp
+  source/world/loading/kt_exist_component.cpp
 )

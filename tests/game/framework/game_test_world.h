@@ -14,6 +14,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "framework/game_module.h"
 #include "framework/game_render_module.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "framework/kt_engine_module_stand_ins.h"
 
 #include <gtest/gtest.h>
@@ -77,11 +78,19 @@ public:
     return bootStarted();
   }
   // boot() after start(), for tests that set up more of the engine in between.
+  // Unless the test made a database of its own (and so plays the loader's part) or asked to
+  // wait, the game values count as loaded at once, as if the main data and overrides had come.
   KtErrorCode bootStarted() {
     if (KtErrorCode code = system.findModule("WorldMsgDisp")->resolveModules(&system)) return code;
     if (KtErrorCode code = system.findModule("WorldMsgDisp")->initialise()) return code;
     if (KtErrorCode code = game->resolveModules(&system)) return code;
-    return game->initialise();
+    const bool testMadeValues = GameValueDatabase::instance() != nullptr;
+    const KtErrorCode code = game->initialise();
+    if (!testMadeValues && valuesReadyAtBoot && GameValueDatabase::instance() != nullptr) {
+      GameValueDatabase::instance()->getReadiness().complete(GameValueReadiness::kMainData);
+      GameValueDatabase::instance()->getReadiness().complete(GameValueReadiness::kOverrides);
+    }
+    return code;
   }
   void frame(double dt = 0.016, bool paused = false) {
     time.paused = paused ? 1 : 0;
@@ -97,6 +106,7 @@ public:
     (void)system.findModule("WorldMsgDisp")->updateStep(time);
   }
 
+  bool valuesReadyAtBoot = true;
   KtMemoryMapManager maps;
   std::unique_ptr<KtXmlDocument> doc;
   KtModuleSystem system{testPool()};

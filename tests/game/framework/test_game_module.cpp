@@ -155,6 +155,7 @@ TEST(GameModuleFrame, ActivationWaitsForTheGameValuesAndRunsOncePerSystemEnabled
   WaitForGameValues wait;
   Journal journal;  // outlives the world, whose shutdown still calls the recorders
   GameTestWorld world;
+  world.valuesReadyAtBoot = false;
   ASSERT_EQ(world.boot(), 0);
   addRecorder(world.game, &journal, "on", true, false);
   addRecorder(world.game, &journal, "off", false, false);

@@ -15,6 +15,9 @@
 #include "storage/bundle/kt_async_request.h"
 #include "storage/bundle/kt_dst_bundle_loader.h"
 #include "storage/manager/kt_storage_system.h"
+#include "framework/game_data_store_gvdb.h"
+#include "framework/gamevalues/game_value_data_asset_factory.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 
@@ -205,6 +208,19 @@ TEST_F(GameXmlAssets, TheGameOwnsKxmlFromInitialiseToShutdown) {
   EXPECT_EQ(registry->findFactory(KtXmlAssetFactory::kTypeCode), nullptr);
   EXPECT_EQ(world.game->getXmlAssetFactory(), nullptr);
   EXPECT_FALSE(log.contains("KXML")) << log.text();
+}
+
+TEST_F(GameXmlAssets, TheGameValueStoreRegistersGvdbAndItsTerminateRemovesItAtShutdown) {
+  KtDSTAssetTypeRegistry* registry = storage->getAssetTypeRegistry();
+  ASSERT_EQ(world.bootStarted(), 0);
+  GameValueDatabase* values = world.game->getGameDataStoreGVDB()->getDatabase();
+  ASSERT_NE(values, nullptr);
+  EXPECT_EQ(registry->findFactory(GameValueDataAssetFactory::kTypeCode), values->getAssetFactory());
+  KtCaptureLog log;
+  EXPECT_EQ(world.game->shutdown(), 0);
+  EXPECT_EQ(registry->findFactory(GameValueDataAssetFactory::kTypeCode), nullptr)
+      << "no factory of a destroyed database is left behind";
+  EXPECT_FALSE(log.contains("terminate failed")) << log.text();
 }
 
 TEST_F(GameXmlAssets, AStandInFactoryKeepsTheTypeAndTheGameGoesOn) {

@@ -161,6 +161,8 @@ public:
   float slopeContactLimit = 3.4028235e38f;
   uint32_t id = 0;
   int32_t gridCell = -1;
+  uint8_t gridDynamic = 0;  // which of the collision system's grids holds the cell
+  uint8_t inBroadphase = 0;
   const KtPhysicsMaterial* material = nullptr;
   KtPhysicsSimulation* simulation = nullptr;
   KtPhysicsBroadphasePair* firstPairs = nullptr;

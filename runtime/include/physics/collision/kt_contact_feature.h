@@ -24,4 +24,11 @@ struct KtContactFeature {
   uint8_t faceFlag = 0;      // the normal is a true surface normal
   uint8_t sidePlanesReady = 0;
   uint32_t kind = kContactFeaturePoints;
+
+  // One unit side normal per polygon edge, pointing inwards, in the places of points 4-7;
+  // nothing for fewer than three points or when already done.
+  static void computeSidePlanes(KtContactFeature& feature);
+  // A disc becomes the triangle inscribed in it with its first corner towards direction.
+  static void discToTriangle(KtContactFeature& feature, const KtVector4& direction);
+  const KtVector4& sideNormal(int32_t i) const { return points[4 + i]; }
 };

@@ -7,6 +7,11 @@
 #include <cstdint>
 
 class KtPhysicsSimulation;
+struct KtPhysicsBroadphasePair;
+
+// A material's swept-contact veto, called with the pair and the material's userWordB:
+// non-zero drops the pair's swept contacts of the step.
+using KtPhysicsSweptVeto = int32_t (*)(const KtPhysicsBroadphasePair* pair, uintptr_t user);
 
 struct KtPhysicsMaterial {
   uint32_t name = 0;  // four-character tag
@@ -26,6 +31,7 @@ struct KtPhysicsMaterial {
   uint32_t sheet = 0;
   uintptr_t userWordA = 0;  // the game's
   uintptr_t userWordB = 0;
+  KtPhysicsSweptVeto sweptVeto = nullptr;
 };
 
 // One block of fixed-stride entries, a material then the registered extension space each,

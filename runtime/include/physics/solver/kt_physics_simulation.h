@@ -4,6 +4,7 @@
 
 #include "base/core/kt_error.h"
 #include "base/math/kt_vector4.h"
+#include "physics/collision/kt_physics_collision_system.h"
 #include "physics/collision/kt_physics_material_table.h"
 
 #include <cstdint>
@@ -31,6 +32,7 @@ struct KtPhysicsSimulationDesc {
   KtWorkerSet* integrateSet = nullptr;
   KtWorkerSet* collisionSet = nullptr;
   KtIAllocPool* allocator = nullptr;
+  KtPhysicsCollisionSettings collision;  // its worker set is collisionSet
 };
 
 class KtPhysicsSimulation {

@@ -12,6 +12,10 @@ public:
   virtual ~KtServiceBridge() = default;
   // "log" or "null"; null for an unknown name (the caller owns the result).
   static KtServiceBridge* create(const char* name);
+  // The process's bridge (the host services' one), null when none is installed; the caller of
+  // setStandard keeps ownership.
+  static KtServiceBridge* standard();
+  static void setStandard(KtServiceBridge* bridge);
   const char* name() const { return m_log ? "log" : "null"; }
 
   // A/B-testing client.
@@ -28,12 +32,24 @@ public:
   void pushHandleRemoteNotification(const char* payload);
   // The platform's registration for remote notifications (type mask: badge 1, sound 2, alert 4).
   void registerForRemoteNotifications(int typeMask);
+  // Analytics manager: one formatted event ("key^value^" pairs), and the session's "start",
+  // "pause" and "resume".
+  void analyticsEvent(const char* name, const char* parameters);
+  void analyticsSession(const char* what);
+  // Marketing-content package: "start", "pause", "resume".
+  void marketingContent(const char* what);
+  // Rate-this-app prompt: configuration with a launch, and a foreground entry.
+  void ratePromptConfigure(const char* appId, int daysUntilPrompt, int usesUntilPrompt, int significantEvents,
+                           int daysBeforeReminding, bool debug);
+  void ratePromptEnterForeground();
 
   bool refuseClient = false;
   int calls = 0;
   int sessionStarts = 0;
   int registrations = 0;
   int pushNotifications = 0;
+  int analyticsEvents = 0;
+  int ratePromptForegrounds = 0;
 
 protected:
   explicit KtServiceBridge(bool log) : m_log(log) {}

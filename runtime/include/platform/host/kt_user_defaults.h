@@ -17,6 +17,10 @@ public:
 
   // "file" (path of kFileName in the documents folder) or "null"; null for an unknown name.
   static KtUserDefaults* create(const char* name);
+  // The process's standard defaults (the host services' store), null when none is installed.
+  static KtUserDefaults* standard();
+  // Installs defaults as the standard store (null removes it); the caller keeps ownership.
+  static void setStandard(KtUserDefaults* defaults);
   // A store kept in the given file (null path: memory only).
   explicit KtUserDefaults(const char* path);
   ~KtUserDefaults();

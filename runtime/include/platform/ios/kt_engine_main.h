@@ -20,6 +20,7 @@ struct KtEngineOptions {
   const char* machine = nullptr;  // --machine: the device table's machine name instead of the host's
   const char* events[kMaxEvents] = {};  // --event LINE: platform events ("resign", "3:url kova://x")
   int eventCount = 0;
+  const char* touchReplay = nullptr;  // --touch-replay FILE: recorded touches fed per frame
   int consoleFd = -1;         // --console: command lines read from this descriptor (standard input)
   bool help = false;          // --help, -h: print the usage and run nothing
 };

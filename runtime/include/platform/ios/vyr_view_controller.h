@@ -11,6 +11,7 @@
 class KtFrameClock;
 class KtGlContext;
 class KtHostServices;
+class KtInputDeviceTouchResponder;
 struct KtHostScreen;
 class SplashScreenView;
 class VyrView;
@@ -78,6 +79,8 @@ public:
   KtFrameClock* displayLink() const { return m_displayLink; }
   SplashScreenView* splashScreen() const { return m_splashScreen; }
   MyKeyboardView* keyboard() const { return m_keyboard; }
+  // The input system's touch view over this view (device controller only, else null).
+  KtInputDeviceTouchResponder* touchResponder() const { return m_touchResponder; }
   KtHostScreen* screen() const { return m_screen; }
   bool isDeviceController() const { return m_deviceController; }
   bool extDisplayExists() const { return m_extDisplayExists; }
@@ -103,6 +106,7 @@ private:
   SplashScreenView* m_splashScreen = nullptr;
   bool m_keyboardEnabled = false;
   MyKeyboardView* m_keyboard = nullptr;
+  KtInputDeviceTouchResponder* m_touchResponder = nullptr;
   KtHostScreen* m_screen;
   TouchTracker m_touchTracker;
   bool m_deviceController;

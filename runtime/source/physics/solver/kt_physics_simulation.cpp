@@ -42,7 +42,13 @@ KtPhysicsSimulation* KtPhysicsSimulation::create(const KtPhysicsSimulationDesc& 
     (void)KT_FAIL(KtErr::kNoMemory, "no room for the collision system");  // null answers it
     return nullptr;
   }
-  simulation->collision = new (collisionMemory) KtPhysicsCollisionSystem(simulation);
+  KtPhysicsCollisionSettings settings = desc.collision;
+  settings.workerSet = desc.collisionSet;
+  simulation->collision = new (collisionMemory) KtPhysicsCollisionSystem(simulation, settings);
+  if (simulation->collision->init() != KtErr::kOk) {
+    destroy(simulation);
+    return nullptr;  // reported by init
+  }
   return simulation;
 }
 

@@ -34,11 +34,16 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   // The sound kit is process-wide, as the phone's is: the audio module starts this variant.
   KtSoundKit::setDefaultVariant(config.sound);
   (void)services->defaults->load();  // logged by load; an unreadable file leaves the defaults empty
+  // The game reads its preferences and reaches the service bridges through these.
+  KtUserDefaults::setStandard(services->defaults);
+  KtServiceBridge::setStandard(services->services);
   out = services;
   return 0;
 }
 
 KtHostServices::~KtHostServices() {
+  if (KtUserDefaults::standard() == defaults) KtUserDefaults::setStandard(nullptr);
+  if (KtServiceBridge::standard() == services) KtServiceBridge::setStandard(nullptr);
   delete gl;
   delete defaults;
   delete services;

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 
+#include <atomic>
 #include <cstdarg>
 
 namespace {
@@ -14,6 +15,14 @@ public:
 
 const char* orNull(const char* text) { return text ? text : "(null)"; }
 } // namespace
+
+namespace {
+std::atomic<KtServiceBridge*> g_standardBridge{nullptr};
+} // namespace
+
+KtServiceBridge* KtServiceBridge::standard() { return g_standardBridge; }
+
+void KtServiceBridge::setStandard(KtServiceBridge* bridge) { g_standardBridge = bridge; }
 
 KtServiceBridge* KtServiceBridge::create(const char* name) {
   if (KtString::compare(name, "log") == 0) return new KtBridgeVariant(true);
@@ -74,4 +83,24 @@ void KtServiceBridge::pushHandleRemoteNotification(const char* payload) {
 void KtServiceBridge::registerForRemoteNotifications(int typeMask) {
   ++registrations;
   note("push: register for remote notifications, types %d\n", typeMask);
+}
+
+void KtServiceBridge::analyticsEvent(const char* name, const char* parameters) {
+  ++analyticsEvents;
+  note("analytics: event %s %s\n", orNull(name), orNull(parameters));
+}
+
+void KtServiceBridge::analyticsSession(const char* what) { note("analytics: session %s\n", orNull(what)); }
+
+void KtServiceBridge::marketingContent(const char* what) { note("marketing: %s\n", orNull(what)); }
+
+void KtServiceBridge::ratePromptConfigure(const char* appId, int daysUntilPrompt, int usesUntilPrompt,
+                                          int significantEvents, int daysBeforeReminding, bool debug) {
+  note("rate prompt: app %s, %d days, %d uses, %d events, remind after %d days, debug %s; launch\n", orNull(appId),
+       daysUntilPrompt, usesUntilPrompt, significantEvents, daysBeforeReminding, debug ? "on" : "off");
+}
+
+void KtServiceBridge::ratePromptEnterForeground() {
+  ++ratePromptForegrounds;
+  note("rate prompt: entered foreground\n");
 }

@@ -6,9 +6,18 @@
 #include "base/core/kt_path.h"
 #include "base/core/kt_string.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+std::atomic<KtUserDefaults*> g_standardDefaults{nullptr};
+} // namespace
+
+KtUserDefaults* KtUserDefaults::standard() { return g_standardDefaults; }
+
+void KtUserDefaults::setStandard(KtUserDefaults* defaults) { g_standardDefaults = defaults; }
 
 KtUserDefaults* KtUserDefaults::create(const char* name) {
   if (KtString::compare(name, "null") == 0) return new KtUserDefaults(nullptr);

@@ -14,6 +14,8 @@
 #include "platform/host/kt_device.h"
 #include "platform/host/kt_gl_context.h"
 #include "platform/host/kt_host_event.h"
+#include "platform/host/kt_touch_replay.h"
+#include "platform/ios/kt_input_device_touch_responder.h"
 #include "platform/ios/vyr_app_delegate.h"
 #include "platform/ios/vyr_application.h"
 #include "platform/ios/vyr_view_controller.h"
@@ -127,10 +129,14 @@ struct ConsoleInput {
 struct FramePass {
   VyrApplication* application = nullptr;
   ConsoleInput* console = nullptr;
+  KtTouchReplay* replay = nullptr;
 
   static void run(void* user) {
     auto* self = static_cast<FramePass*>(user);
     if (self->console != nullptr) ConsoleInput::poll(self->console);
+    // The recorded touches of the frame about to run, through the touch view as the platform's.
+    KtInputDeviceTouchResponder* responder = KtInputDeviceTouchResponder::current();
+    if (self->replay != nullptr && responder != nullptr) (void)self->replay->feed(self->application->frames(), *responder);
     // The signal is checked here too: one that came before the loop began is not lost.
     if (ktEngineApplication().exitRequested() || g_stopSignal.load() != 0) self->application->stop();
   }
@@ -204,6 +210,9 @@ const Option kOptions[] = {
        o.events[o.eventCount++] = v;
        return KtErrorCode(0);
      }},
+    {"--touch-replay", "FILE",
+     "feed recorded touches (lines \"FRAME X Y PHASE IDENTITY TAPS\"); with --log the input states per frame",
+     "not a file name", [](KtEngineOptions& o, const char* v) { return v[0] == 0 ? KtErr::kInvalid : (o.touchReplay = v, 0); }},
     {"--console", nullptr, "console lines from standard input between frames (end of input ends the run)", "",
      [](KtEngineOptions& o, const char*) { return o.consoleFd = STDIN_FILENO, 0; }},
     {"--documents", "DIR", "the documents folder, made if missing (or $KOVA_DOCUMENTS, else $HOME/Documents)",
@@ -416,9 +425,20 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
       return rc;
     }
   }
+  KtTouchReplay replay;
+  if (options.touchReplay != nullptr) {
+    if (KtErrorCode rc = replay.open(options.touchReplay); rc != 0) {
+      application.terminate();
+      ktApplicationShutdown();
+      (void)KtString::format(out.failure, sizeof(out.failure), "touch replay \"%s\" not read (code %d: %s)",
+                             options.touchReplay, rc, KtError::text(rc));
+      return rc;
+    }
+    KtTouchReplay::setActive(&replay);
+  }
   KtConsoleLineReader reader(KtDebugConsole::instance());
   ConsoleInput console{&application, &reader, options.consoleFd, options.frames == 0};
-  FramePass pass{&application, options.consoleFd >= 0 ? &console : nullptr};
+  FramePass pass{&application, options.consoleFd >= 0 ? &console : nullptr, options.touchReplay != nullptr ? &replay : nullptr};
   application.setFrameHook(&FramePass::run, &pass);
   g_running = &application;
   g_mainContext = application.delegate()->context();
@@ -426,6 +446,7 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
   const uint64_t begin = KtClock::ticks();
   const uint64_t frames = application.run(options.frames);
   application.setFrameHook(nullptr, nullptr);
+  KtTouchReplay::setActive(nullptr);
   const uint64_t elapsed = KtClock::ticks() - begin;
   g_running = nullptr;
   const KtErrorCode startup = VyrViewController::initialiseResult();

@@ -6,6 +6,7 @@
 #include "platform/host/kt_frame_clock.h"
 #include "platform/host/kt_gl_context.h"
 #include "platform/host/kt_host_services.h"
+#include "platform/ios/kt_input_device_touch_responder.h"
 #include "platform/ios/splash_screen_view.h"
 #include "platform/ios/vyr_view.h"
 
@@ -46,7 +47,12 @@ VyrViewController::VyrViewController(KtHostServices& services, const KtApplicati
   m_view = new VyrView(context.host(), frame.width, frame.height);
   if (deviceController) m_view->setContentScaleFactor(contentScaleForDevice(KtDevice::getInfo()->id));
   if (mainScreen) m_splashScreen = new SplashScreenView;
-  // The input system's touch responder belongs here once the input system exists.
+  if (deviceController) {
+    // The touch view takes the landscape frame: the longer side across, as the game is held.
+    const float longer = static_cast<float>(frame.width > frame.height ? frame.width : frame.height);
+    const float shorter = static_cast<float>(frame.width > frame.height ? frame.height : frame.width);
+    m_touchResponder = new KtInputDeviceTouchResponder({0.0f, 0.0f, longer, shorter});
+  }
   printCPUDetails();
   printMemoryDetails();
   printGLDetails();
@@ -61,6 +67,7 @@ VyrViewController::~VyrViewController() {
   delete m_view;
   delete m_splashScreen;
   delete m_keyboard;
+  delete m_touchResponder;
 }
 
 VyrViewController* VyrViewController::mainScreenController() { return g_mainScreenController; }

@@ -54,6 +54,39 @@ TEST(SlotPool, HandsOutInOrderAndReusesTheLastFreed) {
   EXPECT_EQ(pool.allocateAligned(1, 1), s.slot(0));
 }
 
+// The counts are derived from the free stack when read: they must match what a caller did,
+// failed calls included, and start again at a reset.
+TEST(SlotPool, StatisticsFollowAllocationsFreesFailuresAndReset) {
+  MappedSlots s(200, 60);  // 3 slots
+  KtMemorySlot& pool = *s.pool;
+  KtCaptureLog log;
+  KtPoolStatistics stats;
+  (void)pool.getStatistics(&stats);
+  EXPECT_EQ(stats.allocationCount + stats.freeCount + stats.liveCount + stats.peakUsed + stats.wastedBytes, 0u);
+  void* a = pool.allocateAligned(8, 4);
+  void* b = pool.allocateAligned(8, 4);
+  void* c = pool.allocateAligned(8, 4);
+  EXPECT_EQ(pool.allocateAligned(8, 4), nullptr);  // full: not counted
+  EXPECT_EQ(pool.deallocate(b), 0);
+  EXPECT_NE(pool.deallocate(b), 0);  // twice: not counted
+  EXPECT_EQ(pool.deallocate(a), 0);
+  b = pool.allocateAligned(8, 4);
+  (void)pool.getStatistics(&stats);
+  EXPECT_EQ(stats.allocationCount, 4u);
+  EXPECT_EQ(stats.freeCount, 2u);
+  EXPECT_EQ(stats.liveCount, 2u);
+  EXPECT_EQ(stats.peakUsed, 180u);
+  EXPECT_EQ(stats.averageSize, 60u);
+  EXPECT_EQ(stats.wastedBytes, 3u * 4u);
+  EXPECT_EQ(pool.getUsedSize(), 120u);
+  EXPECT_EQ(pool.getFreeSize(), 60u);
+  EXPECT_EQ(pool.deallocate(b), 0);
+  EXPECT_EQ(pool.deallocate(c), 0);
+  EXPECT_EQ(pool.reset(), 0);
+  (void)pool.getStatistics(&stats);
+  EXPECT_EQ(stats.allocationCount + stats.freeCount + stats.liveCount + stats.peakUsed, 0u);
+}
+
 TEST(SlotPool, FailuresReportAndLeaveThePoolAsItWas) {
   MappedSlots s(200, 60);  // 3 slots
   KtMemorySlot& pool = *s.pool;

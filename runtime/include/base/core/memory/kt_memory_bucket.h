@@ -3,8 +3,7 @@
 #pragma once
 
 #include "base/core/memory/kt_ialloc_pool.h"
-
-class KtMemorySlot;
+#include "base/core/memory/kt_memory_slot.h"
 
 class KtMemoryBucket : public KtIAllocPool {
   KT_DECLARE_TYPE()
@@ -26,10 +25,28 @@ public:
   KtMemoryBucket(const KtPoolParams& params, Bin* bins, uint32_t binCount, KtIAllocPool* defaultPool);
   ~KtMemoryBucket() override;
 
-  void* allocateAligned(uint32_t size, uint32_t alignment) override;
+  // Inline for the common case, a size whose bin is a plain slot pool with room.
+  void* allocateAligned(uint32_t size, uint32_t alignment) override {
+    for (uint32_t i = 0; i < m_binCount; ++i) {
+      Bin& bin = m_bins[i];
+      if (size < bin.min || size > bin.max) continue;
+      if (bin.pool && bin.pool == bin.seen && bin.slot && bin.slot->hasRoomFor(size))
+        return bin.slot->KtMemorySlot::allocateAligned(size, alignment);
+      break;
+    }
+    return route("unknown", 0, size, alignment);
+  }
   void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
   [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;
-  [[nodiscard]] KtErrorCode deallocate(void* block) override;
+  // Inline while the holder is a plain slot pool.
+  [[nodiscard]] KtErrorCode deallocate(void* block) override {
+    for (uint32_t i = 0; i < m_binCount; ++i) {
+      Bin& bin = m_bins[i];
+      if (!bin.pool || bin.pool != bin.seen || !bin.slot) break;
+      if (bin.slot->KtMemorySlot::contains(block)) return bin.slot->KtMemorySlot::deallocate(block);
+    }
+    return deallocateSlow(block);
+  }
   // Resets every bin's pool, never the default pool; the last non-zero code.
   [[nodiscard]] KtErrorCode reset() override;
   void* getBaseAddress() override;
@@ -51,6 +68,7 @@ public:
 
 private:
   KtIAllocPool* holderOf(const void* block) const;
+  [[nodiscard]] KtErrorCode deallocateSlow(void* block);
   static KtMemorySlot* slotOf(Bin& bin) { return bin.pool == bin.seen ? bin.slot : noteBin(bin); }
   static KtMemorySlot* noteBin(Bin& bin);
   void* route(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment);

@@ -33,10 +33,11 @@ public:
   void* getBaseAddress() override { return m_slots; }
   uint32_t getCapacity() override { return m_totalBytes; }
   uint32_t getFreeSize() override { return m_count * m_slotSize - getUsedSize(); }
-  uint32_t getUsedSize() override { return m_statistics.liveCount * m_slotSize; }
+  uint32_t getUsedSize() override { return liveCount() * m_slotSize; }
   uint32_t getLargestFreeBlock(uint32_t alignment) override { return alignment == 1 ? m_slotSize : 0; }
   uint32_t getAllocationSize(const void* block) override { return contains(block) ? m_slotSize : 0; }
   [[nodiscard]] KtErrorCode checkIntegrity() override;
+  [[nodiscard]] KtErrorCode getStatistics(KtPoolStatistics* out) override;
   bool isThreadSafe() override { return false; }
   bool contains(const void* address) override { return offsetOf(address) < m_totalBytes; }
 
@@ -45,6 +46,8 @@ public:
   // Takes the most recently freed slot (slots 0, 1, 2, ... after a reset).
   virtual void* allocateSlot(uint32_t size);
 
+  // True when an allocation of size would succeed.
+  bool hasRoomFor(uint32_t size) const { return size <= m_slotSize && m_stackTop < m_indexArray + m_count; }
   uint32_t getSlotCount() const { return m_count; }
   uint32_t getSlotSize() const { return m_slotSize; }
 
@@ -54,28 +57,26 @@ private:
   uint64_t offsetOf(const void* address) const {
     return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(m_slots);
   }
-  // Every field is read before the first store: the build allows any store through a
-  // uint32_t pointer to alias the pool's own fields, which would force reloads.
+  // The live count is the free stack's depth, the peak its deepest point and the free count
+  // the allocations less the live ones, so the statistics are derived when read: an allocation
+  // stores the stack top, one counter and the taken bit, a free no counter at all. Every field is read before the first store: the build allows any store through
+  // a uint32_t pointer to alias the pool's own fields, which would force reloads.
   void* take(uint32_t size) {
     uint32_t* const top = m_stackTop;
     uint32_t* const indices = m_indexArray;
+    uint32_t* const peak = m_peakTop;
     const uint32_t slotSize = m_slotSize;
     const uint32_t count = m_count;
-    const uint32_t live = m_statistics.liveCount + 1;
+    const uint32_t allocations = m_statistics.allocationCount + 1;
     const uint32_t flags = m_flags;
     if (size > slotSize || top >= indices + count) [[unlikely]]
       return refuse(size);
     const uint32_t index = *top & ~kTakenBit;
     uint8_t* slot = m_slots + index * slotSize;
-    // The common statistics step, written out: the used size is liveCount x slotSize.
-    const uint32_t used = live * slotSize;
-    const uint32_t peak = m_statistics.peakUsed;
-    const uint32_t allocations = m_statistics.allocationCount + 1;
     m_stackTop = top + 1;
+    if (top >= peak) [[unlikely]]
+      m_peakTop = top + 1;
     m_statistics.allocationCount = allocations;
-    m_statistics.liveCount = live;
-    m_statistics.peakUsed = used > peak ? used : peak;
-    m_statistics.wastedBytes = count * 4;
     indices[index] |= kTakenBit;
     (void)useAddressSpace(slot, slotSize);
     if (flags & kFillFlags) [[unlikely]]
@@ -94,19 +95,15 @@ private:
     uint32_t* const indices = m_indexArray;
     uint32_t* const top = m_stackTop - 1;
     const uint32_t count = m_count;
-    const uint32_t frees = m_statistics.freeCount + 1;
-    const uint32_t live = m_statistics.liveCount - 1;  // peakUsed cannot grow on a free
     if (index >= count || !(indices[index] & kTakenBit)) [[unlikely]]
       return refuseFree(index < count);
     m_stackTop = top;
-    m_statistics.freeCount = frees;
-    m_statistics.liveCount = live;
-    m_statistics.wastedBytes = count * 4;
     indices[index] &= ~kTakenBit;
     *top = (*top & kTakenBit) | index;
     (void)releaseAddressSpace(block, m_slotSize);
     return 0;
   }
+  uint32_t liveCount() const { return static_cast<uint32_t>(m_stackTop - m_indexArray); }
   void* refuse(uint32_t size);
   [[nodiscard]] KtErrorCode refuseFree(bool slotStart);
   [[nodiscard]] KtErrorCode giveSlow(void* block);  // slot sizes 0 and 1, which have no reciprocal
@@ -114,6 +111,7 @@ private:
   uint64_t m_reciprocal;  // 2^64 / slotSize rounded up; 0 for slot sizes 0 and 1
   uint32_t* m_indexArray;
   uint32_t* m_stackTop;
+  uint32_t* m_peakTop;  // the deepest the stack has been since the last reset
   uint8_t* m_slots;
   uint32_t m_totalBytes;
   uint32_t m_count;

@@ -26,7 +26,6 @@ void* KtMemoryBucket::allocateAlignedTagged(const char* tag, uint32_t tagValue, 
   return route(tag, tagValue, size, alignment);
 }
 
-void* KtMemoryBucket::allocateAligned(uint32_t size, uint32_t alignment) { return route("unknown", 0, size, alignment); }
 
 void* KtMemoryBucket::route(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) {
   for (uint32_t i = 0; i < m_binCount; ++i) {
@@ -56,7 +55,7 @@ KtIAllocPool* KtMemoryBucket::holderOf(const void* block) const {
   return nullptr;
 }
 
-KtErrorCode KtMemoryBucket::deallocate(void* block) {
+KtErrorCode KtMemoryBucket::deallocateSlow(void* block) {
   if (!block) return 0;
   for (uint32_t i = 0; i < m_binCount; ++i) {
     Bin& bin = m_bins[i];

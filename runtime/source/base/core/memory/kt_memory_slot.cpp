@@ -9,7 +9,7 @@ const char kFile[] = "runtime/source/base/core/memory/kt_memory_slot";
 
 KtMemorySlot::KtMemorySlot(const KtSlotPoolParams& params, void* slots, uint32_t totalBytes)
     : KtIAllocPool(params), m_reciprocal(params.slotSize > 1 ? ~uint64_t(0) / params.slotSize + 1 : 0),
-      m_indexArray(params.indexArray), m_stackTop(params.indexArray),
+      m_indexArray(params.indexArray), m_stackTop(params.indexArray), m_peakTop(params.indexArray),
       m_slots(static_cast<uint8_t*>(slots)), m_totalBytes(totalBytes), m_count(params.count),
       m_slotSize(params.slotSize) {
   // reset answers 0
@@ -25,6 +25,7 @@ KtErrorCode KtMemorySlot::reset() {
     // without a binding this is 0; a bound release failure leaves pages committed, no more
     if (m_indexArray[i] & kTakenBit) (void)releaseAddressSpace(m_slots + i * m_slotSize, m_slotSize);
   m_stackTop = m_indexArray;
+  m_peakTop = m_indexArray;
   m_statistics = KtPoolStatistics();
   rebuildFreeIndices();
   return 0;
@@ -59,9 +60,19 @@ KtErrorCode KtMemorySlot::giveSlow(void* block) {
   *m_stackTop = (*m_stackTop & kTakenBit) | index;
   // without a binding this is 0; a bound release failure leaves pages committed, no more
   (void)releaseAddressSpace(block, m_slotSize);
-  m_statistics.freeCount += 1;
-  m_statistics.liveCount -= 1;
-  m_statistics.wastedBytes = m_count * 4;
+  return 0;
+}
+
+KtErrorCode KtMemorySlot::getStatistics(KtPoolStatistics* out) {
+  if (!out) return 0;
+  const uint32_t live = liveCount();
+  m_statistics.liveCount = live;
+  m_statistics.freeCount = m_statistics.allocationCount - live;
+  m_statistics.peakUsed = static_cast<uint32_t>(m_peakTop - m_indexArray) * m_slotSize;
+  // The index array is the overhead, counted from the first allocation on.
+  m_statistics.wastedBytes = m_statistics.allocationCount ? m_count * 4 : 0;
+  *out = m_statistics;
+  out->averageSize = live ? m_slotSize : 0;
   return 0;
 }
 

@@ -1,0 +1,290 @@
+// The typed databases over writer-made game values: registration under every ancestor class,
+// first-loaded names, links between tables, missing classes, event and driver entries, and an
+// allocation-failure walk.
+#include "game_value_fixture.h"
+
+#include "framework/database/database.h"
+#include "framework/database/driver_database_entries.h"
+#include "framework/database/event_database_entries.h"
+#include "framework/game_stand_in_systems.h"
+#include "framework/player.h"
+
+#include <string>
+
+namespace {
+
+// Game values written as the tool writes them: collections by path/type with named instances.
+class DatabaseTest : public GameValueFixture {
+public:
+  void value(const std::string& name, uint8_t code, const std::string& text) { writer.add(name.c_str(), code, text); }
+  void text(const std::string& name, const std::string& t) { value(name, GameValueCode::kString, t); }
+  // Declares count instances (slots 0..count-1) of path/type named by names.
+  void collection(const std::string& path, const std::string& type, const std::vector<std::string>& names) {
+    value(path + "._" + type + "_instancebitmask0_", GameValueCode::kUnsigned,
+          std::to_string((1ull << names.size()) - 1));
+    for (size_t i = 0; i < names.size(); ++i) text(instance(path, type, static_cast<int>(i)) + "._metadata_", names[i]);
+  }
+  static std::string instance(const std::string& path, const std::string& type, int slot) {
+    return path + "." + type + "_" + std::to_string(slot);
+  }
+  void build() {
+    ASSERT_EQ(load(writer), 0);
+    database = std::make_unique<Database>(&pool);
+    database->load(db.get());
+  }
+  void TearDown() override {
+    database.reset();
+    GameValueFixture::TearDown();
+  }
+
+  GameValueDataWriter writer{GameValueDatabase::kMain};
+  std::unique_ptr<Database> database;
+};
+
+TEST_F(DatabaseTest, EntriesAreRegisteredUnderTheirClassAndEveryAncestor) {
+  collection("events.Cups", "Cup", {"Bronze", "Silver"});
+  collection("events.FantasyCups", "Cup", {"Dream"});
+  collection("tracks.Continents", "Continent", {"Europe"});
+  build();
+  const DatabaseTypeTable* cups = database->findTable(&CupDatabaseEntry::s_typeInfo);
+  ASSERT_NE(cups, nullptr);
+  ASSERT_EQ(cups->entries.count(), 3u);
+  EXPECT_STREQ(cups->entries[0]->getName(), "Bronze");
+  EXPECT_STREQ(cups->entries[1]->getName(), "Silver");
+  EXPECT_STREQ(cups->entries[2]->getName(), "Dream") << "fantasy cups follow the cups";
+  EXPECT_EQ(database->count(&FantasyCupDatabaseEntry::s_typeInfo), 1u);
+  EXPECT_EQ(database->count(&DatabaseEntry::s_typeInfo), 4u);
+  EXPECT_NE(database->findCup("Dream"), nullptr) << "a fantasy cup is found as a cup";
+  EXPECT_EQ(database->findFantasyCup("Bronze"), nullptr);
+  EXPECT_EQ(database->find(&DatabaseEntry::s_typeInfo, "Europe"), database->findContinent("Europe"));
+}
+
+TEST_F(DatabaseTest, ADuplicateNameStaysInTheVectorAndTheFirstLoadedIsFound) {
+  collection("driver_liveries", "DriverLivery", {"Red", "Red"});
+  text(instance("driver_liveries", "DriverLivery", 0) + ".UiTexture", "first");
+  text(instance("driver_liveries", "DriverLivery", 1) + ".UiTexture", "second");
+  build();
+  EXPECT_EQ(database->count(&DriverLiveryDatabaseEntry::s_typeInfo), 2u);
+  DriverLiveryDatabaseEntry* red = database->findDriverLivery("Red");
+  ASSERT_NE(red, nullptr);
+  EXPECT_STREQ(GameValueString::read(red->UiTexture->value), "first");
+}
+
+TEST_F(DatabaseTest, LinksResolveByExactNameAndUnknownOrEmptyNamesGiveNull) {
+  collection("tracks.Continents", "Continent", {"Europe"});
+  collection("tracks.Countries", "Country", {"France", "Atlantis", "Nowhere"});
+  text(instance("tracks.Countries", "Country", 0) + ".continent", "Europe");
+  text(instance("tracks.Countries", "Country", 0) + ".override_id", "FR");
+  text(instance("tracks.Countries", "Country", 1) + ".continent", "Mu");
+  text(instance("tracks.Countries", "Country", 2) + ".continent", "");
+  collection("tracks.Bases", "Base", {"Paris"});
+  text(instance("tracks.Bases", "Base", 0) + ".country", "France");
+  collection("tracks.Tracks", "Track", {"Paris Loop"});
+  text(instance("tracks.Tracks", "Track", 0) + ".base", "Paris");
+  build();
+  CountryDatabaseEntry* france = database->findCountry("France");
+  ASSERT_NE(france, nullptr);
+  EXPECT_EQ(france->continent, database->findContinent("Europe"));
+  EXPECT_STREQ(france->flagKey.c_str(), "LocationFlag.FR");
+  EXPECT_EQ(database->findCountry("Atlantis")->continent, nullptr) << "unknown continent";
+  EXPECT_EQ(database->findCountry("Nowhere")->continent, nullptr) << "empty continent";
+  EXPECT_EQ(database->findCountry("france"), nullptr) << "names are case-sensitive";
+  EXPECT_EQ(database->findBase("Paris")->country, france);
+  EXPECT_EQ(database->findTrack("Paris Loop")->base, database->findBase("Paris"));
+}
+
+TEST_F(DatabaseTest, EveryMissingClassAnswersNull) {
+  collection("tracks.Continents", "Continent", {"Europe"});
+  build();
+  EXPECT_EQ(database->findPowerup("Europe"), nullptr);
+  EXPECT_EQ(database->findSkidmarks("Europe"), nullptr);
+  EXPECT_EQ(database->findDriverInfo("Europe"), nullptr);
+  EXPECT_EQ(database->findKartInfo("Europe"), nullptr);
+  EXPECT_EQ(database->findDriverLivery("Europe"), nullptr);
+  EXPECT_EQ(database->findKartLivery("Europe"), nullptr);
+  EXPECT_EQ(database->findCountry("Europe"), nullptr);
+  EXPECT_EQ(database->findBase("Europe"), nullptr);
+  EXPECT_EQ(database->findTrack("Europe"), nullptr);
+  EXPECT_EQ(database->findCup("Europe"), nullptr);
+  EXPECT_EQ(database->findFantasyCup("Europe"), nullptr);
+  EXPECT_EQ(database->findPPDefinition("Europe"), nullptr);
+  EXPECT_EQ(database->findNotification("Europe"), nullptr);
+  EXPECT_EQ(database->findContinent(nullptr), nullptr);
+  EXPECT_EQ(database->count(&DatabaseEntry::s_typeInfo), 1u);
+}
+
+TEST_F(DatabaseTest, TrackUnlockConditionsAndCupEvents) {
+  collection("tracks.Tracks", "Track", {"Open", "NoLicence", "Licensed"});
+  const std::string noLicence = instance("tracks.Tracks", "Track", 1);
+  value(noLicence + "._UnlockCondition_instancebitmask0_", GameValueCode::kUnsigned, "1");
+  const std::string licensed = instance("tracks.Tracks", "Track", 2);
+  value(licensed + "._UnlockCondition_instancebitmask0_", GameValueCode::kUnsigned, "1");
+  value(licensed + ".UnlockCondition_0.license", GameValueCode::kInt, "3");
+  collection("events.Cups", "Cup", {"Empty", "Full"});
+  const std::string full = instance("events.Cups", "Cup", 1);
+  value(full + "._Event_instancebitmask0_", GameValueCode::kUnsigned, "3");
+  text(full + ".Event_0.track", "Open");
+  text(full + ".Event_1.track", "Licensed");
+  text(full + ".Event_1.racemode", "Elimination");
+  build();
+  EXPECT_EQ(database->findTrack("Open")->license, 0);
+  EXPECT_EQ(database->findTrack("Open")->unconditional, 1);
+  EXPECT_EQ(database->findTrack("NoLicence")->license, 0);
+  EXPECT_EQ(database->findTrack("NoLicence")->unconditional, 0);
+  EXPECT_EQ(database->findTrack("Licensed")->license, 3);
+  EXPECT_EQ(database->findTrack("Licensed")->unconditional, 0);
+  EXPECT_EQ(database->findCup("Empty")->events.count(), 0u);
+  const KtVector<CupEvent>& events = database->findCup("Full")->events;
+  ASSERT_EQ(events.count(), 2u);
+  EXPECT_STREQ(GameValueString::read(events[0].track->value), "Open");
+  EXPECT_STREQ(GameValueString::read(events[1].racemode->value), "Elimination");
+  EXPECT_EQ(events[0].racemode->value, nullptr);
+}
+
+TEST_F(DatabaseTest, NotificationTimesAreClampedAndAMissingMonthIsDecember) {
+  collection("notifications.grandPrix", "Notification", {"Late", "NoMonth"});
+  const std::string late = instance("notifications.grandPrix", "Notification", 0);
+  value(late + ".year", GameValueCode::kInt, "2014");
+  value(late + ".month", GameValueCode::kInt, "3");
+  value(late + ".day", GameValueCode::kInt, "31");
+  value(late + ".hour", GameValueCode::kInt, "25");
+  value(late + ".minute", GameValueCode::kInt, "70");
+  const std::string noMonth = instance("notifications.grandPrix", "Notification", 1);
+  value(noMonth + ".year", GameValueCode::kInt, "2015");
+  build();
+  const NotificationDatabaseEntry* entry = database->findNotification("Late");
+  std::tm expected{};
+  expected.tm_year = 114;
+  expected.tm_mon = 2;
+  expected.tm_mday = 31;
+  expected.tm_hour = 23;
+  expected.tm_min = 59;
+  expected.tm_isdst = -1;
+  EXPECT_EQ(entry->getTime(), static_cast<int64_t>(std::mktime(&expected)));
+  const std::tm december = database->findNotification("NoMonth")->getLocalTime();
+  EXPECT_EQ(december.tm_mon, 11);
+  EXPECT_EQ(december.tm_mday, 1);
+  EXPECT_EQ(december.tm_year, 115);
+  EXPECT_GT(database->findNotification("NoMonth")->getTime(), 0x7FFFFFFF / 2) << "64-bit seconds";
+}
+
+TEST(DriverInfoType, TypeComesFromTheHashOfTheText) {
+  EXPECT_EQ(DriverInfoDatabaseEntry::typeOf("Default"), 0);
+  EXPECT_EQ(DriverInfoDatabaseEntry::typeOf(""), 2);
+  EXPECT_EQ(DriverInfoDatabaseEntry::typeOf(nullptr), 2);
+  EXPECT_EQ(DriverInfoDatabaseEntry::typeOf("default"), 2) << "case matters";
+}
+
+class DriverEntryTest : public DatabaseTest {
+public:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    collection("driver_info", "DriverInfo", {"Zoe", "Star", "Plain", "Packless"});
+    const std::string zoe = instance("driver_info", "DriverInfo", 0);
+    text(zoe + ".Type", "Default");
+    text(zoe + ".DriverLivery", "Racer");
+    text(zoe + ".ShopPack", "zoe_pack");
+    const std::string star = instance("driver_info", "DriverInfo", 1);
+    text(star + ".LocalisationName", "lng_star");
+    text(star + ".DriverLivery", "Racer");
+    text(instance("driver_info", "DriverInfo", 2) + ".DriverLivery", "Missing");
+    collection("driver_liveries", "DriverLivery", {"Racer", "Bare"});
+    const std::string racer = instance("driver_liveries", "DriverLivery", 0);
+    text(racer + ".LocalisationTitle", "lng_x");
+    text(racer + ".LocalisationNameFemale", "lng_xf");
+    text(racer + ".LocalisationDesc", "lng_desc");
+    text(racer + ".LocalisationDescFemale", "lng_descf");
+    value(racer + ".RequiresFemaleLocalisation", GameValueCode::kBool, "true");
+    text(racer + ".EffectKey", "0x20");
+    text(instance("driver_liveries", "DriverLivery", 1) + ".EffectKey", "32");
+    collection("kart_liveries", "KartLivery", {"Kart"});
+    const std::string kart = instance("kart_liveries", "KartLivery", 0);
+    text(kart + ".LocalisationName", "lng_kart");
+    text(kart + ".LocalisationNameFemale", "lng_kartf");
+    value(kart + ".RequiresFemaleLocalisation", GameValueCode::kBool, "true");
+    collection("store.list", "Pack", {"other", "ZOE_PACK"});
+    const std::string pack = instance("store.list", "Pack", 1);
+    value(pack + ".priceTier", GameValueCode::kInt, "4");
+    value(pack + ".price", GameValueCode::kFloat, "1.5");
+    value(pack + ".currency", GameValueCode::kInt, "1");
+    build();
+  }
+};
+
+TEST_F(DriverEntryTest, LiveryKeysAndEffectKeys) {
+  DriverLiveryDatabaseEntry* racer = database->findDriverLivery("Racer");
+  EXPECT_STREQ(racer->wildKey.c_str(), "lng_x_wild");
+  EXPECT_STREQ(racer->wildFemaleKey.c_str(), "lng_xf_wild");
+  EXPECT_STREQ(database->findDriverLivery("Bare")->wildKey.c_str(), "_wild");
+  EXPECT_EQ(racer->EffectKey, 32u);
+  EXPECT_EQ(database->findDriverLivery("Bare")->EffectKey, 32u);
+  EXPECT_EQ(database->findDriverInfo("Zoe")->Type, 0);
+  EXPECT_EQ(database->findDriverInfo("Plain")->Type, 2);
+}
+
+TEST_F(DriverEntryTest, FemaleTextsOnlyForAFemaleLeadDriver) {
+  const DriverLiveryDatabaseEntry* racer = database->findDriverLivery("Racer");
+  const KartLiveryDatabaseEntry* kart = database->findKartLivery("Kart");
+  EXPECT_STREQ(racer->getLocalisationTitle(), "lng_x") << "no players system";
+  PlayersSystem players;
+  EXPECT_STREQ(racer->getLocalisationTitle(), "lng_x") << "no lead player";
+  Player lead;
+  players.setLeadPlayer(&lead);
+  EXPECT_STREQ(racer->getLocalisationTitle(), "lng_x") << "no profile";
+  PlayerProfile profile;
+  lead.profile = &profile;
+  EXPECT_STREQ(racer->getLocalisationTitle(), "lng_x");
+  profile.femaleDriver = 1;
+  EXPECT_STREQ(racer->getLocalisationTitle(), "lng_xf");
+  EXPECT_STREQ(racer->getLocalisationDesc(), "lng_descf");
+  EXPECT_STREQ(kart->getLocalisationName(), "lng_kartf");
+  EXPECT_STREQ(database->findDriverLivery("Bare")->getLocalisationTitle(), "") << "the livery does not ask for it";
+}
+
+TEST_F(DriverEntryTest, NameKeysAndStorePacks) {
+  const DriverInfoDatabaseEntry* zoe = database->findDriverInfo("Zoe");
+  EXPECT_STREQ(zoe->getNameKey(0), "lng_x_wild");
+  EXPECT_STREQ(zoe->getNameKey(1), "lng_xf_wild");
+  EXPECT_STREQ(database->findDriverInfo("Plain")->getNameKey(0), "") << "livery not in the database";
+  // Type 4 is known only by its hash: the kind is set on the entry.
+  DriverInfoDatabaseEntry* star = database->findDriverInfo("Star");
+  star->Type = DriverInfoDatabaseEntry::kTypeOwnName;
+  EXPECT_STREQ(star->getNameKey(0), "lng_star");
+  EXPECT_STREQ(star->getNameKey(1), "lng_star");
+  EXPECT_EQ(zoe->getShopPackRow(), 1) << "pack names ignore case";
+  EXPECT_EQ(zoe->getShopPackPriceTier(), 4);
+  EXPECT_FLOAT_EQ(zoe->getShopPackPrice(), 1.5f);
+  EXPECT_EQ(zoe->getShopPackCurrencyKind(), 1);
+  const DriverInfoDatabaseEntry* packless = database->findDriverInfo("Packless");
+  EXPECT_EQ(packless->getShopPackRow(), 0);
+  EXPECT_EQ(packless->getShopPackCurrencyKind(), DriverInfoDatabaseEntry::kNoPackCurrency);
+  EXPECT_EQ(packless->getShopPackPrice(), 0.0f);
+}
+
+TEST_F(DatabaseTest, AFailedAllocationSkipsOrLosesOnlyWhatItHitAndLeaksNothing) {
+  collection("tracks.Continents", "Continent", {"Europe", "Asia"});
+  collection("tracks.Countries", "Country", {"France"});
+  text(instance("tracks.Countries", "Country", 0) + ".continent", "Europe");
+  ASSERT_EQ(load(writer), 0);
+  KtFailingPool tables{KtMemorySystem::getDefault()};
+  for (int64_t n = 0;; ++n) {
+    SCOPED_TRACE(n);
+    tables.failAt(n);
+    bool injected = false;
+    {
+      Database failing(&tables);
+      failing.load(db.get());
+      const uint32_t all = failing.count(&DatabaseEntry::s_typeInfo);
+      EXPECT_LE(all, 3u);
+      injected = tables.injected();
+      if (!injected) {
+        EXPECT_EQ(all, 3u);
+        EXPECT_EQ(failing.findCountry("France")->continent, failing.findContinent("Europe"));
+      }
+    }
+    EXPECT_EQ(tables.liveBlocks(), 0u) << "every block given back";
+    if (!injected) break;
+  }
+}
+
+} // namespace

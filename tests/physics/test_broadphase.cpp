@@ -1,0 +1,163 @@
+// The broadphase: static pairs, grid columns, the pair pool limit, sweep-and-prune against a
+// brute-force bounds test over a random motion script, and the swept-pass threshold.
+#include "physics/collision/kt_physics_collision_system.h"
+
+#include "physics/collision/kt_collision_geometry.h"
+#include "physics/collision/kt_collision_workspace.h"
+#include "physics/collision/kt_physics_math.h"
+#include "physics/kt_test_shapes.h"
+#include "physics/kt_test_world.h"
+#include "physics/solver/kt_physics_sim_body.h"
+#include "physics/solver/kt_physics_simulation.h"
+#include "support/kt_capture_log.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+const KtVector4 kHalf = {0.5f, 0.5f, 0.5f, 0.0f};
+} // namespace
+
+class Broadphase : public KtTestWorld {
+protected:
+  KtPhysicsCollisionSystem& collision() { return *simulation().getCollisionSystem(); }
+};
+
+TEST_F(Broadphase, TwoStaticGeometriesNeverPair) {
+  KtPhysicsFixedObject* a = ktMakeFixedBox(*world, kHalf, ktPose(0, 0, 0));
+  KtPhysicsFixedObject* b = ktMakeFixedBox(*world, kHalf, ktPose(0.5f, 0, 0));
+  EXPECT_EQ(collision().getActivePairCount(), 0u);
+  KtPhysicsRigidBody* c = ktMakeBox(*world, kHalf, ktPose(0.2f, 0.5f, 0));
+  EXPECT_EQ(collision().getActivePairCount(), 2u) << "the body pairs with both";
+  world->destroyObject(c);
+  EXPECT_EQ(collision().getActivePairCount(), 0u);
+  world->destroyObject(a);
+  world->destroyObject(b);
+}
+
+TEST_F(Broadphase, GridColumnsClampAtTheEdges) {
+  EXPECT_EQ(collision().getColumns(), 101);
+  EXPECT_EQ((collision().cellOf(-6000.0f, 0.0f) - 1) % 101, 0);
+  EXPECT_EQ((collision().cellOf(6000.0f, 0.0f) - 1) % 101, 100);
+  EXPECT_EQ((collision().cellOf(-4950.0f, -4950.0f) - 1), 0);
+}
+
+class SmallPairPool : public Broadphase {
+protected:
+  SmallPairPool() { desc.maxBroadPhaseCollisions = 1; }
+};
+
+TEST_F(SmallPairPool, FullPoolMakesNoPairUntilOneIsFreedAndLogsOncePerStep) {
+  KtCaptureLog log;
+  KtPhysicsRigidBody* a = ktMakeBox(*world, kHalf, ktPose(0, 0, 0));
+  KtPhysicsRigidBody* b = ktMakeBox(*world, kHalf, ktPose(0.8f, 0, 0));
+  KtPhysicsRigidBody* c = ktMakeBox(*world, kHalf, ktPose(-0.8f, 0, 0));
+  EXPECT_EQ(collision().getActivePairCount(), 1u);
+  EXPECT_EQ(collision().getRefusedPairs(), 1u);
+  collision().updateBroadphase();
+  collision().updateBroadphase();
+  size_t lines = 0;
+  for (const KtLogLine& line : log.lines()) lines += line.text.find("pair pool full") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(lines, 1u) << "one line for the step that refused";
+  world->destroyObject(b);
+  EXPECT_EQ(collision().getActivePairCount(), 0u);
+  KtPhysicsSimBody::setTransform(c->getRecord(), ktPose(-3, 0, 0), 0);
+  collision().updateBody(c->getRecord());
+  KtPhysicsSimBody::setTransform(c->getRecord(), ktPose(-0.8f, 0, 0), 0);
+  collision().updateBody(c->getRecord());
+  EXPECT_EQ(collision().getActivePairCount(), 1u) << "the freed record serves the next crossing";
+  world->destroyObject(a);
+  world->destroyObject(c);
+}
+
+TEST_F(Broadphase, SweepAndPruneMatchesBruteForceOverARandomMotionScript) {
+  std::mt19937 rng(53);
+  std::uniform_real_distribution<float> pos(-4.0f, 4.0f);
+  std::uniform_real_distribution<float> step(-0.6f, 0.6f);
+  std::vector<KtPhysicsRigidBody*> bodies;
+  for (int i = 0; i < 40; ++i) bodies.push_back(ktMakeBox(*world, kHalf, ktPose(pos(rng), pos(rng), pos(rng))));
+  KtPhysicsFixedObject* floor = ktMakeFixedBox(*world, {4, 0.5f, 4, 0}, ktPose(0, -4, 0));
+  std::vector<KtCollisionGeometry*> all;
+  for (KtPhysicsRigidBody* b : bodies) all.push_back(b->getFirstGeometry()->getRecord());
+  all.push_back(floor->getFirstGeometry()->getRecord());
+  for (int s = 0; s < 60; ++s) {
+    for (KtPhysicsRigidBody* b : bodies) {
+      KtVector4 p;
+      b->getPosition(p);
+      KtPhysicsSimBody::setTransform(b->getRecord(), ktPose(p.x + step(rng), p.y + step(rng), p.z + step(rng)), 0);
+      collision().updateBody(b->getRecord());
+    }
+    std::set<std::pair<const void*, const void*>> expected;
+    for (size_t i = 0; i < all.size(); ++i)
+      for (size_t j = i + 1; j < all.size(); ++j) {
+        const KtCollisionGeometry* a = all[i];
+        const KtCollisionGeometry* b = all[j];
+        const bool apart = a->boundsMin.x > b->boundsMax.x || b->boundsMin.x > a->boundsMax.x ||
+                           a->boundsMin.y > b->boundsMax.y || b->boundsMin.y > a->boundsMax.y ||
+                           a->boundsMin.z > b->boundsMax.z || b->boundsMin.z > a->boundsMax.z;
+        if (!apart) expected.insert(std::minmax<const void*>(a, b));
+      }
+    std::set<std::pair<const void*, const void*>> found;
+    for (KtCollisionGeometry* g : all)
+      for (KtPhysicsBroadphasePair* p = g->firstPairs; p != nullptr; p = p->firstNext)
+        found.insert(std::minmax<const void*>(p->first, p->second));
+    ASSERT_EQ(found, expected) << "step " << s;
+    EXPECT_EQ(collision().getActivePairCount(), expected.size());
+  }
+  for (KtPhysicsRigidBody* b : bodies) world->destroyObject(b);
+  world->destroyObject(floor);
+  EXPECT_EQ(collision().getActivePairCount(), 0u);
+}
+
+TEST_F(Broadphase, OnlyBodiesMovingFartherThanThreeQuartersOfTheirExtentTakeTheSweptPass) {
+  KtPhysicsFixedObject* floor = ktMakeFixedBox(*world, {4, 0.5f, 4, 0}, ktPose(0, 0, 0));
+  KtPhysicsRigidBody* slow = ktMakeBox(*world, kHalf, ktPose(-2, 0.9f, 0));
+  KtPhysicsRigidBody* fast = ktMakeBox(*world, kHalf, ktPose(2, 0.9f, 0));
+  // Slow moved 0.3 (below 0.75 x 0.5), fast moved 0.4 (above).
+  slow->getRecord()->previousReferenceFrame = ktPose(-2, 1.2f, 0);
+  fast->getRecord()->previousReferenceFrame = ktPose(2, 1.3f, 0);
+  collision().updateBroadphase();
+  const KtPhysicsBroadphasePair* slowPair =
+      collision().findPair(slow->getFirstGeometry()->getRecord(), floor->getFirstGeometry()->getRecord());
+  const KtPhysicsBroadphasePair* fastPair =
+      collision().findPair(fast->getFirstGeometry()->getRecord(), floor->getFirstGeometry()->getRecord());
+  ASSERT_NE(slowPair, nullptr);
+  ASSERT_NE(fastPair, nullptr);
+  EXPECT_EQ(collision().getCollectedPairs(), fastPair);
+  EXPECT_EQ(fastPair->collectedNext, nullptr);
+  EXPECT_NE(slowPair->sweptCount, -1);
+  collision().collectContacts();
+  (void)collision().wakeAndCollect(nullptr, 0);  // nothing sleeps here
+  world->destroyObject(slow);
+  world->destroyObject(fast);
+  world->destroyObject(floor);
+}
+
+TEST_F(Broadphase, WithoutWorkersOneWorkspaceWithTheFullCapacitiesRunsHere) {
+  EXPECT_EQ(collision().getWorkspaceCount(), 1u);
+  EXPECT_FALSE(collision().isThreaded());
+  EXPECT_EQ(collision().getWorkspace(0)->contactCapacity, 10000u);
+  EXPECT_EQ(collision().getWorkspace(0)->sweptCapacity, 1000u);
+}
+
+class WorkerBroadphase : public Broadphase {
+protected:
+  WorkerBroadphase() : workers(1) { desc.collisionWorkerSet = workers.set(); }
+  KtTestWorkers workers;
+};
+
+TEST_F(WorkerBroadphase, JobsAreRebuiltWhenTheWorkerCountChanges) {
+  EXPECT_EQ(collision().getWorkspaceCount(), 1u);
+  EXPECT_TRUE(collision().isThreaded());
+  workers.add(2);
+  collision().updateBroadphase();
+  EXPECT_EQ(collision().getWorkspaceCount(), 3u);
+  EXPECT_EQ(collision().getWorkspace(0)->contactCapacity, 10000u / 3u);
+  workers.add(70, false);  // idle workers: the set serves at most 64
+  collision().updateBroadphase();
+  EXPECT_EQ(collision().getWorkspaceCount(), 64u) << "one wait covers at most 64 job signals";
+}

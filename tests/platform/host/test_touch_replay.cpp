@@ -1,0 +1,103 @@
+// The touch replay: its reader over outside text (one table of faults) and its per-frame feed.
+#include "platform/host/kt_touch_replay.h"
+
+#include "platform/ios/kt_input_device_touch_responder.h"
+#include "platform/ios/kt_touch_event_buffer.h"
+#include "support/kt_capture_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+KtErrorCode parse(KtTouchReplay& replay, const std::string& text) { return replay.parse(text.data(), text.size()); }
+
+TEST(TouchReplay, ReadsLinesSkippingBlanksAndComments) {
+  KtTouchReplay replay;
+  ASSERT_EQ(parse(replay, "# frame x y phase id taps\n\n3 0.25 1 1 0 2\r\n3 0 0.5 2 7 1\n  9 1.0 .5 4 0 1"), 0);
+  ASSERT_EQ(replay.count(), 3u);
+  EXPECT_EQ(replay.event(0).frame, 3u);
+  EXPECT_FLOAT_EQ(replay.event(0).x, 0.25f);
+  EXPECT_EQ(replay.event(0).tapCount, 2u);
+  EXPECT_EQ(replay.event(1).identity, 7u);
+  EXPECT_EQ(replay.event(2).phase, 4u);
+  EXPECT_FLOAT_EQ(replay.event(2).y, 0.5f);
+  EXPECT_EQ(replay.lastFrame(), 9u);
+}
+
+TEST(TouchReplay, MalformedLinesAnswerACodeAndALogLine) {
+  struct Case {
+    const char* text;
+    KtErrorCode code;
+    const char* logged;
+  };
+  const std::string longLine(300, '1');
+  const Case cases[] = {
+      {"1 0.5 0.5 1 0", KtErr::kMalformed, "line 1 is not"},
+      {"1 0.5 0.5 1 0 1 9", KtErr::kMalformed, "line 1 is not"},
+      {"1 1.5 0.5 1 0 1", KtErr::kMalformed, "X, Y from 0 to 1"},
+      {"1 -0.5 0.5 1 0 1", KtErr::kMalformed, "is not"},
+      {"1 nan 0.5 1 0 1", KtErr::kMalformed, "is not"},
+      {"1 0.5 0.5 3 0 1", KtErr::kMalformed, "phase 3"},
+      {"x 0.5 0.5 1 0 1", KtErr::kMalformed, "is not"},
+      {"99999999999 0.5 0.5 1 0 1", KtErr::kMalformed, "is not"},
+      {"5 0.5 0.5 1 0 1\n4 0.5 0.5 4 0 1", KtErr::kMalformed, "line 2 goes back to frame 4"},
+      {longLine.c_str(), KtErr::kMalformed, "longer than"},
+  };
+  for (const Case& c : cases) {
+    KtCaptureLog log;
+    KtTouchReplay replay;
+    EXPECT_EQ(parse(replay, c.text), c.code) << c.text;
+    EXPECT_EQ(replay.count(), 0u) << "nothing is kept from a bad replay";
+    EXPECT_TRUE(log.contains(c.logged)) << c.text << " logged: " << log.text();
+  }
+  KtTouchReplay replay;
+  const std::string withNul("1 0.5 0.5 1 0 1\0", 16);
+  EXPECT_EQ(parse(replay, withNul), KtErr::kMalformed);
+}
+
+TEST(TouchReplay, AMissingFileIsAnIoErrorAndNullHoldsNothing) {
+  KtCaptureLog log;
+  KtTouchReplay replay;
+  EXPECT_EQ(replay.open("/nonexistent/kova/replay.txt"), KtErr::kIoError);
+  EXPECT_TRUE(log.contains("cannot open"));
+  EXPECT_EQ(replay.open("null"), 0);
+  EXPECT_EQ(replay.count(), 0u);
+}
+
+TEST(TouchReplay, LoadsAFile) {
+  char path[] = "/tmp/kova_touch_replay_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string text = "0 0.5 0.5 1 0 1\n2 0.5 0.5 4 0 1\n";
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  KtTouchReplay replay;
+  EXPECT_EQ(replay.open(path), 0);
+  EXPECT_EQ(replay.count(), 2u);
+  std::remove(path);
+}
+
+TEST(TouchReplay, FeedsEachFramesTouchesThroughTheResponderOnce) {
+  KtTouchEventBuffer::instance().reset();
+  KtInputDeviceTouchResponder responder({0, 0, 1024, 768});
+  KtTouchReplay replay;
+  ASSERT_EQ(parse(replay, "1 0.5 0.25 1 0 1\n1 0.75 0.5 1 1 2\n3 0.5 0.25 4 0 1\n"), 0);
+  EXPECT_EQ(replay.feed(0, responder), 0u);
+  EXPECT_EQ(replay.feed(1, responder), 2u);
+  EXPECT_EQ(replay.feed(1, responder), 0u) << "a frame is fed once";
+  KtTouchEventBuffer& buffer = KtTouchEventBuffer::instance();
+  buffer.swapFrame();
+  ASSERT_EQ(buffer.count(), 2);
+  EXPECT_FLOAT_EQ(buffer.events()[0].x, 0.5f);
+  EXPECT_FLOAT_EQ(buffer.events()[0].y, 0.25f);
+  EXPECT_EQ(buffer.events()[1].tapCount, 2u);
+  EXPECT_NE(buffer.events()[0].identity, buffer.events()[1].identity);
+  EXPECT_NE(buffer.events()[0].identity, -1) << "finger 0 is a finger";
+  EXPECT_EQ(replay.feed(5, responder), 1u) << "a frame passed without a feed still delivers its touches later";
+  buffer.reset();
+}
+
+} // namespace
