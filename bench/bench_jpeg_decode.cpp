@@ -107,9 +107,10 @@ void LibjpegTurboScalar(benchmark::State& state) {
 
 } // namespace
 
-// Argument 1: 4:2:0, 0: 4:4:4.
-BENCHMARK(Kova)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LibjpegTurboSimd)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LibjpegTurboScalar)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument 1: 4:2:0, 0: 4:4:4. Each decode runs on one thread, so the process's CPU time is the
+// decode's own: it holds on a machine shared with other work, where wall time does not.
+BENCHMARK(Kova)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(LibjpegTurboSimd)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(LibjpegTurboScalar)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 BENCHMARK_MAIN();

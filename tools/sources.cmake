@@ -6,3 +6,20 @@ target_include_directories(kt_bundle_builder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(kt_bundle_builder PRIVATE $<TARGET_PROPERTY:kt_base,INTERFACE_INCLUDE_DIRECTORIES>)
 kt_add_tool(kt_bundle_writer SOURCES kt_bundle_writer.cpp AREAS kt_base LIBS kt_bundle_builder)
 kt_add_tool(kt_gamevalue_pack SOURCES kt_gamevalue_pack.cpp AREAS game_framework kt_world kt_platform kt_storage kt_base LIBS kt_gamevalue_writer)
+kt_add_tool(kt_gamevalue_pack SOURCES kt_gamevalue_pack.cpp AREAS game_framework kt_platform kt_world kt_storage kt_base LIBS kt_gamevalue_writer)
+# The volume builder is shared with the tests, the benchmarks and the fuzz seeds.
+add_library(kt_volume_builder STATIC kt_volume_builder.cpp)
+target_include_directories(kt_volume_builder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(kt_volume_builder PRIVATE $<TARGET_PROPERTY:kt_storage,INTERFACE_INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:kt_base,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(kt_volume_builder PUBLIC ZLIB::ZLIB)
+kt_add_tool(kt_volume_writer SOURCES kt_volume_writer.cpp AREAS kt_storage kt_base LIBS kt_volume_builder)
+# The sample data as a storage volume (text deflated, the rest encrypted), for kova in volume mode.
+file(GLOB_RECURSE KT_SAMPLE_DATA_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*)
+set(KT_SAMPLE_VOLUME ${PROJECT_BINARY_DIR}/volume/ios_000.qvf)
+add_custom_command(OUTPUT ${KT_SAMPLE_VOLUME}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/volume
+  COMMAND kt_volume_writer --kind mixed ${PROJECT_SOURCE_DIR}/data ${PROJECT_BINARY_DIR}/volume ios_000.qvf
+  DEPENDS kt_volume_writer ${KT_SAMPLE_DATA_FILES}
+  COMMENT "Making the sample data volume ios_000.qvf")
+add_custom_target(kt_sample_volume ALL DEPENDS ${KT_SAMPLE_VOLUME})

@@ -18,6 +18,7 @@
 #include "game_data_stores.h"
 #include "game_profiler.h"
 #include "game_profiler_system.h"
+#include "game_service_stand_ins.h"
 #include "network_synchronized_clock.h"
 
 KT_DEFINE_TYPE(GameModule, "GameModule", &KtModule::s_typeInfo);
@@ -289,6 +290,7 @@ KtErrorCode GameModule::updateStep(const KtFrameTime& time) {
   // The stand-in transport has nothing to flush; the flag is lowered all the same.
   NetRateLimitManager::s_flushRequested = 0;
   DebugDashboard::get().update();
+  UiScript::pump();
   if (m_memoryWarningPending.exchange(0) != 0) {
     for (uint32_t i = 0; i < m_systems->count(); ++i) (*m_systems)[i].system->onMemoryWarning();
   }

@@ -5,6 +5,9 @@
 
 #include "game_subsystem.h"
 #include "input/device_game_system.h"
+#include "multiplayer_manager_system.h"
+#include "network/net_race_coordinator.h"
+#include "state_suspend_controller.h"
 
 #include <cstdint>
 
@@ -31,7 +34,6 @@ class RaceGameSubsystem : public GameSubsystem {
 namespace network {
 GAME_STAND_IN_SYSTEM(NetworkSystem, GameSubsystem, 1);
 } // namespace network
-GAME_STAND_IN_SYSTEM(NetRaceCoordinator, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(SaveSystemImplementation, GameSubsystem, 0);
 class Player;
 // Keeps the lead player that the framework reads, until the players system lands.
@@ -55,7 +57,6 @@ GAME_STAND_IN_SYSTEM(ImageDownloaderImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PerksSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceDataSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PostEventCameraSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(MultiplayerManagerSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(MoverManagerSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AnimationSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AIManagerSystem, GameSubsystem, 0);
@@ -112,18 +113,6 @@ GAME_STAND_IN_SYSTEM_UNTYPED(UiSystem, GameSubsystem, 1);
 GAME_STAND_IN_SYSTEM_UNTYPED(TrioAssetSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AnalyticsSystem, GameSubsystem, 1);
 
-// Sets both its flags in initialise, as the suspend controller does.
-class StateSuspendController : public GameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  [[nodiscard]] KtErrorCode initialise() override {
-    runWhenPaused = 1;
-    enabled = 1;
-    return 0;
-  }
-};
-
 // Registered under the full name "VyrnetSystem".
 class GameVyrnetSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
@@ -142,21 +131,50 @@ public:
   static uint8_t s_flushRequested;
 };
 
-// Records the batch unloads it is asked for until file groups land.
+// The twelve numbered content batches as the states drive them, until file groups land: a load
+// or unload completes on the system's next update; batches 6, 8 and 9 stay empty (nothing
+// fills them yet) and batch 2, the front end's UI, starts loaded. Unloads are recorded.
 class FileGroupSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
   static constexpr uint32_t kMaxRecorded = 16;
-  FileGroupSystem() { runWhenPaused = 1; }
-  // Starts unloading batch index; the stand-in logs and records it.
+  static constexpr int32_t kBatchCount = 12;
+  enum BatchState : uint8_t { kUnloaded, kLoading, kLoaded, kUnloading };
+
+  FileGroupSystem();
+  [[nodiscard]] KtErrorCode update(float dt) override;
+  // Starts loading batch index (an empty batch is loaded at once).
+  void loadBatch(int32_t index);
+  // Starts unloading batch index; logged and recorded.
   void unloadBatch(int32_t index);
   uint32_t getUnloadCount() const { return m_unloadCount; }
   int32_t getUnload(uint32_t i) const { return i < kMaxRecorded ? m_unloads[i] : -1; }
 
+  bool isLoaded(int32_t index) const { return state(index) == kLoaded; }
+  bool isUnloaded(int32_t index) const { return state(index) == kUnloaded; }
+  bool hasFailed(int32_t index) const { return valid(index) && m_failed[index]; }
+  bool isEmpty(int32_t index) const { return valid(index) && m_empty[index]; }
+  void clearFailed(int32_t index) {
+    if (valid(index)) m_failed[index] = false;
+  }
+  // Test scripts: an empty or filled batch, and a load that will fail.
+  void setEmpty(int32_t index, bool empty) {
+    if (valid(index)) m_empty[index] = empty;
+  }
+  void failNextLoad(int32_t index) {
+    if (valid(index)) m_failNext[index] = true;
+  }
+  BatchState state(int32_t index) const { return valid(index) ? m_state[index] : kUnloaded; }
+
 private:
+  static bool valid(int32_t index) { return index >= 0 && index < kBatchCount; }
   int32_t m_unloads[kMaxRecorded] = {};
   uint32_t m_unloadCount = 0;
+  BatchState m_state[kBatchCount] = {};
+  bool m_failed[kBatchCount] = {};
+  bool m_empty[kBatchCount] = {};
+  bool m_failNext[kBatchCount] = {};
 };
 
 class RaceManagerSystem : public RaceGameSubsystem {

@@ -7,6 +7,7 @@ target_sources(game_framework PRIVATE
   framework/database/race_mode_table.cpp
   framework/debug_dashboard.cpp
   framework/game_application_info.cpp
+  framework/game_application_states.cpp
   framework/game_clock.cpp
   framework/game_data_store.cpp
   framework/game_data_store_gvdb.cpp
@@ -16,6 +17,7 @@ target_sources(game_framework PRIVATE
   framework/game_profiler.cpp
   framework/game_profiler_system.cpp
   framework/game_render_module.cpp
+  framework/game_service_stand_ins.cpp
   framework/game_stand_in_systems.cpp
   framework/game_subsystem.cpp
   framework/gamevalues/game_value.cpp
@@ -40,8 +42,16 @@ target_sources(game_framework PRIVATE
   framework/input/touch_control.cpp
   framework/input/touch_controls_handler.cpp
   framework/kt_engine_module_stand_ins.cpp
+  framework/kt_flow_module.cpp
   framework/message_system.cpp
+  framework/multiplayer_manager_system.cpp
+  framework/network/net_race_coordinator.cpp
+  framework/network/network_messaging.cpp
+  framework/network/race_start_barrier.cpp
   framework/network_synchronized_clock.cpp
+  framework/state_loading.cpp
+  framework/state_race.cpp
+  framework/state_suspend_controller.cpp
   framework/store_catalogue.cpp
   framework/user_preferences.cpp
 )

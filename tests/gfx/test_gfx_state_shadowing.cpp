@@ -141,21 +141,28 @@ TEST_P(GfxShadowing, AShaderWithFewerAttributesDisablesExactlyTheRest) {
   ASSERT_EQ(device->setPixelShader(ps), 0);
   ASSERT_EQ(device->setBoundVertexShader(wideBound), 0);
   ASSERT_EQ(device->draw(0, 1), 0);
+  // Locations are the linker's: read them from the bound shaders.
+  const auto& wideAttributes = static_cast<KtGfxBoundVertexShaderIOS*>(wideBound)->attributes;
+  ASSERT_EQ(static_cast<KtGfxBoundVertexShaderIOS*>(wideBound)->attributeCount, 3u);
+  ASSERT_EQ(static_cast<KtGfxBoundVertexShaderIOS*>(narrowBound)->attributeCount, 1u);
+  const GLuint position = static_cast<KtGfxBoundVertexShaderIOS*>(narrowBound)->attributes[0].location;
+  const GLuint others[] = {wideAttributes[1].location, wideAttributes[2].location};
   GLint enabled = 0;
-  for (GLuint location : {0u, 5u, 8u}) {
-    glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
-    EXPECT_EQ(enabled, GL_TRUE) << location;
+  for (const KtGfxBoundAttribute& a : wideAttributes) {
+    if (a.components == 0) continue;
+    glGetVertexAttribiv(a.location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, GL_TRUE) << a.location;
   }
   device->gl().resetCounts();
   ASSERT_EQ(device->setBoundVertexShader(narrowBound), 0);
   ASSERT_EQ(device->draw(0, 1), 0);
   EXPECT_EQ(device->gl().count(KtGlCalls::kDisableVertexAttribArray), 2u);
   EXPECT_EQ(device->gl().count(KtGlCalls::kEnableVertexAttribArray), 0u);
-  for (GLuint location : {5u, 8u}) {
+  for (GLuint location : others) {
     glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
     EXPECT_EQ(enabled, GL_FALSE) << location;
   }
-  glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+  glGetVertexAttribiv(position, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
   EXPECT_EQ(enabled, GL_TRUE);
   // The same shader and offset again: no attribute call at all.
   device->gl().resetCounts();
@@ -269,9 +276,9 @@ TEST_P(GfxShaders, ASourceThatDoesNotCompileMakesNoShaderAndSaysWhy) {
   KtCaptureLog log;
   const char* broken = "void main() { gl_Position = undefined_thing; }\n";
   EXPECT_EQ(device->createVertexShader(broken, static_cast<uint32_t>(strlen(broken))), nullptr);
-  EXPECT_TRUE(log.contains("Vertex shader does not compile")) << log.text();
+  EXPECT_TRUE(log.contains("Vertex shader compile error")) << log.text();
   EXPECT_EQ(device->createPixelShader(broken, static_cast<uint32_t>(strlen(broken))), nullptr);
-  EXPECT_TRUE(log.contains("Pixel shader does not compile")) << log.text();
+  EXPECT_TRUE(log.contains("Pixel shader compile error")) << log.text();
   EXPECT_EQ(device->gl().errors(), 0u);
 }
 

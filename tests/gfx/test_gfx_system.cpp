@@ -21,6 +21,20 @@ KtGfxSettings settingsFor(const char* device) {
 }
 
 // The first pixel of a PNG file, through libpng's simplified reader.
+bool pixelAt(const std::string& path, uint32_t x, uint32_t y, KtGfxTestColour& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0 || x >= image.width || y >= image.height) {
+    return false;
+  }
+  const uint8_t* p = &pixels[(size_t(y) * image.width + x) * 4];
+  out = {p[0], p[1], p[2], p[3]};
+  return true;
+}
+
 bool firstPixel(const std::string& path, KtGfxTestColour& out, uint32_t& width) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -138,6 +152,41 @@ TEST_P(GfxFrameDump, EveryNthPresentedFrameIsWrittenAsPng) {
   EXPECT_EQ(colour, (KtGfxTestColour{120, 0, 255, 255}));
   EXPECT_FALSE(std::filesystem::exists(folder + "/frame_000001.png"));
   EXPECT_FALSE(std::filesystem::exists(folder + "/frame_000003.png"));
+}
+
+TEST_P(GfxFrameDump, TheSplashTextureIsBlittedOverEveryFrame) {
+  const std::string folder = std::string(KOVA_TEST_OUTPUT_DIR) + "/splash_" + esName();
+  std::filesystem::remove_all(folder);
+  KtGfxSystem* system = KtGfxSystem::create(pool.get());
+  system->setShell(shell.get());
+  KtGfxSettings settings = settingsFor("gles");
+  settings.launch.dumpFramesDir = folder.c_str();
+  // The sample data's logo (256 x 128, shrunk to the 64-pixel-wide test screen: rows 8 to 39).
+  settings.launch.splashTexture = "data/textures/kova_logo.jvyr";
+  ASSERT_EQ(system->initialise(settings), 0);
+  ASSERT_EQ(system->present(), 0);
+  ASSERT_EQ(system->present(), 0);
+  system->destroy();
+  for (const char* frame : {"/frame_000000.png", "/frame_000001.png"}) {
+    KtGfxTestColour corner{}, centre{};
+    ASSERT_TRUE(pixelAt(folder + frame, 0, 0, corner));
+    ASSERT_TRUE(pixelAt(folder + frame, 32, 24, centre));
+    EXPECT_EQ(corner, (KtGfxTestColour{0, 0, 0, 255}));
+    EXPECT_NE(centre, (KtGfxTestColour{0, 0, 0, 255}));
+    EXPECT_EQ(centre.a, 255);
+  }
+}
+
+TEST_P(GfxFrameDump, AMissingSplashTextureIsLoggedAndLeftOut) {
+  KtCaptureLog log;
+  KtGfxSystem* system = KtGfxSystem::create(pool.get());
+  system->setShell(shell.get());
+  KtGfxSettings settings = settingsFor("gles");
+  settings.launch.splashTexture = "data/textures/no_such_logo.jvyr";
+  ASSERT_EQ(system->initialise(settings), 0);
+  EXPECT_TRUE(log.contains("splash texture data/textures/no_such_logo.jvyr not read")) << log.text();
+  EXPECT_EQ(system->present(), 0);
+  system->destroy();
 }
 
 TEST(GfxFrameDumper, AnUnwritableFolderIsLoggedAndCounted) {

@@ -53,6 +53,19 @@ TEST(JpegTransform, PrunedRoutinesEqualTheFullFormulasForEveryExtent) {
   }
 }
 
+TEST(JpegTransform, ExtremeCoefficientsTakeTheWidePathAndStillMatch) {
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<int> extreme(-32768, 32767);
+  for (int trial = 0; trial < 500; ++trial) {
+    int16_t block[64];
+    for (int16_t& c : block) c = int16_t(extreme(rng));
+    uint8_t pruned[64], full[64];
+    inverseBlock(block, 64, pruned);
+    inverseBlockReference(block, full);
+    ASSERT_EQ(0, std::memcmp(pruned, full, 64)) << "trial " << trial;
+  }
+}
+
 TEST(JpegTransform, ExtentShapesFollowTheZigzagOrder) {
   EXPECT_EQ(extentShape(1).rowsAndColumns, 0x11);
   EXPECT_EQ(extentShape(2).rowsAndColumns, 0x12);
@@ -100,6 +113,24 @@ TEST(JpegUpsample, PruningByExtentKeepsTheQuadrants) {
       upsampleCoefficients(block, extent, pruned);
       upsampleCoefficients(block, 64, full);
       ASSERT_EQ(0, std::memcmp(pruned, full, sizeof(full))) << "extent " << extent;
+    }
+  }
+}
+
+TEST(JpegColour, EightAtATimeEqualsTheTables) {
+  ColourTables tables;
+  tables.build();
+  for (uint32_t y : {0u, 1u, 37u, 128u, 200u, 254u, 255u}) {
+    for (uint32_t cb = 0; cb < 256; ++cb) {
+      for (uint32_t cr = 0; cr < 256; cr += 8) {
+        uint8_t ys[8], cbs[8], crs[8], eight[32], one[32];
+        for (uint32_t i = 0; i < 8; ++i) {
+          ys[i] = uint8_t(y), cbs[i] = uint8_t(cb), crs[i] = uint8_t(cr + i);
+          tables.convert(ys[i], cbs[i], crs[i], one + i * 4);
+        }
+        convertEight(ys, cbs, crs, eight);
+        ASSERT_EQ(0, std::memcmp(eight, one, 32)) << y << "," << cb << "," << cr;
+      }
     }
   }
 }

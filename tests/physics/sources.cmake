@@ -21,5 +21,6 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_ray_query.cpp
   physics/test_sim_body_integration.cpp
   physics/test_sim_body_mass.cpp
+  physics/test_simulation_step.cpp
   physics/test_triangle_list.cpp
 )

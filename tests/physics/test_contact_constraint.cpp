@@ -151,7 +151,8 @@ TEST_F(RestingBoxRows, RowsEqualAHandComputation) {
   for (const KtPhysicsSolverRow& f : friction) {
     EXPECT_FLOAT_EQ(f.hi, 0.4f);
     EXPECT_FLOAT_EQ(f.lo, -0.4f);
-    EXPECT_EQ(f.boundImpulse, &rows[3].impulse);
+    EXPECT_EQ(f.boundRow, &rows[0]) << "bounded by the run's four normal impulses";
+    EXPECT_EQ(f.boundCount, 4);
   }
   world->destroyObject(box);
   world->destroyObject(floor);

@@ -16,8 +16,13 @@ list(APPEND KT_STORAGE_TEST_SOURCES
   storage/device/test_native_file_device.cpp
   storage/device/test_storage_device_file_stream.cpp
   storage/io/test_async_file.cpp
+  storage/kt_test_content.cpp
   storage/manager/test_storage_manager.cpp
   storage/manager/test_storage_paths.cpp
   storage/manager/test_storage_system.cpp
   storage/stream/test_file_stream.cpp
+  storage/volume/test_part_files.cpp
+  storage/volume/test_patch_manager.cpp
+  storage/volume/test_volume_device.cpp
+  storage/volume/test_volume_toc.cpp
 )

@@ -27,6 +27,7 @@ struct KtStubGfxInstall final : KtIGfxArea {
   }
   ~KtStubGfxInstall() { KtApplication::installAreas(previous); }
   KtIGfxSystem* createSystem(KtIAllocPool& pool) override { return ktPoolNew<KtStubGfxSystem>(&pool, &pool); }
+  KtErrorCode switchDebugDrawGroup(const char*, bool) override { return 0; }
 
   KtEngineAreas previous;
 };

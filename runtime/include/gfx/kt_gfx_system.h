@@ -6,7 +6,9 @@
 #include "base/app/kt_igfx_system.h"
 #include "gfx/ios/kt_gfx_shell.h"
 
+class KtBlitter;
 class KtFrameDumper;
+class KtGfxTexture2D;
 class KtGfx;
 class KtGfxIOS;
 class KtGfxRenderTargetSetup;
@@ -24,8 +26,8 @@ public:
   [[nodiscard]] KtErrorCode initialise(const KtGfxSettings& settings) override;
   [[nodiscard]] KtErrorCode shutdown() override;
   [[nodiscard]] KtErrorCode update() override { return 0; }
-  // Presents the frame, then starts the next one on the screen, cleared to black: until a
-  // renderer draws, that is the picture.
+  // Blits the splash texture (when the launch options named one that loads) centred on the
+  // screen, presents the frame, then starts the next one on the screen, cleared to black.
   [[nodiscard]] KtErrorCode present() override;
   void destroy() override;
 
@@ -40,6 +42,8 @@ private:
   ~KtGfxSystem();
   void beginFrame();
   void releaseScreen();
+  void loadSplash(const char* path);
+  void blitSplash();
 
   KtIAllocPool* m_allocator;
   KtIAllocPool* m_deviceAllocator;
@@ -47,6 +51,10 @@ private:
   KtFrameDumper* m_dumper = nullptr;
   KtGfxRenderTargetSetup* m_screen = nullptr;  // back buffer 0 as a render target
   uint32_t m_screenRenderbuffer = 0;           // the view's renderbuffer m_screen was made for
+  KtBlitter* m_blitter = nullptr;              // with the splash texture only
+  KtGfxTexture2D* m_splash = nullptr;
+  uint32_t m_splashWidth = 0;
+  uint32_t m_splashHeight = 0;
   KtGfxDelegateShell m_delegateShell;
   KtGfxShell* m_shell = &m_delegateShell;
 };

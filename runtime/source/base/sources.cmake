@@ -45,7 +45,6 @@ target_sources(kt_base PRIVATE
   source/base/debug/kt_console_stream.cpp
   source/base/debug/kt_debug_alert.cpp
   source/base/debug/kt_debug_console.cpp
-  source/base/debug/kt_debug_draw_groups.cpp
   source/base/debug/kt_debug_text.cpp
   source/base/debug/kt_signature_token.cpp
   source/base/io/kt_binary_reader.cpp

@@ -5,9 +5,14 @@
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/io/kt_memory_buffer_stream.h"
+#include "gfx/image/kt_texture_container.h"
 #include "gfx/ios/kt_gfx_ios.h"
+#include "gfx/kt_blitter.h"
+#include "gfx/kt_debug_draw_groups.h"
 #include "gfx/kt_frame_dumper.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -15,6 +20,10 @@ namespace {
 class GfxArea final : public KtIGfxArea {
 public:
   KtIGfxSystem* createSystem(KtIAllocPool& pool) override { return KtGfxSystem::create(&pool); }
+  KtErrorCode switchDebugDrawGroup(const char* name, bool on) override {
+    KtDebugDrawGroups& groups = KtDebugDrawGroups::instance();
+    return on ? groups.enableGroup(name) : groups.disableGroup(name);
+  }
 };
 
 } // namespace
@@ -70,8 +79,66 @@ KtErrorCode KtGfxSystem::initialise(const KtGfxSettings& settings) {
       m_device->setFrameSink(m_dumper);
     }
   }
+  if (settings.launch.splashTexture != nullptr) loadSplash(settings.launch.splashTexture);
   beginFrame();
   return 0;
+}
+
+// A splash that does not load is logged and left out: the frame is black instead.
+void KtGfxSystem::loadSplash(const char* path) {
+  KtMemoryBufferStream file(m_allocator);
+  if (KtErrorCode rc = file.loadFile(path, 0); rc != 0) {
+    KtLog::outputArgs("GFX", "splash texture %s not read (code %d: %s)\n", path, rc, KtError::text(rc));
+    return;
+  }
+  KtGfxInitialData data;
+  KtGfxTexture2DDesc desc;
+  if (KtTextureContainer::load(*m_device, file.getBlock(), *m_allocator, data, desc) != 1) {
+    KtLog::outputArgs("GFX", "splash texture %s does not load\n", path);
+    (void)file.close();  // our own buffer
+    return;
+  }
+  (void)file.close();  // our own buffer
+  m_splash = m_device->createTexture2D(&desc, &data);
+  (void)m_allocator->deallocate(const_cast<void*>(data.data));  // the loader's pixels, uploaded now
+  m_blitter = m_splash != nullptr ? ktPoolNew<KtBlitter>(m_allocator, m_allocator, m_device, 1, 0, 1) : nullptr;
+  if (m_blitter == nullptr || !m_blitter->isReady()) {
+    KtLog::outputArgs("GFX", "splash texture %s: no blitter to draw it\n", path);
+    return;
+  }
+  m_splashWidth = desc.width;
+  m_splashHeight = desc.height;
+  KtLog::outputArgs("GFX", "splash texture %s: %ux%u\n", path, desc.width, desc.height);
+}
+
+// Centred at its own size, shrunk to fit a smaller screen.
+void KtGfxSystem::blitSplash() {
+  if (m_blitter == nullptr || !m_blitter->isReady() || m_screen == nullptr) return;
+  const KtGfxBackBuffer* back = m_device->getBackBuffer(0);
+  const float w = static_cast<float>(back->getWidth());
+  const float h = static_cast<float>(back->getHeight());
+  if (w <= 0.0f || h <= 0.0f) return;
+  float sw = static_cast<float>(m_splashWidth) / w;
+  float sh = static_cast<float>(m_splashHeight) / h;
+  const float fit = std::max({sw, sh, 1.0f});
+  sw /= fit;
+  sh /= fit;
+  KtBlitQuad quad{};
+  const float xs[2] = {0.5f - sw / 2, 0.5f + sw / 2};
+  const float ys[2] = {0.5f - sh / 2, 0.5f + sh / 2};
+  const int corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int k = 0; k < 4; ++k) {
+    quad.position[k][0] = xs[corner[k][0]];
+    quad.position[k][1] = ys[corner[k][1]];
+    quad.texCoord[k][0] = static_cast<float>(corner[k][0]);
+    quad.texCoord[k][1] = static_cast<float>(corner[k][1]);
+    for (float& c : quad.colour[k]) c = 1.0f;
+  }
+  (void)m_device->setRenderTargetSetup(m_screen, 0);  // always 0
+  // One quad in a batch of one, flushed at once: neither can overflow.
+  (void)m_blitter->setTexture(m_splash);
+  (void)m_blitter->addQuads(&quad, 1);
+  (void)m_blitter->flush(m_device);
 }
 
 void KtGfxSystem::releaseScreen() {
@@ -97,6 +164,10 @@ void KtGfxSystem::beginFrame() {
 }
 
 KtErrorCode KtGfxSystem::shutdown() {
+  ktPoolDelete(m_allocator, m_blitter);
+  m_blitter = nullptr;
+  if (m_device != nullptr) (void)m_device->destroyTexture2D(m_splash);  // always 0
+  m_splash = nullptr;
   releaseScreen();
   (void)KtGfxIOS::destroy(m_device);  // always 0
   m_device = nullptr;
@@ -107,6 +178,7 @@ KtErrorCode KtGfxSystem::shutdown() {
 
 KtErrorCode KtGfxSystem::present() {
   if (m_device == nullptr) return 0;
+  blitSplash();
   const KtErrorCode code = m_device->present();
   beginFrame();
   return code;

@@ -26,8 +26,11 @@ target_sources(kt_physics PRIVATE
   source/physics/shapes/kt_collision_triangle.cpp
   source/physics/shapes/kt_physics_triangle_list.cpp
   source/physics/solver/kt_physics_island.cpp
+  source/physics/solver/kt_physics_island_builder.cpp
+  source/physics/solver/kt_physics_island_solver.cpp
   source/physics/solver/kt_physics_joint_base.cpp
   source/physics/solver/kt_physics_sim_body.cpp
   source/physics/solver/kt_physics_sim_body_lists.cpp
   source/physics/solver/kt_physics_simulation.cpp
+  source/physics/solver/kt_physics_simulation_step.cpp
 )

@@ -55,4 +55,12 @@ target_sources(kt_storage PRIVATE
   source/storage/stream/kt_file_stream.cpp
   source/storage/stream/kt_file_stream_thread.cpp
   source/storage/stream/kt_stream_task.cpp
+  source/storage/volume/kt_file_system_patch_manager.cpp
+  source/storage/volume/kt_multi_part_file.cpp
+  source/storage/volume/kt_numbered_part_file.cpp
+  source/storage/volume/kt_volume_file_device.cpp
+  source/storage/volume/kt_volume_file_device_io.cpp
+  source/storage/volume/kt_volume_public_key.cpp
+  source/storage/volume/kt_volume_toc.cpp
+  source/storage/volume/kt_volume_toc_layers.cpp
 )

@@ -1,8 +1,7 @@
-// The application's console commands, run as typed lines against a started application, and
-// the debug-draw group registry that "ddenable" switches.
+// The application's console commands, run as typed lines against a started application;
+// "ddenable" is acknowledged whether or not a graphics area keeps the groups.
 #include "base/app/kt_application.h"
 #include "base/debug/kt_debug_console.h"
-#include "base/debug/kt_debug_draw_groups.h"
 #include "support/kt_app_fixture.h"
 #include "support/kt_capture_log.h"
 
@@ -71,18 +70,3 @@ TEST_F(AppConsole, CommandRepliesReachTheLog) {
   }
 }
 
-TEST(DebugDrawGroups, DisabledNamesAreKeptOnceAndEnablingAnAbsentOneAnswersTwo) {
-  KtDebugDrawGroups groups(&KtMemorySystem::getDefault());
-  EXPECT_EQ(groups.enableGroup("ai"), KtErr::kNotFound);
-  ASSERT_EQ(groups.disableGroup("ai"), 0);
-  ASSERT_EQ(groups.disableGroup("physics"), 0);
-  ASSERT_EQ(groups.disableGroup("ai"), 0);
-  EXPECT_EQ(groups.disabledCount(), 2u);
-  EXPECT_TRUE(groups.isDisabled("ai"));
-  EXPECT_EQ(groups.enableGroup("ai"), 0);
-  EXPECT_FALSE(groups.isDisabled("ai"));
-  EXPECT_TRUE(groups.isDisabled("physics"));
-  // Names keep 31 characters, as the console's fixed strings do.
-  ASSERT_EQ(groups.disableGroup("a-very-long-debug-draw-group-name-indeed"), 0);
-  EXPECT_TRUE(groups.isDisabled("a-very-long-debug-draw-group-na"));
-}

@@ -1,5 +1,6 @@
 # Test sources of game_framework_tests, one a line, sorted.
 list(APPEND GAME_FRAMEWORK_TEST_SOURCES
+  game/framework/test_application_states.cpp
   game/framework/test_database.cpp
   game/framework/test_game_data_stores.cpp
   game/framework/test_device_game_system.cpp
@@ -19,7 +20,10 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_game_value_readiness.cpp
   game/framework/test_message_system.cpp
   game/framework/test_module_factories.cpp
+  game/framework/test_multiplayer_manager.cpp
   game/framework/test_race_mode_table.cpp
+  game/framework/test_race_start_barrier.cpp
+  game/framework/test_state_suspend_controller.cpp
   game/framework/test_tilt_input.cpp
   game/framework/test_touch_analogue_stick.cpp
   game/framework/test_touch_controls.cpp

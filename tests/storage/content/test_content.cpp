@@ -1,4 +1,5 @@
 // Content ids, the content manager over the package folder, content files and the cache wrapper.
+#include "../kt_test_content.h"
 #include "../kt_test_temp_folder.h"
 #include "base/core/kt_path.h"
 #include "base/core/memory/kt_memory_system.h"
@@ -16,26 +17,18 @@ namespace {
 
 constexpr uint32_t kBound = 10000;
 
-// One manager per process may start: the suite shares it, over a folder that lives as long.
+// One manager per process may start: the suite uses the binary's shared one.
 class ContentTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    folder = new KtTestTempFolder();
+    manager = KtTestContent::manager();
+    folder = &KtTestContent::folder();
     folder->writeFile("pack/data.bin", 5000);
-    ASSERT_EQ(KtPath::setBundleResourcesFolder(folder->path().c_str()), 0);
-    KtMemorySystem& heap = KtMemorySystem::getDefault();
-    manager = new KtContentManager(&heap, &heap, &heap);
-    ASSERT_EQ(manager->start(), 0);
-    ASSERT_EQ(manager->getResult(), 0);
   }
-  static void TearDownTestSuite() {
-    delete manager;
-    delete folder;
-  }
-  static KtTestTempFolder* folder;
+  static const KtTestTempFolder* folder;
   static KtContentManager* manager;
 };
-KtTestTempFolder* ContentTest::folder = nullptr;
+const KtTestTempFolder* ContentTest::folder = nullptr;
 KtContentManager* ContentTest::manager = nullptr;
 
 TEST_F(ContentTest, IdsAndDeviceIndices) {

@@ -7,7 +7,9 @@
 #include "support/kt_app_fixture.h"
 #include "support/kt_capture_log.h"
 #include "../asset/kt_test_asset_factory.h"
+#include "../kt_test_content.h"
 #include "kt_bundle_builder.h"
+#include "kt_volume_builder.h"
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/bundle/kt_dst_bundle_loader.h"
@@ -183,4 +185,85 @@ TEST_F(StorageAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
   EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("GVDB")), 0);
   EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("TPLT")), 0);
   EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("INST")), 0);
+}
+
+namespace {
+constexpr const char* kUseVolume =
+    "<config><configset name=\"Storage\"><configset name=\"StorageManager\">"
+    "<property name=\"useVolumeFile\" value=\"true\"/></configset></configset></config>";
+
+// The volume lives in the content manager's package folder, which the storage tests share.
+class StorageVolumeFixture : public StorageAppFixture {
+public:
+  void SetUp() override {
+    StorageAppFixture::SetUp();
+    write("data_ios/system/config_user.xml", kUseVolume);
+  }
+  void TearDown() override {
+    std::filesystem::remove(KtTestContent::folder().at(KtStorageSystem::kVolumeName));
+    StorageAppFixture::TearDown();
+  }
+  void writeVolume(const KtVolumeDesc& desc) {
+    std::string error;
+    ASSERT_TRUE(KtVolumeBuilder::write(KtTestContent::folder().path(), KtVolumeBuilder::build(desc, KtStorageSystem::kVolumeName),
+                                       &error))
+        << error;
+  }
+  static KtVolumeFileDesc volumeFile(const std::string& path, const std::string& text, uint32_t kind) {
+    KtVolumeFileDesc f;
+    f.path = path;
+    f.data.assign(text.begin(), text.end());
+    f.kind = kind;
+    return f;
+  }
+};
+} // namespace
+
+TEST_F(StorageVolumeFixture, TheVolumeReplacesTheDataFoldersAndDecodesInlineWithoutStorageWorkers) {
+  KtVolumeDesc desc;
+  desc.files = {volumeFile("hello.txt", "from the volume", 7), volumeFile("secret.bin", std::string(5000, 's'), 4),
+                volumeFile("system/bundle_dependencies.xml", KtBundleBuilder::dependencyXml({{"a", {"b"}}}), 0)};
+  writeVolume(desc);
+  write("data/hello.txt", "from the folder");
+  KtApplication app;
+  KtCaptureLog log;
+  ASSERT_EQ(start(app), 0) << log.text();
+  KtStorageSystem* storage = storageOf(app);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_TRUE(storage->isVolumeMode());
+  ASSERT_NE(storage->getVolumeDevice(), nullptr);
+  EXPECT_NE(storage->getPatchManager(), nullptr);
+  EXPECT_EQ(readText(*storage->getStorageManager(), "hello.txt"), "from the volume");
+  EXPECT_EQ(readText(*storage->getStorageManager(), "secret.bin"), std::string(5000, 's'));
+  EXPECT_TRUE(log.contains("mounted volume")) << log.text();
+  EXPECT_TRUE(log.contains("decoding inline")) << log.text();
+  EXPECT_TRUE(log.contains("bundle_dependencies.xml lists 1 dependencies of 1 bundles")) << log.text();
+}
+
+TEST_F(StorageVolumeFixture, DecodingRunsOnTheStorageWorkersWhenTheMapHasThem) {
+  write("data/system/worker_map.xml",
+        "<workerMap><workerThread name=\"s0\" stacksize=\"0x10000\" core=\"0\" priority=\"normal\"/>"
+        "<workerThread name=\"s1\" stacksize=\"0x10000\" core=\"1\" priority=\"normal\"/>"
+        "<workerSet name=\"storage\" jobpoolsize=\"0x10000\"><worker thread=\"s0\"/><worker thread=\"s1\"/></workerSet>"
+        "</workerMap>");
+  KtVolumeDesc desc;
+  std::string big(600000, 0);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + i % 23);
+  desc.files = {volumeFile("big.bin", big, 4)};
+  desc.files[0].blockKinds = {4, 7, 0, 7, 4};
+  writeVolume(desc);
+  KtApplication app;
+  KtCaptureLog log;
+  ASSERT_EQ(start(app), 0) << log.text();
+  KtStorageSystem* storage = storageOf(app);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_TRUE(log.contains("decoding on the \"storage\" workers")) << log.text();
+  EXPECT_EQ(readText(*storage->getStorageManager(), "big.bin"), big);
+}
+
+TEST_F(StorageVolumeFixture, AMissingVolumeFailsTheSetUp) {
+  KtApplication app;
+  KtCaptureLog log;
+  EXPECT_NE(start(app), 0);
+  EXPECT_TRUE(log.contains("did not open")) << log.text();
 }

@@ -52,6 +52,9 @@ class KtIGfxArea {
 public:
   // The system in pool, which it gives its memory back to on destroy; null when pool refuses.
   virtual KtIGfxSystem* createSystem(KtIAllocPool& pool) = 0;
+  // The "ddenable" console command: switches a debug-draw group on or off; 2 when a group
+  // switched on was not off.
+  [[nodiscard]] virtual KtErrorCode switchDebugDrawGroup(const char* name, bool on) = 0;
 
 protected:
   ~KtIGfxArea() = default;

@@ -97,7 +97,9 @@ public:
   int32_t open(KtJpegSource* source);
   int32_t begin();
   // 0 with the next line (1 byte per pixel grey, 4 BGRA), 1 when all are out, -1 on failure.
-  int32_t nextLine(const uint8_t** line, uint32_t* bytes);
+  // direct, when given, is where the caller wants the B, G, R, A line: colour lines whose MCUs
+  // end exactly at the image's edge are converted straight into it (*line then points there).
+  int32_t nextLine(const uint8_t** line, uint32_t* bytes, uint8_t* direct = nullptr);
 
   int32_t error() const { return m_error; }
   uint32_t warnings() const { return m_warnings; }

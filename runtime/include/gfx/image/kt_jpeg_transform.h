@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace KtJpegTransform {
 
@@ -40,12 +41,16 @@ struct ColourTables {
   void build();
   // One pixel as blue, green, red, 255.
   inline void convert(uint32_t y, uint32_t cb, uint32_t cr, uint8_t* out) const {
-    out[0] = clamp(int32_t(y) + blueFromCb[cb]);
-    out[1] = clamp(int32_t(y) + ((greenFromCr[cr] + greenFromCb[cb]) >> 16));
-    out[2] = clamp(int32_t(y) + redFromCr[cr]);
-    out[3] = 255;
+    // One little-endian word: B, G, R, 255 in memory order.
+    const uint32_t pixel = uint32_t(clamp(int32_t(y) + blueFromCb[cb])) |
+                           uint32_t(clamp(int32_t(y) + ((greenFromCr[cr] + greenFromCb[cb]) >> 16))) << 8 |
+                           uint32_t(clamp(int32_t(y) + redFromCr[cr])) << 16 | 0xFF000000u;
+    std::memcpy(out, &pixel, 4);
   }
   static inline uint8_t clamp(int32_t v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 };
+
+// Eight pixels from eight Y, Cb and Cr samples, exactly as convert gives them.
+void convertEight(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out);
 
 } // namespace KtJpegTransform

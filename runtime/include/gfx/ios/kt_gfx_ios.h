@@ -64,17 +64,17 @@ public:
   [[nodiscard]] KtErrorCode setBlendState(KtGfxBlendState* state, const uint32_t* blendColour) override;
   [[nodiscard]] KtErrorCode setDepthStencilState(KtGfxDepthStencilState* state, uint32_t stencilReference) override;
   [[nodiscard]] KtErrorCode setBoundVertexShader(KtGfxBoundVertexShader* shader) override;
-  [[nodiscard]] KtErrorCode setVSConstantBlock(KtGfxVSConstantBlock*, const void*) override { return 0; }
-  [[nodiscard]] KtErrorCode setVSConstant(int32_t, const void*, uint32_t) override { return 0; }
+  [[nodiscard]] KtErrorCode setVSConstantBlock(KtGfxVSConstantBlock* block, const void* data) override;
+  [[nodiscard]] KtErrorCode setVSConstant(int32_t uniformIndex, const void* data, uint32_t registerCount) override;
   [[nodiscard]] KtErrorCode setVSSampler(int32_t, KtGfxSamplerState*) override { return KtError::setLast(KtErr::kInvalid); }
   [[nodiscard]] KtErrorCode setVSTexture1D(int32_t, KtGfxTexture1D*) override { return KtError::setLast(KtErr::kInvalid); }
   [[nodiscard]] KtErrorCode setVSTexture2D(int32_t unit, KtGfxTexture2D* texture) override;
   [[nodiscard]] KtErrorCode setVSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) override;
   [[nodiscard]] KtErrorCode setVSTexture3D(int32_t, KtGfxTexture3D*) override { return KtError::setLast(KtErr::kInvalid); }
   [[nodiscard]] KtErrorCode setPixelShader(KtGfxPixelShader* shader) override;
-  [[nodiscard]] KtErrorCode setPSConstantBlock(KtGfxPSConstantBlock*, const void*) override { return 0; }
-  [[nodiscard]] KtErrorCode setPSConstant(int32_t, const void*, uint32_t) override { return 0; }
-  // Sampling follows each texture's own settings.
+  [[nodiscard]] KtErrorCode setPSConstantBlock(KtGfxPSConstantBlock* block, const void* data) override;
+  [[nodiscard]] KtErrorCode setPSConstant(int32_t uniformIndex, const void* data, uint32_t registerCount) override;
+  // Sampling follows each texture's own settings: answers 1 and changes nothing.
   [[nodiscard]] KtErrorCode setPSSampler(int32_t, KtGfxSamplerState*) override { return KtGfxCode::kUnsupported; }
   [[nodiscard]] KtErrorCode setPSTexture1D(int32_t, KtGfxTexture1D*) override { return KtGfxCode::kUnsupported; }
   [[nodiscard]] KtErrorCode setPSTexture2D(int32_t unit, KtGfxTexture2D* texture) override;
@@ -151,29 +151,25 @@ public:
   KtGfxTexture1D* createTexture1D(const KtGfxTexture1DDesc*, const KtGfxInitialData*) override { return nullptr; }
   KtGfxTexture2D* createTexture2D(const KtGfxTexture2DDesc* desc, const KtGfxInitialData* data) override;
   KtGfxTexture3D* createTexture3D(const KtGfxTexture3DDesc*, const KtGfxInitialData*) override { return nullptr; }
-  KtGfxTextureCube* createTextureCube(const KtGfxTextureCubeDesc*, const KtGfxInitialData*) override {
-    return nullptr;
-  }
+  KtGfxTextureCube* createTextureCube(const KtGfxTextureCubeDesc* desc, const KtGfxInitialData* data) override;
   KtGfxCPUTexture2D* createCPUTexture2D(const KtGfxCPUTexture2DDesc*, const KtGfxInitialData*) override {
     return nullptr;
   }
   KtGfxRenderTarget2D* createRenderTarget2D(const KtGfxRenderTarget2DDesc* desc) override;
   KtGfxRenderTarget3D* createRenderTarget3D(const KtGfxRenderTarget3DDesc* desc) override;
-  KtGfxRenderTargetCube* createRenderTargetCube(const KtGfxRenderTargetCubeDesc*) override { return nullptr; }
+  KtGfxRenderTargetCube* createRenderTargetCube(const KtGfxRenderTargetCubeDesc* desc) override;
   KtGfxRenderTargetDepth* createRenderTargetDepth(const KtGfxRenderTargetDepthDesc* desc) override;
   KtGfxDepthStencilTarget* createDepthStencilTarget(const KtGfxDepthStencilTargetDesc* desc) override;
-  KtGfxMSAARenderTarget* createMSAARenderTarget(const KtGfxMSAARenderTargetDesc*) override { return nullptr; }
-  KtGfxMSAADepthStencilTarget* createMSAADepthStencilTarget(const KtGfxMSAADepthStencilTargetDesc*) override {
-    return nullptr;
-  }
+  KtGfxMSAARenderTarget* createMSAARenderTarget(const KtGfxMSAARenderTargetDesc* desc) override;
+  KtGfxMSAADepthStencilTarget* createMSAADepthStencilTarget(const KtGfxMSAADepthStencilTargetDesc* desc) override;
   KtGfxRenderTargetSetup* createRenderTargetSetup(const KtGfxRenderTargetSetupDesc* desc) override;
   KtGfxRenderTargetSetup* createMultiRenderTargetSetup(const KtGfxMultiRenderTargetDesc* desc) override;
   KtGfxRenderTargetSetup* createMultiRenderTargetSetupWithDepth(const KtGfxRenderTargetSetupDesc* desc) override;
-  KtGfxRenderTargetSetup* createRenderTargetSetupCube(const KtGfxRenderTargetSetupDesc*) override { return nullptr; }
-  KtGfxRenderTargetSetup* createMSAARenderTargetSetup(const KtGfxRenderTargetSetupDesc*) override { return nullptr; }
+  KtGfxRenderTargetSetup* createRenderTargetSetupCube(const KtGfxRenderTargetSetupDesc* desc) override;
+  KtGfxRenderTargetSetup* createMSAARenderTargetSetup(const KtGfxRenderTargetSetupDesc* desc) override;
   KtGfxRenderTargetSetup* createBackBufferSetup(const KtGfxBackBufferSetupDesc* desc) override;
-  KtGfxVSConstantBlock* createVSConstantBlock(const KtGfxConstantEntry*, uint32_t) override { return nullptr; }
-  KtGfxPSConstantBlock* createPSConstantBlock(const KtGfxConstantEntry*, uint32_t) override { return nullptr; }
+  KtGfxVSConstantBlock* createVSConstantBlock(const KtGfxConstantEntry* entries, uint32_t count) override;
+  KtGfxPSConstantBlock* createPSConstantBlock(const KtGfxConstantEntry* entries, uint32_t count) override;
   KtGfxVertexBuffer* createVertexBuffer(const KtGfxVertexBufferDesc* desc, const KtGfxInitialData* data) override;
   KtGfxIndexBuffer* createIndexBuffer(const KtGfxIndexBufferDesc* desc, const KtGfxInitialData* data) override;
   KtGfxVertexShader* createVertexShader(const char* source, uint32_t length) override;
@@ -219,15 +215,17 @@ public:
   KtGfxMappedTexture3D* mapTexture3D(const KtGfxMapRequest*) override { return nullptr; }
   KtGfxMappedTextureCube* mapTextureCube(const KtGfxMapRequest*) override { return nullptr; }
   KtGfxMappedCPUTexture2D* mapCPUTexture2D(const KtGfxMapRequest*) override { return nullptr; }
-  KtGfxMappedVertexBuffer* mapVertexBuffer(const KtGfxMapRequest*) override { return nullptr; }
-  KtGfxMappedIndexBuffer* mapIndexBuffer(const KtGfxMapRequest*) override { return nullptr; }
+  // A ninth outstanding mapping of one kind answers null.
+  KtGfxMappedVertexBuffer* mapVertexBuffer(const KtGfxMapRequest* request) override;
+  KtGfxMappedIndexBuffer* mapIndexBuffer(const KtGfxMapRequest* request) override;
   [[nodiscard]] KtErrorCode unmapTexture1D(KtGfxMappedTexture1D*) override { return KtGfxCode::kUnsupported; }
   [[nodiscard]] KtErrorCode unmapTexture2D(KtGfxMappedTexture2D*) override { return KtGfxCode::kUnsupported; }
   [[nodiscard]] KtErrorCode unmapTexture3D(KtGfxMappedTexture3D*) override { return KtGfxCode::kUnsupported; }
   [[nodiscard]] KtErrorCode unmapTextureCube(KtGfxMappedTextureCube*) override { return KtGfxCode::kUnsupported; }
   [[nodiscard]] KtErrorCode unmapCPUTexture2D(KtGfxMappedCPUTexture2D*) override { return KtGfxCode::kUnsupported; }
-  [[nodiscard]] KtErrorCode unmapVertexBuffer(KtGfxMappedVertexBuffer*) override { return KtError::setLast(KtErr::kInvalid); }
-  [[nodiscard]] KtErrorCode unmapIndexBuffer(KtGfxMappedIndexBuffer*) override { return KtError::setLast(KtErr::kInvalid); }
+  // 22 for a mapping that is not outstanding (unmapped already, or never handed out).
+  [[nodiscard]] KtErrorCode unmapVertexBuffer(KtGfxMappedVertexBuffer* mapping) override;
+  [[nodiscard]] KtErrorCode unmapIndexBuffer(KtGfxMappedIndexBuffer* mapping) override;
 
   KtGfxFrameStatistics* getFrameStatistics() override { return &m_statistics; }
   [[nodiscard]] KtErrorCode resetFrameStatistics() override {
@@ -240,40 +238,72 @@ public:
   KtGfxIOS(KtIAllocPool* allocator, KtGfxShell& shell, const KtGlCalls::Backend& gl);
   ~KtGfxIOS() override;
 
+  static constexpr uint32_t kConstantSlots = 32;
+  static constexpr uint32_t kMappings = 8;
+
+  // Bits per pixel of a texture format code; 0 outside the table.
+  static uint32_t formatBits(uint32_t format);
+  // Bytes of one level of that format.
+  static uint64_t levelSize(uint32_t format, uint32_t width, uint32_t height);
+
 private:
   struct TextureUnit {
     GLuint name = 0;
     bool cube = false;
   };
-  // A linked pair of stages; ES 2 has no pipeline objects, so pairs are linked once and reused.
-  struct Program {
-    KtGfxVertexShaderIOS* vertex = nullptr;
-    KtGfxPixelShaderIOS* pixel = nullptr;
-    GLuint program = 0;
+  // What the context offers, read once from its version and extension string.
+  struct Features {
+    bool bgra = false;
+    bool discard = false;
+    bool pipelines = false;
+    float maxAnisotropy = 0.0f;
   };
 
   static uint32_t bit24Clear(uint32_t word) { return (word & 0x1000000u) == 0 ? 1u : 0u; }
   [[nodiscard]] KtErrorCode initialise();
+  void readFeatures();
   [[nodiscard]] KtErrorCode createDefaultStates();
   [[nodiscard]] KtErrorCode bindUnit(int32_t unit, GLuint name, bool cube);
   void bindFramebuffer(GLuint framebuffer);
   void applyStencilFunctions(const KtGfxDepthStencilStateIOS& state, uint32_t reference);
   int32_t targetHeight() const;
   void setUpAttributes();
-  // Attributes and program in place; false when the draw must be skipped.
+  // Attributes in place; false when the draw must be skipped.
   bool readyToDraw();
-  void useProgram();
-  GLuint programFor(KtGfxVertexShaderIOS* vertex, KtGfxPixelShaderIOS* pixel);
-  GLuint linkProgram(GLuint vertex, GLuint pixel);
-  GLuint compileStage(GLenum kind, const char* source, uint32_t length);
-  void forgetPrograms(const void* shader);
   void refreshBackBuffer(KtGfxBackBufferIOS& record, VyrView* view);
-  KtGfxRenderTargetSetupIOS* makeSetup(GLuint colourTexture, GLuint colourRenderbuffer, KtGfxObject* depth,
-                                       int32_t width, int32_t height);
   void restoreTexture2D();
+  void forgetTexture(GLuint name, bool cube);
   void readBackFrame(VyrView& view);
   template <class T>
   [[nodiscard]] KtErrorCode releaseShared(KtVector<T*>& list, T* state);
+
+  uint32_t levelDrop();
+  bool formatUploadable(uint32_t format) const;
+  bool uploadLevel(GLenum target, GLint level, uint32_t format, uint32_t w, uint32_t h, const uint8_t* data,
+                   uint32_t size);
+  KtGfxRenderTargetSetupIOS* beginSetup(int32_t width, int32_t height, uint8_t flagA);
+  KtGfxRenderTargetSetupIOS* finishSetup(KtGfxRenderTargetSetupIOS* setup, bool stayBound);
+  KtGfxRenderTargetSetupIOS* makeSizeOnlySetup(int32_t width, int32_t height);
+  void blitFramebuffers(GLuint from, GLuint to, GLint fromWidth, GLint fromHeight, GLint toWidth, GLint toHeight);
+
+  KtGfxConstantBlockIOS* createConstantBlock(KtGfxConstantBlockIOS& block, KtGfxConstantBlockIOS** slots,
+                                             const KtGfxConstantEntry* entries, uint32_t count);
+  void releaseConstantBlock(KtGfxConstantBlockIOS& block, KtGfxConstantBlockIOS** slots);
+  GLuint buildProgram(GLenum kind, const char* preamble, uint32_t preambleLength, const char* text, uint32_t length);
+  bool reflectUniforms(KtGfxShaderProgramIOS& shader, bool vertex);
+  template <class Shader>
+  Shader* createShader(KtVector<Shader*>& cache, bool vertex, const char* source, uint32_t length);
+  void releaseShader(KtGfxShaderProgramIOS& shader);
+  void pushConstants(KtGfxShaderProgramIOS& shader, uint32_t generation, bool vertex);
+  void uploadConstant(GLuint program, const KtGfxUniformIOS& uniform, const void* data, GLsizei count);
+
+  void* mapBuffer(GLenum target, GLuint buffer, uint32_t byteSize);
+  void unmapBuffer(GLenum target, GLuint buffer);
+  template <class Mapping>
+  bool isOutstanding(Mapping* const* pool, uint32_t freeCount, const Mapping* mapping) const;
+  template <class Mapping>
+  void returnMapping(Mapping** pool, uint32_t& freeCount, Mapping* mapping);
+  [[nodiscard]] KtErrorCode createMappings();
 
   KtIAllocPool* m_allocator;
   KtGfxShell& m_shell;
@@ -305,8 +335,20 @@ private:
   KtVector<KtGfxDepthStencilStateIOS*> m_depthStencilStates;
   KtVector<KtGfxBlendStateIOS*> m_blendStates;
   KtVector<KtGfxRasteriserStateIOS*> m_rasteriserStates;
-  KtVector<Program> m_programs;
-  GLuint m_program = 0;  // in use
+  KtVector<KtGfxVertexShaderIOS*> m_vertexShaders;  // shared by source
+  KtVector<KtGfxPixelShaderIOS*> m_pixelShaders;
+  KtGfxConstantBlockIOS* m_vsBlocks[kConstantSlots] = {};
+  KtGfxConstantBlockIOS* m_psBlocks[kConstantSlots] = {};
+  // Start at 1, above every shader's 0: a shader's first bind always takes its values and units.
+  uint32_t m_vsGeneration = 1;
+  uint32_t m_psGeneration = 1;
+  GLuint m_pipeline = 0;
+  // Free mappings are [0, free count); the outstanding ones above.
+  KtGfxMappedVertexBufferIOS* m_vertexMappings[kMappings] = {};
+  KtGfxMappedIndexBufferIOS* m_indexMappings[kMappings] = {};
+  uint32_t m_freeVertexMappings = 0;
+  uint32_t m_freeIndexMappings = 0;
+  Features m_features;
   KtGfxFrameStatistics m_statistics;
   KtGfxFrameSink* m_frameSink = nullptr;
   uint8_t* m_readBack = nullptr;

@@ -3,7 +3,8 @@
 // each call and logs the call that failed. The backend is the real GL or one that does nothing.
 #pragma once
 
-#include <GLES3/gl3.h>
+#include <GLES3/gl31.h>
+#include <GLES2/gl2ext.h>
 
 #include <cstdint>
 
@@ -15,6 +16,7 @@
   X(void, BindBuffer, (GLenum t, GLuint b), (t, b))                                                         \
   X(void, BindFramebuffer, (GLenum t, GLuint f), (t, f))                                                    \
   X(void, BindRenderbuffer, (GLenum t, GLuint r), (t, r))                                                   \
+  X(void, BindProgramPipeline, (GLuint p), (p))                                                            \
   X(void, BindTexture, (GLenum t, GLuint n), (t, n))                                                        \
   X(void, BlendColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                           \
   X(void, BlendEquation, (GLenum m), (m))                                                                   \
@@ -31,6 +33,9 @@
   X(void, ClearDepthf, (GLfloat d), (d))                                                                    \
   X(void, ClearStencil, (GLint s), (s))                                                                     \
   X(void, ColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))                    \
+  X(void, CompressedTexImage2D,                                                                             \
+    (GLenum t, GLint l, GLenum i, GLsizei w, GLsizei h, GLint b, GLsizei s, const void* d),                  \
+    (t, l, i, w, h, b, s, d))                                                                               \
   X(void, CompileShader, (GLuint s), (s))                                                                   \
   X(GLuint, CreateProgram, (), ())                                                                          \
   X(GLuint, CreateShader, (GLenum t), (t))                                                                  \
@@ -38,6 +43,7 @@
   X(void, DeleteBuffers, (GLsizei n, const GLuint* b), (n, b))                                              \
   X(void, DeleteFramebuffers, (GLsizei n, const GLuint* f), (n, f))                                         \
   X(void, DeleteProgram, (GLuint p), (p))                                                                   \
+  X(void, DeleteProgramPipelines, (GLsizei n, const GLuint* p), (n, p))                                     \
   X(void, DeleteRenderbuffers, (GLsizei n, const GLuint* r), (n, r))                                        \
   X(void, DeleteShader, (GLuint s), (s))                                                                    \
   X(void, DeleteTextures, (GLsizei n, const GLuint* t), (n, t))                                             \
@@ -56,20 +62,36 @@
   X(void, FrontFace, (GLenum m), (m))                                                                       \
   X(void, GenBuffers, (GLsizei n, GLuint* b), (n, b))                                                       \
   X(void, GenFramebuffers, (GLsizei n, GLuint* f), (n, f))                                                  \
+  X(void, GenProgramPipelines, (GLsizei n, GLuint* p), (n, p))                                             \
   X(void, GenRenderbuffers, (GLsizei n, GLuint* r), (n, r))                                                 \
   X(void, GenTextures, (GLsizei n, GLuint* t), (n, t))                                                      \
+  X(void, GetActiveUniform, (GLuint p, GLuint i, GLsizei b, GLsizei* l, GLint* s, GLenum* t, GLchar* n),   \
+    (p, i, b, l, s, t, n))                                                                                  \
   X(GLint, GetAttribLocation, (GLuint p, const GLchar* n), (p, n))                                          \
   X(void, GetIntegerv, (GLenum n, GLint* v), (n, v))                                                        \
   X(void, GetProgramInfoLog, (GLuint p, GLsizei s, GLsizei* l, GLchar* t), (p, s, l, t))                    \
   X(void, GetProgramiv, (GLuint p, GLenum n, GLint* v), (p, n, v))                                          \
   X(void, GetShaderInfoLog, (GLuint s, GLsizei n, GLsizei* l, GLchar* t), (s, n, l, t))                     \
   X(void, GetShaderiv, (GLuint s, GLenum n, GLint* v), (s, n, v))                                           \
+  X(const GLubyte*, GetString, (GLenum n), (n))                                                             \
+  X(GLint, GetUniformLocation, (GLuint p, const GLchar* n), (p, n))                                         \
   X(void, InvalidateFramebuffer, (GLenum t, GLsizei n, const GLenum* a), (t, n, a))                         \
   X(void, LinkProgram, (GLuint p), (p))                                                                     \
+  X(void*, MapBufferRange, (GLenum t, GLintptr o, GLsizeiptr l, GLbitfield a), (t, o, l, a))                \
   X(void, PixelStorei, (GLenum n, GLint v), (n, v))                                                         \
+  X(void, ProgramParameteri, (GLuint p, GLenum n, GLint v), (p, n, v))                                      \
+  X(void, ProgramUniform1fv, (GLuint p, GLint l, GLsizei c, const GLfloat* v), (p, l, c, v))                 \
+  X(void, ProgramUniform1i, (GLuint p, GLint l, GLint v), (p, l, v))                                        \
+  X(void, ProgramUniform2fv, (GLuint p, GLint l, GLsizei c, const GLfloat* v), (p, l, c, v))                 \
+  X(void, ProgramUniform3fv, (GLuint p, GLint l, GLsizei c, const GLfloat* v), (p, l, c, v))                 \
+  X(void, ProgramUniform4fv, (GLuint p, GLint l, GLsizei c, const GLfloat* v), (p, l, c, v))                 \
+  X(void, ProgramUniformMatrix4fv, (GLuint p, GLint l, GLsizei c, GLboolean t, const GLfloat* v),             \
+    (p, l, c, t, v))                                                                                        \
   X(void, ReadPixels, (GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t, void* d),                \
     (x, y, w, h, f, t, d))                                                                                  \
   X(void, RenderbufferStorage, (GLenum t, GLenum f, GLsizei w, GLsizei h), (t, f, w, h))                    \
+  X(void, RenderbufferStorageMultisample, (GLenum t, GLsizei s, GLenum f, GLsizei w, GLsizei h),            \
+    (t, s, f, w, h))                                                                                        \
   X(void, Scissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))                                  \
   X(void, ShaderSource, (GLuint s, GLsizei n, const GLchar* const* t, const GLint* l), (s, n, t, l))        \
   X(void, StencilFuncSeparate, (GLenum fc, GLenum f, GLint r, GLuint m), (fc, f, r, m))                     \
@@ -79,7 +101,10 @@
     (GLenum t, GLint l, GLint i, GLsizei w, GLsizei h, GLint b, GLenum f, GLenum ty, const void* d),        \
     (t, l, i, w, h, b, f, ty, d))                                                                           \
   X(void, TexParameteri, (GLenum t, GLenum n, GLint v), (t, n, v))                                          \
+  X(void, TexParameterf, (GLenum t, GLenum n, GLfloat v), (t, n, v))                                        \
+  X(GLboolean, UnmapBuffer, (GLenum t), (t))                                                                \
   X(void, UseProgram, (GLuint p), (p))                                                                      \
+  X(void, UseProgramStages, (GLuint p, GLbitfield s, GLuint g), (p, s, g))                                  \
   X(void, VertexAttribPointer, (GLuint i, GLint s, GLenum t, GLboolean n, GLsizei st, const void* p),       \
     (i, s, t, n, st, p))                                                                                    \
   X(void, Viewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))

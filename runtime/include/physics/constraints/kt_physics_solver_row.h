@@ -9,7 +9,8 @@
 #include <cstdint>
 
 // Rows are written by the constraint types and finished by the island solver; a row with
-// boundImpulse set is a dependent (friction) row whose bounds scale that impulse.
+// boundRow set is a dependent (friction) row whose bounds scale the summed impulse of the
+// boundCount normal rows from boundRow on (the run it closes).
 struct alignas(16) KtPhysicsSolverRow {
   KtVector4 linearA;
   KtVector4 angularA;
@@ -27,7 +28,8 @@ struct alignas(16) KtPhysicsSolverRow {
   float hi = FLT_MAX;
   float positionTarget = 0.0f;
   float impulse = 0.0f;
-  const float* boundImpulse = nullptr;  // friction rows: the run's normal-row impulse
+  const KtPhysicsSolverRow* boundRow = nullptr;  // friction rows: the run's first normal row
+  int32_t boundCount = 0;
   int32_t indexA = -1;
   int32_t indexB = -1;
   float normaliser = 1.0f;

@@ -54,6 +54,9 @@ struct KtPhysicsIsland {
   uint8_t valid = 0;
   uint8_t overLimit = 0;
   uint32_t spare2 = 0;
+  KtPhysicsIsland* nextInSolver = nullptr;  // in the header: the solver's island list
+  uint32_t cost = 0;
+  uint32_t result = 0;  // 0 stays simulated, 1 sleeps, 2 frozen
 
   // One-body island of body, in no island list.
   static void init(KtPhysicsIsland* island, KtPhysicsSimBody* body);

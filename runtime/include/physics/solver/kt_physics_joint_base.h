@@ -37,6 +37,7 @@ public:
   uint8_t broken = 0;
   uint32_t simulationWord = 0;
   void* reportLink = nullptr;
+  KtPhysicsJointBase* scratchNext = nullptr;  // island building's gathered joints
 
 private:
   bool linked = false;

@@ -10,7 +10,12 @@
 #include <cstdint>
 
 class KtIAllocPool;
+class KtWaitable;
 class KtWorkerSet;
+class KtPhysicsIslandSolver;
+class KtPhysicsConstraintRecord;
+class KtPhysicsSolveJob;
+class KtPhysicsIntegratorJob;
 class KtPhysicsCollisionSystem;
 class KtPhysicsFixedObjectRecord;
 class KtPhysicsJointBase;
@@ -19,6 +24,16 @@ class KtPhysicsSimBody;
 class KtPhysicsWorld;
 struct KtPhysicsAttachment;
 struct KtPhysicsIsland;
+
+// Bodies one integrator job moves, chained through their integrate link.
+struct KtPhysicsIntegrateList {
+  KtPhysicsSimBody* first = nullptr;
+  KtPhysicsSimulation* simulation = nullptr;
+};
+
+// Per-worker objects beyond this are not made: a phase waits for at most 32 jobs.
+inline constexpr uint32_t kPhysicsMaxSimulationJobs = 32;
+inline constexpr uint32_t kPhysicsMaxWakeIslands = 256;
 
 // What the world hands the simulation; the solver and simulation words are carried for the
 // island solver and stepping, which read them.
@@ -55,6 +70,31 @@ public:
   // Takes every body out of the marked list.
   void clearMarks();
 
+  // One whole step; nothing when a step is in progress (its phase is returned).
+  uint32_t runStep(float dt);
+  // Begins a step at phase 1 (integration dispatched); during a step returns its phase.
+  uint32_t beginStep(float dt);
+  // The next phase; nothing when idle.
+  void advancePhase();
+  // Every remaining phase.
+  void finishStep();
+  // Walks the current simulation list; draws nothing.
+  void visitSimulatedBodies(const KtMatrix4* matrix) const;
+  // Rebuilds the integrate lists, solvers and jobs when a worker count changed.
+  void rebuildWorkers();
+  void releaseWorkers();
+  // One union step of island building into list target.
+  void uniteConstraint(KtPhysicsConstraintRecord* constraint, uint32_t target);
+  void buildIslands();
+  uint32_t getSolverCount() const { return solverCount; }
+  KtPhysicsIslandSolver* getSolver(uint32_t i) const { return i < solverCount ? solvers[i] : nullptr; }
+  uint32_t getIntegrateListCount() const { return integrateListCount; }
+  const KtPhysicsIntegrateList* getIntegrateList(uint32_t i) const {
+    return i < integrateListCount ? &integrateLists[i] : nullptr;
+  }
+  // Islands solved on solver 0 this step because the island array was full.
+  uint32_t getOverflowIslands() const { return overflowIslands; }
+
   KtPhysicsCollisionSystem* collision = nullptr;
   KtPhysicsJointBase* constraints = nullptr;  // every joint of the world
   KtPhysicsSimBody* allBodies = nullptr;
@@ -77,6 +117,35 @@ public:
   uint32_t solverSettings[15] = {};
   uint32_t phase = 0;  // 0 idle, 1-6 while a step is in progress
   float dt = 0.0f;
+  KtPhysicsIslandSolver** solvers = nullptr;
+  uint32_t solverCount = 0;
+  KtPhysicsIntegrateList* integrateLists = nullptr;
+  uint32_t integrateListCount = 0;
+  KtPhysicsSolveJob* solveJobs = nullptr;
+  uint32_t solveJobCount = 0;
+  KtWaitable* solveWaitTable[kPhysicsMaxSimulationJobs] = {};
+  uint32_t solveWaitCount = 0;
+  KtPhysicsIntegratorJob* integrateJobs = nullptr;
+  uint32_t integrateJobCount = 0;
+  KtWaitable* integrateWaitTable[kPhysicsMaxSimulationJobs] = {};
+  uint32_t integrateWaitCount = 0;
+  uint32_t seenSolveWorkers = 0;
+  uint32_t seenIntegrateWorkers = 0;
+  uint8_t multiSolve = 0;
+  uint8_t multiIntegrate = 0;
+  uint8_t workersBuilt = 0;
+  KtPhysicsIsland** islandArray = nullptr;
+  uint32_t islandCount = 0;
+  uint32_t islandCapacity = 1000;
+  uint32_t overflowIslands = 0;
+  KtPhysicsIsland* wakeIslands[kPhysicsMaxWakeIslands] = {};
+  uint32_t wakeIslandCount = 0;
+  uint32_t observerCount = 0;
+  KtVector4 observerPositions[32];
+  float observerScales[32] = {};
+  uint32_t contactsProcessed = 0;
+  uint32_t bodiesProcessed = 0;
+  uint32_t largestIsland = 0;
   uint32_t jointInitialValue = 99999;
   KtPhysicsMaterialTable materialTable;
   uint8_t sweptContacts = 1;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct TouchTracker;
+
 // One platform touch as the host delivers it: its location in the responder's view (points).
 struct KtHostTouch {
   float x = 0.0f;
@@ -39,10 +41,16 @@ public:
   void touchesCancelled(const KtHostTouch* touches, uint32_t count);
 
   const Rect& frameBounds() const { return m_frameBounds; }
+  // The fingers that are down, kept for the view controller (null: none kept): a finger takes
+  // a free entry when it begins, follows its moves and frees the entry when it lifts.
+  void setTouchTracker(TouchTracker* tracker) { m_tracker = tracker; }
+  const TouchTracker* touchTracker() const { return m_tracker; }
   bool multipleTouchEnabled() const { return true; }
 
 private:
   void record(const KtHostTouch* touches, uint32_t count, uint32_t phase);
+  void track(const KtHostTouch& touch, uint32_t phase);
 
   Rect m_frameBounds;
+  TouchTracker* m_tracker = nullptr;
 };

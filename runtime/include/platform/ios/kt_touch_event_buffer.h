@@ -28,7 +28,8 @@ public:
   // Made on first use by whichever side comes first, engine or game; lives to process exit.
   static KtTouchEventBuffer& instance();
 
-  // Main thread: appends under the mutex; false when the staging half already holds 32.
+  // Main thread: appends under the mutex. With 32 staged, a lift replaces the newest move of
+  // its finger (else the newest move) and is kept last; anything else is dropped (false).
   bool append(const KtTouchEvent& event);
   // Once a frame: the staging half becomes the front half and staging starts empty.
   void swapFrame();

@@ -1,7 +1,8 @@
 // The application's storage object, run by the "Application" module: the storage heaps, the
-// storage manager over the plain data folders ("/data/", overridden by "/data_ios/"), the
-// content manager, the demo configuration, and the asset side (asset-type registry, asset
-// manager, bundle loader with its thread, and the "syst" section queue updated every frame).
+// storage manager over the plain data folders ("/data/", overridden by "/data_ios/") or over the
+// storage volume "ios_000.qvf", the content manager, the patch manager, the demo configuration,
+// and the asset side (asset-type registry, asset manager, bundle loader with its thread, and the
+// "syst" section queue updated every frame).
 #pragma once
 
 #include "base/app/kt_application_module.h"
@@ -18,9 +19,12 @@ class KtDSTBundleLoader;
 class KtDSTBundleSectionQueue;
 class KtDSTSectionAllocator;
 class KtFileStream;
-class KtNativeFileDevice;
+class KtFileStreamDevice;
+class KtFileSystemPatchManager;
+class KtPublicKey;
 class KtStorageManager;
 class KtThread;
+class KtVolumeFileDevice;
 struct KtMountPoint;
 
 class KtStorageSystem : public KtIStorageSystem {
@@ -33,9 +37,13 @@ public:
   KtStorageSystem(const KtStorageSystem&) = delete;
   KtStorageSystem& operator=(const KtStorageSystem&) = delete;
 
+  static constexpr const char* kVolumeName = "ios_000.qvf";
+  static constexpr uint32_t kVolumeHandles = 16;
+
   // Device side, demo configuration, then the asset side; 0 or the first failure. 14 without
-  // the module's memory maps or a storage pool, 12 when a heap refuses an object, 45 when the
-  // configuration asks for the storage volume (not available here), 37 when already done.
+  // the module's memory maps or a storage pool, 12 when a heap refuses an object, 22 when the
+  // built-in public key cannot be read, the volume's code when it does not open, 37 when
+  // already done.
   [[nodiscard]] KtErrorCode initialise(KtApplicationModule& module) override;
   // Once per frame on the update thread: the "syst" queue.
   [[nodiscard]] KtErrorCode update() override;
@@ -43,6 +51,10 @@ public:
   [[nodiscard]] KtErrorCode shutdown() override;
 
   KtStorageManager* getStorageManager() const { return m_manager; }
+  bool isVolumeMode() const { return m_volumeMode; }
+  // Null in plain mode.
+  KtVolumeFileDevice* getVolumeDevice() const { return m_volumeDevice; }
+  KtFileSystemPatchManager* getPatchManager() const { return m_patchManager; }
   KtDSTAssetTypeRegistry* getAssetTypeRegistry() const { return m_registry; }
   KtDSTAssetManager* getAssetManager() const { return m_assets; }
   KtDSTBundleLoader* getBundleLoader() const { return m_loader; }
@@ -66,6 +78,8 @@ public:
 private:
   [[nodiscard]] KtErrorCode findHeaps(KtApplicationModule& module);
   [[nodiscard]] KtErrorCode setUpPlain();
+  [[nodiscard]] KtErrorCode setUpVolume();
+  void readStreamSettings(int32_t& processor, int32_t& blocksPerTransfer);
   [[nodiscard]] KtErrorCode mountRoot(const char* root, KtThread* thread, bool overlay, KtMountPoint** out);
   void loadDemoConfig();
   [[nodiscard]] KtErrorCode setUpAssetManager();
@@ -78,11 +92,15 @@ private:
   KtStorageManager* m_manager = nullptr;
   KtConfigStore* m_config = nullptr;
   KtFileStream* m_stream = nullptr;
-  KtNativeFileDevice* m_device = nullptr;
+  KtFileStreamDevice* m_device = nullptr;
+  KtVolumeFileDevice* m_volumeDevice = nullptr;  // m_device in volume mode
   bool m_volumeMode = false;
   KtThread* m_commonThread = nullptr;
   KtThread* m_platformThread = nullptr;
+  KtFileSystemPatchManager* m_patchManager = nullptr;
   KtContentManager* m_content = nullptr;
+  KtPublicKey* m_publicKey = nullptr;
+  KtMountPoint* m_volumeMount = nullptr;
   KtMountPoint* m_dataMount = nullptr;
   KtMountPoint* m_platformMount = nullptr;
   // asset side

@@ -1,13 +1,15 @@
 // The application's console commands: pause, exit, assert, warn, testerror and ddenable.
 #include "base/app/kt_application.h"
 
+#include "base/app/kt_engine_areas.h"
+#include "base/core/kt_string_ref.h"
+
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/debug/kt_console_signature.h"
 #include "base/debug/kt_debug_alert.h"
 #include "base/debug/kt_debug_console.h"
-#include "base/debug/kt_debug_draw_groups.h"
 
 namespace {
 
@@ -44,17 +46,13 @@ int consoleTestError(const KtConsoleArgs& args, const char*) {
 
 int consoleDebugDrawEnable(const KtConsoleArgs& args, const char*) {
   KtDebugConsole& console = KtDebugConsole::instance();
-  KtDebugDrawGroups::Name name(args.count() > 0 ? KtConsoleSignature::stringArg(args[0]) : "");
-  const int32_t on = args.count() > 1 ? KtConsoleSignature::intArg(args[1]) : 0;
-  if (on == 1) {
-    // an unknown group is only a typo at the console; setLast has the code
-    (void)KtDebugDrawGroups::instance().enableGroup(name.c_str());
-    console.print("[KtDebugDraw] Enable group %s\n", name.c_str());
-  } else {
-    // an unknown group is only a typo at the console; setLast has the code
-    (void)KtDebugDrawGroups::instance().disableGroup(name.c_str());
-    console.print("[KtDebugDraw] Disable group %s\n", name.c_str());
-  }
+  KtFixedString<32> name(args.count() > 0 ? KtConsoleSignature::stringArg(args[0]) : "");
+  const bool on = (args.count() > 1 ? KtConsoleSignature::intArg(args[1]) : 0) == 1;
+  // The registry lives with the graphics area; without one the command is only acknowledged.
+  KtIGfxArea* gfx = KtApplication::areas().gfx;
+  // an unknown group is only a typo at the console; setLast has the code
+  if (gfx != nullptr) (void)gfx->switchDebugDrawGroup(name.c_str(), on);
+  console.print("[KtDebugDraw] %s group %s\n", on ? "Enable" : "Disable", name.c_str());
   return 0;
 }
 

@@ -723,7 +723,7 @@ void KtJpegReader::convertLine(uint32_t y, uint8_t* out) {
   case Layout::k1x1:
     for (uint32_t mcu = 0; mcu < m_mcusAcross; ++mcu, out += 32) {
       const uint8_t* s = samples + mcu * 192 + y * 8;
-      for (uint32_t x = 0; x < 8; ++x) colour.convert(s[x], s[64 + x], s[128 + x], out + x * 4);
+      KtJpegTransform::convertEight(s, s + 64, s + 128, out);
     }
     break;
   case Layout::k2x1:
@@ -745,8 +745,7 @@ void KtJpegReader::convertLine(uint32_t y, uint8_t* out) {
     for (uint32_t mcu = 0; mcu < m_mcusAcross; ++mcu) {
       // Y, Cb and Cr quadrant blocks share one layout: the same offset finds all three.
       const uint8_t* s = samples + mcu * 768 + (y >> 3) * 128 + (y & 7) * 8;
-      for (uint32_t half = 0; half < 2; ++half, s += 64, out += 32)
-        for (uint32_t x = 0; x < 8; ++x) colour.convert(s[x], s[256 + x], s[512 + x], out + x * 4);
+      for (uint32_t half = 0; half < 2; ++half, s += 64, out += 32) KtJpegTransform::convertEight(s, s + 256, s + 512, out);
     }
     break;
   }
@@ -798,7 +797,7 @@ int32_t KtJpegReader::begin() {
   return 0;
 }
 
-int32_t KtJpegReader::nextLine(const uint8_t** line, uint32_t* bytes) {
+int32_t KtJpegReader::nextLine(const uint8_t** line, uint32_t* bytes, uint8_t* direct) {
   if (m_error || !m_begun) return -1;
   if (m_linesLeft == 0) return 1;
   if (m_lineInRow == m_rowLines) {
@@ -831,6 +830,8 @@ int32_t KtJpegReader::nextLine(const uint8_t** line, uint32_t* bytes) {
       out = m_lines[1];
     }
   } else {
+    // Straight into the caller's line when no MCU reaches past the image's right edge.
+    if (direct != nullptr && m_layout != Layout::kGrey && m_mcusAcross * m_mcuWidth == uint32_t(m_width)) out = direct;
     convertLine(y, out);
   }
   *line = out;
@@ -891,13 +892,15 @@ uint8_t* KtJpegReader::decodeStream(KtIAllocPool& pool, uint32_t alignment, KtJp
       if (!pixels) KtLog::outputArgs("ENGINE", "JPEG allocation failed for %d bytes\n", int32_t(total));
       const uint8_t* line = nullptr;
       uint32_t bytes = 0;
+      const bool colourOut = reader.m_componentCount != 1 && channels == 4;
       for (uint32_t y = 0; pixels && y < uint32_t(reader.m_height); ++y) {
-        if (reader.nextLine(&line, &bytes) != 0) {
+        uint8_t* row = pixels + y * rowBytes;
+        if (reader.nextLine(&line, &bytes, colourOut ? row : nullptr) != 0) {
           (void)pool.deallocate(pixels);  // our own block
           pixels = nullptr;
           break;
         }
-        packLine(line, uint32_t(reader.m_width), reader.m_componentCount != 1, channels, pixels + y * rowBytes);
+        if (line != row) packLine(line, uint32_t(reader.m_width), reader.m_componentCount != 1, channels, row);
       }
     }
   }

@@ -2,7 +2,13 @@
 // chroma upsampling of 4:2:0 images and the colour tables.
 #include "gfx/image/kt_jpeg_transform.h"
 
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "colour conversion stores B, G, R, A as one word");
 
 namespace KtJpegTransform {
 
@@ -116,6 +122,86 @@ inline void fillBlocks(uint8_t* out, uint8_t value, uint32_t blocks) {
   for (uint32_t i = 0; i < blocks * 8; ++i) std::memcpy(out + i * 8, &word, 8);
 }
 
+#if defined(__SSE2__)
+
+// Work values that fit sixteen-bit lanes keep every regrouped sum within 32 bits (the weights of
+// one output total at most 61213, plus the bias of 2^25), so the lanes' products are exact.
+constexpr int32_t kNarrowLimit = 32767;
+
+// Two halves of sum(a x ca + b x cb) over eight lanes, exact in 32 bits.
+inline void dot(__m128i a, __m128i b, int16_t ca, int16_t cb, __m128i& low, __m128i& high) {
+  const __m128i weights = _mm_set1_epi32(int32_t(uint16_t(ca)) | int32_t(uint32_t(uint16_t(cb)) << 16));
+  low = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights);
+  high = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights);
+}
+
+struct Lanes {
+  __m128i low, high;
+};
+
+inline Lanes dot4(__m128i t0, __m128i t1, __m128i t2, __m128i t3, int16_t c0, int16_t c1, int16_t c2, int16_t c3) {
+  Lanes a, b;
+  dot(t0, t1, c0, c1, a.low, a.high);
+  dot(t2, t3, c2, c3, b.low, b.high);
+  return {_mm_add_epi32(a.low, b.low), _mm_add_epi32(a.high, b.high)};
+}
+
+inline Lanes add(Lanes a, Lanes b) { return {_mm_add_epi32(a.low, b.low), _mm_add_epi32(a.high, b.high)}; }
+inline Lanes sub(Lanes a, Lanes b) { return {_mm_sub_epi32(a.low, b.low), _mm_sub_epi32(a.high, b.high)}; }
+
+// One output row: (sum >> 18) limited to 0..255, eight bytes.
+inline void storeRow(Lanes sum, uint8_t* out) {
+  const __m128i words = _mm_packs_epi32(_mm_srai_epi32(sum.low, 18), _mm_srai_epi32(sum.high, 18));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
+// The column pass over all eight columns at once: the butterfly with its products regrouped per
+// input (z5 and the shared sums expanded), which is the same integer sum term by term. False when
+// a work value is too large for sixteen-bit lanes; nothing is written then.
+bool columnPassEight(const int32_t* work, uint32_t rows, uint8_t* out) {
+  __m128i in[8];
+  const __m128i limit = _mm_set1_epi32(kNarrowLimit), negLimit = _mm_set1_epi32(-kNarrowLimit);
+  __m128i outside = _mm_setzero_si128();
+  for (uint32_t r = 0; r < 8; ++r) {
+    if (r >= rows) {
+      in[r] = _mm_setzero_si128();
+      continue;
+    }
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(work + r * 8));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(work + r * 8 + 4));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(a, limit), _mm_cmplt_epi32(a, negLimit)));
+    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(b, limit), _mm_cmplt_epi32(b, negLimit)));
+    in[r] = _mm_packs_epi32(a, b);
+  }
+  if (_mm_movemask_epi8(outside) != 0) return false;
+  const __m128i bias = _mm_set1_epi32(33685504);
+  Lanes tmp2, tmp3, tmp0, tmp1;
+  dot(in[2], in[6], 4433, 4433 - 15137, tmp2.low, tmp2.high);
+  dot(in[2], in[6], 4433 + 6270, 4433, tmp3.low, tmp3.high);
+  dot(in[0], in[4], 8192, 8192, tmp0.low, tmp0.high);
+  dot(in[0], in[4], 8192, -8192, tmp1.low, tmp1.high);
+  tmp0 = {_mm_add_epi32(tmp0.low, bias), _mm_add_epi32(tmp0.high, bias)};
+  tmp1 = {_mm_add_epi32(tmp1.low, bias), _mm_add_epi32(tmp1.high, bias)};
+  const Lanes tmp10 = add(tmp0, tmp3), tmp13 = sub(tmp0, tmp3), tmp11 = add(tmp1, tmp2), tmp12 = sub(tmp1, tmp2);
+  // Odd inputs t0..t3 are rows 7, 5, 3 and 1.
+  const __m128i t0 = in[7], t1 = in[5], t2 = in[3], t3 = in[1];
+  const Lanes odd0 = dot4(t0, t1, t2, t3, -11363, 9633, -6436, 2260);
+  const Lanes odd1 = dot4(t0, t1, t2, t3, 9633, 2261, -11362, 6437);
+  const Lanes odd2 = dot4(t0, t1, t2, t3, -6436, -11362, -2259, 9633);
+  const Lanes odd3 = dot4(t0, t1, t2, t3, 2260, 6437, 9633, 11363);
+  storeRow(add(tmp10, odd3), out);
+  storeRow(sub(tmp10, odd3), out + 56);
+  storeRow(add(tmp11, odd2), out + 8);
+  storeRow(sub(tmp11, odd2), out + 48);
+  storeRow(add(tmp12, odd1), out + 16);
+  storeRow(sub(tmp12, odd1), out + 40);
+  storeRow(add(tmp13, odd0), out + 24);
+  storeRow(sub(tmp13, odd0), out + 32);
+  return true;
+}
+
+#endif
+
 } // namespace
 
 const ExtentShape& extentShape(uint32_t extent) { return kShapes.shapes[extent < 1 ? 1 : (extent > 64 ? 64 : extent)]; }
@@ -140,6 +226,9 @@ void inverseBlockPruned(const int16_t* coefficients, uint32_t rows, const uint8_
     std::memset(out, 128, 64);
     return;
   }
+#if defined(__SSE2__)
+  if (rows > 1 && columnPassEight(work, rows, out)) return;
+#endif
   for (uint32_t c = 0; c < 8; ++c) {
     bool below = true;
     for (uint32_t r = 1; r < rows; ++r) below &= work[r * 8 + c] == 0;
@@ -239,6 +328,67 @@ void upsampleChroma(const int16_t* coefficients, uint32_t extent, uint8_t* out) 
     inverseBlockPruned(block, 4, kFour, out + i * 64);
   }
 }
+
+#if defined(__SSE2__)
+
+namespace {
+
+// 32-bit products k x c of eight 16-bit lanes, as two halves.
+inline void products(__m128i k, int16_t c, __m128i& low, __m128i& high) {
+  const __m128i factor = _mm_set1_epi16(c);
+  const __m128i lo = _mm_mullo_epi16(k, factor);
+  const __m128i hi = _mm_mulhi_epi16(k, factor);
+  low = _mm_unpacklo_epi16(lo, hi);
+  high = _mm_unpackhi_epi16(lo, hi);
+}
+
+// (sum + 32768) >> 16 per 32-bit lane, packed back to eight 16-bit lanes.
+inline __m128i roundedHigh(__m128i low, __m128i high) {
+  const __m128i half = _mm_set1_epi32(32768);
+  return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(low, half), 16), _mm_srai_epi32(_mm_add_epi32(high, half), 16));
+}
+
+} // namespace
+
+// The tables' factors above 32767 split as c = c' + n x 65536: (c x k + r) >> 16 is then
+// ((c' x k + r) >> 16) + n x k exactly, with c' fitting 16 bits.
+void convertEight(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bias = _mm_set1_epi16(128);
+  const __m128i luma = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(y)), zero);
+  const __m128i kb = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero), bias);
+  const __m128i kr = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero), bias);
+  __m128i lo, hi, lo2, hi2;
+  products(kb, -14942, lo, hi);  // 116130 = 2 x 65536 - 14942
+  const __m128i blue = _mm_add_epi16(roundedHigh(lo, hi), _mm_add_epi16(kb, kb));
+  products(kr, 26345, lo, hi);  // 91881 = 65536 + 26345
+  const __m128i red = _mm_add_epi16(roundedHigh(lo, hi), kr);
+  products(kr, 18734, lo, hi);  // -46802 = -65536 + 18734
+  products(kb, -22554, lo2, hi2);
+  const __m128i green = _mm_sub_epi16(roundedHigh(_mm_add_epi32(lo, lo2), _mm_add_epi32(hi, hi2)), kr);
+  // Saturating packs are the clamp to 0..255.
+  const __m128i b8 = _mm_packus_epi16(_mm_add_epi16(luma, blue), zero);
+  const __m128i g8 = _mm_packus_epi16(_mm_add_epi16(luma, green), zero);
+  const __m128i r8 = _mm_packus_epi16(_mm_add_epi16(luma, red), zero);
+  const __m128i bg = _mm_unpacklo_epi8(b8, g8);
+  const __m128i ra = _mm_unpacklo_epi8(r8, _mm_set1_epi8(-1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(bg, ra));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(bg, ra));
+}
+
+#else
+
+void convertEight(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out) {
+  for (int x = 0; x < 8; ++x) {
+    const int32_t luma = y[x], kb = int32_t(cb[x]) - 128, kr = int32_t(cr[x]) - 128;
+    out[x * 4] = ColourTables::clamp(luma + ((116130 * kb + 32768) >> 16));
+    out[x * 4 + 1] = ColourTables::clamp(luma + ((-46802 * kr - 22554 * kb + 32768) >> 16));
+    out[x * 4 + 2] = ColourTables::clamp(luma + ((91881 * kr + 32768) >> 16));
+    out[x * 4 + 3] = 255;
+  }
+}
+
+#endif
 
 void ColourTables::build() {
   for (int32_t i = 0; i < 256; ++i) {

@@ -8,6 +8,11 @@
 #include "gfx/ios/kt_gfx_shell.h"
 #include "platform/ios/vyr_view.h"
 
+#include <GLES2/gl2ext.h>
+
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 constexpr GLenum kModes[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
@@ -41,16 +46,20 @@ KtGfxIOS::KtGfxIOS(KtIAllocPool* allocator, KtGfxShell& shell, const KtGlCalls::
       m_depthStencilStates(allocator),
       m_blendStates(allocator),
       m_rasteriserStates(allocator),
-      m_programs(allocator) {
+      m_vertexShaders(allocator),
+      m_pixelShaders(allocator) {
   // Capacity 0 allocates nothing and cannot fail; the lists grow without a limit.
   (void)m_depthStencilStates.setCapacity(0, KtVector<KtGfxDepthStencilStateIOS*>::kUnbounded);
   (void)m_blendStates.setCapacity(0, KtVector<KtGfxBlendStateIOS*>::kUnbounded);  // capacity 0: cannot fail
   (void)m_rasteriserStates.setCapacity(0, KtVector<KtGfxRasteriserStateIOS*>::kUnbounded);  // capacity 0: cannot fail
-  (void)m_programs.setCapacity(0, KtVector<Program>::kUnbounded);  // capacity 0: cannot fail
+  (void)m_vertexShaders.setCapacity(0, KtVector<KtGfxVertexShaderIOS*>::kUnbounded);  // capacity 0: cannot fail
+  (void)m_pixelShaders.setCapacity(0, KtVector<KtGfxPixelShaderIOS*>::kUnbounded);  // capacity 0: cannot fail
 }
 
 KtGfxIOS::~KtGfxIOS() {
-  for (Program& p : m_programs) m_gl.DeleteProgram(p.program);
+  for (KtGfxMappedVertexBufferIOS* m : m_vertexMappings) ktPoolDelete(m_allocator, m);
+  for (KtGfxMappedIndexBufferIOS* m : m_indexMappings) ktPoolDelete(m_allocator, m);
+  if (m_pipeline != 0) m_gl.DeleteProgramPipelines(1, &m_pipeline);
   // States the callers still hold go with the device.
   for (KtGfxDepthStencilStateIOS* s : m_depthStencilStates) ktPoolDelete(m_allocator, s);
   for (KtGfxBlendStateIOS* s : m_blendStates) ktPoolDelete(m_allocator, s);
@@ -78,12 +87,55 @@ KtErrorCode KtGfxIOS::destroy(KtGfxIOS* device) {
 KtErrorCode KtGfxIOS::initialise() {
   m_backBuffers[0].width = 1024;
   m_backBuffers[0].height = 768;
+  // The version the shell asked for: Mesa answers an ES 2 request with a 3.2 context.
+  m_es3 = m_shell.apiVersion() >= 3;
+  readFeatures();
+  KT_FAIL_IF(!m_features.pipelines, KtGfxCode::kUnsupported,
+             "graphics device: the context has no program pipelines (ES 3.1 or separate shader objects)");
+  m_gl.GenProgramPipelines(1, &m_pipeline);
+  m_gl.BindProgramPipeline(m_pipeline);
+  if (KtErrorCode rc = createMappings(); rc != 0) return rc;
   if (KtErrorCode rc = createDefaultStates(); rc != 0) return rc;
   (void)resetState();  // always 0
   m_gl.FrontFace(GL_CW);
   m_gl.Disable(GL_DITHER);
-  // The version the shell asked for: Mesa answers an ES 2 request with a 3.2 context.
-  m_es3 = m_shell.apiVersion() >= 3;
+  return 0;
+}
+
+void KtGfxIOS::readFeatures() {
+  const char* version = reinterpret_cast<const char*>(m_gl.GetString(GL_VERSION));
+  const char* extensions = reinterpret_cast<const char*>(m_gl.GetString(GL_EXTENSIONS));
+  if (extensions == nullptr) extensions = "";
+  // Whole names only: one extension's name can begin another's.
+  auto has = [extensions](const char* name) {
+    const size_t length = std::strlen(name);
+    for (const char* at = std::strstr(extensions, name); at != nullptr; at = std::strstr(at + 1, name)) {
+      if ((at == extensions || at[-1] == ' ') && (at[length] == 0 || at[length] == ' ')) return true;
+    }
+    return false;
+  };
+  int major = 0;
+  int minor = 0;
+  if (version != nullptr) (void)std::sscanf(version, "OpenGL ES %d.%d", &major, &minor);
+  m_features.bgra = has("GL_EXT_texture_format_BGRA8888");
+  m_features.discard = m_es3 || has("GL_EXT_discard_framebuffer");
+  m_features.pipelines = has("GL_EXT_separate_shader_objects") || major > 3 || (major == 3 && minor >= 1);
+  if (has("GL_EXT_texture_filter_anisotropic")) {
+    GLint maxAnisotropy = 0;
+    m_gl.GetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+    m_features.maxAnisotropy = static_cast<float>(maxAnisotropy);
+  }
+}
+
+KtErrorCode KtGfxIOS::createMappings() {
+  for (uint32_t i = 0; i < kMappings; ++i) {
+    m_vertexMappings[i] = ktPoolNew<KtGfxMappedVertexBufferIOS>(m_allocator);
+    m_indexMappings[i] = ktPoolNew<KtGfxMappedIndexBufferIOS>(m_allocator);
+    KT_FAIL_IF(m_vertexMappings[i] == nullptr || m_indexMappings[i] == nullptr, KtErr::kNoMemory,
+               "graphics device: no memory for its buffer mappings");
+  }
+  m_freeVertexMappings = kMappings;
+  m_freeIndexMappings = kMappings;
   return 0;
 }
 
@@ -182,7 +234,6 @@ void KtGfxIOS::setUpAttributes() {
 
 bool KtGfxIOS::readyToDraw() {
   setUpAttributes();
-  useProgram();
   // Enabled attributes without a buffer would make GL read client memory at the offsets.
   if (m_enabledAttributes != 0 && m_vertexBuffer == nullptr) {
     KtLog::outputArgs("GFX", "draw without a vertex buffer skipped\n");
@@ -352,17 +403,6 @@ KtErrorCode KtGfxIOS::setDepthStencilState(KtGfxDepthStencilState* state, uint32
   return 0;
 }
 
-KtErrorCode KtGfxIOS::setBoundVertexShader(KtGfxBoundVertexShader* shader) {
-  m_boundVertexShader = static_cast<KtGfxBoundVertexShaderIOS*>(shader);
-  return 0;
-}
-
-KtErrorCode KtGfxIOS::setPixelShader(KtGfxPixelShader* shader) {
-  if (shader == nullptr) return KtError::setLast(KtErr::kMissingObject);
-  m_pixelShader = static_cast<KtGfxPixelShaderIOS*>(shader);
-  return 0;
-}
-
 KtErrorCode KtGfxIOS::bindUnit(int32_t unit, GLuint name, bool cube) {
   if (unit < 0 || unit >= static_cast<int32_t>(kTextureUnits)) return KtError::setLast(KtErr::kInvalid);
   TextureUnit& slot = m_units[unit];
@@ -389,8 +429,7 @@ KtErrorCode KtGfxIOS::setVSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* tar
 KtErrorCode KtGfxIOS::setPSTexture2D(int32_t unit, KtGfxTexture2D* texture) { return setVSTexture2D(unit, texture); }
 
 KtErrorCode KtGfxIOS::setPSTextureCube(int32_t unit, KtGfxTextureCube* texture) {
-  // This device makes no cube textures yet; a null one empties the unit.
-  return texture == nullptr ? bindUnit(unit, 0, true) : KtError::setLast(KtErr::kInvalid);
+  return bindUnit(unit, texture != nullptr ? static_cast<KtGfxTextureCubeIOS*>(texture)->texture : 0, true);
 }
 
 KtErrorCode KtGfxIOS::setPSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* target) {
@@ -398,7 +437,7 @@ KtErrorCode KtGfxIOS::setPSRenderTarget2D(int32_t unit, KtGfxRenderTarget2D* tar
 }
 
 KtErrorCode KtGfxIOS::setPSRenderTargetCube(int32_t unit, KtGfxRenderTargetCube* target) {
-  return target == nullptr ? bindUnit(unit, 0, true) : KtError::setLast(KtErr::kInvalid);
+  return bindUnit(unit, target != nullptr ? static_cast<KtGfxRenderTargetCubeIOS*>(target)->texture : 0, true);
 }
 
 KtErrorCode KtGfxIOS::setFrontFace(uint32_t winding) {
@@ -432,8 +471,9 @@ KtErrorCode KtGfxIOS::setRenderTargetSetup(KtGfxRenderTargetSetup* setup, uint32
 
 KtErrorCode KtGfxIOS::discardRenderTarget() {
   if (m_renderTargetSetup == nullptr || m_renderTargetSetup->framebuffer == 0) return 0;
-  // ES 2 has no core discard; the contents are simply kept there.
-  if (!m_es3) return 0;
+  // ES 3's invalidate, or the discard extension on ES 2 (the same entry point on this host, whose
+  // ES 2 requests get a 3.2 context); without either the contents are simply kept.
+  if (!m_features.discard) return 0;
   const GLenum attachments[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT, GL_COLOR_ATTACHMENT0};
   m_gl.InvalidateFramebuffer(GL_FRAMEBUFFER, 3, attachments);
   return 0;
@@ -454,16 +494,6 @@ KtGfxBackBuffer* KtGfxIOS::getBackBuffer(uint32_t index) {
   VyrView* view = index == 0 ? (external != nullptr ? external : device) : (external != nullptr ? device : nullptr);
   refreshBackBuffer(m_backBuffers[index], view);
   return &m_backBuffers[index];
-}
-
-KtErrorCode KtGfxIOS::resolveToRenderTarget2D(KtGfxMSAARenderTarget* source, KtGfxRenderTarget2D* target,
-                                              uint32_t) {
-  // No multisample target exists on this device yet, so there is never anything to resolve.
-  return source == nullptr || target == nullptr ? KtError::setLast(KtErr::kMissingObject) : KtGfxCode::kUnsupported;
-}
-
-KtErrorCode KtGfxIOS::resolveToBackBuffer(KtGfxMSAARenderTarget* source, KtGfxBackBuffer* target) {
-  return source == nullptr || target == nullptr ? KtError::setLast(KtErr::kMissingObject) : KtGfxCode::kUnsupported;
 }
 
 KtErrorCode KtGfxIOS::present() {

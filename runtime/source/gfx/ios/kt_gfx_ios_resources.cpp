@@ -1,131 +1,153 @@
-// Textures, render targets, render-target setups and buffers of the OpenGL ES device. Creation
-// binds what it builds and then restores the bindings the device shadows, so its caches stay true.
+// Render targets and render-target setups of the OpenGL ES device: colour targets backed by
+// textures, depth and multisample targets backed by renderbuffers, framebuffers that combine them.
+// Creation binds what it builds and then restores the bindings the device shadows.
 #include "gfx/ios/kt_gfx_ios.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"
 
+#include "platform/ios/vyr_view.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+
 namespace {
 
-uint32_t bytesPerPixel(uint32_t format) {
-  switch (format) {
-    case kGfxFormatL8: return 1;
-    case kGfxFormatRGBA5551:
-    case kGfxFormatRGB565:
-    case kGfxFormatRGBA4444: return 2;
-    default: return 4;
+bool validSize(uint32_t width, uint32_t height) {
+  return width != 0 && height != 0 && width <= 16384 && height <= 16384;
+}
+
+// Storage of a depth target by format; false for a format without storage.
+bool depthStorage(uint32_t format, GLenum& internal) {
+  if (format == kGfxFormatDepth24Stencil8 || format == kGfxFormatMSAADepth24Stencil8) {
+    internal = GL_DEPTH24_STENCIL8_OES;
+    return true;
+  }
+  if (format == kGfxFormatDepth16 || format == kGfxFormatMSAADepth16) {
+    internal = GL_DEPTH_COMPONENT16;
+    return true;
+  }
+  return false;
+}
+
+void specifyRenderbuffer(KtGlCalls& gl, bool multisample, GLsizei samples, GLenum internal, uint32_t w, uint32_t h) {
+  if (multisample) {
+    gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, static_cast<GLsizei>(w),
+                                      static_cast<GLsizei>(h));
+  } else {
+    gl.RenderbufferStorage(GL_RENDERBUFFER, internal, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
   }
 }
 
-GLint addressMode(uint32_t mode) {
-  if (mode == kGfxAddressWrap) return GL_REPEAT;
-  if (mode == kGfxAddressMirror) return GL_MIRRORED_REPEAT;
-  return GL_CLAMP_TO_EDGE;
-}
-
-bool isBgra(uint32_t format) { return format == kGfxFormatBGRA8 || format == kGfxFormatBGRA8Alt; }
-
-} // namespace
-
-void KtGfxIOS::restoreTexture2D() {
-  const TextureUnit& unit = m_units[m_activeUnit];
-  m_gl.BindTexture(GL_TEXTURE_2D, unit.cube ? 0 : unit.name);
-}
-
-KtGfxMemoryRequirements KtGfxIOS::getTexture2DRequirements(const KtGfxTexture2DDesc& desc) {
-  uint64_t size = 0;
-  uint32_t w = desc.width;
-  uint32_t h = desc.height;
-  for (uint32_t level = 0; w != 0 && h != 0; ++level) {
-    if (desc.levelCount != 0 && level >= desc.levelCount) break;
-    size += uint64_t(w) * h * bytesPerPixel(desc.format);
-    if (w == 1 && h == 1) break;
-    w = w > 1 ? w / 2 : 1;
-    h = h > 1 ? h / 2 : 1;
+// The depth target's renderbuffer and format, whichever depth kind it is; 0 for anything else.
+GLuint depthRenderbuffer(KtGfxObject* depth, uint32_t& format) {
+  if (depth == nullptr) return 0;
+  if (KtObjectTypeInfo::isA(depth->getType(), &KtGfxDepthStencilTargetIOS::s_typeInfo)) {
+    auto* target = static_cast<KtGfxDepthStencilTargetIOS*>(depth);
+    format = target->desc.format;
+    return target->renderbuffer;
   }
-  return {size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size), 1};
-}
-
-// Level 0 of 8-bit luminance or B,G,R,A bytes (swizzled to R,G,B,A for ES); other formats and
-// the rest of the chain arrive with the texture loaders.
-KtGfxTexture2D* KtGfxIOS::createTexture2D(const KtGfxTexture2DDesc* desc, const KtGfxInitialData* data) {
-  if (desc == nullptr || desc->width == 0 || desc->height == 0 || desc->width > 16384 || desc->height > 16384) {
-    return nullptr;
+  if (KtObjectTypeInfo::isA(depth->getType(), &KtGfxMSAADepthStencilTargetIOS::s_typeInfo)) {
+    auto* target = static_cast<KtGfxMSAADepthStencilTargetIOS*>(depth);
+    format = target->desc.format;
+    return target->renderbuffer;
   }
-  if (!isBgra(desc->format) && desc->format != kGfxFormatL8) {
-    KtLog::outputArgs("GFX", "texture format 0x%x not supported\n", desc->format);
-    return nullptr;
-  }
-  KtGfxTexture2DIOS* texture = ktPoolNew<KtGfxTexture2DIOS>(m_allocator);
-  if (texture == nullptr) return nullptr;
-  texture->desc = *desc;
-  const void* bytes = data != nullptr ? data->bytes() : nullptr;
-  const uint32_t pixels = desc->width * desc->height;
-  uint8_t* swizzled = nullptr;
-  if (bytes != nullptr && isBgra(desc->format)) {
-    swizzled = static_cast<uint8_t*>(m_allocator->allocateAligned(pixels * 4, 4));
-    if (swizzled == nullptr) {
-      ktPoolDelete(m_allocator, texture);
-      return nullptr;
-    }
-    const uint8_t* in = static_cast<const uint8_t*>(bytes);
-    for (uint32_t i = 0; i < pixels * 4; i += 4) {
-      swizzled[i] = in[i + 2];
-      swizzled[i + 1] = in[i + 1];
-      swizzled[i + 2] = in[i];
-      swizzled[i + 3] = in[i + 3];
-    }
-    bytes = swizzled;
-  }
-  const GLenum format = isBgra(desc->format) ? GL_RGBA : GL_LUMINANCE;
-  m_gl.GenTextures(1, &texture->texture);
-  m_gl.BindTexture(GL_TEXTURE_2D, texture->texture);
-  m_gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  m_gl.TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), static_cast<GLsizei>(desc->width),
-                  static_cast<GLsizei>(desc->height), 0, format, GL_UNSIGNED_BYTE, bytes);
-  m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, addressMode(desc->addressU));
-  m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, addressMode(desc->addressV));
-  restoreTexture2D();
-  // scratch buffer: a failed free leaves nothing to undo
-  if (swizzled != nullptr) (void)m_allocator->deallocate(swizzled);
-  return texture;
-}
-
-KtErrorCode KtGfxIOS::destroyTexture2D(KtGfxTexture2D* object) {
-  auto* texture = static_cast<KtGfxTexture2DIOS*>(object);
-  if (texture == nullptr) return 0;
-  // GL unbinds a deleted texture from every unit; the caches follow.
-  for (TextureUnit& unit : m_units) {
-    if (!unit.cube && unit.name == texture->texture) unit = TextureUnit{};
-  }
-  m_gl.DeleteTextures(1, &texture->texture);
-  ktPoolDelete(m_allocator, texture);
   return 0;
 }
 
-KtErrorCode KtGfxIOS::destroyTextureCube(KtGfxTextureCube* object) {
-  // No cube texture is ever made here, so only null can arrive.
-  return object == nullptr ? 0 : KtError::setLast(KtErr::kInvalid);
+void attachDepth(KtGlCalls& gl, KtGfxObject* depth) {
+  uint32_t format = 0;
+  const GLuint renderbuffer = depthRenderbuffer(depth, format);
+  if (renderbuffer == 0) return;
+  GLenum internal = 0;
+  if (!depthStorage(format, internal)) return;
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
+  if (internal == GL_DEPTH24_STENCIL8_OES) {
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
+  }
+}
+
+template <class T>
+bool isKind(KtGfxObject* object) {
+  return object != nullptr && KtObjectTypeInfo::isA(object->getType(), &T::s_typeInfo);
+}
+
+} // namespace
+
+KtErrorCode KtGfxRenderTarget2DIOS::resize(uint32_t width, uint32_t height) {
+  if (width == desc.width && height == desc.height) return 0;
+  desc.width = width;
+  desc.height = height;
+  gl->BindTexture(GL_TEXTURE_2D, texture);
+  gl->TexImage2D(GL_TEXTURE_2D, 0, internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                 GL_RGBA, type, nullptr);
+  gl->BindTexture(GL_TEXTURE_2D, 0);
+  return 0;
+}
+
+KtErrorCode KtGfxDepthStencilTargetIOS::resize(uint32_t width, uint32_t height) {
+  if (width == desc.width && height == desc.height) return 0;
+  desc.width = width;
+  desc.height = height;
+  gl->BindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  GLenum internal = 0;
+  if (depthStorage(desc.format, internal)) specifyRenderbuffer(*gl, false, 0, internal, width, height);
+  return 0;
+}
+
+KtErrorCode KtGfxMSAARenderTargetIOS::resize(uint32_t width, uint32_t height) {
+  if (width == desc.width && height == desc.height) return 0;
+  desc.width = width;
+  desc.height = height;
+  gl->BindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  specifyRenderbuffer(*gl, multisample, static_cast<GLsizei>(desc.sampleCount), GL_RGBA8_OES, width, height);
+  gl->BindRenderbuffer(GL_RENDERBUFFER, 0);
+  return 0;
+}
+
+KtErrorCode KtGfxMSAADepthStencilTargetIOS::resize(uint32_t width, uint32_t height) {
+  if (width == desc.width && height == desc.height) return 0;
+  desc.width = width;
+  desc.height = height;
+  gl->BindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  GLenum internal = 0;
+  if (depthStorage(desc.format, internal)) specifyRenderbuffer(*gl, multisample, 4, internal, width, height);
+  gl->BindRenderbuffer(GL_RENDERBUFFER, 0);
+  return 0;
+}
+
+void KtGfxRenderTargetSetupIOS::attachBackBuffer(KtGfxBackBuffer* backBuffer, KtGfxObject* depth) {
+  if (backBuffer == nullptr) return;
+  auto* back = static_cast<KtGfxBackBufferIOS*>(backBuffer);
+  gl->BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  gl->FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, back->renderbuffer);
+  attachDepth(*gl, depth);
+  gl->BindFramebuffer(GL_FRAMEBUFFER, 0);
+  width = back->getWidth();
+  height = back->getHeight();
 }
 
 KtGfxRenderTarget2D* KtGfxIOS::createRenderTarget2D(const KtGfxRenderTarget2DDesc* desc) {
-  if (desc == nullptr || desc->width == 0 || desc->height == 0 || desc->width > 16384 || desc->height > 16384) {
-    return nullptr;
-  }
+  if (desc == nullptr || !validSize(desc->width, desc->height)) return nullptr;
   KtGfxRenderTarget2DIOS* target = ktPoolNew<KtGfxRenderTarget2DIOS>(m_allocator);
   if (target == nullptr) return nullptr;
   target->desc = *desc;
+  target->gl = &m_gl;
+  // 10-bit colour needs ES 3; ES 2 keeps 8 bits.
+  if (desc->format == kGfxFormatRGB10A2 && m_es3) {
+    target->internalFormat = GL_RGB10_A2;
+    target->type = GL_UNSIGNED_INT_2_10_10_10_REV;
+  }
   m_gl.GenTextures(1, &target->texture);
   m_gl.BindTexture(GL_TEXTURE_2D, target->texture);
-  m_gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(desc->width), static_cast<GLsizei>(desc->height),
-                  0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  m_gl.TexImage2D(GL_TEXTURE_2D, 0, target->internalFormat, static_cast<GLsizei>(desc->width),
+                  static_cast<GLsizei>(desc->height), 0, GL_RGBA, target->type, nullptr);
   restoreTexture2D();
   return target;
 }
@@ -133,9 +155,37 @@ KtGfxRenderTarget2D* KtGfxIOS::createRenderTarget2D(const KtGfxRenderTarget2DDes
 KtErrorCode KtGfxIOS::destroyRenderTarget2D(KtGfxRenderTarget2D* object) {
   auto* target = static_cast<KtGfxRenderTarget2DIOS*>(object);
   if (target == nullptr) return 0;
-  for (TextureUnit& unit : m_units) {
-    if (!unit.cube && unit.name == target->texture) unit = TextureUnit{};
+  forgetTexture(target->texture, false);
+  m_gl.DeleteTextures(1, &target->texture);
+  ktPoolDelete(m_allocator, target);
+  return 0;
+}
+
+KtGfxRenderTargetCube* KtGfxIOS::createRenderTargetCube(const KtGfxRenderTargetCubeDesc* desc) {
+  if (desc == nullptr || !validSize(desc->edge, desc->edge)) return nullptr;
+  KtGfxRenderTargetCubeIOS* target = ktPoolNew<KtGfxRenderTargetCubeIOS>(m_allocator);
+  if (target == nullptr) return nullptr;
+  target->desc = *desc;
+  m_gl.GenTextures(1, &target->texture);
+  m_gl.BindTexture(GL_TEXTURE_CUBE_MAP, target->texture);
+  m_gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  m_gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  m_gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  m_gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const GLsizei edge = static_cast<GLsizei>(desc->edge);
+  for (GLenum face = 0; face < 6; ++face) {
+    m_gl.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, edge, edge, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                    nullptr);
   }
+  const TextureUnit& unit = m_units[m_activeUnit];
+  m_gl.BindTexture(GL_TEXTURE_CUBE_MAP, unit.cube ? unit.name : 0);
+  return target;
+}
+
+KtErrorCode KtGfxIOS::destroyRenderTargetCube(KtGfxRenderTargetCube* object) {
+  auto* target = static_cast<KtGfxRenderTargetCubeIOS*>(object);
+  if (target == nullptr) return 0;
+  forgetTexture(target->texture, true);
   m_gl.DeleteTextures(1, &target->texture);
   ktPoolDelete(m_allocator, target);
   return 0;
@@ -153,10 +203,6 @@ KtErrorCode KtGfxIOS::destroyRenderTarget3D(KtGfxRenderTarget3D* object) {
   return 0;
 }
 
-KtErrorCode KtGfxIOS::destroyRenderTargetCube(KtGfxRenderTargetCube* object) {
-  return object == nullptr ? 0 : KtError::setLast(KtErr::kInvalid);
-}
-
 KtGfxRenderTargetDepth* KtGfxIOS::createRenderTargetDepth(const KtGfxRenderTargetDepthDesc* desc) {
   if (desc == nullptr) return nullptr;
   KtGfxRenderTargetDepthIOS* target = ktPoolNew<KtGfxRenderTargetDepthIOS>(m_allocator);
@@ -170,18 +216,15 @@ KtErrorCode KtGfxIOS::destroyRenderTargetDepth(KtGfxRenderTargetDepth* object) {
 }
 
 KtGfxDepthStencilTarget* KtGfxIOS::createDepthStencilTarget(const KtGfxDepthStencilTargetDesc* desc) {
-  if (desc == nullptr || desc->width == 0 || desc->height == 0 || desc->width > 16384 || desc->height > 16384) {
-    return nullptr;
-  }
+  if (desc == nullptr || !validSize(desc->width, desc->height)) return nullptr;
   KtGfxDepthStencilTargetIOS* target = ktPoolNew<KtGfxDepthStencilTargetIOS>(m_allocator);
   if (target == nullptr) return nullptr;
   target->desc = *desc;
-  // 24-bit depth with stencil is core in ES 3 and OES_packed_depth_stencil (same value) in ES 2.
-  const GLenum format = desc->format == kGfxFormatDepth16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
+  target->gl = &m_gl;
   m_gl.GenRenderbuffers(1, &target->renderbuffer);
   m_gl.BindRenderbuffer(GL_RENDERBUFFER, target->renderbuffer);
-  m_gl.RenderbufferStorage(GL_RENDERBUFFER, format, static_cast<GLsizei>(desc->width),
-                           static_cast<GLsizei>(desc->height));
+  GLenum internal = 0;
+  if (depthStorage(desc->format, internal)) specifyRenderbuffer(m_gl, false, 0, internal, desc->width, desc->height);
   m_gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
   return target;
 }
@@ -194,86 +237,194 @@ KtErrorCode KtGfxIOS::destroyDepthStencilTarget(KtGfxDepthStencilTarget* object)
   return 0;
 }
 
+KtGfxMSAARenderTarget* KtGfxIOS::createMSAARenderTarget(const KtGfxMSAARenderTargetDesc* desc) {
+  if (desc == nullptr || !validSize(desc->width, desc->height)) return nullptr;
+  KtGfxMSAARenderTargetIOS* target = ktPoolNew<KtGfxMSAARenderTargetIOS>(m_allocator);
+  if (target == nullptr) return nullptr;
+  target->desc = *desc;
+  // Multisample colour is always 8-bit.
+  if (target->desc.format == kGfxFormatRGB10A2) target->desc.format = 0x4000;
+  target->gl = &m_gl;
+  target->multisample = m_es3;
+  m_gl.GenRenderbuffers(1, &target->renderbuffer);
+  m_gl.BindRenderbuffer(GL_RENDERBUFFER, target->renderbuffer);
+  specifyRenderbuffer(m_gl, target->multisample, static_cast<GLsizei>(desc->sampleCount), GL_RGBA8_OES, desc->width,
+                      desc->height);
+  m_gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+  return target;
+}
+
 KtErrorCode KtGfxIOS::destroyMSAARenderTarget(KtGfxMSAARenderTarget* object) {
-  return object == nullptr ? 0 : KtError::setLast(KtErr::kInvalid);
+  auto* target = static_cast<KtGfxMSAARenderTargetIOS*>(object);
+  if (target == nullptr) return 0;
+  m_gl.DeleteRenderbuffers(1, &target->renderbuffer);
+  ktPoolDelete(m_allocator, target);
+  return 0;
+}
+
+KtGfxMSAADepthStencilTarget* KtGfxIOS::createMSAADepthStencilTarget(const KtGfxMSAADepthStencilTargetDesc* desc) {
+  if (desc == nullptr || !validSize(desc->width, desc->height)) return nullptr;
+  KtGfxMSAADepthStencilTargetIOS* target = ktPoolNew<KtGfxMSAADepthStencilTargetIOS>(m_allocator);
+  if (target == nullptr) return nullptr;
+  target->desc = *desc;
+  target->gl = &m_gl;
+  target->multisample = m_es3;
+  m_gl.GenRenderbuffers(1, &target->renderbuffer);
+  m_gl.BindRenderbuffer(GL_RENDERBUFFER, target->renderbuffer);
+  GLenum internal = 0;
+  if (depthStorage(desc->format, internal)) {
+    specifyRenderbuffer(m_gl, target->multisample, 4, internal, desc->width, desc->height);
+  }
+  m_gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
+  return target;
 }
 
 KtErrorCode KtGfxIOS::destroyMSAADepthStencilTarget(KtGfxMSAADepthStencilTarget* object) {
-  return object == nullptr ? 0 : KtError::setLast(KtErr::kInvalid);
+  auto* target = static_cast<KtGfxMSAADepthStencilTargetIOS*>(object);
+  if (target == nullptr) return 0;
+  m_gl.DeleteRenderbuffers(1, &target->renderbuffer);
+  ktPoolDelete(m_allocator, target);
+  return 0;
 }
 
-KtErrorCode KtGfxIOS::destroyVSConstantBlock(KtGfxVSConstantBlock* object) {
-  return object == nullptr ? 0 : KtError::setLast(KtErr::kInvalid);
-}
-
-KtErrorCode KtGfxIOS::destroyPSConstantBlock(KtGfxPSConstantBlock* object) {
-  return object == nullptr ? 0 : KtError::setLast(KtErr::kInvalid);
-}
-
-// A framebuffer of one colour attachment (texture or renderbuffer) and an optional depth-stencil
-// target; null (logged) when GL calls it incomplete.
-KtGfxRenderTargetSetupIOS* KtGfxIOS::makeSetup(GLuint colourTexture, GLuint colourRenderbuffer, KtGfxObject* depth,
-                                               int32_t width, int32_t height) {
+// A framebuffer is built bound; finishSetup checks it and binds back what the device believes is
+// bound. An incomplete one is logged and refused.
+KtGfxRenderTargetSetupIOS* KtGfxIOS::beginSetup(int32_t width, int32_t height, uint8_t flagA) {
   KtGfxRenderTargetSetupIOS* setup = ktPoolNew<KtGfxRenderTargetSetupIOS>(m_allocator);
   if (setup == nullptr) return nullptr;
   setup->width = width;
   setup->height = height;
+  setup->flagA = flagA;
+  setup->gl = &m_gl;
   m_gl.GenFramebuffers(1, &setup->framebuffer);
   m_gl.BindFramebuffer(GL_FRAMEBUFFER, setup->framebuffer);
-  if (colourTexture != 0) {
-    m_gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture, 0);
-  } else {
-    m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourRenderbuffer);
-  }
-  if (depth != nullptr && KtObjectTypeInfo::isA(depth->getType(), &KtGfxDepthStencilTargetIOS::s_typeInfo)) {
-    auto* target = static_cast<KtGfxDepthStencilTargetIOS*>(depth);
-    m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target->renderbuffer);
-    if (target->desc.format != kGfxFormatDepth16) {
-      m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target->renderbuffer);
-    }
-  }
+  return setup;
+}
+
+KtGfxRenderTargetSetupIOS* KtGfxIOS::finishSetup(KtGfxRenderTargetSetupIOS* setup, bool stayBound) {
   const GLenum status = m_gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
-  // Back to what the device believes is bound.
-  m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_boundFramebuffer != ~0u ? m_boundFramebuffer : 0);
   if (status != GL_FRAMEBUFFER_COMPLETE) {
-    KtLog::outputArgs("GFX", "render-target setup %dx%d incomplete (status 0x%x)\n", width, height, status);
+    KtLog::outputArgs("GFX", "render-target setup %dx%d incomplete (status 0x%x)\n", setup->width, setup->height,
+                      status);
+    m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_boundFramebuffer != ~0u ? m_boundFramebuffer : 0);
     m_gl.DeleteFramebuffers(1, &setup->framebuffer);
     ktPoolDelete(m_allocator, setup);
     return nullptr;
   }
+  if (stayBound) {
+    m_boundFramebuffer = setup->framebuffer;
+  } else {
+    m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_boundFramebuffer != ~0u ? m_boundFramebuffer : 0);
+  }
+  return setup;
+}
+
+KtGfxRenderTargetSetupIOS* KtGfxIOS::makeSizeOnlySetup(int32_t width, int32_t height) {
+  KtGfxRenderTargetSetupIOS* setup = ktPoolNew<KtGfxRenderTargetSetupIOS>(m_allocator);
+  if (setup == nullptr) return nullptr;
+  setup->width = width;
+  setup->height = height;
+  setup->gl = &m_gl;
   return setup;
 }
 
 KtGfxRenderTargetSetup* KtGfxIOS::createRenderTargetSetup(const KtGfxRenderTargetSetupDesc* desc) {
-  if (desc == nullptr || desc->colour[0] == nullptr ||
-      !KtObjectTypeInfo::isA(desc->colour[0]->getType(), &KtGfxRenderTarget2DIOS::s_typeInfo)) {
-    return nullptr;
-  }
+  if (desc == nullptr) return nullptr;
+  if (!isKind<KtGfxRenderTarget2DIOS>(desc->colour[0])) return makeSizeOnlySetup(0, 0);
   auto* colour = static_cast<KtGfxRenderTarget2DIOS*>(desc->colour[0]);
-  KtGfxRenderTargetSetupIOS* setup = makeSetup(colour->texture, 0, desc->depth, static_cast<int32_t>(colour->desc.width),
-                                               static_cast<int32_t>(colour->desc.height));
+  KtGfxRenderTargetSetupIOS* setup =
+      beginSetup(static_cast<int32_t>(colour->desc.width), static_cast<int32_t>(colour->desc.height), 1);
+  if (setup == nullptr) return nullptr;
+  m_gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour->texture, 0);
+  attachDepth(m_gl, desc->depth);
+  setup = finishSetup(setup, false);
   if (setup != nullptr) colour->framebuffer = setup->framebuffer;
   return setup;
 }
 
-// Size-only setups: the size of the first 2D colour target, no framebuffer.
+// The size of a target of any colour or depth kind; false for another object.
+static bool targetSize(KtGfxObject* object, uint32_t& width, uint32_t& height) {
+  if (isKind<KtGfxRenderTarget2DIOS>(object)) {
+    const auto& d = static_cast<KtGfxRenderTarget2DIOS*>(object)->desc;
+    width = d.width;
+    height = d.height;
+  } else if (isKind<KtGfxRenderTargetCubeIOS>(object)) {
+    width = height = static_cast<KtGfxRenderTargetCubeIOS*>(object)->desc.edge;
+  } else if (isKind<KtGfxDepthStencilTargetIOS>(object)) {
+    const auto& d = static_cast<KtGfxDepthStencilTargetIOS*>(object)->desc;
+    width = d.width;
+    height = d.height;
+  } else if (isKind<KtGfxRenderTarget3DIOS>(object)) {
+    const auto& d = static_cast<KtGfxRenderTarget3DIOS*>(object)->desc;
+    width = d.width;
+    height = d.height;
+  } else if (isKind<KtGfxRenderTargetDepthIOS>(object)) {
+    const auto& d = static_cast<KtGfxRenderTargetDepthIOS*>(object)->desc;
+    width = d.width;
+    height = d.height;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Size-only setups: no framebuffer, the smallest size over the targets (all ones without any).
 KtGfxRenderTargetSetup* KtGfxIOS::createMultiRenderTargetSetup(const KtGfxMultiRenderTargetDesc* desc) {
   if (desc == nullptr) return nullptr;
-  KtGfxRenderTargetSetupIOS* setup = ktPoolNew<KtGfxRenderTargetSetupIOS>(m_allocator);
-  KtGfxObject* first = desc->targets[0];
-  if (setup != nullptr && first != nullptr &&
-      KtObjectTypeInfo::isA(first->getType(), &KtGfxRenderTarget2DIOS::s_typeInfo)) {
-    setup->width = static_cast<int32_t>(static_cast<KtGfxRenderTarget2DIOS*>(first)->desc.width);
-    setup->height = static_cast<int32_t>(static_cast<KtGfxRenderTarget2DIOS*>(first)->desc.height);
+  uint32_t width = ~0u;
+  uint32_t height = ~0u;
+  for (KtGfxObject* target : desc->targets) {
+    uint32_t w = 0;
+    uint32_t h = 0;
+    if (!targetSize(target, w, h)) continue;
+    width = std::min(width, w);
+    height = std::min(height, h);
   }
-  return setup;
+  return makeSizeOnlySetup(static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
 
 KtGfxRenderTargetSetup* KtGfxIOS::createMultiRenderTargetSetupWithDepth(const KtGfxRenderTargetSetupDesc* desc) {
   if (desc == nullptr) return nullptr;
-  KtGfxMultiRenderTargetDesc targets;
-  for (int i = 0; i < 4; ++i) targets.targets[i] = desc->colour[i];
-  return createMultiRenderTargetSetup(&targets);
+  uint32_t width = ~0u;
+  uint32_t height = ~0u;
+  KtGfxObject* const targets[] = {desc->colour[0], desc->colour[1], desc->colour[2], desc->colour[3], desc->depth};
+  for (KtGfxObject* target : targets) {
+    uint32_t w = 0;
+    uint32_t h = 0;
+    if (!targetSize(target, w, h)) continue;
+    width = std::min(width, w);
+    height = std::min(height, h);
+  }
+  return makeSizeOnlySetup(static_cast<int32_t>(width), static_cast<int32_t>(height));
+}
+
+KtGfxRenderTargetSetup* KtGfxIOS::createRenderTargetSetupCube(const KtGfxRenderTargetSetupDesc* desc) {
+  if (desc == nullptr || !isKind<KtGfxRenderTargetCubeIOS>(desc->colour[0])) return nullptr;
+  if (desc->cubeFace < 1 || desc->cubeFace > 6) {
+    KtLog::outputArgs("GFX", "cube setup for face %u refused (faces 1-6)\n", desc->cubeFace);
+    return nullptr;
+  }
+  auto* cube = static_cast<KtGfxRenderTargetCubeIOS*>(desc->colour[0]);
+  const int32_t edge = static_cast<int32_t>(cube->desc.edge);
+  KtGfxRenderTargetSetupIOS* setup = beginSetup(edge, edge, 0);
+  if (setup == nullptr) return nullptr;
+  m_gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + desc->cubeFace - 1,
+                            cube->texture, 0);
+  attachDepth(m_gl, desc->depth);
+  return finishSetup(setup, false);
+}
+
+KtGfxRenderTargetSetup* KtGfxIOS::createMSAARenderTargetSetup(const KtGfxRenderTargetSetupDesc* desc) {
+  if (desc == nullptr || !isKind<KtGfxMSAARenderTargetIOS>(desc->colour[0])) return nullptr;
+  auto* colour = static_cast<KtGfxMSAARenderTargetIOS*>(desc->colour[0]);
+  KtGfxRenderTargetSetupIOS* setup =
+      beginSetup(static_cast<int32_t>(colour->desc.width), static_cast<int32_t>(colour->desc.height), 0);
+  if (setup == nullptr) return nullptr;
+  m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour->renderbuffer);
+  attachDepth(m_gl, desc->depth);
+  setup = finishSetup(setup, true);
+  if (setup != nullptr) colour->framebuffer = setup->framebuffer;
+  return setup;
 }
 
 KtGfxRenderTargetSetup* KtGfxIOS::createBackBufferSetup(const KtGfxBackBufferSetupDesc* desc) {
@@ -283,7 +434,12 @@ KtGfxRenderTargetSetup* KtGfxIOS::createBackBufferSetup(const KtGfxBackBufferSet
     KtLog::outputArgs("GFX", "back buffer without a view: no setup\n");
     return nullptr;
   }
-  return makeSetup(0, back->renderbuffer, desc->depth, back->width, back->height);
+  KtGfxRenderTargetSetupIOS* setup = beginSetup(back->width, back->height, 1);
+  if (setup == nullptr) return nullptr;
+  setup->flagB = 1;
+  m_gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, back->renderbuffer);
+  attachDepth(m_gl, desc->depth);
+  return finishSetup(setup, false);
 }
 
 KtErrorCode KtGfxIOS::destroyRenderTargetSetup(KtGfxRenderTargetSetup* object) {
@@ -299,49 +455,37 @@ KtErrorCode KtGfxIOS::destroyRenderTargetSetup(KtGfxRenderTargetSetup* object) {
   return 0;
 }
 
-KtGfxVertexBuffer* KtGfxIOS::createVertexBuffer(const KtGfxVertexBufferDesc* desc, const KtGfxInitialData* data) {
-  if (desc == nullptr) return nullptr;
-  KtGfxVertexBufferIOS* buffer = ktPoolNew<KtGfxVertexBufferIOS>(m_allocator);
-  if (buffer == nullptr) return nullptr;
-  buffer->desc = *desc;
-  m_gl.GenBuffers(1, &buffer->buffer);
-  m_gl.BindBuffer(GL_ARRAY_BUFFER, buffer->buffer);
-  m_gl.BufferData(GL_ARRAY_BUFFER, desc->byteSize, data != nullptr ? data->bytes() : nullptr,
-                  (desc->flags & 1u) != 0 ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-  m_gl.BindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer != nullptr ? m_vertexBuffer->buffer : 0);
-  return buffer;
-}
-
-KtGfxIndexBuffer* KtGfxIOS::createIndexBuffer(const KtGfxIndexBufferDesc* desc, const KtGfxInitialData* data) {
-  if (desc == nullptr || (desc->indexFormat != kGfxIndex16 && desc->indexFormat != kGfxIndex32)) return nullptr;
-  KtGfxIndexBufferIOS* buffer = ktPoolNew<KtGfxIndexBufferIOS>(m_allocator);
-  if (buffer == nullptr) return nullptr;
-  buffer->desc = *desc;
-  m_gl.GenBuffers(1, &buffer->buffer);
-  m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer->buffer);
-  m_gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, desc->byteSize, data != nullptr ? data->bytes() : nullptr,
-                  (desc->flags & 1u) != 0 ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-  m_gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer != nullptr ? m_indexBuffer->buffer : 0);
-  return buffer;
-}
-
-KtErrorCode KtGfxIOS::destroyVertexBuffer(KtGfxVertexBuffer* object) {
-  auto* buffer = static_cast<KtGfxVertexBufferIOS*>(object);
-  if (buffer == nullptr) return 0;
-  if (buffer == m_vertexBuffer) {
-    m_vertexBuffer = nullptr;
-    m_setUpShader = nullptr;
-  }
-  m_gl.DeleteBuffers(1, &buffer->buffer);
-  ktPoolDelete(m_allocator, buffer);
+// Multisample colour into a 2D target: a framebuffer blit on ES 3; ES 2 has no multisampling, so
+// the source was single-sampled all along and the blit is a plain copy it cannot do: unsupported.
+KtErrorCode KtGfxIOS::resolveToRenderTarget2D(KtGfxMSAARenderTarget* source, KtGfxRenderTarget2D* target, uint32_t) {
+  if (source == nullptr || target == nullptr) return KtError::setLast(KtErr::kMissingObject);
+  auto* from = static_cast<KtGfxMSAARenderTargetIOS*>(source);
+  auto* to = static_cast<KtGfxRenderTarget2DIOS*>(target);
+  if (!m_es3) return KtGfxCode::kUnsupported;
+  KT_FAIL_IF(from->framebuffer == 0 || to->framebuffer == 0, KtErr::kMissingObject,
+             "resolve needs setups for both targets");
+  blitFramebuffers(from->framebuffer, to->framebuffer, static_cast<GLint>(from->desc.width),
+                   static_cast<GLint>(from->desc.height), static_cast<GLint>(to->desc.width),
+                   static_cast<GLint>(to->desc.height));
   return 0;
 }
 
-KtErrorCode KtGfxIOS::destroyIndexBuffer(KtGfxIndexBuffer* object) {
-  auto* buffer = static_cast<KtGfxIndexBufferIOS*>(object);
-  if (buffer == nullptr) return 0;
-  if (buffer == m_indexBuffer) m_indexBuffer = nullptr;
-  m_gl.DeleteBuffers(1, &buffer->buffer);
-  ktPoolDelete(m_allocator, buffer);
+KtErrorCode KtGfxIOS::resolveToBackBuffer(KtGfxMSAARenderTarget* source, KtGfxBackBuffer* target) {
+  if (source == nullptr || target == nullptr) return KtError::setLast(KtErr::kMissingObject);
+  auto* from = static_cast<KtGfxMSAARenderTargetIOS*>(source);
+  auto* back = static_cast<KtGfxBackBufferIOS*>(target);
+  if (!m_es3) return KtGfxCode::kUnsupported;
+  KT_FAIL_IF(from->framebuffer == 0 || back->view == nullptr, KtErr::kMissingObject,
+             "resolve needs a multisample setup and a screen");
+  blitFramebuffers(from->framebuffer, back->view->framebuffer().framebuffer, static_cast<GLint>(from->desc.width),
+                   static_cast<GLint>(from->desc.height), back->width, back->height);
   return 0;
+}
+
+void KtGfxIOS::blitFramebuffers(GLuint from, GLuint to, GLint fromWidth, GLint fromHeight, GLint toWidth,
+                                GLint toHeight) {
+  m_gl.BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  m_gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+  m_gl.BlitFramebuffer(0, 0, fromWidth, fromHeight, 0, 0, toWidth, toHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  m_gl.BindFramebuffer(GL_FRAMEBUFFER, m_boundFramebuffer != ~0u ? m_boundFramebuffer : 0);
 }

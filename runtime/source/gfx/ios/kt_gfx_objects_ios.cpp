@@ -20,3 +20,12 @@ KT_DEFINE_TYPE(KtGfxRasteriserStateIOS, "KtGfxRasteriserStateIOS", &KtGfxRasteri
 KT_DEFINE_TYPE(KtGfxBlendStateIOS, "KtGfxBlendStateIOS", &KtGfxBlendState::s_typeInfo);
 KT_DEFINE_TYPE(KtGfxDepthStencilStateIOS, "KtGfxDepthStencilStateIOS", &KtGfxDepthStencilState::s_typeInfo);
 KT_DEFINE_TYPE(KtGfxIOS, "KtGfxIOS", &KtGfx::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxTextureCubeIOS, "KtGfxTexCubeIOS", &KtGfxTextureCube::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxRenderTargetCubeIOS, "KtGfxRenderTargetCubeIOS", &KtGfxRenderTargetCube::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxMSAARenderTargetIOS, "KtGfxMSAARenderTargetIOS", &KtGfxMSAARenderTarget::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxMSAADepthStencilTargetIOS, "KtGfxMSAADepthStencilTargetIOS",
+               &KtGfxMSAADepthStencilTarget::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxVSConstantBlockIOS, "KtGfxVSConstantBlockIOS", &KtGfxVSConstantBlock::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxPSConstantBlockIOS, "KtGfxPSConstantBlockIOS", &KtGfxPSConstantBlock::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxMappedVertexBufferIOS, "KtGfxMappedVertexBufferIOS", &KtGfxMappedVertexBuffer::s_typeInfo);
+KT_DEFINE_TYPE(KtGfxMappedIndexBufferIOS, "KtGfxMappedIndexBufferIOS", &KtGfxMappedIndexBuffer::s_typeInfo);

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -53,6 +54,20 @@ KtGlCalls::Backend makeNull() {
   b.CheckFramebufferStatus = [](GLenum) -> GLenum { return GL_FRAMEBUFFER_COMPLETE; };
   b.GetAttribLocation = [](GLuint, const GLchar*) -> GLint { return -1; };
   b.GetIntegerv = [](GLenum, GLint* value) { *value = 0; };
+  // A context with what the device looks for.
+  b.GetString = [](GLenum name) -> const GLubyte* {
+    static const char kVersion[] = "OpenGL ES 3.2 null";
+    static const char kExtensions[] =
+        "GL_EXT_separate_shader_objects GL_EXT_texture_format_BGRA8888 GL_EXT_discard_framebuffer";
+    return reinterpret_cast<const GLubyte*>(name == GL_VERSION ? kVersion : kExtensions);
+  };
+  // Mappings write somewhere real: one scratch block per thread, grown to the largest asked.
+  b.MapBufferRange = [](GLenum, GLintptr, GLsizeiptr length, GLbitfield) -> void* {
+    thread_local std::vector<uint8_t> scratch;
+    if (scratch.size() < static_cast<size_t>(length)) scratch.resize(static_cast<size_t>(length));
+    return scratch.data();
+  };
+  b.UnmapBuffer = [](GLenum) -> GLboolean { return GL_TRUE; };
   return b;
 }
 

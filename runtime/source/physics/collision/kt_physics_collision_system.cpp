@@ -174,7 +174,9 @@ void KtPhysicsCollisionSystem::unlinkEndpoint(KtCollisionEndpoint* e, int axis) 
 void KtPhysicsCollisionSystem::moveEndpoint(KtCollisionEndpoint* e, int axis, float v) {
   e->value = v;
   KtCollisionGeometry* g = e->geometry;
-  while (e->previous != nullptr && v < e->previous->value) {
+  // Touching intervals overlap: a lower endpoint stays before an upper one of equal value.
+  while (e->previous != nullptr &&
+         (v < e->previous->value || (v == e->previous->value && e->isLower != 0 && e->previous->isLower == 0))) {
     KtCollisionEndpoint* p = e->previous;
     if (p->isLower != e->isLower) {
       if (p->isLower != 0)
@@ -194,7 +196,7 @@ void KtPhysicsCollisionSystem::moveEndpoint(KtCollisionEndpoint* e, int axis, fl
     else
       m_sweepHeads[axis] = e;
   }
-  while (e->next != nullptr && v > e->next->value) {
+  while (e->next != nullptr && (v > e->next->value || (v == e->next->value && e->isLower == 0 && e->next->isLower != 0))) {
     KtCollisionEndpoint* p = e->next;
     if (p->isLower != e->isLower) {
       if (e->isLower != 0)

@@ -101,7 +101,8 @@ void writeNormalRow(KtPhysicsContactConstraint* c, KtPhysicsSolverRow* row, cons
   row->indexA = c->solverIndexA;
   row->indexB = rb.b != nullptr ? c->solverIndexB : -1;
   row->impulse = 0.0f;
-  row->boundImpulse = nullptr;
+  row->boundRow = nullptr;
+  row->boundCount = 0;
 
   const KtPhysicsMaterial* m = KtPhysicsMaterialPair::combine(materialOf(c->geometryA), materialOf(c->geometryB),
                                                                ctx.materials);
@@ -128,7 +129,8 @@ void writeNormalRow(KtPhysicsContactConstraint* c, KtPhysicsSolverRow* row, cons
 }
 
 void frictionRow(KtPhysicsSolverRow* row, const KtVector4& lin, const KtVector4& angA, const KtVector4& angB,
-                 const RowBodies& rb, const KtPhysicsContactConstraint* c, const float* normalImpulse, float mu) {
+                 const RowBodies& rb, const KtPhysicsContactConstraint* c, const KtPhysicsSolverRow* run,
+                 int32_t runCount, float mu) {
   row->linearA = lin;
   row->angularA = angA;
   row->linearB = rb.b != nullptr ? scale(lin, -1.0f) : KtVector4{};
@@ -139,14 +141,16 @@ void frictionRow(KtPhysicsSolverRow* row, const KtVector4& lin, const KtVector4&
   row->hi = mu;
   row->impulse = 0.0f;
   row->rhs = 0.0f;
-  row->boundImpulse = normalImpulse;
+  row->boundRow = run;
+  row->boundCount = runCount;
 }
 
 // The run's twist and two tangent rows, from its averaged point, normal and friction.
-void writeFrictionRows(KtPhysicsContactConstraint* c, const float* normalImpulse, RowBodies rb,
+void writeFrictionRows(KtPhysicsContactConstraint* c, const KtPhysicsSolverRow* run, RowBodies rb,
                        KtPhysicsRowContext& ctx, KtPhysicsSolverRow*& cursor, KtPhysicsSolverRow*& head,
                        int32_t& groupRows) {
-  const float inv = 1.0f / static_cast<float>(ctx.runCount);
+  const int32_t runCount = ctx.runCount;
+  const float inv = 1.0f / static_cast<float>(runCount);
   const float mu = ctx.frictionSum * inv;
   KtVector4 p = scale(ctx.pointSum, inv);
   p.w = 0.0f;
@@ -162,12 +166,12 @@ void writeFrictionRows(KtPhysicsContactConstraint* c, const float* normalImpulse
   if (rb.b != nullptr) rb.rB = sub(p, comOf(rb.b));
 
   KtPhysicsSolverRow* twist = cursor++;
-  frictionRow(twist, KtVector4{}, n, scale(n, -1.0f), rb, c, normalImpulse, mu);
+  frictionRow(twist, KtVector4{}, n, scale(n, -1.0f), rb, c, run, runCount, mu);
   twist->linearB = KtVector4{};
   const KtVector4 tangents[2] = {t1, t2};
   for (const KtVector4& t : tangents) {
     KtPhysicsSolverRow* row = cursor++;
-    frictionRow(row, t, scale(cross(rb.rA, t), rb.scaleA), scale(cross(rb.rB, t), -rb.scaleB), rb, c, normalImpulse,
+    frictionRow(row, t, scale(cross(rb.rA, t), rb.scaleA), scale(cross(rb.rB, t), -rb.scaleB), rb, c, run, runCount,
                 mu);
   }
   // A one-sided wall never lets friction push the body up along the steep tangent.
@@ -212,7 +216,8 @@ void buildForm(KtPhysicsContactConstraint* c, KtPhysicsRowContext& ctx, bool two
   KtPhysicsSolverRow*& friction = twoBody ? ctx.nextTwoBodyFriction : ctx.nextOneBodyFriction;
   KtPhysicsSolverRow* frictionHead = nullptr;
   int32_t frictionGroup = 0;
-  writeFrictionRows(c, &row->impulse, rb, ctx, friction, frictionHead, frictionGroup);
+  // The run's normal rows are consecutive and end with this one.
+  writeFrictionRows(c, row - (ctx.runCount - 1), rb, ctx, friction, frictionHead, frictionGroup);
   frictionHead->groupCount = frictionGroup;
 }
 } // namespace

@@ -2,7 +2,10 @@
 #include "physics/solver/kt_physics_simulation.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "base/jobs/kt_worker_job.h"
+#include "base/sync/kt_signal.h"
 #include "physics/collision/kt_physics_collision_system.h"
+#include "physics/solver/kt_physics_island_solver.h"
 #include "physics/kt_physics_fixed_object_record.h"
 #include "physics/solver/kt_physics_sim_body.h"
 
@@ -12,6 +15,7 @@ KtPhysicsSimulation::KtPhysicsSimulation(const KtPhysicsSimulationDesc& desc)
     : gravity(desc.gravity), allocator(desc.allocator), solveSet(desc.solveSet), integrateSet(desc.integrateSet),
       materialTable(this) {
   for (int i = 0; i < 15; ++i) solverSettings[i] = desc.solverSettings[i];
+  islandCapacity = desc.islandCapacity;
 }
 
 KtPhysicsSimulation::~KtPhysicsSimulation() {
@@ -22,6 +26,8 @@ KtPhysicsSimulation::~KtPhysicsSimulation() {
     collision->~KtPhysicsCollisionSystem();
     (void)allocator->deallocate(collision);  // taken from this allocator at creation
   }
+  releaseWorkers();
+  if (islandArray != nullptr) (void)allocator->deallocate(islandArray);  // taken from this allocator
 }
 
 KtPhysicsSimulation* KtPhysicsSimulation::create(const KtPhysicsSimulationDesc& desc) {
@@ -36,6 +42,18 @@ KtPhysicsSimulation* KtPhysicsSimulation::create(const KtPhysicsSimulationDesc& 
     return nullptr;
   }
   KtPhysicsSimulation* simulation = new (memory) KtPhysicsSimulation(desc);
+  if (desc.islandCapacity > 0)
+    simulation->islandArray =
+        static_cast<KtPhysicsIsland**>(heap->allocateAligned(desc.islandCapacity * sizeof(void*), 16));
+  simulation->rebuildWorkers();
+  bool built = (desc.islandCapacity == 0 || simulation->islandArray != nullptr) &&
+               simulation->integrateLists != nullptr && simulation->solverCount > 0;
+  for (uint32_t i = 0; built && i < simulation->solverCount; ++i) built = simulation->solvers[i]->isReady();
+  if (!built) {
+    destroy(simulation);
+    (void)KT_FAIL(KtErr::kNoMemory, "no room for the simulation's solvers");  // null answers it
+    return nullptr;
+  }
   void* collisionMemory = heap->allocateAligned(sizeof(KtPhysicsCollisionSystem), 16);
   if (collisionMemory == nullptr) {
     destroy(simulation);

@@ -6,12 +6,31 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
 
 namespace {
 
 KtErrorCode fail(KtErrorCode code, const char* what) {
   KtLog::outputArgs("PLATFORM", "EGL: %s failed (egl error 0x%x)\n", what, static_cast<unsigned>(eglGetError()));
   return KtError::setLast(code);
+}
+
+// Mesa's driver keeps the code it generates for draws in caches held by its globals; unloaded at
+// eglTerminate, those blocks would look leaked to LeakSanitizer. The driver stays for the process.
+void keepDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name != nullptr && (std::strstr(name, "_dri.so") != nullptr || std::strstr(name, "libgallium") != nullptr)) {
+          // RTLD_NOLOAD only marks the library already there; the handle is kept on purpose.
+          (void)dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
 }
 
 } // namespace
@@ -24,6 +43,7 @@ KtErrorCode KtEglGlHost::openDisplay() {
   if (display == EGL_NO_DISPLAY) return fail(KtErr::kDeviceFailed, "eglGetPlatformDisplay(surfaceless)");
   EGLint major = 0, minor = 0;
   if (!eglInitialize(display, &major, &minor)) return fail(KtErr::kDeviceFailed, "eglInitialize");
+  keepDriverLoaded();
   // Prefer a configuration that also renders ES 3; any ES 2 one will do otherwise.
   const EGLint renderables[2] = {EGL_OPENGL_ES3_BIT, EGL_OPENGL_ES2_BIT};
   EGLConfig config = nullptr;

@@ -399,6 +399,8 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
   gfx.device = options.gfx;
   gfx.dumpFramesDir = options.dumpFramesDir;
   gfx.dumpFramesEvery = options.dumpFramesEvery;
+  // The sample data's logo, drawn over every frame until a renderer draws the game.
+  gfx.splashTexture = "data/textures/kova_logo.jvyr";
   KtApplication::setGfxLaunchOptions(gfx);
   // Each run starts a fresh engine on its first frame.
   VyrViewController::resetEngineInitialised();

@@ -2,6 +2,7 @@
 #include "platform/ios/kt_input_device_touch_responder.h"
 
 #include "platform/ios/kt_touch_event_buffer.h"
+#include "platform/ios/vyr_view_controller.h"
 
 #include <atomic>
 
@@ -48,5 +49,27 @@ void KtInputDeviceTouchResponder::record(const KtHostTouch* touches, uint32_t co
     event.phase = phase;
     event.identity = touches[i].identity;
     (void)buffer.append(event);  // past the frame's 32nd: dropped, as the buffer is sized
+    track(touches[i], phase);
   }
+}
+
+void KtInputDeviceTouchResponder::track(const KtHostTouch& touch, uint32_t phase) {
+  if (m_tracker == nullptr) return;
+  void* const obj = reinterpret_cast<void*>(touch.identity);
+  TouchEvent* own = nullptr;
+  TouchEvent* free = nullptr;
+  for (TouchEvent& entry : m_tracker->touches) {
+    if (entry.obj == obj && obj != nullptr) own = &entry;
+    if (entry.obj == nullptr && free == nullptr) free = &entry;
+  }
+  if (phase == KtTouchEvent::kEnded) {
+    if (own != nullptr) *own = TouchEvent{};
+    return;
+  }
+  // A finger beyond the eleventh is not kept.
+  TouchEvent* entry = own != nullptr ? own : free;
+  if (entry == nullptr) return;
+  entry->x = touch.x;
+  entry->y = touch.y;
+  entry->obj = obj;
 }

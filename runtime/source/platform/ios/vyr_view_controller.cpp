@@ -52,6 +52,7 @@ VyrViewController::VyrViewController(KtHostServices& services, const KtApplicati
     const float longer = static_cast<float>(frame.width > frame.height ? frame.width : frame.height);
     const float shorter = static_cast<float>(frame.width > frame.height ? frame.height : frame.width);
     m_touchResponder = new KtInputDeviceTouchResponder({0.0f, 0.0f, longer, shorter});
+    m_touchResponder->setTouchTracker(&m_touchTracker);
   }
   printCPUDetails();
   printMemoryDetails();

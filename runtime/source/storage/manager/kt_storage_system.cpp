@@ -7,6 +7,7 @@
 #include "base/core/kt_path.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/jobs/kt_worker_map.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/thread/kt_thread.h"
 #include "base/xml/kt_xml_reader.h"
@@ -16,10 +17,14 @@
 #include "storage/bundle/kt_dst_bundle_section_queue.h"
 #include "storage/bundle/kt_dst_section_allocator.h"
 #include "storage/content/kt_content_manager.h"
+#include "storage/crypto/kt_public_key.h"
 #include "storage/device/kt_native_file_device.h"
 #include "storage/device/kt_storage_device_file_stream.h"
 #include "storage/manager/kt_storage_manager.h"
 #include "storage/stream/kt_file_stream.h"
+#include "storage/volume/kt_file_system_patch_manager.h"
+#include "storage/volume/kt_volume_file_device.h"
+#include "storage/volume/kt_volume_public_key.h"
 
 namespace {
 class StorageArea final : public KtIStorageArea {
@@ -78,32 +83,80 @@ KtErrorCode KtStorageSystem::initialise(KtApplicationModule& module) {
   // The fallback stands on failure.
   if (m_config != nullptr) (void)m_config->getBool("Storage.StorageManager.useVolumeFile", useVolume, false);
   KtErrorCode code = 0;
-  if (useVolume)
-    code = KT_FAIL(KtErr::kNotSupported, "storage: the storage volume is not available in this build");
-  else
-    code = setUpPlain();
+  code = useVolume ? setUpVolume() : setUpPlain();
   loadDemoConfig();
   if (code != 0) return code;
   if ((code = setUpAssetManager()) != 0) return code;
   return setUpBundleLoader();
 }
 
+void KtStorageSystem::readStreamSettings(int32_t& processor, int32_t& blocksPerTransfer) {
+  processor = 3;
+  blocksPerTransfer = 4;
+  if (m_config == nullptr) return;
+  // The fallbacks stand on failure.
+  (void)m_config->getInt("Storage.FileStream.processor", processor, 3);
+  (void)m_config->getInt("Storage.FileStream.blocksPerTransfer", blocksPerTransfer, 4);  // as above
+  if (blocksPerTransfer <= 0) blocksPerTransfer = 4;
+}
+
+KtErrorCode KtStorageSystem::setUpVolume() {
+  m_publicKey = ktPoolNew<KtPublicKey>(m_storageHeap);
+  KT_FAIL_IF(m_publicKey == nullptr, KtErr::kNoMemory, "storage: no room for the public key");
+  KtMemoryReadStream blob(KtVolumePublicKey::blob(), KtVolumePublicKey::kBlobBytes);
+  KT_FAIL_IF(m_publicKey->read(blob) != 0, KtErr::kInvalid, "storage: the built-in public key cannot be read");
+  // Content files of the volume go through the process-wide manager: ours unless another started first.
+  KtContentManager* content = KtContentManager::getInstance() != nullptr ? KtContentManager::getInstance() : m_content;
+  m_volumeDevice = ktPoolNew<KtVolumeFileDevice>(m_storageHeap, m_publicKey, m_storageHeap,
+                                                 m_scratchHeap != nullptr ? m_scratchHeap : m_storageHeap, kVolumeHandles,
+                                                 content);
+  KT_FAIL_IF(m_volumeDevice == nullptr, KtErr::kNoMemory, "storage: no room for the volume device");
+  KtContentId package;
+  (void)KtContentManager::makePackageId(package);  // always succeeds
+  const KtErrorCode opened = m_volumeDevice->openVolume(kVolumeName, package, 0, 0, 0);
+  KtWorkerSet* workers = m_module->getWorkerMap() != nullptr ? m_module->getWorkerMap()->findWorkerSet("storage") : nullptr;
+  if (workers != nullptr) m_volumeDevice->setDecodeWorkers(workers);
+  if (opened != 0) {
+    ktPoolDelete(m_storageHeap, m_volumeDevice);
+    m_volumeDevice = nullptr;
+    return KT_FAIL(opened, "storage: the volume %s/%s did not open", KtPath::getBundleResourcesFolder(), kVolumeName);
+  }
+  m_device = m_volumeDevice;
+  int32_t processor = 3, blocksPerTransfer = 4, stackSize = 0x20000;
+  readStreamSettings(processor, blocksPerTransfer);
+  // The fallback stands on failure.
+  if (m_config != nullptr) (void)m_config->getInt("Storage.FileStream.threadStackSize", stackSize, 0x20000);
+  m_stream = ktPoolNew<KtFileStream>(m_storageHeap, m_device, m_storageHeap, processor, uint32_t(blocksPerTransfer));
+  KT_FAIL_IF(m_stream == nullptr, KtErr::kNoMemory, "storage: no room for the file stream");
+  m_commonThread = ktPoolNew<KtThread>(m_storageHeap, "File system common", uint32_t(stackSize > 0 ? stackSize : 0x20000));
+  KT_FAIL_IF(m_commonThread == nullptr, KtErr::kNoMemory, "storage: no room for the storage thread");
+  m_patchManager = ktPoolNew<KtFileSystemPatchManager>(m_storageHeap, m_storageHeap, content, m_volumeDevice);
+  KT_FAIL_IF(m_manager == nullptr || m_patchManager == nullptr, KtErr::kNoMemory,
+             "storage: no room for the storage manager or the patch manager");
+  KtStorageDeviceFileStreamDesc desc(m_storageHeap);
+  desc.storageManager = m_manager;
+  desc.fileStream = m_stream;
+  desc.rootPath = "/";
+  desc.thread = m_commonThread;
+  m_volumeMode = true;
+  const KtErrorCode code = m_manager->mount("/", desc, false, false, &m_volumeMount);
+  if (code != 0) return KT_FAIL(code, "storage: cannot mount the volume %s at /", kVolumeName);
+  KtLog::outputArgs("STORAGE", "storage: mounted volume %s/%s at / (%s; decoding %s)\n", KtPath::getBundleResourcesFolder(),
+                    kVolumeName, m_commonThread->getName(), workers != nullptr ? "on the \"storage\" workers" : "inline");
+  return 0;
+}
+
 KtErrorCode KtStorageSystem::setUpPlain() {
   const char* root = KtPath::getBundleResourcesFolder();
   int32_t processor = 3, blocksPerTransfer = 4;
   uint32_t blockSize = 0x20000;
-  if (m_config != nullptr) {
-    // The fallback stands on failure.
-    (void)m_config->getInt("Storage.FileStream.processor", processor, 3);
-    // The fallback stands on failure.
-    (void)m_config->getUnsigned("Storage.FileStreamDevice.blockSize", blockSize, 0x20000);
-    // The fallback stands on failure.
-    (void)m_config->getInt("Storage.FileStream.blocksPerTransfer", blocksPerTransfer, 4);
-  }
+  readStreamSettings(processor, blocksPerTransfer);
+  // The fallback stands on failure.
+  if (m_config != nullptr) (void)m_config->getUnsigned("Storage.FileStreamDevice.blockSize", blockSize, 0x20000);
   m_device = ktPoolNew<KtNativeFileDevice>(m_storageHeap, root, blockSize, kPlainHandles, m_storageHeap, nullptr);
   KT_FAIL_IF(m_device == nullptr, KtErr::kNoMemory, "storage: no room for the file device");
   m_stream = ktPoolNew<KtFileStream>(m_storageHeap, m_device, m_storageHeap, processor,
-                                     static_cast<uint32_t>(blocksPerTransfer > 0 ? blocksPerTransfer : 4));
+                                     static_cast<uint32_t>(blocksPerTransfer));
   if (m_stream == nullptr) (void)KtError::setLast(KtErr::kNoMemory);  // records it; the return only echoes the code
   m_commonThread = ktPoolNew<KtThread>(m_storageHeap, "Storage Device Common Thread", 0u);
   m_platformThread = ktPoolNew<KtThread>(m_storageHeap, "Storage Device Platform Thread", 0u);
@@ -111,7 +164,9 @@ KtErrorCode KtStorageSystem::setUpPlain() {
              KtErr::kNoMemory, "storage: no room for the storage manager, file stream or threads");
   m_volumeMode = false;
   if (KtErrorCode code = mountRoot("/data/", m_commonThread, false, &m_dataMount)) return code;
-  return mountRoot("/data_ios/", m_platformThread, true, &m_platformMount);
+  if (KtErrorCode code = mountRoot("/data_ios/", m_platformThread, true, &m_platformMount)) return code;
+  m_patchManager = ktPoolNew<KtFileSystemPatchManager>(m_storageHeap, m_storageHeap, m_content, nullptr);
+  return m_patchManager != nullptr ? 0 : KT_FAIL(KtErr::kNoMemory, "storage: no room for the patch manager");
 }
 
 KtErrorCode KtStorageSystem::mountRoot(const char* root, KtThread* thread, bool overlay, KtMountPoint** out) {
@@ -250,15 +305,22 @@ KtErrorCode KtStorageSystem::shutdown() {
   if (m_manager != nullptr) {
     if (m_platformMount != nullptr) (void)m_manager->unmount(m_platformMount);  // tear-down: the mount goes either way
     if (m_dataMount != nullptr) (void)m_manager->unmount(m_dataMount);  // tear-down: the mount goes either way
+    if (m_volumeMount != nullptr) (void)m_manager->unmount(m_volumeMount);  // as above
   }
-  m_platformMount = m_dataMount = nullptr;
+  m_platformMount = m_dataMount = m_volumeMount = nullptr;
   ktPoolDelete(m_storageHeap, m_platformThread);
   ktPoolDelete(m_storageHeap, m_commonThread);
   m_platformThread = m_commonThread = nullptr;
   ktPoolDelete(m_storageHeap, m_stream);
   m_stream = nullptr;
+  ktPoolDelete(m_storageHeap, m_patchManager);
+  m_patchManager = nullptr;
   ktPoolDelete(m_storageHeap, m_device);
   m_device = nullptr;
+  m_volumeDevice = nullptr;
+  ktPoolDelete(m_storageHeap, m_publicKey);
+  m_publicKey = nullptr;
+  m_volumeMode = false;
   ktPoolDelete(m_storageHeap, m_content);
   m_content = nullptr;
   ktPoolDelete(m_storageHeap, m_manager);

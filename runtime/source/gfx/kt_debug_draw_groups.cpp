@@ -1,5 +1,5 @@
 // Debug-draw group registry: a short list of switched-off names, guarded for any thread.
-#include "base/debug/kt_debug_draw_groups.h"
+#include "gfx/kt_debug_draw_groups.h"
 
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_system.h"

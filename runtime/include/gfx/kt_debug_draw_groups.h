@@ -1,4 +1,5 @@
-// The names of the debug-draw groups the developer switched off from the console ("ddenable").
+// The names of the debug-draw groups the developer switched off from the console ("ddenable"),
+// which the graphics area forwards here.
 #pragma once
 
 #include "base/containers/kt_vector.h"

@@ -1,0 +1,158 @@
+// 1,000 boxes dropped into a pile on a box floor, 120 steps of 1/60 s per run: the world's
+// simulation step beside Bullet's discrete dynamics world with 15 solver iterations, both on
+// one thread, and the step on three physics workers (wall time).
+#include "base/core/memory/kt_memory_system.h"
+#include "base/jobs/kt_worker_set.h"
+#include "base/jobs/kt_worker_thread_task.h"
+#include "base/thread/kt_thread.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_world.h"
+#include "physics/solver/kt_physics_simulation.h"
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr int kBoxes = 1000;
+constexpr int kSteps = 120;
+constexpr float kDt = 1.0f / 60.0f;
+constexpr float kShell = 0.02f;
+
+struct Pose {
+  float x, y, z, angle;
+};
+
+Pose poseOf(int i) {
+  return {static_cast<float>(i % 10) * 1.1f - 5.0f + 0.01f * static_cast<float>(i % 7),
+          1.2f + 1.2f * static_cast<float>(i / 100), static_cast<float>((i / 10) % 10) * 1.1f - 5.0f,
+          0.1f * static_cast<float>(i % 5)};
+}
+
+struct Workers {
+  KtWorkerSet set{&KtMemorySystem::getDefault(), 65536};
+  std::vector<std::unique_ptr<KtThread>> threads;
+  std::vector<std::unique_ptr<KtWorkerThreadTask>> tasks;
+  explicit Workers(int n) {
+    for (int i = 0; i < n; ++i) {
+      tasks.push_back(std::make_unique<KtWorkerThreadTask>("physics", &KtMemorySystem::getDefault(), 3, 0));
+      threads.push_back(std::make_unique<KtThread>("physics", 0));
+      set.addWorker(tasks.back().get());
+      if (tasks.back()->startOn(*threads.back()) == KtErr::kOk) (void)tasks.back()->waitStarted(5000);
+    }
+  }
+  ~Workers() {
+    tasks.clear();  // stopped and waited for before the threads are joined
+    threads.clear();
+  }
+};
+
+std::unique_ptr<KtPhysicsWorld> kovaPile(KtWorkerSet* workers) {
+  KtPhysicsWorldDesc desc;
+  desc.heap = &KtMemorySystem::getDefault();
+  desc.objectHeap = &KtMemorySystem::getDefault();
+  desc.maxRigidBodies = kBoxes + 8;
+  desc.maxSmallGeoms = kBoxes + 8;
+  desc.maxBodiesInIsland = 2048;
+  desc.maxConstraintsInIsland = 20000;
+  desc.solverCount3 = 60000;
+  desc.maxBroadPhaseCollisions = 30000;
+  desc.maxContacts = 90000;
+  desc.collisionWorkerSet = workers;
+  desc.simulationWorkerSets[0] = workers;
+  desc.simulationWorkerSets[1] = workers;
+  auto world = std::make_unique<KtPhysicsWorld>(desc);
+  if (world->init(desc) != KtErr::kOk) return nullptr;
+  KtPhysicsGeometryDesc floor;
+  floor.typeParams.vec[0] = {20, 0.5f, 20, 0};
+  floor.rayQueryable = 1;
+  KtPhysicsFixedObjectDesc f;
+  f.geometries[0] = world->createBoxGeometry(floor, nullptr);
+  f.geometryCount = 1;
+  f.hasTransform = 1;
+  (void)world->createFixedObject(f);  // the world ends it
+  for (int i = 0; i < kBoxes; ++i) {
+    const Pose p = poseOf(i);
+    KtPhysicsGeometryDesc g;
+    g.typeParams.vec[0] = {0.5f, 0.5f, 0.5f, 0};
+    g.massOrDensity = 1.0f;
+    g.isDensity = 1;
+    g.rayQueryable = 1;
+    KtPhysicsRigidBodyDesc d;
+    d.geometries[0] = world->createBoxGeometry(g, nullptr);
+    d.geometryCount = 1;
+    const float c = std::cos(p.angle);
+    const float s = std::sin(p.angle);
+    d.transform.col[0] = {c, 0, -s, 0};
+    d.transform.col[2] = {s, 0, c, 0};
+    d.transform.col[3] = {p.x, p.y, p.z, 1};
+    d.hasTransform = 1;
+    d.startSimulated = 1;
+    (void)world->createRigidBody(d);  // the world ends it
+  }
+  return world;
+}
+
+void KovaPile(benchmark::State& state) {
+  std::unique_ptr<Workers> workers;
+  if (state.range(0) > 0) workers = std::make_unique<Workers>(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<KtPhysicsWorld> world = kovaPile(workers != nullptr ? &workers->set : nullptr);
+    state.ResumeTiming();
+    KtPhysicsSimulation& sim = *world->getSimulation();
+    for (int s = 0; s < kSteps; ++s) (void)sim.runStep(kDt);
+    state.PauseTiming();
+    world.reset();
+    state.ResumeTiming();
+  }
+}
+
+void RefPile(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    auto world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
+    world->setGravity(btVector3(0, -9.81f, 0));
+    world->getSolverInfo().m_numIterations = 15;
+    btBoxShape floorShape(btVector3(20 + kShell, 0.5f + kShell, 20 + kShell));
+    btBoxShape box(btVector3(0.5f + kShell, 0.5f + kShell, 0.5f + kShell));
+    floorShape.setMargin(kShell);
+    box.setMargin(kShell);
+    btRigidBody floor(0.0f, nullptr, &floorShape);
+    world->addRigidBody(&floor);
+    btVector3 inertia;
+    const float mass = 1.04f * 1.04f * 1.04f;
+    box.calculateLocalInertia(mass, inertia);
+    std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (int i = 0; i < kBoxes; ++i) {
+      const Pose p = poseOf(i);
+      btTransform t;
+      t.setIdentity();
+      t.setRotation(btQuaternion(btVector3(0, 1, 0), p.angle));
+      t.setOrigin(btVector3(p.x, p.y, p.z));
+      motions.push_back(std::make_unique<btDefaultMotionState>(t));
+      bodies.push_back(std::make_unique<btRigidBody>(mass, motions.back().get(), &box, inertia));
+      world->addRigidBody(bodies.back().get());
+    }
+    state.ResumeTiming();
+    for (int s = 0; s < kSteps; ++s) world->stepSimulation(kDt, 0, kDt);
+    state.PauseTiming();
+    for (auto& b : bodies) world->removeRigidBody(b.get());
+    world->removeRigidBody(&floor);
+    world.reset();
+    state.ResumeTiming();
+  }
+}
+} // namespace
+
+BENCHMARK(KovaPile)->Name("Kova/Pile1000Boxes120Steps")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(KovaPile)->Name("Kova/Pile1000Boxes120StepsWorkers")->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RefPile)->Name("Ref/Pile1000Boxes120Steps")->Unit(benchmark::kMillisecond);

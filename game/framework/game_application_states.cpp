@@ -1,0 +1,109 @@
+// The shared part of the application states, the boot and the front end.
+#include "game_application_states.h"
+
+#include "base/core/kt_log.h"
+#include "base/module/kt_module_system.h"
+#include "game_module.h"
+#include "game_service_stand_ins.h"
+#include "network/net_race_coordinator.h"
+#include "network/network_messaging.h"
+
+KtErrorCode GameFlowState::resolveModules(KtModuleSystem* system) {
+  KtModule* game = system != nullptr ? system->findModule("Game") : nullptr;
+  KT_FAIL_IF(game == nullptr || !KtObjectTypeInfo::isA(game->getType(), &GameModule::s_typeInfo), KtErr::kInvalid,
+             "%s: no game module", getName().c_str());
+  m_game = static_cast<GameModule*>(game);
+  return 0;
+}
+
+void GameFlowState::post(const char* event) {
+  MessageSystem* bus = m_game != nullptr ? m_game->getMessageSystem() : nullptr;
+  if (bus == nullptr) return;
+  MessageRecord record;
+  bus->post(&record, event, sizeof(MessageRecord));
+}
+
+RaceStartBarrier* GameFlowState::barrier() const {
+  NetRaceCoordinator* coordinator = m_game != nullptr ? m_game->getNetRaceCoordinator() : nullptr;
+  return coordinator != nullptr ? coordinator->getBarrier() : nullptr;
+}
+
+int32_t StateBoot::enter() {
+  // The boot goes on once the player has dismissed the warning, instead of stopping for good.
+  if (LowSpecWarning::check() == 0) return 0;
+  UiFlowManager::instance().setPhase(UiFlowManager::kBoot);
+  if (!m_handlerAdded) {
+    UiEvents::addHandler("BootComplete", UiEvents::Handler::fromMember(this, &StateBoot::onBootComplete));
+    m_handlerAdded = true;
+  }
+  m_progress = kLoadingUi;
+  // The UI group loads with the UI module; until it lands the group counts as loaded at once.
+  KtLog::outputArgs("GAME", "StateBoot: UI group ui_functional loaded\n");
+  m_progress = kBootPageShown;
+  MenuPageManager::get().pushPage(MenuPageManager::kBoot);
+  return 1;
+}
+
+int32_t StateBoot::exit() {
+  if (m_handlerAdded) UiEvents::removeHandler("BootComplete", UiEvents::Handler::fromMember(this, &StateBoot::onBootComplete));
+  m_handlerAdded = false;
+  m_progress = kIdle;
+  return 1;
+}
+
+void StateSetup::setStep(int32_t step) {
+  if (step != m_step) KtLog::outputArgs("GAME", "StateSetup: step %d\n", step);
+  m_step = step;
+}
+
+int32_t StateSetup::enter() {
+  UiFlowManager::instance().setPhase(UiFlowManager::kFrontEnd);
+  setStep(2);
+  FileGroupSystem* groups = m_game != nullptr ? m_game->getFileGroupSystem() : nullptr;
+  if (groups != nullptr) groups->clearFailed(7);
+  RaceEntrants::get().onEnterFrontend();
+  StateSuspendController* suspend = m_game != nullptr ? m_game->getStateSuspendController() : nullptr;
+  if (suspend != nullptr) suspend->arm();
+  post("ENTER_FRONTEND");
+  return 1;
+}
+
+int32_t StateSetup::update() {
+  MenuPageManager& pages = MenuPageManager::get();
+  switch (m_step) {
+    case 1:
+      if (!SaveSystem::isLoading() && !SaveSystem::hasFailed()) setStep(2);
+      return 0;
+    case 2:
+      if (UiFlowManager::instance().flowMode == UiFlowManager::kLoadRace) {
+        setStep(3);
+      } else if (SaveSystem::isBlocked()) {
+        if (pages.getCurrentPageIndex() == MenuPageManager::kFrontEndMainMenu) {
+          KtLog::outputArgs("GAME", "StateSetup: saving blocked, reloading the save\n");
+          SaveSystem::load();
+          setStep(1);
+        } else if (!pages.isPageChangePending()) {
+          pages.goBackTo(MenuPageManager::kFrontEndMainMenu);
+        }
+      }
+      return 0;
+    case 3:
+      setStep(5);
+      return 0;
+    case 5:
+      if (FileGroupSystem* groups = m_game->getFileGroupSystem()) groups->clearFailed(7);
+      setStep(6);
+      return 0;
+    case 6:
+      if (pages.getCurrentPageIndex() == MenuPageManager::kLoading) setStep(7);
+      return 0;
+    case 7: {
+      StateSuspendController* suspend = m_game->getStateSuspendController();
+      if (suspend != nullptr && suspend->isSuspended()) return 0;
+      RaceEntrants::get().onLeaveFrontend();
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}

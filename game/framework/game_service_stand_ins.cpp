@@ -1,0 +1,227 @@
+// The recording stand-ins of saves, audio, the UI flow, pages, entrants and the race flow.
+#include "game_service_stand_ins.h"
+
+#include "base/core/kt_log.h"
+#include "base/debug/kt_console_signature.h"
+#include "base/debug/kt_debug_console.h"
+#include "game_application_states.h"
+
+#include <deque>
+
+#include <map>
+
+bool SaveSystem::s_loading = false;
+bool SaveSystem::s_failed = false;
+bool SaveSystem::s_blocked = false;
+uint32_t SaveSystem::s_saves = 0;
+uint32_t SaveSystem::s_loads = 0;
+std::vector<std::string> GameAudioEvents::s_played;
+bool LowSpecWarning::s_belowMinimum = false;
+bool LowSpecWarning::s_dismissed = false;
+bool RendererPrewarm::s_pending = false;
+
+namespace {
+std::map<std::string, std::vector<UiEvents::Handler>>& handlers() {
+  static std::map<std::string, std::vector<UiEvents::Handler>> table;
+  return table;
+}
+} // namespace
+
+void SaveSystem::save() {
+  ++s_saves;
+  KtLog::outputArgs("GAME", "Save: saving\n");
+}
+
+void SaveSystem::load() {
+  ++s_loads;
+  KtLog::outputArgs("GAME", "Save: loading\n");
+}
+
+void SaveSystem::reset() {
+  s_loading = s_failed = s_blocked = false;
+  s_saves = s_loads = 0;
+}
+
+void GameAudioEvents::play(const char* event) {
+  s_played.emplace_back(event);
+  KtLog::outputArgs("GAME", "Audio: event %s\n", event);
+}
+
+void GameAudioEvents::setMode(const char* mode) {
+  s_played.emplace_back(std::string("mode ") + mode);
+  KtLog::outputArgs("GAME", "Audio: %s mode\n", mode);
+}
+
+int LowSpecWarning::check() {
+  if (!s_belowMinimum || s_dismissed) return 1;
+  KtLog::outputArgs("GAME", "LowSpecWarning: shown\n");
+  return 0;
+}
+
+UiFlowManager& UiFlowManager::instance() {
+  static UiFlowManager manager;
+  return manager;
+}
+
+void UiFlowManager::setFlowMode(int32_t mode) {
+  if (mode != flowMode) KtLog::outputArgs("GAME", "UiFlowManager: flow mode %d\n", mode);
+  flowMode = mode;
+}
+
+void UiFlowManager::setPhase(int32_t newPhase) { phase = newPhase; }
+
+void UiFlowManager::reset() { *this = UiFlowManager(); }
+
+void UiEvents::addHandler(const char* event, const Handler& handler) { handlers()[event].push_back(handler); }
+
+void UiEvents::removeHandler(const char* event, const Handler& handler) {
+  auto found = handlers().find(event);
+  if (found == handlers().end()) return;
+  std::vector<Handler>& list = found->second;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (*it == handler) {
+      list.erase(it);
+      return;
+    }
+  }
+}
+
+uint32_t UiEvents::send(const char* event) {
+  KtLog::outputArgs("GAME", "UI event %s\n", event);
+  auto found = handlers().find(event);
+  if (found == handlers().end()) return 0;
+  const std::vector<Handler> list = found->second;  // a handler may remove itself
+  for (const Handler& handler : list) handler();
+  return static_cast<uint32_t>(list.size());
+}
+
+uint32_t UiEvents::handlerCount(const char* event) {
+  auto found = handlers().find(event);
+  return found == handlers().end() ? 0 : static_cast<uint32_t>(found->second.size());
+}
+
+void UiEvents::reset() { handlers().clear(); }
+
+MenuPageManager& MenuPageManager::get() {
+  static MenuPageManager manager;
+  return manager;
+}
+
+void MenuPageManager::pushPage(int32_t page) {
+  pages.push_back(page);
+  KtLog::outputArgs("GAME", "Menu: page %d\n", page);
+}
+
+void MenuPageManager::popPage() {
+  if (!pages.empty()) pages.pop_back();
+}
+
+void MenuPageManager::goBackTo(int32_t page) {
+  while (!pages.empty() && pages.back() != page) pages.pop_back();
+  if (pages.empty()) pushPage(page);
+}
+
+void MenuPageManager::reset() { *this = MenuPageManager(); }
+
+OverlayPageManager& OverlayPageManager::get() {
+  static OverlayPageManager manager;
+  return manager;
+}
+
+void OverlayPageManager::startFade() {
+  ++fadesStarted;
+  fadeActive = true;
+  fadeProgress = holdFades ? 0.0f : 1.0f;
+}
+
+void OverlayPageManager::reset() { *this = OverlayPageManager(); }
+
+RaceEntrants& RaceEntrants::get() {
+  static RaceEntrants system;
+  return system;
+}
+
+Entrant* RaceEntrants::findEntrantInViewport(uint32_t viewport) {
+  for (Entrant& entrant : entrants)
+    if (entrant.viewports & (1u << viewport)) return &entrant;
+  return nullptr;
+}
+
+Entrant* RaceEntrants::findByUniqueId(uint32_t uniqueId) {
+  for (Entrant& entrant : entrants)
+    if (entrant.uniqueId == uniqueId) return &entrant;
+  return nullptr;
+}
+
+void RaceEntrants::removeAllEntrants() {
+  if (!entrants.empty()) KtLog::outputArgs("GAME", "Entrants: %zu removed\n", entrants.size());
+  entrants.clear();
+}
+
+void RaceEntrants::reset() { *this = RaceEntrants(); }
+
+RaceFlowRequests& RaceFlowRequests::get() {
+  static RaceFlowRequests requests;
+  return requests;
+}
+
+void RaceFlowRequests::reset() { *this = RaceFlowRequests(); }
+
+namespace {
+std::deque<std::string>& script() {
+  static std::deque<std::string> actions;
+  return actions;
+}
+
+bool deliverable(const std::string& action) {
+  if (action == "launchrace") return UiFlowManager::instance().phase == UiFlowManager::kFrontEnd;
+  if (action == "loading_complete") return StateLoading::isWaitingForLoadingComplete();
+  // The race's own events come from its HUD and pages, which exist once the race runs.
+  if (action == "PostRaceFinished" || action == "RaceQuit" || action == "RacePause")
+    return RaceFlowRequests::get().raceRunning && UiEvents::handlerCount(action.c_str()) > 0;
+  return UiEvents::handlerCount(action.c_str()) > 0;
+}
+
+int uiCommand(const KtConsoleArgs& args, const char*) {
+  if (args.count() != 1) return KtErr::kInvalid;
+  UiScript::queue(KtConsoleSignature::stringArg(args[0]));
+  return 0;
+}
+
+int launchRaceCommand(const KtConsoleArgs&, const char*) {
+  UiScript::queue("launchrace");
+  return 0;
+}
+} // namespace
+
+void UiScript::queue(const char* action) { script().emplace_back(action != nullptr ? action : ""); }
+
+void UiScript::pump() {
+  registerConsoleCommands();
+  if (script().empty() || !deliverable(script().front())) return;
+  const std::string action = script().front();
+  script().pop_front();
+  if (action == "launchrace") {
+    KtLog::outputArgs("GAME", "UI: race launched\n");
+    UiFlowManager::instance().setFlowMode(UiFlowManager::kLoadRace);
+    MenuPageManager::get().pushPage(MenuPageManager::kLoading);
+    return;
+  }
+  (void)UiEvents::send(action.c_str());
+}
+
+size_t UiScript::pending() { return script().size(); }
+
+void UiScript::reset() { script().clear(); }
+
+void UiScript::registerConsoleCommands() {
+  // The application sets its console up after the modules have initialised: the commands join
+  // it on the first frame that finds it.
+  static KtDebugConsole* registered = nullptr;
+  KtDebugConsole& console = KtDebugConsole::instance();
+  if (!console.isInitialised() || registered == &console) return;
+  registered = &console;
+  // Stand-ins for the UI's own input: the game runs without them.
+  (void)console.registerFunctionCommand("ui", "Send a UI event when something takes it", "%^s<event>", &uiCommand);
+  (void)console.registerFunctionCommand("launchrace", "Launch the front end's race", "", &launchRaceCommand);
+}

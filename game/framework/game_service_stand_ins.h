@@ -1,0 +1,176 @@
+// Recording stand-ins for the services the application states, the suspend controller and the
+// multiplayer manager call in subsystems that have not landed (saves, game audio, the UI flow,
+// menu and overlay pages, entrants, the race flow): each keeps the little state the framework
+// reads and logs what it is asked on "GAME", so test scripts and console lines can drive them.
+// Their subsystems replace them.
+#pragma once
+
+#include "base/containers/kt_delegate.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The save service.
+class SaveSystem {
+public:
+  static bool isLoading() { return s_loading; }
+  static bool hasFailed() { return s_failed; }
+  static bool isBlocked() { return s_blocked; }
+  // Whether a resume must wait; never.
+  static bool isResumeHeld() { return false; }
+  static void save();
+  static void load();
+  static void reset();
+
+  static bool s_loading;
+  static bool s_failed;
+  static bool s_blocked;
+  static uint32_t s_saves;
+  static uint32_t s_loads;
+};
+
+// Game audio: named events ("suspend", "resume", "pause", "unpause") and the mode ("race",
+// "frontend"), recorded in order.
+class GameAudioEvents {
+public:
+  static void play(const char* event);
+  static void setMode(const char* mode);
+  static std::vector<std::string> s_played;
+};
+
+// The performance warning of devices below the minimum.
+class LowSpecWarning {
+public:
+  // 1 when the game may go on; 0 while the warning is shown (a device below the minimum whose
+  // user has not turned it off and has not dismissed it yet).
+  static int check();
+  static bool s_belowMinimum;
+  static bool s_dismissed;
+};
+
+// The UI flow manager: the flow mode, the application phase and its two configuration flags.
+class UiFlowManager {
+public:
+  enum FlowMode : int32_t { kRaceRunning = 0, kToFrontEnd = 1, kLoadRace = 2, kNextCupRace = 3, kAbandoned = 5, kQuit = 6 };
+  enum Phase : int32_t { kBoot = 0, kFrontEnd = 1, kLoading = 2, kRace = 3 };
+  static UiFlowManager& instance();
+  bool isPauseDisabled() const { return disablePause; }
+  bool hidesLoadingScreens() const { return hideLoadingScreens; }
+  void setFlowMode(int32_t mode);
+  void setPhase(int32_t newPhase);
+  void reset();
+
+  int32_t flowMode = 0;
+  int32_t phase = 0;
+  bool disablePause = false;
+  bool hideLoadingScreens = false;
+};
+
+// UI events by name ("BootComplete", "loading_complete", "RacePause"...): handlers added and
+// removed by their owners, sent by the UI (or a console line standing in for it).
+class UiEvents {
+public:
+  using Handler = KtDelegate<void()>;
+  static void addHandler(const char* event, const Handler& handler);
+  static void removeHandler(const char* event, const Handler& handler);
+  // Calls every handler of the event; the number called.
+  static uint32_t send(const char* event);
+  static uint32_t handlerCount(const char* event);
+  static void reset();
+};
+
+// The menu-page history by page index.
+class MenuPageManager {
+public:
+  enum Page : int32_t { kBoot = 2, kLoading = 3, kGame = 4, kPause = 5, kFrontEndMainMenu = 7, kInGameTutorial = 23 };
+  static MenuPageManager& get();
+  int32_t getCurrentPageIndex() const { return pages.empty() ? -1 : pages.back(); }
+  void pushPage(int32_t page);
+  void popPage();
+  // Pops back to page, or pushes it when it is not in the history.
+  void goBackTo(int32_t page);
+  bool isPageChangePending() const { return false; }
+  int32_t getPageState() const { return pageState; }
+  void reset();
+
+  std::vector<int32_t> pages;
+  int32_t pageState = 2;  // the current page is active
+};
+
+// The overlays: the screen fade and the loading page.
+class OverlayPageManager {
+public:
+  static OverlayPageManager& get();
+  bool isScreenFadeActive() const { return fadeActive; }
+  // 0 to 1.
+  float getScreenFadeProgress() const { return fadeProgress; }
+  // The fade the race state asks for completes at once unless a test holds it.
+  void startFade();
+  void reset();
+
+  bool fadeActive = false;
+  float fadeProgress = 0.0f;
+  bool holdFades = false;
+  uint32_t fadesStarted = 0;
+};
+
+// One racer of the current race: its unique id and viewport bits.
+struct Entrant {
+  uint32_t uniqueId = 0;
+  uint32_t viewports = 0;
+  bool hasKart = false;
+  bool aiDriven = false;
+};
+
+// The entrants of the race and the local players' count, as the framework reads them (the
+// entrants system's share until it lands).
+class RaceEntrants {
+public:
+  static RaceEntrants& get();
+  Entrant* findEntrantInViewport(uint32_t viewport);
+  Entrant* findByUniqueId(uint32_t uniqueId);
+  void removeAllEntrants();
+  void onEnterFrontend() { inFrontend = true; }
+  void onLeaveFrontend() { inFrontend = false; }
+  void reset();
+
+  std::vector<Entrant> entrants;
+  uint32_t localPlayers = 1;
+  bool inFrontend = false;
+};
+
+// What the states ask of the race flow and the race manager.
+class RaceFlowRequests {
+public:
+  static RaceFlowRequests& get();
+  void reset();
+
+  uint32_t enterRequests = 0;
+  bool raceRunning = false;     // the race flow is in eRaceRunning
+  bool cupRaceLeft = false;     // the race belongs to a cup with races after it
+  bool localInputEnabled = true;
+  bool paused = false;          // the frame time is paused ("pause" to the application object)
+  int32_t raceModeIndex = 0;    // the race manager's current race mode
+};
+
+// Whether the renderer still has new models to prewarm (none until the renderer lands).
+class RendererPrewarm {
+public:
+  static bool hasWork() { return s_pending; }
+  static bool s_pending;
+};
+
+// Lines of a test script or the console standing in for the player and the UI: UI events and
+// "launchrace", each delivered on the first frame that can take it (an event once something
+// handles it, "loading_complete" once the loading state waits for it, a launch in the front end).
+class UiScript {
+public:
+  static void queue(const char* action);
+  // Called every frame by the game module (which also registers the console commands).
+  static void pump();
+  static size_t pending();
+  static void reset();
+  // Registers the console commands "ui <event>" and "launchrace" (once the console exists).
+  static void registerConsoleCommands();
+};

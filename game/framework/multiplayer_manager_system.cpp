@@ -1,0 +1,115 @@
+// MultiplayerManagerSystem: player counts, layouts, camera layers, viewports and its commands.
+#include "multiplayer_manager_system.h"
+
+#include "base/core/kt_log.h"
+#include "base/debug/kt_console_signature.h"
+#include "base/debug/kt_debug_console.h"
+#include "database/race_mode_table.h"
+#include "game_module.h"
+#include "game_service_stand_ins.h"
+
+KT_DEFINE_TYPE(MultiplayerManagerSystem, "MultiplayerMngr", &GameSubsystem::s_typeInfo);
+
+namespace {
+// The race mode played in a single view; none is (the index stays "none").
+constexpr int32_t kSingleViewRaceMode = RaceModeTable::kNone;
+
+MultiplayerManagerSystem* g_manager = nullptr;
+
+int playerCommand(uint32_t count) {
+  if (g_manager != nullptr) g_manager->setPlayerCount(count, false);
+  return 0;
+}
+int onePlayer(const KtConsoleArgs&, const char*) { return playerCommand(1); }
+int twoPlayer(const KtConsoleArgs&, const char*) { return playerCommand(2); }
+int threePlayer(const KtConsoleArgs&, const char*) { return playerCommand(3); }
+int fourPlayer(const KtConsoleArgs&, const char*) { return playerCommand(4); }
+int setViewport(const KtConsoleArgs& args, const char*) {
+  int32_t values[2] = {};
+  for (uint32_t i = 0; i < args.count() && i < 2; ++i) values[i] = KtConsoleSignature::intArg(args[i]);
+  return g_manager != nullptr ? g_manager->setViewportCommand(args.count(), values) : 0;
+}
+} // namespace
+
+KtErrorCode MultiplayerManagerSystem::initialise() {
+  g_manager = this;
+  KtDebugConsole& console = KtDebugConsole::instance();
+  if (console.isInitialised()) {
+    // Debugging aids: the system works without them.
+    (void)console.registerFunctionCommand("oneplayer", "Set the player mode to single player.", "", &onePlayer);
+    (void)console.registerFunctionCommand("twoplayer", "Set the player mode to two player.", "", &twoPlayer);
+    (void)console.registerFunctionCommand("threeplayer", "Set the player mode to three player.", "", &threePlayer);
+    (void)console.registerFunctionCommand("fourplayer", "Set the player mode to four player.", "", &fourPlayer);
+    (void)console.registerFunctionCommand("setviewport", "Set the entrant for viewport.",
+                                          "%d<viewport id(0 - 3)> %d<entrant UID>", &setViewport);
+  }
+  enabled = 1;
+  return 0;
+}
+
+void MultiplayerManagerSystem::setLayout(int32_t layout) {
+  if (layout != m_layout) KtLog::outputArgs("GAME", "Multiplayer: viewport layout %d\n", layout);
+  m_layout = layout;
+}
+
+void MultiplayerManagerSystem::setPlayerCount(uint32_t count, bool forceSingleView) {
+  m_playerCount = count;
+  if (forceSingleView) setLayout(kSingleView);
+  else if (count <= 1) setLayout(kSingleView);
+  else if (count == 2) setLayout(kTwoViews);
+  else setLayout(kFourViews);
+  if (count > 4) m_playerCount = 0;
+}
+
+std::string MultiplayerManagerSystem::cameraLayerName(uint32_t viewport) {
+  return viewport == 0 ? "MainLayer_GameCamera" : "MainLayer_GameCamera_" + std::to_string(viewport);
+}
+
+void MultiplayerManagerSystem::enableCameraLayers(uint32_t count) {
+  m_enabledCameraLayers.clear();
+  for (uint32_t viewport = 0; viewport < count && viewport < kMaxViewports; ++viewport)
+    m_enabledCameraLayers.push_back(cameraLayerName(viewport));
+}
+
+void MultiplayerManagerSystem::applyViewportLayout(bool single) {
+  if (single) {
+    m_playerCount = 1;
+    setLayout(kSingleView);
+    enableCameraLayers(1);
+    return;
+  }
+  const bool forceSingle = RaceFlowRequests::get().raceModeIndex == kSingleViewRaceMode;
+  setPlayerCount(RaceEntrants::get().localPlayers, forceSingle);
+  enableCameraLayers(m_playerCount == 3 ? 4 : m_playerCount);
+}
+
+int32_t MultiplayerManagerSystem::resetToSingleView() {
+  setLayout(kSingleView);
+  m_playerCount = 1;
+  return 1;
+}
+
+void MultiplayerManagerSystem::assignViewport(Entrant* entrant, uint32_t viewport) {
+  if (entrant == nullptr || viewport >= kMaxViewports) return;
+  Entrant* previous = RaceEntrants::get().findEntrantInViewport(viewport);
+  if (previous != nullptr) previous->viewports &= ~(1u << viewport);
+  entrant->viewports |= 1u << viewport;
+  if (MessageSystem* bus = owner != nullptr ? owner->getMessageSystem() : nullptr) {
+    ViewportChangedRecord record;
+    record.entrant = entrant;
+    record.previous = previous;
+    record.viewport = viewport;
+    bus->post(&record, "VIEWPORTCHANGED", sizeof(record));
+  }
+  KtLog::outputArgs("GAME", "Multiplayer: viewport %u shows entrant %u\n", viewport, entrant->uniqueId);
+}
+
+int32_t MultiplayerManagerSystem::setViewportCommand(uint32_t count, const int32_t* arguments) {
+  if (count != 2) {
+    KtDebugConsole::instance().print("Error: Incorrect number of arguments!\n");
+    return KtErr::kFailed;
+  }
+  assignViewport(RaceEntrants::get().findByUniqueId(static_cast<uint32_t>(arguments[1])),
+                 static_cast<uint32_t>(arguments[0]));
+  return 0;
+}

@@ -1,0 +1,120 @@
+// The loopback session, the message router and sending to the host or to all.
+#include "framework/network/network_messaging.h"
+
+#include "base/core/kt_log.h"
+
+#include <algorithm>
+
+namespace {
+NetworkMessaging g_nullMessaging;
+NetworkMessaging* g_messaging = &g_nullMessaging;
+const NetworkSession kNoSession;
+} // namespace
+
+bool NetworkSession::hasPeer(uint32_t peer) const {
+  return peer != 0 && std::find(peers.begin(), peers.end(), peer) != peers.end();
+}
+
+KtErrorCode NetworkMessageRouter::registerHandler(uint32_t id, const Handler& handler) {
+  KT_FAIL_IF(id > kMaxMessageId || handler.isEmpty(), KtErr::kInvalid, "Network: bad handler for message %u", id);
+  KT_FAIL_IF(!m_handlers[id].isEmpty(), KtErr::kAlreadyExists, "Network: message %u has a handler", id);
+  m_handlers[id] = handler;
+  return 0;
+}
+
+void NetworkMessageRouter::unregisterHandler(uint32_t id) {
+  if (id <= kMaxMessageId) m_handlers[id] = Handler();
+}
+
+bool NetworkMessageRouter::dispatch(const NetworkMessage& message) const {
+  if (!hasHandler(message.id)) return false;
+  m_handlers[message.id](message);
+  return true;
+}
+
+NetworkMessaging::NetworkMessaging(LoopbackNetworkHub* hub, uint32_t peer) : m_hub(hub), m_peer(peer) {
+  if (hub != nullptr) hub->attach(this, peer);
+}
+
+NetworkMessaging& NetworkMessaging::get() { return *g_messaging; }
+
+void NetworkMessaging::install(NetworkMessaging* messaging) { g_messaging = messaging != nullptr ? messaging : &g_nullMessaging; }
+
+NetworkSession NetworkMessaging::session() const { return m_hub == nullptr ? kNoSession : m_hub->sessionOf(m_peer); }
+
+bool NetworkMessaging::isGameHost() const {
+  return m_hub == nullptr || (m_peer != 0 && m_peer == m_hub->session().hostPeer);
+}
+
+void NetworkMessaging::deliverLocal(uint32_t id, const std::vector<uint8_t>& payload) {
+  NetworkMessage message;
+  message.id = id;
+  message.sender = m_peer;
+  message.payload = payload;
+  (void)m_router.dispatch(message);
+}
+
+void NetworkMessaging::sendToHost(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel,
+                                  bool deliverLocally) {
+  (void)channel;  // the loopback keeps every channel reliable and in order
+  if (m_hub == nullptr || isGameHost()) {
+    if (deliverLocally || m_hub == nullptr) deliverLocal(id, payload);
+    return;
+  }
+  m_hub->send(m_peer, m_hub->session().hostPeer, id, payload);
+}
+
+void NetworkMessaging::sendToAll(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel,
+                                 bool deliverLocally) {
+  (void)channel;
+  if (m_hub == nullptr) {
+    deliverLocal(id, payload);
+    return;
+  }
+  for (uint32_t peer : m_hub->session().peers)
+    if (peer != m_peer) m_hub->send(m_peer, peer, id, payload);
+  if (deliverLocally) deliverLocal(id, payload);
+}
+
+void NetworkMessaging::deliverQueued() {
+  while (!m_queue.empty()) {
+    const NetworkMessage message = m_queue.front();
+    m_queue.pop_front();
+    (void)m_router.dispatch(message);
+  }
+}
+
+void LoopbackNetworkHub::attach(NetworkMessaging* device, uint32_t peer) {
+  m_devices.emplace_back(peer, device);
+  if (peer != 0 && !m_session.hasPeer(peer)) m_session.peers.push_back(peer);
+}
+
+NetworkSession LoopbackNetworkHub::sessionOf(uint32_t peer) const {
+  NetworkSession view = m_session;
+  view.localPeer = m_session.hasPeer(peer) ? peer : 0;
+  return view;
+}
+
+void LoopbackNetworkHub::send(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload) {
+  for (auto& device : m_devices) {
+    if (device.first != to) continue;
+    NetworkMessage message;
+    message.id = id;
+    message.sender = from;
+    message.payload = payload;
+    device.second->enqueue(message);
+  }
+}
+
+void LoopbackNetworkHub::pump() {
+  // Handlers may send more: go on until every queue is empty.
+  for (bool queued = true; queued;) {
+    queued = false;
+    for (auto& device : m_devices) device.second->deliverQueued();
+    for (auto& device : m_devices) queued = queued || device.second->hasQueued();
+  }
+}
+
+void LoopbackNetworkHub::dropPeer(uint32_t peer) {
+  m_session.peers.erase(std::remove(m_session.peers.begin(), m_session.peers.end(), peer), m_session.peers.end());
+}

@@ -1,0 +1,104 @@
+// The game's view of a local network session until the multiplayer stack lands: a session with
+// peer ids, a router of handlers by message id, and sending to the host or to all. Devices of
+// one process meet on a loopback hub; the null variant has no session, so everything sent to
+// oneself is delivered locally at once.
+#pragma once
+
+#include "base/containers/kt_delegate.h"
+#include "base/core/kt_error.h"
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+class LoopbackNetworkHub;
+
+// The session's peers: every peer has a u32 id; one of them is the host.
+struct NetworkSession {
+  bool active = false;
+  uint32_t localPeer = 0;  // 0: no local peer
+  uint32_t hostPeer = 0;
+  std::vector<uint32_t> peers;  // every peer, the local one included
+
+  bool hasPeer(uint32_t peer) const;
+};
+
+// A received message: its id, the sender and the payload bytes.
+struct NetworkMessage {
+  uint32_t id = 0;
+  uint32_t sender = 0;
+  std::vector<uint8_t> payload;
+};
+
+class NetworkMessageRouter {
+public:
+  static constexpr uint32_t kMaxMessageId = 255;
+  using Handler = KtDelegate<void(const NetworkMessage&)>;
+
+  // 22 for an id above kMaxMessageId or an empty handler; 17 when the id has one already.
+  [[nodiscard]] KtErrorCode registerHandler(uint32_t id, const Handler& handler);
+  void unregisterHandler(uint32_t id);
+  bool hasHandler(uint32_t id) const { return id <= kMaxMessageId && !m_handlers[id].isEmpty(); }
+  // Runs the id's handler; a message without one is dropped (false).
+  bool dispatch(const NetworkMessage& message) const;
+
+private:
+  Handler m_handlers[kMaxMessageId + 1];
+};
+
+class NetworkMessaging {
+public:
+  // The null variant: no session.
+  NetworkMessaging() = default;
+  // A device of the hub under peer id (0: a device without a local peer).
+  NetworkMessaging(LoopbackNetworkHub* hub, uint32_t peer);
+
+  // The process's messaging (the null variant unless installed otherwise).
+  static NetworkMessaging& get();
+  static void install(NetworkMessaging* messaging);
+
+  NetworkMessageRouter& router() { return m_router; }
+  // The session as this device sees it (a copy: the hub's peers may change).
+  NetworkSession session() const;
+  bool isSessionActive() const { return session().active; }
+  bool isGameHost() const;
+
+  // To the host; with no session, or on the host, delivered locally when asked.
+  void sendToHost(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel, bool deliverLocally);
+  // To every peer; the local copy only when asked (always when there is no session).
+  void sendToAll(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel, bool deliverLocally);
+  // Delivers the messages queued for this device, in arrival order.
+  void deliverQueued();
+  void enqueue(const NetworkMessage& message) { m_queue.push_back(message); }
+  bool hasQueued() const { return !m_queue.empty(); }
+
+private:
+  void deliverLocal(uint32_t id, const std::vector<uint8_t>& payload);
+
+  LoopbackNetworkHub* m_hub = nullptr;
+  uint32_t m_peer = 0;
+  NetworkMessageRouter m_router;
+  std::deque<NetworkMessage> m_queue;
+};
+
+// In-process devices that form one session: messages are queued for their receivers and
+// delivered when the hub (or the device) is pumped.
+class LoopbackNetworkHub {
+public:
+  explicit LoopbackNetworkHub(uint32_t hostPeer) { m_session.active = true, m_session.hostPeer = hostPeer; }
+  // Joins a device: its peer id joins the session's peers.
+  void attach(NetworkMessaging* device, uint32_t peer);
+  const NetworkSession& session() const { return m_session; }
+  // The session as one device sees it: the shared peers with its own local peer.
+  NetworkSession sessionOf(uint32_t peer) const;
+  void send(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload);
+  // Delivers until every queue is empty.
+  void pump();
+  // Removes a peer from the session as a lost device would be (its device stays attached).
+  void dropPeer(uint32_t peer);
+  void addPeer(uint32_t peer) { m_session.peers.push_back(peer); }
+
+private:
+  NetworkSession m_session;
+  std::vector<std::pair<uint32_t, NetworkMessaging*>> m_devices;
+};

@@ -1,0 +1,119 @@
+// The race-start barrier's rounds, its two messages and the time-out.
+#include "framework/network/race_start_barrier.h"
+
+#include "base/core/kt_log.h"
+
+#include <chrono>
+
+std::vector<uint8_t> RaceStartBarrier::encodeArrived(uint32_t peer) {
+  return {static_cast<uint8_t>(peer), static_cast<uint8_t>(peer >> 8), static_cast<uint8_t>(peer >> 16),
+          static_cast<uint8_t>(peer >> 24)};
+}
+
+KtErrorCode RaceStartBarrier::decodeArrived(const uint8_t* bytes, size_t size, uint32_t& peer) {
+  KT_FAIL_IF(bytes == nullptr || size != 4, KtErr::kMalformed, "RaceStartBarrier: arrival of %zu bytes", size);
+  peer = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
+         static_cast<uint32_t>(bytes[3]) << 24;
+  return 0;
+}
+
+KtErrorCode RaceStartBarrier::decodeRelease(const uint8_t* bytes, size_t size) {
+  (void)bytes;
+  KT_FAIL_IF(size != 0, KtErr::kMalformed, "RaceStartBarrier: release of %zu bytes", size);
+  return 0;
+}
+
+RaceStartBarrier::RaceStartBarrier(NetworkMessaging& messaging, Clock clock) : m_messaging(messaging), m_clock(clock) {
+  NetworkMessageRouter& router = messaging.router();
+  const KtErrorCode arrived = router.registerHandler(
+      kArrivedMessage, NetworkMessageRouter::Handler::fromMember(this, &RaceStartBarrier::onArrived));
+  const KtErrorCode release = router.registerHandler(
+      kReleaseMessage, NetworkMessageRouter::Handler::fromMember(this, &RaceStartBarrier::onRelease));
+  m_registered = arrived == 0 && release == 0;
+  if (!m_registered) {
+    if (arrived == 0) router.unregisterHandler(kArrivedMessage);
+    if (release == 0) router.unregisterHandler(kReleaseMessage);
+    KtLog::outputArgs("GAME", "RaceStartBarrier: message handlers refused, the barrier hears nobody\n");
+  }
+}
+
+RaceStartBarrier::~RaceStartBarrier() {
+  if (!m_registered) return;
+  m_messaging.router().unregisterHandler(kArrivedMessage);
+  m_messaging.router().unregisterHandler(kReleaseMessage);
+}
+
+int64_t RaceStartBarrier::now() const {
+  if (m_clock != nullptr) return m_clock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void RaceStartBarrier::arrive() {
+  m_startTimeMs = now();
+  m_released = 0;
+  m_failed = 0;
+  // Arrivals recorded since the last release belong to this round: a host that arrives after
+  // its peers keeps them (a release, a failure and reset clear them).
+  if (!m_messaging.isSessionActive()) {
+    m_released = 1;
+    KtLog::outputArgs("GAME", "RaceStartBarrier: no session, released\n");
+    return;
+  }
+  const uint32_t local = m_messaging.session().localPeer;
+  if (local == 0) {
+    m_failed = 1;
+    m_startTimeMs = kNotWaiting;
+    KtLog::outputArgs("GAME", "RaceStartBarrier: no local peer in the session, failed\n");
+    return;
+  }
+  m_messaging.sendToHost(kArrivedMessage, encodeArrived(local), kChannel, true);
+}
+
+void RaceStartBarrier::reset() {
+  m_startTimeMs = kNotWaiting;
+  m_released = 0;
+  m_failed = 0;
+  m_arrivedCount = 0;
+}
+
+void RaceStartBarrier::checkTimeout() {
+  if (!m_messaging.isSessionActive() || m_startTimeMs == kNotWaiting || m_released) return;
+  if (now() - m_startTimeMs <= kTimeoutMs) return;
+  m_failed = 1;
+  m_released = 0;
+  m_startTimeMs = kNotWaiting;
+  m_arrivedCount = 0;
+  KtLog::outputArgs("GAME", "RaceStartBarrier: nobody released us within %lld ms, failed\n",
+                    static_cast<long long>(kTimeoutMs));
+}
+
+void RaceStartBarrier::onArrived(const NetworkMessage& message) {
+  uint32_t peer = 0;
+  if (decodeArrived(message.payload.data(), message.payload.size(), peer) != 0) return;
+  if (m_failed || !m_messaging.isGameHost()) return;
+  const NetworkSession& session = m_messaging.session();
+  if (!session.hasPeer(peer)) {
+    KtLog::outputArgs("GAME", "RaceStartBarrier: arrival of peer %u outside the session ignored\n", peer);
+    return;
+  }
+  for (uint32_t i = 0; i < m_arrivedCount; ++i)
+    if (m_arrivedPeers[i] == peer) return;  // a repeat counts once
+  if (m_arrivedCount == kMaxPeers) return;
+  m_arrivedPeers[m_arrivedCount++] = peer;
+  for (uint32_t sessionPeer : session.peers) {
+    bool arrived = false;
+    for (uint32_t i = 0; i < m_arrivedCount; ++i) arrived = arrived || m_arrivedPeers[i] == sessionPeer;
+    if (!arrived) return;
+  }
+  KtLog::outputArgs("GAME", "RaceStartBarrier: all %u peers arrived, releasing\n", m_arrivedCount);
+  m_messaging.sendToAll(kReleaseMessage, {}, kChannel, true);
+}
+
+void RaceStartBarrier::onRelease(const NetworkMessage& message) {
+  if (decodeRelease(message.payload.data(), message.payload.size()) != 0) return;
+  if (m_failed) return;
+  m_released = 1;
+  m_startTimeMs = kNotWaiting;
+  m_arrivedCount = 0;
+}

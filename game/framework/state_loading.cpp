@@ -1,0 +1,183 @@
+// StateLoading: loading a race world through the batches and the race-start barrier, and the
+// way back to the front end.
+#include "game_application_states.h"
+
+#include "base/core/kt_log.h"
+#include "game_module.h"
+#include "game_service_stand_ins.h"
+#include "multiplayer_manager_system.h"
+#include "network/network_messaging.h"
+#include "network/race_start_barrier.h"
+
+namespace {
+StateLoading* g_loading = nullptr;
+
+bool isUnloadMode(int32_t mode) {
+  return mode == UiFlowManager::kToFrontEnd || mode == 4 || mode == UiFlowManager::kAbandoned ||
+         mode == UiFlowManager::kQuit;
+}
+} // namespace
+
+StateLoading::StateLoading(KtInternedName name) : GameFlowState(name) { g_loading = this; }
+
+StateLoading::~StateLoading() {
+  if (m_handlerAdded)
+    UiEvents::removeHandler("loading_complete", UiEvents::Handler::fromMember(this, &StateLoading::onLoadingComplete));
+  if (g_loading == this) g_loading = nullptr;
+}
+
+bool StateLoading::isWaitingForLoadingComplete() { return g_loading != nullptr && g_loading->m_step == kWaitForLoadingComplete; }
+
+void StateLoading::setStep(int32_t step) {
+  if (step != m_step) KtLog::outputArgs("GAME", "StateLoading: step %d\n", step);
+  m_step = step;
+}
+
+int32_t StateLoading::enter() {
+  UiFlowManager::instance().setPhase(UiFlowManager::kLoading);
+  const int32_t mode = UiFlowManager::instance().flowMode;
+  if (mode == UiFlowManager::kLoadRace) {
+    post("WORLD_LOAD_BEGIN");
+    KtLog::outputArgs("GAME", "StateLoading: loading hint marked\n");
+    setStep(1);
+  } else if (mode == UiFlowManager::kNextCupRace) {
+    post("WORLD_UNLOAD_BEGIN");
+    // The world stays; the next race meets at the barrier, then waits for the loading page.
+    setStep(20);
+  } else {
+    post("WORLD_UNLOAD_BEGIN");
+    setStep(12);
+  }
+  if (!m_handlerAdded) {
+    UiEvents::addHandler("loading_complete", UiEvents::Handler::fromMember(this, &StateLoading::onLoadingComplete));
+    m_handlerAdded = true;
+  }
+  return 1;
+}
+
+int32_t StateLoading::update() {
+  if (m_step == kLoadingComplete) {
+    const int32_t mode = UiFlowManager::instance().flowMode;
+    if (isUnloadMode(mode)) return 2;
+    if (mode == UiFlowManager::kLoadRace || mode == UiFlowManager::kNextCupRace) return 1;
+    return 0;
+  }
+  if (m_step == 20) {
+    post("RACE_FLOW_INITIALISE");
+    setStep(10);
+  }
+  if (m_step >= 1 && m_step <= 11) stepLoad();
+  else if (m_step >= 12 && m_step <= 19) stepUnload();
+  return 0;
+}
+
+void StateLoading::waitAtBarrier() {
+  RaceStartBarrier* gate = barrier();
+  if (gate == nullptr || gate->isReleased()) {
+    setStep(kWaitForLoadingComplete);
+  } else if (gate->hasFailed()) {
+    KtLog::outputArgs("GAME", "StateLoading: the barrier failed, disconnecting\n");
+    UiFlowManager::instance().setFlowMode(UiFlowManager::kAbandoned);
+    setStep(kWaitForLoadingComplete);
+  }
+}
+
+void StateLoading::stepLoad() {
+  FileGroupSystem* groups = m_game->getFileGroupSystem();
+  if (groups == nullptr) return;
+  switch (m_step) {
+    case 1: setStep(2); break;
+    case 2: setStep(3); break;  // entrants lose the karts of the previous race
+    case 3:
+      if (groups->isLoaded(2)) groups->unloadBatch(2);
+      if (groups->isUnloaded(2)) setStep(5);
+      break;
+    case 5:
+      if (groups->isUnloaded(7) && groups->hasFailed(7)) {
+        KtLog::outputArgs("GAME", "StateLoading: the race world failed to load\n");
+        UiFlowManager::instance().setFlowMode(UiFlowManager::kAbandoned);
+        setStep(12);
+      } else if (groups->isUnloaded(7)) {
+        groups->loadBatch(7);
+        GameAudioEvents::setMode("race");
+      } else if (groups->isLoaded(7)) {
+        setStep(6);
+      }
+      break;
+    case 6:
+      if (groups->isEmpty(8) || groups->isLoaded(8)) setStep(7);
+      break;
+    case 7:
+      if (groups->isUnloaded(5)) groups->loadBatch(5);
+      if (groups->isLoaded(5) && (groups->isEmpty(6) || groups->isLoaded(6))) setStep(8);
+      break;
+    case 8:
+      if (groups->isEmpty(9)) setStep(9);
+      else if (groups->isUnloaded(9)) groups->loadBatch(9);
+      else if (groups->isLoaded(9)) setStep(9);
+      break;
+    case 9:
+      post("WORLD_LOAD_END");
+      post("RACE_FLOW_INITIALISE");
+      setStep(10);
+      break;
+    case 10:
+      if (RendererPrewarm::hasWork()) break;
+      if (RaceStartBarrier* gate = barrier()) gate->arrive();
+      setStep(11);
+      break;
+    case 11: waitAtBarrier(); break;
+    default: break;
+  }
+}
+
+void StateLoading::stepUnload() {
+  FileGroupSystem* groups = m_game->getFileGroupSystem();
+  if (groups == nullptr) return;
+  switch (m_step) {
+    case 12:
+      if (groups->isLoaded(5)) groups->unloadBatch(5);
+      if (groups->isLoaded(6) && !groups->isEmpty(6)) groups->unloadBatch(6);
+      if (groups->isUnloaded(5) && (groups->isEmpty(6) || groups->isUnloaded(6))) setStep(13);
+      break;
+    case 13:
+      if (groups->isLoaded(9) && !groups->isEmpty(9)) groups->unloadBatch(9);
+      if (groups->isEmpty(9) || groups->isUnloaded(9)) setStep(14);
+      break;
+    case 14:
+      if (groups->isLoaded(8) && !groups->isEmpty(8)) groups->unloadBatch(8);
+      if (groups->isEmpty(8) || groups->isUnloaded(8)) setStep(15);
+      break;
+    case 15:
+      if (groups->isLoaded(7)) groups->unloadBatch(7);
+      if (groups->isUnloaded(7)) setStep(17);
+      break;
+    case 17:
+      if (groups->isUnloaded(2)) {
+        groups->loadBatch(2);
+        GameAudioEvents::setMode("frontend");
+      }
+      if (groups->isLoaded(2)) setStep(18);
+      break;
+    case 18:
+      if (MultiplayerManagerSystem* multiplayer = m_game->getMultiplayerManagerSystem()) (void)multiplayer->resetToSingleView();
+      if (UiFlowManager::instance().flowMode != UiFlowManager::kNextCupRace) RaceEntrants::get().removeAllEntrants();
+      if (RaceStartBarrier* gate = barrier()) gate->arrive();
+      setStep(19);
+      break;
+    case 19: waitAtBarrier(); break;
+    default: break;
+  }
+}
+
+int32_t StateLoading::exit() {
+  if (m_handlerAdded)
+    UiEvents::removeHandler("loading_complete", UiEvents::Handler::fromMember(this, &StateLoading::onLoadingComplete));
+  m_handlerAdded = false;
+  const int32_t mode = UiFlowManager::instance().flowMode;
+  if (mode == UiFlowManager::kLoadRace) {
+    if (MultiplayerManagerSystem* multiplayer = m_game->getMultiplayerManagerSystem())
+      multiplayer->applyViewportLayout(false);
+  }
+  return 1;
+}

@@ -1,0 +1,156 @@
+// StateRace: the start behind the barrier, the running race with its pause, the fade out and
+// the way back to loading.
+#include "game_application_states.h"
+
+#include "base/core/kt_log.h"
+#include "game_module.h"
+#include "game_service_stand_ins.h"
+#include "network/network_messaging.h"
+#include "network/race_start_barrier.h"
+
+void StateRace::setStep(int32_t step) {
+  if (step != m_step) KtLog::outputArgs("GAME", "StateRace: step %d\n", step);
+  m_step = step;
+}
+
+int32_t StateRace::enter() {
+  setStep(1);
+  m_paused = m_pauseRequested = m_forcedPause = 0;
+  UiFlowManager::instance().setPhase(UiFlowManager::kRace);
+  UiFlowManager::instance().setFlowMode(UiFlowManager::kRaceRunning);
+  if (!m_handlersAdded) {
+    UiEvents::addHandler("RacePause", UiEvents::Handler::fromMember(this, &StateRace::onRacePause));
+    UiEvents::addHandler("RaceUnpause", UiEvents::Handler::fromMember(this, &StateRace::onRaceUnpause));
+    UiEvents::addHandler("PostRaceFinished", UiEvents::Handler::fromMember(this, &StateRace::onPostRaceFinished));
+    UiEvents::addHandler("RaceQuit", UiEvents::Handler::fromMember(this, &StateRace::onRaceQuit));
+    m_handlersAdded = true;
+  }
+  return 1;
+}
+
+int32_t StateRace::exit() {
+  if (m_handlersAdded) {
+    UiEvents::removeHandler("RacePause", UiEvents::Handler::fromMember(this, &StateRace::onRacePause));
+    UiEvents::removeHandler("RaceUnpause", UiEvents::Handler::fromMember(this, &StateRace::onRaceUnpause));
+    UiEvents::removeHandler("PostRaceFinished", UiEvents::Handler::fromMember(this, &StateRace::onPostRaceFinished));
+    UiEvents::removeHandler("RaceQuit", UiEvents::Handler::fromMember(this, &StateRace::onRaceQuit));
+    m_handlersAdded = false;
+  }
+  return 1;
+}
+
+void StateRace::onPostRaceFinished() {
+  KtLog::outputArgs("GAME", "UiAutomation: Event finished\n");
+  setStep(4);
+}
+
+void StateRace::onRaceQuit() {
+  // Only a running race can be quit; at the barrier the request is ignored.
+  if (m_step != 3) return;
+  post("RACE_FLOW_QUIT");
+  KtLog::outputArgs("GAME", "StateRace: race scores reset, networking stopped\n");
+  UiFlowManager::instance().setFlowMode(UiFlowManager::kQuit);
+  KtLog::outputArgs("GAME", "UiAutomation: Quit event\n");
+  setStep(4);
+}
+
+void StateRace::applyPause(bool pause) {
+  const bool session = NetworkMessaging::get().isSessionActive();
+  RaceFlowRequests& race = RaceFlowRequests::get();
+  m_paused = pause ? 1 : 0;
+  if (session) {
+    // The race goes on for the other devices: only the local players stop driving.
+    race.localInputEnabled = !pause;
+  } else {
+    race.paused = pause;
+    KtLog::outputArgs("GAME", "StateRace: contexts %s, frame time %s\n", pause ? "PAUSED" : "INGAME",
+                      pause ? "paused" : "running");
+  }
+  GameAudioEvents::play(pause ? "pause" : "unpause");
+}
+
+void StateRace::runRaceStep() {
+  UiFlowManager& flow = UiFlowManager::instance();
+  StateSuspendController* suspend = m_game->getStateSuspendController();
+  const bool session = NetworkMessaging::get().isSessionActive();
+  m_forcedPause = 0;
+  if (!flow.isPauseDisabled() && suspend != nullptr && suspend->isSuspended()) {
+    m_forcedPause = 1;
+    MenuPageManager& pages = MenuPageManager::get();
+    if (!session && RaceFlowRequests::get().raceRunning && pages.getCurrentPageIndex() == MenuPageManager::kGame &&
+        pages.getPageState() == 2)
+      pages.pushPage(MenuPageManager::kPause);
+  }
+  if (session && !NetworkMessaging::get().session().hasPeer(NetworkMessaging::get().session().localPeer)) {
+    flow.setFlowMode(UiFlowManager::kAbandoned);
+    post("RACE_FLOW_DISCONNECT");
+  }
+  if (flow.flowMode == UiFlowManager::kAbandoned || SaveSystem::isBlocked()) {
+    setStep(4);
+    MenuPageManager::get().goBackTo(MenuPageManager::kGame);
+  }
+}
+
+void StateRace::runStep() {
+  UiFlowManager& flow = UiFlowManager::instance();
+  RaceStartBarrier* gate = barrier();
+  switch (m_step) {
+    case 1:
+      KtLog::outputArgs("GAME", "StateRace: race environment set up\n");
+      if (gate != nullptr) gate->arrive();
+      setStep(2);
+      break;
+    case 2:
+      if (gate != nullptr && gate->hasFailed()) {
+        flow.setFlowMode(UiFlowManager::kAbandoned);
+        setStep(4);
+      } else if (gate == nullptr || gate->isReleased()) {
+        ++RaceFlowRequests::get().enterRequests;
+        RaceFlowRequests::get().raceRunning = true;
+        KtLog::outputArgs("GAME", "StateRace: race flow entered\n");
+        setStep(3);
+      }
+      break;
+    case 3: runRaceStep(); break;
+    case 4: {
+      OverlayPageManager& overlays = OverlayPageManager::get();
+      if (!overlays.isScreenFadeActive()) {
+        post("UiMessageTriggerFade");
+        overlays.startFade();
+      }
+      if (overlays.getScreenFadeProgress() >= 1.0f) setStep(5);
+      break;
+    }
+    case 5:
+      RaceFlowRequests::get().raceRunning = false;
+      if (flow.flowMode == UiFlowManager::kRaceRunning)
+        flow.setFlowMode(RaceFlowRequests::get().cupRaceLeft ? UiFlowManager::kNextCupRace : UiFlowManager::kToFrontEnd);
+      if (!SaveSystem::isBlocked()) SaveSystem::save();
+      m_game->uninitialiseRaceFlow();
+      KtLog::outputArgs("GAME", "StateRace: race environment left\n");
+      setStep(6);
+      break;
+    case 6: setStep(9); break;
+    case 9: setStep(10); break;  // skid marks cleared
+    case 10:
+      OverlayPageManager::get().fadeActive = false;
+      MenuPageManager::get().goBackTo(MenuPageManager::kLoading);
+      setStep(11);
+      break;
+    default: break;
+  }
+}
+
+int32_t StateRace::update() {
+  if (StateSuspendController* suspend = m_game->getStateSuspendController()) (void)suspend->update(0.0f);
+  if (m_step == 11) {
+    StateSuspendController* suspend = m_game->getStateSuspendController();
+    if (suspend != nullptr && suspend->isSuspended()) return 0;
+    if (m_paused) applyPause(false);
+    return 1;
+  }
+  runStep();
+  const bool wanted = m_pauseRequested != 0 || m_forcedPause != 0;
+  if (wanted != (m_paused != 0)) applyPause(wanted);
+  return 0;
+}

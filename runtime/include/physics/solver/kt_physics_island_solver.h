@@ -1,0 +1,91 @@
+// The island solver: per island the force stage and sleep bookkeeping, a projected
+// Gauss-Seidel solve of the contact rows at the acceleration level, and the post-solve steps.
+// One per physics worker; islands are disjoint, so solvers share nothing.
+#pragma once
+
+#include "base/math/kt_vector4.h"
+#include "base/math/kt_matrix4.h"
+
+#include <cstdint>
+
+class KtPhysicsContactConstraint;
+class KtPhysicsSimBody;
+class KtPhysicsSimulation;
+struct KtPhysicsIsland;
+struct KtPhysicsSolverRow;
+
+// The fifteen solver words as the world hands them over.
+struct KtPhysicsSolverSettings {
+  uint32_t maxBodies = 256;
+  uint32_t maxConstraints = 1000;
+  uint32_t maxRows = 6000;
+  float defaultCfm = 1e-5f;
+  float erp = 0.2f;
+  float slop = 0.001f;
+  uint32_t velocityIterations = 15;
+  float overRelaxation = 1.3f;
+  float positionParameters[4] = {0.0f, 1.0f, 0.05f, 0.02f};
+  float correctionFactor = 1.0f;
+  uint32_t positionIterations = 5;
+
+  // Words 0-2 and 6, 13 are counts, the others floats; zero words keep the defaults.
+  static KtPhysicsSolverSettings fromWords(const uint32_t* words);
+};
+
+inline constexpr uint32_t kPhysicsMaxObservers = 2;  // the freeze test reads at most two
+
+enum KtPhysicsIslandResult : uint32_t {
+  kPhysicsIslandSolved = 0,
+  kPhysicsIslandSleeps = 1,
+  kPhysicsIslandFrozen = 2,
+};
+
+class KtPhysicsIslandSolver {
+public:
+  // Buffers from the simulation's allocator; check isReady.
+  KtPhysicsIslandSolver(const KtPhysicsSolverSettings& settings, KtPhysicsSimulation* simulation);
+  ~KtPhysicsIslandSolver();
+  KtPhysicsIslandSolver(const KtPhysicsIslandSolver&) = delete;
+  KtPhysicsIslandSolver& operator=(const KtPhysicsIslandSolver&) = delete;
+
+  bool isReady() const { return m_ready; }
+  void reset();
+  static uint32_t computeIslandCost(uint32_t bodies, uint32_t constraints, uint32_t softBodies) {
+    return bodies + constraints + 100u * softBodies;
+  }
+  // At most two observers are kept (the freeze test reads two); more are logged and dropped.
+  void setObservers(uint32_t count, const float* scales, const KtVector4* positions);
+  const KtVector4* getObserverPositions() const { return m_observerPositions; }
+  uint32_t getObserverCount() const { return m_observerCount; }
+  // 0 solved, 1 the island sleeps (also when it cannot be solved), 2 frozen.
+  uint32_t solveIsland(KtPhysicsIsland* island, float dt);
+
+  const KtPhysicsSolverSettings& getSettings() const { return m_settings; }
+  KtPhysicsIsland* islands = nullptr;  // this step's islands, through their solver link
+  uint32_t islandCount = 0;
+  uint32_t load = 0;
+
+private:
+  bool velocitySolve(float dt, float massScale, float minInverseMass);
+  void classify(KtPhysicsIsland* island);
+
+  KtPhysicsSolverSettings m_settings;
+  KtPhysicsSimulation* m_simulation;
+  KtVector4 m_gravity;
+  // Per body: its record, scaled inverse mass and inertia, and the solver accelerations.
+  KtPhysicsSimBody** m_bodies = nullptr;
+  float* m_inverseMass = nullptr;
+  KtMatrix4* m_inverseInertia = nullptr;
+  KtVector4* m_linearAcceleration = nullptr;
+  KtVector4* m_angularAcceleration = nullptr;
+  uint32_t m_bodyCount = 0;
+  // Per constraint: pair contacts then world contacts, each in island order.
+  KtPhysicsContactConstraint** m_constraints = nullptr;
+  uint32_t m_pairContacts = 0;
+  uint32_t m_worldContacts = 0;
+  KtPhysicsSolverRow* m_rows = nullptr;
+  bool m_ready = false;
+  uint32_t m_observerCount = 0;
+  float m_observerScales[kPhysicsMaxObservers] = {};
+  KtVector4 m_observerPositions[kPhysicsMaxObservers];
+};

@@ -1,0 +1,11 @@
+# Sources of kt_logic, one a line, sorted.
+target_sources(kt_logic PRIVATE
+  source/logic/input/kt_action_map_asset.cpp
+  source/logic/input/kt_input_action.cpp
+  source/logic/input/kt_input_action_map.cpp
+  source/logic/input/kt_input_binding.cpp
+  source/logic/input/kt_input_device_manager.cpp
+  source/logic/input/kt_input_device_pad_ios.cpp
+  source/logic/input/kt_input_device_touch_ios.cpp
+  source/logic/input/kt_input_system.cpp
+)

@@ -1,0 +1,324 @@
+// The island solver: force stage, sleep and freeze decisions, the projected Gauss-Seidel
+// velocity solve over contact rows, and the post-solve steps of each body.
+#include "physics/solver/kt_physics_island_solver.h"
+
+#include "base/core/kt_error.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "physics/collision/kt_physics_math.h"
+#include "physics/constraints/kt_physics_contact_constraint.h"
+#include "physics/constraints/kt_physics_solver_row.h"
+#include "physics/solver/kt_physics_island.h"
+#include "physics/solver/kt_physics_sim_body.h"
+#include "physics/solver/kt_physics_simulation.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+using namespace KtPhysicsMath;
+
+namespace {
+namespace State = KtPhysicsBodyStateFlags;
+namespace Kind = KtPhysicsBodyKindFlags;
+
+float asFloat(uint32_t word) {
+  float f;
+  memcpy(&f, &word, 4);
+  return f;
+}
+
+template <typename T> T* take(KtIAllocPool* heap, uint32_t count) {
+  return static_cast<T*>(heap->allocateAligned(static_cast<uint32_t>(sizeof(T)) * (count > 0 ? count : 1), 16));
+}
+
+KtVector4 mul3(const KtMatrix4& m, const KtVector4& v) {
+  return add(add(scale(m.col[0], v.x), scale(m.col[1], v.y)), scale(m.col[2], v.z));
+}
+
+bool isWorldContact(const KtPhysicsContactConstraint* c) { return c->bodyB == nullptr || c->bStatic != 0; }
+
+float rowDot(const KtPhysicsSolverRow& r, const KtVector4* lin, const KtVector4* ang) {
+  float v = 0.0f;
+  if (r.indexA >= 0) v += dot3(r.linearA, lin[r.indexA]) + dot3(r.angularA, ang[r.indexA]);
+  if (r.indexB >= 0) v += dot3(r.linearB, lin[r.indexB]) + dot3(r.angularB, ang[r.indexB]);
+  return v;
+}
+} // namespace
+
+KtPhysicsSolverSettings KtPhysicsSolverSettings::fromWords(const uint32_t* w) {
+  KtPhysicsSolverSettings s;
+  s.maxBodies = w[0];
+  s.maxConstraints = w[1];
+  s.maxRows = w[2];
+  s.defaultCfm = asFloat(w[3]);
+  s.erp = asFloat(w[4]);
+  s.slop = asFloat(w[5]);
+  s.velocityIterations = w[6];
+  s.overRelaxation = asFloat(w[7]);
+  for (int i = 0; i < 4; ++i) s.positionParameters[i] = asFloat(w[8 + i]);
+  s.correctionFactor = asFloat(w[12]);
+  s.positionIterations = w[13];
+  return s;
+}
+
+KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& settings, KtPhysicsSimulation* simulation)
+    : m_settings(settings), m_simulation(simulation), m_gravity(simulation->gravity) {
+  KtIAllocPool* heap = simulation->allocator;
+  const uint32_t bodies = settings.maxBodies;
+  m_bodies = take<KtPhysicsSimBody*>(heap, bodies);
+  m_inverseMass = take<float>(heap, bodies);
+  m_inverseInertia = take<KtMatrix4>(heap, bodies);
+  m_linearAcceleration = take<KtVector4>(heap, bodies);
+  m_angularAcceleration = take<KtVector4>(heap, bodies);
+  m_constraints = take<KtPhysicsContactConstraint*>(heap, settings.maxConstraints);
+  m_rows = take<KtPhysicsSolverRow>(heap, settings.maxRows);
+  m_ready = m_bodies != nullptr && m_inverseMass != nullptr && m_inverseInertia != nullptr &&
+            m_linearAcceleration != nullptr && m_angularAcceleration != nullptr && m_constraints != nullptr &&
+            m_rows != nullptr;
+  if (!m_ready) (void)KT_FAIL(KtErr::kNoMemory, "no room for an island solver");  // isReady answers it
+  reset();
+}
+
+KtPhysicsIslandSolver::~KtPhysicsIslandSolver() {
+  KtIAllocPool* heap = m_simulation->allocator;
+  void* blocks[] = {m_bodies, m_inverseMass, m_inverseInertia, m_linearAcceleration, m_angularAcceleration,
+                    m_constraints, m_rows};
+  for (void* b : blocks)
+    if (b != nullptr) (void)heap->deallocate(b);  // came from this heap
+}
+
+void KtPhysicsIslandSolver::reset() {
+  islands = nullptr;
+  islandCount = 0;
+  load = 0;
+  m_bodyCount = 0;
+  m_pairContacts = 0;
+  m_worldContacts = 0;
+  m_observerCount = 0;
+}
+
+void KtPhysicsIslandSolver::setObservers(uint32_t count, const float* scales, const KtVector4* positions) {
+  if (count > kPhysicsMaxObservers)
+    KtLog::outputArgs("ENGINE", "island solver: %u observers, the freeze test reads the first %u\n", count,
+                      kPhysicsMaxObservers);
+  m_observerCount = count < kPhysicsMaxObservers ? count : kPhysicsMaxObservers;
+  for (uint32_t i = 0; i < m_observerCount; ++i) {
+    m_observerScales[i] = scales[i];
+    m_observerPositions[i] = positions[i];
+  }
+}
+
+void KtPhysicsIslandSolver::classify(KtPhysicsIsland* island) {
+  // Pair contacts first, then world contacts, each in island order; joints bring no rows here.
+  m_pairContacts = 0;
+  m_worldContacts = 0;
+  for (KtPhysicsConstraintRecord* c = island->firstConstraint; c != nullptr; c = c->islandNext) {
+    if ((c->flags & kPhysicsConstraintDisabled) != 0 || (c->flags & kPhysicsConstraintContact) == 0) continue;
+    if (!isWorldContact(static_cast<KtPhysicsContactConstraint*>(c))) ++m_pairContacts;
+  }
+  uint32_t pair = 0;
+  uint32_t world = m_pairContacts;
+  for (KtPhysicsConstraintRecord* c = island->firstConstraint; c != nullptr; c = c->islandNext) {
+    if ((c->flags & kPhysicsConstraintDisabled) != 0 || (c->flags & kPhysicsConstraintContact) == 0) continue;
+    auto* contact = static_cast<KtPhysicsContactConstraint*>(c);
+    contact->updateSolverIndices();
+    m_constraints[isWorldContact(contact) ? world++ : pair++] = contact;
+  }
+  m_worldContacts = world - m_pairContacts;
+}
+
+uint32_t KtPhysicsIslandSolver::solveIsland(KtPhysicsIsland* island, float dt) {
+  if (m_settings.velocityIterations == 0) return kPhysicsIslandSolved;
+  if (!isReady() || !(dt > 0.0f)) return kPhysicsIslandSleeps;
+  uint32_t bodies = 0;
+  for (KtPhysicsSimBody* b = island->firstBody; b != nullptr; b = b->nextInIsland)
+    if (!b->hasState(State::leftOut)) ++bodies;
+  if (bodies > m_settings.maxBodies || island->constraintCount > m_settings.maxConstraints) return kPhysicsIslandSleeps;
+  // Bodies are numbered first: the constraints read their solver indices.
+  uint32_t numbered = 0;
+  for (KtPhysicsSimBody* b = island->firstBody; b != nullptr; b = b->nextInIsland)
+    b->solverIndex = b->hasState(State::leftOut) ? -1 : static_cast<int32_t>(numbered++);
+  classify(island);
+  const bool worldConstraints = m_worldContacts > 0;
+  const float observerFactor = island->bodyCount > 2 ? 1.0f : 0.5f;
+  float scales[kPhysicsMaxObservers];
+  for (uint32_t i = 0; i < m_observerCount; ++i) scales[i] = m_observerScales[i] * observerFactor;
+  uint32_t maySleep = 0;
+  uint32_t withFreeze = 0;
+  uint32_t beyond = 0;
+  float minInverseMass = FLT_MAX;
+  m_bodyCount = 0;
+  for (KtPhysicsSimBody* b = island->firstBody; b != nullptr; b = b->nextInIsland) {
+    if (b->hasState(State::leftOut)) continue;
+    const uint32_t i = m_bodyCount++;
+    m_bodies[i] = b;
+    b->solverIndex = static_cast<int32_t>(i);
+    maySleep += KtPhysicsSimBody::updateSleepTimer(b, dt) != 0 ? 1u : 0u;
+    if (m_observerCount > 0 && worldConstraints && KtPhysicsSimBody::hasFreezeDistance(b) != 0) {
+      ++withFreeze;
+      if (KtPhysicsSimBody::isBeyondFreezeDistance(b, m_observerCount, m_observerPositions, scales) != 0) ++beyond;
+    }
+    KtPhysicsSimBody::applyWorldForces(b, dt, m_gravity);
+    KtPhysicsSimBody::clearContactForce(b);
+    if (b->hasKind(Kind::rotates)) {
+      m_inverseInertia[i] = b->worldInverseInertia;
+    } else {
+      m_inverseInertia[i] = KtMatrix4();
+      for (KtVector4& c : m_inverseInertia[i].col) c = KtVector4{};
+    }
+    m_inverseMass[i] = b->hasKind(Kind::dynamic) ? b->inverseMass : 0.0f;
+    if (m_inverseMass[i] > 0.0f && m_inverseMass[i] < minInverseMass) minInverseMass = m_inverseMass[i];
+  }
+  if (maySleep == m_bodyCount) return kPhysicsIslandSleeps;
+  if (withFreeze > 0 && beyond == withFreeze) return kPhysicsIslandFrozen;
+  const float massScale = minInverseMass == FLT_MAX ? 1.0f : 1.0f / minInverseMass;
+  for (uint32_t i = 0; i < m_bodyCount; ++i) {
+    m_inverseMass[i] *= massScale;
+    for (KtVector4& c : m_inverseInertia[i].col) c = scale(c, massScale);
+  }
+  if (!velocitySolve(dt, massScale, minInverseMass)) return kPhysicsIslandSleeps;
+  for (uint32_t i = 0; i < m_bodyCount; ++i) {
+    KtPhysicsSimBody* b = m_bodies[i];
+    KtPhysicsSimBody::clearForce(b);
+    KtPhysicsSimBody::clearTorque(b);
+    KtPhysicsSimBody::applyDeceleration(b, dt);
+    KtPhysicsSimBody::clampVelocities(b);
+    KtPhysicsSimBody::applyPendingShift(b);
+  }
+  return kPhysicsIslandSolved;
+}
+
+bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale, float) {
+  const uint32_t contacts = m_pairContacts + m_worldContacts;
+  // Row counts: contacts of one body pair are consecutive, the last of a run adds friction.
+  uint32_t primary = contacts;
+  uint32_t dependent = 0;
+  for (uint32_t k = 0; k < contacts; ++k) {
+    KtPhysicsContactConstraint* c = m_constraints[k];
+    const bool world = k >= m_pairContacts;
+    const bool last = world ? k + 1 == contacts : k + 1 == m_pairContacts;
+    if (world)
+      KtPhysicsContactConstraint::countRowsOneBody(c, last ? -1 : m_constraints[k + 1]->solverIndexA);
+    else
+      KtPhysicsContactConstraint::countRows(c, last ? -1 : m_constraints[k + 1]->solverIndexA,
+                                            last ? -1 : m_constraints[k + 1]->solverIndexB);
+    dependent += static_cast<uint32_t>(c->rowCount - c->normalRowCount);
+  }
+  const uint32_t rowCount = primary + dependent;
+  if (rowCount > m_settings.maxRows) return false;
+  const float inverseStep = 1.0f / dt;
+  KtVector4* linAcc = m_linearAcceleration;
+  KtVector4* angAcc = m_angularAcceleration;
+  if (rowCount > 0) {
+    for (uint32_t r = 0; r < rowCount; ++r) {
+      m_rows[r] = KtPhysicsSolverRow();
+      m_rows[r].cfm = m_settings.defaultCfm;
+    }
+    KtPhysicsRowContext ctx;
+    ctx.inverseStep = inverseStep;
+    ctx.defaultErp = m_settings.erp;
+    ctx.slop = m_settings.slop;
+    ctx.defaultCfm = m_settings.defaultCfm;
+    ctx.impulseScale = massScale * inverseStep;  // force = impulse x mass scale
+    ctx.nextTwoBodyRow = m_rows;
+    ctx.nextOneBodyRow = m_rows + m_pairContacts;
+    uint32_t pairDependent = 0;
+    for (uint32_t k = 0; k < m_pairContacts; ++k)
+      pairDependent += static_cast<uint32_t>(m_constraints[k]->rowCount - m_constraints[k]->normalRowCount);
+    ctx.nextTwoBodyFriction = m_rows + primary;
+    ctx.nextOneBodyFriction = m_rows + primary + pairDependent;
+    for (uint32_t k = 0; k < contacts; ++k) {
+      if (k < m_pairContacts)
+        KtPhysicsContactConstraint::buildRows(m_constraints[k], ctx);
+      else
+        KtPhysicsContactConstraint::buildRowsOneBody(m_constraints[k], ctx);
+    }
+    // Free accelerations, then each row's right-hand side, weights and scale.
+    for (uint32_t i = 0; i < m_bodyCount; ++i) {
+      const KtPhysicsSimBody* b = m_bodies[i];
+      linAcc[i] = scale(b->linearVelocity, inverseStep);
+      angAcc[i] = scale(b->angularVelocity, inverseStep);
+      if (b->hasKind(Kind::dynamic)) {
+        linAcc[i] = add(linAcc[i], scale(b->force, b->inverseMass));
+        angAcc[i] = add(angAcc[i], mul3(b->worldInverseInertia, b->torque));
+      }
+    }
+    for (uint32_t r = 0; r < rowCount; ++r) {
+      KtPhysicsSolverRow& row = m_rows[r];
+      row.rhs = row.rhs * inverseStep - rowDot(row, linAcc, angAcc);
+      const float softness = row.cfm * inverseStep;
+      if (row.indexA >= 0) {
+        row.weightedLinearA = scale(row.linearA, m_inverseMass[row.indexA]);
+        row.weightedAngularA = mul3(m_inverseInertia[row.indexA], row.angularA);
+      }
+      if (row.indexB >= 0) {
+        row.weightedLinearB = scale(row.linearB, m_inverseMass[row.indexB]);
+        row.weightedAngularB = mul3(m_inverseInertia[row.indexB], row.angularB);
+      }
+      row.diagonal = dot3(row.linearA, row.weightedLinearA) + dot3(row.angularA, row.weightedAngularA) +
+                     dot3(row.linearB, row.weightedLinearB) + dot3(row.angularB, row.weightedAngularB);
+      const float denominator = row.diagonal + softness;
+      const float g = denominator > 0.0f ? m_settings.overRelaxation / denominator : 0.0f;
+      row.velocityScale = g;
+      row.linearA = scale(row.linearA, g);
+      row.angularA = scale(row.angularA, g);
+      row.linearB = scale(row.linearB, g);
+      row.angularB = scale(row.angularB, g);
+      row.rhs *= g;
+      row.positionTarget = g * softness;  // the softness term of the iteration
+      row.impulse = 0.0f;
+    }
+    for (uint32_t i = 0; i < m_bodyCount; ++i) {
+      linAcc[i] = KtVector4{};
+      angAcc[i] = KtVector4{};
+    }
+    for (uint32_t it = 0; it < m_settings.velocityIterations; ++it)
+      for (uint32_t r = 0; r < rowCount; ++r) {
+        KtPhysicsSolverRow& row = m_rows[r];
+        float lo = row.lo;
+        float hi = row.hi;
+        if (row.boundRow != nullptr) {
+          float normal = 0.0f;
+          for (int32_t k = 0; k < row.boundCount; ++k) normal += row.boundRow[k].impulse;
+          lo = row.lo * normal;
+          hi = row.hi * normal;
+        }
+        float next = row.impulse + row.rhs - row.positionTarget * row.impulse - rowDot(row, linAcc, angAcc);
+        next = next < lo ? lo : (next > hi ? hi : next);
+        const float delta = next - row.impulse;
+        row.impulse = next;
+        if (delta == 0.0f) continue;
+        if (row.indexA >= 0) {
+          linAcc[row.indexA] = add(linAcc[row.indexA], scale(row.weightedLinearA, delta));
+          angAcc[row.indexA] = add(angAcc[row.indexA], scale(row.weightedAngularA, delta));
+        }
+        if (row.indexB >= 0) {
+          linAcc[row.indexB] = add(linAcc[row.indexB], scale(row.weightedLinearB, delta));
+          angAcc[row.indexB] = add(angAcc[row.indexB], scale(row.weightedAngularB, delta));
+        }
+      }
+    KtPhysicsRowContext report;
+    report.inverseStep = inverseStep;
+    report.impulseScale = massScale * inverseStep;
+    for (uint32_t k = 0; k < contacts; ++k) KtPhysicsContactConstraint::applyResult(m_constraints[k], &m_rows[k], report);
+  } else {
+    for (uint32_t i = 0; i < m_bodyCount; ++i) {
+      linAcc[i] = KtVector4{};
+      angAcc[i] = KtVector4{};
+    }
+  }
+  for (uint32_t i = 0; i < m_bodyCount; ++i) {
+    KtPhysicsSimBody* b = m_bodies[i];
+    b->linearVelocity = add(b->linearVelocity, scale(linAcc[i], dt));
+    b->angularVelocity = add(b->angularVelocity, scale(angAcc[i], dt));
+    if (b->hasKind(Kind::dynamic)) {
+      b->linearVelocity = add(b->linearVelocity, scale(b->force, b->inverseMass * dt));
+      b->angularVelocity = add(b->angularVelocity, scale(mul3(b->worldInverseInertia, b->torque), dt));
+    }
+    b->linearVelocity.w = 0.0f;
+    b->angularVelocity.w = 0.0f;
+  }
+  return true;
+}

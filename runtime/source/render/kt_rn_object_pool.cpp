@@ -1,0 +1,71 @@
+// The renderer's slot pools: a free-list pop and push per object, the parent for the rest.
+#include "render/kt_rn_object_pool.h"
+
+#include "base/core/kt_log.h"
+
+#include <cstring>
+
+KtRnSlotPool::KtRnSlotPool(KtIAllocPool* parent, uint32_t slotSize, uint32_t capacity, const char* name)
+    : KtIAllocPool(KtPoolParams(name)), m_parent(parent),
+      m_slotSize(slotSize < sizeof(void*) ? uint32_t(sizeof(void*)) : slotSize) {
+  if (capacity == 0 || parent == nullptr) return;
+  const uint64_t bytes = uint64_t(capacity) * m_slotSize;
+  if (bytes > 0xFFFFFFF0u) {
+    KtLog::outputArgs("ENGINE", "pool %s: %u slots of %u bytes do not fit 32 bits\n", name, capacity, m_slotSize);
+    return;
+  }
+  m_buffer = static_cast<uint8_t*>(parent->allocateAligned(static_cast<uint32_t>(bytes), 16));
+  if (m_buffer == nullptr) {
+    // Without its buffer the pool still works: every request goes to the parent.
+    KtLog::outputArgs("ENGINE", "pool %s: no memory for %u slots; requests go to the parent\n", name, capacity);
+    return;
+  }
+  m_capacity = capacity;
+  m_bufferSize = static_cast<uint32_t>(bytes);
+  std::memset(m_buffer, 0, m_bufferSize);
+  for (uint32_t i = 0; i < capacity; ++i) {
+    void* next = i + 1 < capacity ? m_buffer + (i + 1) * m_slotSize : nullptr;
+    std::memcpy(m_buffer + i * m_slotSize, &next, sizeof(next));
+  }
+  m_freeHead = m_buffer;
+}
+
+KtRnSlotPool::~KtRnSlotPool() {
+  // tear-down: the buffer goes back and nothing is left to report to
+  if (m_buffer != nullptr) (void)m_parent->deallocate(m_buffer);
+}
+
+bool KtRnSlotPool::contains(const void* address) {
+  const auto* p = static_cast<const uint8_t*>(address);
+  return m_buffer != nullptr && p >= m_buffer && p < m_buffer + m_bufferSize;
+}
+
+void* KtRnSlotPool::allocateAligned(uint32_t size, uint32_t alignment) {
+  if (size != m_slotSize || m_freeHead == nullptr) {
+    return m_parent != nullptr ? m_parent->allocateAligned(size, alignment) : nullptr;
+  }
+  void* slot = m_freeHead;
+  std::memcpy(&m_freeHead, slot, sizeof(void*));
+  ++m_used;
+  countAllocation();
+  return slot;
+}
+
+void* KtRnSlotPool::allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) {
+  if (m_freeHead != nullptr) return allocateAligned(size, alignment);
+  return m_parent != nullptr ? m_parent->allocateAlignedTagged(tag, tagValue, size, alignment) : nullptr;
+}
+
+KtErrorCode KtRnSlotPool::deallocate(void* block) {
+  if (block == nullptr) return 0;
+  if (!contains(block)) return m_parent != nullptr ? m_parent->deallocate(block) : KtError::setLast(KtErr::kNotSetUp);
+  std::memcpy(block, &m_freeHead, sizeof(void*));
+  m_freeHead = block;
+  --m_used;
+  countFree();
+  return 0;
+}
+
+KtErrorCode KtRnSlotPool::reallocDown(void*, uint32_t) { return KtError::setLast(KtErr::kNotAllowed); }
+KtErrorCode KtRnSlotPool::reset() { return KtError::setLast(KtErr::kNotAllowed); }
+KtErrorCode KtRnSlotPool::checkIntegrity() { return KtError::setLast(KtErr::kNotAllowed); }

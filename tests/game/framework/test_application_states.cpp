@@ -1,0 +1,316 @@
+// The application states driven by scripted UI lines through the flow asset of the sample data:
+// boot to race and back, a failed world, a failed barrier, a quit, a cup's next race, pauses
+// with and without a network session, and the low-spec warning.
+#include "game_test_world.h"
+
+#include "framework/game_application_states.h"
+#include "framework/game_service_stand_ins.h"
+#include "framework/network/network_messaging.h"
+#include "framework/network/race_start_barrier.h"
+#include "support/kt_capture_log.h"
+
+#include <functional>
+#include <memory>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void resetStandIns() {
+  UiFlowManager::instance().reset();
+  UiEvents::reset();
+  UiScript::reset();
+  MenuPageManager::get().reset();
+  OverlayPageManager::get().reset();
+  RaceEntrants::get().reset();
+  RaceFlowRequests::get().reset();
+  SaveSystem::reset();
+  GameAudioEvents::s_played.clear();
+  LowSpecWarning::s_belowMinimum = LowSpecWarning::s_dismissed = false;
+}
+
+class FlowRun : public ::testing::Test {
+public:
+  // messaging: the process's network messaging for this run (null: no session).
+  void boot(NetworkMessaging* messaging = nullptr) {
+    resetStandIns();
+    NetworkMessaging::install(messaging);
+    ASSERT_EQ(world.boot(), 0);
+    flow = static_cast<KtFlowModule*>(world.system.findModule("StateMachine"));
+    ASSERT_NE(flow, nullptr);
+    ASSERT_EQ(flow->resolveModules(&world.system), 0);
+    const std::string text = readSourceFile("data/system/flow.xml");
+    ASSERT_EQ(flow->loadFlow(text.data(), static_cast<uint32_t>(text.size())), 0);
+  }
+  void TearDown() override {
+    if (flow != nullptr) flow->unloadFlow();
+    NetworkMessaging::install(nullptr);
+    resetStandIns();
+  }
+  void frame() {
+    world.frame();
+    flow->step();
+    if (hub != nullptr) hub->pump();
+    ++frames;
+  }
+  std::string active() const {
+    KtFlowState* state = flow->getActiveState();
+    return state != nullptr ? state->getName().c_str() : "";
+  }
+  // Runs frames until done answers true; false after limit frames.
+  bool runUntil(const std::function<bool()>& done, int limit = 200) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      frame();
+    }
+    return done();
+  }
+  bool reach(const char* state) {
+    return runUntil([&] { return active() == state; });
+  }
+  template <class State>
+  State* state(const char* name) const {
+    return static_cast<State*>(flow->findState(name));
+  }
+  // The steps a state logged, in order.
+  static std::vector<int> steps(const KtCaptureLog& log, const std::string& state) {
+    std::vector<int> found;
+    const std::string marker = state + ": step ";
+    for (const KtLogLine& line : log.lines()) {
+      const size_t at = line.text.find(marker);
+      if (at != std::string::npos) found.push_back(std::atoi(line.text.c_str() + at + marker.size()));
+    }
+    return found;
+  }
+  // Boot to the front end, launch, and load: the loading state waits for "loading_complete".
+  void bootAndLoad() {
+    UiScript::queue("BootComplete");
+    ASSERT_TRUE(reach("StateSetup"));
+    UiScript::queue("launchrace");
+    ASSERT_TRUE(reach("StateLoading"));
+    ASSERT_TRUE(runUntil([] { return StateLoading::isWaitingForLoadingComplete(); }));
+  }
+  int32_t mode() const { return UiFlowManager::instance().flowMode; }
+
+  GameTestWorld world;
+  KtFlowModule* flow = nullptr;
+  LoopbackNetworkHub* hub = nullptr;
+  int frames = 0;
+};
+
+TEST_F(FlowRun, BootToRaceAndBackThroughTheNumberedSteps) {
+  boot();
+  KtCaptureLog log;
+  ASSERT_TRUE(runUntil([] { return MenuPageManager::get().getCurrentPageIndex() == MenuPageManager::kBoot; }));
+  EXPECT_EQ(active(), "StateBoot");
+  UiScript::queue("BootComplete");
+  ASSERT_TRUE(reach("StateSetup"));
+  frame();
+  frame();
+  EXPECT_EQ(UiFlowManager::instance().phase, UiFlowManager::kFrontEnd);
+  EXPECT_EQ(active(), "StateSetup") << "the front end waits for a launch";
+  UiScript::queue("launchrace");
+  ASSERT_TRUE(reach("StateLoading"));
+  EXPECT_EQ(steps(log, "StateSetup"), (std::vector<int>{2, 3, 5, 6, 7}));
+  int atTen = -1;
+  ASSERT_TRUE(runUntil([&] {
+    if (state<StateLoading>("StateLoading")->getStep() == 10 && atTen < 0) atTen = frames;
+    return StateLoading::isWaitingForLoadingComplete();
+  }));
+  EXPECT_EQ(frames - atTen, 2) << "without a session the barrier releases at once";
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(reach("StateRace"));
+  EXPECT_EQ(steps(log, "StateLoading"), (std::vector<int>{1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 27, 28}));
+  ASSERT_TRUE(runUntil([&] { return state<StateRace>("StateRace")->getStep() == 3; }));
+  EXPECT_EQ(RaceFlowRequests::get().enterRequests, 1u);
+  EXPECT_EQ(mode(), UiFlowManager::kRaceRunning);
+  EXPECT_TRUE(world.game->isRaceFlowInitialised());
+  UiScript::queue("PostRaceFinished");
+  ASSERT_TRUE(reach("StateLoading"));
+  EXPECT_EQ(mode(), UiFlowManager::kToFrontEnd);
+  EXPECT_FALSE(world.game->isRaceFlowInitialised());
+  EXPECT_EQ(SaveSystem::s_saves, 1u);
+  ASSERT_TRUE(runUntil([] { return StateLoading::isWaitingForLoadingComplete(); }));
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(reach("StateSetup"));
+  EXPECT_EQ(steps(log, "StateRace"), (std::vector<int>{1, 2, 3, 4, 5, 6, 9, 10, 11}));
+  const std::vector<int> loading = steps(log, "StateLoading");
+  EXPECT_EQ(std::vector<int>(loading.begin() + 12, loading.end()),
+            (std::vector<int>{12, 13, 14, 15, 17, 18, 19, 27, 28}));
+  EXPECT_TRUE(world.game->getFileGroupSystem()->isLoaded(2)) << "the front end's UI is back";
+  EXPECT_TRUE(world.game->getFileGroupSystem()->isUnloaded(7));
+}
+
+TEST_F(FlowRun, AWorldThatFailsToLoadReturnsToTheFrontEndAsAbandoned) {
+  boot();
+  world.game->getFileGroupSystem()->failNextLoad(7);
+  KtCaptureLog log;
+  bootAndLoad();
+  EXPECT_EQ(mode(), UiFlowManager::kAbandoned);
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(reach("StateSetup"));
+  EXPECT_EQ(RaceFlowRequests::get().enterRequests, 0u) << "no race was started";
+  const std::vector<int> loading = steps(log, "StateLoading");
+  EXPECT_EQ(loading, (std::vector<int>{1, 2, 3, 5, 12, 13, 14, 15, 17, 18, 19, 27, 28}));
+}
+
+TEST_F(FlowRun, AFailedBarrierReturnsToTheFrontEndAsAbandoned) {
+  LoopbackNetworkHub session(1);
+  NetworkMessaging noLocalPeer(&session, 0);
+  hub = &session;
+  boot(&noLocalPeer);
+  bootAndLoad();
+  EXPECT_EQ(mode(), UiFlowManager::kAbandoned);
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(reach("StateSetup"));
+}
+
+TEST_F(FlowRun, AQuitAtTheBarrierIsIgnoredAndAQuitInTheRaceLeavesWithMode6) {
+  LoopbackNetworkHub session(1);
+  NetworkMessaging host(&session, 1);
+  NetworkMessaging peer(&session, 2);
+  RaceStartBarrier peerBarrier(peer);
+  hub = &session;
+  boot(&host);
+  UiScript::queue("BootComplete");
+  ASSERT_TRUE(reach("StateSetup"));
+  UiScript::queue("launchrace");
+  ASSERT_TRUE(runUntil([&] { return state<StateLoading>("StateLoading")->getStep() == 11; }));
+  peerBarrier.arrive();
+  ASSERT_TRUE(runUntil([] { return StateLoading::isWaitingForLoadingComplete(); }));
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(runUntil([&] { return active() == "StateRace" && state<StateRace>("StateRace")->getStep() == 2; }));
+  frame();
+  frame();
+  EXPECT_EQ(state<StateRace>("StateRace")->getStep(), 2) << "the peer has not arrived";
+  EXPECT_EQ(UiEvents::send("RaceQuit"), 1u);
+  EXPECT_EQ(state<StateRace>("StateRace")->getStep(), 2);
+  EXPECT_EQ(mode(), UiFlowManager::kRaceRunning) << "a quit at the barrier is ignored";
+  peerBarrier.arrive();
+  ASSERT_TRUE(runUntil([&] { return state<StateRace>("StateRace")->getStep() == 3; }));
+  EXPECT_EQ(UiEvents::send("RaceQuit"), 1u);
+  EXPECT_EQ(mode(), UiFlowManager::kQuit);
+  ASSERT_TRUE(runUntil([&] { return state<StateLoading>("StateLoading")->getStep() == 19; }));
+  peerBarrier.arrive();
+  ASSERT_TRUE(runUntil([] { return StateLoading::isWaitingForLoadingComplete(); }));
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(reach("StateSetup"));
+  EXPECT_EQ(mode(), UiFlowManager::kQuit);
+}
+
+TEST_F(FlowRun, APauseInANetworkSessionStopsLocalInputButNotTheRaceClock) {
+  LoopbackNetworkHub session(1);
+  NetworkMessaging host(&session, 1);
+  hub = &session;
+  boot(&host);
+  bootAndLoad();
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(runUntil([&] { return active() == "StateRace" && state<StateRace>("StateRace")->getStep() == 3; }));
+  UiEvents::send("RacePause");
+  frame();
+  EXPECT_TRUE(state<StateRace>("StateRace")->isPaused());
+  EXPECT_FALSE(RaceFlowRequests::get().localInputEnabled);
+  EXPECT_FALSE(RaceFlowRequests::get().paused) << "the race clock keeps running";
+  UiEvents::send("RaceUnpause");
+  frame();
+  EXPECT_TRUE(RaceFlowRequests::get().localInputEnabled);
+  EXPECT_EQ(GameAudioEvents::s_played.back(), "unpause");
+}
+
+TEST_F(FlowRun, ALostSessionAbandonsTheRaceAndReturnsToTheFrontEnd) {
+  LoopbackNetworkHub session(1);
+  NetworkMessaging host(&session, 1);
+  hub = &session;
+  boot(&host);
+  bootAndLoad();
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(runUntil([&] { return active() == "StateRace" && state<StateRace>("StateRace")->getStep() == 3; }));
+  struct Seen {
+    int disconnects = 0;
+    void on(MessageRecord*) { ++disconnects; }
+  } seen;
+  MessageDelegate delegate(MessageDelegate::Callback::fromMember(&seen, &Seen::on));
+  ASSERT_EQ(world.game->getMessageSystem()->subscribe("RACE_FLOW_DISCONNECT", &delegate), 0);
+  session.dropPeer(1);
+  ASSERT_TRUE(reach("StateLoading"));
+  EXPECT_EQ(mode(), UiFlowManager::kAbandoned);
+  EXPECT_EQ(seen.disconnects, 1);
+  ASSERT_TRUE(runUntil([] { return StateLoading::isWaitingForLoadingComplete(); }));
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(reach("StateSetup"));
+  world.game->getMessageSystem()->unsubscribe(delegate.hash, &delegate);
+}
+
+TEST_F(FlowRun, APauseWithoutASessionStopsTheFrameTime) {
+  boot();
+  bootAndLoad();
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(runUntil([&] { return active() == "StateRace" && state<StateRace>("StateRace")->getStep() == 3; }));
+  UiEvents::send("RacePause");
+  frame();
+  EXPECT_TRUE(RaceFlowRequests::get().paused);
+  EXPECT_TRUE(RaceFlowRequests::get().localInputEnabled);
+}
+
+TEST_F(FlowRun, ACupsNextRaceMeetsAtTheBarrierAndRacesAgain) {
+  boot();
+  bootAndLoad();
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(runUntil([&] { return active() == "StateRace" && state<StateRace>("StateRace")->getStep() == 3; }));
+  RaceFlowRequests::get().cupRaceLeft = true;
+  RaceEntrants::get().entrants.push_back(Entrant{4, 1, true, false});
+  KtCaptureLog log;
+  UiScript::queue("PostRaceFinished");
+  ASSERT_TRUE(reach("StateLoading"));
+  EXPECT_EQ(mode(), UiFlowManager::kNextCupRace);
+  ASSERT_TRUE(runUntil([] { return StateLoading::isWaitingForLoadingComplete(); })) << "no deadlock in mode 3";
+  UiScript::queue("loading_complete");
+  ASSERT_TRUE(runUntil([&] { return active() == "StateRace" && state<StateRace>("StateRace")->getStep() == 3; }));
+  EXPECT_EQ(RaceFlowRequests::get().enterRequests, 2u);
+  EXPECT_EQ(steps(log, "StateLoading"), (std::vector<int>{20, 10, 11, 27, 28}));
+  EXPECT_EQ(RaceEntrants::get().entrants.size(), 1u) << "the entrants stay for the next race";
+  EXPECT_TRUE(world.game->isRaceFlowInitialised());
+}
+
+TEST_F(FlowRun, TheBootWaitsForTheLowSpecWarningAndGoesOnOnceDismissed) {
+  boot();
+  LowSpecWarning::s_belowMinimum = true;
+  frame();
+  frame();
+  EXPECT_EQ(state<StateBoot>("StateBoot")->getProgress(), StateBoot::kIdle);
+  UiScript::queue("BootComplete");
+  frame();
+  EXPECT_EQ(UiScript::pending(), 1u) << "nobody handles BootComplete yet";
+  LowSpecWarning::s_dismissed = true;
+  ASSERT_TRUE(reach("StateSetup"));
+}
+
+TEST(FlowAsset, MalformedFlowsAreRefusedWithTheirReason) {
+  KtFlowModule flow;
+  ASSERT_EQ(flow.registerStateFactory(KtInternedName::intern("StateApp"),
+                                      [](KtIAllocPool* pool, KtInternedName name) -> KtFlowState* {
+                                        return ktPoolNew<StateApp>(pool, name);
+                                      }),
+            0);
+  struct Case {
+    const char* text;
+    KtErrorCode code;
+  };
+  const Case cases[] = {
+      {"<notflow/>", KtErr::kMalformed},
+      {"<flow/>", KtErr::kMalformed},
+      {"<flow><state/></flow>", KtErr::kMalformed},
+      {"<flow><state name=\"Unknown\"/></flow>", KtErr::kNotFound},
+      {"<flow><state name=\"StateApp\"><transition number=\"9\" to=\"StateApp\"/></state></flow>", KtErr::kMalformed},
+      {"<flow><state name=\"StateApp\"/><state name=\"StateApp\"/></flow>", KtErr::kMalformed},
+      {"<flow><state name=\"StateApp\"/></flow>", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    KtCaptureLog log;
+    EXPECT_EQ(flow.loadFlow(c.text, static_cast<uint32_t>(std::strlen(c.text))), c.code);
+    EXPECT_EQ(flow.getActiveState() != nullptr, c.code == 0);
+  }
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// The multiplayer manager's layouts: player counts, camera layer objects, "setviewport" and
+// viewports changing hands on the bus.
+#include "game_test_world.h"
+
+#include "framework/game_service_stand_ins.h"
+#include "framework/multiplayer_manager_system.h"
+#include "support/kt_capture_log.h"
+
+namespace {
+
+TEST(MultiplayerLayouts, PlayerCountsChooseTheLayout) {
+  MultiplayerManagerSystem manager;
+  struct Case {
+    uint32_t count;
+    bool single;
+    int32_t layout;
+    uint32_t stored;
+  };
+  const Case cases[] = {{1, false, 0, 1}, {2, false, 2, 2}, {3, false, 4, 3}, {4, false, 4, 4},
+                        {5, false, 4, 0}, {2, true, 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    manager.setPlayerCount(c.count, c.single);
+    EXPECT_EQ(manager.getLayout(), c.layout);
+    EXPECT_EQ(manager.getPlayerCount(), c.stored);
+  }
+  EXPECT_EQ(manager.resetToSingleView(), 1);
+  EXPECT_EQ(manager.getLayout(), 0);
+  EXPECT_EQ(manager.getPlayerCount(), 1u);
+}
+
+TEST(MultiplayerLayouts, ThreePlayersUseFourViewsWithFourCameraLayers) {
+  RaceEntrants::get().reset();
+  RaceFlowRequests::get().reset();
+  RaceEntrants::get().localPlayers = 3;
+  MultiplayerManagerSystem manager;
+  manager.applyViewportLayout(false);
+  EXPECT_EQ(manager.getLayout(), 4);
+  EXPECT_EQ(manager.getEnabledCameraLayers(),
+            (std::vector<std::string>{"MainLayer_GameCamera", "MainLayer_GameCamera_1", "MainLayer_GameCamera_2",
+                                      "MainLayer_GameCamera_3"}));
+  manager.applyViewportLayout(true);
+  EXPECT_EQ(manager.getLayout(), 0);
+  EXPECT_EQ(manager.getEnabledCameraLayers(), std::vector<std::string>{"MainLayer_GameCamera"});
+  RaceEntrants::get().reset();
+}
+
+TEST(MultiplayerLayouts, SetViewportWithOneArgumentPrintsTheErrorAndChangesNothing) {
+  RaceEntrants::get().reset();
+  RaceEntrants::get().entrants.push_back(Entrant{7, 0, false, false});
+  MultiplayerManagerSystem manager;
+  KtCaptureLog log;
+  const int32_t one[] = {0};
+  EXPECT_EQ(manager.setViewportCommand(1, one), KtErr::kFailed);
+  EXPECT_TRUE(log.contains("Error: Incorrect number of arguments!")) << log.text();
+  EXPECT_EQ(RaceEntrants::get().entrants[0].viewports, 0u);
+  const int32_t two[] = {1, 7};
+  EXPECT_EQ(manager.setViewportCommand(2, two), 0);
+  EXPECT_EQ(RaceEntrants::get().entrants[0].viewports, 1u << 1);
+  RaceEntrants::get().reset();
+}
+
+TEST(MultiplayerLayouts, ReassigningAViewportPostsTheEntrantAsBothNewAndPrevious) {
+  GameTestWorld world;
+  ASSERT_EQ(world.boot(), 0);
+  RaceEntrants::get().reset();
+  RaceEntrants::get().entrants = {Entrant{1, 0, false, false}, Entrant{2, 0, false, false}};
+  struct Seen {
+    std::vector<ViewportChangedRecord> records;
+    void onChanged(MessageRecord* record) { records.push_back(*static_cast<ViewportChangedRecord*>(record)); }
+  } seen;
+  MessageDelegate delegate;
+  delegate.callback = MessageDelegate::Callback::fromMember(&seen, &Seen::onChanged);
+  ASSERT_EQ(world.game->getMessageSystem()->subscribe("VIEWPORTCHANGED", &delegate), 0);
+  MultiplayerManagerSystem* manager = world.game->getMultiplayerManagerSystem();
+  Entrant* first = &RaceEntrants::get().entrants[0];
+  Entrant* second = &RaceEntrants::get().entrants[1];
+  manager->assignViewport(first, 0);
+  manager->assignViewport(first, 0);
+  manager->assignViewport(second, 0);
+  ASSERT_EQ(seen.records.size(), 3u);
+  EXPECT_EQ(seen.records[0].previous, nullptr);
+  EXPECT_EQ(seen.records[1].entrant, first);
+  EXPECT_EQ(seen.records[1].previous, first) << "the same entrant, both new and previous";
+  EXPECT_EQ(seen.records[2].previous, first);
+  EXPECT_EQ(first->viewports, 0u);
+  EXPECT_EQ(second->viewports, 1u);
+  world.game->getMessageSystem()->unsubscribe(delegate.hash, &delegate);
+  RaceEntrants::get().reset();
+}
+
+} // namespace

@@ -1,0 +1,4 @@
+# Test sources of kt_render_tests, one a line, sorted.
+list(APPEND KT_RENDER_TEST_SOURCES
+  render/test_rn_object_pool.cpp
+)
