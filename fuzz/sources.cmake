@@ -17,6 +17,7 @@ kt_add_fuzz_target(game_value_data fuzz_game_value_data.cpp AREAS game_framework
 kt_add_fuzz_target(host_event fuzz_host_event.cpp AREAS kt_platform kt_base)
 kt_add_fuzz_target(inflate fuzz_inflate.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(jpeg_decode fuzz_jpeg_decode.cpp AREAS kt_gfx kt_platform kt_base)
+kt_add_fuzz_target(language_table fuzz_language_table.cpp AREAS kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(lzma_decode fuzz_lzma_decode.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(lzss_decode fuzz_lzss_decode.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(memory_map_load fuzz_memory_map_load.cpp AREAS kt_base)

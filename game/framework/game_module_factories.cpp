@@ -1,8 +1,8 @@
 // The module factories of every engine and game module, registered at static initialisation
 // in this order, under each module's full class name. "KtApplicationModule",
 // "KtBootScriptModule", "KtWorldMessageDispatcherModule" and the world's modules
-// ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule", "KtAudioModule") are
-// registered by the engine beside their classes.
+// ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule", "KtAudioModule",
+// "KtLocaleModule") are registered by the engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
 #include "game_render_module.h"
@@ -41,7 +41,6 @@ KtModuleFactoryOf<KtVideoModule> g_video("KtVideoModule");
 KtModuleFactoryOf<KtSystemEventsModule> g_systemEvents("KtSystemEventsModule");
 KtModuleFactoryOf<KtUIModule> g_ui("KtUIModule");
 KtModuleFactoryOf<KtUIRendererFenceModule> g_uiRendererFence("KtUIRendererFenceModule");
-KtModuleFactoryOf<KtLocaleModule> g_locale("KtLocaleModule");
 KtModuleFactoryOf<KtDnetFileStreamerModule> g_dnetFileStreamer("KtDnetFileStreamerModule");
 KtModuleFactoryOf<KtScreenshotModule> g_screenshot("KtScreenshotModule");
 KtModuleFactoryOf<KtAnimMorphemeModule> g_animMorpheme("KtAnimMorphemeModule");

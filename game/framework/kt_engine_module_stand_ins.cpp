@@ -28,7 +28,6 @@ KT_DEFINE_TYPE(KtVideoModule, "VideoModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtSystemEventsModule, "SystemEvents", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtUIModule, "UIModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtUIRendererFenceModule, "UIRendererFence", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtLocaleModule, "LocaleModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDnetFileStreamerModule, "DnetFileStreamer", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtScreenshotModule, "Screenshot", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimMorphemeModule, "Morpheme", &KtModule::s_typeInfo);

@@ -8,6 +8,7 @@
 #include "platform/ios/kt_touch_device.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/audio/kt_audio_module.h"
+#include "world/locale/kt_locale_module.h"
 #include "world/kt_properties_module.h"
 #include "world/kt_world_object_module.h"
 
@@ -51,7 +52,6 @@ KT_STAND_IN_MODULE(KtVideoModule);
 KT_STAND_IN_MODULE(KtSystemEventsModule);
 KT_STAND_IN_MODULE(KtUIModule);
 KT_STAND_IN_MODULE(KtUIRendererFenceModule);
-KT_STAND_IN_MODULE(KtLocaleModule);
 KT_STAND_IN_MODULE(KtDnetFileStreamerModule);
 KT_STAND_IN_MODULE(KtScreenshotModule);
 KT_STAND_IN_MODULE(KtAnimMorphemeModule);

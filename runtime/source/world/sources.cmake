@@ -26,4 +26,8 @@ target_sources(kt_world PRIVATE
   source/world/loading/kt_bundle_loader_port.cpp
   source/world/loading/kt_bundle_set.cpp
   source/world/loading/kt_exist_component.cpp
+  source/world/locale/kt_case_folding_table.cpp
+  source/world/locale/kt_language_table.cpp
+  source/world/locale/kt_locale_module.cpp
+  source/world/spatial/kt_bounds_tree.cpp
 )
