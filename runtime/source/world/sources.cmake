@@ -8,7 +8,6 @@ target_sources(kt_world PRIVATE
   source/world/audio/kt_sound_memory_manager.cpp
   source/world/audio/kt_sound_services.cpp
   source/world/kt_component_init_context.cpp
-  source/world/kt_event_component.cpp
   source/world/kt_game_component.cpp
   source/world/kt_game_object_builder_module.cpp
   source/world/kt_game_object_definitions.cpp
@@ -21,6 +20,7 @@ target_sources(kt_world PRIVATE
   source/world/kt_world_object_component.cpp
   source/world/kt_world_object_module.cpp
   source/world/kt_world_object_store.cpp
+  source/world/loading/kt_aabb_tree.cpp
   source/world/loading/kt_asset_group_directory.cpp
   source/world/loading/kt_async_request_list.cpp
   source/world/loading/kt_bundle_loader_port.cpp
@@ -30,4 +30,13 @@ target_sources(kt_world PRIVATE
   source/world/locale/kt_language_table.cpp
   source/world/locale/kt_locale_module.cpp
   source/world/spatial/kt_bounds_tree.cpp
+  source/world/loading/kt_game_object_instances_asset.cpp
+  source/world/loading/kt_game_object_templates_asset.cpp
+  source/world/loading/kt_input_system_module.cpp
+  source/world/loading/kt_streaming_planner.cpp
+  source/world/loading/kt_streaming_system_module.cpp
+  source/world/loading/kt_world_control_console.cpp
+  source/world/loading/kt_world_control_module.cpp
+  source/world/loading/kt_world_lifetime.cpp
+  source/world/loading/kt_world_object_control_module.cpp
 )
