@@ -21,7 +21,16 @@ endfunction()
 # static initialisers survive even when nothing references their object files. An area also
 # reached through another area's PUBLIC link is whole-archive there too (the override).
 function(kt_link_areas target)
-  foreach(lib IN LISTS ARGN)
+  set(areas ${ARGN})
+  # kt_world uses kt_platform (the sound kit): it must follow kt_world in the list, or the link
+  # would pull it, and kt_base behind it, in a second time.
+  if("kt_world" IN_LIST areas)
+    list(REMOVE_ITEM areas kt_platform)
+    list(FIND areas kt_world at)
+    math(EXPR at "${at} + 1")
+    list(INSERT areas ${at} kt_platform)
+  endif()
+  foreach(lib IN LISTS areas)
     target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
     set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
   endforeach()

@@ -2,9 +2,9 @@
 // in this order, under each module's full class name. "KtApplicationModule",
 // "KtBootScriptModule", "KtWorldMessageDispatcherModule" and the world's modules
 // ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule",
-// "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule", the renderer's)
-// and the stand-in "KtEventModule" are registered by
-// the engine beside their classes.
+// "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule", the renderer's,
+// "KtAudioModule", "KtLocaleModule") and the stand-in "KtEventModule" are registered by the
+// engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
 #include "game_render_module.h"
@@ -26,7 +26,6 @@ KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModu
 KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollision("KtAnimatedCollisionModule");
 KtModuleFactoryOf<GameInputSystemModule> g_inputSystem("KtInputSystemModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
-KtModuleFactoryOf<KtAudioModule> g_audio("KtAudioModule");
 KtModuleFactoryOf<KtPresenceModule> g_presence("KtPresenceModule");
 KtModuleFactoryOf<KtDebugConsoleModule> g_debugConsole("KtDebugConsoleModule");
 KtModuleFactoryOf<KtScriptSystemModule> g_scriptSystem("KtScriptSystemModule");
@@ -38,7 +37,6 @@ KtModuleFactoryOf<KtVideoModule> g_video("KtVideoModule");
 KtModuleFactoryOf<KtSystemEventsModule> g_systemEvents("KtSystemEventsModule");
 KtModuleFactoryOf<KtUIModule> g_ui("KtUIModule");
 KtModuleFactoryOf<KtUIRendererFenceModule> g_uiRendererFence("KtUIRendererFenceModule");
-KtModuleFactoryOf<KtLocaleModule> g_locale("KtLocaleModule");
 KtModuleFactoryOf<KtDnetFileStreamerModule> g_dnetFileStreamer("KtDnetFileStreamerModule");
 KtModuleFactoryOf<KtAnimMorphemeModule> g_animMorpheme("KtAnimMorphemeModule");
 KtModuleFactoryOf<KtAnimAvatarModule> g_animAvatar("KtAnimAvatarModule");

@@ -10,7 +10,6 @@ KT_DEFINE_TYPE(KtPhysicsUpdateStageModule, "PhysicsStage", &KtModule::s_typeInfo
 KT_DEFINE_TYPE(KtPhysicsVehicleModule, "PhysicsVehicle", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimatedCollisionModule, "AnimCollision", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtFileCacheModule, "FileCache", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtAudioModule, "AudioModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtPresenceModule, "Presence", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugConsoleModule, "DebugConsole", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtScriptSystemModule, "ScriptSystem", &KtModule::s_typeInfo);
@@ -22,7 +21,6 @@ KT_DEFINE_TYPE(KtVideoModule, "VideoModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtSystemEventsModule, "SystemEvents", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtUIModule, "UIModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtUIRendererFenceModule, "UIRendererFence", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtLocaleModule, "LocaleModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDnetFileStreamerModule, "DnetFileStreamer", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimMorphemeModule, "Morpheme", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimAvatarModule, "AnimAvatar", &KtModule::s_typeInfo);

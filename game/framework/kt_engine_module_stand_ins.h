@@ -9,6 +9,8 @@
 #include "world/attachments/kt_attachment_system_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/kt_game_object_builder_module.h"
+#include "world/audio/kt_audio_module.h"
+#include "world/locale/kt_locale_module.h"
 #include "world/kt_properties_module.h"
 #include "world/kt_world_object_module.h"
 #include "world/render/kt_core_renderer_module.h"
@@ -43,7 +45,6 @@ KT_STAND_IN_MODULE(KtPhysicsUpdateStageModule);
 KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
 KT_STAND_IN_MODULE(KtFileCacheModule);
-KT_STAND_IN_MODULE(KtAudioModule);
 KT_STAND_IN_MODULE(KtPresenceModule);
 KT_STAND_IN_MODULE(KtDebugConsoleModule);
 KT_STAND_IN_MODULE(KtScriptSystemModule);
@@ -55,7 +56,6 @@ KT_STAND_IN_MODULE(KtVideoModule);
 KT_STAND_IN_MODULE(KtSystemEventsModule);
 KT_STAND_IN_MODULE(KtUIModule);
 KT_STAND_IN_MODULE(KtUIRendererFenceModule);
-KT_STAND_IN_MODULE(KtLocaleModule);
 KT_STAND_IN_MODULE(KtDnetFileStreamerModule);
 KT_STAND_IN_MODULE(KtAnimMorphemeModule);
 KT_STAND_IN_MODULE(KtAnimAvatarModule);

@@ -35,6 +35,7 @@ target_sources(kt_base PRIVATE
   source/base/core/memory/kt_memory_slot.cpp
   source/base/core/memory/kt_memory_system.cpp
   source/base/core/memory/kt_pool_factory.cpp
+  source/base/core/memory/kt_pool_hooks.cpp
   source/base/core/memory/kt_relocatable_heap.cpp
   source/base/core/memory/kt_relocatable_region.cpp
   source/base/core/memory/kt_system_alloc.cpp

@@ -1,5 +1,12 @@
 # Sources of kt_world, one a line, sorted.
 target_sources(kt_world PRIVATE
+  source/world/audio/kt_audio_components.cpp
+  source/world/audio/kt_audio_module.cpp
+  source/world/audio/kt_kit_sound_objects.cpp
+  source/world/audio/kt_kit_sound_system.cpp
+  source/world/audio/kt_sound_file_hook.cpp
+  source/world/audio/kt_sound_memory_manager.cpp
+  source/world/audio/kt_sound_services.cpp
   source/world/kt_component_init_context.cpp
   source/world/kt_game_component.cpp
   source/world/kt_game_object_builder_module.cpp
@@ -19,6 +26,10 @@ target_sources(kt_world PRIVATE
   source/world/loading/kt_bundle_loader_port.cpp
   source/world/loading/kt_bundle_set.cpp
   source/world/loading/kt_exist_component.cpp
+  source/world/locale/kt_case_folding_table.cpp
+  source/world/locale/kt_language_table.cpp
+  source/world/locale/kt_locale_module.cpp
+  source/world/spatial/kt_bounds_tree.cpp
   source/world/loading/kt_game_object_instances_asset.cpp
   source/world/loading/kt_game_object_templates_asset.cpp
   source/world/loading/kt_input_system_module.cpp

@@ -77,6 +77,8 @@ public:
   [[nodiscard]] KtErrorCode addScreenChangeListener(const ScreenListener& listener);
   [[nodiscard]] KtErrorCode addMemoryWarningListener(const PlainListener& listener);
   [[nodiscard]] static KtErrorCode registerLifecycleListener(const LifecycleListener& listener);
+  // Removes a listener that goes before the application does (2 when it is not listed, 13 without one).
+  [[nodiscard]] static KtErrorCode unregisterLifecycleListener(const LifecycleListener& listener);
 
   // What the shell's entry points do.
   void lifecycleEvent(int32_t code);

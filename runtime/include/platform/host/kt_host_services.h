@@ -18,8 +18,9 @@ struct KtHostConfig {
   const char* defaults = "file";   // "file" | "null"
   const char* services = "log";    // "log" | "null"
   uint64_t displayPeriodNs = 0;    // the display's refresh period; 0 keeps 60 Hz
+  const char* sound = "host";      // the sound kit: "host" | "null" (refuses to start)
 
-  static KtHostConfig nullVariants() { return {"null", "null", "null", "null", 0}; }
+  static KtHostConfig nullVariants() { return {"null", "null", "null", "null", 0, "null"}; }
 };
 
 class KtHostServices {

@@ -13,6 +13,7 @@ struct KtEngineOptions {
   uint64_t frames = 0;        // --frames N: stop after N frames (0: run until nothing draws)
   double fps = 30.0;          // --fps X: frames a second; 0 runs free (no waiting)
   const char* gl = "egl";     // --gl: the GL host variant
+  const char* sound = "host"; // --sound: the sound kit variant
   const char* gfx = "gles";   // --gfx: the graphics device ("null" renders nothing)
   const char* dumpFramesDir = nullptr;  // --dump-frames DIR: presented frames as PNG files there
   uint32_t dumpFramesEvery = 1;         // --dump-every N: every Nth frame of them

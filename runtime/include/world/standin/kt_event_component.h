@@ -9,7 +9,8 @@ class KtEventComponent : public KtGameComponent {
   KT_DECLARE_TYPE()
 
 public:
-  static constexpr uint32_t kMaxListeners = 16;
+  // An audio emitter alone listens for 21 events.
+  static constexpr uint32_t kMaxListeners = 32;
   using Listener = KtDelegate<void(uint32_t)>;
 
   // 0; 28 when the table is full.

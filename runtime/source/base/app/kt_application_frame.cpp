@@ -244,6 +244,12 @@ KtErrorCode KtApplication::registerLifecycleListener(const LifecycleListener& li
   return app != nullptr ? app->addLifecycleListener(listener) : KtError::setLast(KtErr::kAccessDenied);
 }
 
+KtErrorCode KtApplication::unregisterLifecycleListener(const LifecycleListener& listener) {
+  KtApplication* app = get();
+  if (app == nullptr || app->m_lifecycleListeners == nullptr) return KtError::setLast(KtErr::kAccessDenied);
+  return KtDelegateList::remove(*app->m_lifecycleListeners, listener);
+}
+
 void KtApplication::lifecycleEvent(int32_t code) { deliver(m_lifecycleListeners, code); }
 void KtApplication::defaultsChanged() { deliver(m_defaultsChangedListeners); }
 void KtApplication::openUrl(const char* url) { deliver(m_openUrlListeners, url); }

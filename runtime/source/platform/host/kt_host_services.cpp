@@ -6,6 +6,7 @@
 #include "platform/host/kt_frame_clock.h"
 #include "platform/host/kt_gl_host.h"
 #include "platform/host/kt_service_bridge.h"
+#include "platform/host/kt_sound_kit.h"
 #include "platform/host/kt_user_defaults.h"
 
 KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& out) {
@@ -17,15 +18,21 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   KtFrameClock* probe = KtFrameClock::create(config.clock);
   const bool clockKnown = probe != nullptr;
   delete probe;
-  if (!services->gl || !services->defaults || !services->services || !clockKnown) {
-    KtLog::outputArgs("PLATFORM", "Unknown host variant (gl %s, clock %s, defaults %s, services %s)\n",
+  KtSoundKit* soundProbe = KtSoundKit::create(config.sound);
+  const bool soundKnown = soundProbe != nullptr;
+  delete soundProbe;
+  if (!services->gl || !services->defaults || !services->services || !clockKnown || !soundKnown) {
+    KtLog::outputArgs("PLATFORM", "Unknown host variant (gl %s, clock %s, defaults %s, services %s, sound %s)\n",
                       config.gl ? config.gl : "-", config.clock ? config.clock : "-",
-                      config.defaults ? config.defaults : "-", config.services ? config.services : "-");
+                      config.defaults ? config.defaults : "-", config.services ? config.services : "-",
+                      config.sound ? config.sound : "-");
     delete services;
     return KtError::setLast(KtErr::kInvalid);
   }
   KtString::copyBounded(services->m_clockName, config.clock, sizeof(services->m_clockName));
   services->displayPeriodNs = config.displayPeriodNs;
+  // The sound kit is process-wide, as the phone's is: the audio module starts this variant.
+  KtSoundKit::setDefaultVariant(config.sound);
   (void)services->defaults->load();  // logged by load; an unreadable file leaves the defaults empty
   // The game reads its preferences and reaches the service bridges through these.
   KtUserDefaults::setStandard(services->defaults);

@@ -193,6 +193,8 @@ const Option kOptions[] = {
      [](KtEngineOptions& o, const char* v) { return parseRate(v, o.fps); }},
     {"--gl", "egl|null", "the GL host (null draws nothing)", "not egl or null",
      [](KtEngineOptions& o, const char* v) { return oneOf(v, "egl", "null", o.gl); }},
+    {"--sound", "host|null", "the sound kit (null refuses to start: the engine goes on without sound)",
+     "not host or null", [](KtEngineOptions& o, const char* v) { return oneOf(v, "host", "null", o.sound); }},
     {"--gfx", "gles|null", "the graphics device (null renders nothing)", "not gles or null",
      [](KtEngineOptions& o, const char* v) { return oneOf(v, "gles", "null", o.gfx); }},
     {"--machine", "NAME", "the device table's machine name, which sets the performance tier", "",
@@ -405,6 +407,7 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
 
   KtHostConfig config;
   config.gl = options.gl;
+  config.sound = options.sound;
   // The view ticks every second display refresh: X frames a second need a 2X Hz display.
   if (options.fps > 0.0) config.displayPeriodNs = static_cast<uint64_t>(1e9 / (options.fps * 2.0));
   VyrApplication application;

@@ -49,8 +49,12 @@ KtAssetTypeCode typeCode(const char (&text)[5]) {
 // Modules whose classes live above the engine are known by their type's short name.
 KtModule* findByTypeName(KtModuleSystem* system, const char* name, const char* typeName) {
   KtModule* module = system->findModule(name);
-  if (module == nullptr || std::strncmp(module->getType()->shortName, typeName, 16) != 0) return nullptr;
-  return module;
+  if (module == nullptr) return nullptr;
+  // A game's module may derive from the named class: any record of its chain counts.
+  for (const KtObjectTypeInfo* type = module->getType(); type != nullptr && type->parent != nullptr;
+       type = type->parent)
+    if (std::strncmp(type->shortName, typeName, 16) == 0) return module;
+  return nullptr;
 }
 } // namespace
 
