@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class KtRnCommandChannel;
+class KtRnDisplayListBuffer;
 class KtRnObjectFactory;
 class KtRnServices;
 struct KtRnProxyObject;
@@ -16,9 +17,10 @@ class KtRnCommandProcessor {
 public:
   KtRnCommandProcessor(KtRnCommandChannel* channel, KtRnServices* services);
 
-  // Runs every command of the readable half, then the plug-ins' beginCommands/endCommands.
-  // Destroys are only queued: later commands of the batch still see their objects.
-  void processCommands();
+  // Runs every command of the readable half, then the plug-ins' beginCommands; with a display
+  // list, their jobs run on its chain before endCommands. Destroys are only queued: later
+  // commands of the batch still see their objects.
+  void processCommands(KtRnDisplayListBuffer* displayList = nullptr);
   // Destroys the queued render objects and releases their proxies, in command order.
   void destroyDeferred();
   // Mid-frame drain: when the writer has signalled "full" within timeoutMs, swaps, runs and

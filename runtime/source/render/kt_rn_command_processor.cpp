@@ -2,7 +2,9 @@
 #include "render/kt_rn_command_processor.h"
 
 #include "base/core/kt_log.h"
+#include "base/jobs/kt_i_job_chain.h"
 #include "render/kt_rn_command_channel.h"
+#include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_rn_services.h"
 
 KtRnCommandProcessor::KtRnCommandProcessor(KtRnCommandChannel* channel, KtRnServices* services)
@@ -10,7 +12,7 @@ KtRnCommandProcessor::KtRnCommandProcessor(KtRnCommandChannel* channel, KtRnServ
   (void)m_deferred.setCapacity(0, KtVector<Deferred>::kUnbounded);  // no buffer yet: cannot fail
 }
 
-void KtRnCommandProcessor::processCommands() {
+void KtRnCommandProcessor::processCommands(KtRnDisplayListBuffer* displayList) {
   KtRnCommandQueue& queue = m_channel->queue();
   while (KtRnCommandHeader* header = queue.pop()) {
     KtRnProxyObject* proxy = header->proxy;
@@ -29,7 +31,18 @@ void KtRnCommandProcessor::processCommands() {
       proxy->renderObject->execute(header, payload);
     }
   }
+  KtJobCommandList* batch = displayList != nullptr ? displayList->beginBatch() : nullptr;
   for (KtRnPlugin* plugin : m_services->plugins()) plugin->beginCommands();
+  if (batch != nullptr) {
+    displayList->endBatch();
+    KtIJobChain* chain = displayList->jobChain();
+    // A chain that cannot run leaves the batch's jobs undone; the next batch starts afresh.
+    if (KtErrorCode code = chain->kick()) {
+      KtLog::outputArgs("ENGINE", "display-list chain did not start (%d)\n", code);
+    } else if (KtErrorCode waited = chain->waitComplete()) {
+      KtLog::outputArgs("ENGINE", "display-list chain wait failed (%d)\n", waited);
+    }
+  }
   for (KtRnPlugin* plugin : m_services->plugins()) plugin->endCommands();
 }
 
