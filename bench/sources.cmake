@@ -21,6 +21,7 @@ kt_add_bench(bench_physics_pool SOURCES bench_physics_pool.cpp AREAS kt_physics 
 kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_properties SOURCES bench_properties.cpp AREAS kt_world kt_storage kt_base)
 kt_add_bench(bench_random SOURCES bench_random.cpp AREAS kt_base)
+kt_add_bench(bench_render_channel SOURCES bench_render_channel.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_bench(bench_render_pools SOURCES bench_render_pools.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_bench(bench_storage_codecs SOURCES bench_storage_codecs.cpp AREAS kt_storage kt_base LIBS OpenSSL::Crypto LibLZMA::LibLZMA ZLIB::ZLIB)
 kt_add_bench(bench_storage_io SOURCES bench_storage_io.cpp AREAS kt_storage kt_base)
