@@ -1,5 +1,5 @@
-// 1,000 boxes dropped into a pile on a box floor, 120 steps of 1/60 s per run: the world's
-// simulation step beside Bullet's discrete dynamics world with 15 solver iterations, both on
+// 1,000 boxes dropped into a pile on a box floor, 120 steps of 1/60 s per run through the
+// world's step, its stages and finishStep, beside Bullet's discrete dynamics world with 15 solver iterations, both on
 // one thread, and the step on three physics workers (wall time).
 #include "base/core/memory/kt_memory_system.h"
 #include "base/jobs/kt_worker_set.h"
@@ -103,8 +103,11 @@ void KovaPile(benchmark::State& state) {
     state.PauseTiming();
     std::unique_ptr<KtPhysicsWorld> world = kovaPile(workers != nullptr ? &workers->set : nullptr);
     state.ResumeTiming();
-    KtPhysicsSimulation& sim = *world->getSimulation();
-    for (int s = 0; s < kSteps; ++s) (void)sim.runStep(kDt);
+    for (int s = 0; s < kSteps; ++s) {
+      world->step(kDt);
+      for (int stage = 0; stage < 5; ++stage) world->advanceStep();
+      world->finishStep();
+    }
     state.PauseTiming();
     world.reset();
     state.ResumeTiming();

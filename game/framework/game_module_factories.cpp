@@ -1,7 +1,9 @@
 // The module factories of every engine and game module, registered at static initialisation
 // in this order, under each module's full class name. "KtApplicationModule",
 // "KtBootScriptModule", "KtWorldMessageDispatcherModule" and the world's modules
-// ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule") are registered by
+// ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule",
+// "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule", the renderer's)
+// and the stand-in "KtEventModule" are registered by
 // the engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
@@ -9,7 +11,6 @@
 #include "kt_engine_module_stand_ins.h"
 
 namespace {
-KtModuleFactoryOf<KtCoreRendererModule> g_coreRenderer("KtCoreRendererModule");
 KtModuleFactoryOf<KtFileLoadMonitorModule> g_fileLoadMonitor("KtFileLoadMonitorModule");
 KtModuleFactoryOf<KtFileCacheMonitorModule> g_fileCacheMonitor("KtFileCacheMonitorModule");
 KtModuleFactoryOf<KtDebugDrawModule> g_debugDraw("KtDebugDrawModule");
@@ -23,19 +24,14 @@ KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage6("KtPhysicsUpdateSt
 KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage7("KtPhysicsUpdateStage7");
 KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModule");
 KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollision("KtAnimatedCollisionModule");
-KtModuleFactoryOf<KtInputSystemModule> g_inputSystem("KtInputSystemModule");
-KtModuleFactoryOf<KtViewportManagerModule> g_viewportManager("KtViewportManagerModule");
-KtModuleFactoryOf<KtStreamingSystemModule> g_streamingSystem("KtStreamingSystemModule");
+KtModuleFactoryOf<GameInputSystemModule> g_inputSystem("KtInputSystemModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
 KtModuleFactoryOf<KtAudioModule> g_audio("KtAudioModule");
-KtModuleFactoryOf<KtWorldControlModule> g_worldControl("KtWorldControlModule");
 KtModuleFactoryOf<KtPresenceModule> g_presence("KtPresenceModule");
 KtModuleFactoryOf<KtDebugConsoleModule> g_debugConsole("KtDebugConsoleModule");
 KtModuleFactoryOf<KtScriptSystemModule> g_scriptSystem("KtScriptSystemModule");
 KtModuleFactoryOf<KtDebugOSDModule> g_debugOsd("KtDebugOSDModule");
 KtModuleFactoryOf<KtScriptEnvironmentModule> g_scriptEnvironment("KtScriptEnvironmentModule");
-KtModuleFactoryOf<KtWorldObjectControlModule> g_worldObjectControl("KtWorldObjectControlModule");
-KtModuleFactoryOf<KtEventModule> g_event("KtEventModule");
 KtModuleFactoryOf<KtAnimModule> g_anim("KtAnimModule");
 KtModuleFactoryOf<KtAnimCompleteModule> g_animComplete("KtAnimCompleteModule");
 KtModuleFactoryOf<KtVideoModule> g_video("KtVideoModule");
@@ -44,14 +40,10 @@ KtModuleFactoryOf<KtUIModule> g_ui("KtUIModule");
 KtModuleFactoryOf<KtUIRendererFenceModule> g_uiRendererFence("KtUIRendererFenceModule");
 KtModuleFactoryOf<KtLocaleModule> g_locale("KtLocaleModule");
 KtModuleFactoryOf<KtDnetFileStreamerModule> g_dnetFileStreamer("KtDnetFileStreamerModule");
-KtModuleFactoryOf<KtScreenshotModule> g_screenshot("KtScreenshotModule");
 KtModuleFactoryOf<KtAnimMorphemeModule> g_animMorpheme("KtAnimMorphemeModule");
 KtModuleFactoryOf<KtAnimAvatarModule> g_animAvatar("KtAnimAvatarModule");
-KtModuleFactoryOf<KtAttachmentSystemModule> g_attachmentSystem("KtAttachmentSystemModule");
 KtModuleFactoryOf<KtFlowModule> g_flow("KtFlowModule");
 KtModuleFactoryOf<KtAchievementsModule> g_achievements("KtAchievementsModule");
 KtModuleFactoryOf<GameModule> g_gameModule("GameModule");
 KtModuleFactoryOf<GameRenderModule> g_gameRenderModule("GameRenderModule");
-// Until the renderer module lands with its own factory.
-KtModuleFactoryOf<KtRendererModule> g_rendererStandIn("KtRendererModule");
 } // namespace

@@ -2,7 +2,6 @@
 #include "kt_engine_module_stand_ins.h"
 
 
-KT_DEFINE_TYPE(KtCoreRendererModule, "CoreRenderer", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtFileLoadMonitorModule, "FileLoadMonitor", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtFileCacheMonitorModule, "FileCacheMonitor", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugDrawModule, "DebugDraw", &KtModule::s_typeInfo);
@@ -10,19 +9,13 @@ KT_DEFINE_TYPE(KtPhysicsSystemModule, "PhysicsSystem", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtPhysicsUpdateStageModule, "PhysicsStage", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtPhysicsVehicleModule, "PhysicsVehicle", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimatedCollisionModule, "AnimCollision", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtInputSystemModule, "InputSystem", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtViewportManagerModule, "ViewportManager", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtStreamingSystemModule, "StreamingSystem", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtFileCacheModule, "FileCache", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAudioModule, "AudioModule", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtWorldControlModule, "WorldControl", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtPresenceModule, "Presence", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugConsoleModule, "DebugConsole", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtScriptSystemModule, "ScriptSystem", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugOSDModule, "DebugOSD", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtScriptEnvironmentModule, "ScriptEnv", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtWorldObjectControlModule, "WorldObjectCtrl", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtEventModule, "EventSystem", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimModule, "Anim", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimCompleteModule, "AnimComplete", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtVideoModule, "VideoModule", &KtModule::s_typeInfo);
@@ -31,13 +24,11 @@ KT_DEFINE_TYPE(KtUIModule, "UIModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtUIRendererFenceModule, "UIRendererFence", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtLocaleModule, "LocaleModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDnetFileStreamerModule, "DnetFileStreamer", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtScreenshotModule, "Screenshot", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimMorphemeModule, "Morpheme", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimAvatarModule, "AnimAvatar", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtAttachmentSystemModule, "AttachSystem", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtFlowModule, "StateMachine", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAchievementsModule, "Achievements", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtRendererModule, "RendererModule", &KtModule::s_typeInfo);
+KT_DEFINE_TYPE(GameInputSystemModule, "GameInput", &KtInputSystemModule::s_typeInfo);
 
 KtErrorCode KtFlowModule::registerStateFactory(KtInternedName name, KtFlowStateFactory factory) {
   KT_FAIL_IF(!name.isValid() || factory == nullptr, KtErr::kInvalid, "StateMachine: a state factory needs a name");
@@ -53,7 +44,7 @@ KtFlowStateFactory KtFlowModule::findStateFactory(KtInternedName name) const {
   return nullptr;
 }
 
-KtErrorCode KtInputSystemModule::update(const KtFrameTime&) {
+KtErrorCode GameInputSystemModule::update(const KtFrameTime&) {
   m_touchDevice.update();
   return 0;
 }

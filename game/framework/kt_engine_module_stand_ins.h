@@ -6,9 +6,19 @@
 #include "base/module/kt_module.h"
 #include "base/text/kt_interned_name.h"
 #include "platform/ios/kt_touch_device.h"
+#include "world/attachments/kt_attachment_system_module.h"
+#include "world/camera/kt_viewport_manager_module.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_properties_module.h"
 #include "world/kt_world_object_module.h"
+#include "world/render/kt_core_renderer_module.h"
+#include "world/render/kt_renderer_module.h"
+#include "world/render/kt_screenshot_module.h"
+#include "world/loading/kt_event_module.h"
+#include "world/loading/kt_input_system_module.h"
+#include "world/loading/kt_streaming_system_module.h"
+#include "world/loading/kt_world_control_module.h"
+#include "world/loading/kt_world_object_control_module.h"
 
 #include <cstdint>
 
@@ -24,7 +34,6 @@ class KtModuleSystem;
     Class() = default;                                                                                      \
   }
 
-KT_STAND_IN_MODULE(KtCoreRendererModule);
 KT_STAND_IN_MODULE(KtFileLoadMonitorModule);
 KT_STAND_IN_MODULE(KtFileCacheMonitorModule);
 KT_STAND_IN_MODULE(KtDebugDrawModule);
@@ -33,18 +42,13 @@ KT_STAND_IN_MODULE(KtPhysicsSystemModule);
 KT_STAND_IN_MODULE(KtPhysicsUpdateStageModule);
 KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
-KT_STAND_IN_MODULE(KtViewportManagerModule);
-KT_STAND_IN_MODULE(KtStreamingSystemModule);
 KT_STAND_IN_MODULE(KtFileCacheModule);
 KT_STAND_IN_MODULE(KtAudioModule);
-KT_STAND_IN_MODULE(KtWorldControlModule);
 KT_STAND_IN_MODULE(KtPresenceModule);
 KT_STAND_IN_MODULE(KtDebugConsoleModule);
 KT_STAND_IN_MODULE(KtScriptSystemModule);
 KT_STAND_IN_MODULE(KtDebugOSDModule);
 KT_STAND_IN_MODULE(KtScriptEnvironmentModule);
-KT_STAND_IN_MODULE(KtWorldObjectControlModule);
-KT_STAND_IN_MODULE(KtEventModule);
 KT_STAND_IN_MODULE(KtAnimModule);
 KT_STAND_IN_MODULE(KtAnimCompleteModule);
 KT_STAND_IN_MODULE(KtVideoModule);
@@ -53,26 +57,23 @@ KT_STAND_IN_MODULE(KtUIModule);
 KT_STAND_IN_MODULE(KtUIRendererFenceModule);
 KT_STAND_IN_MODULE(KtLocaleModule);
 KT_STAND_IN_MODULE(KtDnetFileStreamerModule);
-KT_STAND_IN_MODULE(KtScreenshotModule);
 KT_STAND_IN_MODULE(KtAnimMorphemeModule);
 KT_STAND_IN_MODULE(KtAnimAvatarModule);
-KT_STAND_IN_MODULE(KtAttachmentSystemModule);
 KT_STAND_IN_MODULE(KtAchievementsModule);
-// The input module ("InputSystem") until the input system lands: its single-threaded update
-// runs the touch device, which hands the frame's touches to the buffer's front half while the
-// update thread waits, so the game's touch controls read them after it in the same frame.
-class KtInputSystemModule : public KtModule {
+// The input module ("InputSystem") until the input system lands: the engine's module (whose
+// saved state world saves hold) whose single-threaded update runs the touch device, which
+// hands the frame's touches to the buffer's front half while the update thread waits, so the
+// game's touch controls read them after it in the same frame. Made under the engine's name.
+class GameInputSystemModule : public KtInputSystemModule {
   KT_DECLARE_TYPE()
 
 public:
-  KtInputSystemModule() = default;
+  GameInputSystemModule() = default;
   [[nodiscard]] KtErrorCode update(const KtFrameTime& time) override;
 
 private:
   KtTouchDevice m_touchDevice;
 };
-// Not among the game's factories: the renderer module registers its own once it lands.
-KT_STAND_IN_MODULE(KtRendererModule);
 
 // The base of the flow state machine's states: constructed with its name. The machine calls
 // enter each frame until it answers 1, then update (0 stay, 1 to 4 leave by that transition),

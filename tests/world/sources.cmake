@@ -5,6 +5,10 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/loading/test_asset_group_directory.cpp
   world/loading/test_bundle_set.cpp
   world/loading/test_exist_links.cpp
+  world/loading/test_streaming_planner.cpp
+  world/loading/test_world_control.cpp
+  world/loading/test_world_lifetime.cpp
+  world/loading/test_world_object_control.cpp
   world/loading/test_world_object_module.cpp
   world/test_game_component.cpp
   world/test_game_object_definitions.cpp

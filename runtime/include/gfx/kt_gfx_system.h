@@ -30,6 +30,9 @@ public:
   // screen, presents the frame, then starts the next one on the screen, cleared to black.
   [[nodiscard]] KtErrorCode present() override;
   void destroy() override;
+  // The device view's back buffer, read through its GL host.
+  [[nodiscard]] KtErrorCode getBackBufferSize(int32_t& width, int32_t& height) override;
+  [[nodiscard]] KtErrorCode readBackBuffer(uint8_t* rgba, uint32_t capacity) override;
 
   // Null outside initialise to shutdown.
   KtGfx* getDevice() const;

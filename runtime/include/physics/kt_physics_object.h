@@ -5,6 +5,7 @@
 #include "base/core/kt_error.h"
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_vector4.h"
+#include "physics/kt_physics_contact.h"
 
 #include <cstdint>
 
@@ -93,6 +94,8 @@ public:
   // Masked to 8 bits (300 gives 44); a group still at 64 or above is refused with 22.
   [[nodiscard]] KtErrorCode setCollisionGroup(uint32_t group);
   void setContactCallback(void* callback, uintptr_t user);
+  // The typed form the step's dispatch calls; null removes it.
+  void setContactCallback(KtPhysicsContactCallback callback, uintptr_t user);
   // The callback; the user word goes to outUser when asked.
   void* getContactCallback(uintptr_t* outUser) const;
   // The type's bounds at a copy of transform.
@@ -106,6 +109,7 @@ public:
   KtCollisionGeometry* geometry;
   void* contactCallback = nullptr;
   uintptr_t contactUser = 0;
+  KtPhysicsContactCallback contactFunction = nullptr;
 };
 
 class KtPhysicsSphereGeometry : public KtPhysicsGeometry {

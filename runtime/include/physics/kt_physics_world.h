@@ -128,6 +128,30 @@ public:
   // Nothing to draw in this build.
   void drawDebug(const KtMatrix4* matrix) const { (void)matrix; }
 
+  // A frame's time as clamped sub-steps: all but the last run at once (each followed by the
+  // dispatch), the last is begun and left at its first stage. Nothing while a step is in
+  // progress, for dt not above 0.000001 or not a number.
+  void step(float dt);
+  // The next stage of the step in progress.
+  void advanceStep();
+  // The remaining stages, then the dispatch; nothing without a step in progress.
+  void finishStep();
+  bool isStepInProgress() const;
+  // New contacts (isNew 1) then every contact of the collected pairs (isNew 0), then the
+  // constraint reports.
+  void dispatch();
+  void dispatchContact(const class KtPhysicsContactConstraint& contact, int32_t isNew, float stepLength);
+  void dispatchConstraintReports();
+  // A contact made by the game, solved with the next step and reported as new.
+  void addContact(KtPhysicsGeometry* a, KtPhysicsGeometry* b, const KtVector4& point, const KtVector4& normal,
+                  float separation, uint8_t tag, uint8_t hardMode);
+  // Gathers the geometries overlapping geometry into slot; flags: bit 0 confirm with the
+  // narrow-phase overlap test, 1 skip static triangle sources, 2 only simulated bodies,
+  // 3 only fixed objects.
+  void gatherContacts(KtPhysicsGeometry* geometry, uint32_t slot, uint32_t flags);
+  uint32_t getGatheredContactCount(uint32_t slot) const;
+  KtPhysicsGeometry* getGatheredContact(uint32_t slot, uint32_t index) const;
+
   // Collision filter; groups are masked to 8 bits and refused (22, logged) at 64 or above.
   [[nodiscard]] KtErrorCode setGroupsCollide(uint32_t a, uint32_t b, uint32_t flag);
   [[nodiscard]] KtErrorCode setGroupRow(uint32_t g, uint32_t bits);

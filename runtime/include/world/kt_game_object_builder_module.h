@@ -1,82 +1,46 @@
-// The module "GameObjectBuilder": owns the game-object definitions and serves the template
-// (TPLT) and instances (INST) asset types.
+// The module "GameObjectBuilder": owns the game-object definitions (component factories and
+// the template library) and reads and removes templates for the templates asset.
 #pragma once
 
 #include "base/containers/kt_vector.h"
 #include "base/module/kt_module.h"
-#include "storage/asset/kt_dst_asset.h"
-#include "storage/asset/kt_dst_asset_factory.h"
 #include "world/kt_game_object_definitions.h"
-#include "world/kt_game_object_instances.h"
 
 class KtApplicationModule;
-class KtDSTAssetTypeRegistry;
-class KtGameObjectBuilderModule;
-
-// A template asset: the names of the templates it added, removed again when it goes.
-class KtTemplatesAsset : public KtDSTAsset {
-  KT_DECLARE_TYPE()
-
-public:
-  explicit KtTemplatesAsset(KtIAllocPool* pool) : names(pool) {}
-  KtVector<KtTemplateName> names;
-};
-
-// An instances asset: the instance definitions it brought.
-class KtInstancesAsset : public KtDSTAsset {
-  KT_DECLARE_TYPE()
-
-public:
-  explicit KtInstancesAsset(KtIAllocPool* pool) : instances(pool) {}
-  KtGameObjectInstances instances;
-};
-
-// Told when instance definitions arrive and before they go (the world-object module spawns them).
-class KtInstancesListener {
-public:
-  virtual ~KtInstancesListener() = default;
-  virtual void onInstancesLoaded(KtInstancesAsset* asset) = 0;
-  virtual void onInstancesUnplugged(KtInstancesAsset* asset) = 0;
-};
+class KtDSTAssetManager;
+class KtIXmlReader;
 
 class KtGameObjectBuilderModule : public KtModule {
   KT_DECLARE_TYPE()
 
 public:
-  static constexpr uint32_t kXmlWorkSize = 4096;
-
   KtGameObjectBuilderModule();
   ~KtGameObjectBuilderModule() override;
 
+  // "Application" is required (22); "DebugDraw" is optional.
   KtErrorCode resolveModules(KtModuleSystem* system) override;
-  // The definitions in VYR_GAME_OBJECT_DEFS of map UPDATE (14 without it), the asset types.
+  // The definitions in VYR_GAME_OBJECT_DEFS of map UPDATE (14 without it, 12 without room).
   KtErrorCode initialise() override;
+  // Destroys the definitions; harmless when repeated or without initialise.
   KtErrorCode shutdown() override;
 
-  // Without the application: definitions over pool, asset types on registry when given.
-  [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* pool, KtDSTAssetTypeRegistry* registry,
-                                           KtDSTAssetManager* assets);
+  // Without the application: definitions over pool, finding assets through assets (may be null).
+  [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* pool, KtDSTAssetManager* assets);
 
+  // Null before initialise and after shutdown: every later user then finds no definitions.
   KtGameObjectDefinitions* getDefinitions() const { return m_definitions; }
-  void setInstancesListener(KtInstancesListener* listener) { m_listener = listener; }
 
-  // The asset factories' work: a templates or instances document in memory (text or binary XML).
-  KtTemplatesAsset* createTemplates(const void* data, uint32_t size);
-  KtInstancesAsset* createInstances(const void* data, uint32_t size);
-  void unplugInstances(KtInstancesAsset* asset);
-  void destroyTemplates(KtTemplatesAsset* asset);
-  void destroyInstances(KtInstancesAsset* asset);
+  // Begins reader, reads a "templates" document into the library (the names added go to
+  // added) and ends the reader only when the read succeeded; the read's code.
+  [[nodiscard]] KtErrorCode loadTemplatesXml(KtIXmlReader& reader, KtVector<KtTemplateName>& added);
+  // The same from a compiled value package image.
+  [[nodiscard]] KtErrorCode loadTemplatesPackage(void* image, uint32_t size, KtVector<KtTemplateName>& added);
+  // Removes and destroys every template of the list; 0.
+  KtErrorCode removeTemplates(KtVector<KtTemplateName>& names);
 
 private:
-  class TemplateFactory;
-  class InstancesFactory;
-
   KtApplicationModule* m_application = nullptr;
   KtModule* m_debugDraw = nullptr;
   KtIAllocPool* m_pool = nullptr;
   KtGameObjectDefinitions* m_definitions = nullptr;
-  KtDSTAssetTypeRegistry* m_registry = nullptr;
-  TemplateFactory* m_templateFactory = nullptr;
-  InstancesFactory* m_instancesFactory = nullptr;
-  KtInstancesListener* m_listener = nullptr;
 };

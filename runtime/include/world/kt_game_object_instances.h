@@ -24,6 +24,8 @@ public:
   // place, never written); the instances' overrides keep their values in this asset's store.
   [[nodiscard]] KtErrorCode readPackage(void* packageImage, uint32_t size);
 
+  // Destroys every definition (and the package values they use).
+  void clear();
   uint32_t getCount() const { return m_definitions.count(); }
   KtComponentInitContext* getDefinition(uint32_t index) const { return m_definitions[index]; }
   bool autoSpawn = true;

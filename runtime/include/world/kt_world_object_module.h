@@ -1,7 +1,5 @@
 // The module "WorldObjects": owns the world-object store, the tag index and the existence links,
-// registers the world-object and exist components, creates, finds and destroys world objects,
-// spawns the instances of loaded instances assets and, until world control exists, loads the
-// bundles the configuration names at start.
+// registers the world-object and exist components, and creates, finds and destroys world objects.
 #pragma once
 
 #include "base/containers/kt_vector.h"
@@ -11,6 +9,7 @@
 #include "world/loading/kt_exist_component.h"
 
 class KtApplicationModule;
+class KtAttachmentHierarchy;
 class KtArchiveReader;
 class KtPropertiesModule;
 class KtPropertyStore;
@@ -29,15 +28,10 @@ public:
   virtual void onWorldObjectDestroyed(KtWorldObjectHandle handle, bool archived) = 0;
 };
 
-class KtWorldObjectModule : public KtModule, public KtInstancesListener {
+class KtWorldObjectModule : public KtModule {
   KT_DECLARE_TYPE()
 
 public:
-  // Comma-separated bundle names loaded at start; their instances spawn when they arrive.
-  static constexpr const char* kStartupBundlesKey = "WorldObjects.startupBundles";
-  // How long start-up waits for each of them.
-  static constexpr uint32_t kStartupWaitMs = 10000;
-
   KtWorldObjectModule() = default;
   ~KtWorldObjectModule() override;
 
@@ -45,8 +39,6 @@ public:
   // "AttachSystem" is optional.
   KtErrorCode resolveModules(KtModuleSystem* system) override;
   KtErrorCode initialise() override;
-  // Spawns the instances that arrived since the last update.
-  KtErrorCode updateStep(const KtFrameTime& time) override;
   KtErrorCode shutdown() override;
 
   // Without the application: store over pool with these definitions and property store.
@@ -61,6 +53,8 @@ public:
   [[nodiscard]] KtErrorCode createAndRestore(KtComponentInitContext& def, KtArchiveReader& in, KtWorldObjectHandle& out);
   // Persistent objects stay (0); others are archived when their flags say so, else destroyed.
   [[nodiscard]] KtErrorCode destroy(KtWorldObjectHandle handle);
+  // The object's definition is going: it goes too, persistent or not, and is not archived.
+  [[nodiscard]] KtErrorCode destroyWithDefinition(KtWorldObjectHandle handle);
   // The live object with exactly that id; null when none.
   KtWorldObjectHandle findById(const KtWorldObjectId& id) const;
   // The id of the first live object whose instance name matches ignoring case; null when none.
@@ -75,17 +69,16 @@ public:
   // Listeners are added and removed directly on this list.
   KtVector<KtWorldObjectListener*>* getListeners() const { return m_listeners; }
   KtExistLinkTable* getLinkTable() const { return m_links; }
-
-  void onInstancesLoaded(KtInstancesAsset* asset) override;
-  void onInstancesUnplugged(KtInstancesAsset* asset) override;
+  KtGameObjectBuilderModule* getBuilder() const { return m_builder; }
 
   KtWorldObjectStore* getStore() const { return m_store; }
   KtTagIndex* getTagIndex() const { return m_tags; }
+  KtGameObjectBuilderModule* getBuilder() const { return m_builder; }
+  // Objects made from now on carry the hierarchy; destroyed ones are detached from it.
+  void setAttachmentHierarchy(KtAttachmentHierarchy* hierarchy) { m_factory.attachSystem = hierarchy; }
 
 private:
-  void loadStartupBundles();
   void notifyCreated(KtWorldObjectHandle handle, bool revived);
-  void spawnInstances(KtInstancesAsset* asset);
 
   KtApplicationModule* m_application = nullptr;
   KtGameObjectBuilderModule* m_builder = nullptr;
@@ -97,5 +90,4 @@ private:
   KtExistComponentFactory m_existFactory;
   KtVector<KtWorldObjectListener*>* m_listeners = nullptr;
   KtExistLinkTable* m_links = nullptr;
-  KtVector<KtInstancesAsset*>* m_arrived = nullptr;
 };

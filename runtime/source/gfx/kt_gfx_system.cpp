@@ -11,6 +11,7 @@
 #include "gfx/kt_blitter.h"
 #include "gfx/kt_debug_draw_groups.h"
 #include "gfx/kt_frame_dumper.h"
+#include "platform/ios/vyr_view.h"
 
 #include <algorithm>
 #include <new>
@@ -182,4 +183,22 @@ KtErrorCode KtGfxSystem::present() {
   const KtErrorCode code = m_device->present();
   beginFrame();
   return code;
+}
+
+KtErrorCode KtGfxSystem::getBackBufferSize(int32_t& width, int32_t& height) {
+  VyrView* view = m_device != nullptr ? m_shell->deviceView() : nullptr;
+  width = view != nullptr ? view->framebufferWidth() : 0;
+  height = view != nullptr ? view->framebufferHeight() : 0;
+  return view != nullptr && width > 0 && height > 0 ? 0 : KtErr::kNotSupported;
+}
+
+KtErrorCode KtGfxSystem::readBackBuffer(uint8_t* rgba, uint32_t capacity) {
+  int32_t width = 0;
+  int32_t height = 0;
+  if (KtErrorCode code = getBackBufferSize(width, height)) return code;
+  KT_FAIL_IF(static_cast<uint64_t>(width) * height * 4 > capacity, KtErr::kOverflow, "back buffer: %dx%d do not fit %u bytes",
+             width, height, capacity);
+  VyrView* view = m_shell->deviceView();
+  view->host().bindBackBuffer(view->framebuffer());
+  return view->host().readPixels(0, 0, width, height, rgba);
 }

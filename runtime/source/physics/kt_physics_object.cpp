@@ -49,6 +49,12 @@ void KtPhysicsGeometry::setContactCallback(void* callback, uintptr_t user) {
   contactUser = user;
 }
 
+void KtPhysicsGeometry::setContactCallback(KtPhysicsContactCallback callback, uintptr_t user) {
+  contactFunction = callback;
+  contactCallback = nullptr;
+  contactUser = user;
+}
+
 void* KtPhysicsGeometry::getContactCallback(uintptr_t* outUser) const {
   if (outUser != nullptr) *outUser = contactUser;
   return contactCallback;

@@ -19,6 +19,7 @@ target_sources(kt_physics PRIVATE
   source/physics/kt_physics_pool.cpp
   source/physics/kt_physics_ray_query.cpp
   source/physics/kt_physics_world.cpp
+  source/physics/kt_physics_world_step.cpp
   source/physics/shapes/kt_collision_box.cpp
   source/physics/shapes/kt_collision_capsule.cpp
   source/physics/shapes/kt_collision_plane.cpp

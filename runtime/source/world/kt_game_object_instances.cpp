@@ -23,9 +23,13 @@ void parseId(const char* text, KtWorldObjectId& out) {
 }
 } // namespace
 
-KtGameObjectInstances::~KtGameObjectInstances() {
+KtGameObjectInstances::~KtGameObjectInstances() { clear(); }
+
+void KtGameObjectInstances::clear() {
   for (KtComponentInitContext* def : m_definitions) ktPoolDelete(m_allocator, def);
+  m_definitions.clear();
   if (m_store != nullptr) ktPoolDelete(m_allocator, m_store);  // after the overrides that use it
+  m_store = nullptr;
 }
 
 KtErrorCode KtGameObjectInstances::readXml(KtIXmlReader& reader) {

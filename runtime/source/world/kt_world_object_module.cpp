@@ -2,9 +2,6 @@
 #include "world/kt_world_object_module.h"
 
 #include "base/app/kt_application_module.h"
-#include "base/app/kt_frame_time.h"
-#include "base/config/kt_config_store.h"
-#include "base/core/kt_string_ref.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
@@ -13,6 +10,7 @@
 #include "storage/bundle/kt_async_request.h"
 #include "storage/bundle/kt_dst_bundle_loader.h"
 #include "storage/manager/kt_storage_system.h"
+#include "world/attachments/kt_attachment_hierarchy.h"
 #include "world/kt_properties_module.h"
 #include "world/kt_tag_index.h"
 #include "world/kt_world_object_store.h"
@@ -51,7 +49,6 @@ KtErrorCode KtWorldObjectModule::initialise() {
   if (KtErrorCode code = initialiseWith(pool, m_builder, m_properties->getPropertyStore())) return code;
   KtLog::outputArgs("ENGINE", "WorldObjects: initialised (pool VYR_WORLD_OBJECTS, %u component factories)\n",
                     m_builder->getDefinitions()->getComponentFactoryCount());
-  loadStartupBundles();
   return 0;
 }
 
@@ -65,8 +62,7 @@ KtErrorCode KtWorldObjectModule::initialiseWith(KtIAllocPool* pool, KtGameObject
   m_listeners = ktPoolNew<KtVector<KtWorldObjectListener*>>(pool, pool);
   m_links = ktPoolNew<KtExistLinkTable>(pool, pool);
   m_tags = ktPoolNew<KtTagIndex>(pool, pool);
-  m_arrived = ktPoolNew<KtVector<KtInstancesAsset*>>(pool, pool);
-  if (m_store == nullptr || m_listeners == nullptr || m_links == nullptr || m_tags == nullptr || m_arrived == nullptr) {
+  if (m_store == nullptr || m_listeners == nullptr || m_links == nullptr || m_tags == nullptr) {
     (void)shutdown();  // gives back what was made: the module stays as it was
     m_builder = nullptr;
     return KT_FAIL(KtErr::kNoMemory, "WorldObjects: no room for the store");
@@ -76,65 +72,12 @@ KtErrorCode KtWorldObjectModule::initialiseWith(KtIAllocPool* pool, KtGameObject
     m_builder = nullptr;
     return KT_FAIL(KtErr::kMissingObject, "WorldObjects: the builder has no definitions");
   }
-  (void)m_arrived->setCapacity(0, KtVector<KtInstancesAsset*>::kUnbounded);  // grows on demand, takes no memory
-  (void)m_listeners->setCapacity(0, KtVector<KtWorldObjectListener*>::kUnbounded);
+  (void)m_listeners->setCapacity(0, KtVector<KtWorldObjectListener*>::kUnbounded);  // takes no memory
   m_existFactory.table = m_links;
   m_existFactory.names = m_tags;
   (void)definitions->registerComponentFactory(&m_factory, pool);  // linking a factory cannot fail
   (void)definitions->registerComponentFactory(&m_existFactory, pool);
-  builder->setInstancesListener(this);
   return 0;
-}
-
-// Until world control loads worlds, the configured bundles load here, before the first frame, so
-// that their objects exist from the start; the storage system is pumped while no frame runs.
-void KtWorldObjectModule::loadStartupBundles() {
-  KtConfigStore* config = m_application->getConfigStore();
-  auto* storage = static_cast<KtStorageSystem*>(m_application->getStorageSystem());
-  KtDSTBundleLoader* loader = storage != nullptr ? storage->getBundleLoader() : nullptr;
-  char names[1024] = {};
-  KtStringRef out(names, sizeof(names));
-  if (config == nullptr || loader == nullptr || config->getString(kStartupBundlesKey, out, "") != 0) return;
-  char* cursor = nullptr;
-  for (char* name = strtok_r(names, ", ", &cursor); name != nullptr; name = strtok_r(nullptr, ", ", &cursor)) {
-    KtAsyncRequest* request = nullptr;
-    KtErrorCode code = loader->loadBundle(request, name);
-    for (uint32_t i = 0; code == 0 && i < kStartupWaitMs && request->getStatus() == KtErr::kPending; ++i) {
-      (void)storage->update();  // the update's own failures are logged where they happen
-      (void)request->wait(1);
-    }
-    if (code == 0) code = request->getStatus();
-    KtLog::outputArgs("ENGINE", "WorldObjects: start-up bundle %s %s (code %d: %s)\n", name,
-                      code == 0 ? "loaded" : "not loaded", code, KtError::text(code));
-    if (request != nullptr) request->release();
-  }
-  // spawns what the bundles brought; the step has no failure of its own
-  (void)updateStep(KtFrameTime{});
-}
-
-KtErrorCode KtWorldObjectModule::updateStep(const KtFrameTime&) {
-  if (m_arrived == nullptr) return 0;
-  // Spawning waits for the update so that templates from the same bundles are in place.
-  while (!m_arrived->isEmpty()) {
-    KtInstancesAsset* asset = (*m_arrived)[0];
-    m_arrived->remove(0);
-    spawnInstances(asset);
-  }
-  return 0;
-}
-
-void KtWorldObjectModule::spawnInstances(KtInstancesAsset* asset) {
-  if (!asset->instances.autoSpawn) return;
-  uint32_t spawned = 0;
-  for (uint32_t i = 0; i < asset->instances.getCount(); ++i) {
-    KtComponentInitContext* def = asset->instances.getDefinition(i);
-    KtWorldObjectHandle record = nullptr;
-    if (KtErrorCode code = create(*def, record))
-      KtLog::outputArgs("ENGINE", "WorldObjects: %s not spawned (code %d: %s)\n", def->name, code, KtError::text(code));
-    else
-      ++spawned;
-  }
-  KtLog::outputArgs("ENGINE", "WorldObjects: %u of %u instances spawned\n", spawned, asset->instances.getCount());
 }
 
 KtErrorCode KtWorldObjectModule::create(KtComponentInitContext& def, KtWorldObjectHandle& out, bool restoring) {
@@ -176,7 +119,16 @@ KtErrorCode KtWorldObjectModule::destroy(KtWorldObjectHandle handle) {
   const bool archive = (handle->flags & KtWorldObjectRecord::kArchive) != 0;
   for (uint32_t i = 0; m_listeners != nullptr && i < m_listeners->count(); ++i)
     (*m_listeners)[i]->onWorldObjectDestroyed(handle, archive);
+  // an object leaving the world leaves the attachment hierarchy first (1 when it was not in it)
+  if (m_factory.attachSystem != nullptr) (void)m_factory.attachSystem->detach(handle);
   return archive ? m_store->archive(handle) : m_store->destroy(handle);
+}
+
+KtErrorCode KtWorldObjectModule::destroyWithDefinition(KtWorldObjectHandle handle) {
+  if (handle == nullptr) return 0;
+  for (uint32_t i = 0; m_listeners != nullptr && i < m_listeners->count(); ++i)
+    (*m_listeners)[i]->onWorldObjectDestroyed(handle, false);
+  return m_store->destroy(handle);
 }
 
 KtWorldObjectHandle KtWorldObjectModule::findById(const KtWorldObjectId& id) const {
@@ -196,25 +148,6 @@ KtErrorCode KtWorldObjectModule::destroyAll() { return m_store != nullptr ? m_st
 
 KtErrorCode KtWorldObjectModule::resetForLoad() { return m_store != nullptr ? m_store->resetForLoad() : 0; }
 
-void KtWorldObjectModule::onInstancesLoaded(KtInstancesAsset* asset) {
-  if (m_arrived == nullptr || m_arrived->append(asset) != 0)
-    KtLog::outputArgs("ENGINE", "WorldObjects: instances left unspawned (no room)\n");
-}
-
-void KtWorldObjectModule::onInstancesUnplugged(KtInstancesAsset* asset) {
-  if (m_arrived != nullptr) {
-    for (uint32_t i = m_arrived->count(); i > 0; --i)
-      if ((*m_arrived)[i - 1] == asset) m_arrived->remove(i - 1);
-  }
-  if (m_store == nullptr) return;
-  // Objects built from the asset's definitions go with them: nothing may point into freed definitions.
-  for (uint32_t i = 0; i < asset->instances.getCount(); ++i) {
-    const KtComponentInitContext* def = asset->instances.getDefinition(i);
-    // the definition is going anyway; its object is released as far as it can be
-    if (KtWorldObjectRecord* record = m_store->findByDefinition(def)) (void)m_store->destroy(record);
-  }
-}
-
 KtErrorCode KtWorldObjectModule::shutdown() {
   if (m_store != nullptr) ktPoolDelete(m_pool, m_store);  // destroys every object first
   m_store = nullptr;
@@ -222,16 +155,13 @@ KtErrorCode KtWorldObjectModule::shutdown() {
     // shutting down: a factory already gone is fine
     (void)m_builder->getDefinitions()->unregisterComponentFactory(&m_factory);
     (void)m_builder->getDefinitions()->unregisterComponentFactory(&m_existFactory);
-    m_builder->setInstancesListener(nullptr);
   }
   if (m_links != nullptr) ktPoolDelete(m_pool, m_links);
   if (m_listeners != nullptr) ktPoolDelete(m_pool, m_listeners);
   if (m_tags != nullptr) ktPoolDelete(m_pool, m_tags);
-  if (m_arrived != nullptr) ktPoolDelete(m_pool, m_arrived);
   m_links = nullptr;
   m_listeners = nullptr;
   m_tags = nullptr;
-  m_arrived = nullptr;
   m_existFactory.table = nullptr;
   m_existFactory.names = nullptr;
   return 0;

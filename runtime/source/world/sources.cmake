@@ -13,9 +13,19 @@ target_sources(kt_world PRIVATE
   source/world/kt_world_object_component.cpp
   source/world/kt_world_object_module.cpp
   source/world/kt_world_object_store.cpp
+  source/world/loading/kt_aabb_tree.cpp
   source/world/loading/kt_asset_group_directory.cpp
   source/world/loading/kt_async_request_list.cpp
   source/world/loading/kt_bundle_loader_port.cpp
   source/world/loading/kt_bundle_set.cpp
   source/world/loading/kt_exist_component.cpp
+  source/world/loading/kt_game_object_instances_asset.cpp
+  source/world/loading/kt_game_object_templates_asset.cpp
+  source/world/loading/kt_input_system_module.cpp
+  source/world/loading/kt_streaming_planner.cpp
+  source/world/loading/kt_streaming_system_module.cpp
+  source/world/loading/kt_world_control_console.cpp
+  source/world/loading/kt_world_control_module.cpp
+  source/world/loading/kt_world_lifetime.cpp
+  source/world/loading/kt_world_object_control_module.cpp
 )

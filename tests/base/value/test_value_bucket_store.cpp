@@ -166,6 +166,32 @@ TEST(ValueBucketStore, AddsPacksAndSharesValuesByKind) {
   EXPECT_TRUE(ktPoolIsEmpty(pool));
 }
 
+TEST(ValueBucketStore, EqualValuesShareOneElementByTheirKindsEquality) {
+  KtValueBucketStore store(&KtMemorySystem::getDefault());
+  ASSERT_EQ(fillStandard(store), KtErr::kOk);
+  const struct {
+    const char* kind;
+    const char* first;
+    const char* second;
+    bool shared;
+  } cases[] = {
+      {"float", "0.0", "-0.0", true},
+      {"int32", "7", "7", true},
+      {"vector3", "1,2,3,4", "1,2,3,9", true},
+      {"vector4", "1,2,3,4", "1,2,3,9", false},
+  };
+  for (const auto& c : cases) {
+    uint32_t a = 0, b = 0;
+    ASSERT_EQ(store.addValueFromText(kind(c.kind), a, c.first), KtErr::kOk) << c.kind;
+    ASSERT_EQ(store.addValueFromText(kind(c.kind), b, c.second), KtErr::kOk) << c.kind;
+    EXPECT_EQ(a == b, c.shared) << c.kind << " " << c.first << " " << c.second;
+  }
+  uint32_t h = 0;
+  EXPECT_EQ(store.addValueFromText(kind("sstring"), h, std::string(127, 'a').c_str()), KtErr::kOk);
+  EXPECT_EQ(store.addValueFromText(kind("sstring"), h, std::string(128, 'a').c_str()), KtErr::kOverflow)
+      << "a length byte is signed: longer texts are refused, not cut";
+}
+
 TEST(ValueBucketStore, BucketsHaveFixedCapacities) {
   KtValueBucketStore store(&KtMemorySystem::getDefault());
   KtCaptureLog log;

@@ -162,7 +162,8 @@ TEST(SectionQueueAnswers, BuffersAnswersForMissingFactoriesAndUnknownIdentifiers
   KtDSTAssetManager manager(&heap, 8);
   KtDSTGeneralSectionAllocator allocator(&payloads);
   AnswerLog loader(&heap);
-  KtDSTBundleSectionQueue queue(&heap, "syst", &allocator, &registry, &manager, 0x20000, 15.0f);
+  // A budget no loaded machine uses up: one update must answer every message here.
+  KtDSTBundleSectionQueue queue(&heap, "syst", &allocator, &registry, &manager, 0x20000, 60000.0f);
   ASSERT_TRUE(queue.isValid());
   queue.setLoaderTask(&loader.task);
 

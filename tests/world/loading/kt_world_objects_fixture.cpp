@@ -71,7 +71,7 @@ KtErrorCode KtLinkRecorder::incomingLinkRemoved(KtILinkable* source, const KtSho
 KtWorldObjectsTest::KtWorldObjectsTest() {
   KtLinkRecorder::journal.clear();
   (void)templates.setCapacity(0, KtVector<KtTemplateName>::kUnbounded);
-  EXPECT_EQ(builder.initialiseWith(&heap(), nullptr, nullptr), 0);
+  EXPECT_EQ(builder.initialiseWith(&heap(), nullptr), 0);
   EXPECT_EQ(properties.initialiseWith(&heap(), KtPropertiesModule::kDefaultQueueSize), 0);
   (void)builder.getDefinitions()->registerComponentFactory(&recorderFactory, &heap());
   EXPECT_EQ(module.initialiseWith(&switcher, &builder, properties.getPropertyStore()), 0);

@@ -24,6 +24,14 @@ public:
   uint8_t paused;
 };
 
+// 0 asks the application not to exit, 1 withdraws one such request; the application counts them.
+class KtExitAllowedMessage : public KtMessage {
+public:
+  explicit KtExitAllowedMessage(uint8_t value) : allowed(value) {}
+  const char* getName() const override { return "ExitAllowed"; }
+  uint8_t allowed;
+};
+
 // The other names the application's queue answers; tests and tools post them.
 class KtNamedAppMessage : public KtMessage {
 public:

@@ -100,6 +100,8 @@ public:
   // run through the normal shutdown. Start-up clears it.
   void requestExit() { m_exitRequested.store(true); }
   bool exitRequested() const { return m_exitRequested.load(); }
+  // Modules that asked, through "ExitAllowed" 0, that the program not exit yet.
+  int32_t getExitRefusals() const { return m_exitRefusals.load(); }
   // Console command bodies: "pause" posts pause (1 for any non-zero argument), "exit" exitNow.
   static void commandPause(int32_t on);
   static void commandExit();
@@ -230,6 +232,7 @@ private:
   KtFixedString<128> m_stepFile;  // the data file the running step reads, for the failure record
   StartupFailure m_failure;
   std::atomic<bool> m_exitRequested{false};
+  std::atomic<int32_t> m_exitRefusals{0};
   bool m_ownsDirectory = false;  // the object directory lives in this application's pools
   bool m_ownsConsole = false;    // the debug console was set up over this application's pool
 };

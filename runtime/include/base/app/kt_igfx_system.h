@@ -54,6 +54,18 @@ public:
   [[nodiscard]] virtual KtErrorCode present() = 0;
   // Shuts down and gives the system's memory back.
   virtual void destroy() = 0;
+  // The back buffer's size in pixels; 45 when the system has no back buffer to read.
+  [[nodiscard]] virtual KtErrorCode getBackBufferSize(int32_t& width, int32_t& height) {
+    width = height = 0;
+    return KtErr::kNotSupported;
+  }
+  // Its RGBA8 pixels, rows bottom first, into rgba (capacity bytes); 45 without a back buffer,
+  // 84 when capacity is short.
+  [[nodiscard]] virtual KtErrorCode readBackBuffer(uint8_t* rgba, uint32_t capacity) {
+    (void)rgba;
+    (void)capacity;
+    return KtErr::kNotSupported;
+  }
 
   // Installed by the application; the graphics system never calls it.
   KtDelegate<void()> notificationDelegate;

@@ -17,7 +17,8 @@ public:
   // Elements held (bytes of text for the string bucket).
   virtual uint32_t getCount() const = 0;
   // Stores a copy of value's payload; its index (byte offset of the text for strings), negative
-  // when it cannot be stored. Equal names and equal texts are stored once.
+  // when it cannot be stored. Equal values are stored once (floats compare as numbers, a
+  // vector3 ignores its fourth float); texts hold at most 127 characters.
   virtual int32_t add(const KtValue& value) = 0;
   // Parses text as the bucket's kind and adds the result; negative on failure.
   virtual int32_t addFromText(const char* text) = 0;

@@ -57,9 +57,15 @@ public:
   [[nodiscard]] KtErrorCode restore(KtArchiveReader& in, KtVector<KtBundleSetName>* names,
                                     KtAsyncRequestList* requests);
 
+  // Reads a saved "brmg" chunk without touching any set: its names go to out (may be null).
+  [[nodiscard]] static KtErrorCode readSaved(KtArchiveReader& in, KtVector<KtBundleSetName>* out);
+  // One saved name ("sstring"); 86 for a stored name of 1024 characters or more.
+  [[nodiscard]] static KtErrorCode readSavedName(KtArchiveReader& in, KtBundleSetName& out);
+
   // References held on name (0 when not held); the cut name is looked up.
   uint32_t getReferenceCount(const char* name) const;
   uint32_t getNameCount() const { return m_references.count(); }
+  KtIAllocPool* getPool() const { return m_pool; }
   uint32_t getLoadedCount() const { return m_loadedCount; }
   uint32_t getPendingLoads() const { return m_loading.count(); }
   uint32_t getPendingUnloads() const { return m_unloading.count(); }

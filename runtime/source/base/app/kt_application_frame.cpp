@@ -197,7 +197,11 @@ int32_t KtApplication::onExitNow(KtMessage*) {
   return 0;
 }
 
-int32_t KtApplication::onExitAllowed(KtMessage*) { return 0; }
+int32_t KtApplication::onExitAllowed(KtMessage* message) {
+  // Only the typed message carries the flag; a bare name changes no count.
+  if (auto* typed = dynamic_cast<KtExitAllowedMessage*>(message)) m_exitRefusals += typed->allowed == 0 ? 1 : -1;
+  return 0;
+}
 
 int32_t KtApplication::onPause(KtMessage* message) {
   m_paused = static_cast<KtPauseMessage*>(message)->paused;

@@ -11,7 +11,7 @@
 
 KtPackedValueBucket::KtPackedValueBucket(KtIAllocPool* pool, const KtValueType& type, uint32_t capacity)
     : m_pool(pool), m_size(type.getSize()), m_capacity(capacity),
-      m_uniqueElements(type.getTypeCode() == ktValueTypeCode("shnm")), m_ref(type, nullptr) {
+      m_ref(type, nullptr) {
   uint32_t alignment = type.getAlignment() < 4 ? 4 : type.getAlignment();
   if (capacity != 0) m_elements = static_cast<unsigned char*>(pool->allocateAligned(capacity * m_size, alignment));
   m_ready = capacity == 0 || m_elements != nullptr;
@@ -29,10 +29,8 @@ int32_t KtPackedValueBucket::add(const KtValue& value) {
     KtError::setLast(KtErr::kInvalid);
     return -1;
   }
-  if (m_uniqueElements) {
-    for (uint32_t i = 0; i < m_count; ++i)
-      if (std::memcmp(element(i), value.getConstData(), m_size) == 0) return int32_t(i);
-  }
+  for (uint32_t i = 0; i < m_count; ++i)
+    if (equalElements(element(i), value.getConstData())) return int32_t(i);
   if (m_count >= m_capacity) {
     KtLog::outputArgs("ValueBucket", "the %s bucket is full (%u)", getType()->name.text, m_capacity);
     KtError::setLast(KtErr::kNoMemory);
@@ -40,6 +38,25 @@ int32_t KtPackedValueBucket::add(const KtValue& value) {
   }
   getType()->copyOut(element(m_count), value);
   return int32_t(m_count++);
+}
+
+bool KtPackedValueBucket::equalElements(const void* a, const void* b) const {
+  const uint32_t code = getType()->getTypeCode();
+  // Float kinds compare as numbers (0.0 equals -0.0, a NaN never matches); a vector3's
+  // fourth float is padding.
+  uint32_t floats = 0;
+  if (code == ktValueTypeCode("fp32")) floats = 1;
+  else if (code == ktValueTypeCode("vec3")) floats = 3;
+  else if (code == ktValueTypeCode("vec4") || code == ktValueTypeCode("quat")) floats = 4;
+  else if (code == ktValueTypeCode("mat4")) floats = 16;
+  if (floats == 0) return std::memcmp(a, b, m_size) == 0;
+  for (uint32_t i = 0; i < floats; ++i) {
+    float x = 0, y = 0;
+    std::memcpy(&x, static_cast<const unsigned char*>(a) + i * 4, 4);
+    std::memcpy(&y, static_cast<const unsigned char*>(b) + i * 4, 4);
+    if (!(x == y)) return false;
+  }
+  return true;
 }
 
 int32_t KtPackedValueBucket::addFromText(const char* text) {

@@ -27,6 +27,8 @@ public:
 
 private:
   unsigned char* element(uint32_t index) { return m_elements + uint64_t(index) * m_size; }
+  // Equality of the kind: bytes, or floats compared as numbers.
+  bool equalElements(const void* a, const void* b) const;
 
   KtIAllocPool* m_pool;
   unsigned char* m_elements = nullptr;
@@ -34,6 +36,5 @@ private:
   uint32_t m_count = 0;
   uint32_t m_capacity;
   bool m_ready;  // the storage was given
-  bool m_uniqueElements;  // the name bucket keeps one copy of each name
   KtValueRef m_ref;
 };

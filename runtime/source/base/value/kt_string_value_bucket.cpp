@@ -51,7 +51,9 @@ int32_t KtStringValueBucket::add(const KtValue& value) {
 int32_t KtStringValueBucket::addFromText(const char* source) {
   const char* text = source != nullptr ? source : "";
   size_t length = KtString::length(text);
-  if (length > 255) {
+  // The item's length byte is a signed 8-bit number: a longer text cannot be held, and is
+  // refused rather than cut.
+  if (length > 127) {
     KtLog::outputArgs("ValueBucket", "text of %zu characters does not fit a string item", length);
     KtError::setLast(KtErr::kOverflow);
     return -1;

@@ -16,6 +16,7 @@
 #include "physics/solver/kt_physics_simulation.h"
 
 #include <new>
+#include <thread>
 
 // One collision job: runs its workspace's pairs in the swept or the contact mode.
 class KtPhysicsCollisionJob : public KtWorkerJob {
@@ -64,6 +65,8 @@ bool takeFromSecond(const KtPhysicsSimBody* body, const KtCollisionGeometry* par
 
 void KtPhysicsCollisionSystem::destroyJobs() {
   for (uint32_t i = 0; i < m_jobCount; ++i) {
+    // A worker clears busy just after the run set the signal: the job must outlive that store.
+    while (m_jobs[i].busy.load() != 0) std::this_thread::yield();
     KtWaitable* signal = &m_jobs[i].signal;
     uint32_t at = 0;
     while (at < m_jobSignalCount && m_jobSignals[at] != signal) ++at;

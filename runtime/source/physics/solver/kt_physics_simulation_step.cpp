@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <new>
+#include <thread>
 
 class KtPhysicsIntegratorJob : public KtWorkerJob {
 public:
@@ -81,7 +82,14 @@ void ensureListed(KtPhysicsIsland* island, KtPhysicsSimulation* sim) {
   sim->islands = island;
 }
 
+// A worker clears the busy flag just after the job's run has set its signal: the job must
+// outlive that store.
+void awaitIdle(const KtWorkerJob& job) {
+  while (job.busy.load() != 0) std::this_thread::yield();
+}
+
 template <typename Job> void removeSignal(KtWaitable** table, uint32_t& count, Job& job) {
+  awaitIdle(job);
   uint32_t at = 0;
   while (at < count && table[at] != &job.signal) ++at;
   if (at == count) {

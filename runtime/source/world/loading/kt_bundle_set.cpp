@@ -251,9 +251,7 @@ KtErrorCode KtBundleSet::save(KtArchiveWriter& out) const {
   return 0;
 }
 
-namespace {
-// One stored name; a stored name of 1024 characters or more was never written by a set.
-KtErrorCode readName(KtArchiveReader& in, KtBundleSetName& out) {
+KtErrorCode KtBundleSet::readSavedName(KtArchiveReader& in, KtBundleSetName& out) {
   char buffer[KtBundleSetName::kCapacity + 1] = {};
   KtStringRef text(buffer, sizeof(buffer));
   KtValueRef value(typeNamed("sstring"), &text);
@@ -263,23 +261,27 @@ KtErrorCode readName(KtArchiveReader& in, KtBundleSetName& out) {
   KtString::copyBounded(out.text, buffer, KtBundleSetName::kCapacity);
   return 0;
 }
-} // namespace
 
-KtErrorCode KtBundleSet::restore(KtArchiveReader& in, KtVector<KtBundleSetName>* names, KtAsyncRequestList* requests) {
+KtErrorCode KtBundleSet::readSaved(KtArchiveReader& in, KtVector<KtBundleSetName>* out) {
   if (KtErrorCode code = in.beginChunk(kBrmg)) return KT_FAIL(code, "bundles: no \"brmg\" chunk");
   uint32_t count = 0;
   KtValueRef countValue(typeNamed("uint32"), &count);
   KtErrorCode result = in.readValue(countValue);
-  KtVector<KtBundleSetName> read(m_pool);
-  unbound(read);
   // The count comes from outside: names are read one by one, never sized from it.
   for (uint32_t i = 0; result == 0 && i < count; ++i) {
     KtBundleSetName name;
-    result = readName(in, name);
-    if (result == 0) result = read.append(name);
+    result = readSavedName(in, name);
+    if (result == 0 && out != nullptr) result = out->append(name);
   }
   if (result == 0) result = in.endChunk(kBrmg);
   if (result != 0) return KT_FAIL(result, "bundles: the saved set is unreadable");
+  return 0;
+}
+
+KtErrorCode KtBundleSet::restore(KtArchiveReader& in, KtVector<KtBundleSetName>* names, KtAsyncRequestList* requests) {
+  KtVector<KtBundleSetName> read(m_pool);
+  unbound(read);
+  if (KtErrorCode code = readSaved(in, &read)) return code;
   if (names != nullptr) {
     const uint32_t before = names->count();
     for (const KtBundleSetName& name : read) {

@@ -1,0 +1,84 @@
+// The module "WorldObjectControl": turns "CreateInstance" and "DestroyInstance" messages into
+// world objects within a per-frame time budget, spawns objects from a template name, and owns
+// the asset factories of "TPLT" and "INST".
+#pragma once
+
+#include "base/containers/kt_hash_map.h"
+#include "base/messaging/kt_object_handle.h"
+#include "base/module/kt_module.h"
+#include "world/kt_world_object_module.h"
+
+class KtApplicationModule;
+class KtConfigStore;
+class KtDSTAssetTypeRegistry;
+class KtGameObjectInstancesAssetFactory;
+class KtGameObjectTemplatesAssetFactory;
+class KtIValueContainer;
+class KtMessage;
+class KtWorkerSet;
+
+class KtWorldObjectControlModule : public KtModule {
+  KT_DECLARE_TYPE()
+
+public:
+  static constexpr float kDefaultBudgetMs = 15.0f;
+  static constexpr const char* kBudgetKey = "WorldObjects.createInstanceTimeBudget";
+  // The handlers' clock: nanosecond ticks; tests put their own in place.
+  using Clock = uint64_t (*)();
+  static Clock s_clock;
+
+  KtWorldObjectControlModule() = default;
+  ~KtWorldObjectControlModule() override;
+
+  // "Application" and "WorldObjects" are required (22).
+  KtErrorCode resolveModules(KtModuleSystem* system) override;
+  // 14 without the pool VYR_WORLD_OBJECT_CONTROL, 12 without room; see initialiseWith.
+  KtErrorCode initialise() override;
+  // Resets the creation budget and collects unplugged instances assets.
+  KtErrorCode updateStep(const KtFrameTime& time) override;
+  KtErrorCode shutdown() override;
+
+  // Without the application: the handlers on "WorldMessages", the budget from config (may be
+  // null), the two factories registered on registry (may be null), jobs on workers (may be null).
+  [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* pool, KtWorldObjectModule* worldObjects,
+                                           KtConfigStore* config, KtDSTAssetTypeRegistry* registry,
+                                           KtWorkerSet* workers);
+
+  // A new object of the template under a fresh name and id; overrides (borrowed, may be null)
+  // win over the template's defaults while it is made. The template name is cut to 31.
+  [[nodiscard]] KtErrorCode spawnInstance(const char* templateName, KtWorldObjectHandle& out,
+                                          KtIValueContainer* overrides);
+  // Destroys the object and, when spawnInstance made it, its definition.
+  [[nodiscard]] KtErrorCode destroyInstance(KtWorldObjectHandle handle);
+  // An object for a definition the caller owns; nothing is recorded.
+  [[nodiscard]] KtErrorCode createInstance(KtComponentInitContext& def, KtWorldObjectHandle& out);
+
+  float getBudgetMs() const { return m_budgetMs; }
+  uint32_t getSpawnedCount() const { return m_spawnMap != nullptr ? m_spawnMap->count() : 0; }
+  // Objects created by messages since the last update (for the log).
+  uint32_t getCreatedThisFrame() const { return m_createdThisFrame; }
+  KtGameObjectInstancesAssetFactory* getInstancesFactory() const { return m_instancesFactory; }
+  KtGameObjectTemplatesAssetFactory* getTemplatesFactory() const { return m_templatesFactory; }
+
+private:
+  int32_t onCreateInstance(KtMessage* message);
+  int32_t onDestroyInstance(KtMessage* message);
+  void resumeTimer();
+  // Pauses the timer; 1 (stop the pass) once the frame's handler time is over the budget.
+  int32_t pauseTimer();
+  [[nodiscard]] KtErrorCode registerFactories(KtDSTAssetTypeRegistry* registry, KtWorkerSet* workers);
+
+  KtIAllocPool* m_pool = nullptr;
+  KtApplicationModule* m_application = nullptr;
+  KtWorldObjectModule* m_worldObjects = nullptr;
+  KtGameObjectTemplatesAssetFactory* m_templatesFactory = nullptr;
+  KtGameObjectInstancesAssetFactory* m_instancesFactory = nullptr;
+  KtDSTAssetTypeRegistry* m_registry = nullptr;
+  KtObjectHandle* m_worldMessages = nullptr;
+  bool m_handlersAdded = false;
+  float m_budgetMs = kDefaultBudgetMs;
+  uint64_t m_elapsedTicks = 0;
+  uint64_t m_resumedAt = 0;
+  uint32_t m_createdThisFrame = 0;
+  KtHashMap<KtWorldObjectHandle, KtComponentInitContext*>* m_spawnMap = nullptr;
+};

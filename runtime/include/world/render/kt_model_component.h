@@ -1,0 +1,180 @@
+// The model components: a world object's visible geometry as render-side models. Changes set
+// dirty bits and queue the component; the flush job turns them into commands once a frame.
+#pragma once
+
+#include "base/containers/kt_vector.h"
+#include "base/sync/kt_mutex.h"
+#include "world/kt_game_component.h"
+#include "world/kt_world_object_component.h"
+#include "world/render/standin/kt_component_pool.h"
+#include "world/render/standin/kt_render_proxies.h"
+
+class KtSkeletonInstance;
+
+// Implemented by components that keep a pose others may edit.
+class KtIPoseContainer {
+public:
+  static KtObjectTypeInfo s_typeInfo;
+  virtual ~KtIPoseContainer() = default;
+  virtual KtSkeletonInstance* getPose() = 0;
+  virtual void markPoseDirty() = 0;
+};
+
+// One shader parameter across the first ten LODs of a model.
+struct KtModelShaderParameter {
+  static constexpr uint32_t kMaxLods = 10;
+  int16_t index[kMaxLods] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  uint32_t found = 0;
+  KtRenderNewModel* model = nullptr;
+  bool isValid() const { return found != 0; }
+};
+
+// The group text: "g<n><sep><name>" gives group n + 1 and name; anything else group 0.
+struct KtModelLodGroup {
+  char name[32] = {};
+  uint32_t number = 0;
+  static KtModelLodGroup parse(const char* text);
+};
+
+class KtModelComponentFactory;
+class KtMultiModelComponentFactory;
+
+// Dirty bits of one render model.
+namespace KtModelDirty {
+constexpr uint32_t kTransform = 1;
+constexpr uint32_t kPose = 2;
+constexpr uint32_t kMask = 4;
+constexpr uint32_t kAll = 7;
+} // namespace KtModelDirty
+
+// What both model classes share: the render-side state of one model and its sync.
+struct KtModelSlot {
+  KtRenderNewModel* model = nullptr;
+  KtSkeletonInstance* pose = nullptr;
+  uint32_t mask = 0;
+  uint32_t dirty = 0;
+};
+
+class KtModelComponent : public KtGameComponent, public KtITransformListener, public KtIPoseContainer {
+  KT_DECLARE_TYPE()
+
+public:
+  explicit KtModelComponent(KtModelComponentFactory& factory);
+  ~KtModelComponent() override;
+
+  void* getInterface(const KtObjectTypeInfo* type) override;
+  KtErrorCode initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) override;
+  KtErrorCode activate() override;
+  KtErrorCode deactivate() override;
+  void onTransformChanged(const KtMatrix4&) override { markDirty(KtModelDirty::kTransform); }
+  KtSkeletonInstance* getPose() override { return m_slot.pose; }
+  void markPoseDirty() override { markDirty(KtModelDirty::kPose); }
+
+  // Only 1 shows the model.
+  void setVisible(int32_t visible);
+  void setPlayerMask(uint32_t mask);
+  void setMeshGroupVisible(uint32_t meshGroup, int32_t visible);
+  // 14 without a render model (the handle stays cleared).
+  [[nodiscard]] KtErrorCode findShaderParameter(KtModelShaderParameter& out, uint32_t meshGroup, const char* name);
+  void setShaderParameter(const KtModelShaderParameter& handle, const void* values, uint32_t count);
+  void setTechniques(const char* first, const char* second);
+  void markDirty(uint32_t bits);
+  // Posts what the dirty bits say; a component without a render model keeps its bits.
+  void sync();
+
+  const KtModelSlot& slot() const { return m_slot; }
+  bool keepsNoPose() const { return m_noOwnPose; }
+
+  // The class's one factory: built, registered with defs and kept until destroyFactory.
+  [[nodiscard]] static KtErrorCode createFactory(KtGameObjectDefinitions& defs, KtIAllocPool* allocator,
+                                                 uint32_t capacity, KtRenderCommandChannel& channel);
+  static void destroyFactory(KtGameObjectDefinitions* defs);
+  static KtModelComponentFactory* getFactory();
+  // Syncs every queued component in queue order, then empties the queue.
+  static void syncAll();
+
+private:
+  KtModelComponentFactory& m_factory;
+  KtWorldObjectComponent* m_owner = nullptr;
+  KtModelSlot m_slot;
+  bool m_noOwnPose = false;
+};
+
+class KtMultiModelComponent : public KtGameComponent, public KtITransformListener, public KtIPoseContainer {
+  KT_DECLARE_TYPE()
+
+public:
+  explicit KtMultiModelComponent(KtMultiModelComponentFactory& factory);
+  ~KtMultiModelComponent() override;
+
+  void* getInterface(const KtObjectTypeInfo* type) override;
+  KtErrorCode initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) override;
+  // 1 when the owner also has a model component (the masks stay set).
+  KtErrorCode activate() override;
+  KtErrorCode deactivate() override;
+  void onTransformChanged(const KtMatrix4&) override {
+    markDirty(0, KtModelDirty::kTransform);
+    markDirty(1, KtModelDirty::kTransform);
+  }
+  KtSkeletonInstance* getPose() override { return m_slots[0].pose; }
+  void markPoseDirty() override {
+    markDirty(0, KtModelDirty::kPose);
+    markDirty(1, KtModelDirty::kPose);
+  }
+
+  // Any non-zero value shows both.
+  void setVisible(int32_t visible);
+  KtSkeletonInstance* getRenderModel(uint32_t sub) { return sub < 2 ? m_slots[sub].pose : nullptr; }
+  // 22 when the sub-model has no render model.
+  [[nodiscard]] KtErrorCode findShaderParameter(uint32_t sub, KtModelShaderParameter& out, uint32_t meshGroup,
+                                                const char* name);
+  void setShaderParameter(uint32_t sub, const KtModelShaderParameter& handle, const void* values, uint32_t count);
+  void setBoneMatrix(uint32_t sub, uint32_t bone, const KtMatrix4& local);
+  void setRootMatrix(uint32_t sub, const KtMatrix4& local) { setBoneMatrix(sub, 0, local); }
+  void markDirty(uint32_t sub, uint32_t bits);
+  void sync();
+  const KtModelSlot& slot(uint32_t sub) const { return m_slots[sub]; }
+
+  [[nodiscard]] static KtErrorCode createFactory(KtGameObjectDefinitions& defs, KtIAllocPool* allocator,
+                                                 uint32_t capacity, KtRenderCommandChannel& channel);
+  static void destroyFactory(KtGameObjectDefinitions* defs);
+  static KtMultiModelComponentFactory* getFactory();
+  static void syncAll();
+
+private:
+  KtMultiModelComponentFactory& m_factory;
+  KtWorldObjectComponent* m_owner = nullptr;
+  KtModelSlot m_slots[2];
+  bool m_noOwnPose = false;
+};
+
+// The factory of one model class: its pools, its dirty list and the channel its models post to.
+template <class Component>
+class KtModelFactoryBase : public KtGameComponentFactory {
+public:
+  KtModelFactoryBase(KtIAllocPool* allocator, uint32_t capacity, KtRenderCommandChannel& channel, const char* poolName);
+  KtGameComponent* createComponent() override;
+  // Unqueues (recording 2 when it was not queued), destroys and returns the block.
+  KtErrorCode destroyComponent(KtGameComponent* component) override;
+  // Appends component once; 12 when the list cannot grow.
+  KtErrorCode enqueue(Component* component);
+
+  KtIAllocPool* poseAllocator;
+  KtRenderCommandChannel& channel;
+  KtComponentPool componentPool;
+  KtComponentPool modelPool;
+  KtVector<Component*> dirtyList;
+  KtMutex dirtyMutex;
+  // Model resources by identifier; the stand-in resource manager fills it (none: defaults).
+  const KtRenderModelResource* (*findResource)(uint64_t guid) = nullptr;
+};
+
+class KtModelComponentFactory : public KtModelFactoryBase<KtModelComponent> {
+public:
+  using KtModelFactoryBase::KtModelFactoryBase;
+};
+
+class KtMultiModelComponentFactory : public KtModelFactoryBase<KtMultiModelComponent> {
+public:
+  using KtModelFactoryBase::KtModelFactoryBase;
+};

@@ -1,0 +1,47 @@
+// "RendererFlush": once a frame, the job "SyncModelComponent" turns the queued changes of the
+// model components into render commands, on the "renderflush" worker set or inline.
+#pragma once
+
+#include "base/jobs/kt_worker_job.h"
+#include "base/module/kt_module.h"
+#include "base/sync/kt_signal.h"
+
+class KtApplicationModule;
+class KtIAllocPool;
+class KtWorkerSet;
+
+// Syncs the model, then the multi-model components, then sets its signal.
+class KtModelSyncJob : public KtWorkerJob {
+public:
+  void execute(KtWorkerThreadTask* worker) override;
+  const char* getName() const { return "SyncModelComponent"; }
+  uint32_t getSize() const { return 60; }
+  KtSignal done{true, false};
+};
+
+class KtRendererFlushModule : public KtModule {
+  KT_DECLARE_TYPE()
+
+public:
+  ~KtRendererFlushModule() override;
+  // "Application" is required (22).
+  KtErrorCode resolveModules(KtModuleSystem* system) override;
+  // Without the job or the worker set the module runs the sync inline.
+  KtErrorCode initialise() override;
+  KtErrorCode update(const KtFrameTime& time) override;
+  KtErrorCode shutdown() override;
+
+  // Set-up without the application: tests hand the pool and the set (null: inline).
+  void initialiseWith(KtIAllocPool* pool, KtWorkerSet* workers);
+  bool isEnabled() const { return m_enabled && m_job != nullptr && m_workers != nullptr; }
+  KtModelSyncJob* getJob() const { return m_job; }
+
+private:
+  void waitUntilIdle();
+
+  KtApplicationModule* m_application = nullptr;
+  KtIAllocPool* m_pool = nullptr;
+  KtWorkerSet* m_workers = nullptr;
+  KtModelSyncJob* m_job = nullptr;
+  bool m_enabled = true;
+};

@@ -1,0 +1,185 @@
+// "RendererModule": owns the renderer of a running application: its pools, asset types,
+// section queues, render-side component factories, debug options and console commands, and
+// the scene life cycle driven by the scene-settings ("REND") asset.
+#pragma once
+
+#include "base/core/kt_error.h"
+#include "base/debug/kt_debug_console.h"
+#include "base/module/kt_module.h"
+#include "storage/asset/kt_dst_asset_factory.h"
+#include "world/kt_property_store.h"
+
+#include <cstdint>
+
+class KtApplicationModule;
+class KtConfigStore;
+class KtCoreRendererModule;
+class KtDSTAssetTypeRegistry;
+class KtDSTBundleSectionQueue;
+class KtDSTSectionAllocator;
+class KtGameObjectDefinitions;
+class KtHierarchicalModelAssetFactory;
+class KtPropertyThreadQueue;
+class KtRenderCommandChannel;
+class KtRenderer;
+class KtRendererFenceModule;
+class KtRendererModule;
+class KtSceneScriptRunner;
+class KtSignal;
+class KtStandInBlitter;
+class KtStorageSystem;
+class KtVramBudgetTracker;
+class KtWorldObjectModule;
+
+// The "REND" asset factory: one scene-settings asset is current at a time.
+class KtSceneSettingsAssetFactory : public KtDSTAssetFactory {
+public:
+  KtSceneSettingsAssetFactory(KtRendererModule& module, KtIAllocPool* pool) : KtDSTAssetFactory(pool, pool), m_module(module) {}
+  KtDSTAsset* createAsset(const KtDSTDataBuffer* data, const KtDSTDataBuffer* info, const KtAssetGuid* guid,
+                          uint32_t* sectionSlot) override;
+  void unplugAsset(KtDSTAsset* asset, const KtAssetGuid* guid) override;
+  void destroyAsset(KtDSTAsset* asset, const KtAssetGuid* guid) override;
+
+private:
+  KtRendererModule& m_module;
+};
+
+// Assets of the renderer's resource kinds and "GIAS": each keeps its block until destroyed.
+class KtRendererBlockAssetFactory : public KtDSTAssetFactory {
+public:
+  explicit KtRendererBlockAssetFactory(KtIAllocPool* pool) : KtDSTAssetFactory(pool, pool) {}
+  KtDSTAsset* createAsset(const KtDSTDataBuffer* data, const KtDSTDataBuffer* info, const KtAssetGuid* guid,
+                          uint32_t* sectionSlot) override;
+  void unplugAsset(KtDSTAsset*, const KtAssetGuid*) override {}
+  void destroyAsset(KtDSTAsset* asset, const KtAssetGuid* guid) override;
+  uint32_t live = 0;
+};
+
+class KtRendererModule : public KtModule, public KtPropertyObject {
+  KT_DECLARE_TYPE()
+
+public:
+  // The renderer's resource kinds that get an "RN" asset type each.
+  static constexpr uint16_t kResourceKinds[] = {1, 2, 3, 4, 5, 6, 7};
+  static constexpr uint32_t kResourceKindCount = 7;
+
+  // What initialise takes from the application, or a test hands in.
+  struct Setup {
+    KtIAllocPool* pool = nullptr;  // VYR_RENDERER
+    KtConfigStore* config = nullptr;
+    KtStorageSystem* storage = nullptr;     // section queues, files; null: none
+    KtDSTAssetTypeRegistry* registry = nullptr;  // the storage system's unless set
+    KtGameObjectDefinitions* definitions = nullptr;
+    KtPropertyStore* properties = nullptr;
+    KtSignal* fence = nullptr;
+    KtStandInBlitter* blitter = nullptr;
+    uint32_t backBufferWidth = 1024;
+    uint32_t backBufferHeight = 768;
+    bool recordCommands = false;  // the null channel drops what proxies post
+  };
+
+  KtRendererModule();
+  ~KtRendererModule() override;
+
+  // The required modules give 22 (the resolved ones stay); optional ones are kept when present.
+  KtErrorCode resolveModules(KtModuleSystem* system) override;
+  KtErrorCode initialise() override;
+  KtErrorCode updateStep(const KtFrameTime& time) override;
+  KtErrorCode shutdown() override;
+  [[nodiscard]] KtErrorCode initialiseWith(const Setup& setup);
+  // Publishes "debugRender" and "lodVisualiser" on "render-thread".
+  KtErrorCode publishProperties(KtPropertyStore& store, KtPropertyPath path, uint32_t flags) override;
+
+  void setSceneList(const char* name);
+  uint64_t getSceneSettingsGuid() const { return m_sceneGuid; }
+  // Width, height and two more values: stored until the scene is set up, then applied.
+  void onScreenChange(uint32_t width, uint32_t height, uint32_t a, uint32_t b);
+  void onSceneSettingsCreated(KtDSTDataBufferAsset* asset, uint64_t guid);
+  void onSceneSettingsUnplugged();
+  void onSceneSettingsDestroyed(KtDSTAsset* asset);
+
+  // Overlay hook on the render thread: the core renderer's flush.
+  void drawOverlays(void* drawContext);
+
+  KtRenderer* getRenderer() const { return m_renderer; }
+  KtRenderCommandChannel* getChannel() const { return m_channel; }
+  KtPropertyThreadQueue* getRenderThreadQueue() const { return m_renderQueue; }
+  bool isSceneSetUp() const { return m_sceneSetUp; }
+  bool isSceneLoaded() const { return m_loaded; }
+  bool isSceneUnplugged() const { return m_unplugged; }
+  bool isDebugDrawing() const { return m_debugDrawing; }
+  uint8_t getPublishedDebugRender() const { return m_debugRender; }
+  KtSceneScriptRunner* getScriptRunner() const { return m_scripts; }
+  float getAspectRatio() const { return m_aspect; }
+
+  // Console commands (also reached from tests).
+  int commandSceneList(const KtConsoleArgs& args, const char* text);
+  int commandDebugRender(const KtConsoleArgs& args, const char* text);
+  int commandForceShaderLod(const KtConsoleArgs& args, const char* text);
+  int commandForceLodRange(const KtConsoleArgs& args, const char* text);
+  int commandDumpVram(const KtConsoleArgs& args, const char* text);
+  int commandDebugShadow(const KtConsoleArgs& args, const char* text);
+  int commandDebugView(const KtConsoleArgs& args, const char* text);
+  // The three above with plain values, as the commands read them.
+  void forceShaderLod(int32_t lod);
+  void forceLodRange(int32_t lod, float range);
+  void setDebugOption(const char* text);
+
+private:
+  KtErrorCode registerAssetTypes();
+  void unregisterAssetTypes();
+  KtErrorCode registerComponentFactories(uint32_t maxModels);
+  void unregisterComponentFactories();
+  void createDebugOptions();
+  void registerCommands();
+  void reevaluateDebugDrawing();
+  // The LOD visualiser's value is read by the renderer directly; its write needs no work.
+  void onLodVisualiser() {}
+  void setUpScene();
+  void tearDownScene();
+  void applyScreenChange();
+  void debugPass();
+
+  KtApplicationModule* m_application = nullptr;
+  KtRendererFenceModule* m_fenceModule = nullptr;
+  KtCoreRendererModule* m_core = nullptr;
+  class KtPropertiesModule* m_properties = nullptr;
+  KtWorldObjectModule* m_worldObjects = nullptr;
+  KtModule* m_input = nullptr;
+  KtModule* m_video = nullptr;
+  KtModule* m_ui = nullptr;
+
+  Setup m_setup;
+  KtRenderCommandChannel* m_channel = nullptr;
+  KtRenderer* m_renderer = nullptr;
+  KtSceneScriptRunner* m_scripts = nullptr;
+  KtVramBudgetTracker* m_budgets = nullptr;
+  KtPropertyThreadQueue* m_renderQueue = nullptr;
+  KtDSTSectionAllocator* m_vramAllocator = nullptr;
+  KtDSTSectionAllocator* m_rnsyAllocator = nullptr;
+  KtDSTBundleSectionQueue* m_vramQueue = nullptr;
+  KtDSTBundleSectionQueue* m_rnsyQueue = nullptr;
+  KtRendererBlockAssetFactory* m_resourceFactory = nullptr;
+  KtRendererBlockAssetFactory* m_giFactory = nullptr;
+  KtHierarchicalModelAssetFactory* m_gmdhFactory = nullptr;
+  KtSceneSettingsAssetFactory* m_sceneFactory = nullptr;
+  bool m_registeredFactories = false;
+
+  KtDSTDataBufferAsset* m_sceneAsset = nullptr;
+  uint64_t m_sceneGuid = 0;
+  bool m_loaded = false;
+  bool m_unplugged = false;
+  bool m_sceneSetUp = false;
+  char m_pendingSceneList[32] = {};
+  bool m_sceneListPending = false;
+  bool m_screenChangePending = false;
+  uint32_t m_screenChange[4] = {};
+  float m_aspect = 1.0f;
+
+  bool m_debugDrawing = false;
+  bool m_consoleDebugRender = false;
+  uint8_t m_debugRender = 0;
+  uint8_t m_lodVisualiser = 0;
+  bool m_pfxDebugInfo = false;
+  bool m_pfxWireframe = false;
+};

@@ -1,0 +1,163 @@
+// Stand-ins for the renderer core's render-side proxies. Each posts its commands, in order,
+// into a KtRenderCommandChannel; nothing is drawn. The renderer core replaces them.
+#pragma once
+
+#include "base/math/kt_matrix4.h"
+#include "world/render/standin/kt_render_command_channel.h"
+#include "world/render/standin/kt_skeleton_instance.h"
+
+#include <cstdint>
+
+// Commands every proxy posts: its creation and its release.
+namespace KtRenderProxyCommand {
+constexpr uint32_t kCreate = 0;
+constexpr uint32_t kRelease = 1;
+} // namespace KtRenderProxyCommand
+
+class KtRenderProxy {
+public:
+  // Takes an id; the derived proxy posts kCreate with its creation values.
+  explicit KtRenderProxy(KtRenderCommandChannel& channel);
+  // Posts kRelease.
+  ~KtRenderProxy();
+  KtRenderProxy(const KtRenderProxy&) = delete;
+  KtRenderProxy& operator=(const KtRenderProxy&) = delete;
+  uint32_t id() const { return m_id; }
+  KtRenderCommandChannel& channel() const { return m_channel; }
+
+protected:
+  // The proxy keeps working when a command is lost; the channel has logged nothing to add to.
+  void post(uint32_t command, const void* values, uint32_t size) { (void)m_channel.post(m_id, command, values, size); }
+
+private:
+  KtRenderCommandChannel& m_channel;
+  uint32_t m_id;
+};
+
+// What the stand-in knows of a model resource: its LODs, mesh groups and parameter names.
+struct KtRenderModelResource {
+  static constexpr uint32_t kMaxLods = 16;
+  uint32_t lodCount = 1;
+  uint32_t meshGroupCount = 1;  // the same in every LOD
+  // Names of the shader parameters of every mesh group, index = position.
+  const char* const* parameterNames = nullptr;
+  uint32_t parameterCount = 0;
+  KtSkeletonDefinition skeleton;
+};
+
+class KtRenderCamera : public KtRenderProxy {
+public:
+  enum : uint32_t { kSetName = 2, kSetProjection = 3, kSetTransform = 4 };
+  struct Projection {
+    float fovDegrees, nearClip, farClip;
+    uint8_t flag;
+  };
+  explicit KtRenderCamera(KtRenderCommandChannel& channel);
+  void setName(const char name[16]);
+  void setProjection(float fovDegrees, float nearClip, float farClip, uint8_t flag);
+  void setTransform(const KtMatrix4& world);
+};
+
+class KtRenderNewModel : public KtRenderProxy {
+public:
+  enum : uint32_t {
+    kSetPose = 2,
+    kSetPlayerMask = 4,
+    kSetMeshGroupVisible = 6,
+    kSetShaderParameter = 7,
+    kSetTechniques = 8,
+  };
+  struct Description {
+    uint64_t modelGuid = 0;
+    char lodGroup[32] = {};
+    uint32_t groupNumber = 0;
+    char objectName[64] = {};
+  };
+  // resource null: one LOD, one mesh group, no parameters, one root bone.
+  KtRenderNewModel(KtRenderCommandChannel& channel, const Description& description,
+                   const KtRenderModelResource* resource);
+
+  const KtSkeletonDefinition& getSkeletonDefinition() const;
+  // The world matrix, then one 3x4 matrix (three rows) per bone.
+  void setPose(const KtMatrix4& world, const KtSkeletonInstance& pose);
+  void setPlayerMask(uint32_t mask);
+  void setMeshGroupVisible(uint32_t meshGroup, int32_t visible);
+  // The parameter's index in that LOD's mesh group (names compared on 28 characters), -1 when none.
+  int16_t findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const;
+  void setShaderParameter(int16_t index, const void* values, uint32_t count);
+  void setTechniques(const char* first, const char* second);
+  uint32_t getLodCount() const;
+  const Description& description() const { return m_description; }
+
+private:
+  Description m_description;
+  const KtRenderModelResource* m_resource;
+};
+
+// The render-side model of a hierarchical model.
+class KtRenderModel : public KtRenderProxy {
+public:
+  enum : uint32_t { kSetLevel = 2, kCommitTransforms = 3, kAddChild = 5, kRemoveChild = 6 };
+  struct Level {
+    uint32_t nodeCount;
+    float switchingDistance;
+  };
+  struct Description {
+    uint32_t levelCount = 0;
+    uint32_t hasParent = 0;
+    int32_t maxModelsInHierarchy = 0;
+    Level levels[5] = {};
+  };
+  KtRenderModel(KtRenderCommandChannel& channel, const Description& description);
+  // The level's mesh-group proxy ids, one per slot (0 for an empty slot).
+  void setLevel(uint32_t level, const uint32_t* meshGroupIds, uint32_t count);
+  void commitTransforms();
+  void addChild(const KtRenderModel& child);
+  void removeChild(const KtRenderModel& child);
+};
+
+class KtRenderMeshGroup : public KtRenderProxy {
+public:
+  enum : uint32_t { kSetEnabled = 2, kSetTransform = 3 };
+  struct Description {
+    uint32_t model = 0;  // proxy id of the render model
+    uint64_t modelGuid = 0;
+    uint32_t skeleton = 0;  // bone count of the render-side skeleton, 0 for none
+    char objectName[64] = {};
+  };
+  KtRenderMeshGroup(KtRenderCommandChannel& channel, const Description& description);
+  void setEnabled(bool enabled);
+  void setTransform(const KtMatrix4& world);
+};
+
+class KtRenderLight : public KtRenderProxy {
+public:
+  enum : uint32_t { kSetEnabled = 2, kSetTransform = 3, kSetParams = 4 };
+  enum Kind : uint32_t { kDirectional = 0, kPoint = 1, kSpot = 2, kProjected = 3 };
+  KtRenderLight(KtRenderCommandChannel& channel, uint32_t kind, uint64_t lightMesh);
+  void setEnabled(bool enabled);
+  void setTransform(const KtMatrix4& world);
+  // The parameter record of the light's kind, as bytes.
+  void setParams(const void* record, uint32_t size);
+  uint32_t kind() const { return m_kind; }
+
+private:
+  uint32_t m_kind;
+};
+
+class KtRenderParticleEffect : public KtRenderProxy {
+public:
+  enum : uint32_t { kPrepare = 3, kStart = 5, kStop = 6, kKill = 7, kSetTransform = 10, kSetAltTransform = 11 };
+  KtRenderParticleEffect(KtRenderCommandChannel& channel, uint64_t pack, const char effectName[32]);
+  // Posts the preparation once; later calls do nothing.
+  void prepare();
+  void start();
+  void stop();
+  void kill();
+  void setTransform(const KtMatrix4& world);
+  void setAltTransform(const KtMatrix4& world);
+  bool isNew() const { return m_new; }
+
+private:
+  bool m_new = true;
+};

@@ -1,0 +1,64 @@
+// The core renderer module: the blitter and debug font of the debug pages.
+#include "world/render/kt_core_renderer_module.h"
+
+#include "base/app/kt_application_module.h"
+#include "base/config/kt_config_store.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/module/kt_module_factory_of.h"
+#include "base/module/kt_module_system.h"
+#include "world/render/standin/kt_stand_in_blitter.h"
+
+KT_DEFINE_TYPE(KtCoreRendererModule, "CoreRenderer", &KtModule::s_typeInfo);
+KT_DEFINE_MODULE_FACTORY(KtCoreRendererModule);
+
+// destructor: nobody is left to hear the code
+KtCoreRendererModule::~KtCoreRendererModule() { (void)shutdown(); }
+
+KtErrorCode KtCoreRendererModule::resolveModules(KtModuleSystem* system) {
+  KtModule* module = system->findModule("Application");
+  m_application = module != nullptr && KtObjectTypeInfo::isA(module->getType(), &KtApplicationModule::s_typeInfo)
+                      ? static_cast<KtApplicationModule*>(module)
+                      : nullptr;
+  return 0;
+}
+
+KtErrorCode KtCoreRendererModule::initialise() {
+  KT_FAIL_IF(m_application == nullptr, KtErr::kFailed, "CoreRenderer: no application module");
+  KtMemoryMapManager* maps = m_application->getMemoryMapManager();
+  KtIAllocPool* pool = maps != nullptr ? maps->findPool("RENDER", "VYR_BLITTER") : nullptr;
+  KT_FAIL_IF(pool == nullptr, KtErr::kFailed, "CoreRenderer: no pool VYR_BLITTER in map RENDER");
+  initialiseWith(pool, m_application->getConfigStore());
+  return 0;
+}
+
+void KtCoreRendererModule::initialiseWith(KtIAllocPool* pool, KtConfigStore* config) {
+  m_pool = pool;
+  uint32_t texBlits = 4096;
+  uint32_t untexBlits = 512;
+  uint32_t texSwaps = 64;
+  if (config != nullptr) {
+    // a missing key keeps its default
+    (void)config->getUnsigned("Renderer.Blitter.maxTexBlits", texBlits, 4096);
+    (void)config->getUnsigned("Renderer.Blitter.maxUntexBlits", untexBlits, 512);
+    (void)config->getUnsigned("Renderer.Blitter.maxTexSwaps", texSwaps, 64);
+  }
+  m_blitter = ktPoolNew<KtStandInBlitter>(pool, texBlits, untexBlits, texSwaps);
+  m_font = ktPoolNew<KtStandInDebugFont>(pool, kFontCapacity);
+  if (m_blitter == nullptr || m_font == nullptr)
+    KtLog::outputArgs("ENGINE", "CoreRenderer: no room for the %s\n", m_blitter == nullptr ? "blitter" : "debug font");
+}
+
+KtErrorCode KtCoreRendererModule::shutdown() {
+  if (m_blitter != nullptr) ktPoolDelete(m_pool, m_blitter);
+  if (m_font != nullptr) ktPoolDelete(m_pool, m_font);
+  m_blitter = nullptr;
+  m_font = nullptr;
+  return 0;
+}
+
+void KtCoreRendererModule::flush(void* drawContext) {
+  if (m_font != nullptr && m_blitter != nullptr) m_font->flushInto(*m_blitter);
+  if (m_blitter != nullptr) m_blitter->flush(drawContext);
+}

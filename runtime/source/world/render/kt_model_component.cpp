@@ -1,0 +1,432 @@
+// The model and multi-model components, their factories and the per-frame sync.
+#include "world/render/kt_model_component.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "world/kt_component_init_context.h"
+#include "world/kt_game_object_definitions.h"
+#include "world/render/kt_object_world_matrix.h"
+#include "world/render/kt_render_property_reader.h"
+#include "world/render/standin/kt_renderer.h"
+#include "world/render/standin/kt_skeleton_instance.h"
+
+#include <cctype>
+#include <cstdio>
+#include <type_traits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+KT_DEFINE_TYPE(KtModelComponent, "Model", &KtGameComponent::s_typeInfo);
+KT_DEFINE_TYPE(KtMultiModelComponent, "MultiModel", &KtGameComponent::s_typeInfo);
+KtObjectTypeInfo KtIPoseContainer::s_typeInfo;
+static KtObjectTypeInfo* const kt_typeReg_KtIPoseContainer =
+    KtObjectTypeInfo::registerInterface(&KtIPoseContainer::s_typeInfo, "IPoseContainer", "KtIPoseContainer");
+
+namespace {
+KtModelComponentFactory* g_modelFactory = nullptr;
+KtMultiModelComponentFactory* g_multiFactory = nullptr;
+
+// The world-object id whose first 64 bits are all ones marks an object placed by a spawner.
+bool isPlacedRenderModel(const KtComponentInitContext& ctx, const char* templateName) {
+  if (std::strcmp(ctx.templateName, templateName) != 0) return false;
+  uint64_t head = 0;
+  std::memcpy(&head, ctx.id.bytes, 8);
+  return head != ~0ull;
+}
+
+template <class Factory>
+KtRenderNewModel* createModel(Factory& factory, uint64_t guid, const char* group, const KtComponentInitContext& ctx) {
+  const KtModelLodGroup lod = KtModelLodGroup::parse(group);
+  KtRenderNewModel::Description d;
+  d.modelGuid = guid;
+  std::memcpy(d.lodGroup, lod.name, sizeof(d.lodGroup));
+  d.groupNumber = lod.number;
+  KtString::copyBounded(d.objectName, ctx.name != nullptr ? ctx.name : "", sizeof(d.objectName));
+  void* block = factory.modelPool.allocate(sizeof(KtRenderNewModel));
+  if (block == nullptr) return nullptr;
+  const KtRenderModelResource* resource = factory.findResource != nullptr ? factory.findResource(guid) : nullptr;
+  return new (block) KtRenderNewModel(factory.channel, d, resource);
+}
+
+template <class Factory>
+void destroyModel(Factory& factory, KtRenderNewModel*& model) {
+  if (model == nullptr) return;
+  model->~KtRenderNewModel();
+  factory.modelPool.free(model);
+  model = nullptr;
+}
+
+KtSkeletonInstance* createPose(KtIAllocPool* allocator, const KtRenderNewModel& model) {
+  auto* pose = ktPoolNew<KtSkeletonInstance>(allocator, allocator);
+  if (pose == nullptr) return nullptr;
+  if (pose->initialise(model.getSkeletonDefinition()) != 0) {
+    ktPoolDelete(allocator, pose);
+    return nullptr;
+  }
+  pose->updateWorldMatrices();
+  return pose;
+}
+
+void destroyPose(KtIAllocPool* allocator, KtSkeletonInstance*& pose) {
+  if (pose != nullptr) ktPoolDelete(allocator, pose);
+  pose = nullptr;
+}
+
+// Posts one slot's dirty state; a temporary pose stands in when the component keeps none.
+void syncSlot(KtModelSlot& slot, const KtWorldObjectComponent* owner, KtIAllocPool* poseAllocator) {
+  if (slot.model == nullptr) return;
+  if ((slot.dirty & (KtModelDirty::kTransform | KtModelDirty::kPose)) != 0) {
+    const KtMatrix4 world = KtObjectWorldMatrix::of(owner);
+    if (slot.pose != nullptr) {
+      slot.model->setPose(world, *slot.pose);
+    } else if (KtSkeletonInstance* temporary = createPose(poseAllocator, *slot.model)) {
+      slot.model->setPose(world, *temporary);
+      destroyPose(poseAllocator, temporary);
+    }
+    slot.dirty &= ~(KtModelDirty::kTransform | KtModelDirty::kPose);
+  }
+  if ((slot.dirty & KtModelDirty::kMask) != 0) {
+    slot.model->setPlayerMask(slot.mask);
+    slot.dirty &= ~KtModelDirty::kMask;
+  }
+}
+
+KtErrorCode findParameter(KtRenderNewModel* model, KtModelShaderParameter& out, uint32_t meshGroup, const char* name) {
+  out = KtModelShaderParameter{};
+  const uint32_t lods = model->getLodCount() < KtModelShaderParameter::kMaxLods ? model->getLodCount()
+                                                                                 : KtModelShaderParameter::kMaxLods;
+  for (uint32_t lod = 0; lod < lods; ++lod) {
+    out.index[lod] = model->findShaderParameter(lod, meshGroup, name);
+    if (out.index[lod] != -1) out.found = 1;
+  }
+  out.model = model;
+  return 0;
+}
+
+void setParameter(KtRenderNewModel* model, const KtModelShaderParameter& handle, const void* values, uint32_t count) {
+  if (model == nullptr) return;
+  const uint32_t lods = model->getLodCount() < KtModelShaderParameter::kMaxLods ? model->getLodCount()
+                                                                                 : KtModelShaderParameter::kMaxLods;
+  for (uint32_t lod = 0; lod < lods; ++lod)
+    if (handle.index[lod] != -1) model->setShaderParameter(handle.index[lod], values, count);
+}
+
+KtWorldObjectComponent* ownerOf(KtGameComponent& component) {
+  if (component.parent != nullptr && KtObjectTypeInfo::isA(component.parent->getType(), &KtWorldObjectComponent::s_typeInfo))
+    return static_cast<KtWorldObjectComponent*>(component.parent);
+  return nullptr;
+}
+} // namespace
+
+KtModelLodGroup KtModelLodGroup::parse(const char* text) {
+  KtModelLodGroup out;
+  if (text == nullptr) return out;
+  // "g" begins the numbered form only when a number or the separator follows, so "glass" stays a name
+  if (text[0] == 'g' && (std::isdigit(static_cast<unsigned char>(text[1])) || text[1] == '_')) {
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(text + 1, &end, 0);
+    if (*end != '\0') ++end;  // the separator
+    out.number = static_cast<uint32_t>(n) + 1;
+    KtString::copyBounded(out.name, end, sizeof(out.name));
+    return out;
+  }
+  KtString::copyBounded(out.name, text, sizeof(out.name));
+  return out;
+}
+
+template <class Component>
+KtModelFactoryBase<Component>::KtModelFactoryBase(KtIAllocPool* allocator, uint32_t capacity,
+                                                  KtRenderCommandChannel& channel, const char* poolName)
+    : KtGameComponentFactory(Component::s_typeInfo),
+      poseAllocator(allocator),
+      channel(channel),
+      componentPool(allocator, poolName, sizeof(Component), capacity),
+      modelPool(allocator, "KtRenderNewModel", sizeof(KtRenderNewModel), capacity),
+      dirtyList(allocator) {}
+
+template <class Component>
+KtGameComponent* KtModelFactoryBase<Component>::createComponent() {
+  void* block = componentPool.allocate(sizeof(Component));
+  if (block == nullptr) return nullptr;
+  return new (block) Component(static_cast<typename std::conditional<std::is_same_v<Component, KtModelComponent>,
+                                                                      KtModelComponentFactory,
+                                                                      KtMultiModelComponentFactory>::type&>(*this));
+}
+
+template <class Component>
+KtErrorCode KtModelFactoryBase<Component>::destroyComponent(KtGameComponent* component) {
+  if (component == nullptr) return 0;
+  auto* typed = static_cast<Component*>(component);
+  {
+    KtMutexLock lock(dirtyMutex);
+    bool queued = false;
+    for (uint32_t i = 0; i < dirtyList.count(); ++i)
+      if (dirtyList[i] == typed) {
+        dirtyList.remove(i);
+        queued = true;
+        break;
+      }
+    if (!queued) KtError::setLast(KtErr::kNotFound);
+  }
+  typed->~Component();
+  componentPool.free(typed);
+  return 0;
+}
+
+template <class Component>
+KtErrorCode KtModelFactoryBase<Component>::enqueue(Component* component) {
+  KtMutexLock lock(dirtyMutex);
+  if constexpr (std::is_same_v<Component, KtMultiModelComponent>) {
+    for (uint32_t i = 0; i < dirtyList.count(); ++i)
+      if (dirtyList[i] == component) {
+        dirtyList.remove(i);
+        break;
+      }
+  }
+  if (dirtyList.maxCapacity() == 0)
+    if (KtErrorCode code = dirtyList.setCapacity(64, KtVector<Component*>::kUnbounded)) return code;
+  return dirtyList.append(component);
+}
+
+template class KtModelFactoryBase<KtModelComponent>;
+template class KtModelFactoryBase<KtMultiModelComponent>;
+
+KtModelComponent::KtModelComponent(KtModelComponentFactory& factory) : m_factory(factory) {
+  m_slot.mask = KtRenderer::kHiddenMask;
+}
+
+KtModelComponent::~KtModelComponent() {
+  destroyPose(m_factory.poseAllocator, m_slot.pose);
+  destroyModel(m_factory, m_slot.model);
+}
+
+void* KtModelComponent::getInterface(const KtObjectTypeInfo* type) {
+  if (type == &KtITransformListener::s_typeInfo) return static_cast<KtITransformListener*>(this);
+  if (type == &KtIPoseContainer::s_typeInfo) return static_cast<KtIPoseContainer*>(this);
+  return nullptr;
+}
+
+KtErrorCode KtModelComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
+  if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
+  m_owner = ownerOf(*this);
+  char tokens[256] = {};
+  if (KtRenderPropertyReader::readText(ctx.sources, "tokens", tokens, sizeof(tokens))) {
+    // read for compatibility; the tokens change nothing here
+  }
+  uint64_t guid = 0;
+  KtRenderPropertyReader::readU64(ctx.sources, "uri", guid);
+  char group[32] = {};
+  KtRenderPropertyReader::readText(ctx.sources, "group", group, sizeof(group));
+  m_slot.model = createModel(m_factory, guid, group, ctx);
+  if (m_slot.model == nullptr) return KT_FAIL(KtErr::kNoMemory, "Model %s: no room for the render model", name.text);
+  if (isPlacedRenderModel(ctx, "RenderModel")) {
+    m_noOwnPose = true;
+  } else {
+    m_slot.pose = createPose(m_factory.poseAllocator, *m_slot.model);
+    if (m_slot.pose == nullptr) return KT_FAIL(KtErr::kNoMemory, "Model %s: no room for the pose", name.text);
+  }
+  markDirty(KtModelDirty::kAll);
+  return 0;
+}
+
+KtErrorCode KtModelComponent::activate() {
+  m_slot.mask = KtRenderer::kAllPlayersMask;
+  markDirty(KtModelDirty::kMask);
+  return 0;
+}
+
+KtErrorCode KtModelComponent::deactivate() {
+  m_slot.mask = KtRenderer::kHiddenMask;
+  markDirty(KtModelDirty::kMask);
+  return 0;
+}
+
+void KtModelComponent::setVisible(int32_t visible) {
+  m_slot.mask = visible == 1 ? KtRenderer::kAllPlayersMask : KtRenderer::kHiddenMask;
+  markDirty(KtModelDirty::kMask);
+}
+
+void KtModelComponent::setPlayerMask(uint32_t mask) {
+  m_slot.mask = mask;
+  markDirty(KtModelDirty::kMask);
+}
+
+void KtModelComponent::setMeshGroupVisible(uint32_t meshGroup, int32_t visible) {
+  if (m_slot.model != nullptr) m_slot.model->setMeshGroupVisible(meshGroup, visible);
+}
+
+KtErrorCode KtModelComponent::findShaderParameter(KtModelShaderParameter& out, uint32_t meshGroup, const char* name) {
+  out = KtModelShaderParameter{};
+  if (m_slot.model == nullptr) return KtError::setLast(KtErr::kMissingObject);
+  return findParameter(m_slot.model, out, meshGroup, name);
+}
+
+void KtModelComponent::setShaderParameter(const KtModelShaderParameter& handle, const void* values, uint32_t count) {
+  setParameter(m_slot.model, handle, values, count);
+}
+
+void KtModelComponent::setTechniques(const char* first, const char* second) {
+  if (m_slot.model != nullptr) m_slot.model->setTechniques(first, second);
+}
+
+void KtModelComponent::markDirty(uint32_t bits) {
+  // queued once per frame: only the first mark since the last sync enqueues; a full list
+  // keeps the bits for the next mark
+  if (m_slot.dirty == 0) (void)m_factory.enqueue(this);
+  m_slot.dirty |= bits;
+}
+
+void KtModelComponent::sync() { syncSlot(m_slot, m_owner, m_factory.poseAllocator); }
+
+KtErrorCode KtModelComponent::createFactory(KtGameObjectDefinitions& defs, KtIAllocPool* allocator, uint32_t capacity,
+                                            KtRenderCommandChannel& channel) {
+  destroyFactory(&defs);
+  auto* factory = ktPoolNew<KtModelComponentFactory>(allocator, allocator, capacity, channel, "KtModelComponent");
+  if (factory == nullptr) return KT_FAIL(KtErr::kNoMemory, "Model: no room for the factory");
+  if (!factory->componentPool.isValid() || !factory->modelPool.isValid()) {
+    ktPoolDelete(allocator, factory);
+    return KT_FAIL(KtErr::kNoMemory, "Model: no room for %u models", capacity);
+  }
+  factory->owner = allocator;
+  g_modelFactory = factory;
+  return defs.registerComponentFactory(factory, allocator);
+}
+
+void KtModelComponent::destroyFactory(KtGameObjectDefinitions* defs) {
+  if (g_modelFactory == nullptr) return;
+  if (defs != nullptr) (void)defs->unregisterComponentFactory(g_modelFactory);  // absent is fine
+  ktPoolDelete(g_modelFactory->poseAllocator, g_modelFactory);
+  g_modelFactory = nullptr;
+}
+
+KtModelComponentFactory* KtModelComponent::getFactory() { return g_modelFactory; }
+
+void KtModelComponent::syncAll() {
+  KtModelComponentFactory* factory = g_modelFactory;
+  if (factory == nullptr) return;
+  // runs while nobody marks (the fence keeps the renderer waiting), so the list is walked unlocked
+  for (KtModelComponent* component : factory->dirtyList) component->sync();
+  factory->dirtyList.clear();
+}
+
+KtMultiModelComponent::KtMultiModelComponent(KtMultiModelComponentFactory& factory) : m_factory(factory) {
+  const uint32_t low = KtRenderer::kHiddenMask & 0xffu;
+  m_slots[0].mask = m_slots[1].mask = low * 0x01010101u;
+}
+
+KtMultiModelComponent::~KtMultiModelComponent() {
+  for (KtModelSlot& s : m_slots) {
+    destroyPose(m_factory.poseAllocator, s.pose);
+    destroyModel(m_factory, s.model);
+  }
+}
+
+void* KtMultiModelComponent::getInterface(const KtObjectTypeInfo* type) {
+  if (type == &KtITransformListener::s_typeInfo) return static_cast<KtITransformListener*>(this);
+  if (type == &KtIPoseContainer::s_typeInfo) return static_cast<KtIPoseContainer*>(this);
+  return nullptr;
+}
+
+KtErrorCode KtMultiModelComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
+  if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
+  m_owner = ownerOf(*this);
+  m_noOwnPose = isPlacedRenderModel(ctx, "MultiRenderModel");
+  for (uint32_t sub = 0; sub < 2; ++sub) {
+    char key[16];
+    std::snprintf(key, sizeof(key), "uri%u", sub);
+    uint64_t guid = 0;
+    if (!KtRenderPropertyReader::readU64(ctx.sources, key, guid) || guid == 0) continue;
+    std::snprintf(key, sizeof(key), "group%u", sub);
+    char group[32] = {};
+    KtRenderPropertyReader::readText(ctx.sources, key, group, sizeof(group));
+    m_slots[sub].model = createModel(m_factory, guid, group, ctx);
+    KT_FAIL_IF(m_slots[sub].model == nullptr, KtErr::kNoMemory, "MultiModel %s: no room for model %u", name.text, sub);
+    if (m_noOwnPose) continue;
+    m_slots[sub].pose = createPose(m_factory.poseAllocator, *m_slots[sub].model);
+    KT_FAIL_IF(m_slots[sub].pose == nullptr, KtErr::kNoMemory, "MultiModel %s: no room for pose %u", name.text, sub);
+  }
+  markDirty(0, KtModelDirty::kAll);
+  markDirty(1, KtModelDirty::kAll);
+  return 0;
+}
+
+KtErrorCode KtMultiModelComponent::activate() {
+  setVisible(1);
+  KT_FAIL_IF(KtGameObjectInstance::findComponent(parent, &KtModelComponent::s_typeInfo) != nullptr,
+             KtErr::kNotAllowed, "MultiModel %s: the object also has a Model component", name.text);
+  return 0;
+}
+
+KtErrorCode KtMultiModelComponent::deactivate() {
+  setVisible(0);
+  return 0;
+}
+
+void KtMultiModelComponent::setVisible(int32_t visible) {
+  const uint32_t mask = visible != 0 ? KtRenderer::kAllPlayersMask : KtRenderer::kHiddenMask;
+  m_slots[0].mask = m_slots[1].mask = mask;
+  markDirty(0, KtModelDirty::kMask);
+  markDirty(1, KtModelDirty::kMask);
+}
+
+KtErrorCode KtMultiModelComponent::findShaderParameter(uint32_t sub, KtModelShaderParameter& out, uint32_t meshGroup,
+                                                       const char* name) {
+  out = KtModelShaderParameter{};
+  if (sub >= 2 || m_slots[sub].model == nullptr) return KtError::setLast(KtErr::kInvalid);
+  return findParameter(m_slots[sub].model, out, meshGroup, name);
+}
+
+void KtMultiModelComponent::setShaderParameter(uint32_t sub, const KtModelShaderParameter& handle, const void* values,
+                                               uint32_t count) {
+  if (sub < 2) setParameter(m_slots[sub].model, handle, values, count);
+}
+
+void KtMultiModelComponent::setBoneMatrix(uint32_t sub, uint32_t bone, const KtMatrix4& local) {
+  if (sub >= 2 || m_slots[sub].pose == nullptr) return;
+  m_slots[sub].pose->setLocalMatrix(bone, local);
+  m_slots[sub].pose->updateWorldMatrices();
+  markDirty(sub, KtModelDirty::kPose);
+}
+
+void KtMultiModelComponent::markDirty(uint32_t sub, uint32_t bits) {
+  if (sub >= 2) return;
+  if (m_slots[sub].dirty == 0) (void)m_factory.enqueue(this);  // a full list: the bits wait for the next mark
+  m_slots[sub].dirty |= bits;
+}
+
+void KtMultiModelComponent::sync() {
+  for (KtModelSlot& s : m_slots) syncSlot(s, m_owner, m_factory.poseAllocator);
+}
+
+KtErrorCode KtMultiModelComponent::createFactory(KtGameObjectDefinitions& defs, KtIAllocPool* allocator,
+                                                 uint32_t capacity, KtRenderCommandChannel& channel) {
+  destroyFactory(&defs);
+  auto* factory =
+      ktPoolNew<KtMultiModelComponentFactory>(allocator, allocator, capacity, channel, "KtMultiModelComponent");
+  if (factory == nullptr) return KT_FAIL(KtErr::kNoMemory, "MultiModel: no room for the factory");
+  if (!factory->componentPool.isValid() || !factory->modelPool.isValid()) {
+    ktPoolDelete(allocator, factory);
+    return KT_FAIL(KtErr::kNoMemory, "MultiModel: no room for %u models", capacity);
+  }
+  factory->owner = allocator;
+  g_multiFactory = factory;
+  return defs.registerComponentFactory(factory, allocator);
+}
+
+void KtMultiModelComponent::destroyFactory(KtGameObjectDefinitions* defs) {
+  if (g_multiFactory == nullptr) return;
+  if (defs != nullptr) (void)defs->unregisterComponentFactory(g_multiFactory);  // absent is fine
+  ktPoolDelete(g_multiFactory->poseAllocator, g_multiFactory);
+  g_multiFactory = nullptr;
+}
+
+KtMultiModelComponentFactory* KtMultiModelComponent::getFactory() { return g_multiFactory; }
+
+void KtMultiModelComponent::syncAll() {
+  KtMultiModelComponentFactory* factory = g_multiFactory;
+  if (factory == nullptr) return;
+  for (KtMultiModelComponent* component : factory->dirtyList) component->sync();
+  factory->dirtyList.clear();
+}

@@ -1,0 +1,414 @@
+// The renderer module: set-up and shutdown, asset types, the per-frame pass and the scene life cycle.
+#include "world/render/kt_renderer_module.h"
+
+#include "base/app/kt_application_module.h"
+#include "base/config/kt_config_store.h"
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/module/kt_module_factory_of.h"
+#include "base/module/kt_module_system.h"
+#include "storage/asset/kt_dst_asset_type_registry.h"
+#include "storage/bundle/kt_dst_bundle_section_queue.h"
+#include "storage/bundle/kt_dst_section_allocator.h"
+#include "storage/manager/kt_storage_system.h"
+#include "world/kt_game_object_builder_module.h"
+#include "world/kt_properties_module.h"
+#include "world/kt_property_thread_queue.h"
+#include "world/kt_world_object_module.h"
+#include "world/render/kt_core_renderer_module.h"
+#include "world/render/kt_hierarchical_model_asset.h"
+#include "world/render/kt_render_component_factories.h"
+#include "world/render/kt_renderer_fence_module.h"
+#include "world/render/kt_scene_settings_reader.h"
+#include "world/render/standin/kt_renderer.h"
+#include "world/render/standin/kt_scene_script_runner.h"
+#include "world/render/standin/kt_stand_in_blitter.h"
+#include "world/render/standin/kt_vram_budget_tracker.h"
+
+#include <cstring>
+
+KT_DEFINE_TYPE(KtRendererModule, "RendererModule", &KtModule::s_typeInfo);
+KT_DEFINE_MODULE_FACTORY(KtRendererModule);
+
+namespace {
+constexpr const char* kRenderThread = "render-thread";
+constexpr uint32_t kRenderQueueSize = 4096;
+constexpr uint32_t kSectionQueueBytes = 0x20000;
+constexpr float kSectionBudgetMs = 15.0f;
+
+KtAssetTypeCode typeCode(const char (&text)[5]) {
+  KtAssetTypeCode code = 0;
+  std::memcpy(&code, text, 4);
+  return code;
+}
+
+template <class Wanted>
+Wanted* findTyped(KtModuleSystem* system, const char* name) {
+  KtModule* module = system->findModule(name);
+  if (module == nullptr || !KtObjectTypeInfo::isA(module->getType(), &Wanted::s_typeInfo)) return nullptr;
+  return static_cast<Wanted*>(module);
+}
+
+// Modules whose classes live above the engine are known by their type's short name.
+KtModule* findByTypeName(KtModuleSystem* system, const char* name, const char* typeName) {
+  KtModule* module = system->findModule(name);
+  if (module == nullptr || std::strncmp(module->getType()->shortName, typeName, 16) != 0) return nullptr;
+  return module;
+}
+} // namespace
+
+KtRendererModule::KtRendererModule() = default;
+
+// destructor: nobody is left to hear the code
+KtRendererModule::~KtRendererModule() { (void)shutdown(); }
+
+KtErrorCode KtRendererModule::resolveModules(KtModuleSystem* system) {
+  KtErrorCode code = 0;
+  m_application = findTyped<KtApplicationModule>(system, "Application");
+  if (m_application == nullptr) code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"Application\" module");
+  m_input = findByTypeName(system, "InputSystem", "InputSystem");
+  if (m_input == nullptr && code == 0) code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"InputSystem\" module");
+  m_fenceModule = findTyped<KtRendererFenceModule>(system, "RendererFence");
+  if (m_fenceModule == nullptr && code == 0)
+    code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"RendererFence\" module");
+  m_properties = findTyped<KtPropertiesModule>(system, "Properties");
+  if (m_properties == nullptr && code == 0) code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"Properties\" module");
+  m_worldObjects = findTyped<KtWorldObjectModule>(system, "WorldObjects");
+  if (m_worldObjects == nullptr && code == 0)
+    code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"WorldObjects\" module");
+  m_core = findTyped<KtCoreRendererModule>(system, "CoreRenderer");
+  m_video = findByTypeName(system, "VideoModule", "VideoModule");
+  m_ui = findByTypeName(system, "UIModule", "UIModule");
+  return code;
+}
+
+KtErrorCode KtRendererModule::initialise() {
+  KtMemoryMapManager* maps = m_application->getMemoryMapManager();
+  Setup setup;
+  setup.pool = maps != nullptr ? maps->findPool("RENDER", "VYR_RENDERER") : nullptr;
+  KT_FAIL_IF(setup.pool == nullptr, KtErr::kMissingObject, "RendererModule: no pool VYR_RENDERER in map RENDER");
+  setup.config = m_application->getConfigStore();
+  setup.storage = static_cast<KtStorageSystem*>(m_application->getStorageSystem());
+  KtGameObjectBuilderModule* builder = m_worldObjects != nullptr ? m_worldObjects->getBuilder() : nullptr;
+  setup.definitions = builder != nullptr ? builder->getDefinitions() : nullptr;
+  setup.properties = m_properties != nullptr ? m_properties->getPropertyStore() : nullptr;
+  setup.fence = m_fenceModule != nullptr ? &m_fenceModule->getSignal() : nullptr;
+  setup.blitter = m_core != nullptr ? m_core->getBlitter() : nullptr;
+  return initialiseWith(setup);
+}
+
+KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
+  m_setup = setup;
+  if (m_setup.registry == nullptr && setup.storage != nullptr) m_setup.registry = setup.storage->getAssetTypeRegistry();
+  KtIAllocPool* pool = setup.pool;
+  KtConfigStore* config = setup.config;
+  bool dumpCsv = false;
+  if (config != nullptr) (void)config->getBool("Debug.dumpMemoryCSV", dumpCsv, false);  // missing keeps false
+  m_budgets = ktPoolNew<KtVramBudgetTracker>(pool);
+  KT_FAIL_IF(m_budgets == nullptr, KtErr::kNoMemory, "RendererModule: no room for the VRAM budgets");
+  if (setup.storage != nullptr && setup.storage->getStorageManager() != nullptr) {
+    if (KtErrorCode code = m_budgets->load(*setup.storage->getStorageManager(), pool))
+      KtLog::outputArgs("ENGINE", "RendererModule: vram_budgets.xml not loaded (code %d)\n", code);
+    else
+      KtLog::outputArgs("ENGINE", "RendererModule: %u VRAM budgets\n", m_budgets->getBudgetCount());
+  }
+  m_aspect = setup.backBufferHeight != 0 ? static_cast<float>(setup.backBufferWidth) / setup.backBufferHeight : 1.0f;
+  m_channel = ktPoolNew<KtRenderCommandChannel>(pool, pool, setup.recordCommands);
+  KT_FAIL_IF(m_channel == nullptr, KtErr::kNoMemory, "RendererModule: no room for the command channel");
+  m_renderer = ktPoolNew<KtRenderer>(pool, *m_channel, setup.fence, setup.blitter);
+  KT_FAIL_IF(m_renderer == nullptr, KtErr::kNoMemory, "RendererModule: no room for the renderer");
+  m_scripts = ktPoolNew<KtSceneScriptRunner>(pool, pool,
+                                             setup.storage != nullptr ? setup.storage->getStorageManager() : nullptr);
+  KT_FAIL_IF(m_scripts == nullptr, KtErr::kNoMemory, "RendererModule: no room for the scene script runner");
+  if (setup.storage != nullptr) {
+    m_vramAllocator = ktPoolNew<KtDSTGeneralSectionAllocator>(pool, pool);
+    m_rnsyAllocator = ktPoolNew<KtDSTGeneralSectionAllocator>(pool, pool);
+    KT_FAIL_IF(m_vramAllocator == nullptr || m_rnsyAllocator == nullptr, KtErr::kNoMemory,
+               "RendererModule: no room for the section allocators");
+    m_vramQueue = setup.storage->createSectionQueue(pool, "vram", m_vramAllocator, kSectionQueueBytes, kSectionBudgetMs);
+    m_rnsyQueue = setup.storage->createSectionQueue(pool, "rnsy", m_rnsyAllocator, kSectionQueueBytes, kSectionBudgetMs);
+    KT_FAIL_IF(m_vramQueue == nullptr || m_rnsyQueue == nullptr, KtErr::kNoMemory,
+               "RendererModule: no room for the section queues");
+    KtLog::outputArgs("ENGINE", "RendererModule: section queues \"vram\" and \"rnsy\" made\n");
+  }
+  if (KtErrorCode code = registerAssetTypes()) return code;
+  if (config != nullptr) {
+    // missing keys keep their defaults
+    (void)config->getBool("DebugDraw.enabled", m_debugDrawing, false);
+    (void)config->getBool("Renderer.PFX.debugInfo", m_pfxDebugInfo, false);
+    (void)config->getBool("Renderer.PFX.debugWireframe", m_pfxWireframe, false);
+  }
+  registerCommands();
+  createDebugOptions();
+  if (setup.properties != nullptr) {
+    // The store knows only the threads it was given: the render side's queue is added here so
+    // the debug booleans can be published on it.
+    auto* queue = ktPoolNew<KtPropertyThreadQueue>(pool, pool, kRenderQueueSize);
+    if (queue != nullptr && queue->isValid() && setup.properties->addThread(queue, kRenderThread) == 0) {
+      m_renderQueue = queue;
+    } else if (queue != nullptr && !queue->isValid()) {
+      ktPoolDelete(pool, queue);
+    }
+    // the debug booleans are published when first asked for; without them the renderer works on
+    if (KtErrorCode code = setup.properties->registerObject(this, "Render"))
+      KtLog::outputArgs("ENGINE", "RendererModule: \"Render\" not registered (code %d)\n", code);
+  }
+  uint32_t maxModels = 1024;
+  if (config != nullptr) (void)config->getUnsigned("Renderer.maxModels", maxModels, 1024);  // missing keeps 1024
+  return registerComponentFactories(maxModels);
+}
+
+KtErrorCode KtRendererModule::registerAssetTypes() {
+  KtDSTAssetTypeRegistry* registry = m_setup.registry;
+  if (registry == nullptr) return 0;
+  KtIAllocPool* pool = m_setup.pool;
+  m_resourceFactory = ktPoolNew<KtRendererBlockAssetFactory>(pool, pool);
+  KT_FAIL_IF(m_resourceFactory == nullptr, KtErr::kNoMemory, "RendererModule: no room for the asset factory");
+  for (uint32_t i = 0; i < kResourceKindCount; ++i) {
+    const KtAssetTypeCode code = static_cast<KtAssetTypeCode>('R' | ('N' << 8)) |
+                                 (static_cast<KtAssetTypeCode>(kResourceKinds[i]) << 16);
+    (void)registry->registerAssetType(m_resourceFactory, code);  // one kind refused leaves the others
+  }
+  m_giFactory = ktPoolNew<KtRendererBlockAssetFactory>(pool, pool);
+  KT_FAIL_IF(m_giFactory == nullptr, KtErr::kNoMemory, "RendererModule: no room for the GIAS factory");
+  if (KtErrorCode code = registry->registerAssetType(m_giFactory, typeCode("GIAS"))) return code;
+  m_gmdhFactory = ktPoolNew<KtHierarchicalModelAssetFactory>(pool, pool);
+  KT_FAIL_IF(m_gmdhFactory == nullptr, KtErr::kNoMemory, "RendererModule: no room for the GMDH factory");
+  if (KtErrorCode code = registry->registerAssetType(m_gmdhFactory, typeCode("GMDH"))) return code;
+  m_sceneFactory = ktPoolNew<KtSceneSettingsAssetFactory>(pool, *this, pool);
+  KT_FAIL_IF(m_sceneFactory == nullptr, KtErr::kNoMemory, "RendererModule: no room for the REND factory");
+  return registry->registerAssetType(m_sceneFactory, typeCode("REND"));
+}
+
+void KtRendererModule::unregisterAssetTypes() {
+  KtDSTAssetTypeRegistry* registry = m_setup.registry;
+  KtIAllocPool* pool = m_setup.pool;
+  KtDSTAssetFactory* factories[4] = {m_resourceFactory, m_giFactory, m_gmdhFactory, m_sceneFactory};
+  for (KtDSTAssetFactory* factory : factories) {
+    if (factory == nullptr) continue;
+    if (registry != nullptr) (void)registry->unregisterAssetType(factory);  // not registered is fine
+  }
+  if (m_resourceFactory != nullptr) ktPoolDelete(pool, m_resourceFactory);
+  if (m_giFactory != nullptr) ktPoolDelete(pool, m_giFactory);
+  if (m_gmdhFactory != nullptr) ktPoolDelete(pool, m_gmdhFactory);
+  if (m_sceneFactory != nullptr) ktPoolDelete(pool, m_sceneFactory);
+  m_resourceFactory = m_giFactory = nullptr;
+  m_gmdhFactory = nullptr;
+  m_sceneFactory = nullptr;
+}
+
+KtErrorCode KtRendererModule::registerComponentFactories(uint32_t maxModels) {
+  if (m_setup.definitions == nullptr) {
+    KtLog::outputArgs("ENGINE", "RendererModule: no game-object definitions; no render components\n");
+    return 0;
+  }
+  m_registeredFactories = true;
+  return KtRenderComponentFactories::registerAll(*m_setup.definitions, m_setup.pool, maxModels, *m_channel);
+}
+
+void KtRendererModule::unregisterComponentFactories() {
+  if (!m_registeredFactories) return;
+  KtRenderComponentFactories::unregisterAll(m_setup.definitions);
+  m_registeredFactories = false;
+}
+
+KtErrorCode KtRendererModule::publishProperties(KtPropertyStore& store, KtPropertyPath path, uint32_t) {
+  const uint32_t debugRender = store.registerCallback(
+      path, "debugRender", KtDelegate<void()>::fromMember(this, &KtRendererModule::reevaluateDebugDrawing),
+      kRenderThread);
+  const uint32_t lodVisualiser =
+      store.registerCallback(path, "lodVisualiserRender",
+                             KtDelegate<void()>::fromMember(this, &KtRendererModule::onLodVisualiser), kRenderThread);
+  KtErrorCode code =
+      store.publishValueWithCallback(path, "debugRender", &m_debugRender, 1, debugRender, kRenderThread);
+  const KtErrorCode second =
+      store.publishValueWithCallback(path, "lodVisualiser", &m_lodVisualiser, 1, lodVisualiser, kRenderThread);
+  return code != 0 ? code : second;
+}
+
+KtErrorCode KtRendererModule::updateStep(const KtFrameTime& time) {
+  if (m_renderer == nullptr) return 0;
+  if (m_rnsyQueue != nullptr) m_rnsyQueue->update();
+  if (m_vramQueue != nullptr) m_vramQueue->update();
+  if (m_renderQueue != nullptr) {
+    m_renderQueue->swap();
+    m_renderQueue->flush();
+  }
+  debugPass();
+  if (m_unplugged != m_loaded) {
+    if (m_loaded)
+      setUpScene();
+    else if (m_unplugged)
+      tearDownScene();
+  }
+  if (m_sceneListPending) {
+    m_renderer->selectSceneList(m_pendingSceneList);
+    m_sceneListPending = false;
+  }
+  (void)time;
+  m_renderer->update(0, 0);
+  return 0;
+}
+
+void KtRendererModule::debugPass() {
+  KtRnDebugOptions& options = m_renderer->getDebugOptions();
+  m_renderer->usePvs = !options.isOn("togglepvs");
+  m_renderer->invertPvs = options.isOn("pvsInvert");
+  const bool blank = options.isOn("blankOnNoPvs");
+  if (blank != m_renderer->blankOnMissingPvs) {
+    m_renderer->blankOnMissingPvs = blank;
+    KtDebugConsole::instance().print("Blank screen on missing PVS %s (command: blankOnNoPvs)\n", blank ? "ON" : "OFF");
+  }
+  m_renderer->particleWireframe = options.isOn("pfxWireframe") || m_pfxWireframe;
+  if (options.isOn("toggleObjects") && m_core != nullptr && m_core->getDebugFont() != nullptr &&
+      m_core->getBlitter() != nullptr) {
+    static const float kPanel[4] = {0.0f, 0.0f, 0.0f, 0.9411765f};
+    const float width = static_cast<float>(m_setup.backBufferWidth);
+    const char* heading = "Class Name              Size  Count Max     Total\n"
+                          "-------------------------------------------------\n";
+    for (const float x : {50.0f, 450.0f, 850.0f}) {
+      m_core->getBlitter()->queueUntextured(x / width, 0.1f, (x + 400.0f) / width, 0.93f, kPanel);
+      m_core->getDebugFont()->print(x, 650.0f, heading);
+    }
+    m_core->getDebugFont()->flushInto(*m_core->getBlitter());
+  }
+}
+
+void KtRendererModule::setUpScene() {
+  KtSceneSettings settings;
+  if (m_sceneAsset != nullptr) {
+    const KtDSTDataBuffer* data = m_sceneAsset->getBuffer();
+    // a missing platform leaves the record cleared; the scene is still set up
+    (void)KtSceneSettingsReader::read(data->data, data->size, "ios", settings);
+  }
+  m_renderer->applySceneSettings(settings);
+  m_renderer->prepareScene();
+  m_scripts->setMode(0);
+  if (KtErrorCode code = m_scripts->runFile("scene_setup.lua"))
+    KtLog::outputArgs("ENGINE", "RendererModule: scene_setup.lua did not run (code %d)\n", code);
+  m_renderer->finishSetup();
+  if (m_sceneAsset != nullptr) (void)m_sceneAsset->setPending(0);
+  m_loaded = false;
+  m_sceneSetUp = true;
+  if (m_screenChangePending) applyScreenChange();
+}
+
+void KtRendererModule::tearDownScene() {
+  m_renderer->unloadScene();
+  m_renderer->clearPipeline();
+  if (m_sceneAsset != nullptr) (void)m_sceneAsset->release();  // the queue destroys it at 0
+  m_sceneAsset = nullptr;
+  m_unplugged = false;
+  m_sceneSetUp = false;
+}
+
+void KtRendererModule::onScreenChange(uint32_t width, uint32_t height, uint32_t a, uint32_t b) {
+  m_screenChange[0] = width;
+  m_screenChange[1] = height;
+  m_screenChange[2] = a;
+  m_screenChange[3] = b;
+  m_screenChangePending = true;
+  if (m_sceneSetUp) applyScreenChange();
+}
+
+void KtRendererModule::applyScreenChange() {
+  m_scripts->setMode(1);
+  if (KtErrorCode code = m_scripts->runFile("scene_setup.lua"))
+    KtLog::outputArgs("ENGINE", "RendererModule: scene_setup.lua did not run on resize (code %d)\n", code);
+  m_renderer->rebuildRenderTargets();
+  m_renderer->onResize(m_screenChange[0], m_screenChange[1], m_screenChange[2]);
+  m_screenChangePending = false;
+}
+
+void KtRendererModule::onSceneSettingsCreated(KtDSTDataBufferAsset* asset, uint64_t guid) {
+  m_sceneAsset = asset;
+  m_sceneGuid = guid;
+  m_loaded = true;
+}
+
+void KtRendererModule::onSceneSettingsUnplugged() {
+  m_unplugged = true;
+  m_sceneGuid = 0;
+}
+
+void KtRendererModule::onSceneSettingsDestroyed(KtDSTAsset* asset) {
+  if (asset == m_sceneAsset) m_sceneAsset = nullptr;
+}
+
+void KtRendererModule::setSceneList(const char* name) {
+  KtString::copyBounded(m_pendingSceneList, name, sizeof(m_pendingSceneList));
+  m_sceneListPending = true;
+}
+
+void KtRendererModule::drawOverlays(void* drawContext) {
+  if (m_core != nullptr) m_core->flush(drawContext);
+}
+
+void KtRendererModule::reevaluateDebugDrawing() {
+  m_debugDrawing = m_consoleDebugRender || m_debugRender != 0;
+  if (m_debugDrawing) {
+    KtDebugConsole::instance().print("Debug draw turned ON\n");
+    return;
+  }
+  if (m_renderer != nullptr) m_renderer->debugShadowing = false;
+  KtDebugConsole::instance().print("Debug draw turned OFF\n");
+}
+
+KtErrorCode KtRendererModule::shutdown() {
+  if (m_renderer == nullptr && m_channel == nullptr) return 0;
+  KtIAllocPool* pool = m_setup.pool;
+  unregisterAssetTypes();
+  if (m_rnsyQueue != nullptr) m_setup.storage->destroySectionQueue(pool, m_rnsyQueue);
+  if (m_vramQueue != nullptr) m_setup.storage->destroySectionQueue(pool, m_vramQueue);
+  m_rnsyQueue = m_vramQueue = nullptr;
+  if (m_rnsyAllocator != nullptr) ktPoolDelete(pool, m_rnsyAllocator);
+  if (m_vramAllocator != nullptr) ktPoolDelete(pool, m_vramAllocator);
+  m_rnsyAllocator = m_vramAllocator = nullptr;
+  if (m_renderer != nullptr) m_renderer->syncFrame();
+  if (m_setup.properties != nullptr) (void)m_setup.properties->unregisterObject("Render");  // absent is fine
+  unregisterComponentFactories();
+  if (m_scripts != nullptr) ktPoolDelete(pool, m_scripts);
+  if (m_renderer != nullptr) ktPoolDelete(pool, m_renderer);
+  if (m_channel != nullptr) ktPoolDelete(pool, m_channel);
+  if (m_budgets != nullptr) ktPoolDelete(pool, m_budgets);
+  m_scripts = nullptr;
+  m_renderer = nullptr;
+  m_channel = nullptr;
+  m_budgets = nullptr;
+  m_renderQueue = nullptr;  // the property store owns it
+  return 0;
+}
+
+KtDSTAsset* KtSceneSettingsAssetFactory::createAsset(const KtDSTDataBuffer* data, const KtDSTDataBuffer*,
+                                                     const KtAssetGuid* guid, uint32_t*) {
+  const KtDSTDataBuffer empty;
+  auto* asset = ktPoolNew<KtDSTDataBufferAsset>(getObjectAllocator(), data != nullptr ? *data : empty);
+  if (asset == nullptr) return nullptr;
+  (void)asset->setPending(1);
+  asset->addRef();
+  m_module.onSceneSettingsCreated(asset, guid != nullptr ? guid->toU64() : 0);
+  return asset;
+}
+
+void KtSceneSettingsAssetFactory::unplugAsset(KtDSTAsset*, const KtAssetGuid*) { m_module.onSceneSettingsUnplugged(); }
+
+void KtSceneSettingsAssetFactory::destroyAsset(KtDSTAsset* asset, const KtAssetGuid*) {
+  m_module.onSceneSettingsDestroyed(asset);
+  if (asset != nullptr) ktPoolDelete(getObjectAllocator(), static_cast<KtDSTDataBufferAsset*>(asset));
+}
+
+KtDSTAsset* KtRendererBlockAssetFactory::createAsset(const KtDSTDataBuffer* data, const KtDSTDataBuffer*,
+                                                     const KtAssetGuid*, uint32_t*) {
+  const KtDSTDataBuffer empty;
+  auto* asset = ktPoolNew<KtDSTDataBufferAsset>(getObjectAllocator(), data != nullptr ? *data : empty);
+  if (asset != nullptr) ++live;
+  return asset;
+}
+
+void KtRendererBlockAssetFactory::destroyAsset(KtDSTAsset* asset, const KtAssetGuid*) {
+  if (asset == nullptr) return;
+  --live;
+  ktPoolDelete(getObjectAllocator(), static_cast<KtDSTDataBufferAsset*>(asset));
+}

@@ -1,0 +1,35 @@
+# Sources of the render side of kt_world (render, cameras, attachments), one a line, sorted.
+target_sources(kt_world PRIVATE
+  source/world/attachments/kt_attachment_component.cpp
+  source/world/attachments/kt_attachment_hierarchy.cpp
+  source/world/attachments/kt_attachment_system_module.cpp
+  source/world/camera/kt_camera_behaviours.cpp
+  source/world/camera/kt_camera_component.cpp
+  source/world/camera/kt_viewport_manager_module.cpp
+  source/world/render/kt_bmp_writer.cpp
+  source/world/render/kt_core_renderer_module.cpp
+  source/world/render/kt_hierarchical_model_asset.cpp
+  source/world/render/kt_hierarchical_model_component.cpp
+  source/world/render/kt_light_component.cpp
+  source/world/render/kt_model_component.cpp
+  source/world/render/kt_object_world_matrix.cpp
+  source/world/render/kt_particle_effect_component.cpp
+  source/world/render/kt_render_component_factories.cpp
+  source/world/render/kt_render_property_reader.cpp
+  source/world/render/kt_renderer_module.cpp
+  source/world/render/kt_renderer_module_commands.cpp
+  source/world/render/kt_renderer_sync_modules.cpp
+  source/world/render/kt_scene_settings_reader.cpp
+  source/world/render/kt_screenshot_module.cpp
+  source/world/render/standin/kt_component_pool.cpp
+  source/world/render/standin/kt_render_command_channel.cpp
+  source/world/render/standin/kt_render_proxies.cpp
+  source/world/render/standin/kt_renderer.cpp
+  source/world/render/standin/kt_scene_script_runner.cpp
+  source/world/render/standin/kt_skeleton_instance.cpp
+  source/world/render/standin/kt_stand_in_blitter.cpp
+  source/world/render/standin/kt_vram_budget_tracker.cpp
+  source/world/standin/kt_event_component.cpp
+  source/world/standin/kt_event_nodes.cpp
+  source/world/standin/kt_morpheme_component.cpp
+)

@@ -1,0 +1,177 @@
+// The stand-in proxies: each operation becomes one posted command with its values.
+#include "world/render/standin/kt_render_proxies.h"
+
+#include "base/core/kt_string.h"
+
+#include <cstring>
+
+KtRenderProxy::KtRenderProxy(KtRenderCommandChannel& channel) : m_channel(channel), m_id(channel.newProxyId()) {}
+
+KtRenderProxy::~KtRenderProxy() { post(KtRenderProxyCommand::kRelease, nullptr, 0); }
+
+KtRenderCamera::KtRenderCamera(KtRenderCommandChannel& channel) : KtRenderProxy(channel) {
+  post(KtRenderProxyCommand::kCreate, "RICamera", 8);
+}
+
+void KtRenderCamera::setName(const char name[16]) {
+  char copy[16] = {};
+  std::strncpy(copy, name, sizeof(copy) - 1);
+  post(kSetName, copy, sizeof(copy));
+}
+
+void KtRenderCamera::setProjection(float fovDegrees, float nearClip, float farClip, uint8_t flag) {
+  const Projection p{fovDegrees, nearClip, farClip, flag};
+  post(kSetProjection, &p, sizeof(p));
+}
+
+void KtRenderCamera::setTransform(const KtMatrix4& world) { post(kSetTransform, &world, sizeof(world)); }
+
+namespace {
+const char* const kRootBoneName[] = {"root"};
+const int16_t kRootBoneParent[] = {-1};
+const KtSkeletonDefinition kOneBone{1, kRootBoneName, kRootBoneParent, nullptr};
+} // namespace
+
+KtRenderNewModel::KtRenderNewModel(KtRenderCommandChannel& channel, const Description& description,
+                                   const KtRenderModelResource* resource)
+    : KtRenderProxy(channel), m_description(description), m_resource(resource) {
+  post(KtRenderProxyCommand::kCreate, &description, sizeof(description));
+}
+
+const KtSkeletonDefinition& KtRenderNewModel::getSkeletonDefinition() const {
+  return m_resource != nullptr ? m_resource->skeleton : kOneBone;
+}
+
+void KtRenderNewModel::setPose(const KtMatrix4& world, const KtSkeletonInstance& pose) {
+  // world matrix, then rows 0-2 of each bone's model-space matrix
+  constexpr uint32_t kMaxBones = 64;
+  float values[16 + kMaxBones * 12];
+  std::memcpy(values, &world, sizeof(world));
+  const uint32_t bones = pose.getBoneCount() < kMaxBones ? pose.getBoneCount() : kMaxBones;
+  const KtMatrix4* models = pose.getModelMatrices();
+  for (uint32_t b = 0; b < bones; ++b)
+    for (uint32_t row = 0; row < 3; ++row)
+      for (uint32_t col = 0; col < 4; ++col) values[16 + b * 12 + row * 4 + col] = reinterpret_cast<const float*>(&models[b])[col * 4 + row];
+  post(kSetPose, values, (16 + bones * 12) * sizeof(float));
+}
+
+void KtRenderNewModel::setPlayerMask(uint32_t mask) { post(kSetPlayerMask, &mask, sizeof(mask)); }
+
+void KtRenderNewModel::setMeshGroupVisible(uint32_t meshGroup, int32_t visible) {
+  const uint32_t values[2] = {meshGroup, visible == 1 ? 0x0000000Fu : 0u};
+  post(kSetMeshGroupVisible, values, sizeof(values));
+}
+
+int16_t KtRenderNewModel::findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const {
+  if (m_resource == nullptr || lod >= m_resource->lodCount || meshGroup >= m_resource->meshGroupCount) return -1;
+  for (uint32_t i = 0; i < m_resource->parameterCount; ++i)
+    if (std::strncmp(m_resource->parameterNames[i], name, 28) == 0) return static_cast<int16_t>(i);
+  return -1;
+}
+
+void KtRenderNewModel::setShaderParameter(int16_t index, const void* values, uint32_t count) {
+  constexpr uint32_t kMaxValues = 16;
+  uint8_t record[4 + kMaxValues * 16] = {};
+  const int32_t wide = index;
+  std::memcpy(record, &wide, 4);
+  const uint32_t n = count < kMaxValues ? count : kMaxValues;
+  if (n > 0) std::memcpy(record + 4, values, n * 16);
+  post(kSetShaderParameter, record, 4 + n * 16);
+}
+
+void KtRenderNewModel::setTechniques(const char* first, const char* second) {
+  char names[64] = {};
+  KtString::copyBounded(names, first, 32);
+  KtString::copyBounded(names + 32, second, 32);
+  post(kSetTechniques, names, sizeof(names));
+}
+
+uint32_t KtRenderNewModel::getLodCount() const { return m_resource != nullptr ? m_resource->lodCount : 1; }
+
+KtRenderModel::KtRenderModel(KtRenderCommandChannel& channel, const Description& description)
+    : KtRenderProxy(channel) {
+  post(KtRenderProxyCommand::kCreate, &description, sizeof(description));
+}
+
+void KtRenderModel::setLevel(uint32_t level, const uint32_t* meshGroupIds, uint32_t count) {
+  constexpr uint32_t kMaxSlots = 256;
+  uint32_t values[1 + kMaxSlots];
+  const uint32_t n = count < kMaxSlots ? count : kMaxSlots;
+  values[0] = level;
+  if (n > 0) std::memcpy(values + 1, meshGroupIds, n * sizeof(uint32_t));
+  post(kSetLevel, values, (1 + n) * sizeof(uint32_t));
+}
+
+void KtRenderModel::commitTransforms() { post(kCommitTransforms, nullptr, 0); }
+
+void KtRenderModel::addChild(const KtRenderModel& child) {
+  const uint32_t id = child.id();
+  post(kAddChild, &id, sizeof(id));
+}
+
+void KtRenderModel::removeChild(const KtRenderModel& child) {
+  const uint32_t id = child.id();
+  post(kRemoveChild, &id, sizeof(id));
+}
+
+KtRenderMeshGroup::KtRenderMeshGroup(KtRenderCommandChannel& channel, const Description& description)
+    : KtRenderProxy(channel) {
+  post(KtRenderProxyCommand::kCreate, &description, sizeof(description));
+}
+
+void KtRenderMeshGroup::setEnabled(bool enabled) {
+  const uint8_t flag = enabled ? 1 : 0;
+  post(kSetEnabled, &flag, 1);
+}
+
+void KtRenderMeshGroup::setTransform(const KtMatrix4& world) { post(kSetTransform, &world, sizeof(world)); }
+
+namespace {
+struct LightDescription {
+  uint32_t zero;
+  uint32_t kind;
+  uint64_t mesh;
+};
+} // namespace
+
+KtRenderLight::KtRenderLight(KtRenderCommandChannel& channel, uint32_t kind, uint64_t lightMesh)
+    : KtRenderProxy(channel), m_kind(kind) {
+  const LightDescription d{0, kind, lightMesh};
+  post(KtRenderProxyCommand::kCreate, &d, sizeof(d));
+}
+
+void KtRenderLight::setEnabled(bool enabled) {
+  const uint8_t flag = enabled ? 1 : 0;
+  post(kSetEnabled, &flag, 1);
+}
+
+void KtRenderLight::setTransform(const KtMatrix4& world) { post(kSetTransform, &world, sizeof(world)); }
+
+void KtRenderLight::setParams(const void* record, uint32_t size) { post(kSetParams, record, size); }
+
+namespace {
+struct EffectDescription {
+  uint64_t pack;
+  char name[32];
+};
+} // namespace
+
+KtRenderParticleEffect::KtRenderParticleEffect(KtRenderCommandChannel& channel, uint64_t pack,
+                                               const char effectName[32])
+    : KtRenderProxy(channel) {
+  EffectDescription d{pack, {}};
+  KtString::copyBounded(d.name, effectName, sizeof(d.name));
+  post(KtRenderProxyCommand::kCreate, &d, sizeof(d));
+}
+
+void KtRenderParticleEffect::prepare() {
+  if (!m_new) return;
+  m_new = false;
+  post(kPrepare, nullptr, 0);
+}
+
+void KtRenderParticleEffect::start() { post(kStart, nullptr, 0); }
+void KtRenderParticleEffect::stop() { post(kStop, nullptr, 0); }
+void KtRenderParticleEffect::kill() { post(kKill, nullptr, 0); }
+void KtRenderParticleEffect::setTransform(const KtMatrix4& world) { post(kSetTransform, &world, sizeof(world)); }
+void KtRenderParticleEffect::setAltTransform(const KtMatrix4& world) { post(kSetAltTransform, &world, sizeof(world)); }

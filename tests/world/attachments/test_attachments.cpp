@@ -1,0 +1,190 @@
+// The attachment hierarchy: levels and indices, re-parenting, detaching, points, and tables
+// that stay whole when they cannot grow.
+#include "world/render/kt_render_fixture.h"
+
+#include "base/app/kt_frame_time.h"
+#include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
+#include "world/attachments/kt_attachment_component.h"
+#include "world/attachments/kt_attachment_hierarchy.h"
+#include "world/attachments/kt_attachment_system_module.h"
+#include "world/kt_world_object_store.h"
+#include "world/standin/kt_morpheme_component.h"
+
+#include <vector>
+
+namespace {
+
+// A world object with one listening child that writes what it hears into the journal.
+struct Object {
+  KtWorldObjectComponent root;
+  KtTestListener listener;
+  KtGameComponent* kids[2] = {&listener, nullptr};
+  explicit Object(const char* name, float x = 0.0f) {
+    root.name = KtShortName(name);
+    listener.name = KtShortName(name);
+    root.children = kids;
+    root.childCount = 1;
+    root.transform.col[3].x = x;
+  }
+  ~Object() {
+    root.children = nullptr;
+    root.childCount = 0;
+  }
+};
+
+// Parents by index and the level ends, as one text.
+std::string shape(KtAttachmentHierarchy& h) {
+  std::string out;
+  for (uint32_t i = 0; i < h.getNodeCount(); ++i) out += std::to_string(h.getNode(i)->parent) + " ";
+  out += "|";
+  for (uint32_t l = 0; l < h.getLevelCount(); ++l) out += " " + std::to_string(h.getLevelEnd(l));
+  return out;
+}
+
+class Attachments : public KtWorldTest {
+protected:
+  // the objects outlive the hierarchy, which tells them their transforms when it goes
+  Object a{"A", 1.0f}, b{"B", 2.0f}, c{"C", 4.0f};
+  KtAttachmentHierarchy h{&pool()};
+};
+
+TEST_F(Attachments, AttachingBuildsLevelsAndDetachingBReleasesAllThree) {
+  ASSERT_EQ(h.attach(&a.root, &b.root, nullptr), 0);
+  EXPECT_EQ(a.root.attachmentIndex, 0);
+  EXPECT_EQ(b.root.attachmentIndex, 1);
+  EXPECT_EQ(shape(h), "-1 0 | 0 1");
+  ASSERT_EQ(h.attach(&b.root, &c.root, nullptr), 0);
+  EXPECT_EQ(shape(h), "-1 0 1 | 0 1 2");
+  ASSERT_EQ(h.updateAll(), 0);
+  EXPECT_EQ(h.getNode(2)->worldTransform.col[3].x, 7.0f) << "A, then B, then C";
+  ASSERT_FALSE(c.listener.heard.empty());
+  EXPECT_EQ(c.listener.heard.back().col[3].x, 7.0f);
+  a.listener.heard.clear();
+  b.listener.heard.clear();
+  c.listener.heard.clear();
+  ASSERT_EQ(h.detachObject(&b.root), 0);
+  EXPECT_EQ(h.getNodeCount(), 0u);
+  EXPECT_EQ(h.getLevelCount(), 0u);
+  for (Object* o : {&a, &b, &c}) {
+    EXPECT_EQ(o->root.attachmentIndex, -1);
+    ASSERT_EQ(o->listener.heard.size(), 1u) << o->root.name.text;
+    EXPECT_EQ(o->listener.heard[0].col[3].x, o->root.transform.col[3].x) << "its own transform";
+  }
+}
+
+TEST_F(Attachments, ACycleAndInvalidDetachesAnswerOne) {
+  ASSERT_EQ(h.attach(&a.root, &b.root, nullptr), 0);
+  ASSERT_EQ(h.attach(&b.root, &c.root, nullptr), 0);
+  KtCaptureLog log;
+  const std::string before = shape(h);
+  EXPECT_EQ(h.attach(&c.root, &a.root, nullptr), KtErr::kNotAllowed);
+  EXPECT_EQ(h.attach(&a.root, &a.root, nullptr), KtErr::kNotAllowed);
+  EXPECT_EQ(shape(h), before);
+  Object never("N");
+  EXPECT_EQ(h.detachObject(&never.root), KtErr::kNotAllowed);
+  EXPECT_EQ(h.detachObject(&a.root), KtErr::kNotAllowed) << "a root";
+  EXPECT_EQ(h.detachObject(nullptr), KtErr::kMissingObject);
+}
+
+TEST_F(Attachments, ReparentingMovesTheSubtreeAndDropsALonelyRoot) {
+  Object d("D");
+  ASSERT_EQ(h.attach(&a.root, &b.root, nullptr), 0);
+  ASSERT_EQ(h.attach(&b.root, &c.root, nullptr), 0);
+  ASSERT_EQ(h.attach(&d.root, &b.root, nullptr), 0);
+  EXPECT_EQ(a.root.attachmentIndex, -1) << "A was left a root without children";
+  EXPECT_EQ(shape(h), "-1 0 1 | 0 1 2");
+  EXPECT_EQ(h.getNode(static_cast<uint32_t>(c.root.attachmentIndex))->getParentNode()->object, &b.root);
+  // a child with children becomes a root when its parent goes
+  ASSERT_EQ(h.detachObject(&b.root), 0);
+  EXPECT_EQ(c.root.attachmentIndex, -1) << "C was a leaf";
+  h.detachAll();
+}
+
+TEST_F(Attachments, PointsOfEachKindPlaceTheChild) {
+  KtAttachmentPointRegistry& registry = h.points();
+  KtAttachmentComponent points(&registry);
+  KtComponentInitContext* def = makeDefinition("o", "T", 1);
+  KtComponentAssetResolver resolver(nullptr);
+  ASSERT_EQ(points.initialise(*def, resolver), 0);
+  KtMatrix4 up;
+  up.col[3].y = 1.0f;
+  ASSERT_EQ(points.addOffsetPoint("top", up), 0);
+  KtAnimationInstance animation(&pool());
+  static const char* const names[] = {"hip"};
+  ASSERT_EQ(animation.skeleton.initialise(KtSkeletonDefinition{1, names, nullptr, nullptr}), 0);
+  animation.pose[0].translation = KtVector4{0, 0, 5, 0};
+  ASSERT_EQ(points.addBonePoint("hip", &animation, "hip"), 0);
+  KtCaptureLog log;
+  EXPECT_EQ(points.addBonePoint("nobone", &animation, "knee"), KtErr::kMissingObject);
+  EXPECT_EQ(points.getPointCount(), 3u) << "the point is kept with bone -1";
+  ASSERT_EQ(h.attach(&a.root, &b.root, points.findPoint("top")), 0);
+  ASSERT_EQ(h.attach(&a.root, &c.root, points.findPoint("nobone")), 0);
+  ASSERT_EQ(h.updateAll(), 0);
+  const KtMatrix4& wb = h.getNode(static_cast<uint32_t>(b.root.attachmentIndex))->worldTransform;
+  EXPECT_EQ(wb.col[3].x, 3.0f);
+  EXPECT_EQ(wb.col[3].y, 1.0f);
+  const KtMatrix4& wc = h.getNode(static_cast<uint32_t>(c.root.attachmentIndex))->worldTransform;
+  EXPECT_EQ(wc.col[3].x, 5.0f) << "a missing bone hangs from the identity";
+  ASSERT_EQ(h.attach(&a.root, &c.root, points.findPoint("hip")), 0);
+  ASSERT_EQ(h.updateAll(), 0);
+  EXPECT_EQ(h.getNode(static_cast<uint32_t>(c.root.attachmentIndex))->worldTransform.col[3].z, 5.0f);
+  h.detachAll();
+}
+
+TEST_F(Attachments, AHierarchyThatCannotGrowStaysWhole) {
+  for (int64_t n = 0; n < 12; ++n) {
+    KtFailingPool failing(pool());
+    failing.failAt(n);
+    Object p("P"), q("Q"), r("R");
+    {
+      KtAttachmentHierarchy small(&failing);
+      const KtErrorCode first = small.attach(&p.root, &q.root, nullptr);
+      const KtErrorCode second = first == 0 ? small.attach(&q.root, &r.root, nullptr) : first;
+      EXPECT_TRUE(first == 0 || first == KtErr::kNoMemory) << n;
+      EXPECT_TRUE(second == 0 || second == KtErr::kNoMemory) << n;
+      // every node's object knows its index, every parent lies one level up
+      for (uint32_t i = 0; i < small.getNodeCount(); ++i) {
+        const KtAttachmentNode* node = small.getNode(i);
+        EXPECT_EQ(node->object->attachmentIndex, static_cast<int32_t>(i)) << n;
+        if (node->parent >= 0) {
+          EXPECT_LT(node->parent, static_cast<int32_t>(i)) << n;
+        }
+      }
+      if (second == 0) {
+        EXPECT_EQ(shape(small), "-1 0 1 | 0 1 2") << n;
+      }
+    }
+    EXPECT_EQ(failing.liveBlocks(), 0u) << n;
+  }
+}
+
+TEST_F(Attachments, CreatePointReadsOffsetWords) {
+  KtAttachmentSystemModule module;
+  ASSERT_EQ(module.initialiseWith(&pool(), &defs, nullptr), 0);
+  KtAttachmentComponent points(&module.getHierarchy()->points());
+  KtComponentAssetResolver resolver(nullptr);
+  ASSERT_EQ(points.initialise(*makeDefinition("o", "T", 1), resolver), 0);
+  KtGameComponent* kids[] = {&points};
+  KtWorldObjectComponent root;
+  root.children = kids;
+  root.childCount = 1;
+  KtWorldObjectRecord record;
+  record.root = &root;
+  ASSERT_EQ(module.createPoint(&record, "top", "x o t 0 1 0"), 0);
+  ASSERT_NE(points.findPoint("top"), nullptr);
+  KtMatrix4 m;
+  points.findPoint("top")->getTransform(m);
+  EXPECT_EQ(m.col[3].x, 0.0f);
+  EXPECT_EQ(m.col[3].y, 1.0f);
+  EXPECT_EQ(module.createPoint(&record, "top", "x o t 0 2 0"), KtErr::kNotAllowed) << "the name is taken";
+  ASSERT_EQ(module.createPoint(&record, "bad", "x o t 0 y 0"), 0);
+  points.findPoint("bad")->getTransform(m);
+  EXPECT_EQ(m.col[3].y, 0.0f) << "a word that is no number leaves the triple out";
+  ASSERT_EQ(module.createPoint(&record, "none", "o t 1 1 1"), 0) << "the first word is skipped";
+  EXPECT_EQ(points.findPoint("none"), nullptr);
+  root.children = nullptr;
+  root.childCount = 0;
+  record.root = nullptr;
+}
+} // namespace

@@ -1,0 +1,17 @@
+# Render-side test sources of kt_world_tests, one a line, sorted.
+list(APPEND KT_WORLD_TEST_SOURCES
+  world/render/kt_render_fixture.cpp
+  world/render/test_hierarchical_model.cpp
+  world/render/test_render_components.cpp
+  world/render/test_render_stand_ins.cpp
+  world/render/test_render_sync_modules.cpp
+  world/render/test_renderer_module.cpp
+  world/render/test_screenshot.cpp
+  world/render/test_screenshot_gl.cpp
+  world/render/test_vram_budgets.cpp
+)
+list(APPEND KT_WORLD_TEST_SOURCES
+  world/attachments/test_attachments.cpp
+  world/camera/test_cameras.cpp
+  world/camera/test_viewports.cpp
+)

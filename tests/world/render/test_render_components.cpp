@@ -1,0 +1,291 @@
+// The model, particle-effect and light components: what they post to the render side and when.
+#include "world/render/kt_render_fixture.h"
+
+#include "base/text/kt_hash.h"
+#include "support/kt_capture_log.h"
+#include "world/render/kt_light_component.h"
+#include "world/render/kt_model_component.h"
+#include "world/render/kt_particle_effect_component.h"
+#include "world/render/standin/kt_renderer.h"
+#include "world/standin/kt_event_component.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+using ModelComponents = KtRenderTest;
+
+const std::string kModelValues = ktValue("uri", "uint64", "5") + ktValue("group", "dstring", "g3_shadow");
+
+TEST_F(ModelComponents, MarkingDirtySeveralTimesQueuesOnceAndSyncPostsEachChangeOnce) {
+  KtErrorCode code = 0;
+  auto* model = static_cast<KtModelComponent*>(make("Model", kModelValues, code));
+  ASSERT_EQ(code, 0);
+  model->setVisible(1);
+  model->setPlayerMask(3);
+  model->markPoseDirty();
+  EXPECT_EQ(KtModelComponent::getFactory()->dirtyList.count(), 1u);
+  KtModelComponent::syncAll();
+  EXPECT_EQ(KtModelComponent::getFactory()->dirtyList.count(), 0u);
+  const uint32_t id = model->slot().model->id();
+  EXPECT_EQ(channel.countOf(id, KtRenderNewModel::kSetPose), 1u);
+  ASSERT_EQ(channel.countOf(id, KtRenderNewModel::kSetPlayerMask), 1u);
+  EXPECT_EQ(valuesAs<uint32_t>(*channel.lastOf(id, KtRenderNewModel::kSetPlayerMask)), 3u);
+  KtModelComponent::syncAll();
+  EXPECT_EQ(channel.countOf(id, KtRenderNewModel::kSetPose), 1u) << "nothing new was marked";
+}
+
+TEST_F(ModelComponents, OnlyVisibleOneShowsTheModel) {
+  KtErrorCode code = 0;
+  auto* model = static_cast<KtModelComponent*>(make("Model", kModelValues, code));
+  const uint32_t id = model->slot().model->id();
+  const struct {
+    int32_t visible;
+    uint32_t mask;
+  } cases[] = {{1, KtRenderer::kAllPlayersMask}, {2, KtRenderer::kHiddenMask}, {0, KtRenderer::kHiddenMask},
+               {-1, KtRenderer::kHiddenMask}};
+  for (const auto& c : cases) {
+    model->setVisible(c.visible);
+    KtModelComponent::syncAll();
+    EXPECT_EQ(valuesAs<uint32_t>(*channel.lastOf(id, KtRenderNewModel::kSetPlayerMask)), c.mask) << c.visible;
+  }
+}
+
+TEST_F(ModelComponents, GroupTextsGiveGroupNumberAndName) {
+  const struct {
+    const char* text;
+    uint32_t number;
+    const char* name;
+  } cases[] = {{"g3_shadow", 4, "shadow"}, {"g_x", 1, "x"},         {"shadow", 0, "shadow"},
+               {"glass", 0, "glass"},      {"g0x10_far", 17, "far"}, {"", 0, ""}};
+  for (const auto& c : cases) {
+    const KtModelLodGroup group = KtModelLodGroup::parse(c.text);
+    EXPECT_EQ(group.number, c.number) << c.text;
+    EXPECT_STREQ(group.name, c.name) << c.text;
+  }
+}
+
+const char* const kParameterNames[] = {"g_tint", "g_glow_colour_with_a_long_name_past_28"};
+const KtRenderModelResource kElevenLods{11, 2, kParameterNames, 2, {}};
+const KtRenderModelResource* elevenLods(uint64_t) { return &kElevenLods; }
+
+TEST_F(ModelComponents, OfElevenLodsOnlyTheFirstTenAreHandled) {
+  KtModelComponent::getFactory()->findResource = &elevenLods;
+  KtErrorCode code = 0;
+  auto* model = static_cast<KtModelComponent*>(make("Model", kModelValues, code));
+  KtModelShaderParameter parameter;
+  ASSERT_EQ(model->findShaderParameter(parameter, 1, "g_glow_colour_with_a_long_name_past_28_and_more"), 0);
+  EXPECT_TRUE(parameter.isValid()) << "names compare on 28 characters";
+  for (int16_t index : parameter.index) EXPECT_EQ(index, 1);
+  const float value[4] = {1, 2, 3, 4};
+  model->setShaderParameter(parameter, value, 1);
+  EXPECT_EQ(channel.countOf(model->slot().model->id(), KtRenderNewModel::kSetShaderParameter), 10u);
+  KtModelShaderParameter absent;
+  ASSERT_EQ(model->findShaderParameter(absent, 5, "g_tint"), 0);
+  EXPECT_FALSE(absent.isValid()) << "no such mesh group";
+}
+
+TEST_F(ModelComponents, APlacedRenderModelKeepsNoPoseButStillPostsOne) {
+  KtErrorCode code = 0;
+  auto* model = static_cast<KtModelComponent*>(make("Model", kModelValues, code, nullptr, "RenderModel"));
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(model->keepsNoPose());
+  EXPECT_EQ(model->getPose(), nullptr);
+  KtModelComponent::syncAll();
+  EXPECT_EQ(channel.countOf(model->slot().model->id(), KtRenderNewModel::kSetPose), 1u);
+}
+
+TEST_F(ModelComponents, DestroyingAnUnqueuedModelRecordsNotFoundAndStillFreesIt) {
+  KtErrorCode code = 0;
+  KtGameComponent* model = make("Model", kModelValues, code);
+  KtModelComponent::syncAll();
+  made.pop_back();
+  KtErrorScope scope;
+  EXPECT_EQ(KtModelComponent::getFactory()->destroyComponent(model), 0);
+  EXPECT_EQ(scope.code, KtErr::kNotFound);
+  EXPECT_EQ(KtModelComponent::getFactory()->componentPool.getUsedBlocks(), 0u);
+}
+
+TEST_F(ModelComponents, AMultiModelBesideAModelFailsActivationWithOneAndShowsAnyNonZero) {
+  KtWorldObjectComponent root;
+  KtErrorCode code = 0;
+  KtGameComponent* single = make("Model", kModelValues, code, &root);
+  auto* multi = static_cast<KtMultiModelComponent*>(
+      make("MultiModel", ktValue("uri0", "uint64", "7") + ktValue("uri1", "uint64", "0"), code, &root));
+  ASSERT_EQ(code, 0);
+  EXPECT_NE(multi->slot(0).model, nullptr);
+  EXPECT_EQ(multi->slot(1).model, nullptr) << "identifier 0 is no sub-model";
+  KtGameComponent* children[] = {single, multi};
+  root.children = children;
+  root.childCount = 2;
+  KtCaptureLog log;
+  EXPECT_EQ(multi->activate(), KtErr::kNotAllowed);
+  EXPECT_EQ(multi->slot(0).mask, KtRenderer::kAllPlayersMask);
+  multi->setVisible(2);
+  EXPECT_EQ(multi->slot(0).mask, KtRenderer::kAllPlayersMask);
+  root.children = nullptr;
+  root.childCount = 0;
+}
+
+using ParticleEffects = KtRenderTest;
+
+const std::string kEffectValues =
+    ktValue("particlePackGuid", "uint64", "9") + ktValue("effectName", "dstring", "sparks");
+
+TEST_F(ParticleEffects, StartingTwicePreparesOnlyBeforeTheFirstStart) {
+  KtErrorCode code = 0;
+  auto* effect = static_cast<KtParticleEffectComponent*>(make("ParticleEffect", kEffectValues, code));
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(effect->activate(), 0);
+  const uint32_t id = effect->getRenderEffect()->id();
+  EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kStart), 0u) << "no autoStart: idle";
+  effect->start();
+  effect->start();
+  EXPECT_EQ((commandsOf(id)), (std::vector<uint32_t>{KtRenderProxyCommand::kCreate, KtRenderParticleEffect::kPrepare,
+                                                     KtRenderParticleEffect::kStart, KtRenderParticleEffect::kStart}));
+}
+
+TEST_F(ParticleEffects, TheObjectsStartAndStopEventsDriveTheEffect) {
+  KtEventComponent events;
+  KtWorldObjectComponent root;
+  KtGameComponent* children[] = {&events};
+  root.children = children;
+  root.childCount = 1;
+  KtErrorCode code = 0;
+  auto* effect = static_cast<KtParticleEffectComponent*>(
+      make("ParticleEffect", kEffectValues + ktValue("autoStart", "uint8", "1"), code, &root));
+  ASSERT_EQ(effect->activate(), 0);
+  const uint32_t id = effect->getRenderEffect()->id();
+  EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kStart), 1u) << "autoStart";
+  events.fire(KtHash::djb2("stop"));
+  events.fire(KtHash::djb2("start"));
+  EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kStop), 1u);
+  EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kStart), 2u);
+  EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kPrepare), 1u);
+  effect->setAltTransform(1);
+  effect->onTransformChanged(KtMatrix4{});
+  EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kSetAltTransform), 1u);
+  root.children = nullptr;
+  root.childCount = 0;
+}
+
+TEST_F(ParticleEffects, MissingOrMistypedPropertiesGiveTheirCodes) {
+  KtCaptureLog log;
+  const struct {
+    const char* name;
+    std::string values;
+    KtErrorCode code;
+  } cases[] = {
+      {"no pack", ktValue("effectName", "dstring", "x"), KtErr::kBadNumber},
+      {"no effect name", ktValue("particlePackGuid", "uint64", "9"), KtErr::kBadNumber},
+      {"effect name of another type", ktValue("particlePackGuid", "uint64", "9") + ktValue("effectName", "int32", "3"),
+       KtErr::kIoError},
+      {"short name", ktValue("particlePackGuid", "uint64", "9") + ktValue("effectName", "shortname", "fire"), 0},
+  };
+  for (const auto& c : cases) {
+    KtErrorCode code = 0;
+    make("ParticleEffect", c.values, code);
+    EXPECT_EQ(code, c.code) << c.name;
+  }
+}
+
+using Lights = KtRenderTest;
+
+KtMatrix4 scaled(float sx, float sy, float sz) {
+  KtMatrix4 m;
+  m.col[0].x = sx;
+  m.col[1].y = sy;
+  m.col[2].z = sz;
+  return m;
+}
+
+std::string pointValues(const char* linear) {
+  return ktValue("light_mesh_guid", "uint64", "0") + ktValue("colour", "uint32", "255") +
+         ktValue("intensity", "float", "2") + ktValue("attenuation_const", "float", "1") +
+         ktValue("attenuation_linear", "float", linear) + ktValue("attenuation_quadratic", "float", "0") +
+         ktValue("enable_lighting", "uint8", "1") + ktValue("enable_moving", "uint8", "0");
+}
+
+std::string spotValues() {
+  return ktValue("colour", "uint32", "1") + ktValue("intensity", "float", "1") +
+         ktValue("attenuation_const", "float", "0") + ktValue("attenuation_linear", "float", "0") +
+         ktValue("attenuation_quadrat", "float", "0") + ktValue("cone_ratio", "float", "0.5") +
+         ktValue("enable_lighting", "uint8", "1") + ktValue("enable_shadowing", "uint8", "1") +
+         ktValue("enable_moving", "uint8", "1") + ktValue("light_mesh_guid", "uint64", "0");
+}
+
+std::string keyValues() {
+  return ktValue("colour", "uint32", "1") + ktValue("ambient", "uint32", "2") + ktValue("intensity", "float", "1") +
+         ktValue("specular_intensity", "float", "1") + ktValue("enable_lighting", "uint8", "1") +
+         ktValue("enable_shadowing", "uint8", "1") + ktValue("enable_moving", "uint8", "1");
+}
+
+template <class Params>
+Params postedParams(const KtRenderTest& test, const KtRenderCommandChannel& channel, KtLightComponent* light) {
+  const KtRenderCommand* c = channel.lastOf(light->getRenderLight()->id(), KtRenderLight::kSetParams);
+  EXPECT_NE(c, nullptr);
+  Params p{};
+  if (c != nullptr) std::memcpy(&p, channel.valuesOf(*c), c->size < sizeof(p) ? c->size : sizeof(p));
+  (void)test;
+  return p;
+}
+
+TEST_F(Lights, ParameterRecordsFollowTheTransform) {
+  KtErrorCode code = 0;
+  auto* point = static_cast<KtLightComponent*>(make("PointLight", pointValues("50"), code));
+  ASSERT_EQ(code, 0);
+  point->onTransformChanged(scaled(1, 3, 1));
+  const auto p = postedParams<KtPointLightParams>(*this, channel, point);
+  EXPECT_FLOAT_EQ(p.attenuation[1], 0.5f) << "attenuation_linear 50";
+  EXPECT_FLOAT_EQ(p.range, 3.0f) << "scaled by 3 along Y";
+  EXPECT_FLOAT_EQ(p.down[1], -1.0f);
+  EXPECT_EQ(channel.countOf(point->getRenderLight()->id(), KtRenderLight::kSetTransform), 1u);
+
+  auto* key = static_cast<KtLightComponent*>(make("KeyDirLight", keyValues(), code));
+  ASSERT_EQ(code, 0);
+  key->onTransformChanged(scaled(1, 0, 1));
+  const auto k = postedParams<KtKeyDirLightParams>(*this, channel, key);
+  EXPECT_EQ(k.direction[0], 0.0f);
+  EXPECT_EQ(k.direction[1], 0.0f) << "a zero Y axis gives the zero direction";
+  EXPECT_EQ(k.direction[2], 0.0f);
+
+  auto* spot = static_cast<KtLightComponent*>(make("SpotLight", spotValues(), code));
+  ASSERT_EQ(code, 0);
+  spot->onTransformChanged(scaled(2, 1, 1));
+  const auto s = postedParams<KtSpotLightParams>(*this, channel, spot);
+  EXPECT_NEAR(s.coneAngle, std::atan(2.0f), 1e-6) << "scaled by 2 along X";
+  EXPECT_NEAR(s.innerCone, std::atan(2.0f) * 0.5f, 1e-6);
+  spot->onTransformChanged(KtMatrix4{});
+  EXPECT_NEAR(postedParams<KtSpotLightParams>(*this, channel, spot).coneAngle, std::atan(1.0f), 1e-6) << "π/4";
+
+  auto* proj = static_cast<KtLightComponent*>(make("ProjLight", "", code));
+  ASSERT_EQ(code, 0) << "every projected property is optional";
+  EXPECT_EQ(proj->getLightMesh(), 0u);
+  EXPECT_EQ(proj->enableLighting, 0);
+  EXPECT_EQ(proj->enableMoving, 0);
+  proj->onTransformChanged(scaled(2, 4, 1));
+  const auto j = postedParams<KtProjLightParams>(*this, channel, proj);
+  EXPECT_FLOAT_EQ(j.depth, 4.0f);
+  EXPECT_FLOAT_EQ(j.reciprocalExtents[0], 0.5f);
+  EXPECT_FLOAT_EQ(j.reciprocalExtents[2], 1.0f);
+}
+
+TEST_F(Lights, AMissingRequiredPropertyGives87WithoutARenderLight) {
+  KtCaptureLog log;
+  KtErrorCode code = 0;
+  auto* point = static_cast<KtLightComponent*>(make("PointLight", ktValue("colour", "uint32", "1"), code));
+  EXPECT_EQ(code, KtErr::kBadNumber);
+  EXPECT_EQ(point->getRenderLight(), nullptr);
+}
+
+TEST_F(Lights, ActivationEnablesAndDeactivationDisables) {
+  KtErrorCode code = 0;
+  auto* light = static_cast<KtLightComponent*>(make("PointLight", pointValues("0"), code));
+  ASSERT_EQ(light->activate(), 0);
+  ASSERT_EQ(light->deactivate(), 0);
+  const KtRenderCommand* last = channel.lastOf(light->getRenderLight()->id(), KtRenderLight::kSetEnabled);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(valuesAs<uint8_t>(*last), 0);
+  EXPECT_EQ(channel.countOf(light->getRenderLight()->id(), KtRenderLight::kSetEnabled), 2u);
+}
+} // namespace

@@ -1,0 +1,86 @@
+// The flush, fence and frame-sync modules around the renderer, and the core renderer's blitter.
+#include "world/render/kt_render_fixture.h"
+
+#include "base/app/kt_frame_time.h"
+#include "base/jobs/kt_worker_set.h"
+#include "support/kt_capture_log.h"
+#include "world/render/kt_core_renderer_module.h"
+#include "world/render/kt_model_component.h"
+#include "world/render/kt_renderer_fence_module.h"
+#include "world/render/kt_renderer_flush_module.h"
+#include "world/render/kt_renderer_frame_sync_module.h"
+#include "world/render/standin/kt_renderer.h"
+#include "world/render/standin/kt_stand_in_blitter.h"
+
+namespace {
+using SyncModules = KtRenderTest;
+
+const std::string kModel = ktValue("uri", "uint64", "5");
+
+TEST_F(SyncModules, WithoutARenderflushSetModelsArePostedEveryFrameAndTheFenceNeverBlocks) {
+  KtCaptureLog log;
+  KtRendererFlushModule flush;
+  flush.initialiseWith(&pool(), nullptr);
+  EXPECT_FALSE(flush.isEnabled());
+  KtRendererFenceModule fence;
+  fence.setFlushModule(&flush);
+  KtErrorCode code = 0;
+  auto* model = static_cast<KtModelComponent*>(make("Model", kModel, code));
+  const uint32_t id = model->slot().model->id();
+  for (int frame = 1; frame <= 3; ++frame) {
+    model->onTransformChanged(KtMatrix4{});
+    ASSERT_EQ(flush.update(KtFrameTime{}), 0);
+    ASSERT_EQ(fence.update(KtFrameTime{}), 0);
+    EXPECT_EQ(fence.getSignal().wait(0), 0) << "the fence is raised";
+    EXPECT_EQ(channel.countOf(id, KtRenderNewModel::kSetPose), static_cast<uint32_t>(frame));
+    ASSERT_EQ(fence.synchronise(), 0);
+  }
+  EXPECT_TRUE(log.contains("synced inline"));
+  ASSERT_EQ(flush.shutdown(), 0);
+}
+
+TEST_F(SyncModules, TwoFlushesWithoutAFenceLeaveOneCompletionForTheFence) {
+  KtWorkerSet set(&pool(), 4096);  // no workers: each job runs as it is submitted
+  KtRendererFlushModule flush;
+  flush.initialiseWith(&pool(), &set);
+  ASSERT_TRUE(flush.isEnabled());
+  KtRendererFenceModule fence;
+  fence.setFlushModule(&flush);
+  KtErrorCode code = 0;
+  auto* model = static_cast<KtModelComponent*>(make("Model", kModel, code));
+  ASSERT_EQ(flush.update(KtFrameTime{}), 0);
+  model->setVisible(1);
+  ASSERT_EQ(flush.update(KtFrameTime{}), 0);
+  ASSERT_EQ(fence.update(KtFrameTime{}), 0);
+  EXPECT_EQ(flush.getJob()->done.wait(0), KtErr::kTimedOut) << "the fence consumed the only completion";
+  EXPECT_EQ(channel.countOf(model->slot().model->id(), KtRenderNewModel::kSetPlayerMask), 2u);
+  ASSERT_EQ(flush.shutdown(), 0);
+}
+
+TEST(CoreRenderer, TheFontFlushesIntoTheBlitterWithinItsLimits) {
+  KtCoreRendererModule core;
+  core.initialiseWith(&KtMemorySystem::getDefault(), nullptr);
+  ASSERT_NE(core.getBlitter(), nullptr);
+  EXPECT_EQ(core.getBlitter()->maxTexBlits, 4096u);
+  EXPECT_EQ(core.getDebugFont()->capacity, KtCoreRendererModule::kFontCapacity);
+  EXPECT_TRUE(core.getDebugFont()->print(0, 0, "abc"));
+  const float panel[4] = {0, 0, 0, 1};
+  EXPECT_TRUE(core.getBlitter()->queueUntextured(0, 0, 1, 1, panel));
+  core.flush(nullptr);
+  EXPECT_EQ(core.getBlitter()->drawn, 4u);
+  EXPECT_EQ(core.getBlitter()->flushes, 1u);
+  ASSERT_EQ(core.shutdown(), 0);
+}
+
+TEST(FrameSync, EveryStepEndsTheRenderersFrame) {
+  KtRenderCommandChannel channel(&KtMemorySystem::getDefault(), false);
+  KtRenderer renderer(channel, nullptr, nullptr);
+  KtRendererFrameSyncModule sync;
+  sync.setRenderer(&renderer);
+  ASSERT_EQ(sync.updateStep(KtFrameTime{}), 0);
+  ASSERT_EQ(sync.updateStep(KtFrameTime{}), 0);
+  EXPECT_EQ(renderer.getSyncedFrames(), 2u);
+  EXPECT_EQ(channel.count(), 0u) << "the null channel keeps nothing";
+  EXPECT_GT(channel.posted(), 0u);
+}
+} // namespace

@@ -1,0 +1,306 @@
+// The renderer module: asset types, the scene-settings life cycle, screen changes, console
+// commands and the render thread's published values.
+#include "world/render/kt_render_fixture.h"
+
+#include "base/core/memory/kt_pool_new.h"
+#include "storage/asset/kt_dst_asset_type_registry.h"
+#include "support/kt_capture_log.h"
+#include "world/kt_property_store.h"
+#include "world/kt_property_thread_queue.h"
+#include "world/render/kt_renderer_module.h"
+#include "world/render/kt_scene_settings_reader.h"
+#include "world/render/standin/kt_renderer.h"
+#include "base/app/kt_frame_time.h"
+#include "base/value/kt_value.h"
+#include "base/value/kt_value_type.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// A scene-settings image: platform entries named as given, each with flags, value and items.
+std::vector<uint8_t> sceneImage(const std::vector<const char*>& platforms, uint8_t n8, uint8_t n28) {
+  std::vector<uint8_t> out(64 + platforms.size() * 64 + 8 * 255 + 28 * 255, 0);
+  out[20] = static_cast<uint8_t>(platforms.size());
+  for (uint32_t i = 0; i < platforms.size(); ++i) {
+    const uint32_t entry = 64 + i * 64;
+    std::memcpy(&out[4 + i * 4], &entry, 4);
+    std::strncpy(reinterpret_cast<char*>(&out[entry]), platforms[i], 15);
+    const uint32_t a = entry + 32, b = entry + 36, c = entry + 40;
+    std::memcpy(&out[entry + 16], &a, 4);
+    std::memcpy(&out[entry + 20], &b, 4);
+    std::memcpy(&out[entry + 24], &c, 4);
+    out[a] = 7;  // any non-zero is 1
+    out[b + 2] = 42;
+    const uint16_t lists = static_cast<uint16_t>(64 + platforms.size() * 64);
+    std::memcpy(&out[c], &lists, 2);
+    out[c + 2] = 1;
+    out[c + 3] = n8;
+    out[c + 4] = n28;
+    for (uint32_t k = 0; k < 8u * n8 + 28u * n28; ++k) out[lists + k] = static_cast<uint8_t>(k + 1);
+  }
+  return out;
+}
+
+TEST(SceneSettings, TheIosEntryFillsTheRecord) {
+  const std::vector<uint8_t> image = sceneImage({"android", "ios"}, 2, 1);
+  KtSceneSettings s;
+  ASSERT_EQ(KtSceneSettingsReader::read(image.data(), static_cast<uint32_t>(image.size()), "ios", s), 0);
+  EXPECT_EQ(s.flags[0], 1);
+  EXPECT_EQ(s.flags[4], 42);
+  EXPECT_EQ(s.flags[5], 1);
+  EXPECT_EQ(s.count8, 2);
+  EXPECT_EQ(s.count28, 1);
+  EXPECT_EQ(s.items8[1][0], 9);
+  EXPECT_EQ(s.items28[0][0], 17) << "the 28-byte items follow the 8-byte ones";
+}
+
+TEST(SceneSettings, FaultsGiveTheirCodesAndACleanRecord) {
+  KtCaptureLog log;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> image;
+    KtErrorCode code;
+  } cases[] = {
+      {"no ios entry", sceneImage({"android", "IOS"}, 1, 1), KtErr::kBadNumber},
+      {"too short", std::vector<uint8_t>(10, 0), KtErr::kMalformed},
+      {"entry offset outside", [] {
+         auto v = sceneImage({"ios"}, 1, 1);
+         const uint32_t far = 0x7fffffff;
+         std::memcpy(&v[4], &far, 4);
+         return v;
+       }(), KtErr::kBadNumber},
+      {"list offset outside", [] {
+         auto v = sceneImage({"ios"}, 1, 1);
+         const uint32_t far = 0xfffffff0u;
+         std::memcpy(&v[64 + 24], &far, 4);
+         return v;
+       }(), KtErr::kMalformed},
+  };
+  for (const auto& c : cases) {
+    KtSceneSettings s;
+    s.count8 = 99;
+    EXPECT_EQ(KtSceneSettingsReader::read(c.image.data(), static_cast<uint32_t>(c.image.size()), "ios", s), c.code)
+        << c.name;
+    EXPECT_EQ(s.count8, 0) << c.name;
+  }
+}
+
+TEST(SceneSettings, ItemCountsAboveEightAreCutToEight) {
+  KtCaptureLog log;
+  const std::vector<uint8_t> image = sceneImage({"ios"}, 200, 9);
+  KtSceneSettings s;
+  ASSERT_EQ(KtSceneSettingsReader::read(image.data(), static_cast<uint32_t>(image.size()), "ios", s), 0);
+  EXPECT_EQ(s.count8, 8);
+  EXPECT_EQ(s.count28, 8);
+  EXPECT_EQ(s.items28[0][0], static_cast<uint8_t>(8 * 200 + 1)) << "28-byte items start after all 200";
+}
+
+class RendererModuleTest : public KtRenderTest {
+protected:
+  RendererModuleTest() : registry(&pool()), properties(&pool()) {
+    KtRenderComponentFactoriesReset();
+    KtRendererModule::Setup setup;
+    setup.pool = &pool();
+    setup.registry = &registry;
+    setup.definitions = &defs;
+    setup.properties = &properties;
+    setup.recordCommands = true;
+    EXPECT_EQ(module.initialiseWith(setup), 0);
+  }
+  ~RendererModuleTest() override { (void)module.shutdown(); }
+  // The fixture's own factories step aside so the module registers its own.
+  void KtRenderComponentFactoriesReset();
+  KtRenderCommandChannel& moduleChannel() { return *module.getChannel(); }
+  std::vector<uint32_t> rendererCommands() {
+    std::vector<uint32_t> out;
+    KtRenderCommandChannel& c = moduleChannel();
+    for (uint32_t i = 0; i < c.count(); ++i)
+      if (c.at(i).proxy == module.getRenderer()->id()) out.push_back(c.at(i).command);
+    return out;
+  }
+  void frame() { ASSERT_EQ(module.updateStep(KtFrameTime{}), 0); }
+  template <class T>
+  T moduleValuesAs(const KtRenderCommand& c) {
+    T out{};
+    std::memcpy(&out, moduleChannel().valuesOf(c), sizeof(T) < c.size ? sizeof(T) : c.size);
+    return out;
+  }
+
+  KtDSTAssetTypeRegistry registry;
+  KtPropertyStore properties;
+  KtRendererModule module;
+};
+} // namespace
+
+#include "world/render/kt_render_component_factories.h"
+
+namespace {
+void RendererModuleTest::KtRenderComponentFactoriesReset() { KtRenderComponentFactories::unregisterAll(&defs); }
+
+KtAssetTypeCode code4(const char* text) {
+  KtAssetTypeCode code = 0;
+  std::memcpy(&code, text, 4);
+  return code;
+}
+
+TEST_F(RendererModuleTest, RegistersItsAssetTypesAndComponentFactories) {
+  for (const char* type : {"GIAS", "GMDH", "REND"}) EXPECT_NE(registry.findFactory(code4(type)), nullptr) << type;
+  for (uint16_t kind : KtRendererModule::kResourceKinds) {
+    const KtAssetTypeCode rn = static_cast<KtAssetTypeCode>('R' | 'N' << 8) | static_cast<KtAssetTypeCode>(kind) << 16;
+    EXPECT_NE(registry.findFactory(rn), nullptr) << kind;
+  }
+  for (const char* type : {"Model", "MultiModel", "HierModel", "KeyDirLight", "PointLight", "SpotLight", "ProjLight",
+                           "ParticleEffect"}) {
+    char name[16] = {};
+    std::strncpy(name, type, 15);
+    EXPECT_NE(defs.findComponentFactory(name), nullptr) << type;
+  }
+}
+
+TEST_F(RendererModuleTest, ASceneSettingsAssetSetsTheSceneUpOnTheNextFrame) {
+  KtDSTAssetFactory* factory = registry.findFactory(code4("REND"));
+  std::vector<uint8_t> image = sceneImage({"ios"}, 1, 0);
+  KtDSTDataBuffer data{image.data(), static_cast<uint32_t>(image.size())};
+  const KtAssetGuid guid = KtAssetGuid::fromU64(77);
+  KtDSTAsset* asset = factory->createAsset(&data, nullptr, &guid, nullptr);
+  ASSERT_NE(asset, nullptr);
+  EXPECT_EQ(asset->isPending(), 1);
+  EXPECT_EQ(module.getSceneSettingsGuid(), 77u);
+  KtCaptureLog log;
+  frame();
+  EXPECT_TRUE(module.isSceneSetUp());
+  EXPECT_EQ(asset->isPending(), 0);
+  const KtRenderCommand* applied = moduleChannel().lastOf(module.getRenderer()->id(), KtRenderer::kApplySceneSettings);
+  ASSERT_NE(applied, nullptr);
+  const auto settings = moduleValuesAs<KtSceneSettings>(*applied);
+  EXPECT_EQ(settings.count8, 1);
+  factory->unplugAsset(asset, &guid);
+  EXPECT_EQ(module.getSceneSettingsGuid(), 0u);
+  frame();
+  EXPECT_FALSE(module.isSceneSetUp()) << "torn down once unplugged";
+  EXPECT_EQ(asset->getRefCount(), 0);
+  factory->destroyAsset(asset, &guid);
+}
+
+TEST_F(RendererModuleTest, AnAssetCreatedAndUnpluggedInOneFrameIsNeitherSetUpNorTornDown) {
+  KtDSTAssetFactory* factory = registry.findFactory(code4("REND"));
+  std::vector<uint8_t> image = sceneImage({"ios"}, 0, 0);
+  KtDSTDataBuffer data{image.data(), static_cast<uint32_t>(image.size())};
+  const KtAssetGuid guid = KtAssetGuid::fromU64(5);
+  KtDSTAsset* asset = factory->createAsset(&data, nullptr, &guid, nullptr);
+  factory->unplugAsset(asset, &guid);
+  frame();
+  EXPECT_TRUE(module.isSceneLoaded());
+  EXPECT_TRUE(module.isSceneUnplugged());
+  EXPECT_FALSE(module.isSceneSetUp());
+  EXPECT_EQ(moduleChannel().countOf(module.getRenderer()->id(), KtRenderer::kApplySceneSettings), 0u);
+  (void)asset->release();
+  factory->destroyAsset(asset, &guid);
+}
+
+TEST_F(RendererModuleTest, AMissingIosEntryStillSetsTheSceneUpWithACleanRecord) {
+  KtDSTAssetFactory* factory = registry.findFactory(code4("REND"));
+  std::vector<uint8_t> image = sceneImage({"android"}, 3, 3);
+  KtDSTDataBuffer data{image.data(), static_cast<uint32_t>(image.size())};
+  const KtAssetGuid guid = KtAssetGuid::fromU64(6);
+  KtDSTAsset* asset = factory->createAsset(&data, nullptr, &guid, nullptr);
+  KtCaptureLog log;
+  frame();
+  EXPECT_TRUE(log.contains("no entry for platform ios")) << log.text();
+  EXPECT_TRUE(log.contains(KtError::text(KtErr::kBadNumber))) << log.text();
+  EXPECT_TRUE(module.isSceneSetUp());
+  const auto settings =
+      moduleValuesAs<KtSceneSettings>(*moduleChannel().lastOf(module.getRenderer()->id(), KtRenderer::kApplySceneSettings));
+  EXPECT_EQ(settings.count8, 0);
+  factory->unplugAsset(asset, &guid);
+  frame();
+  factory->destroyAsset(asset, &guid);
+}
+
+TEST_F(RendererModuleTest, AScreenChangeBeforeSetUpIsAppliedRightAfterIt) {
+  module.onScreenChange(640, 480, 1, 0);
+  EXPECT_EQ(moduleChannel().countOf(module.getRenderer()->id(), KtRenderer::kResize), 0u);
+  KtDSTAssetFactory* factory = registry.findFactory(code4("REND"));
+  std::vector<uint8_t> image = sceneImage({"ios"}, 0, 0);
+  KtDSTDataBuffer data{image.data(), static_cast<uint32_t>(image.size())};
+  const KtAssetGuid guid = KtAssetGuid::fromU64(8);
+  KtDSTAsset* asset = factory->createAsset(&data, nullptr, &guid, nullptr);
+  KtCaptureLog log;
+  frame();
+  const std::vector<uint32_t> commands = rendererCommands();
+  const auto finish = std::find(commands.begin(), commands.end(), KtRenderer::kFinishSetup);
+  const auto resize = std::find(commands.begin(), commands.end(), KtRenderer::kResize);
+  ASSERT_NE(finish, commands.end());
+  ASSERT_NE(resize, commands.end());
+  EXPECT_LT(finish, resize);
+  const auto size = moduleValuesAs<std::array<uint32_t, 3>>(*moduleChannel().lastOf(module.getRenderer()->id(), KtRenderer::kResize));
+  EXPECT_EQ(size[0], 640u);
+  EXPECT_EQ(size[1], 480u);
+  factory->unplugAsset(asset, &guid);
+  frame();
+  factory->destroyAsset(asset, &guid);
+}
+
+TEST_F(RendererModuleTest, ForcedShaderLodAndRangesAreClamped) {
+  const struct {
+    int32_t lod;
+    int32_t expected;
+  } lods[] = {{7, 4}, {-5, -1}, {2, 2}};
+  for (const auto& c : lods) {
+    module.forceShaderLod(c.lod);
+    EXPECT_EQ(KtRenderer::s_forcedShaderLod, c.expected) << c.lod;
+  }
+  module.forceLodRange(0, 2000000.0f);
+  EXPECT_EQ(KtRenderer::s_forcedLodRange[0], 1000000.0f);
+  module.forceLodRange(4, 5.0f);
+  for (float range : KtRenderer::s_forcedLodRange) EXPECT_NE(range, 5.0f) << "index 4 is ignored";
+  module.forceShaderLod(-1);
+  module.forceLodRange(0, 0.0f);
+}
+
+TEST_F(RendererModuleTest, DebugViewOptionsTakeNamesAndValues) {
+  KtRnDebugOptions& options = module.getRenderer()->getDebugOptions();
+  const struct {
+    const char* text;
+    const char* option;
+    uint32_t value;
+  } steps[] = {
+      {"toggleShadow", "toggleShadow", 1},          {"toggleShadow:false", "toggleShadow", 0},
+      {"TOGGLESHADOW@1", "toggleShadow", 1},        {"toggleShadow:maybe", "toggleShadow", 0},
+      {"display:specularMap", "display", 11},       {"display:noSuchChoice", "display", 11},
+      {"display:ALL", "display", 0},                {"noSuchOption:1", "toggleShadow", 0},
+  };
+  for (const auto& s : steps) {
+    module.setDebugOption(s.text);
+    ASSERT_NE(options.find(s.option), nullptr);
+    EXPECT_EQ(options.find(s.option)->value, s.value) << s.text;
+  }
+  module.setDebugOption("cullingThreshold:2.5");
+  EXPECT_EQ(options.getFloat("cullingThreshold"), 2.5f);
+  EXPECT_EQ(options.find("toggleParallelSubmission")->value, 1u);
+  EXPECT_EQ(options.shaderGlobalBools(), 7u);
+  EXPECT_EQ(options.shaderGlobalOthers(), 1u);
+  EXPECT_EQ(options.addBool("toggleShadow", "", "", false), KtErr::kAlreadyExists);
+  EXPECT_EQ(options.addEnum("plain", "", "", "noBar"), KtErr::kInvalid);
+}
+
+TEST_F(RendererModuleTest, TheDebugBooleansArePublishedOnTheRenderThreadQueue) {
+  ASSERT_NE(module.getRenderThreadQueue(), nullptr);
+  KtPropertyHandle handle;
+  ASSERT_EQ(properties.getHandleByPath(handle, "Render.debugRender", KtPropertyHandle::kWrite), 0);
+  KtValue* value = KtValueType::findByName(KtShortName("uint8"))->createValue(&pool());
+  ASSERT_EQ(value->fromText("1"), 0);
+  ASSERT_EQ(properties.setPropertyValue(handle, *value), 0);
+  KtCaptureLog log;
+  frame();
+  EXPECT_EQ(module.getPublishedDebugRender(), 1);
+  EXPECT_TRUE(module.isDebugDrawing());
+  EXPECT_TRUE(log.contains("Debug draw turned ON"));
+  value->~KtValue();
+  (void)pool().deallocate(value);
+  (void)properties.releaseHandle(handle);
+}
+} // namespace
