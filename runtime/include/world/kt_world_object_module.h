@@ -73,7 +73,6 @@ public:
 
   KtWorldObjectStore* getStore() const { return m_store; }
   KtTagIndex* getTagIndex() const { return m_tags; }
-  KtGameObjectBuilderModule* getBuilder() const { return m_builder; }
   // Objects made from now on carry the hierarchy; destroyed ones are detached from it.
   void setAttachmentHierarchy(KtAttachmentHierarchy* hierarchy) { m_factory.attachSystem = hierarchy; }
 
