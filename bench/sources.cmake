@@ -23,6 +23,7 @@ kt_add_bench(bench_physics_pool SOURCES bench_physics_pool.cpp AREAS kt_physics 
 kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_properties SOURCES bench_properties.cpp AREAS kt_world kt_storage kt_base)
 kt_add_bench(bench_random SOURCES bench_random.cpp AREAS kt_base)
+kt_add_bench(bench_render_channel SOURCES bench_render_channel.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_bench(bench_render_pools SOURCES bench_render_pools.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 find_package(TBB REQUIRED)
 kt_add_bench(bench_render_flush SOURCES bench_render_flush.cpp AREAS kt_world kt_storage kt_base LIBS TBB::tbb)

@@ -1,5 +1,15 @@
 # Sources of kt_render, one a line, sorted.
 target_sources(kt_render PRIVATE
+  source/render/kt_i_rn_interface.cpp
+  source/render/kt_render_name_tables.cpp
+  source/render/kt_render_pipeline.cpp
+  source/render/kt_renderer.cpp
+  source/render/kt_renderer_settings.cpp
+  source/render/kt_rn_command_channel.cpp
+  source/render/kt_rn_command_processor.cpp
+  source/render/kt_rn_command_queue.cpp
+  source/render/kt_rn_display_list_buffer.cpp
   source/render/kt_rn_object_pool.cpp
   source/render/kt_transient_draw_store.cpp
+  source/render/kt_rn_services.cpp
 )

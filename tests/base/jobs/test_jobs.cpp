@@ -139,6 +139,22 @@ TEST(JobCommandList, WritesTheDocumentedWords) {
   EXPECT_EQ(executor.endSubmit(), 0);
 }
 
+TEST(JobChainMainList, AFrameProducerWritesAtTheProgramStartAndEndsWithSignalKickAndRestart) {
+  KtJobExecutor executor(&KtMemorySystem::getDefault());
+  uint32_t count = 0;
+  KtJobCommand* main = executor.getMainListPosition(&count);
+  EXPECT_EQ(main, executor.getProgram());
+  EXPECT_EQ(count, executor.getProgramCapacity());
+  KtJobCommand tail[3];
+  executor.getFrameTailCommands(tail);
+  EXPECT_EQ(tail[0].low, executor.getSignalCommand().low);
+  EXPECT_EQ(tail[1].low, KtJobCommand::kWaitForKick);
+  EXPECT_EQ(tail[2].low, reinterpret_cast<uintptr_t>(main) | KtJobCommand::kTagJump);
+  for (int i = 0; i < 3; ++i) main[i] = tail[i];
+  ASSERT_EQ(executor.kick(), 0);  // an empty frame: signal, then stop at the kick
+  ASSERT_EQ(executor.waitComplete(), 0);
+}
+
 TEST_F(JobsTest, InlineCallsReturnInOrderAndStopAtStallsAndKicks) {
   KtJobExecutor executor(&KtMemorySystem::getDefault());
   KtJob jobs[5];

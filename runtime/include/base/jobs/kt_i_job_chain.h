@@ -28,6 +28,19 @@ public:
     return {reinterpret_cast<uintptr_t>(m_program) | KtJobCommand::kTagJump, 0};
   }
   KtJobCommand getSignalCommand() const { return {KtJobCommand::kSignalLow, 0xFFFFFFFFu}; }
+  // Where a frame producer writes its part of the main list, and how many entries are there;
+  // the chain restarts there after each frame's tail.
+  KtJobCommand* getMainListPosition(uint32_t* count) {
+    *count = kProgramCapacity;
+    return m_program;
+  }
+  // The three commands that end a frame in the main list: signal the waiter, wait for the next
+  // kick, restart at the main-list position.
+  void getFrameTailCommands(KtJobCommand out[3]) const {
+    out[0] = getSignalCommand();
+    out[1] = getWaitForKickCommand();
+    out[2] = getRestartCommand();
+  }
   // 1 reported when already submitting / when not submitting.
   [[nodiscard]] KtErrorCode beginSubmit();
   [[nodiscard]] KtErrorCode endSubmit();

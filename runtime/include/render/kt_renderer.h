@@ -1,0 +1,93 @@
+// The render-side core: built once from the configuration's limits, it owns the command
+// channel, the services directory, the display-list buffer and the pipeline, runs each batch of
+// commands, and publishes the channel and services for the rest of the process.
+#pragma once
+
+#include "base/core/kt_error.h"
+#include "render/kt_render_pipeline.h"
+#include "render/kt_renderer_settings.h"
+
+#include <cstdint>
+
+class KtConfigStore;
+class KtGfx;
+class KtGfxSamplerState;
+class KtGfxTexture2D;
+class KtIAllocPool;
+class KtIJobChain;
+class KtRnCommandChannel;
+class KtRnCommandProcessor;
+class KtRnDisplayListBuffer;
+class KtRnServices;
+
+struct KtRendererParams {
+  KtIAllocPool* allocator = nullptr;      // every member comes from here
+  KtGfx* device = nullptr;                // may be null: then no default lightmap
+  KtConfigStore* config = nullptr;        // may be null: every setting keeps its default
+  KtIJobChain* renderingChain = nullptr;  // the "rendering" job chain; may be null
+  KtRenderPipelineDesc pipeline;
+};
+
+class KtRenderer {
+public:
+  static constexpr uint32_t kMaxFactories = 0xffff;
+
+  // Never fails as a whole: a member that cannot be made stays null, is reported (12) and
+  // logged, and start then refuses.
+  explicit KtRenderer(const KtRendererParams& params);
+  ~KtRenderer();
+  KtRenderer(const KtRenderer&) = delete;
+  KtRenderer& operator=(const KtRenderer&) = delete;
+
+  // 14 when construction left a member out; otherwise starts the pipeline and the plug-ins.
+  [[nodiscard]] KtErrorCode start();
+  [[nodiscard]] KtErrorCode stop();
+  bool isStarted() const { return m_started; }
+  // All members were made.
+  bool isComplete() const { return m_missing == 0; }
+
+  // Swaps the queue and runs its commands, the plug-ins' batch hooks and the display-list
+  // chain; then the destructions the batch asked for.
+  void processCommands();
+  // Writes the pools' and lists' figures to the log ("RENDER").
+  void logStatistics() const;
+
+  const KtRendererSettings& settings() const { return m_settings; }
+  const KtRendererLimits& limits() const { return m_limits; }
+  KtRnCommandChannel* channel() const { return m_channel; }
+  KtRnServices* services() const { return m_services; }
+  KtRnDisplayListBuffer* displayList() const { return m_displayList; }
+  KtRenderPipeline* getPipeline() const { return m_pipeline; }
+  uint32_t mainSceneMask() const { return m_mainSceneMask; }
+  // "MaterialStandard", "BackToFrontFast", "BackToFront", "FrontToBack".
+  const uint32_t* sortMasks() const { return m_sortMasks; }
+  // The default lightmap's texel: I, I, I, 255 with I the setting's low byte.
+  void defaultLightmapTexel(uint8_t out[4]) const;
+  KtGfxTexture2D* defaultLightmap() const { return m_lightmap; }
+
+  // Published at construction, cleared at destruction; null while no renderer exists.
+  static KtRnCommandChannel* commandChannel();
+  static KtRnServices* currentServices();
+
+private:
+  template <class T, class... Args>
+  T* make(const char* what, Args&&... args);
+  void buildLightmap();
+
+  KtIAllocPool* m_allocator;
+  KtGfx* m_device;
+  KtIJobChain* m_chain;
+  KtRendererSettings m_settings;
+  KtRendererLimits m_limits;
+  bool m_started = false;
+  uint32_t m_missing = 0;
+  KtRnDisplayListBuffer* m_displayList = nullptr;
+  KtRenderPipeline* m_pipeline = nullptr;
+  KtRnServices* m_services = nullptr;
+  KtRnCommandChannel* m_channel = nullptr;
+  KtRnCommandProcessor* m_processor = nullptr;
+  uint32_t m_mainSceneMask = 0;
+  uint32_t m_sortMasks[4] = {};
+  KtGfxTexture2D* m_lightmap = nullptr;
+  KtGfxSamplerState* m_lightmapSampler = nullptr;
+};

@@ -1,0 +1,153 @@
+// Renderer construction in dependency order, start/stop, and the command batch.
+#include "render/kt_renderer.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/jobs/kt_i_job_chain.h"
+#include "gfx/kt_gfx.h"
+#include "render/kt_rn_command_channel.h"
+#include "render/kt_rn_command_processor.h"
+#include "render/kt_rn_display_list_buffer.h"
+#include "render/kt_rn_services.h"
+
+namespace {
+
+KtRnCommandChannel* g_channel = nullptr;
+KtRnServices* g_services = nullptr;
+
+const char* const kSortNames[4] = {"MaterialStandard", "BackToFrontFast", "BackToFront", "FrontToBack"};
+
+} // namespace
+
+KtRnCommandChannel* KtRenderer::commandChannel() { return g_channel; }
+KtRnServices* KtRenderer::currentServices() { return g_services; }
+
+template <class T, class... Args>
+T* KtRenderer::make(const char* what, Args&&... args) {
+  T* object = ktPoolNew<T>(m_allocator, std::forward<Args>(args)...);
+  if (object == nullptr) {
+    ++m_missing;
+    (void)KT_FAIL(KtErr::kNoMemory, "renderer: no memory for its %s", what);
+  }
+  return object;
+}
+
+KtRenderer::KtRenderer(const KtRendererParams& params)
+    : m_allocator(params.allocator), m_device(params.device), m_chain(params.renderingChain) {
+  ktReadRendererSettings(params.config, m_settings, m_limits);
+  m_displayList = make<KtRnDisplayListBuffer>("display-list buffer");
+  if (m_displayList != nullptr && m_chain != nullptr &&
+      m_displayList->initialise(m_allocator, m_chain, m_settings.jobDescriptorCount,
+                                m_settings.mainJobChainCommandListCount, m_settings.jobWorkspaceBufferSize) != 0) {
+    ++m_missing;  // logged by initialise
+  }
+  m_pipeline = make<KtRenderPipeline>("pipeline", params.pipeline);
+  if (m_pipeline != nullptr) {
+    m_mainSceneMask = m_pipeline->sceneMask("MAIN_SCENE");
+    for (int i = 0; i < 4; ++i) m_sortMasks[i] = m_pipeline->flagMask(kSortNames[i]);
+  }
+  m_services = make<KtRnServices>("services", m_allocator, kMaxFactories);
+  g_services = m_services;
+  m_channel = make<KtRnCommandChannel>("command channel", m_allocator, m_limits.maxObjects, m_settings.messageQueueSize);
+  if (m_channel != nullptr && !m_channel->queue().isValid()) ++m_missing;  // logged by the queue
+  g_channel = m_channel;
+  if (m_channel != nullptr && m_services != nullptr) {
+    m_processor = make<KtRnCommandProcessor>("command processor", m_channel, m_services);
+  }
+  buildLightmap();
+}
+
+void KtRenderer::defaultLightmapTexel(uint8_t out[4]) const {
+  const auto level = uint8_t(m_limits.defaultLightmapIntensity & 0xFFu);
+  out[0] = out[1] = out[2] = level;
+  out[3] = 255;
+}
+
+void KtRenderer::buildLightmap() {
+  if (m_device == nullptr) return;
+  uint8_t texels[16];
+  for (int i = 0; i < 4; ++i) defaultLightmapTexel(texels + 4 * i);
+  KtGfxTexture2DDesc desc;
+  desc.width = desc.height = 2;
+  desc.levelCount = 1;
+  desc.format = kGfxFormatBGRA8;
+  KtGfxInitialData data;
+  data.data = texels;
+  m_lightmap = m_device->createTexture2D(&desc, &data);
+  KtGfxSamplerDesc sampler;
+  sampler.filter = 7;
+  sampler.addressU = sampler.addressV = sampler.addressW = 3;
+  m_lightmapSampler = m_device->createSamplerState(&sampler);
+  if (m_lightmap == nullptr || m_lightmapSampler == nullptr) {
+    ++m_missing;
+    (void)KT_FAIL(KtErr::kNoMemory, "renderer: no default lightmap");
+  }
+}
+
+KtRenderer::~KtRenderer() {
+  if (m_started) (void)stop();  // stop only fails when not started
+  if (m_processor != nullptr && m_channel != nullptr) processCommands();
+  if (m_device != nullptr) {
+    // tear-down: the device answers null objects and nothing is left to report to
+    (void)m_device->destroySamplerState(m_lightmapSampler);
+    (void)m_device->destroyTexture2D(m_lightmap);
+  }
+  if (m_processor != nullptr) ktPoolDelete(m_allocator, m_processor);
+  g_channel = nullptr;
+  if (m_channel != nullptr) ktPoolDelete(m_allocator, m_channel);
+  g_services = nullptr;
+  if (m_services != nullptr) ktPoolDelete(m_allocator, m_services);
+  if (m_pipeline != nullptr) ktPoolDelete(m_allocator, m_pipeline);
+  if (m_displayList != nullptr) ktPoolDelete(m_allocator, m_displayList);
+}
+
+KtErrorCode KtRenderer::start() {
+  KT_FAIL_IF(m_missing != 0, KtErr::kMissingObject, "renderer: %u members missing, not starting", m_missing);
+  KT_FAIL_IF(m_started, KtErr::kAlreadyStarted, "renderer already started");
+  if (KtErrorCode code = m_pipeline->start()) return code;
+  for (KtRnPlugin* plugin : m_services->plugins()) {
+    if (KtErrorCode code = plugin->start()) {
+      KtLog::outputArgs("ENGINE", "render plug-in failed to start (%d)\n", code);
+    }
+  }
+  m_started = true;
+  return 0;
+}
+
+KtErrorCode KtRenderer::stop() {
+  KT_FAIL_IF(!m_started, KtErr::kNotAllowed, "renderer not started");
+  m_started = false;
+  for (KtRnPlugin* plugin : m_services->plugins()) {
+    if (KtErrorCode code = plugin->stop()) {
+      KtLog::outputArgs("ENGINE", "render plug-in failed to stop (%d)\n", code);
+    }
+  }
+  return m_pipeline->stop();
+}
+
+void KtRenderer::processCommands() {
+  if (m_processor == nullptr) return;
+  m_channel->queue().swap();
+  KtRnDisplayListBuffer* list = m_displayList != nullptr && m_displayList->jobChain() != nullptr ? m_displayList : nullptr;
+  m_processor->processCommands(list);
+  m_processor->destroyDeferred();
+}
+
+void KtRenderer::logStatistics() const {
+  if (m_channel != nullptr) {
+    KtRnSlotPool& proxies = m_channel->proxyPool();
+    KtLog::outputArgs("RENDER", "pool %s: %u of %u slots used, %u bytes\n", proxies.getName(), proxies.usedSlots(),
+                      proxies.slotCapacity(), proxies.getCapacity());
+    KtLog::outputArgs("RENDER", "command queue: halves of %u bytes, %u pending\n", m_channel->queue().halfSize(),
+                      m_channel->queue().pendingBytes());
+  }
+  if (m_services != nullptr) {
+    KtLog::outputArgs("RENDER", "services: %u plug-ins, %u factories, %u frame participants\n",
+                      m_services->plugins().count(), m_services->factoryCount(),
+                      m_services->frameParticipants().count());
+  }
+  if (m_displayList != nullptr) {
+    KtLog::outputArgs("RENDER", "display list: %u jobs, %u commands, %u workspace bytes\n",
+                      m_displayList->jobCapacity(), m_displayList->commandCapacity(), m_displayList->workspaceSize());
+  }
+}
