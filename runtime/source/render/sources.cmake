@@ -10,6 +10,6 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_command_queue.cpp
   source/render/kt_rn_display_list_buffer.cpp
   source/render/kt_rn_object_pool.cpp
-  source/render/kt_transient_draw_store.cpp
   source/render/kt_rn_services.cpp
+  source/render/kt_transient_draw_store.cpp
 )
