@@ -4,6 +4,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_reader.h"
+#include "kt_instant_bundle_loader.h"
 #include "storage/bundle/kt_async_request.h"
 #include "world/loading/kt_asset_group_directory.h"
 #include "world/loading/kt_bundle_loader_port.h"
@@ -11,37 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-class InstantLoader : public KtIBundleLoaderPort {
-public:
-  KtErrorCode loadBundle(KtAsyncRequest*& out, const char*) override { return make(out); }
-  KtErrorCode unloadBundle(KtAsyncRequest*& out, const char*) override { return make(out); }
-  KtErrorCode loadBundles(const char* const*, uint32_t count, KtVector<KtAsyncRequest*>& out) override {
-    return many(count, out);
-  }
-  KtErrorCode unloadBundles(const char* const*, uint32_t count, KtVector<KtAsyncRequest*>& out) override {
-    return many(count, out);
-  }
-
-private:
-  static KtErrorCode make(KtAsyncRequest*& out) {
-    KtIAllocPool* pool = &KtMemorySystem::getDefault();
-    out = ktPoolNew<KtAsyncRequest>(pool, pool, 0u);
-    out->addRef();
-    out->complete(0, KtAsyncRequest::kLoaded);
-    return 0;
-  }
-  static KtErrorCode many(uint32_t count, KtVector<KtAsyncRequest*>& out) {
-    for (uint32_t i = 0; i < count; ++i) {
-      KtAsyncRequest* request = nullptr;
-      (void)make(request);
-      if (out.append(request) != 0) request->release();
-    }
-    return 0;
-  }
-};
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KtIAllocPool* pool = &KtMemorySystem::getDefault();

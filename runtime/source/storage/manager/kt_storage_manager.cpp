@@ -5,6 +5,7 @@
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_locked_pool.h"
 #include "base/core/memory/kt_memory_slot.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "storage/manager/kt_directory_listing.h"
 #include "storage/manager/kt_storage_device.h"
 
@@ -20,9 +21,9 @@ KtMemorySlot* makeSlotPool(KtIAllocPool* heap, uint32_t count, uint32_t slotSize
   void* slots = heap->allocateAligned(count * slotSize, 16);
   void* self = heap->allocateAligned(sizeof(KtLockedSlotPool), alignof(KtLockedSlotPool));
   if (!indices || !slots || !self) {
-    heap->deallocate(indices);
-    heap->deallocate(slots);
-    heap->deallocate(self);
+    ktPoolFree(heap, indices);
+    ktPoolFree(heap, slots);
+    ktPoolFree(heap, self);
     indices = nullptr;
     return nullptr;
   }
@@ -37,10 +38,10 @@ void destroySlotPool(KtIAllocPool* heap, KtMemorySlot* pool, uint32_t* indices) 
   if (pool) {
     void* slots = pool->getBaseAddress();
     pool->~KtMemorySlot();
-    heap->deallocate(slots);
-    heap->deallocate(pool);
+    ktPoolFree(heap, slots);
+    ktPoolFree(heap, pool);
   }
-  heap->deallocate(indices);
+  ktPoolFree(heap, indices);
 }
 
 constexpr uint32_t kRequestSlot = (sizeof(KtFileRequest) + 15) & ~15u;
@@ -59,7 +60,7 @@ KtStorageManager::~KtStorageManager() {
     KtMountPoint* next = m->next;
     KtStorageDeviceFactory::destroyDevice(m->device, m->deviceHeap);
     m->~KtMountPoint();
-    m_mountPool->deallocate(m);
+    ktPoolFree(m_mountPool, m);
     m = next;
   }
   destroySlotPool(m_heap, m_mountPool, m_mountIndices);
@@ -123,7 +124,7 @@ KtErrorCode KtStorageManager::mount(const char* mountPath, const KtStorageDevice
   }
   if (code != 0) {
     m->~KtMountPoint();
-    m_mountPool->deallocate(m);
+    ktPoolFree(m_mountPool, m);
     return code;
   }
   // An overlay goes in front of the mount it lies over, so that resolution, which takes the
@@ -155,7 +156,7 @@ KtErrorCode KtStorageManager::unmount(KtMountPoint* mount) {
   (mount->prev ? mount->prev->next : m_head) = mount->next;
   (mount->next ? mount->next->prev : m_tail) = mount->prev;
   mount->~KtMountPoint();
-  m_mountPool->deallocate(mount);
+  ktPoolFree(m_mountPool, mount);
   --m_mountCount;
   return 0;
 }
