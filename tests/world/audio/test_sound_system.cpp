@@ -111,7 +111,10 @@ TEST_F(SoundSystem, ABankLoadedTwiceIsRefusedAndItsRecordIsReusedAfterUnload) {
   ASSERT_TRUE(loaded.wait());
   EXPECT_EQ(static_cast<KtKitSoundSystem*>(system)->findBank(id), record);
   EXPECT_EQ(record->state, KtSoundBankRecord::kLoaded);
-  EXPECT_EQ(record->done, 1);
+  // The record is marked done just after the callback returns, on the kit's thread.
+  for (int i = 0; i < 5000 && __atomic_load_n(&record->done, __ATOMIC_ACQUIRE) != 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(__atomic_load_n(&record->done, __ATOMIC_ACQUIRE), 1);
   EXPECT_EQ(system->unloadBank(system->getId("Nothing"), KtSoundBankCallback{}, 0), KtErr::kNotSetUp);
 }
 
