@@ -301,6 +301,39 @@ TEST_F(AudioComponents, TheListenerParksItsListenerWhenTheAltOneTakesOver) {
   EXPECT_EQ(kit()->listenerPosition(1).position.x, -4.0f);
 }
 
+// The listener camera hands the camera's current state to its sibling listener each update.
+TEST_F(AudioComponents, TheListenerCameraMovesTheListenerWithTheCameraState) {
+  const char* const cameraEars = R"(<templates count="2"><template name="CameraEars"><components size="3">
+    <component name="root" type="WorldObject"><component name="ears" type="AudioListener"/>
+    <component name="follow" type="AudioLstnrCam"/></component></components>
+    <defaults><values name="ears"><value name="Listener" type="uint32" value="0"/>
+    <value name="AltListener" type="uint32" value="1"/></values></defaults></template>
+    <template name="DeafCamera"><components size="2">
+    <component name="root" type="WorldObject"><component name="follow" type="AudioLstnrCam"/></component>
+    </components></template></templates>)";
+  ASSERT_EQ(readTemplates(cameraEars), 0);
+  KtGameComponentHierarchy* root = build("CameraEars");
+  ASSERT_NE(root, nullptr);
+  auto* follow = static_cast<KtAudioListenerCameraComponent*>(root->children[1]);
+  KtCameraState state;
+  state.position = {4, 5, 6, 1};
+  state.rotation = {0, 0, 0, 1};
+  EXPECT_EQ(follow->update(0.016, state), 0);
+  EXPECT_EQ(kit()->listenerPosition(0).position.x, -4.0f);  // the kit's X runs the other way
+  EXPECT_EQ(kit()->listenerPosition(0).position.y, 5.0f);
+  EXPECT_EQ(kit()->listenerPosition(0).position.z, 6.0f);
+  EXPECT_EQ(state.position.x, 4.0f) << "the state is only read";
+  const float frontZ = kit()->listenerPosition(0).front.z;
+  EXPECT_EQ(std::fabs(frontZ), 1.0f);
+  // Half a turn about Y: the listener faces the other way along Z.
+  state.rotation = {0, 1, 0, 0};
+  EXPECT_EQ(follow->update(0.016, state), 0);
+  EXPECT_EQ(kit()->listenerPosition(0).front.z, -frontZ);
+
+  EXPECT_EQ(build("DeafCamera"), nullptr);
+  EXPECT_EQ(lastCode, KtErr::kNotFound);
+}
+
 TEST_F(AudioComponents, ListenerPropertiesAreRequired) {
   struct Case {
     const char* overrides;

@@ -2,6 +2,7 @@
 // event component fires them, and a listener that moves one of the kit's listeners with its object.
 #pragma once
 
+#include "world/camera/kt_camera_component.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
 
@@ -62,8 +63,21 @@ public:
   uint8_t altActive = 0;
 };
 
+// A camera behaviour that moves its object's audio listener with the camera's current state.
+class KtAudioListenerCameraComponent : public KtCameraBehaviourComponent {
+  KT_DECLARE_TYPE()
+
+public:
+  // 2 without a sibling audio listener.
+  KtErrorCode initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) override;
+  // Hands the state's rotation and position to the listener; the state is not changed.
+  [[nodiscard]] KtErrorCode update(double dt, KtCameraState& state) override;
+
+  KtGameComponent* listenerComponent = nullptr;
+};
+
 namespace KtAudioComponents {
-// Registers the emitter's and the listener's factories (carrying the sound system) with owner
+// Registers the emitter's, the listener's and the listener camera's factories with owner
 // as their pool; factories receives what to unregister later.
 [[nodiscard]] KtErrorCode registerFactories(KtGameObjectDefinitions& definitions, KtIAllocPool* owner,
                                             KtSoundSystem* soundSystem, KtGameComponentFactory* factories[3]);

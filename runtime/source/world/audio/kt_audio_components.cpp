@@ -16,6 +16,7 @@
 
 KT_DEFINE_TYPE(KtAudioEmitterComponent, "AudioEmitter", &KtGameComponent::s_typeInfo);
 KT_DEFINE_TYPE(KtAudioListenerComponent, "AudioListener", &KtGameComponent::s_typeInfo);
+KT_DEFINE_TYPE(KtAudioListenerCameraComponent, "AudioLstnrCam", &KtCameraBehaviourComponent::s_typeInfo);
 
 namespace {
 uint32_t g_eventHashes[KtAudioEmitterComponent::kEventCount];
@@ -169,12 +170,28 @@ void KtAudioListenerComponent::useAltListener() {
   if (listener == nullptr) (void)KT_FAIL(KtErr::kMissingObject, "AudioListener: no kit listener %u", altListenerIndex);
 }
 
+KtErrorCode KtAudioListenerCameraComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
+  if (KtErrorCode code = KtCameraBehaviourComponent::initialise(ctx, assets)) return code;
+  listenerComponent = KtGameObjectInstance::findComponent(parent, &KtAudioListenerComponent::s_typeInfo);
+  KT_FAIL_IF(listenerComponent == nullptr, KtErr::kNotFound, "AudioLstnrCam %s: the object has no audio listener",
+             ctx.name != nullptr ? ctx.name : "?");
+  return 0;
+}
+
+KtErrorCode KtAudioListenerCameraComponent::update(double, KtCameraState& state) {
+  if (listenerComponent == nullptr) return 0;
+  auto* listener = static_cast<KtITransformListener*>(listenerComponent->getInterface(&KtITransformListener::s_typeInfo));
+  if (listener != nullptr) listener->onTransformChanged(KtCameraMath::matrixOf(state.rotation, state.position));
+  return 0;
+}
+
 KtErrorCode KtAudioComponents::registerFactories(KtGameObjectDefinitions& definitions, KtIAllocPool* owner,
                                                  KtSoundSystem* soundSystem, KtGameComponentFactory* factories[3]) {
   (void)KtAudioEmitterComponent::eventNameHashes();
   factories[0] = ktPoolNew<AudioFactory<KtAudioEmitterComponent>>(owner, soundSystem);
   factories[1] = ktPoolNew<AudioFactory<KtAudioListenerComponent>>(owner, soundSystem);
-  for (uint32_t i = 0; i < 2; ++i) {
+  factories[2] = ktPoolNew<KtGameComponentFactoryOf<KtAudioListenerCameraComponent>>(owner);
+  for (uint32_t i = 0; i < 3; ++i) {
     KT_FAIL_IF(factories[i] == nullptr, KtErr::kNoMemory, "AudioModule: no room for its component factories");
     if (KtErrorCode code = definitions.registerComponentFactory(factories[i], owner)) return code;
   }
