@@ -215,6 +215,12 @@ TEST_F(GfxSlots, QueriesAnswerTheirConstants) {
   tex.height = 128;
   tex.format = kGfxFormatBGRA8;
   EXPECT_EQ(device->getTexture2DRequirements(tex).size, 174764u);  // 9 levels down to 1 x 1
+  // Levels past 1 x 1 add 4 bytes each; a file's count of four billion levels answers at once.
+  tex.levelCount = 11;
+  EXPECT_EQ(device->getTexture2DRequirements(tex).size, 174764u + 2u * 4u);
+  tex.levelCount = 0xFFFFFFFFu;
+  EXPECT_EQ(device->getTexture2DRequirements(tex).size, 0xFFFFFFFFu);  // clamped
+  tex.levelCount = 0;
   cpu.format = 0x1000000;
   EXPECT_EQ(device->checkCPUTexture2DDesc(cpu), 0u);
   cpu.format = kGfxFormatBGRA8;

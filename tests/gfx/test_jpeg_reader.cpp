@@ -122,6 +122,15 @@ const FaultCase kFaults[] = {
     {"luma_sampled_3x1", [] { return patchSof(11, 0x31); }, KtJpegError::kBadSampling},
     {"chroma_sampled_2x1", [] { return patchSof(14, 0x21); }, KtJpegError::kBadSampling},
     {"undefined_quant_table", [] { return patchSof(12, 3); }, KtJpegError::kNoQuantTable},
+    {"scan_naming_luma_three_times",  // twelve 2 x 2 blocks in one MCU, past the ten it can hold
+     [] {
+       Bytes f = encoded(32, 32, 3, 2, 2, false);
+       const size_t at = findMarker(f, 0xDA);
+       f[at + 7] = f[at + 5];
+       f[at + 9] = f[at + 5];
+       return f;
+     },
+     KtJpegError::kBadSampling},
     {"scan_of_unknown_component",
      [] { Bytes f = colour(); f[findMarker(f, 0xDA) + 5] = 0x77; return f; }, KtJpegError::kBadScanComponent},
     {"scan_count_0", [] { Bytes f = colour(); f[findMarker(f, 0xDA) + 4] = 0; return f; }, KtJpegError::kBadScanHeader},

@@ -470,6 +470,8 @@ int32_t KtJpegReader::setUpScan() {
     uint32_t n = 0;
     for (uint32_t i = 0; i < m_scanCount; ++i) {
       const Component& c = m_components[m_scanComponent[i]];
+      // An interleaved MCU holds at most ten blocks; more would run past the order table.
+      if (n + uint32_t(c.h * c.v) > sizeof(m_scanOrder)) return fail(KtJpegError::kBadSampling);
       for (uint32_t j = 0; j < uint32_t(c.h * c.v); ++j) m_scanOrder[n++] = uint8_t(i);
     }
     m_scanBlocksPerMcu = n;

@@ -86,6 +86,12 @@ KtGfxMemoryRequirements KtGfxIOS::getTexture2DRequirements(const KtGfxTexture2DD
   uint32_t h = desc.height;
   const uint32_t levels = levelsOf(desc.levelCount, w, h);
   for (uint32_t level = 0; level < levels; ++level) {
+    if (w == 1 && h == 1) {
+      // Every further level is 1 x 1: counted at once, so a level count read from a file
+      // cannot make this loop run billions of times.
+      size += uint64_t(levels - level) * levelSize(desc.format, 1, 1);
+      break;
+    }
     size += levelSize(desc.format, w, h);
     w = half(w);
     h = half(h);
