@@ -42,8 +42,9 @@ public:
   enum Progress : int32_t { kIdle = 0, kLoadingUi = 1, kBootPageShown = 2, kBootComplete = 3 };
   explicit StateBoot(KtInternedName name) : GameFlowState(name) {}
   ~StateBoot() override { (void)exit(); }
-  // Shows the low-spec warning and waits (1 only once it is dismissed); then the boot phase,
-  // the "BootComplete" handler, the UI group "ui_functional" and the boot page.
+  // Shows the performance warning of a device below the minimum and waits (1 only once it is
+  // dismissed); then the boot phase, the "BootComplete" handler, the UI group "ui_functional"
+  // and the boot page.
   int32_t enter() override;
   int32_t update() override { return m_progress == kBootComplete ? 1 : 0; }
   int32_t exit() override;

@@ -1,6 +1,7 @@
 // The application states driven by scripted UI lines through the flow asset of the sample data:
 // boot to race and back, a failed world, a failed barrier, a quit, a cup's next race, pauses
-// with and without a network session, and the low-spec warning.
+// with and without a network session, and the performance warning of a device below the
+// minimum.
 #include "game_test_world.h"
 
 #include "framework/game_application_states.h"
