@@ -22,13 +22,14 @@ endfunction()
 # reached through another area's PUBLIC link is whole-archive there too (the override).
 function(kt_link_areas target)
   set(areas ${ARGN})
-  # kt_world uses kt_platform (the sound kit): it must follow kt_world in the list, or the link
-  # would pull it, and kt_base behind it, in a second time.
+  # kt_world uses kt_platform (the sound kit) and kt_ui (the UI module's framework): they must
+  # follow kt_world in the list, or the link would pull them, and kt_base behind them, in a
+  # second time.
   if("kt_world" IN_LIST areas)
-    list(REMOVE_ITEM areas kt_platform)
+    list(REMOVE_ITEM areas kt_platform kt_ui)
     list(FIND areas kt_world at)
     math(EXPR at "${at} + 1")
-    list(INSERT areas ${at} kt_platform)
+    list(INSERT areas ${at} kt_platform kt_ui)
   endif()
   foreach(lib IN LISTS areas)
     target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")

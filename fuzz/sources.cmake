@@ -36,6 +36,7 @@ kt_add_fuzz_target(texture_container fuzz_texture_container.cpp AREAS kt_gfx kt_
 kt_add_fuzz_target(tga_texture fuzz_tga_texture.cpp AREAS kt_gfx kt_platform kt_base)
 kt_add_fuzz_target(touch_replay fuzz_touch_replay.cpp AREAS kt_platform kt_base)
 kt_add_fuzz_target(triangle_list fuzz_triangle_list.cpp AREAS kt_physics kt_render kt_base)
+kt_add_fuzz_target(ui_assets fuzz_ui_assets.cpp AREAS kt_world kt_storage kt_base)
 kt_add_fuzz_target(user_defaults fuzz_user_defaults.cpp AREAS kt_platform kt_base)
 kt_add_fuzz_target(utf8 fuzz_utf8.cpp AREAS kt_base)
 kt_add_fuzz_target(value_binary fuzz_value_binary.cpp AREAS kt_base)

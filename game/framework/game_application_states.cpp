@@ -37,11 +37,27 @@ int32_t StateBoot::enter() {
     m_handlerAdded = true;
   }
   m_progress = kLoadingUi;
-  // The UI group loads with the UI module; until it lands the group counts as loaded at once.
-  KtLog::outputArgs("GAME", "StateBoot: UI group ui_functional loaded\n");
+  KtUIModule* ui = m_game != nullptr ? m_game->getKtUIModule() : nullptr;
+  const KtErrorCode code =
+      ui != nullptr ? ui->loadAssetGroup("ui_functional", KtUIGroupCallback::fromMember(this, &StateBoot::onUiGroupLoaded))
+                    : KtError::setLast(KtErr::kMissingObject);
+  // A refused group never calls back: the boot would wait for ever, so it goes on without it.
+  if (code != 0) {
+    KtLog::outputArgs("GAME", "StateBoot: UI group ui_functional refused (%s), booting without it\n", KtError::name(code));
+    showBootPage();
+  }
+  return 1;
+}
+
+void StateBoot::onUiGroupLoaded(KtErrorCode code, const char* group) {
+  KtLog::outputArgs("GAME", "StateBoot: UI group %s %s\n", group, code == 0 ? "loaded" : KtError::name(code));
+  showBootPage();
+}
+
+void StateBoot::showBootPage() {
+  if (m_progress != kLoadingUi) return;  // a late callback after the state was left
   m_progress = kBootPageShown;
   MenuPageManager::get().pushPage(MenuPageManager::kBoot);
-  return 1;
 }
 
 int32_t StateBoot::exit() {

@@ -52,6 +52,8 @@ public:
 
 private:
   void onBootComplete() { m_progress = kBootComplete; }
+  void onUiGroupLoaded(KtErrorCode code, const char* group);
+  void showBootPage();
   int32_t m_progress = kIdle;
   bool m_handlerAdded = false;
 };

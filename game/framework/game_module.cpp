@@ -291,6 +291,7 @@ KtErrorCode GameModule::updateStep(const KtFrameTime& time) {
   NetRateLimitManager::s_flushRequested = 0;
   DebugDashboard::get().update();
   UiScript::pump();
+  MenuPageManager::get().driveBootBatches(m_FileGroupSystem);
   if (m_memoryWarningPending.exchange(0) != 0) {
     for (uint32_t i = 0; i < m_systems->count(); ++i) (*m_systems)[i].system->onMemoryWarning();
   }

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/debug/kt_console_signature.h"
 #include "base/debug/kt_debug_console.h"
+#include "file_groups.h"
 #include "game_application_states.h"
 
 #include <deque>
@@ -56,6 +57,11 @@ int LowSpecWarning::check() {
   if (!s_belowMinimum || s_dismissed) return 1;
   KtLog::outputArgs("GAME", "LowSpecWarning: shown\n");
   return 0;
+}
+
+RaceSettingsStore::Settings& RaceSettingsStore::getCurrent() {
+  static Settings settings;
+  return settings;
 }
 
 UiFlowManager& UiFlowManager::instance() {
@@ -122,6 +128,24 @@ void MenuPageManager::goBackTo(int32_t page) {
 }
 
 void MenuPageManager::reset() { *this = MenuPageManager(); }
+
+void MenuPageManager::driveBootBatches(FileGroupSystem* groups) {
+  if (groups == nullptr) return;
+  if (bootBatch < 0) {
+    if (getCurrentPageIndex() != kBoot) return;
+    bootBatch = 0;
+  }
+  while (bootBatch <= 2) {
+    if (!bootBatchRequested) {
+      groups->loadBatch(bootBatch);
+      bootBatchRequested = true;
+      return;
+    }
+    if (groups->getBatchState(bootBatch) == FileGroupSystem::kBatchBusy) return;
+    ++bootBatch;
+    bootBatchRequested = false;
+  }
+}
 
 OverlayPageManager& OverlayPageManager::get() {
   static OverlayPageManager manager;

@@ -8,6 +8,8 @@
 #include "base/containers/kt_delegate.h"
 
 #include <cstdint>
+
+class FileGroupSystem;
 #include <string>
 #include <vector>
 
@@ -47,6 +49,20 @@ public:
   static int check();
   static bool s_belowMinimum;
   static bool s_dismissed;
+};
+
+// The current race's settings, until the race flow lands: the front end's choice of track
+// (the sample's first track until one is chosen), mirroring and the place in a championship.
+class RaceSettingsStore {
+public:
+  struct Settings {
+    char trackName[64] = "Harbour Loop";
+    bool mirrored = false;
+    bool championship = false;
+    int32_t raceIndex = 0;
+    int32_t raceCount = 1;
+  };
+  static Settings& getCurrent();
 };
 
 // The UI flow manager: the flow mode, the application phase and its two configuration flags.
@@ -94,8 +110,14 @@ public:
   int32_t getPageState() const { return pageState; }
   void reset();
 
+  // The boot page, while the menus are stand-ins: once shown it loads the boot batches 0, 1
+  // and 2, each after the one before has finished.
+  void driveBootBatches(FileGroupSystem* groups);
+
   std::vector<int32_t> pages;
   int32_t pageState = 2;  // the current page is active
+  int32_t bootBatch = -1;  // -1 until the boot page is first shown, 3 when all three are done
+  bool bootBatchRequested = false;
 };
 
 // The overlays: the screen fade and the loading page.

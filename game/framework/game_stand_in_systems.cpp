@@ -2,6 +2,7 @@
 #include "game_stand_in_systems.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
 
 KT_DEFINE_TYPE(RaceGameSubsystem, "RaceGameSubsystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo network::NetworkSystem::s_typeInfo;
@@ -70,46 +71,14 @@ KtObjectTypeInfo GameVyrnetSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_GameVyrnetSystem = KtObjectTypeInfo::registerType(
     &GameVyrnetSystem::s_typeInfo, "VyrnetSystem", "VyrnetSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(NetRateLimitManager, "NetRateLimitManager", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(FileGroupSystem, "FileGroupSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceManagerSystem, "RaceManagerSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceFlowSystem, "RaceFlowSystem", &RaceGameSubsystem::s_typeInfo);
 
 uint8_t NetRateLimitManager::s_flushRequested = 0;
 
-FileGroupSystem::FileGroupSystem() {
-  runWhenPaused = 1;
-  enabled = 1;
-  m_state[2] = kLoaded;
-  m_empty[6] = m_empty[8] = m_empty[9] = true;
-}
-
-KtErrorCode FileGroupSystem::update(float dt) {
-  (void)dt;
-  for (int32_t i = 0; i < kBatchCount; ++i) {
-    if (m_state[i] == kLoading) {
-      m_failed[i] = m_failNext[i];
-      m_failNext[i] = false;
-      m_state[i] = m_failed[i] ? kUnloaded : kLoaded;
-      KtLog::outputArgs("GAME", "File groups: batch %d %s\n", i, m_failed[i] ? "failed to load" : "loaded");
-    } else if (m_state[i] == kUnloading) {
-      m_state[i] = kUnloaded;
-      KtLog::outputArgs("GAME", "File groups: batch %d unloaded\n", i);
-    }
-  }
-  return 0;
-}
-
-void FileGroupSystem::loadBatch(int32_t index) {
-  if (!valid(index) || m_state[index] == kLoaded || m_state[index] == kLoading) return;
-  KtLog::outputArgs("GAME", "File groups: loading batch %d\n", index);
-  m_state[index] = m_empty[index] ? kLoaded : kLoading;
-}
-
-void FileGroupSystem::unloadBatch(int32_t index) {
-  KtLog::outputArgs("GAME", "File groups: unloading batch %d\n", index);
-  if (m_unloadCount < kMaxRecorded) m_unloads[m_unloadCount] = index;
-  ++m_unloadCount;
-  if (valid(index) && (m_state[index] == kLoaded || m_state[index] == kLoading)) m_state[index] = kUnloading;
+void EnvironmentSystem::setColourGrading(const char* trackName, uint64_t materialId) {
+  (void)KtString::copyBounded(colourGradingTrack, trackName != nullptr ? trackName : "", sizeof(colourGradingTrack));
+  colourGradingMaterial = materialId;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "input/device_game_system.h"
 #include "multiplayer_manager_system.h"
 #include "network/net_race_coordinator.h"
+#include "file_groups.h"
 #include "state_suspend_controller.h"
 
 #include <cstdint>
@@ -102,9 +103,33 @@ GAME_STAND_IN_SYSTEM(GameCrawlerSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(SmoketestSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(UtilsSystem, GameSubsystem, 1);
 GAME_STAND_IN_SYSTEM(ArtProfileSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(KartSkidMarksSystem, GameSubsystem, 0);
+// Skid marks, until the kart effects land: counts its set-ups and clears.
+class KartSkidMarksSystem : public GameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  void setUp() { ++setUps; }
+  void clearAll() { ++clears; }
+  uint32_t setUps = 0;
+  uint32_t clears = 0;
+};
 GAME_STAND_IN_SYSTEM(AttachmentHelperSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(EnvironmentSystem, GameSubsystem, 0);
+// The environment, until it lands: keeps the colour grading it is given and counts the race
+// set-ups, releases and refreshes the file groups ask for.
+class EnvironmentSystem : public GameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  void setColourGrading(const char* trackName, uint64_t materialId);
+  void refreshColourGrading() { ++refreshes; }
+  void setUpRaceAssets() { ++raceSetUps; }
+  void releaseRaceAssets() { ++raceReleases; }
+  char colourGradingTrack[64] = {};
+  uint64_t colourGradingMaterial = 0;
+  uint32_t refreshes = 0;
+  uint32_t raceSetUps = 0;
+  uint32_t raceReleases = 0;
+};
 namespace game {
 GAME_STAND_IN_SYSTEM(VisualScriptingSystem, GameSubsystem, 0);
 } // namespace game
@@ -129,52 +154,6 @@ public:
   void tick(float dt) { (void)dt; }
   // Raised when channel 0 becomes due; the stand-in never sends, so never raises it.
   static uint8_t s_flushRequested;
-};
-
-// The twelve numbered content batches as the states drive them, until file groups land: a load
-// or unload completes on the system's next update; batches 6, 8 and 9 stay empty (nothing
-// fills them yet) and batch 2, the front end's UI, starts loaded. Unloads are recorded.
-class FileGroupSystem : public GameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  static constexpr uint32_t kMaxRecorded = 16;
-  static constexpr int32_t kBatchCount = 12;
-  enum BatchState : uint8_t { kUnloaded, kLoading, kLoaded, kUnloading };
-
-  FileGroupSystem();
-  [[nodiscard]] KtErrorCode update(float dt) override;
-  // Starts loading batch index (an empty batch is loaded at once).
-  void loadBatch(int32_t index);
-  // Starts unloading batch index; logged and recorded.
-  void unloadBatch(int32_t index);
-  uint32_t getUnloadCount() const { return m_unloadCount; }
-  int32_t getUnload(uint32_t i) const { return i < kMaxRecorded ? m_unloads[i] : -1; }
-
-  bool isLoaded(int32_t index) const { return state(index) == kLoaded; }
-  bool isUnloaded(int32_t index) const { return state(index) == kUnloaded; }
-  bool hasFailed(int32_t index) const { return valid(index) && m_failed[index]; }
-  bool isEmpty(int32_t index) const { return valid(index) && m_empty[index]; }
-  void clearFailed(int32_t index) {
-    if (valid(index)) m_failed[index] = false;
-  }
-  // Test scripts: an empty or filled batch, and a load that will fail.
-  void setEmpty(int32_t index, bool empty) {
-    if (valid(index)) m_empty[index] = empty;
-  }
-  void failNextLoad(int32_t index) {
-    if (valid(index)) m_failNext[index] = true;
-  }
-  BatchState state(int32_t index) const { return valid(index) ? m_state[index] : kUnloaded; }
-
-private:
-  static bool valid(int32_t index) { return index >= 0 && index < kBatchCount; }
-  int32_t m_unloads[kMaxRecorded] = {};
-  uint32_t m_unloadCount = 0;
-  BatchState m_state[kBatchCount] = {};
-  bool m_failed[kBatchCount] = {};
-  bool m_empty[kBatchCount] = {};
-  bool m_failNext[kBatchCount] = {};
 };
 
 class RaceManagerSystem : public RaceGameSubsystem {

@@ -19,8 +19,6 @@ KT_DEFINE_TYPE(KtAnimModule, "Anim", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimCompleteModule, "AnimComplete", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtVideoModule, "VideoModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtSystemEventsModule, "SystemEvents", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtUIModule, "UIModule", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtUIRendererFenceModule, "UIRendererFence", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDnetFileStreamerModule, "DnetFileStreamer", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimMorphemeModule, "Morpheme", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimAvatarModule, "AnimAvatar", &KtModule::s_typeInfo);

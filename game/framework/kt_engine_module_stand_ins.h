@@ -16,6 +16,7 @@
 #include "world/render/kt_core_renderer_module.h"
 #include "world/render/kt_renderer_module.h"
 #include "world/render/kt_screenshot_module.h"
+#include "world/ui/kt_ui_module.h"
 #include "world/loading/kt_event_module.h"
 #include "world/loading/kt_input_system_module.h"
 #include "world/loading/kt_streaming_system_module.h"
@@ -54,8 +55,6 @@ KT_STAND_IN_MODULE(KtAnimModule);
 KT_STAND_IN_MODULE(KtAnimCompleteModule);
 KT_STAND_IN_MODULE(KtVideoModule);
 KT_STAND_IN_MODULE(KtSystemEventsModule);
-KT_STAND_IN_MODULE(KtUIModule);
-KT_STAND_IN_MODULE(KtUIRendererFenceModule);
 KT_STAND_IN_MODULE(KtDnetFileStreamerModule);
 KT_STAND_IN_MODULE(KtAnimMorphemeModule);
 KT_STAND_IN_MODULE(KtAnimAvatarModule);

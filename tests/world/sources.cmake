@@ -23,4 +23,5 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/test_game_object_packages.cpp
   world/test_property_store.cpp
   world/test_world_object_store.cpp
+  world/ui/test_ui_module.cpp
 )

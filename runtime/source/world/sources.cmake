@@ -39,4 +39,6 @@ target_sources(kt_world PRIVATE
   source/world/loading/kt_world_control_module.cpp
   source/world/loading/kt_world_lifetime.cpp
   source/world/loading/kt_world_object_control_module.cpp
+  source/world/ui/kt_ui_assets.cpp
+  source/world/ui/kt_ui_module.cpp
 )

@@ -4,6 +4,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_database.cpp
   game/framework/test_game_data_stores.cpp
   game/framework/test_device_game_system.cpp
+  game/framework/test_file_groups.cpp
   game/framework/test_game_module.cpp
   game/framework/test_game_pads.cpp
   game/framework/test_game_profiler.cpp

@@ -4,6 +4,7 @@
 // minimum.
 #include "game_test_world.h"
 
+#include "framework/file_groups.h"
 #include "framework/game_application_states.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/network/network_messaging.h"
@@ -30,6 +31,17 @@ void resetStandIns() {
   LowSpecWarning::s_belowMinimum = LowSpecWarning::s_dismissed = false;
 }
 
+// The content the flow runs over: one element a batch, done at once (batches 6, 8 and 9 stay
+// empty); a load can be told to fail.
+struct InstantElement : FileElement {
+  void load(GameModule*) override {
+    state = failLoad ? kUnloaded : kLoaded;
+    failed = failLoad ? 1 : 0;
+  }
+  void unload(GameModule*) override { state = kUnloaded; }
+  bool failLoad = false;
+};
+
 class FlowRun : public ::testing::Test {
 public:
   // messaging: the process's network messaging for this run (null: no session).
@@ -37,6 +49,12 @@ public:
     resetStandIns();
     NetworkMessaging::install(messaging);
     ASSERT_EQ(world.boot(), 0);
+    FileGroupSystem* groups = world.game->getFileGroupSystem();
+    for (int32_t id = 0; id < FileGroupSystem::kBatchCount; ++id) {
+      groups->findBatch(id)->clear();
+      if (id == 6 || id == 8 || id == 9) continue;
+      ASSERT_EQ(groups->findBatch(id)->add(&content[id]), 0);
+    }
     flow = static_cast<KtFlowModule*>(world.system.findModule("StateMachine"));
     ASSERT_NE(flow, nullptr);
     ASSERT_EQ(flow->resolveModules(&world.system), 0);
@@ -93,6 +111,7 @@ public:
   }
   int32_t mode() const { return UiFlowManager::instance().flowMode; }
 
+  InstantElement content[FileGroupSystem::kBatchCount];  // outlives the batches that point at it
   GameTestWorld world;
   KtFlowModule* flow = nullptr;
   LoopbackNetworkHub* hub = nullptr;
@@ -144,7 +163,7 @@ TEST_F(FlowRun, BootToRaceAndBackThroughTheNumberedSteps) {
 
 TEST_F(FlowRun, AWorldThatFailsToLoadReturnsToTheFrontEndAsAbandoned) {
   boot();
-  world.game->getFileGroupSystem()->failNextLoad(7);
+  content[7].failLoad = true;
   KtCaptureLog log;
   bootAndLoad();
   EXPECT_EQ(mode(), UiFlowManager::kAbandoned);

@@ -208,6 +208,13 @@ TEST(GameModuleFrame, TheClockStandsStillWhilePaused) {
   EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.0f);
 }
 
+// The unloads of batch 3 asked for so far.
+size_t sharedBatchUnloads(const KtCaptureLog& log) {
+  size_t n = 0;
+  for (const KtLogLine& line : log.lines()) n += line.text.find("File groups: unloading batch 3\n") != std::string::npos ? 1 : 0;
+  return n;
+}
+
 TEST(GameModuleExit, ExitNowUnloadsTheSharedBatchAndEndsARunningRaceFlowOnce) {
   KtCaptureLog log;
   GameTestWorld world;
@@ -235,8 +242,7 @@ TEST(GameModuleExit, ExitNowUnloadsTheSharedBatchAndEndsARunningRaceFlowOnce) {
   ASSERT_NE(target, nullptr);
   ASSERT_EQ(target->post(KtExitNowMessage(0)), 0);
   world.deliverWorldMessages();
-  EXPECT_EQ(game->getFileGroupSystem()->getUnloadCount(), 1u);
-  EXPECT_EQ(game->getFileGroupSystem()->getUnload(0), GameModule::kSharedRaceBatch);
+  EXPECT_EQ(sharedBatchUnloads(log), 1u);
   EXPECT_EQ(uninitialised, 0);
 
   MessageRecord record;
@@ -251,7 +257,7 @@ TEST(GameModuleExit, ExitNowUnloadsTheSharedBatchAndEndsARunningRaceFlowOnce) {
   ASSERT_EQ(target->post(KtExitNowMessage(0)), 0);
   world.deliverWorldMessages();
   EXPECT_EQ(uninitialised, 1) << "a second exitNow posts nothing";
-  EXPECT_EQ(game->getFileGroupSystem()->getUnloadCount(), 3u);
+  EXPECT_EQ(sharedBatchUnloads(log), 3u);
   bus->unsubscribe(listener.hash, &listener);
 }
 

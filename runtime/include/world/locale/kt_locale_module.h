@@ -36,6 +36,9 @@ public:
   int32_t getLanguageIndex() const { return m_languageIndex; }
   // The index of a three-letter code (any case), -1 for one the table lacks.
   static int32_t indexOfCode(const char* code);
+  // The three-letter code of an index ("eng" for 0 and 1); "" outside the table.
+  static const char* codeOfIndex(int32_t index);
+  const char* getLanguageCode() const { return codeOfIndex(m_languageIndex); }
   int commandChangeLanguage(const KtConsoleArgs& args, const char* text);
 
 private:

@@ -30,6 +30,10 @@ constexpr uint32_t kWaitForever = 0xFFFFFFFFu;
 
 KtLocaleModule::~KtLocaleModule() { (void)shutdown(); }
 
+const char* KtLocaleModule::codeOfIndex(int32_t index) {
+  return index >= 0 && index < static_cast<int32_t>(sizeof(kCodes) / sizeof(kCodes[0])) ? kCodes[index] : "";
+}
+
 int32_t KtLocaleModule::indexOfCode(const char* code) {
   for (int32_t i = 1; i < static_cast<int32_t>(sizeof(kCodes) / sizeof(kCodes[0])); ++i)
     if (KtString::compareNoCase(code, kCodes[i]) == 0) return i == 1 ? 0 : i;

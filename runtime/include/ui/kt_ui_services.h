@@ -1,0 +1,34 @@
+// What the UI framework asks of its host: pools, the modules it works with and debug output.
+#pragma once
+
+#include <cstdint>
+
+class KtCaseFoldingTable;
+class KtDSTAssetManager;
+class KtIAllocPool;
+class KtInputSystem;
+class KtLanguageTableSet;
+class KtModuleSystem;
+class KtPropertyStore;
+class KtStorageSystem;
+class KtUISystem;
+class KtUITextStyleManager;
+
+class KtIUIServices {
+public:
+  virtual ~KtIUIServices() = default;
+  virtual KtIAllocPool* getUIPool() = 0;
+  virtual KtIAllocPool* getStringPool() = 0;
+  virtual KtIAllocPool* getRenderListPool() = 0;
+  virtual KtIAllocPool* getAuxiliaryPool() = 0;
+  virtual KtInputSystem* getInputSystem() = 0;
+  virtual KtPropertyStore* getPropertyStore() = 0;
+  virtual KtUISystem* getUISystem() = 0;
+  virtual KtUITextStyleManager* getTextStyleManager() = 0;
+  virtual KtModuleSystem* getModuleSystem() = 0;
+  virtual KtLanguageTableSet* getStringTable() = 0;
+  virtual KtCaseFoldingTable* getCaseFolding() = 0;
+  virtual KtDSTAssetManager* getAssetManager() = 0;
+  virtual KtStorageSystem* getStorageSystem() = 0;
+  virtual void debugPrint(float x, float y, const char* format, ...) __attribute__((format(printf, 4, 5))) = 0;
+};

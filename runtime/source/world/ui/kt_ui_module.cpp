@@ -1,0 +1,353 @@
+// The UI module and its render-side fence.
+#include "world/ui/kt_ui_module.h"
+
+#include "base/app/kt_application_module.h"
+#include "base/app/kt_frame_time.h"
+#include "base/config/kt_config_store.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/messaging/kt_message_target.h"
+#include "base/messaging/kt_object_directory.h"
+#include "base/module/kt_find_module.h"
+#include "storage/asset/kt_dst_asset_type_registry.h"
+#include "storage/manager/kt_storage_system.h"
+#include "ui/kt_ui_system.h"
+#include "ui/kt_ui_text_style_manager.h"
+#include "world/camera/kt_viewport_manager_module.h"
+#include "world/kt_properties_module.h"
+#include "world/loading/kt_input_system_module.h"
+#include "world/loading/kt_world_control_module.h"
+#include "world/locale/kt_locale_module.h"
+#include "world/render/kt_core_renderer_module.h"
+#include "world/ui/kt_ui_assets.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+KT_DEFINE_TYPE(KtUIModule, "UIModule", &KtModule::s_typeInfo);
+KT_DEFINE_TYPE(KtUIRendererFenceModule, "UIRendererFence", &KtModule::s_typeInfo);
+
+namespace {
+KtMessageTarget* targetOf(KtObjectHandle* handle) {
+  return handle != nullptr ? dynamic_cast<KtMessageTarget*>(handle->get()) : nullptr;
+}
+
+const uint32_t kCodes[] = {ktFourCC("UIDF"), ktFourCC("UIFD"), ktFourCC("UILD"),
+                           ktFourCC("UIFM"), ktFourCC("UITS"), ktFourCC("UIXA")};
+} // namespace
+
+// destructor: nobody is left to hear the code
+KtUIModule::~KtUIModule() { (void)shutdown(); }
+
+KtErrorCode KtUIModule::resolveModules(KtModuleSystem* system) {
+  m_application = ktFindModule<KtApplicationModule>(system, "Application");
+  KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "UIModule: no \"Application\" module");
+  m_debugOsd = system->findModule("DebugOSD");
+  m_inputModule = ktFindModule<KtInputSystemModule>(system, "InputSystem");
+  auto* properties = ktFindModule<KtPropertiesModule>(system, "Properties");
+  KT_FAIL_IF(properties == nullptr, KtErr::kInvalid, "UIModule: no \"Properties\" module");
+  m_propertiesModule = properties;
+  m_partners.worldControl = ktFindModule<KtWorldControlModule>(system, "WorldControl");
+  KT_FAIL_IF(m_partners.worldControl == nullptr, KtErr::kInvalid, "UIModule: no \"WorldControl\" module");
+  m_partners.coreRenderer = ktFindModule<KtCoreRendererModule>(system, "CoreRenderer");
+  KT_FAIL_IF(m_partners.coreRenderer == nullptr, KtErr::kInvalid, "UIModule: no \"CoreRenderer\" module");
+  m_partners.locale = ktFindModule<KtLocaleModule>(system, "LocaleModule");
+  KT_FAIL_IF(m_partners.locale == nullptr, KtErr::kInvalid, "UIModule: no \"LocaleModule\" module");
+  m_partners.viewports = ktFindModule<KtViewportManagerModule>(system, "ViewportManager");
+  KT_FAIL_IF(m_partners.viewports == nullptr, KtErr::kInvalid, "UIModule: no \"ViewportManager\" module");
+  m_moduleSystem = system;
+  return 0;
+}
+
+KtErrorCode KtUIModule::findPools(KtMemoryMapManager& maps, Pools& out) {
+  out.ui = maps.findPool("UPDATE", "VYR_UI");
+  out.string = maps.findPool("UPDATE", "VYR_UI_STRING");
+  out.renderList = maps.findPool("UPDATE", "VYR_UI_RENDERLIST");
+  if (out.renderList == nullptr) out.renderList = out.ui;
+  out.renderer = maps.findPool("RENDER", "VYR_RENDERER");
+  KT_FAIL_IF(out.ui == nullptr || out.string == nullptr, KtErr::kNoMemory,
+             "UIModule: no pool VYR_UI or VYR_UI_STRING in memory map UPDATE");
+  return 0;
+}
+
+KtErrorCode KtUIModule::initialise() {
+  KtMemoryMapManager* maps = m_application->getMemoryMapManager();
+  KT_FAIL_IF(maps == nullptr, KtErr::kNoMemory, "UIModule: no memory maps");
+  Pools pools;
+  if (KtErrorCode code = findPools(*maps, pools)) return code;
+  Partners partners = m_partners;
+  partners.application = m_application;
+  partners.config = m_application->getConfigStore();
+  partners.properties = static_cast<KtPropertiesModule*>(m_propertiesModule)->getPropertyStore();
+  partners.storage = dynamic_cast<KtStorageSystem*>(m_application->getStorageSystem());
+  partners.registry = partners.storage != nullptr ? partners.storage->getAssetTypeRegistry() : nullptr;
+  partners.assets = partners.storage != nullptr ? partners.storage->getAssetManager() : nullptr;
+  if (KtErrorCode code = initialiseWith(pools, partners)) return code;
+  KtLog::outputArgs("ENGINE", "UIModule: initialised (six UI asset types registered, fading %s)\n",
+                    KtUISystem::allowFading ? "allowed" : "off");
+  return 0;
+}
+
+KtErrorCode KtUIModule::initialiseWith(const Pools& pools, const Partners& partners) {
+  KT_FAIL_IF(pools.ui == nullptr || pools.string == nullptr, KtErr::kNoMemory, "UIModule: no UI pools");
+  m_pools = pools;
+  if (m_pools.renderList == nullptr) m_pools.renderList = m_pools.ui;
+  m_partners = partners;
+  KtSharedString::setAllocator(m_pools.string);
+  m_worldMessages = ktPoolNew<KtObjectHandle>(m_pools.ui);
+  KT_FAIL_IF(m_worldMessages == nullptr, KtErr::kNoMemory, "UIModule: no room for a handle");
+  KtObjectDirectory::findByName(*m_worldMessages, "WorldMessages");
+  KtMessageTarget* target = targetOf(m_worldMessages);
+  if (target == nullptr || !target->isAccepting()) {
+    (void)KT_FAIL(KtErr::kFailed, "UIModule: \"WorldMessages\" does not accept handlers");
+  } else if (KtErrorCode code = target->addHandler("exitNow", this, &KtUIModule::onExitNow)) {
+    (void)KT_FAIL(code, "UIModule: the \"exitNow\" handler was not added");
+  } else {
+    m_exitHandlerAdded = true;
+  }
+  m_pending = ktPoolNew<GroupList>(m_pools.ui, m_pools.ui);
+  m_failed = ktPoolNew<GroupList>(m_pools.ui, m_pools.ui);
+  m_loaded = ktPoolNew<GroupList>(m_pools.ui, m_pools.ui);
+  KT_FAIL_IF(m_pending == nullptr || m_failed == nullptr || m_loaded == nullptr, KtErr::kNoMemory,
+             "UIModule: no room for the group lists");
+  for (GroupList* list : {m_pending, m_failed, m_loaded}) (void)list->setCapacity(0, GroupList::kUnbounded);
+  KT_FAIL_IF(m_partners.properties == nullptr, KtErr::kMissingObject, "UIModule: no property store");
+  void* block = m_pools.ui->allocateAligned(sizeof(KtUISystem), 16);
+  KT_FAIL_IF(block == nullptr, KtErr::kNoMemory, "UIModule: no room for the UI system");
+  m_uiSystem = new (block) KtUISystem(this, m_pools.ui, m_pools.renderer);
+  if (KtErrorCode code = m_uiSystem->initialise(m_partners.coreRenderer, m_partners.application))
+    return KT_FAIL(code, "UIModule: the UI system did not initialise");
+  if (KtErrorCode code = registerFactories()) return code;
+  bool allow = true;
+  if (m_partners.config != nullptr) (void)m_partners.config->getBool(kAllowFadingKey, allow, true);  // never fails
+  KtUISystem::allowFading = allow;
+  return 0;
+}
+
+KtErrorCode KtUIModule::registerFactories() {
+  KtIAllocPool* pool = m_pools.ui;
+  auto make = [&](FactoryIndex index, KtUIAssetFactory::Kind kind) -> KtErrorCode {
+    m_factories[index] = ktPoolNew<KtUIAssetFactory>(pool, kind, pool, pool, this, m_textStyles);
+    KT_FAIL_IF(m_factories[index] == nullptr, KtErr::kNoMemory, "UIModule: no room for an asset factory");
+    return 0;
+  };
+  auto enrol = [&](FactoryIndex index) -> KtErrorCode {
+    if (m_partners.registry == nullptr) return 0;
+    if (KtErrorCode code = m_partners.registry->registerAssetType(m_factories[index], kCodes[index]))
+      return KT_FAIL(code, "UIModule: \"%.4s\" not registered", reinterpret_cast<const char*>(&kCodes[index]));
+    m_registered[index] = true;
+    return 0;
+  };
+  if (KtErrorCode code = make(kUIDF, KtUIAssetFactory::kPackage)) return code;
+  if (KtErrorCode code = make(kUILD, KtUIAssetFactory::kLayout)) return code;
+  if (KtErrorCode code = enrol(kUIDF)) return code;
+  m_textStyles = ktPoolNew<KtUITextStyleManager>(pool, this, pool, m_partners.locale);
+  KT_FAIL_IF(m_textStyles == nullptr, KtErr::kNoMemory, "UIModule: no room for the text-style manager");
+  if (KtErrorCode code = make(kUIFD, KtUIAssetFactory::kFontDatabase)) return code;
+  if (KtErrorCode code = make(kUIFM, KtUIAssetFactory::kFontMetadata)) return code;
+  for (FactoryIndex index : {kUIFD, kUILD, kUIFM})
+    if (KtErrorCode code = enrol(index)) return code;
+  if (KtErrorCode code = make(kUITS, KtUIAssetFactory::kTextStyle)) return code;
+  if (KtErrorCode code = enrol(kUITS)) return code;
+  if (KtErrorCode code = make(kUIXA, KtUIAssetFactory::kAnimDatabase)) return code;
+  return enrol(kUIXA);
+}
+
+void KtUIModule::unregisterFactories() {
+  // The layouts' factory goes last: destroying layouts needs the UI system's node factories.
+  for (FactoryIndex index : {kUIDF, kUIFD, kUIFM, kUITS, kUIXA}) {
+    if (m_registered[index] && m_partners.registry->unregisterAssetType(m_factories[index]) != 0) {
+      (void)KT_FAIL(KtErr::kFailed, "UIModule: \"%.4s\" not unregistered", reinterpret_cast<const char*>(&kCodes[index]));
+      return;
+    }
+    m_registered[index] = false;
+    if (m_factories[index] != nullptr) ktPoolDelete(m_pools.ui, m_factories[index]);
+    m_factories[index] = nullptr;
+  }
+  if (m_textStyles != nullptr) ktPoolDelete(m_pools.ui, m_textStyles);
+  m_textStyles = nullptr;
+  if (m_registered[kUILD] && m_partners.registry->unregisterAssetType(m_factories[kUILD]) != 0) {
+    (void)KT_FAIL(KtErr::kFailed, "UIModule: \"UILD\" not unregistered");
+    return;
+  }
+  m_registered[kUILD] = false;
+  if (m_factories[kUILD] != nullptr) ktPoolDelete(m_pools.ui, m_factories[kUILD]);
+  m_factories[kUILD] = nullptr;
+}
+
+KtErrorCode KtUIModule::updateStep(const KtFrameTime& time) {
+  step(time.realDelta);
+  return 0;
+}
+
+void KtUIModule::step(double realDelta) {
+  pollGroups();
+  updateCameras();
+  if (m_uiSystem != nullptr) m_uiSystem->update(realDelta, false);
+}
+
+void KtUIModule::pollGroups() {
+  if (m_pending == nullptr) return;
+  for (uint32_t i = 0; i < m_pending->count();) {
+    KtUIGroupRequest* entry = (*m_pending)[i];
+    const KtErrorCode status = entry->requests.getStatus();
+    if (status == KtErr::kPending) {
+      ++i;
+      continue;
+    }
+    m_pending->remove(i);
+    if (!entry->done.isEmpty()) entry->done(status, entry->name.c_str());
+    if (status == 0 && m_loaded->append(entry) == 0) continue;
+    if (status == 0) KtLog::outputArgs("UI", "UIModule: no room to keep group %s, forgotten\n", entry->name.c_str());
+    destroyEntry(entry);
+  }
+}
+
+void KtUIModule::updateCameras() {
+  KtViewportManagerModule* viewports = m_partners.viewports;
+  if (viewports == nullptr || m_uiSystem == nullptr) return;
+  for (uint32_t i = 0; i < viewports->getViewportCount(); ++i) {
+    const KtViewport& v = *viewports->getViewport(i);
+    const float w = v.lens.apertureWidth;
+    const float h = v.lens.apertureHeight;
+    const float fieldOfView = 2.0f * std::atan(0.5f * w / (v.lens.focalLength - v.lens.focalOffset));
+    char name[sizeof(v.camera) + 1] = {};
+    std::memcpy(name, v.camera, sizeof(v.camera));
+    const KtVector4 rotation{v.rotation.x, v.rotation.y, v.rotation.z, v.rotation.w};
+    (void)m_uiSystem->setCamera(name, v.rect, fieldOfView, w / h, v.lens.nearClip, v.lens.farClip, v.position, rotation);
+  }
+}
+
+KtErrorCode KtUIModule::synchronise() {
+  if (m_uiSystem != nullptr) m_uiSystem->synchronise();
+  return 0;
+}
+
+int32_t KtUIModule::onExitNow(KtMessage*) {
+  if (m_uiSystem != nullptr) m_uiSystem->onExit();
+  return 0;
+}
+
+KtErrorCode KtUIModule::loadAssetGroup(const char* name, const KtUIGroupCallback& done) {
+  KT_FAIL_IF(m_pending == nullptr, KtErr::kMissingObject, "UIModule: not initialised");
+  auto* entry = ktPoolNew<KtUIGroupRequest>(m_pools.ui, m_pools.ui);
+  KT_FAIL_IF(entry == nullptr, KtErr::kNoMemory, "UIModule: no room for group %s", name);
+  entry->name = name;  // cut to 31
+  entry->done = done;
+  const KtErrorCode code = m_partners.worldControl != nullptr
+                               ? m_partners.worldControl->loadAssetGroup(entry->name.c_str(), &entry->requests)
+                               : KtError::setLast(KtErr::kMissingObject);
+  GroupList* list = code != 0 ? m_failed : m_pending;
+  if (list->append(entry) != 0) {
+    destroyEntry(entry);
+    return KT_FAIL(KtErr::kNoMemory, "UIModule: no room to follow group %s", name);
+  }
+  if (code != 0) return KT_FAIL(code, "UIModule: group %s was refused", name);
+  return 0;
+}
+
+KtErrorCode KtUIModule::unloadAssetGroup(const char* name, KtAsyncRequestList* requests) {
+  for (GroupList* list : {m_pending, m_loaded}) {
+    if (list == nullptr) continue;
+    for (uint32_t i = 0; i < list->count(); ++i) {
+      KtUIGroupRequest* entry = (*list)[i];
+      if (std::strcmp(entry->name.c_str(), name) != 0) continue;
+      list->remove(i);
+      destroyEntry(entry);
+      return m_partners.worldControl != nullptr ? m_partners.worldControl->unloadAssetGroup(name, requests) : 0;
+    }
+  }
+  return KT_FAIL(KtErr::kFailed, "UIModule: no group %s to unload", name);
+}
+
+bool KtUIModule::isGroupLoaded(const char* name) const {
+  if (m_loaded == nullptr) return false;
+  for (const KtUIGroupRequest* entry : *m_loaded)
+    if (std::strcmp(entry->name.c_str(), name) == 0) return true;
+  return false;
+}
+
+KtErrorCode KtUIModule::registerComponentPool(KtUIComponentPool* pool) {
+  KT_FAIL_IF(m_uiSystem == nullptr, KtErr::kMissingObject, "UIModule: no UI system");
+  return m_uiSystem->registerComponentPool(pool);
+}
+
+void KtUIModule::startRendering() {
+  if (m_uiSystem != nullptr) m_uiSystem->startRendering();
+}
+
+KtLanguageTableSet* KtUIModule::getStringTable() {
+  return m_partners.locale != nullptr ? m_partners.locale->getTables() : nullptr;
+}
+
+KtCaseFoldingTable* KtUIModule::getCaseFolding() {
+  return m_partners.locale != nullptr ? m_partners.locale->getCaseFolding() : nullptr;
+}
+
+void KtUIModule::debugPrint(float, float, const char*, ...) {
+  // The debug OSD is never visible here: there is nothing to print on.
+}
+
+void KtUIModule::destroyEntry(KtUIGroupRequest* entry) { ktPoolDelete(m_pools.ui, entry); }
+
+void KtUIModule::destroyUISystem() {
+  if (m_uiSystem == nullptr) return;
+  m_uiSystem->shutdown();
+  m_uiSystem->~KtUISystem();
+  ktPoolFree(m_pools.ui, m_uiSystem);
+  m_uiSystem = nullptr;
+}
+
+KtErrorCode KtUIModule::deactivate() {
+  destroyUISystem();
+  KtErrorCode result = 0;
+  for (GroupList* list : {m_pending, m_loaded, m_failed}) {
+    if (list == nullptr) continue;
+    for (KtUIGroupRequest* entry : *list) {
+      if (m_partners.worldControl != nullptr)
+        if (KtErrorCode code = m_partners.worldControl->unloadAssetGroup(entry->name.c_str(), nullptr)) result = code;
+      destroyEntry(entry);
+    }
+    list->clear();
+  }
+  return result;
+}
+
+KtErrorCode KtUIModule::shutdown() {
+  if (m_pools.ui == nullptr) return 0;
+  unregisterFactories();
+  destroyUISystem();
+  for (GroupList* list : {m_pending, m_loaded, m_failed}) {
+    if (list == nullptr) continue;
+    for (KtUIGroupRequest* entry : *list) destroyEntry(entry);
+    ktPoolDelete(m_pools.ui, list);
+  }
+  m_pending = m_loaded = m_failed = nullptr;
+  if (m_exitHandlerAdded) {
+    if (KtMessageTarget* target = targetOf(m_worldMessages))
+      target->removeHandler("exitNow", KtMessageHandler::fromMember(this, &KtUIModule::onExitNow));
+    else
+      (void)KT_FAIL(KtErr::kFailed, "UIModule: \"WorldMessages\" no longer accepts");
+    m_exitHandlerAdded = false;
+  }
+  if (m_worldMessages != nullptr) ktPoolDelete(m_pools.ui, m_worldMessages);
+  m_worldMessages = nullptr;
+  if (KtSharedString::getAllocator() == m_pools.string) KtSharedString::setAllocator(nullptr);
+  m_pools = Pools{};
+  return 0;
+}
+
+KtErrorCode KtUIRendererFenceModule::resolveModules(KtModuleSystem* system) {
+  m_uiModule = ktFindModule<KtUIModule>(system, "UIModule");
+  KT_FAIL_IF(m_uiModule == nullptr, KtErr::kInvalid, "UIRendererFence: no \"UIModule\" module");
+  return 0;
+}
+
+KtErrorCode KtUIRendererFenceModule::update(const KtFrameTime& time) {
+  KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
+  if (ui != nullptr) ui->render(time.realDelta);
+  return 0;
+}
