@@ -12,6 +12,7 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_debug_view.cpp
   physics/test_feature_contacts.cpp
   physics/test_fixed_object.cpp
+  physics/test_island_solver.cpp
   physics/test_material_library.cpp
   physics/test_material_table.cpp
   physics/test_narrow_phase.cpp

@@ -70,6 +70,7 @@ struct KtPhysicsWorldDesc {
   KtIAllocPool* heap = nullptr;        // the simulation and the slot array
   KtIAllocPool* objectHeap = nullptr;  // the pools
   KtWorkerSet* simulationWorkerSets[2] = {nullptr, nullptr};
+  KtWorkerSet* softBodyWorkerSet = nullptr;  // soft-body hooks as jobs; null runs them inline
 };
 
 struct KtPhysicsFixedObjectDesc {

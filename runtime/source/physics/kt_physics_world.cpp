@@ -136,6 +136,7 @@ KtErrorCode KtPhysicsWorld::init(const KtPhysicsWorldDesc& desc) {
   sim.gravity = desc.gravity;
   sim.solveSet = desc.simulationWorkerSets[0];
   sim.integrateSet = desc.simulationWorkerSets[1];
+  sim.softBodySet = desc.softBodyWorkerSet;
   sim.collisionSet = desc.collisionWorkerSet;
   sim.allocator = m_heap;
   KtPhysicsCollisionSettings& c = sim.collision;

@@ -36,4 +36,5 @@ target_sources(kt_physics PRIVATE
   source/physics/solver/kt_physics_sim_body_lists.cpp
   source/physics/solver/kt_physics_simulation.cpp
   source/physics/solver/kt_physics_simulation_step.cpp
+  source/physics/solver/kt_physics_soft_body_pass.cpp
 )

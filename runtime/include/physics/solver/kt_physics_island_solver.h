@@ -5,12 +5,14 @@
 
 #include "base/math/kt_vector4.h"
 #include "base/math/kt_matrix4.h"
+#include "physics/solver/kt_physics_soft_body_pass.h"
 
 #include <cstdint>
 
 class KtPhysicsContactConstraint;
 class KtPhysicsSimBody;
 class KtPhysicsSimulation;
+class KtWorkerSet;
 struct KtPhysicsIsland;
 struct KtPhysicsSolverRow;
 
@@ -27,8 +29,11 @@ struct KtPhysicsSolverSettings {
   float positionParameters[4] = {0.0f, 1.0f, 0.05f, 0.02f};
   float correctionFactor = 1.0f;
   uint32_t positionIterations = 5;
+  // Word 14: the soft-body hooks run as jobs here; null runs them inline. A word cannot hold
+  // a pointer, so the simulation hands the set over beside the words.
+  KtWorkerSet* softBodySet = nullptr;
 
-  // Words 0-2 and 6, 13 are counts, the others floats; zero words keep the defaults.
+  // Words 0-2 and 6, 13 are counts, the others floats; word 14 is left to the caller.
   static KtPhysicsSolverSettings fromWords(const uint32_t* words);
 };
 
@@ -59,6 +64,11 @@ public:
   uint32_t getObserverCount() const { return m_observerCount; }
   // 0 solved, 1 the island sleeps (also when it cannot be solved), 2 frozen.
   uint32_t solveIsland(KtPhysicsIsland* island, float dt);
+  // Integrates the island's bodies inside the solve over subSteps steps of dt / subSteps,
+  // solving its joints after each; contacts take no part. Answers 0, or 1 when the island
+  // is beyond the capacities.
+  uint32_t solveIslandSubStepped(KtPhysicsIsland* island, float dt, uint32_t subSteps, const KtVector4& gravity);
+  const KtPhysicsSoftBodyPass& getSoftBodyPass() const { return m_soft; }
 
   const KtPhysicsSolverSettings& getSettings() const { return m_settings; }
   KtPhysicsIsland* islands = nullptr;  // this step's islands, through their solver link
@@ -66,8 +76,14 @@ public:
   uint32_t load = 0;
 
 private:
-  bool velocitySolve(float dt, float massScale, float minInverseMass);
-  void classify(KtPhysicsIsland* island);
+  // Counts and builds the rows and solves them; false when they exceed the row capacity.
+  bool velocitySolve(float dt, float massScale);
+  void iterateRows(uint32_t count, uint32_t iterations);
+  void positionPass();
+  void finishBodies(float dt, bool pendingShift);
+  void classify(KtPhysicsIsland* island, bool contacts);
+  void storeInertia(uint32_t index, const KtPhysicsSimBody* body);
+  void scaleMasses(float massScale);
 
   KtPhysicsSolverSettings m_settings;
   KtPhysicsSimulation* m_simulation;
@@ -84,6 +100,9 @@ private:
   uint32_t m_pairContacts = 0;
   uint32_t m_worldContacts = 0;
   KtPhysicsSolverRow* m_rows = nullptr;
+  uint32_t m_rowCount = 0;
+  uint32_t m_primaryRows = 0;  // the rows the position pass revisits come first
+  KtPhysicsSoftBodyPass m_soft;
   bool m_ready = false;
   uint32_t m_observerCount = 0;
   float m_observerScales[kPhysicsMaxObservers] = {};

@@ -64,7 +64,8 @@ KtPhysicsSolverSettings KtPhysicsSolverSettings::fromWords(const uint32_t* w) {
 }
 
 KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& settings, KtPhysicsSimulation* simulation)
-    : m_settings(settings), m_simulation(simulation), m_gravity(simulation->gravity) {
+    : m_settings(settings), m_simulation(simulation), m_gravity(simulation->gravity),
+      m_soft(simulation->allocator, settings.softBodySet) {
   KtIAllocPool* heap = simulation->allocator;
   const uint32_t bodies = settings.maxBodies;
   m_bodies = take<KtPhysicsSimBody*>(heap, bodies);
@@ -76,7 +77,7 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
   m_rows = take<KtPhysicsSolverRow>(heap, settings.maxRows);
   m_ready = m_bodies != nullptr && m_inverseMass != nullptr && m_inverseInertia != nullptr &&
             m_linearAcceleration != nullptr && m_angularAcceleration != nullptr && m_constraints != nullptr &&
-            m_rows != nullptr;
+            m_rows != nullptr && m_soft.isReady();
   if (!m_ready) (void)KT_FAIL(KtErr::kNoMemory, "no room for an island solver");  // isReady answers it
   reset();
 }
@@ -96,6 +97,8 @@ void KtPhysicsIslandSolver::reset() {
   m_bodyCount = 0;
   m_pairContacts = 0;
   m_worldContacts = 0;
+  m_rowCount = 0;
+  m_primaryRows = 0;
   m_observerCount = 0;
 }
 
@@ -110,10 +113,11 @@ void KtPhysicsIslandSolver::setObservers(uint32_t count, const float* scales, co
   }
 }
 
-void KtPhysicsIslandSolver::classify(KtPhysicsIsland* island) {
+void KtPhysicsIslandSolver::classify(KtPhysicsIsland* island, bool withContacts) {
   // Pair contacts first, then world contacts, each in island order; joints bring no rows here.
   m_pairContacts = 0;
   m_worldContacts = 0;
+  if (!withContacts) return;
   for (KtPhysicsConstraintRecord* c = island->firstConstraint; c != nullptr; c = c->islandNext) {
     if ((c->flags & kPhysicsConstraintDisabled) != 0 || (c->flags & kPhysicsConstraintContact) == 0) continue;
     if (!isWorldContact(static_cast<KtPhysicsContactConstraint*>(c))) ++m_pairContacts;
@@ -129,6 +133,21 @@ void KtPhysicsIslandSolver::classify(KtPhysicsIsland* island) {
   m_worldContacts = world - m_pairContacts;
 }
 
+void KtPhysicsIslandSolver::storeInertia(uint32_t i, const KtPhysicsSimBody* b) {
+  if (b->hasKind(Kind::rotates)) {
+    m_inverseInertia[i] = b->worldInverseInertia;
+  } else {
+    for (KtVector4& c : m_inverseInertia[i].col) c = KtVector4{};
+  }
+}
+
+void KtPhysicsIslandSolver::scaleMasses(float massScale) {
+  for (uint32_t i = 0; i < m_bodyCount; ++i) {
+    m_inverseMass[i] *= massScale;
+    for (KtVector4& c : m_inverseInertia[i].col) c = scale(c, massScale);
+  }
+}
+
 uint32_t KtPhysicsIslandSolver::solveIsland(KtPhysicsIsland* island, float dt) {
   if (m_settings.velocityIterations == 0) return kPhysicsIslandSolved;
   if (!isReady() || !(dt > 0.0f)) return kPhysicsIslandSleeps;
@@ -140,7 +159,7 @@ uint32_t KtPhysicsIslandSolver::solveIsland(KtPhysicsIsland* island, float dt) {
   uint32_t numbered = 0;
   for (KtPhysicsSimBody* b = island->firstBody; b != nullptr; b = b->nextInIsland)
     b->solverIndex = b->hasState(State::leftOut) ? -1 : static_cast<int32_t>(numbered++);
-  classify(island);
+  classify(island, true);
   const bool worldConstraints = m_worldContacts > 0;
   const float observerFactor = island->bodyCount > 2 ? 1.0f : 0.5f;
   float scales[kPhysicsMaxObservers];
@@ -162,35 +181,102 @@ uint32_t KtPhysicsIslandSolver::solveIsland(KtPhysicsIsland* island, float dt) {
     }
     KtPhysicsSimBody::applyWorldForces(b, dt, m_gravity);
     KtPhysicsSimBody::clearContactForce(b);
-    if (b->hasKind(Kind::rotates)) {
-      m_inverseInertia[i] = b->worldInverseInertia;
-    } else {
-      m_inverseInertia[i] = KtMatrix4();
-      for (KtVector4& c : m_inverseInertia[i].col) c = KtVector4{};
-    }
+    storeInertia(i, b);
     m_inverseMass[i] = b->hasKind(Kind::dynamic) ? b->inverseMass : 0.0f;
     if (m_inverseMass[i] > 0.0f && m_inverseMass[i] < minInverseMass) minInverseMass = m_inverseMass[i];
   }
   if (maySleep == m_bodyCount) return kPhysicsIslandSleeps;
   if (withFreeze > 0 && beyond == withFreeze) return kPhysicsIslandFrozen;
   const float massScale = minInverseMass == FLT_MAX ? 1.0f : 1.0f / minInverseMass;
-  for (uint32_t i = 0; i < m_bodyCount; ++i) {
-    m_inverseMass[i] *= massScale;
-    for (KtVector4& c : m_inverseInertia[i].col) c = scale(c, massScale);
-  }
-  if (!velocitySolve(dt, massScale, minInverseMass)) return kPhysicsIslandSleeps;
+  scaleMasses(massScale);
+  m_soft.setContacts(m_constraints, m_pairContacts, m_worldContacts);
+  if (m_soft.gatherSoftBodies() > 0) m_soft.initialise(dt);
+  if (!velocitySolve(dt, massScale)) return kPhysicsIslandSleeps;
+  m_soft.batch(dt);
+  positionPass();
+  finishBodies(dt, true);
+  return kPhysicsIslandSolved;
+}
+
+void KtPhysicsIslandSolver::finishBodies(float dt, bool pendingShift) {
   for (uint32_t i = 0; i < m_bodyCount; ++i) {
     KtPhysicsSimBody* b = m_bodies[i];
     KtPhysicsSimBody::clearForce(b);
     KtPhysicsSimBody::clearTorque(b);
     KtPhysicsSimBody::applyDeceleration(b, dt);
     KtPhysicsSimBody::clampVelocities(b);
-    KtPhysicsSimBody::applyPendingShift(b);
+    if (pendingShift) KtPhysicsSimBody::applyPendingShift(b);
+  }
+}
+
+uint32_t KtPhysicsIslandSolver::solveIslandSubStepped(KtPhysicsIsland* island, float dt, uint32_t subSteps,
+                                                      const KtVector4& gravity) {
+  if (!isReady() || !(dt > 0.0f) || subSteps == 0) return kPhysicsIslandSleeps;
+  if (island->bodyCount > m_settings.maxBodies || island->constraintCount > m_settings.maxConstraints)
+    return kPhysicsIslandSleeps;
+  m_bodyCount = 0;
+  float minInverseMass = FLT_MAX;
+  for (KtPhysicsSimBody* b = island->firstBody; b != nullptr; b = b->nextInIsland) {
+    const uint32_t i = m_bodyCount++;
+    m_bodies[i] = b;
+    b->solverIndex = static_cast<int32_t>(i);
+    m_inverseMass[i] = b->hasKind(Kind::dynamic) ? b->inverseMass : 0.0f;
+    if (m_inverseMass[i] > 0.0f && m_inverseMass[i] < minInverseMass) minInverseMass = m_inverseMass[i];
+  }
+  classify(island, false);
+  const float massScale = minInverseMass == FLT_MAX ? 1.0f : 1.0f / minInverseMass;
+  for (uint32_t i = 0; i < m_bodyCount; ++i) m_inverseMass[i] *= massScale;
+  const float h = dt / static_cast<float>(subSteps);
+  for (uint32_t step = 0; step < subSteps; ++step) {
+    for (uint32_t i = 0; i < m_bodyCount; ++i) {
+      KtPhysicsSimBody* b = m_bodies[i];
+      KtPhysicsSimBody::integrate(b, h, b, 0);
+      KtPhysicsSimBody::applyWorldForces(b, h, gravity);
+      storeInertia(i, b);
+      for (KtVector4& c : m_inverseInertia[i].col) c = scale(c, massScale);
+    }
+    if (!velocitySolve(h, massScale)) return kPhysicsIslandSleeps;
+    positionPass();
+    finishBodies(h, false);
   }
   return kPhysicsIslandSolved;
 }
 
-bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale, float) {
+void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
+  KtVector4* linAcc = m_linearAcceleration;
+  KtVector4* angAcc = m_angularAcceleration;
+  for (uint32_t i = 0; i < m_bodyCount; ++i) {
+    linAcc[i] = KtVector4{};
+    angAcc[i] = KtVector4{};
+  }
+  for (uint32_t it = 0; it < iterations; ++it)
+    for (uint32_t r = 0; r < count; ++r) {
+      KtPhysicsSolverRow& row = m_rows[r];
+      float lo = row.lo;
+      float hi = row.hi;
+      if (row.boundRow != nullptr) {
+        float normal = 0.0f;
+        for (int32_t k = 0; k < row.boundCount; ++k) normal += row.boundRow[k].impulse;
+        lo = row.lo * normal;
+        hi = row.hi * normal;
+      }
+      float next = row.impulse + row.rhs - row.positionTarget * row.impulse - rowDot(row, linAcc, angAcc);
+      next = next < lo ? lo : (next > hi ? hi : next);
+      const float delta = next - row.impulse;
+      row.impulse = next;
+      if (delta == 0.0f) continue;
+      if (row.indexA >= 0) {
+        linAcc[row.indexA] = add(linAcc[row.indexA], scale(row.weightedLinearA, delta));
+        angAcc[row.indexA] = add(angAcc[row.indexA], scale(row.weightedAngularA, delta));
+      }
+      if (row.indexB >= 0) {
+        linAcc[row.indexB] = add(linAcc[row.indexB], scale(row.weightedLinearB, delta));
+        angAcc[row.indexB] = add(angAcc[row.indexB], scale(row.weightedAngularB, delta));
+      }
+    }
+}
+
+bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale) {
   const uint32_t contacts = m_pairContacts + m_worldContacts;
   // Row counts: contacts of one body pair are consecutive, the last of a run adds friction.
   uint32_t primary = contacts;
@@ -207,7 +293,11 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale, float) {
     dependent += static_cast<uint32_t>(c->rowCount - c->normalRowCount);
   }
   const uint32_t rowCount = primary + dependent;
+  m_rowCount = 0;
+  m_primaryRows = 0;
   if (rowCount > m_settings.maxRows) return false;
+  m_rowCount = rowCount;
+  m_primaryRows = primary;
   const float inverseStep = 1.0f / dt;
   KtVector4* linAcc = m_linearAcceleration;
   KtVector4* angAcc = m_angularAcceleration;
@@ -270,35 +360,7 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale, float) {
       row.positionTarget = g * softness;  // the softness term of the iteration
       row.impulse = 0.0f;
     }
-    for (uint32_t i = 0; i < m_bodyCount; ++i) {
-      linAcc[i] = KtVector4{};
-      angAcc[i] = KtVector4{};
-    }
-    for (uint32_t it = 0; it < m_settings.velocityIterations; ++it)
-      for (uint32_t r = 0; r < rowCount; ++r) {
-        KtPhysicsSolverRow& row = m_rows[r];
-        float lo = row.lo;
-        float hi = row.hi;
-        if (row.boundRow != nullptr) {
-          float normal = 0.0f;
-          for (int32_t k = 0; k < row.boundCount; ++k) normal += row.boundRow[k].impulse;
-          lo = row.lo * normal;
-          hi = row.hi * normal;
-        }
-        float next = row.impulse + row.rhs - row.positionTarget * row.impulse - rowDot(row, linAcc, angAcc);
-        next = next < lo ? lo : (next > hi ? hi : next);
-        const float delta = next - row.impulse;
-        row.impulse = next;
-        if (delta == 0.0f) continue;
-        if (row.indexA >= 0) {
-          linAcc[row.indexA] = add(linAcc[row.indexA], scale(row.weightedLinearA, delta));
-          angAcc[row.indexA] = add(angAcc[row.indexA], scale(row.weightedAngularA, delta));
-        }
-        if (row.indexB >= 0) {
-          linAcc[row.indexB] = add(linAcc[row.indexB], scale(row.weightedLinearB, delta));
-          angAcc[row.indexB] = add(angAcc[row.indexB], scale(row.weightedAngularB, delta));
-        }
-      }
+    iterateRows(rowCount, m_settings.velocityIterations);
     KtPhysicsRowContext report;
     report.inverseStep = inverseStep;
     report.impulseScale = massScale * inverseStep;
@@ -321,4 +383,41 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale, float) {
     b->angularVelocity.w = 0.0f;
   }
   return true;
+}
+
+// Moves the bodies out of what the velocity solve left of the penetration: the primary rows
+// again, each asking for a displacement instead of a velocity. Dependent rows take no part.
+void KtPhysicsIslandSolver::positionPass() {
+  const float factor = m_settings.correctionFactor;
+  if (m_settings.positionIterations == 0 || !(factor > 0.0f) || m_primaryRows == 0) return;
+  const float* p = m_settings.positionParameters;  // softness, error reduction, largest move, slop
+  KtPhysicsRowContext ctx;
+  ctx.defaultErp = p[1] * factor;
+  ctx.slop = p[3];
+  ctx.correctionNeeded = 0;
+  for (uint32_t r = 0; r < m_primaryRows; ++r) {
+    m_rows[r].rhs = 0.0f;
+    m_rows[r].positionTarget = 0.0f;
+    m_rows[r].cfm = p[0];
+  }
+  const uint32_t contacts = m_pairContacts + m_worldContacts;
+  for (uint32_t k = 0; k < contacts; ++k) KtPhysicsContactConstraint::finishRows(m_constraints[k], &m_rows[k], ctx);
+  if (ctx.correctionNeeded == 0) return;
+  for (uint32_t r = 0; r < m_primaryRows; ++r) {
+    KtPhysicsSolverRow& row = m_rows[r];
+    const float target = std::fmin(row.positionTarget, p[2]);
+    const float denominator = row.cfm + row.diagonal;
+    const float s = denominator > 0.0f ? factor / denominator : 0.0f;
+    const float j = row.velocityScale > 0.0f ? s / row.velocityScale : 0.0f;
+    row.linearA = scale(row.linearA, j);
+    row.angularA = scale(row.angularA, j);
+    row.linearB = scale(row.linearB, j);
+    row.angularB = scale(row.angularB, j);
+    row.rhs = target * s;
+    row.positionTarget = row.cfm * s;  // the softness term again
+    row.impulse = 0.0f;
+  }
+  iterateRows(m_primaryRows, m_settings.positionIterations);
+  for (uint32_t i = 0; i < m_bodyCount; ++i)
+    KtPhysicsSimBody::applyPositionCorrection(m_bodies[i], m_linearAcceleration[i], m_angularAcceleration[i], 1);
 }
