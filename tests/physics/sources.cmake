@@ -18,6 +18,7 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_narrow_phase.cpp
   physics/test_physics_handles.cpp
   physics/test_physics_island.cpp
+  physics/test_physics_joint.cpp
   physics/test_physics_pool.cpp
   physics/test_physics_primitives.cpp
   physics/test_physics_world.cpp

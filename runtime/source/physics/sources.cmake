@@ -13,8 +13,11 @@ target_sources(kt_physics PRIVATE
   source/physics/collision/kt_physics_material_table.cpp
   source/physics/collision/kt_physics_primitives.cpp
   source/physics/constraints/kt_physics_contact_constraint.cpp
+  source/physics/constraints/kt_physics_joint.cpp
+  source/physics/constraints/kt_physics_joint_rows.cpp
   source/physics/debug/kt_physics_debug_draw_buffer.cpp
   source/physics/debug/kt_physics_debug_view.cpp
+  source/physics/kt_physics_constraint.cpp
   source/physics/kt_physics_fixed_object_record.cpp
   source/physics/kt_physics_material_library.cpp
   source/physics/kt_physics_object.cpp

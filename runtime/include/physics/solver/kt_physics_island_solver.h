@@ -10,11 +10,13 @@
 #include <cstdint>
 
 class KtPhysicsContactConstraint;
+class KtPhysicsJoint;
 class KtPhysicsSimBody;
 class KtPhysicsSimulation;
 class KtWorkerSet;
 struct KtPhysicsIsland;
 struct KtPhysicsSolverRow;
+struct KtPhysicsRowContext;
 
 // The fifteen solver words as the world hands them over.
 struct KtPhysicsSolverSettings {
@@ -79,6 +81,11 @@ private:
   // Counts and builds the rows and solves them; false when they exceed the row capacity.
   bool velocitySolve(float dt, float massScale);
   void iterateRows(uint32_t count, uint32_t iterations);
+  // The normal row of contact k (pair joints' rows sit between pair and world contacts).
+  uint32_t contactRow(uint32_t k) const { return k < m_pairContacts ? k : k + m_pairJointRows; }
+  uint32_t countJointRows();
+  void buildJointRows(KtPhysicsRowContext& context);
+  void gatherJoints(const KtPhysicsRowContext& context);
   void positionPass();
   void finishBodies(float dt, bool pendingShift);
   void classify(KtPhysicsIsland* island, bool contacts);
@@ -95,10 +102,15 @@ private:
   KtVector4* m_linearAcceleration = nullptr;
   KtVector4* m_angularAcceleration = nullptr;
   uint32_t m_bodyCount = 0;
-  // Per constraint: pair contacts then world contacts, each in island order.
+  // Per constraint: pair contacts then world contacts, each in island order; the joints
+  // likewise in their own list.
   KtPhysicsContactConstraint** m_constraints = nullptr;
   uint32_t m_pairContacts = 0;
   uint32_t m_worldContacts = 0;
+  KtPhysicsJoint** m_joints = nullptr;
+  uint32_t m_pairJoints = 0;
+  uint32_t m_worldJoints = 0;
+  uint32_t m_pairJointRows = 0;  // rows of the pair joints, between the two kinds of contact rows
   KtPhysicsSolverRow* m_rows = nullptr;
   uint32_t m_rowCount = 0;
   uint32_t m_primaryRows = 0;  // the rows the position pass revisits come first

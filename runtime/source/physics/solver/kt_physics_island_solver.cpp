@@ -7,6 +7,7 @@
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/constraints/kt_physics_contact_constraint.h"
+#include "physics/constraints/kt_physics_joint.h"
 #include "physics/constraints/kt_physics_solver_row.h"
 #include "physics/solver/kt_physics_island.h"
 #include "physics/solver/kt_physics_sim_body.h"
@@ -37,7 +38,6 @@ KtVector4 mul3(const KtMatrix4& m, const KtVector4& v) {
   return add(add(scale(m.col[0], v.x), scale(m.col[1], v.y)), scale(m.col[2], v.z));
 }
 
-bool isWorldContact(const KtPhysicsContactConstraint* c) { return c->bodyB == nullptr || c->bStatic != 0; }
 
 float rowDot(const KtPhysicsSolverRow& r, const KtVector4* lin, const KtVector4* ang) {
   float v = 0.0f;
@@ -74,10 +74,11 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
   m_linearAcceleration = take<KtVector4>(heap, bodies);
   m_angularAcceleration = take<KtVector4>(heap, bodies);
   m_constraints = take<KtPhysicsContactConstraint*>(heap, settings.maxConstraints);
+  m_joints = take<KtPhysicsJoint*>(heap, settings.maxConstraints);
   m_rows = take<KtPhysicsSolverRow>(heap, settings.maxRows);
   m_ready = m_bodies != nullptr && m_inverseMass != nullptr && m_inverseInertia != nullptr &&
             m_linearAcceleration != nullptr && m_angularAcceleration != nullptr && m_constraints != nullptr &&
-            m_rows != nullptr && m_soft.isReady();
+            m_joints != nullptr && m_rows != nullptr && m_soft.isReady();
   if (!m_ready) (void)KT_FAIL(KtErr::kNoMemory, "no room for an island solver");  // isReady answers it
   reset();
 }
@@ -85,7 +86,7 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
 KtPhysicsIslandSolver::~KtPhysicsIslandSolver() {
   KtIAllocPool* heap = m_simulation->allocator;
   void* blocks[] = {m_bodies, m_inverseMass, m_inverseInertia, m_linearAcceleration, m_angularAcceleration,
-                    m_constraints, m_rows};
+                    m_constraints, m_joints, m_rows};
   for (void* b : blocks)
     if (b != nullptr) (void)heap->deallocate(b);  // came from this heap
 }
@@ -97,6 +98,9 @@ void KtPhysicsIslandSolver::reset() {
   m_bodyCount = 0;
   m_pairContacts = 0;
   m_worldContacts = 0;
+  m_pairJoints = 0;
+  m_worldJoints = 0;
+  m_pairJointRows = 0;
   m_rowCount = 0;
   m_primaryRows = 0;
   m_observerCount = 0;
@@ -114,23 +118,63 @@ void KtPhysicsIslandSolver::setObservers(uint32_t count, const float* scales, co
 }
 
 void KtPhysicsIslandSolver::classify(KtPhysicsIsland* island, bool withContacts) {
-  // Pair contacts first, then world contacts, each in island order; joints bring no rows here.
+  // Pair items first, then world items, each in island order; contacts and joints apart.
   m_pairContacts = 0;
   m_worldContacts = 0;
-  if (!withContacts) return;
+  m_pairJoints = 0;
+  m_worldJoints = 0;
   for (KtPhysicsConstraintRecord* c = island->firstConstraint; c != nullptr; c = c->islandNext) {
-    if ((c->flags & kPhysicsConstraintDisabled) != 0 || (c->flags & kPhysicsConstraintContact) == 0) continue;
-    if (!isWorldContact(static_cast<KtPhysicsContactConstraint*>(c))) ++m_pairContacts;
+    if ((c->flags & kPhysicsConstraintDisabled) != 0) continue;
+    const bool contact = (c->flags & kPhysicsConstraintContact) != 0;
+    if (contact && !withContacts) continue;
+    const bool world = c->bodyB == nullptr || c->bStatic != 0;
+    if (!world) ++(contact ? m_pairContacts : m_pairJoints);
   }
   uint32_t pair = 0;
   uint32_t world = m_pairContacts;
+  uint32_t pairJoint = 0;
+  uint32_t worldJoint = m_pairJoints;
   for (KtPhysicsConstraintRecord* c = island->firstConstraint; c != nullptr; c = c->islandNext) {
-    if ((c->flags & kPhysicsConstraintDisabled) != 0 || (c->flags & kPhysicsConstraintContact) == 0) continue;
+    if ((c->flags & kPhysicsConstraintDisabled) != 0) continue;
+    const bool isWorld = c->bodyB == nullptr || c->bStatic != 0;
+    if ((c->flags & kPhysicsConstraintContact) == 0) {
+      // Every joint a world makes is a KtPhysicsJoint.
+      c->updateSolverIndices();
+      m_joints[isWorld ? worldJoint++ : pairJoint++] = static_cast<KtPhysicsJoint*>(c);
+      continue;
+    }
+    if (!withContacts) continue;
     auto* contact = static_cast<KtPhysicsContactConstraint*>(c);
     contact->updateSolverIndices();
-    m_constraints[isWorldContact(contact) ? world++ : pair++] = contact;
+    m_constraints[isWorld ? world++ : pair++] = contact;
   }
   m_worldContacts = world - m_pairContacts;
+  m_worldJoints = worldJoint - m_pairJoints;
+}
+
+uint32_t KtPhysicsIslandSolver::countJointRows() {
+  m_pairJointRows = 0;
+  uint32_t rows = 0;
+  for (uint32_t k = 0; k < m_pairJoints + m_worldJoints; ++k) {
+    KtPhysicsJoint::countRows(m_joints[k]);
+    rows += static_cast<uint32_t>(m_joints[k]->rowCount);
+    if (k + 1 == m_pairJoints) m_pairJointRows = rows;
+  }
+  return rows;
+}
+
+void KtPhysicsIslandSolver::buildJointRows(KtPhysicsRowContext& ctx) {
+  for (uint32_t k = 0; k < m_pairJoints + m_worldJoints; ++k) KtPhysicsJoint::buildRows(m_joints[k], ctx);
+}
+
+void KtPhysicsIslandSolver::gatherJoints(const KtPhysicsRowContext& ctx) {
+  const KtPhysicsSolverRow* pairRow = m_rows + m_pairContacts;
+  const KtPhysicsSolverRow* worldRow = m_rows + m_pairContacts + m_pairJointRows + m_worldContacts;
+  for (uint32_t k = 0; k < m_pairJoints + m_worldJoints; ++k) {
+    const KtPhysicsSolverRow*& row = k < m_pairJoints ? pairRow : worldRow;
+    KtPhysicsJoint::gatherImpulses(m_joints[k], row, ctx);
+    row += m_joints[k]->rowCount;
+  }
 }
 
 void KtPhysicsIslandSolver::storeInertia(uint32_t i, const KtPhysicsSimBody* b) {
@@ -160,7 +204,7 @@ uint32_t KtPhysicsIslandSolver::solveIsland(KtPhysicsIsland* island, float dt) {
   for (KtPhysicsSimBody* b = island->firstBody; b != nullptr; b = b->nextInIsland)
     b->solverIndex = b->hasState(State::leftOut) ? -1 : static_cast<int32_t>(numbered++);
   classify(island, true);
-  const bool worldConstraints = m_worldContacts > 0;
+  const bool worldConstraints = m_worldContacts + m_worldJoints > 0;
   const float observerFactor = island->bodyCount > 2 ? 1.0f : 0.5f;
   float scales[kPhysicsMaxObservers];
   for (uint32_t i = 0; i < m_observerCount; ++i) scales[i] = m_observerScales[i] * observerFactor;
@@ -292,6 +336,7 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale) {
                                             last ? -1 : m_constraints[k + 1]->solverIndexB);
     dependent += static_cast<uint32_t>(c->rowCount - c->normalRowCount);
   }
+  primary += countJointRows();
   const uint32_t rowCount = primary + dependent;
   m_rowCount = 0;
   m_primaryRows = 0;
@@ -313,7 +358,7 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale) {
     ctx.defaultCfm = m_settings.defaultCfm;
     ctx.impulseScale = massScale * inverseStep;  // force = impulse x mass scale
     ctx.nextTwoBodyRow = m_rows;
-    ctx.nextOneBodyRow = m_rows + m_pairContacts;
+    ctx.nextOneBodyRow = m_rows + m_pairContacts + m_pairJointRows;
     uint32_t pairDependent = 0;
     for (uint32_t k = 0; k < m_pairContacts; ++k)
       pairDependent += static_cast<uint32_t>(m_constraints[k]->rowCount - m_constraints[k]->normalRowCount);
@@ -325,6 +370,12 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale) {
       else
         KtPhysicsContactConstraint::buildRowsOneBody(m_constraints[k], ctx);
     }
+    // Joints measure impulses over the step: impulse x mass scale.
+    KtPhysicsRowContext jointCtx = ctx;
+    jointCtx.impulseScale = massScale;
+    jointCtx.nextTwoBodyRow = m_rows + m_pairContacts;
+    jointCtx.nextOneBodyRow = m_rows + m_pairContacts + m_pairJointRows + m_worldContacts;
+    buildJointRows(jointCtx);
     // Free accelerations, then each row's right-hand side, weights and scale.
     for (uint32_t i = 0; i < m_bodyCount; ++i) {
       const KtPhysicsSimBody* b = m_bodies[i];
@@ -352,6 +403,7 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale) {
       const float denominator = row.diagonal + softness;
       const float g = denominator > 0.0f ? m_settings.overRelaxation / denominator : 0.0f;
       row.velocityScale = g;
+      row.normaliser = g;
       row.linearA = scale(row.linearA, g);
       row.angularA = scale(row.angularA, g);
       row.linearB = scale(row.linearB, g);
@@ -364,7 +416,11 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale) {
     KtPhysicsRowContext report;
     report.inverseStep = inverseStep;
     report.impulseScale = massScale * inverseStep;
-    for (uint32_t k = 0; k < contacts; ++k) KtPhysicsContactConstraint::applyResult(m_constraints[k], &m_rows[k], report);
+    for (uint32_t k = 0; k < contacts; ++k)
+      KtPhysicsContactConstraint::applyResult(m_constraints[k], &m_rows[contactRow(k)], report);
+    report.impulseScale = massScale;
+    report.stiffnessScale = jointCtx.stiffnessScale;
+    gatherJoints(report);
   } else {
     for (uint32_t i = 0; i < m_bodyCount; ++i) {
       linAcc[i] = KtVector4{};
@@ -394,18 +450,31 @@ void KtPhysicsIslandSolver::positionPass() {
   KtPhysicsRowContext ctx;
   ctx.defaultErp = p[1] * factor;
   ctx.slop = p[3];
+  ctx.jointSlop = p[3];
   ctx.correctionNeeded = 0;
   for (uint32_t r = 0; r < m_primaryRows; ++r) {
-    m_rows[r].rhs = 0.0f;
-    m_rows[r].positionTarget = 0.0f;
-    m_rows[r].cfm = p[0];
+    KtPhysicsSolverRow& row = m_rows[r];
+    row.rhs = 0.0f;
+    row.positionTarget = 0.0f;
+    row.cfm = p[0];
+    // Only the sign of a bound carries over: the pass moves, it does not limit force.
+    row.lo = row.lo == 0.0f ? 0.0f : -FLT_MAX;
+    row.hi = row.hi == 0.0f ? 0.0f : FLT_MAX;
   }
   const uint32_t contacts = m_pairContacts + m_worldContacts;
-  for (uint32_t k = 0; k < contacts; ++k) KtPhysicsContactConstraint::finishRows(m_constraints[k], &m_rows[k], ctx);
+  for (uint32_t k = 0; k < contacts; ++k)
+    KtPhysicsContactConstraint::finishRows(m_constraints[k], &m_rows[contactRow(k)], ctx);
+  KtPhysicsSolverRow* pairRow = m_rows + m_pairContacts;
+  KtPhysicsSolverRow* worldRow = m_rows + m_pairContacts + m_pairJointRows + m_worldContacts;
+  for (uint32_t k = 0; k < m_pairJoints + m_worldJoints; ++k) {
+    KtPhysicsSolverRow*& row = k < m_pairJoints ? pairRow : worldRow;
+    KtPhysicsJoint::prepareCorrection(m_joints[k], row, ctx);
+    row += m_joints[k]->rowCount;
+  }
   if (ctx.correctionNeeded == 0) return;
   for (uint32_t r = 0; r < m_primaryRows; ++r) {
     KtPhysicsSolverRow& row = m_rows[r];
-    const float target = std::fmin(row.positionTarget, p[2]);
+    const float target = std::fmax(-p[2], std::fmin(row.positionTarget, p[2]));
     const float denominator = row.cfm + row.diagonal;
     const float s = denominator > 0.0f ? factor / denominator : 0.0f;
     const float j = row.velocityScale > 0.0f ? s / row.velocityScale : 0.0f;
