@@ -71,8 +71,8 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
   m_bodies = take<KtPhysicsSimBody*>(heap, bodies);
   m_inverseMass = take<float>(heap, bodies);
   m_inverseInertia = take<KtMatrix4>(heap, bodies);
-  m_linearAcceleration = take<KtVector4>(heap, bodies);
-  m_angularAcceleration = take<KtVector4>(heap, bodies);
+  m_linearAcceleration = take<KtVector4>(heap, bodies + 1);  // and the slot of "no body"
+  m_angularAcceleration = take<KtVector4>(heap, bodies + 1);
   m_constraints = take<KtPhysicsContactConstraint*>(heap, settings.maxConstraints);
   m_joints = take<KtPhysicsJoint*>(heap, settings.maxConstraints);
   m_rows = take<KtPhysicsSolverRow>(heap, settings.maxRows);
@@ -289,10 +289,13 @@ uint32_t KtPhysicsIslandSolver::solveIslandSubStepped(KtPhysicsIsland* island, f
 void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
   KtVector4* linAcc = m_linearAcceleration;
   KtVector4* angAcc = m_angularAcceleration;
-  for (uint32_t i = 0; i < m_bodyCount; ++i) {
+  // Slot m_bodyCount stands for "no body": its Jacobian parts are zero, so it stays zero and
+  // the loop needs no branch on the indices.
+  for (uint32_t i = 0; i <= m_bodyCount; ++i) {
     linAcc[i] = KtVector4{};
     angAcc[i] = KtVector4{};
   }
+  const int32_t none = static_cast<int32_t>(m_bodyCount);
   for (uint32_t it = 0; it < iterations; ++it)
     for (uint32_t r = 0; r < count; ++r) {
       KtPhysicsSolverRow& row = m_rows[r];
@@ -304,19 +307,19 @@ void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
         lo = row.lo * normal;
         hi = row.hi * normal;
       }
-      float next = row.impulse + row.rhs - row.positionTarget * row.impulse - rowDot(row, linAcc, angAcc);
+      const int32_t a = row.indexA >= 0 ? row.indexA : none;
+      const int32_t b = row.indexB >= 0 ? row.indexB : none;
+      const float jv = dot3(row.linearA, linAcc[a]) + dot3(row.angularA, angAcc[a]) + dot3(row.linearB, linAcc[b]) +
+                       dot3(row.angularB, angAcc[b]);
+      float next = row.impulse + row.rhs - row.positionTarget * row.impulse - jv;
       next = next < lo ? lo : (next > hi ? hi : next);
       const float delta = next - row.impulse;
       row.impulse = next;
       if (delta == 0.0f) continue;
-      if (row.indexA >= 0) {
-        linAcc[row.indexA] = add(linAcc[row.indexA], scale(row.weightedLinearA, delta));
-        angAcc[row.indexA] = add(angAcc[row.indexA], scale(row.weightedAngularA, delta));
-      }
-      if (row.indexB >= 0) {
-        linAcc[row.indexB] = add(linAcc[row.indexB], scale(row.weightedLinearB, delta));
-        angAcc[row.indexB] = add(angAcc[row.indexB], scale(row.weightedAngularB, delta));
-      }
+      linAcc[a] = add(linAcc[a], scale(row.weightedLinearA, delta));
+      angAcc[a] = add(angAcc[a], scale(row.weightedAngularA, delta));
+      linAcc[b] = add(linAcc[b], scale(row.weightedLinearB, delta));
+      angAcc[b] = add(angAcc[b], scale(row.weightedAngularB, delta));
     }
 }
 
