@@ -21,6 +21,7 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_physics_joint.cpp
   physics/test_physics_pool.cpp
   physics/test_physics_primitives.cpp
+  physics/test_physics_rag_doll.cpp
   physics/test_physics_world.cpp
   physics/test_ray_query.cpp
   physics/test_sim_body_integration.cpp

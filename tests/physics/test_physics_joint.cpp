@@ -421,3 +421,4 @@ TEST_F(Joints, HangingBodyHoldsItsPlaceAndBreaksUnderLoad) {
     destroyAll({c, a});
   }
 }
+
