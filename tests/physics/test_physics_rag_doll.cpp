@@ -254,6 +254,6 @@ TEST(RagDollScene, FallsOnAFloorWithoutGainingEnergyComesToRestAndHashesAlikeWit
   KtTestWorkers workers(3);
   const SceneResult threaded = ragDollScene(workers.set());
   EXPECT_EQ(threaded.hash, inline0.hash);
-  EXPECT_EQ(inline0.hash, 7052628652149699479ull) << inline0.hash;
+  EXPECT_EQ(inline0.hash, 13577479945528699260ull) << inline0.hash;
 }
 

@@ -361,5 +361,5 @@ TEST(SimulationDeterminism, PileHashIsTheSameWithZeroAndThreeWorkers) {
   KtTestWorkers workers(3);
   const uint64_t threaded = pileHash(workers.set(), 300, 600);
   EXPECT_EQ(threaded, inline0);
-  EXPECT_EQ(inline0, 14069096258395242722ull) << inline0;
+  EXPECT_EQ(inline0, 2166512865357605774ull) << inline0;
 }

@@ -18,6 +18,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace KtPhysicsMath;
 
 namespace {
@@ -44,6 +48,35 @@ float rowDot(const KtPhysicsSolverRow& r, const KtVector4* lin, const KtVector4*
   if (r.indexA >= 0) v += dot3(r.linearA, lin[r.indexA]) + dot3(r.angularA, ang[r.indexA]);
   if (r.indexB >= 0) v += dot3(r.linearB, lin[r.indexB]) + dot3(r.angularB, ang[r.indexB]);
   return v;
+}
+
+// J x acceleration of a row: its four parts multiplied and added lane by lane, then lanes x,
+// y and z added (w is zero throughout). The portable form adds in the same order, so both
+// give the same bits.
+inline float rowVelocity(const KtPhysicsSolverRow& r, const KtVector4& la, const KtVector4& aa, const KtVector4& lb,
+                         const KtVector4& ab) {
+#if defined(__SSE2__)
+  __m128 t = _mm_mul_ps(_mm_load_ps(&r.linearA.x), _mm_load_ps(&la.x));
+  t = _mm_add_ps(t, _mm_mul_ps(_mm_load_ps(&r.angularA.x), _mm_load_ps(&aa.x)));
+  t = _mm_add_ps(t, _mm_mul_ps(_mm_load_ps(&r.linearB.x), _mm_load_ps(&lb.x)));
+  t = _mm_add_ps(t, _mm_mul_ps(_mm_load_ps(&r.angularB.x), _mm_load_ps(&ab.x)));
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, t);
+  return (lanes[0] + lanes[1]) + lanes[2];
+#else
+  auto mul = [](const KtVector4& p, const KtVector4& q) { return KtVector4{p.x * q.x, p.y * q.y, p.z * q.z, p.w * q.w}; };
+  const KtVector4 t = add(add(add(mul(r.linearA, la), mul(r.angularA, aa)), mul(r.linearB, lb)), mul(r.angularB, ab));
+  return (t.x + t.y) + t.z;
+#endif
+}
+
+// acc += weights x delta, lane by lane.
+inline void addScaled(KtVector4& acc, const KtVector4& weights, float delta) {
+#if defined(__SSE2__)
+  _mm_store_ps(&acc.x, _mm_add_ps(_mm_load_ps(&acc.x), _mm_mul_ps(_mm_load_ps(&weights.x), _mm_set1_ps(delta))));
+#else
+  acc = add(acc, scale(weights, delta));
+#endif
 }
 } // namespace
 
@@ -309,17 +342,16 @@ void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
       }
       const int32_t a = row.indexA >= 0 ? row.indexA : none;
       const int32_t b = row.indexB >= 0 ? row.indexB : none;
-      const float jv = dot3(row.linearA, linAcc[a]) + dot3(row.angularA, angAcc[a]) + dot3(row.linearB, linAcc[b]) +
-                       dot3(row.angularB, angAcc[b]);
+      const float jv = rowVelocity(row, linAcc[a], angAcc[a], linAcc[b], angAcc[b]);
       float next = row.impulse + row.rhs - row.positionTarget * row.impulse - jv;
       next = next < lo ? lo : (next > hi ? hi : next);
       const float delta = next - row.impulse;
       row.impulse = next;
       if (delta == 0.0f) continue;
-      linAcc[a] = add(linAcc[a], scale(row.weightedLinearA, delta));
-      angAcc[a] = add(angAcc[a], scale(row.weightedAngularA, delta));
-      linAcc[b] = add(linAcc[b], scale(row.weightedLinearB, delta));
-      angAcc[b] = add(angAcc[b], scale(row.weightedAngularB, delta));
+      addScaled(linAcc[a], row.weightedLinearA, delta);
+      addScaled(angAcc[a], row.weightedAngularA, delta);
+      addScaled(linAcc[b], row.weightedLinearB, delta);
+      addScaled(angAcc[b], row.weightedAngularB, delta);
     }
 }
 
