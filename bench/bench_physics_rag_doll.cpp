@@ -86,6 +86,7 @@ void KovaRagDolls(benchmark::State& state) {
 }
 
 void RefRagDolls(benchmark::State& state) {
+  gDeactivationTime = 1.0f;
   for (auto _ : state) {
     state.PauseTiming();
     btDefaultCollisionConfiguration config;
@@ -116,6 +117,8 @@ void RefRagDolls(benchmark::State& state) {
         t.setOrigin(btVector3(x, s.y + 0.5f - 0.5f * static_cast<float>(i), s.z));
         motions.push_back(std::make_unique<btDefaultMotionState>(t));
         bodies.push_back(std::make_unique<btRigidBody>(mass, motions.back().get(), &box, inertia));
+        // The ragdoll's own sleep rule: below 0.1 m/s and 0.1 rad/s for a second.
+        bodies.back()->setSleepingThresholds(0.1f, 0.1f);
         world->addRigidBody(bodies.back().get());
         if (i == 5) bodies.back()->setLinearVelocity(btVector3(1.0f, 0, 0.5f));
         if (i == 0) continue;

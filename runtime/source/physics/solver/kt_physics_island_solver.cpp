@@ -347,7 +347,7 @@ void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
       next = next < lo ? lo : (next > hi ? hi : next);
       const float delta = next - row.impulse;
       row.impulse = next;
-      if (delta == 0.0f) continue;
+      // A clamped row changes nothing, but testing for it costs more than adding zero.
       addScaled(linAcc[a], row.weightedLinearA, delta);
       addScaled(angAcc[a], row.weightedAngularA, delta);
       addScaled(linAcc[b], row.weightedLinearB, delta);
