@@ -329,14 +329,21 @@ void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
     angAcc[i] = KtVector4{};
   }
   const int32_t none = static_cast<int32_t>(m_bodyCount);
-  for (uint32_t it = 0; it < iterations; ++it)
+  for (uint32_t it = 0; it < iterations; ++it) {
+    // The friction rows of a run follow each other and no normal row comes between them, so
+    // the run's summed normal impulse is taken once for all of them.
+    const KtPhysicsSolverRow* summed = nullptr;
+    float normal = 0.0f;
     for (uint32_t r = 0; r < count; ++r) {
       KtPhysicsSolverRow& row = m_rows[r];
       float lo = row.lo;
       float hi = row.hi;
       if (row.boundRow != nullptr) {
-        float normal = 0.0f;
-        for (int32_t k = 0; k < row.boundCount; ++k) normal += row.boundRow[k].impulse;
+        if (row.boundRow != summed) {
+          summed = row.boundRow;
+          normal = 0.0f;
+          for (int32_t k = 0; k < row.boundCount; ++k) normal += row.boundRow[k].impulse;
+        }
         lo = row.lo * normal;
         hi = row.hi * normal;
       }
@@ -353,6 +360,7 @@ void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
       addScaled(linAcc[b], row.weightedLinearB, delta);
       addScaled(angAcc[b], row.weightedAngularB, delta);
     }
+  }
 }
 
 bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale) {
