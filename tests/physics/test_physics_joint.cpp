@@ -342,8 +342,10 @@ TEST_F(Joints, GatheringBreaksAtOnePercentOverTheThresholdAndRebasesAt95Percent)
     std::vector<KtPhysicsSolverRow> rows = rowsOf(j);
     ASSERT_EQ(rows.size(), 3u) << "all linear limits 0: three rows";
     rows[0].impulse = k.impulse;
+    j->impulseLinearB = {7, 7, 7, 0};
     KtPhysicsJoint::gatherImpulses(j, rows.data(), ctx);
     EXPECT_EQ(j->broken != 0, k.broken) << k.threshold << " " << k.impulse;
+    EXPECT_EQ(j->impulseLinearB.x, 7.0f) << "a one-body joint leaves the B side alone";
   }
   j->breakLinearImpulse = FLT_MAX;
   j->frictionStrength = 1.0f;
