@@ -136,7 +136,7 @@ TEST_F(RagDolls, LoadBuildsPartsJointsGroupsAndBoneMaps) {
   ASSERT_EQ(doll->getGroupCount(), 1u);
   ASSERT_EQ(doll->getGroup(0)->parts.count(), 2u);
   EXPECT_EQ(doll->getGroup(0)->parts[0], doll->getPart(0));
-  EXPECT_EQ(doll->getGroup(0)->parts[1], nullptr) << "part 7 of 5";
+  EXPECT_EQ(doll->getGroup(0)->parts[1], nullptr) << "body part id 7 of five";
   ASSERT_EQ(doll->getBoneMapCount(), 1u);
   EXPECT_EQ(doll->getBoneMap(0)->boneId, 17u);
   EXPECT_EQ(doll->getJoint(0)->constraint->getRecord()->swingMode, 2);

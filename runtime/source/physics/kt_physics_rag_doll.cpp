@@ -85,6 +85,8 @@ private:
   KtErrorCode filter(uint32_t index);
   KtErrorCode bodyPart(uint32_t index);
   KtErrorCode geometry(KtPhysicsGeometry*& out);
+  // "geometryType" and its "values": the geometry of d's type, or none for types 5 to 7.
+  KtErrorCode shape(KtPhysicsGeometryDesc& d, KtPhysicsGeometry*& out);
   KtErrorCode joint(uint32_t index);
   KtErrorCode hierarchy(uint32_t index);
   KtErrorCode group(uint32_t index);
@@ -207,6 +209,11 @@ KtErrorCode KtPhysicsRagDollLoader::geometry(KtPhysicsGeometry*& out) {
   d.hasDebugColour = useGiven != 0 ? 1 : 0;
   d.debugColour = static_cast<uint32_t>(rgba[0]) << 24 | static_cast<uint32_t>(rgba[1]) << 16 |
                   static_cast<uint32_t>(rgba[2]) << 8 | rgba[3];
+  return shape(d, out);
+}
+
+KtErrorCode KtPhysicsRagDollLoader::shape(KtPhysicsGeometryDesc& d, KtPhysicsGeometry*& out) {
+  KtErrorCode code = KtErr::kOk;
   if ((code = enter(m_reader, "geometryType", KtErr::kIoError)) != 0) return code;
   uint32_t type = 0;
   KtXmlAttributeBinding<1> tb;

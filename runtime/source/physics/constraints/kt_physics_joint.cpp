@@ -279,6 +279,43 @@ Hinge hingeOf(const KtVector4& zc, const KtMatrix4& p) {
   h.hingeAngle = dot3(zIn, p.col[1]) > 0.0f ? phi : -phi;
   return h;
 }
+
+// The swing of the child z axis zc against the parent frame p: axes, angles, limit rows and,
+// with a re-base request, the turn of the new friction reference n.
+void evaluateSwing(KtPhysicsJoint* j, const KtVector4& zc, const KtMatrix4& p, bool rebase, KtMatrix4& n) {
+  if (j->swingMode == 1) {
+    const Hinge h = hingeOf(zc, p);
+    j->tangentAxis = h.tangent;
+    j->swingAxis = h.swing;
+    j->planeAngle = h.planeAngle;
+    KtPhysicsJointLimit::update(j, j->swingLimit, h.hingeAngle);
+    ++j->rowCount;
+    ++j->normalRowCount;
+    if (rebase) {
+      const float delta = rebaseTurn(j->swingLimit, h.hingeAngle);
+      if (delta != 0.0f) turnAxes(n, turn(h.swing, h.tangent, h.planeAngle), delta);
+    }
+  } else if (j->swingMode == 2) {
+    const KtVector4& zp = p.col[2];
+    const float cosine = clampUnit(dot3(zc, zp));
+    const float theta = std::acos(cosine);
+    const KtVector4 axis = cross(zp, zc);
+    j->swingAxis = (std::fabs(cosine) >= 0.999f && length3(axis) < 0.0001f) ? p.col[0] : normalised(axis);
+    j->tangentAxis = normalised(cross(zc, j->swingAxis));
+    KtPhysicsJointLimit::update(j, j->swingLimit, -theta);
+    const bool locked = j->swingLimit.upper - j->swingLimit.lower <= 0.0f;
+    j->jointFlags = static_cast<uint8_t>(locked ? j->jointFlags | JF::swingLocked : j->jointFlags & ~JF::swingLocked);
+    if (j->tangentDamping != 0.0f || locked) {
+      ++j->rowCount;
+      ++j->normalRowCount;
+    }
+    if (rebase) {
+      const float delta = rebaseTurn(j->swingLimit, -theta);
+      if (delta != 0.0f) turnAxes(n, j->swingAxis, delta);
+    }
+  }
+}
+
 } // namespace
 
 void KtPhysicsJoint::countRows(KtPhysicsJoint* j) {
@@ -325,38 +362,7 @@ void KtPhysicsJoint::countRows(KtPhysicsJoint* j) {
                              coord[2] - j->limits[2].limitError, 0.0f};
   j->clampedOffset = transform(j->linearFrame, clamped);
   const int32_t linearRows = j->rowCount;
-  const KtVector4& zc = c.col[2];
-  if (j->swingMode == 1) {
-    const Hinge h = hingeOf(zc, p);
-    j->tangentAxis = h.tangent;
-    j->swingAxis = h.swing;
-    j->planeAngle = h.planeAngle;
-    KtPhysicsJointLimit::update(j, j->swingLimit, h.hingeAngle);
-    ++j->rowCount;
-    ++j->normalRowCount;
-    if (rebase) {
-      const float delta = rebaseTurn(j->swingLimit, h.hingeAngle);
-      if (delta != 0.0f) turnAxes(n, turn(h.swing, h.tangent, h.planeAngle), delta);
-    }
-  } else if (j->swingMode == 2) {
-    const KtVector4& zp = p.col[2];
-    const float cosine = clampUnit(dot3(zc, zp));
-    const float theta = std::acos(cosine);
-    const KtVector4 axis = cross(zp, zc);
-    j->swingAxis = (std::fabs(cosine) >= 0.999f && length3(axis) < 0.0001f) ? p.col[0] : normalised(axis);
-    j->tangentAxis = normalised(cross(zc, j->swingAxis));
-    KtPhysicsJointLimit::update(j, j->swingLimit, -theta);
-    const bool locked = j->swingLimit.upper - j->swingLimit.lower <= 0.0f;
-    j->jointFlags = static_cast<uint8_t>(locked ? j->jointFlags | JF::swingLocked : j->jointFlags & ~JF::swingLocked);
-    if (j->tangentDamping != 0.0f || locked) {
-      ++j->rowCount;
-      ++j->normalRowCount;
-    }
-    if (rebase) {
-      const float delta = rebaseTurn(j->swingLimit, -theta);
-      if (delta != 0.0f) turnAxes(n, j->swingAxis, delta);
-    }
-  }
+  evaluateSwing(j, c.col[2], p, rebase, n);
   if (j->twistMode == 1) {
     const float phi = twistAngle(c, t);
     KtPhysicsJointLimit::update(j, j->twistLimit, phi);
