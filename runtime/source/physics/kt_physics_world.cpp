@@ -24,8 +24,6 @@
 
 namespace {
 constexpr uint32_t kAlignment = 16;
-// Stand-in for the joint records until they exist: the pool is sized and measured the same way.
-
 constexpr uint32_t padded(size_t size) { return KtPhysics::roundUpSize(static_cast<uint32_t>(size), kAlignment); }
 uint32_t countOf(int32_t value) { return value > 0 ? static_cast<uint32_t>(value) : 0u; }
 
