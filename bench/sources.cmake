@@ -20,6 +20,7 @@ kt_add_bench(bench_physics_collision SOURCES bench_physics_collision.cpp AREAS k
 kt_add_bench(bench_physics_convex SOURCES bench_physics_convex.cpp AREAS kt_physics kt_render kt_base LIBS PkgConfig::BULLET)
 kt_add_bench(bench_physics_pile SOURCES bench_physics_pile.cpp AREAS kt_physics kt_render kt_base LIBS PkgConfig::BULLET)
 kt_add_bench(bench_physics_pool SOURCES bench_physics_pool.cpp AREAS kt_physics kt_render kt_base)
+kt_add_bench(bench_physics_rag_doll SOURCES bench_physics_rag_doll.cpp AREAS kt_physics kt_render kt_base LIBS PkgConfig::BULLET)
 kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_properties SOURCES bench_properties.cpp AREAS kt_world kt_storage kt_base)
 kt_add_bench(bench_random SOURCES bench_random.cpp AREAS kt_base)

@@ -73,7 +73,8 @@ void KtTestWorkers::add(int count, bool started) {
     if (started) {
       auto thread = std::make_unique<KtThread>("physics", 0);
       EXPECT_EQ(task->startOn(*thread), KtErr::kOk);
-      EXPECT_EQ(task->waitStarted(5000), KtErr::kOk);
+      // Bounded, but generous: on a machine loaded 40 deep a thread can take seconds to run.
+      EXPECT_EQ(task->waitStarted(30000), KtErr::kOk);
       m_threads.push_back(std::move(thread));
     }
     m_tasks.push_back(std::move(task));

@@ -12,13 +12,16 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_debug_view.cpp
   physics/test_feature_contacts.cpp
   physics/test_fixed_object.cpp
+  physics/test_island_solver.cpp
   physics/test_material_library.cpp
   physics/test_material_table.cpp
   physics/test_narrow_phase.cpp
   physics/test_physics_handles.cpp
   physics/test_physics_island.cpp
+  physics/test_physics_joint.cpp
   physics/test_physics_pool.cpp
   physics/test_physics_primitives.cpp
+  physics/test_physics_rag_doll.cpp
   physics/test_physics_world.cpp
   physics/test_ray_query.cpp
   physics/test_sim_body_integration.cpp

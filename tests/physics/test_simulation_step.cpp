@@ -5,6 +5,7 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "physics/collision/kt_physics_collision_system.h"
+#include "physics/constraints/kt_physics_contact_constraint.h"
 #include "physics/kt_test_shapes.h"
 #include "physics/kt_test_world.h"
 #include "physics/solver/kt_physics_island_solver.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -176,6 +178,56 @@ TEST_F(TwoSolvers, LongestIslandsFirstOntoTheLeastLoadedSolver) {
   destroy(bodies);
 }
 
+TEST_F(TwoSolvers, CostsTenSevenFiveFourLoadFourteenAndTwelve) {
+  // Chains of 5 and 2 spheres whose first sphere also rests on a fixed box cost 10 and 4,
+  // chains of 4 and 3 cost 7 and 5: 10 and 4 go to solver 0, 7 and 5 to solver 1.
+  std::vector<KtPhysicsRigidBody*> bodies;
+  std::vector<KtPhysicsFixedObject*> props;
+  const struct {
+    int spheres;
+    bool onProp;
+  } chains[] = {{2, true}, {3, false}, {5, true}, {4, false}};
+  for (int k = 0; k < 4; ++k) {
+    const float z = 5.0f * static_cast<float>(k);
+    std::vector<KtPhysicsRigidBody*> c = chain(chains[k].spheres, 0.0f, z);
+    bodies.insert(bodies.end(), c.begin(), c.end());
+    if (chains[k].onProp) props.push_back(ktMakeFixedBox(*world, {0.2f, 0.2f, 0.2f, 0}, ktPose(0, 9.35f, z)));
+  }
+  ASSERT_EQ(sim().beginStep(kDt), 1u);
+  while (sim().phase != 6) sim().advancePhase();
+  std::vector<uint32_t> costs;
+  for (const KtPhysicsIsland* i = sim().islands; i != nullptr; i = i->nextIsland) costs.push_back(i->cost);
+  std::sort(costs.begin(), costs.end());
+  EXPECT_EQ(costs, (std::vector<uint32_t>{4, 5, 7, 10}));
+  EXPECT_EQ(sim().getSolver(0)->load, 14u);
+  EXPECT_EQ(sim().getSolver(1)->load, 12u);
+  sim().finishStep();
+  destroy(bodies);
+  for (KtPhysicsFixedObject* p : props) world->destroyObject(p);
+}
+
+TEST_F(SimulationStep, DisabledNewContactJoinsNoIsland) {
+  std::vector<KtPhysicsRigidBody*> bodies = {ktMakeSphere(*world, 0.5f, ktPose(0, 10, 0)),
+                                             ktMakeSphere(*world, 0.5f, ktPose(5, 10, 0))};
+  KtPhysicsGeometry* a = bodies[0]->getFirstGeometry();
+  KtPhysicsGeometry* b = bodies[1]->getFirstGeometry();
+  const struct {
+    bool disabled;
+    uint32_t islands;
+  } cases[] = {{true, 2u}, {false, 1u}};
+  for (const auto& k : cases) {
+    world->addContact(a, b, {2.5f, 10, 0, 1}, {1, 0, 0, 0}, 0.01f, 0, 1);
+    ASSERT_EQ(sim().getCollisionSystem()->getNewContactCount(), 1u);
+    if (k.disabled) sim().getCollisionSystem()->getNewContacts()[0].flags |= kPhysicsConstraintDisabled;
+    ASSERT_EQ(sim().beginStep(kDt), 1u);
+    while (sim().phase != 6) sim().advancePhase();
+    EXPECT_EQ(islandCount(sim()), k.islands) << k.disabled;
+    sim().finishStep();
+    sim().getCollisionSystem()->clearNewContacts();
+  }
+  destroy(bodies);
+}
+
 TEST_F(TwoSolvers, IslandsBeyondTheArrayAreSolvedOnSolverZeroAndCounted) {
   sim().islandCapacity = 1;
   std::vector<KtPhysicsRigidBody*> bodies;
@@ -309,5 +361,5 @@ TEST(SimulationDeterminism, PileHashIsTheSameWithZeroAndThreeWorkers) {
   KtTestWorkers workers(3);
   const uint64_t threaded = pileHash(workers.set(), 300, 600);
   EXPECT_EQ(threaded, inline0);
-  EXPECT_EQ(inline0, 10572687872853982307ull) << inline0;
+  EXPECT_EQ(inline0, 2166512865357605774ull) << inline0;
 }

@@ -247,5 +247,5 @@ TEST(WorldStepDeterminism, ReportSequenceHashIsTheSameWithZeroAndThreeWorkers) {
   const uint64_t inline0 = reportHash(nullptr);
   KtTestWorkers workers(3);
   EXPECT_EQ(reportHash(workers.set()), inline0);
-  EXPECT_EQ(inline0, 13018604378062937553ull) << inline0;
+  EXPECT_EQ(inline0, 763224097536938038ull) << inline0;
 }

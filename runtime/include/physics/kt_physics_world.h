@@ -22,6 +22,9 @@ class KtPhysicsCapsuleGeometry;
 class KtPhysicsIndexedTrianglesGeometry;
 class KtPhysicsSphereGeometry;
 class KtPhysicsRigidBody;
+class KtPhysicsConstraint;
+class KtPhysicsJointBase;
+struct KtPhysicsConstraintDesc;
 struct KtPhysicsRigidBodyDesc;
 struct KtPhysicsGeometryDesc;
 struct KtPhysicsMaterial;
@@ -70,6 +73,7 @@ struct KtPhysicsWorldDesc {
   KtIAllocPool* heap = nullptr;        // the simulation and the slot array
   KtIAllocPool* objectHeap = nullptr;  // the pools
   KtWorkerSet* simulationWorkerSets[2] = {nullptr, nullptr};
+  KtWorkerSet* softBodyWorkerSet = nullptr;  // soft-body hooks as jobs; null runs them inline
 };
 
 struct KtPhysicsFixedObjectDesc {
@@ -111,6 +115,10 @@ public:
   // that is null, listed twice or already owned, or a negative count; null with 12 when the
   // pool is empty. Nothing is taken from the pool unless the body is made.
   KtPhysicsRigidBody* createRigidBody(const KtPhysicsRigidBodyDesc& desc);
+  // A joint between bodyA and the description's other object; null without a block, and
+  // null with 22 for a description it cannot be built from.
+  KtPhysicsConstraint* createConstraint(const KtPhysicsConstraintDesc& desc);
+  void destroyObject(KtPhysicsConstraint* handle);
   // Ends the handle under the world mutex and gives its block back to its pool.
   void destroyObject(KtPhysicsGeometry* handle);
   void destroyObject(KtPhysicsFixedObject* handle);
@@ -181,6 +189,7 @@ public:
   // Block sizes of the pools: record and handle, each padded to 16 bytes.
   static uint32_t getFixedObjectBlockSize();
   static uint32_t getBodyBlockSize();
+  static uint32_t getConstraintBlockSize();
   static uint32_t getSmallGeometryBlockSize();
   static uint32_t getLargeGeometryBlockSize();
 
@@ -188,6 +197,9 @@ private:
   [[nodiscard]] KtErrorCode buildPools(const KtPhysicsWorldDesc& desc);
   void destroyFixedObjectLocked(KtPhysicsFixedObject* handle);
   void destroyBodyLocked(KtPhysicsRigidBody* handle);
+  void destroyConstraintLocked(KtPhysicsConstraint* handle);
+  // The joints of a list that the world made go with the object they hang on.
+  void destroyJointsLocked(KtPhysicsJointBase* list, bool asA);
   void teardown();
   void releaseGeometryBlock(KtCollisionGeometry* record, bool small);
   void* acquireGeometryBlock(bool small);

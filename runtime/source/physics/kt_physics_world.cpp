@@ -4,7 +4,9 @@
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/collision/kt_physics_collision_system.h"
+#include "physics/constraints/kt_physics_joint.h"
 #include "physics/kt_physics.h"
+#include "physics/kt_physics_constraint.h"
 #include "physics/kt_physics_fixed_object_record.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_pool.h"
@@ -22,9 +24,6 @@
 
 namespace {
 constexpr uint32_t kAlignment = 16;
-// Stand-in for the joint records until they exist: the pool is sized and measured the same way.
-constexpr uint32_t kConstraintBlockSize = 1024;
-
 constexpr uint32_t padded(size_t size) { return KtPhysics::roundUpSize(static_cast<uint32_t>(size), kAlignment); }
 uint32_t countOf(int32_t value) { return value > 0 ? static_cast<uint32_t>(value) : 0u; }
 
@@ -136,6 +135,7 @@ KtErrorCode KtPhysicsWorld::init(const KtPhysicsWorldDesc& desc) {
   sim.gravity = desc.gravity;
   sim.solveSet = desc.simulationWorkerSets[0];
   sim.integrateSet = desc.simulationWorkerSets[1];
+  sim.softBodySet = desc.softBodyWorkerSet;
   sim.collisionSet = desc.collisionWorkerSet;
   sim.allocator = m_heap;
   KtPhysicsCollisionSettings& c = sim.collision;
@@ -184,7 +184,7 @@ KtErrorCode KtPhysicsWorld::buildPools(const KtPhysicsWorldDesc& desc) {
   m_smallGeometryPool = newIn<KtPhysicsMultiPool>(m_objectHeap, m_objectHeap, poolCount, poolCapacity,
                                                   getSmallGeometryBlockSize(), kAlignment);
   m_constraintPool = newIn<KtPhysicsPool>(m_objectHeap, m_objectHeap, countOf(desc.maxConstraints),
-                                          kConstraintBlockSize, kAlignment);
+                                          getConstraintBlockSize(), kAlignment);
   const bool built = m_fixedObjectPool != nullptr && m_bodyPool != nullptr && m_largeGeometryPool != nullptr &&
                      m_smallGeometryPool != nullptr && m_constraintPool != nullptr;
   KT_FAIL_IF(!built, KtErr::kNoMemory, "no room for the physics pools");
@@ -196,6 +196,14 @@ KtErrorCode KtPhysicsWorld::buildPools(const KtPhysicsWorldDesc& desc) {
 }
 
 void KtPhysicsWorld::teardown() {
+  while (m_simulation != nullptr && m_simulation->constraints != nullptr) {
+    KtMutexLock guard(m_mutex);
+    KtPhysicsJointBase* joint = m_simulation->constraints;
+    if (joint->handle != nullptr)
+      destroyConstraintLocked(joint->handle);
+    else
+      joint->unlink();  // not the world's: its owner ends it
+  }
   if (m_defaultFixedObject != nullptr) {
     KtMutexLock guard(m_mutex);
     destroyFixedObjectLocked(m_defaultFixedObject);
@@ -428,6 +436,8 @@ void KtPhysicsWorld::destroyObject(KtPhysicsRigidBody* handle) {
 
 void KtPhysicsWorld::destroyBodyLocked(KtPhysicsRigidBody* handle) {
   KtPhysicsSimBody* record = handle->body;
+  destroyJointsLocked(record->jointsAsA, true);
+  destroyJointsLocked(record->jointsAsB, false);
   handle->~KtPhysicsRigidBody();
   (void)m_bodyPool->release(record, true);  // false only for a record of no pool
 }
@@ -466,6 +476,7 @@ void KtPhysicsWorld::destroyObject(KtPhysicsFixedObject* handle) {
 void KtPhysicsWorld::destroyFixedObjectLocked(KtPhysicsFixedObject* handle) {
   if (handle == m_defaultFixedObject) m_defaultFixedObject = nullptr;
   KtPhysicsFixedObjectRecord* record = handle->fixedObject;
+  destroyJointsLocked(record->constraints, false);
   handle->~KtPhysicsFixedObject();
   (void)m_fixedObjectPool->release(record, true);  // false only for a record of no pool
 }
@@ -501,4 +512,99 @@ uint32_t KtPhysicsWorld::getMaterialEntrySize(uint32_t alignment) const {
 
 KtPhysicsMaterial* KtPhysicsWorld::getMaterial(uint32_t index) const {
   return m_simulation->getMaterialTable().get(index);
+}
+
+uint32_t KtPhysicsWorld::getConstraintBlockSize() {
+  return KtPhysicsJoint::getPoolSize(kAlignment) + padded(sizeof(KtPhysicsConstraint));
+}
+
+namespace {
+KtPhysicsJointDesc toJointDesc(const KtPhysicsConstraintDesc& d, KtPhysicsSimulation* simulation) {
+  KtPhysicsJointDesc r;
+  r.simulation = simulation;
+  r.bodyA = d.bodyA->getRecord();
+  if (d.other != nullptr && d.otherIsFixed != 0) {
+    r.bodyB = static_cast<KtPhysicsFixedObject*>(d.other)->getRecord();
+    r.bStatic = 1;
+  } else if (d.other != nullptr) {
+    r.bodyB = static_cast<KtPhysicsRigidBody*>(d.other)->getRecord();
+  }
+  r.debugDrawable = d.debugDraw != 0 ? 1 : 0;
+  r.linearFrame = d.linearFrame;
+  r.childFrame = d.childFrame;
+  r.parentFrame = d.parentFrame;
+  r.linearLower = d.linearLower;
+  r.linearUpper = d.linearUpper;
+  r.linearLowerSpringStart = d.linearLowerSpringStart;
+  r.linearUpperSpringStart = d.linearUpperSpringStart;
+  for (int k = 0; k < 3; ++k) {
+    r.linearSpringK[k] = d.linearSpringK[k];
+    r.linearSpringS[k] = d.linearSpringS[k];
+  }
+  r.swingMode = d.zAxisRotationType == 0 ? 0 : (d.zAxisRotationType == 1 ? 1 : 2);
+  r.swingLimitAngle = d.zAxisRotationLimitAngle;
+  r.swingSpringStart = d.swingSpringStart;
+  r.swingSpringK = d.zAxisRotationSpringK;
+  r.swingSpringS = d.zAxisRotationSpringS;
+  r.swingSpringOffset = d.swingSpringOffset;
+  r.tangentDamping = d.zAxisTangentSpringS;
+  r.twistMode = d.zAxisTwistType != 0 ? 1 : 0;
+  r.twistLimitAngle = d.zAxisTwistLimitAngle;
+  r.twistSpringStart = d.twistSpringStart;
+  r.twistSpringK = d.zAxisTwistSpringK;
+  r.twistSpringS = d.zAxisTwistSpringS;
+  r.twistSpringOffset = d.twistSpringOffset;
+  r.breakLinearImpulse = d.breakLinearImpulse;
+  r.breakAngularImpulse = d.breakAngularImpulse;
+  r.frictionStrength = d.frictionStrength;
+  r.perpendicularDamping = d.perpendicularDamping;
+  r.axialDamping = d.axialDamping;
+  r.spare = d.spare;
+  r.distanceMode = d.distanceMode != 0 ? 1 : 0;
+  r.framesOnA = d.framesOnA != 0 ? 1 : 0;
+  return r;
+}
+} // namespace
+
+KtPhysicsConstraint* KtPhysicsWorld::createConstraint(const KtPhysicsConstraintDesc& desc) {
+  if (desc.bodyA == nullptr) {
+    (void)KT_FAIL(KtErr::kInvalid, "joint without a body");  // null answers it
+    return nullptr;
+  }
+  // A frame on the second side needs a body there: a fixed object or the world has no
+  // centre-of-mass transform to carry it.
+  if (desc.distanceMode == 0 && desc.framesOnA == 0 && (desc.other == nullptr || desc.otherIsFixed != 0)) {
+    (void)KT_FAIL(KtErr::kInvalid, "joint frames on a second side that is not a body");  // null answers it
+    return nullptr;
+  }
+  KtMutexLock guard(m_mutex);
+  void* block = m_constraintPool->acquire(true);
+  if (block == nullptr) {
+    KtError::setLast(KtErr::kNoMemory);
+    return nullptr;
+  }
+  KtPhysicsJoint* joint = new (block) KtPhysicsJoint(toJointDesc(desc, m_simulation));
+  void* handleAt = static_cast<uint8_t*>(block) + KtPhysicsJoint::getPoolSize(kAlignment);
+  return new (handleAt) KtPhysicsConstraint(joint, desc.tag);
+}
+
+void KtPhysicsWorld::destroyObject(KtPhysicsConstraint* handle) {
+  if (handle == nullptr) return;
+  KtMutexLock guard(m_mutex);
+  destroyConstraintLocked(handle);
+}
+
+void KtPhysicsWorld::destroyConstraintLocked(KtPhysicsConstraint* handle) {
+  KtPhysicsJoint* joint = handle->joint;
+  handle->~KtPhysicsConstraint();
+  joint->~KtPhysicsJoint();  // unlinks it from the simulation and its two sides
+  (void)m_constraintPool->release(joint, true);  // false only for a record of no pool
+}
+
+void KtPhysicsWorld::destroyJointsLocked(KtPhysicsJointBase* list, bool asA) {
+  for (KtPhysicsJointBase* j = list; j != nullptr;) {
+    KtPhysicsJointBase* next = asA ? j->nextInA : j->nextInB;
+    if (j->handle != nullptr) destroyConstraintLocked(j->handle);
+    j = next;
+  }
 }

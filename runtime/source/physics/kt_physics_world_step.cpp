@@ -7,6 +7,8 @@
 #include "physics/collision/kt_collision_workspace.h"
 #include "physics/collision/kt_physics_collision_system.h"
 #include "physics/constraints/kt_physics_contact_constraint.h"
+#include "physics/constraints/kt_physics_joint.h"
+#include "physics/kt_physics_constraint.h"
 #include "physics/kt_physics_object.h"
 #include "physics/solver/kt_physics_simulation.h"
 
@@ -90,7 +92,24 @@ void KtPhysicsWorld::dispatchContact(const KtPhysicsContactConstraint& record, i
 }
 
 void KtPhysicsWorld::dispatchConstraintReports() {
-  // Joints carry no report or break callbacks yet; they arrive with the joint handles.
+  const float length = m_simulation->dt;
+  // A break callback may destroy its joint: the next one is taken first.
+  for (KtPhysicsJointBase *j = m_simulation->constraints, *next = nullptr; j != nullptr; j = next) {
+    next = j->nextInSimulation;
+    const KtPhysicsConstraint* handle = j->handle;
+    if (handle == nullptr) continue;
+    const auto* joint = static_cast<const KtPhysicsJoint*>(j);  // the world makes only these
+    // Everything is read before the first call: a callback may destroy the joint.
+    const KtPhysicsConstraintCallback onReport = handle->reportCallback;
+    const KtPhysicsConstraintCallback onBreak = joint->broken != 0 ? handle->breakCallback : nullptr;
+    const uintptr_t reportUser = handle->reportUser;
+    const uintptr_t breakUser = handle->breakUser;
+    if (onReport == nullptr && onBreak == nullptr) continue;
+    KtPhysicsConstraintReport report;
+    joint->getReport(report);
+    if (onReport != nullptr) onReport(report, length, reportUser);
+    if (onBreak != nullptr) onBreak(report, length, breakUser);
+  }
 }
 
 void KtPhysicsWorld::addContact(KtPhysicsGeometry* a, KtPhysicsGeometry* b, const KtVector4& point,

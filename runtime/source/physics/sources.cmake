@@ -13,12 +13,16 @@ target_sources(kt_physics PRIVATE
   source/physics/collision/kt_physics_material_table.cpp
   source/physics/collision/kt_physics_primitives.cpp
   source/physics/constraints/kt_physics_contact_constraint.cpp
+  source/physics/constraints/kt_physics_joint.cpp
+  source/physics/constraints/kt_physics_joint_rows.cpp
   source/physics/debug/kt_physics_debug_draw_buffer.cpp
   source/physics/debug/kt_physics_debug_view.cpp
+  source/physics/kt_physics_constraint.cpp
   source/physics/kt_physics_fixed_object_record.cpp
   source/physics/kt_physics_material_library.cpp
   source/physics/kt_physics_object.cpp
   source/physics/kt_physics_pool.cpp
+  source/physics/kt_physics_rag_doll.cpp
   source/physics/kt_physics_ray_query.cpp
   source/physics/kt_physics_world.cpp
   source/physics/kt_physics_world_step.cpp
@@ -36,4 +40,5 @@ target_sources(kt_physics PRIVATE
   source/physics/solver/kt_physics_sim_body_lists.cpp
   source/physics/solver/kt_physics_simulation.cpp
   source/physics/solver/kt_physics_simulation_step.cpp
+  source/physics/solver/kt_physics_soft_body_pass.cpp
 )

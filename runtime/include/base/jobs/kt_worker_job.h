@@ -14,6 +14,10 @@ public:
   // 1 when the job may run now; a job that answers 0 stays queued.
   virtual int isReady() { return 1; }
 
+  // Spins until the worker that ran the job last has let go of it: a worker clears busy just
+  // after a run that set the job's own signal, so a job is resubmitted or destroyed only after.
+  void awaitIdle() const;
+
   // 1 from submission until the job has run; the submitter polls it or uses its own signal.
   std::atomic<int32_t> busy{0};
 };

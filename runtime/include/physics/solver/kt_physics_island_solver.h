@@ -5,14 +5,18 @@
 
 #include "base/math/kt_vector4.h"
 #include "base/math/kt_matrix4.h"
+#include "physics/solver/kt_physics_soft_body_pass.h"
 
 #include <cstdint>
 
 class KtPhysicsContactConstraint;
+class KtPhysicsJoint;
 class KtPhysicsSimBody;
 class KtPhysicsSimulation;
+class KtWorkerSet;
 struct KtPhysicsIsland;
 struct KtPhysicsSolverRow;
+struct KtPhysicsRowContext;
 
 // The fifteen solver words as the world hands them over.
 struct KtPhysicsSolverSettings {
@@ -27,8 +31,11 @@ struct KtPhysicsSolverSettings {
   float positionParameters[4] = {0.0f, 1.0f, 0.05f, 0.02f};
   float correctionFactor = 1.0f;
   uint32_t positionIterations = 5;
+  // Word 14: the soft-body hooks run as jobs here; null runs them inline. A word cannot hold
+  // a pointer, so the simulation hands the set over beside the words.
+  KtWorkerSet* softBodySet = nullptr;
 
-  // Words 0-2 and 6, 13 are counts, the others floats; zero words keep the defaults.
+  // Words 0-2 and 6, 13 are counts, the others floats; word 14 is left to the caller.
   static KtPhysicsSolverSettings fromWords(const uint32_t* words);
 };
 
@@ -59,6 +66,11 @@ public:
   uint32_t getObserverCount() const { return m_observerCount; }
   // 0 solved, 1 the island sleeps (also when it cannot be solved), 2 frozen.
   uint32_t solveIsland(KtPhysicsIsland* island, float dt);
+  // Integrates the island's bodies inside the solve over subSteps steps of dt / subSteps,
+  // solving its joints after each; contacts take no part. Answers 0, or 1 when the island
+  // is beyond the capacities.
+  uint32_t solveIslandSubStepped(KtPhysicsIsland* island, float dt, uint32_t subSteps, const KtVector4& gravity);
+  const KtPhysicsSoftBodyPass& getSoftBodyPass() const { return m_soft; }
 
   const KtPhysicsSolverSettings& getSettings() const { return m_settings; }
   KtPhysicsIsland* islands = nullptr;  // this step's islands, through their solver link
@@ -66,8 +78,19 @@ public:
   uint32_t load = 0;
 
 private:
-  bool velocitySolve(float dt, float massScale, float minInverseMass);
-  void classify(KtPhysicsIsland* island);
+  // Counts and builds the rows and solves them; false when they exceed the row capacity.
+  bool velocitySolve(float dt, float massScale);
+  void iterateRows(uint32_t count, uint32_t iterations);
+  // The normal row of contact k (pair joints' rows sit between pair and world contacts).
+  uint32_t contactRow(uint32_t k) const { return k < m_pairContacts ? k : k + m_pairJointRows; }
+  uint32_t countJointRows();
+  void buildJointRows(KtPhysicsRowContext& context);
+  void gatherJoints(const KtPhysicsRowContext& context);
+  void positionPass();
+  void finishBodies(float dt, bool pendingShift);
+  void classify(KtPhysicsIsland* island, bool contacts);
+  void storeInertia(uint32_t index, const KtPhysicsSimBody* body);
+  void scaleMasses(float massScale);
 
   KtPhysicsSolverSettings m_settings;
   KtPhysicsSimulation* m_simulation;
@@ -79,11 +102,19 @@ private:
   KtVector4* m_linearAcceleration = nullptr;
   KtVector4* m_angularAcceleration = nullptr;
   uint32_t m_bodyCount = 0;
-  // Per constraint: pair contacts then world contacts, each in island order.
+  // Per constraint: pair contacts then world contacts, each in island order; the joints
+  // likewise in their own list.
   KtPhysicsContactConstraint** m_constraints = nullptr;
   uint32_t m_pairContacts = 0;
   uint32_t m_worldContacts = 0;
+  KtPhysicsJoint** m_joints = nullptr;
+  uint32_t m_pairJoints = 0;
+  uint32_t m_worldJoints = 0;
+  uint32_t m_pairJointRows = 0;  // rows of the pair joints, between the two kinds of contact rows
   KtPhysicsSolverRow* m_rows = nullptr;
+  uint32_t m_rowCount = 0;
+  uint32_t m_primaryRows = 0;  // the rows the position pass revisits come first
+  KtPhysicsSoftBodyPass m_soft;
   bool m_ready = false;
   uint32_t m_observerCount = 0;
   float m_observerScales[kPhysicsMaxObservers] = {};

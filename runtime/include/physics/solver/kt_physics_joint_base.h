@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class KtPhysicsFixedObjectRecord;
+class KtPhysicsConstraint;
 
 // Filled from the public constraint description.
 struct KtPhysicsJointCreation {
@@ -35,6 +36,7 @@ public:
   KtPhysicsJointBase* previousInB = nullptr;
   KtPhysicsJointBase* nextInB = nullptr;
   uint8_t broken = 0;
+  KtPhysicsConstraint* handle = nullptr;  // the game's handle of a joint the world made
   uint32_t simulationWord = 0;
   void* reportLink = nullptr;
   KtPhysicsJointBase* scratchNext = nullptr;  // island building's gathered joints

@@ -13,6 +13,16 @@ class KtCollisionGeometry;
 class KtPhysicsRigidBody;
 class KtPhysicsSimulation;
 class KtPhysicsJointBase;
+class KtPhysicsContactConstraint;
+class KtPhysicsSimBody;
+
+// Soft-body hooks: the game adjusts the contacts of a compliant body. The per-contact hook
+// answers a force limit for the contact (FLT_MAX none); the batch hook writes one value per
+// contact into values and answers 1 when it did.
+using KtPhysicsSoftContactHook = float (*)(KtPhysicsSimBody* body, KtPhysicsContactConstraint* contact, float dt,
+                                           void* user);
+using KtPhysicsSoftBatchHook = int32_t (*)(KtPhysicsSimBody* body, KtPhysicsContactConstraint* const* contacts,
+                                           uint32_t count, float dt, int32_t reserved, float* values, void* user);
 
 // Kind of a body as the creation description gives it.
 enum KtPhysicsBodyKind : int32_t {
@@ -205,7 +215,8 @@ public:
   KtPhysicsRigidBody* handle = nullptr;
   void* contacts = nullptr;
   uint32_t contactCount = 0;
-  void* softBodyHook = nullptr;
+  KtPhysicsSoftContactHook softContactHook = nullptr;  // set: the body is a soft body
+  KtPhysicsSoftBatchHook softBatchHook = nullptr;
   void* softBodyUser = nullptr;
   uint32_t idleCount = 0;
   uint32_t kindFlags = KtPhysicsBodyKindFlags::all;

@@ -46,6 +46,7 @@ struct KtPhysicsSimulationDesc {
   KtWorkerSet* solveSet = nullptr;
   KtWorkerSet* integrateSet = nullptr;
   KtWorkerSet* collisionSet = nullptr;
+  KtWorkerSet* softBodySet = nullptr;  // the island solvers' soft-body jobs; null inline
   KtIAllocPool* allocator = nullptr;
   KtPhysicsCollisionSettings collision;  // its worker set is collisionSet
 };
@@ -114,6 +115,7 @@ public:
   KtPhysicsWorld* world = nullptr;  // set by the world right after creation
   KtWorkerSet* solveSet = nullptr;
   KtWorkerSet* integrateSet = nullptr;
+  KtWorkerSet* softBodySet = nullptr;
   uint32_t solverSettings[15] = {};
   uint32_t phase = 0;  // 0 idle, 1-6 while a step is in progress
   float dt = 0.0f;

@@ -6,6 +6,8 @@
 #include "base/jobs/kt_worker_job.h"
 #include "base/jobs/kt_worker_thread_task.h"
 
+#include <thread>
+
 KtWorkerSet::KtWorkerSet(KtIAllocPool* pool, uint32_t jobPoolSize) : m_pool(pool) {
   using JobPool = KtLockedPool<KtMemoryCyclic>;
   m_jobBuffer = jobPoolSize > 0 ? pool->allocateAligned(jobPoolSize, 16) : nullptr;
@@ -63,4 +65,9 @@ KtWorkerJob* KtWorkerSet::takeReadyJob() {
   }
   if (m_queue.head() == nullptr) m_jobsAvailable.reset();
   return found;
+}
+
+// The job's one out-of-line operation lives with the queue that sets busy.
+void KtWorkerJob::awaitIdle() const {
+  while (busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
 }

@@ -16,7 +16,6 @@
 #include "physics/solver/kt_physics_simulation.h"
 
 #include <new>
-#include <thread>
 
 // One collision job: runs its workspace's pairs in the swept or the contact mode.
 class KtPhysicsCollisionJob : public KtWorkerJob {
@@ -65,8 +64,7 @@ bool takeFromSecond(const KtPhysicsSimBody* body, const KtCollisionGeometry* par
 
 void KtPhysicsCollisionSystem::destroyJobs() {
   for (uint32_t i = 0; i < m_jobCount; ++i) {
-    // A worker clears busy just after the run set the signal: the job must outlive that store.
-    while (m_jobs[i].busy.load() != 0) std::this_thread::yield();
+    m_jobs[i].awaitIdle();  // the job must outlive its worker's last store
     KtWaitable* signal = &m_jobs[i].signal;
     uint32_t at = 0;
     while (at < m_jobSignalCount && m_jobSignals[at] != signal) ++at;
@@ -180,6 +178,9 @@ void KtPhysicsCollisionSystem::runWorkspaces(bool swept) {
   }
   for (uint32_t i = 0; i < m_jobCount; ++i) {
     KtPhysicsCollisionJob& job = m_jobs[i];
+    // The previous pass's worker may still be about to clear busy: a clear landing after this
+    // submission would let the job be destroyed while queued.
+    job.awaitIdle();
     job.sweptMode = swept ? 1 : 0;
     if (job.workspace->pairList == nullptr) {
       job.signal.set();

@@ -120,7 +120,9 @@ void writeNormalRow(KtPhysicsContactConstraint* c, KtPhysicsSolverRow* row, cons
     bias = std::fmax(bias, -m->restitution * vn);
   row->rhs = bias;
   row->lo = 0.0f;
-  row->hi = c->force == FLT_MAX ? FLT_MAX : c->force * ctx.inverseStep / ctx.impulseScale;
+  // A soft body's hook may have lowered the limit below the geometries' own.
+  const float limit = std::fmin(c->force, c->softLimit);
+  row->hi = limit == FLT_MAX ? FLT_MAX : limit * ctx.inverseStep / ctx.impulseScale;
 
   ctx.frictionSum += m->friction;
   ctx.pointSum = add(ctx.pointSum, c->point);
@@ -355,7 +357,8 @@ void KtPhysicsContactConstraint::finishRows(KtPhysicsContactConstraint* c, KtPhy
     row->weightedAngularB = KtVector4{};
     return;
   }
-  const float target = ctx.defaultErp * (c->depth - ctx.slop);
+  // Batch hooks of soft bodies move the depth this pass corrects.
+  const float target = ctx.defaultErp * (std::fmax(0.0f, c->depth + c->adjustment) - ctx.slop);
   row->positionTarget = std::fmax(0.0f, target);
   if (target >= 0.0f) ctx.correctionNeeded = 1;
   row->lo = 0.0f;

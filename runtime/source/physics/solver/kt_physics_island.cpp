@@ -232,7 +232,7 @@ void KtPhysicsIsland::prepareSolve(KtPhysicsIsland* island) {
 uint32_t KtPhysicsIsland::countActiveBodies(const KtPhysicsIsland* island) {
   uint32_t count = 0;
   for (const KtPhysicsSimBody* b = island->firstBody; b != nullptr; b = b->nextInIsland)
-    if (!b->hasState(State::leftOut) && b->softBodyHook != nullptr) ++count;
+    if (!b->hasState(State::leftOut) && b->softContactHook != nullptr) ++count;
   return count;
 }
 

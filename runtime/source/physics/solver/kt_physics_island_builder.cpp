@@ -17,7 +17,7 @@ bool simulated(const KtPhysicsSimBody* b) { return b != nullptr && b->listIndex 
 uint32_t heavyBodies(const KtPhysicsIsland* island) {
   uint32_t n = 0;
   for (const KtPhysicsSimBody* b = island->firstBody; b != nullptr; b = b->nextInIsland)
-    n += b->softBodyHook != nullptr ? 1u : 0u;
+    n += b->softContactHook != nullptr ? 1u : 0u;
   return n;
 }
 

@@ -7,6 +7,7 @@
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/constraints/kt_physics_contact_constraint.h"
+#include "physics/constraints/kt_physics_joint.h"
 #include "physics/constraints/kt_physics_solver_row.h"
 #include "physics/solver/kt_physics_island.h"
 #include "physics/solver/kt_physics_sim_body.h"
@@ -16,6 +17,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace KtPhysicsMath;
 
@@ -37,13 +42,41 @@ KtVector4 mul3(const KtMatrix4& m, const KtVector4& v) {
   return add(add(scale(m.col[0], v.x), scale(m.col[1], v.y)), scale(m.col[2], v.z));
 }
 
-bool isWorldContact(const KtPhysicsContactConstraint* c) { return c->bodyB == nullptr || c->bStatic != 0; }
 
 float rowDot(const KtPhysicsSolverRow& r, const KtVector4* lin, const KtVector4* ang) {
   float v = 0.0f;
   if (r.indexA >= 0) v += dot3(r.linearA, lin[r.indexA]) + dot3(r.angularA, ang[r.indexA]);
   if (r.indexB >= 0) v += dot3(r.linearB, lin[r.indexB]) + dot3(r.angularB, ang[r.indexB]);
   return v;
+}
+
+// J x acceleration of a row: its four parts multiplied and added lane by lane, then lanes x,
+// y and z added (w is zero throughout). The portable form adds in the same order, so both
+// give the same bits.
+inline float rowVelocity(const KtPhysicsSolverRow& r, const KtVector4& la, const KtVector4& aa, const KtVector4& lb,
+                         const KtVector4& ab) {
+#if defined(__SSE2__)
+  __m128 t = _mm_mul_ps(_mm_load_ps(&r.linearA.x), _mm_load_ps(&la.x));
+  t = _mm_add_ps(t, _mm_mul_ps(_mm_load_ps(&r.angularA.x), _mm_load_ps(&aa.x)));
+  t = _mm_add_ps(t, _mm_mul_ps(_mm_load_ps(&r.linearB.x), _mm_load_ps(&lb.x)));
+  t = _mm_add_ps(t, _mm_mul_ps(_mm_load_ps(&r.angularB.x), _mm_load_ps(&ab.x)));
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, t);
+  return (lanes[0] + lanes[1]) + lanes[2];
+#else
+  auto mul = [](const KtVector4& p, const KtVector4& q) { return KtVector4{p.x * q.x, p.y * q.y, p.z * q.z, p.w * q.w}; };
+  const KtVector4 t = add(add(add(mul(r.linearA, la), mul(r.angularA, aa)), mul(r.linearB, lb)), mul(r.angularB, ab));
+  return (t.x + t.y) + t.z;
+#endif
+}
+
+// acc += weights x delta, lane by lane.
+inline void addScaled(KtVector4& acc, const KtVector4& weights, float delta) {
+#if defined(__SSE2__)
+  _mm_store_ps(&acc.x, _mm_add_ps(_mm_load_ps(&acc.x), _mm_mul_ps(_mm_load_ps(&weights.x), _mm_set1_ps(delta))));
+#else
+  acc = add(acc, scale(weights, delta));
+#endif
 }
 } // namespace
 
@@ -64,19 +97,21 @@ KtPhysicsSolverSettings KtPhysicsSolverSettings::fromWords(const uint32_t* w) {
 }
 
 KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& settings, KtPhysicsSimulation* simulation)
-    : m_settings(settings), m_simulation(simulation), m_gravity(simulation->gravity) {
+    : m_settings(settings), m_simulation(simulation), m_gravity(simulation->gravity),
+      m_soft(simulation->allocator, settings.softBodySet) {
   KtIAllocPool* heap = simulation->allocator;
   const uint32_t bodies = settings.maxBodies;
   m_bodies = take<KtPhysicsSimBody*>(heap, bodies);
   m_inverseMass = take<float>(heap, bodies);
   m_inverseInertia = take<KtMatrix4>(heap, bodies);
-  m_linearAcceleration = take<KtVector4>(heap, bodies);
-  m_angularAcceleration = take<KtVector4>(heap, bodies);
+  m_linearAcceleration = take<KtVector4>(heap, bodies + 1);  // and the slot of "no body"
+  m_angularAcceleration = take<KtVector4>(heap, bodies + 1);
   m_constraints = take<KtPhysicsContactConstraint*>(heap, settings.maxConstraints);
+  m_joints = take<KtPhysicsJoint*>(heap, settings.maxConstraints);
   m_rows = take<KtPhysicsSolverRow>(heap, settings.maxRows);
   m_ready = m_bodies != nullptr && m_inverseMass != nullptr && m_inverseInertia != nullptr &&
             m_linearAcceleration != nullptr && m_angularAcceleration != nullptr && m_constraints != nullptr &&
-            m_rows != nullptr;
+            m_joints != nullptr && m_rows != nullptr && m_soft.isReady();
   if (!m_ready) (void)KT_FAIL(KtErr::kNoMemory, "no room for an island solver");  // isReady answers it
   reset();
 }
@@ -84,7 +119,7 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
 KtPhysicsIslandSolver::~KtPhysicsIslandSolver() {
   KtIAllocPool* heap = m_simulation->allocator;
   void* blocks[] = {m_bodies, m_inverseMass, m_inverseInertia, m_linearAcceleration, m_angularAcceleration,
-                    m_constraints, m_rows};
+                    m_constraints, m_joints, m_rows};
   for (void* b : blocks)
     if (b != nullptr) (void)heap->deallocate(b);  // came from this heap
 }
@@ -96,6 +131,11 @@ void KtPhysicsIslandSolver::reset() {
   m_bodyCount = 0;
   m_pairContacts = 0;
   m_worldContacts = 0;
+  m_pairJoints = 0;
+  m_worldJoints = 0;
+  m_pairJointRows = 0;
+  m_rowCount = 0;
+  m_primaryRows = 0;
   m_observerCount = 0;
 }
 
@@ -110,23 +150,79 @@ void KtPhysicsIslandSolver::setObservers(uint32_t count, const float* scales, co
   }
 }
 
-void KtPhysicsIslandSolver::classify(KtPhysicsIsland* island) {
-  // Pair contacts first, then world contacts, each in island order; joints bring no rows here.
+void KtPhysicsIslandSolver::classify(KtPhysicsIsland* island, bool withContacts) {
+  // Pair items first, then world items, each in island order; contacts and joints apart.
   m_pairContacts = 0;
   m_worldContacts = 0;
+  m_pairJoints = 0;
+  m_worldJoints = 0;
   for (KtPhysicsConstraintRecord* c = island->firstConstraint; c != nullptr; c = c->islandNext) {
-    if ((c->flags & kPhysicsConstraintDisabled) != 0 || (c->flags & kPhysicsConstraintContact) == 0) continue;
-    if (!isWorldContact(static_cast<KtPhysicsContactConstraint*>(c))) ++m_pairContacts;
+    if ((c->flags & kPhysicsConstraintDisabled) != 0) continue;
+    const bool contact = (c->flags & kPhysicsConstraintContact) != 0;
+    if (contact && !withContacts) continue;
+    const bool world = c->bodyB == nullptr || c->bStatic != 0;
+    if (!world) ++(contact ? m_pairContacts : m_pairJoints);
   }
   uint32_t pair = 0;
   uint32_t world = m_pairContacts;
+  uint32_t pairJoint = 0;
+  uint32_t worldJoint = m_pairJoints;
   for (KtPhysicsConstraintRecord* c = island->firstConstraint; c != nullptr; c = c->islandNext) {
-    if ((c->flags & kPhysicsConstraintDisabled) != 0 || (c->flags & kPhysicsConstraintContact) == 0) continue;
+    if ((c->flags & kPhysicsConstraintDisabled) != 0) continue;
+    const bool isWorld = c->bodyB == nullptr || c->bStatic != 0;
+    if ((c->flags & kPhysicsConstraintContact) == 0) {
+      // Every joint a world makes is a KtPhysicsJoint.
+      c->updateSolverIndices();
+      m_joints[isWorld ? worldJoint++ : pairJoint++] = static_cast<KtPhysicsJoint*>(c);
+      continue;
+    }
+    if (!withContacts) continue;
     auto* contact = static_cast<KtPhysicsContactConstraint*>(c);
     contact->updateSolverIndices();
-    m_constraints[isWorldContact(contact) ? world++ : pair++] = contact;
+    m_constraints[isWorld ? world++ : pair++] = contact;
   }
   m_worldContacts = world - m_pairContacts;
+  m_worldJoints = worldJoint - m_pairJoints;
+}
+
+uint32_t KtPhysicsIslandSolver::countJointRows() {
+  m_pairJointRows = 0;
+  uint32_t rows = 0;
+  for (uint32_t k = 0; k < m_pairJoints + m_worldJoints; ++k) {
+    KtPhysicsJoint::countRows(m_joints[k]);
+    rows += static_cast<uint32_t>(m_joints[k]->rowCount);
+    if (k + 1 == m_pairJoints) m_pairJointRows = rows;
+  }
+  return rows;
+}
+
+void KtPhysicsIslandSolver::buildJointRows(KtPhysicsRowContext& ctx) {
+  for (uint32_t k = 0; k < m_pairJoints + m_worldJoints; ++k) KtPhysicsJoint::buildRows(m_joints[k], ctx);
+}
+
+void KtPhysicsIslandSolver::gatherJoints(const KtPhysicsRowContext& ctx) {
+  const KtPhysicsSolverRow* pairRow = m_rows + m_pairContacts;
+  const KtPhysicsSolverRow* worldRow = m_rows + m_pairContacts + m_pairJointRows + m_worldContacts;
+  for (uint32_t k = 0; k < m_pairJoints + m_worldJoints; ++k) {
+    const KtPhysicsSolverRow*& row = k < m_pairJoints ? pairRow : worldRow;
+    KtPhysicsJoint::gatherImpulses(m_joints[k], row, ctx);
+    row += m_joints[k]->rowCount;
+  }
+}
+
+void KtPhysicsIslandSolver::storeInertia(uint32_t i, const KtPhysicsSimBody* b) {
+  if (b->hasKind(Kind::rotates)) {
+    m_inverseInertia[i] = b->worldInverseInertia;
+  } else {
+    for (KtVector4& c : m_inverseInertia[i].col) c = KtVector4{};
+  }
+}
+
+void KtPhysicsIslandSolver::scaleMasses(float massScale) {
+  for (uint32_t i = 0; i < m_bodyCount; ++i) {
+    m_inverseMass[i] *= massScale;
+    for (KtVector4& c : m_inverseInertia[i].col) c = scale(c, massScale);
+  }
 }
 
 uint32_t KtPhysicsIslandSolver::solveIsland(KtPhysicsIsland* island, float dt) {
@@ -140,8 +236,8 @@ uint32_t KtPhysicsIslandSolver::solveIsland(KtPhysicsIsland* island, float dt) {
   uint32_t numbered = 0;
   for (KtPhysicsSimBody* b = island->firstBody; b != nullptr; b = b->nextInIsland)
     b->solverIndex = b->hasState(State::leftOut) ? -1 : static_cast<int32_t>(numbered++);
-  classify(island);
-  const bool worldConstraints = m_worldContacts > 0;
+  classify(island, true);
+  const bool worldConstraints = m_worldContacts + m_worldJoints > 0;
   const float observerFactor = island->bodyCount > 2 ? 1.0f : 0.5f;
   float scales[kPhysicsMaxObservers];
   for (uint32_t i = 0; i < m_observerCount; ++i) scales[i] = m_observerScales[i] * observerFactor;
@@ -162,35 +258,112 @@ uint32_t KtPhysicsIslandSolver::solveIsland(KtPhysicsIsland* island, float dt) {
     }
     KtPhysicsSimBody::applyWorldForces(b, dt, m_gravity);
     KtPhysicsSimBody::clearContactForce(b);
-    if (b->hasKind(Kind::rotates)) {
-      m_inverseInertia[i] = b->worldInverseInertia;
-    } else {
-      m_inverseInertia[i] = KtMatrix4();
-      for (KtVector4& c : m_inverseInertia[i].col) c = KtVector4{};
-    }
+    storeInertia(i, b);
     m_inverseMass[i] = b->hasKind(Kind::dynamic) ? b->inverseMass : 0.0f;
     if (m_inverseMass[i] > 0.0f && m_inverseMass[i] < minInverseMass) minInverseMass = m_inverseMass[i];
   }
   if (maySleep == m_bodyCount) return kPhysicsIslandSleeps;
   if (withFreeze > 0 && beyond == withFreeze) return kPhysicsIslandFrozen;
   const float massScale = minInverseMass == FLT_MAX ? 1.0f : 1.0f / minInverseMass;
-  for (uint32_t i = 0; i < m_bodyCount; ++i) {
-    m_inverseMass[i] *= massScale;
-    for (KtVector4& c : m_inverseInertia[i].col) c = scale(c, massScale);
-  }
-  if (!velocitySolve(dt, massScale, minInverseMass)) return kPhysicsIslandSleeps;
+  scaleMasses(massScale);
+  m_soft.setContacts(m_constraints, m_pairContacts, m_worldContacts);
+  if (m_soft.gatherSoftBodies() > 0) m_soft.initialise(dt);
+  if (!velocitySolve(dt, massScale)) return kPhysicsIslandSleeps;
+  m_soft.batch(dt);
+  positionPass();
+  finishBodies(dt, true);
+  return kPhysicsIslandSolved;
+}
+
+void KtPhysicsIslandSolver::finishBodies(float dt, bool pendingShift) {
   for (uint32_t i = 0; i < m_bodyCount; ++i) {
     KtPhysicsSimBody* b = m_bodies[i];
     KtPhysicsSimBody::clearForce(b);
     KtPhysicsSimBody::clearTorque(b);
     KtPhysicsSimBody::applyDeceleration(b, dt);
     KtPhysicsSimBody::clampVelocities(b);
-    KtPhysicsSimBody::applyPendingShift(b);
+    if (pendingShift) KtPhysicsSimBody::applyPendingShift(b);
+  }
+}
+
+uint32_t KtPhysicsIslandSolver::solveIslandSubStepped(KtPhysicsIsland* island, float dt, uint32_t subSteps,
+                                                      const KtVector4& gravity) {
+  if (!isReady() || !(dt > 0.0f) || subSteps == 0) return kPhysicsIslandSleeps;
+  if (island->bodyCount > m_settings.maxBodies || island->constraintCount > m_settings.maxConstraints)
+    return kPhysicsIslandSleeps;
+  m_bodyCount = 0;
+  float minInverseMass = FLT_MAX;
+  for (KtPhysicsSimBody* b = island->firstBody; b != nullptr; b = b->nextInIsland) {
+    const uint32_t i = m_bodyCount++;
+    m_bodies[i] = b;
+    b->solverIndex = static_cast<int32_t>(i);
+    m_inverseMass[i] = b->hasKind(Kind::dynamic) ? b->inverseMass : 0.0f;
+    if (m_inverseMass[i] > 0.0f && m_inverseMass[i] < minInverseMass) minInverseMass = m_inverseMass[i];
+  }
+  classify(island, false);
+  const float massScale = minInverseMass == FLT_MAX ? 1.0f : 1.0f / minInverseMass;
+  for (uint32_t i = 0; i < m_bodyCount; ++i) m_inverseMass[i] *= massScale;
+  const float h = dt / static_cast<float>(subSteps);
+  for (uint32_t step = 0; step < subSteps; ++step) {
+    for (uint32_t i = 0; i < m_bodyCount; ++i) {
+      KtPhysicsSimBody* b = m_bodies[i];
+      KtPhysicsSimBody::integrate(b, h, b, 0);
+      KtPhysicsSimBody::applyWorldForces(b, h, gravity);
+      storeInertia(i, b);
+      for (KtVector4& c : m_inverseInertia[i].col) c = scale(c, massScale);
+    }
+    if (!velocitySolve(h, massScale)) return kPhysicsIslandSleeps;
+    positionPass();
+    finishBodies(h, false);
   }
   return kPhysicsIslandSolved;
 }
 
-bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale, float) {
+void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
+  KtVector4* linAcc = m_linearAcceleration;
+  KtVector4* angAcc = m_angularAcceleration;
+  // Slot m_bodyCount stands for "no body": its Jacobian parts are zero, so it stays zero and
+  // the loop needs no branch on the indices.
+  for (uint32_t i = 0; i <= m_bodyCount; ++i) {
+    linAcc[i] = KtVector4{};
+    angAcc[i] = KtVector4{};
+  }
+  const int32_t none = static_cast<int32_t>(m_bodyCount);
+  for (uint32_t it = 0; it < iterations; ++it) {
+    // The friction rows of a run follow each other and no normal row comes between them, so
+    // the run's summed normal impulse is taken once for all of them.
+    const KtPhysicsSolverRow* summed = nullptr;
+    float normal = 0.0f;
+    for (uint32_t r = 0; r < count; ++r) {
+      KtPhysicsSolverRow& row = m_rows[r];
+      float lo = row.lo;
+      float hi = row.hi;
+      if (row.boundRow != nullptr) {
+        if (row.boundRow != summed) {
+          summed = row.boundRow;
+          normal = 0.0f;
+          for (int32_t k = 0; k < row.boundCount; ++k) normal += row.boundRow[k].impulse;
+        }
+        lo = row.lo * normal;
+        hi = row.hi * normal;
+      }
+      const int32_t a = row.indexA >= 0 ? row.indexA : none;
+      const int32_t b = row.indexB >= 0 ? row.indexB : none;
+      const float jv = rowVelocity(row, linAcc[a], angAcc[a], linAcc[b], angAcc[b]);
+      float next = row.impulse + row.rhs - row.positionTarget * row.impulse - jv;
+      next = next < lo ? lo : (next > hi ? hi : next);
+      const float delta = next - row.impulse;
+      row.impulse = next;
+      // A clamped row changes nothing, but testing for it costs more than adding zero.
+      addScaled(linAcc[a], row.weightedLinearA, delta);
+      addScaled(angAcc[a], row.weightedAngularA, delta);
+      addScaled(linAcc[b], row.weightedLinearB, delta);
+      addScaled(angAcc[b], row.weightedAngularB, delta);
+    }
+  }
+}
+
+bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale) {
   const uint32_t contacts = m_pairContacts + m_worldContacts;
   // Row counts: contacts of one body pair are consecutive, the last of a run adds friction.
   uint32_t primary = contacts;
@@ -206,8 +379,13 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale, float) {
                                             last ? -1 : m_constraints[k + 1]->solverIndexB);
     dependent += static_cast<uint32_t>(c->rowCount - c->normalRowCount);
   }
+  primary += countJointRows();
   const uint32_t rowCount = primary + dependent;
+  m_rowCount = 0;
+  m_primaryRows = 0;
   if (rowCount > m_settings.maxRows) return false;
+  m_rowCount = rowCount;
+  m_primaryRows = primary;
   const float inverseStep = 1.0f / dt;
   KtVector4* linAcc = m_linearAcceleration;
   KtVector4* angAcc = m_angularAcceleration;
@@ -223,7 +401,7 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale, float) {
     ctx.defaultCfm = m_settings.defaultCfm;
     ctx.impulseScale = massScale * inverseStep;  // force = impulse x mass scale
     ctx.nextTwoBodyRow = m_rows;
-    ctx.nextOneBodyRow = m_rows + m_pairContacts;
+    ctx.nextOneBodyRow = m_rows + m_pairContacts + m_pairJointRows;
     uint32_t pairDependent = 0;
     for (uint32_t k = 0; k < m_pairContacts; ++k)
       pairDependent += static_cast<uint32_t>(m_constraints[k]->rowCount - m_constraints[k]->normalRowCount);
@@ -235,6 +413,12 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale, float) {
       else
         KtPhysicsContactConstraint::buildRowsOneBody(m_constraints[k], ctx);
     }
+    // Joints measure impulses over the step: impulse x mass scale.
+    KtPhysicsRowContext jointCtx = ctx;
+    jointCtx.impulseScale = massScale;
+    jointCtx.nextTwoBodyRow = m_rows + m_pairContacts;
+    jointCtx.nextOneBodyRow = m_rows + m_pairContacts + m_pairJointRows + m_worldContacts;
+    buildJointRows(jointCtx);
     // Free accelerations, then each row's right-hand side, weights and scale.
     for (uint32_t i = 0; i < m_bodyCount; ++i) {
       const KtPhysicsSimBody* b = m_bodies[i];
@@ -262,6 +446,7 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale, float) {
       const float denominator = row.diagonal + softness;
       const float g = denominator > 0.0f ? m_settings.overRelaxation / denominator : 0.0f;
       row.velocityScale = g;
+      row.normaliser = g;
       row.linearA = scale(row.linearA, g);
       row.angularA = scale(row.angularA, g);
       row.linearB = scale(row.linearB, g);
@@ -270,39 +455,15 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale, float) {
       row.positionTarget = g * softness;  // the softness term of the iteration
       row.impulse = 0.0f;
     }
-    for (uint32_t i = 0; i < m_bodyCount; ++i) {
-      linAcc[i] = KtVector4{};
-      angAcc[i] = KtVector4{};
-    }
-    for (uint32_t it = 0; it < m_settings.velocityIterations; ++it)
-      for (uint32_t r = 0; r < rowCount; ++r) {
-        KtPhysicsSolverRow& row = m_rows[r];
-        float lo = row.lo;
-        float hi = row.hi;
-        if (row.boundRow != nullptr) {
-          float normal = 0.0f;
-          for (int32_t k = 0; k < row.boundCount; ++k) normal += row.boundRow[k].impulse;
-          lo = row.lo * normal;
-          hi = row.hi * normal;
-        }
-        float next = row.impulse + row.rhs - row.positionTarget * row.impulse - rowDot(row, linAcc, angAcc);
-        next = next < lo ? lo : (next > hi ? hi : next);
-        const float delta = next - row.impulse;
-        row.impulse = next;
-        if (delta == 0.0f) continue;
-        if (row.indexA >= 0) {
-          linAcc[row.indexA] = add(linAcc[row.indexA], scale(row.weightedLinearA, delta));
-          angAcc[row.indexA] = add(angAcc[row.indexA], scale(row.weightedAngularA, delta));
-        }
-        if (row.indexB >= 0) {
-          linAcc[row.indexB] = add(linAcc[row.indexB], scale(row.weightedLinearB, delta));
-          angAcc[row.indexB] = add(angAcc[row.indexB], scale(row.weightedAngularB, delta));
-        }
-      }
+    iterateRows(rowCount, m_settings.velocityIterations);
     KtPhysicsRowContext report;
     report.inverseStep = inverseStep;
     report.impulseScale = massScale * inverseStep;
-    for (uint32_t k = 0; k < contacts; ++k) KtPhysicsContactConstraint::applyResult(m_constraints[k], &m_rows[k], report);
+    for (uint32_t k = 0; k < contacts; ++k)
+      KtPhysicsContactConstraint::applyResult(m_constraints[k], &m_rows[contactRow(k)], report);
+    report.impulseScale = massScale;
+    report.stiffnessScale = jointCtx.stiffnessScale;
+    gatherJoints(report);
   } else {
     for (uint32_t i = 0; i < m_bodyCount; ++i) {
       linAcc[i] = KtVector4{};
@@ -321,4 +482,54 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale, float) {
     b->angularVelocity.w = 0.0f;
   }
   return true;
+}
+
+// Moves the bodies out of what the velocity solve left of the penetration: the primary rows
+// again, each asking for a displacement instead of a velocity. Dependent rows take no part.
+void KtPhysicsIslandSolver::positionPass() {
+  const float factor = m_settings.correctionFactor;
+  if (m_settings.positionIterations == 0 || !(factor > 0.0f) || m_primaryRows == 0) return;
+  const float* p = m_settings.positionParameters;  // softness, error reduction, largest move, slop
+  KtPhysicsRowContext ctx;
+  ctx.defaultErp = p[1] * factor;
+  ctx.slop = p[3];
+  ctx.jointSlop = p[3];
+  ctx.correctionNeeded = 0;
+  for (uint32_t r = 0; r < m_primaryRows; ++r) {
+    KtPhysicsSolverRow& row = m_rows[r];
+    row.rhs = 0.0f;
+    row.positionTarget = 0.0f;
+    row.cfm = p[0];
+    // Only the sign of a bound carries over: the pass moves, it does not limit force.
+    row.lo = row.lo == 0.0f ? 0.0f : -FLT_MAX;
+    row.hi = row.hi == 0.0f ? 0.0f : FLT_MAX;
+  }
+  const uint32_t contacts = m_pairContacts + m_worldContacts;
+  for (uint32_t k = 0; k < contacts; ++k)
+    KtPhysicsContactConstraint::finishRows(m_constraints[k], &m_rows[contactRow(k)], ctx);
+  KtPhysicsSolverRow* pairRow = m_rows + m_pairContacts;
+  KtPhysicsSolverRow* worldRow = m_rows + m_pairContacts + m_pairJointRows + m_worldContacts;
+  for (uint32_t k = 0; k < m_pairJoints + m_worldJoints; ++k) {
+    KtPhysicsSolverRow*& row = k < m_pairJoints ? pairRow : worldRow;
+    KtPhysicsJoint::prepareCorrection(m_joints[k], row, ctx);
+    row += m_joints[k]->rowCount;
+  }
+  if (ctx.correctionNeeded == 0) return;
+  for (uint32_t r = 0; r < m_primaryRows; ++r) {
+    KtPhysicsSolverRow& row = m_rows[r];
+    const float target = std::fmax(-p[2], std::fmin(row.positionTarget, p[2]));
+    const float denominator = row.cfm + row.diagonal;
+    const float s = denominator > 0.0f ? factor / denominator : 0.0f;
+    const float j = row.velocityScale > 0.0f ? s / row.velocityScale : 0.0f;
+    row.linearA = scale(row.linearA, j);
+    row.angularA = scale(row.angularA, j);
+    row.linearB = scale(row.linearB, j);
+    row.angularB = scale(row.angularB, j);
+    row.rhs = target * s;
+    row.positionTarget = row.cfm * s;  // the softness term again
+    row.impulse = 0.0f;
+  }
+  iterateRows(m_primaryRows, m_settings.positionIterations);
+  for (uint32_t i = 0; i < m_bodyCount; ++i)
+    KtPhysicsSimBody::applyPositionCorrection(m_bodies[i], m_linearAcceleration[i], m_angularAcceleration[i], 1);
 }

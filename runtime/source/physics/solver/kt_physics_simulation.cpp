@@ -13,6 +13,7 @@
 
 KtPhysicsSimulation::KtPhysicsSimulation(const KtPhysicsSimulationDesc& desc)
     : gravity(desc.gravity), allocator(desc.allocator), solveSet(desc.solveSet), integrateSet(desc.integrateSet),
+      softBodySet(desc.softBodySet),
       materialTable(this) {
   for (int i = 0; i < 15; ++i) solverSettings[i] = desc.solverSettings[i];
   islandCapacity = desc.islandCapacity;

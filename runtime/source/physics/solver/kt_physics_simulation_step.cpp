@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <new>
-#include <thread>
 
 class KtPhysicsIntegratorJob : public KtWorkerJob {
 public:
@@ -82,14 +81,8 @@ void ensureListed(KtPhysicsIsland* island, KtPhysicsSimulation* sim) {
   sim->islands = island;
 }
 
-// A worker clears the busy flag just after the job's run has set its signal: the job must
-// outlive that store.
-void awaitIdle(const KtWorkerJob& job) {
-  while (job.busy.load() != 0) std::this_thread::yield();
-}
-
 template <typename Job> void removeSignal(KtWaitable** table, uint32_t& count, Job& job) {
-  awaitIdle(job);
+  job.awaitIdle();
   uint32_t at = 0;
   while (at < count && table[at] != &job.signal) ++at;
   if (at == count) {
@@ -197,7 +190,8 @@ void KtPhysicsSimulation::rebuildWorkers() {
     const uint32_t n = std::min(std::max(solveWorkers, 1u), kPhysicsMaxSimulationJobs);
     multiSolve = solveWorkers > 0 ? 1 : 0;
     solvers = static_cast<KtPhysicsIslandSolver**>(heap->allocateAligned(n * sizeof(void*), 16));
-    const KtPhysicsSolverSettings settings = KtPhysicsSolverSettings::fromWords(solverSettings);
+    KtPhysicsSolverSettings settings = KtPhysicsSolverSettings::fromWords(solverSettings);
+    settings.softBodySet = softBodySet;
     for (uint32_t i = 0; solvers != nullptr && i < n; ++i) {
       void* memory = heap->allocateAligned(sizeof(KtPhysicsIslandSolver), 16);
       if (memory == nullptr) break;
@@ -244,6 +238,9 @@ uint32_t KtPhysicsSimulation::beginStep(float stepDt) {
         job.signal.set();
         continue;
       }
+      // The last step's worker may not have let go yet; its late clear of busy would
+      // otherwise land on this submission.
+      job.awaitIdle();
       job.dt = dt;
       (void)job.signal.reset();  // a valid signal cannot fail to reset
       if (integrateSet->submitJob(&job) != KtErr::kOk) job.run();  // a full queue: run it here
@@ -310,6 +307,7 @@ void KtPhysicsSimulation::advancePhase() {
           job.signal.set();
           continue;
         }
+        job.awaitIdle();  // as for the integrator jobs
         job.dt = dt;
         (void)job.signal.reset();  // a valid signal cannot fail to reset
         if (solveSet->submitJob(&job) != KtErr::kOk) job.run();  // a full queue: run it here
