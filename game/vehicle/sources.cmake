@@ -1,0 +1,10 @@
+# Sources of game_vehicle, one a line, sorted.
+target_sources(game_vehicle PRIVATE
+  vehicle/kt_car_body_damage.cpp
+  vehicle/kt_car_damage_description.cpp
+  vehicle/kt_handling_damage_model.cpp
+  vehicle/kt_handling_damage_state.cpp
+  vehicle/kt_handling_entries.cpp
+  vehicle/kt_handling_parameter_set.cpp
+  vehicle/kt_surface_mechanics.cpp
+)

@@ -1,0 +1,8 @@
+# Test sources of game_vehicle_tests, one a line, sorted.
+list(APPEND GAME_VEHICLE_TEST_SOURCES
+  game/vehicle/test_car_body_damage.cpp
+  game/vehicle/test_car_damage_description.cpp
+  game/vehicle/test_handling_damage_model.cpp
+  game/vehicle/test_handling_parameter_set.cpp
+  game/vehicle/test_surface_mechanics.cpp
+)
