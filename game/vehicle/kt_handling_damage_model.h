@@ -41,7 +41,7 @@ struct KtHandlingDamageModel {
     KtDamageStrength strength;
     float maxDamageSpringLoss, maxWheelLockScale, damageToStartEffect;
   } suspension;
-  struct {
+  struct Wheel {
     KtDamageStrength strength;
     float maxRotationalResistance, maxWobbleAngle, maxMisalignAngle, maxSteerWobbleScale, damageToStartBaseEffect,
         damageToHaveFullEffect, damageMinEffect, damageScaleFromVisual, damageScaleFromVisualDisplacement,

@@ -2,6 +2,10 @@
 target_sources(game_vehicle PRIVATE
   vehicle/kt_car_body_damage.cpp
   vehicle/kt_car_damage_description.cpp
+  vehicle/kt_car_engine.cpp
+  vehicle/kt_car_ground_contact.cpp
+  vehicle/kt_car_slipstream.cpp
+  vehicle/kt_car_wheel.cpp
   vehicle/kt_handling_damage_model.cpp
   vehicle/kt_handling_damage_state.cpp
   vehicle/kt_handling_entries.cpp

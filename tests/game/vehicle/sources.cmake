@@ -2,7 +2,14 @@
 list(APPEND GAME_VEHICLE_TEST_SOURCES
   game/vehicle/test_car_body_damage.cpp
   game/vehicle/test_car_damage_description.cpp
+  game/vehicle/test_car_engine.cpp
+  game/vehicle/test_car_ground_contact.cpp
+  game/vehicle/test_car_wheel_and_slipstream.cpp
   game/vehicle/test_handling_damage_model.cpp
+  game/vehicle/test_handling_damage_state.cpp
   game/vehicle/test_handling_parameter_set.cpp
   game/vehicle/test_surface_mechanics.cpp
+  game/vehicle/test_vehicle_sample_data.cpp
+  # the physics area's small world fixture
+  physics/kt_test_world.cpp
 )
