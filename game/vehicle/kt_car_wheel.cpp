@@ -39,7 +39,7 @@ void KtCarWheel::reset() {
   brakeTemperature = kAmbientBrakeTemperature;
   for (float& t : tyreTemperature) t = ambientTemperature;
   steerCos = visualSteerCos = 1.0f;
-  steerSin = visualSteerSin = 0.0f;
+  steerSin = visualSteerSin = previousSteerSin = 0.0f;
   contact = nullptr;
   contactValues[0] = contactValues[1] = 0.0f;
   spinAngle = spinRate = 0.0f;

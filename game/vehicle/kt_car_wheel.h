@@ -57,6 +57,7 @@ public:
   float tyreTemperature[3] = {};
   float steerCos = 1.0f, steerSin = 0.0f;
   float visualSteerCos = 1.0f, visualSteerSin = 0.0f;
+  float previousSteerSin = 0.0f;  // the steering sine of the last update
   const KtSurfaceMechanics* contact = nullptr;
   float contactValues[2] = {};
   float spinAngle = 0.0f;
