@@ -6,6 +6,7 @@ target_sources(game_vehicle PRIVATE
   vehicle/kt_car_ground_contact.cpp
   vehicle/kt_car_slipstream.cpp
   vehicle/kt_car_steering.cpp
+  vehicle/kt_car_transmission.cpp
   vehicle/kt_car_wheel.cpp
   vehicle/kt_handling_damage_model.cpp
   vehicle/kt_handling_damage_state.cpp

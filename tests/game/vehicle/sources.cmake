@@ -5,6 +5,7 @@ list(APPEND GAME_VEHICLE_TEST_SOURCES
   game/vehicle/test_car_engine.cpp
   game/vehicle/test_car_ground_contact.cpp
   game/vehicle/test_car_steering.cpp
+  game/vehicle/test_car_transmission.cpp
   game/vehicle/test_car_wheel_and_slipstream.cpp
   game/vehicle/test_handling_damage_model.cpp
   game/vehicle/test_handling_damage_state.cpp
