@@ -2,6 +2,7 @@
 target_sources(game_vehicle PRIVATE
   vehicle/kt_car_body_damage.cpp
   vehicle/kt_car_damage_description.cpp
+  vehicle/kt_car_drivetrain.cpp
   vehicle/kt_car_engine.cpp
   vehicle/kt_car_ground_contact.cpp
   vehicle/kt_car_slipstream.cpp

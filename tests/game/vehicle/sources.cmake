@@ -2,6 +2,7 @@
 list(APPEND GAME_VEHICLE_TEST_SOURCES
   game/vehicle/test_car_body_damage.cpp
   game/vehicle/test_car_damage_description.cpp
+  game/vehicle/test_car_drivetrain.cpp
   game/vehicle/test_car_engine.cpp
   game/vehicle/test_car_ground_contact.cpp
   game/vehicle/test_car_steering.cpp
