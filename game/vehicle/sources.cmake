@@ -5,6 +5,7 @@ target_sources(game_vehicle PRIVATE
   vehicle/kt_car_drivetrain.cpp
   vehicle/kt_car_engine.cpp
   vehicle/kt_car_ground_contact.cpp
+  vehicle/kt_car_simulation.cpp
   vehicle/kt_car_slipstream.cpp
   vehicle/kt_car_steering.cpp
   vehicle/kt_car_transmission.cpp

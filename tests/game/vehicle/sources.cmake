@@ -4,6 +4,7 @@ list(APPEND GAME_VEHICLE_TEST_SOURCES
   game/vehicle/test_car_damage_description.cpp
   game/vehicle/test_car_drivetrain.cpp
   game/vehicle/test_car_engine.cpp
+  game/vehicle/test_car_simulation.cpp
   game/vehicle/test_car_ground_contact.cpp
   game/vehicle/test_car_steering.cpp
   game/vehicle/test_car_transmission.cpp

@@ -1,0 +1,371 @@
+// The car record's life, its step and the list that steps every car once a frame.
+#include "vehicle/kt_car_simulation.h"
+
+#include "base/core/kt_log.h"
+#include "base/jobs/kt_worker_set.h"
+#include "physics/collision/kt_physics_math.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_world.h"
+#include "vehicle/kt_car_slipstream.h"
+#include "vehicle/kt_surface_mechanics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+using namespace KtPhysicsMath;
+
+namespace {
+// The body's box and its mass properties from the handling parameters.
+KtPhysicsRigidBody* makeChassis(KtPhysicsWorld& world, const KtHandlingParameterSet& p, const KtMatrix4& pose) {
+  KtPhysicsGeometryDesc g;
+  g.typeParams.vec[0] = {0.7f, 0.3f, 1.2f, 1.0f};
+  g.rayQueryable = 0;  // the car's own wheel rays must not find it
+  KtPhysicsRigidBodyDesc d;
+  d.geometries[0] = world.createBoxGeometry(g, nullptr);
+  if (d.geometries[0] == nullptr) return nullptr;
+  d.geometryCount = 1;
+  d.mass = p.mass > 0.0f ? p.mass : 1.0f;
+  d.inertia.col[0].x = p.inertia_x > 0.0f ? p.inertia_x : 1.0f;
+  d.inertia.col[1].y = p.inertia_y > 0.0f ? p.inertia_y : 1.0f;
+  d.inertia.col[2].z = p.inertia_z > 0.0f ? p.inertia_z : 1.0f;
+  d.hasMassProperties = 1;
+  d.transform = pose;
+  d.hasTransform = 1;
+  d.startSimulated = 1;
+  KtPhysicsRigidBody* body = world.createRigidBody(d);
+  if (body == nullptr) world.destroyObject(d.geometries[0]);
+  return body;
+}
+
+uint64_t mix(uint64_t hash, float value) {
+  uint32_t bits;
+  memcpy(&bits, &value, 4);
+  for (int i = 0; i < 4; ++i) hash = (hash ^ ((bits >> (8 * i)) & 0xffu)) * 1099511628211ull;
+  return hash;
+}
+} // namespace
+
+KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarCreateDesc& desc, KtCarList& list) {
+  if (memory == nullptr || size < sizeof(KtCarSimulation) || reinterpret_cast<uintptr_t>(memory) % alignof(KtCarSimulation) != 0 ||
+      desc.parameters == nullptr || desc.world == nullptr) {
+    (void)KT_FAIL(KtErr::kInvalid, "car: a block of %zu bytes at %p cannot hold a car of %zu aligned to %zu", size, memory,
+                  sizeof(KtCarSimulation), alignof(KtCarSimulation));
+    return nullptr;
+  }
+  if (list.count() >= KtCarList::kMaxCars) {
+    (void)KT_FAIL(KtErr::kNoMemory, "car: %u cars are listed already, a further one would never be stepped", list.count());
+    return nullptr;
+  }
+  KtCarSimulation* car = new (memory) KtCarSimulation();
+  car->m_world = desc.world;
+  car->m_parameters = *desc.parameters;
+  car->m_random.setSeed(desc.seed);
+  car->m_transform = car->m_visibleTransform = desc.transform;
+  car->m_body = makeChassis(*desc.world, car->m_parameters, desc.transform);
+  if (car->m_body == nullptr) {
+    car->~KtCarSimulation();
+    (void)KT_FAIL(KtErr::kNoMemory, "car: no chassis body");
+    return nullptr;
+  }
+  car->applyHandlingParameters();
+  car->m_groundContact.init(desc.world);
+  car->m_groundContact.attach(&car->m_groundCar);
+  car->m_damage.attach(&car->m_damageCar);
+  car->m_damage.reset();
+  car->m_engine.reset();
+  car->m_engine.speed = car->m_engine.idleRate;
+  car->m_transmission.modes.select(4);  // as the car physics component selects
+  car->fillNoise();
+  car->m_engineDrive.reserve = car->m_parameters.int_setting_b;
+  car->m_ready = 1;
+  (void)list.add(car);  // room was checked above
+  return car;
+}
+
+void KtCarSimulation::destroy(KtCarList& list) {
+  list.remove(this);
+  if (m_body != nullptr && m_world != nullptr) m_world->destroyObject(m_body);
+  m_body = nullptr;
+  this->~KtCarSimulation();
+}
+
+void KtCarSimulation::fillNoise() {
+  // from the car's own generator, so cars in parallel jobs never share one
+  for (auto& table : m_noise)
+    for (float& v : table) v = (static_cast<float>(m_random.next() & 0xff) - 127.5f) / 127.5f;
+}
+
+void KtCarSimulation::applyHandlingParameters() {
+  const KtHandlingParameterSet& p = m_parameters;
+  m_mass = p.mass > 0.0f ? p.mass : 1.0f;
+  const float x = 0.6f, zr = -1.0f, zf = 1.0f;
+  m_wheelPositions[0] = {x, 0.0f, zr, 1.0f};
+  m_wheelPositions[1] = {-x, 0.0f, zr, 1.0f};
+  m_wheelPositions[2] = {x, 0.0f, zf, 1.0f};
+  m_wheelPositions[3] = {-x, 0.0f, zf, 1.0f};
+  float share[4] = {};
+  if (p.drive_type == 1) share[2] = share[3] = 0.5f;
+  else if (p.drive_type == 3) share[0] = share[1] = 0.5f;
+  else if (p.drive_type == 2) {
+    share[0] = share[1] = 0.5f * p.rear_drive_proportion;
+    share[2] = share[3] = 0.5f * (1.0f - p.rear_drive_proportion);
+  }
+  m_drivetrain.params = &m_parameters;
+  m_drivetrain.drivenCount = p.drive_type == 2 ? 4 : 2;
+  m_drivetrain.frontDriven = p.drive_type == 1 ? 1 : 0;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    KtCarWheel& w = m_wheels[i];
+    w.setup(nullptr, p, i < 2 ? 1 : 0, this, static_cast<int32_t>(i));
+    KtWheelDynamics& d = m_drivetrain.wheels[i];
+    const bool front = i >= 2;
+    d.radius = w.radius > 0.0f ? w.radius : 0.3f;
+    d.inertia = w.inertia > 0.0f ? w.inertia : 1.0f;
+    d.brakeTorque = w.brakeTorque;
+    d.driveShare = share[i];
+    d.rearAxle = w.rearAxle;
+    d.maxHeight = w.maxHeightAsRead;
+    d.minHeight = w.minHeight;
+    d.suspensionStiffness = w.suspensionStrength;
+    d.damping = w.damping;
+    d.fastBump = w.fastBump;
+    d.fastRebound = w.fastRebound;
+    d.slowRebound = w.slowRebound;
+    d.damperZone = w.damperZoneDivision;
+    d.antiRoll = w.antiRoll;
+    d.tyreSpring = front ? p.front_tyre_spring_constant : p.rear_tyre_spring_constant;
+    d.tyreDamping = front ? p.front_tyre_damping : p.rear_tyre_damping;
+    d.peakTyreDepth = front ? p.front_peak_tyre_depth : p.rear_peak_tyre_depth;
+    d.peakSlipTangent = std::tan(front ? p.front_peak_slip : p.rear_peak_slip);
+  }
+  for (KtWheelDynamics& d : m_drivetrain.wheels) d.relativeRadius = d.radius / m_drivetrain.wheels[0].radius;
+  m_engine.setup(p);
+  const uint32_t firstDriven = m_drivetrain.frontDriven != 0 ? 2 : 0;
+  m_transmission.setup(p, m_engine, m_drivetrain.wheels[firstDriven].radius);
+  m_damageCar.mass = m_mass;
+  m_damageCar.turboFitted = p.turbo_fitted;
+}
+
+void KtCarSimulation::setControl(uint32_t slot, float value) {
+  switch (slot) {
+    case 0: m_controls.starter = value != 0.0f ? 1 : 0; break;
+    case 1: m_controls.throttle = value; break;
+    case 2: m_controls.brake = value; break;
+    case 3: m_controls.gearUp = value != 0.0f ? 1 : 0; break;
+    case 4: m_controls.gearDown = value != 0.0f ? 1 : 0; break;
+    case 5: m_controls.requestedGear = static_cast<int32_t>(std::clamp(value, -100.0f, 100.0f)); break;
+    case 6: m_controls.steering = -value; break;
+    case 7:
+      if (m_transmission.modes.automaticClutch == 0) m_controls.clutch = value;  // the automatic clutch owns it
+      break;
+    case 8: m_controls.handbrake = value != 0.0f ? 1 : 0; break;
+    case 9: m_controls.extra = value != 0.0f ? 1 : 0; break;
+    case 10: m_controls.boost = value != 0.0f ? 1 : 0; break;
+    case 11: m_controls.selectNow = static_cast<int32_t>(std::clamp(value, -100.0f, 100.0f)); break;
+    default: break;
+  }
+}
+
+void KtCarSimulation::setControlFlag(uint32_t slot, uint8_t value) { setControl(slot, value != 0 ? 1.0f : 0.0f); }
+
+float KtCarSimulation::getControl(uint32_t slot) const {
+  switch (slot) {
+    case 0: return m_controls.starter;
+    case 1: return m_controls.throttle;
+    case 2: return m_controls.brake;
+    case 3: return m_controls.gearUp;
+    case 4: return m_controls.gearDown;
+    case 5: return static_cast<float>(m_controls.requestedGear);
+    case 6: return -m_controls.steering;
+    case 7: return m_controls.clutch;
+    case 8: return m_controls.handbrake;
+    case 9: return m_controls.extra;
+    case 10: return m_controls.boost;
+    case 11: return static_cast<float>(m_controls.selectNow);
+    default: return 0.0f;
+  }
+}
+
+void KtCarSimulation::setOwner(OwnerListener listener, void* owner) {
+  m_ownerListener = listener;
+  m_owner = owner;
+}
+
+void KtCarSimulation::notifyOwner() {
+  if (m_ownerListener != nullptr) m_ownerListener(m_owner, this);
+}
+
+void KtCarSimulation::preStep() {
+  if (m_body == nullptr) return;
+  m_body->getLinearVelocity(m_linearVelocity);
+  m_body->getAngularVelocity(m_angularVelocity);
+  m_body->getTransform(m_transform);
+  const KtHandlingDamageOutputs& out = m_damage.getOutputs();
+  m_engineDrive.powerFactor = out.powerFactor;
+  m_engineDrive.engineCutoutScale = out.engineCutoutScale;
+  m_steering.wobbleScale = out.steeringWobbleScale;
+  m_steering.lockFactor[0] = out.lockFactor[0];
+  m_steering.lockFactor[1] = out.lockFactor[1];
+}
+
+void KtCarSimulation::step(float dt) {
+  if (m_frozen != 0) return;
+  const KtHandlingParameterSet& p = m_parameters;
+  m_previousLinear = m_linearVelocity;
+  m_previousAngular = m_angularVelocity;
+  m_speed = length3(m_linearVelocity);
+  m_runningTime += dt;
+  m_transmission.addTime(dt);
+
+  KtCarTransmissionInputs in;
+  in.speed = m_speed;
+  in.forwardSpeed = dot3(m_linearVelocity, m_transform.col[2]);
+  in.engineSpeed = m_engine.speed;
+  in.idleSpeed = m_engine.idleRate;
+  in.revLimit = m_engine.revLimit;
+  for (const KtWheelDynamics& w : m_drivetrain.wheels) in.allWheelsOnGround &= w.contact;
+  in.drivenRadius = m_drivetrain.wheels[m_drivetrain.frontDriven != 0 ? 2 : 0].radius;
+  m_transmission.applyPedals(m_controls, in);
+  m_steering.effectiveSteering = m_transmission.steering;
+  m_steering.speed = m_speed;
+  m_steering.runningTime = m_runningTime;
+  m_steering.maxLock = p.max_steering_lock;
+  KtCarSteering::update(m_steering, p, m_wheels, dt);
+  m_transmission.runClutchAndGears(m_controls, in, dt, m_random);
+  m_speedHistory[m_speedIndex] = m_speed;
+  m_speedIndex = (m_speedIndex + 1) % 10;
+
+  // ground under the wheels, then the drivetrain at grip factor 1
+  m_groundCar.chassis = m_transform;
+  m_groundCar.speed = m_speed;
+  m_groundCar.runningValue += m_speed * dt;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    KtGroundContactWheel& g = m_groundCar.wheels[i];
+    g.mount = m_wheelPositions[i];
+    g.suspensionAxis = m_transform.col[1];
+    g.radius = m_drivetrain.wheels[i].radius;
+    g.maxHeight = m_wheels[i].maxHeight;
+    g.minHeight = m_wheels[i].minHeight;
+    g.angle = m_wheels[i].spinAngle;
+  }
+  m_groundContact.update(dt);
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    const KtGroundSample& s = m_groundContact.getSample(i);
+    KtWheelDynamics& d = m_drivetrain.wheels[i];
+    d.groundLevel = s.groundLevel;
+    d.reciprocalHardness = s.surface != nullptr ? s.reciprocalHardness : 1.0f;
+    d.grip = s.surface != nullptr ? s.surface->getGrip() * m_wheels[i].grip : 0.0f;
+    d.worldAxis = m_transform.col[1];
+    d.contact = 0;
+    m_wheels[i].contact = s.surface;
+  }
+  m_engineDrive.throttle = m_transmission.effectiveThrottle;
+  m_engineDrive.starter = m_transmission.starter;
+  const float torque = m_engine.step(dt, m_engineDrive, m_random);
+  m_drivetrain.engineSpeed = m_engine.speed;
+  m_drivetrain.engineInertia = m_engine.inertia > 0.0f ? m_engine.inertia : 1.0f;
+  m_drivetrain.handbrake = m_transmission.effectiveHandbrake;
+  const float gearRatio = m_transmission.ratios[std::clamp(m_transmission.gear, 0, 10)];
+  m_drivetrain.updateRatio(gearRatio, dt, m_transmission.modes.automaticClutch != 0, p.auto_clutch_gear_delay);
+  m_drivetrain.updateClutchCapacity(gearRatio, p.curve_table_peak_ratio, p.clutch_max_torque, m_controls.clutch);
+  m_drivetrain.differentialFactor =
+      m_transmission.effectiveThrottle + p.diff_off_throttle_multiplier * (1.0f - m_transmission.effectiveThrottle);
+  m_drivetrain.prepareBrakes(dt / static_cast<float>(KtCarDrivetrain::subStepCount(dt)), m_transmission.effectiveBrake, 0.0f);
+  m_drivetrain.runSubSteps(dt, torque);
+  m_drivetrain.stepDuration = 0.0f;  // the chassis impulses join with the chassis stages
+  m_engine.speed = m_drivetrain.engineSpeed;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    m_wheels[i].spinRate = m_drivetrain.wheels[i].meanSpin;
+    m_wheels[i].advanceSpin(dt);
+    const float load = std::clamp(0.6795786f * m_drivetrain.wheels[i].loadSum / m_mass, 0.0f, 1.0f);
+    m_wheels[i].updateBrakeTemperature(m_transmission.effectiveBrake * load * std::clamp((m_speed - 2.0f) / 2.0f, 0.0f, 1.0f), dt);
+    m_drivetrain.wheels[i].loadSum = 0.0f;
+  }
+  m_speed = length3(m_linearVelocity);
+}
+
+void KtCarSimulation::postStep(float dt) {
+  if (m_body != nullptr && m_frozen == 0) {
+    m_linearVelocity.w = m_angularVelocity.w = 0.0f;
+    m_body->setLinearVelocity(m_linearVelocity);
+    m_body->setAngularVelocity(m_angularVelocity);
+  }
+  m_damageCar.bodyTransform = m_transform;
+  m_damageCar.gear = m_transmission.gear;
+  m_damage.step(dt);
+  for (uint32_t i = 0; i < m_transmission.events.count; ++i) (void)m_events.push(m_transmission.events.values[i]);
+  m_transmission.events.clear();
+  ++m_steps;
+}
+
+void KtCarSimulation::run(float dt) {
+  preStep();
+  if (dt > 0.0f) step(dt);
+  postStep(dt);
+}
+
+void KtCarSimulation::syncFromBody() {
+  if (m_frozen != 0 || m_body == nullptr) return;
+  m_body->getTransform(m_visibleTransform);
+  m_body->getLinearVelocity(m_visibleLinear);
+  m_body->getAngularVelocity(m_visibleAngular);
+}
+
+uint64_t KtCarSimulation::hashState(uint64_t hash) const {
+  hash = mix(hash, m_engine.speed);
+  hash = mix(hash, static_cast<float>(m_transmission.gear));
+  hash = mix(hash, m_controls.clutch);
+  for (const KtCarWheel& w : m_wheels) {
+    hash = mix(hash, w.spinRate);
+    hash = mix(hash, w.steerSin);
+    hash = mix(hash, w.brakeTemperature);
+  }
+  return hash;
+}
+
+void KtCarJob::execute(KtWorkerThreadTask*) {
+  if (car != nullptr) car->run(dt);
+  (void)done.set();
+}
+
+KtErrorCode KtCarList::add(KtCarSimulation* car) {
+  KT_FAIL_IF(m_count >= kMaxCars, KtErr::kNoMemory, "car list: %u cars listed, no room for another", m_count);
+  // the new car goes to the front; the one there moves to the end
+  m_cars[m_count] = m_cars[0];
+  m_cars[0] = car;
+  ++m_count;
+  return KtErr::kOk;
+}
+
+void KtCarList::remove(KtCarSimulation* car) {
+  for (uint32_t i = 0; i < m_count; ++i) {
+    if (m_cars[i] != car) continue;
+    m_cars[i] = m_cars[--m_count];
+    m_cars[m_count] = nullptr;
+    return;
+  }
+}
+
+void KtCarList::stepAll(float dt, KtWorkerSet* set) {
+  const uint32_t jobs = std::min(m_count, kMaxJobs);
+  for (uint32_t i = 0; i < jobs; ++i) {
+    KtCarJob& job = m_jobs[i];
+    job.car = m_cars[i];
+    job.dt = dt;
+    (void)job.done.reset();
+    // without a set, or when its queue is full, the job runs here
+    if (set == nullptr || set->submitJob(&job) != KtErr::kOk) job.execute(nullptr);
+  }
+  // the job pool holds 24: the cars beyond step here while the jobs run
+  for (uint32_t i = jobs; i < m_count; ++i) m_cars[i]->run(dt);
+  for (uint32_t i = 0; i < jobs; ++i) (void)m_jobs[i].done.wait(KtWaitable::kForever);
+}
+
+void KtCarList::syncFromBodies() {
+  for (uint32_t i = 0; i < m_count; ++i) m_cars[i]->syncFromBody();
+}
+
+void KtCarList::notifyOwners() {
+  for (uint32_t i = 0; i < m_count; ++i) m_cars[i]->notifyOwner();
+}

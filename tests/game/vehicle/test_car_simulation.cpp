@@ -1,0 +1,171 @@
+// The car record and the car list: the block, the control slots, events, a zero step, frozen
+// cars, listing and unlisting, the 33rd car, the cars beyond the 24 jobs, and one golden hash
+// of eight scripted cars stepped with no and with three "handling" workers.
+#include "support/kt_capture_log.h"
+#include "vehicle/kt_car_simulation.h"
+#include "vehicle/kt_handling_parameter_set.h"
+
+#include "physics/kt_physics_object.h"
+#include "physics/kt_test_shapes.h"
+#include "physics/kt_test_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+struct alignas(128) CarBlock {
+  unsigned char bytes[sizeof(KtCarSimulation)];
+};
+
+class CarSimulation : public KtTestWorld {
+protected:
+  void SetUp() override {
+    KtTestWorld::SetUp();
+    std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/cars/default_handling.ctf", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    KtHandlingParameterReader reader(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_EQ(parameters->read(reader), KtErr::kOk);
+    floor = ktMakeFixedBox(*world, {50.0f, 0.5f, 50.0f, 1.0f}, ktPose(0.0f, -0.5f, 0.0f));
+  }
+  void TearDown() override {
+    while (list.count() > 0) list.get(0)->destroy(list);
+    if (floor != nullptr) world->destroyObject(floor);
+    KtTestWorld::TearDown();
+  }
+  KtCarSimulation* make(uint32_t index, float x = 0.0f) {
+    KtCarCreateDesc desc;
+    desc.parameters = parameters.get();
+    desc.world = world.get();
+    desc.transform = ktPose(x, 0.45f, static_cast<float>(index) * 4.0f);
+    desc.seed = static_cast<int32_t>(index + 1);
+    return KtCarSimulation::create(&blocks[index], sizeof(CarBlock), desc, list);
+  }
+
+  std::unique_ptr<KtHandlingParameterSet> parameters = std::make_unique<KtHandlingParameterSet>();
+  std::unique_ptr<CarBlock[]> blocks = std::make_unique<CarBlock[]>(34);
+  KtCarList list;
+  KtPhysicsFixedObject* floor = nullptr;
+};
+
+TEST_F(CarSimulation, TheBlockIsTheCarsOwnSizeAnd128Aligned) {
+  static_assert(alignof(KtCarSimulation) == 128);
+  KtCaptureLog log;
+  KtCarCreateDesc desc;
+  desc.parameters = parameters.get();
+  desc.world = world.get();
+  EXPECT_EQ(KtCarSimulation::create(&blocks[0], sizeof(CarBlock) - 1, desc, list), nullptr);
+  EXPECT_EQ(KtCarSimulation::create(blocks[0].bytes + 64, sizeof(CarBlock), desc, list), nullptr);
+  EXPECT_TRUE(log.contains("cannot hold a car"));
+  EXPECT_EQ(list.count(), 0u);
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(static_cast<void*>(car), static_cast<void*>(&blocks[0]));
+  EXPECT_NE(car->getBody(), nullptr);
+}
+
+TEST_F(CarSimulation, ControlSlotsKeepTheirRules) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  car->setControl(6, 0.3f);
+  EXPECT_FLOAT_EQ(car->getControl(6), 0.3f);
+  car->run(1.0f / 60.0f);
+  EXPECT_FLOAT_EQ(car->getTransmission().steering, -0.3f);  // stored negated
+  car->setControl(7, 0.7f);  // the automatic clutch owns the slot
+  EXPECT_NE(car->getControl(7), 0.7f);
+  car->selectAssistMode(1);
+  car->setControl(7, 0.7f);
+  EXPECT_FLOAT_EQ(car->getControl(7), 0.7f);
+  for (int32_t i = 0; i < 5; ++i) (void)car->pushEvent(kCarEventLanded);
+  EXPECT_EQ(car->getEvents().count, 4u);  // the fifth is dropped
+}
+
+TEST_F(CarSimulation, AZeroStepRunsOnlyThePreAndPostSteps) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  car->setControl(1, 1.0f);
+  const float engine = car->getEngine().speed;
+  car->run(0.0f);
+  EXPECT_EQ(car->getStepCount(), 1u);
+  EXPECT_EQ(car->getEngine().speed, engine);
+  EXPECT_EQ(car->getWheel(0).spinAngle, 0.0f);
+  car->run(1.0f / 60.0f);
+  EXPECT_NE(car->getEngine().speed, engine);
+}
+
+TEST_F(CarSimulation, AFrozenCarKeepsItsBodyState) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  car->setFrozen(true);
+  car->getBody()->setTransform(ktPose(7.0f, 1.0f, 0.0f), 0);
+  list.syncFromBodies();
+  EXPECT_EQ(car->getVisibleTransform().col[3].x, 0.0f);
+  car->setFrozen(false);
+  list.syncFromBodies();
+  EXPECT_EQ(car->getVisibleTransform().col[3].x, 7.0f);
+}
+
+TEST_F(CarSimulation, ANewCarGoesFirstAndADestroyedOneIsReplacedByTheLast) {
+  KtCarSimulation* a = make(0);
+  KtCarSimulation* b = make(1);
+  KtCarSimulation* c = make(2);
+  ASSERT_EQ(list.count(), 3u);
+  EXPECT_EQ(list.get(0), c);
+  EXPECT_EQ(list.get(1), a);
+  EXPECT_EQ(list.get(2), b);
+  c->destroy(list);
+  ASSERT_EQ(list.count(), 2u);
+  EXPECT_EQ(list.get(0), b);
+  EXPECT_EQ(list.get(1), a);
+}
+
+TEST_F(CarSimulation, A33rdCarIsRefusedAndCarsBeyond24AreStepped) {
+  for (uint32_t i = 0; i < KtCarList::kMaxCars; ++i) ASSERT_NE(make(i, static_cast<float>(i) * 0.1f), nullptr) << i;
+  KtCaptureLog log;
+  KtErrorScope scope;
+  EXPECT_EQ(make(32), nullptr);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
+  EXPECT_TRUE(log.contains("a further one would never be stepped"));
+  KtTestWorkers workers(3);
+  list.stepAll(1.0f / 60.0f, workers.set());
+  for (uint32_t i = 0; i < list.count(); ++i) EXPECT_EQ(list.get(i)->getStepCount(), 1u) << i;
+}
+
+// Eight cars with scripted controls for 600 frames; their state hashed.
+uint64_t scriptedRun(CarSimulation* fixture, KtCarList& list, KtWorkerSet* set) {
+  for (int frame = 0; frame < 600; ++frame) {
+    for (uint32_t i = 0; i < list.count(); ++i) {
+      KtCarSimulation* car = list.get(i);
+      car->setControl(1, frame % 120 < 80 ? 0.2f + 0.1f * static_cast<float>(i % 4) : 0.0f);
+      car->setControl(2, frame % 120 >= 100 ? 0.5f : 0.0f);
+      car->setControl(6, std::sin(static_cast<float>(frame) * 0.05f + static_cast<float>(i)));
+      if (frame % 150 == 149) car->setControl(3, 1.0f);
+    }
+    list.stepAll(1.0f / 60.0f, set);
+  }
+  (void)fixture;
+  uint64_t hash = 14695981039346656037ull;
+  for (uint32_t i = 0; i < list.count(); ++i) hash = list.get(i)->hashState(hash);
+  return hash;
+}
+
+TEST_F(CarSimulation, EightScriptedCarsGiveOneGoldenHashWithAndWithoutWorkers) {
+  for (uint32_t i = 0; i < 8; ++i) ASSERT_NE(make(i), nullptr);
+  const uint64_t inline_ = scriptedRun(this, list, nullptr);
+  while (list.count() > 0) list.get(0)->destroy(list);
+  for (uint32_t i = 0; i < 8; ++i) ASSERT_NE(make(i), nullptr);
+  KtTestWorkers workers(3);
+  const uint64_t parallel = scriptedRun(this, list, workers.set());
+  EXPECT_EQ(inline_, parallel);
+  EXPECT_EQ(inline_, 10581132378307802501ull);
+  for (uint32_t i = 0; i < list.count(); ++i) {
+    EXPECT_TRUE(std::isfinite(list.get(i)->getEngine().speed)) << i;
+    EXPECT_GT(list.get(i)->getStepCount(), 599u);
+  }
+}
+} // namespace
