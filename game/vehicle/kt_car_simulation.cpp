@@ -347,7 +347,25 @@ void KtCarList::remove(KtCarSimulation* car) {
   }
 }
 
+void KtCarSimulation::fillSlipstream(KtSlipstreamCar& out) const {
+  out.active = m_frozen == 0 ? 1 : 0;
+  out.position = m_transform.col[3];
+  out.forward = m_transform.col[2];
+  out.side = m_transform.col[0];
+  out.speed = m_speed;
+  out.gear = m_transmission.gear;
+  out.upShiftSpeed = m_transmission.upShiftSpeeds[std::clamp(m_transmission.gear, 0, 10)];
+  // the top gear's up-shift speed reads 10000 here: no higher gear
+  if (out.upShiftSpeed >= 10000.0f) out.upShiftSpeed = 0.0f;
+  out.engineSpeed = m_engine.speed;
+  out.maxEngineSpeed = m_engine.revLimit;
+}
+
 void KtCarList::stepAll(float dt, KtWorkerSet* set) {
+  KtSlipstreamCar shelter[kMaxCars];
+  for (uint32_t i = 0; i < m_count; ++i) m_cars[i]->fillSlipstream(shelter[i]);
+  KtCarSlipstream::update(shelter, m_count);
+  for (uint32_t i = 0; i < m_count; ++i) m_cars[i]->setSlipstreamFactor(shelter[i].factor);
   const uint32_t jobs = std::min(m_count, kMaxJobs);
   for (uint32_t i = 0; i < jobs; ++i) {
     KtCarJob& job = m_jobs[i];

@@ -24,6 +24,7 @@ class KtCarList;
 class KtPhysicsRigidBody;
 class KtPhysicsWorld;
 class KtWorkerSet;
+struct KtSlipstreamCar;
 
 // The events a step queues for the car's owner (four at most a step).
 enum KtCarEvent : int32_t {
@@ -81,6 +82,10 @@ public:
   const KtMatrix4& getVisibleTransform() const { return m_visibleTransform; }
   float getNoise(uint32_t table, uint32_t i) const { return m_noise[table & 1][i % kNoiseSize]; }
   KtPhysicsRigidBody* getBody() const { return m_body; }
+  // The drag factor the slipstream left for this step (1 no shelter).
+  float getSlipstreamFactor() const { return m_slipstream; }
+  void fillSlipstream(KtSlipstreamCar& out) const;
+  void setSlipstreamFactor(float factor) { m_slipstream = factor; }
   uint32_t getStepCount() const { return m_steps; }
   // A hash of the state a step leaves, for determinism checks.
   uint64_t hashState(uint64_t hash) const;
@@ -123,6 +128,7 @@ private:
   KtCarRandom m_random;
   uint8_t m_frozen = 0;
   uint32_t m_steps = 0;
+  float m_slipstream = 1.0f;
 };
 
 // "CarJob": one car's step on a worker of the "handling" set, or inline without workers.
@@ -146,8 +152,9 @@ public:
   // 12 (logged) when the list is full.
   [[nodiscard]] KtErrorCode add(KtCarSimulation* car);
   void remove(KtCarSimulation* car);
-  // The frame's update: one job per car on the set (inline without workers) for the first 24,
-  // the rest stepped on the calling thread after the jobs were handed out; all done on return.
+  // The frame's update: the slipstream factors, then one job per car on the set (inline
+  // without workers) for the first 24, the rest stepped on the calling thread after the jobs
+  // were handed out; all done on return.
   void stepAll(float dt, KtWorkerSet* set);
   void syncFromBodies();
   void notifyOwners();

@@ -136,6 +136,19 @@ TEST_F(CarSimulation, A33rdCarIsRefusedAndCarsBeyond24AreStepped) {
   for (uint32_t i = 0; i < list.count(); ++i) EXPECT_EQ(list.get(i)->getStepCount(), 1u) << i;
 }
 
+TEST_F(CarSimulation, TheFollowerOfAFastLeaderIsSheltered) {
+  KtCarSimulation* leader = make(1);  // at z 4, the follower at z 0
+  KtCarSimulation* follower = make(0);
+  ASSERT_NE(leader, nullptr);
+  ASSERT_NE(follower, nullptr);
+  for (KtCarSimulation* car : {leader, follower}) car->getBody()->setLinearVelocity({0.0f, 0.0f, 66.0f, 0.0f});
+  list.stepAll(1.0f / 60.0f, nullptr);  // the cars take their speed
+  list.stepAll(1.0f / 60.0f, nullptr);
+  EXPECT_LT(follower->getSlipstreamFactor(), 0.6f);
+  EXPECT_GT(leader->getSlipstreamFactor(), 0.8f);
+  EXPECT_LT(leader->getSlipstreamFactor(), 1.0f);
+}
+
 // Eight cars with scripted controls for 600 frames; their state hashed.
 uint64_t scriptedRun(CarSimulation* fixture, KtCarList& list, KtWorkerSet* set) {
   for (int frame = 0; frame < 600; ++frame) {

@@ -146,6 +146,29 @@ TEST(CarTransmission, TheAutomaticGearboxNeverShiftsTwiceWithin02Seconds) {
   EXPECT_EQ(b.box.gear, 3);
 }
 
+TEST(CarTransmission, TheUpShiftOnEngineSpeedNeedsElevenTimesTheRevLimit) {
+  // kept as the rule is written: the engine would have to turn at 10.95 x its rev limit
+  struct Case {
+    float engineOverLimit;
+    int32_t gear;
+  };
+  for (const Case c : {Case{9.0f, 1}, Case{10.9f, 1}, Case{11.0f, 2}}) {
+    Box b;
+    b.box.modes.select(3);
+    b.box.gear = 1;
+    b.box.addTime(1.0f);
+    b.in.revLimit = 200.0f;
+    b.in.engineSpeed = c.engineOverLimit * 200.0f;
+    b.in.tractionFigure = 11.0f;
+    b.in.forwardSpeed = 1.0f;  // far below the up-shift speed
+    b.in.drivenRadius = 0.3f;
+    b.in.slipAllowance = 0.0f;
+    for (float& speed : b.box.downShiftSpeeds) speed = 0.0f;
+    b.stage();
+    EXPECT_EQ(b.box.gear, c.gear) << c.engineOverLimit;
+  }
+}
+
 TEST(CarTransmission, UpShiftSpeedsFromATorqueHumpByHand) {
   Box b(2);
   b.p->gear_1st = 1.0f;
