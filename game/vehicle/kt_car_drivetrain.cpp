@@ -1,6 +1,9 @@
 // The wheel and drivetrain sub-steps of a simulated car.
 #include "vehicle/kt_car_drivetrain.h"
 
+#include "base/math/kt_matrix4.h"
+#include "physics/collision/kt_physics_math.h"
+#include "vehicle/kt_car_ground_contact.h"
 #include "vehicle/kt_handling_parameter_set.h"
 
 #include <algorithm>
@@ -331,4 +334,71 @@ void KtCarDrivetrain::applyWheelForces(float h, float f) {
     w.spin += dw;
     w.longitudinalSlipSpeed -= dw * w.radius;
   }
+}
+
+void KtCarDrivetrain::computeResponse(const KtCarBodyState& body, const KtWheelFrames& frames) {
+  using KtPhysicsMath::dot3;
+  using KtPhysicsMath::scale;
+  using KtPhysicsMath::sub;
+  const float probe = 0.0001f * body.mass;
+  KtVector4 before[4];
+  for (uint32_t j = 0; j < 4; ++j) before[j] = KtCarGroundContact::pointVelocity(body, frames.point[j]);
+  const KtVector4* directions[3] = {frames.axis, frames.side, frames.forward};
+  float (*toMount[3])[4] = {response.suspensionToMount, response.lateralToMount, response.longitudinalToMount};
+  float (*toLateral[3])[4] = {response.suspensionToLateral, response.lateralToLateral, response.longitudinalToLateral};
+  float (*toLongitudinal[3])[4] = {response.suspensionToLongitudinal, response.lateralToLongitudinal,
+                                   response.longitudinalToLongitudinal};
+  for (uint32_t kind = 0; kind < 3; ++kind) {
+    for (uint32_t i = 0; i < 4; ++i) {
+      KtCarBodyState copy = body;
+      KtCarGroundContact::applyImpulseAtPoint(copy, frames.point[i], scale(directions[kind][i], probe));
+      for (uint32_t j = 0; j < 4; ++j) {
+        const KtVector4 dv = sub(KtCarGroundContact::pointVelocity(copy, frames.point[j]), before[j]);
+        toMount[kind][i][j] = dot3(dv, frames.axis[j]) / probe;
+        toLateral[kind][i][j] = dot3(dv, frames.side[j]) / probe;
+        toLongitudinal[kind][i][j] = dot3(dv, frames.forward[j]) / probe;
+      }
+    }
+  }
+  // the ground is the static world: a hard contact does not move it
+  for (auto& row : response.groundToGround)
+    for (float& v : row) v = 0.0f;
+}
+
+void KtCarDrivetrain::integrateTransform(KtMatrix4& m, const KtVector4& linear, const KtVector4& angular, float dt) {
+  m.col[3] = {m.col[3].x + linear.x * dt, m.col[3].y + linear.y * dt, m.col[3].z + linear.z * dt, 1.0f};
+  const float speed = KtPhysicsMath::length3(angular);
+  if (!(speed > 1e-17f)) return;
+  const KtVector4 k = KtPhysicsMath::scale(angular, 1.0f / speed);
+  const float angle = speed * dt, c = std::cos(angle), s = std::sin(angle);
+  for (int r = 0; r < 3; ++r) {
+    const KtVector4 v = m.col[r];
+    const KtVector4 kv = KtPhysicsMath::cross(k, v);
+    const float kd = KtPhysicsMath::dot3(k, v) * (1.0f - c);
+    m.col[r] = {v.x * c + kv.x * s + k.x * kd, v.y * c + kv.y * s + k.y * kd, v.z * c + kv.z * s + k.z * kd, 0.0f};
+  }
+}
+
+void KtCarDrivetrain::applyContactImpulses(KtCarBodyState& body, KtMatrix4& transform, const KtWheelFrames& frames) {
+  using KtPhysicsMath::scale;
+  const KtCarBodyState kept = body;
+  auto apply = [&](KtCarBodyState& state, uint32_t i, float vertical, float lateral, float longitudinal) {
+    KtCarGroundContact::applyImpulseAtPoint(state, frames.point[i], scale(frames.axis[i], vertical));
+    KtCarGroundContact::applyImpulseAtPoint(state, frames.point[i], scale(frames.side[i], lateral));
+    KtCarGroundContact::applyImpulseAtPoint(state, frames.point[i], scale(frames.forward[i], longitudinal));
+  };
+  // each impulse moves the position only for the part of the step that followed it
+  for (uint32_t i = 0; i < 4; ++i) {
+    KtWheelDynamics& w = wheels[i];
+    apply(body, i, w.suspensionWeighted + w.hardWeighted, w.lateralWeighted, w.longitudinalWeighted);
+    w.suspensionWeighted = w.hardWeighted = w.lateralWeighted = w.longitudinalWeighted = 0.0f;
+  }
+  integrateTransform(transform, body.linearVelocity, body.angularVelocity, stepDuration);
+  body = kept;
+  for (uint32_t i = 0; i < 4; ++i) {
+    KtWheelDynamics& w = wheels[i];
+    apply(body, i, w.suspensionSum + w.hardSum, w.lateralSum, w.longitudinalSum);
+    w.suspensionSum = w.hardSum = w.lateralSum = w.longitudinalSum = w.loadSum = 0.0f;
+  }
+  stepDuration = 0.0f;
 }

@@ -8,7 +8,17 @@
 
 #include <cstdint>
 
+struct KtCarBodyState;
 struct KtHandlingParameterSet;
+struct KtMatrix4;
+
+// Where each wheel touches and its three directions, in world space.
+struct KtWheelFrames {
+  KtVector4 point[4];
+  KtVector4 axis[4];     // suspension, up
+  KtVector4 side[4];
+  KtVector4 forward[4];
+};
 
 // One wheel's state in the drivetrain step; travel grows with compression.
 struct KtWheelDynamics {
@@ -65,6 +75,14 @@ public:
   void runSubSteps(float dt, float engineTorque);
   // One sub-step of length h with f the remaining fraction of the step.
   void applyWheelForces(float h, float f);
+
+  // The response coefficients from probe impulses of 0.0001 x mass on a copy of the body.
+  void computeResponse(const KtCarBodyState& body, const KtWheelFrames& frames);
+  // Hands the step's impulses to the body: the weighted sums move the transform over the
+  // step's duration, the plain sums change the velocities; the sums are cleared.
+  void applyContactImpulses(KtCarBodyState& body, KtMatrix4& transform, const KtWheelFrames& frames);
+  // position += v dt; the rows turn by |w| dt about w.
+  static void integrateTransform(KtMatrix4& transform, const KtVector4& linear, const KtVector4& angular, float dt);
 
   // Per-sub-step parts, in the order applyWheelForces runs them.
   void applyClutch(float h);

@@ -71,6 +71,7 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
   }
   car->applyHandlingParameters();
   car->m_groundContact.init(desc.world);
+  car->m_groundContact.setSurfaceOffset(desc.surfaceOffset);
   car->m_groundContact.attach(&car->m_groundCar);
   car->m_damage.attach(&car->m_damageCar);
   car->m_damage.reset();
@@ -231,11 +232,14 @@ void KtCarSimulation::step(float dt) {
   m_steering.speed = m_speed;
   m_steering.runningTime = m_runningTime;
   m_steering.maxLock = p.max_steering_lock;
+  m_steering.frontAxleCourseAngle = frontAxleCourseAngle();
   KtCarSteering::update(m_steering, p, m_wheels, dt);
   m_transmission.runClutchAndGears(m_controls, in, dt, m_random);
   m_speedHistory[m_speedIndex] = m_speed;
   m_speedIndex = (m_speedIndex + 1) % 10;
 
+  overSpeedLimiter(dt);
+  standstillBrake(dt);
   // ground under the wheels, then the drivetrain at grip factor 1
   m_groundCar.chassis = m_transform;
   m_groundCar.speed = m_speed;
@@ -250,15 +254,23 @@ void KtCarSimulation::step(float dt) {
     g.angle = m_wheels[i].spinAngle;
   }
   m_groundContact.update(dt);
+  const KtCarBodyState body = bodyState();
+  const KtWheelFrames frames = wheelFrames();
+  m_drivetrain.computeResponse(body, frames);
   for (uint32_t i = 0; i < kWheelCount; ++i) {
     const KtGroundSample& s = m_groundContact.getSample(i);
     KtWheelDynamics& d = m_drivetrain.wheels[i];
     d.groundLevel = s.groundLevel;
     d.reciprocalHardness = s.surface != nullptr ? s.reciprocalHardness : 1.0f;
     d.grip = s.surface != nullptr ? s.surface->getGrip() * m_wheels[i].grip : 0.0f;
-    d.worldAxis = m_transform.col[1];
+    d.worldAxis = frames.axis[i];
     d.contact = 0;
     m_wheels[i].contact = s.surface;
+    // the contact patch's speeds over the ground at the start of the step
+    const KtVector4 v = KtCarGroundContact::pointVelocity(body, frames.point[i]);
+    d.mountSpeed = dot3(v, frames.axis[i]);
+    d.lateralSlipSpeed = dot3(v, frames.side[i]);
+    d.longitudinalSlipSpeed = dot3(v, frames.forward[i]) - d.spin * d.radius;
   }
   m_engineDrive.throttle = m_transmission.effectiveThrottle;
   m_engineDrive.starter = m_transmission.starter;
@@ -273,16 +285,108 @@ void KtCarSimulation::step(float dt) {
       m_transmission.effectiveThrottle + p.diff_off_throttle_multiplier * (1.0f - m_transmission.effectiveThrottle);
   m_drivetrain.prepareBrakes(dt / static_cast<float>(KtCarDrivetrain::subStepCount(dt)), m_transmission.effectiveBrake, 0.0f);
   m_drivetrain.runSubSteps(dt, torque);
-  m_drivetrain.stepDuration = 0.0f;  // the chassis impulses join with the chassis stages
+  KtCarBodyState moved = body;
+  m_drivetrain.applyContactImpulses(moved, m_transform, frames);
+  m_linearVelocity = moved.linearVelocity;
+  m_angularVelocity = moved.angularVelocity;
   m_engine.speed = m_drivetrain.engineSpeed;
   for (uint32_t i = 0; i < kWheelCount; ++i) {
     m_wheels[i].spinRate = m_drivetrain.wheels[i].meanSpin;
     m_wheels[i].advanceSpin(dt);
-    const float load = std::clamp(0.6795786f * m_drivetrain.wheels[i].loadSum / m_mass, 0.0f, 1.0f);
+    const float load = std::clamp(0.6795786f * m_drivetrain.wheels[i].tyreLoad / (dt * m_mass), 0.0f, 1.0f);
     m_wheels[i].updateBrakeTemperature(m_transmission.effectiveBrake * load * std::clamp((m_speed - 2.0f) / 2.0f, 0.0f, 1.0f), dt);
-    m_drivetrain.wheels[i].loadSum = 0.0f;
   }
   m_speed = length3(m_linearVelocity);
+}
+
+KtCarBodyState KtCarSimulation::bodyState() const {
+  KtCarBodyState body;
+  body.linearVelocity = m_linearVelocity;
+  body.angularVelocity = m_angularVelocity;
+  body.centre = m_transform.col[3];
+  body.mass = m_mass;
+  const KtHandlingParameterSet& p = m_parameters;
+  const float inverse[3] = {p.inertia_x > 0.0f ? 1.0f / p.inertia_x : 1.0f, p.inertia_y > 0.0f ? 1.0f / p.inertia_y : 1.0f,
+                            p.inertia_z > 0.0f ? 1.0f / p.inertia_z : 1.0f};
+  // R diag(1 / I) R^T in world axes
+  for (int c = 0; c < 3; ++c) {
+    KtVector4 column{};
+    for (int k = 0; k < 3; ++k) column = add(column, scale(m_transform.col[k], inverse[k] * (&m_transform.col[k].x)[c]));
+    column.w = 0.0f;
+    body.inverseInertia.col[c] = column;
+  }
+  body.inverseInertia.col[3] = {0.0f, 0.0f, 0.0f, 1.0f};
+  return body;
+}
+
+KtWheelFrames KtCarSimulation::wheelFrames() const {
+  KtWheelFrames f;
+  const KtVector4& right = m_transform.col[0];
+  const KtVector4& up = m_transform.col[1];
+  const KtVector4& forward = m_transform.col[2];
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    const KtVector4& m = m_wheelPositions[i];
+    const KtWheelDynamics& d = m_drivetrain.wheels[i];
+    f.point[i] = transform(m_transform, {m.x, m.y + d.travel - d.radius, m.z, 1.0f});
+    f.axis[i] = up;
+    const float c = m_wheels[i].steerCos, s = m_wheels[i].steerSin;
+    f.forward[i] = add(scale(forward, c), scale(right, s));
+    f.side[i] = sub(scale(right, c), scale(forward, s));
+  }
+  return f;
+}
+
+float KtCarSimulation::frontAxleCourseAngle() const {
+  const float k = std::clamp((m_speed - 2.0f) / 2.0f, 0.0f, 1.0f);
+  const KtVector4 mid = scale(add(m_wheelPositions[2], m_wheelPositions[3]), 0.5f);
+  const KtVector4 v = KtCarGroundContact::pointVelocity(bodyState(), transform(m_transform, {mid.x, mid.y, mid.z, 1.0f}));
+  const float lateral = dot3(v, m_transform.col[0]);
+  const float forwardSpeed = dot3(v, m_transform.col[2]);
+  const float course = forwardSpeed != 0.0f ? std::atan(lateral / forwardSpeed) : 0.0f;
+  return (1.0f - k) * (m_transmission.steering * m_parameters.max_steering_lock) + k * course;
+}
+
+void KtCarSimulation::overSpeedLimiter(float dt) {
+  m_overSpeed = 0.0f;
+  if (m_transmission.modes.automaticGearbox != 0) return;
+  const float ratio = m_transmission.ratios[std::clamp(m_transmission.gear, 0, 10)];
+  const float radius = m_drivetrain.wheels[m_drivetrain.frontDriven != 0 ? 2 : 0].radius;
+  const float limit = 1.2f * std::fabs(m_engine.revLimit * ratio * radius);
+  const float f = dot3(m_linearVelocity, m_transform.col[2]);
+  bool grounded = true;
+  for (const KtCarWheel& w : m_wheels) grounded = grounded && w.hasContact();
+  if (ratio == 0.0f || !(f > limit) || !grounded) return;
+  m_overSpeed = f / limit;
+  const float keep = 1.0f - dt / 4.0f;
+  m_linearVelocity = scale(m_linearVelocity, keep);
+  for (KtWheelDynamics& w : m_drivetrain.wheels) w.spin *= keep;
+}
+
+void KtCarSimulation::standstillBrake(float dt) {
+  if (m_parameters.switch_g == 0) return;
+  // the brake pedal pushes a nearly standing car backwards
+  if (m_speed < 1.5f && m_engine.speed > 0.0f)
+    m_linearVelocity = sub(m_linearVelocity, scale(m_transform.col[2], dt * m_transmission.effectiveBrake));
+  if (m_speed < 1.6f && dot3(m_linearVelocity, m_transform.col[2]) <= 0.1f) m_transmission.effectiveBrake = 0.0f;
+}
+
+void KtCarSimulation::setTransform(const KtMatrix4& matrix) {
+  m_transform = matrix;
+  if (m_body != nullptr) m_body->setTransform(matrix, 1);
+  m_groundContact.clearSamples();
+}
+
+void KtCarSimulation::reset(bool partial) {
+  m_controls = KtCarControl{};
+  m_transmission.modes.select(4);
+  m_engine.reset();
+  for (KtCarWheel& w : m_wheels) w.reset();
+  m_groundContact.reset();
+  m_drivetrain.reset();
+  m_damage.reset();
+  if (partial) return;
+  fillNoise();
+  m_engine.speed = m_engine.idleRate;
 }
 
 void KtCarSimulation::postStep(float dt) {

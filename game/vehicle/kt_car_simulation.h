@@ -36,7 +36,8 @@ struct KtCarCreateDesc {
   const KtHandlingParameterSet* parameters = nullptr;
   KtPhysicsWorld* world = nullptr;
   KtMatrix4 transform;
-  int32_t seed = 1;  // the car's own generator
+  int32_t seed = 1;              // the car's own generator
+  uint32_t surfaceOffset = 0;    // of the surface block registered with the material library
 };
 
 class alignas(128) KtCarSimulation {
@@ -57,6 +58,13 @@ public:
   void setControl(uint32_t slot, float value);
   void setControlFlag(uint32_t slot, uint8_t value);
   float getControl(uint32_t slot) const;
+
+  // Teleports the chassis; the ground samples are cleared.
+  void setTransform(const KtMatrix4& matrix);
+  // Controls, engine, wheels, ground contact and drivetrain back to rest; a full reset also
+  // refills the noise tables and starts the engine at idle.
+  void reset(bool partial);
+  float getOverSpeedRatio() const { return m_overSpeed; }
 
   void preStep();
   void step(float dt);
@@ -94,6 +102,11 @@ private:
   KtCarSimulation() = default;
   void applyHandlingParameters();
   void fillNoise();
+  KtCarBodyState bodyState() const;
+  KtWheelFrames wheelFrames() const;
+  float frontAxleCourseAngle() const;
+  void overSpeedLimiter(float dt);
+  void standstillBrake(float dt);
 
   uint8_t m_ready = 0;
   OwnerListener m_ownerListener = nullptr;
@@ -129,6 +142,7 @@ private:
   uint8_t m_frozen = 0;
   uint32_t m_steps = 0;
   float m_slipstream = 1.0f;
+  float m_overSpeed = 0.0f;
 };
 
 // "CarJob": one car's step on a worker of the "handling" set, or inline without workers.

@@ -5,7 +5,10 @@
 #include "vehicle/kt_car_simulation.h"
 #include "vehicle/kt_handling_parameter_set.h"
 
+#include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_object.h"
+#include "support/kt_load_xml.h"
+#include "vehicle/kt_surface_mechanics.h"
 #include "physics/kt_test_shapes.h"
 #include "physics/kt_test_world.h"
 
@@ -31,11 +34,18 @@ protected:
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     KtHandlingParameterReader reader(bytes.data(), static_cast<uint32_t>(bytes.size()));
     ASSERT_EQ(parameters->read(reader), KtErr::kOk);
+    library = std::make_unique<KtPhysicsMaterialLibrary>(&heap, world.get(), 1);
+    const int32_t slot = library->registerExtension(KtSurfaceMechanics::kBlockSize, KtSurfaceMechanics::read, 0);
+    ASSERT_EQ(slot, 0);
+    auto materials = ktLoadXml("<MATERIALS><MATERIAL name=\"TARM\"><MECHANICS name=\"tarmac\"/></MATERIAL></MATERIALS>");
+    ASSERT_EQ(library->load(materials->getRootElement()), 0);
+    surfaceOffset = library->getExtension(slot)->offset;
     floor = ktMakeFixedBox(*world, {50.0f, 0.5f, 50.0f, 1.0f}, ktPose(0.0f, -0.5f, 0.0f));
   }
   void TearDown() override {
     while (list.count() > 0) list.get(0)->destroy(list);
     if (floor != nullptr) world->destroyObject(floor);
+    library.reset();
     KtTestWorld::TearDown();
   }
   KtCarSimulation* make(uint32_t index, float x = 0.0f) {
@@ -44,6 +54,7 @@ protected:
     desc.world = world.get();
     desc.transform = ktPose(x, 0.45f, static_cast<float>(index) * 4.0f);
     desc.seed = static_cast<int32_t>(index + 1);
+    desc.surfaceOffset = surfaceOffset;
     return KtCarSimulation::create(&blocks[index], sizeof(CarBlock), desc, list);
   }
 
@@ -51,6 +62,8 @@ protected:
   std::unique_ptr<CarBlock[]> blocks = std::make_unique<CarBlock[]>(34);
   KtCarList list;
   KtPhysicsFixedObject* floor = nullptr;
+  std::unique_ptr<KtPhysicsMaterialLibrary> library;
+  uint32_t surfaceOffset = 0;
 };
 
 TEST_F(CarSimulation, TheBlockIsTheCarsOwnSizeAnd128Aligned) {
@@ -150,7 +163,7 @@ TEST_F(CarSimulation, TheFollowerOfAFastLeaderIsSheltered) {
 }
 
 // Eight cars with scripted controls for 600 frames; their state hashed.
-uint64_t scriptedRun(CarSimulation* fixture, KtCarList& list, KtWorkerSet* set) {
+uint64_t scriptedRun(KtPhysicsWorld* world, KtCarList& list, KtWorkerSet* set) {
   for (int frame = 0; frame < 600; ++frame) {
     for (uint32_t i = 0; i < list.count(); ++i) {
       KtCarSimulation* car = list.get(i);
@@ -160,8 +173,9 @@ uint64_t scriptedRun(CarSimulation* fixture, KtCarList& list, KtWorkerSet* set) 
       if (frame % 150 == 149) car->setControl(3, 1.0f);
     }
     list.stepAll(1.0f / 60.0f, set);
+    world->step(1.0f / 60.0f);
+    world->finishStep();
   }
-  (void)fixture;
   uint64_t hash = 14695981039346656037ull;
   for (uint32_t i = 0; i < list.count(); ++i) hash = list.get(i)->hashState(hash);
   return hash;
@@ -169,15 +183,17 @@ uint64_t scriptedRun(CarSimulation* fixture, KtCarList& list, KtWorkerSet* set) 
 
 TEST_F(CarSimulation, EightScriptedCarsGiveOneGoldenHashWithAndWithoutWorkers) {
   for (uint32_t i = 0; i < 8; ++i) ASSERT_NE(make(i), nullptr);
-  const uint64_t inline_ = scriptedRun(this, list, nullptr);
+  const uint64_t inline_ = scriptedRun(world.get(), list, nullptr);
   while (list.count() > 0) list.get(0)->destroy(list);
   for (uint32_t i = 0; i < 8; ++i) ASSERT_NE(make(i), nullptr);
   KtTestWorkers workers(3);
-  const uint64_t parallel = scriptedRun(this, list, workers.set());
+  const uint64_t parallel = scriptedRun(world.get(), list, workers.set());
   EXPECT_EQ(inline_, parallel);
-  EXPECT_EQ(inline_, 10581132378307802501ull);
+  EXPECT_EQ(inline_, 4828439346966879920ull);
   for (uint32_t i = 0; i < list.count(); ++i) {
     EXPECT_TRUE(std::isfinite(list.get(i)->getEngine().speed)) << i;
+    const KtVector4 v = list.get(i)->getLinearVelocity();
+    EXPECT_LT(std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z), 10.0f) << i;  // creeping, not thrown about
     EXPECT_GT(list.get(i)->getStepCount(), 599u);
   }
 }
