@@ -2,6 +2,7 @@
 // a wheel, neutral transmitting nothing, ABS thresholds, tyre contact, low-speed deflection
 // targets, the friction circle, the clutch with a ratio of 0 and on a front-driven car.
 #include "vehicle/kt_car_drivetrain.h"
+#include "vehicle/kt_car_ground_contact.h"
 #include "vehicle/kt_handling_parameter_set.h"
 
 #include <gtest/gtest.h>
@@ -202,5 +203,61 @@ TEST(CarDrivetrain, AWheelInTheAirBetweenItsStopsGetsNoLoad) {
   EXPECT_GT(b.d.wheels[0].loadSum, 0.0f);
   EXPECT_LT(b.d.wheels[0].lateralSum, 0.0f);
   EXPECT_EQ(b.d.wheels[0].contact, 1);
+}
+// A body of mass 2 and unit inertia at the origin with its wheels at the four corners.
+KtWheelFrames cornerFrames() {
+  KtWheelFrames f;
+  const float xs[4] = {1, -1, 1, -1}, zs[4] = {-1, -1, 1, 1};
+  for (int i = 0; i < 4; ++i) {
+    f.point[i] = {xs[i], 0.0f, zs[i], 1.0f};
+    f.axis[i] = {0.0f, 1.0f, 0.0f, 0.0f};
+    f.side[i] = {1.0f, 0.0f, 0.0f, 0.0f};
+    f.forward[i] = {0.0f, 0.0f, 1.0f, 0.0f};
+  }
+  return f;
+}
+
+TEST(CarDrivetrain, ResponseCoefficientsComeFromProbeImpulses) {
+  KtCarBodyState body;
+  body.mass = 2.0f;
+  Drive a;
+  const KtWheelFrames f = cornerFrames();
+  a.d.computeResponse(body, f);
+  // up at (1, 0, -1): 1/m plus the turn about x and z, each arm 1 with unit inertia
+  EXPECT_NEAR(a.d.response.suspensionToMount[0][0], 0.5f + 2.0f, 1e-2f);
+  // the diagonal opposite corner sees the lift and both turns against it
+  EXPECT_NEAR(a.d.response.suspensionToMount[0][3], 0.5f - 2.0f, 1e-2f);
+  EXPECT_NEAR(a.d.response.longitudinalToLongitudinal[0][0], 0.5f + 1.0f, 1e-2f);  // yaw about y, arm x = 1
+  EXPECT_EQ(a.d.response.groundToGround[1][1], 0.0f);
+}
+
+TEST(CarDrivetrain, ContactImpulsesChangeTheVelocitiesInFull) {
+  KtCarBodyState body;
+  body.mass = 2.0f;
+  Drive a;
+  KtWheelFrames f = cornerFrames();
+  for (int i = 0; i < 4; ++i) f.point[i] = {0.0f, 0.0f, 0.0f, 1.0f};  // all at the centre: no turn
+  a.d.wheels[0].suspensionSum = 4.0f;
+  a.d.wheels[0].suspensionWeighted = 2.0f;  // felt for half the step
+  a.d.wheels[1].longitudinalSum = 1.0f;
+  a.d.stepDuration = 0.1f;
+  KtMatrix4 transform;
+  a.d.applyContactImpulses(body, transform, f);
+  EXPECT_FLOAT_EQ(body.linearVelocity.y, 2.0f);
+  EXPECT_FLOAT_EQ(body.linearVelocity.z, 0.5f);
+  EXPECT_FLOAT_EQ(transform.col[3].y, 1.0f * 0.1f);  // moved by the weighted share only
+  EXPECT_EQ(a.d.wheels[0].suspensionSum, 0.0f);
+  EXPECT_EQ(a.d.stepDuration, 0.0f);
+}
+
+TEST(CarDrivetrain, TheTransformTurnsAboutTheAngularVelocity) {
+  KtMatrix4 m;
+  KtCarDrivetrain::integrateTransform(m, {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 3.14159265f / 2.0f, 0.0f, 0.0f}, 1.0f);
+  EXPECT_FLOAT_EQ(m.col[3].x, 1.0f);
+  EXPECT_NEAR(m.col[0].z, -1.0f, 1e-6f);  // x turns towards -z about +y
+  EXPECT_NEAR(m.col[2].x, 1.0f, 1e-6f);
+  KtMatrix4 still;
+  KtCarDrivetrain::integrateTransform(still, {}, {}, 1.0f);
+  EXPECT_EQ(still.col[0].x, 1.0f);
 }
 } // namespace

@@ -149,6 +149,37 @@ TEST_F(CarSimulation, A33rdCarIsRefusedAndCarsBeyond24AreStepped) {
   for (uint32_t i = 0; i < list.count(); ++i) EXPECT_EQ(list.get(i)->getStepCount(), 1u) << i;
 }
 
+TEST_F(CarSimulation, TeleportAndReset) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  car->setControl(1, 1.0f);
+  for (int i = 0; i < 10; ++i) car->run(1.0f / 60.0f);
+  car->setTransform(ktPose(3.0f, 1.0f, 0.0f));
+  KtMatrix4 pose;
+  car->getBody()->getTransform(pose);
+  EXPECT_EQ(pose.col[3].x, 3.0f);
+  car->reset(true);
+  EXPECT_EQ(car->getControl(1), 0.0f);
+  EXPECT_EQ(car->getControl(11), 11.0f);
+  EXPECT_EQ(car->getEngine().speed, 0.0f);  // a partial reset leaves the engine stopped
+  car->reset(false);
+  EXPECT_EQ(car->getEngine().speed, car->getEngine().idleRate);
+}
+
+TEST_F(CarSimulation, TheManualBoxLimitsOverSpeed) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  car->selectAssistMode(1);  // manual
+  car->setControl(5, 1.0f);  // first gear
+  car->run(1.0f / 60.0f);
+  for (int i = 0; i < 30; ++i) car->run(1.0f / 60.0f);  // settle onto the floor
+  // 1.2 x the rev limit x the first ratio x the driven radius is about 750 m/s here
+  car->getBody()->setLinearVelocity({0.0f, 0.0f, 1000.0f, 0.0f});
+  car->run(1.0f / 60.0f);
+  EXPECT_GT(car->getOverSpeedRatio(), 1.0f);
+  EXPECT_LT(car->getLinearVelocity().z, 1000.0f);
+}
+
 TEST_F(CarSimulation, TheFollowerOfAFastLeaderIsSheltered) {
   KtCarSimulation* leader = make(1);  // at z 4, the follower at z 0
   KtCarSimulation* follower = make(0);
