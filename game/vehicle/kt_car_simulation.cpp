@@ -244,6 +244,7 @@ void KtCarSimulation::step(float dt) {
   m_groundCar.chassis = m_transform;
   m_groundCar.speed = m_speed;
   m_groundCar.runningValue += m_speed * dt;
+  m_groundCar.airBlend = m_drivetrain.wheels[0].airBlend;
   for (uint32_t i = 0; i < kWheelCount; ++i) {
     KtGroundContactWheel& g = m_groundCar.wheels[i];
     g.mount = m_wheelPositions[i];
@@ -263,6 +264,11 @@ void KtCarSimulation::step(float dt) {
     d.groundLevel = s.groundLevel;
     d.reciprocalHardness = s.surface != nullptr ? s.reciprocalHardness : 1.0f;
     d.grip = s.surface != nullptr ? s.surface->getGrip() * m_wheels[i].grip : 0.0f;
+    if (m_transmission.effectiveHandbrake != 0 && d.rearAxle != 0) d.grip *= 1.0f - p.handbrake_grip_loss;
+    // in the air the ray leans out; on the ground it comes back
+    d.airBlend = std::clamp(d.airBlend + (s.surface == nullptr ? 2.0f * dt : -dt), 0.0f, 1.0f);
+    d.atcReported = d.atcActive;
+    d.absReported = d.brakeStep != 0.0f ? d.absActive : 0;
     d.worldAxis = frames.axis[i];
     d.contact = 0;
     m_wheels[i].contact = s.surface;
@@ -283,7 +289,12 @@ void KtCarSimulation::step(float dt) {
   m_drivetrain.updateClutchCapacity(gearRatio, p.curve_table_peak_ratio, p.clutch_max_torque, m_controls.clutch);
   m_drivetrain.differentialFactor =
       m_transmission.effectiveThrottle + p.diff_off_throttle_multiplier * (1.0f - m_transmission.effectiveThrottle);
-  m_drivetrain.prepareBrakes(dt / static_cast<float>(KtCarDrivetrain::subStepCount(dt)), m_transmission.effectiveBrake, 0.0f);
+  float handbrakeTorque = 0.0f;
+  if (m_transmission.effectiveHandbrake != 0 && p.brake_torque_front + p.brake_torque_rear != 0.0f)
+    handbrakeTorque = p.handbrake_strength_multiple * p.brake_torque_rear / (p.brake_torque_front + p.brake_torque_rear) *
+                      (m_drivetrain.wheels[0].brakeTorque + m_drivetrain.wheels[2].brakeTorque);
+  m_drivetrain.prepareBrakes(dt / static_cast<float>(KtCarDrivetrain::subStepCount(dt)), m_transmission.effectiveBrake,
+                             handbrakeTorque);
   m_drivetrain.runSubSteps(dt, torque);
   KtCarBodyState moved = body;
   m_drivetrain.applyContactImpulses(moved, m_transform, frames);

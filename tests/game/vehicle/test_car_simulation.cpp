@@ -166,6 +166,21 @@ TEST_F(CarSimulation, TeleportAndReset) {
   EXPECT_EQ(car->getEngine().speed, car->getEngine().idleRate);
 }
 
+TEST_F(CarSimulation, TheHandbrakeLightensTheRearGrip) {
+  parameters->handbrake_grip_loss = 0.4f;
+  parameters->handbrake_strength_multiple = 1.0f;
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  car->run(1.0f / 60.0f);
+  const float rear = car->getDrivetrain().wheels[0].grip;
+  ASSERT_GT(rear, 0.0f);
+  car->setControl(8, 1.0f);
+  car->run(1.0f / 60.0f);
+  EXPECT_FLOAT_EQ(car->getDrivetrain().wheels[0].grip, rear * 0.6f);
+  EXPECT_FLOAT_EQ(car->getDrivetrain().wheels[2].grip, car->getWheel(2).grip);
+  EXPECT_GT(car->getDrivetrain().wheels[0].brakeStep, 0.0f);  // the handbrake's torque on the rear
+}
+
 TEST_F(CarSimulation, TheManualBoxLimitsOverSpeed) {
   KtCarSimulation* car = make(0);
   ASSERT_NE(car, nullptr);
@@ -220,7 +235,7 @@ TEST_F(CarSimulation, EightScriptedCarsGiveOneGoldenHashWithAndWithoutWorkers) {
   KtTestWorkers workers(3);
   const uint64_t parallel = scriptedRun(world.get(), list, workers.set());
   EXPECT_EQ(inline_, parallel);
-  EXPECT_EQ(inline_, 4828439346966879920ull);
+  EXPECT_EQ(inline_, 17480901846040330089ull);
   for (uint32_t i = 0; i < list.count(); ++i) {
     EXPECT_TRUE(std::isfinite(list.get(i)->getEngine().speed)) << i;
     const KtVector4 v = list.get(i)->getLinearVelocity();
