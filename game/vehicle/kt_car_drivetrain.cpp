@@ -379,13 +379,17 @@ void KtCarDrivetrain::integrateTransform(KtMatrix4& m, const KtVector4& linear, 
   }
 }
 
-void KtCarDrivetrain::applyContactImpulses(KtCarBodyState& body, KtMatrix4& transform, const KtWheelFrames& frames) {
+void KtCarDrivetrain::applyContactImpulses(KtCarBodyState& body, KtMatrix4& transform, const KtWheelFrames& frames,
+                                           const KtMatrix4* tyreInverseInertia) {
   using KtPhysicsMath::scale;
   const KtCarBodyState kept = body;
   auto apply = [&](KtCarBodyState& state, uint32_t i, float vertical, float lateral, float longitudinal) {
     KtCarGroundContact::applyImpulseAtPoint(state, frames.point[i], scale(frames.axis[i], vertical));
+    const KtMatrix4 own = state.inverseInertia;
+    if (tyreInverseInertia != nullptr) state.inverseInertia = *tyreInverseInertia;
     KtCarGroundContact::applyImpulseAtPoint(state, frames.point[i], scale(frames.side[i], lateral));
     KtCarGroundContact::applyImpulseAtPoint(state, frames.point[i], scale(frames.forward[i], longitudinal));
+    state.inverseInertia = own;
   };
   // each impulse moves the position only for the part of the step that followed it
   for (uint32_t i = 0; i < 4; ++i) {

@@ -80,7 +80,10 @@ public:
   void computeResponse(const KtCarBodyState& body, const KtWheelFrames& frames);
   // Hands the step's impulses to the body: the weighted sums move the transform over the
   // step's duration, the plain sums change the velocities; the sums are cleared.
-  void applyContactImpulses(KtCarBodyState& body, KtMatrix4& transform, const KtWheelFrames& frames);
+  // tyreInverseInertia (world, optional) turns the body under the tyre impulses: the
+  // speed-scaled inertia; the suspension and hard contacts use the body's own.
+  void applyContactImpulses(KtCarBodyState& body, KtMatrix4& transform, const KtWheelFrames& frames,
+                            const KtMatrix4* tyreInverseInertia = nullptr);
   // position += v dt; the rows turn by |w| dt about w.
   static void integrateTransform(KtMatrix4& transform, const KtVector4& linear, const KtVector4& angular, float dt);
 

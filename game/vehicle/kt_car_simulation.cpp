@@ -297,7 +297,8 @@ void KtCarSimulation::step(float dt) {
                              handbrakeTorque);
   m_drivetrain.runSubSteps(dt, torque);
   KtCarBodyState moved = body;
-  m_drivetrain.applyContactImpulses(moved, m_transform, frames);
+  const KtMatrix4 tyreInertia = bodyState(m_speed).inverseInertia;
+  m_drivetrain.applyContactImpulses(moved, m_transform, frames, &tyreInertia);
   m_linearVelocity = moved.linearVelocity;
   m_angularVelocity = moved.angularVelocity;
   m_engine.speed = m_drivetrain.engineSpeed;
@@ -310,15 +311,22 @@ void KtCarSimulation::step(float dt) {
   m_speed = length3(m_linearVelocity);
 }
 
-KtCarBodyState KtCarSimulation::bodyState() const {
+KtCarBodyState KtCarSimulation::bodyState(float speedForTyres) const {
   KtCarBodyState body;
   body.linearVelocity = m_linearVelocity;
   body.angularVelocity = m_angularVelocity;
   body.centre = m_transform.col[3];
   body.mass = m_mass;
   const KtHandlingParameterSet& p = m_parameters;
-  const float inverse[3] = {p.inertia_x > 0.0f ? 1.0f / p.inertia_x : 1.0f, p.inertia_y > 0.0f ? 1.0f / p.inertia_y : 1.0f,
-                            p.inertia_z > 0.0f ? 1.0f / p.inertia_z : 1.0f};
+  float inertia[3] = {p.inertia_x > 0.0f ? p.inertia_x : 1.0f, p.inertia_y > 0.0f ? p.inertia_y : 1.0f,
+                      p.inertia_z > 0.0f ? p.inertia_z : 1.0f};
+  if (speedForTyres >= 0.0f) {
+    float scaled[3] = {inertia[0], inertia[1], inertia[2]};
+    KtCarGroundContact::scaleInertiaBySpeed(p, speedForTyres, scaled);
+    // a handling file without tyre inertia multiples would leave no inertia at all
+    for (int k = 0; k < 3; ++k) inertia[k] = scaled[k] > 0.0f ? scaled[k] : inertia[k];
+  }
+  const float inverse[3] = {1.0f / inertia[0], 1.0f / inertia[1], 1.0f / inertia[2]};
   // R diag(1 / I) R^T in world axes
   for (int c = 0; c < 3; ++c) {
     KtVector4 column{};

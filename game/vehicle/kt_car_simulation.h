@@ -102,7 +102,8 @@ private:
   KtCarSimulation() = default;
   void applyHandlingParameters();
   void fillNoise();
-  KtCarBodyState bodyState() const;
+  // With speedForTyres >= 0 the inertia is the tyres' speed-scaled one.
+  KtCarBodyState bodyState(float speedForTyres = -1.0f) const;
   KtWheelFrames wheelFrames() const;
   float frontAxleCourseAngle() const;
   void overSpeedLimiter(float dt);

@@ -250,6 +250,21 @@ TEST(CarDrivetrain, ContactImpulsesChangeTheVelocitiesInFull) {
   EXPECT_EQ(a.d.stepDuration, 0.0f);
 }
 
+TEST(CarDrivetrain, TyreImpulsesTurnTheBodyWithTheirOwnInertia) {
+  KtCarBodyState body;
+  body.mass = 2.0f;
+  Drive a;
+  const KtWheelFrames f = cornerFrames();
+  a.d.wheels[0].longitudinalSum = 1.0f;  // forward at (1, 0, -1): yaw about y
+  a.d.wheels[0].suspensionSum = 1.0f;    // up at (1, 0, -1): turns about x and z
+  KtMatrix4 tyre;
+  tyre.col[1].y = 0.25f;  // four times the yaw inertia under the tyres
+  KtMatrix4 transform;
+  a.d.applyContactImpulses(body, transform, f, &tyre);
+  EXPECT_FLOAT_EQ(body.angularVelocity.y, -0.25f);  // (1, 0, -1) x (0, 0, 1) = (0, -1, 0)
+  EXPECT_FLOAT_EQ(body.angularVelocity.z, 1.0f);    // (1, 0, -1) x (0, 1, 0) = (1, 0, 1), the body's own
+}
+
 TEST(CarDrivetrain, TheTransformTurnsAboutTheAngularVelocity) {
   KtMatrix4 m;
   KtCarDrivetrain::integrateTransform(m, {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 3.14159265f / 2.0f, 0.0f, 0.0f}, 1.0f);
