@@ -6,6 +6,7 @@
 #include "physics/collision/kt_physics_math.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
+#include "vehicle/kt_car_damage_description.h"
 #include "vehicle/kt_car_slipstream.h"
 #include "vehicle/kt_surface_mechanics.h"
 
@@ -75,6 +76,7 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
   car->m_groundContact.attach(&car->m_groundCar);
   car->m_damage.attach(&car->m_damageCar);
   car->m_damage.reset();
+  if (desc.damage != nullptr) car->setUpBodyDamage(*desc.damage);
   car->m_engine.reset();
   car->m_engine.speed = car->m_engine.idleRate;
   car->m_transmission.modes.select(4);  // as the car physics component selects
@@ -389,6 +391,34 @@ void KtCarSimulation::standstillBrake(float dt) {
   if (m_speed < 1.6f && dot3(m_linearVelocity, m_transform.col[2]) <= 0.1f) m_transmission.effectiveBrake = 0.0f;
 }
 
+void KtCarSimulation::setUpBodyDamage(const KtCarDamageDescription& d) {
+  KtVector4 lo = {d.vertsMin[0], d.vertsMin[1], d.vertsMin[2], 1.0f};
+  KtVector4 hi = {d.vertsMax[0], d.vertsMax[1], d.vertsMax[2], 1.0f};
+  if (!(hi.x > lo.x && hi.y > lo.y && hi.z > lo.z) && !d.collisionMesh.getBounds(lo, hi)) return;  // nothing to dent
+  const float extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+  // at most seven nodes along the longest side: 343 of the 400 the lattice holds
+  const float spacing = extent / 6.0f;
+  auto nodes = [spacing](float length) { return std::clamp(static_cast<uint32_t>(length / spacing) + 1, 2u, 7u); };
+  if (!(spacing > 0.0f) || m_bodyDamage.configure(&d, lo, spacing, nodes(hi.x - lo.x), nodes(hi.y - lo.y), nodes(hi.z - lo.z)) != 0 ||
+      m_bodyDamage.linkNeighbours() != 0)
+    return;  // reported by the lattice; the car runs without one
+  m_bodyDamage.setState(1);  // built and settled by the reset
+  m_bodyDamage.reset();
+}
+
+void KtCarSimulation::stepBodyDamage(float dt) {
+  if (!m_bodyDamage.isPresent()) return;
+  m_bodyDamage.coolDown(dt);
+  m_bodyDamage.updateImpactState();
+  m_bodyDamage.advanceImpactHistory();
+  // a wrecked body stops the engine and the turbo and frees the gearbox
+  if (m_bodyDamage.getState() == 1) {
+    m_damage.setComponentDamage(KtHandlingDamageState::kEngine, 1.0f);
+    m_damage.setComponentDamage(KtHandlingDamageState::kTurbo, 1.0f);
+    m_damage.setComponentDamage(KtHandlingDamageState::kGearbox, 0.0f);
+  }
+}
+
 void KtCarSimulation::setTransform(const KtMatrix4& matrix) {
   m_transform = matrix;
   if (m_body != nullptr) m_body->setTransform(matrix, 1);
@@ -414,6 +444,7 @@ void KtCarSimulation::postStep(float dt) {
     m_body->setLinearVelocity(m_linearVelocity);
     m_body->setAngularVelocity(m_angularVelocity);
   }
+  stepBodyDamage(dt);
   m_damageCar.bodyTransform = m_transform;
   m_damageCar.gear = m_transmission.gear;
   m_damage.step(dt);

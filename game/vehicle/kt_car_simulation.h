@@ -7,6 +7,7 @@
 #include "base/jobs/kt_worker_job.h"
 #include "base/math/kt_matrix4.h"
 #include "base/sync/kt_signal.h"
+#include "vehicle/kt_car_body_damage.h"
 #include "vehicle/kt_car_drivetrain.h"
 #include "vehicle/kt_car_engine.h"
 #include "vehicle/kt_car_ground_contact.h"
@@ -25,6 +26,7 @@ class KtPhysicsRigidBody;
 class KtPhysicsWorld;
 class KtWorkerSet;
 struct KtSlipstreamCar;
+struct KtCarDamageDescription;
 
 // The events a step queues for the car's owner (four at most a step).
 enum KtCarEvent : int32_t {
@@ -38,6 +40,7 @@ struct KtCarCreateDesc {
   KtMatrix4 transform;
   int32_t seed = 1;              // the car's own generator
   uint32_t surfaceOffset = 0;    // of the surface block registered with the material library
+  const KtCarDamageDescription* damage = nullptr;  // optional: the body lattice is built from it
 };
 
 class alignas(128) KtCarSimulation {
@@ -86,6 +89,8 @@ public:
   const KtCarEngine& getEngine() const { return m_engine; }
   const KtCarWheel& getWheel(uint32_t i) const { return m_wheels[i % kWheelCount]; }
   const KtCarDrivetrain& getDrivetrain() const { return m_drivetrain; }
+  KtCarBodyDamage& bodyDamage() { return m_bodyDamage; }
+  const KtHandlingDamageState& getHandlingDamage() const { return m_damage; }
   const KtVector4& getLinearVelocity() const { return m_linearVelocity; }
   const KtMatrix4& getVisibleTransform() const { return m_visibleTransform; }
   float getNoise(uint32_t table, uint32_t i) const { return m_noise[table & 1][i % kNoiseSize]; }
@@ -108,6 +113,8 @@ private:
   float frontAxleCourseAngle() const;
   void overSpeedLimiter(float dt);
   void standstillBrake(float dt);
+  void setUpBodyDamage(const KtCarDamageDescription& description);
+  void stepBodyDamage(float dt);
 
   uint8_t m_ready = 0;
   OwnerListener m_ownerListener = nullptr;
@@ -137,6 +144,7 @@ private:
   KtCarWheel m_wheels[kWheelCount];
   KtCarDrivetrain m_drivetrain;
   KtCarSteeringInput m_steering;
+  KtCarBodyDamage m_bodyDamage;
   KtHandlingDamageState m_damage;
   KtHandlingDamageCar m_damageCar;
   KtCarRandom m_random;

@@ -204,7 +204,9 @@ void KtHandlingDamageState::step(float dt) {
     s->normaliseChances();
   const float heat = m_outputs.temperatureFactor;
   float& engine = m_component[kEngine];
-  engine = engine < heat ? std::min(heat, engine + m_model.engine.engineTemperatureIncreaseRate * k * dt) : heat;
+  // the engine heats up towards the radiator's factor; damage it already has (a wrecked body
+  // sets it to 1) is kept rather than cooled back down to that factor
+  if (engine < heat) engine = std::min(heat, engine + m_model.engine.engineTemperatureIncreaseRate * k * dt);
   if (up.y < 0.0f) m_upsideDown = 1;
   else if (m_upsideDown != 0 && car.angularSpeedSquared < 0.1f) m_upsideDown = 0;
   if (car.overRev > 0.0f)

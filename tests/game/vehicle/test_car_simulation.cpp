@@ -2,6 +2,7 @@
 // cars, listing and unlisting, the 33rd car, the cars beyond the 24 jobs, and one golden hash
 // of eight scripted cars stepped with no and with three "handling" workers.
 #include "support/kt_capture_log.h"
+#include "vehicle/kt_car_damage_description.h"
 #include "vehicle/kt_car_simulation.h"
 #include "vehicle/kt_handling_parameter_set.h"
 
@@ -179,6 +180,33 @@ TEST_F(CarSimulation, TheHandbrakeLightensTheRearGrip) {
   EXPECT_FLOAT_EQ(car->getDrivetrain().wheels[0].grip, rear * 0.6f);
   EXPECT_FLOAT_EQ(car->getDrivetrain().wheels[2].grip, car->getWheel(2).grip);
   EXPECT_GT(car->getDrivetrain().wheels[0].brakeStep, 0.0f);  // the handbrake's torque on the rear
+}
+
+TEST_F(CarSimulation, TheBodyLatticeComesFromTheDamageDescription) {
+  auto doc = ktLoadXml([] {
+    std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/cars/default_damage.xml");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }());
+  auto description = std::make_unique<KtCarDamageDescription>();
+  description->read(doc->getRootElement());
+  KtCarCreateDesc desc;
+  desc.parameters = parameters.get();
+  desc.world = world.get();
+  desc.damage = description.get();
+  desc.surfaceOffset = surfaceOffset;
+  desc.transform = ktPose(0.0f, 0.45f, 0.0f);
+  KtCarSimulation* car = KtCarSimulation::create(&blocks[0], sizeof(CarBlock), desc, list);
+  ASSERT_NE(car, nullptr);
+  KtCarBodyDamage& body = car->bodyDamage();
+  ASSERT_TRUE(body.isPresent());
+  EXPECT_LE(body.getNodeCount(), KtCarBodyDamage::kMaxNodes);
+  EXPECT_EQ(body.getState(), 0);  // built and settled
+  float strongest = 0.0f;
+  for (uint32_t n = 0; n < body.getNodeCount(); ++n) strongest = std::fmax(strongest, body.node(n).strength);
+  EXPECT_GT(strongest, 0.0f);  // the description's strength boxes reach the nodes
+  body.setState(1);
+  car->run(1.0f / 60.0f);
+  EXPECT_EQ(car->getHandlingDamage().getComponentDamage(KtHandlingDamageState::kEngine), 1.0f);
 }
 
 TEST_F(CarSimulation, TheManualBoxLimitsOverSpeed) {

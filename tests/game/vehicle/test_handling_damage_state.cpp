@@ -176,6 +176,22 @@ TEST(HandlingDamageState, BrakesHeatAndOverRevsWearPerStep) {
   EXPECT_FLOAT_EQ(f->state->getBrakeDamage(2), 0.05f);
 }
 
+TEST(HandlingDamageState, TheEngineHeatsUpButKeepsDamageItAlreadyHas) {
+  auto f = makeFixture();
+  KtHandlingDamageModel& m = f->state->model();
+  m.radiator.maxEngineTemperatureIncrease = 0.5f;
+  m.engine.engineTemperatureIncreaseRate = 1.0f;
+  f->state->setComponentDamage(KtHandlingDamageState::kRadiator, 1.0f);  // temperature factor 0.5
+  f->car.gear = -1;
+  f->state->step(0.1f);
+  EXPECT_FLOAT_EQ(f->state->getComponentDamage(KtHandlingDamageState::kEngine), 0.1f);
+  for (int i = 0; i < 10; ++i) f->state->step(0.1f);
+  EXPECT_FLOAT_EQ(f->state->getComponentDamage(KtHandlingDamageState::kEngine), 0.5f);  // capped at the factor
+  f->state->setComponentDamage(KtHandlingDamageState::kEngine, 1.0f);  // as a wrecked body sets it
+  f->state->step(0.1f);
+  EXPECT_EQ(f->state->getComponentDamage(KtHandlingDamageState::kEngine), 1.0f);
+}
+
 TEST(HandlingDamageState, OutputsFollowTheRamps) {
   auto f = makeFixture();
   KtHandlingDamageModel& m = f->state->model();
