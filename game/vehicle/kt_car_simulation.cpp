@@ -214,13 +214,25 @@ void KtCarSimulation::preStep() {
 
 void KtCarSimulation::step(float dt) {
   if (m_frozen != 0) return;
-  const KtHandlingParameterSet& p = m_parameters;
   m_previousLinear = m_linearVelocity;
   m_previousAngular = m_angularVelocity;
   m_speed = length3(m_linearVelocity);
   m_runningTime += dt;
   m_transmission.addTime(dt);
+  stagePedals(dt);
+  overSpeedLimiter(dt);
+  standstillBrake(dt);
+  // ground under the wheels, then the drivetrain at grip factor 1
+  const KtCarBodyState body = bodyState();
+  const KtWheelFrames frames = wheelFrames();
+  stageGround(dt, body, frames);
+  stageDrivetrain(dt, body, frames);
+  m_speed = length3(m_linearVelocity);
+}
 
+// Pedals, steering, clutch and gears; the speed ring.
+void KtCarSimulation::stagePedals(float dt) {
+  const KtHandlingParameterSet& p = m_parameters;
   KtCarTransmissionInputs in;
   in.speed = m_speed;
   in.forwardSpeed = dot3(m_linearVelocity, m_transform.col[2]);
@@ -240,9 +252,11 @@ void KtCarSimulation::step(float dt) {
   m_speedHistory[m_speedIndex] = m_speed;
   m_speedIndex = (m_speedIndex + 1) % 10;
 
-  overSpeedLimiter(dt);
-  standstillBrake(dt);
-  // ground under the wheels, then the drivetrain at grip factor 1
+}
+
+// The wheel rays, the response of the chassis and each wheel's start-of-step speeds.
+void KtCarSimulation::stageGround(float dt, const KtCarBodyState& body, const KtWheelFrames& frames) {
+  const KtHandlingParameterSet& p = m_parameters;
   m_groundCar.chassis = m_transform;
   m_groundCar.speed = m_speed;
   m_groundCar.runningValue += m_speed * dt;
@@ -257,8 +271,6 @@ void KtCarSimulation::step(float dt) {
     g.angle = m_wheels[i].spinAngle;
   }
   m_groundContact.update(dt);
-  const KtCarBodyState body = bodyState();
-  const KtWheelFrames frames = wheelFrames();
   m_drivetrain.computeResponse(body, frames);
   for (uint32_t i = 0; i < kWheelCount; ++i) {
     const KtGroundSample& s = m_groundContact.getSample(i);
@@ -280,6 +292,11 @@ void KtCarSimulation::step(float dt) {
     d.lateralSlipSpeed = dot3(v, frames.side[i]);
     d.longitudinalSlipSpeed = dot3(v, frames.forward[i]) - d.spin * d.radius;
   }
+}
+
+// The engine, the sub-steps and the impulses they hand the chassis.
+void KtCarSimulation::stageDrivetrain(float dt, const KtCarBodyState& body, const KtWheelFrames& frames) {
+  const KtHandlingParameterSet& p = m_parameters;
   m_engineDrive.throttle = m_transmission.effectiveThrottle;
   m_engineDrive.starter = m_transmission.starter;
   const float torque = m_engine.step(dt, m_engineDrive, m_random);
@@ -310,7 +327,6 @@ void KtCarSimulation::step(float dt) {
     const float load = std::clamp(0.6795786f * m_drivetrain.wheels[i].tyreLoad / (dt * m_mass), 0.0f, 1.0f);
     m_wheels[i].updateBrakeTemperature(m_transmission.effectiveBrake * load * std::clamp((m_speed - 2.0f) / 2.0f, 0.0f, 1.0f), dt);
   }
-  m_speed = length3(m_linearVelocity);
 }
 
 KtCarBodyState KtCarSimulation::bodyState(float speedForTyres) const {

@@ -113,6 +113,9 @@ private:
   float frontAxleCourseAngle() const;
   void overSpeedLimiter(float dt);
   void standstillBrake(float dt);
+  void stagePedals(float dt);
+  void stageGround(float dt, const KtCarBodyState& body, const KtWheelFrames& frames);
+  void stageDrivetrain(float dt, const KtCarBodyState& body, const KtWheelFrames& frames);
   void setUpBodyDamage(const KtCarDamageDescription& description);
   void stepBodyDamage(float dt);
 
