@@ -216,7 +216,7 @@ TEST_F(CarSimulation, TheManualBoxLimitsOverSpeed) {
   car->setControl(5, 1.0f);  // first gear
   car->run(1.0f / 60.0f);
   for (int i = 0; i < 30; ++i) car->run(1.0f / 60.0f);  // settle onto the floor
-  // 1.2 x the rev limit x the first ratio x the driven radius is about 750 m/s here
+  // 1.2 x the rev limit x the first ratio x the driven radius is about 19 m/s here
   car->getBody()->setLinearVelocity({0.0f, 0.0f, 1000.0f, 0.0f});
   car->run(1.0f / 60.0f);
   EXPECT_GT(car->getOverSpeedRatio(), 1.0f);
@@ -263,7 +263,7 @@ TEST_F(CarSimulation, EightScriptedCarsGiveOneGoldenHashWithAndWithoutWorkers) {
   KtTestWorkers workers(3);
   const uint64_t parallel = scriptedRun(world.get(), list, workers.set());
   EXPECT_EQ(inline_, parallel);
-  EXPECT_EQ(inline_, 17480901846040330089ull);
+  EXPECT_EQ(inline_, 5094045476745254163ull);
   for (uint32_t i = 0; i < list.count(); ++i) {
     EXPECT_TRUE(std::isfinite(list.get(i)->getEngine().speed)) << i;
     const KtVector4 v = list.get(i)->getLinearVelocity();
