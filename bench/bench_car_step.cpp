@@ -12,9 +12,9 @@
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
-#include "vehicle/kt_car_simulation.h"
-#include "vehicle/kt_handling_parameter_set.h"
-#include "vehicle/kt_surface_mechanics.h"
+#include "physics/vehicle/kt_car_simulation.h"
+#include "physics/vehicle/kt_handling_parameter_set.h"
+#include "physics/vehicle/kt_surface_mechanics.h"
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <benchmark/benchmark.h>

@@ -4,8 +4,8 @@
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_document.h"
 #include "base/xml/kt_xml_reader.h"
-#include "vehicle/kt_car_body_damage.h"
-#include "vehicle/kt_car_damage_description.h"
+#include "physics/vehicle/kt_car_body_damage.h"
+#include "physics/vehicle/kt_car_damage_description.h"
 
 #include <cstddef>
 #include <cstdint>

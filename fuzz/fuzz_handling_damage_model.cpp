@@ -1,6 +1,6 @@
 // A ".hdm" handling damage model, text or binary XML, as a storage read hands it over.
 #include "base/core/memory/kt_memory_system.h"
-#include "vehicle/kt_handling_damage_model.h"
+#include "physics/vehicle/kt_handling_damage_model.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // A vehicle mechanics asset's handling file through the bounded reader.
-#include "vehicle/kt_handling_parameter_set.h"
+#include "physics/vehicle/kt_handling_parameter_set.h"
 
 #include <cstddef>
 #include <cstdint>

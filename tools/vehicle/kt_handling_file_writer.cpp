@@ -1,7 +1,7 @@
 // Handling file writer over the shared entry table.
 #include "vehicle/kt_handling_file_writer.h"
 
-#include "vehicle/kt_handling_entries.h"
+#include "physics/vehicle/kt_handling_entries.h"
 
 #include <cstdlib>
 #include <cstring>
