@@ -27,6 +27,7 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_triangle_list.cpp
   physics/test_world_step.cpp
   physics/vehicle/test_car_body_damage.cpp
+  physics/vehicle/test_car_chassis.cpp
   physics/vehicle/test_car_damage_description.cpp
   physics/vehicle/test_car_drivetrain.cpp
   physics/vehicle/test_car_engine.cpp

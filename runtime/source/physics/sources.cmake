@@ -37,6 +37,7 @@ target_sources(kt_physics PRIVATE
   source/physics/solver/kt_physics_simulation.cpp
   source/physics/solver/kt_physics_simulation_step.cpp
   source/physics/vehicle/kt_car_body_damage.cpp
+  source/physics/vehicle/kt_car_chassis.cpp
   source/physics/vehicle/kt_car_damage_description.cpp
   source/physics/vehicle/kt_car_drivetrain.cpp
   source/physics/vehicle/kt_car_engine.cpp
