@@ -22,3 +22,10 @@ add_custom_command(OUTPUT ${KT_SAMPLE_VOLUME}
   DEPENDS kt_volume_writer ${KT_SAMPLE_DATA_FILES}
   COMMENT "Making the sample data volume ios_000.qvf")
 add_custom_target(kt_sample_volume ALL DEPENDS ${KT_SAMPLE_VOLUME})
+# The handling file writer walks the car simulation's entry table; shared with the tests.
+add_library(kt_handling_writer STATIC vehicle/kt_handling_file_writer.cpp)
+target_include_directories(kt_handling_writer PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(kt_handling_writer PUBLIC $<TARGET_PROPERTY:kt_physics,INTERFACE_INCLUDE_DIRECTORIES>)
+# The entry table comes from the physics library's car simulation.
+kt_add_tool(kt_handling_pack SOURCES kt_handling_pack.cpp AREAS kt_physics kt_render kt_gfx kt_platform kt_storage kt_base
+  LIBS kt_handling_writer)

@@ -29,4 +29,19 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_simulation_step.cpp
   physics/test_triangle_list.cpp
   physics/test_world_step.cpp
+  physics/vehicle/test_car_body_damage.cpp
+  physics/vehicle/test_car_chassis.cpp
+  physics/vehicle/test_car_damage_description.cpp
+  physics/vehicle/test_car_drivetrain.cpp
+  physics/vehicle/test_car_engine.cpp
+  physics/vehicle/test_car_ground_contact.cpp
+  physics/vehicle/test_car_simulation.cpp
+  physics/vehicle/test_car_steering.cpp
+  physics/vehicle/test_car_transmission.cpp
+  physics/vehicle/test_car_wheel_and_slipstream.cpp
+  physics/vehicle/test_handling_damage_model.cpp
+  physics/vehicle/test_handling_damage_state.cpp
+  physics/vehicle/test_handling_parameter_set.cpp
+  physics/vehicle/test_surface_mechanics.cpp
+  physics/vehicle/test_vehicle_sample_data.cpp
 )

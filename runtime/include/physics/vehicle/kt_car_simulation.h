@@ -1,0 +1,195 @@
+// One fully simulated car in one caller-supplied block: its chassis body in the physics
+// world, controls, pedals and gearbox, engine, wheels and drivetrain, steering, ground
+// contact and damage; the list of cars and the per-frame step as one job per car.
+#pragma once
+
+#include "base/core/kt_error.h"
+#include "base/jobs/kt_worker_job.h"
+#include "base/math/kt_matrix4.h"
+#include "base/sync/kt_signal.h"
+#include "physics/vehicle/kt_car_body_damage.h"
+#include "physics/vehicle/kt_car_drivetrain.h"
+#include "physics/vehicle/kt_car_engine.h"
+#include "physics/vehicle/kt_car_ground_contact.h"
+#include "physics/vehicle/kt_car_random.h"
+#include "physics/vehicle/kt_car_steering.h"
+#include "physics/vehicle/kt_car_transmission.h"
+#include "physics/vehicle/kt_car_wheel.h"
+#include "physics/vehicle/kt_handling_damage_state.h"
+#include "physics/vehicle/kt_handling_parameter_set.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class KtCarList;
+class KtPhysicsRigidBody;
+class KtPhysicsWorld;
+class KtWorkerSet;
+struct KtSlipstreamCar;
+struct KtCarDamageDescription;
+
+// The events a step queues for the car's owner (four at most a step).
+enum KtCarEvent : int32_t {
+  kCarEventGearNoClutch = 0, kCarEventGearLowSpeed = 1, kCarEventRepaired = 2, kCarEventLanded = 3,
+  kCarEventBoostStarted = 7, kCarEventBoostRecharged = 10
+};
+
+struct KtCarCreateDesc {
+  const KtHandlingParameterSet* parameters = nullptr;
+  KtPhysicsWorld* world = nullptr;
+  KtMatrix4 transform;
+  int32_t seed = 1;              // the car's own generator
+  uint32_t surfaceOffset = 0;    // of the surface block registered with the material library
+  const KtCarDamageDescription* damage = nullptr;  // optional: the body lattice is built from it
+};
+
+class alignas(128) KtCarSimulation {
+public:
+  static constexpr uint32_t kWheelCount = 4;
+  static constexpr uint32_t kNoiseSize = 60;
+  using OwnerListener = void (*)(void* owner, KtCarSimulation* car);
+
+  // Builds the car in memory (its own size, 128-byte aligned) with its chassis body and lists
+  // it. Null with 22 for a block that does not fit, 12 when the body cannot be made or the
+  // list is full (each logged, nothing left behind).
+  static KtCarSimulation* create(void* memory, size_t size, const KtCarCreateDesc& desc, KtCarList& list);
+  // Unlists the car and destroys its body; the block stays the caller's.
+  void destroy(KtCarList& list);
+
+  // Slot values as Part of the controls: steering is stored negated, the clutch slot is
+  // ignored under the automatic clutch.
+  void setControl(uint32_t slot, float value);
+  void setControlFlag(uint32_t slot, uint8_t value);
+  float getControl(uint32_t slot) const;
+
+  // Teleports the chassis; the ground samples are cleared.
+  void setTransform(const KtMatrix4& matrix);
+  // Controls, engine, wheels, ground contact and drivetrain back to rest; a full reset also
+  // refills the noise tables and starts the engine at idle.
+  void reset(bool partial);
+  float getOverSpeedRatio() const { return m_overSpeed; }
+
+  void preStep();
+  void step(float dt);
+  void postStep(float dt);
+  // Pre-step, the step when dt > 0, post-step.
+  void run(float dt);
+  void syncFromBody();
+
+  void setFrozen(bool frozen) { m_frozen = frozen ? 1 : 0; }
+  bool isFrozen() const { return m_frozen != 0; }
+  void setOwner(OwnerListener listener, void* owner);
+  void notifyOwner();
+  void selectAssistMode(int32_t mode) { m_transmission.modes.select(mode); }
+  bool pushEvent(int32_t event) { return m_events.push(event); }
+
+  const KtCarQueue4& getEvents() const { return m_events; }
+  void clearEvents() { m_events.clear(); }
+  const KtCarTransmission& getTransmission() const { return m_transmission; }
+  const KtCarEngine& getEngine() const { return m_engine; }
+  const KtCarWheel& getWheel(uint32_t i) const { return m_wheels[i % kWheelCount]; }
+  const KtCarDrivetrain& getDrivetrain() const { return m_drivetrain; }
+  KtCarBodyDamage& bodyDamage() { return m_bodyDamage; }
+  const KtHandlingDamageState& getHandlingDamage() const { return m_damage; }
+  const KtVector4& getLinearVelocity() const { return m_linearVelocity; }
+  const KtMatrix4& getVisibleTransform() const { return m_visibleTransform; }
+  float getNoise(uint32_t table, uint32_t i) const { return m_noise[table & 1][i % kNoiseSize]; }
+  KtPhysicsRigidBody* getBody() const { return m_body; }
+  // The drag factor the slipstream left for this step (1 no shelter).
+  float getSlipstreamFactor() const { return m_slipstream; }
+  void fillSlipstream(KtSlipstreamCar& out) const;
+  void setSlipstreamFactor(float factor) { m_slipstream = factor; }
+  uint32_t getStepCount() const { return m_steps; }
+  // A hash of the state a step leaves, for determinism checks.
+  uint64_t hashState(uint64_t hash) const;
+
+private:
+  KtCarSimulation() = default;
+  void applyHandlingParameters();
+  void fillNoise();
+  // With speedForTyres >= 0 the inertia is the tyres' speed-scaled one.
+  KtCarBodyState bodyState(float speedForTyres = -1.0f) const;
+  KtWheelFrames wheelFrames() const;
+  float frontAxleCourseAngle() const;
+  void overSpeedLimiter(float dt);
+  void standstillBrake(float dt);
+  void stagePedals(float dt);
+  void stageGround(float dt, const KtCarBodyState& body, const KtWheelFrames& frames);
+  void stageDrivetrain(float dt, const KtCarBodyState& body, const KtWheelFrames& frames);
+  void setUpBodyDamage(const KtCarDamageDescription& description);
+  void stepBodyDamage(float dt);
+
+  uint8_t m_ready = 0;
+  OwnerListener m_ownerListener = nullptr;
+  void* m_owner = nullptr;
+  KtCarQueue4 m_events;
+  float m_noise[2][kNoiseSize] = {};
+  float m_speedHistory[10] = {};
+  uint32_t m_speedIndex = 0;
+  float m_runningTime = 0.0f;
+  KtCarGroundContact m_groundContact;
+  KtGroundContactCar m_groundCar;
+  KtVector4 m_previousLinear, m_previousAngular;
+  KtPhysicsWorld* m_world = nullptr;
+  KtPhysicsRigidBody* m_body = nullptr;
+  KtCarControl m_controls;
+  KtHandlingParameterSet m_parameters{};
+  KtVector4 m_wheelPositions[kWheelCount];
+  float m_mass = 0.0f;
+  KtVector4 m_linearVelocity, m_angularVelocity;
+  KtMatrix4 m_transform;
+  KtMatrix4 m_visibleTransform;
+  KtVector4 m_visibleLinear, m_visibleAngular;
+  float m_speed = 0.0f;
+  KtCarEngine m_engine;
+  KtCarEngineDrive m_engineDrive;
+  KtCarTransmission m_transmission;
+  KtCarWheel m_wheels[kWheelCount];
+  KtCarDrivetrain m_drivetrain;
+  KtCarSteeringInput m_steering;
+  KtCarBodyDamage m_bodyDamage;
+  KtHandlingDamageState m_damage;
+  KtHandlingDamageCar m_damageCar;
+  KtCarRandom m_random;
+  uint8_t m_frozen = 0;
+  uint32_t m_steps = 0;
+  float m_slipstream = 1.0f;
+  float m_overSpeed = 0.0f;
+};
+
+// "CarJob": one car's step on a worker of the "handling" set, or inline without workers.
+class KtCarJob final : public KtWorkerJob {
+public:
+  KtCarJob() : done(false, true) {}
+  void execute(KtWorkerThreadTask* worker) override;
+  static const char* name() { return "CarJob"; }
+
+  KtCarSimulation* car = nullptr;
+  float dt = 0.0f;
+  KtSignal done;
+};
+
+// The listed cars: a new car goes to the front, a destroyed one's place takes the last.
+class KtCarList {
+public:
+  static constexpr uint32_t kMaxCars = 32;
+  static constexpr uint32_t kMaxJobs = 24;
+
+  // 12 (logged) when the list is full.
+  [[nodiscard]] KtErrorCode add(KtCarSimulation* car);
+  void remove(KtCarSimulation* car);
+  // The frame's update: the slipstream factors, then one job per car on the set (inline
+  // without workers) for the first 24, the rest stepped on the calling thread after the jobs
+  // were handed out; all done on return.
+  void stepAll(float dt, KtWorkerSet* set);
+  void syncFromBodies();
+  void notifyOwners();
+
+  uint32_t count() const { return m_count; }
+  KtCarSimulation* get(uint32_t i) const { return i < m_count ? m_cars[i] : nullptr; }
+
+private:
+  KtCarSimulation* m_cars[kMaxCars] = {};
+  uint32_t m_count = 0;
+  KtCarJob m_jobs[kMaxJobs];
+};

@@ -1,0 +1,274 @@
+// The car record and the car list: the block, the control slots, events, a zero step, frozen
+// cars, listing and unlisting, the 33rd car, the cars beyond the 24 jobs, and one golden hash
+// of eight scripted cars stepped with no and with three "handling" workers.
+#include "physics/vehicle/kt_car_damage_description.h"
+#include "physics/vehicle/kt_car_simulation.h"
+#include "physics/vehicle/kt_handling_parameter_set.h"
+#include "support/kt_capture_log.h"
+
+#include "physics/kt_physics_material_library.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_test_shapes.h"
+#include "physics/kt_test_world.h"
+#include "physics/vehicle/kt_surface_mechanics.h"
+#include "support/kt_load_xml.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+struct alignas(128) CarBlock {
+  unsigned char bytes[sizeof(KtCarSimulation)];
+};
+
+class CarSimulation : public KtTestWorld {
+protected:
+  void SetUp() override {
+    KtTestWorld::SetUp();
+    std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/cars/default_handling.ctf", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    KtHandlingParameterReader reader(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_EQ(parameters->read(reader), KtErr::kOk);
+    library = std::make_unique<KtPhysicsMaterialLibrary>(&heap, world.get(), 1);
+    const int32_t slot = library->registerExtension(KtSurfaceMechanics::kBlockSize, KtSurfaceMechanics::read, 0);
+    ASSERT_EQ(slot, 0);
+    auto materials = ktLoadXml("<MATERIALS><MATERIAL name=\"TARM\"><MECHANICS name=\"tarmac\"/></MATERIAL></MATERIALS>");
+    ASSERT_EQ(library->load(materials->getRootElement()), 0);
+    surfaceOffset = library->getExtension(slot)->offset;
+    floor = ktMakeFixedBox(*world, {50.0f, 0.5f, 50.0f, 1.0f}, ktPose(0.0f, -0.5f, 0.0f));
+  }
+  void TearDown() override {
+    while (list.count() > 0) list.get(0)->destroy(list);
+    if (floor != nullptr) world->destroyObject(floor);
+    library.reset();
+    KtTestWorld::TearDown();
+  }
+  KtCarSimulation* make(uint32_t index, float x = 0.0f) {
+    KtCarCreateDesc desc;
+    desc.parameters = parameters.get();
+    desc.world = world.get();
+    desc.transform = ktPose(x, 0.45f, static_cast<float>(index) * 4.0f);
+    desc.seed = static_cast<int32_t>(index + 1);
+    desc.surfaceOffset = surfaceOffset;
+    return KtCarSimulation::create(&blocks[index], sizeof(CarBlock), desc, list);
+  }
+
+  std::unique_ptr<KtHandlingParameterSet> parameters = std::make_unique<KtHandlingParameterSet>();
+  std::unique_ptr<CarBlock[]> blocks = std::make_unique<CarBlock[]>(34);
+  KtCarList list;
+  KtPhysicsFixedObject* floor = nullptr;
+  std::unique_ptr<KtPhysicsMaterialLibrary> library;
+  uint32_t surfaceOffset = 0;
+};
+
+TEST_F(CarSimulation, TheBlockIsTheCarsOwnSizeAnd128Aligned) {
+  static_assert(alignof(KtCarSimulation) == 128);
+  KtCaptureLog log;
+  KtCarCreateDesc desc;
+  desc.parameters = parameters.get();
+  desc.world = world.get();
+  EXPECT_EQ(KtCarSimulation::create(&blocks[0], sizeof(CarBlock) - 1, desc, list), nullptr);
+  EXPECT_EQ(KtCarSimulation::create(blocks[0].bytes + 64, sizeof(CarBlock), desc, list), nullptr);
+  EXPECT_TRUE(log.contains("cannot hold a car"));
+  EXPECT_EQ(list.count(), 0u);
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(static_cast<void*>(car), static_cast<void*>(&blocks[0]));
+  EXPECT_NE(car->getBody(), nullptr);
+}
+
+TEST_F(CarSimulation, ControlSlotsKeepTheirRules) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  car->setControl(6, 0.3f);
+  EXPECT_FLOAT_EQ(car->getControl(6), 0.3f);
+  car->run(1.0f / 60.0f);
+  EXPECT_FLOAT_EQ(car->getTransmission().steering, -0.3f);  // stored negated
+  car->setControl(7, 0.7f);  // the automatic clutch owns the slot
+  EXPECT_NE(car->getControl(7), 0.7f);
+  car->selectAssistMode(1);
+  car->setControl(7, 0.7f);
+  EXPECT_FLOAT_EQ(car->getControl(7), 0.7f);
+  for (int32_t i = 0; i < 5; ++i) (void)car->pushEvent(kCarEventLanded);
+  EXPECT_EQ(car->getEvents().count, 4u);  // the fifth is dropped
+}
+
+TEST_F(CarSimulation, AZeroStepRunsOnlyThePreAndPostSteps) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  car->setControl(1, 1.0f);
+  const float engine = car->getEngine().speed;
+  car->run(0.0f);
+  EXPECT_EQ(car->getStepCount(), 1u);
+  EXPECT_EQ(car->getEngine().speed, engine);
+  EXPECT_EQ(car->getWheel(0).spinAngle, 0.0f);
+  car->run(1.0f / 60.0f);
+  EXPECT_NE(car->getEngine().speed, engine);
+}
+
+TEST_F(CarSimulation, AFrozenCarKeepsItsBodyState) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  car->setFrozen(true);
+  car->getBody()->setTransform(ktPose(7.0f, 1.0f, 0.0f), 0);
+  list.syncFromBodies();
+  EXPECT_EQ(car->getVisibleTransform().col[3].x, 0.0f);
+  car->setFrozen(false);
+  list.syncFromBodies();
+  EXPECT_EQ(car->getVisibleTransform().col[3].x, 7.0f);
+}
+
+TEST_F(CarSimulation, ANewCarGoesFirstAndADestroyedOneIsReplacedByTheLast) {
+  KtCarSimulation* a = make(0);
+  KtCarSimulation* b = make(1);
+  KtCarSimulation* c = make(2);
+  ASSERT_EQ(list.count(), 3u);
+  EXPECT_EQ(list.get(0), c);
+  EXPECT_EQ(list.get(1), a);
+  EXPECT_EQ(list.get(2), b);
+  c->destroy(list);
+  ASSERT_EQ(list.count(), 2u);
+  EXPECT_EQ(list.get(0), b);
+  EXPECT_EQ(list.get(1), a);
+}
+
+TEST_F(CarSimulation, A33rdCarIsRefusedAndCarsBeyond24AreStepped) {
+  for (uint32_t i = 0; i < KtCarList::kMaxCars; ++i) ASSERT_NE(make(i, static_cast<float>(i) * 0.1f), nullptr) << i;
+  KtCaptureLog log;
+  KtErrorScope scope;
+  EXPECT_EQ(make(32), nullptr);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
+  EXPECT_TRUE(log.contains("a further one would never be stepped"));
+  KtTestWorkers workers(3);
+  list.stepAll(1.0f / 60.0f, workers.set());
+  for (uint32_t i = 0; i < list.count(); ++i) EXPECT_EQ(list.get(i)->getStepCount(), 1u) << i;
+}
+
+TEST_F(CarSimulation, TeleportAndReset) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  car->setControl(1, 1.0f);
+  for (int i = 0; i < 10; ++i) car->run(1.0f / 60.0f);
+  car->setTransform(ktPose(3.0f, 1.0f, 0.0f));
+  KtMatrix4 pose;
+  car->getBody()->getTransform(pose);
+  EXPECT_EQ(pose.col[3].x, 3.0f);
+  car->reset(true);
+  EXPECT_EQ(car->getControl(1), 0.0f);
+  EXPECT_EQ(car->getControl(11), 11.0f);
+  EXPECT_EQ(car->getEngine().speed, 0.0f);  // a partial reset leaves the engine stopped
+  car->reset(false);
+  EXPECT_EQ(car->getEngine().speed, car->getEngine().idleRate);
+}
+
+TEST_F(CarSimulation, TheHandbrakeLightensTheRearGrip) {
+  parameters->handbrake_grip_loss = 0.4f;
+  parameters->handbrake_strength_multiple = 1.0f;
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  car->run(1.0f / 60.0f);
+  const float rear = car->getDrivetrain().wheels[0].grip;
+  ASSERT_GT(rear, 0.0f);
+  car->setControl(8, 1.0f);
+  car->run(1.0f / 60.0f);
+  EXPECT_FLOAT_EQ(car->getDrivetrain().wheels[0].grip, rear * 0.6f);
+  EXPECT_FLOAT_EQ(car->getDrivetrain().wheels[2].grip, car->getWheel(2).grip);
+  EXPECT_GT(car->getDrivetrain().wheels[0].brakeStep, 0.0f);  // the handbrake's torque on the rear
+}
+
+TEST_F(CarSimulation, TheBodyLatticeComesFromTheDamageDescription) {
+  auto doc = ktLoadXml([] {
+    std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/cars/default_damage.xml");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }());
+  auto description = std::make_unique<KtCarDamageDescription>();
+  description->read(doc->getRootElement());
+  KtCarCreateDesc desc;
+  desc.parameters = parameters.get();
+  desc.world = world.get();
+  desc.damage = description.get();
+  desc.surfaceOffset = surfaceOffset;
+  desc.transform = ktPose(0.0f, 0.45f, 0.0f);
+  KtCarSimulation* car = KtCarSimulation::create(&blocks[0], sizeof(CarBlock), desc, list);
+  ASSERT_NE(car, nullptr);
+  KtCarBodyDamage& body = car->bodyDamage();
+  ASSERT_TRUE(body.isPresent());
+  EXPECT_LE(body.getNodeCount(), KtCarBodyDamage::kMaxNodes);
+  EXPECT_EQ(body.getState(), 0);  // built and settled
+  float strongest = 0.0f;
+  for (uint32_t n = 0; n < body.getNodeCount(); ++n) strongest = std::fmax(strongest, body.node(n).strength);
+  EXPECT_GT(strongest, 0.0f);  // the description's strength boxes reach the nodes
+  body.setState(1);
+  car->run(1.0f / 60.0f);
+  EXPECT_EQ(car->getHandlingDamage().getComponentDamage(KtHandlingDamageState::kEngine), 1.0f);
+}
+
+TEST_F(CarSimulation, TheManualBoxLimitsOverSpeed) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  car->selectAssistMode(1);  // manual
+  car->setControl(5, 1.0f);  // first gear
+  car->run(1.0f / 60.0f);
+  for (int i = 0; i < 30; ++i) car->run(1.0f / 60.0f);  // settle onto the floor
+  // 1.2 x the rev limit x the first ratio x the driven radius is about 19 m/s here
+  car->getBody()->setLinearVelocity({0.0f, 0.0f, 1000.0f, 0.0f});
+  car->run(1.0f / 60.0f);
+  EXPECT_GT(car->getOverSpeedRatio(), 1.0f);
+  EXPECT_LT(car->getLinearVelocity().z, 1000.0f);
+}
+
+TEST_F(CarSimulation, TheFollowerOfAFastLeaderIsSheltered) {
+  KtCarSimulation* leader = make(1);  // at z 4, the follower at z 0
+  KtCarSimulation* follower = make(0);
+  ASSERT_NE(leader, nullptr);
+  ASSERT_NE(follower, nullptr);
+  for (KtCarSimulation* car : {leader, follower}) car->getBody()->setLinearVelocity({0.0f, 0.0f, 66.0f, 0.0f});
+  list.stepAll(1.0f / 60.0f, nullptr);  // the cars take their speed
+  list.stepAll(1.0f / 60.0f, nullptr);
+  EXPECT_LT(follower->getSlipstreamFactor(), 0.6f);
+  EXPECT_GT(leader->getSlipstreamFactor(), 0.8f);
+  EXPECT_LT(leader->getSlipstreamFactor(), 1.0f);
+}
+
+// Eight cars with scripted controls for 600 frames; their state hashed.
+uint64_t scriptedRun(KtPhysicsWorld* world, KtCarList& list, KtWorkerSet* set) {
+  for (int frame = 0; frame < 600; ++frame) {
+    for (uint32_t i = 0; i < list.count(); ++i) {
+      KtCarSimulation* car = list.get(i);
+      car->setControl(1, frame % 120 < 80 ? 0.2f + 0.1f * static_cast<float>(i % 4) : 0.0f);
+      car->setControl(2, frame % 120 >= 100 ? 0.5f : 0.0f);
+      car->setControl(6, std::sin(static_cast<float>(frame) * 0.05f + static_cast<float>(i)));
+      if (frame % 150 == 149) car->setControl(3, 1.0f);
+    }
+    list.stepAll(1.0f / 60.0f, set);
+    world->step(1.0f / 60.0f);
+    world->finishStep();
+  }
+  uint64_t hash = 14695981039346656037ull;
+  for (uint32_t i = 0; i < list.count(); ++i) hash = list.get(i)->hashState(hash);
+  return hash;
+}
+
+TEST_F(CarSimulation, EightScriptedCarsGiveOneGoldenHashWithAndWithoutWorkers) {
+  for (uint32_t i = 0; i < 8; ++i) ASSERT_NE(make(i), nullptr);
+  const uint64_t inline_ = scriptedRun(world.get(), list, nullptr);
+  while (list.count() > 0) list.get(0)->destroy(list);
+  for (uint32_t i = 0; i < 8; ++i) ASSERT_NE(make(i), nullptr);
+  KtTestWorkers workers(3);
+  const uint64_t parallel = scriptedRun(world.get(), list, workers.set());
+  EXPECT_EQ(inline_, parallel);
+  EXPECT_EQ(inline_, 5094045476745254163ull);
+  for (uint32_t i = 0; i < list.count(); ++i) {
+    EXPECT_TRUE(std::isfinite(list.get(i)->getEngine().speed)) << i;
+    const KtVector4 v = list.get(i)->getLinearVelocity();
+    EXPECT_LT(std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z), 10.0f) << i;  // creeping, not thrown about
+    EXPECT_GT(list.get(i)->getStepCount(), 599u);
+  }
+}
+} // namespace
