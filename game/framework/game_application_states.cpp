@@ -28,7 +28,7 @@ RaceStartBarrier* GameFlowState::barrier() const {
   return coordinator != nullptr ? coordinator->getBarrier() : nullptr;
 }
 
-int32_t StateBoot::enter() {
+int32_t StateBoot::enter(double) {
   // The boot goes on once the player has dismissed the warning, instead of stopping for good.
   if (LowSpecWarning::check() == 0) return 0;
   UiFlowManager::instance().setPhase(UiFlowManager::kBoot);
@@ -44,7 +44,7 @@ int32_t StateBoot::enter() {
   return 1;
 }
 
-int32_t StateBoot::exit() {
+int32_t StateBoot::exit(double) {
   if (m_handlerAdded) UiEvents::removeHandler("BootComplete", UiEvents::Handler::fromMember(this, &StateBoot::onBootComplete));
   m_handlerAdded = false;
   m_progress = kIdle;
@@ -56,7 +56,7 @@ void StateSetup::setStep(int32_t step) {
   m_step = step;
 }
 
-int32_t StateSetup::enter() {
+int32_t StateSetup::enter(double) {
   UiFlowManager::instance().setPhase(UiFlowManager::kFrontEnd);
   setStep(2);
   FileGroupSystem* groups = m_game != nullptr ? m_game->getFileGroupSystem() : nullptr;
@@ -68,7 +68,7 @@ int32_t StateSetup::enter() {
   return 1;
 }
 
-int32_t StateSetup::update() {
+int32_t StateSetup::update(double) {
   MenuPageManager& pages = MenuPageManager::get();
   switch (m_step) {
     case 1:
