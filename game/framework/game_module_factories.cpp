@@ -3,7 +3,7 @@
 // "KtBootScriptModule", "KtWorldMessageDispatcherModule" and the world's modules
 // ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule",
 // "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule", the renderer's,
-// "KtAudioModule", "KtLocaleModule"), the logic's "KtScriptSystemModule" and "KtFlowModule" and
+// "KtAudioModule", "KtLocaleModule"), the logic's "KtScriptSystemModule", "KtScriptEnvironmentModule" and "KtFlowModule" and
 // the stand-in "KtEventModule" are registered by the engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
@@ -29,7 +29,6 @@ KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
 KtModuleFactoryOf<KtPresenceModule> g_presence("KtPresenceModule");
 KtModuleFactoryOf<KtDebugConsoleModule> g_debugConsole("KtDebugConsoleModule");
 KtModuleFactoryOf<KtDebugOSDModule> g_debugOsd("KtDebugOSDModule");
-KtModuleFactoryOf<KtScriptEnvironmentModule> g_scriptEnvironment("KtScriptEnvironmentModule");
 KtModuleFactoryOf<KtAnimModule> g_anim("KtAnimModule");
 KtModuleFactoryOf<KtAnimCompleteModule> g_animComplete("KtAnimCompleteModule");
 KtModuleFactoryOf<KtVideoModule> g_video("KtVideoModule");

@@ -13,7 +13,6 @@ KT_DEFINE_TYPE(KtFileCacheModule, "FileCache", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtPresenceModule, "Presence", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugConsoleModule, "DebugConsole", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugOSDModule, "DebugOSD", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtScriptEnvironmentModule, "ScriptEnv", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimModule, "Anim", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimCompleteModule, "AnimComplete", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtVideoModule, "VideoModule", &KtModule::s_typeInfo);

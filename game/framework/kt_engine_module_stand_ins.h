@@ -22,6 +22,7 @@
 #include "world/loading/kt_world_control_module.h"
 #include "world/loading/kt_world_object_control_module.h"
 #include "logic/flow/kt_flow_module.h"
+#include "logic/script/kt_script_environment_module.h"
 #include "logic/script/kt_script_system_module.h"
 
 #include <cstdint>
@@ -47,7 +48,6 @@ KT_STAND_IN_MODULE(KtFileCacheModule);
 KT_STAND_IN_MODULE(KtPresenceModule);
 KT_STAND_IN_MODULE(KtDebugConsoleModule);
 KT_STAND_IN_MODULE(KtDebugOSDModule);
-KT_STAND_IN_MODULE(KtScriptEnvironmentModule);
 KT_STAND_IN_MODULE(KtAnimModule);
 KT_STAND_IN_MODULE(KtAnimCompleteModule);
 KT_STAND_IN_MODULE(KtVideoModule);

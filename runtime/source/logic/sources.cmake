@@ -15,6 +15,8 @@ target_sources(kt_logic PRIVATE
   source/logic/script/kt_script_binding.cpp
   source/logic/script/kt_script_context.cpp
   source/logic/script/kt_script_coroutines.cpp
+  source/logic/script/kt_script_environment_module.cpp
   source/logic/script/kt_script_system_module.cpp
   source/logic/script/kt_script_vector4.cpp
+  source/logic/script/kt_world_script_table.cpp
 )
