@@ -7,6 +7,7 @@ list(APPEND KT_LOGIC_TEST_SOURCES
   logic/input/test_input_libraries.cpp
   logic/input/test_input_system.cpp
   logic/script/test_script_binding.cpp
+  logic/script/test_script_component.cpp
   logic/script/test_script_context.cpp
   logic/script/test_script_coroutines.cpp
   logic/script/test_script_environment.cpp

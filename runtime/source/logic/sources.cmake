@@ -13,6 +13,7 @@ target_sources(kt_logic PRIVATE
   source/logic/input/kt_input_system.cpp
   source/logic/script/kt_script_asset.cpp
   source/logic/script/kt_script_binding.cpp
+  source/logic/script/kt_script_component.cpp
   source/logic/script/kt_script_context.cpp
   source/logic/script/kt_script_coroutines.cpp
   source/logic/script/kt_script_environment_module.cpp

@@ -9,9 +9,12 @@
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "logic/script/kt_script_asset.h"
+#include "logic/script/kt_script_component.h"
 #include "logic/script/kt_script_context.h"
 #include "logic/script/kt_script_vector4.h"
 #include "storage/manager/kt_storage_system.h"
+#include "world/kt_game_object_builder_module.h"
+#include "world/kt_game_object_definitions.h"
 
 extern "C" {
 #include <lua.h>
@@ -23,6 +26,7 @@ KT_DEFINE_MODULE_FACTORY(KtScriptSystemModule);
 namespace {
 int registerEngineClasses(lua_State* state) {
   KtScriptVector4::registerClass(state);
+  KtScriptComponent::registerScriptMethods(state);
   return 0;
 }
 } // namespace
@@ -33,6 +37,9 @@ KtScriptSystemModule::~KtScriptSystemModule() { (void)shutdown(); }
 KtErrorCode KtScriptSystemModule::resolveModules(KtModuleSystem* system) {
   m_application = ktFindModule<KtApplicationModule>(system, "Application");
   KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "ScriptSystem: no \"Application\" module");
+  m_builder = ktFindModule<KtGameObjectBuilderModule>(system, "GameObjectBuilder");
+  KT_FAIL_IF(m_builder == nullptr && system->findModule("GameObjectBuilder") != nullptr, KtErr::kInvalid,
+             "ScriptSystem: \"GameObjectBuilder\" is of another class");
   return 0;
 }
 
@@ -41,11 +48,16 @@ KtErrorCode KtScriptSystemModule::initialise() {
   KtIAllocPool* pool = maps != nullptr ? maps->findPool("UPDATE", "VYR_SCRIPTING") : nullptr;
   KT_FAIL_IF(pool == nullptr, KtErr::kMissingObject, "ScriptSystem: no pool VYR_SCRIPTING in map UPDATE");
   auto* storage = static_cast<KtStorageSystem*>(m_application->getStorageSystem());
-  return initialiseWith(pool, storage != nullptr ? storage->getAssetTypeRegistry() : nullptr);
+  return initialiseWith(pool, storage != nullptr ? storage->getAssetTypeRegistry() : nullptr,
+                        m_builder != nullptr ? m_builder->getDefinitions() : nullptr);
 }
 
-KtErrorCode KtScriptSystemModule::initialiseWith(KtIAllocPool* pool, KtDSTAssetTypeRegistry* registry) {
+KtErrorCode KtScriptSystemModule::initialiseWith(KtIAllocPool* pool, KtDSTAssetTypeRegistry* registry,
+                                                KtGameObjectDefinitions* definitions) {
   m_pool = pool;
+  m_active = ktPoolNew<KtVector<KtScriptComponent*>>(pool, pool);
+  KT_FAIL_IF(m_active == nullptr || m_active->setCapacity(32, KtVector<KtScriptComponent*>::kUnbounded) != 0,
+             KtErr::kNoMemory, "ScriptSystem: no room for the active components");
   {
     KtMutexLock lock(m_mutex);
     m_contexts = ktPoolNew<KtScriptContextList>(pool, pool);
@@ -55,6 +67,14 @@ KtErrorCode KtScriptSystemModule::initialiseWith(KtIAllocPool* pool, KtDSTAssetT
     if (KtErrorCode code = m_context->open()) return KT_FAIL(code, "ScriptSystem: the context \"application\" does not open");
     if (KtErrorCode code = m_context->runProtected(&registerEngineClasses, nullptr, "the engine classes"))
       return code;
+    if (definitions != nullptr) {
+      m_componentFactory = ktPoolNew<KtScriptComponentFactory>(
+          pool, m_context, KtScriptActivationCallback::fromMember(this, &KtScriptSystemModule::setComponentActive));
+      KT_FAIL_IF(m_componentFactory == nullptr, KtErr::kNoMemory, "ScriptSystem: no room for the \"Script\" factory");
+      if (KtErrorCode code = definitions->registerComponentFactory(m_componentFactory, pool))
+        return KT_FAIL(code, "ScriptSystem: the \"Script\" factory was not registered");
+      m_definitions = definitions;
+    }
   }
   m_assetFactory = ktPoolNew<KtScriptAssetFactory>(pool, pool, m_context);
   KT_FAIL_IF(m_assetFactory == nullptr, KtErr::kNoMemory, "ScriptSystem: no room for the script asset factory");
@@ -68,9 +88,27 @@ KtErrorCode KtScriptSystemModule::initialiseWith(KtIAllocPool* pool, KtDSTAssetT
 KtErrorCode KtScriptSystemModule::updateStep(const KtFrameTime& time) {
   if (m_context == nullptr) return 0;
   const auto elapsed = static_cast<uint32_t>(time.realDelta * 1000.0 + 0.5);
-  KtMutexLock lock(m_mutex);
-  (void)m_context->update(elapsed);  // a failing coroutine is logged and waits for the next frame
+  {
+    KtMutexLock lock(m_mutex);
+    (void)m_context->update(elapsed);  // a failing coroutine is logged and waits for the next frame
+  }
+  // By position: a script may activate or deactivate components while it runs.
+  for (uint32_t i = 0; m_active != nullptr && i < m_active->count(); ++i) (*m_active)[i]->update(time.realDelta);
   return 0;
+}
+
+KtErrorCode KtScriptSystemModule::setComponentActive(KtScriptComponent* component, int32_t flag) {
+  KT_FAIL_IF(m_active == nullptr, KtErr::kMissingObject, "ScriptSystem: not initialised");
+  if (flag != 0) {
+    if (KtErrorCode code = m_active->append(component)) return KT_FAIL(code, "ScriptSystem: too many active scripts");
+    return static_cast<KtErrorCode>(m_active->count());
+  }
+  for (uint32_t i = 0; i < m_active->count(); ++i) {
+    if ((*m_active)[i] != component) continue;
+    m_active->remove(i);
+    return 0;
+  }
+  return KtError::setLast(KtErr::kNotFound);
 }
 
 KtErrorCode KtScriptSystemModule::shutdown() {
@@ -81,6 +119,12 @@ KtErrorCode KtScriptSystemModule::shutdown() {
   }
   if (m_assetFactory != nullptr) ktPoolDelete(m_pool, m_assetFactory);
   m_assetFactory = nullptr;
+  if (m_definitions != nullptr) (void)m_definitions->unregisterComponentFactory(m_componentFactory);  // logged there
+  m_definitions = nullptr;
+  if (m_componentFactory != nullptr) ktPoolDelete(m_pool, m_componentFactory);
+  m_componentFactory = nullptr;
+  if (m_active != nullptr) ktPoolDelete(m_pool, m_active);
+  m_active = nullptr;
   KtMutexLock lock(m_mutex);
   if (m_contexts != nullptr) ktPoolDelete(m_pool, m_contexts);
   m_contexts = nullptr;
