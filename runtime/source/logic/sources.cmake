@@ -11,6 +11,7 @@ target_sources(kt_logic PRIVATE
   source/logic/input/kt_input_device_pad_ios.cpp
   source/logic/input/kt_input_device_touch_ios.cpp
   source/logic/input/kt_input_system.cpp
+  source/logic/script/kt_bundle_control_component.cpp
   source/logic/script/kt_script_asset.cpp
   source/logic/script/kt_script_binding.cpp
   source/logic/script/kt_script_component.cpp

@@ -8,6 +8,8 @@
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
 #include "base/app/kt_app_messages.h"
+#include "logic/script/kt_bundle_control_component.h"
+#include "logic/script/kt_script_binding.h"
 #include "logic/script/kt_script_context.h"
 #include "logic/script/kt_script_environment_module.h"
 #include "logic/script/kt_script_system_module.h"
@@ -139,6 +141,28 @@ TEST_F(ScriptEnvironment, WorldRefusesFieldsAndTooFewArguments) {
   }
   ASSERT_EQ(run("unknown = tostring(__world.nothing)"), 0);
   EXPECT_EQ(text("unknown"), "nil");
+}
+
+TEST_F(ScriptEnvironment, BundleControlHoldsOneReferenceAndRefusesWhatItNeverLoaded) {
+  KtBundleControlComponent first(&heap(), control.getGlobalBundles(), scripts.getScriptContext());
+  KtBundleControlComponent second(&heap(), control.getGlobalBundles(), scripts.getScriptContext());
+  lua_State* state = scripts.getScriptContext()->getState();
+  KtScriptBinding::pushObject(state, KtBundleControlComponent::kClassName, &first);
+  lua_setglobal(state, "first");
+  KtScriptBinding::pushObject(state, KtBundleControlComponent::kClassName, &second);
+  lua_setglobal(state, "second");
+  log.clear();
+  ASSERT_EQ(run("first:loadBundle('ui_core') first:loadBundle('ui_core')"), 0);
+  EXPECT_EQ(loader.count("load"), 1u) << "one reference";
+  EXPECT_TRUE(log.contains(", 37)")) << log.text();
+  log.clear();
+  ASSERT_EQ(run("second:unloadBundle('ui_core')"), 0);
+  EXPECT_TRUE(log.contains("nothing was loaded through global")) << log.text();
+  EXPECT_TRUE(log.contains(", 2)")) << log.text();
+  EXPECT_EQ(loader.count("unload"), 0u);
+  frame();
+  ASSERT_EQ(run("first:unloadBundle('ui_core')"), 0);
+  EXPECT_EQ(loader.count("unload"), 1u);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 class KtApplicationModule;
+class KtBundleControlComponentFactory;
+class KtGameObjectDefinitions;
 class KtScriptSystemModule;
 class KtWorldControlModule;
 
@@ -27,9 +29,10 @@ public:
   // Builds "engine" and "__world" on the script system's context and installs the callback
   // runner; 14 without a context, 12 when memory runs out.
   [[nodiscard]] KtErrorCode initialise() override;
-  // What initialise does with the partners given (world control may be null: no "__world").
+  // What initialise does with the partners given (world control may be null: no "__world");
+  // definitions (may be null) take the "BundleControl" factory over world control's global set.
   [[nodiscard]] KtErrorCode initialiseWith(KtApplicationModule* application, KtScriptSystemModule* scripts,
-                                           KtWorldControlModule* world);
+                                           KtWorldControlModule* world, KtGameObjectDefinitions* definitions = nullptr);
   [[nodiscard]] KtErrorCode shutdown() override;
 
   KtApplicationModule* getApplication() const { return m_application; }
@@ -38,7 +41,10 @@ public:
   void runTrackedCallback(int32_t reference);
 
 private:
+  KtModuleSystem* m_moduleSystem = nullptr;
   KtApplicationModule* m_application = nullptr;
   KtScriptSystemModule* m_scriptSystem = nullptr;
   KtWorldControlModule* m_worldControl = nullptr;
+  KtGameObjectDefinitions* m_definitions = nullptr;
+  KtBundleControlComponentFactory* m_bundleFactory = nullptr;
 };

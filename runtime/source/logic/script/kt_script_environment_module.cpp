@@ -4,12 +4,16 @@
 #include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
 #include "base/module/kt_find_module.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/module/kt_module_factory_of.h"
 #include "kt_world_script_table.h"
+#include "logic/script/kt_bundle_control_component.h"
 #include "logic/script/kt_script_binding.h"
 #include "logic/script/kt_script_context.h"
 #include "logic/script/kt_script_system_module.h"
 #include "storage/manager/kt_storage_system.h"
+#include "world/kt_game_object_builder_module.h"
+#include "world/kt_game_object_definitions.h"
 #include "world/loading/kt_world_control_module.h"
 
 extern "C" {
@@ -75,6 +79,7 @@ int bindEngine(lua_State* state) {
 KtScriptEnvironmentModule::~KtScriptEnvironmentModule() { (void)shutdown(); }
 
 KtErrorCode KtScriptEnvironmentModule::resolveModules(KtModuleSystem* system) {
+  m_moduleSystem = system;
   m_application = ktFindModule<KtApplicationModule>(system, "Application");
   KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "ScriptEnv: no \"Application\" module");
   m_scriptSystem = ktFindModule<KtScriptSystemModule>(system, "ScriptSystem");
@@ -85,17 +90,26 @@ KtErrorCode KtScriptEnvironmentModule::resolveModules(KtModuleSystem* system) {
 }
 
 KtErrorCode KtScriptEnvironmentModule::initialise() {
-  return initialiseWith(m_application, m_scriptSystem, m_worldControl);
+  auto* builder =
+      m_moduleSystem != nullptr ? ktFindModule<KtGameObjectBuilderModule>(m_moduleSystem, "GameObjectBuilder") : nullptr;
+  return initialiseWith(m_application, m_scriptSystem, m_worldControl, builder != nullptr ? builder->getDefinitions() : nullptr);
 }
 
 KtErrorCode KtScriptEnvironmentModule::initialiseWith(KtApplicationModule* application, KtScriptSystemModule* scripts,
-                                                      KtWorldControlModule* world) {
+                                                      KtWorldControlModule* world, KtGameObjectDefinitions* definitions) {
   m_application = application;
   m_scriptSystem = scripts;
   m_worldControl = world;
   KtScriptContext* context = scripts != nullptr ? scripts->getScriptContext() : nullptr;
   KT_FAIL_IF(context == nullptr, KtErr::kMissingObject, "ScriptEnv: no script context");
   if (KtErrorCode code = context->runProtected(&bindEngine, this, "\"engine\" and \"__world\"")) return code;
+  if (world != nullptr && definitions != nullptr && world->getGlobalBundles() != nullptr) {
+    m_bundleFactory = ktPoolNew<KtBundleControlComponentFactory>(scripts->getPool(), world->getGlobalBundles(), context);
+    KT_FAIL_IF(m_bundleFactory == nullptr, KtErr::kNoMemory, "ScriptEnv: no room for the \"BundleControl\" factory");
+    if (KtErrorCode code = definitions->registerComponentFactory(m_bundleFactory, scripts->getPool()))
+      return KT_FAIL(code, "ScriptEnv: the \"BundleControl\" factory was not registered");
+    m_definitions = definitions;
+  }
   if (world != nullptr)
     world->setTrackedCallbackRunner(
         KtWorldControlModule::TrackedCallbackRunner::fromMember(this, &KtScriptEnvironmentModule::runTrackedCallback));
@@ -103,6 +117,10 @@ KtErrorCode KtScriptEnvironmentModule::initialiseWith(KtApplicationModule* appli
 }
 
 KtErrorCode KtScriptEnvironmentModule::shutdown() {
+  if (m_definitions != nullptr) (void)m_definitions->unregisterComponentFactory(m_bundleFactory);  // logged there
+  m_definitions = nullptr;
+  if (m_bundleFactory != nullptr) ktPoolDelete(m_scriptSystem->getPool(), m_bundleFactory);
+  m_bundleFactory = nullptr;
   if (m_worldControl != nullptr) m_worldControl->setTrackedCallbackRunner({});
   m_worldControl = nullptr;
   return 0;

@@ -8,6 +8,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
+#include "logic/script/kt_bundle_control_component.h"
 #include "logic/script/kt_script_asset.h"
 #include "logic/script/kt_script_component.h"
 #include "logic/script/kt_script_context.h"
@@ -27,6 +28,7 @@ namespace {
 int registerEngineClasses(lua_State* state) {
   KtScriptVector4::registerClass(state);
   KtScriptComponent::registerScriptMethods(state);
+  KtBundleControlComponent::registerScriptMethods(state);
   return 0;
 }
 } // namespace
