@@ -4,6 +4,9 @@
 #include "script_fixture.h"
 
 #include "base/app/kt_frame_time.h"
+#include "base/io/kt_bit_reader.h"
+#include "base/io/kt_bit_stream.h"
+#include "base/io/kt_bit_writer.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/io/kt_memory_write_stream.h"
 #include "base/value/kt_short_name.h"
@@ -159,6 +162,51 @@ TEST_F(ScriptComponentTest, StoreSavesStringsNumbersAndBooleansAndSkipsTheRest) 
   EXPECT_NE(loader->restore(badReader), 0);
   ASSERT_EQ(saver->destroy(definitions), 0);
   ASSERT_EQ(loader->destroy(definitions), 0);
+}
+
+TEST_F(ScriptComponentTest, TheNetworkStateCarriesTheStoreAndAnEmptyStoreAsOneZeroBit) {
+  KtScriptComponent* sender = make("sender", "0x1234", "store = { laps = 2, name = 'x' }", 0);
+  KtScriptComponent* empty = make("empty", "0x1234", "store = {}", 0);
+  KtScriptComponent* receiver = make("receiver", "0x1234", "", 0);
+  struct Case {
+    KtScriptComponent* from;
+    const char* check;
+  };
+  const Case cases[] = {{sender, "ok = receiver.store.laps == 2 and receiver.store.name == 'x'"},
+                        {empty, "ok = next(receiver.store) == nil"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from->getEnvironmentName());
+    std::vector<uint8_t> buffer(2048);
+    KtBitStream out;
+    KtBitWriter::init(out, buffer.data(), static_cast<uint32_t>(buffer.size()), true);
+    ASSERT_EQ(c.from->writeNetState(out), 0);
+    KtBitStream in;
+    KtBitReader::init(in, buffer.data(), out.writePosition);
+    ASSERT_EQ(receiver->readNetState(in), 0);
+    ASSERT_EQ(context->runChunk(c.check, std::strlen(c.check), "check"), 0);
+    lua_getglobal(context->getState(), "ok");
+    EXPECT_TRUE(lua_toboolean(context->getState(), -1));
+    lua_pop(context->getState(), 1);
+  }
+  // A stream cut short, and a byte count past what a store may hold.
+  std::vector<uint8_t> buffer(2048);
+  KtBitStream out;
+  KtBitWriter::init(out, buffer.data(), static_cast<uint32_t>(buffer.size()), true);
+  ASSERT_EQ(sender->writeNetState(out), 0);
+  KtBitStream cut;
+  KtBitReader::init(cut, buffer.data(), out.writePosition - 9);
+  KtCaptureLog log;
+  EXPECT_EQ(receiver->readNetState(cut), KtErr::kIoError);
+  KtBitStream large;
+  KtBitWriter::init(large, buffer.data(), static_cast<uint32_t>(buffer.size()), true);
+  const uint8_t one = 1;
+  ASSERT_TRUE(KtBitWriter::writeTag(large, KtBitStream::kTagBool) && KtBitWriter::writeBits(large, &one, 1) &&
+              KtBitWriter::writeTag(large, KtBitStream::kTagBytes) && KtBitWriter::writeVarUInt(large, 5000));
+  KtBitStream tooMany;
+  KtBitReader::init(tooMany, buffer.data(), large.writePosition);
+  EXPECT_EQ(receiver->readNetState(tooMany), KtErr::kIoError);
+  EXPECT_TRUE(log.contains("holds 5000 bytes")) << log.text();
+  for (KtScriptComponent* component : {sender, empty, receiver}) ASSERT_EQ(component->destroy(definitions), 0);
 }
 
 } // namespace

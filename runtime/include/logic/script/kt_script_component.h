@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class KtScriptAsset;
+struct KtBitStream;
 class KtScriptContext;
 class KtScriptComponent;
 struct lua_State;
@@ -42,6 +43,14 @@ public:
   [[nodiscard]] KtErrorCode store(KtArchiveWriter& out) override;
   // Reads a saved "store" back (5 for a malformed one).
   [[nodiscard]] KtErrorCode restore(KtArchiveReader& in) override;
+
+  // The network state: "store" as saved bytes (at most kNetStoreBytes) behind a flag bit, the
+  // flag 0 for an empty store. Writing answers 5 when the stream has no room.
+  static constexpr uint32_t kNetStoreBytes = 1024;
+  [[nodiscard]] KtErrorCode writeNetState(KtBitStream& stream);
+  // Reads what writeNetState wrote: a 0 flag restores an empty store (0); 5 for a stream
+  // that ends early or a byte count over kNetStoreBytes (nothing restored then).
+  [[nodiscard]] KtErrorCode readNetState(KtBitStream& stream);
 
   // Calls the script's "update" with dt; a script without one is fine.
   void update(double dt);

@@ -4,6 +4,11 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/kt_string_ref.h"
+#include "base/io/kt_bit_reader.h"
+#include "base/io/kt_bit_stream.h"
+#include "base/io/kt_bit_writer.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "base/io/kt_memory_write_stream.h"
 #include "base/value/kt_short_name.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_type.h"
@@ -221,4 +226,42 @@ KtErrorCode KtScriptComponent::restore(KtArchiveReader& in) {
   lua_settop(state, top);
   if (result != 0) return KT_FAIL(result == KtErr::kIoError ? KtErr::kIoError : result, "Script: the saved store of %s is malformed", m_environment);
   return 0;
+}
+
+KtErrorCode KtScriptComponent::writeNetState(KtBitStream& stream) {
+  uint8_t bytes[kNetStoreBytes];
+  KtMemoryWriteStream buffer(bytes, sizeof(bytes));
+  KtArchiveWriter writer(&buffer);
+  const KtErrorCode stored = store(writer);
+  const auto size = static_cast<uint32_t>(buffer.tell());
+  const bool empty = stored != 0 || size <= sizeof(uint32_t);  // only the end marker
+  const uint8_t flag = empty ? 0 : 1;
+  bool ok = KtBitWriter::writeTag(stream, KtBitStream::kTagBool) && KtBitWriter::writeBits(stream, &flag, 1);
+  if (ok && !empty)
+    ok = KtBitWriter::writeTag(stream, KtBitStream::kTagBytes) && KtBitWriter::writeVarUInt(stream, size) &&
+         KtBitWriter::writeBits(stream, bytes, size * 8);
+  KT_FAIL_IF(!ok, KtErr::kIoError, "Script: no room for the network state of %s", m_environment);
+  return 0;
+}
+
+KtErrorCode KtScriptComponent::readNetState(KtBitStream& stream) {
+  uint8_t flag = 0;
+  KT_FAIL_IF(!KtBitReader::expectTag(stream, KtBitStream::kTagBool) || !KtBitReader::readBits(stream, &flag, 1),
+             KtErr::kIoError, "Script: the network state of %s ends early", m_environment);
+  // An empty store travels as the 0 flag alone: it restores as an empty store.
+  if (flag == 0) {
+    m_context->newTable();
+    const char* path[] = {m_environment, nullptr};
+    return m_context->setPathValue(path, "store");
+  }
+  uint32_t size = 0;
+  KT_FAIL_IF(!KtBitReader::expectTag(stream, KtBitStream::kTagBytes) || !KtBitReader::readVarUInt(stream, size),
+             KtErr::kIoError, "Script: the network state of %s ends early", m_environment);
+  KT_FAIL_IF(size > kNetStoreBytes, KtErr::kIoError, "Script: the network state of %s holds %u bytes", m_environment, size);
+  uint8_t bytes[kNetStoreBytes];
+  KT_FAIL_IF(!KtBitReader::readBits(stream, bytes, size * 8), KtErr::kIoError,
+             "Script: the network state of %s ends early", m_environment);
+  KtMemoryReadStream buffer(bytes, size);
+  KtArchiveReader reader(&buffer);
+  return restore(reader);
 }
