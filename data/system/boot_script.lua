@@ -1,7 +1,7 @@
 -- The boot script: run once by the boot-script module, in the namespace "__boot_script", after
 -- the modules have initialised. The bundle "common" brings the application states' document
--- (its "FLOW" asset) and the shared documents; a coroutine sleeps through the first second
--- and logs as it wakes.
+-- (its "FLOW" asset) and the shared documents; a coroutine sleeps through the first second,
+-- logs as it wakes and then spawns one more kart into the sample world.
 engine:loadBundle("common")
 
 coro.create(function()
@@ -10,4 +10,6 @@ coro.create(function()
   trace("boot: half a second on, common %s", engine:isBundleLoaded("common") and "loaded" or "loading")
   coro.yieldAndSleep(0.5)
   trace("boot: one second on")
+  local kart = __world:spawnObject("Kart", 4, 0, 0)
+  trace("boot: spawned kart %s", __world:getObjectNamespace(kart) ~= nil and "with its script" or "")
 end)

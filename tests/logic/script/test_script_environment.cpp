@@ -143,6 +143,33 @@ TEST_F(ScriptEnvironment, WorldRefusesFieldsAndTooFewArguments) {
   EXPECT_EQ(text("unknown"), "nil");
 }
 
+TEST_F(ScriptEnvironment, ObjectFunctionsRaiseTheirErrorsAndFindAnObjectsNamespace) {
+  lua_State* state = scripts.getScriptContext()->getState();
+  KtWorldObjectHandle handle = make("Kart_07", 7);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(run("Kart_07 = { laps = 4 }"), 0);
+  lua_pushlightuserdata(state, handle);
+  lua_setglobal(state, "handle");
+  ASSERT_EQ(run("laps = __world:getObjectNamespace(handle).laps"), 0);
+  EXPECT_EQ(text("laps"), "4");
+  struct Case {
+    const char* text;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"__world:spawnObject('Kart', 1, 2, 3)", "Failed to spawn world object."},  // no object control here
+      {"__world:spawnObject('Kart', 1, 2)", "number expected"},
+      {"__world:destroyObject('x')", "userdata expected, got string"},
+      {"Kart_07 = nil __world:getObjectNamespace(handle)", "Failed to get world object from handle."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    log.clear();
+    EXPECT_EQ(run(c.text), KtErr::kCannotRun);
+    EXPECT_TRUE(log.contains(c.logged)) << log.text();
+  }
+}
+
 TEST_F(ScriptEnvironment, BundleControlHoldsOneReferenceAndRefusesWhatItNeverLoaded) {
   KtBundleControlComponent first(&heap(), control.getGlobalBundles(), scripts.getScriptContext());
   KtBundleControlComponent second(&heap(), control.getGlobalBundles(), scripts.getScriptContext());

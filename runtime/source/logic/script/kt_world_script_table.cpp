@@ -2,7 +2,15 @@
 // for the groups a script waits for.
 #include "kt_world_script_table.h"
 
+#include "base/core/kt_string.h"
 #include "base/debug/kt_debug_console.h"
+#include "base/math/kt_matrix4.h"
+#include "base/value/kt_short_name.h"
+#include "base/value/kt_value.h"
+#include "base/value/kt_value_list.h"
+#include "base/value/kt_value_type.h"
+#include "world/kt_world_object_store.h"
+#include "world/loading/kt_world_object_control_module.h"
 #include "logic/script/kt_script_binding.h"
 #include "logic/script/kt_script_environment_module.h"
 #include "world/loading/kt_asset_group_directory.h"
@@ -68,6 +76,66 @@ int groupOperation(lua_State* state, bool load) {
   return 0;
 }
 
+// The spawn's work, apart from the raising caller so that every container is gone before a
+// Lua error unwinds the stack. The transform goes to the root component under both names it
+// may have ("WorldObject" as its type, "root" as the sample templates call it).
+KtErrorCode spawn(KtWorldControlModule* world, const char* templateName, const KtMatrix4& transform,
+                  KtWorldObjectHandle& out) {
+  KtWorldObjectControlModule* control = world->getWorldObjectControl();
+  KtIAllocPool* pool = world->getObjectBuilderPool();
+  if (control == nullptr || pool == nullptr) return KtError::setLast(KtErr::kMissingObject);
+  KtValueList root(pool);
+  KtErrorCode result = 0;
+  for (const char* name : {"WorldObject", "root"}) {
+    KtIValueContainer* child = nullptr;
+    if (KtErrorCode code = root.createContainer(1, 0, child)) return code;
+    if (KtErrorCode code = root.addContainer(KtShortName(name), child)) {
+      child->destroy();
+      return code;
+    }
+    KtValueRef value(*KtValueType::findByName(KtShortName("matrix4")), const_cast<KtMatrix4*>(&transform));
+    // without the value the spawn is still tried; the script hears of it afterwards
+    if (KtErrorCode code = child->addValueCopy(KtShortName("transform"), value)) result = code;
+  }
+  char name[32];
+  KtString::copyBounded(name, templateName, sizeof(name));  // 31 characters at most
+  const KtErrorCode spawned = control->spawnInstance(name, out, &root);
+  return spawned != 0 ? spawned : result;
+}
+
+int spawnObject(lua_State* state) {
+  KtWorldControlModule* world = checkWorld(state);
+  const char* templateName = luaL_checkstring(state, 2);
+  KtMatrix4 transform;
+  transform.col[3] = {static_cast<float>(luaL_checknumber(state, 3)), static_cast<float>(luaL_checknumber(state, 4)),
+                      static_cast<float>(luaL_checknumber(state, 5)), 1.0f};
+  KtWorldObjectHandle handle = nullptr;
+  if (spawn(world, templateName, transform, handle) != 0) return luaL_error(state, "Failed to spawn world object.");
+  lua_pushlightuserdata(state, handle);
+  return 1;
+}
+
+int destroyObject(lua_State* state) {
+  KtWorldControlModule* world = checkWorld(state);
+  luaL_checktype(state, 2, LUA_TLIGHTUSERDATA);
+  auto handle = static_cast<KtWorldObjectHandle>(lua_touserdata(state, 2));
+  KtWorldObjectControlModule* control = world->getWorldObjectControl();
+  if (control == nullptr || control->destroyInstance(handle) != 0) return luaL_error(state, "Failed to destroy world object.");
+  return 0;
+}
+
+// The global named like the object: its script environment when it has a script.
+int getObjectNamespace(lua_State* state) {
+  checkWorld(state);
+  luaL_checktype(state, 2, LUA_TLIGHTUSERDATA);
+  auto handle = static_cast<KtWorldObjectHandle>(lua_touserdata(state, 2));
+  const char* name = handle != nullptr ? handle->getName() : nullptr;
+  if (name == nullptr || name[0] == 0) return luaL_error(state, "Failed to get world object from handle.");
+  lua_getglobal(state, name);
+  if (lua_isnil(state, -1)) return luaL_error(state, "Failed to get world object from handle.");
+  return 1;
+}
+
 int loadAssetGroup(lua_State* state) { return groupOperation(state, true); }
 int unloadAssetGroup(lua_State* state) { return groupOperation(state, false); }
 } // namespace
@@ -80,7 +148,10 @@ void KtWorldScriptTable::build(lua_State* state, KtWorldControlModule* world) {
   } methods[] = {{"startGame", &startGame},
                  {"stopGame", &stopGame},
                  {"loadAssetGroup", &loadAssetGroup},
-                 {"unloadAssetGroup", &unloadAssetGroup}};
+                 {"unloadAssetGroup", &unloadAssetGroup},
+                 {"spawnObject", &spawnObject},
+                 {"destroyObject", &destroyObject},
+                 {"getObjectNamespace", &getObjectNamespace}};
   for (const auto& method : methods) {
     lua_pushstring(state, method.name);
     lua_pushcfunction(state, method.function);
