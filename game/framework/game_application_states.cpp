@@ -28,7 +28,7 @@ RaceStartBarrier* GameFlowState::barrier() const {
   return coordinator != nullptr ? coordinator->getBarrier() : nullptr;
 }
 
-int32_t StateBoot::enter() {
+int32_t StateBoot::enter(double) {
   // The boot goes on once the player has dismissed the warning, instead of stopping for good.
   if (LowSpecWarning::check() == 0) return 0;
   UiFlowManager::instance().setPhase(UiFlowManager::kBoot);
@@ -60,7 +60,7 @@ void StateBoot::showBootPage() {
   MenuPageManager::get().pushPage(MenuPageManager::kBoot);
 }
 
-int32_t StateBoot::exit() {
+int32_t StateBoot::exit(double) {
   if (m_handlerAdded) UiEvents::removeHandler("BootComplete", UiEvents::Handler::fromMember(this, &StateBoot::onBootComplete));
   m_handlerAdded = false;
   m_progress = kIdle;
@@ -72,7 +72,7 @@ void StateSetup::setStep(int32_t step) {
   m_step = step;
 }
 
-int32_t StateSetup::enter() {
+int32_t StateSetup::enter(double) {
   UiFlowManager::instance().setPhase(UiFlowManager::kFrontEnd);
   setStep(2);
   FileGroupSystem* groups = m_game != nullptr ? m_game->getFileGroupSystem() : nullptr;
@@ -84,7 +84,7 @@ int32_t StateSetup::enter() {
   return 1;
 }
 
-int32_t StateSetup::update() {
+int32_t StateSetup::update(double) {
   MenuPageManager& pages = MenuPageManager::get();
   switch (m_step) {
     case 1:

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/containers/kt_delegate.h"
-#include "kt_engine_module_stand_ins.h"
+#include "logic/flow/kt_flow_state.h"
 
 #include <cstdint>
 
@@ -16,7 +16,7 @@ class RaceStartBarrier;
 // What every state finds at resolution: the game module (22 when missing or of another class).
 class GameFlowState : public KtFlowState {
 public:
-  explicit GameFlowState(KtInternedName name) : KtFlowState(name) {}
+  explicit GameFlowState(const char* name) : KtFlowState(name) {}
   [[nodiscard]] KtErrorCode resolveModules(KtModuleSystem* system) override;
 
 protected:
@@ -28,9 +28,12 @@ protected:
 
 class StateApp : public KtFlowState {
 public:
-  explicit StateApp(KtInternedName name) : KtFlowState(name) {}
+  StateApp() : KtFlowState("StateApp") {}
+  [[nodiscard]] KtErrorCode resolveModules(KtModuleSystem*) override { return 0; }
+  int32_t enter(double) override { return 1; }
+  int32_t exit(double) override { return 1; }
   // 0 while it has children (the machine tells it), 4 without.
-  int32_t update() override { return m_hasChildren ? 0 : 4; }
+  int32_t update(double) override { return m_hasChildren ? 0 : 4; }
   void setHasChildren(bool has) { m_hasChildren = has; }
 
 private:
@@ -40,14 +43,14 @@ private:
 class StateBoot : public GameFlowState {
 public:
   enum Progress : int32_t { kIdle = 0, kLoadingUi = 1, kBootPageShown = 2, kBootComplete = 3 };
-  explicit StateBoot(KtInternedName name) : GameFlowState(name) {}
-  ~StateBoot() override { (void)exit(); }
+  StateBoot() : GameFlowState("StateBoot") {}
+  ~StateBoot() override { (void)exit(0.0); }
   // Shows the performance warning of a device below the minimum and waits (1 only once it is
   // dismissed); then the boot phase, the "BootComplete" handler, the UI group "ui_functional"
   // and the boot page.
-  int32_t enter() override;
-  int32_t update() override { return m_progress == kBootComplete ? 1 : 0; }
-  int32_t exit() override;
+  int32_t enter(double) override;
+  int32_t update(double) override { return m_progress == kBootComplete ? 1 : 0; }
+  int32_t exit(double) override;
   int32_t getProgress() const { return m_progress; }
 
 private:
@@ -60,10 +63,10 @@ private:
 
 class StateSetup : public GameFlowState {
 public:
-  explicit StateSetup(KtInternedName name) : GameFlowState(name) {}
-  int32_t enter() override;
-  int32_t update() override;
-  int32_t exit() override {
+  StateSetup() : GameFlowState("StateSetup") {}
+  int32_t enter(double) override;
+  int32_t update(double) override;
+  int32_t exit(double) override {
     m_step = 0;
     return 1;
   }
@@ -78,13 +81,13 @@ class StateLoading : public GameFlowState {
 public:
   static constexpr int32_t kWaitForLoadingComplete = 27;
   static constexpr int32_t kLoadingComplete = 28;
-  explicit StateLoading(KtInternedName name);
+  StateLoading();
   ~StateLoading() override;
   // The loading page's poll: the state waits for "loading_complete".
   static bool isWaitingForLoadingComplete();
-  int32_t enter() override;
-  int32_t update() override;
-  int32_t exit() override;
+  int32_t enter(double) override;
+  int32_t update(double) override;
+  int32_t exit(double) override;
   int32_t getStep() const { return m_step; }
 
 private:
@@ -99,11 +102,11 @@ private:
 
 class StateRace : public GameFlowState {
 public:
-  explicit StateRace(KtInternedName name) : GameFlowState(name) {}
-  ~StateRace() override { (void)exit(); }
-  int32_t enter() override;
-  int32_t update() override;
-  int32_t exit() override;
+  StateRace() : GameFlowState("StateRace") {}
+  ~StateRace() override { (void)exit(0.0); }
+  int32_t enter(double) override;
+  int32_t update(double) override;
+  int32_t exit(double) override;
   int32_t getStep() const { return m_step; }
   bool isPaused() const { return m_paused != 0; }
 

@@ -1,6 +1,8 @@
 // GameModule: module resolution, start-up, the frame, race-flow tracking, exit and shutdown.
 #include "game_module.h"
 
+#include "logic/flow/kt_flow_state_machine.h"
+
 #include "base/app/kt_application.h"
 #include "base/app/kt_frame_time.h"
 #include "base/core/kt_log.h"
@@ -9,6 +11,7 @@
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
 #include "base/module/kt_module_system.h"
+#include "logic/flow/kt_flow_state_machine.h"
 #include "debug_dashboard.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/asset/kt_xml_asset_factory.h"
@@ -37,8 +40,8 @@ const ModuleLookup kModuleLookups[] = {GAME_MODULE_ENGINE_MODULES(GAME_MODULE_LO
 #undef GAME_MODULE_LOOKUP
 
 template <class State>
-KtFlowState* makeState(KtIAllocPool* pool, KtInternedName name) {
-  return ktPoolNew<State>(pool, name);
+KtFlowState* makeState(KtIAllocPool* pool) {
+  return ktPoolNew<State>(pool);
 }
 
 // Keeps the first failure of a sequence that goes on after failures.
@@ -199,11 +202,12 @@ KtErrorCode GameModule::registerStates() {
                                  {"StateSetup", &makeState<StateSetup>},
                                  {"StateRace", &makeState<StateRace>},
                                  {"StateLoading", &makeState<StateLoading>}};
-  KtFlowModule* machine = getKtFlowModule();
+  KtFlowModule* flow = getKtFlowModule();
+  KtFlowStateMachine* machine = flow != nullptr ? flow->getStateMachine() : nullptr;
   KT_FAIL_IF(machine == nullptr, KtErr::kMissingObject, "GameModule: no state machine");
   KtErrorCode first = 0;
   for (const Registration& state : states) {
-    if (KtErrorCode code = machine->registerStateFactory(KtInternedName::intern(state.name), state.factory))
+    if (KtErrorCode code = machine->registerState(KtInternedName::intern(state.name), state.factory))
       keepFirst(first, KT_FAIL(code, "GameModule: cannot register the state %s", state.name));
   }
   return first;

@@ -3,8 +3,8 @@
 // "KtBootScriptModule", "KtWorldMessageDispatcherModule" and the world's modules
 // ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule",
 // "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule", the renderer's,
-// "KtAudioModule", "KtLocaleModule") and the stand-in "KtEventModule" are registered by the
-// engine beside their classes.
+// "KtAudioModule", "KtLocaleModule"), the logic's "KtScriptSystemModule", "KtScriptEnvironmentModule" and "KtFlowModule" and
+// the stand-in "KtEventModule" are registered by the engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
 #include "game_render_module.h"
@@ -28,9 +28,7 @@ KtModuleFactoryOf<GameInputSystemModule> g_inputSystem("KtInputSystemModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
 KtModuleFactoryOf<KtPresenceModule> g_presence("KtPresenceModule");
 KtModuleFactoryOf<KtDebugConsoleModule> g_debugConsole("KtDebugConsoleModule");
-KtModuleFactoryOf<KtScriptSystemModule> g_scriptSystem("KtScriptSystemModule");
 KtModuleFactoryOf<KtDebugOSDModule> g_debugOsd("KtDebugOSDModule");
-KtModuleFactoryOf<KtScriptEnvironmentModule> g_scriptEnvironment("KtScriptEnvironmentModule");
 KtModuleFactoryOf<KtAnimModule> g_anim("KtAnimModule");
 KtModuleFactoryOf<KtAnimCompleteModule> g_animComplete("KtAnimCompleteModule");
 KtModuleFactoryOf<KtVideoModule> g_video("KtVideoModule");
@@ -40,7 +38,6 @@ KtModuleFactoryOf<KtUIRendererFenceModule> g_uiRendererFence("KtUIRendererFenceM
 KtModuleFactoryOf<KtDnetFileStreamerModule> g_dnetFileStreamer("KtDnetFileStreamerModule");
 KtModuleFactoryOf<KtAnimMorphemeModule> g_animMorpheme("KtAnimMorphemeModule");
 KtModuleFactoryOf<KtAnimAvatarModule> g_animAvatar("KtAnimAvatarModule");
-KtModuleFactoryOf<KtFlowModule> g_flow("KtFlowModule");
 KtModuleFactoryOf<KtAchievementsModule> g_achievements("KtAchievementsModule");
 KtModuleFactoryOf<GameModule> g_gameModule("GameModule");
 KtModuleFactoryOf<GameRenderModule> g_gameRenderModule("GameRenderModule");

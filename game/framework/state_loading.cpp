@@ -18,7 +18,7 @@ bool isUnloadMode(int32_t mode) {
 }
 } // namespace
 
-StateLoading::StateLoading(KtInternedName name) : GameFlowState(name) { g_loading = this; }
+StateLoading::StateLoading() : GameFlowState("StateLoading") { g_loading = this; }
 
 StateLoading::~StateLoading() {
   if (m_handlerAdded)
@@ -33,7 +33,7 @@ void StateLoading::setStep(int32_t step) {
   m_step = step;
 }
 
-int32_t StateLoading::enter() {
+int32_t StateLoading::enter(double) {
   UiFlowManager::instance().setPhase(UiFlowManager::kLoading);
   const int32_t mode = UiFlowManager::instance().flowMode;
   if (mode == UiFlowManager::kLoadRace) {
@@ -55,7 +55,7 @@ int32_t StateLoading::enter() {
   return 1;
 }
 
-int32_t StateLoading::update() {
+int32_t StateLoading::update(double) {
   if (m_step == kLoadingComplete) {
     const int32_t mode = UiFlowManager::instance().flowMode;
     if (isUnloadMode(mode)) return 2;
@@ -170,7 +170,7 @@ void StateLoading::stepUnload() {
   }
 }
 
-int32_t StateLoading::exit() {
+int32_t StateLoading::exit(double) {
   if (m_handlerAdded)
     UiEvents::removeHandler("loading_complete", UiEvents::Handler::fromMember(this, &StateLoading::onLoadingComplete));
   m_handlerAdded = false;

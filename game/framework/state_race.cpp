@@ -13,7 +13,7 @@ void StateRace::setStep(int32_t step) {
   m_step = step;
 }
 
-int32_t StateRace::enter() {
+int32_t StateRace::enter(double) {
   setStep(1);
   m_paused = m_pauseRequested = m_forcedPause = 0;
   UiFlowManager::instance().setPhase(UiFlowManager::kRace);
@@ -28,7 +28,7 @@ int32_t StateRace::enter() {
   return 1;
 }
 
-int32_t StateRace::exit() {
+int32_t StateRace::exit(double) {
   if (m_handlersAdded) {
     UiEvents::removeHandler("RacePause", UiEvents::Handler::fromMember(this, &StateRace::onRacePause));
     UiEvents::removeHandler("RaceUnpause", UiEvents::Handler::fromMember(this, &StateRace::onRaceUnpause));
@@ -141,7 +141,7 @@ void StateRace::runStep() {
   }
 }
 
-int32_t StateRace::update() {
+int32_t StateRace::update(double) {
   if (StateSuspendController* suspend = m_game->getStateSuspendController()) (void)suspend->update(0.0f);
   if (m_step == 11) {
     StateSuspendController* suspend = m_game->getStateSuspendController();

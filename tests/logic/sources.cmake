@@ -1,7 +1,15 @@
 # Test sources of kt_logic_tests, one a line, sorted.
 list(APPEND KT_LOGIC_TEST_SOURCES
+  logic/flow/test_flow_module.cpp
+  logic/flow/test_flow_state_machine.cpp
   logic/input/test_action_map_xml.cpp
   logic/input/test_input_binding.cpp
   logic/input/test_input_libraries.cpp
   logic/input/test_input_system.cpp
+  logic/script/test_script_binding.cpp
+  logic/script/test_script_component.cpp
+  logic/script/test_script_context.cpp
+  logic/script/test_script_coroutines.cpp
+  logic/script/test_script_environment.cpp
+  world/loading/kt_world_objects_fixture.cpp
 )

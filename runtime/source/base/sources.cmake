@@ -87,6 +87,7 @@ target_sources(kt_base PRIVATE
   source/base/module/kt_module_system_parse.cpp
   source/base/module/kt_module_thread.cpp
   source/base/module/kt_module_update_list.cpp
+  source/base/module/kt_script_host_module.cpp
   source/base/sync/kt_mutex.cpp
   source/base/sync/kt_mutex_object.cpp
   source/base/sync/kt_rw_lock.cpp

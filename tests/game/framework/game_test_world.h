@@ -81,6 +81,7 @@ public:
   // Unless the test made a database of its own (and so plays the loader's part) or asked to
   // wait, the game values count as loaded at once, as if the main data and overrides had come.
   KtErrorCode bootStarted() {
+    if (KtErrorCode code = startFlow()) return code;
     if (KtErrorCode code = system.findModule("WorldMsgDisp")->resolveModules(&system)) return code;
     if (KtErrorCode code = system.findModule("WorldMsgDisp")->initialise()) return code;
     if (KtErrorCode code = game->resolveModules(&system)) return code;
@@ -91,6 +92,16 @@ public:
       GameValueDatabase::instance()->getReadiness().complete(GameValueReadiness::kOverrides);
     }
     return code;
+  }
+  // The script system and the flow module, which the game registers its states with.
+  KtErrorCode startFlow() {
+    for (const char* name : {"ScriptSystem", "StateMachine"}) {
+      KtModule* module = system.findModule(name);
+      if (module == nullptr) continue;
+      if (KtErrorCode code = module->resolveModules(&system)) return code;
+      if (KtErrorCode code = module->initialise()) return code;
+    }
+    return 0;
   }
   void frame(double dt = 0.016, bool paused = false) {
     time.paused = paused ? 1 : 0;

@@ -1,6 +1,7 @@
 # Test sources of game_framework_tests, one a line, sorted.
 list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_application_states.cpp
+  game/framework/test_boot_script.cpp
   game/framework/test_database.cpp
   game/framework/test_game_data_stores.cpp
   game/framework/test_device_game_system.cpp

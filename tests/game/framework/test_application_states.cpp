@@ -7,6 +7,9 @@
 #include "framework/file_groups.h"
 #include "framework/game_application_states.h"
 #include "framework/game_service_stand_ins.h"
+#include "base/module/kt_find_module.h"
+#include "logic/flow/kt_flow_module.h"
+#include "logic/flow/kt_flow_state_machine.h"
 #include "framework/network/network_messaging.h"
 #include "framework/network/race_start_barrier.h"
 #include "support/kt_capture_log.h"
@@ -55,25 +58,26 @@ public:
       if (id == 6 || id == 8 || id == 9) continue;
       ASSERT_EQ(groups->findBatch(id)->add(&content[id]), 0);
     }
-    flow = static_cast<KtFlowModule*>(world.system.findModule("StateMachine"));
+    auto* module = ktFindModule<KtFlowModule>(&world.system, "StateMachine");
+    ASSERT_NE(module, nullptr);
+    flow = module->getStateMachine();
     ASSERT_NE(flow, nullptr);
-    ASSERT_EQ(flow->resolveModules(&world.system), 0);
     const std::string text = readSourceFile("data/system/flow.xml");
-    ASSERT_EQ(flow->loadFlow(text.data(), static_cast<uint32_t>(text.size())), 0);
+    ASSERT_EQ(flow->load(text.data(), static_cast<uint32_t>(text.size())), 0);
   }
   void TearDown() override {
-    if (flow != nullptr) flow->unloadFlow();
+    if (flow != nullptr) flow->reset();
     NetworkMessaging::install(nullptr);
     resetStandIns();
   }
   void frame() {
     world.frame();
-    flow->step();
+    flow->update(world.time.realDelta);
     if (hub != nullptr) hub->pump();
     ++frames;
   }
   std::string active() const {
-    KtFlowState* state = flow->getActiveState();
+    KtFlowState* state = flow->getActiveLeaf();
     return state != nullptr ? state->getName().c_str() : "";
   }
   // Runs frames until done answers true; false after limit frames.
@@ -113,7 +117,7 @@ public:
 
   InstantElement content[FileGroupSystem::kBatchCount];  // outlives the batches that point at it
   GameTestWorld world;
-  KtFlowModule* flow = nullptr;
+  KtFlowStateMachine* flow = nullptr;
   LoopbackNetworkHub* hub = nullptr;
   int frames = 0;
 };
@@ -303,34 +307,6 @@ TEST_F(FlowRun, TheBootWaitsForTheLowSpecWarningAndGoesOnOnceDismissed) {
   EXPECT_EQ(UiScript::pending(), 1u) << "nobody handles BootComplete yet";
   LowSpecWarning::s_dismissed = true;
   ASSERT_TRUE(reach("StateSetup"));
-}
-
-TEST(FlowAsset, MalformedFlowsAreRefusedWithTheirReason) {
-  KtFlowModule flow;
-  ASSERT_EQ(flow.registerStateFactory(KtInternedName::intern("StateApp"),
-                                      [](KtIAllocPool* pool, KtInternedName name) -> KtFlowState* {
-                                        return ktPoolNew<StateApp>(pool, name);
-                                      }),
-            0);
-  struct Case {
-    const char* text;
-    KtErrorCode code;
-  };
-  const Case cases[] = {
-      {"<notflow/>", KtErr::kMalformed},
-      {"<flow/>", KtErr::kMalformed},
-      {"<flow><state/></flow>", KtErr::kMalformed},
-      {"<flow><state name=\"Unknown\"/></flow>", KtErr::kNotFound},
-      {"<flow><state name=\"StateApp\"><transition number=\"9\" to=\"StateApp\"/></state></flow>", KtErr::kMalformed},
-      {"<flow><state name=\"StateApp\"/><state name=\"StateApp\"/></flow>", KtErr::kMalformed},
-      {"<flow><state name=\"StateApp\"/></flow>", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    KtCaptureLog log;
-    EXPECT_EQ(flow.loadFlow(c.text, static_cast<uint32_t>(std::strlen(c.text))), c.code);
-    EXPECT_EQ(flow.getActiveState() != nullptr, c.code == 0);
-  }
 }
 
 } // namespace

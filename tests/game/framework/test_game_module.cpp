@@ -6,6 +6,10 @@
 #include "framework/game_data_stores.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "game_test_world.h"
+
+#include "base/module/kt_find_module.h"
+#include "logic/flow/kt_flow_module.h"
+#include "logic/flow/kt_flow_state_machine.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -319,24 +323,27 @@ TEST(GameModuleStartUp, TheFiveApplicationStatesAreRegisteredWithTheStateMachine
   KtCaptureLog log;
   GameTestWorld world;
   ASSERT_EQ(world.start(), 0);
-  auto* machine = static_cast<KtFlowModule*>(world.system.findModule("StateMachine"));
+  ASSERT_EQ(world.startFlow(), 0);
+  auto* module = ktFindModule<KtFlowModule>(&world.system, "StateMachine");
+  ASSERT_NE(module, nullptr);
+  KtFlowStateMachine* machine = module->getStateMachine();
   ASSERT_NE(machine, nullptr);
   // A name already taken: reported (17) as the first failure, the other states still go in.
-  auto other = [](KtIAllocPool*, KtInternedName) -> KtFlowState* { return nullptr; };
-  ASSERT_EQ(machine->registerStateFactory(KtInternedName::intern("StateRace"), other), 0);
+  auto other = [](KtIAllocPool*) -> KtFlowState* { return nullptr; };
+  ASSERT_EQ(machine->registerState(KtInternedName::intern("StateRace"), other), 0);
   ASSERT_EQ(world.system.findModule("WorldMsgDisp")->resolveModules(&world.system), 0);
   ASSERT_EQ(world.system.findModule("WorldMsgDisp")->initialise(), 0);
   ASSERT_EQ(world.game->resolveModules(&world.system), 0);
   EXPECT_EQ(world.game->initialise(), KtErr::kAlreadyExists);
   EXPECT_TRUE(log.contains("cannot register the state StateRace"));
-  EXPECT_EQ(machine->getStateFactoryCount(), 5u);
+  EXPECT_EQ(machine->getRegisteredCount(), 5u);
   for (const char* name : {"StateApp", "StateBoot", "StateSetup", "StateLoading"}) {
-    KtFlowStateFactory factory = machine->findStateFactory(KtInternedName::intern(name));
+    KtFlowStateFactory factory = machine->findFactory(KtInternedName::intern(name));
     ASSERT_NE(factory, nullptr) << name;
-    KtFlowState* state = factory(testPool(), KtInternedName::intern(name));
+    KtFlowState* state = factory(testPool());
     ASSERT_NE(state, nullptr) << name;
     EXPECT_STREQ(state->getName().c_str(), name);
-    EXPECT_EQ(state->enter(), 1);
+    EXPECT_EQ(state->enter(0.016), 1);
     ktPoolDelete(testPool(), state);
   }
 }

@@ -7,6 +7,10 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/xml/kt_xml_walk.h"
 #include "game_test_world.h"
+#include "base/module/kt_find_module.h"
+#include "logic/flow/kt_flow_module.h"
+#include "logic/flow/kt_flow_state_machine.h"
+#include "logic/script/kt_script_asset.h"
 #include "../../storage/asset/kt_test_asset_factory.h"
 #include "kt_bundle_builder.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
@@ -168,6 +172,9 @@ public:
   }
   void TearDown() override {
     if (world.game != nullptr) (void)world.game->shutdown();
+    // The script system and the flow module leave the registry before the storage goes.
+    for (const char* name : {"StateMachine", "ScriptSystem"})
+      if (KtModule* module = world.system.findModule(name)) (void)module->shutdown();
     if (application != nullptr) (void)application->shutdown();
     (void)KtPath::setBundleResourcesFolder(savedResources.c_str());
     (void)KtPath::setDocumentsFolder(savedDocuments.c_str());
@@ -237,13 +244,17 @@ TEST_F(GameXmlAssets, AStandInFactoryKeepsTheTypeAndTheGameGoesOn) {
 }
 
 TEST_F(GameXmlAssets, TheSampleCommonBundleLoadsItsDocumentsThroughTheGamesFactory) {
-  // The bundle's boot script ("LUA~") is the script system's, stood in for here.
-  KtTestAssetFactory scripts(testPool());
-  ASSERT_EQ(storage->getAssetTypeRegistry()->registerAssetType(&scripts, ktFourCC("LUA~")), 0);
   ASSERT_EQ(world.bootStarted(), 0);
   KtAsyncRequest* request = nullptr;
   ASSERT_EQ(storage->getBundleLoader()->loadBundle(request, "common"), 0);
   ASSERT_EQ(run(request), 0);
+  // The boot chunk is the script system's, the application states' document the flow module's.
+  KtDSTAsset* boot = storage->findAsset(KtAssetGuid::fromU64(KtBundleBuilder::guidOf("common/boot")));
+  ASSERT_NE(boot, nullptr);
+  EXPECT_TRUE(KtObjectTypeInfo::isA(boot->getType(), &KtScriptAsset::s_typeInfo));
+  auto* flow = ktFindModule<KtFlowModule>(&world.system, "StateMachine");
+  ASSERT_NE(flow->getStateMachine()->getRoot(), nullptr);
+  EXPECT_STREQ(flow->getStateMachine()->getRoot()->getName().c_str(), "StateApp");
   struct Document {
     const char* name;
     const char* bytes;
@@ -270,8 +281,7 @@ TEST_F(GameXmlAssets, TheSampleCommonBundleLoadsItsDocumentsThroughTheGamesFacto
   (void)colours->reader.end();  // ending a walk early is allowed; nothing to check
   ASSERT_EQ(storage->getBundleLoader()->unloadBundle(request, "common"), 0);
   EXPECT_EQ(run(request), 0);
-  EXPECT_TRUE(scripts.live.empty());
-  EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("LUA~")), 0);
+  EXPECT_EQ(storage->findAsset(KtAssetGuid::fromU64(KtBundleBuilder::guidOf("common/boot"))), nullptr);
 }
 
 } // namespace

@@ -89,6 +89,9 @@ public:
   [[nodiscard]] KtErrorCode registerConsoleCommands();
 
   KtWorldLifetime* getWorldLifetime() const { return m_lifetime; }
+  // The partners scripts spawn and destroy objects through (null until resolved).
+  KtWorldObjectControlModule* getWorldObjectControl() const { return m_worldObjectControl; }
+  KtIAllocPool* getObjectBuilderPool() const { return m_pools.objectBuilder; }
   KtBundleSet* getManualBundles() const { return m_manualBundles; }
   KtBundleSet* getGlobalBundles() const { return m_globalBundles; }
   KtAssetGroupDirectory* getAssetGroups() const { return m_assetGroups; }
