@@ -15,8 +15,6 @@ KT_DEFINE_TYPE(KtDebugConsoleModule, "DebugConsole", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtScriptSystemModule, "ScriptSystem", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugOSDModule, "DebugOSD", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtScriptEnvironmentModule, "ScriptEnv", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtAnimModule, "Anim", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtAnimCompleteModule, "AnimComplete", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtVideoModule, "VideoModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtSystemEventsModule, "SystemEvents", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtUIModule, "UIModule", &KtModule::s_typeInfo);

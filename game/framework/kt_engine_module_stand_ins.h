@@ -5,6 +5,7 @@
 
 #include "base/module/kt_module.h"
 #include "base/text/kt_interned_name.h"
+#include "logic/animation/kt_anim_module.h"
 #include "platform/ios/kt_touch_device.h"
 #include "world/attachments/kt_attachment_system_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
@@ -50,8 +51,6 @@ KT_STAND_IN_MODULE(KtDebugConsoleModule);
 KT_STAND_IN_MODULE(KtScriptSystemModule);
 KT_STAND_IN_MODULE(KtDebugOSDModule);
 KT_STAND_IN_MODULE(KtScriptEnvironmentModule);
-KT_STAND_IN_MODULE(KtAnimModule);
-KT_STAND_IN_MODULE(KtAnimCompleteModule);
 KT_STAND_IN_MODULE(KtVideoModule);
 KT_STAND_IN_MODULE(KtSystemEventsModule);
 KT_STAND_IN_MODULE(KtUIModule);
