@@ -2,9 +2,11 @@
 // curves, targets and bindings compare names as small integers; and the animation allocator.
 #pragma once
 
+#include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class KtIAllocPool;
 
@@ -13,6 +15,14 @@ namespace KtAnimAllocator {
 KtIAllocPool* get();
 void set(KtIAllocPool* pool);
 } // namespace KtAnimAllocator
+
+// Appends to a vector that may still have no room and no limit (12 when it cannot grow).
+template <class T>
+[[nodiscard]] KtErrorCode ktAnimAppend(KtVector<T>& vector, const std::type_identity_t<T>& value) {
+  if (vector.maxCapacity() == 0)
+    if (KtErrorCode code = vector.setCapacity(4, KtVector<T>::kUnbounded)) return code;
+  return vector.append(value);
+}
 
 class KtAnimName {
 public:

@@ -45,7 +45,7 @@ KtErrorCode KtAnimTargetSet::setRowCount(uint32_t n) {
   while (m_rows.count() < n) {
     Row* row = ktPoolNew<Row>(m_allocator, m_allocator);
     if (row == nullptr) return KtError::setLast(KtErr::kNoMemory);
-    (void)m_rows.append(row);  // room reserved above
+    (void)ktAnimAppend(m_rows, row);  // room reserved above
   }
   return 0;
 }
@@ -72,14 +72,14 @@ KtErrorCode KtAnimTargetSet::addName(uint32_t row, const KtAnimName& name, uint3
     group = ktPoolNew<Group>(m_allocator, m_allocator);
     if (group == nullptr) return KtError::setLast(KtErr::kNoMemory);
     group->semantic = semantic;
-    if (KtErrorCode code = r.groups.append(group)) {
+    if (KtErrorCode code = ktAnimAppend(r.groups, group)) {
       ktPoolDelete(m_allocator, group);
       return code;
     }
   }
   for (const KtAnimName& n : group->names)
     if (n == name) return 0;
-  return group->names.append(name);
+  return ktAnimAppend(group->names, name);
 }
 
 KtErrorCode KtAnimTargetSet::addClip(uint32_t row, const KtAnimClip& clip) {
@@ -181,7 +181,7 @@ KtErrorCode KtAnimBinding::intern(KtAnimBinding*& out, const int32_t* slots, uin
       ktPoolDelete(pool, binding);
       return code;
     }
-    for (uint32_t i = 0; i < count; ++i) (void)binding->m_slots.append(slots[i]);  // room reserved above
+    for (uint32_t i = 0; i < count; ++i) (void)ktAnimAppend(binding->m_slots, slots[i]);  // room reserved above
   }
   binding->m_refCount.store(1, std::memory_order_relaxed);
   binding->m_next = g_bindings;
@@ -242,7 +242,7 @@ KtErrorCode KtAnimBindingSet::build(const KtAnimClip& clip, const KtAnimTargetSe
       KtAnimBinding* binding = nullptr;
       const KtAnimCurve* curve = clip.getCurve(i);
       KtErrorCode code = curve != nullptr ? KtAnimBinding::create(binding, *curve, set, r) : 0;
-      (void)m_bindings.append(binding);  // room reserved above
+      (void)ktAnimAppend(m_bindings, binding);  // room reserved above
       if (code != 0) return code;
     }
   return 0;

@@ -127,9 +127,9 @@ KtErrorCode KtMultiAnimEntry::build(const KtAnimClip& c, uint32_t maxFlags) {
 
 void KtMultiAnimEntry::attach(KtIPoseContainer* pose, bool camera, KtPropertyStore* store, const char* objectName) {
   detach();
-  if (pose != nullptr && poseTarget.rebuild(&targets, pose) == 0) (void)player.adapters.append(&poseTarget);
+  if (pose != nullptr && poseTarget.rebuild(&targets, pose) == 0) (void)ktAnimAppend(player.adapters, &poseTarget);
   if (camera && cameraTarget.rebuild(&targets, store, objectName) == 0 && cameraTarget.hasHandles())
-    (void)player.adapters.append(&cameraTarget);
+    (void)ktAnimAppend(player.adapters, &cameraTarget);
 }
 
 void KtMultiAnimEntry::detach() {
@@ -211,7 +211,7 @@ KtErrorCode KtAnimComponent::activate() {
     m_listening = true;
   m_entry.attach(m_model, m_camera != nullptr, m_module.getPlayerList().getPropertyStore(), m_objectName);
   if (m_hasHierModel && m_nodeTarget.rebuild(&m_entry.targets, m_module.getPlayerList().getPropertyStore(), m_objectName) == 0)
-    (void)m_entry.player.adapters.append(&m_nodeTarget);
+    (void)ktAnimAppend(m_entry.player.adapters, &m_nodeTarget);
   if (m_playing) start();
   KtErrorCode last = 0;
   if (m_events != nullptr) {

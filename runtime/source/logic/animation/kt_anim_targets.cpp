@@ -57,7 +57,7 @@ KtErrorCode KtAnimPoseTarget::rebuild(const KtAnimTargetSet* set, KtIPoseContain
   m_container = container;
   if (KtErrorCode code = m_rows.setCapacity(set->getRowCount(), set->getRowCount())) return code;
   for (uint32_t r = 0; r < set->getRowCount(); ++r) {
-    (void)m_rows.append(Row{});  // room reserved above
+    (void)ktAnimAppend(m_rows, Row{});  // room reserved above
     Row& row = m_rows[r];
     const uint32_t slots = set->getSlotCount(r);
     row.slotCount = slots;
@@ -145,7 +145,7 @@ KtErrorCode KtAnimHierModelTarget::rebuild(const KtAnimTargetSet* set, KtPropert
   for (uint32_t r = 0; r < set->getRowCount(); ++r) {
     auto* slots = ktPoolNew<KtVector<Slot>>(m_allocator, m_allocator);
     if (slots == nullptr) return KtError::setLast(KtErr::kNoMemory);
-    if (KtErrorCode code = m_rows.append(slots)) {
+    if (KtErrorCode code = ktAnimAppend(m_rows, slots)) {
       ktPoolDelete(m_allocator, slots);
       return code;
     }
@@ -160,11 +160,11 @@ KtErrorCode KtAnimHierModelTarget::rebuild(const KtAnimTargetSet* set, KtPropert
         Node n;
         if (store->getHandle(n.handle, objectName, path, KtPropertyHandle::kWrite) != 0)
           KtLog::outputArgs("ENGINE", "animation: %s has no node property %s\n", objectName, path);
-        if (KtErrorCode code = m_nodes.append(n)) return code;
-        if (KtErrorCode code = names.append(name)) return code;
+        if (KtErrorCode code = ktAnimAppend(m_nodes, n)) return code;
+        if (KtErrorCode code = ktAnimAppend(names, name)) return code;
         node = static_cast<int32_t>(m_nodes.count() - 1);
       }
-      if (KtErrorCode code = slots->append(Slot{node, set->getSlotSemantic(r, s)})) return code;
+      if (KtErrorCode code = ktAnimAppend(*slots, Slot{node, set->getSlotSemantic(r, s)})) return code;
     }
   }
   return 0;
