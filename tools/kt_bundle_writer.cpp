@@ -1,7 +1,8 @@
 // kt_bundle_writer <manifest> <bundle root> <dependency file>: makes the bundle directories a
 // manifest describes and the "bundledependencies" file. Manifest lines:
 //   bundle <name>
-//   asset <name or 0xguid> <type> <section> [align=N] [data=TEXT] [file=PATH] [info=TEXT] [dep=NAME]...
+//   asset <name or 0xguid> <type> <section> [align=N] [data=TEXT] [file=PATH] [info=TEXT] [infofile=PATH]
+//         [dep=NAME]...
 //   depends <bundle> <dependency>
 // '#' starts a comment line; a name's identifier is the MD5-based one the engine uses.
 #include "kt_bundle_builder.h"
@@ -45,6 +46,7 @@ bool parseAsset(std::istringstream& words, const std::string& base, KtBundleAsse
     else if (key == "info") asset.info = KtBundleBuilder::bytes(value);
     else if (key == "dep") asset.dependencies.push_back(guidOf(value));
     else if (key == "file" && readFile(base + value, asset.data)) continue;
+    else if (key == "infofile" && readFile(base + value, asset.info)) continue;
     else {
       error = "bad option " + option;
       return false;

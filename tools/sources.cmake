@@ -22,3 +22,6 @@ add_custom_command(OUTPUT ${KT_SAMPLE_VOLUME}
   DEPENDS kt_volume_writer ${KT_SAMPLE_DATA_FILES}
   COMMENT "Making the sample data volume ios_000.qvf")
 add_custom_target(kt_sample_volume ALL DEPENDS ${KT_SAMPLE_VOLUME})
+# The animation assets' writer borrows the package builder's test-support writer.
+kt_add_tool(kt_anim_pack SOURCES kt_anim_pack.cpp AREAS kt_base LIBS kt_bundle_builder)
+target_include_directories(kt_anim_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -37,7 +37,6 @@ KtModuleFactoryOf<KtUIModule> g_ui("KtUIModule");
 KtModuleFactoryOf<KtUIRendererFenceModule> g_uiRendererFence("KtUIRendererFenceModule");
 KtModuleFactoryOf<KtDnetFileStreamerModule> g_dnetFileStreamer("KtDnetFileStreamerModule");
 KtModuleFactoryOf<KtAnimMorphemeModule> g_animMorpheme("KtAnimMorphemeModule");
-KtModuleFactoryOf<KtAnimAvatarModule> g_animAvatar("KtAnimAvatarModule");
 KtModuleFactoryOf<KtFlowModule> g_flow("KtFlowModule");
 KtModuleFactoryOf<KtAchievementsModule> g_achievements("KtAchievementsModule");
 KtModuleFactoryOf<GameModule> g_gameModule("GameModule");

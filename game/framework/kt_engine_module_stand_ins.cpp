@@ -21,7 +21,6 @@ KT_DEFINE_TYPE(KtUIModule, "UIModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtUIRendererFenceModule, "UIRendererFence", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDnetFileStreamerModule, "DnetFileStreamer", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimMorphemeModule, "Morpheme", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtAnimAvatarModule, "AnimAvatar", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtFlowModule, "StateMachine", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAchievementsModule, "Achievements", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(GameInputSystemModule, "GameInput", &KtInputSystemModule::s_typeInfo);

@@ -5,6 +5,7 @@
 
 #include "base/module/kt_module.h"
 #include "base/text/kt_interned_name.h"
+#include "logic/animation/kt_anim_avatar_module.h"
 #include "logic/animation/kt_anim_module.h"
 #include "platform/ios/kt_touch_device.h"
 #include "world/attachments/kt_attachment_system_module.h"
@@ -57,7 +58,6 @@ KT_STAND_IN_MODULE(KtUIModule);
 KT_STAND_IN_MODULE(KtUIRendererFenceModule);
 KT_STAND_IN_MODULE(KtDnetFileStreamerModule);
 KT_STAND_IN_MODULE(KtAnimMorphemeModule);
-KT_STAND_IN_MODULE(KtAnimAvatarModule);
 KT_STAND_IN_MODULE(KtAchievementsModule);
 // The input module ("InputSystem") until the input system lands: the engine's module (whose
 // saved state world saves hold) whose single-threaded update runs the touch device, which

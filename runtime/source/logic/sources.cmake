@@ -1,6 +1,7 @@
 # Sources of kt_logic, one a line, sorted.
 target_sources(kt_logic PRIVATE
   source/logic/animation/kt_anim_assets.cpp
+  source/logic/animation/kt_anim_avatar_module.cpp
   source/logic/animation/kt_anim_binding.cpp
   source/logic/animation/kt_anim_clip.cpp
   source/logic/animation/kt_anim_components.cpp

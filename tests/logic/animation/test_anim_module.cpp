@@ -8,6 +8,7 @@
 #include "base/text/kt_hash.h"
 #include "base/thread/kt_thread.h"
 #include "logic/animation/kt_anim_assets.h"
+#include "logic/animation/kt_anim_avatar_module.h"
 #include "logic/animation/kt_anim_clip.h"
 #include "logic/animation/kt_anim_components.h"
 #include "logic/animation/kt_anim_module.h"
@@ -23,6 +24,7 @@
 #include "world/standin/kt_event_component.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -531,4 +533,30 @@ TEST_F(AnimComponents, APausedGameStillAnimatesOnTheRealTimeStep) {
   EXPECT_FLOAT_EQ(anim->getEntry().output.values[0], 2.0f);
 }
 
+} // namespace
+
+namespace {
+TEST(AnimAvatar, AnAssetKeepsItsTwoWordsAndDestroyingFreesOnlyTheObject) {
+  KtDSTAssetTypeRegistry registry(heap());
+  KtAnimAvatarModule module;
+  ASSERT_EQ(module.initialiseWith(&registry, nullptr), 0);
+  EXPECT_EQ(KtAnimAvatarModule::getInstance(), &module);
+  KtAssetTypeCode code = 0;
+  std::memcpy(&code, "AVTA", 4);
+  ASSERT_EQ(registry.findFactory(code), module.getFactory());
+  std::vector<uint8_t> payload(40, 0x5a);
+  const KtDSTDataBuffer block{payload.data(), 37};
+  const KtAssetGuid guid = KtAssetGuid::fromU64(7);
+  auto* asset = static_cast<KtAnimAvatarAsset*>(registry.createAsset(code, &guid, &block, nullptr, nullptr));
+  ASSERT_NE(asset, nullptr);
+  EXPECT_EQ(asset->data, payload.data());
+  EXPECT_EQ(asset->size, 37u);
+  registry.destroyAsset(code, &guid, asset);
+  EXPECT_EQ(payload[36], 0x5a) << "the payload stays the caller's";
+  EXPECT_EQ(module.shutdown(), 0);
+  EXPECT_EQ(registry.findFactory(code), nullptr);
+  KtCaptureLog log;
+  KtAnimAvatarModule orphan;
+  EXPECT_EQ(orphan.initialiseWith(nullptr, nullptr), KtErr::kMissingObject);
+}
 } // namespace

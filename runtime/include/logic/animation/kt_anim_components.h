@@ -39,8 +39,8 @@ struct KtMultiAnimEntry {
   // Pose and camera adapters for the object's model and camera (either may be absent).
   void attach(KtIPoseContainer* pose, bool camera, KtPropertyStore* store, const char* objectName);
   void detach();
-  // Fires each text key the clip time passes, once a pass; eventOf names a key's event.
-  void fireTextEvents(float dt, KtEventComponent* events, int32_t entryNumber);
+  // Fires each text key the clip time passes, once a pass, and logs it under the object's name.
+  void fireTextEvents(float dt, KtEventComponent* events, const char* objectName);
   void clearFired();
   void restart();
 

@@ -147,7 +147,7 @@ void KtMultiAnimEntry::restart() {
   timeline.playing = true;
 }
 
-void KtMultiAnimEntry::fireTextEvents(float dt, KtEventComponent* events, int32_t entryNumber) {
+void KtMultiAnimEntry::fireTextEvents(float dt, KtEventComponent* events, const char* objectName) {
   if (firedCount == 0 || !timeline.playing) return;
   const float x = timeline.clipTime + dt;
   if (lastEventTime > x) clearFired();  // the clip wrapped: its keys fire again
@@ -155,14 +155,13 @@ void KtMultiAnimEntry::fireTextEvents(float dt, KtEventComponent* events, int32_
   for (uint32_t k = 0; k < firedCount; ++k) {
     if (fired[k] != 0 || !(ch.times[k] < x)) continue;
     fired[k] = 1;
-    if (events == nullptr) continue;
-    if (entryNumber < 0) {
-      events->fire(KtHash::djb2(ch.texts[k]));
-    } else {
-      char name[256];
-      (void)KtString::format(name, sizeof(name), "a%d%s", entryNumber + 1, ch.texts[k]);  // cut texts fire cut names
-      events->fire(KtHash::djb2(name));
-    }
+    char name[256];
+    if (entryIndex < 0)
+      (void)KtString::copyBounded(name, ch.texts[k], sizeof(name));
+    else
+      (void)KtString::format(name, sizeof(name), "a%d%s", entryIndex + 1, ch.texts[k]);  // cut texts fire cut names
+    KtLog::outputArgs("ENGINE", "animation %s: text key \"%s\" at %.3f\n", objectName, name, ch.times[k]);
+    if (events != nullptr) events->fire(KtHash::djb2(entryIndex < 0 ? ch.texts[k] : name));
   }
   lastEventTime = x;
 }
@@ -262,7 +261,7 @@ void KtAnimComponent::onEvent(uint32_t eventId) {
 }
 
 void KtAnimComponent::onTime(double dt) {
-  if (m_registered) m_entry.fireTextEvents(static_cast<float>(dt), m_events, -1);
+  if (m_registered) m_entry.fireTextEvents(static_cast<float>(dt), m_events, m_objectName);
 }
 
 KtMultiAnimComponent::~KtMultiAnimComponent() {
@@ -401,7 +400,7 @@ void KtMultiAnimComponent::onStopEvent(uint32_t) {
 void KtMultiAnimComponent::onTime(double dt) {
   KtMultiAnimEntry* e = m_entries[m_current];
   if (e == nullptr || !m_playing) return;
-  e->fireTextEvents(static_cast<float>(dt), m_events, static_cast<int32_t>(m_current));
+  e->fireTextEvents(static_cast<float>(dt), m_events, m_objectName);
   const KtAnimTimeline& t = e->timeline;
   if (t.loopCount == 0 || !(t.elapsed > t.duration * static_cast<float>(t.loopCount))) return;
   const uint32_t finished = m_current;
