@@ -75,21 +75,27 @@ template <class Interpolate, class WriteKey>
 void forEachBound(const KtAnimChannel* channels, uint32_t count, const KtAnimBinding* binding, float t,
                   KtAnimCurveOutput& out, Interpolate interpolate, WriteKey writeKey) {
   if (binding == nullptr) return;
+  // held in locals: without strict aliasing every float store would reload them
   const int32_t* slots = binding->getSlots();
   const uint32_t n = binding->getSlotCount() < count ? binding->getSlotCount() : count;
+  float* const outValues = out.values;
+  float* const outWeights = out.weights;
+  const uint32_t slotCount = out.slotCount;
   for (uint32_t i = 0; i < n; ++i) {
     const int32_t s = slots[i];
-    if (s < 0 || static_cast<uint32_t>(s) >= out.slotCount) continue;
+    if (s < 0 || static_cast<uint32_t>(s) >= slotCount) continue;
     const KtAnimChannel& ch = channels[i];
-    out.weights[s] = 1.0f;
-    if (ch.keyCount == 0) continue;
-    float* values = out.values + 4 * s;
-    if (ch.keyCount == 1) {
+    const uint32_t keyCount = ch.keyCount;
+    outWeights[s] = 1.0f;
+    if (keyCount == 0) continue;
+    float* values = outValues + 4 * s;
+    if (keyCount == 1) {
       writeKey(ch, values, 0);
       continue;
     }
-    const uint32_t lo = findSegment(ch.times, ch.keyCount, t);
-    interpolate(ch, values, lo, segmentParameter(ch.times, lo, t));
+    const float* times = ch.times;
+    const uint32_t lo = findSegment(times, keyCount, t);
+    interpolate(ch, values, lo, segmentParameter(times, lo, t));
   }
 }
 } // namespace
@@ -274,9 +280,13 @@ void KtAnimCurveLinearVector4::evaluate(const KtAnimBinding* binding, float t, K
   forEachBound(
       m_channels, m_channelCount, binding, t, output,
       [](const KtAnimChannel& ch, float* v, uint32_t lo, float u) {
-        const float* a = static_cast<const float*>(ch.keys) + 4 * lo;
-        const float* b = a + 4;
-        for (uint32_t c = 0; c < 4; ++c) v[c] = a[c] * (1.0f - u) + b[c] * u;
+        const float* k = static_cast<const float*>(ch.keys) + 4 * lo;
+        const float a0 = k[0], a1 = k[1], a2 = k[2], a3 = k[3], b0 = k[4], b1 = k[5], b2 = k[6], b3 = k[7];
+        const float r = 1.0f - u;
+        v[0] = a0 * r + b0 * u;
+        v[1] = a1 * r + b1 * u;
+        v[2] = a2 * r + b2 * u;
+        v[3] = a3 * r + b3 * u;
       },
       writeKey4);
 }
@@ -285,9 +295,9 @@ void KtAnimCurveSlerpQuaternion::evaluate(const KtAnimBinding* binding, float t,
   forEachBound(
       m_channels, m_channelCount, binding, t, output,
       [](const KtAnimChannel& ch, float* v, uint32_t lo, float u) {
-        const float* a = static_cast<const float*>(ch.keys) + 4 * lo;
-        const float* b = a + 4;
-        const float d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+        const float* k = static_cast<const float*>(ch.keys) + 4 * lo;
+        const float a0 = k[0], a1 = k[1], a2 = k[2], a3 = k[3], b0 = k[4], b1 = k[5], b2 = k[6], b3 = k[7];
+        const float d = a0 * b0 + a1 * b1 + a2 * b2 + a3 * b3;
         float w0 = 1.0f - u, w1 = u;
         if (d < 0.999f) {
           // q1 is not negated for a negative dot: the data keeps its quaternions on one side
@@ -296,7 +306,10 @@ void KtAnimCurveSlerpQuaternion::evaluate(const KtAnimBinding* binding, float t,
           w0 = polySin((1.0f - u) * theta) * inv;
           w1 = polySin(u * theta) * inv;
         }
-        for (uint32_t c = 0; c < 4; ++c) v[c] = w0 * a[c] + w1 * b[c];
+        v[0] = w0 * a0 + w1 * b0;
+        v[1] = w0 * a1 + w1 * b1;
+        v[2] = w0 * a2 + w1 * b2;
+        v[3] = w0 * a3 + w1 * b3;
       },
       writeKey4);
 }
