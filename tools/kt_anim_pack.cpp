@@ -7,7 +7,8 @@
 //   text <channel name> <time>:<text, '_' for a space> ...              (to the last strings)
 //   clip <base> <clip name> [packets=<asset>,...] [strings=<asset>,...]
 //   set <base> <clip asset>,...
-// Assets are named as in the bundle manifest; their identifiers are the engine's name hashes.
+// Assets are named as in the bundle manifest (their identifiers are the engine's name hashes) or
+// by a 0x identifier.
 #include "kt_anim_pack_builder.h"
 #include "kt_bundle_builder.h"
 
@@ -28,7 +29,10 @@ std::vector<uint64_t> guidsOf(const std::string& list) {
   std::vector<uint64_t> out;
   std::stringstream words(list);
   for (std::string name; std::getline(words, name, ',');)
-    if (!name.empty()) out.push_back(KtBundleBuilder::guidOf(name));
+    if (name.rfind("0x", 0) == 0)
+      out.push_back(std::strtoull(name.c_str(), nullptr, 16));
+    else if (!name.empty())
+      out.push_back(KtBundleBuilder::guidOf(name));
   return out;
 }
 

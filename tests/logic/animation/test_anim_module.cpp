@@ -560,3 +560,39 @@ TEST(AnimAvatar, AnAssetKeepsItsTwoWordsAndDestroyingFreesOnlyTheObject) {
   EXPECT_EQ(orphan.initialiseWith(nullptr, nullptr), KtErr::kMissingObject);
 }
 } // namespace
+
+namespace {
+TEST(SkeletonPoses, LocalAndModelTransformsAreInversesAndBoneMapsMatchByName) {
+  TestPose model({"root", "Spine", "head"});
+  KtSkeletonPose pose(heap());
+  ASSERT_EQ(pose.bind(&model.skeleton), 0);
+  pose.resetToBindPose();
+  EXPECT_EQ(pose.flags, KtSkeletonPose::kLocalValid);
+  KtBoneTransform* local = pose.getLocalTransforms();
+  local[0].translation = {1, 2, 3, 0};
+  local[0].rotation = KtAnimTargetMath::fromAngles(0.0f, 0.0f, 1.5707964f);
+  local[1].translation = {1, 0, 0, 0};
+  local[1].scale = {2, 2, 2, 0};
+  pose.updateWorldMatrices();
+  const KtBoneTransform spine = pose.getModelTransforms()[1];
+  EXPECT_NEAR(spine.translation.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(spine.translation.y, 3.0f, 1e-5f) << "the parent's quarter turn about z carries x to y";
+  const KtBoneTransform before[3] = {local[0], local[1], local[2]};
+  pose.flags = KtSkeletonPose::kModelValid;  // model space written, locals stale
+  pose.computeLocalTransforms();
+  for (int b = 0; b < 3; ++b) {
+    EXPECT_NEAR(local[b].translation.x, before[b].translation.x, 1e-5f) << b;
+    EXPECT_NEAR(local[b].translation.y, before[b].translation.y, 1e-5f) << b;
+    EXPECT_NEAR(local[b].rotation.w, before[b].rotation.w, 1e-5f) << b;
+    EXPECT_NEAR(local[b].scale.x, before[b].scale.x, 1e-5f) << b;
+  }
+  TestPose other({"HEAD", "tail", "spine"});
+  KtSkeletonBoneMap map(heap());
+  ASSERT_EQ(map.build(&model.skeleton, &other.skeleton), 0);
+  EXPECT_EQ(map.getFirstIndex(0), 2);
+  EXPECT_EQ(map.getFirstIndex(1), -1);
+  EXPECT_EQ(map.getFirstIndex(2), 1);
+  EXPECT_EQ(map.getFirstIndex(3), -1);
+  EXPECT_EQ(map.getSecondIndex(2), 0);
+}
+} // namespace

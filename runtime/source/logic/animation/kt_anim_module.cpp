@@ -259,6 +259,8 @@ KtErrorCode KtAnimModule::shutdown() {
   m_players.~KtAnimPlayerList();
   new (&m_players) KtAnimPlayerList(m_setup.pool);
   unregisterAssetFactories();
+  // names and bindings keep the pool they came from; new ones go to the default pool
+  if (KtAnimAllocator::get() == m_setup.pool) KtAnimAllocator::set(nullptr);
   const KtErrorCode code = m_setup.registry == nullptr ? KtError::setLast(KtErr::kMissingObject) : 0;
   m_initialised = false;
   m_setup = Setup{};
