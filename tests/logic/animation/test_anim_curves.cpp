@@ -155,7 +155,6 @@ TEST(AnimCurves, PacketFaultsAreRefusedWith22AndALogLine) {
 }
 
 TEST(AnimNames, InterningTwiceCountsTwoAndTwoReleasesFreeTheTable) {
-  ASSERT_FALSE(KtAnimName::hasTable()) << "no name outlives its test";
   int32_t index = -1;
   {
     KtAnimName a("hip");

@@ -596,3 +596,19 @@ TEST(SkeletonPoses, LocalAndModelTransformsAreInversesAndBoneMapsMatchByName) {
   EXPECT_EQ(map.getSecondIndex(2), 0);
 }
 } // namespace
+
+namespace {
+TEST(AnimModuleSetUp, WithoutAStorageSystemInitialiseAnswers14AndCompleteWithoutJobsDoesNothing) {
+  KtCaptureLog log;
+  KtAnimModule module;
+  KtAnimModule::Setup setup;
+  setup.pool = heap();
+  EXPECT_EQ(module.initialiseWith(setup), KtErr::kMissingObject);
+  EXPECT_TRUE(log.contains("no storage system"));
+  KtAnimCompleteModule complete;
+  complete.setAnimModule(&module);
+  EXPECT_EQ(complete.update(KtFrameTime{}), 0);
+  EXPECT_FALSE(module.getPlayerList().areJobsPending());
+  (void)module.shutdown();
+}
+} // namespace
