@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -86,6 +88,101 @@ TEST(AnimKit, ARegisteredObjectLivesUntilItsLastReferenceGoes) {
   EXPECT_EQ(KtAnimKit::findObject(41), nullptr);
   EXPECT_EQ(KtAnimKit::getObjectCount(), before);
   EXPECT_EQ(KtAnimKit::addRef(41), 0u);
+}
+
+
+void* hookAlloc(uint64_t size) { return std::malloc(size); }
+void* hookAllocAligned(uint64_t size, uint32_t alignment) {
+  return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+void hookFree(void* block) { std::free(block); }
+void* hookCopy(void* to, const void* from, uint64_t size) { return std::memcpy(to, from, size); }
+uint64_t hookUsable(void*) { return 0; }
+
+TEST(AnimKit, StartsOnlyWithAllSevenHooksAndAllocatesThroughThem) {
+  KtAnimKit::MemoryHooks hooks{hookAlloc, hookAllocAligned, hookAlloc, hookFree, hookCopy, hookCopy, hookUsable};
+  KtAnimKit::MemoryHooks partial = hooks;
+  partial.usableSize = nullptr;
+  {
+    KtCaptureLog log;
+    EXPECT_EQ(KtAnimKit::start(partial), KtErr::kInvalid);
+    EXPECT_TRUE(log.contains("seven memory hooks"));
+  }
+  EXPECT_EQ(KtAnimKit::allocate(16, 16), nullptr) << "not started";
+  ASSERT_EQ(KtAnimKit::start(hooks), 0);
+  EXPECT_EQ(KtAnimKit::start(hooks), KtErr::kAlreadyStarted);
+  void* block = KtAnimKit::allocate(100, 64);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
+  KtAnimKit::freeBlock(block);
+  KtAnimKit::stop();
+  EXPECT_FALSE(KtAnimKit::isStarted());
+}
+
+TEST(AnimKit, FastHeapHandsOutAlignedBlocksUntilItsArenaIsSpent) {
+  alignas(16) uint8_t arena[64];
+  KtAnimKit::FastHeap heap;
+  heap.init(arena, sizeof arena);
+  EXPECT_EQ(heap.allocate(3, 1), arena);
+  EXPECT_EQ(heap.allocate(8, 16), arena + 16);
+  EXPECT_EQ(heap.allocate(40, 4), arena + 24);
+  EXPECT_EQ(heap.allocate(1, 1), nullptr) << "spent";
+  EXPECT_EQ(heap.allocate(~uint64_t{0}, 1), nullptr);
+  heap.reset();
+  EXPECT_EQ(heap.allocate(64, 16), arena);
+}
+
+// A lookup of {id, name, format} records as the tools write it.
+std::vector<uint32_t> lookupOf(const std::vector<std::array<const char*, 2>>& animations) {
+  std::vector<uint8_t> strings;
+  std::vector<uint32_t> words = {KtAnimKit::kLookupMagic, uint32_t(animations.size())};
+  const uint32_t base = uint32_t(8 + 12 * animations.size());
+  for (size_t i = 0; i < animations.size(); ++i) {
+    words.push_back(uint32_t(100 + i));
+    for (const char* s : animations[i]) {
+      words.push_back(base + uint32_t(strings.size()));
+      strings.insert(strings.end(), s, s + std::strlen(s) + 1);
+    }
+  }
+  while (strings.size() % 4 != 0) strings.push_back(0);
+  const size_t at = words.size();
+  words.resize(at + strings.size() / 4);
+  std::memcpy(words.data() + at, strings.data(), strings.size());
+  return words;
+}
+
+TEST(AnimKit, AnimationLookupGivesIdsByNameAndFormatsById) {
+  std::vector<uint32_t> lookup = lookupOf({{"idle", "clip"}, {"hop", "null"}});
+  const auto prepare = KtAnimKit::findPrepareFunction(KtAnimKit::kTypeAnimationLookup);
+  ASSERT_NE(prepare, nullptr);
+  EXPECT_EQ(KtAnimKit::findPrepareFunction(7), nullptr) << "a type the runtime cannot prepare";
+  ASSERT_EQ(prepare(lookup.data(), uint32_t(lookup.size() * 4)), 0);
+  uint32_t id = 0;
+  ASSERT_EQ(KtAnimKit::findAnimationId(lookup.data(), "hop", &id), 0);
+  EXPECT_EQ(id, 101u);
+  EXPECT_STREQ(KtAnimKit::findAnimationFormat(lookup.data(), 100), "clip");
+  EXPECT_EQ(KtAnimKit::findAnimationId(lookup.data(), "run", &id), KtErr::kNotFound);
+  EXPECT_EQ(KtAnimKit::findAnimationFormat(lookup.data(), 7), nullptr);
+}
+
+TEST(AnimKit, LookupsThatPointOutsideThemselvesAreRefusedWith22) {
+  const std::vector<uint32_t> good = lookupOf({{"idle", "clip"}});
+  std::vector<uint32_t> wrongMagic = good, manyRecords = good, nameOutside = good, unterminated = good;
+  wrongMagic[0] ^= 1;
+  manyRecords[1] = 0x40000000;
+  nameOutside[3] = 4096;
+  std::memset(reinterpret_cast<uint8_t*>(unterminated.data()) + unterminated[4], 'x',
+              unterminated.size() * 4 - unterminated[4]);
+  const std::pair<const char*, std::vector<uint32_t>> cases[] = {{"another magic", wrongMagic},
+                                                                 {"more records than bytes", manyRecords},
+                                                                 {"a name past the end", nameOutside},
+                                                                 {"a format never terminated", unterminated}};
+  const auto prepare = KtAnimKit::findPrepareFunction(KtAnimKit::kTypeAnimationLookup);
+  for (auto [what, bytes] : cases) {
+    KtCaptureLog log;
+    EXPECT_EQ(prepare(bytes.data(), uint32_t(bytes.size() * 4)), KtErr::kInvalid) << what;
+    EXPECT_TRUE(log.contains("animation kit")) << what;
+  }
 }
 
 } // namespace

@@ -91,3 +91,104 @@ uint32_t KtAnimKit::getObjectCount() {
   for (const Object& o : g_objects) n += o.refs != 0 ? 1 : 0;
   return n;
 }
+
+namespace {
+KtAnimKit::MemoryHooks g_hooks;
+bool g_started = false;
+
+struct LookupRecord {
+  uint32_t id, name, format;
+};
+
+const LookupRecord* lookupRecords(const void* lookup, uint32_t* count) {
+  const auto* bytes = static_cast<const uint8_t*>(lookup);
+  *count = wordAt(bytes, 4);
+  return reinterpret_cast<const LookupRecord*>(bytes + 8);
+}
+
+// A string at offset inside size bytes, terminated before their end.
+bool stringInside(const uint8_t* data, uint32_t size, uint32_t offset) {
+  return offset < size && std::memchr(data + offset, 0, size - offset) != nullptr;
+}
+
+KtErrorCode prepareLookup(void* data, uint32_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  KT_FAIL_IF(data == nullptr || size < 8 || wordAt(bytes, 0) != KtAnimKit::kLookupMagic, KtErr::kInvalid,
+             "animation kit: a %u-byte block is no animation lookup", size);
+  const uint32_t count = wordAt(bytes, 4);
+  KT_FAIL_IF(count > (size - 8) / sizeof(LookupRecord), KtErr::kInvalid,
+             "animation kit: %u lookup records pass the lookup's %u bytes", count, size);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t at = 8 + uint64_t{i} * sizeof(LookupRecord);
+    KT_FAIL_IF(!stringInside(bytes, size, wordAt(bytes, at + 4)) || !stringInside(bytes, size, wordAt(bytes, at + 8)),
+               KtErr::kInvalid, "animation kit: lookup record %u names a string outside the lookup", i);
+  }
+  return 0;
+}
+} // namespace
+
+KtErrorCode KtAnimKit::start(const MemoryHooks& h) {
+  KT_FAIL_IF(!h.allocate || !h.allocateAligned || !h.allocateOther || !h.free || !h.copy || !h.copyOther ||
+                 !h.usableSize,
+             KtErr::kInvalid, "animation kit: started without all seven memory hooks");
+  if (g_started) return KtError::setLast(KtErr::kAlreadyStarted);
+  g_hooks = h;
+  g_started = true;
+  return 0;
+}
+
+void KtAnimKit::stop() {
+  g_hooks = MemoryHooks{};
+  g_started = false;
+}
+
+bool KtAnimKit::isStarted() { return g_started; }
+
+void* KtAnimKit::allocate(uint64_t size, uint32_t alignment) {
+  return g_started ? g_hooks.allocateAligned(size, alignment) : nullptr;
+}
+
+void KtAnimKit::freeBlock(void* block) {
+  if (g_started && block != nullptr) g_hooks.free(block);
+}
+
+void KtAnimKit::FastHeap::init(void* arena, uint64_t size) {
+  m_arena = static_cast<uint8_t*>(arena);
+  m_size = arena != nullptr ? size : 0;
+  m_used = 0;
+}
+
+void* KtAnimKit::FastHeap::allocate(uint64_t size, uint32_t alignment) {
+  const uintptr_t base = reinterpret_cast<uintptr_t>(m_arena);
+  const uint64_t mask = alignment > 1 ? alignment - 1 : 0;
+  const uint64_t start = ((base + m_used + mask) & ~mask) - base;
+  if (m_arena == nullptr || start > m_size || size > m_size - start) return nullptr;
+  m_used = start + size;
+  return m_arena + start;
+}
+
+KtAnimKit::PrepareFunction KtAnimKit::findPrepareFunction(uint32_t type) {
+  switch (type) {
+  case kTypeAnimationLookup: return prepareLookup;
+  default: return nullptr;
+  }
+}
+
+KtErrorCode KtAnimKit::findAnimationId(const void* lookup, const char* name, uint32_t* id) {
+  uint32_t count = 0;
+  const LookupRecord* records = lookupRecords(lookup, &count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (std::strcmp(static_cast<const char*>(lookup) + records[i].name, name) == 0) {
+      *id = records[i].id;
+      return 0;
+    }
+  return KtErr::kNotFound;
+}
+
+const char* KtAnimKit::findAnimationFormat(const void* lookup, uint32_t id) {
+  uint32_t count = 0;
+  const LookupRecord* records = lookupRecords(lookup, &count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (records[i].id == id) return static_cast<const char*>(lookup) + records[i].format;
+  return nullptr;
+}
