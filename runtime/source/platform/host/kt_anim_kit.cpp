@@ -1,6 +1,8 @@
 // The animation kit stand-in's registry and bundle reader.
 #include "platform/host/kt_anim_kit.h"
 
+#include "platform/host/kt_anim_kit_network.h"
+
 #include "base/core/kt_log.h"
 #include "base/sync/kt_mutex.h"
 
@@ -169,6 +171,7 @@ void* KtAnimKit::FastHeap::allocate(uint64_t size, uint32_t alignment) {
 
 KtAnimKit::PrepareFunction KtAnimKit::findPrepareFunction(uint32_t type) {
   switch (type) {
+  case kTypeNetworkDefinition: return prepareNetworkDefinition;
   case kTypeAnimationLookup: return prepareLookup;
   default: return nullptr;
   }
