@@ -7,6 +7,7 @@ target_sources(kt_logic PRIVATE
   source/logic/animation/kt_anim_components.cpp
   source/logic/animation/kt_anim_curve.cpp
   source/logic/animation/kt_anim_module.cpp
+  source/logic/animation/kt_anim_morpheme_assets.cpp
   source/logic/animation/kt_anim_morpheme_network.cpp
   source/logic/animation/kt_anim_name.cpp
   source/logic/animation/kt_anim_targets.cpp

@@ -96,3 +96,25 @@ constexpr uint32_t kLookupMagic = 0x4B4C414Bu;  // "KALK"
 const char* findAnimationFormat(const void* lookup, uint32_t id);
 
 } // namespace KtAnimKit
+
+namespace KtAnimKit {
+
+// An animation format by name: prepare makes a payload usable in place (22 when it is not of the
+// format), unprepare marks it no longer prepared.
+struct AnimationFormat {
+  const char* name = nullptr;
+  KtErrorCode (*prepare)(void* payload) = nullptr;
+  void (*unprepare)(void* payload) = nullptr;
+};
+constexpr uint32_t kMaxFormats = 8;
+// 17 when the name is taken, 28 when full, 22 without a name or prepare function.
+[[nodiscard]] KtErrorCode registerAnimationFormat(const AnimationFormat& format);
+void unregisterAnimationFormat(const char* name);
+const AnimationFormat* findFormat(const char* name);
+
+// Asks request for the payload of each animation the definition's nodes play, with user; the
+// number it gave a payload for.
+using RequestFunction = void* (*)(uint32_t animationId, void* user);
+uint32_t resolveAnimations(const void* definition, RequestFunction request, void* user);
+
+} // namespace KtAnimKit

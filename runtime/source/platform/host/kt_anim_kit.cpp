@@ -195,3 +195,44 @@ const char* KtAnimKit::findAnimationFormat(const void* lookup, uint32_t id) {
     if (records[i].id == id) return static_cast<const char*>(lookup) + records[i].format;
   return nullptr;
 }
+
+namespace {
+KtAnimKit::AnimationFormat g_formats[KtAnimKit::kMaxFormats];
+}
+
+KtErrorCode KtAnimKit::registerAnimationFormat(const AnimationFormat& format) {
+  KT_FAIL_IF(format.name == nullptr || format.prepare == nullptr, KtErr::kInvalid,
+             "animation kit: an animation format needs a name and a prepare function");
+  KtMutexLock lock(g_registryLock);
+  AnimationFormat* free = nullptr;
+  for (AnimationFormat& f : g_formats) {
+    if (f.name != nullptr && std::strcmp(f.name, format.name) == 0) return KtError::setLast(KtErr::kAlreadyExists);
+    if (f.name == nullptr && free == nullptr) free = &f;
+  }
+  if (free == nullptr) return KtError::setLast(KtErr::kNoRoom);
+  *free = format;
+  return 0;
+}
+
+void KtAnimKit::unregisterAnimationFormat(const char* name) {
+  KtMutexLock lock(g_registryLock);
+  for (AnimationFormat& f : g_formats)
+    if (f.name != nullptr && name != nullptr && std::strcmp(f.name, name) == 0) f = AnimationFormat{};
+}
+
+const KtAnimKit::AnimationFormat* KtAnimKit::findFormat(const char* name) {
+  KtMutexLock lock(g_registryLock);
+  for (const AnimationFormat& f : g_formats)
+    if (f.name != nullptr && name != nullptr && std::strcmp(f.name, name) == 0) return &f;
+  return nullptr;
+}
+
+uint32_t KtAnimKit::resolveAnimations(const void* definition, RequestFunction request, void* user) {
+  uint32_t resolved = 0;
+  for (uint32_t node = 0; definition != nullptr && request != nullptr; ++node) {
+    const uint32_t id = getNodeAnimation(definition, node);
+    if (id == kInvalidId) break;
+    resolved += request(id, user) != nullptr ? 1 : 0;
+  }
+  return resolved;
+}
