@@ -55,13 +55,17 @@ TEST(AnimKit, EntriesOutsideTheBundleAreRefusedWith22) {
     const char* what;
     std::vector<uint8_t> bytes;
   };
-  std::vector<uint8_t> wrongMagic = good, manyEntries = good, cutBytes = good, hugeSize = good;
+  std::vector<uint8_t> wrongMagic = good, manyEntries = good, cutBytes = good, hugeSize = good, oddAlign = good,
+                       hugeAlign = good;
+  oddAlign[20] = 12;
+  hugeAlign[23] = 0x80;  // 2^31
   wrongMagic[0] ^= 1;
   manyEntries[4] = 2;
   cutBytes.pop_back();
   std::memset(hugeSize.data() + 16, 0xff, 4);
   const Case cases[] = {{"another magic", wrongMagic}, {"a second entry past the end", manyEntries},
-                        {"bytes cut", cutBytes}, {"a size past the end", hugeSize}};
+                        {"bytes cut", cutBytes}, {"a size past the end", hugeSize},
+                        {"an alignment of 12", oddAlign}, {"an alignment of 2^31", hugeAlign}};
   for (const Case& c : cases) {
     KtCaptureLog log;
     std::vector<KtAnimKit::BundleEntry> seen;

@@ -13,6 +13,7 @@ namespace KtAnimKit {
 
 constexpr uint32_t kBundleMagic = 0x424B414Bu;  // "KAKB"
 constexpr uint32_t kMaxObjects = 1024;
+constexpr uint32_t kMaxAlignment = 128;
 
 struct BundleEntry {
   uint32_t type = 0;
@@ -22,8 +23,8 @@ struct BundleEntry {
   uint32_t alignment = 0;
 };
 
-// Walks a bundle's entries: each header and its bytes must lie inside the bundle; else 22 with a
-// log line. visit answers non-zero to stop with that code.
+// Walks a bundle's entries: each header and its bytes must lie inside the bundle and its alignment
+// be 0 or a power of two up to kMaxAlignment; else 22 with a log line. visit answers non-zero to stop with that code.
 using EntryVisitor = KtErrorCode (*)(const BundleEntry& entry, void* user);
 [[nodiscard]] KtErrorCode readBundle(const uint8_t* bundle, uint32_t size, EntryVisitor visit, void* user);
 

@@ -48,7 +48,8 @@ KtAnimMorphemeNetworkAsset::KtAnimMorphemeNetworkAsset(KtIAllocPool* pool)
 KtAnimMorphemeNetworkAsset::~KtAnimMorphemeNetworkAsset() { unload(); }
 
 KtErrorCode KtAnimMorphemeNetworkAsset::copyEntry(const KtAnimKit::BundleEntry& entry, void** out) {
-  *out = KtAnimKit::allocate(entry.size != 0 ? entry.size : 1, entry.alignment != 0 ? entry.alignment : 4);
+  // the kit reads its objects as words: never less than 16-byte aligned
+  *out = KtAnimKit::allocate(entry.size != 0 ? entry.size : 1, entry.alignment > 16 ? entry.alignment : 16);
   KT_FAIL_IF(*out == nullptr, KtErr::kNoMemory, "MorphemeNetwork: no room for a %u-byte bundle entry", entry.size);
   std::memcpy(*out, entry.data, entry.size);
   return 0;
@@ -57,8 +58,6 @@ KtErrorCode KtAnimMorphemeNetworkAsset::copyEntry(const KtAnimKit::BundleEntry& 
 KtErrorCode KtAnimMorphemeNetworkAsset::takeEntry(const KtAnimKit::BundleEntry& entry, void* user) {
   auto* self = static_cast<KtAnimMorphemeNetworkAsset*>(user);
   if (entry.type == kSkippedA || entry.type == kSkippedB) return 0;
-  KT_FAIL_IF(entry.alignment != 0 && (entry.alignment & (entry.alignment - 1)) != 0, KtErr::kInvalid,
-             "MorphemeNetwork: entry %u's alignment %u is no power of two", entry.id, entry.alignment);
   void* block = nullptr;
   if (entry.type > kSkippedB) {
     if (KtErrorCode code = self->copyEntry(entry, &block)) return code;

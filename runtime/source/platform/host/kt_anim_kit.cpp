@@ -47,6 +47,9 @@ KtErrorCode KtAnimKit::readBundle(const uint8_t* bundle, uint32_t size, EntryVis
     at += 16;
     KT_FAIL_IF(at + e.size > size, KtErr::kInvalid, "animation kit: entry %u's %u bytes pass the bundle's end", i,
                e.size);
+    // the alignment sizes the copy a loader makes: bounded, as the bundle's own alignment is
+    KT_FAIL_IF(e.alignment > kMaxAlignment || (e.alignment & (e.alignment - 1)) != 0, KtErr::kInvalid,
+               "animation kit: entry %u's alignment %u is no power of two up to %u", i, e.alignment, kMaxAlignment);
     e.data = bundle + at;
     at += (static_cast<uint64_t>(e.size) + 3) & ~uint64_t{3};
     if (KtErrorCode code = visit(e, user)) return code;
