@@ -3,6 +3,7 @@
 #include "logic/animation/kt_anim_morpheme_assets.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "kt_anim_kit_builder.h"
 #include "platform/host/kt_anim_kit.h"
 #include "platform/host/kt_anim_kit_network.h"
 #include "storage/asset/kt_dst_asset_manager.h"
@@ -25,64 +26,25 @@ void hookFree(void* block) { std::free(block); }
 void* hookCopy(void* to, const void* from, uint64_t size) { return std::memcpy(to, from, size); }
 uint64_t hookUsable(void*) { return 0; }
 
-void putWords(std::vector<uint8_t>& out, std::initializer_list<uint32_t> words) {
-  for (uint32_t w : words) out.insert(out.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4);
-}
-
-// Strings placed after a table of tableBytes; their offsets.
-std::vector<uint32_t> putStrings(std::vector<uint8_t>& text, uint32_t tableBytes, std::initializer_list<const char*> s) {
-  std::vector<uint32_t> at;
-  for (const char* one : s) {
-    at.push_back(tableBytes + uint32_t(text.size()));
-    text.insert(text.end(), one, one + std::strlen(one) + 1);
-  }
-  while (text.size() % 4 != 0) text.push_back(0);
-  return at;
-}
+namespace B = KtAnimKitBuilder;
 
 // One node "Root|Idle" playing animation 100, no message, control or transition.
-std::vector<uint8_t> definition() {
-  std::vector<uint8_t> out, text;
-  const auto at = putStrings(text, 7 * 4, {"Root|Idle"});
-  putWords(out, {KtAnimKit::kNetworkMagic, 1, 0, 0, 0, at[0], 100});
-  out.insert(out.end(), text.begin(), text.end());
-  return out;
-}
+std::vector<uint8_t> definition() { return B::definition({{"Root|Idle", 100}}, {}, {}, {}); }
 
-// "idle" is animation 100 of format "test".
-std::vector<uint8_t> lookup() {
-  std::vector<uint8_t> out, text;
-  const auto at = putStrings(text, 20, {"idle", "test"});
-  putWords(out, {KtAnimKit::kLookupMagic, 1, 100, at[0], at[1]});
-  out.insert(out.end(), text.begin(), text.end());
-  return out;
-}
+// "idle" is animation 100 of format "test", asset {5, 0}.
+const std::vector<B::Animation> kAnimations = {{"idle", 100, "test", 5}};
+std::vector<uint8_t> lookup() { return B::lookup(kAnimations); }
 
-struct Entry {
-  uint32_t type, id;
-  std::vector<uint8_t> bytes;
-};
+using Entry = B::Entry;
 
-// The envelope with animation "idle" as asset {5, 0}, then the bundle of entries.
+// The payload of network "dancer" in a 128-byte aligned buffer, as the loader hands it over.
 struct Payload {
   alignas(128) uint8_t bytes[2048] = {};
   uint32_t size = 0;
   explicit Payload(const std::vector<Entry>& entries) {
-    std::vector<uint8_t> bundle;
-    putWords(bundle, {KtAnimKit::kBundleMagic, uint32_t(entries.size())});
-    for (const Entry& e : entries) {
-      putWords(bundle, {e.type, e.id, uint32_t(e.bytes.size()), 16});
-      bundle.insert(bundle.end(), e.bytes.begin(), e.bytes.end());
-      while (bundle.size() % 4 != 0) bundle.push_back(0);
-    }
-    std::vector<uint8_t> head;
-    putWords(head, {4, 0, 1, uint32_t(bundle.size()), 5, 0});
-    const char names[] = "idle\0dancer";
-    head.insert(head.end(), names, names + sizeof names);
-    std::memcpy(bytes, head.data(), head.size());
-    const uint32_t at = uint32_t(head.size() - 1 + 128) & ~127u;
-    std::memcpy(bytes + at, bundle.data(), bundle.size());
-    size = at + uint32_t(bundle.size());
+    const std::vector<uint8_t> p = B::payload("dancer", kAnimations, B::bundle(entries));
+    std::memcpy(bytes, p.data(), p.size());
+    size = uint32_t(p.size());
   }
 };
 

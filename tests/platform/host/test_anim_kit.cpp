@@ -1,7 +1,8 @@
-// The animation kit stand-in: runtime bundles read entry by entry with their bounds, and the
-// object registry's reference counts.
+// The animation kit stand-in: start and stop over the memory hooks, runtime bundles read entry by
+// entry with their bounds, the registry's reference counts, the fast heap and the animation lookup.
 #include "platform/host/kt_anim_kit.h"
 
+#include "kt_anim_kit_builder.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +14,8 @@
 
 namespace {
 
-struct Entry {
-  uint32_t type, id;
-  std::vector<uint8_t> bytes;
-};
-
-std::vector<uint8_t> bundleOf(const std::vector<Entry>& entries) {
-  std::vector<uint8_t> out(8);
-  const uint32_t head[2] = {KtAnimKit::kBundleMagic, uint32_t(entries.size())};
-  std::memcpy(out.data(), head, 8);
-  for (const Entry& e : entries) {
-    const uint32_t words[4] = {e.type, e.id, uint32_t(e.bytes.size()), 16};
-    out.insert(out.end(), reinterpret_cast<const uint8_t*>(words), reinterpret_cast<const uint8_t*>(words) + 16);
-    out.insert(out.end(), e.bytes.begin(), e.bytes.end());
-    while (out.size() % 4 != 0) out.push_back(0);
-  }
-  return out;
-}
+using Entry = KtAnimKitBuilder::Entry;
+std::vector<uint8_t> bundleOf(const std::vector<Entry>& entries) { return KtAnimKitBuilder::bundle(entries); }
 
 KtErrorCode collect(const KtAnimKit::BundleEntry& e, void* user) {
   static_cast<std::vector<KtAnimKit::BundleEntry>*>(user)->push_back(e);
@@ -136,22 +122,13 @@ TEST(AnimKit, FastHeapHandsOutAlignedBlocksUntilItsArenaIsSpent) {
   EXPECT_EQ(heap.allocate(64, 16), arena);
 }
 
-// A lookup of {id, name, format} records as the tools write it.
+// Animations 100, 101, ... with their names and formats.
 std::vector<uint32_t> lookupOf(const std::vector<std::array<const char*, 2>>& animations) {
-  std::vector<uint8_t> strings;
-  std::vector<uint32_t> words = {KtAnimKit::kLookupMagic, uint32_t(animations.size())};
-  const uint32_t base = uint32_t(8 + 12 * animations.size());
-  for (size_t i = 0; i < animations.size(); ++i) {
-    words.push_back(uint32_t(100 + i));
-    for (const char* s : animations[i]) {
-      words.push_back(base + uint32_t(strings.size()));
-      strings.insert(strings.end(), s, s + std::strlen(s) + 1);
-    }
-  }
-  while (strings.size() % 4 != 0) strings.push_back(0);
-  const size_t at = words.size();
-  words.resize(at + strings.size() / 4);
-  std::memcpy(words.data() + at, strings.data(), strings.size());
+  std::vector<KtAnimKitBuilder::Animation> list;
+  for (const auto& a : animations) list.push_back({a[0], uint32_t(100 + list.size()), a[1], 0});
+  const std::vector<uint8_t> bytes = KtAnimKitBuilder::lookup(list);
+  std::vector<uint32_t> words(bytes.size() / 4);
+  std::memcpy(words.data(), bytes.data(), bytes.size());
   return words;
 }
 

@@ -2,6 +2,7 @@
 // messages switch state on the next update.
 #include "platform/host/kt_anim_kit_network.h"
 
+#include "kt_anim_kit_builder.h"
 #include "platform/host/kt_anim_kit.h"
 #include "support/kt_capture_log.h"
 
@@ -9,31 +10,18 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
 
 // Idle (animation 100) and Hop (101); "jump" goes idle to hop, "land" back; control "Speed" on idle.
 std::vector<uint32_t> sampleDefinition() {
-  const char* strings[] = {"Root|Idle", "Root|Hop", "jump", "land", "Speed"};
-  std::vector<uint32_t> w = {KtAnimKit::kNetworkMagic, 2, 2, 1, 2};
-  const uint32_t records = 2 * 2 + 2 * 2 + 2 + 3 * 2;
-  uint32_t at = uint32_t(w.size() + records) * 4;
-  std::vector<uint32_t> off;
-  std::string text;
-  for (const char* s : strings) {
-    off.push_back(at + uint32_t(text.size()));
-    text += s;
-    text += '\0';
-  }
-  const uint32_t tables[] = {off[0], 100, off[1], 101, off[2], 5, off[3], 6, off[4], 0, 0, 1, 5, 1, 0, 6};
-  w.insert(w.end(), tables, tables + records);
-  while (text.size() % 4 != 0) text += '\0';
-  const size_t base = w.size();
-  w.resize(base + text.size() / 4);
-  std::memcpy(w.data() + base, text.data(), text.size());
-  return w;
+  const std::vector<uint8_t> bytes = KtAnimKitBuilder::definition({{"Root|Idle", 100}, {"Root|Hop", 101}},
+                                                                  {{"jump", 5}, {"land", 6}}, {{"Speed", 0}},
+                                                                  {{0, 1, 5}, {1, 0, 6}});
+  std::vector<uint32_t> words(bytes.size() / 4);
+  std::memcpy(words.data(), bytes.data(), bytes.size());
+  return words;
 }
 
 void* hookAlloc(uint64_t size) { return std::malloc(size); }
