@@ -1,5 +1,8 @@
 # Benchmark programs, one a line.
 find_package(Eigen3 REQUIRED NO_MODULE)
+kt_add_bench(bench_animation SOURCES bench_animation.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
+# The animation bench builds its clip with the package builder the tools and tests share.
+target_include_directories(bench_animation PRIVATE ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/tests)
 kt_add_bench(bench_attachments SOURCES bench_attachments.cpp AREAS kt_world kt_storage kt_base LIBS Eigen3::Eigen)
 kt_add_bench(bench_big_integer SOURCES bench_big_integer.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_bundle_loader SOURCES bench_bundle_loader.cpp AREAS kt_storage kt_base LIBS kt_bundle_builder)

@@ -1,6 +1,11 @@
 # Fuzz targets, one a line; the seed corpus of each is fuzz/corpus/<name>.
 kt_add_fuzz_target(action_map fuzz_action_map.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(aes_decrypt fuzz_aes_decrypt.cpp AREAS kt_storage kt_base)
+kt_add_fuzz_target(anim_clip fuzz_anim_clip.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
+kt_add_fuzz_target(anim_network fuzz_anim_network.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
+kt_add_fuzz_target(anim_packet fuzz_anim_packet.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
+kt_add_fuzz_target(anim_set fuzz_anim_set.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
+kt_add_fuzz_target(anim_string_data fuzz_anim_string_data.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(archive_read fuzz_archive_read.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(asset_groups fuzz_asset_groups.cpp AREAS kt_world kt_storage kt_base)
 kt_add_fuzz_target(big_integer_read fuzz_big_integer_read.cpp AREAS kt_base)

@@ -29,3 +29,6 @@ target_include_directories(kt_handling_writer PUBLIC $<TARGET_PROPERTY:kt_physic
 # The entry table comes from the physics library's car simulation.
 kt_add_tool(kt_handling_pack SOURCES kt_handling_pack.cpp AREAS kt_physics kt_render kt_gfx kt_platform kt_storage kt_base
   LIBS kt_handling_writer)
+# The animation assets' writer borrows the package builder's test-support writer.
+kt_add_tool(kt_anim_pack SOURCES kt_anim_pack.cpp AREAS kt_base LIBS kt_bundle_builder)
+target_include_directories(kt_anim_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests)

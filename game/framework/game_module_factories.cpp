@@ -3,8 +3,9 @@
 // "KtBootScriptModule", "KtWorldMessageDispatcherModule" and the world's modules
 // ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule",
 // "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule", the renderer's,
-// "KtAudioModule", "KtLocaleModule"), the logic's "KtScriptSystemModule", "KtScriptEnvironmentModule" and "KtFlowModule" and
-// the stand-in "KtEventModule" are registered by the engine beside their classes.
+// "KtAudioModule", "KtLocaleModule", the animation modules), the logic's "KtScriptSystemModule",
+// "KtScriptEnvironmentModule" and "KtFlowModule" and the stand-in "KtEventModule" are registered
+// by the engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
 #include "game_render_module.h"
@@ -29,15 +30,12 @@ KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
 KtModuleFactoryOf<KtPresenceModule> g_presence("KtPresenceModule");
 KtModuleFactoryOf<KtDebugConsoleModule> g_debugConsole("KtDebugConsoleModule");
 KtModuleFactoryOf<KtDebugOSDModule> g_debugOsd("KtDebugOSDModule");
-KtModuleFactoryOf<KtAnimModule> g_anim("KtAnimModule");
-KtModuleFactoryOf<KtAnimCompleteModule> g_animComplete("KtAnimCompleteModule");
 KtModuleFactoryOf<KtVideoModule> g_video("KtVideoModule");
 KtModuleFactoryOf<KtSystemEventsModule> g_systemEvents("KtSystemEventsModule");
 KtModuleFactoryOf<KtUIModule> g_ui("KtUIModule");
 KtModuleFactoryOf<KtUIRendererFenceModule> g_uiRendererFence("KtUIRendererFenceModule");
 KtModuleFactoryOf<KtDnetFileStreamerModule> g_dnetFileStreamer("KtDnetFileStreamerModule");
 KtModuleFactoryOf<KtAnimMorphemeModule> g_animMorpheme("KtAnimMorphemeModule");
-KtModuleFactoryOf<KtAnimAvatarModule> g_animAvatar("KtAnimAvatarModule");
 KtModuleFactoryOf<KtAchievementsModule> g_achievements("KtAchievementsModule");
 KtModuleFactoryOf<GameModule> g_gameModule("GameModule");
 KtModuleFactoryOf<GameRenderModule> g_gameRenderModule("GameRenderModule");

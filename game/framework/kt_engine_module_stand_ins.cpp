@@ -13,13 +13,10 @@ KT_DEFINE_TYPE(KtFileCacheModule, "FileCache", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtPresenceModule, "Presence", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugConsoleModule, "DebugConsole", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugOSDModule, "DebugOSD", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtAnimModule, "Anim", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtAnimCompleteModule, "AnimComplete", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtVideoModule, "VideoModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtSystemEventsModule, "SystemEvents", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDnetFileStreamerModule, "DnetFileStreamer", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimMorphemeModule, "Morpheme", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtAnimAvatarModule, "AnimAvatar", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAchievementsModule, "Achievements", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(GameInputSystemModule, "GameInput", &KtInputSystemModule::s_typeInfo);
 

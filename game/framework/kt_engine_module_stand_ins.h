@@ -5,6 +5,9 @@
 #pragma once
 
 #include "base/module/kt_module.h"
+#include "base/text/kt_interned_name.h"
+#include "logic/animation/kt_anim_avatar_module.h"
+#include "logic/animation/kt_anim_module.h"
 #include "platform/ios/kt_touch_device.h"
 #include "world/attachments/kt_attachment_system_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
@@ -49,13 +52,10 @@ KT_STAND_IN_MODULE(KtFileCacheModule);
 KT_STAND_IN_MODULE(KtPresenceModule);
 KT_STAND_IN_MODULE(KtDebugConsoleModule);
 KT_STAND_IN_MODULE(KtDebugOSDModule);
-KT_STAND_IN_MODULE(KtAnimModule);
-KT_STAND_IN_MODULE(KtAnimCompleteModule);
 KT_STAND_IN_MODULE(KtVideoModule);
 KT_STAND_IN_MODULE(KtSystemEventsModule);
 KT_STAND_IN_MODULE(KtDnetFileStreamerModule);
 KT_STAND_IN_MODULE(KtAnimMorphemeModule);
-KT_STAND_IN_MODULE(KtAnimAvatarModule);
 KT_STAND_IN_MODULE(KtAchievementsModule);
 // The input module ("InputSystem") until the input system lands: the engine's module (whose
 // saved state world saves hold) whose single-threaded update runs the touch device, which

@@ -3,6 +3,17 @@ target_sources(kt_logic PRIVATE
   source/logic/flow/kt_flow_module.cpp
   source/logic/flow/kt_flow_state.cpp
   source/logic/flow/kt_flow_state_machine.cpp
+  source/logic/animation/kt_anim_assets.cpp
+  source/logic/animation/kt_anim_avatar_module.cpp
+  source/logic/animation/kt_anim_binding.cpp
+  source/logic/animation/kt_anim_clip.cpp
+  source/logic/animation/kt_anim_components.cpp
+  source/logic/animation/kt_anim_curve.cpp
+  source/logic/animation/kt_anim_module.cpp
+  source/logic/animation/kt_anim_morpheme_assets.cpp
+  source/logic/animation/kt_anim_morpheme_network.cpp
+  source/logic/animation/kt_anim_name.cpp
+  source/logic/animation/kt_anim_targets.cpp
   source/logic/input/kt_action_map_asset.cpp
   source/logic/input/kt_input_action.cpp
   source/logic/input/kt_input_action_map.cpp

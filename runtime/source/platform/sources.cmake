@@ -1,5 +1,7 @@
 # Sources of kt_platform, one a line, sorted.
 target_sources(kt_platform PRIVATE
+  source/platform/host/kt_anim_kit.cpp
+  source/platform/host/kt_anim_kit_network.cpp
   source/platform/host/kt_device.cpp
   source/platform/host/kt_egl_gl_host.cpp
   source/platform/host/kt_frame_clock.cpp

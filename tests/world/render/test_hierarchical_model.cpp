@@ -62,8 +62,8 @@ TEST(HierarchicalModelAsset, BonesTakeTheirParentsFromChildRanges) {
   EXPECT_EQ(a.asset->getTableCount(1), 2u);
   EXPECT_STREQ(a.asset->getSkeleton().getBoneName(0), "hip");
   EXPECT_EQ(a.asset->getSkeleton().getParent(1), 0);
-  EXPECT_EQ(a.asset->getSkeleton().findBone("leg", false), 1);
-  EXPECT_EQ(a.asset->getSkeleton().findBone("LEG", false), -1);
+  EXPECT_EQ(a.asset->getSkeleton().findBone("leg", true), 1);
+  EXPECT_EQ(a.asset->getSkeleton().findBone("LEG", true), -1);
 }
 
 class HierModel : public KtRenderTest {

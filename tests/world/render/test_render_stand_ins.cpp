@@ -60,9 +60,9 @@ TEST(SkeletonInstance, ModelMatricesComposeParentsFirstAndBonesAreFoundByName) {
   ASSERT_EQ(skeleton.initialise(KtSkeletonDefinition{3, names, parents, locals}), 0);
   skeleton.updateWorldMatrices();
   EXPECT_FLOAT_EQ(skeleton.getModelMatrices()[2].col[3].x, 3.0f);
-  EXPECT_EQ(skeleton.findBone("Arm", false), 1);
-  EXPECT_EQ(skeleton.findBone("arm", false), -1);
-  EXPECT_EQ(skeleton.findBone("arm", true), 1);
+  EXPECT_EQ(skeleton.findBone("Arm", true), 1);
+  EXPECT_EQ(skeleton.findBone("arm", true), -1);
+  EXPECT_EQ(skeleton.findBone("arm", false), 1);
   KtSkeletonInstance empty(&KtMemorySystem::getDefault());
   EXPECT_EQ(empty.findBone("root", false), -1);
 }

@@ -67,7 +67,7 @@ KtErrorCode KtAttachmentComponent::addOffsetPoint(const char* name, const KtMatr
 
 KtErrorCode KtAttachmentComponent::addBonePoint(const char* name, KtAnimationInstance* animation, const char* boneName) {
   if (m_registry == nullptr || m_registry->find(m_pointSet) == nullptr) return KtError::setLast(KtErr::kMissingObject);
-  const int32_t bone = animation != nullptr ? animation->skeleton.findBone(boneName, false) : -1;
+  const int32_t bone = animation != nullptr ? animation->skeleton.findBone(boneName, true) : -1;
   if (KtErrorCode code = add(ktPoolNew<KtBoneAttachmentPoint>(m_registry->pool(), name, animation, bone))) return code;
   KT_FAIL_IF(bone < 0, KtErr::kMissingObject, "Attachment %s: no bone %s", name, boneName != nullptr ? boneName : "");
   return 0;

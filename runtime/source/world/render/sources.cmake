@@ -21,6 +21,7 @@ target_sources(kt_world PRIVATE
   source/world/render/kt_renderer_sync_modules.cpp
   source/world/render/kt_scene_settings_reader.cpp
   source/world/render/kt_screenshot_module.cpp
+  source/world/render/kt_skeleton_pose.cpp
   source/world/render/standin/kt_component_pool.cpp
   source/world/render/standin/kt_render_command_channel.cpp
   source/world/render/standin/kt_render_proxies.cpp

@@ -43,8 +43,9 @@ public:
   const char* getBoneName(uint32_t bone) const { return bone < m_count ? m_names[bone] : nullptr; }
   int16_t getParent(uint32_t bone) const { return bone < m_count ? m_parents[bone] : -1; }
 
-  // The bone of that name, -1 when absent or when there are no bones.
-  int32_t findBone(const char* name, bool ignoreCase) const;
+  // The first bone of that name (exact when caseSensitive, else ignoring ASCII case); -1 when
+  // absent or when there are no bones.
+  int32_t findBone(const char* name, bool caseSensitive) const;
 
 private:
   KtIAllocPool* m_allocator;

@@ -71,10 +71,10 @@ void KtSkeletonInstance::updateWorldMatrices() {
   }
 }
 
-int32_t KtSkeletonInstance::findBone(const char* name, bool ignoreCase) const {
+int32_t KtSkeletonInstance::findBone(const char* name, bool caseSensitive) const {
   if (name == nullptr) return -1;
   for (uint32_t i = 0; i < m_count; ++i) {
-    const int diff = ignoreCase ? strcasecmp(m_names[i], name) : std::strcmp(m_names[i], name);
+    const int diff = caseSensitive ? std::strcmp(m_names[i], name) : strcasecmp(m_names[i], name);
     if (diff == 0) return static_cast<int32_t>(i);
   }
   return -1;

@@ -1,0 +1,136 @@
+// Skeleton poses: the parent-first rules between local and model-space transforms; bone maps.
+#include "world/render/kt_skeleton_pose.h"
+
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "world/render/standin/kt_skeleton_instance.h"
+
+#include <cstring>
+#include <new>
+
+KtQuaternion KtBoneMath::multiply(const KtQuaternion& a, const KtQuaternion& b) {
+  return KtQuaternion{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                      a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+KtVector3 KtBoneMath::rotate(const KtQuaternion& q, const KtVector3& v) {
+  const KtQuaternion p = multiply(multiply(q, KtQuaternion{v.x, v.y, v.z, 0.0f}), KtQuaternion{-q.x, -q.y, -q.z, q.w});
+  return KtVector3{p.x, p.y, p.z, 0.0f};
+}
+
+KtMatrix4 KtBoneMath::toMatrix(const KtBoneTransform& t) {
+  const KtQuaternion& q = t.rotation;
+  const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+  const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z, wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+  KtMatrix4 m;
+  m.col[0] = {(1 - 2 * (yy + zz)) * t.scale.x, 2 * (xy + wz) * t.scale.x, 2 * (xz - wy) * t.scale.x, 0.0f};
+  m.col[1] = {2 * (xy - wz) * t.scale.y, (1 - 2 * (xx + zz)) * t.scale.y, 2 * (yz + wx) * t.scale.y, 0.0f};
+  m.col[2] = {2 * (xz + wy) * t.scale.z, 2 * (yz - wx) * t.scale.z, (1 - 2 * (xx + yy)) * t.scale.z, 0.0f};
+  m.col[3] = {t.translation.x, t.translation.y, t.translation.z, 1.0f};
+  return m;
+}
+
+void KtSkeletonPose::release() {
+  if (m_local != nullptr) ktPoolFree(m_allocator, m_local);
+  m_local = m_model = nullptr;
+  m_count = 0;
+}
+
+KtErrorCode KtSkeletonPose::bind(const KtSkeletonInstance* skeleton) {
+  if (skeleton == nullptr || skeleton->getBoneCount() == 0) return 0;
+  const uint32_t count = skeleton->getBoneCount();
+  if (count != m_count) {
+    release();
+    // both sets in one block: locals first, then model space
+    void* block = m_allocator->allocateAligned(2 * count * sizeof(KtBoneTransform), 16);
+    if (block == nullptr) {
+      m_skeleton = nullptr;
+      return KtError::setLast(KtErr::kNoMemory);
+    }
+    std::memset(block, 0, 2 * count * sizeof(KtBoneTransform));
+    m_local = static_cast<KtBoneTransform*>(block);
+    m_model = m_local + count;
+    m_count = count;
+  }
+  m_skeleton = skeleton;
+  return 0;
+}
+
+void KtSkeletonPose::resetToBindPose() {
+  if (m_skeleton == nullptr) return;
+  const KtMatrix4* locals = m_skeleton->getLocalMatrices();
+  for (uint32_t i = 0; i < m_count; ++i) KtMatrix4::decompose(m_local[i], locals[i]);
+  flags = kLocalValid;
+}
+
+void KtSkeletonPose::updateWorldMatrices() {
+  if ((flags & kModelValid) != 0) return;
+  flags |= kModelValid;
+  for (uint32_t i = 0; i < m_count; ++i) {
+    const int16_t p = m_skeleton != nullptr ? m_skeleton->getParent(i) : -1;
+    const KtBoneTransform& l = m_local[i];
+    if (p < 0) {
+      m_model[i] = l;
+      continue;
+    }
+    const KtBoneTransform& parent = m_model[p];
+    KtBoneTransform& out = m_model[i];
+    out.rotation = KtBoneMath::multiply(parent.rotation, l.rotation);
+    const KtVector3 t = KtBoneMath::rotate(parent.rotation, l.translation);
+    out.translation = {parent.translation.x + t.x, parent.translation.y + t.y, parent.translation.z + t.z, 0.0f};
+    out.scale = {parent.scale.x * l.scale.x, parent.scale.y * l.scale.y, parent.scale.z * l.scale.z, 0.0f};
+  }
+}
+
+void KtSkeletonPose::computeLocalTransforms() {
+  if ((flags & kLocalValid) != 0) return;
+  flags |= kLocalValid;
+  for (uint32_t i = 0; i < m_count; ++i) {
+    const int16_t p = m_skeleton != nullptr ? m_skeleton->getParent(i) : -1;
+    const KtBoneTransform& m = m_model[i];
+    if (p < 0) {
+      m_local[i] = m;
+      continue;
+    }
+    const KtBoneTransform& parent = m_model[p];
+    const KtQuaternion& q = parent.rotation;
+    const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    const float inv = n != 0.0f ? 1.0f / n : 0.0f;
+    const KtQuaternion r{-q.x * inv, -q.y * inv, -q.z * inv, q.w * inv};
+    KtBoneTransform& out = m_local[i];
+    out.rotation = KtBoneMath::multiply(r, m.rotation);
+    const KtVector3 d{m.translation.x - parent.translation.x, m.translation.y - parent.translation.y,
+                      m.translation.z - parent.translation.z, 0.0f};
+    out.translation = KtBoneMath::rotate(r, d);
+    out.translation.pad = 0.0f;
+    auto ratio = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+    out.scale = {ratio(m.scale.x, parent.scale.x), ratio(m.scale.y, parent.scale.y), ratio(m.scale.z, parent.scale.z),
+                 0.0f};
+  }
+}
+
+KtErrorCode KtSkeletonBoneMap::build(const KtSkeletonInstance* first, const KtSkeletonInstance* second,
+                                     Matcher matcher) {
+  if (first == nullptr || second == nullptr) return 0;
+  m_firstToSecond.clear();
+  m_secondToFirst.clear();
+  const uint32_t a = first->getBoneCount(), b = second->getBoneCount();
+  if (KtErrorCode code = m_firstToSecond.setCapacity(a, a)) return code;
+  if (KtErrorCode code = m_secondToFirst.setCapacity(b, b)) return code;
+  for (uint32_t i = 0; i < a; ++i) (void)m_firstToSecond.append(-1);  // room reserved above
+  for (uint32_t i = 0; i < b; ++i) {
+    const char* name = second->getBoneName(i);
+    const int32_t match = matcher != nullptr ? matcher(*first, name) : first->findBone(name, false);
+    (void)m_secondToFirst.append(match);
+    if (match >= 0 && static_cast<uint32_t>(match) < a) m_firstToSecond[match] = static_cast<int32_t>(i);
+  }
+  return 0;
+}
+
+int32_t KtSkeletonBoneMap::getFirstIndex(int32_t bone) const {
+  return bone >= 0 && static_cast<uint32_t>(bone) < m_secondToFirst.count() ? m_secondToFirst[bone] : -1;
+}
+
+int32_t KtSkeletonBoneMap::getSecondIndex(int32_t bone) const {
+  return bone >= 0 && static_cast<uint32_t>(bone) < m_firstToSecond.count() ? m_firstToSecond[bone] : -1;
+}
