@@ -22,3 +22,8 @@ add_custom_command(OUTPUT ${KT_SAMPLE_VOLUME}
   DEPENDS kt_volume_writer ${KT_SAMPLE_DATA_FILES}
   COMMENT "Making the sample data volume ios_000.qvf")
 add_custom_target(kt_sample_volume ALL DEPENDS ${KT_SAMPLE_VOLUME})
+# The track collision package and rigid-body model builders are shared with the tests and the
+# benchmarks.
+add_library(kt_track_package_builder STATIC kt_track_package_builder.cpp kt_rigid_body_model_builder.cpp)
+target_include_directories(kt_track_package_builder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+kt_add_tool(kt_track_package_writer SOURCES kt_track_package_writer.cpp LIBS kt_track_package_builder)
