@@ -4,6 +4,7 @@
 #include "base/xml/kt_xml_document.h"
 #include "base/xml/kt_xml_reader.h"
 #include "kt_rigid_body_model_builder.h"
+#include "kt_track_package_builder.h"
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/components/kt_physics_assets.h"
 #include "physics/components/kt_physics_model_instance.h"
@@ -16,6 +17,7 @@
 #include "physics/kt_physics_pool.h"
 #include "physics/kt_test_world.h"
 #include "storage/asset/kt_dst_asset_manager.h"
+#include "storage/asset/kt_dst_asset_type_registry.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 KtModelShapeSource box(float x, float y, float z) {
@@ -308,4 +311,51 @@ TEST_F(StaticBodies, AGuidOfNoRigidBodyAssetGives2) {
   KtCaptureLog log;
   EXPECT_EQ(build("Rock", R"(<values name="body"><value name="guid" type="assetguid" value="1"/></values>)"), nullptr);
   EXPECT_EQ(lastCode, KtErr::kNotFound);
+}
+
+TEST(PhysicsAssetTypes, TheModuleRegistersTheFiveTypesAndTheirAssetsFillTheWorld) {
+  KtIAllocPool* pool = &KtMemorySystem::getDefault();
+  KtGameObjectDefinitions defs(pool);
+  KtDSTAssetTypeRegistry registry(pool);
+  KtPhysicsSystemModule module;
+  KtPhysicsSystemSetup setup;
+  setup.pool = pool;
+  setup.definitions = &defs;
+  setup.registry = &registry;
+  ASSERT_EQ(module.initialiseWith(setup), 0);
+  EXPECT_EQ(registry.getCount(), 5u);
+  const KtAssetGuid guid = KtAssetGuid::fromU64(1);
+  auto make = [&](const char (&code)[5], const std::string& text) {
+    static std::vector<std::unique_ptr<Block>> blocks;
+    blocks.push_back(std::make_unique<Block>(std::vector<uint8_t>(text.begin(), text.end())));
+    const KtDSTDataBuffer data{blocks.back()->data(), blocks.back()->size};
+    return registry.createAsset(ktFourCC(code), &guid, &data, nullptr, nullptr);
+  };
+  KtDSTAsset* templates = make("PPRP", R"(<P><TEMPLATERIGIDBODYPROPS id="crateBody"/></P>)");
+  ASSERT_NE(templates, nullptr);
+  EXPECT_NE(module.getPropertyStore()->find("crateBody"), nullptr);
+  KtDSTAsset* materials = make("SURF", "<MATERIALS><MATERIAL name='WOOD'/></MATERIALS>");
+  ASSERT_NE(materials, nullptr);
+  KtDSTAsset* ragdoll = make("RGDX", "<ragdoll/>");
+  ASSERT_NE(ragdoll, nullptr);
+  const auto track = KtTrackPackageBuilder::terrainPackage(false, 1, 2, 100.0f, [](float, float) { return 0.0f; });
+  KtDSTAsset* terrain = make("TRN~", std::string(track.begin(), track.end()));
+  ASSERT_NE(terrain, nullptr);
+  EXPECT_TRUE(module.getTrackGrid().isBuilt());
+  const auto file = KtRigidBodyModelBuilder::write({crateModel()});
+  KtDSTAsset* models = make("PYRB", std::string(file.begin(), file.end()));
+  ASSERT_NE(models, nullptr);
+  EXPECT_EQ(static_cast<KtPhysicsRigidBodyAsset*>(models)->getModels().getModelCount(), 1u);
+  {
+    KtCaptureLog log;
+    EXPECT_EQ(make("PYRB", "nonsense"), nullptr) << "a model file that does not read gives no asset";
+  }
+  registry.destroyAsset(ktFourCC("TRN~"), &guid, terrain);
+  EXPECT_FALSE(module.getTrackGrid().isBuilt()) << "releasing the terrain takes the collision away";
+  registry.destroyAsset(ktFourCC("PYRB"), &guid, models);
+  registry.destroyAsset(ktFourCC("RGDX"), &guid, ragdoll);
+  registry.destroyAsset(ktFourCC("SURF"), &guid, materials);
+  registry.destroyAsset(ktFourCC("PPRP"), &guid, templates);
+  EXPECT_EQ(module.shutdown(), 0);
+  EXPECT_EQ(registry.getCount(), 0u);
 }
