@@ -33,6 +33,12 @@ namespace KtPhysicsModel {
 // A group of 0 or more replaces every geometry's own.
 [[nodiscard]] KtErrorCode createFixedObject(KtPhysicsFixedObject*& out, const KtPhysicsModelDesc& model,
                                             KtPhysicsWorld& world, uintptr_t owner, int32_t group = -1);
+// A simulated body from one body description; 12 when not made, 2 for a geometry.
+[[nodiscard]] KtErrorCode createBody(KtPhysicsRigidBody*& out, const KtPhysicsBodyDesc& body, KtPhysicsWorld& world,
+                                     const KtPhysicsModelCreation& creation);
+// A simulated body from body 0 of the model; 22 when it has none.
+[[nodiscard]] KtErrorCode createRigidBody(KtPhysicsRigidBody*& out, const KtPhysicsModelDesc& model,
+                                          KtPhysicsWorld& world, uintptr_t owner);
 } // namespace KtPhysicsModel
 
 class KtPhysicsModelInstance {

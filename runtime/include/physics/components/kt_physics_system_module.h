@@ -138,6 +138,7 @@ private:
   KtPhysicsPropertyStore* m_propertyStore = nullptr;
   KtGameComponentFactory* m_staticFactory = nullptr;
   KtGameComponentFactory* m_staticBodyFactory = nullptr;
+  KtGameComponentFactory* m_rigidBodyFactory = nullptr;
   KtDSTAssetTypeRegistry* m_registry = nullptr;
   KtDSTAssetFactory* m_assetFactories[5] = {};
   KtPhysicsRayQuery m_rayQuery;

@@ -86,6 +86,45 @@ KtErrorCode KtPhysicsModel::createFixedObject(KtPhysicsFixedObject*& out, const 
   return 0;
 }
 
+KtErrorCode KtPhysicsModel::createBody(KtPhysicsRigidBody*& out, const KtPhysicsBodyDesc& body, KtPhysicsWorld& world,
+                                       const KtPhysicsModelCreation& creation) {
+  out = nullptr;
+  KtPhysicsRigidBodyDesc desc;
+  desc.linearSleepSpeed = 0.1f;
+  desc.angularSleepSpeed = 0.1f;
+  desc.timeToSleep = 1.0f;
+  desc.gravityScale = 1.0f;
+  desc.sphereRadius = 1.0f;
+  desc.sphereMass = 1.0f;
+  if (body.bodyTemplate != nullptr) body.bodyTemplate->apply(desc, 1.0f);
+  KT_FAIL_IF(body.geometryCount > static_cast<uint32_t>(kPhysicsBodyGeometryLimit), KtErr::kNoMemory,
+             "physics model: %u geometries on a body", body.geometryCount);
+  if (KtErrorCode code =
+          KtPhysicsModel::createGeometries(body.geometries, body.geometryCount, world, creation.owner, desc.geometries))
+    return code;
+  desc.geometryCount = static_cast<int32_t>(body.geometryCount);
+  desc.hasTransform = 1;
+  if (body.hasTransform != 0) desc.transform = body.transform;
+  desc.startSimulated = 1;
+  if ((creation.flags & 2u) != 0) desc.motionType = creation.motion;
+  out = world.createRigidBody(desc);
+  if (out == nullptr) {
+    for (uint32_t k = 0; k < body.geometryCount; ++k) world.destroyObject(desc.geometries[k]);
+    return KT_FAIL(KtErr::kNoMemory, "physics model: body not made");
+  }
+  out->userData = creation.owner;
+  return 0;
+}
+
+KtErrorCode KtPhysicsModel::createRigidBody(KtPhysicsRigidBody*& out, const KtPhysicsModelDesc& model,
+                                            KtPhysicsWorld& world, uintptr_t owner) {
+  out = nullptr;
+  KT_FAIL_IF(model.bodyCount == 0, KtErr::kInvalid, "physics model without bodies");
+  KtPhysicsModelCreation creation;
+  creation.owner = owner;
+  return createBody(out, model.bodies[0], world, creation);
+}
+
 KtPhysicsModelInstance::KtPhysicsModelInstance(KtIAllocPool* allocator) : m_bodies(allocator) {
   (void)m_bodies.setCapacity(0, KtVector<BodyEntry>::kUnbounded);  // no buffer yet: cannot fail
 }
@@ -104,32 +143,8 @@ KtErrorCode KtPhysicsModelInstance::create(const KtPhysicsModelDesc& model, KtPh
       single.bodies = const_cast<KtPhysicsBodyDesc*>(&body);
       if (KtErrorCode code = KtPhysicsModel::createFixedObject(entry.fixedObject, single, world, creation.owner))
         return code;
-    } else {
-      KtPhysicsRigidBodyDesc desc;
-      desc.linearSleepSpeed = 0.1f;
-      desc.angularSleepSpeed = 0.1f;
-      desc.timeToSleep = 1.0f;
-      desc.gravityScale = 1.0f;
-      desc.sphereRadius = 1.0f;
-      desc.sphereMass = 1.0f;
-      if (body.bodyTemplate != nullptr) body.bodyTemplate->apply(desc, 1.0f);
-      KT_FAIL_IF(body.geometryCount > static_cast<uint32_t>(kPhysicsBodyGeometryLimit), KtErr::kNoMemory,
-                 "physics model: %u geometries on a body", body.geometryCount);
-      if (KtErrorCode code =
-              KtPhysicsModel::createGeometries(body.geometries, body.geometryCount, world, creation.owner, desc.geometries))
-        return code;
-      desc.geometryCount = static_cast<int32_t>(body.geometryCount);
-      desc.hasTransform = 1;
-      if (body.hasTransform != 0) desc.transform = body.transform;
-      desc.startSimulated = 1;
-      desc.tag = 0;
-      if ((creation.flags & 2u) != 0) desc.motionType = creation.motion;
-      entry.body = world.createRigidBody(desc);
-      if (entry.body == nullptr) {
-        for (uint32_t k = 0; k < body.geometryCount; ++k) world.destroyObject(desc.geometries[k]);
-        return KT_FAIL(KtErr::kNoMemory, "physics model: body %u not made", b);
-      }
-      entry.body->userData = creation.owner;
+    } else if (KtErrorCode code = KtPhysicsModel::createBody(entry.body, body, world, creation)) {
+      return code;
     }
     if (m_bodies.append(entry) != 0) {
       if (entry.fixedObject != nullptr) world.destroyObject(entry.fixedObject);

@@ -7,6 +7,7 @@ target_sources(kt_physics_components PRIVATE
   source/physics/components/kt_physics_system_module.cpp
   source/physics/components/kt_physics_track_collision.cpp
   source/physics/components/kt_physics_update_stages.cpp
+  source/physics/components/kt_rigid_body_component.cpp
   source/physics/components/kt_static_body_component.cpp
   source/physics/components/kt_static_physics_component.cpp
 )
