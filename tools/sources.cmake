@@ -6,6 +6,7 @@ target_include_directories(kt_bundle_builder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(kt_bundle_builder PRIVATE $<TARGET_PROPERTY:kt_base,INTERFACE_INCLUDE_DIRECTORIES>)
 kt_add_tool(kt_bundle_writer SOURCES kt_bundle_writer.cpp AREAS kt_base LIBS kt_bundle_builder)
 kt_add_tool(kt_gamevalue_pack SOURCES kt_gamevalue_pack.cpp AREAS game_framework kt_logic kt_world kt_platform kt_storage kt_base LIBS kt_gamevalue_writer)
+kt_add_tool(kt_gamevalue_pack SOURCES kt_gamevalue_pack.cpp AREAS game_framework kt_physics_components kt_physics kt_render kt_world kt_platform kt_storage kt_base LIBS kt_gamevalue_writer)
 # The volume builder is shared with the tests, the benchmarks and the fuzz seeds.
 add_library(kt_volume_builder STATIC kt_volume_builder.cpp)
 target_include_directories(kt_volume_builder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -32,3 +33,8 @@ kt_add_tool(kt_handling_pack SOURCES kt_handling_pack.cpp AREAS kt_physics kt_re
 # The animation assets' writer borrows the package builder's test-support writer.
 kt_add_tool(kt_anim_pack SOURCES kt_anim_pack.cpp AREAS kt_base LIBS kt_bundle_builder)
 target_include_directories(kt_anim_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+# The track collision package and rigid-body model builders are shared with the tests and the
+# benchmarks.
+add_library(kt_track_package_builder STATIC kt_track_package_builder.cpp kt_rigid_body_model_builder.cpp)
+target_include_directories(kt_track_package_builder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+kt_add_tool(kt_track_package_writer SOURCES kt_track_package_writer.cpp LIBS kt_track_package_builder)

@@ -4,8 +4,8 @@
 // ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule",
 // "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule", the renderer's,
 // "KtAudioModule", "KtLocaleModule", the animation modules), the logic's "KtScriptSystemModule",
-// "KtScriptEnvironmentModule" and "KtFlowModule" and the stand-in "KtEventModule" are registered
-// by the engine beside their classes.
+// "KtScriptEnvironmentModule" and "KtFlowModule", the physics module with its seven stages and
+// the stand-in "KtEventModule" are registered by the engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
 #include "game_render_module.h"
@@ -15,14 +15,6 @@ namespace {
 KtModuleFactoryOf<KtFileLoadMonitorModule> g_fileLoadMonitor("KtFileLoadMonitorModule");
 KtModuleFactoryOf<KtFileCacheMonitorModule> g_fileCacheMonitor("KtFileCacheMonitorModule");
 KtModuleFactoryOf<KtDebugDrawModule> g_debugDraw("KtDebugDrawModule");
-KtModuleFactoryOf<KtPhysicsSystemModule> g_physicsSystem("KtPhysicsSystemModule");
-KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage1("KtPhysicsUpdateStage1");
-KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage2("KtPhysicsUpdateStage2");
-KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage3("KtPhysicsUpdateStage3");
-KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage4("KtPhysicsUpdateStage4");
-KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage5("KtPhysicsUpdateStage5");
-KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage6("KtPhysicsUpdateStage6");
-KtModuleFactoryOf<KtPhysicsUpdateStageModule> g_physicsStage7("KtPhysicsUpdateStage7");
 KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModule");
 KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollision("KtAnimatedCollisionModule");
 KtModuleFactoryOf<GameInputSystemModule> g_inputSystem("KtInputSystemModule");

@@ -8,6 +8,7 @@
 #include "base/text/kt_interned_name.h"
 #include "logic/animation/kt_anim_avatar_module.h"
 #include "logic/animation/kt_anim_module.h"
+#include "physics/components/kt_physics_system_module.h"
 #include "platform/ios/kt_touch_device.h"
 #include "world/attachments/kt_attachment_system_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
@@ -43,9 +44,6 @@
 KT_STAND_IN_MODULE(KtFileLoadMonitorModule);
 KT_STAND_IN_MODULE(KtFileCacheMonitorModule);
 KT_STAND_IN_MODULE(KtDebugDrawModule);
-KT_STAND_IN_MODULE(KtPhysicsSystemModule);
-// One class behind the seven factories "KtPhysicsUpdateStage1" to "KtPhysicsUpdateStage7".
-KT_STAND_IN_MODULE(KtPhysicsUpdateStageModule);
 KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
 KT_STAND_IN_MODULE(KtFileCacheModule);

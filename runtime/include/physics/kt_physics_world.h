@@ -25,6 +25,7 @@ class KtPhysicsRigidBody;
 class KtPhysicsConstraint;
 class KtPhysicsJointBase;
 struct KtPhysicsConstraintDesc;
+class KtTrackCollisionGrid;
 struct KtPhysicsRigidBodyDesc;
 struct KtPhysicsGeometryDesc;
 struct KtPhysicsMaterial;
@@ -185,6 +186,9 @@ public:
   KtPhysicsPool* getConstraintPool() const { return m_constraintPool; }
   KtPhysicsFixedObject* getDefaultFixedObject() const { return m_defaultFixedObject; }
   KtMutex& getMutex() { return m_mutex; }
+  // The static track collision of the static casts; null until the physics module sets it.
+  void setTrackGrid(KtTrackCollisionGrid* grid) { m_trackGrid = grid; }
+  KtTrackCollisionGrid* getTrackGrid() const { return m_trackGrid; }
 
   // Block sizes of the pools: record and handle, each padded to 16 bytes.
   static uint32_t getFixedObjectBlockSize();
@@ -222,4 +226,5 @@ private:
   KtPhysicsPool* m_constraintPool = nullptr;
   KtPhysicsFixedObject* m_defaultFixedObject = nullptr;
   KtMutex m_mutex;
+  KtTrackCollisionGrid* m_trackGrid = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "physics/collision/kt_physics_collision_system.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/collision/kt_physics_primitives.h"
+#include "physics/components/kt_track_collision_grid.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
 #include "physics/solver/kt_physics_simulation.h"
@@ -102,9 +103,13 @@ void fillResult(KtPhysicsRayResult& out, const KtVector4& start, const KtVector4
 } // namespace
 
 int32_t KtPhysicsRayQuery::castRayStatic(const KtVector4& start, const KtVector4& end, KtPhysicsRayResult& out) const {
-  // No static track collision is installed in this world: the cast misses.
-  fillResult(out, start, end, nullptr, 1.0f, KtVector4{}, 0);
-  return 0;
+  const KtTrackCollisionGrid* grid = world != nullptr ? world->getTrackGrid() : nullptr;
+  float fraction = 1.0f;
+  KtVector4 normal;
+  uint32_t triangle = 0;
+  KtPhysicsGeometry* hit = grid != nullptr ? grid->castRay(start, end, normal, fraction, triangle) : nullptr;
+  fillResult(out, start, end, hit, fraction, normal, triangle);
+  return hit != nullptr ? 1 : 0;
 }
 
 int32_t KtPhysicsRayQuery::castRayObjects(const KtVector4& start, const KtVector4& end, KtPhysicsRayResult& out,

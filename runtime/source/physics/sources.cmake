@@ -12,6 +12,9 @@ target_sources(kt_physics PRIVATE
   source/physics/collision/kt_physics_collision_system.cpp
   source/physics/collision/kt_physics_material_table.cpp
   source/physics/collision/kt_physics_primitives.cpp
+  source/physics/components/kt_physics_debug_renderer.cpp
+  source/physics/components/kt_track_collision_grid.cpp
+  source/physics/components/kt_track_package.cpp
   source/physics/constraints/kt_physics_contact_constraint.cpp
   source/physics/constraints/kt_physics_joint.cpp
   source/physics/constraints/kt_physics_joint_rows.cpp

@@ -13,6 +13,7 @@ target_sources(kt_world PRIVATE
   source/world/kt_game_object_definitions.cpp
   source/world/kt_game_object_instances.cpp
   source/world/kt_game_object_packages.cpp
+  source/world/kt_net_synchronisable.cpp
   source/world/kt_properties_module.cpp
   source/world/kt_property_store.cpp
   source/world/kt_property_thread_queue.cpp

@@ -41,7 +41,7 @@ TEST(ModuleFactories, EveryFactoryNameResolvesExactlyAndMakesAModule) {
   EXPECT_EQ(KtModuleFactory::find("GameModul"), nullptr);
   EXPECT_EQ(KtModuleFactory::find("KtPhysicsUpdateStage8"), nullptr);
   KtModule* stage = KtModuleFactory::find("KtPhysicsUpdateStage3")->create(&KtMemorySystem::getDefault());
-  EXPECT_EQ(stage->getType(), &KtPhysicsUpdateStageModule::s_typeInfo);
+  EXPECT_EQ(stage->getType(), &KtPhysicsUpdateStage3::s_typeInfo);
   ktPoolDelete(&KtMemorySystem::getDefault(), stage);
 }
 

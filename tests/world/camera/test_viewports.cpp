@@ -4,7 +4,7 @@
 
 #include "base/app/kt_frame_time.h"
 #include "base/text/kt_hash.h"
-#include "physics/debug/kt_physics_debug_view.h"
+#include "physics/components/kt_physics_debug_renderer.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "support/kt_capture_log.h"
 #include "world/camera/kt_viewport_manager_module.h"
@@ -50,7 +50,7 @@ protected:
 
   KtRendererModule renderer;
   KtRendererFrameSyncModule frameSync;
-  KtPhysicsDebugView physics;
+  KtPhysicsDebugRenderer physics;
   KtEventNodeRegistry nodes;
   KtViewportManagerModule manager;
 };
@@ -127,11 +127,12 @@ TEST_F(Viewports, EachUpdatePostsOneCameraPerViewportAndTheViewProjection) {
   std::memcpy(&p, rc().valuesOf(*rc().lastOf(camera, KtRenderCamera::kSetProjection)), sizeof(p));
   EXPECT_NEAR(p.fovDegrees, 2.0 * std::atan(0.5) * 180.0 / 3.14159265358979, 1e-3);
   EXPECT_EQ(p.farClip, 1000.0f);
-  EXPECT_EQ(physics.viewer.x, 1.0f) << "the last viewport's position";
-  EXPECT_TRUE(physics.changed);
+  EXPECT_TRUE(physics.isCameraSet());
+  EXPECT_EQ(physics.getView().viewer.x, 1.0f) << "the last viewport's position";
+  EXPECT_TRUE(physics.getView().changed);
   // the view-projection maps the camera's own position to the origin of clip space's x and y
   const KtMatrix4& vp = frameSync.getViewProjection();
-  EXPECT_EQ(std::memcmp(&vp, &physics.viewProjection, sizeof(vp)), 0);
+  EXPECT_EQ(std::memcmp(&vp, &physics.getView().viewProjection, sizeof(vp)), 0);
   KtVector4 eyeAhead{1, 2, 3 - 5.0f, 1};
   KtMatrix4::transformVector4(eyeAhead, vp, eyeAhead);
   EXPECT_NEAR(eyeAhead.x / eyeAhead.w, 0.0f, 1e-5);

@@ -1,7 +1,7 @@
 // "ViewportManager": the viewports the frame is drawn through (one, two or four for split
 // screen, one more on an external display), chosen by layout number; once a frame each
 // viewport's camera goes to the renderer, and its view-projection to the frame-sync module and
-// the physics debug view. The "Splitscreen" and "Viewport" event nodes drive it from graphs.
+// the physics debug renderer. The "Splitscreen" and "Viewport" event nodes drive it from graphs.
 #pragma once
 
 #include "base/containers/kt_delegate.h"
@@ -12,7 +12,7 @@
 #include "world/standin/kt_event_nodes.h"
 
 class KtApplicationModule;
-class KtPhysicsDebugView;
+class KtPhysicsDebugRenderer;
 class KtRenderCamera;
 class KtRendererFrameSyncModule;
 class KtRendererModule;
@@ -43,7 +43,7 @@ public:
   // Set-up without the application: the renderer module (for scene lists and commands) and
   // the optional frame sync, physics view and node registry.
   [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* pool, KtRendererModule* renderer,
-                                           KtRendererFrameSyncModule* frameSync, KtPhysicsDebugView* physicsView,
+                                           KtRendererFrameSyncModule* frameSync, KtPhysicsDebugRenderer* physicsView,
                                            KtEventNodeRegistry* nodes);
 
   // 0 and 1 become the single-view layout; the same layout again does nothing; 5 and above empty the list.
@@ -57,12 +57,15 @@ public:
   void onScreenChanged(uint32_t externalDisplay);
   void onScreenChangeEvent(int32_t connected) { onScreenChanged(connected != 0 ? 1 : 0); }
   KtRenderCamera* getRenderCamera() const { return m_renderCamera; }
+  // The physics module hands its debug renderer over; each frame it gets every viewport's eye
+  // and view-projection.
+  void setPhysicsDebugRenderer(KtPhysicsDebugRenderer* renderer) { m_physicsView = renderer; }
 
 private:
   KtApplicationModule* m_application = nullptr;
   KtRendererModule* m_renderer = nullptr;
   KtRendererFrameSyncModule* m_frameSync = nullptr;
-  KtPhysicsDebugView* m_physicsView = nullptr;
+  KtPhysicsDebugRenderer* m_physicsView = nullptr;
   KtIAllocPool* m_pool = nullptr;
   KtRenderCamera* m_renderCamera = nullptr;
   uint32_t m_layout = kNoLayout;

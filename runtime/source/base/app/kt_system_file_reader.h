@@ -24,8 +24,9 @@ public:
   KtIAllocPool* pool() { return &m_pool; }
 
 private:
-  // Sized for the largest system file's reader and document together.
-  alignas(16) uint8_t m_scratch[32768];
+  // Sized for the largest system file's reader and document together (the module map, with
+  // the physics stages, outgrew 32K).
+  alignas(16) uint8_t m_scratch[49152];
   KtMemoryAllocOnly m_pool;
   KtMemoryReadStream m_text;
   KtXmlReader m_reader;

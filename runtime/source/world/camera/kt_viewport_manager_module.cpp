@@ -10,6 +10,7 @@
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
+#include "physics/components/kt_physics_debug_renderer.h"
 #include "physics/debug/kt_physics_debug_view.h"
 #include "world/render/kt_renderer_frame_sync_module.h"
 #include "world/render/kt_renderer_module.h"
@@ -107,7 +108,8 @@ KtErrorCode KtViewportManagerModule::initialise() {
   KtMemoryMapManager* maps = m_application->getMemoryMapManager();
   KtIAllocPool* pool = maps != nullptr ? maps->findPool("APPLICATION", "VYR_APPLICATION") : nullptr;
   KT_FAIL_IF(pool == nullptr, KtErr::kMissingObject, "ViewportManager: no pool VYR_APPLICATION");
-  if (KtErrorCode code = initialiseWith(pool, m_renderer, m_frameSync, nullptr, nullptr)) return code;
+  // a physics debug renderer handed over already stays
+  if (KtErrorCode code = initialiseWith(pool, m_renderer, m_frameSync, m_physicsView, nullptr)) return code;
   if (KtApplication* app = KtApplication::get()) {
     // without the listener an external display is simply not followed
     (void)app->addScreenChangeListener(
@@ -118,7 +120,7 @@ KtErrorCode KtViewportManagerModule::initialise() {
 
 KtErrorCode KtViewportManagerModule::initialiseWith(KtIAllocPool* pool, KtRendererModule* renderer,
                                                     KtRendererFrameSyncModule* frameSync,
-                                                    KtPhysicsDebugView* physicsView, KtEventNodeRegistry* nodes) {
+                                                    KtPhysicsDebugRenderer* physicsView, KtEventNodeRegistry* nodes) {
   m_pool = pool;
   m_renderer = renderer;
   m_frameSync = frameSync;
@@ -179,15 +181,15 @@ KtErrorCode KtViewportManagerModule::updateStep(const KtFrameTime&) {
     m_renderCamera->setProjection(fov * 180.0f / kPi, v.lens.nearClip, v.lens.farClip, v.projectionFlag);
     const KtMatrix4 world = KtCameraMath::matrixOf(v.rotation, v.position);
     m_renderCamera->setTransform(world);
-    if (m_frameSync == nullptr) continue;
+    if (m_frameSync == nullptr && m_physicsView == nullptr) continue;
     const KtMatrix4 p = perspective(fov, v.lens.apertureWidth / v.lens.apertureHeight, v.lens.nearClip, v.lens.farClip);
     KtMatrix4 view;
     KtMatrix4::invert(view, world);
     KtMatrix4 vp;
     KtMatrix4::multiply(vp, p, view);
-    m_frameSync->setViewProjection(vp);
+    if (m_frameSync != nullptr) m_frameSync->setViewProjection(vp);
     if (m_physicsView != nullptr) {
-      m_physicsView->setViewerPosition(v.position);
+      m_physicsView->setEyePosition(v.position);
       m_physicsView->setViewProjection(vp);
     }
   }

@@ -1,0 +1,83 @@
+// The physics module's asset types: materials ("SURF"), property templates ("PPRP"), the track
+// collision ("TRN~"), ragdoll XML ("RGDX") and rigid-body models ("PYRB").
+#pragma once
+
+#include "physics/components/kt_physics_rigid_body_models.h"
+#include "storage/asset/kt_dst_asset.h"
+#include "storage/asset/kt_dst_asset_factory.h"
+
+class KtPhysicsMaterialLibrary;
+class KtPhysicsPropertyStore;
+class KtPhysicsSystemModule;
+
+// The track collision's package; its release takes the collision away.
+class KtPhysicsTerrainAsset : public KtDSTAsset {
+  KT_DECLARE_TYPE()
+
+public:
+  KtPhysicsTerrainAsset(KtPhysicsSystemModule* module, const KtDSTDataBuffer& data)
+      : m_module(module), m_data(data) {}
+  KtPhysicsSystemModule* getModule() const { return m_module; }
+
+private:
+  KtPhysicsSystemModule* m_module;
+  KtDSTDataBuffer m_data;
+};
+
+// Rigid-body models read from the asset's block, which they point into.
+class KtPhysicsRigidBodyAsset : public KtDSTAsset {
+  KT_DECLARE_TYPE()
+
+public:
+  explicit KtPhysicsRigidBodyAsset(KtIAllocPool* allocator) : m_models(allocator) {}
+  KtPhysicsRigidBodyModels& getModels() { return m_models; }
+  // Model 0, the one the components build; null when the asset has none.
+  const KtPhysicsModelDesc* getModel() const { return m_models.getModelCount() > 0 ? &m_models.getModel(0) : nullptr; }
+
+private:
+  KtPhysicsRigidBodyModels m_models;
+};
+
+// "SURF" and "PPRP": the XML is read once at creation into the library or the store; the asset
+// keeps the block. A document that does not parse gives no asset.
+class KtPhysicsXmlDataFactory : public KtDSTAssetFactory {
+public:
+  KtPhysicsXmlDataFactory(KtIAllocPool* allocator, KtPhysicsMaterialLibrary* library, KtPhysicsPropertyStore* store)
+      : KtDSTAssetFactory(allocator, allocator), m_library(library), m_store(store) {}
+  KtDSTAsset* createAsset(const KtDSTDataBuffer* data, const KtDSTDataBuffer* info, const KtAssetGuid* guid,
+                          uint32_t* sectionSlot) override;
+  void unplugAsset(KtDSTAsset*, const KtAssetGuid*) override {}
+  void destroyAsset(KtDSTAsset* asset, const KtAssetGuid* guid) override;
+
+private:
+  KtPhysicsMaterialLibrary* m_library;  // "SURF" when set
+  KtPhysicsPropertyStore* m_store;      // "PPRP" when set
+};
+
+class KtPhysicsTerrainAssetFactory : public KtDSTAssetFactory {
+public:
+  KtPhysicsTerrainAssetFactory(KtIAllocPool* allocator, KtPhysicsSystemModule* module)
+      : KtDSTAssetFactory(allocator, allocator), m_module(module) {}
+  // Null when the package is refused or a piece cannot be made.
+  KtDSTAsset* createAsset(const KtDSTDataBuffer* data, const KtDSTDataBuffer* info, const KtAssetGuid* guid,
+                          uint32_t* sectionSlot) override;
+  void unplugAsset(KtDSTAsset*, const KtAssetGuid*) override {}
+  void destroyAsset(KtDSTAsset* asset, const KtAssetGuid* guid) override;
+
+private:
+  KtPhysicsSystemModule* m_module;
+};
+
+class KtPhysicsRigidBodyAssetFactory : public KtDSTAssetFactory {
+public:
+  KtPhysicsRigidBodyAssetFactory(KtIAllocPool* allocator, KtPhysicsPropertyStore* store)
+      : KtDSTAssetFactory(allocator, allocator), m_store(store) {}
+  // Null when the models do not read.
+  KtDSTAsset* createAsset(const KtDSTDataBuffer* data, const KtDSTDataBuffer* info, const KtAssetGuid* guid,
+                          uint32_t* sectionSlot) override;
+  void unplugAsset(KtDSTAsset*, const KtAssetGuid*) override {}
+  void destroyAsset(KtDSTAsset* asset, const KtAssetGuid* guid) override;
+
+private:
+  KtPhysicsPropertyStore* m_store;
+};

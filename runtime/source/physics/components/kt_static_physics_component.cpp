@@ -1,0 +1,175 @@
+// The static physics component: its properties, its shape on a fixed object, zone overlaps.
+#include "physics/components/kt_static_physics_component.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/value/kt_short_name.h"
+#include "base/value/kt_value.h"
+#include "base/value/kt_value_type.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_world.h"
+#include "world/kt_property_store.h"
+#include "world/render/kt_object_world_matrix.h"
+#include "world/render/kt_render_property_reader.h"
+
+#include <cstring>
+
+KT_DEFINE_TYPE(KtStaticPhysicsComponent, "StaticPhysics", &KtGameComponent::s_typeInfo);
+
+namespace {
+constexpr const char* kUpdateThread = "update-thread";
+
+bool readMatrix(const KtComponentPropertySources& sources, const char* name, KtMatrix4& out) {
+  const KtValue* value = sources.findProperty(KtShortName(name));
+  if (value == nullptr || std::strcmp(value->getType()->name.text, "matrix4") != 0) return false;
+  std::memcpy(static_cast<void*>(&out), value->getConstData(), sizeof(out));
+  return true;
+}
+
+template <class T>
+KtErrorCode publish(KtPropertyStore& store, KtPropertyPath& path, const char* name, T* value, uint32_t size,
+                    uint32_t callback, KtErrorCode later) {
+  // the first failure counted from the last property backwards
+  const KtErrorCode code = store.publishValueWithCallback(path, name, value, size, callback, kUpdateThread);
+  return later != 0 ? later : code;
+}
+} // namespace
+
+KtGameComponent* KtStaticPhysicsComponentFactory::createComponent() {
+  return ktPoolNew<KtStaticPhysicsComponent>(owner, m_world);
+}
+
+KtStaticPhysicsComponent::~KtStaticPhysicsComponent() { destroyShape(); }
+
+void* KtStaticPhysicsComponent::getInterface(const KtObjectTypeInfo* type) {
+  return type == &KtITransformListener::s_typeInfo ? static_cast<KtITransformListener*>(this) : nullptr;
+}
+
+KtErrorCode KtStaticPhysicsComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
+  if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
+  m_spawnId = ctx.id;
+  using namespace KtRenderPropertyReader;
+  const KtComponentPropertySources& s = ctx.sources;
+  KtErrorCode last = 0;
+  auto need = [&](bool found, const char* property) {
+    if (found) return;
+    const KtErrorCode code = ctx.reportMissingProperty(KtErr::kBadNumber, KtShortName(property), nullptr);
+    if (code != 0) last = code;
+  };
+  char shapeName[16] = {};
+  need(readText(s, "shape", shapeName, sizeof(shapeName)), "shape");
+  std::memcpy(shape, shapeName, sizeof(shape));
+  need(readColour(s, "colour", colour), "colour");
+  need(readByte(s, "has_local_xform", hasLocalTransform), "has_local_xform");
+  need(readMatrix(s, "local_xform", localTransform), "local_xform");
+  float extents[4] = {size.x, size.y, size.z, size.w};
+  need(readVector(s, "size", extents), "size");
+  size = KtVector4{extents[0], extents[1], extents[2], extents[3]};
+  need(readFloat(s, "radius", radius), "radius");
+  need(readFloat(s, "length", length), "length");
+  if (!readByte(s, "isTriggerZone", isTriggerZone)) {
+    const KtErrorCode code = ctx.reportMissingProperty(KtErr::kBadNumber, KtShortName("isTriggerZone"), nullptr);
+    if (code != 0) return code;
+  }
+  if (last != 0) return last;
+  return createShape();
+}
+
+KtErrorCode KtStaticPhysicsComponent::createShape() {
+  char padded[16] = {};
+  std::memcpy(padded, shape, sizeof(padded) - 1);
+  KtPhysicsGeometryDesc desc;
+  desc.shellRadius = 0.02f;
+  if (hasLocalTransform != 0) {
+    desc.localTransform = localTransform;
+    desc.hasLocalTransform = 1;
+  }
+  desc.sensor = isTriggerZone != 0 ? 1 : 0;
+  desc.collisionGroup = isTriggerZone != 0 ? kTriggerGroup : kSolidGroup;
+  desc.rayQueryable = 1;
+  desc.bit6 = 1;
+  desc.debugColour = colour;
+  KtPhysicsGeometry* geometry = nullptr;
+  if (std::strcmp(padded, "box") == 0) {
+    desc.typeParams.vec[0] = KtVector4{size.x * 0.5f, size.y * 0.5f, size.z * 0.5f, 1.0f};
+    geometry = m_world->createBoxGeometry(desc, nullptr);
+  } else if (std::strcmp(padded, "sphere") == 0) {
+    desc.typeParams.f[0] = radius;
+    geometry = m_world->createSphereGeometry(desc);
+  } else if (std::strcmp(padded, "capsule") == 0) {
+    desc.typeParams.f[0] = radius;
+    desc.typeParams.f[1] = length * 0.5f;
+    geometry = m_world->createCapsuleGeometry(desc);
+  } else {
+    return KT_FAIL(KtErr::kInvalid, "%s: unknown shape \"%s\"", name.text, padded);
+  }
+  KT_FAIL_IF(geometry == nullptr, KtErr::kNoMemory, "%s: no %s geometry", name.text, padded);
+  // overlap readers get the game object back
+  geometry->userData = reinterpret_cast<uintptr_t>(parent);
+  KtPhysicsFixedObjectDesc fixed;
+  fixed.geometries[0] = geometry;
+  fixed.geometryCount = 1;
+  fixed.hasTransform = 1;
+  m_fixedObject = m_world->createFixedObject(fixed);
+  if (m_fixedObject == nullptr) {
+    m_world->destroyObject(geometry);
+    return KT_FAIL(KtErr::kMissingObject, "%s: no fixed object for the shape", name.text);
+  }
+  m_fixedObject->userData = reinterpret_cast<uintptr_t>(parent);
+  m_geometry = geometry;
+  return 0;
+}
+
+void KtStaticPhysicsComponent::destroyShape() {
+  // the fixed object takes its geometry with it
+  if (m_fixedObject != nullptr) m_world->destroyObject(m_fixedObject);
+  m_fixedObject = nullptr;
+  m_geometry = nullptr;
+}
+
+KtErrorCode KtStaticPhysicsComponent::destroy(KtGameObjectDefinitions& defs) {
+  destroyShape();
+  return KtGameComponent::destroy(defs);
+}
+
+void KtStaticPhysicsComponent::setTransform(const KtMatrix4& transform) {
+  if (m_fixedObject == nullptr) return;
+  m_fixedObject->setTransform(transform);
+  m_fixedObject->updateBroadphase();
+}
+
+void KtStaticPhysicsComponent::rebuild() {
+  destroyShape();
+  if (createShape() != 0) return;  // logged; the component stays without a shape
+  if (parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo))
+    setTransform(KtObjectWorldMatrix::of(static_cast<const KtWorldObjectComponent*>(parent)));
+}
+
+KtErrorCode KtStaticPhysicsComponent::publishProperties(KtPropertyStore& store, KtPropertyPath& path, uint32_t) {
+  const uint32_t callback = store.registerCallback(
+      path, "config", KtDelegate<void()>::fromMember(this, &KtStaticPhysicsComponent::rebuild), kUpdateThread);
+  KtErrorCode code = publish(store, path, "isTriggerZone", &isTriggerZone, 1, callback, 0);
+  code = publish(store, path, "local_xform", &localTransform, 64, callback, code);
+  code = publish(store, path, "has_local_xform", &hasLocalTransform, 1, callback, code);
+  code = publish(store, path, "length", &length, 4, callback, code);
+  code = publish(store, path, "radius", &radius, 4, callback, code);
+  code = publish(store, path, "size", &size, 16, callback, code);
+  code = publish(store, path, "shape", shape, 16, callback, code);
+  return publish(store, path, "colour", &colour, 4, callback, code);
+}
+
+KtErrorCode KtStaticPhysicsComponent::getOverlappingGeometries(KtVector<KtPhysicsGeometry*>& out, uint32_t flags) {
+  KT_FAIL_IF(isTriggerZone == 0, KtErr::kInvalid, "%s: overlaps asked of a solid shape", name.text);
+  if (m_geometry == nullptr) return 0;
+  m_world->gatherContacts(m_geometry, 0, flags & 15u);
+  const uint32_t n = m_world->getGatheredContactCount(0);
+  if (n == 0) return 0;
+  const uint32_t need = out.count() + n;
+  KT_FAIL_IF(need > out.maxCapacity(), KtErr::kNoMemory, "%s: %u overlaps past the vector's maximum", name.text, n);
+  if (need > out.capacity()) {
+    const KtErrorCode code = out.setCapacity(need, out.maxCapacity());
+    KT_FAIL_IF(code != 0, code, "%s: no room for %u overlaps", name.text, n);
+  }
+  for (uint32_t i = 0; i < n; ++i) (void)out.append(m_world->getGatheredContact(0, i));  // room made above
+  return 0;
+}

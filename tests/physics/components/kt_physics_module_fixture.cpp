@@ -1,0 +1,96 @@
+// The physics components fixture.
+#include "physics/components/kt_physics_module_fixture.h"
+
+#include "base/app/kt_frame_time.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "base/value/kt_value_container.h"
+#include "base/value/kt_value_list.h"
+#include "base/xml/kt_xml_reader.h"
+#include "world/kt_component_init_context.h"
+
+#include <cstdio>
+
+KtPhysicsModuleTest::KtPhysicsModuleTest()
+    : heap(KtMemorySystem::getDefault()), defs(&KtMemorySystem::getDefault()), added(&KtMemorySystem::getDefault()) {
+  EXPECT_EQ(added.setCapacity(0, KtVector<KtTemplateName>::kUnbounded), 0);
+  (void)defs.registerComponentFactory(&worldFactory, &KtMemorySystem::getDefault());
+}
+
+KtPhysicsModuleTest::~KtPhysicsModuleTest() {
+  for (KtComponentInitContext* def : definitions) ktPoolDelete(&KtMemorySystem::getDefault(), def);
+}
+
+KtPhysicsSystemSetup KtPhysicsModuleTest::setup() {
+  KtPhysicsSystemSetup s;
+  s.pool = &heap;
+  s.definitions = &defs;
+  return s;
+}
+
+void KtPhysicsModuleTest::SetUp() {
+  ASSERT_EQ(module.initialiseWith(setup()), 0);
+  KtPhysicsUpdateStage* stages[] = {&stage1, &stage2, &stage3, &stage4, &stage5, &stage6, &stage7};
+  for (KtPhysicsUpdateStage* s : stages) {
+    s->bind(&module);
+    ASSERT_EQ(s->initialise(), 0);
+  }
+}
+
+void KtPhysicsModuleTest::TearDown() {
+  for (KtGameComponentHierarchy* root : roots) EXPECT_EQ(defs.destroyInstance(root), 0);
+  roots.clear();
+  EXPECT_EQ(module.shutdown(), 0);
+  EXPECT_EQ(heap.liveBlocks(), 0u) << "the module kept blocks of its pool";
+}
+
+KtErrorCode KtPhysicsModuleTest::readTemplates(const std::string& xml) {
+  KtMemoryReadStream stream(xml.data(), static_cast<uint32_t>(xml.size()));
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+  if (KtErrorCode code = reader.begin()) return code;
+  const KtErrorCode code = defs.readTemplatesXml(reader, added);
+  (void)reader.end();
+  return code;
+}
+
+KtGameComponentHierarchy* KtPhysicsModuleTest::build(const char* tmpl, const std::string& overrides) {
+  KtIAllocPool* pool = &KtMemorySystem::getDefault();
+  auto* def = ktPoolNew<KtComponentInitContext>(pool, pool);
+  EXPECT_EQ(def->setName("obj"), 0);
+  std::snprintf(def->templateName, sizeof(def->templateName), "%s", tmpl);
+  def->id.bytes[0] = static_cast<uint8_t>(definitions.size() + 1);
+  if (!overrides.empty()) {
+    auto* list = ktPoolNew<KtValueList>(pool, pool);
+    def->instanceOverrides = list;
+    const std::string xml = "<overrides>" + overrides + "</overrides>";
+    KtMemoryReadStream stream(xml.data(), static_cast<uint32_t>(xml.size()));
+    KtXmlReader reader(&stream, pool, 4096);
+    EXPECT_EQ(reader.begin(), 0);
+    KtXmlReaderNode node;
+    EXPECT_EQ(reader.findNodeOfType(node, KtXmlReaderNode::kElement), 0);
+    EXPECT_EQ(KtValueContainer::readXml(*list, reader), 0);
+    (void)reader.end();
+  }
+  definitions.push_back(def);
+  KtGameComponentHierarchy* root = nullptr;
+  lastCode = defs.createInstance(*def, root);
+  if (lastCode == 0) roots.push_back(root);
+  return lastCode == 0 ? root : nullptr;
+}
+
+void KtPhysicsModuleTest::frame(double dt, bool paused) {
+  KtFrameTime t;
+  t.realDelta = dt;
+  t.gameDelta = paused ? 0.0 : dt;
+  t.paused = paused ? 1 : 0;
+  KtPhysicsUpdateStage* stages[] = {&stage1, &stage2, &stage3, &stage4, &stage5, &stage6, &stage7};
+  for (KtPhysicsUpdateStage* s : stages) ASSERT_EQ(s->update(t), 0);
+  ASSERT_EQ(module.update(t), 0);
+}
+
+std::string ktPhysicsMatrixText(float x, float y, float z) {
+  char text[256];
+  std::snprintf(text, sizeof(text), "1,0,0,0,0,1,0,0,0,0,1,0,%g,%g,%g,1", double(x), double(y), double(z));
+  return text;
+}
