@@ -8,6 +8,7 @@ target_sources(game_framework PRIVATE
   framework/debug_dashboard.cpp
   framework/game_application_info.cpp
   framework/game_application_states.cpp
+  framework/game_area_systems.cpp
   framework/game_clock.cpp
   framework/game_data_store.cpp
   framework/game_data_store_gvdb.cpp
