@@ -183,7 +183,9 @@ KtErrorCode GameModule::addSystem(GameSubsystem* system, const char* name) {
 
 KtErrorCode GameModule::createSystems() {
   KtErrorCode first = 0;
-#define GAME_MODULE_CREATE(Type, Name) keepFirst(first, createSystem(m_##Name, #Type));
+// A game area's system (type GameSubsystem) goes by its own name, the others by their type's.
+#define GAME_MODULE_CREATE(Type, Name)                                                                      \
+  keepFirst(first, createSystem(m_##Name, std::is_same_v<Type, GameSubsystem> ? #Name : #Type));
   GAME_MODULE_SYSTEMS(GAME_MODULE_CREATE)
 #undef GAME_MODULE_CREATE
   return first;

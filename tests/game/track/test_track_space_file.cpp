@@ -3,11 +3,13 @@
 #include "ai/spline.h"
 #include "support/kt_capture_log.h"
 #include "track/track_space.h"
+#include "track/track_space_object.h"
 #include "track/track_space_spline_set.h"
 #include "track_space_documents.h"
 #include "track_space_fixture.h"
 #include "ui/utils/utils_path.h"
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -228,6 +230,61 @@ TEST_F(TrackSpaceFile, TheNameTableIgnoresCaseAndLivesFromLoadToUnload) {
   EXPECT_EQ(system.getName(-1), nullptr);
   system.unloadTrackSpace(0);
   EXPECT_EQ(system.getName(0), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+std::string readSource(const char* path) {
+  std::string text;
+  if (FILE* in = std::fopen((std::string(KOVA_SOURCE_DIR) + "/" + path).c_str(), "rb")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), in)) > 0) text.append(buffer, n);
+    std::fclose(in);
+  }
+  return text;
+}
+
+TEST_F(TrackSpaceFile, TheTestTrackReadsTheSameFromTextAndBinaryXml) {
+  ASSERT_EQ(readSplines(readSource("tools/track/test_track_splines.xml")), 0);
+  const std::string text = readSource("tools/track/test_track_trackspace.xml");
+  const std::string binary = readSource("tools/track/test_track_trackspace.bxml");
+  ASSERT_FALSE(text.empty());
+  ASSERT_FALSE(binary.empty());
+  ASSERT_EQ(loadDocument(system, 0, text), 0);
+  TrackSpace other(&pool, &system, 0);
+  {
+    KtMemoryReadStream stream(binary.data(), static_cast<uint32_t>(binary.size()));
+    KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+    ASSERT_EQ(other.load(reader), 0);
+    ASSERT_EQ(other.finalise(), 0);
+  }
+  const TrackSpace& a = space();
+  ASSERT_EQ(a.routes.count(), 3u);
+  ASSERT_EQ(other.routes.count(), 3u);
+  EXPECT_EQ(a.getVolumeCount(0, 0), 60u);
+  EXPECT_EQ(a.findVolumeList(1, 1)->wrapsStart, 1);  // the pit lane crosses the start line
+  EXPECT_EQ(a.objectLists[0]->entries.count(), 2u);
+  for (uint32_t r = 0; r < 3; ++r) {
+    const TrackSpaceVolumeList* x = a.routes[r];
+    const TrackSpaceVolumeList* y = other.routes[r];
+    EXPECT_EQ(x->type, y->type);
+    EXPECT_EQ(x->index, y->index);
+    ASSERT_EQ(x->volumes.count(), y->volumes.count());
+    EXPECT_EQ(x->startOnMain, y->startOnMain);
+    EXPECT_EQ(x->scale, y->scale);
+    EXPECT_EQ(x->properties.count(), y->properties.count());
+    for (uint32_t i = 0; i < x->volumes.count(); ++i) {
+      EXPECT_EQ(x->volumes[i]->startDistance, y->volumes[i]->startDistance);
+      EXPECT_EQ(x->volumes[i]->getPropertyCount(-1), y->volumes[i]->getPropertyCount(-1));
+      EXPECT_EQ(x->volumes[i]->trackSpaceObjects.count(), y->volumes[i]->trackSpaceObjects.count());
+    }
+  }
+  EXPECT_EQ(a.globalProperties.count(), other.globalProperties.count());
+  system.unloadTrackSpace(0);
+  system.unloadSplines();
 }
 
 } // namespace
