@@ -146,4 +146,30 @@ TEST_F(TrackSpaceLoading, AWorkerLoadsAndTheGameThreadHearsOfIt) {
   }  // the task stops and is waited for before the thread is joined
 }
 
+struct CountingLines : Utils::DebugLineTarget {
+  void drawLine(const KtVector4&, const KtVector4&, uint32_t colour, const char*) override {
+    ++lines;
+    last = colour;
+  }
+  int lines = 0;
+  uint32_t last = 0;
+};
+
+TEST_F(TrackSpaceLoading, DebugDrawingDrawsTheSplinesOnly) {
+  TrackSpaceComponent component(&system);
+  component.setAssets(asset(kSplines), asset(triangleDocument("")), nullptr);
+  ASSERT_EQ(component.startLoad(nullptr), 0);
+  CountingLines target;
+  Utils::setDebugLineTarget(&target);
+  ASSERT_EQ(system.update(0.0f), 0);
+  EXPECT_EQ(target.lines, 0);  // drawing off
+  system.debugDrawMode = 2;
+  ASSERT_EQ(system.update(0.0f), 0);
+  EXPECT_EQ(target.lines, 4);  // the main spline's four knots and the closing copy: no volumes
+  EXPECT_EQ(target.last, 0xff00ffffu);
+  Utils::setDebugLineTarget(nullptr);
+  system.debugDrawMode = 0;
+  ASSERT_EQ(component.unloadLevel(), 0);
+}
+
 } // namespace

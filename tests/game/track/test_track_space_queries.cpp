@@ -203,4 +203,21 @@ TEST_F(TrackSpaceQueries, RegistriesCountTrackReferencesPerVolume) {
   space().unregisterPickup(&pickup);
 }
 
+TEST_F(TrackSpaceQueries, QueriesAllocateNothing) {
+  build();
+  const int64_t before = pool.allocationsSeen();
+  TrackSpaceVolume* hint = nullptr;
+  KtMatrix4 at;
+  for (int i = 0; i < 200; ++i) {
+    const float a = 0.03f * static_cast<float>(i);
+    const KtVector4 p = point(radius * std::cos(a), 1.0f, radius * std::sin(a));
+    hint = space().findVolumeAt(p, hint, 0);
+    at.col[3] = {p.x, p.y, p.z, 1.0f};
+    (void)space().getTrackDistance(at, hint);
+    (void)space().getTransformAtDistance(at, 5.0f * static_cast<float>(i), hint);
+    (void)space().findVolumeAtDistance(5.0f * static_cast<float>(i), hint);
+  }
+  EXPECT_EQ(pool.allocationsSeen(), before);
+}
+
 } // namespace
