@@ -25,5 +25,5 @@ int Spline::sampleAtDistance(float d, SplineSample& out) const {
 void Spline::setVolumeRange(TrackSpaceVolume* start, TrackSpaceVolume* end) {
   m_startVolume = start;
   m_endVolume = end;
-  (void)m_path.buildSegments();  // same knots, same table: a failure keeps the old one's length 0
+  (void)m_path.buildSegments();  // a refused table leaves the spline unmeasured (length 0), never half measured
 }

@@ -47,9 +47,9 @@ bool readText(KtIXmlReader& reader, const char* name, char* out, uint32_t size) 
   KtXmlAttributeBinding<1> binding;
   binding.entries[0] = {KtXmlAttributeBindingEntry::kTextBuffer, name, out, 0, size};
   binding.count = 1;
-  uint32_t seen = 0;
-  (void)binding.read(reader, &seen);
-  return seen != 0;
+  out[0] = 0;
+  (void)binding.read(reader, nullptr);
+  return out[0] != 0;
 }
 } // namespace
 
@@ -266,9 +266,8 @@ void Property_AiHint::readData(KtIXmlReader& reader, TrackSpace&) {
   binding.entries[0] = {KtXmlAttributeBindingEntry::kTextBuffer, "template_name", text, 0, sizeof(text)};
   binding.entries[1] = {KtXmlAttributeBindingEntry::kFloat, "value", &value, 0, 0};
   binding.count = 2;
-  uint32_t seen = 0;
-  (void)binding.read(reader, &seen);
-  if (seen & 1) hint = indexOfNoCase(kHints, text);
+  (void)binding.read(reader, nullptr);  // a bad value keeps what was read before it
+  if (text[0] != 0) hint = indexOfNoCase(kHints, text);
 }
 void Property_AiHint::debugPrint(float x, float y, float& lineOffset, float lineHeight) const {
   TrackSpaceProperty::debugPrint(x, y, lineOffset, lineHeight);
@@ -287,9 +286,8 @@ void Property_PitWarning::readData(KtIXmlReader& reader, TrackSpace&) {
   binding.entries[0] = {KtXmlAttributeBindingEntry::kTextBuffer, "pit_warning_name", text, 0, sizeof(text)};
   binding.entries[1] = {KtXmlAttributeBindingEntry::kUInt32, "priority", &priority, 0, 0};
   binding.count = 2;
-  uint32_t seen = 0;
-  (void)binding.read(reader, &seen);
-  if ((seen & 1) && m_system != nullptr) warningName = m_system->getNameIndex(text);
+  (void)binding.read(reader, nullptr);  // a bad value keeps what was read before it
+  if (text[0] != 0 && m_system != nullptr) warningName = m_system->getNameIndex(text);
 }
 void Property_PitWarning::debugPrint(float x, float y, float& lineOffset, float lineHeight) const {
   TrackSpaceProperty::debugPrint(x, y, lineOffset, lineHeight);

@@ -13,11 +13,15 @@
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
 namespace {
 using Entry = KtXmlAttributeBindingEntry;
+// Marks a value the binding did not fill (it reports nothing once a value is bad).
+constexpr float kUnread = __builtin_nanf("");
+constexpr int32_t kNoId = INT32_MIN;
 
 // Visits each child element of the open element, leaving it afterwards; 0 at the end of the
 // children, else the reader's code (a broken or cut-short document).
@@ -127,7 +131,8 @@ bool TrackSpace::splineTransform(const TrackSpaceVolumeList* route, float t, KtM
 
 void TrackSpace::readVolume(KtIXmlReader& reader, TrackSpaceVolumeList* route, KtErrorCode& failure) {
   int32_t id = 0;
-  float w[2] = {}, tw[2] = {}, h[2] = {}, parameter = 0.0f;
+  // The binding reports nothing after a bad value: unread track widths stay NaN, texts empty.
+  float w[2] = {}, tw[2] = {kUnread, kUnread}, h[2] = {}, parameter = 0.0f;
   char position[128] = {}, direction[128] = {}, up[128] = {};
   KtXmlAttributeBinding<11> binding;
   binding.entries[0] = {Entry::kInt32, "id", &id, 0, 0};
@@ -142,16 +147,15 @@ void TrackSpace::readVolume(KtIXmlReader& reader, TrackSpaceVolumeList* route, K
   binding.entries[9] = {Entry::kTextBuffer, "direction", direction, 0, sizeof(direction)};
   binding.entries[10] = {Entry::kTextBuffer, "up", up, 0, sizeof(up)};
   binding.count = 11;
-  uint32_t seen = 0;
-  (void)binding.read(reader, &seen);
-  if (!(seen & (1u << 3))) tw[0] = w[0];
-  if (!(seen & (1u << 4))) tw[1] = w[1];
+  (void)binding.read(reader, nullptr);
+  if (std::isnan(tw[0])) tw[0] = w[0];
+  if (std::isnan(tw[1])) tw[1] = w[1];
   w[0] = -std::fabs(w[0]);
   tw[0] = -std::fabs(tw[0]);
   h[0] = -std::fabs(h[0]);
 
   KtMatrix4 start;
-  if ((seen & (1u << 8)) && (seen & (1u << 9))) {
+  if (position[0] != 0 && direction[0] != 0) {
     start = frameOf(vectorOf(position, {}), vectorOf(direction, {}), vectorOf(up, {0.0f, 1.0f, 0.0f, 0.0f}));
   } else if (!splineTransform(route, parameter, start)) {
     return;  // neither a frame nor a spline to take it from: the volume is dropped
@@ -210,9 +214,8 @@ int32_t readKind(KtIXmlReader& reader) {
   KtXmlAttributeBinding<1> binding;
   binding.entries[0] = {Entry::kTextBuffer, "type", type, 0, sizeof(type)};
   binding.count = 1;
-  uint32_t seen = 0;
-  (void)binding.read(reader, &seen);
-  return seen != 0 ? TrackSpaceProperty::kindOf(type) : -1;
+  (void)binding.read(reader, nullptr);
+  return type[0] != 0 ? TrackSpaceProperty::kindOf(type) : -1;
 }
 } // namespace
 
@@ -246,7 +249,7 @@ TrackSpaceProperty* TrackSpace::readProperty(KtIXmlReader& reader, int32_t kind,
 }
 
 void TrackSpace::readEndPoint(KtIXmlReader& reader, const TrackSpaceVolumeList* route, Property_EndPoint& out) {
-  float parameter = 1.0f, w[2] = {}, tw[2] = {}, h[2] = {};
+  float parameter = 1.0f, w[2] = {}, tw[2] = {kUnread, kUnread}, h[2] = {};
   char position[128] = {}, at[128] = {}, up[128] = {};
   KtXmlAttributeBinding<10> binding;
   binding.entries[0] = {Entry::kFloat, "transform", &parameter, 0, 0};
@@ -260,10 +263,9 @@ void TrackSpace::readEndPoint(KtIXmlReader& reader, const TrackSpaceVolumeList* 
   binding.entries[8] = {Entry::kFloat, "hNeg", &h[0], 0, 0};
   binding.entries[9] = {Entry::kFloat, "hPos", &h[1], 0, 0};
   binding.count = 10;
-  uint32_t seen = 0;
-  (void)binding.read(reader, &seen);
-  if (!(seen & (1u << 6))) tw[1] = w[1];
-  if (!(seen & (1u << 7))) tw[0] = w[0];
+  (void)binding.read(reader, nullptr);
+  if (std::isnan(tw[1])) tw[1] = w[1];
+  if (std::isnan(tw[0])) tw[0] = w[0];
   // The lateral names cross over at an end point: "wPos" is the negative side.
   out.width[0] = -std::fabs(w[1]);
   out.width[1] = w[0];
@@ -271,7 +273,7 @@ void TrackSpace::readEndPoint(KtIXmlReader& reader, const TrackSpaceVolumeList* 
   out.trackWidth[1] = tw[0];
   out.height[0] = -std::fabs(h[0]);
   out.height[1] = h[1];
-  if ((seen & (1u << 1)) && (seen & (1u << 2))) {
+  if (position[0] != 0 && at[0] != 0) {
     out.transform = frameOf(vectorOf(position, {}), vectorOf(at, {}), vectorOf(up, {0.0f, 1.0f, 0.0f, 0.0f}));
     out.hasTransform = true;
   } else {
@@ -386,9 +388,9 @@ bool TrackSpace::readTemplateNames(KtIXmlReader& reader, const char* prefix, cha
     (void)snprintf(names[i], sizeof(names[i]), "template_%s%s", prefix, fields[i]);
     for (char* c = names[i]; *c != 0; ++c) *c = static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
   }
-  auto readAll = [&](uint32_t& seen) {
+  auto readAll = [&]() {
     char got[3][64] = {};
-    int32_t gotId = -1;
+    int32_t gotId = kNoId;
     KtXmlAttributeBinding<4> binding;
     binding.entries[0] = {Entry::kTextBuffer, names[0], got[0], 0, 64};
     binding.entries[1] = {Entry::kInt32, names[1], &gotId, 0, 0};
@@ -396,20 +398,18 @@ bool TrackSpace::readTemplateNames(KtIXmlReader& reader, const char* prefix, cha
     binding.entries[3] = {Entry::kTextBuffer, names[3], got[2], 0, 64};
     binding.count = 4;
     (void)reader.rewindAttributes();
-    (void)binding.read(reader, &seen);
+    (void)binding.read(reader, nullptr);
     // Only what this walk found replaces earlier values.
-    if (seen & 1) (void)KtString::copyBounded(name, got[0], 64);
-    if (seen & 2) id = gotId;
-    if (seen & 4) (void)KtString::copyBounded(type, got[1], 64);
-    if (seen & 8) (void)KtString::copyBounded(file, got[2], 64);
+    if (got[0][0] != 0) (void)KtString::copyBounded(name, got[0], 64);
+    if (gotId != kNoId) id = gotId;
+    if (got[1][0] != 0) (void)KtString::copyBounded(type, got[1], 64);
+    if (got[2][0] != 0) (void)KtString::copyBounded(file, got[2], 64);
   };
-  uint32_t seen = 0;
-  readAll(seen);
+  readAll();
   if (name[0] == 0 || type[0] == 0 || id == -1) {
     const char* plain[4] = {"%sName", "%sId", "%sType", "%sFile"};
     for (uint32_t i = 0; i < 4; ++i) (void)snprintf(names[i], sizeof(names[i]), plain[i], prefix);
-    uint32_t second = 0;
-    readAll(second);
+    readAll();
   }
   return name[0] != 0;
 }

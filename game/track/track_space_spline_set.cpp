@@ -162,12 +162,11 @@ KtErrorCode TrackSpaceSplineSet::readSpline(KtIXmlReader& reader, Element elemen
     knot.entries[3] = {Entry::kTextBuffer, "position", position, 0, sizeof(position)};
     knot.entries[4] = {Entry::kTextBuffer, "up", up, 0, sizeof(up)};
     knot.count = 5;
-    uint32_t seen = 0;
-    (void)knot.read(reader, &seen);
+    (void)knot.read(reader, nullptr);
     KtVector4 at = {xyz[0], xyz[1], xyz[2], 1.0f};
-    if (seen & 8) Utils::parseVector(position, at);
+    if (position[0] != 0) Utils::parseVector(position, at);
     KtVector4 upVector = {0.0f, 1.0f, 0.0f, 0.0f};
-    if ((seen & 16) && KtString::compareNoCase(up, "undefined") != 0) Utils::parseVector(up, upVector);
+    if (up[0] != 0 && KtString::compareNoCase(up, "undefined") != 0) Utils::parseVector(up, upVector);
     if (path->addKnot(at, upVector) != 0) KtLog::warning("GAME", "TrackSpaceSplineSet: no room for a knot of %s\n", name);
   });
 

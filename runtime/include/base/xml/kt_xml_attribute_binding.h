@@ -21,8 +21,7 @@ struct KtXmlAttributeBindingEntry {
 
 namespace KtXmlAttributeBindingReader {
 // Each attribute fills the first entry of its name not yet seen. 5 (reported) when a value
-// does not convert, 87 (reported) when a required entry was not seen. seenMask, after a bad value
-// too, names the entries filled.
+// does not convert, 87 (reported) when a required entry was not seen.
 [[nodiscard]] KtErrorCode read(KtIXmlReader& reader, KtXmlAttributeBindingEntry* entries, uint32_t count,
                                uint32_t requiredMask, uint32_t* seenMask);
 } // namespace KtXmlAttributeBindingReader

@@ -49,8 +49,6 @@ namespace KtXmlAttributeBindingReader {
       if (convert(entries[i], attribute.value ? attribute.value : "") != KtErr::kOk) {
         KtLog::outputArgs("ENGINE", "XML binding: attribute %s has a bad value \"%s\"\n", attribute.name,
                           attribute.value ? attribute.value : "");
-        // Callers keep what was read before the bad value, so they learn what that was.
-        if (seenMask) *seenMask = seen & ~(1u << i);
         return KtError::setLast(KtErr::kIoError);
       }
       break;
