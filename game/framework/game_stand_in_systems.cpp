@@ -52,10 +52,7 @@ KT_DEFINE_TYPE(ForceFeedbackSystem, "ForceFeedbackSystem", &GameSubsystem::s_typ
 KT_DEFINE_TYPE(CameraSystem, "CameraSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(DebugCameraSystem, "DebugCameraSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(PlayModifierSystem, "PlayModifierSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(GameCrawlerSystem, "GameCrawlerSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(SmoketestSystem, "SmoketestSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(UtilsSystem, "UtilsSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(ArtProfileSystem, "ArtProfileSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(KartSkidMarksSystem, "KartSkidMarksSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AttachmentHelperSystem, "AttachmentHelperSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(EnvironmentSystem, "EnvironmentSystem", &GameSubsystem::s_typeInfo);

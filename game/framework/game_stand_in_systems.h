@@ -3,6 +3,7 @@
 // framework itself reads (the race-exit flag, the batch-unload requests, the race time).
 #pragma once
 
+#include "developer_systems.h"
 #include "game_subsystem.h"
 #include "input/device_game_system.h"
 #include "multiplayer_manager_system.h"
@@ -96,10 +97,7 @@ GAME_STAND_IN_SYSTEM(ForceFeedbackSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(CameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(DebugCameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PlayModifierSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(GameCrawlerSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(SmoketestSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(UtilsSystem, GameSubsystem, 1);
-GAME_STAND_IN_SYSTEM(ArtProfileSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(KartSkidMarksSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AttachmentHelperSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(EnvironmentSystem, GameSubsystem, 0);

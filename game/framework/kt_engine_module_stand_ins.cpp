@@ -2,14 +2,11 @@
 #include "kt_engine_module_stand_ins.h"
 
 
-KT_DEFINE_TYPE(KtFileLoadMonitorModule, "FileLoadMonitor", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtFileCacheMonitorModule, "FileCacheMonitor", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugDrawModule, "DebugDraw", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtPhysicsSystemModule, "PhysicsSystem", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtPhysicsUpdateStageModule, "PhysicsStage", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtPhysicsVehicleModule, "PhysicsVehicle", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimatedCollisionModule, "AnimCollision", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtFileCacheModule, "FileCache", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtPresenceModule, "Presence", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugConsoleModule, "DebugConsole", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtScriptSystemModule, "ScriptSystem", &KtModule::s_typeInfo);

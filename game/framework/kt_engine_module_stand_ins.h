@@ -7,6 +7,8 @@
 #include "base/text/kt_interned_name.h"
 #include "platform/ios/kt_touch_device.h"
 #include "world/attachments/kt_attachment_system_module.h"
+#include "world/files/kt_file_cache_module.h"
+#include "world/files/kt_file_cache_monitor_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/audio/kt_audio_module.h"
@@ -36,15 +38,12 @@ class KtModuleSystem;
     Class() = default;                                                                                      \
   }
 
-KT_STAND_IN_MODULE(KtFileLoadMonitorModule);
-KT_STAND_IN_MODULE(KtFileCacheMonitorModule);
 KT_STAND_IN_MODULE(KtDebugDrawModule);
 KT_STAND_IN_MODULE(KtPhysicsSystemModule);
 // One class behind the seven factories "KtPhysicsUpdateStage1" to "KtPhysicsUpdateStage7".
 KT_STAND_IN_MODULE(KtPhysicsUpdateStageModule);
 KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
-KT_STAND_IN_MODULE(KtFileCacheModule);
 KT_STAND_IN_MODULE(KtPresenceModule);
 KT_STAND_IN_MODULE(KtDebugConsoleModule);
 KT_STAND_IN_MODULE(KtScriptSystemModule);

@@ -6,6 +6,7 @@ target_sources(game_framework PRIVATE
   framework/database/event_database_entries.cpp
   framework/database/race_mode_table.cpp
   framework/debug_dashboard.cpp
+  framework/developer_systems.cpp
   framework/game_application_info.cpp
   framework/game_application_states.cpp
   framework/game_area_systems.cpp
