@@ -1,11 +1,14 @@
-// The program's entry: filters standard error, installs the engine areas this program runs,
-// then hands over to the engine.
+// The program's entry: filters standard error, installs the engine areas and the game areas'
+// systems this program runs, then hands over to the engine.
+#include "ai/ai_world_system.h"
 #include "base/app/kt_application.h"
 #include "devtools/kt_devtools_area.h"
+#include "game_area_systems.h"
 #include "gfx/kt_gfx_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 #include "storage/manager/kt_storage_system.h"
+#include "track/track_space_system.h"
 
 int main(int argc, char** argv) {
   // Without the filter the system libraries' "AssertMacros:" lines would still reach the terminal.
@@ -16,5 +19,9 @@ int main(int argc, char** argv) {
   areas.devtools = &KtDevtoolsArea::get();
   areas.gfx = &KtGfxSystem::area();
   KtApplication::installAreas(areas);
+  // The game areas' systems, made by GameModule in their places of the system order.
+  static const GameAreaSystemMaker kSystems[] = {{"AIWorldSystem", &AIWorldSystem::make},
+                                                 {"TrackSpaceSystem", &TrackSpaceSystem::make}};
+  GameAreaSystems::install(kSystems, 2);
   return ktEngineMain(argc, argv);
 }

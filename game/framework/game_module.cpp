@@ -17,12 +17,15 @@
 #include "storage/asset/kt_xml_asset_factory.h"
 #include "storage/manager/kt_storage_system.h"
 #include "game_application_states.h"
+#include "game_area_systems.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "game_data_stores.h"
 #include "game_profiler.h"
 #include "game_profiler_system.h"
 #include "game_service_stand_ins.h"
 #include "network_synchronized_clock.h"
+
+#include <type_traits>
 
 KT_DEFINE_TYPE(GameModule, "GameModule", &KtModule::s_typeInfo);
 
@@ -158,7 +161,13 @@ KtErrorCode GameModule::createStores(KtMemoryMapManager* maps) {
 
 template <class T>
 KtErrorCode GameModule::createSystem(T*& slot, const char* name) {
-  slot = ktPoolNew<T>(m_heap);
+  if constexpr (std::is_same_v<T, GameSubsystem>) {
+    // A system of a game area: its installed maker, else a plain system holding its place.
+    const GameAreaSystemMaker* maker = GameAreaSystems::find(name);
+    slot = maker != nullptr ? maker->make(m_heap) : ktPoolNew<GameSubsystem>(m_heap);
+  } else {
+    slot = ktPoolNew<T>(m_heap);
+  }
   KT_FAIL_IF(slot == nullptr, KtErr::kNoMemory, "GameModule: cannot make system %s", name);
   GameSubsystem* system = slot;
   system->owner = this;
@@ -177,7 +186,9 @@ KtErrorCode GameModule::addSystem(GameSubsystem* system, const char* name) {
 
 KtErrorCode GameModule::createSystems() {
   KtErrorCode first = 0;
-#define GAME_MODULE_CREATE(Type, Name) keepFirst(first, createSystem(m_##Name, #Type));
+// A game area's system (type GameSubsystem) goes by its own name, the others by their type's.
+#define GAME_MODULE_CREATE(Type, Name)                                                                      \
+  keepFirst(first, createSystem(m_##Name, std::is_same_v<Type, GameSubsystem> ? #Name : #Type));
   GAME_MODULE_SYSTEMS(GAME_MODULE_CREATE)
 #undef GAME_MODULE_CREATE
   return first;

@@ -1,6 +1,7 @@
 // The game systems in GameModule's creation order: X(type, name) for each.
 // This order is the order of initialisation, activation, update and memory warnings;
-// shutdown runs it backwards.
+// shutdown runs it backwards. Entries of type GameSubsystem are made by the game areas above the
+// framework through the makers the program installs (game_area_systems.h).
 #pragma once
 
 #define GAME_MODULE_SYSTEMS(X) \
@@ -22,10 +23,10 @@
   X(MoverManagerSystem, MoverManagerSystem) \
   X(AnimationSystem, AnimationSystem) \
   X(AIManagerSystem, AIManagerSystem) \
-  X(AIWorldSystem, AIWorldSystem) \
+  X(GameSubsystem, AIWorldSystem) \
   X(KartSystem, KartSystem) \
   X(AudioGameSystem, AudioGameSystem) \
-  X(TrackSpaceSystem, TrackSpaceSystem) \
+  X(GameSubsystem, TrackSpaceSystem) \
   X(KartSpawnSystem, KartSpawnSystem) \
   X(GameVyrnetSystem, GameVyrnetSystem) \
   X(NetRateLimitManager, NetRateLimitManager) \

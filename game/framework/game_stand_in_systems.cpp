@@ -18,10 +18,8 @@ KT_DEFINE_TYPE(PostEventCameraSystem, "PostEventCameraSystem", &GameSubsystem::s
 KT_DEFINE_TYPE(MoverManagerSystem, "MoverManagerSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AnimationSystem, "AnimationSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AIManagerSystem, "AIManagerSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(AIWorldSystem, "AIWorldSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(KartSystem, "KartSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AudioGameSystem, "AudioGameSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(TrackSpaceSystem, "TrackSpaceSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(KartSpawnSystem, "KartSpawnSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(UnlockSystem, "UnlockSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::RichPresenceSystem::s_typeInfo;
@@ -55,10 +53,7 @@ KT_DEFINE_TYPE(ForceFeedbackSystem, "ForceFeedbackSystem", &GameSubsystem::s_typ
 KT_DEFINE_TYPE(CameraSystem, "CameraSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(DebugCameraSystem, "DebugCameraSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(PlayModifierSystem, "PlayModifierSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(GameCrawlerSystem, "GameCrawlerSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(SmoketestSystem, "SmoketestSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(UtilsSystem, "UtilsSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(ArtProfileSystem, "ArtProfileSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(KartSkidMarksSystem, "KartSkidMarksSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AttachmentHelperSystem, "AttachmentHelperSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(EnvironmentSystem, "EnvironmentSystem", &GameSubsystem::s_typeInfo);

@@ -3,6 +3,7 @@
 // framework itself reads (the race-exit flag, the batch-unload requests, the race time).
 #pragma once
 
+#include "developer_systems.h"
 #include "game_subsystem.h"
 #include "input/device_game_system.h"
 #include "multiplayer_manager_system.h"
@@ -61,10 +62,8 @@ GAME_STAND_IN_SYSTEM(PostEventCameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(MoverManagerSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AnimationSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AIManagerSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(AIWorldSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(KartSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AudioGameSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(TrackSpaceSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(KartSpawnSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(UnlockSystem, GameSubsystem, 0);
 namespace game {
@@ -99,10 +98,7 @@ GAME_STAND_IN_SYSTEM(ForceFeedbackSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(CameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(DebugCameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PlayModifierSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(GameCrawlerSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(SmoketestSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(UtilsSystem, GameSubsystem, 1);
-GAME_STAND_IN_SYSTEM(ArtProfileSystem, GameSubsystem, 0);
 // Skid marks, until the kart effects land: counts its set-ups and clears.
 class KartSkidMarksSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()

@@ -2,12 +2,9 @@
 #include "kt_engine_module_stand_ins.h"
 
 
-KT_DEFINE_TYPE(KtFileLoadMonitorModule, "FileLoadMonitor", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtFileCacheMonitorModule, "FileCacheMonitor", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugDrawModule, "DebugDraw", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtPhysicsVehicleModule, "PhysicsVehicle", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimatedCollisionModule, "AnimCollision", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtFileCacheModule, "FileCache", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtPresenceModule, "Presence", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugConsoleModule, "DebugConsole", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDebugOSDModule, "DebugOSD", &KtModule::s_typeInfo);

@@ -11,6 +11,8 @@
 #include "physics/components/kt_physics_system_module.h"
 #include "platform/ios/kt_touch_device.h"
 #include "world/attachments/kt_attachment_system_module.h"
+#include "world/files/kt_file_cache_module.h"
+#include "world/files/kt_file_cache_monitor_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/audio/kt_audio_module.h"
@@ -41,12 +43,9 @@
     Class() = default;                                                                                      \
   }
 
-KT_STAND_IN_MODULE(KtFileLoadMonitorModule);
-KT_STAND_IN_MODULE(KtFileCacheMonitorModule);
 KT_STAND_IN_MODULE(KtDebugDrawModule);
 KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
-KT_STAND_IN_MODULE(KtFileCacheModule);
 KT_STAND_IN_MODULE(KtPresenceModule);
 KT_STAND_IN_MODULE(KtDebugConsoleModule);
 KT_STAND_IN_MODULE(KtDebugOSDModule);

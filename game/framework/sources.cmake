@@ -7,8 +7,10 @@ target_sources(game_framework PRIVATE
   framework/database/race_mode_table.cpp
   framework/debug_dashboard.cpp
   framework/file_groups.cpp
+  framework/developer_systems.cpp
   framework/game_application_info.cpp
   framework/game_application_states.cpp
+  framework/game_area_systems.cpp
   framework/game_clock.cpp
   framework/game_data_store.cpp
   framework/game_data_store_gvdb.cpp

@@ -4,6 +4,7 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/audio/test_sound_file_hook.cpp
   world/audio/test_sound_objects.cpp
   world/audio/test_sound_system.cpp
+  world/files/test_file_cache_modules.cpp
   world/kt_world_fixture.cpp
   world/locale/test_case_folding_table.cpp
   world/locale/test_language_table.cpp

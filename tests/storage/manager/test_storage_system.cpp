@@ -2,6 +2,8 @@
 // module every frame, and shut down with the module.
 #include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_ialloc_pool.h"
 #include "storage/manager/kt_storage_manager.h"
 #include "storage/manager/kt_storage_system.h"
 #include "support/kt_app_fixture.h"
@@ -266,4 +268,78 @@ TEST_F(StorageVolumeFixture, AMissingVolumeFailsTheSetUp) {
   KtCaptureLog log;
   EXPECT_NE(start(app), 0);
   EXPECT_TRUE(log.contains("did not open")) << log.text();
+}
+
+namespace {
+constexpr const char* kVolumeKeyFormat =
+    "<config><configset name=\"Storage\"><configset name=\"StorageManager\">"
+    "<property name=\"useVolumeFile\" value=\"%s\"/></configset></configset></config>";
+
+KtIAllocPool* storageHeapOf(KtApplication& app) {
+  KtApplicationModule* module = app.findApplicationModule();
+  return module != nullptr ? module->getMemoryMapManager()->findPool("APPLICATION", "VYR_STORAGE") : nullptr;
+}
+
+size_t positionOf(const std::string& text, const char* line) {
+  const size_t at = text.find(line);
+  return at == std::string::npos ? text.size() + 1 : at;
+}
+} // namespace
+
+// The branch follows the key as the set-up read it; a missing volume leaves the set-up part
+// way, and the teardown still releases what exists, each once, and answers 0.
+TEST_F(StorageAppFixture, TheTeardownRunsTheBranchTheSetUpTook) {
+  struct Case {
+    const char* value;  // null: the key is absent
+    bool volume;
+  };
+  const Case cases[] = {{nullptr, false}, {"true", true}, {"1", true}, {"yes", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "(absent)");
+    if (c.value != nullptr) {
+      char text[512];
+      std::snprintf(text, sizeof(text), kVolumeKeyFormat, c.value);
+      write("data_ios/system/config_user.xml", text);
+    } else {
+      std::filesystem::remove(KtTestContent::folder().at("data_ios/system/config_user.xml"));
+    }
+    KtApplication app;
+    KtCaptureLog log;
+    const KtErrorCode started = start(app);
+    KtStorageSystem* storage = storageOf(app);
+    ASSERT_NE(storage, nullptr) << log.text();
+    EXPECT_EQ(storage->isVolumeMode(), c.volume);
+    EXPECT_EQ(started != 0, c.volume) << "no volume file here: " << log.text();
+    KtIAllocPool* heap = storageHeapOf(app);
+    ASSERT_NE(heap, nullptr);
+    KtApplicationModule* module = app.findApplicationModule();
+    EXPECT_EQ(module->shutdown(), 0);
+    const std::string text = log.text();
+    EXPECT_LT(positionOf(text, "teardown: bundle loader"), positionOf(text, "teardown: asset system"));
+    const char* branch = c.volume ? "teardown: volume file devices" : "teardown: file system devices";
+    EXPECT_LT(positionOf(text, "teardown: asset system"), positionOf(text, branch)) << text;
+    EXPECT_LT(positionOf(text, branch), positionOf(text, "teardown: content and storage managers")) << text;
+    if (!c.volume) {
+      EXPECT_LT(positionOf(text, "unmounted /data_ios/"), positionOf(text, "unmounted /data/")) << text;
+      EXPECT_LT(positionOf(text, "unmounted /data/"), text.size()) << "both unmounts succeed";
+    }
+    EXPECT_EQ(heap->getUsedSize(), 0u) << "every object of the storage heap released";
+  }
+}
+
+// "system/demo_cfg.xml" switching the key after the set-up does not change the teardown's branch.
+TEST_F(StorageAppFixture, ADemoConfigurationThatFlipsTheKeyLeavesTheTeardownOnThePlainBranch) {
+  write("data/system/demo_cfg.xml",
+        "<config><configset name=\"Storage\"><configset name=\"StorageManager\">"
+        "<property name=\"useVolumeFile\" value=\"true\"/></configset></configset></config>");
+  KtApplication app;
+  KtCaptureLog log;
+  ASSERT_EQ(start(app), 0) << log.text();
+  KtStorageSystem* storage = storageOf(app);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_FALSE(storage->isVolumeMode());
+  EXPECT_EQ(app.findApplicationModule()->shutdown(), 0);
+  EXPECT_TRUE(log.contains("unmounted /data_ios/")) << log.text();
+  EXPECT_TRUE(log.contains("unmounted /data/")) << log.text();
+  EXPECT_FALSE(log.contains("teardown: volume file devices"));
 }

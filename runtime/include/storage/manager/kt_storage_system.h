@@ -47,10 +47,13 @@ public:
   [[nodiscard]] KtErrorCode initialise(KtApplicationModule& module) override;
   // Once per frame on the update thread: the "syst" queue.
   [[nodiscard]] KtErrorCode update() override;
-  // Asset side first (queues, loader), then mounts, devices and threads; 14 when nothing is up.
+  // Bundle side, asset side, then the devices, mounts and threads of the branch the set-up
+  // took, then the content and storage managers; each present object released once. 0, or
+  // 14 when nothing is up (a second call).
   [[nodiscard]] KtErrorCode shutdown() override;
 
   KtStorageManager* getStorageManager() const { return m_manager; }
+  // The branch the set-up took (recorded even when it failed part way).
   bool isVolumeMode() const { return m_volumeMode; }
   // Null in plain mode.
   KtVolumeFileDevice* getVolumeDevice() const { return m_volumeDevice; }
@@ -84,7 +87,11 @@ private:
   void loadDemoConfig();
   [[nodiscard]] KtErrorCode setUpAssetManager();
   [[nodiscard]] KtErrorCode setUpBundleLoader();
-  void shutDownAssets();
+  void shutdownAssetSystem();
+  void shutdownBundleLoader();
+  void shutdownVolumeFileDevices();
+  void shutdownFileSystemDevices();
+  void stopThread(KtThread*& thread);
 
   // device side
   KtIAllocPool* m_storageHeap = nullptr;

@@ -82,8 +82,9 @@ KtErrorCode KtStorageSystem::initialise(KtApplicationModule& module) {
   bool useVolume = false;
   // The fallback stands on failure.
   if (m_config != nullptr) (void)m_config->getBool("Storage.StorageManager.useVolumeFile", useVolume, false);
-  KtErrorCode code = 0;
-  code = useVolume ? setUpVolume() : setUpPlain();
+  // Recorded before any step can fail: the teardown follows it.
+  m_volumeMode = useVolume;
+  KtErrorCode code = useVolume ? setUpVolume() : setUpPlain();
   loadDemoConfig();
   if (code != 0) return code;
   if ((code = setUpAssetManager()) != 0) return code;
@@ -138,7 +139,6 @@ KtErrorCode KtStorageSystem::setUpVolume() {
   desc.fileStream = m_stream;
   desc.rootPath = "/";
   desc.thread = m_commonThread;
-  m_volumeMode = true;
   const KtErrorCode code = m_manager->mount("/", desc, false, false, &m_volumeMount);
   if (code != 0) return KT_FAIL(code, "storage: cannot mount the volume %s at /", kVolumeName);
   KtLog::outputArgs("STORAGE", "storage: mounted volume %s/%s at / (%s; decoding %s)\n", KtPath::getBundleResourcesFolder(),
@@ -162,7 +162,6 @@ KtErrorCode KtStorageSystem::setUpPlain() {
   m_platformThread = ktPoolNew<KtThread>(m_storageHeap, "Storage Device Platform Thread", 0u);
   KT_FAIL_IF(m_manager == nullptr || m_stream == nullptr || m_commonThread == nullptr || m_platformThread == nullptr,
              KtErr::kNoMemory, "storage: no room for the storage manager, file stream or threads");
-  m_volumeMode = false;
   if (KtErrorCode code = mountRoot("/data/", m_commonThread, false, &m_dataMount)) return code;
   if (KtErrorCode code = mountRoot("/data_ios/", m_platformThread, true, &m_platformMount)) return code;
   m_patchManager = ktPoolNew<KtFileSystemPatchManager>(m_storageHeap, m_storageHeap, m_content, nullptr);
@@ -286,45 +285,95 @@ KtErrorCode KtStorageSystem::update() {
   return 0;
 }
 
-void KtStorageSystem::shutDownAssets() {
-  destroySectionQueue(m_assetHeap, m_systemQueue);
-  m_systemQueue = nullptr;
-  ktPoolDelete(m_assetHeap, m_loader);  // stops its thread
-  m_loader = nullptr;
-  ktPoolDelete(m_assetHeap, m_systemAllocator);
-  m_systemAllocator = nullptr;
+// After the bundle side: the section queue destroys its leftover assets through the registry.
+void KtStorageSystem::shutdownAssetSystem() {
+  KtLog::outputArgs("STORAGE", "storage: teardown: asset system\n");
   ktPoolDelete(m_assetHeap, m_assets);
   m_assets = nullptr;
   ktPoolDelete(m_assetHeap, m_registry);
   m_registry = nullptr;
 }
 
-KtErrorCode KtStorageSystem::shutdown() {
-  if (m_module == nullptr && m_manager == nullptr) return KtErr::kMissingObject;
-  shutDownAssets();
-  if (m_manager != nullptr) {
-    if (m_platformMount != nullptr) (void)m_manager->unmount(m_platformMount);  // tear-down: the mount goes either way
-    if (m_dataMount != nullptr) (void)m_manager->unmount(m_dataMount);  // tear-down: the mount goes either way
-    if (m_volumeMount != nullptr) (void)m_manager->unmount(m_volumeMount);  // as above
-  }
-  m_platformMount = m_dataMount = m_volumeMount = nullptr;
-  ktPoolDelete(m_storageHeap, m_platformThread);
-  ktPoolDelete(m_storageHeap, m_commonThread);
-  m_platformThread = m_commonThread = nullptr;
+// The queue leaves the loader before it goes; the loader's destructor stops its worker, which
+// may still be filling sections of the allocator, so the allocator goes after it.
+void KtStorageSystem::shutdownBundleLoader() {
+  KtLog::outputArgs("STORAGE", "storage: teardown: bundle loader\n");
+  destroySectionQueue(m_assetHeap, m_systemQueue);
+  m_systemQueue = nullptr;
+  ktPoolDelete(m_assetHeap, m_loader);
+  m_loader = nullptr;
+  ktPoolDelete(m_assetHeap, m_systemAllocator);
+  m_systemAllocator = nullptr;
+}
+
+void KtStorageSystem::stopThread(KtThread*& thread) {
+  if (thread == nullptr) return;
+  // Tear-down: an idle thread has nothing to finish, and its destructor joins it.
+  if (thread->getState() != KtThread::kIdle) (void)thread->wait(KtWaitable::kForever);
+  ktPoolDelete(m_storageHeap, thread);
+  thread = nullptr;
+}
+
+// The volume mount's device reads through neither the stream nor the volume device when it
+// is destroyed, and its thread still exists then.
+void KtStorageSystem::shutdownVolumeFileDevices() {
+  KtLog::outputArgs("STORAGE", "storage: teardown: volume file devices\n");
   ktPoolDelete(m_storageHeap, m_stream);
   m_stream = nullptr;
-  ktPoolDelete(m_storageHeap, m_patchManager);
-  m_patchManager = nullptr;
   ktPoolDelete(m_storageHeap, m_device);
   m_device = nullptr;
   m_volumeDevice = nullptr;
+  // Tear-down: the mount goes either way.
+  if (m_manager != nullptr && m_volumeMount != nullptr) (void)m_manager->unmount(m_volumeMount);
+  m_volumeMount = nullptr;
+  ktPoolDelete(m_storageHeap, m_patchManager);
+  m_patchManager = nullptr;
+  if (m_commonThread != nullptr) (void)m_commonThread->requestStop();  // 37 only when already stopping
+  stopThread(m_commonThread);
+}
+
+// The overlay "/data_ios/" goes before the base "/data/": the manager refuses to leave an
+// overlay with no base under it.
+void KtStorageSystem::shutdownFileSystemDevices() {
+  KtLog::outputArgs("STORAGE", "storage: teardown: file system devices\n");
+  ktPoolDelete(m_storageHeap, m_patchManager);
+  m_patchManager = nullptr;
+  if (m_manager != nullptr) {
+    if (m_platformMount != nullptr && m_manager->unmount(m_platformMount) == 0)
+      KtLog::outputArgs("STORAGE", "storage: teardown: unmounted /data_ios/\n");
+    if (m_dataMount != nullptr && m_manager->unmount(m_dataMount) == 0)
+      KtLog::outputArgs("STORAGE", "storage: teardown: unmounted /data/\n");
+  }
+  m_platformMount = m_dataMount = nullptr;
+  ktPoolDelete(m_storageHeap, m_stream);
+  m_stream = nullptr;
+  ktPoolDelete(m_storageHeap, m_device);
+  m_device = nullptr;
+  // Both requests go out before either wait; 37 only when already stopping.
+  if (m_platformThread != nullptr) (void)m_platformThread->requestStop();
+  if (m_commonThread != nullptr) (void)m_commonThread->requestStop();  // as above
+  stopThread(m_platformThread);
+  stopThread(m_commonThread);
+}
+
+KtErrorCode KtStorageSystem::shutdown() {
+  if (m_module == nullptr && m_manager == nullptr) return KtErr::kMissingObject;
+  shutdownBundleLoader();
+  shutdownAssetSystem();
+  // The branch the set-up took, not the key read again: "system/demo_cfg.xml" may have
+  // changed it since, and the devices that exist are those of the recorded branch.
+  if (m_volumeMode)
+    shutdownVolumeFileDevices();
+  else
+    shutdownFileSystemDevices();
+  KtLog::outputArgs("STORAGE", "storage: teardown: content and storage managers\n");
+  ktPoolDelete(m_storageHeap, m_content);
+  m_content = nullptr;
+  ktPoolDelete(m_storageHeap, m_manager);  // releases any mount still present
+  m_manager = nullptr;
   ktPoolDelete(m_storageHeap, m_publicKey);
   m_publicKey = nullptr;
   m_volumeMode = false;
-  ktPoolDelete(m_storageHeap, m_content);
-  m_content = nullptr;
-  ktPoolDelete(m_storageHeap, m_manager);
-  m_manager = nullptr;
   m_module = nullptr;
   return 0;
 }

@@ -1,0 +1,12 @@
+# Sources of game_track, one a line, sorted.
+target_sources(game_track PRIVATE
+  track/track_space.cpp
+  track/track_space_build.cpp
+  track/track_space_component.cpp
+  track/track_space_object.cpp
+  track/track_space_property.cpp
+  track/track_space_reader.cpp
+  track/track_space_spline_set.cpp
+  track/track_space_system.cpp
+  track/track_space_volume.cpp
+)

@@ -1,0 +1,259 @@
+// Track-space system: owned objects, the name table, loading and unloading of splines and track
+// spaces, the rendering-set references, and the announcement of a finished load.
+#include "track/track_space_system.h"
+
+#include "ai/ai_world_system.h"
+#include "base/app/kt_application_module.h"
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "game_data_store_gvdb.h"
+#include "game_module.h"
+#include "message_system.h"
+#include "track/environment/rendering_parameter_set.h"
+#include "track/track_space.h"
+#include "track/track_space_component.h"
+#include "track/track_space_spline_set.h"
+#include "track/track_space_volume.h"
+#include "ui/utils/utils_path.h"
+#include "world/kt_game_object_builder_module.h"
+#include "world/kt_game_object_definitions.h"
+
+KT_DEFINE_TYPE(TrackSpaceSystem, "TrackSpaceSystem", &GameSubsystem::s_typeInfo);
+
+namespace {
+TrackSpaceSystem* s_instance = nullptr;
+
+// Creates components with the system they were registered for.
+class TrackSpaceComponentFactory : public KtGameComponentFactory {
+public:
+  TrackSpaceComponentFactory() : KtGameComponentFactory(TrackSpaceComponent::s_typeInfo) {}
+  KtGameComponent* createComponent() override { return ktPoolNew<TrackSpaceComponent>(owner, system); }
+  TrackSpaceSystem* system = nullptr;
+};
+TrackSpaceComponentFactory s_componentFactory;
+KtGameComponentFactoryOf<TrackSpaceObject> s_objectFactory;
+} // namespace
+
+GameSubsystem* TrackSpaceSystem::make(KtIAllocPool* heap) { return ktPoolNew<TrackSpaceSystem>(heap); }
+TrackSpaceSystem* TrackSpaceSystem::getInstance() { return s_instance; }
+
+TrackSpaceSystem::TrackSpaceSystem() { s_instance = this; }
+
+TrackSpaceSystem::~TrackSpaceSystem() {
+  destroyOwned();
+  if (s_instance == this) s_instance = nullptr;
+}
+
+KtErrorCode TrackSpaceSystem::initialise() {
+  if (KtErrorCode code = GameSubsystem::initialise()) return code;
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
+  KtIAllocPool* modules = maps != nullptr ? maps->findPool("UPDATE", "SYSTEM_MODULES") : nullptr;
+  KtIAllocPool* trackSpace = maps != nullptr ? maps->findPool("UPDATE", "TRACK_SPACE") : nullptr;
+  KT_FAIL_IF(modules == nullptr || trackSpace == nullptr, KtErr::kMissingObject,
+             "TrackSpaceSystem: no heap %s in UPDATE", modules == nullptr ? "SYSTEM_MODULES" : "TRACK_SPACE");
+  if (KtErrorCode code = create(trackSpace, modules)) return code;
+  m_aiWorld = dynamic_cast<AIWorldSystem*>(owner->getAIWorldSystem());
+  m_worldObjects = owner->getKtWorldObjectModule();
+  if (GameDataStoreGVDB* store = owner->getGameDataStoreGVDB()) setGameValues(store->getDatabase());
+  enabled = 1;
+  return 0;
+}
+
+KtErrorCode TrackSpaceSystem::create(KtIAllocPool* trackSpaceHeap, KtIAllocPool* moduleHeap) {
+  destroyOwned();
+  m_trackSpaceHeap = trackSpaceHeap;
+  m_moduleHeap = moduleHeap;
+  m_splineSet = ktPoolNew<TrackSpaceSplineSet>(trackSpaceHeap, trackSpaceHeap, this);
+  m_trackSpaces[0] = ktPoolNew<TrackSpace>(moduleHeap, trackSpaceHeap, this, 0u);
+  m_trackSpaces[1] = ktPoolNew<TrackSpace>(moduleHeap, trackSpaceHeap, this, 1u);
+  for (auto*& sets : m_sets)
+    if ((sets = ktPoolNew<KtVector<RenderingParameterSet*>>(moduleHeap, trackSpaceHeap)) != nullptr)
+      (void)sets->setCapacity(0, KtVector<RenderingParameterSet*>::kUnbounded);
+  bool made = m_splineSet != nullptr && m_trackSpaces[0] != nullptr && m_trackSpaces[1] != nullptr;
+  for (auto* sets : m_sets) made = made && sets != nullptr;
+  if (!made) {
+    destroyOwned();
+    return KT_FAIL(KtErr::kNoMemory, "TrackSpaceSystem: no room for the track spaces");
+  }
+  return 0;
+}
+
+void TrackSpaceSystem::setGameValues(const GameValueDatabase* values) {
+  for (TrackSpace* space : m_trackSpaces)
+    if (space != nullptr) space->gameValues = values;
+}
+
+void TrackSpaceSystem::destroyOwned() {
+  // Misc first, lighting last; the sets themselves belong to the environment.
+  for (uint32_t i = 5; i-- > 0;) {
+    ktPoolDelete(m_moduleHeap, m_sets[i]);
+    m_sets[i] = nullptr;
+  }
+  for (TrackSpace*& space : m_trackSpaces) {
+    ktPoolDelete(m_moduleHeap, space);
+    space = nullptr;
+  }
+  ktPoolDelete(m_trackSpaceHeap, m_splineSet);
+  m_splineSet = nullptr;
+  freeNameTable();
+}
+
+KtErrorCode TrackSpaceSystem::postInitialise() {
+  KtGameObjectBuilderModule* builder = owner != nullptr ? owner->getKtGameObjectBuilderModule() : nullptr;
+  KtGameObjectDefinitions* definitions = builder != nullptr ? builder->getDefinitions() : nullptr;
+  if (definitions == nullptr || m_trackSpaceHeap == nullptr) return 0;
+  s_componentFactory.system = this;
+  const KtErrorCode first = definitions->registerComponentFactory(&s_componentFactory, m_trackSpaceHeap);
+  const KtErrorCode second = definitions->registerComponentFactory(&s_objectFactory, m_trackSpaceHeap);
+  m_factoriesRegistered = first == 0 || second == 0;
+  return second != 0 ? second : first;
+}
+
+KtErrorCode TrackSpaceSystem::update(float dt) {
+  if (KtErrorCode code = GameSubsystem::update(dt)) return code;
+  if (m_loadFinished.exchange(0, std::memory_order_acq_rel) != 0) {
+    for (uint32_t n = 0; n < 2; ++n) {
+      const TrackSpace* space = m_trackSpaces[n];
+      for (const TrackSpaceVolumeList* route : space->routes)
+        KtLog::outputArgs("GAME", "TrackSpace %u: route kind %d index %u, %u volumes, length %.1f\n", n, route->type,
+                          route->index, route->volumes.count(), space->getVolumeListLength(route->type, route->index));
+    }
+    m_announced = 1;
+    MessageRecord record;
+    if (MessageSystem* bus = MessageSystem::get()) bus->post(&record, kPostInitialiseEvent, sizeof(record));
+    KtLog::outputArgs("GAME", "TrackSpaceSystem: %s posted\n", kPostInitialiseEvent);
+  }
+  if (debugDrawMode != 0 && m_splineSet != nullptr)
+    for (const TrackSpaceSplineRecord* record : m_splineSet->trackSpaceSplines) {
+      if (record->path == nullptr) continue;
+      const uint32_t colour = record->type == 1 ? 0xff00ff00u : (record->type == 2 ? 0xffff0000u : 0xff00ffffu);
+      record->path->debugDraw("track_space.splines", colour);
+    }
+  return 0;
+}
+
+KtErrorCode TrackSpaceSystem::shutdown() {
+  KtGameObjectBuilderModule* builder = owner != nullptr ? owner->getKtGameObjectBuilderModule() : nullptr;
+  KtGameObjectDefinitions* definitions = builder != nullptr ? builder->getDefinitions() : nullptr;
+  if (m_factoriesRegistered && definitions != nullptr) {
+    (void)definitions->unregisterComponentFactory(&s_componentFactory);  // absent is fine
+    (void)definitions->unregisterComponentFactory(&s_objectFactory);
+  }
+  m_factoriesRegistered = false;
+  destroyOwned();
+  return GameSubsystem::shutdown();
+}
+
+KtErrorCode TrackSpaceSystem::ensureNameTable() {
+  if (m_nameTable != nullptr) return 0;
+  m_nameTable = ktPoolNew<KtVector<Name>>(m_trackSpaceHeap, m_trackSpaceHeap);
+  KT_FAIL_IF(m_nameTable == nullptr, KtErr::kNoMemory, "TrackSpaceSystem: no room for the name table");
+  (void)m_nameTable->setCapacity(0, KtVector<Name>::kUnbounded);
+  return 0;
+}
+
+void TrackSpaceSystem::freeNameTable() {
+  ktPoolDelete(m_trackSpaceHeap, m_nameTable);
+  m_nameTable = nullptr;
+}
+
+int32_t TrackSpaceSystem::getNameIndex(const char* name) {
+  if (m_nameTable == nullptr || name == nullptr) return -1;
+  for (uint32_t i = 0; i < m_nameTable->count(); ++i)
+    if (KtString::compareNoCase((*m_nameTable)[i].text, name) == 0) return static_cast<int32_t>(i);
+  Name entry;
+  (void)KtString::copyBounded(entry.text, name, sizeof(entry.text));
+  if (m_nameTable->append(entry) != 0) return -1;
+  return static_cast<int32_t>(m_nameTable->count() - 1);
+}
+
+const char* TrackSpaceSystem::getName(int32_t index) const {
+  if (m_nameTable == nullptr || index < 0 || static_cast<uint32_t>(index) >= m_nameTable->count()) return nullptr;
+  return (*m_nameTable)[static_cast<uint32_t>(index)].text;
+}
+
+void TrackSpaceSystem::handRacingLineToAI() {
+  if (m_aiWorld == nullptr) return;
+  for (uint32_t i = 0; i < m_splineSet->getAiSplineCount(); ++i) {
+    const TrackSpaceSplineRecord* record = m_splineSet->getAiSpline(i);
+    if (record->type != 0 || record->index != 0 || record->path == nullptr) continue;
+    if (m_aiWorld->setRacingLine(*record->path) != 0) KtLog::warning("GAME", "TrackSpaceSystem: the AI keeps no racing line\n");
+    else m_handedRacingLine = true;
+    return;
+  }
+}
+
+KtErrorCode TrackSpaceSystem::loadSplines(KtIXmlReader& reader) {
+  KT_FAIL_IF(m_splineSet == nullptr, KtErr::kNotSetUp, "TrackSpaceSystem: splines loaded before initialise");
+  if (KtErrorCode code = ensureNameTable()) return code;
+  const KtErrorCode loadedCode = m_splineSet->load(reader);
+  const KtErrorCode built = m_splineSet->buildPaths();
+  handRacingLineToAI();
+  return loadedCode != 0 ? loadedCode : built;
+}
+
+KtErrorCode TrackSpaceSystem::buildDefaultSplines() {
+  KT_FAIL_IF(m_splineSet == nullptr, KtErr::kNotSetUp, "TrackSpaceSystem: splines built before initialise");
+  if (KtErrorCode code = ensureNameTable()) return code;
+  const KtErrorCode built = m_splineSet->buildDefault();
+  const KtErrorCode paths = m_splineSet->buildPaths();
+  return built != 0 ? built : paths;
+}
+
+KtErrorCode TrackSpaceSystem::loadTrackSpace(uint32_t n, KtIXmlReader& reader) {
+  TrackSpace* space = getTrackSpace(n);
+  KT_FAIL_IF(space == nullptr, KtErr::kInvalid, "TrackSpaceSystem: no track space %u", n);
+  if (KtErrorCode code = ensureNameTable()) return code;
+  const KtErrorCode loadedCode = space->load(reader);
+  const KtErrorCode finalised = space->finalise();
+  return loadedCode != 0 ? loadedCode : finalised;
+}
+
+KtErrorCode TrackSpaceSystem::buildTrackSpace(uint32_t n) {
+  TrackSpace* space = getTrackSpace(n);
+  KT_FAIL_IF(space == nullptr, KtErr::kInvalid, "TrackSpaceSystem: no track space %u", n);
+  if (KtErrorCode code = ensureNameTable()) return code;
+  const KtErrorCode built = space->buildFromSplines();
+  const KtErrorCode finalised = space->finalise();
+  return built != 0 ? built : finalised;
+}
+
+void TrackSpaceSystem::unloadTrackSpace(uint32_t n) {
+  if (TrackSpace* space = getTrackSpace(n)) {
+    space->reset();
+    space->clear();
+  }
+  freeNameTable();
+}
+
+void TrackSpaceSystem::unloadSplines() {
+  if (m_splineSet != nullptr) {
+    m_splineSet->releasePaths();
+    m_splineSet->clear();
+  }
+  // Only a line the track gave the AI goes with the track.
+  if (m_aiWorld != nullptr && m_handedRacingLine) m_aiWorld->clearRacingLine();
+  m_handedRacingLine = false;
+  freeNameTable();
+}
+
+RenderingParameterSet* TrackSpaceSystem::acquireRenderingSet(uint32_t kind, const char* file, const char* type,
+                                                             const char* name) {
+  KtVector<RenderingParameterSet*>* sets = getRenderingSets(kind);
+  if (sets == nullptr || name == nullptr) return nullptr;
+  for (RenderingParameterSet* set : *sets) {
+    if (KtString::compareNoCase(set->name, name) != 0) continue;
+    if (file != nullptr && file[0] != 0 && KtString::compareNoCase(set->file, file) != 0) continue;
+    if (type != nullptr && type[0] != 0 && KtString::compareNoCase(set->type, type) != 0) continue;
+    ++set->references;
+    return set;
+  }
+  return nullptr;
+}
+
+void TrackSpaceSystem::releaseRenderingSet(uint32_t kind, RenderingParameterSet* set) {
+  (void)kind;
+  if (set != nullptr && set->references > 0) --set->references;
+}

@@ -1,0 +1,9 @@
+# Test sources of game_track_tests, one a line, sorted.
+list(APPEND GAME_TRACK_TEST_SOURCES
+  game/track/test_track_space_build.cpp
+  game/track/test_track_space_file.cpp
+  game/track/test_track_space_loading.cpp
+  game/track/test_track_space_properties.cpp
+  game/track/test_track_space_queries.cpp
+  game/track/test_track_space_volumes.cpp
+)

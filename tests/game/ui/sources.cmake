@@ -1,0 +1,4 @@
+# Test sources of game_ui_tests, one a line, sorted.
+list(APPEND GAME_UI_TEST_SOURCES
+  game/ui/test_utils.cpp
+)
