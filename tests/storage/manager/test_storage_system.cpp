@@ -18,6 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
 namespace {
 // Installs the storage area as the program's start does.
 class StorageAppFixture : public KtAppFixture {
@@ -165,11 +171,21 @@ TEST_F(StorageAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
   KtStorageSystem* storage = storageOf(app);
   ASSERT_NE(storage, nullptr);
   KtTestAssetFactory factory(&KtMemorySystem::getDefault());
-  // The game's types ("GVDB" game values) and the world's ("TPLT" templates, "INST" instances)
-  // are stood in for by the counting factory here; their own tests load them with their factories.
-  for (KtAssetTypeCode type : {ktFourCC("KXML"), ktFourCC("LUA~"), ktFourCC("GVDB"), ktFourCC("TPLT"),
-                                  ktFourCC("INST")})
-    ASSERT_EQ(storage->getAssetTypeRegistry()->registerAssetType(&factory, type), 0);
+  // Every type the sample bundles hold, read from their manifest, is stood in for by the
+  // counting factory here; the areas that own the types load them with their factories.
+  std::set<std::string> types;
+  std::ifstream manifest(std::string(KOVA_SOURCE_DIR) + "/tools/sample_bundles.manifest");
+  for (std::string line; std::getline(manifest, line);) {
+    std::istringstream words(line);
+    std::string verb, name, type;
+    if (words >> verb >> name >> type && verb == "asset" && type.size() == 4) types.insert(type);
+  }
+  ASSERT_FALSE(types.empty());
+  for (const std::string& type : types) {
+    KtAssetTypeCode code = 0;
+    std::memcpy(&code, type.data(), 4);  // the code's bytes in memory spell the type
+    ASSERT_EQ(storage->getAssetTypeRegistry()->registerAssetType(&factory, code), 0) << type;
+  }
   for (const auto& entry : std::filesystem::directory_iterator(root / "data/bundles")) {
     const std::string name = entry.path().filename().string();
     KtAsyncRequest* request = nullptr;
@@ -182,11 +198,11 @@ TEST_F(StorageAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
   }
   EXPECT_FALSE(factory.created.empty());
   EXPECT_TRUE(factory.live.empty());
-  EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("KXML")), 0);
-  EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("LUA~")), 0);
-  EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("GVDB")), 0);
-  EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("TPLT")), 0);
-  EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(ktFourCC("INST")), 0);
+  for (const std::string& type : types) {
+    KtAssetTypeCode code = 0;
+    std::memcpy(&code, type.data(), 4);
+    EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(code), 0) << type;
+  }
 }
 
 namespace {
