@@ -4,6 +4,7 @@ list(APPEND KT_RENDER_TEST_SOURCES
   render/test_rn_command_channel.cpp
   render/test_rn_display_list_buffer.cpp
   render/test_rn_object_pool.cpp
+  render/test_rn_resources.cpp
   render/test_rn_services.cpp
   render/test_transient_draw_store.cpp
 )
