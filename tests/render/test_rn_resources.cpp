@@ -243,6 +243,8 @@ TEST_P(RnResources, MalformedBlobsAreRefusedAndLeaveNothingBehind) {
       {"dimension 0", blobOf("TX", textureHeader(0, 4, 4, 0, 1)), kTexels, 79},
       {"dimension 5", blobOf("TX", textureHeader(5, 4, 4, 0, 1)), kTexels, 79},
       {"levels past the data", blobOf("TX", textureHeader(2, 64, 64, 0, 1)), kTexels, 79},
+      {"cube faces past the data", blobOf("TX", textureHeader(4, 4, 0, 0, 3)), kTexels, 79},
+      {"17 levels", blobOf("TX", textureHeader(2, 1, 1, 0, 17)), kTexels, 79},
       {"header past the blob", blobOf("TX", textureHeader(2, 4, 4, 0, 1), 4096), kTexels, 79},
       {"kind of no handler", unknownKind, kTexels, 79},
       {"blob of 3 bytes", Bytes{'T', 'X', 0x49}, kTexels, 79},

@@ -44,6 +44,16 @@ KtRnResourceRegistry::KtRnResourceRegistry(KtIAllocPool* allocator, KtIAllocPool
 }
 
 KtRnResourceRegistry::~KtRnResourceRegistry() {
+  // resources whose assets never unloaded still hold device objects: give those back
+  if (m_ids.count() != 0) {
+    KtLog::outputArgs("RENDER", "resource registry: releasing %u resources left at shutdown\n", m_ids.count());
+    while (m_ids.count() != 0) {
+      auto* node = m_ids.nodes().first();
+      KtRnResource* resource = node->element().value;
+      m_ids.erase(node);
+      releaseResource(resource);
+    }
+  }
   if (m_staging != nullptr) {
     m_staging->shutdown();
     ktPoolDelete(m_allocator, m_staging);

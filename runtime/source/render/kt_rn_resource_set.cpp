@@ -84,6 +84,13 @@ T* takeSlot(KtRnSlotPool& pool, Args&&... args) {
   return new (block) T(&pool, static_cast<Args&&>(args)...);
 }
 
+// Kinds that make device objects refuse without a device.
+bool hasDevice(const KtRnCreationContext& context) {
+  if (context.device != nullptr) return true;
+  (void)KT_FAIL(KtErr::kFailed, "render: no graphics device to make resource %llx on", (unsigned long long)context.id);
+  return false;
+}
+
 // A resource made and handed over, or undone when the requester refused it.
 KtRnResource* finish(const KtRnCreationContext& context, KtRnResource* resource, const char* name) {
   if (announce(context, resource, name) == 0) return resource;
@@ -109,6 +116,10 @@ const uint8_t* KtRnCreationContext::header(uint32_t* size) const {
   return bytes;
 }
 
+namespace {
+constexpr uint32_t kMaxLevels = 16;
+} // namespace
+
 KtRnTextureKind::KtRnTextureKind(KtIAllocPool* allocator, const KtRnResourceLimits& limits)
     : m_pool1D(allocator, limits.maxTexture1D, "KtRnTexture1DResource"),
       m_pool2D(allocator, limits.maxTexture2D, "KtRnTexture2DResource"),
@@ -117,6 +128,7 @@ KtRnTextureKind::KtRnTextureKind(KtIAllocPool* allocator, const KtRnResourceLimi
       m_pools{&m_pool1D, &m_pool2D, &m_pool3D, &m_poolCube} {}
 
 KtRnResource* KtRnTextureKind::create(const KtRnCreationContext& context) {
+  if (!hasDevice(context)) return nullptr;
   uint32_t size = 0;
   const uint8_t* header = context.header(&size);
   if (header == nullptr || size != 32) {
@@ -133,6 +145,11 @@ KtRnResource* KtRnTextureKind::create(const KtRnCreationContext& context) {
   const uint16_t flags = in.half();
   if (dimension < 1 || dimension > 4) {
     (void)KT_FAIL(KtErr::kWrongType, "render: texture dimension %u", dimension);
+    return nullptr;
+  }
+  // a 16384-texel edge has 15 levels: a larger count only makes the device loop
+  if (levels > kMaxLevels) {
+    (void)KT_FAIL(KtErr::kWrongType, "render: texture of %u levels", levels);
     return nullptr;
   }
   KtGfx* device = context.device;
@@ -166,6 +183,13 @@ KtRnResource* KtRnTextureKind::create(const KtRnCreationContext& context) {
   default:
     dc.edge = width, dc.levelCount = levels, dc.format = format;
     need = device->getTextureCubeRequirements(dc);
+    if (need.size == 0) {
+      // a device that does not size cubes reads six faces of the 2D chain
+      KtGfxTexture2DDesc face;
+      face.width = face.height = width, face.levelCount = levels, face.format = format;
+      const uint64_t faces = 6ull * device->getTexture2DRequirements(face).size;
+      need.size = faces > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(faces);
+    }
     break;
   }
   if (initial.data != nullptr && need.size > context.dataSize) {
@@ -200,6 +224,7 @@ KtRnIndexBufferKind::KtRnIndexBufferKind(KtIAllocPool* allocator, uint32_t capac
       m_system(system) {}
 
 KtRnResource* KtRnIndexBufferKind::create(const KtRnCreationContext& context) {
+  if (!m_system && !hasDevice(context)) return nullptr;
   uint32_t size = 0;
   const uint8_t* header = context.header(&size);
   if (header == nullptr || size < 16) {
@@ -237,6 +262,7 @@ KtRnVertexBufferKind::KtRnVertexBufferKind(KtIAllocPool* allocator, uint32_t cap
       m_system(system) {}
 
 KtRnResource* KtRnVertexBufferKind::create(const KtRnCreationContext& context) {
+  if (!m_system && !hasDevice(context)) return nullptr;
   static constexpr uint32_t kMaxStreams = 16;
   static constexpr uint32_t kMaxLayout = 256;
   uint32_t size = 0;
@@ -399,6 +425,7 @@ KtErrorCode readShader(const uint8_t* data, uint32_t size, ShaderBlob& out) {
 } // namespace
 
 KtRnResource* KtRnShaderKind::create(const KtRnCreationContext& context) {
+  if (!hasDevice(context)) return nullptr;
   ShaderBlob blob;
   if (readShader(context.data(), context.data() != nullptr ? context.dataSize : 0, blob) != 0) return nullptr;
   auto* resource = takeSlot<KtRnShaderResource>(m_pool, context.allocator);

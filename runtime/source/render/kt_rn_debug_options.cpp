@@ -1,53 +1,12 @@
-// The stand-in renderer and its debug option table.
-#include "world/render/standin/kt_renderer.h"
+// The renderer's debug option table: insertion order, lookup by name without case, and the
+// console's text form.
+#include "render/kt_rn_debug_options.h"
 
 #include "base/core/kt_string.h"
-#include "base/text/kt_hash.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-
-int32_t KtRenderer::s_forcedShaderLod = -1;
-float KtRenderer::s_forcedLodRange[4] = {};
-
-KtRenderer::KtRenderer(KtRenderCommandChannel& channel, KtSignal* fence, KtStandInBlitter* blitter)
-    : KtRenderProxy(channel), m_fence(fence), m_blitter(blitter) {
-  post(KtRenderProxyCommand::kCreate, "Renderer", 8);
-}
-
-void KtRenderer::applySceneSettings(const KtSceneSettings& settings) {
-  post(kApplySceneSettings, &settings, sizeof(settings));
-}
-
-void KtRenderer::selectSceneList(const char* name) {
-  char copy[32] = {};
-  KtString::copyBounded(copy, name, sizeof(copy));
-  post(kSelectSceneList, copy, sizeof(copy));
-}
-
-void KtRenderer::onResize(uint32_t width, uint32_t height, uint32_t value) {
-  const uint32_t values[3] = {width, height, value};
-  post(kResize, values, sizeof(values));
-}
-
-void KtRenderer::syncFrame() {
-  ++m_syncedFrames;
-  post(kSyncFrame, nullptr, 0);
-}
-
-void KtRenderer::update(uint64_t a, uint64_t b) {
-  const uint64_t values[2] = {a, b};
-  post(kUpdate, values, sizeof(values));
-}
-
-int32_t KtRenderer::findCamera(const char* name) {
-  static const char* const kNames[kPipelineCameraCount] = {"camera0", "camera1", "camera2", "camera3", "camera0Ex"};
-  if (name == nullptr) return -1;
-  for (uint32_t i = 0; i < kPipelineCameraCount; ++i)
-    if (std::strcmp(kNames[i], name) == 0) return static_cast<int32_t>(i);
-  return -1;
-}
 
 KtRnDebugOptions::Option* KtRnDebugOptions::add(const char* name, const char* help, const char* shaderGlobal,
                                                 uint8_t kind, KtErrorCode& code) {
