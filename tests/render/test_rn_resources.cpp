@@ -47,7 +47,7 @@ constexpr const char* kPixelCode =
     "precision mediump float;\nuniform sampler2D s_diffuse;\nvarying vec2 v_uv;\n"
     "void main() { gl_FragColor = texture2D(s_diffuse, v_uv); }\n";
 
-struct ShaderSpec {
+struct ShaderParts {
   std::string name = "lit";
   std::string vertex = kVertexCode;
   std::string pixel = kPixelCode;
@@ -57,37 +57,37 @@ struct ShaderSpec {
   bool blend = true;
 };
 
-Bytes shaderData(const ShaderSpec& spec) {
+Bytes shaderData(const ShaderParts& parts) {
   Bytes d(8, 0);
   char name[32] = {};
-  std::strncpy(name, spec.name.c_str(), 31);
+  std::strncpy(name, parts.name.c_str(), 31);
   d.insert(d.end(), name, name + 32);
-  put32(d, uint32_t(spec.vertex.size()));
-  const uint32_t pixelBlock = uint32_t(48 + spec.vertex.size());
+  put32(d, uint32_t(parts.vertex.size()));
+  const uint32_t pixelBlock = uint32_t(48 + parts.vertex.size());
   put32(d, pixelBlock);
-  d.insert(d.end(), spec.vertex.begin(), spec.vertex.end());
+  d.insert(d.end(), parts.vertex.begin(), parts.vertex.end());
   d.resize(d.size() + 48, 0);
-  put32(d, uint32_t(spec.pixel.size()));
-  put32(d, uint32_t(spec.pixel.size()));  // the states follow the code
-  d.insert(d.end(), spec.pixel.begin(), spec.pixel.end());
-  put32(d, spec.rasteriser);
-  if (spec.rasteriser)
+  put32(d, uint32_t(parts.pixel.size()));
+  put32(d, uint32_t(parts.pixel.size()));  // the states follow the code
+  d.insert(d.end(), parts.pixel.begin(), parts.pixel.end());
+  put32(d, parts.rasteriser);
+  if (parts.rasteriser)
     for (uint32_t w : {2u, uint32_t(kGfxCullBack), 0u, 0u, 0u, 0u}) put32(d, w);
-  put32(d, spec.depthStencil);
-  if (spec.depthStencil) {
+  put32(d, parts.depthStencil);
+  if (parts.depthStencil) {
     for (uint32_t w : {1u, 1u, uint32_t(kGfxCompareLess), 0u, 0xFFu, 0xFFu}) put32(d, w);
     for (int i = 0; i < 8; ++i) put32(d, i % 4 == 3 ? uint32_t(kGfxCompareAlways) : uint32_t(kGfxStencilKeep));
     put32(d, 7);  // stencil reference
   }
-  put32(d, spec.blend);
-  if (spec.blend) {
+  put32(d, parts.blend);
+  if (parts.blend) {
     for (uint32_t w : {0u, 0u, 1u, uint32_t(kGfxBlendSrcAlpha), uint32_t(kGfxBlendInvSrcAlpha), uint32_t(kGfxOpAdd),
                        uint32_t(kGfxBlendOne), uint32_t(kGfxBlendZero), uint32_t(kGfxOpAdd), 15u})
       put32(d, w);
     put32(d, 0x80402010u);  // blend colour
   }
-  put32(d, uint32_t(spec.samplers.size()));
-  for (const std::string& sampler : spec.samplers) {
+  put32(d, uint32_t(parts.samplers.size()));
+  for (const std::string& sampler : parts.samplers) {
     char samplerName[32] = {};
     std::strncpy(samplerName, sampler.c_str(), 31);
     d.insert(d.end(), samplerName, samplerName + 32);
@@ -221,13 +221,13 @@ TEST_P(RnResources, MalformedBlobsAreRefusedAndLeaveNothingBehind) {
   Bytes ibTooLarge(8, 0);
   put32(ibTooLarge, 65);
   put32(ibTooLarge, kGfxIndex16);
-  ShaderSpec noVertex;
+  ShaderParts noVertex;
   noVertex.vertex.clear();
-  Bytes shaderTruncated = shaderData(ShaderSpec{});
+  Bytes shaderTruncated = shaderData(ShaderParts{});
   shaderTruncated.resize(shaderTruncated.size() - 10);
-  Bytes shaderPixelPastEnd = shaderData(ShaderSpec{});
+  Bytes shaderPixelPastEnd = shaderData(ShaderParts{});
   shaderPixelPastEnd[44] = 0xff, shaderPixelPastEnd[45] = 0xff;
-  Bytes shaderManySamplers = shaderData(ShaderSpec{});
+  Bytes shaderManySamplers = shaderData(ShaderParts{});
   shaderManySamplers[shaderManySamplers.size() - 2 * 64 - 2] = 0x7f;  // the sampler count's high byte
   Bytes unknownKind = blobOf("TX", textureHeader(2, 4, 4, 0, 1));
   unknownKind[0] = 'Z';
@@ -275,7 +275,7 @@ TEST_P(RnResources, MalformedBlobsAreRefusedAndLeaveNothingBehind) {
 }
 
 TEST_P(RnResources, ShaderKeepsTheSamplersItsStagesUseAndIsFoundByName) {
-  ASSERT_EQ(make(blobOf("SH", {}), shaderData(ShaderSpec{}), 0x200, 16), 0);
+  ASSERT_EQ(make(blobOf("SH", {}), shaderData(ShaderParts{}), 0x200, 16), 0);
   auto* shader = static_cast<KtRnShaderResource*>(registry->findByName("lit"));
   ASSERT_NE(shader, nullptr);
   EXPECT_EQ(registry->findById(0x200), shader);
@@ -287,7 +287,7 @@ TEST_P(RnResources, ShaderKeepsTheSamplersItsStagesUseAndIsFoundByName) {
   EXPECT_NE(shader->blend, nullptr);
   EXPECT_EQ(shader->stencilReference, 7u);
   EXPECT_EQ(shader->blendColour, 0x80402010u);
-  ShaderSpec anonymous;
+  ShaderParts anonymous;
   anonymous.name.clear();
   anonymous.rasteriser = anonymous.depthStencil = anonymous.blend = false;
   ASSERT_EQ(make(blobOf("SH", {}), shaderData(anonymous), 0x201, 16), 0);
@@ -399,10 +399,10 @@ TEST_P(RnResources, PendingIdsWhoseResourceHasGoneAreDropped) {
 
 TEST_P(RnResources, StagedRangesAreCutFromTheirBlocks) {
   // the whole block: the slot empties and the block is freed after creation
-  ASSERT_EQ(make(blobOf("SH", {}), shaderData(ShaderSpec{}), 1, 16), 0);
+  ASSERT_EQ(make(blobOf("SH", {}), shaderData(ShaderParts{}), 1, 16), 0);
   EXPECT_EQ(registry->stagingSlotsUsed(), 0u);
   // a range in the middle: the slot keeps the rest, and consume frees it
-  ShaderSpec anonymous;
+  ShaderParts anonymous;
   anonymous.name.clear();
   const Bytes shader = shaderData(anonymous);
   const uint32_t size = (uint32_t(shader.size()) + 15u) & ~15u;
