@@ -43,10 +43,20 @@ public:
   uint32_t shaderGlobalBools() const { return m_shaderBools; }
   uint32_t shaderGlobalOthers() const { return m_shaderOthers; }
 
+  // Packs every option with a macro name into the four vectors of "g_debugOption0" onwards:
+  // numeric options one component each, then bools 24 to a component as bits 29 down to 6 of
+  // the component times 2^30. Other bits of a bool component keep what the block held.
+  // Options past the 16th component are not packed.
+  void packShaderParameters(float constants[16]);
+  // The next pack also prints the shader header that names each option's component.
+  void requestHeader() { m_printHeader = true; }
+
 private:
   Option* add(const char* name, const char* help, const char* shaderGlobal, uint8_t kind, KtErrorCode& code);
+  void printHeader();
   Option m_options[kMaxOptions] = {};
   uint32_t m_count = 0;
   uint32_t m_shaderBools = 0;
   uint32_t m_shaderOthers = 0;
+  bool m_printHeader = false;
 };
