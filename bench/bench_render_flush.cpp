@@ -11,11 +11,12 @@
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_renderer_fence_module.h"
 #include "world/render/kt_renderer_flush_module.h"
-#include "world/render/standin/kt_render_command_channel.h"
+#include "render/kt_rn_command_channel.h"
 
 #include <benchmark/benchmark.h>
 #include <tbb/parallel_for.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -23,11 +24,24 @@ namespace {
 
 constexpr uint32_t kComponents = 10000;
 
+// Posting counts and keeps nothing: the reference syncs from many threads at once, which the
+// channel's single-writer queue is not made for.
+class NullChannel final : public KtRnCommandChannel {
+public:
+  explicit NullChannel(KtIAllocPool* pool) : KtRnCommandChannel(pool, kComponents + 16, 4096) {}
+  void* postCommand(uint32_t, KtRnProxyObject*, uint32_t payloadSize) override {
+    alignas(16) thread_local uint8_t scratch[8192];
+    posted.fetch_add(1, std::memory_order_relaxed);
+    return payloadSize <= sizeof(scratch) ? scratch : nullptr;
+  }
+  std::atomic<uint32_t> posted{0};
+};
+
 // The factory, its components and a null channel (posting counts, keeps nothing).
 struct Scene {
   KtIAllocPool* pool = &KtMemorySystem::getDefault();
   KtGameObjectDefinitions defs{pool};
-  KtRenderCommandChannel channel{pool, false};
+  NullChannel channel{pool};
   std::vector<KtModelComponent*> models;
 
   Scene() {

@@ -22,6 +22,18 @@ endfunction()
 # reached through another area's PUBLIC link is whole-archive there too (the override).
 function(kt_link_areas target)
   set(areas ${ARGN})
+  # kt_world and kt_physics drive the renderer core (kt_render over kt_gfx, both PUBLIC): the two
+  # come after the last of them, or the link pulls them, and kt_base behind them, in a second time.
+  if("kt_world" IN_LIST areas)
+    list(REMOVE_ITEM areas kt_render kt_gfx)
+    list(FIND areas kt_world at)
+    list(FIND areas kt_physics physics_at)
+    if(physics_at GREATER at)
+      set(at ${physics_at})
+    endif()
+    math(EXPR at "${at} + 1")
+    list(INSERT areas ${at} kt_render kt_gfx)
+  endif()
   # kt_world uses kt_platform (the sound kit) and kt_ui (the UI module's framework): they must
   # follow kt_world in the list, or the link would pull them, and kt_base behind them, in a
   # second time.

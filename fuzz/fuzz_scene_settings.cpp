@@ -1,7 +1,7 @@
 // Scene-settings ("REND") data: the platform table read for "ios"; every accepted record must
 // have its item counts within the record.
 #include "world/render/kt_scene_settings_reader.h"
-#include "world/render/standin/kt_renderer.h"
+#include "render/kt_render_scene_settings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -160,7 +160,7 @@ TEST_F(RendererTest, ConstructionPublishesTheGlobalsAndStartStopRunThePlugins) {
     EXPECT_EQ(plugin.stops, 1);
     KtCaptureLog log;
     renderer.logStatistics();
-    EXPECT_TRUE(log.contains("pool KtRnProxyObject: 0 of 0 slots used"));
+    EXPECT_TRUE(log.contains("  KtRnProxyObject         16      0/     0      0\n")) << log.text();
     EXPECT_TRUE(log.contains("1 plug-ins"));
     ASSERT_EQ(renderer.services()->removePlugin(&plugin), 0);
   }  // destruction stops first

@@ -5,7 +5,9 @@
 
 #include "base/core/kt_error.h"
 #include "render/kt_render_pipeline.h"
+#include "render/kt_render_scene_settings.h"
 #include "render/kt_renderer_settings.h"
+#include "render/kt_rn_debug_options.h"
 
 #include <cstdint>
 
@@ -18,6 +20,7 @@ class KtIJobChain;
 class KtRnCommandChannel;
 class KtRnCommandProcessor;
 class KtRnDisplayListBuffer;
+class KtRnResourceRegistry;
 class KtRnServices;
 
 struct KtRendererParams {
@@ -25,12 +28,16 @@ struct KtRendererParams {
   KtGfx* device = nullptr;                // may be null: then no default lightmap
   KtConfigStore* config = nullptr;        // may be null: every setting keeps its default
   KtIJobChain* renderingChain = nullptr;  // the "rendering" job chain; may be null
+  KtRnResourceRegistry* registry = nullptr;  // the renderer module's; may be null
   KtRenderPipelineDesc pipeline;
 };
 
 class KtRenderer {
 public:
   static constexpr uint32_t kMaxFactories = 0xffff;
+  // Every PLAYER_n group bit, and nobody: the player masks models are shown with.
+  static constexpr uint32_t kAllPlayersMask = 0x0000000Fu;
+  static constexpr uint32_t kHiddenMask = 0u;
 
   // Never fails as a whole: a member that cannot be made stays null, is reported (12) and
   // logged, and start then refuses.
@@ -49,8 +56,22 @@ public:
   // Swaps the queue and runs its commands, the plug-ins' batch hooks and the display-list
   // chain; then the destructions the batch asked for.
   void processCommands();
-  // Writes the pools' and lists' figures to the log ("RENDER").
+  // Runs the last update frame's commands while the update thread waits.
+  void synchronise();
+  uint32_t getSyncedFrames() const { return m_syncedFrames; }
+  // Writes the pools', lists' and the registry's figures to the log ("RENDER").
   void logStatistics() const;
+
+  // What the renderer module hands over from the scene set-up; read on the render side.
+  void applySceneSettings(const KtSceneSettings& settings) { m_sceneSettings = settings; }
+  const KtSceneSettings& sceneSettings() const { return m_sceneSettings; }
+  // The pipeline's scene list to draw; empty until one is chosen.
+  void selectSceneList(const char* name);
+  const char* sceneList() const { return m_sceneList; }
+  void resize(uint32_t width, uint32_t height, uint32_t value);
+  const uint32_t* viewSize() const { return m_viewSize; }
+  KtRnDebugOptions& getDebugOptions() { return m_debugOptions; }
+  KtRnResourceRegistry* registry() const { return m_registry; }
 
   const KtRendererSettings& settings() const { return m_settings; }
   const KtRendererLimits& limits() const { return m_limits; }
@@ -64,6 +85,16 @@ public:
   // The default lightmap's texel: I, I, I, 255 with I the setting's low byte.
   void defaultLightmapTexel(uint8_t out[4]) const;
   KtGfxTexture2D* defaultLightmap() const { return m_lightmap; }
+
+  // The debug switches the module sets from its options each frame.
+  bool usePvs = true;
+  bool invertPvs = false;
+  bool blankOnMissingPvs = false;
+  bool debugShadowing = false;
+  bool particleWireframe = false;
+  // The forced shader LOD (-1 off) and forced LOD ranges (0 keeps the model's).
+  int32_t forcedShaderLod = -1;
+  float forcedLodRange[4] = {};
 
   // Published at construction, cleared at destruction; null while no renderer exists.
   static KtRnCommandChannel* commandChannel();
@@ -90,4 +121,10 @@ private:
   uint32_t m_sortMasks[4] = {};
   KtGfxTexture2D* m_lightmap = nullptr;
   KtGfxSamplerState* m_lightmapSampler = nullptr;
+  KtRnResourceRegistry* m_registry;
+  uint32_t m_syncedFrames = 0;
+  KtSceneSettings m_sceneSettings;
+  char m_sceneList[32] = {};
+  uint32_t m_viewSize[3] = {};
+  KtRnDebugOptions m_debugOptions;
 };

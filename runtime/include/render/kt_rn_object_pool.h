@@ -30,6 +30,9 @@ public:
   bool isThreadSafe() override { return false; }
   bool contains(const void* address) override;
 
+  // Appends "  name slot used/capacity bytes" (name cut to 19 characters) within sinkCapacity.
+  void appendStatistics(char* sink, uint32_t sinkCapacity);
+
   uint32_t slotCapacity() const { return m_capacity; }
   uint32_t usedSlots() const { return m_used; }
   KtIAllocPool* parent() const { return m_parent; }

@@ -2,12 +2,14 @@
 #include "render/kt_renderer.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_i_job_chain.h"
 #include "gfx/kt_gfx.h"
 #include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_command_processor.h"
 #include "render/kt_rn_display_list_buffer.h"
+#include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_services.h"
 
 namespace {
@@ -33,7 +35,8 @@ T* KtRenderer::make(const char* what, Args&&... args) {
 }
 
 KtRenderer::KtRenderer(const KtRendererParams& params)
-    : m_allocator(params.allocator), m_device(params.device), m_chain(params.renderingChain) {
+    : m_allocator(params.allocator), m_device(params.device), m_chain(params.renderingChain),
+      m_registry(params.registry) {
   ktReadRendererSettings(params.config, m_settings, m_limits);
   m_displayList = make<KtRnDisplayListBuffer>("display-list buffer");
   if (m_displayList != nullptr && m_chain != nullptr &&
@@ -133,11 +136,24 @@ void KtRenderer::processCommands() {
   m_processor->destroyDeferred();
 }
 
+void KtRenderer::synchronise() {
+  processCommands();
+  ++m_syncedFrames;
+}
+
+void KtRenderer::selectSceneList(const char* name) { (void)KtString::copyBounded(m_sceneList, name, sizeof(m_sceneList)); }
+
+void KtRenderer::resize(uint32_t width, uint32_t height, uint32_t value) {
+  m_viewSize[0] = width;
+  m_viewSize[1] = height;
+  m_viewSize[2] = value;
+}
+
 void KtRenderer::logStatistics() const {
   if (m_channel != nullptr) {
-    KtRnSlotPool& proxies = m_channel->proxyPool();
-    KtLog::outputArgs("RENDER", "pool %s: %u of %u slots used, %u bytes\n", proxies.getName(), proxies.usedSlots(),
-                      proxies.slotCapacity(), proxies.getCapacity());
+    char line[128] = {};
+    m_channel->proxyPool().appendStatistics(line, sizeof(line));
+    KtLog::outputArgs("RENDER", "%s", line);
     KtLog::outputArgs("RENDER", "command queue: halves of %u bytes, %u pending\n", m_channel->queue().halfSize(),
                       m_channel->queue().pendingBytes());
   }
@@ -150,4 +166,5 @@ void KtRenderer::logStatistics() const {
     KtLog::outputArgs("RENDER", "display list: %u jobs, %u commands, %u workspace bytes\n",
                       m_displayList->jobCapacity(), m_displayList->commandCapacity(), m_displayList->workspaceSize());
   }
+  if (m_registry != nullptr) m_registry->logStatistics();
 }

@@ -2,6 +2,9 @@
 #include "render/kt_rn_object_pool.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+
+#include <cstdio>
 
 #include <cstring>
 
@@ -69,3 +72,13 @@ KtErrorCode KtRnSlotPool::deallocate(void* block) {
 KtErrorCode KtRnSlotPool::reallocDown(void*, uint32_t) { return KtError::setLast(KtErr::kNotAllowed); }
 KtErrorCode KtRnSlotPool::reset() { return KtError::setLast(KtErr::kNotAllowed); }
 KtErrorCode KtRnSlotPool::checkIntegrity() { return KtError::setLast(KtErr::kNotAllowed); }
+
+void KtRnSlotPool::appendStatistics(char* sink, uint32_t sinkCapacity) {
+  char name[20];
+  std::snprintf(name, sizeof(name), "%s", getName());
+  const uint32_t slot = getLargestFreeBlock(16);
+  char line[128];
+  std::snprintf(line, sizeof(line), "  %-20s %5d %6d/%6d %6d\n", name, int(slot), int(getUsedSize() / slot),
+                int(getCapacity() / slot), int(getCapacity()));
+  (void)KtString::appendBounded(sink, line, sinkCapacity);  // a full sink keeps what fitted
+}

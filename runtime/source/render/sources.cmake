@@ -8,8 +8,12 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_command_channel.cpp
   source/render/kt_rn_command_processor.cpp
   source/render/kt_rn_command_queue.cpp
+  source/render/kt_rn_debug_options.cpp
   source/render/kt_rn_display_list_buffer.cpp
   source/render/kt_rn_object_pool.cpp
+  source/render/kt_rn_resource.cpp
+  source/render/kt_rn_resource_registry.cpp
+  source/render/kt_rn_resource_set.cpp
   source/render/kt_rn_services.cpp
   source/render/kt_transient_draw_store.cpp
 )

@@ -12,7 +12,8 @@
 #include "world/render/kt_render_component_factories.h"
 #include "world/render/kt_renderer_frame_sync_module.h"
 #include "world/render/kt_renderer_module.h"
-#include "world/render/standin/kt_renderer.h"
+#include "render/kt_renderer.h"
+#include "world/render/standin/kt_render_proxies.h"
 
 #include <cmath>
 #include <cstring>
@@ -36,17 +37,19 @@ protected:
     (void)manager.shutdown();
     (void)renderer.shutdown();
   }
-  KtRenderCommandChannel& rc() { return *renderer.getChannel(); }
-  // The scene lists the renderer was handed, in order.
+  KtRenderCommandRecorder& rc() { return *renderer.getRecorder(); }
+  // The scene lists the renderer was handed, in order (a list handed twice running shows once).
   std::vector<std::string> sceneLists() {
     frame();
-    std::vector<std::string> out;
-    for (uint32_t i = 0; i < rc().count(); ++i)
-      if (rc().at(i).proxy == renderer.getRenderer()->id() && rc().at(i).command == KtRenderer::kSelectSceneList)
-        out.emplace_back(reinterpret_cast<const char*>(rc().valuesOf(rc().at(i))));
-    return out;
+    return handed;
   }
-  void frame() { ASSERT_EQ(renderer.updateStep(KtFrameTime{}), 0); }
+  void frame() {
+    ASSERT_EQ(renderer.updateStep(KtFrameTime{}), 0);
+    const std::string now = renderer.getRenderer()->sceneList();
+    if (!now.empty() && (handed.empty() || handed.back() != now)) handed.push_back(now);
+  }
+
+  std::vector<std::string> handed;
 
   KtRendererModule renderer;
   KtRendererFrameSyncModule frameSync;

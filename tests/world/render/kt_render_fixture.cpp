@@ -4,8 +4,15 @@
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_render_component_factories.h"
 
-KtRenderTest::KtRenderTest() : channel(&pool(), true) {
-  EXPECT_EQ(KtRenderComponentFactories::registerAll(defs, &pool(), 16, channel), 0);
+KtRendererParams KtRenderTest::rendererParams(KtIAllocPool* pool) {
+  KtRendererParams params;
+  params.allocator = pool;
+  return params;
+}
+
+KtRenderTest::KtRenderTest() : renderer(rendererParams(&pool())), channel(&pool(), true) {
+  EXPECT_EQ(channel.attach(renderer), 0);
+  EXPECT_EQ(KtRenderComponentFactories::registerAll(defs, &pool(), 16, *renderer.channel()), 0);
 }
 
 KtRenderTest::~KtRenderTest() {
@@ -14,6 +21,7 @@ KtRenderTest::~KtRenderTest() {
     if (factory != nullptr) (void)factory->destroyComponent(*it);
   }
   KtRenderComponentFactories::unregisterAll(&defs);
+  renderer.processCommands();  // the proxies' destroys reach the recording side before it goes
 }
 
 KtGameComponent* KtRenderTest::make(const char* type, const std::string& values, KtErrorCode& code,

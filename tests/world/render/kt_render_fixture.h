@@ -1,10 +1,11 @@
-// Render-side test support: a recording channel, the render component factories registered
+// Render-side test support: a renderer with the recording render side, the render component factories registered
 // with the world fixture's definitions, components made and initialised directly, GMDH images.
 #pragma once
 
 #include "world/kt_component_init_context.h"
 #include "world/kt_world_fixture.h"
-#include "world/render/standin/kt_render_command_channel.h"
+#include "render/kt_renderer.h"
+#include "world/render/standin/kt_render_command_recorder.h"
 
 #include <cstring>
 #include <map>
@@ -42,7 +43,11 @@ protected:
     return out;
   }
 
-  KtRenderCommandChannel channel;
+  static KtRendererParams rendererParams(KtIAllocPool* pool);
+
+  KtRenderer renderer;
+  // What the proxies' render objects were told; queries run the renderer's pending commands.
+  KtRenderCommandRecorder channel;
   KtTestAssetResolver resolver;
   std::vector<KtGameComponent*> made;
 };

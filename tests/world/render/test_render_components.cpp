@@ -6,7 +6,7 @@
 #include "world/render/kt_light_component.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_particle_effect_component.h"
-#include "world/render/standin/kt_renderer.h"
+#include "render/kt_renderer.h"
 #include "world/standin/kt_event_component.h"
 
 #include <cfloat>
@@ -221,7 +221,7 @@ std::string keyValues() {
 }
 
 template <class Params>
-Params postedParams(const KtRenderTest& test, const KtRenderCommandChannel& channel, KtLightComponent* light) {
+Params postedParams(const KtRenderTest& test, const KtRenderCommandRecorder& channel, KtLightComponent* light) {
   const KtRenderCommand* c = channel.lastOf(light->getRenderLight()->id(), KtRenderLight::kSetParams);
   EXPECT_NE(c, nullptr);
   Params p{};

@@ -9,7 +9,7 @@
 #include "world/render/kt_renderer_fence_module.h"
 #include "world/render/kt_renderer_flush_module.h"
 #include "world/render/kt_renderer_frame_sync_module.h"
-#include "world/render/standin/kt_renderer.h"
+#include "render/kt_renderer.h"
 #include "world/render/standin/kt_stand_in_blitter.h"
 
 namespace {
@@ -72,15 +72,22 @@ TEST(CoreRenderer, TheFontFlushesIntoTheBlitterWithinItsLimits) {
   ASSERT_EQ(core.shutdown(), 0);
 }
 
-TEST(FrameSync, EveryStepEndsTheRenderersFrame) {
-  KtRenderCommandChannel channel(&KtMemorySystem::getDefault(), false);
-  KtRenderer renderer(channel, nullptr, nullptr);
+TEST(FrameSync, EveryStepRunsTheUpdateFramesCommands) {
+  KtRendererParams params;
+  params.allocator = &KtMemorySystem::getDefault();
+  KtRenderer renderer(params);
+  KtRenderCommandRecorder channel(&KtMemorySystem::getDefault(), false);
+  ASSERT_EQ(channel.attach(renderer), 0);
   KtRendererFrameSyncModule sync;
   sync.setRenderer(&renderer);
-  ASSERT_EQ(sync.updateStep(KtFrameTime{}), 0);
+  {
+    KtRenderCamera camera(*renderer.channel());
+    ASSERT_EQ(sync.updateStep(KtFrameTime{}), 0);
+    EXPECT_EQ(channel.received(), 1u) << "the create ran on the render side";
+  }
   ASSERT_EQ(sync.updateStep(KtFrameTime{}), 0);
   EXPECT_EQ(renderer.getSyncedFrames(), 2u);
-  EXPECT_EQ(channel.count(), 0u) << "the null channel keeps nothing";
-  EXPECT_GT(channel.posted(), 0u);
+  EXPECT_EQ(channel.received(), 2u) << "and the destroy";
+  EXPECT_EQ(channel.count(), 0u) << "the null render side keeps nothing";
 }
 } // namespace

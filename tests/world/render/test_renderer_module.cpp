@@ -9,7 +9,7 @@
 #include "world/kt_property_thread_queue.h"
 #include "world/render/kt_renderer_module.h"
 #include "world/render/kt_scene_settings_reader.h"
-#include "world/render/standin/kt_renderer.h"
+#include "render/kt_renderer.h"
 #include "base/app/kt_frame_time.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_type.h"
@@ -113,21 +113,7 @@ protected:
   ~RendererModuleTest() override { (void)module.shutdown(); }
   // The fixture's own factories step aside so the module registers its own.
   void KtRenderComponentFactoriesReset();
-  KtRenderCommandChannel& moduleChannel() { return *module.getChannel(); }
-  std::vector<uint32_t> rendererCommands() {
-    std::vector<uint32_t> out;
-    KtRenderCommandChannel& c = moduleChannel();
-    for (uint32_t i = 0; i < c.count(); ++i)
-      if (c.at(i).proxy == module.getRenderer()->id()) out.push_back(c.at(i).command);
-    return out;
-  }
   void frame() { ASSERT_EQ(module.updateStep(KtFrameTime{}), 0); }
-  template <class T>
-  T moduleValuesAs(const KtRenderCommand& c) {
-    T out{};
-    std::memcpy(&out, moduleChannel().valuesOf(c), sizeof(T) < c.size ? sizeof(T) : c.size);
-    return out;
-  }
 
   KtDSTAssetTypeRegistry registry;
   KtPropertyStore properties;
@@ -173,14 +159,13 @@ TEST_F(RendererModuleTest, ASceneSettingsAssetSetsTheSceneUpOnTheNextFrame) {
   frame();
   EXPECT_TRUE(module.isSceneSetUp());
   EXPECT_EQ(asset->isPending(), 0);
-  const KtRenderCommand* applied = moduleChannel().lastOf(module.getRenderer()->id(), KtRenderer::kApplySceneSettings);
-  ASSERT_NE(applied, nullptr);
-  const auto settings = moduleValuesAs<KtSceneSettings>(*applied);
-  EXPECT_EQ(settings.count8, 1);
+  EXPECT_EQ(module.getRenderer()->sceneSettings().count8, 1);
+  EXPECT_TRUE(module.getRenderer()->isStarted()) << "started once the scene is set up";
   factory->unplugAsset(asset, &guid);
   EXPECT_EQ(module.getSceneSettingsGuid(), 0u);
   frame();
   EXPECT_FALSE(module.isSceneSetUp()) << "torn down once unplugged";
+  EXPECT_FALSE(module.getRenderer()->isStarted());
   EXPECT_EQ(asset->getRefCount(), 0);
   factory->destroyAsset(asset, &guid);
 }
@@ -196,7 +181,7 @@ TEST_F(RendererModuleTest, AnAssetCreatedAndUnpluggedInOneFrameIsNeitherSetUpNor
   EXPECT_TRUE(module.isSceneLoaded());
   EXPECT_TRUE(module.isSceneUnplugged());
   EXPECT_FALSE(module.isSceneSetUp());
-  EXPECT_EQ(moduleChannel().countOf(module.getRenderer()->id(), KtRenderer::kApplySceneSettings), 0u);
+  EXPECT_FALSE(module.getRenderer()->isStarted());
   (void)asset->release();
   factory->destroyAsset(asset, &guid);
 }
@@ -212,9 +197,7 @@ TEST_F(RendererModuleTest, AMissingIosEntryStillSetsTheSceneUpWithACleanRecord) 
   EXPECT_TRUE(log.contains("no entry for platform ios")) << log.text();
   EXPECT_TRUE(log.contains(KtError::text(KtErr::kBadNumber))) << log.text();
   EXPECT_TRUE(module.isSceneSetUp());
-  const auto settings =
-      moduleValuesAs<KtSceneSettings>(*moduleChannel().lastOf(module.getRenderer()->id(), KtRenderer::kApplySceneSettings));
-  EXPECT_EQ(settings.count8, 0);
+  EXPECT_EQ(module.getRenderer()->sceneSettings().count8, 0);
   factory->unplugAsset(asset, &guid);
   frame();
   factory->destroyAsset(asset, &guid);
@@ -222,7 +205,7 @@ TEST_F(RendererModuleTest, AMissingIosEntryStillSetsTheSceneUpWithACleanRecord) 
 
 TEST_F(RendererModuleTest, AScreenChangeBeforeSetUpIsAppliedRightAfterIt) {
   module.onScreenChange(640, 480, 1, 0);
-  EXPECT_EQ(moduleChannel().countOf(module.getRenderer()->id(), KtRenderer::kResize), 0u);
+  EXPECT_EQ(module.getRenderer()->viewSize()[0], 0u) << "not before the set-up";
   KtDSTAssetFactory* factory = registry.findFactory(code4("REND"));
   std::vector<uint8_t> image = sceneImage({"ios"}, 0, 0);
   KtDSTDataBuffer data{image.data(), static_cast<uint32_t>(image.size())};
@@ -230,13 +213,8 @@ TEST_F(RendererModuleTest, AScreenChangeBeforeSetUpIsAppliedRightAfterIt) {
   KtDSTAsset* asset = factory->createAsset(&data, nullptr, &guid, nullptr);
   KtCaptureLog log;
   frame();
-  const std::vector<uint32_t> commands = rendererCommands();
-  const auto finish = std::find(commands.begin(), commands.end(), KtRenderer::kFinishSetup);
-  const auto resize = std::find(commands.begin(), commands.end(), KtRenderer::kResize);
-  ASSERT_NE(finish, commands.end());
-  ASSERT_NE(resize, commands.end());
-  EXPECT_LT(finish, resize);
-  const auto size = moduleValuesAs<std::array<uint32_t, 3>>(*moduleChannel().lastOf(module.getRenderer()->id(), KtRenderer::kResize));
+  EXPECT_TRUE(module.getRenderer()->isStarted());
+  const uint32_t* size = module.getRenderer()->viewSize();
   EXPECT_EQ(size[0], 640u);
   EXPECT_EQ(size[1], 480u);
   factory->unplugAsset(asset, &guid);
@@ -251,12 +229,12 @@ TEST_F(RendererModuleTest, ForcedShaderLodAndRangesAreClamped) {
   } lods[] = {{7, 4}, {-5, -1}, {2, 2}};
   for (const auto& c : lods) {
     module.forceShaderLod(c.lod);
-    EXPECT_EQ(KtRenderer::s_forcedShaderLod, c.expected) << c.lod;
+    EXPECT_EQ(module.getRenderer()->forcedShaderLod, c.expected) << c.lod;
   }
   module.forceLodRange(0, 2000000.0f);
-  EXPECT_EQ(KtRenderer::s_forcedLodRange[0], 1000000.0f);
+  EXPECT_EQ(module.getRenderer()->forcedLodRange[0], 1000000.0f);
   module.forceLodRange(4, 5.0f);
-  for (float range : KtRenderer::s_forcedLodRange) EXPECT_NE(range, 5.0f) << "index 4 is ignored";
+  for (float range : module.getRenderer()->forcedLodRange) EXPECT_NE(range, 5.0f) << "index 4 is ignored";
   module.forceShaderLod(-1);
   module.forceLodRange(0, 0.0f);
 }

@@ -6,7 +6,7 @@
 #include "world/kt_world_object_component.h"
 
 class KtHierarchicalModelAsset;
-class KtRenderCommandChannel;
+class KtRnCommandChannel;
 class KtRenderMeshGroup;
 class KtRenderModel;
 class KtSkeletonInstance;
@@ -22,7 +22,7 @@ public:
     uint32_t childCount;
   };
 
-  KtHierarchicalModelComponent(KtIAllocPool* allocator, KtRenderCommandChannel& channel)
+  KtHierarchicalModelComponent(KtIAllocPool* allocator, KtRnCommandChannel& channel)
       : m_allocator(allocator), m_channel(channel) {}
   ~KtHierarchicalModelComponent() override;
 
@@ -59,7 +59,7 @@ private:
   void release();
 
   KtIAllocPool* m_allocator;
-  KtRenderCommandChannel& m_channel;
+  KtRnCommandChannel& m_channel;
   uint32_t m_nodeCount = 0;
   Node* m_nodes = nullptr;
   KtRenderMeshGroup** m_meshGroups[kLevels] = {};
@@ -74,10 +74,10 @@ private:
 
 class KtHierarchicalModelComponentFactory : public KtGameComponentFactory {
 public:
-  explicit KtHierarchicalModelComponentFactory(KtRenderCommandChannel& channel)
+  explicit KtHierarchicalModelComponentFactory(KtRnCommandChannel& channel)
       : KtGameComponentFactory(KtHierarchicalModelComponent::s_typeInfo), m_channel(channel) {}
   KtGameComponent* createComponent() override;
 
 private:
-  KtRenderCommandChannel& m_channel;
+  KtRnCommandChannel& m_channel;
 };

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-class KtRenderCommandChannel;
+class KtRnCommandChannel;
 class KtRenderLight;
 
 // Parameter records as the render side reads them.
@@ -50,7 +50,7 @@ class KtLightComponent : public KtGameComponent, public KtITransformListener {
   KT_DECLARE_TYPE()
 
 public:
-  KtLightComponent(KtIAllocPool* allocator, KtRenderCommandChannel& channel, uint32_t kind)
+  KtLightComponent(KtIAllocPool* allocator, KtRnCommandChannel& channel, uint32_t kind)
       : m_allocator(allocator), m_channel(channel), m_kind(kind) {}
   ~KtLightComponent() override;
 
@@ -91,7 +91,7 @@ protected:
 
 private:
   KtIAllocPool* m_allocator;
-  KtRenderCommandChannel& m_channel;
+  KtRnCommandChannel& m_channel;
   uint32_t m_kind;
   KtMatrix4 m_lastWorld;
 };
@@ -101,7 +101,7 @@ private:
     KT_DECLARE_TYPE()                                                                                      \
                                                                                                            \
   public:                                                                                                  \
-    Class(KtIAllocPool* allocator, KtRenderCommandChannel& channel);                                       \
+    Class(KtIAllocPool* allocator, KtRnCommandChannel& channel);                                       \
                                                                                                            \
   protected:                                                                                               \
     bool readProperties(KtComponentInitContext& ctx) override;                                             \
@@ -120,12 +120,12 @@ KT_LIGHT_CLASS(KtProjLightComponent);
 template <class Light>
 class KtLightComponentFactory : public KtGameComponentFactory {
 public:
-  explicit KtLightComponentFactory(KtRenderCommandChannel& channel)
+  explicit KtLightComponentFactory(KtRnCommandChannel& channel)
       : KtGameComponentFactory(Light::s_typeInfo), m_channel(channel) {}
   KtGameComponent* createComponent() override;
 
 private:
-  KtRenderCommandChannel& m_channel;
+  KtRnCommandChannel& m_channel;
 };
 
 extern template class KtLightComponentFactory<KtKeyDirLightComponent>;

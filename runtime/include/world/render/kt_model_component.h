@@ -87,7 +87,7 @@ public:
 
   // The class's one factory: built, registered with defs and kept until destroyFactory.
   [[nodiscard]] static KtErrorCode createFactory(KtGameObjectDefinitions& defs, KtIAllocPool* allocator,
-                                                 uint32_t capacity, KtRenderCommandChannel& channel);
+                                                 uint32_t capacity, KtRnCommandChannel& channel);
   static void destroyFactory(KtGameObjectDefinitions* defs);
   static KtModelComponentFactory* getFactory();
   // Syncs every queued component in queue order, then empties the queue.
@@ -136,7 +136,7 @@ public:
   const KtModelSlot& slot(uint32_t sub) const { return m_slots[sub]; }
 
   [[nodiscard]] static KtErrorCode createFactory(KtGameObjectDefinitions& defs, KtIAllocPool* allocator,
-                                                 uint32_t capacity, KtRenderCommandChannel& channel);
+                                                 uint32_t capacity, KtRnCommandChannel& channel);
   static void destroyFactory(KtGameObjectDefinitions* defs);
   static KtMultiModelComponentFactory* getFactory();
   static void syncAll();
@@ -152,7 +152,7 @@ private:
 template <class Component>
 class KtModelFactoryBase : public KtGameComponentFactory {
 public:
-  KtModelFactoryBase(KtIAllocPool* allocator, uint32_t capacity, KtRenderCommandChannel& channel, const char* poolName);
+  KtModelFactoryBase(KtIAllocPool* allocator, uint32_t capacity, KtRnCommandChannel& channel, const char* poolName);
   KtGameComponent* createComponent() override;
   // Unqueues (recording 2 when it was not queued), destroys and returns the block.
   KtErrorCode destroyComponent(KtGameComponent* component) override;
@@ -160,7 +160,7 @@ public:
   KtErrorCode enqueue(Component* component);
 
   KtIAllocPool* poseAllocator;
-  KtRenderCommandChannel& channel;
+  KtRnCommandChannel& channel;
   KtComponentPool componentPool;
   KtComponentPool modelPool;
   KtVector<Component*> dirtyList;

@@ -6,7 +6,7 @@
 #include "world/kt_world_object_component.h"
 
 class KtEventComponent;
-class KtRenderCommandChannel;
+class KtRnCommandChannel;
 class KtRenderParticleEffect;
 
 class KtParticleEffectComponent : public KtGameComponent, public KtITransformListener {
@@ -16,7 +16,7 @@ public:
   static constexpr uint8_t kAutoStart = 1;
   static constexpr uint8_t kAltTransform = 2;
 
-  KtParticleEffectComponent(KtIAllocPool* allocator, KtRenderCommandChannel& channel)
+  KtParticleEffectComponent(KtIAllocPool* allocator, KtRnCommandChannel& channel)
       : m_allocator(allocator), m_channel(channel) {}
   ~KtParticleEffectComponent() override;
 
@@ -40,7 +40,7 @@ private:
   void onEvent(uint32_t eventId);
 
   KtIAllocPool* m_allocator;
-  KtRenderCommandChannel& m_channel;
+  KtRnCommandChannel& m_channel;
   KtEventComponent* m_events = nullptr;
   KtRenderParticleEffect* m_effect = nullptr;
   uint8_t m_flags = kAutoStart;
@@ -48,10 +48,10 @@ private:
 
 class KtParticleEffectComponentFactory : public KtGameComponentFactory {
 public:
-  explicit KtParticleEffectComponentFactory(KtRenderCommandChannel& channel)
+  explicit KtParticleEffectComponentFactory(KtRnCommandChannel& channel)
       : KtGameComponentFactory(KtParticleEffectComponent::s_typeInfo), m_channel(channel) {}
   KtGameComponent* createComponent() override;
 
 private:
-  KtRenderCommandChannel& m_channel;
+  KtRnCommandChannel& m_channel;
 };

@@ -8,10 +8,10 @@
 
 class KtGameObjectDefinitions;
 class KtIAllocPool;
-class KtRenderCommandChannel;
+class KtRnCommandChannel;
 
 namespace KtRenderComponentFactories {
 [[nodiscard]] KtErrorCode registerAll(KtGameObjectDefinitions& defs, KtIAllocPool* allocator, uint32_t maxModels,
-                                      KtRenderCommandChannel& channel);
+                                      KtRnCommandChannel& channel);
 void unregisterAll(KtGameObjectDefinitions* defs);
 } // namespace KtRenderComponentFactories

@@ -19,11 +19,15 @@ class KtDSTBundleSectionQueue;
 class KtDSTSectionAllocator;
 class KtGameObjectDefinitions;
 class KtHierarchicalModelAssetFactory;
+class KtGfx;
 class KtPropertyThreadQueue;
-class KtRenderCommandChannel;
+class KtRenderCommandRecorder;
 class KtRenderer;
 class KtRendererFenceModule;
 class KtRendererModule;
+class KtRnCommandChannel;
+class KtRnResourceRegistry;
+class KtRnResourceSet;
 class KtSceneScriptRunner;
 class KtSignal;
 class KtStandInBlitter;
@@ -66,6 +70,9 @@ public:
   // What initialise takes from the application, or a test hands in.
   struct Setup {
     KtIAllocPool* pool = nullptr;  // VYR_RENDERER
+    KtIAllocPool* scbPool = nullptr;      // VYR_SCB; the renderer's pool when null
+    KtIAllocPool* stagingPool = nullptr;  // resource staging; none: nothing can be staged
+    KtGfx* device = nullptr;              // none: no device objects are made
     KtConfigStore* config = nullptr;
     KtStorageSystem* storage = nullptr;     // section queues, files; null: none
     KtDSTAssetTypeRegistry* registry = nullptr;  // the storage system's unless set
@@ -75,7 +82,7 @@ public:
     KtStandInBlitter* blitter = nullptr;
     uint32_t backBufferWidth = 1024;
     uint32_t backBufferHeight = 768;
-    bool recordCommands = false;  // the null channel drops what proxies post
+    bool recordCommands = false;  // the null render side drops what proxies post
   };
 
   KtRendererModule();
@@ -102,7 +109,13 @@ public:
   void drawOverlays(void* drawContext);
 
   KtRenderer* getRenderer() const { return m_renderer; }
-  KtRenderCommandChannel* getChannel() const { return m_channel; }
+  KtRnCommandChannel* getChannel() const;
+  // The render side of the proxies whose render objects are still to come.
+  KtRenderCommandRecorder* getRecorder() const { return m_recorder; }
+  KtRnResourceRegistry* getResourceRegistry() const { return m_registry; }
+  KtRnResourceSet* getResourceSet() const { return m_resources; }
+  // The renderer's pools and the registry's figures, to the log.
+  void logStatistics() const;
   KtPropertyThreadQueue* getRenderThreadQueue() const { return m_renderQueue; }
   bool isSceneSetUp() const { return m_sceneSetUp; }
   bool isSceneLoaded() const { return m_loaded; }
@@ -126,6 +139,8 @@ public:
   void setDebugOption(const char* text);
 
 private:
+  KtErrorCode createRenderer();
+  void destroyRenderer();
   KtErrorCode registerAssetTypes();
   void unregisterAssetTypes();
   KtErrorCode registerComponentFactories(uint32_t maxModels);
@@ -150,7 +165,9 @@ private:
   KtModule* m_ui = nullptr;
 
   Setup m_setup;
-  KtRenderCommandChannel* m_channel = nullptr;
+  KtRenderCommandRecorder* m_recorder = nullptr;
+  KtRnResourceRegistry* m_registry = nullptr;
+  KtRnResourceSet* m_resources = nullptr;
   KtRenderer* m_renderer = nullptr;
   KtSceneScriptRunner* m_scripts = nullptr;
   KtVramBudgetTracker* m_budgets = nullptr;

@@ -147,13 +147,13 @@ KtErrorCode KtLightComponent::publishProperties(KtPropertyStore& store, KtProper
   return publishValues(store, path, callback);
 }
 
-KtKeyDirLightComponent::KtKeyDirLightComponent(KtIAllocPool* allocator, KtRenderCommandChannel& channel)
+KtKeyDirLightComponent::KtKeyDirLightComponent(KtIAllocPool* allocator, KtRnCommandChannel& channel)
     : KtLightComponent(allocator, channel, KtRenderLight::kDirectional) {}
-KtPointLightComponent::KtPointLightComponent(KtIAllocPool* allocator, KtRenderCommandChannel& channel)
+KtPointLightComponent::KtPointLightComponent(KtIAllocPool* allocator, KtRnCommandChannel& channel)
     : KtLightComponent(allocator, channel, KtRenderLight::kPoint) {}
-KtSpotLightComponent::KtSpotLightComponent(KtIAllocPool* allocator, KtRenderCommandChannel& channel)
+KtSpotLightComponent::KtSpotLightComponent(KtIAllocPool* allocator, KtRnCommandChannel& channel)
     : KtLightComponent(allocator, channel, KtRenderLight::kSpot) {}
-KtProjLightComponent::KtProjLightComponent(KtIAllocPool* allocator, KtRenderCommandChannel& channel)
+KtProjLightComponent::KtProjLightComponent(KtIAllocPool* allocator, KtRnCommandChannel& channel)
     : KtLightComponent(allocator, channel, KtRenderLight::kProjected) {}
 
 const char* KtKeyDirLightComponent::callbackName() const { return "light"; }

@@ -8,7 +8,7 @@
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_object_world_matrix.h"
 #include "world/render/kt_render_property_reader.h"
-#include "world/render/standin/kt_renderer.h"
+#include "render/kt_renderer.h"
 #include "world/render/standin/kt_skeleton_instance.h"
 
 #include <cctype>
@@ -138,7 +138,7 @@ KtModelLodGroup KtModelLodGroup::parse(const char* text) {
 
 template <class Component>
 KtModelFactoryBase<Component>::KtModelFactoryBase(KtIAllocPool* allocator, uint32_t capacity,
-                                                  KtRenderCommandChannel& channel, const char* poolName)
+                                                  KtRnCommandChannel& channel, const char* poolName)
     : KtGameComponentFactory(Component::s_typeInfo),
       poseAllocator(allocator),
       channel(channel),
@@ -281,7 +281,7 @@ void KtModelComponent::markDirty(uint32_t bits) {
 void KtModelComponent::sync() { syncSlot(m_slot, m_owner, m_factory.poseAllocator); }
 
 KtErrorCode KtModelComponent::createFactory(KtGameObjectDefinitions& defs, KtIAllocPool* allocator, uint32_t capacity,
-                                            KtRenderCommandChannel& channel) {
+                                            KtRnCommandChannel& channel) {
   destroyFactory(&defs);
   auto* factory = ktPoolNew<KtModelComponentFactory>(allocator, allocator, capacity, channel, "KtModelComponent");
   if (factory == nullptr) return KT_FAIL(KtErr::kNoMemory, "Model: no room for the factory");
@@ -401,7 +401,7 @@ void KtMultiModelComponent::sync() {
 }
 
 KtErrorCode KtMultiModelComponent::createFactory(KtGameObjectDefinitions& defs, KtIAllocPool* allocator,
-                                                 uint32_t capacity, KtRenderCommandChannel& channel) {
+                                                 uint32_t capacity, KtRnCommandChannel& channel) {
   destroyFactory(&defs);
   auto* factory =
       ktPoolNew<KtMultiModelComponentFactory>(allocator, allocator, capacity, channel, "KtMultiModelComponent");

@@ -11,7 +11,7 @@
 namespace {
 // The factories that live beside the model classes' own: made here, freed at unregisterAll.
 struct OtherFactories {
-  explicit OtherFactories(KtRenderCommandChannel& channel)
+  explicit OtherFactories(KtRnCommandChannel& channel)
       : hierModel(channel), keyDir(channel), point(channel), spot(channel), proj(channel), particle(channel) {}
   KtHierarchicalModelComponentFactory hierModel;
   KtLightComponentFactory<KtKeyDirLightComponent> keyDir;
@@ -26,7 +26,7 @@ OtherFactories* g_others = nullptr;
 } // namespace
 
 KtErrorCode KtRenderComponentFactories::registerAll(KtGameObjectDefinitions& defs, KtIAllocPool* allocator,
-                                                    uint32_t maxModels, KtRenderCommandChannel& channel) {
+                                                    uint32_t maxModels, KtRnCommandChannel& channel) {
   unregisterAll(&defs);
   g_others = ktPoolNew<OtherFactories>(allocator, channel);
   KT_FAIL_IF(g_others == nullptr, KtErr::kNoMemory, "renderer: no room for the component factories");

@@ -10,6 +10,10 @@
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
+#include "render/kt_renderer.h"
+#include "render/kt_rn_command_channel.h"
+#include "render/kt_rn_resource_registry.h"
+#include "render/kt_rn_resource_set.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/bundle/kt_dst_bundle_section_queue.h"
 #include "storage/bundle/kt_dst_section_allocator.h"
@@ -24,7 +28,7 @@
 #include "world/render/kt_render_component_factories.h"
 #include "world/render/kt_renderer_fence_module.h"
 #include "world/render/kt_scene_settings_reader.h"
-#include "world/render/standin/kt_renderer.h"
+#include "world/render/standin/kt_render_command_recorder.h"
 #include "world/render/standin/kt_scene_script_runner.h"
 #include "world/render/standin/kt_stand_in_blitter.h"
 #include "world/render/standin/kt_vram_budget_tracker.h"
@@ -88,6 +92,8 @@ KtErrorCode KtRendererModule::initialise() {
   Setup setup;
   setup.pool = maps != nullptr ? maps->findPool("RENDER", "VYR_RENDERER") : nullptr;
   KT_FAIL_IF(setup.pool == nullptr, KtErr::kMissingObject, "RendererModule: no pool VYR_RENDERER in map RENDER");
+  setup.scbPool = maps->findPool("RENDER", "VYR_SCB");
+  setup.stagingPool = maps->findPool("RENDER", "VYR_RESOURCE_STAGING");
   setup.config = m_application->getConfigStore();
   setup.storage = static_cast<KtStorageSystem*>(m_application->getStorageSystem());
   KtGameObjectBuilderModule* builder = m_worldObjects != nullptr ? m_worldObjects->getBuilder() : nullptr;
@@ -114,10 +120,7 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
       KtLog::outputArgs("ENGINE", "RendererModule: %u VRAM budgets\n", m_budgets->getBudgetCount());
   }
   m_aspect = setup.backBufferHeight != 0 ? static_cast<float>(setup.backBufferWidth) / setup.backBufferHeight : 1.0f;
-  m_channel = ktPoolNew<KtRenderCommandChannel>(pool, pool, setup.recordCommands);
-  KT_FAIL_IF(m_channel == nullptr, KtErr::kNoMemory, "RendererModule: no room for the command channel");
-  m_renderer = ktPoolNew<KtRenderer>(pool, *m_channel, setup.fence, setup.blitter);
-  KT_FAIL_IF(m_renderer == nullptr, KtErr::kNoMemory, "RendererModule: no room for the renderer");
+  if (KtErrorCode code = createRenderer()) return code;
   m_scripts = ktPoolNew<KtSceneScriptRunner>(pool, pool,
                                              setup.storage != nullptr ? setup.storage->getStorageManager() : nullptr);
   KT_FAIL_IF(m_scripts == nullptr, KtErr::kNoMemory, "RendererModule: no room for the scene script runner");
@@ -204,7 +207,7 @@ KtErrorCode KtRendererModule::registerComponentFactories(uint32_t maxModels) {
     return 0;
   }
   m_registeredFactories = true;
-  return KtRenderComponentFactories::registerAll(*m_setup.definitions, m_setup.pool, maxModels, *m_channel);
+  return KtRenderComponentFactories::registerAll(*m_setup.definitions, m_setup.pool, maxModels, *getChannel());
 }
 
 void KtRendererModule::unregisterComponentFactories() {
@@ -247,7 +250,7 @@ KtErrorCode KtRendererModule::updateStep(const KtFrameTime& time) {
     m_sceneListPending = false;
   }
   (void)time;
-  m_renderer->update(0, 0);
+  m_registry->update();
   return 0;
 }
 
@@ -283,11 +286,12 @@ void KtRendererModule::setUpScene() {
     (void)KtSceneSettingsReader::read(data->data, data->size, "ios", settings);
   }
   m_renderer->applySceneSettings(settings);
-  m_renderer->prepareScene();
   m_scripts->setMode(0);
   if (KtErrorCode code = m_scripts->runFile("scene_setup.lua"))
     KtLog::outputArgs("ENGINE", "RendererModule: scene_setup.lua did not run (code %d)\n", code);
-  m_renderer->finishSetup();
+  if (!m_renderer->isStarted()) {
+    if (KtErrorCode code = m_renderer->start()) KtLog::outputArgs("ENGINE", "RendererModule: renderer not started (code %d)\n", code);
+  }
   if (m_sceneAsset != nullptr) (void)m_sceneAsset->setPending(0);
   m_loaded = false;
   m_sceneSetUp = true;
@@ -295,8 +299,8 @@ void KtRendererModule::setUpScene() {
 }
 
 void KtRendererModule::tearDownScene() {
-  m_renderer->unloadScene();
-  m_renderer->clearPipeline();
+  // stop fails only when the renderer never started
+  if (m_renderer->isStarted()) (void)m_renderer->stop();
   if (m_sceneAsset != nullptr) (void)m_sceneAsset->release();  // the queue destroys it at 0
   m_sceneAsset = nullptr;
   m_unplugged = false;
@@ -316,8 +320,7 @@ void KtRendererModule::applyScreenChange() {
   m_scripts->setMode(1);
   if (KtErrorCode code = m_scripts->runFile("scene_setup.lua"))
     KtLog::outputArgs("ENGINE", "RendererModule: scene_setup.lua did not run on resize (code %d)\n", code);
-  m_renderer->rebuildRenderTargets();
-  m_renderer->onResize(m_screenChange[0], m_screenChange[1], m_screenChange[2]);
+  m_renderer->resize(m_screenChange[0], m_screenChange[1], m_screenChange[2]);
   m_screenChangePending = false;
 }
 
@@ -356,7 +359,7 @@ void KtRendererModule::reevaluateDebugDrawing() {
 }
 
 KtErrorCode KtRendererModule::shutdown() {
-  if (m_renderer == nullptr && m_channel == nullptr) return 0;
+  if (m_renderer == nullptr && m_registry == nullptr) return 0;
   KtIAllocPool* pool = m_setup.pool;
   unregisterAssetTypes();
   if (m_rnsyQueue != nullptr) m_setup.storage->destroySectionQueue(pool, m_rnsyQueue);
@@ -365,19 +368,82 @@ KtErrorCode KtRendererModule::shutdown() {
   if (m_rnsyAllocator != nullptr) ktPoolDelete(pool, m_rnsyAllocator);
   if (m_vramAllocator != nullptr) ktPoolDelete(pool, m_vramAllocator);
   m_rnsyAllocator = m_vramAllocator = nullptr;
-  if (m_renderer != nullptr) m_renderer->syncFrame();
   if (m_setup.properties != nullptr) (void)m_setup.properties->unregisterObject("Render");  // absent is fine
   unregisterComponentFactories();
   if (m_scripts != nullptr) ktPoolDelete(pool, m_scripts);
-  if (m_renderer != nullptr) ktPoolDelete(pool, m_renderer);
-  if (m_channel != nullptr) ktPoolDelete(pool, m_channel);
+  destroyRenderer();
   if (m_budgets != nullptr) ktPoolDelete(pool, m_budgets);
   m_scripts = nullptr;
-  m_renderer = nullptr;
-  m_channel = nullptr;
   m_budgets = nullptr;
   m_renderQueue = nullptr;  // the property store owns it
   return 0;
+}
+
+KtRnCommandChannel* KtRendererModule::getChannel() const {
+  return m_renderer != nullptr ? m_renderer->channel() : nullptr;
+}
+
+KtErrorCode KtRendererModule::createRenderer() {
+  KtIAllocPool* pool = m_setup.pool;
+  KtConfigStore* config = m_setup.config;
+  // the nine resource limits in the order the module reads them
+  KtRnResourceLimits limits;
+  const struct {
+    const char* key;
+    uint32_t* field;
+  } keys[] = {{"Renderer.Resource.maxTexture1D", &limits.maxTexture1D},
+              {"Renderer.Resource.maxTexture2D", &limits.maxTexture2D},
+              {"Renderer.Resource.maxTexture3D", &limits.maxTexture3D},
+              {"Renderer.Resource.maxTextureCube", &limits.maxTextureCube},
+              {"Renderer.Resource.maxIndexBuffer", &limits.maxIndexBuffer},
+              {"Renderer.Resource.maxVertexBuffer", &limits.maxVertexBuffer},
+              {"Renderer.Resource.maxSystemIndexBuffer", &limits.maxSystemIndexBuffer},
+              {"Renderer.Resource.maxSystemVertexBuffer", &limits.maxSystemVertexBuffer},
+              {"Renderer.Resource.maxShader", &limits.maxShader}};
+  for (const auto& key : keys)
+    if (config != nullptr) (void)config->getUnsigned(key.key, *key.field, 16);  // missing keeps 16
+  KtIAllocPool* scb = m_setup.scbPool != nullptr ? m_setup.scbPool : pool;
+  m_registry = ktPoolNew<KtRnResourceRegistry>(pool, pool, scb, m_setup.stagingPool, m_setup.device);
+  KT_FAIL_IF(m_registry == nullptr, KtErr::kNoMemory, "RendererModule: no room for the resource registry");
+  m_resources = ktPoolNew<KtRnResourceSet>(pool, pool, limits);
+  KT_FAIL_IF(m_resources == nullptr, KtErr::kNoMemory, "RendererModule: no room for the resource set");
+  if (KtErrorCode code = m_resources->registerAll(*m_registry)) return code;
+  KtRendererParams params;
+  params.allocator = pool;
+  params.device = m_setup.device;
+  params.config = config;
+  params.registry = m_registry;
+  m_renderer = ktPoolNew<KtRenderer>(pool, params);
+  KT_FAIL_IF(m_renderer == nullptr, KtErr::kNoMemory, "RendererModule: no room for the renderer");
+  KT_FAIL_IF(!m_renderer->isComplete(), KtErr::kNoMemory, "RendererModule: the renderer lacks members");
+  m_recorder = ktPoolNew<KtRenderCommandRecorder>(pool, pool, m_setup.recordCommands);
+  KT_FAIL_IF(m_recorder == nullptr, KtErr::kNoMemory, "RendererModule: no room for the proxies' render side");
+  if (KtErrorCode code = m_recorder->attach(*m_renderer)) return code;
+  logStatistics();
+  return 0;
+}
+
+void KtRendererModule::destroyRenderer() {
+  KtIAllocPool* pool = m_setup.pool;
+  // the proxies' destroys still queued reach their render objects before the render side goes
+  if (m_renderer != nullptr) m_renderer->synchronise();
+  if (m_recorder != nullptr) ktPoolDelete(pool, m_recorder);
+  if (m_renderer != nullptr) ktPoolDelete(pool, m_renderer);
+  if (m_resources != nullptr && m_registry != nullptr) m_resources->unregisterAll(*m_registry);
+  if (m_registry != nullptr) ktPoolDelete(pool, m_registry);
+  if (m_resources != nullptr) ktPoolDelete(pool, m_resources);
+  m_recorder = nullptr;
+  m_renderer = nullptr;
+  m_registry = nullptr;
+  m_resources = nullptr;
+}
+
+void KtRendererModule::logStatistics() const {
+  if (m_renderer != nullptr) m_renderer->logStatistics();
+  if (m_resources == nullptr) return;
+  char text[1024] = {};
+  m_resources->appendStatistics(text, sizeof(text));
+  KtLog::outputArgs("RENDER", "resource pools:\n%s", text);
 }
 
 KtDSTAsset* KtSceneSettingsAssetFactory::createAsset(const KtDSTDataBuffer* data, const KtDSTDataBuffer*,

@@ -1,8 +1,9 @@
 // The renderer module's console commands and debug options.
+#include "world/render/kt_renderer_module.h"
+
 #include "base/core/kt_string.h"
 #include "base/debug/kt_console_signature.h"
-#include "world/render/kt_renderer_module.h"
-#include "world/render/standin/kt_renderer.h"
+#include "render/kt_renderer.h"
 
 namespace {
 constexpr const char* kDisplayChoices =
@@ -107,11 +108,13 @@ int KtRendererModule::commandDebugRender(const KtConsoleArgs&, const char*) {
   return 0;
 }
 
-void KtRendererModule::forceShaderLod(int32_t lod) { KtRenderer::s_forcedShaderLod = lod < -1 ? -1 : (lod > 4 ? 4 : lod); }
+void KtRendererModule::forceShaderLod(int32_t lod) {
+  if (m_renderer != nullptr) m_renderer->forcedShaderLod = lod < -1 ? -1 : (lod > 4 ? 4 : lod);
+}
 
 void KtRendererModule::forceLodRange(int32_t lod, float range) {
-  if (lod < 0 || lod > 3) return;
-  KtRenderer::s_forcedLodRange[lod] = range < 0.0f ? 0.0f : (range > 1000000.0f ? 1000000.0f : range);
+  if (lod < 0 || lod > 3 || m_renderer == nullptr) return;
+  m_renderer->forcedLodRange[lod] = range < 0.0f ? 0.0f : (range > 1000000.0f ? 1000000.0f : range);
 }
 
 void KtRendererModule::setDebugOption(const char* text) {

@@ -13,7 +13,7 @@
 #include "world/render/kt_renderer_flush_module.h"
 #include "world/render/kt_renderer_frame_sync_module.h"
 #include "world/render/kt_renderer_module.h"
-#include "world/render/standin/kt_renderer.h"
+#include "render/kt_renderer.h"
 
 #include <thread>
 
@@ -126,6 +126,6 @@ KtErrorCode KtRendererFrameSyncModule::resolveModules(KtModuleSystem* system) {
 
 KtErrorCode KtRendererFrameSyncModule::updateStep(const KtFrameTime&) {
   KtRenderer* renderer = m_renderer != nullptr ? m_renderer : (m_module != nullptr ? m_module->getRenderer() : nullptr);
-  if (renderer != nullptr) renderer->syncFrame();
+  if (renderer != nullptr) renderer->synchronise();
   return 0;
 }

@@ -2,7 +2,7 @@
 #include "world/render/kt_scene_settings_reader.h"
 
 #include "base/core/kt_log.h"
-#include "world/render/standin/kt_renderer.h"
+#include "render/kt_render_scene_settings.h"
 
 #include <cstring>
 

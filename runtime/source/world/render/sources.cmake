@@ -23,9 +23,8 @@ target_sources(kt_world PRIVATE
   source/world/render/kt_screenshot_module.cpp
   source/world/render/kt_skeleton_pose.cpp
   source/world/render/standin/kt_component_pool.cpp
-  source/world/render/standin/kt_render_command_channel.cpp
+  source/world/render/standin/kt_render_command_recorder.cpp
   source/world/render/standin/kt_render_proxies.cpp
-  source/world/render/standin/kt_renderer.cpp
   source/world/render/standin/kt_scene_script_runner.cpp
   source/world/render/standin/kt_skeleton_instance.cpp
   source/world/render/standin/kt_stand_in_blitter.cpp

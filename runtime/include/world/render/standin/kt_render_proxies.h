@@ -1,9 +1,9 @@
-// Stand-ins for the renderer core's render-side proxies. Each posts its commands, in order,
-// into a KtRenderCommandChannel; nothing is drawn. The renderer core replaces them.
+// Update-side render interfaces whose render objects land with later subsystems: each posts its
+// commands, in order, on the renderer's channel, where the recording render side takes them.
 #pragma once
 
 #include "base/math/kt_matrix4.h"
-#include "world/render/standin/kt_render_command_channel.h"
+#include "render/kt_i_rn_interface.h"
 #include "world/render/standin/kt_skeleton_instance.h"
 
 #include <cstdint>
@@ -14,23 +14,35 @@ constexpr uint32_t kCreate = 0;
 constexpr uint32_t kRelease = 1;
 } // namespace KtRenderProxyCommand
 
-class KtRenderProxy {
+// In front of every payload: the proxy's id and the values' size, so the render side can tell
+// them from the channel's padding.
+struct KtRenderEnvelope {
+  uint32_t id = 0;
+  uint32_t size = 0;
+  uint32_t reserved[2] = {};
+};
+static_assert(sizeof(KtRenderEnvelope) == 16, "payloads stay 16-byte aligned");
+
+class KtRenderProxy : public KtIRnInterface {
 public:
-  // Takes an id; the derived proxy posts kCreate with its creation values.
-  explicit KtRenderProxy(KtRenderCommandChannel& channel);
-  // Posts kRelease.
-  ~KtRenderProxy();
-  KtRenderProxy(const KtRenderProxy&) = delete;
-  KtRenderProxy& operator=(const KtRenderProxy&) = delete;
+  static constexpr uint32_t kMaxDescription = 240;
+  // A process-wide id, never 0; the render side knows the proxy by it.
   uint32_t id() const { return m_id; }
-  KtRenderCommandChannel& channel() const { return m_channel; }
 
 protected:
-  // The proxy keeps working when a command is lost; the channel has logged nothing to add to.
-  void post(uint32_t command, const void* values, uint32_t size) { (void)m_channel.post(m_id, command, values, size); }
+  // Takes an id and posts the create command with description (at most 240 bytes).
+  KtRenderProxy(KtRnCommandChannel& channel, const KtObjectTypeInfo* type, const void* description, uint32_t size);
+  // The proxy keeps working when a command is lost (no proxy or no room); the channel has said why.
+  void post(uint32_t command, const void* values, uint32_t size);
 
 private:
-  KtRenderCommandChannel& m_channel;
+  struct Create {
+    KtRenderEnvelope envelope;
+    uint8_t bytes[kMaxDescription];
+  };
+  KtRenderProxy(KtRnCommandChannel& channel, const KtObjectTypeInfo* type, const Create& create);
+  static Create wrap(const void* description, uint32_t size);
+
   uint32_t m_id;
 };
 
@@ -46,19 +58,23 @@ struct KtRenderModelResource {
 };
 
 class KtRenderCamera : public KtRenderProxy {
+  KT_DECLARE_TYPE()
+
 public:
   enum : uint32_t { kSetName = 2, kSetProjection = 3, kSetTransform = 4 };
   struct Projection {
     float fovDegrees, nearClip, farClip;
     uint8_t flag;
   };
-  explicit KtRenderCamera(KtRenderCommandChannel& channel);
+  explicit KtRenderCamera(KtRnCommandChannel& channel);
   void setName(const char name[16]);
   void setProjection(float fovDegrees, float nearClip, float farClip, uint8_t flag);
   void setTransform(const KtMatrix4& world);
 };
 
 class KtRenderNewModel : public KtRenderProxy {
+  KT_DECLARE_TYPE()
+
 public:
   enum : uint32_t {
     kSetPose = 2,
@@ -74,7 +90,7 @@ public:
     char objectName[64] = {};
   };
   // resource null: one LOD, one mesh group, no parameters, one root bone.
-  KtRenderNewModel(KtRenderCommandChannel& channel, const Description& description,
+  KtRenderNewModel(KtRnCommandChannel& channel, const Description& description,
                    const KtRenderModelResource* resource);
 
   const KtSkeletonDefinition& getSkeletonDefinition() const;
@@ -96,6 +112,8 @@ private:
 
 // The render-side model of a hierarchical model.
 class KtRenderModel : public KtRenderProxy {
+  KT_DECLARE_TYPE()
+
 public:
   enum : uint32_t { kSetLevel = 2, kCommitTransforms = 3, kAddChild = 5, kRemoveChild = 6 };
   struct Level {
@@ -108,7 +126,7 @@ public:
     int32_t maxModelsInHierarchy = 0;
     Level levels[5] = {};
   };
-  KtRenderModel(KtRenderCommandChannel& channel, const Description& description);
+  KtRenderModel(KtRnCommandChannel& channel, const Description& description);
   // The level's mesh-group proxy ids, one per slot (0 for an empty slot).
   void setLevel(uint32_t level, const uint32_t* meshGroupIds, uint32_t count);
   void commitTransforms();
@@ -117,6 +135,8 @@ public:
 };
 
 class KtRenderMeshGroup : public KtRenderProxy {
+  KT_DECLARE_TYPE()
+
 public:
   enum : uint32_t { kSetEnabled = 2, kSetTransform = 3 };
   struct Description {
@@ -125,16 +145,18 @@ public:
     uint32_t skeleton = 0;  // bone count of the render-side skeleton, 0 for none
     char objectName[64] = {};
   };
-  KtRenderMeshGroup(KtRenderCommandChannel& channel, const Description& description);
+  KtRenderMeshGroup(KtRnCommandChannel& channel, const Description& description);
   void setEnabled(bool enabled);
   void setTransform(const KtMatrix4& world);
 };
 
 class KtRenderLight : public KtRenderProxy {
+  KT_DECLARE_TYPE()
+
 public:
   enum : uint32_t { kSetEnabled = 2, kSetTransform = 3, kSetParams = 4 };
   enum Kind : uint32_t { kDirectional = 0, kPoint = 1, kSpot = 2, kProjected = 3 };
-  KtRenderLight(KtRenderCommandChannel& channel, uint32_t kind, uint64_t lightMesh);
+  KtRenderLight(KtRnCommandChannel& channel, uint32_t kind, uint64_t lightMesh);
   void setEnabled(bool enabled);
   void setTransform(const KtMatrix4& world);
   // The parameter record of the light's kind, as bytes.
@@ -146,9 +168,11 @@ private:
 };
 
 class KtRenderParticleEffect : public KtRenderProxy {
+  KT_DECLARE_TYPE()
+
 public:
   enum : uint32_t { kPrepare = 3, kStart = 5, kStop = 6, kKill = 7, kSetTransform = 10, kSetAltTransform = 11 };
-  KtRenderParticleEffect(KtRenderCommandChannel& channel, uint64_t pack, const char effectName[32]);
+  KtRenderParticleEffect(KtRnCommandChannel& channel, uint64_t pack, const char effectName[32]);
   // Posts the preparation once; later calls do nothing.
   void prepare();
   void start();

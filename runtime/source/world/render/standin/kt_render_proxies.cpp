@@ -3,15 +3,47 @@
 
 #include "base/core/kt_string.h"
 
+#include <atomic>
 #include <cstring>
 
-KtRenderProxy::KtRenderProxy(KtRenderCommandChannel& channel) : m_channel(channel), m_id(channel.newProxyId()) {}
+KT_DEFINE_TYPE(KtRenderCamera, "RICamera", &KtIRnInterface::s_typeInfo);
+KT_DEFINE_TYPE(KtRenderNewModel, "RINewModel", &KtIRnInterface::s_typeInfo);
+KT_DEFINE_TYPE(KtRenderModel, "RIModel", &KtIRnInterface::s_typeInfo);
+KT_DEFINE_TYPE(KtRenderMeshGroup, "RIMeshGroup", &KtIRnInterface::s_typeInfo);
+KT_DEFINE_TYPE(KtRenderLight, "RILight", &KtIRnInterface::s_typeInfo);
+KT_DEFINE_TYPE(KtRenderParticleEffect, "RIParticleFX", &KtIRnInterface::s_typeInfo);
 
-KtRenderProxy::~KtRenderProxy() { post(KtRenderProxyCommand::kRelease, nullptr, 0); }
+namespace {
+std::atomic<uint32_t> g_nextProxyId{1};
+} // namespace
 
-KtRenderCamera::KtRenderCamera(KtRenderCommandChannel& channel) : KtRenderProxy(channel) {
-  post(KtRenderProxyCommand::kCreate, "RICamera", 8);
+KtRenderProxy::Create KtRenderProxy::wrap(const void* description, uint32_t size) {
+  Create create{};
+  create.envelope.id = g_nextProxyId.fetch_add(1, std::memory_order_relaxed);
+  create.envelope.size = size < kMaxDescription ? size : kMaxDescription;
+  if (create.envelope.size != 0) std::memcpy(create.bytes, description, create.envelope.size);
+  return create;
 }
+
+KtRenderProxy::KtRenderProxy(KtRnCommandChannel& channel, const KtObjectTypeInfo* type, const void* description,
+                             uint32_t size)
+    : KtRenderProxy(channel, type, wrap(description, size)) {}
+
+KtRenderProxy::KtRenderProxy(KtRnCommandChannel& channel, const KtObjectTypeInfo* type, const Create& create)
+    : KtIRnInterface(&channel, type, &create, uint32_t(sizeof(KtRenderEnvelope)) + create.envelope.size),
+      m_id(create.envelope.id) {}
+
+void KtRenderProxy::post(uint32_t command, const void* values, uint32_t size) {
+  auto* payload = static_cast<uint8_t*>(KtIRnInterface::post(command, uint32_t(sizeof(KtRenderEnvelope)) + size));
+  if (payload == nullptr) return;
+  KtRenderEnvelope envelope;
+  envelope.id = m_id;
+  envelope.size = size;
+  std::memcpy(payload, &envelope, sizeof(envelope));
+  if (size != 0) std::memcpy(payload + sizeof(envelope), values, size);
+}
+
+KtRenderCamera::KtRenderCamera(KtRnCommandChannel& channel) : KtRenderProxy(channel, &s_typeInfo, "RICamera", 8) {}
 
 void KtRenderCamera::setName(const char name[16]) {
   char copy[16] = {};
@@ -32,11 +64,10 @@ const int16_t kRootBoneParent[] = {-1};
 const KtSkeletonDefinition kOneBone{1, kRootBoneName, kRootBoneParent, nullptr};
 } // namespace
 
-KtRenderNewModel::KtRenderNewModel(KtRenderCommandChannel& channel, const Description& description,
+KtRenderNewModel::KtRenderNewModel(KtRnCommandChannel& channel, const Description& description,
                                    const KtRenderModelResource* resource)
-    : KtRenderProxy(channel), m_description(description), m_resource(resource) {
-  post(KtRenderProxyCommand::kCreate, &description, sizeof(description));
-}
+    : KtRenderProxy(channel, &s_typeInfo, &description, sizeof(description)), m_description(description),
+      m_resource(resource) {}
 
 const KtSkeletonDefinition& KtRenderNewModel::getSkeletonDefinition() const {
   return m_resource != nullptr ? m_resource->skeleton : kOneBone;
@@ -88,10 +119,8 @@ void KtRenderNewModel::setTechniques(const char* first, const char* second) {
 
 uint32_t KtRenderNewModel::getLodCount() const { return m_resource != nullptr ? m_resource->lodCount : 1; }
 
-KtRenderModel::KtRenderModel(KtRenderCommandChannel& channel, const Description& description)
-    : KtRenderProxy(channel) {
-  post(KtRenderProxyCommand::kCreate, &description, sizeof(description));
-}
+KtRenderModel::KtRenderModel(KtRnCommandChannel& channel, const Description& description)
+    : KtRenderProxy(channel, &s_typeInfo, &description, sizeof(description)) {}
 
 void KtRenderModel::setLevel(uint32_t level, const uint32_t* meshGroupIds, uint32_t count) {
   constexpr uint32_t kMaxSlots = 256;
@@ -114,10 +143,8 @@ void KtRenderModel::removeChild(const KtRenderModel& child) {
   post(kRemoveChild, &id, sizeof(id));
 }
 
-KtRenderMeshGroup::KtRenderMeshGroup(KtRenderCommandChannel& channel, const Description& description)
-    : KtRenderProxy(channel) {
-  post(KtRenderProxyCommand::kCreate, &description, sizeof(description));
-}
+KtRenderMeshGroup::KtRenderMeshGroup(KtRnCommandChannel& channel, const Description& description)
+    : KtRenderProxy(channel, &s_typeInfo, &description, sizeof(description)) {}
 
 void KtRenderMeshGroup::setEnabled(bool enabled) {
   const uint8_t flag = enabled ? 1 : 0;
@@ -134,11 +161,10 @@ struct LightDescription {
 };
 } // namespace
 
-KtRenderLight::KtRenderLight(KtRenderCommandChannel& channel, uint32_t kind, uint64_t lightMesh)
-    : KtRenderProxy(channel), m_kind(kind) {
-  const LightDescription d{0, kind, lightMesh};
-  post(KtRenderProxyCommand::kCreate, &d, sizeof(d));
-}
+KtRenderLight::KtRenderLight(KtRnCommandChannel& channel, uint32_t kind, uint64_t lightMesh)
+    : KtRenderProxy(channel, &s_typeInfo, &static_cast<const LightDescription&>(LightDescription{0, kind, lightMesh}),
+                    sizeof(LightDescription)),
+      m_kind(kind) {}
 
 void KtRenderLight::setEnabled(bool enabled) {
   const uint8_t flag = enabled ? 1 : 0;
@@ -154,15 +180,18 @@ struct EffectDescription {
   uint64_t pack;
   char name[32];
 };
-} // namespace
 
-KtRenderParticleEffect::KtRenderParticleEffect(KtRenderCommandChannel& channel, uint64_t pack,
-                                               const char effectName[32])
-    : KtRenderProxy(channel) {
+EffectDescription effectDescription(uint64_t pack, const char* effectName) {
   EffectDescription d{pack, {}};
   KtString::copyBounded(d.name, effectName, sizeof(d.name));
-  post(KtRenderProxyCommand::kCreate, &d, sizeof(d));
+  return d;
 }
+} // namespace
+
+KtRenderParticleEffect::KtRenderParticleEffect(KtRnCommandChannel& channel, uint64_t pack,
+                                               const char effectName[32])
+    : KtRenderProxy(channel, &s_typeInfo, &static_cast<const EffectDescription&>(effectDescription(pack, effectName)),
+                    sizeof(EffectDescription)) {}
 
 void KtRenderParticleEffect::prepare() {
   if (!m_new) return;
