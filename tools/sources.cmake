@@ -22,3 +22,6 @@ add_custom_command(OUTPUT ${KT_SAMPLE_VOLUME}
   DEPENDS kt_volume_writer ${KT_SAMPLE_DATA_FILES}
   COMMENT "Making the sample data volume ios_000.qvf")
 add_custom_target(kt_sample_volume ALL DEPENDS ${KT_SAMPLE_VOLUME})
+# Cooked physics blocks (meshes, terrain) from triangle soups, for the tests and the benchmarks.
+add_library(kt_physics_cook STATIC physics/kt_physics_cook.cpp)
+target_include_directories(kt_physics_cook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/physics)

@@ -8,6 +8,7 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_contact_constraint.cpp
   physics/test_convex_shapes.cpp
   physics/test_convex_solver.cpp
+  physics/test_cooked_mesh.cpp
   physics/test_debug_draw_buffer.cpp
   physics/test_debug_view.cpp
   physics/test_feature_contacts.cpp
@@ -24,6 +25,8 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_sim_body_integration.cpp
   physics/test_sim_body_mass.cpp
   physics/test_simulation_step.cpp
+  physics/test_terrain_mesh.cpp
   physics/test_triangle_list.cpp
+  physics/test_triangle_source_contacts.cpp
   physics/test_world_step.cpp
 )

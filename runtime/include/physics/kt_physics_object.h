@@ -13,6 +13,8 @@ class KtCollisionBox;
 class KtCollisionCapsule;
 class KtCollisionGeometry;
 class KtCollisionSphere;
+class KtCollisionMesh;
+class KtCollisionTerrain;
 class KtPhysicsTriangleList;
 class KtPhysicsFixedObjectRecord;
 class KtPhysicsFixedObject;
@@ -142,6 +144,24 @@ public:
   int32_t getType() const override;
 
   KtPhysicsTriangleList* triangles;
+};
+
+class KtPhysicsMeshGeometry : public KtPhysicsGeometry {
+public:
+  KtPhysicsMeshGeometry(KtCollisionMesh* record, uint32_t objectTag);
+  int32_t getType() const override;
+
+  KtCollisionMesh* mesh;
+};
+
+class KtPhysicsTerrainGeometry : public KtPhysicsGeometry {
+public:
+  KtPhysicsTerrainGeometry(KtCollisionTerrain* record, uint32_t objectTag);
+  int32_t getType() const override;
+  // The x/z rectangle of the grid cell the terrain covers (cells i0..i1, j0..j1 of divisions).
+  void setRegion(int32_t i0, int32_t j0, int32_t i1, int32_t j1, int32_t divisions);
+
+  KtCollisionTerrain* terrain;
 };
 
 class KtPhysicsFixedObject : public KtPhysicsObject {

@@ -10,7 +10,9 @@
 #include "physics/kt_physics_pool.h"
 #include "physics/shapes/kt_collision_box.h"
 #include "physics/shapes/kt_collision_capsule.h"
+#include "physics/shapes/kt_collision_mesh.h"
 #include "physics/shapes/kt_collision_sphere.h"
+#include "physics/shapes/kt_collision_terrain.h"
 #include "physics/shapes/kt_physics_triangle_list.h"
 #include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
@@ -104,7 +106,11 @@ uint32_t KtPhysicsWorld::getSmallGeometryBlockSize() {
 }
 
 uint32_t KtPhysicsWorld::getLargeGeometryBlockSize() {
-  return KtPhysicsTriangleList::getSize(kAlignment) + padded(sizeof(KtPhysicsIndexedTrianglesGeometry));
+  const uint32_t record = std::max({KtPhysicsTriangleList::getSize(kAlignment), KtCollisionMesh::getStorageSize(kAlignment),
+                                    KtCollisionTerrain::getStorageSize(kAlignment)});
+  const uint32_t handle = std::max({padded(sizeof(KtPhysicsIndexedTrianglesGeometry)),
+                                    padded(sizeof(KtPhysicsMeshGeometry)), padded(sizeof(KtPhysicsTerrainGeometry))});
+  return record + handle;
 }
 
 KtPhysicsWorld::KtPhysicsWorld(const KtPhysicsWorldDesc& desc) : m_heap(desc.heap), m_objectHeap(desc.objectHeap) {}
@@ -325,6 +331,28 @@ KtPhysicsIndexedTrianglesGeometry* KtPhysicsWorld::createIndexedTrianglesGeometr
   }
   void* handleAt = static_cast<uint8_t*>(block) + KtPhysicsTriangleList::getSize(kAlignment);
   return new (handleAt) KtPhysicsIndexedTrianglesGeometry(record, desc.tag);
+}
+
+KtPhysicsMeshGeometry* KtPhysicsWorld::createMeshGeometry(const KtPhysicsGeometryDesc& desc) {
+  if (KtCollisionMesh::checkBlock(desc.typeParams.p[0], desc.typeParams.u[2]) != KtErr::kOk) return nullptr;  // reported
+  void* block = takeGeometryBlock(desc, false, nullptr, 0);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionMesh* record = new (block) KtCollisionMesh(&recordDesc, desc.typeParams.p[0]);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionMesh::getStorageSize(kAlignment);
+  return new (handleAt) KtPhysicsMeshGeometry(record, desc.tag);
+}
+
+KtPhysicsTerrainGeometry* KtPhysicsWorld::createTerrainGeometry(const KtPhysicsGeometryDesc& desc) {
+  const void* data = desc.typeParams.p[0];
+  if (KtCollisionTerrain::checkBlock(data, desc.typeParams.u[2]) != KtErr::kOk) return nullptr;  // reported
+  void* block = takeGeometryBlock(desc, false, nullptr, 0);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionTerrain* record =
+      new (block) KtCollisionTerrain(&recordDesc, data, desc.typeParams.u[2], desc.typeParams.u[3]);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionTerrain::getStorageSize(kAlignment);
+  return new (handleAt) KtPhysicsTerrainGeometry(record, desc.tag);
 }
 
 KtPhysicsFixedObject* KtPhysicsWorld::createFixedObject(const KtPhysicsFixedObjectDesc& desc) {

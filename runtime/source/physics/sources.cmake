@@ -12,6 +12,7 @@ target_sources(kt_physics PRIVATE
   source/physics/collision/kt_physics_collision_system.cpp
   source/physics/collision/kt_physics_material_table.cpp
   source/physics/collision/kt_physics_primitives.cpp
+  source/physics/collision/kt_triangle_source_contacts.cpp
   source/physics/constraints/kt_physics_contact_constraint.cpp
   source/physics/debug/kt_physics_debug_draw_buffer.cpp
   source/physics/debug/kt_physics_debug_view.cpp
@@ -24,8 +25,10 @@ target_sources(kt_physics PRIVATE
   source/physics/kt_physics_world_step.cpp
   source/physics/shapes/kt_collision_box.cpp
   source/physics/shapes/kt_collision_capsule.cpp
+  source/physics/shapes/kt_collision_mesh.cpp
   source/physics/shapes/kt_collision_plane.cpp
   source/physics/shapes/kt_collision_sphere.cpp
+  source/physics/shapes/kt_collision_terrain.cpp
   source/physics/shapes/kt_collision_triangle.cpp
   source/physics/shapes/kt_physics_triangle_list.cpp
   source/physics/solver/kt_physics_island.cpp

@@ -3,7 +3,10 @@
 
 #include "physics/shapes/kt_collision_box.h"
 #include "physics/shapes/kt_collision_capsule.h"
+#include "physics/shapes/kt_collision_mesh.h"
+#include "physics/shapes/kt_collision_plane.h"
 #include "physics/shapes/kt_collision_sphere.h"
+#include "physics/shapes/kt_collision_terrain.h"
 #include "physics/shapes/kt_physics_triangle_list.h"
 
 #include <cfloat>
@@ -39,7 +42,7 @@ constexpr KtPhysicsConvexSupportGroup kCapsule = {
 
 const KtPhysicsBoundsFunction kPhysicsGeometryBounds[kPhysicsGeometryTableSize] = {
     KtCollisionBox::computeBoundsOf,
-    noBounds,
+    KtCollisionPlane::computeBoundsOf,
     noBounds,
     KtCollisionSphere::computeBoundsOf,
     KtCollisionCapsule::computeBoundsOf,
@@ -49,13 +52,13 @@ const KtPhysicsBoundsFunction kPhysicsGeometryBounds[kPhysicsGeometryTableSize] 
     noBounds,
     KtPhysicsTriangleList::computeBoundsOf,
     noBounds,
-    noBounds,
-    noBounds,
+    KtCollisionTerrain::computeBoundsOf,
+    KtCollisionMesh::computeBoundsOf,
 };
 
 const KtPhysicsRayTestFunction kPhysicsGeometryRayTests[kPhysicsGeometryTableSize] = {
     KtCollisionBox::castRay,
-    noRayHit,
+    KtCollisionPlane::castRay,
     noRayHit,
     KtCollisionSphere::castRay,
     KtCollisionCapsule::castRay,
@@ -65,8 +68,8 @@ const KtPhysicsRayTestFunction kPhysicsGeometryRayTests[kPhysicsGeometryTableSiz
     noRayHit,
     KtPhysicsTriangleList::castRay,
     noRayHit,
-    noRayHit,
-    noRayHit,
+    KtCollisionTerrain::castRay,
+    KtCollisionMesh::castRay,
 };
 
 const KtPhysicsConvexSupportGroup kPhysicsConvexSupport[kPhysicsSupportTableSize] = {
