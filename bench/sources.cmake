@@ -19,6 +19,7 @@ kt_add_bench(bench_physics_bodies SOURCES bench_physics_bodies.cpp AREAS kt_phys
 kt_add_bench(bench_physics_collision SOURCES bench_physics_collision.cpp AREAS kt_physics kt_render kt_base LIBS PkgConfig::BULLET)
 kt_add_bench(bench_physics_convex SOURCES bench_physics_convex.cpp AREAS kt_physics kt_render kt_base LIBS PkgConfig::BULLET)
 kt_add_bench(bench_physics_pile SOURCES bench_physics_pile.cpp AREAS kt_physics kt_render kt_base LIBS PkgConfig::BULLET)
+kt_add_bench(bench_physics_track SOURCES bench_physics_track.cpp AREAS kt_physics kt_render kt_base LIBS PkgConfig::BULLET kt_physics_cook)
 kt_add_bench(bench_physics_pool SOURCES bench_physics_pool.cpp AREAS kt_physics kt_render kt_base)
 kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_properties SOURCES bench_properties.cpp AREAS kt_world kt_storage kt_base)

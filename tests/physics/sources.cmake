@@ -26,6 +26,7 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_sim_body_mass.cpp
   physics/test_simulation_step.cpp
   physics/test_terrain_mesh.cpp
+  physics/test_track_run.cpp
   physics/test_triangle_list.cpp
   physics/test_triangle_source_contacts.cpp
   physics/test_world_step.cpp

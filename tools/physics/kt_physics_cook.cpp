@@ -386,3 +386,16 @@ KtCookSoup ktGridSoup(uint32_t n, float cell, float y) {
     }
   return soup;
 }
+
+void ktTrackDriveImpulse(const float position[3], const float velocity[3], float mass, float radius, float out[3]) {
+  const float a = std::atan2(position[2], position[0]);
+  const float r = std::sqrt(position[0] * position[0] + position[2] * position[2]);
+  const float tx = -std::sin(a);
+  const float tz = std::cos(a);
+  const float pull = -0.5f * (r - radius);
+  const float wantX = 12.0f * tx + pull * std::cos(a);
+  const float wantZ = 12.0f * tz + pull * std::sin(a);
+  out[0] = mass * 0.05f * (wantX - velocity[0]);
+  out[1] = 0.0f;
+  out[2] = mass * 0.05f * (wantZ - velocity[2]);
+}

@@ -48,3 +48,7 @@ KtCookSoup ktRandomSoup(uint32_t seed, uint32_t n, float extent, float size);
 KtCookSoup ktTrackSoup(float radius, float width, uint32_t segments, uint32_t across);
 // A flat grid of (n x n) quads of size `cell` centred on the origin at height y.
 KtCookSoup ktGridSoup(uint32_t n, float cell, float y);
+
+// The driver of the track runs: the impulse that steers a body of the given mass towards 12 m/s
+// along the ring of ktTrackSoup (radius `radius`), pulling it back to the centre line.
+void ktTrackDriveImpulse(const float position[3], const float velocity[3], float mass, float radius, float out[3]);
