@@ -60,20 +60,40 @@ struct KdBuilder {
     if (tris.empty()) b = cell;
     nodes[at].bounds = b;
     if (tris.size() > options.leafSize && depth < options.maxDepth) {
+      // The median of the centres on each axis; the split that leaves the smaller side
+      // smallest, counting triangles that go both ways half again.
       uint32_t axis = 0;
-      for (uint32_t k = 1; k < 3; ++k)
-        if (b.max[k] - b.min[k] > b.max[axis] - b.min[axis]) axis = k;
-      std::vector<float> centres;
-      for (uint32_t t : tris) centres.push_back((corner(t, 0)[axis] + corner(t, 1)[axis] + corner(t, 2)[axis]) / 3);
-      std::nth_element(centres.begin(), centres.begin() + centres.size() / 2, centres.end());
-      const float s = centres[centres.size() / 2];
+      float s = 0.0f;
+      float best = 1e30f;
+      size_t bestLarger = tris.size();
+      for (uint32_t k = 0; k < 3; ++k) {
+        std::vector<float> centres;
+        for (uint32_t t : tris) centres.push_back((corner(t, 0)[k] + corner(t, 1)[k] + corner(t, 2)[k]) / 3);
+        std::nth_element(centres.begin(), centres.begin() + centres.size() / 2, centres.end());
+        const float split = centres[centres.size() / 2];
+        size_t below = 0;
+        size_t above = 0;
+        for (uint32_t t : tris) {
+          below += triMin(t, k) <= split ? 1 : 0;
+          above += triMax(t, k) >= split ? 1 : 0;
+        }
+        const size_t larger = std::max(below, above);
+        const float cost = static_cast<float>(larger) + 0.5f * static_cast<float>(below + above - tris.size());
+        if (cost < best) {
+          best = cost;
+          axis = k;
+          s = split;
+          bestLarger = larger;
+        }
+      }
       std::vector<uint32_t> below;
       std::vector<uint32_t> above;
       for (uint32_t t : tris) {
         if (triMin(t, axis) <= s) below.push_back(t);
         if (triMax(t, axis) >= s) above.push_back(t);
       }
-      if (below.size() < tris.size() || above.size() < tris.size()) {
+      // A split that barely shrinks either side only copies triangles.
+      if (bestLarger * 10 < tris.size() * 9) {
         const int32_t first = static_cast<int32_t>(nodes.size());
         nodes.resize(nodes.size() + 2);
         nodes[at].firstChild = first;
@@ -115,7 +135,11 @@ struct QuadBuilder {
       mnz = std::min(mnz, p[2]);
       mxz = std::max(mxz, p[2]);
     }
-    return !(mnx > x1 || mxx < x0 || mnz > z1 || mxz < z0);
+    // Touching only along a quarter's edge does not count (the neighbour holds the triangle),
+    // unless the triangle is flat in that axis and lies on the edge.
+    const bool inX = mnx == mxx ? !(mnx > x1 || mxx < x0) : (mnx < x1 && mxx > x0);
+    const bool inZ = mnz == mxz ? !(mnz > z1 || mxz < z0) : (mnz < z1 && mxz > z0);
+    return inX && inZ;
   }
 
   void build(uint32_t at, std::vector<uint32_t> tris, uint32_t depth, float x0, float z0, float x1, float z1) {
@@ -123,21 +147,28 @@ struct QuadBuilder {
       nodes[at].tris = std::move(tris);
       return;
     }
+    const float mx = (x0 + x1) * 0.5f;
+    const float mz = (z0 + z1) * 0.5f;
+    std::vector<uint32_t> parts[4];
+    float rects[4][4];
+    bool progress = false;
+    for (uint32_t i = 0; i < 4; ++i) {
+      const float r[4] = {(i & 1) ? mx : x0, (i & 2) ? z0 : mz, (i & 1) ? x1 : mx, (i & 2) ? mz : z1};
+      std::copy(r, r + 4, rects[i]);
+      for (uint32_t t : tris)
+        if (overlaps(t, r[0], r[1], r[2], r[3])) parts[i].push_back(t);
+      progress = progress || parts[i].size() < tris.size();
+    }
+    if (!progress) {
+      nodes[at].tris = std::move(tris);
+      return;
+    }
     const int32_t first = static_cast<int32_t>(nodes.size());
     nodes.resize(nodes.size() + 4);
     nodes[at].firstChild = first;
-    const float mx = (x0 + x1) * 0.5f;
-    const float mz = (z0 + z1) * 0.5f;
-    for (uint32_t i = 0; i < 4; ++i) {
-      const float cx0 = (i & 1) ? mx : x0;
-      const float cx1 = (i & 1) ? x1 : mx;
-      const float cz0 = (i & 2) ? z0 : mz;
-      const float cz1 = (i & 2) ? mz : z1;
-      std::vector<uint32_t> part;
-      for (uint32_t t : tris)
-        if (overlaps(t, cx0, cz0, cx1, cz1)) part.push_back(t);
-      build(static_cast<uint32_t>(first) + i, std::move(part), depth + 1, cx0, cz0, cx1, cz1);
-    }
+    for (uint32_t i = 0; i < 4; ++i)
+      build(static_cast<uint32_t>(first) + i, std::move(parts[i]), depth + 1, rects[i][0], rects[i][1], rects[i][2],
+            rects[i][3]);
   }
 };
 

@@ -31,7 +31,9 @@ struct KtCookTerrainOptions {
   std::vector<uint32_t> materialIds = {0};  // the material slot of a triangle is soup.materials[i]
   uint32_t leafSize = 6;
   uint32_t maxDepth = 12;
-  uint8_t edgeFlags = 7;  // the 3-bit field stored with every triangle
+  // The 3-bit field stored with every triangle; 0xff sets bit i where edge i (corner i to
+  // i + 1) is shared with another triangle.
+  uint8_t edgeFlags = 0xff;
 };
 
 // Cooked terrain (compact encoding). Empty when the soup does not fit it: more than 1,279
