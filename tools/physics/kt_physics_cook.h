@@ -19,7 +19,7 @@ struct KtCookSoup {
 
 struct KtCookMeshOptions {
   uint32_t version = 7;      // above 6 the per-triangle surface ids follow the leaf lists
-  uint32_t leafSize = 8;     // a node with this many triangles or fewer becomes a leaf
+  uint32_t leafSize = 16;    // a node with this many triangles or fewer becomes a leaf
   uint32_t maxDepth = 40;
 };
 

@@ -8,6 +8,7 @@
 #include "physics/collision/kt_physics_math.h"
 #include "physics/collision/kt_physics_primitives.h"
 #include "physics/constraints/kt_physics_contact_constraint.h"
+#include "physics/shapes/kt_collision_box.h"
 #include "physics/shapes/kt_collision_mesh.h"
 #include "physics/shapes/kt_collision_terrain.h"
 #include "physics/solver/kt_physics_simulation.h"
@@ -157,6 +158,19 @@ void meshCorners(const KtMeshTriangleCandidates& c, const KtCookedMeshTriangle* 
   }
 }
 
+// False when the triangle cannot reach a box shape within both shells: the box's own frame
+// is tighter than the world box the candidates were gathered with.
+bool mayTouchBox(const KtCollisionGeometry* a, const KtMatrix4& at, const KtCollisionTriangle* t) {
+  if (a->type != kPhysicsGeometryBox) return true;
+  const KtVector4 v[3] = {toLocalPoint(at, t->vertices[0]), toLocalPoint(at, t->vertices[1]),
+                          toLocalPoint(at, t->vertices[2])};
+  const float r = a->shellRadius + t->shellRadius;
+  const KtVector4& h = static_cast<const KtCollisionBox*>(a)->halfExtents;
+  const KtVector4 half = direction(h.x + r, h.y + r, h.z + r);
+  const KtVector4 centre = point(0.0f, 0.0f, 0.0f);
+  return KtPhysics::triangleOverlapsBox(&centre, &half, &v[0], &v[1], &v[2]) != 0;
+}
+
 const KtCollisionMesh& asMesh(const KtCollisionGeometry* g) { return *static_cast<const KtCollisionMesh*>(g); }
 const KtCollisionTerrain& asTerrain(const KtCollisionGeometry* g) {
   return *static_cast<const KtCollisionTerrain*>(g);
@@ -194,6 +208,7 @@ int32_t KtPhysics::convexMeshContacts(KtCollisionGeometry* first, KtCollisionGeo
     KtVector4 corners[3];
     meshCorners(c, c.triangles[i], corners);
     placeTriangle(&w->scratchTriangle, second, corners);
+    if (!mayTouchBox(first, a, &w->scratchTriangle)) continue;
     const int32_t n = contactStep(call, meshMaterial(second, c.triangles[i]), kOrient | kPointOnTriangle, 7,
                                   out + written, capacity - written, out);
     if (n > 0) written += n;
@@ -265,6 +280,7 @@ int32_t KtPhysics::convexTerrainContacts(KtCollisionGeometry* first, KtCollision
     KtVector4 corners[3];
     terrain.getTriangle(index, corners);
     placeTriangle(&set->scratchTriangle, second, corners);
+    if (!mayTouchBox(first, a, &set->scratchTriangle)) continue;
     const int32_t n = contactStep(call, terrain.getMaterial(index), kEdgeFilter, terrain.getEdgeFlags(index),
                                   out + written, capacity - written, out);
     if (n > 0) written += n;
