@@ -29,6 +29,8 @@ kt_add_fuzz_target(native_texture fuzz_native_texture.cpp AREAS kt_gfx kt_platfo
 kt_add_fuzz_target(physics_materials fuzz_physics_materials.cpp AREAS kt_physics kt_render kt_base)
 kt_add_fuzz_target(physics_mesh_block fuzz_physics_mesh_block.cpp AREAS kt_physics kt_render kt_base)
 kt_add_fuzz_target(physics_terrain_block fuzz_physics_terrain_block.cpp AREAS kt_physics kt_render kt_base)
+kt_add_fuzz_target(physics_triangle_grid_block fuzz_physics_triangle_grid_block.cpp AREAS kt_physics kt_render kt_base)
+kt_add_fuzz_target(physics_triangle_tree_block fuzz_physics_triangle_tree_block.cpp AREAS kt_physics kt_render kt_base)
 kt_add_fuzz_target(public_key_read fuzz_public_key_read.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(race_start_barrier fuzz_race_start_barrier.cpp AREAS game_framework kt_platform kt_world kt_storage kt_base)
 kt_add_fuzz_target(scene_settings fuzz_scene_settings.cpp AREAS kt_world kt_storage kt_base)

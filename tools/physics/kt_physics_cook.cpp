@@ -119,6 +119,7 @@ struct KdBuilder {
 struct QuadNode {
   int32_t firstChild = -1;
   std::vector<uint32_t> tris;
+  float rect[4] = {0, 0, 0, 0};  // x0, z0, x1, z1
 };
 
 struct QuadBuilder {
@@ -143,6 +144,8 @@ struct QuadBuilder {
   }
 
   void build(uint32_t at, std::vector<uint32_t> tris, uint32_t depth, float x0, float z0, float x1, float z1) {
+    const float rect[4] = {x0, z0, x1, z1};
+    std::copy(rect, rect + 4, nodes[at].rect);
     if (tris.size() <= options.leafSize || depth >= options.maxDepth) {
       nodes[at].tris = std::move(tris);
       return;
@@ -429,4 +432,148 @@ void ktTrackDriveImpulse(const float position[3], const float velocity[3], float
   out[0] = mass * 0.05f * (wantX - velocity[0]);
   out[1] = 0.0f;
   out[2] = mass * 0.05f * (wantZ - velocity[2]);
+}
+
+std::vector<uint8_t> ktCookTriangleTree(const KtCookSoup& soup, uint32_t leafSize, uint32_t maxDepth) {
+  Box3 b;
+  for (uint32_t i = 0; i < soup.vertexCount(); ++i) b.add(&soup.vertices[3 * i]);
+  if (soup.vertexCount() == 0) b = Box3{{0, 0, 0}, {0, 0, 0}};
+  KtCookTerrainOptions options;
+  options.leafSize = leafSize;
+  options.maxDepth = maxDepth;
+  QuadBuilder quad{soup, options, {}};
+  quad.nodes.resize(1);
+  std::vector<uint32_t> all(soup.triangleCount());
+  for (uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+  quad.build(0, all, 0, b.min[0], b.min[2], b.max[0], b.max[2]);
+  std::vector<uint32_t> refs;
+  for (const QuadNode& q : quad.nodes) refs.insert(refs.end(), q.tris.begin(), q.tris.end());
+  const uint32_t v = soup.vertexCount();
+  const uint32_t t = soup.triangleCount();
+  const uint32_t n = static_cast<uint32_t>(quad.nodes.size());
+  const size_t triangleAt = 48 + 12 * size_t{v};
+  const size_t nodeAt = triangleAt + 16 * size_t{t};
+  const size_t refAt = nodeAt + 32 * size_t{n};
+  std::vector<uint8_t> block(refAt + 4 * refs.size(), 0);
+  put32(block, 0, n);
+  put32(block, 4, t);
+  put32(block, 8, v);
+  put32(block, 12, static_cast<uint32_t>(refs.size()));
+  for (int k = 0; k < 3; ++k) {
+    putFloat(block, 16 + 4 * k, b.min[k]);
+    putFloat(block, 28 + 4 * k, b.max[k]);
+  }
+  for (uint32_t i = 0; i < 3 * v; ++i) putFloat(block, 48 + 4 * size_t{i}, soup.vertices[i]);
+  for (uint32_t i = 0; i < t; ++i) {
+    for (int k = 0; k < 3; ++k) put32(block, triangleAt + 16 * i + 4 * k, soup.indices[3 * i + k]);
+    put32(block, triangleAt + 16 * i + 12, i < soup.materials.size() ? soup.materials[i] : 0);
+  }
+  uint32_t first = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const QuadNode& q = quad.nodes[i];
+    const size_t at = nodeAt + 32 * size_t{i};
+    put32(block, at, q.firstChild > 0 ? static_cast<uint32_t>(q.firstChild) : 0);
+    put32(block, at + 4, first);
+    put32(block, at + 8, static_cast<uint32_t>(q.tris.size()));
+    putFloat(block, at + 12, q.rect[0]);
+    putFloat(block, at + 16, q.rect[1]);
+    putFloat(block, at + 20, q.rect[2] - q.rect[0]);
+    putFloat(block, at + 24, q.rect[3] - q.rect[1]);
+    first += static_cast<uint32_t>(q.tris.size());
+  }
+  for (size_t i = 0; i < refs.size(); ++i) put32(block, refAt + 4 * i, refs[i]);
+  return block;
+}
+
+std::vector<uint8_t> ktCookTriangleGrid(const KtCookSoup& soup, int32_t columns, int32_t rows) {
+  Box3 b;
+  for (uint32_t i = 0; i < soup.vertexCount(); ++i) b.add(&soup.vertices[3 * i]);
+  if (columns <= 0 || rows <= 0 || !(b.max[0] > b.min[0]) || !(b.max[2] > b.min[2])) return {};
+  const float cw = (b.max[0] - b.min[0]) / static_cast<float>(columns);
+  const float ch = (b.max[2] - b.min[2]) / static_cast<float>(rows);
+  std::vector<std::vector<uint32_t>> cells(static_cast<size_t>(columns) * static_cast<size_t>(rows));
+  for (uint32_t t = 0; t < soup.triangleCount(); ++t) {
+    float mnx = 1e30f, mxx = -1e30f, mnz = 1e30f, mxz = -1e30f;
+    for (int c = 0; c < 3; ++c) {
+      const float* p = &soup.vertices[3 * soup.indices[3 * t + c]];
+      mnx = std::min(mnx, p[0]);
+      mxx = std::max(mxx, p[0]);
+      mnz = std::min(mnz, p[2]);
+      mxz = std::max(mxz, p[2]);
+    }
+    // Every cell whose closed rectangle the triangle's box reaches.
+    const int32_t c0 = std::max(0, static_cast<int32_t>(std::floor((mnx - b.min[0]) / cw)) - 1);
+    const int32_t c1 = std::min(columns - 1, static_cast<int32_t>(std::floor((mxx - b.min[0]) / cw)) + 1);
+    const int32_t r0 = std::max(0, static_cast<int32_t>(std::floor((mnz - b.min[2]) / ch)) - 1);
+    const int32_t r1 = std::min(rows - 1, static_cast<int32_t>(std::floor((mxz - b.min[2]) / ch)) + 1);
+    for (int32_t r = r0; r <= r1; ++r)
+      for (int32_t c = c0; c <= c1; ++c) {
+        const float x0 = b.min[0] + cw * static_cast<float>(c);
+        const float z0 = b.min[2] + ch * static_cast<float>(r);
+        if (mnx > x0 + cw || mxx < x0 || mnz > z0 + ch || mxz < z0) continue;
+        cells[static_cast<size_t>(r) * static_cast<size_t>(columns) + static_cast<size_t>(c)].push_back(t);
+      }
+  }
+  const int32_t stride = (columns + 3) / 4;
+  const int32_t blockRows = (rows + 3) / 4;
+  std::vector<uint16_t> table(static_cast<size_t>(stride) * static_cast<size_t>(blockRows), 0xffff);
+  std::vector<uint8_t> blocks;
+  std::vector<uint8_t> lists;
+  for (int32_t br = 0; br < blockRows; ++br)
+    for (int32_t bc = 0; bc < stride; ++bc) {
+      uint8_t record[36];
+      std::fill(record, record + 36, 0xff);
+      const uint32_t base = static_cast<uint32_t>(lists.size());
+      memcpy(record, &base, 4);
+      bool any = false;
+      for (int32_t k = 0; k < 16; ++k) {
+        const int32_t c = bc * 4 + k % 4;
+        const int32_t r = br * 4 + k / 4;
+        if (c >= columns || r >= rows) continue;
+        const std::vector<uint32_t>& list = cells[static_cast<size_t>(r) * static_cast<size_t>(columns) +
+                                                  static_cast<size_t>(c)];
+        if (list.empty()) continue;
+        if (list.size() > 255 || lists.size() - base > 0xfffe) return {};
+        const uint16_t entry = static_cast<uint16_t>(lists.size() - base);
+        memcpy(record + 4 + 2 * k, &entry, 2);
+        lists.push_back(static_cast<uint8_t>(list.size()));
+        for (uint32_t t : list) {
+          lists.push_back(static_cast<uint8_t>(t >> 16));
+          lists.push_back(static_cast<uint8_t>(t >> 8));
+          lists.push_back(static_cast<uint8_t>(t));
+        }
+        any = true;
+      }
+      if (!any) continue;
+      table[static_cast<size_t>(br) * static_cast<size_t>(stride) + static_cast<size_t>(bc)] =
+          static_cast<uint16_t>(blocks.size() / 36);
+      blocks.insert(blocks.end(), record, record + 36);
+    }
+  const uint32_t v = soup.vertexCount();
+  const uint32_t t = soup.triangleCount();
+  const size_t triangleAt = 56 + 12 * size_t{v};
+  const size_t tableAt = triangleAt + 16 * size_t{t};
+  const size_t blockAt = (tableAt + 2 * table.size() + 3) & ~size_t{3};
+  const size_t listAt = blockAt + blocks.size();
+  std::vector<uint8_t> block(listAt + lists.size(), 0);
+  for (int k = 0; k < 3; ++k) {
+    putFloat(block, 4 * k, b.min[k]);
+    putFloat(block, 12 + 4 * k, b.max[k]);
+  }
+  put32(block, 24, static_cast<uint32_t>(columns));
+  put32(block, 28, static_cast<uint32_t>(rows));
+  put32(block, 32, static_cast<uint32_t>(stride));
+  put32(block, 36, v);
+  put32(block, 40, t);
+  put32(block, 44, static_cast<uint32_t>(blocks.size() / 36));
+  put32(block, 48, static_cast<uint32_t>(lists.size()));
+  for (uint32_t i = 0; i < 3 * v; ++i) putFloat(block, 56 + 4 * size_t{i}, soup.vertices[i]);
+  for (uint32_t i = 0; i < t; ++i) {
+    for (int k = 0; k < 3; ++k) put32(block, triangleAt + 16 * i + 4 * k, soup.indices[3 * i + k]);
+    put32(block, triangleAt + 16 * i + 12, i < soup.materials.size() ? soup.materials[i] : 0);
+  }
+  memcpy(block.data() + tableAt, table.data(), 2 * table.size());
+  std::copy(blocks.begin(), blocks.end(), block.begin() + static_cast<std::ptrdiff_t>(blockAt));
+  std::copy(lists.begin(), lists.end(), block.begin() + static_cast<std::ptrdiff_t>(listAt));
+  return block;
 }

@@ -40,6 +40,13 @@ struct KtCookTerrainOptions {
 // vertices, a triangle whose corners lie more than 255 apart, a material slot above 7.
 std::vector<uint8_t> ktCookTerrain(const KtCookSoup& soup, const KtCookTerrainOptions& options = {});
 
+// Static triangle set over an x/z quadtree: header, vertices, triangles (surface word = the
+// material id), nodes with their rectangles, leaf references.
+std::vector<uint8_t> ktCookTriangleTree(const KtCookSoup& soup, uint32_t leafSize = 8, uint32_t maxDepth = 12);
+// Static triangle set bucketed in columns x rows cells of 4 x 4 blocks with byte lists. Empty
+// when a cell would hold more than 255 triangles.
+std::vector<uint8_t> ktCookTriangleGrid(const KtCookSoup& soup, int32_t columns, int32_t rows);
+
 // The compact list encoding of ascending triangle indices (first index below 65,536).
 std::vector<uint8_t> ktEncodeTerrainList(const std::vector<uint32_t>& ascending);
 

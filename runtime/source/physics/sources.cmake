@@ -30,6 +30,7 @@ target_sources(kt_physics PRIVATE
   source/physics/shapes/kt_collision_sphere.cpp
   source/physics/shapes/kt_collision_terrain.cpp
   source/physics/shapes/kt_collision_triangle.cpp
+  source/physics/shapes/kt_collision_triangle_tree.cpp
   source/physics/shapes/kt_physics_triangle_list.cpp
   source/physics/solver/kt_physics_island.cpp
   source/physics/solver/kt_physics_island_builder.cpp

@@ -1,5 +1,5 @@
 // Pair routines of convex shapes (first) against the large static triangle sources (second):
-// cooked meshes and terrain. Each candidate triangle is copied into a scratch triangle in world
+// cooked meshes, terrain and quadtree triangle sets. Each candidate triangle is copied into a scratch triangle in world
 // space and met with the convex queries, as two convex shapes would be.
 #pragma once
 
@@ -33,4 +33,17 @@ int32_t convexTerrainSweptContacts(KtCollisionGeometry* first, KtCollisionGeomet
                                    const KtMatrix4* previousSecond, const KtMatrix4* currentSecond,
                                    KtSweptContact* out, int32_t capacity, KtVector4* pairCache,
                                    KtCollisionWorkspace* workspace);
+
+int32_t convexQuadtreeContacts(KtCollisionGeometry* first, KtCollisionGeometry* second,
+                               KtPhysicsContactConstraint* out, int32_t capacity, KtVector4* pairCache,
+                               const KtMatrix4* previousFirst, const KtMatrix4* currentFirst,
+                               const KtMatrix4* previousSecond, const KtMatrix4* currentSecond,
+                               KtCollisionWorkspace* workspace);
+int32_t convexQuadtreeOverlap(KtCollisionGeometry* first, KtCollisionGeometry* second, KtVector4* pairCache,
+                              KtCollisionWorkspace* workspace);
+int32_t convexQuadtreeSweptContacts(KtCollisionGeometry* first, KtCollisionGeometry* second,
+                                    const KtMatrix4* previousFirst, const KtMatrix4* currentFirst,
+                                    const KtMatrix4* previousSecond, const KtMatrix4* currentSecond,
+                                    KtSweptContact* out, int32_t capacity, KtVector4* pairCache,
+                                    KtCollisionWorkspace* workspace);
 } // namespace KtPhysics

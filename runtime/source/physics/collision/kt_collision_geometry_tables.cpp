@@ -7,6 +7,7 @@
 #include "physics/shapes/kt_collision_plane.h"
 #include "physics/shapes/kt_collision_sphere.h"
 #include "physics/shapes/kt_collision_terrain.h"
+#include "physics/shapes/kt_collision_triangle_tree.h"
 #include "physics/shapes/kt_physics_triangle_list.h"
 
 #include <cfloat>
@@ -43,13 +44,13 @@ constexpr KtPhysicsConvexSupportGroup kCapsule = {
 const KtPhysicsBoundsFunction kPhysicsGeometryBounds[kPhysicsGeometryTableSize] = {
     KtCollisionBox::computeBoundsOf,
     KtCollisionPlane::computeBoundsOf,
-    noBounds,
+    KtCollisionTriangleTree::computeBoundsOf,
     KtCollisionSphere::computeBoundsOf,
     KtCollisionCapsule::computeBoundsOf,
     noBounds,
     noBounds,
     noBounds,
-    noBounds,
+    KtCollisionTriangleGrid::computeBoundsOf,
     KtPhysicsTriangleList::computeBoundsOf,
     noBounds,
     KtCollisionTerrain::computeBoundsOf,
@@ -59,13 +60,13 @@ const KtPhysicsBoundsFunction kPhysicsGeometryBounds[kPhysicsGeometryTableSize] 
 const KtPhysicsRayTestFunction kPhysicsGeometryRayTests[kPhysicsGeometryTableSize] = {
     KtCollisionBox::castRay,
     KtCollisionPlane::castRay,
-    noRayHit,
+    KtCollisionTriangleTree::castRay,
     KtCollisionSphere::castRay,
     KtCollisionCapsule::castRay,
     noRayHit,
     noRayHit,
     noRayHit,
-    noRayHit,
+    KtCollisionTriangleGrid::castRay,
     KtPhysicsTriangleList::castRay,
     noRayHit,
     KtCollisionTerrain::castRay,

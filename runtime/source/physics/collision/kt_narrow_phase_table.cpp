@@ -42,6 +42,8 @@ void KtPhysicsCollisionSystem::fillNarrowPhase() {
   for (int32_t a : convex) {
     setCell(narrowPhase, a, kPhysicsGeometryMesh, KtPhysics::convexMeshContacts, KtPhysics::convexMeshOverlap,
             KtPhysics::convexMeshSweptContacts);
+    setCell(narrowPhase, a, kPhysicsGeometryTriangleSet, KtPhysics::convexQuadtreeContacts,
+            KtPhysics::convexQuadtreeOverlap, KtPhysics::convexQuadtreeSweptContacts);
     setCell(narrowPhase, a, kPhysicsGeometryTerrain, KtPhysics::convexTerrainContacts, KtPhysics::convexTerrainOverlap,
             KtPhysics::convexTerrainSweptContacts);
   }

@@ -11,6 +11,7 @@
 #include "physics/shapes/kt_collision_box.h"
 #include "physics/shapes/kt_collision_mesh.h"
 #include "physics/shapes/kt_collision_terrain.h"
+#include "physics/shapes/kt_collision_triangle_tree.h"
 #include "physics/solver/kt_physics_simulation.h"
 
 #include <cmath>
@@ -184,6 +185,11 @@ int32_t KtPhysics::gatherSourceTriangles(KtCollisionGeometry* source, KtCollisio
     (void)asMesh(source).collectTriangles(convex, convex->transformRef, &relative, nullptr, w);  // always 0
     return 1;
   }
+  if (source->type == kPhysicsGeometryTriangleSet) {
+    (void)static_cast<const KtCollisionTriangleTree*>(source)->collectTriangles(convex, convex->transformRef, &relative,
+                                                                                nullptr, w);  // the set tells
+    return 1;
+  }
   if (source->type == kPhysicsGeometryTerrain) {
     (void)asTerrain(source).gatherTriangles(convex, convex->transformRef, &relative, nullptr, w);  // set or nothing
     return 1;
@@ -332,6 +338,82 @@ int32_t KtPhysics::convexTerrainSweptContacts(KtCollisionGeometry* first, KtColl
     placeTriangle(&set->scratchTriangle, second, corners);
     written += sweptStep(call, previous, current, kEdgeFilter, terrain.getEdgeFlags(index), terrain.getMaterial(index),
                          out[written]);
+  }
+  return written;
+}
+
+int32_t KtPhysics::convexQuadtreeContacts(KtCollisionGeometry* first, KtCollisionGeometry* second,
+                                          KtPhysicsContactConstraint* out, int32_t capacity, KtVector4* pairCache,
+                                          const KtMatrix4*, const KtMatrix4* currentFirst, const KtMatrix4*,
+                                          const KtMatrix4*, KtCollisionWorkspace* w) {
+  KtVector4 ownCache = {0.0f, 0.0f, 0.0f, 0.0f};
+  if (pairCache == nullptr) pairCache = &ownCache;  // the solver always warm-starts from one
+  w->triangleSetsUsed = 0;
+  if (w->triangleSetCount == 0) return 0;
+  const auto& tree = *static_cast<const KtCollisionTriangleTree*>(second);
+  const KtMatrix4& a = currentOf(currentFirst, first);
+  KtMatrix4 relative;
+  (void)tree.collectTriangles(first, &a, &relative, nullptr, w);  // the set tells
+  KtTriangleSet* set = w->findTriangleSet(second);
+  if (set == nullptr) return 0;
+  const SourceCall call{first, second, &set->scratchTriangle, &a, pairCache, w};
+  int32_t written = 0;
+  for (uint32_t i = 0; i < set->hitCount && written < capacity; ++i) {
+    const auto* t = static_cast<const KtCookedSetTriangle*>(set->hits[i]);
+    KtVector4 corners[3];
+    tree.getTriangle(t, corners);
+    placeTriangle(&set->scratchTriangle, second, corners);
+    if (!mayTouchBox(first, a, &set->scratchTriangle)) continue;
+    const int32_t n =
+        contactStep(call, tree.getMaterial(t), kOrient | kGround, 7, out + written, capacity - written, out);
+    if (n > 0) written += n;
+  }
+  return written;
+}
+
+int32_t KtPhysics::convexQuadtreeOverlap(KtCollisionGeometry* first, KtCollisionGeometry* second, KtVector4*,
+                                         KtCollisionWorkspace* w) {
+  KtTriangleSet* set = w->findTriangleSet(second);
+  if (set == nullptr || set->hitCount == 0) return 0;
+  const auto& tree = *static_cast<const KtCollisionTriangleTree*>(second);
+  KtVector4 cache = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (uint32_t i = 0; i < set->hitCount; ++i) {
+    KtVector4 corners[3];
+    tree.getTriangle(static_cast<const KtCookedSetTriangle*>(set->hits[i]), corners);
+    placeTriangle(&set->scratchTriangle, second, corners);
+    if (w->solver.overlaps(&set->scratchTriangle, first, nullptr, nullptr, nullptr, first->transformRef,
+                           &KtCollisionTriangle::kSupport, &kPhysicsConvexSupport[first->type], &cache) == 1)
+      return 1;
+  }
+  return 0;
+}
+
+int32_t KtPhysics::convexQuadtreeSweptContacts(KtCollisionGeometry* first, KtCollisionGeometry* second,
+                                               const KtMatrix4* previousFirst, const KtMatrix4* currentFirst,
+                                               const KtMatrix4*, const KtMatrix4*, KtSweptContact* out,
+                                               int32_t capacity, KtVector4* pairCache, KtCollisionWorkspace* w) {
+  KtVector4 ownCache = {0.0f, 0.0f, 0.0f, 0.0f};
+  if (pairCache == nullptr) pairCache = &ownCache;  // the solver always warm-starts from one
+  // Unlike the other sources the quadtree set runs for soft shapes too.
+  if (capacity <= 0) return 0;
+  w->triangleSetsUsed = 0;
+  if (w->triangleSetCount == 0) return 0;
+  const auto& tree = *static_cast<const KtCollisionTriangleTree*>(second);
+  const KtMatrix4& previous = currentOf(previousFirst, first);
+  const KtMatrix4& current = currentOf(currentFirst, first);
+  KtVector4 motion = sub(current.col[3], previous.col[3]);
+  motion.w = 0.0f;
+  KtMatrix4 relative;
+  (void)tree.collectTriangles(first, &previous, &relative, &motion, w);  // the set tells
+  KtTriangleSet* set = w->findTriangleSet(second);
+  if (set == nullptr) return 0;
+  const SourceCall call{first, second, &set->scratchTriangle, &previous, pairCache, w};
+  int32_t written = 0;
+  for (uint32_t i = 0; i < set->hitCount && written < capacity; ++i) {
+    KtVector4 corners[3];
+    tree.getTriangle(static_cast<const KtCookedSetTriangle*>(set->hits[i]), corners);
+    placeTriangle(&set->scratchTriangle, second, corners);
+    written += sweptStep(call, previous, current, 0, 7, nullptr, out[written]);
   }
   return written;
 }
