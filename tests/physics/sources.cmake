@@ -5,6 +5,7 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_collision_filter.cpp
   physics/test_collision_geometry.cpp
   physics/test_collision_pass.cpp
+  physics/test_cone_cylinder.cpp
   physics/test_contact_constraint.cpp
   physics/test_convex_shapes.cpp
   physics/test_convex_solver.cpp

@@ -14,6 +14,8 @@ class KtCollisionCapsule;
 class KtCollisionGeometry;
 class KtCollisionSphere;
 class KtCollisionMesh;
+class KtCollisionCone;
+class KtCollisionCylinder;
 class KtCollisionTerrain;
 class KtPhysicsTriangleList;
 class KtPhysicsFixedObjectRecord;
@@ -144,6 +146,22 @@ public:
   int32_t getType() const override;
 
   KtPhysicsTriangleList* triangles;
+};
+
+class KtPhysicsCylinderGeometry : public KtPhysicsGeometry {
+public:
+  KtPhysicsCylinderGeometry(KtCollisionCylinder* record, uint32_t objectTag);
+  int32_t getType() const override;
+
+  KtCollisionCylinder* cylinder;
+};
+
+class KtPhysicsConeGeometry : public KtPhysicsGeometry {
+public:
+  KtPhysicsConeGeometry(KtCollisionCone* record, uint32_t objectTag);
+  int32_t getType() const override;
+
+  KtCollisionCone* cone;
 };
 
 class KtPhysicsMeshGeometry : public KtPhysicsGeometry {

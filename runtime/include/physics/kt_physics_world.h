@@ -21,6 +21,8 @@ class KtPhysicsBoxGeometry;
 class KtPhysicsCapsuleGeometry;
 class KtPhysicsIndexedTrianglesGeometry;
 class KtPhysicsMeshGeometry;
+class KtPhysicsCylinderGeometry;
+class KtPhysicsConeGeometry;
 class KtPhysicsTerrainGeometry;
 class KtPhysicsSphereGeometry;
 class KtPhysicsRigidBody;
@@ -103,6 +105,11 @@ public:
   KtPhysicsBoxGeometry* createBoxGeometry(const KtPhysicsGeometryDesc& desc, KtPhysicsBoxGeometry* existing);
   // Radius and half length in typeParams.f[0] and f[1].
   KtPhysicsCapsuleGeometry* createCapsuleGeometry(const KtPhysicsGeometryDesc& desc);
+  // Radius and half height in typeParams.f[0] and f[1].
+  KtPhysicsCylinderGeometry* createCylinderGeometry(const KtPhysicsGeometryDesc& desc);
+  // Radius and height in typeParams.f[0] and f[1]; null with 22 (reported) for a height not
+  // above 0, whose half-angle tangent would be infinite.
+  KtPhysicsConeGeometry* createConeGeometry(const KtPhysicsGeometryDesc& desc);
   // Caller data: vertices p[0], indices p[1], counts u[4] and u[5], the edge limit f[6] and
   // the mode byte u[7]. Null with 22 (reported) for data the list cannot take.
   KtPhysicsIndexedTrianglesGeometry* createIndexedTrianglesGeometry(const KtPhysicsGeometryDesc& desc);

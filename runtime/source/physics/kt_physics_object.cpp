@@ -7,6 +7,8 @@
 #include "physics/kt_physics_world.h"
 #include "physics/shapes/kt_collision_box.h"
 #include "physics/shapes/kt_collision_capsule.h"
+#include "physics/shapes/kt_collision_cone.h"
+#include "physics/shapes/kt_collision_cylinder.h"
 #include "physics/shapes/kt_collision_mesh.h"
 #include "physics/shapes/kt_collision_sphere.h"
 #include "physics/shapes/kt_collision_terrain.h"
@@ -114,6 +116,16 @@ KtPhysicsIndexedTrianglesGeometry::KtPhysicsIndexedTrianglesGeometry(KtPhysicsTr
     : KtPhysicsGeometry(record, objectTag), triangles(record) {}
 
 int32_t KtPhysicsIndexedTrianglesGeometry::getType() const { return kPhysicsGeometryTriangleList; }
+
+KtPhysicsCylinderGeometry::KtPhysicsCylinderGeometry(KtCollisionCylinder* record, uint32_t objectTag)
+    : KtPhysicsGeometry(record, objectTag), cylinder(record) {}
+
+int32_t KtPhysicsCylinderGeometry::getType() const { return kPhysicsGeometryCylinder; }
+
+KtPhysicsConeGeometry::KtPhysicsConeGeometry(KtCollisionCone* record, uint32_t objectTag)
+    : KtPhysicsGeometry(record, objectTag), cone(record) {}
+
+int32_t KtPhysicsConeGeometry::getType() const { return kPhysicsGeometryCone; }
 
 KtPhysicsMeshGeometry::KtPhysicsMeshGeometry(KtCollisionMesh* record, uint32_t objectTag)
     : KtPhysicsGeometry(record, objectTag), mesh(record) {}

@@ -10,6 +10,8 @@
 #include "physics/kt_physics_pool.h"
 #include "physics/shapes/kt_collision_box.h"
 #include "physics/shapes/kt_collision_capsule.h"
+#include "physics/shapes/kt_collision_cone.h"
+#include "physics/shapes/kt_collision_cylinder.h"
 #include "physics/shapes/kt_collision_mesh.h"
 #include "physics/shapes/kt_collision_sphere.h"
 #include "physics/shapes/kt_collision_terrain.h"
@@ -99,9 +101,12 @@ uint32_t KtPhysicsWorld::getBodyBlockSize() {
 
 uint32_t KtPhysicsWorld::getSmallGeometryBlockSize() {
   const uint32_t record = std::max({KtCollisionBox::getSize(kAlignment), KtCollisionSphere::getSize(kAlignment),
-                                    KtCollisionCapsule::getStorageSize(kAlignment)});
+                                    KtCollisionCapsule::getStorageSize(kAlignment),
+                                    KtCollisionCylinder::getStorageSize(kAlignment),
+                                    KtCollisionCone::getStorageSize(kAlignment)});
   const uint32_t handle = std::max({padded(sizeof(KtPhysicsBoxGeometry)), padded(sizeof(KtPhysicsSphereGeometry)),
-                                    padded(sizeof(KtPhysicsCapsuleGeometry))});
+                                    padded(sizeof(KtPhysicsCapsuleGeometry)), padded(sizeof(KtPhysicsCylinderGeometry)),
+                                    padded(sizeof(KtPhysicsConeGeometry))});
   return record + handle;
 }
 
@@ -307,6 +312,30 @@ KtPhysicsCapsuleGeometry* KtPhysicsWorld::createCapsuleGeometry(const KtPhysicsG
   KtCollisionCapsule* record = new (block) KtCollisionCapsule(&recordDesc, sizes[0], sizes[1]);
   void* handleAt = static_cast<uint8_t*>(block) + KtCollisionCapsule::getStorageSize(kAlignment);
   return new (handleAt) KtPhysicsCapsuleGeometry(record, desc.tag);
+}
+
+KtPhysicsCylinderGeometry* KtPhysicsWorld::createCylinderGeometry(const KtPhysicsGeometryDesc& desc) {
+  const float sizes[2] = {desc.typeParams.f[0], desc.typeParams.f[1]};
+  void* block = takeGeometryBlock(desc, true, sizes, 2);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionCylinder* record = new (block) KtCollisionCylinder(&recordDesc, sizes[0], sizes[1]);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionCylinder::getStorageSize(kAlignment);
+  return new (handleAt) KtPhysicsCylinderGeometry(record, desc.tag);
+}
+
+KtPhysicsConeGeometry* KtPhysicsWorld::createConeGeometry(const KtPhysicsGeometryDesc& desc) {
+  const float sizes[2] = {desc.typeParams.f[0], desc.typeParams.f[1]};
+  if (!(sizes[1] > 0.0f)) {
+    (void)KT_FAIL(KtErr::kInvalid, "cone of height %g refused", static_cast<double>(sizes[1]));  // null answers it
+    return nullptr;
+  }
+  void* block = takeGeometryBlock(desc, true, sizes, 2);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionCone* record = new (block) KtCollisionCone(&recordDesc, sizes[0], sizes[1]);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionCone::getStorageSize(kAlignment);
+  return new (handleAt) KtPhysicsConeGeometry(record, desc.tag);
 }
 
 KtPhysicsIndexedTrianglesGeometry* KtPhysicsWorld::createIndexedTrianglesGeometry(const KtPhysicsGeometryDesc& desc) {

@@ -25,6 +25,8 @@ target_sources(kt_physics PRIVATE
   source/physics/kt_physics_world_step.cpp
   source/physics/shapes/kt_collision_box.cpp
   source/physics/shapes/kt_collision_capsule.cpp
+  source/physics/shapes/kt_collision_cone.cpp
+  source/physics/shapes/kt_collision_cylinder.cpp
   source/physics/shapes/kt_collision_mesh.cpp
   source/physics/shapes/kt_collision_plane.cpp
   source/physics/shapes/kt_collision_sphere.cpp

@@ -3,6 +3,8 @@
 
 #include "physics/shapes/kt_collision_box.h"
 #include "physics/shapes/kt_collision_capsule.h"
+#include "physics/shapes/kt_collision_cone.h"
+#include "physics/shapes/kt_collision_cylinder.h"
 #include "physics/shapes/kt_collision_mesh.h"
 #include "physics/shapes/kt_collision_plane.h"
 #include "physics/shapes/kt_collision_sphere.h"
@@ -39,6 +41,11 @@ constexpr KtPhysicsConvexSupportGroup kSphere = {KtCollisionSphere::getLocalSupp
 constexpr KtPhysicsConvexSupportGroup kCapsule = {
     KtCollisionCapsule::getLocalSupport, KtCollisionCapsule::getWorldSupport, KtCollisionCapsule::getMinProjections,
     KtCollisionCapsule::getSeparations};
+constexpr KtPhysicsConvexSupportGroup kCylinder = {
+    KtCollisionCylinder::getLocalSupport, KtCollisionCylinder::getWorldSupport, KtCollisionCylinder::getMinProjections,
+    KtCollisionCylinder::getSeparations};
+constexpr KtPhysicsConvexSupportGroup kCone = {KtCollisionCone::getLocalSupport, KtCollisionCone::getWorldSupport,
+                                               KtCollisionCone::getMinProjections, KtCollisionCone::getSeparations};
 } // namespace
 
 const KtPhysicsBoundsFunction kPhysicsGeometryBounds[kPhysicsGeometryTableSize] = {
@@ -47,8 +54,8 @@ const KtPhysicsBoundsFunction kPhysicsGeometryBounds[kPhysicsGeometryTableSize] 
     KtCollisionTriangleTree::computeBoundsOf,
     KtCollisionSphere::computeBoundsOf,
     KtCollisionCapsule::computeBoundsOf,
-    noBounds,
-    noBounds,
+    KtCollisionCylinder::computeBoundsOf,
+    KtCollisionCone::computeBoundsOf,
     noBounds,
     KtCollisionTriangleGrid::computeBoundsOf,
     KtPhysicsTriangleList::computeBoundsOf,
@@ -63,8 +70,8 @@ const KtPhysicsRayTestFunction kPhysicsGeometryRayTests[kPhysicsGeometryTableSiz
     KtCollisionTriangleTree::castRay,
     KtCollisionSphere::castRay,
     KtCollisionCapsule::castRay,
-    noRayHit,
-    noRayHit,
+    KtCollisionCylinder::castRay,
+    KtCollisionCone::castRay,
     noRayHit,
     KtCollisionTriangleGrid::castRay,
     KtPhysicsTriangleList::castRay,
@@ -74,7 +81,7 @@ const KtPhysicsRayTestFunction kPhysicsGeometryRayTests[kPhysicsGeometryTableSiz
 };
 
 const KtPhysicsConvexSupportGroup kPhysicsConvexSupport[kPhysicsSupportTableSize] = {
-    kBox, kNone, kNone, kSphere, kCapsule, kNone, kNone, kNone, kNone, kNone, kNone,
+    kBox, kNone, kNone, kSphere, kCapsule, kCylinder, kCone, kNone, kNone, kNone, kNone,
 };
 
 const KtPhysicsMarginSupportFunction kPhysicsMarginSupport[kPhysicsSupportTableSize] = {
@@ -83,8 +90,8 @@ const KtPhysicsMarginSupportFunction kPhysicsMarginSupport[kPhysicsSupportTableS
     noMargin,
     KtCollisionSphere::getMarginSupport,
     KtCollisionCapsule::getMarginSupport,
-    noMargin,
-    noMargin,
+    KtCollisionCylinder::getMarginSupport,
+    KtCollisionCone::getMarginSupport,
     noMargin,
     noMargin,
     noMargin,
@@ -97,8 +104,8 @@ const KtPhysicsSupportFeatureFunction kPhysicsSupportFeature[kPhysicsSupportTabl
     noFeature,
     noFeature,
     KtCollisionCapsule::getSupportFeature,
-    noFeature,
-    noFeature,
+    KtCollisionCylinder::getSupportFeature,
+    KtCollisionCone::getSupportFeature,
     noFeature,
     noFeature,
     noFeature,
