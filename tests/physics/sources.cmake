@@ -7,6 +7,7 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_collision_pass.cpp
   physics/test_cone_cylinder.cpp
   physics/test_contact_constraint.cpp
+  physics/test_convex_hull.cpp
   physics/test_convex_shapes.cpp
   physics/test_convex_solver.cpp
   physics/test_cooked_mesh.cpp

@@ -15,6 +15,7 @@ class KtCollisionGeometry;
 class KtCollisionSphere;
 class KtCollisionMesh;
 class KtCollisionCone;
+class KtCollisionConvexHull;
 class KtCollisionCylinder;
 class KtCollisionTerrain;
 class KtPhysicsTriangleList;
@@ -162,6 +163,14 @@ public:
   int32_t getType() const override;
 
   KtCollisionCone* cone;
+};
+
+class KtPhysicsConvexHullGeometry : public KtPhysicsGeometry {
+public:
+  KtPhysicsConvexHullGeometry(KtCollisionConvexHull* record, uint32_t objectTag);
+  int32_t getType() const override;
+
+  KtCollisionConvexHull* hull;
 };
 
 class KtPhysicsMeshGeometry : public KtPhysicsGeometry {

@@ -23,6 +23,7 @@ class KtPhysicsIndexedTrianglesGeometry;
 class KtPhysicsMeshGeometry;
 class KtPhysicsCylinderGeometry;
 class KtPhysicsConeGeometry;
+class KtPhysicsConvexHullGeometry;
 class KtPhysicsTerrainGeometry;
 class KtPhysicsSphereGeometry;
 class KtPhysicsRigidBody;
@@ -110,6 +111,9 @@ public:
   // Radius and height in typeParams.f[0] and f[1]; null with 22 (reported) for a height not
   // above 0, whose half-angle tangent would be infinite.
   KtPhysicsConeGeometry* createConeGeometry(const KtPhysicsGeometryDesc& desc);
+  // A hull over the block p[0] of u[2] bytes (KtConvexHullData), kept alive by the caller;
+  // null with 22 (reported) for a block that does not check out.
+  KtPhysicsConvexHullGeometry* createConvexHullGeometry(const KtPhysicsGeometryDesc& desc);
   // Caller data: vertices p[0], indices p[1], counts u[4] and u[5], the edge limit f[6] and
   // the mode byte u[7]. Null with 22 (reported) for data the list cannot take.
   KtPhysicsIndexedTrianglesGeometry* createIndexedTrianglesGeometry(const KtPhysicsGeometryDesc& desc);

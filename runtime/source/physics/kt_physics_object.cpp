@@ -8,6 +8,7 @@
 #include "physics/shapes/kt_collision_box.h"
 #include "physics/shapes/kt_collision_capsule.h"
 #include "physics/shapes/kt_collision_cone.h"
+#include "physics/shapes/kt_collision_convex_hull.h"
 #include "physics/shapes/kt_collision_cylinder.h"
 #include "physics/shapes/kt_collision_mesh.h"
 #include "physics/shapes/kt_collision_sphere.h"
@@ -126,6 +127,11 @@ KtPhysicsConeGeometry::KtPhysicsConeGeometry(KtCollisionCone* record, uint32_t o
     : KtPhysicsGeometry(record, objectTag), cone(record) {}
 
 int32_t KtPhysicsConeGeometry::getType() const { return kPhysicsGeometryCone; }
+
+KtPhysicsConvexHullGeometry::KtPhysicsConvexHullGeometry(KtCollisionConvexHull* record, uint32_t objectTag)
+    : KtPhysicsGeometry(record, objectTag), hull(record) {}
+
+int32_t KtPhysicsConvexHullGeometry::getType() const { return kPhysicsGeometryConvexHull; }
 
 KtPhysicsMeshGeometry::KtPhysicsMeshGeometry(KtCollisionMesh* record, uint32_t objectTag)
     : KtPhysicsGeometry(record, objectTag), mesh(record) {}

@@ -11,6 +11,7 @@
 #include "physics/shapes/kt_collision_box.h"
 #include "physics/shapes/kt_collision_capsule.h"
 #include "physics/shapes/kt_collision_cone.h"
+#include "physics/shapes/kt_collision_convex_hull.h"
 #include "physics/shapes/kt_collision_cylinder.h"
 #include "physics/shapes/kt_collision_mesh.h"
 #include "physics/shapes/kt_collision_sphere.h"
@@ -103,10 +104,11 @@ uint32_t KtPhysicsWorld::getSmallGeometryBlockSize() {
   const uint32_t record = std::max({KtCollisionBox::getSize(kAlignment), KtCollisionSphere::getSize(kAlignment),
                                     KtCollisionCapsule::getStorageSize(kAlignment),
                                     KtCollisionCylinder::getStorageSize(kAlignment),
-                                    KtCollisionCone::getStorageSize(kAlignment)});
+                                    KtCollisionCone::getStorageSize(kAlignment),
+                                    KtCollisionConvexHull::getStorageSize(kAlignment)});
   const uint32_t handle = std::max({padded(sizeof(KtPhysicsBoxGeometry)), padded(sizeof(KtPhysicsSphereGeometry)),
                                     padded(sizeof(KtPhysicsCapsuleGeometry)), padded(sizeof(KtPhysicsCylinderGeometry)),
-                                    padded(sizeof(KtPhysicsConeGeometry))});
+                                    padded(sizeof(KtPhysicsConeGeometry)), padded(sizeof(KtPhysicsConvexHullGeometry))});
   return record + handle;
 }
 
@@ -261,7 +263,7 @@ void* KtPhysicsWorld::takeGeometryBlock(const KtPhysicsGeometryDesc& desc, bool 
   if (!sane) {
     // records the cause; the null result tells the caller it failed
     (void)KT_FAIL(KtErr::kInvalid, "geometry of group %u with sizes %g %g %g refused", desc.collisionGroup & 0xffu,
-                  sizes[0], sizeCount > 1 ? sizes[1] : 0.0, sizeCount > 2 ? sizes[2] : 0.0);
+                  sizeCount > 0 ? sizes[0] : 0.0, sizeCount > 1 ? sizes[1] : 0.0, sizeCount > 2 ? sizes[2] : 0.0);
     return nullptr;  // the code is recorded for the caller
   }
   void* block = acquireGeometryBlock(small);
@@ -336,6 +338,17 @@ KtPhysicsConeGeometry* KtPhysicsWorld::createConeGeometry(const KtPhysicsGeometr
   KtCollisionCone* record = new (block) KtCollisionCone(&recordDesc, sizes[0], sizes[1]);
   void* handleAt = static_cast<uint8_t*>(block) + KtCollisionCone::getStorageSize(kAlignment);
   return new (handleAt) KtPhysicsConeGeometry(record, desc.tag);
+}
+
+KtPhysicsConvexHullGeometry* KtPhysicsWorld::createConvexHullGeometry(const KtPhysicsGeometryDesc& desc) {
+  void* data = const_cast<void*>(desc.typeParams.p[0]);  // the normals are oriented once, in place
+  if (KtConvexHullData::checkBlock(data, desc.typeParams.u[2]) != KtErr::kOk) return nullptr;  // reported
+  void* block = takeGeometryBlock(desc, true, nullptr, 0);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionConvexHull* record = new (block) KtCollisionConvexHull(&recordDesc, data, desc.typeParams.u[2]);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionConvexHull::getStorageSize(kAlignment);
+  return new (handleAt) KtPhysicsConvexHullGeometry(record, desc.tag);
 }
 
 KtPhysicsIndexedTrianglesGeometry* KtPhysicsWorld::createIndexedTrianglesGeometry(const KtPhysicsGeometryDesc& desc) {

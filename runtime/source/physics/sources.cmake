@@ -26,6 +26,7 @@ target_sources(kt_physics PRIVATE
   source/physics/shapes/kt_collision_box.cpp
   source/physics/shapes/kt_collision_capsule.cpp
   source/physics/shapes/kt_collision_cone.cpp
+  source/physics/shapes/kt_collision_convex_hull.cpp
   source/physics/shapes/kt_collision_cylinder.cpp
   source/physics/shapes/kt_collision_mesh.cpp
   source/physics/shapes/kt_collision_plane.cpp

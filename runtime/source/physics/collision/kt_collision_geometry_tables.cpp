@@ -4,6 +4,7 @@
 #include "physics/shapes/kt_collision_box.h"
 #include "physics/shapes/kt_collision_capsule.h"
 #include "physics/shapes/kt_collision_cone.h"
+#include "physics/shapes/kt_collision_convex_hull.h"
 #include "physics/shapes/kt_collision_cylinder.h"
 #include "physics/shapes/kt_collision_mesh.h"
 #include "physics/shapes/kt_collision_plane.h"
@@ -46,6 +47,9 @@ constexpr KtPhysicsConvexSupportGroup kCylinder = {
     KtCollisionCylinder::getSeparations};
 constexpr KtPhysicsConvexSupportGroup kCone = {KtCollisionCone::getLocalSupport, KtCollisionCone::getWorldSupport,
                                                KtCollisionCone::getMinProjections, KtCollisionCone::getSeparations};
+constexpr KtPhysicsConvexSupportGroup kHull = {
+    KtCollisionConvexHull::getLocalSupport, KtCollisionConvexHull::getWorldSupport,
+    KtCollisionConvexHull::getMinProjections, KtCollisionConvexHull::getSeparations};
 } // namespace
 
 const KtPhysicsBoundsFunction kPhysicsGeometryBounds[kPhysicsGeometryTableSize] = {
@@ -56,7 +60,7 @@ const KtPhysicsBoundsFunction kPhysicsGeometryBounds[kPhysicsGeometryTableSize] 
     KtCollisionCapsule::computeBoundsOf,
     KtCollisionCylinder::computeBoundsOf,
     KtCollisionCone::computeBoundsOf,
-    noBounds,
+    KtCollisionConvexHull::computeBoundsOf,
     KtCollisionTriangleGrid::computeBoundsOf,
     KtPhysicsTriangleList::computeBoundsOf,
     noBounds,
@@ -72,7 +76,7 @@ const KtPhysicsRayTestFunction kPhysicsGeometryRayTests[kPhysicsGeometryTableSiz
     KtCollisionCapsule::castRay,
     KtCollisionCylinder::castRay,
     KtCollisionCone::castRay,
-    noRayHit,
+    KtCollisionConvexHull::castRay,
     KtCollisionTriangleGrid::castRay,
     KtPhysicsTriangleList::castRay,
     noRayHit,
@@ -81,7 +85,7 @@ const KtPhysicsRayTestFunction kPhysicsGeometryRayTests[kPhysicsGeometryTableSiz
 };
 
 const KtPhysicsConvexSupportGroup kPhysicsConvexSupport[kPhysicsSupportTableSize] = {
-    kBox, kNone, kNone, kSphere, kCapsule, kCylinder, kCone, kNone, kNone, kNone, kNone,
+    kBox, kNone, kNone, kSphere, kCapsule, kCylinder, kCone, kHull, kNone, kNone, kNone,
 };
 
 const KtPhysicsMarginSupportFunction kPhysicsMarginSupport[kPhysicsSupportTableSize] = {
@@ -92,7 +96,7 @@ const KtPhysicsMarginSupportFunction kPhysicsMarginSupport[kPhysicsSupportTableS
     KtCollisionCapsule::getMarginSupport,
     KtCollisionCylinder::getMarginSupport,
     KtCollisionCone::getMarginSupport,
-    noMargin,
+    KtCollisionConvexHull::getMarginSupport,
     noMargin,
     noMargin,
     noMargin,
@@ -106,7 +110,7 @@ const KtPhysicsSupportFeatureFunction kPhysicsSupportFeature[kPhysicsSupportTabl
     KtCollisionCapsule::getSupportFeature,
     KtCollisionCylinder::getSupportFeature,
     KtCollisionCone::getSupportFeature,
-    noFeature,
+    KtCollisionConvexHull::getSupportFeature,
     noFeature,
     noFeature,
     noFeature,
