@@ -5,9 +5,12 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_collision_filter.cpp
   physics/test_collision_geometry.cpp
   physics/test_collision_pass.cpp
+  physics/test_cone_cylinder.cpp
   physics/test_contact_constraint.cpp
+  physics/test_convex_hull.cpp
   physics/test_convex_shapes.cpp
   physics/test_convex_solver.cpp
+  physics/test_cooked_mesh.cpp
   physics/test_debug_draw_buffer.cpp
   physics/test_debug_view.cpp
   physics/test_feature_contacts.cpp
@@ -27,7 +30,11 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_sim_body_integration.cpp
   physics/test_sim_body_mass.cpp
   physics/test_simulation_step.cpp
+  physics/test_terrain_mesh.cpp
+  physics/test_track_run.cpp
   physics/test_triangle_list.cpp
+  physics/test_triangle_sets.cpp
+  physics/test_triangle_source_contacts.cpp
   physics/test_world_step.cpp
   physics/vehicle/test_car_body_damage.cpp
   physics/vehicle/test_car_chassis.cpp

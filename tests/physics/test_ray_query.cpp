@@ -8,12 +8,16 @@
 #include "physics/collision/kt_physics_collision_system.h"
 #include "physics/kt_test_shapes.h"
 #include "physics/kt_test_world.h"
+#include "physics/shapes/kt_collision_mesh.h"
 #include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
+
+#include "kt_physics_cook.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 namespace {
 KtPhysicsFixedObject* fixedSphere(KtPhysicsWorld& world, float radius, const KtMatrix4& pose, int queryable = 1,
@@ -129,23 +133,10 @@ TEST_F(RayQuery, CastWaitsForTheBroadphaseLock) {
   world->destroyObject(s);
 }
 
-namespace {
-// A mesh-typed geometry for the grid rule (the mesh type itself lands later).
-class MeshStandIn : public KtCollisionGeometry {
-public:
-  MeshStandIn() : KtCollisionGeometry(nullptr, kPhysicsGeometryMesh) {}
-  float computeMass(float) const override { return 0.0f; }
-  int32_t computeInertia(float, KtMatrix4& out) const override {
-    out = KtMatrix4();
-    return 0;
-  }
-  float getSmallestExtent() const override { return 1.0f; }
-};
-} // namespace
-
 TEST_F(RayQuery, MeshGeometryOnABodyStaysInCellZero) {
   KtPhysicsRigidBody* body = ktMakeSphere(*world, 0.5f, ktPose(0, 0, 0));
-  MeshStandIn mesh;
+  const std::vector<uint8_t> block = ktCookMesh(ktGridSoup(2, 1.0f, 0.0f));
+  KtCollisionMesh mesh(nullptr, block.data());
   mesh.simulation = &simulation();
   KtPhysicsSimBody::attachGeometry(body->getRecord(), &mesh, 1);
   EXPECT_EQ(mesh.gridCell, 0);

@@ -13,6 +13,11 @@ class KtCollisionBox;
 class KtCollisionCapsule;
 class KtCollisionGeometry;
 class KtCollisionSphere;
+class KtCollisionMesh;
+class KtCollisionCone;
+class KtCollisionConvexHull;
+class KtCollisionCylinder;
+class KtCollisionTerrain;
 class KtPhysicsTriangleList;
 class KtPhysicsFixedObjectRecord;
 class KtPhysicsFixedObject;
@@ -142,6 +147,48 @@ public:
   int32_t getType() const override;
 
   KtPhysicsTriangleList* triangles;
+};
+
+class KtPhysicsCylinderGeometry : public KtPhysicsGeometry {
+public:
+  KtPhysicsCylinderGeometry(KtCollisionCylinder* record, uint32_t objectTag);
+  int32_t getType() const override;
+
+  KtCollisionCylinder* cylinder;
+};
+
+class KtPhysicsConeGeometry : public KtPhysicsGeometry {
+public:
+  KtPhysicsConeGeometry(KtCollisionCone* record, uint32_t objectTag);
+  int32_t getType() const override;
+
+  KtCollisionCone* cone;
+};
+
+class KtPhysicsConvexHullGeometry : public KtPhysicsGeometry {
+public:
+  KtPhysicsConvexHullGeometry(KtCollisionConvexHull* record, uint32_t objectTag);
+  int32_t getType() const override;
+
+  KtCollisionConvexHull* hull;
+};
+
+class KtPhysicsMeshGeometry : public KtPhysicsGeometry {
+public:
+  KtPhysicsMeshGeometry(KtCollisionMesh* record, uint32_t objectTag);
+  int32_t getType() const override;
+
+  KtCollisionMesh* mesh;
+};
+
+class KtPhysicsTerrainGeometry : public KtPhysicsGeometry {
+public:
+  KtPhysicsTerrainGeometry(KtCollisionTerrain* record, uint32_t objectTag);
+  int32_t getType() const override;
+  // The x/z rectangle of the grid cell the terrain covers (cells i0..i1, j0..j1 of divisions).
+  void setRegion(int32_t i0, int32_t j0, int32_t i1, int32_t j1, int32_t divisions);
+
+  KtCollisionTerrain* terrain;
 };
 
 class KtPhysicsFixedObject : public KtPhysicsObject {

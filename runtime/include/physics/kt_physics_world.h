@@ -20,6 +20,11 @@ class KtPhysicsSimulation;
 class KtPhysicsBoxGeometry;
 class KtPhysicsCapsuleGeometry;
 class KtPhysicsIndexedTrianglesGeometry;
+class KtPhysicsMeshGeometry;
+class KtPhysicsCylinderGeometry;
+class KtPhysicsConeGeometry;
+class KtPhysicsConvexHullGeometry;
+class KtPhysicsTerrainGeometry;
 class KtPhysicsSphereGeometry;
 class KtPhysicsRigidBody;
 class KtPhysicsConstraint;
@@ -106,9 +111,22 @@ public:
   KtPhysicsBoxGeometry* createBoxGeometry(const KtPhysicsGeometryDesc& desc, KtPhysicsBoxGeometry* existing);
   // Radius and half length in typeParams.f[0] and f[1].
   KtPhysicsCapsuleGeometry* createCapsuleGeometry(const KtPhysicsGeometryDesc& desc);
+  // Radius and half height in typeParams.f[0] and f[1].
+  KtPhysicsCylinderGeometry* createCylinderGeometry(const KtPhysicsGeometryDesc& desc);
+  // Radius and height in typeParams.f[0] and f[1]; null with 22 (reported) for a height not
+  // above 0, whose half-angle tangent would be infinite.
+  KtPhysicsConeGeometry* createConeGeometry(const KtPhysicsGeometryDesc& desc);
+  // A hull over the block p[0] of u[2] bytes (KtConvexHullData), kept alive by the caller;
+  // null with 22 (reported) for a block that does not check out.
+  KtPhysicsConvexHullGeometry* createConvexHullGeometry(const KtPhysicsGeometryDesc& desc);
   // Caller data: vertices p[0], indices p[1], counts u[4] and u[5], the edge limit f[6] and
   // the mode byte u[7]. Null with 22 (reported) for data the list cannot take.
   KtPhysicsIndexedTrianglesGeometry* createIndexedTrianglesGeometry(const KtPhysicsGeometryDesc& desc);
+  // A cooked mesh read in place: the block p[0] of u[2] bytes, kept alive by the caller.
+  // Null with 22 (reported) for a block that does not check out, 12 when the pool is empty.
+  KtPhysicsMeshGeometry* createMeshGeometry(const KtPhysicsGeometryDesc& desc);
+  // A cooked terrain read in place: the block p[0] of u[2] bytes and the creation word u[3].
+  KtPhysicsTerrainGeometry* createTerrainGeometry(const KtPhysicsGeometryDesc& desc);
   // Null without a code for more than 32 geometries; null with 22 (reported) for a geometry
   // that cannot join; null with 12 when the pool is empty.
   KtPhysicsFixedObject* createFixedObject(const KtPhysicsFixedObjectDesc& desc);

@@ -7,7 +7,12 @@
 #include "physics/kt_physics_world.h"
 #include "physics/shapes/kt_collision_box.h"
 #include "physics/shapes/kt_collision_capsule.h"
+#include "physics/shapes/kt_collision_cone.h"
+#include "physics/shapes/kt_collision_convex_hull.h"
+#include "physics/shapes/kt_collision_cylinder.h"
+#include "physics/shapes/kt_collision_mesh.h"
 #include "physics/shapes/kt_collision_sphere.h"
+#include "physics/shapes/kt_collision_terrain.h"
 #include "physics/shapes/kt_physics_triangle_list.h"
 #include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
@@ -112,6 +117,35 @@ KtPhysicsIndexedTrianglesGeometry::KtPhysicsIndexedTrianglesGeometry(KtPhysicsTr
     : KtPhysicsGeometry(record, objectTag), triangles(record) {}
 
 int32_t KtPhysicsIndexedTrianglesGeometry::getType() const { return kPhysicsGeometryTriangleList; }
+
+KtPhysicsCylinderGeometry::KtPhysicsCylinderGeometry(KtCollisionCylinder* record, uint32_t objectTag)
+    : KtPhysicsGeometry(record, objectTag), cylinder(record) {}
+
+int32_t KtPhysicsCylinderGeometry::getType() const { return kPhysicsGeometryCylinder; }
+
+KtPhysicsConeGeometry::KtPhysicsConeGeometry(KtCollisionCone* record, uint32_t objectTag)
+    : KtPhysicsGeometry(record, objectTag), cone(record) {}
+
+int32_t KtPhysicsConeGeometry::getType() const { return kPhysicsGeometryCone; }
+
+KtPhysicsConvexHullGeometry::KtPhysicsConvexHullGeometry(KtCollisionConvexHull* record, uint32_t objectTag)
+    : KtPhysicsGeometry(record, objectTag), hull(record) {}
+
+int32_t KtPhysicsConvexHullGeometry::getType() const { return kPhysicsGeometryConvexHull; }
+
+KtPhysicsMeshGeometry::KtPhysicsMeshGeometry(KtCollisionMesh* record, uint32_t objectTag)
+    : KtPhysicsGeometry(record, objectTag), mesh(record) {}
+
+int32_t KtPhysicsMeshGeometry::getType() const { return kPhysicsGeometryMesh; }
+
+KtPhysicsTerrainGeometry::KtPhysicsTerrainGeometry(KtCollisionTerrain* record, uint32_t objectTag)
+    : KtPhysicsGeometry(record, objectTag), terrain(record) {}
+
+int32_t KtPhysicsTerrainGeometry::getType() const { return kPhysicsGeometryTerrain; }
+
+void KtPhysicsTerrainGeometry::setRegion(int32_t i0, int32_t j0, int32_t i1, int32_t j1, int32_t divisions) {
+  terrain->setCellRect(i0, j0, i1, j1, divisions);
+}
 
 KtPhysicsFixedObject::KtPhysicsFixedObject(KtPhysicsFixedObjectRecord* record, uint32_t objectTag)
     : KtPhysicsObject(objectTag), fixedObject(record) {

@@ -12,7 +12,12 @@
 #include "physics/kt_physics_pool.h"
 #include "physics/shapes/kt_collision_box.h"
 #include "physics/shapes/kt_collision_capsule.h"
+#include "physics/shapes/kt_collision_cone.h"
+#include "physics/shapes/kt_collision_convex_hull.h"
+#include "physics/shapes/kt_collision_cylinder.h"
+#include "physics/shapes/kt_collision_mesh.h"
 #include "physics/shapes/kt_collision_sphere.h"
+#include "physics/shapes/kt_collision_terrain.h"
 #include "physics/shapes/kt_physics_triangle_list.h"
 #include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
@@ -96,14 +101,22 @@ uint32_t KtPhysicsWorld::getBodyBlockSize() {
 
 uint32_t KtPhysicsWorld::getSmallGeometryBlockSize() {
   const uint32_t record = std::max({KtCollisionBox::getSize(kAlignment), KtCollisionSphere::getSize(kAlignment),
-                                    KtCollisionCapsule::getStorageSize(kAlignment)});
+                                    KtCollisionCapsule::getStorageSize(kAlignment),
+                                    KtCollisionCylinder::getStorageSize(kAlignment),
+                                    KtCollisionCone::getStorageSize(kAlignment),
+                                    KtCollisionConvexHull::getStorageSize(kAlignment)});
   const uint32_t handle = std::max({padded(sizeof(KtPhysicsBoxGeometry)), padded(sizeof(KtPhysicsSphereGeometry)),
-                                    padded(sizeof(KtPhysicsCapsuleGeometry))});
+                                    padded(sizeof(KtPhysicsCapsuleGeometry)), padded(sizeof(KtPhysicsCylinderGeometry)),
+                                    padded(sizeof(KtPhysicsConeGeometry)), padded(sizeof(KtPhysicsConvexHullGeometry))});
   return record + handle;
 }
 
 uint32_t KtPhysicsWorld::getLargeGeometryBlockSize() {
-  return KtPhysicsTriangleList::getSize(kAlignment) + padded(sizeof(KtPhysicsIndexedTrianglesGeometry));
+  const uint32_t record = std::max({KtPhysicsTriangleList::getSize(kAlignment), KtCollisionMesh::getStorageSize(kAlignment),
+                                    KtCollisionTerrain::getStorageSize(kAlignment)});
+  const uint32_t handle = std::max({padded(sizeof(KtPhysicsIndexedTrianglesGeometry)),
+                                    padded(sizeof(KtPhysicsMeshGeometry)), padded(sizeof(KtPhysicsTerrainGeometry))});
+  return record + handle;
 }
 
 KtPhysicsWorld::KtPhysicsWorld(const KtPhysicsWorldDesc& desc) : m_heap(desc.heap), m_objectHeap(desc.objectHeap) {}
@@ -258,7 +271,7 @@ void* KtPhysicsWorld::takeGeometryBlock(const KtPhysicsGeometryDesc& desc, bool 
   if (!sane) {
     // records the cause; the null result tells the caller it failed
     (void)KT_FAIL(KtErr::kInvalid, "geometry of group %u with sizes %g %g %g refused", desc.collisionGroup & 0xffu,
-                  sizes[0], sizeCount > 1 ? sizes[1] : 0.0, sizeCount > 2 ? sizes[2] : 0.0);
+                  sizeCount > 0 ? sizes[0] : 0.0, sizeCount > 1 ? sizes[1] : 0.0, sizeCount > 2 ? sizes[2] : 0.0);
     return nullptr;  // the code is recorded for the caller
   }
   void* block = acquireGeometryBlock(small);
@@ -311,6 +324,41 @@ KtPhysicsCapsuleGeometry* KtPhysicsWorld::createCapsuleGeometry(const KtPhysicsG
   return new (handleAt) KtPhysicsCapsuleGeometry(record, desc.tag);
 }
 
+KtPhysicsCylinderGeometry* KtPhysicsWorld::createCylinderGeometry(const KtPhysicsGeometryDesc& desc) {
+  const float sizes[2] = {desc.typeParams.f[0], desc.typeParams.f[1]};
+  void* block = takeGeometryBlock(desc, true, sizes, 2);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionCylinder* record = new (block) KtCollisionCylinder(&recordDesc, sizes[0], sizes[1]);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionCylinder::getStorageSize(kAlignment);
+  return new (handleAt) KtPhysicsCylinderGeometry(record, desc.tag);
+}
+
+KtPhysicsConeGeometry* KtPhysicsWorld::createConeGeometry(const KtPhysicsGeometryDesc& desc) {
+  const float sizes[2] = {desc.typeParams.f[0], desc.typeParams.f[1]};
+  if (!(sizes[1] > 0.0f)) {
+    (void)KT_FAIL(KtErr::kInvalid, "cone of height %g refused", static_cast<double>(sizes[1]));  // null answers it
+    return nullptr;
+  }
+  void* block = takeGeometryBlock(desc, true, sizes, 2);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionCone* record = new (block) KtCollisionCone(&recordDesc, sizes[0], sizes[1]);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionCone::getStorageSize(kAlignment);
+  return new (handleAt) KtPhysicsConeGeometry(record, desc.tag);
+}
+
+KtPhysicsConvexHullGeometry* KtPhysicsWorld::createConvexHullGeometry(const KtPhysicsGeometryDesc& desc) {
+  void* data = const_cast<void*>(desc.typeParams.p[0]);  // the normals are oriented once, in place
+  if (KtConvexHullData::checkBlock(data, desc.typeParams.u[2]) != KtErr::kOk) return nullptr;  // reported
+  void* block = takeGeometryBlock(desc, true, nullptr, 0);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionConvexHull* record = new (block) KtCollisionConvexHull(&recordDesc, data, desc.typeParams.u[2]);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionConvexHull::getStorageSize(kAlignment);
+  return new (handleAt) KtPhysicsConvexHullGeometry(record, desc.tag);
+}
+
 KtPhysicsIndexedTrianglesGeometry* KtPhysicsWorld::createIndexedTrianglesGeometry(const KtPhysicsGeometryDesc& desc) {
   KtTriangleListDesc list;
   list.vertices = static_cast<const KtVector4*>(desc.typeParams.p[0]);
@@ -333,6 +381,28 @@ KtPhysicsIndexedTrianglesGeometry* KtPhysicsWorld::createIndexedTrianglesGeometr
   }
   void* handleAt = static_cast<uint8_t*>(block) + KtPhysicsTriangleList::getSize(kAlignment);
   return new (handleAt) KtPhysicsIndexedTrianglesGeometry(record, desc.tag);
+}
+
+KtPhysicsMeshGeometry* KtPhysicsWorld::createMeshGeometry(const KtPhysicsGeometryDesc& desc) {
+  if (KtCollisionMesh::checkBlock(desc.typeParams.p[0], desc.typeParams.u[2]) != KtErr::kOk) return nullptr;  // reported
+  void* block = takeGeometryBlock(desc, false, nullptr, 0);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionMesh* record = new (block) KtCollisionMesh(&recordDesc, desc.typeParams.p[0]);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionMesh::getStorageSize(kAlignment);
+  return new (handleAt) KtPhysicsMeshGeometry(record, desc.tag);
+}
+
+KtPhysicsTerrainGeometry* KtPhysicsWorld::createTerrainGeometry(const KtPhysicsGeometryDesc& desc) {
+  const void* data = desc.typeParams.p[0];
+  if (KtCollisionTerrain::checkBlock(data, desc.typeParams.u[2]) != KtErr::kOk) return nullptr;  // reported
+  void* block = takeGeometryBlock(desc, false, nullptr, 0);
+  if (block == nullptr) return nullptr;
+  const KtCollisionGeometryDesc recordDesc = toRecordDesc(desc, m_simulation);
+  KtCollisionTerrain* record =
+      new (block) KtCollisionTerrain(&recordDesc, data, desc.typeParams.u[2], desc.typeParams.u[3]);
+  void* handleAt = static_cast<uint8_t*>(block) + KtCollisionTerrain::getStorageSize(kAlignment);
+  return new (handleAt) KtPhysicsTerrainGeometry(record, desc.tag);
 }
 
 KtPhysicsFixedObject* KtPhysicsWorld::createFixedObject(const KtPhysicsFixedObjectDesc& desc) {

@@ -15,6 +15,7 @@ target_sources(kt_physics PRIVATE
   source/physics/components/kt_physics_debug_renderer.cpp
   source/physics/components/kt_track_collision_grid.cpp
   source/physics/components/kt_track_package.cpp
+  source/physics/collision/kt_triangle_source_contacts.cpp
   source/physics/constraints/kt_physics_contact_constraint.cpp
   source/physics/constraints/kt_physics_joint.cpp
   source/physics/constraints/kt_physics_joint_rows.cpp
@@ -31,9 +32,15 @@ target_sources(kt_physics PRIVATE
   source/physics/kt_physics_world_step.cpp
   source/physics/shapes/kt_collision_box.cpp
   source/physics/shapes/kt_collision_capsule.cpp
+  source/physics/shapes/kt_collision_cone.cpp
+  source/physics/shapes/kt_collision_convex_hull.cpp
+  source/physics/shapes/kt_collision_cylinder.cpp
+  source/physics/shapes/kt_collision_mesh.cpp
   source/physics/shapes/kt_collision_plane.cpp
   source/physics/shapes/kt_collision_sphere.cpp
+  source/physics/shapes/kt_collision_terrain.cpp
   source/physics/shapes/kt_collision_triangle.cpp
+  source/physics/shapes/kt_collision_triangle_tree.cpp
   source/physics/shapes/kt_physics_triangle_list.cpp
   source/physics/solver/kt_physics_island.cpp
   source/physics/solver/kt_physics_island_builder.cpp

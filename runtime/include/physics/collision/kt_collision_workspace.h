@@ -5,6 +5,7 @@
 
 #include "physics/collision/kt_convex_solver.h"
 #include "physics/collision/kt_narrow_phase.h"
+#include "physics/shapes/kt_collision_mesh.h"
 #include "physics/shapes/kt_collision_triangle.h"
 
 #include <cstdint>
@@ -89,6 +90,8 @@ public:
   KtCollisionGeometry** overlapList = nullptr;
   KtPhysicsContactConstraint* contactCursor = nullptr;
   KtPhysicsSimulation* simulation = nullptr;
+  KtMeshTriangleCandidates meshCandidates;
+  KtCollisionTriangle scratchTriangle;  // the cooked meshes' candidates go through it
 
 private:
   bool passesGate(const KtPhysicsBroadphasePair* pair, const KtNarrowPhaseEntry& entry, bool swept) const;

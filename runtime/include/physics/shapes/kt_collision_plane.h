@@ -17,6 +17,12 @@ public:
 
   // The world normal and a point of the plane.
   void getWorldPlane(KtVector4& outNormal, KtVector4& outPoint) const;
+  // Unbounded except along an axis-aligned normal, where the solid side ends at the plane.
+  static void computeBoundsOf(const KtCollisionGeometry* g, const KtMatrix4* transform, KtCollisionBounds& out);
+  // A segment that crosses the plane strictly; one touching it at an end misses.
+  static int32_t castRay(const KtCollisionGeometry* g, const KtVector4& from, const KtVector4& to,
+                         KtVector4& outNormal, float& outFraction, float& outDepth,
+                         const KtPhysicsMaterial** outMaterial);
   // A plane feature when the direction is within 0.99 of the normal, else none.
   static int32_t getSupportFeature(const KtCollisionGeometry* geometry, const KtVector4& direction,
                                    KtContactFeature& out, void* cache);

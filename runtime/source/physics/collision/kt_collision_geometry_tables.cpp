@@ -3,7 +3,14 @@
 
 #include "physics/shapes/kt_collision_box.h"
 #include "physics/shapes/kt_collision_capsule.h"
+#include "physics/shapes/kt_collision_cone.h"
+#include "physics/shapes/kt_collision_convex_hull.h"
+#include "physics/shapes/kt_collision_cylinder.h"
+#include "physics/shapes/kt_collision_mesh.h"
+#include "physics/shapes/kt_collision_plane.h"
 #include "physics/shapes/kt_collision_sphere.h"
+#include "physics/shapes/kt_collision_terrain.h"
+#include "physics/shapes/kt_collision_triangle_tree.h"
 #include "physics/shapes/kt_physics_triangle_list.h"
 
 #include <cfloat>
@@ -35,42 +42,50 @@ constexpr KtPhysicsConvexSupportGroup kSphere = {KtCollisionSphere::getLocalSupp
 constexpr KtPhysicsConvexSupportGroup kCapsule = {
     KtCollisionCapsule::getLocalSupport, KtCollisionCapsule::getWorldSupport, KtCollisionCapsule::getMinProjections,
     KtCollisionCapsule::getSeparations};
+constexpr KtPhysicsConvexSupportGroup kCylinder = {
+    KtCollisionCylinder::getLocalSupport, KtCollisionCylinder::getWorldSupport, KtCollisionCylinder::getMinProjections,
+    KtCollisionCylinder::getSeparations};
+constexpr KtPhysicsConvexSupportGroup kCone = {KtCollisionCone::getLocalSupport, KtCollisionCone::getWorldSupport,
+                                               KtCollisionCone::getMinProjections, KtCollisionCone::getSeparations};
+constexpr KtPhysicsConvexSupportGroup kHull = {
+    KtCollisionConvexHull::getLocalSupport, KtCollisionConvexHull::getWorldSupport,
+    KtCollisionConvexHull::getMinProjections, KtCollisionConvexHull::getSeparations};
 } // namespace
 
 const KtPhysicsBoundsFunction kPhysicsGeometryBounds[kPhysicsGeometryTableSize] = {
     KtCollisionBox::computeBoundsOf,
-    noBounds,
-    noBounds,
+    KtCollisionPlane::computeBoundsOf,
+    KtCollisionTriangleTree::computeBoundsOf,
     KtCollisionSphere::computeBoundsOf,
     KtCollisionCapsule::computeBoundsOf,
-    noBounds,
-    noBounds,
-    noBounds,
-    noBounds,
+    KtCollisionCylinder::computeBoundsOf,
+    KtCollisionCone::computeBoundsOf,
+    KtCollisionConvexHull::computeBoundsOf,
+    KtCollisionTriangleGrid::computeBoundsOf,
     KtPhysicsTriangleList::computeBoundsOf,
     noBounds,
-    noBounds,
-    noBounds,
+    KtCollisionTerrain::computeBoundsOf,
+    KtCollisionMesh::computeBoundsOf,
 };
 
 const KtPhysicsRayTestFunction kPhysicsGeometryRayTests[kPhysicsGeometryTableSize] = {
     KtCollisionBox::castRay,
-    noRayHit,
-    noRayHit,
+    KtCollisionPlane::castRay,
+    KtCollisionTriangleTree::castRay,
     KtCollisionSphere::castRay,
     KtCollisionCapsule::castRay,
-    noRayHit,
-    noRayHit,
-    noRayHit,
-    noRayHit,
+    KtCollisionCylinder::castRay,
+    KtCollisionCone::castRay,
+    KtCollisionConvexHull::castRay,
+    KtCollisionTriangleGrid::castRay,
     KtPhysicsTriangleList::castRay,
     noRayHit,
-    noRayHit,
-    noRayHit,
+    KtCollisionTerrain::castRay,
+    KtCollisionMesh::castRay,
 };
 
 const KtPhysicsConvexSupportGroup kPhysicsConvexSupport[kPhysicsSupportTableSize] = {
-    kBox, kNone, kNone, kSphere, kCapsule, kNone, kNone, kNone, kNone, kNone, kNone,
+    kBox, kNone, kNone, kSphere, kCapsule, kCylinder, kCone, kHull, kNone, kNone, kNone,
 };
 
 const KtPhysicsMarginSupportFunction kPhysicsMarginSupport[kPhysicsSupportTableSize] = {
@@ -79,9 +94,9 @@ const KtPhysicsMarginSupportFunction kPhysicsMarginSupport[kPhysicsSupportTableS
     noMargin,
     KtCollisionSphere::getMarginSupport,
     KtCollisionCapsule::getMarginSupport,
-    noMargin,
-    noMargin,
-    noMargin,
+    KtCollisionCylinder::getMarginSupport,
+    KtCollisionCone::getMarginSupport,
+    KtCollisionConvexHull::getMarginSupport,
     noMargin,
     noMargin,
     noMargin,
@@ -93,9 +108,9 @@ const KtPhysicsSupportFeatureFunction kPhysicsSupportFeature[kPhysicsSupportTabl
     noFeature,
     noFeature,
     KtCollisionCapsule::getSupportFeature,
-    noFeature,
-    noFeature,
-    noFeature,
+    KtCollisionCylinder::getSupportFeature,
+    KtCollisionCone::getSupportFeature,
+    KtCollisionConvexHull::getSupportFeature,
     noFeature,
     noFeature,
     noFeature,

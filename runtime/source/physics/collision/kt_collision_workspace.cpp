@@ -7,6 +7,7 @@
 #include "physics/collision/kt_physics_collision_system.h"
 #include "physics/collision/kt_physics_material_table.h"
 #include "physics/collision/kt_physics_math.h"
+#include "physics/collision/kt_triangle_source_contacts.h"
 #include "physics/constraints/kt_physics_contact_constraint.h"
 #include "physics/kt_physics_object.h"
 #include "physics/solver/kt_physics_joint_base.h"
@@ -90,7 +91,17 @@ KtCollisionWorkspace* KtCollisionWorkspace::create(const KtCollisionWorkspaceDes
     (void)KT_FAIL(KtErr::kNoMemory, "no room for collision workspace storage");  // null answers it
     return nullptr;
   }
-  for (uint32_t i = 0; i < w->triangleSetCount; ++i) w->triangleSets[i].capacity = d.triangleSetCapacity;
+  for (uint32_t i = 0; i < w->triangleSetCount; ++i) {
+    KtTriangleSet& set = w->triangleSets[i];
+    set.hits = allocateArray<const void*>(heap, d.triangleSetCapacity);
+    set.candidates = allocateArray<const void*>(heap, d.triangleSetCapacity);
+    if (d.triangleSetCapacity > 0 && (set.hits == nullptr || set.candidates == nullptr)) {
+      destroy(w);
+      (void)KT_FAIL(KtErr::kNoMemory, "no room for triangle sets");  // null answers it
+      return nullptr;
+    }
+    set.capacity = d.triangleSetCapacity;
+  }
   w->reset();
   return w;
 }
@@ -110,7 +121,11 @@ KtCollisionWorkspace::~KtCollisionWorkspace() {
     (void)heap->deallocate(contacts);  // came from this heap
   }
   if (triangleSets != nullptr) {
-    for (uint32_t i = 0; i < triangleSetCount; ++i) triangleSets[i].~KtTriangleSet();
+    for (uint32_t i = 0; i < triangleSetCount; ++i) {
+      if (triangleSets[i].hits != nullptr) (void)heap->deallocate(triangleSets[i].hits);              // this heap's
+      if (triangleSets[i].candidates != nullptr) (void)heap->deallocate(triangleSets[i].candidates);  // this heap's
+      triangleSets[i].~KtTriangleSet();
+    }
     (void)heap->deallocate(triangleSets);  // came from this heap
   }
   if (sweptContacts != nullptr) (void)heap->deallocate(sweptContacts);  // came from this heap
@@ -281,6 +296,9 @@ void KtCollisionWorkspace::gatherOverlaps(const KtCollisionGeometry* g, const Kt
         auto* self = const_cast<KtCollisionGeometry*>(g);
         KtCollisionGeometry* first = entry.swapped != 0 ? partner : self;
         KtCollisionGeometry* second = entry.swapped != 0 ? self : partner;
+        // Triangle-source tests read the candidates of the same query, run just before.
+        triangleSetsUsed = 0;
+        (void)KtPhysics::gatherSourceTriangles(second, first, this);  // 0 for the convex pairs
         if (entry.overlapRoutine(first, second, &pair->cache, this) != 1) continue;
       }
       overlapList[overlapCount++] = partner;

@@ -3,6 +3,7 @@
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/collision/kt_narrow_phase.h"
 #include "physics/collision/kt_physics_collision_system.h"
+#include "physics/collision/kt_triangle_source_contacts.h"
 
 namespace {
 // first is the type the routines receive first.
@@ -37,4 +38,13 @@ void KtPhysicsCollisionSystem::fillNarrowPhase() {
   for (int32_t a : convex)
     setCell(narrowPhase, a, kPhysicsGeometryPlane, KtPhysics::convexPlaneContacts, nullptr,
             KtPhysics::planeSweptContact);
+  // Triangle sources always come second.
+  for (int32_t a : convex) {
+    setCell(narrowPhase, a, kPhysicsGeometryMesh, KtPhysics::convexMeshContacts, KtPhysics::convexMeshOverlap,
+            KtPhysics::convexMeshSweptContacts);
+    setCell(narrowPhase, a, kPhysicsGeometryTriangleSet, KtPhysics::convexQuadtreeContacts,
+            KtPhysics::convexQuadtreeOverlap, KtPhysics::convexQuadtreeSweptContacts);
+    setCell(narrowPhase, a, kPhysicsGeometryTerrain, KtPhysics::convexTerrainContacts, KtPhysics::convexTerrainOverlap,
+            KtPhysics::convexTerrainSweptContacts);
+  }
 }
