@@ -49,7 +49,6 @@ KT_DEFINE_TYPE(RaceSystemPolePosition, "RaceSystemPolePosition", &RaceGameSubsys
 KT_DEFINE_TYPE(RaceSystemElimination, "RaceSystemElimination", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemEliminationClassic, "RaceSystemEliminationClassic", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemTimetrial, "RaceSystemTimetrial", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(ForceFeedbackSystem, "ForceFeedbackSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(CameraSystem, "CameraSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(DebugCameraSystem, "DebugCameraSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(PlayModifierSystem, "PlayModifierSystem", &GameSubsystem::s_typeInfo);

@@ -6,6 +6,7 @@
 #include "developer_systems.h"
 #include "game_subsystem.h"
 #include "input/device_game_system.h"
+#include "input/force_feedback_system.h"
 #include "multiplayer_manager_system.h"
 #include "network/net_race_coordinator.h"
 #include "file_groups.h"
@@ -94,7 +95,6 @@ GAME_STAND_IN_SYSTEM(RaceSystemPolePosition, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemElimination, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemEliminationClassic, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemTimetrial, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(ForceFeedbackSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(CameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(DebugCameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PlayModifierSystem, GameSubsystem, 0);

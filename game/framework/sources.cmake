@@ -36,6 +36,7 @@ target_sources(game_framework PRIVATE
   framework/input/core_motion_tilt_handler.cpp
   framework/input/device_game_system.cpp
   framework/input/device_input_context.cpp
+  framework/input/force_feedback_system.cpp
   framework/input/game_pad_input_handler.cpp
   framework/input/game_pad_manager.cpp
   framework/input/game_pad_state.cpp
