@@ -9,7 +9,7 @@ kt_add_bench(bench_bundle_loader SOURCES bench_bundle_loader.cpp AREAS kt_storag
 # The car simulation beside Bullet's raycast vehicles.
 kt_add_bench(bench_car_step SOURCES bench_car_step.cpp AREAS kt_physics kt_render kt_storage kt_base LIBS PkgConfig::BULLET)
 target_compile_definitions(bench_car_step PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-kt_add_bench(bench_frame_loop SOURCES bench_frame_loop.cpp AREAS kt_gfx kt_platform kt_devtools kt_storage kt_base)
+kt_add_bench(bench_frame_loop SOURCES bench_frame_loop.cpp AREAS kt_gfx kt_devtools kt_platform kt_storage kt_base)
 target_compile_definitions(bench_frame_loop PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 kt_add_bench(bench_frustum SOURCES bench_frustum.cpp AREAS kt_base)
 kt_add_bench(bench_game_values SOURCES bench_game_values.cpp AREAS game_framework kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base LIBS kt_gamevalue_writer)
@@ -26,7 +26,7 @@ kt_add_bench(bench_physics_bodies SOURCES bench_physics_bodies.cpp AREAS kt_phys
 kt_add_bench(bench_physics_collision SOURCES bench_physics_collision.cpp AREAS kt_physics kt_render kt_storage kt_base LIBS PkgConfig::BULLET)
 kt_add_bench(bench_physics_convex SOURCES bench_physics_convex.cpp AREAS kt_physics kt_render kt_storage kt_base LIBS PkgConfig::BULLET)
 kt_add_bench(bench_physics_pile SOURCES bench_physics_pile.cpp AREAS kt_physics kt_render kt_storage kt_base LIBS PkgConfig::BULLET)
-kt_add_bench(bench_physics_track SOURCES bench_physics_track.cpp AREAS kt_physics kt_render kt_base LIBS PkgConfig::BULLET kt_physics_cook)
+kt_add_bench(bench_physics_track SOURCES bench_physics_track.cpp AREAS kt_physics kt_render kt_storage kt_base LIBS PkgConfig::BULLET kt_physics_cook)
 kt_add_bench(bench_physics_pool SOURCES bench_physics_pool.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Crypto)
 kt_add_bench(bench_properties SOURCES bench_properties.cpp AREAS kt_world kt_storage kt_base)

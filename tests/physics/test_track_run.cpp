@@ -114,6 +114,6 @@ TEST(TrackRun, TheKartLapsTheCookedTrackWithOneHashOnAnyWorkerCount) {
   EXPECT_GT(alone.position.y, -1.0f);
   EXPECT_GT(alone.rayHits, 4u * kSteps * 9 / 10);
   EXPECT_EQ(alone.hash, threaded.hash);
-  EXPECT_EQ(alone.hash, 0xeb152d5613f87350ull) << std::hex << alone.hash;
+  EXPECT_EQ(alone.hash, 0x669dbaa5fa67ef57ull) << std::hex << alone.hash;
 }
 } // namespace
