@@ -1,0 +1,60 @@
+// Carries fired outputs of one graph instance to the inputs wired to them by a connection table.
+#pragma once
+
+#include "base/containers/kt_delegate.h"
+#include "base/containers/kt_vector.h"
+#include "base/core/kt_error.h"
+
+#include <cstdint>
+
+class KtIAllocPool;
+class KtEventSignalContext;
+
+// Called with the context and the id of the input that fired.
+using KtEventInputHandler = KtDelegate<void(KtEventSignalContext*, uint32_t)>;
+
+class KtEventSignalContext {
+public:
+  static constexpr uint32_t kDefaultMaxIterations = 2000;
+
+  explicit KtEventSignalContext(KtIAllocPool* pool);
+  ~KtEventSignalContext() { clear(); }
+  KtEventSignalContext(const KtEventSignalContext&) = delete;
+  KtEventSignalContext& operator=(const KtEventSignalContext&) = delete;
+
+  // The table: for an output id o, word o is its connection count n and the n words after it
+  // are input ids. One empty handler per input; 12 when an allocation fails.
+  [[nodiscard]] KtErrorCode initialise(const uint32_t* connections, uint32_t inputCount);
+  // -1 is ignored (0); 12 when the list cannot grow.
+  KtErrorCode fireOutput(const uint32_t* id);
+  KtErrorCode fireOutput(int32_t id) {
+    const uint32_t word = static_cast<uint32_t>(id);
+    return fireOutput(&word);
+  }
+  // Delivers queued outputs pass after pass until none are left or the iteration limit is hit;
+  // what is left queued goes out on the next call. Always 0.
+  KtErrorCode propagate();
+  // Ids out of range are ignored: a template never names them once it has been checked.
+  void setHandler(uint32_t inputId, const KtEventInputHandler& handler);
+  void clear();
+
+  uint32_t getHandlerCount() const { return m_handlerCount; }
+  const uint32_t* getConnections() const { return m_connections; }
+  bool isBusy() const { return m_busy != 0; }
+  uint32_t getQueuedCount() const { return m_current != nullptr ? m_current->count() : 0; }
+
+  // Shared by every context: signals delivered this frame, and the pass limit per propagation.
+  static uint32_t s_deliveredSignals;
+  static uint32_t s_maxIterations;
+
+private:
+  KtIAllocPool* m_pool;
+  const uint32_t* m_connections = nullptr;
+  KtEventInputHandler* m_handlers = nullptr;
+  uint32_t m_handlerCount = 0;
+  KtVector<uint32_t> m_firedA;
+  KtVector<uint32_t> m_firedB;
+  KtVector<uint32_t>* m_current = nullptr;
+  uint32_t m_currentIndex = 0;
+  uint8_t m_busy = 0;
+};
