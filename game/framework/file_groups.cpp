@@ -28,6 +28,26 @@ KtWorldControlModule* worldControlOf(GameModule* game) {
 // One list of requests at a time per element; a refused start is a failure at once.
 KtAsyncRequestList* newRequests(KtIAllocPool* pool) { return ktPoolNew<KtAsyncRequestList>(pool, pool); }
 
+// Starts a group's load or unload into a fresh request list; a group the asset-group data does
+// not define starts no request and so counts as done. On a refusal the list is gone again and
+// the code is returned: nothing will ever finish, so the caller's element ends there.
+KtErrorCode startGroup(GameModule* game, const char* name, bool loading, KtIAllocPool* pool,
+                       KtAsyncRequestList*& requests) {
+  KtLog::outputArgs("GAME", "File groups: %s group %s\n", loading ? "loading" : "unloading", name);
+  ktPoolDelete(pool, requests);
+  requests = newRequests(pool);
+  KtWorldControlModule* control = worldControlOf(game);
+  KtErrorCode code = requests == nullptr ? KtError::setLast(KtErr::kNoMemory) : 0;
+  if (code == 0 && control == nullptr) code = KtError::setLast(KtErr::kMissingObject);
+  if (code == 0 && control->isAssetGroupKnown(name))
+    code = loading ? control->loadAssetGroup(name, requests) : control->unloadAssetGroup(name, requests);
+  if (code == 0) return 0;
+  KtLog::outputArgs("GAME", "File groups: group %s was refused (%s)\n", name, KtError::name(code));
+  ktPoolDelete(pool, requests);
+  requests = nullptr;
+  return code;
+}
+
 // What a finished request list says: 36 still pending, else the list's final code.
 KtErrorCode poll(KtAsyncRequestList*& requests, KtIAllocPool* pool) {
   if (requests == nullptr) return 0;
@@ -47,19 +67,7 @@ void AssetGroupElement::releaseRequests() {
 }
 
 void AssetGroupElement::start(GameModule* game, bool loading) {
-  KtLog::outputArgs("GAME", "File groups: %s group %s\n", loading ? "loading" : "unloading", name);
-  releaseRequests();
-  requests = newRequests(allocator);
-  KtWorldControlModule* control = worldControlOf(game);
-  KtErrorCode code = requests == nullptr ? KtError::setLast(KtErr::kNoMemory) : 0;
-  if (code == 0 && control == nullptr) code = KtError::setLast(KtErr::kMissingObject);
-  // A group the asset-group data does not define starts no request: it counts as done.
-  if (code == 0 && control->isAssetGroupKnown(name))
-    code = loading ? control->loadAssetGroup(name, requests) : control->unloadAssetGroup(name, requests);
-  if (code == 0) return;
-  // Refused outright: nothing will ever finish, so the element ends here.
-  KtLog::outputArgs("GAME", "File groups: group %s was refused (%s)\n", name, KtError::name(code));
-  releaseRequests();
+  if (startGroup(game, name, loading, allocator, requests) == 0) return;
   if (loading) failed = 1;
   state = kUnloaded;
 }
@@ -186,18 +194,7 @@ void KartAssetsElement::advance() {
 void KartAssetsElement::startRequest(bool loading, int32_t variant) {
   state = loading ? kLoading : kUnloading;
   unloadingCurrent = !loading;
-  requests = newRequests(allocator);
-  KtWorldControlModule* control = worldControlOf(m_game);
-  KtErrorCode code = requests == nullptr ? KtError::setLast(KtErr::kNoMemory) : 0;
-  if (code == 0 && control == nullptr) code = KtError::setLast(KtErr::kMissingObject);
-  const char* name = nameOf(variant);
-  KtLog::outputArgs("GAME", "File groups: %s group %s\n", loading ? "loading" : "unloading", name);
-  if (code == 0 && control->isAssetGroupKnown(name))
-    code = loading ? control->loadAssetGroup(name, requests) : control->unloadAssetGroup(name, requests);
-  if (code == 0) return;
-  KtLog::outputArgs("GAME", "File groups: kart assets %s were refused (%s)\n", name, KtError::name(code));
-  ktPoolDelete(allocator, requests);
-  requests = nullptr;
+  if (startGroup(m_game, nameOf(variant), loading, allocator, requests) == 0) return;
   failed = 1;
   state = kUnloaded;
 }

@@ -189,50 +189,50 @@ KtErrorCode KtScriptCoroutines::update(KtScriptContext& context, uint32_t elapse
 
 namespace {
 // One conversion of a format: flags, width and precision copied, the length modifier dropped
-// (numbers are doubles), so snprintf never sees a specification it would misread.
+// (numbers are doubles), so snprintf never sees a directive it would misread.
 int formatOne(lua_State* state, const char*& format, int argument, char* out, size_t room) {
-  char spec[32] = "%";
+  char directive[32] = "%";
   size_t n = 1;
   while (*format != 0 && std::strchr("-+ #0", *format) != nullptr && n < 8)
-    spec[n++] = *format++;
-  while (*format >= '0' && *format <= '9' && n < 16) spec[n++] = *format++;
+    directive[n++] = *format++;
+  while (*format >= '0' && *format <= '9' && n < 16) directive[n++] = *format++;
   if (*format == '.') {
-    spec[n++] = *format++;
-    while (*format >= '0' && *format <= '9' && n < 24) spec[n++] = *format++;
+    directive[n++] = *format++;
+    while (*format >= '0' && *format <= '9' && n < 24) directive[n++] = *format++;
   }
   while (*format == 'l' || *format == 'h') ++format;
   const char conversion = *format != 0 ? *format++ : 0;
   switch (conversion) {
     case 'd': case 'i': {
-      spec[n++] = 'l';
-      spec[n++] = 'l';
-      spec[n++] = 'd';
-      spec[n] = 0;
-      return std::snprintf(out, room, spec, static_cast<long long>(luaL_checknumber(state, argument)));
+      directive[n++] = 'l';
+      directive[n++] = 'l';
+      directive[n++] = 'd';
+      directive[n] = 0;
+      return std::snprintf(out, room, directive, static_cast<long long>(luaL_checknumber(state, argument)));
     }
     case 'u': case 'x': case 'X': case 'o': case 'c': {
       if (conversion != 'c') {
-        spec[n++] = 'l';
-        spec[n++] = 'l';
+        directive[n++] = 'l';
+        directive[n++] = 'l';
       }
-      spec[n++] = conversion;
-      spec[n] = 0;
+      directive[n++] = conversion;
+      directive[n] = 0;
       const auto value = static_cast<long long>(luaL_checknumber(state, argument));
-      return conversion == 'c' ? std::snprintf(out, room, spec, static_cast<int>(value))
-                               : std::snprintf(out, room, spec, static_cast<unsigned long long>(value));
+      return conversion == 'c' ? std::snprintf(out, room, directive, static_cast<int>(value))
+                               : std::snprintf(out, room, directive, static_cast<unsigned long long>(value));
     }
     case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': {
-      spec[n++] = conversion;
-      spec[n] = 0;
-      return std::snprintf(out, room, spec, luaL_checknumber(state, argument));
+      directive[n++] = conversion;
+      directive[n] = 0;
+      return std::snprintf(out, room, directive, luaL_checknumber(state, argument));
     }
     case 's': {
-      spec[n++] = 's';
-      spec[n] = 0;
+      directive[n++] = 's';
+      directive[n] = 0;
       const char* text = lua_isboolean(state, argument) ? (lua_toboolean(state, argument) ? "true" : "false")
                          : lua_isnil(state, argument) ? "nil"
                                                        : luaL_checkstring(state, argument);
-      return std::snprintf(out, room, spec, text);
+      return std::snprintf(out, room, directive, text);
     }
     default:
       return luaL_error(state, "invalid option '%%%c' to 'trace'", conversion);
