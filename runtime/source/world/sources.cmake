@@ -7,6 +7,7 @@ target_sources(kt_world PRIVATE
   source/world/audio/kt_sound_file_hook.cpp
   source/world/audio/kt_sound_memory_manager.cpp
   source/world/audio/kt_sound_services.cpp
+  source/world/devtools/kt_live_edit_manager.cpp
   source/world/files/kt_file_cache_module.cpp
   source/world/kt_component_init_context.cpp
   source/world/kt_game_component.cpp
