@@ -8,6 +8,9 @@ KtPfxEffectInstance::KtPfxEffectInstance(KtPfxParticleContext& context, KtPfxEff
     : m_context(context), m_prototype(prototype), m_simple(context.getPool()), m_advanced(context.getPool()) {
   m_simple.setAlignment(16);
   m_advanced.setAlignment(16);
+  // no maxima: the lists take no memory until used
+  (void)m_simple.setCapacity(0, KtVector<KtPfxEmitterInstance>::kUnbounded);
+  (void)m_advanced.setCapacity(0, KtVector<KtPfxEmitterInstance>::kUnbounded);
 }
 
 void KtPfxEffectInstance::start() {

@@ -24,7 +24,12 @@ void KtPfxKnotCurve::build(const float* knotPositions, const float* knotValues, 
   parameter = curveParameter;
 }
 
-KtPfxEffectPrototype::KtPfxEffectPrototype(KtIAllocPool* pool) : m_simple(pool), m_advanced(pool), m_order(pool) {}
+KtPfxEffectPrototype::KtPfxEffectPrototype(KtIAllocPool* pool) : m_simple(pool), m_advanced(pool), m_order(pool) {
+  // no maxima: the lists take no memory until used
+  (void)m_simple.setCapacity(0, KtVector<KtPfxSimpleEmitterDescription>::kUnbounded);
+  (void)m_advanced.setCapacity(0, KtVector<KtPfxAdvancedEmitterDescription>::kUnbounded);
+  (void)m_order.setCapacity(0, KtVector<uint32_t>::kUnbounded);
+}
 
 KtPfxEffectPrototype::~KtPfxEffectPrototype() { releaseDescriptions(); }
 
