@@ -22,6 +22,7 @@ public:
 class KtTestAssetLookup final : public KtRnAssetLookup {
 public:
   KtRnResource* findAsset(uint64_t assetId) override {
+    ++lookups;
     auto found = m_assets.find(assetId);
     return found == m_assets.end() ? nullptr : found->second.resource.get();
   }
@@ -40,6 +41,7 @@ public:
     return *entry.resource;
   }
   void remove(uint64_t assetId) { m_assets.erase(assetId); }
+  uint32_t lookups = 0;  // findAsset calls
 
 private:
   struct Entry {
