@@ -418,3 +418,41 @@ TEST_F(PfxManagerTest, TheLinkIsLoggedOnceEachWay) {
 }
 
 } // namespace
+
+#include "base/app/kt_frame_time.h"
+#include "world/render/kt_renderer_module.h"
+
+namespace {
+
+TEST(PfxLiveEditInRenderer, TheRendererModuleStartsTheManagerFromItsConfiguration) {
+  KtConfigStore config;
+  ASSERT_EQ(config.create(&KtMemorySystem::getDefault()), 0);
+  ASSERT_EQ(config.setValue("Renderer.PFX.LiveEdit.messageBufferSize", "0x800"), 0);
+  ASSERT_EQ(config.setValue("Renderer.PFX.LiveEdit.maxSimpleEmitters", "3"), 0);
+  KtLoopbackConnection link;
+  KtRendererModule module;
+  KtRendererModule::Setup setup;
+  setup.pool = &KtMemorySystem::getDefault();
+  setup.config = &config;
+  setup.connection = &link;
+  ASSERT_EQ(module.initialiseWith(setup), 0);
+  KtPfxLiveEditManager* manager = module.getPfxLiveEditManager();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->getMessageBufferSize(), 0x800u);
+  EXPECT_EQ(module.getPfxLiveEditor()->getMaxSimpleEmitters(), 3u);
+  KtDnetChannel* channel = manager->getChannel();
+  ASSERT_NE(channel, nullptr);
+  EXPECT_TRUE(link.isRegistered(channel));
+  // Without a particle system the editor stays inactive and says so.
+  link.setState(kKtDnetConnected);
+  ASSERT_EQ(module.updateStep(KtFrameTime{}), 0);
+  ASSERT_EQ(link.deliver(channel, "q.pfx.play", "host", play(1)), 0);
+  ASSERT_EQ(module.updateStep(KtFrameTime{}), 0);
+  const auto sent = link.drain(channel);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].bytes, (std::vector<uint8_t>{0x08, 0x02}));
+  ASSERT_EQ(module.shutdown(), 0);
+  EXPECT_FALSE(link.isRegistered(channel));
+}
+
+} // namespace
