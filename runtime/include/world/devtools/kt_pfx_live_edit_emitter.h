@@ -70,7 +70,9 @@ public:
 
 protected:
   KtPfxLiveEditEmitter(KtRnAssetLookup* lookup, KtIAllocPool* pool);
-  // Advanced wrappers prepare their 16 behaviour slots; false when the pool refuses.
+  // An advanced wrapper of class T with its 16 behaviour slots prepared; null when the pool refuses.
+  template <class T>
+  static T* createWithSlots(KtRnAssetLookup* lookup, KtIAllocPool* pool);
   bool prepareSlots();
   // The description written to (the record itself, or the instance's); null while unaimed.
   virtual void* description() const { return m_record; }
@@ -125,6 +127,7 @@ public:
   uint32_t getComplexity() const override { return 1; }
 
 private:
+  friend class KtPfxLiveEditEmitter;
   KtPfxEditAdvancedEmitter(KtRnAssetLookup* lookup, KtIAllocPool* pool) : KtPfxEditSimpleEmitter(lookup, pool) {}
   void giveBehavioursBack();
 
@@ -158,5 +161,6 @@ public:
   uint32_t getComplexity() const override { return 1; }
 
 private:
+  friend class KtPfxLiveEditEmitter;
   KtPfxPreviewAdvancedEmitter(KtRnAssetLookup* lookup, KtIAllocPool* pool) : KtPfxPreviewSimpleEmitter(lookup, pool) {}
 };

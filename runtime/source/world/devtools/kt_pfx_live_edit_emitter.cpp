@@ -281,13 +281,18 @@ void KtPfxEditSimpleEmitter::unbind() {
   if (KtPfxSimpleEmitterDescription* simple = simpleDescription()) *simple = KtPfxSimpleEmitterDescription{};
 }
 
-KtPfxEditAdvancedEmitter* KtPfxEditAdvancedEmitter::create(KtRnAssetLookup* lookup, KtIAllocPool* pool) {
-  void* block = pool->allocateAligned(sizeof(KtPfxEditAdvancedEmitter), alignof(KtPfxEditAdvancedEmitter));
+template <class T>
+T* KtPfxLiveEditEmitter::createWithSlots(KtRnAssetLookup* lookup, KtIAllocPool* pool) {
+  void* block = pool->allocateAligned(sizeof(T), alignof(T));
   if (block == nullptr) return nullptr;
-  auto* emitter = new (block) KtPfxEditAdvancedEmitter(lookup, pool);
+  T* emitter = new (block) T(lookup, pool);
   if (emitter->prepareSlots()) return emitter;
   ktPoolDelete(pool, emitter);
   return nullptr;
+}
+
+KtPfxEditAdvancedEmitter* KtPfxEditAdvancedEmitter::create(KtRnAssetLookup* lookup, KtIAllocPool* pool) {
+  return createWithSlots<KtPfxEditAdvancedEmitter>(lookup, pool);
 }
 
 KtPfxEditAdvancedEmitter::~KtPfxEditAdvancedEmitter() {
@@ -377,12 +382,7 @@ void KtPfxPreviewSimpleEmitter::setEnabled(int32_t value) {
 }
 
 KtPfxPreviewAdvancedEmitter* KtPfxPreviewAdvancedEmitter::create(KtRnAssetLookup* lookup, KtIAllocPool* pool) {
-  void* block = pool->allocateAligned(sizeof(KtPfxPreviewAdvancedEmitter), alignof(KtPfxPreviewAdvancedEmitter));
-  if (block == nullptr) return nullptr;
-  auto* emitter = new (block) KtPfxPreviewAdvancedEmitter(lookup, pool);
-  if (emitter->prepareSlots()) return emitter;
-  ktPoolDelete(pool, emitter);
-  return nullptr;
+  return createWithSlots<KtPfxPreviewAdvancedEmitter>(lookup, pool);
 }
 
 int KtPfxPreviewAdvancedEmitter::bind() {
