@@ -313,6 +313,25 @@ TEST_F(PfxManagerTest, AKillWithoutAPreviewInstanceSaysNoEffectPlayed) {
   EXPECT_EQ(ask("q.pfx.stop", stop(7)).status, 2) << "an unknown stop type kills too";
 }
 
+TEST_F(PfxManagerTest, AnEmptyPrototypeSyncLeavesAnEmptyPreviewAndIndicesOutsideFindNothing) {
+  ASSERT_EQ(m_editor.begin(&m_context), 0);
+  Vosk__Proto__Live__Edit__Particles__SyncPrototypeEffect build = VOSK__PROTO__LIVE__EDIT__PARTICLES__SYNC_PROTOTYPE_EFFECT__INIT;
+  build.effecthashedname = 55;
+  EXPECT_EQ(ask("q.pfx.syncProt", pack(build)).status, 1);
+  EXPECT_EQ(preview().getEffectHash(), 55);
+  EXPECT_EQ(preview().getEmitterCount(), 0u);
+  EXPECT_EQ(m_editor.getPreview()->getInstance()->simpleEmitters().count(), 0u);
+  Scope* prototype = m_b.scope(true, false);
+  for (int32_t index : {-1, 0, 7, 0x7fffffff}) {
+    EXPECT_EQ(ask("q.pfx.syncEmit", pack(m_b.emitterParameter(55, index, 1, 2, floatBytes(1), prototype))).status, 4)
+        << index;
+    EXPECT_EQ(ask("q.pfx.enable", enable(55, index, 1, prototype)).status, 2) << index;
+    EXPECT_EQ(ask("q.pfx.delEmit", removal(55, index, prototype)).status, 2) << index;
+  }
+  EXPECT_EQ(ask("q.pfx.newEmit", pack(m_b.create(55, -1, 0, prototype))).status, 1) << "newEmit always says OK";
+  EXPECT_EQ(preview().getEmitterCount(), 0u) << "nothing made at -1";
+}
+
 TEST_F(PfxManagerTest, GlobalScopeEditsEveryNamedPackAndAnswersOk) {
   ASSERT_EQ(m_editor.begin(&m_context), 0);
   Scope* global = m_b.scope(false, true);

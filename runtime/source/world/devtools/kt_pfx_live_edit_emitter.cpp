@@ -109,8 +109,7 @@ int32_t KtPfxLiveEditEmitter::setParameter(int32_t parameter, int32_t type, cons
   const uint32_t count = advanced ? KtPfxAdvancedEmitterDescription::kSettingCount : KtPfxSimpleEmitterDescription::kSettingCount;
   if (parameter < 0 || static_cast<uint32_t>(parameter) >= count) return kKtPfxEditMissingParameter;
   const Parameter& entry = advanced ? kAdvancedParameters[parameter] : kSimpleParameters[parameter];
-  if (type != entry.type && entry.form != Form::kComplexity) return kKtPfxEditTypeMismatch;
-  if (entry.form == Form::kComplexity && type != kKtPfxUnsigned) return kKtPfxEditTypeMismatch;
+  if (type != entry.type) return kKtPfxEditTypeMismatch;
   if (size < valueSize(type) || description() == nullptr) {
     KtLog::outputArgs("PFXLIVEEDIT", "parameter %d: %u value bytes, type %d takes %u", parameter, size, type,
                       valueSize(type));
