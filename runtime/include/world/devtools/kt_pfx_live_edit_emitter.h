@@ -81,9 +81,9 @@ protected:
   KtPfxResourceReference* resource() const;
   void takeResourceUser();
   void dropResourceUser();
-  // Writes one behaviour value into its slot; 0, 1 for a damaged record, 8 when full.
-  int32_t writeBehaviour(KtPfxAdvancedEmitterDescription& description, KtPfxSetting& record, const uint32_t* words,
-                         bool removable);
+  // Writes one behaviour value into its slot (a knot count below 2 frees it); 0, 1 for a
+  // damaged record, 8 when all slots are taken.
+  int32_t writeBehaviour(KtPfxAdvancedEmitterDescription& description, KtPfxSetting& record, const uint32_t* words);
   void writeSlot(uint32_t slot, const uint32_t* words);
   void writeGradient(KtPfxAdvancedEmitterDescription& description, const uint32_t* words);
   int32_t writeResource(KtPfxResourceReference& reference, uint64_t id);

@@ -145,7 +145,7 @@ int32_t KtPfxLiveEditEmitter::setParameter(int32_t parameter, int32_t type, cons
       return kKtPfxEditOk;
     }
     case Form::kBehaviour:
-      return writeBehaviour(*advancedDescription(), setting, words, true);
+      return writeBehaviour(*advancedDescription(), setting, words);
     case Form::kGradient:
       writeGradient(*advancedDescription(), words);
       return kKtPfxEditOk;
@@ -193,10 +193,10 @@ void KtPfxLiveEditEmitter::writeSlot(uint32_t slot, const uint32_t* words) {
 }
 
 int32_t KtPfxLiveEditEmitter::writeBehaviour(KtPfxAdvancedEmitterDescription& description, KtPfxSetting& record,
-                                             const uint32_t* words, bool removable) {
+                                             const uint32_t* words) {
   const uint32_t used = record.words[0];
   if (used > 1 || (used == 1 && record.words[1] >= kBehaviourSlots)) return 1;  // a damaged record
-  if (removable && words[15] < 2) {
+  if (words[15] < 2) {
     if (used == 1) {
       m_behaviourMask &= ~(1u << record.words[1]);
       --m_behaviourCount;
