@@ -412,3 +412,57 @@ TEST(PfxLiveEditor, GlobalEditsAnswer12WhenThePackCannotBeRecorded) {
 }
 
 } // namespace
+
+namespace {
+
+// Every refused allocation of a pack edit answers 12 (or makes nothing) and leaves the pack's
+// effect as it was.
+TEST(PfxLiveEditor, EachRefusedAllocationOfAPackEditLeavesTheEffectAsItWas) {
+  KtTestAssetLookup lookup;
+  lookup.add(kPack);
+  auto prototype = ktMakePrototype(&KtMemorySystem::getDefault(), 6, "sa");
+  mark(*prototype);
+  const std::vector<uint32_t> order = ktOrderOf(*prototype);
+  const int64_t steps = ktRunWithEachAllocationFailing(
+      KtMemorySystem::getDefault(),
+      [&](KtIAllocPool& pool) -> KtErrorCode {
+        KtPfxParticleContext context(&pool, 4, 16);
+        if (context.addPackEffect(kPack, prototype.get()) != 0) return KtErr::kNoMemory;
+        KtPfxLiveEditor editor(&pool, &lookup, nullptr);
+        if (KtErrorCode code = editor.begin(&context)) return code;
+        const int32_t created = editor.createPackEmitter(kPack, 6, 1, 0);
+        if (created != 0) return created == 4 ? KtErr::kNoMemory : created;
+        // undo, so that the next run starts from the same effect
+        return editor.removePackEmitter(kPack, 6, 1) == 0 ? 0 : KtErr::kFailed;
+      },
+      [&] {
+        if (ktOrderOf(*prototype) != order) return ::testing::AssertionFailure() << "order changed";
+        if (prototype->simpleDescriptions().count() != 1 || prototype->advancedDescriptions().count() != 1)
+          return ::testing::AssertionFailure() << "descriptions changed";
+        if (prototype->getUserCount() != 0) return ::testing::AssertionFailure() << "a user kept";
+        return ::testing::AssertionSuccess();
+      });
+  EXPECT_GT(steps, 5);
+  EXPECT_EQ(prototype->simpleDescriptions()[0].settings[2].words[0], 100u) << "the marks survive";
+}
+
+} // namespace
+
+namespace {
+
+TEST(PfxLiveEditor, EachRefusedAllocationOfAPreviewBuildAnswers12AndKeepsNothing) {
+  const int64_t steps = ktRunWithEachAllocationFailing(
+      KtMemorySystem::getDefault(),
+      [&](KtIAllocPool& pool) -> KtErrorCode {
+        KtPfxParticleContext context(&pool, 4, 16);
+        KtPfxLiveEditor editor(&pool, nullptr, nullptr);
+        if (KtErrorCode code = editor.begin(&context)) return code;
+        if (editor.loadPrototype(3) != 1 || editor.createEmitter(3, 0, 1) != 1 || editor.createEmitter(3, 1, 0) != 1)
+          return KtErr::kNoMemory;
+        return editor.getPreview()->getEmitterCount() == 2 ? 0 : KtErr::kFailed;
+      },
+      [] { return ::testing::AssertionSuccess(); });
+  EXPECT_GT(steps, 5);
+}
+
+} // namespace

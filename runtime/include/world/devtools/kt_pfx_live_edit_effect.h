@@ -11,7 +11,8 @@ public:
   // Detaches when attached.
   ~KtPfxLiveEditEffect() override;
 
-  // Takes a user of the prototype and wraps each of its emitters; 1.
+  // Takes a user of the prototype and wraps each of its emitters; 1, or 0 with nothing kept
+  // when a wrapper cannot be made.
   int attach(KtPfxEffectPrototype* prototype);
   // Lets the prototype go; its descriptions stay as edited.
   void detach();

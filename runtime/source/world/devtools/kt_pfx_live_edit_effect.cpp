@@ -16,15 +16,22 @@ KtPfxLiveEditEffect::~KtPfxLiveEditEffect() {
 int KtPfxLiveEditEffect::attach(KtPfxEffectPrototype* prototype) {
   m_prototype = prototype;
   prototype->addUser();
-  // the lists grow on demand when these reserves are refused
-  (void)prototype->reserve(m_maxSimpleEmitters, m_maxAdvancedEmitters, m_maxSimpleEmitters + m_maxAdvancedEmitters);
-  (void)reserveWrappers();
+  // Room the edits will want anyway; refused, the edit is refused now rather than halfway.
+  if (prototype->reserve(m_maxSimpleEmitters, m_maxAdvancedEmitters, m_maxSimpleEmitters + m_maxAdvancedEmitters) != 0 ||
+      reserveWrappers() != 0) {
+    detach();
+    return 0;
+  }
   const uint32_t emitters = prototype->simpleDescriptions().count() + prototype->advancedDescriptions().count();
   for (uint32_t i = 0; i < emitters && i < prototype->order().count(); ++i) {
-    KtPfxLiveEditEmitter* wrapper = nullptr;
-    if (prototype->simpleAt(i) != nullptr) wrapper = makeWrapper(0);
-    else if (prototype->advancedAt(i) != nullptr) wrapper = makeWrapper(1);
-    if (wrapper != nullptr && !adoptWrapper(wrapper)) ktPoolDelete(m_pool, wrapper);
+    const bool simple = prototype->simpleAt(i) != nullptr;
+    if (!simple && prototype->advancedAt(i) == nullptr) continue;  // names neither kind
+    KtPfxLiveEditEmitter* wrapper = makeWrapper(simple ? 0 : 1);
+    if (wrapper != nullptr && adoptWrapper(wrapper)) continue;
+    // A missing wrapper would shift every later emitter index: nothing is kept instead.
+    ktPoolDelete(m_pool, wrapper);
+    detach();
+    return 0;
   }
   aimWrappers();
   for (KtPfxLiveEditEmitter* wrapper : m_emitters) (void)wrapper->bind();  // unaimed ones stay unbound

@@ -29,11 +29,14 @@ int KtPfxLiveEditPreview::loadPrototype(int32_t hash) {
     return 0;
   }
   m_prototype = prototype;
-  // the lists grow on demand when these reserves are refused
-  (void)m_instance->simpleEmitters().setCapacity(m_maxSimpleEmitters, KtVector<KtPfxEmitterInstance>::kUnbounded);
-  (void)m_instance->advancedEmitters().setCapacity(m_maxAdvancedEmitters, KtVector<KtPfxEmitterInstance>::kUnbounded);
-  (void)prototype->reserve(0, 0, m_maxSimpleEmitters + m_maxAdvancedEmitters);
-  (void)reserveWrappers();
+  // Room the emitters will want anyway; refused, the effect is not made at all.
+  constexpr uint32_t kNoMaximum = KtVector<KtPfxEmitterInstance>::kUnbounded;
+  if (m_instance->simpleEmitters().setCapacity(m_maxSimpleEmitters, kNoMaximum) != 0 ||
+      m_instance->advancedEmitters().setCapacity(m_maxAdvancedEmitters, kNoMaximum) != 0 ||
+      prototype->reserve(0, 0, m_maxSimpleEmitters + m_maxAdvancedEmitters) != 0 || reserveWrappers() != 0) {
+    destroyEffect();
+    return 0;
+  }
   prototype->setSetting0(1);
   m_effectHash = hash;
   return 1;

@@ -153,7 +153,12 @@ KtPfxLiveEditEffect* KtPfxLiveEditor::editEffect(uint64_t packId, int32_t effect
     code = KT_FAIL(KtErr::kNoMemory, "particle live editor: no room to edit effect %d", effectHash);
     return nullptr;
   }
-  (void)effect->attach(prototype);  // always answers 1
+  if (effect->attach(prototype) != 1) {
+    pack->effects.remove(pack->effects.count() - 1);
+    ktPoolDelete(m_pool, effect);
+    code = KT_FAIL(KtErr::kNoMemory, "particle live editor: no room for the emitters of effect %d", effectHash);
+    return nullptr;
+  }
   refreshInstances(prototype);
   return effect;
 }
