@@ -7,6 +7,13 @@ target_sources(kt_world PRIVATE
   source/world/audio/kt_sound_file_hook.cpp
   source/world/audio/kt_sound_memory_manager.cpp
   source/world/audio/kt_sound_services.cpp
+  source/world/devtools/kt_live_edit_manager.cpp
+  source/world/devtools/kt_pfx_live_edit_effect.cpp
+  source/world/devtools/kt_pfx_live_edit_emitter.cpp
+  source/world/devtools/kt_pfx_live_edit_emitter_set.cpp
+  source/world/devtools/kt_pfx_live_edit_manager.cpp
+  source/world/devtools/kt_pfx_live_edit_preview.cpp
+  source/world/devtools/kt_pfx_live_editor.cpp
   source/world/files/kt_file_cache_module.cpp
   source/world/kt_component_init_context.cpp
   source/world/kt_game_component.cpp
