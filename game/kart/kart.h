@@ -99,6 +99,10 @@ public:
   float groundTime = 0.0f;
   bool inViewport = false;
   float cameraDistance = 1e38f;
+  // What the kart system decided for the kart's two animation networks (kart, driver), kept for
+  // the animation controller: visible, and low detail of each.
+  bool animationVisible = true;
+  bool animationLowDetail[2] = {};
   uint16_t aoBlob = 0xFFFF;
   bool hornMuted = false;
   bool wetTyres = false;

@@ -286,7 +286,12 @@ void KartSystem::updateVisibility() {
       if (d < nearest) nearest = d;
     }
     kart.cameraDistance = nearest;
-    kart.inViewport = (visibilityOverride & kForceVisibility) != 0 ? (visibilityOverride & kForcedVisible) != 0 : seen;
+    kart.inViewport = seen;
+    kart.animationVisible = (visibilityOverride & kForceVisibility) != 0 ? (visibilityOverride & kForcedVisible) != 0 : seen;
+    const bool forced = (visibilityOverride & kForceDetail) != 0;
+    const bool forcedLow = (visibilityOverride & kForcedLowDetail) != 0;
+    kart.animationLowDetail[0] = forced ? forcedLow : nearest > 60.0f;
+    kart.animationLowDetail[1] = forced ? forcedLow : nearest > 40.0f;
   }
 }
 

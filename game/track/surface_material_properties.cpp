@@ -172,7 +172,10 @@ void SurfaceMaterialProperties::onRicochetContact(KtPhysicsContact& contact) {
   WeaponSides s;
   if (!findWeapons<RicochetProjectileComponent>(contact, kRicochet, s)) return;
   const uint32_t t = s.otherTag;
-  if (t != kEnergy && t != kTrap && t != kSafe && t != kHoming && t != kRicochet) return;
+  if (t != kEnergy && t != kTrap && t != kSafe && t != kHoming && t != kRicochet) {
+    suppress(contact);  // neither removed nor bounced
+    return;
+  }
   if (t == kSafe) {
     s.own->despawn();
   } else if (t != kRicochet) {

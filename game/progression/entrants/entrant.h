@@ -30,7 +30,7 @@ public:
   // The entrants system's link: kart null tells the entrant it has no kart.
   void setKart(Kart* linked) {
     kart = linked;
-    ++linkChanges;
+    linkSerial = ++s_linkSerial;
   }
   bool isRemote() const;
 
@@ -48,5 +48,8 @@ public:
   uint64_t writablePerkFlags = 0;
   Kart* kart = nullptr;
   uint8_t idle = 0;
-  uint32_t linkChanges = 0;  // how often setKart was called, for the developer's log
+  uint32_t linkSerial = 0;  // the process's link count at this entrant's last link change
+
+private:
+  static inline uint32_t s_linkSerial = 0;
 };
