@@ -8,6 +8,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "game_module.h"
 #include "kart/kart.h"
+#include "kart/kart_view_frustum.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
@@ -15,7 +16,6 @@
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
 
-#include <cmath>
 
 KT_DEFINE_TYPE(KartSystem, "KartSystem", &GameSubsystem::s_typeInfo);
 
@@ -37,21 +37,6 @@ constexpr const char* kEvents[KartSystem::kEventCount] = {
     "WEAPONHIT",         "COLLISIONHIT", "OVERTAKEOPPONENT", "WETWEATHEREND", "ONKARTFINISH"};
 constexpr uint32_t kRestartEvent = 3;
 
-struct ViewFrustum {
-  KtMatrix4 camera;  // the camera's world matrix; it looks down its -z axis
-  float tanHalfY;
-  float tanHalfX;
-  float nearClip;
-  float farClip;
-};
-
-bool contains(const ViewFrustum& f, const KtVector4& p) {
-  const KtVector4 d{p.x - f.camera.col[3].x, p.y - f.camera.col[3].y, p.z - f.camera.col[3].z, 0.0f};
-  const auto along = [&d](const KtVector4& axis) { return d.x * axis.x + d.y * axis.y + d.z * axis.z; };
-  const float depth = -along(f.camera.col[2]);
-  if (depth < f.nearClip || depth > f.farClip) return false;
-  return std::fabs(along(f.camera.col[0])) <= depth * f.tanHalfX && std::fabs(along(f.camera.col[1])) <= depth * f.tanHalfY;
-}
 } // namespace
 
 GameSubsystem* KartSystem::make(KtIAllocPool* heap) { return ktPoolNew<KartSystem>(heap); }
@@ -105,6 +90,7 @@ KtErrorCode KartSystem::create(KtIAllocPool* modules, KtIAllocPool* karts, KtPhy
   (void)m_karts->setCapacity(0, KtVector<Kart*>::kUnbounded);
   for (ComponentList* list : m_lists) (void)list->setCapacity(0, ComponentList::kUnbounded);
   SurfaceMaterialProperties::registerWithPhysics(materials);
+  m_materials = materials;
   return 0;
 }
 
@@ -143,6 +129,10 @@ KtErrorCode KartSystem::shutdown() {
   onRaceUnloaded();
   // The factory stays registered: the world's karts are destroyed after the game systems, through it.
   destroyLists();
+  // The blocks stay on the materials; lookups stop before the library can go.
+  if (m_materials != nullptr && SurfaceMaterialProperties::getLibrary() == m_materials)
+    SurfaceMaterialProperties::registerWithPhysics(nullptr);
+  m_materials = nullptr;
   return GameSubsystem::shutdown();
 }
 
@@ -260,29 +250,19 @@ void KartSystem::onPodiumEnd(MessageRecord*) {
 
 void KartSystem::updateVisibility() {
   constexpr uint32_t kMaxViews = 8;
-  ViewFrustum frusta[kMaxViews];
+  KartViewFrustum frusta[kMaxViews];
   uint32_t views = 0;
   const uint32_t count = m_viewports != nullptr ? m_viewports->getViewportCount() : 0;
-  for (uint32_t i = 0; i < count && views < kMaxViews; ++i) {
-    const KtViewport* v = m_viewports->getViewport(i);
-    const float focal = v->lens.focalLength - v->lens.focalOffset;
-    if (!(focal > 0.0f) || !(v->lens.apertureHeight > 0.0f)) continue;  // no projection to test against
-    ViewFrustum& f = frusta[views++];
-    f.camera = KtCameraMath::matrixOf(v->rotation, v->position);
-    f.tanHalfY = 0.5f * v->lens.apertureWidth / focal;
-    f.tanHalfX = f.tanHalfY * v->lens.apertureWidth / v->lens.apertureHeight;
-    f.nearClip = v->lens.nearClip;
-    f.farClip = v->lens.farClip;
-  }
+  for (uint32_t i = 0; i < count && views < kMaxViews; ++i)
+    if (frusta[views].set(*m_viewports->getViewport(i))) ++views;  // a lens without projection sees nothing
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
     const KtVector4& p = kart.getWorldTransform()->col[3];
     bool seen = false;
     float nearest = 1e38f;
     for (uint32_t i = 0; i < views; ++i) {
-      seen = seen || contains(frusta[i], p);
-      const KtVector4& c = frusta[i].camera.col[3];
-      const float d = std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) + (p.z - c.z) * (p.z - c.z));
+      seen = seen || frusta[i].contains(p);
+      const float d = frusta[i].distanceTo(p);
       if (d < nearest) nearest = d;
     }
     kart.cameraDistance = nearest;

@@ -104,6 +104,7 @@ private:
   ComponentList* m_lists[3] = {};  // animation components, driver components, spline-jump triggers
   MessageDelegate m_delegates[kEventCount];
   KtViewportManagerModule* m_viewports = nullptr;
+  KtPhysicsMaterialLibrary* m_materials = nullptr;
   KtGameObjectDefinitions* m_definitions = nullptr;
   bool m_subscribed = false;
   uint32_t m_stepSerial = 0;

@@ -3,4 +3,5 @@ target_sources(game_kart PRIVATE
   kart/kart.cpp
   kart/kart_parameter_table.cpp
   kart/kart_system.cpp
+  kart/kart_view_frustum.cpp
 )

@@ -140,3 +140,33 @@ TEST_F(KartTestWorld, AKartTransformIsSentOnlyForAListedKart) {
   EXPECT_EQ(NetSendLog::get().last()->policy.target, NetMessageSendPolicy::kAllPeers);
 }
 } // namespace
+
+#include "kart/kart_view_frustum.h"
+#include "world/camera/kt_viewport_manager_module.h"
+
+namespace {
+TEST(KartViewFrustumTest, ACameraSeesWhatLiesAheadWithinItsFieldAndClipPlanes) {
+  KtViewport viewport;
+  viewport.position = KtVector4{0.0f, 2.0f, 0.0f, 1.0f};
+  viewport.lens.apertureWidth = 2.0f;  // a vertical half angle of 45 degrees at focal length 1
+  viewport.lens.apertureHeight = 1.0f;  // twice as wide
+  viewport.lens.nearClip = 0.5f;
+  viewport.lens.farClip = 100.0f;
+  KartViewFrustum frustum;
+  ASSERT_TRUE(frustum.set(viewport));
+  struct Case {
+    KtVector4 point;
+    bool seen;
+  };
+  const Case cases[] = {
+      {{0, 2, -10, 1}, true},     {{0, 2, 10, 1}, false},      // ahead; behind
+      {{19, 2, -10, 1}, true},    {{21, 2, -10, 1}, false},    // inside and past the side at twice the depth
+      {{0, 11.5f, -10, 1}, true}, {{0, 12.5f, -10, 1}, false}, // the top at the depth
+      {{0, 2, -0.2f, 1}, false},  {{0, 2, -101, 1}, false},    // nearer than near, past far
+  };
+  for (const Case& c : cases) EXPECT_EQ(frustum.contains(c.point), c.seen) << c.point.x << "," << c.point.y << "," << c.point.z;
+  EXPECT_FLOAT_EQ(frustum.distanceTo(KtVector4{3, 6, 0, 1}), 5.0f);
+  viewport.lens.focalLength = 0.0f;
+  EXPECT_FALSE(frustum.set(viewport)) << "a lens without projection sees nothing";
+}
+} // namespace
