@@ -38,7 +38,9 @@ target_include_directories(kt_anim_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # benchmarks.
 add_library(kt_track_package_builder STATIC kt_track_package_builder.cpp kt_rigid_body_model_builder.cpp)
 target_include_directories(kt_track_package_builder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kt_track_package_builder PUBLIC kt_physics_cook)
 kt_add_tool(kt_track_package_writer SOURCES kt_track_package_writer.cpp LIBS kt_track_package_builder)
+kt_add_tool(kt_rigid_body_model_writer SOURCES kt_rigid_body_model_writer.cpp LIBS kt_track_package_builder)
 # Cooked physics blocks (meshes, terrain) from triangle soups, for the tests and the benchmarks.
 add_library(kt_physics_cook STATIC physics/kt_physics_cook.cpp)
 target_include_directories(kt_physics_cook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/physics)

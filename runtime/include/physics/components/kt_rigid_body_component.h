@@ -53,6 +53,8 @@ private:
   KtPhysicsRigidBody* m_body = nullptr;
   uint8_t m_changed = 0;
   uint8_t m_moved = 0;
+  char m_objectName[32] = {};  // the instance's name, for the log
+  uint8_t m_resting = 1;  // below the log's speeds: the next fall and rest are logged once each
   KtMatrix4 m_written;
   uint8_t m_writtenSimulated = 0;
 };

@@ -14,6 +14,7 @@
 #include "world/render/kt_render_property_reader.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 KT_DEFINE_TYPE(KtRigidBodyComponent, "RigidBody", &KtGameComponent::s_typeInfo);
@@ -45,6 +46,7 @@ void* KtRigidBodyComponent::getInterface(const KtObjectTypeInfo* type) {
 KtErrorCode KtRigidBodyComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
   m_spawnId = ctx.id;
+  std::snprintf(m_objectName, sizeof(m_objectName), "%s", ctx.name != nullptr ? ctx.name : name.text);
   uint64_t guid = 0;
   if (!KtRenderPropertyReader::readU64(ctx.sources, "guid", guid))
     return ctx.reportMissingProperty(KtErr::kBadNumber, KtShortName("guid"), nullptr);
@@ -88,6 +90,20 @@ void KtRigidBodyComponent::notify(KtPhysicsRigidBody* body) {
       static_cast<KtITransformListener*>(listener)->onTransformChanged(transform);
   }
   m_moved = 1;
+  // The log tells when the body starts moving and where it comes to rest, not every step.
+  KtVector4 v;
+  body->getLinearVelocity(v);
+  const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const KtVector4& at = transform.col[3];
+  if (m_resting != 0 && speed > 0.5f) {
+    m_resting = 0;
+    KtLog::output("%s: moving from (%.2f, %.2f, %.2f)\n", m_objectName, static_cast<double>(at.x),
+                  static_cast<double>(at.y), static_cast<double>(at.z));
+  } else if (m_resting == 0 && speed < 0.05f) {
+    m_resting = 1;
+    KtLog::output("%s: at rest at (%.2f, %.2f, %.2f)\n", m_objectName, static_cast<double>(at.x),
+                  static_cast<double>(at.y), static_cast<double>(at.z));
+  }
 }
 
 void KtRigidBodyComponent::setTransformAndMarkWritten(const KtMatrix4& transform) {
