@@ -10,6 +10,8 @@
 #include "physics/components/kt_physics_system_module.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
+#include "base/value/kt_ivalue_container.h"
+#include "base/value/kt_value.h"
 #include "world/kt_component_init_context.h"
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_model_component.h"
@@ -33,6 +35,20 @@ int32_t kartTableRow(const char* name) {
 }
 
 float length3(const KtVector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// The entrant a spawner handed over. Only the spawn set counts: a pointer read from template or
+// instance data (files) would point anywhere, so it is refused with a log line.
+Entrant* racerOf(const KtComponentPropertySources& sources) {
+  const KtShortName name("racerPointer");
+  const KtValue* spawned = sources.spawnSet != nullptr ? sources.spawnSet->findValue(name) : nullptr;
+  char text[32] = {};
+  if (spawned == nullptr || spawned->toText(text, sizeof(text)) != 0) {
+    if (sources.findProperty(name) != nullptr)
+      KtLog::warning("GAME", "Kart: \"racerPointer\" from object data is ignored; entrants come with a spawn\n");
+    return nullptr;
+  }
+  return reinterpret_cast<Entrant*>(static_cast<uintptr_t>(std::strtoull(text, nullptr, 0)));
+}
 } // namespace
 
 Kart::Kart(GameModule* module)
@@ -61,11 +77,7 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   if (system == nullptr || system->getKart(kartIndex) != this)  // the kart runs on, but nothing steps it
     KtLog::warning("GAME", "Kart: not registered with the kart system (code %d); it will not be stepped\n",
                    system != nullptr ? registered : KtErr::kMissingObject);
-  char text[32] = {};
-  Entrant* racer = nullptr;
-  if (ctx.sources.readProperty(KtShortName("racerPointer"), text, sizeof(text)) == 0)
-    racer = reinterpret_cast<Entrant*>(static_cast<uintptr_t>(std::strtoull(text, nullptr, 0)));
-  setEntrant(racer, true, true);
+  setEntrant(racerOf(ctx.sources), true, true);
   entrantId = entrant != nullptr ? entrant->id : 0;
   if (entrant != nullptr) classIndex = kartTableRow(entrant->kartName);
   gameObject = parent;

@@ -3,7 +3,15 @@
 #include "kart_test_world.h"
 
 #include "database/database.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "base/value/kt_value_container.h"
+#include "base/value/kt_value_list.h"
+#include "base/xml/kt_xml_reader.h"
 #include "support/kt_capture_log.h"
+#include "world/kt_component_init_context.h"
+
+#include <cstdio>
 
 namespace {
 class KartLife : public KartTestWorld {
@@ -63,6 +71,32 @@ TEST_F(KartLife, AKartWithoutRacerHasNoEntrantOrRow) {
   EXPECT_EQ(kart->classIndex, -1);
   EXPECT_EQ(kart->parameters.playModifiers, nullptr);
   EXPECT_FLOAT_EQ(kart->parameters.classBlend, 0.0f);
+}
+
+TEST_F(KartLife, ARacerPointerFromObjectDataIsRefused) {
+  KtComponentInitContext def(&KtMemorySystem::getDefault());
+  ASSERT_EQ(def.setName("KartRacer_9"), 0);
+  std::snprintf(def.templateName, sizeof(def.templateName), "KartRacer");
+  def.id.bytes[0] = 9;
+  auto* set = ktPoolNew<KtValueList>(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault());
+  def.instanceOverrides = set;  // the definition owns it
+  const std::string xml = R"(<o><values name="kart"><value name="racerPointer" type="uint64" value="0xdead0000"/></values></o>)";
+  KtMemoryReadStream stream(xml.data(), static_cast<uint32_t>(xml.size()));
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+  ASSERT_EQ(reader.begin(), 0);
+  KtXmlReaderNode node;
+  ASSERT_EQ(reader.findNodeOfType(node, KtXmlReaderNode::kElement), 0);
+  ASSERT_EQ(KtValueContainer::readXml(*set, reader), 0);
+  (void)reader.end();
+  KtCaptureLog log;
+  KtGameComponentHierarchy* root = nullptr;
+  ASSERT_EQ(defs.createInstance(def, root), 0);
+  auto* kart = static_cast<Kart*>(KtGameObjectInstance::findComponent(root, &Kart::s_typeInfo));
+  ASSERT_NE(kart, nullptr);
+  EXPECT_EQ(kart->getEntrant(), nullptr);
+  EXPECT_TRUE(log.contains("\"racerPointer\" from object data is ignored"));
+  (void)root->deactivate();
+  EXPECT_EQ(defs.destroyInstance(root), 0);
 }
 
 TEST_F(KartLife, SetEntrantTellsTheOldEntrantFirstAndIgnoresTheSameOne) {
