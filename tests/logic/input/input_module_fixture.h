@@ -83,13 +83,14 @@ public:
     ASSERT_EQ(module.update(time), 0);
   }
   // An input component of an object named instance with id byte tag.
-  KtInputComponent* makeComponent(const char* instance, uint8_t tag) {
+  KtInputComponent* makeComponent(const char* instance, uint8_t tag, KtGameComponentHierarchy* parent = nullptr) {
     static constexpr char kType[16] = "Input";
     KtGameComponentFactory* factory = definitions.findComponentFactory(kType);
     EXPECT_NE(factory, nullptr);
     auto* component = static_cast<KtInputComponent*>(factory->createComponent());
     EXPECT_NE(component, nullptr);
     component->name = KtShortName("Input");
+    component->parent = parent;
     KtComponentInitContext ctx(&pool.heap);
     EXPECT_EQ(ctx.setName(instance), 0);
     ctx.id.bytes[0] = tag;

@@ -5,6 +5,7 @@
 
 #include "logic/input/kt_input_script_bindings.h"
 #include "logic/script/kt_script_binding.h"
+#include "logic/script/kt_script_component.h"
 #include "logic/script/kt_script_context.h"
 
 extern "C" {
@@ -13,6 +14,11 @@ extern "C" {
 }
 
 namespace {
+class ScriptedObject : public KtGameComponentHierarchy {
+  KT_DECLARE_TYPE()
+};
+KT_DEFINE_TYPE(ScriptedObject, "ScriptedObject", &KtGameComponentHierarchy::s_typeInfo);
+
 class InputScripts : public InputModuleTest {
 public:
   InputScripts() : scriptHeap(4 * 1024 * 1024), contexts(&scriptHeap.heap) {
@@ -162,6 +168,34 @@ TEST_F(InputScripts, TheComponentReadsItsPlayersActions) {
   EXPECT_EQ(number("value"), 0.0) << "after unassigning";
   lua_pushnil(state);
   lua_setglobal(state, "kart");
+}
+
+TEST_F(InputScripts, AnObjectsScriptReachesItsInputComponent) {
+  startWithScripts();
+  ScriptedObject object;
+  KtScriptComponent script(context, KtScriptActivationCallback{});
+  script.parent = &object;
+  KtComponentInitContext ctx(&pool.heap);
+  ASSERT_EQ(ctx.setName("kart"), 0);
+  KtComponentAssetResolver resolver(nullptr);
+  KtCaptureLog log;
+  ASSERT_EQ(script.initialise(ctx, resolver), KtErr::kBadNumber) << "no script asset: an empty environment";
+  KtGameComponent* children[2] = {&script, nullptr};
+  object.children = children;
+  object.childCount = 1;
+  KtInputComponent* kart = makeComponent("kart", 1, &object);
+  ASSERT_EQ(module.assignInput(0, "kart", nullptr, 0), 0);
+  ASSERT_EQ(run("input = kart.component.Input\n"
+                "id = ActionID.new()\n__input:setActionString(id, 'Accelerate')\n"
+                "value = input:getActionValue(id)\n"),
+            "");
+  lua_getglobal(state, "input");
+  EXPECT_EQ(KtScriptBinding::checkObject(state, -1, KtInputScriptBindings::kComponentClass), kart);
+  lua_pop(state, 1);
+  EXPECT_EQ(number("value"), 0.0);
+  ASSERT_EQ(run("input = nil"), "");
+  object.childCount = 0;
+  (void)context->clearGlobal("kart");
 }
 
 TEST_F(InputScripts, AfterShutdownInputRaisesInsteadOfReachingTheModule) {
