@@ -113,6 +113,7 @@ private:
   [[nodiscard]] KtErrorCode createPlayers(uint32_t count);
   [[nodiscard]] KtErrorCode assign(int32_t player, const Match& match, const char* preset, int32_t device, bool always);
   [[nodiscard]] KtErrorCode unAssign(int32_t player, const Match& match);
+  [[nodiscard]] KtErrorCode checkComponent(const KtGameComponent* component) const;
   KtInputPlayer* findPlayer(int32_t index) const;
   KtInputComponent* findComponent(const Match& match, const KtInputPlayer* holder) const;
   KtErrorCode readWithStorage(const char* path, KtIAllocPool* pool, void*& data, uint32_t& size);

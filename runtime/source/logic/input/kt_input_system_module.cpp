@@ -404,17 +404,20 @@ KtErrorCode KtInputSystemModule::unAssignInputById(int32_t player, const KtWorld
   return unAssign(player, match);
 }
 
-KtErrorCode KtInputSystemModule::registerComponent(KtGameComponent* component) {
+KtErrorCode KtInputSystemModule::checkComponent(const KtGameComponent* component) const {
   KT_FAIL_IF(m_components == nullptr, KtErr::kNoMemory, "InputModule: no component list");
   KT_FAIL_IF(component == nullptr || !KtObjectTypeInfo::isA(component->getType(), &KtInputComponent::s_typeInfo),
              KtErr::kInvalid, "InputModule: not an input component");
+  return 0;
+}
+
+KtErrorCode KtInputSystemModule::registerComponent(KtGameComponent* component) {
+  if (KtErrorCode code = checkComponent(component)) return code;
   return m_components->append(static_cast<KtInputComponent*>(component));
 }
 
 KtErrorCode KtInputSystemModule::unregisterComponent(KtGameComponent* component) {
-  KT_FAIL_IF(m_components == nullptr, KtErr::kNoMemory, "InputModule: no component list");
-  KT_FAIL_IF(component == nullptr || !KtObjectTypeInfo::isA(component->getType(), &KtInputComponent::s_typeInfo),
-             KtErr::kInvalid, "InputModule: not an input component");
+  if (KtErrorCode code = checkComponent(component)) return code;
   for (uint32_t i = 0; i < m_components->count(); ++i)
     if ((*m_components)[i] == component) {
       m_components->remove(i);
