@@ -8,6 +8,7 @@
 #include "base/containers/kt_vector.h"
 #include "logic/input/kt_input_control_id.h"
 #include "logic/input/kt_input_node_target.h"
+#include "storage/manager/kt_file_request.h"
 #include "world/loading/kt_input_module_base.h"
 
 #include <cstdint>
@@ -140,4 +141,13 @@ private:
   KtGameObjectDefinitions* m_definitions = nullptr;
   bool m_listening = false;
   uint64_t m_frame = 0;
+  // Reads that outlived their wait: the storage still writes into these records, so they stay
+  // until shutdown, which waits for them and frees what they brought.
+  struct MapRead {
+    KtFileRequestRef request;
+    KtStorageBuffer buffer;
+    KtIAllocPool* pool = nullptr;
+  };
+  MapRead m_lateReads[2];
+  uint32_t m_lateReadCount = 0;
 };

@@ -31,7 +31,6 @@
 #include "storage/archive/kt_archive_reader.h"
 #include "storage/archive/kt_archive_writer.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
-#include "storage/manager/kt_file_request.h"
 #include "storage/manager/kt_storage_manager.h"
 #include "storage/manager/kt_storage_system.h"
 #include "world/kt_game_object_builder_module.h"
@@ -105,23 +104,24 @@ KtErrorCode KtInputSystemModule::initialise() {
 KtErrorCode KtInputSystemModule::readWithStorage(const char* path, KtIAllocPool* pool, void*& data, uint32_t& size) {
   data = nullptr;
   size = 0;
-  KtFileRequestRef request;
-  KtStorageBuffer buffer;
-  m_storage->readFile(request, path, pool, &buffer, 0, 0, 2, 0, 16);
-  KT_FAIL_IF(!request, KtErr::kNoMemory, "InputModule: no request to read %s", path);
-  if (request->wait(kMapReadWaitMs) != 0) {
-    // the read still owns its buffer record: wait it out so that it writes nowhere stale
-    (void)request->wait(KtWaitable::kForever);
-    if (buffer.data != nullptr) ktPoolFree(pool, buffer.data);
+  KT_FAIL_IF(m_lateReadCount == 2, KtErr::kBusy, "InputModule: two reads are still late; %s not read", path);
+  MapRead& read = m_lateReads[m_lateReadCount];
+  read.pool = pool;
+  m_storage->readFile(read.request, path, pool, &read.buffer, 0, 0, 2, 0, 16);
+  KT_FAIL_IF(!read.request, KtErr::kNoMemory, "InputModule: no request to read %s", path);
+  if (read.request->wait(kMapReadWaitMs) != 0) {
+    ++m_lateReadCount;  // kept for shutdown
     return KT_FAIL(KtErr::kPending, "InputModule: reading %s timed out", path);
   }
-  if (KtErrorCode code = request->getStatus()) {
-    if (buffer.data != nullptr) ktPoolFree(pool, buffer.data);
-    return code;
+  const KtErrorCode code = read.request->getStatus();
+  if (code == 0) {
+    data = read.buffer.data;
+    size = static_cast<uint32_t>(read.request->getBytes());
+  } else if (read.buffer.data != nullptr) {
+    ktPoolFree(pool, read.buffer.data);
   }
-  data = buffer.data;
-  size = static_cast<uint32_t>(request->getBytes());
-  return 0;
+  read = MapRead{};
+  return code;
 }
 
 KtErrorCode KtInputSystemModule::loadDefaultMaps(const KtInputFileReader& reader, const char* path) {
@@ -290,6 +290,13 @@ KtErrorCode KtInputSystemModule::release() {
   freeObject(m_pool, m_assetFactory);
   freeObject(m_pool, m_input);
   freeObject(m_pool, m_keys);
+  for (uint32_t i = 0; i < m_lateReadCount; ++i) {
+    MapRead& read = m_lateReads[i];
+    (void)read.request->wait(KtWaitable::kForever);  // its result no longer matters, only its buffer
+    if (read.buffer.data != nullptr) ktPoolFree(read.pool, read.buffer.data);
+    read = MapRead{};
+  }
+  m_lateReadCount = 0;
   m_pool = nullptr;
   return result;
 }
