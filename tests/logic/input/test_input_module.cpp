@@ -10,6 +10,9 @@
 #include "storage/archive/kt_archive_writer.h"
 #include "support/kt_failing_pool.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 class NotInput : public KtGameComponent {
   KT_DECLARE_TYPE()
@@ -320,5 +323,32 @@ TEST_F(InputState, FaultsOfTheSectionAnswerFiveBeforeAnyEntryIsRead) {
   }
   ASSERT_EQ(restore(one), 0);
   EXPECT_EQ(a->getPlayer(), player(0));
+}
+} // namespace
+
+namespace {
+std::string sourceFile(const char* path) {
+  std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/" + path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(InputModuleTest, TheSampleMapsLoadAndTheVirtualPadGoesToPlayerZero) {
+  set("InputLibs.touch", "true");
+  set("InputLibs.pad_ios", "true");
+  files.files[KtInputSystemModule::kPadMapFile] = sourceFile(KtInputSystemModule::kPadMapFile);
+  files.files[KtInputSystemModule::kTouchMapFile] = sourceFile(KtInputSystemModule::kTouchMapFile);
+  ASSERT_EQ(module.initialiseWith(setup()), 0);
+  KtInputSystem* input = module.getInputSystem();
+  ASSERT_EQ(input->getActionMapCount(), 2u);
+  EXPECT_STREQ(input->getActionMapName(0).c_str(), "Preset1");
+  EXPECT_STREQ(input->getActionMapName(1).c_str(), "TouchDefault");
+  frame();  // the pad connects at its first update
+  ASSERT_TRUE(player(0)->hasControlSet());
+  EXPECT_STREQ(player(0)->getControlSet().device.c_str(), "pad_ios");
+  EXPECT_FALSE(player(1)->hasControlSet());
+  KtInputActionMap* context = input->getContext(player(0)->getInputId());
+  ASSERT_NE(context, nullptr);
+  EXPECT_NE(context->findAction(nameOf("Accelerate")), nullptr);
+  EXPECT_EQ(player(0)->getActionValue(nameOf("Accelerate")), 0.0f) << "no finger on the pad";
 }
 } // namespace
