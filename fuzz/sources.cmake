@@ -27,6 +27,7 @@ kt_add_fuzz_target(handling_damage_model fuzz_handling_damage_model.cpp AREAS kt
 kt_add_fuzz_target(handling_parameters fuzz_handling_parameters.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_fuzz_target(host_event fuzz_host_event.cpp AREAS kt_platform kt_base)
 kt_add_fuzz_target(inflate fuzz_inflate.cpp AREAS kt_storage kt_base)
+kt_add_fuzz_target(input_state fuzz_input_state.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(jpeg_decode fuzz_jpeg_decode.cpp AREAS kt_gfx kt_platform kt_base)
 kt_add_fuzz_target(language_table fuzz_language_table.cpp AREAS kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(live_edit fuzz_live_edit.cpp AREAS kt_world kt_render kt_gfx kt_devtools kt_platform kt_storage kt_ui kt_base)

@@ -41,7 +41,7 @@ target_sources(kt_world PRIVATE
   source/world/spatial/kt_bounds_tree.cpp
   source/world/loading/kt_game_object_instances_asset.cpp
   source/world/loading/kt_game_object_templates_asset.cpp
-  source/world/loading/kt_input_system_module.cpp
+  source/world/loading/kt_input_module_base.cpp
   source/world/loading/kt_streaming_planner.cpp
   source/world/loading/kt_streaming_system_module.cpp
   source/world/loading/kt_world_control_console.cpp

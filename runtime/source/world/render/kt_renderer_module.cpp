@@ -24,7 +24,7 @@
 #include "world/devtools/kt_pfx_live_edit_manager.h"
 #include "world/devtools/kt_pfx_live_editor.h"
 #include "world/kt_world_object_module.h"
-#include "world/loading/kt_input_system_module.h"
+#include "world/loading/kt_input_module_base.h"
 #include "world/render/kt_core_renderer_module.h"
 #include "world/render/kt_hierarchical_model_asset.h"
 #include "world/render/kt_render_component_factories.h"
@@ -73,7 +73,7 @@ KtErrorCode KtRendererModule::resolveModules(KtModuleSystem* system) {
   KtErrorCode code = 0;
   m_application = ktFindModule<KtApplicationModule>(system, "Application");
   if (m_application == nullptr) code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"Application\" module");
-  m_input = ktFindModule<KtInputSystemModule>(system, "InputSystem");
+  m_input = ktFindModule<KtInputModuleBase>(system, "InputSystem");
   if (m_input == nullptr && code == 0) code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"InputSystem\" module");
   m_fenceModule = ktFindModule<KtRendererFenceModule>(system, "RendererFence");
   if (m_fenceModule == nullptr && code == 0)
