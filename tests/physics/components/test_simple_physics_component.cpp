@@ -152,6 +152,6 @@ TEST_F(SimplePhysics, ItsRecordIsTheRigidBodysWithTheSameChecks) {
   ASSERT_EQ(c->serialise(out), 0);
   EXPECT_EQ(out.writePosition - 1, 8u + 512u + 256u) << "a simulated body";
   EXPECT_FALSE(c->hasChanged()) << "what was written is not a change";
-  for (int f = 0; f < 3; ++f) frame(1.0 / 30.0);  // the first frame only starts the clock
+  for (int f = 0; f < 3; ++f) frame(1.0 / 30.0);  // a few steps, whatever the first one does
   EXPECT_TRUE(c->hasChanged()) << "the step moved it";
 }
