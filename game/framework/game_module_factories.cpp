@@ -16,7 +16,6 @@ KtModuleFactoryOf<KtFileLoadMonitorModule> g_fileLoadMonitor("KtFileLoadMonitorM
 KtModuleFactoryOf<KtFileCacheMonitorModule> g_fileCacheMonitor("KtFileCacheMonitorModule");
 KtModuleFactoryOf<KtDebugDrawModule> g_debugDraw("KtDebugDrawModule");
 KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModule");
-KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollision("KtAnimatedCollisionModule");
 KtModuleFactoryOf<GameInputSystemModule> g_inputSystem("KtInputSystemModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
 KtModuleFactoryOf<KtPresenceModule> g_presence("KtPresenceModule");

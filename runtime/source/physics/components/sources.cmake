@@ -1,5 +1,7 @@
 # Sources of kt_physics_components, one a line, sorted.
 target_sources(kt_physics_components PRIVATE
+  source/physics/components/kt_animated_collision_module.cpp
+  source/physics/components/kt_mover_collision_component.cpp
   source/physics/components/kt_physics_assets.cpp
   source/physics/components/kt_physics_body_record.cpp
   source/physics/components/kt_physics_model_instance.cpp
