@@ -17,7 +17,6 @@ KtModuleFactoryOf<KtFileLoadMonitorModule> g_fileLoadMonitor("KtFileLoadMonitorM
 KtModuleFactoryOf<KtFileCacheMonitorModule> g_fileCacheMonitor("KtFileCacheMonitorModule");
 KtModuleFactoryOf<KtDebugDrawModule> g_debugDraw("KtDebugDrawModule");
 KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModule");
-KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollision("KtAnimatedCollisionModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
 KtModuleFactoryOf<KtPresenceModule> g_presence("KtPresenceModule");
 KtModuleFactoryOf<KtDebugConsoleModule> g_debugConsole("KtDebugConsoleModule");

@@ -139,6 +139,7 @@ private:
   KtGameComponentFactory* m_staticFactory = nullptr;
   KtGameComponentFactory* m_staticBodyFactory = nullptr;
   KtGameComponentFactory* m_rigidBodyFactory = nullptr;
+  KtGameComponentFactory* m_simpleFactory = nullptr;
   KtDSTAssetTypeRegistry* m_registry = nullptr;
   KtDSTAssetFactory* m_assetFactories[5] = {};
   KtPhysicsRayQuery m_rayQuery;
