@@ -5,6 +5,7 @@ list(APPEND KT_PHYSICS_COMPONENTS_TEST_SOURCES
   physics/components/test_physics_models.cpp
   physics/components/test_physics_property_store.cpp
   physics/components/test_physics_system_module.cpp
+  physics/components/test_rag_doll_component.cpp
   physics/components/test_rigid_body_component.cpp
   physics/components/test_simple_physics_component.cpp
   physics/components/test_static_physics_component.cpp

@@ -10,6 +10,7 @@ target_sources(kt_physics_components PRIVATE
   source/physics/components/kt_physics_system_module.cpp
   source/physics/components/kt_physics_track_collision.cpp
   source/physics/components/kt_physics_update_stages.cpp
+  source/physics/components/kt_rag_doll_component.cpp
   source/physics/components/kt_rigid_body_component.cpp
   source/physics/components/kt_simple_physics_component.cpp
   source/physics/components/kt_static_body_component.cpp
