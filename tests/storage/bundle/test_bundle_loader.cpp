@@ -34,6 +34,7 @@ TEST_F(BundleLoader, LoadsPublishesAndUnloadsABundle) {
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(none->getBuffer()->data, nullptr);
   EXPECT_EQ(factory.infoSizes, (std::vector<uint32_t>{9, 8, 10}));  // "info:" + name
+  EXPECT_EQ(factory.infos, (std::vector<std::string>{"info:sand", "info:sky", "info:empty"}));
   EXPECT_EQ(tempPool.liveBlocks(), 0u);  // table and temporary buffer are gone once loaded
 
   ASSERT_EQ(unload("tracks/desert", &kind), 0);
@@ -366,7 +367,12 @@ TEST_F(BundleLoaderSections, ReadsOfSeveralSectionsOverlapAndEveryPayloadArrives
     }
     ASSERT_EQ(runAll(loader->unloadBundle(last, "several")), 0);
   }
-  EXPECT_EQ(factory.infoSizes.size(), 18u);
+  ASSERT_EQ(factory.infos.size(), 18u);
+  for (size_t i = 0; i < factory.infos.size(); ++i) {  // each info block, read last through the temporary buffer
+    const auto named = std::find_if(assets.begin(), assets.end(), [&](const KtBundleAssetDesc& a) { return a.guid == factory.created[i]; });
+    ASSERT_NE(named, assets.end());
+    EXPECT_EQ(factory.infos[i], std::string(named->info.begin(), named->info.end()));
+  }
   EXPECT_TRUE(settleAll());
 }
 

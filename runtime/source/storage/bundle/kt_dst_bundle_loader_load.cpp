@@ -432,8 +432,9 @@ void KtDSTBundleLoader::continueReading(KtDSTBundle& bundle) {
     if (failure != 0) return failReads(bundle, failure, KtAsyncRequest::kLoadFailed);
   }
   KtDSTBundleSection* temp = bundle.findSection(KtDSTBundleToc::kTempCode);
-  if (temp != nullptr && temp->state == KtDSTBundleSection::kNotRead) {
-    if (bundle.readsInFlight >= kReadsAhead || bundle.tempBufferBusy) return;
+  if (temp != nullptr && temp->state != KtDSTBundleSection::kDone) {
+    if (temp->state == KtDSTBundleSection::kReading || bundle.readsInFlight >= kReadsAhead || bundle.tempBufferBusy)
+      return;
     KtErrorCode failure = 0;
     if (temp->size > bundle.tempSize)
       failure = KT_FAIL(KtErr::kOverflow, "bundle %s: temp.bundle of %u bytes exceeds the %u-byte buffer",
