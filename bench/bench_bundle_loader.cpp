@@ -118,17 +118,11 @@ struct BundleSystem {
     queues.clear();
     (void)storage.unmount(mount);
   }
-  // Frames until the request completes, each as soon as a queue has a message or the request
-  // is done, as a loading screen's thread that sleeps between its updates would run them.
+  // Frames as fast as they come until the request completes.
   KtErrorCode run(KtAsyncRequest* request) {
-    KtWaitable* waitables[KtWaitable::kMaxWaitObjects];
-    int count = 0;
-    waitables[count++] = request->getDoneWaitable();
-    for (auto& queue : queues) waitables[count++] = queue->getTask();
     while (request->getStatus() == KtErr::kPending) {
       for (auto& queue : queues) queue->update();
-      int index = 0;
-      (void)KtWaitable::waitMultiple(waitables, count, 1, false, &index);  // a frame at most
+      std::this_thread::yield();
     }
     const KtErrorCode code = request->getStatus();
     request->release();

@@ -22,8 +22,6 @@ public:
   uint32_t getKey() const { return m_key; }
   // 0 once signalled, 60 on time-out.
   [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) { return m_done.wait(timeoutMs); }
-  // Set once the request completes (manual reset): to wait on with other waitables.
-  KtWaitable* getDoneWaitable() { return &m_done; }
 
   // Stores and signals; a request is signalled once, later completions change nothing.
   void complete(KtErrorCode code, uint32_t kind);
