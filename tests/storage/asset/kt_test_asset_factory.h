@@ -6,6 +6,7 @@
 #include "storage/asset/kt_dst_asset_factory.h"
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 class KtTestAssetFactory : public KtDSTAssetFactory {
@@ -22,6 +23,8 @@ public:
     if (makePending) (void)asset->setPending(1);
     created.push_back(guid->toU64());
     infoSizes.push_back(info != nullptr ? info->size : 0);
+    infos.emplace_back(info != nullptr && info->data != nullptr ? static_cast<const char*>(info->data) : "",
+                       info != nullptr && info->data != nullptr ? info->size : 0);
     live.push_back(asset);
     return asset;
   }
@@ -42,6 +45,7 @@ public:
   bool makePending = false;
   std::vector<uint64_t> created, unplugged, destroyed;
   std::vector<uint32_t> infoSizes;
+  std::vector<std::string> infos;  // the info blocks' bytes
   std::vector<KtDSTAsset*> live;
 
 private:

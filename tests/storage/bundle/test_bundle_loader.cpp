@@ -34,6 +34,7 @@ TEST_F(BundleLoader, LoadsPublishesAndUnloadsABundle) {
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(none->getBuffer()->data, nullptr);
   EXPECT_EQ(factory.infoSizes, (std::vector<uint32_t>{9, 8, 10}));  // "info:" + name
+  EXPECT_EQ(factory.infos, (std::vector<std::string>{"info:sand", "info:sky", "info:empty"}));
   EXPECT_EQ(tempPool.liveBlocks(), 0u);  // table and temporary buffer are gone once loaded
 
   ASSERT_EQ(unload("tracks/desert", &kind), 0);
@@ -295,4 +296,106 @@ TEST_F(BundleLoader, ALoaderThatCannotTakeMessagesCompletesRequestsAtOnce) {
   EXPECT_EQ(requests.liveBlocks(), 0u);
   EXPECT_EQ(objects.liveBlocks(), 0u);
   objects.failAt(KtFailingPool::kNever);  // (also clears the counts)
+}
+
+// A bundle over several destination sections, each with its own queue updated every frame.
+class BundleLoaderSections : public KtBundleFixture {
+public:
+  void startWithSections(const std::vector<const char*>& names) {
+    startLoader();
+    for (const char* name : names) {
+      extra.push_back(std::make_unique<KtDSTBundleSectionQueue>(&queuePool, name, &allocator, &registry, &manager,
+                                                                0x20000, 15.0f));
+      ASSERT_EQ(loader->registerSectionQueue(extra.back().get()), 0);
+    }
+  }
+  void frameAll() {
+    for (auto& q : extra) q->update();
+    frame();
+  }
+  KtErrorCode runAll(KtErrorCode posted) {
+    EXPECT_EQ(posted, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+    while (last->getStatus() == KtErr::kPending && std::chrono::steady_clock::now() < end) {
+      frameAll();
+      (void)last->wait(2);
+    }
+    const KtErrorCode code = last->getStatus();
+    last->release();
+    last = nullptr;
+    return code;
+  }
+  bool settleAll() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+    while (!scenarioPoolsEmpty() && std::chrono::steady_clock::now() < end) {
+      frameAll();
+      std::this_thread::yield();
+    }
+    return static_cast<bool>(scenarioPoolsEmpty());
+  }
+  void TearDown() override {
+    for (auto& q : extra) (void)loader->unregisterSectionQueue(q.get());
+    extra.clear();
+  }
+  static KtBundleAssetDesc payload(const std::string& name, const char* section, size_t bytes, uint8_t fill) {
+    KtBundleAssetDesc a = asset(name);
+    a.section = section;
+    a.data.assign(bytes, fill);
+    return a;
+  }
+
+  std::vector<std::unique_ptr<KtDSTBundleSectionQueue>> extra;
+};
+
+// Lone payloads are read straight into their buffers, the next read starting while one runs;
+// a section of several payloads goes through the temporary buffer. Every byte arrives.
+TEST_F(BundleLoaderSections, ReadsOfSeveralSectionsOverlapAndEveryPayloadArrives) {
+  std::vector<KtBundleAssetDesc> assets = {payload("a", "aaaa", 300000, 1), payload("b", "bbbb", 200000, 2),
+                                           payload("c", "cccc", 100000, 3), payload("d", "dddd", 50000, 4),
+                                           asset("s1", "first of two"), asset("s2", "second of two")};
+  writeBundle(KtBundleDesc{"several", assets});
+  startWithSections({"aaaa", "bbbb", "cccc", "dddd"});
+  KtCaptureLog log;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(runAll(loader->loadBundle(last, "several")), 0) << log.text();
+    for (const KtBundleAssetDesc& a : assets) {
+      const KtAssetGuid id = KtAssetGuid::fromU64(a.guid);
+      auto* found = static_cast<KtDSTDataBufferAsset*>(manager.findAsset(&id));
+      ASSERT_NE(found, nullptr);
+      ASSERT_EQ(found->getBuffer()->size, a.data.size());
+      EXPECT_EQ(std::memcmp(found->getBuffer()->data, a.data.data(), a.data.size()), 0) << "round " << round;
+    }
+    ASSERT_EQ(runAll(loader->unloadBundle(last, "several")), 0);
+  }
+  ASSERT_EQ(factory.infos.size(), 18u);
+  for (size_t i = 0; i < factory.infos.size(); ++i) {  // each info block, read last through the temporary buffer
+    const auto named = std::find_if(assets.begin(), assets.end(), [&](const KtBundleAssetDesc& a) { return a.guid == factory.created[i]; });
+    ASSERT_NE(named, assets.end());
+    EXPECT_EQ(factory.infos[i], std::string(named->info.begin(), named->info.end()));
+  }
+  EXPECT_TRUE(settleAll());
+}
+
+// A section refused while reads into other payloads still run: the load fails only once they
+// have ended (their buffers stay until then), with the refusal's code. Bundles under other
+// names list their files in other orders, so the refused section comes before, between and
+// after the running reads.
+TEST_F(BundleLoaderSections, ARefusedSectionWaitsForTheReadsStillRunning) {
+  const uint32_t half = KtDSTBundleLoader::kTempLimit / 2 + 64;
+  startWithSections({"aaaa", "bbbb", "cccc"});
+  KtCaptureLog log;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "refused" + std::to_string(i);
+    KtBundleAssetDesc big1 = asset(name + "1"), big2 = asset(name + "2");  // "syst": two payloads, too big
+    big1.data.assign(half, 1);
+    big2.data.assign(half, 2);
+    writeBundle(KtBundleDesc{name, {payload(name + "a", "aaaa", 1 << 20, 5), big1, big2,
+                                    payload(name + "b", "bbbb", 1 << 20, 6), payload(name + "c", "cccc", 1 << 20, 7)}});
+    ASSERT_EQ(runAll(loader->loadBundle(last, name.c_str())), KtErr::kOverflow) << name;
+    EXPECT_EQ(loader->isBundleLoaded(name.c_str()), 0);
+    EXPECT_TRUE(settleAll()) << name;
+  }
+  EXPECT_TRUE(log.contains("exceeds"));
+  EXPECT_FALSE(log.contains("goes with a payload read running"));
+  EXPECT_TRUE(factory.live.empty());
 }

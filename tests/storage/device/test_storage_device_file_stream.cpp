@@ -16,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -91,6 +92,35 @@ TEST_F(StorageDeviceFileStreamTest, ReadRangeCompletesFromTheDeviceThread) {
   ASSERT_EQ(finish(r), 0);
   EXPECT_EQ(r->getBytes(), 250000u);
   EXPECT_TRUE(matches(buffer.data(), 1000, 250000));
+  EXPECT_EQ(device()->getPendingCount(), 0u);
+}
+
+// Transfers started from several threads while the device thread waits on earlier ones (it
+// waits without the list's lock): every one is seen, completes once and brings its own bytes.
+TEST_F(StorageDeviceFileStreamTest, ReadsStartedFromSeveralThreadsWhileOthersCompleteAllArrive) {
+  constexpr int kThreads = 4, kReads = 40;
+  std::vector<std::thread> threads;
+  std::vector<int> good(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      std::vector<std::vector<uint8_t>> buffers(4, std::vector<uint8_t>(20000));
+      KtFileRequestRef inFlight[4];
+      for (int i = 0; i < kReads + 4; ++i) {
+        const int slot = i % 4;
+        if (inFlight[slot]) {
+          const size_t from = size_t((t * kReads + i - 4) * 997 % 280000);
+          if (finish(inFlight[slot]) == 0 && inFlight[slot]->getBytes() == 20000 &&
+              matches(buffers[size_t(slot)].data(), from, 20000))
+            ++good[size_t(t)];
+          inFlight[slot].reset();
+        }
+        if (i >= kReads) continue;
+        const size_t from = size_t((t * kReads + i) * 997 % 280000);
+        manager.readRange(inFlight[slot], "/big.bin", {buffers[size_t(slot)].data(), 20000}, from, 20000, 0, true);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(good[size_t(t)], kReads) << "thread " << t;
   EXPECT_EQ(device()->getPendingCount(), 0u);
 }
 

@@ -49,6 +49,10 @@ struct KtDSTBundle {
   uint32_t refs = 1;           // one per load that holds the bundle
   bool unloadRequested = false;
   KtErrorCode failure = 0;     // a creation failed: finish once the others are answered
+  uint32_t readsInFlight = 0;  // storage reads of this load not yet answered
+  bool tempBufferBusy = false; // a read into the temporary buffer runs
+  KtErrorCode readFailure = 0; // a read failed while others ran: the load fails once they end
+  uint32_t readFailureKind = 0;
 };
 
 // One per asset identifier known to the loader, shared by every bundle that lists it.

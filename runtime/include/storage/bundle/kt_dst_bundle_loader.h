@@ -31,7 +31,8 @@ public:
   static constexpr uint32_t kStackSize = 0x28000;
   static constexpr uint32_t kTempLimit = 0x480000;  // largest section read through the temporary buffer
   static constexpr uint32_t kMaxNameLength = 1022;
-  static constexpr uint32_t kStorageWaitMs = 30000;  // listing and size queries of a bundle directory
+  static constexpr uint32_t kStorageWaitMs = 30000;
+  static constexpr uint32_t kReadsAhead = 2;  // reads one load keeps started at once  // listing and size queries of a bundle directory
   static constexpr uint32_t kMessageBytes = 0x40000;   // the loader's message area
 
   // Pools: temporary (table-of-contents and temporary buffers), object (records, tables,
@@ -111,6 +112,7 @@ private:
   void adoptShared(KtDSTBundle& bundle);
   [[nodiscard]] KtErrorCode resolveDependencies(KtDSTBundle& bundle);
   void freeBuffer(KtAssetTypeCode section, void* buffer);
+  void failReads(KtDSTBundle& bundle, KtErrorCode error, uint32_t kind);
   void continueReading(KtDSTBundle& bundle);
   void onSectionRead(KtDSTBundle& bundle, KtAssetTypeCode code, KtErrorCode status, uint64_t bytes, uint32_t length);
   void createNextBatch(KtDSTBundle& bundle);

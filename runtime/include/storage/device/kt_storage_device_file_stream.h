@@ -115,8 +115,8 @@ private:
     KtFileRequestRef request;
     KtFileStreamRequestRef handle;
   };
-  // The list lock, then the mutex, with the wake signal set meanwhile so that the device
-  // thread leaves its wait and lets go of the mutex.
+  // The mutex over the pending list; on leaving, the wake signal tells the device thread to
+  // look at the list again.
   class ListGuard {
   public:
     explicit ListGuard(KtStorageDeviceFileStream& device);
@@ -145,7 +145,7 @@ private:
   // Stores a context for the started transfer; parks the pair (false) or completes at once (true).
   bool track(KtFileRequest* request, KtFileStreamRequestRef& handle, const char* relativePath,
              KtErrorCode noHandleCode, bool zeroBytesAtOnce = false);
-  // Both need the list lock and the mutex; addPending takes them, appendPending expects them held.
+  // Both need the mutex; addPending takes it (through a list guard), appendPending expects it held.
   [[nodiscard]] KtErrorCode addPending(KtFileRequest* request, KtFileStreamRequest* handle);
   [[nodiscard]] KtErrorCode appendPending(KtFileRequest* request, KtFileStreamRequest* handle);
   bool isPending(KtFileRequest* request);
@@ -174,7 +174,6 @@ private:
   KtFixedString<1024> m_cacheRoot;
   KtSemaphore m_work{0};
   KtSignal m_wake{false, false};
-  KtSemaphore m_listLock{1};
   KtVector<Pending> m_pending;
   KtMutex m_mutex;
   uint32_t* m_contextIndices = nullptr;

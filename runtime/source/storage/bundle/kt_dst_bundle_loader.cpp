@@ -162,6 +162,8 @@ void KtDSTBundleLoader::pollReads() {
     }
     KtDSTBundle* bundle = findBundle(read.hash, read.serial);
     if (bundle == nullptr) continue;
+    --bundle->readsInFlight;
+    if (read.target == bundle->tempBuffer) bundle->tempBufferBusy = false;
     if (read.section == KtDSTBundleToc::kTocCode)
       onTocRead(*bundle, status, bytes);
     else

@@ -199,6 +199,8 @@ KtErrorCode KtDSTBundleLoader::readSection(KtDSTBundle& bundle, KtDSTBundleSecti
     return KT_FAIL(KtErr::kNoMemory, "cannot track the read of %s", path.c_str());
   }
   request->addRef();  // the pending read's reference
+  ++bundle.readsInFlight;
+  if (buffer == bundle.tempBuffer) bundle.tempBufferBusy = true;
   return 0;
 }
 
@@ -393,7 +395,10 @@ void KtDSTBundleLoader::freeBuffer(KtAssetTypeCode section, void* buffer) {
   if (postToQueue(section, back) != 0) KtLog::outputArgs("ENGINE", "bundle loader: a payload buffer cannot go back\n");
 }
 
-// One section at a time: destination sections first, then temp, then creation.
+// Destination sections first, then temp, then creation, each read started in that order. A
+// read straight into its payload's buffer may start while the one before it runs, so that the
+// storage thread goes from one file to the next without waiting for this thread; a read through
+// the temporary buffer waits until the one using it has ended.
 void KtDSTBundleLoader::continueReading(KtDSTBundle& bundle) {
   char code[5];
   for (uint32_t i = 0; i < bundle.sectionCount; ++i) {
@@ -412,8 +417,10 @@ void KtDSTBundleLoader::continueReading(KtDSTBundle& bundle) {
       s.state = KtDSTBundleSection::kDone;
       continue;
     }
+    const bool direct = count == 1 && only->dataOffset == 0;
+    if (bundle.readsInFlight >= kReadsAhead || (!direct && bundle.tempBufferBusy)) return;
     KtErrorCode failure = 0;
-    if (count == 1 && only->dataOffset == 0) {
+    if (direct) {
       failure = readSection(bundle, s, only->buffer, only->dataSize);
     } else if (s.size > bundle.tempSize) {
       failure = KT_FAIL(KtErr::kOverflow, "bundle %s: section %s of %u bytes exceeds the %u-byte buffer",
@@ -422,22 +429,33 @@ void KtDSTBundleLoader::continueReading(KtDSTBundle& bundle) {
       s.buffer = bundle.tempBuffer;
       failure = readSection(bundle, s, bundle.tempBuffer, s.size);
     }
-    if (failure != 0) failLoad(bundle, failure, KtAsyncRequest::kLoadFailed);
-    return;
+    if (failure != 0) return failReads(bundle, failure, KtAsyncRequest::kLoadFailed);
   }
   KtDSTBundleSection* temp = bundle.findSection(KtDSTBundleToc::kTempCode);
   if (temp != nullptr && temp->state != KtDSTBundleSection::kDone) {
+    if (temp->state == KtDSTBundleSection::kReading || bundle.readsInFlight >= kReadsAhead || bundle.tempBufferBusy)
+      return;
     KtErrorCode failure = 0;
     if (temp->size > bundle.tempSize)
       failure = KT_FAIL(KtErr::kOverflow, "bundle %s: temp.bundle of %u bytes exceeds the %u-byte buffer",
                         bundle.name.c_str(), temp->size, bundle.tempSize);
     else
       failure = readSection(bundle, *temp, bundle.tempBuffer, temp->size);
-    if (failure != 0) failLoad(bundle, failure, KtAsyncRequest::kLoadFailed);
+    if (failure != 0) failReads(bundle, failure, KtAsyncRequest::kLoadFailed);
     return;
   }
+  if (bundle.readsInFlight != 0) return;  // creation waits for every read
   if (bundle.unloadRequested) return failLoad(bundle, KtErr::kCancelled, KtAsyncRequest::kLoadCancelled);
   createNextBatch(bundle);
+}
+
+// A failure while other reads of the load run into its buffers: the load fails once they end.
+void KtDSTBundleLoader::failReads(KtDSTBundle& bundle, KtErrorCode error, uint32_t kind) {
+  if (bundle.readFailure == 0) {
+    bundle.readFailure = error;
+    bundle.readFailureKind = kind;
+  }
+  if (bundle.readsInFlight == 0) failLoad(bundle, bundle.readFailure, bundle.readFailureKind);
 }
 
 void KtDSTBundleLoader::onSectionRead(KtDSTBundle& bundle, KtAssetTypeCode code, KtErrorCode status, uint64_t bytes,
@@ -446,14 +464,14 @@ void KtDSTBundleLoader::onSectionRead(KtDSTBundle& bundle, KtAssetTypeCode code,
   char text[5];
   if (status == KtErr::kCancelled) {
     s->state = KtDSTBundleSection::kCancelled;
-    return failLoad(bundle, KtErr::kCancelled, KtAsyncRequest::kLoadCancelled);
+    return failReads(bundle, KtErr::kCancelled, KtAsyncRequest::kLoadCancelled);
   }
   if (status == 0 && bytes < length) status = KtErr::kIoError;  // the file shrank since it was listed
   if (status != 0) {
     s->state = KtDSTBundleSection::kFailed;
-    return failLoad(bundle, KT_FAIL(KtErr::kIoError, "bundle %s: cannot read section %s", bundle.name.c_str(),
-                                    codeText(code, text)),
-                    KtAsyncRequest::kLoadFailed);
+    return failReads(bundle, KT_FAIL(KtErr::kIoError, "bundle %s: cannot read section %s", bundle.name.c_str(),
+                                     codeText(code, text)),
+                     KtAsyncRequest::kLoadFailed);
   }
   s->state = KtDSTBundleSection::kDone;
   if (code != KtDSTBundleToc::kTempCode && s->buffer != nullptr) {
@@ -465,6 +483,7 @@ void KtDSTBundleLoader::onSectionRead(KtDSTBundle& bundle, KtAssetTypeCode code,
     }
     s->buffer = nullptr;
   }
+  if (bundle.readFailure != 0) return failReads(bundle, bundle.readFailure, bundle.readFailureKind);
   continueReading(bundle);
 }
 

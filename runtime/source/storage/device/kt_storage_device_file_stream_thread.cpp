@@ -8,15 +8,14 @@
 #include "storage/stream/kt_file_stream.h"
 
 KtStorageDeviceFileStream::ListGuard::ListGuard(KtStorageDeviceFileStream& device) : m_device(device) {
-  (void)m_device.m_listLock.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
-  (void)m_device.m_wake.set();  // an inert signal was reported when it was made
   m_device.m_mutex.lock();
 }
 
+// The device thread waits without the mutex, on the pairs it saw and the wake signal: set under
+// the mutex, after whatever changed, it makes the thread look at the list again.
 KtStorageDeviceFileStream::ListGuard::~ListGuard() {
+  (void)m_device.m_wake.set();  // an inert signal was reported when it was made
   m_device.m_mutex.unlock();
-  (void)m_device.m_wake.reset();  // an inert signal was reported when it was made
-  (void)m_device.m_listLock.signal(1);  // a live semaphore takes one more count without fail
 }
 
 KtStorageDeviceFileStream::~KtStorageDeviceFileStream() {
@@ -97,26 +96,28 @@ void KtStorageDeviceFileStream::runThreadStep() {
   (void)m_work.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
   (void)m_work.signal(1);  // a live semaphore takes one more count without fail
   if (m_stopping) return;
-  (void)m_listLock.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
-  m_mutex.lock();
-  (void)m_listLock.signal(1);  // a live semaphore takes one more count without fail
-  // Stopping may have been set (wake signal and all) while this thread waited for the lock.
-  if (m_stopping) {
-    m_mutex.unlock();
-    return;
-  }
-  // The mutex is held through the wait: whoever changes the list sets the wake signal first,
-  // which ends the wait, so no change goes unseen.
+  // The pairs are looked at under the mutex and waited on without it, so that starting a
+  // transfer never waits for this thread. Only this thread removes pairs (appends go to the
+  // end), so the indices seen stay valid, and each pair keeps its transfer alive. The wake
+  // signal is cleared before the look: a change made after it sets it again.
   KtWaitable* objects[kWaitHandles + 1];
-  const uint32_t count = m_pending.count() < kWaitHandles ? m_pending.count() : kWaitHandles;
-  for (uint32_t i = 0; i < count; ++i) objects[i] = &m_pending[i].handle->done;
+  uint32_t count = 0;
+  {
+    KtMutexLock lock(m_mutex);
+    if (m_stopping) return;
+    (void)m_wake.reset();  // an inert signal was reported when it was made
+    count = m_pending.count() < kWaitHandles ? m_pending.count() : kWaitHandles;
+    for (uint32_t i = 0; i < count; ++i) objects[i] = &m_pending[i].handle->done;
+  }
   objects[count] = &m_wake;
   int fired = -1;
   const KtErrorCode code = KtWaitable::waitMultiple(objects, int(count + 1), KtWaitable::kForever, false, &fired);
+  if (code != 0 || fired < 0 || uint32_t(fired) >= count) return;
   Finished done;
-  const bool taken = code == 0 && fired >= 0 && uint32_t(fired) < count && takeFinished(uint32_t(fired), done);
-  m_mutex.unlock();
-  if (!taken) return;
+  {
+    KtMutexLock lock(m_mutex);
+    if (!takeFinished(uint32_t(fired), done)) return;
+  }
   if (done.cached) writeBack(done);
   done.request->complete(done.handle->getStatus(), done.handle->transferLength);
 }

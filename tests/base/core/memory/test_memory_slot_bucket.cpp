@@ -1,4 +1,5 @@
 // Slot pool (layout, LIFO reuse, bad frees) and the bucket pool's routing.
+#include "base/core/memory/kt_address_space.h"
 #include "base/core/memory/kt_locked_pool.h"
 #include "base/core/memory/kt_memory_bucket.h"
 #include "base/core/memory/kt_memory_slot.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -240,5 +242,114 @@ TEST(BucketPool, FollowsBinPoolsSetOrChangedAfterConstruction) {
     EXPECT_TRUE(pool->contains(block));
     EXPECT_EQ(bucket.deallocate(block), 0);
     EXPECT_TRUE(ktPoolIsEmpty(*pool));
+  }
+}
+
+// The same walk on a plain pool (served inline after the first round), a pool with fill flags
+// and one given a page binding: every variant hands out the same slots, refuses the same
+// frees and reports the same statistics.
+TEST(SlotPool, InlineAndOutOfLinePathsGiveTheSameResults) {
+  struct Variant {
+    const char* name;
+    uint32_t flags;
+    bool bound;
+  };
+  const Variant variants[] = {{"plain", 0, false}, {"trash", KtPoolFlags::trashOnAlloc, false}, {"bound", 0, true}};
+  KtCaptureLog log;
+  std::vector<std::vector<uint32_t>> walks;
+  for (const Variant& v : variants) {
+    MappedSlots s(340, 48, v.flags);  // 6 slots
+    KtAddressSpace outside;  // a space that holds none of the slots: each commit records 22
+    KtAddressSpaceBinding binding{&outside};
+    if (v.bound) s.pool->setAddressSpaceBinding(&binding);
+    KtMemorySlot& pool = *s.pool;
+    std::vector<uint32_t> walk;
+    auto slotOf = [&](void* p) { return p ? uint32_t((static_cast<uint8_t*>(p) - s.slot(0)) / 48) : 99u; };
+    for (int round = 0; round < 3; ++round) {
+      std::vector<void*> blocks;
+      for (int i = 0; i < 4 + round; ++i) {
+        KtErrorScope scope;
+        blocks.push_back(pool.allocateAligned(48, 16));
+        walk.push_back(slotOf(blocks.back()));
+        EXPECT_EQ(scope.code, v.bound ? KtErr::kInvalid : 0) << v.name;  // the commit ran
+        uint32_t word = 0;
+        memcpy(&word, blocks.back(), 4);
+        EXPECT_EQ(word == kKtPoolAllocPattern, v.flags != 0) << "filled in round " << round;
+        memset(blocks.back(), 0, 48);
+      }
+      void* extra = pool.allocateAligned(48, 16);  // the pool is full in the last round
+      walk.push_back(slotOf(extra));
+      walk.push_back(pool.allocateAligned(49, 16) == nullptr);
+      for (size_t i = 1; i < blocks.size(); i += 2) walk.push_back(pool.deallocate(blocks[i]));
+      walk.push_back(pool.deallocate(blocks[1]));  // twice
+      walk.push_back(pool.deallocate(s.slot(0) + 8));
+      walk.push_back(pool.deallocate(s.slot(6)));
+      blocks[1] = pool.allocateAligned(1, 1);
+      walk.push_back(slotOf(blocks[1]));
+      KtPoolStatistics stats;
+      (void)pool.getStatistics(&stats);
+      walk.insert(walk.end(), {stats.allocationCount, stats.freeCount, stats.liveCount, stats.peakUsed});
+      walk.push_back(pool.deallocate(blocks[1]));
+      walk.push_back(pool.deallocate(extra));
+      for (size_t i = 0; i < blocks.size(); i += 2) walk.push_back(pool.deallocate(blocks[i]));
+      walk.push_back(pool.getUsedSize());
+    }
+    walks.push_back(walk);
+  }
+  EXPECT_EQ(walks[1], walks[0]);
+  EXPECT_EQ(walks[2], walks[0]);
+  EXPECT_EQ(walks[0][0], 0u);
+}
+
+// Each size goes to the first bin whose range holds it, whatever the ranges: adjacent ones
+// on step boundaries, ones that split a step, overlapping ones, and ranges changed after the
+// bucket was built; sizes no bin holds go to the default pool.
+TEST(BucketPool, EverySizeGoesToTheFirstBinThatHoldsIt) {
+  struct Range {
+    uint32_t min, max;
+  };
+  struct Case {
+    const char* name;
+    Range first[3];
+    Range later[3];  // set after the first walk, through binsChanged
+  };
+  const Case cases[] = {
+      {"steps", {{1, 32}, {33, 48}, {49, 80}}, {{1, 16}, {17, 64}, {65, 80}}},
+      {"split", {{1, 20}, {21, 45}, {46, 80}}, {{0, 7}, {9, 9}, {300, 600}}},
+      {"overlap", {{1, 64}, {16, 32}, {8, 80}}, {{40, 80}, {1, 48}, {1, 80}}},
+  };
+  KtCaptureLog log;  // sizes above the slots are refused by the bin's pool before the fallback
+  for (const Case& c : cases) {
+    MappedSlots pools[3] = {MappedSlots(2000, 80), MappedSlots(2000, 80), MappedSlots(2000, 80)};
+    MappedSlots fallback(7000, 600);
+    KtMemoryBucket::Bin bins[3];
+    for (int i = 0; i < 3; ++i) {
+      bins[i].pool = pools[i].pool.get();
+      bins[i].min = c.first[i].min;
+      bins[i].max = c.first[i].max;
+    }
+    KtMemoryBucket bucket(KtPoolParams("bucket"), bins, 3, fallback.pool.get());
+    auto walk = [&](const Range* ranges) {
+      for (uint32_t size = 0; size <= 600; ++size) {
+        int expected = -1;
+        for (int i = 0; i < 3 && expected < 0; ++i)
+          if (size >= ranges[i].min && size <= ranges[i].max) expected = i;
+        KtIAllocPool* holder = expected >= 0 && size <= 80 ? pools[expected].pool.get() : fallback.pool.get();
+        for (int twice = 0; twice < 2; ++twice) {  // the second time the bin is known
+          void* block = bucket.allocateAligned(size, 4);
+          ASSERT_TRUE(holder->contains(block)) << c.name << " size " << size;
+          ASSERT_EQ(bucket.deallocate(block), 0) << c.name << " size " << size;
+        }
+      }
+    };
+    walk(c.first);
+    for (int i = 0; i < 3; ++i) {
+      bins[i].min = c.later[i].min;
+      bins[i].max = c.later[i].max;
+    }
+    bucket.binsChanged();
+    walk(c.later);
+    for (MappedSlots& p : pools) EXPECT_TRUE(ktPoolIsEmpty(*p.pool));
+    EXPECT_TRUE(ktPoolIsEmpty(*fallback.pool));
   }
 }

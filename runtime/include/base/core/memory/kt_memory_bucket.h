@@ -25,25 +25,30 @@ public:
   KtMemoryBucket(const KtPoolParams& params, Bin* bins, uint32_t binCount, KtIAllocPool* defaultPool);
   ~KtMemoryBucket() override;
 
-  // Inline for the common case, a size whose bin is a plain slot pool with room.
+  // Inline for the common case, a size whose bin is a plain slot pool the inline path serves:
+  // the bin comes from a table by size, not from a scan.
   void* allocateAligned(uint32_t size, uint32_t alignment) override {
-    for (uint32_t i = 0; i < m_binCount; ++i) {
-      Bin& bin = m_bins[i];
-      if (size < bin.min || size > bin.max) continue;
-      if (bin.pool && bin.pool == bin.seen && bin.slot && bin.slot->hasRoomFor(size))
-        return bin.slot->KtMemorySlot::allocateAligned(size, alignment);
-      break;
+    const uint32_t key = (size - 1) / kLookupStep;  // size 0 wraps past the table
+    if (key < kLookupKeys) {
+      const uint32_t b = m_lookup[key];
+      if (b != kNoBin) {
+        const Bin& bin = m_bins[b];
+        KtMemorySlot* slot = bin.slot;
+        if (slot && bin.pool == slot)
+          if (void* block = slot->takeInline(size)) return block;
+      }
     }
     return route("unknown", 0, size, alignment);
   }
   void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
   [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;
-  // Inline while the holder is a plain slot pool.
+  // Inline while the holder is a plain slot pool; any fault goes out of line to be reported.
   [[nodiscard]] KtErrorCode deallocate(void* block) override {
     for (uint32_t i = 0; i < m_binCount; ++i) {
-      Bin& bin = m_bins[i];
-      if (!bin.pool || bin.pool != bin.seen || !bin.slot) break;
-      if (bin.slot->KtMemorySlot::contains(block)) return bin.slot->KtMemorySlot::deallocate(block);
+      const Bin& bin = m_bins[i];
+      KtMemorySlot* slot = bin.slot;
+      if (!slot || bin.pool != slot) break;
+      if (slot->giveInline(block)) return 0;
     }
     return deallocateSlow(block);
   }
@@ -63,10 +68,19 @@ public:
                               const char* format, va_list args) override;
 
   const Bin& getBin(uint32_t index) const { return m_bins[index]; }
+  // Call after changing a bin's min or max (a bin's pool may change at any time).
+  void binsChanged();
   uint32_t getBinCount() const { return m_binCount; }
   KtIAllocPool* getDefaultPool() const { return m_defaultPool; }
 
 private:
+  // Sizes 1 to 512 in steps of 8 name the bin their allocations go to, where one bin is the
+  // first match for every size of the step; kNoBin sends the step through the scan.
+  static constexpr uint32_t kLookupStep = 8;
+  static constexpr uint32_t kLookupKeys = 64;
+  static constexpr uint8_t kNoBin = 0xFF;
+
+  void buildLookup();
   KtIAllocPool* holderOf(const void* block) const;
   [[nodiscard]] KtErrorCode deallocateSlow(void* block);
   static KtMemorySlot* slotOf(Bin& bin) { return bin.pool == bin.seen ? bin.slot : noteBin(bin); }
@@ -75,5 +89,7 @@ private:
 
   Bin* m_bins;
   uint32_t m_binCount;
+  bool m_lookupBuilt = false;
+  uint8_t m_lookup[kLookupKeys];
   KtIAllocPool* m_defaultPool;
 };

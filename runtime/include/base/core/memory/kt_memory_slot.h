@@ -28,7 +28,7 @@ public:
   void* allocateAligned(uint32_t size, uint32_t) override { return take(size); }  // alignment unused
   void* allocateAlignedTagged(const char*, uint32_t, uint32_t size, uint32_t) override { return take(size); }
   [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;
-  [[nodiscard]] KtErrorCode deallocate(void* block) override { return block ? give(block) : 0; }
+  [[nodiscard]] KtErrorCode deallocate(void* block) override { return give(block); }
   [[nodiscard]] KtErrorCode reset() override;
   void* getBaseAddress() override { return m_slots; }
   uint32_t getCapacity() override { return m_totalBytes; }
@@ -46,73 +46,82 @@ public:
   // Takes the most recently freed slot (slots 0, 1, 2, ... after a reset).
   virtual void* allocateSlot(uint32_t size);
 
+  // Hides the base's setter: a bound pool commits pages, which the inline paths do not.
+  void setAddressSpaceBinding(KtAddressSpaceBinding* binding);
+
   // True when an allocation of size would succeed.
-  bool hasRoomFor(uint32_t size) const { return size <= m_slotSize && m_stackTop < m_indexArray + m_count; }
+  bool hasRoomFor(uint32_t size) const { return size <= m_slotSize && liveCount() < m_count; }
   uint32_t getSlotCount() const { return m_count; }
   uint32_t getSlotSize() const { return m_slotSize; }
 
+  // One word holds the free stack's depth (low half, the live count) and the allocations since
+  // the last reset (high half), so an allocation counts itself with the same store that pops
+  // the stack. The peak is the stack's deepest point and the free count the allocations less
+  // the live ones: the statistics are derived when read. The inline allocation serves depths
+  // below the peak (so it needs neither a fullness nor a peak check) and the inline free slot
+  // starts of taken slots, in plain pools only (no page commits; no fill flags for the
+  // allocation). Every field is read before the first store: the build lets any store alias
+  // the pool's own fields, which would force reloads.
+  //
+  // The allocation when the inline path serves it, else null with nothing changed or reported.
+  void* takeInline(uint32_t size) {
+    const uint64_t state = m_state;
+    const uint32_t depth = static_cast<uint32_t>(state);
+    uint32_t* const indices = m_indexArray;
+    const uint32_t slotSize = m_slotSize;
+    if (depth >= m_inlineDepth || size > slotSize) [[unlikely]]
+      return nullptr;
+    const uint32_t index = indices[depth] & ~kTakenBit;
+    m_state = state + kOneAllocation + 1;
+    indices[index] |= kTakenBit;
+    return m_slots + index * slotSize;
+  }
+  // True when the inline path freed block, else false with nothing changed or reported. offset
+  // / slotSize is a multiply by the precomputed reciprocal: one product gives the quotient (high
+  // half) and says whether the offset is a slot start (Lemire's divisibility test, low half).
+  bool giveInline(const void* block) {
+    const uint64_t offset = offsetOf(block);
+    const uint64_t reciprocal = m_reciprocal;
+    const uint64_t state = m_state;
+    uint32_t* const indices = m_indexArray;
+    if (offset >= m_inlineBytes) return false;  // first: a bucket asks each of its bins in turn
+    const unsigned __int128 product = static_cast<unsigned __int128>(reciprocal) * offset;
+    const uint32_t index = static_cast<uint32_t>(product >> 64);
+    if (static_cast<uint64_t>(product) > reciprocal - 1 || !(indices[index] & kTakenBit)) [[unlikely]]
+      return false;
+    uint32_t* const top = indices + static_cast<uint32_t>(state) - 1;
+    m_state = state - 1;
+    indices[index] &= ~kTakenBit;
+    *top = (*top & kTakenBit) | index;
+    return true;
+  }
+
 private:
   static constexpr uint32_t kFillFlags = KtPoolFlags::zeroOnAlloc | KtPoolFlags::trashOnAlloc;
+  static constexpr uint64_t kOneAllocation = uint64_t(1) << 32;
 
   uint64_t offsetOf(const void* address) const {
     return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(m_slots);
   }
-  // The live count is the free stack's depth, the peak its deepest point and the free count
-  // the allocations less the live ones, so the statistics are derived when read: an allocation
-  // stores the stack top, one counter and the taken bit, a free no counter at all. Every field is read before the first store: the build allows any store through
-  // a uint32_t pointer to alias the pool's own fields, which would force reloads.
   void* take(uint32_t size) {
-    uint32_t* const top = m_stackTop;
-    uint32_t* const indices = m_indexArray;
-    uint32_t* const peak = m_peakTop;
-    const uint32_t slotSize = m_slotSize;
-    const uint32_t count = m_count;
-    const uint32_t allocations = m_statistics.allocationCount + 1;
-    const uint32_t flags = m_flags;
-    if (size > slotSize || top >= indices + count) [[unlikely]]
-      return refuse(size);
-    const uint32_t index = *top & ~kTakenBit;
-    uint8_t* slot = m_slots + index * slotSize;
-    m_stackTop = top + 1;
-    if (top >= peak) [[unlikely]]
-      m_peakTop = top + 1;
-    m_statistics.allocationCount = allocations;
-    indices[index] |= kTakenBit;
-    (void)useAddressSpace(slot, slotSize);
-    if (flags & kFillFlags) [[unlikely]]
-      fillNewBlock(slot, size);
-    return slot;
+    void* slot = takeInline(size);
+    return slot ? slot : takeSlow(size);
   }
-  [[nodiscard]] KtErrorCode give(void* block) {
-    // offset / slotSize as a multiply by the precomputed reciprocal; an offset is a slot start
-    // exactly when offset x reciprocal wraps below it (Lemire's divisibility test).
-    const uint64_t offset = offsetOf(block);
-    if (m_reciprocal == 0) [[unlikely]]
-      return giveSlow(block);
-    if (offset >= m_totalBytes || offset * m_reciprocal > m_reciprocal - 1) [[unlikely]]
-      return refuseFree(false);
-    const uint32_t index = static_cast<uint32_t>((static_cast<unsigned __int128>(m_reciprocal) * offset) >> 64);
-    uint32_t* const indices = m_indexArray;
-    uint32_t* const top = m_stackTop - 1;
-    const uint32_t count = m_count;
-    if (index >= count || !(indices[index] & kTakenBit)) [[unlikely]]
-      return refuseFree(index < count);
-    m_stackTop = top;
-    indices[index] &= ~kTakenBit;
-    *top = (*top & kTakenBit) | index;
-    (void)releaseAddressSpace(block, m_slotSize);
-    return 0;
-  }
-  uint32_t liveCount() const { return static_cast<uint32_t>(m_stackTop - m_indexArray); }
+  // Null, slot sizes 0 and 1 and every fault go out of line.
+  [[nodiscard]] KtErrorCode give(void* block) { return giveInline(block) ? 0 : giveSlow(block); }
+  uint32_t liveCount() const { return static_cast<uint32_t>(m_state); }
+  void* takeSlow(uint32_t size);
   void* refuse(uint32_t size);
   [[nodiscard]] KtErrorCode refuseFree(bool slotStart);
-  [[nodiscard]] KtErrorCode giveSlow(void* block);  // slot sizes 0 and 1, which have no reciprocal
+  [[nodiscard]] KtErrorCode giveSlow(void* block);
 
   uint64_t m_reciprocal;  // 2^64 / slotSize rounded up; 0 for slot sizes 0 and 1
+  uint64_t m_state = 0;   // allocations << 32 | stack depth
   uint32_t* m_indexArray;
-  uint32_t* m_stackTop;
-  uint32_t* m_peakTop;  // the deepest the stack has been since the last reset
   uint8_t* m_slots;
+  uint32_t m_peakDepth = 0;    // the deepest the stack has been since the last reset
+  uint32_t m_inlineDepth = 0;  // the peak depth in plain pools, else 0: every allocation out of line
+  uint32_t m_inlineBytes = 0;  // the slots' span in plain pools with a reciprocal, else 0: every free out of line
   uint32_t m_totalBytes;
   uint32_t m_count;
   uint32_t m_slotSize;

@@ -4,12 +4,35 @@
 
 #include "base/core/memory/kt_memory_slot.h"
 
+#include <cstring>
 #include <typeinfo>
 
 KT_DEFINE_TYPE(KtMemoryBucket, "BucketPool", &KtIAllocPool::s_typeInfo);
 
 KtMemoryBucket::KtMemoryBucket(const KtPoolParams& params, Bin* bins, uint32_t binCount, KtIAllocPool* defaultPool)
-    : KtIAllocPool(params), m_bins(bins), m_binCount(binCount), m_defaultPool(defaultPool) {}
+    : KtIAllocPool(params), m_bins(bins), m_binCount(binCount), m_defaultPool(defaultPool) {
+  binsChanged();
+}
+
+void KtMemoryBucket::binsChanged() {
+  m_lookupBuilt = false;
+  memset(m_lookup, kNoBin, sizeof(m_lookup));
+}
+
+// Built on the first routed allocation after a change, once the bins' ranges are set.
+void KtMemoryBucket::buildLookup() {
+  m_lookupBuilt = true;
+  for (uint32_t key = 0; key < kLookupKeys; ++key) {
+    const uint32_t low = key * kLookupStep + 1, high = low + kLookupStep - 1;
+    m_lookup[key] = kNoBin;
+    for (uint32_t i = 0; i < m_binCount && i < kNoBin; ++i) {
+      const Bin& bin = m_bins[i];
+      if (bin.min > high || bin.max < low) continue;
+      if (bin.min <= low && bin.max >= high) m_lookup[key] = static_cast<uint8_t>(i);
+      break;  // the first bin that takes any size of the step decides
+    }
+  }
+}
 
 KtMemoryBucket::~KtMemoryBucket() {
   for (uint32_t i = 0; i < m_binCount; ++i) m_bins[i].pool = nullptr;
@@ -28,6 +51,7 @@ void* KtMemoryBucket::allocateAlignedTagged(const char* tag, uint32_t tagValue, 
 
 
 void* KtMemoryBucket::route(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) {
+  if (!m_lookupBuilt) buildLookup();
   for (uint32_t i = 0; i < m_binCount; ++i) {
     Bin& bin = m_bins[i];
     if (size < bin.min || size > bin.max) continue;

@@ -191,5 +191,6 @@ bool ktIsBucketFactory(const KtPoolFactory* factory) { return factory == &s_buck
   bin.pool = target;
   bin.min = min;
   bin.max = max;
+  pool->binsChanged();
   return 0;
 }
