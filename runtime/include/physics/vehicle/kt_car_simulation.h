@@ -174,6 +174,11 @@ class KtCarList {
 public:
   static constexpr uint32_t kMaxCars = 32;
   static constexpr uint32_t kMaxJobs = 24;
+  KtCarList() = default;
+  KtCarList(const KtCarList&) = delete;
+  KtCarList& operator=(const KtCarList&) = delete;
+  // Waits until no worker still touches a job.
+  ~KtCarList();
 
   // 12 (logged) when the list is full.
   [[nodiscard]] KtErrorCode add(KtCarSimulation* car);

@@ -108,6 +108,9 @@ void KtCarSimulation::applyHandlingParameters() {
   m_wheelPositions[1] = {-x, 0.0f, zr, 1.0f};
   m_wheelPositions[2] = {x, 0.0f, zf, 1.0f};
   m_wheelPositions[3] = {-x, 0.0f, zf, 1.0f};
+  // Ackermann needs the steered axle's track and the wheelbase
+  m_steering.track = std::fabs(m_wheelPositions[2].x - m_wheelPositions[3].x);
+  m_steering.wheelbase = 0.5f * (m_wheelPositions[2].z + m_wheelPositions[3].z - m_wheelPositions[0].z - m_wheelPositions[1].z);
   float share[4] = {};
   if (p.drive_type == 1) share[2] = share[3] = 0.5f;
   else if (p.drive_type == 3) share[0] = share[1] = 0.5f;
@@ -499,6 +502,10 @@ void KtCarJob::execute(KtWorkerThreadTask*) {
   (void)done.set();
 }
 
+KtCarList::~KtCarList() {
+  for (const KtCarJob& job : m_jobs) job.awaitIdle();
+}
+
 KtErrorCode KtCarList::add(KtCarSimulation* car) {
   KT_FAIL_IF(m_count >= kMaxCars, KtErr::kNoMemory, "car list: %u cars listed, no room for another", m_count);
   // the new car goes to the front; the one there moves to the end
@@ -539,6 +546,7 @@ void KtCarList::stepAll(float dt, KtWorkerSet* set) {
   const uint32_t jobs = std::min(m_count, kMaxJobs);
   for (uint32_t i = 0; i < jobs; ++i) {
     KtCarJob& job = m_jobs[i];
+    job.awaitIdle();  // the worker's last store to the job may still follow last frame's signal
     job.car = m_cars[i];
     job.dt = dt;
     (void)job.done.reset();
