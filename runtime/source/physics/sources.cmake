@@ -62,6 +62,7 @@ target_sources(kt_physics PRIVATE
   source/physics/vehicle/kt_car_steering.cpp
   source/physics/vehicle/kt_car_transmission.cpp
   source/physics/vehicle/kt_car_wheel.cpp
+  source/physics/vehicle/kt_car_wheel_stages.cpp
   source/physics/vehicle/kt_handling_damage_model.cpp
   source/physics/vehicle/kt_handling_damage_state.cpp
   source/physics/vehicle/kt_handling_entries.cpp

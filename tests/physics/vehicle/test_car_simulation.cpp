@@ -35,6 +35,8 @@ protected:
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     KtHandlingParameterReader reader(bytes.data(), static_cast<uint32_t>(bytes.size()));
     ASSERT_EQ(parameters->read(reader), KtErr::kOk);
+    // a tyre that gives a little: without it every touch is a hard contact
+    parameters->front_peak_tyre_depth = parameters->rear_peak_tyre_depth = 0.03f;
     library = std::make_unique<KtPhysicsMaterialLibrary>(&heap, world.get(), 1);
     const int32_t slot = library->registerExtension(KtSurfaceMechanics::kBlockSize, KtSurfaceMechanics::read, 0);
     ASSERT_EQ(slot, 0);
@@ -263,12 +265,55 @@ TEST_F(CarSimulation, EightScriptedCarsGiveOneGoldenHashWithAndWithoutWorkers) {
   KtTestWorkers workers(3);
   const uint64_t parallel = scriptedRun(world.get(), list, workers.set());
   EXPECT_EQ(inline_, parallel);
-  EXPECT_EQ(inline_, 2762127690597215401ull);
+  EXPECT_EQ(inline_, 13690486293917326492ull);
   for (uint32_t i = 0; i < list.count(); ++i) {
     EXPECT_TRUE(std::isfinite(list.get(i)->getEngine().speed)) << i;
     const KtVector4 v = list.get(i)->getLinearVelocity();
     EXPECT_LT(std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z), 10.0f) << i;  // creeping, not thrown about
     EXPECT_GT(list.get(i)->getStepCount(), 599u);
   }
+}
+} // namespace
+
+namespace {
+float length3Of(const KtVector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+TEST_F(CarSimulation, AFallingCarFeelsGravityOnce) {
+  KtCarCreateDesc desc;
+  desc.parameters = parameters.get();
+  desc.world = world.get();
+  desc.transform = ktPose(0.0f, 20.0f, 0.0f);
+  parameters->jumpassist_multiple_cap = 2.0f;
+  parameters->jumpassist_fall_rate_2 = 1.0f;
+  desc.surfaceOffset = surfaceOffset;
+  KtCarSimulation* car = KtCarSimulation::create(&blocks[0], sizeof(CarBlock), desc, list);
+  ASSERT_NE(car, nullptr);
+  for (int frame = 0; frame < 30; ++frame) {
+    list.stepAll(1.0f / 60.0f, nullptr);
+    world->step(1.0f / 60.0f);
+    world->finishStep();
+  }
+  KtVector4 v;
+  car->getBody()->getLinearVelocity(v);
+  EXPECT_NEAR(v.y, -9.81f * 0.5f, 0.25f);  // in the air: the jump assist rises, nothing lands
+  EXPECT_GT(car->getJumpMultiple(), 1.0f);
+  EXPECT_EQ(car->getEvents().count, 0u);
+}
+
+TEST_F(CarSimulation, ACarDroppedOnTheFloorSettlesAndLandsQuietly) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  for (int frame = 0; frame < 120; ++frame) {
+    list.stepAll(1.0f / 60.0f, nullptr);
+    world->step(1.0f / 60.0f);
+    world->finishStep();
+  }
+  EXPECT_LT(std::fabs(car->getLinearVelocity().y), 0.01f);
+  EXPECT_LT(length3Of(car->getLinearVelocity()), 0.2f);
+  EXPECT_EQ(car->getJumpMultiple(), 1.0f);
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_GT(car->getWheelVisual(i).gripValue, 0.0f) << i;
+  }
+  for (uint32_t e = 0; e < car->getEvents().count; ++e) EXPECT_NE(car->getEvents().values[e], kCarEventLanded);
 }
 } // namespace

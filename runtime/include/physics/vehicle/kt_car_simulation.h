@@ -8,6 +8,7 @@
 #include "base/math/kt_matrix4.h"
 #include "base/sync/kt_signal.h"
 #include "physics/vehicle/kt_car_body_damage.h"
+#include "physics/vehicle/kt_car_chassis.h"
 #include "physics/vehicle/kt_car_drivetrain.h"
 #include "physics/vehicle/kt_car_engine.h"
 #include "physics/vehicle/kt_car_ground_contact.h"
@@ -15,6 +16,7 @@
 #include "physics/vehicle/kt_car_steering.h"
 #include "physics/vehicle/kt_car_transmission.h"
 #include "physics/vehicle/kt_car_wheel.h"
+#include "physics/vehicle/kt_car_wheel_stages.h"
 #include "physics/vehicle/kt_handling_damage_state.h"
 #include "physics/vehicle/kt_handling_parameter_set.h"
 
@@ -100,6 +102,18 @@ public:
   void fillSlipstream(KtSlipstreamCar& out) const;
   void setSlipstreamFactor(float factor) { m_slipstream = factor; }
   uint32_t getStepCount() const { return m_steps; }
+  const KtCarTyreState& getWheelVisual(uint32_t i) const { return m_tyres[i % kWheelCount]; }
+  KtCarTyreState& tyre(uint32_t i) { return m_tyres[i % kWheelCount]; }
+  const KtCarBoost& getBoost() const { return m_boost; }
+  float getJumpMultiple() const { return m_jumpMultiple; }
+  float getDownforce() const { return m_downforce; }
+  float getSpeed() const { return m_speed; }
+  const KtVector4& getAngularVelocity() const { return m_angularVelocity; }
+  const KtMatrix4& getTransform() const { return m_transform; }
+  const KtMatrix4& getVisualTilt() const { return m_visual.tilt; }
+  // The chassis drawn with its tilt and offset.
+  void getVisualTransform(KtMatrix4& out) const;
+  const KtHandlingParameterSet& getHandlingParameters() const { return m_parameters; }
   // A hash of the state a step leaves, for determinism checks.
   uint64_t hashState(uint64_t hash) const;
 
@@ -107,6 +121,7 @@ private:
   KtCarSimulation() = default;
   void applyHandlingParameters();
   void fillNoise();
+  void resetTyres();
   // With speedForTyres >= 0 the inertia is the tyres' speed-scaled one.
   KtCarBodyState bodyState(float speedForTyres = -1.0f) const;
   KtWheelFrames wheelFrames() const;
@@ -118,6 +133,10 @@ private:
   void stageDrivetrain(float dt, const KtCarBodyState& body, const KtWheelFrames& frames);
   void setUpBodyDamage(const KtCarDamageDescription& description);
   void stepBodyDamage(float dt);
+  void stageChassis(float dt);
+  void stageWheelsAfterTyres(float dt, const KtWheelFrames& frames);
+  void stageSurfaceDrag(float dt, const KtWheelFrames& frames);
+  void stageAfterForces(float dt);
 
   uint8_t m_ready = 0;
   OwnerListener m_ownerListener = nullptr;
@@ -155,6 +174,13 @@ private:
   uint32_t m_steps = 0;
   float m_slipstream = 1.0f;
   float m_overSpeed = 0.0f;
+  KtCarBoost m_boost;
+  float m_jumpMultiple = 1.0f;
+  float m_downforce = 0.0f;
+  float m_previousEngineSpeed = 0.0f;
+  float m_tyreLoad[kWheelCount] = {};
+  KtCarTyreState m_tyres[kWheelCount];
+  KtCarVisualBody m_visual;
 };
 
 // "CarJob": one car's step on a worker of the "handling" set, or inline without workers.

@@ -21,7 +21,7 @@ namespace {
 // The body's box and its mass properties from the handling parameters.
 KtPhysicsRigidBody* makeChassis(KtPhysicsWorld& world, const KtHandlingParameterSet& p, const KtMatrix4& pose) {
   KtPhysicsGeometryDesc g;
-  g.typeParams.vec[0] = {0.7f, 0.3f, 1.2f, 1.0f};
+  g.typeParams.vec[0] = {0.7f, 0.1f, 1.2f, 1.0f};  // above the tyres: the wheels carry the car
   g.rayQueryable = 0;  // the car's own wheel rays must not find it
   KtPhysicsRigidBodyDesc d;
   d.geometries[0] = world.createBoxGeometry(g, nullptr);
@@ -35,6 +35,7 @@ KtPhysicsRigidBody* makeChassis(KtPhysicsWorld& world, const KtHandlingParameter
   d.transform = pose;
   d.hasTransform = 1;
   d.startSimulated = 1;
+  d.gravityScale = 0.0f;  // the car step applies gravity itself, with its drag and downforce
   KtPhysicsRigidBody* body = world.createRigidBody(d);
   if (body == nullptr) world.destroyObject(d.geometries[0]);
   return body;
@@ -78,10 +79,12 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
   car->m_damage.reset();
   if (desc.damage != nullptr) car->setUpBodyDamage(*desc.damage);
   car->m_engine.reset();
-  car->m_engine.speed = car->m_engine.idleRate;
+  car->m_engine.speed = car->m_previousEngineSpeed = car->m_engine.idleRate;
   car->m_transmission.modes.select(4);  // as the car physics component selects
   car->fillNoise();
   car->m_engineDrive.reserve = car->m_parameters.int_setting_b;
+  car->m_boost.reset(car->m_parameters.switch_a != 0);
+  car->resetTyres();
   car->m_ready = 1;
   (void)list.add(car);  // room was checked above
   return car;
@@ -213,6 +216,7 @@ void KtCarSimulation::preStep() {
   m_steering.wobbleScale = out.steeringWobbleScale;
   m_steering.lockFactor[0] = out.lockFactor[0];
   m_steering.lockFactor[1] = out.lockFactor[1];
+  for (uint32_t i = 0; i < kWheelCount; ++i) m_tyres[i].damageDrag = out.wheels[i].rotationalResistance;
 }
 
 void KtCarSimulation::step(float dt) {
@@ -223,14 +227,146 @@ void KtCarSimulation::step(float dt) {
   m_runningTime += dt;
   m_transmission.addTime(dt);
   stagePedals(dt);
-  overSpeedLimiter(dt);
-  standstillBrake(dt);
-  // ground under the wheels, then the drivetrain at grip factor 1
+  stageChassis(dt);
   const KtCarBodyState body = bodyState();
   const KtWheelFrames frames = wheelFrames();
   stageGround(dt, body, frames);
+  for (uint32_t i = 0; i < kWheelCount; ++i)
+    KtCarWheelStages::stickContactPatch(m_tyres[i], frames.point[i], frames.side[i], frames.forward[i],
+                                        m_drivetrain.wheels[i].spin, m_drivetrain.wheels[i].radius, dt);
   stageDrivetrain(dt, body, frames);
+  stageWheelsAfterTyres(dt, frames);
+  stageSurfaceDrag(dt, frames);
+  stageAfterForces(dt);
   m_speed = length3(m_linearVelocity);
+}
+
+// The assists and forces that act on the chassis as a whole, before the wheels.
+void KtCarSimulation::stageChassis(float dt) {
+  const KtHandlingParameterSet& p = m_parameters;
+  if (p.switch_b != 0) KtCarChassis::spinDamping(m_angularVelocity, m_speed, dt);
+  overSpeedLimiter(dt);
+  bool anyOnGround = false, allOnGround = true;
+  for (const KtCarWheel& w : m_wheels) {
+    anyOnGround = anyOnGround || w.hasContact();
+    allOnGround = allOnGround && w.hasContact();
+  }
+  KtCarChassis::airHandling(m_jumpMultiple, anyOnGround, p, dt);
+  if (m_boost.enabled != 0) {
+    m_boost.step(m_controls.boost != 0, m_transmission.gear, dt, m_events);
+    m_engineDrive.boostRunning = m_boost.state == KtCarBoost::kRunning ? 1 : 0;
+  }
+  standstillBrake(dt);
+  KtCarChassisForces in;
+  KtVector4 gravity;
+  m_world->getGravity(gravity);
+  in.gravity = length3(gravity);
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    if (!m_wheels[i].hasContact()) continue;
+    float r = m_wheels[i].rollingResistance / static_cast<float>(kWheelCount);
+    // a driven wheel under throttle rolls freely
+    if (m_drivetrain.wheels[i].driveShare > 0.0f && m_transmission.gear != 0 && m_controls.clutch != 1.0f)
+      r *= 1.0f - m_transmission.effectiveThrottle;
+    in.rollingResistance += r;
+  }
+  in.allWheelsOnGround = allOnGround;
+  in.rearZ = m_wheelPositions[0].z;
+  in.frontZ = m_wheelPositions[2].z;
+  in.downforceMultiple = 1.0f;  // the damage state here has no aerodynamic parts
+  KtCarBodyState body = bodyState();
+  m_downforce = KtCarChassis::applyForces(body, m_transform, p, in, dt);
+  m_linearVelocity = body.linearVelocity;
+  m_angularVelocity = body.angularVelocity;
+  const float inertia[3] = {p.inertia_x, p.inertia_y, p.inertia_z};
+  KtCarChassis::engineReaction(m_angularVelocity, m_transform, m_engine.speed - m_previousEngineSpeed, m_engine.inertia,
+                               inertia, m_speed, p);
+  m_previousEngineSpeed = m_engine.speed;
+  // a soft contact's hold on the suspension wears off
+  float& scaleNow = m_drivetrain.groundScale;
+  scaleNow = scaleNow < 1.0f ? std::min(1.0f, scaleNow + 0.25f * dt) : std::max(1.0f, scaleNow - 0.25f * dt);
+}
+
+// After the tyres: the grip each wheel had, where its box goes, tyre temperatures, landings.
+void KtCarSimulation::stageWheelsAfterTyres(float dt, const KtWheelFrames& frames) {
+  const KtHandlingParameterSet& p = m_parameters;
+  bool landed = false;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    KtCarTyreState& t = m_tyres[i];
+    const KtWheelDynamics& d = m_drivetrain.wheels[i];
+    const KtSurfaceMechanics* surface = m_wheels[i].contact;
+    t.gripValue = surface != nullptr ? d.grip : 0.0f;
+    const KtVector4& m = m_wheelPositions[i];
+    const float travel = std::max(d.travel, t.previousTravel);
+    t.collisionPosition = {m.x > 0.0f ? m.x - 0.225f : m.x + 0.225f, m.y + travel, m.z, 1.0f};
+    const float lateral = d.lateralForce, longitudinal = d.longitudinalForce;
+    const float share = m_tyreLoad[i] > 0.0f ? std::clamp(lateral / (8.0f * m_tyreLoad[i]), -1.0f, 1.0f) : 0.0f;
+    KtCarWheelStages::tyreTemperature(t, m_wheels[i].tyreTemperature, surface != nullptr, d.meanSpin, m_tyreLoad[i],
+                                      lateral, longitudinal, 0.0f, i, m.z > 0.0f, m_transform,
+                                      scale(frames.side[i], share), p, dt);
+    landed = landed || t.landed != 0;
+  }
+  if (!landed) return;
+  for (KtCarTyreState& t : m_tyres) t.landed = 0;
+  (void)m_events.push(kCarEventLanded);
+}
+
+// Soft ground and damaged wheels slow the car at each wheel's contact point.
+void KtCarSimulation::stageSurfaceDrag(float dt, const KtWheelFrames& frames) {
+  const KtSurfaceMechanics* surfaces[kWheelCount];
+  float damageDrag[kWheelCount], decel[kWheelCount];
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    surfaces[i] = m_wheels[i].contact;
+    damageDrag[i] = surfaces[i] != nullptr ? m_tyres[i].damageDrag : 0.0f;
+  }
+  KtCarWheelStages::surfaceDrag(decel, surfaces, damageDrag, m_speed);
+  KtCarBodyState body = bodyState();
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    if (!(decel[i] > 0.0f)) continue;
+    const KtVector4 v = KtCarGroundContact::pointVelocity(body, m_tyres[i].contactPoint);
+    const float speed = length3(v);
+    if (speed > 0.0f) KtCarGroundContact::applyImpulseAtPoint(body, m_tyres[i].contactPoint, scale(v, -decel[i] * m_mass * dt / speed));
+    KtWheelDynamics& d = m_drivetrain.wheels[i];
+    if (d.spin > 0.0f) d.spin = std::max(0.0f, d.spin - decel[i] * dt / d.radius);
+  }
+  (void)frames;
+  m_linearVelocity = body.linearVelocity;
+  m_angularVelocity = body.angularVelocity;
+}
+
+// Bumps, the spin angles, rigid axles, anti-roll-over, brakes, the drawn body, the extra brake.
+void KtCarSimulation::stageAfterForces(float dt) {
+  const KtHandlingParameterSet& p = m_parameters;
+  float roughness = 0.0f;
+  for (const KtCarWheel& w : m_wheels)
+    if (w.contact != nullptr) roughness += w.contact->getRoughness();
+  KtCarChassis::surfaceBumps(m_angularVelocity, m_speed, roughness, kWheelCount, dt, m_random);
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    m_wheels[i].spinRate = m_drivetrain.wheels[i].meanSpin;
+    m_wheels[i].advanceSpin(dt);
+  }
+  if (p.switch_e != 0) KtCarChassis::antiRollOver(m_angularVelocity, m_transform, dt);
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    const float load = std::clamp(0.6795786f * m_tyreLoad[i] / m_mass, 0.0f, 1.0f);
+    m_wheels[i].updateBrakeTemperature(m_transmission.effectiveBrake * load * std::clamp((m_speed - 2.0f) / 2.0f, 0.0f, 1.0f), dt);
+  }
+  KtCarVisualInput visual;
+  visual.chassis = m_transform;
+  visual.linearVelocity = m_linearVelocity;
+  visual.previousLinearVelocity = m_previousLinear;
+  visual.speed = m_speed;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    visual.travel[i] = m_drivetrain.wheels[i].travel;
+    visual.wheelPosition[i] = m_wheelPositions[i];
+  }
+  visual.noise[0] = m_noise[0];
+  visual.noise[1] = m_noise[1];
+  KtCarWheelStages::visualBody(m_visual, visual, p, dt);
+  const float speed = length3(m_linearVelocity);
+  if (p.magic_brake > 0.0f && speed > 0.0f) {
+    const float slower = std::max(0.0f, speed - p.magic_brake * m_transmission.effectiveBrake * dt);
+    m_linearVelocity = scale(m_linearVelocity, slower / speed);
+  }
+  for (uint32_t i = 0; i < kWheelCount; ++i) m_tyres[i].previousTravel = m_drivetrain.wheels[i].travel;
 }
 
 // Pedals, steering, clutch and gears; the speed ring.
@@ -275,6 +411,13 @@ void KtCarSimulation::stageGround(float dt, const KtCarBodyState& body, const Kt
   }
   m_groundContact.update(dt);
   m_drivetrain.computeResponse(body, frames);
+  KtVector4 gravity;
+  m_world->getGravity(gravity);
+  KtCarLaunchState launch;
+  launch.gear = m_transmission.gear;
+  launch.throttle = m_transmission.effectiveThrottle;
+  launch.speed = m_speed;
+  launch.forwardSpeed = dot3(m_linearVelocity, m_transform.col[2]);
   for (uint32_t i = 0; i < kWheelCount; ++i) {
     const KtGroundSample& s = m_groundContact.getSample(i);
     KtWheelDynamics& d = m_drivetrain.wheels[i];
@@ -282,11 +425,18 @@ void KtCarSimulation::stageGround(float dt, const KtCarBodyState& body, const Kt
     d.reciprocalHardness = s.surface != nullptr ? s.reciprocalHardness : 1.0f;
     d.grip = s.surface != nullptr ? s.surface->getGrip() * m_wheels[i].grip : 0.0f;
     if (m_transmission.effectiveHandbrake != 0 && d.rearAxle != 0) d.grip *= 1.0f - p.handbrake_grip_loss;
+    KtCarTyreState& tyre = m_tyres[i];
+    tyre.gripFactor = KtCarWheelStages::gripFactor(tyre, i, p);
+    if (d.driveShare > 0.0f) tyre.gripFactor *= KtCarWheelStages::startingWheelspin(tyre, launch, p);
+    else tyre.wheelspin = 0;
+    d.grip *= tyre.gripFactor;
     // in the air the ray leans out; on the ground it comes back
     d.airBlend = std::clamp(d.airBlend + (s.surface == nullptr ? 2.0f * dt : -dt), 0.0f, 1.0f);
     d.atcReported = d.atcActive;
     d.absReported = d.brakeStep != 0.0f ? d.absActive : 0;
     d.worldAxis = frames.axis[i];
+    // the step gave the chassis its gravity already: the unsprung wheel falls with it
+    d.chassisAcceleration = dot3(gravity, frames.axis[i]);
     d.contact = 0;
     m_wheels[i].contact = s.surface;
     // the contact patch's speeds over the ground at the start of the step
@@ -318,18 +468,13 @@ void KtCarSimulation::stageDrivetrain(float dt, const KtCarBodyState& body, cons
   m_drivetrain.prepareBrakes(dt / static_cast<float>(KtCarDrivetrain::subStepCount(dt)), m_transmission.effectiveBrake,
                              handbrakeTorque);
   m_drivetrain.runSubSteps(dt, torque);
+  for (uint32_t i = 0; i < kWheelCount; ++i) m_tyreLoad[i] = m_drivetrain.wheels[i].loadSum / dt;
   KtCarBodyState moved = body;
   const KtMatrix4 tyreInertia = bodyState(m_speed).inverseInertia;
   m_drivetrain.applyContactImpulses(moved, m_transform, frames, &tyreInertia);
   m_linearVelocity = moved.linearVelocity;
   m_angularVelocity = moved.angularVelocity;
   m_engine.speed = m_drivetrain.engineSpeed;
-  for (uint32_t i = 0; i < kWheelCount; ++i) {
-    m_wheels[i].spinRate = m_drivetrain.wheels[i].meanSpin;
-    m_wheels[i].advanceSpin(dt);
-    const float load = std::clamp(0.6795786f * m_drivetrain.wheels[i].tyreLoad / (dt * m_mass), 0.0f, 1.0f);
-    m_wheels[i].updateBrakeTemperature(m_transmission.effectiveBrake * load * std::clamp((m_speed - 2.0f) / 2.0f, 0.0f, 1.0f), dt);
-  }
 }
 
 KtCarBodyState KtCarSimulation::bodyState(float speedForTyres) const {
@@ -452,9 +597,32 @@ void KtCarSimulation::reset(bool partial) {
   m_groundContact.reset();
   m_drivetrain.reset();
   m_damage.reset();
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    const KtVector4& m = m_wheelPositions[i];
+    m_tyres[i].contactPoint = transform(m_transform, {m.x, m.y - m_drivetrain.wheels[i].radius, m.z, 1.0f});
+  }
   if (partial) return;
+  resetTyres();
+  m_boost.reset(m_parameters.switch_a != 0);
   fillNoise();
   m_engine.speed = m_engine.idleRate;
+  m_previousEngineSpeed = m_engine.speed;
+}
+
+void KtCarSimulation::resetTyres() {
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    KtCarTyreState& t = m_tyres[i];
+    const KtVector4& m = m_wheelPositions[i];
+    t = KtCarTyreState{};
+    t.contactPoint = transform(m_transform, {m.x, m.y - m_drivetrain.wheels[i].radius, m.z, 1.0f});
+    t.collisionPosition = m;
+    for (float& z : m_wheels[i].tyreTemperature) z = m_parameters.ambient_temperature;
+  }
+  m_visual.reset();
+}
+
+void KtCarSimulation::getVisualTransform(KtMatrix4& out) const {
+  KtMatrix4::multiply(out, m_visibleTransform, m_visual.tilt);
 }
 
 void KtCarSimulation::postStep(float dt) {
