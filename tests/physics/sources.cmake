@@ -41,6 +41,7 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/vehicle/test_car_damage_description.cpp
   physics/vehicle/test_car_drivetrain.cpp
   physics/vehicle/test_car_engine.cpp
+  physics/vehicle/test_car_hull.cpp
   physics/vehicle/test_car_ground_contact.cpp
   physics/vehicle/test_car_simulation.cpp
   physics/vehicle/test_car_steering.cpp

@@ -6,6 +6,8 @@
 #include "physics/vehicle/kt_handling_parameter_set.h"
 #include "support/kt_capture_log.h"
 
+#include "physics/collision/kt_collision_geometry.h"
+#include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_test_shapes.h"
@@ -315,5 +317,126 @@ TEST_F(CarSimulation, ACarDroppedOnTheFloorSettlesAndLandsQuietly) {
     EXPECT_GT(car->getWheelVisual(i).gripValue, 0.0f) << i;
   }
   for (uint32_t e = 0; e < car->getEvents().count; ++e) EXPECT_NE(car->getEvents().values[e], kCarEventLanded);
+}
+} // namespace
+
+namespace {
+class CarCollision : public CarSimulation {
+protected:
+  void SetUp() override {
+    CarSimulation::SetUp();
+    auto doc = ktLoadXml([] {
+      std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/cars/default_damage.xml");
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }());
+    description->read(doc->getRootElement());
+  }
+  KtCarSimulation* makeAt(uint32_t index, float x) {
+    KtCarCreateDesc desc;
+    desc.parameters = parameters.get();
+    desc.world = world.get();
+    desc.damage = description.get();
+    desc.surfaceOffset = surfaceOffset;
+    desc.transform = ktPose(x, 0.45f, 0.0f);
+    desc.seed = static_cast<int32_t>(index + 1);
+    return KtCarSimulation::create(&blocks[index], sizeof(CarBlock), desc, list);
+  }
+  void frame(KtWorkerSet* set = nullptr) {
+    list.stepAll(1.0f / 60.0f, set);
+    world->step(1.0f / 60.0f);
+    world->finishStep();
+  }
+  static float shellOf(const KtCarSimulation* car) {
+    const KtPhysicsGeometry* g = car->getCollision().getSlot(0);
+    return g != nullptr ? g->getRecord()->shellRadius : -1.0f;
+  }
+  std::unique_ptr<KtCarDamageDescription> description = std::make_unique<KtCarDamageDescription>();
+};
+
+TEST_F(CarCollision, AGridOfOneByTwoUsesTheThreeByThreePiecesWithALogLine) {
+  KtCaptureLog log;
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  EXPECT_TRUE(log.contains("hull grid of 1 x 2"));
+  EXPECT_EQ(car->getCollision().getPieceCount(), 9u);
+  EXPECT_NE(car->getCollision().getSlot(KtCarCollision::kBox), nullptr);
+  EXPECT_NE(car->getCollision().getSlot(KtCarCollision::kTriggerB), nullptr);
+  EXPECT_EQ(car->getCollision().getSlot(KtCarCollision::kWheel0), nullptr);  // the data asks for no wheel boxes
+  EXPECT_EQ(car->getCollision().getSlot(0)->getBody(), car->getBody());
+  description->subdivX = description->subdivZ = 1;
+  KtCarSimulation* whole = makeAt(1, 30.0f);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->getCollision().getPieceCount(), 1u);
+}
+
+TEST_F(CarCollision, TheShellThinsWhileAnotherCarIsNear) {
+  KtCarSimulation* a = makeAt(0, 0.0f);
+  ASSERT_NE(a, nullptr);
+  frame();
+  EXPECT_TRUE(a->getCollision().isIsolated());
+  EXPECT_FLOAT_EQ(shellOf(a), 0.125f);
+  KtCarSimulation* b = makeAt(1, 7.0f);
+  ASSERT_NE(b, nullptr);
+  struct Step {
+    float x;
+    bool isolated;
+    float shell;
+  };
+  for (const Step s : {Step{7.0f, false, 0.02f}, Step{9.0f, false, 0.02f}, Step{10.5f, true, 0.125f}}) {
+    b->setTransform(ktPose(s.x, 0.45f, 0.0f));
+    frame();
+    frame();
+    EXPECT_EQ(a->getCollision().isIsolated(), s.isolated) << s.x;
+    EXPECT_FLOAT_EQ(shellOf(a), s.shell) << s.x;
+    EXPECT_FLOAT_EQ(shellOf(b), s.shell) << s.x;
+  }
+}
+
+TEST_F(CarCollision, DeactivatingRemovesTheGeometriesAndReactivatingRebuildsThem) {
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  const KtPhysicsGeometry* before = car->getCollision().getSlot(0);
+  car->setEnabled(false);
+  frame();
+  EXPECT_EQ(car->getCollision().getPieceCount(), 0u);
+  EXPECT_EQ(car->getCollision().getSlot(KtCarCollision::kBox), nullptr);
+  car->setEnabled(true);
+  frame();
+  EXPECT_EQ(car->getCollision().getPieceCount(), 9u);
+  EXPECT_NE(car->getCollision().getSlot(0), nullptr);
+  (void)before;
+}
+
+TEST_F(CarCollision, ANoContactDepthChangesNothing) {
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  int calls = 0;
+  ASSERT_EQ(car->addContactListener([](KtCarSimulation*, uintptr_t user, KtPhysicsGeometry*, const KtVector4&,
+                                       const KtVector4&, float) { ++*reinterpret_cast<int*>(user); },
+                                    reinterpret_cast<uintptr_t>(&calls)),
+            KtErr::kOk);
+  for (int i = 0; i < 30; ++i) frame();
+  const float since = car->getTimeSinceContact();
+  KtPhysicsContact contact;
+  contact.geometryA = car->getCollision().getSlot(0);
+  contact.separation = 3.4028235e38f;
+  car->handleContact(contact, 0);
+  EXPECT_EQ(car->getTimeSinceContact(), since);
+  const int before = calls;
+  contact.separation = -0.01f;
+  car->handleContact(contact, 0);
+  EXPECT_EQ(car->getTimeSinceContact(), 0.0f);
+  EXPECT_EQ(calls, before + 1);
+}
+
+TEST_F(CarCollision, EightCarsRebuildAtOnceOnThreeWorkers) {
+  for (uint32_t i = 0; i < 8; ++i) ASSERT_NE(makeAt(i, static_cast<float>(i) * 4.0f), nullptr);
+  KtTestWorkers workers(3);
+  for (int i = 0; i < 3; ++i) frame(workers.set());
+  for (uint32_t i = 0; i < list.count(); ++i) {
+    EXPECT_FALSE(list.get(i)->getCollision().isIsolated()) << i;
+    EXPECT_FLOAT_EQ(shellOf(list.get(i)), 0.02f) << i;
+    EXPECT_EQ(list.get(i)->getCollision().getPieceCount(), 9u) << i;
+  }
 }
 } // namespace

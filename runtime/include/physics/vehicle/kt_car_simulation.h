@@ -9,6 +9,7 @@
 #include "base/sync/kt_signal.h"
 #include "physics/vehicle/kt_car_body_damage.h"
 #include "physics/vehicle/kt_car_chassis.h"
+#include "physics/vehicle/kt_car_collision.h"
 #include "physics/vehicle/kt_car_drivetrain.h"
 #include "physics/vehicle/kt_car_engine.h"
 #include "physics/vehicle/kt_car_ground_contact.h"
@@ -24,6 +25,8 @@
 #include <cstdint>
 
 class KtCarList;
+class KtPhysicsGeometry;
+struct KtPhysicsContact;
 class KtPhysicsRigidBody;
 class KtPhysicsWorld;
 class KtWorkerSet;
@@ -42,7 +45,8 @@ struct KtCarCreateDesc {
   KtMatrix4 transform;
   int32_t seed = 1;              // the car's own generator
   uint32_t surfaceOffset = 0;    // of the surface block registered with the material library
-  const KtCarDamageDescription* damage = nullptr;  // optional: the body lattice is built from it
+  const KtCarDamageDescription* damage = nullptr;  // optional: the body lattice and hull come from it
+  const int32_t* groups = nullptr;  // the twelve collision groups (1 to 12 when null)
 };
 
 class alignas(128) KtCarSimulation {
@@ -78,7 +82,30 @@ public:
   void run(float dt);
   void syncFromBody();
 
-  void setFrozen(bool frozen) { m_frozen = frozen ? 1 : 0; }
+  // What the car does with a contact of one of its geometries (side 0 or 1 of the report).
+  void handleContact(const KtPhysicsContact& contact, uint32_t side);
+  using ContactListener = void (*)(KtCarSimulation* car, uintptr_t user, KtPhysicsGeometry* other,
+                                   const KtVector4& point, const KtVector4& normal, float depth);
+  static constexpr uint32_t kContactListeners = 11;
+  // 12 (logged) when the 11 slots are taken.
+  [[nodiscard]] KtErrorCode addContactListener(ContactListener listener, uintptr_t user);
+  // The squared distance to the nearest other listed car, as the list saw it before the jobs.
+  void setNearestCarSquared(float d) { m_nearestSquared = d; }
+  void flushGeometryQueues() { m_collision.flush(m_body); }
+  const KtCarCollision& getCollision() const { return m_collision; }
+  float getTimeSinceContact() const { return m_sinceContact; }
+  float getGroundScale() const { return m_drivetrain.groundScale; }
+  // Both mark the car: the next update adds or removes its collision geometries.
+  void setFrozen(bool frozen) {
+    m_frozen = frozen ? 1 : 0;
+    m_dirty = 1;
+  }
+  void setEnabled(bool enabled) {
+    m_requestedEnabled = enabled ? 1 : 0;
+    m_dirty = 1;
+  }
+  // Before the jobs: a marked car whose activity changed gets or loses its geometries.
+  void applyActivity();
   bool isFrozen() const { return m_frozen != 0; }
   void setOwner(OwnerListener listener, void* owner);
   void notifyOwner();
@@ -137,6 +164,8 @@ private:
   void stageWheelsAfterTyres(float dt, const KtWheelFrames& frames);
   void stageSurfaceDrag(float dt, const KtWheelFrames& frames);
   void stageAfterForces(float dt);
+  void rebuildGeometries();
+  static void onContact(const KtPhysicsContact& contact, float stepLength, int32_t isNew, uintptr_t user);
 
   uint8_t m_ready = 0;
   OwnerListener m_ownerListener = nullptr;
@@ -181,6 +210,15 @@ private:
   float m_tyreLoad[kWheelCount] = {};
   KtCarTyreState m_tyres[kWheelCount];
   KtCarVisualBody m_visual;
+  KtVector4 m_centreOffset;
+  float m_nearestSquared = 200.0f;
+  uint8_t m_requestedEnabled = 1, m_active = 1, m_dirty = 0;
+  float m_sinceContact = 0.0f;
+  struct Listener {
+    ContactListener function;
+    uintptr_t user;
+  } m_listeners[kContactListeners] = {};
+  KtCarCollision m_collision;
 };
 
 // "CarJob": one car's step on a worker of the "handling" set, or inline without workers.

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/jobs/kt_worker_set.h"
 #include "physics/collision/kt_physics_math.h"
+#include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
 #include "physics/vehicle/kt_car_damage_description.h"
@@ -19,14 +20,18 @@ using namespace KtPhysicsMath;
 
 namespace {
 // The body's box and its mass properties from the handling parameters.
-KtPhysicsRigidBody* makeChassis(KtPhysicsWorld& world, const KtHandlingParameterSet& p, const KtMatrix4& pose) {
+// Without a damage description the chassis is one box; with one, its hull pieces follow.
+KtPhysicsRigidBody* makeChassis(KtPhysicsWorld& world, const KtHandlingParameterSet& p, const KtMatrix4& pose,
+                                bool withBox) {
   KtPhysicsGeometryDesc g;
   g.typeParams.vec[0] = {0.7f, 0.1f, 1.2f, 1.0f};  // above the tyres: the wheels carry the car
   g.rayQueryable = 0;  // the car's own wheel rays must not find it
   KtPhysicsRigidBodyDesc d;
-  d.geometries[0] = world.createBoxGeometry(g, nullptr);
-  if (d.geometries[0] == nullptr) return nullptr;
-  d.geometryCount = 1;
+  if (withBox) {
+    d.geometries[0] = world.createBoxGeometry(g, nullptr);
+    if (d.geometries[0] == nullptr) return nullptr;
+    d.geometryCount = 1;
+  }
   d.mass = p.mass > 0.0f ? p.mass : 1.0f;
   d.inertia.col[0].x = p.inertia_x > 0.0f ? p.inertia_x : 1.0f;
   d.inertia.col[1].y = p.inertia_y > 0.0f ? p.inertia_y : 1.0f;
@@ -37,7 +42,7 @@ KtPhysicsRigidBody* makeChassis(KtPhysicsWorld& world, const KtHandlingParameter
   d.startSimulated = 1;
   d.gravityScale = 0.0f;  // the car step applies gravity itself, with its drag and downforce
   KtPhysicsRigidBody* body = world.createRigidBody(d);
-  if (body == nullptr) world.destroyObject(d.geometries[0]);
+  if (body == nullptr && d.geometries[0] != nullptr) world.destroyObject(d.geometries[0]);
   return body;
 }
 
@@ -65,7 +70,7 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
   car->m_parameters = *desc.parameters;
   car->m_random.setSeed(desc.seed);
   car->m_transform = car->m_visibleTransform = desc.transform;
-  car->m_body = makeChassis(*desc.world, car->m_parameters, desc.transform);
+  car->m_body = makeChassis(*desc.world, car->m_parameters, desc.transform, desc.damage == nullptr);
   if (car->m_body == nullptr) {
     car->~KtCarSimulation();
     (void)KT_FAIL(KtErr::kNoMemory, "car: no chassis body");
@@ -77,7 +82,15 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
   car->m_groundContact.attach(&car->m_groundCar);
   car->m_damage.attach(&car->m_damageCar);
   car->m_damage.reset();
-  if (desc.damage != nullptr) car->setUpBodyDamage(*desc.damage);
+  if (desc.damage != nullptr) {
+    car->setUpBodyDamage(*desc.damage);
+    // the model's ground lies a wheel radius below the wheel mounts
+    car->m_centreOffset = {0.0f, -car->m_drivetrain.wheels[0].radius, 0.0f, 0.0f};
+    car->m_collision.init(desc.world, desc.damage, desc.groups, car->m_centreOffset);
+    car->m_collision.setContactCallback(&KtCarSimulation::onContact, reinterpret_cast<uintptr_t>(car));
+    car->rebuildGeometries();
+    car->m_collision.flush(car->m_body);
+  }
   car->m_engine.reset();
   car->m_engine.speed = car->m_previousEngineSpeed = car->m_engine.idleRate;
   car->m_transmission.modes.select(4);  // as the car physics component selects
@@ -92,6 +105,7 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
 
 void KtCarSimulation::destroy(KtCarList& list) {
   list.remove(this);
+  m_collision.destroy();
   if (m_body != nullptr && m_world != nullptr) m_world->destroyObject(m_body);
   m_body = nullptr;
   this->~KtCarSimulation();
@@ -621,6 +635,64 @@ void KtCarSimulation::resetTyres() {
   m_visual.reset();
 }
 
+void KtCarSimulation::applyActivity() {
+  if (m_dirty == 0) return;
+  m_dirty = 0;
+  m_collision.flush(m_body);
+  const uint8_t active = m_requestedEnabled != 0 && m_frozen == 0 ? 1 : 0;
+  if (active == m_active) return;
+  m_active = active;
+  if (active != 0) rebuildGeometries();
+  else m_collision.queueRemoval();
+  m_collision.flush(m_body);
+}
+
+void KtCarSimulation::rebuildGeometries() {
+  if (m_active == 0) return;  // an inactive car has no geometries
+  float radii[kWheelCount], widths[kWheelCount];
+  const KtHandlingParameterSet& p = m_parameters;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    radii[i] = m_drivetrain.wheels[i].radius;
+    widths[i] = i < 2 ? p.rear_width : p.front_width;
+  }
+  m_collision.rebuild(m_bodyDamage.isPresent() ? &m_bodyDamage : nullptr, m_wheelPositions, radii, widths);
+}
+
+void KtCarSimulation::onContact(const KtPhysicsContact& contact, float, int32_t, uintptr_t user) {
+  KtCarSimulation* car = reinterpret_cast<KtCarSimulation*>(user);
+  const KtPhysicsGeometry* sides[2] = {contact.geometryA, contact.geometryB};
+  for (uint32_t side = 0; side < 2; ++side) {
+    if (sides[side] == nullptr || sides[side]->getBody() != car->m_body) continue;
+    car->handleContact(contact, side);
+    return;
+  }
+}
+
+void KtCarSimulation::handleContact(const KtPhysicsContact& contact, uint32_t side) {
+  constexpr float kNoContact = 3.4028235e38f;
+  if (contact.separation == kNoContact) return;
+  const float depth = std::max(0.0f, -contact.separation);
+  m_sinceContact = 0.0f;
+  const KtVector4 normal = side == 1 ? scale(contact.normal, -1.0f) : contact.normal;
+  if (m_speed * m_speed < 10.0f) {
+    // a slow car pressed into something leans less on its springs
+    const float t = std::clamp(1.0f - 0.2f * depth / m_mass, 0.0f, 1.0f);
+    m_drivetrain.groundScale = std::clamp(m_drivetrain.groundScale, 0.0f, 0.125f + 0.875f * t);
+  }
+  KtPhysicsGeometry* other = side == 0 ? contact.geometryB : contact.geometryA;
+  for (const Listener& l : m_listeners)
+    if (l.function != nullptr) l.function(this, l.user, other, contact.position, normal, depth);
+}
+
+KtErrorCode KtCarSimulation::addContactListener(ContactListener listener, uintptr_t user) {
+  for (Listener& l : m_listeners) {
+    if (l.function != nullptr) continue;
+    l = {listener, user};
+    return KtErr::kOk;
+  }
+  return KT_FAIL(KtErr::kNoMemory, "car: the %u contact listener slots are taken", kContactListeners);
+}
+
 void KtCarSimulation::getVisualTransform(KtMatrix4& out) const {
   KtMatrix4::multiply(out, m_visibleTransform, m_visual.tilt);
 }
@@ -635,6 +707,12 @@ void KtCarSimulation::postStep(float dt) {
   m_damageCar.bodyTransform = m_transform;
   m_damageCar.gear = m_transmission.gear;
   m_damage.step(dt);
+  if (m_collision.updateContactMode(m_nearestSquared)) rebuildGeometries();  // queued, swapped after the jobs
+  for (uint32_t i = 0; i < kWheelCount; ++i) m_collision.placeWheel(i, m_tyres[i].collisionPosition);
+  const float lead = 1.1f * dt;
+  m_collision.placeLeadingTrigger({lead * dot3(m_linearVelocity, m_transform.col[0]), lead * dot3(m_linearVelocity, m_transform.col[1]),
+                                   lead * dot3(m_linearVelocity, m_transform.col[2]), 0.0f});
+  m_sinceContact += dt;
   for (uint32_t i = 0; i < m_transmission.events.count; ++i) (void)m_events.push(m_transmission.events.values[i]);
   m_transmission.events.clear();
   ++m_steps;
@@ -710,7 +788,19 @@ void KtCarList::stepAll(float dt, KtWorkerSet* set) {
   KtSlipstreamCar shelter[kMaxCars];
   for (uint32_t i = 0; i < m_count; ++i) m_cars[i]->fillSlipstream(shelter[i]);
   KtCarSlipstream::update(shelter, m_count);
-  for (uint32_t i = 0; i < m_count; ++i) m_cars[i]->setSlipstreamFactor(shelter[i].factor);
+  for (uint32_t i = 0; i < m_count; ++i) {
+    m_cars[i]->setSlipstreamFactor(shelter[i].factor);
+    m_cars[i]->applyActivity();
+    m_cars[i]->flushGeometryQueues();
+    // taken before the jobs: a job reads no other car
+    float nearest = 200.0f;
+    for (uint32_t j = 0; j < m_count; ++j) {
+      if (j == i) continue;
+      const KtVector4 d = KtPhysicsMath::sub(shelter[j].position, shelter[i].position);
+      nearest = std::min(nearest, KtPhysicsMath::dot3(d, d));
+    }
+    m_cars[i]->setNearestCarSquared(nearest);
+  }
   const uint32_t jobs = std::min(m_count, kMaxJobs);
   for (uint32_t i = 0; i < jobs; ++i) {
     KtCarJob& job = m_jobs[i];
@@ -724,6 +814,7 @@ void KtCarList::stepAll(float dt, KtWorkerSet* set) {
   // the job pool holds 24: the cars beyond step here while the jobs run
   for (uint32_t i = jobs; i < m_count; ++i) m_cars[i]->run(dt);
   for (uint32_t i = 0; i < jobs; ++i) (void)m_jobs[i].done.wait(KtWaitable::kForever);
+  for (uint32_t i = 0; i < m_count; ++i) m_cars[i]->flushGeometryQueues();
 }
 
 void KtCarList::syncFromBodies() {
