@@ -4,8 +4,9 @@
 // ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule",
 // "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule", the renderer's,
 // "KtAudioModule", "KtLocaleModule", the animation modules), the logic's "KtScriptSystemModule",
-// "KtScriptEnvironmentModule" and "KtFlowModule", the physics module with its seven stages and
-// the stand-in "KtEventModule" are registered by the engine beside their classes.
+// "KtScriptEnvironmentModule" and "KtFlowModule", the physics module with its seven stages, the
+// vehicle module and the stand-in "KtEventModule" are registered by the engine beside their
+// classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
 #include "game_render_module.h"
@@ -15,7 +16,6 @@ namespace {
 KtModuleFactoryOf<KtFileLoadMonitorModule> g_fileLoadMonitor("KtFileLoadMonitorModule");
 KtModuleFactoryOf<KtFileCacheMonitorModule> g_fileCacheMonitor("KtFileCacheMonitorModule");
 KtModuleFactoryOf<KtDebugDrawModule> g_debugDraw("KtDebugDrawModule");
-KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModule");
 KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollision("KtAnimatedCollisionModule");
 KtModuleFactoryOf<GameInputSystemModule> g_inputSystem("KtInputSystemModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");

@@ -44,7 +44,6 @@
   }
 
 KT_STAND_IN_MODULE(KtDebugDrawModule);
-KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
 KT_STAND_IN_MODULE(KtPresenceModule);
 KT_STAND_IN_MODULE(KtDebugConsoleModule);

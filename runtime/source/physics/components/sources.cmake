@@ -1,5 +1,6 @@
 # Sources of kt_physics_components, one a line, sorted.
 target_sources(kt_physics_components PRIVATE
+  source/physics/components/kt_car_physics_component.cpp
   source/physics/components/kt_physics_assets.cpp
   source/physics/components/kt_physics_model_instance.cpp
   source/physics/components/kt_physics_property_store.cpp
@@ -7,6 +8,7 @@ target_sources(kt_physics_components PRIVATE
   source/physics/components/kt_physics_system_module.cpp
   source/physics/components/kt_physics_track_collision.cpp
   source/physics/components/kt_physics_update_stages.cpp
+  source/physics/components/kt_physics_vehicle_module.cpp
   source/physics/components/kt_rigid_body_component.cpp
   source/physics/components/kt_static_body_component.cpp
   source/physics/components/kt_static_physics_component.cpp
