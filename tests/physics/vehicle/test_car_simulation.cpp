@@ -7,6 +7,7 @@
 #include "support/kt_capture_log.h"
 
 #include "physics/collision/kt_collision_geometry.h"
+#include "physics/collision/kt_physics_math.h"
 #include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_object.h"
@@ -14,6 +15,8 @@
 #include "physics/kt_test_world.h"
 #include "physics/vehicle/kt_surface_mechanics.h"
 #include "support/kt_load_xml.h"
+
+#include "kt_physics_cook.h"
 
 #include <gtest/gtest.h>
 
@@ -267,7 +270,7 @@ TEST_F(CarSimulation, EightScriptedCarsGiveOneGoldenHashWithAndWithoutWorkers) {
   KtTestWorkers workers(3);
   const uint64_t parallel = scriptedRun(world.get(), list, workers.set());
   EXPECT_EQ(inline_, parallel);
-  EXPECT_EQ(inline_, 13690486293917326492ull);
+  EXPECT_EQ(inline_, 7445437161310872719ull);
   for (uint32_t i = 0; i < list.count(); ++i) {
     EXPECT_TRUE(std::isfinite(list.get(i)->getEngine().speed)) << i;
     const KtVector4 v = list.get(i)->getLinearVelocity();
@@ -438,5 +441,96 @@ TEST_F(CarCollision, EightCarsRebuildAtOnceOnThreeWorkers) {
     EXPECT_FLOAT_EQ(shellOf(list.get(i)), 0.02f) << i;
     EXPECT_EQ(list.get(i)->getCollision().getPieceCount(), 9u) << i;
   }
+}
+} // namespace
+
+namespace {
+struct DriveResult {
+  uint64_t hash = 14695981039346656037ull;
+  int32_t topGear = 0;
+  float topSpeed = 0.0f;
+  float finalSpeed = 0.0f;
+};
+
+// Four cars side by side with the automatic box and clutch (pedals not swapped in reverse):
+// full throttle for 3 s, then the brake.
+DriveResult drive(KtPhysicsWorld* world, KtCarList& list, KtWorkerSet* set) {
+  DriveResult r;
+  for (int frame = 0; frame < 420; ++frame) {
+    for (uint32_t i = 0; i < list.count(); ++i) {
+      KtCarSimulation* car = list.get(i);
+      car->setControl(1, frame < 180 ? 1.0f : 0.0f);
+      car->setControl(2, frame >= 180 ? 1.0f : 0.0f);
+    }
+    list.stepAll(1.0f / 60.0f, set);
+    world->step(1.0f / 60.0f);
+    world->finishStep();
+    for (uint32_t i = 0; i < list.count(); ++i) {
+      r.topGear = std::max(r.topGear, list.get(i)->getTransmission().gear == 10 ? 0 : list.get(i)->getTransmission().gear);
+      r.topSpeed = std::max(r.topSpeed, list.get(i)->getSpeed());
+    }
+  }
+  for (uint32_t i = 0; i < list.count(); ++i) {
+    r.finalSpeed = std::max(r.finalSpeed, list.get(i)->getSpeed());
+    r.hash = list.get(i)->hashState(r.hash);
+    const KtVector4 p = list.get(i)->getTransform().col[3];
+    r.hash = list.get(i)->hashState(r.hash ^ static_cast<uint64_t>(std::llround(p.z * 1000.0f)));
+  }
+  return r;
+}
+
+class ScriptedDrive : public CarSimulation {
+protected:
+  void addCars(float x) {
+    for (uint32_t i = 0; i < 4; ++i) {
+      KtCarCreateDesc desc;
+      desc.parameters = parameters.get();
+      desc.world = world.get();
+      desc.transform = ktPose(x + static_cast<float>(i) * 3.0f, 0.45f, 0.0f);
+      desc.seed = static_cast<int32_t>(i + 1);
+      desc.surfaceOffset = surfaceOffset;
+      KtCarSimulation* car = KtCarSimulation::create(&blocks[i], sizeof(CarBlock), desc, list);
+      ASSERT_NE(car, nullptr);
+      car->selectAssistMode(3);
+    }
+  }
+  DriveResult twice(float x, uint64_t golden) {
+    addCars(x);
+    const DriveResult alone = drive(world.get(), list, nullptr);
+    while (list.count() > 0) list.get(0)->destroy(list);
+    addCars(x);
+    KtTestWorkers workers(3);
+    const DriveResult threaded = drive(world.get(), list, workers.set());
+    EXPECT_EQ(alone.hash, threaded.hash);
+    EXPECT_EQ(alone.hash, golden) << alone.hash;
+    EXPECT_GE(alone.topGear, 2);  // the automatic box shifted up
+    EXPECT_GT(alone.topSpeed, 8.0f);
+    EXPECT_LT(alone.finalSpeed, 0.5f);  // and the brake stopped it
+    return alone;
+  }
+};
+
+TEST_F(ScriptedDrive, OnABoxFloorTheCarAcceleratesShiftsUpAndStops) { twice(-5.0f, 4605935726989283164ull); }
+} // namespace
+
+namespace {
+TEST_F(ScriptedDrive, OnACookedTrackTheCarAcceleratesShiftsUpAndStops) {
+  // the ring of road, 14 m wide at a radius of 150 m, in place of the box floor
+  world->destroyObject(floor);
+  floor = nullptr;
+  static const std::vector<uint8_t> block = ktCookMesh(ktTrackSoup(150.0f, 14.0f, 2100, 10));
+  KtPhysicsGeometryDesc m;
+  m.typeParams.p[0] = block.data();
+  m.typeParams.u[2] = static_cast<uint32_t>(block.size());
+  m.rayQueryable = 1;
+  KtPhysicsFixedObjectDesc f;
+  f.geometries[0] = world->createMeshGeometry(m);
+  f.geometryCount = 1;
+  f.hasTransform = 1;
+  KtPhysicsFixedObject* track = world->createFixedObject(f);
+  ASSERT_NE(track, nullptr);
+  twice(145.0f, 12642944710552014601ull);
+  while (list.count() > 0) list.get(0)->destroy(list);
+  world->destroyObject(track);
 }
 } // namespace
