@@ -15,6 +15,7 @@ kt_add_fuzz_target(bundle_set_restore fuzz_bundle_set_restore.cpp AREAS kt_world
 kt_add_fuzz_target(bundle_toc fuzz_bundle_toc.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(bundle_xml fuzz_bundle_xml.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(car_damage_description fuzz_car_damage_description.cpp AREAS kt_physics kt_render kt_storage kt_base)
+kt_add_fuzz_target(car_record fuzz_car_record.cpp AREAS kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(config_load fuzz_config_load.cpp AREAS kt_base)
 kt_add_fuzz_target(console_line fuzz_console_line.cpp AREAS kt_base)
 kt_add_fuzz_target(dnet_deliver fuzz_dnet_deliver.cpp AREAS kt_devtools kt_base)

@@ -20,6 +20,14 @@ class KtPhysicsVehicleModule;
 struct KtBitStream;
 struct lua_State;
 
+// One car's network record as read from a peer.
+struct KtCarNetRecord {
+  KtMatrix4 transform;
+  KtVector4 angular, linear;
+  float throttle = 0.0f, brake = 0.0f, steering = 0.0f;
+  uint8_t handbrake = 0;
+};
+
 class KtCarPhysicsComponent : public KtGameComponent, public KtINetSynchronisable, public KtITransformListener {
   KT_DECLARE_TYPE()
 
@@ -45,6 +53,10 @@ public:
   KtErrorCode serialise(KtBitStream& writer) override;
   // 5 for a short record or a value that is not finite; the car is left untouched then.
   KtErrorCode deserialise(KtBitStream& reader) override;
+  // The record's reading alone: 5 (logged) for a short one or a value that is not finite.
+  [[nodiscard]] static KtErrorCode readRecord(KtBitStream& reader, KtCarNetRecord& out);
+  // Teleports the car to the record and takes its velocities and controls.
+  static void applyRecord(KtCarSimulation& car, const KtCarNetRecord& record);
   bool hasChanged() override { return m_car != nullptr; }
   void onTransformChanged(const KtMatrix4& transform) override { setTransform(transform); }
   // Keeps the matrix as the teleport transform and teleports the car there.

@@ -290,37 +290,49 @@ KtErrorCode KtCarPhysicsComponent::serialise(KtBitStream& writer) {
   return 0;
 }
 
-KtErrorCode KtCarPhysicsComponent::deserialise(KtBitStream& reader) {
-  KT_FAIL_IF(m_car == nullptr, KtErr::kIoError, "%s: no car to read into", name.text);
-  KtMatrix4 t;
-  KtVector4 angular{}, linear{};
-  float controls[3] = {};
-  uint8_t handbrake = 0;
+KtErrorCode KtCarPhysicsComponent::readRecord(KtBitStream& reader, KtCarNetRecord& out) {
+  KtCarNetRecord r;
+  KtMatrix4& t = r.transform;
   bool ok = true;
   for (int i = 0; i < 3 && ok; ++i) ok = KtBitReader::readFloat(reader, (&t.col[3].x)[i]);
-  for (int r = 0; r < 3 && ok; ++r)
-    for (int i = 0; i < 3 && ok; ++i) ok = KtBitReader::readFloat(reader, (&t.col[r].x)[i]);
-  for (int i = 0; i < 3 && ok; ++i) ok = KtBitReader::readQuantisedFloat(reader, (&angular.x)[i], -kAngularRange, kAngularRange, kStep);
+  for (int c = 0; c < 3 && ok; ++c)
+    for (int i = 0; i < 3 && ok; ++i) ok = KtBitReader::readFloat(reader, (&t.col[c].x)[i]);
+  for (int i = 0; i < 3 && ok; ++i) ok = KtBitReader::readQuantisedFloat(reader, (&r.angular.x)[i], -kAngularRange, kAngularRange, kStep);
   for (int i = 0; i < 3 && ok; ++i)
-    ok = KtBitReader::readQuantisedFloat(reader, (&linear.x)[i], -kLinearRange[i], kLinearRange[i], kStep);
-  const float lo[3] = {0.0f, 0.0f, -1.0f};
-  for (int i = 0; i < 3 && ok; ++i) ok = KtBitReader::readQuantisedFloat(reader, controls[i], lo[i], 1.0f, kStep);
+    ok = KtBitReader::readQuantisedFloat(reader, (&r.linear.x)[i], -kLinearRange[i], kLinearRange[i], kStep);
+  if (ok) ok = KtBitReader::readQuantisedFloat(reader, r.throttle, 0.0f, 1.0f, kStep);
+  if (ok) ok = KtBitReader::readQuantisedFloat(reader, r.brake, 0.0f, 1.0f, kStep);
+  if (ok) ok = KtBitReader::readQuantisedFloat(reader, r.steering, -1.0f, 1.0f, kStep);
   if (ok) ok = KtBitReader::expectTag(reader, 1);
-  if (ok) ok = KtBitReader::readBits(reader, &handbrake, 1);
-  KT_FAIL_IF(!ok, KtErr::kIoError, "%s: car record short or of another kind", name.text);
+  if (ok) ok = KtBitReader::readBits(reader, &r.handbrake, 1);
+  KT_FAIL_IF(!ok, KtErr::kIoError, "car record short or of another kind");
+  const float controls[3] = {r.throttle, r.brake, r.steering};
   // a peer's record is outside data: a non-finite value would poison the simulation
-  KT_FAIL_IF(!finite(&t.col[0].x, 16) || !finite(&angular.x, 4) || !finite(&linear.x, 4) || !finite(controls, 3),
-             KtErr::kIoError, "%s: car record with a value that is not finite", name.text);
+  KT_FAIL_IF(!finite(&t.col[0].x, 16) || !finite(&r.angular.x, 4) || !finite(&r.linear.x, 4) || !finite(controls, 3),
+             KtErr::kIoError, "car record with a value that is not finite");
   t.col[0].w = t.col[1].w = t.col[2].w = 0.0f;
   t.col[3].w = 1.0f;
-  m_car->setTransform(t);
-  if (KtPhysicsRigidBody* body = m_car->getBody()) {
-    body->setAngularVelocity(angular);
-    body->setLinearVelocity(linear);
+  r.angular.w = r.linear.w = 0.0f;
+  out = r;
+  return 0;
+}
+
+void KtCarPhysicsComponent::applyRecord(KtCarSimulation& car, const KtCarNetRecord& r) {
+  car.setTransform(r.transform);
+  if (KtPhysicsRigidBody* body = car.getBody()) {
+    body->setAngularVelocity(r.angular);
+    body->setLinearVelocity(r.linear);
   }
-  m_car->setControl(1, controls[0]);
-  m_car->setControl(2, controls[1]);
-  m_car->setControl(6, controls[2]);
-  m_car->setControlFlag(8, handbrake & 1);
+  car.setControl(1, r.throttle);
+  car.setControl(2, r.brake);
+  car.setControl(6, r.steering);
+  car.setControlFlag(8, r.handbrake & 1);
+}
+
+KtErrorCode KtCarPhysicsComponent::deserialise(KtBitStream& reader) {
+  KT_FAIL_IF(m_car == nullptr, KtErr::kIoError, "%s: no car to read into", name.text);
+  KtCarNetRecord record;
+  if (KtErrorCode code = readRecord(reader, record)) return code;
+  applyRecord(*m_car, record);
   return 0;
 }
