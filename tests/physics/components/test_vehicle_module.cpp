@@ -154,7 +154,7 @@ TEST_F(VehicleModule, TheSampleAssetsLoadAndBadBlocksAreRefused) {
   auto* mech = static_cast<KtPhysicsVehicleMechanicsAsset*>(mechanicsAsset);
   EXPECT_GT(mech->getParameters().mass, 0.0f);
   auto* dmg = static_cast<KtPhysicsVehicleDamageAsset*>(damageAsset);
-  EXPECT_EQ(dmg->getDescription().subdivZ, 2);
+  EXPECT_EQ(dmg->getDescription().subdivZ, 3);
   KtCaptureLog log;
   char junk[] = "not a handling file";
   const KtDSTDataBuffer bad{junk, sizeof(junk)};

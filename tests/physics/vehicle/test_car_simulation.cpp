@@ -358,6 +358,8 @@ protected:
 
 TEST_F(CarCollision, AGridOfOneByTwoUsesTheThreeByThreePiecesWithALogLine) {
   KtCaptureLog log;
+  description->subdivX = 1;
+  description->subdivZ = 2;
   KtCarSimulation* car = makeAt(0, 0.0f);
   ASSERT_NE(car, nullptr);
   EXPECT_TRUE(log.contains("hull grid of 1 x 2"));

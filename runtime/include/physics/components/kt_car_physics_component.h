@@ -74,6 +74,9 @@ public:
   float getRpm() const;
   float getMinRpm() const;
   float getMaxRpm() const;
+  // Speed in metres per second and the gear (0 neutral, 10 reverse), for scripts that report.
+  float getSpeed() const;
+  float getGear() const;
   // Without a network component the object is its own authority.
   void setAuthoritative(bool authoritative) { m_authoritative = authoritative ? 1 : 0; }
   bool isAuthoritative() const { return m_authoritative != 0; }
@@ -83,7 +86,7 @@ public:
   // travel, at the wheel's place in the car.
   KtMatrix4 getWheelPose(uint32_t wheel) const;
 
-  // Opens "CarPhysics" with its eight methods (raises on memory errors: run protected).
+  // Opens "CarPhysics" with its methods (raises on memory errors: run protected).
   static void registerScriptMethods(lua_State* state);
 
 private:

@@ -131,6 +131,7 @@ private:
   KtCarPhysicsComponent* m_editorCar = nullptr;
   KtGameObjectDefinitions* m_definitions = nullptr;
   KtGameComponentFactory* m_componentFactory = nullptr;
+  KtGameComponentFactory* m_eventFactory = nullptr;
   KtDSTAssetTypeRegistry* m_registry = nullptr;
   KtPhysicsVehicleAssetFactory* m_assetFactories[2] = {};
   KtScriptContext* m_script = nullptr;

@@ -95,7 +95,9 @@ void KtCarPhysicsComponent::registerScriptMethods(lua_State* state) {
                  {"reset", &resetMethod},
                  {"getRPM", &getter<&KtCarPhysicsComponent::getRpm>},
                  {"getMinRPM", &getter<&KtCarPhysicsComponent::getMinRpm>},
-                 {"getMaxRPM", &getter<&KtCarPhysicsComponent::getMaxRpm>}};
+                 {"getMaxRPM", &getter<&KtCarPhysicsComponent::getMaxRpm>},
+                 {"getSpeed", &getter<&KtCarPhysicsComponent::getSpeed>},
+                 {"getGear", &getter<&KtCarPhysicsComponent::getGear>}};
   for (const auto& m : methods) {
     lua_pushstring(state, m.name);
     lua_pushcfunction(state, m.function);
@@ -250,6 +252,11 @@ void KtCarPhysicsComponent::setHandbrake(float x) {
 float KtCarPhysicsComponent::getRpm() const { return m_car != nullptr ? m_car->getEngine().speed * kRpmPerRadian : 0.0f; }
 float KtCarPhysicsComponent::getMinRpm() const { return m_car != nullptr ? m_car->getEngine().idleRate * kRpmPerRadian : 0.0f; }
 float KtCarPhysicsComponent::getMaxRpm() const { return m_car != nullptr ? m_car->getEngine().revLimit * kRpmPerRadian : 0.0f; }
+
+float KtCarPhysicsComponent::getSpeed() const { return m_car != nullptr ? m_car->getSpeed() : 0.0f; }
+float KtCarPhysicsComponent::getGear() const {
+  return m_car != nullptr ? static_cast<float>(m_car->getTransmission().gear) : 0.0f;
+}
 
 KtMatrix4 KtCarPhysicsComponent::getWheelPose(uint32_t wheel) const {
   KtMatrix4 m;

@@ -24,6 +24,7 @@
 #include "storage/manager/kt_storage_system.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
+#include "world/standin/kt_event_component.h"
 #include "world/loading/kt_world_object_control_module.h"
 
 extern "C" {
@@ -135,6 +136,16 @@ KtErrorCode KtPhysicsVehicleModule::initialiseWith(const KtPhysicsVehicleSetup& 
   m_workers = setup.workers;
   m_script = setup.script;
   setCollisionFilter(*m_world);
+  // the car needs its object's event component: until the event module registers one, the
+  // world's stand-in is registered here
+  if (m_definitions->findComponentFactory(KtEventComponent::s_typeInfo.shortName) == nullptr) {
+    m_eventFactory = ktPoolNew<KtGameComponentFactoryOf<KtEventComponent>>(m_pool);
+    KT_FAIL_IF(m_eventFactory == nullptr, KtErr::kNoMemory, "VehicleModule: no room for the event component factory");
+    if (KtErrorCode code = m_definitions->registerComponentFactory(m_eventFactory, m_pool)) {
+      release();
+      return code;
+    }
+  }
   m_componentFactory = ktPoolNew<KtCarPhysicsComponentFactory>(m_pool, this);
   KT_FAIL_IF(m_componentFactory == nullptr, KtErr::kNoMemory, "VehicleModule: no room for the component factory");
   if (KtErrorCode code = m_definitions->registerComponentFactory(m_componentFactory, m_pool)) {
@@ -224,10 +235,11 @@ void KtPhysicsVehicleModule::release() {
     f = nullptr;
   }
   m_registry = nullptr;
-  if (m_componentFactory != nullptr) {
-    if (m_definitions != nullptr) (void)m_definitions->unregisterComponentFactory(m_componentFactory);
-    ktPoolDelete(m_pool, m_componentFactory);
-    m_componentFactory = nullptr;
+  for (KtGameComponentFactory** f : {&m_componentFactory, &m_eventFactory}) {
+    if (*f == nullptr) continue;
+    if (m_definitions != nullptr) (void)m_definitions->unregisterComponentFactory(*f);
+    ktPoolDelete(m_pool, *f);
+    *f = nullptr;
   }
 }
 
