@@ -10,6 +10,7 @@
 #include "logic/script/kt_script_component.h"
 #include "logic/script/kt_script_context.h"
 #include "physics/components/kt_physics_vehicle_module.h"
+#include "physics/components/kt_rigid_body_component.h"
 #include "physics/kt_physics_object.h"
 #include "physics/vehicle/kt_car_simulation.h"
 #include "storage/asset/kt_asset_guid.h"
@@ -213,15 +214,7 @@ void KtCarPhysicsComponent::onCarStepped(KtCarSimulation* car) {
   KtMatrix4 drawn;
   car->getVisualTransform(drawn);
   m_lastTransform = drawn;
-  if (parent == nullptr || !KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo)) return;
-  static_cast<KtWorldObjectComponent*>(parent)->transform = drawn;
-  // the other listeners hear the move; this one would teleport the car onto itself
-  for (uint32_t i = 0; i < parent->childCount; ++i) {
-    KtGameComponent* child = parent->children[i];
-    if (child == nullptr || child == this) continue;
-    if (void* listener = child->getInterface(&KtITransformListener::s_typeInfo))
-      static_cast<KtITransformListener*>(listener)->onTransformChanged(drawn);
-  }
+  ktMoveOwnerObject(this, drawn);
 }
 
 void KtCarPhysicsComponent::setTransform(const KtMatrix4& transform) {

@@ -28,6 +28,19 @@ bool finite(const float* values, int count) {
 }
 } // namespace
 
+void ktMoveOwnerObject(KtGameComponent* self, const KtMatrix4& transform) {
+  KtGameComponentHierarchy* parent = self->parent;
+  if (parent == nullptr) return;
+  if (KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo))
+    static_cast<KtWorldObjectComponent*>(parent)->transform = transform;
+  for (uint32_t i = 0; i < parent->childCount; ++i) {
+    KtGameComponent* child = parent->children[i];
+    if (child == nullptr || child == self) continue;
+    if (void* listener = child->getInterface(&KtITransformListener::s_typeInfo))
+      static_cast<KtITransformListener*>(listener)->onTransformChanged(transform);
+  }
+}
+
 KtGameComponent* KtRigidBodyComponentFactory::createComponent() {
   return ktPoolNew<KtRigidBodyComponent>(owner, m_world);
 }
@@ -78,15 +91,7 @@ KtErrorCode KtRigidBodyComponent::deactivate() {
 void KtRigidBodyComponent::notify(KtPhysicsRigidBody* body) {
   KtMatrix4 transform;
   body->getTransform(transform);
-  if (parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo))
-    static_cast<KtWorldObjectComponent*>(parent)->transform = transform;
-  // the other listeners hear the move; this one would teleport the body onto itself
-  for (uint32_t i = 0; parent != nullptr && i < parent->childCount; ++i) {
-    KtGameComponent* child = parent->children[i];
-    if (child == nullptr || child == this) continue;
-    if (void* listener = child->getInterface(&KtITransformListener::s_typeInfo))
-      static_cast<KtITransformListener*>(listener)->onTransformChanged(transform);
-  }
+  ktMoveOwnerObject(this, transform);
   m_moved = 1;
 }
 
