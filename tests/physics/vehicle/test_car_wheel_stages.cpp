@@ -105,6 +105,12 @@ TEST(CarWheelStages, TyresStayAmbientAtRestAndWarmWhenWorked) {
   EXPECT_LT(worked.t[1], worked.t[0]);  // a patch shape above 0 spares the middle
 }
 
+TEST(CarWheelStages, ARigidAxleLeansWithItsWheelsTravel) {
+  EXPECT_EQ(KtCarWheelStages::rigidAxleCamber(0.05f, 0.05f, 0.6f, -0.6f), 0.0f);
+  EXPECT_FLOAT_EQ(KtCarWheelStages::rigidAxleCamber(0.0f, 0.12f, 0.6f, -0.6f), std::atan(0.1f));
+  EXPECT_EQ(KtCarWheelStages::rigidAxleCamber(0.0f, 0.12f, 0.6f, 0.6f), 0.0f);  // no track
+}
+
 TEST(CarWheelStages, OnlyALongFlightLandsWithAnEvent) {
   auto p = parameters();
   for (const auto& [frames, lands] : {std::pair{24, false}, std::pair{36, true}}) {

@@ -25,6 +25,7 @@ struct KtCarTyreState {
   float previousTravel = 0.0f;
   KtVector4 collisionPosition;   // car space, where the wheel's box goes
   float damageDrag = 0.0f;       // the handling-damage state's
+  float camber = 0.0f;           // set by a rigid axle
 };
 
 // What the starting wheelspin reads of the car.
@@ -75,6 +76,9 @@ void tyreTemperature(KtCarTyreState& tyre, float* temperature, bool onGround, fl
 // The decelerations of soft surfaces and damaged wheels, 95 % shared over the four wheels;
 // a wheel in the air (null surface) gives 0 of its own.
 void surfaceDrag(float* decel, const KtSurfaceMechanics* const* surfaces, const float* damageDrag, float speed);
+// A rigid axle leans both wheels by the angle of the line between them: the right wheel gets
+// it, the left its negative.
+float rigidAxleCamber(float leftTravel, float rightTravel, float leftX, float rightX);
 // One step of the visual tilt and offset.
 void visualBody(KtCarVisualBody& body, const KtCarVisualInput& in, const KtHandlingParameterSet& p, float dt);
 }  // namespace KtCarWheelStages

@@ -315,7 +315,7 @@ void KtCarSimulation::stageWheelsAfterTyres(float dt, const KtWheelFrames& frame
     const float lateral = d.lateralForce, longitudinal = d.longitudinalForce;
     const float share = m_tyreLoad[i] > 0.0f ? std::clamp(lateral / (8.0f * m_tyreLoad[i]), -1.0f, 1.0f) : 0.0f;
     KtCarWheelStages::tyreTemperature(t, m_wheels[i].tyreTemperature, surface != nullptr, d.meanSpin, m_tyreLoad[i],
-                                      lateral, longitudinal, 0.0f, i, m.z > 0.0f, m_transform,
+                                      lateral, longitudinal, t.camber, i, m.z > 0.0f, m_transform,
                                       scale(frames.side[i], share), p, dt);
     landed = landed || t.landed != 0;
   }
@@ -357,6 +357,14 @@ void KtCarSimulation::stageAfterForces(float dt) {
   for (uint32_t i = 0; i < kWheelCount; ++i) {
     m_wheels[i].spinRate = m_drivetrain.wheels[i].meanSpin;
     m_wheels[i].advanceSpin(dt);
+  }
+  for (uint32_t axle = 0; axle < 2; ++axle) {
+    if ((p.int_setting_d & (1 << axle)) == 0) continue;  // bit 0 the rear axle, bit 1 the front
+    const uint32_t left = 2 * axle, right = left + 1;
+    const float camber = KtCarWheelStages::rigidAxleCamber(m_drivetrain.wheels[left].travel, m_drivetrain.wheels[right].travel,
+                                                           m_wheelPositions[left].x, m_wheelPositions[right].x);
+    m_tyres[right].camber = camber;
+    m_tyres[left].camber = -camber;
   }
   if (p.switch_e != 0) KtCarChassis::antiRollOver(m_angularVelocity, m_transform, dt);
   for (uint32_t i = 0; i < kWheelCount; ++i) {

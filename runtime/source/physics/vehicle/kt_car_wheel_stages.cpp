@@ -120,6 +120,11 @@ void KtCarWheelStages::surfaceDrag(float* decel, const KtSurfaceMechanics* const
   for (int i = 0; i < 4; ++i) decel[i] = 0.95f * mean + 0.05f * decel[i];
 }
 
+float KtCarWheelStages::rigidAxleCamber(float leftTravel, float rightTravel, float leftX, float rightX) {
+  const float span = std::fabs(rightX - leftX);
+  return span > 0.0f ? std::atan((rightTravel - leftTravel) / span) : 0.0f;
+}
+
 void KtCarWheelStages::visualBody(KtCarVisualBody& body, const KtCarVisualInput& in, const KtHandlingParameterSet& p,
                                   float dt) {
   const KtVector4& right = in.chassis.col[0];
