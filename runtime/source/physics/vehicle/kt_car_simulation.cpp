@@ -258,6 +258,15 @@ void KtCarSimulation::step(float dt) {
 // The assists and forces that act on the chassis as a whole, before the wheels.
 void KtCarSimulation::stageChassis(float dt) {
   const KtHandlingParameterSet& p = m_parameters;
+  if (p.switch_c != 0 && m_transmission.gear >= 1 && m_transmission.gear <= 8) {
+    float spin[kWheelCount], radius[kWheelCount], share[kWheelCount];
+    for (uint32_t i = 0; i < kWheelCount; ++i) {
+      spin[i] = m_drivetrain.wheels[i].spin;
+      radius[i] = m_drivetrain.wheels[i].radius;
+      share[i] = m_drivetrain.wheels[i].driveShare;
+    }
+    m_engineDrive.driveFactor = KtCarChassis::launchFactor(spin, radius, share, kWheelCount, m_transmission.effectiveBrake);
+  }
   if (p.switch_b != 0) KtCarChassis::spinDamping(m_angularVelocity, m_speed, dt);
   overSpeedLimiter(dt);
   bool anyOnGround = false, allOnGround = true;
