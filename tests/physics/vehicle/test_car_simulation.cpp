@@ -536,3 +536,29 @@ TEST_F(ScriptedDrive, OnACookedTrackTheCarAcceleratesShiftsUpAndStops) {
   world->destroyObject(track);
 }
 } // namespace
+
+namespace {
+TEST_F(CarSimulation, AWheelPressedPastItsHeightAddsABumpStop) {
+  KtCarCreateDesc desc;
+  desc.parameters = parameters.get();
+  desc.world = world.get();
+  desc.transform = ktPose(0.0f, -0.38f, 0.0f);  // the tyres half a metre into the floor
+  parameters->mass = 20000.0f;  // heavy enough that one step's springs do not lift it out
+  parameters->inertia_x = parameters->inertia_y = parameters->inertia_z = 20000.0f;
+  desc.surfaceOffset = surfaceOffset;
+  KtCarSimulation* car = KtCarSimulation::create(&blocks[0], sizeof(CarBlock), desc, list);
+  ASSERT_NE(car, nullptr);
+  KtVector4 point;
+  float depth = 0.0f;
+  EXPECT_FALSE(car->bumpStop(0, point, depth));  // nothing found under it yet
+  list.stepAll(1.0f / 60.0f, nullptr);
+  ASSERT_TRUE(car->bumpStop(0, point, depth));
+  EXPECT_GT(depth, 0.0f);
+  EXPECT_NEAR(point.y, car->getTransform().col[3].y + car->getWheel(0).maxHeight, 0.01f);  // the body tilts a little
+  world->step(1.0f / 60.0f);
+  world->finishStep();
+  KtVector4 v;
+  car->getBody()->getLinearVelocity(v);
+  EXPECT_GT(v.y, 0.0f);  // pushed out of the floor
+}
+} // namespace

@@ -92,6 +92,11 @@ public:
   // The squared distance to the nearest other listed car, as the list saw it before the jobs.
   void setNearestCarSquared(float d) { m_nearestSquared = d; }
   void flushGeometryQueues() { m_collision.flush(m_body); }
+  // After the jobs: a wheel pressed past its working height by what it stands on adds a hard
+  // contact between the chassis and that object, so the body takes the blow.
+  void addBumpStops();
+  // The contact the next bump stop would add for wheel i; false when the wheel adds none.
+  bool bumpStop(uint32_t wheel, KtVector4& point, float& depth) const;
   const KtCarCollision& getCollision() const { return m_collision; }
   float getTimeSinceContact() const { return m_sinceContact; }
   float getGroundScale() const { return m_drivetrain.groundScale; }

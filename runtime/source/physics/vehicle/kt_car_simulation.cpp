@@ -7,6 +7,8 @@
 #include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
+#include "physics/collision/kt_collision_geometry.h"
+#include "physics/solver/kt_physics_sim_body.h"
 #include "physics/vehicle/kt_car_damage_description.h"
 #include "physics/vehicle/kt_car_slipstream.h"
 #include "physics/vehicle/kt_surface_mechanics.h"
@@ -652,6 +654,30 @@ void KtCarSimulation::resetTyres() {
   m_visual.reset();
 }
 
+bool KtCarSimulation::bumpStop(uint32_t i, KtVector4& point, float& depth) const {
+  if (i >= kWheelCount || m_groundContact.getSample(i).geometry == nullptr) return false;
+  const float top = m_wheels[i].maxHeight;
+  const float travel = m_drivetrain.wheels[i].travel;
+  if (!(travel > top)) return false;
+  const KtVector4& m = m_wheelPositions[i];
+  point = transform(m_transform, {m.x, top, m.z, 1.0f});
+  depth = travel - top;
+  return true;
+}
+
+void KtCarSimulation::addBumpStops() {
+  if (m_world == nullptr || m_body == nullptr || m_frozen != 0) return;
+  KtPhysicsGeometry* chassis = m_collision.getSlot(KtCarCollision::kBox);
+  if (chassis == nullptr && m_body->getRecord()->firstGeometry != nullptr) chassis = m_body->getRecord()->firstGeometry->handle;
+  if (chassis == nullptr) return;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    KtVector4 point;
+    float depth = 0.0f;
+    if (!bumpStop(i, point, depth)) continue;
+    m_world->addContact(chassis, m_groundContact.getSample(i).geometry, point, m_transform.col[1], -depth, 1, 1);
+  }
+}
+
 void KtCarSimulation::applyActivity() {
   if (m_dirty == 0) return;
   m_dirty = 0;
@@ -831,7 +857,10 @@ void KtCarList::stepAll(float dt, KtWorkerSet* set) {
   // the job pool holds 24: the cars beyond step here while the jobs run
   for (uint32_t i = jobs; i < m_count; ++i) m_cars[i]->run(dt);
   for (uint32_t i = 0; i < jobs; ++i) (void)m_jobs[i].done.wait(KtWaitable::kForever);
-  for (uint32_t i = 0; i < m_count; ++i) m_cars[i]->flushGeometryQueues();
+  for (uint32_t i = 0; i < m_count; ++i) {
+    m_cars[i]->flushGeometryQueues();
+    m_cars[i]->addBumpStops();
+  }
 }
 
 void KtCarList::syncFromBodies() {
