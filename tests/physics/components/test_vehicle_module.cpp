@@ -221,8 +221,11 @@ TEST_F(VehicleModule, TheResetEventResetsTheCarWhereItWasPut) {
   EXPECT_EQ(c->getCar()->getControl(1), 0.0f);
   KtMatrix4 at;
   c->getCar()->getBody()->getTransform(at);
-  EXPECT_EQ(at.col[3].x, 2.0f);
-  EXPECT_EQ(at.col[3].z, 3.0f);
+  // the body sits the centre-of-mass offset from where the object was put
+  const KtVector4& o = c->getCar()->getCentreOffset();
+  EXPECT_FLOAT_EQ(at.col[3].x, 2.0f - o.x);
+  EXPECT_FLOAT_EQ(at.col[3].y, 1.0f - o.y);
+  EXPECT_FLOAT_EQ(at.col[3].z, 3.0f - o.z);
   // the hub of each wheel stands at its wheel, upright
   for (uint32_t w = 0; w < 4; ++w) {
     const KtMatrix4 hub = c->getWheelPose(w);

@@ -374,6 +374,23 @@ TEST_F(CarCollision, AGridOfOneByTwoUsesTheThreeByThreePiecesWithALogLine) {
   EXPECT_EQ(whole->getCollision().getPieceCount(), 1u);
 }
 
+TEST_F(CarCollision, TheWheelsStandWhereTheDescriptionPutsThemAroundTheCentreOfMass) {
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  // rear (0.55, 0.15, -0.6) r 0.15, front (0.5, 0.14, 0.55) r 0.14; com_y 0.25, com_z 0.45
+  const KtVector4& o = car->getCentreOffset();
+  EXPECT_NEAR(o.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(o.y, -0.25f * 1.05f, 1e-5f);
+  EXPECT_NEAR(o.z, -(-0.6f + 0.45f * 1.15f), 1e-5f);
+  EXPECT_NEAR(car->getWheelPosition(1).x, -0.55f, 1e-6f);
+  EXPECT_NEAR(car->getWheelPosition(2).y, 0.14f + o.y, 1e-6f);
+  EXPECT_NEAR(car->getWheelPosition(3).z, 0.55f + o.z, 1e-6f);
+  EXPECT_FLOAT_EQ(car->getDrivetrain().wheels[2].radius, 0.14f);
+  KtMatrix4 drawn;
+  car->getVisualTransform(drawn);
+  EXPECT_NEAR(drawn.col[3].y, 0.45f + o.y, 1e-5f);  // the model's origin, below the body's
+}
+
 TEST_F(CarCollision, TheShellThinsWhileAnotherCarIsNear) {
   KtCarSimulation* a = makeAt(0, 0.0f);
   ASSERT_NE(a, nullptr);

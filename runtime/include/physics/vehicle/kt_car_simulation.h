@@ -146,6 +146,8 @@ public:
   // The chassis drawn with its tilt and offset.
   void getVisualTransform(KtMatrix4& out) const;
   const KtHandlingParameterSet& getHandlingParameters() const { return m_parameters; }
+  const KtVector4& getWheelPosition(uint32_t i) const { return m_wheelPositions[i % kWheelCount]; }
+  const KtVector4& getCentreOffset() const { return m_centreOffset; }
   // A hash of the state a step leaves, for determinism checks.
   uint64_t hashState(uint64_t hash) const;
 
@@ -153,6 +155,9 @@ private:
   KtCarSimulation() = default;
   void applyHandlingParameters();
   void fillNoise();
+  // The wheels where the damage description puts them, moved so that the centre of mass sits
+  // at the car's origin; the offset is kept for the hull and for drawing.
+  void setupWheelGeometry(const KtCarDamageDescription& description);
   void resetTyres();
   // With speedForTyres >= 0 the inertia is the tyres' speed-scaled one.
   KtCarBodyState bodyState(float speedForTyres = -1.0f) const;

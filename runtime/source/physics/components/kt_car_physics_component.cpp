@@ -28,6 +28,19 @@ extern "C" {
 KT_DEFINE_TYPE(KtCarPhysicsComponent, "CarPhysics", &KtGameComponent::s_typeInfo);
 
 namespace {
+// The body's transform for an object placed at model: the body sits the centre-of-mass offset
+// from the model's origin.
+KtMatrix4 bodyFromModel(const KtCarSimulation& car, const KtMatrix4& model) {
+  KtMatrix4 body = model;
+  const KtVector4 o = car.getCentreOffset();
+  for (int k = 0; k < 3; ++k) {
+    body.col[3].x -= model.col[k].x * (&o.x)[k];
+    body.col[3].y -= model.col[k].y * (&o.x)[k];
+    body.col[3].z -= model.col[k].z * (&o.x)[k];
+  }
+  return body;
+}
+
 uint32_t djb2(const char* text) {
   uint32_t h = 5381;
   for (; *text != 0; ++text) h = h * 33u + static_cast<uint8_t>(*text);
@@ -179,6 +192,7 @@ KtErrorCode KtCarPhysicsComponent::activate() {
     return KtError::setLast(KtErr::kNoMemory);  // reported by the car
   }
   settle();
+  m_car->setTransform(bodyFromModel(*m_car, m_teleport));
   if (m_events != nullptr && m_listening == 0 &&
       m_events->addListener(djb2("reset"), KtEventComponent::Listener::fromMember(this, &KtCarPhysicsComponent::onResetEvent)) == 0)
     m_listening = 1;
@@ -219,7 +233,7 @@ void KtCarPhysicsComponent::onCarStepped(KtCarSimulation* car) {
 
 void KtCarPhysicsComponent::setTransform(const KtMatrix4& transform) {
   m_teleport = transform;
-  if (m_car != nullptr) m_car->setTransform(transform);
+  if (m_car != nullptr) m_car->setTransform(bodyFromModel(*m_car, transform));
 }
 
 void KtCarPhysicsComponent::onResetEvent(uint32_t) { reset(); }
@@ -227,7 +241,7 @@ void KtCarPhysicsComponent::onResetEvent(uint32_t) { reset(); }
 void KtCarPhysicsComponent::reset() {
   if (m_authoritative == 0 || m_car == nullptr) return;
   settle();
-  m_car->setTransform(m_teleport);
+  m_car->setTransform(bodyFromModel(*m_car, m_teleport));
 }
 
 void KtCarPhysicsComponent::setThrottle(float x) {

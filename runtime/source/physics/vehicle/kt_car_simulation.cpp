@@ -86,8 +86,7 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
   car->m_damage.reset();
   if (desc.damage != nullptr) {
     car->setUpBodyDamage(*desc.damage);
-    // the model's ground lies a wheel radius below the wheel mounts
-    car->m_centreOffset = {0.0f, -car->m_drivetrain.wheels[0].radius, 0.0f, 0.0f};
+    car->setupWheelGeometry(*desc.damage);
     car->m_collision.init(desc.world, desc.damage, desc.groups, car->m_centreOffset);
     car->m_collision.setContactCallback(&KtCarSimulation::onContact, reinterpret_cast<uintptr_t>(car));
     car->rebuildGeometries();
@@ -111,6 +110,38 @@ void KtCarSimulation::destroy(KtCarList& list) {
   if (m_body != nullptr && m_world != nullptr) m_world->destroyObject(m_body);
   m_body = nullptr;
   this->~KtCarSimulation();
+}
+
+void KtCarSimulation::setupWheelGeometry(const KtCarDamageDescription& d) {
+  const KtHandlingParameterSet& p = m_parameters;
+  if (!(d.rearRadius > 0.0f) || !(d.frontRadius > 0.0f)) return;  // the description places no wheels
+  const float* at[2] = {d.rearPosition, d.frontPosition};
+  const float radius[2] = {d.rearRadius, d.frontRadius};
+  const float lower[2] = {p.ride_height_adjust_rear, p.ride_height_adjust_front};
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    const uint32_t axle = i / 2;
+    const float side = (i & 1) != 0 ? -1.0f : 1.0f;
+    m_wheelPositions[i] = {side * at[axle][0], at[axle][1] - lower[axle], at[axle][2], 1.0f};
+    m_drivetrain.wheels[i].radius = radius[axle];
+  }
+  for (KtWheelDynamics& w : m_drivetrain.wheels) w.relativeRadius = w.radius / m_drivetrain.wheels[0].radius;
+  // the centre of mass goes to the car's origin: com_y x track above the wheels' mean bottom,
+  // com_z of the wheelbase ahead of the rear axle
+  const KtVector4* w = m_wheelPositions;
+  const float track = ((w[0].x - w[1].x) + (w[2].x - w[3].x)) / 2.0f;
+  const float adjust = (p.ride_height_adjust_rear + p.ride_height_adjust_front) / 2.0f;
+  float meanX = 0.0f, meanBottom = 0.0f;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    meanX += w[i].x / 4.0f;
+    meanBottom += (w[i].y - m_drivetrain.wheels[i].radius) / 4.0f;
+  }
+  const float zr = w[0].z, zf = w[2].z;
+  m_centreOffset = {-meanX, -meanBottom - adjust - p.com_y * track, -(zr + p.com_z * (zf - zr)), 0.0f};
+  for (KtVector4& position : m_wheelPositions) position = add(position, m_centreOffset);
+  m_steering.track = std::fabs(w[2].x - w[3].x);
+  m_steering.wheelbase = 0.5f * (w[2].z + w[3].z - w[0].z - w[1].z);
+  const uint32_t firstDriven = m_drivetrain.frontDriven != 0 ? 2 : 0;
+  m_transmission.setup(p, m_engine, m_drivetrain.wheels[firstDriven].radius);
 }
 
 void KtCarSimulation::fillNoise() {
@@ -738,6 +769,10 @@ KtErrorCode KtCarSimulation::addContactListener(ContactListener listener, uintpt
 
 void KtCarSimulation::getVisualTransform(KtMatrix4& out) const {
   KtMatrix4::multiply(out, m_visibleTransform, m_visual.tilt);
+  // the model's origin lies the centre-of-mass offset from the body's
+  const KtVector4 o = m_centreOffset;
+  out.col[3] = add(out.col[3], add(add(scale(out.col[0], o.x), scale(out.col[1], o.y)), scale(out.col[2], o.z)));
+  out.col[3].w = 1.0f;
 }
 
 void KtCarSimulation::postStep(float dt) {
