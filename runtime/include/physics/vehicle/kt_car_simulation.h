@@ -99,6 +99,8 @@ public:
   bool bumpStop(uint32_t wheel, KtVector4& point, float& depth) const;
   const KtCarCollision& getCollision() const { return m_collision; }
   float getTimeSinceContact() const { return m_sinceContact; }
+  // The handling-damage model's answer to the last contact (1: large enough to count).
+  int32_t getLastImpact() const { return m_lastImpact; }
   float getGroundScale() const { return m_drivetrain.groundScale; }
   // Both mark the car: the next update adds or removes its collision geometries.
   void setFrozen(bool frozen) {
@@ -224,6 +226,7 @@ private:
   float m_nearestSquared = 200.0f;
   uint8_t m_requestedEnabled = 1, m_active = 1, m_dirty = 0;
   float m_sinceContact = 0.0f;
+  int32_t m_lastImpact = 0;  // the handling-damage model's answer to the last contact
   struct Listener {
     ContactListener function;
     uintptr_t user;

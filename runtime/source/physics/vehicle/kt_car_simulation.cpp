@@ -748,6 +748,7 @@ void KtCarSimulation::handleContact(const KtPhysicsContact& contact, uint32_t si
   const float depth = std::max(0.0f, -contact.separation);
   m_sinceContact = 0.0f;
   const KtVector4 normal = side == 1 ? scale(contact.normal, -1.0f) : contact.normal;
+  m_lastImpact = m_damage.applyImpact(contact.position, normal, depth, KtHandlingDamageState::kCollision);
   if (m_speed * m_speed < 10.0f) {
     // a slow car pressed into something leans less on its springs
     const float t = std::clamp(1.0f - 0.2f * depth / m_mass, 0.0f, 1.0f);
