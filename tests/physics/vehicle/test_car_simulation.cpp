@@ -538,15 +538,7 @@ TEST_F(ScriptedDrive, OnACookedTrackTheCarAcceleratesShiftsUpAndStops) {
   world->destroyObject(floor);
   floor = nullptr;
   static const std::vector<uint8_t> block = ktCookMesh(ktTrackSoup(150.0f, 14.0f, 2100, 10));
-  KtPhysicsGeometryDesc m;
-  m.typeParams.p[0] = block.data();
-  m.typeParams.u[2] = static_cast<uint32_t>(block.size());
-  m.rayQueryable = 1;
-  KtPhysicsFixedObjectDesc f;
-  f.geometries[0] = world->createMeshGeometry(m);
-  f.geometryCount = 1;
-  f.hasTransform = 1;
-  KtPhysicsFixedObject* track = world->createFixedObject(f);
+  KtPhysicsFixedObject* track = ktMakeFixedMesh(*world, block);
   ASSERT_NE(track, nullptr);
   twice(145.0f, 12642944710552014601ull);
   while (list.count() > 0) list.get(0)->destroy(list);
