@@ -14,6 +14,8 @@
 #include "physics/vehicle/kt_car_simulation.h"
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "support/kt_capture_log.h"
+#include "world/render/kt_model_component.h"
+#include "world/render/standin/kt_skeleton_instance.h"
 #include "world/standin/kt_event_component.h"
 
 extern "C" {
@@ -32,11 +34,46 @@ extern "C" {
 #include <vector>
 
 namespace {
-const char* const kTemplates = R"(<templates count="1">
+// A pose beside the car: four of its bones are wheels' parts, one is not.
+class PoseComponent : public KtGameComponent, public KtIPoseContainer {
+  KT_DECLARE_TYPE()
+
+public:
+  PoseComponent() : skeleton(&KtMemorySystem::getDefault()) {
+    if (skeleton.resize(5) != 0) return;
+    const char* names[5] = {"root", "wheel_bl", "tyre_fr", "hub_caliper_fl", "disc_br"};
+    for (uint32_t i = 0; i < 5; ++i) skeleton.setBone(i, names[i], i == 0 ? -1 : 0);
+  }
+  void* getInterface(const KtObjectTypeInfo* type) override {
+    return type == &KtIPoseContainer::s_typeInfo ? static_cast<KtIPoseContainer*>(this) : nullptr;
+  }
+  KtSkeletonInstance* getPose() override { return &skeleton; }
+  void markPoseDirty() override { ++dirty; }
+  KtSkeletonInstance skeleton;
+  int dirty = 0;
+};
+KT_DEFINE_TYPE(PoseComponent, "TestPose", &KtGameComponent::s_typeInfo);
+
+const char* const kTemplates = R"(<templates count="2">
   <template name="Car">
     <components size="3">
       <component name="root" type="WorldObject">
         <component name="events" type="Event"/>
+        <component name="car" type="CarPhysics"/>
+      </component>
+    </components>
+    <defaults>
+      <values name="car">
+        <value name="mechanicsAsset" type="assetguid" value="41"/>
+        <value name="damageAsset" type="assetguid" value="42"/>
+      </values>
+    </defaults>
+  </template>
+  <template name="PosedCar">
+    <components size="4">
+      <component name="root" type="WorldObject">
+        <component name="events" type="Event"/>
+        <component name="pose" type="TestPose"/>
         <component name="car" type="CarPhysics"/>
       </component>
     </components>
@@ -67,6 +104,8 @@ protected:
     KtPhysicsModuleTest::SetUp();
     eventFactory.owner = &KtMemorySystem::getDefault();
     ASSERT_EQ(defs.registerComponentFactory(&eventFactory, &KtMemorySystem::getDefault()), 0);
+    poseFactory.owner = &KtMemorySystem::getDefault();
+    ASSERT_EQ(defs.registerComponentFactory(&poseFactory, &KtMemorySystem::getDefault()), 0);
     ASSERT_EQ(script.open(), 0);
     KtPhysicsVehicleSetup s;
     s.pool = &heap;
@@ -125,6 +164,7 @@ protected:
   }
 
   KtGameComponentFactoryOf<KtEventComponent> eventFactory;
+  KtGameComponentFactoryOf<PoseComponent> poseFactory;
   KtDSTAssetManager assets;
   KtScriptContext script;
   KtPhysicsVehicleModule vehicles;
@@ -232,6 +272,30 @@ TEST_F(VehicleModule, TheResetEventResetsTheCarWhereItWasPut) {
     EXPECT_NEAR(hub.col[1].x * hub.col[1].x + hub.col[1].y * hub.col[1].y + hub.col[1].z * hub.col[1].z, 1.0f, 1e-5f);
     EXPECT_EQ(hub.col[3].z, c->getCar()->getWheelVisual(w).collisionPosition.z);
   }
+}
+
+TEST_F(VehicleModule, TheWheelBonesArePosedAfterEachCarStep) {
+  KtGameComponentHierarchy* root = build("PosedCar");
+  ASSERT_NE(root, nullptr) << lastCode;
+  ASSERT_EQ(root->activate(), 0);
+  auto* pose = static_cast<PoseComponent*>(root->children[1]);
+  auto* c = static_cast<KtCarPhysicsComponent*>(root->children[2]);
+  c->setThrottle(1.0f);
+  c->setSteering(0.5f);
+  for (int i = 0; i < 20; ++i) frame(1.0 / 30.0);
+  EXPECT_GT(pose->dirty, 0);
+  const KtMatrix4* locals = pose->skeleton.getLocalMatrices();
+  struct Bone {
+    uint32_t index, wheel;
+    bool spins;
+  };
+  for (const Bone b : {Bone{1, 0, true}, Bone{2, 3, true}, Bone{3, 2, false}, Bone{4, 1, true}}) {
+    const KtMatrix4 expected = c->getWheelPose(b.wheel, b.spins);
+    EXPECT_EQ(std::memcmp(&locals[b.index], &expected, sizeof(KtMatrix4)), 0) << b.index;
+  }
+  EXPECT_EQ(locals[3].col[1].y, 1.0f);  // the caliper steers but does not spin
+  const KtMatrix4 identity;
+  EXPECT_EQ(std::memcmp(&locals[0], &identity, sizeof(KtMatrix4)), 0);  // not a wheel's bone
 }
 
 TEST_F(VehicleModule, TheNetworkRecordClampsAndRefusesWhatIsNotFinite) {

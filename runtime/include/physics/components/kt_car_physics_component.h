@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class KtCarSimulation;
+class KtIPoseContainer;
 class KtEventComponent;
 class KtPhysicsVehicleDamageAsset;
 class KtPhysicsVehicleMechanicsAsset;
@@ -82,9 +83,12 @@ public:
   bool isAuthoritative() const { return m_authoritative != 0; }
 
   KtCarSimulation* getCar() const { return m_car; }
-  // The local matrix of wheel i's hub: steered about up, spun about the axle, lowered by its
-  // travel, at the wheel's place in the car.
-  KtMatrix4 getWheelPose(uint32_t wheel) const;
+  // The local matrix of wheel i: steered about up, spun about the axle (not for the caliper,
+  // which only steers), at the wheel's place in the car.
+  KtMatrix4 getWheelPose(uint32_t wheel, bool spins = true) const;
+  // Poses the bones "wheel_", "tyre_", "disc_" and "hub_caliper_" + "bl", "br", "fl", "fr" of
+  // the object's pose (a bone that is not there is skipped).
+  void poseWheels();
 
   // Opens "CarPhysics" with its methods (raises on memory errors: run protected).
   static void registerScriptMethods(lua_State* state);
@@ -96,6 +100,7 @@ private:
 
   KtPhysicsVehicleModule* m_module;
   KtEventComponent* m_events = nullptr;
+  KtIPoseContainer* m_pose = nullptr;  // the object's skeleton, optional
   KtCarSimulation* m_car = nullptr;
   void* m_block = nullptr;
   KtPhysicsVehicleMechanicsAsset* m_mechanics = nullptr;

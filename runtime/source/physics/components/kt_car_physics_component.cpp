@@ -15,6 +15,8 @@
 #include "physics/vehicle/kt_car_simulation.h"
 #include "storage/asset/kt_asset_guid.h"
 #include "world/render/kt_render_property_reader.h"
+#include "world/render/kt_model_component.h"
+#include "world/render/standin/kt_skeleton_instance.h"
 #include "world/standin/kt_event_component.h"
 
 extern "C" {
@@ -23,6 +25,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 KT_DEFINE_TYPE(KtCarPhysicsComponent, "CarPhysics", &KtGameComponent::s_typeInfo);
@@ -132,6 +135,10 @@ KtErrorCode KtCarPhysicsComponent::initialise(KtComponentInitContext& ctx, KtCom
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
   m_events = static_cast<KtEventComponent*>(KtGameObjectInstance::findComponent(parent, &KtEventComponent::s_typeInfo));
   KT_FAIL_IF(m_events == nullptr, KtErr::kNotFound, "%s: the object has no event component", name.text);
+  for (uint32_t i = 0; parent != nullptr && i < parent->childCount && m_pose == nullptr; ++i) {
+    KtGameComponent* child = parent->children[i];
+    if (child != nullptr && child != this) m_pose = static_cast<KtIPoseContainer*>(child->getInterface(&KtIPoseContainer::s_typeInfo));
+  }
   uint64_t mechanics = 0, damage = 0;
   if (!KtRenderPropertyReader::readU64(ctx.sources, "mechanicsAsset", mechanics))
     return ctx.reportMissingProperty(KtErr::kBadNumber, KtShortName("mechanicsAsset"), nullptr);
@@ -228,6 +235,7 @@ void KtCarPhysicsComponent::onCarStepped(KtCarSimulation* car) {
   KtMatrix4 drawn;
   car->getVisualTransform(drawn);
   m_lastTransform = drawn;
+  poseWheels();
   ktMoveOwnerObject(this, drawn);
 }
 
@@ -265,13 +273,33 @@ float KtCarPhysicsComponent::getGear() const {
   return m_car != nullptr ? static_cast<float>(m_car->getTransmission().gear) : 0.0f;
 }
 
-KtMatrix4 KtCarPhysicsComponent::getWheelPose(uint32_t wheel) const {
+void KtCarPhysicsComponent::poseWheels() {
+  KtSkeletonInstance* skeleton = m_pose != nullptr && m_car != nullptr ? m_pose->getPose() : nullptr;
+  if (skeleton == nullptr) return;
+  static const char* const kSuffix[4] = {"bl", "br", "fl", "fr"};
+  static const char* const kParts[4] = {"wheel_", "tyre_", "disc_", "hub_caliper_"};
+  bool posed = false;
+  for (uint32_t w = 0; w < KtCarSimulation::kWheelCount; ++w) {
+    for (uint32_t part = 0; part < 4; ++part) {
+      char bone[32];
+      std::snprintf(bone, sizeof(bone), "%s%s", kParts[part], kSuffix[w]);
+      const int32_t index = skeleton->findBone(bone, true);
+      if (index < 0) continue;
+      skeleton->setLocalMatrix(static_cast<uint32_t>(index), getWheelPose(w, part != 3));
+      posed = true;
+    }
+  }
+  if (posed) m_pose->markPoseDirty();
+}
+
+KtMatrix4 KtCarPhysicsComponent::getWheelPose(uint32_t wheel, bool spins) const {
   KtMatrix4 m;
   if (m_car == nullptr) return m;
   const KtCarWheel& w = m_car->getWheel(wheel);
   float s = 0.0f, c = 1.0f;
   w.getVisualSteering(s, c);
-  const float spinS = std::sin(w.getSpinAngle()), spinC = std::cos(w.getSpinAngle());
+  const float angle = spins ? w.getSpinAngle() : 0.0f;
+  const float spinS = std::sin(angle), spinC = std::cos(angle);
   // steer about y, then spin about the axle (x)
   m.col[0] = {c, 0.0f, -s, 0.0f};
   m.col[1] = {s * spinS, spinC, c * spinS, 0.0f};
