@@ -1,7 +1,8 @@
-// Eight simulated cars on a floor, 60 frames of 1/60 s per run: the car list's step (wheel
-// rays, pedals and gearbox, engine, one-millisecond drivetrain sub-steps) and the world step,
-// beside Bullet's raycast vehicles doing their wheel rays, suspension and friction in its
-// world step; both on one thread, and the cars on three "handling" workers (wall time).
+// 24 simulated cars on a box floor, 600 frames of 1/60 s per run: the car list's step (wheel
+// rays, pedals and gearbox, engine, one-millisecond drivetrain sub-steps, chassis and wheel
+// stages) and the world step, beside Bullet's raycast vehicles with the same chassis box and
+// floor doing their wheel rays, suspension and friction in its world step; both on one
+// thread, and the cars on three "handling" workers (wall time).
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/jobs/kt_worker_set.h"
@@ -28,8 +29,8 @@
 #include <vector>
 
 namespace {
-constexpr int kCars = 8;
-constexpr int kFrames = 60;
+constexpr int kCars = 24;
+constexpr int kFrames = 600;
 constexpr float kDt = 1.0f / 60.0f;
 
 float throttleOf(int car, int frame) { return 0.3f + 0.05f * static_cast<float>((car + frame / 30) % 4); }
@@ -88,7 +89,7 @@ struct KovaScene {
       KtCarCreateDesc c;
       c.parameters = parameters.get();
       c.world = world.get();
-      c.transform.col[3] = {static_cast<float>(i % 4) * 4.0f, 0.45f, static_cast<float>(i / 4) * 6.0f, 1.0f};
+      c.transform.col[3] = {static_cast<float>(i % 6) * 4.0f, 0.45f, static_cast<float>(i / 6) * 6.0f, 1.0f};
       c.seed = i + 1;
       c.surfaceOffset = library->getExtension(slot)->offset;
       (void)KtCarSimulation::create(&blocks[i], sizeof(CarBlock), c, list);
@@ -130,16 +131,20 @@ void KovaCars(benchmark::State& state) {
 struct BulletScene {
   BulletScene() : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config), raycaster(&world) {
     world.setGravity(btVector3(0, -9.81f, 0));
-    groundShape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
+    groundShape = std::make_unique<btBoxShape>(btVector3(200.0f, 0.5f, 200.0f));
     ground = std::make_unique<btRigidBody>(0.0f, nullptr, groundShape.get());
+    btTransform below;
+    below.setIdentity();
+    below.setOrigin(btVector3(0, -0.5f, 0));
+    ground->setWorldTransform(below);
     world.addRigidBody(ground.get());
-    chassisShape = std::make_unique<btBoxShape>(btVector3(0.7f, 0.3f, 1.2f));
+    chassisShape = std::make_unique<btBoxShape>(btVector3(0.7f, 0.1f, 1.2f));  // the cars' own box
     btVector3 inertia;
     chassisShape->calculateLocalInertia(180.0f, inertia);
     for (int i = 0; i < kCars; ++i) {
       btTransform pose;
       pose.setIdentity();
-      pose.setOrigin(btVector3(static_cast<float>(i % 4) * 4.0f, 0.45f, static_cast<float>(i / 4) * 6.0f));
+      pose.setOrigin(btVector3(static_cast<float>(i % 6) * 4.0f, 0.45f, static_cast<float>(i / 6) * 6.0f));
       motions.push_back(std::make_unique<btDefaultMotionState>(pose));
       bodies.push_back(std::make_unique<btRigidBody>(180.0f, motions.back().get(), chassisShape.get(), inertia));
       bodies.back()->setActivationState(DISABLE_DEACTIVATION);
@@ -191,6 +196,6 @@ void RefCars(benchmark::State& state) {
 }
 } // namespace
 
-BENCHMARK(KovaCars)->Name("Kova/Cars8x60Frames")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(KovaCars)->Name("Kova/Cars8x60FramesWorkers")->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(RefCars)->Name("Ref/Cars8x60Frames")->Unit(benchmark::kMillisecond);
+BENCHMARK(KovaCars)->Name("Kova/Cars24x600Frames")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(KovaCars)->Name("Kova/Cars24x600FramesWorkers")->Arg(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RefCars)->Name("Ref/Cars24x600Frames")->Unit(benchmark::kMillisecond);

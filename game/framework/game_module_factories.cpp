@@ -5,8 +5,8 @@
 // "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule", the renderer's,
 // "KtAudioModule", "KtLocaleModule", the animation modules), the logic's "KtScriptSystemModule",
 // "KtScriptEnvironmentModule", "KtFlowModule" and "KtInputSystemModule", the physics module
-// with its seven stages and the stand-in "KtEventModule" are registered by the engine beside
-// their classes.
+// with its seven stages, the vehicle module and the stand-in "KtEventModule" are registered by
+// the engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
 #include "game_render_module.h"
@@ -16,7 +16,6 @@ namespace {
 KtModuleFactoryOf<KtFileLoadMonitorModule> g_fileLoadMonitor("KtFileLoadMonitorModule");
 KtModuleFactoryOf<KtFileCacheMonitorModule> g_fileCacheMonitor("KtFileCacheMonitorModule");
 KtModuleFactoryOf<KtDebugDrawModule> g_debugDraw("KtDebugDrawModule");
-KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
 KtModuleFactoryOf<KtPresenceModule> g_presence("KtPresenceModule");
 KtModuleFactoryOf<KtDebugConsoleModule> g_debugConsole("KtDebugConsoleModule");

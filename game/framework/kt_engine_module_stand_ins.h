@@ -43,7 +43,6 @@
   }
 
 KT_STAND_IN_MODULE(KtDebugDrawModule);
-KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtPresenceModule);
 KT_STAND_IN_MODULE(KtDebugConsoleModule);
 KT_STAND_IN_MODULE(KtDebugOSDModule);

@@ -111,6 +111,18 @@ KtPhysicsRigidBody* ktMakeSphere(KtPhysicsWorld& world, float radius, const KtMa
   return world.createRigidBody(d);
 }
 
+KtPhysicsFixedObject* ktMakeFixedMesh(KtPhysicsWorld& world, const std::vector<uint8_t>& block) {
+  KtPhysicsGeometryDesc m;
+  m.typeParams.p[0] = block.data();
+  m.typeParams.u[2] = static_cast<uint32_t>(block.size());
+  m.rayQueryable = 1;
+  KtPhysicsFixedObjectDesc f;
+  f.geometries[0] = world.createMeshGeometry(m);
+  f.geometryCount = 1;
+  f.hasTransform = 1;
+  return world.createFixedObject(f);
+}
+
 KtPhysicsFixedObject* ktMakeFixedBox(KtPhysicsWorld& world, const KtVector4& h, const KtMatrix4& pose) {
   KtPhysicsGeometryDesc g;
   g.typeParams.vec[0] = h;

@@ -41,6 +41,8 @@ KtPhysicsRigidBody* ktMakeBox(KtPhysicsWorld& world, const KtVector4& halfExtent
 KtPhysicsRigidBody* ktMakeSphere(KtPhysicsWorld& world, float radius, const KtMatrix4& pose);
 // A fixed box (the floor of a scene).
 KtPhysicsFixedObject* ktMakeFixedBox(KtPhysicsWorld& world, const KtVector4& halfExtents, const KtMatrix4& pose);
+// A fixed, ray-queryable cooked mesh read in place from block (which must outlive it).
+KtPhysicsFixedObject* ktMakeFixedMesh(KtPhysicsWorld& world, const std::vector<uint8_t>& block);
 
 class KtTestWorld : public ::testing::Test {
 protected:

@@ -41,11 +41,13 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/vehicle/test_car_damage_description.cpp
   physics/vehicle/test_car_drivetrain.cpp
   physics/vehicle/test_car_engine.cpp
+  physics/vehicle/test_car_hull.cpp
   physics/vehicle/test_car_ground_contact.cpp
   physics/vehicle/test_car_simulation.cpp
   physics/vehicle/test_car_steering.cpp
   physics/vehicle/test_car_transmission.cpp
   physics/vehicle/test_car_wheel_and_slipstream.cpp
+  physics/vehicle/test_car_wheel_stages.cpp
   physics/vehicle/test_handling_damage_model.cpp
   physics/vehicle/test_handling_damage_state.cpp
   physics/vehicle/test_handling_parameter_set.cpp

@@ -46,15 +46,7 @@ RunResult runTrack(KtWorkerSet* workers) {
   KtPhysicsWorld world(desc);
   EXPECT_EQ(world.init(desc), KtErr::kOk);
   const std::vector<uint8_t>& block = trackBlock();
-  KtPhysicsGeometryDesc m;
-  m.typeParams.p[0] = block.data();
-  m.typeParams.u[2] = static_cast<uint32_t>(block.size());
-  m.rayQueryable = 1;
-  KtPhysicsFixedObjectDesc f;
-  f.geometries[0] = world.createMeshGeometry(m);
-  f.geometryCount = 1;
-  f.hasTransform = 1;
-  KtPhysicsFixedObject* track = world.createFixedObject(f);
+  KtPhysicsFixedObject* track = ktMakeFixedMesh(world, block);
   EXPECT_NE(track, nullptr);
   KtPhysicsGeometryDesc g;
   g.typeParams.vec[0] = {0.75f, 0.25f, 0.5f, 0};

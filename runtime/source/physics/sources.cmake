@@ -54,15 +54,18 @@ target_sources(kt_physics PRIVATE
   source/physics/solver/kt_physics_soft_body_pass.cpp
   source/physics/vehicle/kt_car_body_damage.cpp
   source/physics/vehicle/kt_car_chassis.cpp
+  source/physics/vehicle/kt_car_collision.cpp
   source/physics/vehicle/kt_car_damage_description.cpp
   source/physics/vehicle/kt_car_drivetrain.cpp
   source/physics/vehicle/kt_car_engine.cpp
   source/physics/vehicle/kt_car_ground_contact.cpp
+  source/physics/vehicle/kt_car_hull.cpp
   source/physics/vehicle/kt_car_simulation.cpp
   source/physics/vehicle/kt_car_slipstream.cpp
   source/physics/vehicle/kt_car_steering.cpp
   source/physics/vehicle/kt_car_transmission.cpp
   source/physics/vehicle/kt_car_wheel.cpp
+  source/physics/vehicle/kt_car_wheel_stages.cpp
   source/physics/vehicle/kt_handling_damage_model.cpp
   source/physics/vehicle/kt_handling_damage_state.cpp
   source/physics/vehicle/kt_handling_entries.cpp

@@ -11,5 +11,6 @@ list(APPEND KT_PHYSICS_COMPONENTS_TEST_SOURCES
   physics/components/test_simple_physics_component.cpp
   physics/components/test_static_physics_component.cpp
   physics/components/test_track_collision.cpp
+  physics/components/test_vehicle_module.cpp
   physics/kt_test_world.cpp
 )

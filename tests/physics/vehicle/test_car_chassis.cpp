@@ -191,4 +191,14 @@ TEST(CarChassis, ACarOnItsSideRollingFurtherTurnsBackAt10DtAboutForward) {
   KtCarChassis::antiRollOver(pitch, nose, kDt);
   EXPECT_FLOAT_EQ(pitch.x, 10.0f * kDt);
 }
+TEST(CarChassis, TheLaunchCheckHoldsTheEngineWhileTheDrivenWheelsLag) {
+  const float radius[4] = {0.3f, 0.3f, 0.3f, 0.3f};
+  const float rear[4] = {0.5f, 0.5f, 0.0f, 0.0f};
+  const float all[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+  const float lagging[4] = {10.0f, 10.0f, 11.0f, 11.0f};  // 3.0 against 3.3 m/s
+  const float close[4] = {10.0f, 10.0f, 10.5f, 10.5f};    // 3.0 against 3.15 m/s
+  EXPECT_EQ(KtCarChassis::launchFactor(lagging, radius, rear, 4, 0.4f), 0.4f);
+  EXPECT_EQ(KtCarChassis::launchFactor(close, radius, rear, 4, 0.4f), 1.0f);
+  EXPECT_EQ(KtCarChassis::launchFactor(lagging, radius, all, 4, 0.4f), 1.0f);  // no undriven wheel
+}
 }  // namespace

@@ -6,12 +6,17 @@
 #include "physics/vehicle/kt_handling_parameter_set.h"
 #include "support/kt_capture_log.h"
 
+#include "physics/collision/kt_collision_geometry.h"
+#include "physics/collision/kt_physics_math.h"
+#include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_test_shapes.h"
 #include "physics/kt_test_world.h"
 #include "physics/vehicle/kt_surface_mechanics.h"
 #include "support/kt_load_xml.h"
+
+#include "kt_physics_cook.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +40,8 @@ protected:
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     KtHandlingParameterReader reader(bytes.data(), static_cast<uint32_t>(bytes.size()));
     ASSERT_EQ(parameters->read(reader), KtErr::kOk);
+    // a tyre that gives a little: without it every touch is a hard contact
+    parameters->front_peak_tyre_depth = parameters->rear_peak_tyre_depth = 0.03f;
     library = std::make_unique<KtPhysicsMaterialLibrary>(&heap, world.get(), 1);
     const int32_t slot = library->registerExtension(KtSurfaceMechanics::kBlockSize, KtSurfaceMechanics::read, 0);
     ASSERT_EQ(slot, 0);
@@ -263,12 +270,304 @@ TEST_F(CarSimulation, EightScriptedCarsGiveOneGoldenHashWithAndWithoutWorkers) {
   KtTestWorkers workers(3);
   const uint64_t parallel = scriptedRun(world.get(), list, workers.set());
   EXPECT_EQ(inline_, parallel);
-  EXPECT_EQ(inline_, 5094045476745254163ull);
+  EXPECT_EQ(inline_, 7445437161310872719ull);
   for (uint32_t i = 0; i < list.count(); ++i) {
     EXPECT_TRUE(std::isfinite(list.get(i)->getEngine().speed)) << i;
     const KtVector4 v = list.get(i)->getLinearVelocity();
     EXPECT_LT(std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z), 10.0f) << i;  // creeping, not thrown about
     EXPECT_GT(list.get(i)->getStepCount(), 599u);
   }
+}
+} // namespace
+
+namespace {
+float length3Of(const KtVector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+TEST_F(CarSimulation, AFallingCarFeelsGravityOnce) {
+  KtCarCreateDesc desc;
+  desc.parameters = parameters.get();
+  desc.world = world.get();
+  desc.transform = ktPose(0.0f, 20.0f, 0.0f);
+  parameters->jumpassist_multiple_cap = 2.0f;
+  parameters->jumpassist_fall_rate_2 = 1.0f;
+  desc.surfaceOffset = surfaceOffset;
+  KtCarSimulation* car = KtCarSimulation::create(&blocks[0], sizeof(CarBlock), desc, list);
+  ASSERT_NE(car, nullptr);
+  for (int frame = 0; frame < 30; ++frame) {
+    list.stepAll(1.0f / 60.0f, nullptr);
+    world->step(1.0f / 60.0f);
+    world->finishStep();
+  }
+  KtVector4 v;
+  car->getBody()->getLinearVelocity(v);
+  EXPECT_NEAR(v.y, -9.81f * 0.5f, 0.25f);  // in the air: the jump assist rises, nothing lands
+  EXPECT_GT(car->getJumpMultiple(), 1.0f);
+  EXPECT_EQ(car->getEvents().count, 0u);
+}
+
+TEST_F(CarSimulation, ACarDroppedOnTheFloorSettlesAndLandsQuietly) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  for (int frame = 0; frame < 120; ++frame) {
+    list.stepAll(1.0f / 60.0f, nullptr);
+    world->step(1.0f / 60.0f);
+    world->finishStep();
+  }
+  EXPECT_LT(std::fabs(car->getLinearVelocity().y), 0.01f);
+  EXPECT_LT(length3Of(car->getLinearVelocity()), 0.2f);
+  EXPECT_EQ(car->getJumpMultiple(), 1.0f);
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_GT(car->getWheelVisual(i).gripValue, 0.0f) << i;
+  }
+  for (uint32_t e = 0; e < car->getEvents().count; ++e) EXPECT_NE(car->getEvents().values[e], kCarEventLanded);
+}
+} // namespace
+
+namespace {
+class CarCollision : public CarSimulation {
+protected:
+  void SetUp() override {
+    CarSimulation::SetUp();
+    auto doc = ktLoadXml([] {
+      std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/cars/default_damage.xml");
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }());
+    description->read(doc->getRootElement());
+  }
+  KtCarSimulation* makeAt(uint32_t index, float x) {
+    KtCarCreateDesc desc;
+    desc.parameters = parameters.get();
+    desc.world = world.get();
+    desc.damage = description.get();
+    desc.surfaceOffset = surfaceOffset;
+    desc.transform = ktPose(x, 0.45f, 0.0f);
+    desc.seed = static_cast<int32_t>(index + 1);
+    return KtCarSimulation::create(&blocks[index], sizeof(CarBlock), desc, list);
+  }
+  void frame(KtWorkerSet* set = nullptr) {
+    list.stepAll(1.0f / 60.0f, set);
+    world->step(1.0f / 60.0f);
+    world->finishStep();
+  }
+  static float shellOf(const KtCarSimulation* car) {
+    const KtPhysicsGeometry* g = car->getCollision().getSlot(0);
+    return g != nullptr ? g->getRecord()->shellRadius : -1.0f;
+  }
+  std::unique_ptr<KtCarDamageDescription> description = std::make_unique<KtCarDamageDescription>();
+};
+
+TEST_F(CarCollision, AGridOfOneByTwoUsesTheThreeByThreePiecesWithALogLine) {
+  KtCaptureLog log;
+  description->subdivX = 1;
+  description->subdivZ = 2;
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  EXPECT_TRUE(log.contains("hull grid of 1 x 2"));
+  EXPECT_EQ(car->getCollision().getPieceCount(), 9u);
+  EXPECT_NE(car->getCollision().getSlot(KtCarCollision::kBox), nullptr);
+  EXPECT_NE(car->getCollision().getSlot(KtCarCollision::kTriggerB), nullptr);
+  EXPECT_EQ(car->getCollision().getSlot(KtCarCollision::kWheel0), nullptr);  // the data asks for no wheel boxes
+  EXPECT_EQ(car->getCollision().getSlot(0)->getBody(), car->getBody());
+  description->subdivX = description->subdivZ = 1;
+  KtCarSimulation* whole = makeAt(1, 30.0f);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->getCollision().getPieceCount(), 1u);
+}
+
+TEST_F(CarCollision, TheWheelsStandWhereTheDescriptionPutsThemAroundTheCentreOfMass) {
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  // rear (0.55, 0.15, -0.6) r 0.15, front (0.5, 0.14, 0.55) r 0.14; com_y 0.25, com_z 0.45
+  const KtVector4& o = car->getCentreOffset();
+  EXPECT_NEAR(o.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(o.y, -0.25f * 1.05f, 1e-5f);
+  EXPECT_NEAR(o.z, -(-0.6f + 0.45f * 1.15f), 1e-5f);
+  EXPECT_NEAR(car->getWheelPosition(1).x, -0.55f, 1e-6f);
+  EXPECT_NEAR(car->getWheelPosition(2).y, 0.14f + o.y, 1e-6f);
+  EXPECT_NEAR(car->getWheelPosition(3).z, 0.55f + o.z, 1e-6f);
+  EXPECT_FLOAT_EQ(car->getDrivetrain().wheels[2].radius, 0.14f);
+  KtMatrix4 drawn;
+  car->getVisualTransform(drawn);
+  EXPECT_NEAR(drawn.col[3].y, 0.45f + o.y, 1e-5f);  // the model's origin, below the body's
+}
+
+TEST_F(CarCollision, TheShellThinsWhileAnotherCarIsNear) {
+  KtCarSimulation* a = makeAt(0, 0.0f);
+  ASSERT_NE(a, nullptr);
+  frame();
+  EXPECT_TRUE(a->getCollision().isIsolated());
+  EXPECT_FLOAT_EQ(shellOf(a), 0.125f);
+  KtCarSimulation* b = makeAt(1, 7.0f);
+  ASSERT_NE(b, nullptr);
+  struct Step {
+    float x;
+    bool isolated;
+    float shell;
+  };
+  for (const Step s : {Step{7.0f, false, 0.02f}, Step{9.0f, false, 0.02f}, Step{10.5f, true, 0.125f}}) {
+    b->setTransform(ktPose(s.x, 0.45f, 0.0f));
+    frame();
+    frame();
+    EXPECT_EQ(a->getCollision().isIsolated(), s.isolated) << s.x;
+    EXPECT_FLOAT_EQ(shellOf(a), s.shell) << s.x;
+    EXPECT_FLOAT_EQ(shellOf(b), s.shell) << s.x;
+  }
+}
+
+TEST_F(CarCollision, DeactivatingRemovesTheGeometriesAndReactivatingRebuildsThem) {
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  const KtPhysicsGeometry* before = car->getCollision().getSlot(0);
+  car->setEnabled(false);
+  frame();
+  EXPECT_EQ(car->getCollision().getPieceCount(), 0u);
+  EXPECT_EQ(car->getCollision().getSlot(KtCarCollision::kBox), nullptr);
+  car->setEnabled(true);
+  frame();
+  EXPECT_EQ(car->getCollision().getPieceCount(), 9u);
+  EXPECT_NE(car->getCollision().getSlot(0), nullptr);
+  (void)before;
+}
+
+TEST_F(CarCollision, ANoContactDepthChangesNothing) {
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  int calls = 0;
+  ASSERT_EQ(car->addContactListener([](KtCarSimulation*, uintptr_t user, KtPhysicsGeometry*, const KtVector4&,
+                                       const KtVector4&, float) { ++*reinterpret_cast<int*>(user); },
+                                    reinterpret_cast<uintptr_t>(&calls)),
+            KtErr::kOk);
+  for (int i = 0; i < 30; ++i) frame();
+  const float since = car->getTimeSinceContact();
+  KtPhysicsContact contact;
+  contact.geometryA = car->getCollision().getSlot(0);
+  contact.separation = 3.4028235e38f;
+  car->handleContact(contact, 0);
+  EXPECT_EQ(car->getTimeSinceContact(), since);
+  const int before = calls;
+  contact.separation = -0.01f;
+  car->handleContact(contact, 0);
+  EXPECT_EQ(car->getTimeSinceContact(), 0.0f);
+  EXPECT_EQ(calls, before + 1);
+}
+
+TEST_F(CarCollision, EightCarsRebuildAtOnceOnThreeWorkers) {
+  for (uint32_t i = 0; i < 8; ++i) ASSERT_NE(makeAt(i, static_cast<float>(i) * 4.0f), nullptr);
+  KtTestWorkers workers(3);
+  for (int i = 0; i < 3; ++i) frame(workers.set());
+  for (uint32_t i = 0; i < list.count(); ++i) {
+    EXPECT_FALSE(list.get(i)->getCollision().isIsolated()) << i;
+    EXPECT_FLOAT_EQ(shellOf(list.get(i)), 0.02f) << i;
+    EXPECT_EQ(list.get(i)->getCollision().getPieceCount(), 9u) << i;
+  }
+}
+} // namespace
+
+namespace {
+struct DriveResult {
+  uint64_t hash = 14695981039346656037ull;
+  int32_t topGear = 0;
+  float topSpeed = 0.0f;
+  float finalSpeed = 0.0f;
+};
+
+// Four cars side by side with the automatic box and clutch (pedals not swapped in reverse):
+// full throttle for 3 s, then the brake.
+DriveResult drive(KtPhysicsWorld* world, KtCarList& list, KtWorkerSet* set) {
+  DriveResult r;
+  for (int frame = 0; frame < 420; ++frame) {
+    for (uint32_t i = 0; i < list.count(); ++i) {
+      KtCarSimulation* car = list.get(i);
+      car->setControl(1, frame < 180 ? 1.0f : 0.0f);
+      car->setControl(2, frame >= 180 ? 1.0f : 0.0f);
+    }
+    list.stepAll(1.0f / 60.0f, set);
+    world->step(1.0f / 60.0f);
+    world->finishStep();
+    for (uint32_t i = 0; i < list.count(); ++i) {
+      r.topGear = std::max(r.topGear, list.get(i)->getTransmission().gear == 10 ? 0 : list.get(i)->getTransmission().gear);
+      r.topSpeed = std::max(r.topSpeed, list.get(i)->getSpeed());
+    }
+  }
+  for (uint32_t i = 0; i < list.count(); ++i) {
+    r.finalSpeed = std::max(r.finalSpeed, list.get(i)->getSpeed());
+    r.hash = list.get(i)->hashState(r.hash);
+    const KtVector4 p = list.get(i)->getTransform().col[3];
+    r.hash = list.get(i)->hashState(r.hash ^ static_cast<uint64_t>(std::llround(p.z * 1000.0f)));
+  }
+  return r;
+}
+
+class ScriptedDrive : public CarSimulation {
+protected:
+  void addCars(float x) {
+    for (uint32_t i = 0; i < 4; ++i) {
+      KtCarCreateDesc desc;
+      desc.parameters = parameters.get();
+      desc.world = world.get();
+      desc.transform = ktPose(x + static_cast<float>(i) * 3.0f, 0.45f, 0.0f);
+      desc.seed = static_cast<int32_t>(i + 1);
+      desc.surfaceOffset = surfaceOffset;
+      KtCarSimulation* car = KtCarSimulation::create(&blocks[i], sizeof(CarBlock), desc, list);
+      ASSERT_NE(car, nullptr);
+      car->selectAssistMode(3);
+    }
+  }
+  DriveResult twice(float x, uint64_t golden) {
+    addCars(x);
+    const DriveResult alone = drive(world.get(), list, nullptr);
+    while (list.count() > 0) list.get(0)->destroy(list);
+    addCars(x);
+    KtTestWorkers workers(3);
+    const DriveResult threaded = drive(world.get(), list, workers.set());
+    EXPECT_EQ(alone.hash, threaded.hash);
+    EXPECT_EQ(alone.hash, golden) << alone.hash;
+    EXPECT_GE(alone.topGear, 2);  // the automatic box shifted up
+    EXPECT_GT(alone.topSpeed, 8.0f);
+    EXPECT_LT(alone.finalSpeed, 0.5f);  // and the brake stopped it
+    return alone;
+  }
+};
+
+TEST_F(ScriptedDrive, OnABoxFloorTheCarAcceleratesShiftsUpAndStops) { twice(-5.0f, 4605935726989283164ull); }
+} // namespace
+
+namespace {
+TEST_F(ScriptedDrive, OnACookedTrackTheCarAcceleratesShiftsUpAndStops) {
+  // the ring of road, 14 m wide at a radius of 150 m, in place of the box floor
+  world->destroyObject(floor);
+  floor = nullptr;
+  static const std::vector<uint8_t> block = ktCookMesh(ktTrackSoup(150.0f, 14.0f, 2100, 10));
+  KtPhysicsFixedObject* track = ktMakeFixedMesh(*world, block);
+  ASSERT_NE(track, nullptr);
+  twice(145.0f, 12642944710552014601ull);
+  while (list.count() > 0) list.get(0)->destroy(list);
+  world->destroyObject(track);
+}
+} // namespace
+
+namespace {
+TEST_F(CarSimulation, AWheelPressedPastItsHeightAddsABumpStop) {
+  KtCarCreateDesc desc;
+  desc.parameters = parameters.get();
+  desc.world = world.get();
+  desc.transform = ktPose(0.0f, -0.38f, 0.0f);  // the tyres half a metre into the floor
+  parameters->mass = 20000.0f;  // heavy enough that one step's springs do not lift it out
+  parameters->inertia_x = parameters->inertia_y = parameters->inertia_z = 20000.0f;
+  desc.surfaceOffset = surfaceOffset;
+  KtCarSimulation* car = KtCarSimulation::create(&blocks[0], sizeof(CarBlock), desc, list);
+  ASSERT_NE(car, nullptr);
+  KtVector4 point;
+  float depth = 0.0f;
+  EXPECT_FALSE(car->bumpStop(0, point, depth));  // nothing found under it yet
+  list.stepAll(1.0f / 60.0f, nullptr);
+  ASSERT_TRUE(car->bumpStop(0, point, depth));
+  EXPECT_GT(depth, 0.0f);
+  EXPECT_NEAR(point.y, car->getTransform().col[3].y + car->getWheel(0).maxHeight, 0.01f);  // the body tilts a little
+  world->step(1.0f / 60.0f);
+  world->finishStep();
+  KtVector4 v;
+  car->getBody()->getLinearVelocity(v);
+  EXPECT_GT(v.y, 0.0f);  // pushed out of the floor
 }
 } // namespace

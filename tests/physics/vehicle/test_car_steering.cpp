@@ -169,4 +169,55 @@ TEST(CarSteering, PadInputIsShapedAndLockedBySpeed) {
   f.car.speed = 0.0f;
   EXPECT_NEAR(KtCarSteering::padAngle(f.car, *f.p, 0.25f), 0.5f * 0.5f, 1e-6f);
 }
+
+TEST(CarSteering, PadSelfSteerTurnsTowardsTheCourseAtItsReturnRate) {
+  struct Case {
+    const char* what;
+    uint8_t pad;
+    float input, course, speed, lowSpeeds, onlyIfCorrecting, onlyWhenNeeded;
+    uint8_t handsOffOnly;
+    float offset;  // after one step of 0.1 s
+  };
+  // angles 0.1 (low) and 0.3 (full); rates 0.5 and 1.5 rad/s; threshold 10 m/s
+  const Case cases[] = {
+      {"not a pad", 0, 0.0f, 0.3f, 20.0f, 1.0f, 0.0f, 0.0f, 0, 0.0f},
+      {"a slide below the low angle", 1, 0.0f, 0.08f, 20.0f, 1.0f, 0.0f, 0.0f, 0, 0.0f},
+      {"a full slide pulls at the top rate", 1, 0.0f, 0.3f, 20.0f, 1.0f, 0.0f, 0.0f, 0, 0.15f},
+      {"halfway pulls half the slide at the mean rate", 1, 0.0f, -0.2f, 20.0f, 1.0f, 0.0f, 0.0f, 0, -0.1f},
+      {"slow with no low-speed share", 1, 0.0f, 0.3f, 5.0f, 0.0f, 0.0f, 0.0f, 0, 0.0f},
+      {"steering against the slide, only if correcting", 1, -0.1f, 0.3f, 20.0f, 1.0f, 1.0f, 0.0f, 0, 0.0f},
+      {"steering past the slide, only when needed", 1, 0.35f, 0.3f, 20.0f, 1.0f, 0.0f, 1.0f, 0, 0.0f},
+      {"hands on, hands-off only", 1, 0.05f, 0.3f, 20.0f, 1.0f, 0.0f, 0.0f, 1, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SteeringFixture f;
+    f.car.padSteering = c.pad;
+    f.p->pad_linearity = 0.0f;
+    f.car.maxLock = 1.0f;
+    f.p->selfsteer_lowangle_threshold = 0.1f;
+    f.p->selfsteer_angle_threshold = 0.3f;
+    f.p->selfsteer_min_return_rate = 0.5f;
+    f.p->selfsteer_max_return_rate = 1.5f;
+    f.p->selfsteer_speed_threshold = 10.0f;
+    f.p->selfsteer_low_speeds = c.lowSpeeds;
+    f.p->selfsteer_only_if_correcting = c.onlyIfCorrecting;
+    f.p->selfsteer_only_when_needed = c.onlyWhenNeeded;
+    f.p->selfsteer_switch_b = c.handsOffOnly;
+    f.car.effectiveSteering = c.input;
+    f.car.frontAxleCourseAngle = c.course;
+    f.car.speed = c.speed;
+    f.update(0.1f);
+    EXPECT_NEAR(f.car.selfSteer, c.offset, 1e-6f) << c.what;
+  }
+  // held long enough the wheels point along the course
+  SteeringFixture f;
+  f.car.padSteering = 1;
+  f.car.maxLock = 1.0f;
+  f.p->selfsteer_max_return_rate = 1.0f;
+  f.car.frontAxleCourseAngle = 0.25f;
+  f.car.speed = 20.0f;
+  for (int i = 0; i < 60; ++i) f.update(1.0f / 60.0f);
+  EXPECT_NEAR(f.car.selfSteer, 0.25f, 1e-6f);
+  EXPECT_GT(f.wheels[2].steerSin, 0.2f);
+}
 } // namespace

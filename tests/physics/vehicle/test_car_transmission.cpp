@@ -146,6 +146,23 @@ TEST(CarTransmission, TheAutomaticGearboxNeverShiftsTwiceWithin02Seconds) {
   EXPECT_EQ(b.box.gear, 3);
 }
 
+TEST(CarTransmission, WithSwitchFADueDownShiftIsOnePlainStep) {
+  for (uint8_t switchF : {0, 1}) {
+    Box b;
+    b.p->switch_f = switchF;
+    b.box.setup(*b.p, b.engine, 0.3f);
+    b.box.modes.select(3);
+    b.box.gear = 4;
+    b.box.addTime(1.0f);
+    for (float& speed : b.box.downShiftSpeeds) speed = 30.0f;
+    b.in.forwardSpeed = 5.0f;
+    b.in.engineSpeed = 0.0f;
+    b.in.tractionFigure = 0.5f;
+    b.stage();
+    EXPECT_EQ(b.box.gear, 3) << int(switchF);
+  }
+}
+
 TEST(CarTransmission, TheUpShiftOnEngineSpeedNeedsElevenTimesTheRevLimit) {
   // kept as the rule is written: the engine would have to turn at 10.95 x its rev limit
   struct Case {

@@ -14,6 +14,10 @@
 
 class KtPhysicsWorld;
 
+// The owner world object of self takes transform and its other transform listeners hear it
+// (self would only be moved onto itself).
+void ktMoveOwnerObject(KtGameComponent* self, const KtMatrix4& transform);
+
 class KtRigidBodyComponent : public KtGameComponent,
                              public KtINetSynchronisable,
                              public KtIPhysicsBodyStepListener,

@@ -38,6 +38,10 @@ struct KtCarChassisForces {
 };
 
 namespace KtCarChassis {
+// The engine's drive factor of the launch check: 1, or the effective brake while the driven
+// wheels' surfaces run 0.2 m/s slower than the undriven ones' (a car held on the brake).
+float launchFactor(const float* spin, const float* radius, const float* driveShare, uint32_t wheelCount,
+                   float effectiveBrake);
 // Yaw spins above 3 rad/s are damped below 12 m/s.
 void spinDamping(KtVector4& angular, float speed, float dt);
 // The jump-assist multiple falls to 1 on the ground and rises to its cap in the air.

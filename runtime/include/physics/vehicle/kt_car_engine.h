@@ -18,6 +18,7 @@ struct KtCarEngineDrive {
   float reserve = 0.0f;            // set from int_setting_b at a reset
   uint8_t boostRunning = 0;
   uint8_t rollingBackInFirst = 0;
+  float driveFactor = 1.0f;        // the launch check's: scales the engine's drive
 };
 
 class KtCarEngine {

@@ -56,6 +56,7 @@ struct KtGroundSample {
   KtVector4 normal;
   float distance = 0.0f;
   const KtSurfaceMechanics* surface = nullptr;  // null in the air
+  KtPhysicsGeometry* geometry = nullptr;        // what the ray hit
   uint32_t materialTag = 0;
   uint8_t hit = 0;
   float reciprocalHardness = 0.0f;
@@ -100,7 +101,7 @@ public:
 
 private:
   bool castWheel(const KtVector4& from, const KtVector4& to, KtVector4& normal, float& fraction,
-                 const KtPhysicsMaterial*& material) const;
+                 const KtPhysicsMaterial*& material, KtPhysicsGeometry*& geometry) const;
   void surfaceOffset(uint32_t wheel, const KtSurfaceMechanics& s, KtGroundSample& sample) const;
 
   float m_scale = 1.0f;

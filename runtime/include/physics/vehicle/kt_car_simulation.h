@@ -8,6 +8,8 @@
 #include "base/math/kt_matrix4.h"
 #include "base/sync/kt_signal.h"
 #include "physics/vehicle/kt_car_body_damage.h"
+#include "physics/vehicle/kt_car_chassis.h"
+#include "physics/vehicle/kt_car_collision.h"
 #include "physics/vehicle/kt_car_drivetrain.h"
 #include "physics/vehicle/kt_car_engine.h"
 #include "physics/vehicle/kt_car_ground_contact.h"
@@ -15,6 +17,7 @@
 #include "physics/vehicle/kt_car_steering.h"
 #include "physics/vehicle/kt_car_transmission.h"
 #include "physics/vehicle/kt_car_wheel.h"
+#include "physics/vehicle/kt_car_wheel_stages.h"
 #include "physics/vehicle/kt_handling_damage_state.h"
 #include "physics/vehicle/kt_handling_parameter_set.h"
 
@@ -22,6 +25,8 @@
 #include <cstdint>
 
 class KtCarList;
+class KtPhysicsGeometry;
+struct KtPhysicsContact;
 class KtPhysicsRigidBody;
 class KtPhysicsWorld;
 class KtWorkerSet;
@@ -40,7 +45,8 @@ struct KtCarCreateDesc {
   KtMatrix4 transform;
   int32_t seed = 1;              // the car's own generator
   uint32_t surfaceOffset = 0;    // of the surface block registered with the material library
-  const KtCarDamageDescription* damage = nullptr;  // optional: the body lattice is built from it
+  const KtCarDamageDescription* damage = nullptr;  // optional: the body lattice and hull come from it
+  const int32_t* groups = nullptr;  // the twelve collision groups (1 to 12 when null)
 };
 
 class alignas(128) KtCarSimulation {
@@ -76,7 +82,37 @@ public:
   void run(float dt);
   void syncFromBody();
 
-  void setFrozen(bool frozen) { m_frozen = frozen ? 1 : 0; }
+  // What the car does with a contact of one of its geometries (side 0 or 1 of the report).
+  void handleContact(const KtPhysicsContact& contact, uint32_t side);
+  using ContactListener = void (*)(KtCarSimulation* car, uintptr_t user, KtPhysicsGeometry* other,
+                                   const KtVector4& point, const KtVector4& normal, float depth);
+  static constexpr uint32_t kContactListeners = 11;
+  // 12 (logged) when the 11 slots are taken.
+  [[nodiscard]] KtErrorCode addContactListener(ContactListener listener, uintptr_t user);
+  // The squared distance to the nearest other listed car, as the list saw it before the jobs.
+  void setNearestCarSquared(float d) { m_nearestSquared = d; }
+  void flushGeometryQueues() { m_collision.flush(m_body); }
+  // After the jobs: a wheel pressed past its working height by what it stands on adds a hard
+  // contact between the chassis and that object, so the body takes the blow.
+  void addBumpStops();
+  // The contact the next bump stop would add for wheel i; false when the wheel adds none.
+  bool bumpStop(uint32_t wheel, KtVector4& point, float& depth) const;
+  const KtCarCollision& getCollision() const { return m_collision; }
+  float getTimeSinceContact() const { return m_sinceContact; }
+  // The handling-damage model's answer to the last contact (1: large enough to count).
+  int32_t getLastImpact() const { return m_lastImpact; }
+  float getGroundScale() const { return m_drivetrain.groundScale; }
+  // Both mark the car: the next update adds or removes its collision geometries.
+  void setFrozen(bool frozen) {
+    m_frozen = frozen ? 1 : 0;
+    m_dirty = 1;
+  }
+  void setEnabled(bool enabled) {
+    m_requestedEnabled = enabled ? 1 : 0;
+    m_dirty = 1;
+  }
+  // Before the jobs: a marked car whose activity changed gets or loses its geometries.
+  void applyActivity();
   bool isFrozen() const { return m_frozen != 0; }
   void setOwner(OwnerListener listener, void* owner);
   void notifyOwner();
@@ -100,6 +136,20 @@ public:
   void fillSlipstream(KtSlipstreamCar& out) const;
   void setSlipstreamFactor(float factor) { m_slipstream = factor; }
   uint32_t getStepCount() const { return m_steps; }
+  const KtCarTyreState& getWheelVisual(uint32_t i) const { return m_tyres[i % kWheelCount]; }
+  KtCarTyreState& tyre(uint32_t i) { return m_tyres[i % kWheelCount]; }
+  const KtCarBoost& getBoost() const { return m_boost; }
+  float getJumpMultiple() const { return m_jumpMultiple; }
+  float getDownforce() const { return m_downforce; }
+  float getSpeed() const { return m_speed; }
+  const KtVector4& getAngularVelocity() const { return m_angularVelocity; }
+  const KtMatrix4& getTransform() const { return m_transform; }
+  const KtMatrix4& getVisualTilt() const { return m_visual.tilt; }
+  // The chassis drawn with its tilt and offset.
+  void getVisualTransform(KtMatrix4& out) const;
+  const KtHandlingParameterSet& getHandlingParameters() const { return m_parameters; }
+  const KtVector4& getWheelPosition(uint32_t i) const { return m_wheelPositions[i % kWheelCount]; }
+  const KtVector4& getCentreOffset() const { return m_centreOffset; }
   // A hash of the state a step leaves, for determinism checks.
   uint64_t hashState(uint64_t hash) const;
 
@@ -107,6 +157,10 @@ private:
   KtCarSimulation() = default;
   void applyHandlingParameters();
   void fillNoise();
+  // The wheels where the damage description puts them, moved so that the centre of mass sits
+  // at the car's origin; the offset is kept for the hull and for drawing.
+  void setupWheelGeometry(const KtCarDamageDescription& description);
+  void resetTyres();
   // With speedForTyres >= 0 the inertia is the tyres' speed-scaled one.
   KtCarBodyState bodyState(float speedForTyres = -1.0f) const;
   KtWheelFrames wheelFrames() const;
@@ -118,6 +172,12 @@ private:
   void stageDrivetrain(float dt, const KtCarBodyState& body, const KtWheelFrames& frames);
   void setUpBodyDamage(const KtCarDamageDescription& description);
   void stepBodyDamage(float dt);
+  void stageChassis(float dt);
+  void stageWheelsAfterTyres(float dt, const KtWheelFrames& frames);
+  void stageSurfaceDrag(float dt, const KtWheelFrames& frames);
+  void stageAfterForces(float dt);
+  void rebuildGeometries();
+  static void onContact(const KtPhysicsContact& contact, float stepLength, int32_t isNew, uintptr_t user);
 
   uint8_t m_ready = 0;
   OwnerListener m_ownerListener = nullptr;
@@ -155,6 +215,23 @@ private:
   uint32_t m_steps = 0;
   float m_slipstream = 1.0f;
   float m_overSpeed = 0.0f;
+  KtCarBoost m_boost;
+  float m_jumpMultiple = 1.0f;
+  float m_downforce = 0.0f;
+  float m_previousEngineSpeed = 0.0f;
+  float m_tyreLoad[kWheelCount] = {};
+  KtCarTyreState m_tyres[kWheelCount];
+  KtCarVisualBody m_visual;
+  KtVector4 m_centreOffset;
+  float m_nearestSquared = 200.0f;
+  uint8_t m_requestedEnabled = 1, m_active = 1, m_dirty = 0;
+  float m_sinceContact = 0.0f;
+  int32_t m_lastImpact = 0;  // the handling-damage model's answer to the last contact
+  struct Listener {
+    ContactListener function;
+    uintptr_t user;
+  } m_listeners[kContactListeners] = {};
+  KtCarCollision m_collision;
 };
 
 // "CarJob": one car's step on a worker of the "handling" set, or inline without workers.
@@ -174,6 +251,11 @@ class KtCarList {
 public:
   static constexpr uint32_t kMaxCars = 32;
   static constexpr uint32_t kMaxJobs = 24;
+  KtCarList() = default;
+  KtCarList(const KtCarList&) = delete;
+  KtCarList& operator=(const KtCarList&) = delete;
+  // Waits until no worker still touches a job.
+  ~KtCarList();
 
   // 12 (logged) when the list is full.
   [[nodiscard]] KtErrorCode add(KtCarSimulation* car);

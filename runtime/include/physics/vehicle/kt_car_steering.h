@@ -24,6 +24,7 @@ struct KtCarSteeringInput {
   float lockFactor[2] = {1.0f, 1.0f};  // the damage state's, wheels 2 and 3
   float frontAxleCourseAngle = 0.0f;
   float visualSteeringFactor = 1.0f;
+  float selfSteer = 0.0f;          // the pad's self-steer offset, kept from step to step
 };
 
 namespace KtCarSteering {
@@ -31,4 +32,7 @@ namespace KtCarSteering {
 void update(KtCarSteeringInput& car, const KtHandlingParameterSet& p, KtCarWheel* wheels, float dt);
 // The pad's steering angle from the shaped input and the lock by speed.
 float padAngle(const KtCarSteeringInput& car, const KtHandlingParameterSet& p, float input);
+// The pad's self-steer: an offset that turns the wheels towards the front axle's course while
+// the car slides; it moves by at most the return rate a second and is added to the angle.
+float selfSteer(KtCarSteeringInput& car, const KtHandlingParameterSet& p, float angle, float dt);
 } // namespace KtCarSteering

@@ -17,6 +17,19 @@
 
 KT_DEFINE_TYPE(KtRigidBodyComponent, "RigidBody", &KtGameComponent::s_typeInfo);
 
+void ktMoveOwnerObject(KtGameComponent* self, const KtMatrix4& transform) {
+  KtGameComponentHierarchy* parent = self->parent;
+  if (parent == nullptr) return;
+  if (KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo))
+    static_cast<KtWorldObjectComponent*>(parent)->transform = transform;
+  for (uint32_t i = 0; i < parent->childCount; ++i) {
+    KtGameComponent* child = parent->children[i];
+    if (child == nullptr || child == self) continue;
+    if (void* listener = child->getInterface(&KtITransformListener::s_typeInfo))
+      static_cast<KtITransformListener*>(listener)->onTransformChanged(transform);
+  }
+}
+
 KtGameComponent* KtRigidBodyComponentFactory::createComponent() {
   return ktPoolNew<KtRigidBodyComponent>(owner, m_world);
 }
@@ -68,15 +81,7 @@ KtErrorCode KtRigidBodyComponent::deactivate() {
 void KtRigidBodyComponent::notify(KtPhysicsRigidBody* body) {
   KtMatrix4 transform;
   body->getTransform(transform);
-  if (parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo))
-    static_cast<KtWorldObjectComponent*>(parent)->transform = transform;
-  // the other listeners hear the move; this one would teleport the body onto itself
-  for (uint32_t i = 0; parent != nullptr && i < parent->childCount; ++i) {
-    KtGameComponent* child = parent->children[i];
-    if (child == nullptr || child == this) continue;
-    if (void* listener = child->getInterface(&KtITransformListener::s_typeInfo))
-      static_cast<KtITransformListener*>(listener)->onTransformChanged(transform);
-  }
+  ktMoveOwnerObject(this, transform);
   m_record.noteMoved();
   // The log tells when the body starts moving and where it comes to rest, not every step.
   KtVector4 v;

@@ -6,6 +6,7 @@
 #include "base/value/kt_short_name.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_type.h"
+#include "physics/components/kt_rigid_body_component.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_physics_world.h"
 #include "world/kt_property_store.h"
@@ -130,15 +131,7 @@ void KtSimplePhysicsComponent::notify(KtPhysicsRigidBody* body) {
   body->getTransform(placed);
   KtMatrix4 transform;
   KtMatrix4::multiply(transform, placed, m_scale);
-  if (parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo))
-    static_cast<KtWorldObjectComponent*>(parent)->transform = transform;
-  // the other listeners hear the move; this one would teleport the body onto itself
-  for (uint32_t i = 0; parent != nullptr && i < parent->childCount; ++i) {
-    KtGameComponent* child = parent->children[i];
-    if (child == nullptr || child == this) continue;
-    if (void* listener = child->getInterface(&KtITransformListener::s_typeInfo))
-      static_cast<KtITransformListener*>(listener)->onTransformChanged(transform);
-  }
+  ktMoveOwnerObject(this, transform);
   m_record.noteMoved();
 }
 

@@ -283,6 +283,8 @@ void KtPhysicsSimBody::attachGeometry(KtPhysicsSimBody* body, KtCollisionGeometr
 }
 
 void KtPhysicsSimBody::detachGeometry(KtPhysicsSimBody* body, KtCollisionGeometry* g, int32_t keepAsleep) {
+  // the step's mark cursor must not outlive a geometry taken off a live body
+  if (body->simulation != nullptr && body->simulation->markCursorGeometry == g) body->simulation->markCursorGeometry = nullptr;
   for (KtCollisionGeometry** link = &body->firstGeometry; *link != nullptr; link = &(*link)->nextInOwner) {
     if (*link != g) continue;
     *link = g->nextInOwner;

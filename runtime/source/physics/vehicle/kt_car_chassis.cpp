@@ -50,6 +50,18 @@ void KtCarBoost::step(bool pressed, int32_t currentGear, float dt, KtCarQueue4& 
   }
 }
 
+float KtCarChassis::launchFactor(const float* spin, const float* radius, const float* driveShare, uint32_t wheelCount,
+                                 float effectiveBrake) {
+  float sum[2] = {}, count[2] = {};
+  for (uint32_t i = 0; i < wheelCount; ++i) {
+    const int driven = driveShare[i] > 0.0f ? 1 : 0;
+    sum[driven] += radius[i] * spin[i];
+    count[driven] += 1.0f;
+  }
+  if (count[0] == 0.0f || count[1] == 0.0f) return 1.0f;
+  return sum[1] / count[1] < sum[0] / count[0] - 0.2f ? effectiveBrake : 1.0f;
+}
+
 void KtCarChassis::spinDamping(KtVector4& angular, float speed, float dt) {
   const float k = clamp01((12.0f - speed) / 4.0f);
   if (k <= 0.0f) return;

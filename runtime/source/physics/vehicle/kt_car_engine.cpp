@@ -94,6 +94,7 @@ float KtCarEngine::step(float dt, KtCarEngineDrive& drive, KtCarRandom& random) 
   const float reserveTerm = reserveDivisor != 0.0f ? drive.reserve / reserveDivisor * reserveScale : 0.0f;
   float t2 = t1 / drive.powerDivisor / (1.0f + reserveTerm);
   if (drive.boostRunning != 0) t2 *= 2.0f;
+  t2 *= drive.driveFactor;
   float output;
   const bool cannotRun = drive.reserve == 0.0f || stalled != 0;
   if (cannotRun) {

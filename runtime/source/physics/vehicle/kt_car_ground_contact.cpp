@@ -39,6 +39,7 @@ void KtCarGroundContact::clearSamples() {
   for (KtGroundSample& s : m_samples) {
     s.hit = 0;
     s.surface = nullptr;
+    s.geometry = nullptr;
     s.distance = 0.0f;
     s.depth = 0.0f;
   }
@@ -49,7 +50,7 @@ void KtCarGroundContact::reset() {
 }
 
 bool KtCarGroundContact::castWheel(const KtVector4& from, const KtVector4& to, KtVector4& normal, float& fraction,
-                                   const KtPhysicsMaterial*& material) const {
+                                   const KtPhysicsMaterial*& material, KtPhysicsGeometry*& geometry) const {
   bool hit = false;
   fraction = 1.0f;
   // the car's nearby geometries first, each with its own shape's ray test
@@ -63,6 +64,7 @@ bool KtCarGroundContact::castWheel(const KtVector4& from, const KtVector4& to, K
     fraction = t;
     normal = n;
     material = m != nullptr ? m : g->material;
+    geometry = m_candidates[i];
     hit = true;
   }
   if (hit || m_world == nullptr) return hit;
@@ -73,6 +75,7 @@ bool KtCarGroundContact::castWheel(const KtVector4& from, const KtVector4& to, K
   fraction = result.fraction;
   normal = result.hitNormal;
   material = result.hitGeometry->getRecord() != nullptr ? result.hitGeometry->getRecord()->material : nullptr;
+  geometry = result.hitGeometry;
   return true;
 }
 
@@ -85,6 +88,7 @@ void KtCarGroundContact::update(float) {
     KtGroundSample& s = m_samples[w];
     s.groundLevel = -1000.0f;
     s.surface = nullptr;
+    s.geometry = nullptr;
     s.hit = 0;
     s.normal = up;
   }
@@ -105,7 +109,8 @@ void KtCarGroundContact::update(float) {
     KtVector4 normal;
     float fraction = 1.0f;
     const KtPhysicsMaterial* material = nullptr;
-    if (!castWheel(from, to, normal, fraction, material)) continue;
+    KtPhysicsGeometry* geometry = nullptr;
+    if (!castWheel(from, to, normal, fraction, material, geometry)) continue;
     if (dot3(normal, wheel.suspensionAxis) <= kMaxHitCosine) continue;  // 75 degrees or steeper
     s.groundLevel = top + (bottom - top) * fraction;
     s.point = add(from, scale(sub(to, from), fraction));
@@ -113,6 +118,7 @@ void KtCarGroundContact::update(float) {
     s.normal = normal;
     s.distance = length3(sub(to, from)) * fraction;
     s.hit = 1;
+    s.geometry = geometry;
     if (material == nullptr) continue;
     s.materialTag = material->name;
     s.surface = reinterpret_cast<const KtSurfaceMechanics*>(reinterpret_cast<const uint8_t*>(material) + m_surfaceOffset);

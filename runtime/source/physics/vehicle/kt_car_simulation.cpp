@@ -4,8 +4,11 @@
 #include "base/core/kt_log.h"
 #include "base/jobs/kt_worker_set.h"
 #include "physics/collision/kt_physics_math.h"
+#include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
+#include "physics/collision/kt_collision_geometry.h"
+#include "physics/solver/kt_physics_sim_body.h"
 #include "physics/vehicle/kt_car_damage_description.h"
 #include "physics/vehicle/kt_car_slipstream.h"
 #include "physics/vehicle/kt_surface_mechanics.h"
@@ -19,14 +22,18 @@ using namespace KtPhysicsMath;
 
 namespace {
 // The body's box and its mass properties from the handling parameters.
-KtPhysicsRigidBody* makeChassis(KtPhysicsWorld& world, const KtHandlingParameterSet& p, const KtMatrix4& pose) {
+// Without a damage description the chassis is one box; with one, its hull pieces follow.
+KtPhysicsRigidBody* makeChassis(KtPhysicsWorld& world, const KtHandlingParameterSet& p, const KtMatrix4& pose,
+                                bool withBox) {
   KtPhysicsGeometryDesc g;
-  g.typeParams.vec[0] = {0.7f, 0.3f, 1.2f, 1.0f};
+  g.typeParams.vec[0] = {0.7f, 0.1f, 1.2f, 1.0f};  // above the tyres: the wheels carry the car
   g.rayQueryable = 0;  // the car's own wheel rays must not find it
   KtPhysicsRigidBodyDesc d;
-  d.geometries[0] = world.createBoxGeometry(g, nullptr);
-  if (d.geometries[0] == nullptr) return nullptr;
-  d.geometryCount = 1;
+  if (withBox) {
+    d.geometries[0] = world.createBoxGeometry(g, nullptr);
+    if (d.geometries[0] == nullptr) return nullptr;
+    d.geometryCount = 1;
+  }
   d.mass = p.mass > 0.0f ? p.mass : 1.0f;
   d.inertia.col[0].x = p.inertia_x > 0.0f ? p.inertia_x : 1.0f;
   d.inertia.col[1].y = p.inertia_y > 0.0f ? p.inertia_y : 1.0f;
@@ -35,8 +42,9 @@ KtPhysicsRigidBody* makeChassis(KtPhysicsWorld& world, const KtHandlingParameter
   d.transform = pose;
   d.hasTransform = 1;
   d.startSimulated = 1;
+  d.gravityScale = 0.0f;  // the car step applies gravity itself, with its drag and downforce
   KtPhysicsRigidBody* body = world.createRigidBody(d);
-  if (body == nullptr) world.destroyObject(d.geometries[0]);
+  if (body == nullptr && d.geometries[0] != nullptr) world.destroyObject(d.geometries[0]);
   return body;
 }
 
@@ -64,7 +72,7 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
   car->m_parameters = *desc.parameters;
   car->m_random.setSeed(desc.seed);
   car->m_transform = car->m_visibleTransform = desc.transform;
-  car->m_body = makeChassis(*desc.world, car->m_parameters, desc.transform);
+  car->m_body = makeChassis(*desc.world, car->m_parameters, desc.transform, desc.damage == nullptr);
   if (car->m_body == nullptr) {
     car->~KtCarSimulation();
     (void)KT_FAIL(KtErr::kNoMemory, "car: no chassis body");
@@ -76,12 +84,21 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
   car->m_groundContact.attach(&car->m_groundCar);
   car->m_damage.attach(&car->m_damageCar);
   car->m_damage.reset();
-  if (desc.damage != nullptr) car->setUpBodyDamage(*desc.damage);
+  if (desc.damage != nullptr) {
+    car->setUpBodyDamage(*desc.damage);
+    car->setupWheelGeometry(*desc.damage);
+    car->m_collision.init(desc.world, desc.damage, desc.groups, car->m_centreOffset);
+    car->m_collision.setContactCallback(&KtCarSimulation::onContact, reinterpret_cast<uintptr_t>(car));
+    car->rebuildGeometries();
+    car->m_collision.flush(car->m_body);
+  }
   car->m_engine.reset();
-  car->m_engine.speed = car->m_engine.idleRate;
+  car->m_engine.speed = car->m_previousEngineSpeed = car->m_engine.idleRate;
   car->m_transmission.modes.select(4);  // as the car physics component selects
   car->fillNoise();
   car->m_engineDrive.reserve = car->m_parameters.int_setting_b;
+  car->m_boost.reset(car->m_parameters.switch_a != 0);
+  car->resetTyres();
   car->m_ready = 1;
   (void)list.add(car);  // room was checked above
   return car;
@@ -89,9 +106,42 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
 
 void KtCarSimulation::destroy(KtCarList& list) {
   list.remove(this);
+  m_collision.destroy();
   if (m_body != nullptr && m_world != nullptr) m_world->destroyObject(m_body);
   m_body = nullptr;
   this->~KtCarSimulation();
+}
+
+void KtCarSimulation::setupWheelGeometry(const KtCarDamageDescription& d) {
+  const KtHandlingParameterSet& p = m_parameters;
+  if (!(d.rearRadius > 0.0f) || !(d.frontRadius > 0.0f)) return;  // the description places no wheels
+  const float* at[2] = {d.rearPosition, d.frontPosition};
+  const float radius[2] = {d.rearRadius, d.frontRadius};
+  const float lower[2] = {p.ride_height_adjust_rear, p.ride_height_adjust_front};
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    const uint32_t axle = i / 2;
+    const float side = (i & 1) != 0 ? -1.0f : 1.0f;
+    m_wheelPositions[i] = {side * at[axle][0], at[axle][1] - lower[axle], at[axle][2], 1.0f};
+    m_drivetrain.wheels[i].radius = radius[axle];
+  }
+  for (KtWheelDynamics& w : m_drivetrain.wheels) w.relativeRadius = w.radius / m_drivetrain.wheels[0].radius;
+  // the centre of mass goes to the car's origin: com_y x track above the wheels' mean bottom,
+  // com_z of the wheelbase ahead of the rear axle
+  const KtVector4* w = m_wheelPositions;
+  const float track = ((w[0].x - w[1].x) + (w[2].x - w[3].x)) / 2.0f;
+  const float adjust = (p.ride_height_adjust_rear + p.ride_height_adjust_front) / 2.0f;
+  float meanX = 0.0f, meanBottom = 0.0f;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    meanX += w[i].x / 4.0f;
+    meanBottom += (w[i].y - m_drivetrain.wheels[i].radius) / 4.0f;
+  }
+  const float zr = w[0].z, zf = w[2].z;
+  m_centreOffset = {-meanX, -meanBottom - adjust - p.com_y * track, -(zr + p.com_z * (zf - zr)), 0.0f};
+  for (KtVector4& position : m_wheelPositions) position = add(position, m_centreOffset);
+  m_steering.track = std::fabs(w[2].x - w[3].x);
+  m_steering.wheelbase = 0.5f * (w[2].z + w[3].z - w[0].z - w[1].z);
+  const uint32_t firstDriven = m_drivetrain.frontDriven != 0 ? 2 : 0;
+  m_transmission.setup(p, m_engine, m_drivetrain.wheels[firstDriven].radius);
 }
 
 void KtCarSimulation::fillNoise() {
@@ -108,6 +158,9 @@ void KtCarSimulation::applyHandlingParameters() {
   m_wheelPositions[1] = {-x, 0.0f, zr, 1.0f};
   m_wheelPositions[2] = {x, 0.0f, zf, 1.0f};
   m_wheelPositions[3] = {-x, 0.0f, zf, 1.0f};
+  // Ackermann needs the steered axle's track and the wheelbase
+  m_steering.track = std::fabs(m_wheelPositions[2].x - m_wheelPositions[3].x);
+  m_steering.wheelbase = 0.5f * (m_wheelPositions[2].z + m_wheelPositions[3].z - m_wheelPositions[0].z - m_wheelPositions[1].z);
   float share[4] = {};
   if (p.drive_type == 1) share[2] = share[3] = 0.5f;
   else if (p.drive_type == 3) share[0] = share[1] = 0.5f;
@@ -210,6 +263,7 @@ void KtCarSimulation::preStep() {
   m_steering.wobbleScale = out.steeringWobbleScale;
   m_steering.lockFactor[0] = out.lockFactor[0];
   m_steering.lockFactor[1] = out.lockFactor[1];
+  for (uint32_t i = 0; i < kWheelCount; ++i) m_tyres[i].damageDrag = out.wheels[i].rotationalResistance;
 }
 
 void KtCarSimulation::step(float dt) {
@@ -220,14 +274,163 @@ void KtCarSimulation::step(float dt) {
   m_runningTime += dt;
   m_transmission.addTime(dt);
   stagePedals(dt);
-  overSpeedLimiter(dt);
-  standstillBrake(dt);
-  // ground under the wheels, then the drivetrain at grip factor 1
+  stageChassis(dt);
   const KtCarBodyState body = bodyState();
   const KtWheelFrames frames = wheelFrames();
   stageGround(dt, body, frames);
+  for (uint32_t i = 0; i < kWheelCount; ++i)
+    KtCarWheelStages::stickContactPatch(m_tyres[i], frames.point[i], frames.side[i], frames.forward[i],
+                                        m_drivetrain.wheels[i].spin, m_drivetrain.wheels[i].radius, dt);
   stageDrivetrain(dt, body, frames);
+  stageWheelsAfterTyres(dt, frames);
+  stageSurfaceDrag(dt, frames);
+  stageAfterForces(dt);
   m_speed = length3(m_linearVelocity);
+}
+
+// The assists and forces that act on the chassis as a whole, before the wheels.
+void KtCarSimulation::stageChassis(float dt) {
+  const KtHandlingParameterSet& p = m_parameters;
+  if (p.switch_c != 0 && m_transmission.gear >= 1 && m_transmission.gear <= 8) {
+    float spin[kWheelCount], radius[kWheelCount], share[kWheelCount];
+    for (uint32_t i = 0; i < kWheelCount; ++i) {
+      spin[i] = m_drivetrain.wheels[i].spin;
+      radius[i] = m_drivetrain.wheels[i].radius;
+      share[i] = m_drivetrain.wheels[i].driveShare;
+    }
+    m_engineDrive.driveFactor = KtCarChassis::launchFactor(spin, radius, share, kWheelCount, m_transmission.effectiveBrake);
+  }
+  if (p.switch_b != 0) KtCarChassis::spinDamping(m_angularVelocity, m_speed, dt);
+  overSpeedLimiter(dt);
+  bool anyOnGround = false, allOnGround = true;
+  for (const KtCarWheel& w : m_wheels) {
+    anyOnGround = anyOnGround || w.hasContact();
+    allOnGround = allOnGround && w.hasContact();
+  }
+  KtCarChassis::airHandling(m_jumpMultiple, anyOnGround, p, dt);
+  if (m_boost.enabled != 0) {
+    m_boost.step(m_controls.boost != 0, m_transmission.gear, dt, m_events);
+    m_engineDrive.boostRunning = m_boost.state == KtCarBoost::kRunning ? 1 : 0;
+  }
+  standstillBrake(dt);
+  KtCarChassisForces in;
+  KtVector4 gravity;
+  m_world->getGravity(gravity);
+  in.gravity = length3(gravity);
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    if (!m_wheels[i].hasContact()) continue;
+    float r = m_wheels[i].rollingResistance / static_cast<float>(kWheelCount);
+    // a driven wheel under throttle rolls freely
+    if (m_drivetrain.wheels[i].driveShare > 0.0f && m_transmission.gear != 0 && m_controls.clutch != 1.0f)
+      r *= 1.0f - m_transmission.effectiveThrottle;
+    in.rollingResistance += r;
+  }
+  in.allWheelsOnGround = allOnGround;
+  in.rearZ = m_wheelPositions[0].z;
+  in.frontZ = m_wheelPositions[2].z;
+  in.downforceMultiple = 1.0f;  // the damage state here has no aerodynamic parts
+  KtCarBodyState body = bodyState();
+  m_downforce = KtCarChassis::applyForces(body, m_transform, p, in, dt);
+  m_linearVelocity = body.linearVelocity;
+  m_angularVelocity = body.angularVelocity;
+  const float inertia[3] = {p.inertia_x, p.inertia_y, p.inertia_z};
+  KtCarChassis::engineReaction(m_angularVelocity, m_transform, m_engine.speed - m_previousEngineSpeed, m_engine.inertia,
+                               inertia, m_speed, p);
+  m_previousEngineSpeed = m_engine.speed;
+  // a soft contact's hold on the suspension wears off
+  float& scaleNow = m_drivetrain.groundScale;
+  scaleNow = scaleNow < 1.0f ? std::min(1.0f, scaleNow + 0.25f * dt) : std::max(1.0f, scaleNow - 0.25f * dt);
+}
+
+// After the tyres: the grip each wheel had, where its box goes, tyre temperatures, landings.
+void KtCarSimulation::stageWheelsAfterTyres(float dt, const KtWheelFrames& frames) {
+  const KtHandlingParameterSet& p = m_parameters;
+  bool landed = false;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    KtCarTyreState& t = m_tyres[i];
+    const KtWheelDynamics& d = m_drivetrain.wheels[i];
+    const KtSurfaceMechanics* surface = m_wheels[i].contact;
+    t.gripValue = surface != nullptr ? d.grip : 0.0f;
+    const KtVector4& m = m_wheelPositions[i];
+    const float travel = std::max(d.travel, t.previousTravel);
+    t.collisionPosition = {m.x > 0.0f ? m.x - 0.225f : m.x + 0.225f, m.y + travel, m.z, 1.0f};
+    const float lateral = d.lateralForce, longitudinal = d.longitudinalForce;
+    const float share = m_tyreLoad[i] > 0.0f ? std::clamp(lateral / (8.0f * m_tyreLoad[i]), -1.0f, 1.0f) : 0.0f;
+    KtCarWheelStages::tyreTemperature(t, m_wheels[i].tyreTemperature, surface != nullptr, d.meanSpin, m_tyreLoad[i],
+                                      lateral, longitudinal, t.camber, i, m.z > 0.0f, m_transform,
+                                      scale(frames.side[i], share), p, dt);
+    landed = landed || t.landed != 0;
+  }
+  if (!landed) return;
+  for (KtCarTyreState& t : m_tyres) t.landed = 0;
+  (void)m_events.push(kCarEventLanded);
+}
+
+// Soft ground and damaged wheels slow the car at each wheel's contact point.
+void KtCarSimulation::stageSurfaceDrag(float dt, const KtWheelFrames& frames) {
+  const KtSurfaceMechanics* surfaces[kWheelCount];
+  float damageDrag[kWheelCount], decel[kWheelCount];
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    surfaces[i] = m_wheels[i].contact;
+    damageDrag[i] = surfaces[i] != nullptr ? m_tyres[i].damageDrag : 0.0f;
+  }
+  KtCarWheelStages::surfaceDrag(decel, surfaces, damageDrag, m_speed);
+  KtCarBodyState body = bodyState();
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    if (!(decel[i] > 0.0f)) continue;
+    const KtVector4 v = KtCarGroundContact::pointVelocity(body, m_tyres[i].contactPoint);
+    const float speed = length3(v);
+    if (speed > 0.0f) KtCarGroundContact::applyImpulseAtPoint(body, m_tyres[i].contactPoint, scale(v, -decel[i] * m_mass * dt / speed));
+    KtWheelDynamics& d = m_drivetrain.wheels[i];
+    if (d.spin > 0.0f) d.spin = std::max(0.0f, d.spin - decel[i] * dt / d.radius);
+  }
+  (void)frames;
+  m_linearVelocity = body.linearVelocity;
+  m_angularVelocity = body.angularVelocity;
+}
+
+// Bumps, the spin angles, rigid axles, anti-roll-over, brakes, the drawn body, the extra brake.
+void KtCarSimulation::stageAfterForces(float dt) {
+  const KtHandlingParameterSet& p = m_parameters;
+  float roughness = 0.0f;
+  for (const KtCarWheel& w : m_wheels)
+    if (w.contact != nullptr) roughness += w.contact->getRoughness();
+  KtCarChassis::surfaceBumps(m_angularVelocity, m_speed, roughness, kWheelCount, dt, m_random);
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    m_wheels[i].spinRate = m_drivetrain.wheels[i].meanSpin;
+    m_wheels[i].advanceSpin(dt);
+  }
+  for (uint32_t axle = 0; axle < 2; ++axle) {
+    if ((p.int_setting_d & (1 << axle)) == 0) continue;  // bit 0 the rear axle, bit 1 the front
+    const uint32_t left = 2 * axle, right = left + 1;
+    const float camber = KtCarWheelStages::rigidAxleCamber(m_drivetrain.wheels[left].travel, m_drivetrain.wheels[right].travel,
+                                                           m_wheelPositions[left].x, m_wheelPositions[right].x);
+    m_tyres[right].camber = camber;
+    m_tyres[left].camber = -camber;
+  }
+  if (p.switch_e != 0) KtCarChassis::antiRollOver(m_angularVelocity, m_transform, dt);
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    const float load = std::clamp(0.6795786f * m_tyreLoad[i] / m_mass, 0.0f, 1.0f);
+    m_wheels[i].updateBrakeTemperature(m_transmission.effectiveBrake * load * std::clamp((m_speed - 2.0f) / 2.0f, 0.0f, 1.0f), dt);
+  }
+  KtCarVisualInput visual;
+  visual.chassis = m_transform;
+  visual.linearVelocity = m_linearVelocity;
+  visual.previousLinearVelocity = m_previousLinear;
+  visual.speed = m_speed;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    visual.travel[i] = m_drivetrain.wheels[i].travel;
+    visual.wheelPosition[i] = m_wheelPositions[i];
+  }
+  visual.noise[0] = m_noise[0];
+  visual.noise[1] = m_noise[1];
+  KtCarWheelStages::visualBody(m_visual, visual, p, dt);
+  const float speed = length3(m_linearVelocity);
+  if (p.magic_brake > 0.0f && speed > 0.0f) {
+    const float slower = std::max(0.0f, speed - p.magic_brake * m_transmission.effectiveBrake * dt);
+    m_linearVelocity = scale(m_linearVelocity, slower / speed);
+  }
+  for (uint32_t i = 0; i < kWheelCount; ++i) m_tyres[i].previousTravel = m_drivetrain.wheels[i].travel;
 }
 
 // Pedals, steering, clutch and gears; the speed ring.
@@ -272,6 +475,13 @@ void KtCarSimulation::stageGround(float dt, const KtCarBodyState& body, const Kt
   }
   m_groundContact.update(dt);
   m_drivetrain.computeResponse(body, frames);
+  KtVector4 gravity;
+  m_world->getGravity(gravity);
+  KtCarLaunchState launch;
+  launch.gear = m_transmission.gear;
+  launch.throttle = m_transmission.effectiveThrottle;
+  launch.speed = m_speed;
+  launch.forwardSpeed = dot3(m_linearVelocity, m_transform.col[2]);
   for (uint32_t i = 0; i < kWheelCount; ++i) {
     const KtGroundSample& s = m_groundContact.getSample(i);
     KtWheelDynamics& d = m_drivetrain.wheels[i];
@@ -279,11 +489,18 @@ void KtCarSimulation::stageGround(float dt, const KtCarBodyState& body, const Kt
     d.reciprocalHardness = s.surface != nullptr ? s.reciprocalHardness : 1.0f;
     d.grip = s.surface != nullptr ? s.surface->getGrip() * m_wheels[i].grip : 0.0f;
     if (m_transmission.effectiveHandbrake != 0 && d.rearAxle != 0) d.grip *= 1.0f - p.handbrake_grip_loss;
+    KtCarTyreState& tyre = m_tyres[i];
+    tyre.gripFactor = KtCarWheelStages::gripFactor(tyre, i, p);
+    if (d.driveShare > 0.0f) tyre.gripFactor *= KtCarWheelStages::startingWheelspin(tyre, launch, p);
+    else tyre.wheelspin = 0;
+    d.grip *= tyre.gripFactor;
     // in the air the ray leans out; on the ground it comes back
     d.airBlend = std::clamp(d.airBlend + (s.surface == nullptr ? 2.0f * dt : -dt), 0.0f, 1.0f);
     d.atcReported = d.atcActive;
     d.absReported = d.brakeStep != 0.0f ? d.absActive : 0;
     d.worldAxis = frames.axis[i];
+    // the step gave the chassis its gravity already: the unsprung wheel falls with it
+    d.chassisAcceleration = dot3(gravity, frames.axis[i]);
     d.contact = 0;
     m_wheels[i].contact = s.surface;
     // the contact patch's speeds over the ground at the start of the step
@@ -315,18 +532,13 @@ void KtCarSimulation::stageDrivetrain(float dt, const KtCarBodyState& body, cons
   m_drivetrain.prepareBrakes(dt / static_cast<float>(KtCarDrivetrain::subStepCount(dt)), m_transmission.effectiveBrake,
                              handbrakeTorque);
   m_drivetrain.runSubSteps(dt, torque);
+  for (uint32_t i = 0; i < kWheelCount; ++i) m_tyreLoad[i] = m_drivetrain.wheels[i].loadSum / dt;
   KtCarBodyState moved = body;
   const KtMatrix4 tyreInertia = bodyState(m_speed).inverseInertia;
   m_drivetrain.applyContactImpulses(moved, m_transform, frames, &tyreInertia);
   m_linearVelocity = moved.linearVelocity;
   m_angularVelocity = moved.angularVelocity;
   m_engine.speed = m_drivetrain.engineSpeed;
-  for (uint32_t i = 0; i < kWheelCount; ++i) {
-    m_wheels[i].spinRate = m_drivetrain.wheels[i].meanSpin;
-    m_wheels[i].advanceSpin(dt);
-    const float load = std::clamp(0.6795786f * m_drivetrain.wheels[i].tyreLoad / (dt * m_mass), 0.0f, 1.0f);
-    m_wheels[i].updateBrakeTemperature(m_transmission.effectiveBrake * load * std::clamp((m_speed - 2.0f) / 2.0f, 0.0f, 1.0f), dt);
-  }
 }
 
 KtCarBodyState KtCarSimulation::bodyState(float speedForTyres) const {
@@ -449,9 +661,119 @@ void KtCarSimulation::reset(bool partial) {
   m_groundContact.reset();
   m_drivetrain.reset();
   m_damage.reset();
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    const KtVector4& m = m_wheelPositions[i];
+    m_tyres[i].contactPoint = transform(m_transform, {m.x, m.y - m_drivetrain.wheels[i].radius, m.z, 1.0f});
+  }
   if (partial) return;
+  resetTyres();
+  m_boost.reset(m_parameters.switch_a != 0);
   fillNoise();
   m_engine.speed = m_engine.idleRate;
+  m_previousEngineSpeed = m_engine.speed;
+}
+
+void KtCarSimulation::resetTyres() {
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    KtCarTyreState& t = m_tyres[i];
+    const KtVector4& m = m_wheelPositions[i];
+    t = KtCarTyreState{};
+    t.contactPoint = transform(m_transform, {m.x, m.y - m_drivetrain.wheels[i].radius, m.z, 1.0f});
+    t.collisionPosition = m;
+    for (float& z : m_wheels[i].tyreTemperature) z = m_parameters.ambient_temperature;
+  }
+  m_visual.reset();
+}
+
+bool KtCarSimulation::bumpStop(uint32_t i, KtVector4& point, float& depth) const {
+  if (i >= kWheelCount || m_groundContact.getSample(i).geometry == nullptr) return false;
+  const float top = m_wheels[i].maxHeight;
+  const float travel = m_drivetrain.wheels[i].travel;
+  if (!(travel > top)) return false;
+  const KtVector4& m = m_wheelPositions[i];
+  point = transform(m_transform, {m.x, top, m.z, 1.0f});
+  depth = travel - top;
+  return true;
+}
+
+void KtCarSimulation::addBumpStops() {
+  if (m_world == nullptr || m_body == nullptr || m_frozen != 0) return;
+  KtPhysicsGeometry* chassis = m_collision.getSlot(KtCarCollision::kBox);
+  if (chassis == nullptr && m_body->getRecord()->firstGeometry != nullptr) chassis = m_body->getRecord()->firstGeometry->handle;
+  if (chassis == nullptr) return;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    KtVector4 point;
+    float depth = 0.0f;
+    if (!bumpStop(i, point, depth)) continue;
+    m_world->addContact(chassis, m_groundContact.getSample(i).geometry, point, m_transform.col[1], -depth, 1, 1);
+  }
+}
+
+void KtCarSimulation::applyActivity() {
+  if (m_dirty == 0) return;
+  m_dirty = 0;
+  m_collision.flush(m_body);
+  const uint8_t active = m_requestedEnabled != 0 && m_frozen == 0 ? 1 : 0;
+  if (active == m_active) return;
+  m_active = active;
+  if (active != 0) rebuildGeometries();
+  else m_collision.queueRemoval();
+  m_collision.flush(m_body);
+}
+
+void KtCarSimulation::rebuildGeometries() {
+  if (m_active == 0) return;  // an inactive car has no geometries
+  float radii[kWheelCount], widths[kWheelCount];
+  const KtHandlingParameterSet& p = m_parameters;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    radii[i] = m_drivetrain.wheels[i].radius;
+    widths[i] = i < 2 ? p.rear_width : p.front_width;
+  }
+  m_collision.rebuild(m_bodyDamage.isPresent() ? &m_bodyDamage : nullptr, m_wheelPositions, radii, widths);
+}
+
+void KtCarSimulation::onContact(const KtPhysicsContact& contact, float, int32_t, uintptr_t user) {
+  KtCarSimulation* car = reinterpret_cast<KtCarSimulation*>(user);
+  const KtPhysicsGeometry* sides[2] = {contact.geometryA, contact.geometryB};
+  for (uint32_t side = 0; side < 2; ++side) {
+    if (sides[side] == nullptr || sides[side]->getBody() != car->m_body) continue;
+    car->handleContact(contact, side);
+    return;
+  }
+}
+
+void KtCarSimulation::handleContact(const KtPhysicsContact& contact, uint32_t side) {
+  constexpr float kNoContact = 3.4028235e38f;
+  if (contact.separation == kNoContact) return;
+  const float depth = std::max(0.0f, -contact.separation);
+  m_sinceContact = 0.0f;
+  const KtVector4 normal = side == 1 ? scale(contact.normal, -1.0f) : contact.normal;
+  m_lastImpact = m_damage.applyImpact(contact.position, normal, depth, KtHandlingDamageState::kCollision);
+  if (m_speed * m_speed < 10.0f) {
+    // a slow car pressed into something leans less on its springs
+    const float t = std::clamp(1.0f - 0.2f * depth / m_mass, 0.0f, 1.0f);
+    m_drivetrain.groundScale = std::clamp(m_drivetrain.groundScale, 0.0f, 0.125f + 0.875f * t);
+  }
+  KtPhysicsGeometry* other = side == 0 ? contact.geometryB : contact.geometryA;
+  for (const Listener& l : m_listeners)
+    if (l.function != nullptr) l.function(this, l.user, other, contact.position, normal, depth);
+}
+
+KtErrorCode KtCarSimulation::addContactListener(ContactListener listener, uintptr_t user) {
+  for (Listener& l : m_listeners) {
+    if (l.function != nullptr) continue;
+    l = {listener, user};
+    return KtErr::kOk;
+  }
+  return KT_FAIL(KtErr::kNoMemory, "car: the %u contact listener slots are taken", kContactListeners);
+}
+
+void KtCarSimulation::getVisualTransform(KtMatrix4& out) const {
+  KtMatrix4::multiply(out, m_visibleTransform, m_visual.tilt);
+  // the model's origin lies the centre-of-mass offset from the body's
+  const KtVector4 o = m_centreOffset;
+  out.col[3] = add(out.col[3], add(add(scale(out.col[0], o.x), scale(out.col[1], o.y)), scale(out.col[2], o.z)));
+  out.col[3].w = 1.0f;
 }
 
 void KtCarSimulation::postStep(float dt) {
@@ -464,6 +786,12 @@ void KtCarSimulation::postStep(float dt) {
   m_damageCar.bodyTransform = m_transform;
   m_damageCar.gear = m_transmission.gear;
   m_damage.step(dt);
+  if (m_collision.updateContactMode(m_nearestSquared)) rebuildGeometries();  // queued, swapped after the jobs
+  for (uint32_t i = 0; i < kWheelCount; ++i) m_collision.placeWheel(i, m_tyres[i].collisionPosition);
+  const float lead = 1.1f * dt;
+  m_collision.placeLeadingTrigger({lead * dot3(m_linearVelocity, m_transform.col[0]), lead * dot3(m_linearVelocity, m_transform.col[1]),
+                                   lead * dot3(m_linearVelocity, m_transform.col[2]), 0.0f});
+  m_sinceContact += dt;
   for (uint32_t i = 0; i < m_transmission.events.count; ++i) (void)m_events.push(m_transmission.events.values[i]);
   m_transmission.events.clear();
   ++m_steps;
@@ -497,6 +825,10 @@ uint64_t KtCarSimulation::hashState(uint64_t hash) const {
 void KtCarJob::execute(KtWorkerThreadTask*) {
   if (car != nullptr) car->run(dt);
   (void)done.set();
+}
+
+KtCarList::~KtCarList() {
+  for (const KtCarJob& job : m_jobs) job.awaitIdle();
 }
 
 KtErrorCode KtCarList::add(KtCarSimulation* car) {
@@ -535,10 +867,23 @@ void KtCarList::stepAll(float dt, KtWorkerSet* set) {
   KtSlipstreamCar shelter[kMaxCars];
   for (uint32_t i = 0; i < m_count; ++i) m_cars[i]->fillSlipstream(shelter[i]);
   KtCarSlipstream::update(shelter, m_count);
-  for (uint32_t i = 0; i < m_count; ++i) m_cars[i]->setSlipstreamFactor(shelter[i].factor);
+  for (uint32_t i = 0; i < m_count; ++i) {
+    m_cars[i]->setSlipstreamFactor(shelter[i].factor);
+    m_cars[i]->applyActivity();
+    m_cars[i]->flushGeometryQueues();
+    // taken before the jobs: a job reads no other car
+    float nearest = 200.0f;
+    for (uint32_t j = 0; j < m_count; ++j) {
+      if (j == i) continue;
+      const KtVector4 d = KtPhysicsMath::sub(shelter[j].position, shelter[i].position);
+      nearest = std::min(nearest, KtPhysicsMath::dot3(d, d));
+    }
+    m_cars[i]->setNearestCarSquared(nearest);
+  }
   const uint32_t jobs = std::min(m_count, kMaxJobs);
   for (uint32_t i = 0; i < jobs; ++i) {
     KtCarJob& job = m_jobs[i];
+    job.awaitIdle();  // the worker's last store to the job may still follow last frame's signal
     job.car = m_cars[i];
     job.dt = dt;
     (void)job.done.reset();
@@ -548,6 +893,10 @@ void KtCarList::stepAll(float dt, KtWorkerSet* set) {
   // the job pool holds 24: the cars beyond step here while the jobs run
   for (uint32_t i = jobs; i < m_count; ++i) m_cars[i]->run(dt);
   for (uint32_t i = 0; i < jobs; ++i) (void)m_jobs[i].done.wait(KtWaitable::kForever);
+  for (uint32_t i = 0; i < m_count; ++i) {
+    m_cars[i]->flushGeometryQueues();
+    m_cars[i]->addBumpStops();
+  }
 }
 
 void KtCarList::syncFromBodies() {

@@ -45,6 +45,30 @@ float KtCarSteering::padAngle(const KtCarSteeringInput& car, const KtHandlingPar
   return shaped * lock;
 }
 
+float KtCarSteering::selfSteer(KtCarSteeringInput& car, const KtHandlingParameterSet& p, float angle, float dt) {
+  const float course = car.frontAxleCourseAngle;
+  const float slide = std::fabs(course);
+  float target = 0.0f, weight = 0.0f;
+  // with switch b the self-steer only acts while the player's hands are off
+  const bool handsOff = car.effectiveSteering == 0.0f;
+  if (car.padSteering != 0 && (p.selfsteer_switch_b == 0 || handsOff) && slide > p.selfsteer_lowangle_threshold) {
+    const float span = p.selfsteer_angle_threshold - p.selfsteer_lowangle_threshold;
+    weight = span > 0.0f ? std::clamp((slide - p.selfsteer_lowangle_threshold) / span, 0.0f, 1.0f) : 1.0f;
+    float share = car.speed >= p.selfsteer_speed_threshold ? 1.0f : std::clamp(p.selfsteer_low_speeds, 0.0f, 1.0f);
+    // the player already steers further than the slide: no need
+    if (std::fabs(angle) >= slide && angle * course >= 0.0f) share *= 1.0f - std::clamp(p.selfsteer_only_when_needed, 0.0f, 1.0f);
+    // the player steers against the slide: the self-steer would not be a correction
+    if (angle * course < 0.0f) share *= 1.0f - std::clamp(p.selfsteer_only_if_correcting, 0.0f, 1.0f);
+    target = (course - angle) * weight * share;
+  }
+  const float low = std::max(0.0f, p.selfsteer_min_return_rate);
+  const float high = std::max(low, p.selfsteer_max_return_rate);
+  const float most = (low + (high - low) * weight) * dt;
+  car.selfSteer = std::clamp(target, car.selfSteer - most, car.selfSteer + most);
+  if (!std::isfinite(car.selfSteer)) car.selfSteer = 0.0f;
+  return angle + car.selfSteer;
+}
+
 void KtCarSteering::update(KtCarSteeringInput& car, const KtHandlingParameterSet& p, KtCarWheel* wheels, float dt) {
   if (car.wobbleScale > 0.0f) {
     const float t = car.runningTime;
@@ -57,7 +81,8 @@ void KtCarSteering::update(KtCarSteeringInput& car, const KtHandlingParameterSet
     keptCos[i] = wheels[i].steerCos;
     keptSin[i] = wheels[i].steerSin;
   }
-  float angle = car.padSteering != 0 ? padAngle(car, p, car.effectiveSteering) : car.effectiveSteering * car.maxLock;
+  float angle = car.effectiveSteering * car.maxLock;
+  if (car.padSteering != 0) angle = selfSteer(car, p, padAngle(car, p, car.effectiveSteering), dt);
   angle = std::clamp(angle, -std::fabs(car.maxLock), std::fabs(car.maxLock));
 
   if (std::fabs(angle) <= 1e-7f) {
