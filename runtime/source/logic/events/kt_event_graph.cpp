@@ -220,7 +220,8 @@ KtErrorCode KtEventGraphInstance::initialise() {
       m_nodes[index] = node;
       KtEventNodeSetup setup(&package, item(package, nodes, n), &m_context, m_data, dataSize);
       if (KtErrorCode code = node->bind(setup)) return KtError::setLast(code);
-      (void)factory->onNodeCreated(node);
+      // A node its factory refuses (a world-object node naming no object) fails the graph too.
+      if (KtErrorCode code = factory->onNodeCreated(node)) return KtError::setLast(code);
     }
   }
   for (uint32_t i = 0; i < m_nodeCount; ++i)
