@@ -1,5 +1,6 @@
 # Test sources of kt_logic_tests, one a line, sorted.
 list(APPEND KT_LOGIC_TEST_SOURCES
+  logic/events/test_event_links.cpp
   logic/events/test_event_logic_nodes.cpp
   logic/flow/test_flow_module.cpp
   logic/flow/test_flow_state_machine.cpp
