@@ -12,7 +12,7 @@
 #include "world/kt_world_object_module.h"
 #include "world/loading/kt_bundle_loader_port.h"
 #include "world/loading/kt_bundle_set.h"
-#include "world/loading/kt_event_module.h"
+#include "world/loading/kt_event_module_base.h"
 #include "world/loading/kt_input_system_module.h"
 #include "world/loading/kt_world_lifetime.h"
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       InstantLoader loader;
       Host host;
       KtInputSystemModule input;
-      KtEventModule events;
+      KtEventModuleBase events;
       KtBundleSet manual(pool, &loader);
       {
         KtWorldLifetime lifetime(pool, KtWorldLifetime::Services{&manual, nullptr, &objects, &host, &input, &events});

@@ -23,7 +23,7 @@
 #include "world/render/kt_renderer_module.h"
 #include "world/render/kt_screenshot_module.h"
 #include "world/ui/kt_ui_module.h"
-#include "world/loading/kt_event_module.h"
+#include "logic/events/kt_event_module.h"
 #include "world/loading/kt_input_system_module.h"
 #include "world/loading/kt_streaming_system_module.h"
 #include "world/loading/kt_world_control_module.h"

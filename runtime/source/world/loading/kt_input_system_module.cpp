@@ -4,12 +4,9 @@
 #include "base/module/kt_module_factory_of.h"
 #include "storage/archive/kt_archive_reader.h"
 #include "storage/archive/kt_archive_writer.h"
-#include "world/loading/kt_event_module.h"
 
 // The game makes its own input module under this class name; no engine factory is registered.
 KT_DEFINE_TYPE(KtInputSystemModule, "InputSystem", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtEventModule, "EventSystem", &KtModule::s_typeInfo);
-KT_DEFINE_MODULE_FACTORY(KtEventModule);
 
 namespace {
 constexpr uint32_t kInpt = ktArchiveTag("inpt");
