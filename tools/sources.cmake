@@ -42,3 +42,6 @@ kt_add_tool(kt_track_package_writer SOURCES kt_track_package_writer.cpp LIBS kt_
 # Cooked physics blocks (meshes, terrain) from triangle soups, for the tests and the benchmarks.
 add_library(kt_physics_cook STATIC physics/kt_physics_cook.cpp)
 target_include_directories(kt_physics_cook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/physics)
+# Event-graph assets from their text descriptions (the builder borrows the test-support package writer).
+kt_add_tool(kt_event_graph_pack SOURCES kt_event_graph_pack.cpp AREAS kt_base)
+target_include_directories(kt_event_graph_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})

@@ -4,6 +4,7 @@
 // table, variables laid out in the data block in the order declared.
 #pragma once
 
+#include "base/value/kt_value.h"
 #include "support/kt_value_package_writer.h"
 
 #include <cstdint>
@@ -223,9 +224,10 @@ private:
     } else if (type == "text") {
       handle = m_w.text(text == "-" ? "" : text);
     } else if (type == "objectid") {
+      // Read as the instances document reads an object's "uniqueid".
       uint8_t id[16] = {};
-      if (text.size() != 32) return false;
-      for (uint32_t i = 0; i < 16; ++i) id[i] = uint8_t(std::strtoul(text.substr(2 * i, 2).c_str(), nullptr, 16));
+      KtValueRef ref(*KtValueType::findByName(KtShortName("worldobjectid")), id);
+      if (text.size() != 32 || ref.fromText(text.c_str()) != 0) return false;
       handle = m_w.value("worldobjectid", id);
     } else {
       return false;
