@@ -31,7 +31,7 @@ protected:
   std::unique_ptr<KtEventComponent> spawn(const char* id = kObject) {
     auto c = std::make_unique<KtEventComponent>(&links, r.pool);
     KtComponentInitContext ctx(r.pool);
-    for (int i = 0; i < 16; ++i) ctx.id.bytes[i] = uint8_t(std::strtoul(std::string(id + 2 * i, 2).c_str(), nullptr, 16));
+    ctx.id = ktObjectIdOf(id);
     KtComponentAssetResolver assets(nullptr);
     EXPECT_EQ(c->initialise(ctx, assets), 0);
     return c;

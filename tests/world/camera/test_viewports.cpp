@@ -186,7 +186,8 @@ TEST_F(Viewports, SplitscreenAndViewportNodesRunFromTheirGraphData) {
   KtEventGraphBuilder b;
   const int32_t mode = b.variable("mode", "int", "3");
   b.variable("viewport", "int", "2");
-  b.variable("camera", "objectid", "4b6172745f30315f63616d0000000000");  // "Kart_01_cam"
+  // "Kart_01_cam" as the id's two 64-bit numbers, each first byte lowest
+  b.variable("camera", "objectid", "5f31305f7472614b00000000006d6163");
   for (const char* label : {"pulse", "split", "view", "blind", "count"})
     b.node(label, std::string(label) == "pulse" ? "Pulse" : std::string(label) == "split" ? "Splitscreen"
                   : std::string(label) == "count" ? "Counter" : "Viewport");
