@@ -2,6 +2,7 @@
 list(APPEND KT_LOGIC_TEST_SOURCES
   logic/events/test_event_links.cpp
   logic/events/test_event_logic_nodes.cpp
+  logic/events/test_event_module.cpp
   logic/events/test_trigger_component.cpp
   logic/flow/test_flow_module.cpp
   logic/flow/test_flow_state_machine.cpp
