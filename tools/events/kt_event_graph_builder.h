@@ -73,6 +73,10 @@ public:
     m_nodes[label].data.emplace_back(port, v->second);
     return true;
   }
+  // Binds the data port to a byte offset of the block directly (any alignment).
+  void dataAt(const std::string& label, const std::string& port, int32_t offset) {
+    m_nodes[label].data.emplace_back(port, offset);
+  }
   void wire(const std::string& from, const std::string& out, const std::string& to, const std::string& in) {
     const uint32_t o = outputIndex(from, out);
     m_outputs[o].targets.push_back(uint32_t(input(to, in)));

@@ -223,6 +223,27 @@ TEST(EventLogicNodes, RandomIntDrawsAGoldenSequenceFromTheSharedSeed) {
   EXPECT_EQ(drawn, (std::vector<int32_t>{8, 3, 5, 4, 7, 6, 9, 3, 6, 4}));
 }
 
+TEST(EventLogicNodes, DataPortsAtAnyByteOffsetReadAndWrite) {
+  KtEventTestRegistry r;
+  KtEventGraphBuilder b;
+  // Bytes 1-4 hold A = 5, 5-8 B = 7; the result goes to 9-12 (the id's text is two 64-bit
+  // numbers, the first byte lowest).
+  b.variable("blob", "objectid", "00000700000005000000000000000000");
+  b.node("src", "Probe");
+  b.node("n", "AddInt");
+  b.dataAt("n", "A", 1);
+  b.dataAt("n", "B", 5);
+  b.dataAt("n", "Result", 9);
+  b.wire("src", "In", "n", "In");
+  KtTestEventGraph g(b, &r.registry, r.manager);
+  ASSERT_NE(g.instance, nullptr);
+  ASSERT_EQ(g.instance->getContext().fireOutput(b.outputId("src", "In")), 0);
+  ASSERT_EQ(g.propagate(), 0);
+  int32_t result = 0;
+  std::memcpy(&result, g.data(9), 4);
+  EXPECT_EQ(result, 12);
+}
+
 TEST(EventLogicNodes, DelayFiresOnTheTickThatUsesItUp) {
   KtEventTestRegistry r;
   KtEventGraphBuilder b;

@@ -21,8 +21,8 @@ public:
 
 protected:
   template <class T>
-  static T* data(KtEventNodeSetup& setup, const char* name) {
-    return setup.findData<T>(hash(name));
+  static KtDataPort<T> data(KtEventNodeSetup& setup, const char* name) {
+    return setup.findPort<T>(hash(name));
   }
   static int32_t output(KtEventNodeSetup& setup, const char* name) { return setup.findOutputId(hash(name)); }
   template <class N>
@@ -51,8 +51,8 @@ public:
   void onIn(KtEventSignalContext* context, uint32_t inputId);
 
 private:
-  const int32_t* m_a = nullptr;
-  const int32_t* m_b = nullptr;
+  KtDataPort<int32_t> m_a;
+  KtDataPort<int32_t> m_b;
   int32_t m_eq = -1, m_ne = -1, m_gt = -1, m_lt = -1, m_ge = -1, m_le = -1;
 };
 
@@ -64,8 +64,8 @@ public:
   void onIn(KtEventSignalContext* context, uint32_t inputId);
 
 private:
-  const float* m_a = nullptr;
-  const float* m_b = nullptr;
+  KtDataPort<float> m_a;
+  KtDataPort<float> m_b;
   float m_tolerance = kDefaultTolerance;
   int32_t m_eq = -1, m_ne = -1, m_gt = -1, m_lt = -1;
 };
@@ -77,8 +77,8 @@ public:
 
 private:
   bool run() override;
-  const int32_t* m_input = nullptr;
-  float* m_output = nullptr;
+  KtDataPort<int32_t> m_input;
+  KtDataPort<float> m_output;
 };
 
 class KtFloatToIntNode : public KtPassNode {
@@ -88,10 +88,10 @@ public:
 
 private:
   bool run() override;
-  const float* m_input = nullptr;
-  int32_t* m_round = nullptr;
-  int32_t* m_floor = nullptr;
-  int32_t* m_ceil = nullptr;
+  KtDataPort<float> m_input;
+  KtDataPort<int32_t> m_round;
+  KtDataPort<int32_t> m_floor;
+  KtDataPort<int32_t> m_ceil;
 };
 
 class KtDebugIntNode : public KtPassNode {
@@ -116,9 +116,9 @@ public:
 
 private:
   bool run() override;
-  const T* m_a = nullptr;
-  const T* m_b = nullptr;
-  T* m_result = nullptr;
+  KtDataPort<T> m_a;
+  KtDataPort<T> m_b;
+  KtDataPort<T> m_result;
 };
 using KtAddFloatNode = KtArithmeticNode<float, '+'>;
 using KtSubtractFloatNode = KtArithmeticNode<float, '-'>;
@@ -136,10 +136,10 @@ public:
 
 private:
   bool run() override;
-  const int32_t* m_a = nullptr;
-  const int32_t* m_b = nullptr;
-  int32_t* m_result = nullptr;
-  int32_t* m_remainder = nullptr;
+  KtDataPort<int32_t> m_a;
+  KtDataPort<int32_t> m_b;
+  KtDataPort<int32_t> m_result;
+  KtDataPort<int32_t> m_remainder;
 };
 
 class KtGateNode : public KtLogicNode {
@@ -157,7 +157,7 @@ public:
 private:
   void setOpen(bool open);
   bool m_open = true;
-  uint8_t* m_isOpen = nullptr;
+  KtDataPort<uint8_t> m_isOpen;
   int32_t m_out = -1;
 };
 
@@ -173,8 +173,8 @@ public:
 private:
   uint32_t m_count = 0;
   uint32_t m_maximum = kDefaultMaximum;
-  const int32_t* m_maxCount = nullptr;
-  int32_t* m_countPort = nullptr;
+  KtDataPort<int32_t> m_maxCount;
+  KtDataPort<int32_t> m_countPort;
   int32_t m_out = -1;
 };
 
@@ -185,7 +185,7 @@ public:
   void onIn(KtEventSignalContext* context, uint32_t);
 
 private:
-  const uint8_t* m_value = nullptr;
+  KtDataPort<uint8_t> m_value;
   int32_t m_true = -1, m_false = -1;
 };
 
@@ -196,8 +196,8 @@ public:
 
 private:
   bool run() override;
-  const uint8_t* m_value = nullptr;
-  uint8_t* m_result = nullptr;
+  KtDataPort<uint8_t> m_value;
+  KtDataPort<uint8_t> m_result;
 };
 
 class KtBooleanLogicNode : public KtLogicNode {
@@ -207,8 +207,8 @@ public:
   void onIn(KtEventSignalContext* context, uint32_t);
 
 private:
-  const uint8_t* m_a = nullptr;
-  const uint8_t* m_b = nullptr;
+  KtDataPort<uint8_t> m_a;
+  KtDataPort<uint8_t> m_b;
   int32_t m_or = -1, m_and = -1, m_xor = -1, m_nand = -1;
 };
 
@@ -223,9 +223,9 @@ public:
   static KtRandom& generator();
 
 private:
-  const T* m_min = nullptr;
-  const T* m_max = nullptr;
-  T* m_value = nullptr;
+  KtDataPort<T> m_min;
+  KtDataPort<T> m_max;
+  KtDataPort<T> m_value;
   int32_t m_out = -1;
 };
 using KtRandomIntNode = KtRandomNode<int32_t>;
@@ -248,7 +248,7 @@ private:
   KtIAllocPool* m_pool;
   int32_t* m_table = nullptr;
   uint32_t m_size = 0;
-  const int32_t* m_selection = nullptr;
+  KtDataPort<int32_t> m_selection;
 };
 
 // Destination = Source, Size bytes: the int, float, bool and world-object id copies.
@@ -261,8 +261,8 @@ public:
 
 private:
   bool run() override;
-  const uint8_t* m_source = nullptr;
-  uint8_t* m_destination = nullptr;
+  KtDataPort<uint8_t> m_source;
+  KtDataPort<uint8_t> m_destination;
 };
 using KtSetIntNode = KtSetNode<4>;
 using KtSetFloatNode = KtSetNode<4>;
@@ -283,7 +283,7 @@ public:
 private:
   KtEventSignalContext* m_context;
   KtVector<float> m_timers;
-  const float* m_delay = nullptr;
+  KtDataPort<float> m_delay;
   int32_t m_out = -1;
 };
 
@@ -297,7 +297,7 @@ public:
 
 private:
   KtWorldObjectModule* m_objects;
-  const KtWorldObjectId* m_object = nullptr;
+  KtDataPort<KtWorldObjectId> m_object;
 };
 
 // Queues "Started" when its graph starts.

@@ -87,7 +87,7 @@ public:
 private:
   Request m_request;
   int32_t m_outId = -1;
-  const int32_t* m_mode = nullptr;
+  KtDataPort<int32_t> m_mode;
 };
 
 class KtViewportEventNode : public KtEventNode {
@@ -103,6 +103,6 @@ public:
 private:
   Assign m_assign;
   int32_t m_outId = -1;
-  const int32_t* m_viewport = nullptr;
+  KtDataPort<int32_t> m_viewport;
   const char* m_camera = nullptr;
 };

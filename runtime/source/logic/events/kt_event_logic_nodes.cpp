@@ -32,8 +32,8 @@ void KtPassNode::onIn(KtEventSignalContext* context, uint32_t) {
 
 void KtCompareIntNode::bindPorts(KtEventNodeSetup& setup) {
   input(setup, "In", this, &KtCompareIntNode::onIn);
-  m_a = data<const int32_t>(setup, "A");
-  m_b = data<const int32_t>(setup, "B");
+  m_a = data<int32_t>(setup, "A");
+  m_b = data<int32_t>(setup, "B");
   m_eq = output(setup, "A==B");
   m_ne = output(setup, "A!=B");
   m_gt = output(setup, "A>B");
@@ -43,8 +43,8 @@ void KtCompareIntNode::bindPorts(KtEventNodeSetup& setup) {
 }
 
 void KtCompareIntNode::onIn(KtEventSignalContext* context, uint32_t) {
-  if (m_a == nullptr || m_b == nullptr) return;
-  const int32_t a = *m_a, b = *m_b;
+  if (!m_a || !m_b) return;
+  const int32_t a = m_a.get(), b = m_b.get();
   (void)context->fireOutput(a == b ? m_eq : m_ne);
   if (a > b) (void)context->fireOutput(m_gt);
   (void)context->fireOutput(a < b ? m_lt : m_ge);
@@ -53,8 +53,8 @@ void KtCompareIntNode::onIn(KtEventSignalContext* context, uint32_t) {
 
 void KtCompareFloatNode::bindPorts(KtEventNodeSetup& setup) {
   input(setup, "In", this, &KtCompareFloatNode::onIn);
-  m_a = data<const float>(setup, "A");
-  m_b = data<const float>(setup, "B");
+  m_a = data<float>(setup, "A");
+  m_b = data<float>(setup, "B");
   m_eq = output(setup, "A==B");
   m_ne = output(setup, "A!=B");
   m_gt = output(setup, "A>B");
@@ -73,8 +73,8 @@ void KtCompareFloatNode::bindPorts(KtEventNodeSetup& setup) {
 }
 
 void KtCompareFloatNode::onIn(KtEventSignalContext* context, uint32_t) {
-  if (m_a == nullptr || m_b == nullptr) return;
-  const float a = *m_a, b = *m_b;
+  if (!m_a || !m_b) return;
+  const float a = m_a.get(), b = m_b.get();
   (void)context->fireOutput(std::fabs(a - b) < m_tolerance ? m_eq : m_ne);
   if (a > b) (void)context->fireOutput(m_gt);
   if (a < b) (void)context->fireOutput(m_lt);
@@ -82,19 +82,19 @@ void KtCompareFloatNode::onIn(KtEventSignalContext* context, uint32_t) {
 
 void KtIntToFloatNode::bindPorts(KtEventNodeSetup& setup) {
   KtPassNode::bindPorts(setup);
-  m_input = data<const int32_t>(setup, "Input");
+  m_input = data<int32_t>(setup, "Input");
   m_output = data<float>(setup, "Output");
 }
 
 bool KtIntToFloatNode::run() {
-  if (m_input == nullptr || m_output == nullptr) return false;
-  *m_output = static_cast<float>(*m_input);
+  if (!m_input || !m_output) return false;
+  m_output.set(static_cast<float>(m_input.get()));
   return true;
 }
 
 void KtFloatToIntNode::bindPorts(KtEventNodeSetup& setup) {
   KtPassNode::bindPorts(setup);
-  m_input = data<const float>(setup, "Input");
+  m_input = data<float>(setup, "Input");
   m_round = data<int32_t>(setup, "OutputRound");
   m_floor = data<int32_t>(setup, "OutputFloor");
   m_ceil = data<int32_t>(setup, "OutputCeil");
@@ -111,12 +111,12 @@ int32_t toInt(float x) {
 } // namespace
 
 bool KtFloatToIntNode::run() {
-  if (m_input == nullptr) return false;
-  const float x = *m_input;
+  if (!m_input) return false;
+  const float x = m_input.get();
   // Halves go away from zero.
-  if (m_round != nullptr) *m_round = toInt(x >= 0 ? x + 0.5f : x - 0.5f);
-  if (m_floor != nullptr) *m_floor = toInt(std::floor(x));
-  if (m_ceil != nullptr) *m_ceil = toInt(std::ceil(x));
+  if (m_round) m_round.set(toInt(x >= 0 ? x + 0.5f : x - 0.5f));
+  if (m_floor) m_floor.set(toInt(std::floor(x)));
+  if (m_ceil) m_ceil.set(toInt(std::ceil(x)));
   return true;
 }
 
@@ -134,21 +134,22 @@ const char* KtArithmeticNode<T, Op>::getType() const {
 template <class T, char Op>
 void KtArithmeticNode<T, Op>::bindPorts(KtEventNodeSetup& setup) {
   KtPassNode::bindPorts(setup);
-  m_a = data<const T>(setup, "A");
-  m_b = data<const T>(setup, "B");
+  m_a = data<T>(setup, "A");
+  m_b = data<T>(setup, "B");
   m_result = data<T>(setup, "Result");
 }
 
 template <class T, char Op>
 bool KtArithmeticNode<T, Op>::run() {
-  if (m_a == nullptr || m_b == nullptr || m_result == nullptr) return false;
+  if (!m_a || !m_b || !m_result) return false;
   if constexpr (std::is_same_v<T, float>) {
-    if (Op == '/' && *m_b == 0.0f) return false;
-    *m_result = Op == '+' ? *m_a + *m_b : Op == '-' ? *m_a - *m_b : Op == '*' ? *m_a * *m_b : *m_a / *m_b;
+    if (Op == '/' && m_b.get() == 0.0f) return false;  // nothing for B = 0
+    const float a = m_a.get(), b = m_b.get();
+    m_result.set(Op == '+' ? a + b : Op == '-' ? a - b : Op == '*' ? a * b : a / b);
   } else {
     // Two's-complement wrapping, done on unsigned words.
-    const uint32_t a = static_cast<uint32_t>(*m_a), b = static_cast<uint32_t>(*m_b);
-    *m_result = static_cast<int32_t>(Op == '+' ? a + b : Op == '-' ? a - b : a * b);
+    const uint32_t a = static_cast<uint32_t>(m_a.get()), b = static_cast<uint32_t>(m_b.get());
+    m_result.set(static_cast<int32_t>(Op == '+' ? a + b : Op == '-' ? a - b : a * b));
   }
   return true;
 }
@@ -163,18 +164,18 @@ template class KtArithmeticNode<int32_t, '*'>;
 
 void KtDivideIntNode::bindPorts(KtEventNodeSetup& setup) {
   KtPassNode::bindPorts(setup);
-  m_a = data<const int32_t>(setup, "A");
-  m_b = data<const int32_t>(setup, "B");
+  m_a = data<int32_t>(setup, "A");
+  m_b = data<int32_t>(setup, "B");
   m_result = data<int32_t>(setup, "Result");
   m_remainder = data<int32_t>(setup, "Remainder");
 }
 
 bool KtDivideIntNode::run() {
-  if (m_a == nullptr || m_b == nullptr || *m_b == 0) return false;
+  if (!m_a || !m_b || m_b.get() == 0) return false;
   // In 64 bits the one overflowing case, INT_MIN / -1, wraps to INT_MIN instead of trapping.
-  const int64_t a = *m_a, b = *m_b;
-  if (m_result != nullptr) *m_result = static_cast<int32_t>(static_cast<uint32_t>(a / b));
-  if (m_remainder != nullptr) *m_remainder = static_cast<int32_t>(a % b);
+  const int64_t a = m_a.get(), b = m_b.get();
+  if (m_result) m_result.set(static_cast<int32_t>(static_cast<uint32_t>(a / b)));
+  if (m_remainder) m_remainder.set(static_cast<int32_t>(a % b));
   return true;
 }
 
@@ -191,7 +192,7 @@ void KtGateNode::bindPorts(KtEventNodeSetup& setup) {
 
 void KtGateNode::setOpen(bool open) {
   m_open = open;
-  if (m_isOpen != nullptr) *m_isOpen = open ? 1 : 0;
+  if (m_isOpen) m_isOpen.set(open ? 1 : 0);
 }
 
 void KtGateNode::onOpen(KtEventSignalContext*, uint32_t) { setOpen(true); }
@@ -219,22 +220,22 @@ void KtCounterGateNode::bindPorts(KtEventNodeSetup& setup) {
   input(setup, "In", this, &KtCounterGateNode::onIn);
   input(setup, "Force in", this, &KtCounterGateNode::onForceIn);
   m_out = output(setup, "Out");
-  m_maxCount = data<const int32_t>(setup, "MaxCount");
+  m_maxCount = data<int32_t>(setup, "MaxCount");
   m_countPort = data<int32_t>(setup, "Count");
-  if (m_countPort != nullptr) *m_countPort = static_cast<int32_t>(m_count);
+  if (m_countPort) m_countPort.set(static_cast<int32_t>(m_count));
 }
 
 void KtCounterGateNode::onReset(KtEventSignalContext*, uint32_t) {
   m_count = 0;
-  if (m_countPort != nullptr) *m_countPort = 0;
+  if (m_countPort) m_countPort.set(0);
 }
 
 void KtCounterGateNode::onIn(KtEventSignalContext* context, uint32_t) {
-  if (m_maxCount != nullptr) m_maximum = static_cast<uint32_t>(*m_maxCount);
+  if (m_maxCount) m_maximum = static_cast<uint32_t>(m_maxCount.get());
   // Unsigned: a negative maximum never blocks.
   if (m_count >= m_maximum) return;
   ++m_count;
-  if (m_countPort != nullptr) *m_countPort = static_cast<int32_t>(m_count);
+  if (m_countPort) m_countPort.set(static_cast<int32_t>(m_count));
   (void)context->fireOutput(m_out);
 }
 
@@ -242,31 +243,31 @@ void KtCounterGateNode::onForceIn(KtEventSignalContext* context, uint32_t) { (vo
 
 void KtIfNode::bindPorts(KtEventNodeSetup& setup) {
   input(setup, "In", this, &KtIfNode::onIn);
-  m_value = data<const uint8_t>(setup, "Value");
+  m_value = data<uint8_t>(setup, "Value");
   m_true = output(setup, "True");
   m_false = output(setup, "False");
 }
 
 void KtIfNode::onIn(KtEventSignalContext* context, uint32_t) {
-  if (m_value != nullptr) (void)context->fireOutput(*m_value != 0 ? m_true : m_false);
+  if (m_value) (void)context->fireOutput(m_value.get() != 0 ? m_true : m_false);
 }
 
 void KtNotNode::bindPorts(KtEventNodeSetup& setup) {
   KtPassNode::bindPorts(setup);
-  m_value = data<const uint8_t>(setup, "Value");
+  m_value = data<uint8_t>(setup, "Value");
   m_result = data<uint8_t>(setup, "Result");
 }
 
 bool KtNotNode::run() {
-  if (m_value == nullptr || m_result == nullptr) return false;
-  *m_result = static_cast<uint8_t>(*m_value ^ 1u);
+  if (!m_value || !m_result) return false;
+  m_result.set(static_cast<uint8_t>(m_value.get() ^ 1u));
   return true;
 }
 
 void KtBooleanLogicNode::bindPorts(KtEventNodeSetup& setup) {
   input(setup, "In", this, &KtBooleanLogicNode::onIn);
-  m_a = data<const uint8_t>(setup, "A");
-  m_b = data<const uint8_t>(setup, "B");
+  m_a = data<uint8_t>(setup, "A");
+  m_b = data<uint8_t>(setup, "B");
   m_or = output(setup, "A OR B");
   m_and = output(setup, "A AND B");
   m_xor = output(setup, "A XOR B");
@@ -274,8 +275,8 @@ void KtBooleanLogicNode::bindPorts(KtEventNodeSetup& setup) {
 }
 
 void KtBooleanLogicNode::onIn(KtEventSignalContext* context, uint32_t) {
-  if (m_a == nullptr || m_b == nullptr) return;
-  const uint8_t a = *m_a, b = *m_b;
+  if (!m_a || !m_b) return;
+  const uint8_t a = m_a.get(), b = m_b.get();
   if (a != 0 || b != 0) (void)context->fireOutput(m_or);
   (void)context->fireOutput(a != 0 && b != 0 ? m_and : m_nand);
   if (a != b) (void)context->fireOutput(m_xor);
@@ -295,19 +296,20 @@ KtRandom& KtRandomNode<T>::generator() {
 template <class T>
 void KtRandomNode<T>::bindPorts(KtEventNodeSetup& setup) {
   input(setup, "Generate", this, &KtRandomNode::onGenerate);
-  m_min = data<const T>(setup, "Min");
-  m_max = data<const T>(setup, "Max");
+  m_min = data<T>(setup, "Min");
+  m_max = data<T>(setup, "Max");
   m_value = data<T>(setup, "Value");
   m_out = output(setup, "Out");
 }
 
 template <class T>
 void KtRandomNode<T>::onGenerate(KtEventSignalContext* context, uint32_t) {
-  if (m_min == nullptr || m_max == nullptr || m_value == nullptr) return;
+  if (!m_min || !m_max || !m_value) return;
   if constexpr (std::is_same_v<T, float>)
-    *m_value = generator().rangeFloat(*m_min, *m_max);
+    m_value.set(generator().rangeFloat(m_min.get(), m_max.get()));
   else
-    *m_value = static_cast<int32_t>(generator().rangeUInt(static_cast<uint32_t>(*m_min), static_cast<uint32_t>(*m_max)));
+    m_value.set(static_cast<int32_t>(
+        generator().rangeUInt(static_cast<uint32_t>(m_min.get()), static_cast<uint32_t>(m_max.get()))));
   (void)context->fireOutput(m_out);
 }
 
@@ -320,7 +322,7 @@ KtSelectionNode::~KtSelectionNode() {
 
 KtErrorCode KtSelectionNode::bind(KtEventNodeSetup& setup) {
   input(setup, "In", this, &KtSelectionNode::onIn);
-  m_selection = data<const int32_t>(setup, "Selection");
+  m_selection = data<int32_t>(setup, "Selection");
   int32_t largest = -1;
   for (uint32_t pass = 0; pass < 2; ++pass) {
     for (uint32_t i = 0; i < setup.getOutputCount(); ++i) {
@@ -350,22 +352,22 @@ KtErrorCode KtSelectionNode::bind(KtEventNodeSetup& setup) {
 }
 
 void KtSelectionNode::onIn(KtEventSignalContext* context, uint32_t) {
-  if (m_selection == nullptr) return;
-  const int32_t n = *m_selection;
+  if (!m_selection) return;
+  const int32_t n = m_selection.get();
   if (n >= 0 && uint32_t(n) < m_size) (void)context->fireOutput(m_table[n]);
 }
 
 template <uint32_t Size>
 void KtSetNode<Size>::bindPorts(KtEventNodeSetup& setup) {
   KtPassNode::bindPorts(setup);
-  m_source = data<const uint8_t>(setup, "Source");
+  m_source = data<uint8_t>(setup, "Source");
   m_destination = data<uint8_t>(setup, "Destination");
 }
 
 template <uint32_t Size>
 bool KtSetNode<Size>::run() {
-  if (m_source == nullptr || m_destination == nullptr) return false;
-  std::memmove(m_destination, m_source, Size);
+  if (!m_source || !m_destination) return false;
+  std::memmove(m_destination.address(), m_source.address(), Size);
   return true;
 }
 
@@ -379,13 +381,13 @@ KtDelayNode::KtDelayNode(KtEventSignalContext* context, KtIAllocPool* pool) : m_
 
 void KtDelayNode::bindPorts(KtEventNodeSetup& setup) {
   input(setup, "In", this, &KtDelayNode::onIn);
-  m_delay = data<const float>(setup, "Delay");
+  m_delay = data<float>(setup, "Delay");
   m_out = output(setup, "Out");
 }
 
 void KtDelayNode::onIn(KtEventSignalContext*, uint32_t) {
-  if (m_delay == nullptr) return;
-  (void)m_timers.append(*m_delay);  // a timer without room is dropped, 12 reported
+  if (!m_delay) return;
+  (void)m_timers.append(m_delay.get());  // a timer without room is dropped, 12 reported
 }
 
 void KtDelayNode::tick(float dt) {
@@ -402,12 +404,12 @@ void KtDelayNode::tick(float dt) {
 
 void KtDebugWorldObjectNode::bindPorts(KtEventNodeSetup& setup) {
   input(setup, "Display Name", this, &KtDebugWorldObjectNode::onDisplayName);
-  m_object = data<const KtWorldObjectId>(setup, "Object");
+  m_object = data<KtWorldObjectId>(setup, "Object");
 }
 
 void KtDebugWorldObjectNode::onDisplayName(KtEventSignalContext*, uint32_t) {
-  if (m_object == nullptr || m_objects == nullptr) return;
-  KtWorldObjectHandle handle = m_objects->findById(*m_object);
+  if (!m_object || m_objects == nullptr) return;
+  KtWorldObjectHandle handle = m_objects->findById(m_object.get());
   if (handle != nullptr) KtLog::outputArgs("EVENTS", "%s\n", handle->getName());
 }
 

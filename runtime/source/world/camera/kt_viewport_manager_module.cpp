@@ -200,14 +200,14 @@ KtErrorCode KtViewportManagerModule::shutdown() {
 
 KtErrorCode KtSplitscreenEventNode::bind(KtEventNodeSetup& setup) {
   (void)setup.bindInput(kActivate, KtEventInputHandler::fromMember(this, &KtSplitscreenEventNode::onActivate));
-  m_mode = setup.findData<const int32_t>(kMode);
+  m_mode = setup.findPort<int32_t>(kMode);
   m_outId = setup.findOutputId(kOut);
   return 0;
 }
 
 void KtSplitscreenEventNode::onActivate(KtEventSignalContext* context, uint32_t) {
-  if (m_mode == nullptr) return;
-  (void)m_request(static_cast<uint32_t>(*m_mode));  // the manager always answers 0
+  if (!m_mode) return;
+  (void)m_request(static_cast<uint32_t>(m_mode.get()));  // the manager always answers 0
   (void)context->fireOutput(m_outId);               // a list that cannot grow only loses the firing
 }
 
@@ -219,17 +219,17 @@ KtErrorCode KtSplitscreenEventNode::registerNodeType(KtEventNodeRegistry* regist
 
 KtErrorCode KtViewportEventNode::bind(KtEventNodeSetup& setup) {
   (void)setup.bindInput(kActivate, KtEventInputHandler::fromMember(this, &KtViewportEventNode::onActivate));
-  m_viewport = setup.findData<const int32_t>(kViewport);
+  m_viewport = setup.findPort<int32_t>(kViewport);
   m_camera = setup.findData<const char>(kCamera);
   m_outId = setup.findOutputId(kOut);
   return 0;
 }
 
 void KtViewportEventNode::onActivate(KtEventSignalContext* context, uint32_t) {
-  if (m_viewport == nullptr || m_camera == nullptr) return;
+  if (!m_viewport || m_camera == nullptr) return;
   char camera[17] = {};
   std::memcpy(camera, m_camera, 16);
-  (void)m_assign(camera, *m_viewport);  // the camera system's answer is its own business
+  (void)m_assign(camera, m_viewport.get());  // the camera system's answer is its own business
   (void)context->fireOutput(m_outId);
 }
 
