@@ -137,6 +137,11 @@ TEST(EventLogicNodes, EachMemberAsTheTableSays) {
        {"Out", "Out", "Out", "Out"}, {{"IsOpen", "0"}}},
       {"Gate: bind leaves IsOpen as the variable says", "Gate", {{"IsOpen", "bool", "0"}}, {"In"}, {"Out"}, {"Out"},
        {{"IsOpen", "0"}}},
+      {"RandomFloat Min = Max", "RandomFloat", {{"Min", "float", "2.5"}, {"Max", "float", "2.5"}, {"Value", "float", "0"}},
+       {"Generate"}, {"Out"}, {"Out"}, {{"Value", "2.5"}}},
+      {"DebugInt", "DebugInt", {{"Value", "int", "3"}}, {"In"}, {"Out"}, {"Out"}, {}},
+      {"DebugFloat", "DebugFloat", {}, {"In"}, {"Out"}, {"Out"}, {}},
+      {"DebugString", "DebugString", {}, {"In"}, {"Out"}, {"Out"}, {}},
       {"RandomInt Min = Max", "RandomInt", {{"Min", "int", "5"}, {"Max", "int", "5"}, {"Value", "int", "0"}},
        {"Generate", "Generate"}, {"Out"}, {"Out", "Out"}, {{"Value", "5"}}},
   };

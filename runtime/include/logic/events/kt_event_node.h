@@ -67,6 +67,14 @@ protected:
   char m_name[16] = {};
 };
 
+// The node as its factory's class N; null, with 22 reported, for a node of another class.
+template <class N>
+N* ktEventNodeAs(KtEventNode* node) {
+  N* as = dynamic_cast<N*>(node);
+  if (as == nullptr) (void)KT_FAIL(KtErr::kInvalid, "event nodes: a node of another class than its factory's");
+  return as;
+}
+
 // The usual factory: nodes of class N built from createArg with the constructor arguments given
 // at registration.
 template <class N, class... Args>

@@ -6,6 +6,7 @@
 #include "base/time/kt_random.h"
 #include "base/value/kt_short_name.h"
 #include "base/value/kt_value_type.h"
+#include "logic/events/kt_event_link_registry.h"
 #include "logic/events/kt_world_object_node.h"
 #include "world/kt_world_object_module.h"
 #include "world/kt_world_object_store.h"
@@ -420,19 +421,14 @@ KtEventNode* KtDelayNodeFactory::createNode(KtEventSignalContext* context) {
 }
 
 KtErrorCode KtDelayNodeFactory::onNodeCreated(KtEventNode* node) {
-  auto* delay = dynamic_cast<KtDelayNode*>(node);
-  KT_FAIL_IF(delay == nullptr, KtErr::kInvalid, "Delay factory: a node of another class");
+  auto* delay = ktEventNodeAs<KtDelayNode>(node);
+  if (delay == nullptr) return KtErr::kInvalid;
   return list != nullptr ? list->append(delay) : 0;
 }
 
 KtErrorCode KtDelayNodeFactory::onNodeDestroyed(KtEventNode* node) {
-  auto* delay = dynamic_cast<KtDelayNode*>(node);
-  KT_FAIL_IF(delay == nullptr, KtErr::kInvalid, "Delay factory: a node of another class");
+  auto* delay = ktEventNodeAs<KtDelayNode>(node);
+  if (delay == nullptr) return KtErr::kInvalid;
   if (list == nullptr) return 0;
-  for (uint32_t i = 0; i < list->count(); ++i)
-    if ((*list)[i] == delay) {
-      list->remove(i);
-      return 0;
-    }
-  return KtError::setLast(KtErr::kNotFound);
+  return ktRemoveFirst(*list, delay) ? 0 : KtError::setLast(KtErr::kNotFound);
 }

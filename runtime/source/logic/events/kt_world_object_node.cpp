@@ -58,13 +58,13 @@ KtEventNode* KtWorldObjectNodeFactory::createNode(KtEventSignalContext*) {
 }
 
 KtErrorCode KtWorldObjectNodeFactory::onNodeCreated(KtEventNode* node) {
-  auto* wo = dynamic_cast<KtWorldObjectNode*>(node);
-  KT_FAIL_IF(wo == nullptr, KtErr::kInvalid, "WorldObjectNode factory: a node of another class");
+  auto* wo = ktEventNodeAs<KtWorldObjectNode>(node);
+  if (wo == nullptr) return KtErr::kInvalid;
   return registry != nullptr ? registry->addNode(wo) : 0;
 }
 
 KtErrorCode KtWorldObjectNodeFactory::onNodeDestroyed(KtEventNode* node) {
-  auto* wo = dynamic_cast<KtWorldObjectNode*>(node);
-  KT_FAIL_IF(wo == nullptr, KtErr::kInvalid, "WorldObjectNode factory: a node of another class");
+  auto* wo = ktEventNodeAs<KtWorldObjectNode>(node);
+  if (wo == nullptr) return KtErr::kInvalid;
   return registry != nullptr ? registry->removeNode(wo) : 0;
 }
