@@ -32,15 +32,21 @@ protected:
   static uint32_t hash(const char* name);
 };
 
-// "In" fires "Out": the debug nodes and the base of the one-output members.
-class KtPassNode : public KtLogicNode {
+// "In" fires "Out" after N's run() (false stays silent): the debug nodes and the one-output
+// members. The call to run() is bound statically: it sits on every signal's path.
+template <class N>
+class KtPassNodeOf : public KtLogicNode {
 public:
-  void bindPorts(KtEventNodeSetup& setup) override;
-  void onIn(KtEventSignalContext* context, uint32_t inputId);
+  void bindPorts(KtEventNodeSetup& setup) override {
+    input(setup, "In", this, &KtPassNodeOf::onIn);
+    m_out = output(setup, "Out");
+  }
+  void onIn(KtEventSignalContext* context, uint32_t) {
+    if (static_cast<N*>(this)->run()) (void)context->fireOutput(m_out);  // a full list is reported
+  }
+  bool run() { return true; }
 
 protected:
-  // What the input does before "Out"; false stays silent.
-  virtual bool run() { return true; }
   int32_t m_out = -1;
 };
 
@@ -70,52 +76,52 @@ private:
   int32_t m_eq = -1, m_ne = -1, m_gt = -1, m_lt = -1;
 };
 
-class KtIntToFloatNode : public KtPassNode {
+class KtIntToFloatNode : public KtPassNodeOf<KtIntToFloatNode> {
 public:
   const char* getType() const override { return "IntToFloat"; }
   void bindPorts(KtEventNodeSetup& setup) override;
+  bool run();
 
 private:
-  bool run() override;
   KtDataPort<int32_t> m_input;
   KtDataPort<float> m_output;
 };
 
-class KtFloatToIntNode : public KtPassNode {
+class KtFloatToIntNode : public KtPassNodeOf<KtFloatToIntNode> {
 public:
   const char* getType() const override { return "FloatToInt"; }
   void bindPorts(KtEventNodeSetup& setup) override;
+  bool run();
 
 private:
-  bool run() override;
   KtDataPort<float> m_input;
   KtDataPort<int32_t> m_round;
   KtDataPort<int32_t> m_floor;
   KtDataPort<int32_t> m_ceil;
 };
 
-class KtDebugIntNode : public KtPassNode {
+class KtDebugIntNode : public KtPassNodeOf<KtDebugIntNode> {
 public:
   const char* getType() const override { return "DebugInt"; }
 };
-class KtDebugFloatNode : public KtPassNode {
+class KtDebugFloatNode : public KtPassNodeOf<KtDebugFloatNode> {
 public:
   const char* getType() const override { return "DebugFloat"; }
 };
-class KtDebugStringNode : public KtPassNode {
+class KtDebugStringNode : public KtPassNodeOf<KtDebugStringNode> {
 public:
   const char* getType() const override { return "DebugString"; }
 };
 
 // Result = A op B for the four operations on ints (wrapping) and floats.
 template <class T, char Op>
-class KtArithmeticNode : public KtPassNode {
+class KtArithmeticNode : public KtPassNodeOf<KtArithmeticNode<T, Op>> {
 public:
   const char* getType() const override;
   void bindPorts(KtEventNodeSetup& setup) override;
+  bool run();
 
 private:
-  bool run() override;
   KtDataPort<T> m_a;
   KtDataPort<T> m_b;
   KtDataPort<T> m_result;
@@ -129,13 +135,13 @@ using KtSubtractIntNode = KtArithmeticNode<int32_t, '-'>;
 using KtMultiplyIntNode = KtArithmeticNode<int32_t, '*'>;
 
 // Result truncated toward zero and Remainder with the sign of A; nothing for B = 0.
-class KtDivideIntNode : public KtPassNode {
+class KtDivideIntNode : public KtPassNodeOf<KtDivideIntNode> {
 public:
   const char* getType() const override { return "DivideInt"; }
   void bindPorts(KtEventNodeSetup& setup) override;
+  bool run();
 
 private:
-  bool run() override;
   KtDataPort<int32_t> m_a;
   KtDataPort<int32_t> m_b;
   KtDataPort<int32_t> m_result;
@@ -189,13 +195,13 @@ private:
   int32_t m_true = -1, m_false = -1;
 };
 
-class KtNotNode : public KtPassNode {
+class KtNotNode : public KtPassNodeOf<KtNotNode> {
 public:
   const char* getType() const override { return "Not"; }
   void bindPorts(KtEventNodeSetup& setup) override;
+  bool run();
 
 private:
-  bool run() override;
   KtDataPort<uint8_t> m_value;
   KtDataPort<uint8_t> m_result;
 };
@@ -253,14 +259,14 @@ private:
 
 // Destination = Source, Size bytes: the int, float, bool and world-object id copies.
 template <uint32_t Size>
-class KtSetNode : public KtPassNode {
+class KtSetNode : public KtPassNodeOf<KtSetNode<Size>> {
 public:
   // The four answer with the base node type.
   const char* getType() const override { return "EventNode"; }
   void bindPorts(KtEventNodeSetup& setup) override;
+  bool run();
 
 private:
-  bool run() override;
   KtDataPort<uint8_t> m_source;
   KtDataPort<uint8_t> m_destination;
 };

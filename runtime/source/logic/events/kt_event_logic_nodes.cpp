@@ -22,15 +22,6 @@ KtErrorCode KtLogicNode::bind(KtEventNodeSetup& setup) {
   return 0;
 }
 
-void KtPassNode::bindPorts(KtEventNodeSetup& setup) {
-  input(setup, "In", this, &KtPassNode::onIn);
-  m_out = output(setup, "Out");
-}
-
-void KtPassNode::onIn(KtEventSignalContext* context, uint32_t) {
-  if (run()) (void)context->fireOutput(m_out);  // a list that cannot grow loses the firing, reported
-}
-
 void KtCompareIntNode::bindPorts(KtEventNodeSetup& setup) {
   input(setup, "In", this, &KtCompareIntNode::onIn);
   m_a = data<int32_t>(setup, "A");
@@ -82,7 +73,7 @@ void KtCompareFloatNode::onIn(KtEventSignalContext* context, uint32_t) {
 }
 
 void KtIntToFloatNode::bindPorts(KtEventNodeSetup& setup) {
-  KtPassNode::bindPorts(setup);
+  KtPassNodeOf::bindPorts(setup);
   m_input = data<int32_t>(setup, "Input");
   m_output = data<float>(setup, "Output");
 }
@@ -94,7 +85,7 @@ bool KtIntToFloatNode::run() {
 }
 
 void KtFloatToIntNode::bindPorts(KtEventNodeSetup& setup) {
-  KtPassNode::bindPorts(setup);
+  KtPassNodeOf::bindPorts(setup);
   m_input = data<float>(setup, "Input");
   m_round = data<int32_t>(setup, "OutputRound");
   m_floor = data<int32_t>(setup, "OutputFloor");
@@ -134,10 +125,10 @@ const char* KtArithmeticNode<T, Op>::getType() const {
 
 template <class T, char Op>
 void KtArithmeticNode<T, Op>::bindPorts(KtEventNodeSetup& setup) {
-  KtPassNode::bindPorts(setup);
-  m_a = data<T>(setup, "A");
-  m_b = data<T>(setup, "B");
-  m_result = data<T>(setup, "Result");
+  KtPassNodeOf<KtArithmeticNode>::bindPorts(setup);
+  m_a = KtLogicNode::data<T>(setup, "A");
+  m_b = KtLogicNode::data<T>(setup, "B");
+  m_result = KtLogicNode::data<T>(setup, "Result");
 }
 
 template <class T, char Op>
@@ -164,7 +155,7 @@ template class KtArithmeticNode<int32_t, '-'>;
 template class KtArithmeticNode<int32_t, '*'>;
 
 void KtDivideIntNode::bindPorts(KtEventNodeSetup& setup) {
-  KtPassNode::bindPorts(setup);
+  KtPassNodeOf::bindPorts(setup);
   m_a = data<int32_t>(setup, "A");
   m_b = data<int32_t>(setup, "B");
   m_result = data<int32_t>(setup, "Result");
@@ -254,7 +245,7 @@ void KtIfNode::onIn(KtEventSignalContext* context, uint32_t) {
 }
 
 void KtNotNode::bindPorts(KtEventNodeSetup& setup) {
-  KtPassNode::bindPorts(setup);
+  KtPassNodeOf::bindPorts(setup);
   m_value = data<uint8_t>(setup, "Value");
   m_result = data<uint8_t>(setup, "Result");
 }
@@ -360,9 +351,9 @@ void KtSelectionNode::onIn(KtEventSignalContext* context, uint32_t) {
 
 template <uint32_t Size>
 void KtSetNode<Size>::bindPorts(KtEventNodeSetup& setup) {
-  KtPassNode::bindPorts(setup);
-  m_source = data<uint8_t>(setup, "Source");
-  m_destination = data<uint8_t>(setup, "Destination");
+  KtPassNodeOf<KtSetNode>::bindPorts(setup);
+  m_source = KtLogicNode::data<uint8_t>(setup, "Source");
+  m_destination = KtLogicNode::data<uint8_t>(setup, "Destination");
 }
 
 template <uint32_t Size>
