@@ -47,3 +47,6 @@ kt_add_bench(bench_utf8 SOURCES bench_utf8.cpp AREAS kt_base)
 kt_add_bench(bench_world_objects SOURCES bench_world_objects.cpp AREAS kt_world kt_storage kt_base)
 kt_add_bench(bench_volume SOURCES bench_volume.cpp AREAS kt_storage kt_base LIBS kt_volume_builder OpenSSL::Crypto ZLIB::ZLIB)
 kt_add_bench(bench_xml SOURCES bench_xml.cpp AREAS kt_base LIBS EXPAT::EXPAT)
+# Event-graph signals beside direct calls; the graph comes from the tools' builder.
+kt_add_bench(bench_event_graph SOURCES bench_event_graph.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
+target_include_directories(bench_event_graph PRIVATE ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/tests)

@@ -22,6 +22,25 @@ endfunction()
 # reached through another area's PUBLIC link is whole-archive there too (the override).
 function(kt_link_areas target)
   set(areas ${ARGN})
+  # kt_logic's trigger zones use the physics components, and they the physics: each follows the
+  # area that uses it (added when the list leaves it out), or the link would pull it, and kt_base
+  # behind it, in a second time.
+  if("kt_logic" IN_LIST areas)
+    list(REMOVE_ITEM areas kt_physics_components)
+    list(FIND areas kt_logic at)
+    math(EXPR at "${at} + 1")
+    list(INSERT areas ${at} kt_physics_components)
+  endif()
+  if("kt_physics_components" IN_LIST areas)
+    list(FIND areas kt_physics_components at)
+    list(FIND areas kt_physics physics_at)
+    if(physics_at LESS at)
+      list(REMOVE_ITEM areas kt_physics)
+      list(FIND areas kt_physics_components at)
+      math(EXPR at "${at} + 1")
+      list(INSERT areas ${at} kt_physics)
+    endif()
+  endif()
   # kt_world and kt_physics drive the renderer core (kt_render over kt_gfx, both PUBLIC): the two
   # come after the last of them, or the link pulls them, and kt_base behind them, in a second time.
   if("kt_world" IN_LIST areas)
@@ -34,14 +53,14 @@ function(kt_link_areas target)
     math(EXPR at "${at} + 1")
     list(INSERT areas ${at} kt_render kt_gfx)
   endif()
-  # kt_world uses kt_platform (the sound kit), kt_ui (the UI module's framework) and kt_devtools
-  # (the live editors' host link): they must follow kt_world in the list, or the link would pull
-  # them, and kt_base behind them, in a second time.
+  # kt_world uses kt_platform (the sound kit), kt_ui (the UI module's framework), kt_devtools
+  # (the live editors' host link) and kt_events (the event-graph core): they must follow kt_world
+  # in the list, or the link would pull them, and kt_base behind them, in a second time.
   if("kt_world" IN_LIST areas)
-    list(REMOVE_ITEM areas kt_platform kt_ui kt_devtools)
+    list(REMOVE_ITEM areas kt_platform kt_ui kt_devtools kt_events)
     list(FIND areas kt_world at)
     math(EXPR at "${at} + 1")
-    list(INSERT areas ${at} kt_devtools kt_platform kt_ui)
+    list(INSERT areas ${at} kt_devtools kt_platform kt_ui kt_events)
   endif()
   foreach(lib IN LISTS areas)
     target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")

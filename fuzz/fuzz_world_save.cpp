@@ -12,7 +12,7 @@
 #include "world/kt_world_object_module.h"
 #include "world/loading/kt_bundle_loader_port.h"
 #include "world/loading/kt_bundle_set.h"
-#include "world/loading/kt_event_module.h"
+#include "world/loading/kt_event_module_base.h"
 #include "world/loading/kt_world_lifetime.h"
 
 #include <unistd.h>
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)builder.loadTemplatesXml(reader, added);
       InstantLoader loader;
       Host host;
-      KtEventModule events;
+      KtEventModuleBase events;
       KtBundleSet manual(pool, &loader);
       {
         KtWorldLifetime lifetime(pool, KtWorldLifetime::Services{&manual, nullptr, &objects, &host, nullptr, &events});

@@ -56,3 +56,6 @@ add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}
   DEPENDS kt_kart_track_writer
   COMMENT "Writing the karts' test track into data/tracks/kart_test")
 add_custom_target(kt_kart_track ALL DEPENDS ${KT_KART_TRACK_FILES})
+# Event-graph assets from their text descriptions (the builder borrows the test-support package writer).
+kt_add_tool(kt_event_graph_pack SOURCES kt_event_graph_pack.cpp AREAS kt_base)
+target_include_directories(kt_event_graph_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})

@@ -22,7 +22,7 @@
 #include "world/render/kt_renderer_module.h"
 #include "world/render/kt_screenshot_module.h"
 #include "world/ui/kt_ui_module.h"
-#include "world/loading/kt_event_module.h"
+#include "logic/events/kt_event_module.h"
 #include "world/loading/kt_streaming_system_module.h"
 #include "world/loading/kt_world_control_module.h"
 #include "world/loading/kt_world_object_control_module.h"

@@ -1,5 +1,9 @@
 # Test sources of kt_logic_tests, one a line, sorted.
 list(APPEND KT_LOGIC_TEST_SOURCES
+  logic/events/test_event_links.cpp
+  logic/events/test_event_logic_nodes.cpp
+  logic/events/test_event_module.cpp
+  logic/events/test_trigger_component.cpp
   logic/flow/test_flow_module.cpp
   logic/flow/test_flow_state_machine.cpp
   logic/animation/test_anim_curves.cpp

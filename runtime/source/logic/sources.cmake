@@ -14,6 +14,11 @@ target_sources(kt_logic PRIVATE
   source/logic/animation/kt_anim_morpheme_network.cpp
   source/logic/animation/kt_anim_name.cpp
   source/logic/animation/kt_anim_targets.cpp
+  source/logic/events/kt_event_graph_asset.cpp
+  source/logic/events/kt_event_logic_nodes.cpp
+  source/logic/events/kt_event_module.cpp
+  source/logic/events/kt_event_node_classes.cpp
+  source/logic/events/kt_trigger_component.cpp
   source/logic/input/kt_action_map_asset.cpp
   source/logic/input/kt_input_action.cpp
   source/logic/input/kt_input_action_map.cpp

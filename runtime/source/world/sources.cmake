@@ -34,6 +34,7 @@ target_sources(kt_world PRIVATE
   source/world/loading/kt_async_request_list.cpp
   source/world/loading/kt_bundle_loader_port.cpp
   source/world/loading/kt_bundle_set.cpp
+  source/world/loading/kt_event_module_base.cpp
   source/world/loading/kt_exist_component.cpp
   source/world/locale/kt_case_folding_table.cpp
   source/world/locale/kt_language_table.cpp

@@ -21,7 +21,7 @@
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_render_fixture.h"
 #include "world/render/standin/kt_skeleton_instance.h"
-#include "world/standin/kt_event_component.h"
+#include "logic/events/kt_event_component.h"
 
 #include <cmath>
 #include <cstring>
@@ -418,13 +418,18 @@ protected:
     EXPECT_EQ(module.update(time), 0);
     module.getPlayerList().waitForJobs();
   }
-  // Hears every event fired on the object's event component.
+  // Hears the outputs of those names fired through the object's event component.
   struct Heard {
+    std::vector<uint32_t> wanted;
     std::vector<uint32_t> eventIds;
-    void onEvent(uint32_t id) { eventIds.push_back(id); }
+    void onFired(uint32_t id) {
+      for (uint32_t w : wanted)
+        if (w == id) eventIds.push_back(id);
+    }
   } events;
   void listen(std::vector<uint32_t> ids) {
-    for (uint32_t id : ids) EXPECT_EQ(eventComponent.addListener(id, KtEventComponent::Listener::fromMember(&events, &Heard::onEvent)), 0);
+    events.wanted = ids;
+    eventComponent.setOutputWatcher(KtEventComponent::OutputWatcher::fromMember(&events, &Heard::onFired));
   }
 
   AssetShelf shelf;
@@ -473,21 +478,21 @@ TEST_F(AnimComponents, SuspendFreezesResumeContinuesAndTextKeysFireOncePerPass) 
   frame(0.3);  // keys below 0 + 0.3: step
   frame(0.3);  // below 0.3 + 0.3
   EXPECT_EQ(events.eventIds, (std::vector<uint32_t>{step}));
-  eventComponent.fire(KtAnimComponent::kSuspendEvent);
+  (void)eventComponent.dispatch(KtAnimComponent::kSuspendEvent, nullptr);
   frame(0.3);
   const float frozen = anim->getEntry().timeline.clipTime;
   frame(0.3);
   EXPECT_EQ(anim->getEntry().timeline.clipTime, frozen);
   EXPECT_TRUE(anim->isRegistered()) << "suspended, the player stays registered";
-  eventComponent.fire(KtHash::djb2("resume"));
+  (void)eventComponent.dispatch(KtHash::djb2("resume"), nullptr);
   frame(0.3);  // below 0.6 + 0.3: land
   frame(0.3);  // wraps: 0.9 then 0.2
   frame(0.3);  // the wrap re-arms: step again
   EXPECT_EQ(events.eventIds, (std::vector<uint32_t>{step, land, step}));
-  eventComponent.fire(KtHash::djb2("stop"));
+  (void)eventComponent.dispatch(KtHash::djb2("stop"), nullptr);
   EXPECT_FALSE(anim->isRegistered());
   EXPECT_EQ(module.getPlayerList().getCount(), 0u);
-  eventComponent.fire(KtHash::djb2("play"));
+  (void)eventComponent.dispatch(KtHash::djb2("play"), nullptr);
   EXPECT_TRUE(anim->isRegistered());
   EXPECT_EQ(anim->getEntry().timeline.elapsed, 0.0f);
 }
@@ -514,7 +519,7 @@ TEST_F(AnimComponents, AMultiClipPlaysItsEntriesInOrderWithTheirCompletionEvents
                                           KtHash::djb2("a3land"), KtMultiAnimComponent::kCompleteEvent + 2};
   ASSERT_GE(events.eventIds.size(), expected.size());
   EXPECT_EQ(std::vector<uint32_t>(events.eventIds.begin(), events.eventIds.begin() + 4), expected);
-  eventComponent.fire(KtMultiAnimComponent::kPlayEvent + 1);
+  (void)eventComponent.dispatch(KtMultiAnimComponent::kPlayEvent + 1, nullptr);
   EXPECT_FALSE(multi->isPlaying()) << "the play event of empty entry 1 stops and plays nothing";
   EXPECT_EQ(module.getPlayerList().getCount(), 0u);
   KtCaptureLog log;

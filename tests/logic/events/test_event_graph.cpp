@@ -198,6 +198,7 @@ TEST_F(EventGraph, MalformedTemplatesAreRefused) {
       {"data offset outside datasize", 1, 1, 4, {}, {}, {{"Count", 4}}, {0}, false, 0},
       {"variable lists of unequal length", 1, 1, 4, {}, {}, {}, {0}, true, 0},
       {"variable outside datasize", 1, 1, 4, {}, {}, {}, {0}, false, 2},
+      {"variable offset not aligned for its type", 1, 1, 8, {}, {}, {}, {0}, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -14,7 +14,7 @@
 #include "world/audio/kt_audio_module.h"
 #include "world/audio/kt_kit_sound_objects.h"
 #include "world/audio/kt_kit_sound_system.h"
-#include "world/standin/kt_event_component.h"
+#include "logic/events/kt_event_component.h"
 #include "world/kt_world_fixture.h"
 
 #include <unistd.h>
@@ -251,16 +251,16 @@ TEST_F(AudioComponents, TheEmitterPostsItsTemplatesEventsAndStopsOnStopAll) {
   EXPECT_EQ(emitter->eventIds[2], 1234u);
   const uint64_t id = static_cast<KtKitSoundObject*>(emitter->soundObject)->id();
   EXPECT_STREQ(kit()->objectState(id).name, "obj");
-  events->fire(KtHash::djb2("audio.event.03"));
+  (void)events->dispatch(KtHash::djb2("audio.event.03"), nullptr);
   EXPECT_EQ(kit()->objectState(id).postCount, 1u);
   EXPECT_EQ(kit()->objectState(id).playingCount, 1u);
   {
     KtCaptureLog log;
-    events->fire(KtHash::djb2("audio.event.01"));  // no event in the template: event 0, refused
+    (void)events->dispatch(KtHash::djb2("audio.event.01"), nullptr);  // no event in the template: event 0, refused
     EXPECT_TRUE(log.contains("not posted")) << log.text();
   }
   EXPECT_EQ(kit()->objectState(id).postCount, 1u);
-  events->fire(KtAudioEmitterComponent::kStopAllEvent);
+  (void)events->dispatch(KtAudioEmitterComponent::kStopAllEvent, nullptr);
   EXPECT_EQ(kit()->objectState(id).playingCount, 0u);
   KtMatrix4 transform;
   transform.col[3] = {1, 2, 3, 1};

@@ -7,6 +7,7 @@
 #include "physics/components/kt_physics_debug_renderer.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_test_event_graph.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/kt_property_store.h"
 #include "world/render/kt_render_component_factories.h"
@@ -54,7 +55,7 @@ protected:
   KtRendererModule renderer;
   KtRendererFrameSyncModule frameSync;
   KtPhysicsDebugRenderer physics;
-  KtEventNodeRegistry nodes;
+  KtEventNodeRegistry nodes{&pool()};
   KtViewportManagerModule manager;
 };
 
@@ -142,76 +143,80 @@ TEST_F(Viewports, EachUpdatePostsOneCameraPerViewportAndTheViewProjection) {
   EXPECT_NEAR(eyeAhead.y / eyeAhead.w, 0.0f, 1e-5);
 }
 
-TEST_F(Viewports, SplitscreenAndViewportNodesRunFromTheirData) {
-  ASSERT_NE(nodes.find("Splitscreen"), nullptr);
-  KtEventNode* node = nodes.find("Splitscreen")->createNode();
-  ASSERT_NE(node, nullptr);
-  int32_t data[4] = {0, 3, 0, 0};
-  KtEventNodeSetup setup;
-  setup.addInput("Activate");
-  setup.addOutput("Out", 7);
-  setup.addData("Mode", 4);
-  setup.setInstanceData(reinterpret_cast<uint8_t*>(data));
-  ASSERT_EQ(node->bind(setup), 0);
-  KtEventSignalContext context;
-  setup.signal(KtHash::djb2("Activate"), context);
-  EXPECT_EQ(manager.getLayout(), 3u);
-  ASSERT_EQ(context.firedCount(), 1u);
-  EXPECT_EQ(context.fired(0), 7);
-  data[1] = 9;
-  setup.signal(KtHash::djb2("Activate"), context);
-  EXPECT_EQ(manager.getLayout(), 3u) << "6 and above are ignored";
-  nodes.find("Splitscreen")->destroyNode(node);
+// Both nodes run in a graph: a pulse node's output reaches their "Activate" through the
+// connection table, and their "Out" goes on to a counting node.
+class Pulse : public KtEventNode {
+public:
+  const char* getType() const override { return "Pulse"; }
+  KtErrorCode bind(KtEventNodeSetup&) override { return 0; }
+};
 
+class Counter : public KtEventNode {
+public:
+  const char* getType() const override { return "Counter"; }
+  KtErrorCode bind(KtEventNodeSetup& setup) override {
+    (void)setup.bindInput(KtHash::djb2("In"), KtEventInputHandler::fromMember(this, &Counter::onIn));
+    return 0;
+  }
+  void onIn(KtEventSignalContext*, uint32_t) { ++hits; }
+  static inline int hits = 0;
+};
+
+TEST_F(Viewports, SplitscreenAndViewportNodesRunFromTheirGraphData) {
   struct Assigned {
     std::string camera;
     int32_t viewport = -1;
+    int calls = 0;
     KtErrorCode assign(const char* c, int32_t v) {
       camera = c;
       viewport = v;
+      ++calls;
       return 0;
     }
   } assigned;
+  ASSERT_NE(nodes.findFactory("Splitscreen"), nullptr);
   ASSERT_EQ(KtViewportEventNode::registerNodeType(&nodes, &pool(),
                                                   KtViewportEventNode::Assign::fromMember(&assigned, &Assigned::assign)),
             0);
-  KtEventNode* viewportNode = nodes.find("Viewport")->createNode();
-  KtEventNodeSetup withoutCamera;
-  withoutCamera.addInput("Activate");
-  withoutCamera.addData("Viewport", 0);
-  withoutCamera.setInstanceData(reinterpret_cast<uint8_t*>(data));
-  ASSERT_EQ(viewportNode->bind(withoutCamera), 0);
-  withoutCamera.signal(KtHash::djb2("Activate"), context);
-  EXPECT_EQ(assigned.viewport, -1) << "no Camera variable: never called";
-  struct {
-    int32_t viewport = 2;
-    char camera[16] = "Kart_01_cam";
-  } vars;
-  KtEventNodeSetup full;
-  full.addInput("Activate");
-  full.addData("Viewport", 0);
-  full.addData("Camera", 4);
-  full.setInstanceData(reinterpret_cast<uint8_t*>(&vars));
-  ASSERT_EQ(viewportNode->bind(full), 0);
-  full.signal(KtHash::djb2("Activate"), context);
+  KtEventNodeFactoryOf<Pulse> pulseFactory{"Pulse"};
+  KtEventNodeFactoryOf<Counter> counterFactory{"Counter"};
+  ASSERT_EQ(nodes.registerFactory(&pulseFactory, &pool()), 0);
+  ASSERT_EQ(nodes.registerFactory(&counterFactory, &pool()), 0);
+  Counter::hits = 0;
+  KtEventGraphBuilder b;
+  const int32_t mode = b.variable("mode", "int", "3");
+  b.variable("viewport", "int", "2");
+  // "Kart_01_cam" as the id's two 64-bit numbers, each first byte lowest
+  b.variable("camera", "objectid", "5f31305f7472614b00000000006d6163");
+  for (const char* label : {"pulse", "split", "view", "blind", "count"})
+    b.node(label, std::string(label) == "pulse" ? "Pulse" : std::string(label) == "split" ? "Splitscreen"
+                  : std::string(label) == "count" ? "Counter" : "Viewport");
+  b.data("split", "Mode", "mode");
+  b.data("view", "Viewport", "viewport");
+  b.data("view", "Camera", "camera");
+  b.data("blind", "Viewport", "viewport");  // no Camera: never calls the camera system
+  b.wire("pulse", "Out", "split", "Activate");  // output id 0
+  b.wire("pulse", "Out", "view", "Activate");
+  b.wire("pulse", "Out", "blind", "Activate");
+  b.wire("split", "Out", "count", "In");
+  b.wire("view", "Out", "count", "In");
+  KtEventGraphManager graphs(&pool());
+  KtTestEventGraph g(b, &nodes, graphs);
+  ASSERT_EQ(g.code, 0);
+  ASSERT_NE(g.instance, nullptr);
+  KtEventSignalContext& context = g.instance->getContext();
+  ASSERT_EQ(context.fireOutput(0), 0);
+  EXPECT_EQ(g.propagate(), 0);
+  EXPECT_EQ(manager.getLayout(), 3u);
+  EXPECT_EQ(assigned.calls, 1);
   EXPECT_EQ(assigned.viewport, 2);
   EXPECT_EQ(assigned.camera, "Kart_01_cam");
-  nodes.find("Viewport")->destroyNode(viewportNode);
-}
-
-TEST(EventNodeRegistry, IsFullAtTwentyEightTypes) {
-  struct Factory : KtEventNodeFactory {
-    explicit Factory(const char* name) : KtEventNodeFactory(name) {}
-    KtEventNode* createNode() override { return nullptr; }
-    void destroyNode(KtEventNode*) override {}
-  };
-  KtEventNodeRegistry registry;
-  std::vector<std::unique_ptr<Factory>> factories;
-  KtCaptureLog log;
-  for (int i = 0; i < 29; ++i) {
-    factories.push_back(std::make_unique<Factory>(("type" + std::to_string(i)).c_str()));
-    EXPECT_EQ(registry.registerFactory(factories.back().get(), nullptr), i < 28 ? 0 : KtErr::kNoRoom) << i;
-  }
-  EXPECT_EQ(registry.registerFactory(factories[0].get(), nullptr), KtErr::kAlreadyExists);
+  EXPECT_EQ(Counter::hits, 2);
+  const int32_t tooHigh = 9;
+  std::memcpy(g.data(mode), &tooHigh, 4);
+  ASSERT_EQ(context.fireOutput(0), 0);
+  EXPECT_EQ(g.propagate(), 0);
+  EXPECT_EQ(manager.getLayout(), 3u) << "6 and above are ignored";
+  EXPECT_EQ(Counter::hits, 4);
 }
 } // namespace

@@ -10,7 +10,7 @@
 #include "storage/archive/kt_archive_tag.h"
 #include "storage/archive/kt_archive_writer.h"
 #include "world/loading/kt_asset_group_directory.h"
-#include "world/loading/kt_event_module.h"
+#include "world/loading/kt_event_module_base.h"
 #include "world/loading/kt_input_module_base.h"
 #include "world/loading/kt_world_lifetime.h"
 
@@ -104,7 +104,7 @@ protected:
   KtBundleSet manual{&heap(), &loader};
   Host host{&manual};
   EmptyInputState input;
-  KtEventModule events;
+  KtEventModuleBase events;
   std::unique_ptr<KtWorldLifetime> lifetime;
   Heard manualDone, streamingDone, stopped;
 };

@@ -7,7 +7,7 @@
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_particle_effect_component.h"
 #include "render/kt_renderer.h"
-#include "world/standin/kt_event_component.h"
+#include "logic/events/kt_event_component.h"
 
 #include <cfloat>
 #include <cmath>
@@ -157,8 +157,8 @@ TEST_F(ParticleEffects, TheObjectsStartAndStopEventsDriveTheEffect) {
   ASSERT_EQ(effect->activate(), 0);
   const uint32_t id = effect->getRenderEffect()->id();
   EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kStart), 1u) << "autoStart";
-  events.fire(KtHash::djb2("stop"));
-  events.fire(KtHash::djb2("start"));
+  (void)events.dispatch(KtHash::djb2("stop"), nullptr);
+  (void)events.dispatch(KtHash::djb2("start"), nullptr);
   EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kStop), 1u);
   EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kStart), 2u);
   EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kPrepare), 1u);

@@ -16,6 +16,7 @@
 class KtAnimatedCameraComponent;
 class KtDSTAsset;
 class KtEventComponent;
+class KtWorldObjectNode;
 class KtGameObjectDefinitions;
 class KtIPoseContainer;
 class KtSkeletonPose;
@@ -79,7 +80,7 @@ public:
   KtErrorCode activate() override;
   KtErrorCode deactivate() override;
   void onTime(double dt);
-  void onEvent(uint32_t eventId);
+  KtErrorCode onEvent(uint32_t eventId, KtWorldObjectNode* sender);
 
   bool isRegistered() const { return m_registered; }
   KtMultiAnimEntry& getEntry() { return m_entry; }
@@ -127,8 +128,8 @@ public:
   void restartCurrent();
   void resetAll();
   void setLoopCount(uint32_t entry, uint32_t count);
-  void onPlayEvent(uint32_t eventId);
-  void onStopEvent(uint32_t eventId);
+  KtErrorCode onPlayEvent(uint32_t eventId, KtWorldObjectNode* sender);
+  KtErrorCode onStopEvent(uint32_t eventId, KtWorldObjectNode* sender);
 
   KtMultiAnimEntry* getEntry(uint32_t n) { return n < kEntries ? m_entries[n] : nullptr; }
   uint32_t getCurrent() const { return m_current; }

@@ -10,10 +10,31 @@
 #include "base/core/memory/kt_pool_new.h"
 
 #include <cstdint>
+#include <cstring>
 #include <tuple>
 
 class KtEventNodeSetup;
 class KtIAllocPool;
+
+// A value in a graph's data block. Templates place values at any byte offset, so reads and
+// writes go through memcpy; an unbound port is empty and reads as nothing.
+template <class T>
+class KtDataPort {
+public:
+  KtDataPort() = default;
+  explicit KtDataPort(uint8_t* at) : m_at(at) {}
+  explicit operator bool() const { return m_at != nullptr; }
+  T get() const {
+    T value;
+    std::memcpy(&value, m_at, sizeof(T));
+    return value;
+  }
+  void set(const T& value) const { std::memcpy(m_at, &value, sizeof(T)); }
+  uint8_t* address() const { return m_at; }
+
+private:
+  uint8_t* m_at = nullptr;
+};
 
 class KtEventNode {
 public:
@@ -45,6 +66,14 @@ public:
 protected:
   char m_name[16] = {};
 };
+
+// The node as its factory's class N; null, with 22 reported, for a node of another class.
+template <class N>
+N* ktEventNodeAs(KtEventNode* node) {
+  N* as = dynamic_cast<N*>(node);
+  if (as == nullptr) (void)KT_FAIL(KtErr::kInvalid, "event nodes: a node of another class than its factory's");
+  return as;
+}
 
 // The usual factory: nodes of class N built from createArg with the constructor arguments given
 // at registration.
@@ -98,6 +127,12 @@ public:
   T* findData(uint32_t hash) const {
     const int32_t offset = findDataOffset(hash);
     return offset < 0 ? nullptr : reinterpret_cast<T*>(m_dataBase + offset);
+  }
+  // The data port of that name, empty when the graph leaves it unbound.
+  template <class T>
+  KtDataPort<T> findPort(uint32_t hash) const {
+    const int32_t offset = findDataOffset(hash);
+    return offset < 0 ? KtDataPort<T>() : KtDataPort<T>(m_dataBase + offset);
   }
   // Stores the handler in the input's slot; the input id, -1 (nothing stored) when unknown.
   int32_t bindInput(uint32_t hash, const KtEventInputHandler& handler);

@@ -25,12 +25,12 @@ public:
   // The table: for an output id o, word o is its connection count n and the n words after it
   // are input ids. One empty handler per input; 12 when an allocation fails.
   [[nodiscard]] KtErrorCode initialise(const uint32_t* connections, uint32_t inputCount);
-  // -1 is ignored (0); 12 when the list cannot grow.
-  KtErrorCode fireOutput(const uint32_t* id);
-  KtErrorCode fireOutput(int32_t id) {
-    const uint32_t word = static_cast<uint32_t>(id);
-    return fireOutput(&word);
+  // -1 is ignored (0); 12 when the list cannot grow. Inline: every signal passes here.
+  __attribute__((always_inline)) KtErrorCode fireOutput(int32_t id) {
+    if (id == -1 || m_current == nullptr) return 0;
+    return m_current->append(static_cast<uint32_t>(id)) == 0 ? 0 : KtError::setLast(KtErr::kNoMemory);
   }
+  KtErrorCode fireOutput(const uint32_t* id) { return id != nullptr ? fireOutput(static_cast<int32_t>(*id)) : 0; }
   // Delivers queued outputs pass after pass until none are left or the iteration limit is hit;
   // what is left queued goes out on the next call. Always 0.
   KtErrorCode propagate();

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class KtEventComponent;
+class KtWorldObjectNode;
 class KtSoundListener;
 class KtSoundObject;
 class KtSoundSystem;
@@ -39,8 +40,8 @@ public:
   uint32_t eventIds[kEventCount] = {};
 
 private:
-  void onEvent(uint32_t eventId);
-  void onStopAll(uint32_t eventId);
+  KtErrorCode onEvent(uint32_t eventId, KtWorldObjectNode* sender);
+  KtErrorCode onStopAll(uint32_t eventId, KtWorldObjectNode* sender);
 };
 
 class KtAudioListenerComponent : public KtGameComponent, public KtITransformListener {

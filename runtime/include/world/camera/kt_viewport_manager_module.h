@@ -9,7 +9,7 @@
 #include "base/math/kt_quaternion.h"
 #include "base/module/kt_module.h"
 #include "world/camera/kt_camera_component.h"
-#include "world/standin/kt_event_nodes.h"
+#include "logic/events/kt_event_node.h"
 
 class KtApplicationModule;
 class KtPhysicsDebugRenderer;
@@ -79,7 +79,7 @@ public:
   explicit KtSplitscreenEventNode(const Request& request) : m_request(request) {}
   const char* getType() const override { return "Splitscreen"; }
   KtErrorCode bind(KtEventNodeSetup& setup) override;
-  void onActivate(KtEventSignalContext& context);
+  void onActivate(KtEventSignalContext* context, uint32_t inputId);
   // Stores the delegate in the class's factory and registers it.
   [[nodiscard]] static KtErrorCode registerNodeType(KtEventNodeRegistry* registry, KtIAllocPool* pool,
                                                     const Request& request);
@@ -87,7 +87,7 @@ public:
 private:
   Request m_request;
   int32_t m_outId = -1;
-  const int32_t* m_mode = nullptr;
+  KtDataPort<int32_t> m_mode;
 };
 
 class KtViewportEventNode : public KtEventNode {
@@ -96,13 +96,13 @@ public:
   explicit KtViewportEventNode(const Assign& assign) : m_assign(assign) {}
   const char* getType() const override { return "Viewport"; }
   KtErrorCode bind(KtEventNodeSetup& setup) override;
-  void onActivate(KtEventSignalContext& context);
+  void onActivate(KtEventSignalContext* context, uint32_t inputId);
   [[nodiscard]] static KtErrorCode registerNodeType(KtEventNodeRegistry* registry, KtIAllocPool* pool,
                                                     const Assign& assign);
 
 private:
   Assign m_assign;
   int32_t m_outId = -1;
-  const int32_t* m_viewport = nullptr;
+  KtDataPort<int32_t> m_viewport;
   const char* m_camera = nullptr;
 };

@@ -13,7 +13,7 @@
 class KtApplicationModule;
 class KtAssetGroupDirectory;
 class KtBundleSet;
-class KtEventModule;
+class KtEventModuleBase;
 class KtGameObjectBuilderModule;
 class KtInputModuleBase;
 class KtStreamingSystemModule;
@@ -42,7 +42,7 @@ public:
     KtWorldObjectModule* worldObjects = nullptr;
     KtGameObjectBuilderModule* builder = nullptr;
     KtInputModuleBase* input = nullptr;
-    KtEventModule* events = nullptr;
+    KtEventModuleBase* events = nullptr;
     KtStreamingSystemModule* streaming = nullptr;  // optional
   };
 

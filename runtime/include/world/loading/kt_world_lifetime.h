@@ -13,7 +13,7 @@
 
 class KtArchiveReader;
 class KtArchiveWriter;
-class KtEventModule;
+class KtEventModuleBase;
 class KtIAllocPool;
 class KtInputModuleBase;
 class KtMemoryReadStream;
@@ -45,7 +45,7 @@ public:
     KtWorldObjectModule* worldObjects = nullptr;
     KtWorldLifetimeHost* host = nullptr;
     KtInputModuleBase* input = nullptr;  // may be null
-    KtEventModule* events = nullptr;       // may be null
+    KtEventModuleBase* events = nullptr;       // may be null
   };
 
   KtWorldLifetime(KtIAllocPool* pool, const Services& services);

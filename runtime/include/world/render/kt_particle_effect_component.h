@@ -6,6 +6,7 @@
 #include "world/kt_world_object_component.h"
 
 class KtEventComponent;
+class KtWorldObjectNode;
 class KtRnCommandChannel;
 class KtRenderParticleEffect;
 
@@ -37,7 +38,7 @@ public:
   uint8_t getFlags() const { return m_flags; }
 
 private:
-  void onEvent(uint32_t eventId);
+  KtErrorCode onEvent(uint32_t eventId, KtWorldObjectNode* sender);
 
   KtIAllocPool* m_allocator;
   KtRnCommandChannel& m_channel;

@@ -13,7 +13,7 @@
 #include "world/render/kt_hierarchical_model_component.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_render_property_reader.h"
-#include "world/standin/kt_event_component.h"
+#include "logic/events/kt_event_component.h"
 
 #include <cstring>
 
@@ -161,7 +161,7 @@ void KtMultiAnimEntry::fireTextEvents(float dt, KtEventComponent* events, const 
     else
       (void)KtString::format(name, sizeof(name), "a%d%s", entryIndex + 1, ch.texts[k]);  // cut texts fire cut names
     KtLog::outputArgs("ENGINE", "animation %s: text key \"%s\" at %.3f\n", objectName, name, ch.times[k]);
-    if (events != nullptr) events->fire(KtHash::djb2(entryIndex < 0 ? ch.texts[k] : name));
+    if (events != nullptr) events->fireOutputs(KtHash::djb2(entryIndex < 0 ? ch.texts[k] : name));
   }
   lastEventTime = x;
 }
@@ -247,7 +247,7 @@ void KtAnimComponent::stop() {
   m_playing = false;
 }
 
-void KtAnimComponent::onEvent(uint32_t eventId) {
+KtErrorCode KtAnimComponent::onEvent(uint32_t eventId, KtWorldObjectNode*) {
   if (eventId == kPlay) {
     m_entry.restart();
     start();
@@ -258,6 +258,7 @@ void KtAnimComponent::onEvent(uint32_t eventId) {
   } else if (eventId == kResume) {
     m_entry.timeline.playing = true;
   }
+  return 0;
 }
 
 void KtAnimComponent::onTime(double dt) {
@@ -384,17 +385,19 @@ void KtMultiAnimComponent::setLoopCount(uint32_t entry, uint32_t count) {
   if (entry < kEntries && m_entries[entry] != nullptr) m_entries[entry]->timeline.loopCount = count;
 }
 
-void KtMultiAnimComponent::onPlayEvent(uint32_t eventId) {
+KtErrorCode KtMultiAnimComponent::onPlayEvent(uint32_t eventId, KtWorldObjectNode*) {
   stop();
   m_current = eventId - kPlayEvent < kEntries ? eventId - kPlayEvent : 0;
   // the event component carries no values here: the entry plays once
   setLoopCount(m_current, 1);
   if (m_entries[m_current] != nullptr) playCurrent();
+  return 0;
 }
 
-void KtMultiAnimComponent::onStopEvent(uint32_t) {
+KtErrorCode KtMultiAnimComponent::onStopEvent(uint32_t, KtWorldObjectNode*) {
   stop();
   restartCurrent();
+  return 0;
 }
 
 void KtMultiAnimComponent::onTime(double dt) {
@@ -404,7 +407,7 @@ void KtMultiAnimComponent::onTime(double dt) {
   const KtAnimTimeline& t = e->timeline;
   if (t.loopCount == 0 || !(t.elapsed > t.duration * static_cast<float>(t.loopCount))) return;
   const uint32_t finished = m_current;
-  if (m_events != nullptr) m_events->fire(kCompleteEvent + finished);
+  if (m_events != nullptr) m_events->fireOutputs(kCompleteEvent + finished);
   stop();
   if (!m_playInOrder) return;
   for (uint32_t step = 1; step <= kEntries; ++step) {

@@ -120,6 +120,10 @@ KtErrorCode KtEventGraphTemplate::validate() const {
     const KtValueType* type = variableType(package, handle);
     const uint32_t bytes = type != nullptr ? type->getStorageSize() : 0;
     if (uint64_t(uint32_t(offset)) + bytes > dataSize) return malformed("variable outside the data block");
+    // Variables are constructed in place (a string's reference among them): they keep their
+    // type's alignment; the block itself is 16-byte aligned.
+    const uint32_t align = type != nullptr && type->getAlignment() != 0 ? type->getAlignment() : 1;
+    if (uint32_t(offset) % align != 0) return malformed("variable offset not aligned for its type");
   }
   const KtValuePackageSection factories = named(package, root, "factories");
   uint32_t records = 0;
@@ -220,7 +224,8 @@ KtErrorCode KtEventGraphInstance::initialise() {
       m_nodes[index] = node;
       KtEventNodeSetup setup(&package, item(package, nodes, n), &m_context, m_data, dataSize);
       if (KtErrorCode code = node->bind(setup)) return KtError::setLast(code);
-      (void)factory->onNodeCreated(node);
+      // A node its factory refuses (a world-object node naming no object) fails the graph too.
+      if (KtErrorCode code = factory->onNodeCreated(node)) return KtError::setLast(code);
     }
   }
   for (uint32_t i = 0; i < m_nodeCount; ++i)

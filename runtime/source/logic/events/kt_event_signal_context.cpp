@@ -34,12 +34,6 @@ KtErrorCode KtEventSignalContext::initialise(const uint32_t* connections, uint32
   return 0;
 }
 
-KtErrorCode KtEventSignalContext::fireOutput(const uint32_t* id) {
-  if (id == nullptr || *id == 0xFFFFFFFFu || m_current == nullptr) return 0;
-  if (m_current->append(*id) != 0) return KtError::setLast(KtErr::kNoMemory);
-  return 0;
-}
-
 void KtEventSignalContext::setHandler(uint32_t inputId, const KtEventInputHandler& handler) {
   if (inputId < m_handlerCount) m_handlers[inputId] = handler;
 }
@@ -51,15 +45,24 @@ KtErrorCode KtEventSignalContext::propagate() {
   while (old != nullptr && old->count() != 0 && passes < s_maxIterations) {
     m_currentIndex ^= 1u;
     m_current = m_currentIndex == 0 ? &m_firedA : &m_firedB;
-    for (uint32_t i = 0; i < old->count(); ++i) {
-      const uint32_t* entry = m_connections + (*old)[i];
+    // Handlers fire into the other list and never rebuild the context, so the pass reads its
+    // list, table and handlers once.
+    const uint32_t* fired = old->begin();
+    const uint32_t firedCount = old->count();
+    const uint32_t* table = m_connections;
+    const KtEventInputHandler* handlers = m_handlers;
+    const uint32_t handlerCount = m_handlerCount;
+    uint32_t delivered = 0;  // every connection counts, handler or not
+    for (uint32_t i = 0; i < firedCount; ++i) {
+      const uint32_t* entry = table + fired[i];
       const uint32_t n = entry[0];
+      delivered += n;
       for (uint32_t c = 1; c <= n; ++c) {
         const uint32_t input = entry[c];
-        if (input < m_handlerCount && !m_handlers[input].isEmpty()) m_handlers[input](this, input);
-        ++s_deliveredSignals;
+        if (input < handlerCount && !handlers[input].isEmpty()) handlers[input](this, input);
       }
     }
+    s_deliveredSignals += delivered;
     old->clear();
     old = m_current;
     ++passes;

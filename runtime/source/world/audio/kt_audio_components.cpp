@@ -9,7 +9,7 @@
 #include "base/value/kt_value.h"
 #include "world/audio/kt_sound_system.h"
 #include "world/kt_component_init_context.h"
-#include "world/standin/kt_event_component.h"
+#include "logic/events/kt_event_component.h"
 #include "world/kt_game_object_definitions.h"
 
 #include <cstring>
@@ -114,19 +114,21 @@ KtErrorCode KtAudioEmitterComponent::activate() {
   return result;
 }
 
-void KtAudioEmitterComponent::onEvent(uint32_t eventId) {
+KtErrorCode KtAudioEmitterComponent::onEvent(uint32_t eventId, KtWorldObjectNode*) {
   const uint32_t* hashes = eventNameHashes();
   for (uint32_t i = 0; i < kEventCount; ++i) {
     if (hashes[i] != eventId) continue;
     // A name the template left out posts event 0, which the kit refuses: reported, nothing else.
     if (KtErrorCode code = soundObject->postEvent(eventIds[i], nullptr, nullptr, 0, false))
-      (void)KT_FAIL(code, "AudioEmitter: event %u of audio.event.%02u not posted", eventIds[i], i + 1);
-    return;
+      return KT_FAIL(code, "AudioEmitter: event %u of audio.event.%02u not posted", eventIds[i], i + 1);
+    return 0;
   }
+  return 0;
 }
 
-void KtAudioEmitterComponent::onStopAll(uint32_t) {
+KtErrorCode KtAudioEmitterComponent::onStopAll(uint32_t, KtWorldObjectNode*) {
   (void)soundObject->stopAll();  // kit result: nothing is left playing either way
+  return 0;
 }
 
 void KtAudioEmitterComponent::onTransformChanged(const KtMatrix4& transform) {

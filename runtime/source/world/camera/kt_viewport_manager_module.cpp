@@ -65,20 +65,14 @@ KtMatrix4 perspective(float fov, float aspect, float nearClip, float farClip) {
 class SplitscreenFactory : public KtEventNodeFactory {
 public:
   SplitscreenFactory() : KtEventNodeFactory("Splitscreen") {}
-  KtEventNode* createNode() override { return ktPoolNew<KtSplitscreenEventNode>(allocator, request); }
-  void destroyNode(KtEventNode* node) override {
-    if (node != nullptr) ktPoolDelete(allocator, static_cast<KtSplitscreenEventNode*>(node));
-  }
+  KtEventNode* createNode(KtEventSignalContext*) override { return ktPoolNew<KtSplitscreenEventNode>(createArg, request); }
   KtSplitscreenEventNode::Request request;
 };
 
 class ViewportFactory : public KtEventNodeFactory {
 public:
   ViewportFactory() : KtEventNodeFactory("Viewport") {}
-  KtEventNode* createNode() override { return ktPoolNew<KtViewportEventNode>(allocator, assign); }
-  void destroyNode(KtEventNode* node) override {
-    if (node != nullptr) ktPoolDelete(allocator, static_cast<KtViewportEventNode*>(node));
-  }
+  KtEventNode* createNode(KtEventSignalContext*) override { return ktPoolNew<KtViewportEventNode>(createArg, assign); }
   KtViewportEventNode::Assign assign;
 };
 
@@ -206,18 +200,15 @@ KtErrorCode KtViewportManagerModule::shutdown() {
 
 KtErrorCode KtSplitscreenEventNode::bind(KtEventNodeSetup& setup) {
   (void)setup.bindInput(kActivate, KtEventInputHandler::fromMember(this, &KtSplitscreenEventNode::onActivate));
-  const int32_t mode = setup.findDataOffset(kMode);
-  m_mode = mode >= 0 && setup.instanceData() != nullptr
-               ? reinterpret_cast<const int32_t*>(setup.instanceData() + mode)
-               : nullptr;
+  m_mode = setup.findPort<int32_t>(kMode);
   m_outId = setup.findOutputId(kOut);
   return 0;
 }
 
-void KtSplitscreenEventNode::onActivate(KtEventSignalContext& context) {
-  if (m_mode == nullptr) return;
-  (void)m_request(static_cast<uint32_t>(*m_mode));  // the manager always answers 0
-  (void)context.fireOutput(&m_outId);               // a full list only loses the firing
+void KtSplitscreenEventNode::onActivate(KtEventSignalContext* context, uint32_t) {
+  if (!m_mode) return;
+  (void)m_request(static_cast<uint32_t>(m_mode.get()));  // the manager always answers 0
+  (void)context->fireOutput(m_outId);               // a list that cannot grow only loses the firing
 }
 
 KtErrorCode KtSplitscreenEventNode::registerNodeType(KtEventNodeRegistry* registry, KtIAllocPool* pool,
@@ -228,21 +219,18 @@ KtErrorCode KtSplitscreenEventNode::registerNodeType(KtEventNodeRegistry* regist
 
 KtErrorCode KtViewportEventNode::bind(KtEventNodeSetup& setup) {
   (void)setup.bindInput(kActivate, KtEventInputHandler::fromMember(this, &KtViewportEventNode::onActivate));
-  const int32_t viewport = setup.findDataOffset(kViewport);
-  const int32_t camera = setup.findDataOffset(kCamera);
-  uint8_t* base = setup.instanceData();
-  m_viewport = viewport >= 0 && base != nullptr ? reinterpret_cast<const int32_t*>(base + viewport) : nullptr;
-  m_camera = camera >= 0 && base != nullptr ? reinterpret_cast<const char*>(base + camera) : nullptr;
+  m_viewport = setup.findPort<int32_t>(kViewport);
+  m_camera = setup.findData<const char>(kCamera);
   m_outId = setup.findOutputId(kOut);
   return 0;
 }
 
-void KtViewportEventNode::onActivate(KtEventSignalContext& context) {
-  if (m_viewport == nullptr || m_camera == nullptr) return;
+void KtViewportEventNode::onActivate(KtEventSignalContext* context, uint32_t) {
+  if (!m_viewport || m_camera == nullptr) return;
   char camera[17] = {};
   std::memcpy(camera, m_camera, 16);
-  (void)m_assign(camera, *m_viewport);  // the camera system's answer is its own business
-  (void)context.fireOutput(&m_outId);
+  (void)m_assign(camera, m_viewport.get());  // the camera system's answer is its own business
+  (void)context->fireOutput(m_outId);
 }
 
 KtErrorCode KtViewportEventNode::registerNodeType(KtEventNodeRegistry* registry, KtIAllocPool* pool,

@@ -23,7 +23,7 @@
 #include "world/kt_world_object_module.h"
 #include "world/loading/kt_asset_group_directory.h"
 #include "world/loading/kt_bundle_set.h"
-#include "world/loading/kt_event_module.h"
+#include "world/loading/kt_event_module_base.h"
 #include "world/loading/kt_input_module_base.h"
 #include "world/loading/kt_streaming_planner.h"
 #include "world/loading/kt_streaming_system_module.h"
@@ -45,7 +45,7 @@ KtWorldControlModule::~KtWorldControlModule() { (void)shutdown(); }
 KtErrorCode KtWorldControlModule::resolveModules(KtModuleSystem* system) {
   m_application = ktFindModule<KtApplicationModule>(system, "Application");
   KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "WorldControl: no \"Application\" module");
-  m_partners.events = ktFindModule<KtEventModule>(system, "EventSystem");
+  m_partners.events = ktFindModule<KtEventModuleBase>(system, "EventSystem");
   KT_FAIL_IF(m_partners.events == nullptr, KtErr::kInvalid, "WorldControl: no \"EventSystem\" module");
   m_partners.builder = ktFindModule<KtGameObjectBuilderModule>(system, "GameObjectBuilder");
   KT_FAIL_IF(m_partners.builder == nullptr, KtErr::kInvalid, "WorldControl: no \"GameObjectBuilder\" module");

@@ -16,7 +16,7 @@
 #include "storage/bundle/kt_async_request.h"
 #include "world/kt_world_object_module.h"
 #include "world/kt_world_object_store.h"
-#include "world/loading/kt_event_module.h"
+#include "world/loading/kt_event_module_base.h"
 #include "world/loading/kt_input_module_base.h"
 
 #include <cstdio>

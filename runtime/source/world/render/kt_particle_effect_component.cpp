@@ -10,7 +10,7 @@
 #include "world/kt_component_init_context.h"
 #include "world/render/kt_render_property_reader.h"
 #include "world/render/standin/kt_render_proxies.h"
-#include "world/standin/kt_event_component.h"
+#include "logic/events/kt_event_component.h"
 
 #include <cstring>
 
@@ -67,11 +67,12 @@ KtErrorCode KtParticleEffectComponent::deactivate() {
   return 0;
 }
 
-void KtParticleEffectComponent::onEvent(uint32_t eventId) {
+KtErrorCode KtParticleEffectComponent::onEvent(uint32_t eventId, KtWorldObjectNode*) {
   if (eventId == KtHash::djb2("start"))
     start();
   else if (eventId == KtHash::djb2("stop"))
     stop();
+  return 0;
 }
 
 void KtParticleEffectComponent::start() {

@@ -1,5 +1,5 @@
-// The module "EventSystem" as world saves need it until the event system lands: it saves and
-// restores nothing.
+// What the world's saves ask of the module "EventSystem": two notifications that save and restore
+// nothing. The event module itself (logic/events) derives from it.
 #pragma once
 
 #include "base/module/kt_module.h"
@@ -7,11 +7,10 @@
 class KtArchiveReader;
 class KtArchiveWriter;
 
-class KtEventModule : public KtModule {
+class KtEventModuleBase : public KtModule {
   KT_DECLARE_TYPE()
 
 public:
-  KtEventModule() = default;
   [[nodiscard]] KtErrorCode save(KtArchiveWriter&) { return 0; }
   [[nodiscard]] KtErrorCode restore(KtArchiveReader&) { return 0; }
 };
