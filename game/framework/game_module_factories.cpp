@@ -14,21 +14,14 @@
 namespace {
 KtModuleFactoryOf<KtFileLoadMonitorModule> g_fileLoadMonitor("KtFileLoadMonitorModule");
 KtModuleFactoryOf<KtFileCacheMonitorModule> g_fileCacheMonitor("KtFileCacheMonitorModule");
-KtModuleFactoryOf<KtDebugDrawModule> g_debugDraw("KtDebugDrawModule");
 KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModule");
 KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollision("KtAnimatedCollisionModule");
 KtModuleFactoryOf<GameInputSystemModule> g_inputSystem("KtInputSystemModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
-KtModuleFactoryOf<KtPresenceModule> g_presence("KtPresenceModule");
-KtModuleFactoryOf<KtDebugConsoleModule> g_debugConsole("KtDebugConsoleModule");
-KtModuleFactoryOf<KtDebugOSDModule> g_debugOsd("KtDebugOSDModule");
-KtModuleFactoryOf<KtVideoModule> g_video("KtVideoModule");
-KtModuleFactoryOf<KtSystemEventsModule> g_systemEvents("KtSystemEventsModule");
 KtModuleFactoryOf<KtUIModule> g_ui("KtUIModule");
 KtModuleFactoryOf<KtUIRendererFenceModule> g_uiRendererFence("KtUIRendererFenceModule");
 KtModuleFactoryOf<KtDnetFileStreamerModule> g_dnetFileStreamer("KtDnetFileStreamerModule");
 KtModuleFactoryOf<KtAnimMorphemeModule> g_animMorpheme("KtAnimMorphemeModule");
-KtModuleFactoryOf<KtAchievementsModule> g_achievements("KtAchievementsModule");
 KtModuleFactoryOf<GameModule> g_gameModule("GameModule");
 KtModuleFactoryOf<GameRenderModule> g_gameRenderModule("GameRenderModule");
 } // namespace

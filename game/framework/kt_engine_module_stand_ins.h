@@ -16,6 +16,11 @@
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/audio/kt_audio_module.h"
+#include "world/debug/kt_debug_console_module.h"
+#include "world/debug/kt_debug_osd_module.h"
+#include "world/net/kt_achievements_module.h"
+#include "world/net/kt_net_modules.h"
+#include "world/video/kt_video_module.h"
 #include "world/locale/kt_locale_module.h"
 #include "world/kt_properties_module.h"
 #include "world/kt_world_object_module.h"
@@ -43,17 +48,10 @@
     Class() = default;                                                                                      \
   }
 
-KT_STAND_IN_MODULE(KtDebugDrawModule);
 KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
-KT_STAND_IN_MODULE(KtPresenceModule);
-KT_STAND_IN_MODULE(KtDebugConsoleModule);
-KT_STAND_IN_MODULE(KtDebugOSDModule);
-KT_STAND_IN_MODULE(KtVideoModule);
-KT_STAND_IN_MODULE(KtSystemEventsModule);
 KT_STAND_IN_MODULE(KtDnetFileStreamerModule);
 KT_STAND_IN_MODULE(KtAnimMorphemeModule);
-KT_STAND_IN_MODULE(KtAchievementsModule);
 // The input module ("InputSystem") until the input system lands: the engine's module (whose
 // saved state world saves hold) whose single-threaded update runs the touch device, which
 // hands the frame's touches to the buffer's front half while the update thread waits, so the

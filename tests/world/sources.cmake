@@ -9,6 +9,8 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/locale/test_case_folding_table.cpp
   world/locale/test_language_table.cpp
   world/locale/test_locale_module.cpp
+  world/net/test_achievements_task.cpp
+  world/net/test_net_component.cpp
   world/spatial/test_bounds_tree.cpp
   world/loading/kt_world_objects_fixture.cpp
   world/loading/test_asset_group_directory.cpp
