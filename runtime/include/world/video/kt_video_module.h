@@ -9,6 +9,7 @@
 
 class KtApplicationModule;
 class KtIAllocPool;
+class KtIVideoDecoder;
 class KtMessage;
 class KtMessageTask;
 class KtStorageManager;
@@ -43,9 +44,11 @@ public:
   [[nodiscard]] KtErrorCode play(const char* path, bool loop, bool stream);
   [[nodiscard]] KtErrorCode stop();
 
-  // Player, surface device and storage given by a test instead of the application's.
+  // Surface device, queue pools, storage and decoder (the null one unless given) named by the
+  // caller instead of taken from the application.
   [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* rendererPool, KtVideoTextureDevice* device,
-                                           KtIAllocPool* queuePool, KtIAllocPool* handlerPool, KtStorageManager* storage);
+                                           KtIAllocPool* queuePool, KtIAllocPool* handlerPool, KtStorageManager* storage,
+                                           KtIVideoDecoder* decoder = nullptr);
   KtVideoPlayer* getPlayer() const { return m_player; }
   KtSignal& getStoppedSignal() { return m_stoppedSignal; }
   KtSignal& getHandledSignal() { return m_handledSignal; }

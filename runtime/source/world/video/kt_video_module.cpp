@@ -62,13 +62,13 @@ KtErrorCode KtVideoModule::initialise() {
 }
 
 KtErrorCode KtVideoModule::initialiseWith(KtIAllocPool* rendererPool, KtVideoTextureDevice* device, KtIAllocPool* queuePool,
-                                          KtIAllocPool* handlerPool, KtStorageManager* storage) {
+                                          KtIAllocPool* handlerPool, KtStorageManager* storage, KtIVideoDecoder* decoder) {
   m_rendererPool = rendererPool;
   m_device = device;
   m_storage = storage;
   KtErrorCode result = 0;
   if (rendererPool != nullptr && device != nullptr) {
-    m_player = ktPoolNew<KtVideoPlayer>(rendererPool, rendererPool);
+    m_player = ktPoolNew<KtVideoPlayer>(rendererPool, rendererPool, decoder);
     if (m_player != nullptr) m_frameRenderer = ktPoolNew<KtVideoSurface>(rendererPool, device, m_player->getDecoder());
   }
   if (m_player == nullptr || m_frameRenderer == nullptr)
