@@ -29,14 +29,12 @@ using Point = bg::model::point<float, 3, bg::cs::cartesian>;
 using Box = bg::model::box<Point>;
 using Value = std::pair<Box, uint32_t>;
 
+// The tree's own exact test, so every side does the same work per candidate.
 float distanceSq(const KtVector4& p, const KtVector4& min, const KtVector4& max) {
-  const float c[3] = {p.x, p.y, p.z}, lo[3] = {min.x, min.y, min.z}, hi[3] = {max.x, max.y, max.z};
-  float d = 0.0f;
-  for (int a = 0; a < 3; ++a) {
-    const float e = c[a] < lo[a] ? lo[a] - c[a] : c[a] > hi[a] ? c[a] - hi[a] : 0.0f;
-    d += e * e;
-  }
-  return d;
+  const float ex = std::max(std::max(min.x - p.x, p.x - max.x), 0.0f);
+  const float ey = std::max(std::max(min.y - p.y, p.y - max.y), 0.0f);
+  const float ez = std::max(std::max(min.z - p.z, p.z - max.z), 0.0f);
+  return ex * ex + ey * ey + ez * ez;
 }
 
 bool visible(const KtFrustum& frustum, const KtVector4& min, const KtVector4& max) {
