@@ -20,7 +20,6 @@ KtModuleFactoryOf<GameInputSystemModule> g_inputSystem("KtInputSystemModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
 KtModuleFactoryOf<KtUIModule> g_ui("KtUIModule");
 KtModuleFactoryOf<KtUIRendererFenceModule> g_uiRendererFence("KtUIRendererFenceModule");
-KtModuleFactoryOf<KtDnetFileStreamerModule> g_dnetFileStreamer("KtDnetFileStreamerModule");
 KtModuleFactoryOf<KtAnimMorphemeModule> g_animMorpheme("KtAnimMorphemeModule");
 KtModuleFactoryOf<GameModule> g_gameModule("GameModule");
 KtModuleFactoryOf<GameRenderModule> g_gameRenderModule("GameRenderModule");

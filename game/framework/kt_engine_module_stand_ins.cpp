@@ -4,7 +4,6 @@
 
 KT_DEFINE_TYPE(KtPhysicsVehicleModule, "PhysicsVehicle", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimatedCollisionModule, "AnimCollision", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtDnetFileStreamerModule, "DnetFileStreamer", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimMorphemeModule, "Morpheme", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(GameInputSystemModule, "GameInput", &KtInputSystemModule::s_typeInfo);
 

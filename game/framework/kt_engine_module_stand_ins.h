@@ -6,6 +6,7 @@
 
 #include "base/module/kt_module.h"
 #include "base/text/kt_interned_name.h"
+#include "devtools/kt_dnet_file_streamer_module.h"
 #include "logic/animation/kt_anim_avatar_module.h"
 #include "logic/animation/kt_anim_module.h"
 #include "physics/components/kt_physics_system_module.h"
@@ -50,7 +51,6 @@
 
 KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
 KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
-KT_STAND_IN_MODULE(KtDnetFileStreamerModule);
 KT_STAND_IN_MODULE(KtAnimMorphemeModule);
 // The input module ("InputSystem") until the input system lands: the engine's module (whose
 // saved state world saves hold) whose single-threaded update runs the touch device, which
