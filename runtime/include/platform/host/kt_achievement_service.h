@@ -64,7 +64,9 @@ private:
   };
   explicit KtAchievementService(KtUserDefaults* store, bool nullVariant);
   Pending* takeSlot();
-  KtErrorCode codeOfRequest();
+  // A slot for the next request, its code set (a refused request fails at delivery); 12 when
+  // every slot waits.
+  [[nodiscard]] KtErrorCode beginRequest(Pending*& slot);
 
   KtUserDefaults* m_store;
   bool m_null;

@@ -6,6 +6,7 @@
 #include "base/debug/kt_debug_console.h"
 #include "base/module/kt_module.h"
 
+#include <cstdarg>
 #include <cstdint>
 
 class KtApplicationModule;
@@ -58,6 +59,8 @@ public:
 
 private:
   int commandToggle(const KtConsoleArgs& args, const char* line);
+  // The line at (x, y) = at[0], at[1], or as the next line when at is null; nothing when hidden.
+  void printArgs(const float* at, const char* fmt, va_list args);
 
   KtIAllocPool* m_pool = nullptr;
   KtApplicationModule* m_application = nullptr;

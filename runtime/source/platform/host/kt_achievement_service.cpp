@@ -61,18 +61,18 @@ KtAchievementService::Pending* KtAchievementService::takeSlot() {
   return slot;
 }
 
-KtErrorCode KtAchievementService::codeOfRequest() {
-  if (m_null || !isSignedIn()) return KtErr::kNotConnected;
-  const KtErrorCode code = m_failNext;
+KtErrorCode KtAchievementService::beginRequest(Pending*& slot) {
+  slot = takeSlot();
+  KT_FAIL_IF(slot == nullptr, KtErr::kNoMemory, "achievement service: %u requests already waiting", kMaxPending);
+  slot->code = m_null || !isSignedIn() ? KtErr::kNotConnected : m_failNext;
   m_failNext = 0;
-  return code;
+  return 0;
 }
 
 KtErrorCode KtAchievementService::loadAchievements(const LoadDone& done) {
-  Pending* slot = takeSlot();
-  KT_FAIL_IF(slot == nullptr, KtErr::kNoMemory, "achievement service: %u requests already waiting", kMaxPending);
+  Pending* slot = nullptr;
+  if (KtErrorCode code = beginRequest(slot)) return code;
   slot->load = done;
-  slot->code = codeOfRequest();
   if (slot->code != 0) return 0;
   for (int i = 0; i < m_store->count() && slot->entryCount < kMaxEntries; ++i) {
     const char* key = m_store->keyAt(i);
@@ -85,10 +85,9 @@ KtErrorCode KtAchievementService::loadAchievements(const LoadDone& done) {
 }
 
 KtErrorCode KtAchievementService::reportAchievements(const KtAchievementEntry* entries, uint32_t count, const Done& done) {
-  Pending* slot = takeSlot();
-  KT_FAIL_IF(slot == nullptr, KtErr::kNoMemory, "achievement service: %u requests already waiting", kMaxPending);
+  Pending* slot = nullptr;
+  if (KtErrorCode code = beginRequest(slot)) return code;
   slot->done = done;
-  slot->code = codeOfRequest();
   if (slot->code != 0) return 0;
   for (uint32_t i = 0; i < count && slot->code == 0; ++i) {
     char key[KtUserDefaults::kMaxKey];
@@ -104,10 +103,9 @@ KtErrorCode KtAchievementService::reportAchievements(const KtAchievementEntry* e
 }
 
 KtErrorCode KtAchievementService::resetAchievements(const Done& done) {
-  Pending* slot = takeSlot();
-  KT_FAIL_IF(slot == nullptr, KtErr::kNoMemory, "achievement service: %u requests already waiting", kMaxPending);
+  Pending* slot = nullptr;
+  if (KtErrorCode code = beginRequest(slot)) return code;
   slot->done = done;
-  slot->code = codeOfRequest();
   if (slot->code != 0) return 0;
   for (int i = m_store->count() - 1; i >= 0; --i) {
     char key[KtUserDefaults::kMaxKey];

@@ -124,24 +124,29 @@ void KtDebugOSDModule::toggle() {
   drawStatistics() = DrawStatistics();
 }
 
-void KtDebugOSDModule::print(const char* fmt, ...) {
+void KtDebugOSDModule::printArgs(const float* at, const char* fmt, va_list args) {
   if (!m_visible) return;
   char line[1024];
+  formatLine(line, fmt, args);
+  if (at != nullptr)
+    KtDebugText::instance().drawText(at[0], at[1], "%s", line);
+  else
+    KtDebugText::instance().printLine("%s", line);
+}
+
+void KtDebugOSDModule::print(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
-  formatLine(line, fmt, args);
+  printArgs(nullptr, fmt, args);
   va_end(args);
-  KtDebugText::instance().printLine("%s", line);
 }
 
 void KtDebugOSDModule::printAt(float x, float y, const char* fmt, ...) {
-  if (!m_visible) return;
-  char line[1024];
+  const float at[2] = {x, y};
   va_list args;
   va_start(args, fmt);
-  formatLine(line, fmt, args);
+  printArgs(at, fmt, args);
   va_end(args);
-  KtDebugText::instance().drawText(x, y, "%s", line);
 }
 
 KtErrorCode KtDebugOSDModule::shutdown() {
