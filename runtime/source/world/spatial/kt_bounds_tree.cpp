@@ -7,18 +7,21 @@
 #include <algorithm>
 
 struct alignas(16) KtBoundsTree::Node {
-  explicit Node(KtIAllocPool* pool) : items(pool), boxes(pool) {}
+  explicit Node(KtIAllocPool* pool) : items(pool), bounds(pool) {}
   KtVector4 min;
   KtVector4 max;
   Node* left = nullptr;
   Node* right = nullptr;
   KtVector<KtBoundsItem> items;
-  // A leaf's item boxes side by side, read at build, so a query does not chase each shape.
-  KtVector<KtAabb> boxes;
+  // A leaf's item boxes, read at build, as six runs of count floats (min x, y, z, max x, y, z):
+  // a query tests them a batch at a time without chasing each shape.
+  KtVector<float> bounds;
+  const float* run(uint32_t which) const { return bounds.begin() + which * items.count(); }
 };
 
 namespace {
 constexpr float kFloatMax = 3.4028235e38f;
+constexpr uint32_t kBatch = 64;  // leaf items tested per pass, their answers on the stack
 
 KtAabb itemBox(const KtBoundsItem& item) {
   KtAabb box = KtAabb::empty();
@@ -128,11 +131,13 @@ KtBoundsTree::Node* KtBoundsTree::buildNode(const KtBoundsItem* items, uint32_t 
   const bool split = depth < kMaxDepth && count > kMinSplitCount && (count > kLeafCount || size > kSizeLimit);
   if (!split) {
     // A leaf whose lists cannot be had stays empty: its items are not found, nothing breaks.
-    if (node->items.setCapacity(count, count) == 0 && node->boxes.setCapacity(count, count) == 0) {
-      for (uint32_t i = 0; i < count; ++i) {
-        (void)node->items.append(items[i]);  // reserved above
-        (void)node->boxes.append(itemBox(items[i]));
-      }
+    if (node->items.setCapacity(count, count) == 0 && node->bounds.setCapacity(6 * count, 6 * count) == 0) {
+      for (uint32_t i = 0; i < count; ++i) (void)node->items.append(items[i]);  // reserved above
+      for (uint32_t which = 0; which < 6; ++which)
+        for (uint32_t i = 0; i < count; ++i) {
+          const KtAabb box = itemBox(items[i]);
+          (void)node->bounds.append(lane(which < 3 ? box.min : box.max, which % 3));  // reserved above
+        }
     } else {
       (void)node->items.setCapacity(0, 0);  // shrinking to nothing cannot fail
     }
@@ -180,15 +185,30 @@ void sphereSearch(const KtBoundsTree::Node* node, const KtVector4& sphere, float
     sphereSearch(node->right, sphere, r2, q);
     return;
   }
-  for (uint32_t i = 0; i < node->items.count(); ++i) {
-    const KtBoundsItem& item = node->items[i];
-    bool pass = false;
-    if (item.kind == KtBoundsItem::kBox) {
-      pass = distanceSq(sphere, node->boxes[i].min, node->boxes[i].max) <= r2;
-    } else if (item.kind == KtBoundsItem::kTriangle) {
-      for (uint32_t v = 0; v < 3 && !pass; ++v) pass = pointDistanceSq(sphere, item.shape[v]) <= r2;
+  const uint32_t n = node->items.count();
+  const float *minX = node->run(0), *minY = node->run(1), *minZ = node->run(2);
+  const float *maxX = node->run(3), *maxY = node->run(4), *maxZ = node->run(5);
+  for (uint32_t start = 0; start < n; start += kBatch) {
+    const uint32_t m = std::min(kBatch, n - start);
+    uint8_t pass[kBatch];
+    // The box test first, in a loop the compiler can widen; a triangle's box only lets its
+    // vertices be tested.
+    const float cx = sphere.x, cy = sphere.y, cz = sphere.z;
+    for (uint32_t j = 0; j < m; ++j) {
+      const uint32_t i = start + j;
+      const float ex = std::max(std::max(minX[i] - cx, cx - maxX[i]), 0.0f);
+      const float ey = std::max(std::max(minY[i] - cy, cy - maxY[i]), 0.0f);
+      const float ez = std::max(std::max(minZ[i] - cz, cz - maxZ[i]), 0.0f);
+      pass[j] = ex * ex + ey * ey + ez * ez <= r2;
     }
-    if (pass) q.write(item);
+    for (uint32_t j = 0; j < m; ++j) {
+      if (!pass[j]) continue;
+      const KtBoundsItem& item = node->items[start + j];
+      bool hit = item.kind == KtBoundsItem::kBox;
+      if (item.kind == KtBoundsItem::kTriangle)
+        for (uint32_t v = 0; v < 3 && !hit; ++v) hit = pointDistanceSq(sphere, item.shape[v]) <= r2;
+      if (hit) q.write(item);
+    }
   }
 }
 
@@ -222,12 +242,23 @@ void frustumSearch(const KtBoundsTree::Node* node, const KtFrustum& frustum, uin
     frustumSearch(node->right, frustum, planes, q);
     return;
   }
-  for (uint32_t i = 0; i < node->items.count(); ++i) {
-    if (node->items[i].kind != KtBoundsItem::kBox) continue;
-    bool seen = true;
-    for (uint32_t p = 0; p < 6 && seen; ++p)
-      seen = (planes & (1u << p)) == 0 || farDistance(frustum.planes[p], node->boxes[i].min, node->boxes[i].max) >= 0.0f;
-    if (seen) q.write(node->items[i]);
+  const uint32_t n = node->items.count();
+  for (uint32_t start = 0; start < n; start += kBatch) {
+    const uint32_t m = std::min(kBatch, n - start);
+    uint8_t seen[kBatch];
+    for (uint32_t j = 0; j < m; ++j) seen[j] = 1;
+    for (uint32_t p = 0; p < 6; ++p) {
+      if ((planes & (1u << p)) == 0) continue;
+      // The corner farthest along the normal, chosen once per plane: the terms of
+      // KtFrustum::isBoxVisible in its order.
+      const KtVector4& pl = frustum.planes[p];
+      const float* xs = node->run(pl.x > 0.0f ? 3 : 0) + start;
+      const float* ys = node->run(pl.y > 0.0f ? 4 : 1) + start;
+      const float* zs = node->run(pl.z > 0.0f ? 5 : 2) + start;
+      for (uint32_t j = 0; j < m; ++j) seen[j] &= pl.x * xs[j] + pl.y * ys[j] + pl.z * zs[j] + pl.w >= 0.0f;
+    }
+    for (uint32_t j = 0; j < m; ++j)
+      if (seen[j] && node->items[start + j].kind == KtBoundsItem::kBox) q.write(node->items[start + j]);
   }
 }
 
