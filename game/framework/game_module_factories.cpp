@@ -3,7 +3,9 @@
 // "KtBootScriptModule", "KtWorldMessageDispatcherModule" and the world's modules
 // ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule",
 // "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule", the renderer's,
-// "KtAudioModule", "KtLocaleModule", the animation modules), the logic's "KtScriptSystemModule",
+// "KtAudioModule", "KtLocaleModule", the animation modules, the debug console, on-screen
+// display and debug-draw modules, the presence, system-event and achievements modules, the video
+// module), the developer tools' "KtDnetFileStreamerModule", the logic's "KtScriptSystemModule",
 // "KtScriptEnvironmentModule" and "KtFlowModule", the physics module with its seven stages and
 // the stand-in "KtEventModule" are registered by the engine beside their classes.
 #include "base/module/kt_module_factory_of.h"
