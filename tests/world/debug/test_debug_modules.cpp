@@ -118,13 +118,17 @@ TEST_F(DebugModules, TogglingSaysSoHidesTheLinesAndClearsTheDrawStatistics) {
   }
   KtCaptureLog hidden;
   EXPECT_EQ(osd->updateStep(frame), 0);
+  osd->printAt(0.1f, 0.2f, "lap %d", 3);
   EXPECT_FALSE(hidden.contains("Frame time")) << "hidden lines are not printed";
+  EXPECT_FALSE(hidden.contains("lap 3"));
   EXPECT_EQ(osd->getFrameCount(), 1u) << "the timing goes on";
   EXPECT_EQ(KtDebugConsole::instance().submitLine("debugosd"), 0);
   KtCaptureLog shown;
   EXPECT_EQ(osd->updateStep(frame), 0);
   EXPECT_TRUE(shown.contains("Frame time: ")) << shown.text();
   EXPECT_TRUE(shown.contains("VYR version: VYR 2.0.2 (rc) 070312"));
+  osd->printAt(0.1f, 0.2f, "lap %d", 3);
+  EXPECT_TRUE(shown.contains("lap 3")) << shown.text();
 }
 
 TEST(DebugOSDWindow, AveragesOverSixtyFourFramesAndHoldsASpikeFiveSeconds) {

@@ -47,6 +47,7 @@ public:
   // When visible, the formatted text (at most 1023 characters) as the next debug text line.
   void print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void printAt(float x, float y, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+  void printAtArgs(float x, float y, const char* fmt, va_list args);
 
   bool isVisible() const { return m_visible; }
   uint32_t getFrameCount() const { return m_frameCount; }

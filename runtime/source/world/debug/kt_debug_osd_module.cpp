@@ -142,11 +142,15 @@ void KtDebugOSDModule::print(const char* fmt, ...) {
 }
 
 void KtDebugOSDModule::printAt(float x, float y, const char* fmt, ...) {
-  const float at[2] = {x, y};
   va_list args;
   va_start(args, fmt);
-  printArgs(at, fmt, args);
+  printAtArgs(x, y, fmt, args);
   va_end(args);
+}
+
+void KtDebugOSDModule::printAtArgs(float x, float y, const char* fmt, va_list args) {
+  const float at[2] = {x, y};
+  printArgs(at, fmt, args);
 }
 
 KtErrorCode KtDebugOSDModule::shutdown() {
