@@ -34,14 +34,14 @@ function(kt_link_areas target)
     math(EXPR at "${at} + 1")
     list(INSERT areas ${at} kt_render kt_gfx)
   endif()
-  # kt_world uses kt_platform (the sound kit) and kt_ui (the UI module's framework): they must
-  # follow kt_world in the list, or the link would pull them, and kt_base behind them, in a
-  # second time.
+  # kt_world uses kt_platform (the sound kit), kt_ui (the UI module's framework) and kt_devtools
+  # (the live editors' host link): they must follow kt_world in the list, or the link would pull
+  # them, and kt_base behind them, in a second time.
   if("kt_world" IN_LIST areas)
-    list(REMOVE_ITEM areas kt_platform kt_ui)
+    list(REMOVE_ITEM areas kt_platform kt_ui kt_devtools)
     list(FIND areas kt_world at)
     math(EXPR at "${at} + 1")
-    list(INSERT areas ${at} kt_platform kt_ui)
+    list(INSERT areas ${at} kt_devtools kt_platform kt_ui)
   endif()
   foreach(lib IN LISTS areas)
     target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")

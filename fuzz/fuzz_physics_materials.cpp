@@ -1,4 +1,5 @@
-// A physics materials document through the material library into a small world's table.
+// A physics materials document through the material library into a small world's table, with
+// the game's surface block reserved on every material.
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_i_xml_tree_node.h"
@@ -8,6 +9,7 @@
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_world.h"
 #include "physics/solver/kt_physics_simulation.h"
+#include "track/surface_material_properties.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,11 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (world.init(desc) != 0) return 0;
   KtPhysicsMaterialLibrary library(&pool, &world, 2);
   (void)library.registerExtension(4, parseGrip, 0);
+  SurfaceMaterialProperties::registerWithPhysics(&library);
   if (library.load(document.getRootElement()) == 0) {
     const KtPhysicsMaterialTable& table = world.getSimulation()->getMaterialTable();
     volatile uint32_t sum = 0;
-    for (uint32_t i = 0; i < table.getCount(); ++i) sum = sum + table.get(i)->colour + table.get(i)->name;
+    for (uint32_t i = 0; i < table.getCount(); ++i) {
+      sum = sum + table.get(i)->colour + table.get(i)->name;
+      if (const SurfaceMaterialProperties* surface = SurfaceMaterialProperties::get(table.get(i)))
+        sum = sum + surface->driveable + surface->audioSurfaceMaterial + static_cast<uint8_t>(surface->kickupEffect[15]);
+    }
     (void)table.find(0x5452414bu);
   }
+  SurfaceMaterialProperties::registerWithPhysics(nullptr);
   return 0;
 }

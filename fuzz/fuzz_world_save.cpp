@@ -13,7 +13,6 @@
 #include "world/loading/kt_bundle_loader_port.h"
 #include "world/loading/kt_bundle_set.h"
 #include "world/loading/kt_event_module.h"
-#include "world/loading/kt_input_system_module.h"
 #include "world/loading/kt_world_lifetime.h"
 
 #include <unistd.h>
@@ -66,11 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)builder.loadTemplatesXml(reader, added);
       InstantLoader loader;
       Host host;
-      KtInputSystemModule input;
       KtEventModule events;
       KtBundleSet manual(pool, &loader);
       {
-        KtWorldLifetime lifetime(pool, KtWorldLifetime::Services{&manual, nullptr, &objects, &host, &input, &events});
+        KtWorldLifetime lifetime(pool, KtWorldLifetime::Services{&manual, nullptr, &objects, &host, nullptr, &events});
         if (lifetime.loadFromFile("in.sav", {}, {}) == 0) {
           for (int i = 0; i < 12 && lifetime.getState() == KtWorldLifetime::kLoading; ++i) {
             manual.update();

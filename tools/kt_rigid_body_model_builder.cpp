@@ -68,6 +68,20 @@ void shape(Out& o, const KtModelShapeSource& s) {
       for (uint32_t i : s.indices) o.u32(i);
       break;
     }
+    case 7:
+    case 12:
+      if (s.blob.empty()) {
+        o.bytes.insert(o.bytes.end(), s.raw.begin(), s.raw.end());
+        break;
+      }
+      if (s.type == 7) {
+        o.u32(s.listCounts[0]);
+        o.u32(s.listCounts[1]);
+      }
+      o.u32(static_cast<uint32_t>(s.blob.size()));
+      o.padFor(0);
+      o.bytes.insert(o.bytes.end(), s.blob.begin(), s.blob.end());
+      break;
     default:
       o.bytes.insert(o.bytes.end(), s.raw.begin(), s.raw.end());
   }

@@ -1,4 +1,4 @@
-// Writes "PYRB" rigid-body model files: bodies of boxes, spheres, capsules and triangle lists,
+// Writes "PYRB" rigid-body model files: bodies of every geometry type (hull and mesh blocks as given),
 // and constraints between them, for fixtures and the sample data.
 #pragma once
 
@@ -18,7 +18,9 @@ struct KtModelShapeSource {
   float params[4] = {};               // box half extents, or radius and half length
   std::vector<float> vertices;        // type 9: x, y, z per vertex
   std::vector<uint32_t> indices;
-  std::vector<uint8_t> raw;           // other types: the bytes after the name
+  std::vector<uint8_t> blob;          // types 7 and 12: the block, written 16-byte aligned
+  uint32_t listCounts[2] = {};        // type 7: the two list lengths its size check counts
+  std::vector<uint8_t> raw;           // other types (or 7 and 12 without a blob): the bytes after the name
 };
 
 struct KtModelBodySource {

@@ -1,6 +1,8 @@
 // Track package writing: cell names, cooked pieces, the two containers, height-field terrains.
 #include "kt_track_package_builder.h"
 
+#include "kt_physics_cook.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -32,19 +34,17 @@ std::string cellName(uint32_t levels, uint32_t column, uint32_t row) {
   return name;
 }
 
-std::vector<uint8_t> cookPiece(const KtTrackPieceSource& piece, const float boundsMin[3], const float boundsMax[3]) {
-  std::vector<uint8_t> out(48, 0);
-  std::memcpy(out.data(), "TPCE", 4);
-  put32(out, 4, static_cast<uint32_t>(piece.vertices.size() / 3));
-  put32(out, 8, static_cast<uint32_t>(piece.indices.size() / 3));
-  const float bounds[8] = {boundsMin[0], boundsMin[1], boundsMin[2], 1.0f, boundsMax[0], boundsMax[1], boundsMax[2], 1.0f};
-  std::memcpy(out.data() + 16, bounds, sizeof(bounds));
-  for (size_t v = 0; v + 2 < piece.vertices.size(); v += 3) {
-    const float p[4] = {piece.vertices[v], piece.vertices[v + 1], piece.vertices[v + 2], 1.0f};
-    append(out, p, sizeof(p));
-  }
-  append(out, piece.indices.data(), piece.indices.size() * 4);
-  return out;
+std::vector<uint8_t> cookPiece(const KtTrackPieceSource& piece, const float boundsMin[3], const float boundsMax[3],
+                               uint32_t materialId) {
+  KtCookSoup soup;
+  soup.vertices = piece.vertices;
+  soup.indices = piece.indices;
+  KtCookTerrainOptions options;
+  options.materialIds = {materialId};
+  options.useBounds = true;
+  std::copy(boundsMin, boundsMin + 3, options.boundsMin);
+  std::copy(boundsMax, boundsMax + 3, options.boundsMax);
+  return ktCookTerrain(soup, options);
 }
 
 std::vector<uint8_t> package(bool bigFile, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& pieces) {
@@ -133,7 +133,10 @@ std::vector<uint8_t> terrainPackage(bool bigFile, uint32_t levels, uint32_t quad
   const float boundsMin[3] = {-0.5f * size, low - 1.0f, -0.5f * size};
   const float boundsMax[3] = {0.5f * size, high + 1.0f, 0.5f * size};
   std::vector<std::pair<std::string, std::vector<uint8_t>>> cooked;
-  for (const auto& p : pieces) cooked.emplace_back(p.name, cookPiece(p, boundsMin, boundsMax));
+  for (const auto& p : pieces) {
+    cooked.emplace_back(p.name, cookPiece(p, boundsMin, boundsMax));
+    if (cooked.back().second.empty()) return {};
+  }
   return package(bigFile, cooked);
 }
 

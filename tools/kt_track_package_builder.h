@@ -16,15 +16,21 @@ struct KtTrackPieceSource {
 namespace KtTrackPackageBuilder {
 // The cell name of the piece at (column, row) of a 2^levels x 2^levels tree.
 std::string cellName(uint32_t levels, uint32_t column, uint32_t row);
-// One cooked piece: the header with the terrain's bounds, vertices, indices.
-std::vector<uint8_t> cookPiece(const KtTrackPieceSource& piece, const float boundsMin[3], const float boundsMax[3]);
+// "DRT+", the material id of the pieces the writers make.
+inline constexpr uint32_t kTrackMaterialId = 0x2B545244u;
+// One piece cooked as a terrain block that carries the whole terrain's bounds (its quadtree
+// spans that square); every triangle takes materialId. Empty when the piece does not fit a
+// block (over 1,279 vertices, or triangles whose corner numbers lie too far apart).
+std::vector<uint8_t> cookPiece(const KtTrackPieceSource& piece, const float boundsMin[3], const float boundsMax[3],
+                               uint32_t materialId = kTrackMaterialId);
 // A package of cooked pieces; data blocks 16-byte aligned from the package's start.
 std::vector<uint8_t> package(bool bigFile, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& pieces);
 // A square terrain of side size centred on the origin, split into 4^levels pieces of
 // quads x quads cells (two triangles each), heights from height(x, z).
 std::vector<KtTrackPieceSource> terrain(uint32_t levels, uint32_t quads, float size,
                                         const std::function<float(float, float)>& height);
-// The terrain cooked and packaged in one go; boundsMin/Max get the square (y from the heights).
+// The terrain cooked and packaged in one go; the bounds are the square (y from the heights).
+// Empty when a piece does not fit a terrain block.
 std::vector<uint8_t> terrainPackage(bool bigFile, uint32_t levels, uint32_t quads, float size,
                                     const std::function<float(float, float)>& height);
 } // namespace KtTrackPackageBuilder

@@ -18,13 +18,18 @@ int main(int argc, char** argv) {
   const long levels = std::strtol(argv[first], nullptr, 10);
   const long quads = std::strtol(argv[first + 1], nullptr, 10);
   const float size = std::strtof(argv[first + 2], nullptr);
-  if (levels < 0 || levels > 5 || quads < 1 || quads > 64 || !(size > 0.0f)) {
-    std::fprintf(stderr, "%s: levels 0 to 5, quads 1 to 64, a positive size\n", argv[0]);
+  // a piece of more quads would not fit one cooked terrain block
+  if (levels < 0 || levels > 5 || quads < 1 || quads > 30 || !(size > 0.0f)) {
+    std::fprintf(stderr, "%s: levels 0 to 5, quads 1 to 30, a positive size\n", argv[0]);
     return 2;
   }
   const auto data = KtTrackPackageBuilder::terrainPackage(
       bigFile, static_cast<uint32_t>(levels), static_cast<uint32_t>(quads), size,
       [](float x, float z) { return 0.5f * std::sin(x * 0.05f) + 0.5f * std::cos(z * 0.07f); });
+  if (data.empty()) {
+    std::fprintf(stderr, "%s: a piece does not fit a cooked terrain block\n", argv[0]);
+    return 1;
+  }
   FILE* out = std::fopen(argv[first + 3], "wb");
   if (out == nullptr || std::fwrite(data.data(), 1, data.size(), out) != data.size()) {
     std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[first + 3]);

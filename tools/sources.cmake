@@ -38,7 +38,21 @@ target_include_directories(kt_anim_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # benchmarks.
 add_library(kt_track_package_builder STATIC kt_track_package_builder.cpp kt_rigid_body_model_builder.cpp)
 target_include_directories(kt_track_package_builder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kt_track_package_builder PUBLIC kt_physics_cook)
 kt_add_tool(kt_track_package_writer SOURCES kt_track_package_writer.cpp LIBS kt_track_package_builder)
+kt_add_tool(kt_rigid_body_model_writer SOURCES kt_rigid_body_model_writer.cpp LIBS kt_track_package_builder)
 # Cooked physics blocks (meshes, terrain) from triangle soups, for the tests and the benchmarks.
 add_library(kt_physics_cook STATIC physics/kt_physics_cook.cpp)
 target_include_directories(kt_physics_cook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/physics)
+# The karts' test track (circuit, ground package, materials, kart template, start grid), written
+# into data/tracks/kart_test at build time; the bundle "track_kart_test" carries it.
+kt_add_tool(kt_kart_track_writer SOURCES kt_kart_track_writer.cpp LIBS kt_physics_cook kt_track_package_builder)
+set(KT_KART_TRACK_DIR ${PROJECT_SOURCE_DIR}/data/tracks/kart_test)
+set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR}/ground.pak
+  ${KT_KART_TRACK_DIR}/materials.xml ${KT_KART_TRACK_DIR}/templates.xml ${KT_KART_TRACK_DIR}/instances.xml)
+add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KT_KART_TRACK_DIR}
+  COMMAND kt_kart_track_writer ${KT_KART_TRACK_DIR}
+  DEPENDS kt_kart_track_writer
+  COMMENT "Writing the karts' test track into data/tracks/kart_test")
+add_custom_target(kt_kart_track ALL DEPENDS ${KT_KART_TRACK_FILES})

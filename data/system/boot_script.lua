@@ -3,6 +3,8 @@
 -- (its "FLOW" asset) and the shared documents; a coroutine sleeps through the first second,
 -- logs as it wakes and then spawns one more kart into the sample world.
 engine:loadBundle("common")
+-- The karts' test track: its kart template and the four karts of its start grid.
+engine:loadBundle("track_kart_test")
 
 coro.create(function()
   trace("boot: coroutine started")

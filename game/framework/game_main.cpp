@@ -5,6 +5,7 @@
 #include "devtools/kt_devtools_area.h"
 #include "game_area_systems.h"
 #include "gfx/kt_gfx_system.h"
+#include "kart/kart_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 #include "storage/manager/kt_storage_system.h"
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
   KtApplication::installAreas(areas);
   // The game areas' systems, made by GameModule in their places of the system order.
   static const GameAreaSystemMaker kSystems[] = {{"AIWorldSystem", &AIWorldSystem::make},
+                                                 {"KartSystem", &KartSystem::make},
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make}};
-  GameAreaSystems::install(kSystems, 2);
+  GameAreaSystems::install(kSystems, 3);
   return ktEngineMain(argc, argv);
 }

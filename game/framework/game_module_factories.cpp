@@ -6,8 +6,9 @@
 // "KtAudioModule", "KtLocaleModule", the animation modules, the debug console, on-screen
 // display and debug-draw modules, the presence, system-event and achievements modules, the video
 // module), the developer tools' "KtDnetFileStreamerModule", the logic's "KtScriptSystemModule",
-// "KtScriptEnvironmentModule" and "KtFlowModule", the physics module with its seven stages and
-// the stand-in "KtEventModule" are registered by the engine beside their classes.
+// "KtScriptEnvironmentModule", "KtFlowModule" and "KtInputSystemModule", the physics module
+// with its seven stages and the stand-in "KtEventModule" are registered by the engine beside
+// their classes.
 #include "base/module/kt_module_factory_of.h"
 #include "game_module.h"
 #include "game_render_module.h"
@@ -17,8 +18,6 @@ namespace {
 KtModuleFactoryOf<KtFileLoadMonitorModule> g_fileLoadMonitor("KtFileLoadMonitorModule");
 KtModuleFactoryOf<KtFileCacheMonitorModule> g_fileCacheMonitor("KtFileCacheMonitorModule");
 KtModuleFactoryOf<KtPhysicsVehicleModule> g_physicsVehicle("KtPhysicsVehicleModule");
-KtModuleFactoryOf<KtAnimatedCollisionModule> g_animatedCollision("KtAnimatedCollisionModule");
-KtModuleFactoryOf<GameInputSystemModule> g_inputSystem("KtInputSystemModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
 KtModuleFactoryOf<KtUIModule> g_ui("KtUIModule");
 KtModuleFactoryOf<KtUIRendererFenceModule> g_uiRendererFence("KtUIRendererFenceModule");

@@ -24,7 +24,7 @@
   X(AnimationSystem, AnimationSystem) \
   X(AIManagerSystem, AIManagerSystem) \
   X(GameSubsystem, AIWorldSystem) \
-  X(KartSystem, KartSystem) \
+  X(GameSubsystem, KartSystem) \
   X(AudioGameSystem, AudioGameSystem) \
   X(GameSubsystem, TrackSpaceSystem) \
   X(KartSpawnSystem, KartSpawnSystem) \

@@ -20,7 +20,6 @@ KT_DEFINE_TYPE(PostEventCameraSystem, "PostEventCameraSystem", &GameSubsystem::s
 KT_DEFINE_TYPE(MoverManagerSystem, "MoverManagerSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AnimationSystem, "AnimationSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AIManagerSystem, "AIManagerSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(KartSystem, "KartSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AudioGameSystem, "AudioGameSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(KartSpawnSystem, "KartSpawnSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(UnlockSystem, "UnlockSystem", &GameSubsystem::s_typeInfo);

@@ -64,7 +64,6 @@ GAME_STAND_IN_SYSTEM(PostEventCameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(MoverManagerSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AnimationSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AIManagerSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(KartSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AudioGameSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(KartSpawnSystem, GameSubsystem, 0);
 class AchievementsSystem;

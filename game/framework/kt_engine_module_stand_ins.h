@@ -1,7 +1,7 @@
 // Engine modules that the game's module factories create before their subsystems land: each
 // is an empty KtModule with its own type record, so that modules resolving it can check its
 // class. The world's modules (properties, game-object builder, world objects) and the logic's
-// script system and flow module are the real ones.
+// script system, flow module and input module are the real ones.
 #pragma once
 
 #include "base/module/kt_module.h"
@@ -10,7 +10,6 @@
 #include "logic/animation/kt_anim_avatar_module.h"
 #include "logic/animation/kt_anim_module.h"
 #include "physics/components/kt_physics_system_module.h"
-#include "platform/ios/kt_touch_device.h"
 #include "world/attachments/kt_attachment_system_module.h"
 #include "world/files/kt_file_cache_module.h"
 #include "world/files/kt_file_cache_monitor_module.h"
@@ -30,11 +29,11 @@
 #include "world/render/kt_screenshot_module.h"
 #include "world/ui/kt_ui_module.h"
 #include "world/loading/kt_event_module.h"
-#include "world/loading/kt_input_system_module.h"
 #include "world/loading/kt_streaming_system_module.h"
 #include "world/loading/kt_world_control_module.h"
 #include "world/loading/kt_world_object_control_module.h"
 #include "logic/flow/kt_flow_module.h"
+#include "logic/input/kt_input_system_module.h"
 #include "logic/script/kt_script_environment_module.h"
 #include "logic/script/kt_script_system_module.h"
 
@@ -50,19 +49,4 @@
   }
 
 KT_STAND_IN_MODULE(KtPhysicsVehicleModule);
-KT_STAND_IN_MODULE(KtAnimatedCollisionModule);
 KT_STAND_IN_MODULE(KtAnimMorphemeModule);
-// The input module ("InputSystem") until the input system lands: the engine's module (whose
-// saved state world saves hold) whose single-threaded update runs the touch device, which
-// hands the frame's touches to the buffer's front half while the update thread waits, so the
-// game's touch controls read them after it in the same frame. Made under the engine's name.
-class GameInputSystemModule : public KtInputSystemModule {
-  KT_DECLARE_TYPE()
-
-public:
-  GameInputSystemModule() = default;
-  [[nodiscard]] KtErrorCode update(const KtFrameTime& time) override;
-
-private:
-  KtTouchDevice m_touchDevice;
-};

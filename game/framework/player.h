@@ -1,5 +1,6 @@
-// The player and profile fields the framework reads until the progression subsystem brings
-// the real ones: the lead player's female-driver flag and achievement progress.
+// The player and profile fields the game reads until the progression subsystem brings the real
+// ones: the lead player's female-driver flag and achievement progress, the control scheme, the
+// level and where it plays.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +20,11 @@ struct PlayerProfile {
 
 class Player {
 public:
+  // 1 tilt, 2 touch wheel, 3 on-screen buttons, 4 game pad, 5 game pad with analogue stick.
+  int32_t getControlScheme() const { return controlScheme; }
+
   PlayerProfile* profile = nullptr;  // may be null
+  int32_t controlScheme = 1;
+  int32_t level = 0;   // the player's driver level; the kart class blend is level / 30
+  uint8_t remote = 0;  // the player races on another device
 };

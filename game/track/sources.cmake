@@ -1,5 +1,6 @@
 # Sources of game_track, one a line, sorted.
 target_sources(game_track PRIVATE
+  track/surface_material_properties.cpp
   track/track_space.cpp
   track/track_space_build.cpp
   track/track_space_component.cpp

@@ -8,5 +8,8 @@ list(APPEND KT_DEVTOOLS_TEST_SOURCES
   devtools/test_dnet_file_streamer.cpp
   devtools/test_dnet_queue.cpp
   devtools/test_dnet_service.cpp
+  devtools/test_live_edit_manager.cpp
   devtools/test_memory_tracker.cpp
+  devtools/test_pfx_live_edit_emitters.cpp
+  devtools/test_pfx_live_edit_manager.cpp
 )

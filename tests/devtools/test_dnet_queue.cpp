@@ -94,6 +94,31 @@ TEST(DnetQueue, FullRingAsksAgainAndOversizeIsRefused) {
   EXPECT_EQ(queue.getCount(), static_cast<uint32_t>(accepted));
 }
 
+TEST(DnetQueue, ATooSmallBufferKeepsTheMessageUnlessAskedToDropIt) {
+  KtDnetQueue queue(&KtMemorySystem::getDefault(), 256);
+  queue.setStoring(true);
+  uint8_t big[40] = {1};
+  uint8_t small[2] = {7, 8};
+  ASSERT_EQ(queue.push(KtDnetHeader("big", "p"), bufferOf(big, sizeof(big))), 0);
+  ASSERT_EQ(queue.push(KtDnetHeader("small", "p"), bufferOf(small, sizeof(small))), 0);
+  uint8_t out[8] = {};
+  KtDnetHeader header;
+  KtDnetBuffer buffer = bufferOf(out, sizeof(out));
+  EXPECT_EQ(queue.pop(header, buffer, 0), KtErr::kBufferTooSmall);
+  EXPECT_EQ(buffer.size, 40u);
+  EXPECT_EQ(queue.getCount(), 2u) << "kept";
+  buffer = bufferOf(out, sizeof(out));
+  EXPECT_EQ(queue.pop(header, buffer, KtDnetQueue::kPopDropTooLarge), KtErr::kBufferTooSmall);
+  EXPECT_STREQ(header.name, "big") << "what was dropped";
+  EXPECT_EQ(buffer.size, 40u);
+  EXPECT_EQ(out[0], 0) << "nothing copied";
+  buffer = bufferOf(out, sizeof(out));
+  ASSERT_EQ(queue.pop(header, buffer, KtDnetQueue::kPopDropTooLarge), 0);
+  EXPECT_STREQ(header.name, "small");
+  EXPECT_EQ(out[1], 8);
+  EXPECT_EQ(queue.isEmpty(), 1);
+}
+
 TEST(DnetQueue, QueueWithoutBytesRefusesStoredPushes) {
   KtFailingPool pool(KtMemorySystem::getDefault(), 0);
   KtCaptureLog log;

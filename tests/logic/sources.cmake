@@ -9,6 +9,9 @@ list(APPEND KT_LOGIC_TEST_SOURCES
   logic/input/test_action_map_xml.cpp
   logic/input/test_input_binding.cpp
   logic/input/test_input_libraries.cpp
+  logic/input/test_input_module.cpp
+  logic/input/test_input_scripts.cpp
+  logic/input/test_input_world_save.cpp
   logic/input/test_input_system.cpp
   logic/script/test_script_binding.cpp
   logic/script/test_script_component.cpp

@@ -7,6 +7,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "physics/collision/kt_physics_material_table.h"
 #include "physics/kt_physics.h"
+#include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_test_world.h"
 #include "physics/solver/kt_physics_simulation.h"
@@ -158,6 +159,26 @@ TEST_F(MaterialLibraryTest, UserWordsGoToEveryEntryOfTheName) {
   EXPECT_EQ(world->getMaterial(0)->userWordA, 3u);
   EXPECT_EQ(world->getMaterial(1)->userWordB, 4u);
   EXPECT_EQ(world->getMaterial(2)->userWordA, 0u);
+}
+
+void countContact(KtPhysicsContact& contact) { ++contact.words[1]; }
+int32_t keepContact(KtPhysicsContact& contact) { return contact.words[1] == 0 ? 1 : 0; }
+
+TEST_F(MaterialLibraryTest, ContactRulesGoToEveryMaterialOfTheirTagAndALaterOneOverwrites) {
+  ASSERT_EQ(load("<MATERIALS><MATERIAL name='GATE'/><MATERIAL name='WOOD'/><MATERIAL name='GATE'/></MATERIALS>"), KtErr::kOk);
+  library->setMaterialContactCallback(KtPhysics::makeTag("GATE"), &countContact);
+  library->setMaterialFilterCallback(KtPhysics::makeTag("GATE"), &keepContact);
+  for (uint32_t i : {0u, 2u}) {
+    EXPECT_EQ(KtPhysicsMaterialLibrary::getContactCallback(world->getMaterial(i)), &countContact);
+    EXPECT_EQ(KtPhysicsMaterialLibrary::getFilterCallback(world->getMaterial(i)), &keepContact);
+  }
+  EXPECT_EQ(KtPhysicsMaterialLibrary::getContactCallback(world->getMaterial(1)), nullptr);
+  EXPECT_EQ(KtPhysicsMaterialLibrary::getFilterCallback(nullptr), nullptr);
+  KtPhysicsContact contact;
+  KtPhysicsMaterialLibrary::getContactCallback(world->getMaterial(0))(contact);
+  EXPECT_EQ(KtPhysicsMaterialLibrary::getFilterCallback(world->getMaterial(2))(contact), 0);
+  library->setMaterialContactCallback(KtPhysics::makeTag("GATE"), nullptr);
+  EXPECT_EQ(KtPhysicsMaterialLibrary::getContactCallback(world->getMaterial(2)), nullptr);
 }
 
 } // namespace

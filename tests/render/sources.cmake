@@ -1,5 +1,6 @@
 # Test sources of kt_render_tests, one a line, sorted.
 list(APPEND KT_RENDER_TEST_SOURCES
+  render/particles/test_pfx_particle_context.cpp
   render/test_renderer.cpp
   render/test_rn_command_channel.cpp
   render/test_rn_debug_options.cpp

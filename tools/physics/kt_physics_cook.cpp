@@ -273,6 +273,12 @@ std::vector<uint8_t> ktCookTerrain(const KtCookSoup& soup, const KtCookTerrainOp
   Box3 b;
   for (uint32_t i = 0; i < v; ++i) b.add(&soup.vertices[3 * i]);
   if (v == 0) b = Box3{{0, 0, 0}, {0, 0, 0}};
+  if (options.useBounds) {
+    for (int k = 0; k < 3; ++k)
+      if (b.min[k] < options.boundsMin[k] || b.max[k] > options.boundsMax[k]) return {};
+    b = Box3{{options.boundsMin[0], options.boundsMin[1], options.boundsMin[2]},
+             {options.boundsMax[0], options.boundsMax[1], options.boundsMax[2]}};
+  }
 
   // Edge flags: bit i marks edge i (corner i to i + 1) as shared with a neighbour.
   std::map<std::pair<uint32_t, uint32_t>, int> edgeUse;

@@ -34,6 +34,11 @@ struct KtCookTerrainOptions {
   // The 3-bit field stored with every triangle; 0xff sets bit i where edge i (corner i to
   // i + 1) is shared with another triangle.
   uint8_t edgeFlags = 0xff;
+  // When set, the block's bounds (and the quadtree's root) are these, which must hold every
+  // vertex: pieces of one terrain share its square.
+  bool useBounds = false;
+  float boundsMin[3] = {};
+  float boundsMax[3] = {};
 };
 
 // Cooked terrain (compact encoding). Empty when the soup does not fit it: more than 1,279

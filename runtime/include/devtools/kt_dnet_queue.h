@@ -9,6 +9,10 @@
 
 class KtDnetQueue : public KtWaitable {
 public:
+  // pop flag: a message larger than the buffer is taken out and dropped (55, header and
+  // buffer.size tell what it was) rather than kept, so a reader with a fixed buffer moves on.
+  static constexpr uint32_t kPopDropTooLarge = 1;
+
   // Takes size bytes from parentPool (alignment 1); a queue whose bytes could not be taken
   // has no room and refuses every stored push with 55.
   KtDnetQueue(KtIAllocPool* parentPool, uint32_t size);
@@ -26,7 +30,8 @@ public:
   [[nodiscard]] virtual KtErrorCode push(const KtDnetHeader& header, const KtDnetBuffer& buffer);
   // Without storing, or with nothing queued: answers 2 and leaves header and buffer alone.
   // Storing: moves the oldest message out, buffer.size = its length; when buffer.size is too
-  // small it answers 55 with buffer.size = the length needed and keeps the message queued.
+  // small it answers 55 with buffer.size = the length needed and keeps the message queued
+  // (unless flags hold kPopDropTooLarge).
   [[nodiscard]] virtual KtErrorCode pop(KtDnetHeader& header, KtDnetBuffer& buffer, uint32_t flags);
   virtual void clear();
   virtual int isEmpty();

@@ -68,6 +68,8 @@ public:
   void setBreakCallback(KtPhysicsConstraintCallback callback, uintptr_t user);
   // Moves the fixed side of a joint on a fixed object.
   void setFixedFrame(const KtMatrix4& transform);
+  // Carries the fixed side of a joint on a fixed object by delta (side x delta).
+  void moveBy(const KtMatrix4& delta);
   KtPhysicsJoint* getRecord() const { return joint; }
 
   KtPhysicsJoint* joint;

@@ -9,9 +9,17 @@
 class KtIAllocPool;
 class KtIXmlTreeNode;
 class KtPhysicsWorld;
+struct KtPhysicsContact;
+struct KtPhysicsMaterial;
 
 // Reads the extension's own attributes of one "MATERIAL" element into its block.
 using KtPhysicsMaterialParse = void (*)(void* block, const KtIXmlTreeNode* element);
+
+// A material's contact rule (kept in its userWordA): may set bit 0 of contact.words[0] to drop
+// the contact's physical response and may write a reference position into contact.reserved.
+using KtPhysicsMaterialContactCallback = void (*)(KtPhysicsContact& contact);
+// A material's second rule (kept in its userWordB): answers whether the contact is kept.
+using KtPhysicsMaterialFilterCallback = int32_t (*)(KtPhysicsContact& contact);
 
 struct KtPhysicsMaterialExtension {
   uint32_t offset;  // from the start of the material entry
@@ -36,6 +44,12 @@ public:
   [[nodiscard]] KtErrorCode load(const KtIXmlTreeNode* root);
   void setUserWordA(uint32_t name, uintptr_t value);
   void setUserWordB(uint32_t name, uintptr_t value);
+  // The rules of every material tagged tag; a later call overwrites, null removes.
+  void setMaterialContactCallback(uint32_t tag, KtPhysicsMaterialContactCallback callback);
+  void setMaterialFilterCallback(uint32_t tag, KtPhysicsMaterialFilterCallback callback);
+  // A material's rules; null for a null material or none set.
+  static KtPhysicsMaterialContactCallback getContactCallback(const KtPhysicsMaterial* material);
+  static KtPhysicsMaterialFilterCallback getFilterCallback(const KtPhysicsMaterial* material);
 
   bool isLoaded() const { return m_loaded != 0; }
   int32_t getCount() const { return m_count; }

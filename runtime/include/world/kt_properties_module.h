@@ -5,6 +5,7 @@
 #include "base/core/kt_error.h"
 #include "base/debug/kt_debug_console.h"
 #include "base/module/kt_module.h"
+#include "world/devtools/kt_live_edit_manager.h"
 
 class KtApplicationModule;
 class KtIAllocPool;
@@ -30,9 +31,11 @@ public:
   KtErrorCode shutdown() override;
 
   KtPropertyStore* getPropertyStore() const { return m_store; }
+  KtLiveEditManager& getLiveEditManager() { return m_liveEdit; }
 
   // Sets up a module without the application: tests and tools hand in the pool themselves.
-  [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* pool, uint32_t queueSize);
+  [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* pool, uint32_t queueSize,
+                                           const KtLiveEditSettings& liveEdit = KtLiveEditSettings());
   // The console commands; their texts go to the console.
   int commandSetProperty(const KtConsoleArgs& args, const char* text);
   int commandGetProperty(const KtConsoleArgs& args, const char* text);
@@ -42,4 +45,5 @@ private:
   KtIAllocPool* m_pool = nullptr;
   KtPropertyStore* m_store = nullptr;
   KtPropertyThreadQueue* m_queue = nullptr;
+  KtLiveEditManager m_liveEdit;
 };

@@ -69,25 +69,26 @@ KtErrorCode KtDnetQueue::push(const KtDnetHeader& header, const KtDnetBuffer& bu
   return 0;
 }
 
-KtErrorCode KtDnetQueue::pop(KtDnetHeader& header, KtDnetBuffer& buffer, uint32_t) {
+KtErrorCode KtDnetQueue::pop(KtDnetHeader& header, KtDnetBuffer& buffer, uint32_t flags) {
   if (!m_storing) return KtErr::kNotFound;
   KtMutexLock hold(m_lock);
   Record* record = m_head;
   if (!record) return KtErr::kNotFound;
-  if (record->size > buffer.size || (record->size && !buffer.data)) {
+  const bool tooLarge = record->size > buffer.size || (record->size && !buffer.data);
+  if (tooLarge && !(flags & kPopDropTooLarge)) {
     buffer.size = record->size;
     return KtError::setLast(KtErr::kBufferTooSmall);
   }
   header = record->header;
   buffer.size = record->size;
-  if (record->size) memcpy(buffer.data, record + 1, record->size);
+  if (!tooLarge && record->size) memcpy(buffer.data, record + 1, record->size);
   m_head = record->next;
   if (m_head) m_head->previous = nullptr;
   else m_tail = nullptr;
   --m_count;
   if (!m_head) m_ready.reset();
   ktPoolFree(&m_storage, record);
-  return 0;
+  return tooLarge ? KtError::setLast(KtErr::kBufferTooSmall) : 0;
 }
 
 void KtDnetQueue::clear() {

@@ -18,10 +18,14 @@ target_sources(kt_logic PRIVATE
   source/logic/input/kt_input_action.cpp
   source/logic/input/kt_input_action_map.cpp
   source/logic/input/kt_input_binding.cpp
+  source/logic/input/kt_input_component.cpp
   source/logic/input/kt_input_device_manager.cpp
   source/logic/input/kt_input_device_pad_ios.cpp
   source/logic/input/kt_input_device_touch_ios.cpp
+  source/logic/input/kt_input_player.cpp
+  source/logic/input/kt_input_script_bindings.cpp
   source/logic/input/kt_input_system.cpp
+  source/logic/input/kt_input_system_module.cpp
   source/logic/script/kt_bundle_control_component.cpp
   source/logic/script/kt_script_asset.cpp
   source/logic/script/kt_script_binding.cpp

@@ -35,3 +35,5 @@ void KtPhysicsConstraint::setBreakCallback(KtPhysicsConstraintCallback callback,
 }
 
 void KtPhysicsConstraint::setFixedFrame(const KtMatrix4& transform) { joint->setFixedFrame(transform); }
+
+void KtPhysicsConstraint::moveBy(const KtMatrix4& delta) { joint->moveBy(delta); }

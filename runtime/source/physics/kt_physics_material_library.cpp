@@ -130,3 +130,19 @@ void KtPhysicsMaterialLibrary::setUserWordA(uint32_t name, uintptr_t value) {
 void KtPhysicsMaterialLibrary::setUserWordB(uint32_t name, uintptr_t value) {
   if (m_world != nullptr && m_world->getSimulation() != nullptr) m_world->getSimulation()->getMaterialTable().setUserWordB(name, value);
 }
+
+void KtPhysicsMaterialLibrary::setMaterialContactCallback(uint32_t tag, KtPhysicsMaterialContactCallback callback) {
+  setUserWordA(tag, reinterpret_cast<uintptr_t>(callback));
+}
+
+void KtPhysicsMaterialLibrary::setMaterialFilterCallback(uint32_t tag, KtPhysicsMaterialFilterCallback callback) {
+  setUserWordB(tag, reinterpret_cast<uintptr_t>(callback));
+}
+
+KtPhysicsMaterialContactCallback KtPhysicsMaterialLibrary::getContactCallback(const KtPhysicsMaterial* material) {
+  return material != nullptr ? reinterpret_cast<KtPhysicsMaterialContactCallback>(material->userWordA) : nullptr;
+}
+
+KtPhysicsMaterialFilterCallback KtPhysicsMaterialLibrary::getFilterCallback(const KtPhysicsMaterial* material) {
+  return material != nullptr ? reinterpret_cast<KtPhysicsMaterialFilterCallback>(material->userWordB) : nullptr;
+}

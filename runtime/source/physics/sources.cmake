@@ -27,6 +27,7 @@ target_sources(kt_physics PRIVATE
   source/physics/kt_physics_object.cpp
   source/physics/kt_physics_pool.cpp
   source/physics/kt_physics_rag_doll.cpp
+  source/physics/kt_physics_velocities.cpp
   source/physics/kt_physics_ray_query.cpp
   source/physics/kt_physics_world.cpp
   source/physics/kt_physics_world_step.cpp

@@ -16,4 +16,8 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_resource_set.cpp
   source/render/kt_rn_services.cpp
   source/render/kt_transient_draw_store.cpp
+  source/render/particles/kt_pfx_effect_instance.cpp
+  source/render/particles/kt_pfx_effect_prototype.cpp
+  source/render/particles/kt_pfx_gradient_builder.cpp
+  source/render/particles/kt_pfx_particle_context.cpp
 )

@@ -44,21 +44,20 @@ KtErrorCode KtPropertiesModule::initialise() {
   KtIAllocPool* pool = maps != nullptr ? maps->findPool("UPDATE", "VYR_PROPERTIES") : nullptr;
   KT_FAIL_IF(pool == nullptr, KtErr::kMissingObject, "Properties: no pool VYR_PROPERTIES in map UPDATE");
   uint32_t queueSize = kDefaultQueueSize;
+  KtLiveEditSettings liveEdit;
+  liveEdit.connection = m_application->getDnetConnection();
   KtConfigStore* config = m_application->getConfigStore();
   if (config != nullptr) {
     // a missing key leaves the default in place
     (void)config->getUnsigned("Properties.messageQueueSize", queueSize, kDefaultQueueSize);
-    // The live-edit link has no host transport in this build; its settings are read and kept idle.
-    uint32_t ignored = 0;
-    // read only to mark the keys as known; a missing key is fine
-    (void)config->getUnsigned("LiveEdit.maxMsgTypes", ignored, 8);
-    (void)config->getUnsigned("LiveEdit.sendBufferSize", ignored, 262144);  // missing is fine
-    (void)config->getUnsigned("LiveEdit.recvBufferSize", ignored, 131072);  // missing is fine
+    (void)config->getUnsigned("LiveEdit.maxMsgTypes", liveEdit.maxMsgTypes, liveEdit.maxMsgTypes);  // missing is fine
+    (void)config->getUnsigned("LiveEdit.sendBufferSize", liveEdit.sendBufferSize, liveEdit.sendBufferSize);  // missing is fine
+    (void)config->getUnsigned("LiveEdit.recvBufferSize", liveEdit.recvBufferSize, liveEdit.recvBufferSize);  // missing is fine
   }
-  return initialiseWith(pool, queueSize);
+  return initialiseWith(pool, queueSize, liveEdit);
 }
 
-KtErrorCode KtPropertiesModule::initialiseWith(KtIAllocPool* pool, uint32_t queueSize) {
+KtErrorCode KtPropertiesModule::initialiseWith(KtIAllocPool* pool, uint32_t queueSize, const KtLiveEditSettings& liveEdit) {
   m_pool = pool;
   m_store = ktPoolNew<KtPropertyStore>(pool, pool);
   KT_FAIL_IF(m_store == nullptr, KtErr::kNoMemory, "Properties: no room for the store");
@@ -81,11 +80,14 @@ KtErrorCode KtPropertiesModule::initialiseWith(KtIAllocPool* pool, uint32_t queu
                                   KtConsoleHandler::fromMember(this, &KtPropertiesModule::commandGetProperty),
                                   KtConsoleCompletion{});
   }
-  return added;
+  if (added != 0) return added;
+  return m_liveEdit.initialise(pool, liveEdit.connection, liveEdit.maxMsgTypes, liveEdit.sendBufferSize,
+                               liveEdit.recvBufferSize, m_store);
 }
 
 KtErrorCode KtPropertiesModule::updateStep(const KtFrameTime&) {
   if (m_queue != nullptr) m_queue->flush();
+  m_liveEdit.update();
   return 0;
 }
 
@@ -99,6 +101,7 @@ KtErrorCode KtPropertiesModule::synchronise() {
 }
 
 KtErrorCode KtPropertiesModule::shutdown() {
+  m_liveEdit.shutdown();
   m_queue = nullptr;  // the store owns it
   if (m_store != nullptr) ktPoolDelete(m_pool, m_store);
   m_store = nullptr;

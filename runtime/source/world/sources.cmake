@@ -9,6 +9,13 @@ target_sources(kt_world PRIVATE
   source/world/audio/kt_sound_services.cpp
   source/world/debug/kt_debug_console_module.cpp
   source/world/debug/kt_debug_osd_module.cpp
+  source/world/devtools/kt_live_edit_manager.cpp
+  source/world/devtools/kt_pfx_live_edit_effect.cpp
+  source/world/devtools/kt_pfx_live_edit_emitter.cpp
+  source/world/devtools/kt_pfx_live_edit_emitter_set.cpp
+  source/world/devtools/kt_pfx_live_edit_manager.cpp
+  source/world/devtools/kt_pfx_live_edit_preview.cpp
+  source/world/devtools/kt_pfx_live_editor.cpp
   source/world/files/kt_file_cache_module.cpp
   source/world/kt_component_init_context.cpp
   source/world/kt_game_component.cpp
@@ -32,7 +39,7 @@ target_sources(kt_world PRIVATE
   source/world/loading/kt_exist_component.cpp
   source/world/loading/kt_game_object_instances_asset.cpp
   source/world/loading/kt_game_object_templates_asset.cpp
-  source/world/loading/kt_input_system_module.cpp
+  source/world/loading/kt_input_module_base.cpp
   source/world/loading/kt_streaming_planner.cpp
   source/world/loading/kt_streaming_system_module.cpp
   source/world/loading/kt_world_control_console.cpp

@@ -91,8 +91,10 @@ TEST_F(ThreadFixture, IndependentThreadIsPacedByItsHeartbeat) {
   double elapsed = clock.getElapsedSeconds();
   ASSERT_EQ(thread.requestStop(), 0);
   ASSERT_EQ(thread.waitFinished(), 0);
+  double stopped = clock.getElapsedSeconds();
   // Three runs take at least three periods; back to back they would take microseconds.
   EXPECT_GE(elapsed, 0.055);
   EXPECT_GE(module.firstDelta, 0.019);  // counted from construction
-  EXPECT_LE(module.updates.load(), 4);
+  // However late this thread asks it to stop, the runs stay a period apart.
+  EXPECT_LE(module.updates.load(), static_cast<int>(stopped / 0.019) + 1);
 }

@@ -16,12 +16,17 @@
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_pool.h"
 #include "physics/kt_test_world.h"
+#include "physics/constraints/kt_physics_joint.h"
+#include "physics/kt_physics_constraint.h"
+#include "physics/shapes/kt_collision_convex_hull.h"
+#include "kt_physics_cook.h"
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -358,4 +363,193 @@ TEST(PhysicsAssetTypes, TheModuleRegistersTheFiveTypesAndTheirAssetsFillTheWorld
   registry.destroyAsset(ktFourCC("PPRP"), &guid, templates);
   EXPECT_EQ(module.shutdown(), 0);
   EXPECT_EQ(registry.getCount(), 0u);
+}
+
+namespace {
+// A cube hull block of half size h, as the hull cooker lays it out.
+std::vector<uint8_t> cubeHull(float h, uint32_t& listWords) {
+  const KtVector4 v[8] = {{h, h, h, 1},  {-h, h, h, 1},  {-h, h, -h, 1},  {h, h, -h, 1},
+                          {h, -h, h, 1}, {-h, -h, h, 1}, {-h, -h, -h, 1}, {h, -h, -h, 1}};
+  const uint32_t t[36] = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
+                          1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3, 3, 7, 4, 3, 4, 0};
+  const uint32_t size = KtConvexHullData::getBuildSize(8, 12);
+  std::vector<uint32_t> words(size / 4 + 4);
+  EXPECT_EQ(KtConvexHullData::build(words.data(), size, v, 8, t, 12), 0);
+  listWords = (size - 112 - 8 * 48 - 12 * 32) / 4;
+  std::vector<uint8_t> bytes(size);
+  std::memcpy(bytes.data(), words.data(), size);
+  return bytes;
+}
+
+KtModelShapeSource shapeOfType(uint32_t type) {
+  KtModelShapeSource s;
+  s.type = type;
+  s.name = "shape";
+  switch (type) {
+    case 0: s = box(0.5f, 0.5f, 0.5f); break;
+    case 3: s.params[0] = 0.5f; break;
+    case 4: case 5: case 6: s.params[0] = 0.5f; s.params[1] = 1.0f; break;
+    case 7: s.blob = cubeHull(0.5f, s.listCounts[0]); break;
+    case 9: s.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0}; s.indices = {0, 1, 2}; break;
+    case 12: s.blob = ktCookMesh(ktRandomSoup(3, 20, 5.0f, 1.0f)); break;
+    default: break;
+  }
+  return s;
+}
+
+KtModelSource oneShape(uint32_t type, uint32_t isFixed) {
+  KtModelSource m;
+  m.name = "m";
+  KtModelBodySource b;
+  b.name = "b";
+  b.isFixed = isFixed;
+  b.shapes.push_back(shapeOfType(type));
+  m.bodies.push_back(b);
+  return m;
+}
+
+void loadTemplates(KtPhysicsPropertyStore& store, const std::string& xml) {
+  KtMemoryReadStream stream(xml.data(), static_cast<uint32_t>(xml.size()));
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+  KtXmlDocument doc(&KtMemorySystem::getDefault(), reader, 4096);
+  ASSERT_EQ(doc.getLoadResult(), 0);
+  ASSERT_EQ(store.load(*doc.getRootElement()), 0);
+}
+
+bool finite(const KtMatrix4& m) {
+  for (const KtVector4& c : m.col)
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(c.w)) return false;
+  return true;
+}
+} // namespace
+
+TEST_F(ModelInstances, EveryGeometryTypeOfAModelIsMadeInTheWorld) {
+  // Cones, cylinders, hulls and meshes as well as the shapes the world always made; solids also
+  // on a simulated body.
+  const struct {
+    uint32_t type;
+    bool solid;
+  } cases[] = {{0, true}, {3, true}, {4, true}, {5, true}, {6, true}, {7, true}, {9, false}, {12, false}};
+  for (const auto& c : cases) {
+    for (uint32_t fixed = 0; fixed < (c.solid ? 2u : 1u); ++fixed) {
+      Block file(KtRigidBodyModelBuilder::write({oneShape(c.type, c.solid ? fixed : 1u)}));
+      KtPhysicsRigidBodyModels models(&heap);
+      ASSERT_EQ(models.parse(file.data(), file.size, nullptr), 0) << c.type;
+      KtPhysicsModelInstance instance(&heap);
+      ASSERT_EQ(instance.create(models.getModel(0), world(), KtPhysicsModelCreation{}), 0) << c.type;
+      const KtPhysicsModelInstance::BodyEntry& e = instance.getBody(0);
+      KtPhysicsGeometry* g = e.fixedObject != nullptr ? e.fixedObject->getFirstGeometry() : nullptr;
+      if (e.body != nullptr) g = e.body->getFirstGeometry();
+      ASSERT_NE(g, nullptr) << c.type;
+      EXPECT_EQ(g->getType(), static_cast<int32_t>(c.type)) << "fixed " << fixed;
+      instance.destroy();
+    }
+  }
+  EXPECT_EQ(world().getBodyPool()->getUsed(), 0u);
+}
+
+TEST_F(ModelInstances, AGeometryTheWorldRefusesGives2AndLeavesNothing) {
+  KtModelSource m = oneShape(6, 1);
+  m.bodies[0].shapes.insert(m.bodies[0].shapes.begin(), box(1, 1, 1));
+  m.bodies[0].shapes[1].params[1] = 0.0f;  // a flat cone
+  Block file(KtRigidBodyModelBuilder::write({m}));
+  KtPhysicsRigidBodyModels models(&heap);
+  ASSERT_EQ(models.parse(file.data(), file.size, nullptr), 0);
+  const uint32_t fixedBefore = world().getFixedObjectPool()->getUsed();
+  KtCaptureLog log;
+  KtPhysicsModelInstance instance(&heap);
+  EXPECT_EQ(instance.create(models.getModel(0), world(), KtPhysicsModelCreation{}), KtErr::kNotFound);
+  EXPECT_EQ(instance.getBodyCount(), 0u);
+  EXPECT_EQ(world().getFixedObjectPool()->getUsed(), fixedBefore);
+}
+
+TEST_F(ModelInstances, ConstraintsWithATemplateJoinTheirBodiesOrTheStaticAnchor) {
+  loadTemplates(*module.getPropertyStore(),
+                R"(<P><TEMPLATECONSTRAINTPROPS id="pin" breakLinearImpulse="100" rotationType="plane"/></P>)");
+  KtModelSource m;
+  m.name = "chain";
+  for (int k = 0; k < 2; ++k) {
+    KtModelBodySource b;
+    b.name = k == 0 ? "upper" : "lower";
+    b.hasTransform = true;
+    b.transform[13] = 10.0f - 2.0f * static_cast<float>(k);
+    b.shapes.push_back(shapeOfType(3));
+    b.shapes[0].shapeTemplate = "";
+    m.bodies.push_back(b);
+  }
+  KtModelConstraintSource toWorld;
+  toWorld.frame[13] = 10.0f;
+  toWorld.constraintTemplate = "pin";
+  toWorld.bodyA = 0;
+  toWorld.bodyB = -1;
+  KtModelConstraintSource between = toWorld;
+  between.frame[13] = 9.0f;
+  between.bodyA = 1;
+  between.bodyB = 0;
+  KtModelConstraintSource untemplated = toWorld;
+  untemplated.constraintTemplate = "";
+  m.constraints = {toWorld, between, untemplated};
+  Block file(KtRigidBodyModelBuilder::write({m}));
+  KtPhysicsRigidBodyModels models(&heap);
+  ASSERT_EQ(models.parse(file.data(), file.size, module.getPropertyStore()), 0);
+  KtPhysicsModelInstance instance(&heap);
+  ASSERT_EQ(instance.create(models.getModel(0), world(), KtPhysicsModelCreation{}), 0);
+  ASSERT_EQ(instance.getConstraintCount(), 2u) << "a constraint without a template is not built";
+  const KtPhysicsJoint* anchored = instance.getConstraint(0).constraint->getRecord();
+  EXPECT_EQ(anchored->bStatic, 1) << "body B -1 is the world's static anchor";
+  EXPECT_EQ(anchored->breakLinearImpulse, 100.0f);
+  EXPECT_EQ(instance.getConstraint(1).constraint->getRecord()->bStatic, 0);
+  for (int f = 0; f < 60; ++f) frame(1.0 / 30.0);
+  KtMatrix4 upper;
+  KtMatrix4 lower;
+  instance.getBody(0).body->getTransform(upper);
+  instance.getBody(1).body->getTransform(lower);
+  EXPECT_NEAR(upper.col[3].y, 10.0f, 0.1f) << "held by its pin, not fallen";
+  EXPECT_NEAR(lower.col[3].y, 8.0f, 0.1f);
+  instance.moveBy(ktTranslation(1, 0, 0));
+  instance.moveBy(ktTranslation(0, 0, 2));
+  EXPECT_EQ(anchored->anchor.x, 1.0f) << "the fixed side moves with the bodies, and moves compose";
+  EXPECT_EQ(anchored->anchor.y, 10.0f);
+  EXPECT_EQ(anchored->anchor.z, 2.0f);
+  instance.destroy();
+  EXPECT_EQ(instance.getConstraintCount(), 0u);
+  EXPECT_EQ(world().getBodyPool()->getUsed(), 0u);
+}
+
+TEST_F(ModelInstances, AKinematicBodyStaysWhereItsOwnerPutsIt) {
+  Block file(KtRigidBodyModelBuilder::write({oneShape(0, 0)}));
+  KtPhysicsRigidBodyModels models(&heap);
+  ASSERT_EQ(models.parse(file.data(), file.size, nullptr), 0);
+  KtPhysicsRigidBody* body = nullptr;
+  ASSERT_EQ(KtPhysicsModel::createKinematicBody(body, models.getModel(0), world(), 7), 0);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->getUserData(), 7u);
+  body->setTransform(ktTranslation(0, 5, 0), 1);
+  for (int f = 0; f < 10; ++f) frame(1.0 / 30.0);
+  KtMatrix4 at;
+  body->getTransform(at);
+  EXPECT_EQ(at.col[3].y, 5.0f) << "gravity does not move it";
+  world().destroyObject(body);
+  KtPhysicsModelDesc empty;
+  KtCaptureLog log;
+  EXPECT_EQ(KtPhysicsModel::createKinematicBody(body, empty, world(), 7), KtErr::kInvalid);
+}
+
+TEST_F(ModelInstances, ABodyWhoseGeometriesHaveNoMassStillStepsToFiniteValues) {
+  // No template gives the geometries neither mass nor density.
+  Block file(KtRigidBodyModelBuilder::write({oneShape(0, 0)}));
+  KtPhysicsRigidBodyModels models(&heap);
+  ASSERT_EQ(models.parse(file.data(), file.size, nullptr), 0);
+  KtPhysicsModelInstance instance(&heap);
+  KtCaptureLog log;
+  ASSERT_EQ(instance.create(models.getModel(0), world(), KtPhysicsModelCreation{}), 0);
+  KtPhysicsRigidBody* body = instance.getBody(0).body;
+  body->setTransform(ktTranslation(0, 5, 0), 1);
+  for (int f = 0; f < 10; ++f) frame(1.0 / 30.0);
+  KtMatrix4 at;
+  body->getTransform(at);
+  EXPECT_TRUE(finite(at));
+  EXPECT_LT(at.col[3].y, 5.0f) << "it falls like any body";
+  EXPECT_GT(body->getMass(), 0.0f);
+  instance.destroy();
 }

@@ -9,6 +9,7 @@
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_pool.h"
 #include "physics/kt_physics_ray_query.h"
+#include "physics/shapes/kt_collision_terrain.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -72,10 +73,12 @@ TEST(TrackPackage, BothLayoutsListTheirPieces) {
     EXPECT_EQ(std::string(e.name, e.nameLength), "tr_11");
     KtTrackPieceMesh mesh;
     ASSERT_EQ(mesh.read(e.data, e.size), 0);
-    EXPECT_EQ(mesh.vertexCount, 9u);
-    EXPECT_EQ(mesh.triangleCount, 8u);
-    EXPECT_EQ(mesh.boundsMin.x, -50.0f);
+    EXPECT_EQ(mesh.boundsMin.x, -50.0f) << "every piece carries the whole square";
     EXPECT_EQ(mesh.boundsMax.z, 50.0f);
+    KtTerrainHeader header;
+    std::memcpy(&header, e.data, sizeof(header));
+    EXPECT_EQ(header.vertexCount, 9u);
+    EXPECT_EQ(header.triangleCount, 8u);
   }
   KtTrackPackage other;
   const uint8_t unknown[64] = {'N', 'O', 'P', 'E'};
@@ -122,28 +125,40 @@ TEST(TrackPackage, PieceMeshFaultsAreRefused) {
   const float lo[3] = {-1, -1, -1};
   const float hi[3] = {1, 1, 1};
   const auto good = KtTrackPackageBuilder::cookPiece(piece, lo, hi);
+  ASSERT_FALSE(good.empty());
   const struct {
     const char* what;
     size_t at;
     uint32_t value;
   } cases[] = {
-      {"a wrong magic", 0, 0}, {"too many vertices", 4, 0x10000000u}, {"too many triangles", 8, 2},
-      {"an index past the vertices", 48 + 48 + 4, 3}, {"inverted bounds", 32, 0xC2C80000u /* -100 */},
-      {"bounds not finite", 16, 0x7FC00000u},
+      {"too many vertices", 32, 0x10000000u},
+      {"a triangle past the vertices", 0, 0x0000FF00u /* corner 255 */},
+      {"a vertex table past the block", 40, 0xFFFFFF00u},
+      {"inverted bounds", 16, 0xC2C80000u /* -100 */},
+      {"bounds not finite", 4, 0x7FC00000u},
+      {"a flat square", 24, 0xBF800000u /* max z -1 = min z */},
   };
-  alignas(16) uint8_t block[256];
+  alignas(16) uint8_t block[512];
+  ASSERT_LE(good.size(), sizeof(block) - 4);
   for (const auto& c : cases) {
     std::vector<uint8_t> data = good;
-    put32(data, c.at, c.value);
+    uint32_t triangles = 0;
+    std::memcpy(&triangles, good.data() + 56, 4);
+    put32(data, c.at != 0 ? c.at : triangles, c.value);
     std::memcpy(block, data.data(), data.size());
     KtCaptureLog log;
     KtTrackPieceMesh mesh;
     EXPECT_EQ(mesh.read(block, static_cast<uint32_t>(data.size())), KtErr::kInvalid) << c.what;
+    EXPECT_FALSE(log.text().empty()) << c.what;
   }
+  std::memcpy(block, good.data(), good.size());
+  KtTrackPieceMesh mesh;
+  EXPECT_EQ(mesh.read(block, static_cast<uint32_t>(good.size())), 0);
+  EXPECT_EQ(mesh.boundsMin.y, -1.0f);
   std::memcpy(block + 4, good.data(), good.size());
   KtCaptureLog log;
-  KtTrackPieceMesh mesh;
   EXPECT_EQ(mesh.read(block + 4, static_cast<uint32_t>(good.size())), KtErr::kInvalid) << "off a 16-byte boundary";
+  EXPECT_EQ(mesh.read(block, 40), KtErr::kInvalid) << "a block cut short";
 }
 
 TEST(TrackGrid, CodesAreTruncatedAndClamped) {

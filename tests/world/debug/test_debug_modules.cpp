@@ -10,7 +10,7 @@
 #include "support/kt_capture_log.h"
 #include "world/debug/kt_debug_console_module.h"
 #include "world/debug/kt_debug_osd_module.h"
-#include "world/loading/kt_input_system_module.h"
+#include "world/loading/kt_input_module_base.h"
 #include "world/net/kt_achievements_module.h"
 #include "world/net/kt_net_modules.h"
 #include "world/net/kt_presence_watcher.h"
@@ -21,8 +21,14 @@
 #include <string>
 
 namespace {
-// The game registers the input module under the engine's name; this binary has no game.
-KtModuleFactoryOf<KtInputSystemModule> g_inputSystem("KtInputSystemModule");
+// The input module lives in the logic area, above this binary's: one that has no input system.
+class NoInput : public KtInputModuleBase {
+public:
+  KtErrorCode storeState(KtArchiveWriter&) override { return 0; }
+  KtErrorCode restoreState(KtArchiveReader&) override { return 0; }
+  KtInputSystem* getInputSystem() const override { return nullptr; }
+};
+KtModuleFactoryOf<NoInput> g_inputSystem("TestNoInputModule");
 
 std::string moduleMap(const std::string& extra) {
   std::string modules = "<module name=\"Application\" type=\"KtApplicationModule\" contextMask=\"ALWAYS\"/>";
@@ -32,7 +38,7 @@ std::string moduleMap(const std::string& extra) {
     if (extra.find(std::string("-") + name) != std::string::npos) continue;
     std::string type = std::string("Kt") + name + "Module";
     if (std::string(name) == "DebugOSD") type = "KtDebugOSDModule";
-    if (std::string(name) == "InputSystem") type = "KtInputSystemModule";
+    if (std::string(name) == "InputSystem") type = "TestNoInputModule";
     modules += "<module name=\"" + std::string(name) + "\" type=\"" + type + "\" contextMask=\"ALWAYS\"/>";
     updates += "<update module=\"" + std::string(name) + "\"/>";
   }

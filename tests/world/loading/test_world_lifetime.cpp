@@ -11,7 +11,7 @@
 #include "storage/archive/kt_archive_writer.h"
 #include "world/loading/kt_asset_group_directory.h"
 #include "world/loading/kt_event_module.h"
-#include "world/loading/kt_input_system_module.h"
+#include "world/loading/kt_input_module_base.h"
 #include "world/loading/kt_world_lifetime.h"
 
 #include <unistd.h>
@@ -21,6 +21,20 @@
 #include <string>
 
 namespace {
+// The input module's part of a save, as a world without input components writes it.
+class EmptyInputState : public KtInputModuleBase {
+public:
+  KtErrorCode storeState(KtArchiveWriter& out) override {
+    if (KtErrorCode code = out.beginChunk(ktArchiveTag("inpt"))) return code;
+    return out.endChunk(ktArchiveTag("inpt"));
+  }
+  KtErrorCode restoreState(KtArchiveReader& in) override {
+    if (KtErrorCode code = in.beginChunk(ktArchiveTag("inpt"))) return code;
+    return in.endChunk(ktArchiveTag("inpt"));
+  }
+  KtInputSystem* getInputSystem() const override { return nullptr; }
+};
+
 // Groups by name: "track" has two bundles; everything else is unknown (2).
 class Host : public KtWorldLifetimeHost {
 public:
@@ -89,7 +103,7 @@ protected:
   KtFakeBundleLoader loader;
   KtBundleSet manual{&heap(), &loader};
   Host host{&manual};
-  KtInputSystemModule input;
+  EmptyInputState input;
   KtEventModule events;
   std::unique_ptr<KtWorldLifetime> lifetime;
   Heard manualDone, streamingDone, stopped;

@@ -57,6 +57,7 @@ public:
   // Stores the value on top of the stack as component[key] in the environment (popped).
   [[nodiscard]] KtErrorCode publishToScript(const char* key);
   const char* getEnvironmentName() const { return m_environment; }
+  KtScriptContext* getContext() const { return m_context; }
   KtScriptAsset* getAsset() const { return m_asset; }
 
   // The "Script" class with "getInstanceName"; raises on memory errors (run protected).

@@ -9,11 +9,13 @@
 #include <cstdint>
 
 class KtIAllocPool;
+class KtPhysicsConstraint;
 class KtPhysicsFixedObject;
 class KtPhysicsGeometry;
 class KtPhysicsRigidBody;
 class KtPhysicsWorld;
 struct KtPhysicsBodyDesc;
+struct KtPhysicsModelConstraintDesc;
 struct KtPhysicsModelDesc;
 struct KtPhysicsShapeDesc;
 
@@ -33,12 +35,16 @@ namespace KtPhysicsModel {
 // A group of 0 or more replaces every geometry's own.
 [[nodiscard]] KtErrorCode createFixedObject(KtPhysicsFixedObject*& out, const KtPhysicsModelDesc& model,
                                             KtPhysicsWorld& world, uintptr_t owner, int32_t group = -1);
-// A simulated body from one body description; 12 when not made, 2 for a geometry.
+// A simulated body from one body description; 12 when not made, 2 for a geometry. A kinematic
+// body has an identity inertia frame and its centre of mass at its origin.
 [[nodiscard]] KtErrorCode createBody(KtPhysicsRigidBody*& out, const KtPhysicsBodyDesc& body, KtPhysicsWorld& world,
-                                     const KtPhysicsModelCreation& creation);
+                                     const KtPhysicsModelCreation& creation, bool kinematic = false);
 // A simulated body from body 0 of the model; 22 when it has none.
 [[nodiscard]] KtErrorCode createRigidBody(KtPhysicsRigidBody*& out, const KtPhysicsModelDesc& model,
                                           KtPhysicsWorld& world, uintptr_t owner);
+// The same body placed by its owner instead of moved by the simulation; 22 or 12 likewise.
+[[nodiscard]] KtErrorCode createKinematicBody(KtPhysicsRigidBody*& out, const KtPhysicsModelDesc& model,
+                                              KtPhysicsWorld& world, uintptr_t owner);
 } // namespace KtPhysicsModel
 
 class KtPhysicsModelInstance {
@@ -49,24 +55,34 @@ public:
     KtPhysicsRigidBody* body = nullptr;
     const KtPhysicsBodyDesc* desc = nullptr;
   };
+  struct ConstraintEntry {
+    KtPhysicsConstraint* constraint = nullptr;
+    const KtPhysicsModelConstraintDesc* desc = nullptr;
+  };
 
   explicit KtPhysicsModelInstance(KtIAllocPool* allocator);
   ~KtPhysicsModelInstance() { destroy(); }
   KtPhysicsModelInstance(const KtPhysicsModelInstance&) = delete;
   KtPhysicsModelInstance& operator=(const KtPhysicsModelInstance&) = delete;
 
-  // Bodies in model order; 12 when a body or an entry cannot be made (what was made stays
-  // until destroy), 2 for a geometry the world cannot make.
+  // Bodies in model order, then the joints of every constraint that has a template (body B -1
+  // or fixed: the joint holds to a fixed side); 12 when a body or an entry cannot be made (what
+  // was made stays until destroy), 2 for a geometry the world cannot make. A joint the world
+  // refuses is logged and left out.
   [[nodiscard]] KtErrorCode create(const KtPhysicsModelDesc& model, KtPhysicsWorld& world,
                                    const KtPhysicsModelCreation& creation);
+  // Joints first, then the bodies.
   void destroy();
-  // Every body's transform becomes transform x delta.
+  // Every body's transform becomes transform x delta, and every joint's fixed side moves with it.
   void moveBy(const KtMatrix4& delta);
 
   uint32_t getBodyCount() const { return m_bodies.count(); }
   const BodyEntry& getBody(uint32_t index) const { return m_bodies[index]; }
+  uint32_t getConstraintCount() const { return m_constraints.count(); }
+  const ConstraintEntry& getConstraint(uint32_t index) const { return m_constraints[index]; }
 
 private:
   KtVector<BodyEntry> m_bodies;
+  KtVector<ConstraintEntry> m_constraints;
   KtPhysicsWorld* m_world = nullptr;
 };

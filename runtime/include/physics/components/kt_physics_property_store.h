@@ -14,6 +14,7 @@ class KtIAllocPool;
 class KtIXmlTreeNode;
 class KtPhysicsPropertyStore;
 struct KtPhysicsGeometryDesc;
+struct KtPhysicsConstraintDesc;
 struct KtPhysicsRigidBodyDesc;
 
 class KtPhysicsProperty {
@@ -97,6 +98,9 @@ public:
   static float scaled(float value, float scale);
 
   void read(const KtIXmlTreeNode& element, KtPhysicsPropertyStore& store) override;
+  // Limits, springs and break impulses scaled (infinite stays infinite); the rotation and twist
+  // settings and the hard rotational friction copied.
+  void apply(KtPhysicsConstraintDesc& desc, float scale) const;
 
   KtVector4 linearLimitMin{0, 0, 0, 1};
   KtVector4 linearLimitMax{0, 0, 0, 1};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/math/kt_matrix4.h"
+#include "physics/components/kt_physics_body_record.h"
 #include "physics/kt_physics_object.h"
 #include "world/kt_component_init_context.h"
 #include "world/kt_game_component.h"
@@ -51,10 +52,9 @@ private:
   KtPhysicsWorld* m_world;
   KtWorldObjectId m_spawnId;
   KtPhysicsRigidBody* m_body = nullptr;
-  uint8_t m_changed = 0;
-  uint8_t m_moved = 0;
-  KtMatrix4 m_written;
-  uint8_t m_writtenSimulated = 0;
+  KtPhysicsBodyRecord m_record;
+  char m_objectName[32] = {};  // the instance's name, for the log
+  uint8_t m_resting = 1;  // below the log's speeds: the next fall and rest are logged once each
 };
 
 class KtRigidBodyComponentFactory : public KtGameComponentFactory {

@@ -14,6 +14,7 @@
 class KtPhysicsFixedObject;
 class KtPhysicsGeometry;
 class KtPhysicsWorld;
+struct KtPhysicsGeometryDesc;
 
 class KtStaticPhysicsComponent : public KtGameComponent, public KtITransformListener {
   KT_DECLARE_TYPE()
@@ -39,6 +40,11 @@ public:
   void onTransformChanged(const KtMatrix4& transform) override { setTransform(transform); }
   virtual void setTransform(const KtMatrix4& transform);
 
+  // shape (terminated): "box" (half extents size x 0.5), "sphere" (radius) or "capsule" (radius,
+  // half length length x 0.5); null with known false for another name, with known true when
+  // the world refuses the geometry.
+  static KtPhysicsGeometry* createNamedGeometry(KtPhysicsWorld& world, KtPhysicsGeometryDesc& desc, const char* shape,
+                                                const KtVector4& size, float radius, float length, bool& known);
   // 22 for a name other than "box", "sphere" or "capsule", 12 when the geometry pool is
   // empty, 14 when the fixed object cannot be made; nothing is left in the world then.
   [[nodiscard]] KtErrorCode createShape();

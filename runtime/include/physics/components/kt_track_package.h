@@ -48,21 +48,13 @@ private:
   bool m_bigFile = false;
 };
 
-// The cooked data of one piece until cooked terrain meshes land: an indexed triangle list with
-// the bounds of the whole terrain (the tree's root square) in its header, read in place.
-// Layout: "TPCE", u32 vertex count, u32 triangle count, u32 zero, bounds minimum and maximum
-// (four floats each), the vertices (four floats each), the u32 indices (three a triangle).
+// One piece's cooked data: a terrain block (read in place) whose header carries the bounds of
+// the whole terrain, the tree's root square, which the grid maps every piece through.
 struct KtTrackPieceMesh {
-  static constexpr uint32_t kHeaderSize = 48;
-
-  const KtVector4* vertices = nullptr;
-  const uint32_t* indices = nullptr;
-  uint32_t vertexCount = 0;
-  uint32_t triangleCount = 0;
   KtVector4 boundsMin;
   KtVector4 boundsMax;
 
-  // 22 (logged) for a wrong magic, counts that do not fit the size, an index past the
-  // vertices, non-finite or inverted bounds, or data not on a 16-byte boundary.
+  // 22 (logged) for data off a 16-byte boundary, a block the terrain geometry cannot walk, or
+  // bounds that are not finite or hold no area.
   [[nodiscard]] KtErrorCode read(const uint8_t* data, uint32_t size);
 };

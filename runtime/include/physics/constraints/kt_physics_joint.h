@@ -115,6 +115,8 @@ public:
   static uint32_t getPoolSize(uint32_t alignment);
   // Only a general joint on a fixed object: its fixed side moves by transform.
   void setFixedFrame(const KtMatrix4& transform);
+  // Only a general joint on a fixed object: its fixed side becomes side x delta, so moves compose.
+  void moveBy(const KtMatrix4& delta);
   // A positive strength switches the swing and twist springs off for good.
   void setFrictionStrength(float strength);
   // Writes nothing for a rope.

@@ -15,7 +15,7 @@ class KtAssetGroupDirectory;
 class KtBundleSet;
 class KtEventModule;
 class KtGameObjectBuilderModule;
-class KtInputSystemModule;
+class KtInputModuleBase;
 class KtStreamingSystemModule;
 class KtWorldObjectControlModule;
 class KtWorldObjectModule;
@@ -41,7 +41,7 @@ public:
   struct Partners {
     KtWorldObjectModule* worldObjects = nullptr;
     KtGameObjectBuilderModule* builder = nullptr;
-    KtInputSystemModule* input = nullptr;
+    KtInputModuleBase* input = nullptr;
     KtEventModule* events = nullptr;
     KtStreamingSystemModule* streaming = nullptr;  // optional
   };

@@ -15,7 +15,7 @@ class KtArchiveReader;
 class KtArchiveWriter;
 class KtEventModule;
 class KtIAllocPool;
-class KtInputSystemModule;
+class KtInputModuleBase;
 class KtMemoryReadStream;
 class KtWorldObjectModule;
 
@@ -44,7 +44,7 @@ public:
     KtBundleSet* streaming = nullptr;  // null without a streaming system
     KtWorldObjectModule* worldObjects = nullptr;
     KtWorldLifetimeHost* host = nullptr;
-    KtInputSystemModule* input = nullptr;  // may be null
+    KtInputModuleBase* input = nullptr;  // may be null
     KtEventModule* events = nullptr;       // may be null
   };
 

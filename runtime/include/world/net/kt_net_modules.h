@@ -9,7 +9,7 @@
 class KtApplicationModule;
 class KtDebugOSDModule;
 class KtIAllocPool;
-class KtInputSystemModule;
+class KtInputModuleBase;
 class KtPresenceWatcher;
 
 class KtPresenceModule : public KtModule {
@@ -31,7 +31,7 @@ public:
 private:
   KtIAllocPool* m_heap = nullptr;
   KtApplicationModule* m_application = nullptr;
-  KtInputSystemModule* m_input = nullptr;
+  KtInputModuleBase* m_input = nullptr;
   KtDebugOSDModule* m_debugOsd = nullptr;
   KtPresenceWatcher* m_presence = nullptr;
 };
@@ -52,7 +52,7 @@ public:
 private:
   KtIAllocPool* m_heap = nullptr;
   KtApplicationModule* m_application = nullptr;
-  KtInputSystemModule* m_input = nullptr;
+  KtInputModuleBase* m_input = nullptr;
   KtTimer m_frameTimer;
   bool m_initialised = false;
 };

@@ -14,12 +14,15 @@
 class KtApplicationModule;
 class KtConfigStore;
 class KtCoreRendererModule;
+class KtDnetConnection;
 class KtDSTAssetTypeRegistry;
 class KtDSTBundleSectionQueue;
 class KtDSTSectionAllocator;
 class KtGameObjectDefinitions;
 class KtHierarchicalModelAssetFactory;
 class KtGfx;
+class KtPfxLiveEditManager;
+class KtPfxLiveEditor;
 class KtPropertyThreadQueue;
 class KtRenderCommandRecorder;
 class KtRenderer;
@@ -81,6 +84,7 @@ public:
     KtPropertyStore* properties = nullptr;
     KtSignal* fence = nullptr;
     KtStandInBlitter* blitter = nullptr;
+    KtDnetConnection* connection = nullptr;  // the host link of the particle live editor; none here
     uint32_t backBufferWidth = 1024;
     uint32_t backBufferHeight = 768;
     bool recordCommands = false;  // the null render side drops what proxies post
@@ -110,6 +114,10 @@ public:
   void drawOverlays(void* drawContext);
 
   KtRenderer* getRenderer() const { return m_renderer; }
+  // The particle live editor and its host-link manager; the editor stays inactive until a
+  // particle context is handed to it.
+  KtPfxLiveEditor* getPfxLiveEditor() const { return m_pfxEditor; }
+  KtPfxLiveEditManager* getPfxLiveEditManager() const { return m_pfxLiveEdit; }
   KtRnCommandChannel* getChannel() const;
   // The render side of the proxies whose render objects are still to come.
   KtRenderCommandRecorder* getRecorder() const { return m_recorder; }
@@ -151,6 +159,8 @@ private:
   void reevaluateDebugDrawing();
   // The LOD visualiser's value is read by the renderer directly; its write needs no work.
   void onLodVisualiser() {}
+  KtErrorCode startPfxLiveEdit();
+  void stopPfxLiveEdit();
   void setUpScene();
   void tearDownScene();
   void applyScreenChange();
@@ -171,6 +181,8 @@ private:
   KtRnResourceSet* m_resources = nullptr;
   KtRenderer* m_renderer = nullptr;
   KtSceneScriptRunner* m_scripts = nullptr;
+  KtPfxLiveEditor* m_pfxEditor = nullptr;
+  KtPfxLiveEditManager* m_pfxLiveEdit = nullptr;
   KtVramBudgetTracker* m_budgets = nullptr;
   KtPropertyThreadQueue* m_renderQueue = nullptr;
   KtDSTSectionAllocator* m_vramAllocator = nullptr;

@@ -16,7 +16,7 @@ class KtApplicationModule;
 class KtConfigStore;
 class KtDSTAssetFactory;
 class KtDSTAssetTypeRegistry;
-class KtInputSystemModule;
+class KtInputModuleBase;
 class KtLocaleModule;
 class KtMemoryMapManager;
 class KtMessage;
@@ -102,8 +102,8 @@ public:
   KtIAllocPool* getStringPool() override { return m_pools.string; }
   KtIAllocPool* getRenderListPool() override { return m_pools.renderList; }
   KtIAllocPool* getAuxiliaryPool() override { return m_pools.ui; }
-  // Null until the input module hands out its system.
-  KtInputSystem* getInputSystem() override { return nullptr; }
+  // The input module's system; null without an input module.
+  KtInputSystem* getInputSystem() override;
   KtPropertyStore* getPropertyStore() override { return m_partners.properties; }
   KtUISystem* getUISystem() override { return m_uiSystem; }
   KtUITextStyleManager* getTextStyleManager() override { return m_textStyles; }
@@ -129,7 +129,7 @@ private:
 
   KtApplicationModule* m_application = nullptr;
   KtDebugOSDModule* m_debugOsd = nullptr;
-  KtInputSystemModule* m_inputModule = nullptr;
+  KtInputModuleBase* m_inputModule = nullptr;
   KtModule* m_propertiesModule = nullptr;
   KtModuleSystem* m_moduleSystem = nullptr;
   Pools m_pools;

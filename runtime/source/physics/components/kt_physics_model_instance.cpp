@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "physics/components/kt_physics_property_store.h"
 #include "physics/components/kt_physics_rigid_body_models.h"
+#include "physics/kt_physics_constraint.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
 
@@ -33,9 +34,25 @@ KtPhysicsGeometry* makeGeometry(const KtPhysicsShapeDesc& s, KtPhysicsWorld& wor
       d.typeParams.f[0] = s.params[0];
       return world.createSphereGeometry(d);
     case 4:
+    case 5:
+    case 6:
+      // capsule and cylinder: radius, half length; cone: the two floats in order
       d.typeParams.f[0] = s.params[0];
       d.typeParams.f[1] = s.params[1];
-      return world.createCapsuleGeometry(d);
+      if (s.type == 4) return world.createCapsuleGeometry(d);
+      if (s.type == 5) return world.createCylinderGeometry(d);
+      return world.createConeGeometry(d);
+    case 7:
+    case 12:
+      // Both blocks are read in place, so they must sit where the reader's padding put them.
+      if (reinterpret_cast<uintptr_t>(s.blob) % 16 != 0) {
+        (void)KT_FAIL(KtErr::kInvalid, "physics model: type %d block off 16 bytes", s.type);
+        return nullptr;
+      }
+      d.typeParams.p[0] = s.blob;
+      d.typeParams.u[2] = s.blobSize;
+      if (s.type == 7) return world.createConvexHullGeometry(d);
+      return world.createMeshGeometry(d);
     case 9:
       d.typeParams.p[0] = s.vertices;
       d.typeParams.p[1] = s.indices;
@@ -44,9 +61,32 @@ KtPhysicsGeometry* makeGeometry(const KtPhysicsShapeDesc& s, KtPhysicsWorld& wor
       d.typeParams.f[6] = 1000.0f;
       return world.createIndexedTrianglesGeometry(d);
     default:
-      // cylinders, cones, hulls and cooked meshes are not made by this world yet
       return nullptr;
   }
+}
+
+// One joint from a model constraint that has a template; the frame is in model space, which
+// the bodies were placed in, so it is handed over as the world frame of both sides.
+KtPhysicsConstraint* makeConstraint(const KtPhysicsModelConstraintDesc& c, KtVector<KtPhysicsModelInstance::BodyEntry>& bodies,
+                                    KtPhysicsWorld& world) {
+  KtPhysicsConstraintDesc d;
+  c.constraintTemplate->apply(d, 1.0f);
+  d.linearFrame = c.frame;
+  d.childFrame = c.frame;
+  d.parentFrame = c.frame;
+  d.framesOnA = 1;  // the second side may be fixed: the linear frame rides on body A
+  const uint32_t count = bodies.count();
+  if (c.bodyA >= 0 && static_cast<uint32_t>(c.bodyA) < count) d.bodyA = bodies[static_cast<uint32_t>(c.bodyA)].body;
+  if (c.bodyB < 0 || static_cast<uint32_t>(c.bodyB) >= count) {
+    d.other = world.getDefaultFixedObject();
+    d.otherIsFixed = 1;
+  } else if (KtPhysicsModelInstance::BodyEntry& b = bodies[static_cast<uint32_t>(c.bodyB)]; b.isFixed != 0) {
+    d.other = b.fixedObject;
+    d.otherIsFixed = 1;
+  } else {
+    d.other = b.body;
+  }
+  return world.createConstraint(d);
 }
 } // namespace
 
@@ -87,7 +127,7 @@ KtErrorCode KtPhysicsModel::createFixedObject(KtPhysicsFixedObject*& out, const 
 }
 
 KtErrorCode KtPhysicsModel::createBody(KtPhysicsRigidBody*& out, const KtPhysicsBodyDesc& body, KtPhysicsWorld& world,
-                                       const KtPhysicsModelCreation& creation) {
+                                       const KtPhysicsModelCreation& creation, bool kinematic) {
   out = nullptr;
   KtPhysicsRigidBodyDesc desc;
   desc.linearSleepSpeed = 0.1f;
@@ -107,6 +147,10 @@ KtErrorCode KtPhysicsModel::createBody(KtPhysicsRigidBody*& out, const KtPhysics
   if (body.hasTransform != 0) desc.transform = body.transform;
   desc.startSimulated = 1;
   if ((creation.flags & 2u) != 0) desc.motionType = creation.motion;
+  if (kinematic) {
+    desc.inertia = KtMatrix4();
+    desc.massVector = KtVector4{};
+  }
   out = world.createRigidBody(desc);
   if (out == nullptr) {
     for (uint32_t k = 0; k < body.geometryCount; ++k) world.destroyObject(desc.geometries[k]);
@@ -125,8 +169,21 @@ KtErrorCode KtPhysicsModel::createRigidBody(KtPhysicsRigidBody*& out, const KtPh
   return createBody(out, model.bodies[0], world, creation);
 }
 
-KtPhysicsModelInstance::KtPhysicsModelInstance(KtIAllocPool* allocator) : m_bodies(allocator) {
-  (void)m_bodies.setCapacity(0, KtVector<BodyEntry>::kUnbounded);  // no buffer yet: cannot fail
+KtErrorCode KtPhysicsModel::createKinematicBody(KtPhysicsRigidBody*& out, const KtPhysicsModelDesc& model,
+                                                KtPhysicsWorld& world, uintptr_t owner) {
+  out = nullptr;
+  KT_FAIL_IF(model.bodyCount == 0, KtErr::kInvalid, "physics model without bodies");
+  KtPhysicsModelCreation creation;
+  creation.owner = owner;
+  creation.flags = 2u;
+  creation.motion = 1;  // placed by its owner, not moved by the simulation
+  return createBody(out, model.bodies[0], world, creation, true);
+}
+
+KtPhysicsModelInstance::KtPhysicsModelInstance(KtIAllocPool* allocator) : m_bodies(allocator), m_constraints(allocator) {
+  // no buffers yet: cannot fail
+  (void)m_bodies.setCapacity(0, KtVector<BodyEntry>::kUnbounded);
+  (void)m_constraints.setCapacity(0, KtVector<ConstraintEntry>::kUnbounded);
 }
 
 KtErrorCode KtPhysicsModelInstance::create(const KtPhysicsModelDesc& model, KtPhysicsWorld& world,
@@ -152,12 +209,29 @@ KtErrorCode KtPhysicsModelInstance::create(const KtPhysicsModelDesc& model, KtPh
       return KT_FAIL(KtErr::kNoMemory, "physics model: no room for body %u", b);
     }
   }
-  // Joints between the bodies come with the world's constraints; until then the model's
-  // constraints are kept in the description only.
+  for (uint32_t k = 0; k < model.constraintCount; ++k) {
+    const KtPhysicsModelConstraintDesc& c = model.constraints[k];
+    if (c.constraintTemplate == nullptr) continue;  // a constraint without a template is not built
+    ConstraintEntry entry;
+    entry.desc = &c;
+    entry.constraint = makeConstraint(c, m_bodies, world);
+    if (entry.constraint == nullptr) {
+      // The bodies stand without it; the data named a pair the world cannot join.
+      KtLog::output("physics model: constraint %u not made\n", k);
+      continue;
+    }
+    if (m_constraints.append(entry) != 0) {
+      world.destroyObject(entry.constraint);
+      return KT_FAIL(KtErr::kNoMemory, "physics model: no room for constraint %u", k);
+    }
+  }
   return 0;
 }
 
 void KtPhysicsModelInstance::destroy() {
+  for (ConstraintEntry& e : m_constraints) m_world->destroyObject(e.constraint);
+  m_constraints.clear();
+  (void)m_constraints.setCapacity(0, KtVector<ConstraintEntry>::kUnbounded);
   for (BodyEntry& e : m_bodies) {
     if (e.fixedObject != nullptr) m_world->destroyObject(e.fixedObject);
     if (e.body != nullptr) m_world->destroyObject(e.body);
@@ -182,4 +256,5 @@ void KtPhysicsModelInstance::moveBy(const KtMatrix4& delta) {
       e.body->updateBroadphase();
     }
   }
+  for (ConstraintEntry& e : m_constraints) e.constraint->moveBy(delta);
 }

@@ -6,6 +6,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/xml/kt_i_xml_tree_node.h"
 #include "physics/kt_physics.h"
+#include "physics/kt_physics_constraint.h"
 #include "physics/kt_physics_object.h"
 
 #include <cfloat>
@@ -160,6 +161,34 @@ void KtRigidBodyPropTemplate::apply(KtPhysicsRigidBodyDesc& desc, float scale) c
 
 float KtConstraintPropTemplate::scaled(float value, float scale) {
   return value == kInfinite || value == -kInfinite ? value : value * scale;
+}
+
+void KtConstraintPropTemplate::apply(KtPhysicsConstraintDesc& desc, float scale) const {
+  auto box = [scale](KtVector4& out, const KtVector4& in) {
+    out = KtVector4{scaled(in.x, scale), scaled(in.y, scale), scaled(in.z, scale), in.w};
+  };
+  box(desc.linearLower, linearLimitMin);
+  box(desc.linearUpper, linearLimitMax);
+  box(desc.linearLowerSpringStart, linearSpringMin);
+  box(desc.linearUpperSpringStart, linearSpringMax);
+  for (int i = 0; i < 3; ++i) {
+    desc.linearSpringK[i] = scaled(linearSpringK[i], scale);
+    desc.linearSpringS[i] = scaled(linearSpringS[i], scale);
+  }
+  desc.breakLinearImpulse = scaled(breakLinearImpulse, scale);
+  desc.breakAngularImpulse = scaled(breakAngularImpulse, scale);
+  desc.zAxisRotationType = rotationType;
+  desc.zAxisRotationLimitAngle = rotationLimitAngle;
+  desc.swingSpringStart = rotationSpringAngle;
+  desc.zAxisRotationSpringK = rotationSpringK;
+  desc.zAxisRotationSpringS = rotationSpringS;
+  desc.zAxisTangentSpringS = rotationTanSpringS;
+  desc.zAxisTwistType = twistType;
+  desc.zAxisTwistLimitAngle = twistLimitAngle;
+  desc.twistSpringStart = twistSpringAngle;
+  desc.zAxisTwistSpringK = twistSpringK;
+  desc.zAxisTwistSpringS = twistSpringS;
+  desc.frictionStrength = hardRotationalFriction;
 }
 
 void KtConstraintPropTemplate::read(const KtIXmlTreeNode& e, KtPhysicsPropertyStore& store) {

@@ -52,17 +52,14 @@ KtErrorCode KtPhysicsSystemModule::buildTrackCollision(const uint8_t* data, uint
     (void)KtTrackPackage::decodeName(entry.name, entry.nameLength, cell);  // checked above
     (void)mesh.read(entry.data, entry.size);
     KtPhysicsGeometryDesc g;
-    g.typeParams.p[0] = mesh.vertices;
-    g.typeParams.p[1] = mesh.indices;
-    g.typeParams.u[4] = mesh.vertexCount;
-    g.typeParams.u[5] = mesh.triangleCount;
-    g.typeParams.f[6] = 1000.0f;
+    g.typeParams.p[0] = entry.data;
+    g.typeParams.u[2] = entry.size;
     g.shellRadius = 0.02f;
     g.materialId = KtPhysics::makeTag("DRT+");
     g.tag = KtPhysics::makeTag("DRT+");
     g.rayQueryable = 1;
     g.bit6 = 1;
-    KtPhysicsGeometry* piece = m_world->createIndexedTrianglesGeometry(g);
+    KtPhysicsGeometry* piece = m_world->createTerrainGeometry(g);
     KT_FAIL_IF(piece == nullptr, KtErr::kMissingObject, "PhysicsSystem: track piece %u (%.*s) not made", i,
                static_cast<int>(entry.nameLength), entry.name);
     if (m_trackFixedObject->addGeometry(piece) != 0) {

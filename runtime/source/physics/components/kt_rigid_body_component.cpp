@@ -4,8 +4,6 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "base/io/kt_bit_reader.h"
-#include "base/io/kt_bit_writer.h"
 #include "base/value/kt_short_name.h"
 #include "physics/components/kt_physics_assets.h"
 #include "physics/components/kt_physics_model_instance.h"
@@ -14,19 +12,10 @@
 #include "world/render/kt_render_property_reader.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 KT_DEFINE_TYPE(KtRigidBodyComponent, "RigidBody", &KtGameComponent::s_typeInfo);
-
-namespace {
-constexpr uint32_t kRecordTag = 1;
-
-bool finite(const float* values, int count) {
-  for (int i = 0; i < count; ++i)
-    if (!std::isfinite(values[i])) return false;
-  return true;
-}
-} // namespace
 
 KtGameComponent* KtRigidBodyComponentFactory::createComponent() {
   return ktPoolNew<KtRigidBodyComponent>(owner, m_world);
@@ -45,6 +34,7 @@ void* KtRigidBodyComponent::getInterface(const KtObjectTypeInfo* type) {
 KtErrorCode KtRigidBodyComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
   m_spawnId = ctx.id;
+  std::snprintf(m_objectName, sizeof(m_objectName), "%s", ctx.name != nullptr ? ctx.name : name.text);
   uint64_t guid = 0;
   if (!KtRenderPropertyReader::readU64(ctx.sources, "guid", guid))
     return ctx.reportMissingProperty(KtErr::kBadNumber, KtShortName("guid"), nullptr);
@@ -87,70 +77,32 @@ void KtRigidBodyComponent::notify(KtPhysicsRigidBody* body) {
     if (void* listener = child->getInterface(&KtITransformListener::s_typeInfo))
       static_cast<KtITransformListener*>(listener)->onTransformChanged(transform);
   }
-  m_moved = 1;
+  m_record.noteMoved();
+  // The log tells when the body starts moving and where it comes to rest, not every step.
+  KtVector4 v;
+  body->getLinearVelocity(v);
+  const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const KtVector4& at = transform.col[3];
+  if (m_resting != 0 && speed > 0.5f) {
+    m_resting = 0;
+    KtLog::output("%s: moving from (%.2f, %.2f, %.2f)\n", m_objectName, static_cast<double>(at.x),
+                  static_cast<double>(at.y), static_cast<double>(at.z));
+  } else if (m_resting == 0 && speed < 0.05f) {
+    m_resting = 1;
+    KtLog::output("%s: at rest at (%.2f, %.2f, %.2f)\n", m_objectName, static_cast<double>(at.x),
+                  static_cast<double>(at.y), static_cast<double>(at.z));
+  }
 }
 
 void KtRigidBodyComponent::setTransformAndMarkWritten(const KtMatrix4& transform) {
-  m_changed = 0;
-  m_written = transform;
-  m_writtenSimulated = 1;
+  m_record.markWritten(transform);
   if (m_body != nullptr) m_body->setTransform(transform, 1);
 }
 
-KtErrorCode KtRigidBodyComponent::serialise(KtBitStream& writer) {
-  KT_FAIL_IF(m_body == nullptr, KtErr::kIoError, "%s: no body to write", name.text);
-  const uint8_t simulated = m_body->isSimulated() ? 255 : 0;
-  KtMatrix4 transform;
-  m_body->getTransform(transform);
-  bool ok = KtBitWriter::writeTag(writer, kRecordTag);
-  ok = KtBitWriter::writeBits(writer, &simulated, 8) && ok;
-  ok = KtBitWriter::writeBits(writer, &transform, 512) && ok;
-  if (simulated != 0) {
-    KtVector4 angular;
-    KtVector4 linear;
-    m_body->getAngularVelocity(angular);
-    m_body->getLinearVelocity(linear);
-    ok = KtBitWriter::writeBits(writer, &angular, 128) && ok;
-    ok = KtBitWriter::writeBits(writer, &linear, 128) && ok;
-  }
-  // what was meant to be written counts as written, whether or not it fitted
-  m_changed = 0;
-  m_written = transform;
-  m_writtenSimulated = simulated != 0 ? 1 : 0;
-  KT_FAIL_IF(!ok, KtErr::kIoError, "%s: body record does not fit", name.text);
-  return 0;
-}
+KtErrorCode KtRigidBodyComponent::serialise(KtBitStream& writer) { return m_record.serialise(m_body, writer, name.text); }
 
 KtErrorCode KtRigidBodyComponent::deserialise(KtBitStream& reader) {
-  KT_FAIL_IF(m_body == nullptr, KtErr::kIoError, "%s: no body to read into", name.text);
-  uint8_t simulated = 0;
-  KtMatrix4 transform;
-  KtVector4 angular;
-  KtVector4 linear;
-  bool ok = KtBitReader::expectTag(reader, kRecordTag) && KtBitReader::readBits(reader, &simulated, 8) &&
-            KtBitReader::readBits(reader, &transform, 512);
-  if (ok && simulated != 0)
-    ok = KtBitReader::readBits(reader, &angular, 128) && KtBitReader::readBits(reader, &linear, 128);
-  KT_FAIL_IF(!ok, KtErr::kIoError, "%s: body record short or of another kind", name.text);
-  // a peer's record is outside data: a non-finite value would poison the simulation
-  KT_FAIL_IF(!finite(&transform.col[0].x, 16) || (simulated != 0 && (!finite(&angular.x, 4) || !finite(&linear.x, 4))),
-             KtErr::kIoError, "%s: body record with a value that is not finite", name.text);
-  m_body->setTransform(transform, simulated != 0 ? 1 : 0);
-  if (simulated != 0) {
-    m_body->setAngularVelocity(angular);
-    m_body->setLinearVelocity(linear);
-  }
-  return 0;
+  return m_record.deserialise(m_body, reader, name.text);
 }
 
-bool KtRigidBodyComponent::hasChanged() {
-  if (m_moved != 0 && m_body != nullptr) {
-    m_moved = 0;
-    m_changed = 0;
-    KtMatrix4 transform;
-    m_body->getTransform(transform);
-    const uint8_t simulated = m_body->isSimulated() ? 1 : 0;
-    if (std::memcmp(&transform, &m_written, sizeof(transform)) != 0 || simulated != m_writtenSimulated) m_changed = 1;
-  }
-  return m_changed != 0;
-}
+bool KtRigidBodyComponent::hasChanged() { return m_record.hasChanged(m_body); }

@@ -41,6 +41,27 @@ KtGameComponent* KtStaticPhysicsComponentFactory::createComponent() {
 
 KtStaticPhysicsComponent::~KtStaticPhysicsComponent() { destroyShape(); }
 
+KtPhysicsGeometry* KtStaticPhysicsComponent::createNamedGeometry(KtPhysicsWorld& world, KtPhysicsGeometryDesc& desc,
+                                                                 const char* shape, const KtVector4& size, float radius,
+                                                                 float length, bool& known) {
+  known = true;
+  if (std::strcmp(shape, "box") == 0) {
+    desc.typeParams.vec[0] = KtVector4{size.x * 0.5f, size.y * 0.5f, size.z * 0.5f, 1.0f};
+    return world.createBoxGeometry(desc, nullptr);
+  }
+  if (std::strcmp(shape, "sphere") == 0) {
+    desc.typeParams.f[0] = radius;
+    return world.createSphereGeometry(desc);
+  }
+  if (std::strcmp(shape, "capsule") == 0) {
+    desc.typeParams.f[0] = radius;
+    desc.typeParams.f[1] = length * 0.5f;
+    return world.createCapsuleGeometry(desc);
+  }
+  known = false;
+  return nullptr;
+}
+
 void* KtStaticPhysicsComponent::getInterface(const KtObjectTypeInfo* type) {
   return type == &KtITransformListener::s_typeInfo ? static_cast<KtITransformListener*>(this) : nullptr;
 }
@@ -89,20 +110,9 @@ KtErrorCode KtStaticPhysicsComponent::createShape() {
   desc.rayQueryable = 1;
   desc.bit6 = 1;
   desc.debugColour = colour;
-  KtPhysicsGeometry* geometry = nullptr;
-  if (std::strcmp(padded, "box") == 0) {
-    desc.typeParams.vec[0] = KtVector4{size.x * 0.5f, size.y * 0.5f, size.z * 0.5f, 1.0f};
-    geometry = m_world->createBoxGeometry(desc, nullptr);
-  } else if (std::strcmp(padded, "sphere") == 0) {
-    desc.typeParams.f[0] = radius;
-    geometry = m_world->createSphereGeometry(desc);
-  } else if (std::strcmp(padded, "capsule") == 0) {
-    desc.typeParams.f[0] = radius;
-    desc.typeParams.f[1] = length * 0.5f;
-    geometry = m_world->createCapsuleGeometry(desc);
-  } else {
-    return KT_FAIL(KtErr::kInvalid, "%s: unknown shape \"%s\"", name.text, padded);
-  }
+  bool known = false;
+  KtPhysicsGeometry* geometry = createNamedGeometry(*m_world, desc, padded, size, radius, length, known);
+  KT_FAIL_IF(!known, KtErr::kInvalid, "%s: unknown shape \"%s\"", name.text, padded);
   KT_FAIL_IF(geometry == nullptr, KtErr::kNoMemory, "%s: no %s geometry", name.text, padded);
   // overlap readers get the game object back
   geometry->userData = reinterpret_cast<uintptr_t>(parent);

@@ -1,6 +1,8 @@
 // Reading the track package and its pieces in place, every range checked before use.
 #include "physics/components/kt_track_package.h"
 
+#include "physics/shapes/kt_collision_terrain.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -106,27 +108,17 @@ KtTrackPackageEntry KtTrackPackage::getEntry(uint32_t index) const {
 }
 
 KtErrorCode KtTrackPieceMesh::read(const uint8_t* data, uint32_t size) {
-  KT_FAIL_IF(data == nullptr || size < kHeaderSize || std::memcmp(data, "TPCE", 4) != 0, KtErr::kInvalid,
-             "track piece: no piece header in %u bytes", size);
-  KT_FAIL_IF(reinterpret_cast<uintptr_t>(data) % 16 != 0, KtErr::kInvalid, "track piece: data off a 16-byte boundary");
-  const uint32_t vertices = readU32(data + 4);
-  const uint32_t triangles = readU32(data + 8);
-  const uint64_t need = kHeaderSize + static_cast<uint64_t>(vertices) * 16 + static_cast<uint64_t>(triangles) * 12;
-  KT_FAIL_IF(need > size, KtErr::kInvalid, "track piece: %u vertices and %u triangles need %llu bytes, %u held",
-             vertices, triangles, static_cast<unsigned long long>(need), size);
-  float bounds[8];
-  std::memcpy(bounds, data + 16, sizeof(bounds));
-  for (int k = 0; k < 8; ++k)
-    KT_FAIL_IF(!std::isfinite(bounds[k]), KtErr::kInvalid, "track piece: bounds not finite");
-  KT_FAIL_IF(!(bounds[4] > bounds[0]) || !(bounds[6] > bounds[2]), KtErr::kInvalid, "track piece: empty bounds");
-  const auto* index = reinterpret_cast<const uint32_t*>(data + kHeaderSize + static_cast<uint64_t>(vertices) * 16);
-  for (uint64_t i = 0; i < static_cast<uint64_t>(triangles) * 3; ++i)
-    KT_FAIL_IF(index[i] >= vertices, KtErr::kInvalid, "track piece: index %u past %u vertices", index[i], vertices);
-  this->vertices = reinterpret_cast<const KtVector4*>(data + kHeaderSize);
-  indices = index;
-  vertexCount = vertices;
-  triangleCount = triangles;
-  boundsMin = KtVector4{bounds[0], bounds[1], bounds[2], 1.0f};
-  boundsMax = KtVector4{bounds[4], bounds[5], bounds[6], 1.0f};
+  KT_FAIL_IF(data == nullptr || reinterpret_cast<uintptr_t>(data) % 16 != 0, KtErr::kInvalid,
+             "track piece: data off a 16-byte boundary");
+  if (KtCollisionTerrain::checkBlock(data, size) != 0) return KtError::setLast(KtErr::kInvalid);  // reported
+  KtTerrainHeader header;
+  std::memcpy(&header, data, sizeof(header));
+  for (int k = 0; k < 3; ++k)
+    KT_FAIL_IF(!std::isfinite(header.boundsMin[k]) || !std::isfinite(header.boundsMax[k]), KtErr::kInvalid,
+               "track piece: bounds not finite");
+  KT_FAIL_IF(!(header.boundsMax[0] > header.boundsMin[0]) || !(header.boundsMax[2] > header.boundsMin[2]),
+             KtErr::kInvalid, "track piece: empty bounds");
+  boundsMin = KtVector4{header.boundsMin[0], header.boundsMin[1], header.boundsMin[2], 1.0f};
+  boundsMax = KtVector4{header.boundsMax[0], header.boundsMax[1], header.boundsMax[2], 1.0f};
   return 0;
 }

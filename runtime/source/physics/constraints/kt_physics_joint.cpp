@@ -203,6 +203,18 @@ void KtPhysicsJoint::setFixedFrame(const KtMatrix4& m) {
   parentFrame.col[3] = {0, 0, 0, 1};
 }
 
+void KtPhysicsJoint::moveBy(const KtMatrix4& delta) {
+  if (isDistance() || bStatic == 0 || bodyB == nullptr) return;
+  KtMatrix4 side = parentFrame;
+  side.col[3] = anchorLocal;
+  side.col[3].w = 1.0f;
+  side = product(side, delta);
+  anchorLocal = side.col[3];
+  anchor = anchorLocal;
+  side.col[3] = {0, 0, 0, 1};
+  parentFrame = side;
+}
+
 void KtPhysicsJoint::getReport(KtPhysicsConstraintReport& out) const {
   if (isDistance()) return;
   const KtPhysicsSimBody* a = simBody(bodyA);

@@ -2,6 +2,7 @@
 // and detaching geometries, the simulation's lists, sweep hits and destruction.
 #include "physics/solver/kt_physics_sim_body.h"
 
+#include "base/core/kt_log.h"
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/collision/kt_physics_collision_system.h"
 #include "physics/collision/kt_physics_math.h"
@@ -136,7 +137,12 @@ void KtPhysicsSimBody::computeMassProperties(KtPhysicsSimBody* body) {
     float total = 0.0f;
     KtVector4 centre;
     KtMatrix4 inertia;
-    if (sumGeometries(body, total, centre, inertia)) {
+    const bool summed = sumGeometries(body, total, centre, inertia);
+    // Geometries that carry no mass (no density, no template) would give an infinite inverse
+    // mass and a NaN step: such a body weighs what a body without geometries does.
+    if (summed && !(total > 0.0f && std::isfinite(total)))
+      KtLog::output("physics: body of geometries without mass (%g) takes mass 1\n", static_cast<double>(total));
+    if (summed && total > 0.0f && std::isfinite(total)) {
       if (body->centreOverride.w == kPhysicsCentreOverrideMarker) centre = body->centreOverride;
       if (centre.x != 0.0f || centre.y != 0.0f || centre.z != 0.0f) {
         KtVector4 from = {centre.x, centre.y, centre.z, 1.0f};  // shifted on a copy: centre stays

@@ -24,7 +24,7 @@
 #include "world/loading/kt_asset_group_directory.h"
 #include "world/loading/kt_bundle_set.h"
 #include "world/loading/kt_event_module.h"
-#include "world/loading/kt_input_system_module.h"
+#include "world/loading/kt_input_module_base.h"
 #include "world/loading/kt_streaming_planner.h"
 #include "world/loading/kt_streaming_system_module.h"
 #include "world/loading/kt_world_object_control_module.h"
@@ -51,7 +51,7 @@ KtErrorCode KtWorldControlModule::resolveModules(KtModuleSystem* system) {
   KT_FAIL_IF(m_partners.builder == nullptr, KtErr::kInvalid, "WorldControl: no \"GameObjectBuilder\" module");
   m_partners.worldObjects = ktFindModule<KtWorldObjectModule>(system, "WorldObjects");
   KT_FAIL_IF(m_partners.worldObjects == nullptr, KtErr::kInvalid, "WorldControl: no \"WorldObjects\" module");
-  m_partners.input = ktFindModule<KtInputSystemModule>(system, "InputSystem");
+  m_partners.input = ktFindModule<KtInputModuleBase>(system, "InputSystem");
   KT_FAIL_IF(m_partners.input == nullptr, KtErr::kInvalid, "WorldControl: no \"InputSystem\" module");
   m_worldObjectControl = ktFindModule<KtWorldObjectControlModule>(system, "WorldObjectControl");
   KT_FAIL_IF(m_worldObjectControl == nullptr, KtErr::kInvalid, "WorldControl: no \"WorldObjectControl\" module");

@@ -17,7 +17,7 @@
 #include "world/kt_world_object_module.h"
 #include "world/kt_world_object_store.h"
 #include "world/loading/kt_event_module.h"
-#include "world/loading/kt_input_system_module.h"
+#include "world/loading/kt_input_module_base.h"
 
 #include <cstdio>
 #include <string>
@@ -289,7 +289,7 @@ KtErrorCode KtWorldLifetime::pollLoads() {
 KtErrorCode KtWorldLifetime::restoreObjects(WorldOp& op) {
   KtWorldObjectStore* store = m_services.worldObjects->getStore();
   const KtErrorCode objects = store != nullptr ? store->load(*op.reader) : KtErr::kMissingObject;
-  const KtErrorCode input = m_services.input != nullptr ? m_services.input->restore(*op.reader) : 0;
+  const KtErrorCode input = m_services.input != nullptr ? m_services.input->restoreState(*op.reader) : 0;
   const KtErrorCode events = m_services.events != nullptr ? m_services.events->restore(*op.reader) : 0;
   return firstOf({events, input, objects});
 }
@@ -402,7 +402,7 @@ KtErrorCode KtWorldLifetime::writeState(KtArchiveWriter& out) {
     KtWorldObjectStore* store = m_services.worldObjects->getStore();
     objects = store != nullptr ? store->save(out) : KtErr::kMissingObject;
   }
-  const KtErrorCode input = m_services.input != nullptr ? m_services.input->save(out) : 0;
+  const KtErrorCode input = m_services.input != nullptr ? m_services.input->storeState(out) : 0;
   const KtErrorCode events = m_services.events != nullptr ? m_services.events->save(out) : 0;
   return firstOf({events, input, streaming, manual, closed, named, begun, objects});
 }

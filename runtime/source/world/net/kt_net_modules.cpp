@@ -8,7 +8,7 @@
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "world/debug/kt_debug_osd_module.h"
-#include "world/loading/kt_input_system_module.h"
+#include "world/loading/kt_input_module_base.h"
 #include "world/net/kt_presence_watcher.h"
 #include "world/net/kt_system_event_dispatcher.h"
 
@@ -21,9 +21,9 @@ KT_DEFINE_MODULE_FACTORY(KtNetPeerSessionModule);
 
 namespace {
 KtErrorCode resolveApplicationAndInput(KtModuleSystem* system, const char* who, KtApplicationModule*& application,
-                                       KtInputSystemModule*& input) {
+                                       KtInputModuleBase*& input) {
   application = ktFindModule<KtApplicationModule>(system, "Application");
-  input = ktFindModule<KtInputSystemModule>(system, "InputSystem");
+  input = ktFindModule<KtInputModuleBase>(system, "InputSystem");
   if (application == nullptr) return KT_FAIL(KtErr::kInvalid, "%s: no \"Application\" module", who);
   if (input == nullptr) return KT_FAIL(KtErr::kInvalid, "%s: no \"InputSystem\" module", who);
   return 0;

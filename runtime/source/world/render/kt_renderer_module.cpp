@@ -21,8 +21,10 @@
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_properties_module.h"
 #include "world/kt_property_thread_queue.h"
+#include "world/devtools/kt_pfx_live_edit_manager.h"
+#include "world/devtools/kt_pfx_live_editor.h"
 #include "world/kt_world_object_module.h"
-#include "world/loading/kt_input_system_module.h"
+#include "world/loading/kt_input_module_base.h"
 #include "world/render/kt_core_renderer_module.h"
 #include "world/render/kt_hierarchical_model_asset.h"
 #include "world/render/kt_render_component_factories.h"
@@ -72,7 +74,7 @@ KtErrorCode KtRendererModule::resolveModules(KtModuleSystem* system) {
   KtErrorCode code = 0;
   m_application = ktFindModule<KtApplicationModule>(system, "Application");
   if (m_application == nullptr) code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"Application\" module");
-  m_input = ktFindModule<KtInputSystemModule>(system, "InputSystem");
+  m_input = ktFindModule<KtInputModuleBase>(system, "InputSystem");
   if (m_input == nullptr && code == 0) code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"InputSystem\" module");
   m_fenceModule = ktFindModule<KtRendererFenceModule>(system, "RendererFence");
   if (m_fenceModule == nullptr && code == 0)
@@ -102,6 +104,7 @@ KtErrorCode KtRendererModule::initialise() {
   setup.properties = m_properties != nullptr ? m_properties->getPropertyStore() : nullptr;
   setup.fence = m_fenceModule != nullptr ? &m_fenceModule->getSignal() : nullptr;
   setup.blitter = m_core != nullptr ? m_core->getBlitter() : nullptr;
+  setup.connection = m_application->getDnetConnection();
   return initialiseWith(setup);
 }
 
@@ -122,6 +125,7 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
   }
   m_aspect = setup.backBufferHeight != 0 ? static_cast<float>(setup.backBufferWidth) / setup.backBufferHeight : 1.0f;
   if (KtErrorCode code = createRenderer()) return code;
+  if (KtErrorCode code = startPfxLiveEdit()) return code;
   m_scripts = ktPoolNew<KtSceneScriptRunner>(pool, pool,
                                              setup.storage != nullptr ? setup.storage->getStorageManager() : nullptr);
   KT_FAIL_IF(m_scripts == nullptr, KtErr::kNoMemory, "RendererModule: no room for the scene script runner");
@@ -161,6 +165,36 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
   uint32_t maxModels = 1024;
   if (config != nullptr) (void)config->getUnsigned("Renderer.maxModels", maxModels, 1024);  // missing keeps 1024
   return registerComponentFactories(maxModels);
+}
+
+KtErrorCode KtRendererModule::startPfxLiveEdit() {
+  KtIAllocPool* pool = m_setup.pool;
+  KtConfigStore* config = m_setup.config;
+  // No particle system exists yet, so the editor has no context and no asset lookup: it stays
+  // inactive and answers every request as such.
+  m_pfxEditor = ktPoolNew<KtPfxLiveEditor>(pool, pool, nullptr, config);
+  m_pfxLiveEdit = ktPoolNew<KtPfxLiveEditManager>(pool, config);
+  KT_FAIL_IF(m_pfxEditor == nullptr || m_pfxLiveEdit == nullptr, KtErr::kNoMemory,
+             "RendererModule: no room for the particle live editor");
+  uint32_t maxMsgTypes = 16;
+  uint32_t sendBufferSize = 0x40000;
+  uint32_t recvBufferSize = 0x20000;
+  if (config != nullptr) {
+    // missing keys keep their defaults
+    (void)config->getUnsigned("Renderer.PFX.LiveEdit.maxMsgTypes", maxMsgTypes, 16);
+    (void)config->getUnsigned("Renderer.PFX.LiveEdit.sendBufferSize", sendBufferSize, 0x40000);  // missing is fine
+    (void)config->getUnsigned("Renderer.PFX.LiveEdit.recvBufferSize", recvBufferSize, 0x20000);  // missing is fine
+  }
+  return m_pfxLiveEdit->initialise(pool, m_setup.connection, maxMsgTypes, sendBufferSize, recvBufferSize, m_pfxEditor);
+}
+
+void KtRendererModule::stopPfxLiveEdit() {
+  if (m_pfxLiveEdit != nullptr) m_pfxLiveEdit->shutdown();
+  if (m_pfxEditor != nullptr) m_pfxEditor->end();
+  ktPoolDelete(m_setup.pool, m_pfxLiveEdit);
+  ktPoolDelete(m_setup.pool, m_pfxEditor);
+  m_pfxLiveEdit = nullptr;
+  m_pfxEditor = nullptr;
 }
 
 KtErrorCode KtRendererModule::registerAssetTypes() {
@@ -233,6 +267,7 @@ KtErrorCode KtRendererModule::publishProperties(KtPropertyStore& store, KtProper
 
 KtErrorCode KtRendererModule::updateStep(const KtFrameTime& time) {
   if (m_renderer == nullptr) return 0;
+  if (m_pfxLiveEdit != nullptr) m_pfxLiveEdit->update();
   if (m_rnsyQueue != nullptr) m_rnsyQueue->update();
   if (m_vramQueue != nullptr) m_vramQueue->update();
   if (m_renderQueue != nullptr) {
@@ -374,6 +409,7 @@ KtErrorCode KtRendererModule::shutdown() {
   if (m_setup.properties != nullptr) (void)m_setup.properties->unregisterObject("Render");  // absent is fine
   unregisterComponentFactories();
   if (m_scripts != nullptr) ktPoolDelete(pool, m_scripts);
+  stopPfxLiveEdit();
   destroyRenderer();
   if (m_budgets != nullptr) ktPoolDelete(pool, m_budgets);
   m_scripts = nullptr;

@@ -17,7 +17,7 @@
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/debug/kt_debug_osd_module.h"
 #include "world/kt_properties_module.h"
-#include "world/loading/kt_input_system_module.h"
+#include "world/loading/kt_input_module_base.h"
 #include "world/loading/kt_world_control_module.h"
 #include "world/locale/kt_locale_module.h"
 #include "world/render/kt_core_renderer_module.h"
@@ -43,11 +43,13 @@ const uint32_t kCodes[] = {ktFourCC("UIDF"), ktFourCC("UIFD"), ktFourCC("UILD"),
 // destructor: nobody is left to hear the code
 KtUIModule::~KtUIModule() { (void)shutdown(); }
 
+KtInputSystem* KtUIModule::getInputSystem() { return m_inputModule != nullptr ? m_inputModule->getInputSystem() : nullptr; }
+
 KtErrorCode KtUIModule::resolveModules(KtModuleSystem* system) {
   m_application = ktFindModule<KtApplicationModule>(system, "Application");
   KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "UIModule: no \"Application\" module");
   m_debugOsd = ktFindModule<KtDebugOSDModule>(system, "DebugOSD");
-  m_inputModule = ktFindModule<KtInputSystemModule>(system, "InputSystem");
+  m_inputModule = ktFindModule<KtInputModuleBase>(system, "InputSystem");
   auto* properties = ktFindModule<KtPropertiesModule>(system, "Properties");
   KT_FAIL_IF(properties == nullptr, KtErr::kInvalid, "UIModule: no \"Properties\" module");
   m_propertiesModule = properties;

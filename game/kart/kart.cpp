@@ -1,0 +1,158 @@
+// The kart component's life (initialise, destroy, activation), its entrant link, its start
+// transform and the queries other game code reads.
+#include "kart/kart.h"
+
+#include "base/core/kt_log.h"
+#include "database/database.h"
+#include "database/driver_database_entries.h"
+#include "game_module.h"
+#include "kart/kart_system.h"
+#include "physics/components/kt_physics_system_module.h"
+#include "player.h"
+#include "progression/entrants/entrant.h"
+#include "base/value/kt_ivalue_container.h"
+#include "base/value/kt_value.h"
+#include "world/kt_component_init_context.h"
+#include "world/kt_game_object_definitions.h"
+#include "world/render/kt_model_component.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+KT_DEFINE_TYPE(Kart, "Kart", &KtGameComponent::s_typeInfo);
+
+namespace {
+constexpr const char* kSwitchedRouteEvent = "KARTSWITCHEDROUTE";
+
+// The row of name in the kart table; -1 when absent or without a table.
+int32_t kartTableRow(const char* name) {
+  const Database* database = Database::instance();
+  const DatabaseTypeTable* table = database != nullptr ? database->findTable(&KartInfoDatabaseEntry::s_typeInfo) : nullptr;
+  for (uint32_t i = 0; table != nullptr && name != nullptr && name[0] != 0 && i < table->entries.count(); ++i)
+    if (std::strcmp(table->entries[i]->getName(), name) == 0) return static_cast<int32_t>(i);
+  return -1;
+}
+
+float length3(const KtVector4& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// The entrant a spawner handed over. Only the spawn set counts: a pointer read from template or
+// instance data (files) would point anywhere, so it is refused with a log line.
+Entrant* racerOf(const KtComponentPropertySources& sources) {
+  const KtShortName name("racerPointer");
+  const KtValue* spawned = sources.spawnSet != nullptr ? sources.spawnSet->findValue(name) : nullptr;
+  char text[32] = {};
+  if (spawned == nullptr || spawned->toText(text, sizeof(text)) != 0) {
+    if (sources.findProperty(name) != nullptr)
+      KtLog::warning("GAME", "Kart: \"racerPointer\" from object data is ignored; entrants come with a spawn\n");
+    return nullptr;
+  }
+  return reinterpret_cast<Entrant*>(static_cast<uintptr_t>(std::strtoull(text, nullptr, 0)));
+}
+} // namespace
+
+Kart::Kart(GameModule* module)
+    : gameModule(module),
+      m_switchedRouteDelegate(MessageDelegate::Callback::fromMember(this, &Kart::onSwitchedRoute)) {
+  KtPhysicsSystemModule* physics = module != nullptr ? module->getKtPhysicsSystemModule() : nullptr;
+  physicsWorld = physics != nullptr ? physics->getWorld() : nullptr;
+  parameters.reset();
+}
+
+Kart::~Kart() {
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_switchedRouteDelegate.hash != 0)
+    bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);
+}
+
+void* Kart::getInterface(const KtObjectTypeInfo* type) {
+  return type == &KtITransformListener::s_typeInfo ? static_cast<KtITransformListener*>(this) : nullptr;
+}
+
+KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
+  if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
+  std::memcpy(objectKey, ctx.id.bytes, sizeof(objectKey));
+  KartSystem* system = KartSystem::get();
+  // The answer is a count or a code; being listed is what tells them apart.
+  const int32_t registered = system != nullptr ? system->registerKart(this) : KtErr::kMissingObject;
+  if (system == nullptr || system->getKart(kartIndex) != this)  // the kart runs on, but nothing steps it
+    KtLog::warning("GAME", "Kart: not registered with the kart system (code %d); it will not be stepped\n",
+                   system != nullptr ? registered : KtErr::kMissingObject);
+  setEntrant(racerOf(ctx.sources), true, true);
+  entrantId = entrant != nullptr ? entrant->id : 0;
+  if (entrant != nullptr) classIndex = kartTableRow(entrant->kartName);
+  gameObject = parent;
+  if (parent != nullptr)
+    model = static_cast<KtModelComponent*>(KtGameObjectInstance::findComponent(parent, &KtModelComponent::s_typeInfo));
+  KartParameterTable::load(parameters, entrant);
+  const Player* player = entrant != nullptr ? entrant->player : nullptr;
+  parameters.classBlend = player != nullptr ? static_cast<float>(player->level) / 30.0f : 0.0f;
+  hornMuted = false;
+  if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);
+  KartSystem::logKart(*this);
+  return 0;
+}
+
+KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
+  setEntrant(nullptr, false, true);
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_switchedRouteDelegate.hash != 0)
+    bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);
+  m_switchedRouteDelegate.hash = 0;
+  return KtGameComponent::destroy(defs);
+}
+
+KtErrorCode Kart::activate() {
+  groundTime = 0.0f;
+  for (float& slot : overtake) slot = -1.0f;
+  return 0;
+}
+
+KtErrorCode Kart::deactivate() {
+  if (KartSystem* system = KartSystem::get()) (void)system->unregisterKart(this);  // an unlisted kart is fine
+  return 0;
+}
+
+void Kart::onTransformChanged(const KtMatrix4& transform) {
+  if (m_firstTransform) {
+    resetTransform = transform;
+    m_firstTransform = false;
+  }
+  objectScale = KtMatrix4();
+  objectScale.col[0].x = length3(transform.col[0]);
+  objectScale.col[1].y = length3(transform.col[1]);
+  objectScale.col[2].z = length3(transform.col[2]);
+}
+
+const KtMatrix4* Kart::getObjectTransform() const {
+  if (parent == nullptr || !KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo)) return nullptr;
+  return &static_cast<const KtWorldObjectComponent*>(parent)->transform;
+}
+
+float Kart::getBoostSpeedModifier() const {
+  return getMaxForwardSpeed() * KartParameterTable::getModifier(KartModifierKind::BoostMedium, KartModifierField::MaxSpeed);
+}
+
+void Kart::setEntrant(Entrant* newEntrant, bool linkNew, bool unlinkOld) {
+  if (newEntrant == entrant) return;
+  if (unlinkOld && entrant != nullptr) entrant->setKart(nullptr);
+  entrant = newEntrant;
+  if (linkNew && entrant != nullptr) entrant->setKart(this);
+}
+
+void Kart::forceVisible(int32_t flag) {
+  if (flag != 1) {
+    ++hideCounter;
+  } else if (hideCounter > 0) {
+    --hideCounter;
+  }
+}
+
+void Kart::loadParameters() { KartParameterTable::load(parameters, entrant); }
+
+void Kart::update(float dt) {
+  lastStepTime = dt;
+  if (KartSystem* system = KartSystem::get()) stepSerial = system->getStepSerial();
+}
+
+void Kart::onSwitchedRoute(MessageRecord*) {
+  // The shortcut gesture belongs to the kart animation controller, which is not here yet.
+}

@@ -1,0 +1,125 @@
+// One racing kart: the world-object component that links the kart to its entrant, reads its
+// tuning through its class parameters, keeps its transforms and identity in the kart system's
+// list, and answers the queries the race, weapons, AI, cameras and HUD read.
+#pragma once
+
+#include "base/math/kt_matrix4.h"
+#include "base/math/kt_quaternion.h"
+#include "framework/message_system.h"
+#include "kart/kart_parameter_table.h"
+#include "network/net_message_send_policy.h"
+#include "world/kt_game_component.h"
+#include "world/kt_world_object_component.h"
+
+#include <cstdint>
+
+class Entrant;
+class GameModule;
+class KartSystem;
+class KtModelComponent;
+class KtPhysicsWorld;
+
+class Kart : public KtGameComponent, public KtITransformListener {
+  KT_DECLARE_TYPE()
+
+public:
+  static constexpr int32_t kRemovedIndex = 15;
+  static constexpr uint32_t kOvertakeSlots = 12;
+
+  // module may be null (fixtures): then there is no physics world and no kart system but the
+  // process's.
+  explicit Kart(GameModule* module);
+  ~Kart() override;
+
+  // The transform-listener sub-object for KtITransformListener; null otherwise.
+  void* getInterface(const KtObjectTypeInfo* type) override;
+  // Registers with the kart system, links the entrant of "racerPointer", finds the class row and
+  // the sibling model, loads the parameters and sets the class blend; the base's code unchanged.
+  [[nodiscard]] KtErrorCode initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) override;
+  // Unlinks the entrant, unsubscribes, then the base's destroy.
+  [[nodiscard]] KtErrorCode destroy(KtGameObjectDefinitions& defs) override;
+  [[nodiscard]] KtErrorCode activate() override;
+  // Leaves the kart system's list.
+  [[nodiscard]] KtErrorCode deactivate() override;
+  // The first call keeps the start transform; every call stores the axis lengths.
+  void onTransformChanged(const KtMatrix4& transform) override;
+
+  Entrant* getEntrant() const { return entrant; }
+  const KtMatrix4* getWorldTransform() const { return &worldTransform; }
+  // The owning world object's transform; null when the kart has no world object.
+  const KtMatrix4* getObjectTransform() const;
+  int32_t getResetCounter() const { return resetCounter; }
+  float getMaxForwardSpeed() const { return parameters.getMaxForwardSpeed(); }
+  // Top speed times the boost_medium kart modifier's MaxSpeed.
+  float getBoostSpeedModifier() const;
+
+  // Nothing when unchanged; unlinkOld tells the old entrant first, linkNew then the new one.
+  void setEntrant(Entrant* newEntrant, bool linkNew, bool unlinkOld);
+  void setLocal(bool local) { isLocal = local; }
+  void bumpResetCounter() { resetCounter = (resetCounter + 1) % 4; }
+  // 1 removes one hide request (never below 0); any other value adds one.
+  void forceVisible(int32_t flag);
+  // Re-reads the parameter set for the linked entrant.
+  void loadParameters();
+  // The handling's controls-enabled byte: 1 from the race start, 0 while controls are locked.
+  void setControlsEnabled(uint8_t flag) { controlsEnabled = flag; }
+  void startRace() { raceStarted = true; }
+  void restartForRace() { raceStarted = false; }
+  // The kart's frame step, called by the kart system in index order. Until the handling,
+  // physics and effects land it keeps the step's time and its place in the frame's order.
+  void update(float dt);
+
+  GameModule* gameModule;
+  KtPhysicsWorld* physicsWorld = nullptr;
+  KtGameComponentHierarchy* gameObject = nullptr;
+  KtModelComponent* model = nullptr;
+  KtMatrix4 worldTransform;
+  KtMatrix4 objectScale;
+  KtVector4 groundNormal{0.0f, 1.0f, 0.0f, 0.0f};
+  KtQuaternion visualOrientation;
+  KtMatrix4 blendedTransform;
+  float blendTimeRemaining = 0.0f;
+  uint8_t objectKey[16] = {};
+  KtMatrix4 lastSafeTransform;
+  KtMatrix4 resetTransform;
+  KtVector4 visualUp{0.0f, 1.0f, 0.0f, 0.0f};
+  KtVector4 localVisualUp{0.0f, 1.0f, 0.0f, 0.0f};
+  KartClassParameters parameters;
+  NetRateLimitTicket netSendTicket;
+
+  bool braking = false;
+  bool accelerating = false;
+  bool reversing = false;
+  float steerAmount = 0.0f;
+  int32_t resetCounter = 0;
+  int32_t hideCounter = 0;
+  bool finished = false;
+  bool raceStarted = false;
+  float overtake[kOvertakeSlots] = {};
+  float groundTime = 0.0f;
+  bool inViewport = false;
+  float cameraDistance = 1e38f;
+  // What the kart system decided for the kart's two animation networks (kart, driver), kept for
+  // the animation controller: visible, and low detail of each.
+  bool animationVisible = true;
+  bool animationLowDetail[2] = {};
+  uint16_t aoBlob = 0xFFFF;
+  bool hornMuted = false;
+  bool wetTyres = false;
+  uint8_t controlsEnabled = 0;
+  float lastStepTime = 0.0f;
+  uint32_t stepSerial = 0;  // the kart system's step count when this kart last stepped
+
+  Entrant* entrant = nullptr;
+  uint32_t entrantId = 0;
+  int32_t kartIndex = kRemovedIndex;
+  int32_t classIndex = -1;
+  bool isLocal = false;
+  bool aiActive = false;
+
+private:
+  void onSwitchedRoute(MessageRecord* record);
+
+  MessageDelegate m_switchedRouteDelegate;
+  bool m_firstTransform = true;
+};

@@ -1,0 +1,311 @@
+// The kart system: the kart list and its walk, the frame step, the visibility of the karts to
+// the cameras, the kart factory and the race-flow events every kart hears.
+#include "kart/kart_system.h"
+
+#include "base/app/kt_application_module.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "game_module.h"
+#include "kart/kart.h"
+#include "kart/kart_view_frustum.h"
+#include "physics/components/kt_physics_system_module.h"
+#include "progression/entrants/entrant.h"
+#include "track/surface_material_properties.h"
+#include "world/camera/kt_viewport_manager_module.h"
+#include "world/kt_game_object_builder_module.h"
+#include "world/kt_game_object_definitions.h"
+
+
+KT_DEFINE_TYPE(KartSystem, "KartSystem", &GameSubsystem::s_typeInfo);
+
+namespace {
+KartSystem* s_instance = nullptr;
+
+// Makes karts from its owner pool, 16-byte aligned, for the game module it was registered with.
+class KartComponentFactory : public KtGameComponentFactory {
+public:
+  KartComponentFactory() : KtGameComponentFactory(Kart::s_typeInfo) {}
+  KtGameComponent* createComponent() override { return ktPoolNew<Kart>(owner, module); }
+  GameModule* module = nullptr;
+};
+KartComponentFactory s_kartFactory;
+
+constexpr const char* kEvents[KartSystem::kEventCount] = {
+    "RACE_FLOW_ENTER",   "RACE_FLOW_BEGIN", "RACE_FLOW_START", "RACE_FLOW_RESTART", "RACE_FLOW_FINISHED",
+    "RACE_FLOW_QUIT",    "RACE_FLOW_PODIUM_BEGIN", "RACE_FLOW_PODIUM_END", "POWERUPUSED", "HONKHORN",
+    "WEAPONHIT",         "COLLISIONHIT", "OVERTAKEOPPONENT", "WETWEATHEREND", "ONKARTFINISH"};
+constexpr uint32_t kRestartEvent = 3;
+
+} // namespace
+
+GameSubsystem* KartSystem::make(KtIAllocPool* heap) { return ktPoolNew<KartSystem>(heap); }
+KartSystem* KartSystem::get() { return s_instance; }
+
+KartSystem::KartSystem() {
+  s_instance = this;
+  for (uint32_t i = 0; i < kEventCount; ++i) m_delegates[i].priority = i == kRestartEvent ? 2 : MessageDelegate::kLowestPriority;
+  m_delegates[0].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onRaceFlowRestart);
+  m_delegates[2].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onRaceFlowStart);
+  m_delegates[3].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onRaceFlowRestart);
+  m_delegates[6].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onPodiumBegin);
+  m_delegates[7].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onPodiumEnd);
+  for (MessageDelegate& d : m_delegates)
+    if (d.callback.isEmpty()) d.callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onNothing);
+}
+
+KartSystem::~KartSystem() {
+  onRaceUnloaded();
+  destroyLists();
+  if (s_instance == this) s_instance = nullptr;
+}
+
+KtErrorCode KartSystem::initialise() {
+  if (KtErrorCode code = GameSubsystem::initialise()) return code;
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
+  KtIAllocPool* modules = maps != nullptr ? maps->findPool("UPDATE", "SYSTEM_MODULES") : nullptr;
+  KtIAllocPool* karts = maps != nullptr ? maps->findPool("UPDATE", "KARTS") : nullptr;
+  KtPhysicsSystemModule* physics = owner != nullptr ? owner->getKtPhysicsSystemModule() : nullptr;
+  if (owner != nullptr) m_viewports = owner->getKtViewportManagerModule();
+  if (KtErrorCode code = create(modules, karts, physics != nullptr ? physics->getMaterialLibrary() : nullptr)) return code;
+  enabled = 1;
+  return 0;
+}
+
+KtErrorCode KartSystem::create(KtIAllocPool* modules, KtIAllocPool* karts, KtPhysicsMaterialLibrary* materials) {
+  KT_FAIL_IF(modules == nullptr || karts == nullptr, KtErr::kMissingObject, "KartSystem: no heap %s in UPDATE",
+             modules == nullptr ? "SYSTEM_MODULES" : "KARTS");
+  destroyLists();
+  m_modulePool = modules;
+  m_kartPool = karts;
+  m_karts = ktPoolNew<KtVector<Kart*>>(karts, karts);
+  for (ComponentList*& list : m_lists) list = ktPoolNew<ComponentList>(modules, modules);
+  bool made = m_karts != nullptr;
+  for (ComponentList* list : m_lists) made = made && list != nullptr;
+  if (!made) {
+    destroyLists();
+    return KT_FAIL(KtErr::kNoMemory, "KartSystem: no room for the kart lists");
+  }
+  (void)m_karts->setCapacity(0, KtVector<Kart*>::kUnbounded);
+  for (ComponentList* list : m_lists) (void)list->setCapacity(0, ComponentList::kUnbounded);
+  SurfaceMaterialProperties::registerWithPhysics(materials);
+  m_materials = materials;
+  return 0;
+}
+
+void KartSystem::destroyLists() {
+  for (ComponentList*& list : m_lists) {
+    ktPoolDelete(m_modulePool, list);
+    list = nullptr;
+  }
+  ktPoolDelete(m_kartPool, m_karts);
+  m_karts = nullptr;
+  m_kartCount = 0;
+}
+
+KtErrorCode KartSystem::postInitialise() {
+  if (KtErrorCode code = GameSubsystem::postInitialise()) return code;
+  if (m_definitions == nullptr && owner != nullptr && owner->getKtGameObjectBuilderModule() != nullptr)
+    m_definitions = owner->getKtGameObjectBuilderModule()->getDefinitions();
+  if (m_definitions == nullptr || m_kartPool == nullptr) return 0;
+  s_kartFactory.module = owner;
+  (void)m_definitions->unregisterComponentFactory(&s_kartFactory);  // never listed twice; absent is fine
+  return m_definitions->registerComponentFactory(&s_kartFactory, m_kartPool);
+}
+
+void KartSystem::activate() { GameSubsystem::activate(); }
+
+KtErrorCode KartSystem::update(float dt) {
+  if (dt > kMaxFrameTime) dt = kMaxFrameTime;
+  if (KtErrorCode code = GameSubsystem::update(dt)) return code;
+  updateVisibility();
+  if (m_karts != nullptr)
+    for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->update(dt);
+  return 0;
+}
+
+KtErrorCode KartSystem::shutdown() {
+  onRaceUnloaded();
+  // The factory stays registered: the world's karts are destroyed after the game systems, through it.
+  destroyLists();
+  // The blocks stay on the materials; lookups stop before the library can go.
+  if (m_materials != nullptr && SurfaceMaterialProperties::getLibrary() == m_materials)
+    SurfaceMaterialProperties::registerWithPhysics(nullptr);
+  m_materials = nullptr;
+  return GameSubsystem::shutdown();
+}
+
+Kart* KartSystem::getKart(int32_t index) const {
+  return m_karts != nullptr && index >= 0 && static_cast<uint32_t>(index) < m_karts->count() ? (*m_karts)[index] : nullptr;
+}
+
+Kart* KartSystem::findKartByEntrantId(uint32_t id) const {
+  for (int32_t i = 0; m_karts != nullptr && i < m_kartCount; ++i)
+    if ((*m_karts)[i]->entrantId == id) return (*m_karts)[i];
+  return nullptr;
+}
+
+KtErrorCode KartSystem::registerKart(Kart* kart) {
+  KT_FAIL_IF(m_karts == nullptr || kart == nullptr, KtErr::kNoMemory, "KartSystem: no kart list to register in");
+  for (Kart* listed : *m_karts)
+    if (listed == kart) return m_kartCount;
+  if (KtErrorCode code = m_karts->append(kart)) return KT_FAIL(code, "KartSystem: the kart list cannot grow past %d", m_kartCount);
+  kart->kartIndex = m_kartCount++;
+  return m_kartCount;
+}
+
+KtErrorCode KartSystem::unregisterKart(Kart* kart) {
+  for (uint32_t i = 0; m_karts != nullptr && i < m_karts->count(); ++i) {
+    if ((*m_karts)[i] != kart) continue;
+    m_karts->remove(i);
+    kart->kartIndex = Kart::kRemovedIndex;
+    --m_kartCount;
+    // The later karts move down one place: their indices follow, so getKart(kartIndex) holds.
+    for (uint32_t j = i; j < m_karts->count(); ++j) (*m_karts)[j]->kartIndex = static_cast<int32_t>(j);
+    if (m_karts->isEmpty()) (void)m_karts->setCapacity(0, KtVector<Kart*>::kUnbounded);
+    return 0;
+  }
+  return KtError::setLast(KtErr::kNotFound);
+}
+
+KtErrorCode KartSystem::addTo(uint32_t list, KtGameComponent* component) {
+  KT_FAIL_IF(m_lists[list] == nullptr, KtErr::kNoMemory, "KartSystem: no component list");
+  return m_lists[list]->append(component);
+}
+
+KtErrorCode KartSystem::removeFrom(uint32_t list, KtGameComponent* component) {
+  ComponentList* l = m_lists[list];
+  for (uint32_t i = 0; l != nullptr && i < l->count(); ++i) {
+    if ((*l)[i] != component) continue;
+    l->remove(i);
+    if (l->isEmpty()) (void)l->setCapacity(0, ComponentList::kUnbounded);
+    return 0;
+  }
+  return KtError::setLast(KtErr::kNotFound);
+}
+
+KtErrorCode KartSystem::addAnimationComponent(KtGameComponent* c) { return addTo(0, c); }
+KtErrorCode KartSystem::removeAnimationComponent(KtGameComponent* c) { return removeFrom(0, c); }
+KtErrorCode KartSystem::addDriverComponent(KtGameComponent* c) { return addTo(1, c); }
+KtErrorCode KartSystem::removeDriverComponent(KtGameComponent* c) { return removeFrom(1, c); }
+KtErrorCode KartSystem::addSplineJumpTrigger(KtGameComponent* c) { return addTo(2, c); }
+KtErrorCode KartSystem::removeSplineJumpTrigger(KtGameComponent* c) { return removeFrom(2, c); }
+
+void KartSystem::sendKartTransform(int32_t index, const KtMatrix4& transform) {
+  (void)transform;  // the message's body travels once the race messages land
+  if (getKart(index) == nullptr) return;
+  NetworkMessage message;
+  message.category = 20;
+  message.id = 9;
+  message.deliverLocally = 1;
+  (void)NetMessageSendPolicy::send(message, NetMessageSendPolicy::kReliableAll);
+}
+
+void KartSystem::disableControls() {
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->setControlsEnabled(0);
+}
+
+KtErrorCode KartSystem::onRaceLoaded() {
+  MessageSystem* bus = MessageSystem::get();
+  if (bus == nullptr || m_subscribed) return 0;
+  for (uint32_t i = 0; i < kEventCount; ++i)
+    if (KtErrorCode code = bus->subscribe(kEvents[i], &m_delegates[i])) {
+      for (uint32_t j = 0; j < i; ++j) bus->unsubscribe(m_delegates[j].hash, &m_delegates[j]);
+      return KT_FAIL(code, "KartSystem: cannot subscribe to %s", kEvents[i]);
+    }
+  m_subscribed = true;
+  return 0;
+}
+
+void KartSystem::onRaceUnloaded() {
+  MessageSystem* bus = MessageSystem::get();
+  if (!m_subscribed) return;
+  for (MessageDelegate& d : m_delegates)
+    if (bus != nullptr) bus->unsubscribe(d.hash, &d);
+  m_subscribed = false;
+}
+
+void KartSystem::onRaceFlowRestart(MessageRecord*) {
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    it.current->restartForRace();
+    it.current->wetTyres = false;
+  }
+  disableControls();
+}
+
+void KartSystem::onRaceFlowStart(MessageRecord*) {
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->setControlsEnabled(1);
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->startRace();
+}
+
+void KartSystem::onPodiumBegin(MessageRecord*) {
+  disableControls();
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->finished = true;
+}
+
+void KartSystem::onPodiumEnd(MessageRecord*) {
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->finished = false;
+}
+
+void KartSystem::updateVisibility() {
+  constexpr uint32_t kMaxViews = 8;
+  KartViewFrustum frusta[kMaxViews];
+  uint32_t views = 0;
+  const uint32_t count = m_viewports != nullptr ? m_viewports->getViewportCount() : 0;
+  for (uint32_t i = 0; i < count && views < kMaxViews; ++i)
+    if (frusta[views].set(*m_viewports->getViewport(i))) ++views;  // a lens without projection sees nothing
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    Kart& kart = *it.current;
+    const KtVector4& p = kart.getWorldTransform()->col[3];
+    bool seen = false;
+    float nearest = 1e38f;
+    for (uint32_t i = 0; i < views; ++i) {
+      seen = seen || frusta[i].contains(p);
+      const float d = frusta[i].distanceTo(p);
+      if (d < nearest) nearest = d;
+    }
+    kart.cameraDistance = nearest;
+    kart.inViewport = seen;
+    kart.animationVisible = (visibilityOverride & kForceVisibility) != 0 ? (visibilityOverride & kForcedVisible) != 0 : seen;
+    const bool forced = (visibilityOverride & kForceDetail) != 0;
+    const bool forcedLow = (visibilityOverride & kForcedLowDetail) != 0;
+    kart.animationLowDetail[0] = forced ? forcedLow : nearest > 60.0f;
+    kart.animationLowDetail[1] = forced ? forcedLow : nearest > 40.0f;
+  }
+}
+
+void KartSystem::logKarts() const {
+  KtLog::outputArgs("GAME", "KartSystem: %d karts\n", m_kartCount);
+  for (int32_t i = 0; i < m_kartCount; ++i) logKart(*(*m_karts)[i]);
+}
+
+void KartSystem::logKart(const Kart& kart) {
+  const Entrant* entrant = kart.getEntrant();
+  if (entrant == nullptr) {
+    KtLog::outputArgs("GAME", "Kart %d: no entrant, class row %d, blend %.3f\n", kart.kartIndex, kart.classIndex,
+                      kart.parameters.classBlend);
+    return;
+  }
+  KtLog::outputArgs("GAME", "Kart %d: entrant %u (slot %d, %s), class row %d, blend %.3f\n", kart.kartIndex,
+                    entrant->id, entrant->slotIndex, entrant->kartName, kart.classIndex, kart.parameters.classBlend);
+}
+
+void KartIterator::begin() {
+  index = 0;
+  system = KartSystem::get();
+  current = system != nullptr ? system->getKart(0) : nullptr;
+}
+
+void KartIterator::next() {
+  ++index;
+  current = system != nullptr ? system->getKart(index) : nullptr;
+}
+
+KartIterator KartIterator::end(Kart* kart) {
+  KartIterator it;
+  it.current = kart;
+  it.index = kart != nullptr ? kart->kartIndex : -1;
+  it.system = KartSystem::get();
+  return it;
+}

@@ -1,0 +1,129 @@
+// The game system that owns the list of karts and steps them once a frame, decides which karts
+// each camera sees, registers the kart component factory and the surface blocks, and answers
+// the race-flow events that concern every kart. KartIterator walks the karts in index order.
+#pragma once
+
+#include "base/containers/kt_vector.h"
+#include "framework/message_system.h"
+#include "game_subsystem.h"
+
+#include <cstdint>
+
+class GameModule;
+class Kart;
+class KtGameComponent;
+class KtGameObjectDefinitions;
+class KtIAllocPool;
+class KtPhysicsMaterialLibrary;
+class KtViewportManagerModule;
+struct KtMatrix4;
+
+class KartSystem : public GameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  static constexpr float kMaxFrameTime = 0.1f;
+  static constexpr uint32_t kEventCount = 15;
+  // visibilityOverride bits: 0x2 forces the visibility result to bit 0x4, 0x8 the detail to 0x10.
+  static constexpr uint32_t kForceVisibility = 0x2, kForcedVisible = 0x4, kForceDetail = 0x8, kForcedLowDetail = 0x10;
+
+  // GameModule's maker for "KartSystem".
+  static GameSubsystem* make(KtIAllocPool* heap);
+  // The process's kart system (set by the constructor); null when none.
+  static KartSystem* get();
+
+  KartSystem();
+  ~KartSystem() override;
+
+  // Takes UPDATE/SYSTEM_MODULES and UPDATE/KARTS (14 without either), creates the lists and
+  // registers the surface blocks with the physics materials.
+  [[nodiscard]] KtErrorCode initialise() override;
+  // Registers the "Kart" component factory (it stays registered for the world's karts).
+  [[nodiscard]] KtErrorCode postInitialise() override;
+  void activate() override;
+  // dt capped at 0.1 s; visibility, then every kart's step in index order.
+  [[nodiscard]] KtErrorCode update(float dt) override;
+  [[nodiscard]] KtErrorCode shutdown() override;
+
+  // initialise's second half over given pools, for fixtures; 14 when either is null.
+  [[nodiscard]] KtErrorCode create(KtIAllocPool* modules, KtIAllocPool* karts, KtPhysicsMaterialLibrary* materials);
+  void setViewports(KtViewportManagerModule* viewports) { m_viewports = viewports; }
+  void setDefinitions(KtGameObjectDefinitions* definitions) { m_definitions = definitions; }
+
+  // Null when index is not below the list size.
+  Kart* getKart(int32_t index) const;
+  int32_t getKartCount() const { return m_kartCount; }
+  // The first listed kart of that entrant id; null when none.
+  Kart* findKartByEntrantId(uint32_t id) const;
+  // The new count, or 12 when the list cannot grow (the kart is not listed). A listed kart
+  // changes nothing. The kart's index becomes the old count.
+  [[nodiscard]] KtErrorCode registerKart(Kart* kart);
+  // Removes the kart keeping the others' order and renumbers the karts after it; its index
+  // becomes 15. 2 when absent.
+  [[nodiscard]] KtErrorCode unregisterKart(Kart* kart);
+  // The three component lists that step around the animation runtime; 12 when full, 2 absent.
+  [[nodiscard]] KtErrorCode addAnimationComponent(KtGameComponent* component);
+  [[nodiscard]] KtErrorCode removeAnimationComponent(KtGameComponent* component);
+  [[nodiscard]] KtErrorCode addDriverComponent(KtGameComponent* component);
+  [[nodiscard]] KtErrorCode removeDriverComponent(KtGameComponent* component);
+  [[nodiscard]] KtErrorCode addSplineJumpTrigger(KtGameComponent* component);
+  [[nodiscard]] KtErrorCode removeSplineJumpTrigger(KtGameComponent* component);
+  // Sends the kart-teleport message for the kart at index.
+  void sendKartTransform(int32_t index, const KtMatrix4& transform);
+  // Controls off on every kart.
+  void disableControls();
+  // The race world came and goes: the event subscriptions live in between.
+  [[nodiscard]] KtErrorCode onRaceLoaded();
+  void onRaceUnloaded();
+  // Writes every kart's inViewport and cameraDistance from the viewports' cameras.
+  void updateVisibility();
+  // One line a kart (index, entrant, class row, blend) on the "GAME" channel.
+  void logKarts() const;
+  static void logKart(const Kart& kart);
+
+  bool hasLists() const { return m_karts != nullptr; }
+  uint32_t getStepSerial() { return ++m_stepSerial; }
+  uint32_t visibilityOverride = 14;
+  uint32_t animationComponentCount() const { return m_lists[0] != nullptr ? m_lists[0]->count() : 0; }
+
+private:
+  using ComponentList = KtVector<KtGameComponent*>;
+  [[nodiscard]] KtErrorCode addTo(uint32_t list, KtGameComponent* component);
+  [[nodiscard]] KtErrorCode removeFrom(uint32_t list, KtGameComponent* component);
+  void destroyLists();
+  void onRaceFlowRestart(MessageRecord* record);
+  void onRaceFlowStart(MessageRecord* record);
+  void onPodiumBegin(MessageRecord* record);
+  void onPodiumEnd(MessageRecord* record);
+  void onNothing(MessageRecord*) {}
+
+  KtIAllocPool* m_modulePool = nullptr;
+  KtIAllocPool* m_kartPool = nullptr;
+  KtVector<Kart*>* m_karts = nullptr;
+  int32_t m_kartCount = 0;
+  ComponentList* m_lists[3] = {};  // animation components, driver components, spline-jump triggers
+  MessageDelegate m_delegates[kEventCount];
+  KtViewportManagerModule* m_viewports = nullptr;
+  KtPhysicsMaterialLibrary* m_materials = nullptr;
+  KtGameObjectDefinitions* m_definitions = nullptr;
+  bool m_subscribed = false;
+  uint32_t m_stepSerial = 0;
+};
+
+// A walk over the karts in index order, from begin until current is end(nullptr).current (null).
+struct KartIterator {
+  Kart* current = nullptr;
+  int32_t index = 0;
+  KartSystem* system = nullptr;
+
+  void begin();
+  void next();
+  // A walk already begun.
+  static KartIterator first() {
+    KartIterator it;
+    it.begin();
+    return it;
+  }
+  // The end marker of kart: its index (-1 for null) and the kart itself.
+  static KartIterator end(Kart* kart);
+};

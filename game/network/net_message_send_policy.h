@@ -1,0 +1,56 @@
+// How a race message is sent, until the multiplayer stack lands: the policy records and a send
+// that keeps the last messages it was given (no transport exists).
+#pragma once
+
+#include <cstdint>
+
+struct NetworkMessage {
+  uint32_t category = 0;
+  uint32_t id = 0;
+  uint8_t deliverLocally = 0;
+  uint8_t spare = 0;
+};
+
+struct NetMessageSendPolicy {
+  static constexpr uint32_t kHost = 0;
+  static constexpr uint32_t kAllPeers = 2;
+  static const NetMessageSendPolicy kReliableAll;
+  static const NetMessageSendPolicy kUnreliableAll;
+  static const NetMessageSendPolicy kUnreliableHost;
+
+  uint8_t unreliable = 0;
+  uint32_t target = kAllPeers;
+
+  // Keeps the message's category, id and policy; 0.
+  static int32_t send(const NetworkMessage& message, const NetMessageSendPolicy& policy);
+};
+
+// The sends seen, the last eight kept.
+struct NetSendLog {
+  struct Sent {
+    NetworkMessage message;
+    NetMessageSendPolicy policy;
+  };
+  static constexpr uint32_t kKept = 8;
+  static NetSendLog& get();
+  const Sent* last() const { return count != 0 ? &sent[(count - 1) % kKept] : nullptr; }
+
+  Sent sent[kKept] = {};
+  uint32_t count = 0;
+};
+
+// A per-object send-rate ticket of a kind; the rate-limit manager sets maySend.
+struct NetRateLimitTicket {
+  int32_t kind = 0;
+  uint8_t registered = 0;
+  uint8_t requested = 0;
+  uint8_t maySend = 0;
+
+  void registerKind(int32_t ticketKind) {
+    kind = ticketKind;
+    registered = 1;
+  }
+  void unregister() { registered = requested = maySend = 0; }
+  void requestSend() { requested = registered; }
+  void markSent() { requested = maySend = 0; }
+};

@@ -1,0 +1,4 @@
+# Sources of game_network, one a line, sorted.
+target_sources(game_network PRIVATE
+  network/net_message_send_policy.cpp
+)

@@ -1,0 +1,32 @@
+// The perk machine of one entrant, until the perk system lands: it keeps the perk events it is
+// handed (the last sixteen) and the held and used power-up kinds, and runs no perk.
+#pragma once
+
+#include <cstdint>
+
+class Entrant;
+
+struct PerkEvent {
+  int32_t id = 0;
+  Entrant* entrant = nullptr;
+  Entrant* argument = nullptr;  // the other entrant, when the event has one
+};
+
+class PerkProcessMachine {
+public:
+  static constexpr uint32_t kKept = 16;
+  static constexpr int32_t kNoPowerup = 19;
+
+  void handleEvent(const PerkEvent& event) { events[eventCount++ % kKept] = event; }
+  void setHeldPowerup(int32_t kind) { heldPowerup = kind; }
+  void setUsedPowerup(int32_t kind) { usedPowerup = kind; }
+  // The i-th event handed over (0 the first), while it is still kept.
+  const PerkEvent* getEvent(uint32_t i) const {
+    return i < eventCount && eventCount - i <= kKept ? &events[i % kKept] : nullptr;
+  }
+
+  PerkEvent events[kKept];
+  uint32_t eventCount = 0;
+  int32_t heldPowerup = kNoPowerup;
+  int32_t usedPowerup = kNoPowerup;
+};

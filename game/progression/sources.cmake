@@ -1,0 +1,4 @@
+# Sources of game_progression, one a line, sorted.
+target_sources(game_progression PRIVATE
+  progression/entrants/entrant.cpp
+)

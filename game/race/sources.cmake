@@ -1,0 +1,4 @@
+# Sources of game_race, one a line, sorted.
+target_sources(game_race PRIVATE
+  race/objects/shortcut_gate_control.cpp
+)

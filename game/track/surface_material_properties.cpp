@@ -1,0 +1,237 @@
+// Surface blocks read as the physics materials load, and the contact rules of karts, gates,
+// traps and the projectile weapons.
+#include "track/surface_material_properties.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/xml/kt_i_xml_tree_node.h"
+#include "kart/kart.h"
+#include "physics/collision/kt_physics_material_table.h"
+#include "physics/kt_physics_contact.h"
+#include "physics/kt_physics_material_library.h"
+#include "physics/kt_physics_object.h"
+#include "race/objects/shortcut_gate_control.h"
+#include "weapons/weapons/weapon_powerup_component.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+KtPhysicsMaterialLibrary* s_library = nullptr;
+int32_t s_slot = -1;
+
+constexpr uint32_t tag(const char (&text)[5]) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) | static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
+}
+constexpr uint32_t kKart = tag("KART");
+constexpr uint32_t kGate = tag("GATE");
+constexpr uint32_t kTrap = tag("TRAP");
+constexpr uint32_t kSafe = tag("SAFE");
+constexpr uint32_t kEnergy = tag("ENER");
+constexpr uint32_t kHoming = tag("HOME");
+constexpr uint32_t kRicochet = tag("RICO");
+constexpr uint32_t kBouncy = tag("BNCE");
+
+void suppress(KtPhysicsContact& contact) { contact.words[0] |= 1u; }
+uint32_t tagOf(const KtPhysicsMaterial* material) { return material != nullptr ? material->name : 0; }
+
+// The component of type on the game object that owns geometry (its owner word), or null.
+template <class T>
+T* findOn(const KtPhysicsGeometry* geometry) {
+  auto* object = geometry != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(geometry->getUserData()) : nullptr;
+  return object != nullptr ? static_cast<T*>(KtGameObjectInstance::findComponent(object, &T::s_typeInfo)) : nullptr;
+}
+
+void readFlag(const KtIXmlTreeNode* e, const char* name, uint8_t& out) {
+  bool value;
+  if (e->getAttributeBool(name, value) == 0) out = value ? 1 : 0;  // only "true" and "false" count
+}
+
+void readWord(const KtIXmlTreeNode* e, const char* name, uint32_t& out) {
+  uint32_t value;
+  if (e->getAttributeUInt32(name, value) == 0) out = value;
+}
+
+// The sides of a weapon contact: own carries the callback's tag.
+struct WeaponSides {
+  WeaponPowerupComponent* own = nullptr;
+  WeaponPowerupComponent* other = nullptr;
+  uint32_t otherTag = 0;
+};
+
+// Both weapons found, own simulated here, neither inactive nor on its way out.
+template <class Own>
+bool findWeapons(const KtPhysicsContact& contact, uint32_t ownTag, WeaponSides& out) {
+  const bool ownIsA = tagOf(contact.materialA) == ownTag;
+  const KtPhysicsGeometry* ownGeometry = ownIsA ? contact.geometryA : contact.geometryB;
+  const KtPhysicsGeometry* otherGeometry = ownIsA ? contact.geometryB : contact.geometryA;
+  out.otherTag = tagOf(ownIsA ? contact.materialB : contact.materialA);
+  out.own = findOn<Own>(ownGeometry);
+  out.other = findOn<WeaponPowerupComponent>(otherGeometry);
+  if (out.own == nullptr || out.other == nullptr || !out.own->isOwnerLocal()) return false;
+  return out.own->active != 0 && out.other->active != 0 && out.own->removing == 0 && out.other->removing == 0;
+}
+
+void hitAndRemoveBoth(WeaponPowerupComponent* first, WeaponPowerupComponent* second, const WeaponSides& s) {
+  WeaponPowerupComponent::resolveWeaponHit(first, second);
+  s.own->despawn();
+  s.other->despawn();
+}
+} // namespace
+
+void SurfaceMaterialProperties::registerWithPhysics(KtPhysicsMaterialLibrary* library) {
+  s_library = library;
+  s_slot = library != nullptr ? library->registerExtension(sizeof(SurfaceMaterialProperties), &initialiseMaterial,
+                                                          reinterpret_cast<uintptr_t>(library))
+                              : -1;
+}
+
+int32_t SurfaceMaterialProperties::getSlot() { return s_slot; }
+KtPhysicsMaterialLibrary* SurfaceMaterialProperties::getLibrary() { return s_library; }
+
+const SurfaceMaterialProperties* SurfaceMaterialProperties::get(const KtPhysicsMaterial* material) {
+  const KtPhysicsMaterialExtension* extension = s_library != nullptr ? s_library->getExtension(s_slot) : nullptr;
+  if (material == nullptr || extension == nullptr) return nullptr;
+  return reinterpret_cast<const SurfaceMaterialProperties*>(reinterpret_cast<const uint8_t*>(material) + extension->offset);
+}
+
+void SurfaceMaterialProperties::initialiseMaterial(void* block, const KtIXmlTreeNode* material) {
+  auto* p = new (block) SurfaceMaterialProperties();
+  if (const char* name = material->getAttributeValue("name")) {
+    uint32_t word = 0;  // a shorter name leaves zero bytes, as a tag is made from memory
+    memcpy(&word, name, strnlen(name, 4));
+    p->nameTag = word;
+  }
+  p->bouncy = p->nameTag == kBouncy ? 1 : 0;
+  if (const KtIXmlTreeNode* e = material->findChild("PROPERTIES")) {
+    readFlag(e, "roughGround", p->roughGround);
+    readFlag(e, "driveable", p->driveable);
+    readFlag(e, "speedPad", p->speedPad);
+    readFlag(e, "racingLine", p->racingLine);
+    readFlag(e, "superSticky", p->superSticky);
+    readFlag(e, "superBoost", p->superBoost);
+    readFlag(e, "ice", p->ice);
+    if (const char* effect = e->getAttributeValue("kickupEffect")) {
+      p->hasKickup = 1;
+      KtString::copyBounded(p->kickupEffect, effect, sizeof(p->kickupEffect));
+    }
+    readWord(e, "audioSurfaceMaterial", p->audioSurfaceMaterial);
+    readWord(e, "audioCollisionMaterial", p->audioCollisionMaterial);
+  }
+  KtLog::outputArgs("GAME",
+                    "Surface %.4s: driveable %u rough %u speedPad %u racingLine %u sticky %u boost %u ice %u bouncy %u "
+                    "kickup \"%s\" audio %u/%u\n",
+                    reinterpret_cast<const char*>(&p->nameTag), p->driveable, p->roughGround, p->speedPad, p->racingLine,
+                    p->superSticky, p->superBoost, p->ice, p->bouncy, p->kickupEffect, p->audioSurfaceMaterial,
+                    p->audioCollisionMaterial);
+  installContactRules(s_library);
+}
+
+void SurfaceMaterialProperties::installContactRules(KtPhysicsMaterialLibrary* library) {
+  if (library == nullptr) return;
+  library->setMaterialContactCallback(kKart, &onKartContact);
+  library->setMaterialContactCallback(kRicochet, &onRicochetContact);
+  library->setMaterialContactCallback(kHoming, &onHomingContact);
+  library->setMaterialContactCallback(kEnergy, &onEnergyContact);
+  library->setMaterialContactCallback(kGate, &onGateContact);
+  library->setMaterialFilterCallback(kGate, &onGateContactFilter);
+}
+
+void SurfaceMaterialProperties::onEnergyContact(KtPhysicsContact& contact) {
+  WeaponSides s;
+  if (!findWeapons<EnergyProjectileComponent>(contact, kEnergy, s)) return;
+  if (s.otherTag == kSafe) {
+    s.own->despawn();
+  } else if (s.otherTag == kTrap) {
+    hitAndRemoveBoth(s.other, s.own, s);
+  } else if (s.otherTag == kEnergy) {
+    if (s.own->hitPriority < s.other->hitPriority) return;  // the stronger side's contact decides
+    hitAndRemoveBoth(s.own, s.other, s);
+  }
+  suppress(contact);
+}
+
+void SurfaceMaterialProperties::onHomingContact(KtPhysicsContact& contact) {
+  WeaponSides s;
+  if (!findWeapons<HomingProjectileComponent>(contact, kHoming, s)) return;
+  if (s.otherTag == kSafe) {
+    s.own->despawn();
+  } else if (s.otherTag == kHoming) {
+    if (s.own->hitPriority < s.other->hitPriority) return;
+    hitAndRemoveBoth(s.own, s.other, s);
+  } else if (s.otherTag == kEnergy) {
+    hitAndRemoveBoth(s.own, s.other, s);
+  } else if (s.otherTag == kTrap) {
+    hitAndRemoveBoth(s.other, s.own, s);
+  }
+  suppress(contact);
+}
+
+void SurfaceMaterialProperties::onRicochetContact(KtPhysicsContact& contact) {
+  WeaponSides s;
+  if (!findWeapons<RicochetProjectileComponent>(contact, kRicochet, s)) return;
+  const uint32_t t = s.otherTag;
+  if (t != kEnergy && t != kTrap && t != kSafe && t != kHoming && t != kRicochet) {
+    suppress(contact);  // neither removed nor bounced
+    return;
+  }
+  if (t == kSafe) {
+    s.own->despawn();
+  } else if (t != kRicochet) {
+    WeaponPowerupComponent::resolveWeaponHit(s.own, s.other);
+    s.other->despawn();
+    s.own->despawn();
+  } else {
+    const bool separate = s.own->ownerKart != s.other->ownerKart || !(s.own->ricochetTimeLeft > 0.0f) ||
+                          !(s.other->ricochetTimeLeft > 0.0f);
+    if (separate && s.own->hitPriority >= s.other->hitPriority) {
+      WeaponPowerupComponent::resolveWeaponHit(s.own, s.other);
+      s.other->despawn();
+      s.own->despawn();
+    }
+  }
+  suppress(contact);
+}
+
+void SurfaceMaterialProperties::onKartContact(KtPhysicsContact& contact) {
+  const uint32_t a = tagOf(contact.materialA);
+  const uint32_t b = tagOf(contact.materialB);
+  if (a == b) return;
+  const KtPhysicsGeometry* kartGeometry = a == kKart ? contact.geometryA : contact.geometryB;
+  if ((a == kKart ? b : a) == kTrap) suppress(contact);  // karts pass traps; the trap reacts itself
+  if (const KtPhysicsRigidBody* body = kartGeometry != nullptr ? kartGeometry->getBody() : nullptr)
+    body->getPreviousPosition(contact.reserved);
+}
+
+namespace {
+// The gate side's control told of a locally simulated kart on the kart side.
+void notifyGate(const KtPhysicsContact& contact, bool kartIsA) {
+  const Kart* kart = findOn<Kart>(kartIsA ? contact.geometryA : contact.geometryB);
+  if (kart == nullptr || !kart->isLocal) return;
+  if (ShortcutGateControl* gate = findOn<ShortcutGateControl>(kartIsA ? contact.geometryB : contact.geometryA))
+    (void)gate->onKartContact(kart);  // the rule does not use the answer
+}
+
+// 1 with kartIsA set when one side is "GATE" and the other "KART".
+bool gatePair(const KtPhysicsContact& contact, bool& kartIsA) {
+  const uint32_t a = tagOf(contact.materialA);
+  const uint32_t b = tagOf(contact.materialB);
+  if (a == b || (a != kGate && a != kKart) || (b != kGate && b != kKart)) return false;
+  kartIsA = a == kKart;
+  return true;
+}
+} // namespace
+
+void SurfaceMaterialProperties::onGateContact(KtPhysicsContact& contact) {
+  bool kartIsA = false;
+  if (!gatePair(contact, kartIsA)) return;
+  suppress(contact);
+  notifyGate(contact, kartIsA);
+}
+
+int32_t SurfaceMaterialProperties::onGateContactFilter(KtPhysicsContact& contact) {
+  bool kartIsA = false;
+  if (gatePair(contact, kartIsA)) notifyGate(contact, kartIsA);
+  return 1;
+}

@@ -1,0 +1,4 @@
+# Sources of game_weapons, one a line, sorted.
+target_sources(game_weapons PRIVATE
+  weapons/weapons/weapon_powerup_component.cpp
+)

@@ -1,0 +1,193 @@
+// The karts' test fixture: the sample test track loaded into a kart system and a physics world.
+#include "kart_test_world.h"
+
+#include "base/core/memory/kt_pool_new.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "base/value/kt_value_container.h"
+#include "base/value/kt_value_list.h"
+#include "base/xml/kt_xml_reader.h"
+#include "physics/collision/kt_physics_material_table.h"
+#include "framework/gamevalues/game_value.h"
+#include "physics/kt_physics.h"
+#include "physics/kt_physics_object.h"
+#include "physics/shapes/kt_collision_terrain.h"
+#include "physics/solver/kt_physics_simulation.h"
+#include "support/kt_load_xml.h"
+#include "track/surface_material_properties.h"
+#include "world/kt_component_init_context.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+KtIAllocPool* heap() { return &KtMemorySystem::getDefault(); }
+} // namespace
+
+std::string KartTestWorld::trackFile(const char* name) {
+  std::ifstream file(std::string(KOVA_SOURCE_DIR) + "/data/tracks/kart_test/" + name, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+KartTestWorld::KartTestWorld() {
+  desc.heap = heap();
+  desc.objectHeap = heap();
+}
+
+KartTestWorld::~KartTestWorld() {
+  SurfaceMaterialProperties::registerWithPhysics(nullptr);  // the library goes with the fixture
+  KartParameterTable::unload();
+}
+
+void KartTestWorld::SetUp() {
+  KartParameterTable::unload();
+  publishValues();
+  bus = std::make_unique<MessageSystem>(heap());
+  world = std::make_unique<KtPhysicsWorld>(desc);
+  ASSERT_EQ(world->init(desc), 0);
+  library = std::make_unique<KtPhysicsMaterialLibrary>(heap(), world.get(), 4);
+  system = std::make_unique<KartSystem>();
+  ASSERT_EQ(system->create(&pool, &pool, library.get()), 0);
+  ASSERT_GE(SurfaceMaterialProperties::getSlot(), 0);
+  const auto materials = ktLoadXml(trackFile("materials.xml"));
+  ASSERT_EQ(library->load(materials->getRootElement()), 0);
+
+  circuit = trackFile("circuit.terrain");
+  ASSERT_FALSE(circuit.empty()) << "build the target kt_kart_track first";
+  KtPhysicsGeometryDesc g;
+  g.typeParams.p[0] = circuit.data();
+  g.typeParams.u[2] = static_cast<uint32_t>(circuit.size());
+  g.shellRadius = 0.0f;
+  g.rayQueryable = 1;
+  terrain = world->createTerrainGeometry(g);
+  ASSERT_NE(terrain, nullptr);
+
+  (void)defs.registerComponentFactory(&worldFactory, heap());
+  system->setDefinitions(&defs);
+  ASSERT_EQ(system->postInitialise(), 0);
+  for (const char* file : {"templates.xml", "instances.xml"}) {
+    const std::string text = trackFile(file);
+    KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+    KtXmlReader reader(&stream, heap(), 4096);
+    ASSERT_EQ(reader.begin(), 0);
+    ASSERT_EQ(file[0] == 't' ? defs.readTemplatesXml(reader, added) : grid.readXml(reader), 0) << file;
+    (void)reader.end();
+  }
+  ASSERT_EQ(grid.getCount(), static_cast<uint32_t>(kGridKarts));
+  for (int i = 0; i < kGridKarts; ++i) {
+    players[i].controlScheme = 1;
+    entrants[i].slotIndex = i;
+    entrants[i].id = 100 + static_cast<uint32_t>(i);
+    entrants[i].player = i == 0 ? &players[0] : nullptr;  // one human, three computer drivers
+    std::snprintf(entrants[i].kartName, sizeof(entrants[i].kartName), "Classic Kart");
+  }
+}
+
+void KartTestWorld::TearDown() {
+  for (KtGameComponentHierarchy* object : objects)
+    if (object != nullptr) {
+      (void)object->deactivate();
+      EXPECT_EQ(defs.destroyInstance(object), 0);
+    }
+  objects.clear();
+  for (KtValueList* set : spawnSets) ktPoolDelete(heap(), set);
+  spawnSets.clear();
+  if (system != nullptr) {
+    EXPECT_EQ(system->shutdown(), 0);
+  }
+  system.reset();
+  if (terrain != nullptr) world->destroyObject(static_cast<KtPhysicsGeometry*>(terrain));
+  terrain = nullptr;
+  (void)defs.unregisterComponentFactory(&worldFactory);
+  EXPECT_EQ(pool.liveBlocks() + liveOffset, 0u) << "the karts and the kart system give back every block";
+}
+
+Kart* KartTestWorld::spawn(int i, Entrant* entrant) {
+  KtComponentInitContext* def = grid.getDefinition(static_cast<uint32_t>(i));
+  KtValueList* set = nullptr;
+  if (entrant != nullptr) {
+    set = ktPoolNew<KtValueList>(heap(), heap());
+    spawnSets.push_back(set);
+    char xml[160];
+    std::snprintf(xml, sizeof(xml), R"(<o><values name="kart"><value name="racerPointer" type="uint64" value="0x%llx"/></values></o>)",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(entrant)));
+    KtMemoryReadStream stream(xml, static_cast<uint32_t>(std::strlen(xml)));
+    KtXmlReader reader(&stream, heap(), 4096);
+    EXPECT_EQ(reader.begin(), 0);
+    KtXmlReaderNode node;
+    EXPECT_EQ(reader.findNodeOfType(node, KtXmlReaderNode::kElement), 0);
+    EXPECT_EQ(KtValueContainer::readXml(*set, reader), 0);
+    (void)reader.end();
+  }
+  def->spawnOverrides = set;
+  KtGameComponentHierarchy* root = nullptr;
+  const KtErrorCode code = defs.createInstance(*def, root);
+  def->spawnOverrides = nullptr;
+  EXPECT_EQ(code, 0);
+  if (root == nullptr) return nullptr;
+  EXPECT_EQ(root->activate(), 0);
+  objects.push_back(root);
+  auto* kart = static_cast<Kart*>(KtGameObjectInstance::findComponent(root, &Kart::s_typeInfo));
+  karts[i] = kart;
+  return kart;
+}
+
+void KartTestWorld::spawnGrid() {
+  for (int i = 0; i < kGridKarts; ++i) ASSERT_NE(spawn(i, &entrants[i]), nullptr);
+}
+
+void KartTestWorld::remove(Kart* kart) {
+  const KtGameComponentHierarchy* owner = kart->parent;  // the kart goes with its object
+  for (KtGameComponentHierarchy*& object : objects)
+    if (object != nullptr && object == owner) {
+      (void)object->deactivate();
+      EXPECT_EQ(defs.destroyInstance(object), 0);
+      object = nullptr;
+    }
+  for (Kart*& slot : karts)
+    if (slot == kart) slot = nullptr;
+}
+
+void KartTestWorld::setValue(const char* name, const char* text) {
+  const bool number = (text[0] >= '0' && text[0] <= '9') || text[0] == '-';
+  setTyped(name, !number ? GameValueCode::kString : std::strchr(text, '.') ? GameValueCode::kFloat : GameValueCode::kInt, text);
+}
+
+void KartTestWorld::setTyped(const char* name, uint8_t code, const char* text) {
+  pendingValues[GameValueDatabase::hashName(name)] = {code, text};
+}
+
+void KartTestWorld::setMask(const char* name, uint32_t mask) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%x", mask);
+  setTyped(name, GameValueCode::kUnsigned, text);
+}
+
+void KartTestWorld::publishValues() {
+  values.reset();
+  values = std::make_unique<GameValueDatabase>(heap(), nullptr);
+  for (const auto& [hash, value] : pendingValues)
+    ASSERT_EQ(values->setValue(hash, value.code, value.text.c_str(), GameValueDatabase::kMain), 0);
+}
+
+void KartTestWorld::failFrom(int64_t n) {
+  liveOffset += pool.liveBlocks();
+  pool.failAt(n);
+}
+
+const KtPhysicsMaterial* KartTestWorld::material(const char* tag) const {
+  const KtPhysicsMaterialTable& table = world->getSimulation()->getMaterialTable();
+  for (uint32_t i = 0; i < table.getCount(); ++i)
+    if (table.get(i)->name == KtPhysics::makeTag(tag)) return table.get(i);
+  return nullptr;
+}
+
+const KtPhysicsMaterial* KartTestWorld::groundMaterial(float x, float z) const {
+  const KtPhysicsMaterial* out = nullptr;
+  const auto* record = static_cast<const KtCollisionTerrain*>(terrain->getRecord());
+  (void)record->probeHeight(KtVector4{x, 10.0f, z, 1.0f}, nullptr, &out);
+  return out;
+}

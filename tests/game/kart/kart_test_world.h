@@ -1,0 +1,92 @@
+// The karts' test fixture over the sample test track (data/tracks/kart_test, written by
+// kt_kart_track_writer): a kart system on a counting pool, the track's materials with their
+// surface blocks in a physics world, its circuit as a terrain, its kart template, and the four
+// karts of its start grid spawned with entrants. Later kart tests extend this fixture.
+#pragma once
+
+#include "base/core/memory/kt_memory_system.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "framework/message_system.h"
+#include "kart/kart.h"
+#include "kart/kart_system.h"
+#include "physics/kt_physics_material_library.h"
+#include "physics/kt_physics_world.h"
+#include "player.h"
+#include "progression/entrants/entrant.h"
+#include "support/kt_failing_pool.h"
+#include "world/kt_game_object_definitions.h"
+#include "world/kt_game_object_instances.h"
+#include "world/kt_world_object_component.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class KtPhysicsTerrainGeometry;
+class KtValueList;
+
+class KartTestWorld : public ::testing::Test {
+public:
+  static constexpr int kGridKarts = 4;
+
+  // The track file's bytes ("materials.xml", "circuit.terrain", ...).
+  static std::string trackFile(const char* name);
+
+  KartTestWorld();
+  ~KartTestWorld() override;
+  // The kart system over the pool, the track's materials, terrain, template and grid read.
+  void SetUp() override;
+  // Every kart destroyed, the system shut down; the pool is back to zero.
+  void TearDown() override;
+
+  // Spawns grid kart i (0-3) from its instance definition; entrant null spawns it without one.
+  Kart* spawn(int i, Entrant* entrant);
+  // All four, kart i with entrants[i].
+  void spawnGrid();
+  // Deactivates and destroys one spawned kart's world object.
+  void remove(Kart* kart);
+  // Game values waiting for publishValues: a number (int without '.') or text, a value of a
+  // given type code, an unsigned collection mask. A later one of the same name replaces it.
+  void setValue(const char* name, const char* text);
+  void setTyped(const char* name, uint8_t code, const char* text);
+  void setMask(const char* name, uint32_t mask);
+  // A fresh database (the process's) holding the waiting values, in the ascending name-hash
+  // order its sorted layer needs. Handles taken from an earlier one are gone.
+  void publishValues();
+  // Fails allocation n of the pool from now on (kNever: none), keeping the zero check honest.
+  void failFrom(int64_t n);
+  // The material of the track's table with that tag, or null.
+  const KtPhysicsMaterial* material(const char* tag) const;
+  // The circuit's material under (x, z), from the terrain.
+  const KtPhysicsMaterial* groundMaterial(float x, float z) const;
+  // Steps the system one frame of dt.
+  void frame(float dt) { ASSERT_EQ(system->update(dt), 0); }
+
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  std::unique_ptr<GameValueDatabase> values;
+  std::unique_ptr<MessageSystem> bus;
+  KtPhysicsWorldDesc desc;
+  std::unique_ptr<KtPhysicsWorld> world;
+  std::unique_ptr<KtPhysicsMaterialLibrary> library;
+  std::string circuit;  // the terrain block; the geometry reads it in place
+  KtPhysicsTerrainGeometry* terrain = nullptr;
+  KtGameObjectDefinitions defs{&KtMemorySystem::getDefault()};
+  KtVector<KtTemplateName> added{&KtMemorySystem::getDefault()};
+  KtWorldObjectComponentFactory worldFactory;
+  KtGameObjectInstances grid{&KtMemorySystem::getDefault()};
+  std::unique_ptr<KartSystem> system;
+  Player players[kGridKarts];
+  Entrant entrants[kGridKarts];
+  Kart* karts[kGridKarts] = {};
+  std::vector<KtGameComponentHierarchy*> objects;
+  std::vector<KtValueList*> spawnSets;
+  struct PendingValue {
+    uint8_t code;
+    std::string text;
+  };
+  std::map<uint32_t, PendingValue> pendingValues;
+  uint32_t liveOffset = 0;  // blocks live when a failure point was set (the pool restarts its count)
+};

@@ -1,0 +1,8 @@
+# Test sources of game_kart_tests, one a line, sorted.
+list(APPEND GAME_KART_TEST_SOURCES
+  game/kart/kart_test_world.cpp
+  game/kart/test_kart.cpp
+  game/kart/test_kart_parameters.cpp
+  game/kart/test_kart_system.cpp
+  game/kart/test_surface_materials.cpp
+)

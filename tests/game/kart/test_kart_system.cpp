@@ -1,0 +1,172 @@
+// The kart system: the frame step in index order, the walk, the list with its renumbering, the
+// component lists, visibility without viewports, the race-flow events and the kart transform.
+#include "kart_test_world.h"
+
+#include "network/net_message_send_policy.h"
+
+namespace {
+TEST_F(KartTestWorld, AQuarterSecondFrameStepsEveryKartWithATenthInIndexOrder) {
+  spawnGrid();
+  frame(0.25f);
+  for (int i = 0; i < kGridKarts; ++i) {
+    EXPECT_FLOAT_EQ(karts[i]->lastStepTime, 0.1f) << i;
+    if (i > 0) {
+      EXPECT_EQ(karts[i]->stepSerial, karts[i - 1]->stepSerial + 1) << i;
+    }
+  }
+  frame(0.02f);
+  EXPECT_FLOAT_EQ(karts[3]->lastStepTime, 0.02f);
+}
+
+TEST_F(KartTestWorld, TheWalkVisitsEveryKartInOrderAndAllocatesNothing) {
+  KartIterator empty = KartIterator::first();
+  EXPECT_EQ(empty.current, nullptr) << "an empty system walks nothing";
+  const KartIterator end = KartIterator::end(nullptr);
+  EXPECT_EQ(end.index, -1);
+  EXPECT_EQ(end.current, nullptr);
+  spawnGrid();
+  EXPECT_EQ(KartIterator::end(karts[2]).index, 2);
+  int visited = 0;
+  failFrom(0);  // any allocation from here on would fail (and count)
+  for (KartIterator it = KartIterator::first(); it.current != end.current; it.next()) {
+    EXPECT_EQ(it.current, karts[visited]);
+    EXPECT_EQ(it.index, visited);
+    ++visited;
+  }
+  frame(0.016f);
+  EXPECT_EQ(pool.allocationsSeen(), 0) << "the walk and the frame step allocate nothing";
+  failFrom(KtFailingPool::kNever);
+  EXPECT_EQ(visited, kGridKarts);
+}
+
+TEST_F(KartTestWorld, UnregisteringRenumbersTheKartsAfterIt) {
+  spawnGrid();
+  Kart* removed = karts[1];
+  ASSERT_EQ(system->unregisterKart(removed), 0);
+  EXPECT_EQ(removed->kartIndex, Kart::kRemovedIndex);
+  EXPECT_EQ(system->getKartCount(), 3);
+  for (Kart* kart : {karts[0], karts[2], karts[3]}) EXPECT_EQ(system->getKart(kart->kartIndex), kart);
+  EXPECT_EQ(karts[2]->kartIndex, 1);
+  EXPECT_EQ(karts[3]->kartIndex, 2);
+  EXPECT_EQ(system->unregisterKart(removed), KtErr::kNotFound);
+  EXPECT_EQ(system->registerKart(karts[0]), 3) << "a listed kart changes nothing";
+  EXPECT_EQ(karts[0]->kartIndex, 0);
+  EXPECT_EQ(system->registerKart(removed), 4);
+  EXPECT_EQ(removed->kartIndex, 3);
+  EXPECT_EQ(system->getKart(4), nullptr);
+  EXPECT_EQ(system->getKart(-1), nullptr);
+}
+
+TEST_F(KartTestWorld, ComponentListsAddRemoveAndAnswerTwoForAbsent) {
+  Kart a(nullptr);
+  Kart b(nullptr);
+  EXPECT_EQ(system->addAnimationComponent(&a), 0);
+  EXPECT_EQ(system->addAnimationComponent(&b), 0);
+  EXPECT_EQ(system->removeDriverComponent(&a), KtErr::kNotFound);
+  EXPECT_EQ(system->removeAnimationComponent(&a), 0);
+  EXPECT_EQ(system->removeAnimationComponent(&a), KtErr::kNotFound);
+  EXPECT_EQ(system->animationComponentCount(), 1u);
+  EXPECT_EQ(system->removeAnimationComponent(&b), 0);
+  EXPECT_EQ(system->addSplineJumpTrigger(&a), 0);
+  EXPECT_EQ(system->removeSplineJumpTrigger(&a), 0);
+}
+
+TEST_F(KartTestWorld, MissingPoolsGiveFourteenAndTheUpdateSkipsTheLists) {
+  KartSystem bare;
+  EXPECT_EQ(bare.create(nullptr, &pool, nullptr), KtErr::kMissingObject);
+  EXPECT_EQ(bare.create(&pool, nullptr, nullptr), KtErr::kMissingObject);
+  EXPECT_FALSE(bare.hasLists());
+  EXPECT_EQ(bare.update(0.016f), 0);
+  EXPECT_EQ(bare.registerKart(nullptr), KtErr::kNoMemory);
+}
+
+TEST_F(KartTestWorld, WithoutViewportsEveryKartIsOutOfViewAtTheFarDistance) {
+  spawnGrid();
+  frame(0.016f);
+  for (Kart* kart : karts) {
+    EXPECT_FALSE(kart->inViewport);
+    EXPECT_EQ(kart->cameraDistance, 1e38f);
+    EXPECT_TRUE(kart->animationVisible) << "the construction word forces visible, full detail";
+    EXPECT_FALSE(kart->animationLowDetail[0]);
+  }
+  system->visibilityOverride = KartSystem::kForceDetail | KartSystem::kForcedLowDetail;
+  frame(0.016f);
+  EXPECT_FALSE(karts[0]->animationVisible);
+  EXPECT_TRUE(karts[0]->animationLowDetail[1]);
+  system->visibilityOverride = 0;
+  frame(0.016f);
+  EXPECT_TRUE(karts[0]->animationLowDetail[0]) << "no camera is nearer than 60";
+}
+
+TEST_F(KartTestWorld, RaceFlowEventsReachEveryKartWhileTheRaceIsLoaded) {
+  spawnGrid();
+  MessageRecord record;
+  bus->post(&record, "RACE_FLOW_START", sizeof(record));
+  EXPECT_EQ(karts[0]->controlsEnabled, 0) << "not subscribed before the race loads";
+  ASSERT_EQ(system->onRaceLoaded(), 0);
+  EXPECT_EQ(bus->getSubscriberCount(MessageSystem::hashName("ONKARTFINISH")), 1u);
+  bus->post(&record, "RACE_FLOW_START", sizeof(record));
+  for (Kart* kart : karts) {
+    EXPECT_EQ(kart->controlsEnabled, 1);
+    EXPECT_TRUE(kart->raceStarted);
+  }
+  bus->post(&record, "RACE_FLOW_PODIUM_BEGIN", sizeof(record));
+  for (Kart* kart : karts) {
+    EXPECT_EQ(kart->controlsEnabled, 0);
+    EXPECT_TRUE(kart->finished);
+  }
+  bus->post(&record, "RACE_FLOW_PODIUM_END", sizeof(record));
+  karts[3]->wetTyres = true;
+  bus->post(&record, "RACE_FLOW_RESTART", sizeof(record));
+  for (Kart* kart : karts) {
+    EXPECT_FALSE(kart->finished);
+    EXPECT_FALSE(kart->raceStarted);
+    EXPECT_FALSE(kart->wetTyres);
+  }
+  system->onRaceUnloaded();
+  EXPECT_EQ(bus->getSubscriberCount(MessageSystem::hashName("RACE_FLOW_START")), 0u);
+}
+
+TEST_F(KartTestWorld, AKartTransformIsSentOnlyForAListedKart) {
+  spawnGrid();
+  const uint32_t before = NetSendLog::get().count;
+  system->sendKartTransform(7, karts[0]->worldTransform);
+  EXPECT_EQ(NetSendLog::get().count, before);
+  system->sendKartTransform(1, karts[1]->worldTransform);
+  ASSERT_EQ(NetSendLog::get().count, before + 1);
+  EXPECT_EQ(NetSendLog::get().last()->message.category, 20u);
+  EXPECT_EQ(NetSendLog::get().last()->message.id, 9u);
+  EXPECT_EQ(NetSendLog::get().last()->message.deliverLocally, 1);
+  EXPECT_EQ(NetSendLog::get().last()->policy.target, NetMessageSendPolicy::kAllPeers);
+}
+} // namespace
+
+#include "kart/kart_view_frustum.h"
+#include "world/camera/kt_viewport_manager_module.h"
+
+namespace {
+TEST(KartViewFrustumTest, ACameraSeesWhatLiesAheadWithinItsFieldAndClipPlanes) {
+  KtViewport viewport;
+  viewport.position = KtVector4{0.0f, 2.0f, 0.0f, 1.0f};
+  viewport.lens.apertureWidth = 2.0f;  // a vertical half angle of 45 degrees at focal length 1
+  viewport.lens.apertureHeight = 1.0f;  // twice as wide
+  viewport.lens.nearClip = 0.5f;
+  viewport.lens.farClip = 100.0f;
+  KartViewFrustum frustum;
+  ASSERT_TRUE(frustum.set(viewport));
+  struct Case {
+    KtVector4 point;
+    bool seen;
+  };
+  const Case cases[] = {
+      {{0, 2, -10, 1}, true},     {{0, 2, 10, 1}, false},      // ahead; behind
+      {{19, 2, -10, 1}, true},    {{21, 2, -10, 1}, false},    // inside and past the side at twice the depth
+      {{0, 11.5f, -10, 1}, true}, {{0, 12.5f, -10, 1}, false}, // the top at the depth
+      {{0, 2, -0.2f, 1}, false},  {{0, 2, -101, 1}, false},    // nearer than near, past far
+  };
+  for (const Case& c : cases) EXPECT_EQ(frustum.contains(c.point), c.seen) << c.point.x << "," << c.point.y << "," << c.point.z;
+  EXPECT_FLOAT_EQ(frustum.distanceTo(KtVector4{3, 6, 0, 1}), 5.0f);
+  viewport.lens.focalLength = 0.0f;
+  EXPECT_FALSE(frustum.set(viewport)) << "a lens without projection sees nothing";
+}
+} // namespace

@@ -1,0 +1,299 @@
+// Surface blocks read from the materials document, the test track's road and grass, and the
+// contact rules of karts, gates, traps and the projectile weapons over tag pairs.
+#include "kart_test_world.h"
+
+#include "physics/collision/kt_physics_material_table.h"
+#include "physics/kt_physics.h"
+#include "physics/kt_physics_contact.h"
+#include "physics/kt_physics_object.h"
+#include "physics/solver/kt_physics_simulation.h"
+#include "race/objects/shortcut_gate_control.h"
+#include "support/kt_load_xml.h"
+#include "track/surface_material_properties.h"
+#include "weapons/weapons/weapon_powerup_component.h"
+
+#include <string>
+
+namespace {
+// A small world whose materials come from one document, with the surface block reserved first.
+struct MaterialWorld {
+  explicit MaterialWorld(const std::string& materials, bool registerFirst = true) {
+    desc.heap = &KtMemorySystem::getDefault();
+    desc.objectHeap = &KtMemorySystem::getDefault();
+    world = std::make_unique<KtPhysicsWorld>(desc);
+    EXPECT_EQ(world->init(desc), 0);
+    library = std::make_unique<KtPhysicsMaterialLibrary>(&KtMemorySystem::getDefault(), world.get(), 4);
+    if (registerFirst) SurfaceMaterialProperties::registerWithPhysics(library.get());
+    const auto doc = ktLoadXml(materials);
+    EXPECT_EQ(library->load(doc->getRootElement()), 0);
+    if (!registerFirst) SurfaceMaterialProperties::registerWithPhysics(library.get());
+  }
+  ~MaterialWorld() { SurfaceMaterialProperties::registerWithPhysics(nullptr); }
+  const KtPhysicsMaterial* material(uint32_t i) const { return world->getSimulation()->getMaterialTable().get(i); }
+  const SurfaceMaterialProperties* block(uint32_t i) const { return SurfaceMaterialProperties::get(material(i)); }
+
+  KtPhysicsWorldDesc desc;
+  std::unique_ptr<KtPhysicsWorld> world;
+  std::unique_ptr<KtPhysicsMaterialLibrary> library;
+};
+
+TEST(SurfaceBlocks, AttributesOfPropertiesFillTheBlock) {
+  MaterialWorld w(R"(<MATERIALS>
+    <MATERIAL name='BNCE'/>
+    <MATERIAL name='MUD1'><PROPERTIES driveable='no' roughGround='true' ice='TRUE' speedPad='true'/></MATERIAL>
+    <MATERIAL name='ICE+'><PROPERTIES driveable='false' ice='true' superBoost='true' racingLine='true' superSticky='true'
+      kickupEffect='snow_powder_spray_large' audioSurfaceMaterial='0x1F' audioCollisionMaterial='-3'/></MATERIAL>
+    <MATERIAL name='BNCE_rubber'><PROPERTIES bouncy='false'/></MATERIAL>
+    <MATERIAL name='AB'/>
+  </MATERIALS>)");
+  const SurfaceMaterialProperties* bnce = w.block(0);
+  ASSERT_NE(bnce, nullptr);
+  EXPECT_EQ(bnce->nameTag, KtPhysics::makeTag("BNCE"));
+  EXPECT_EQ(bnce->bouncy, 1) << "bouncy by its name, without PROPERTIES";
+  EXPECT_EQ(bnce->driveable, 1);
+  EXPECT_EQ(bnce->hasKickup, 0);
+  const SurfaceMaterialProperties* mud = w.block(1);
+  EXPECT_EQ(mud->driveable, 1) << "only \"false\" clears it";
+  EXPECT_EQ(mud->roughGround, 1);
+  EXPECT_EQ(mud->ice, 0) << "\"TRUE\" is not a boolean here";
+  EXPECT_EQ(mud->speedPad, 1);
+  const SurfaceMaterialProperties* ice = w.block(2);
+  EXPECT_EQ(ice->driveable, 0);
+  EXPECT_EQ(ice->ice + ice->superBoost + ice->racingLine + ice->superSticky, 4);
+  EXPECT_EQ(ice->hasKickup, 1);
+  EXPECT_STREQ(ice->kickupEffect, "snow_powder_spr") << "cut to fit 16 bytes";
+  EXPECT_EQ(ice->audioSurfaceMaterial, 0x1Fu);
+  EXPECT_EQ(ice->audioCollisionMaterial, 0u) << "a negative word keeps the default";
+  EXPECT_EQ(w.block(3)->bouncy, 1) << "the first four bytes of the name";
+  EXPECT_EQ(w.block(4)->nameTag, 0x4241u) << "a short name leaves zero bytes";
+}
+
+TEST(SurfaceBlocks, ARegistrationAfterLoadingGivesSlotMinusOneAndNullBlocks) {
+  MaterialWorld w("<MATERIALS><MATERIAL name='ROAD'/></MATERIALS>", false);
+  EXPECT_EQ(SurfaceMaterialProperties::getSlot(), -1);
+  EXPECT_EQ(w.block(0), nullptr);
+  EXPECT_EQ(SurfaceMaterialProperties::get(nullptr), nullptr);
+}
+
+// The sample track: its road is driveable and smooth, the grass beside it rough.
+TEST_F(KartTestWorld, TheTestTrackRoadAndGrassCarryTheirSurfaces) {
+  const SurfaceMaterialProperties* road = SurfaceMaterialProperties::get(groundMaterial(60.0f, 0.0f));
+  const SurfaceMaterialProperties* grass = SurfaceMaterialProperties::get(groundMaterial(72.0f, 0.0f));
+  ASSERT_NE(road, nullptr);
+  ASSERT_NE(grass, nullptr);
+  EXPECT_EQ(road->nameTag, KtPhysics::makeTag("ROAD"));
+  EXPECT_EQ(road->driveable, 1);
+  EXPECT_EQ(road->roughGround, 0);
+  EXPECT_STREQ(road->kickupEffect, "road_dust");
+  EXPECT_EQ(grass->nameTag, KtPhysics::makeTag("GRSS"));
+  EXPECT_EQ(grass->roughGround, 1);
+  EXPECT_EQ(SurfaceMaterialProperties::get(material("KART"))->driveable, 1);
+}
+
+// Game objects that own geometries: a root with one component.
+class TestObject : public KtGameComponentHierarchy {
+public:
+  explicit TestObject(KtGameComponent* child) {
+    slot = child;
+    children = &slot;
+    childCount = 1;
+    child->parent = this;
+  }
+  KtGameComponent* slot;
+};
+
+class ContactRules : public KartTestWorld {
+protected:
+  void SetUp() override {
+    KartTestWorld::SetUp();
+    // The track's materials plus the tags of the rules, in a world of its own.
+    rules = std::make_unique<MaterialWorld>(R"(<MATERIALS>
+      <MATERIAL name='ENER'/><MATERIAL name='HOME'/><MATERIAL name='RICO'/><MATERIAL name='TRAP'/>
+      <MATERIAL name='SAFE'/><MATERIAL name='GATE'/><MATERIAL name='KART'/><MATERIAL name='WOOD'/>
+      <MATERIAL name='BNCE'/></MATERIALS>)");
+    WeaponActionLog::get().clear();
+  }
+  void TearDown() override {
+    for (KtPhysicsGeometry* g : made) rules->world->destroyObject(g);
+    rules.reset();
+    KartTestWorld::TearDown();
+  }
+  const KtPhysicsMaterial* tagged(const char* tag) const {
+    const KtPhysicsMaterialTable& table = rules->world->getSimulation()->getMaterialTable();
+    for (uint32_t i = 0; i < table.getCount(); ++i)
+      if (table.get(i)->name == KtPhysics::makeTag(tag)) return table.get(i);
+    return nullptr;
+  }
+  KtPhysicsGeometry* geometry(TestObject* owner) {
+    KtPhysicsGeometryDesc g;
+    g.typeParams.vec[0] = KtVector4{1, 1, 1, 0};
+    KtPhysicsGeometry* made1 = rules->world->createBoxGeometry(g, nullptr);
+    made1->userData = reinterpret_cast<uintptr_t>(owner);
+    made.push_back(made1);
+    return made1;
+  }
+  // Runs the rule of a's material on a contact of a (tag a) against b (tag b).
+  KtPhysicsContact touch(KtPhysicsGeometry* a, const char* tagA, KtPhysicsGeometry* b, const char* tagB) {
+    KtPhysicsContact contact;
+    contact.geometryA = a;
+    contact.geometryB = b;
+    contact.materialA = tagged(tagA);
+    contact.materialB = tagged(tagB);
+    const KtPhysicsMaterialContactCallback rule = KtPhysicsMaterialLibrary::getContactCallback(contact.materialA);
+    EXPECT_NE(rule, nullptr) << tagA;
+    if (rule != nullptr) rule(contact);
+    return contact;
+  }
+  // The weapon log as text: "H o t" an impact of own on other, "R o" a removal.
+  std::string actions(const WeaponPowerupComponent* own) const {
+    std::string text;
+    const WeaponActionLog& log = WeaponActionLog::get();
+    for (uint32_t i = 0; i < log.count; ++i) {
+      const WeaponActionLog::Action& a = log.actions[i];
+      if (!text.empty()) text += ", ";
+      text += a.kind;
+      text += a.a == own ? " o" : " t";
+      if (a.kind == 'H') text += a.b == own ? " o" : " t";
+    }
+    return text;
+  }
+
+  std::unique_ptr<MaterialWorld> rules;
+  std::vector<KtPhysicsGeometry*> made;
+};
+
+TEST_F(ContactRules, WeaponPairsFollowTheirTable) {
+  struct Case {
+    const char* own;
+    const char* other;
+    int ownPriority, otherPriority;
+    bool sameKart, timersRunning;
+    bool suppressed;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ENER", "ENER", 1, 1, false, false, true, "H o t, R o, R t"},
+      {"ENER", "ENER", 1, 2, false, false, false, ""},
+      {"ENER", "ENER", 2, 1, false, false, true, "H o t, R o, R t"},
+      {"ENER", "SAFE", 0, 0, false, false, true, "R o"},
+      {"ENER", "TRAP", 0, 0, false, false, true, "H t o, R o, R t"},
+      {"ENER", "RICO", 0, 0, false, false, true, ""},
+      {"HOME", "SAFE", 0, 0, false, false, true, "R o"},
+      {"HOME", "HOME", 0, 3, false, false, false, ""},
+      {"HOME", "HOME", 3, 3, false, false, true, "H o t, R o, R t"},
+      {"HOME", "ENER", 0, 5, false, false, true, "H o t, R o, R t"},
+      {"HOME", "TRAP", 0, 0, false, false, true, "H t o, R o, R t"},
+      {"HOME", "RICO", 0, 0, false, false, true, ""},
+      {"RICO", "SAFE", 0, 0, false, false, true, "R o"},
+      {"RICO", "ENER", 0, 0, false, false, true, "H o t, R t, R o"},
+      {"RICO", "HOME", 0, 0, false, false, true, "H o t, R t, R o"},
+      {"RICO", "TRAP", 0, 0, false, false, true, "H o t, R t, R o"},
+      {"RICO", "RICO", 0, 0, true, true, true, ""},
+      {"RICO", "RICO", 0, 0, true, false, true, "H o t, R t, R o"},
+      {"RICO", "RICO", 0, 0, false, true, true, "H o t, R t, R o"},
+      {"RICO", "RICO", 0, 1, false, true, true, ""},
+      {"RICO", "BNCE", 0, 0, false, false, true, ""},
+  };
+  Kart kartA(nullptr);
+  Kart kartB(nullptr);
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.own) + " on " + c.other;
+    WeaponActionLog::get().clear();
+    EnergyProjectileComponent energy;
+    HomingProjectileComponent homing;
+    RicochetProjectileComponent ricochet;
+    WeaponPowerupComponent* own = c.own[0] == 'E' ? static_cast<WeaponPowerupComponent*>(&energy)
+                                  : c.own[0] == 'H' ? static_cast<WeaponPowerupComponent*>(&homing)
+                                                    : &ricochet;
+    RicochetProjectileComponent otherWeapon;
+    own->hitPriority = c.ownPriority;
+    otherWeapon.hitPriority = c.otherPriority;
+    own->ownerKart = &kartA;
+    otherWeapon.ownerKart = c.sameKart ? &kartA : &kartB;
+    own->ricochetTimeLeft = otherWeapon.ricochetTimeLeft = c.timersRunning ? 2.0f : 0.0f;
+    TestObject ownObject(own);
+    TestObject otherObject(&otherWeapon);
+    const KtPhysicsContact contact = touch(geometry(&ownObject), c.own, geometry(&otherObject), c.other);
+    EXPECT_EQ((contact.words[0] & 1u) != 0, c.suppressed) << name;
+    EXPECT_EQ(actions(own), c.expected) << name;
+  }
+}
+
+TEST_F(ContactRules, AWeaponOwnedElsewhereOrLeavingChangesNothing) {
+  for (int variant = 0; variant < 3; ++variant) {
+    WeaponActionLog::get().clear();
+    EnergyProjectileComponent own;
+    EnergyProjectileComponent other;
+    own.ownerLocal = variant == 0 ? 0 : 1;
+    other.removing = variant == 1 ? 1 : 0;
+    own.active = variant == 2 ? 0 : 1;
+    TestObject a(&own);
+    TestObject b(&other);
+    const KtPhysicsContact contact = touch(geometry(&a), "ENER", geometry(&b), "ENER");
+    EXPECT_EQ(contact.words[0], 0u) << variant;
+    EXPECT_EQ(WeaponActionLog::get().count, 0u) << variant;
+  }
+}
+
+TEST_F(ContactRules, KartsPassTrapsAndKeepTheirPreviousPosition) {
+  Kart kart(nullptr);
+  TestObject kartObject(&kart);
+  KtPhysicsGeometryDesc g;
+  g.typeParams.vec[0] = KtVector4{1, 0.5f, 1.5f, 0};
+  g.massOrDensity = 1.0f;
+  g.isDensity = 1;
+  KtPhysicsRigidBodyDesc d;
+  d.geometries[0] = rules->world->createBoxGeometry(g, nullptr);
+  d.geometries[0]->userData = reinterpret_cast<uintptr_t>(&kartObject);
+  d.geometryCount = 1;
+  d.transform.col[3] = KtVector4{3.0f, 1.0f, -2.0f, 1.0f};
+  d.hasTransform = 1;
+  KtPhysicsRigidBody* body = rules->world->createRigidBody(d);
+  ASSERT_NE(body, nullptr);
+  KtVector4 previous;
+  body->getPreviousPosition(previous);
+  WeaponPowerupComponent trapWeapon;
+  TestObject trapObject(&trapWeapon);
+  KtPhysicsGeometry* trap = geometry(&trapObject);
+  const KtPhysicsContact onTrap = touch(d.geometries[0], "KART", trap, "TRAP");
+  EXPECT_EQ(onTrap.words[0] & 1u, 1u);
+  EXPECT_FLOAT_EQ(onTrap.reserved.x, previous.x);
+  EXPECT_FLOAT_EQ(onTrap.reserved.z, previous.z);
+  const KtPhysicsContact onWall = touch(d.geometries[0], "KART", trap, "WOOD");
+  EXPECT_EQ(onWall.words[0] & 1u, 0u);
+  EXPECT_FLOAT_EQ(onWall.reserved.y, previous.y);
+  const KtPhysicsContact onKart = touch(d.geometries[0], "KART", trap, "KART");
+  EXPECT_EQ(onKart.words[0], 0u);
+  EXPECT_FLOAT_EQ(onKart.reserved.x, 0.0f) << "a kart meeting a kart is left alone";
+  rules->world->destroyObject(body);
+}
+
+TEST_F(ContactRules, AGateNotifiesOnlyForALocalKart) {
+  Kart kart(nullptr);
+  kart.setEntrant(&entrants[2], false, false);
+  ShortcutGateControl gate;
+  TestObject kartObject(&kart);
+  TestObject gateObject(&gate);
+  KtPhysicsGeometry* kartBox = geometry(&kartObject);
+  KtPhysicsGeometry* gateBox = geometry(&gateObject);
+  for (bool local : {false, true}) {
+    kart.setLocal(local);
+    gate.clearContacts();
+    const KtPhysicsContact first = touch(gateBox, "GATE", kartBox, "KART");
+    EXPECT_EQ(first.words[0] & 1u, 1u) << "karts pass through gates";
+    EXPECT_EQ(gate.contactMask, local ? 1u << 2 : 0u);
+    KtPhysicsContact second;
+    second.geometryA = kartBox;
+    second.geometryB = gateBox;
+    second.materialA = tagged("KART");
+    second.materialB = tagged("GATE");
+    gate.clearContacts();
+    EXPECT_EQ(KtPhysicsMaterialLibrary::getFilterCallback(tagged("GATE"))(second), 1);
+    EXPECT_EQ(second.words[0], 0u) << "the second rule leaves the response";
+    EXPECT_EQ(gate.contactMask, local ? 1u << 2 : 0u);
+  }
+  const KtPhysicsContact wall = touch(gateBox, "GATE", kartBox, "WOOD");
+  EXPECT_EQ(wall.words[0], 0u);
+  EXPECT_EQ(KtPhysicsMaterialLibrary::getContactCallback(tagged("WOOD")), nullptr);
+}
+} // namespace
