@@ -1,10 +1,12 @@
 # Benchmark programs, one a line.
 find_package(Eigen3 REQUIRED NO_MODULE)
+find_package(Boost REQUIRED)
 kt_add_bench(bench_animation SOURCES bench_animation.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
 # The animation bench builds its clip with the package builder the tools and tests share.
 target_include_directories(bench_animation PRIVATE ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/tests)
 kt_add_bench(bench_attachments SOURCES bench_attachments.cpp AREAS kt_world kt_storage kt_base LIBS Eigen3::Eigen)
 kt_add_bench(bench_big_integer SOURCES bench_big_integer.cpp AREAS kt_base LIBS OpenSSL::Crypto)
+kt_add_bench(bench_bounds_tree SOURCES bench_bounds_tree.cpp AREAS kt_world kt_storage kt_base LIBS Boost::headers)
 kt_add_bench(bench_bundle_loader SOURCES bench_bundle_loader.cpp AREAS kt_storage kt_base LIBS kt_bundle_builder)
 # The car simulation beside Bullet's raycast vehicles.
 kt_add_bench(bench_car_step SOURCES bench_car_step.cpp AREAS kt_physics kt_render kt_storage kt_base LIBS PkgConfig::BULLET)
@@ -42,6 +44,7 @@ kt_add_bench(bench_string SOURCES bench_string.cpp AREAS kt_base)
 kt_add_bench(bench_sync SOURCES bench_sync.cpp AREAS kt_base)
 kt_add_bench(bench_track_collision SOURCES bench_track_collision.cpp AREAS kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base LIBS kt_track_package_builder PkgConfig::BULLET)
 find_package(Boost REQUIRED)
+kt_add_bench(bench_track_collision SOURCES bench_track_collision.cpp AREAS kt_physics_components kt_physics kt_render kt_world kt_platform kt_storage kt_base LIBS kt_track_package_builder PkgConfig::BULLET)
 kt_add_bench(bench_track_space SOURCES bench_track_space.cpp AREAS game_kart game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Boost::headers)
 kt_add_bench(bench_utf8 SOURCES bench_utf8.cpp AREAS kt_base)
 kt_add_bench(bench_world_objects SOURCES bench_world_objects.cpp AREAS kt_world kt_storage kt_base)

@@ -3,7 +3,9 @@
 // "KtBootScriptModule", "KtWorldMessageDispatcherModule" and the world's modules
 // ("KtPropertiesModule", "KtGameObjectBuilderModule", "KtWorldObjectModule",
 // "KtWorldObjectControlModule", "KtWorldControlModule", "KtStreamingSystemModule", the renderer's,
-// "KtAudioModule", "KtLocaleModule", the animation modules), the logic's "KtScriptSystemModule",
+// "KtAudioModule", "KtLocaleModule", the animation modules, the debug console, on-screen
+// display and debug-draw modules, the presence, system-event and achievements modules, the video
+// module), the developer tools' "KtDnetFileStreamerModule", the logic's "KtScriptSystemModule",
 // "KtScriptEnvironmentModule", "KtFlowModule" and "KtInputSystemModule", the physics module
 // with its seven stages, the vehicle module and the stand-in "KtEventModule" are registered by
 // the engine beside their classes.
@@ -15,18 +17,10 @@
 namespace {
 KtModuleFactoryOf<KtFileLoadMonitorModule> g_fileLoadMonitor("KtFileLoadMonitorModule");
 KtModuleFactoryOf<KtFileCacheMonitorModule> g_fileCacheMonitor("KtFileCacheMonitorModule");
-KtModuleFactoryOf<KtDebugDrawModule> g_debugDraw("KtDebugDrawModule");
 KtModuleFactoryOf<KtFileCacheModule> g_fileCache("KtFileCacheModule");
-KtModuleFactoryOf<KtPresenceModule> g_presence("KtPresenceModule");
-KtModuleFactoryOf<KtDebugConsoleModule> g_debugConsole("KtDebugConsoleModule");
-KtModuleFactoryOf<KtDebugOSDModule> g_debugOsd("KtDebugOSDModule");
-KtModuleFactoryOf<KtVideoModule> g_video("KtVideoModule");
-KtModuleFactoryOf<KtSystemEventsModule> g_systemEvents("KtSystemEventsModule");
 KtModuleFactoryOf<KtUIModule> g_ui("KtUIModule");
 KtModuleFactoryOf<KtUIRendererFenceModule> g_uiRendererFence("KtUIRendererFenceModule");
-KtModuleFactoryOf<KtDnetFileStreamerModule> g_dnetFileStreamer("KtDnetFileStreamerModule");
 KtModuleFactoryOf<KtAnimMorphemeModule> g_animMorpheme("KtAnimMorphemeModule");
-KtModuleFactoryOf<KtAchievementsModule> g_achievements("KtAchievementsModule");
 KtModuleFactoryOf<GameModule> g_gameModule("GameModule");
 KtModuleFactoryOf<GameRenderModule> g_gameRenderModule("GameRenderModule");
 } // namespace

@@ -1,6 +1,8 @@
 // Type records of the stand-in game systems.
 #include "game_stand_in_systems.h"
 
+#include "player.h"
+
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 
@@ -88,3 +90,19 @@ PlayersSystem::~PlayersSystem() {
 }
 
 PlayersSystem* PlayersSystem::get() { return g_players; }
+
+void UnlockSystem::reportAchievements(AchievementsSystem& achievements, Player* player) {
+  if (player == nullptr || player->profile == nullptr) return;
+  const PlayerProfile& profile = *player->profile;
+  const uint32_t count =
+      profile.achievementCount < PlayerProfile::kMaxAchievements ? profile.achievementCount : PlayerProfile::kMaxAchievements;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t index = static_cast<int32_t>(i);
+    // each queuing is logged by the service object; one refused report does not stop the rest
+    if (profile.achievements[i].unlocked)
+      (void)achievements.unlock(index, 0);
+    else
+      (void)achievements.setProgress(index, profile.achievements[i].percent);
+  }
+  (void)achievements.flush();  // without the service object there is nothing to flush
+}

@@ -3,6 +3,7 @@
 // framework itself reads (the race-exit flag, the batch-unload requests, the race time).
 #pragma once
 
+#include "achievements_system.h"
 #include "developer_systems.h"
 #include "game_subsystem.h"
 #include "input/device_game_system.h"
@@ -65,7 +66,16 @@ GAME_STAND_IN_SYSTEM(AnimationSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AIManagerSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AudioGameSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(KartSpawnSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(UnlockSystem, GameSubsystem, 0);
+class AchievementsSystem;
+// Reports the profile's achievement state until the progression subsystem lands.
+class UnlockSystem : public GameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  // For every achievement of the player's profile: unlock when unlocked, else its progress;
+  // then a flush. Nothing for a null player (or one without a profile).
+  void reportAchievements(AchievementsSystem& achievements, Player* player);
+};
 namespace game {
 GAME_STAND_IN_SYSTEM(RichPresenceSystem, GameSubsystem, 0);
 } // namespace game
@@ -128,7 +138,6 @@ public:
 namespace game {
 GAME_STAND_IN_SYSTEM(VisualScriptingSystem, GameSubsystem, 0);
 } // namespace game
-GAME_STAND_IN_SYSTEM_UNTYPED(AchievementsSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM_UNTYPED(UiSystem, GameSubsystem, 1);
 GAME_STAND_IN_SYSTEM_UNTYPED(TrioAssetSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AnalyticsSystem, GameSubsystem, 1);

@@ -6,6 +6,7 @@
 
 #include "base/module/kt_module.h"
 #include "base/text/kt_interned_name.h"
+#include "devtools/kt_dnet_file_streamer_module.h"
 #include "logic/animation/kt_anim_avatar_module.h"
 #include "logic/animation/kt_anim_module.h"
 #include "physics/components/kt_physics_system_module.h"
@@ -15,6 +16,11 @@
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/audio/kt_audio_module.h"
+#include "world/debug/kt_debug_console_module.h"
+#include "world/debug/kt_debug_osd_module.h"
+#include "world/net/kt_achievements_module.h"
+#include "world/net/kt_net_modules.h"
+#include "world/video/kt_video_module.h"
 #include "world/locale/kt_locale_module.h"
 #include "world/kt_properties_module.h"
 #include "world/kt_world_object_module.h"
@@ -42,12 +48,4 @@
     Class() = default;                                                                                      \
   }
 
-KT_STAND_IN_MODULE(KtDebugDrawModule);
-KT_STAND_IN_MODULE(KtPresenceModule);
-KT_STAND_IN_MODULE(KtDebugConsoleModule);
-KT_STAND_IN_MODULE(KtDebugOSDModule);
-KT_STAND_IN_MODULE(KtVideoModule);
-KT_STAND_IN_MODULE(KtSystemEventsModule);
-KT_STAND_IN_MODULE(KtDnetFileStreamerModule);
 KT_STAND_IN_MODULE(KtAnimMorphemeModule);
-KT_STAND_IN_MODULE(KtAchievementsModule);

@@ -1,5 +1,6 @@
 # Sources of game_framework, one a line, sorted.
 target_sources(game_framework PRIVATE
+  framework/achievements_system.cpp
   framework/analytics_events.cpp
   framework/database/database.cpp
   framework/database/driver_database_entries.cpp

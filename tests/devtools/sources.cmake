@@ -5,6 +5,7 @@ list(APPEND KT_DEVTOOLS_TEST_SOURCES
   devtools/test_devtools_area.cpp
   devtools/test_dnet_byte_ring.cpp
   devtools/test_dnet_channel.cpp
+  devtools/test_dnet_file_streamer.cpp
   devtools/test_dnet_queue.cpp
   devtools/test_dnet_service.cpp
   devtools/test_live_edit_manager.cpp

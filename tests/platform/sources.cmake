@@ -1,5 +1,6 @@
 # Test sources of kt_platform_tests, one a line, sorted.
 list(APPEND KT_PLATFORM_TEST_SOURCES
+  platform/host/test_achievement_service.cpp
   platform/host/test_anim_kit.cpp
   platform/host/test_anim_kit_network.cpp
   platform/host/test_device.cpp

@@ -4,11 +4,14 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/audio/test_sound_file_hook.cpp
   world/audio/test_sound_objects.cpp
   world/audio/test_sound_system.cpp
+  world/debug/test_debug_modules.cpp
   world/files/test_file_cache_modules.cpp
   world/kt_world_fixture.cpp
   world/locale/test_case_folding_table.cpp
   world/locale/test_language_table.cpp
   world/locale/test_locale_module.cpp
+  world/net/test_achievements_task.cpp
+  world/net/test_net_component.cpp
   world/spatial/test_bounds_tree.cpp
   world/loading/kt_world_objects_fixture.cpp
   world/loading/test_asset_group_directory.cpp
@@ -25,4 +28,5 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/test_property_store.cpp
   world/test_world_object_store.cpp
   world/ui/test_ui_module.cpp
+  world/video/test_video.cpp
 )

@@ -36,6 +36,7 @@ public:
 
   // Null outside initialise to shutdown.
   KtGfx* getDevice() const;
+  KtGfx* getPlatformDevice() const override { return getDevice(); }
   KtGfxIOS* getDeviceIOS() const { return m_device; }
   // The shell the next device is made over; the application delegate's unless set.
   void setShell(KtGfxShell* shell) { m_shell = shell != nullptr ? shell : &m_delegateShell; }

@@ -4,6 +4,7 @@ target_sources(kt_devtools PRIVATE
   source/devtools/kt_devtools_area.cpp
   source/devtools/kt_dnet_byte_ring.cpp
   source/devtools/kt_dnet_channel.cpp
+  source/devtools/kt_dnet_file_streamer_module.cpp
   source/devtools/kt_dnet_header.cpp
   source/devtools/kt_dnet_queue.cpp
   source/devtools/kt_dnet_service.cpp

@@ -1,5 +1,6 @@
 # Sources of kt_platform, one a line, sorted.
 target_sources(kt_platform PRIVATE
+  source/platform/host/kt_achievement_service.cpp
   source/platform/host/kt_anim_kit.cpp
   source/platform/host/kt_anim_kit_network.cpp
   source/platform/host/kt_device.cpp

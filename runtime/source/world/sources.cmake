@@ -7,6 +7,8 @@ target_sources(kt_world PRIVATE
   source/world/audio/kt_sound_file_hook.cpp
   source/world/audio/kt_sound_memory_manager.cpp
   source/world/audio/kt_sound_services.cpp
+  source/world/debug/kt_debug_console_module.cpp
+  source/world/debug/kt_debug_osd_module.cpp
   source/world/devtools/kt_live_edit_manager.cpp
   source/world/devtools/kt_pfx_live_edit_effect.cpp
   source/world/devtools/kt_pfx_live_edit_emitter.cpp
@@ -36,10 +38,6 @@ target_sources(kt_world PRIVATE
   source/world/loading/kt_bundle_set.cpp
   source/world/loading/kt_event_module_base.cpp
   source/world/loading/kt_exist_component.cpp
-  source/world/locale/kt_case_folding_table.cpp
-  source/world/locale/kt_language_table.cpp
-  source/world/locale/kt_locale_module.cpp
-  source/world/spatial/kt_bounds_tree.cpp
   source/world/loading/kt_game_object_instances_asset.cpp
   source/world/loading/kt_game_object_templates_asset.cpp
   source/world/loading/kt_input_module_base.cpp
@@ -49,6 +47,18 @@ target_sources(kt_world PRIVATE
   source/world/loading/kt_world_control_module.cpp
   source/world/loading/kt_world_lifetime.cpp
   source/world/loading/kt_world_object_control_module.cpp
+  source/world/locale/kt_case_folding_table.cpp
+  source/world/locale/kt_language_table.cpp
+  source/world/locale/kt_locale_module.cpp
+  source/world/net/kt_achievements_module.cpp
+  source/world/net/kt_net_component.cpp
+  source/world/net/kt_net_modules.cpp
+  source/world/net/kt_presence_watcher.cpp
+  source/world/net/kt_vyrnet_coordinator.cpp
+  source/world/spatial/kt_bounds_tree.cpp
   source/world/ui/kt_ui_assets.cpp
   source/world/ui/kt_ui_module.cpp
+  source/world/video/kt_video_module.cpp
+  source/world/video/kt_video_player.cpp
+  source/world/video/kt_video_surface.cpp
 )

@@ -57,6 +57,15 @@ TEST_F(BootScriptRun, RunsOnceInItsNamespaceAndItsCoroutinesSleepByTheFrameClock
   lua_pop(context->getState(), 1);
 }
 
+TEST_F(BootScriptRun, AnEmptyTextIsNeverRun) {
+  ASSERT_EQ(boot->setScript(""), 0);
+  EXPECT_EQ(boot->getLength(), 0u);
+  EXPECT_EQ(boot->activate(), 0);
+  KtScriptContext* context = script->getScriptContext();
+  EXPECT_EQ(context->getPathValue("__boot_script", "runs"), KtErr::kMissingObject) << "no namespace was made";
+  lua_pop(context->getState(), 1);
+}
+
 TEST_F(BootScriptRun, FailuresAreReturnedAndTheCopyIsFreedAllTheSame) {
   struct Case {
     const char* text;
@@ -70,6 +79,7 @@ TEST_F(BootScriptRun, FailuresAreReturnedAndTheCopyIsFreedAllTheSame) {
     EXPECT_EQ(boot->activate(), c.code);
     EXPECT_EQ(boot->getScript(), nullptr);
     EXPECT_TRUE(log.contains("the boot script failed")) << log.text();
+    EXPECT_EQ(boot->activate(), 0) << "nothing is left to run";
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class KtGfx;
 class KtIAllocPool;
 
 // Choices made on the command line, before start-up reads the configuration.
@@ -66,6 +67,9 @@ public:
     (void)capacity;
     return KtErr::kNotSupported;
   }
+
+  // The device the system drives (the graphics area's type), null without one.
+  virtual KtGfx* getPlatformDevice() const { return nullptr; }
 
   // Installed by the application; the graphics system never calls it.
   KtDelegate<void()> notificationDelegate;

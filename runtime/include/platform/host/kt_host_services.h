@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class KtAchievementService;
 class KtFrameClock;
 class KtGlHost;
 class KtServiceBridge;
@@ -19,8 +20,9 @@ struct KtHostConfig {
   const char* services = "log";    // "log" | "null"
   uint64_t displayPeriodNs = 0;    // the display's refresh period; 0 keeps 60 Hz
   const char* sound = "host";      // the sound kit: "host" | "null" (refuses to start)
+  const char* achievements = "file";  // the achievement service: "file" | "null" (never signed in)
 
-  static KtHostConfig nullVariants() { return {"null", "null", "null", "null", 0, "null"}; }
+  static KtHostConfig nullVariants() { return {"null", "null", "null", "null", 0, "null", "null"}; }
 };
 
 class KtHostServices {
@@ -37,6 +39,7 @@ public:
   KtGlHost* gl = nullptr;
   KtUserDefaults* defaults = nullptr;
   KtServiceBridge* services = nullptr;
+  KtAchievementService* achievements = nullptr;
   KtHostEventQueue events;
   KtHostScreens screens;
   bool freeRunning = false;  // display links run without waiting (benchmarks)

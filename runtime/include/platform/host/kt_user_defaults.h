@@ -49,6 +49,9 @@ public:
   [[nodiscard]] KtErrorCode setBool(const char* key, bool value);
   void remove(const char* key);
   int count() const { return m_count; }
+  // The entry at index (0 to count - 1), in the order they were added.
+  const char* keyAt(int index) const { return m_entries[index].key; }
+  const char* valueAt(int index) const { return m_entries[index].value; }
   // Called after every change (the defaults-changed notification); file-backed stores save first.
   void setChangeListener(ChangeListener listener, void* user);
 

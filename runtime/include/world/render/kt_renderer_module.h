@@ -27,6 +27,7 @@ class KtPropertyThreadQueue;
 class KtRenderCommandRecorder;
 class KtRenderer;
 class KtRendererFenceModule;
+class KtVideoModule;
 class KtRendererModule;
 class KtRnCommandChannel;
 class KtRnResourceRegistry;
@@ -109,7 +110,7 @@ public:
   void onSceneSettingsUnplugged();
   void onSceneSettingsDestroyed(KtDSTAsset* asset);
 
-  // Overlay hook on the render thread: the core renderer's flush.
+  // Overlay hook on the render thread: the core renderer's flush, then a playing video's frame.
   void drawOverlays(void* drawContext);
 
   KtRenderer* getRenderer() const { return m_renderer; }
@@ -171,7 +172,7 @@ private:
   class KtPropertiesModule* m_properties = nullptr;
   KtWorldObjectModule* m_worldObjects = nullptr;
   KtModule* m_input = nullptr;
-  KtModule* m_video = nullptr;
+  KtVideoModule* m_video = nullptr;
   KtModule* m_ui = nullptr;
 
   Setup m_setup;

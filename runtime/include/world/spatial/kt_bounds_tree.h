@@ -51,7 +51,8 @@ public:
   KtBoundsTree(const KtBoundsTree&) = delete;
   KtBoundsTree& operator=(const KtBoundsTree&) = delete;
 
-  // Builds the tree from a copy of the items (a previous tree goes); 12 without memory for the root.
+  // Builds the tree from a copy of the items, reading their shapes once (a previous tree goes);
+  // 12 without memory for the root.
   [[nodiscard]] virtual KtErrorCode build(const KtVector<KtBoundsItem>& items);
   // sphere: centre in x, y, z and radius in w. The end of the pairs written (at most capacity).
   KtBoundsPair* querySphere(const KtVector4& sphere, KtBoundsPair* out, uint32_t capacity) const;

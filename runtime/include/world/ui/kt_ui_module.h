@@ -34,6 +34,7 @@ struct KtUIGroupRequest {
   KtUIGroupCallback done;
 };
 
+class KtDebugOSDModule;
 class KtUIModule : public KtModule, public KtIUIServices {
   KT_DECLARE_TYPE()
 
@@ -127,7 +128,7 @@ private:
   void destroyUISystem();
 
   KtApplicationModule* m_application = nullptr;
-  KtModule* m_debugOsd = nullptr;
+  KtDebugOSDModule* m_debugOsd = nullptr;
   KtInputModuleBase* m_inputModule = nullptr;
   KtModule* m_propertiesModule = nullptr;
   KtModuleSystem* m_moduleSystem = nullptr;

@@ -10,6 +10,7 @@
 #include "base/debug/kt_console_signature.h"
 #include "base/debug/kt_debug_alert.h"
 #include "base/debug/kt_debug_console.h"
+#include "base/module/kt_module_system.h"
 
 namespace {
 
@@ -77,8 +78,10 @@ const Command kCommands[] = {
 
 KtErrorCode KtApplication::setUpConsole() {
   KtDebugConsole& console = KtDebugConsole::instance();
-  // The console's own module sets it up when it runs; until then the application does, over the
+  // A map with the console's own module ("DebugConsole", initialised ahead of the modules that
+  // register commands) leaves the set-up to it; otherwise the application does it, over the
   // console's pool of the application map (or the default pool when the map has none).
+  if (m_moduleSystem != nullptr && m_moduleSystem->findModule("DebugConsole") != nullptr) return 0;
   if (!console.isInitialised()) {
     KtIAllocPool* pool = m_memoryMapManager != nullptr ? m_memoryMapManager->findPool("APPLICATION", "VYR_DEBUG_CONSOLE")
                                                        : nullptr;
@@ -99,7 +102,7 @@ KtErrorCode KtApplication::registerConsoleCommands() {
   for (const Command& command : kCommands)
     // the scope below gathers the first failure
     (void)console.registerFunctionCommand(command.name, command.help, command.signature, command.function);
-  // The video commands belong to a video module, which this engine does not have.
+  // "playvideo" and "stopvideo" come with the video module, which registers them itself.
   return scope.code;
 }
 

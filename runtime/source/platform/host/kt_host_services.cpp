@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
+#include "platform/host/kt_achievement_service.h"
 #include "platform/host/kt_frame_clock.h"
 #include "platform/host/kt_gl_host.h"
 #include "platform/host/kt_service_bridge.h"
@@ -15,17 +16,19 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   services->gl = KtGlHost::create(config.gl);
   services->defaults = KtUserDefaults::create(config.defaults);
   services->services = KtServiceBridge::create(config.services);
+  services->achievements = KtAchievementService::create(config.achievements);
   KtFrameClock* probe = KtFrameClock::create(config.clock);
   const bool clockKnown = probe != nullptr;
   delete probe;
   KtSoundKit* soundProbe = KtSoundKit::create(config.sound);
   const bool soundKnown = soundProbe != nullptr;
   delete soundProbe;
-  if (!services->gl || !services->defaults || !services->services || !clockKnown || !soundKnown) {
-    KtLog::outputArgs("PLATFORM", "Unknown host variant (gl %s, clock %s, defaults %s, services %s, sound %s)\n",
+  if (!services->gl || !services->defaults || !services->services || !services->achievements || !clockKnown ||
+      !soundKnown) {
+    KtLog::outputArgs("PLATFORM", "Unknown host variant (gl %s, clock %s, defaults %s, services %s, sound %s, achievements %s)\n",
                       config.gl ? config.gl : "-", config.clock ? config.clock : "-",
                       config.defaults ? config.defaults : "-", config.services ? config.services : "-",
-                      config.sound ? config.sound : "-");
+                      config.sound ? config.sound : "-", config.achievements ? config.achievements : "-");
     delete services;
     return KtError::setLast(KtErr::kInvalid);
   }
@@ -37,6 +40,7 @@ KtErrorCode KtHostServices::create(const KtHostConfig& config, KtHostServices*& 
   // The game reads its preferences and reaches the service bridges through these.
   KtUserDefaults::setStandard(services->defaults);
   KtServiceBridge::setStandard(services->services);
+  KtAchievementService::setStandard(services->achievements);
   out = services;
   return 0;
 }
@@ -47,6 +51,7 @@ KtHostServices::~KtHostServices() {
   delete gl;
   delete defaults;
   delete services;
+  delete achievements;  // leaves the standard place when it held it
 }
 
 KtFrameClock* KtHostServices::createFrameClock() const {

@@ -34,6 +34,7 @@
 #include "world/render/standin/kt_scene_script_runner.h"
 #include "world/render/standin/kt_stand_in_blitter.h"
 #include "world/render/standin/kt_vram_budget_tracker.h"
+#include "world/video/kt_video_module.h"
 
 #include <cstring>
 
@@ -84,7 +85,7 @@ KtErrorCode KtRendererModule::resolveModules(KtModuleSystem* system) {
   if (m_worldObjects == nullptr && code == 0)
     code = KT_FAIL(KtErr::kInvalid, "RendererModule: no \"WorldObjects\" module");
   m_core = ktFindModule<KtCoreRendererModule>(system, "CoreRenderer");
-  m_video = findByTypeName(system, "VideoModule", "VideoModule");
+  m_video = ktFindModule<KtVideoModule>(system, "VideoModule");
   m_ui = findByTypeName(system, "UIModule", "UIModule");
   return code;
 }
@@ -381,6 +382,8 @@ void KtRendererModule::setSceneList(const char* name) {
 
 void KtRendererModule::drawOverlays(void* drawContext) {
   if (m_core != nullptr) m_core->flush(drawContext);
+  // a video frame that does not draw was reported by the module; the frame goes on
+  if (m_video != nullptr && m_video->isPlaying()) (void)m_video->renderDirect();
 }
 
 void KtRendererModule::reevaluateDebugDrawing() {

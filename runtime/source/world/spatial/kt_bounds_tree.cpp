@@ -2,22 +2,26 @@
 #include "world/spatial/kt_bounds_tree.h"
 
 #include "base/core/memory/kt_pool_new.h"
-#include "base/math/kt_bounding_box.h"
 #include "base/math/kt_frustum.h"
 
 #include <algorithm>
 
 struct alignas(16) KtBoundsTree::Node {
-  explicit Node(KtIAllocPool* pool) : items(pool) {}
+  explicit Node(KtIAllocPool* pool) : items(pool), bounds(pool) {}
   KtVector4 min;
   KtVector4 max;
   Node* left = nullptr;
   Node* right = nullptr;
   KtVector<KtBoundsItem> items;
+  // A leaf's item boxes, read at build, as six runs of count floats (min x, y, z, max x, y, z):
+  // a query tests them a batch at a time without chasing each shape.
+  KtVector<float> bounds;
+  const float* run(uint32_t which) const { return bounds.begin() + which * items.count(); }
 };
 
 namespace {
 constexpr float kFloatMax = 3.4028235e38f;
+constexpr uint32_t kBatch = 64;  // leaf items tested per pass, their answers on the stack
 
 KtAabb itemBox(const KtBoundsItem& item) {
   KtAabb box = KtAabb::empty();
@@ -52,30 +56,16 @@ float lane(const KtVector4& v, uint32_t axis) { return axis == 0 ? v.x : axis ==
 
 // Squared distance from a point to a box: 0 inside, else to the nearer faces.
 float distanceSq(const KtVector4& p, const KtVector4& min, const KtVector4& max) {
-  float d = 0.0f;
-  for (uint32_t axis = 0; axis < 3; ++axis) {
-    const float v = lane(p, axis);
-    const float lo = lane(min, axis), hi = lane(max, axis);
-    const float e = v < lo ? lo - v : v > hi ? v - hi : 0.0f;
-    d += e * e;
-  }
-  return d;
+  // Per axis the gap is the larger of (lo - v), (v - hi) and 0: no branch for the compiler to keep.
+  const float ex = std::max(std::max(min.x - p.x, p.x - max.x), 0.0f);
+  const float ey = std::max(std::max(min.y - p.y, p.y - max.y), 0.0f);
+  const float ez = std::max(std::max(min.z - p.z, p.z - max.z), 0.0f);
+  return ex * ex + ey * ey + ez * ez;
 }
 
 float pointDistanceSq(const KtVector4& a, const KtVector4& b) {
   const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   return dx * dx + dy * dy + dz * dz;
-}
-
-bool visible(const KtFrustum& frustum, const KtVector4& min, const KtVector4& max) {
-  KtBoundingBox box;
-  box.min.x = min.x;
-  box.min.y = min.y;
-  box.min.z = min.z;
-  box.max.x = max.x;
-  box.max.y = max.y;
-  box.max.z = max.z;
-  return frustum.isBoxVisible(box) != 0;
 }
 
 struct Query {
@@ -87,7 +77,7 @@ struct Query {
 };
 
 void sphereSearch(const KtBoundsTree::Node* node, const KtVector4& sphere, float r2, Query& q);
-void frustumSearch(const KtBoundsTree::Node* node, const KtFrustum& frustum, Query& q);
+void frustumSearch(const KtBoundsTree::Node* node, const KtFrustum& frustum, uint32_t planes, Query& q);
 } // namespace
 
 KtAabb KtAabb::empty() {
@@ -140,9 +130,17 @@ KtBoundsTree::Node* KtBoundsTree::buildNode(const KtBoundsItem* items, uint32_t 
   const float size = (dx + 1) * (dx + 1) + (dy + 1) * (dy + 1) + (dz + 1) * (dz + 1);
   const bool split = depth < kMaxDepth && count > kMinSplitCount && (count > kLeafCount || size > kSizeLimit);
   if (!split) {
-    // A leaf whose list cannot be had stays empty: its items are not found, nothing breaks.
-    if (node->items.setCapacity(count, count) == 0)
-      for (uint32_t i = 0; i < count; ++i) (void)node->items.append(items[i]);
+    // A leaf whose lists cannot be had stays empty: its items are not found, nothing breaks.
+    if (node->items.setCapacity(count, count) == 0 && node->bounds.setCapacity(6 * count, 6 * count) == 0) {
+      for (uint32_t i = 0; i < count; ++i) (void)node->items.append(items[i]);  // reserved above
+      for (uint32_t which = 0; which < 6; ++which)
+        for (uint32_t i = 0; i < count; ++i) {
+          const KtAabb box = itemBox(items[i]);
+          (void)node->bounds.append(lane(which < 3 ? box.min : box.max, which % 3));  // reserved above
+        }
+    } else {
+      (void)node->items.setCapacity(0, 0);  // shrinking to nothing cannot fail
+    }
     return node;
   }
   const uint32_t axis = dz > std::max(dy, std::max(dx, 0.0f)) ? 2 : dy > std::max(dx, 0.0f) ? 1 : 0;
@@ -159,33 +157,109 @@ KtBoundsTree::Node* KtBoundsTree::buildNode(const KtBoundsItem* items, uint32_t 
 }
 
 namespace {
+// Every item below a node that lies wholly inside the query passes without its own test.
+void writeAll(const KtBoundsTree::Node* node, bool boxesOnly, Query& q) {
+  if (node == nullptr) return;
+  writeAll(node->left, boxesOnly, q);
+  writeAll(node->right, boxesOnly, q);
+  for (const KtBoundsItem& item : node->items)
+    if (!boxesOnly || item.kind == KtBoundsItem::kBox) q.write(item);
+}
+
+// The squared distance from the point to the box's farthest corner.
+float farthestSq(const KtVector4& p, const KtVector4& min, const KtVector4& max) {
+  const float dx = std::max(p.x - min.x, max.x - p.x), dy = std::max(p.y - min.y, max.y - p.y),
+              dz = std::max(p.z - min.z, max.z - p.z);
+  return dx * dx + dy * dy + dz * dz;
+}
+
 void sphereSearch(const KtBoundsTree::Node* node, const KtVector4& sphere, float r2, Query& q) {
   if (node == nullptr || distanceSq(sphere, node->min, node->max) > r2) return;
+  if (farthestSq(sphere, node->min, node->max) <= r2) {
+    // Boxes and triangles inside the node are inside the sphere.
+    writeAll(node, false, q);
+    return;
+  }
   if (node->left != nullptr || node->right != nullptr) {
     sphereSearch(node->left, sphere, r2, q);
     sphereSearch(node->right, sphere, r2, q);
     return;
   }
-  for (const KtBoundsItem& item : node->items) {
-    bool pass = false;
-    if (item.kind == KtBoundsItem::kBox) {
-      pass = distanceSq(sphere, item.shape[0], item.shape[1]) <= r2;
-    } else if (item.kind == KtBoundsItem::kTriangle) {
-      for (uint32_t v = 0; v < 3 && !pass; ++v) pass = pointDistanceSq(sphere, item.shape[v]) <= r2;
+  const uint32_t n = node->items.count();
+  const float *minX = node->run(0), *minY = node->run(1), *minZ = node->run(2);
+  const float *maxX = node->run(3), *maxY = node->run(4), *maxZ = node->run(5);
+  for (uint32_t start = 0; start < n; start += kBatch) {
+    const uint32_t m = std::min(kBatch, n - start);
+    uint8_t pass[kBatch];
+    // The box test first, in a loop the compiler can widen; a triangle's box only lets its
+    // vertices be tested.
+    const float cx = sphere.x, cy = sphere.y, cz = sphere.z;
+    for (uint32_t j = 0; j < m; ++j) {
+      const uint32_t i = start + j;
+      const float ex = std::max(std::max(minX[i] - cx, cx - maxX[i]), 0.0f);
+      const float ey = std::max(std::max(minY[i] - cy, cy - maxY[i]), 0.0f);
+      const float ez = std::max(std::max(minZ[i] - cz, cz - maxZ[i]), 0.0f);
+      pass[j] = ex * ex + ey * ey + ez * ez <= r2;
     }
-    if (pass) q.write(item);
+    for (uint32_t j = 0; j < m; ++j) {
+      if (!pass[j]) continue;
+      const KtBoundsItem& item = node->items[start + j];
+      bool hit = item.kind == KtBoundsItem::kBox;
+      if (item.kind == KtBoundsItem::kTriangle)
+        for (uint32_t v = 0; v < 3 && !hit; ++v) hit = pointDistanceSq(sphere, item.shape[v]) <= r2;
+      if (hit) q.write(item);
+    }
   }
 }
 
-void frustumSearch(const KtBoundsTree::Node* node, const KtFrustum& frustum, Query& q) {
-  if (node == nullptr || !visible(frustum, node->min, node->max)) return;
-  if (node->left != nullptr || node->right != nullptr) {
-    frustumSearch(node->left, frustum, q);
-    frustumSearch(node->right, frustum, q);
+// The plane's distance to the box corner farthest along its normal (the test of
+// KtFrustum::isBoxVisible, term for term) and to the nearest corner.
+float farDistance(const KtVector4& n, const KtVector4& min, const KtVector4& max) {
+  const float x = n.x > 0.0f ? max.x : min.x, y = n.y > 0.0f ? max.y : min.y, z = n.z > 0.0f ? max.z : min.z;
+  return n.x * x + n.y * y + n.z * z + n.w;
+}
+
+float nearDistance(const KtVector4& n, const KtVector4& min, const KtVector4& max) {
+  const float x = n.x > 0.0f ? min.x : max.x, y = n.y > 0.0f ? min.y : max.y, z = n.z > 0.0f ? min.z : max.z;
+  return n.x * x + n.y * y + n.z * z + n.w;
+}
+
+// planes: the bits of the planes the node may still cross; a box wholly on the inner side of a
+// plane leaves its bit clear for everything below it.
+void frustumSearch(const KtBoundsTree::Node* node, const KtFrustum& frustum, uint32_t planes, Query& q) {
+  if (node == nullptr) return;
+  for (uint32_t p = 0; p < 6; ++p) {
+    if ((planes & (1u << p)) == 0) continue;
+    if (farDistance(frustum.planes[p], node->min, node->max) < 0.0f) return;
+    if (nearDistance(frustum.planes[p], node->min, node->max) >= 0.0f) planes &= ~(1u << p);
+  }
+  if (planes == 0) {
+    writeAll(node, true, q);  // inside every plane: so is every box below
     return;
   }
-  for (const KtBoundsItem& item : node->items)
-    if (item.kind == KtBoundsItem::kBox && visible(frustum, item.shape[0], item.shape[1])) q.write(item);
+  if (node->left != nullptr || node->right != nullptr) {
+    frustumSearch(node->left, frustum, planes, q);
+    frustumSearch(node->right, frustum, planes, q);
+    return;
+  }
+  const uint32_t n = node->items.count();
+  for (uint32_t start = 0; start < n; start += kBatch) {
+    const uint32_t m = std::min(kBatch, n - start);
+    uint8_t seen[kBatch];
+    for (uint32_t j = 0; j < m; ++j) seen[j] = 1;
+    for (uint32_t p = 0; p < 6; ++p) {
+      if ((planes & (1u << p)) == 0) continue;
+      // The corner farthest along the normal, chosen once per plane: the terms of
+      // KtFrustum::isBoxVisible in its order.
+      const KtVector4& pl = frustum.planes[p];
+      const float* xs = node->run(pl.x > 0.0f ? 3 : 0) + start;
+      const float* ys = node->run(pl.y > 0.0f ? 4 : 1) + start;
+      const float* zs = node->run(pl.z > 0.0f ? 5 : 2) + start;
+      for (uint32_t j = 0; j < m; ++j) seen[j] &= pl.x * xs[j] + pl.y * ys[j] + pl.z * zs[j] + pl.w >= 0.0f;
+    }
+    for (uint32_t j = 0; j < m; ++j)
+      if (seen[j] && node->items[start + j].kind == KtBoundsItem::kBox) q.write(node->items[start + j]);
+  }
 }
 
 void countNodes(const KtBoundsTree::Node* node, uint32_t depth, uint32_t& leaves, uint32_t& deepest) {
@@ -205,7 +279,7 @@ KtBoundsPair* KtBoundsTree::querySphere(const KtVector4& sphere, KtBoundsPair* o
 
 KtBoundsPair* KtBoundsTree::queryFrustum(const KtFrustum& frustum, KtBoundsPair* out, uint32_t capacity) const {
   Query q{out, out + capacity};
-  frustumSearch(m_root, frustum, q);
+  frustumSearch(m_root, frustum, 0x3Fu, q);
   return q.out;
 }
 

@@ -15,6 +15,7 @@
 #include "ui/kt_ui_system.h"
 #include "ui/kt_ui_text_style_manager.h"
 #include "world/camera/kt_viewport_manager_module.h"
+#include "world/debug/kt_debug_osd_module.h"
 #include "world/kt_properties_module.h"
 #include "world/loading/kt_input_module_base.h"
 #include "world/loading/kt_world_control_module.h"
@@ -47,7 +48,7 @@ KtInputSystem* KtUIModule::getInputSystem() { return m_inputModule != nullptr ? 
 KtErrorCode KtUIModule::resolveModules(KtModuleSystem* system) {
   m_application = ktFindModule<KtApplicationModule>(system, "Application");
   KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "UIModule: no \"Application\" module");
-  m_debugOsd = system->findModule("DebugOSD");
+  m_debugOsd = ktFindModule<KtDebugOSDModule>(system, "DebugOSD");
   m_inputModule = ktFindModule<KtInputModuleBase>(system, "InputSystem");
   auto* properties = ktFindModule<KtPropertiesModule>(system, "Properties");
   KT_FAIL_IF(properties == nullptr, KtErr::kInvalid, "UIModule: no \"Properties\" module");
@@ -289,8 +290,12 @@ KtCaseFoldingTable* KtUIModule::getCaseFolding() {
   return m_partners.locale != nullptr ? m_partners.locale->getCaseFolding() : nullptr;
 }
 
-void KtUIModule::debugPrint(float, float, const char*, ...) {
-  // The debug OSD is never visible here: there is nothing to print on.
+void KtUIModule::debugPrint(float x, float y, const char* format, ...) {
+  if (m_debugOsd == nullptr) return;  // no display to print on
+  va_list args;
+  va_start(args, format);
+  m_debugOsd->printAtArgs(x, y, format, args);
+  va_end(args);
 }
 
 void KtUIModule::destroyEntry(KtUIGroupRequest* entry) { ktPoolDelete(m_pools.ui, entry); }
