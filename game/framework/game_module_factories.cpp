@@ -26,7 +26,6 @@ KtModuleFactoryOf<KtSystemEventsModule> g_systemEvents("KtSystemEventsModule");
 KtModuleFactoryOf<KtUIModule> g_ui("KtUIModule");
 KtModuleFactoryOf<KtUIRendererFenceModule> g_uiRendererFence("KtUIRendererFenceModule");
 KtModuleFactoryOf<KtDnetFileStreamerModule> g_dnetFileStreamer("KtDnetFileStreamerModule");
-KtModuleFactoryOf<KtAnimMorphemeModule> g_animMorpheme("KtAnimMorphemeModule");
 KtModuleFactoryOf<KtAchievementsModule> g_achievements("KtAchievementsModule");
 KtModuleFactoryOf<GameModule> g_gameModule("GameModule");
 KtModuleFactoryOf<GameRenderModule> g_gameRenderModule("GameRenderModule");

@@ -10,5 +10,4 @@ KT_DEFINE_TYPE(KtDebugOSDModule, "DebugOSD", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtVideoModule, "VideoModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtSystemEventsModule, "SystemEvents", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtDnetFileStreamerModule, "DnetFileStreamer", &KtModule::s_typeInfo);
-KT_DEFINE_TYPE(KtAnimMorphemeModule, "Morpheme", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAchievementsModule, "Achievements", &KtModule::s_typeInfo);

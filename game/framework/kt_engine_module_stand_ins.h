@@ -7,6 +7,7 @@
 #include "base/module/kt_module.h"
 #include "base/text/kt_interned_name.h"
 #include "logic/animation/kt_anim_avatar_module.h"
+#include "logic/animation/kt_anim_morpheme_module.h"
 #include "logic/animation/kt_anim_module.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "world/attachments/kt_attachment_system_module.h"
@@ -50,5 +51,4 @@ KT_STAND_IN_MODULE(KtDebugOSDModule);
 KT_STAND_IN_MODULE(KtVideoModule);
 KT_STAND_IN_MODULE(KtSystemEventsModule);
 KT_STAND_IN_MODULE(KtDnetFileStreamerModule);
-KT_STAND_IN_MODULE(KtAnimMorphemeModule);
 KT_STAND_IN_MODULE(KtAchievementsModule);
