@@ -56,3 +56,5 @@ add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}
   DEPENDS kt_kart_track_writer
   COMMENT "Writing the karts' test track into data/tracks/kart_test")
 add_custom_target(kt_kart_track ALL DEPENDS ${KT_KART_TRACK_FILES})
+# The sample animation network (kt_anim_kit_pack anim/walker_network.txt anim/walker.mrnw).
+kt_add_tool(kt_anim_kit_pack SOURCES kt_anim_kit_pack.cpp AREAS kt_base)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/containers/kt_vector.h"
+#include "base/debug/kt_debug_console.h"
 #include "base/module/kt_module.h"
 #include "base/sync/kt_mutex.h"
 #include "platform/host/kt_anim_kit.h"
@@ -27,6 +28,7 @@ class KtMorphemeComponent;
 class KtObjectHandle;
 class KtPropertiesModule;
 class KtWorldControlModule;
+class KtWorldObjectModule;
 
 class KtAnimMorphemeModule : public KtModule {
   KT_DECLARE_TYPE()
@@ -79,6 +81,10 @@ public:
   void updateNetwork(KtMorphemeComponent* component, bool borrowedHeap);
   // "exitNow": updates stop for good and the network assets are forgotten.
   int32_t onExitNow(KtMessage* message);
+  // Queues a message for the named object's network, delivered in order at the first update
+  // that begins once delay seconds of update time have passed since the one before it (a
+  // debugging aid behind the console's "morpheme"). 28 when the queue is full.
+  [[nodiscard]] KtErrorCode queueMessage(const char* objectName, const char* message, double delay = 0.0);
 
   bool isEnabled() const { return m_enabled; }
   uint32_t getFrameParity() const { return m_parity; }
@@ -96,6 +102,15 @@ private:
   void stopKit();
   void bindWorldMessages();
   void unbindWorldMessages();
+  void deliverQueuedMessage(double dt);
+  int commandMessage(const KtConsoleArgs& args, const char* text);
+
+  struct QueuedMessage {
+    char object[32];
+    char message[32];
+    double delay;
+  };
+  static constexpr uint32_t kMaxQueued = 8;
 
   Setup m_setup;
   KtApplicationModule* m_application = nullptr;
@@ -103,6 +118,7 @@ private:
   KtPropertiesModule* m_properties = nullptr;
   KtWorldControlModule* m_worldControl = nullptr;
   KtModule* m_debugDisplay = nullptr;
+  KtWorldObjectModule* m_worldObjects = nullptr;  // optional: the console's objects
   KtObjectHandle* m_messageTarget = nullptr;
   bool m_exitHandlerAdded = false;
   KtAnimMorphemeAnimationFactory* m_animationFactory = nullptr;
@@ -122,4 +138,7 @@ private:
   uint32_t m_nextSlot = 0;
   uint32_t m_nextSerial = 0;
   uint32_t m_parity = 0;
+  KtMutex m_queueLock;
+  QueuedMessage m_queue[kMaxQueued] = {};
+  uint32_t m_queued = 0;
 };

@@ -107,12 +107,18 @@ private:
   [[nodiscard]] KtErrorCode buildSkeleton();
   void feedModel(KtIPoseContainer* container, const KtSkeletonBoneMap* map);
   void releaseOutputMaps();
+  // One log line under the object's name, with the root motion since the last one.
+  void logEvent(const KtMorphemeEvent& e);
   // The network, skeleton, pose and every bone map.
   void release();
 
   KtIAllocPool* m_allocator;
   KtAnimMorphemeModule* m_module;
   char m_networkName[32] = {};
+  char m_objectName[32] = {};   // for the log
+  uint32_t m_loggedNode = 0;    // the state last logged
+  uint32_t m_loggedDuration = 0xFFFFFFFFu;  // the first duration event of the last update
+  KtVector4 m_travelled{0.0f, 0.0f, 0.0f, 0.0f};  // root motion since the last logged event
   KtAnimKit::Network* m_network = nullptr;
   KtIPoseContainer* m_modelPose = nullptr;
   KtSkeletonInstance* m_skeleton = nullptr;

@@ -67,6 +67,8 @@ uint32_t findControlParameter(const void* definition, const char* name);
 // The animation id a node plays.
 uint32_t getNodeAnimation(const void* definition, uint32_t node);
 uint32_t getRootNodeId(const void* definition);
+// The path of node, null past the last.
+const char* getNodePath(const void* definition, uint32_t node);
 // The name of event index, null when there is none.
 const char* getEventName(const void* definition, uint32_t index);
 

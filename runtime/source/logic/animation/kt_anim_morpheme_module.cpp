@@ -7,6 +7,8 @@
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/debug/kt_console_signature.h"
+#include "base/debug/kt_debug_console.h"
 #include "base/jobs/kt_worker_map.h"
 #include "base/jobs/kt_worker_set.h"
 #include "base/messaging/kt_message_target.h"
@@ -20,9 +22,12 @@
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
 #include "world/kt_properties_module.h"
+#include "world/kt_world_object_module.h"
+#include "world/kt_world_object_store.h"
 #include "world/loading/kt_world_control_module.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 KT_DEFINE_TYPE(KtAnimMorphemeModule, "MorphemeModule", &KtModule::s_typeInfo);
@@ -98,6 +103,7 @@ KtErrorCode KtAnimMorphemeModule::resolveModules(KtModuleSystem* system) {
   KT_FAIL_IF(m_worldControl == nullptr, KtErr::kInvalid, "MorphemeModule: no \"WorldControl\" module");
   // the debug display is the game's: any module of that name will do
   m_debugDisplay = system->findModule("DebugOSD");
+  m_worldObjects = ktFindModule<KtWorldObjectModule>(system, "WorldObjects");
   return 0;
 }
 
@@ -117,7 +123,55 @@ KtErrorCode KtAnimMorphemeModule::initialise() {
   setup.heapCount = set != nullptr && set->getWorkerCount() != 0 ? set->getWorkerCount() : 1;
   if (KtErrorCode code = initialiseWith(setup)) return code;
   KtLog::outputArgs("ENGINE", "MorphemeModule: animation kit started, %u temporary heap(s)\n", m_heapCount);
+  KtDebugConsole& console = KtDebugConsole::instance();
+  if (console.isInitialised())
+    (void)console.registerCommand("morpheme", "send a message to an object's animation network at the next update",
+                                  "%^s<objectId> %^s<message> %^s<seconds>=\"0\"", KtConsoleHandler::fromMember(this, &KtAnimMorphemeModule::commandMessage),
+                                  KtConsoleCompletion{});  // a debugging aid: the module works without it
   return 0;
+}
+
+KtErrorCode KtAnimMorphemeModule::queueMessage(const char* objectName, const char* message, double delay) {
+  KtMutexLock lock(m_queueLock);
+  KT_FAIL_IF(m_queued == kMaxQueued, KtErr::kNoRoom, "MorphemeModule: %u messages wait already", kMaxQueued);
+  QueuedMessage& q = m_queue[m_queued++];
+  (void)KtString::copyBounded(q.object, objectName != nullptr ? objectName : "", sizeof(q.object));
+  (void)KtString::copyBounded(q.message, message != nullptr ? message : "", sizeof(q.message));
+  q.delay = delay > 0.0 ? delay : 0.0;
+  return 0;
+}
+
+int KtAnimMorphemeModule::commandMessage(const KtConsoleArgs& args, const char*) {
+  const char* object = args.count() > 0 ? KtConsoleSignature::stringArg(args[0]) : "";
+  const char* message = args.count() > 1 ? KtConsoleSignature::stringArg(args[1]) : "";
+  const char* delay = args.count() > 2 ? KtConsoleSignature::stringArg(args[2]) : "0";
+  const KtErrorCode code = queueMessage(object, message, std::strtod(delay, nullptr));
+  KtDebugConsole::instance().print("morpheme %s %s: %s\n", object, message, code == 0 ? "queued" : KtError::text(code));
+  return code;
+}
+
+void KtAnimMorphemeModule::deliverQueuedMessage(double dt) {
+  QueuedMessage q;
+  {
+    KtMutexLock lock(m_queueLock);
+    if (m_queued == 0) return;
+    m_queue[0].delay -= dt;
+    if (m_queue[0].delay > 0.0) return;
+    q = m_queue[0];
+    for (uint32_t i = 1; i < m_queued; ++i) m_queue[i - 1] = m_queue[i];
+    --m_queued;
+  }
+  const KtWorldObjectId* id = m_worldObjects != nullptr ? m_worldObjects->findIdByName(q.object) : nullptr;
+  KtWorldObjectRecord* record = id != nullptr ? m_worldObjects->getGameObject(m_worldObjects->findById(*id)) : nullptr;
+  auto* component = record != nullptr ? static_cast<KtMorphemeComponent*>(KtGameObjectInstance::findComponent(
+                                            record->root, &KtMorphemeComponent::s_typeInfo))
+                                      : nullptr;
+  if (component == nullptr) {
+    KtLog::outputArgs("ENGINE", "MorphemeModule: no network on \"%s\" for \"%s\"\n", q.object, q.message);
+    return;
+  }
+  const bool taken = component->sendMessage(component->findMessage(q.message), 0);
+  KtLog::outputArgs("ENGINE", "MorphemeModule: %s %s message \"%s\"\n", q.object, taken ? "takes" : "refuses", q.message);
 }
 
 KtErrorCode KtAnimMorphemeModule::initialiseWith(const Setup& setup) {
@@ -314,6 +368,7 @@ void KtAnimMorphemeModule::returnHeap(KtAnimKit::FastHeap* heap) {
 
 KtErrorCode KtAnimMorphemeModule::updateNetworks(double dt) {
   if (m_enabled && m_components != nullptr) {
+    deliverQueuedMessage(dt);
     for (KtMorphemeComponent* c : *m_components) c->accumulatedTime += dt;
     // the frame's picks; components beyond the frame's room wait for the next call of their parity
     constexpr uint32_t kMaxPicks = 256;

@@ -60,6 +60,7 @@ KtErrorCode KtMorphemeComponent::initialise(KtComponentInitContext& ctx, KtCompo
   KT_FAIL_IF(asset == nullptr || !KtObjectTypeInfo::isA(asset->getType(), &KtAnimMorphemeNetworkAsset::s_typeInfo),
              KtErr::kFailed, "Morpheme %s: %016llx names no network asset", ctx.name != nullptr ? ctx.name : "",
              static_cast<unsigned long long>(guid));
+  (void)KtString::copyBounded(m_objectName, ctx.name != nullptr ? ctx.name : "", sizeof(m_objectName));
   auto* network = static_cast<KtAnimMorphemeNetworkAsset*>(asset);
   (void)KtString::copyBounded(m_networkName, network->networkName, sizeof(m_networkName));
   KT_FAIL_IF(m_module == nullptr, KtErr::kNotFound, "Morpheme %s: no module", m_networkName);
@@ -251,6 +252,9 @@ void KtMorphemeComponent::processOutputs() {
     m_rootTranslation = KtVector4{0.0f, 0.0f, 0.0f, 0.0f};
     m_rootRotation = KtQuaternion{0.0f, 0.0f, 0.0f, 1.0f};
   }
+  m_travelled.x += m_rootTranslation.x;
+  m_travelled.y += m_rootTranslation.y;
+  m_travelled.z += m_rootTranslation.z;
   if (!m_rootMotion.isEmpty()) m_rootMotion(m_pose, &m_rootTranslation, &m_rootRotation);
   if (m_pose != nullptr && m_modelPose != nullptr && outputTransforms) {
     feedModel(m_modelPose, m_modelMap);
@@ -269,18 +273,35 @@ void KtMorphemeComponent::dispatchEvents() {
   const KtAnimKit::SampledEvents* events = m_network->getSampledEvents(m_attributes[kEvents].owningNode);
   if (events == nullptr || events->typeTag != KtAnimKit::kSampledEventsTypeTag) return;
   const void* def = m_network->getDefinition();
+  if (m_network->getActiveNode() != m_loggedNode) {
+    m_loggedNode = m_network->getActiveNode();
+    KtLog::outputArgs("ENGINE", "morpheme %s: state \"%s\"\n", m_objectName, KtAnimKit::getNodePath(def, m_loggedNode));
+  }
   for (uint32_t i = 0; i < events->discreteCount; ++i) {
     const uint32_t* w = events->discrete[i].words;
     const KtMorphemeEvent e{KtAnimKit::getEventName(def, w[0]), w[0], w[1], w[2], 1.0f, w[3], 1};
+    logEvent(e);
     for (uint32_t l = 0; l < m_listeners.count(); ++l) m_listeners[l](&e);
   }
+  if (events->durationCount == 0) m_loggedDuration = KtAnimKit::kInvalidId;
   for (uint32_t i = 0; i < events->durationCount; ++i) {
     const uint32_t* w = events->duration[i].words;
     float weight = 0.0f;
     std::memcpy(&weight, &w[3], 4);
     const KtMorphemeEvent e{KtAnimKit::getEventName(def, w[0]), w[0], w[1], w[2], weight, w[4], 0};
+    // a duration event is logged as it begins, not on every update it lasts
+    if (i != 0 || w[0] != m_loggedDuration) logEvent(e);
+    if (i == 0) m_loggedDuration = w[0];
     for (uint32_t l = 0; l < m_listeners.count(); ++l) m_listeners[l](&e);
   }
+}
+
+void KtMorphemeComponent::logEvent(const KtMorphemeEvent& e) {
+  KtLog::outputArgs("ENGINE", "morpheme %s: event \"%s\" (user %u, %s, weight %.2f), root moved %.3f %.3f %.3f\n",
+                    m_objectName, e.name != nullptr ? e.name : "", e.word2, e.discrete != 0 ? "discrete" : "duration",
+                    static_cast<double>(e.weight), static_cast<double>(m_travelled.x), static_cast<double>(m_travelled.y),
+                    static_cast<double>(m_travelled.z));
+  m_travelled = KtVector4{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
 void KtMorphemeComponent::notifyOutputModel() {

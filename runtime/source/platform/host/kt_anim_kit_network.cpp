@@ -114,6 +114,11 @@ uint32_t KtAnimKit::getNodeAnimation(const void* def, uint32_t node) {
 
 uint32_t KtAnimKit::getRootNodeId(const void*) { return 0; }
 
+const char* KtAnimKit::getNodePath(const void* def, uint32_t node) {
+  if (def == nullptr || node >= word(def, kNodes)) return nullptr;
+  return static_cast<const char*>(def) + word(def, kHeaderWords + kNodeWords * uint64_t{node});
+}
+
 const char* KtAnimKit::getEventName(const void* def, uint32_t index) {
   if (def == nullptr || index >= word(def, kEvents)) return nullptr;
   return static_cast<const char*>(def) + word(def, tablesOf(def).events + kEventWords * uint64_t{index} + 4);
