@@ -321,3 +321,43 @@ TEST_F(Morpheme, WithNoInstanceEveryOperationIsTolerated) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Morpheme, TheKitsNullVariantShowsTheBindPoseAndNoEvents) {
+  ASSERT_EQ(KtAnimKit::selectVariant("null"), 0);
+  KtMorphemeComponent* c = active();
+  int heard = 0;
+  struct Counter {
+    int* n;
+    void onEvent(const KtMorphemeEvent*) { ++*n; }
+  } counter{&heard};
+  ASSERT_EQ(c->addEventListener(KtMorphemeComponent::EventListener::fromMember(&counter, &Counter::onEvent)), 0);
+  ASSERT_TRUE(c->sendMessage(c->findMessage("walk"), 0));
+  EXPECT_EQ(module.updateNetworks(0.5), 0);
+  EXPECT_EQ(c->getNetwork()->getActiveNode(), 1u) << "states still switch";
+  EXPECT_EQ(heard, 0);
+  EXPECT_EQ(c->getPose()->getLocalTransforms()[1].translation.z, 0.0f) << "the bind pose";
+  EXPECT_EQ(c->getPose()->getLocalTransforms()[1].translation.y, 0.5f);
+  KtVector4 t;
+  KtQuaternion q;
+  c->getRootMotion(t, q);
+  EXPECT_EQ(t.z, 0.0f);
+  EXPECT_EQ(KtAnimKit::selectVariant("host"), 0);
+  KtCaptureLog log;
+  EXPECT_EQ(KtAnimKit::selectVariant("fancy"), KtErr::kInvalid);
+  EXPECT_FALSE(KtAnimKit::isNullVariant());
+}
+
+TEST_F(Morpheme, QueuedMessagesWaitTheirTimeAndAFullQueueIs28) {
+  KtCaptureLog log;
+  ASSERT_EQ(module.queueMessage("Walker_1", "walk", 0.25), 0);
+  EXPECT_EQ(module.updateNetworks(0.1), 0);
+  EXPECT_FALSE(log.contains("Walker_1")) << "not yet due";
+  EXPECT_EQ(module.updateNetworks(0.2), 0);
+  EXPECT_TRUE(log.contains("no network on \"Walker_1\"")) << "due, and no world objects here";
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(module.queueMessage("o", "m", 10.0), 0);
+  EXPECT_EQ(module.queueMessage("o", "m"), KtErr::kNoRoom);
+}
+
+} // namespace

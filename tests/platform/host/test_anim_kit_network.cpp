@@ -213,6 +213,25 @@ TEST_F(AnimKitRig, AKeyAtTheNodesStartFiresOnEntryOnce) {
   EXPECT_EQ(n->getSampledEvents(0)->discreteCount, 0u);
 }
 
+TEST(AnimKitEvents, TimesPastTheRangeOfMillisecondsSaturate) {
+  namespace B = KtAnimKitBuilder;
+  const std::vector<uint8_t> bytes = B::definition({{"Root|Idle", 100}}, {}, {}, {}, {}, {{0, 0.0f, 1e30f, 1, "long"}});
+  std::vector<uint32_t> def(bytes.size() / 4);
+  std::memcpy(def.data(), bytes.data(), bytes.size());
+  ASSERT_EQ(KtAnimKit::start({hookAlloc, hookAllocAligned, hookAlloc, hookFree, hookCopy, hookCopy, hookUsable}), 0);
+  ASSERT_EQ(KtAnimKit::prepareNetworkDefinition(def.data(), uint32_t(bytes.size())), 0);
+  KtAnimKit::Network* n = nullptr;
+  ASSERT_EQ(KtAnimKit::Network::create(def.data(), &n), 0);
+  ASSERT_TRUE(n->registerAttribute(0, KtAnimKit::kSemanticSampledEvents, 3, 1));
+  n->startUpdate(0.1f, false, true, false, false);
+  while (n->step()) {
+  }
+  ASSERT_EQ(n->getSampledEvents(0)->durationCount, 1u);
+  EXPECT_EQ(n->getSampledEvents(0)->duration[0].words[4], 0xFFFFFFFFu);
+  KtAnimKit::Network::destroy(n);
+  KtAnimKit::stop();
+}
+
 TEST_F(AnimKitRig, RigsAndEventsThatPointAwayAreRefused) {
   struct Case {
     const char* what;

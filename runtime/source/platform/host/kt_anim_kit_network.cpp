@@ -240,7 +240,11 @@ void KtAnimKit::Network::sampleEvents(float from, float to, bool entered) {
     if (word(m_definition, w) != m_activeNode) continue;
     const float at = floatAt(m_definition, w + 1), length = floatAt(m_definition, w + 2);
     const uint32_t user = word(m_definition, w + 3);
-    const auto ms = [](float s) { return static_cast<uint32_t>(s > 0.0f ? s * 1000.0f + 0.5f : 0.0f); };
+    // times come from outside data: out of range (or NaN) they saturate instead of converting
+    const auto ms = [](float s) {
+      if (!(s > 0.0f)) return uint32_t{0};
+      return s < 4.0e6f ? static_cast<uint32_t>(s * 1000.0f + 0.5f) : 0xFFFFFFFFu;
+    };
     if (length <= 0.0f) {
       // a key at the node's start fires on entry; later keys once the time passes them
       const bool hit = (entered ? at >= from : at > from) && at <= to;
@@ -322,9 +326,15 @@ bool KtAnimKit::Network::step() {
   } else if (m_stepsLeft == 1) {
     const float from = m_nodeTime;
     m_nodeTime += m_dt;
-    m_trajectory = floatAt(m_definition, kHeaderWords + kNodeWords * uint64_t{m_activeNode} + 2) * m_dt;
-    sampleEvents(from, m_nodeTime, m_entered);
-    writeTransforms();
+    if (isNullVariant()) {
+      m_trajectory = 0.0f;
+      m_events.discreteCount = m_events.durationCount = 0;
+      m_transformsWritten = false;
+    } else {
+      m_trajectory = floatAt(m_definition, kHeaderWords + kNodeWords * uint64_t{m_activeNode} + 2) * m_dt;
+      sampleEvents(from, m_nodeTime, m_entered);
+      writeTransforms();
+    }
   }
   return --m_stepsLeft != 0;
 }
