@@ -12,6 +12,7 @@
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "support/kt_capture_log.h"
 #include "world/kt_world_object_component.h"
+#include "world/render/kt_model_component.h"
 #include "world/render/kt_render_fixture.h"
 #include "world/render/standin/kt_skeleton_instance.h"
 
@@ -358,6 +359,77 @@ TEST_F(Morpheme, QueuedMessagesWaitTheirTimeAndAFullQueueIs28) {
   EXPECT_TRUE(log.contains("no network on \"Walker_1\"")) << "due, and no world objects here";
   for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(module.queueMessage("o", "m", 10.0), 0);
   EXPECT_EQ(module.queueMessage("o", "m"), KtErr::kNoRoom);
+}
+
+} // namespace
+
+namespace {
+
+// A pose container over named bones that counts its pose changes.
+class CountingPose final : public KtIPoseContainer {
+public:
+  explicit CountingPose(std::vector<const char*> names) : skeleton(mpool()), m_names(std::move(names)) {
+    EXPECT_EQ(skeleton.initialise(KtSkeletonDefinition{uint32_t(m_names.size()), m_names.data(), nullptr, nullptr}), 0);
+  }
+  KtSkeletonInstance* getPose() override { return &skeleton; }
+  void markPoseDirty() override { ++changes; }
+  KtSkeletonInstance skeleton;
+  int changes = 0;
+
+private:
+  std::vector<const char*> m_names;
+};
+
+// The object's model gets bones by name (ignoring case); extra models are bound on top.
+class MorphemeModels : public Morpheme {
+protected:
+  KtMorphemeComponent* withModel(std::vector<const char*> bones) {
+    KtErrorCode code = 0;
+    model = static_cast<KtModelComponent*>(
+        make("Model", ktValue("uri", "uint64", "5") + ktValue("group", "dstring", "g3_shadow"), code, &root));
+    EXPECT_EQ(code, 0);
+    kids.push_back(model);
+    root.children = kids.data();
+    root.childCount = static_cast<uint32_t>(kids.size());
+    names = std::move(bones);
+    KtSkeletonInstance* pose = model->getPose();
+    EXPECT_NE(pose, nullptr);
+    if (pose != nullptr) {
+      EXPECT_EQ(pose->initialise(KtSkeletonDefinition{uint32_t(names.size()), names.data(), nullptr, nullptr}), 0);
+    }
+    return active();
+  }
+  KtModelComponent* model = nullptr;
+  std::vector<const char*> names;
+};
+
+TEST_F(MorphemeModels, TheModelTakesBonesByNameAndExtraModelsAreFedAndNotifiedPerBinding) {
+  KtMorphemeComponent* c = withModel({"HEAD", "tail", "Hips"});
+  CountingPose extra({"head"});
+  c->bindOutputModel(&extra);
+  c->bindOutputModel(&extra);
+  ASSERT_TRUE(c->sendMessage(c->findMessage("walk"), 0));
+  EXPECT_EQ(module.updateNetworks(0.5), 0);
+  const KtSkeletonInstance* pose = model->getPose();
+  EXPECT_FLOAT_EQ(pose->getModelMatrices()[0].col[3].z, 1.0f) << "HEAD is the rig's head";
+  EXPECT_FLOAT_EQ(pose->getModelMatrices()[0].col[3].y, 1.5f);
+  EXPECT_EQ(pose->getModelMatrices()[1].col[3].y, 0.0f) << "no tail in the rig: untouched";
+  EXPECT_FLOAT_EQ(pose->getModelMatrices()[2].col[3].y, 1.0f) << "Hips: the bind pose";
+  EXPECT_FLOAT_EQ(extra.skeleton.getModelMatrices()[0].col[3].z, 1.0f);
+  EXPECT_EQ(extra.changes, 2) << "bound twice: fed and notified twice";
+  c->bindOutputModel(nullptr);
+  EXPECT_EQ(module.updateNetworks(0.5), 0);
+  EXPECT_EQ(extra.changes, 2) << "unbound";
+  EXPECT_FLOAT_EQ(model->getPose()->getModelMatrices()[0].col[3].z, 2.0f) << "the object's own model is still fed";
+}
+
+TEST_F(MorphemeModels, ExtraModelsWaitForTheObjectsOwnModel) {
+  KtMorphemeComponent* c = active();
+  CountingPose extra({"head"});
+  c->bindOutputModel(&extra);
+  EXPECT_EQ(module.updateNetworks(0.5), 0);
+  EXPECT_EQ(extra.changes, 0);
+  EXPECT_EQ(extra.skeleton.getModelMatrices()[0].col[3].y, 0.0f);
 }
 
 } // namespace
