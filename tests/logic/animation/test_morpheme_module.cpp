@@ -7,6 +7,7 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "kt_anim_kit_builder.h"
+#include "logic/animation/anim_fixture.h"
 #include "platform/host/kt_anim_kit_network.h"
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
@@ -365,20 +366,6 @@ TEST_F(Morpheme, QueuedMessagesWaitTheirTimeAndAFullQueueIs28) {
 
 namespace {
 
-// A pose container over named bones that counts its pose changes.
-class CountingPose final : public KtIPoseContainer {
-public:
-  explicit CountingPose(std::vector<const char*> names) : skeleton(mpool()), m_names(std::move(names)) {
-    EXPECT_EQ(skeleton.initialise(KtSkeletonDefinition{uint32_t(m_names.size()), m_names.data(), nullptr, nullptr}), 0);
-  }
-  KtSkeletonInstance* getPose() override { return &skeleton; }
-  void markPoseDirty() override { ++changes; }
-  KtSkeletonInstance skeleton;
-  int changes = 0;
-
-private:
-  std::vector<const char*> m_names;
-};
 
 // The object's model gets bones by name (ignoring case); extra models are bound on top.
 class MorphemeModels : public Morpheme {
@@ -405,7 +392,7 @@ protected:
 
 TEST_F(MorphemeModels, TheModelTakesBonesByNameAndExtraModelsAreFedAndNotifiedPerBinding) {
   KtMorphemeComponent* c = withModel({"HEAD", "tail", "Hips"});
-  CountingPose extra({"head"});
+  KtTestPose extra({"head"});
   c->bindOutputModel(&extra);
   c->bindOutputModel(&extra);
   ASSERT_TRUE(c->sendMessage(c->findMessage("walk"), 0));
@@ -425,7 +412,7 @@ TEST_F(MorphemeModels, TheModelTakesBonesByNameAndExtraModelsAreFedAndNotifiedPe
 
 TEST_F(MorphemeModels, ExtraModelsWaitForTheObjectsOwnModel) {
   KtMorphemeComponent* c = active();
-  CountingPose extra({"head"});
+  KtTestPose extra({"head"});
   c->bindOutputModel(&extra);
   EXPECT_EQ(module.updateNetworks(0.5), 0);
   EXPECT_EQ(extra.changes, 0);
