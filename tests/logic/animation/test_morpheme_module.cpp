@@ -420,3 +420,33 @@ TEST_F(MorphemeModels, ExtraModelsWaitForTheObjectsOwnModel) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MorphemeModuleSetUp, MissingPoolsDefinitionsOrStorageAreRefusedAndTheKitStaysStopped) {
+  KtDSTAssetTypeRegistry registry(mpool());
+  KtDSTAssetManager assets(mpool(), 4);
+  struct Case {
+    const char* what;
+    bool pools, registry;
+    KtErrorCode code;
+  };
+  const Case cases[] = {{"no pools", false, true, KtErr::kNoMemory},
+                        {"no storage system", true, false, KtErr::kMissingObject},
+                        {"no object definitions", true, true, KtErr::kMissingObject}};
+  for (const Case& c : cases) {
+    KtAnimMorphemeModule module;
+    KtAnimMorphemeModule::Setup setup;
+    setup.pool = c.pools ? mpool() : nullptr;
+    setup.bucketPool = c.pools ? mpool() : nullptr;
+    setup.registry = c.registry ? &registry : nullptr;
+    setup.assets = &assets;
+    KtCaptureLog log;
+    EXPECT_EQ(module.initialiseWith(setup), c.code) << c.what;
+    EXPECT_FALSE(KtAnimKit::isStarted()) << c.what;
+    EXPECT_FALSE(log.text().empty()) << c.what;
+    (void)module.shutdown();  // 14 without a storage system: the factories it never registered
+  }
+}
+
+} // namespace
