@@ -450,3 +450,18 @@ TEST(MorphemeModuleSetUp, MissingPoolsDefinitionsOrStorageAreRefusedAndTheKitSta
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Morpheme, AComponentDestroyedWhileActiveLeavesTheUpdateList) {
+  KtMorphemeComponent* c = active();
+  ASSERT_EQ(module.getComponentCount(), 1u);
+  kids.pop_back();
+  root.childCount = static_cast<uint32_t>(kids.size());
+  made.pop_back();
+  EXPECT_EQ(c->destroy(defs), 0);
+  EXPECT_EQ(module.getComponentCount(), 0u);
+  EXPECT_EQ(module.updateNetworks(0.1), 0);
+}
+
+} // namespace

@@ -37,6 +37,8 @@ KtMorphemeComponent::KtMorphemeComponent(KtIAllocPool* allocator, KtAnimMorpheme
 KtMorphemeComponent::~KtMorphemeComponent() { release(); }
 
 void KtMorphemeComponent::release() {
+  // a component destroyed while still active must not stay on the update list
+  if (m_module != nullptr && m_module->getComponentCount() != 0) (void)m_module->removeComponent(this);
   if (m_network != nullptr && m_module != nullptr) m_module->destroyNetworkInstance(m_network, m_slot);
   m_network = nullptr;
   if (m_skeleton != nullptr) ktPoolDelete(m_allocator, m_skeleton);
