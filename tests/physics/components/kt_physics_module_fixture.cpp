@@ -8,14 +8,53 @@
 #include "base/value/kt_value_container.h"
 #include "base/value/kt_value_list.h"
 #include "base/xml/kt_xml_reader.h"
+#include "base/xml/kt_xml_document.h"
+#include "physics/components/kt_physics_assets.h"
+#include "physics/components/kt_physics_property_store.h"
+#include "storage/asset/kt_dst_asset_manager.h"
 #include "world/kt_component_init_context.h"
 
 #include <cstdio>
+#include <cstring>
+
+// The published model files: each kept in a 16-byte aligned block, as a bundle section holds it.
+struct KtPhysicsModuleTest::ModelAssets {
+  struct alignas(16) Block {
+    uint8_t bytes[16];
+  };
+  explicit ModelAssets(KtIAllocPool* heap, KtPhysicsPropertyStore* store)
+      : assets(&KtMemorySystem::getDefault(), 16), factory(heap, store) {}
+  KtDSTAssetManager assets;
+  KtPhysicsRigidBodyAssetFactory factory;
+  std::vector<std::vector<Block>> blocks;
+  std::vector<std::pair<uint64_t, KtDSTAsset*>> published;
+};
 
 KtPhysicsModuleTest::KtPhysicsModuleTest()
     : heap(KtMemorySystem::getDefault()), defs(&KtMemorySystem::getDefault()), added(&KtMemorySystem::getDefault()) {
   EXPECT_EQ(added.setCapacity(0, KtVector<KtTemplateName>::kUnbounded), 0);
   (void)defs.registerComponentFactory(&worldFactory, &KtMemorySystem::getDefault());
+}
+
+void KtPhysicsModuleTest::loadPropertyTemplates(const std::string& xml) {
+  KtMemoryReadStream stream(xml.data(), static_cast<uint32_t>(xml.size()));
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+  KtXmlDocument doc(&KtMemorySystem::getDefault(), reader, 4096);
+  ASSERT_EQ(doc.getLoadResult(), 0);
+  ASSERT_EQ(module.getPropertyStore()->load(*doc.getRootElement()), 0);
+}
+
+void KtPhysicsModuleTest::addModelAsset(uint64_t guid, const std::vector<uint8_t>& file) {
+  if (m_models == nullptr) m_models = std::make_unique<ModelAssets>(&heap, module.getPropertyStore());
+  std::vector<ModelAssets::Block>& block = m_models->blocks.emplace_back(file.size() / 16 + 1);
+  std::memcpy(block.data(), file.data(), file.size());
+  const KtDSTDataBuffer data{block.data(), static_cast<uint32_t>(file.size())};
+  KtDSTAsset* asset = m_models->factory.createAsset(&data, nullptr, nullptr, nullptr);
+  ASSERT_NE(asset, nullptr);
+  const KtAssetGuid id = KtAssetGuid::fromU64(guid);
+  ASSERT_EQ(m_models->assets.addAsset(&id, ktFourCC("PYRB"), asset, nullptr), 0);
+  m_models->published.emplace_back(guid, asset);
+  defs.setAssetManager(&m_models->assets);
 }
 
 KtPhysicsModuleTest::~KtPhysicsModuleTest() {
@@ -41,6 +80,15 @@ void KtPhysicsModuleTest::SetUp() {
 void KtPhysicsModuleTest::TearDown() {
   for (KtGameComponentHierarchy* root : roots) EXPECT_EQ(defs.destroyInstance(root), 0);
   roots.clear();
+  if (m_models != nullptr) {
+    for (auto& [guid, asset] : m_models->published) {
+      KtDSTAssetManager::Entry entry;
+      const KtAssetGuid id = KtAssetGuid::fromU64(guid);
+      (void)m_models->assets.removeAsset(&id, entry);
+      m_models->factory.destroyAsset(asset, nullptr);
+    }
+    m_models.reset();
+  }
   EXPECT_EQ(module.shutdown(), 0);
   EXPECT_EQ(heap.liveBlocks(), 0u) << "the module kept blocks of its pool";
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ protected:
 
   KtPhysicsSystemSetup setup();
   KtErrorCode readTemplates(const std::string& xml);
+  // Physics property templates into the module's store.
+  void loadPropertyTemplates(const std::string& xml);
+  // A "PYRB" model file published under guid, read with the module's templates; the
+  // definitions resolve assets through it. TearDown takes it away again.
+  void addModelAsset(uint64_t guid, const std::vector<uint8_t>& file);
   // An object of template tmpl with overrides (a values list body); null with lastCode set.
   KtGameComponentHierarchy* build(const char* tmpl, const std::string& overrides = "");
   // The seven stages once, with the frame's real delta dt.
@@ -47,6 +53,10 @@ protected:
   std::vector<KtComponentInitContext*> definitions;
   std::vector<KtGameComponentHierarchy*> roots;
   KtErrorCode lastCode = 0;
+
+private:
+  struct ModelAssets;
+  std::unique_ptr<ModelAssets> m_models;
 };
 
 // The matrix text of a translation, for "transform" and "local_xform" values.

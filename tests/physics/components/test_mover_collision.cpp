@@ -74,9 +74,6 @@ std::vector<uint8_t> platformFile() {
   return KtRigidBodyModelBuilder::write({model});
 }
 
-struct alignas(16) Bytes {
-  uint8_t b[512];
-};
 } // namespace
 
 TEST(MoverVelocities, TheyReachThePlacementInOneStep) {
@@ -107,20 +104,10 @@ TEST(MoverVelocities, TheyReachThePlacementInOneStep) {
 
 class Movers : public KtPhysicsModuleTest {
 protected:
-  Movers() : assets(&KtMemorySystem::getDefault(), 16) {}
   void SetUp() override {
     KtPhysicsModuleTest::SetUp();
     ASSERT_EQ(movers.initialiseWith(&heap, &world(), &defs), 0);
-    file = platformFile();
-    block = std::make_unique<std::vector<Bytes>>(file.size() / sizeof(Bytes) + 1);
-    std::memcpy(block->data(), file.data(), file.size());
-    factory = std::make_unique<KtPhysicsRigidBodyAssetFactory>(&heap, module.getPropertyStore());
-    const KtDSTDataBuffer data{block->data(), static_cast<uint32_t>(file.size())};
-    asset = factory->createAsset(&data, nullptr, nullptr, nullptr);
-    ASSERT_NE(asset, nullptr);
-    const KtAssetGuid guid = KtAssetGuid::fromU64(91);
-    ASSERT_EQ(assets.addAsset(&guid, ktFourCC("PYRB"), asset, nullptr), 0);
-    defs.setAssetManager(&assets);
+    addModelAsset(91, platformFile());
     ASSERT_EQ(readTemplates(kTemplates), 0);
   }
   void TearDown() override {
@@ -128,10 +115,6 @@ protected:
     roots.clear();
     EXPECT_EQ(movers.getMoverCount(), 0u) << "destroyed movers leave the list";
     EXPECT_EQ(movers.shutdown(), 0);
-    KtDSTAssetManager::Entry entry;
-    const KtAssetGuid guid = KtAssetGuid::fromU64(91);
-    (void)assets.removeAsset(&guid, entry);
-    factory->destroyAsset(asset, nullptr);
     KtPhysicsModuleTest::TearDown();
   }
   // Activation tells the listeners where the object is: that first transform places the body.
@@ -150,11 +133,6 @@ protected:
   }
 
   KtAnimatedCollisionModule movers;
-  KtDSTAssetManager assets;
-  std::vector<uint8_t> file;
-  std::unique_ptr<std::vector<Bytes>> block;
-  std::unique_ptr<KtPhysicsRigidBodyAssetFactory> factory;
-  KtDSTAsset* asset = nullptr;
 };
 
 TEST_F(Movers, TheFirstTransformPlacesTheBodyAndLaterOnesDriveIt) {

@@ -70,44 +70,18 @@ std::vector<uint8_t> crateFile() {
   return KtRigidBodyModelBuilder::write({model});
 }
 
-struct alignas(16) Bytes {
-  uint8_t b[512];
-};
 } // namespace
 
 class RigidBodies : public KtPhysicsModuleTest {
 protected:
-  RigidBodies() : assets(&KtMemorySystem::getDefault(), 16) {}
   void SetUp() override {
     KtPhysicsModuleTest::SetUp();
     hearingFactory.owner = &KtMemorySystem::getDefault();
     ASSERT_EQ(defs.registerComponentFactory(&hearingFactory, &KtMemorySystem::getDefault()), 0);
     // the shape's density comes from its template
-    const std::string xml = R"(<P><TEMPLATESHAPEPROPS id="crateShape" massSource="d400"/></P>)";
-    KtMemoryReadStream stream(xml.data(), static_cast<uint32_t>(xml.size()));
-    KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
-    KtXmlDocument doc(&KtMemorySystem::getDefault(), reader, 4096);
-    ASSERT_EQ(module.getPropertyStore()->load(*doc.getRootElement()), 0);
-    file = crateFile();
-    block = std::make_unique<std::vector<Bytes>>(file.size() / sizeof(Bytes) + 1);
-    std::memcpy(block->data(), file.data(), file.size());
-    factory = std::make_unique<KtPhysicsRigidBodyAssetFactory>(&heap, module.getPropertyStore());
-    const KtDSTDataBuffer data{block->data(), static_cast<uint32_t>(file.size())};
-    asset = factory->createAsset(&data, nullptr, nullptr, nullptr);
-    ASSERT_NE(asset, nullptr);
-    const KtAssetGuid guid = KtAssetGuid::fromU64(77);
-    ASSERT_EQ(assets.addAsset(&guid, ktFourCC("PYRB"), asset, nullptr), 0);
-    defs.setAssetManager(&assets);
+    loadPropertyTemplates(R"(<P><TEMPLATESHAPEPROPS id="crateShape" massSource="d400"/></P>)");
+    addModelAsset(77, crateFile());
     ASSERT_EQ(readTemplates(kTemplates), 0);
-  }
-  void TearDown() override {
-    for (KtGameComponentHierarchy* root : roots) EXPECT_EQ(defs.destroyInstance(root), 0);
-    roots.clear();
-    KtDSTAssetManager::Entry entry;
-    const KtAssetGuid guid = KtAssetGuid::fromU64(77);
-    (void)assets.removeAsset(&guid, entry);
-    factory->destroyAsset(asset, nullptr);
-    KtPhysicsModuleTest::TearDown();
   }
   KtRigidBodyComponent* crate(KtGameComponentHierarchy*& root) {
     root = build("Crate");
@@ -125,11 +99,6 @@ protected:
   }
 
   KtGameComponentFactoryOf<HearingComponent> hearingFactory;
-  KtDSTAssetManager assets;
-  std::vector<uint8_t> file;
-  std::unique_ptr<std::vector<Bytes>> block;
-  std::unique_ptr<KtPhysicsRigidBodyAssetFactory> factory;
-  KtDSTAsset* asset = nullptr;
 };
 
 TEST_F(RigidBodies, TheObjectFollowsItsBodyAndTheOtherListenersHearIt) {

@@ -140,6 +140,8 @@ private:
   KtGameComponentFactory* m_staticBodyFactory = nullptr;
   KtGameComponentFactory* m_rigidBodyFactory = nullptr;
   KtGameComponentFactory* m_simpleFactory = nullptr;
+  KtGameComponentFactory* m_ragDollFactory = nullptr;
+  KtGameComponentFactory* m_modelFactory = nullptr;
   KtDSTAssetTypeRegistry* m_registry = nullptr;
   KtDSTAssetFactory* m_assetFactories[5] = {};
   KtPhysicsRayQuery m_rayQuery;

@@ -13,7 +13,9 @@
 #include "base/module/kt_find_module.h"
 #include "physics/components/kt_physics_assets.h"
 #include "physics/components/kt_physics_debug_renderer.h"
+#include "physics/components/kt_physics_model_component.h"
 #include "physics/components/kt_physics_property_store.h"
+#include "physics/components/kt_rag_doll_component.h"
 #include "physics/components/kt_rigid_body_component.h"
 #include "physics/components/kt_simple_physics_component.h"
 #include "physics/components/kt_static_body_component.h"
@@ -218,7 +220,10 @@ KtErrorCode KtPhysicsSystemModule::registerComponents(KtGameObjectDefinitions* d
   m_staticBodyFactory = ktPoolNew<KtStaticBodyComponentFactory>(m_pool, m_world);
   m_rigidBodyFactory = ktPoolNew<KtRigidBodyComponentFactory>(m_pool, m_world);
   m_simpleFactory = ktPoolNew<KtSimplePhysicsComponentFactory>(m_pool, m_world);
-  for (KtGameComponentFactory* f : {m_staticFactory, m_staticBodyFactory, m_rigidBodyFactory, m_simpleFactory}) {
+  m_ragDollFactory = ktPoolNew<KtRagDollComponentFactory>(m_pool, m_pool, m_world);
+  m_modelFactory = ktPoolNew<KtPhysicsModelComponentFactory>(m_pool, m_pool, m_world, this);
+  for (KtGameComponentFactory* f : {m_staticFactory, m_staticBodyFactory, m_rigidBodyFactory, m_simpleFactory,
+                                    m_ragDollFactory, m_modelFactory}) {
     KT_FAIL_IF(f == nullptr, KtErr::kNoMemory, "PhysicsSystem: no room for the component factories");
     if (KtErrorCode code = definitions->registerComponentFactory(f, m_pool)) return code;
   }
@@ -276,7 +281,8 @@ void KtPhysicsSystemModule::release() {
   }
   m_registry = nullptr;
   if (m_world != nullptr) (void)destroyTrackCollision();
-  for (KtGameComponentFactory** f : {&m_staticFactory, &m_staticBodyFactory, &m_rigidBodyFactory, &m_simpleFactory}) {
+  for (KtGameComponentFactory** f : {&m_staticFactory, &m_staticBodyFactory, &m_rigidBodyFactory, &m_simpleFactory,
+                                     &m_ragDollFactory, &m_modelFactory}) {
     if (*f == nullptr) continue;
     // the definitions may outlive the module: take the factory off their list first
     if (m_definitions != nullptr) (void)m_definitions->unregisterComponentFactory(*f);  // absent: nothing
