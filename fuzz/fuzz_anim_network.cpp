@@ -20,16 +20,29 @@ uint64_t hookUsable(void*) { return 0; }
 
 void runNetwork(const void* definition) {
   KtAnimKit::Network* n = nullptr;
-  if (KtAnimKit::Network::create(definition, &n) != 0) return;
+  KtAnimKit::PersistentAllocator persistent;
+  if (KtAnimKit::Network::create(definition, &n, &persistent) != 0) return;
+  for (uint16_t s : {KtAnimKit::kSemanticSampledEvents, KtAnimKit::kSemanticTransformBuffer,
+                     KtAnimKit::kSemanticTrajectoryDelta})
+    (void)n->registerAttribute(KtAnimKit::getRootNodeId(definition), s, 3, 1);
   for (uint32_t m = 0; m < 4; ++m) {
     (void)n->broadcastMessage(m);
     n->startUpdate(0.25f, false, true, false, m == 0);
     while (n->step()) {
     }
+    // every event and written bone names what the definition holds
+    if (const KtAnimKit::SampledEvents* e = n->getSampledEvents(0)) {
+      for (uint32_t i = 0; i < e->discreteCount; ++i) (void)KtAnimKit::getEventName(definition, e->discrete[i].words[0]);
+      for (uint32_t i = 0; i < e->durationCount; ++i) (void)KtAnimKit::getEventName(definition, e->duration[i].words[0]);
+    }
+    if (const KtAnimKit::TransformBuffer* t = n->getTransformBuffer(0))
+      for (uint32_t b = 0; b < t->boneCount; ++b)
+        if (KtAnimKit::getRigBoneName(definition, b) == nullptr || KtAnimKit::getRigParent(definition, b) >= int32_t(b)) abort();
   }
   (void)KtAnimKit::findNodeId(definition, "Root|Idle");
   (void)KtAnimKit::findControlParameter(definition, "Speed");
   KtAnimKit::Network::destroy(n);
+  if (persistent.getUsed() != 0) abort();  // an instance's memory left behind
 }
 } // namespace
 

@@ -14,6 +14,20 @@ constexpr uint32_t kBundleMagic = 0x424B414Bu, kNetworkMagic = 0x444E414Bu, kLoo
 struct Node {
   std::string path;
   uint32_t animationId;
+  float speed = 0.0f;               // root motion along z, a second
+  uint32_t boneMask = 0xFFFFFFFFu;  // bones the node writes; all bits: the full buffer
+};
+struct Bone {
+  std::string name;
+  int32_t parent;
+  float translation[3];
+  float rotation[4];
+};
+struct Event {
+  uint32_t node;
+  float time, duration;  // duration 0: a discrete event
+  uint32_t user;
+  std::string name;
 };
 struct Named {
   std::string name;
@@ -37,6 +51,12 @@ inline void words(std::vector<uint8_t>& out, std::initializer_list<uint32_t> lis
   for (uint32_t w : list) out.insert(out.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4);
 }
 
+inline uint32_t bits(float f) {
+  uint32_t w = 0;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+
 // Appends s and its terminator to text; its offset once text follows tableBytes of tables.
 inline uint32_t string(std::vector<uint8_t>& text, uint32_t tableBytes, const std::string& s) {
   const uint32_t at = tableBytes + static_cast<uint32_t>(text.size());
@@ -45,16 +65,22 @@ inline uint32_t string(std::vector<uint8_t>& text, uint32_t tableBytes, const st
 }
 
 inline std::vector<uint8_t> definition(const std::vector<Node>& nodes, const std::vector<Named>& messages,
-                                       const std::vector<Named>& controls, const std::vector<Transition>& transitions) {
-  const uint32_t tables =
-      4 * static_cast<uint32_t>(5 + 2 * nodes.size() + 2 * messages.size() + 2 * controls.size() + 3 * transitions.size());
+                                       const std::vector<Named>& controls, const std::vector<Transition>& transitions,
+                                       const std::vector<Bone>& bones = {}, const std::vector<Event>& events = {}) {
+  const uint32_t tables = 4 * static_cast<uint32_t>(7 + 4 * nodes.size() + 2 * messages.size() + 2 * controls.size() +
+                                                    3 * transitions.size() + 9 * bones.size() + 5 * events.size());
   std::vector<uint8_t> out, text;
   words(out, {kNetworkMagic, uint32_t(nodes.size()), uint32_t(messages.size()), uint32_t(controls.size()),
-              uint32_t(transitions.size())});
-  for (const Node& n : nodes) words(out, {string(text, tables, n.path), n.animationId});
+              uint32_t(transitions.size()), uint32_t(bones.size()), uint32_t(events.size())});
+  for (const Node& n : nodes) words(out, {string(text, tables, n.path), n.animationId, bits(n.speed), n.boneMask});
   for (const Named& m : messages) words(out, {string(text, tables, m.name), m.value});
   for (const Named& c : controls) words(out, {string(text, tables, c.name), c.value});
   for (const Transition& t : transitions) words(out, {t.from, t.to, t.message});
+  for (const Bone& b : bones)
+    words(out, {string(text, tables, b.name), uint32_t(b.parent), bits(b.translation[0]), bits(b.translation[1]),
+                bits(b.translation[2]), bits(b.rotation[0]), bits(b.rotation[1]), bits(b.rotation[2]),
+                bits(b.rotation[3])});
+  for (const Event& e : events) words(out, {e.node, bits(e.time), bits(e.duration), e.user, string(text, tables, e.name)});
   out.insert(out.end(), text.begin(), text.end());
   while (out.size() % 4 != 0) out.push_back(0);
   return out;

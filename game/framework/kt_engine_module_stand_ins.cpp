@@ -2,4 +2,3 @@
 #include "kt_engine_module_stand_ins.h"
 
 
-KT_DEFINE_TYPE(KtAnimMorphemeModule, "Morpheme", &KtModule::s_typeInfo);

@@ -8,6 +8,7 @@
 #include "base/text/kt_interned_name.h"
 #include "devtools/kt_dnet_file_streamer_module.h"
 #include "logic/animation/kt_anim_avatar_module.h"
+#include "logic/animation/kt_anim_morpheme_module.h"
 #include "logic/animation/kt_anim_module.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "world/attachments/kt_attachment_system_module.h"
@@ -48,4 +49,3 @@
     Class() = default;                                                                                      \
   }
 
-KT_STAND_IN_MODULE(KtAnimMorphemeModule);

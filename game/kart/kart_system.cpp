@@ -9,6 +9,7 @@
 #include "game_module.h"
 #include "kart/kart.h"
 #include "kart/kart_view_frustum.h"
+#include "logic/animation/kt_anim_morpheme_module.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
@@ -122,6 +123,8 @@ KtErrorCode KartSystem::update(float dt) {
   updateVisibility();
   if (m_karts != nullptr)
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->update(dt);
+  // the animation networks run after the karts that drive them
+  if (owner != nullptr && owner->getKtAnimMorphemeModule() != nullptr) (void)owner->getKtAnimMorphemeModule()->updateNetworks(dt);
   return 0;
 }
 

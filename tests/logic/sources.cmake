@@ -10,6 +10,7 @@ list(APPEND KT_LOGIC_TEST_SOURCES
   logic/animation/test_anim_module.cpp
   logic/animation/test_anim_morpheme_assets.cpp
   logic/animation/test_anim_morpheme_network.cpp
+  logic/animation/test_morpheme_module.cpp
   logic/input/test_action_map_xml.cpp
   logic/input/test_input_binding.cpp
   logic/input/test_input_libraries.cpp

@@ -11,6 +11,7 @@ target_sources(kt_logic PRIVATE
   source/logic/animation/kt_anim_curve.cpp
   source/logic/animation/kt_anim_module.cpp
   source/logic/animation/kt_anim_morpheme_assets.cpp
+  source/logic/animation/kt_anim_morpheme_module.cpp
   source/logic/animation/kt_anim_morpheme_network.cpp
   source/logic/animation/kt_anim_name.cpp
   source/logic/animation/kt_anim_targets.cpp
@@ -19,6 +20,7 @@ target_sources(kt_logic PRIVATE
   source/logic/events/kt_event_module.cpp
   source/logic/events/kt_event_node_classes.cpp
   source/logic/events/kt_trigger_component.cpp
+  source/logic/animation/kt_morpheme_component.cpp
   source/logic/input/kt_action_map_asset.cpp
   source/logic/input/kt_input_action.cpp
   source/logic/input/kt_input_action_map.cpp

@@ -7,6 +7,8 @@
 #include "logic/animation/kt_anim_binding.h"
 #include "logic/animation/kt_anim_curve.h"
 #include "logic/animation/kt_anim_name.h"
+#include "world/render/kt_model_component.h"
+#include "world/render/standin/kt_skeleton_instance.h"
 
 #include <gtest/gtest.h>
 
@@ -53,4 +55,22 @@ struct KtTestOutput {
   std::vector<float> values;
   std::vector<float> weights;
   KtAnimCurveOutput output;
+};
+
+// A pose container over a skeleton of named bones (each after the first under the first),
+// counting its pose changes.
+class KtTestPose final : public KtIPoseContainer {
+public:
+  explicit KtTestPose(std::vector<const char*> names) : skeleton(KtAnimAllocator::get()), m_names(std::move(names)) {
+    std::vector<int16_t> parents(m_names.size(), -1);
+    for (size_t i = 1; i < parents.size(); ++i) parents[i] = 0;
+    EXPECT_EQ(skeleton.initialise(KtSkeletonDefinition{uint32_t(m_names.size()), m_names.data(), parents.data(), nullptr}), 0);
+  }
+  KtSkeletonInstance* getPose() override { return &skeleton; }
+  void markPoseDirty() override { ++changes; }
+  KtSkeletonInstance skeleton;
+  int changes = 0;
+
+private:
+  std::vector<const char*> m_names;
 };

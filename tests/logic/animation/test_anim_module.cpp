@@ -43,22 +43,6 @@ struct TestClip {
   KtAnimClip clip;
 };
 
-// A pose container over a skeleton of named bones, counting its pose changes.
-class TestPose final : public KtIPoseContainer {
-public:
-  explicit TestPose(std::vector<const char*> names) : skeleton(heap()), m_names(std::move(names)) {
-    std::vector<int16_t> parents(m_names.size(), -1);
-    for (size_t i = 1; i < parents.size(); ++i) parents[i] = 0;
-    EXPECT_EQ(skeleton.initialise(KtSkeletonDefinition{uint32_t(m_names.size()), m_names.data(), parents.data(), nullptr}), 0);
-  }
-  KtSkeletonInstance* getPose() override { return &skeleton; }
-  void markPoseDirty() override { ++changes; }
-  KtSkeletonInstance skeleton;
-  int changes = 0;
-
-private:
-  std::vector<const char*> m_names;
-};
 
 TEST(AnimBindings, TwoPlayersOfOneClipOnOneLayoutShareEveryBinding) {
   KtTestCurve a(1, {{"hip", 3, {0, 1}, {0, 0, 0, 0, 1, 1, 1, 0}}});
@@ -116,7 +100,7 @@ TEST(AnimTargets, PoseSlotsWriteBonesTheSkeletonHasAndSkipTheRest) {
   ASSERT_EQ(set.addClip(0, clip.clip), 0);
   KtAnimBindingSet bindings(heap());
   ASSERT_EQ(bindings.build(clip.clip, set), 0);
-  TestPose model({"hip", "knee"});
+  KtTestPose model({"hip", "knee"});
   KtAnimPoseTarget target(heap());
   EXPECT_EQ(target.rebuild(nullptr, &model), KtErr::kNotAllowed);
   ASSERT_EQ(target.rebuild(&set, &model), 0);
@@ -568,7 +552,7 @@ TEST(AnimAvatar, AnAssetKeepsItsTwoWordsAndDestroyingFreesOnlyTheObject) {
 
 namespace {
 TEST(SkeletonPoses, LocalAndModelTransformsAreInversesAndBoneMapsMatchByName) {
-  TestPose model({"root", "Spine", "head"});
+  KtTestPose model({"root", "Spine", "head"});
   KtSkeletonPose pose(heap());
   ASSERT_EQ(pose.bind(&model.skeleton), 0);
   pose.resetToBindPose();
@@ -591,7 +575,7 @@ TEST(SkeletonPoses, LocalAndModelTransformsAreInversesAndBoneMapsMatchByName) {
     EXPECT_NEAR(local[b].rotation.w, before[b].rotation.w, 1e-5f) << b;
     EXPECT_NEAR(local[b].scale.x, before[b].scale.x, 1e-5f) << b;
   }
-  TestPose other({"HEAD", "tail", "spine"});
+  KtTestPose other({"HEAD", "tail", "spine"});
   KtSkeletonBoneMap map(heap());
   ASSERT_EQ(map.build(&model.skeleton, &other.skeleton), 0);
   EXPECT_EQ(map.getFirstIndex(0), 2);

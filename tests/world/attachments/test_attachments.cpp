@@ -9,7 +9,8 @@
 #include "world/attachments/kt_attachment_hierarchy.h"
 #include "world/attachments/kt_attachment_system_module.h"
 #include "world/kt_world_object_store.h"
-#include "world/standin/kt_morpheme_component.h"
+#include "world/render/kt_skeleton_pose.h"
+#include "world/render/standin/kt_skeleton_instance.h"
 
 #include <vector>
 
@@ -110,13 +111,17 @@ TEST_F(Attachments, PointsOfEachKindPlaceTheChild) {
   KtMatrix4 up;
   up.col[3].y = 1.0f;
   ASSERT_EQ(points.addOffsetPoint("top", up), 0);
-  KtAnimationInstance animation(&pool());
+  KtSkeletonInstance skeleton(&pool());
   static const char* const names[] = {"hip"};
-  ASSERT_EQ(animation.skeleton.initialise(KtSkeletonDefinition{1, names, nullptr, nullptr}), 0);
-  animation.pose[0].translation = KtVector4{0, 0, 5, 0};
-  ASSERT_EQ(points.addBonePoint("hip", &animation, "hip"), 0);
+  ASSERT_EQ(skeleton.initialise(KtSkeletonDefinition{1, names, nullptr, nullptr}), 0);
+  KtSkeletonPose pose(&pool());
+  ASSERT_EQ(pose.bind(&skeleton), 0);
+  pose.resetToBindPose();
+  pose.getLocalTransforms()[0].translation = KtVector3{0, 0, 5, 0};
+  pose.updateWorldMatrices();
+  ASSERT_EQ(points.addBonePoint("hip", &pose, "hip"), 0);
   KtCaptureLog log;
-  EXPECT_EQ(points.addBonePoint("nobone", &animation, "knee"), KtErr::kMissingObject);
+  EXPECT_EQ(points.addBonePoint("nobone", &pose, "knee"), KtErr::kMissingObject);
   EXPECT_EQ(points.getPointCount(), 3u) << "the point is kept with bone -1";
   ASSERT_EQ(h.attach(&a.root, &b.root, points.findPoint("top")), 0);
   ASSERT_EQ(h.attach(&a.root, &c.root, points.findPoint("nobone")), 0);

@@ -10,6 +10,7 @@
 #include "logic/animation/kt_anim_module.h"
 #include "logic/animation/kt_anim_targets.h"
 #include "world/kt_game_component.h"
+#include "world/render/kt_pose_component.h"
 
 #include <cstdint>
 
@@ -20,13 +21,6 @@ class KtWorldObjectNode;
 class KtGameObjectDefinitions;
 class KtIPoseContainer;
 class KtSkeletonPose;
-
-class KtPoseComponent : public KtGameComponent {
-  KT_DECLARE_TYPE()
-
-public:
-  virtual KtSkeletonPose* getPose() { return nullptr; }
-};
 
 // One clip playing on one object: the record both animation components keep per clip.
 struct KtMultiAnimEntry {

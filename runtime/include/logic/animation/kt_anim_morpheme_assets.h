@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class KtAnimMorphemeModule;
 class KtDSTAssetManager;
 namespace KtAnimKit {
 struct BundleEntry;
@@ -79,8 +80,9 @@ public:
 
 class KtAnimMorphemeNetworkFactory final : public KtDSTAssetFactory {
 public:
-  KtAnimMorphemeNetworkFactory(KtIAllocPool* pool, KtDSTAssetManager* assets)
-      : KtDSTAssetFactory(pool, pool), m_assets(assets) {}
+  // A module lists the assets it loads while they live.
+  KtAnimMorphemeNetworkFactory(KtIAllocPool* pool, KtDSTAssetManager* assets, KtAnimMorphemeModule* module = nullptr)
+      : KtDSTAssetFactory(pool, pool), m_assets(assets), m_module(module) {}
   // A load's code is reported and the half-built asset destroyed; no asset then.
   KtDSTAsset* createAsset(const KtDSTDataBuffer* data, const KtDSTDataBuffer* info, const KtAssetGuid* guid,
                           uint32_t* sectionSlot) override;
@@ -89,4 +91,5 @@ public:
 
 private:
   KtDSTAssetManager* m_assets;
+  KtAnimMorphemeModule* m_module;
 };

@@ -56,6 +56,10 @@ struct MemoryHooks {
 
 // 22 when a hook is missing, 37 when already started.
 [[nodiscard]] KtErrorCode start(const MemoryHooks& hooks);
+// "host" runs the networks; "null" keeps their states but writes no transforms (the bind pose
+// shows), samples no events and moves no root. 22 for another name.
+[[nodiscard]] KtErrorCode selectVariant(const char* name);
+bool isNullVariant();
 // Forgets the hooks; what was allocated through them is the caller's to have freed first.
 void stop();
 bool isStarted();

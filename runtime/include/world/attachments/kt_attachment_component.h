@@ -9,7 +9,7 @@ class KtAttachmentPoint;
 class KtAttachmentPointRegistry;
 class KtGameObjectDefinitions;
 class KtHierarchicalModelComponent;
-struct KtAnimationInstance;
+class KtSkeletonPose;
 
 class KtAttachmentComponent : public KtGameComponent {
   KT_DECLARE_TYPE()
@@ -25,7 +25,7 @@ public:
   // Each answers 14 without a registry or set, 12 when the set cannot grow.
   [[nodiscard]] KtErrorCode addOffsetPoint(const char* name, const KtMatrix4& offset);
   // 14 when the skeleton has no such bone (the point is kept with bone -1).
-  [[nodiscard]] KtErrorCode addBonePoint(const char* name, KtAnimationInstance* animation, const char* boneName);
+  [[nodiscard]] KtErrorCode addBonePoint(const char* name, const KtSkeletonPose* pose, const char* boneName);
   // 14 when the model has no such node (kept with node -1).
   [[nodiscard]] KtErrorCode addNodePoint(const char* name, KtHierarchicalModelComponent* model, const char* nodeName);
   uint32_t getPointCount() const;

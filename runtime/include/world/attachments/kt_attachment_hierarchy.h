@@ -16,7 +16,7 @@ class KtHierarchicalModelComponent;
 class KtIAllocPool;
 class KtWorldObjectComponent;
 class KtWorldObjectRecord;
-struct KtAnimationInstance;
+class KtSkeletonPose;
 
 class KtAttachmentPoint {
 public:
@@ -43,11 +43,12 @@ public:
 
 class KtBoneAttachmentPoint : public KtAttachmentPoint {
 public:
-  KtBoneAttachmentPoint(const char* name, KtAnimationInstance* animation, int32_t bone)
-      : KtAttachmentPoint(name, kBone), animation(animation), bone(bone) {}
-  // The bone's pose as a matrix (identity without an animation or bone), times the offset.
+  KtBoneAttachmentPoint(const char* name, const KtSkeletonPose* pose, int32_t bone)
+      : KtAttachmentPoint(name, kBone), pose(pose), bone(bone) {}
+  // The bone's model-space transform in the pose as a matrix (identity without a pose or bone),
+  // times the offset.
   void getTransform(KtMatrix4& out) const override;
-  KtAnimationInstance* animation;
+  const KtSkeletonPose* pose;
   int32_t bone;
 };
 

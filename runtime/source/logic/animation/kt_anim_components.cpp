@@ -17,7 +17,6 @@
 
 #include <cstring>
 
-KT_DEFINE_TYPE(KtPoseComponent, "Pose", &KtGameComponent::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimComponent, "Anim", &KtGameComponent::s_typeInfo);
 KT_DEFINE_TYPE(KtMultiAnimComponent, "Anim", &KtGameComponent::s_typeInfo);
 

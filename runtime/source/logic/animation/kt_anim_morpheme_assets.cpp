@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "logic/animation/kt_anim_morpheme_module.h"
 #include "logic/animation/kt_anim_morpheme_network.h"
 #include "platform/host/kt_anim_kit.h"
 #include "platform/host/kt_anim_kit_network.h"
@@ -172,9 +173,12 @@ KtDSTAsset* KtAnimMorphemeNetworkFactory::createAsset(const KtDSTDataBuffer* dat
     ktPoolDelete(getObjectAllocator(), asset);
     return nullptr;
   }
+  if (m_module != nullptr) m_module->addNetworkAsset(asset);
   return asset;
 }
 
 void KtAnimMorphemeNetworkFactory::destroyAsset(KtDSTAsset* asset, const KtAssetGuid*) {
-  if (asset != nullptr) ktPoolDelete(getObjectAllocator(), asset);
+  if (asset == nullptr) return;
+  if (m_module != nullptr) (void)m_module->removeNetworkAsset(static_cast<KtAnimMorphemeNetworkAsset*>(asset));  // gone after "exitNow"
+  ktPoolDelete(getObjectAllocator(), asset);
 }

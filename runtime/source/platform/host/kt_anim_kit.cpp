@@ -100,6 +100,7 @@ uint32_t KtAnimKit::getObjectCount() {
 namespace {
 KtAnimKit::MemoryHooks g_hooks;
 bool g_started = false;
+bool g_null = false;
 
 struct LookupRecord {
   uint32_t id, name, format;
@@ -148,6 +149,16 @@ void KtAnimKit::stop() {
 }
 
 bool KtAnimKit::isStarted() { return g_started; }
+
+KtErrorCode KtAnimKit::selectVariant(const char* name) {
+  const bool null = name != nullptr && std::strcmp(name, "null") == 0;
+  KT_FAIL_IF(!null && (name == nullptr || std::strcmp(name, "host") != 0), KtErr::kInvalid,
+             "animation kit: no variant \"%s\" (host or null)", name != nullptr ? name : "");
+  g_null = null;
+  return 0;
+}
+
+bool KtAnimKit::isNullVariant() { return g_null; }
 
 void* KtAnimKit::allocate(uint64_t size, uint32_t alignment) {
   return g_started ? g_hooks.allocateAligned(size, alignment) : nullptr;

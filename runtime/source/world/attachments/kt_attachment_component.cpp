@@ -7,7 +7,8 @@
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_hierarchical_model_asset.h"
 #include "world/render/kt_hierarchical_model_component.h"
-#include "world/standin/kt_morpheme_component.h"
+#include "world/render/kt_skeleton_pose.h"
+#include "world/render/standin/kt_skeleton_instance.h"
 
 #include <cstring>
 
@@ -65,10 +66,11 @@ KtErrorCode KtAttachmentComponent::addOffsetPoint(const char* name, const KtMatr
   return add(ktPoolNew<KtOffsetAttachmentPoint>(m_registry->pool(), name, offset));
 }
 
-KtErrorCode KtAttachmentComponent::addBonePoint(const char* name, KtAnimationInstance* animation, const char* boneName) {
+KtErrorCode KtAttachmentComponent::addBonePoint(const char* name, const KtSkeletonPose* pose, const char* boneName) {
   if (m_registry == nullptr || m_registry->find(m_pointSet) == nullptr) return KtError::setLast(KtErr::kMissingObject);
-  const int32_t bone = animation != nullptr ? animation->skeleton.findBone(boneName, true) : -1;
-  if (KtErrorCode code = add(ktPoolNew<KtBoneAttachmentPoint>(m_registry->pool(), name, animation, bone))) return code;
+  const KtSkeletonInstance* skeleton = pose != nullptr ? pose->getSkeleton() : nullptr;
+  const int32_t bone = skeleton != nullptr ? skeleton->findBone(boneName, true) : -1;
+  if (KtErrorCode code = add(ktPoolNew<KtBoneAttachmentPoint>(m_registry->pool(), name, pose, bone))) return code;
   KT_FAIL_IF(bone < 0, KtErr::kMissingObject, "Attachment %s: no bone %s", name, boneName != nullptr ? boneName : "");
   return 0;
 }

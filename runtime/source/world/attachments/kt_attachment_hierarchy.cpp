@@ -8,7 +8,7 @@
 #include "world/kt_world_object_component.h"
 #include "world/kt_world_object_store.h"
 #include "world/render/kt_hierarchical_model_component.h"
-#include "world/standin/kt_morpheme_component.h"
+#include "world/render/kt_skeleton_pose.h"
 
 #include <cstdio>
 #include <cstring>
@@ -49,23 +49,8 @@ void KtAttachmentPoint::setOffset(const KtMatrix4& m) {
 
 void KtBoneAttachmentPoint::getTransform(KtMatrix4& out) const {
   out = KtMatrix4{};
-  if (animation != nullptr && bone >= 0 && static_cast<uint32_t>(static_cast<int16_t>(bone)) < animation->skeleton.getBoneCount() &&
-      bone < 64) {
-    const KtBonePose& p = animation->pose[static_cast<int16_t>(bone)];
-    const KtQuaternion& q = p.rotation;
-    KtMatrix4 r;
-    r.col[0] = KtVector4{1 - 2 * (q.y * q.y + q.z * q.z), 2 * (q.x * q.y + q.w * q.z), 2 * (q.x * q.z - q.w * q.y), 0};
-    r.col[1] = KtVector4{2 * (q.x * q.y - q.w * q.z), 1 - 2 * (q.x * q.x + q.z * q.z), 2 * (q.y * q.z + q.w * q.x), 0};
-    r.col[2] = KtVector4{2 * (q.x * q.z + q.w * q.y), 2 * (q.y * q.z - q.w * q.x), 1 - 2 * (q.x * q.x + q.y * q.y), 0};
-    const float scale[3] = {p.scale.x, p.scale.y, p.scale.z};
-    for (int c = 0; c < 3; ++c) {
-      r.col[c].x *= scale[c];
-      r.col[c].y *= scale[c];
-      r.col[c].z *= scale[c];
-    }
-    r.col[3] = KtVector4{p.translation.x, p.translation.y, p.translation.z, 1};
-    out = r;
-  }
+  if (pose != nullptr && bone >= 0 && static_cast<uint32_t>(bone) < pose->getBoneCount())
+    out = KtBoneMath::toMatrix(pose->getModelTransforms()[bone]);
   if (hasOffset != 0) KtMatrix4::multiply(out, out, offset);
 }
 

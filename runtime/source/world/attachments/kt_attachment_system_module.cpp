@@ -18,7 +18,7 @@
 #include "world/kt_world_object_module.h"
 #include "world/kt_world_object_store.h"
 #include "world/render/kt_hierarchical_model_component.h"
-#include "world/standin/kt_morpheme_component.h"
+#include "world/render/kt_pose_component.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +27,12 @@ KT_DEFINE_TYPE(KtAttachmentSystemModule, "AttachSystem", &KtModule::s_typeInfo);
 KT_DEFINE_MODULE_FACTORY(KtAttachmentSystemModule);
 
 namespace {
+// The "Morpheme" component's class when it is a pose component; null while none is linked in.
+const KtObjectTypeInfo* morphemeType() {
+  const KtObjectTypeInfo* type = KtObjectTypeInfo::findByShortName("Morpheme");
+  return type != nullptr && KtObjectTypeInfo::isA(type, &KtPoseComponent::s_typeInfo) ? type : nullptr;
+}
+
 // An argument copied into a 32-character buffer.
 void argument(const KtConsoleArgs& args, uint32_t i, char (&out)[32]) {
   KtString::copyBounded(out, args.count() > i ? KtConsoleSignature::stringArg(args[i]) : "", sizeof(out));
@@ -201,9 +207,11 @@ KtErrorCode KtAttachmentSystemModule::createPoint(KtWorldObjectRecord* record, c
   for (uint32_t i = 1; i < count; ++i) {  // the first word is always skipped
     const char kind = words[i][0];
     if (kind == 'b') {
-      auto* anim = static_cast<KtMorphemeComponent*>(KtGameObjectInstance::findComponent(root, &KtMorphemeComponent::s_typeInfo));
+      // the morpheme component lives in the logic area: found by its type name, read as a pose
+      const KtObjectTypeInfo* type = morphemeType();
+      auto* anim = type != nullptr ? static_cast<KtPoseComponent*>(KtGameObjectInstance::findComponent(root, type)) : nullptr;
       if (anim == nullptr || words[i][1] == '\0') continue;
-      return component->addBonePoint(name, anim->getAnimationInstance(), words[i] + 1);
+      return component->addBonePoint(name, anim->getPose(), words[i] + 1);
     }
     if (kind == 'n') {
       auto* hier = static_cast<KtHierarchicalModelComponent*>(

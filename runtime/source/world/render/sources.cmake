@@ -21,6 +21,7 @@ target_sources(kt_world PRIVATE
   source/world/render/kt_renderer_sync_modules.cpp
   source/world/render/kt_scene_settings_reader.cpp
   source/world/render/kt_screenshot_module.cpp
+  source/world/render/kt_pose_component.cpp
   source/world/render/kt_skeleton_pose.cpp
   source/world/render/standin/kt_component_pool.cpp
   source/world/render/standin/kt_render_command_recorder.cpp
@@ -30,4 +31,6 @@ target_sources(kt_world PRIVATE
   source/world/render/standin/kt_stand_in_blitter.cpp
   source/world/render/standin/kt_vram_budget_tracker.cpp
   source/world/standin/kt_morpheme_component.cpp
+  source/world/standin/kt_event_component.cpp
+  source/world/standin/kt_event_nodes.cpp
 )

@@ -1,0 +1,4 @@
+// The pose component base's type record.
+#include "world/render/kt_pose_component.h"
+
+KT_DEFINE_TYPE(KtPoseComponent, "Pose", &KtGameComponent::s_typeInfo);
