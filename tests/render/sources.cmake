@@ -1,6 +1,7 @@
 # Test sources of kt_render_tests, one a line, sorted.
 list(APPEND KT_RENDER_TEST_SOURCES
   render/test_renderer.cpp
+  render/test_renderer_frame.cpp
   render/test_rn_command_channel.cpp
   render/test_rn_debug_options.cpp
   render/test_rn_display_list_buffer.cpp
