@@ -188,7 +188,9 @@ KtErrorCode KtRenderPipelineScript::targetSet(const KtIXmlTreeNode* node, const 
 }
 
 KtErrorCode KtRenderPipelineScript::scene(const KtIXmlTreeNode* node, const char* name) {
-  KtRenderPipelineScene* scene = m_pipeline.addScene(name);
+  // a scene declared by an earlier run only looks its cameras, targets and condition up again
+  const int32_t known = m_pipeline.findScene(name);
+  KtRenderPipelineScene* scene = known >= 0 ? m_pipeline.scene(uint32_t(known)) : m_pipeline.addScene(name);
   if (scene == nullptr) return 0;  // logged by the pipeline
   const auto lookUp = [&](const char* key, auto find) {
     const char* value = node->getAttributeValue(key);
@@ -201,6 +203,7 @@ KtErrorCode KtRenderPipelineScript::scene(const KtIXmlTreeNode* node, const char
   scene->poi = lookUp("poi", [&](const char* v) { return m_pipeline.findCamera(v); });
   scene->targetSet = lookUp("targetSet", [&](const char* v) { return m_pipeline.findTargetSet(v); });
   scene->condition = lookUp("condition", [&](const char* v) { return m_pipeline.findCondition(v); });
+  if (known >= 0) return 0;
   char words[kMaxWords][32];
   uint32_t count = 0;
   if (KtErrorCode code = splitWords(node->getAttributeValue("layers"), words, count, "layers")) return code;
