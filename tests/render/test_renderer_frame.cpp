@@ -80,7 +80,9 @@ protected:
   }
   void TearDown() override {
     renderer.reset();
-    EXPECT_EQ(general.liveBlocks(), 0u);
+    if (countsBlocks) {
+      EXPECT_EQ(general.liveBlocks(), 0u);
+    }
     GfxDevice::TearDown();
   }
   // A renderer over the device whose pipeline the script declares; the scenes named in
@@ -128,6 +130,7 @@ protected:
   Overlay overlay;
   std::unique_ptr<KtRenderer> renderer;
   std::vector<std::string> called;
+  bool countsBlocks = true;  // arming a failure clears the pool's counts
 };
 
 const std::string kHead = R"(<pipeline>
@@ -329,6 +332,30 @@ TEST_P(RendererFrame, ASceneWithoutCameraPoiOrLayerIsSkippedWithOneLogLine) {
     EXPECT_NE(first, std::string::npos) << name;
     EXPECT_EQ(text.find(name, first + 1), std::string::npos) << name << " logged once";
   }
+}
+
+TEST_P(RendererFrame, EveryFrameAllocationThatFailsSkipsWithALogLineAndReadsNoNull) {
+  participant.keys = {2, 1};
+  make(kHead + R"(
+  <scene name="one" camera="c0" poi="p1" targetSet="screen" layers="main" clear="colour0"/>
+  <scene name="callback"/>
+</pipeline>)",
+       {"callback"});
+  countsBlocks = false;
+  int64_t n = 0;
+  for (;; ++n) {
+    KtCaptureLog log;
+    general.failAt(n);
+    renderer->renderFrame(0.016, 0.016);
+    const bool injected = general.injected();
+    general.failAt(KtFailingPool::kNever);
+    if (!injected) break;
+    EXPECT_FALSE(log.text().empty()) << "allocation " << n << " failed without a log line";
+  }
+  EXPECT_GE(n, 3) << "the scene lists, the scene's buffer and the scene records";
+  renderer->renderFrame(0.016, 0.016);
+  EXPECT_EQ(renderer->frameStatistics().sceneCount, 1u);
+  EXPECT_EQ(participant.sorted, (std::vector<uint32_t>{1, 2}));
 }
 
 TEST_P(RendererFrame, DrawItemsAreSortedStablyBeforeTheyAreDrawn) {
