@@ -201,6 +201,8 @@ private:
   void applyDefaults();
   KtRnTextureSlot* slotAt(const KtRnParameterBinding& binding, bool make);
   const KtRnParameterRange* rangeOf(uint32_t handle) const;
+  // size bytes of value to the destinations of one set in the range.
+  void writeForSet(uint32_t range, const void* value, uint32_t size, uint32_t set);
   void releaseStorage();
 
   KtIAllocPool* m_allocator;

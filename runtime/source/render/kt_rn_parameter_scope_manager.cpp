@@ -389,7 +389,7 @@ const KtRnParameterRange* KtRnParameterScopeManager::rangeOf(uint32_t handle) co
   return m_built && handle < m_rangeCount ? &m_ranges[handle] : nullptr;
 }
 
-void KtRnParameterScopeManager::setMatrixForSet(uint32_t range, const KtMatrix4& value, uint32_t set) {
+void KtRnParameterScopeManager::writeForSet(uint32_t range, const void* value, uint32_t size, uint32_t set) {
   const KtRnParameterRange* r = rangeOf(range);
   if (r == nullptr || m_sets.count() == 0) return;
   // the scan stays inside the range: past it lie other parameters' destinations
@@ -399,21 +399,16 @@ void KtRnParameterScopeManager::setMatrixForSet(uint32_t range, const KtMatrix4&
   const uint32_t n = r->count / m_sets.count();
   for (uint32_t i = 0; i < n && at + i < end; ++i) {
     const KtRnParameterBinding& binding = m_bindings[at + i];
-    if (!binding.isSlot) std::memcpy(binding.destination, &value, std::min<uint32_t>(64, binding.size));
+    if (!binding.isSlot) std::memcpy(binding.destination, value, std::min(size, binding.size));
   }
 }
 
+void KtRnParameterScopeManager::setMatrixForSet(uint32_t range, const KtMatrix4& value, uint32_t set) {
+  writeForSet(range, &value, sizeof(value), set);
+}
+
 void KtRnParameterScopeManager::setVectorForSet(uint32_t range, const float value[4], uint32_t set) {
-  const KtRnParameterRange* r = rangeOf(range);
-  if (r == nullptr || m_sets.count() == 0) return;
-  uint32_t at = r->first;
-  const uint32_t end = r->first + r->count;
-  while (at < end && m_bindings[at].set != set) ++at;
-  const uint32_t n = r->count / m_sets.count();
-  for (uint32_t i = 0; i < n && at + i < end; ++i) {
-    const KtRnParameterBinding& binding = m_bindings[at + i];
-    if (!binding.isSlot) std::memcpy(binding.destination, value, std::min<uint32_t>(16, binding.size));
-  }
+  writeForSet(range, value, 16, set);
 }
 
 void KtRnParameterScopeManager::setVectorAll(uint32_t range, const float value[4]) { writeVectors(range, value, 1); }
