@@ -220,6 +220,21 @@ TEST_P(RendererFrame, AFlaggedCameraMirrorsOnlyTheSceneProjection) {
   EXPECT_NEAR(scale, (1.0f / std::tan(30.0f * 3.14159265f / 180.0f)) / aspect, 1e-4f);
 }
 
+TEST_P(RendererFrame, TheReflectionCameraIsCamera0MirroredInWorldY) {
+  make(kHead + R"(
+  <camera name="camera0" fov="50" near="0.25" far="300" position="1 2 3"/>
+  <camera name="cameraRefl" fov="90"/>
+</pipeline>)");
+  renderer->renderFrame(0.016, 0.016);
+  const KtRnPipelineCamera* reflection = renderer->getPipeline()->findCamera("cameraRefl");
+  EXPECT_STREQ(reflection->name, "cameraRefl");
+  EXPECT_FLOAT_EQ(reflection->fov, 50.0f);
+  EXPECT_FLOAT_EQ(reflection->nearClip, 0.25f);
+  EXPECT_FLOAT_EQ(reflection->transform.col[3].y, -2.0f);
+  EXPECT_FLOAT_EQ(reflection->transform.col[1].y, -1.0f);
+  EXPECT_FLOAT_EQ(reflection->transform.col[3].x, 1.0f);
+}
+
 TEST_P(RendererFrame, AClearConditionSkipsTheSceneAndItsCallback) {
   make(kHead + R"(
   <condition name="off" value="0"/>

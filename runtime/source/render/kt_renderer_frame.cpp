@@ -108,6 +108,7 @@ KtRenderer::Frame::~Frame() {
 void KtRenderer::Frame::run() {
   m_statistics = KtRendererFrameStatistics{};
   m_renderer.m_interpreter.resetCounts();
+  mirrorReflectionCamera();
   if (!collectScenes()) return;
   cutSceneBuffers();
   buildViews();
@@ -126,6 +127,22 @@ void KtRenderer::Frame::run() {
   runJobs(true);
   draw();
   endFrame();
+}
+
+void KtRenderer::Frame::mirrorReflectionCamera() {
+  const KtRnPipelineCamera* camera = m_pipeline.findCamera("camera0");
+  KtRnPipelineCamera* reflection = m_pipeline.findCamera("cameraRefl");
+  if (camera == nullptr || reflection == nullptr) return;
+  char name[sizeof(reflection->name)];
+  std::memcpy(name, reflection->name, sizeof(name));
+  *reflection = *camera;
+  std::memcpy(reflection->name, name, sizeof(name));
+  // the mirror flips world y after the camera's transform
+  KtMatrix4 mirror;
+  mirror.col[1].y = -1.0f;
+  KtMatrix4 transform;
+  KtMatrix4::multiply(transform, mirror, camera->transform);
+  reflection->setTransform(transform);
 }
 
 bool KtRenderer::Frame::collectScenes() {

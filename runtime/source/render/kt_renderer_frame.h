@@ -42,6 +42,7 @@ private:
   };
 
   // Steps of the scene rendering, in order.
+  void mirrorReflectionCamera();
   bool collectScenes();
   void cutSceneBuffers();
   void buildViews();
