@@ -1,8 +1,9 @@
 // The renderer frame's hot paths: the stable sort of a scene's 10,000 draw items beside
-// std::stable_sort, and a scene parameter written for one scope set through its precomputed
-// range beside a write found by name in std::unordered_map.
+// std::stable_sort, a scene parameter written for one scope set through its precomputed range
+// beside a write found by name in std::unordered_map, and one view's LOD-group pick.
 #include "base/core/memory/kt_memory_system.h"
 #include "render/kt_rn_draw_item_sort.h"
+#include "render/kt_rn_lod_group_manager.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_visibility.h"
 
@@ -106,8 +107,33 @@ void MapWrite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSets * kParameters);
 }
 
+// One view's level pick over 1,000 groups of two levels; no library does this job.
+void KovaLodSelect(benchmark::State& state) {
+  constexpr uint32_t kGroups = 1000;
+  KtRnLodGroupManager lods(&KtMemorySystem::getDefault(), kGroups + 1, 2, 128);
+  std::mt19937 random(44);
+  std::uniform_real_distribution<float> place(-500.0f, 500.0f);
+  for (uint32_t i = 0; i < kGroups; ++i) {
+    int32_t index = -1;
+    (void)lods.acquire(("group" + std::to_string(i)).c_str(), &index);
+    KtBoundingSphere member;
+    member.sphere = {place(random), place(random), place(random), 4.0f};
+    lods.growSphere(index, member);
+  }
+  (void)lods.setLodDistance(100.0f, 0, nullptr);
+  (void)lods.setViewpointCount(1);
+  float x = 0.0f;
+  for (auto _ : state) {
+    lods.selectForView(0, KtVector3{x, 0.0f, 0.0f, 0.0f});
+    x = x > 100.0f ? 0.0f : x + 1.0f;
+    benchmark::DoNotOptimize(lods.row(0));
+  }
+  state.SetItemsProcessed(state.iterations() * kGroups);
+}
+
 } // namespace
 
+BENCHMARK(KovaLodSelect)->Name("Kova/lod_select_1000");
 BENCHMARK(KovaSort)->Name("Kova/draw_item_sort_10k");
 BENCHMARK(StdStableSort)->Name("Ref/draw_item_sort_10k");
 BENCHMARK(KovaScopeWrite)->Name("Kova/scope_vector_write");
