@@ -1,5 +1,6 @@
 # Test sources of kt_render_tests, one a line, sorted.
 list(APPEND KT_RENDER_TEST_SOURCES
+  render/test_render_camera.cpp
   render/test_renderer.cpp
   render/test_renderer_frame.cpp
   render/test_rn_command_channel.cpp

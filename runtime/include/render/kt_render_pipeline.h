@@ -50,6 +50,7 @@ struct KtRnPipelineCamera {
   KtMatrix4 projection;
   KtMatrix4 view;
   int32_t viewpoint = -1;  // the frame's viewpoint index, -1 until it has one
+  uint8_t driven = 0;      // a render camera has bound it (logged the first time)
 
   void setPerspective(float fovDegrees, float nearDistance, float farDistance, float aspect, uint8_t flagByte);
   void setOrthographic(float l, float r, float b, float t, float nearDistance, float farDistance);

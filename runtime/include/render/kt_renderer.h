@@ -26,6 +26,7 @@ class KtRnCommandChannel;
 class KtRnCommandProcessor;
 class KtRnDisplayListBuffer;
 class KtRnResourceRegistry;
+class KtRnCameraPlugin;
 class KtRnParameterScopeManager;
 class KtRnServices;
 class KtWaitable;
@@ -60,6 +61,8 @@ struct KtRendererFrameStatistics {
     const char* name;
     uint32_t capacity;
     uint32_t used;
+    const char* camera;
+    float eye[3];  // the camera's position
   };
   // Device work of the drawing stage, in order.
   struct Event {
@@ -127,6 +130,7 @@ public:
   void releasePipelineTargets();
   KtRenderNameTables& nameTables() { return m_names; }
   KtRnParameterScopeManager* getParameterScopeManager() const { return m_scopes; }
+  KtRnCameraPlugin* getCameraPlugin() const { return m_cameras; }
   KtRenderCommandInterpreter& interpreter() { return m_interpreter; }
   const KtRendererFrameStatistics& frameStatistics() const { return m_statistics; }
   uint32_t frameCount() const { return m_frameCount; }
@@ -226,6 +230,7 @@ private:
   KtRendererOverlayHook* m_overlay;
   KtWaitable* m_frameEnd;
   KtRnParameterScopeManager* m_scopes = nullptr;
+  KtRnCameraPlugin* m_cameras = nullptr;
   KtGfxVSConstantBlock* m_sceneVSBlock = nullptr;
   KtGfxPSConstantBlock* m_scenePSBlock = nullptr;
   KtGfxRenderTargetSetup* m_backBufferSetup = nullptr;

@@ -7,6 +7,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_i_job_chain.h"
 #include "gfx/kt_gfx.h"
+#include "render/kt_render_camera.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_command_processor.h"
@@ -102,6 +103,10 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
   if (m_scopes != nullptr && m_services != nullptr && m_scopes->registerWithRenderer(*m_services) != 0) ++m_missing;
   buildSceneBlocks();
   buildLightmap();
+  if (m_services != nullptr && m_pipeline != nullptr) {
+    m_cameras = make<KtRnCameraPlugin>("camera plug-in", *m_services, m_allocator, m_pipeline);
+    if (m_cameras != nullptr && m_cameras->registered() != 0) ++m_missing;
+  }
 }
 
 void KtRenderer::buildSceneBlocks() {
@@ -177,6 +182,7 @@ KtRenderer::~KtRenderer() {
     (void)m_device->destroyTexture2D(m_lightmap);
   }
   if (m_processor != nullptr) ktPoolDelete(m_allocator, m_processor);
+  if (m_cameras != nullptr) ktPoolDelete(m_allocator, m_cameras);
   if (m_scopes != nullptr) ktPoolDelete(m_allocator, m_scopes);
   g_channel = nullptr;
   if (m_channel != nullptr) ktPoolDelete(m_allocator, m_channel);

@@ -424,7 +424,8 @@ void KtRenderer::Frame::endFrame() {
     KtRenderPipelineScene* scene = m_visible[i].scene;
     const uint32_t used = scene->scb.offset.load(std::memory_order_relaxed);
     statistics.scbUsed += used;
-    statistics.scenes[i] = {scene->name, scene->scb.capacity, used};
+    const KtVector4& eye = scene->camera->transform.col[3];
+    statistics.scenes[i] = {scene->name, scene->scb.capacity, used, scene->camera->name, {eye.x, eye.y, eye.z}};
     if (m_visible[i].list != nullptr) statistics.items += m_visible[i].list->size();
     scene->setup.used = 0;
     scene->setupOffset.store(0, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 # Sources of kt_render, one a line, sorted.
 target_sources(kt_render PRIVATE
   source/render/kt_i_rn_interface.cpp
+  source/render/kt_render_camera.cpp
   source/render/kt_render_command_interpreter.cpp
   source/render/kt_render_name_tables.cpp
   source/render/kt_render_parameter_scope.cpp

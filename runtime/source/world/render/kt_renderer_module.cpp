@@ -287,6 +287,11 @@ void KtRendererModule::logFrame() {
   KtLog::outputArgs("RENDER", "frame %u: %u scenes drawn, %u callback scenes, %u views, %u viewpoints, %u draw items\n",
                     m_renderer->frameCount(), frame.sceneCount, frame.callbackScenes, frame.viewCount,
                     frame.viewpointCount, frame.items);
+  for (uint32_t i = 0; i < frame.sceneCount && i < KtRendererFrameStatistics::kMaxScenes; ++i) {
+    const KtRendererFrameStatistics::Scene& scene = frame.scenes[i];
+    KtLog::outputArgs("RENDER", "  scene %s: camera %s at (%.2f, %.2f, %.2f)\n", scene.name, scene.camera, scene.eye[0],
+                      scene.eye[1], scene.eye[2]);
+  }
 }
 
 void KtRendererModule::startPipeline() {
