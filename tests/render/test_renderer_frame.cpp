@@ -337,10 +337,12 @@ TEST_P(RendererFrame, ASceneWithoutCameraPoiOrLayerIsSkippedWithOneLogLine) {
   <scene name="noPoi" camera="c0" targetSet="screen" layers="main"/>
   <scene name="noLayer" camera="c0" poi="p1" targetSet="screen"/>
   <scene name="fine" camera="c0" poi="p1" targetSet="screen" layers="main"/>
+  <scene name="noTargets" camera="c0" poi="p1" layers="depth" viewport="0 0 1 1"/>
 </pipeline>)");
   renderer->renderFrame(0.016, 0.016);
   renderer->renderFrame(0.016, 0.016);
-  EXPECT_EQ(renderer->frameStatistics().sceneCount, 1u);
+  EXPECT_EQ(renderer->frameStatistics().sceneCount, 2u) << "a scene without a target set draws into what is bound";
+  EXPECT_EQ(events(Event::kBind).size(), 1u);
   const std::string text = log.text();
   for (const char* name : {"'noCamera'", "'noPoi'", "'noLayer'"}) {
     const size_t first = text.find(name);

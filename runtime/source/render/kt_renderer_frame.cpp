@@ -161,11 +161,10 @@ bool KtRenderer::Frame::collectScenes() {
     if (!scene->isActive()) continue;
     if (scene->callback.isEmpty()) {
       // the view and parameter steps read all three: a scene lacking one is not drawn
-      if (scene->camera == nullptr || scene->poi == nullptr || scene->layerCount == 0 || scene->targetSet == nullptr ||
-          scene->scopeSet == nullptr) {
+      if (scene->camera == nullptr || scene->poi == nullptr || scene->layerCount == 0 || scene->scopeSet == nullptr) {
         if (scene->reported == 0) {
-          (void)KT_FAIL(KtErr::kMissingObject, "renderer: scene '%s' lacks a camera, poi, layer, target set or scopes; "
-                                               "not drawn", scene->name);
+          (void)KT_FAIL(KtErr::kMissingObject, "renderer: scene '%s' lacks a camera, poi, layer or scopes; not drawn",
+                        scene->name);
           scene->reported = 1;
         }
         continue;
