@@ -38,6 +38,7 @@ kt_add_bench(bench_render_pools SOURCES bench_render_pools.cpp AREAS kt_render k
 find_package(TBB REQUIRED)
 kt_add_bench(bench_script_coroutines SOURCES bench_script_coroutines.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
 kt_add_bench(bench_render_flush SOURCES bench_render_flush.cpp AREAS kt_world kt_storage kt_base LIBS TBB::tbb)
+kt_add_bench(bench_render_frame SOURCES bench_render_frame.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_bench(bench_storage_codecs SOURCES bench_storage_codecs.cpp AREAS kt_storage kt_base LIBS OpenSSL::Crypto LibLZMA::LibLZMA ZLIB::ZLIB)
 kt_add_bench(bench_storage_io SOURCES bench_storage_io.cpp AREAS kt_storage kt_base)
 kt_add_bench(bench_string SOURCES bench_string.cpp AREAS kt_base)

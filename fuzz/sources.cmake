@@ -51,6 +51,7 @@ kt_add_fuzz_target(physics_triangle_tree_block fuzz_physics_triangle_tree_block.
 kt_add_fuzz_target(public_key_read fuzz_public_key_read.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(rigid_body_models fuzz_rigid_body_models.cpp AREAS kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(race_start_barrier fuzz_race_start_barrier.cpp AREAS game_framework kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base)
+kt_add_fuzz_target(render_pipeline_script fuzz_render_pipeline_script.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_fuzz_target(render_resources fuzz_render_resources.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_fuzz_target(scene_settings fuzz_scene_settings.cpp AREAS kt_world kt_storage kt_base)
 kt_add_fuzz_target(script_net_state fuzz_script_net_state.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)

@@ -8,12 +8,17 @@
 #include "render/kt_render_scene_settings.h"
 #include "render/kt_renderer_settings.h"
 #include "render/kt_rn_debug_options.h"
+#include "render/kt_render_command_interpreter.h"
+#include "render/kt_render_name_tables.h"
 
 #include <cstdint>
 
 class KtConfigStore;
 class KtGfx;
+class KtGfxPSConstantBlock;
+class KtGfxRenderTargetSetup;
 class KtGfxSamplerState;
+class KtGfxVSConstantBlock;
 class KtGfxTexture2D;
 class KtIAllocPool;
 class KtIJobChain;
@@ -21,7 +26,65 @@ class KtRnCommandChannel;
 class KtRnCommandProcessor;
 class KtRnDisplayListBuffer;
 class KtRnResourceRegistry;
+class KtRnCameraPlugin;
+class KtRnParameterScopeManager;
 class KtRnServices;
+class KtWaitable;
+struct KtRenderPipelineScene;
+
+// What the renderer module lends the renderer for its overlay (the debug draws and the UI).
+class KtRendererOverlayHook {
+public:
+  virtual ~KtRendererOverlayHook() = default;
+  // 1 when active.
+  virtual int32_t getState() = 0;
+  virtual void prepare() = 0;
+  // Into a pass whose scene has a "main" or "FEKartDriver" layer, with its view-projection.
+  virtual void drawInPass(KtGfx* device, const KtMatrix4& viewProjection) = 0;
+  virtual void drawOverlay(KtGfx* device) = 0;
+};
+
+// The light the scene parameters are taken from until a light plug-in gives one.
+struct KtRnDirectionalLight {
+  float direction[3] = {0.0f, -1.0f, 0.0f};
+  float colour[3] = {1.0f, 1.0f, 1.0f};
+  float intensity = 1.0f;
+  float ambient[3] = {0.0f, 0.0f, 0.0f};
+  float ambientLevel = 0.0f;
+};
+
+// What the last frame did, for the module's displays, the log and tests.
+struct KtRendererFrameStatistics {
+  static constexpr uint32_t kMaxScenes = 32;
+  static constexpr uint32_t kMaxEvents = 64;
+  struct Scene {
+    const char* name;
+    uint32_t capacity;
+    uint32_t used;
+    const char* camera;
+    float eye[3];  // the camera's position
+  };
+  // Device work of the drawing stage, in order.
+  struct Event {
+    enum Kind : uint8_t { kBind, kClear, kOverlay, kCallback, kEndSetup };
+    uint8_t kind;
+    uint8_t scene;  // position in the pipeline's scene list
+    uint32_t flags;
+  };
+  uint32_t scbReserved = 0;
+  uint32_t scbUsed = 0;
+  Scene scenes[kMaxScenes] = {};
+  uint32_t sceneCount = 0;  // visibility scenes
+  uint32_t callbackScenes = 0;
+  uint32_t viewCount = 0;
+  uint32_t viewpointCount = 0;
+  uint32_t items = 0;
+  Event events[kMaxEvents] = {};
+  uint32_t eventCount = 0;
+  void addEvent(uint8_t kind, uint32_t scene, uint32_t flags) {
+    if (eventCount < kMaxEvents) events[eventCount++] = {kind, uint8_t(scene), flags};
+  }
+};
 
 struct KtRendererParams {
   KtIAllocPool* allocator = nullptr;      // every member comes from here
@@ -30,6 +93,9 @@ struct KtRendererParams {
   KtIJobChain* renderingChain = nullptr;  // the "rendering" job chain; may be null
   KtRnResourceRegistry* registry = nullptr;  // the renderer module's; may be null
   KtRenderPipelineDesc pipeline;
+  KtIAllocPool* scbPool = nullptr;          // the scenes' command buffers; allocator when null
+  KtRendererOverlayHook* overlay = nullptr;  // may be null
+  KtWaitable* frameEnd = nullptr;            // the update frame's end; null: no drain loop
 };
 
 class KtRenderer {
@@ -52,6 +118,34 @@ public:
   bool isStarted() const { return m_started; }
   // All members were made.
   bool isComplete() const { return m_missing == 0; }
+
+  // The frame entry: commands, deferred destruction, the pipeline's scenes while started, the
+  // overlay, and the drain of a full queue until the update frame ends.
+  void renderFrame(double timeA, double timeB);
+  // The render layers and shader techniques the renderer's scenes use, then the plug-ins'.
+  void registerNames();
+  // "main" and "depth" in the pipeline, then the plug-ins see the built pipeline.
+  void declarePipelineLayers();
+  void clearNameTables() { m_names.clear(); }
+  void releasePipelineTargets();
+  KtRenderNameTables& nameTables() { return m_names; }
+  KtRnParameterScopeManager* getParameterScopeManager() const { return m_scopes; }
+  KtRnCameraPlugin* getCameraPlugin() const { return m_cameras; }
+  KtRenderCommandInterpreter& interpreter() { return m_interpreter; }
+  const KtRendererFrameStatistics& frameStatistics() const { return m_statistics; }
+  uint32_t frameCount() const { return m_frameCount; }
+  double accumulator(int which) const { return which == 0 ? m_accumulators[0] : m_accumulators[1]; }
+  void setAccumulators(double a, double b) {
+    m_accumulators[0] = a;
+    m_accumulators[1] = b;
+  }
+  // What the frame last handed the model manager: the LOD-group range and the culling threshold
+  // already divided by 1280.
+  float lodGroupRange() const { return m_lodGroupRange; }
+  float modelCullingThreshold() const { return m_modelCullingThreshold; }
+  KtRnDirectionalLight& directionalLight() { return m_light; }
+  // The post-process callback installed on the pipeline's "post_process" scene.
+  void runPostProcess(KtGfx* device, KtRenderPipelineScene* scene);
 
   // Swaps the queue and runs its commands, the plug-ins' batch hooks and the display-list
   // chain; then the destructions the batch asked for.
@@ -104,6 +198,11 @@ private:
   template <class T, class... Args>
   T* make(const char* what, Args&&... args);
   void buildLightmap();
+  void buildSceneBlocks();
+  void lookUpSceneParameters();
+  void renderScenes();
+  class Frame;
+  friend class Frame;
 
   KtIAllocPool* m_allocator;
   KtGfx* m_device;
@@ -127,4 +226,23 @@ private:
   char m_sceneList[32] = {};
   uint32_t m_viewSize[3] = {};
   KtRnDebugOptions m_debugOptions;
+  KtIAllocPool* m_scbPool;
+  KtRendererOverlayHook* m_overlay;
+  KtWaitable* m_frameEnd;
+  KtRnParameterScopeManager* m_scopes = nullptr;
+  KtRnCameraPlugin* m_cameras = nullptr;
+  KtGfxVSConstantBlock* m_sceneVSBlock = nullptr;
+  KtGfxPSConstantBlock* m_scenePSBlock = nullptr;
+  KtGfxRenderTargetSetup* m_backBufferSetup = nullptr;
+  KtIAllocPool* m_displayListPool = nullptr;  // draw-item lists, reset every frame
+  void* m_displayListMemory = nullptr;
+  KtRenderNameTables m_names;
+  KtRenderCommandInterpreter m_interpreter;
+  KtRendererFrameStatistics m_statistics;
+  KtRnDirectionalLight m_light;
+  uint32_t m_sceneParameters[17] = {};
+  double m_accumulators[2] = {};
+  uint32_t m_frameCount = 0;
+  float m_lodGroupRange = 100.0f;
+  float m_modelCullingThreshold = 0.0f;
 };

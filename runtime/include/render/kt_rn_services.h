@@ -8,8 +8,13 @@
 #include <cstdint>
 
 class KtIAllocPool;
+class KtRenderNameTables;
+class KtRenderPipeline;
 class KtRnObjectFactory;
 struct KtObjectTypeInfo;
+struct KtRenderPipelineScene;
+struct KtRnSceneCommandBuffer;
+struct KtRnVisibilityRequest;
 
 // A render-side manager driven by the renderer; every hook is empty by default.
 class KtRnPlugin {
@@ -20,6 +25,11 @@ public:
   // Around each command batch, after the queued commands have run.
   virtual void beginCommands() {}
   virtual void endCommands() {}
+  // The names it draws with, and the pipeline once its layers are declared.
+  virtual void registerNames(KtRenderNameTables&) {}
+  virtual void onPipelineBuilt(KtRenderNameTables&, KtRenderPipeline&) {}
+  // Appends its parameters to a visibility scene's set-up stream.
+  virtual void setSceneParameters(KtRnSceneCommandBuffer&, KtRenderPipelineScene&) {}
 };
 
 // Objects told each frame how many views there are, and when the frame's scenes are drawn.
@@ -27,6 +37,8 @@ class KtRnFrameParticipant {
 public:
   virtual ~KtRnFrameParticipant() = default;
   virtual void setViewCount(uint32_t viewCount, uint32_t viewpointCount) = 0;
+  // Appends the view's visibility jobs to the request's list, or fills its lists inline.
+  virtual void submitVisibility(const KtRnVisibilityRequest&) {}
   virtual void endFrame() = 0;
 };
 

@@ -3,9 +3,12 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
+#include "base/core/memory/kt_memory_alloc_only.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_i_job_chain.h"
 #include "gfx/kt_gfx.h"
+#include "render/kt_render_camera.h"
+#include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_command_processor.h"
 #include "render/kt_rn_display_list_buffer.h"
@@ -18,6 +21,27 @@ KtRnCommandChannel* g_channel = nullptr;
 KtRnServices* g_services = nullptr;
 
 const char* const kSortNames[4] = {"MaterialStandard", "BackToFrontFast", "BackToFront", "FrontToBack"};
+
+// The scene constant blocks: {parameter, registers}.
+const KtGfxConstantEntry kSceneVertexBlock[] = {
+    {"g_sceneProjection", 4}, {"g_sceneView", 4}, {"g_sceneViewInverse", 4}, {"g_sceneViewProjection", 4},
+    {"g_sceneViewProjectionInverse", 4}, {"g_sceneZRange", 1}, {"g_sceneEyePositionWS", 1},
+    {"g_sceneViewportDim", 1}, {"g_sceneFogParams0", 1}, {"g_sceneFogParams1", 1}, {"g_sceneFogParams2", 1},
+    {"g_sceneFogParams3", 1}, {"g_sceneLightDirection", 1}, {"g_sceneHDR", 1}, {"g_time", 1}};
+const KtGfxConstantEntry kScenePixelBlock[] = {
+    {"g_sceneProjection", 4}, {"g_sceneView", 4}, {"g_sceneViewInverse", 4}, {"g_sceneViewProjection", 4},
+    {"g_sceneViewProjectionInverse", 4}, {"g_sceneZRange", 1}, {"g_sceneEyePositionWS", 1},
+    {"g_sceneViewportDim", 1}, {"g_sceneLightDirection", 1}, {"g_sceneLightColour", 1}, {"g_sceneEnvAmbient", 1},
+    {"g_sceneHDR", 1}, {"g_time", 1}};
+
+const char* const kSceneParameters[17] = {
+    "g_sceneProjection", "g_sceneView", "g_sceneViewInverse", "g_sceneViewProjection",
+    "g_sceneViewProjectionInverse", "g_sceneZRange", "g_sceneEyePositionWS", "g_sceneViewportDim",
+    "g_sceneFogParams0", "g_sceneFogParams1", "g_sceneFogParams2", "g_sceneFogParams3", "g_sceneLightDirection",
+    "g_sceneHDR", "g_sceneLightColour", "g_sceneEnvAmbient", "g_time"};
+
+const char* const kLayers[] = {"main", "depth", "FEKartDriver", "FEmain", "FEKartDriverRefl", "ui_3dRefl"};
+const char* const kTechniques[] = {"default", "defaultLOD1", "defaultLOD2", "defaultLOD3", "defaultLOD4"};
 
 } // namespace
 
@@ -36,7 +60,8 @@ T* KtRenderer::make(const char* what, Args&&... args) {
 
 KtRenderer::KtRenderer(const KtRendererParams& params)
     : m_allocator(params.allocator), m_device(params.device), m_chain(params.renderingChain),
-      m_registry(params.registry) {
+      m_registry(params.registry), m_scbPool(params.scbPool != nullptr ? params.scbPool : params.allocator),
+      m_overlay(params.overlay), m_frameEnd(params.frameEnd) {
   ktReadRendererSettings(params.config, m_settings, m_limits);
   m_displayList = make<KtRnDisplayListBuffer>("display-list buffer");
   if (m_displayList != nullptr && m_chain != nullptr &&
@@ -44,11 +69,29 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
                                 m_settings.mainJobChainCommandListCount, m_settings.jobWorkspaceBufferSize) != 0) {
     ++m_missing;  // logged by initialise
   }
-  m_pipeline = make<KtRenderPipeline>("pipeline", params.pipeline);
+  m_displayListMemory = m_allocator->allocateAligned(m_limits.displayListPoolSize, 128);
+  if (m_displayListMemory != nullptr) {
+    m_displayListPool = make<KtMemoryAllocOnly>("display-list pool", m_displayListMemory, m_limits.displayListPoolSize,
+                                                KtPoolParams("display list"));
+  } else {
+    ++m_missing;
+    (void)KT_FAIL(KtErr::kNoMemory, "renderer: no memory for its display-list pool");
+  }
+  if (m_device != nullptr) {
+    KtGfxBackBufferSetupDesc back;
+    back.backBuffer = m_device->getBackBuffer(0);
+    m_backBufferSetup = back.backBuffer != nullptr ? m_device->createBackBufferSetup(&back) : nullptr;
+  }
+  KtRenderPipelineDesc pipeline = params.pipeline;
+  pipeline.allocator = m_allocator;
+  pipeline.device = m_device;
+  pipeline.sceneBufferSize = m_settings.defaultSCBSceneMemorySize;
+  m_pipeline = make<KtRenderPipeline>("pipeline", pipeline);
   if (m_pipeline != nullptr) {
     m_mainSceneMask = m_pipeline->sceneMask("MAIN_SCENE");
     for (int i = 0; i < 4; ++i) m_sortMasks[i] = m_pipeline->flagMask(kSortNames[i]);
   }
+  m_scopes = make<KtRnParameterScopeManager>("parameter scopes", m_allocator);
   m_services = make<KtRnServices>("services", m_allocator, kMaxFactories);
   g_services = m_services;
   m_channel = make<KtRnCommandChannel>("command channel", m_allocator, m_limits.maxObjects, m_settings.messageQueueSize);
@@ -57,7 +100,50 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
   if (m_channel != nullptr && m_services != nullptr) {
     m_processor = make<KtRnCommandProcessor>("command processor", m_channel, m_services);
   }
+  if (m_scopes != nullptr && m_services != nullptr && m_scopes->registerWithRenderer(*m_services) != 0) ++m_missing;
+  buildSceneBlocks();
   buildLightmap();
+  if (m_services != nullptr && m_pipeline != nullptr) {
+    m_cameras = make<KtRnCameraPlugin>("camera plug-in", *m_services, m_allocator, m_pipeline);
+    if (m_cameras != nullptr && m_cameras->registered() != 0) ++m_missing;
+  }
+}
+
+void KtRenderer::buildSceneBlocks() {
+  if (m_device == nullptr || m_scopes == nullptr) return;
+  m_sceneVSBlock = m_device->createVSConstantBlock(kSceneVertexBlock, 15);
+  m_scenePSBlock = m_device->createPSConstantBlock(kScenePixelBlock, 13);
+  if (m_sceneVSBlock == nullptr || m_scenePSBlock == nullptr) {
+    ++m_missing;
+    (void)KT_FAIL(KtErr::kNoMemory, "renderer: no scene constant blocks");
+    return;
+  }
+  if (m_scopes->addConstantBlock(m_sceneVSBlock) != 0 || m_scopes->addConstantBlock(m_scenePSBlock) != 0) ++m_missing;
+}
+
+void KtRenderer::registerNames() {
+  uint32_t index = 0;
+  // a full table leaves the name without a bit; every mask lookup then answers 0
+  for (const char* name : kLayers) (void)m_names.addLayer(name, &index);
+  for (const char* name : kTechniques) (void)m_names.addTechnique(name, &index);
+  if (m_services == nullptr) return;
+  for (KtRnPlugin* plugin : m_services->plugins()) plugin->registerNames(m_names);
+}
+
+void KtRenderer::declarePipelineLayers() {
+  if (m_pipeline == nullptr) return;
+  (void)m_pipeline->declareLayer("main");
+  (void)m_pipeline->declareLayer("depth");
+  if (m_services == nullptr) return;
+  for (KtRnPlugin* plugin : m_services->plugins()) plugin->onPipelineBuilt(m_names, *m_pipeline);
+}
+
+void KtRenderer::releasePipelineTargets() {
+  if (m_pipeline != nullptr) m_pipeline->releaseTargets();
+}
+
+void KtRenderer::lookUpSceneParameters() {
+  for (uint32_t i = 0; i < 17; ++i) m_sceneParameters[i] = m_scopes->findParameter(kSceneParameters[i], 0);
 }
 
 void KtRenderer::defaultLightmapTexel(uint8_t out[4]) const {
@@ -96,23 +182,49 @@ KtRenderer::~KtRenderer() {
     (void)m_device->destroyTexture2D(m_lightmap);
   }
   if (m_processor != nullptr) ktPoolDelete(m_allocator, m_processor);
+  if (m_cameras != nullptr) ktPoolDelete(m_allocator, m_cameras);
+  if (m_scopes != nullptr) ktPoolDelete(m_allocator, m_scopes);
   g_channel = nullptr;
   if (m_channel != nullptr) ktPoolDelete(m_allocator, m_channel);
   g_services = nullptr;
   if (m_services != nullptr) ktPoolDelete(m_allocator, m_services);
   if (m_pipeline != nullptr) ktPoolDelete(m_allocator, m_pipeline);
+  if (m_device != nullptr) {
+    // tear-down: the device answers null objects and nothing is left to report to
+    (void)m_device->destroyRenderTargetSetup(m_backBufferSetup);
+    (void)m_device->destroyVSConstantBlock(m_sceneVSBlock);
+    (void)m_device->destroyPSConstantBlock(m_scenePSBlock);
+  }
   if (m_displayList != nullptr) ktPoolDelete(m_allocator, m_displayList);
+  if (m_displayListPool != nullptr) ktPoolDelete(m_allocator, m_displayListPool);
+  if (m_displayListMemory != nullptr) ktPoolFree(m_allocator, m_displayListMemory);
 }
 
 KtErrorCode KtRenderer::start() {
   KT_FAIL_IF(m_missing != 0, KtErr::kMissingObject, "renderer: %u members missing, not starting", m_missing);
   KT_FAIL_IF(m_started, KtErr::kAlreadyStarted, "renderer already started");
   if (KtErrorCode code = m_pipeline->start()) return code;
+  // the stand-in pipeline's tables are complete only once its script has run
+  m_mainSceneMask = m_pipeline->sceneMask("MAIN_SCENE");
+  for (int i = 0; i < 4; ++i) m_sortMasks[i] = m_pipeline->flagMask(kSortNames[i]);
+  m_pipeline->refreshLayerMasks(m_names);
   for (KtRnPlugin* plugin : m_services->plugins()) {
     if (KtErrorCode code = plugin->start()) {
       KtLog::outputArgs("ENGINE", "render plug-in failed to start (%d)\n", code);
     }
   }
+  if (int32_t at = m_pipeline->findScene("post_process"); at >= 0) {
+    m_pipeline->scene(uint32_t(at))->callback = KtRenderSceneCallback::fromMember(this, &KtRenderer::runPostProcess);
+  }
+  if (!m_scopes->isBuilt()) {
+    // every scene draws with a set; one the script gave none draws with the first
+    for (uint32_t i = 0; i < m_pipeline->sceneCount(); ++i) {
+      KtRenderPipelineScene* scene = m_pipeline->scene(i);
+      if (scene->scopeSet == nullptr) scene->scopeSet = m_scopes->getScopeSet(nullptr, 0);
+    }
+    if (KtErrorCode code = m_scopes->build(m_pipeline)) return code;
+  }
+  lookUpSceneParameters();
   m_started = true;
   return 0;
 }
@@ -138,6 +250,7 @@ void KtRenderer::processCommands() {
 
 void KtRenderer::synchronise() {
   processCommands();
+  if (m_scopes != nullptr) m_scopes->resolvePending();
   ++m_syncedFrames;
 }
 

@@ -13,6 +13,7 @@
 #include "world/render/kt_render_component_factories.h"
 #include "world/render/kt_renderer_frame_sync_module.h"
 #include "world/render/kt_renderer_module.h"
+#include "render/kt_render_pipeline.h"
 #include "render/kt_renderer.h"
 #include "world/render/standin/kt_render_proxies.h"
 
@@ -118,26 +119,26 @@ TEST_F(Viewports, AnExternalDisplaySwitchesSingleViewsAndIsOnlyRecordedDuringASp
 }
 
 TEST_F(Viewports, EachUpdatePostsOneCameraPerViewportAndTheViewProjection) {
+  KtRenderPipeline& pipeline = *renderer.getRenderer()->getPipeline();
+  const char* names[] = {"camera0", "camera1", "camera2", "camera3"};
+  for (const char* name : names) ASSERT_NE(pipeline.addCamera(name), nullptr);
   manager.setLayout(4);
-  manager.getViewport(3)->position = KtVector4{1, 2, 3, 0};
-  const uint32_t camera = manager.getRenderCamera()->id();
-  const uint32_t before = rc().countOf(camera, KtRenderCamera::kSetName);
+  for (uint32_t i = 0; i < 4; ++i) manager.getViewport(i)->position = KtVector4{1.0f + float(i), 2, 3, 0};
   ASSERT_EQ(manager.updateStep(KtFrameTime{}), 0);
-  EXPECT_EQ(rc().countOf(camera, KtRenderCamera::kSetName) - before, 4u);
-  EXPECT_EQ(rc().countOf(camera, KtRenderCamera::kSetTransform), 4u);
-  const KtRenderCommand* name = rc().lastOf(camera, KtRenderCamera::kSetName);
-  EXPECT_STREQ(reinterpret_cast<const char*>(rc().valuesOf(*name)), "camera3");
-  KtRenderCamera::Projection p{};
-  std::memcpy(&p, rc().valuesOf(*rc().lastOf(camera, KtRenderCamera::kSetProjection)), sizeof(p));
-  EXPECT_NEAR(p.fovDegrees, 2.0 * std::atan(0.5) * 180.0 / 3.14159265358979, 1e-3);
-  EXPECT_EQ(p.farClip, 1000.0f);
+  renderer.getRenderer()->synchronise();
+  for (uint32_t i = 0; i < 4; ++i) {
+    const KtRnPipelineCamera* camera = pipeline.findCamera(names[i]);
+    EXPECT_EQ(camera->transform.col[3].x, 1.0f + float(i)) << "each bind retargets the transform after it";
+    EXPECT_NEAR(camera->fov, 2.0 * std::atan(0.5) * 180.0 / 3.14159265358979, 1e-3);
+    EXPECT_EQ(camera->farClip, 1000.0f);
+  }
   EXPECT_TRUE(physics.isCameraSet());
-  EXPECT_EQ(physics.getView().viewer.x, 1.0f) << "the last viewport's position";
+  EXPECT_EQ(physics.getView().viewer.x, 4.0f) << "the last viewport's position";
   EXPECT_TRUE(physics.getView().changed);
   // the view-projection maps the camera's own position to the origin of clip space's x and y
   const KtMatrix4& vp = frameSync.getViewProjection();
   EXPECT_EQ(std::memcmp(&vp, &physics.getView().viewProjection, sizeof(vp)), 0);
-  KtVector4 eyeAhead{1, 2, 3 - 5.0f, 1};
+  KtVector4 eyeAhead{4, 2, 3 - 5.0f, 1};
   KtMatrix4::transformVector4(eyeAhead, vp, eyeAhead);
   EXPECT_NEAR(eyeAhead.x / eyeAhead.w, 0.0f, 1e-5);
   EXPECT_NEAR(eyeAhead.y / eyeAhead.w, 0.0f, 1e-5);

@@ -81,7 +81,7 @@ TEST(FrameSync, EveryStepRunsTheUpdateFramesCommands) {
   KtRendererFrameSyncModule sync;
   sync.setRenderer(&renderer);
   {
-    KtRenderCamera camera(*renderer.channel());
+    KtRenderLight light(*renderer.channel(), 0, 0);
     ASSERT_EQ(sync.updateStep(KtFrameTime{}), 0);
     EXPECT_EQ(channel.received(), 1u) << "the create ran on the render side";
   }

@@ -163,6 +163,11 @@ private:
   void stopPfxLiveEdit();
   void setUpScene();
   void tearDownScene();
+  // Declares the pipeline stand-in from renderer_scripts/pipeline.xml once, then the names, the
+  // layers and the start; nothing when started already.
+  void startPipeline();
+  // The frame's scene and view counts, to the log whenever they change.
+  void logFrame();
   void applyScreenChange();
   void debugPass();
 
@@ -212,4 +217,8 @@ private:
   uint8_t m_lodVisualiser = 0;
   bool m_pfxDebugInfo = false;
   bool m_pfxWireframe = false;
+  bool m_pipelineDeclared = false;
+  uint32_t m_loggedCounts[3] = {~0u, ~0u, ~0u};
+  class OverlayHook;
+  OverlayHook* m_overlay = nullptr;
 };

@@ -12,9 +12,9 @@
 #include "base/module/kt_module_system.h"
 #include "physics/components/kt_physics_debug_renderer.h"
 #include "physics/debug/kt_physics_debug_view.h"
+#include "render/kt_render_camera.h"
 #include "world/render/kt_renderer_frame_sync_module.h"
 #include "world/render/kt_renderer_module.h"
-#include "world/render/standin/kt_render_proxies.h"
 
 #include <cmath>
 #include <cstring>
@@ -121,7 +121,7 @@ KtErrorCode KtViewportManagerModule::initialiseWith(KtIAllocPool* pool, KtRender
   m_physicsView = physicsView;
   KT_FAIL_IF(renderer == nullptr || renderer->getChannel() == nullptr, KtErr::kMissingObject,
              "ViewportManager: no renderer to hand cameras to");
-  m_renderCamera = ktPoolNew<KtRenderCamera>(pool, *renderer->getChannel());
+  m_renderCamera = ktPoolNew<KtRenderCamera>(pool, renderer->getChannel());
   KT_FAIL_IF(m_renderCamera == nullptr, KtErr::kNoMemory, "ViewportManager: no room for the render camera");
   m_viewports = ktPoolNew<KtVector<KtViewport>>(pool, pool);
   KT_FAIL_IF(m_viewports == nullptr, KtErr::kNoMemory, "ViewportManager: no room for the viewport list");
@@ -170,9 +170,9 @@ void KtViewportManagerModule::onScreenChanged(uint32_t externalDisplay) {
 KtErrorCode KtViewportManagerModule::updateStep(const KtFrameTime&) {
   if (m_viewports == nullptr || m_renderCamera == nullptr) return 0;
   for (const KtViewport& v : *m_viewports) {
-    m_renderCamera->setName(v.camera);
+    m_renderCamera->setPipelineCamera(v.camera);
     const float fov = 2.0f * std::atan(0.5f * v.lens.apertureWidth / (v.lens.focalLength - v.lens.focalOffset));
-    m_renderCamera->setProjection(fov * 180.0f / kPi, v.lens.nearClip, v.lens.farClip, v.projectionFlag);
+    m_renderCamera->setPerspective(fov * 180.0f / kPi, v.lens.nearClip, v.lens.farClip, v.projectionFlag);
     const KtMatrix4 world = KtCameraMath::matrixOf(v.rotation, v.position);
     m_renderCamera->setTransform(world);
     if (m_frameSync == nullptr && m_physicsView == nullptr) continue;

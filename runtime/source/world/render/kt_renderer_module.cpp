@@ -2,6 +2,7 @@
 #include "world/render/kt_renderer_module.h"
 
 #include "base/app/kt_application_module.h"
+#include "base/app/kt_frame_time.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
@@ -10,7 +11,10 @@
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
+#include "gfx/kt_gfx_system.h"
+#include "render/kt_render_pipeline_script.h"
 #include "render/kt_renderer.h"
+#include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_resource_set.h"
@@ -65,6 +69,19 @@ KtModule* findByTypeName(KtModuleSystem* system, const char* name, const char* t
 }
 } // namespace
 
+// The overlay the renderer draws over its frame: the core renderer's debug text and quads.
+class KtRendererModule::OverlayHook final : public KtRendererOverlayHook {
+public:
+  explicit OverlayHook(KtRendererModule& module) : m_module(module) {}
+  int32_t getState() override { return m_module.m_core != nullptr ? 1 : 0; }
+  void prepare() override {}
+  void drawInPass(KtGfx*, const KtMatrix4&) override {}
+  void drawOverlay(KtGfx* device) override { m_module.drawOverlays(device); }
+
+private:
+  KtRendererModule& m_module;
+};
+
 KtRendererModule::KtRendererModule() = default;
 
 // destructor: nobody is left to hear the code
@@ -105,6 +122,8 @@ KtErrorCode KtRendererModule::initialise() {
   setup.fence = m_fenceModule != nullptr ? &m_fenceModule->getSignal() : nullptr;
   setup.blitter = m_core != nullptr ? m_core->getBlitter() : nullptr;
   setup.connection = m_application->getDnetConnection();
+  // the application's graphics system is the gfx area's; a stub stands in for it in tests
+  if (auto* gfx = dynamic_cast<KtGfxSystem*>(m_application->getGfxDevice())) setup.device = gfx->getDevice();
   return initialiseWith(setup);
 }
 
@@ -164,7 +183,10 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
   }
   uint32_t maxModels = 1024;
   if (config != nullptr) (void)config->getUnsigned("Renderer.maxModels", maxModels, 1024);  // missing keeps 1024
-  return registerComponentFactories(maxModels);
+  if (KtErrorCode code = registerComponentFactories(maxModels)) return code;
+  // with a device the stand-in pipeline draws from the first frame; no scene settings name it
+  if (m_setup.device != nullptr) startPipeline();
+  return 0;
 }
 
 KtErrorCode KtRendererModule::startPfxLiveEdit() {
@@ -285,9 +307,49 @@ KtErrorCode KtRendererModule::updateStep(const KtFrameTime& time) {
     m_renderer->selectSceneList(m_pendingSceneList);
     m_sceneListPending = false;
   }
-  (void)time;
   m_registry->update();
+  if (m_setup.device != nullptr) {
+    m_renderer->renderFrame(time.realDelta, time.gameDelta);
+    logFrame();
+  }
   return 0;
+}
+
+void KtRendererModule::logFrame() {
+  const KtRendererFrameStatistics& frame = m_renderer->frameStatistics();
+  const uint32_t counts[3] = {frame.sceneCount, frame.callbackScenes, frame.viewCount};
+  if (std::memcmp(counts, m_loggedCounts, sizeof(counts)) == 0) return;
+  std::memcpy(m_loggedCounts, counts, sizeof(counts));
+  KtLog::outputArgs("RENDER", "frame %u: %u scenes drawn, %u callback scenes, %u views, %u viewpoints, %u draw items\n",
+                    m_renderer->frameCount(), frame.sceneCount, frame.callbackScenes, frame.viewCount,
+                    frame.viewpointCount, frame.items);
+  for (uint32_t i = 0; i < frame.sceneCount && i < KtRendererFrameStatistics::kMaxScenes; ++i) {
+    const KtRendererFrameStatistics::Scene& scene = frame.scenes[i];
+    KtLog::outputArgs("RENDER", "  scene %s: camera %s at (%.2f, %.2f, %.2f)\n", scene.name, scene.camera, scene.eye[0],
+                      scene.eye[1], scene.eye[2]);
+  }
+}
+
+void KtRendererModule::startPipeline() {
+  if (m_renderer->isStarted()) return;
+  KtStorageManager* storage = m_setup.storage != nullptr ? m_setup.storage->getStorageManager() : nullptr;
+  if (!m_pipelineDeclared && storage != nullptr) {
+    m_pipelineDeclared = true;
+    char* text = nullptr;
+    uint32_t size = 0;
+    KtErrorCode code = ktRenderReadWholeFile(*storage, "renderer_scripts/pipeline.xml", m_setup.pool, text, size);
+    if (code == 0) {
+      KtRenderPipelineScript script(*m_renderer->getPipeline(), *m_renderer->getParameterScopeManager(), m_setup.pool);
+      code = script.run(text, size);
+      ktPoolFree(m_setup.pool, text);
+    }
+    if (code != 0) KtLog::outputArgs("ENGINE", "RendererModule: pipeline.xml not declared (code %d)\n", code);
+    KtLog::outputArgs("RENDER", "pipeline: %u scenes, %u cameras, %u targets\n", m_renderer->getPipeline()->sceneCount(),
+                      m_renderer->getPipeline()->cameraCount(), m_renderer->getPipeline()->targetCount());
+  }
+  m_renderer->registerNames();
+  m_renderer->declarePipelineLayers();
+  if (KtErrorCode code = m_renderer->start()) KtLog::outputArgs("ENGINE", "RendererModule: renderer not started (code %d)\n", code);
 }
 
 void KtRendererModule::debugPass() {
@@ -325,9 +387,7 @@ void KtRendererModule::setUpScene() {
   m_scripts->setMode(0);
   if (KtErrorCode code = m_scripts->runFile("scene_setup.lua"))
     KtLog::outputArgs("ENGINE", "RendererModule: scene_setup.lua did not run (code %d)\n", code);
-  if (!m_renderer->isStarted()) {
-    if (KtErrorCode code = m_renderer->start()) KtLog::outputArgs("ENGINE", "RendererModule: renderer not started (code %d)\n", code);
-  }
+  startPipeline();
   if (m_sceneAsset != nullptr) (void)m_sceneAsset->setPending(0);
   m_loaded = false;
   m_sceneSetUp = true;
@@ -337,6 +397,11 @@ void KtRendererModule::setUpScene() {
 void KtRendererModule::tearDownScene() {
   // stop fails only when the renderer never started
   if (m_renderer->isStarted()) (void)m_renderer->stop();
+  m_renderer->clearNameTables();
+  if (!m_registry->hasPendingDestroys()) {
+    m_renderer->releasePipelineTargets();
+    m_pipelineDeclared = false;  // the next set-up makes the targets again
+  }
   if (m_sceneAsset != nullptr) (void)m_sceneAsset->release();  // the queue destroys it at 0
   m_sceneAsset = nullptr;
   m_unplugged = false;
@@ -452,6 +517,13 @@ KtErrorCode KtRendererModule::createRenderer() {
   params.device = m_setup.device;
   params.config = config;
   params.registry = m_registry;
+  params.scbPool = m_setup.scbPool;
+  if (m_setup.device != nullptr) {
+    m_overlay = ktPoolNew<OverlayHook>(pool, *this);
+    params.overlay = m_overlay;
+    // the fence module sets it before this module's step: the drain loop ends with the frame
+    params.frameEnd = m_setup.fence;
+  }
   m_renderer = ktPoolNew<KtRenderer>(pool, params);
   KT_FAIL_IF(m_renderer == nullptr, KtErr::kNoMemory, "RendererModule: no room for the renderer");
   KT_FAIL_IF(!m_renderer->isComplete(), KtErr::kNoMemory, "RendererModule: the renderer lacks members");
@@ -468,6 +540,8 @@ void KtRendererModule::destroyRenderer() {
   if (m_renderer != nullptr) m_renderer->synchronise();
   if (m_recorder != nullptr) ktPoolDelete(pool, m_recorder);
   if (m_renderer != nullptr) ktPoolDelete(pool, m_renderer);
+  if (m_overlay != nullptr) ktPoolDelete(pool, m_overlay);
+  m_overlay = nullptr;
   if (m_resources != nullptr && m_registry != nullptr) m_resources->unregisterAll(*m_registry);
   if (m_registry != nullptr) ktPoolDelete(pool, m_registry);
   if (m_resources != nullptr) ktPoolDelete(pool, m_resources);

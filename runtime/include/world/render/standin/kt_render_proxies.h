@@ -57,21 +57,6 @@ struct KtRenderModelResource {
   KtSkeletonDefinition skeleton;
 };
 
-class KtRenderCamera : public KtRenderProxy {
-  KT_DECLARE_TYPE()
-
-public:
-  enum : uint32_t { kSetName = 2, kSetProjection = 3, kSetTransform = 4 };
-  struct Projection {
-    float fovDegrees, nearClip, farClip;
-    uint8_t flag;
-  };
-  explicit KtRenderCamera(KtRnCommandChannel& channel);
-  void setName(const char name[16]);
-  void setProjection(float fovDegrees, float nearClip, float farClip, uint8_t flag);
-  void setTransform(const KtMatrix4& world);
-};
-
 class KtRenderNewModel : public KtRenderProxy {
   KT_DECLARE_TYPE()
 

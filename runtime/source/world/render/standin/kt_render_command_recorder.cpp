@@ -29,7 +29,7 @@ private:
 };
 
 const KtObjectTypeInfo* const kTypes[] = {
-    &KtRenderCamera::s_typeInfo,    &KtRenderNewModel::s_typeInfo, &KtRenderModel::s_typeInfo,
+    &KtRenderNewModel::s_typeInfo,  &KtRenderModel::s_typeInfo,
     &KtRenderMeshGroup::s_typeInfo, &KtRenderLight::s_typeInfo,    &KtRenderParticleEffect::s_typeInfo,
 };
 

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstring>
 
-KT_DEFINE_TYPE(KtRenderCamera, "RICamera", &KtIRnInterface::s_typeInfo);
 KT_DEFINE_TYPE(KtRenderNewModel, "RINewModel", &KtIRnInterface::s_typeInfo);
 KT_DEFINE_TYPE(KtRenderModel, "RIModel", &KtIRnInterface::s_typeInfo);
 KT_DEFINE_TYPE(KtRenderMeshGroup, "RIMeshGroup", &KtIRnInterface::s_typeInfo);
@@ -43,20 +42,6 @@ void KtRenderProxy::post(uint32_t command, const void* values, uint32_t size) {
   if (size != 0) std::memcpy(payload + sizeof(envelope), values, size);
 }
 
-KtRenderCamera::KtRenderCamera(KtRnCommandChannel& channel) : KtRenderProxy(channel, &s_typeInfo, "RICamera", 8) {}
-
-void KtRenderCamera::setName(const char name[16]) {
-  char copy[16] = {};
-  std::strncpy(copy, name, sizeof(copy) - 1);
-  post(kSetName, copy, sizeof(copy));
-}
-
-void KtRenderCamera::setProjection(float fovDegrees, float nearClip, float farClip, uint8_t flag) {
-  const Projection p{fovDegrees, nearClip, farClip, flag};
-  post(kSetProjection, &p, sizeof(p));
-}
-
-void KtRenderCamera::setTransform(const KtMatrix4& world) { post(kSetTransform, &world, sizeof(world)); }
 
 namespace {
 const char* const kRootBoneName[] = {"root"};

@@ -1,0 +1,36 @@
+// Stand-in for the render-pipeline scripts: reads one XML document that declares parameter
+// scopes, conditions, cameras, render targets, target sets and scenes, and makes them in the
+// pipeline and the parameter-scope manager before the scopes are built. The pipeline's
+// scripts replace it.
+#pragma once
+
+#include "base/core/kt_error.h"
+
+#include <cstdint>
+
+class KtIAllocPool;
+class KtIXmlTreeNode;
+class KtRenderPipeline;
+class KtRnParameterScopeManager;
+
+class KtRenderPipelineScript {
+public:
+  KtRenderPipelineScript(KtRenderPipeline& pipeline, KtRnParameterScopeManager& scopes, KtIAllocPool* pool)
+      : m_pipeline(pipeline), m_scopes(scopes), m_pool(pool) {}
+
+  // Root "pipeline". 86 for malformed XML or a missing name, 87 for a bad number, 33 for an
+  // unknown kind or clear target; each with a log line. Declarations made before a fault stay.
+  [[nodiscard]] KtErrorCode run(const char* text, uint32_t size);
+
+private:
+  KtErrorCode element(const KtIXmlTreeNode* node);
+  KtErrorCode camera(const KtIXmlTreeNode* node, const char* name);
+  KtErrorCode target(const KtIXmlTreeNode* node, const char* name);
+  KtErrorCode targetSet(const KtIXmlTreeNode* node, const char* name);
+  KtErrorCode scene(const KtIXmlTreeNode* node, const char* name);
+  KtErrorCode sceneFlags(const KtIXmlTreeNode* node, struct KtRenderPipelineScene& scene);
+
+  KtRenderPipeline& m_pipeline;
+  KtRnParameterScopeManager& m_scopes;
+  KtIAllocPool* m_pool;
+};
