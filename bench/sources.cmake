@@ -44,8 +44,6 @@ kt_add_bench(bench_storage_io SOURCES bench_storage_io.cpp AREAS kt_storage kt_b
 kt_add_bench(bench_string SOURCES bench_string.cpp AREAS kt_base)
 kt_add_bench(bench_sync SOURCES bench_sync.cpp AREAS kt_base)
 kt_add_bench(bench_track_collision SOURCES bench_track_collision.cpp AREAS kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base LIBS kt_track_package_builder PkgConfig::BULLET)
-find_package(Boost REQUIRED)
-kt_add_bench(bench_track_collision SOURCES bench_track_collision.cpp AREAS kt_physics_components kt_physics kt_render kt_world kt_platform kt_storage kt_base LIBS kt_track_package_builder PkgConfig::BULLET)
 kt_add_bench(bench_track_space SOURCES bench_track_space.cpp AREAS game_kart game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Boost::headers)
 kt_add_bench(bench_utf8 SOURCES bench_utf8.cpp AREAS kt_base)
 kt_add_bench(bench_world_objects SOURCES bench_world_objects.cpp AREAS kt_world kt_storage kt_base)

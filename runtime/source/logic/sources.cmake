@@ -44,3 +44,9 @@ target_sources(kt_logic PRIVATE
   source/logic/script/kt_script_vector4.cpp
   source/logic/script/kt_world_script_table.cpp
 )
+# The car component and the vehicle module give scripts "CarPhysics": they are built with the
+# script system, above the physics components the event triggers use.
+target_sources(kt_logic PRIVATE
+  source/physics/components/kt_car_physics_component.cpp
+  source/physics/components/kt_physics_vehicle_module.cpp
+)

@@ -16,7 +16,7 @@
 #include "support/kt_capture_log.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/standin/kt_skeleton_instance.h"
-#include "world/standin/kt_event_component.h"
+#include "logic/events/kt_event_component.h"
 
 extern "C" {
 #include <lua.h>
@@ -257,7 +257,7 @@ TEST_F(VehicleModule, TheResetEventResetsTheCarWhereItWasPut) {
   object->notifyListeners();
   c->setThrottle(1.0f);
   for (int i = 0; i < 10; ++i) frame(1.0 / 30.0);
-  static_cast<KtEventComponent*>(root->children[0])->fire(djb2("reset"));
+  static_cast<KtEventComponent*>(root->children[0])->dispatch(djb2("reset"), nullptr);
   EXPECT_EQ(c->getCar()->getControl(1), 0.0f);
   KtMatrix4 at;
   c->getCar()->getBody()->getTransform(at);

@@ -15,6 +15,7 @@
 class KtCarSimulation;
 class KtIPoseContainer;
 class KtEventComponent;
+class KtWorldObjectNode;
 class KtPhysicsVehicleDamageAsset;
 class KtPhysicsVehicleMechanicsAsset;
 class KtPhysicsVehicleModule;
@@ -95,7 +96,7 @@ public:
 
 private:
   static void carStepped(void* owner, KtCarSimulation* car);
-  void onResetEvent(uint32_t eventId);
+  KtErrorCode onResetEvent(uint32_t eventId, KtWorldObjectNode* sender);
   void settle();
 
   KtPhysicsVehicleModule* m_module;

@@ -17,7 +17,7 @@
 #include "world/render/kt_render_property_reader.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/standin/kt_skeleton_instance.h"
-#include "world/standin/kt_event_component.h"
+#include "logic/events/kt_event_component.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -244,7 +244,10 @@ void KtCarPhysicsComponent::setTransform(const KtMatrix4& transform) {
   if (m_car != nullptr) m_car->setTransform(bodyFromModel(*m_car, transform));
 }
 
-void KtCarPhysicsComponent::onResetEvent(uint32_t) { reset(); }
+KtErrorCode KtCarPhysicsComponent::onResetEvent(uint32_t, KtWorldObjectNode*) {
+  reset();
+  return 0;
+}
 
 void KtCarPhysicsComponent::reset() {
   if (m_authoritative == 0 || m_car == nullptr) return;

@@ -24,7 +24,7 @@
 #include "storage/manager/kt_storage_system.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
-#include "world/standin/kt_event_component.h"
+#include "logic/events/kt_event_component.h"
 #include "world/loading/kt_world_object_control_module.h"
 
 extern "C" {

@@ -4,7 +4,6 @@ target_sources(kt_physics_components PRIVATE
   source/physics/components/kt_animated_collision_module.cpp
   source/physics/components/kt_bone_bound_model.cpp
   source/physics/components/kt_mover_collision_component.cpp
-  source/physics/components/kt_car_physics_component.cpp
   source/physics/components/kt_physics_assets.cpp
   source/physics/components/kt_physics_body_record.cpp
   source/physics/components/kt_physics_model_component.cpp
@@ -15,7 +14,6 @@ target_sources(kt_physics_components PRIVATE
   source/physics/components/kt_physics_track_collision.cpp
   source/physics/components/kt_physics_update_stages.cpp
   source/physics/components/kt_rag_doll_component.cpp
-  source/physics/components/kt_physics_vehicle_module.cpp
   source/physics/components/kt_rigid_body_component.cpp
   source/physics/components/kt_simple_physics_component.cpp
   source/physics/components/kt_static_body_component.cpp

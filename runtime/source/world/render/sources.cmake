@@ -30,7 +30,4 @@ target_sources(kt_world PRIVATE
   source/world/render/standin/kt_skeleton_instance.cpp
   source/world/render/standin/kt_stand_in_blitter.cpp
   source/world/render/standin/kt_vram_budget_tracker.cpp
-  source/world/standin/kt_morpheme_component.cpp
-  source/world/standin/kt_event_component.cpp
-  source/world/standin/kt_event_nodes.cpp
 )
