@@ -321,21 +321,10 @@ struct RestResult {
   float speed[2] = {};
 };
 
-void mixFloat(uint64_t& h, float f) {
-  uint32_t bits;
-  memcpy(&bits, &f, 4);
-  h = (h ^ bits) * 1099511628211ull;
-}
-
 // A box and a sphere dropped on a fixed slab of triangles, four seconds of steps.
 RestResult dropOnList(KtWorkerSet* workers) {
   RestResult result;
-  KtPhysicsWorldDesc desc;
-  desc.heap = &KtMemorySystem::getDefault();
-  desc.objectHeap = &KtMemorySystem::getDefault();
-  desc.collisionWorkerSet = workers;
-  desc.simulationWorkerSets[0] = workers;
-  desc.simulationWorkerSets[1] = workers;
+  KtPhysicsWorldDesc desc = ktWorkerWorldDesc(workers);
   KtPhysicsWorld world(desc);
   EXPECT_EQ(world.init(desc), KtErr::kOk);
   const std::vector<KtVector4> corners = boxCorners(point(0.13f, -0.5f, 0.07f), direction(4, 0.5f, 4));
@@ -365,7 +354,7 @@ RestResult dropOnList(KtWorkerSet* workers) {
     KtVector4 v;
     bodies[i]->getLinearVelocity(v);
     for (const KtVector4& c : pose.col)
-      for (float x : {c.x, c.y, c.z}) mixFloat(result.hash, x);
+      for (float x : {c.x, c.y, c.z}) ktMixFloat(result.hash, x);
     result.position[i] = pose.col[3];
     result.speed[i] = length3(v);
     world.destroyObject(bodies[i]);
