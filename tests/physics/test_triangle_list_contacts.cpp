@@ -249,6 +249,60 @@ TEST_F(TriangleListContactsTest, ClustersGiveUpToThreeContactsAndOneRecordGivesN
   world->destroyObject(l);
 }
 
+TEST_F(TriangleListContactsTest, EveryShapeSunkATenthIntoASlabGetsItsDepthAndTheSlabsNormal) {
+  KtPhysicsIndexedTrianglesGeometry* l = slab(point(0.13f, -0.5f, 0.07f), direction(3, 0.5f, 3));
+  const KtMatrix4 identity;
+  KtPhysicsGeometryDesc g;
+  g.shellRadius = 0.0f;
+  struct Case {
+    const char* name;
+    KtPhysicsGeometry* shape;
+    float centre;  // the bottom 0.1 below the slab's top
+    bool lying;    // axis along x: a capsule's prism reaches only its side
+    KtPhysicsContactRoutine routine;
+  };
+  g.typeParams.vec[0] = direction(0.3f, 0.3f, 0.3f);
+  KtPhysicsGeometry* boxShape = world->createBoxGeometry(g, nullptr);
+  g.typeParams.f[0] = 0.2f;
+  g.typeParams.f[1] = 0.3f;
+  KtPhysicsGeometry* capsule = world->createCapsuleGeometry(g);
+  g.typeParams.f[0] = 0.3f;
+  KtPhysicsGeometry* cylinder = world->createCylinderGeometry(g);
+  g.typeParams.f[0] = 0.4f;
+  g.typeParams.f[1] = 0.8f;
+  KtPhysicsGeometry* cone = world->createConeGeometry(g);
+  g.typeParams.f[0] = 0.3f;
+  KtPhysicsGeometry* ball = world->createSphereGeometry(g);
+  std::vector<KtVector4> small = boxCorners(point(0, 0, 0), direction(0.3f, 0.3f, 0.3f));
+  KtPhysicsGeometry* smallList = list(small, kBoxTriangles);
+  const Case cases[] = {
+      {"box", boxShape, 0.2f, false, KtPhysics::convexIndexedTriContacts},
+      {"capsule", capsule, 0.1f, true, KtPhysics::convexIndexedTriContacts},
+      {"cylinder", cylinder, 0.2f, false, KtPhysics::convexIndexedTriContacts},
+      {"cone", cone, 0.1f, false, KtPhysics::convexIndexedTriContacts},
+      {"sphere", ball, 0.2f, false, KtPhysics::sphereIndexedTriContacts},
+      {"list", smallList, 0.2f, false, KtPhysics::indexedTriPairContacts},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(c.shape, nullptr) << c.name;
+    KtMatrix4 at = ktTranslation(0.8f, c.centre, -0.8f);  // clear of the top face's diagonal
+    if (c.lying) {
+      at.col[0] = direction(0, -1, 0);
+      at.col[1] = direction(1, 0, 0);
+    }
+    KtPhysicsContactConstraint out[8];
+    const int32_t n = c.routine(rec(c.shape), rec(l), out, 8, nullptr, &at, &at, &identity, &identity, &workspace);
+    ASSERT_GE(n, 1) << c.name;
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_NEAR(out[i].depth, 0.1f, 0.01f) << c.name << " " << i;
+      EXPECT_NEAR(std::fabs(out[i].normal.y), 1.0f, 1e-3f) << c.name << " " << i;
+      EXPECT_NEAR(out[i].point.y, 0.0f, 0.01f) << c.name << " " << i;
+    }
+  }
+  for (const Case& c : cases) world->destroyObject(c.shape);
+  world->destroyObject(l);
+}
+
 TEST_F(TriangleListContactsTest, ABoxInsideAListStillGetsOneContactAlongTheCentreLine) {
   KtPhysicsIndexedTrianglesGeometry* l = slab(point(0, 0, 0), direction(3, 3, 3));
   KtPhysicsBoxGeometry* b = box(direction(0.5f, 0.5f, 0.5f));

@@ -65,6 +65,13 @@ int32_t KtCollisionCone::clipLine(const KtVector4& origin, const KtVector4& dir,
     return 0;
   out[0] = clip.tEnter;
   out[1] = clip.tExit;
+  if (std::fabs(dir.x) + std::fabs(dir.z) <= 1e-6f && std::fabs(dir.y) > 1e-6f && radius > 0.0f) {
+    // The clip meets only the base along the axis; a chord also needs where the side is crossed.
+    const float away = std::sqrt(origin.x * origin.x + origin.z * origin.z);
+    const float side = (apexHeight - away / radius * (apexHeight - baseHeight) - origin.y) / dir.y;
+    out[0] = std::fmin(clip.tEnter, side);
+    out[1] = std::fmax(clip.tEnter, side);
+  }
   return 2;
 }
 
