@@ -3,7 +3,7 @@
 #include "physics/shapes/kt_collision_convex_hull.h"
 
 #include "base/sync/kt_mutex.h"
-#include "kt_local_support_shape.h"
+#include "physics/shapes/kt_local_support_shape.h"
 #include "physics/collision/kt_contact_feature.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/collision/kt_physics_primitives.h"
@@ -282,21 +282,6 @@ void KtCollisionConvexHull::getLocalSupportCached(const KtCollisionGeometry* g, 
 void KtCollisionConvexHull::getLocalSupport(const KtCollisionGeometry* g, const KtVector4& d, KtVector4& out) {
   const KtCollisionConvexHull& h = asHull(g);
   out = h.getVertex(h.climb(d, 0));
-}
-
-void KtCollisionConvexHull::getWorldSupport(const KtCollisionGeometry* g, const KtVector4& d, const KtMatrix4& t,
-                                            KtVector4& out) {
-  Shape::world(g, d, t, out);
-}
-
-void KtCollisionConvexHull::getMinProjections(const KtCollisionGeometry* g, const KtVector4* dirs, int32_t n,
-                                              float* out) {
-  Shape::minProjections(g, dirs, n, out);
-}
-
-int32_t KtCollisionConvexHull::getSeparations(const KtCollisionGeometry* g, float* values, const KtVector4* dirs,
-                                              int32_t n, float& minimum, const KtMatrix4& t) {
-  return Shape::separations(g, values, dirs, n, minimum, t);
 }
 
 void KtCollisionConvexHull::getMarginSupport(const KtCollisionGeometry* g, KtVector4& out, const KtVector4& d,
