@@ -199,6 +199,18 @@ int32_t overlapThrough(KtCollisionGeometry* first, KtCollisionGeometry* second, 
              : 0;
 }
 
+// A pair's current poses, and whether both materials are hard.
+struct PairAt {
+  const KtMatrix4& a;
+  const KtMatrix4& b;
+  uint8_t hard;
+};
+PairAt pairAt(const KtCollisionGeometry* first, const KtCollisionGeometry* second, const KtMatrix4* currentFirst,
+              const KtMatrix4* currentSecond) {
+  return {currentOf(currentFirst, first), currentOf(currentSecond, second),
+          static_cast<uint8_t>(KtPhysics::isHard(first) && KtPhysics::isHard(second) ? 1 : 0)};
+}
+
 KtMatrix4 poseAt(const KtMatrix4& previous, const KtMatrix4& current, float t) {
   KtMatrix4 m = current;
   m.col[3] = add(previous.col[3], scale(sub(current.col[3], previous.col[3]), t));
@@ -322,12 +334,10 @@ int32_t KtPhysics::convexIndexedTriContacts(KtCollisionGeometry* first, KtCollis
                                             const KtMatrix4*, const KtMatrix4* currentFirst, const KtMatrix4*,
                                             const KtMatrix4* currentSecond, KtCollisionWorkspace*) {
   if (capacity <= 0) return 0;
-  const uint8_t hard = isHard(first) && isHard(second) ? 1 : 0;
-  const KtMatrix4& a = currentOf(currentFirst, first);
-  const KtMatrix4& b = currentOf(currentSecond, second);
+  const PairAt at = pairAt(first, second, currentFirst, currentSecond);
   KtTriangleContact records[kTriangleContactCapacity];
-  const int32_t count = convexRecords(first, a, asList(second), b, records);
-  return finish(records, count, second, out, capacity, first, b, a, hard);
+  const int32_t count = convexRecords(first, at.a, asList(second), at.b, records);
+  return finish(records, count, second, out, capacity, first, at.b, at.a, at.hard);
 }
 
 int32_t KtPhysics::convexIndexedTriOverlap(KtCollisionGeometry* first, KtCollisionGeometry* second, KtVector4*,
@@ -377,9 +387,10 @@ int32_t KtPhysics::sphereIndexedTriContacts(KtCollisionGeometry* first, KtCollis
                                             const KtMatrix4*, const KtMatrix4* currentFirst, const KtMatrix4*,
                                             const KtMatrix4* currentSecond, KtCollisionWorkspace*) {
   if (capacity <= 0) return 0;
-  const uint8_t hard = isHard(first) && isHard(second) ? 1 : 0;
-  const KtMatrix4& a = currentOf(currentFirst, first);
-  const KtMatrix4& b = currentOf(currentSecond, second);
+  const PairAt at = pairAt(first, second, currentFirst, currentSecond);
+  const KtMatrix4& a = at.a;
+  const KtMatrix4& b = at.b;
+  const uint8_t hard = at.hard;
   const float radius = static_cast<const KtCollisionSphere*>(first)->radius;
   KtTriangleContact records[kTriangleContactCapacity];
   int32_t count = 0;
@@ -449,16 +460,14 @@ int32_t KtPhysics::indexedTriPairContacts(KtCollisionGeometry* first, KtCollisio
                                           const KtMatrix4*, const KtMatrix4* currentFirst, const KtMatrix4*,
                                           const KtMatrix4* currentSecond, KtCollisionWorkspace*) {
   if (capacity <= 0) return 0;
-  const KtMatrix4& a = currentOf(currentFirst, first);
-  const KtMatrix4& b = currentOf(currentSecond, second);
+  const PairAt at = pairAt(first, second, currentFirst, currentSecond);
   KtMatrix4 relative;
-  KtPhysics::toLocalFrame(relative, &a, b);
+  KtPhysics::toLocalFrame(relative, &at.a, at.b);
   KtTriangleContact records[kTriangleContactCapacity];
   int32_t count = 0;
   (void)KtPhysicsTriangleList::collideList(asList(second), asList(first), relative, records, count,
                                            kTriangleContactCapacity);
-  const uint8_t hard = isHard(first) && isHard(second) ? 1 : 0;
-  return finish(records, count, second, out, capacity, first, b, a, hard);
+  return finish(records, count, second, out, capacity, first, at.b, at.a, at.hard);
 }
 
 int32_t KtPhysics::indexedTriPairOverlap(KtCollisionGeometry* first, KtCollisionGeometry* second, KtVector4*,
