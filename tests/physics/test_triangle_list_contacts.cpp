@@ -8,6 +8,7 @@
 #include "physics/collision/kt_physics_math.h"
 #include "physics/constraints/kt_physics_contact_constraint.h"
 #include "physics/kt_test_world.h"
+#include "physics/shapes/kt_collision_convex_hull.h"
 #include "physics/shapes/kt_physics_triangle_list.h"
 
 #include <gtest/gtest.h>
@@ -275,12 +276,20 @@ TEST_F(TriangleListContactsTest, EveryShapeSunkATenthIntoASlabGetsItsDepthAndThe
   KtPhysicsGeometry* ball = world->createSphereGeometry(g);
   std::vector<KtVector4> small = boxCorners(point(0, 0, 0), direction(0.3f, 0.3f, 0.3f));
   KtPhysicsGeometry* smallList = list(small, kBoxTriangles);
+  // The same cube as a hull.
+  const uint32_t hullSize = KtConvexHullData::getBuildSize(8, 12);
+  std::vector<uint32_t> hullBlock(hullSize / 4 + 4);
+  ASSERT_EQ(KtConvexHullData::build(hullBlock.data(), hullSize, small.data(), 8, kBoxTriangles.data(), 12), KtErr::kOk);
+  g.typeParams.p[0] = hullBlock.data();
+  g.typeParams.u[2] = hullSize;
+  KtPhysicsGeometry* hull = world->createConvexHullGeometry(g);
   const Case cases[] = {
       {"box", boxShape, 0.2f, false, KtPhysics::convexIndexedTriContacts},
       {"capsule", capsule, 0.1f, true, KtPhysics::convexIndexedTriContacts},
       {"cylinder", cylinder, 0.2f, false, KtPhysics::convexIndexedTriContacts},
       {"cone", cone, 0.1f, false, KtPhysics::convexIndexedTriContacts},
       {"sphere", ball, 0.2f, false, KtPhysics::sphereIndexedTriContacts},
+      {"hull", hull, 0.2f, false, KtPhysics::convexIndexedTriContacts},
       {"list", smallList, 0.2f, false, KtPhysics::indexedTriPairContacts},
   };
   for (const Case& c : cases) {

@@ -21,8 +21,8 @@ using namespace KtPhysicsMath;
 namespace {
 const KtMatrix4 kIdentity;
 constexpr int32_t kClipRoom = 64;
-constexpr int32_t kTessellationVertices = 256;
-constexpr int32_t kTessellationTriangles = 512;
+constexpr int32_t kTessellationVertices = 128;  // bounds the stack of the collision jobs
+constexpr int32_t kTessellationTriangles = 256;
 constexpr int32_t kSweptRoom = 32;
 constexpr float kSweptStep = 0.35f;
 
