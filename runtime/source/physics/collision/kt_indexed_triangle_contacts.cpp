@@ -63,6 +63,7 @@ int32_t clipAlong(const KtCollisionGeometry* g, const KtMatrix4& m, const KtVect
   }
   const KtVector4 mid = scale(add(b.min, b.max), 0.5f);
   const float reach = length3(sub(origin, mid)) + length3(sub(b.max, mid)) + 1.0f;
+  if (!std::isfinite(reach)) return 0;  // unbounded shapes (planes) have no chord
   const int32_t n = g->clipLine(sub(origin, scale(dir, reach)), scale(dir, 2.0f * reach), out, kClipRoom);
   int32_t kept = 0;
   for (int32_t i = 0; i < n; ++i) {
