@@ -1,6 +1,10 @@
 // Triangle-list creation from raw caller arrays: counts, indices, vertices and the edge
-// limit all come from the input.
+// limit all come from the input; a list that builds then meets a sphere and a shifted copy of
+// itself.
 #include "base/core/memory/kt_memory_system.h"
+#include "physics/collision/kt_indexed_triangle_contacts.h"
+#include "physics/collision/kt_physics_contact_set.h"
+#include "physics/constraints/kt_physics_contact_constraint.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
 #include "physics/shapes/kt_physics_triangle_list.h"
@@ -69,6 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (h != nullptr) {
     float fractions[8];
     (void)h->triangles->clipLine({0, 10, 0, 1}, {0, -20, 0, 0}, fractions, 8);
+    KtTriangleContact records[kTriangleContactCapacity];
+    int32_t count = 0;
+    (void)KtPhysicsTriangleList::collideSphere(h->triangles, {0, 0, 0, 1}, 1.0f, records, count,
+                                               kTriangleContactCapacity);
+    const KtMatrix4 identity;
+    KtMatrix4 shifted;
+    shifted.col[3] = {0.1f, 0.2f, 0.3f, 1.0f};
+    KtPhysicsContactConstraint contacts[4];
+    (void)KtPhysics::indexedTriPairContacts(h->triangles, h->triangles, contacts, 4, nullptr, &shifted, &shifted,
+                                            &identity, &identity, nullptr);
     world()->destroyObject(h);
   }
   return 0;

@@ -8,6 +8,8 @@
 #include "physics/kt_physics_pool.h"
 #include "physics/solver/kt_physics_simulation.h"
 
+#include <cstring>
+
 KtMatrix4 ktTranslation(float x, float y, float z) {
   KtMatrix4 m;
   m.col[3] = {x, y, z, 1.0f};
@@ -121,6 +123,22 @@ KtPhysicsFixedObject* ktMakeFixedMesh(KtPhysicsWorld& world, const std::vector<u
   f.geometryCount = 1;
   f.hasTransform = 1;
   return world.createFixedObject(f);
+}
+
+KtPhysicsWorldDesc ktWorkerWorldDesc(KtWorkerSet* workers) {
+  KtPhysicsWorldDesc desc;
+  desc.heap = &KtMemorySystem::getDefault();
+  desc.objectHeap = &KtMemorySystem::getDefault();
+  desc.collisionWorkerSet = workers;
+  desc.simulationWorkerSets[0] = workers;
+  desc.simulationWorkerSets[1] = workers;
+  return desc;
+}
+
+void ktMixFloat(uint64_t& hash, float value) {
+  uint32_t bits;
+  memcpy(&bits, &value, 4);
+  hash = (hash ^ bits) * 1099511628211ull;
 }
 
 KtPhysicsFixedObject* ktMakeFixedBox(KtPhysicsWorld& world, const KtVector4& h, const KtMatrix4& pose) {

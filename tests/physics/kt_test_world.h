@@ -36,6 +36,11 @@ private:
   std::vector<std::unique_ptr<KtWorkerThreadTask>> m_tasks;
 };
 
+// A world on the default heap whose passes run on workers (null: on the stepping thread).
+KtPhysicsWorldDesc ktWorkerWorldDesc(KtWorkerSet* workers);
+// One step of a scene's golden hash over a float's bits.
+void ktMixFloat(uint64_t& hash, float value);
+
 // A dynamic box body of half extents h at the pose, simulated, with density 1.
 KtPhysicsRigidBody* ktMakeBox(KtPhysicsWorld& world, const KtVector4& halfExtents, const KtMatrix4& pose);
 KtPhysicsRigidBody* ktMakeSphere(KtPhysicsWorld& world, float radius, const KtMatrix4& pose);

@@ -33,6 +33,7 @@ list(APPEND KT_PHYSICS_TEST_SOURCES
   physics/test_terrain_mesh.cpp
   physics/test_track_run.cpp
   physics/test_triangle_list.cpp
+  physics/test_triangle_list_contacts.cpp
   physics/test_triangle_sets.cpp
   physics/test_triangle_source_contacts.cpp
   physics/test_world_step.cpp

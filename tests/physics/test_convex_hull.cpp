@@ -102,6 +102,9 @@ TEST_F(ConvexHullTest, TheClimbEqualsABruteForceMaximum) {
     ASSERT_NE(h, nullptr);
     std::mt19937 rng(seed);
     std::normal_distribution<float> n;
+    // The warm-started climb of a pair's queries reaches the same maximum.
+    KtConvexHullSupportCache cache;
+    KtConvexHullSupportCache::init(&cache, h->hull);
     for (int i = 0; i < 300; ++i) {
       const KtVector4 d = direction(n(rng), n(rng), n(rng));
       KtVector4 s;
@@ -109,6 +112,10 @@ TEST_F(ConvexHullTest, TheClimbEqualsABruteForceMaximum) {
       float best = -1e30f;
       for (const KtVector4& p : v) best = std::fmax(best, dot3(p, d));
       EXPECT_NEAR(dot3(s, d), best, 1e-5f) << "seed " << seed << " direction " << i;
+      KtVector4 warm;
+      KtCollisionConvexHull::getLocalSupportCached(h->hull, d, cache, warm);
+      EXPECT_NEAR(dot3(warm, d), best, 1e-5f) << "seed " << seed << " direction " << i;
+      EXPECT_EQ(h->hull->getVertex(cache.lastSupport).x, warm.x) << "the last support is the vertex found";
     }
     world->destroyObject(h);
   }
@@ -121,6 +128,34 @@ TEST_F(ConvexHullTest, TheClimbEqualsABruteForceMaximum) {
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->hull->climb(direction(0, 1, 0), 0), 0u);
   world->destroyObject(h);
+}
+
+TEST_F(ConvexHullTest, SupportCachesServeOnlyTheirOwnHull) {
+  std::vector<KtVector4> v;
+  std::vector<uint32_t> t;
+  cube(v, t);
+  HullBlock b = makeBlock(v, t);
+  KtPhysicsConvexHullGeometry* h = create(b);
+  KtPhysicsConvexHullGeometry* other = create(b);
+  KtPhysicsSphereGeometry* ball = sphere(0.5f);
+  ASSERT_NE(h, nullptr);
+  KtConvexHullSupportCache cache;
+  KtConvexHullSupportCache::init(&cache, ball->getRecord());
+  EXPECT_EQ(cache.geometry, nullptr) << "other shapes leave the cache unused";
+  KtConvexHullSupportCache::init(&cache, h->hull);
+  EXPECT_EQ(cache.lastSupport, 0u);
+  EXPECT_EQ(KtConvexHullSupportCache::of(&cache, h->hull), &cache);
+  EXPECT_EQ(KtConvexHullSupportCache::of(&cache, other->hull), nullptr);
+  EXPECT_EQ(KtConvexHullSupportCache::of(nullptr, h->hull), nullptr);
+  // The climb to the far corner replaces the start it began from.
+  KtVector4 s;
+  KtCollisionConvexHull::getLocalSupportCached(h->hull, direction(-1, -1, -1), cache, s);
+  EXPECT_EQ(s.x, -1.0f);
+  EXPECT_EQ(cache.startVertex[0], 6u);
+  EXPECT_EQ(cache.lastSupport, 6u);
+  world->destroyObject(h);
+  world->destroyObject(other);
+  world->destroyObject(ball);
 }
 
 TEST_F(ConvexHullTest, LinesRaysAndMass) {

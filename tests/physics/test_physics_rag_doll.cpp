@@ -190,12 +190,7 @@ float energyOf(const KtPhysicsSimBody* b) {
 
 // Four ragdolls of eleven parts dropped on a floor box for 10 s.
 SceneResult ragDollScene(KtWorkerSet* workers) {
-  KtPhysicsWorldDesc desc;
-  desc.heap = &KtMemorySystem::getDefault();
-  desc.objectHeap = &KtMemorySystem::getDefault();
-  desc.collisionWorkerSet = workers;
-  desc.simulationWorkerSets[0] = workers;
-  desc.simulationWorkerSets[1] = workers;
+  KtPhysicsWorldDesc desc = ktWorkerWorldDesc(workers);
   KtPhysicsWorld world(desc);
   EXPECT_EQ(world.init(desc), KtErr::kOk);
   KtPhysicsFixedObject* floor = ktMakeFixedBox(world, {20, 0.5f, 20, 0}, ktPose(0, 0, 0));

@@ -29,20 +29,9 @@ struct RunResult {
   KtVector4 position;
 };
 
-void mixFloat(uint64_t& h, float f) {
-  uint32_t bits;
-  memcpy(&bits, &f, 4);
-  h = (h ^ bits) * 1099511628211ull;
-}
-
 RunResult runTrack(KtWorkerSet* workers) {
   RunResult result;
-  KtPhysicsWorldDesc desc;
-  desc.heap = &KtMemorySystem::getDefault();
-  desc.objectHeap = &KtMemorySystem::getDefault();
-  desc.collisionWorkerSet = workers;
-  desc.simulationWorkerSets[0] = workers;
-  desc.simulationWorkerSets[1] = workers;
+  KtPhysicsWorldDesc desc = ktWorkerWorldDesc(workers);
   KtPhysicsWorld world(desc);
   EXPECT_EQ(world.init(desc), KtErr::kOk);
   const std::vector<uint8_t>& block = trackBlock();
@@ -77,7 +66,7 @@ RunResult runTrack(KtWorkerSet* workers) {
       KtVector4 normal;
       uint32_t surface = 0;
       if (world.castRay(start, end, 0x40, fraction, normal, surface) != nullptr) ++result.rayHits;
-      mixFloat(result.hash, fraction);
+      ktMixFloat(result.hash, fraction);
     }
     world.step(1.0f / 60.0f);
     for (int k = 0; k < 5; ++k) world.advanceStep();
@@ -88,8 +77,8 @@ RunResult runTrack(KtWorkerSet* workers) {
   KtVector4 v;
   kart->getLinearVelocity(v);
   for (const KtVector4& c : pose.col)
-    for (float x : {c.x, c.y, c.z}) mixFloat(result.hash, x);
-  for (float x : {v.x, v.y, v.z}) mixFloat(result.hash, x);
+    for (float x : {c.x, c.y, c.z}) ktMixFloat(result.hash, x);
+  for (float x : {v.x, v.y, v.z}) ktMixFloat(result.hash, x);
   result.position = pose.col[3];
   world.destroyObject(kart);
   world.destroyObject(track);

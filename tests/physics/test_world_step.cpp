@@ -183,12 +183,7 @@ TEST_F(Gathering, SlotHoldsTheFirst200InPairListOrderAndFiltersByFlags) {
 
 namespace {
 uint64_t reportHash(KtWorkerSet* workers) {
-  KtPhysicsWorldDesc desc;
-  desc.heap = &KtMemorySystem::getDefault();
-  desc.objectHeap = &KtMemorySystem::getDefault();
-  desc.collisionWorkerSet = workers;
-  desc.simulationWorkerSets[0] = workers;
-  desc.simulationWorkerSets[1] = workers;
+  KtPhysicsWorldDesc desc = ktWorkerWorldDesc(workers);
   KtPhysicsWorld world(desc);
   EXPECT_EQ(world.init(desc), KtErr::kOk);
   KtPhysicsFixedObject* floor = ktMakeFixedBox(world, {10, 0.5f, 10, 0}, ktPose(0, 0, 0));

@@ -6,10 +6,12 @@ target_sources(kt_physics PRIVATE
   source/physics/collision/kt_collision_workspace.cpp
   source/physics/collision/kt_convex_solver.cpp
   source/physics/collision/kt_feature_contacts.cpp
+  source/physics/collision/kt_indexed_triangle_contacts.cpp
   source/physics/collision/kt_narrow_phase.cpp
   source/physics/collision/kt_narrow_phase_table.cpp
   source/physics/collision/kt_physics_collision_pass.cpp
   source/physics/collision/kt_physics_collision_system.cpp
+  source/physics/collision/kt_physics_contact_set.cpp
   source/physics/collision/kt_physics_material_table.cpp
   source/physics/collision/kt_physics_primitives.cpp
   source/physics/components/kt_physics_debug_renderer.cpp

@@ -135,6 +135,12 @@ public:
   // maximum, others lower the minimum).
   static void computeBounds(const KtCollisionGeometry* geometry, const KtMatrix4& transform, const KtVector4* motion,
                             KtCollisionBounds& out);
+  // Bounds of other (at otherTransform, widened by motion when given) in source's frame, grown
+  // by source's shell: the box a triangle source gathers its candidates in. Answers 1 when it
+  // wrote other's transform relative to source into relativeBuffer.
+  static int32_t boundsInFrameOf(const KtCollisionGeometry* source, const KtCollisionGeometry* other,
+                                 const KtMatrix4* otherTransform, KtMatrix4* relativeBuffer, const KtVector4* motion,
+                                 KtCollisionBounds& out);
   static void setGridCell(KtCollisionGeometry* geometry, int32_t cell, KtCollisionGeometry** heads);
   static void setCollisionGroup(KtCollisionGeometry* geometry, uint8_t group);
   static uint32_t getDebugColour(const KtCollisionGeometry* geometry);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct KtConvexHullSupportCache;
+
 inline constexpr int32_t kConvexSampleDirectionCount = 44;
 // Iterations after which a distance query gives up; it ends far sooner on any sane input.
 inline constexpr int32_t kConvexGjkIterationLimit = 64;
@@ -48,8 +50,11 @@ struct KtConvexPair {
   float halfLengthB = 0.0f;
   uint8_t coreA = 0;  // 0 the shape's own support, 1 a point, 2 a segment
   uint8_t coreB = 0;
+  KtConvexHullSupportCache* cacheA = nullptr;  // hulls' warm starts, when the caller keeps them
+  KtConvexHullSupportCache* cacheB = nullptr;
 
   void setCores();
+  void setCaches(void* first, void* second);
 };
 
 class alignas(16) KtConvexSolver {

@@ -45,6 +45,19 @@ struct KtConvexHullFace {
 static_assert(sizeof(KtConvexHullHeader) == 112 && sizeof(KtConvexHullVertex) == 32 &&
               sizeof(KtConvexHullAdjacency) == 16 && sizeof(KtConvexHullFace) == 32);
 
+// Warm starts of the support climb for the queries of one pair of shapes: the climb starts at
+// the best of six vertices found before, and the last support names the face fan to use.
+struct KtConvexHullSupportCache {
+  const KtCollisionGeometry* geometry = nullptr;  // null: not a hull, the cache is unused
+  uint32_t startVertex[6] = {};
+  uint32_t lastSupport = 0;
+
+  // Nothing unless geometry is a hull; then every start and the last support are vertex 0.
+  static void init(KtConvexHullSupportCache* cache, const KtCollisionGeometry* geometry);
+  // The cache when it belongs to geometry, else null.
+  static KtConvexHullSupportCache* of(void* cache, const KtCollisionGeometry* geometry);
+};
+
 // Neighbour room a vertex on average; closed convex meshes need 6 - 12 / V.
 inline constexpr uint32_t kConvexHullNeighbourRoom = 10;
 
@@ -79,6 +92,8 @@ public:
 
   // The vertex the climb ends on from start for direction d.
   uint32_t climb(const KtVector4& d, uint32_t start) const;
+  // The climb from the cache's best start; the end replaces that start and is the last support.
+  uint32_t climb(const KtVector4& d, KtConvexHullSupportCache& cache) const;
   KtVector4 getVertex(uint32_t i) const;
   const KtConvexHullFace& getFace(uint32_t i) const { return faces[i]; }
 
@@ -87,12 +102,8 @@ public:
                          KtVector4& outNormal, float& outFraction, float& outDepth,
                          const KtPhysicsMaterial** outMaterial);
   static void getLocalSupport(const KtCollisionGeometry* geometry, const KtVector4& direction, KtVector4& out);
-  static void getWorldSupport(const KtCollisionGeometry* geometry, const KtVector4& direction,
-                              const KtMatrix4& transform, KtVector4& out);
-  static void getMinProjections(const KtCollisionGeometry* geometry, const KtVector4* directions, int32_t n,
-                                float* out);
-  static int32_t getSeparations(const KtCollisionGeometry* geometry, float* values, const KtVector4* directions,
-                                int32_t n, float& minimum, const KtMatrix4& transform);
+  static void getLocalSupportCached(const KtCollisionGeometry* geometry, const KtVector4& direction,
+                                    KtConvexHullSupportCache& cache, KtVector4& out);
   static void getMarginSupport(const KtCollisionGeometry* geometry, KtVector4& out, const KtVector4& direction,
                                const KtMatrix4& transform);
   static int32_t getSupportFeature(const KtCollisionGeometry* geometry, const KtVector4& direction,

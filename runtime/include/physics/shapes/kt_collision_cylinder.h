@@ -28,12 +28,6 @@ public:
                          KtVector4& outNormal, float& outFraction, float& outDepth,
                          const KtPhysicsMaterial** outMaterial);
   static void getLocalSupport(const KtCollisionGeometry* geometry, const KtVector4& direction, KtVector4& out);
-  static void getWorldSupport(const KtCollisionGeometry* geometry, const KtVector4& direction,
-                              const KtMatrix4& transform, KtVector4& out);
-  static void getMinProjections(const KtCollisionGeometry* geometry, const KtVector4* directions, int32_t n,
-                                float* out);
-  static int32_t getSeparations(const KtCollisionGeometry* geometry, float* values, const KtVector4* directions,
-                                int32_t n, float& minimum, const KtMatrix4& transform);
   static void getMarginSupport(const KtCollisionGeometry* geometry, KtVector4& out, const KtVector4& direction,
                                const KtMatrix4& transform);
   static int32_t getSupportFeature(const KtCollisionGeometry* geometry, const KtVector4& direction,

@@ -6,6 +6,7 @@
 #include "physics/collision/kt_collision_geometry.h"
 
 class KtIAllocPool;
+struct KtTriangleContact;
 
 // Bounds of one list after subdivision, set by its fixed staging and final buffers.
 inline constexpr uint32_t kTriangleListMaxVertices = 512;
@@ -61,7 +62,31 @@ public:
                          KtVector4& outNormal, float& outFraction, float& outDepth,
                          const KtPhysicsMaterial** outMaterial);
 
+  // The walks below append at most one record a triangle of the list while count < capacity,
+  // and answer how many nodes they entered (a node whose sphere overlaps the query's).
+
+  // One triangle (three vertices in the list's frame) against the list.
+  static int32_t collideTriangle(const KtPhysicsTriangleList* list, const KtVector4* triangle,
+                                 KtTriangleContact* contacts, int32_t& count, int32_t capacity);
+  // The walk from node for the query sphere around triangle; touching spheres do not overlap.
+  static int32_t collideTree(int32_t node, const KtPhysicsTriangleList* list, const KtVector4* triangle,
+                             const KtVector4& centre, float radius, KtTriangleContact* contacts, int32_t& count,
+                             int32_t capacity);
+  // Every triangle of other, moved into this list's frame by relative.
+  static int32_t collideList(const KtPhysicsTriangleList* list, const KtPhysicsTriangleList* other,
+                             const KtMatrix4& relative, KtTriangleContact* contacts, int32_t& count,
+                             int32_t capacity);
+  // A sphere (centre in the list's frame): one record a triangle closer than radius, from the
+  // triangle's nearest point to the sphere's deepest point, weighted by the depth.
+  static int32_t collideSphere(const KtPhysicsTriangleList* list, const KtVector4& centre, float radius,
+                               KtTriangleContact* contacts, int32_t& count, int32_t capacity);
+  // 1 with the segment where two triangles cross each other (ends in out, weight its length);
+  // 0, out untouched, for triangles apart, touching at a point, coplanar or degenerate.
+  static int32_t intersectTriangles(const KtVector4* a, const KtVector4* b, KtTriangleContact& out);
+
   uint8_t getFlag() const { return mode; }
+  // The three corners of triangle t in the list's frame.
+  void corners(int32_t triangle, KtVector4* out) const;
   const KtTriangleListNode* getNodes() const { return nodes; }
 
   uint8_t mode;
@@ -77,5 +102,6 @@ public:
 
 private:
   int32_t buildTree(uint32_t* subset, uint32_t n, int32_t& nextNode);
+
   void release();
 };

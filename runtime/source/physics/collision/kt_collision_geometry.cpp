@@ -2,7 +2,9 @@
 // the non-virtual helpers every type uses.
 #include "physics/collision/kt_collision_geometry.h"
 
+#include "physics/collision/kt_convex_solver.h"
 #include "physics/collision/kt_physics_collision_system.h"
+#include "physics/collision/kt_physics_math.h"
 #include "physics/kt_physics_fixed_object_record.h"
 #include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
@@ -170,4 +172,35 @@ void KtCollisionGeometry::bindOwnerTransform(KtCollisionGeometry* g, const KtMat
 
 void KtCollisionGeometry::refreshMaterial(KtCollisionGeometry* g, uint32_t materialId) {
   if (g->simulation != nullptr) g->material = g->simulation->getMaterialTable().find(materialId);
+}
+
+int32_t KtCollisionGeometry::boundsInFrameOf(const KtCollisionGeometry* source, const KtCollisionGeometry* other,
+                                             const KtMatrix4* otherTransform, KtMatrix4* relativeBuffer,
+                                             const KtVector4* motion, KtCollisionBounds& out) {
+  const KtMatrix4 identity;
+  const KtMatrix4& placed = otherTransform != nullptr ? *otherTransform : identity;
+  int32_t written = 0;
+  if (source->transformRef != nullptr) {
+    KtMatrix4 relative;
+    KtPhysics::toLocalFrame(relative, &placed, *source->transformRef);
+    if (relativeBuffer != nullptr) {
+      *relativeBuffer = relative;
+      written = 1;
+    }
+    if (motion != nullptr) {
+      const KtVector4 m = KtPhysicsMath::toLocalDirection(*source->transformRef, *motion);
+      computeBounds(other, relative, &m, out);
+    } else {
+      kPhysicsGeometryBounds[other->type](other, &relative, out);
+    }
+  } else if (motion != nullptr) {
+    computeBounds(other, placed, motion, out);
+  } else {
+    out.min = other->boundsMin;
+    out.max = other->boundsMax;
+  }
+  const float r = source->shellRadius;
+  out.min = KtPhysicsMath::sub(out.min, KtPhysicsMath::direction(r, r, r));
+  out.max = KtPhysicsMath::add(out.max, KtPhysicsMath::direction(r, r, r));
+  return written;
 }

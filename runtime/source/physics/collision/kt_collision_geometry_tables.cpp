@@ -6,6 +6,7 @@
 #include "physics/shapes/kt_collision_cone.h"
 #include "physics/shapes/kt_collision_convex_hull.h"
 #include "physics/shapes/kt_collision_cylinder.h"
+#include "physics/shapes/kt_local_support_shape.h"
 #include "physics/shapes/kt_collision_mesh.h"
 #include "physics/shapes/kt_collision_plane.h"
 #include "physics/shapes/kt_collision_sphere.h"
@@ -42,14 +43,14 @@ constexpr KtPhysicsConvexSupportGroup kSphere = {KtCollisionSphere::getLocalSupp
 constexpr KtPhysicsConvexSupportGroup kCapsule = {
     KtCollisionCapsule::getLocalSupport, KtCollisionCapsule::getWorldSupport, KtCollisionCapsule::getMinProjections,
     KtCollisionCapsule::getSeparations};
-constexpr KtPhysicsConvexSupportGroup kCylinder = {
-    KtCollisionCylinder::getLocalSupport, KtCollisionCylinder::getWorldSupport, KtCollisionCylinder::getMinProjections,
-    KtCollisionCylinder::getSeparations};
-constexpr KtPhysicsConvexSupportGroup kCone = {KtCollisionCone::getLocalSupport, KtCollisionCone::getWorldSupport,
-                                               KtCollisionCone::getMinProjections, KtCollisionCone::getSeparations};
-constexpr KtPhysicsConvexSupportGroup kHull = {
-    KtCollisionConvexHull::getLocalSupport, KtCollisionConvexHull::getWorldSupport,
-    KtCollisionConvexHull::getMinProjections, KtCollisionConvexHull::getSeparations};
+// Shapes given by a local support mapping share the rest of their group.
+template <void (*Local)(const KtCollisionGeometry*, const KtVector4&, KtVector4&)>
+constexpr KtPhysicsConvexSupportGroup kFromLocal = {Local, KtLocalSupportShape<Local>::world,
+                                                    KtLocalSupportShape<Local>::minProjections,
+                                                    KtLocalSupportShape<Local>::separations};
+constexpr KtPhysicsConvexSupportGroup kCylinder = kFromLocal<KtCollisionCylinder::getLocalSupport>;
+constexpr KtPhysicsConvexSupportGroup kCone = kFromLocal<KtCollisionCone::getLocalSupport>;
+constexpr KtPhysicsConvexSupportGroup kHull = kFromLocal<KtCollisionConvexHull::getLocalSupport>;
 } // namespace
 
 const KtPhysicsBoundsFunction kPhysicsGeometryBounds[kPhysicsGeometryTableSize] = {

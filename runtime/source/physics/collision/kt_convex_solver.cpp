@@ -6,6 +6,7 @@
 #include "base/core/kt_log.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/shapes/kt_collision_capsule.h"
+#include "physics/shapes/kt_collision_convex_hull.h"
 #include "physics/shapes/kt_collision_sphere.h"
 #include "physics/shapes/kt_collision_triangle.h"
 
@@ -149,6 +150,11 @@ inline void supportB(const KtConvexPair& pair, const KtVector4& d, KtVector4& ou
   } else if (pair.coreB == 2) {
     const float h = dot3(t.col[1], d) >= 0.0f ? pair.halfLengthB : -pair.halfLengthB;
     out = add(t.col[3], scale(t.col[1], h));
+  } else if (pair.cacheB != nullptr) {
+    KtVector4 p;
+    KtCollisionConvexHull::getLocalSupportCached(pair.b, toLocalDirection(t, d), *pair.cacheB, p);
+    p.w = 1.0f;
+    out = transform(t, p);
   } else {
     pair.groupB->worldSupport(pair.b, d, t, out);
   }
@@ -159,6 +165,8 @@ inline void supportA(const KtConvexPair& pair, const KtVector4& d, KtVector4& ou
     out = point(0.0f, 0.0f, 0.0f);
   } else if (pair.coreA == 2) {
     out = point(0.0f, d.y >= 0.0f ? pair.halfLengthA : -pair.halfLengthA, 0.0f);
+  } else if (pair.cacheA != nullptr) {
+    KtCollisionConvexHull::getLocalSupportCached(pair.a, d, *pair.cacheA, out);
   } else {
     pair.groupA->localSupport(pair.a, d, out);
   }
@@ -182,6 +190,11 @@ void coreOf(const KtCollisionGeometry* g, float& margin, float& halfLength, uint
 void KtConvexPair::setCores() {
   coreOf(a, marginA, halfLengthA, coreA);
   coreOf(b, marginB, halfLengthB, coreB);
+}
+
+void KtConvexPair::setCaches(void* first, void* second) {
+  cacheA = KtConvexHullSupportCache::of(first, a);
+  cacheB = KtConvexHullSupportCache::of(second, b);
 }
 
 void KtPhysics::toLocalFrame(KtMatrix4& out, const KtMatrix4* transform, const KtMatrix4& frame) {
@@ -416,9 +429,33 @@ int32_t KtConvexSolver::penetrationBySampling(const KtConvexPair& pair, KtVector
     n = 54;
   }
   float values[54];
-  pair.groupA->minProjections(pair.a, directions, n, values);
   float smallest = FLT_MAX;
-  const int32_t index = pair.groupB->separations(pair.b, values, directions, n, smallest, pair.transformB);
+  int32_t index = -1;
+  // Hulls climb from their warm starts; the other shapes answer through their groups.
+  if (pair.cacheA != nullptr) {
+    for (int32_t i = 0; i < n; ++i) {
+      KtVector4 p;
+      KtCollisionConvexHull::getLocalSupportCached(pair.a, scale(directions[i], -1.0f), *pair.cacheA, p);
+      values[i] = dot3(directions[i], p);
+    }
+  } else {
+    pair.groupA->minProjections(pair.a, directions, n, values);
+  }
+  if (pair.cacheB != nullptr) {
+    const KtMatrix4& t = pair.transformB;
+    for (int32_t i = 0; i < n; ++i) {
+      KtVector4 q;
+      KtCollisionConvexHull::getLocalSupportCached(pair.b, toLocalDirection(t, directions[i]), *pair.cacheB, q);
+      q.w = 1.0f;
+      values[i] = dot3(directions[i], transform(t, q)) - values[i];
+      if (values[i] < smallest) {
+        smallest = values[i];
+        index = i;
+      }
+    }
+  } else {
+    index = pair.groupB->separations(pair.b, values, directions, n, smallest, pair.transformB);
+  }
   if (index < 0) return 0;
   const float shells = pair.a->shellRadius + pair.b->shellRadius;
   const float depth = smallest + shells;
@@ -465,8 +502,8 @@ int32_t KtConvexSolver::penetrationBySampling(const KtConvexPair& pair, KtVector
   return 1;
 }
 
-int32_t KtConvexSolver::closestPoints(const KtCollisionGeometry* first, const KtCollisionGeometry* second, void*,
-                                      void*, const KtMatrix4* transformFirst, const KtMatrix4* transformSecond,
+int32_t KtConvexSolver::closestPoints(const KtCollisionGeometry* first, const KtCollisionGeometry* second,
+                                      void* cacheFirst, void* cacheSecond, const KtMatrix4* transformFirst, const KtMatrix4* transformSecond,
                                       const KtPhysicsConvexSupportGroup* groupFirst,
                                       const KtPhysicsConvexSupportGroup* groupSecond, KtVector4* pairCache,
                                       KtVector4* outWitnessFirst, KtVector4* outWitnessSecond) {
@@ -476,6 +513,7 @@ int32_t KtConvexSolver::closestPoints(const KtCollisionGeometry* first, const Kt
   if (lengthSq(axis) < 1e-6f) axis = direction(1.0f, 0.0f, 0.0f);
   KtConvexPair pair{first, second, groupFirst, groupSecond, KtMatrix4(), KtMatrix4()};
   pair.setCores();
+  pair.setCaches(cacheFirst, cacheSecond);
   if (transformFirst != nullptr) {
     KtPhysics::toLocalFrame(pair.transformB, transformSecond, *transformFirst);
     axis = toLocalDirection(*transformFirst, axis);
@@ -511,8 +549,8 @@ int32_t KtConvexSolver::closestPoints(const KtCollisionGeometry* first, const Kt
   return result;
 }
 
-int32_t KtConvexSolver::overlaps(const KtCollisionGeometry* first, const KtCollisionGeometry* second, void*, void*,
-                                 const KtMatrix4* transformFirst, const KtMatrix4* transformSecond,
+int32_t KtConvexSolver::overlaps(const KtCollisionGeometry* first, const KtCollisionGeometry* second, void* cacheFirst,
+                                 void* cacheSecond, const KtMatrix4* transformFirst, const KtMatrix4* transformSecond,
                                  const KtPhysicsConvexSupportGroup* groupFirst,
                                  const KtPhysicsConvexSupportGroup* groupSecond, KtVector4* pairCache) {
   if (refuseInput(transformFirst, transformSecond, pairCache)) return 0;
@@ -521,6 +559,7 @@ int32_t KtConvexSolver::overlaps(const KtCollisionGeometry* first, const KtColli
   if (lengthSq(axis) < 1e-6f) axis = direction(1.0f, 0.0f, 0.0f);
   KtConvexPair pair{first, second, groupFirst, groupSecond, KtMatrix4(), KtMatrix4()};
   pair.setCores();
+  pair.setCaches(cacheFirst, cacheSecond);
   if (transformFirst != nullptr) {
     KtPhysics::toLocalFrame(pair.transformB, transformSecond, *transformFirst);
     axis = toLocalDirection(*transformFirst, axis);

@@ -6,6 +6,7 @@
 #include "physics/collision/kt_feature_contacts.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/shapes/kt_collision_box.h"
+#include "physics/shapes/kt_collision_convex_hull.h"
 #include "physics/shapes/kt_collision_plane.h"
 #include "physics/shapes/kt_collision_sphere.h"
 
@@ -55,12 +56,17 @@ int32_t KtPhysics::convexContacts(KtCollisionGeometry* first, KtCollisionGeometr
                                   KtPhysicsContactConstraint* out, int32_t capacity, KtVector4* pairCache,
                                   const KtMatrix4*, const KtMatrix4* currentFirst, const KtMatrix4*,
                                   const KtMatrix4* currentSecond, KtCollisionWorkspace* workspace) {
+  // Hulls warm-start every support climb of this pair's queries.
+  KtConvexHullSupportCache cacheFirst;
+  KtConvexHullSupportCache cacheSecond;
+  KtConvexHullSupportCache::init(&cacheFirst, first);
+  KtConvexHullSupportCache::init(&cacheSecond, second);
   const uint8_t hard = isHard(first) && isHard(second) ? 1 : 0;
   const KtMatrix4& a = currentOf(currentFirst, first);
   const KtMatrix4& b = currentOf(currentSecond, second);
   KtVector4 wFirst;
   KtVector4 wSecond;
-  if (workspace->solver.closestPoints(first, second, nullptr, nullptr, &a, &b, &kPhysicsConvexSupport[first->type],
+  if (workspace->solver.closestPoints(first, second, &cacheFirst, &cacheSecond, &a, &b, &kPhysicsConvexSupport[first->type],
                                       &kPhysicsConvexSupport[second->type], pairCache, &wFirst, &wSecond) == 0)
     return 0;
   KtVector4 d = sub(wFirst, wSecond);
@@ -71,7 +77,7 @@ int32_t KtPhysics::convexContacts(KtCollisionGeometry* first, KtCollisionGeometr
   (void)orientContactNormal(a.col[3], b.col[3], normal, wFirst, wSecond);  // the flip is in the outputs
   return generateFeatureContacts(second, first, kPhysicsSupportFeature[second->type],
                                  kPhysicsSupportFeature[first->type], wSecond, normal, depth, out, capacity, out,
-                                 nullptr, nullptr, hard);
+                                 &cacheSecond, &cacheFirst, hard);
 }
 
 int32_t KtPhysics::convexPlaneContacts(KtCollisionGeometry* first, KtCollisionGeometry* second,
@@ -93,7 +99,11 @@ int32_t KtPhysics::convexPlaneContacts(KtCollisionGeometry* first, KtCollisionGe
 
 int32_t KtPhysics::convexOverlap(KtCollisionGeometry* first, KtCollisionGeometry* second, KtVector4* pairCache,
                                  KtCollisionWorkspace* workspace) {
-  return workspace->solver.overlaps(first, second, nullptr, nullptr, first->transformRef, second->transformRef,
+  KtConvexHullSupportCache cacheFirst;
+  KtConvexHullSupportCache cacheSecond;
+  KtConvexHullSupportCache::init(&cacheFirst, first);
+  KtConvexHullSupportCache::init(&cacheSecond, second);
+  return workspace->solver.overlaps(first, second, &cacheFirst, &cacheSecond, first->transformRef, second->transformRef,
                                     &kPhysicsConvexSupport[first->type], &kPhysicsConvexSupport[second->type],
                                     pairCache);
 }

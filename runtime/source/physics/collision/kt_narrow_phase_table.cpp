@@ -1,6 +1,7 @@
 // The narrow-phase table: for each pair of geometry types its contact, overlap and swept
 // routines, each cell written together with its mirror so routines see a fixed order.
 #include "physics/collision/kt_collision_geometry.h"
+#include "physics/collision/kt_indexed_triangle_contacts.h"
 #include "physics/collision/kt_narrow_phase.h"
 #include "physics/collision/kt_physics_collision_system.h"
 #include "physics/collision/kt_triangle_source_contacts.h"
@@ -47,4 +48,16 @@ void KtPhysicsCollisionSystem::fillNarrowPhase() {
     setCell(narrowPhase, a, kPhysicsGeometryTerrain, KtPhysics::convexTerrainContacts, KtPhysics::convexTerrainOverlap,
             KtPhysics::convexTerrainSweptContacts);
   }
+  // Triangle lists always come second.
+  const int32_t beforeLists[] = {kPhysicsGeometryBox,      kPhysicsGeometryPlane, kPhysicsGeometryCapsule,
+                                 kPhysicsGeometryCylinder, kPhysicsGeometryCone,  kPhysicsGeometryConvexHull};
+  for (int32_t a : beforeLists)
+    setCell(narrowPhase, a, kPhysicsGeometryTriangleList, KtPhysics::convexIndexedTriContacts,
+            KtPhysics::convexIndexedTriOverlap, KtPhysics::convexIndexedTriSweptContacts);
+  setCell(narrowPhase, kPhysicsGeometrySphere, kPhysicsGeometryTriangleList, KtPhysics::sphereIndexedTriContacts,
+          KtPhysics::sphereIndexedTriOverlap, nullptr);
+  setCell(narrowPhase, kPhysicsGeometryTriangleSet, kPhysicsGeometryTriangleList,
+          KtPhysics::quadtreeIndexedTriContacts, KtPhysics::quadtreeIndexedTriOverlap, nullptr);
+  setCell(narrowPhase, kPhysicsGeometryTriangleList, kPhysicsGeometryTriangleList, KtPhysics::indexedTriPairContacts,
+          KtPhysics::indexedTriPairOverlap, nullptr);
 }

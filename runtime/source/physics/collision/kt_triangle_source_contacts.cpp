@@ -176,6 +176,98 @@ const KtCollisionMesh& asMesh(const KtCollisionGeometry* g) { return *static_cas
 const KtCollisionTerrain& asTerrain(const KtCollisionGeometry* g) {
   return *static_cast<const KtCollisionTerrain*>(g);
 }
+const KtCollisionTriangleTree& asTree(const KtCollisionGeometry* g) {
+  return *static_cast<const KtCollisionTriangleTree*>(g);
+}
+
+// One candidate of a source: its local corners, material and edge flags.
+struct Candidate {
+  KtVector4 corners[3];
+  const KtPhysicsMaterial* material = nullptr;
+  uint32_t edgeFlags = 7;
+};
+
+// The candidates each source's query left in the workspace.
+struct MeshCandidates {
+  const KtCollisionGeometry* mesh;
+  const KtMeshTriangleCandidates& c;
+  uint32_t count() const { return c.count; }
+  void fetch(uint32_t i, Candidate& out) const {
+    meshCorners(c, c.triangles[i], out.corners);
+    out.material = meshMaterial(mesh, c.triangles[i]);
+  }
+};
+struct TerrainCandidates {
+  const KtCollisionTerrain& terrain;
+  const KtTriangleSet& set;
+  uint32_t count() const { return set.hitCount; }
+  void fetch(uint32_t i, Candidate& out) const {
+    const uint32_t index = terrain.indexOf(set.hits[i]);
+    terrain.getTriangle(index, out.corners);
+    out.material = terrain.getMaterial(index);
+    out.edgeFlags = terrain.getEdgeFlags(index);
+  }
+};
+struct TreeCandidates {
+  const KtCollisionTriangleTree& tree;
+  const KtTriangleSet& set;
+  uint32_t count() const { return set.hitCount; }
+  void fetch(uint32_t i, Candidate& out) const {
+    const auto* t = static_cast<const KtCookedSetTriangle*>(set.hits[i]);
+    tree.getTriangle(t, out.corners);
+    out.material = tree.getMaterial(t);
+  }
+};
+
+template <typename Source>
+int32_t contactsOver(const Source& source, const SourceCall& call, uint32_t options, KtPhysicsContactConstraint* out,
+                     int32_t capacity) {
+  int32_t written = 0;
+  for (uint32_t i = 0; i < source.count() && written < capacity; ++i) {
+    Candidate c;
+    source.fetch(i, c);
+    placeTriangle(call.t, call.m, c.corners);
+    if (!mayTouchBox(call.a, *call.transformA, call.t)) continue;
+    const int32_t n = contactStep(call, c.material, options, c.edgeFlags, out + written, capacity - written, out);
+    if (n > 0) written += n;
+  }
+  return written;
+}
+
+template <typename Source>
+int32_t overlapOver(const Source& source, KtCollisionGeometry* convex, KtCollisionGeometry* m, KtCollisionTriangle* t,
+                    KtCollisionWorkspace* w) {
+  KtVector4 cache = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (uint32_t i = 0; i < source.count(); ++i) {
+    Candidate c;
+    source.fetch(i, c);
+    placeTriangle(t, m, c.corners);
+    if (w->solver.overlaps(t, convex, nullptr, nullptr, nullptr, convex->transformRef, &KtCollisionTriangle::kSupport,
+                           &kPhysicsConvexSupport[convex->type], &cache) == 1)
+      return 1;
+  }
+  return 0;
+}
+
+template <typename Source>
+int32_t sweptOver(const Source& source, const SourceCall& call, const KtMatrix4& previous, const KtMatrix4& current,
+                  uint32_t options, KtSweptContact* out, int32_t capacity) {
+  int32_t written = 0;
+  for (uint32_t i = 0; i < source.count() && written < capacity; ++i) {
+    Candidate c;
+    source.fetch(i, c);
+    placeTriangle(call.t, call.m, c.corners);
+    written += sweptStep(call, previous, current, options, c.edgeFlags, c.material, out[written]);
+  }
+  return written;
+}
+
+// The motion of the step for the swept queries of a source.
+KtVector4 motionOf(const KtMatrix4& previous, const KtMatrix4& current) {
+  KtVector4 motion = sub(current.col[3], previous.col[3]);
+  motion.w = 0.0f;
+  return motion;
+}
 } // namespace
 
 int32_t KtPhysics::gatherSourceTriangles(KtCollisionGeometry* source, KtCollisionGeometry* convex,
@@ -186,8 +278,7 @@ int32_t KtPhysics::gatherSourceTriangles(KtCollisionGeometry* source, KtCollisio
     return 1;
   }
   if (source->type == kPhysicsGeometryTriangleSet) {
-    (void)static_cast<const KtCollisionTriangleTree*>(source)->collectTriangles(convex, convex->transformRef, &relative,
-                                                                                nullptr, w);  // the set tells
+    (void)asTree(source).collectTriangles(convex, convex->transformRef, &relative, nullptr, w);  // the set tells
     return 1;
   }
   if (source->type == kPhysicsGeometryTerrain) {
@@ -206,20 +297,9 @@ int32_t KtPhysics::convexMeshContacts(KtCollisionGeometry* first, KtCollisionGeo
   const KtMatrix4& a = currentOf(currentFirst, first);
   KtMatrix4 relative;
   (void)asMesh(second).collectTriangles(first, &a, &relative, nullptr, w);  // always 0
-  const KtMeshTriangleCandidates& c = w->meshCandidates;
   w->scratchTriangle.shellRadius = second->shellRadius;
   const SourceCall call{first, second, &w->scratchTriangle, &a, pairCache, w};
-  int32_t written = 0;
-  for (uint32_t i = 0; i < c.count && written < capacity; ++i) {
-    KtVector4 corners[3];
-    meshCorners(c, c.triangles[i], corners);
-    placeTriangle(&w->scratchTriangle, second, corners);
-    if (!mayTouchBox(first, a, &w->scratchTriangle)) continue;
-    const int32_t n = contactStep(call, meshMaterial(second, c.triangles[i]), kOrient | kPointOnTriangle, 7,
-                                  out + written, capacity - written, out);
-    if (n > 0) written += n;
-  }
-  return written;
+  return contactsOver(MeshCandidates{second, w->meshCandidates}, call, kOrient | kPointOnTriangle, out, capacity);
 }
 
 int32_t KtPhysics::convexMeshOverlap(KtCollisionGeometry* first, KtCollisionGeometry* second, KtVector4*,
@@ -227,16 +307,7 @@ int32_t KtPhysics::convexMeshOverlap(KtCollisionGeometry* first, KtCollisionGeom
   const KtMeshTriangleCandidates& c = w->meshCandidates;
   if (c.count == 0 || c.vertexBase != asMesh(second).vertices) return 0;
   w->scratchTriangle.shellRadius = second->shellRadius;
-  KtVector4 cache = {0.0f, 0.0f, 0.0f, 0.0f};
-  for (uint32_t i = 0; i < c.count; ++i) {
-    KtVector4 corners[3];
-    meshCorners(c, c.triangles[i], corners);
-    placeTriangle(&w->scratchTriangle, second, corners);
-    if (w->solver.overlaps(&w->scratchTriangle, first, nullptr, nullptr, nullptr, first->transformRef,
-                           &KtCollisionTriangle::kSupport, &kPhysicsConvexSupport[first->type], &cache) == 1)
-      return 1;
-  }
-  return 0;
+  return overlapOver(MeshCandidates{second, c}, first, second, &w->scratchTriangle, w);
 }
 
 int32_t KtPhysics::convexMeshSweptContacts(KtCollisionGeometry* first, KtCollisionGeometry* second,
@@ -248,21 +319,12 @@ int32_t KtPhysics::convexMeshSweptContacts(KtCollisionGeometry* first, KtCollisi
   if (capacity <= 0 || !isHard(first)) return 0;
   const KtMatrix4& previous = currentOf(previousFirst, first);
   const KtMatrix4& current = currentOf(currentFirst, first);
-  KtVector4 motion = sub(current.col[3], previous.col[3]);
-  motion.w = 0.0f;
+  const KtVector4 motion = motionOf(previous, current);
   KtMatrix4 relative;
   (void)asMesh(second).collectTriangles(first, &previous, &relative, &motion, w);  // always 0
-  const KtMeshTriangleCandidates& c = w->meshCandidates;
   w->scratchTriangle.shellRadius = second->shellRadius;
   const SourceCall call{first, second, &w->scratchTriangle, &previous, pairCache, w};
-  int32_t written = 0;
-  for (uint32_t i = 0; i < c.count && written < capacity; ++i) {
-    KtVector4 corners[3];
-    meshCorners(c, c.triangles[i], corners);
-    placeTriangle(&w->scratchTriangle, second, corners);
-    written += sweptStep(call, previous, current, 0, 7, nullptr, out[written]);
-  }
-  return written;
+  return sweptOver(MeshCandidates{second, w->meshCandidates}, call, previous, current, 0, out, capacity);
 }
 
 int32_t KtPhysics::convexTerrainContacts(KtCollisionGeometry* first, KtCollisionGeometry* second,
@@ -273,42 +335,20 @@ int32_t KtPhysics::convexTerrainContacts(KtCollisionGeometry* first, KtCollision
   if (pairCache == nullptr) pairCache = &ownCache;  // the solver always warm-starts from one
   w->triangleSetsUsed = 0;
   if (w->triangleSetCount == 0) return 0;
-  const KtCollisionTerrain& terrain = asTerrain(second);
   const KtMatrix4& a = currentOf(currentFirst, first);
   KtMatrix4 relative;
-  (void)terrain.gatherTriangles(first, &a, &relative, nullptr, w);  // the set tells
+  (void)asTerrain(second).gatherTriangles(first, &a, &relative, nullptr, w);  // the set tells
   KtTriangleSet* set = w->findTriangleSet(second);
   if (set == nullptr) return 0;
   const SourceCall call{first, second, &set->scratchTriangle, &a, pairCache, w};
-  int32_t written = 0;
-  for (uint32_t i = 0; i < set->hitCount && written < capacity; ++i) {
-    const uint32_t index = terrain.indexOf(set->hits[i]);
-    KtVector4 corners[3];
-    terrain.getTriangle(index, corners);
-    placeTriangle(&set->scratchTriangle, second, corners);
-    if (!mayTouchBox(first, a, &set->scratchTriangle)) continue;
-    const int32_t n = contactStep(call, terrain.getMaterial(index), kEdgeFilter, terrain.getEdgeFlags(index),
-                                  out + written, capacity - written, out);
-    if (n > 0) written += n;
-  }
-  return written;
+  return contactsOver(TerrainCandidates{asTerrain(second), *set}, call, kEdgeFilter, out, capacity);
 }
 
 int32_t KtPhysics::convexTerrainOverlap(KtCollisionGeometry* first, KtCollisionGeometry* second, KtVector4*,
                                         KtCollisionWorkspace* w) {
   KtTriangleSet* set = w->findTriangleSet(second);
   if (set == nullptr || set->hitCount == 0) return 0;
-  const KtCollisionTerrain& terrain = asTerrain(second);
-  KtVector4 cache = {0.0f, 0.0f, 0.0f, 0.0f};
-  for (uint32_t i = 0; i < set->hitCount; ++i) {
-    KtVector4 corners[3];
-    terrain.getTriangle(terrain.indexOf(set->hits[i]), corners);
-    placeTriangle(&set->scratchTriangle, second, corners);
-    if (w->solver.overlaps(&set->scratchTriangle, first, nullptr, nullptr, nullptr, first->transformRef,
-                           &KtCollisionTriangle::kSupport, &kPhysicsConvexSupport[first->type], &cache) == 1)
-      return 1;
-  }
-  return 0;
+  return overlapOver(TerrainCandidates{asTerrain(second), *set}, first, second, &set->scratchTriangle, w);
 }
 
 int32_t KtPhysics::convexTerrainSweptContacts(KtCollisionGeometry* first, KtCollisionGeometry* second,
@@ -320,26 +360,15 @@ int32_t KtPhysics::convexTerrainSweptContacts(KtCollisionGeometry* first, KtColl
   if (capacity <= 0 || !isHard(first)) return 0;
   w->triangleSetsUsed = 0;
   if (w->triangleSetCount == 0) return 0;
-  const KtCollisionTerrain& terrain = asTerrain(second);
   const KtMatrix4& previous = currentOf(previousFirst, first);
   const KtMatrix4& current = currentOf(currentFirst, first);
-  KtVector4 motion = sub(current.col[3], previous.col[3]);
-  motion.w = 0.0f;
+  const KtVector4 motion = motionOf(previous, current);
   KtMatrix4 relative;
-  (void)terrain.gatherTriangles(first, &previous, &relative, &motion, w);  // the set tells
+  (void)asTerrain(second).gatherTriangles(first, &previous, &relative, &motion, w);  // the set tells
   KtTriangleSet* set = w->findTriangleSet(second);
   if (set == nullptr) return 0;
   const SourceCall call{first, second, &set->scratchTriangle, &previous, pairCache, w};
-  int32_t written = 0;
-  for (uint32_t i = 0; i < set->hitCount && written < capacity; ++i) {
-    const uint32_t index = terrain.indexOf(set->hits[i]);
-    KtVector4 corners[3];
-    terrain.getTriangle(index, corners);
-    placeTriangle(&set->scratchTriangle, second, corners);
-    written += sweptStep(call, previous, current, kEdgeFilter, terrain.getEdgeFlags(index), terrain.getMaterial(index),
-                         out[written]);
-  }
-  return written;
+  return sweptOver(TerrainCandidates{asTerrain(second), *set}, call, previous, current, kEdgeFilter, out, capacity);
 }
 
 int32_t KtPhysics::convexQuadtreeContacts(KtCollisionGeometry* first, KtCollisionGeometry* second,
@@ -350,42 +379,20 @@ int32_t KtPhysics::convexQuadtreeContacts(KtCollisionGeometry* first, KtCollisio
   if (pairCache == nullptr) pairCache = &ownCache;  // the solver always warm-starts from one
   w->triangleSetsUsed = 0;
   if (w->triangleSetCount == 0) return 0;
-  const auto& tree = *static_cast<const KtCollisionTriangleTree*>(second);
   const KtMatrix4& a = currentOf(currentFirst, first);
   KtMatrix4 relative;
-  (void)tree.collectTriangles(first, &a, &relative, nullptr, w);  // the set tells
+  (void)asTree(second).collectTriangles(first, &a, &relative, nullptr, w);  // the set tells
   KtTriangleSet* set = w->findTriangleSet(second);
   if (set == nullptr) return 0;
   const SourceCall call{first, second, &set->scratchTriangle, &a, pairCache, w};
-  int32_t written = 0;
-  for (uint32_t i = 0; i < set->hitCount && written < capacity; ++i) {
-    const auto* t = static_cast<const KtCookedSetTriangle*>(set->hits[i]);
-    KtVector4 corners[3];
-    tree.getTriangle(t, corners);
-    placeTriangle(&set->scratchTriangle, second, corners);
-    if (!mayTouchBox(first, a, &set->scratchTriangle)) continue;
-    const int32_t n =
-        contactStep(call, tree.getMaterial(t), kOrient | kGround, 7, out + written, capacity - written, out);
-    if (n > 0) written += n;
-  }
-  return written;
+  return contactsOver(TreeCandidates{asTree(second), *set}, call, kOrient | kGround, out, capacity);
 }
 
 int32_t KtPhysics::convexQuadtreeOverlap(KtCollisionGeometry* first, KtCollisionGeometry* second, KtVector4*,
                                          KtCollisionWorkspace* w) {
   KtTriangleSet* set = w->findTriangleSet(second);
   if (set == nullptr || set->hitCount == 0) return 0;
-  const auto& tree = *static_cast<const KtCollisionTriangleTree*>(second);
-  KtVector4 cache = {0.0f, 0.0f, 0.0f, 0.0f};
-  for (uint32_t i = 0; i < set->hitCount; ++i) {
-    KtVector4 corners[3];
-    tree.getTriangle(static_cast<const KtCookedSetTriangle*>(set->hits[i]), corners);
-    placeTriangle(&set->scratchTriangle, second, corners);
-    if (w->solver.overlaps(&set->scratchTriangle, first, nullptr, nullptr, nullptr, first->transformRef,
-                           &KtCollisionTriangle::kSupport, &kPhysicsConvexSupport[first->type], &cache) == 1)
-      return 1;
-  }
-  return 0;
+  return overlapOver(TreeCandidates{asTree(second), *set}, first, second, &set->scratchTriangle, w);
 }
 
 int32_t KtPhysics::convexQuadtreeSweptContacts(KtCollisionGeometry* first, KtCollisionGeometry* second,
@@ -398,22 +405,13 @@ int32_t KtPhysics::convexQuadtreeSweptContacts(KtCollisionGeometry* first, KtCol
   if (capacity <= 0) return 0;
   w->triangleSetsUsed = 0;
   if (w->triangleSetCount == 0) return 0;
-  const auto& tree = *static_cast<const KtCollisionTriangleTree*>(second);
   const KtMatrix4& previous = currentOf(previousFirst, first);
   const KtMatrix4& current = currentOf(currentFirst, first);
-  KtVector4 motion = sub(current.col[3], previous.col[3]);
-  motion.w = 0.0f;
+  const KtVector4 motion = motionOf(previous, current);
   KtMatrix4 relative;
-  (void)tree.collectTriangles(first, &previous, &relative, &motion, w);  // the set tells
+  (void)asTree(second).collectTriangles(first, &previous, &relative, &motion, w);  // the set tells
   KtTriangleSet* set = w->findTriangleSet(second);
   if (set == nullptr) return 0;
   const SourceCall call{first, second, &set->scratchTriangle, &previous, pairCache, w};
-  int32_t written = 0;
-  for (uint32_t i = 0; i < set->hitCount && written < capacity; ++i) {
-    KtVector4 corners[3];
-    tree.getTriangle(static_cast<const KtCookedSetTriangle*>(set->hits[i]), corners);
-    placeTriangle(&set->scratchTriangle, second, corners);
-    written += sweptStep(call, previous, current, 0, 7, nullptr, out[written]);
-  }
-  return written;
+  return sweptOver(TreeCandidates{asTree(second), *set}, call, previous, current, 0, out, capacity);
 }

@@ -1,6 +1,8 @@
 // Capsule geometry and its entries in the per-type tables.
 #include "physics/shapes/kt_collision_capsule.h"
 
+#include "physics/shapes/kt_heptagon_mesh.h"
+
 #include "physics/collision/kt_contact_feature.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/collision/kt_physics_primitives.h"
@@ -75,42 +77,13 @@ int32_t KtCollisionCapsule::clipLine(const KtVector4& origin, const KtVector4& d
 }
 
 int32_t KtCollisionCapsule::writeVertices(KtVector4* out, float s) const {
-  const float rm = radius + shellRadius;
-  const float y = halfLength + shellRadius;
-  for (int i = 0; i < 7; ++i) {
-    const float theta = static_cast<float>(i + i) * 3.1415927f / 7.0f;
-    const float x = rm * std::sin(theta);
-    const float z = rm * std::cos(theta);
-    out[i] = scale(point(x, -y, z), s);
-    out[i + 7] = scale(point(x, y, z), s);
-  }
-  return 14;
+  return KtHeptagonMesh::prism(out, radius + shellRadius, halfLength + shellRadius, s);
 }
 
 void KtCollisionCapsule::buildDebugMesh(KtVector4* outVertices, uint32_t* outIndices, int32_t* outVertexCount,
                                         int32_t* outTriangleCount, float s, bool) const {
   *outVertexCount = writeVertices(outVertices, s);
-  uint32_t* p = outIndices;
-  for (uint32_t i = 1; i <= 5; ++i) {
-    *p++ = 0;
-    *p++ = i;
-    *p++ = i + 1;
-  }
-  for (uint32_t i = 1; i <= 5; ++i) {
-    *p++ = 7;
-    *p++ = 7 + i;
-    *p++ = 8 + i;
-  }
-  for (uint32_t i = 0; i < 7; ++i) {
-    const uint32_t c = (i + 1) % 7;
-    *p++ = i;
-    *p++ = c;
-    *p++ = i + 7;
-    *p++ = c;
-    *p++ = c + 7;
-    *p++ = i + 7;
-  }
-  *outTriangleCount = 24;
+  *outTriangleCount = KtHeptagonMesh::prismTriangles(outIndices);
 }
 
 void KtCollisionCapsule::computeBoundsOf(const KtCollisionGeometry* g, const KtMatrix4* transform,

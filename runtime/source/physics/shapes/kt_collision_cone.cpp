@@ -1,7 +1,8 @@
 // The cone: supports, bounds, rays, mass, vertices and the contact feature.
 #include "physics/shapes/kt_collision_cone.h"
 
-#include "kt_local_support_shape.h"
+#include "physics/shapes/kt_heptagon_mesh.h"
+#include "physics/shapes/kt_local_support_shape.h"
 #include "physics/collision/kt_contact_feature.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/collision/kt_physics_primitives.h"
@@ -65,15 +66,18 @@ int32_t KtCollisionCone::clipLine(const KtVector4& origin, const KtVector4& dir,
     return 0;
   out[0] = clip.tEnter;
   out[1] = clip.tExit;
+  if (std::fabs(dir.x) + std::fabs(dir.z) <= 1e-6f && std::fabs(dir.y) > 1e-6f && radius > 0.0f) {
+    // The clip meets only the base along the axis; a chord also needs where the side is crossed.
+    const float away = std::sqrt(origin.x * origin.x + origin.z * origin.z);
+    const float side = (apexHeight - away / radius * (apexHeight - baseHeight) - origin.y) / dir.y;
+    out[0] = std::fmin(clip.tEnter, side);
+    out[1] = std::fmax(clip.tEnter, side);
+  }
   return 2;
 }
 
 int32_t KtCollisionCone::writeVertices(KtVector4* out, float s) const {
-  const float r = radius + shellRadius;
-  for (int i = 0; i < 7; ++i) {
-    const float a = static_cast<float>(i) * 2.0f * kPi / 7.0f;
-    out[i] = scale(point(r * std::sin(a), baseHeight - shellRadius, r * std::cos(a)), s);
-  }
+  KtHeptagonMesh::ring(out, radius + shellRadius, baseHeight - shellRadius, s);
   out[7] = scale(point(0, apexHeight + shellRadius, 0), s);
   return 8;
 }
@@ -81,12 +85,7 @@ int32_t KtCollisionCone::writeVertices(KtVector4* out, float s) const {
 void KtCollisionCone::buildDebugMesh(KtVector4* vertices, uint32_t* indices, int32_t* vertexCount,
                                      int32_t* triangleCount, float s, bool) const {
   const int32_t n = writeVertices(vertices, s);
-  uint32_t* at = indices;
-  for (uint32_t i = 1; i < 6; ++i) {
-    *at++ = 0;
-    *at++ = i;
-    *at++ = i + 1;
-  }
+  uint32_t* at = KtHeptagonMesh::capFan(indices, 0);
   for (uint32_t i = 0; i < 7; ++i) {
     *at++ = i;
     *at++ = (i + 1) % 7;
@@ -104,20 +103,6 @@ void KtCollisionCone::getLocalSupport(const KtCollisionGeometry* g, const KtVect
   }
   const float s = std::sqrt(d.x * d.x + d.z * d.z);
   out = s > 1e-6f ? point(c.radius * d.x / s, c.baseHeight, c.radius * d.z / s) : point(0.0f, c.baseHeight, 0.0f);
-}
-
-void KtCollisionCone::getWorldSupport(const KtCollisionGeometry* g, const KtVector4& d, const KtMatrix4& t,
-                                      KtVector4& out) {
-  Shape::world(g, d, t, out);
-}
-
-void KtCollisionCone::getMinProjections(const KtCollisionGeometry* g, const KtVector4* dirs, int32_t n, float* out) {
-  Shape::minProjections(g, dirs, n, out);
-}
-
-int32_t KtCollisionCone::getSeparations(const KtCollisionGeometry* g, float* values, const KtVector4* dirs, int32_t n,
-                                        float& minimum, const KtMatrix4& t) {
-  return Shape::separations(g, values, dirs, n, minimum, t);
 }
 
 void KtCollisionCone::getMarginSupport(const KtCollisionGeometry* g, KtVector4& out, const KtVector4& d,

@@ -3,7 +3,7 @@
 #include "physics/shapes/kt_collision_convex_hull.h"
 
 #include "base/sync/kt_mutex.h"
-#include "kt_local_support_shape.h"
+#include "physics/shapes/kt_local_support_shape.h"
 #include "physics/collision/kt_contact_feature.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/collision/kt_physics_primitives.h"
@@ -245,24 +245,43 @@ uint32_t KtCollisionConvexHull::climb(const KtVector4& d, uint32_t at) const {
   return at;
 }
 
+void KtConvexHullSupportCache::init(KtConvexHullSupportCache* cache, const KtCollisionGeometry* g) {
+  if (g == nullptr || g->type != kPhysicsGeometryConvexHull) return;
+  cache->geometry = g;
+  for (uint32_t& v : cache->startVertex) v = 0;
+  cache->lastSupport = 0;
+}
+
+KtConvexHullSupportCache* KtConvexHullSupportCache::of(void* cache, const KtCollisionGeometry* g) {
+  auto* c = static_cast<KtConvexHullSupportCache*>(cache);
+  return c != nullptr && c->geometry == g && g->type == kPhysicsGeometryConvexHull ? c : nullptr;
+}
+
+uint32_t KtCollisionConvexHull::climb(const KtVector4& d, KtConvexHullSupportCache& cache) const {
+  int slot = 0;
+  float best = dot3(getVertex(cache.startVertex[0]), d);
+  for (int i = 1; i < 6; ++i) {
+    const float value = dot3(getVertex(cache.startVertex[i]), d);
+    if (value > best) {
+      best = value;
+      slot = i;
+    }
+  }
+  const uint32_t end = climb(d, cache.startVertex[slot]);
+  cache.startVertex[slot] = end;
+  cache.lastSupport = end;
+  return end;
+}
+
+void KtCollisionConvexHull::getLocalSupportCached(const KtCollisionGeometry* g, const KtVector4& d,
+                                                  KtConvexHullSupportCache& cache, KtVector4& out) {
+  const KtCollisionConvexHull& h = asHull(g);
+  out = h.getVertex(h.climb(d, cache));
+}
+
 void KtCollisionConvexHull::getLocalSupport(const KtCollisionGeometry* g, const KtVector4& d, KtVector4& out) {
   const KtCollisionConvexHull& h = asHull(g);
   out = h.getVertex(h.climb(d, 0));
-}
-
-void KtCollisionConvexHull::getWorldSupport(const KtCollisionGeometry* g, const KtVector4& d, const KtMatrix4& t,
-                                            KtVector4& out) {
-  Shape::world(g, d, t, out);
-}
-
-void KtCollisionConvexHull::getMinProjections(const KtCollisionGeometry* g, const KtVector4* dirs, int32_t n,
-                                              float* out) {
-  Shape::minProjections(g, dirs, n, out);
-}
-
-int32_t KtCollisionConvexHull::getSeparations(const KtCollisionGeometry* g, float* values, const KtVector4* dirs,
-                                              int32_t n, float& minimum, const KtMatrix4& t) {
-  return Shape::separations(g, values, dirs, n, minimum, t);
 }
 
 void KtCollisionConvexHull::getMarginSupport(const KtCollisionGeometry* g, KtVector4& out, const KtVector4& d,
@@ -364,12 +383,13 @@ int32_t KtCollisionConvexHull::castRay(const KtCollisionGeometry* g, const KtVec
 }
 
 int32_t KtCollisionConvexHull::getSupportFeature(const KtCollisionGeometry* g, const KtVector4& a, KtContactFeature& out,
-                                                 void*) {
+                                                 void* cache) {
   const KtCollisionConvexHull& h = asHull(g);
   const KtMatrix4& m = g->transformRef != nullptr ? *g->transformRef : kIdentity;
   const KtVector4 l = toLocalDirection(m, a);
   // Without a support cache the climb starts at vertex 0.
-  const KtConvexHullVertex& v = h.vertices[h.climb(l, 0)];
+  KtConvexHullSupportCache* warm = KtConvexHullSupportCache::of(cache, g);
+  const KtConvexHullVertex& v = h.vertices[warm != nullptr ? h.climb(l, *warm) : h.climb(l, 0)];
   if (v.faceCount == 0) return 0;
   uint32_t best = h.faceList[v.faceListStart];
   float bestDot = -FLT_MAX;

@@ -1,7 +1,8 @@
 // The cylinder: supports, bounds, rays, mass, vertices and the contact feature.
 #include "physics/shapes/kt_collision_cylinder.h"
 
-#include "kt_local_support_shape.h"
+#include "physics/shapes/kt_heptagon_mesh.h"
+#include "physics/shapes/kt_local_support_shape.h"
 #include "physics/collision/kt_contact_feature.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/collision/kt_physics_primitives.h"
@@ -59,33 +60,15 @@ int32_t KtCollisionCylinder::clipLine(const KtVector4& origin, const KtVector4& 
 }
 
 int32_t KtCollisionCylinder::writeVertices(KtVector4* out, float s) const {
-  const float r = radius + shellRadius;
-  const float y = halfHeight + shellRadius;
-  for (int i = 0; i < 7; ++i) {
-    const float a = static_cast<float>(i) * 2.0f * kPi / 7.0f;
-    out[i] = scale(point(r * std::sin(a), -y, r * std::cos(a)), s);
-    out[i + 7] = scale(point(r * std::sin(a), y, r * std::cos(a)), s);
-  }
-  return 14;
+  return KtHeptagonMesh::prism(out, radius + shellRadius, halfHeight + shellRadius, s);
 }
 
 void KtCollisionCylinder::buildDebugMesh(KtVector4* vertices, uint32_t* indices, int32_t* vertexCount,
                                          int32_t* triangleCount, float s, bool) const {
   const int32_t n = writeVertices(vertices, s);
-  uint32_t* at = indices;
-  for (uint32_t base : {0u, 7u})
-    for (uint32_t i = 1; i < 6; ++i) {
-      *at++ = base;
-      *at++ = base + i;
-      *at++ = base + i + 1;
-    }
-  for (uint32_t i = 0; i < 7; ++i) {
-    const uint32_t j = (i + 1) % 7;
-    const uint32_t pair[6] = {i, j, i + 7, j, j + 7, i + 7};
-    for (uint32_t k : pair) *at++ = k;
-  }
+  const int32_t t = KtHeptagonMesh::prismTriangles(indices);
   if (vertexCount != nullptr) *vertexCount = n;
-  if (triangleCount != nullptr) *triangleCount = 24;
+  if (triangleCount != nullptr) *triangleCount = t;
 }
 
 void KtCollisionCylinder::getLocalSupport(const KtCollisionGeometry* g, const KtVector4& d, KtVector4& out) {
@@ -93,20 +76,6 @@ void KtCollisionCylinder::getLocalSupport(const KtCollisionGeometry* g, const Kt
   const float s = std::sqrt(d.x * d.x + d.z * d.z);
   const float y = d.y >= 0.0f ? c.halfHeight : -c.halfHeight;
   out = s > 1e-6f ? point(c.radius * d.x / s, y, c.radius * d.z / s) : point(0.0f, y, 0.0f);
-}
-
-void KtCollisionCylinder::getWorldSupport(const KtCollisionGeometry* g, const KtVector4& d, const KtMatrix4& t,
-                                          KtVector4& out) {
-  Shape::world(g, d, t, out);
-}
-
-void KtCollisionCylinder::getMinProjections(const KtCollisionGeometry* g, const KtVector4* dirs, int32_t n, float* out) {
-  Shape::minProjections(g, dirs, n, out);
-}
-
-int32_t KtCollisionCylinder::getSeparations(const KtCollisionGeometry* g, float* values, const KtVector4* dirs,
-                                            int32_t n, float& minimum, const KtMatrix4& t) {
-  return Shape::separations(g, values, dirs, n, minimum, t);
 }
 
 void KtCollisionCylinder::getMarginSupport(const KtCollisionGeometry* g, KtVector4& out, const KtVector4& d,

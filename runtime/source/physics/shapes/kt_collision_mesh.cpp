@@ -327,26 +327,9 @@ int32_t KtCollisionMesh::collectTriangles(const KtCollisionGeometry* other, cons
                                           KtMatrix4* relativeBuffer, const KtVector4* motion,
                                           KtCollisionWorkspace* workspace) const {
   workspace->meshCandidates.count = 0;
-  const KtMatrix4& placed = otherTransform != nullptr ? *otherTransform : kIdentity;
+  // The other shape is bounded in the mesh's frame, so rotated meshes get tight boxes.
   KtCollisionBounds b;
-  if (transformRef != nullptr) {
-    // The other shape is bounded in the mesh's frame, so rotated meshes get tight boxes.
-    KtMatrix4 relative;
-    KtPhysics::toLocalFrame(relative, &placed, *transformRef);
-    if (relativeBuffer != nullptr) *relativeBuffer = relative;
-    if (motion != nullptr) {
-      const KtVector4 m = toLocalDirection(*transformRef, *motion);
-      KtCollisionGeometry::computeBounds(other, relative, &m, b);
-    } else {
-      kPhysicsGeometryBounds[other->type](other, &relative, b);
-    }
-  } else if (motion != nullptr) {
-    KtCollisionGeometry::computeBounds(other, placed, motion, b);
-  } else {
-    b.min = other->boundsMin;
-    b.max = other->boundsMax;
-  }
-  const KtVector4 shell = direction(shellRadius, shellRadius, shellRadius);
-  collectBox(sub(b.min, shell), add(b.max, shell), workspace->meshCandidates);
+  (void)boundsInFrameOf(this, other, otherTransform, relativeBuffer, motion, b);  // meshes answer 0 regardless
+  collectBox(b.min, b.max, workspace->meshCandidates);
   return 0;
 }

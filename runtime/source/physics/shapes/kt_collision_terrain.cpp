@@ -309,31 +309,10 @@ int32_t KtCollisionTerrain::gatherTriangles(const KtCollisionGeometry* other, co
   if (set == nullptr) return 0;
   set->scratchTriangle.shellRadius = shellRadius;
   set->owner = this;
-  const KtMatrix4& placed = otherTransform != nullptr ? *otherTransform : kIdentity;
   KtCollisionBounds b;
-  int32_t result = 0;
-  if (transformRef != nullptr) {
-    KtMatrix4 relative;
-    KtPhysics::toLocalFrame(relative, &placed, *transformRef);
-    if (relativeBuffer != nullptr) {
-      *relativeBuffer = relative;
-      result = 1;
-    }
-    if (motion != nullptr) {
-      const KtVector4 m = toLocalDirection(*transformRef, *motion);
-      KtCollisionGeometry::computeBounds(other, relative, &m, b);
-    } else {
-      kPhysicsGeometryBounds[other->type](other, &relative, b);
-    }
-  } else if (motion != nullptr) {
-    KtCollisionGeometry::computeBounds(other, placed, motion, b);
-  } else {
-    b.min = other->boundsMin;
-    b.max = other->boundsMax;
-  }
-  const KtVector4 shell = direction(shellRadius, shellRadius, shellRadius);
-  set->boundsMin = sub(b.min, shell);
-  set->boundsMax = add(b.max, shell);
+  const int32_t result = boundsInFrameOf(this, other, otherTransform, relativeBuffer, motion, b);
+  set->boundsMin = b.min;
+  set->boundsMax = b.max;
   gatherBox(set->boundsMin, set->boundsMax, *set);
   return result;
 }

@@ -3,6 +3,7 @@
 #include "physics/shapes/kt_physics_triangle_list.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
+#include "physics/collision/kt_physics_contact_set.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/collision/kt_physics_primitives.h"
 #include "physics/kt_physics.h"
@@ -75,6 +76,57 @@ struct Staging {
     return true;
   }
 };
+
+// Signed distances of a triangle's corners to a plane: 0 when all lie on one side or all on
+// the plane (coplanar triangles make no segment).
+bool straddles(const KtVector4* tri, const KtVector4& origin, const KtVector4& normal, float* d) {
+  bool above = false;
+  bool below = false;
+  for (int i = 0; i < 3; ++i) {
+    d[i] = dot3(normal, sub(tri[i], origin));
+    above = above || d[i] > 0.0f;
+    below = below || d[i] < 0.0f;
+  }
+  return above != below || (above && below);
+}
+
+// Where the triangle meets the other plane, as parameters along the line P + t D.
+void lineInterval(const KtVector4* tri, const float* d, const KtVector4& p, const KtVector4& dir, float& lo,
+                  float& hi) {
+  lo = FLT_MAX;
+  hi = -FLT_MAX;
+  auto take = [&](const KtVector4& at) {
+    const float t = dot3(sub(at, p), dir);
+    lo = std::fmin(lo, t);
+    hi = std::fmax(hi, t);
+  };
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    if (d[i] == 0.0f) take(tri[i]);
+    if ((d[i] > 0.0f && d[j] < 0.0f) || (d[i] < 0.0f && d[j] > 0.0f))
+      take(add(tri[i], scale(sub(tri[j], tri[i]), d[i] / (d[i] - d[j]))));
+  }
+}
+
+KtVector4 unitNormal(const KtVector4* tri) {
+  const KtVector4 n = cross(sub(tri[1], tri[0]), sub(tri[2], tri[0]));
+  const float l = length3(n);
+  return l > 1e-12f ? scale(n, 1.0f / l) : direction(0, 0, 0);
+}
+
+// Enters every node whose sphere overlaps the query sphere (touching is not overlapping),
+// hands its triangle to visit and answers the number of nodes entered.
+template <typename Visit>
+int32_t walkTree(const KtPhysicsTriangleList* list, int32_t index, const KtVector4& centre, float radius,
+                 const Visit& visit) {
+  if (index < 0) return 0;
+  const KtTriangleListNode& node = list->nodes[index];
+  const KtVector4 gap = sub(node.centre, centre);
+  const float reach = node.radius + radius;
+  if (!(dot3(gap, gap) < reach * reach)) return 0;
+  if (node.triangle >= 0) visit(node.triangle);
+  return 1 + walkTree(list, node.left, centre, radius, visit) + walkTree(list, node.right, centre, radius, visit);
+}
 
 KtVector4 centroid(const KtVector4* v, const uint32_t* tri) {
   return scale(add(add(v[tri[0]], v[tri[1]]), v[tri[2]]), 1.0f / 3.0f);
@@ -285,4 +337,106 @@ int32_t KtPhysicsTriangleList::castRay(const KtCollisionGeometry* g, const KtVec
   outNormal = len > 0.0f ? direction(world.x / len, world.y / len, world.z / len) : direction(0, 1, 0);
   outFraction = best < 0.0f ? 0.0f : best;
   return 1;
+}
+
+void KtPhysicsTriangleList::corners(int32_t triangle, KtVector4* out) const {
+  const uint32_t* tri = &indices[triangle * 3];
+  for (int k = 0; k < 3; ++k) out[k] = vertices[tri[k]];
+}
+
+int32_t KtPhysicsTriangleList::intersectTriangles(const KtVector4* a, const KtVector4* b, KtTriangleContact& out) {
+  const KtVector4 na = unitNormal(a);
+  const KtVector4 nb = unitNormal(b);
+  float da[3];
+  float db[3];
+  if (!straddles(b, a[0], na, db) || !straddles(a, b[0], nb, da)) return 0;
+  const KtVector4 line = cross(na, nb);
+  const float sin2 = dot3(line, line);
+  if (!(sin2 > 1e-12f)) return 0;  // parallel planes, or a degenerate triangle
+  // The point of both planes nearest a's first corner, and the unit direction of the line.
+  const KtVector4 p = add(a[0], scale(cross(line, na), dot3(nb, sub(b[0], a[0])) / sin2));
+  const KtVector4 dir = scale(line, 1.0f / std::sqrt(sin2));
+  float aLo;
+  float aHi;
+  float bLo;
+  float bHi;
+  lineInterval(a, da, p, dir, aLo, aHi);
+  lineInterval(b, db, p, dir, bLo, bHi);
+  const float t0 = std::fmax(aLo, bLo);
+  const float t1 = std::fmin(aHi, bHi);
+  if (!(t1 > t0)) return 0;
+  out.pointA = add(p, scale(dir, t0));
+  out.pointB = add(p, scale(dir, t1));
+  out.pointA.w = 1.0f;
+  out.pointB.w = 1.0f;
+  out.weight = t1 - t0;
+  return 1;
+}
+
+int32_t KtPhysicsTriangleList::collideTriangle(const KtPhysicsTriangleList* list, const KtVector4* triangle,
+                                               KtTriangleContact* contacts, int32_t& count, int32_t capacity) {
+  if (list->triangleCount == 0) return 0;
+  const float* lo = &list->localMin.x;
+  const float* hi = &list->localMax.x;
+  for (int k = 0; k < 3; ++k) {
+    const float a = (&triangle[0].x)[k];
+    const float b = (&triangle[1].x)[k];
+    const float c = (&triangle[2].x)[k];
+    if (std::fmax(a, std::fmax(b, c)) < lo[k] || std::fmin(a, std::fmin(b, c)) > hi[k]) return 0;
+  }
+  KtVector4 centre = scale(add(add(triangle[0], triangle[1]), triangle[2]), 1.0f / 3.0f);
+  centre.w = 1.0f;
+  float radius2 = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    const KtVector4 d = sub(triangle[k], centre);
+    radius2 = std::fmax(radius2, dot3(d, d));
+  }
+  return collideTree(0, list, triangle, centre, std::sqrt(radius2), contacts, count, capacity);
+}
+
+int32_t KtPhysicsTriangleList::collideTree(int32_t index, const KtPhysicsTriangleList* list, const KtVector4* triangle,
+                                           const KtVector4& centre, float radius, KtTriangleContact* contacts,
+                                           int32_t& count, int32_t capacity) {
+  return walkTree(list, index, centre, radius, [&](int32_t t) {
+    if (count >= capacity) return;
+    KtVector4 own[3];
+    list->corners(t, own);
+    count += intersectTriangles(own, triangle, contacts[count]);
+  });
+}
+
+int32_t KtPhysicsTriangleList::collideList(const KtPhysicsTriangleList* list, const KtPhysicsTriangleList* other,
+                                           const KtMatrix4& relative, KtTriangleContact* contacts, int32_t& count,
+                                           int32_t capacity) {
+  KtVector4 moved[kTriangleListMaxVertices];
+  for (uint32_t i = 0; i < other->vertexCount; ++i) moved[i] = transform(relative, other->vertices[i]);
+  int32_t walked = 0;
+  for (uint32_t t = 0; t < other->triangleCount; ++t) {
+    const uint32_t* tri = &other->indices[t * 3];
+    const KtVector4 corners[3] = {moved[tri[0]], moved[tri[1]], moved[tri[2]]};
+    walked += collideTriangle(list, corners, contacts, count, capacity);
+  }
+  return walked;
+}
+
+int32_t KtPhysicsTriangleList::collideSphere(const KtPhysicsTriangleList* list, const KtVector4& centre, float radius,
+                                             KtTriangleContact* contacts, int32_t& count, int32_t capacity) {
+  if (list->triangleCount == 0 || !(radius > 0.0f)) return 0;
+  return walkTree(list, 0, centre, radius, [&](int32_t t) {
+    if (count >= capacity) return;
+    KtVector4 own[3];
+    list->corners(t, own);
+    KtVector4 nearest;
+    const float d2 = KtPhysics::closestPointOnTriangle(centre, nearest, own);
+    if (!(d2 < radius * radius)) return;
+    const float d = std::sqrt(d2);
+    // A centre on the triangle pushes along the face normal.
+    const KtVector4 away = d > 1e-6f ? scale(sub(nearest, centre), 1.0f / d) : scale(unitNormal(own), -1.0f);
+    KtTriangleContact& r = contacts[count++];
+    r.pointA = nearest;
+    r.pointA.w = 1.0f;
+    r.pointB = add(centre, scale(away, radius));
+    r.pointB.w = 1.0f;
+    r.weight = radius - d;
+  });
 }
