@@ -6,7 +6,9 @@
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_quaternion.h"
 #include "framework/message_system.h"
+#include "kart/kart_handling.h"
 #include "kart/kart_parameter_table.h"
+#include "kart/kart_physics.h"
 #include "network/net_message_send_policy.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
@@ -65,9 +67,12 @@ public:
   void setControlsEnabled(uint8_t flag) { controlsEnabled = flag; }
   void startRace() { raceStarted = true; }
   void restartForRace() { raceStarted = false; }
-  // The kart's frame step, called by the kart system in index order. Until the handling,
-  // physics and effects land it keeps the step's time and its place in the frame's order.
+  // The kart's frame step, called by the kart system in index order: the physics object (wheel
+  // probes, ground) then the handling, which sets the body's velocities for the next physics
+  // step. A body whose transform went bad is rebuilt at the last good transform.
   void update(float dt);
+  // Back to rest at transform: body, handling and ground records.
+  void resetTo(const KtMatrix4& transform);
 
   GameModule* gameModule;
   KtPhysicsWorld* physicsWorld = nullptr;
@@ -109,6 +114,10 @@ public:
   uint8_t controlsEnabled = 0;
   float lastStepTime = 0.0f;
   uint32_t stepSerial = 0;  // the kart system's step count when this kart last stepped
+
+  KartPhysics physics;
+  KartHandling handling;
+  bool resetThisFrame = false;  // reset or teleported: all four wheels probe this frame
 
   Entrant* entrant = nullptr;
   uint32_t entrantId = 0;
