@@ -129,20 +129,23 @@ public:
   float& brakeMultiplier() { return multipliers[3]; }
   float& turnMultiplier() { return multipliers[4]; }
 
+  // Take-off and landing (the airborne word changed): velocities, animation, "AIRTIME".
+  void airEvents(bool grounded, bool local);
+  // The landing's animation request from the flight's angle to the ground.
+  void landingAnimation();
+
 private:
   void resetStates();
   void readFrame(float dt);
   void runProbe(float dt, bool local, bool grounded, bool wasGrounded);
   void updateSurfaceFlags();
   void runSuspension(float dt, bool grounded, bool wasGrounded);
-  void airEvents(bool grounded, bool local);
   void throttleTimers(float dt, bool local);
   void steer(float dt);
   void airStep(float dt, bool firstInAir);
   void groundAngularTerms(float dt);
   void groundStep(float dt);
   void decay(float dt, bool airborne);
-  void landingAnimation();
   float slip() const;
 
   MessageDelegate m_startLights;

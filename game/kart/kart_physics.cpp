@@ -272,27 +272,27 @@ void KartPhysics::update(float dt, float forwardSpeed, bool probeAll) {
       }
     }
   }
-  bool grounded = updateGroundPlane(transform, dt);
+  const bool grounded = resolveGrounded(transform, updateGroundPlane(transform, dt), forwardSpeed);
+  updateTouching();
+  wasInAir = inAir;
+  inAir = grounded ? 0 : 1;
+  collisionSoundTimer += dt;
+}
+
+bool KartPhysics::resolveGrounded(const KtMatrix4& transform, bool hasPlane, float forwardSpeed) {
   groundClearance = kNoGround;
+  bool grounded = hasPlane;
   if (grounded && groundNormal.y <= kWallNormalY) {
     // Walls, loops and ceilings hold only a fast kart, or one on a super-sticky surface.
     const float minSpeed = parameters != nullptr ? parameters->getFloat(KartParam::physics_KG_physicsExtremeElementsMinSpeed) : 0.0f;
     grounded = forwardSpeed >= minSpeed || superStickyUnder;
   }
-  if (grounded) {
-    const KtMatrix4 inverse = HandlingMath::invertRows(transform);
-    const KtVector4 local = HandlingMath::applyRows(inverse, Utils::sub(groundCentre, transform.col[3]));
-    if (local.y < kLowestContact) {
-      grounded = false;
-    } else {
-      groundClearance = -local.y;
-      groundPoint = Utils::sub(groundCentre, transform.col[3]);
-    }
-  }
-  updateTouching();
-  wasInAir = inAir;
-  inAir = grounded ? 0 : 1;
-  collisionSoundTimer += dt;
+  if (!grounded) return false;
+  const KtVector4 local = HandlingMath::applyRows(HandlingMath::invertRows(transform), Utils::sub(groundCentre, transform.col[3]));
+  if (local.y < kLowestContact) return false;
+  groundClearance = -local.y;
+  groundPoint = Utils::sub(groundCentre, transform.col[3]);
+  return true;
 }
 
 void KartPhysics::probeWheel(int32_t wheel, const KtMatrix4& transform, float dt) {

@@ -135,10 +135,15 @@ public:
   bool superStickyUnder = false;  // a valid ground contact stands on a super-sticky surface
   bool touchingKart = false;
 
+  // Ground plane from the valid ground records (of four the farthest is dropped); false
+  // without any.
+  bool updateGroundPlane(const KtMatrix4& transform, float dt);
+  // Whether the plane holds the kart: walls only above the minimum speed or when super-sticky,
+  // and never a centre far below the body; sets the clearance.
+  bool resolveGrounded(const KtMatrix4& transform, bool hasPlane, float forwardSpeed);
+
 private:
   void probeWheel(int32_t wheel, const KtMatrix4& transform, float dt);
-  // Ground plane from the valid contacts; false without any.
-  bool updateGroundPlane(const KtMatrix4& transform, float dt);
   void updateTouching();
   static void onContact(const KtPhysicsContact& contact, float stepLength, int32_t isNew, uintptr_t user);
 

@@ -9,6 +9,7 @@
 #include "physics/collision/kt_physics_material_table.h"
 #include "framework/gamevalues/game_value.h"
 #include "physics/kt_physics.h"
+#include "physics/collision/kt_collision_geometry.h"
 #include "physics/kt_physics_object.h"
 #include "physics/shapes/kt_collision_terrain.h"
 #include "physics/solver/kt_physics_simulation.h"
@@ -64,6 +65,19 @@ void KartTestWorld::SetUp() {
   g.rayQueryable = 1;
   terrain = world->createTerrainGeometry(g);
   ASSERT_NE(terrain, nullptr);
+  // A fixed object puts the circuit into the broadphase, where bodies and rays meet it.
+  KtPhysicsFixedObjectDesc fixed;
+  fixed.geometries[0] = terrain;
+  fixed.geometryCount = 1;
+  track = world->createFixedObject(fixed);
+  ASSERT_NE(track, nullptr);
+  // Rays meet terrains through the static track grid: one piece over every cell.
+  uint8_t levels[KtTrackCollisionGrid::kTopCells][KtTrackCollisionGrid::kTopCells] = {};
+  ASSERT_EQ(trackGrid.build(levels, heap()), 0);
+  const KtCollisionGeometry* record = static_cast<KtPhysicsGeometry*>(terrain)->getRecord();
+  const uint32_t last = KtTrackCollisionGrid::kTopCells * KtTrackCollisionGrid::kTopCellCodes - 1;
+  ASSERT_EQ(trackGrid.insert(terrain, record->boundsMin, record->boundsMax, 0, 0, last, last), 0);
+  world->setTrackGrid(&trackGrid);
 
   (void)defs.registerComponentFactory(&worldFactory, heap());
   system->setDefinitions(&defs);
@@ -99,7 +113,11 @@ void KartTestWorld::TearDown() {
     EXPECT_EQ(system->shutdown(), 0);
   }
   system.reset();
-  if (terrain != nullptr) world->destroyObject(static_cast<KtPhysicsGeometry*>(terrain));
+  world->setTrackGrid(nullptr);
+  trackGrid.clear();
+  if (track != nullptr) world->destroyObject(track);  // the terrain goes with it
+  else if (terrain != nullptr) world->destroyObject(static_cast<KtPhysicsGeometry*>(terrain));
+  track = nullptr;
   terrain = nullptr;
   (void)defs.unregisterComponentFactory(&worldFactory);
   EXPECT_EQ(pool.liveBlocks() + liveOffset, 0u) << "the karts and the kart system give back every block";
@@ -149,6 +167,95 @@ void KartTestWorld::remove(Kart* kart) {
     }
   for (Kart*& slot : karts)
     if (slot == kart) slot = nullptr;
+}
+
+namespace {
+// The test karts' tuning: key, class-0 text, class-1 text (null for one-class keys), type code
+// (0: a number, typed by setValue).
+struct Tuning {
+  const char* key;
+  const char* value;
+  const char* second;
+  uint8_t code;
+};
+const Tuning kTuning[] = {
+    {"handling.KCSV_acceleration", "20.0", nullptr, 0},
+    {"handling.KCSV_decelerationEngine", "6.0", nullptr, 0},
+    {"handling.KCSV_decelerationManual", "30.0", nullptr, 0},
+    {"handling.KCSV_gearShiftDelay", "0.2", nullptr, 0},
+    {"handling.KCSV_maximumSpeedBackwards", "8.0", nullptr, 0},
+    {"handling.KCSV_maximumSpeedForwards", "20.0", "24.0", 0},
+    {"handling.KCSV_turnSpeed", "90.0", "100.0", 0},
+    {"handling.KCSV_verticalAcceleration", "10.0", nullptr, 0},
+    {"handling.KCSV_turnSpeedGraph", "0,1,0.9,0.7", nullptr, GameValueCode::kXYCurve},
+    {"handling.KCSV_accelerationGraph", "0,1", nullptr, GameValueCode::kXYCurve},
+    {"handling.KCSV_decelerationEngineGraph", "0,1", nullptr, GameValueCode::kXYCurve},
+    {"handling.KCSV_decelerationManualGraph", "0,1", nullptr, GameValueCode::kXYCurve},
+    {"handling.KCSV_turnSpeedLerpGraph", "0,1", nullptr, GameValueCode::kXYCurve},
+    {"handling.KCSV_stdMinGrip", "60.0", nullptr, 0},
+    {"handling.KCSV_stdMaxGrip", "20.0", nullptr, 0},
+    {"handling.KCSV_stdSlipAngle", "30.0", nullptr, 0},
+    {"handling.KCSV_turnSpeedLerp", "0.2", nullptr, 0},
+    {"handling.KCSV_turnSpeedLerpRelease", "0.3", nullptr, 0},
+    {"audio.KEA_idleRpm", "1000.0", nullptr, 0},
+    {"audio.KEA_maxRpm", "12000.0", nullptr, 0},
+    {"collision.KCol_kartToKartResponseSpeedDropOff", "10.0", nullptr, 0},
+    {"air.KG_inAirTestAheadForGroundTime", "1.0", nullptr, 0},
+    {"air.KG_inAirTestNumTestSteps", "8", nullptr, 0},
+    {"air.KG_inAirFallingAngleOrientationTime", "0.5", nullptr, 0},
+    {"air.KG_inAirUpSpeedToConsiderFalling", "0.5", nullptr, 0},
+    {"air.GLOBAL_inAirTurnRate", "1.0", nullptr, 0},
+    {"air.GLOBAL_inAirSidewaysForce", "5.0", nullptr, 0},
+    {"physics.KG_physicsExtremeElementsMinSpeed", "10.0", nullptr, 0},
+    {"physics.KG_physicsExtremeElementsMinSurfaceHeight", "0.05", nullptr, 0},
+    {"physics.KG_physicsWheelFloorTestStartOffset", "0.5", nullptr, 0},
+    {"physics.KG_physicsWheelFloorTestLength", "1.2", nullptr, 0},
+    {"physics.KG_physicsGeometryHalfWidth", "0.6", nullptr, 0},
+    {"physics.KG_physicsGeometryHalfHeight", "0.25", nullptr, 0},
+    {"physics.KG_physicsGeometryHalfLength", "0.9", nullptr, 0},
+    {"physics.KG_physicsGeometryShellRadius", "0.02", nullptr, 0},
+    {"physics.KG_physicsGeoOffsetY", "0.45", nullptr, 0},
+    {"suspension.GLOBAL_groundUpForceSpringStiffness", "5.0", nullptr, 0},
+    {"suspension.GLOBAL_groundUpForceSpringDamping", "0.5", nullptr, 0},
+    {"global.GLOBAL_maxspeedForGraphs", "30.0", nullptr, 0},
+    {"startline.KG_startLineMaxRevSpeed", "11000.0", nullptr, 0},
+    {"startline.KG_startLineRevSpeedAcceleration", "40000.0", nullptr, 0},
+    {"startline.KG_startLineRevSpeedDeceleration", "-20000.0", nullptr, 0},
+    {"startline.KG_startLineBoostWindowBeforeGo", "0.3", nullptr, 0},
+    {"startline.KG_startLineBoostWindowAfterGo", "0.25", nullptr, 0},
+};
+} // namespace
+
+void KartTestWorld::useDrivingTuning() {
+  setMask("_kart._Common_instancebitmask0_", 0x1);
+  setMask("_kart._Interpolated_instancebitmask0_", 0x3);
+  for (const Tuning& t : kTuning) {
+    const std::string key = t.second != nullptr ? std::string("_kart.Interpolated_0.") + t.key : std::string("_kart.Common_0.") + t.key;
+    if (t.code != 0) setTyped(key.c_str(), t.code, t.value);
+    else setValue(key.c_str(), t.value);
+    if (t.second != nullptr) setValue((std::string("_kart.Interpolated_1.") + t.key).c_str(), t.second);
+  }
+  publishValues();
+  KartParameterTable::unload();
+  KartClassParameters first;
+  KartParameterTable::load(first, nullptr, values.get());
+  system->setPhysicsWorld(world.get());
+}
+
+void KartTestWorld::drive(float dt) {
+  frame(dt);
+  // The physics module's seven stages: begin, five phases, finish with the contact dispatch.
+  world->step(dt);
+  for (int phase = 0; phase < 5; ++phase) world->advanceStep();
+  world->finishStep();
+}
+
+void KartTestWorld::pedals(Kart* kart, float throttle, float brake, float steer) {
+  kart->handling.driveState.armed = true;
+  kart->handling.throttleInput = throttle;
+  kart->handling.brakeInput = brake;
+  kart->handling.steerInput = steer;
+  kart->handling.pedalSum = throttle + brake;
 }
 
 void KartTestWorld::setValue(const char* name, const char* text) {
