@@ -268,7 +268,7 @@ void KartPhysics::update(float dt, float forwardSpeed, bool probeAll) {
       } else {
         probes[wheel].age += dt;
         ground[wheel].age += dt;
-        if (ground[wheel].age > kExpiry) ground[wheel].valid = 0;
+        if (ground[wheel].age > kExpiry) ground[wheel].valid = 0;  // a record lives 1 s unconfirmed
       }
     }
   }
@@ -297,9 +297,13 @@ bool KartPhysics::resolveGrounded(const KtMatrix4& transform, bool hasPlane, flo
 
 void KartPhysics::probeWheel(int32_t wheel, const KtMatrix4& transform, float dt) {
   const KtVector4& hub = wheelPositions[wheel];
-  if (hub.x == 0.0f && hub.y == 0.0f && hub.z == 0.0f) return;
   KartWheelContact& probe = probes[wheel];
   KartWheelContact& contact = ground[wheel];
+  probe.age += dt;
+  contact.age += dt;
+  if (contact.age > kExpiry) contact.valid = 0;
+  // A wheel without a hub is never probed; its records only age.
+  if (hub.x == 0.0f && hub.y == 0.0f && hub.z == 0.0f) return;
   const KtVector4 up = transform.col[1];
   const KtVector4 wheelPoint = transformPoint(transform, KtVector4{hub.x, hub.y, hub.z, 0.0f});
   using namespace KartParam;
@@ -309,9 +313,6 @@ void KartPhysics::probeWheel(int32_t wheel, const KtMatrix4& transform, float dt
   KtVector4 end = Utils::sub(start, Utils::scale(up, length));
   if (contact.valid != 0 && contact.surface != nullptr && contact.surface->superSticky != 0)
     end = Utils::add(start, Utils::scale(Utils::sub(end, start), 2.0f));
-  probe.age += dt;
-  contact.age += dt;
-  if (contact.age > kExpiry) contact.valid = 0;
   if (contact.valid != 0) {
     const KtVector4 moved = Utils::sub(contact.point, wheelPoint);
     if (Utils::dot(moved, moved) > kDriftSquared) contact.valid = 0;

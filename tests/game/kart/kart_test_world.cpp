@@ -295,6 +295,6 @@ const KtPhysicsMaterial* KartTestWorld::material(const char* tag) const {
 const KtPhysicsMaterial* KartTestWorld::groundMaterial(float x, float z) const {
   const KtPhysicsMaterial* out = nullptr;
   const auto* record = static_cast<const KtCollisionTerrain*>(terrain->getRecord());
-  (void)record->probeHeight(KtVector4{x, 10.0f, z, 1.0f}, nullptr, &out);
+  (void)record->probeHeight(KtVector4{x, 20.0f, z, 1.0f}, nullptr, &out);
   return out;
 }
