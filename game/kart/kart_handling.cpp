@@ -462,7 +462,9 @@ void KartHandling::airEvents(bool grounded, bool local) {
 void KartHandling::landingAnimation() {
   const KtVector4 flightUp = Utils::normalise(Utils::cross(groundProbe.airVelocity, kart->worldTransform.col[0]));
   const float angle = std::fabs(std::acos(clampf(Utils::dot(flightUp, kart->physics.groundNormal), -1.0f, 1.0f)));
-  if (angle < 0.17453294f) {  // under 10 degrees: a soft landing
+  // Under 10 degrees is a soft landing; an angle that is 10 degrees but for the rounding of
+  // acos is not (0.17453294 alone would take exactly 10 degrees for soft).
+  if (angle < 0.17453294f - 2e-6f) {
     animation.request(18);
     return;
   }

@@ -3,6 +3,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/kart_test_world.cpp
   game/kart/test_kart.cpp
   game/kart/test_kart_driving.cpp
+  game/kart/test_kart_ground.cpp
   game/kart/test_kart_handling_math.cpp
   game/kart/test_kart_parameters.cpp
   game/kart/test_kart_system.cpp
