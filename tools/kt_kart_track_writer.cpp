@@ -39,6 +39,14 @@ uint32_t tag(const char* text) {
 float trackLength() { return 2.0f * kStraight + 2.0f * kPi * kRadius; }
 float smooth(float t) { return t <= 0.0f ? 0.0f : (t >= 1.0f ? 1.0f : t * t * (3.0f - 2.0f * t)); }
 
+// The far straight's height at z (run toward -z): the plateau, a kicker 1 m up, then down.
+float crest(float z) {
+  if (z > 66.0f) return kPlateau;
+  if (z > 60.0f) return kPlateau + (66.0f - z) / 6.0f;
+  if (z > 48.0f) return (kPlateau + 1.0f) * (z - 48.0f) / 12.0f;
+  return 0.0f;
+}
+
 // The centre line at distance s from the start line: position, unit forward, right-hand
 // lateral (cross(up, forward), the outside of the bends), height and bank.
 struct Frame {
@@ -66,11 +74,11 @@ Frame centre(float s) {
   }
   f.rx = f.fz;
   f.rz = -f.fx;
-  // A 10 % slope up the first straight, the plateau round the banked bend, then a crest on
-  // the far straight that drops at 30 % (short jumps) back to the flat second bend.
+  // A 10 % slope up the first straight, the plateau round the banked bend, then a kicker on
+  // the far straight whose crest drops steeply (a short jump) back to the flat second bend.
   if (f.part == 0) f.y = kPlateau * smooth((s - 40.0f) / 60.0f);
   else if (f.part == 1) f.y = kPlateau;
-  else if (f.part == 2) f.y = f.z > 60.0f ? kPlateau : (f.z > 40.0f ? kPlateau * (f.z - 40.0f) / 20.0f : 0.0f);
+  else if (f.part == 2) f.y = crest(f.z);
   if (f.part == 1) f.bank = kBank * smooth((s - half) / 20.0f) * smooth((half + arc - s) / 20.0f);
   return f;
 }
