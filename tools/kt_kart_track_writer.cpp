@@ -4,6 +4,7 @@
 // as a "JPAK" track package, the materials with their surface properties, a kart template and
 // four karts on the start grid.
 //   kt_kart_track_writer OUTDIR
+#include "kt_kart_circuit.h"
 #include "kt_physics_cook.h"
 #include "kt_track_package_builder.h"
 
@@ -14,122 +15,13 @@
 #include <vector>
 
 namespace {
-constexpr float kPi = 3.14159265f;
-// A stadium: two straights joined by two half circles, about 1 km round, run anticlockwise
-// seen from above from the start line in the middle of the straight at x = +kRadius.
-constexpr float kStraight = 250.0f;
-constexpr float kRadius = 80.0f;
-constexpr uint32_t kRows = 180;  // every triangle's first corner must stay below 1024
-constexpr float kRoadHalfWidth = 6.0f;
-constexpr float kKerbWidth = 1.5f;
-constexpr float kGrassWidth = 10.0f;
-constexpr float kWallHeight = 1.0f;
-constexpr float kPlateau = 6.0f;        // the height of the far half
-constexpr float kBank = 0.17453293f;     // 10 degrees in the first bend, inside low
-constexpr float kGroundDepth = 0.05f;    // the package's ground lies just under the circuit
+constexpr float kGroundDepth = 0.05f;  // the package's ground lies just under the circuit
 constexpr float kKartHeight = 0.5f;
-enum Slot : uint32_t { kRoad, kGrass, kRoughGrass, kRumble, kSpeedPad, kWall, kBouncy, kSticky };
 
 uint32_t tag(const char* text) {
   uint32_t word;
   std::memcpy(&word, text, 4);
   return word;
-}
-
-float trackLength() { return 2.0f * kStraight + 2.0f * kPi * kRadius; }
-float smooth(float t) { return t <= 0.0f ? 0.0f : (t >= 1.0f ? 1.0f : t * t * (3.0f - 2.0f * t)); }
-
-// The far straight's height at z (run toward -z): the plateau, a kicker 1 m up, then down.
-float crest(float z) {
-  if (z > 66.0f) return kPlateau;
-  if (z > 60.0f) return kPlateau + (66.0f - z) / 6.0f;
-  if (z > 48.0f) return (kPlateau + 1.0f) * (z - 48.0f) / 12.0f;
-  return 0.0f;
-}
-
-// The centre line at distance s from the start line: position, unit forward, right-hand
-// lateral (cross(up, forward), the outside of the bends), height and bank.
-struct Frame {
-  float x, y, z, fx, fz, rx, rz, bank;
-  int part;  // 0 first straight half, 1 first bend, 2 far straight, 3 second bend, 4 last half
-};
-Frame centre(float s) {
-  const float length = trackLength();
-  s = std::fmod(std::fmod(s, length) + length, length);
-  const float half = 0.5f * kStraight;
-  const float arc = kPi * kRadius;
-  Frame f{};
-  if (s < half) {
-    f = {kRadius, 0, s, 0, 1, 0, 0, 0, 0};
-  } else if (s < half + arc) {
-    const float a = (s - half) / kRadius;
-    f = {kRadius * std::cos(a), 0, half + kRadius * std::sin(a), -std::sin(a), std::cos(a), 0, 0, 0, 1};
-  } else if (s < half + arc + kStraight) {
-    f = {-kRadius, 0, half - (s - half - arc), 0, -1, 0, 0, 0, 2};
-  } else if (s < half + 2.0f * arc + kStraight) {
-    const float a = kPi + (s - half - arc - kStraight) / kRadius;
-    f = {kRadius * std::cos(a), 0, -half + kRadius * std::sin(a), -std::sin(a), std::cos(a), 0, 0, 0, 3};
-  } else {
-    f = {kRadius, 0, -half + (s - half - 2.0f * arc - kStraight), 0, 1, 0, 0, 0, 4};
-  }
-  f.rx = f.fz;
-  f.rz = -f.fx;
-  // A 10 % slope up the first straight, the plateau round the banked bend, then a kicker on
-  // the far straight whose crest drops steeply (a short jump) back to the flat second bend.
-  if (f.part == 0) f.y = kPlateau * smooth((s - 40.0f) / 60.0f);
-  else if (f.part == 1) f.y = kPlateau;
-  else if (f.part == 2) f.y = crest(f.z);
-  if (f.part == 1) f.bank = kBank * smooth((s - half) / 20.0f) * smooth((half + arc - s) / 20.0f);
-  return f;
-}
-
-// Across each row: outer grass edge, kerb edge, road edge, road edge, far grass edge. The
-// strips take their materials by place: rumble kerbs in the bends, a speed pad after the start,
-// a super-sticky patch on the far straight, rough grass beside it.
-KtCookSoup circuitSoup() {
-  const float offsets[5] = {-kRoadHalfWidth - kGrassWidth, -kRoadHalfWidth - kKerbWidth, -kRoadHalfWidth,
-                            kRoadHalfWidth, kRoadHalfWidth + kGrassWidth};
-  const float step = trackLength() / static_cast<float>(kRows);
-  KtCookSoup soup;
-  // One row more than the loop has: the last repeats the first, so no triangle spans the
-  // whole vertex list.
-  for (uint32_t r = 0; r <= kRows; ++r) {
-    const Frame f = centre(step * static_cast<float>(r % kRows));
-    for (float o : offsets) soup.addVertex(f.x + o * f.rx, f.y + o * std::tan(f.bank), f.z + o * f.rz);
-  }
-  for (uint32_t r = 0; r < kRows; ++r) {
-    const Frame f = centre(step * (static_cast<float>(r) + 0.5f));
-    const float s = step * static_cast<float>(r);
-    const bool bend = f.part == 1 || f.part == 3;
-    const uint32_t strips[4] = {f.part == 2 ? kRoughGrass : kGrass, bend ? kRumble : kGrass,
-                                s >= 20.0f && s < 30.0f ? kSpeedPad : (f.part == 2 && f.z < -60.0f && f.z > -80.0f ? kSticky : kRoad),
-                                kGrass};
-    const uint32_t a = r * 5;
-    const uint32_t b = (r + 1) * 5;
-    for (uint32_t c = 0; c < 4; ++c) {
-      soup.addTriangle(a + c, b + c, a + c + 1, strips[c]);
-      soup.addTriangle(a + c + 1, b + c, b + c + 1, strips[c]);
-    }
-  }
-  // The wall round the outside of the second bend, its second half bouncy, facing the road.
-  const uint32_t first = static_cast<uint32_t>(soup.vertices.size() / 3);
-  uint32_t wallRows = 0;
-  for (uint32_t r = 0; r <= kRows; ++r) {
-    const Frame f = centre(step * static_cast<float>(r));
-    const Frame g = centre(step * static_cast<float>(r + 1));
-    if (f.part != 3 && g.part != 3) continue;
-    const float o = kRoadHalfWidth + kGrassWidth;
-    soup.addVertex(f.x + o * f.rx, f.y, f.z + o * f.rz);
-    soup.addVertex(f.x + o * f.rx, f.y + kWallHeight, f.z + o * f.rz);
-    ++wallRows;
-  }
-  for (uint32_t w = 0; w + 1 < wallRows; ++w) {
-    const uint32_t a = first + 2 * w;
-    const uint32_t slot = w * 2 < wallRows ? kWall : kBouncy;
-    soup.addTriangle(a, a + 1, a + 2, slot);
-    soup.addTriangle(a + 1, a + 3, a + 2, slot);
-  }
-  return soup;
 }
 
 const char* const kMaterials =
@@ -194,7 +86,7 @@ std::string instances() {
   for (int k = 0; k < 4; ++k) {
     const float back = 4.0f + 8.0f * static_cast<float>(k / 2);
     const float side = k % 2 == 0 ? -3.0f : 3.0f;
-    const Frame f = centre(-back);
+    const KtKartCircuit::Frame f = KtKartCircuit::centre(-back);
     char line[512];
     std::snprintf(line, sizeof(line),
                   "  <instance name=\"KartRacer_%d\" template=\"KartRacer\" uniqueid=\"000000000000000000000000000001%02d\">\n"
@@ -226,15 +118,16 @@ int main(int argc, char** argv) {
   }
   const std::string dir = std::string(argv[1]) + "/";
   KtCookTerrainOptions options;
+  options.materialIds.clear();
   options.leafSize = 12;  // a long thin circuit: coarser leaves keep the tree within its limits
   options.maxDepth = 9;
-  options.materialIds = {tag("ROAD"), tag("GRSS"), tag("RGRS"), tag("RMBL"), tag("SPAD"), tag("WALL"), tag("BNCE"), tag("STKY")};
-  const std::vector<uint8_t> circuit = ktCookTerrain(circuitSoup(), options);
+  for (uint32_t slot = 0; slot < KtKartCircuit::kSlotCount; ++slot) options.materialIds.push_back(tag(KtKartCircuit::materialTags()[slot]));
+  const std::vector<uint8_t> circuit = ktCookTerrain(KtKartCircuit::soup(), options);
   if (circuit.empty()) {
     std::fprintf(stderr, "kt_kart_track_writer: the circuit does not fit a cooked terrain\n");
     return 1;
   }
-  const float size = kStraight + 2.0f * (kRadius + kRoadHalfWidth + kGrassWidth) + 8.0f;
+  const float size = KtKartCircuit::kStraight + 2.0f * (KtKartCircuit::kRadius + KtKartCircuit::kRoadHalfWidth + KtKartCircuit::kGrassWidth) + 8.0f;
   const std::vector<uint8_t> ground =
       KtTrackPackageBuilder::terrainPackage(false, 2, 4, size, [](float, float) { return -kGroundDepth; });
   const std::string placed = instances();
