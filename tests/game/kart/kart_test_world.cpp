@@ -1,6 +1,8 @@
 // The karts' test fixture: the sample test track loaded into a kart system and a physics world.
 #include "kart_test_world.h"
 
+#include "kart_test_tuning.h"
+
 #include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/value/kt_value_container.h"
@@ -169,72 +171,8 @@ void KartTestWorld::remove(Kart* kart) {
     if (slot == kart) slot = nullptr;
 }
 
-namespace {
-// The test karts' tuning: key, class-0 text, class-1 text (null for one-class keys), type code
-// (0: a number, typed by setValue).
-struct Tuning {
-  const char* key;
-  const char* value;
-  const char* second;
-  uint8_t code;
-};
-const Tuning kTuning[] = {
-    {"handling.KCSV_acceleration", "20.0", nullptr, 0},
-    {"handling.KCSV_decelerationEngine", "6.0", nullptr, 0},
-    {"handling.KCSV_decelerationManual", "30.0", nullptr, 0},
-    {"handling.KCSV_gearShiftDelay", "0.2", nullptr, 0},
-    {"handling.KCSV_maximumSpeedBackwards", "8.0", nullptr, 0},
-    {"handling.KCSV_maximumSpeedForwards", "20.0", "24.0", 0},
-    {"handling.KCSV_turnSpeed", "90.0", "100.0", 0},
-    {"handling.KCSV_verticalAcceleration", "10.0", nullptr, 0},
-    {"handling.KCSV_turnSpeedGraph", "0,1,0.9,0.7", nullptr, GameValueCode::kXYCurve},
-    {"handling.KCSV_accelerationGraph", "0,1", nullptr, GameValueCode::kXYCurve},
-    {"handling.KCSV_decelerationEngineGraph", "0,1", nullptr, GameValueCode::kXYCurve},
-    {"handling.KCSV_decelerationManualGraph", "0,1", nullptr, GameValueCode::kXYCurve},
-    {"handling.KCSV_turnSpeedLerpGraph", "0,1", nullptr, GameValueCode::kXYCurve},
-    {"handling.KCSV_stdMinGrip", "60.0", nullptr, 0},
-    {"handling.KCSV_stdMaxGrip", "20.0", nullptr, 0},
-    {"handling.KCSV_stdSlipAngle", "30.0", nullptr, 0},
-    {"handling.KCSV_turnSpeedLerp", "0.2", nullptr, 0},
-    {"handling.KCSV_turnSpeedLerpRelease", "0.3", nullptr, 0},
-    {"audio.KEA_idleRpm", "1000.0", nullptr, 0},
-    {"audio.KEA_maxRpm", "12000.0", nullptr, 0},
-    {"collision.KCol_kartToKartResponseSpeedDropOff", "10.0", nullptr, 0},
-    {"air.KG_inAirTestAheadForGroundTime", "1.0", nullptr, 0},
-    {"air.KG_inAirTestNumTestSteps", "8", nullptr, 0},
-    {"air.KG_inAirFallingAngleOrientationTime", "0.5", nullptr, 0},
-    {"air.KG_inAirUpSpeedToConsiderFalling", "0.5", nullptr, 0},
-    {"air.GLOBAL_inAirTurnRate", "1.0", nullptr, 0},
-    {"air.GLOBAL_inAirSidewaysForce", "5.0", nullptr, 0},
-    {"physics.KG_physicsExtremeElementsMinSpeed", "10.0", nullptr, 0},
-    {"physics.KG_physicsExtremeElementsMinSurfaceHeight", "0.05", nullptr, 0},
-    {"physics.KG_physicsWheelFloorTestStartOffset", "0.5", nullptr, 0},
-    {"physics.KG_physicsWheelFloorTestLength", "1.2", nullptr, 0},
-    {"physics.KG_physicsGeometryHalfWidth", "0.6", nullptr, 0},
-    {"physics.KG_physicsGeometryHalfHeight", "0.25", nullptr, 0},
-    {"physics.KG_physicsGeometryHalfLength", "0.9", nullptr, 0},
-    {"physics.KG_physicsGeometryShellRadius", "0.02", nullptr, 0},
-    {"physics.KG_physicsGeoOffsetY", "0.45", nullptr, 0},
-    {"suspension.GLOBAL_groundUpForceSpringStiffness", "5.0", nullptr, 0},
-    {"suspension.GLOBAL_groundUpForceSpringDamping", "0.5", nullptr, 0},
-    {"global.GLOBAL_maxspeedForGraphs", "30.0", nullptr, 0},
-    {"startline.KG_startLineMaxRevSpeed", "11000.0", nullptr, 0},
-    {"startline.KG_startLineRevSpeedAcceleration", "40000.0", nullptr, 0},
-    {"startline.KG_startLineRevSpeedDeceleration", "-20000.0", nullptr, 0},
-    {"startline.KG_startLineBoostWindowBeforeGo", "0.3", nullptr, 0},
-    {"startline.KG_startLineBoostWindowAfterGo", "0.25", nullptr, 0},
-};
-} // namespace
-
 void KartTestWorld::useDrivingTuning() {
-  setMask("_kart._Common_instancebitmask0_", 0x1);
-  setMask("_kart._Interpolated_instancebitmask0_", 0x3);
-  for (const Tuning& t : kTuning) {
-    const std::string key = t.second != nullptr ? std::string("_kart.Interpolated_0.") + t.key : std::string("_kart.Common_0.") + t.key;
-    if (t.code != 0) setTyped(key.c_str(), t.code, t.value);
-    else setValue(key.c_str(), t.value);
-    if (t.second != nullptr) setValue((std::string("_kart.Interpolated_1.") + t.key).c_str(), t.second);
-  }
+  forEachKartTestTuning([this](const char* name, uint8_t code, const char* text) { setTyped(name, code, text); });
   publishValues();
   KartParameterTable::unload();
   KartClassParameters first;
