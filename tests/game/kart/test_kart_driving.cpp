@@ -4,6 +4,8 @@
 
 #include "kart/kart_handling_math.h"
 #include "physics/collision/kt_physics_material_table.h"
+#include "physics/kt_physics_object.h"
+#include "support/kt_capture_log.h"
 #include "track/surface_material_properties.h"
 
 #include <cmath>
@@ -120,6 +122,22 @@ TEST_F(KartDriving, GravityScaleThreeInTheAirAndNoneOnTheGround) {
   drive(kDt);
   EXPECT_EQ(kart->physics.getGravityScale(), 0.0f);
   EXPECT_GT(kart->handling.groundProbe.lastAirTime, 0.3f);
+}
+
+TEST_F(KartDriving, ABodyWhoseTransformIsNotANumberIsRebuiltWhereItLastWasGood) {
+  Kart* kart = settled();
+  const KtMatrix4 good = kart->physics.getTransform();
+  KtMatrix4 broken = good;
+  broken.col[3].x = std::nanf("");
+  kart->physics.body->setTransform(broken, 1);
+  KtCaptureLog log;
+  drive(kDt);
+  EXPECT_TRUE(log.contains("not a number; rebuilding"));
+  ASSERT_NE(kart->physics.body, nullptr);
+  EXPECT_TRUE(KartPhysics::isFinite(kart->physics.getTransform()));
+  EXPECT_NEAR(kart->physics.getTransform().col[3].x, good.col[3].x, 0.01f);
+  for (int i = 0; i < 30; ++i) drive(kDt);
+  EXPECT_EQ(kart->physics.inAir, 0) << "back on the road";
 }
 
 TEST_F(KartDriving, CollisionYawDecaysToZeroAndNeverPast) {
