@@ -95,6 +95,9 @@ KtErrorCode KartPhysics::create() {
               parameters->getFloat(physics_KG_physicsGeoRotationZ) * toRadians, 0.0f};
   offset = {local.col[3].x, local.col[3].y, local.col[3].z, 0.0f};
   shellRadius = parameters->getFloat(physics_KG_physicsGeometryShellRadius);
+  // Without a box size the tuning is missing: a body of no size would fall through the track.
+  KT_FAIL_IF(!(halfExtents.x > 0.0f && halfExtents.y > 0.0f && halfExtents.z > 0.0f), KtErr::kInvalid,
+             "KartPhysics: the kart tuning gives no box (physics.KG_physicsGeometryHalf*); no body");
   // Until the kart's rig gives the hubs, they sit at the box's lower corners.
   const float hubs[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}};
   for (int i = 0; i < 4; ++i)

@@ -140,6 +140,19 @@ TEST_F(KartDriving, ABodyWhoseTransformIsNotANumberIsRebuiltWhereItLastWasGood) 
   EXPECT_EQ(kart->physics.inAir, 0) << "back on the road";
 }
 
+// Without tuning (no box size) a kart gets no body, says so, and stays where it was placed.
+TEST_F(KartTestWorld, AKartWithoutTuningHasNoBodyAndStaysPut) {
+  system->setPhysicsWorld(world.get());
+  KtCaptureLog log;
+  Kart* kart = spawn(0, &entrants[0]);
+  ASSERT_NE(kart, nullptr);
+  EXPECT_EQ(kart->physics.body, nullptr);
+  EXPECT_TRUE(log.contains("no physics body"));
+  const KtVector4 placed = kart->worldTransform.col[3];
+  for (int i = 0; i < 10; ++i) drive(kDt);
+  EXPECT_EQ(kart->worldTransform.col[3].y, placed.y);
+}
+
 TEST_F(KartDriving, CollisionYawDecaysToZeroAndNeverPast) {
   Kart* kart = settled();
   kart->handling.collisionYawRate = 50.0f;
