@@ -91,7 +91,7 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   if (const KtMatrix4* placed = getObjectTransform()) worldTransform = *placed;
   // Without a physics world the kart stays where it was placed; its other parts still run.
   if (physicsWorld != nullptr && physics.initialise(this, physicsWorld, &parameters) != 0)
-    KtLog::warning("GAME", "Kart %d: no physics body; the kart stays where it was placed\n", kartIndex);
+    KtLog::outputArgs("GAME", "Kart %d: no physics body; the kart stays where it was placed\n", kartIndex);
   (void)handling.initialise(this, &parameters);  // always 0
   hornMuted = false;
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);

@@ -95,9 +95,12 @@ KtErrorCode KartPhysics::create() {
               parameters->getFloat(physics_KG_physicsGeoRotationZ) * toRadians, 0.0f};
   offset = {local.col[3].x, local.col[3].y, local.col[3].z, 0.0f};
   shellRadius = parameters->getFloat(physics_KG_physicsGeometryShellRadius);
-  // Without a box size the tuning is missing: a body of no size would fall through the track.
-  KT_FAIL_IF(!(halfExtents.x > 0.0f && halfExtents.y > 0.0f && halfExtents.z > 0.0f), KtErr::kInvalid,
-             "KartPhysics: the kart tuning gives no box (physics.KG_physicsGeometryHalf*); no body");
+  // Without a box size the data has no kart tuning (as the sample has none yet): a body of no
+  // size would fall through the track, so there is none. Said, not warned: nothing was refused.
+  if (!(halfExtents.x > 0.0f && halfExtents.y > 0.0f && halfExtents.z > 0.0f)) {
+    KtLog::outputArgs("GAME", "KartPhysics: the kart tuning gives no box (physics.KG_physicsGeometryHalf*); no body\n");
+    return KtError::setLast(KtErr::kInvalid);
+  }
   // Until the kart's rig gives the hubs, they sit at the box's lower corners.
   const float hubs[4][2] = {{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}};
   for (int i = 0; i < 4; ++i)
