@@ -90,31 +90,48 @@ TEST_F(KartGround, AnUnconfirmedGroundRecordExpiresAfterOneSecond) {
   EXPECT_EQ(physics.ground[0].valid, 1) << "probed wheels stay confirmed";
 }
 
+// A block under one wheel: a wall material is seen but never ground; a face steeper than the
+// 0.3 dot keeps the earlier contact only (not refreshed).
 TEST_F(KartGround, WheelRaysOnNonDriveableOrSteepSurfacesNeverMakeGround) {
-  // A wall block under wheel 0: the hit is seen but never counts as ground.
-  KartPhysics& physics = kart->physics;
-  const KtMatrix4 body = physics.getTransform();
-  const KtVector4 hub = physics.getWheelPosition(0);
-  KtPhysicsGeometryDesc g;
-  g.typeParams.vec[0] = {0.2f, 0.05f, 0.2f, 1};
-  g.materialId = material("WALL")->name;
-  g.rayQueryable = 1;
-  g.hasLocalTransform = 1;
-  g.localTransform.col[3] = {body.col[3].x + hub.x, body.col[3].y + 0.1f, body.col[3].z + hub.z, 1};
-  KtPhysicsGeometry* box = world->createBoxGeometry(g, nullptr);
-  ASSERT_NE(box, nullptr);
-  KtPhysicsFixedObjectDesc fixed;
-  fixed.geometries[0] = box;
-  fixed.geometryCount = 1;
-  KtPhysicsFixedObject* wall = world->createFixedObject(fixed);
-  ASSERT_NE(wall, nullptr);
-  physics.update(kDt, 0.0f, true);
-  EXPECT_EQ(physics.probes[0].valid, 1);
-  ASSERT_NE(physics.probes[0].surface, nullptr);
-  EXPECT_EQ(physics.probes[0].surface->driveable, 0);
-  EXPECT_EQ(physics.ground[0].valid, 0);
-  EXPECT_EQ(physics.ground[1].valid, 1);
-  world->destroyObject(wall);
+  struct Case {
+    const char* name;
+    const char* material;  // null: a block of no known material
+    float tilt;            // radians about the kart's forward axis
+    uint8_t valid, fresh;
+  };
+  const Case cases[] = {{"a wall", "WALL", 0.0f, 0, 1}, {"a steep face", nullptr, 1.31f, 1, 0}};
+  for (const Case& c : cases) {
+    KartPhysics& physics = kart->physics;
+    for (int i = 0; i < 5; ++i) drive(kDt);  // every wheel on the road again
+    ASSERT_EQ(physics.ground[0].valid, 1) << c.name;
+    const KtMatrix4 body = physics.getTransform();
+    const KtVector4 hub = physics.getWheelPosition(0);
+    KtPhysicsGeometryDesc g;
+    g.typeParams.vec[0] = {0.3f, 0.05f, 0.3f, 1};
+    g.materialId = c.material != nullptr ? material(c.material)->name : 0;
+    g.rayQueryable = 1;
+    g.hasLocalTransform = 1;
+    KtMatrix4::makeRotationFromEuler(g.localTransform, KtVector4{0, 0, c.tilt, 0});
+    g.localTransform.col[3] = {body.col[3].x + hub.x, body.col[3].y + 0.1f, body.col[3].z + hub.z, 1};
+    KtPhysicsGeometry* box = world->createBoxGeometry(g, nullptr);
+    ASSERT_NE(box, nullptr);
+    KtPhysicsFixedObjectDesc fixed;
+    fixed.geometries[0] = box;
+    fixed.geometryCount = 1;
+    KtPhysicsFixedObject* block = world->createFixedObject(fixed);
+    ASSERT_NE(block, nullptr);
+    physics.update(kDt, 0.0f, true);
+    EXPECT_EQ(physics.probes[0].valid, 1) << c.name << ": the ray hits the block";
+    EXPECT_LT(physics.probes[0].ray.fraction, 0.5f) << c.name;
+    if (c.material != nullptr) {
+      ASSERT_NE(physics.probes[0].surface, nullptr);
+      EXPECT_EQ(physics.probes[0].surface->driveable, 0);
+    }
+    EXPECT_EQ(physics.ground[0].valid, c.valid) << c.name;
+    EXPECT_EQ(physics.ground[0].fresh, c.fresh) << c.name;
+    EXPECT_EQ(physics.ground[1].valid, 1) << c.name;
+    world->destroyObject(block);
+  }
 }
 
 TEST_F(KartGround, TheLandingMarchCastsOnlyDescendingSegments) {
