@@ -14,11 +14,11 @@
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
 
+#include "bt_vehicle_scene.h"
+
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <cstring>
@@ -152,9 +152,9 @@ void KovaKarts(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kKarts * kFrames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-struct BulletScene {
-  BulletScene() : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config), raycaster(&world) {
-    world.setGravity(btVector3(0, -9.81f, 0));
+// The circuit's triangles as a Bullet mesh (the mesh outlives the shape that reads it).
+struct CircuitMesh {
+  CircuitMesh() {
     const KtCookSoup soup = KtKartCircuit::soup();
     for (size_t t = 0; t + 2 < soup.indices.size(); t += 3) {
       const float* a = &soup.vertices[3 * soup.indices[t]];
@@ -162,40 +162,24 @@ struct BulletScene {
       const float* c = &soup.vertices[3 * soup.indices[t + 2]];
       mesh.addTriangle(btVector3(a[0], a[1], a[2]), btVector3(b[0], b[1], b[2]), btVector3(c[0], c[1], c[2]));
     }
-    groundShape = std::make_unique<btBvhTriangleMeshShape>(&mesh, true);
-    ground = std::make_unique<btRigidBody>(0.0f, nullptr, groundShape.get());
-    world.addRigidBody(ground.get());
-    chassisShape = std::make_unique<btBoxShape>(btVector3(0.6f, 0.25f, 0.9f));
-    btVector3 inertia;
-    chassisShape->calculateLocalInertia(150.0f, inertia);
+  }
+  btTriangleMesh mesh;
+};
+
+struct BulletScene {
+  BulletScene() : scene(std::make_unique<btBvhTriangleMeshShape>(&circuit.mesh, true), btVector3(0.6f, 0.25f, 0.9f), 150.0f) {
+    // Front left, front right, rear right, rear left, as the karts' hubs.
+    const BtVehicleScene::Wheel wheels[4] = {{btVector3(-0.6f, 0, 0.9f), true}, {btVector3(0.6f, 0, 0.9f), true},
+                                             {btVector3(0.6f, 0, -0.9f), false}, {btVector3(-0.6f, 0, -0.9f), false}};
     for (int k = 0; k < kKarts; ++k) {
-      btTransform pose;
-      pose.setIdentity();
       float x = 0.0f, z = 0.0f;
       gridPlace(k, x, z);
-      pose.setOrigin(btVector3(x, 0.6f, z));
-      motions.push_back(std::make_unique<btDefaultMotionState>(pose));
-      bodies.push_back(std::make_unique<btRigidBody>(150.0f, motions.back().get(), chassisShape.get(), inertia));
-      bodies.back()->setActivationState(DISABLE_DEACTIVATION);
-      world.addRigidBody(bodies.back().get());
-      vehicles.push_back(std::make_unique<btRaycastVehicle>(tuning, bodies.back().get(), &raycaster));
-      btRaycastVehicle& v = *vehicles.back();
-      v.setCoordinateSystem(0, 1, 2);
-      for (int w = 0; w < 4; ++w) {  // front left, front right, rear right, rear left
-        const btVector3 hub(w == 0 || w == 3 ? -0.6f : 0.6f, 0.0f, w < 2 ? 0.9f : -0.9f);
-        v.addWheel(hub, btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f, 0.2f, tuning, w < 2);
-      }
-      world.addVehicle(&v);
+      scene.addVehicle(btVector3(x, 0.6f, z), wheels, 0.3f, 0.2f);
     }
-  }
-  ~BulletScene() {
-    for (auto& v : vehicles) world.removeVehicle(v.get());
-    for (auto& b : bodies) world.removeRigidBody(b.get());
-    world.removeRigidBody(ground.get());
   }
   void frames() {
     for (int frame = 0; frame < kFrames; ++frame) {
-      for (auto& vehicle : vehicles) {
+      for (auto& vehicle : scene.vehicles) {
         const btTransform& t = vehicle->getRigidBody()->getWorldTransform();
         const btVector3 f = t.getBasis().getColumn(2);
         const float turn = leftTurnToward(t.getOrigin().x(), t.getOrigin().z(), f.x(), f.z());
@@ -204,29 +188,18 @@ struct BulletScene {
         const float speed = vehicle->getCurrentSpeedKmHour() / 3.6f;
         for (int w = 2; w < 4; ++w) vehicle->applyEngineForce(speed < 20.0f ? 1500.0f : 0.0f, w);
       }
-      world.stepSimulation(kDt, 0);
+      scene.world.stepSimulation(kDt, 0);
     }
   }
 
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher;
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world;
-  btDefaultVehicleRaycaster raycaster;
-  btRaycastVehicle::btVehicleTuning tuning;
-  btTriangleMesh mesh;
-  std::unique_ptr<btCollisionShape> groundShape, chassisShape;
-  std::unique_ptr<btRigidBody> ground;
-  std::vector<std::unique_ptr<btDefaultMotionState>> motions;
-  std::vector<std::unique_ptr<btRigidBody>> bodies;
-  std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
+  CircuitMesh circuit;
+  BtVehicleScene scene;
 };
 
 void RefKarts(benchmark::State& state) {
   BulletScene scene;
   for (auto _ : state) scene.frames();
-  benchmark::DoNotOptimize(scene.vehicles[0]->getCurrentSpeedKmHour());
+  benchmark::DoNotOptimize(scene.scene.vehicles[0]->getCurrentSpeedKmHour());
   state.counters["per_kart_frame_us"] =
       benchmark::Counter(static_cast<double>(kKarts * kFrames), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
