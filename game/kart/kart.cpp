@@ -140,6 +140,12 @@ const KtMatrix4* Kart::getObjectTransform() const {
   return &static_cast<const KtWorldObjectComponent*>(parent)->transform;
 }
 
+float Kart::getSpeedRatio() const {
+  const float top = getMaxForwardSpeed();
+  const KtVector4& v = handling.velocity;
+  return top > 0.0f ? std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) / top : 0.0f;
+}
+
 float Kart::getBoostSpeedModifier() const {
   return getMaxForwardSpeed() * KartParameterTable::getModifier(KartModifierKind::BoostMedium, KartModifierField::MaxSpeed);
 }

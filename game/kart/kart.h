@@ -52,6 +52,8 @@ public:
   const KtMatrix4* getObjectTransform() const;
   int32_t getResetCounter() const { return resetCounter; }
   float getMaxForwardSpeed() const { return parameters.getMaxForwardSpeed(); }
+  // The handling's speed over the top speed; 0 without a top speed.
+  float getSpeedRatio() const;
   // Top speed times the boost_medium kart modifier's MaxSpeed.
   float getBoostSpeedModifier() const;
 
@@ -118,6 +120,8 @@ public:
   KartPhysics physics;
   KartHandling handling;
   bool resetThisFrame = false;  // reset or teleported: all four wheels probe this frame
+  float lastKartContactTime = -1.0f;  // race time of the last touch of another kart
+  float lastWallContactTime = -1.0f;  // race time of the last touch of a non-driveable surface
 
   Entrant* entrant = nullptr;
   uint32_t entrantId = 0;

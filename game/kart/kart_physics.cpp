@@ -12,6 +12,8 @@
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
 #include "physics/shapes/kt_collision_terrain.h"
+#include "game_clock.h"
+#include "physics/components/kt_mover_collision_component.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils.h"
@@ -436,6 +438,7 @@ void KartPhysics::updateTouching() {
 
 void KartPhysics::onContact(const KtPhysicsContact& contact, float, int32_t isNew, uintptr_t user) {
   auto* self = reinterpret_cast<KartPhysics*>(user);
+  // The normal always points from the other object into the kart.
   const bool first = contact.geometryA == self->worldBox || contact.geometryA == self->kartBox;
   KtPhysicsGeometry* other = first ? contact.geometryB : contact.geometryA;
   const KtVector4 normal = first ? contact.normal : Utils::scale(contact.normal, -1.0f);
@@ -445,5 +448,31 @@ void KartPhysics::onContact(const KtPhysicsContact& contact, float, int32_t isNe
     if (self->contactListeners[i] != nullptr)
       self->contactListeners[i](contact.position, self->kart, self->contactListenerData[i], other, contact.position, normal,
                                 materialWord, isNew);
+  Kart* kart = self->kart;
+  float intensity = kart != nullptr ? kart->getSpeedRatio() * 10.0f : 0.0f;
+  auto* owner = other != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(other->getUserData()) : nullptr;
+  if (owner != nullptr) {
+    if (KtGameObjectInstance::findComponent(owner, &Kart::s_typeInfo) != nullptr) {
+      if (kart != nullptr) kart->lastKartContactTime = GameClock::getRaceTime();
+      self->collisionSoundTimer = 0.0f;
+      return;
+    }
+    // Other owned objects count only when they move the world (movers).
+    if (KtGameObjectInstance::findComponent(owner, &KtMoverCollisionComponent::s_typeInfo) == nullptr) return;
+  }
+  if (materialWord == 0) {
+    self->collisionSoundTimer = 0.0f;
+    return;
+  }
+  const SurfaceMaterialProperties* surface = SurfaceMaterialProperties::get(material);
+  if (surface == nullptr || surface->audioCollisionMaterial == 0) return;
+  intensity = std::fmin(intensity, 10.0f);
+  if (surface->driveable == 0 && kart != nullptr) kart->lastWallContactTime = GameClock::getRaceTime();
+  if (MessageSystem* bus = MessageSystem::get()) {
+    KartTerrainCollisionMessage message;
+    message.intensity = intensity;
+    message.kart = kart;
+    bus->post(&message.header, "COLLISIONWITHTERRAIN", sizeof(message));
+  }
   self->collisionSoundTimer = 0.0f;
 }

@@ -8,6 +8,7 @@
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_quaternion.h"
 #include "base/math/kt_vector4.h"
+#include "framework/message_system.h"
 #include "physics/kt_physics_ray_query.h"
 
 #include <cstdint>
@@ -42,6 +43,14 @@ struct KartWheelContact {
     surface = nullptr;
     age = 0.0f;
   }
+};
+
+// The "COLLISIONWITHTERRAIN" message: a kart touched the world, with the contact's intensity
+// (ten times its speed ratio, at most 10).
+struct KartTerrainCollisionMessage {
+  MessageRecord header;
+  float intensity = 0.0f;
+  Kart* kart = nullptr;
 };
 
 // A contact listener: (contact position, kart, user, other geometry, position, normal pointing

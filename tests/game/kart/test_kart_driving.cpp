@@ -153,6 +153,58 @@ TEST_F(KartTestWorld, AKartWithoutTuningHasNoBodyAndStaysPut) {
   EXPECT_EQ(kart->worldTransform.col[3].y, placed.y);
 }
 
+struct TerrainHits {
+  void onHit(MessageRecord* record) {
+    const auto* message = reinterpret_cast<KartTerrainCollisionMessage*>(record);
+    ++count;
+    intensity = std::fmax(intensity, message->intensity);
+    kart = message->kart;
+  }
+  int count = 0;
+  float intensity = 0.0f;
+  Kart* kart = nullptr;
+};
+
+// Driving into the wall round the second bend: a wall contact with its time and the terrain
+// message; two karts pushed together touch without that message.
+TEST_F(KartDriving, WallsAndOtherKartsAreTouchedAndToldApart) {
+  Kart* kart = settled();
+  KtMatrix4 facingWall;  // at the second bend's apex, nose toward the wall 9 m away
+  facingWall.col[0] = {-1, 0, 0, 0};
+  facingWall.col[2] = {0, 0, -1, 0};
+  facingWall.col[3] = {0.0f, 0.3f, -212.0f, 1};
+  kart->resetTo(facingWall);
+  TerrainHits hits;
+  MessageDelegate listener(MessageDelegate::Callback::fromMember(&hits, &TerrainHits::onHit));
+  ASSERT_EQ(bus->subscribe("COLLISIONWITHTERRAIN", &listener), 0);
+  pedals(kart, 1.0f, 0.0f, 0.0f);
+  for (int i = 0; i < 90 && hits.count == 0; ++i) drive(kDt);
+  EXPECT_GT(hits.count, 0);
+  EXPECT_EQ(hits.kart, kart);
+  EXPECT_GT(hits.intensity, 0.0f);
+  EXPECT_LE(hits.intensity, 10.0f);
+  EXPECT_GE(kart->lastWallContactTime, 0.0f);
+  EXPECT_GT(kart->physics.getTransform().col[3].z, -221.0f) << "the wall holds";
+
+  Kart* other = spawn(1, &entrants[1]);
+  ASSERT_NE(other, nullptr);
+  KtMatrix4 beside = facingWall;
+  beside.col[3].x += 1.1f;  // the kart-to-kart boxes overlap
+  beside.col[3].z += 4.0f;
+  facingWall.col[3].z += 4.0f;
+  kart->resetTo(facingWall);
+  other->resetTo(beside);
+  pedals(kart, 0.0f, 0.0f, 0.0f);
+  hits.count = 0;
+  for (int i = 0; i < 3; ++i) drive(kDt);
+  EXPECT_GE(kart->lastKartContactTime, 0.0f);
+  EXPECT_TRUE(kart->physics.touchingKart);
+  ASSERT_EQ(kart->physics.touchingCount, 1u);
+  EXPECT_EQ(kart->physics.touchingObjects[0], other->gameObject);
+  EXPECT_EQ(hits.count, 0) << "karts are no terrain";
+  bus->unsubscribe(listener.hash, &listener);
+}
+
 TEST_F(KartDriving, CollisionYawDecaysToZeroAndNeverPast) {
   Kart* kart = settled();
   kart->handling.collisionYawRate = 50.0f;
