@@ -17,6 +17,7 @@
 
 class Entrant;
 class GameModule;
+class KartSkinningTest;
 class KartSystem;
 class KtModelComponent;
 class KtPhysicsWorld;
@@ -119,6 +120,9 @@ public:
 
   KartPhysics physics;
   KartHandling handling;
+  // The animation controller's wheel hubs, set by the presentation; null until it lands, when
+  // the hubs sit at the physics box's lower corners.
+  KartSkinningTest* skinning = nullptr;
   bool resetThisFrame = false;  // reset or teleported: all four wheels probe this frame
   float lastKartContactTime = -1.0f;  // race time of the last touch of another kart
   float lastWallContactTime = -1.0f;  // race time of the last touch of a non-driveable surface

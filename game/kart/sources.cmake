@@ -9,4 +9,5 @@ target_sources(game_kart PRIVATE
   kart/kart_physics.cpp
   kart/kart_system.cpp
   kart/kart_view_frustum.cpp
+  kart/presentation/kart_skinning_test.cpp
 )
