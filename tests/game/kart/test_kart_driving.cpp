@@ -4,6 +4,8 @@
 
 #include "kart/kart_handling_math.h"
 #include "physics/collision/kt_physics_material_table.h"
+#include "physics/collision/kt_collision_geometry.h"
+#include "physics/kt_physics.h"
 #include "physics/kt_physics_object.h"
 #include "support/kt_capture_log.h"
 #include "track/surface_material_properties.h"
@@ -43,6 +45,13 @@ TEST_F(KartDriving, AKartRestsOnTheRoadOnFourWheels) {
     EXPECT_EQ(contact.surface->nameTag, material("ROAD")->name);
   }
   EXPECT_NEAR(physics.groundNormal.y, 1.0f, 1e-4f);
+  const KtCollisionGeometry* worldBox = physics.worldBox->getRecord();
+  const KtCollisionGeometry* kartBox = physics.kartBox->getRecord();
+  EXPECT_EQ(worldBox->collisionGroup, KartPhysics::kWorldGroup);
+  EXPECT_EQ(kartBox->collisionGroup, KartPhysics::kKartGroup);
+  ASSERT_NE(worldBox->material, nullptr);
+  EXPECT_EQ(worldBox->material->name, KtPhysics::makeTag("KART"));
+  EXPECT_TRUE(kartBox->material == nullptr || kartBox->material->name != KtPhysics::makeTag("KART"));
   const float height = physics.getTransform().col[3].y;
   for (int i = 0; i < 60; ++i) drive(kDt);
   EXPECT_NEAR(physics.getTransform().col[3].y, height, 0.02f) << "the spring holds the ride height";
@@ -52,9 +61,11 @@ TEST_F(KartDriving, AKartRestsOnTheRoadOnFourWheels) {
 }
 
 TEST_F(KartDriving, FullThrottleReachesTheTopSpeedAndNoMore) {
+  players[0].level = 15;  // halfway between the classes: 20 and 24 blend to 22
   Kart* kart = settled();
   pedals(kart, 1.0f, 0.0f, 0.0f);
   const float top = kart->parameters.getMaxForwardSpeed();
+  EXPECT_FLOAT_EQ(top, 22.0f);
   float fastest = 0.0f;
   for (int i = 0; i < 75; ++i) {
     drive(kDt);
