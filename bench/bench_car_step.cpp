@@ -16,9 +16,9 @@
 #include "physics/vehicle/kt_handling_parameter_set.h"
 #include "physics/vehicle/kt_surface_mechanics.h"
 
-#include "bt_vehicle_scene.h"
-
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <fstream>
@@ -128,31 +128,66 @@ void KovaCars(benchmark::State& state) {
 }
 
 struct BulletScene {
-  BulletScene() : scene(std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0), btVector3(0.7f, 0.3f, 1.2f), 180.0f) {
+  BulletScene() : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config), raycaster(&world) {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    groundShape = std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0);
+    ground = std::make_unique<btRigidBody>(0.0f, nullptr, groundShape.get());
+    world.addRigidBody(ground.get());
+    chassisShape = std::make_unique<btBoxShape>(btVector3(0.7f, 0.3f, 1.2f));
+    btVector3 inertia;
+    chassisShape->calculateLocalInertia(180.0f, inertia);
     for (int i = 0; i < kCars; ++i) {
-      BtVehicleScene::Wheel wheels[4];
-      for (int w = 0; w < 4; ++w) wheels[w] = {btVector3((w & 1) ? -0.6f : 0.6f, 0.0f, w < 2 ? -1.0f : 1.0f), w >= 2};
-      scene.addVehicle(btVector3(static_cast<float>(i % 4) * 4.0f, 0.45f, static_cast<float>(i / 4) * 6.0f), wheels, 0.3f, 0.15f);
+      btTransform pose;
+      pose.setIdentity();
+      pose.setOrigin(btVector3(static_cast<float>(i % 4) * 4.0f, 0.45f, static_cast<float>(i / 4) * 6.0f));
+      motions.push_back(std::make_unique<btDefaultMotionState>(pose));
+      bodies.push_back(std::make_unique<btRigidBody>(180.0f, motions.back().get(), chassisShape.get(), inertia));
+      bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+      world.addRigidBody(bodies.back().get());
+      vehicles.push_back(std::make_unique<btRaycastVehicle>(tuning, bodies.back().get(), &raycaster));
+      btRaycastVehicle& v = *vehicles.back();
+      v.setCoordinateSystem(0, 1, 2);
+      for (int w = 0; w < 4; ++w) {
+        const btVector3 mount((w & 1) ? -0.6f : 0.6f, 0.0f, w < 2 ? -1.0f : 1.0f);
+        v.addWheel(mount, btVector3(0, -1, 0), btVector3(-1, 0, 0), 0.3f, 0.15f, tuning, w >= 2);
+      }
+      world.addVehicle(&v);
     }
+  }
+  ~BulletScene() {
+    for (auto& v : vehicles) world.removeVehicle(v.get());
+    for (auto& b : bodies) world.removeRigidBody(b.get());
+    world.removeRigidBody(ground.get());
   }
   void frames() {
     for (int frame = 0; frame < kFrames; ++frame) {
       for (int i = 0; i < kCars; ++i) {
-        btRaycastVehicle& v = *scene.vehicles[static_cast<size_t>(i)];
+        btRaycastVehicle& v = *vehicles[static_cast<size_t>(i)];
         for (int w = 0; w < 2; ++w) v.applyEngineForce(1000.0f * throttleOf(i, frame), w);
         for (int w = 2; w < 4; ++w) v.setSteeringValue(0.5f * steeringOf(i, frame), w);
       }
-      scene.world.stepSimulation(kDt, 0);
+      world.stepSimulation(kDt, 0);
     }
   }
 
-  BtVehicleScene scene;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world;
+  btDefaultVehicleRaycaster raycaster;
+  btRaycastVehicle::btVehicleTuning tuning;
+  std::unique_ptr<btCollisionShape> groundShape, chassisShape;
+  std::unique_ptr<btRigidBody> ground;
+  std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
 };
 
 void RefCars(benchmark::State& state) {
   BulletScene scene;
   for (auto _ : state) scene.frames();
-  benchmark::DoNotOptimize(scene.scene.vehicles[0]->getCurrentSpeedKmHour());
+  benchmark::DoNotOptimize(scene.vehicles[0]->getCurrentSpeedKmHour());
 }
 } // namespace
 

@@ -14,12 +14,18 @@ struct BtVehicleScene {
     bool front;
   };
 
-  // The ground shape stays the scene's; the chassis box of halfExtents weighs mass.
-  BtVehicleScene(std::unique_ptr<btCollisionShape> groundShape, const btVector3& halfExtents, float mass)
+  // The ground shape (placed at groundOrigin) stays the scene's; the chassis box of halfExtents
+  // weighs mass.
+  BtVehicleScene(std::unique_ptr<btCollisionShape> groundShape, const btVector3& halfExtents, float mass,
+                 const btVector3& groundOrigin = btVector3(0, 0, 0))
       : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config), raycaster(&world), chassisMass(mass) {
     world.setGravity(btVector3(0, -9.81f, 0));
     ground = std::move(groundShape);
     groundBody = std::make_unique<btRigidBody>(0.0f, nullptr, ground.get());
+    btTransform placed;
+    placed.setIdentity();
+    placed.setOrigin(groundOrigin);
+    groundBody->setWorldTransform(placed);
     world.addRigidBody(groundBody.get());
     chassis = std::make_unique<btBoxShape>(halfExtents);
     chassis->calculateLocalInertia(mass, inertia);
