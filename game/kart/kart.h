@@ -67,9 +67,20 @@ public:
   // Re-reads the parameter set for the linked entrant.
   void loadParameters();
   // The handling's controls-enabled byte: 1 from the race start, 0 while controls are locked.
-  void setControlsEnabled(uint8_t flag) { controlsEnabled = flag; }
-  void startRace() { raceStarted = true; }
-  void restartForRace() { raceStarted = false; }
+  // It arms the drive: steering and the start line need it.
+  void setControlsEnabled(uint8_t flag) {
+    controlsEnabled = flag;
+    handling.driveState.armed = flag != 0;
+  }
+  // The green light: the start line decides the kart's start (once per light).
+  void startRace() {
+    raceStarted = true;
+    handling.onStartLightsGo();
+  }
+  void restartForRace() {
+    raceStarted = false;
+    handling.startHandled = false;
+  }
   // The kart's frame step, called by the kart system in index order: the physics object (wheel
   // probes, ground) then the handling, which sets the body's velocities for the next physics
   // step. A body whose transform went bad is rebuilt at the last good transform.

@@ -271,6 +271,22 @@ TEST_F(KartGround, TheStartOutcomeFollowsTheThrottleAroundTheGreenLight) {
   }
 }
 
+TEST_F(KartGround, TheRaceStartArmsTheDriveAndRunsTheStartLineOnce) {
+  KartHandling& handling = kart->handling;
+  EXPECT_FALSE(handling.driveState.armed);
+  ASSERT_EQ(system->onRaceLoaded(), 0);
+  MessageRecord start;
+  bus->post(&start, "RACE_FLOW_START", sizeof(start));
+  EXPECT_TRUE(handling.driveState.armed);
+  EXPECT_EQ(handling.lastStartOutcome, 0) << "no throttle at the light";
+  handling.lastStartOutcome = -1;
+  kart->startRace();
+  EXPECT_EQ(handling.lastStartOutcome, -1) << "one decision per green light";
+  kart->restartForRace();
+  EXPECT_FALSE(handling.startHandled);
+  system->onRaceUnloaded();
+}
+
 TEST_F(KartGround, WithoutGearListsTheRevsRunFromIdleToTheTopWithSpeed) {
   KartHandling& handling = kart->handling;
   EXPECT_EQ(handling.driveState.driveDirection, KartDriveState::kNone);
