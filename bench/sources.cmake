@@ -11,6 +11,11 @@ kt_add_bench(bench_bundle_loader SOURCES bench_bundle_loader.cpp AREAS kt_storag
 # The car simulation beside Bullet's raycast vehicles.
 kt_add_bench(bench_car_step SOURCES bench_car_step.cpp AREAS kt_physics kt_render kt_storage kt_base LIBS PkgConfig::BULLET)
 target_compile_definitions(bench_car_step PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# Twelve karts round the test track beside Bullet's raycast vehicles on the same circuit.
+kt_add_bench(bench_kart_step SOURCES bench_kart_step.cpp
+  AREAS game_kart game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
+  LIBS PkgConfig::BULLET kt_kart_circuit)
+target_include_directories(bench_kart_step PRIVATE ${PROJECT_SOURCE_DIR}/tests/game/kart)
 kt_add_bench(bench_frame_loop SOURCES bench_frame_loop.cpp AREAS kt_gfx kt_devtools kt_platform kt_storage kt_base)
 target_compile_definitions(bench_frame_loop PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 kt_add_bench(bench_frustum SOURCES bench_frustum.cpp AREAS kt_base)

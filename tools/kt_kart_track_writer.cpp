@@ -1,8 +1,10 @@
-// Writes the karts' test track from one centre line into a folder: a flat closed circuit whose
-// road and grass carry their own physics materials (a cooked terrain), the flat ground under it
+// Writes the karts' test track from one centre line into a folder: a closed circuit of about
+// 1 km with a slope, a banked bend, a crest and a walled bend, whose road, kerbs, grass, pads
+// and walls carry their own physics materials (a cooked terrain), the flat ground under it
 // as a "JPAK" track package, the materials with their surface properties, a kart template and
 // four karts on the start grid.
 //   kt_kart_track_writer OUTDIR
+#include "kt_kart_circuit.h"
 #include "kt_physics_cook.h"
 #include "kt_track_package_builder.h"
 
@@ -13,12 +15,6 @@
 #include <vector>
 
 namespace {
-constexpr float kPi = 3.14159265f;
-constexpr uint32_t kSegments = 48;
-constexpr float kRadiusX = 60.0f;
-constexpr float kRadiusZ = 36.0f;
-constexpr float kRoadHalfWidth = 6.0f;
-constexpr float kGrassWidth = 10.0f;
 constexpr float kGroundDepth = 0.05f;  // the package's ground lies just under the circuit
 constexpr float kKartHeight = 0.5f;
 
@@ -28,50 +24,11 @@ uint32_t tag(const char* text) {
   return word;
 }
 
-// The centre line at angle a (an ellipse, run anticlockwise seen from above), its unit tangent
-// and its right-hand lateral (cross(up, forward)).
-struct Frame {
-  float x, z, fx, fz, rx, rz;
-};
-Frame centre(float a) {
-  Frame f;
-  f.x = kRadiusX * std::cos(a);
-  f.z = kRadiusZ * std::sin(a);
-  const float tx = -kRadiusX * std::sin(a);
-  const float tz = kRadiusZ * std::cos(a);
-  const float n = std::sqrt(tx * tx + tz * tz);
-  f.fx = tx / n;
-  f.fz = tz / n;
-  f.rx = f.fz;
-  f.rz = -f.fx;
-  return f;
-}
-
-// Across each segment: outer grass edge, road edge, road edge, inner grass edge; the road strip
-// is material slot 0, the grass strips slot 1.
-KtCookSoup circuitSoup() {
-  const float offsets[4] = {-kRoadHalfWidth - kGrassWidth, -kRoadHalfWidth, kRoadHalfWidth, kRoadHalfWidth + kGrassWidth};
-  KtCookSoup soup;
-  for (uint32_t s = 0; s < kSegments; ++s) {
-    const Frame f = centre(2.0f * kPi * static_cast<float>(s) / kSegments);
-    for (float o : offsets) soup.addVertex(f.x + o * f.rx, 0.0f, f.z + o * f.rz);
-  }
-  for (uint32_t s = 0; s < kSegments; ++s) {
-    const uint32_t a = s * 4;
-    const uint32_t b = ((s + 1) % kSegments) * 4;
-    for (uint32_t c = 0; c < 3; ++c) {
-      const uint32_t slot = c == 1 ? 0 : 1;
-      soup.addTriangle(a + c, b + c, a + c + 1, slot);
-      soup.addTriangle(a + c + 1, b + c, b + c + 1, slot);
-    }
-  }
-  return soup;
-}
-
 const char* const kMaterials =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<!-- The test track's physics materials: its road and grass, the flat ground under them, the\n"
-    "     sample world's crate wood and the kart-to-world box. -->\n"
+    "<!-- The test track's physics materials: its road, grass, rough grass, walls (bouncy too), rumble\n"
+    "     strips, speed pads and a super-sticky strip, the ground under them, the sample world's crate\n"
+    "     wood and the kart-to-world box. -->\n"
     "<MATERIALS>\n"
     "  <MATERIAL name='ROAD' restitution='0.1' friction='1.0'>\n"
     "    <PROPERTIES driveable='true' kickupEffect='road_dust' audioSurfaceMaterial='1' audioCollisionMaterial='0x10'/>\n"
@@ -81,6 +38,24 @@ const char* const kMaterials =
     "  </MATERIAL>\n"
     "  <MATERIAL name='DRT+' restitution='0.1' friction='0.9'>\n"
     "    <PROPERTIES roughGround='true' kickupEffect='dirt' audioSurfaceMaterial='3'/>\n"
+    "  </MATERIAL>\n"
+    "  <MATERIAL name='RGRS' restitution='0.1' friction='0.6'>\n"
+    "    <PROPERTIES roughGround='true' kickupEffect='grass_clumps' audioSurfaceMaterial='4' audioCollisionMaterial='0x11'/>\n"
+    "  </MATERIAL>\n"
+    "  <MATERIAL name='WALL' restitution='0.2' friction='0.3'>\n"
+    "    <PROPERTIES driveable='false' audioCollisionMaterial='0x12'/>\n"
+    "  </MATERIAL>\n"
+    "  <MATERIAL name='BNCE' restitution='0.8' friction='0.3'>\n"
+    "    <PROPERTIES driveable='false' audioCollisionMaterial='0x13'/>\n"
+    "  </MATERIAL>\n"
+    "  <MATERIAL name='RMBL' restitution='0.1' friction='0.9'>\n"
+    "    <PROPERTIES kickupEffect='rumble' audioSurfaceMaterial='5'/>\n"
+    "  </MATERIAL>\n"
+    "  <MATERIAL name='SPAD' restitution='0.1' friction='1.0'>\n"
+    "    <PROPERTIES speedPad='true' superBoost='true' audioSurfaceMaterial='6'/>\n"
+    "  </MATERIAL>\n"
+    "  <MATERIAL name='STKY' restitution='0.1' friction='1.0'>\n"
+    "    <PROPERTIES superSticky='true' audioSurfaceMaterial='7'/>\n"
     "  </MATERIAL>\n"
     "  <MATERIAL name='WOOD' restitution='0.3' friction='0.6'/>\n"
     "  <MATERIAL name='KART' restitution='0.2' friction='0.5'/>\n"
@@ -111,7 +86,7 @@ std::string instances() {
   for (int k = 0; k < 4; ++k) {
     const float back = 4.0f + 8.0f * static_cast<float>(k / 2);
     const float side = k % 2 == 0 ? -3.0f : 3.0f;
-    const Frame f = centre(-back / kRadiusZ);  // arc length over the radius there
+    const KtKartCircuit::Frame f = KtKartCircuit::centre(-back);
     char line[512];
     std::snprintf(line, sizeof(line),
                   "  <instance name=\"KartRacer_%d\" template=\"KartRacer\" uniqueid=\"000000000000000000000000000001%02d\">\n"
@@ -143,13 +118,16 @@ int main(int argc, char** argv) {
   }
   const std::string dir = std::string(argv[1]) + "/";
   KtCookTerrainOptions options;
-  options.materialIds = {tag("ROAD"), tag("GRSS")};
-  const std::vector<uint8_t> circuit = ktCookTerrain(circuitSoup(), options);
+  options.materialIds.clear();
+  options.leafSize = 12;  // a long thin circuit: coarser leaves keep the tree within its limits
+  options.maxDepth = 9;
+  for (uint32_t slot = 0; slot < KtKartCircuit::kSlotCount; ++slot) options.materialIds.push_back(tag(KtKartCircuit::materialTags()[slot]));
+  const std::vector<uint8_t> circuit = ktCookTerrain(KtKartCircuit::soup(), options);
   if (circuit.empty()) {
     std::fprintf(stderr, "kt_kart_track_writer: the circuit does not fit a cooked terrain\n");
     return 1;
   }
-  const float size = 2.0f * (kRadiusX + kRoadHalfWidth + kGrassWidth) + 8.0f;
+  const float size = KtKartCircuit::kStraight + 2.0f * (KtKartCircuit::kRadius + KtKartCircuit::kRoadHalfWidth + KtKartCircuit::kGrassWidth) + 8.0f;
   const std::vector<uint8_t> ground =
       KtTrackPackageBuilder::terrainPackage(false, 2, 4, size, [](float, float) { return -kGroundDepth; });
   const std::string placed = instances();

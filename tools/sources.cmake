@@ -46,7 +46,10 @@ add_library(kt_physics_cook STATIC physics/kt_physics_cook.cpp)
 target_include_directories(kt_physics_cook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/physics)
 # The karts' test track (circuit, ground package, materials, kart template, start grid), written
 # into data/tracks/kart_test at build time; the bundle "track_kart_test" carries it.
-kt_add_tool(kt_kart_track_writer SOURCES kt_kart_track_writer.cpp LIBS kt_physics_cook kt_track_package_builder)
+add_library(kt_kart_circuit STATIC kt_kart_circuit.cpp)
+target_include_directories(kt_kart_circuit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kt_kart_circuit PUBLIC kt_physics_cook)
+kt_add_tool(kt_kart_track_writer SOURCES kt_kart_track_writer.cpp LIBS kt_kart_circuit kt_track_package_builder)
 set(KT_KART_TRACK_DIR ${PROJECT_SOURCE_DIR}/data/tracks/kart_test)
 set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR}/ground.pak
   ${KT_KART_TRACK_DIR}/materials.xml ${KT_KART_TRACK_DIR}/templates.xml ${KT_KART_TRACK_DIR}/instances.xml)

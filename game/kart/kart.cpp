@@ -86,6 +86,13 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   KartParameterTable::load(parameters, entrant);
   const Player* player = entrant != nullptr ? entrant->player : nullptr;
   parameters.classBlend = player != nullptr ? static_cast<float>(player->level) / 30.0f : 0.0f;
+  isLocal = entrant == nullptr || !entrant->isRemote();
+  if (physicsWorld == nullptr && system != nullptr) physicsWorld = system->getPhysicsWorld();
+  if (const KtMatrix4* placed = getObjectTransform()) worldTransform = *placed;
+  // Without a physics world the kart stays where it was placed; its other parts still run.
+  if (physicsWorld != nullptr && physics.initialise(this, physicsWorld, &parameters) != 0)
+    KtLog::outputArgs("GAME", "Kart %d: no physics body; the kart stays where it was placed\n", kartIndex);
+  (void)handling.initialise(this, &parameters);  // always 0
   hornMuted = false;
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);
   KartSystem::logKart(*this);
@@ -93,6 +100,8 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
 }
 
 KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
+  handling.shutdown();
+  physics.shutdown();
   setEntrant(nullptr, false, true);
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_switchedRouteDelegate.hash != 0)
     bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);
@@ -101,12 +110,16 @@ KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
 }
 
 KtErrorCode Kart::activate() {
+  if (const KtMatrix4* placed = getObjectTransform()) worldTransform = *placed;
+  physics.activate(worldTransform);
+  lastSafeTransform = worldTransform;
   groundTime = 0.0f;
   for (float& slot : overtake) slot = -1.0f;
   return 0;
 }
 
 KtErrorCode Kart::deactivate() {
+  physics.deactivate();
   if (KartSystem* system = KartSystem::get()) (void)system->unregisterKart(this);  // an unlisted kart is fine
   return 0;
 }
@@ -125,6 +138,12 @@ void Kart::onTransformChanged(const KtMatrix4& transform) {
 const KtMatrix4* Kart::getObjectTransform() const {
   if (parent == nullptr || !KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo)) return nullptr;
   return &static_cast<const KtWorldObjectComponent*>(parent)->transform;
+}
+
+float Kart::getSpeedRatio() const {
+  const float top = getMaxForwardSpeed();
+  const KtVector4& v = handling.velocity;
+  return top > 0.0f ? std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) / top : 0.0f;
 }
 
 float Kart::getBoostSpeedModifier() const {
@@ -151,6 +170,34 @@ void Kart::loadParameters() { KartParameterTable::load(parameters, entrant); }
 void Kart::update(float dt) {
   lastStepTime = dt;
   if (KartSystem* system = KartSystem::get()) stepSerial = system->getStepSerial();
+  if (physics.body == nullptr) return;
+  const KtMatrix4 body = physics.getTransform();
+  if (!KartPhysics::isFinite(body)) {
+    KtLog::warning("GAME", "Kart %d: the body's transform is not a number; rebuilding it\n", kartIndex);
+    physics.shutdown();
+    if (physics.create() != 0) return;  // logged; the kart stands still
+    resetTo(lastSafeTransform);
+    return;
+  }
+  worldTransform = body;
+  lastSafeTransform = body;
+  if (parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo))
+    static_cast<KtWorldObjectComponent*>(parent)->transform = body;
+  const bool probeAll = resetThisFrame || (entrant != nullptr && entrant->player != nullptr);
+  physics.update(dt, handling.localVelocity.z, probeAll);
+  resetThisFrame = false;
+  handling.step(dt);
+}
+
+void Kart::resetTo(const KtMatrix4& transform) {
+  worldTransform = transform;
+  physics.setTransform(transform);
+  physics.reset();
+  physics.activate(transform);
+  handling.reset();
+  handling.setVelocity(KtVector4{});
+  for (KartWheelContact& contact : physics.ground) contact.valid = 0;
+  resetThisFrame = true;
 }
 
 void Kart::onSwitchedRoute(MessageRecord*) {

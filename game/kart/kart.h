@@ -6,7 +6,9 @@
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_quaternion.h"
 #include "framework/message_system.h"
+#include "kart/kart_handling.h"
 #include "kart/kart_parameter_table.h"
+#include "kart/kart_physics.h"
 #include "network/net_message_send_policy.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
@@ -15,6 +17,7 @@
 
 class Entrant;
 class GameModule;
+class KartSkinningTest;
 class KartSystem;
 class KtModelComponent;
 class KtPhysicsWorld;
@@ -50,6 +53,8 @@ public:
   const KtMatrix4* getObjectTransform() const;
   int32_t getResetCounter() const { return resetCounter; }
   float getMaxForwardSpeed() const { return parameters.getMaxForwardSpeed(); }
+  // The handling's speed over the top speed; 0 without a top speed.
+  float getSpeedRatio() const;
   // Top speed times the boost_medium kart modifier's MaxSpeed.
   float getBoostSpeedModifier() const;
 
@@ -62,12 +67,26 @@ public:
   // Re-reads the parameter set for the linked entrant.
   void loadParameters();
   // The handling's controls-enabled byte: 1 from the race start, 0 while controls are locked.
-  void setControlsEnabled(uint8_t flag) { controlsEnabled = flag; }
-  void startRace() { raceStarted = true; }
-  void restartForRace() { raceStarted = false; }
-  // The kart's frame step, called by the kart system in index order. Until the handling,
-  // physics and effects land it keeps the step's time and its place in the frame's order.
+  // It arms the drive: steering and the start line need it.
+  void setControlsEnabled(uint8_t flag) {
+    controlsEnabled = flag;
+    handling.driveState.armed = flag != 0;
+  }
+  // The green light: the start line decides the kart's start (once per light).
+  void startRace() {
+    raceStarted = true;
+    handling.onStartLightsGo();
+  }
+  void restartForRace() {
+    raceStarted = false;
+    handling.startHandled = false;
+  }
+  // The kart's frame step, called by the kart system in index order: the physics object (wheel
+  // probes, ground) then the handling, which sets the body's velocities for the next physics
+  // step. A body whose transform went bad is rebuilt at the last good transform.
   void update(float dt);
+  // Back to rest at transform: body, handling and ground records.
+  void resetTo(const KtMatrix4& transform);
 
   GameModule* gameModule;
   KtPhysicsWorld* physicsWorld = nullptr;
@@ -109,6 +128,15 @@ public:
   uint8_t controlsEnabled = 0;
   float lastStepTime = 0.0f;
   uint32_t stepSerial = 0;  // the kart system's step count when this kart last stepped
+
+  KartPhysics physics;
+  KartHandling handling;
+  // The animation controller's wheel hubs, set by the presentation; null until it lands, when
+  // the hubs sit at the physics box's lower corners.
+  KartSkinningTest* skinning = nullptr;
+  bool resetThisFrame = false;  // reset or teleported: all four wheels probe this frame
+  float lastKartContactTime = -1.0f;  // race time of the last touch of another kart
+  float lastWallContactTime = -1.0f;  // race time of the last touch of a non-driveable surface
 
   Entrant* entrant = nullptr;
   uint32_t entrantId = 0;

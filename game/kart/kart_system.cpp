@@ -69,6 +69,7 @@ KtErrorCode KartSystem::initialise() {
   KtIAllocPool* karts = maps != nullptr ? maps->findPool("UPDATE", "KARTS") : nullptr;
   KtPhysicsSystemModule* physics = owner != nullptr ? owner->getKtPhysicsSystemModule() : nullptr;
   if (owner != nullptr) m_viewports = owner->getKtViewportManagerModule();
+  if (physics != nullptr) m_physicsWorld = physics->getWorld();
   if (KtErrorCode code = create(modules, karts, physics != nullptr ? physics->getMaterialLibrary() : nullptr)) return code;
   enabled = 1;
   return 0;
@@ -121,6 +122,7 @@ KtErrorCode KartSystem::update(float dt) {
   if (dt > kMaxFrameTime) dt = kMaxFrameTime;
   if (KtErrorCode code = GameSubsystem::update(dt)) return code;
   updateVisibility();
+  KartPhysics::advanceFrame();
   if (m_karts != nullptr)
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->update(dt);
   // the animation networks run after the karts that drive them

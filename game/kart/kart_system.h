@@ -15,6 +15,7 @@ class KtGameComponent;
 class KtGameObjectDefinitions;
 class KtIAllocPool;
 class KtPhysicsMaterialLibrary;
+class KtPhysicsWorld;
 class KtViewportManagerModule;
 struct KtMatrix4;
 
@@ -83,6 +84,9 @@ public:
 
   bool hasLists() const { return m_karts != nullptr; }
   uint32_t getStepSerial() { return ++m_stepSerial; }
+  // The world the karts' bodies live in (the physics module's, or a fixture's).
+  void setPhysicsWorld(KtPhysicsWorld* world) { m_physicsWorld = world; }
+  KtPhysicsWorld* getPhysicsWorld() const { return m_physicsWorld; }
   uint32_t visibilityOverride = 14;
   uint32_t animationComponentCount() const { return m_lists[0] != nullptr ? m_lists[0]->count() : 0; }
 
@@ -108,6 +112,7 @@ private:
   KtGameObjectDefinitions* m_definitions = nullptr;
   bool m_subscribed = false;
   uint32_t m_stepSerial = 0;
+  KtPhysicsWorld* m_physicsWorld = nullptr;
 };
 
 // A walk over the karts in index order, from begin until current is end(nullptr).current (null).

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/debug/kt_debug_text.h"
+#include "base/time/kt_random.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -131,3 +132,14 @@ void drawDebugText(const char* text, float x, float y, uint32_t colour) {
 }
 
 } // namespace Utils
+
+namespace {
+KtRandom& gameRandom() {
+  static KtRandom random(KtRandom::kDefaultSeed);
+  return random;
+}
+} // namespace
+
+float Utils::randomFloat(float min, float max) { return gameRandom().rangeFloat(min, max); }
+int32_t Utils::randomInt(int32_t min, int32_t max) { return gameRandom().rangeInt(min, max); }
+void Utils::seedRandom(uint32_t seed) { gameRandom().seed(seed); }

@@ -52,4 +52,10 @@ void parseVector(const char* text, KtVector4& inOut);
 // line is logged when there is none).
 void drawDebugText(const char* text, float x, float y, uint32_t colour);
 
+// The game's one random sequence (a seeded KtRandom, game-update thread only): a uniform float
+// in [min, max) and an integer in [min, max). seedRandom restarts it, so a replay repeats.
+float randomFloat(float min, float max);
+int32_t randomInt(int32_t min, int32_t max);
+void seedRandom(uint32_t seed);
+
 } // namespace Utils

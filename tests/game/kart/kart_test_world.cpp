@@ -1,6 +1,8 @@
 // The karts' test fixture: the sample test track loaded into a kart system and a physics world.
 #include "kart_test_world.h"
 
+#include "kart_test_tuning.h"
+
 #include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/value/kt_value_container.h"
@@ -9,6 +11,7 @@
 #include "physics/collision/kt_physics_material_table.h"
 #include "framework/gamevalues/game_value.h"
 #include "physics/kt_physics.h"
+#include "physics/collision/kt_collision_geometry.h"
 #include "physics/kt_physics_object.h"
 #include "physics/shapes/kt_collision_terrain.h"
 #include "physics/solver/kt_physics_simulation.h"
@@ -64,6 +67,19 @@ void KartTestWorld::SetUp() {
   g.rayQueryable = 1;
   terrain = world->createTerrainGeometry(g);
   ASSERT_NE(terrain, nullptr);
+  // A fixed object puts the circuit into the broadphase, where bodies and rays meet it.
+  KtPhysicsFixedObjectDesc fixed;
+  fixed.geometries[0] = terrain;
+  fixed.geometryCount = 1;
+  track = world->createFixedObject(fixed);
+  ASSERT_NE(track, nullptr);
+  // Rays meet terrains through the static track grid: one piece over every cell.
+  uint8_t levels[KtTrackCollisionGrid::kTopCells][KtTrackCollisionGrid::kTopCells] = {};
+  ASSERT_EQ(trackGrid.build(levels, heap()), 0);
+  const KtCollisionGeometry* record = static_cast<KtPhysicsGeometry*>(terrain)->getRecord();
+  const uint32_t last = KtTrackCollisionGrid::kTopCells * KtTrackCollisionGrid::kTopCellCodes - 1;
+  ASSERT_EQ(trackGrid.insert(terrain, record->boundsMin, record->boundsMax, 0, 0, last, last), 0);
+  world->setTrackGrid(&trackGrid);
 
   (void)defs.registerComponentFactory(&worldFactory, heap());
   system->setDefinitions(&defs);
@@ -99,7 +115,11 @@ void KartTestWorld::TearDown() {
     EXPECT_EQ(system->shutdown(), 0);
   }
   system.reset();
-  if (terrain != nullptr) world->destroyObject(static_cast<KtPhysicsGeometry*>(terrain));
+  world->setTrackGrid(nullptr);
+  trackGrid.clear();
+  if (track != nullptr) world->destroyObject(track);  // the terrain goes with it
+  else if (terrain != nullptr) world->destroyObject(static_cast<KtPhysicsGeometry*>(terrain));
+  track = nullptr;
   terrain = nullptr;
   (void)defs.unregisterComponentFactory(&worldFactory);
   EXPECT_EQ(pool.liveBlocks() + liveOffset, 0u) << "the karts and the kart system give back every block";
@@ -151,6 +171,31 @@ void KartTestWorld::remove(Kart* kart) {
     if (slot == kart) slot = nullptr;
 }
 
+void KartTestWorld::useDrivingTuning() {
+  forEachKartTestTuning([this](const char* name, uint8_t code, const char* text) { setTyped(name, code, text); });
+  publishValues();
+  KartParameterTable::unload();
+  KartClassParameters first;
+  KartParameterTable::load(first, nullptr, values.get());
+  system->setPhysicsWorld(world.get());
+}
+
+void KartTestWorld::drive(float dt) {
+  frame(dt);
+  // The physics module's seven stages: begin, five phases, finish with the contact dispatch.
+  world->step(dt);
+  for (int phase = 0; phase < 5; ++phase) world->advanceStep();
+  world->finishStep();
+}
+
+void KartTestWorld::pedals(Kart* kart, float throttle, float brake, float steer) {
+  kart->handling.driveState.armed = true;
+  kart->handling.throttleInput = throttle;
+  kart->handling.brakeInput = brake;
+  kart->handling.steerInput = steer;
+  kart->handling.pedalSum = throttle + brake;
+}
+
 void KartTestWorld::setValue(const char* name, const char* text) {
   const bool number = (text[0] >= '0' && text[0] <= '9') || text[0] == '-';
   setTyped(name, !number ? GameValueCode::kString : std::strchr(text, '.') ? GameValueCode::kFloat : GameValueCode::kInt, text);
@@ -188,6 +233,6 @@ const KtPhysicsMaterial* KartTestWorld::material(const char* tag) const {
 const KtPhysicsMaterial* KartTestWorld::groundMaterial(float x, float z) const {
   const KtPhysicsMaterial* out = nullptr;
   const auto* record = static_cast<const KtCollisionTerrain*>(terrain->getRecord());
-  (void)record->probeHeight(KtVector4{x, 10.0f, z, 1.0f}, nullptr, &out);
+  (void)record->probeHeight(KtVector4{x, 20.0f, z, 1.0f}, nullptr, &out);
   return out;
 }

@@ -9,6 +9,7 @@
 #include "framework/message_system.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
+#include "physics/components/kt_track_collision_grid.h"
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_world.h"
 #include "player.h"
@@ -64,6 +65,13 @@ public:
   const KtPhysicsMaterial* groundMaterial(float x, float z) const;
   // Steps the system one frame of dt.
   void frame(float dt) { ASSERT_EQ(system->update(dt), 0); }
+  // The test karts' tuning (two classes where the table has them) published, and the physics
+  // world handed to the kart system: karts spawned afterwards get bodies and drive.
+  void useDrivingTuning();
+  // One game frame: the karts' step, then the physics step that moves their bodies.
+  void drive(float dt);
+  // Arms kart's drive (the race lets it go) and sets its pedals and steering.
+  static void pedals(Kart* kart, float throttle, float brake, float steer);
 
   KtFailingPool pool{KtMemorySystem::getDefault()};
   std::unique_ptr<GameValueDatabase> values;
@@ -73,6 +81,8 @@ public:
   std::unique_ptr<KtPhysicsMaterialLibrary> library;
   std::string circuit;  // the terrain block; the geometry reads it in place
   KtPhysicsTerrainGeometry* terrain = nullptr;
+  KtPhysicsFixedObject* track = nullptr;  // holds the terrain
+  KtTrackCollisionGrid trackGrid;         // serves the rays
   KtGameObjectDefinitions defs{&KtMemorySystem::getDefault()};
   KtVector<KtTemplateName> added{&KtMemorySystem::getDefault()};
   KtWorldObjectComponentFactory worldFactory;

@@ -75,10 +75,11 @@ TEST(SurfaceBlocks, ARegistrationAfterLoadingGivesSlotMinusOneAndNullBlocks) {
   EXPECT_EQ(SurfaceMaterialProperties::get(nullptr), nullptr);
 }
 
-// The sample track: its road is driveable and smooth, the grass beside it rough.
+// The sample track: its road is driveable and smooth, the grass beside it rough, and its
+// strips carry their own materials where the writer puts them.
 TEST_F(KartTestWorld, TheTestTrackRoadAndGrassCarryTheirSurfaces) {
-  const SurfaceMaterialProperties* road = SurfaceMaterialProperties::get(groundMaterial(60.0f, 0.0f));
-  const SurfaceMaterialProperties* grass = SurfaceMaterialProperties::get(groundMaterial(72.0f, 0.0f));
+  const SurfaceMaterialProperties* road = SurfaceMaterialProperties::get(groundMaterial(80.0f, 0.0f));
+  const SurfaceMaterialProperties* grass = SurfaceMaterialProperties::get(groundMaterial(92.0f, 0.0f));
   ASSERT_NE(road, nullptr);
   ASSERT_NE(grass, nullptr);
   EXPECT_EQ(road->nameTag, KtPhysics::makeTag("ROAD"));
@@ -88,6 +89,19 @@ TEST_F(KartTestWorld, TheTestTrackRoadAndGrassCarryTheirSurfaces) {
   EXPECT_EQ(grass->nameTag, KtPhysics::makeTag("GRSS"));
   EXPECT_EQ(grass->roughGround, 1);
   EXPECT_EQ(SurfaceMaterialProperties::get(material("KART"))->driveable, 1);
+  struct Place {
+    float x, z;
+    const char* tag;
+  };
+  const Place places[] = {{80.0f, 25.0f, "SPAD"}, {0.0f, 198.25f, "RMBL"}, {-68.0f, 0.0f, "RGRS"}, {-80.0f, -70.0f, "STKY"}};
+  for (const Place& p : places) {
+    const SurfaceMaterialProperties* surface = SurfaceMaterialProperties::get(groundMaterial(p.x, p.z));
+    ASSERT_NE(surface, nullptr) << p.tag;
+    EXPECT_EQ(surface->nameTag, KtPhysics::makeTag(p.tag));
+  }
+  EXPECT_EQ(SurfaceMaterialProperties::get(material("WALL"))->driveable, 0);
+  EXPECT_EQ(SurfaceMaterialProperties::get(material("BNCE"))->bouncy, 1);
+  EXPECT_EQ(SurfaceMaterialProperties::get(material("STKY"))->superSticky, 1);
 }
 
 // Game objects that own geometries: a root with one component.

@@ -1,0 +1,152 @@
+// The kart's arcade driving model: once a frame it reads the body's velocities, turns pedals
+// and steering into a new velocity and turn through the tuning curves, and writes them back to
+// the body. On the ground the body has no gravity and moves only as set here; in the air it
+// falls under gravity scale 3 while the handling turns it toward its landing.
+#pragma once
+
+#include "base/math/kt_matrix4.h"
+#include "base/math/kt_vector4.h"
+#include "framework/message_system.h"
+#include "kart/kart_drive_state.h"
+#include "kart/kart_ground_probe.h"
+
+#include <cstdint>
+
+class Kart;
+struct KartClassParameters;
+
+// The "AIRTIME" message: the kart and the flight that just ended.
+struct KartAirTimeMessage {
+  MessageRecord header;
+  Kart* kart = nullptr;
+  float airTime = 0.0f;
+};
+
+// What the handling asked of the kart's animation controller, kept until that controller
+// exists: the last request and the control values it set.
+struct KartAnimationRequests {
+  int32_t lastRequest = -1;
+  int32_t requestCount = 0;
+  float controls[16] = {};
+
+  void request(int32_t id) {
+    lastRequest = id;
+    ++requestCount;
+  }
+};
+
+class KartHandling {
+public:
+  static constexpr float kAirGravityScale = 3.0f;
+  static constexpr int32_t kMultipliers = 7;
+
+  KartHandling();
+  ~KartHandling();
+  KartHandling(const KartHandling&) = delete;
+  KartHandling& operator=(const KartHandling&) = delete;
+
+  // Stores the owner and its tuning, subscribes to the start lights and resets the states.
+  [[nodiscard]] KtErrorCode initialise(Kart* owner, KartClassParameters* params);
+  void shutdown();
+  // The frame's model; nothing for dt <= 0.
+  void step(float dt);
+  // While a weapon holds the kart: only the multipliers roll over.
+  void stepHeld();
+  void reset();
+  void setVelocity(const KtVector4& v) { velocity = v; }
+  void addPendingDisplacement(const KtVector4& linear, const KtVector4& angular);
+  float getLocalForward(const KtVector4& v) const;
+  float getLeanSteer() const;
+
+  // The green light: decides the start outcome from what the throttle did around it.
+  void onStartLightsGo();
+  void onStartLightsChanged(MessageRecord* message);
+  void applyStartOutcome(int32_t outcome);
+  // The acceleration the pedal p asks for in the current drive direction.
+  float pedalAcceleration(float p) const;
+  // The lateral acceleration that cancels sideways slip, loosened by the slip measure.
+  float lateralGrip(float lx, float lz, float maxSpeed) const;
+  // The perk multiplier of the entrant; 1 until the perk system lands.
+  static float perkValue(const char* name) { (void)name; return 1.0f; }
+
+  Kart* kart = nullptr;
+  KartClassParameters* classParams = nullptr;
+  float steerInput = 0.0f;
+  float throttleInput = 0.0f;
+  float brakeInput = 0.0f;
+  float pedalSum = 0.0f;
+  KtVector4 bodyLinearVelocity;
+  KtVector4 bodyAngularVelocity;
+  KtVector4 orientationAngularVelocity;
+  KtVector4 airPitchAngularVelocity;
+  KtVector4 yawAngularVelocity;
+  float yawRate = 0.0f;
+  float collisionYawRate = 0.0f;
+  float collisionYawRateNext = 0.0f;
+  float timeSinceReset = 0.0f;
+  KtVector4 kartToKartResponseVelocity;
+  float kartToKartResponseScale = 1.0f;
+  float kartToKartResponseTime = 0.0f;
+  float contactTimerA = 0.0f;
+  float contactTimerB = 0.0f;
+  KtVector4 velocity;
+  KtVector4 localVelocity;
+  KtVector4 localAcceleration;
+  float multipliers[kMultipliers];  // speedFloor, speed, acceleration, brake, turn, turn response, deceleration
+  float previousMultipliers[kMultipliers];
+  float effectiveSpeedLimit = 0.0f;
+  float slipTween = 0.0f;
+  bool startHandled = false;
+  float throttleHeldTime = 0.0f;
+  float lastThrottleHeldTime = 0.0f;
+  float timeSinceThrottleChange = 0.0f;
+  float throttleReleasedTime = 0.0f;
+  bool throttleOn = false;
+  float startBoostWindow = -1.0f;
+  float animationRequestDelay = -1.0f;
+  bool forceBrakeLights = false;
+  bool brakeLights = false;
+  KtVector4 pendingDisplacementA;
+  KtVector4 pendingDisplacementB;
+  bool hasPendingDisplacement = false;
+  KtVector4 displacementVelocityA;
+  KtVector4 displacementVelocityB;
+  KartDriveState driveState;
+  KartOrientationState orientationState;
+  KartSuspensionState suspensionState;
+  KartGroundProbe groundProbe;
+  bool onSuperSticky = false;
+  bool onIce = false;
+  KtMatrix4 kartBasis;
+  KtMatrix4 kartBasisInverse;
+  // The start outcome sent last (-1 none) and the boost word it gave (0 none).
+  int32_t lastStartOutcome = -1;
+  uint32_t startBoostWord = 0;
+  KartAnimationRequests animation;
+
+  float& speedMultiplier() { return multipliers[1]; }
+  float& accelerationMultiplier() { return multipliers[2]; }
+  float& brakeMultiplier() { return multipliers[3]; }
+  float& turnMultiplier() { return multipliers[4]; }
+
+  // Take-off and landing (the airborne word changed): velocities, animation, "AIRTIME".
+  void airEvents(bool grounded, bool local);
+  // The landing's animation request from the flight's angle to the ground.
+  void landingAnimation();
+
+private:
+  void resetStates();
+  void readFrame(float dt);
+  void runProbe(float dt, bool local, bool grounded, bool wasGrounded);
+  void updateSurfaceFlags();
+  void runSuspension(float dt, bool grounded, bool wasGrounded);
+  void throttleTimers(float dt, bool local);
+  void steer(float dt);
+  void airStep(float dt, bool firstInAir);
+  void groundAngularTerms(float dt);
+  void groundStep(float dt);
+  void decay(float dt, bool airborne);
+  float slip() const;
+
+  MessageDelegate m_startLights;
+};

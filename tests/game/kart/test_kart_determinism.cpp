@@ -1,0 +1,109 @@
+// One kart driven round the test track for a minute of 1/60 s steps by a table of pedals, its
+// steering held on the centre line: the same golden hash of its final state with no physics
+// workers and with three, and a position log (CSV) beside the test's temporary files.
+#include "kart_test_world.h"
+
+#include "physics/kt_test_world.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kSteps = 3600;
+// The circuit's centre line lies 80 m from the spine from (0, -125) to (0, 125).
+constexpr float kRadius = 80.0f;
+constexpr float kHalfSpine = 125.0f;
+// Bumped only with a reason given in the commit: the handling, the physics or the track moved.
+constexpr uint64_t kGoldenHash = 0xe6b070302d4c0e35ull;
+
+struct PedalPhase {
+  float from;  // seconds
+  float throttle, brake;
+};
+const PedalPhase kPedals[] = {{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {20.0f, 0.0f, 1.0f}, {21.0f, 1.0f, 0.0f},
+                              {40.0f, 0.0f, 0.0f}, {42.0f, 1.0f, 0.0f}, {55.0f, 0.5f, 0.0f}};
+
+// Steering toward the centre line, anticlockwise: the tangent there plus a pull back onto it.
+float steerFor(const KtMatrix4& body) {
+  const KtVector4 p = body.col[3];
+  const float spineZ = std::fmax(-kHalfSpine, std::fmin(kHalfSpine, p.z));
+  float rx = p.x, rz = p.z - spineZ;
+  const float distance = std::sqrt(rx * rx + rz * rz);
+  if (distance > 0.0f) rx /= distance, rz /= distance;
+  const float off = distance - kRadius;
+  const float dx = -rz - 0.15f * off * rx;
+  const float dz = rx - 0.15f * off * rz;
+  const KtVector4 f = body.col[2];
+  const float angle = -std::atan2(f.z * dx - f.x * dz, f.x * dx + f.z * dz);
+  return std::fmax(-1.0f, std::fmin(1.0f, 2.0f * angle));
+}
+
+uint64_t fnv(uint64_t h, const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+class KartDeterminism : public KartTestWorld, public ::testing::WithParamInterface<int> {
+protected:
+  KartDeterminism() : workers(GetParam()) {
+    if (GetParam() > 0) {
+      desc.collisionWorkerSet = workers.set();
+      desc.simulationWorkerSets[0] = workers.set();
+      desc.simulationWorkerSets[1] = workers.set();
+    }
+  }
+  KtTestWorkers workers;
+};
+
+TEST_P(KartDeterminism, AMinuteRoundTheTrackGivesTheGoldenHash) {
+  useDrivingTuning();
+  Kart* kart = spawn(0, &entrants[0]);
+  ASSERT_NE(kart, nullptr);
+  const std::string path = ::testing::TempDir() + "kart_drive_" + std::to_string(GetParam()) + ".csv";
+  FILE* log = std::fopen(path.c_str(), "w");
+  ASSERT_NE(log, nullptr);
+  std::fprintf(log, "step,x,y,z,speed,in_air\n");
+  float distance = 0.0f;
+  int airborneSteps = 0;
+  for (int step = 0; step < kSteps; ++step) {
+    const float t = static_cast<float>(step) * kDt;
+    const PedalPhase* phase = &kPedals[0];
+    for (const PedalPhase& p : kPedals)
+      if (t >= p.from) phase = &p;
+    pedals(kart, phase->throttle, phase->brake, steerFor(kart->physics.getTransform()));
+    const KtVector4 before = kart->physics.getTransform().col[3];
+    drive(kDt);
+    const KtMatrix4 body = kart->physics.getTransform();
+    const float dx = body.col[3].x - before.x, dz = body.col[3].z - before.z;
+    distance += std::sqrt(dx * dx + dz * dz);
+    if (step >= 60) airborneSteps += kart->physics.inAir;  // past the drop onto the grid
+    if (step % 10 == 0)
+      std::fprintf(log, "%d,%.4f,%.4f,%.4f,%.4f,%d\n", step, body.col[3].x, body.col[3].y, body.col[3].z,
+                   std::sqrt(kart->handling.velocity.x * kart->handling.velocity.x + kart->handling.velocity.z * kart->handling.velocity.z),
+                   kart->physics.inAir);
+  }
+  std::fclose(log);
+  const KtMatrix4 body = kart->physics.getTransform();
+  EXPECT_GT(distance, 1000.0f) << "more than a lap";
+  EXPECT_GT(airborneSteps, 0) << "the crest gives a short jump";
+  EXPECT_LT(std::fabs(std::hypot(body.col[3].x, body.col[3].z - std::fmax(-kHalfSpine, std::fmin(kHalfSpine, body.col[3].z))) - kRadius), 16.0f)
+      << "still on the circuit";
+  uint64_t hash = 1469598103934665603ull;
+  hash = fnv(hash, &body, sizeof(body));
+  const KtVector4 velocities[] = {kart->physics.getLinearVelocity(), kart->physics.getAngularVelocity(), kart->handling.velocity};
+  hash = fnv(hash, velocities, sizeof(velocities));
+  const KartHandling& h = kart->handling;
+  const float state[] = {h.yawRate, h.slipTween, h.driveState.rpm, h.suspensionState.springSpeed, h.groundProbe.airTime,
+                         h.groundProbe.lastAirTime};
+  hash = fnv(hash, state, sizeof(state));
+  hash = fnv(hash, &h.driveState.driveDirection, sizeof(h.driveState.driveDirection));
+  EXPECT_EQ(hash, kGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, KartDeterminism, ::testing::Values(0, 3));
+
+} // namespace

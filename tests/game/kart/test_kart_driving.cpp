@@ -1,0 +1,241 @@
+// Karts driving on the test track: the physics object and its wheel probes, the handling's
+// speed, braking, steering and air rules, the drive state and the start line.
+#include "kart_test_world.h"
+
+#include "kart/kart_handling_math.h"
+#include "physics/collision/kt_physics_material_table.h"
+#include "physics/collision/kt_collision_geometry.h"
+#include "physics/kt_physics.h"
+#include "physics/kt_physics_object.h"
+#include "support/kt_capture_log.h"
+#include "track/surface_material_properties.h"
+
+#include <cmath>
+
+namespace {
+constexpr float kDt = 1.0f / 60.0f;
+
+float flatSpeed(const KtVector4& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
+class KartDriving : public KartTestWorld {
+protected:
+  void SetUp() override {
+    KartTestWorld::SetUp();
+    useDrivingTuning();
+  }
+  // Grid kart 0 (the human's), settled on the road for half a second.
+  Kart* settled() {
+    Kart* kart = spawn(0, &entrants[0]);
+    EXPECT_NE(kart, nullptr);
+    EXPECT_NE(kart->physics.body, nullptr);
+    for (int i = 0; i < 30; ++i) drive(kDt);
+    return kart;
+  }
+  float forward(Kart* kart) { return kart->handling.getLocalForward(kart->physics.getLinearVelocity()); }
+};
+
+TEST_F(KartDriving, AKartRestsOnTheRoadOnFourWheels) {
+  Kart* kart = settled();
+  KartPhysics& physics = kart->physics;
+  EXPECT_EQ(physics.inAir, 0);
+  EXPECT_EQ(physics.getGravityScale(), 0.0f) << "the ground carries no gravity";
+  for (const KartWheelContact& contact : physics.ground) {
+    EXPECT_EQ(contact.valid, 1);
+    ASSERT_NE(contact.surface, nullptr);
+    EXPECT_EQ(contact.surface->nameTag, material("ROAD")->name);
+  }
+  EXPECT_NEAR(physics.groundNormal.y, 1.0f, 1e-4f);
+  const KtCollisionGeometry* worldBox = physics.worldBox->getRecord();
+  const KtCollisionGeometry* kartBox = physics.kartBox->getRecord();
+  EXPECT_EQ(worldBox->collisionGroup, KartPhysics::kWorldGroup);
+  EXPECT_EQ(kartBox->collisionGroup, KartPhysics::kKartGroup);
+  ASSERT_NE(worldBox->material, nullptr);
+  EXPECT_EQ(worldBox->material->name, KtPhysics::makeTag("KART"));
+  EXPECT_TRUE(kartBox->material == nullptr || kartBox->material->name != KtPhysics::makeTag("KART"));
+  const float height = physics.getTransform().col[3].y;
+  for (int i = 0; i < 60; ++i) drive(kDt);
+  EXPECT_NEAR(physics.getTransform().col[3].y, height, 0.02f) << "the spring holds the ride height";
+  EXPECT_GE(physics.groundClearance, 0.0f);
+  EXPECT_LT(physics.groundClearance, 0.3f);
+  EXPECT_LT(flatSpeed(physics.getLinearVelocity()), 0.01f);
+}
+
+TEST_F(KartDriving, FullThrottleReachesTheTopSpeedAndNoMore) {
+  players[0].level = 15;  // halfway between the classes: 20 and 24 blend to 22
+  Kart* kart = settled();
+  pedals(kart, 1.0f, 0.0f, 0.0f);
+  const float top = kart->parameters.getMaxForwardSpeed();
+  EXPECT_FLOAT_EQ(top, 22.0f);
+  float fastest = 0.0f;
+  for (int i = 0; i < 75; ++i) {
+    drive(kDt);
+    fastest = std::fmax(fastest, flatSpeed(kart->handling.velocity));
+    EXPECT_LE(flatSpeed(kart->handling.velocity), top + 1e-3f) << i;
+  }
+  EXPECT_NEAR(fastest, top, 1e-3f);
+  EXPECT_EQ(kart->handling.driveState.driveDirection, KartDriveState::kForward);
+  EXPECT_GT(forward(kart), top * 0.95f) << "the body moves at the handling's speed";
+}
+
+TEST_F(KartDriving, BrakingStopsWithoutReversingAndHoldingItThenReverses) {
+  Kart* kart = settled();
+  pedals(kart, 1.0f, 0.0f, 0.0f);
+  for (int i = 0; i < 40; ++i) drive(kDt);
+  pedals(kart, 0.0f, 1.0f, 0.0f);
+  int stoppedAt = -1;
+  for (int i = 0; i < 120 && stoppedAt < 0; ++i) {
+    drive(kDt);
+    EXPECT_GE(kart->handling.localVelocity.z, 0.0f) << "never through zero within a step, frame " << i;
+    if (kart->handling.localVelocity.z == 0.0f) stoppedAt = i;
+  }
+  ASSERT_GE(stoppedAt, 0);
+  for (int i = 0; i < 30; ++i) drive(kDt);
+  EXPECT_EQ(kart->handling.driveState.driveDirection, KartDriveState::kReverse);
+  EXPECT_LT(kart->handling.localVelocity.z, 0.0f);
+  EXPECT_GE(kart->handling.localVelocity.z, -8.0f - 1e-3f) << "the reverse limit";
+}
+
+TEST_F(KartDriving, StepsOfNoTimeDoNothingAndAnUnarmedKartDoesNotTurn) {
+  Kart* kart = settled();
+  KartHandling& handling = kart->handling;
+  handling.steerInput = 1.0f;
+  handling.throttleInput = 1.0f;
+  const float since = handling.timeSinceReset;
+  for (float dt : {0.0f, -0.5f}) {
+    handling.step(dt);
+    EXPECT_EQ(handling.timeSinceReset, since);
+    EXPECT_EQ(handling.yawRate, 0.0f);
+  }
+  for (int i = 0; i < 20; ++i) drive(kDt);
+  EXPECT_FALSE(handling.driveState.armed);
+  EXPECT_EQ(handling.yawRate, 0.0f) << "not armed: no steering";
+  EXPECT_EQ(handling.driveState.driveDirection, KartDriveState::kNone) << "nor any drive";
+  pedals(kart, 1.0f, 0.0f, 1.0f);
+  for (int i = 0; i < 20; ++i) drive(kDt);
+  EXPECT_GT(handling.yawRate, 0.0f);
+}
+
+TEST_F(KartDriving, GravityScaleThreeInTheAirAndNoneOnTheGround) {
+  Kart* kart = settled();
+  KtMatrix4 high = kart->physics.getTransform();
+  high.col[3].y += 6.0f;
+  kart->resetTo(high);
+  drive(kDt);
+  drive(kDt);
+  EXPECT_EQ(kart->physics.inAir, 1);
+  EXPECT_EQ(kart->physics.getGravityScale(), KartHandling::kAirGravityScale);
+  int landed = -1;
+  for (int i = 0; i < 120 && landed < 0; ++i) {
+    drive(kDt);
+    if (kart->physics.inAir == 0) landed = i;
+  }
+  ASSERT_GE(landed, 0) << "the kart falls back onto the road";
+  drive(kDt);
+  EXPECT_EQ(kart->physics.getGravityScale(), 0.0f);
+  EXPECT_GT(kart->handling.groundProbe.lastAirTime, 0.3f);
+}
+
+TEST_F(KartDriving, ABodyWhoseTransformIsNotANumberIsRebuiltWhereItLastWasGood) {
+  Kart* kart = settled();
+  const KtMatrix4 good = kart->physics.getTransform();
+  KtMatrix4 broken = good;
+  broken.col[3].x = std::nanf("");
+  kart->physics.body->setTransform(broken, 1);
+  KtCaptureLog log;
+  drive(kDt);
+  EXPECT_TRUE(log.contains("not a number; rebuilding"));
+  ASSERT_NE(kart->physics.body, nullptr);
+  EXPECT_TRUE(KartPhysics::isFinite(kart->physics.getTransform()));
+  EXPECT_NEAR(kart->physics.getTransform().col[3].x, good.col[3].x, 0.01f);
+  for (int i = 0; i < 30; ++i) drive(kDt);
+  EXPECT_EQ(kart->physics.inAir, 0) << "back on the road";
+}
+
+// Without tuning (no box size) a kart gets no body, says so, and stays where it was placed.
+TEST_F(KartTestWorld, AKartWithoutTuningHasNoBodyAndStaysPut) {
+  system->setPhysicsWorld(world.get());
+  KtCaptureLog log;
+  Kart* kart = spawn(0, &entrants[0]);
+  ASSERT_NE(kart, nullptr);
+  EXPECT_EQ(kart->physics.body, nullptr);
+  EXPECT_TRUE(log.contains("no physics body"));
+  const KtVector4 placed = kart->worldTransform.col[3];
+  for (int i = 0; i < 10; ++i) drive(kDt);
+  EXPECT_EQ(kart->worldTransform.col[3].y, placed.y);
+}
+
+struct TerrainHits {
+  void onHit(MessageRecord* record) {
+    const auto* message = reinterpret_cast<KartTerrainCollisionMessage*>(record);
+    ++count;
+    intensity = std::fmax(intensity, message->intensity);
+    kart = message->kart;
+  }
+  int count = 0;
+  float intensity = 0.0f;
+  Kart* kart = nullptr;
+};
+
+// Driving into the wall round the second bend: a wall contact with its time and the terrain
+// message; two karts pushed together touch without that message.
+TEST_F(KartDriving, WallsAndOtherKartsAreTouchedAndToldApart) {
+  Kart* kart = settled();
+  KtMatrix4 facingWall;  // at the second bend's apex, nose toward the wall 9 m away
+  facingWall.col[0] = {-1, 0, 0, 0};
+  facingWall.col[2] = {0, 0, -1, 0};
+  facingWall.col[3] = {0.0f, 0.3f, -212.0f, 1};
+  kart->resetTo(facingWall);
+  TerrainHits hits;
+  MessageDelegate listener(MessageDelegate::Callback::fromMember(&hits, &TerrainHits::onHit));
+  ASSERT_EQ(bus->subscribe("COLLISIONWITHTERRAIN", &listener), 0);
+  pedals(kart, 1.0f, 0.0f, 0.0f);
+  for (int i = 0; i < 90 && hits.count == 0; ++i) drive(kDt);
+  EXPECT_GT(hits.count, 0);
+  EXPECT_EQ(hits.kart, kart);
+  EXPECT_GT(hits.intensity, 0.0f);
+  EXPECT_LE(hits.intensity, 10.0f);
+  EXPECT_GE(kart->lastWallContactTime, 0.0f);
+  EXPECT_GT(kart->physics.getTransform().col[3].z, -221.0f) << "the wall holds";
+
+  Kart* other = spawn(1, &entrants[1]);
+  ASSERT_NE(other, nullptr);
+  KtMatrix4 beside = facingWall;
+  beside.col[3].x += 1.1f;  // the kart-to-kart boxes overlap
+  beside.col[3].z += 4.0f;
+  facingWall.col[3].z += 4.0f;
+  kart->resetTo(facingWall);
+  other->resetTo(beside);
+  pedals(kart, 0.0f, 0.0f, 0.0f);
+  hits.count = 0;
+  for (int i = 0; i < 3; ++i) drive(kDt);
+  EXPECT_GE(kart->lastKartContactTime, 0.0f);
+  EXPECT_TRUE(kart->physics.touchingKart);
+  ASSERT_EQ(kart->physics.touchingCount, 1u);
+  EXPECT_EQ(kart->physics.touchingObjects[0], other->gameObject);
+  EXPECT_EQ(hits.count, 0) << "karts are no terrain";
+  bus->unsubscribe(listener.hash, &listener);
+}
+
+TEST_F(KartDriving, CollisionYawDecaysToZeroAndNeverPast) {
+  Kart* kart = settled();
+  kart->handling.collisionYawRate = 50.0f;
+  kart->handling.step(0.25f);
+  EXPECT_EQ(kart->handling.collisionYawRate, 25.0f);
+  EXPECT_EQ(kart->handling.collisionYawRateNext, 0.0f);
+  kart->handling.step(0.25f);
+  EXPECT_EQ(kart->handling.collisionYawRate, 0.0f);
+}
+
+TEST_F(KartDriving, WheelRaysSkipTheKartsOwnBoxesAndComputerKartsProbeTwoWheelsAFrame) {
+  Kart* human = settled();
+  Kart* computer = spawn(1, &entrants[1]);
+  ASSERT_NE(computer, nullptr);
+  for (int i = 0; i < 30; ++i) drive(kDt);
+  for (const KartWheelContact& contact : human->physics.probes) EXPECT_EQ(contact.age, 0.0f);
+  int fresh = 0;
+  for (const KartWheelContact& contact : computer->physics.probes) fresh += contact.age == 0.0f ? 1 : 0;
+  EXPECT_EQ(fresh, 2) << "two of four wheels probed this frame";
+  EXPECT_EQ(computer->physics.inAir, 0);
+}
+
+} // namespace
