@@ -29,6 +29,7 @@ target_sources(kt_logic PRIVATE
   source/logic/input/kt_input_device_manager.cpp
   source/logic/input/kt_input_device_pad_ios.cpp
   source/logic/input/kt_input_device_touch_ios.cpp
+  source/logic/input/kt_input_event_nodes.cpp
   source/logic/input/kt_input_player.cpp
   source/logic/input/kt_input_script_bindings.cpp
   source/logic/input/kt_input_system.cpp

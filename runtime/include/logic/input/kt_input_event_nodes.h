@@ -64,6 +64,10 @@ public:
   // The first refusal is returned, and the factories registered before it are taken back.
   [[nodiscard]] KtErrorCode registerFactories(KtEventNodeRegistry& registry, KtIAllocPool* nodePool);
   void unregisterFactories();
+  // The registry the factories are in, null when none.
+  KtEventNodeRegistry* getRegistry() const { return m_registry; }
+  // Forgets a registry that was destroyed with the factories still in it.
+  void detach() { m_registry = nullptr; }
   uint32_t getDebugNodeCount() const { return m_debugNodes.count(); }
 
 private:

@@ -23,6 +23,7 @@ class KtGameObjectBuilderModule;
 class KtGameObjectDefinitions;
 class KtInputComponent;
 class KtInputDefaultAssignment;
+class KtInputEventNodes;
 class KtInputPlayer;
 class KtScriptContext;
 class KtScriptSystemModule;
@@ -120,12 +121,16 @@ private:
   KtErrorCode readWithStorage(const char* path, KtIAllocPool* pool, void*& data, uint32_t& size);
   void onAssignment(int32_t assigned, uint32_t context, const KtInputControlId& set);
   void logPlayerActions();
+  // The assign, unassign and debug nodes join the event system's registry once it has one.
+  void registerEventNodes();
   KtErrorCode release();
 
   KtApplicationModule* m_application = nullptr;
   KtScriptSystemModule* m_scriptSystem = nullptr;
   KtGameObjectBuilderModule* m_builder = nullptr;
   KtModule* m_eventSystem = nullptr;
+  KtInputEventNodes* m_nodes = nullptr;
+  bool m_nodesTried = false;
   KtStorageManager* m_storage = nullptr;
   KtIAllocPool* m_pool = nullptr;
   KtInputSystem* m_input = nullptr;

@@ -173,10 +173,11 @@ int KtEventModule::debugEventGraph(const KtConsoleArgs&, const char*) {
 }
 
 void KtEventModule::release() {
-  // The graphs themselves go with their assets, which the bundles destroy before this.
-  if (m_nodeRegistry != nullptr) KtEventLogicNodes::unregisterAll(*m_nodeRegistry);
+  // Graphs still alive go with their manager while their node classes are there to take their
+  // nodes back; then the classes leave.
   freeObject(m_eventsPool, m_graphAssetFactory);
   freeObject(m_eventsPool, m_graphManager);
+  if (m_nodeRegistry != nullptr) KtEventLogicNodes::unregisterAll(*m_nodeRegistry);
   freeObject(m_eventsPool, m_linkRegistry);
   freeObject(m_eventsPool, m_nodeRegistry);
   freeObject(m_triggersPool, m_triggers);

@@ -20,7 +20,9 @@
 #include "base/value/kt_value_type.h"
 #include "base/xml/kt_xml_reader.h"
 #include "logic/input/kt_action_map_asset.h"
+#include "logic/events/kt_event_module.h"
 #include "logic/input/kt_input_component.h"
+#include "logic/input/kt_input_event_nodes.h"
 #include "logic/input/kt_input_device_pad_ios.h"
 #include "logic/input/kt_input_device_touch_ios.h"
 #include "logic/input/kt_input_player.h"
@@ -257,6 +259,14 @@ KtErrorCode KtInputSystemModule::initialiseWith(const KtInputModuleSetup& setup)
 KtErrorCode KtInputSystemModule::release() {
   if (m_pool == nullptr) return 0;
   KtErrorCode result = 0;
+  if (m_nodes != nullptr) {
+    // the event system may have shut down first, taking its registry with it
+    auto* events = static_cast<KtEventModule*>(m_eventSystem);
+    if (events == nullptr || events->getNodeRegistry() != m_nodes->getRegistry()) m_nodes->detach();
+    ktPoolDelete(m_pool, m_nodes);
+    m_nodes = nullptr;
+  }
+  m_nodesTried = false;
   if (m_scripts != nullptr) KtInputScriptBindings::uninstall(m_scripts, this);
   m_scripts = nullptr;
   freeObject(m_pool, m_actionIds);
@@ -303,8 +313,25 @@ KtErrorCode KtInputSystemModule::release() {
 
 KtErrorCode KtInputSystemModule::shutdown() { return release(); }
 
+void KtInputSystemModule::registerEventNodes() {
+  m_nodesTried = true;
+  const KtObjectTypeInfo* eventType = &KtEventModule::s_typeInfo;
+  if (m_eventSystem == nullptr || !KtObjectTypeInfo::isA(m_eventSystem->getType(), eventType)) return;
+  KtEventNodeRegistry* registry = static_cast<KtEventModule*>(m_eventSystem)->getNodeRegistry();
+  if (registry == nullptr) return;
+  m_nodes = ktPoolNew<KtInputEventNodes>(m_pool, m_pool, this);
+  if (m_nodes == nullptr || m_nodes->registerFactories(*registry, m_pool) != 0) {
+    // graphs naming the input nodes stay unbuilt; input itself goes on
+    KtLog::output("InputModule: input event nodes not registered\n");
+    if (m_nodes != nullptr) ktPoolDelete(m_pool, m_nodes);
+    m_nodes = nullptr;
+  }
+}
+
 KtErrorCode KtInputSystemModule::update(const KtFrameTime& time) {
   if (m_input == nullptr) return 0;
+  // the event system starts after this module: its registry is there by the first frame
+  if (!m_nodesTried) registerEventNodes();
   (void)m_input->updateLibraries(time.realDelta);  // a failing library keeps its last values
   (void)m_input->updateActions();                  // as above
   KtDebugConsole::instance().handleTypedCharacters(static_cast<float>(time.realDelta), m_input, m_keys);
