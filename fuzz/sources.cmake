@@ -62,8 +62,6 @@ kt_add_fuzz_target(tga_texture fuzz_tga_texture.cpp AREAS kt_gfx kt_platform kt_
 kt_add_fuzz_target(touch_replay fuzz_touch_replay.cpp AREAS kt_platform kt_base)
 kt_add_fuzz_target(track_package fuzz_track_package.cpp AREAS kt_physics_components kt_physics kt_render kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(track_space_load fuzz_track_space_load.cpp AREAS game_kart game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
-kt_add_fuzz_target(track_package fuzz_track_package.cpp AREAS kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base)
-kt_add_fuzz_target(track_space_load fuzz_track_space_load.cpp AREAS game_track game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(ui_assets fuzz_ui_assets.cpp AREAS kt_world kt_storage kt_base)
 kt_add_fuzz_target(triangle_list fuzz_triangle_list.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_fuzz_target(user_defaults fuzz_user_defaults.cpp AREAS kt_platform kt_base)
