@@ -12,6 +12,7 @@
 #include "physics/components/kt_physics_assets.h"
 #include "physics/components/kt_physics_property_store.h"
 #include "storage/asset/kt_dst_asset_manager.h"
+#include "storage/asset/kt_xml_asset.h"
 #include "world/kt_component_init_context.h"
 
 #include <cstdio>
@@ -28,6 +29,8 @@ struct KtPhysicsModuleTest::ModelAssets {
   KtPhysicsRigidBodyAssetFactory factory;
   std::vector<std::vector<Block>> blocks;
   std::vector<std::pair<uint64_t, KtDSTAsset*>> published;
+  std::vector<std::unique_ptr<std::string>> texts;
+  std::vector<std::pair<uint64_t, std::unique_ptr<KtXmlAsset>>> documents;
 };
 
 KtPhysicsModuleTest::KtPhysicsModuleTest()
@@ -57,6 +60,17 @@ void KtPhysicsModuleTest::addModelAsset(uint64_t guid, const std::vector<uint8_t
   defs.setAssetManager(&m_models->assets);
 }
 
+void KtPhysicsModuleTest::addRagDollAsset(uint64_t guid, const std::string& xml) {
+  if (m_models == nullptr) m_models = std::make_unique<ModelAssets>(&heap, module.getPropertyStore());
+  std::string& text = *m_models->texts.emplace_back(std::make_unique<std::string>(xml));
+  const KtDSTDataBuffer data{text.data(), static_cast<uint32_t>(text.size())};
+  auto& [id, document] = m_models->documents.emplace_back(
+      guid, std::make_unique<KtXmlAsset>(data, &KtMemorySystem::getDefault(), 65536u));
+  const KtAssetGuid key = KtAssetGuid::fromU64(id);
+  ASSERT_EQ(m_models->assets.addAsset(&key, ktFourCC("RGDX"), document.get(), nullptr), 0);
+  defs.setAssetManager(&m_models->assets);
+}
+
 KtPhysicsModuleTest::~KtPhysicsModuleTest() {
   for (KtComponentInitContext* def : definitions) ktPoolDelete(&KtMemorySystem::getDefault(), def);
 }
@@ -65,6 +79,7 @@ KtPhysicsSystemSetup KtPhysicsModuleTest::setup() {
   KtPhysicsSystemSetup s;
   s.pool = &heap;
   s.definitions = &defs;
+  s.workers = workerSet;
   return s;
 }
 
@@ -86,6 +101,11 @@ void KtPhysicsModuleTest::TearDown() {
       const KtAssetGuid id = KtAssetGuid::fromU64(guid);
       (void)m_models->assets.removeAsset(&id, entry);
       m_models->factory.destroyAsset(asset, nullptr);
+    }
+    for (auto& [guid, document] : m_models->documents) {
+      KtDSTAssetManager::Entry entry;
+      const KtAssetGuid id = KtAssetGuid::fromU64(guid);
+      (void)m_models->assets.removeAsset(&id, entry);
     }
     m_models.reset();
   }

@@ -32,12 +32,15 @@ protected:
   // A "PYRB" model file published under guid, read with the module's templates; the
   // definitions resolve assets through it. TearDown takes it away again.
   void addModelAsset(uint64_t guid, const std::vector<uint8_t>& file);
+  // A ragdoll description ("RGDX", an XML asset) published under guid the same way.
+  void addRagDollAsset(uint64_t guid, const std::string& xml);
   // An object of template tmpl with overrides (a values list body); null with lastCode set.
   KtGameComponentHierarchy* build(const char* tmpl, const std::string& overrides = "");
   // The seven stages once, with the frame's real delta dt.
   void frame(double dt, bool paused = false);
   KtPhysicsWorld& world() { return *module.getWorld(); }
 
+  KtWorkerSet* workerSet = nullptr;  // the world's "physics" workers; null steps inline
   KtFailingPool heap;
   KtGameObjectDefinitions defs;
   KtVector<KtTemplateName> added;

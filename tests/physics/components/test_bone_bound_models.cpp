@@ -1,5 +1,6 @@
 // Models tied to a skeleton: animated collision (bodies chase their bones) and physics models
-// (bones follow their bodies), over a pose kept by a sibling component.
+// (bones follow their bodies), over a pose kept by a sibling component; and one scene of every
+// physics component kind with a golden hash.
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_document.h"
@@ -12,13 +13,18 @@
 #include "physics/components/kt_physics_model_instance.h"
 #include "physics/components/kt_physics_module_fixture.h"
 #include "physics/components/kt_physics_property_store.h"
+#include "physics/components/kt_rag_doll_component.h"
 #include "physics/kt_physics_object.h"
+#include "physics/kt_physics_rag_doll.h"
+#include "physics/kt_test_rag_doll.h"
+#include "physics/kt_test_world.h"
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/standin/kt_skeleton_instance.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -185,4 +191,190 @@ TEST_F(BoneBound, BonesFollowTheirBodiesWithOneSkeletonUpdateAFrame) {
   ASSERT_EQ(root->deactivate(), 0);
   for (int f = 0; f < 3; ++f) frame(1.0 / 30.0);
   EXPECT_EQ(model->getUpdateCount(), updates) << "no body step reaches a deactivated model";
+}
+
+namespace {
+const char* const kSceneTemplates = R"(<templates count="4">
+  <template name="Platform">
+    <components size="2">
+      <component name="root" type="WorldObject"><component name="mover" type="MoverCollision"/></component>
+    </components>
+    <defaults><values name="mover"><value name="guid" type="assetguid" value="91"/></values></defaults>
+  </template>
+  <template name="Box">
+    <components size="2">
+      <component name="root" type="WorldObject"><component name="phys" type="SimplePhysObj"/></component>
+    </components>
+    <defaults>
+      <values name="phys">
+        <value name="shape" type="shortname" value="box"/>
+        <value name="colour" type="rgba" value="255,255,255,255"/>
+        <value name="has_local_xform" type="bool" value="0"/>
+        <value name="local_xform" type="matrix4" value="1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1"/>
+        <value name="mass" type="float" value="10"/>
+        <value name="size" type="vector3" value="0.5,0.5,0.5"/>
+        <value name="radius" type="float" value="0.5"/>
+        <value name="length" type="float" value="1"/>
+      </values>
+    </defaults>
+  </template>
+  <template name="Swinging">
+    <components size="3">
+      <component name="root" type="WorldObject">
+        <component name="pose" type="PoseHolder"/>
+        <component name="model" type="PhysicsModel"/>
+      </component>
+    </components>
+    <defaults><values name="model"><value name="guid" type="assetguid" value="32"/></values></defaults>
+  </template>
+  <template name="Doll">
+    <components size="2">
+      <component name="root" type="WorldObject"><component name="doll" type="RagDoll"/></component>
+    </components>
+    <defaults>
+      <values name="doll">
+        <value name="rootTranslation" type="vector3" value="-4,3,3"/>
+        <value name="ragDollAsset" type="assetguid" value="33"/>
+      </values>
+    </defaults>
+  </template>
+</templates>)";
+
+// A slab 8 x 0.5 x 8 whose top is at y = 0.
+std::vector<uint8_t> slabFile() {
+  KtModelShapeSource slab;
+  slab.type = 0;
+  slab.params[0] = 4.0f;
+  slab.params[1] = 0.25f;
+  slab.params[2] = 4.0f;
+  slab.params[3] = 1.0f;
+  KtModelBodySource body;
+  body.name = "slab";
+  body.hasTransform = true;
+  body.transform[13] = -0.25f;
+  body.shapes.push_back(slab);
+  KtModelSource model;
+  model.name = "platform";
+  model.bodies.push_back(body);
+  return KtRigidBodyModelBuilder::write({model});
+}
+
+// Two links pinned end to end, the first to the world, held out sideways so they swing.
+std::vector<uint8_t> chainFile() {
+  KtModelSource model;
+  model.name = "chain";
+  for (int i = 0; i < 2; ++i) {
+    KtModelShapeSource box;
+    box.type = 0;
+    box.params[0] = 0.5f;
+    box.params[1] = box.params[2] = 0.1f;
+    box.params[3] = 1.0f;
+    box.shapeTemplate = "limb";
+    KtModelBodySource body;
+    body.name = "link";
+    body.attachment = "hub_bone" + std::to_string(i);
+    body.hasTransform = true;
+    body.transform[12] = 5.5f + static_cast<float>(i);
+    body.transform[13] = 4.0f;
+    body.shapes.push_back(box);
+    model.bodies.push_back(body);
+    KtModelConstraintSource pin;
+    pin.frame[12] = 5.0f + static_cast<float>(i);
+    pin.frame[13] = 4.0f;
+    pin.constraintTemplate = "pin";
+    pin.bodyA = i;
+    pin.bodyB = i - 1;
+    model.constraints.push_back(pin);
+  }
+  return KtRigidBodyModelBuilder::write({model});
+}
+
+uint64_t fnv(uint64_t h, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+} // namespace
+
+class ComponentScene : public KtPhysicsModuleTest {
+protected:
+  // A mover carrying boxes, a swinging model and a falling ragdoll, 600 steps of 1/60 s.
+  uint64_t run(KtWorkerSet* workers) {
+    workerSet = workers;
+    KtPhysicsModuleTest::SetUp();
+    poseFactory.owner = &KtMemorySystem::getDefault();
+    EXPECT_EQ(defs.registerComponentFactory(&poseFactory, &KtMemorySystem::getDefault()), 0);
+    EXPECT_EQ(animation.initialiseWith(&heap, &world(), &defs), 0);
+    loadPropertyTemplates(R"(<P><TEMPLATESHAPEPROPS id="limb" massSource="d100"/>)"
+                          R"(<TEMPLATECONSTRAINTPROPS id="pin" rotationType="cone"/></P>)");
+    addModelAsset(91, slabFile());
+    addModelAsset(32, chainFile());
+    KtTestRagDollShape shape;
+    shape.parts = 3;
+    addRagDollAsset(33, ktRagDollXml(shape));
+    EXPECT_EQ(readTemplates(kSceneTemplates), 0);
+    KtGameComponentHierarchy* platform = build("Platform");
+    std::vector<KtGameComponentHierarchy*> all = {platform};
+    for (int i = 0; i < 3; ++i) {
+      KtGameComponentHierarchy* box = build("Box");
+      static_cast<KtWorldObjectComponent*>(box)->transform.col[3] =
+          KtVector4{static_cast<float>(i) - 1.0f, 0.3f, 0.5f * static_cast<float>(i), 1.0f};
+      all.push_back(box);
+    }
+    all.push_back(build("Swinging"));
+    KtGameComponentHierarchy* doll = build("Doll");
+    all.push_back(doll);
+    for (KtGameComponentHierarchy* root : all) {
+      EXPECT_NE(root, nullptr) << lastCode;
+      if (root == nullptr) return 0;
+      EXPECT_EQ(root->activate(), 0);
+    }
+    EXPECT_EQ(static_cast<KtRagDollComponent*>(doll->children[0])->getRagDoll()->setSimulated(1), 0);
+    const double dt = 1.0 / 60.0;
+    for (int f = 1; f <= 600; ++f) {
+      auto* object = static_cast<KtWorldObjectComponent*>(platform);
+      object->transform.col[3].x = 2.0f * std::sin(static_cast<float>(f) * 0.02f);
+      object->notifyListeners();
+      animation.drive(static_cast<float>(dt));
+      frame(dt);
+    }
+    uint64_t h = 1469598103934665603ull;
+    for (KtGameComponentHierarchy* root : all) {
+      const KtMatrix4& m = static_cast<KtWorldObjectComponent*>(root)->transform;
+      h = fnv(h, &m, sizeof(m));
+    }
+    KtPhysicsRagDoll* r = static_cast<KtRagDollComponent*>(doll->children[0])->getRagDoll();
+    KtMatrix4 head;
+    r->getPart(0)->body->getTransform(head);
+    EXPECT_LT(head.col[3].y, 6.0f) << "the ragdoll fell";
+    const KtSkeletonInstance& chainPose = static_cast<PoseHolder*>(all[4]->children[0])->skeleton;
+    EXPECT_LT(chainPose.getModelMatrices()[2].col[3].y, 4.0f) << "the chain's second link swung down";
+    for (uint32_t i = 0; i < r->getPartCount(); ++i) {
+      KtMatrix4 m;
+      r->getPart(i)->body->getTransform(m);
+      h = fnv(h, &m, sizeof(m));
+    }
+    for (KtGameComponentHierarchy* root : roots) EXPECT_EQ(defs.destroyInstance(root), 0);
+    roots.clear();
+    EXPECT_EQ(animation.shutdown(), 0);
+    // the next run registers and reads them again
+    (void)defs.unregisterComponentFactory(&poseFactory);
+    EXPECT_EQ(defs.removeTemplates(added), 0);
+    added.clear();
+    KtPhysicsModuleTest::TearDown();
+    return h;
+  }
+  void SetUp() override {}
+  void TearDown() override {}
+
+  KtGameComponentFactoryOf<PoseHolder> poseFactory;
+  KtAnimatedCollisionModule animation;
+};
+
+TEST_F(ComponentScene, OneGoldenHashWithZeroAndThreeWorkers) {
+  const uint64_t inline0 = run(nullptr);
+  KtTestWorkers workers(3);
+  const uint64_t threaded = run(workers.set());
+  EXPECT_EQ(threaded, inline0);
+  EXPECT_EQ(inline0, 11071461814592126115ull) << inline0;
 }
