@@ -1,7 +1,5 @@
-// Engine modules that the game's module factories create before their subsystems land: each
-// is an empty KtModule with its own type record, so that modules resolving it can check its
-// class. The world's modules (properties, game-object builder, world objects) and the logic's
-// script system, flow module and input module are the real ones.
+// The engine modules the game's module factories and systems reach, in one place: every one of
+// them is now the engine's own module.
 #pragma once
 
 #include "base/module/kt_module.h"
@@ -39,13 +37,3 @@
 #include "logic/script/kt_script_system_module.h"
 
 #include <cstdint>
-
-
-#define KT_STAND_IN_MODULE(Class)                                                                           \
-  class Class : public KtModule {                                                                           \
-    KT_DECLARE_TYPE()                                                                                       \
-                                                                                                            \
-  public:                                                                                                   \
-    Class() = default;                                                                                      \
-  }
-

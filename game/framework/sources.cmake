@@ -46,7 +46,6 @@ target_sources(game_framework PRIVATE
   framework/input/touch_buttons.cpp
   framework/input/touch_control.cpp
   framework/input/touch_controls_handler.cpp
-  framework/kt_engine_module_stand_ins.cpp
   framework/message_system.cpp
   framework/multiplayer_manager_system.cpp
   framework/network/net_race_coordinator.cpp
