@@ -3,6 +3,8 @@
 // environments, name-path access to nested tables, and coroutines scheduled by a clock.
 #pragma once
 
+#include "base/sync/kt_mutex.h"
+
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 
@@ -89,6 +91,9 @@ public:
 
   uint32_t getId() const { return m_id; }
   lua_State* getState() const { return m_state; }
+  // Held by whoever touches the state: scripts run on the main thread, while world objects
+  // whose scripts initialise and are destroyed are made on the update thread.
+  KtMutex& getLock() { return m_lock; }
   KtIAllocPool* getPool() const { return m_pool; }
   uint32_t getClock() const { return m_clock; }
   uint32_t getCoroutineCount() const { return m_coroutines.count(); }
@@ -109,6 +114,7 @@ private:
   uint32_t m_id;
   KtIAllocPool* m_pool;
   lua_State* m_state = nullptr;
+  KtMutex m_lock;
   uint32_t m_clock = 0;
   KtVector<Coroutine> m_coroutines;
   int32_t m_current = kNoCoroutine;

@@ -8,6 +8,7 @@
 #include "base/io/kt_bit_stream.h"
 #include "base/io/kt_bit_writer.h"
 #include "base/io/kt_memory_read_stream.h"
+#include "base/sync/kt_mutex.h"
 #include "base/io/kt_memory_write_stream.h"
 #include "base/value/kt_short_name.h"
 #include "base/value/kt_value.h"
@@ -93,6 +94,7 @@ KtErrorCode KtScriptComponent::initialise(KtComponentInitContext& ctx, KtCompone
     text = static_cast<const char*>(m_asset->getBuffer()->data);
     size = m_asset->getBuffer()->size;
   }
+  KtMutexLock lock(m_context->getLock());
   if (m_context->runChunkInEnvironment(text, size, m_environment) != 0)
     return KT_FAIL(KtErr::kMissingObject, "Script: the environment %s was not made", m_environment);
   if (m_context->runProtected(&makeComponentTable, this, "the component table") != 0)
@@ -101,6 +103,7 @@ KtErrorCode KtScriptComponent::initialise(KtComponentInitContext& ctx, KtCompone
 }
 
 KtErrorCode KtScriptComponent::destroy(KtGameObjectDefinitions& defs) {
+  KtMutexLock lock(m_context->getLock());
   const KtErrorCode cleared = m_context->clearGlobal(m_environment);
   if (m_asset != nullptr) (void)m_asset->release();
   m_asset = nullptr;
@@ -109,6 +112,7 @@ KtErrorCode KtScriptComponent::destroy(KtGameObjectDefinitions& defs) {
 }
 
 KtErrorCode KtScriptComponent::callScript(const char* function) {
+  KtMutexLock lock(m_context->getLock());
   KtScriptBinding::pushObject(m_context->getState(), kClassName, this);
   return m_context->callTableFunction(m_environment, function, 1, 0);
 }
@@ -126,16 +130,19 @@ KtErrorCode KtScriptComponent::deactivate() {
 }
 
 void KtScriptComponent::update(double dt) {
+  KtMutexLock lock(m_context->getLock());
   lua_pushnumber(m_context->getState(), dt);
   (void)m_context->callTableFunction(m_environment, "update", 1, 0);  // logged by the context
 }
 
 KtErrorCode KtScriptComponent::publishToScript(const char* key) {
+  KtMutexLock lock(m_context->getLock());
   const char* path[] = {m_environment, "component", nullptr};
   return m_context->setPathValue(path, key);
 }
 
 KtErrorCode KtScriptComponent::store(KtArchiveWriter& out) {
+  KtMutexLock lock(m_context->getLock());
   lua_State* state = m_context->getState();
   const KtErrorCode found = m_context->getPathValue(m_environment, "store");
   KtErrorCode written = 0;
@@ -180,6 +187,7 @@ KtErrorCode KtScriptComponent::store(KtArchiveWriter& out) {
 }
 
 KtErrorCode KtScriptComponent::restore(KtArchiveReader& in) {
+  KtMutexLock lock(m_context->getLock());
   lua_State* state = m_context->getState();
   uint32_t code = 0;
   KtValueRef codeItem(typeNamed("uint32"), &code);
@@ -229,6 +237,7 @@ KtErrorCode KtScriptComponent::restore(KtArchiveReader& in) {
 }
 
 KtErrorCode KtScriptComponent::writeNetState(KtBitStream& stream) {
+  KtMutexLock lock(m_context->getLock());
   uint8_t bytes[kNetStoreBytes];
   KtMemoryWriteStream buffer(bytes, sizeof(bytes));
   KtArchiveWriter writer(&buffer);
@@ -245,6 +254,7 @@ KtErrorCode KtScriptComponent::writeNetState(KtBitStream& stream) {
 }
 
 KtErrorCode KtScriptComponent::readNetState(KtBitStream& stream) {
+  KtMutexLock lock(m_context->getLock());
   uint8_t flag = 0;
   KT_FAIL_IF(!KtBitReader::expectTag(stream, KtBitStream::kTagBool) || !KtBitReader::readBits(stream, &flag, 1),
              KtErr::kIoError, "Script: the network state of %s ends early", m_environment);

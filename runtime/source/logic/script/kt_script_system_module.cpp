@@ -91,7 +91,7 @@ KtErrorCode KtScriptSystemModule::updateStep(const KtFrameTime& time) {
   if (m_context == nullptr) return 0;
   const auto elapsed = static_cast<uint32_t>(time.realDelta * 1000.0 + 0.5);
   {
-    KtMutexLock lock(m_mutex);
+    KtMutexLock lock(m_context->getLock());
     (void)m_context->update(elapsed);  // a failing coroutine is logged and waits for the next frame
   }
   // By position: a script may activate or deactivate components while it runs.
@@ -136,12 +136,12 @@ KtErrorCode KtScriptSystemModule::shutdown() {
 
 KtErrorCode KtScriptSystemModule::loadScript(const char* text, uint32_t length, const char* environment) {
   KT_FAIL_IF(m_context == nullptr, KtErr::kMissingObject, "ScriptSystem: no context to load %s", environment);
-  KtMutexLock lock(m_mutex);
+  KtMutexLock lock(m_context->getLock());
   return m_context->runChunkInEnvironment(text, length, environment);
 }
 
 KtErrorCode KtScriptSystemModule::unloadScript(const char* environment) {
   if (m_context == nullptr) return 0;
-  KtMutexLock lock(m_mutex);
+  KtMutexLock lock(m_context->getLock());
   return m_context->clearGlobal(environment);
 }

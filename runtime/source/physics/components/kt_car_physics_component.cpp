@@ -6,6 +6,7 @@
 #include "base/io/kt_bit_reader.h"
 #include "base/io/kt_bit_writer.h"
 #include "base/value/kt_short_name.h"
+#include "base/sync/kt_mutex.h"
 #include "logic/script/kt_script_binding.h"
 #include "logic/script/kt_script_component.h"
 #include "logic/script/kt_script_context.h"
@@ -159,6 +160,7 @@ KtErrorCode KtCarPhysicsComponent::initialise(KtComponentInitContext& ctx, KtCom
   auto* script = static_cast<KtScriptComponent*>(KtGameObjectInstance::findComponent(parent, &KtScriptComponent::s_typeInfo));
   KtScriptContext* context = m_module != nullptr ? m_module->getScriptContext() : nullptr;
   if (script == nullptr || context == nullptr) return 0;  // no script can reach it
+  KtMutexLock lock(context->getLock());
   lua_State* state = context->getState();
   lua_pushcfunction(state, &publish);
   lua_pushlightuserdata(state, this);
