@@ -24,14 +24,6 @@ namespace {
 constexpr uint32_t kLights = 1024;
 constexpr uint32_t kViews = 4;
 
-struct Point {
-  float position[4], direction[4], up[4];
-  uint32_t colour;
-  float attenuation[3];
-  float intensity, range;
-  uint8_t enabled, flag1, pad[6];
-};
-
 // View v sees the quarter x in [v * 50 - 100, v * 50 - 50] of a 200-unit cube.
 KtFrustum quarter(uint32_t v) {
   const float low = float(v) * 50.0f - 100.0f;
@@ -58,7 +50,7 @@ void LightCulling(benchmark::State& state) {
     KtRnLightDescription d;
     d.creationType = 1;
     lights.push_back(std::make_unique<KtRenderLight>(&channel, d));
-    Point p{};
+    KtPointLightParams p{};
     p.position[0] = where(random);
     p.position[1] = where(random);
     p.position[2] = where(random);

@@ -23,27 +23,6 @@
 
 namespace {
 
-struct Spot {
-  float position[4], direction[4], up[4];
-  uint32_t colour;
-  float attenuation[3];
-  float coneA, coneB, intensity, range;
-  uint8_t enabled, flag2, flag1, pad[13];
-};
-struct Point {
-  float position[4], direction[4], up[4];
-  uint32_t colour;
-  float attenuation[3];
-  float intensity, range;
-  uint8_t enabled, flag1, pad[6];
-};
-struct Sun {
-  float direction[4];
-  uint32_t colour, secondColour;
-  float intensity, last;
-  uint8_t enabled, flag2, flag1, pad[13];
-};
-
 // Every plane far away except x in [0, 100].
 KtFrustum slab() {
   KtFrustum f;
@@ -83,11 +62,11 @@ protected:
   }
   KtRenderLight& point(float x, float range) {
     KtRenderLight& l = add(1);
-    Point p{};
+    KtPointLightParams p{};
     p.position[0] = x;
     p.position[3] = 1.0f;
     p.range = range;
-    p.enabled = 1;
+    p.enableLighting = 1;
     l.setPoint(&p, sizeof(p));
     l.setTransform(KtMatrix4{});  // a light without a volume takes its sphere from its parameters here
     return l;
@@ -120,11 +99,11 @@ TEST_F(RenderLight, ASecondSunReplacesTheFirstAndDestroyingEitherRestoresTheDefa
   for (size_t destroyed : {size_t(0), size_t(1)}) {
     SCOPED_TRACE(destroyed);
     for (uint32_t colour : {0xFF0000FFu, 0xFF00FF00u}) {
-      Sun s{};
+      KtKeyDirLightParams s{};
       s.direction[0] = 1.0f;
       s.colour = colour;
       s.intensity = 2.0f;
-      s.enabled = 1;
+      s.enableLighting = 1;
       add(0).setDirectional(&s, sizeof(s));
     }
     frame();
@@ -142,17 +121,17 @@ TEST_F(RenderLight, ASecondSunReplacesTheFirstAndDestroyingEitherRestoresTheDefa
 
 TEST_F(RenderLight, SpheresFollowTheParametersOrTheVolumeMatrix) {
   KtRenderLight& spot = add(2);
-  Spot s{};
-  s.direction[2] = 1.0f;
+  KtSpotLightParams s{};
+  s.down[2] = 1.0f;
   s.range = 10.0f;
-  s.coneA = 0.5f;
+  s.coneAngle = 0.5f;
   spot.setSpot(&s, sizeof(s));
   KtRenderLight& lamp = point(3.0f, 4.0f);
 
   const KtRnLightVolume volume{{1.0f, 0.0f, 0.0f, 2.0f}, 8, 2, 4, 1};
   KtRenderLight& big = add(1, &volume);
   EXPECT_EQ(big.instanceModelHandle(), 2u);
-  const Point values{};
+  const KtPointLightParams values{};
   big.setPoint(&values, sizeof(values));  // the set commands mark the volume
   KtMatrix4 m;
   for (int i = 0; i < 3; ++i) (&m.col[i].x)[i] = 3.0f;
@@ -196,7 +175,7 @@ TEST_F(RenderLight, RecordsFillChunksOf128AndAnEmptiedChunkIsReleased) {
 
 TEST_F(RenderLight, RemovingALightThatIsNotListedReports2) {
   KtRenderLight& l = add(0);
-  Point p{};
+  KtPointLightParams p{};
   l.setPoint(&p, sizeof(p));  // a sun given a listed type: destruction looks for it in the list
   frame();
   KtErrorScope scope;
@@ -276,9 +255,9 @@ TEST_F(RenderLight, FourWorkersCullEachViewAndFullListsDropTheRest) {
 
 TEST_F(RenderLight, ForwardRecordsCarryTheLightBlockAndAFullListDropsThem) {
   KtRenderLight& l = add(2);
-  Spot s{};
+  KtSpotLightParams s{};
   s.position[0] = 1.0f;
-  s.direction[2] = 1.0f;
+  s.down[2] = 1.0f;
   s.colour = 0x00FF00FFu;
   s.intensity = 3.0f;
   s.range = 8.0f;

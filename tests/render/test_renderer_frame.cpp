@@ -450,12 +450,7 @@ TEST_P(RendererFrame, ScenesAreLitByTheLightPluginsSunOrItsDefault) {
   make(kHead + R"(
   <scene name="plain" camera="c0" poi="p1" targetSet="screen" layers="main"/>
 </pipeline>)");
-  struct Sun {
-    float direction[4];
-    uint32_t colour, secondColour;
-    float intensity, last;
-    uint8_t enabled, flag2, flag1, pad[13];
-  } values{{1.0f, 0.0f, 0.0f, 0.0f}, 0xFF0000FFu, 0, 2.0f, 0.0f, 1, 0, 0, {}};
+  const KtKeyDirLightParams values{{1.0f, 0.0f, 0.0f, 0.0f}, 0xFF0000FFu, 0, 2.0f, 0.0f, 1, 0, 0, {}};
   auto sun = std::make_unique<KtRenderLight>(renderer->channel(), KtRnLightDescription{});
   sun->setDirectional(&values, sizeof(values));
   KtRnLightDescription spot;

@@ -9,6 +9,7 @@
 #include "render/kt_rn_services.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 class KtRnDisplayListBuffer;
@@ -73,6 +74,43 @@ struct KtRnLightChunk {
   uint32_t freeCount;
   KtRnLightChunk* next;
 };
+
+// The set commands' payloads: the sun, point, spot and projective records. The second colour is
+// the ambient one and the sun's last field its specular intensity; the shaders give the flags
+// their meaning (lighting, shadowing, moving).
+struct KtKeyDirLightParams {
+  float direction[4];
+  uint32_t colour, ambient;
+  float intensity, specularIntensity;
+  uint8_t enableLighting, enableShadowing, enableMoving, pad[13];
+};
+static_assert(sizeof(KtKeyDirLightParams) == 48);
+
+struct KtPointLightParams {
+  float position[4], down[4], across[4];
+  uint32_t colour;
+  float attenuation[3];
+  float intensity, range;
+  uint8_t enableLighting, enableMoving, pad[6];
+};
+static_assert(sizeof(KtPointLightParams) == 80);
+
+struct KtSpotLightParams {
+  float position[4], down[4], across[4];
+  uint32_t colour;
+  float attenuation[3];
+  float coneAngle, innerCone, intensity, range;
+  uint8_t enableLighting, enableShadowing, enableMoving, pad[13];
+};
+static_assert(sizeof(KtSpotLightParams) == 96);
+
+struct KtProjLightParams {
+  float position[4], down[4], across[4];
+  float reciprocalExtents[4];  // across, depth, along
+  float depth;
+  uint8_t enableLighting, enableMoving;
+};
+static_assert(offsetof(KtProjLightParams, enableMoving) == 69);
 
 class KtRenderLight : public KtIRnInterface {
   KT_DECLARE_TYPE()

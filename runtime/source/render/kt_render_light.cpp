@@ -20,39 +20,8 @@ KT_DEFINE_TYPE(KtRenderLight, "RILight", &KtIRnInterface::s_typeInfo);
 namespace {
 
 constexpr float kDirectionalRange = 1e19f;
+constexpr uint32_t kProjectivePayload = 80;  // the record's 70 bytes, padded
 
-struct DirectionalValues {
-  float direction[4];
-  uint32_t colour, secondColour;
-  float intensity, last;
-  uint8_t enabled, flag2, flag1, pad[13];
-};
-static_assert(sizeof(DirectionalValues) == 48);
-
-struct PointValues {
-  float position[4], direction[4], up[4];
-  uint32_t colour;
-  float attenuation[3];
-  float intensity, range;
-  uint8_t enabled, flag1, pad[6];
-};
-static_assert(sizeof(PointValues) == 80);
-
-struct SpotValues {
-  float position[4], direction[4], up[4];
-  uint32_t colour;
-  float attenuation[3];
-  float coneA, coneB, intensity, range;
-  uint8_t enabled, flag2, flag1, pad[13];
-};
-static_assert(sizeof(SpotValues) == 96);
-
-struct ProjectiveValues {
-  float rows[4][4];
-  float range;
-  uint8_t enabled, flag1, pad[10];
-};
-static_assert(sizeof(ProjectiveValues) == 80);
 
 struct ParametersHeader {
   uint32_t handle, count, unused[2];
@@ -64,6 +33,17 @@ uint8_t flagsOf(uint8_t old, uint8_t enabled, uint8_t flag1, uint8_t flag2) {
 }
 
 void copy4(float out[4], const float in[4]) { std::memcpy(out, in, 16); }
+
+// What the point and spot records share; their second colour is always opaque black.
+void setFrame(KtRnLightParameters& p, const float position[4], const float direction[4], const float up[4],
+              uint32_t colour, const float attenuation[3]) {
+  copy4(p.position, position);
+  copy4(p.direction, direction);
+  copy4(p.up, up);
+  p.colour = colour;
+  p.secondColour = 0xFF000000u;
+  std::memcpy(p.attenuation, attenuation, 12);
+}
 
 KtRnLightParameters makeDefault() {
   KtRnLightParameters p;
@@ -130,12 +110,12 @@ void KtRenderLight::postValues(uint32_t kind, const void* values, uint32_t size,
 }
 
 void KtRenderLight::setDirectional(const void* values, uint32_t size) {
-  postValues(kSetDirectional, values, size, sizeof(DirectionalValues));
+  postValues(kSetDirectional, values, size, sizeof(KtKeyDirLightParams));
 }
-void KtRenderLight::setPoint(const void* values, uint32_t size) { postValues(kSetPoint, values, size, sizeof(PointValues)); }
-void KtRenderLight::setSpot(const void* values, uint32_t size) { postValues(kSetSpot, values, size, sizeof(SpotValues)); }
+void KtRenderLight::setPoint(const void* values, uint32_t size) { postValues(kSetPoint, values, size, sizeof(KtPointLightParams)); }
+void KtRenderLight::setSpot(const void* values, uint32_t size) { postValues(kSetSpot, values, size, sizeof(KtSpotLightParams)); }
 void KtRenderLight::setProjective(const void* values, uint32_t size) {
-  postValues(kSetProjective, values, size, sizeof(ProjectiveValues));
+  postValues(kSetProjective, values, size, kProjectivePayload);
 }
 
 // ---- render side ----
@@ -190,61 +170,51 @@ void KtRnLight::execute(const KtRnCommandHeader* header, const void* payload) {
     break;
   }
   case KtRenderLight::kSetDirectional: {
-    DirectionalValues v;
+    KtKeyDirLightParams v;
     std::memcpy(&v, payload, sizeof(v));
     p.type = 0;
     p.range = kDirectionalRange;
     copy4(p.direction, v.direction);
     p.colour = v.colour;
-    p.secondColour = v.secondColour;
+    p.secondColour = v.ambient;
     p.intensity = v.intensity;
-    p.last = v.last;
-    p.flags = uint8_t((flagsOf(p.flags, v.enabled, v.flag1, v.flag2) & ~8u) | volumeBit);
+    p.last = v.specularIntensity;
+    p.flags = uint8_t((flagsOf(p.flags, v.enableLighting, v.enableMoving, v.enableShadowing) & ~8u) | volumeBit);
     break;
   }
   case KtRenderLight::kSetPoint: {
-    PointValues v;
+    KtPointLightParams v;
     std::memcpy(&v, payload, sizeof(v));
     p.type = 1;
-    copy4(p.position, v.position);
-    copy4(p.direction, v.direction);
-    copy4(p.up, v.up);
-    p.colour = v.colour;
-    p.secondColour = 0xFF000000u;
-    std::memcpy(p.attenuation, v.attenuation, sizeof(v.attenuation));
+    setFrame(p, v.position, v.down, v.across, v.colour, v.attenuation);
     p.intensity = v.intensity;
     p.range = v.range;
-    p.flags = uint8_t((flagsOf(p.flags, v.enabled, v.flag1, 0) & ~8u) | volumeBit);
+    p.flags = uint8_t((flagsOf(p.flags, v.enableLighting, v.enableMoving, 0) & ~8u) | volumeBit);
     break;
   }
   case KtRenderLight::kSetSpot: {
-    SpotValues v;
+    KtSpotLightParams v;
     std::memcpy(&v, payload, sizeof(v));
     p.type = 2;
-    copy4(p.position, v.position);
-    copy4(p.direction, v.direction);
-    copy4(p.up, v.up);
-    p.colour = v.colour;
-    p.secondColour = 0xFF000000u;
-    std::memcpy(p.attenuation, v.attenuation, sizeof(v.attenuation));
-    p.coneA = v.coneA;
-    p.coneB = v.coneB;
+    setFrame(p, v.position, v.down, v.across, v.colour, v.attenuation);
+    p.coneA = v.coneAngle;
+    p.coneB = v.innerCone;
     p.intensity = v.intensity;
     p.range = v.range;
-    p.flags = uint8_t((flagsOf(p.flags, v.enabled, v.flag1, v.flag2) & ~8u) | volumeBit);
+    p.flags = uint8_t((flagsOf(p.flags, v.enableLighting, v.enableMoving, v.enableShadowing) & ~8u) | volumeBit);
     computeSphere();
     break;
   }
   case KtRenderLight::kSetProjective: {
-    ProjectiveValues v;
+    KtProjLightParams v;
     std::memcpy(&v, payload, sizeof(v));
     p.type = 3;
-    copy4(p.position, v.rows[0]);
-    copy4(p.direction, v.rows[1]);
-    copy4(p.up, v.rows[2]);
-    copy4(p.fourth, v.rows[3]);
-    p.range = v.range;
-    p.flags = uint8_t(flagsOf(p.flags, v.enabled, v.flag1, 0) | KtRnLightParameters::kHasTexture);
+    copy4(p.position, v.position);
+    copy4(p.direction, v.down);
+    copy4(p.up, v.across);
+    copy4(p.fourth, v.reciprocalExtents);
+    p.range = v.depth;
+    p.flags = uint8_t(flagsOf(p.flags, v.enableLighting, v.enableMoving, 0) | KtRnLightParameters::kHasTexture);
     break;
   }
   default:
