@@ -269,7 +269,8 @@ public:
   const KtRnLightParameters& getDirectionalLight() const;
   static const KtRnLightParameters& defaultDirectionalLight();
 
-  // Sizes the per-view lists for viewCount views; 12 when they cannot be had.
+  // Sizes the per-view lists for viewCount views at the start of a frame's requests; 12 when they
+  // cannot be had.
   [[nodiscard]] KtErrorCode prepareViews(uint32_t viewCount);
   // Where the light jobs' records come from; without one they run inline.
   void setJobSource(KtRnDisplayListBuffer* source) { m_jobSource = source; }

@@ -473,6 +473,7 @@ void KtRnLightPlugin::releaseViews() {
 }
 
 KtErrorCode KtRnLightPlugin::prepareViews(uint32_t viewCount) {
+  m_nextView = 0;  // the frame's requests number their views from here
   if (viewCount == m_views && m_viewLists != nullptr) return 0;
   releaseViews();
   if (viewCount == 0) return 0;
