@@ -360,4 +360,29 @@ TEST_F(RenderLight, CullingJobsRunOnTheRenderingChainAndLightForwardObjects) {
   EXPECT_EQ(chain.join(), 0);
 }
 
+TEST_F(RenderLight, ABracketedSceneIsCulledAsAViewAndGatherListsDropWhatDoesNotFit) {
+  make(0, 8);
+  point(10.0f, 1.0f);
+  point(500.0f, 1.0f);
+  frame();
+  ASSERT_EQ(plugin->prepareViews(1), 0);
+  KtRnViewBlock view;
+  view.frustum = slab();
+  view.layerMask = plugin->lightMask();
+  KtRnVisibilityRequest request;
+  request.view = &view;
+  EXPECT_EQ(plugin->beginScene(request), nullptr);  // no scene entry: culled inline without a chain
+  plugin->endScene();
+  ASSERT_EQ(plugin->viewCount(0), 1u);
+  EXPECT_EQ(plugin->viewEntries(0)[0].record->sphere[0], 10.0f);
+
+  KtRnLightGatherList gather(&pool, 2);
+  int a = 0, b = 0, c = 0;
+  EXPECT_TRUE(gather.append(&a));
+  EXPECT_TRUE(gather.append(&b));
+  EXPECT_FALSE(gather.append(&c));
+  EXPECT_EQ(gather.count(), 2u);
+  EXPECT_EQ(gather.entries()[1], &b);
+}
+
 } // namespace

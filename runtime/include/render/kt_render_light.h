@@ -237,6 +237,26 @@ struct KtRnForwardPass {
   std::atomic<uint32_t> itemCount{0};
 };
 
+// Pointer-sized entries a pipeline operation gathers around a scene; appended from any job.
+class KtRnLightGatherList {
+public:
+  // capacity entries, 16-byte aligned; none (capacity 0) when they cannot be had.
+  KtRnLightGatherList(KtIAllocPool* allocator, uint32_t capacity);
+  ~KtRnLightGatherList();
+  KtRnLightGatherList(const KtRnLightGatherList&) = delete;
+  KtRnLightGatherList& operator=(const KtRnLightGatherList&) = delete;
+  // False when the list is full: the entry is dropped.
+  bool append(const void* entry);
+  uint32_t count() const;
+  const void* const* entries() const { return m_entries; }
+
+private:
+  KtIAllocPool* m_allocator;
+  uint32_t m_capacity;
+  const void** m_entries;
+  std::atomic<uint32_t> m_count{0};
+};
+
 class KtRnLightPlugin final : public KtRnPlugin, public KtRnObjectFactory, public KtRnFrameParticipant {
 public:
   static constexpr uint32_t kBatch = 16;
@@ -268,6 +288,11 @@ public:
   // The sun's parameters, or the default (down, white, intensity 1) when there is none.
   const KtRnLightParameters& getDirectionalLight() const;
   static const KtRnLightParameters& defaultDirectionalLight();
+
+  // A pipeline operation brackets each scene with these: without an entry of its own in the
+  // scene table, which nothing fills yet, a scene's lights are culled as a view's request.
+  const void* beginScene(const KtRnVisibilityRequest& request);
+  void endScene() {}
 
   // Sizes the per-view lists for viewCount views at the start of a frame's requests; 12 when they
   // cannot be had.

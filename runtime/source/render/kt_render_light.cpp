@@ -266,6 +266,30 @@ void KtRnLightSlotAllocator::release(int32_t slot) {
   m_free[m_capacity - 1 - m_used] = uint32_t(slot);
 }
 
+KtRnLightGatherList::KtRnLightGatherList(KtIAllocPool* allocator, uint32_t capacity)
+    : m_allocator(allocator), m_capacity(capacity),
+      m_entries(capacity != 0 ? static_cast<const void**>(allocator->allocateAligned(capacity * sizeof(void*), 16))
+                              : nullptr) {
+  if (m_entries == nullptr) m_capacity = 0;  // the pool has reported it
+}
+
+KtRnLightGatherList::~KtRnLightGatherList() { ktPoolFree(m_allocator, m_entries); }
+
+bool KtRnLightGatherList::append(const void* entry) {
+  const uint32_t at = m_count.fetch_add(1, std::memory_order_relaxed);
+  if (at >= m_capacity) {
+    m_count.fetch_sub(1, std::memory_order_relaxed);
+    return false;
+  }
+  m_entries[at] = entry;
+  return true;
+}
+
+uint32_t KtRnLightGatherList::count() const {
+  const uint32_t n = m_count.load(std::memory_order_acquire);
+  return n < m_capacity ? n : m_capacity;
+}
+
 KtRnLightPlugin::KtRnLightPlugin(KtRnServices& services, KtIAllocPool* allocator, uint32_t lightCapacity,
                                  uint32_t viewCapacity)
     : m_services(services), m_allocator(allocator != nullptr ? allocator : services.getAllocator()),
@@ -625,6 +649,12 @@ void KtRnLightPlugin::cullJob(KtJob* job, void*) {
                                                       uintptr_t(uint64_t(job->getHeader(1)) << 32));
   if (c->mode == kLightSlice) return;  // slices come from scene tables, which lights do not keep
   c->plugin->runCull(c->chunk, *c->frustum, c->view, Mode(c->mode));
+}
+
+const void* KtRnLightPlugin::beginScene(const KtRnVisibilityRequest& request) {
+  const KtRnVisibilityRequest copy = request;
+  submitVisibility(copy);
+  return nullptr;
 }
 
 void KtRnLightPlugin::submitVisibility(const KtRnVisibilityRequest& request) {
