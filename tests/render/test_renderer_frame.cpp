@@ -7,6 +7,7 @@
 #include "gfx/gfx_fixture.h"
 #include "gfx/kt_gfx.h"
 #include "render/kt_render_pipeline_script.h"
+#include "render/kt_render_light.h"
 #include "render/kt_renderer.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_services.h"
@@ -444,3 +445,31 @@ TEST_P(RendererFrame, ThePipelineScriptRefusesMalformedDocuments) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, RendererFrame, ::testing::Values(3), ktGfxEsName);
+
+TEST_P(RendererFrame, ScenesAreLitByTheLightPluginsSunOrItsDefault) {
+  make(kHead + R"(
+  <scene name="plain" camera="c0" poi="p1" targetSet="screen" layers="main"/>
+</pipeline>)");
+  const KtKeyDirLightParams values{{1.0f, 0.0f, 0.0f, 0.0f}, 0xFF0000FFu, 0, 2.0f, 0.0f, 1, 0, 0, {}};
+  auto sun = std::make_unique<KtRenderLight>(renderer->channel(), KtRnLightDescription{});
+  sun->setDirectional(&values, sizeof(values));
+  KtRnLightDescription spot;
+  spot.creationType = 2;
+  KtRenderLight lamp(renderer->channel(), spot);
+  renderer->processCommands();
+  renderer->renderFrame(0.016, 0.016);
+  KtRnDirectionalLight light = renderer->sceneLight();
+  EXPECT_EQ(light.direction[0], 1.0f);
+  EXPECT_EQ(light.colour[0], 1.0f);
+  EXPECT_EQ(light.colour[1], 0.0f);
+  EXPECT_EQ(light.intensity, 2.0f);
+  const KtRendererFrameStatistics::Scene& scene = renderer->frameStatistics().scenes[0];
+  EXPECT_TRUE(scene.sun);
+  EXPECT_EQ(scene.lights, 1u);
+  sun.reset();
+  renderer->processCommands();
+  light = renderer->sceneLight();
+  EXPECT_EQ(light.direction[1], -1.0f);
+  EXPECT_EQ(light.colour[1], 1.0f);
+  EXPECT_EQ(light.intensity, 1.0f);
+}

@@ -27,6 +27,7 @@ class KtRnCommandProcessor;
 class KtRnDisplayListBuffer;
 class KtRnResourceRegistry;
 class KtRnCameraPlugin;
+class KtRnLightPlugin;
 class KtRnParameterScopeManager;
 class KtRnServices;
 class KtWaitable;
@@ -44,7 +45,7 @@ public:
   virtual void drawOverlay(KtGfx* device) = 0;
 };
 
-// The light the scene parameters are taken from until a light plug-in gives one.
+// The scene parameters' light: the sun of the light plug-in, with the ambient terms kept here.
 struct KtRnDirectionalLight {
   float direction[3] = {0.0f, -1.0f, 0.0f};
   float colour[3] = {1.0f, 1.0f, 1.0f};
@@ -63,6 +64,8 @@ struct KtRendererFrameStatistics {
     uint32_t used;
     const char* camera;
     float eye[3];  // the camera's position
+    uint32_t lights;  // the lights reaching it, the sun not counted
+    bool sun;  // a sun is set; else the default lights it
   };
   // Device work of the drawing stage, in order.
   struct Event {
@@ -131,6 +134,7 @@ public:
   KtRenderNameTables& nameTables() { return m_names; }
   KtRnParameterScopeManager* getParameterScopeManager() const { return m_scopes; }
   KtRnCameraPlugin* getCameraPlugin() const { return m_cameras; }
+  KtRnLightPlugin* getLightPlugin() const { return m_lights; }
   KtRenderCommandInterpreter& interpreter() { return m_interpreter; }
   const KtRendererFrameStatistics& frameStatistics() const { return m_statistics; }
   uint32_t frameCount() const { return m_frameCount; }
@@ -144,6 +148,8 @@ public:
   float lodGroupRange() const { return m_lodGroupRange; }
   float modelCullingThreshold() const { return m_modelCullingThreshold; }
   KtRnDirectionalLight& directionalLight() { return m_light; }
+  // The light the scenes are lit with this frame: the plug-in's sun (or its default) and the ambient terms.
+  KtRnDirectionalLight sceneLight() const;
   // The post-process callback installed on the pipeline's "post_process" scene.
   void runPostProcess(KtGfx* device, KtRenderPipelineScene* scene);
 
@@ -231,6 +237,7 @@ private:
   KtWaitable* m_frameEnd;
   KtRnParameterScopeManager* m_scopes = nullptr;
   KtRnCameraPlugin* m_cameras = nullptr;
+  KtRnLightPlugin* m_lights = nullptr;
   KtGfxVSConstantBlock* m_sceneVSBlock = nullptr;
   KtGfxPSConstantBlock* m_scenePSBlock = nullptr;
   KtGfxRenderTargetSetup* m_backBufferSetup = nullptr;

@@ -8,6 +8,7 @@
 #include "base/jobs/kt_i_job_chain.h"
 #include "gfx/kt_gfx.h"
 #include "render/kt_render_camera.h"
+#include "render/kt_render_light.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_command_processor.h"
@@ -107,6 +108,11 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     m_cameras = make<KtRnCameraPlugin>("camera plug-in", *m_services, m_allocator, m_pipeline);
     if (m_cameras != nullptr && m_cameras->registered() != 0) ++m_missing;
   }
+  if (m_services != nullptr) {
+    // no forward-object slot and no per-view light list: lights reach scenes through the sun only
+    m_lights = make<KtRnLightPlugin>("light plug-in", *m_services, m_allocator, 0u, 0u);
+    if (m_lights != nullptr && m_lights->registered() != 0) ++m_missing;
+  }
 }
 
 void KtRenderer::buildSceneBlocks() {
@@ -183,6 +189,7 @@ KtRenderer::~KtRenderer() {
   }
   if (m_processor != nullptr) ktPoolDelete(m_allocator, m_processor);
   if (m_cameras != nullptr) ktPoolDelete(m_allocator, m_cameras);
+  if (m_lights != nullptr) ktPoolDelete(m_allocator, m_lights);
   if (m_scopes != nullptr) ktPoolDelete(m_allocator, m_scopes);
   g_channel = nullptr;
   if (m_channel != nullptr) ktPoolDelete(m_allocator, m_channel);
@@ -260,6 +267,18 @@ void KtRenderer::resize(uint32_t width, uint32_t height, uint32_t value) {
   m_viewSize[0] = width;
   m_viewSize[1] = height;
   m_viewSize[2] = value;
+}
+
+KtRnDirectionalLight KtRenderer::sceneLight() const {
+  KtRnDirectionalLight light = m_light;
+  if (m_lights == nullptr) return light;
+  const KtRnLightParameters& sun = m_lights->getDirectionalLight();
+  for (int i = 0; i < 3; ++i) {
+    light.direction[i] = sun.direction[i];
+    light.colour[i] = float(sun.colour >> (8 * i) & 0xFFu) / 255.0f;  // red in the low byte
+  }
+  light.intensity = sun.intensity;
+  return light;
 }
 
 void KtRenderer::logStatistics() const {

@@ -9,6 +9,7 @@
 #include "base/jobs/kt_job.h"
 #include "base/sync/kt_signal.h"
 #include "gfx/kt_gfx.h"
+#include "render/kt_render_light.h"
 #include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_command_processor.h"
 #include "render/kt_rn_display_list_buffer.h"
@@ -120,6 +121,11 @@ void KtRenderer::Frame::run() {
   makeDrawLists();
   for (KtRnFrameParticipant* participant : m_renderer.m_services->frameParticipants())
     participant->setViewCount(m_viewCount, m_viewpointCount);
+  if (KtRnLightPlugin* lights = m_renderer.m_lights) {
+    lights->setJobSource(displayList);
+    if (KtErrorCode code = lights->prepareViews(m_viewCount))
+      KtLog::outputArgs("ENGINE", "renderer: no light lists for %u views (code %d)\n", m_viewCount, code);
+  }
   submitViews();
   runJobs(false);
   if (m_records != nullptr) ktPoolFree(m_renderer.m_allocator, m_records);
@@ -259,7 +265,7 @@ void KtRenderer::Frame::setSceneParameters(const Visible& visible) {
   const KtRnPipelineCamera& camera = *scene.camera;
   const uint32_t* handles = m_renderer.m_sceneParameters;
   const uint32_t set = scene.scopeSet->index;
-  const KtRnDirectionalLight& light = m_renderer.m_light;
+  const KtRnDirectionalLight light = m_renderer.sceneLight();
   KtMatrix4 projection = view.projection;
   if (camera.flag != 0) projection.col[0].x = -projection.col[0].x;
   KtMatrix4 viewProjection;
@@ -424,7 +430,10 @@ void KtRenderer::Frame::endFrame() {
     const uint32_t used = scene->scb.offset.load(std::memory_order_relaxed);
     statistics.scbUsed += used;
     const KtVector4& eye = scene->camera->transform.col[3];
-    statistics.scenes[i] = {scene->name, scene->scb.capacity, used, scene->camera->name, {eye.x, eye.y, eye.z}};
+    const KtRnLightPlugin* lights = m_renderer.m_lights;
+    statistics.scenes[i] = {scene->name, scene->scb.capacity, used, scene->camera->name, {eye.x, eye.y, eye.z},
+                            lights != nullptr ? lights->listedCount() : 0u,
+                            lights != nullptr && lights->directional() != nullptr};
     if (m_visible[i].list != nullptr) statistics.items += m_visible[i].list->size();
     scene->setup.used = 0;
     scene->setupOffset.store(0, std::memory_order_relaxed);

@@ -6,6 +6,7 @@
 #include "world/render/kt_light_component.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_particle_effect_component.h"
+#include "render/kt_render_light.h"
 #include "render/kt_renderer.h"
 #include "logic/events/kt_event_component.h"
 
@@ -189,7 +190,14 @@ TEST_F(ParticleEffects, MissingOrMistypedPropertiesGiveTheirCodes) {
   }
 }
 
-using Lights = KtRenderTest;
+class Lights : public KtRenderTest {
+protected:
+  // The render side's view of the light once the posted commands have run.
+  const KtRnLight& rendered(KtLightComponent* light) {
+    renderer.processCommands();
+    return *static_cast<const KtRnLight*>(light->getRenderLight()->proxy()->renderObject);
+  }
+};
 
 KtMatrix4 scaled(float sx, float sy, float sz) {
   KtMatrix4 m;
@@ -220,43 +228,37 @@ std::string keyValues() {
          ktValue("enable_shadowing", "uint8", "1") + ktValue("enable_moving", "uint8", "1");
 }
 
-template <class Params>
-Params postedParams(const KtRenderTest& test, const KtRenderCommandRecorder& channel, KtLightComponent* light) {
-  const KtRenderCommand* c = channel.lastOf(light->getRenderLight()->id(), KtRenderLight::kSetParams);
-  EXPECT_NE(c, nullptr);
-  Params p{};
-  if (c != nullptr) std::memcpy(&p, channel.valuesOf(*c), c->size < sizeof(p) ? c->size : sizeof(p));
-  (void)test;
-  return p;
-}
 
 TEST_F(Lights, ParameterRecordsFollowTheTransform) {
   KtErrorCode code = 0;
   auto* point = static_cast<KtLightComponent*>(make("PointLight", pointValues("50"), code));
   ASSERT_EQ(code, 0);
   point->onTransformChanged(scaled(1, 3, 1));
-  const auto p = postedParams<KtPointLightParams>(*this, channel, point);
-  EXPECT_FLOAT_EQ(p.attenuation[1], 0.5f) << "attenuation_linear 50";
-  EXPECT_FLOAT_EQ(p.range, 3.0f) << "scaled by 3 along Y";
-  EXPECT_FLOAT_EQ(p.down[1], -1.0f);
-  EXPECT_EQ(channel.countOf(point->getRenderLight()->id(), KtRenderLight::kSetTransform), 1u);
+  const KtRnLight& p = rendered(point);
+  EXPECT_EQ(p.parameters().type, 1);
+  EXPECT_FLOAT_EQ(p.parameters().attenuation[1], 0.5f) << "attenuation_linear 50";
+  EXPECT_FLOAT_EQ(p.parameters().range, 3.0f) << "scaled by 3 along Y";
+  EXPECT_FLOAT_EQ(p.parameters().direction[1], -1.0f);
+  EXPECT_FLOAT_EQ(p.record()->sphere[3], 3.0f) << "the transform sets the sphere";
 
   auto* key = static_cast<KtLightComponent*>(make("KeyDirLight", keyValues(), code));
   ASSERT_EQ(code, 0);
   key->onTransformChanged(scaled(1, 0, 1));
-  const auto k = postedParams<KtKeyDirLightParams>(*this, channel, key);
+  const KtRnLightParameters& k = rendered(key).parameters();
   EXPECT_EQ(k.direction[0], 0.0f);
   EXPECT_EQ(k.direction[1], 0.0f) << "a zero Y axis gives the zero direction";
   EXPECT_EQ(k.direction[2], 0.0f);
+  EXPECT_EQ(k.secondColour, 2u) << "the ambient colour";
+  EXPECT_EQ(&renderer.getLightPlugin()->getDirectionalLight(), &k) << "the key light is the sun";
 
   auto* spot = static_cast<KtLightComponent*>(make("SpotLight", spotValues(), code));
   ASSERT_EQ(code, 0);
   spot->onTransformChanged(scaled(2, 1, 1));
-  const auto s = postedParams<KtSpotLightParams>(*this, channel, spot);
-  EXPECT_NEAR(s.coneAngle, std::atan(2.0f), 1e-6) << "scaled by 2 along X";
-  EXPECT_NEAR(s.innerCone, std::atan(2.0f) * 0.5f, 1e-6);
+  const KtRnLightParameters& s = rendered(spot).parameters();
+  EXPECT_NEAR(s.coneA, std::atan(2.0f), 1e-6) << "scaled by 2 along X";
+  EXPECT_NEAR(s.coneB, std::atan(2.0f) * 0.5f, 1e-6);
   spot->onTransformChanged(KtMatrix4{});
-  EXPECT_NEAR(postedParams<KtSpotLightParams>(*this, channel, spot).coneAngle, std::atan(1.0f), 1e-6) << "π/4";
+  EXPECT_NEAR(rendered(spot).parameters().coneA, std::atan(1.0f), 1e-6) << "π/4";
 
   auto* proj = static_cast<KtLightComponent*>(make("ProjLight", "", code));
   ASSERT_EQ(code, 0) << "every projected property is optional";
@@ -264,10 +266,11 @@ TEST_F(Lights, ParameterRecordsFollowTheTransform) {
   EXPECT_EQ(proj->enableLighting, 0);
   EXPECT_EQ(proj->enableMoving, 0);
   proj->onTransformChanged(scaled(2, 4, 1));
-  const auto j = postedParams<KtProjLightParams>(*this, channel, proj);
-  EXPECT_FLOAT_EQ(j.depth, 4.0f);
-  EXPECT_FLOAT_EQ(j.reciprocalExtents[0], 0.5f);
-  EXPECT_FLOAT_EQ(j.reciprocalExtents[2], 1.0f);
+  const KtRnLightParameters& j = rendered(proj).parameters();
+  EXPECT_EQ(j.type, 3);
+  EXPECT_FLOAT_EQ(j.range, 4.0f) << "the depth";
+  EXPECT_FLOAT_EQ(j.fourth[0], 0.5f);
+  EXPECT_FLOAT_EQ(j.fourth[2], 1.0f);
 }
 
 TEST_F(Lights, AMissingRequiredPropertyGives87WithoutARenderLight) {
@@ -282,10 +285,8 @@ TEST_F(Lights, ActivationEnablesAndDeactivationDisables) {
   KtErrorCode code = 0;
   auto* light = static_cast<KtLightComponent*>(make("PointLight", pointValues("0"), code));
   ASSERT_EQ(light->activate(), 0);
+  EXPECT_EQ(rendered(light).parameters().flags & KtRnLightParameters::kEnabled, 1);
   ASSERT_EQ(light->deactivate(), 0);
-  const KtRenderCommand* last = channel.lastOf(light->getRenderLight()->id(), KtRenderLight::kSetEnabled);
-  ASSERT_NE(last, nullptr);
-  EXPECT_EQ(valuesAs<uint8_t>(*last), 0);
-  EXPECT_EQ(channel.countOf(light->getRenderLight()->id(), KtRenderLight::kSetEnabled), 2u);
+  EXPECT_EQ(rendered(light).parameters().flags & KtRnLightParameters::kEnabled, 0);
 }
 } // namespace

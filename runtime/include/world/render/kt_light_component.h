@@ -3,48 +3,14 @@
 // moves or a published value changes.
 #pragma once
 
+#include "render/kt_render_light.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
 
 #include <cstddef>
 
 class KtRnCommandChannel;
-class KtRenderLight;
 
-// Parameter records as the render side reads them.
-struct KtKeyDirLightParams {
-  float direction[4];
-  uint32_t colour, ambient;
-  float intensity, specularIntensity;
-  uint8_t enableLighting, enableShadowing, enableMoving, pad[13];
-};
-static_assert(sizeof(KtKeyDirLightParams) == 48);
-
-struct KtPointLightParams {
-  float position[4], down[4], across[4];
-  uint32_t colour;
-  float attenuation[3];
-  float intensity, range;
-  uint8_t enableLighting, enableMoving, pad[6];
-};
-static_assert(sizeof(KtPointLightParams) == 80);
-
-struct KtSpotLightParams {
-  float position[4], down[4], across[4];
-  uint32_t colour;
-  float attenuation[3];
-  float coneAngle, innerCone, intensity, range;
-  uint8_t enableLighting, enableShadowing, enableMoving, pad[13];
-};
-static_assert(sizeof(KtSpotLightParams) == 96);
-
-struct KtProjLightParams {
-  float position[4], down[4], across[4];
-  float reciprocalExtents[4];  // across, depth, along
-  float depth;
-  uint8_t enableLighting, enableMoving;
-};
-static_assert(offsetof(KtProjLightParams, enableMoving) == 69);
 
 class KtLightComponent : public KtGameComponent, public KtITransformListener {
   KT_DECLARE_TYPE()

@@ -4,12 +4,12 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/value/kt_short_name.h"
+#include "render/kt_render_light.h"
 #include "world/kt_component_init_context.h"
 #include "world/kt_property_store.h"
 #include "world/render/kt_hierarchical_model_asset.h"
 #include "world/render/kt_object_world_matrix.h"
 #include "world/render/kt_render_property_reader.h"
-#include "world/render/standin/kt_render_proxies.h"
 #include "storage/asset/kt_dst_asset.h"
 
 #include <cmath>
@@ -110,7 +110,11 @@ KtErrorCode KtLightComponent::initialise(KtComponentInitContext& ctx, KtComponen
         m_lightMesh = KtHierarchicalModelAsset::getNodeModelGuid(model->getNode(i));
     }
   }
-  m_light = ktPoolNew<KtRenderLight>(m_allocator, m_channel, m_kind, m_lightMesh);
+  // the volume model's resource lands with the model managers: the light goes without one
+  KtRnLightDescription description;
+  description.creationType = m_kind;
+  description.volumeId = m_lightMesh;
+  m_light = ktPoolNew<KtRenderLight>(m_allocator, &m_channel, description);
   KT_FAIL_IF(m_light == nullptr, KtErr::kIoError, "%s: no room for the render light", name.text);
   return 0;
 }
@@ -148,13 +152,13 @@ KtErrorCode KtLightComponent::publishProperties(KtPropertyStore& store, KtProper
 }
 
 KtKeyDirLightComponent::KtKeyDirLightComponent(KtIAllocPool* allocator, KtRnCommandChannel& channel)
-    : KtLightComponent(allocator, channel, KtRenderLight::kDirectional) {}
+    : KtLightComponent(allocator, channel, 0) {}
 KtPointLightComponent::KtPointLightComponent(KtIAllocPool* allocator, KtRnCommandChannel& channel)
-    : KtLightComponent(allocator, channel, KtRenderLight::kPoint) {}
+    : KtLightComponent(allocator, channel, 1) {}
 KtSpotLightComponent::KtSpotLightComponent(KtIAllocPool* allocator, KtRnCommandChannel& channel)
-    : KtLightComponent(allocator, channel, KtRenderLight::kSpot) {}
+    : KtLightComponent(allocator, channel, 2) {}
 KtProjLightComponent::KtProjLightComponent(KtIAllocPool* allocator, KtRnCommandChannel& channel)
-    : KtLightComponent(allocator, channel, KtRenderLight::kProjected) {}
+    : KtLightComponent(allocator, channel, 3) {}
 
 const char* KtKeyDirLightComponent::callbackName() const { return "light"; }
 const char* KtPointLightComponent::callbackName() const { return "pointlight"; }
@@ -185,7 +189,7 @@ void KtKeyDirLightComponent::postParams(const KtMatrix4& world) {
   p.enableLighting = enableLighting;
   p.enableShadowing = enableShadowing;
   p.enableMoving = enableMoving;
-  m_light->setParams(&p, sizeof(p));
+  m_light->setDirectional(&p, sizeof(p));
 }
 
 KtErrorCode KtKeyDirLightComponent::publishValues(KtPropertyStore& store, KtPropertyPath& path, uint32_t callback) {
@@ -219,7 +223,7 @@ void KtPointLightComponent::postParams(const KtMatrix4& world) {
   p.range = length(column(world, 1));
   p.enableLighting = enableLighting;
   p.enableMoving = enableMoving;
-  m_light->setParams(&p, sizeof(p));
+  m_light->setPoint(&p, sizeof(p));
 }
 
 KtErrorCode KtPointLightComponent::publishValues(KtPropertyStore& store, KtPropertyPath& path, uint32_t callback) {
@@ -264,7 +268,7 @@ void KtSpotLightComponent::postParams(const KtMatrix4& world) {
   p.enableLighting = enableLighting;
   p.enableShadowing = enableShadowing;
   p.enableMoving = enableMoving;
-  m_light->setParams(&p, sizeof(p));
+  m_light->setSpot(&p, sizeof(p));
 }
 
 KtErrorCode KtSpotLightComponent::publishValues(KtPropertyStore& store, KtPropertyPath& path, uint32_t callback) {
@@ -297,7 +301,7 @@ void KtProjLightComponent::postParams(const KtMatrix4& world) {
   p.reciprocalExtents[2] = reciprocal(along);
   p.enableLighting = enableLighting;
   p.enableMoving = enableMoving;
-  m_light->setParams(&p, 70);
+  m_light->setProjective(&p, 70);
 }
 
 KtErrorCode KtProjLightComponent::publishValues(KtPropertyStore& store, KtPropertyPath& path, uint32_t callback) {

@@ -325,8 +325,9 @@ void KtRendererModule::logFrame() {
                     frame.viewpointCount, frame.items);
   for (uint32_t i = 0; i < frame.sceneCount && i < KtRendererFrameStatistics::kMaxScenes; ++i) {
     const KtRendererFrameStatistics::Scene& scene = frame.scenes[i];
-    KtLog::outputArgs("RENDER", "  scene %s: camera %s at (%.2f, %.2f, %.2f)\n", scene.name, scene.camera, scene.eye[0],
-                      scene.eye[1], scene.eye[2]);
+    KtLog::outputArgs("RENDER", "  scene %s: camera %s at (%.2f, %.2f, %.2f), %u lights, %s sun\n", scene.name,
+                      scene.camera, scene.eye[0], scene.eye[1], scene.eye[2], scene.lights,
+                      scene.sun ? "its own" : "the default");
   }
 }
 

@@ -135,23 +135,6 @@ public:
   void setTransform(const KtMatrix4& world);
 };
 
-class KtRenderLight : public KtRenderProxy {
-  KT_DECLARE_TYPE()
-
-public:
-  enum : uint32_t { kSetEnabled = 2, kSetTransform = 3, kSetParams = 4 };
-  enum Kind : uint32_t { kDirectional = 0, kPoint = 1, kSpot = 2, kProjected = 3 };
-  KtRenderLight(KtRnCommandChannel& channel, uint32_t kind, uint64_t lightMesh);
-  void setEnabled(bool enabled);
-  void setTransform(const KtMatrix4& world);
-  // The parameter record of the light's kind, as bytes.
-  void setParams(const void* record, uint32_t size);
-  uint32_t kind() const { return m_kind; }
-
-private:
-  uint32_t m_kind;
-};
-
 class KtRenderParticleEffect : public KtRenderProxy {
   KT_DECLARE_TYPE()
 

@@ -30,7 +30,7 @@ private:
 
 const KtObjectTypeInfo* const kTypes[] = {
     &KtRenderNewModel::s_typeInfo,  &KtRenderModel::s_typeInfo,
-    &KtRenderMeshGroup::s_typeInfo, &KtRenderLight::s_typeInfo,    &KtRenderParticleEffect::s_typeInfo,
+    &KtRenderMeshGroup::s_typeInfo, &KtRenderParticleEffect::s_typeInfo,
 };
 
 } // namespace

@@ -9,7 +9,6 @@
 KT_DEFINE_TYPE(KtRenderNewModel, "RINewModel", &KtIRnInterface::s_typeInfo);
 KT_DEFINE_TYPE(KtRenderModel, "RIModel", &KtIRnInterface::s_typeInfo);
 KT_DEFINE_TYPE(KtRenderMeshGroup, "RIMeshGroup", &KtIRnInterface::s_typeInfo);
-KT_DEFINE_TYPE(KtRenderLight, "RILight", &KtIRnInterface::s_typeInfo);
 KT_DEFINE_TYPE(KtRenderParticleEffect, "RIParticleFX", &KtIRnInterface::s_typeInfo);
 
 namespace {
@@ -138,27 +137,6 @@ void KtRenderMeshGroup::setEnabled(bool enabled) {
 
 void KtRenderMeshGroup::setTransform(const KtMatrix4& world) { post(kSetTransform, &world, sizeof(world)); }
 
-namespace {
-struct LightDescription {
-  uint32_t zero;
-  uint32_t kind;
-  uint64_t mesh;
-};
-} // namespace
-
-KtRenderLight::KtRenderLight(KtRnCommandChannel& channel, uint32_t kind, uint64_t lightMesh)
-    : KtRenderProxy(channel, &s_typeInfo, &static_cast<const LightDescription&>(LightDescription{0, kind, lightMesh}),
-                    sizeof(LightDescription)),
-      m_kind(kind) {}
-
-void KtRenderLight::setEnabled(bool enabled) {
-  const uint8_t flag = enabled ? 1 : 0;
-  post(kSetEnabled, &flag, 1);
-}
-
-void KtRenderLight::setTransform(const KtMatrix4& world) { post(kSetTransform, &world, sizeof(world)); }
-
-void KtRenderLight::setParams(const void* record, uint32_t size) { post(kSetParams, record, size); }
 
 namespace {
 struct EffectDescription {
