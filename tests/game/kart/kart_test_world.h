@@ -28,6 +28,8 @@
 
 class KtPhysicsTerrainGeometry;
 class KtValueList;
+class TrackSpace;
+class TrackSpaceSystem;
 
 class KartTestWorld : public ::testing::Test {
 public:
@@ -72,6 +74,11 @@ public:
   void drive(float dt);
   // Arms kart's drive (the race lets it go) and sets its pedals and steering.
   static void pedals(Kart* kart, float throttle, float brake, float steer);
+  // A closed main route of n straight volumes round a circle, length long, in track space 0 of
+  // a track-space system: karts spawned afterwards follow it.
+  TrackSpace* buildRing(uint32_t n, float length);
+
+  std::unique_ptr<TrackSpaceSystem> trackSpaces;
 
   KtFailingPool pool{KtMemorySystem::getDefault()};
   std::unique_ptr<GameValueDatabase> values;
