@@ -99,6 +99,7 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
     KtLog::outputArgs("GAME", "Kart %d: no physics body; the kart stays where it was placed\n", kartIndex);
   (void)handling.initialise(this, &parameters);  // always 0
   progress.initialise(this, nullptr);
+  racePosition.initialise(this, nullptr);
   hornMuted = false;
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);
   KartSystem::logKart(*this);
@@ -107,6 +108,7 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
 
 KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
   progress.shutdown();
+  racePosition.shutdown();
   handling.shutdown();
   physics.shutdown();
   setEntrant(nullptr, false, true);
@@ -179,6 +181,7 @@ void Kart::update(float dt) {
   if (KartSystem* system = KartSystem::get()) stepSerial = system->getStepSerial();
   if (physics.body == nullptr) {
     progress.update(dt, false);
+    racePosition.updateEstimate();
     return;
   }
   const KtMatrix4 body = physics.getTransform();
@@ -198,6 +201,7 @@ void Kart::update(float dt) {
   resetThisFrame = false;
   handling.step(dt);
   progress.update(dt, false);
+  racePosition.updateEstimate();
 }
 
 void Kart::resetTo(const KtMatrix4& transform) {

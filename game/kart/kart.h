@@ -10,6 +10,7 @@
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_physics.h"
 #include "kart/kart_progress.h"
+#include "kart/kart_race_position.h"
 #include "network/net_message_send_policy.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
@@ -84,6 +85,7 @@ public:
     raceStarted = false;
     handling.startHandled = false;
     progress.reset();
+    racePosition.reset();
   }
   // A clean driving state at transform; unless silent, "KARTRESETTRIGGERED" tells the race.
   void reset(const KtMatrix4& transform, bool silent);
@@ -143,6 +145,7 @@ public:
   KartPhysics physics;
   KartHandling handling;
   KartProgress progress;
+  KartRacePosition racePosition;
   // The animation controller's wheel hubs, set by the presentation; null until it lands, when
   // the hubs sit at the physics box's lower corners.
   KartSkinningTest* skinning = nullptr;

@@ -2,6 +2,7 @@
 #include "kart/kart_progress.h"
 
 #include "base/core/kt_log.h"
+#include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
@@ -414,4 +415,11 @@ void KartProgress::update(float dt, bool teleported) {
   if (kart->isLocal && currentVolume == nullptr) requestReset(lastVolume, 0);
   checkWrongWay(dt);
   checkStuck(dt);
+  // Offline the report reaches the race position at once, every frame.
+  if (kart->isLocal) {
+    const TrackSpaceVolume* main = getMainVolume();
+    kart->racePosition.applyProgress(GameClock::getRaceTime(), lap, lapPending, lapDistance,
+                                     main != nullptr ? static_cast<int32_t>(main->id) : 0);
+    sendRequested = 0;
+  }
 }

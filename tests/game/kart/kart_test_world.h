@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -106,4 +107,25 @@ public:
   };
   std::map<uint32_t, PendingValue> pendingValues;
   uint32_t liveOffset = 0;  // blocks live when a failure point was set (the pool restarts its count)
+};
+
+// Counts the posts of one event and keeps one 32-bit word of its payload after the kart pointer.
+struct KartEventCount {
+  KartEventCount(MessageSystem& bus, const char* name, uint32_t flagWord = 0) : m_word(flagWord), m_bus(bus), m_name(name) {
+    EXPECT_EQ(bus.subscribe(name, &delegate), 0);
+  }
+  ~KartEventCount() { (void)m_bus.unsubscribe(delegate.hash, &delegate); }
+  void onPost(MessageRecord* record) {
+    ++count;
+    const uint32_t at = sizeof(MessageRecord) + sizeof(void*) + 4 * m_word;
+    if (record->size >= at + sizeof(flag)) std::memcpy(&flag, reinterpret_cast<uint8_t*>(record) + at, sizeof(flag));
+  }
+  MessageDelegate delegate{MessageDelegate::Callback::fromMember(this, &KartEventCount::onPost)};
+  int count = 0;
+  uint32_t flag = 0xFFFFFFFFu;
+
+private:
+  uint32_t m_word;
+  MessageSystem& m_bus;
+  std::string m_name;
 };

@@ -2,12 +2,13 @@
 // off-track resets, the reset phases and the kart's reset entry points.
 #include "kart_test_world.h"
 
+#include "support/kt_capture_log.h"
+
 #include "track/track_space.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,27 +17,6 @@ namespace {
 constexpr float kDt = 1.0f / 30.0f;
 constexpr uint32_t kVolumes = 8;
 constexpr float kLap = 500.0f;
-
-// Counts the posts of one event and keeps one 32-bit word of its payload after the kart pointer.
-struct EventCount {
-  EventCount(MessageSystem& bus, const char* name, uint32_t flagWord = 0) : m_word(flagWord), m_bus(bus), m_name(name) {
-    EXPECT_EQ(bus.subscribe(name, &delegate), 0);
-  }
-  ~EventCount() { (void)m_bus.unsubscribe(delegate.hash, &delegate); }
-  void onPost(MessageRecord* record) {
-    ++count;
-    const uint32_t at = sizeof(MessageRecord) + sizeof(void*) + 4 * m_word;
-    if (record->size >= at + sizeof(flag)) std::memcpy(&flag, reinterpret_cast<uint8_t*>(record) + at, sizeof(flag));
-  }
-  MessageDelegate delegate{MessageDelegate::Callback::fromMember(this, &EventCount::onPost)};
-  int count = 0;
-  uint32_t flag = 0xFFFFFFFFu;
-
-private:
-  uint32_t m_word;
-  MessageSystem& m_bus;
-  std::string m_name;
-};
 
 class KartProgressTest : public KartTestWorld {
 protected:
@@ -118,8 +98,8 @@ TEST_F(KartProgressTest, DrivingRoundTheRingCountsALapAndItsDistances) {
 // bad state past its time starts a reset.
 TEST_F(KartProgressTest, WrongWayIsShownReportedAndReset) {
   kart->progress.tuning.badStateResetTime = 1.0f;
-  EventCount screen(*bus, "OSDONSCREENMESSAGE", 1);
-  EventCount wrongWay(*bus, "WRONGWAY");
+  KartEventCount screen(*bus, "OSDONSCREENMESSAGE", 1);
+  KartEventCount wrongWay(*bus, "WRONGWAY");
   place(3, 0.8f, true);
   for (int i = 0; i < 20; ++i) kart->update(kDt);  // standing still, facing back
   EXPECT_EQ(kart->progress.wrongWayShown, 1);
@@ -223,8 +203,8 @@ TEST_F(KartProgressTest, RepeatedResetsMoveOnOneResettableVolume) {
 TEST_F(KartProgressTest, ResetPhasesTeleportTheKart) {
   KartProgressTuning& t = kart->progress.tuning;
   t.resetGhostedTime = 0.1f, t.resetFadeOutTime = 0.1f, t.resetInvincibilityTime = 0.2f;
-  EventCount resets(*bus, "KARTRESETTRIGGERED");
-  EventCount fades(*bus, "SCREENFADE");
+  KartEventCount resets(*bus, "KARTRESETTRIGGERED");
+  KartEventCount fades(*bus, "SCREENFADE");
   place(6, 0.5f);
   kart->update(kDt);
   const int32_t counter = kart->getResetCounter();
@@ -253,7 +233,7 @@ TEST_F(KartProgressTest, ResetWithoutAnyVolumeDoesNothing) {
 
 // Silent resets post nothing; four resets bring the counter back.
 TEST_F(KartProgressTest, KartResetIsHeardUnlessSilentAndCountsToFour) {
-  EventCount resets(*bus, "KARTRESETTRIGGERED");
+  KartEventCount resets(*bus, "KARTRESETTRIGGERED");
   const int32_t start = kart->getResetCounter();
   const KtMatrix4 at = kart->worldTransform;
   kart->reset(at, true);
@@ -298,6 +278,147 @@ TEST_F(KartProgressTest, ResetOnTrackStandsInItsLane) {
     EXPECT_EQ(kart->progress.getLap(), 0);
     EXPECT_NE(kart->progress.getMainVolume(), nullptr);
   }
+}
+
+class KartRacePositionTest : public KartTestWorld {
+protected:
+  void SetUp() override {
+    KartTestWorld::SetUp();
+    ASSERT_NE(buildRing(kVolumes, kLap), nullptr);
+    spawnGrid();
+    for (Kart* kart : karts) {
+      ASSERT_NE(kart, nullptr);
+      kart->progress.frozen = 1;  // the standings come from the reports below alone
+      kart->racePosition.reset();
+    }
+  }
+
+  // Every kart at its race distance (laps of kLap and a remainder), then one ranking.
+  void report(const float (&distances)[kGridKarts], float time = 1.0f) {
+    for (int i = 0; i < kGridKarts; ++i) {
+      const int32_t lap = static_cast<int32_t>(distances[i] / kLap);
+      const float along = distances[i] - kLap * static_cast<float>(lap);
+      karts[i]->racePosition.applyProgress(time, lap, 0, along, 0);
+      karts[i]->progress.lapDistance = along;  // the kart's own progress agrees
+      karts[i]->racePosition.updateEstimate();
+    }
+    rank();
+  }
+  void rank() {
+    for (Kart* kart : karts) kart->racePosition.updateRanking();
+  }
+};
+
+// Distance ranks; on equal distance the higher kart index is ahead; eliminated karts are behind
+// everyone whatever their distance.
+TEST_F(KartRacePositionTest, KartsRankByDistanceIndexAndElimination) {
+  struct Case {
+    const char* name;
+    float distances[kGridKarts];
+    int eliminated;  // kart index, -1 none
+    int32_t positions[kGridKarts];
+  };
+  const Case cases[] = {
+      {"by distance", {10.0f, 30.0f, 20.0f, 0.0f}, -1, {2, 0, 1, 3}},
+      {"equal distances", {10.0f, 10.0f, 0.0f, 0.0f}, -1, {1, 0, 3, 2}},
+      {"eliminated leader", {10.0f, 400.0f, 20.0f, 0.0f}, 1, {1, 3, 0, 2}},
+      {"laps count", {490.0f, 30.0f, 520.0f, 0.0f}, -1, {1, 2, 0, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < kGridKarts; ++i) karts[i]->progress.eliminated = i == c.eliminated ? 1 : 0;
+    report(c.distances);
+    for (int i = 0; i < kGridKarts; ++i) {
+      EXPECT_EQ(karts[i]->racePosition.position, c.positions[i]) << "kart " << i;
+      EXPECT_EQ(karts[i]->racePosition.estimatedPosition, c.positions[i]) << "kart " << i;
+    }
+  }
+}
+
+// A lap and a little ahead laps the other kart once; the next time needs another whole lap.
+TEST_F(KartRacePositionTest, LappingCountsOncePerLap) {
+  KartEventCount lapped(*bus, "OPPONENTLAPPED");
+  struct Step {
+    float leader;
+    float other;
+    uint32_t count;
+  };
+  const Step steps[] = {
+      {kLap + 4.0f, 5.0f, 0},          // not a whole lap ahead
+      {kLap + 10.0f, 5.0f, 1},         // a lap and a little
+      {kLap + 20.0f, 5.0f, 1},         // still the same lap over it
+      {2 * kLap + 4.0f, 5.0f, 1},      // short of the second
+      {2 * kLap + 10.0f, 5.0f, 2},     // the second
+  };
+  for (const Step& step : steps) {
+    report({step.leader, step.other, 0.0f, 0.0f});
+    rank();  // ranking again changes nothing
+    EXPECT_EQ(karts[0]->racePosition.lappedCount[1], step.count) << step.leader;
+    uint32_t total = 0;  // one message for each count, over every pair
+    for (Kart* kart : karts)
+      for (uint32_t n : kart->racePosition.lappedCount) total += n;
+    EXPECT_EQ(lapped.count, static_cast<int>(total)) << step.leader;
+  }
+}
+
+// Older reports are dropped; the lap event goes out only for a new highest lap, while any lap
+// below it still asks for the standings.
+TEST_F(KartRacePositionTest, ReportsAreOrderedAndLapsAnnouncedOnce) {
+  KartEventCount laps(*bus, "RACE_EVENT_LAP_COUNT_CHANGED", 0);
+  KartRacePosition& p = karts[0]->racePosition;
+  p.applyProgress(2.0f, 2, 0, 10.0f, 1);
+  EXPECT_EQ(laps.count, 1);
+  EXPECT_FLOAT_EQ(p.raceDistance, 2 * kLap + 10.0f);
+  p.applyProgress(1.0f, 5, 0, 10.0f, 1);
+  EXPECT_EQ(p.getLap(), 2) << "a stale report is dropped";
+  p.standingsRequested = 0;
+  p.applyProgress(3.0f, 1, 1, 480.0f, 7);
+  EXPECT_EQ(laps.count, 1);
+  EXPECT_EQ(p.getLap(), 1);
+  EXPECT_EQ(p.getLapPending(), 1);
+  EXPECT_EQ(p.standingsRequested, 1);
+  EXPECT_EQ(p.getCurrentVolume(), karts[0]->progress.trackSpace->findVolume(0, 0, 7));
+}
+
+// Moving up past a kart tells of the overtake once; a client ranks only by the host's standings.
+TEST_F(KartRacePositionTest, OvertakesAndClientStandings) {
+  KartEventCount overtakes(*bus, "OVERTAKEOPPONENT");
+  KartEventCount changes(*bus, "TRACKPOSITIONCHANGED", 1);
+  report({kLap + 10.0f, kLap + 20.0f, 0.0f, 1.0f});
+  for (Kart* kart : karts) kart->racePosition.checkOvertakes();
+  EXPECT_EQ(overtakes.count, 0);
+  report({kLap + 30.0f, kLap + 20.0f, 0.0f, 1.0f}, 2.0f);
+  for (Kart* kart : karts) kart->racePosition.checkOvertakes();
+  EXPECT_EQ(overtakes.count, 1);
+  report({kLap + 31.0f, kLap + 21.0f, 0.0f, 1.0f}, 3.0f);
+  for (Kart* kart : karts) kart->racePosition.checkOvertakes();
+  EXPECT_EQ(overtakes.count, 1);
+
+  KartRacePosition& client = karts[3]->racePosition;
+  client.networkClient = true;
+  client.applyStandings(4.0f, 0, 0, 0, 50.0f, 0);
+  EXPECT_EQ(client.position, 0);
+  const int before = changes.count;
+  report({kLap + 31.0f, kLap + 21.0f, 0.0f, 1.0f}, 5.0f);
+  EXPECT_EQ(client.position, 0) << "only the host's standings move it";
+  EXPECT_EQ(client.estimatedPosition, 2) << "the estimate follows the kart";
+  client.applyStandings(4.5f, 1, 0, 0, 50.0f, 0);
+  EXPECT_EQ(client.position, 0) << "stale standings are dropped";
+  client.applyStandings(6.0f, 3, 0, 0, 1.0f, 0);
+  EXPECT_EQ(client.position, 3);
+  EXPECT_EQ(changes.count, before + 1);
+  EXPECT_EQ(changes.flag, 3u);
+}
+
+// A kart whose index lies past the lap table is skipped, with a log line.
+TEST_F(KartRacePositionTest, KartIndicesPastTheTablesAreSkipped) {
+  const int32_t saved = karts[1]->kartIndex;
+  karts[1]->kartIndex = KartRacePosition::kMaxKarts;
+  KtCaptureLog log;
+  report({3 * kLap, 1.0f, 0.0f, 0.0f});
+  EXPECT_TRUE(log.contains("outside the lap table"));
+  EXPECT_EQ(karts[0]->racePosition.lappedCount[2], 1u);
+  karts[1]->kartIndex = saved;
 }
 
 } // namespace
