@@ -8,6 +8,8 @@
 #include "database/driver_database_entries.h"
 #include "game_module.h"
 #include "kart/kart_system.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_ray_query.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
@@ -19,6 +21,7 @@
 #include "world/kt_component_init_context.h"
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_model_component.h"
+#include "ui/utils/utils.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -265,7 +268,40 @@ void Kart::resetOnTrack(TrackSpaceVolume* hint, float distance, uint8_t lane) {
   handling.startHandled = false;
 }
 
-void Kart::snapToGround() { reset(lastSafeTransform, false); }
+void Kart::snapToGround() {
+  handling.groundProbe.airTime = 0.0f;
+  KtMatrix4& safe = lastSafeTransform;
+  if (physicsWorld != nullptr) {
+    const KtVector4 p = safe.col[3];
+    const KtVector4 up = safe.col[1];
+    const KtVector4 from = Utils::add(p, Utils::scale(up, 3.0f));
+    const KtVector4 to = Utils::sub(p, Utils::scale(up, 3.0f));
+    KtPhysicsRayQuery query;
+    query.setWorld(physicsWorld);
+    KtPhysicsRayResult hit;
+    // The kart's own boxes stay out of the ray.
+    if (physics.worldBox != nullptr) physics.worldBox->setRayQueryable(0);
+    if (physics.kartBox != nullptr) physics.kartBox->setRayQueryable(0);
+    const int32_t found = query.castRay(KtVector4{from.x, from.y, from.z, 1.0f}, KtVector4{to.x, to.y, to.z, 1.0f}, hit,
+                                        KartPhysics::kRayGroup);
+    if (physics.worldBox != nullptr) physics.worldBox->setRayQueryable(1);
+    if (physics.kartBox != nullptr) physics.kartBox->setRayQueryable(1);
+    if (found != 0) {
+      const KtVector4 n = hit.hitNormal;
+      const KtVector4 right = Utils::normalise(Utils::cross(n, safe.col[2]));
+      const KtVector4 forward = Utils::normalise(Utils::cross(right, n));
+      const KtVector4 newUp = Utils::normalise(Utils::cross(forward, right));
+      const float lift = parameters.getFloat(KartParam::physics_KG_physicsExtremeElementsMinSurfaceHeight);
+      safe.col[0] = right;
+      safe.col[1] = newUp;
+      safe.col[2] = forward;
+      safe.col[3] = Utils::add(hit.hitPosition, Utils::scale(newUp, lift));
+      safe.col[3].w = 1.0f;
+    }
+  }
+  // Without ground under it the kart still goes to the transform as it was.
+  reset(safe, false);
+}
 
 void Kart::onSwitchedRoute(MessageRecord*) {
   // The shortcut gesture belongs to the kart animation controller, which is not here yet.
