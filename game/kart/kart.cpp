@@ -7,6 +7,8 @@
 #include "database/database.h"
 #include "database/driver_database_entries.h"
 #include "game_module.h"
+#include "race_mode_state.h"
+#include "database/race_mode_table.h"
 #include "kart/kart_system.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_ray_query.h"
@@ -233,6 +235,33 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
       Kart* kart;
     } message{{}, this};
     bus->post(&message.header, "KARTRESETTRIGGERED", sizeof(message));
+  }
+}
+
+void Kart::respawn() {
+  forceVisible(1);
+  if (MessageSystem* bus = MessageSystem::get()) {
+    struct {
+      MessageRecord header;
+      uint32_t kart;
+      uint8_t visible;
+    } message{{}, static_cast<uint32_t>(kartIndex), 1};
+    bus->post(&message.header, "FORCEKARTVIS", sizeof(message));
+  }
+  reset(resetTransform, true);
+  handling.startHandled = false;
+}
+
+void Kart::restartForRace() {
+  raceStarted = false;
+  progress.reset();
+  racePosition.reset();
+  const int32_t timeTrial = RaceModeTable::getCachedIndex(6);  // "Time Trial"
+  if (timeTrial != RaceModeTable::kNone && currentRaceModeIndex() == timeTrial) {
+    reset(worldTransform, false);
+    handling.startHandled = false;
+  } else {
+    respawn();
   }
 }
 

@@ -80,13 +80,11 @@ public:
     raceStarted = true;
     handling.onStartLightsGo();
   }
-  // Back to the start of a race: the progress restarts and the start line is judged again.
-  void restartForRace() {
-    raceStarted = false;
-    handling.startHandled = false;
-    progress.reset();
-    racePosition.reset();
-  }
+  // Back to the start of a race: progress and standing restart, the start line is judged again,
+  // and the kart goes back to its start transform (in time trial it stays where it stands).
+  void restartForRace();
+  // Back to the start transform, visible, its start judged again.
+  void respawn();
   // A clean driving state at transform; unless silent, "KARTRESETTRIGGERED" tells the race.
   void reset(const KtMatrix4& transform, bool silent);
   // Stands on the main route at distance (wrapped into the lap) in lane 0 or 1: lane 1 3 m

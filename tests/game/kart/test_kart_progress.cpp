@@ -2,6 +2,8 @@
 // off-track resets, the reset phases and the kart's reset entry points.
 #include "kart_test_world.h"
 
+#include "database/race_mode_table.h"
+#include "race_mode_state.h"
 #include "support/kt_capture_log.h"
 
 #include "track/track_space.h"
@@ -278,6 +280,39 @@ TEST_F(KartProgressTest, ResetOnTrackStandsInItsLane) {
     EXPECT_EQ(kart->progress.getLap(), 0);
     EXPECT_NE(kart->progress.getMainVolume(), nullptr);
   }
+}
+
+// A restart sends the kart back to its start, visibly, except in time trial, where it stays put.
+TEST_F(KartProgressTest, RestartForRaceKeepsTheKartOnlyInTimeTrial) {
+  setMask("racemodes._RaceMode_instancebitmask0_", 0x3);
+  setTyped("racemodes.RaceMode_0._metadata_", 2, "Race");
+  setTyped("racemodes.RaceMode_1._metadata_", 2, "Time Trial");
+  publishValues();
+  RaceModeTable::load(values.get());
+  struct Case {
+    const char* mode;
+    bool stays;
+  };
+  const Case cases[] = {{"Race", false}, {"Time Trial", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    setCurrentRaceModeIndex(RaceModeTable::findIndex(c.mode));
+    KartEventCount visible(*bus, "FORCEKARTVIS");
+    KartEventCount resets(*bus, "KARTRESETTRIGGERED");
+    place(4, 0.5f);
+    kart->update(kDt);
+    const KtMatrix4 standing = kart->worldTransform;
+    kart->restartForRace();
+    const KtVector4 expected = c.stays ? standing.col[3] : kart->resetTransform.col[3];
+    EXPECT_FLOAT_EQ(kart->worldTransform.col[3].x, expected.x);
+    EXPECT_FLOAT_EQ(kart->worldTransform.col[3].z, expected.z);
+    EXPECT_EQ(visible.count, c.stays ? 0 : 1);
+    EXPECT_EQ(resets.count, c.stays ? 1 : 0) << "a respawn is silent";
+    EXPECT_EQ(kart->progress.getLap(), 0);
+    EXPECT_EQ(kart->progress.currentVolume, nullptr);
+  }
+  setCurrentRaceModeIndex(0);
+  RaceModeTable::reset();
 }
 
 class KartRacePositionTest : public KartTestWorld {
