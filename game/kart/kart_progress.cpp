@@ -266,6 +266,12 @@ void KartProgress::requestReset(TrackSpaceVolume* volume, int32_t flag) {
   lastResetRouteIndex = static_cast<int32_t>(v->getRouteIndex());
 }
 
+void KartProgress::resetAhead() {
+  if (resetPhase != kNone) return;
+  TrackSpaceVolume* ahead = resettable(following(following(getCurrentVolume())), true);
+  if (ahead != nullptr) requestReset(ahead, 0);
+}
+
 void KartProgress::setLapAtCurrentPosition(int32_t newLap) {
   lap = newLap;
   if (!loaded()) return;

@@ -52,6 +52,9 @@ public:
   // phase stays as it was.
   void requestReset(TrackSpaceVolume* volume, int32_t flag);
   void beginResetAt(const KtMatrix4& transform);
+  // For drivers in trouble: unless a reset runs, a reset two volumes ahead (the first of them
+  // from there on that allows one).
+  void resetAhead();
   void setLapAtCurrentPosition(int32_t newLap);
 
   TrackSpaceVolume* getCurrentVolume() const { return currentVolume != nullptr ? currentVolume : lastVolume; }

@@ -226,6 +226,42 @@ TEST_F(KartProgressTest, ResetPhasesTeleportTheKart) {
   EXPECT_NE(kart->progress.currentVolume, nullptr) << "found again on the teleport's frame";
 }
 
+// Placed by a reset, a kart that crossed the line forward (the shorter way round) still counts
+// the lap; one moved back does not lose it.
+TEST_F(KartProgressTest, PlacementCountsALapCrossedTheShortWay) {
+  struct Case {
+    const char* name;
+    uint32_t from, to;
+    int32_t lap;
+  };
+  const Case cases[] = {{"forward over the line", 7, 1, 1}, {"back along the lap", 6, 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kart->progress.reset();
+    for (uint32_t i = 0; i <= c.from; ++i) kart->progress.setVolume(volume(i), 0);
+    kart->progress.setVolume(volume(c.to), 1);
+    EXPECT_EQ(kart->progress.getLap(), c.lap);
+    EXPECT_EQ(kart->progress.getMainVolume(), volume(c.to));
+  }
+}
+
+// Drivers in trouble are put two volumes ahead, past any that forbid resets, once per reset.
+TEST_F(KartProgressTest, ResetAheadSkipsVolumesThatForbidResets) {
+  volume(1)->setFlag(0, 1);  // volume 0 forbids resets
+  volume(0)->setFlag(0, 1);
+  place(6, 0.5f);
+  kart->update(kDt);
+  kart->progress.resetAhead();
+  ASSERT_EQ(kart->progress.resetPhase, KartProgress::kGhosted);
+  const KtMatrix4& start = volume(2)->getStartTransform();
+  EXPECT_GT(Utils::dot(Utils::sub(kart->progress.resetTransform.col[3], start.col[3]), start.col[2]), -0.01f)
+      << "at or after volume 2's start";
+  const KtMatrix4 first = kart->progress.resetTransform;
+  place(3, 0.5f);
+  kart->progress.resetAhead();
+  EXPECT_EQ(kart->progress.resetTransform.col[3].x, first.col[3].x) << "a reset under way is kept";
+}
+
 // A reset request with no volume at all leaves the phase alone.
 TEST_F(KartProgressTest, ResetWithoutAnyVolumeDoesNothing) {
   kart->worldTransform.col[3] = {0.0f, 500.0f, 0.0f, 1.0f};
