@@ -369,7 +369,8 @@ void KartProgress::checkWrongWay(float dt) {
   if (!kart->isLocal) return;
   if (wrongWayShown != 0 || wrongWayReported != 0) {
     badStateTimer += dt;
-    if (badStateTimer >= tuning.badStateResetTime) {
+    // Without a configured time (0) the bad state never resets: else every frame would.
+    if (tuning.badStateResetTime > 0.0f && badStateTimer >= tuning.badStateResetTime) {
       requestReset(nullptr, 0);
       badStateTimer = 0.0f;
     }

@@ -128,6 +128,14 @@ TEST_F(KartProgressTest, WrongWayIsShownReportedAndReset) {
   EXPECT_EQ(kart->progress.wrongWayShown, 0);
 }
 
+// Without a bad-state time in the tuning, facing back never resets the kart.
+TEST_F(KartProgressTest, AnUntunedBadStateNeverResets) {
+  place(3, 0.8f, true);
+  for (int i = 0; i < 60; ++i) kart->update(kDt);
+  EXPECT_EQ(kart->progress.wrongWayShown, 1);
+  EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
+}
+
 // Eight samples within the threshold reset a kart that keeps its throttle down; a moving kart is
 // left alone.
 TEST_F(KartProgressTest, StuckKartsAreReset) {
