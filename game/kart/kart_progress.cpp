@@ -109,7 +109,8 @@ void KartProgress::reset() {
   resetTransform = KtMatrix4();
   lastResetRouteType = lastResetRouteIndex = 0;
   repeatedResetCount = 0;
-  eliminated = wrongWayShown = wrongWayReported = frozen = 0;
+  eliminated = wrongWayShown = wrongWayReported = frozen = onRacingLineRun = 0;
+  racingLineRunValue = -1.0f;
   badStateTimer = stuckSampleTimer = wrongWayCheckTimer = 0.0f;
   lapDistance = maxLapDistance = raceDistance = maxRaceDistance = previousRaceDistance = 0.0f;
   sendRequested = 1;
@@ -379,6 +380,31 @@ void KartProgress::checkWrongWay(float dt) {
   }
 }
 
+void KartProgress::followRacingLine() {
+  onRacingLineRun = 0;
+  racingLineRunValue = -1.0f;
+  TrackSpaceVolume* v = currentVolume;
+  if (v == nullptr || v->getRacingLine() == 0 || v->list != trackSpace->getMainRoute()) return;
+  const uint32_t count = v->list->volumes.count();
+  // The run's ends: a run covering the whole route has none.
+  TrackSpaceVolume* first = v;
+  uint32_t steps = 0;
+  while (first->prev != nullptr && first->prev->getRacingLine() != 0 && ++steps < count) first = first->prev;
+  if (first->prev == nullptr || steps >= count) return;
+  float before = 0.0f;
+  for (TrackSpaceVolume* w = first; w != v; w = w->next) before += w->length;
+  float total = before;
+  steps = 0;
+  TrackSpaceVolume* last = v;
+  while (last->next != nullptr && last->next->getRacingLine() != 0 && ++steps < count) last = last->next;
+  if (last->next == nullptr || steps >= count) return;
+  for (TrackSpaceVolume* w = v; w != last->next; w = w->next) total += w->length;
+  if (!(total > 0.0f)) return;
+  const float into = before + v->getLocalDistance(kart->worldTransform);
+  onRacingLineRun = 1;
+  racingLineRunValue = std::fmin(1.0f, std::fmax(0.0f, into / total));
+}
+
 void KartProgress::checkStuck(float dt) {
   const bool player = kart->entrant == nullptr || kart->entrant->player != nullptr;
   if (!kart->isLocal || !player || !kart->raceStarted) return;
@@ -421,6 +447,7 @@ void KartProgress::update(float dt, bool teleported) {
   // A locally simulated kart outside every volume goes back to the last one it was in.
   if (kart->isLocal && currentVolume == nullptr) requestReset(lastVolume, 0);
   checkWrongWay(dt);
+  followRacingLine();
   checkStuck(dt);
   // Offline the report reaches the race position at once, every frame.
   if (kart->isLocal) {

@@ -85,6 +85,8 @@ public:
   uint32_t stuckHead = 0;
   uint32_t stuckCount = 0;
   float stuckSampleTimer = 0.0f;
+  uint8_t onRacingLineRun = 0;
+  float racingLineRunValue = -1.0f;  // progress through the run of racing-line volumes, 0 to 1
   float previousRaceDistance = 0.0f;
   float wrongWayCheckTimer = 0.0f;
   int32_t lap = 0;
@@ -109,5 +111,6 @@ private:
   void advancePhases(float dt, bool& teleported);
   void checkWrongWay(float dt);
   void checkStuck(float dt);
+  void followRacingLine();
   void postWrongWay(uint32_t flag);
 };

@@ -270,6 +270,33 @@ TEST_F(KartProgressTest, ResetAheadSkipsVolumesThatForbidResets) {
   EXPECT_EQ(kart->progress.resetTransform.col[3].x, first.col[3].x) << "a reset under way is kept";
 }
 
+// A kart inside a bounded run of racing-line volumes knows how far through it it is.
+TEST_F(KartProgressTest, RacingLineRunsGiveTheShareDriven) {
+  struct Case {
+    const char* name;
+    uint32_t firstFlagged, lastFlagged;
+    uint32_t at;
+    float f;
+    uint8_t on;
+    float value;
+  };
+  const Case cases[] = {
+      {"middle of a three-volume run", 2, 4, 3, 0.5f, 1, 0.5f},
+      {"start of the run", 2, 4, 2, 0.02f, 1, 0.0067f},
+      {"outside the run", 2, 4, 6, 0.5f, 0, -1.0f},
+      {"every volume flagged: no ends", 0, kVolumes - 1, 3, 0.5f, 0, -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t i = 0; i < kVolumes; ++i) volume(i)->setFlag(3, i >= c.firstFlagged && i <= c.lastFlagged ? 1 : 0);
+    kart->progress.reset();
+    place(c.at, c.f);
+    kart->update(kDt);
+    EXPECT_EQ(kart->progress.onRacingLineRun, c.on);
+    EXPECT_NEAR(kart->progress.racingLineRunValue, c.value, 0.01f);
+  }
+}
+
 // A reset request with no volume at all leaves the phase alone.
 TEST_F(KartProgressTest, ResetWithoutAnyVolumeDoesNothing) {
   kart->worldTransform.col[3] = {0.0f, 500.0f, 0.0f, 1.0f};
