@@ -1,5 +1,6 @@
 // The recording stand-ins of saves, audio, the UI flow, pages, entrants and the race flow.
 #include "game_service_stand_ins.h"
+#include "race_mode_state.h"
 
 #include "base/core/kt_log.h"
 #include "base/debug/kt_console_signature.h"
@@ -249,3 +250,6 @@ void UiScript::registerConsoleCommands() {
   (void)console.registerFunctionCommand("ui", "Send a UI event when something takes it", "%^s<event>", &uiCommand);
   (void)console.registerFunctionCommand("launchrace", "Launch the front end's race", "", &launchRaceCommand);
 }
+
+int32_t currentRaceModeIndex() { return RaceFlowRequests::get().raceModeIndex; }
+void setCurrentRaceModeIndex(int32_t index) { RaceFlowRequests::get().raceModeIndex = index; }

@@ -3,10 +3,18 @@
 #include "kart/kart.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_system.h"
 #include "database/database.h"
 #include "database/driver_database_entries.h"
 #include "game_module.h"
+#include "race_mode_state.h"
+#include "database/race_mode_table.h"
 #include "kart/kart_system.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_ray_query.h"
+#include "track/track_space.h"
+#include "track/track_space_system.h"
+#include "track/track_space_volume.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
@@ -15,6 +23,7 @@
 #include "world/kt_component_init_context.h"
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_model_component.h"
+#include "ui/utils/utils.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -53,6 +62,7 @@ Entrant* racerOf(const KtComponentPropertySources& sources) {
 
 Kart::Kart(GameModule* module)
     : gameModule(module),
+      progress(&KtMemorySystem::getDefault()),
       m_switchedRouteDelegate(MessageDelegate::Callback::fromMember(this, &Kart::onSwitchedRoute)) {
   KtPhysicsSystemModule* physics = module != nullptr ? module->getKtPhysicsSystemModule() : nullptr;
   physicsWorld = physics != nullptr ? physics->getWorld() : nullptr;
@@ -93,6 +103,8 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   if (physicsWorld != nullptr && physics.initialise(this, physicsWorld, &parameters) != 0)
     KtLog::outputArgs("GAME", "Kart %d: no physics body; the kart stays where it was placed\n", kartIndex);
   (void)handling.initialise(this, &parameters);  // always 0
+  progress.initialise(this, nullptr);
+  racePosition.initialise(this, nullptr);
   hornMuted = false;
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);
   KartSystem::logKart(*this);
@@ -100,6 +112,8 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
 }
 
 KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
+  progress.shutdown();
+  racePosition.shutdown();
   handling.shutdown();
   physics.shutdown();
   setEntrant(nullptr, false, true);
@@ -170,7 +184,11 @@ void Kart::loadParameters() { KartParameterTable::load(parameters, entrant); }
 void Kart::update(float dt) {
   lastStepTime = dt;
   if (KartSystem* system = KartSystem::get()) stepSerial = system->getStepSerial();
-  if (physics.body == nullptr) return;
+  if (physics.body == nullptr) {
+    progress.update(dt, false);
+    racePosition.updateEstimate();
+    return;
+  }
   const KtMatrix4 body = physics.getTransform();
   if (!KartPhysics::isFinite(body)) {
     KtLog::warning("GAME", "Kart %d: the body's transform is not a number; rebuilding it\n", kartIndex);
@@ -187,6 +205,8 @@ void Kart::update(float dt) {
   physics.update(dt, handling.localVelocity.z, probeAll);
   resetThisFrame = false;
   handling.step(dt);
+  progress.update(dt, false);
+  racePosition.updateEstimate();
 }
 
 void Kart::resetTo(const KtMatrix4& transform) {
@@ -198,6 +218,118 @@ void Kart::resetTo(const KtMatrix4& transform) {
   handling.setVelocity(KtVector4{});
   for (KartWheelContact& contact : physics.ground) contact.valid = 0;
   resetThisFrame = true;
+}
+
+void Kart::reset(const KtMatrix4& transform, bool silent) {
+  finished = false;
+  resetTo(transform);
+  lastSafeTransform = transform;
+  lastWallContactTime = -1.0f;
+  lastKartContactTime = -1.0f;
+  bumpResetCounter();
+  netSendTicket.requestSend();  // the new state goes out with the next kart-state send
+  if (silent) return;
+  if (MessageSystem* bus = MessageSystem::get()) {
+    struct {
+      MessageRecord header;
+      Kart* kart;
+    } message{{}, this};
+    bus->post(&message.header, "KARTRESETTRIGGERED", sizeof(message));
+  }
+}
+
+void Kart::respawn() {
+  forceVisible(1);
+  if (MessageSystem* bus = MessageSystem::get()) {
+    struct {
+      MessageRecord header;
+      uint32_t kart;
+      uint8_t visible;
+    } message{{}, static_cast<uint32_t>(kartIndex), 1};
+    bus->post(&message.header, "FORCEKARTVIS", sizeof(message));
+  }
+  reset(resetTransform, true);
+  handling.startHandled = false;
+}
+
+void Kart::restartForRace() {
+  raceStarted = false;
+  progress.reset();
+  racePosition.reset();
+  const int32_t timeTrial = RaceModeTable::getCachedIndex(6);  // "Time Trial"
+  if (timeTrial != RaceModeTable::kNone && currentRaceModeIndex() == timeTrial) {
+    reset(worldTransform, false);
+    handling.startHandled = false;
+  } else {
+    respawn();
+  }
+}
+
+void Kart::resetOnTrack(TrackSpaceVolume* hint, float distance, uint8_t lane) {
+  TrackSpaceSystem* system = TrackSpaceSystem::getInstance();
+  TrackSpace* space = system != nullptr ? system->getTrackSpace(0) : progress.trackSpace;
+  if (space == nullptr) space = progress.trackSpace;
+  const float length = space != nullptr ? space->getVolumeListLength(TrackSpaceVolumeList::kMain, 0) : 0.0f;
+  if (!(length > 0.0f)) {
+    KtLog::warning("GAME", "Kart %d: no main route to stand on; the kart stays where it is\n", kartIndex);
+    return;
+  }
+  // Into [0, L): the route's end itself lies in no volume.
+  float d = std::fmod(distance - 3.0f * static_cast<float>(lane), length);
+  if (d < 0.0f) d += length;
+  if (!(d < length)) d = 0.0f;
+  TrackSpaceVolume* volume = space->findVolumeAtDistance(d, hint);
+  KtMatrix4 transform;
+  if (volume == nullptr || space->getTransformAtDistance(transform, d, volume) == 0) {
+    KtLog::warning("GAME", "Kart %d: no volume at distance %.2f; the kart stays where it is\n", kartIndex, d);
+    return;
+  }
+  KtVector4 side = volume->getTrackSidePlane(lane != 0 ? 1u : 0u);
+  side.w = 0.0f;
+  const float n = length3(side);
+  const float step = n > 0.0f ? 3.0f / n : 0.0f;
+  transform.col[3].x += side.x * step;
+  transform.col[3].y += side.y * step + 0.1f;
+  transform.col[3].z += side.z * step;
+  forceVisible(1);
+  reset(transform, true);
+  progress.setLapAtCurrentPosition(0);
+  handling.startHandled = false;
+}
+
+void Kart::snapToGround() {
+  handling.groundProbe.airTime = 0.0f;
+  KtMatrix4& safe = lastSafeTransform;
+  if (physicsWorld != nullptr) {
+    const KtVector4 p = safe.col[3];
+    const KtVector4 up = safe.col[1];
+    const KtVector4 from = Utils::add(p, Utils::scale(up, 3.0f));
+    const KtVector4 to = Utils::sub(p, Utils::scale(up, 3.0f));
+    KtPhysicsRayQuery query;
+    query.setWorld(physicsWorld);
+    KtPhysicsRayResult hit;
+    // The kart's own boxes stay out of the ray.
+    if (physics.worldBox != nullptr) physics.worldBox->setRayQueryable(0);
+    if (physics.kartBox != nullptr) physics.kartBox->setRayQueryable(0);
+    const int32_t found = query.castRay(KtVector4{from.x, from.y, from.z, 1.0f}, KtVector4{to.x, to.y, to.z, 1.0f}, hit,
+                                        KartPhysics::kRayGroup);
+    if (physics.worldBox != nullptr) physics.worldBox->setRayQueryable(1);
+    if (physics.kartBox != nullptr) physics.kartBox->setRayQueryable(1);
+    if (found != 0) {
+      const KtVector4 n = hit.hitNormal;
+      const KtVector4 right = Utils::normalise(Utils::cross(n, safe.col[2]));
+      const KtVector4 forward = Utils::normalise(Utils::cross(right, n));
+      const KtVector4 newUp = Utils::normalise(Utils::cross(forward, right));
+      const float lift = parameters.getFloat(KartParam::physics_KG_physicsExtremeElementsMinSurfaceHeight);
+      safe.col[0] = right;
+      safe.col[1] = newUp;
+      safe.col[2] = forward;
+      safe.col[3] = Utils::add(hit.hitPosition, Utils::scale(newUp, lift));
+      safe.col[3].w = 1.0f;
+    }
+  }
+  // Without ground under it the kart still goes to the transform as it was.
+  reset(safe, false);
 }
 
 void Kart::onSwitchedRoute(MessageRecord*) {

@@ -9,6 +9,8 @@
 #include "kart/kart_handling.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_physics.h"
+#include "kart/kart_progress.h"
+#include "kart/kart_race_position.h"
 #include "network/net_message_send_policy.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
@@ -21,6 +23,7 @@ class KartSkinningTest;
 class KartSystem;
 class KtModelComponent;
 class KtPhysicsWorld;
+class TrackSpaceVolume;
 
 class Kart : public KtGameComponent, public KtITransformListener {
   KT_DECLARE_TYPE()
@@ -77,10 +80,18 @@ public:
     raceStarted = true;
     handling.onStartLightsGo();
   }
-  void restartForRace() {
-    raceStarted = false;
-    handling.startHandled = false;
-  }
+  // Back to the start of a race: progress and standing restart, the start line is judged again,
+  // and the kart goes back to its start transform (in time trial it stays where it stands).
+  void restartForRace();
+  // Back to the start transform, visible, its start judged again.
+  void respawn();
+  // A clean driving state at transform; unless silent, "KARTRESETTRIGGERED" tells the race.
+  void reset(const KtMatrix4& transform, bool silent);
+  // Stands on the main route at distance (wrapped into the lap) in lane 0 or 1: lane 1 3 m
+  // behind lane 0, each 3 m toward its own side of the centre line.
+  void resetOnTrack(TrackSpaceVolume* hint, float distance, uint8_t lane);
+  // Moves the kart to its last safe transform (a reset that is heard).
+  void snapToGround();
   // The kart's frame step, called by the kart system in index order: the physics object (wheel
   // probes, ground) then the handling, which sets the body's velocities for the next physics
   // step. A body whose transform went bad is rebuilt at the last good transform.
@@ -131,6 +142,8 @@ public:
 
   KartPhysics physics;
   KartHandling handling;
+  KartProgress progress;
+  KartRacePosition racePosition;
   // The animation controller's wheel hubs, set by the presentation; null until it lands, when
   // the hubs sit at the physics box's lower corners.
   KartSkinningTest* skinning = nullptr;

@@ -125,6 +125,12 @@ KtErrorCode KartSystem::update(float dt) {
   KartPhysics::advanceFrame();
   if (m_karts != nullptr)
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->update(dt);
+  // Standings once every kart has moved: the ranking, then who passed whom.
+  if (m_karts != nullptr) {
+    for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->racePosition.updateRanking();
+    for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
+      if (!it.current->racePosition.networkClient) it.current->racePosition.checkOvertakes();
+  }
   // the animation networks run after the karts that drive them
   if (owner != nullptr && owner->getKtAnimMorphemeModule() != nullptr) (void)owner->getKtAnimMorphemeModule()->updateNetworks(dt);
   return 0;

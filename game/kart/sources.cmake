@@ -7,6 +7,8 @@ target_sources(game_kart PRIVATE
   kart/kart_handling_math.cpp
   kart/kart_parameter_table.cpp
   kart/kart_physics.cpp
+  kart/kart_progress.cpp
+  kart/kart_race_position.cpp
   kart/kart_system.cpp
   kart/kart_view_frustum.cpp
   kart/presentation/kart_skinning_test.cpp

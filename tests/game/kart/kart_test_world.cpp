@@ -2,6 +2,8 @@
 #include "kart_test_world.h"
 
 #include "kart_test_tuning.h"
+#include "game/track/track_space_fixture.h"
+#include "track/track_space_system.h"
 
 #include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_read_stream.h"
@@ -115,6 +117,10 @@ void KartTestWorld::TearDown() {
     EXPECT_EQ(system->shutdown(), 0);
   }
   system.reset();
+  if (trackSpaces != nullptr) {
+    EXPECT_EQ(trackSpaces->shutdown(), 0);
+  }
+  trackSpaces.reset();
   world->setTrackGrid(nullptr);
   trackGrid.clear();
   if (track != nullptr) world->destroyObject(track);  // the terrain goes with it
@@ -235,4 +241,22 @@ const KtPhysicsMaterial* KartTestWorld::groundMaterial(float x, float z) const {
   const auto* record = static_cast<const KtCollisionTerrain*>(terrain->getRecord());
   (void)record->probeHeight(KtVector4{x, 20.0f, z, 1.0f}, nullptr, &out);
   return out;
+}
+
+TrackSpace* KartTestWorld::buildRing(uint32_t n, float length) {
+  using namespace track_test;
+  trackSpaces = std::make_unique<TrackSpaceSystem>();
+  EXPECT_EQ(trackSpaces->create(&pool, &pool), 0);
+  TrackSpace& space = *trackSpaces->getTrackSpace(0);
+  const float pi = 3.14159265f;
+  const float r = length / (2.0f * static_cast<float>(n) * std::sin(pi / static_cast<float>(n)));
+  const Extents e;
+  TrackSpaceVolumeList* route = space.addRoute(TrackSpaceVolumeList::kMain, 0);
+  for (uint32_t i = 0; i < n; ++i) {
+    const float a = 2.0f * pi * static_cast<float>(i) / static_cast<float>(n);
+    space.addVolume(route, static_cast<uint16_t>(i), track_test::frame(onCircle(r, a), tangent(a)), e.width, e.trackWidth, e.height);
+  }
+  EXPECT_EQ(space.finalise(), 0);
+  space.loaded = 1;
+  return &space;
 }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,8 @@
 
 class KtPhysicsTerrainGeometry;
 class KtValueList;
+class TrackSpace;
+class TrackSpaceSystem;
 
 class KartTestWorld : public ::testing::Test {
 public:
@@ -72,6 +75,11 @@ public:
   void drive(float dt);
   // Arms kart's drive (the race lets it go) and sets its pedals and steering.
   static void pedals(Kart* kart, float throttle, float brake, float steer);
+  // A closed main route of n straight volumes round a circle, length long, in track space 0 of
+  // a track-space system: karts spawned afterwards follow it.
+  TrackSpace* buildRing(uint32_t n, float length);
+
+  std::unique_ptr<TrackSpaceSystem> trackSpaces;
 
   KtFailingPool pool{KtMemorySystem::getDefault()};
   std::unique_ptr<GameValueDatabase> values;
@@ -99,4 +107,25 @@ public:
   };
   std::map<uint32_t, PendingValue> pendingValues;
   uint32_t liveOffset = 0;  // blocks live when a failure point was set (the pool restarts its count)
+};
+
+// Counts the posts of one event and keeps one 32-bit word of its payload after the kart pointer.
+struct KartEventCount {
+  KartEventCount(MessageSystem& bus, const char* name, uint32_t flagWord = 0) : m_word(flagWord), m_bus(bus), m_name(name) {
+    EXPECT_EQ(bus.subscribe(name, &delegate), 0);
+  }
+  ~KartEventCount() { (void)m_bus.unsubscribe(delegate.hash, &delegate); }
+  void onPost(MessageRecord* record) {
+    ++count;
+    const uint32_t at = sizeof(MessageRecord) + sizeof(void*) + 4 * m_word;
+    if (record->size >= at + sizeof(flag)) std::memcpy(&flag, reinterpret_cast<uint8_t*>(record) + at, sizeof(flag));
+  }
+  MessageDelegate delegate{MessageDelegate::Callback::fromMember(this, &KartEventCount::onPost)};
+  int count = 0;
+  uint32_t flag = 0xFFFFFFFFu;
+
+private:
+  uint32_t m_word;
+  MessageSystem& m_bus;
+  std::string m_name;
 };

@@ -239,3 +239,38 @@ TEST_F(KartDriving, WheelRaysSkipTheKartsOwnBoxesAndComputerKartsProbeTwoWheelsA
 }
 
 } // namespace
+
+// Snapping puts the kart on the road under its last safe transform; with no ground within 3 m
+// it still goes there, unchanged.
+TEST_F(KartDriving, SnappingToTheGroundTeleportsEitherWay) {
+  Kart* kart = settled();
+  const KtMatrix4 resting = kart->physics.getTransform();
+  struct Case {
+    const char* name;
+    float raise;
+    bool grounded;
+  };
+  const Case cases[] = {{"a metre above the road", 1.0f, true}, {"far above it", 50.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KartEventCount resets(*bus, "KARTRESETTRIGGERED");
+    const int32_t counter = kart->getResetCounter();
+    KtMatrix4 target = resting;
+    target.col[3].y += c.raise;
+    kart->lastSafeTransform = target;
+    kart->snapToGround();
+    EXPECT_EQ(resets.count, 1);
+    EXPECT_EQ(kart->getResetCounter(), (counter + 1) % 4);
+    const KtVector4 at = kart->physics.getTransform().col[3];
+    EXPECT_NEAR(at.x, resting.col[3].x, 1e-3f);
+    EXPECT_NEAR(at.z, resting.col[3].z, 1e-3f);
+    if (c.grounded) {
+      EXPECT_LT(at.y, target.col[3].y - 0.5f) << "brought down to the road";
+      EXPECT_NEAR(at.y, resting.col[3].y, 0.5f);
+      EXPECT_NEAR(kart->lastSafeTransform.col[1].y, 1.0f, 0.05f) << "upright on the flat road";
+    } else {
+      EXPECT_FLOAT_EQ(at.y, target.col[3].y);
+    }
+    for (int i = 0; i < 30; ++i) drive(kDt);
+  }
+}

@@ -1,0 +1,7 @@
+// The race manager's current race mode, for code that must not see the service stand-ins.
+#pragma once
+
+#include <cstdint>
+
+int32_t currentRaceModeIndex();
+void setCurrentRaceModeIndex(int32_t index);

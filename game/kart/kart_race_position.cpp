@@ -1,0 +1,185 @@
+// Kart race position: reports, ranking, laps over opponents and overtakes.
+#include "kart/kart_race_position.h"
+
+#include "base/core/kt_log.h"
+#include "framework/message_system.h"
+#include "kart/kart.h"
+#include "kart/kart_system.h"
+#include "track/track_space.h"
+#include "track/track_space_system.h"
+
+#include <cmath>
+
+namespace {
+struct KartPairMessage {
+  MessageRecord header;
+  Kart* kart = nullptr;
+  Kart* other = nullptr;
+};
+
+struct KartLapMessage {
+  MessageRecord header;
+  Kart* kart = nullptr;
+  int32_t lap = 0;
+};
+
+struct KartPositionMessage {
+  MessageRecord header;
+  Kart* kart = nullptr;
+  int32_t previous = 0;
+  int32_t current = 0;
+};
+
+void postPair(const char* name, Kart* kart, Kart* other) {
+  if (MessageSystem* bus = MessageSystem::get()) {
+    KartPairMessage message;
+    message.kart = kart;
+    message.other = other;
+    bus->post(&message.header, name, sizeof(message));
+  }
+}
+
+bool indexed(const Kart& kart) {
+  return kart.kartIndex >= 0 && kart.kartIndex < KartRacePosition::kMaxKarts;
+}
+} // namespace
+
+void KartRacePosition::initialise(Kart* owner, TrackSpace* space) {
+  kart = owner;
+  if (space == nullptr) {
+    TrackSpaceSystem* system = TrackSpaceSystem::getInstance();
+    space = system != nullptr ? system->getTrackSpace(0) : nullptr;
+  }
+  trackSpace = space;
+}
+
+void KartRacePosition::reset() {
+  lastUpdateTime = 0.0f;
+  volumeId = lap = highestLap = 0;
+  lapDistance = raceDistance = previousRaceDistance = estimatedRaceDistance = 0.0f;
+  previousPosition = kMaxKarts;
+  position = estimatedPosition = 0;
+  for (uint32_t& n : lappedCount) n = 0;
+  lapPending = 0;
+  standingsRequested = 1;
+}
+
+bool KartRacePosition::loaded() const {
+  return trackSpace != nullptr && trackSpace->loaded != 0 && trackSpace->getMainLength() > 0.0f;
+}
+
+float KartRacePosition::lapLength() const { return loaded() ? trackSpace->getMainLength() : 0.0f; }
+
+TrackSpaceVolume* KartRacePosition::getCurrentVolume() const {
+  return loaded() && volumeId >= 0 ? trackSpace->findVolume(0, 0, static_cast<uint32_t>(volumeId)) : nullptr;
+}
+
+void KartRacePosition::applyProgress(float raceTime, int32_t newLap, uint8_t pending, float newLapDistance,
+                                     int32_t newVolumeId) {
+  if (raceTime < lastUpdateTime) return;
+  lap = newLap;
+  lapPending = pending;
+  lapDistance = newLapDistance;
+  volumeId = newVolumeId;
+  previousRaceDistance = raceDistance;
+  raceDistance = loaded() ? lapLength() * static_cast<float>(lap) + lapDistance : 0.0f;
+  lastUpdateTime = raceTime;
+  if (lap > highestLap) {
+    if (MessageSystem* bus = MessageSystem::get()) {
+      KartLapMessage message;
+      message.kart = kart;
+      message.lap = lap;
+      bus->post(&message.header, "RACE_EVENT_LAP_COUNT_CHANGED", sizeof(message));
+    }
+    highestLap = lap;
+    standingsRequested = 1;
+  } else if (lap != highestLap) {
+    standingsRequested = 1;
+  }
+}
+
+void KartRacePosition::applyStandings(float raceTime, int32_t newPosition, int32_t newLap, uint8_t pending,
+                                      float newLapDistance, int32_t newVolumeId) {
+  if (raceTime < lastUpdateTime) return;
+  previousPosition = position;
+  position = newPosition;
+  applyProgress(raceTime, newLap, pending, newLapDistance, newVolumeId);
+  if (position != previousPosition) postPositionChanged();
+}
+
+void KartRacePosition::updateEstimate() {
+  float delta = kart->progress.lapDistance - lapDistance;
+  if (loaded()) {
+    const float length = lapLength();
+    if (delta > length * 0.5f) delta -= length;
+    else if (delta < -length * 0.5f) delta += length;
+  }
+  estimatedRaceDistance = std::fabs(delta) < 100.0f ? raceDistance + delta : raceDistance;
+}
+
+bool KartRacePosition::isAhead(const Kart& other, float mine, float theirs) const {
+  const bool meOut = kart->progress.eliminated != 0;
+  const bool themOut = other.progress.eliminated != 0;
+  if (meOut) return !themOut;
+  if (themOut) return false;
+  // On equal distance the higher kart index ranks ahead.
+  return mine < theirs || (mine == theirs && kart->kartIndex < other.kartIndex);
+}
+
+void KartRacePosition::postPositionChanged() {
+  if (MessageSystem* bus = MessageSystem::get()) {
+    KartPositionMessage message;
+    message.kart = kart;
+    message.previous = previousPosition;
+    message.current = position;
+    bus->post(&message.header, "TRACKPOSITIONCHANGED", sizeof(message));
+  }
+}
+
+void KartRacePosition::updateRanking() {
+  if (!loaded() || kart == nullptr || KartSystem::get() == nullptr) return;
+  const float length = lapLength();
+  const bool host = !networkClient;
+  if (host) {
+    previousPosition = position;
+    position = 0;
+  }
+  estimatedPosition = 0;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    const Kart& other = *it.current;
+    if (&other == kart) continue;
+    const KartRacePosition& theirs = other.racePosition;
+    if (host && isAhead(other, raceDistance, theirs.raceDistance)) ++position;
+    if (isAhead(other, estimatedRaceDistance, theirs.estimatedRaceDistance)) ++estimatedPosition;
+    if (!host || kart->progress.eliminated != 0 || other.progress.eliminated != 0) continue;
+    if (!indexed(other)) {
+      KtLog::warning("GAME", "Kart %d: opponent index %d is outside the lap table; not counted\n", kart->kartIndex,
+                     other.kartIndex);
+      continue;
+    }
+    uint32_t& n = lappedCount[other.kartIndex];
+    if (raceDistance - length * static_cast<float>(n) > theirs.raceDistance + length) {
+      ++n;
+      postPair("OPPONENTLAPPED", kart, const_cast<Kart*>(&other));
+    }
+  }
+  if (host && position != previousPosition) {
+    postPositionChanged();
+    standingsRequested = 1;
+  }
+}
+
+void KartRacePosition::checkOvertakes() {
+  if (position >= previousPosition || lap <= 0 || kart->entrant == nullptr) return;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    Kart* other = it.current;
+    if (other == kart || other->entrant == nullptr) continue;
+    if (!indexed(*other)) {
+      KtLog::warning("GAME", "Kart %d: opponent index %d is outside the overtake table; not told\n", kart->kartIndex,
+                     other->kartIndex);
+      continue;
+    }
+    if (position < other->racePosition.position && other->racePosition.previousPosition < previousPosition)
+      postPair("OVERTAKEOPPONENT", kart, other);
+  }
+}

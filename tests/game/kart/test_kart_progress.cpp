@@ -1,0 +1,530 @@
+// Kart progress round a ring of eight volumes: laps and the visited share, wrong way, stuck and
+// off-track resets, the reset phases and the kart's reset entry points.
+#include "kart_test_world.h"
+
+#include "database/race_mode_table.h"
+#include "race_mode_state.h"
+#include "support/kt_capture_log.h"
+
+#include "track/track_space.h"
+#include "track/track_space_volume.h"
+#include "ui/utils/utils.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kDt = 1.0f / 30.0f;
+constexpr uint32_t kVolumes = 8;
+constexpr float kLap = 500.0f;
+
+class KartProgressTest : public KartTestWorld {
+protected:
+  void SetUp() override {
+    KartTestWorld::SetUp();
+    space = buildRing(kVolumes, kLap);
+    ASSERT_NE(space, nullptr);
+    ASSERT_NEAR(space->getMainLength(), kLap, 0.05f);
+    kart = spawn(0, &entrants[0]);
+    ASSERT_NE(kart, nullptr);
+    ASSERT_EQ(kart->progress.trackSpace, space);
+    kart->progress.reset();
+  }
+
+  TrackSpaceVolume* volume(uint32_t i) const { return space->findVolume(0, 0, i); }
+
+  // The kart at fraction f along volume i, facing along it or against it.
+  void place(uint32_t i, float f, bool backwards = false) {
+    TrackSpaceVolume* v = volume(i);
+    KtMatrix4 m;
+    Utils::interpolateTransform(m, v->getStartTransform(), v->getEndTransform(), f);
+    if (backwards) {
+      m.col[0] = Utils::scale(m.col[0], -1.0f);
+      m.col[2] = Utils::scale(m.col[2], -1.0f);
+    }
+    kart->worldTransform = m;
+  }
+
+  TrackSpace* space = nullptr;
+  Kart* kart = nullptr;
+};
+
+// The share of the lap visited decides whether crossing the line counts; a lap lost backwards
+// comes back forwards without that test.
+TEST_F(KartProgressTest, LapsCountOnlyAfterMoreThanHalfTheLap) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> path;  // main-route volumes entered in order
+    bool ignoreShare;
+    int32_t lap;
+    uint8_t pending;
+  };
+  const Case cases[] = {
+      {"exactly half visited", {0, 1, 2, 7, 0}, false, 0, 0},
+      {"more than half visited", {0, 1, 2, 3, 7, 0}, false, 1, 0},
+      {"half visited, share ignored", {0, 1, 2, 7, 0}, true, 1, 0},
+      {"whole lap", {0, 1, 2, 3, 4, 5, 6, 7, 0}, false, 1, 0},
+      {"whole lap then back over the line", {0, 1, 2, 3, 4, 5, 6, 7, 0, 7}, false, 0, 1},
+      {"back over the line and forward again", {0, 1, 2, 3, 4, 5, 6, 7, 0, 7, 0}, false, 1, 0},
+      {"backward at lap 0 owes nothing", {0, 7}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kart->progress.reset();
+    kart->progress.tuning.ignoreLapPercentTest = c.ignoreShare;
+    for (uint32_t i : c.path) kart->progress.setVolume(volume(i), 0);
+    EXPECT_EQ(kart->progress.getLap(), c.lap);
+    EXPECT_EQ(kart->progress.lapPending, c.pending);
+  }
+}
+
+// Driving round the ring through the update: distances follow the kart and the lap is counted.
+TEST_F(KartProgressTest, DrivingRoundTheRingCountsALapAndItsDistances) {
+  for (uint32_t lap = 0; lap < 2; ++lap)
+    for (uint32_t i = 0; i < kVolumes; ++i) {
+      place(i, 0.5f);
+      kart->update(kDt);
+      EXPECT_EQ(kart->progress.currentVolume, volume(i));
+      EXPECT_NEAR(kart->progress.lapDistance, volume(i)->startDistance + 0.5f * volume(i)->length, 0.5f);
+      EXPECT_NEAR(kart->progress.raceDistance, kLap * static_cast<float>(lap) + kart->progress.lapDistance, 0.5f);
+    }
+  place(0, 0.5f);
+  kart->update(kDt);
+  EXPECT_EQ(kart->progress.getLap(), 2);
+  EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
+}
+
+// Facing backwards shows the message; only moving backwards reports "WRONGWAY"; staying in the
+// bad state past its time starts a reset.
+TEST_F(KartProgressTest, WrongWayIsShownReportedAndReset) {
+  kart->progress.tuning.badStateResetTime = 1.0f;
+  KartEventCount screen(*bus, "OSDONSCREENMESSAGE", 1);
+  KartEventCount wrongWay(*bus, "WRONGWAY");
+  place(3, 0.8f, true);
+  for (int i = 0; i < 20; ++i) kart->update(kDt);  // standing still, facing back
+  EXPECT_EQ(kart->progress.wrongWayShown, 1);
+  EXPECT_EQ(screen.count, 1);
+  EXPECT_EQ(screen.flag, 1u);
+  EXPECT_EQ(wrongWay.count, 0) << "a standing kart goes no way";
+  EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
+
+  // Driving backwards at 5 m/s: reported, then reset once the bad state outlasts its time.
+  kart->handling.velocity = Utils::scale(kart->worldTransform.col[2], 5.0f);
+  for (int i = 0; i < 30 && kart->progress.resetPhase == KartProgress::kNone; ++i) {
+    kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], 5.0f * kDt));
+    kart->worldTransform.col[3].w = 1.0f;
+    kart->update(kDt);
+  }
+  EXPECT_EQ(wrongWay.count, 1);
+  EXPECT_EQ(wrongWay.flag, 1u);
+  EXPECT_EQ(kart->progress.resetPhase, KartProgress::kGhosted);
+
+  // Turned round: the message goes.
+  kart->progress.reset();
+  place(3, 0.5f);
+  kart->update(kDt);
+  EXPECT_EQ(kart->progress.wrongWayShown, 0);
+}
+
+// Without a bad-state time in the tuning, facing back never resets the kart.
+TEST_F(KartProgressTest, AnUntunedBadStateNeverResets) {
+  place(3, 0.8f, true);
+  for (int i = 0; i < 60; ++i) kart->update(kDt);
+  EXPECT_EQ(kart->progress.wrongWayShown, 1);
+  EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
+}
+
+// Eight samples within the threshold reset a kart that keeps its throttle down; a moving kart is
+// left alone.
+TEST_F(KartProgressTest, StuckKartsAreReset) {
+  struct Case {
+    const char* name;
+    float stepPerFrame;
+    float throttle;
+    bool reset;
+  };
+  const Case cases[] = {
+      {"held against a wall", 0.0f, 1.0f, true},
+      {"creeping less than the threshold", 0.005f, 1.0f, true},
+      {"driving", 0.3f, 1.0f, false},
+      {"no throttle", 0.0f, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kart->progress.reset();
+    kart->progress.tuning.stuckResetTime = 0.8f;  // a sample every 0.1 s
+    kart->progress.tuning.stuckDistanceThreshold = 1.0f;
+    kart->progress.tuning.resetGhostedTime = 10.0f;  // the reset stays in its first phase
+    kart->raceStarted = true;
+    kart->handling.throttleInput = c.throttle;
+    place(2, 0.1f);
+    for (int i = 0; i < 45; ++i) {  // 1.5 s: more than eight samples
+      kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], c.stepPerFrame));
+      kart->worldTransform.col[3].w = 1.0f;
+      kart->update(kDt);
+    }
+    EXPECT_EQ(kart->progress.resetPhase == KartProgress::kGhosted, c.reset);
+  }
+}
+
+// Leaving every volume resets at the last one; the reset point stays on the track.
+TEST_F(KartProgressTest, LeavingTheTrackResetsAtTheLastVolume) {
+  kart->progress.tuning.resetWidthOffset = 2.0f;
+  place(5, 0.5f);
+  kart->update(kDt);
+  kart->worldTransform.col[3].y += 100.0f;
+  kart->update(kDt);
+  EXPECT_EQ(kart->progress.currentVolume, nullptr);
+  ASSERT_EQ(kart->progress.resetPhase, KartProgress::kGhosted);
+  // Outside every volume the lap distance reads 0, so the kart stands at the volume's start, on
+  // the nearer side 2 m inside the track's edge.
+  const KtMatrix4& start = volume(5)->getStartTransform();
+  const KtVector4 offset = Utils::sub(kart->progress.resetTransform.col[3], start.col[3]);
+  EXPECT_NEAR(Utils::dot(offset, start.col[2]), 0.0f, 0.01f);
+  EXPECT_NEAR(std::fabs(Utils::dot(offset, start.col[0])), 6.0f, 0.01f);
+}
+
+// Within one reset sequence the fourth reset in the same route moves on to the next volume that
+// allows resets.
+TEST_F(KartProgressTest, RepeatedResetsMoveOnOneResettableVolume) {
+  struct Case {
+    const char* name;
+    bool noResetOnNext;
+    uint32_t landing;
+  };
+  const Case cases[] = {{"next volume allows resets", false, 4}, {"next volume forbids them", true, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    volume(4)->setFlag(0, c.noResetOnNext ? 1 : 0);
+    kart->progress.reset();
+    place(3, 0.5f);
+    kart->update(kDt);
+    for (int i = 1; i <= 4; ++i) {
+      kart->progress.requestReset(nullptr, 0);
+      const uint32_t expected = i < 4 ? 3u : c.landing;
+      EXPECT_EQ(space->findVolumeAt(kart->progress.resetTransform.col[3], nullptr, 1), volume(expected)) << "reset " << i;
+    }
+  }
+}
+
+// The phases run their times and end with the kart at the reset point, heard once.
+TEST_F(KartProgressTest, ResetPhasesTeleportTheKart) {
+  KartProgressTuning& t = kart->progress.tuning;
+  t.resetGhostedTime = 0.1f, t.resetFadeOutTime = 0.1f, t.resetInvincibilityTime = 0.2f;
+  KartEventCount resets(*bus, "KARTRESETTRIGGERED");
+  KartEventCount fades(*bus, "SCREENFADE");
+  place(6, 0.5f);
+  kart->update(kDt);
+  const int32_t counter = kart->getResetCounter();
+  kart->progress.requestReset(volume(2), 0);
+  const KtVector4 target = kart->progress.resetTransform.col[3];
+  std::vector<int32_t> phases;
+  for (int i = 0; i < 30; ++i) {
+    kart->update(kDt);
+    if (phases.empty() || phases.back() != kart->progress.resetPhase) phases.push_back(kart->progress.resetPhase);
+  }
+  EXPECT_EQ(phases, (std::vector<int32_t>{1, 2, 3, 4, 0}));
+  EXPECT_EQ(resets.count, 1);
+  EXPECT_EQ(fades.count, 2);
+  EXPECT_EQ(kart->getResetCounter(), (counter + 1) % 4);
+  EXPECT_NEAR(kart->worldTransform.col[3].x, target.x, 1e-4f);
+  EXPECT_NEAR(kart->worldTransform.col[3].z, target.z, 1e-4f);
+  EXPECT_NE(kart->progress.currentVolume, nullptr) << "found again on the teleport's frame";
+}
+
+// Placed by a reset, a kart that crossed the line forward (the shorter way round) still counts
+// the lap; one moved back does not lose it.
+TEST_F(KartProgressTest, PlacementCountsALapCrossedTheShortWay) {
+  struct Case {
+    const char* name;
+    uint32_t from, to;
+    int32_t lap;
+  };
+  const Case cases[] = {{"forward over the line", 7, 1, 1}, {"back along the lap", 6, 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kart->progress.reset();
+    for (uint32_t i = 0; i <= c.from; ++i) kart->progress.setVolume(volume(i), 0);
+    kart->progress.setVolume(volume(c.to), 1);
+    EXPECT_EQ(kart->progress.getLap(), c.lap);
+    EXPECT_EQ(kart->progress.getMainVolume(), volume(c.to));
+  }
+}
+
+// Drivers in trouble are put two volumes ahead, past any that forbid resets, once per reset.
+TEST_F(KartProgressTest, ResetAheadSkipsVolumesThatForbidResets) {
+  volume(1)->setFlag(0, 1);  // volume 0 forbids resets
+  volume(0)->setFlag(0, 1);
+  place(6, 0.5f);
+  kart->update(kDt);
+  kart->progress.resetAhead();
+  ASSERT_EQ(kart->progress.resetPhase, KartProgress::kGhosted);
+  const KtMatrix4& start = volume(2)->getStartTransform();
+  EXPECT_GT(Utils::dot(Utils::sub(kart->progress.resetTransform.col[3], start.col[3]), start.col[2]), -0.01f)
+      << "at or after volume 2's start";
+  const KtMatrix4 first = kart->progress.resetTransform;
+  place(3, 0.5f);
+  kart->progress.resetAhead();
+  EXPECT_EQ(kart->progress.resetTransform.col[3].x, first.col[3].x) << "a reset under way is kept";
+}
+
+// A kart inside a bounded run of racing-line volumes knows how far through it it is.
+TEST_F(KartProgressTest, RacingLineRunsGiveTheShareDriven) {
+  struct Case {
+    const char* name;
+    uint32_t firstFlagged, lastFlagged;
+    uint32_t at;
+    float f;
+    uint8_t on;
+    float value;
+  };
+  const Case cases[] = {
+      {"middle of a three-volume run", 2, 4, 3, 0.5f, 1, 0.5f},
+      {"start of the run", 2, 4, 2, 0.02f, 1, 0.0067f},
+      {"outside the run", 2, 4, 6, 0.5f, 0, -1.0f},
+      {"every volume flagged: no ends", 0, kVolumes - 1, 3, 0.5f, 0, -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t i = 0; i < kVolumes; ++i) volume(i)->setFlag(3, i >= c.firstFlagged && i <= c.lastFlagged ? 1 : 0);
+    kart->progress.reset();
+    place(c.at, c.f);
+    kart->update(kDt);
+    EXPECT_EQ(kart->progress.onRacingLineRun, c.on);
+    EXPECT_NEAR(kart->progress.racingLineRunValue, c.value, 0.01f);
+  }
+}
+
+// A reset request with no volume at all leaves the phase alone.
+TEST_F(KartProgressTest, ResetWithoutAnyVolumeDoesNothing) {
+  kart->worldTransform.col[3] = {0.0f, 500.0f, 0.0f, 1.0f};
+  kart->progress.requestReset(nullptr, 0);
+  EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
+}
+
+// Silent resets post nothing; four resets bring the counter back.
+TEST_F(KartProgressTest, KartResetIsHeardUnlessSilentAndCountsToFour) {
+  KartEventCount resets(*bus, "KARTRESETTRIGGERED");
+  const int32_t start = kart->getResetCounter();
+  const KtMatrix4 at = kart->worldTransform;
+  kart->reset(at, true);
+  EXPECT_EQ(resets.count, 0);
+  kart->reset(at, false);
+  EXPECT_EQ(resets.count, 1);
+  kart->reset(at, true);
+  kart->reset(at, true);
+  EXPECT_EQ(kart->getResetCounter(), start);
+}
+
+// Lanes stand 3 m apart along the route and 3 m to their own side; distances wrap into the lap,
+// the lap's end included.
+TEST_F(KartProgressTest, ResetOnTrackStandsInItsLane) {
+  struct Case {
+    const char* name;
+    float distance;
+    uint8_t lane;
+    float along;
+  };
+  const Case cases[] = {
+      {"lane 1 before the line", 1.0f, 1, kLap - 2.0f},
+      {"lane 0 past the lap", kLap + 1.0f, 0, 1.0f},
+      {"lane 0 at the lap's end", kLap, 0, 0.0f},
+      {"lane 1 mid-lap", 200.0f, 1, 197.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kart->reset(kart->resetTransform, true);
+    kart->resetOnTrack(nullptr, c.distance, c.lane);
+    KtMatrix4 centre;
+    ASSERT_EQ(space->getTransformAtDistance(centre, c.along, nullptr), 1);
+    // 3 m out along the lane's side of the volume there, and 0.1 m up.
+    KtVector4 side = space->findVolumeAtDistance(c.along, nullptr)->getTrackSidePlane(c.lane);
+    side.w = 0.0f;
+    const KtVector4 expected = Utils::add(centre.col[3], Utils::scale(Utils::normalise(side), 3.0f));
+    EXPECT_NEAR(kart->worldTransform.col[3].x, expected.x, 0.01f);
+    EXPECT_NEAR(kart->worldTransform.col[3].y, expected.y + 0.1f, 0.01f);
+    EXPECT_NEAR(kart->worldTransform.col[3].z, expected.z, 0.01f);
+    const float lateral = Utils::dot(Utils::sub(kart->worldTransform.col[3], centre.col[3]), centre.col[0]);
+    EXPECT_EQ(lateral < 0.0f, c.lane == 1) << "lane 0 is the positive side";
+    EXPECT_EQ(kart->progress.getLap(), 0);
+    EXPECT_NE(kart->progress.getMainVolume(), nullptr);
+  }
+}
+
+// A restart sends the kart back to its start, visibly, except in time trial, where it stays put.
+TEST_F(KartProgressTest, RestartForRaceKeepsTheKartOnlyInTimeTrial) {
+  setMask("racemodes._RaceMode_instancebitmask0_", 0x3);
+  setTyped("racemodes.RaceMode_0._metadata_", 2, "Race");
+  setTyped("racemodes.RaceMode_1._metadata_", 2, "Time Trial");
+  publishValues();
+  RaceModeTable::load(values.get());
+  struct Case {
+    const char* mode;
+    bool stays;
+  };
+  const Case cases[] = {{"Race", false}, {"Time Trial", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    setCurrentRaceModeIndex(RaceModeTable::findIndex(c.mode));
+    KartEventCount visible(*bus, "FORCEKARTVIS");
+    KartEventCount resets(*bus, "KARTRESETTRIGGERED");
+    place(4, 0.5f);
+    kart->update(kDt);
+    const KtMatrix4 standing = kart->worldTransform;
+    kart->restartForRace();
+    const KtVector4 expected = c.stays ? standing.col[3] : kart->resetTransform.col[3];
+    EXPECT_FLOAT_EQ(kart->worldTransform.col[3].x, expected.x);
+    EXPECT_FLOAT_EQ(kart->worldTransform.col[3].z, expected.z);
+    EXPECT_EQ(visible.count, c.stays ? 0 : 1);
+    EXPECT_EQ(resets.count, c.stays ? 1 : 0) << "a respawn is silent";
+    EXPECT_EQ(kart->progress.getLap(), 0);
+    EXPECT_EQ(kart->progress.currentVolume, nullptr);
+  }
+  setCurrentRaceModeIndex(0);
+  RaceModeTable::reset();
+}
+
+class KartRacePositionTest : public KartTestWorld {
+protected:
+  void SetUp() override {
+    KartTestWorld::SetUp();
+    ASSERT_NE(buildRing(kVolumes, kLap), nullptr);
+    spawnGrid();
+    for (Kart* kart : karts) {
+      ASSERT_NE(kart, nullptr);
+      kart->progress.frozen = 1;  // the standings come from the reports below alone
+      kart->racePosition.reset();
+    }
+  }
+
+  // Every kart at its race distance (laps of kLap and a remainder), then one ranking.
+  void report(const float (&distances)[kGridKarts], float time = 1.0f) {
+    for (int i = 0; i < kGridKarts; ++i) {
+      const int32_t lap = static_cast<int32_t>(distances[i] / kLap);
+      const float along = distances[i] - kLap * static_cast<float>(lap);
+      karts[i]->racePosition.applyProgress(time, lap, 0, along, 0);
+      karts[i]->progress.lapDistance = along;  // the kart's own progress agrees
+      karts[i]->racePosition.updateEstimate();
+    }
+    rank();
+  }
+  void rank() {
+    for (Kart* kart : karts) kart->racePosition.updateRanking();
+  }
+};
+
+// Distance ranks; on equal distance the higher kart index is ahead; eliminated karts are behind
+// everyone whatever their distance.
+TEST_F(KartRacePositionTest, KartsRankByDistanceIndexAndElimination) {
+  struct Case {
+    const char* name;
+    float distances[kGridKarts];
+    int eliminated;  // kart index, -1 none
+    int32_t positions[kGridKarts];
+  };
+  const Case cases[] = {
+      {"by distance", {10.0f, 30.0f, 20.0f, 0.0f}, -1, {2, 0, 1, 3}},
+      {"equal distances", {10.0f, 10.0f, 0.0f, 0.0f}, -1, {1, 0, 3, 2}},
+      {"eliminated leader", {10.0f, 400.0f, 20.0f, 0.0f}, 1, {1, 3, 0, 2}},
+      {"laps count", {490.0f, 30.0f, 520.0f, 0.0f}, -1, {1, 2, 0, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < kGridKarts; ++i) karts[i]->progress.eliminated = i == c.eliminated ? 1 : 0;
+    report(c.distances);
+    for (int i = 0; i < kGridKarts; ++i) {
+      EXPECT_EQ(karts[i]->racePosition.position, c.positions[i]) << "kart " << i;
+      EXPECT_EQ(karts[i]->racePosition.estimatedPosition, c.positions[i]) << "kart " << i;
+    }
+  }
+}
+
+// A lap and a little ahead laps the other kart once; the next time needs another whole lap.
+TEST_F(KartRacePositionTest, LappingCountsOncePerLap) {
+  KartEventCount lapped(*bus, "OPPONENTLAPPED");
+  struct Step {
+    float leader;
+    float other;
+    uint32_t count;
+  };
+  const Step steps[] = {
+      {kLap + 4.0f, 5.0f, 0},          // not a whole lap ahead
+      {kLap + 10.0f, 5.0f, 1},         // a lap and a little
+      {kLap + 20.0f, 5.0f, 1},         // still the same lap over it
+      {2 * kLap + 4.0f, 5.0f, 1},      // short of the second
+      {2 * kLap + 10.0f, 5.0f, 2},     // the second
+  };
+  for (const Step& step : steps) {
+    report({step.leader, step.other, 0.0f, 0.0f});
+    rank();  // ranking again changes nothing
+    EXPECT_EQ(karts[0]->racePosition.lappedCount[1], step.count) << step.leader;
+    uint32_t total = 0;  // one message for each count, over every pair
+    for (Kart* kart : karts)
+      for (uint32_t n : kart->racePosition.lappedCount) total += n;
+    EXPECT_EQ(lapped.count, static_cast<int>(total)) << step.leader;
+  }
+}
+
+// Older reports are dropped; the lap event goes out only for a new highest lap, while any lap
+// below it still asks for the standings.
+TEST_F(KartRacePositionTest, ReportsAreOrderedAndLapsAnnouncedOnce) {
+  KartEventCount laps(*bus, "RACE_EVENT_LAP_COUNT_CHANGED", 0);
+  KartRacePosition& p = karts[0]->racePosition;
+  p.applyProgress(2.0f, 2, 0, 10.0f, 1);
+  EXPECT_EQ(laps.count, 1);
+  EXPECT_FLOAT_EQ(p.raceDistance, 2 * kLap + 10.0f);
+  p.applyProgress(1.0f, 5, 0, 10.0f, 1);
+  EXPECT_EQ(p.getLap(), 2) << "a stale report is dropped";
+  p.standingsRequested = 0;
+  p.applyProgress(3.0f, 1, 1, 480.0f, 7);
+  EXPECT_EQ(laps.count, 1);
+  EXPECT_EQ(p.getLap(), 1);
+  EXPECT_EQ(p.getLapPending(), 1);
+  EXPECT_EQ(p.standingsRequested, 1);
+  EXPECT_EQ(p.getCurrentVolume(), karts[0]->progress.trackSpace->findVolume(0, 0, 7));
+}
+
+// Moving up past a kart tells of the overtake once; a client ranks only by the host's standings.
+TEST_F(KartRacePositionTest, OvertakesAndClientStandings) {
+  KartEventCount overtakes(*bus, "OVERTAKEOPPONENT");
+  KartEventCount changes(*bus, "TRACKPOSITIONCHANGED", 1);
+  report({kLap + 10.0f, kLap + 20.0f, 0.0f, 1.0f});
+  for (Kart* kart : karts) kart->racePosition.checkOvertakes();
+  EXPECT_EQ(overtakes.count, 0);
+  report({kLap + 30.0f, kLap + 20.0f, 0.0f, 1.0f}, 2.0f);
+  for (Kart* kart : karts) kart->racePosition.checkOvertakes();
+  EXPECT_EQ(overtakes.count, 1);
+  report({kLap + 31.0f, kLap + 21.0f, 0.0f, 1.0f}, 3.0f);
+  for (Kart* kart : karts) kart->racePosition.checkOvertakes();
+  EXPECT_EQ(overtakes.count, 1);
+
+  KartRacePosition& client = karts[3]->racePosition;
+  client.networkClient = true;
+  client.applyStandings(4.0f, 0, 0, 0, 50.0f, 0);
+  EXPECT_EQ(client.position, 0);
+  const int before = changes.count;
+  report({kLap + 31.0f, kLap + 21.0f, 0.0f, 1.0f}, 5.0f);
+  EXPECT_EQ(client.position, 0) << "only the host's standings move it";
+  EXPECT_EQ(client.estimatedPosition, 2) << "the estimate follows the kart";
+  client.applyStandings(4.5f, 1, 0, 0, 50.0f, 0);
+  EXPECT_EQ(client.position, 0) << "stale standings are dropped";
+  client.applyStandings(6.0f, 3, 0, 0, 1.0f, 0);
+  EXPECT_EQ(client.position, 3);
+  EXPECT_EQ(changes.count, before + 1);
+  EXPECT_EQ(changes.flag, 3u);
+}
+
+// A kart whose index lies past the lap table is skipped, with a log line.
+TEST_F(KartRacePositionTest, KartIndicesPastTheTablesAreSkipped) {
+  const int32_t saved = karts[1]->kartIndex;
+  karts[1]->kartIndex = KartRacePosition::kMaxKarts;
+  KtCaptureLog log;
+  report({3 * kLap, 1.0f, 0.0f, 0.0f});
+  EXPECT_TRUE(log.contains("outside the lap table"));
+  EXPECT_EQ(karts[0]->racePosition.lappedCount[2], 1u);
+  karts[1]->kartIndex = saved;
+}
+
+} // namespace
