@@ -12,6 +12,7 @@
 #include "physics/components/kt_physics_model_component.h"
 #include "physics/components/kt_physics_model_instance.h"
 #include "physics/components/kt_physics_module_fixture.h"
+#include "physics/components/kt_platform_scene.h"
 #include "physics/components/kt_physics_property_store.h"
 #include "physics/components/kt_rag_doll_component.h"
 #include "physics/kt_physics_object.h"
@@ -194,30 +195,7 @@ TEST_F(BoneBound, BonesFollowTheirBodiesWithOneSkeletonUpdateAFrame) {
 }
 
 namespace {
-const char* const kSceneTemplates = R"(<templates count="4">
-  <template name="Platform">
-    <components size="2">
-      <component name="root" type="WorldObject"><component name="mover" type="MoverCollision"/></component>
-    </components>
-    <defaults><values name="mover"><value name="guid" type="assetguid" value="91"/></values></defaults>
-  </template>
-  <template name="Box">
-    <components size="2">
-      <component name="root" type="WorldObject"><component name="phys" type="SimplePhysObj"/></component>
-    </components>
-    <defaults>
-      <values name="phys">
-        <value name="shape" type="shortname" value="box"/>
-        <value name="colour" type="rgba" value="255,255,255,255"/>
-        <value name="has_local_xform" type="bool" value="0"/>
-        <value name="local_xform" type="matrix4" value="1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1"/>
-        <value name="mass" type="float" value="10"/>
-        <value name="size" type="vector3" value="0.5,0.5,0.5"/>
-        <value name="radius" type="float" value="0.5"/>
-        <value name="length" type="float" value="1"/>
-      </values>
-    </defaults>
-  </template>
+const std::string kSceneTemplates = "<templates count=\"4\">\n" + ktPlatformAndBoxTemplates(91) + R"(
   <template name="Swinging">
     <components size="3">
       <component name="root" type="WorldObject">
@@ -239,25 +217,6 @@ const char* const kSceneTemplates = R"(<templates count="4">
     </defaults>
   </template>
 </templates>)";
-
-// A slab 8 x 0.5 x 8 whose top is at y = 0.
-std::vector<uint8_t> slabFile() {
-  KtModelShapeSource slab;
-  slab.type = 0;
-  slab.params[0] = 4.0f;
-  slab.params[1] = 0.25f;
-  slab.params[2] = 4.0f;
-  slab.params[3] = 1.0f;
-  KtModelBodySource body;
-  body.name = "slab";
-  body.hasTransform = true;
-  body.transform[13] = -0.25f;
-  body.shapes.push_back(slab);
-  KtModelSource model;
-  model.name = "platform";
-  model.bodies.push_back(body);
-  return KtRigidBodyModelBuilder::write({model});
-}
 
 // Two links pinned end to end, the first to the world, held out sideways so they swing.
 std::vector<uint8_t> chainFile() {
@@ -307,7 +266,7 @@ protected:
     EXPECT_EQ(animation.initialiseWith(&heap, &world(), &defs), 0);
     loadPropertyTemplates(R"(<P><TEMPLATESHAPEPROPS id="limb" massSource="d100"/>)"
                           R"(<TEMPLATECONSTRAINTPROPS id="pin" rotationType="cone"/></P>)");
-    addModelAsset(91, slabFile());
+    addModelAsset(91, ktPlatformModelFile());
     addModelAsset(32, chainFile());
     KtTestRagDollShape shape;
     shape.parts = 3;

@@ -6,6 +6,7 @@
 #include "physics/components/kt_mover_collision_component.h"
 #include "physics/components/kt_physics_assets.h"
 #include "physics/components/kt_physics_module_fixture.h"
+#include "physics/components/kt_platform_scene.h"
 #include "physics/components/kt_simple_physics_component.h"
 #include "physics/kt_physics.h"
 #include "physics/kt_physics_object.h"
@@ -29,50 +30,7 @@ KtMatrix4 turnY(float angle, float x, float y, float z) {
   return m;
 }
 
-const char* const kTemplates = R"(<templates count="2">
-  <template name="Platform">
-    <components size="2">
-      <component name="root" type="WorldObject"><component name="mover" type="MoverCollision"/></component>
-    </components>
-    <defaults><values name="mover"><value name="guid" type="assetguid" value="91"/></values></defaults>
-  </template>
-  <template name="Box">
-    <components size="2">
-      <component name="root" type="WorldObject"><component name="phys" type="SimplePhysObj"/></component>
-    </components>
-    <defaults>
-      <values name="phys">
-        <value name="shape" type="shortname" value="box"/>
-        <value name="colour" type="rgba" value="255,255,255,255"/>
-        <value name="has_local_xform" type="bool" value="0"/>
-        <value name="local_xform" type="matrix4" value="1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1"/>
-        <value name="mass" type="float" value="10"/>
-        <value name="size" type="vector3" value="0.5,0.5,0.5"/>
-        <value name="radius" type="float" value="0.5"/>
-        <value name="length" type="float" value="1"/>
-      </values>
-    </defaults>
-  </template>
-</templates>)";
-
-// A slab 8 x 0.5 x 8 whose top is at y = 0.
-std::vector<uint8_t> platformFile() {
-  KtModelShapeSource slab;
-  slab.type = 0;
-  slab.params[0] = 4.0f;
-  slab.params[1] = 0.25f;
-  slab.params[2] = 4.0f;
-  slab.params[3] = 1.0f;
-  KtModelBodySource body;
-  body.name = "slab";
-  body.hasTransform = true;
-  body.transform[13] = -0.25f;
-  body.shapes.push_back(slab);
-  KtModelSource model;
-  model.name = "platform";
-  model.bodies.push_back(body);
-  return KtRigidBodyModelBuilder::write({model});
-}
+const std::string kTemplates = "<templates count=\"2\">\n" + ktPlatformAndBoxTemplates(91) + "</templates>";
 
 } // namespace
 
@@ -107,7 +65,7 @@ protected:
   void SetUp() override {
     KtPhysicsModuleTest::SetUp();
     ASSERT_EQ(movers.initialiseWith(&heap, &world(), &defs), 0);
-    addModelAsset(91, platformFile());
+    addModelAsset(91, ktPlatformModelFile());
     ASSERT_EQ(readTemplates(kTemplates), 0);
   }
   void TearDown() override {

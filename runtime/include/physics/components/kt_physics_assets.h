@@ -3,6 +3,8 @@
 #pragma once
 
 #include "physics/components/kt_physics_rigid_body_models.h"
+#include "world/kt_component_init_context.h"
+#include "world/kt_game_component.h"
 #include "storage/asset/kt_dst_asset.h"
 #include "storage/asset/kt_dst_asset_factory.h"
 
@@ -33,6 +35,12 @@ public:
   KtPhysicsRigidBodyModels& getModels() { return m_models; }
   // Model 0, the one the components build; null when the asset has none.
   const KtPhysicsModelDesc* getModel() const { return m_models.getModelCount() > 0 ? &m_models.getModel(0) : nullptr; }
+  // Model 0 of the rigid-body asset a component's "guid" names, into out: 87 without "guid"
+  // (reported through ctx), 2 when it names no rigid-body asset, noModels for one without models
+  // (both logged under the component's name).
+  [[nodiscard]] static KtErrorCode findComponentModel(const KtGameComponent& component, KtComponentInitContext& ctx,
+                                                      KtComponentAssetResolver& assets, KtErrorCode noModels,
+                                                      const KtPhysicsModelDesc*& out);
 
 private:
   KtPhysicsRigidBodyModels m_models;

@@ -40,15 +40,9 @@ KtBoneBoundModel::KtBoneBoundModel(KtIAllocPool* allocator)
 KtErrorCode KtBoneBoundModel::create(KtGameComponent& owner, KtComponentInitContext& ctx,
                                      KtComponentAssetResolver& assets, KtPhysicsWorld& world,
                                      const KtPhysicsModelCreation& creation) {
-  uint64_t guid = 0;
-  if (!KtRenderPropertyReader::readU64(ctx.sources, "guid", guid))
-    return ctx.reportMissingProperty(KtErr::kBadNumber, KtShortName("guid"), nullptr);
-  KtDSTAsset* asset = assets.findAsset(KtAssetGuid::fromU64(guid));
-  KT_FAIL_IF(asset == nullptr || !KtObjectTypeInfo::isA(asset->getType(), &KtPhysicsRigidBodyAsset::s_typeInfo),
-             KtErr::kNotFound, "%s: asset %016llx is no rigid-body asset", owner.name.text,
-             static_cast<unsigned long long>(guid));
-  const KtPhysicsModelDesc* model = static_cast<KtPhysicsRigidBodyAsset*>(asset)->getModel();
-  KT_FAIL_IF(model == nullptr, KtErr::kIoError, "%s: rigid-body asset without models", owner.name.text);
+  const KtPhysicsModelDesc* model = nullptr;
+  if (KtErrorCode code = KtPhysicsRigidBodyAsset::findComponentModel(owner, ctx, assets, KtErr::kIoError, model))
+    return code;
   m_ownerWorld = KtMatrix4();
   m_instance = ktPoolNew<KtPhysicsModelInstance>(m_allocator, m_allocator);
   KT_FAIL_IF(m_instance == nullptr, KtErr::kNoMemory, "%s: no room for the model", owner.name.text);

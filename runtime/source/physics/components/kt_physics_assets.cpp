@@ -9,6 +9,8 @@
 #include "physics/components/kt_physics_property_store.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "physics/kt_physics_material_library.h"
+#include "storage/asset/kt_asset_guid.h"
+#include "world/render/kt_render_property_reader.h"
 
 KT_DEFINE_TYPE(KtPhysicsTerrainAsset, "PhysicsTerrain", &KtDSTAsset::s_typeInfo);
 KT_DEFINE_TYPE(KtPhysicsRigidBodyAsset, "PhysRigidBody", &KtDSTAsset::s_typeInfo);
@@ -78,4 +80,20 @@ KtDSTAsset* KtPhysicsRigidBodyAssetFactory::createAsset(const KtDSTDataBuffer* d
 
 void KtPhysicsRigidBodyAssetFactory::destroyAsset(KtDSTAsset* asset, const KtAssetGuid*) {
   if (asset != nullptr) ktPoolDelete(getObjectAllocator(), asset);
+}
+
+KtErrorCode KtPhysicsRigidBodyAsset::findComponentModel(const KtGameComponent& component, KtComponentInitContext& ctx,
+                                                        KtComponentAssetResolver& assets, KtErrorCode noModels,
+                                                        const KtPhysicsModelDesc*& out) {
+  out = nullptr;
+  uint64_t guid = 0;
+  if (!KtRenderPropertyReader::readU64(ctx.sources, "guid", guid))
+    return ctx.reportMissingProperty(KtErr::kBadNumber, KtShortName("guid"), nullptr);
+  KtDSTAsset* asset = assets.findAsset(KtAssetGuid::fromU64(guid));
+  KT_FAIL_IF(asset == nullptr || !KtObjectTypeInfo::isA(asset->getType(), &KtPhysicsRigidBodyAsset::s_typeInfo),
+             KtErr::kNotFound, "%s: asset %016llx is no rigid-body asset", component.name.text,
+             static_cast<unsigned long long>(guid));
+  out = static_cast<KtPhysicsRigidBodyAsset*>(asset)->getModel();
+  KT_FAIL_IF(out == nullptr, noModels, "%s: rigid-body asset without models", component.name.text);
+  return 0;
 }

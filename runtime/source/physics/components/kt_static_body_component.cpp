@@ -28,15 +28,9 @@ void* KtStaticBodyComponent::getInterface(const KtObjectTypeInfo* type) {
 KtErrorCode KtStaticBodyComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
   m_spawnId = ctx.id;
-  uint64_t guid = 0;
-  if (!KtRenderPropertyReader::readU64(ctx.sources, "guid", guid))
-    return ctx.reportMissingProperty(KtErr::kBadNumber, KtShortName("guid"), nullptr);
-  KtDSTAsset* asset = assets.findAsset(KtAssetGuid::fromU64(guid));
-  KT_FAIL_IF(asset == nullptr || !KtObjectTypeInfo::isA(asset->getType(), &KtPhysicsRigidBodyAsset::s_typeInfo),
-             KtErr::kNotFound, "%s: asset %016llx is no rigid-body asset", name.text,
-             static_cast<unsigned long long>(guid));
-  const KtPhysicsModelDesc* model = static_cast<KtPhysicsRigidBodyAsset*>(asset)->getModel();
-  KT_FAIL_IF(model == nullptr, KtErr::kNoMemory, "%s: rigid-body asset without models", name.text);
+  const KtPhysicsModelDesc* model = nullptr;
+  if (KtErrorCode code = KtPhysicsRigidBodyAsset::findComponentModel(*this, ctx, assets, KtErr::kNoMemory, model))
+    return code;
   uint8_t group = 0;
   const bool hasGroup = KtRenderPropertyReader::readByte(ctx.sources, "colGroup", group);
   const uintptr_t owner = reinterpret_cast<uintptr_t>(parent);
