@@ -1,10 +1,8 @@
 // Cooked terrain blocks as assets hand them over: the block check, then for a block that
 // passes, rays, gathering, height probes, the line clip and the triangle cache over its
 // quadtree and lists.
-#include "base/core/memory/kt_memory_system.h"
+#include "kt_fuzz_block_world.h"
 #include "physics/collision/kt_collision_workspace.h"
-#include "physics/kt_physics_object.h"
-#include "physics/kt_physics_world.h"
 #include "physics/shapes/kt_collision_terrain.h"
 
 #include <cstddef>
@@ -13,32 +11,10 @@
 #include <memory>
 #include <vector>
 
-namespace {
-KtPhysicsWorld* world() {
-  static KtPhysicsWorld* instance = [] {
-    KtPhysicsWorldDesc desc;
-    desc.heap = &KtMemorySystem::getDefault();
-    desc.objectHeap = desc.heap;
-    desc.maxLargeGeoms = 4;
-    desc.maxSmallGeoms = 0;
-    desc.maxRigidBodies = 0;
-    desc.maxConstraints = 0;
-    desc.maxFixedObjects = 1;
-    auto* w = new KtPhysicsWorld(desc);
-    if (w->init(desc) != 0) __builtin_trap();
-    return w;
-  }();
-  return instance;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::unique_ptr<uint8_t[]> block(new uint8_t[size > 0 ? size : 1]);
-  memcpy(block.get(), data, size);
   KtPhysicsGeometryDesc d;
-  d.typeParams.p[0] = block.get();
-  d.typeParams.u[2] = static_cast<uint32_t>(size);
-  KtPhysicsTerrainGeometry* h = world()->createTerrainGeometry(d);
+  const std::unique_ptr<uint8_t[]> block = ktFuzzBlockCopy(data, size, d);
+  KtPhysicsTerrainGeometry* h = ktFuzzBlockWorld()->createTerrainGeometry(d);
   if (h == nullptr) return 0;
   KtCollisionTerrain& t = *h->terrain;
   const KtVector4 lo = t.localBoundsMin;
@@ -62,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)t.clipLine({(lo.x + hi.x) * 0.5f, lo.y - 1, (lo.z + hi.z) * 0.5f, 1}, {0, 1, 0, 0}, params, 8);
   auto cache = std::make_unique<KtTerrainTriangleCache>();
   (void)t.fillCache(lo, hi, *cache);
-  world()->destroyObject(h);
+  ktFuzzBlockWorld()->destroyObject(h);
   return 0;
 }

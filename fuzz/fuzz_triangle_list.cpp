@@ -1,37 +1,16 @@
 // Triangle-list creation from raw caller arrays: counts, indices, vertices and the edge
 // limit all come from the input; a list that builds then meets a sphere and a shifted copy of
 // itself.
-#include "base/core/memory/kt_memory_system.h"
+#include "kt_fuzz_block_world.h"
 #include "physics/collision/kt_indexed_triangle_contacts.h"
 #include "physics/collision/kt_physics_contact_set.h"
 #include "physics/constraints/kt_physics_contact_constraint.h"
-#include "physics/kt_physics_object.h"
-#include "physics/kt_physics_world.h"
 #include "physics/shapes/kt_physics_triangle_list.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-namespace {
-KtPhysicsWorld* world() {
-  static KtPhysicsWorld* instance = [] {
-    KtPhysicsWorldDesc desc;
-    desc.heap = &KtMemorySystem::getDefault();
-    desc.objectHeap = desc.heap;
-    desc.maxLargeGeoms = 4;
-    desc.maxSmallGeoms = 0;
-    desc.maxRigidBodies = 0;
-    desc.maxConstraints = 0;
-    desc.maxFixedObjects = 1;
-    auto* w = new KtPhysicsWorld(desc);
-    if (w->init(desc) != 0) __builtin_trap();
-    return w;
-  }();
-  return instance;
-}
-} // namespace
 
 // Input: edge limit (f32), vertex count (u16), triangle count (u16), then vertices (three
 // f32 each) and indices (u16 each) for as far as the bytes go.
@@ -69,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d.typeParams.u[4] = vertexCount;
   d.typeParams.u[5] = triangleCount;
   d.typeParams.f[6] = maxEdge;
-  KtPhysicsIndexedTrianglesGeometry* h = world()->createIndexedTrianglesGeometry(d);
+  KtPhysicsIndexedTrianglesGeometry* h = ktFuzzBlockWorld()->createIndexedTrianglesGeometry(d);
   if (h != nullptr) {
     float fractions[8];
     (void)h->triangles->clipLine({0, 10, 0, 1}, {0, -20, 0, 0}, fractions, 8);
@@ -83,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KtPhysicsContactConstraint contacts[4];
     (void)KtPhysics::indexedTriPairContacts(h->triangles, h->triangles, contacts, 4, nullptr, &shifted, &shifted,
                                             &identity, &identity, nullptr);
-    world()->destroyObject(h);
+    ktFuzzBlockWorld()->destroyObject(h);
   }
   return 0;
 }

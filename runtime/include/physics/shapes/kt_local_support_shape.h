@@ -64,4 +64,16 @@ template <void (*Local)(const KtCollisionGeometry*, const KtVector4&, KtVector4&
     out.min.w = 1.0f;
     out.max.w = 1.0f;
   }
+  // A shape of the given radius about its y axis between low and high: its local box with the
+  // shell when t is null, else its world reach.
+  static void uprightBounds(const KtCollisionGeometry* g, const KtMatrix4* t, float radius, float low, float high,
+                            KtCollisionBounds& out) {
+    if (t != nullptr) {
+      worldBounds(g, *t, out);
+      return;
+    }
+    const float m = g->shellRadius;
+    out.min = KtPhysicsMath::point(-(radius + m), low - m, -(radius + m));
+    out.max = KtPhysicsMath::point(radius + m, high + m, radius + m);
+  }
 };

@@ -112,13 +112,7 @@ void KtCollisionCone::getMarginSupport(const KtCollisionGeometry* g, KtVector4& 
 
 void KtCollisionCone::computeBoundsOf(const KtCollisionGeometry* g, const KtMatrix4* t, KtCollisionBounds& out) {
   const KtCollisionCone& c = asCone(g);
-  const float m = g->shellRadius;
-  if (t == nullptr) {
-    out.min = point(-(c.radius + m), c.baseHeight - m, -(c.radius + m));
-    out.max = point(c.radius + m, c.apexHeight + m, c.radius + m);
-    return;
-  }
-  Shape::worldBounds(g, *t, out);
+  Shape::uprightBounds(g, t, c.radius, c.baseHeight, c.apexHeight, out);
 }
 
 int32_t KtCollisionCone::castRay(const KtCollisionGeometry* g, const KtVector4& from, const KtVector4& to,

@@ -85,13 +85,7 @@ void KtCollisionCylinder::getMarginSupport(const KtCollisionGeometry* g, KtVecto
 
 void KtCollisionCylinder::computeBoundsOf(const KtCollisionGeometry* g, const KtMatrix4* t, KtCollisionBounds& out) {
   const KtCollisionCylinder& c = asCylinder(g);
-  const float m = g->shellRadius;
-  if (t == nullptr) {
-    out.min = point(-(c.radius + m), -(c.halfHeight + m), -(c.radius + m));
-    out.max = point(c.radius + m, c.halfHeight + m, c.radius + m);
-    return;
-  }
-  Shape::worldBounds(g, *t, out);
+  Shape::uprightBounds(g, t, c.radius, -c.halfHeight, c.halfHeight, out);
 }
 
 int32_t KtCollisionCylinder::castRay(const KtCollisionGeometry* g, const KtVector4& from, const KtVector4& to,
