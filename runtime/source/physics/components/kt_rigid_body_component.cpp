@@ -80,13 +80,13 @@ void KtRigidBodyComponent::notify(KtPhysicsRigidBody* body) {
   // The log tells when the body starts moving and where it comes to rest, not every step.
   KtVector4 v;
   body->getLinearVelocity(v);
-  const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const float speedSquared = v.x * v.x + v.y * v.y + v.z * v.z;  // against 0.5 and 0.05 m/s
   const KtVector4& at = transform.col[3];
-  if (m_resting != 0 && speed > 0.5f) {
+  if (m_resting != 0 && speedSquared > 0.25f) {
     m_resting = 0;
     KtLog::output("%s: moving from (%.2f, %.2f, %.2f)\n", m_objectName, static_cast<double>(at.x),
                   static_cast<double>(at.y), static_cast<double>(at.z));
-  } else if (m_resting == 0 && speed < 0.05f) {
+  } else if (m_resting == 0 && speedSquared < 0.0025f) {
     m_resting = 1;
     KtLog::output("%s: at rest at (%.2f, %.2f, %.2f)\n", m_objectName, static_cast<double>(at.x),
                   static_cast<double>(at.y), static_cast<double>(at.z));
