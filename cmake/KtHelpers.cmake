@@ -3,11 +3,15 @@
 function(kt_setup_config)
   set(warn -Wall -Wextra)
   add_compile_options(-ffp-contract=off -fno-strict-aliasing)
+  # Every binary links the area libraries whole-archive: line tables only (enough for sanitizer
+  # stacks) and dropping the sections nothing reaches keep the build tree small on small disks.
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
   if(KOVA_FUZZ)
-    add_compile_options(-O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+    add_compile_options(-O1 -g1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
   elseif(KOVA_CONFIG STREQUAL "check")
-    add_compile_options(-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all -Werror)
+    add_compile_options(-O1 -g1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all -Werror)
     add_link_options(-fsanitize=address,undefined)
   elseif(KOVA_CONFIG STREQUAL "release")
     add_compile_options(-O2 -g1 -DNDEBUG)
