@@ -185,8 +185,8 @@ public:
   bool isStarted() const { return m_started; }
 
   // 1 << index of the first scene / flag name equal to name, 0 when absent.
-  uint32_t sceneMask(const char* name) const { return KtRenderNameTables::maskOf(m_sceneNames, m_sceneNameCount, name); }
-  uint32_t flagMask(const char* name) const { return KtRenderNameTables::maskOf(m_flags, m_flagCount, name); }
+  uint32_t sceneMask(const char* name) const { return maskOf(m_sceneNames, m_sceneNameCount, name); }
+  uint32_t flagMask(const char* name) const { return maskOf(m_flags, m_flagCount, name); }
   // Adds a name to the scene table (the script's scene masks name them); 28 when full.
   [[nodiscard]] KtErrorCode addSceneName(const char* name);
 
@@ -230,6 +230,7 @@ public:
   KtGfx* device() const { return m_device; }
 
 private:
+  static uint32_t maskOf(const char (*names)[KtRenderNameTables::kNameLength], uint32_t count, const char* name);
   static uint32_t fill(char (*table)[KtRenderNameTables::kNameLength], const char* const* names, uint32_t count);
   static bool nameFits(const char* name, const char* what);
 

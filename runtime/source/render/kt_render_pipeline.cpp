@@ -112,6 +112,14 @@ uint32_t KtRenderPipeline::fill(char (*table)[KtRenderNameTables::kNameLength], 
   return filled;
 }
 
+uint32_t KtRenderPipeline::maskOf(const char (*names)[KtRenderNameTables::kNameLength], uint32_t count,
+                                  const char* name) {
+  if (name == nullptr) return 0;
+  for (uint32_t i = 0; i < count && i < kTableSize; ++i)
+    if (names[i][0] != '\0' && std::strcmp(names[i], name) == 0) return 1u << i;
+  return 0;
+}
+
 bool KtRenderPipeline::nameFits(const char* name, const char* what) {
   if (name != nullptr && name[0] != 0 && std::strlen(name) < 32) return true;
   KtLog::outputArgs("ENGINE", "render pipeline: %s name '%.40s' is empty or too long\n", what,
@@ -289,7 +297,7 @@ KtRenderPostProcessChain* KtRenderPipeline::findPostProcessChain(const char* nam
 }
 
 void KtRenderPipeline::refreshLayerMasks(const KtRenderNameTables& tables) {
-  for (uint32_t i = 0; i < m_layerCount; ++i) m_layers[i].mask = tables.layerMask(m_layers[i].name);
+  for (uint32_t i = 0; i < m_layerCount; ++i) m_layers[i].mask = tables.getLayerMask(m_layers[i].name);
 }
 
 void KtRenderPipeline::updateViewport(KtRenderPipelineScene& scene) {

@@ -128,10 +128,9 @@ void KtRenderer::buildSceneBlocks() {
 }
 
 void KtRenderer::registerNames() {
-  uint32_t index = 0;
   // a full table leaves the name without a bit; every mask lookup then answers 0
-  for (const char* name : kLayers) (void)m_names.addLayer(name, &index);
-  for (const char* name : kTechniques) (void)m_names.addTechnique(name, &index);
+  for (const char* name : kLayers) (void)m_names.registerLayer(name);
+  for (const char* name : kTechniques) (void)m_names.registerTechnique(name);
   if (m_services == nullptr) return;
   for (KtRnPlugin* plugin : m_services->plugins()) plugin->registerNames(m_names);
 }

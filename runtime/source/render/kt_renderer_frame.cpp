@@ -96,7 +96,7 @@ void KtRenderer::runPostProcess(KtGfx* device, KtRenderPipelineScene* scene) {
 KtRenderer::Frame::Frame(KtRenderer& renderer)
     : m_renderer(renderer), m_pipeline(*renderer.m_pipeline), m_scopes(*renderer.m_scopes),
       m_device(renderer.m_device), m_statistics(renderer.m_statistics) {
-  m_layerMask = renderer.m_names.layerMask("main") | renderer.m_names.layerMask("FEKartDriver");
+  m_layerMask = renderer.m_names.getLayerMask("main") | renderer.m_names.getLayerMask("FEKartDriver");
 }
 
 KtRenderer::Frame::~Frame() {
