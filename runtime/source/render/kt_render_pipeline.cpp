@@ -387,7 +387,15 @@ KtErrorCode KtRenderPipeline::finalise() {
     m_postProcess->registerNamedTarget(target->name.c_str(), 5, target->object);
     m_postProcess->registerTargetInfo(target->name.c_str(), target->width, target->height, 1, target->format);
   }
-  for (auto& pair : m_postProcesses) (void)buildPostProcess(pair.value, m_postProcess);  // 13: built before
+  uint32_t targets = 0, sets = 0, instances = 0;
+  for (auto& pair : m_postProcesses) {
+    (void)buildPostProcess(pair.value, m_postProcess);  // 13: built before
+    instances += uint32_t(pair.value->instance != nullptr) + uint32_t(pair.value->bypass != nullptr);
+  }
+  for (auto& pair : m_targets) targets += pair.value->object != nullptr ? 1u : 0u;
+  for (auto& pair : m_sets) sets += pair.value->setup != nullptr ? 1u : 0u;
+  KtLog::outputArgs("RENDER", "pipeline finalised: %u targets and %u sets made, %u post-process instances\n", targets,
+                    sets, instances);
   return 0;
 }
 
