@@ -171,6 +171,7 @@ public:
   // The pipeline's scene list to draw; "msaa" while none of that name exists.
   void selectSceneList(const char* name);
   const char* sceneList() const { return m_sceneList; }
+  // Also brings the pipeline's display targets and their set-ups to the screens' sizes.
   void resize(uint32_t width, uint32_t height, uint32_t value);
   const uint32_t* viewSize() const { return m_viewSize; }
   KtRnDebugOptions& getDebugOptions() { return m_debugOptions; }

@@ -265,6 +265,10 @@ void KtRenderer::resize(uint32_t width, uint32_t height, uint32_t value) {
   m_viewSize[0] = width;
   m_viewSize[1] = height;
   m_viewSize[2] = value;
+  if (m_pipeline == nullptr) return;
+  // the display targets take the screens' new sizes; storage is resized, display set-ups re-attached
+  m_pipeline->createDisplayTargets();
+  m_pipeline->resizeGraphics();
 }
 
 KtRnDirectionalLight KtRenderer::sceneLight() const {
