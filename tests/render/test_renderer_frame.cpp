@@ -420,6 +420,21 @@ TEST_P(RendererFrame, TheSceneClearColourReachesTheScreen) {
   EXPECT_EQ(participant.requests[0].mainIndex, 0);
 }
 
+TEST_P(RendererFrame, AnEarlierSceneClearsThePipelinesOwnTarget) {
+  make(kHead + R"(
+  <targetSet name="offscreen" colour0="extra" clearColour="0xff0000ff"/>
+  <scene name="off" camera="c0" poi="p1" targetSet="offscreen" layers="depth" clear="colour0"/>
+  <scene name="MAIN_SCENE" camera="c0" poi="p1" targetSet="screen" layers="main" clear="colour0" rebind="1"/>
+</pipeline>)");
+  overlay.active = false;
+  renderer->renderFrame(0.016, 0.016);
+  EXPECT_EQ(pixel(kWidth / 2, kHeight / 2), (KtGfxTestColour{0x10, 0x20, 0x40, 0xff}));
+  const KtRenderTargetSet* offscreen = renderer->getPipeline()->findRenderTargetSet("offscreen");
+  EXPECT_EQ(offscreen->width, 16u);
+  ASSERT_EQ(device->setRenderTargetSetup(offscreen->setup, 1), 0);
+  EXPECT_EQ(pixel(8, 8), (KtGfxTestColour{255, 0, 0, 255}));
+}
+
 TEST_P(RendererFrame, ANotStartedRendererWithAnOverlayClearsToOpaqueBlack) {
   make(kHead + "</pipeline>", {}, false);
   useScreen();

@@ -65,7 +65,18 @@ KtRenderPipeline::KtRenderPipeline(KtIAllocPool* records, KtIAllocPool* commandB
   for (const char* name : kMaterialTypes) (void)enterName(m_materialTypes, 32, name);
   for (const char* name : kSceneFlags) (void)enterName(m_sceneFlags, kFlagNames, name);
   setUp(m_regions);
+  setUp(m_groups);
+  setUp(m_targets);
+  setUp(m_sets);
+  setUp(m_samplerContexts);
   setUp(m_cameras);
+  setUp(m_viewports);
+  setUp(m_postProcesses);
+  setUp(m_callbacks);
+  setUp(m_techniques);
+  setUp(m_conditions);
+  setUp(m_sceneLists);
+  if (m_scenes.tableEntries() == 0) (void)KtError::setLast(KtErr::kNoMemory);
   if (m_postProcess != nullptr) m_postProcess->setPipeline(this);
 }
 

@@ -224,7 +224,10 @@ KtErrorCode KtRenderer::start() {
     if (scene->scopeSet == nullptr) scene->scopeSet = first;
   }
   if (!m_scopes->isBuilt()) {
-    if (KtErrorCode code = m_scopes->build(m_pipeline)) return code;
+    if (KtErrorCode code = m_scopes->build(m_pipeline)) {
+      m_pipeline->releaseGraphics();  // not started: nothing else would release them
+      return code;
+    }
   } else {
     m_scopes->bindPipelineTargets(m_pipeline);
   }
