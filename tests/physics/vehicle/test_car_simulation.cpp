@@ -270,7 +270,7 @@ TEST_F(CarSimulation, EightScriptedCarsGiveOneGoldenHashWithAndWithoutWorkers) {
   KtTestWorkers workers(3);
   const uint64_t parallel = scriptedRun(world.get(), list, workers.set());
   EXPECT_EQ(inline_, parallel);
-  EXPECT_EQ(inline_, 7445437161310872719ull);
+  EXPECT_EQ(inline_, 2501028631900604981ull);
   for (uint32_t i = 0; i < list.count(); ++i) {
     EXPECT_TRUE(std::isfinite(list.get(i)->getEngine().speed)) << i;
     const KtVector4 v = list.get(i)->getLinearVelocity();
@@ -529,7 +529,7 @@ protected:
   }
 };
 
-TEST_F(ScriptedDrive, OnABoxFloorTheCarAcceleratesShiftsUpAndStops) { twice(-5.0f, 4605935726989283164ull); }
+TEST_F(ScriptedDrive, OnABoxFloorTheCarAcceleratesShiftsUpAndStops) { twice(-5.0f, 15525672016106489991ull); }
 } // namespace
 
 namespace {
@@ -540,7 +540,7 @@ TEST_F(ScriptedDrive, OnACookedTrackTheCarAcceleratesShiftsUpAndStops) {
   static const std::vector<uint8_t> block = ktCookMesh(ktTrackSoup(150.0f, 14.0f, 2100, 10));
   KtPhysicsFixedObject* track = ktMakeFixedMesh(*world, block);
   ASSERT_NE(track, nullptr);
-  twice(145.0f, 12642944710552014601ull);
+  twice(145.0f, 6848544328682559120ull);
   while (list.count() > 0) list.get(0)->destroy(list);
   world->destroyObject(track);
 }
@@ -569,5 +569,38 @@ TEST_F(CarSimulation, AWheelPressedPastItsHeightAddsABumpStop) {
   KtVector4 v;
   car->getBody()->getLinearVelocity(v);
   EXPECT_GT(v.y, 0.0f);  // pushed out of the floor
+}
+} // namespace
+
+namespace {
+// A car standing on level ground with its pedals released stays where it is, whatever its box
+// does: its body leans on the springs, and that lean must not push it along.
+TEST_F(CarSimulation, ACarWithoutPedalsStaysWhereItStands) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+    float requestedGear;  // 0: as the box chooses
+    float clutch;
+  } cases[] = {
+      {"automatic box in first", 4, 0.0f, 0.0f},
+      {"manual box in first, clutch pressed", 1, 1.0f, 1.0f},
+      {"manual box in neutral", 1, 9.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    KtCarSimulation* car = make(0);
+    ASSERT_NE(car, nullptr);
+    car->selectAssistMode(c.mode);
+    if (c.requestedGear != 0.0f) car->setControl(5, c.requestedGear);
+    car->setControl(7, c.clutch);
+    for (int frame = 0; frame < 600; ++frame) {
+      list.stepAll(1.0f / 60.0f, nullptr);
+      world->step(1.0f / 60.0f);
+      world->finishStep();
+    }
+    EXPECT_NE(car->getTransform().col[2].y, 0.0f) << c.name;  // the body does lean
+    EXPECT_LT(std::fabs(car->getTransform().col[3].z), 0.01f) << c.name;
+    EXPECT_LT(car->getSpeed(), 0.01f) << c.name;
+    car->destroy(list);
+  }
 }
 } // namespace

@@ -577,7 +577,10 @@ KtWheelFrames KtCarSimulation::wheelFrames() const {
     const KtVector4& m = m_wheelPositions[i];
     const KtWheelDynamics& d = m_drivetrain.wheels[i];
     f.point[i] = transform(m_transform, {m.x, m.y + d.travel - d.radius, m.z, 1.0f});
-    f.axis[i] = up;
+    // On the ground the spring pushes along the ground's normal: along the chassis axis, a body
+    // leaning on its springs would push itself over level ground with its own weight.
+    const KtGroundSample& ground = m_groundContact.getSample(i);
+    f.axis[i] = ground.hit != 0 ? ground.normal : up;
     const float c = m_wheels[i].steerCos, s = m_wheels[i].steerSin;
     f.forward[i] = add(scale(forward, c), scale(right, s));
     f.side[i] = sub(scale(right, c), scale(forward, s));
