@@ -604,3 +604,29 @@ TEST_F(CarSimulation, ACarWithoutPedalsStaysWhereItStands) {
   }
 }
 } // namespace
+
+namespace {
+// The handling-damage state's two downforce multipliers scale the car's downforce together;
+// a reset makes the car whole again.
+TEST_F(CarSimulation, DamagedDownforceScalesWithBothMultipliers) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  auto downforceAt20 = [&] {
+    car->getBody()->setLinearVelocity({0.0f, 0.0f, 20.0f, 0.0f});
+    car->run(1.0f / 60.0f);
+    return car->getDownforce();
+  };
+  const float whole = downforceAt20();
+  ASSERT_GT(whole, 0.0f);
+  const struct {
+    float first, second, share;
+  } cases[] = {{1.0f, 1.0f, 1.0f}, {0.5f, 1.0f, 0.5f}, {1.0f, 0.25f, 0.25f}, {0.5f, 0.5f, 0.25f}, {0.0f, 1.0f, 0.0f}};
+  for (const auto& c : cases) {
+    car->handlingDamage().setDownforceFactor(0, c.first);
+    car->handlingDamage().setDownforceFactor(1, c.second);
+    EXPECT_FLOAT_EQ(downforceAt20(), whole * c.share) << c.first << " x " << c.second;
+  }
+  car->reset(false);
+  EXPECT_FLOAT_EQ(downforceAt20(), whole);
+}
+} // namespace

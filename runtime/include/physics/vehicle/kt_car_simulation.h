@@ -127,6 +127,7 @@ public:
   const KtCarDrivetrain& getDrivetrain() const { return m_drivetrain; }
   KtCarBodyDamage& bodyDamage() { return m_bodyDamage; }
   const KtHandlingDamageState& getHandlingDamage() const { return m_damage; }
+  KtHandlingDamageState& handlingDamage() { return m_damage; }
   const KtVector4& getLinearVelocity() const { return m_linearVelocity; }
   const KtMatrix4& getVisibleTransform() const { return m_visibleTransform; }
   float getNoise(uint32_t table, uint32_t i) const { return m_noise[table & 1][i % kNoiseSize]; }
@@ -218,6 +219,7 @@ private:
   KtCarBoost m_boost;
   float m_jumpMultiple = 1.0f;
   float m_downforce = 0.0f;
+  float m_downforceMultiple = 1.0f;  // the damage state's two multipliers, taken before each step
   float m_previousEngineSpeed = 0.0f;
   float m_tyreLoad[kWheelCount] = {};
   KtCarTyreState m_tyres[kWheelCount];

@@ -264,6 +264,7 @@ void KtCarSimulation::preStep() {
   m_steering.lockFactor[0] = out.lockFactor[0];
   m_steering.lockFactor[1] = out.lockFactor[1];
   for (uint32_t i = 0; i < kWheelCount; ++i) m_tyres[i].damageDrag = out.wheels[i].rotationalResistance;
+  m_downforceMultiple = out.downforceFactor[0] * out.downforceFactor[1];
 }
 
 void KtCarSimulation::step(float dt) {
@@ -328,7 +329,7 @@ void KtCarSimulation::stageChassis(float dt) {
   in.allWheelsOnGround = allOnGround;
   in.rearZ = m_wheelPositions[0].z;
   in.frontZ = m_wheelPositions[2].z;
-  in.downforceMultiple = 1.0f;  // the damage state here has no aerodynamic parts
+  in.downforceMultiple = m_downforceMultiple;
   KtCarBodyState body = bodyState();
   m_downforce = KtCarChassis::applyForces(body, m_transform, p, in, dt);
   m_linearVelocity = body.linearVelocity;
