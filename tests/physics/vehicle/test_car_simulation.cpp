@@ -630,3 +630,87 @@ TEST_F(CarSimulation, DamagedDownforceScalesWithBothMultipliers) {
   EXPECT_FLOAT_EQ(downforceAt20(), whole);
 }
 } // namespace
+
+namespace {
+float largestProfileChange(const KtCarSimulation& car, uint32_t wheel) {
+  const KtGroundSample& s = car.getGroundContact().getSample(wheel);
+  float change = std::fabs(s.angularBase - car.getDrivetrain().wheels[wheel].radius);
+  for (const KtGroundSample::Angular& a : s.angular) change = std::fmax(change, std::fabs(a.value - s.angularBase));
+  return change;
+}
+
+// A dent by the front-left wheel reshapes that wheel's profile and moves its hub for the
+// handling damage, and the hull is rebuilt in the same step; a full reset makes it all whole.
+TEST_F(CarCollision, ADentReshapesItsWheelAndAFullResetMakesItWhole) {
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  car->run(1.0f / 60.0f);
+  car->flushGeometryQueues();
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_LT(largestProfileChange(*car, i), 1e-6f) << i;
+  const KtVector4 hub = KtPhysicsMath::sub(car->getWheelPosition(2), car->getCentreOffset());
+  car->bodyDamage().dent(hub, {-1.0f, 1.0f, -1.0f, 0.0f}, 1.0f);
+  car->run(1.0f / 60.0f);
+  EXPECT_TRUE(car->getCollision().hasPendingChanges());  // the hull follows the dent
+  EXPECT_GT(largestProfileChange(*car, 2), 1e-3f);
+  EXPECT_GT(length3Of(car->getWheelDamageView(2).displacement), 1e-3f);
+  car->flushGeometryQueues();
+  car->run(1.0f / 60.0f);
+  EXPECT_FALSE(car->getCollision().hasPendingChanges());  // asked once
+  car->reset(false);
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_LT(largestProfileChange(*car, i), 1e-6f) << i;
+    EXPECT_EQ(length3Of(car->getWheelDamageView(i).displacement), 0.0f) << i;
+    EXPECT_EQ(car->getWheelDamageView(i).deformationAngle, 0.0f) << i;
+  }
+  EXPECT_TRUE(car->getCollision().hasPendingChanges());  // the whole hull comes back
+  for (uint32_t n = 0; n < car->bodyDamage().getNodeCount(); ++n) {
+    const KtCarBodyNode& node = car->bodyDamage().node(n);
+    EXPECT_EQ(length3Of(KtPhysicsMath::sub(node.current, node.rest)), 0.0f) << n;
+  }
+}
+
+// A wrecked body breaks the engine; a full reset repairs it and says so with event 2 for each
+// part it repaired, and every wheel has its own radius again.
+TEST_F(CarCollision, AFullResetRepairsBrokenPartsWithEventTwo) {
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  car->bodyDamage().setState(1);
+  car->run(1.0f / 60.0f);
+  uint32_t broken = 0;
+  for (uint32_t c = 0; c < KtHandlingDamageState::kComponentCount; ++c)
+    broken += car->getHandlingDamage().getComponentDamage(c) >= 1.0f ? 1 : 0;
+  ASSERT_GE(broken, 1u);
+  car->clearEvents();
+  car->reset(false);
+  uint32_t repaired = 0;
+  for (uint32_t e = 0; e < car->getEvents().count; ++e) repaired += car->getEvents().values[e] == kCarEventRepaired ? 1 : 0;
+  EXPECT_EQ(repaired, broken);
+  EXPECT_EQ(car->bodyDamage().getState(), 0);
+  car->clearEvents();
+  car->reset(false);  // nothing left to repair
+  EXPECT_EQ(car->getEvents().count, 0u);
+  const float radius[4] = {0.15f, 0.15f, 0.14f, 0.14f};
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(car->getDrivetrain().wheels[i].radius, radius[i]) << i;
+}
+} // namespace
+
+namespace {
+// Rebuilds asked for in successive steps before the queues are flushed replace each other's
+// queued geometries: one set reaches the body, none is lost and the queues never overrun.
+TEST_F(CarCollision, RebuildsBeforeAFlushLeaveOneSetOfGeometries) {
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  car->run(1.0f / 60.0f);
+  car->flushGeometryQueues();
+  const uint32_t before = geometriesInUse();
+  const KtVector4 hub = KtPhysicsMath::sub(car->getWheelPosition(3), car->getCentreOffset());
+  for (int k = 0; k < 4; ++k) {
+    car->bodyDamage().dent(hub, {0.5f, 0.5f * static_cast<float>(k + 1), 0.0f, 0.0f}, 0.25f);
+    car->run(1.0f / 60.0f);
+  }
+  car->flushGeometryQueues();
+  EXPECT_EQ(geometriesInUse(), before);
+  EXPECT_EQ(car->getCollision().getPieceCount(), 9u);
+  EXPECT_FALSE(car->getCollision().hasPendingChanges());
+}
+} // namespace

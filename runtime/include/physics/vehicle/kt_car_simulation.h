@@ -71,7 +71,8 @@ public:
   // Teleports the chassis; the ground samples are cleared.
   void setTransform(const KtMatrix4& matrix);
   // Controls, engine, wheels, ground contact and drivetrain back to rest; a full reset also
-  // refills the noise tables and starts the engine at idle.
+  // refills the noise tables, starts the engine at idle, rebuilds the dented body (event 2 for
+  // each of the ten damage parts a reset repaired) and puts back the wheel radii and profiles.
   void reset(bool partial);
   float getOverSpeedRatio() const { return m_overSpeed; }
 
@@ -125,6 +126,9 @@ public:
   const KtCarEngine& getEngine() const { return m_engine; }
   const KtCarWheel& getWheel(uint32_t i) const { return m_wheels[i % kWheelCount]; }
   const KtCarDrivetrain& getDrivetrain() const { return m_drivetrain; }
+  const KtCarGroundContact& getGroundContact() const { return m_groundContact; }
+  // What the handling damage reads of the wheel's place in the dented body.
+  const KtHandlingDamageCar::Wheel& getWheelDamageView(uint32_t i) const { return m_damageCar.wheels[i % kWheelCount]; }
   KtCarBodyDamage& bodyDamage() { return m_bodyDamage; }
   const KtHandlingDamageState& getHandlingDamage() const { return m_damage; }
   KtHandlingDamageState& handlingDamage() { return m_damage; }
@@ -162,6 +166,13 @@ private:
   // at the car's origin; the offset is kept for the hull and for drawing.
   void setupWheelGeometry(const KtCarDamageDescription& description);
   void resetTyres();
+  // Each wheel's radius: its rim's when the tyre is burst, else its own.
+  void chooseWheelRadii();
+  // Each wheel's five profile samples from the body lattice (its radius without one), and the
+  // hub's displacement and axle angle the handling damage reads.
+  void rebuildWheelProfiles();
+  // One bit for each of the ten damage parts (six components, four wheels) that is broken.
+  uint32_t brokenParts() const;
   // With speedForTyres >= 0 the inertia is the tyres' speed-scaled one.
   KtCarBodyState bodyState(float speedForTyres = -1.0f) const;
   KtWheelFrames wheelFrames() const;
@@ -196,6 +207,8 @@ private:
   KtCarControl m_controls;
   KtHandlingParameterSet m_parameters{};
   KtVector4 m_wheelPositions[kWheelCount];
+  float m_normalRadius[kWheelCount] = {};
+  float m_burstRadius[kWheelCount] = {};  // the rim's
   float m_mass = 0.0f;
   KtVector4 m_linearVelocity, m_angularVelocity;
   KtMatrix4 m_transform;
