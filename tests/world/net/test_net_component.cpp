@@ -11,6 +11,7 @@
 #include "world/kt_component_init_context.h"
 #include "world/kt_net_synchronisable.h"
 #include "world/net/kt_net_component.h"
+#include "world/net/kt_net_orientation.h"
 
 #include <cmath>
 
@@ -152,36 +153,36 @@ TEST(QuaternionPacking, TheDocumentedWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(KtNetComponent::packQuaternion(c.in), c.word);
-    const KtQuaternion back = KtNetComponent::unpackQuaternion(c.word);
+    EXPECT_EQ(KtNetOrientation::pack(c.in), c.word);
+    const KtQuaternion back = KtNetOrientation::unpack(c.word);
     EXPECT_NEAR(back.x, c.out.x, 1e-3);
     EXPECT_NEAR(back.y, c.out.y, 1e-3);
     EXPECT_NEAR(back.z, c.out.z, 1e-3);
     EXPECT_NEAR(back.w, c.out.w, 1e-3);
   }
-  EXPECT_NEAR(KtNetComponent::unpackQuaternion(3u | 153u << 2).x, 0.2994, 1e-4);
+  EXPECT_NEAR(KtNetOrientation::unpack(3u | 153u << 2).x, 0.2994, 1e-4);
 }
 
 TEST(QuaternionPacking, ThroughABitStreamWithItsTagAndAFailedReadGivesTheXAxis) {
   uint8_t buffer[16] = {};
   KtBitStream writer;
   KtBitWriter::init(writer, buffer, sizeof(buffer), true);
-  ASSERT_TRUE(KtNetComponent::writeQuaternion(writer, quat(0, 0, 0, 1)));
+  ASSERT_TRUE(KtNetOrientation::write(writer, quat(0, 0, 0, 1)));
   KtBitStream reader;
   KtBitReader::init(reader, buffer, writer.writePosition);
   KtQuaternion out = quat(9, 9, 9, 9);
-  ASSERT_TRUE(KtNetComponent::readQuaternion(reader, out));
+  ASSERT_TRUE(KtNetOrientation::read(reader, out));
   EXPECT_EQ(out.w, 1.0f);
   // Cut short: the word does not read.
   KtBitStream cut;
   KtBitReader::init(cut, buffer, 9);
-  EXPECT_FALSE(KtNetComponent::readQuaternion(cut, out));
+  EXPECT_FALSE(KtNetOrientation::read(cut, out));
   EXPECT_EQ(out.x, 1.0f);
   EXPECT_EQ(out.w, 0.0f);
   uint8_t tiny[2] = {};
   KtBitStream full;
   KtBitWriter::init(full, tiny, sizeof(tiny), true);
-  EXPECT_FALSE(KtNetComponent::writeQuaternion(full, quat(0, 0, 0, 1))) << "no room for the word";
+  EXPECT_FALSE(KtNetOrientation::write(full, quat(0, 0, 0, 1))) << "no room for the word";
 }
 
 } // namespace
