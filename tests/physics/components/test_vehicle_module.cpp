@@ -26,6 +26,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -300,18 +301,33 @@ TEST_F(VehicleModule, TheWheelBonesArePosedAfterEachCarStep) {
   EXPECT_EQ(std::memcmp(&locals[0], &identity, sizeof(KtMatrix4)), 0);  // not a wheel's bone
 }
 
+// A component's network record as written (typed mode), and a reader over its first bits.
+struct SentRecord {
+  explicit SentRecord(KtCarPhysicsComponent* c) {
+    KtBitStream out;
+    KtBitWriter::init(out, buffer, sizeof(buffer), true);
+    code = c->serialise(out);
+    bits = out.writePosition;
+  }
+  KtBitStream reader(uint32_t upTo = ~0u) const {
+    KtBitStream in;
+    KtBitReader::init(in, buffer, std::min(bits, upTo));
+    return in;
+  }
+  uint8_t buffer[256] = {};
+  uint32_t bits = 0;
+  KtErrorCode code = 0;
+};
+
 TEST_F(VehicleModule, TheNetworkRecordClampsAndRefusesWhatIsNotFinite) {
   KtGameComponentHierarchy* root = nullptr;
   KtCarPhysicsComponent* c = car(root);
   ASSERT_NE(c, nullptr);
   c->getCar()->getBody()->setLinearVelocity({120.0f, 0.0f, 0.0f, 0.0f});
   c->setThrottle(0.5f);
-  uint8_t buffer[256] = {};
-  KtBitStream out;
-  KtBitWriter::init(out, buffer, sizeof(buffer), true);
-  ASSERT_EQ(c->serialise(out), 0);
-  KtBitStream in;
-  KtBitReader::init(in, buffer, out.writePosition);
+  const SentRecord sent(c);
+  ASSERT_EQ(sent.code, 0);
+  KtBitStream in = sent.reader();
   ASSERT_EQ(c->deserialise(in), 0);
   KtVector4 v;
   c->getCar()->getBody()->getLinearVelocity(v);
@@ -335,8 +351,7 @@ TEST_F(VehicleModule, TheNetworkRecordClampsAndRefusesWhatIsNotFinite) {
   KtVector4 after;
   c->getCar()->getBody()->getLinearVelocity(after);
   EXPECT_EQ(after.x, v.x);
-  KtBitStream shortStream;
-  KtBitReader::init(shortStream, buffer, out.writePosition / 2);
+  KtBitStream shortStream = sent.reader(sent.bits / 2);
   EXPECT_EQ(c->deserialise(shortStream), KtErr::kIoError);
 }
 } // namespace
@@ -352,13 +367,10 @@ TEST_F(VehicleModule, TheNetworkRecordSendsTheOrientationAsTheSharedRotationWord
   KtMatrix4::makeRotationFromEuler(turned, {0.3f, 1.1f, 0.0f, 0.0f});
   turned.col[3] = {4.0f, 2.0f, -3.0f, 1.0f};
   c->getCar()->setTransform(turned);
-  uint8_t buffer[256] = {};
-  KtBitStream out;
-  KtBitWriter::init(out, buffer, sizeof(buffer), true);
-  ASSERT_EQ(c->serialise(out), 0);
+  const SentRecord record(c);
+  ASSERT_EQ(record.code, 0);
   // after the three position floats: tag 7 and the packed word
-  KtBitStream peek;
-  KtBitReader::init(peek, buffer, out.writePosition);
+  KtBitStream peek = record.reader();
   float position[3] = {};
   for (float& p : position) ASSERT_TRUE(KtBitReader::readFloat(peek, p));
   EXPECT_EQ(position[0], 4.0f);
@@ -366,8 +378,7 @@ TEST_F(VehicleModule, TheNetworkRecordSendsTheOrientationAsTheSharedRotationWord
   ASSERT_TRUE(KtNetOrientation::read(peek, sent));
   EXPECT_EQ(KtNetOrientation::pack(sent), KtNetOrientation::pack(KtCameraMath::quaternionOf(turned)));
   c->getCar()->setTransform(KtMatrix4{});
-  KtBitStream in;
-  KtBitReader::init(in, buffer, out.writePosition);
+  KtBitStream in = record.reader();
   ASSERT_EQ(c->deserialise(in), 0);
   KtMatrix4 arrived;
   c->getCar()->getBody()->getTransform(arrived);
