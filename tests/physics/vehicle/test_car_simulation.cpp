@@ -656,13 +656,17 @@ TEST_F(CarCollision, ADentReshapesItsWheelAndAFullResetMakesItWhole) {
   car->flushGeometryQueues();
   car->run(1.0f / 60.0f);
   EXPECT_FALSE(car->getCollision().hasPendingChanges());  // asked once
+  const KtPhysicsGeometry* dented = car->getCollision().getSlot(0);
   car->reset(false);
+  EXPECT_FALSE(car->getCollision().hasPendingChanges());  // geometries change hands in the update
   for (uint32_t i = 0; i < 4; ++i) {
     EXPECT_LT(largestProfileChange(*car, i), 1e-6f) << i;
     EXPECT_EQ(length3Of(car->getWheelDamageView(i).displacement), 0.0f) << i;
     EXPECT_EQ(car->getWheelDamageView(i).deformationAngle, 0.0f) << i;
   }
-  EXPECT_TRUE(car->getCollision().hasPendingChanges());  // the whole hull comes back
+  list.stepAll(1.0f / 60.0f, nullptr);
+  EXPECT_NE(car->getCollision().getSlot(0), dented);  // the whole hull came back
+  EXPECT_EQ(car->getCollision().getPieceCount(), 9u);
   for (uint32_t n = 0; n < car->bodyDamage().getNodeCount(); ++n) {
     const KtCarBodyNode& node = car->bodyDamage().node(n);
     EXPECT_EQ(length3Of(KtPhysicsMath::sub(node.current, node.rest)), 0.0f) << n;

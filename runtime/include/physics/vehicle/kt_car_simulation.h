@@ -112,7 +112,8 @@ public:
     m_requestedEnabled = enabled ? 1 : 0;
     m_dirty = 1;
   }
-  // Before the jobs: a marked car whose activity changed gets or loses its geometries.
+  // Before the jobs: a marked car whose activity changed gets or loses its geometries, and
+  // one a reset made whole gets its whole hull.
   void applyActivity();
   bool isFrozen() const { return m_frozen != 0; }
   void setOwner(OwnerListener listener, void* owner);
@@ -240,6 +241,7 @@ private:
   KtVector4 m_centreOffset;
   float m_nearestSquared = 200.0f;
   uint8_t m_requestedEnabled = 1, m_active = 1, m_dirty = 0;
+  uint8_t m_hullAfterReset = 0;  // the body was rebuilt: the next update rebuilds the hull
   float m_sinceContact = 0.0f;
   int32_t m_lastImpact = 0;  // the handling-damage model's answer to the last contact
   struct Listener {

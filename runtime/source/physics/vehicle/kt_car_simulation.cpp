@@ -685,8 +685,9 @@ void KtCarSimulation::reset(bool partial) {
     // the body as it was built; the hull follows it with the next update
     m_bodyDamage.setState(1);
     m_bodyDamage.reset();
-    m_collision.flush(m_body);  // a reset runs outside the car jobs
-    rebuildGeometries();
+    // the hull follows with the next update, where geometries change hands
+    m_hullAfterReset = 1;
+    m_dirty = 1;
   }
   const uint32_t repaired = brokenBefore & ~brokenParts();
   for (uint32_t part = 0; part < 10; ++part)
@@ -764,10 +765,13 @@ void KtCarSimulation::applyActivity() {
   m_dirty = 0;
   m_collision.flush(m_body);
   const uint8_t active = m_requestedEnabled != 0 && m_frozen == 0 ? 1 : 0;
-  if (active == m_active) return;
+  const bool hull = m_hullAfterReset != 0;
+  m_hullAfterReset = 0;
+  if (active == m_active && !hull) return;
+  const bool activated = active != m_active;
   m_active = active;
   if (active != 0) rebuildGeometries();
-  else m_collision.queueRemoval();
+  else if (activated) m_collision.queueRemoval();
   m_collision.flush(m_body);
 }
 
