@@ -153,36 +153,60 @@ TEST(QuaternionPacking, TheDocumentedWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(KtNetOrientation::pack(c.in), c.word);
-    const KtQuaternion back = KtNetOrientation::unpack(c.word);
+    EXPECT_EQ(KtNetComponent::packQuaternion(c.in), c.word);
+    const KtQuaternion back = KtNetComponent::unpackQuaternion(c.word);
     EXPECT_NEAR(back.x, c.out.x, 1e-3);
     EXPECT_NEAR(back.y, c.out.y, 1e-3);
     EXPECT_NEAR(back.z, c.out.z, 1e-3);
     EXPECT_NEAR(back.w, c.out.w, 1e-3);
   }
-  EXPECT_NEAR(KtNetOrientation::unpack(3u | 153u << 2).x, 0.2994, 1e-4);
+  EXPECT_NEAR(KtNetComponent::unpackQuaternion(3u | 153u << 2).x, 0.2994, 1e-4);
 }
 
 TEST(QuaternionPacking, ThroughABitStreamWithItsTagAndAFailedReadGivesTheXAxis) {
   uint8_t buffer[16] = {};
   KtBitStream writer;
   KtBitWriter::init(writer, buffer, sizeof(buffer), true);
-  ASSERT_TRUE(KtNetOrientation::write(writer, quat(0, 0, 0, 1)));
+  ASSERT_TRUE(KtNetComponent::writeQuaternion(writer, quat(0, 0, 0, 1)));
   KtBitStream reader;
   KtBitReader::init(reader, buffer, writer.writePosition);
   KtQuaternion out = quat(9, 9, 9, 9);
-  ASSERT_TRUE(KtNetOrientation::read(reader, out));
+  ASSERT_TRUE(KtNetComponent::readQuaternion(reader, out));
   EXPECT_EQ(out.w, 1.0f);
   // Cut short: the word does not read.
   KtBitStream cut;
   KtBitReader::init(cut, buffer, 9);
-  EXPECT_FALSE(KtNetOrientation::read(cut, out));
+  EXPECT_FALSE(KtNetComponent::readQuaternion(cut, out));
   EXPECT_EQ(out.x, 1.0f);
   EXPECT_EQ(out.w, 0.0f);
   uint8_t tiny[2] = {};
   KtBitStream full;
   KtBitWriter::init(full, tiny, sizeof(tiny), true);
-  EXPECT_FALSE(KtNetOrientation::write(full, quat(0, 0, 0, 1))) << "no room for the word";
+  EXPECT_FALSE(KtNetComponent::writeQuaternion(full, quat(0, 0, 0, 1))) << "no room for the word";
+}
+
+// Every network record shares the one rotation word; a record reader that cannot read it
+// gets the all-zero quaternion, while the net component's own reader keeps (1, 0, 0, 0).
+TEST(QuaternionPacking, RecordsShareTheWordAndAFailedOrientationReadLeavesZero) {
+  const KtQuaternion q = quat(0.3f, 0, 0, 0.9539392f);
+  EXPECT_EQ(KtNetOrientation::pack(q), KtNetComponent::packQuaternion(q));
+  uint8_t buffer[16] = {};
+  KtBitStream writer;
+  KtBitWriter::init(writer, buffer, sizeof(buffer), true);
+  ASSERT_TRUE(KtNetOrientation::write(writer, q));
+  KtBitStream reader;
+  KtBitReader::init(reader, buffer, writer.writePosition);
+  KtQuaternion out;
+  ASSERT_TRUE(KtNetComponent::readQuaternion(reader, out));
+  EXPECT_NEAR(out.x, 153.0f / 511, 1e-6);
+  KtBitStream cut;
+  KtBitReader::init(cut, buffer, 9);
+  out = quat(9, 9, 9, 9);
+  EXPECT_FALSE(KtNetOrientation::read(cut, out));
+  EXPECT_EQ(out.x, 0.0f);
+  EXPECT_EQ(out.y, 0.0f);
+  EXPECT_EQ(out.z, 0.0f);
+  EXPECT_EQ(out.w, 0.0f);
 }
 
 } // namespace

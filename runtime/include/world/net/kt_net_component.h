@@ -1,12 +1,14 @@
 // The component "NetComponent": marks a world object as network-synchronised, gathers the
-// synchronisable and predictable parts of its sibling components (their rotations go to
-// peers through `KtNetOrientation`).
+// synchronisable and predictable parts of its sibling components, and packs rotations for
+// network messages into the 32-bit word of `KtNetOrientation`.
 #pragma once
 
 #include "base/containers/kt_vector.h"
 #include "base/time/kt_timer.h"
 #include "world/kt_game_component.h"
 
+struct KtBitStream;
+struct KtQuaternion;
 class KtINetSynchronisable;
 
 // Implemented by components whose state a peer predicts between updates (type "INetPredictable").
@@ -46,6 +48,12 @@ public:
 
   // True without a record or when this peer controls the object.
   static bool isLocallyControlled(const KtNetComponent* component);
+  // The rotation word of `KtNetOrientation`, for the net component's users.
+  static uint32_t packQuaternion(const KtQuaternion& q);
+  static KtQuaternion unpackQuaternion(uint32_t word);
+  static bool writeQuaternion(KtBitStream& writer, const KtQuaternion& q);
+  // False, and the rotation of word 0 ((1, 0, 0, 0)), when the tag or the word does not read.
+  static bool readQuaternion(KtBitStream& reader, KtQuaternion& out);
 
   bool isSyncEnabled() const { return m_syncEnabled; }
   bool isActive() const { return m_active; }

@@ -15,6 +15,6 @@ uint32_t pack(const KtQuaternion& q);
 KtQuaternion unpack(uint32_t word);
 // Tag 7, then the packed word; true when both fit.
 bool write(KtBitStream& writer, const KtQuaternion& q);
-// False (and (1, 0, 0, 0)) when the tag or the word does not read.
+// False, and the all-zero quaternion, when the tag or the word does not read.
 bool read(KtBitStream& reader, KtQuaternion& out);
 } // namespace KtNetOrientation

@@ -1,11 +1,13 @@
-// The net component's record of its siblings' network parts.
+// The net component's record of its siblings' network parts, and its rotation word.
 #include "world/net/kt_net_component.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/math/kt_quaternion.h"
 #include "base/value/kt_value.h"
 #include "world/kt_component_init_context.h"
 #include "world/kt_net_synchronisable.h"
+#include "world/net/kt_net_orientation.h"
 
 KT_DEFINE_TYPE(KtNetComponent, "NetComponent", &KtGameComponent::s_typeInfo);
 
@@ -77,6 +79,18 @@ KtErrorCode KtNetComponent::deactivate() {
 
 bool KtNetComponent::isLocallyControlled(const KtNetComponent* component) {
   return component == nullptr || component->m_sync == nullptr || component->m_sync->localControl;
+}
+
+uint32_t KtNetComponent::packQuaternion(const KtQuaternion& q) { return KtNetOrientation::pack(q); }
+
+KtQuaternion KtNetComponent::unpackQuaternion(uint32_t word) { return KtNetOrientation::unpack(word); }
+
+bool KtNetComponent::writeQuaternion(KtBitStream& writer, const KtQuaternion& q) { return KtNetOrientation::write(writer, q); }
+
+bool KtNetComponent::readQuaternion(KtBitStream& reader, KtQuaternion& out) {
+  if (KtNetOrientation::read(reader, out)) return true;
+  out = KtNetOrientation::unpack(0);
+  return false;
 }
 
 KtGameComponent* KtNetComponentFactory::createComponent() {

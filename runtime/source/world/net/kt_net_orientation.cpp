@@ -63,8 +63,10 @@ bool KtNetOrientation::write(KtBitStream& writer, const KtQuaternion& q) {
 
 bool KtNetOrientation::read(KtBitStream& reader, KtQuaternion& out) {
   uint32_t word = 0;
-  const bool ok = KtBitReader::expectTag(reader, kOrientationTag) && KtBitReader::readBits(reader, &word, 32);
-  if (!ok) word = 0;
+  if (!KtBitReader::expectTag(reader, kOrientationTag) || !KtBitReader::readBits(reader, &word, 32)) {
+    out = KtQuaternion{0.0f, 0.0f, 0.0f, 0.0f};
+    return false;
+  }
   out = unpack(word);
-  return ok;
+  return true;
 }
