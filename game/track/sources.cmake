@@ -1,5 +1,7 @@
 # Sources of game_track, one a line, sorted.
 target_sources(game_track PRIVATE
+  track/environment/rendering_parameter_set.cpp
+  track/environment/rendering_values.cpp
   track/surface_material_properties.cpp
   track/track_space.cpp
   track/track_space_build.cpp
