@@ -5,6 +5,7 @@
 #include "base/core/kt_log.h"
 #include "game_module.h"
 #include "game_service_stand_ins.h"
+#include "game_stand_in_systems.h"
 #include "network/network_messaging.h"
 #include "network/race_start_barrier.h"
 
@@ -17,6 +18,7 @@ int32_t StateRace::enter(double) {
   setStep(1);
   m_paused = m_pauseRequested = m_forcedPause = 0;
   UiFlowManager::instance().setPhase(UiFlowManager::kRace);
+  if (UiSystem* ui = m_game != nullptr ? m_game->getUiSystem() : nullptr) ui->applicationState = 3;
   UiFlowManager::instance().setFlowMode(UiFlowManager::kRaceRunning);
   if (!m_handlersAdded) {
     UiEvents::addHandler("RacePause", UiEvents::Handler::fromMember(this, &StateRace::onRacePause));

@@ -2,6 +2,7 @@
 #include "track/environment/rendering_values.h"
 
 #include "gamevalues/game_value.h"
+#include "gamevalues/game_value_curve.h"
 #include "gamevalues/game_value_database.h"
 #include "track/environment/rendering_parameter_set.h"
 #include "track/track_space_property.h"
@@ -10,29 +11,38 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr float kDegrees = 3.14159265358979f / 180.0f;
-
-// A number of any numeric kind; an entry without a value reads 0.
-float number(const GameValueEntry* entry) {
-  const GameValue* value = entry->value;
+float EnvironmentValue::number(const GameValueEntry* entry) {
+  const GameValue* value = entry != nullptr ? entry->value : nullptr;
   if (value == nullptr) return 0.0f;
   if (value->getType() == GameValueType::kInt) return static_cast<float>(GameValueInt::read(value));
   return GameValueFloat::read(value);
 }
+
+float EnvironmentValue::number(const char* key) { return number(GameValueDatabase::findValue(key)); }
+
+KtVector4 EnvironmentValue::colour(const GameValueEntry* entry) {
+  const uint32_t* word = entry != nullptr ? GameValueColour::getColour(entry->value) : nullptr;
+  const uint32_t c = word != nullptr ? *word : 0u;
+  return {static_cast<float>(c & 0xFFu) / 255.0f, static_cast<float>((c >> 8) & 0xFFu) / 255.0f,
+          static_cast<float>((c >> 16) & 0xFFu) / 255.0f, static_cast<float>(c >> 24) / 255.0f};
+}
+
+float EnvironmentValue::curve(const GameValueEntry* entry, float t) {
+  const GameValueControlCurve* points = entry != nullptr ? GameValueCurve::getControlPoints(entry->value) : nullptr;
+  return points != nullptr ? GameValueCurve::sample(*points, t) : 0.0f;
+}
+
+namespace {
+
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
+using EnvironmentValue::number;
 
 // Writes the field's number when the field exists.
 void take(float& out, const GameValueEntry* entry) {
   if (entry != nullptr) out = number(entry);
 }
 
-KtVector4 colourOf(const GameValueEntry* entry) {
-  const uint32_t* word = GameValueColour::getColour(entry->value);
-  const uint32_t c = word != nullptr ? *word : 0u;
-  return {static_cast<float>(c & 0xFFu) / 255.0f, static_cast<float>((c >> 8) & 0xFFu) / 255.0f,
-          static_cast<float>((c >> 16) & 0xFFu) / 255.0f, static_cast<float>(c >> 24) / 255.0f};
-}
+KtVector4 colourOf(const GameValueEntry* entry) { return EnvironmentValue::colour(entry); }
 
 // colour × scale in all four channels (scale 1 without a scale field); nothing without the colour.
 bool takeColour(KtVector4& out, const GameValueEntry* colour, const GameValueEntry* scale = nullptr) {

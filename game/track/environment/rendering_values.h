@@ -8,6 +8,19 @@
 #include <cstdint>
 
 class Property_Rendering;
+struct GameValueEntry;
+
+// Reading the environment's game values.
+namespace EnvironmentValue {
+// A number of any numeric kind; null or an entry without a value reads 0.
+float number(const GameValueEntry* entry);
+// The number of a key of the process's game values (0 when absent).
+float number(const char* key);
+// Channels / 255, red first; 0 without a colour.
+KtVector4 colour(const GameValueEntry* entry);
+// The curve at t; 0 for a missing curve.
+float curve(const GameValueEntry* entry, float t);
+} // namespace EnvironmentValue
 
 struct SkyValues {
   KtVector4 backgroundColour = {0.3f, 0.3f, 0.7f, 1.0f};

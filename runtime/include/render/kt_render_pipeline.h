@@ -114,10 +114,26 @@ using KtRenderSceneCallback = KtDelegate<void(KtGfx*, KtRenderPipelineScene*)>;
 // A post-process chain's form: run on the device with the scene set's index and the time.
 using KtRenderPostProcess = KtDelegate<void(KtGfx*, uint32_t, float)>;
 
+// A named step of a chain; its form runs only while enabled.
+struct KtRenderPostProcessPass {
+  char name[32] = {};
+  uint8_t enabled = 1;
+};
+
 struct KtRenderPostProcessChain {
+  static constexpr uint32_t kMaxPasses = 16;
+  static constexpr uint16_t kNoPass = 0xFFFFu;
   char name[32] = {};
   KtRenderPostProcess normal;
   KtRenderPostProcess bypass;  // may be empty
+  KtRenderPostProcessPass passes[kMaxPasses];
+  uint32_t passCount = 0;
+
+  // The pass of that name (exact), made enabled when new; null when full or the name is too long.
+  KtRenderPostProcessPass* addPass(const char* passName);
+  // The index of the pass called passName, kNoPass when absent.
+  uint16_t findPass(const char* passName) const;
+  KtRenderPostProcessPass* getPass(uint16_t index) { return index < passCount ? &passes[index] : nullptr; }
 };
 
 // The part of a scene's SCB the frame fills.

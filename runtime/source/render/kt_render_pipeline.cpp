@@ -273,6 +273,22 @@ KtRenderPostProcessChain* KtRenderPipeline::addPostProcessChain(const char* name
   return chain;
 }
 
+KtRenderPostProcessPass* KtRenderPostProcessChain::addPass(const char* passName) {
+  const uint16_t known = findPass(passName);
+  if (known != kNoPass) return &passes[known];
+  if (passName == nullptr || std::strlen(passName) >= sizeof(passes[0].name) || passCount == kMaxPasses) return nullptr;
+  KtRenderPostProcessPass* pass = &passes[passCount++];
+  std::strcpy(pass->name, passName);
+  pass->enabled = 1;
+  return pass;
+}
+
+uint16_t KtRenderPostProcessChain::findPass(const char* passName) const {
+  for (uint32_t i = 0; passName != nullptr && i < passCount; ++i)
+    if (std::strcmp(passes[i].name, passName) == 0) return static_cast<uint16_t>(i);
+  return kNoPass;
+}
+
 KtRnPipelineCamera* KtRenderPipeline::findCamera(const char* name) { return findNamed(m_cameras, m_cameraCount, name); }
 KtRenderPipelineTarget* KtRenderPipeline::findTarget(const char* name) {
   return findNamed(m_targets, m_targetCount, name);

@@ -57,6 +57,7 @@ public:
     for (const auto& [hash, value] : m_values)
       EXPECT_EQ(values->setValue(hash, value.code, value.text.c_str(), GameValueDatabase::kMain), 0);
     values->onMainDataLoaded();
+    values->onOverridesFinished();
     return values;
   }
 
