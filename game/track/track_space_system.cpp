@@ -86,16 +86,17 @@ void TrackSpaceSystem::setGameValues(const GameValueDatabase* values) {
 }
 
 void TrackSpaceSystem::destroyOwned() {
-  // Misc first, lighting last; sets still referenced go with their lists.
+  // The track spaces first: their rendering properties release their sets into the lists.
+  for (TrackSpace*& space : m_trackSpaces) {
+    ktPoolDelete(m_moduleHeap, space);
+    space = nullptr;
+  }
+  // Misc first, lighting last; sets others still hold (fixed properties) go with their lists.
   for (uint32_t i = 5; i-- > 0;) {
     if (m_sets[i] != nullptr)
       for (RenderingParameterSet* set : *m_sets[i]) RenderingParameterSets::destroy(set);
     ktPoolDelete(m_moduleHeap, m_sets[i]);
     m_sets[i] = nullptr;
-  }
-  for (TrackSpace*& space : m_trackSpaces) {
-    ktPoolDelete(m_moduleHeap, space);
-    space = nullptr;
   }
   ktPoolDelete(m_trackSpaceHeap, m_splineSet);
   m_splineSet = nullptr;

@@ -51,6 +51,36 @@ public:
   std::string child(const std::string& prefix, const std::string& childType, int slot, const std::string& name) {
     return instance(prefix.substr(0, prefix.size() - 1), childType, slot, name);
   }
+  // Lines "name kind text" of kt_gamevalue_pack's source (names may be in double quotes); false
+  // at an unknown kind.
+  bool load(const std::string& source) {
+    static const std::map<std::string, uint8_t> kKinds = {
+        {"float", GameValueCode::kFloat}, {"int", GameValueCode::kInt},       {"string", GameValueCode::kString},
+        {"bool", GameValueCode::kBool},   {"curve", GameValueCode::kCurve},   {"colour", GameValueCode::kColour},
+        {"unsigned", GameValueCode::kUnsigned}};
+    size_t at = 0;
+    while (at < source.size()) {
+      size_t end = source.find('\n', at);
+      if (end == std::string::npos) end = source.size();
+      const std::string line = source.substr(at, end - at);
+      at = end + 1;
+      if (line.empty() || line[0] == '#') continue;
+      size_t nameEnd = line[0] == '"' ? line.find('"', 1) : line.find(' ');
+      if (nameEnd == std::string::npos) return false;
+      const std::string name = line[0] == '"' ? line.substr(1, nameEnd - 1) : line.substr(0, nameEnd);
+      const size_t kindStart = line.find_first_not_of(' ', nameEnd + (line[0] == '"' ? 1 : 0));
+      const size_t kindEnd = line.find(' ', kindStart);
+      const auto kind = kKinds.find(line.substr(kindStart, kindEnd - kindStart));
+      if (kindStart == std::string::npos || kind == kKinds.end()) return false;
+      set(name, kind->second, kindEnd == std::string::npos ? "" : line.substr(kindEnd + 1));
+    }
+    return true;
+  }
+  // Calls f(name hash, type code, text) for every value set.
+  template <class F>
+  void each(F&& f) const {
+    for (const auto& [hash, value] : m_values) f(hash, value.code, value.text);
+  }
   // A new database holding everything set so far; it becomes the process's.
   std::unique_ptr<GameValueDatabase> publish() const {
     auto values = std::make_unique<GameValueDatabase>(&KtMemorySystem::getDefault(), nullptr);
