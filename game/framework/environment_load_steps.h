@@ -1,6 +1,8 @@
 // The load steps the file groups give the environment system, which lives above the framework.
 #pragma once
 
+#include "game_subsystem.h"
+
 #include <cstdint>
 
 class EnvironmentLoadSteps {
@@ -15,3 +17,8 @@ public:
   // The track's colour-grading material id (0: none).
   virtual void setColourGrading(const char* trackName, uint64_t materialId) = 0;
 };
+
+// The environment system's load steps; null when no environment is installed.
+inline EnvironmentLoadSteps* environmentLoadStepsOf(GameSubsystem* system) {
+  return dynamic_cast<EnvironmentLoadSteps*>(system);
+}

@@ -28,7 +28,7 @@ KtWorldControlModule* worldControlOf(GameModule* game) {
 
 // The environment's load steps; null when the game area did not install the environment.
 EnvironmentLoadSteps* environmentOf(GameModule* game) {
-  return game != nullptr ? dynamic_cast<EnvironmentLoadSteps*>(game->getEnvironmentSystem()) : nullptr;
+  return game != nullptr ? environmentLoadStepsOf(game->getEnvironmentSystem()) : nullptr;
 }
 
 // One list of requests at a time per element; a refused start is a failure at once.

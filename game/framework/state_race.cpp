@@ -4,6 +4,7 @@
 
 #include "base/core/kt_log.h"
 #include "game_module.h"
+#include "environment_load_steps.h"
 #include "game_service_stand_ins.h"
 #include "game_stand_in_systems.h"
 #include "network/network_messaging.h"
@@ -99,6 +100,8 @@ void StateRace::runStep() {
   switch (m_step) {
     case 1:
       KtLog::outputArgs("GAME", "StateRace: race environment set up\n");
+      // The race's look starts from the built-in defaults even when no level batch loaded it.
+      if (EnvironmentLoadSteps* environment = environmentLoadStepsOf(m_game->getEnvironmentSystem())) environment->onRenderLoad();
       if (gate != nullptr) gate->arrive();
       setStep(2);
       break;

@@ -209,21 +209,21 @@ void EnvironmentSystem::registerConsoleCommands() {
   m_commandsRegistered = true;
 }
 
-int EnvironmentSystem::onToggleRain(const KtConsoleArgs&, const char*) {
-  forcedRain = !forcedRain;
+namespace {
+int toggle(bool& flag, const char* what) {
+  flag = !flag;
+  KtLog::outputArgs("GAME", "EnvironmentSystem: %s %s\n", what, flag ? "on" : "off");
   return 0;
 }
-int EnvironmentSystem::onToggleHdr(const KtConsoleArgs&, const char*) {
-  hdrEnabled = !hdrEnabled;
-  return 0;
-}
+} // namespace
+
+int EnvironmentSystem::onToggleRain(const KtConsoleArgs&, const char*) { return toggle(forcedRain, "forced rain"); }
+int EnvironmentSystem::onToggleHdr(const KtConsoleArgs&, const char*) { return toggle(hdrEnabled, "HDR"); }
 int EnvironmentSystem::onToggleDefaults(const KtConsoleArgs&, const char*) {
-  useDefaultSettings = !useDefaultSettings;
-  return 0;
+  return toggle(useDefaultSettings, "default settings");
 }
 int EnvironmentSystem::onToggleRenderingState(const KtConsoleArgs&, const char*) {
-  showRenderingState = !showRenderingState;
-  return 0;
+  return toggle(showRenderingState, "rendering state display");
 }
 
 int32_t EnvironmentSystem::applicationState() const { return m_ui != nullptr ? m_ui->applicationState : 3; }
@@ -269,6 +269,7 @@ void EnvironmentSystem::stopExtraBloom(const Entrant* entrant, int32_t preset) {
 
 void EnvironmentSystem::onRenderLoad() {
   resetRenderingValues();
+  if (enabled == 0) KtLog::outputArgs("GAME", "EnvironmentSystem: render load, update enabled\n");
   enabled = 1;
 }
 
@@ -475,7 +476,7 @@ void EnvironmentSystem::drawRenderingState() const {
   emit();
   const Property_Rendering* properties[3] = {view.standardProperty, view.wetProperty, view.lightningProperty};
   for (const Property_Rendering* property : properties) {
-    const char* names[Property_Rendering::kSetCount] = {"", "", "", "", ""};
+    const char* names[Property_Rendering::kSetCount] = {"-", "-", "-", "-", "-"};
     for (uint32_t i = 0; property != nullptr && i < Property_Rendering::kSetCount; ++i)
       if (property->sets[i] != nullptr) names[i] = property->sets[i]->instance;
     std::snprintf(line, sizeof(line), "%s %s %s %s %s", names[0], names[1], names[2], names[3], names[4]);
