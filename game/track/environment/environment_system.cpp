@@ -331,23 +331,24 @@ void EnvironmentSystem::resetRenderingValues() {
   view.effects.clear();
 }
 
+namespace {
+// One factor's ramp: up over inTime while ramping in, down over outTime while ramping out,
+// the active flag cleared once it is back at 0.
+void ramp(float& factor, bool& active, bool in, bool out, float inTime, float outTime, float dt) {
+  if (!active) {
+    factor = 0.0f;
+  } else if (in) {
+    factor = std::min(1.0f, factor + dt / inTime);
+  } else if (out) {
+    factor -= dt / outTime;
+    if (factor <= 0.0f) factor = 0.0f, active = false;
+  }
+}
+} // namespace
+
 void EnvironmentSystem::updateWetWeather(float dt) {
-  if (!wetWeatherActive) {
-    wetWeatherFactor = 0.0f;
-  } else if (rampingIn) {
-    wetWeatherFactor = std::min(1.0f, wetWeatherFactor + dt / wetWeatherTransitionTime);
-  } else if (rampingOut) {
-    wetWeatherFactor -= dt / wetWeatherTransitionTime;
-    if (wetWeatherFactor <= 0.0f) wetWeatherFactor = 0.0f, wetWeatherActive = false;
-  }
-  if (!wetTrackActive) {
-    wetTrackFactor = 0.0f;
-  } else if (rampingIn) {
-    wetTrackFactor = std::min(1.0f, wetTrackFactor + dt / wetTrackInTime);
-  } else if (rampingOut) {
-    wetTrackFactor -= dt / wetTrackOutTime;
-    if (wetTrackFactor <= 0.0f) wetTrackFactor = 0.0f, wetTrackActive = false;
-  }
+  ramp(wetWeatherFactor, wetWeatherActive, rampingIn, rampingOut, wetWeatherTransitionTime, wetWeatherTransitionTime, dt);
+  ramp(wetTrackFactor, wetTrackActive, rampingIn, rampingOut, wetTrackInTime, wetTrackOutTime, dt);
 }
 
 KtErrorCode EnvironmentSystem::update(float dt) {

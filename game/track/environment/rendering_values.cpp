@@ -42,6 +42,15 @@ void take(float& out, const GameValueEntry* entry) {
   if (entry != nullptr) out = number(entry);
 }
 
+// Each lane from its field where the field exists (a null field name keeps the lane).
+void takeLanes(KtVector4& out, const GameValueEntry* x, const GameValueEntry* y, const GameValueEntry* z,
+               const GameValueEntry* w = nullptr) {
+  take(out.x, x);
+  take(out.y, y);
+  take(out.z, z);
+  take(out.w, w);
+}
+
 KtVector4 colourOf(const GameValueEntry* entry) { return EnvironmentValue::colour(entry); }
 
 // colour × scale in all four channels (scale 1 without a scale field); nothing without the colour.
@@ -104,24 +113,14 @@ void evaluateLighting(RenderingValues& out, const RenderingLightingSet& set) {
   take(intensity, set.field(L::kProjIntensity));
   out.projLight.col[3] = {texScale, intensity, 0.0f, 1.0f};
 
-  take(out.light1Pos.x, set.field(L::kLight1X));
-  take(out.light1Pos.y, set.field(L::kLight1Y));
-  take(out.light1Pos.z, set.field(L::kLight1Z));
-  take(out.light2Pos.x, set.field(L::kLight2X));
-  take(out.light2Pos.y, set.field(L::kLight2Y));
-  take(out.light2Pos.z, set.field(L::kLight2Z));
+  takeLanes(out.light1Pos, set.field(L::kLight1X), set.field(L::kLight1Y), set.field(L::kLight1Z));
+  takeLanes(out.light2Pos, set.field(L::kLight2X), set.field(L::kLight2Y), set.field(L::kLight2Z));
 }
 
 void evaluateAtmospherics(RenderingValues& out, const RenderingAtmosphericsSet& set) {
   using A = RenderingAtmosphericsSet;
-  take(out.fogLow.x, set.field(A::kStartLow));
-  take(out.fogLow.y, set.field(A::kEndLow));
-  take(out.fogLow.z, set.field(A::kLowAltitude));
-  take(out.fogLow.w, set.field(A::kColourStart));
-  take(out.fogHigh.x, set.field(A::kStartHigh));
-  take(out.fogHigh.y, set.field(A::kEndHigh));
-  take(out.fogHigh.z, set.field(A::kHighAltitude));
-  take(out.fogHigh.w, set.field(A::kColourEnd));
+  takeLanes(out.fogLow, set.field(A::kStartLow), set.field(A::kEndLow), set.field(A::kLowAltitude), set.field(A::kColourStart));
+  takeLanes(out.fogHigh, set.field(A::kStartHigh), set.field(A::kEndHigh), set.field(A::kHighAltitude), set.field(A::kColourEnd));
   take(out.fogSimpleRanges.x, set.field(A::kStartSimple));
   take(out.fogSimpleRanges.y, set.field(A::kEndSimple));
   out.fogSimpleRanges.z = out.fogSimpleRanges.w = 0.0f;
@@ -175,10 +174,8 @@ void fourLanes(KtVector4& out, const GameValueEntry* entry) {
 
 void evaluatePostProcess(RenderingValues& out, const RenderingPostProcessSet& set) {
   using P = RenderingPostProcessSet;
-  take(out.luminanceParams.x, set.field(P::kLuminanceStart));
-  take(out.luminanceParams.y, set.field(P::kLuminanceEnd));
-  take(out.luminanceParams.z, set.field(P::kMiddleGreyMin));
-  take(out.luminanceParams.w, set.field(P::kMiddleGreyMax));
+  takeLanes(out.luminanceParams, set.field(P::kLuminanceStart), set.field(P::kLuminanceEnd), set.field(P::kMiddleGreyMin),
+            set.field(P::kMiddleGreyMax));
   fourLanes(out.bloomThreshold, set.field(P::kBloomThreshold));
   fourLanes(out.eyeAdaption, set.field(P::kEyeAdaption));
   fourLanes(out.retinaRecovery, set.field(P::kRetinaRecovery));
