@@ -2,6 +2,12 @@
 // with standard and wet-weather sets, and the flash of its lightning set): blending between
 // volumes, the viewport that selects, the far clip of two players and the lightning flash.
 #include "game/track/environment_fixture.h"
+#include "gfx/gfx_fixture.h"
+#include "render/kt_render_parameter_scope.h"
+#include "render/kt_rn_command_channel.h"
+#include "render/kt_rn_command_processor.h"
+#include "render/kt_rn_parameter_scope_manager.h"
+#include "render/kt_rn_services.h"
 #include "game/track/track_space_documents.h"
 #include "kart_test_world.h"
 #include "track/environment/rendering_parameter_set.h"
@@ -171,6 +177,112 @@ TEST_F(KartEnvironment, SpeedGrowsTheRadialBlur) {
   entrants[0].score.chrome = 1;  // the first status flag: the lowest level whatever the speed
   step(0.1f);
   EXPECT_NEAR(scope.at("final_motion_radialIntensity").x, 0.6f, 1e-5f);
+}
+
+// On a real device: a material whose pixel shader reads "p_fogColourSimple" of the "player1"
+// scope draws the screen; the upload goes through the renderer's scope proxy and command channel.
+class KartEnvironmentOnScreen : public KartEnvironment {
+public:
+  void onResolved(const char*, KtRenderParameterScope*) { resolved = true; }
+
+protected:
+  // It declares the varying the test drawing's vertex shader writes, or the program does not link.
+  static constexpr const char* kPixel =
+      "precision mediump float;\nuniform vec4 p_fogColourSimple;\nvarying vec4 v_colour;\nvoid main() { gl_FragColor = p_fogColourSimple; }\n";
+
+  void SetUp() override {
+    KartEnvironment::SetUp();
+    screen.openScreen(KtGfxTestScreen::kWidth, KtGfxTestScreen::kHeight, 3);
+    KtGfx& device = *screen.device;
+    // The lighting group is uploaded only to a scope that has its first parameter.
+    const KtGfxConstantEntry entries[] = {{"p_lightShadowColour", 1}, {"p_fogColourSimple", 1}};
+    block = device.createPSConstantBlock(entries, 2);
+    ps = device.createPixelShader(kPixel, static_cast<uint32_t>(std::char_traits<char>::length(kPixel)));
+    const KtGfxTestVertex cover[] = {{-1, -1, {0, 0, 0, 255}}, {3, -1, {0, 0, 0, 255}}, {-1, 3, {0, 0, 0, 255}}};
+    quad = std::make_unique<KtGfxTestDrawing>(device, cover, 3);
+    ASSERT_TRUE(block != nullptr && ps != nullptr && quad->ready());
+    ASSERT_EQ(scopes.registerWithRenderer(services), 0);
+    ASSERT_EQ(scopes.addScope("player1"), 0);
+    ASSERT_EQ(scopes.addConstantBlock(block), 0);
+    ASSERT_NE(scopes.getScopeSet(nullptr, 0), nullptr);
+    const char* names[] = {"player1"};
+    set = scopes.getScopeSet(names, 1);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(scopes.build(nullptr), 0);
+    proxy = std::make_unique<KtRenderParameterScope>(
+        &channel, "player1", KtRnScopeResolved::fromMember<KartEnvironmentOnScreen>(this, &KartEnvironmentOnScreen::onResolved));
+    renderFrame();
+    ASSERT_TRUE(resolved);
+    adapter = EnvironmentRenderScope(proxy.get(), "player1");
+    environment.setParameterScope(&adapter);
+  }
+  void TearDown() override {
+    proxy.reset();
+    renderFrame();
+    quad.reset();
+    if (screen.device != nullptr) {
+      (void)screen.device->destroyPixelShader(ps);
+      (void)screen.device->destroyPSConstantBlock(block);
+    }
+    screen.closeScreen();
+    KartEnvironment::TearDown();
+  }
+  // The render side's turn: the posted writes land in the scope's sets.
+  void renderFrame() {
+    channel.queue().swap();
+    processor.processCommands();
+    processor.destroyDeferred();
+    scopes.resolvePending();
+  }
+  // The environment's frame, the render side's, then the quad drawn with the set's block.
+  KtGfxTestColour drawn(float dt) {
+    step(dt);
+    renderFrame();
+    KtGfxIOS& device = *screen.device;
+    EXPECT_EQ(device.setPSConstantBlock(block, scopes.getBlockCopy(0, set->getIndex())), 0);
+    screen.useScreen();
+    quad->bind();
+    EXPECT_EQ(device.setPixelShader(ps), 0);
+    EXPECT_EQ(device.draw(0, 1), 0);
+    EXPECT_EQ(device.present(), 0);
+    EXPECT_EQ(device.gl().errors(), 0u);
+    return screen.pixel(32, 24);
+  }
+  static void expectColour(const KtGfxTestColour& got, const KtVector4& want) {
+    EXPECT_NEAR(got.r, want.x * 255.0f, 1.01f);
+    EXPECT_NEAR(got.g, want.y * 255.0f, 1.01f);
+    EXPECT_NEAR(got.b, want.z * 255.0f, 1.01f);
+  }
+
+  KtGfxTestScreen screen;
+  KtGfxPSConstantBlock* block = nullptr;
+  KtGfxPixelShader* ps = nullptr;
+  std::unique_ptr<KtGfxTestDrawing> quad;
+  KtFailingPool renderPool{KtMemorySystem::getDefault()};
+  KtRnServices services{&renderPool, 16};
+  KtRnCommandChannel channel{&renderPool, 16, 8192};
+  KtRnCommandProcessor processor{&channel, &services};
+  KtRnParameterScopeManager scopes{&renderPool};
+  KtRnScopeSet* set = nullptr;
+  std::unique_ptr<KtRenderParameterScope> proxy;
+  EnvironmentRenderScope adapter{nullptr, "player1"};
+  bool resolved = false;
+};
+
+TEST_F(KartEnvironmentOnScreen, TheDrawnFogColourFollowsTheBlendIntoTheNextStretch) {
+  place(kart, 10);
+  const float speed = environment.blendSpeed;
+  environment.blendSpeed = 1000.0f;
+  expectColour(drawn(0.1f), kCoastFog);
+  environment.blendSpeed = speed;
+  place(kart, 40);
+  KtVector4 expected = kCoastFog;
+  for (int i = 0; i < 4; ++i) {
+    expected = {expected.x * 0.7f + kForestFog.x * 0.3f, expected.y * 0.7f + kForestFog.y * 0.3f,
+                expected.z * 0.7f + kForestFog.z * 0.3f, 1.0f};
+    expectColour(drawn(0.5f), expected);  // k = 0.6 × 0.5
+  }
+  expectColour(drawn(2.0f), kForestFog);
 }
 
 } // namespace
