@@ -2,6 +2,7 @@
 // effects, extra bloom, the blur, the upload by parameter name and the post-process switches.
 #include "base/core/memory/kt_memory_system.h"
 #include "environment_fixture.h"
+#include "framework/message_system.h"
 #include "progression/entrants/entrant.h"
 #include "render/kt_render_pipeline.h"
 
@@ -330,6 +331,45 @@ TEST_F(Environment, PostProcessPassesSwitchOnTheFrontEnd) {
   EXPECT_EQ(chain->passes[2].enabled, 1);
   EXPECT_EQ(chain->passes[3].enabled, 1);
   environment.setPipeline(nullptr);
+}
+
+TEST_F(Environment, RaceFinishAndRestartResetBloomAndTheTriggeredEffect) {
+  const std::string boost = values.instance("track_extra_bloom", "ExtraBloom", 2, "Boost");
+  values.number(boost + "bloomScale", 2.0f);
+  values.number(boost + "holdOnTime", 10.0f);
+  activate();
+  MessageSystem bus(&KtMemorySystem::getDefault());
+  environment.setMessageSystem(&bus);
+  Entrant shown;
+  shown.viewportMask = 1;
+  const PPDefinitionDatabaseEntry definition(&KtMemorySystem::getDefault(), GameValueCollection::initInvalid(db.get()));
+  for (const char* event : {"RACE_FLOW_FINISHED", "RACE_FLOW_RESTART", "RACE_FLOW_UNINITIALISE"}) {
+    SCOPED_TRACE(event);
+    environment.startExtraBloom(&shown, ExtraBloom::kBoost, 0.1f);
+    environment.triggerPostProcess(&shown, &definition);
+    frames(1, 0.1f);
+    ASSERT_EQ(environment.getExtraBloom().current.bloomScale, 2.0f);
+    environment.triggerPostProcess(&shown, &definition);
+    MessageRecord record;
+    bus.post(&record, event, sizeof(record));
+    const bool resets = std::strcmp(event, "RACE_FLOW_UNINITIALISE") != 0;
+    EXPECT_EQ(environment.getExtraBloom().active, resets ? ExtraBloom::kOff : ExtraBloom::kBoost);
+    EXPECT_EQ(environment.getExtraBloom().current.bloomScale, resets ? 0.0f : 2.0f);
+    EXPECT_EQ(environment.getView(0).effects.triggered == nullptr, resets);
+  }
+  environment.setMessageSystem(nullptr);
+}
+
+TEST_F(Environment, TheFrontendCharacterLightTakesSetUpTwo) {
+  values.colour("fe_character.lightsetup_2.sunc", 255, 51, 0);
+  values.number("fe_character.lightsetup_2.suns", 1.5f);
+  values.colour("fe_character.lightsetup_2.amb", 0, 102, 255);
+  values.number("fe_character.lightsetup_0.suns", 9.0f);
+  activate();
+  frames(1, 0.1f);
+  expectVector(scope.at("p_feSunlight"), 0, 0, 1, 1);  // no angles: the third column of the identity
+  expectVector(scope.at("p_feSunColourScale"), 1.0f, 0.2f, 0.0f, 1.5f);
+  expectVector(scope.at("p_feAmbient"), 0.0f, 0.4f, 1.0f, 1.5f);
 }
 
 } // namespace
