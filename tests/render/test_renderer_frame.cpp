@@ -331,6 +331,19 @@ TEST_P(RendererFrame, PostProcessingTakesTheBypassFormOnlyWhenThereIsOne) {
   EXPECT_EQ(called, (std::vector<std::string>{"normal", "bypass", "normal"}));
 }
 
+TEST_P(RendererFrame, AScriptedChainHoldsItsPassesEnabledInOrder) {
+  make(kHead + R"(
+  <postProcess name="main_pp"><pass name="radial_blur"/><pass name="fe_blur"/><pass name="radial_blur"/></postProcess>
+</pipeline>)");
+  KtRenderPostProcessChain* chain = renderer->getPipeline()->findPostProcessChain("main_pp");
+  ASSERT_NE(chain, nullptr);
+  ASSERT_EQ(chain->passCount, 2u) << "a name given twice is one pass";
+  EXPECT_EQ(chain->findPass("fe_blur"), 1u);
+  EXPECT_EQ(chain->findPass("fe_blur2"), KtRenderPostProcessChain::kNoPass);
+  EXPECT_EQ(chain->getPass(0)->enabled, 1);
+  EXPECT_EQ(chain->getPass(KtRenderPostProcessChain::kNoPass), nullptr);
+}
+
 TEST_P(RendererFrame, ASceneWithoutCameraPoiOrLayerIsSkippedWithOneLogLine) {
   KtCaptureLog log;
   make(kHead + R"(
@@ -435,6 +448,9 @@ TEST_P(RendererFrame, ThePipelineScriptRefusesMalformedDocuments) {
        "larger than"},
       {"<pipeline><scene name=\"l\" layers=\"a b c d e\"/></pipeline>", KtErr::kOutOfDomain, "too long"},
       {"<pipeline><scene", KtErr::kMalformed, "no document"},
+      {"<pipeline><postProcess name=\"pp\"><pass/></postProcess></pipeline>", KtErr::kMalformed, "named <pass>"},
+      {"<pipeline><postProcess name=\"pp\"><step name=\"a\"/></postProcess></pipeline>", KtErr::kMalformed,
+       "named <pass>"},
   };
   for (const Case& c : cases) {
     KtCaptureLog log;

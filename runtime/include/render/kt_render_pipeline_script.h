@@ -1,7 +1,7 @@
 // Stand-in for the render-pipeline scripts: reads one XML document that declares parameter
-// scopes, conditions, cameras, render targets, target sets and scenes, and makes them in the
-// pipeline and the parameter-scope manager before the scopes are built. The pipeline's
-// scripts replace it.
+// scopes, conditions, cameras, render targets, target sets, scenes and post-process chains with
+// their passes, and makes them in the pipeline and the parameter-scope manager before the
+// scopes are built. The pipeline's scripts replace it.
 #pragma once
 
 #include "base/core/kt_error.h"
@@ -28,6 +28,7 @@ private:
   KtErrorCode target(const KtIXmlTreeNode* node, const char* name);
   KtErrorCode targetSet(const KtIXmlTreeNode* node, const char* name);
   KtErrorCode scene(const KtIXmlTreeNode* node, const char* name);
+  KtErrorCode postProcess(const KtIXmlTreeNode* node, const char* name);
   KtErrorCode sceneFlags(const KtIXmlTreeNode* node, struct KtRenderPipelineScene& scene);
 
   KtRenderPipeline& m_pipeline;

@@ -106,7 +106,23 @@ KtErrorCode KtRenderPipelineScript::element(const KtIXmlTreeNode* node) {
   if (std::strcmp(kind, "target") == 0) return target(node, name);
   if (std::strcmp(kind, "targetSet") == 0) return targetSet(node, name);
   if (std::strcmp(kind, "scene") == 0) return scene(node, name);
+  if (std::strcmp(kind, "postProcess") == 0) return postProcess(node, name);
   return KT_FAIL(KtErr::kOutOfDomain, "pipeline script: unknown element <%s>", kind);
+}
+
+// A chain and its named passes, each enabled until someone switches it.
+KtErrorCode KtRenderPipelineScript::postProcess(const KtIXmlTreeNode* node, const char* name) {
+  KtRenderPostProcessChain* chain = m_pipeline.addPostProcessChain(name);
+  if (chain == nullptr) return 0;  // logged by the pipeline
+  for (const KtIXmlTreeNode* pass = node->getFirstChild(); pass != nullptr; pass = pass->getNextSibling()) {
+    if (pass->getNodeType() != KtIXmlTreeNode::kElement) continue;
+    const char* passName = pass->getAttributeValue("name");
+    KT_FAIL_IF(std::strcmp(pass->getName(), "pass") != 0 || passName == nullptr || passName[0] == 0, KtErr::kMalformed,
+               "pipeline script: chain '%s' holds something other than a named <pass>", name);
+    if (chain->addPass(passName) == nullptr)
+      KtLog::outputArgs("ENGINE", "pipeline script: pass '%s' of chain '%s' not added\n", passName, name);
+  }
+  return 0;
 }
 
 KtErrorCode KtRenderPipelineScript::camera(const KtIXmlTreeNode* node, const char* name) {
