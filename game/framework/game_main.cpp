@@ -9,6 +9,7 @@
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 #include "storage/manager/kt_storage_system.h"
+#include "track/environment/environment_system.h"
 #include "track/track_space_system.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
   // The game areas' systems, made by GameModule in their places of the system order.
   static const GameAreaSystemMaker kSystems[] = {{"AIWorldSystem", &AIWorldSystem::make},
                                                  {"KartSystem", &KartSystem::make},
-                                                 {"TrackSpaceSystem", &TrackSpaceSystem::make}};
-  GameAreaSystems::install(kSystems, 3);
+                                                 {"TrackSpaceSystem", &TrackSpaceSystem::make},
+                                                 {"EnvironmentSystem", &EnvironmentSystem::make}};
+  GameAreaSystems::install(kSystems, 4);
   return ktEngineMain(argc, argv);
 }

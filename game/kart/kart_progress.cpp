@@ -78,11 +78,11 @@ KartProgress::KartProgress(KtIAllocPool* allocator) : visited(allocator) {}
 
 void KartProgress::initialise(Kart* owner, TrackSpace* space) {
   kart = owner;
-  if (space == nullptr) {
-    TrackSpaceSystem* system = TrackSpaceSystem::getInstance();
-    space = system != nullptr ? system->getTrackSpace(0) : nullptr;
-  }
+  TrackSpaceSystem* system = TrackSpaceSystem::getInstance();
+  if (space == nullptr) space = system != nullptr ? system->getTrackSpace(0) : nullptr;
   trackSpace = space;
+  artTrackSpace = system != nullptr ? system->getTrackSpace(1) : nullptr;
+  artVolume = lastArtVolume = nullptr;
   tuning.load();
   const uint32_t count = space != nullptr ? space->getVolumeCount(TrackSpaceVolumeList::kMain, 0) : 0;
   visited.clear();
@@ -104,6 +104,7 @@ void KartProgress::reset() {
   lapPending = 0;
   for (uint8_t& v : visited) v = 1;
   currentVolume = lastVolume = mainVolume = previousMainVolume = nullptr;
+  artVolume = lastArtVolume = nullptr;
   resetPhase = kNone;
   resetTimer = 0.0f;
   resetTransform = KtMatrix4();
@@ -430,6 +431,12 @@ void KartProgress::checkStuck(float dt) {
   }
 }
 
+void KartProgress::locateArtVolume(const KtVector4& position) {
+  if (artTrackSpace == nullptr) return;
+  if (artVolume != nullptr) lastArtVolume = artVolume;
+  artVolume = artTrackSpace->findVolumeAt(position, getArtVolume(), 0);
+}
+
 void KartProgress::update(float dt, bool teleported) {
   if (!loaded() || frozen != 0 || kart == nullptr) return;
   advancePhases(dt, teleported);
@@ -437,6 +444,7 @@ void KartProgress::update(float dt, bool teleported) {
   const KtVector4 position = kart->worldTransform.col[3];
   TrackSpaceVolume* found = trackSpace->findVolumeAt(position, getCurrentVolume(), 0);
   setVolume(found, 0);
+  locateArtVolume(position);
   TrackSpaceVolume* v = getCurrentVolume();
   if (v != nullptr) trackUp = Utils::normalise(v->getEndTransform().col[1]);
   const float length = trackSpace->getMainLength();

@@ -351,6 +351,22 @@ TEST_P(RendererFrame, PostProcessingTakesTheBypassInstanceOnlyWhenThereIsOne) {
   EXPECT_EQ(runs(), (std::vector<std::string>{"post_process.bypass", "post_process", "post_process"}));
 }
 
+TEST_P(RendererFrame, AScriptedPostProcessHoldsItsPassesEnabledInOrder) {
+  make(kHead + R"(
+  <postProcess name="main_pp"><pass name="radial_blur"/><pass name="fe_blur"/><pass name="radial_blur"/></postProcess>
+</pipeline>)");
+  KtRnPostProcessInstance* chain = renderer->getPipeline()->postProcessManager()->findInstance("main_pp");
+  ASSERT_NE(chain, nullptr);
+  ASSERT_EQ(chain->passCount, 2u) << "a name given twice is one pass";
+  EXPECT_EQ(chain->findPass("fe_blur"), 1u);
+  EXPECT_EQ(chain->findPass("fe_blur2"), KtRnPostProcessInstance::kNoPass);
+  EXPECT_EQ(chain->getPass(0)->enabled, 1);
+  EXPECT_EQ(chain->getPass(KtRnPostProcessInstance::kNoPass), nullptr);
+  KtRnPostProcessInstance* bypass = renderer->getPipeline()->postProcessManager()->findInstance("main_pp.bypass");
+  ASSERT_NE(bypass, nullptr);
+  EXPECT_EQ(bypass->passCount, 0u) << "the bypass has its own description";
+}
+
 TEST_P(RendererFrame, ASceneWithoutCameraPoiOrLayerIsSkippedWithOneLogLine) {
   KtCaptureLog log;
   make(kHead + R"(
@@ -475,6 +491,9 @@ TEST_P(RendererFrame, ThePipelineScriptRefusesMalformedDocuments) {
        "larger than"},
       {"<pipeline><scene name=\"l\" layers=\"a b c d e\"/></pipeline>", KtErr::kOutOfDomain, "too long"},
       {"<pipeline><scene", KtErr::kMalformed, "no document"},
+      {"<pipeline><postProcess name=\"pp\"><pass/></postProcess></pipeline>", KtErr::kMalformed, "named <pass>"},
+      {"<pipeline><postProcess name=\"pp\"><step name=\"a\"/></postProcess></pipeline>", KtErr::kMalformed,
+       "named <pass>"},
   };
   for (const Case& c : cases) {
     KtCaptureLog log;

@@ -47,6 +47,7 @@ public:
   uint64_t readablePerkFlags = 0;
   uint64_t writablePerkFlags = 0;
   Kart* kart = nullptr;
+  uint32_t viewportMask = 0;  // bit n: shown in viewport n
   uint8_t idle = 0;
   uint32_t linkSerial = 0;  // the process's link count at this entrant's last link change
 

@@ -34,6 +34,7 @@ private:
   KtErrorCode target(const KtIXmlTreeNode* node, const char* name);
   KtErrorCode targetSet(const KtIXmlTreeNode* node, const char* name);
   KtErrorCode scene(const KtIXmlTreeNode* node, const char* name);
+  KtErrorCode postProcess(const KtIXmlTreeNode* node, const char* name);
   KtErrorCode sceneSwitches(const KtIXmlTreeNode* node, const char* name, struct KtRenderSceneDescription& d);
 
   KtRenderPipeline& m_pipeline;

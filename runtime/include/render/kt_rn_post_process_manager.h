@@ -12,10 +12,24 @@ class KtIAllocPool;
 class KtRenderPipeline;
 struct KtRenderPostProcessMapping;
 
+// A named step of an instance; game code switches it by index.
+struct KtRnPostProcessPass {
+  char name[32];
+  uint8_t enabled;
+};
+
 struct KtRnPostProcessInstance {
+  static constexpr uint32_t kMaxPasses = 16;
+  static constexpr uint16_t kNoPass = 0xFFFFu;
   char name[32];
   char description[64];
   uint32_t mappingCount;
+  KtRnPostProcessPass passes[kMaxPasses];
+  uint32_t passCount;
+
+  // The index of the pass called passName (exact), kNoPass when absent.
+  uint16_t findPass(const char* passName) const;
+  KtRnPostProcessPass* getPass(uint16_t index) { return index < passCount ? &passes[index] : nullptr; }
 };
 
 class KtRnPostProcessManager {
@@ -52,6 +66,12 @@ public:
                                           const KtRenderPostProcessMapping* mapping, uint32_t count);
   void destroyInstance(KtRnPostProcessInstance* instance);
   void run(KtRnPostProcessInstance* instance);
+  // The live instance of that name, null when none.
+  KtRnPostProcessInstance* findInstance(const char* name) const;
+
+  // Until descriptions are loaded, a description is its list of pass names: each instance made
+  // from it starts with those passes enabled. 12 when the tables are full, 22 for a bad name.
+  KtErrorCode addDescriptionPass(const char* description, const char* passName);
 
   // The calls in order; the oldest are dropped past kMaxCalls.
   uint32_t callCount() const { return m_callCount < kMaxCalls ? m_callCount : kMaxCalls; }
@@ -63,8 +83,19 @@ public:
 private:
   void record(Op op, const char* name);
 
+  static constexpr uint32_t kMaxDescriptions = 8;
+  static constexpr uint32_t kMaxInstances = 32;
+  struct Description {
+    char name[64];
+    char passes[KtRnPostProcessInstance::kMaxPasses][32];
+    uint32_t passCount;
+  };
+
   KtIAllocPool* m_allocator;
   KtRenderPipeline* m_pipeline = nullptr;
+  Description m_descriptions[kMaxDescriptions] = {};
+  uint32_t m_descriptionCount = 0;
+  KtRnPostProcessInstance* m_instances[kMaxInstances] = {};
   Call m_calls[kMaxCalls] = {};
   uint32_t m_callCount = 0;
   uint32_t m_live = 0;

@@ -8,6 +8,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "gfx/kt_gfx_types.h"
 #include "render/kt_render_pipeline.h"
+#include "render/kt_rn_post_process_manager.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 
 #include <cerrno>
@@ -147,14 +148,33 @@ KtErrorCode KtRenderPipelineScript::element(const KtIXmlTreeNode* node) {
   }
   if (std::strcmp(kind, "target") == 0) return target(node, name);
   if (std::strcmp(kind, "targetSet") == 0) return targetSet(node, name);
-  if (std::strcmp(kind, "postProcess") == 0) {
-    KtRenderPipelinePostProcess* made = m_pipeline.createPostProcess(name);
-    if (made == nullptr) return 0;  // logged by the pipeline
-    const char* description = node->getAttributeValue("description");
-    return m_pipeline.setPostProcessDescription(made, description != nullptr ? description : name, nullptr, 0);
-  }
+  if (std::strcmp(kind, "postProcess") == 0) return postProcess(node, name);
   if (std::strcmp(kind, "scene") == 0) return scene(node, name);
   return KT_FAIL(KtErr::kOutOfDomain, "pipeline script: unknown element <%s>", kind);
+}
+
+// A post-process and its description; the description's named passes (each enabled until someone
+// switches it) go to the post-process service, which gives them to every instance of it.
+KtErrorCode KtRenderPipelineScript::postProcess(const KtIXmlTreeNode* node, const char* name) {
+  // the passes are checked before anything is made, so a refused element leaves no record
+  for (const KtIXmlTreeNode* pass = node->getFirstChild(); pass != nullptr; pass = pass->getNextSibling()) {
+    if (pass->getNodeType() != KtIXmlTreeNode::kElement) continue;
+    const char* passName = pass->getAttributeValue("name");
+    KT_FAIL_IF(std::strcmp(pass->getName(), "pass") != 0 || passName == nullptr || passName[0] == 0, KtErr::kMalformed,
+               "pipeline script: post-process '%s' holds something other than a named <pass>", name);
+  }
+  KtRenderPipelinePostProcess* made = m_pipeline.createPostProcess(name);
+  if (made == nullptr) return 0;  // logged by the pipeline
+  const char* description = node->getAttributeValue("description");
+  if (description == nullptr) description = name;
+  KtRnPostProcessManager* manager = m_pipeline.postProcessManager();
+  for (const KtIXmlTreeNode* pass = node->getFirstChild(); pass != nullptr; pass = pass->getNextSibling()) {
+    if (pass->getNodeType() != KtIXmlTreeNode::kElement) continue;
+    const char* passName = pass->getAttributeValue("name");
+    if (manager == nullptr || manager->addDescriptionPass(description, passName) != 0)
+      KtLog::outputArgs("ENGINE", "pipeline script: pass '%s' of post-process '%s' not added\n", passName, name);
+  }
+  return m_pipeline.setPostProcessDescription(made, description, nullptr, 0);
 }
 
 KtErrorCode KtRenderPipelineScript::camera(const KtIXmlTreeNode* node, const char* name) {
