@@ -7,6 +7,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
+#include "kart/kart_net_messages.h"
 #include "progression/entrants/entrant.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
@@ -449,11 +450,11 @@ void KartProgress::update(float dt, bool teleported) {
   checkWrongWay(dt);
   followRacingLine();
   checkStuck(dt);
-  // Offline the report reaches the race position at once, every frame.
+  // Reports of locally simulated karts: applied at once offline and on the host, sent to the
+  // host by a client (every frame: the rate-limit manager grants each request).
   if (kart->isLocal) {
     const TrackSpaceVolume* main = getMainVolume();
-    kart->racePosition.applyProgress(GameClock::getRaceTime(), lap, lapPending, lapDistance,
-                                     main != nullptr ? static_cast<int32_t>(main->id) : 0);
+    KartNetMessages::sendProgress(kart, lap, lapPending, lapDistance, main != nullptr ? static_cast<int32_t>(main->id) : 0);
     sendRequested = 0;
   }
 }

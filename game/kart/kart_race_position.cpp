@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
+#include "kart/kart_net_messages.h"
 #include "kart/kart_system.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
@@ -11,12 +12,6 @@
 #include <cmath>
 
 namespace {
-struct KartPairMessage {
-  MessageRecord header;
-  Kart* kart = nullptr;
-  Kart* other = nullptr;
-};
-
 struct KartLapMessage {
   MessageRecord header;
   Kart* kart = nullptr;
@@ -29,15 +24,6 @@ struct KartPositionMessage {
   int32_t previous = 0;
   int32_t current = 0;
 };
-
-void postPair(const char* name, Kart* kart, Kart* other) {
-  if (MessageSystem* bus = MessageSystem::get()) {
-    KartPairMessage message;
-    message.kart = kart;
-    message.other = other;
-    bus->post(&message.header, name, sizeof(message));
-  }
-}
 
 bool indexed(const Kart& kart) {
   return kart.kartIndex >= 0 && kart.kartIndex < KartRacePosition::kMaxKarts;
@@ -160,7 +146,7 @@ void KartRacePosition::updateRanking() {
     uint32_t& n = lappedCount[other.kartIndex];
     if (raceDistance - length * static_cast<float>(n) > theirs.raceDistance + length) {
       ++n;
-      postPair("OPPONENTLAPPED", kart, const_cast<Kart*>(&other));
+      KartNetMessages::sendOpponentLapped(kart, const_cast<Kart*>(&other));
     }
   }
   if (host && position != previousPosition) {
@@ -180,6 +166,6 @@ void KartRacePosition::checkOvertakes() {
       continue;
     }
     if (position < other->racePosition.position && other->racePosition.previousPosition < previousPosition)
-      postPair("OVERTAKEOPPONENT", kart, other);
+      KartNetMessages::sendOvertake(kart, other);
   }
 }
