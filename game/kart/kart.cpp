@@ -224,6 +224,16 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
   finished = false;
   resetTo(transform);
   lastSafeTransform = transform;
+  // a reset ends the slipstream; the perks hear of it once (event 166, flag 39 lowered)
+  if (entrant != nullptr) {
+    entrant->powerupDisplay.slipstream = 0;
+    if (slipstreaming != 0) {
+      entrant->readablePerkFlags &= ~(uint64_t(1) << 39);
+      entrant->perkMachine.handleEvent(PerkEvent{166, entrant, nullptr});
+    }
+  }
+  slipstreaming = slipstreamMastered = 0;
+  slipstreamTime = 0.0f;
   lastWallContactTime = -1.0f;
   lastKartContactTime = -1.0f;
   bumpResetCounter();

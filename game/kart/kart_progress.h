@@ -69,6 +69,7 @@ public:
   TrackSpaceVolume* lastVolume = nullptr;
   TrackSpaceVolume* mainVolume = nullptr;
   TrackSpaceVolume* previousMainVolume = nullptr;
+  TrackSpaceVolume* shortcutVolume = nullptr;  // the shortcut volume being followed
   KtVector<uint8_t> visited;
   int32_t resetPhase = kNone;
   float resetTimer = 0.0f;
@@ -112,5 +113,8 @@ private:
   void checkWrongWay(float dt);
   void checkStuck(float dt);
   void followRacingLine();
+  void followShortcut(const KtVector4& position);
+  // The debug reset: straight onto the halfway point of the first resettable volume after from.
+  void debugResetAt(TrackSpaceVolume* from);
   void postWrongWay(uint32_t flag);
 };

@@ -123,7 +123,7 @@ float steerAlongCircuit(const Kart& kart, float lane) {
 
 // Bumped only with a reason given in the commit: the handling, the physics, the track or the
 // lap rules moved.
-constexpr uint64_t kRaceGoldenHash = 0xc3f2e3b5fe5fffeaull;
+constexpr uint64_t kRaceGoldenHash = 0xad663a07573130bcull;
 
 TEST_P(KartDeterminism, FourKartsRaceThreeLapsToTheGoldenHash) {
   useDrivingTuning();
@@ -145,6 +145,9 @@ TEST_P(KartDeterminism, FourKartsRaceThreeLapsToTheGoldenHash) {
   }
   ASSERT_EQ(space.finalise(), 0);
   space.loaded = 1;
+  // every kart a player's, so each probes all four wheels every frame: a computer driver's kart
+  // probes half of them by the parity of a process-wide frame count that earlier tests move
+  for (int i = 0; i < kGridKarts; ++i) entrants[i].player = &players[i];
   spawnGrid();
   for (Kart* kart : karts) ASSERT_NE(kart, nullptr);
   constexpr int kLaps = 3;
