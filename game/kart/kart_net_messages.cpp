@@ -75,6 +75,19 @@ int32_t currentVolumeId(const Kart& kart) {
   return volume != nullptr ? static_cast<int32_t>(volume->id) : 0;
 }
 
+// Ids 14 and 15 on receipt: both karts here, the event posted on this device.
+void receivePair(const NetworkMessage& received, uint32_t id, const NetField* schema, const char* event) {
+  KartPairNetMessage message(id);
+  if (NetFieldSchema::fromBytes(received.payload, &message, schema, event) != 0) return;
+  Kart* kart = KartNetMessages::getKartByNetIndex(message.kartIndex);
+  Kart* other = KartNetMessages::getKartByNetIndex(message.otherKartIndex);
+  if (kart == nullptr || other == nullptr) {
+    KtLog::warning("GAME", "%s: karts %u and %u not both here\n", event, message.kartIndex, message.otherKartIndex);
+    return;
+  }
+  postPair(event, kart, other);
+}
+
 void sendPair(uint32_t id, const NetField* schema, const char* event, Kart* kart, Kart* other) {
   NetworkMessaging& messaging = NetworkMessaging::get();
   // Without a receiver on this device (no category handler yet) the event stays local.
@@ -217,27 +230,9 @@ void KartNetMessages::onStandings(const NetworkMessage& received) {
 }
 
 void KartNetMessages::onLapped(const NetworkMessage& received) {
-  KartPairNetMessage message(kLapped);
-  if (NetFieldSchema::fromBytes(received.payload, &message, KartPairNetMessage::kLappedSchema, "opponent lapped") != 0)
-    return;
-  Kart* kart = getKartByNetIndex(message.kartIndex);
-  Kart* other = getKartByNetIndex(message.otherKartIndex);
-  if (kart == nullptr || other == nullptr) {
-    KtLog::warning("GAME", "Opponent lapped: karts %u and %u not both here\n", message.kartIndex, message.otherKartIndex);
-    return;
-  }
-  postPair("OPPONENTLAPPED", kart, other);
+  receivePair(received, kLapped, KartPairNetMessage::kLappedSchema, "OPPONENTLAPPED");
 }
 
 void KartNetMessages::onOvertake(const NetworkMessage& received) {
-  KartPairNetMessage message(kOvertake);
-  if (NetFieldSchema::fromBytes(received.payload, &message, KartPairNetMessage::kOvertakeSchema, "overtake") != 0)
-    return;
-  Kart* kart = getKartByNetIndex(message.kartIndex);
-  Kart* other = getKartByNetIndex(message.otherKartIndex);
-  if (kart == nullptr || other == nullptr) {
-    KtLog::warning("GAME", "Overtake: karts %u and %u not both here\n", message.kartIndex, message.otherKartIndex);
-    return;
-  }
-  postPair("OVERTAKEOPPONENT", kart, other);
+  receivePair(received, kOvertake, KartPairNetMessage::kOvertakeSchema, "OVERTAKEOPPONENT");
 }

@@ -212,7 +212,7 @@ TEST_F(KartNetMessagesTest, BadMessagesFromPeersAnswerNothing) {
       {"empty progress", 12, {}, "kart progress of 0 bytes refused"},
       {"progress of no kart", 12, NetFieldSchema::toBytes(&far, KartProgressMessage::kSchema), "no kart of index 12"},
       {"lapped without the other", 14, NetFieldSchema::toBytes(&lapped, KartPairNetMessage::kLappedSchema), "not both here"},
-      {"short overtake", 15, {0x1F}, "overtake does not read"},
+      {"short overtake", 15, {0x1F}, "OVERTAKEOPPONENT does not read"},
       {"standings past the table", 13, longList, "race standings does not read"},
       {"cut standings", 13, cut, "race standings does not read"},
   };
