@@ -88,6 +88,16 @@ void receivePair(const NetworkMessage& received, uint32_t id, const NetField* sc
   postPair(event, kart, other);
 }
 
+// A reported volume id must name a volume of the kart's main route (0 stands for none).
+bool knownVolume(const Kart& kart, int32_t volumeId, const char* what) {
+  const TrackSpace* space = kart.racePosition.trackSpace;
+  if (volumeId == 0 || space == nullptr || space->loaded == 0) return true;
+  if (static_cast<uint32_t>(volumeId) < space->getVolumeCount(0, 0)) return true;
+  KtLog::warning("GAME", "%s: kart %d reports volume %d of a main route of %u; ignored\n", what, kart.kartIndex, volumeId,
+                 space->getVolumeCount(0, 0));
+  return false;
+}
+
 void sendPair(uint32_t id, const NetField* schema, const char* event, Kart* kart, Kart* other) {
   NetworkMessaging& messaging = NetworkMessaging::get();
   // Without a receiver on this device (no category handler yet) the event stays local.
@@ -206,6 +216,7 @@ void KartNetMessages::onProgress(const NetworkMessage& received) {
     KtLog::warning("GAME", "Kart progress: no kart of index %u\n", message.kartIndex);
     return;
   }
+  if (!knownVolume(*kart, message.volumeId, "Kart progress")) return;
   kart->racePosition.applyProgress(message.raceTime, message.lap, message.lapPending, message.lapDistance,
                                    message.volumeId);
 }
@@ -219,6 +230,13 @@ void KartNetMessages::onStandings(const NetworkMessage& received) {
     KtLog::warning("GAME", "Race standings: %u entries for %d karts; ignored\n", message.entries.count,
                    system != nullptr ? system->getKartCount() : 0);
     return;
+  }
+  // one unknown volume makes the whole message suspect: nothing of it applies
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    const Kart& kart = *it.current;
+    if (kart.kartIndex >= 0 && kart.kartIndex < message.entries.count &&
+        !knownVolume(kart, message.storage[kart.kartIndex].volumeId, "Race standings"))
+      return;
   }
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;

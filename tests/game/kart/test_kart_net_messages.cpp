@@ -189,8 +189,16 @@ TEST_F(KartNetMessagesTest, BadMessagesFromPeersAnswerNothing) {
   KartPairNetMessage lapped(14);
   lapped.kartIndex = 0;
   lapped.otherKartIndex = 12;
+  KartProgressMessage offTrack;
+  offTrack.kartIndex = 1;
+  offTrack.lap = 2;
+  offTrack.volumeId = kVolumes;  // the ring's volumes are 0 to 7
   RaceStandingsMessage standings;
   standings.entries.count = 4;
+  RaceStandingsMessage badVolume;
+  badVolume.entries.count = 4;
+  badVolume.storage[2].volumeId = 300;
+  badVolume.storage[3].lap = 5;
   // a count far past the 12 entries the message holds, then nothing
   std::vector<uint8_t> longList(16);
   {
@@ -211,6 +219,8 @@ TEST_F(KartNetMessagesTest, BadMessagesFromPeersAnswerNothing) {
   const Case cases[] = {
       {"empty progress", 12, {}, "kart progress of 0 bytes refused"},
       {"progress of no kart", 12, NetFieldSchema::toBytes(&far, KartProgressMessage::kSchema), "no kart of index 12"},
+      {"progress in no volume", 12, NetFieldSchema::toBytes(&offTrack, KartProgressMessage::kSchema), "reports volume 8 of a main route of 8"},
+      {"standings in no volume", 13, NetFieldSchema::toBytes(&badVolume, RaceStandingsMessage::kSchema), "reports volume 300"},
       {"lapped without the other", 14, NetFieldSchema::toBytes(&lapped, KartPairNetMessage::kLappedSchema), "not both here"},
       {"short overtake", 15, {0x1F}, "OVERTAKEOPPONENT does not read"},
       {"standings past the table", 13, longList, "race standings does not read"},
