@@ -239,6 +239,8 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
   bumpResetCounter();
   netSendTicket.requestSend();  // the new state goes out with the next kart-state send
   if (silent) return;
+  KtLog::outputArgs("GAME", "Kart %d: reset at (%.1f, %.1f, %.1f)\n", kartIndex, static_cast<double>(transform.col[3].x),
+                    static_cast<double>(transform.col[3].y), static_cast<double>(transform.col[3].z));
   if (MessageSystem* bus = MessageSystem::get()) {
     struct {
       MessageRecord header;

@@ -359,6 +359,7 @@ void KartProgress::advancePhases(float dt, bool& teleported) {
 }
 
 void KartProgress::postWrongWay(uint32_t flag) {
+  KtLog::outputArgs("GAME", "Kart %d: %s\n", kart->kartIndex, flag != 0 ? "wrong way" : "right way again");
   if (MessageSystem* bus = MessageSystem::get()) {
     KartFlagMessage message;
     message.kart = kart;

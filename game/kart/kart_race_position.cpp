@@ -71,6 +71,8 @@ void KartRacePosition::applyProgress(float raceTime, int32_t newLap, uint8_t pen
   raceDistance = loaded() ? lapLength() * static_cast<float>(lap) + lapDistance : 0.0f;
   lastUpdateTime = raceTime;
   if (lap > highestLap) {
+    KtLog::outputArgs("GAME", "Kart %d: lap %d, lap distance %.1f m\n", kart != nullptr ? kart->kartIndex : -1, lap,
+                      static_cast<double>(lapDistance));
     if (MessageSystem* bus = MessageSystem::get()) {
       KartLapMessage message;
       message.kart = kart;
@@ -113,6 +115,8 @@ bool KartRacePosition::isAhead(const Kart& other, float mine, float theirs) cons
 }
 
 void KartRacePosition::postPositionChanged() {
+  KtLog::outputArgs("GAME", "Kart %d: position %d (was %d)\n", kart != nullptr ? kart->kartIndex : -1, position,
+                    previousPosition);
   if (MessageSystem* bus = MessageSystem::get()) {
     KartPositionMessage message;
     message.kart = kart;
@@ -168,4 +172,17 @@ void KartRacePosition::checkOvertakes() {
     if (position < other->racePosition.position && other->racePosition.previousPosition < previousPosition)
       KartNetMessages::sendOvertake(kart, other);
   }
+}
+
+void KartRacePosition::logStandings() {
+  KartSystem* system = KartSystem::get();
+  if (system == nullptr) return;
+  KtLog::outputArgs("GAME", "Standings of %d karts:\n", system->getKartCount());
+  for (int32_t place = 0; place < system->getKartCount(); ++place)
+    for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+      const KartRacePosition& p = it.current->racePosition;
+      if (p.position != place) continue;
+      KtLog::outputArgs("GAME", "  %d. kart %d: lap %d, lap distance %.1f m\n", place + 1, it.current->kartIndex, p.lap,
+                        static_cast<double>(p.lapDistance));
+    }
 }

@@ -12,6 +12,7 @@
 #include "ui/utils/utils.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,27 @@ TEST_F(KartProgressTest, WrongWayIsShownReportedAndReset) {
   place(3, 0.5f);
   kart->update(kDt);
   EXPECT_EQ(kart->progress.wrongWayShown, 0);
+}
+
+// The kart log tells the wrong way as it is reported and the reset that follows, with where the
+// kart is put.
+TEST_F(KartProgressTest, TheLogTellsWrongWayAndResets) {
+  KtCaptureLog log;
+  place(3, 0.8f, true);
+  kart->update(kDt);
+  kart->handling.velocity = Utils::scale(kart->worldTransform.col[2], 5.0f);
+  for (int i = 0; i < 30; ++i) {
+    kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], 5.0f * kDt));
+    kart->worldTransform.col[3].w = 1.0f;
+    kart->update(kDt);
+  }
+  EXPECT_TRUE(log.contains("Kart 0: wrong way")) << log.text();
+  kart->reset(volume(2)->getStartTransform(), false);
+  const KtVector4 at = volume(2)->getStartTransform().col[3];
+  char line[96];
+  std::snprintf(line, sizeof(line), "Kart 0: reset at (%.1f, %.1f, %.1f)", static_cast<double>(at.x), static_cast<double>(at.y),
+                static_cast<double>(at.z));
+  EXPECT_TRUE(log.contains(line)) << log.text();
 }
 
 // Without a bad-state time in the tuning, facing back never resets the kart.
@@ -636,6 +658,25 @@ TEST_F(KartRacePositionTest, OvertakesAndClientStandings) {
   EXPECT_EQ(client.position, 3);
   EXPECT_EQ(changes.count, before + 1);
   EXPECT_EQ(changes.flag, 3u);
+}
+
+// The kart log tells each new lap with its distance, each change of position, and at the end the
+// standings in position order.
+TEST_F(KartRacePositionTest, TheLogTellsLapsPositionsAndStandings) {
+  KtCaptureLog log;
+  report({10.0f, 30.0f, 20.0f, 0.0f});
+  report({kLap + 40.0f, 30.0f, 20.0f, 0.0f}, 2.0f);
+  KartRacePosition::logStandings();
+  EXPECT_TRUE(log.contains("Kart 0: lap 1, lap distance 40.0 m")) << log.text();
+  EXPECT_TRUE(log.contains("Kart 0: position 0 (was 2)")) << log.text();
+  const std::string text = log.text();
+  const size_t standings = text.find("Standings of 4 karts:");
+  ASSERT_NE(standings, std::string::npos);
+  const size_t first = text.find("1. kart 0: lap 1, lap distance 40.0 m", standings);
+  const size_t last = text.find("4. kart 3: lap 0, lap distance 0.0 m", standings);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(last, std::string::npos);
+  EXPECT_LT(first, last);
 }
 
 // A kart whose index lies past the lap table is skipped, with a log line.
