@@ -24,13 +24,8 @@ class KartNetMessagesTest : public KartTestWorld {
 protected:
   void SetUp() override {
     KartTestWorld::SetUp();
-    ASSERT_NE(buildRing(kVolumes, kLap), nullptr);
-    spawnGrid();
-    for (Kart* kart : karts) {
-      ASSERT_NE(kart, nullptr);
-      kart->progress.frozen = 1;
-      kart->racePosition.reset();
-    }
+    spawnFrozenGridOnRing(kVolumes, kLap);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(hostMessages.registerHandlers(host.router()), 0);
     ASSERT_EQ(clientMessages.registerHandlers(client.router()), 0);
     ASSERT_EQ(hostScores.registerHandlers(host.router()), 0);

@@ -534,13 +534,7 @@ class KartRacePositionTest : public KartTestWorld {
 protected:
   void SetUp() override {
     KartTestWorld::SetUp();
-    ASSERT_NE(buildRing(kVolumes, kLap), nullptr);
-    spawnGrid();
-    for (Kart* kart : karts) {
-      ASSERT_NE(kart, nullptr);
-      kart->progress.frozen = 1;  // the standings come from the reports below alone
-      kart->racePosition.reset();
-    }
+    spawnFrozenGridOnRing(kVolumes, kLap);  // the standings come from the reports below alone
   }
 
   // Every kart at its race distance (laps of kLap and a remainder), then one ranking.
