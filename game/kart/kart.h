@@ -149,6 +149,9 @@ public:
   KartSkinningTest* skinning = nullptr;
   bool resetThisFrame = false;  // reset or teleported: all four wheels probe this frame
   float lastKartContactTime = -1.0f;  // race time of the last touch of another kart
+  uint8_t slipstreaming = 0;          // in another kart's slipstream
+  float slipstreamTime = 0.0f;
+  uint8_t slipstreamMastered = 0;
   float lastWallContactTime = -1.0f;  // race time of the last touch of a non-driveable surface
 
   Entrant* entrant = nullptr;

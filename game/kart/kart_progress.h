@@ -74,6 +74,7 @@ public:
   TrackSpace* artTrackSpace = nullptr;  // track space 1; may be empty
   TrackSpaceVolume* artVolume = nullptr;
   TrackSpaceVolume* lastArtVolume = nullptr;
+  TrackSpaceVolume* shortcutVolume = nullptr;  // the shortcut volume being followed
   KtVector<uint8_t> visited;
   int32_t resetPhase = kNone;
   float resetTimer = 0.0f;
@@ -118,5 +119,8 @@ private:
   void checkWrongWay(float dt);
   void checkStuck(float dt);
   void followRacingLine();
+  void followShortcut(const KtVector4& position);
+  // The debug reset: straight onto the halfway point of the first resettable volume after from.
+  void debugResetAt(TrackSpaceVolume* from);
   void postWrongWay(uint32_t flag);
 };
