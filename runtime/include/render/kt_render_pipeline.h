@@ -173,6 +173,7 @@ public:
   static constexpr uint32_t kMaxLayers = 32;
   static constexpr uint32_t kMaxFlags = 32;
   static constexpr uint32_t kMaxChains = 8;
+  static constexpr uint32_t kMaxGroupNames = 128;
 
   // Names past 32, empty or too long are left out with a log line.
   explicit KtRenderPipeline(const KtRenderPipelineDesc& desc);
@@ -189,6 +190,12 @@ public:
   uint32_t flagMask(const char* name) const { return KtRenderNameTables::maskOf(m_flags, m_flagCount, name); }
   // Adds a name to the scene table (the script's scene masks name them); 28 when full.
   [[nodiscard]] KtErrorCode addSceneName(const char* name);
+  // The group names: a name's position is its bit in the 128-bit group masks. 28 when full.
+  [[nodiscard]] KtErrorCode addGroupName(const char* name);
+  // The position of name among the group names, -1 when absent.
+  int32_t groupIndex(const char* name) const;
+  // Player views on screen, stored each frame by the split-screen view code.
+  uint32_t splitCount = 1;
 
   // Declarations, as the pipeline scripts make them. Each answers null (logged) when its table
   // is full, the name is taken or too long, or the device or memory refuses.
@@ -240,6 +247,8 @@ private:
   char m_flags[kTableSize][KtRenderNameTables::kNameLength] = {};
   uint32_t m_sceneNameCount = 0;
   uint32_t m_flagCount = 0;
+  char m_groupNames[kMaxGroupNames][KtRenderNameTables::kNameLength] = {};
+  uint32_t m_groupNameCount = 0;
   bool m_started = false;
 
   KtRenderPipelineScene* m_scenes[kMaxScenes] = {};

@@ -127,6 +127,20 @@ KtErrorCode KtRenderPipeline::addSceneName(const char* name) {
   return 0;
 }
 
+KtErrorCode KtRenderPipeline::addGroupName(const char* name) {
+  if (groupIndex(name) >= 0) return 0;
+  KT_FAIL_IF(m_groupNameCount == kMaxGroupNames || !nameFits(name, "group-table"), KtErr::kNoRoom,
+             "render pipeline: group table has no room for '%s'", name);
+  std::strcpy(m_groupNames[m_groupNameCount++], name);
+  return 0;
+}
+
+int32_t KtRenderPipeline::groupIndex(const char* name) const {
+  for (uint32_t i = 0; i < m_groupNameCount; ++i)
+    if (std::strcmp(m_groupNames[i], name) == 0) return int32_t(i);
+  return -1;
+}
+
 KtErrorCode KtRenderPipeline::start() {
   m_started = true;
   return 0;
