@@ -241,7 +241,7 @@ TEST_F(VisibilityJob, ShadowViewsWalkTheShadowCastersOnly) {
   view.layerMask = layer("main") | layer("shadow");
   submit();
   EXPECT_EQ(s.list.size(), 1u);
-  EXPECT_EQ(manager->visibleModels(), 1u);
+  EXPECT_EQ(manager->visibleModels(0), 1u);
 }
 
 TEST(DrawSortKey, PacksEachModeAsTheTableGives) {

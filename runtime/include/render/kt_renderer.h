@@ -28,6 +28,7 @@ class KtRnDisplayListBuffer;
 class KtRnResourceRegistry;
 class KtRnCameraPlugin;
 class KtRnLightPlugin;
+class KtRnNewModelManager;
 class KtRnParameterScopeManager;
 class KtRnServices;
 class KtWaitable;
@@ -67,6 +68,11 @@ struct KtRendererFrameStatistics {
     uint32_t lights;  // the lights reaching it, the sun not counted
     bool sun;  // a sun is set; else the default lights it
   };
+  // What the models' visibility jobs gave one view.
+  struct View {
+    uint32_t models;  // models that passed the view's tests
+    uint32_t items;  // draw items in the view's scenes' lists
+  };
   // Device work of the drawing stage, in order.
   struct Event {
     enum Kind : uint8_t { kBind, kClear, kOverlay, kCallback, kEndSetup };
@@ -82,6 +88,7 @@ struct KtRendererFrameStatistics {
   uint32_t viewCount = 0;
   uint32_t viewpointCount = 0;
   uint32_t items = 0;
+  View views[kMaxScenes] = {};
   Event events[kMaxEvents] = {};
   uint32_t eventCount = 0;
   void addEvent(uint8_t kind, uint32_t scene, uint32_t flags) {
@@ -135,6 +142,7 @@ public:
   KtRnParameterScopeManager* getParameterScopeManager() const { return m_scopes; }
   KtRnCameraPlugin* getCameraPlugin() const { return m_cameras; }
   KtRnLightPlugin* getLightPlugin() const { return m_lights; }
+  KtRnNewModelManager* getModelManager() const { return m_models; }
   KtRenderCommandInterpreter& interpreter() { return m_interpreter; }
   const KtRendererFrameStatistics& frameStatistics() const { return m_statistics; }
   uint32_t frameCount() const { return m_frameCount; }
@@ -238,6 +246,8 @@ private:
   KtRnParameterScopeManager* m_scopes = nullptr;
   KtRnCameraPlugin* m_cameras = nullptr;
   KtRnLightPlugin* m_lights = nullptr;
+  KtRnNewModelManager* m_models = nullptr;
+  float m_lightmapIntensity[4] = {};
   KtGfxVSConstantBlock* m_sceneVSBlock = nullptr;
   KtGfxPSConstantBlock* m_scenePSBlock = nullptr;
   KtGfxRenderTargetSetup* m_backBufferSetup = nullptr;

@@ -145,9 +145,11 @@ public:
   uint32_t commandRunLength(uint32_t run) const { return run < m_lastCommandJobs ? m_runLengths[run] : 0u; }
   const TierSettings& tier() const { return m_tier; }
   KtRnSlotPool& pool() { return m_pool; }
-  // Models the visibility jobs passed since the last reset (summed over views).
-  uint32_t visibleModels() const { return m_visibleModels.load(std::memory_order_acquire); }
-  void resetVisibleModels() { m_visibleModels.store(0, std::memory_order_relaxed); }
+  static constexpr uint32_t kCountedViews = 32;
+  // Models the visibility jobs passed for the frame's view (numbered in request order).
+  uint32_t visibleModels(uint32_t view) const {
+    return view < kCountedViews ? m_visibleModels[view].load(std::memory_order_acquire) : 0u;
+  }
 
   // Names resolved at start (bits, 0 when missing).
   struct Bits {
@@ -192,7 +194,8 @@ private:
   void* m_clockUser = nullptr;
   uint32_t m_lastCommandJobs = 0;
   uint32_t m_runLengths[kCommandJobs] = {};
-  std::atomic<uint32_t> m_visibleModels{0};
+  std::atomic<uint32_t> m_visibleModels[kCountedViews] = {};
+  uint32_t m_nextView = 0;
   KtErrorCode m_registered = 0;
   friend class KtRnVisibilityJob;
 };

@@ -156,6 +156,8 @@ void KtRnNewModelManager::setLodDistance(float value, uint32_t level, const char
 }
 
 void KtRnNewModelManager::setViewCount(uint32_t, uint32_t viewpointCount) {
+  m_nextView = 0;  // the frame's requests count their views from here
+  for (std::atomic<uint32_t>& count : m_visibleModels) count.store(0, std::memory_order_relaxed);
   if (m_lodGroups == nullptr || viewpointCount == 0 || viewpointCount == m_lodGroups->rowCount()) return;
   (void)m_lodGroups->setViewpointCount(viewpointCount);  // without rows every group passes
 }

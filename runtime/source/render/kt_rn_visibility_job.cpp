@@ -197,7 +197,9 @@ void KtRnVisibilityJob::run(KtJob* job, void*) {
 
 void KtRnNewModelManager::submitVisibility(const KtRnVisibilityRequest& request) {
   const KtRnViewBlock* view = request.view;
-  if (view == nullptr || request.sceneRecords == nullptr || request.lists == nullptr) return;
+  if (view == nullptr) return;
+  const uint32_t viewIndex = m_nextView++;
+  if (request.sceneRecords == nullptr || request.lists == nullptr) return;
   const KtVector<KtRnVisibilityItem>* list = nullptr;
   if ((view->layerMask & m_bits.feLayers) != 0) list = &m_items;
   if ((view->layerMask & m_bits.shadowLayer) != 0) list = &m_shadowCasters;  // shadow wins
@@ -237,7 +239,7 @@ void KtRnNewModelManager::submitVisibility(const KtRnVisibilityRequest& request)
   p->nearLimit = 0.0f;
   p->lodDistanceScale = m_lodDistanceScale;
   p->detailDistanceScale = m_detailDistanceScale;
-  p->visibleModels = &m_visibleModels;
+  p->visibleModels = viewIndex < kCountedViews ? &m_visibleModels[viewIndex] : nullptr;
   if (jobs == nullptr) {
     KtRnVisibilityJob::process(*p, &(*list)[0], count);
     return;
