@@ -21,6 +21,7 @@ class KtRenderNameTables;
 class KtRenderPipeline;
 class KtRnDisplayListBuffer;
 class KtRnLightPlugin;
+struct KtRnVisibilityParameters;
 
 // What a visibility job knows of one model.
 struct alignas(16) KtRnVisibilityItem {
@@ -167,6 +168,8 @@ private:
   static void commandJob(KtJob* job, void* workspace);
   uint32_t buildPrewarm(const KtRnVisibilityItem& item, uint8_t* buffer, uint32_t capacity) const;
   uint64_t now() const;
+  // A view's jobs' work on the render thread, with stages from the allocator.
+  void processHere(const KtRnVisibilityParameters& p, const KtRnVisibilityItem* items, uint32_t count);
 
   KtRnServices* m_services;
   KtIAllocPool* m_allocator;

@@ -31,12 +31,33 @@ struct alignas(16) KtRnVisibilityParameters {
   std::atomic<uint32_t>* visibleModels;  // counts the models that pass, may be null
 };
 
+// One scene's draws of a job waiting to be reserved together: one atomic add on the list's
+// counter and one on the command buffer's instead of one each per draw.
+struct alignas(16) KtRnSceneStage {
+  static constexpr uint32_t kItems = 16;
+  static constexpr uint32_t kBytes = 2048;
+  static constexpr uint32_t kMaxBlock = 512;
+  uint32_t count;
+  uint32_t bytes;
+  KtRnDrawItem items[kItems];  // commands hold offsets into data until placed
+  uint32_t sizes[kItems];
+  alignas(16) uint8_t data[kBytes];
+};
+
 class KtRnVisibilityJob {
 public:
-  // The job entry: buffer 0 the parameters, buffer 1 up to 256 items.
+  // Workspace a job needs for sceneCount scenes.
+  static uint32_t stageBytes(uint32_t sceneCount) { return sceneCount * uint32_t(sizeof(KtRnSceneStage)); }
+  // The job entry: buffer 0 the parameters, buffer 1 up to 256 items; the workspace holds the
+  // scenes' stages.
   static void run(KtJob* job, void* workspace);
-  // The work itself, on a job or inline.
-  static void process(const KtRnVisibilityParameters& p, const KtRnVisibilityItem* items, uint32_t itemCount);
+  // The work itself, on a job or inline, with one stage per scene.
+  static void process(const KtRnVisibilityParameters& p, const KtRnVisibilityItem* items, uint32_t itemCount,
+                      KtRnSceneStage* stages);
+  // One draw's command block into out (at least kMaxBlock bytes); its size.
+  static uint32_t buildDrawCommands(uint8_t* out, const KtRnModelDraw& draw, const KtRnSceneRecord& scene,
+                                    const void* parameters, uint32_t parameterSize, uint32_t techniqueMask,
+                                    uint32_t detail, const KtRnNewModelManager::Bits& bits);
   // Builds one draw's command block and places it in the scene's command buffer; an item
   // whose block did not fit gets {null, 0}.
   static void writeDrawCommands(KtRnDrawItem& item, const KtRnModelDraw& draw, const KtRnSceneRecord& scene,

@@ -2,6 +2,8 @@
 #include "render/kt_rn_visibility_job.h"
 
 #include "base/jobs/kt_job.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_job_command_list.h"
 #include "render/kt_draw_item.h"
 #include "render/kt_render_pipeline.h"
@@ -87,11 +89,10 @@ uint32_t KtRnVisibilityJob::detailLevel(const KtRnVisibilityParameters& p, float
   return detail < p.tier.detailMax ? detail : p.tier.detailMax;
 }
 
-void KtRnVisibilityJob::writeDrawCommands(KtRnDrawItem& item, const KtRnModelDraw& draw, const KtRnSceneRecord& scene,
-                                          const void* parameters, uint32_t parameterSize, uint32_t techniqueMask,
-                                          uint32_t detail, const KtRnNewModelManager::Bits& bits) {
-  alignas(16) uint8_t local[kCommandBlock];
-  KtRnRenderCommandWriter w{local, 0, sizeof(local)};
+uint32_t KtRnVisibilityJob::buildDrawCommands(uint8_t* out, const KtRnModelDraw& draw, const KtRnSceneRecord& scene,
+                                              const void* parameters, uint32_t parameterSize, uint32_t techniqueMask,
+                                              uint32_t detail, const KtRnNewModelManager::Bits& bits) {
+  KtRnRenderCommandWriter w{out, 0, KtRnSceneStage::kMaxBlock};
   (void)w.put(KtRnRenderOp::kSetInstanceParameters, parameters, parameterSize);  // the first records always fit
   uint32_t t = techniqueMask != 0 && (draw.techniqueBits & techniqueMask) == techniqueMask ? techniqueMask
                                                                                             : bits.defaultTechnique;
@@ -114,7 +115,13 @@ void KtRnVisibilityJob::writeDrawCommands(KtRnDrawItem& item, const KtRnModelDra
       break;
     }
   }
-  const uint32_t size = w.end();
+  return w.end();
+}
+
+namespace {
+
+// Copies a block into the scene's command buffer; {null, 0} when it does not fit.
+void placeBlock(KtRnDrawItem& item, const KtRnSceneRecord& scene, const uint8_t* block, uint32_t size) {
   KtRnSceneSCB* scb = scene.scb;
   const uint32_t old = scb != nullptr ? scb->offset.fetch_add(size, std::memory_order_relaxed) : 0;
   if (scb == nullptr || scb->block == nullptr || old > scb->capacity || size > scb->capacity - old) {
@@ -123,18 +130,66 @@ void KtRnVisibilityJob::writeDrawCommands(KtRnDrawItem& item, const KtRnModelDra
     item.size = 0;
     return;
   }
-  std::memcpy(scb->block + old, local, size);
+  std::memcpy(scb->block + old, block, size);
   item.commands = scb->block + old;
   item.size = size;
 }
 
-void KtRnVisibilityJob::process(const KtRnVisibilityParameters& p, const KtRnVisibilityItem* items, uint32_t itemCount) {
+// Reserves the stage's items in the list (those past its capacity are dropped) and their
+// blocks in the command buffer, all at once when they fit, else one by one.
+void flush(KtRnSceneStage& stage, const KtRnSceneRecord& scene, KtRnDrawItemList& list) {
+  const uint32_t n = stage.count;
+  stage.count = 0;
+  stage.bytes = 0;
+  if (n == 0) return;
+  const uint32_t at = list.countAddress->fetch_add(n, std::memory_order_relaxed);
+  const uint32_t kept = at >= list.capacity ? 0 : (list.capacity - at < n ? list.capacity - at : n);
+  if (kept < n) list.countAddress->fetch_sub(n - kept, std::memory_order_relaxed);  // full: dropped
+  uint32_t bytes = 0;
+  for (uint32_t i = 0; i < kept; ++i) bytes += stage.sizes[i];
+  KtRnSceneSCB* scb = scene.scb;
+  const uint32_t old = scb != nullptr && kept != 0 ? scb->offset.fetch_add(bytes, std::memory_order_relaxed) : 0;
+  const bool together = scb != nullptr && kept != 0 && scb->block != nullptr && old <= scb->capacity &&
+                        bytes <= scb->capacity - old;
+  if (!together && scb != nullptr && kept != 0) scb->offset.fetch_sub(bytes, std::memory_order_relaxed);
+  if (together) std::memcpy(scb->block + old, stage.data, bytes);
+  uint32_t offset = 0;
+  for (uint32_t i = 0; i < kept; ++i) {
+    KtRnDrawItem& item = stage.items[i];
+    const uint8_t* block = stage.data + offset;
+    if (together) {
+      item.commands = scb->block + old + offset;
+      item.size = stage.sizes[i];
+    } else {
+      placeBlock(item, scene, block, stage.sizes[i]);
+    }
+    offset += stage.sizes[i];
+    list.items[at + i] = item;
+  }
+}
+
+} // namespace
+
+void KtRnVisibilityJob::writeDrawCommands(KtRnDrawItem& item, const KtRnModelDraw& draw, const KtRnSceneRecord& scene,
+                                          const void* parameters, uint32_t parameterSize, uint32_t techniqueMask,
+                                          uint32_t detail, const KtRnNewModelManager::Bits& bits) {
+  alignas(16) uint8_t local[KtRnSceneStage::kMaxBlock];
+  const uint32_t size = buildDrawCommands(local, draw, scene, parameters, parameterSize, techniqueMask, detail, bits);
+  placeBlock(item, scene, local, size);
+}
+
+void KtRnVisibilityJob::process(const KtRnVisibilityParameters& p, const KtRnVisibilityItem* items, uint32_t itemCount,
+                                KtRnSceneStage* stages) {
   const KtRnSceneRecord* scenes = p.scenes;
   const uint32_t sceneCount = p.sceneCount;
   const int16_t* row = p.row;
   KtRnDrawItemList* const* lists = p.lists;
   uint32_t sceneUnion = 0;
-  for (uint32_t s = 0; s < sceneCount; ++s) sceneUnion |= scenes[s].sceneMask;
+  for (uint32_t s = 0; s < sceneCount; ++s) {
+    sceneUnion |= scenes[s].sceneMask;
+    stages[s].count = 0;
+    stages[s].bytes = 0;
+  }
   const KtRnViewBlock& v = p.view;
   uint32_t visible = 0;
   for (uint32_t n = 0; n < itemCount; ++n) {
@@ -168,31 +223,47 @@ void KtRnVisibilityJob::process(const KtRnVisibilityParameters& p, const KtRnVis
           bool drawn = false;
           for (uint32_t t = 0; t < draw.techniqueCount && !drawn; ++t) drawn = (draw.techniques[t].layerMask & scene.layerMask) != 0;
           if (!drawn) continue;
-          const uint32_t at = list->countAddress->fetch_add(1, std::memory_order_relaxed);
-          if (at >= list->capacity) {
-            list->countAddress->fetch_sub(1, std::memory_order_relaxed);  // full: dropped
-            continue;
-          }
-          KtRnDrawItem& out = list->items[at];
+          KtRnSceneStage& stage = stages[sc];
+          if (stage.count == KtRnSceneStage::kItems || stage.bytes + KtRnSceneStage::kMaxBlock > KtRnSceneStage::kBytes)
+            flush(stage, scene, *list);
+          KtRnDrawItem& out = stage.items[stage.count];
           KtDrawSortDesc key;
           key.mode = scene.sortMode;
           key.inverted = (draw.flagLayerMask & scene.layerMask) != 0 ? 1 : 0;
           key.depth = e2;
           key.group = draw.materialKey;
           KtDrawItem::setSortKey(out, key);
-          writeDrawCommands(out, draw, scene, parameters, e.parameterBytes(), item.techniques[0], detail, p.bits);
+          const uint32_t size = buildDrawCommands(stage.data + stage.bytes, draw, scene, parameters, e.parameterBytes(),
+                                                  item.techniques[0], detail, p.bits);
+          stage.sizes[stage.count++] = size;
+          stage.bytes += size;
         }
       }
     }
   }
+  for (uint32_t sc = 0; sc < sceneCount; ++sc)
+    if (lists[sc] != nullptr) flush(stages[sc], scenes[sc], *lists[sc]);
   if (p.visibleModels != nullptr) p.visibleModels->fetch_add(visible, std::memory_order_relaxed);
 }
 
-void KtRnVisibilityJob::run(KtJob* job, void*) {
+void KtRnVisibilityJob::run(KtJob* job, void* workspace) {
   KtJobBuffer parameters, items;
   if (job->getBuffer(0, &parameters) != 0 || job->getBuffer(1, &items) != 0) return;
   process(*reinterpret_cast<const KtRnVisibilityParameters*>(parameters.address),
-          reinterpret_cast<const KtRnVisibilityItem*>(items.address), items.size() / uint32_t(sizeof(KtRnVisibilityItem)));
+          reinterpret_cast<const KtRnVisibilityItem*>(items.address), items.size() / uint32_t(sizeof(KtRnVisibilityItem)),
+          static_cast<KtRnSceneStage*>(workspace));
+}
+
+void KtRnNewModelManager::processHere(const KtRnVisibilityParameters& p, const KtRnVisibilityItem* items,
+                                      uint32_t count) {
+  const uint32_t bytes = KtRnVisibilityJob::stageBytes(p.sceneCount);
+  auto* stages = static_cast<KtRnSceneStage*>(bytes != 0 ? m_allocator->allocateAligned(bytes, 16) : nullptr);
+  if (stages == nullptr && bytes != 0) {
+    (void)KT_FAIL(KtErr::kNoMemory, "new models: no stages for %u scenes; the view draws no models", p.sceneCount);
+    return;
+  }
+  KtRnVisibilityJob::process(p, items, count, stages);
+  ktPoolFree(m_allocator, stages);
 }
 
 void KtRnNewModelManager::submitVisibility(const KtRnVisibilityRequest& request) {
@@ -240,8 +311,8 @@ void KtRnNewModelManager::submitVisibility(const KtRnVisibilityRequest& request)
   p->lodDistanceScale = m_lodDistanceScale;
   p->detailDistanceScale = m_detailDistanceScale;
   p->visibleModels = viewIndex < kCountedViews ? &m_visibleModels[viewIndex] : nullptr;
-  if (jobs == nullptr) {
-    KtRnVisibilityJob::process(*p, &(*list)[0], count);
+  if (jobs == nullptr || KtRnVisibilityJob::stageBytes(sceneCount) > KtJob::kMaxWorkspace) {
+    processHere(*p, &(*list)[0], count);
     return;
   }
   std::memcpy(lists, request.lists, sceneCount * sizeof(void*));
@@ -252,8 +323,8 @@ void KtRnNewModelManager::submitVisibility(const KtRnVisibilityRequest& request)
     KtJobBuffer buffers[KtJob::kBufferCount] = {};
     buffers[0] = KtJobBuffer::make(1, p, uint32_t(sizeof(*p)));
     buffers[1] = KtJobBuffer::make(3, &(*list)[first], n * uint32_t(sizeof(KtRnVisibilityItem)));
-    if (jobs[j].setBuffers(buffers) != 0) {
-      KtRnVisibilityJob::process(*p, &(*list)[first], n);  // reported there; done here instead
+    if (jobs[j].setBuffers(buffers) != 0 || jobs[j].setWorkspaceSize(KtRnVisibilityJob::stageBytes(sceneCount)) != 0) {
+      processHere(*p, &(*list)[first], n);  // reported there; done here instead
       continue;
     }
     (void)jobs[j].setEntry(&KtRnVisibilityJob::run);  // always 0
