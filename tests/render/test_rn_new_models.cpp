@@ -394,3 +394,38 @@ TEST_F(NewModelsWithoutPlayerOne, DefaultMasksLackItsBitAndAFullGroupTableLeaves
 }
 
 } // namespace
+
+namespace {
+
+// Creation with allocation n refused, for every n it makes: either no object and nothing held,
+// or an object whose destruction gives everything back.
+TEST_F(NewModels, EveryRefusedAllocationOfACreationLeavesNothingBehind) {
+  KtTestModelBuilder& b = builder();
+  b.parameters(0, {{"g_shLightProbeCoef", 3}}).lod(100.0f).entry(0, ktSphere(0, 0, 0, 1), {}).skin(4, {0, 1, 2, 3});
+  b.poseBones(4);
+  KtRnModelResource& model = b.build();
+  KtRnNewModelCreate c;
+  c.model = &model;
+  KtRnRenderObject* warm = manager->create(&c);  // the lists have room from here on
+  ASSERT_NE(warm, nullptr);
+  manager->destroy(warm);
+  bool completed = false;
+  for (int64_t n = 0; !completed && n < 16; ++n) {
+    pool.failAt(n);
+    KtErrorScope scope;
+    KtRnRenderObject* o = manager->create(&c);
+    completed = !pool.injected();
+    if (o == nullptr) {
+      EXPECT_EQ(scope.code, KtErr::kNoMemory) << n;
+      EXPECT_EQ(manager->items().count(), 0u) << n;
+    } else {
+      manager->destroy(o);
+    }
+    EXPECT_EQ(pool.liveBlocks(), 0u) << "allocation " << n;
+    pool.failAt(KtFailingPool::kNever);
+    EXPECT_EQ(model.getUserCount(), 0u) << n;
+  }
+  EXPECT_TRUE(completed);
+}
+
+} // namespace

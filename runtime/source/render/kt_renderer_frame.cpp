@@ -50,6 +50,8 @@ void KtRenderer::renderFrame(double timeA, double timeB) {
   const bool overlay = m_overlay != nullptr && m_overlay->getState() == 1;
   if (overlay) m_overlay->prepare();
   if (m_started) {
+    // new models draw once before they are first seen; the list empties over a few frames
+    if (m_models != nullptr && m_models->hasPrewarmWork()) m_models->prewarm();
     m_accumulators[0] = accumulate(m_accumulators[0], timeA);
     m_accumulators[1] = accumulate(m_accumulators[1], timeB);
     renderScenes();
