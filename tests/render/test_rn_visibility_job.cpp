@@ -244,6 +244,67 @@ TEST_F(VisibilityJob, ShadowViewsWalkTheShadowCastersOnly) {
   EXPECT_EQ(manager->visibleModels(0), 1u);
 }
 
+// Two LODs ending at 100 and 1000 units: the LOD follows the distance within the model's range,
+// and a range whose first LOD lies past the model's last draws the last.
+TEST_F(VisibilityJob, TheLodFollowsDistanceWithinTheRange) {
+  KtTestModelBuilder::Draw near, far;
+  near.materialKey = 1;
+  far.materialKey = 2;
+  near.techniques = far.techniques = {{layer("main"), technique("default"), nullptr, 0}};
+  KtTestModelBuilder& b = builder();
+  b.layers(layer("main")).lod(100.0f).entry(0, ktSphere(0, 0, 0, 1), {near}).lod(1000.0f).entry(0, ktSphere(0, 0, 0, 1), {far});
+  KtRnModelResource& m = b.build();
+  TestScene& s = scene();
+  s.record.sortMode = 0;  // the material key sits in the high word
+  struct Case {
+    float z;
+    uint8_t range[2];
+    uint16_t material;
+  } cases[] = {{50, {0, 1}, 1}, {500, {0, 1}, 2}, {500, {0, 0}, 1}, {50, {1, 1}, 2}, {50, {3, 3}, 2}};
+  for (const Case& c : cases) {
+    KtRenderNewModel& r = place(m, 0, 0, c.z);
+    post(r, KtRnNewModelCommand::kLodRange, c.range, 2);
+    frame();
+    submit();
+    ASSERT_EQ(s.list.size(), 1u) << c.z;
+    EXPECT_EQ(uint32_t(s.list.items[0].key() >> 40) & 0xffffu, c.material) << c.z << " " << int(c.range[0]);
+    models.clear();
+    frame();
+  }
+}
+
+TEST_F(VisibilityJob, PotentiallyVisibleSetBitsGateModelsAndEntries) {
+  KtRnModelResource& m = model({"default"});
+  auto placeWithPvs = [&](uint32_t kind, uint32_t bit) {
+    KtRenderNewModelDescription d;
+    KtRenderNewModelResources r;
+    r.model = &m;
+    r.pvsEntry[0] = kind;
+    r.pvsEntry[1] = bit;
+    models.push_back(std::make_unique<KtRenderNewModel>(&channel, d, r));
+    models.back()->setTransform(translation(0, 0, 10), nullptr, 0);
+  };
+  placeWithPvs(1, 3);   // one bit for the model
+  placeWithPvs(2, 9);   // one bit per entry of the LOD
+  placeWithPvs(1, 99);  // past the array: not visible
+  placeWithPvs(0, 0);   // no test
+  frame();
+  TestScene& s = scene();
+  uint8_t bits[2] = {0x08, 0x02};
+  view.pvs = 1;
+  view.pvsBits = bits;
+  view.pvsSize = 2;
+  submit();
+  EXPECT_EQ(s.list.size(), 3u);
+  bits[0] = 0;
+  bits[1] = 0;
+  submit();
+  EXPECT_EQ(s.list.size(), 1u);
+  view.pvs = 0;
+  submit();
+  EXPECT_EQ(s.list.size(), 4u);
+}
+
 TEST(DrawSortKey, PacksEachModeAsTheTableGives) {
   struct Case {
     KtDrawSortDesc desc;
