@@ -106,6 +106,7 @@ struct KtRendererParams {
   KtIAllocPool* scbPool = nullptr;          // the scenes' command buffers; allocator when null
   KtRendererOverlayHook* overlay = nullptr;  // may be null
   KtWaitable* frameEnd = nullptr;            // the update frame's end; null: no drain loop
+  uint32_t deviceTier = 2;                   // 0 the weakest device: model culling and shader detail
 };
 
 class KtRenderer {

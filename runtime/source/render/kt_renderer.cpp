@@ -118,6 +118,7 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     for (int i = 0; i < 4; ++i) m_lightmapIntensity[i] = float(texel[i]) / 255.0f;
     KtRnNewModelManagerParams models;
     models.services = m_services;
+    models.deviceTier = params.deviceTier;
     models.allocator = m_allocator;
     models.lights = m_lights;
     models.defaultLightmapIntensity = m_lightmapIntensity;

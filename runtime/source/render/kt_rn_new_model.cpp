@@ -185,7 +185,7 @@ void KtRnNewModel::transform(const KtRnTransformContext& c, const uint8_t* paylo
     // mesh group k follows pose bone k; a group without a bone keeps the world matrix
     KtMatrix4 placed = world;
     if (e.meshGroup() < c.poseBoneCount) KtMatrix4::multiply(placed, world, boneMatrix(bones, e.meshGroup()));
-    KtBoundingSphere s = c.localSpheres[i];
+    KtBoundingSphere s = c.localSpheres != nullptr ? c.localSpheres[i] : KtBoundingSphere{};
     s.transform(placed);
     c.spheres[i + 1] = s;
     if (uint8_t* to = entrySlot(c, e, e.instanceModelSlot(), sizeof(placed))) std::memcpy(to, &placed, sizeof(placed));
@@ -204,6 +204,7 @@ void KtRnNewModel::sampleProbes(const KtRnTransformContext& c) {
   const KtVector4 centre{c.spheres[0].sphere.x, c.spheres[0].sphere.y, c.spheres[0].sphere.z, 1.0f};
   for (uint32_t v = 0; v < c.probeVolumeCount; ++v) {
     const KtRnProbeVolume& volume = c.probeVolumes[v];
+    if (volume.cellIndex == nullptr || volume.cells == nullptr) continue;
     KtVector4 local;
     KtMatrix4::transformVector4(local, volume.toLocal, centre);
     const float at[3] = {local.x, local.y, local.z};

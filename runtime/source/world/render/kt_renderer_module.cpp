@@ -13,6 +13,7 @@
 #include "base/module/kt_module_system.h"
 #include "gfx/kt_gfx_system.h"
 #include "render/kt_render_pipeline_script.h"
+#include "platform/host/kt_device.h"
 #include "render/kt_renderer.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_command_channel.h"
@@ -527,6 +528,7 @@ KtErrorCode KtRendererModule::createRenderer() {
   params.config = config;
   params.registry = m_registry;
   params.scbPool = m_setup.scbPool;
+  params.deviceTier = uint32_t(KtDevice::getInfo()->tier);
   if (m_setup.device != nullptr) {
     m_overlay = ktPoolNew<OverlayHook>(pool, *this);
     params.overlay = m_overlay;
