@@ -12,9 +12,11 @@ list(APPEND KT_RENDER_TEST_SOURCES
   render/test_rn_debug_options.cpp
   render/test_rn_display_list_buffer.cpp
   render/test_rn_lod_groups.cpp
+  render/test_rn_new_models.cpp
   render/test_rn_object_pool.cpp
   render/test_rn_parameter_scopes.cpp
   render/test_rn_resources.cpp
   render/test_rn_services.cpp
+  render/test_rn_visibility_job.cpp
   render/test_transient_draw_store.cpp
 )

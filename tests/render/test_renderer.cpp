@@ -151,7 +151,8 @@ TEST_F(RendererTest, ConstructionPublishesTheGlobalsAndStartStopRunThePlugins) {
     KtCaptureLog log;
     renderer.logStatistics();
     EXPECT_TRUE(log.contains("  KtRnProxyObject         16      0/     0      0\n")) << log.text();
-    EXPECT_TRUE(log.contains("4 plug-ins"));  // with the parameter scopes, the cameras and the lights
+    EXPECT_TRUE(log.contains("  KtRnNewModel ")) << log.text();
+    EXPECT_TRUE(log.contains("5 plug-ins"));  // with the parameter scopes, the cameras, the lights and the models
     ASSERT_EQ(renderer.services()->removePlugin(&plugin), 0);
   }  // destruction stops first
   EXPECT_EQ(KtRenderer::commandChannel(), nullptr);

@@ -23,6 +23,7 @@ public:
   uint32_t findTechnique(const char* name) const { return find(m_techniques, name); }
   // 1 << (index - 1), 0 when absent.
   uint32_t getLayerMask(const char* name) const { return bitOf(findLayer(name)); }
+  uint32_t getTechniqueMask(const char* name) const { return bitOf(findTechnique(name)); }
 
   static uint32_t bitOf(uint32_t index) { return index != 0 ? 1u << (index - 1) : 0u; }
 

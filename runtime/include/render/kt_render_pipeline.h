@@ -249,6 +249,7 @@ public:
   using Table = KtHashMap<const char*, R*>;
   static constexpr uint32_t kSceneNames = 128;
   static constexpr uint32_t kFlagNames = 32;
+  static constexpr uint32_t kGroupNames = 128;
 
   KtRenderPipeline(KtIAllocPool* records, KtIAllocPool* commandBuffers, KtGfx* device, uint32_t rendererWord,
                    uint32_t defaultBufferSize, KtRenderNameTables* names, KtRnPostProcessManager* postProcess);
@@ -297,6 +298,14 @@ public:
   // the table is full or the name empty.
   int32_t registerSceneName(const char* name);
   void clearSceneNames();
+  // 1 << the name's entry among the first 32 (the visibility records' masks), 0 otherwise.
+  uint32_t sceneMask(const char* name) const;
+  // The group names: a name's position is its bit in the 128-bit group masks. 28 when full.
+  [[nodiscard]] KtErrorCode addGroupName(const char* name);
+  // The position of name among the group names, -1 when absent.
+  int32_t groupIndex(const char* name) const;
+  // Player views on screen, stored each frame by the split-screen view code.
+  uint32_t splitCount = 1;
   // 1 << index of the preset name, 0 when absent.
   uint32_t sceneFlagBit(const char* name) const;
   uint32_t materialTypeBit(const char* name) const;
@@ -441,6 +450,7 @@ private:
   KtRenderPipelineName m_materialTypes[32];
   KtRenderPipelineName m_sceneFlags[kFlagNames];
   KtRenderPipelineName m_sceneNames[kSceneNames];
+  KtRenderPipelineName m_groupNames[kGroupNames];
 };
 
 // Makes and destroys the targets' graphics objects on the device, by kind. Regions need no

@@ -28,6 +28,7 @@ class KtRnDisplayListBuffer;
 class KtRnResourceRegistry;
 class KtRnCameraPlugin;
 class KtRnLightPlugin;
+class KtRnNewModelManager;
 class KtRnParameterScopeManager;
 class KtRnPostProcessManager;
 class KtRnServices;
@@ -68,6 +69,11 @@ struct KtRendererFrameStatistics {
     uint32_t lights;  // the lights reaching it, the sun not counted
     bool sun;  // a sun is set; else the default lights it
   };
+  // What the models' visibility jobs gave one view.
+  struct View {
+    uint32_t models;  // models that passed the view's tests
+    uint32_t items;  // draw items in the view's scenes' lists
+  };
   // Device work of the drawing stage, in order.
   struct Event {
     enum Kind : uint8_t { kBind, kClear, kOverlay, kCallback, kEndSetup };
@@ -83,6 +89,7 @@ struct KtRendererFrameStatistics {
   uint32_t viewCount = 0;
   uint32_t viewpointCount = 0;
   uint32_t items = 0;
+  View views[kMaxScenes] = {};
   Event events[kMaxEvents] = {};
   uint32_t eventCount = 0;
   void addEvent(uint8_t kind, uint32_t scene, uint32_t flags) {
@@ -99,6 +106,7 @@ struct KtRendererParams {
   KtIAllocPool* scbPool = nullptr;          // the scenes' command buffers; allocator when null
   KtRendererOverlayHook* overlay = nullptr;  // may be null
   KtWaitable* frameEnd = nullptr;            // the update frame's end; null: no drain loop
+  uint32_t deviceTier = 2;                   // 0 the weakest device: model culling and shader detail
 };
 
 class KtRenderer {
@@ -138,6 +146,7 @@ public:
   KtRnParameterScopeManager* getParameterScopeManager() const { return m_scopes; }
   KtRnCameraPlugin* getCameraPlugin() const { return m_cameras; }
   KtRnLightPlugin* getLightPlugin() const { return m_lights; }
+  KtRnNewModelManager* getModelManager() const { return m_models; }
   KtRenderCommandInterpreter& interpreter() { return m_interpreter; }
   const KtRendererFrameStatistics& frameStatistics() const { return m_statistics; }
   uint32_t frameCount() const { return m_frameCount; }
@@ -243,6 +252,8 @@ private:
   KtRnParameterScopeManager* m_scopes = nullptr;
   KtRnCameraPlugin* m_cameras = nullptr;
   KtRnLightPlugin* m_lights = nullptr;
+  KtRnNewModelManager* m_models = nullptr;
+  float m_lightmapIntensity[4] = {};
   KtGfxVSConstantBlock* m_sceneVSBlock = nullptr;
   KtGfxPSConstantBlock* m_scenePSBlock = nullptr;
   KtGfxRenderTargetSetup* m_backBufferSetup = nullptr;

@@ -34,6 +34,8 @@ public:
   KtJobCommandList* beginBatch();
   // Ends the batch list with a return.
   void endBatch();
+  // The open batch's list, null outside a batch.
+  KtJobCommandList* currentBatch() { return m_open ? &m_batchList : nullptr; }
 
   // n consecutive records. A request reaching the capacity reports 28 and moves on to a larger
   // array; the old one stays alive until the next batch because the list still points into it.
@@ -73,4 +75,5 @@ private:
   KtJobCommandList m_batchList{nullptr, 0};
   Retired* m_retired = nullptr;
   bool m_grown = false;
+  bool m_open = false;
 };

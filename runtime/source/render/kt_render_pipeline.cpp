@@ -188,6 +188,21 @@ void KtRenderPipeline::clearSceneNames() {
   for (KtRenderPipelineName& entry : m_sceneNames) entry = "";
 }
 
+uint32_t KtRenderPipeline::sceneMask(const char* name) const { return bitOfName(m_sceneNames, 32, name); }
+
+KtErrorCode KtRenderPipeline::addGroupName(const char* name) {
+  KT_FAIL_IF(enterName(m_groupNames, kGroupNames, name) < 0, KtErr::kNoRoom,
+             "render pipeline: group table has no room for '%s'", name != nullptr ? name : "");
+  return 0;
+}
+
+int32_t KtRenderPipeline::groupIndex(const char* name) const {
+  if (name == nullptr || name[0] == 0) return -1;
+  for (uint32_t i = 0; i < kGroupNames; ++i)
+    if (!m_groupNames[i].isEmpty() && std::strncmp(m_groupNames[i].c_str(), name, 31) == 0) return int32_t(i);
+  return -1;
+}
+
 uint32_t KtRenderPipeline::sceneFlagBit(const char* name) const { return bitOfName(m_sceneFlags, kFlagNames, name); }
 uint32_t KtRenderPipeline::materialTypeBit(const char* name) const { return bitOfName(m_materialTypes, 32, name); }
 

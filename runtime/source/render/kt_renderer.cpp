@@ -9,6 +9,7 @@
 #include "gfx/kt_gfx.h"
 #include "render/kt_render_camera.h"
 #include "render/kt_render_light.h"
+#include "render/kt_rn_new_model_manager.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_post_process_manager.h"
 #include "render/kt_rn_command_channel.h"
@@ -111,6 +112,24 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     // no forward-object slot and no per-view light list: lights reach scenes through the sun only
     m_lights = make<KtRnLightPlugin>("light plug-in", *m_services, m_allocator, 0u, 0u);
     if (m_lights != nullptr && m_lights->registered() != 0) ++m_missing;
+    uint8_t texel[4];
+    defaultLightmapTexel(texel);
+    for (int i = 0; i < 4; ++i) m_lightmapIntensity[i] = float(texel[i]) / 255.0f;
+    KtRnNewModelManagerParams models;
+    models.services = m_services;
+    models.deviceTier = params.deviceTier;
+    models.allocator = m_allocator;
+    models.lights = m_lights;
+    models.defaultLightmapIntensity = m_lightmapIntensity;
+    models.maximumLodGroups = m_settings.maximumLodGroups;
+    models.maximumLodGroupLevels = m_settings.maximumLodGroupLevels;
+    models.maximumLodLevels = m_settings.maximumLodLevels;
+    models.maxModels = m_limits.maxModels;
+    models.names = &m_names;
+    models.pipeline = m_pipeline;
+    models.jobSource = m_displayList;
+    m_models = make<KtRnNewModelManager>("new-model manager", models);
+    if (m_models != nullptr && m_models->registered() != 0) ++m_missing;
   }
 }
 
@@ -186,6 +205,7 @@ KtRenderer::~KtRenderer() {
   }
   if (m_processor != nullptr) ktPoolDelete(m_allocator, m_processor);
   if (m_cameras != nullptr) ktPoolDelete(m_allocator, m_cameras);
+  if (m_models != nullptr) ktPoolDelete(m_allocator, m_models);
   if (m_lights != nullptr) ktPoolDelete(m_allocator, m_lights);
   if (m_scopes != nullptr) ktPoolDelete(m_allocator, m_scopes);
   g_channel = nullptr;
@@ -293,6 +313,11 @@ void KtRenderer::logStatistics() const {
     KtLog::outputArgs("RENDER", "%s", line);
     KtLog::outputArgs("RENDER", "command queue: halves of %u bytes, %u pending\n", m_channel->queue().halfSize(),
                       m_channel->queue().pendingBytes());
+  }
+  if (m_models != nullptr) {
+    char line[128] = {};
+    m_models->appendStatistics(line, sizeof(line));
+    KtLog::outputArgs("RENDER", "%s", line);
   }
   if (m_services != nullptr) {
     KtLog::outputArgs("RENDER", "services: %u plug-ins, %u factories, %u frame participants\n",

@@ -10,6 +10,7 @@
 #include "base/sync/kt_signal.h"
 #include "gfx/kt_gfx.h"
 #include "render/kt_render_light.h"
+#include "render/kt_rn_new_model_manager.h"
 #include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_command_processor.h"
 #include "render/kt_rn_display_list_buffer.h"
@@ -50,6 +51,8 @@ void KtRenderer::renderFrame(double timeA, double timeB) {
   const bool overlay = m_overlay != nullptr && m_overlay->getState() == 1;
   if (overlay) m_overlay->prepare();
   if (m_started) {
+    // new models draw once before they are first seen; the list empties over a few frames
+    if (m_models != nullptr && m_models->hasPrewarmWork()) m_models->prewarm();
     m_accumulators[0] = accumulate(m_accumulators[0], timeA);
     m_accumulators[1] = accumulate(m_accumulators[1], timeB);
     renderScenes();
@@ -315,6 +318,10 @@ void KtRenderer::Frame::applyLodSettings() {
   m_renderer.m_lodGroupRange = range != nullptr ? asFloat(range) : 100.0f;
   const float culling = threshold != nullptr ? asFloat(threshold) : m_renderer.m_settings.cullingThreshold;
   m_renderer.m_modelCullingThreshold = culling / 1280.0f;
+  if (KtRnNewModelManager* models = m_renderer.m_models) {
+    models->setLodDistance(m_renderer.m_lodGroupRange, 0, nullptr);
+    models->setMinimumSizeRatio(m_renderer.m_modelCullingThreshold);
+  }
 }
 
 void KtRenderer::Frame::makeDrawLists() {
@@ -438,12 +445,16 @@ void KtRenderer::Frame::endFrame() {
                             lights != nullptr ? lights->listedCount() : 0u,
                             lights != nullptr && lights->directional() != nullptr};
     if (m_visible[i].list != nullptr) statistics.items += m_visible[i].list->size();
+    const uint32_t view = m_visible[i].view != nullptr ? uint32_t(m_visible[i].view - m_views) : kMaxScenes;
+    if (m_visible[i].list != nullptr && view < kMaxScenes) statistics.views[view].items += m_visible[i].list->size();
     scene->setup.used = 0;
     scene->setupOffset.store(0, std::memory_order_relaxed);
     if (m_visible[i].scb != nullptr) ktPoolFree(m_renderer.m_scbPool, m_visible[i].scb);
     scene->scb.block = nullptr;
     scene->scb.capacity = 0;
   }
+  if (const KtRnNewModelManager* models = m_renderer.m_models)
+    for (uint32_t v = 0; v < m_viewCount && v < kMaxScenes; ++v) statistics.views[v].models = models->visibleModels(v);
   for (KtRnFrameParticipant* participant : m_renderer.m_services->frameParticipants()) participant->endFrame();
   // the draw-item lists go with the display-list pool's reset at the next frame
 }

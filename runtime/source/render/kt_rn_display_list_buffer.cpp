@@ -52,6 +52,7 @@ void KtRnDisplayListBuffer::release() {
   m_allocator = nullptr;
   m_commandCapacity = m_jobCapacity = m_jobsUsed = m_workspaceSize = 0;
   m_batchList = KtJobCommandList(nullptr, 0);
+  m_open = false;
 }
 
 KtJobCommandList* KtRnDisplayListBuffer::beginBatch() {
@@ -75,11 +76,13 @@ KtJobCommandList* KtRnDisplayListBuffer::beginBatch() {
   freeRetired();
   m_jobsUsed = 0;
   (void)m_workspacePool->reset();  // an alloc-only pool always resets
+  m_open = true;
   return &m_batchList;
 }
 
 void KtRnDisplayListBuffer::endBatch() {
   if (m_batchList.getCommands() != nullptr) m_batchList.addReturn();
+  m_open = false;
 }
 
 KtJob* KtRnDisplayListBuffer::allocateJobDescriptors(uint32_t n) {

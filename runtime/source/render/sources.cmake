@@ -1,10 +1,12 @@
 # Sources of kt_render, one a line, sorted.
 target_sources(kt_render PRIVATE
+  source/render/kt_draw_item.cpp
   source/render/kt_i_rn_interface.cpp
   source/render/kt_render_camera.cpp
   source/render/kt_render_command_interpreter.cpp
   source/render/kt_render_light.cpp
   source/render/kt_render_name_tables.cpp
+  source/render/kt_render_new_model.cpp
   source/render/kt_render_parameter_scope.cpp
   source/render/kt_render_pipeline.cpp
   source/render/kt_render_pipeline_script.cpp
@@ -20,6 +22,9 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_display_list_buffer.cpp
   source/render/kt_rn_draw_item_sort.cpp
   source/render/kt_rn_lod_group_manager.cpp
+  source/render/kt_rn_model_resource.cpp
+  source/render/kt_rn_new_model.cpp
+  source/render/kt_rn_new_model_manager.cpp
   source/render/kt_rn_object_pool.cpp
   source/render/kt_rn_parameter_scope_manager.cpp
   source/render/kt_rn_post_process_manager.cpp
@@ -27,6 +32,7 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_resource_registry.cpp
   source/render/kt_rn_resource_set.cpp
   source/render/kt_rn_services.cpp
+  source/render/kt_rn_visibility_job.cpp
   source/render/kt_transient_draw_store.cpp
   source/render/particles/kt_pfx_effect_instance.cpp
   source/render/particles/kt_pfx_effect_prototype.cpp

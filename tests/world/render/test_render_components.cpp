@@ -29,11 +29,11 @@ TEST_F(ModelComponents, MarkingDirtySeveralTimesQueuesOnceAndSyncPostsEachChange
   KtModelComponent::syncAll();
   EXPECT_EQ(KtModelComponent::getFactory()->dirtyList.count(), 0u);
   const uint32_t id = model->slot().model->id();
-  EXPECT_EQ(channel.countOf(id, KtRenderNewModel::kSetPose), 1u);
-  ASSERT_EQ(channel.countOf(id, KtRenderNewModel::kSetPlayerMask), 1u);
-  EXPECT_EQ(valuesAs<uint32_t>(*channel.lastOf(id, KtRenderNewModel::kSetPlayerMask)), 3u);
+  EXPECT_EQ(channel.countOf(id, KtStandInNewModel::kSetPose), 1u);
+  ASSERT_EQ(channel.countOf(id, KtStandInNewModel::kSetPlayerMask), 1u);
+  EXPECT_EQ(valuesAs<uint32_t>(*channel.lastOf(id, KtStandInNewModel::kSetPlayerMask)), 3u);
   KtModelComponent::syncAll();
-  EXPECT_EQ(channel.countOf(id, KtRenderNewModel::kSetPose), 1u) << "nothing new was marked";
+  EXPECT_EQ(channel.countOf(id, KtStandInNewModel::kSetPose), 1u) << "nothing new was marked";
 }
 
 TEST_F(ModelComponents, OnlyVisibleOneShowsTheModel) {
@@ -48,7 +48,7 @@ TEST_F(ModelComponents, OnlyVisibleOneShowsTheModel) {
   for (const auto& c : cases) {
     model->setVisible(c.visible);
     KtModelComponent::syncAll();
-    EXPECT_EQ(valuesAs<uint32_t>(*channel.lastOf(id, KtRenderNewModel::kSetPlayerMask)), c.mask) << c.visible;
+    EXPECT_EQ(valuesAs<uint32_t>(*channel.lastOf(id, KtStandInNewModel::kSetPlayerMask)), c.mask) << c.visible;
   }
 }
 
@@ -80,7 +80,7 @@ TEST_F(ModelComponents, OfElevenLodsOnlyTheFirstTenAreHandled) {
   for (int16_t index : parameter.index) EXPECT_EQ(index, 1);
   const float value[4] = {1, 2, 3, 4};
   model->setShaderParameter(parameter, value, 1);
-  EXPECT_EQ(channel.countOf(model->slot().model->id(), KtRenderNewModel::kSetShaderParameter), 10u);
+  EXPECT_EQ(channel.countOf(model->slot().model->id(), KtStandInNewModel::kSetShaderParameter), 10u);
   KtModelShaderParameter absent;
   ASSERT_EQ(model->findShaderParameter(absent, 5, "g_tint"), 0);
   EXPECT_FALSE(absent.isValid()) << "no such mesh group";
@@ -93,7 +93,7 @@ TEST_F(ModelComponents, APlacedRenderModelKeepsNoPoseButStillPostsOne) {
   EXPECT_TRUE(model->keepsNoPose());
   EXPECT_EQ(model->getPose(), nullptr);
   KtModelComponent::syncAll();
-  EXPECT_EQ(channel.countOf(model->slot().model->id(), KtRenderNewModel::kSetPose), 1u);
+  EXPECT_EQ(channel.countOf(model->slot().model->id(), KtStandInNewModel::kSetPose), 1u);
 }
 
 TEST_F(ModelComponents, DestroyingAnUnqueuedModelRecordsNotFoundAndStillFreesIt) {

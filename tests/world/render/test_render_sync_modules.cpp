@@ -32,7 +32,7 @@ TEST_F(SyncModules, WithoutARenderflushSetModelsArePostedEveryFrameAndTheFenceNe
     ASSERT_EQ(flush.update(KtFrameTime{}), 0);
     ASSERT_EQ(fence.update(KtFrameTime{}), 0);
     EXPECT_EQ(fence.getSignal().wait(0), 0) << "the fence is raised";
-    EXPECT_EQ(channel.countOf(id, KtRenderNewModel::kSetPose), static_cast<uint32_t>(frame));
+    EXPECT_EQ(channel.countOf(id, KtStandInNewModel::kSetPose), static_cast<uint32_t>(frame));
     ASSERT_EQ(fence.synchronise(), 0);
   }
   EXPECT_TRUE(log.contains("synced inline"));
@@ -53,7 +53,7 @@ TEST_F(SyncModules, TwoFlushesWithoutAFenceLeaveOneCompletionForTheFence) {
   ASSERT_EQ(flush.update(KtFrameTime{}), 0);
   ASSERT_EQ(fence.update(KtFrameTime{}), 0);
   EXPECT_EQ(flush.getJob()->done.wait(0), KtErr::kTimedOut) << "the fence consumed the only completion";
-  EXPECT_EQ(channel.countOf(model->slot().model->id(), KtRenderNewModel::kSetPlayerMask), 2u);
+  EXPECT_EQ(channel.countOf(model->slot().model->id(), KtStandInNewModel::kSetPlayerMask), 2u);
   ASSERT_EQ(flush.shutdown(), 0);
 }
 

@@ -25,7 +25,7 @@ struct KtModelShaderParameter {
   static constexpr uint32_t kMaxLods = 10;
   int16_t index[kMaxLods] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   uint32_t found = 0;
-  KtRenderNewModel* model = nullptr;
+  KtStandInNewModel* model = nullptr;
   bool isValid() const { return found != 0; }
 };
 
@@ -49,7 +49,7 @@ constexpr uint32_t kAll = 7;
 
 // What both model classes share: the render-side state of one model and its sync.
 struct KtModelSlot {
-  KtRenderNewModel* model = nullptr;
+  KtStandInNewModel* model = nullptr;
   KtSkeletonInstance* pose = nullptr;
   uint32_t mask = 0;
   uint32_t dirty = 0;

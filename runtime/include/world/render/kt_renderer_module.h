@@ -218,7 +218,9 @@ private:
   bool m_pfxDebugInfo = false;
   bool m_pfxWireframe = false;
   bool m_pipelineDeclared = false;
-  uint32_t m_loggedCounts[3] = {~0u, ~0u, ~0u};
+  // Scenes, callback scenes, views, then each view's models and draw items, as last logged.
+  static constexpr uint32_t kLoggedViews = 32;  // the frame statistics' views
+  uint32_t m_loggedCounts[3 + 2 * kLoggedViews] = {~0u, ~0u, ~0u};
   class OverlayHook;
   OverlayHook* m_overlay = nullptr;
 };

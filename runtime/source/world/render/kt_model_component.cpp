@@ -37,28 +37,28 @@ bool isPlacedRenderModel(const KtComponentInitContext& ctx, const char* template
 }
 
 template <class Factory>
-KtRenderNewModel* createModel(Factory& factory, uint64_t guid, const char* group, const KtComponentInitContext& ctx) {
+KtStandInNewModel* createModel(Factory& factory, uint64_t guid, const char* group, const KtComponentInitContext& ctx) {
   const KtModelLodGroup lod = KtModelLodGroup::parse(group);
-  KtRenderNewModel::Description d;
+  KtStandInNewModel::Description d;
   d.modelGuid = guid;
   std::memcpy(d.lodGroup, lod.name, sizeof(d.lodGroup));
   d.groupNumber = lod.number;
   KtString::copyBounded(d.objectName, ctx.name != nullptr ? ctx.name : "", sizeof(d.objectName));
-  void* block = factory.modelPool.allocate(sizeof(KtRenderNewModel));
+  void* block = factory.modelPool.allocate(sizeof(KtStandInNewModel));
   if (block == nullptr) return nullptr;
   const KtRenderModelResource* resource = factory.findResource != nullptr ? factory.findResource(guid) : nullptr;
-  return new (block) KtRenderNewModel(factory.channel, d, resource);
+  return new (block) KtStandInNewModel(factory.channel, d, resource);
 }
 
 template <class Factory>
-void destroyModel(Factory& factory, KtRenderNewModel*& model) {
+void destroyModel(Factory& factory, KtStandInNewModel*& model) {
   if (model == nullptr) return;
-  model->~KtRenderNewModel();
+  model->~KtStandInNewModel();
   factory.modelPool.free(model);
   model = nullptr;
 }
 
-KtSkeletonInstance* createPose(KtIAllocPool* allocator, const KtRenderNewModel& model) {
+KtSkeletonInstance* createPose(KtIAllocPool* allocator, const KtStandInNewModel& model) {
   auto* pose = ktPoolNew<KtSkeletonInstance>(allocator, allocator);
   if (pose == nullptr) return nullptr;
   if (pose->initialise(model.getSkeletonDefinition()) != 0) {
@@ -93,7 +93,7 @@ void syncSlot(KtModelSlot& slot, const KtWorldObjectComponent* owner, KtIAllocPo
   }
 }
 
-KtErrorCode findParameter(KtRenderNewModel* model, KtModelShaderParameter& out, uint32_t meshGroup, const char* name) {
+KtErrorCode findParameter(KtStandInNewModel* model, KtModelShaderParameter& out, uint32_t meshGroup, const char* name) {
   out = KtModelShaderParameter{};
   const uint32_t lods = model->getLodCount() < KtModelShaderParameter::kMaxLods ? model->getLodCount()
                                                                                  : KtModelShaderParameter::kMaxLods;
@@ -105,7 +105,7 @@ KtErrorCode findParameter(KtRenderNewModel* model, KtModelShaderParameter& out, 
   return 0;
 }
 
-void setParameter(KtRenderNewModel* model, const KtModelShaderParameter& handle, const void* values, uint32_t count) {
+void setParameter(KtStandInNewModel* model, const KtModelShaderParameter& handle, const void* values, uint32_t count) {
   if (model == nullptr) return;
   const uint32_t lods = model->getLodCount() < KtModelShaderParameter::kMaxLods ? model->getLodCount()
                                                                                  : KtModelShaderParameter::kMaxLods;
@@ -143,7 +143,7 @@ KtModelFactoryBase<Component>::KtModelFactoryBase(KtIAllocPool* allocator, uint3
       poseAllocator(allocator),
       channel(channel),
       componentPool(allocator, poolName, sizeof(Component), capacity),
-      modelPool(allocator, "KtRenderNewModel", sizeof(KtRenderNewModel), capacity),
+      modelPool(allocator, "KtStandInNewModel", sizeof(KtStandInNewModel), capacity),
       dirtyList(allocator) {}
 
 template <class Component>

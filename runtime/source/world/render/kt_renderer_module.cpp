@@ -14,6 +14,7 @@
 #include "gfx/kt_gfx_system.h"
 #include "render/kt_render_pipeline.h"
 #include "render/kt_render_pipeline_script.h"
+#include "platform/host/kt_device.h"
 #include "render/kt_renderer.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_command_channel.h"
@@ -318,7 +319,12 @@ KtErrorCode KtRendererModule::updateStep(const KtFrameTime& time) {
 
 void KtRendererModule::logFrame() {
   const KtRendererFrameStatistics& frame = m_renderer->frameStatistics();
-  const uint32_t counts[3] = {frame.sceneCount, frame.callbackScenes, frame.viewCount};
+  static_assert(kLoggedViews == KtRendererFrameStatistics::kMaxScenes);
+  uint32_t counts[3 + 2 * kLoggedViews] = {frame.sceneCount, frame.callbackScenes, frame.viewCount};
+  for (uint32_t v = 0; v < frame.viewCount && v < KtRendererFrameStatistics::kMaxScenes; ++v) {
+    counts[3 + 2 * v] = frame.views[v].models;
+    counts[4 + 2 * v] = frame.views[v].items;
+  }
   if (std::memcmp(counts, m_loggedCounts, sizeof(counts)) == 0) return;
   std::memcpy(m_loggedCounts, counts, sizeof(counts));
   KtLog::outputArgs("RENDER", "frame %u: %u scenes drawn, %u callback scenes, %u views, %u viewpoints, %u draw items\n",
@@ -330,6 +336,9 @@ void KtRendererModule::logFrame() {
                       scene.camera, scene.eye[0], scene.eye[1], scene.eye[2], scene.lights,
                       scene.sun ? "its own" : "the default");
   }
+  for (uint32_t v = 0; v < frame.viewCount && v < KtRendererFrameStatistics::kMaxScenes; ++v)
+    KtLog::outputArgs("RENDER", "  view %u: %u visible models, %u draw items\n", v, frame.views[v].models,
+                      frame.views[v].items);
 }
 
 void KtRendererModule::startPipeline() {
@@ -523,6 +532,7 @@ KtErrorCode KtRendererModule::createRenderer() {
   params.config = config;
   params.registry = m_registry;
   params.scbPool = m_setup.scbPool;
+  params.deviceTier = uint32_t(KtDevice::getInfo()->tier);
   if (m_setup.device != nullptr) {
     m_overlay = ktPoolNew<OverlayHook>(pool, *this);
     params.overlay = m_overlay;

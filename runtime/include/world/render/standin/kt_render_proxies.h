@@ -57,7 +57,8 @@ struct KtRenderModelResource {
   KtSkeletonDefinition skeleton;
 };
 
-class KtRenderNewModel : public KtRenderProxy {
+// Stands in for KtRenderNewModel until the model components have model resources to give it.
+class KtStandInNewModel : public KtRenderProxy {
   KT_DECLARE_TYPE()
 
 public:
@@ -75,7 +76,7 @@ public:
     char objectName[64] = {};
   };
   // resource null: one LOD, one mesh group, no parameters, one root bone.
-  KtRenderNewModel(KtRnCommandChannel& channel, const Description& description,
+  KtStandInNewModel(KtRnCommandChannel& channel, const Description& description,
                    const KtRenderModelResource* resource);
 
   const KtSkeletonDefinition& getSkeletonDefinition() const;

@@ -29,7 +29,7 @@ private:
 };
 
 const KtObjectTypeInfo* const kTypes[] = {
-    &KtRenderNewModel::s_typeInfo,  &KtRenderModel::s_typeInfo,
+    &KtStandInNewModel::s_typeInfo,  &KtRenderModel::s_typeInfo,
     &KtRenderMeshGroup::s_typeInfo, &KtRenderParticleEffect::s_typeInfo,
 };
 

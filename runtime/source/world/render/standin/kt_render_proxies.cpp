@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstring>
 
-KT_DEFINE_TYPE(KtRenderNewModel, "RINewModel", &KtIRnInterface::s_typeInfo);
+KT_DEFINE_TYPE(KtStandInNewModel, "RIStandInNewModel", &KtIRnInterface::s_typeInfo);
 KT_DEFINE_TYPE(KtRenderModel, "RIModel", &KtIRnInterface::s_typeInfo);
 KT_DEFINE_TYPE(KtRenderMeshGroup, "RIMeshGroup", &KtIRnInterface::s_typeInfo);
 KT_DEFINE_TYPE(KtRenderParticleEffect, "RIParticleFX", &KtIRnInterface::s_typeInfo);
@@ -48,16 +48,16 @@ const int16_t kRootBoneParent[] = {-1};
 const KtSkeletonDefinition kOneBone{1, kRootBoneName, kRootBoneParent, nullptr};
 } // namespace
 
-KtRenderNewModel::KtRenderNewModel(KtRnCommandChannel& channel, const Description& description,
+KtStandInNewModel::KtStandInNewModel(KtRnCommandChannel& channel, const Description& description,
                                    const KtRenderModelResource* resource)
     : KtRenderProxy(channel, &s_typeInfo, &description, sizeof(description)), m_description(description),
       m_resource(resource) {}
 
-const KtSkeletonDefinition& KtRenderNewModel::getSkeletonDefinition() const {
+const KtSkeletonDefinition& KtStandInNewModel::getSkeletonDefinition() const {
   return m_resource != nullptr ? m_resource->skeleton : kOneBone;
 }
 
-void KtRenderNewModel::setPose(const KtMatrix4& world, const KtSkeletonInstance& pose) {
+void KtStandInNewModel::setPose(const KtMatrix4& world, const KtSkeletonInstance& pose) {
   // world matrix, then rows 0-2 of each bone's model-space matrix
   constexpr uint32_t kMaxBones = 64;
   float values[16 + kMaxBones * 12];
@@ -70,21 +70,21 @@ void KtRenderNewModel::setPose(const KtMatrix4& world, const KtSkeletonInstance&
   post(kSetPose, values, (16 + bones * 12) * sizeof(float));
 }
 
-void KtRenderNewModel::setPlayerMask(uint32_t mask) { post(kSetPlayerMask, &mask, sizeof(mask)); }
+void KtStandInNewModel::setPlayerMask(uint32_t mask) { post(kSetPlayerMask, &mask, sizeof(mask)); }
 
-void KtRenderNewModel::setMeshGroupVisible(uint32_t meshGroup, int32_t visible) {
+void KtStandInNewModel::setMeshGroupVisible(uint32_t meshGroup, int32_t visible) {
   const uint32_t values[2] = {meshGroup, visible == 1 ? 0x0000000Fu : 0u};
   post(kSetMeshGroupVisible, values, sizeof(values));
 }
 
-int16_t KtRenderNewModel::findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const {
+int16_t KtStandInNewModel::findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const {
   if (m_resource == nullptr || lod >= m_resource->lodCount || meshGroup >= m_resource->meshGroupCount) return -1;
   for (uint32_t i = 0; i < m_resource->parameterCount; ++i)
     if (std::strncmp(m_resource->parameterNames[i], name, 28) == 0) return static_cast<int16_t>(i);
   return -1;
 }
 
-void KtRenderNewModel::setShaderParameter(int16_t index, const void* values, uint32_t count) {
+void KtStandInNewModel::setShaderParameter(int16_t index, const void* values, uint32_t count) {
   constexpr uint32_t kMaxValues = 16;
   uint8_t record[4 + kMaxValues * 16] = {};
   const int32_t wide = index;
@@ -94,14 +94,14 @@ void KtRenderNewModel::setShaderParameter(int16_t index, const void* values, uin
   post(kSetShaderParameter, record, 4 + n * 16);
 }
 
-void KtRenderNewModel::setTechniques(const char* first, const char* second) {
+void KtStandInNewModel::setTechniques(const char* first, const char* second) {
   char names[64] = {};
   KtString::copyBounded(names, first, 32);
   KtString::copyBounded(names + 32, second, 32);
   post(kSetTechniques, names, sizeof(names));
 }
 
-uint32_t KtRenderNewModel::getLodCount() const { return m_resource != nullptr ? m_resource->lodCount : 1; }
+uint32_t KtStandInNewModel::getLodCount() const { return m_resource != nullptr ? m_resource->lodCount : 1; }
 
 KtRenderModel::KtRenderModel(KtRnCommandChannel& channel, const Description& description)
     : KtRenderProxy(channel, &s_typeInfo, &description, sizeof(description)) {}

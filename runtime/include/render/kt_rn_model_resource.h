@@ -1,0 +1,156 @@
+// The model and GI resources as the render side reads them: LOD records, mesh-group entries with
+// packed fields, draws and their technique entries, spheres, skeletons, the bone map, and the
+// GI lightmap slots, object entries and probe volumes. The resource loader lays them out.
+#pragma once
+
+#include "base/math/kt_bounding_sphere.h"
+#include "base/math/kt_matrix4.h"
+#include "render/kt_rn_resource.h"
+
+#include <cstdint>
+
+// One way a draw is drawn: in the layers of layerMask with the technique techniqueBit.
+struct KtRnTechniqueEntry {
+  uint32_t layerMask;
+  uint32_t techniqueBit;  // 1 << (index − 1) in the technique table
+  const void* program;
+  uint32_t programSize;
+};
+
+struct KtRnModelDraw {
+  const void* stream;
+  uint32_t streamSize;
+  const KtRnTechniqueEntry* techniques;
+  uint32_t techniqueCount;
+  uint16_t materialKey;
+  uint32_t flagLayerMask;  // layers in which the draw sorts as inverted
+  uint32_t techniqueBits;  // OR of its entries' technique bits
+};
+
+// A mesh group placed in one LOD; the words pack the fields the loader gives.
+struct KtRnModelEntry {
+  static constexpr uint32_t kNoSlot = 0x3ff;
+  const KtRnModelDraw* draws;
+  uint32_t word1;
+  uint32_t word2;
+  uint32_t word3;
+
+  struct Fields {
+    uint32_t drawCount, lod, meshGroup, sphereIndex, parameterOffset, parameterSize;
+    uint32_t instanceModelSlot = kNoSlot, skinningSlot = kNoSlot, probeSlot = kNoSlot;
+  };
+  // sphereIndex is 1-based; offset in bytes, size in 16-byte units; slots in 16-byte units from
+  // the entry's own parameters.
+  static KtRnModelEntry pack(const KtRnModelDraw* draws, const Fields& f);
+
+  uint32_t drawCount() const { return word1 & 0xffu; }
+  uint32_t lod() const { return word1 >> 8 & 0xffu; }
+  uint32_t meshGroup() const { return word1 >> 16 & 0x3ffu; }
+  uint32_t sphereIndex() const { return word1 >> 26 | (word2 & 0x3fu) << 6; }
+  uint32_t parameterOffset() const { return word2 >> 6 & 0xffffu; }
+  uint32_t parameterBytes() const { return (word2 >> 26 | (word3 & 3u) << 6) * 16u; }
+  uint32_t instanceModelSlot() const { return word3 >> 2 & 0x3ffu; }
+  uint32_t skinningSlot() const { return word3 >> 12 & 0x3ffu; }
+  uint32_t probeSlot() const { return word3 >> 22 & 0x3ffu; }
+};
+
+struct KtRnModelLod {
+  float nearest;
+  float farthest;  // running maximum of the model's LOD distances
+  uint32_t entryCount;
+  const KtRnModelEntry* first;
+};
+
+struct KtRnModelHeader {
+  uint32_t zero[2];
+  uint32_t lodCount;
+  uint32_t layerMask;  // every render layer any mesh of the model draws in
+  const KtRnModelLod* lods;
+};
+
+// A mesh group's shader parameters: slots in 16-byte units within the entry's parameters.
+struct KtRnMeshGroupParameter {
+  char name[32];
+  uint32_t slot;
+  uint32_t size;  // 16-byte units
+};
+
+struct KtRnMeshGroupResource {
+  const KtRnMeshGroupParameter* parameters = nullptr;
+  uint32_t parameterCount = 0;
+  // Index of name (28 characters compared), -1 when absent.
+  int32_t findParameter(const char* name) const;
+};
+
+struct KtRnSkinSkeleton {
+  const KtMatrix4* bindMatrices = nullptr;
+  uint32_t boneCount = 0;
+};
+
+class KtRnModelResource final : public KtRnResource {
+  KT_DECLARE_TYPE()
+
+public:
+  explicit KtRnModelResource(KtIAllocPool* owner = nullptr) : KtRnResource(owner) {}
+  void release(KtGfx*) override {}
+
+  // The mesh group of lod, null when the grid has none.
+  const KtRnMeshGroupResource* meshGroup(uint32_t lod, uint32_t group) const;
+  // Slot (16-byte units in the instance parameters) of name in lod's entry of meshGroup; -1
+  // when that LOD has no such entry or the mesh group no such parameter.
+  int32_t findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const;
+  // Whether any mesh group of the model has the parameter.
+  bool anyMeshGroupHas(const char* name) const;
+
+  KtRnModelHeader header = {};
+  const KtRnModelEntry* entries = nullptr;
+  uint32_t entryCount = 0;
+  const KtRnModelDraw* draws = nullptr;
+  uint32_t drawCount = 0;
+  const KtRnTechniqueEntry* techniques = nullptr;
+  uint32_t techniqueCount = 0;
+  const KtRnMeshGroupResource* const* meshGroups = nullptr;  // [lod + lodCount × group]
+  uint32_t meshGroupCount = 0;
+  uint32_t parameterBlockSize = 0;  // bytes
+  const KtBoundingSphere* localSpheres = nullptr;  // one per entry
+  uint32_t poseBoneCount = 1;
+  KtRnSkinSkeleton skin;
+  const int32_t* boneMap = nullptr;  // per pose bone, the skin bone or -1
+};
+
+// A grid of light-probe cells over a box; cells hold 144-byte coefficient records.
+struct KtRnProbeVolume {
+  KtMatrix4 toLocal;  // world into the volume's space, where the box is 0..size
+  float size[3];
+  float cellSize[3];
+  uint16_t grid[3];  // cells along each axis
+  const uint16_t* cellIndex;  // per cell, its record or 0xffff for none
+  const float (*cells)[36];  // nine coefficients of four floats
+};
+
+struct KtRnGISlot {
+  char first[32];
+  char second[32];
+};
+
+struct KtRnGIEntry {
+  char name[64];
+  const float (*values)[4];  // two per lightmap slot
+};
+
+class KtRnGIResource final : public KtRnResource {
+  KT_DECLARE_TYPE()
+
+public:
+  explicit KtRnGIResource(KtIAllocPool* owner = nullptr) : KtRnResource(owner) {}
+  void release(KtGfx*) override {}
+  // The record of an object name, null when absent.
+  const KtRnGIEntry* findEntry(const char* name) const;
+
+  const KtRnGISlot* slots = nullptr;
+  uint32_t slotCount = 0;
+  const KtRnGIEntry* objectEntries = nullptr;
+  uint32_t objectEntryCount = 0;
+  const KtRnProbeVolume* volumes = nullptr;
+  uint32_t volumeCount = 0;
+};

@@ -1,0 +1,52 @@
+// Lookups over the model and GI resources.
+#include "render/kt_rn_model_resource.h"
+
+#include <cstring>
+
+KT_DEFINE_TYPE(KtRnModelResource, "KtRnModelResource", &KtRnResource::s_typeInfo);
+KT_DEFINE_TYPE(KtRnGIResource, "KtRnGIResource", &KtRnResource::s_typeInfo);
+
+KtRnModelEntry KtRnModelEntry::pack(const KtRnModelDraw* draws, const Fields& f) {
+  KtRnModelEntry e{draws, 0, 0, 0};
+  e.word1 = (f.drawCount & 0xffu) | (f.lod & 0xffu) << 8 | (f.meshGroup & 0x3ffu) << 16 | (f.sphereIndex & 0x3fu) << 26;
+  e.word2 = (f.sphereIndex >> 6 & 0x3fu) | (f.parameterOffset & 0xffffu) << 6 | (f.parameterSize & 0x3fu) << 26;
+  e.word3 = (f.parameterSize >> 6 & 3u) | (f.instanceModelSlot & 0x3ffu) << 2 | (f.skinningSlot & 0x3ffu) << 12 |
+            (f.probeSlot & 0x3ffu) << 22;
+  return e;
+}
+
+int32_t KtRnMeshGroupResource::findParameter(const char* name) const {
+  for (uint32_t i = 0; i < parameterCount; ++i)
+    if (std::strncmp(parameters[i].name, name, 28) == 0) return int32_t(i);
+  return -1;
+}
+
+const KtRnMeshGroupResource* KtRnModelResource::meshGroup(uint32_t lod, uint32_t group) const {
+  const uint64_t at = uint64_t(lod) + uint64_t(header.lodCount) * group;
+  return meshGroups != nullptr && lod < header.lodCount && at < meshGroupCount ? meshGroups[at] : nullptr;
+}
+
+int32_t KtRnModelResource::findShaderParameter(uint32_t lod, uint32_t group, const char* name) const {
+  if (lod >= header.lodCount) return -1;
+  const KtRnModelLod& l = header.lods[lod];
+  for (uint32_t i = 0; i < l.entryCount; ++i) {
+    const KtRnModelEntry& e = l.first[i];
+    if (e.meshGroup() != group) continue;
+    const KtRnMeshGroupResource* mg = meshGroup(lod, group);
+    const int32_t p = mg != nullptr ? mg->findParameter(name) : -1;
+    return p < 0 ? -1 : int32_t(e.parameterOffset() / 16 + mg->parameters[p].slot);
+  }
+  return -1;
+}
+
+bool KtRnModelResource::anyMeshGroupHas(const char* name) const {
+  for (uint32_t i = 0; i < meshGroupCount; ++i)
+    if (meshGroups[i] != nullptr && meshGroups[i]->findParameter(name) >= 0) return true;
+  return false;
+}
+
+const KtRnGIEntry* KtRnGIResource::findEntry(const char* name) const {
+  for (uint32_t i = 0; i < objectEntryCount; ++i)
+    if (std::strncmp(objectEntries[i].name, name, sizeof(objectEntries[i].name)) == 0) return &objectEntries[i];
+  return nullptr;
+}
