@@ -7,10 +7,12 @@
 #include "base/config/kt_config_store.h"
 #include "logic/events/kt_event_graph_asset.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
+#include "world/debug/kt_debug_osd_module.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -33,6 +35,7 @@ protected:
     s.triggers = pool;
     s.assetTypes = &types;
     s.config = &config;
+    s.debugText = debugText;
     const KtErrorCode code = module.initialiseWith(s);
     if (code == 0) (void)module.getNodeRegistry()->registerFactory(&probe, pool);
     return code;
@@ -75,6 +78,8 @@ protected:
   KtIAllocPool* pool = &KtMemorySystem::getDefault();
   KtDSTAssetTypeRegistry types{pool};
   KtConfigStore config;
+  KtDebugOSDModule page;  // shown from the start; without a draw target its lines are logged
+  KtDebugOSDModule* debugText = nullptr;
   KtEventModule module;
   KtEventNodeFactoryOf<KtProbeNode> probe{"Probe"};
   std::vector<std::vector<uint8_t>> blocks;
@@ -162,6 +167,34 @@ TEST_F(EventModule, ConsoleSwitchesToggleAndReset) {
   EXPECT_NE(KtTriggerComponent::s_showZones, was);
   EXPECT_EQ(module.showTriggerZones(none, "showtriggerz"), 0);
   EXPECT_EQ(KtTriggerComponent::s_showZones, was);
+}
+
+TEST_F(EventModule, StatisticsGoToTheDebugTextPageOnlyWhileSwitchedOn) {
+  debugText = &page;
+  ASSERT_EQ(start(), 0);
+  ASSERT_NE(load(delayed("0")), nullptr);
+  KtConsoleArgs none(pool);
+  {
+    KtCaptureLog log;
+    frame(0.1);
+    EXPECT_FALSE(log.contains("Event system:")) << "off until switched on";
+  }
+  ASSERT_EQ(module.debugEventGraph(none, "debugeventgraph"), 0);
+  KtCaptureLog log;
+  frame(0.1);  // the delay's output reaches the probe
+  const uint32_t signals = module.getPeakSignals();
+  ASSERT_GT(signals, 0u);
+  char expected[512];
+  std::snprintf(expected, sizeof expected,
+                "   Signals processed this frame:      %u\n   Average signals per frame:         %f\n"
+                "   Peak signals processed in a frame: %u\nEvent system:\n",
+                signals, static_cast<double>(float(signals) * 0.0115f), signals);
+  EXPECT_TRUE(log.contains(expected)) << log.text();
+  EXPECT_EQ(module.getAverageSignals(), float(signals) * 0.0115f);
+  ASSERT_EQ(module.debugEventGraph(none, "debugeventgraph"), 0);
+  log.clear();
+  frame(0.1);
+  EXPECT_FALSE(log.contains("Event system:"));
 }
 
 TEST_F(EventModule, ATakenTypeCodeFailsInitialiseAndShutdownSaysWhatWasLeft) {

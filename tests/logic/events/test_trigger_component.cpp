@@ -3,7 +3,9 @@
 // whose world-object node stands for the trigger's object.
 #include "logic/events/kt_event_module.h"
 #include "logic/events/kt_event_test_nodes.h"
+#include "physics/components/kt_physics_debug_renderer.h"
 #include "physics/components/kt_physics_module_fixture.h"
+#include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_test_world.h"
 
 #include "base/app/kt_frame_time.h"
@@ -294,4 +296,51 @@ TEST_F(Triggers, ATriggerActivatedTwiceIsListedAndUpdatedTwice) {
   EXPECT_EQ(events.getTriggerCount(), 2u);
   (void)triggerOf(t)->deactivate();
   EXPECT_EQ(events.getTriggerCount(), 1u);
+}
+
+namespace {
+// Records the boxes the physics debug view is asked to draw.
+struct BoxRecorder : KtIPhysicsDebugDrawer {
+  struct Box {
+    KtVector4 at, halfExtents;
+    uint32_t colour;
+  };
+  std::vector<Box> boxes;
+  void drawBox(const KtMatrix4& transform, const KtVector4& halfExtents, uint32_t colour) override {
+    boxes.push_back(Box{transform.col[3], halfExtents, colour});
+  }
+};
+} // namespace
+
+TEST_F(Triggers, ShownZonesAreDrawnThroughThePhysicsDebugViewInTheirColourOrOccupied) {
+  BoxRecorder drawer;
+  KtPhysicsDebugRenderer* renderer = module.getDebugRenderer();
+  ASSERT_NE(renderer, nullptr);
+  renderer->init(&world(), 50.0f, 30.0f, 1, &drawer);
+  renderer->setEyePosition(KtVector4{100.0f, 100.0f, 100.0f, 1.0f});  // the view's query sphere far away
+  KtGameComponentHierarchy* zone = spawn("Zone");
+  trigger(value("zoneObject", "worldobjectid", idText(1)));
+  const uint32_t zoneColour = static_cast<KtStaticPhysicsComponent*>(zone->children[1])->colour;
+  ASSERT_NE(zoneColour, KtStaticPhysicsComponent::kOccupiedColour);
+  struct Switches {
+    ~Switches() { KtTriggerComponent::s_showZones = false; }
+  } restore;
+  KtTriggerComponent::s_showZones = true;
+  step();
+  EXPECT_TRUE(drawer.boxes.empty()) << "physics debug rendering is off";
+  ASSERT_EQ(module.toggleDebugRendering(), 0);
+  KtTriggerComponent::s_showZones = false;
+  step();
+  EXPECT_TRUE(drawer.boxes.empty()) << "zones are not shown";
+  KtTriggerComponent::s_showZones = true;
+  step();
+  ASSERT_EQ(drawer.boxes.size(), 1u);
+  EXPECT_EQ(drawer.boxes[0].colour, zoneColour);
+  EXPECT_NEAR(drawer.boxes[0].halfExtents.x, 2.02f, 1e-5f) << "half the size and the shell";
+  EXPECT_NEAR(drawer.boxes[0].at.x, 0.0f, 1e-5f);
+  activator(0.0f);
+  step();
+  ASSERT_EQ(drawer.boxes.size(), 2u);
+  EXPECT_EQ(drawer.boxes[1].colour, KtStaticPhysicsComponent::kOccupiedColour);
+  ASSERT_EQ(module.toggleDebugRendering(), 0);
 }

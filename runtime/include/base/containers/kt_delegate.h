@@ -25,6 +25,16 @@ public:
     return d;
   }
 
+  // The function fixed when compiled: the call stub knows it, so a call is one indirect jump
+  // straight into it (hot handlers). Equal only to delegates made the same way.
+  template <auto Function, class C>
+  static KtDelegate fromMethod(C* object) {
+    KtDelegate d;
+    d.m_object = object;
+    d.m_call = &callFixed<C, Function>;
+    return d;
+  }
+
   // A plain function travels as the object of the invokeFreeFunction trampoline.
   static KtDelegate fromFunction(R (*function)(Args...)) {
     KtDelegate d;
@@ -44,6 +54,7 @@ public:
   R operator()(Args... args) const { return m_call(*this, args...); }
 
   bool isEmpty() const { return m_call == nullptr && m_object == nullptr; }
+  bool isCallable() const { return m_call != nullptr; }
   void* object() const { return m_object; }
 
   bool operator==(const KtDelegate& other) const {
@@ -60,6 +71,11 @@ private:
     R (C::*function)(Args...);
     std::memcpy(&function, self.m_function, sizeof(function));
     return (static_cast<C*>(self.m_object)->*function)(args...);
+  }
+
+  template <class C, auto Function>
+  static R callFixed(const KtDelegate& self, Args... args) {
+    return (static_cast<C*>(self.m_object)->*Function)(args...);
   }
 
   alignas(void*) unsigned char m_function[2 * sizeof(void*)] = {};  // the member-function pointer

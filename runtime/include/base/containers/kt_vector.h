@@ -109,7 +109,10 @@ public:
   }
 
   void clear() {
-    while (m_end != m_begin) (--m_end)->~T();
+    if constexpr (std::is_trivially_destructible_v<T>)
+      m_end = m_begin;  // per-frame lists are cleared often: no walk when nothing needs destroying
+    else
+      while (m_end != m_begin) (--m_end)->~T();
   }
 
   // Only before the first buffer is taken.

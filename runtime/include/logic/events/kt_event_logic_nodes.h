@@ -25,9 +25,10 @@ protected:
     return setup.findPort<T>(hash(name));
   }
   static int32_t output(KtEventNodeSetup& setup, const char* name) { return setup.findOutputId(hash(name)); }
-  template <class N>
-  static void input(KtEventNodeSetup& setup, const char* name, N* node, void (N::*handler)(KtEventSignalContext*, uint32_t)) {
-    (void)setup.bindInput(hash(name), KtEventInputHandler::fromMember(node, handler));
+  // The handler is fixed at compile time: every signal reaches it through one call.
+  template <auto Handler, class N>
+  static void input(KtEventNodeSetup& setup, const char* name, N* node) {
+    (void)setup.bindInput(hash(name), KtEventInputHandler::fromMethod<Handler>(node));
   }
   static uint32_t hash(const char* name);
 };
@@ -38,7 +39,7 @@ template <class N>
 class KtPassNodeOf : public KtLogicNode {
 public:
   void bindPorts(KtEventNodeSetup& setup) override {
-    input(setup, "In", this, &KtPassNodeOf::onIn);
+    input<&KtPassNodeOf::onIn>(setup, "In", this);
     m_out = output(setup, "Out");
   }
   void onIn(KtEventSignalContext* context, uint32_t) {

@@ -13,6 +13,7 @@
 class KtApplicationModule;
 class KtConfigStore;
 class KtDSTAssetTypeRegistry;
+class KtDebugOSDModule;
 class KtDelayNode;
 class KtEventGraphAssetFactory;
 class KtEventGraphManager;
@@ -36,11 +37,13 @@ public:
     KtWorldObjectModule* worldObjects = nullptr;
     KtDSTAssetTypeRegistry* assetTypes = nullptr;
     KtConfigStore* config = nullptr;
+    KtDebugOSDModule* debugText = nullptr;  // the statistics page; may be absent
     bool hostConnected = false;
   };
 
   ~KtEventModule() override;
-  // "Application", "GameObjectBuilder" and "WorldObjects", in that order (22 at the first missing).
+  // "Application", "GameObjectBuilder" and "WorldObjects", in that order (22 at the first missing);
+  // "DebugOSD", when there is one, takes the statistics lines.
   KtErrorCode resolveModules(KtModuleSystem* system) override;
   KtErrorCode initialise() override;
   KtErrorCode updateStep(const KtFrameTime& time) override;
@@ -76,6 +79,7 @@ private:
   KtApplicationModule* m_application = nullptr;
   KtGameObjectBuilderModule* m_gameObjectBuilder = nullptr;
   KtWorldObjectModule* m_worldObjects = nullptr;
+  KtDebugOSDModule* m_debugText = nullptr;
   KtEventGraphAssetFactory* m_graphAssetFactory = nullptr;
   KtEventNodeRegistry* m_nodeRegistry = nullptr;
   KtEventGraphManager* m_graphManager = nullptr;

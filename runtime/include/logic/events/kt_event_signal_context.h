@@ -2,7 +2,6 @@
 #pragma once
 
 #include "base/containers/kt_delegate.h"
-#include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 
 #include <cstdint>
@@ -25,14 +24,18 @@ public:
   // The table: for an output id o, word o is its connection count n and the n words after it
   // are input ids. One empty handler per input; 12 when an allocation fails.
   [[nodiscard]] KtErrorCode initialise(const uint32_t* connections, uint32_t inputCount);
-  // -1 is ignored (0); 12 when the list cannot grow. Inline: every signal passes here.
+  // -1 is ignored (0); 12 when the list cannot grow. Inline: every signal passes here, and only
+  // a full list leaves this path.
   __attribute__((always_inline)) KtErrorCode fireOutput(int32_t id) {
-    if (id == -1 || m_current == nullptr) return 0;
-    return m_current->append(static_cast<uint32_t>(id)) == 0 ? 0 : KtError::setLast(KtErr::kNoMemory);
+    if (id == -1) return 0;
+    if (m_fireAt == m_fireEnd) return fireOutputGrowing(static_cast<uint32_t>(id));
+    *m_fireAt++ = static_cast<uint32_t>(id);
+    return 0;
   }
   KtErrorCode fireOutput(const uint32_t* id) { return id != nullptr ? fireOutput(static_cast<int32_t>(*id)) : 0; }
   // Delivers queued outputs pass after pass until none are left or the iteration limit is hit;
-  // what is left queued goes out on the next call. Always 0.
+  // what is left queued goes out on the next call. Called from a handler while it runs, it
+  // returns at once: the running propagation delivers what was queued. Always 0.
   KtErrorCode propagate();
   // Ids out of range are ignored: a template never names them once it has been checked.
   void setHandler(uint32_t inputId, const KtEventInputHandler& handler);
@@ -41,20 +44,28 @@ public:
   uint32_t getHandlerCount() const { return m_handlerCount; }
   const uint32_t* getConnections() const { return m_connections; }
   bool isBusy() const { return m_busy != 0; }
-  uint32_t getQueuedCount() const { return m_current != nullptr ? m_current->count() : 0; }
+  uint32_t getQueuedCount() const {
+    return m_lists[m_currentIndex] != nullptr ? static_cast<uint32_t>(m_fireAt - m_lists[m_currentIndex]) : 0;
+  }
 
   // Shared by every context: signals delivered this frame, and the pass limit per propagation.
   static uint32_t s_deliveredSignals;
   static uint32_t s_maxIterations;
 
 private:
+  KtErrorCode fireOutputGrowing(uint32_t id);
+  void selectList(uint32_t index);
+
   KtIAllocPool* m_pool;
   const uint32_t* m_connections = nullptr;
   KtEventInputHandler* m_handlers = nullptr;
   uint32_t m_handlerCount = 0;
-  KtVector<uint32_t> m_firedA;
-  KtVector<uint32_t> m_firedB;
-  KtVector<uint32_t>* m_current = nullptr;
+  // Two fired lists: a pass reads one while its handlers fill the other. They only grow and are
+  // reused frame after frame.
+  uint32_t* m_lists[2] = {};
+  uint32_t m_capacities[2] = {};
   uint32_t m_currentIndex = 0;
+  uint32_t* m_fireAt = nullptr;   // next free slot of the list being filled
+  uint32_t* m_fireEnd = nullptr;  // its end; both null while there is no list
   uint8_t m_busy = 0;
 };

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class KtPhysicsDebugView;
 class KtPhysicsFixedObject;
 class KtPhysicsGeometry;
 class KtPhysicsWorld;
@@ -28,7 +29,11 @@ public:
   static constexpr uint32_t kSimulatedBodies = 4;
   static constexpr uint32_t kFixedObjects = 8;
 
-  explicit KtStaticPhysicsComponent(KtPhysicsWorld* world) : m_world(world) {}
+  // Zones drawn while something overlaps one of their trigger's zones: opaque red.
+  static constexpr uint32_t kOccupiedColour = 0xff0000ffu;
+
+  explicit KtStaticPhysicsComponent(KtPhysicsWorld* world, KtPhysicsDebugView* debugView = nullptr)
+      : m_world(world), m_debugView(debugView) {}
   ~KtStaticPhysicsComponent() override;
 
   void* getInterface(const KtObjectTypeInfo* type) override;
@@ -51,6 +56,9 @@ public:
   // Appends what overlaps the zone as of the last broadphase phase (the vector is not
   // cleared); 22 for a solid shape, the vector's code when it cannot grow.
   [[nodiscard]] KtErrorCode getOverlappingGeometries(KtVector<KtPhysicsGeometry*>& out, uint32_t flags);
+  // The shape where it is now, through the physics debug view when it is switched on: in its
+  // colour, or kOccupiedColour when overlapping. Nothing without a view or a shape.
+  void debugDraw(bool overlapping) const;
   // The config callback: rebuilds the shape and places it where the object is.
   void rebuild();
 
@@ -73,6 +81,7 @@ private:
   KtPhysicsGeometry* m_geometry = nullptr;
   KtPhysicsFixedObject* m_fixedObject = nullptr;
   KtPhysicsWorld* m_world;
+  KtPhysicsDebugView* m_debugView;
   KtWorldObjectId m_spawnId;
 };
 
@@ -82,6 +91,8 @@ public:
   explicit KtStaticPhysicsComponentFactory(KtPhysicsWorld* world)
       : KtGameComponentFactory(KtStaticPhysicsComponent::s_typeInfo), m_world(world) {}
   KtGameComponent* createComponent() override;
+
+  KtPhysicsDebugView* debugView = nullptr;  // where zones are drawn; may stay null
 
 private:
   KtPhysicsWorld* m_world;

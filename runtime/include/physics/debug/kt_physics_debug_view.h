@@ -82,6 +82,10 @@ public:
 
   KtPhysicsRigidBody* getQueryBody() const { return queryBody; }
   KtPhysicsSphereGeometry* getQuerySphere() const { return querySphere; }
+  // One geometry in the given colour through the drawer, only while the view is enabled: what
+  // other systems (trigger zones) add to the picture.
+  void drawShape(const KtPhysicsGeometry* geometry, uint32_t colour);
+
   // Geometries drawn by the last draw.
   uint32_t getDrawnCount() const { return drawnCount; }
 
@@ -109,7 +113,7 @@ public:
 private:
   KtPhysicsSphereGeometry* makeSphere();
   bool passes(const KtPhysicsGeometry* geometry) const;
-  void drawGeometry(const KtPhysicsGeometry* geometry, const KtVector4& camera);
+  void drawGeometry(const KtPhysicsGeometry* geometry, const KtVector4& camera, uint32_t colour);
 
   uint32_t drawnCount = 0;
 };

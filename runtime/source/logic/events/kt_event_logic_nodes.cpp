@@ -23,7 +23,7 @@ KtErrorCode KtLogicNode::bind(KtEventNodeSetup& setup) {
 }
 
 void KtCompareIntNode::bindPorts(KtEventNodeSetup& setup) {
-  input(setup, "In", this, &KtCompareIntNode::onIn);
+  input<&KtCompareIntNode::onIn>(setup, "In", this);
   m_a = data<int32_t>(setup, "A");
   m_b = data<int32_t>(setup, "B");
   m_eq = output(setup, "A==B");
@@ -44,7 +44,7 @@ void KtCompareIntNode::onIn(KtEventSignalContext* context, uint32_t) {
 }
 
 void KtCompareFloatNode::bindPorts(KtEventNodeSetup& setup) {
-  input(setup, "In", this, &KtCompareFloatNode::onIn);
+  input<&KtCompareFloatNode::onIn>(setup, "In", this);
   m_a = data<float>(setup, "A");
   m_b = data<float>(setup, "B");
   m_eq = output(setup, "A==B");
@@ -172,12 +172,12 @@ bool KtDivideIntNode::run() {
 }
 
 void KtGateNode::bindPorts(KtEventNodeSetup& setup) {
-  input(setup, "Open", this, &KtGateNode::onOpen);
-  input(setup, "Close", this, &KtGateNode::onClose);
-  input(setup, "In", this, &KtGateNode::onIn);
-  input(setup, "Open and in", this, &KtGateNode::onOpenAndIn);
-  input(setup, "In and close", this, &KtGateNode::onInAndClose);
-  input(setup, "Force in", this, &KtGateNode::onForceIn);
+  input<&KtGateNode::onOpen>(setup, "Open", this);
+  input<&KtGateNode::onClose>(setup, "Close", this);
+  input<&KtGateNode::onIn>(setup, "In", this);
+  input<&KtGateNode::onOpenAndIn>(setup, "Open and in", this);
+  input<&KtGateNode::onInAndClose>(setup, "In and close", this);
+  input<&KtGateNode::onForceIn>(setup, "Force in", this);
   m_out = output(setup, "Out");
   m_isOpen = data<uint8_t>(setup, "IsOpen");  // left as the variable's initial value until a change
 }
@@ -208,9 +208,9 @@ void KtGateNode::onInAndClose(KtEventSignalContext* context, uint32_t) {
 void KtGateNode::onForceIn(KtEventSignalContext* context, uint32_t) { (void)context->fireOutput(m_out); }
 
 void KtCounterGateNode::bindPorts(KtEventNodeSetup& setup) {
-  input(setup, "Reset", this, &KtCounterGateNode::onReset);
-  input(setup, "In", this, &KtCounterGateNode::onIn);
-  input(setup, "Force in", this, &KtCounterGateNode::onForceIn);
+  input<&KtCounterGateNode::onReset>(setup, "Reset", this);
+  input<&KtCounterGateNode::onIn>(setup, "In", this);
+  input<&KtCounterGateNode::onForceIn>(setup, "Force in", this);
   m_out = output(setup, "Out");
   m_maxCount = data<int32_t>(setup, "MaxCount");
   m_countPort = data<int32_t>(setup, "Count");
@@ -234,7 +234,7 @@ void KtCounterGateNode::onIn(KtEventSignalContext* context, uint32_t) {
 void KtCounterGateNode::onForceIn(KtEventSignalContext* context, uint32_t) { (void)context->fireOutput(m_out); }
 
 void KtIfNode::bindPorts(KtEventNodeSetup& setup) {
-  input(setup, "In", this, &KtIfNode::onIn);
+  input<&KtIfNode::onIn>(setup, "In", this);
   m_value = data<uint8_t>(setup, "Value");
   m_true = output(setup, "True");
   m_false = output(setup, "False");
@@ -257,7 +257,7 @@ bool KtNotNode::run() {
 }
 
 void KtBooleanLogicNode::bindPorts(KtEventNodeSetup& setup) {
-  input(setup, "In", this, &KtBooleanLogicNode::onIn);
+  input<&KtBooleanLogicNode::onIn>(setup, "In", this);
   m_a = data<uint8_t>(setup, "A");
   m_b = data<uint8_t>(setup, "B");
   m_or = output(setup, "A OR B");
@@ -287,7 +287,7 @@ KtRandom& KtRandomNode<T>::generator() {
 
 template <class T>
 void KtRandomNode<T>::bindPorts(KtEventNodeSetup& setup) {
-  input(setup, "Generate", this, &KtRandomNode::onGenerate);
+  input<&KtRandomNode::onGenerate>(setup, "Generate", this);
   m_min = data<T>(setup, "Min");
   m_max = data<T>(setup, "Max");
   m_value = data<T>(setup, "Value");
@@ -313,7 +313,7 @@ KtSelectionNode::~KtSelectionNode() {
 }
 
 KtErrorCode KtSelectionNode::bind(KtEventNodeSetup& setup) {
-  input(setup, "In", this, &KtSelectionNode::onIn);
+  input<&KtSelectionNode::onIn>(setup, "In", this);
   m_selection = data<int32_t>(setup, "Selection");
   int32_t largest = -1;
   for (uint32_t pass = 0; pass < 2; ++pass) {
@@ -372,7 +372,7 @@ KtDelayNode::KtDelayNode(KtEventSignalContext* context, KtIAllocPool* pool) : m_
 }
 
 void KtDelayNode::bindPorts(KtEventNodeSetup& setup) {
-  input(setup, "In", this, &KtDelayNode::onIn);
+  input<&KtDelayNode::onIn>(setup, "In", this);
   m_delay = data<float>(setup, "Delay");
   m_out = output(setup, "Out");
 }
@@ -395,7 +395,7 @@ void KtDelayNode::tick(float dt) {
 }
 
 void KtDebugWorldObjectNode::bindPorts(KtEventNodeSetup& setup) {
-  input(setup, "Display Name", this, &KtDebugWorldObjectNode::onDisplayName);
+  input<&KtDebugWorldObjectNode::onDisplayName>(setup, "Display Name", this);
   m_object = data<KtWorldObjectId>(setup, "Object");
 }
 

@@ -16,6 +16,7 @@
 #include "storage/manager/kt_storage_system.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
+#include "world/debug/kt_debug_osd_module.h"
 #include "world/kt_world_object_module.h"
 
 KT_DEFINE_TYPE(KtEventModule, "EventModule", &KtEventModuleBase::s_typeInfo);
@@ -56,6 +57,7 @@ KtErrorCode KtEventModule::resolveModules(KtModuleSystem* system) {
   m_worldObjects = m_gameObjectBuilder != nullptr ? ktFindModule<KtWorldObjectModule>(system, "WorldObjects") : nullptr;
   KT_FAIL_IF(m_worldObjects == nullptr, KtErr::kInvalid,
              "EventSystem: needs \"Application\", \"GameObjectBuilder\" and \"WorldObjects\"");
+  m_debugText = ktFindModule<KtDebugOSDModule>(system, "DebugOSD");  // optional
   return 0;
 }
 
@@ -73,6 +75,7 @@ KtErrorCode KtEventModule::initialise() {
   setup.assetTypes = storage != nullptr ? storage->getAssetTypeRegistry() : nullptr;
   setup.config = m_application != nullptr ? m_application->getConfigStore() : nullptr;
   setup.hostConnected = m_application != nullptr && m_application->getDnetConnection() != nullptr;
+  setup.debugText = m_debugText;
   return initialiseWith(setup);
 }
 
@@ -84,6 +87,7 @@ KtErrorCode KtEventModule::initialiseWith(const Setup& setup) {
   m_triggersPool = setup.triggers;
   m_worldObjects = setup.worldObjects;
   m_definitions = setup.definitions;
+  m_debugText = setup.debugText;
   KtErrorCode recorded = 0;
   auto made = [&](const void* object) {
     if (object == nullptr) recorded = KtError::setLast(KtErr::kNoMemory);
@@ -146,7 +150,13 @@ KtErrorCode KtEventModule::updateStep(const KtFrameTime& time) {
   for (uint32_t i = 0; m_delayNodes != nullptr && i < m_delayNodes->count(); ++i) (*m_delayNodes)[i]->tick(dt);
   const uint32_t signals = KtEventSignalContext::s_deliveredSignals;
   if (signals > m_peakSignals) m_peakSignals = signals;
-  if (m_showStatistics) m_averageSignals = m_averageSignals * 0.9885f + float(signals) * 0.0115f;
+  if (m_showStatistics && m_debugText != nullptr) {
+    m_averageSignals = m_averageSignals * 0.9885f + float(signals) * 0.0115f;
+    m_debugText->print("   Signals processed this frame:      %u", signals);
+    m_debugText->print("   Average signals per frame:         %f", static_cast<double>(m_averageSignals));
+    m_debugText->print("   Peak signals processed in a frame: %u", m_peakSignals);
+    m_debugText->print("Event system:");
+  }
   KtEventSignalContext::s_deliveredSignals = 0;
   return propagated != 0 ? propagated : triggers;
 }

@@ -1,14 +1,21 @@
 #include "logic/events/kt_event_signal_context.h"
 
+#include "base/containers/kt_vector.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 
+#include <cstring>
 #include <new>
 
 uint32_t KtEventSignalContext::s_deliveredSignals = 0;
 uint32_t KtEventSignalContext::s_maxIterations = KtEventSignalContext::kDefaultMaxIterations;
 
-KtEventSignalContext::KtEventSignalContext(KtIAllocPool* pool) : m_pool(pool), m_firedA(pool), m_firedB(pool) {}
+namespace {
+constexpr uint32_t kFirstCapacity = 8;
+constexpr uint32_t kMaxQueued = 0x3FFFFFFFu;  // keeps a list's byte size in 32 bits
+} // namespace
+
+KtEventSignalContext::KtEventSignalContext(KtIAllocPool* pool) : m_pool(pool) {}
 
 KtErrorCode KtEventSignalContext::initialise(const uint32_t* connections, uint32_t inputCount) {
   clear();
@@ -23,14 +30,39 @@ KtErrorCode KtEventSignalContext::initialise(const uint32_t* connections, uint32
     for (uint32_t i = 0; i < inputCount; ++i) new (m_handlers + i) KtEventInputHandler();
     m_handlerCount = inputCount;
   }
-  // The lists start small and only grow; they are reused frame after frame.
-  if (m_firedA.setCapacity(8, KtVector<uint32_t>::kUnbounded) != 0 ||
-      m_firedB.setCapacity(8, KtVector<uint32_t>::kUnbounded) != 0) {
-    clear();
-    return KtError::setLast(KtErr::kNoMemory);
+  for (uint32_t i = 0; i < 2; ++i) {
+    m_lists[i] = static_cast<uint32_t*>(m_pool->allocateAligned(kFirstCapacity * sizeof(uint32_t), alignof(uint32_t)));
+    if (m_lists[i] == nullptr) {
+      clear();
+      return KtError::setLast(KtErr::kNoMemory);
+    }
+    m_capacities[i] = kFirstCapacity;
   }
-  m_current = &m_firedA;
-  m_currentIndex = 0;
+  selectList(0);
+  return 0;
+}
+
+void KtEventSignalContext::selectList(uint32_t index) {
+  m_currentIndex = index;
+  m_fireAt = m_lists[index];
+  m_fireEnd = m_fireAt != nullptr ? m_fireAt + m_capacities[index] : nullptr;
+}
+
+KtErrorCode KtEventSignalContext::fireOutputGrowing(uint32_t id) {
+  uint32_t*& list = m_lists[m_currentIndex];
+  if (list == nullptr) return 0;  // no lists before initialise or after clear: nothing to queue into
+  const uint32_t count = static_cast<uint32_t>(m_fireAt - list);
+  uint32_t grown = 0;
+  if (KtContainerGrowth::next(count, kMaxQueued, grown) != 0) return KtError::setLast(KtErr::kNoMemory);
+  auto* fresh = static_cast<uint32_t*>(m_pool->allocateAligned(grown * sizeof(uint32_t), alignof(uint32_t)));
+  if (fresh == nullptr) return KtError::setLast(KtErr::kNoMemory);
+  std::memcpy(fresh, list, count * sizeof(uint32_t));
+  ktPoolFree(m_pool, list);
+  list = fresh;
+  m_capacities[m_currentIndex] = grown;
+  m_fireAt = fresh + count;
+  m_fireEnd = fresh + grown;
+  *m_fireAt++ = id;
   return 0;
 }
 
@@ -39,32 +71,30 @@ void KtEventSignalContext::setHandler(uint32_t inputId, const KtEventInputHandle
 }
 
 KtErrorCode KtEventSignalContext::propagate() {
+  // A handler that propagates (a node firing "now") leaves its outputs to the running pass
+  // loop: a nested pass would refill the list being read.
+  if (m_busy != 0) return 0;
   m_busy = 1;
-  KtVector<uint32_t>* old = m_current;
   uint32_t passes = 0;
-  while (old != nullptr && old->count() != 0 && passes < s_maxIterations) {
-    m_currentIndex ^= 1u;
-    m_current = m_currentIndex == 0 ? &m_firedA : &m_firedB;
-    // Handlers fire into the other list and never rebuild the context, so the pass reads its
-    // list, table and handlers once.
-    const uint32_t* fired = old->begin();
-    const uint32_t firedCount = old->count();
-    const uint32_t* table = m_connections;
-    const KtEventInputHandler* handlers = m_handlers;
-    const uint32_t handlerCount = m_handlerCount;
+  while (m_fireAt != m_lists[m_currentIndex] && passes < s_maxIterations) {
+    // The pass reads the list filled so far; handlers fill the other one, which is the only
+    // one that can grow, and never rebuild the context. The table and handlers are read
+    // through the context on each signal: fewer values live across the handler call keep
+    // the loop in registers.
+    const uint32_t* fired = m_lists[m_currentIndex];
+    const uint32_t* const firedEnd = m_fireAt;
+    selectList(m_currentIndex ^ 1u);
     uint32_t delivered = 0;  // every connection counts, handler or not
-    for (uint32_t i = 0; i < firedCount; ++i) {
-      const uint32_t* entry = table + fired[i];
-      const uint32_t n = entry[0];
-      delivered += n;
-      for (uint32_t c = 1; c <= n; ++c) {
-        const uint32_t input = entry[c];
-        if (input < handlerCount && !handlers[input].isEmpty()) handlers[input](this, input);
+    for (; fired != firedEnd; ++fired) {
+      const uint32_t* input = m_connections + *fired;
+      const uint32_t* const inputEnd = input + 1 + *input;
+      delivered += *input;
+      while (++input != inputEnd) {
+        const uint32_t id = *input;
+        if (id < m_handlerCount && m_handlers[id].isCallable()) m_handlers[id](this, id);
       }
     }
     s_deliveredSignals += delivered;
-    old->clear();
-    old = m_current;
     ++passes;
   }
   m_busy = 0;
@@ -79,9 +109,11 @@ void KtEventSignalContext::clear() {
   m_handlers = nullptr;
   m_handlerCount = 0;
   m_connections = nullptr;
-  (void)m_firedA.setCapacity(0, 0);
-  (void)m_firedB.setCapacity(0, 0);
-  m_current = nullptr;
-  m_currentIndex = 0;
+  for (uint32_t i = 0; i < 2; ++i) {
+    if (m_lists[i] != nullptr) ktPoolFree(m_pool, m_lists[i]);
+    m_lists[i] = nullptr;
+    m_capacities[i] = 0;
+  }
+  selectList(0);
   m_busy = 0;
 }

@@ -169,6 +169,8 @@ KtErrorCode KtTriggerComponent::update() {
   m_inside.clear();
   for (KtStaticPhysicsComponent* zone : m_zones)
     if (KtErrorCode code = zone->getOverlappingGeometries(candidates, 7)) failed = code;  // reported; go on
+  if (s_showZones)
+    for (KtStaticPhysicsComponent* zone : m_zones) zone->debugDraw(!candidates.isEmpty());
   const uint32_t occupiedHash = KtHash::djb2("occupied"), enteredHash = KtHash::djb2("entered");
   for (KtPhysicsGeometry* geometry : candidates) {
     auto* object = reinterpret_cast<KtGameComponentHierarchy*>(geometry->getUserData());

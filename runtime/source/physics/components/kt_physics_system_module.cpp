@@ -216,7 +216,9 @@ KtErrorCode KtPhysicsSystemModule::registerComponents(KtGameObjectDefinitions* d
   if (KtErrorCode code = m_materialLibrary->getInitResult()) return code;
   m_propertyStore = ktPoolNew<KtPhysicsPropertyStore>(m_pool, m_pool);
   KT_FAIL_IF(m_propertyStore == nullptr, KtErr::kNoMemory, "PhysicsSystem: no room for the property store");
-  m_staticFactory = ktPoolNew<KtStaticPhysicsComponentFactory>(m_pool, m_world);
+  auto* staticFactory = ktPoolNew<KtStaticPhysicsComponentFactory>(m_pool, m_world);
+  if (staticFactory != nullptr && m_debugRenderer != nullptr) staticFactory->debugView = &m_debugRenderer->getView();
+  m_staticFactory = staticFactory;
   m_staticBodyFactory = ktPoolNew<KtStaticBodyComponentFactory>(m_pool, m_world);
   m_rigidBodyFactory = ktPoolNew<KtRigidBodyComponentFactory>(m_pool, m_world);
   m_simpleFactory = ktPoolNew<KtSimplePhysicsComponentFactory>(m_pool, m_world);

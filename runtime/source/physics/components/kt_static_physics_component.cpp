@@ -6,6 +6,7 @@
 #include "base/value/kt_short_name.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_type.h"
+#include "physics/debug/kt_physics_debug_view.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
 #include "world/kt_property_store.h"
@@ -36,7 +37,11 @@ KtErrorCode publish(KtPropertyStore& store, KtPropertyPath& path, const char* na
 } // namespace
 
 KtGameComponent* KtStaticPhysicsComponentFactory::createComponent() {
-  return ktPoolNew<KtStaticPhysicsComponent>(owner, m_world);
+  return ktPoolNew<KtStaticPhysicsComponent>(owner, m_world, debugView);
+}
+
+void KtStaticPhysicsComponent::debugDraw(bool overlapping) const {
+  if (m_debugView != nullptr) m_debugView->drawShape(m_geometry, overlapping ? kOccupiedColour : colour);
 }
 
 KtStaticPhysicsComponent::~KtStaticPhysicsComponent() { destroyShape(); }

@@ -141,7 +141,7 @@ void KtPhysicsDebugView::draw() {
   for (uint32_t i = 0; i < count; ++i) {
     const KtPhysicsGeometry* g = world->getGatheredContact(kQuerySlot, i);
     if (g == nullptr || !passes(g)) continue;
-    drawGeometry(g, camera.col[3]);
+    drawGeometry(g, camera.col[3], KtCollisionGeometry::getDebugColour(g->getRecord()));
     ++drawnCount;
   }
   const KtCollisionGeometry* record = querySphere->getRecord();
@@ -149,9 +149,13 @@ void KtPhysicsDebugView::draw() {
   if (drawQueryBounds != 0) debugDraw->drawBounds(record->boundsMin, record->boundsMax, boundsColour);
 }
 
-void KtPhysicsDebugView::drawGeometry(const KtPhysicsGeometry* g, const KtVector4& camera) {
+void KtPhysicsDebugView::drawShape(const KtPhysicsGeometry* geometry, uint32_t colour) {
+  if (enabled == 0 || debugDraw == nullptr || geometry == nullptr) return;
+  drawGeometry(geometry, viewer, colour);
+}
+
+void KtPhysicsDebugView::drawGeometry(const KtPhysicsGeometry* g, const KtVector4& camera, uint32_t colour) {
   const KtCollisionGeometry* r = g->getRecord();
-  const uint32_t colour = KtCollisionGeometry::getDebugColour(r);
   const float shell = r->shellRadius;
   KtMatrix4 at;
   g->getTransform(at);
