@@ -101,6 +101,9 @@ struct KovaScene {
       gridPlace(k, kart.worldTransform.col[3].x, kart.worldTransform.col[3].z);
       kart.worldTransform.col[3].y = 0.3f;
       ok = kart.physics.initialise(&kart, &world, &kart.parameters) == 0 && kart.handling.initialise(&kart, &kart.parameters) == 0;
+      // The kart's frame update reads its progress and race position (no track space here).
+      kart.progress.initialise(&kart, nullptr);
+      kart.racePosition.initialise(&kart, nullptr);
       kart.physics.activate(kart.worldTransform);
       kart.handling.driveState.armed = true;
       kart.handling.throttleInput = 1.0f;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <utility>
@@ -57,7 +59,8 @@ TEST_F(SmallPairPool, FullPoolMakesNoPairUntilOneIsFreedAndLogsOncePerStep) {
   KtPhysicsRigidBody* b = ktMakeBox(*world, kHalf, ktPose(0.8f, 0, 0));
   KtPhysicsRigidBody* c = ktMakeBox(*world, kHalf, ktPose(-0.8f, 0, 0));
   EXPECT_EQ(collision().getActivePairCount(), 1u);
-  EXPECT_EQ(collision().getRefusedPairs(), 1u);
+  // c enters in a's place first: its pairs with a's partner b and with a are both refused.
+  EXPECT_EQ(collision().getRefusedPairs(), 2u);
   collision().updateBroadphase();
   collision().updateBroadphase();
   size_t lines = 0;
@@ -74,43 +77,93 @@ TEST_F(SmallPairPool, FullPoolMakesNoPairUntilOneIsFreedAndLogsOncePerStep) {
   world->destroyObject(c);
 }
 
+namespace {
+using PairSet = std::set<std::pair<const void*, const void*>>;
+
+// The pairs the broadphase holds among the geometries, and the pairs of overlapping bounds.
+void pairsAndOverlaps(const std::vector<KtCollisionGeometry*>& all, PairSet& found, PairSet& expected) {
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i + 1; j < all.size(); ++j) {
+      const KtCollisionGeometry* a = all[i];
+      const KtCollisionGeometry* b = all[j];
+      const bool apart = a->boundsMin.x > b->boundsMax.x || b->boundsMin.x > a->boundsMax.x ||
+                         a->boundsMin.y > b->boundsMax.y || b->boundsMin.y > a->boundsMax.y ||
+                         a->boundsMin.z > b->boundsMax.z || b->boundsMin.z > a->boundsMax.z;
+      if (!apart) expected.insert(std::minmax<const void*>(a, b));
+    }
+  for (KtCollisionGeometry* g : all)
+    for (KtPhysicsBroadphasePair* p = g->firstPairs; p != nullptr; p = p->firstNext)
+      found.insert(std::minmax<const void*>(p->first, p->second));
+}
+} // namespace
+
 TEST_F(Broadphase, SweepAndPruneMatchesBruteForceOverARandomMotionScript) {
   std::mt19937 rng(53);
   std::uniform_real_distribution<float> pos(-4.0f, 4.0f);
   std::uniform_real_distribution<float> step(-0.6f, 0.6f);
   std::vector<KtPhysicsRigidBody*> bodies;
+  // One grid cell: every box after the first enters beside a neighbour.
   for (int i = 0; i < 40; ++i) bodies.push_back(ktMakeBox(*world, kHalf, ktPose(pos(rng), pos(rng), pos(rng))));
   KtPhysicsFixedObject* floor = ktMakeFixedBox(*world, {4, 0.5f, 4, 0}, ktPose(0, -4, 0));
   std::vector<KtCollisionGeometry*> all;
   for (KtPhysicsRigidBody* b : bodies) all.push_back(b->getFirstGeometry()->getRecord());
   all.push_back(floor->getFirstGeometry()->getRecord());
-  for (int s = 0; s < 60; ++s) {
+  for (int s = -1; s < 60; ++s) {
     for (KtPhysicsRigidBody* b : bodies) {
+      if (s < 0) break;  // first as made
       KtVector4 p;
       b->getPosition(p);
       KtPhysicsSimBody::setTransform(b->getRecord(), ktPose(p.x + step(rng), p.y + step(rng), p.z + step(rng)), 0);
       collision().updateBody(b->getRecord());
     }
-    std::set<std::pair<const void*, const void*>> expected;
-    for (size_t i = 0; i < all.size(); ++i)
-      for (size_t j = i + 1; j < all.size(); ++j) {
-        const KtCollisionGeometry* a = all[i];
-        const KtCollisionGeometry* b = all[j];
-        const bool apart = a->boundsMin.x > b->boundsMax.x || b->boundsMin.x > a->boundsMax.x ||
-                           a->boundsMin.y > b->boundsMax.y || b->boundsMin.y > a->boundsMax.y ||
-                           a->boundsMin.z > b->boundsMax.z || b->boundsMin.z > a->boundsMax.z;
-        if (!apart) expected.insert(std::minmax<const void*>(a, b));
-      }
-    std::set<std::pair<const void*, const void*>> found;
-    for (KtCollisionGeometry* g : all)
-      for (KtPhysicsBroadphasePair* p = g->firstPairs; p != nullptr; p = p->firstNext)
-        found.insert(std::minmax<const void*>(p->first, p->second));
+    PairSet found, expected;
+    pairsAndOverlaps(all, found, expected);
     ASSERT_EQ(found, expected) << "step " << s;
     EXPECT_EQ(collision().getActivePairCount(), expected.size());
   }
   for (KtPhysicsRigidBody* b : bodies) world->destroyObject(b);
   world->destroyObject(floor);
   EXPECT_EQ(collision().getActivePairCount(), 0u);
+}
+
+TEST_F(Broadphase, InsertionFindsItsNeighbourInTheCellThenInRingsAround) {
+  const float cell = 100.0f;  // the world's grid cell
+  const float mid = 50.0f;     // the middle of a cell
+  struct Case {
+    const char* name;
+    float dx, dz;      // of the new body from the one there
+    int ring;          // of the new body's cell around the one there
+    bool staticThere;  // the one there is a fixed object: another grid
+    bool found;
+  } cases[] = {
+      {"same cell", 1.0f, 0.0f, 0, false, true},
+      {"first ring", 1.2f * cell, 0.0f, 1, false, true},
+      {"second ring, diagonal", 2.2f * cell, -2.2f * cell, 2, false, true},
+      {"a fixed object is in the static grid", 1.0f, 0.0f, 0, true, false},
+  };
+  const int32_t columns = collision().getColumns();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t here = collision().cellOf(mid + c.dx, mid + c.dz) - 1;
+    const int32_t origin = collision().cellOf(mid, mid) - 1;
+    ASSERT_EQ(std::max(std::abs(here % columns - origin % columns), std::abs(here / columns - origin / columns)), c.ring);
+    KtPhysicsObject* there = c.staticThere ? static_cast<KtPhysicsObject*>(ktMakeFixedBox(*world, kHalf, ktPose(mid, 0, mid)))
+                                           : static_cast<KtPhysicsObject*>(ktMakeBox(*world, kHalf, ktPose(mid, 0, mid)));
+    KtPhysicsRigidBody* added = ktMakeBox(*world, kHalf, ktPose(mid + c.dx, 0, mid + c.dz));
+    const KtCollisionGeometry* g = added->getFirstGeometry()->getRecord();
+    const KtCollisionGeometry* w = collision().findNeighbour(g, collision().cellOf(mid + c.dx, mid + c.dz));
+    const KtCollisionGeometry* thereRecord =
+        c.staticThere ? static_cast<KtPhysicsFixedObject*>(there)->getFirstGeometry()->getRecord()
+                      : static_cast<KtPhysicsRigidBody*>(there)->getFirstGeometry()->getRecord();
+    EXPECT_EQ(w, c.found ? thereRecord : nullptr);
+    EXPECT_EQ(collision().findPair(g, thereRecord) != nullptr, c.dx < 1.5f) << "pairs as the bounds say";
+    EXPECT_EQ(collision().findNeighbour(g, 0), nullptr) << "cell 0 takes no neighbour";
+    world->destroyObject(added);
+    if (c.staticThere)
+      world->destroyObject(static_cast<KtPhysicsFixedObject*>(there));
+    else
+      world->destroyObject(static_cast<KtPhysicsRigidBody*>(there));
+  }
 }
 
 TEST_F(Broadphase, OnlyBodiesMovingFartherThanThreeQuartersOfTheirExtentTakeTheSweptPass) {

@@ -1,12 +1,16 @@
 // The physics debug view: one query body while enabled, gathering filtered by the group
 // mask, the query sphere following the camera, and the draw calls each geometry type makes.
 #include "physics/debug/kt_physics_debug_view.h"
+#include "physics/constraints/kt_physics_joint.h"
+#include "physics/kt_physics_constraint.h"
 #include "physics/kt_physics_pool.h"
 #include "physics/kt_test_shapes.h"
 #include "physics/kt_test_world.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -28,7 +32,15 @@ struct RecordingDrawer : KtIPhysicsDebugDrawer {
     lastRadius = radius;
   }
   void drawCapsule(const KtMatrix4&, float, float, uint32_t) override { ++capsules; }
+  void drawLine(const KtVector4& from, const KtVector4& to, uint32_t colour) override {
+    ++lines[colour];
+    lastFrom = from;
+    lastTo = to;
+  }
+  void drawPoint(const KtVector4&, uint32_t colour) override { ++points[colour]; }
   int frames = 0, boxes = 0, spheres = 0, capsules = 0;
+  std::map<uint32_t, int> lines, points;  // by colour
+  KtVector4 lastFrom, lastTo;
   float lastHalfExtent = 0.0f, lastRadius = 0.0f;
   std::vector<float> boxAt;
 };
@@ -169,4 +181,65 @@ TEST_F(DebugView, DestroyingTheViewGivesTheQueryBodyBack) {
     EXPECT_EQ(world->getBodyPool()->getUsed(), before + 1);
   }
   EXPECT_EQ(world->getBodyPool()->getUsed(), before);
+}
+
+TEST_F(DebugView, JointsMarkedForDrawingShowWithinTheDrawDistance) {
+  std::vector<KtPhysicsRigidBody*> bodies;
+  for (float x : {0.0f, 2.0f, 4.0f, 6.0f, 500.0f})
+    for (float y : {1.0f, 2.0f}) bodies.push_back(ktMakeSphere(*world, 0.25f, ktPose(x, y, 0)));
+  // A cone, a hinge, a rope, an unmarked cone and a cone far from the camera.
+  auto general = [&](int pair, int32_t rotationType, int32_t draw) {
+    KtPhysicsConstraintDesc d;
+    d.bodyA = bodies[2 * pair + 1];
+    d.other = bodies[2 * pair];
+    d.debugDraw = draw;
+    const float x = pair == 4 ? 500.0f : 2.0f * static_cast<float>(pair);
+    d.linearFrame = d.childFrame = d.parentFrame = ktPose(x, 1.5f, 0);
+    d.zAxisRotationType = rotationType;
+    d.zAxisRotationLimitAngle = 0.6f;
+    d.zAxisTwistType = 1;
+    d.zAxisTwistLimitAngle = 0.3f;
+    return world->createConstraint(d);
+  };
+  KtPhysicsConstraintDesc r;
+  r.bodyA = bodies[5];
+  r.other = bodies[4];
+  r.distanceMode = 1;
+  r.debugDraw = 1;
+  std::vector<KtPhysicsConstraint*> joints = {general(0, 2, 1), general(1, 1, 1), world->createConstraint(r),
+                                              general(3, 2, 0), general(4, 2, 1)};
+  for (KtPhysicsConstraint* j : joints) ASSERT_NE(j, nullptr);
+  const uint32_t twistColour = (~view.jointColour & 0x00ffffffu) | 0x32000000u;
+  view.setEnabled(true);
+  std::vector<unsigned char> before(sizeof(KtPhysicsJoint));
+  memcpy(before.data(), static_cast<const void*>(joints[0]->getRecord()), before.size());
+  view.draw();
+  EXPECT_EQ(memcmp(before.data(), static_cast<const void*>(joints[0]->getRecord()), before.size()), 0)
+      << "drawing changes no joint";
+  EXPECT_EQ(drawer.lines[0xff00ff00u], 2) << "x axes of the near marked cone and hinge only";
+  EXPECT_EQ(drawer.lines[0xffff0000u], 2);
+  EXPECT_EQ(drawer.lines[0xffffff00u], 2);
+  EXPECT_EQ(drawer.lines[0xff000000u], 1) << "the rope: one line";
+  EXPECT_GT(drawer.lines[view.jointColour], 0);
+  EXPECT_GT(drawer.lines[twistColour], 0);
+  EXPECT_EQ(drawer.points[view.jointColour], 4) << "two anchors each";
+
+  // Body A out of the simulation's lists: its joint is greyed.
+  drawer.lines.clear();
+  drawer.points.clear();
+  bodies[1]->setSimulated(0);
+  view.drawJoints = 1;
+  view.draw();
+  EXPECT_GT(drawer.lines[0x64000000u], 0);
+  EXPECT_GT(drawer.lines[0x32000000u], 0);
+  EXPECT_EQ(drawer.points[0x64ffffffu], 2);
+  EXPECT_EQ(drawer.points[view.jointColour], 2) << "the hinge's anchors only";
+
+  drawer.lines.clear();
+  view.drawJoints = 0;
+  view.draw();
+  EXPECT_TRUE(drawer.lines.empty());
+  view.setEnabled(false);
+  for (KtPhysicsConstraint* j : joints) world->destroyObject(j);
+  for (KtPhysicsRigidBody* b : bodies) world->destroyObject(b);
 }

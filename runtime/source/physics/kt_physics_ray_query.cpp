@@ -18,6 +18,8 @@ struct KtRayWalk {
   KtVector4 start;
   KtVector4 end;
   KtVector4 current;
+  KtVector4 low;   // bounds of the segment from start to current
+  KtVector4 high;
   float fraction = 1.0f;
   uint32_t group = 0;
   bool staticOnly = false;
@@ -27,8 +29,25 @@ struct KtRayWalk {
   uint32_t surface = 0;
 };
 
+namespace {
+void updateSegmentBounds(KtRayWalk& walk) {
+  walk.low = {std::fmin(walk.start.x, walk.current.x), std::fmin(walk.start.y, walk.current.y),
+              std::fmin(walk.start.z, walk.current.z), 0.0f};
+  walk.high = {std::fmax(walk.start.x, walk.current.x), std::fmax(walk.start.y, walk.current.y),
+               std::fmax(walk.start.z, walk.current.z), 0.0f};
+}
+
+// A cell holds every geometry within many metres of a ray: most are apart from the segment's
+// own bounds, which costs six comparisons to see rather than a slab test.
+bool apart(const KtCollisionGeometry& g, const KtRayWalk& walk) {
+  return g.boundsMin.x > walk.high.x || g.boundsMax.x < walk.low.x || g.boundsMin.y > walk.high.y ||
+         g.boundsMax.y < walk.low.y || g.boundsMin.z > walk.high.z || g.boundsMax.z < walk.low.z;
+}
+} // namespace
+
 void KtPhysicsCollisionSystem::castCell(KtCollisionGeometry* head, KtRayWalk& walk) {
   for (KtCollisionGeometry* g = head; g != nullptr && !walk.done; g = g->gridNext) {
+    if (apart(*g, walk)) continue;
     if (!g->hasFlag(KtCollisionGeometryFlags::rayQueryable) || !rayFilterAccepts(*g, walk.group)) continue;
     if (walk.staticOnly && g->body != nullptr) continue;
     KtCollisionBounds bounds{g->boundsMin, g->boundsMax};
@@ -43,6 +62,7 @@ void KtPhysicsCollisionSystem::castCell(KtCollisionGeometry* head, KtRayWalk& wa
     walk.fraction *= t;
     walk.current = add(walk.start, scale(sub(walk.end, walk.start), walk.fraction));
     walk.current.w = 1.0f;
+    updateSegmentBounds(walk);
     walk.hit = g;
     walk.normal = normal;
     walk.surface = 0;
@@ -59,6 +79,7 @@ KtCollisionGeometry* KtPhysicsCollisionSystem::castRay(const KtVector4& start, c
   walk.start = {start.x, start.y, start.z, 1.0f};
   walk.end = {end.x, end.y, end.z, 1.0f};
   walk.current = walk.end;
+  updateSegmentBounds(walk);
   walk.group = groupByte & 63u;
   walk.staticOnly = (groupByte & kPhysicsRayStaticOnly) != 0;
   const float margin = 20.0f;

@@ -127,6 +127,10 @@ public:
   // 1 + column + row x columns of the point (clamped into the grid).
   int32_t cellOf(float x, float z) const;
   int32_t getColumns() const { return m_columns; }
+  // The first geometry, in chain order, of g's grid (cell, then rings around it) whose
+  // effective mask holds all of g's: insertion takes its place. Null for cells 0 and -1 or
+  // when there is none.
+  KtCollisionGeometry* findNeighbour(const KtCollisionGeometry* g, int32_t cell) const;
   int32_t getRows() const { return m_rows; }
 
   // Nearest hit of the segment among the grid's geometries for the group byte (bits 0-5 the
@@ -171,6 +175,8 @@ private:
   void removePair(KtCollisionGeometry* a, KtCollisionGeometry* b);
   void unlinkPair(KtPhysicsBroadphasePair* pair);
   void linkEndpoint(KtCollisionEndpoint* e, int axis);
+  // g takes w's place in the sorted lists and its pairs, then moves to its own bounds.
+  void insertBeside(KtCollisionGeometry* g, KtCollisionGeometry* w, int32_t cell);
   void unlinkEndpoint(KtCollisionEndpoint* e, int axis);
   void moveEndpoint(KtCollisionEndpoint* e, int axis, float value);
   void moveToBounds(KtCollisionGeometry* g, const KtVector4& min, const KtVector4& max);

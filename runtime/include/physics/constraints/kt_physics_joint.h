@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class KtIPhysicsDebugDrawer;
 class KtPhysicsRigidBody;
 class KtPhysicsObject;
 struct KtPhysicsRowContext;
@@ -121,6 +122,11 @@ public:
   void setFrictionStrength(float strength);
   // Writes nothing for a rope.
   void getReport(KtPhysicsConstraintReport& out) const;
+  // Nothing unless the description asked for drawing. A rope is one line between its anchors;
+  // a general joint within maxDistance of viewPoint shows its linear frame's axes, anchors
+  // and swing and twist limits, in colour and its inverse, greyed while body A is in no
+  // simulation list. Changes nothing.
+  void debugDraw(KtIPhysicsDebugDrawer& drawer, uint32_t colour, const KtVector4& viewPoint, float maxDistance) const;
   // The image of +y under the shortest turn of +z onto the unit vector d.
   static void arcFromZAxis(const KtVector4& d, KtVector4& out);
 

@@ -34,6 +34,9 @@ public:
     (void)a, (void)b, (void)c, (void)colour;
   }
   virtual void drawPoint(const KtVector4& p, uint32_t colour) { (void)p, (void)colour; }
+  virtual void drawLine(const KtVector4& from, const KtVector4& to, uint32_t colour) {
+    (void)from, (void)to, (void)colour;
+  }
   virtual void drawBounds(const KtVector4& min, const KtVector4& max, uint32_t colour) {
     (void)min, (void)max, (void)colour;
   }
@@ -97,6 +100,7 @@ public:
   uint8_t drawTriangleDetails = 0;
   uint8_t drawQuerySphere = 1;
   uint8_t drawQueryBounds = 0;
+  uint8_t drawJoints = 1;  // those whose description asked for it, within drawDistance
   KtPhysicsDebugViewSettings settings;
   uint8_t enabled = 0;
   KtIPhysicsDebugCameraSource* cameraSource = nullptr;
@@ -104,6 +108,7 @@ public:
   KtIPhysicsDebugDrawer* debugDraw = nullptr;
   uint32_t queryColour = 0xff0000ffu;
   uint32_t boundsColour = 0xffff0000u;
+  uint32_t jointColour = 0xffff00ffu;
   KtPhysicsRigidBody* queryBody = nullptr;
   KtPhysicsSphereGeometry* querySphere = nullptr;
   KtVector4 viewer;

@@ -14,6 +14,7 @@
 #include "physics/solver/kt_physics_sim_body.h"
 #include "physics/solver/kt_physics_simulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -229,14 +230,75 @@ void KtPhysicsCollisionSystem::moveToBounds(KtCollisionGeometry* g, const KtVect
   g->boundsMax.w = max.w;
 }
 
+KtCollisionGeometry* KtPhysicsCollisionSystem::findNeighbour(const KtCollisionGeometry* g, int32_t cell) const {
+  if (cell <= 0) return nullptr;
+  KtCollisionGeometry* const* cells = g->body != nullptr ? m_dynamicCells : m_staticCells;
+  const uint64_t mask = effectiveMask(*g);
+  auto search = [&](int32_t column, int32_t row) -> KtCollisionGeometry* {
+    for (KtCollisionGeometry* w = cells[1 + column + row * m_columns]; w != nullptr; w = w->gridNext)
+      if (w != g && (effectiveMask(*w) & mask) == mask) return w;
+    return nullptr;
+  };
+  const int32_t c = (cell - 1) % m_columns;
+  const int32_t r = (cell - 1) / m_columns;
+  if (KtCollisionGeometry* w = search(c, r)) return w;
+  for (int32_t ring = 1; c - ring >= 0 || c + ring < m_columns || r - ring >= 0 || r + ring < m_rows; ++ring) {
+    const int32_t left = std::max(c - ring, 0);
+    const int32_t right = std::min(c + ring, m_columns - 1);
+    const int32_t top = std::max(r - ring, 0);
+    const int32_t bottom = std::min(r + ring, m_rows - 1);
+    for (int32_t column = left; column <= right; ++column) {
+      if (KtCollisionGeometry* w = search(column, top)) return w;
+      if (KtCollisionGeometry* w = search(column, bottom)) return w;
+    }
+    for (int32_t row = top + 1; row < bottom; ++row) {
+      if (KtCollisionGeometry* w = search(left, row)) return w;
+      if (KtCollisionGeometry* w = search(right, row)) return w;
+    }
+  }
+  return nullptr;
+}
+
+void KtPhysicsCollisionSystem::insertBeside(KtCollisionGeometry* g, KtCollisionGeometry* w, int32_t cell) {
+  g->boundsMin = w->boundsMin;
+  g->boundsMax = w->boundsMax;
+  for (int k = 0; k < 6; ++k) {
+    KtCollisionEndpoint& e = g->endpoints[k];
+    KtCollisionEndpoint& beside = w->endpoints[k];
+    e.geometry = g;
+    e.isLower = k % 2 == 0 ? 1 : 0;
+    e.value = beside.value;
+    e.previous = &beside;
+    e.next = beside.next;
+    if (beside.next != nullptr) beside.next->previous = &e;
+    beside.next = &e;
+  }
+  g->inBroadphase = 1;
+  ++m_geometryCount;
+  // Partners that overlap w without a pair with it are left to the endpoint moves.
+  for (KtPhysicsBroadphasePair* p = w->firstPairs; p != nullptr; p = p->firstNext) addPair(g, p->second);
+  for (KtPhysicsBroadphasePair* p = w->secondPairs; p != nullptr; p = p->secondNext) addPair(g, p->first);
+  addPair(g, w);
+  KtCollisionBounds b;
+  boundsAt(g, nullptr, b);
+  placeInGrid(g, cell);
+  moveToBounds(g, b.min, b.max);
+}
+
 void KtPhysicsCollisionSystem::insertGeometry(KtCollisionGeometry* g) {
   KtMutexLock guard(m_mutex);
   if (contains(g)) return;
+  const int32_t cell = gridCellFor(g, false);
+  // Many objects made in one area: each takes a neighbour's place instead of walking the lists.
+  if (KtCollisionGeometry* w = findNeighbour(g, cell)) {
+    insertBeside(g, w, cell);
+    return;
+  }
   KtCollisionBounds b;
   boundsAt(g, nullptr, b);
   g->boundsMin = b.min;
   g->boundsMax = b.max;
-  placeInGrid(g, gridCellFor(g, false));
+  placeInGrid(g, cell);
   for (int axis = 0; axis < 3; ++axis)
     for (int end = 0; end < 2; ++end) {
       KtCollisionEndpoint& e = g->endpoints[axis * 2 + end];

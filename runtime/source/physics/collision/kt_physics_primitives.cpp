@@ -430,6 +430,17 @@ bool KtPhysics::triangleOverlapsRectXZ(const KtVector4* centre, const KtVector4*
   return true;
 }
 
+namespace {
+// fmin(a, fmin(b, c)) > limit and fmax(a, fmax(b, c)) < limit, NaNs ignored as fmin and fmax
+// ignore them, without the library calls: this test runs for every candidate triangle.
+inline bool allAbove(float a, float b, float c, float limit) {
+  return !(a <= limit) & !(b <= limit) & !(c <= limit) & ((a == a) | (b == b) | (c == c));
+}
+inline bool allBelow(float a, float b, float c, float limit) {
+  return !(a >= limit) & !(b >= limit) & !(c >= limit) & ((a == a) | (b == b) | (c == c));
+}
+} // namespace
+
 int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4* half, const KtVector4* t0,
                                        const KtVector4* t1, const KtVector4* t2) {
   const KtVector4 v[3] = {sub(*t0, *centre), sub(*t1, *centre), sub(*t2, *centre)};
@@ -439,7 +450,7 @@ int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4*
     const float a = (&v[0].x)[k];
     const float b = (&v[1].x)[k];
     const float c = (&v[2].x)[k];
-    if (std::fmin(a, std::fmin(b, c)) > e[k] || std::fmax(a, std::fmax(b, c)) < -e[k]) return 0;
+    if (allAbove(a, b, c, e[k]) || allBelow(a, b, c, -e[k])) return 0;
   }
   // The nine cross products of the box axes with the edges.
   const KtVector4 edges[3] = {sub(v[1], v[0]), sub(v[2], v[1]), sub(v[0], v[2])};
@@ -450,7 +461,7 @@ int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4*
       const float p1 = dot3(v[1], axis);
       const float p2 = dot3(v[2], axis);
       const float r = e[0] * std::fabs(axis.x) + e[1] * std::fabs(axis.y) + e[2] * std::fabs(axis.z);
-      if (std::fmin(p0, std::fmin(p1, p2)) > r || std::fmax(p0, std::fmax(p1, p2)) < -r) return 0;
+      if (allAbove(p0, p1, p2, r) || allBelow(p0, p1, p2, -r)) return 0;
     }
   }
   // The triangle's plane against the box.

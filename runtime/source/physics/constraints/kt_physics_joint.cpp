@@ -2,6 +2,8 @@
 #include "physics/constraints/kt_physics_joint.h"
 
 #include "physics/collision/kt_physics_math.h"
+#include "physics/constraints/kt_physics_contact_constraint.h"
+#include "physics/debug/kt_physics_debug_view.h"
 #include "physics/kt_physics_fixed_object_record.h"
 #include "physics/kt_physics_object.h"
 #include "physics/solver/kt_physics_sim_body.h"
@@ -394,4 +396,73 @@ void KtPhysicsJoint::countRows(KtPhysicsJoint* j) {
     j->normalRowCount += rows;
   }
   j->angularRows = j->rowCount - linearRows;
+}
+
+namespace {
+constexpr float kDrawnAxisLength = 0.25f;
+constexpr float kDrawnArcRadius = 0.2f;
+constexpr int kArcSegments = 12;
+
+// An arc of radius r about origin, from angle lo to hi, in the plane of the unit vectors u (at
+// angle 0) and v (at a quarter turn).
+void drawArc(KtIPhysicsDebugDrawer& drawer, const KtVector4& origin, const KtVector4& u, const KtVector4& v, float lo,
+             float hi, uint32_t colour) {
+  auto at = [&](float angle) {
+    KtVector4 p = add(origin, add(scale(u, kDrawnArcRadius * std::cos(angle)), scale(v, kDrawnArcRadius * std::sin(angle))));
+    p.w = 1.0f;
+    return p;
+  };
+  KtVector4 previous = at(lo);
+  drawer.drawLine(origin, previous, colour);
+  for (int i = 1; i <= kArcSegments; ++i) {
+    const KtVector4 next = at(lo + (hi - lo) * static_cast<float>(i) / static_cast<float>(kArcSegments));
+    drawer.drawLine(previous, next, colour);
+    previous = next;
+  }
+  drawer.drawLine(previous, origin, colour);
+}
+} // namespace
+
+void KtPhysicsJoint::debugDraw(KtIPhysicsDebugDrawer& drawer, uint32_t colour, const KtVector4& viewPoint,
+                               float maxDistance) const {
+  if ((flags & kPhysicsConstraintDebugDraw) == 0) return;
+  const KtPhysicsSimBody* a = simBody(bodyA);
+  const KtPhysicsSimBody* b = isTwoBody() ? simBody(bodyB) : nullptr;
+  if (isDistance()) {
+    const KtVector4 from = transform(comOf(a), linearFrameLocal.col[3]);
+    drawer.drawLine(from, b != nullptr ? transform(comOf(b), anchorLocal) : anchorLocal, 0xff000000u);
+    return;
+  }
+  const KtPhysicsSimBody* frameBody = (jointFlags & JF::framesOnA) != 0 ? a : b;
+  const KtMatrix4 frame = frameBody != nullptr ? product(comOf(frameBody), linearFrameLocal) : linearFrameLocal;
+  const KtVector4 toView = sub(frame.col[3], viewPoint);
+  if (dot3(toView, toView) > maxDistance * maxDistance) return;
+  const uint32_t axisColours[3] = {0xff00ff00u, 0xffff0000u, 0xffffff00u};
+  for (int k = 0; k < 3; ++k) {
+    KtVector4 tip = add(frame.col[3], scale(frame.col[k], kDrawnAxisLength));
+    tip.w = 1.0f;
+    drawer.drawLine(frame.col[3], tip, axisColours[k]);
+  }
+  // A body outside the simulation's lists is drawn greyed.
+  const bool idle = a->listIndex < 0;
+  const uint32_t limitColour = idle ? 0x64000000u : colour;
+  const uint32_t twistColour = idle ? 0x32000000u : ((~colour & 0x00ffffffu) | 0x32000000u);
+  const uint32_t anchorColour = idle ? 0x64ffffffu : colour;
+  drawer.drawPoint(frame.col[3], anchorColour);
+  if (b != nullptr) drawer.drawPoint(transform((jointFlags & JF::framesOnA) != 0 ? comOf(b) : comOf(a), anchorLocal), anchorColour);
+  const KtMatrix4 c = product(comOf(a), childFrame);
+  const KtMatrix4 p = b != nullptr ? product(comOf(b), parentFrame) : parentFrame;
+  if (swingMode == 1) {
+    // The hinge turns the child's z axis in the parent's y-z plane.
+    drawArc(drawer, c.col[3], p.col[2], p.col[1], swingLimit.lower, swingLimit.upper, limitColour);
+  } else if (swingMode == 2) {
+    // The cone's rim: the child's z axis may lean this far from the parent's.
+    const float lean = std::fmax(std::fabs(swingLimit.lower), std::fabs(swingLimit.upper));
+    for (int i = 0; i < 4; ++i) {
+      const float around = 1.5707963f * static_cast<float>(i);
+      KtVector4 side = add(scale(p.col[0], std::cos(around)), scale(p.col[1], std::sin(around)));
+      drawArc(drawer, c.col[3], p.col[2], side, 0.0f, lean, limitColour);
+    }
+  }
+  if (twistMode == 1) drawArc(drawer, c.col[3], c.col[1], c.col[0], twistLimit.lower, twistLimit.upper, twistColour);
 }

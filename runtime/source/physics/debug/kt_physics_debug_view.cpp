@@ -3,6 +3,7 @@
 #include "physics/debug/kt_physics_debug_view.h"
 
 #include "physics/collision/kt_collision_geometry.h"
+#include "physics/constraints/kt_physics_joint.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
 #include "physics/shapes/kt_collision_box.h"
@@ -11,6 +12,7 @@
 #include "physics/shapes/kt_collision_sphere.h"
 #include "physics/shapes/kt_physics_triangle_list.h"
 #include "physics/solver/kt_physics_sim_body.h"
+#include "physics/solver/kt_physics_simulation.h"
 
 #include <cfloat>
 
@@ -147,6 +149,11 @@ void KtPhysicsDebugView::draw() {
   const KtCollisionGeometry* record = querySphere->getRecord();
   if (drawQuerySphere != 0) debugDraw->drawSphere(camera, settings.radius + record->shellRadius, queryColour);
   if (drawQueryBounds != 0) debugDraw->drawBounds(record->boundsMin, record->boundsMax, boundsColour);
+  if (drawJoints != 0 && world->getSimulation() != nullptr) {
+    // Every joint a world makes is a KtPhysicsJoint.
+    for (KtPhysicsJointBase* j = world->getSimulation()->constraints; j != nullptr; j = j->nextInSimulation)
+      static_cast<const KtPhysicsJoint*>(j)->debugDraw(*debugDraw, jointColour, camera.col[3], settings.drawDistance);
+  }
 }
 
 void KtPhysicsDebugView::drawShape(const KtPhysicsGeometry* geometry, uint32_t colour) {

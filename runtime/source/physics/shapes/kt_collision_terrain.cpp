@@ -44,7 +44,6 @@ QuadEntry childEntry(const QuadEntry& e, uint32_t first, uint32_t i) {
 }
 
 uint32_t be16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
-uint32_t be24(const uint8_t* p) { return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]; }
 
 KtErrorCode checkList(const uint8_t* lists, size_t bytes, uint32_t offset, uint32_t triangleCount) {
   KtTerrainListCursor cursor;
@@ -211,10 +210,13 @@ int32_t KtCollisionTerrain::computeInertia(float, KtMatrix4& out) const {
 }
 
 KtVector4 KtCollisionTerrain::getVertex(uint32_t i) const {
-  const uint8_t* p = m_vertices + 8 * size_t{i};
-  const float qx = static_cast<float>(be24(p));
-  const float qy = static_cast<float>(be16(p + 3));
-  const float qz = static_cast<float>(be24(p + 5));
+  // x (24 bits), y (16) and z (24), big-endian, in one 8-byte word.
+  uint64_t word;
+  memcpy(&word, m_vertices + 8 * size_t{i}, 8);
+  word = __builtin_bswap64(word);
+  const float qx = static_cast<float>(static_cast<uint32_t>(word >> 40));
+  const float qy = static_cast<float>(static_cast<uint32_t>(word >> 24) & 0xffffu);
+  const float qz = static_cast<float>(static_cast<uint32_t>(word) & 0xffffffu);
   return point(qx * scale.x + origin.x, qy * scale.y + origin.y, qz * scale.z + origin.z);
 }
 

@@ -50,33 +50,54 @@ float rowDot(const KtPhysicsSolverRow& r, const KtVector4* lin, const KtVector4*
   return v;
 }
 
-// J x acceleration of a row: its four parts multiplied and added lane by lane, then lanes x,
-// y and z added (w is zero throughout). The portable form adds in the same order, so both
-// give the same bits.
-inline float rowVelocity(const KtPhysicsSolverRow& r, const KtVector4& la, const KtVector4& aa, const KtVector4& lb,
-                         const KtVector4& ab) {
+// One Gauss-Seidel step of a row: its new impulse, clamped to [lo, hi], and the accelerations
+// of its bodies (b only when twoBody: a one-body row's B parts are zero and add nothing).
+// J x acceleration multiplies and adds the parts lane by lane, then adds lanes x, y and z (w is
+// zero throughout); the clamp is next < lo ? lo : (next > hi ? hi : next), without the branch,
+// which mispredicts often here. The portable form does the same operations in the same order,
+// so both give the same bits.
+template <bool twoBody>
+inline void stepRow(KtPhysicsSolverRow& row, float lo, float hi, KtVector4* linAcc, KtVector4* angAcc, int32_t a,
+                    int32_t b) {
 #if defined(__SSE2__)
-  __m128 t = _mm_mul_ps(_mm_load_ps(&r.linearA.x), _mm_load_ps(&la.x));
-  t = _mm_add_ps(t, _mm_mul_ps(_mm_load_ps(&r.angularA.x), _mm_load_ps(&aa.x)));
-  t = _mm_add_ps(t, _mm_mul_ps(_mm_load_ps(&r.linearB.x), _mm_load_ps(&lb.x)));
-  t = _mm_add_ps(t, _mm_mul_ps(_mm_load_ps(&r.angularB.x), _mm_load_ps(&ab.x)));
-  alignas(16) float lanes[4];
-  _mm_store_ps(lanes, t);
-  return (lanes[0] + lanes[1]) + lanes[2];
+  __m128 t = _mm_mul_ps(_mm_load_ps(&row.linearA.x), _mm_load_ps(&linAcc[a].x));
+  t = _mm_add_ps(t, _mm_mul_ps(_mm_load_ps(&row.angularA.x), _mm_load_ps(&angAcc[a].x)));
+  if (twoBody) {
+    t = _mm_add_ps(t, _mm_mul_ps(_mm_load_ps(&row.linearB.x), _mm_load_ps(&linAcc[b].x)));
+    t = _mm_add_ps(t, _mm_mul_ps(_mm_load_ps(&row.angularB.x), _mm_load_ps(&angAcc[b].x)));
+  }
+  const __m128 jv = _mm_add_ss(_mm_add_ss(t, _mm_shuffle_ps(t, t, 0x55)), _mm_movehl_ps(t, t));
+  const __m128 impulse = _mm_load_ss(&row.impulse);
+  const __m128 base =
+      _mm_sub_ss(_mm_add_ss(impulse, _mm_load_ss(&row.rhs)), _mm_mul_ss(_mm_load_ss(&row.positionTarget), impulse));
+  const __m128 next = _mm_sub_ss(base, jv);
+  const __m128 l = _mm_set1_ps(lo);
+  const __m128 below = _mm_cmplt_ss(next, l);
+  const __m128 clamped = _mm_or_ps(_mm_and_ps(below, l), _mm_andnot_ps(below, _mm_min_ss(_mm_set1_ps(hi), next)));
+  _mm_store_ss(&row.impulse, clamped);
+  const __m128 step = _mm_sub_ss(clamped, impulse);
+  const __m128 delta = _mm_shuffle_ps(step, step, 0);
+  auto add = [&](KtVector4& acc, const KtVector4& w) {
+    _mm_store_ps(&acc.x, _mm_add_ps(_mm_load_ps(&acc.x), _mm_mul_ps(_mm_load_ps(&w.x), delta)));
+  };
 #else
   auto mul = [](const KtVector4& p, const KtVector4& q) { return KtVector4{p.x * q.x, p.y * q.y, p.z * q.z, p.w * q.w}; };
-  const KtVector4 t = add(add(add(mul(r.linearA, la), mul(r.angularA, aa)), mul(r.linearB, lb)), mul(r.angularB, ab));
-  return (t.x + t.y) + t.z;
+  KtVector4 t = add(mul(row.linearA, linAcc[a]), mul(row.angularA, angAcc[a]));
+  if (twoBody) t = add(add(t, mul(row.linearB, linAcc[b])), mul(row.angularB, angAcc[b]));
+  const float jv = (t.x + t.y) + t.z;
+  float next = row.impulse + row.rhs - row.positionTarget * row.impulse - jv;
+  next = next < lo ? lo : (next > hi ? hi : next);
+  const float delta = next - row.impulse;
+  row.impulse = next;
+  auto add = [&](KtVector4& acc, const KtVector4& w) { acc = KtPhysicsMath::add(acc, scale(w, delta)); };
 #endif
-}
-
-// acc += weights x delta, lane by lane.
-inline void addScaled(KtVector4& acc, const KtVector4& weights, float delta) {
-#if defined(__SSE2__)
-  _mm_store_ps(&acc.x, _mm_add_ps(_mm_load_ps(&acc.x), _mm_mul_ps(_mm_load_ps(&weights.x), _mm_set1_ps(delta))));
-#else
-  acc = add(acc, scale(weights, delta));
-#endif
+  // A clamped row changes nothing, but testing for it costs more than adding zero.
+  add(linAcc[a], row.weightedLinearA);
+  add(angAcc[a], row.weightedAngularA);
+  if (twoBody) {
+    add(linAcc[b], row.weightedLinearB);
+    add(angAcc[b], row.weightedAngularB);
+  }
 }
 } // namespace
 
@@ -322,8 +343,7 @@ uint32_t KtPhysicsIslandSolver::solveIslandSubStepped(KtPhysicsIsland* island, f
 void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
   KtVector4* linAcc = m_linearAcceleration;
   KtVector4* angAcc = m_angularAcceleration;
-  // Slot m_bodyCount stands for "no body": its Jacobian parts are zero, so it stays zero and
-  // the loop needs no branch on the indices.
+  // Slot m_bodyCount stands for a missing body A: its Jacobian parts are zero, so it stays zero.
   for (uint32_t i = 0; i <= m_bodyCount; ++i) {
     linAcc[i] = KtVector4{};
     angAcc[i] = KtVector4{};
@@ -348,17 +368,11 @@ void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
         hi = row.hi * normal;
       }
       const int32_t a = row.indexA >= 0 ? row.indexA : none;
-      const int32_t b = row.indexB >= 0 ? row.indexB : none;
-      const float jv = rowVelocity(row, linAcc[a], angAcc[a], linAcc[b], angAcc[b]);
-      float next = row.impulse + row.rhs - row.positionTarget * row.impulse - jv;
-      next = next < lo ? lo : (next > hi ? hi : next);
-      const float delta = next - row.impulse;
-      row.impulse = next;
-      // A clamped row changes nothing, but testing for it costs more than adding zero.
-      addScaled(linAcc[a], row.weightedLinearA, delta);
-      addScaled(angAcc[a], row.weightedAngularA, delta);
-      addScaled(linAcc[b], row.weightedLinearB, delta);
-      addScaled(angAcc[b], row.weightedAngularB, delta);
+      // One-body rows come in runs (world items follow pair items), so the branch predicts well.
+      if (row.indexB >= 0)
+        stepRow<true>(row, lo, hi, linAcc, angAcc, a, row.indexB);
+      else
+        stepRow<false>(row, lo, hi, linAcc, angAcc, a, none);
     }
   }
 }
