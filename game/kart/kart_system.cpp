@@ -7,6 +7,7 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "game_module.h"
+#include "game_stand_in_systems.h"
 #include "kart/kart.h"
 #include "kart/kart_view_frustum.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
@@ -69,6 +70,8 @@ KtErrorCode KartSystem::initialise() {
   KtIAllocPool* karts = maps != nullptr ? maps->findPool("UPDATE", "KARTS") : nullptr;
   KtPhysicsSystemModule* physics = owner != nullptr ? owner->getKtPhysicsSystemModule() : nullptr;
   if (owner != nullptr) m_viewports = owner->getKtViewportManagerModule();
+  if (owner != nullptr) aiManager = owner->getAIManagerSystem();
+  if (owner != nullptr) raceManager = owner->getRaceManagerSystem();
   if (physics != nullptr) m_physicsWorld = physics->getWorld();
   if (KtErrorCode code = create(modules, karts, physics != nullptr ? physics->getMaterialLibrary() : nullptr)) return code;
   enabled = 1;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class AIManagerSystem;
 class GameModule;
 class Kart;
 class KtGameComponent;
@@ -17,6 +18,7 @@ class KtIAllocPool;
 class KtPhysicsMaterialLibrary;
 class KtPhysicsWorld;
 class KtViewportManagerModule;
+class RaceManagerSystem;
 struct KtMatrix4;
 
 class KartSystem : public GameSubsystem {
@@ -88,6 +90,11 @@ public:
   void setPhysicsWorld(KtPhysicsWorld* world) { m_physicsWorld = world; }
   KtPhysicsWorld* getPhysicsWorld() const { return m_physicsWorld; }
   uint32_t visibilityOverride = 14;
+  // The pool the karts' states come from (the kart pool; null before the lists exist).
+  KtIAllocPool* getStatePool() const { return m_kartPool; }
+  // The systems the karts ask each frame, found once at initialise (fixtures set them).
+  AIManagerSystem* aiManager = nullptr;
+  RaceManagerSystem* raceManager = nullptr;
   uint32_t animationComponentCount() const { return m_lists[0] != nullptr ? m_lists[0]->count() : 0; }
 
 private:
