@@ -98,6 +98,7 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   parameters.classBlend = player != nullptr ? static_cast<float>(player->level) / 30.0f : 0.0f;
   isLocal = entrant == nullptr || !entrant->isRemote();
   if (physicsWorld == nullptr && system != nullptr) physicsWorld = system->getPhysicsWorld();
+  if (system != nullptr) trace = system->newKartTrace;
   if (const KtMatrix4* placed = getObjectTransform()) worldTransform = *placed;
   initialiseMembers();
   hornMuted = false;

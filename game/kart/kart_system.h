@@ -15,6 +15,7 @@ class Kart;
 class KtGameComponent;
 class KtGameObjectDefinitions;
 class KtIAllocPool;
+struct KartFrameTrace;
 class KtPhysicsMaterialLibrary;
 class KtPhysicsWorld;
 class KtViewportManagerModule;
@@ -95,6 +96,8 @@ public:
   // The systems the karts ask each frame, found once at initialise (fixtures set them).
   AIManagerSystem* aiManager = nullptr;
   RaceManagerSystem* raceManager = nullptr;
+  // A test's record handed to every kart that initialises from now on; null records nothing.
+  KartFrameTrace* newKartTrace = nullptr;
   uint32_t animationComponentCount() const { return m_lists[0] != nullptr ? m_lists[0]->count() : 0; }
 
 private:

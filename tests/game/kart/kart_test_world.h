@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/core/memory/kt_memory_system.h"
+#include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
@@ -96,6 +97,8 @@ public:
   KtWorldObjectComponentFactory worldFactory;
   KtGameObjectInstances grid{&KtMemorySystem::getDefault()};
   std::unique_ptr<KartSystem> system;
+  AIManagerSystem ai;       // no scripted drivers until a test sets them
+  RaceManagerSystem race;   // the race flow state (4: running) the karts read
   Player players[kGridKarts];
   Entrant entrants[kGridKarts];
   Kart* karts[kGridKarts] = {};

@@ -4,6 +4,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart.cpp
   game/kart/test_kart_determinism.cpp
   game/kart/test_kart_driving.cpp
+  game/kart/test_kart_frame.cpp
   game/kart/test_kart_ground.cpp
   game/kart/test_kart_handling_math.cpp
   game/kart/test_kart_parameters.cpp
