@@ -252,6 +252,7 @@ void UiScript::registerConsoleCommands() {
 }
 
 bool currentRaceMirrored() { return RaceSettingsStore::getCurrent().mirrored; }
+void setCurrentRaceMirrored(bool mirrored) { RaceSettingsStore::getCurrent().mirrored = mirrored; }
 
 int32_t currentRaceModeIndex() { return RaceFlowRequests::get().raceModeIndex; }
 void setCurrentRaceModeIndex(int32_t index) { RaceFlowRequests::get().raceModeIndex = index; }

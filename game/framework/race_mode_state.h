@@ -7,3 +7,4 @@ int32_t currentRaceModeIndex();
 void setCurrentRaceModeIndex(int32_t index);
 // The current race settings' mirror mode (steering reversed).
 bool currentRaceMirrored();
+void setCurrentRaceMirrored(bool mirrored);

@@ -8,6 +8,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_frame.cpp
   game/kart/test_kart_ground.cpp
   game/kart/test_kart_handling_math.cpp
+  game/kart/test_kart_input.cpp
   game/kart/test_kart_parameters.cpp
   game/kart/test_kart_progress.cpp
   game/kart/test_kart_skinning.cpp
