@@ -392,10 +392,8 @@ void Kart::airTimeStep(float dt) {
 void Kart::postDistance() {
   float distance = 0.0f;
   if (physics.inAir == 0 && physics.body != nullptr) {
-    const KtVector4 p = worldTransform.col[3];
-    const KtVector4 q = physics.lastPosition;
-    const float dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
-    distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const KtVector4 d = physics.positionDelta;  // this frame's body position less the previous one
+    distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   }
   lastDistance = distance;
   postKartEvent(this, "DISTANCEDRIVEN", distance);

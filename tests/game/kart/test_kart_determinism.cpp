@@ -1,7 +1,11 @@
 // One kart driven round the test track for a minute of 1/60 s steps by a table of pedals, its
 // steering held on the centre line: the same golden hash of its final state with no physics
-// workers and with three, and a position log (CSV) beside the test's temporary files.
+// workers and with three, and a position log (CSV) beside the test's temporary files. Then the
+// four grid karts for a minute through the kart system's update: the human's through the
+// action maps, the others from scripted driver outputs.
 #include "kart_test_world.h"
+
+#include "kart_action_maps.h"
 
 #include "physics/kt_test_world.h"
 
@@ -18,6 +22,7 @@ constexpr float kRadius = 80.0f;
 constexpr float kHalfSpine = 125.0f;
 // Bumped only with a reason given in the commit: the handling, the physics or the track moved.
 constexpr uint64_t kGoldenHash = 0xe6b070302d4c0e35ull;
+constexpr uint64_t kGridGoldenHash = 0xe1becb6dbc29f3b1ull;
 
 struct PedalPhase {
   float from;  // seconds
@@ -102,6 +107,54 @@ TEST_P(KartDeterminism, AMinuteRoundTheTrackGivesTheGoldenHash) {
   hash = fnv(hash, state, sizeof(state));
   hash = fnv(hash, &h.driveState.driveDirection, sizeof(h.driveState.driveDirection));
   EXPECT_EQ(hash, kGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
+}
+
+// The computer drivers hold the centre line at their own throttle.
+void followCentreLine(void* context, const Kart& kart, AIManagerSystem::Outputs& out) {
+  out.throttle = *static_cast<const float*>(context);
+  out.steer = steerFor(kart.physics.getTransform());
+}
+
+uint64_t hashKart(uint64_t hash, const Kart& kart) {
+  const KtMatrix4 body = kart.physics.getTransform();
+  hash = fnv(hash, &body, sizeof(body));
+  const KtVector4 velocities[] = {kart.physics.getLinearVelocity(), kart.physics.getAngularVelocity(), kart.handling.velocity};
+  hash = fnv(hash, velocities, sizeof(velocities));
+  const KartHandling& h = kart.handling;
+  const float state[] = {h.yawRate,     h.slipTween,    h.driveState.rpm, h.suspensionState.springSpeed, h.groundProbe.airTime,
+                         kart.airTime, kart.groundTime, kart.visualLean, kart.input.idleTime,          kart.lastDistance};
+  return fnv(hash, state, sizeof(state));
+}
+
+TEST_P(KartDeterminism, FourKartsThroughTheKartSystemGiveTheGoldenHash) {
+  useDrivingTuning();
+  race.raceFlowState = 4;
+  KartActionMaps maps;
+  spawnGrid();
+  const float throttles[kGridKarts] = {0.0f, 0.8f, 0.9f, 1.0f};
+  for (int i = 1; i < kGridKarts; ++i) ai.setScriptedDriver(i, &followCentreLine, const_cast<float*>(&throttles[i]));
+  karts[0]->input.actionMap = maps.component;
+  for (Kart* kart : karts) kart->setControlsEnabled(1);
+  float distances[kGridKarts] = {};
+  for (int step = 0; step < kSteps; ++step) {
+    // The human presses the pad: throttle from the first second, steering toward the line.
+    const float steer = steerFor(karts[0]->physics.getTransform());
+    maps.press("x_a", step >= 60 ? 1.0f : 0.0f);
+    maps.press("x_right", std::fmax(0.0f, steer));
+    maps.press("x_left", std::fmax(0.0f, -steer));
+    maps.update();
+    drive(kDt);
+    for (int i = 0; i < kGridKarts; ++i) distances[i] += karts[i]->lastDistance;
+  }
+  uint64_t hash = 1469598103934665603ull;
+  for (int i = 0; i < kGridKarts; ++i) {
+    EXPECT_GT(distances[i], 500.0f) << "kart " << i;
+    EXPECT_EQ(karts[i]->aiActive, i != 0) << "kart " << i;
+    hash = hashKart(hash, *karts[i]);
+  }
+  karts[0]->input.actionMap = nullptr;
+  for (int i = 1; i < kGridKarts; ++i) ai.setScriptedDriver(i, nullptr, nullptr);
+  EXPECT_EQ(hash, kGridGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, KartDeterminism, ::testing::Values(0, 3));

@@ -215,8 +215,11 @@ TEST_F(KartFrame, AJumpIsToldOnceOnLandingAndAirborneFramesDriveNoDistance) {
   // The grid drops the karts onto the track: a flight longer than the minimum jump time.
   int airborneFrames = 0;
   bool zeroWhileAirborne = true;
+  float onGround = 0.0f;
   for (int i = 0; i < 90; ++i) {
+    pedals(kart, 1.0f, 0.0f, 0.0f);
     drive(kDt);
+    if (kart->physics.inAir == 0) onGround += distance.last;
     if (kart->physics.inAir != 0) {
       ++airborneFrames;
       zeroWhileAirborne = zeroWhileAirborne && distance.last == 0.0f;
@@ -225,6 +228,7 @@ TEST_F(KartFrame, AJumpIsToldOnceOnLandingAndAirborneFramesDriveNoDistance) {
   bus->unsubscribe(distance.delegate.hash, &distance.delegate);
   EXPECT_GT(airborneFrames, 3);
   EXPECT_TRUE(zeroWhileAirborne);
+  EXPECT_GT(onGround, 1.0f) << "driving on the ground counts";
   EXPECT_EQ(distance.count, 90);
   EXPECT_EQ(jumps.count, 1);
 }
