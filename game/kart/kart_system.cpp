@@ -9,6 +9,7 @@
 #include "game_module.h"
 #include "game_stand_in_systems.h"
 #include "kart/kart.h"
+#include "kart/kart_sample_race.h"
 #include "kart/kart_view_frustum.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
 #include "physics/components/kt_physics_system_module.h"
@@ -74,6 +75,10 @@ KtErrorCode KartSystem::initialise() {
   if (owner != nullptr) raceManager = owner->getRaceManagerSystem();
   if (physics != nullptr) m_physicsWorld = physics->getWorld();
   if (KtErrorCode code = create(modules, karts, physics != nullptr ? physics->getMaterialLibrary() : nullptr)) return code;
+  if (KartSampleRace::isEnabled() && m_sampleRace == nullptr) {
+    m_sampleRace = ktPoolNew<KartSampleRace>(modules);
+    if (m_sampleRace == nullptr) KtLog::warning("GAME", "KartSystem: no memory for the sample race; the karts stand\n");
+  }
   enabled = 1;
   return 0;
 }
@@ -134,12 +139,18 @@ KtErrorCode KartSystem::update(float dt) {
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
       if (!it.current->racePosition.networkClient) it.current->racePosition.checkOvertakes();
   }
+  if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
   // the animation networks run after the karts that drive them
   if (owner != nullptr && owner->getKtAnimMorphemeModule() != nullptr) (void)owner->getKtAnimMorphemeModule()->updateNetworks(dt);
   return 0;
 }
 
 KtErrorCode KartSystem::shutdown() {
+  if (m_sampleRace != nullptr) {
+    m_sampleRace->shutdown(*this);
+    ktPoolDelete(m_modulePool, m_sampleRace);
+    m_sampleRace = nullptr;
+  }
   onRaceUnloaded();
   // The factory stays registered: the world's karts are destroyed after the game systems, through it.
   destroyLists();

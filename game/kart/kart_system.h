@@ -22,6 +22,8 @@ class KtViewportManagerModule;
 class RaceManagerSystem;
 struct KtMatrix4;
 
+class KartSampleRace;
+
 class KartSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
@@ -123,6 +125,7 @@ private:
   bool m_subscribed = false;
   uint32_t m_stepSerial = 0;
   KtPhysicsWorld* m_physicsWorld = nullptr;
+  KartSampleRace* m_sampleRace = nullptr;  // the program's sample race, when it was asked for
 };
 
 // A walk over the karts in index order, from begin until current is end(nullptr).current (null).

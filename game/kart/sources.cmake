@@ -11,6 +11,7 @@ target_sources(game_kart PRIVATE
   kart/kart_physics.cpp
   kart/kart_progress.cpp
   kart/kart_race_position.cpp
+  kart/kart_sample_race.cpp
   kart/kart_state.cpp
   kart/kart_system.cpp
   kart/kart_update.cpp
