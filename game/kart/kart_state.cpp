@@ -169,11 +169,14 @@ void KartStateDazed::onEnd() {
 }
 
 // Invulnerable for exactly as long as its perk flag stays raised.
-KartStateInvulnerability::KartStateInvulnerability() : KartState(kInvulnerability) { m_cue = {30, 159, 160}; }
-
-void KartStateInvulnerability::loadValues() {
-  const GameValueCollection instance = instanceOf("Invulnerability", "invulnerability", "50cc_Invulnerability");
+void KartStateWithDuration::loadValues() {
+  const GameValueCollection instance = instanceOf(m_name, m_type, m_instance);
   m_maxDuration = instance.isValid() ? instance.findField("maxStateDuration") : nullptr;
+}
+
+KartStateInvulnerability::KartStateInvulnerability()
+    : KartStateWithDuration(kInvulnerability, "Invulnerability", "invulnerability", "50cc_Invulnerability") {
+  m_cue = {30, 159, 160};
 }
 
 void KartStateInvulnerability::onBegin() {
@@ -186,11 +189,8 @@ void KartStateInvulnerability::onEnd() {
   if (kart != nullptr) kart->cues.invulnerableEffect = false;
 }
 
-KartStateGhosted::KartStateGhosted() : KartState(kGhosted) { m_cue = {32, 157, 158}; }
-
-void KartStateGhosted::loadValues() {
-  const GameValueCollection instance = instanceOf("Ghosted", "ghosted", "50cc_Ghosted");
-  m_maxDuration = instance.isValid() ? instance.findField("maxStateDuration") : nullptr;
+KartStateGhosted::KartStateGhosted() : KartStateWithDuration(kGhosted, "Ghosted", "ghosted", "50cc_Ghosted") {
+  m_cue = {32, 157, 158};
 }
 
 void KartStateGhosted::onBegin() { announce(true, 322, 323, 319); }

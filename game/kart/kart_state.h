@@ -88,28 +88,34 @@ private:
   const GameValueEntry* m_aiMaxSpeed = nullptr;
 };
 
-class KartStateInvulnerability : public KartState {
+// A state whose only value is its "maxStateDuration".
+class KartStateWithDuration : public KartState {
+public:
+  KartStateWithDuration(int32_t stateKind, const char* name, const char* type, const char* instance)
+      : KartState(stateKind), m_name(name), m_type(type), m_instance(instance) {}
+  void loadValues() override;
+
+protected:
+  const char* m_name;
+  const char* m_type;
+  const char* m_instance;
+  const GameValueEntry* m_maxDuration = nullptr;
+};
+
+class KartStateInvulnerability : public KartStateWithDuration {
 public:
   KartStateInvulnerability();
   void onBegin() override;
   void onEnd() override;
-  void update(float) override {}
-  void loadValues() override;
-
-private:
-  const GameValueEntry* m_maxDuration = nullptr;  // read but not applied: the flag sets the length
+  void update(float) override {}  // its length is the flag's; the duration is not applied
 };
 
-class KartStateGhosted : public KartState {
+class KartStateGhosted : public KartStateWithDuration {
 public:
   KartStateGhosted();
   void onBegin() override;
   void onEnd() override;
   void update(float dt) override;
-  void loadValues() override;
-
-private:
-  const GameValueEntry* m_maxDuration = nullptr;
 };
 
 class KartStateSet {

@@ -12,19 +12,9 @@ inline std::string kartPadMap() {
                   {"Use", "x_use"}, {"Drop", "x_drop"}});
 }
 
-struct KartActionMaps {
+struct KartActionMaps : InputModuleRig {
   KartActionMaps() {
-    EXPECT_EQ(config.create(&KtMemorySystem::getDefault()), 0);
-    EXPECT_EQ(config.setValue("InputLibs.touch", "false"), 0);
-    KtInputModuleSetup s;
-    s.pool = &pool.heap;
-    s.config = &config;
-    s.reader = files.reader();
-    s.definitions = &definitions;
-    EXPECT_EQ(module.initialiseWith(s), 0);
-    EXPECT_EQ(loadMaps(*module.getInputSystem(), kartPadMap()), 0);
-    pad = ktPoolNew<ScriptedLibrary>(&pool.heap, "lib_padios", "pad_ios");
-    EXPECT_EQ(module.getInputSystem()->getDevices().addLibrary(pad), 0);
+    start(kartPadMap());
     pad->connect(0);
     static constexpr char kType[16] = "Input";  // factory names are read as 16 bytes
     KtGameComponentFactory* factory = definitions.findComponentFactory(kType);
@@ -43,17 +33,7 @@ struct KartActionMaps {
   }
   // The pad's controls for the next update, then the action update.
   void press(const char* control, float value) { pad->values[control] = value; }
-  void update() {
-    KtFrameTime time;
-    time.realDelta = 1.0 / 60.0;
-    EXPECT_EQ(module.update(time), 0);
-  }
+  void update() { frame(1.0 / 60.0); }
 
-  InputHeap pool;
-  KtConfigStore config;
-  MapFiles files;
-  KtGameObjectDefinitions definitions{&pool.heap};
-  KtInputSystemModule module;
-  ScriptedLibrary* pad = nullptr;
   KtInputComponent* component = nullptr;
 };
