@@ -5,6 +5,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "database/database.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "database/driver_database_entries.h"
 #include "game_module.h"
 #include "race_mode_state.h"
@@ -94,6 +95,7 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   if (parent != nullptr)
     model = static_cast<KtModelComponent*>(KtGameObjectInstance::findComponent(parent, &KtModelComponent::s_typeInfo));
   KartParameterTable::load(parameters, entrant);
+  idleLimit = GameValueDatabase::findValue("kart_input.idleTime");  // lives as long as the karts' database
   const Player* player = entrant != nullptr ? entrant->player : nullptr;
   parameters.classBlend = player != nullptr ? static_cast<float>(player->level) / 30.0f : 0.0f;
   isLocal = entrant == nullptr || !entrant->isRemote();

@@ -23,6 +23,7 @@
 #include <cstdint>
 
 class Entrant;
+struct GameValueEntry;
 class GameModule;
 class KartSkinningTest;
 class KartSystem;
@@ -224,6 +225,13 @@ public:
   bool slipstreamMastered = false;
   float slipstreamTime = 0.0f;
   bool bubbleActive = false;
+  bool bubbleVisible = false;
+  float bubbleTimer = 0.0f;
+  float bubbleFadeTimer = 0.0f;
+  float wrongWayTime = 0.0f;
+  float postResetGhostTime = 0.0f;
+  bool netGhost = false;
+  bool raceFinished = false;  // the race is over for this kart (the race flow's word)
   bool dematerialised = false;
   void* heldBy = nullptr;  // the weapon holding the kart
   bool splineJumpActive = false;
@@ -241,6 +249,7 @@ public:
   bool respawned = false;
   bool powerupEffectActive = false;
   float lastDistance = 0.0f;  // the last "DISTANCEDRIVEN" distance
+  const GameValueEntry* idleLimit = nullptr;  // "kart_input.idleTime", found at initialise
 
   // The boost record.
   uint32_t boostType = 0;
@@ -272,6 +281,7 @@ private:
   void stepParts(float dt);
   void roughGround();
   void composeModifiers(float dt);
+  void updateGhosting(float dt);
   void hitReactionStep(float dt);
   void boostStep(float dt);
   void moduleSteps(float dt);

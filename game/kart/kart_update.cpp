@@ -5,6 +5,7 @@
 
 #include "base/core/kt_log.h"
 #include "framework/game_stand_in_systems.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "kart/kart_system.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
@@ -165,6 +166,8 @@ void Kart::update(float dt) {
     handling.stepHeld();
   }
   note(KartTraceStep::AoBlob);
+  if (bubbleActive || dematerialised) bubbleTimer += dt;
+  if (bubbleActive && bubbleTimer > 0.5f && !bubbleVisible) bubbleFadeTimer += dt;
   note(KartTraceStep::Audio);
   note(KartTraceStep::Modules);
   moduleSteps(dt);
@@ -183,14 +186,13 @@ void Kart::update(float dt) {
     lastSafeTransform = worldTransform;
   }
   note(KartTraceStep::BubbleEnd);
+  if (bubbleActive && bubbleTimer > 0.5f) {
+    cues.gesture = 34;  // "magic_bubble_land"
+    bubbleActive = false;
+  }
   note(KartTraceStep::Visibility);
   note(KartTraceStep::Ghosting);
-  idle = isLocal && input.idleTime > parameters.getFloat(KartParam::global_KG_idleTime);
-  if (states.isActive(KartState::kGhosted)) {
-    if ((ghostFlags.flags & 0x2) == 0) ghostFlags.setFlags(3);
-  } else if ((ghostFlags.flags & 0x2) != 0) {
-    ghostFlags.setFlags(ghostFlags.flags ^ 3u);
-  }
+  updateGhosting(dt);
   if (entrant != nullptr && entrant->player != nullptr) {
     const bool ghosted = ghostFlags.flags != 0;
     const int32_t mode = finished ? 1 : ghosted ? 4 : entrant->score.chrome != 0 ? 2 : 1;
@@ -212,6 +214,9 @@ void Kart::update(float dt) {
   snap = false;
   note(KartTraceStep::LocalPlayer);
   if (entrant != nullptr && entrant->player != nullptr && entrant->player->remote == 0) {
+    // The entrant's idle state is raised once past the idle time and lowered once back.
+    const bool idleNow = input.idleTime > KartParameterTable::readNumber(idleLimit);
+    if (idleNow != (entrant->idle != 0)) entrant->idle = idleNow ? 1 : 0;
     if (isLocal) {
       note(KartTraceStep::Tutorial);
       tutorialModule.update(dt);
@@ -224,6 +229,40 @@ void Kart::update(float dt) {
   postDistance();
   respawned = false;
   if (hornCooldown > 0.0f) hornCooldown -= dt;
+}
+
+// Ghost collision flags from the ghosted state and the race's own reasons (driving the wrong
+// way, a reset under way or just done), and the finished kart's word.
+void Kart::updateGhosting(float dt) {
+  idle = isLocal && input.idleTime > parameters.getFloat(KartParam::global_KG_idleTime);
+  if (postResetGhostTime > 0.0f) postResetGhostTime = std::fmax(0.0f, postResetGhostTime - dt);
+  const bool running = raceFlowState() == 4;
+  const bool ghostState = running && states.isActive(KartState::kGhosted);
+  bool ruleGhost = running && (wrongWayTime > parameters.getFloat(KartParam::global_KG_wrongWayGhostTime) ||
+                               progress.resetUnderWay() || postResetGhostTime > 0.0f);
+  if (!isLocal) ruleGhost = ruleGhost || netGhost;
+  if (isLocal) netGhost = progress.resetUnderWay() || postResetGhostTime > 0.0f;
+  wrongWayTime = progress.wrongWayShown != 0 ? wrongWayTime + dt : 0.0f;
+  uint32_t word = ghostFlags.flags;
+  if (ghostState && (word & 0x2) == 0) {
+    word = 3;
+  } else if ((word & 0x2) != 0 && !ghostState) {
+    word ^= 3u;
+  }
+  if ((word & ~1u) == 0 && ruleGhost) {
+    word = 1;
+  } else if (word == 1 && !ruleGhost) {
+    word = 0;
+  }
+  if (raceFinished && !finished && (word & 0x4) == 0) word = 5;
+  if (finished && (word & 0x1) != 0) word = 0;
+  if (word != ghostFlags.flags) {
+    if (word == 0) {
+      ghostFlags.reset();
+    } else {
+      ghostFlags.setFlags(word);
+    }
+  }
 }
 
 void Kart::stepParts(float dt) {

@@ -197,3 +197,57 @@ TEST_F(KartStates, AnAbsentSpeedMultiplierReadsOneWithALogLine) {
   }
 }
 } // namespace
+
+namespace {
+// The collision-ghost word frame by frame: the ghosted state (only while the race runs), a reset
+// under way, the race over for the kart, and the kart's own finish.
+TEST_F(KartStates, TheGhostWordFollowsTheStateTheRaceAndTheFinish) {
+  Kart* kart = spawn(0, &entrants[0]);
+  ASSERT_NE(kart, nullptr);
+  struct Step {
+    const char* what;
+    int32_t flow;
+    bool ghostFlag, resetting, raceOver, finished;
+    uint32_t word;
+  };
+  const Step steps[] = {
+      {"nothing", 4, false, false, false, false, 0},
+      {"ghosted outside a running race", 3, true, false, false, false, 0},
+      {"ghosted", 4, true, false, false, false, 3},
+      {"ghosted ends: bits 0 and 1 toggle", 4, false, false, false, false, 0},
+      {"a reset under way", 4, false, true, false, false, 1},
+      {"the reset done", 4, false, false, false, false, 0},
+      {"the race is over for the kart", 4, false, false, true, false, 5},
+      {"the kart finished", 4, false, false, true, true, 0},
+  };
+  for (const Step& s : steps) {
+    race.raceFlowState = s.flow;
+    raise(entrants[0], 8, s.ghostFlag);
+    kart->progress.resetPhase = s.resetting ? KartProgress::kGhosted : KartProgress::kNone;
+    kart->raceFinished = s.raceOver;
+    kart->finished = s.finished;
+    frame(kDt);
+    EXPECT_EQ(kart->ghostFlags.flags, s.word) << s.what;
+    EXPECT_EQ(kart->materialModule.mode, s.word != 0 && !s.finished ? 4 : 1) << s.what;
+  }
+}
+
+TEST_F(KartStates, TheEntrantsIdleStateIsRaisedPastTheIdleTimeAndLoweredOnActivity) {
+  setValue("kart_input.idleTime", "0.5");
+  publishValues();
+  Kart* kart = spawn(0, &entrants[0]);
+  ASSERT_NE(kart, nullptr);
+  kart->input.idleTime = 0.6f;
+  kart->input.wasActive = false;
+  KartInputGlue glue;  // no controls: idle
+  kart->input.glue = &glue;
+  frame(kDt);
+  EXPECT_EQ(entrants[0].idle, 1);
+  glue.touchWheel = 0.5f;
+  players[0].controller = 1;
+  players[0].controlScheme = 2;
+  frame(kDt);
+  EXPECT_EQ(entrants[0].idle, 0);
+  kart->input.glue = nullptr;
+}
+} // namespace
