@@ -282,6 +282,7 @@ private:
   void roughGround();
   void composeModifiers(float dt);
   void updateGhosting(float dt);
+  void updateVisualOrientation(float dt);
   void hitReactionStep(float dt);
   void boostStep(float dt);
   void moduleSteps(float dt);

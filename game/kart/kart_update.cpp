@@ -6,11 +6,13 @@
 #include "base/core/kt_log.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "kart/kart_handling_math.h"
 #include "kart/kart_system.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
 #include "track/track_space_volume.h"
+#include "ui/utils/utils.h"
 #include "world/kt_world_object_component.h"
 
 #include <cmath>
@@ -178,6 +180,7 @@ void Kart::update(float dt) {
   note(KartTraceStep::AirTime);
   airTimeStep(dt);
   note(KartTraceStep::VisualOrientation);
+  updateVisualOrientation(dt);
   note(KartTraceStep::StuckRecord);
   note(KartTraceStep::SafeTransform);
   safeTransformTimer -= dt;
@@ -263,6 +266,33 @@ void Kart::updateGhosting(float dt) {
       ghostFlags.setFlags(word);
     }
   }
+}
+
+// The drawn kart's orientation: the body's (or a blend's) turned so its up axis is the smoothed
+// ground normal, eased toward it.
+void Kart::updateVisualOrientation(float dt) {
+  blendTimeRemaining = std::fmax(0.0f, blendTimeRemaining - dt);
+  const KtMatrix4 source = blendTimeRemaining > 0.0f ? blendedTransform : worldTransform;
+  const float a = snap ? 1.0f : 1.0f - std::pow(0.65f, kRateBase * dt);
+  float b = snap ? 1.0f : 1.0f - std::pow(0.75f, kRateBase * dt);
+  const KtVector4 target = (groundTime > 0.0f || heldBy != nullptr || splineJumpActive) ? source.col[1] : physics.groundNormal;
+  groundNormal = KtVector4{groundNormal.x + a * (target.x - groundNormal.x), groundNormal.y + a * (target.y - groundNormal.y),
+                           groundNormal.z + a * (target.z - groundNormal.z), 0.0f};
+  if (heldBy != nullptr) return;
+  if (physics.inAir == 0) {
+    const float blend = parameters.getFloat(KartParam::air_KG_cameraInAirToGroundOrientationBlendTime);
+    if (blend > 0.0f) b += airTime / blend;
+    b = std::fmax(0.0f, std::fmin(1.0f, b));
+  }
+  const KtVector4 up = Utils::normalise(groundNormal);
+  const KtVector4 right = Utils::normalise(Utils::cross(up, source.col[2]));
+  if (!(std::isfinite(up.x) && std::isfinite(right.x))) return;  // a degenerate frame keeps the last look
+  KtMatrix4 aligned = source;
+  aligned.col[0] = right;
+  aligned.col[1] = up;
+  aligned.col[2] = Utils::normalise(Utils::cross(right, up));
+  const KtVector4 q = HandlingMath::matrixToQuaternion(aligned);
+  KtQuaternion::slerp(visualOrientation, b, visualOrientation, KtQuaternion{q.x, q.y, q.z, q.w});
 }
 
 void Kart::stepParts(float dt) {

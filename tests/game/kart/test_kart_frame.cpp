@@ -6,6 +6,7 @@
 #include "framework/network_synchronized_clock.h"
 #include "track/surface_material_properties.h"
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -255,5 +256,25 @@ TEST_F(KartFrame, SlipstreamColourFollowsItsBands) {
     ASSERT_NE(kart->cues.slipstreamColour, nullptr);
     EXPECT_STREQ(kart->cues.slipstreamColour, band.colour) << band.time;
   }
+}
+} // namespace
+
+namespace {
+TEST_F(KartFrame, TheDrawnKartStandsOnTheGroundAndLeansIntoItsSteering) {
+  Kart* kart = spawn(1, &entrants[1]);
+  ASSERT_NE(kart, nullptr);
+  for (int i = 0; i < 90; ++i) {
+    pedals(kart, 1.0f, 0.0f, 0.3f);
+    drive(kDt);
+  }
+  ASSERT_EQ(kart->physics.inAir, 0);
+  const KtQuaternion& q = kart->visualOrientation;
+  const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+  EXPECT_NEAR(length, 1.0f, 1e-3f);
+  const float upX = 2.0f * (q.x * q.y - q.w * q.z) / (length * length), upY = 1.0f - 2.0f * (q.x * q.x + q.z * q.z) / (length * length);
+  const KtVector4 n = kart->physics.groundNormal;
+  EXPECT_NEAR(upX, n.x, 0.05f);
+  EXPECT_NEAR(upY, n.y, 0.05f);
+  EXPECT_LT(kart->visualLean, 0.0f) << "steering right leans the drawn kart";
 }
 } // namespace
