@@ -61,6 +61,7 @@ void KartSampleRace::followLine(void* context, const Kart& kart, AIManagerSystem
 }
 
 void KartSampleRace::start(KartSystem& system) {
+  if (system.raceManager != nullptr) system.raceManager->raceFlowState = 4;  // running: the start may boost
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
   for (int32_t i = 0; i < kKarts; ++i) {
@@ -83,7 +84,6 @@ void KartSampleRace::start(KartSystem& system) {
       system.aiManager->setScriptedDriver(i, &KartSampleRace::followLine, &m_throttles[i]);
     }
   }
-  if (system.raceManager != nullptr) system.raceManager->raceFlowState = 4;  // running
   if (centreLine() == nullptr) KtLog::warning("GAME", "Kart sample race: no centre line; the scripted drivers go straight\n");
   if (g_logPath[0] != 0) {
     m_log = std::fopen(g_logPath, "w");

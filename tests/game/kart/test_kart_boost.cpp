@@ -209,3 +209,13 @@ TEST_F(KartBoost, ABoostMultipliesTheTopSpeedAndAcceleration) {
   EXPECT_FLOAT_EQ(kart->handling.previousMultipliers[2], 2.0f);
 }
 } // namespace
+
+namespace {
+TEST_F(KartBoost, AGoodStartRequestsTheStartLineBoost) {
+  kart->handling.applyStartOutcome(1);
+  EXPECT_EQ(kart->queuedBoostType, kStartLine);
+  startBoost();
+  EXPECT_EQ(kart->boostType, kStartLine);
+  EXPECT_STREQ(kart->cues.forceFeedback, "boost_startline");
+}
+} // namespace
