@@ -156,15 +156,17 @@ TEST_F(KartFrame, AFrameAllocatesNothing) {
 TEST_F(KartFrame, OnlyTheStrongestSlowDownActsWhileSpeedUpsMultiply) {
   struct Case {
     const char* what;
-    bool offRoad, hazard, slipstream;
+    bool offRoad, hazard, slipstream, hit, splineJump;
     float expected;
   };
   const Case cases[] = {
-      {"nothing", false, false, false, 1.0f},
-      {"off-road after its time", true, false, false, 0.8f},
-      {"off-road and a hazard: the hazard's 0.6 only", true, true, false, 0.6f},
-      {"the hazard under a slipstream", false, true, true, 0.6f * 1.25f},
-      {"slipstream alone", false, false, true, 1.25f},
+      {"nothing", false, false, false, false, false, 1.0f},
+      {"off-road after its time", true, false, false, false, false, 0.8f},
+      {"off-road and a hazard: the hazard's 0.6 only", true, true, false, false, false, 0.6f},
+      {"the hazard under a slipstream", false, true, true, false, false, 0.6f * 1.25f},
+      {"slipstream alone", false, false, true, false, false, 1.25f},
+      {"off-road and a hit reaction: the hit's 0.7 only", true, false, false, true, false, 0.7f},
+      {"off-road during a spline jump: full speed", true, false, false, false, true, 1.0f},
   };
   Kart* kart = spawn(1, &entrants[1]);
   ASSERT_NE(kart, nullptr);
@@ -175,13 +177,16 @@ TEST_F(KartFrame, OnlyTheStrongestSlowDownActsWhileSpeedUpsMultiply) {
     kart->offRoadTime = c.offRoad ? 2.0f : 0.0f;
     kart->hazardSlowTime = c.hazard ? 1.0f : 0.0f;
     kart->slipstreaming = c.slipstream;
-    kart->physics.ground[0].valid = 0;  // keep the rough-ground count out of it
-    kart->physics.ground[1].valid = kart->physics.ground[2].valid = kart->physics.ground[3].valid = 0;
+    kart->hitReaction = c.hit ? 1 : 0;
+    kart->hitReactionTime = c.hit ? 1.0f : 0.0f;
+    kart->splineJumpActive = c.splineJump;
+    for (KartWheelContact& wheel : kart->physics.ground) wheel.valid = 0;  // keep the rough-ground count out of it
     kart->forceOffRoad = c.offRoad;
     // Read the multipliers the handling step used: the frame stores them as the previous ones.
     frame(kDt);
     EXPECT_NEAR(kart->handling.previousMultipliers[1], c.expected, 1e-5f) << c.what;
   }
+  kart->splineJumpActive = false;
 }
 
 TEST_F(KartFrame, OffRoadSlowsOnlyAfterItsTime) {
