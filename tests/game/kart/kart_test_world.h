@@ -79,6 +79,7 @@ public:
   // A closed main route of n straight volumes round a circle, length long, in track space 0 of
   // a track-space system: karts spawned afterwards follow it.
   TrackSpace* buildRing(uint32_t n, float length);
+  void loadProgramTrack();
 
   std::unique_ptr<TrackSpaceSystem> trackSpaces;
 
@@ -89,6 +90,9 @@ public:
   std::unique_ptr<KtPhysicsWorld> world;
   std::unique_ptr<KtPhysicsMaterialLibrary> library;
   std::string circuit;  // the terrain block; the geometry reads it in place
+  // Set before SetUp: the program's track instead (circuit.pak, the circuit in pieces over a
+  // grass floor), as the physics module builds it.
+  bool programTrack = false;
   KtPhysicsTerrainGeometry* terrain = nullptr;
   KtPhysicsFixedObject* track = nullptr;  // holds the terrain
   KtTrackCollisionGrid trackGrid;         // serves the rays

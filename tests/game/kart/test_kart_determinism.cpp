@@ -1,8 +1,8 @@
 // One kart driven round the test track for a minute of 1/60 s steps by a table of pedals, its
 // steering held on the centre line: the same golden hash of its final state with no physics
 // workers and with three, and a position log (CSV) beside the test's temporary files. Then the
-// four grid karts for a minute through the kart system's update: the human's through the
-// action maps, the others from scripted driver outputs.
+// four grid karts for a minute through the kart system's update: the human's from a recorded
+// touch drive through the action maps, the others from scripted driver outputs.
 #include "kart_test_world.h"
 
 #include "kart_action_maps.h"
@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
 #include <string>
 
 namespace {
@@ -22,7 +25,7 @@ constexpr float kRadius = 80.0f;
 constexpr float kHalfSpine = 125.0f;
 // Bumped only with a reason given in the commit: the handling, the physics or the track moved.
 constexpr uint64_t kGoldenHash = 0xe6b070302d4c0e35ull;
-constexpr uint64_t kGridGoldenHash = 0xe1becb6dbc29f3b1ull;
+constexpr uint64_t kGridGoldenHash = 0x288f42820e613b7bull;
 
 struct PedalPhase {
   float from;  // seconds
@@ -126,7 +129,40 @@ uint64_t hashKart(uint64_t hash, const Kart& kart) {
   return fnv(hash, state, sizeof(state));
 }
 
-TEST_P(KartDeterminism, FourKartsThroughTheKartSystemGiveTheGoldenHash) {
+// The touch stick's position in each frame of a recorded drive (tests/program/kart_drive.txt:
+// FRAME X Y PHASE IDENTITY TAPS), as the stick's steering: a dead zone of 0.1 of its 0.08 half
+// travel, then the sample's input curve (0, 0), (0.5, 0.4), (1, 1).
+std::vector<float> recordedSteering(int frames) {
+  std::ifstream file(std::string(KOVA_SOURCE_DIR) + "/tests/program/kart_drive.txt");
+  std::vector<float> steer(static_cast<size_t>(frames), 0.0f);
+  std::string line;
+  int first = -1;
+  float current = 0.0f;
+  int at = 0;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int frame = 0;
+    float x = 0.0f;
+    fields >> frame >> x;
+    if (first < 0) first = frame;
+    for (; at < frames && at < frame - first; ++at) steer[static_cast<size_t>(at)] = current;
+    const float v = (x - 0.15f) / 0.08f;
+    const float t = std::fabs(v) < 0.1f ? 0.0f : std::fmin(1.0f, (std::fabs(v) - 0.1f) / 0.9f);
+    const float s = t <= 0.5f ? 0.8f * t : 0.4f + 1.2f * (t - 0.5f);
+    current = v < 0.0f ? -s : s;
+  }
+  for (; at < frames; ++at) steer[static_cast<size_t>(at)] = current;
+  return steer;
+}
+
+// The four karts race on the program's track, where the drive was recorded.
+class KartGridDeterminism : public KartDeterminism {
+protected:
+  KartGridDeterminism() { programTrack = true; }
+};
+
+TEST_P(KartGridDeterminism, FourKartsThroughTheKartSystemGiveTheGoldenHash) {
   useDrivingTuning();
   race.raceFlowState = 4;
   KartActionMaps maps;
@@ -135,13 +171,16 @@ TEST_P(KartDeterminism, FourKartsThroughTheKartSystemGiveTheGoldenHash) {
   for (int i = 1; i < kGridKarts; ++i) ai.setScriptedDriver(i, &followCentreLine, const_cast<float*>(&throttles[i]));
   karts[0]->input.actionMap = maps.component;
   for (Kart* kart : karts) kart->setControlsEnabled(1);
+  const std::vector<float> steering = recordedSteering(kSteps);
   float distances[kGridKarts] = {};
   for (int step = 0; step < kSteps; ++step) {
-    // The human presses the pad: throttle from the first second, steering toward the line.
-    const float steer = steerFor(karts[0]->physics.getTransform());
-    maps.press("x_a", step >= 60 ? 1.0f : 0.0f);
-    maps.press("x_right", std::fmax(0.0f, steer));
-    maps.press("x_left", std::fmax(0.0f, -steer));
+    // The human's recorded drive on the pad's controls: throttle held, the stick's steering.
+    // The bindings' dead zone of 0.2 is undone so the actions read the stick's steering.
+    const float steer = steering[static_cast<size_t>(step)];
+    const auto control = [](float s) { return s > 0.0f ? 0.2f + 0.8f * s : 0.0f; };
+    maps.press("x_a", 1.0f);
+    maps.press("x_right", control(steer));
+    maps.press("x_left", control(-steer));
     maps.update();
     drive(kDt);
     for (int i = 0; i < kGridKarts; ++i) distances[i] += karts[i]->lastDistance;
@@ -158,5 +197,6 @@ TEST_P(KartDeterminism, FourKartsThroughTheKartSystemGiveTheGoldenHash) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, KartDeterminism, ::testing::Values(0, 3));
+INSTANTIATE_TEST_SUITE_P(Workers, KartGridDeterminism, ::testing::Values(0, 3));
 
 } // namespace
