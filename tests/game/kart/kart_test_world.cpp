@@ -50,6 +50,7 @@ KartTestWorld::~KartTestWorld() {
 
 void KartTestWorld::SetUp() {
   KartParameterTable::unload();
+  KartPhysics::resetFrame();
   publishValues();
   bus = std::make_unique<MessageSystem>(heap());
   world = std::make_unique<KtPhysicsWorld>(desc);
