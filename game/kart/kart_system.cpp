@@ -256,12 +256,19 @@ void KartSystem::onRaceFlowRestart(MessageRecord*) {
     it.current->restartForRace();
     it.current->wetTyres = false;
   }
+  // The hints start over once every kart is back.
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->tutorialModule.reset();
   disableControls();
 }
 
 void KartSystem::onRaceFlowStart(MessageRecord*) {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->setControlsEnabled(1);
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->startRace();
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    it.current->startRace();
+    // The green light: automatic throttle from now on, and the idle time starts over.
+    it.current->input.autoAccelerate = true;
+    it.current->input.reset();
+  }
 }
 
 void KartSystem::onPodiumBegin(MessageRecord*) {
