@@ -72,6 +72,23 @@ function(kt_link_areas target)
   endforeach()
 endfunction()
 
+# Links the area libraries as one searched group, taking only the objects the target reaches,
+# which keeps binaries that need no factory registered at start-up small. The areas reach each
+# other both ways, so every area library is in the group.
+function(kt_link_areas_reached target)
+  set(libs)
+  foreach(dir runtime game)
+    get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY")
+        list(APPEND libs ${t})
+      endif()
+    endforeach()
+  endforeach()
+  target_link_libraries(${target} PRIVATE -Wl,--start-group ${ARGN} ${libs} -Wl,--end-group)
+endfunction()
+
 # One GoogleTest binary per area: kt_add_test_binary(kt_base_tests SOURCES ... AREAS kt_base LIBS ...)
 function(kt_add_test_binary name)
   cmake_parse_arguments(ARG "" "" "SOURCES;AREAS;LIBS" ${ARGN})
@@ -89,6 +106,7 @@ function(kt_add_fuzz_target name source)
   cmake_parse_arguments(ARG "" "" "AREAS;LIBS" ${ARGN})
   add_executable(fuzz_${name} ${source})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-  kt_link_areas(fuzz_${name} ${ARG_AREAS})
+  # A target calls its parser directly and needs no factory registered at start-up.
+  kt_link_areas_reached(fuzz_${name} ${ARG_AREAS})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS} Threads::Threads)
 endfunction()

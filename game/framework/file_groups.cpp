@@ -8,6 +8,7 @@
 #include "base/text/kt_hash.h"
 #include "database/database.h"
 #include "database/event_database_entries.h"
+#include "environment_load_steps.h"
 #include "game_module.h"
 #include "game_service_stand_ins.h"
 #include "gamevalues/game_value.h"
@@ -23,6 +24,11 @@ KT_DEFINE_TYPE(FileGroupSystem, "FileGroupSystem", &GameSubsystem::s_typeInfo);
 namespace {
 KtWorldControlModule* worldControlOf(GameModule* game) {
   return game != nullptr ? game->getKtWorldControlModule() : nullptr;
+}
+
+// The environment's load steps; null when the game area did not install the environment.
+EnvironmentLoadSteps* environmentOf(GameModule* game) {
+  return game != nullptr ? environmentLoadStepsOf(game->getEnvironmentSystem()) : nullptr;
 }
 
 // One list of requests at a time per element; a refused start is a failure at once.
@@ -121,8 +127,7 @@ void GameValueDataElement::unload(GameModule*) {
 
 void UiRefreshElement::load(GameModule* game) {
   if (state != kUnloaded) return;
-  if (EnvironmentSystem* environment = game != nullptr ? game->getEnvironmentSystem() : nullptr)
-    environment->refreshColourGrading();
+  if (EnvironmentLoadSteps* environment = environmentOf(game)) environment->onRenderPostLoad();
   KtUIModule* ui = game != nullptr ? game->getKtUIModule() : nullptr;
   if (ui != nullptr && ui->isReadyToRender()) ui->startRendering();
   state = kLoaded;
@@ -137,7 +142,7 @@ void EnvironmentElement::load(GameModule* game) {
   state = kLoaded;
   if (game == nullptr) return;
   if (mode == 0) {
-    if (EnvironmentSystem* environment = game->getEnvironmentSystem()) environment->setUpRaceAssets();
+    if (EnvironmentLoadSteps* environment = environmentOf(game)) environment->onRenderLoad();
   } else if (KartSkidMarksSystem* skids = game->getKartSkidMarksSystem()) {
     skids->setUp();
   }
@@ -147,7 +152,7 @@ void EnvironmentElement::unload(GameModule* game) {
   if (state != kLoaded) return;
   state = kUnloaded;
   if (mode == 0 && game != nullptr)
-    if (EnvironmentSystem* environment = game->getEnvironmentSystem()) environment->releaseRaceAssets();
+    if (EnvironmentLoadSteps* environment = environmentOf(game)) environment->onRenderUnload();
 }
 
 void ColourGradingElement::load(GameModule* game) {
@@ -156,8 +161,7 @@ void ColourGradingElement::load(GameModule* game) {
   char material[256];
   std::snprintf(material, sizeof(material), "vaid://vyr_package/materials/environments/cd_%s.material", track);
   materialId = KtHash::md5Id64(material);
-  if (EnvironmentSystem* environment = game != nullptr ? game->getEnvironmentSystem() : nullptr)
-    environment->setColourGrading(track, materialId);
+  if (EnvironmentLoadSteps* environment = environmentOf(game)) environment->setColourGrading(track, materialId);
   AssetGroupElement::load(game);
 }
 

@@ -5,6 +5,7 @@
 #include "base/module/kt_module_system.h"
 #include "game_module.h"
 #include "game_service_stand_ins.h"
+#include "game_stand_in_systems.h"
 #include "network/net_race_coordinator.h"
 #include "network/network_messaging.h"
 
@@ -74,6 +75,7 @@ void StateSetup::setStep(int32_t step) {
 
 int32_t StateSetup::enter(double) {
   UiFlowManager::instance().setPhase(UiFlowManager::kFrontEnd);
+  if (UiSystem* ui = m_game != nullptr ? m_game->getUiSystem() : nullptr) ui->applicationState = 1;
   setStep(2);
   FileGroupSystem* groups = m_game != nullptr ? m_game->getFileGroupSystem() : nullptr;
   if (groups != nullptr) groups->clearFailed(7);

@@ -10,6 +10,7 @@
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 #include "storage/manager/kt_storage_system.h"
+#include "track/environment/environment_system.h"
 #include "track/track_space_system.h"
 
 #include <cstdio>
@@ -49,8 +50,9 @@ int main(int argc, char** argv) {
   // The game areas' systems, made by GameModule in their places of the system order.
   static const GameAreaSystemMaker kSystems[] = {{"AIWorldSystem", &AIWorldSystem::make},
                                                  {"KartSystem", &KartSystem::make},
-                                                 {"TrackSpaceSystem", &TrackSpaceSystem::make}};
-  GameAreaSystems::install(kSystems, 3);
+                                                 {"TrackSpaceSystem", &TrackSpaceSystem::make},
+                                                 {"EnvironmentSystem", &EnvironmentSystem::make}};
+  GameAreaSystems::install(kSystems, 4);
   const int engineArgc = takeGameOptions(argc, argv);
   if (engineArgc < 0) return KtErr::kInvalid;
   return ktEngineMain(engineArgc, argv);

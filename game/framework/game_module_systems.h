@@ -70,7 +70,7 @@
   X(ArtProfileSystem, ArtProfileSystem) \
   X(KartSkidMarksSystem, KartSkidMarksSystem) \
   X(AttachmentHelperSystem, AttachmentHelperSystem) \
-  X(EnvironmentSystem, EnvironmentSystem) \
+  X(GameSubsystem, EnvironmentSystem) \
   X(game::VisualScriptingSystem, VisualScriptingSystem) \
   X(AchievementsSystem, AchievementsSystem) \
   X(UiSystem, UiSystem) \

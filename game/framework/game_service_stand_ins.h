@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/containers/kt_delegate.h"
+#include "race_flow_requests.h"
 
 #include <cstdint>
 
@@ -162,19 +163,6 @@ public:
   bool inFrontend = false;
 };
 
-// What the states ask of the race flow and the race manager.
-class RaceFlowRequests {
-public:
-  static RaceFlowRequests& get();
-  void reset();
-
-  uint32_t enterRequests = 0;
-  bool raceRunning = false;     // the race flow is in eRaceRunning
-  bool cupRaceLeft = false;     // the race belongs to a cup with races after it
-  bool localInputEnabled = true;
-  bool paused = false;          // the frame time is paused ("pause" to the application object)
-  int32_t raceModeIndex = 0;    // the race manager's current race mode
-};
 
 // Whether the renderer still has new models to prewarm (none until the renderer lands).
 class RendererPrewarm {

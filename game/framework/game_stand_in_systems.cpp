@@ -71,7 +71,6 @@ KT_DEFINE_TYPE(PlayModifierSystem, "PlayModifierSystem", &GameSubsystem::s_typeI
 KT_DEFINE_TYPE(UtilsSystem, "UtilsSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(KartSkidMarksSystem, "KartSkidMarksSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AttachmentHelperSystem, "AttachmentHelperSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(EnvironmentSystem, "EnvironmentSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::VisualScriptingSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_VisualScriptingSystem = KtObjectTypeInfo::registerType(
     &game::VisualScriptingSystem::s_typeInfo, "VisualScriptingSystem", "game::VisualScriptingSystem",
@@ -85,11 +84,6 @@ KT_DEFINE_TYPE(RaceManagerSystem, "RaceManagerSystem", &RaceGameSubsystem::s_typ
 KT_DEFINE_TYPE(RaceFlowSystem, "RaceFlowSystem", &RaceGameSubsystem::s_typeInfo);
 
 uint8_t NetRateLimitManager::s_flushRequested = 0;
-
-void EnvironmentSystem::setColourGrading(const char* trackName, uint64_t materialId) {
-  (void)KtString::copyBounded(colourGradingTrack, trackName != nullptr ? trackName : "", sizeof(colourGradingTrack));
-  colourGradingMaterial = materialId;
-}
 
 namespace {
 PlayersSystem* g_players = nullptr;

@@ -148,26 +148,16 @@ public:
   uint32_t clears = 0;
 };
 GAME_STAND_IN_SYSTEM(AttachmentHelperSystem, GameSubsystem, 0);
-// The environment, until it lands: keeps the colour grading it is given and counts the race
-// set-ups, releases and refreshes the file groups ask for.
-class EnvironmentSystem : public GameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  void setColourGrading(const char* trackName, uint64_t materialId);
-  void refreshColourGrading() { ++refreshes; }
-  void setUpRaceAssets() { ++raceSetUps; }
-  void releaseRaceAssets() { ++raceReleases; }
-  char colourGradingTrack[64] = {};
-  uint64_t colourGradingMaterial = 0;
-  uint32_t refreshes = 0;
-  uint32_t raceSetUps = 0;
-  uint32_t raceReleases = 0;
-};
 namespace game {
 GAME_STAND_IN_SYSTEM(VisualScriptingSystem, GameSubsystem, 0);
 } // namespace game
-GAME_STAND_IN_SYSTEM_UNTYPED(UiSystem, GameSubsystem, 1);
+// The UI system's application state, until the UI lands: 0 and 1 front end, 2 globe, 3 and
+// above in game. The application states write it as they enter.
+class UiSystem : public GameSubsystem {
+public:
+  UiSystem() { runWhenPaused = 1; }
+  int32_t applicationState = 0;
+};
 GAME_STAND_IN_SYSTEM_UNTYPED(TrioAssetSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AnalyticsSystem, GameSubsystem, 1);
 

@@ -4,7 +4,9 @@
 
 #include "base/core/kt_log.h"
 #include "game_module.h"
+#include "environment_load_steps.h"
 #include "game_service_stand_ins.h"
+#include "game_stand_in_systems.h"
 #include "network/network_messaging.h"
 #include "network/race_start_barrier.h"
 
@@ -17,6 +19,7 @@ int32_t StateRace::enter(double) {
   setStep(1);
   m_paused = m_pauseRequested = m_forcedPause = 0;
   UiFlowManager::instance().setPhase(UiFlowManager::kRace);
+  if (UiSystem* ui = m_game != nullptr ? m_game->getUiSystem() : nullptr) ui->applicationState = 3;
   UiFlowManager::instance().setFlowMode(UiFlowManager::kRaceRunning);
   if (!m_handlersAdded) {
     UiEvents::addHandler("RacePause", UiEvents::Handler::fromMember(this, &StateRace::onRacePause));
@@ -97,6 +100,8 @@ void StateRace::runStep() {
   switch (m_step) {
     case 1:
       KtLog::outputArgs("GAME", "StateRace: race environment set up\n");
+      // The race's look starts from the built-in defaults even when no level batch loaded it.
+      if (EnvironmentLoadSteps* environment = environmentLoadStepsOf(m_game->getEnvironmentSystem())) environment->onRenderLoad();
       if (gate != nullptr) gate->arrive();
       setStep(2);
       break;

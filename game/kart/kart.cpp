@@ -278,11 +278,23 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
   jostleModule.reset();
   resetTo(transform);
   lastSafeTransform = transform;
+  // a reset ends the slipstream; the perks hear of it once (event 166, flag 39 lowered)
+  if (entrant != nullptr) {
+    entrant->powerupDisplay.slipstream = 0;
+    if (slipstreaming != 0) {
+      entrant->readablePerkFlags &= ~(uint64_t(1) << 39);
+      entrant->perkMachine.handleEvent(PerkEvent{166, entrant, nullptr});
+    }
+  }
+  slipstreaming = slipstreamMastered = 0;
+  slipstreamTime = 0.0f;
   lastWallContactTime = -1.0f;
   lastKartContactTime = -1.0f;
   bumpResetCounter();
   netSendTicket.requestSend();  // the new state goes out with the next kart-state send
   if (silent) return;
+  KtLog::outputArgs("GAME", "Kart %d: reset at (%.1f, %.1f, %.1f)\n", kartIndex, static_cast<double>(transform.col[3].x),
+                    static_cast<double>(transform.col[3].y), static_cast<double>(transform.col[3].z));
   if (MessageSystem* bus = MessageSystem::get()) {
     struct {
       MessageRecord header;

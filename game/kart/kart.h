@@ -176,6 +176,9 @@ public:
   KartSkinningTest* skinning = nullptr;
   bool resetThisFrame = false;  // reset or teleported: all four wheels probe this frame
   float lastKartContactTime = -1.0f;  // race time of the last touch of another kart
+  uint8_t slipstreaming = 0;          // in another kart's slipstream
+  float slipstreamTime = 0.0f;
+  uint8_t slipstreamMastered = 0;
   float lastWallContactTime = -1.0f;  // race time of the last touch of a non-driveable surface
 
   Entrant* entrant = nullptr;
@@ -221,9 +224,6 @@ public:
   bool useHeld = false;
   bool idle = false;
   float visualLean = 0.0f;
-  bool slipstreaming = false;
-  bool slipstreamMastered = false;
-  float slipstreamTime = 0.0f;
   bool bubbleActive = false;
   bool bubbleVisible = false;
   float bubbleTimer = 0.0f;

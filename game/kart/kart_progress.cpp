@@ -7,6 +7,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
+#include "kart/kart_net_messages.h"
 #include "progression/entrants/entrant.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
@@ -27,6 +28,25 @@ struct KartScreenMessage {
   Kart* kart = nullptr;
   uint32_t kind = 0;
   uint32_t flag = 0;
+};
+
+// A route as the route-switch record names it: type, index and its boost, boost2 and vip bytes.
+struct KartRouteRecord {
+  int32_t type = 0;
+  uint32_t index = 0;
+  uint8_t flags[3] = {};
+  void set(const TrackSpaceVolume& v) {
+    type = v.getRouteType();
+    index = v.getRouteIndex();
+    if (const TrackSpaceVolumeList* route = v.list) flags[0] = route->boost, flags[1] = route->boost2, flags[2] = route->vip;
+  }
+};
+
+struct KartSwitchedRouteMessage {
+  MessageRecord header;
+  Kart* kart = nullptr;
+  KartRouteRecord from;
+  KartRouteRecord to;
 };
 
 struct KartFadeMessage {
@@ -78,11 +98,11 @@ KartProgress::KartProgress(KtIAllocPool* allocator) : visited(allocator) {}
 
 void KartProgress::initialise(Kart* owner, TrackSpace* space) {
   kart = owner;
-  if (space == nullptr) {
-    TrackSpaceSystem* system = TrackSpaceSystem::getInstance();
-    space = system != nullptr ? system->getTrackSpace(0) : nullptr;
-  }
+  TrackSpaceSystem* system = TrackSpaceSystem::getInstance();
+  if (space == nullptr) space = system != nullptr ? system->getTrackSpace(0) : nullptr;
   trackSpace = space;
+  artTrackSpace = system != nullptr ? system->getTrackSpace(1) : nullptr;
+  artVolume = lastArtVolume = nullptr;
   tuning.load();
   const uint32_t count = space != nullptr ? space->getVolumeCount(TrackSpaceVolumeList::kMain, 0) : 0;
   visited.clear();
@@ -103,7 +123,8 @@ void KartProgress::reset() {
   lap = 0;
   lapPending = 0;
   for (uint8_t& v : visited) v = 1;
-  currentVolume = lastVolume = mainVolume = previousMainVolume = nullptr;
+  currentVolume = lastVolume = mainVolume = previousMainVolume = shortcutVolume = nullptr;
+  artVolume = lastArtVolume = nullptr;
   resetPhase = kNone;
   resetTimer = 0.0f;
   resetTransform = KtMatrix4();
@@ -169,9 +190,10 @@ void KartProgress::setVolume(TrackSpaceVolume* volume, int32_t mode) {
     if (old != nullptr && volume != nullptr &&
         (old->getRouteType() != volume->getRouteType() || old->getRouteIndex() != volume->getRouteIndex()))
       if (MessageSystem* bus = MessageSystem::get()) {
-        KartFlagMessage message;
+        KartSwitchedRouteMessage message;
         message.kart = kart;
-        message.flag = static_cast<uint32_t>(volume->getRouteType());
+        message.from.set(*old);
+        message.to.set(*volume);
         bus->post(&message.header, "KARTSWITCHEDROUTE", sizeof(message));
       }
     currentVolume = volume;
@@ -222,9 +244,20 @@ void KartProgress::beginResetAt(const KtMatrix4& transform) {
   resetTimer = tuning.resetGhostedTime;
 }
 
+void KartProgress::debugResetAt(TrackSpaceVolume* from) {
+  TrackSpaceVolume* v = resettable(following(from), true);
+  if (v == nullptr) return;
+  Utils::interpolateTransform(kart->lastSafeTransform, v->getStartTransform(), v->getEndTransform(), 0.5f);
+  kart->snapToGround();
+}
+
 void KartProgress::requestReset(TrackSpaceVolume* volume, int32_t flag) {
   (void)flag;
   TrackSpaceVolume* from = volume != nullptr ? volume : getCurrentVolume();
+  if (tuning.useDebugReset) {
+    debugResetAt(from);  // no phases
+    return;
+  }
   TrackSpaceVolume* v = resettable(from, false);
   if (v == nullptr) return;  // nowhere to go: the phase stays
   bool moved = false;
@@ -327,6 +360,7 @@ void KartProgress::advancePhases(float dt, bool& teleported) {
 }
 
 void KartProgress::postWrongWay(uint32_t flag) {
+  KtLog::outputArgs("GAME", "Kart %d: %s\n", kart->kartIndex, flag != 0 ? "wrong way" : "right way again");
   if (MessageSystem* bus = MessageSystem::get()) {
     KartFlagMessage message;
     message.kart = kart;
@@ -430,6 +464,53 @@ void KartProgress::checkStuck(float dt) {
   }
 }
 
+void KartProgress::locateArtVolume(const KtVector4& position) {
+  if (artTrackSpace == nullptr) return;
+  if (artVolume != nullptr) lastArtVolume = artVolume;
+  artVolume = artTrackSpace->findVolumeAt(position, getArtVolume(), 0);
+}
+
+void KartProgress::followShortcut(const KtVector4& position) {
+  if (shortcutVolume != nullptr) {
+    // the chain stays on its own route: the ends link back onto the main route
+    const TrackSpaceVolumeList* route = shortcutVolume->list;
+    TrackSpaceVolume* next = shortcutVolume->next != nullptr && shortcutVolume->next->list == route ? shortcutVolume->next : nullptr;
+    if (trackSpace->isInsideVolume(position, shortcutVolume)) return;
+    if (next != nullptr && trackSpace->isInsideVolume(position, next)) {
+      shortcutVolume = next;
+      // the route's last volume hands over to the main route (its connector is no step of it)
+      if (next->next == nullptr || next->next->list != route) {
+        if (MessageSystem* bus = MessageSystem::get()) {
+          KartFlagMessage message;
+          message.kart = kart;
+          message.flag = route->index;
+          bus->post(&message.header, "KARTSHORTCUTCHAIN", sizeof(message));
+        }
+        shortcutVolume = nullptr;
+      }
+      return;
+    }
+    TrackSpaceVolume* prev = shortcutVolume->prev;
+    shortcutVolume = prev != nullptr && prev->list == route && trackSpace->isInsideVolume(position, prev) ? prev : nullptr;
+    return;
+  }
+  const int32_t m = mainIndex(getMainVolume());
+  if (m < 0) return;
+  const uint32_t at = static_cast<uint32_t>(m);
+  for (TrackSpaceVolumeList* route : trackSpace->routes) {
+    if (route->type != TrackSpaceVolumeList::kShortcut || route->boost != 0 || route->boost2 != 0 || route->vip != 0 ||
+        route->volumes.isEmpty())
+      continue;
+    // the branch's span on the main route, wrapping past its end
+    const bool within = route->startVolume <= route->endVolume ? at >= route->startVolume && at <= route->endVolume
+                                                               : at >= route->startVolume || at <= route->endVolume;
+    if (within && trackSpace->isInsideVolume(position, route->volumes[0])) {
+      shortcutVolume = route->volumes[0];
+      return;
+    }
+  }
+}
+
 void KartProgress::update(float dt, bool teleported) {
   if (!loaded() || frozen != 0 || kart == nullptr) return;
   advancePhases(dt, teleported);
@@ -437,6 +518,7 @@ void KartProgress::update(float dt, bool teleported) {
   const KtVector4 position = kart->worldTransform.col[3];
   TrackSpaceVolume* found = trackSpace->findVolumeAt(position, getCurrentVolume(), 0);
   setVolume(found, 0);
+  locateArtVolume(position);
   TrackSpaceVolume* v = getCurrentVolume();
   if (v != nullptr) trackUp = Utils::normalise(v->getEndTransform().col[1]);
   const float length = trackSpace->getMainLength();
@@ -444,16 +526,24 @@ void KartProgress::update(float dt, bool teleported) {
   maxLapDistance = teleported ? lapDistance : std::fmax(maxLapDistance, lapDistance);
   raceDistance = currentVolume != nullptr ? length * static_cast<float>(lap) + lapDistance : 0.0f;
   maxRaceDistance = teleported ? raceDistance : std::fmax(maxRaceDistance, raceDistance);
-  // A locally simulated kart outside every volume goes back to the last one it was in.
-  if (kart->isLocal && currentVolume == nullptr) requestReset(lastVolume, 0);
+  followShortcut(position);
+  // A locally simulated kart outside every volume goes back to the last one it was in; with the
+  // debug reset, one behind its volume's end plane goes back to that volume.
+  if (kart->isLocal) {
+    if (tuning.useDebugReset && currentVolume != nullptr &&
+        Utils::planeDistance(currentVolume->getPlane(TrackSpaceVolume::kEndFace), position) < 1e-05f)
+      requestReset(currentVolume, 0);
+    else if (currentVolume == nullptr)
+      requestReset(lastVolume, 0);
+  }
   checkWrongWay(dt);
   followRacingLine();
   checkStuck(dt);
-  // Offline the report reaches the race position at once, every frame.
+  // Reports of locally simulated karts: applied at once offline and on the host, sent to the
+  // host by a client (every frame: the rate-limit manager grants each request).
   if (kart->isLocal) {
     const TrackSpaceVolume* main = getMainVolume();
-    kart->racePosition.applyProgress(GameClock::getRaceTime(), lap, lapPending, lapDistance,
-                                     main != nullptr ? static_cast<int32_t>(main->id) : 0);
+    KartNetMessages::sendProgress(kart, lap, lapPending, lapDistance, main != nullptr ? static_cast<int32_t>(main->id) : 0);
     sendRequested = 0;
   }
 }

@@ -59,6 +59,8 @@ public:
 
   TrackSpaceVolume* getCurrentVolume() const { return currentVolume != nullptr ? currentVolume : lastVolume; }
   TrackSpaceVolume* getMainVolume() const { return mainVolume != nullptr ? mainVolume : previousMainVolume; }
+  // The volume of the art track space the kart is in, else the last one it was in.
+  TrackSpaceVolume* getArtVolume() const { return artVolume != nullptr ? artVolume : lastArtVolume; }
   int32_t getLap() const { return lap; }
   bool resetUnderWay() const { return resetPhase >= kGhosted && resetPhase <= kTeleport; }
 
@@ -69,6 +71,10 @@ public:
   TrackSpaceVolume* lastVolume = nullptr;
   TrackSpaceVolume* mainVolume = nullptr;
   TrackSpaceVolume* previousMainVolume = nullptr;
+  TrackSpace* artTrackSpace = nullptr;  // track space 1; may be empty
+  TrackSpaceVolume* artVolume = nullptr;
+  TrackSpaceVolume* lastArtVolume = nullptr;
+  TrackSpaceVolume* shortcutVolume = nullptr;  // the shortcut volume being followed
   KtVector<uint8_t> visited;
   int32_t resetPhase = kNone;
   float resetTimer = 0.0f;
@@ -105,6 +111,7 @@ private:
   int32_t mainIndex(const TrackSpaceVolume* volume) const;
   TrackSpaceVolume* mainVolumeFor(TrackSpaceVolume* volume) const;
   void countLap();
+  void locateArtVolume(const KtVector4& position);
   void markFrom(int32_t index);
   void markBefore(int32_t index);
   uint32_t visitedCount() const;
@@ -112,5 +119,8 @@ private:
   void checkWrongWay(float dt);
   void checkStuck(float dt);
   void followRacingLine();
+  void followShortcut(const KtVector4& position);
+  // The debug reset: straight onto the halfway point of the first resettable volume after from.
+  void debugResetAt(TrackSpaceVolume* from);
   void postWrongWay(uint32_t flag);
 };

@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
+#include "kart/kart_net_messages.h"
 #include "kart/kart_system.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
@@ -11,12 +12,6 @@
 #include <cmath>
 
 namespace {
-struct KartPairMessage {
-  MessageRecord header;
-  Kart* kart = nullptr;
-  Kart* other = nullptr;
-};
-
 struct KartLapMessage {
   MessageRecord header;
   Kart* kart = nullptr;
@@ -29,15 +24,6 @@ struct KartPositionMessage {
   int32_t previous = 0;
   int32_t current = 0;
 };
-
-void postPair(const char* name, Kart* kart, Kart* other) {
-  if (MessageSystem* bus = MessageSystem::get()) {
-    KartPairMessage message;
-    message.kart = kart;
-    message.other = other;
-    bus->post(&message.header, name, sizeof(message));
-  }
-}
 
 bool indexed(const Kart& kart) {
   return kart.kartIndex >= 0 && kart.kartIndex < KartRacePosition::kMaxKarts;
@@ -85,6 +71,8 @@ void KartRacePosition::applyProgress(float raceTime, int32_t newLap, uint8_t pen
   raceDistance = loaded() ? lapLength() * static_cast<float>(lap) + lapDistance : 0.0f;
   lastUpdateTime = raceTime;
   if (lap > highestLap) {
+    KtLog::outputArgs("GAME", "Kart %d: lap %d, lap distance %.1f m\n", kart != nullptr ? kart->kartIndex : -1, lap,
+                      static_cast<double>(lapDistance));
     if (MessageSystem* bus = MessageSystem::get()) {
       KartLapMessage message;
       message.kart = kart;
@@ -127,6 +115,8 @@ bool KartRacePosition::isAhead(const Kart& other, float mine, float theirs) cons
 }
 
 void KartRacePosition::postPositionChanged() {
+  KtLog::outputArgs("GAME", "Kart %d: position %d (was %d)\n", kart != nullptr ? kart->kartIndex : -1, position,
+                    previousPosition);
   if (MessageSystem* bus = MessageSystem::get()) {
     KartPositionMessage message;
     message.kart = kart;
@@ -160,7 +150,7 @@ void KartRacePosition::updateRanking() {
     uint32_t& n = lappedCount[other.kartIndex];
     if (raceDistance - length * static_cast<float>(n) > theirs.raceDistance + length) {
       ++n;
-      postPair("OPPONENTLAPPED", kart, const_cast<Kart*>(&other));
+      KartNetMessages::sendOpponentLapped(kart, const_cast<Kart*>(&other));
     }
   }
   if (host && position != previousPosition) {
@@ -180,6 +170,19 @@ void KartRacePosition::checkOvertakes() {
       continue;
     }
     if (position < other->racePosition.position && other->racePosition.previousPosition < previousPosition)
-      postPair("OVERTAKEOPPONENT", kart, other);
+      KartNetMessages::sendOvertake(kart, other);
   }
+}
+
+void KartRacePosition::logStandings() {
+  KartSystem* system = KartSystem::get();
+  if (system == nullptr) return;
+  KtLog::outputArgs("GAME", "Standings of %d karts:\n", system->getKartCount());
+  for (int32_t place = 0; place < system->getKartCount(); ++place)
+    for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+      const KartRacePosition& p = it.current->racePosition;
+      if (p.position != place) continue;
+      KtLog::outputArgs("GAME", "  %d. kart %d: lap %d, lap distance %.1f m\n", place + 1, it.current->kartIndex, p.lap,
+                        static_cast<double>(p.lapDistance));
+    }
 }

@@ -34,6 +34,8 @@ public:
   void updateRanking();
   // After moving up, tells of each kart passed.
   void checkOvertakes();
+  // One log line per kart of the kart system, in position order: lap, lap distance, position.
+  static void logStandings();
 
   Kart* kart = nullptr;
   TrackSpace* trackSpace = nullptr;

@@ -220,7 +220,7 @@ KtErrorCode KartSystem::removeSplineJumpTrigger(KtGameComponent* c) { return rem
 void KartSystem::sendKartTransform(int32_t index, const KtMatrix4& transform) {
   (void)transform;  // the message's body travels once the race messages land
   if (getKart(index) == nullptr) return;
-  NetworkMessage message;
+  NetMessageHeader message;
   message.category = 20;
   message.id = 9;
   message.deliverLocally = 1;

@@ -7,6 +7,7 @@ target_sources(game_kart PRIVATE
   kart/kart_handling.cpp
   kart/kart_handling_math.cpp
   kart/kart_input.cpp
+  kart/kart_net_messages.cpp
   kart/kart_parameter_table.cpp
   kart/kart_physics.cpp
   kart/kart_progress.cpp

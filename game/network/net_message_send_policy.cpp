@@ -1,6 +1,8 @@
 // The send stand-in and its log.
 #include "network/net_message_send_policy.h"
 
+#include "framework/network/network_messaging.h"
+
 const NetMessageSendPolicy NetMessageSendPolicy::kReliableAll{0, kAllPeers};
 const NetMessageSendPolicy NetMessageSendPolicy::kUnreliableAll{1, kAllPeers};
 const NetMessageSendPolicy NetMessageSendPolicy::kUnreliableHost{1, kHost};
@@ -10,8 +12,24 @@ NetSendLog& NetSendLog::get() {
   return log;
 }
 
-int32_t NetMessageSendPolicy::send(const NetworkMessage& message, const NetMessageSendPolicy& policy) {
+int32_t NetMessageSendPolicy::send(const NetMessageHeader& message, const NetMessageSendPolicy& policy) {
   NetSendLog& log = NetSendLog::get();
   log.sent[log.count++ % NetSendLog::kKept] = {message, policy};
   return 0;
+}
+
+int32_t NetMessageSendPolicy::send(const NetMessageHeader& message, const NetMessageSendPolicy& policy,
+                                   const std::vector<uint8_t>& payload) {
+  (void)send(message, policy);
+  NetworkMessaging& messaging = NetworkMessaging::get();
+  const uint32_t channel = policy.unreliable != 0 ? 1u : 0u;
+  if (policy.target == kHost) messaging.sendToHost(message.id, payload, channel, message.deliverLocally != 0);
+  else messaging.sendToAll(message.id, payload, channel, message.deliverLocally != 0);
+  return 0;
+}
+
+int32_t netGameRole() {
+  const NetworkMessaging& messaging = NetworkMessaging::get();
+  if (!messaging.isSessionActive()) return 2;
+  return messaging.isGameHost() ? 0 : 1;
 }

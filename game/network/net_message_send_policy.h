@@ -1,10 +1,13 @@
-// How a race message is sent, until the multiplayer stack lands: the policy records and a send
-// that keeps the last messages it was given (no transport exists).
+// How a race message is sent, until the multiplayer stack lands: the policy records, a send that
+// keeps the last messages it was given, and with a payload the send over the game's messaging
+// (the loopback session or, without one, this device alone).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-struct NetworkMessage {
+// The header of a race message; none of it travels (the payload starts with the id).
+struct NetMessageHeader {
   uint32_t category = 0;
   uint32_t id = 0;
   uint8_t deliverLocally = 0;
@@ -22,13 +25,20 @@ struct NetMessageSendPolicy {
   uint32_t target = kAllPeers;
 
   // Keeps the message's category, id and policy; 0.
-  static int32_t send(const NetworkMessage& message, const NetMessageSendPolicy& policy);
+  static int32_t send(const NetMessageHeader& message, const NetMessageSendPolicy& policy);
+  // The same, then payload goes to the host or to all peers of the game's messaging, and to this
+  // device too when the header asks for local delivery.
+  static int32_t send(const NetMessageHeader& message, const NetMessageSendPolicy& policy,
+                      const std::vector<uint8_t>& payload);
 };
+
+// This device's role: 0 game host, 1 client, 2 no network session.
+int32_t netGameRole();
 
 // The sends seen, the last eight kept.
 struct NetSendLog {
   struct Sent {
-    NetworkMessage message;
+    NetMessageHeader message;
     NetMessageSendPolicy policy;
   };
   static constexpr uint32_t kKept = 8;

@@ -1,4 +1,6 @@
 # Sources of game_network, one a line, sorted.
 target_sources(game_network PRIVATE
+  network/net_field_schema.cpp
   network/net_message_send_policy.cpp
+  network/score_net_messages.cpp
 )

@@ -163,7 +163,7 @@ void Property_Rendering::debugPrint(float x, float y, float& lineOffset, float l
   } kLines[] = {{"sky = %s", kSky}, {"lighting = %s", kLighting}, {"atmospherics = %s", kAtmospherics},
                 {"post process = %s", kPostProcess}, {"misc = %s", kMisc}};
   for (const auto& line : kLines)
-    printLine(x, y, lineOffset, lineHeight, kSetColour, line.format, sets[line.set] ? sets[line.set]->name : "");
+    printLine(x, y, lineOffset, lineHeight, kSetColour, line.format, sets[line.set] ? sets[line.set]->instance : "");
 }
 TrackSpaceProperty* Property_Rendering::clone(KtIAllocPool* pool) const {
   auto* copy = ktPoolNew<Property_Rendering>(pool, m_system);

@@ -86,14 +86,17 @@ void TrackSpaceSystem::setGameValues(const GameValueDatabase* values) {
 }
 
 void TrackSpaceSystem::destroyOwned() {
-  // Misc first, lighting last; the sets themselves belong to the environment.
-  for (uint32_t i = 5; i-- > 0;) {
-    ktPoolDelete(m_moduleHeap, m_sets[i]);
-    m_sets[i] = nullptr;
-  }
+  // The track spaces first: their rendering properties release their sets into the lists.
   for (TrackSpace*& space : m_trackSpaces) {
     ktPoolDelete(m_moduleHeap, space);
     space = nullptr;
+  }
+  // Misc first, lighting last; sets others still hold (fixed properties) go with their lists.
+  for (uint32_t i = 5; i-- > 0;) {
+    if (m_sets[i] != nullptr)
+      for (RenderingParameterSet* set : *m_sets[i]) RenderingParameterSets::destroy(set);
+    ktPoolDelete(m_moduleHeap, m_sets[i]);
+    m_sets[i] = nullptr;
   }
   ktPoolDelete(m_trackSpaceHeap, m_splineSet);
   m_splineSet = nullptr;
@@ -241,19 +244,15 @@ void TrackSpaceSystem::unloadSplines() {
 
 RenderingParameterSet* TrackSpaceSystem::acquireRenderingSet(uint32_t kind, const char* file, const char* type,
                                                              const char* name) {
-  KtVector<RenderingParameterSet*>* sets = getRenderingSets(kind);
-  if (sets == nullptr || name == nullptr) return nullptr;
-  for (RenderingParameterSet* set : *sets) {
-    if (KtString::compareNoCase(set->name, name) != 0) continue;
-    if (file != nullptr && file[0] != 0 && KtString::compareNoCase(set->file, file) != 0) continue;
-    if (type != nullptr && type[0] != 0 && KtString::compareNoCase(set->type, type) != 0) continue;
-    ++set->references;
-    return set;
-  }
-  return nullptr;
+  if (name == nullptr || name[0] == 0) return nullptr;
+  return RenderingParameterSets::acquire(kind, this, file != nullptr && file[0] != 0 ? file : nullptr,
+                                         type != nullptr && type[0] != 0 ? type : nullptr, name, nullptr);
+}
+
+const GameValueDatabase* TrackSpaceSystem::getGameValues() const {
+  return m_trackSpaces[0] != nullptr ? m_trackSpaces[0]->gameValues : nullptr;
 }
 
 void TrackSpaceSystem::releaseRenderingSet(uint32_t kind, RenderingParameterSet* set) {
-  (void)kind;
-  if (set != nullptr && set->references > 0) --set->references;
+  if (set != nullptr && set->kind == kind) (void)RenderingParameterSets::release(this, set);
 }

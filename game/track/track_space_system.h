@@ -68,10 +68,14 @@ public:
   void unloadTrackSpace(uint32_t n);
   void unloadSplines();
 
-  // The set of kind (Property_Rendering::Set) with that file, type and name, one reference
-  // taken; null when none is loaded.
+  // The set of kind (Property_Rendering::Set) of collection file (empty: "track_space"), group
+  // type (empty: the kind's) and instance name, one reference taken; null when the game values
+  // have no such instance.
   RenderingParameterSet* acquireRenderingSet(uint32_t kind, const char* file, const char* type, const char* name);
+  // Drops one reference; the last frees the set.
   void releaseRenderingSet(uint32_t kind, RenderingParameterSet* set);
+  // The database the sets are read from (track space 0's).
+  const GameValueDatabase* getGameValues() const;
   KtVector<RenderingParameterSet*>* getRenderingSets(uint32_t kind) const { return kind < 5 ? m_sets[kind] : nullptr; }
 
   // The load job marks a finished load; the next update posts the event on the game thread.

@@ -31,13 +31,11 @@ struct KtGfxTestVertex {
   uint8_t colour[4];
 };
 
-class GfxDevice : public ::testing::TestWithParam<int> {
-protected:
+// A real device over the shared display, drawing into a view of its own; tests of other areas
+// that want pixels hold one of these.
+struct KtGfxTestScreen {
   static constexpr int32_t kWidth = 64;
   static constexpr int32_t kHeight = 48;
-
-  void SetUp() override { open(kWidth, kHeight); }
-  void TearDown() override { close(); }
 
   // One display for the whole run: closing it unloads Mesa's driver, and LeakSanitizer would
   // then find the shader compiler's caches without a module to name.
@@ -46,21 +44,22 @@ protected:
     return *host;
   }
 
-  void open(int32_t width, int32_t height) {
+  // es: 3, or 2 with the host refusing ES 3.
+  void openScreen(int32_t width, int32_t height, int es) {
     host = &sharedHost();
-    host->refuseEs3 = GetParam() == 2;
+    host->refuseEs3 = es == 2;
     ASSERT_EQ(KtGlContext::create(*host, context), 0);
-    ASSERT_EQ(context->apiVersion(), GetParam());
+    ASSERT_EQ(context->apiVersion(), es);
     view = std::make_unique<VyrView>(*host, width, height);
     ASSERT_EQ(view->layoutSubviews(), 0);
     shell = std::make_unique<KtGfxViewShell>(view.get(), context->apiVersion());
     pool = std::make_unique<KtFailingPool>(KtMemorySystem::getDefault());
     device = KtGfxIOS::create(pool.get(), *shell, KtGlCalls::real());
     ASSERT_NE(device, nullptr);
-    ASSERT_EQ(device->isEs3(), GetParam() == 3);
+    ASSERT_EQ(device->isEs3(), es == 3);
   }
 
-  void close() {
+  void closeScreen() {
     if (device != nullptr) (void)device->destroyRenderTargetSetup(screen);
     screen = nullptr;
     (void)KtGfxIOS::destroy(device);
@@ -97,8 +96,6 @@ protected:
     return rgba;
   }
 
-  std::string esName() const { return GetParam() == 3 ? "es3" : "es2"; }
-
   KtEglGlHost* host = nullptr;
   KtGlContext* context = nullptr;
   std::unique_ptr<VyrView> view;
@@ -106,6 +103,17 @@ protected:
   std::unique_ptr<KtFailingPool> pool;
   KtGfxIOS* device = nullptr;
   KtGfxRenderTargetSetup* screen = nullptr;
+};
+
+class GfxDevice : public ::testing::TestWithParam<int>, public KtGfxTestScreen {
+protected:
+  void SetUp() override { open(kWidth, kHeight); }
+  void TearDown() override { close(); }
+
+  void open(int32_t width, int32_t height) { openScreen(width, height, GetParam()); }
+  void close() { closeScreen(); }
+
+  std::string esName() const { return GetParam() == 3 ? "es3" : "es2"; }
 };
 
 // The smallest drawing set-up: a shader pair passing the vertex colour through, its layout and

@@ -3,6 +3,9 @@ list(APPEND KT_RENDER_TEST_SOURCES
   render/particles/test_pfx_particle_context.cpp
   render/test_render_camera.cpp
   render/test_render_light.cpp
+  render/test_render_name_tables.cpp
+  render/test_render_pipeline.cpp
+  render/test_render_pipeline_device.cpp
   render/test_renderer.cpp
   render/test_renderer_frame.cpp
   render/test_rn_command_channel.cpp

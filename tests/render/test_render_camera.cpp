@@ -16,9 +16,8 @@ namespace {
 class RenderCamera : public ::testing::Test {
 protected:
   RenderCamera() {
-    desc.allocator = &pool;
-    pipeline = std::make_unique<KtRenderPipeline>(desc);
-    for (const char* name : {"camera0", "camera1", "abcdefghijklmno"}) EXPECT_NE(pipeline->addCamera(name), nullptr);
+    pipeline = std::make_unique<KtRenderPipeline>(&pool, &pool, nullptr, 0u, 256u, nullptr, nullptr);
+    for (const char* name : {"camera0", "camera1", "abcdefghijklmno"}) EXPECT_NE(pipeline->createCamera(name), nullptr);
     plugin = std::make_unique<KtRnCameraPlugin>(services, &pool, pipeline.get());
   }
   ~RenderCamera() override {
@@ -35,13 +34,12 @@ protected:
     m.col[3] = {x, 0.0f, 0.0f, 1.0f};
     return m;
   }
-  const KtRnPipelineCamera& get(const char* name) { return *pipeline->findCamera(name); }
+  const KtRenderPipelineCamera& get(const char* name) { return *pipeline->findCamera(name); }
 
   KtFailingPool pool{KtMemorySystem::getDefault()};
   KtRnServices services{&pool, 16};
   KtRnCommandChannel channel{&pool, 16, 8192};
   KtRnCommandProcessor processor{&channel, &services};
-  KtRenderPipelineDesc desc;
   std::unique_ptr<KtRenderPipeline> pipeline;
   std::unique_ptr<KtRnCameraPlugin> plugin;
   std::unique_ptr<KtRenderCamera> camera = std::make_unique<KtRenderCamera>(&channel);
@@ -59,12 +57,12 @@ TEST_F(RenderCamera, EachBindRetargetsTheCommandsAfterIt) {
   camera->setTransform(at(2.0f));
   frame();
   EXPECT_EQ(get("camera0").fov, 60.0f);
-  EXPECT_EQ(get("camera0").farClip, 300.0f);
-  EXPECT_EQ(get("camera0").transform.col[3].x, 1.0f);
+  EXPECT_EQ(get("camera0").far, 300.0f);
+  EXPECT_EQ(get("camera0").world.col[3].x, 1.0f);
   EXPECT_EQ(get("camera1").fov, 90.0f);
-  EXPECT_EQ(get("camera1").nearClip, 1.0f);
+  EXPECT_EQ(get("camera1").near, 1.0f);
   EXPECT_EQ(get("camera1").flag, 1);
-  EXPECT_EQ(get("camera1").transform.col[3].x, 2.0f);
+  EXPECT_EQ(get("camera1").world.col[3].x, 2.0f);
 }
 
 TEST_F(RenderCamera, AnUnknownNameDropsTheCommandsUntilALaterBind) {
@@ -76,15 +74,15 @@ TEST_F(RenderCamera, AnUnknownNameDropsTheCommandsUntilALaterBind) {
   camera->setPerspective(10.0f, 2.0f, 20.0f, 0);
   camera->setOrthographic(-2, 2, -1, 1, 0, 10);
   frame();
-  EXPECT_EQ(get("camera0").transform.col[3].x, 1.0f);
+  EXPECT_EQ(get("camera0").world.col[3].x, 1.0f);
   EXPECT_EQ(get("camera0").fov, 45.0f);
-  EXPECT_EQ(get("camera1").transform.col[3].x, 0.0f);
+  EXPECT_EQ(get("camera1").world.col[3].x, 0.0f);
   camera->setPipelineCamera("camera1");
   camera->setOrthographic(-2, 2, -1, 1, 0, 10);
   frame();
   EXPECT_EQ(get("camera1").fov, 0.0f) << "orthographic";
   EXPECT_EQ(get("camera1").left, -2.0f);
-  EXPECT_EQ(get("camera1").farClip, 10.0f);
+  EXPECT_EQ(get("camera1").far, 10.0f);
 }
 
 TEST_F(RenderCamera, AFifteenCharacterNameBindsAndTheFlagIsTheLowByte) {
@@ -93,6 +91,6 @@ TEST_F(RenderCamera, AFifteenCharacterNameBindsAndTheFlagIsTheLowByte) {
   frame();
   EXPECT_EQ(get("abcdefghijklmno").flag, 0);
   EXPECT_EQ(get("abcdefghijklmno").fov, 175.0f) << "clamped by the pipeline camera";
-  EXPECT_EQ(get("abcdefghijklmno").nearClip, 0.0f);
-  EXPECT_EQ(get("abcdefghijklmno").farClip, 50.0f);
+  EXPECT_EQ(get("abcdefghijklmno").near, 0.0f);
+  EXPECT_EQ(get("abcdefghijklmno").far, 50.0f);
 }

@@ -106,24 +106,14 @@ TEST_F(RendererTest, TheFurtherLimitsHaveTheirDefaultsAndAcceptSizeSuffixes) {
   EXPECT_EQ(limits.maxObjects, 1024u);  // unreadable: the default stays
 }
 
-TEST_F(RendererTest, PipelineNamesGiveTheSceneAndSortMasks) {
-  struct Case {
-    std::vector<const char*> scenes, flags;
-    uint32_t main;
-    uint32_t sort[4];
-  };
-  const Case cases[] = {
-      {{"a", "b", "MAIN_SCENE"}, {"MaterialStandard", "BackToFrontFast", "BackToFront", "FrontToBack"}, 4, {1, 2, 4, 8}},
-      {{"MAIN_SCENE"}, {"x", "BackToFront", "MaterialStandard"}, 1, {4, 0, 2, 0}},
-      {{}, {}, 0, {0, 0, 0, 0}},
-  };
-  for (const Case& c : cases) {
-    KtRendererParams p = params();
-    p.pipeline = {c.scenes.data(), uint32_t(c.scenes.size()), c.flags.data(), uint32_t(c.flags.size())};
-    KtRenderer renderer(p);
-    EXPECT_EQ(renderer.mainSceneMask(), c.main);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(renderer.sortMasks()[i], c.sort[i]) << i;
-  }
+TEST_F(RendererTest, ThePipelinesPresetNamesGiveTheSceneAndSortMasks) {
+  KtRenderer renderer(params());
+  EXPECT_EQ(renderer.mainSceneMask(), 1u) << "MAIN_SCENE is the first scene flag";
+  // MaterialStandard, BackToFrontFast, BackToFront, FrontToBack in the material-type table
+  const uint32_t sort[4] = {1, 4, 2, 8};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(renderer.sortMasks()[i], sort[i]) << i;
+  EXPECT_EQ(renderer.getPipeline()->sceneFlagBit("G_BUFFER"), 2u);
+  EXPECT_EQ(renderer.getPipeline()->sceneFlagBit("NO_SUCH_FLAG"), 0u);
 }
 
 TEST_F(RendererTest, TheDefaultLightmapUsesTheLowByteOfItsIntensity) {
@@ -152,7 +142,7 @@ TEST_F(RendererTest, ConstructionPublishesTheGlobalsAndStartStopRunThePlugins) {
     StartCounter plugin;
     ASSERT_EQ(renderer.services()->addPlugin(&plugin), 0);
     ASSERT_EQ(renderer.start(), 0);
-    EXPECT_TRUE(renderer.getPipeline()->isStarted());
+    EXPECT_TRUE(renderer.isStarted());
     EXPECT_EQ(renderer.start(), KtErr::kAlreadyStarted);
     ASSERT_EQ(renderer.stop(), 0);
     ASSERT_EQ(renderer.start(), 0);

@@ -10,6 +10,7 @@
 #include "render/kt_render_light.h"
 #include "render/kt_renderer.h"
 #include "render/kt_rn_parameter_scope_manager.h"
+#include "render/kt_rn_post_process_manager.h"
 #include "render/kt_rn_services.h"
 #include "render/kt_rn_visibility.h"
 #include "support/kt_capture_log.h"
@@ -68,9 +69,7 @@ struct Overlay : KtRendererOverlayHook {
 
 class RendererFrame : public GfxDevice {
 public:
-  void onCallback(KtGfx*, KtRenderPipelineScene* scene) { called.push_back(scene->name); }
-  void onNormal(KtGfx*, uint32_t, float) { called.push_back("normal"); }
-  void onBypass(KtGfx*, uint32_t, float) { called.push_back("bypass"); }
+  void onCallback(KtGfx*, KtRenderPipelineScene* scene) { called.push_back(scene->name.c_str()); }
 
 protected:
   void SetUp() override {
@@ -103,12 +102,22 @@ protected:
     ASSERT_EQ(run.run(script.data(), uint32_t(script.size())), 0);
     renderer->declarePipelineLayers();
     for (const std::string& name : callbacks) {
-      KtRenderPipelineScene* scene = renderer->getPipeline()->scene(uint32_t(renderer->getPipeline()->findScene(name.c_str())));
-      scene->callback = KtRenderSceneCallback::fromMember<RendererFrame>(this, &RendererFrame::onCallback);
+      KtRenderPipelineScene* scene = sceneNamed(name.c_str());
+      ASSERT_NE(scene, nullptr) << name;
+      scene->callback = renderer->getPipeline()->createCallback(name.c_str());
+      ASSERT_NE(scene->callback, nullptr) << name;
+      scene->callback->delegate = KtRenderSceneCallback::fromMember<RendererFrame>(this, &RendererFrame::onCallback);
     }
     if (start) {
       ASSERT_EQ(renderer->start(), 0);
     }
+  }
+  // The first scene of that name in the list the frame walks.
+  KtRenderPipelineScene* sceneNamed(const char* name) {
+    KtRenderPipelineSceneList* list = renderer->getPipeline()->findSceneList("msaa");
+    for (KtRenderPipelineScene* scene = KtRenderPipeline::firstScene(list); scene != nullptr; scene = scene->next)
+      if (scene->name.equals(name)) return scene;
+    return nullptr;
   }
   std::vector<std::pair<uint8_t, uint32_t>> events(uint8_t kind) const {
     std::vector<std::pair<uint8_t, uint32_t>> out;
@@ -202,8 +211,9 @@ TEST_P(RendererFrame, AFlaggedCameraMirrorsOnlyTheSceneProjection) {
   renderer->renderFrame(0.016, 0.016);
   KtRnParameterScopeManager& scopes = *renderer->getParameterScopeManager();
   KtRenderPipeline& pipeline = *renderer->getPipeline();
-  const uint32_t plainSet = pipeline.scene(0)->scopeSet->getIndex();
-  const uint32_t mirrorSet = pipeline.scene(1)->scopeSet->getIndex();
+  (void)pipeline;
+  const uint32_t plainSet = sceneNamed("plain")->scopeSet->getIndex();
+  const uint32_t mirrorSet = sceneNamed("mirrored")->scopeSet->getIndex();
   ASSERT_NE(plainSet, mirrorSet);
   auto element = [&](uint32_t set, uint32_t offset) {
     float value = 0.0f;
@@ -227,13 +237,13 @@ TEST_P(RendererFrame, TheReflectionCameraIsCamera0MirroredInWorldY) {
   <camera name="cameraRefl" fov="90"/>
 </pipeline>)");
   renderer->renderFrame(0.016, 0.016);
-  const KtRnPipelineCamera* reflection = renderer->getPipeline()->findCamera("cameraRefl");
-  EXPECT_STREQ(reflection->name, "cameraRefl");
+  const KtRenderPipelineCamera* reflection = renderer->getPipeline()->findCamera("cameraRefl");
+  EXPECT_STREQ(reflection->name.c_str(), "cameraRefl");
   EXPECT_FLOAT_EQ(reflection->fov, 50.0f);
-  EXPECT_FLOAT_EQ(reflection->nearClip, 0.25f);
-  EXPECT_FLOAT_EQ(reflection->transform.col[3].y, -2.0f);
-  EXPECT_FLOAT_EQ(reflection->transform.col[1].y, -1.0f);
-  EXPECT_FLOAT_EQ(reflection->transform.col[3].x, 1.0f);
+  EXPECT_FLOAT_EQ(reflection->near, 0.25f);
+  EXPECT_FLOAT_EQ(reflection->world.col[3].y, -2.0f);
+  EXPECT_FLOAT_EQ(reflection->world.col[1].y, -1.0f);
+  EXPECT_FLOAT_EQ(reflection->world.col[3].x, 1.0f);
 }
 
 TEST_P(RendererFrame, AClearConditionSkipsTheSceneAndItsCallback) {
@@ -316,19 +326,45 @@ TEST_P(RendererFrame, TheOverlayDrawsOnlyIntoMainAndKartDriverPassesWithTheirVie
   EXPECT_EQ(overlay.overlays, 1);
 }
 
-TEST_P(RendererFrame, PostProcessingTakesTheBypassFormOnlyWhenThereIsOne) {
+TEST_P(RendererFrame, PostProcessingTakesTheBypassInstanceOnlyWhenThereIsOne) {
   make(kHead + R"(
-  <scene name="post_process"/>
+  <postProcess name="post_process" description="bloom"/>
+  <scene name="post_process" callback="post_process"/>
 </pipeline>)");
-  KtRenderPostProcessChain* chain = renderer->getPipeline()->addPostProcessChain("post_process");
-  chain->normal = KtRenderPostProcess::fromMember<RendererFrame>(this, &RendererFrame::onNormal);
+  KtRnPostProcessManager& manager = *renderer->getPostProcessManager();
+  KtRenderPipelinePostProcess* postProcess = renderer->getPipeline()->findPostProcess("post_process");
+  ASSERT_NE(postProcess->bypass, nullptr) << "built when the renderer started";
+  const auto runs = [&] {
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < manager.callCount(); ++i)
+      if (manager.call(i).op == KtRnPostProcessManager::kRun) out.push_back(manager.call(i).name);
+    return out;
+  };
   ASSERT_EQ(renderer->getDebugOptions().addBool("togglePostprocessing", "", "", true), 0);
   renderer->renderFrame(0.016, 0.016);
-  chain->bypass = KtRenderPostProcess::fromMember<RendererFrame>(this, &RendererFrame::onBypass);
+  KtRnPostProcessInstance* bypass = postProcess->bypass;
+  postProcess->bypass = nullptr;
   renderer->renderFrame(0.016, 0.016);
+  postProcess->bypass = bypass;
   renderer->getDebugOptions().setFromText("togglePostprocessing:false");
   renderer->renderFrame(0.016, 0.016);
-  EXPECT_EQ(called, (std::vector<std::string>{"normal", "bypass", "normal"}));
+  EXPECT_EQ(runs(), (std::vector<std::string>{"post_process.bypass", "post_process", "post_process"}));
+}
+
+TEST_P(RendererFrame, AScriptedPostProcessHoldsItsPassesEnabledInOrder) {
+  make(kHead + R"(
+  <postProcess name="main_pp"><pass name="radial_blur"/><pass name="fe_blur"/><pass name="radial_blur"/></postProcess>
+</pipeline>)");
+  KtRnPostProcessInstance* chain = renderer->getPipeline()->postProcessManager()->findInstance("main_pp");
+  ASSERT_NE(chain, nullptr);
+  ASSERT_EQ(chain->passCount, 2u) << "a name given twice is one pass";
+  EXPECT_EQ(chain->findPass("fe_blur"), 1u);
+  EXPECT_EQ(chain->findPass("fe_blur2"), KtRnPostProcessInstance::kNoPass);
+  EXPECT_EQ(chain->getPass(0)->enabled, 1);
+  EXPECT_EQ(chain->getPass(KtRnPostProcessInstance::kNoPass), nullptr);
+  KtRnPostProcessInstance* bypass = renderer->getPipeline()->postProcessManager()->findInstance("main_pp.bypass");
+  ASSERT_NE(bypass, nullptr);
+  EXPECT_EQ(bypass->passCount, 0u) << "the bypass has its own description";
 }
 
 TEST_P(RendererFrame, ASceneWithoutCameraPoiOrLayerIsSkippedWithOneLogLine) {
@@ -338,14 +374,16 @@ TEST_P(RendererFrame, ASceneWithoutCameraPoiOrLayerIsSkippedWithOneLogLine) {
   <scene name="noPoi" camera="c0" targetSet="screen" layers="main"/>
   <scene name="noLayer" camera="c0" poi="p1" targetSet="screen"/>
   <scene name="fine" camera="c0" poi="p1" targetSet="screen" layers="main"/>
-  <scene name="noTargets" camera="c0" poi="p1" layers="depth" viewport="0 0 1 1"/>
+  <scene name="noTargets" camera="c0" poi="p1" layers="depth"/>
 </pipeline>)");
   renderer->renderFrame(0.016, 0.016);
   renderer->renderFrame(0.016, 0.016);
-  EXPECT_EQ(renderer->frameStatistics().sceneCount, 2u) << "a scene without a target set draws into what is bound";
+  // a scene without a point-of-interest camera takes its camera as one
+  EXPECT_EQ(renderer->frameStatistics().sceneCount, 3u) << "a scene without a target set draws into what is bound";
   EXPECT_EQ(events(Event::kBind).size(), 1u);
   const std::string text = log.text();
-  for (const char* name : {"'noCamera'", "'noPoi'", "'noLayer'"}) {
+  EXPECT_EQ(text.find("'noPoi'"), std::string::npos);
+  for (const char* name : {"'noCamera'", "'noLayer'"}) {
     const size_t first = text.find(name);
     EXPECT_NE(first, std::string::npos) << name;
     EXPECT_EQ(text.find(name, first + 1), std::string::npos) << name << " logged once";
@@ -398,6 +436,21 @@ TEST_P(RendererFrame, TheSceneClearColourReachesTheScreen) {
   EXPECT_EQ(participant.requests[0].mainIndex, 0);
 }
 
+TEST_P(RendererFrame, AnEarlierSceneClearsThePipelinesOwnTarget) {
+  make(kHead + R"(
+  <targetSet name="offscreen" colour0="extra" clearColour="0xff0000ff"/>
+  <scene name="off" camera="c0" poi="p1" targetSet="offscreen" layers="depth" clear="colour0"/>
+  <scene name="MAIN_SCENE" camera="c0" poi="p1" targetSet="screen" layers="main" clear="colour0" rebind="1"/>
+</pipeline>)");
+  overlay.active = false;
+  renderer->renderFrame(0.016, 0.016);
+  EXPECT_EQ(pixel(kWidth / 2, kHeight / 2), (KtGfxTestColour{0x10, 0x20, 0x40, 0xff}));
+  const KtRenderTargetSet* offscreen = renderer->getPipeline()->findRenderTargetSet("offscreen");
+  EXPECT_EQ(offscreen->width, 16u);
+  ASSERT_EQ(device->setRenderTargetSetup(offscreen->setup, 1), 0);
+  EXPECT_EQ(pixel(8, 8), (KtGfxTestColour{255, 0, 0, 255}));
+}
+
 TEST_P(RendererFrame, ANotStartedRendererWithAnOverlayClearsToOpaqueBlack) {
   make(kHead + "</pipeline>", {}, false);
   useScreen();
@@ -425,16 +478,22 @@ TEST_P(RendererFrame, ThePipelineScriptRefusesMalformedDocuments) {
       {"<scenes/>", KtErr::kMalformed, "root is not"},
       {"<pipeline><scene/></pipeline>", KtErr::kMalformed, "without a name"},
       {"<pipeline><camera name=\"x\" fov=\"wide\"/></pipeline>", KtErr::kBadNumber, "bad number"},
-      {"<pipeline><scene name=\"v\" viewport=\"0 0 1\"/></pipeline>", KtErr::kBadNumber, "bad number"},
-      {"<pipeline><scene name=\"w\" viewport=\"0 0 1 1 1\"/></pipeline>", KtErr::kBadNumber, "more than 4"},
+      {"<pipeline><viewport name=\"v\" rect=\"0 0 1\"/></pipeline>", KtErr::kBadNumber, "bad number"},
+      {"<pipeline><viewport name=\"w\" rect=\"0 0 1 1 1\"/></pipeline>", KtErr::kBadNumber, "more than 4"},
+      {"<pipeline><scene name=\"s\" sortMode=\"Sideways\"/></pipeline>", KtErr::kOutOfDomain, "sorts by unknown"},
+      {"<pipeline><group name=\"g\" region=\"none\"/></pipeline>", KtErr::kNotFound, "no declared region"},
+      {"<pipeline><camera name=\"f\" fov=\"-5\"/></pipeline>", KtErr::kInvalid, "perspective fov"},
       {"<pipeline><scene name=\"r\" rebind=\"-1\"/></pipeline>", KtErr::kBadNumber, "bad rebind"},
       {"<pipeline><lamp name=\"x\"/></pipeline>", KtErr::kOutOfDomain, "unknown element"},
       {"<pipeline><scene name=\"c\" clear=\"colour4\"/></pipeline>", KtErr::kOutOfDomain, "clears unknown"},
-      {"<pipeline><target name=\"t\" kind=\"3d\"/></pipeline>", KtErr::kOutOfDomain, "unknown kind"},
+      {"<pipeline><target name=\"t\" kind=\"4d\"/></pipeline>", KtErr::kOutOfDomain, "unknown kind"},
       {"<pipeline><target name=\"t\" kind=\"2d\" width=\"99999\" height=\"4\"/></pipeline>", KtErr::kOutOfDomain,
        "larger than"},
       {"<pipeline><scene name=\"l\" layers=\"a b c d e\"/></pipeline>", KtErr::kOutOfDomain, "too long"},
       {"<pipeline><scene", KtErr::kMalformed, "no document"},
+      {"<pipeline><postProcess name=\"pp\"><pass/></postProcess></pipeline>", KtErr::kMalformed, "named <pass>"},
+      {"<pipeline><postProcess name=\"pp\"><step name=\"a\"/></postProcess></pipeline>", KtErr::kMalformed,
+       "named <pass>"},
   };
   for (const Case& c : cases) {
     KtCaptureLog log;

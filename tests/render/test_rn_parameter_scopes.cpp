@@ -319,14 +319,12 @@ TEST_P(ScopeDevice, ConstantBlocksAreWrittenWithTheirCommandsAndTheSetsValues) {
 
 TEST_P(ScopeDevice, APipelineTargetIsBoundUnderItsSymbolWithTheSamplerSetBeforeTheBuild) {
   KtFailingPool general(KtMemorySystem::getDefault());
-  KtRenderPipelineDesc desc;
-  desc.allocator = &general;
-  desc.device = device;
-  KtRenderPipeline pipeline(desc);
+  KtRenderPipeline pipeline(&general, &general, device, 0u, 256u, nullptr, nullptr);
   KtRnParameterScopeManager scopes(&general);
-  KtRenderPipelineTarget* target = pipeline.addTarget("shadow", KtRenderPipelineTarget::k2D, 16, 16);
+  KtRenderTarget* target = pipeline.createRenderTarget("shadow");
   ASSERT_NE(target, nullptr);
-  std::strcpy(target->shaderSymbol, "s_shadow");
+  KtRenderPipeline::setRenderTargetDescription(target, KtRenderTarget::k2D, 16, 16, 1, 0, 1, 1, "s_shadow", 0);
+  ASSERT_EQ(pipeline.finalise(), 0);
   ASSERT_EQ(scopes.declareShaderSymbol("s_shadow"), 0);
   ASSERT_EQ(scopes.declareShaderSymbol("s_unbound"), 0);
   scopes.setSymbolSampler("s_shadow", 0x33);
@@ -340,6 +338,7 @@ TEST_P(ScopeDevice, APipelineTargetIsBoundUnderItsSymbolWithTheSamplerSetBeforeT
   EXPECT_EQ(row[1], nullptr);
   scopes.setSymbolSampler("s_shadow", 0x44);
   EXPECT_EQ(row[0]->sampler, 0x44u) << "after the build the slot records take it";
+  pipeline.releaseGraphics();
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, ScopeDevice, ::testing::Values(3), ktGfxEsName);

@@ -92,7 +92,16 @@ bool GameValueDataWriter::parseSource(const std::string& source, GameValueDataWr
       return next == std::string::npos ? line.size() : next;
     };
     size_t end = 0;
-    const std::string name = wordAt(start, end);
+    // A name in double quotes may hold blanks ("track_space.x.Fog Start Low").
+    std::string name;
+    if (line[start] == '"') {
+      end = line.find('"', start + 1);
+      if (end == std::string::npos) return error = "line " + std::to_string(number) + ": an unclosed quoted name", false;
+      name = line.substr(start + 1, end - start - 1);
+      ++end;
+    } else {
+      name = wordAt(start, end);
+    }
     const std::string kind = wordAt(skipBlanks(end), end);
     const std::string text = line.substr(skipBlanks(end));
     if (name == "layer") {

@@ -37,7 +37,8 @@ public:
 
   // Reads the tool's source text into writer: "layer TAG" lines, "# ..." comments, blank
   // lines, and "name code text" lines (code a number or a kind word such as "int" or
-  // "xycurve"; the text is the rest of the line after one run of blanks, possibly empty).
+  // "xycurve"; the text is the rest of the line after one run of blanks, possibly empty; a name
+  // in double quotes may hold blanks).
   // False with a message naming the line on the first bad line.
   static bool parseSource(const std::string& source, GameValueDataWriter& writer, std::string& error);
   // The type code of a kind word or decimal code; -1 when unknown.

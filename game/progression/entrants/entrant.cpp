@@ -3,4 +3,47 @@
 
 #include "player.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+std::vector<Entrant*>& entrantList() {
+  static std::vector<Entrant*> list;
+  return list;
+}
+} // namespace
+
 bool Entrant::isRemote() const { return player != nullptr && player->remote != 0; }
+
+void EntrantScore::applyNetworkScore(int32_t newTotal, const int32_t* points, const float* showUntil, uint32_t count) {
+  if (groupSum != nullptr) *groupSum += newTotal - total;
+  total = newTotal;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (awardCount == kMaxAwards) {
+      std::copy(awards + 1, awards + kMaxAwards, awards);
+      --awardCount;
+    }
+    uint32_t at = awardCount;
+    while (at > 0 && awards[at - 1].showUntil > showUntil[i]) {
+      awards[at] = awards[at - 1];
+      --at;
+    }
+    awards[at] = {points[i], showUntil[i]};
+    ++awardCount;
+  }
+}
+
+void EntrantIterator::add(Entrant* entrant) {
+  std::vector<Entrant*>& list = entrantList();
+  if (entrant != nullptr && std::find(list.begin(), list.end(), entrant) == list.end()) list.push_back(entrant);
+}
+
+void EntrantIterator::remove(Entrant* entrant) {
+  std::vector<Entrant*>& list = entrantList();
+  list.erase(std::remove(list.begin(), list.end(), entrant), list.end());
+}
+
+Entrant* EntrantIterator::get() const {
+  const std::vector<Entrant*>& list = entrantList();
+  return m_index < list.size() ? list[m_index] : nullptr;
+}

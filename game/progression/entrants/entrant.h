@@ -25,6 +25,30 @@ struct EntrantPowerupDisplay {
   uint8_t blockMode = 0;
 };
 
+// One award of a race-mode score: its points and the race time until which the HUD shows it.
+struct EntrantScoreAward {
+  int32_t points = 0;
+  float showUntil = 0.0f;
+};
+
+// An entrant's race-mode score: its total, whether a change waits for the host's broadcast (and
+// since when), and the last awards in show-until order.
+class EntrantScore {
+public:
+  static constexpr uint32_t kMaxAwards = 8;
+
+  // The host's figures: total replaces ours (the difference goes to the group's sum, if any);
+  // each award joins the list in time order, a full list dropping its oldest entry first.
+  void applyNetworkScore(int32_t newTotal, const int32_t* points, const float* showUntil, uint32_t count);
+
+  int32_t total = 0;
+  uint8_t sendPending = 0;
+  float pendingSince = 0.0f;
+  EntrantScoreAward awards[kMaxAwards];
+  uint32_t awardCount = 0;
+  int32_t* groupSum = nullptr;  // the entrant group's sum of totals
+};
+
 class Entrant {
 public:
   // The entrants system's link: kart null tells the entrant it has no kart.
@@ -47,9 +71,26 @@ public:
   uint64_t readablePerkFlags = 0;
   uint64_t writablePerkFlags = 0;
   Kart* kart = nullptr;
+  uint32_t viewportMask = 0;  // bit n: shown in viewport n
+  EntrantScore* raceScore = nullptr;  // set in race modes that score
   uint8_t idle = 0;
   uint32_t linkSerial = 0;  // the process's link count at this entrant's last link change
 
 private:
   static inline uint32_t s_linkSerial = 0;
+};
+
+// Every entrant of the race, in the order the entrants system lists them (until it lands: those
+// added here).
+class EntrantIterator {
+public:
+  static void add(Entrant* entrant);
+  static void remove(Entrant* entrant);
+  static EntrantIterator begin() { return EntrantIterator(); }
+  // The entrant at the iterator, null past the end.
+  Entrant* get() const;
+  void next() { ++m_index; }
+
+private:
+  uint32_t m_index = 0;
 };

@@ -12,7 +12,7 @@
 
 class KtRenderPipeline;
 struct KtMatrix4;
-struct KtRnPipelineCamera;
+struct KtRenderPipelineCamera;
 
 class KtRenderCamera : public KtIRnInterface {
   KT_DECLARE_TYPE()
@@ -34,11 +34,11 @@ class KtRnCamera final : public KtRnRenderObject {
 public:
   explicit KtRnCamera(KtRenderPipeline* pipeline) : m_pipeline(pipeline) {}
   void execute(const KtRnCommandHeader* header, const void* payload) override;
-  KtRnPipelineCamera* camera() const { return m_camera; }
+  KtRenderPipelineCamera* camera() const { return m_camera; }
 
 private:
   KtRenderPipeline* m_pipeline;
-  KtRnPipelineCamera* m_camera = nullptr;
+  KtRenderPipelineCamera* m_camera = nullptr;
 };
 
 // Makes a render camera for every "RICamera" proxy; joins the plug-ins while it lives.

@@ -1,38 +1,36 @@
-// The renderer's names of render layers and shader techniques, 32 of each; a name's index is
-// its bit in the masks that scenes and materials carry.
+// The renderer's names of render layers and shader techniques, 32 of each. A name's index is
+// 1 to 32 (0: absent) and its bit 1 << (index - 1), so scenes, materials and lights select what
+// they draw with one AND of two masks.
 #pragma once
 
-#include "base/core/kt_error.h"
+#include "base/core/kt_string_ref.h"
 
 #include <cstdint>
 
 class KtRenderNameTables {
 public:
   static constexpr uint32_t kCapacity = 32;
-  static constexpr uint32_t kNameLength = 32;
+  static constexpr uint32_t kNameLength = 32;  // with the terminator
 
-  // The index of name, added when absent; 28 when the table is full, 63 when too long.
-  [[nodiscard]] KtErrorCode addLayer(const char* name, uint32_t* index) { return add(m_layers, m_layerCount, name, index); }
-  [[nodiscard]] KtErrorCode addTechnique(const char* name, uint32_t* index) {
-    return add(m_techniques, m_techniqueCount, name, index);
-  }
-  // 1 << index of the first exact match, 0 when absent.
-  uint32_t layerMask(const char* name) const { return mask(m_layers, m_layerCount, name); }
-  uint32_t techniqueMask(const char* name) const { return mask(m_techniques, m_techniqueCount, name); }
-  uint32_t layerCount() const { return m_layerCount; }
-  uint32_t techniqueCount() const { return m_techniqueCount; }
-  void clear() { m_layerCount = m_techniqueCount = 0; }
+  // Empties all 64 entries; every look-up answers 0 afterwards.
+  void clear();
+  // The index, adding the name when absent; 0 when the table is full or the name empty. A name
+  // of 32 characters or more is kept cut (reported with 84) and looked up by its cut form.
+  uint32_t registerLayer(const char* name) { return add(m_layers, name); }
+  uint32_t registerTechnique(const char* name) { return add(m_techniques, name); }
+  // The index, or 0 when absent.
+  uint32_t findLayer(const char* name) const { return find(m_layers, name); }
+  uint32_t findTechnique(const char* name) const { return find(m_techniques, name); }
+  // 1 << (index - 1), 0 when absent.
+  uint32_t getLayerMask(const char* name) const { return bitOf(findLayer(name)); }
 
-  // The same lookup over any fixed table of 32 names (empty entries never match).
-  static uint32_t maskOf(const char (*names)[kNameLength], uint32_t count, const char* name);
+  static uint32_t bitOf(uint32_t index) { return index != 0 ? 1u << (index - 1) : 0u; }
 
 private:
-  using Table = char[kCapacity][kNameLength];
-  static KtErrorCode add(Table& table, uint32_t& count, const char* name, uint32_t* index);
-  static uint32_t mask(const Table& table, uint32_t count, const char* name) { return maskOf(table, count, name); }
+  using Table = KtFixedString<kNameLength>[kCapacity];
+  static uint32_t add(Table& table, const char* name);
+  static uint32_t find(const Table& table, const char* name);
 
-  Table m_layers = {};
-  Table m_techniques = {};
-  uint32_t m_layerCount = 0;
-  uint32_t m_techniqueCount = 0;
+  Table m_layers;
+  Table m_techniques;
 };

@@ -29,6 +29,7 @@ class KtRnResourceRegistry;
 class KtRnCameraPlugin;
 class KtRnLightPlugin;
 class KtRnParameterScopeManager;
+class KtRnPostProcessManager;
 class KtRnServices;
 class KtWaitable;
 struct KtRenderPipelineScene;
@@ -95,7 +96,6 @@ struct KtRendererParams {
   KtConfigStore* config = nullptr;        // may be null: every setting keeps its default
   KtIJobChain* renderingChain = nullptr;  // the "rendering" job chain; may be null
   KtRnResourceRegistry* registry = nullptr;  // the renderer module's; may be null
-  KtRenderPipelineDesc pipeline;
   KtIAllocPool* scbPool = nullptr;          // the scenes' command buffers; allocator when null
   KtRendererOverlayHook* overlay = nullptr;  // may be null
   KtWaitable* frameEnd = nullptr;            // the update frame's end; null: no drain loop
@@ -115,7 +115,8 @@ public:
   KtRenderer(const KtRenderer&) = delete;
   KtRenderer& operator=(const KtRenderer&) = delete;
 
-  // 14 when construction left a member out; otherwise starts the pipeline and the plug-ins.
+  // 14 when construction left a member out; otherwise finalises the pipeline (its graphics
+  // objects) and starts the plug-ins. stop releases the pipeline's graphics objects.
   [[nodiscard]] KtErrorCode start();
   [[nodiscard]] KtErrorCode stop();
   bool isStarted() const { return m_started; }
@@ -127,10 +128,12 @@ public:
   void renderFrame(double timeA, double timeB);
   // The render layers and shader techniques the renderer's scenes use, then the plug-ins'.
   void registerNames();
-  // "main" and "depth" in the pipeline, then the plug-ins see the built pipeline.
+  // The plug-ins see the built pipeline.
   void declarePipelineLayers();
   void clearNameTables() { m_names.clear(); }
+  // Releases the pipeline's graphics objects and frees its records.
   void releasePipelineTargets();
+  KtRnPostProcessManager* getPostProcessManager() const { return m_postProcess; }
   KtRenderNameTables& nameTables() { return m_names; }
   KtRnParameterScopeManager* getParameterScopeManager() const { return m_scopes; }
   KtRnCameraPlugin* getCameraPlugin() const { return m_cameras; }
@@ -165,9 +168,10 @@ public:
   // What the renderer module hands over from the scene set-up; read on the render side.
   void applySceneSettings(const KtSceneSettings& settings) { m_sceneSettings = settings; }
   const KtSceneSettings& sceneSettings() const { return m_sceneSettings; }
-  // The pipeline's scene list to draw; empty until one is chosen.
+  // The pipeline's scene list to draw; "msaa" while none of that name exists.
   void selectSceneList(const char* name);
   const char* sceneList() const { return m_sceneList; }
+  // Also brings the pipeline's display targets and their set-ups to the screens' sizes.
   void resize(uint32_t width, uint32_t height, uint32_t value);
   const uint32_t* viewSize() const { return m_viewSize; }
   KtRnDebugOptions& getDebugOptions() { return m_debugOptions; }
@@ -218,6 +222,7 @@ private:
   bool m_started = false;
   uint32_t m_missing = 0;
   KtRnDisplayListBuffer* m_displayList = nullptr;
+  KtRnPostProcessManager* m_postProcess = nullptr;
   KtRenderPipeline* m_pipeline = nullptr;
   KtRnServices* m_services = nullptr;
   KtRnCommandChannel* m_channel = nullptr;

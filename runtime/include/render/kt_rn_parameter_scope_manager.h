@@ -128,6 +128,9 @@ public:
   // allocation failure (storage stays null), 37 when built already.
   [[nodiscard]] KtErrorCode build(KtRenderPipeline* pipeline);
   bool isBuilt() const { return m_built; }
+  // Binds each pipeline target with a shader symbol in its scope (again after the pipeline's
+  // graphics objects were made anew).
+  void bindPipelineTargets(KtRenderPipeline* pipeline);
 
   // The handle of name in the scope, kNoParameter when the scope lacks it.
   uint32_t findParameter(const char* name, uint32_t scopeIndex);
@@ -197,7 +200,6 @@ private:
   KtErrorCode layOut();
   KtErrorCode registerBinding(uint32_t scope, const char* name, uint32_t set, void* destination, uint32_t size,
                               bool slot, uint32_t& counter);
-  void bindPipelineTargets(KtRenderPipeline* pipeline);
   void applyDefaults();
   KtRnTextureSlot* slotAt(const KtRnParameterBinding& binding, bool make);
   const KtRnParameterRange* rangeOf(uint32_t handle) const;

@@ -54,7 +54,7 @@ void KtRnCamera::execute(const KtRnCommandHeader* header, const void* payload) {
     m_camera = m_pipeline != nullptr ? m_pipeline->findCamera(name) : nullptr;
     if (m_camera != nullptr && m_camera->driven == 0) {
       m_camera->driven = 1;
-      KtLog::outputArgs("RENDER", "render camera drives pipeline camera '%s'\n", m_camera->name);
+      KtLog::outputArgs("RENDER", "render camera drives pipeline camera '%s'\n", m_camera->name.c_str());
     }
     return;
   }
@@ -62,15 +62,17 @@ void KtRnCamera::execute(const KtRnCommandHeader* header, const void* payload) {
   if (header->kind == KtRenderCamera::kSetTransform) {
     KtMatrix4 transform;
     std::memcpy(&transform, payload, sizeof(transform));
-    m_camera->setTransform(transform);
+    KtRenderPipeline::setCameraWorldMatrix(m_camera, transform);
   } else if (header->kind == KtRenderCamera::kSetPerspective) {
     Perspective values;
     std::memcpy(&values, payload, sizeof(values));
-    m_camera->setPerspective(values.fov, values.nearClip, values.farClip, 1.0f, uint8_t(values.flag & 0xFFu));
+    // a fov at or below 0 is refused and logged by the pipeline; the camera keeps its lens
+    (void)KtRenderPipeline::setPerspective(m_camera, values.fov, values.nearClip, values.farClip, 1.0f,
+                                           uint8_t(values.flag & 0xFFu));
   } else if (header->kind == KtRenderCamera::kSetOrthographic) {
     Orthographic v;
     std::memcpy(&v, payload, sizeof(v));
-    m_camera->setOrthographic(v.left, v.right, v.bottom, v.top, v.nearClip, v.farClip);
+    KtRenderPipeline::setOrthographic(m_camera, v.left, v.top, v.right, v.bottom, v.nearClip, v.farClip);
   }
 }
 

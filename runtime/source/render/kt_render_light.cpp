@@ -311,14 +311,13 @@ KtRnLightPlugin::~KtRnLightPlugin() {
 }
 
 void KtRnLightPlugin::registerNames(KtRenderNameTables& names) {
-  uint32_t index = 0;
   // a full table leaves the name without a bit: its mask then reads 0
   for (const char* layer : {"light", "lightStencilMask_Front", "lightStencilMask_Back",
                             "lightStencilCull_For2PassMask", "lightStencilMask", "lightStencilCull"})
-    (void)names.addLayer(layer, &index);
-  (void)names.addTechnique("lightmodeShadowOn", &index);
-  m_lightMask = names.layerMask("light");
-  m_stencilLayer = names.layerMask("lightStencilMask");
+    (void)names.registerLayer(layer);
+  (void)names.registerTechnique("lightmodeShadowOn");
+  m_lightMask = names.getLayerMask("light");
+  m_stencilLayer = names.getLayerMask("lightStencilMask");
 }
 
 KtErrorCode KtRnLightPlugin::stop() {

@@ -1,27 +1,47 @@
-// Fixed name tables compared by exact string, in index order.
+// Linear scans over the 32 entries; an empty entry is free and never matches.
 #include "render/kt_render_name_tables.h"
+
+#include "base/core/kt_log.h"
 
 #include <cstring>
 
-uint32_t KtRenderNameTables::maskOf(const char (*names)[kNameLength], uint32_t count, const char* name) {
-  if (name == nullptr) return 0;
-  for (uint32_t i = 0; i < count && i < kCapacity; ++i) {
-    if (names[i][0] != '\0' && std::strcmp(names[i], name) == 0) return 1u << i;
-  }
-  return 0;
+namespace {
+
+// Names compare on the form an entry can hold: its first 31 characters.
+bool sameName(const KtStringRef& entry, const char* name) {
+  return std::strncmp(entry.c_str(), name, KtRenderNameTables::kNameLength - 1) == 0;
 }
 
-KtErrorCode KtRenderNameTables::add(Table& table, uint32_t& count, const char* name, uint32_t* index) {
-  KT_FAIL_IF(name == nullptr || name[0] == '\0', KtErr::kInvalid, "render name table: empty name");
-  KT_FAIL_IF(std::strlen(name) >= kNameLength, KtErr::kNameTooLong, "render name too long: %s", name);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (std::strcmp(table[i], name) == 0) {
-      *index = i;
-      return 0;
+} // namespace
+
+void KtRenderNameTables::clear() {
+  for (auto& entry : m_layers) entry = "";
+  for (auto& entry : m_techniques) entry = "";
+}
+
+uint32_t KtRenderNameTables::add(Table& table, const char* name) {
+  // an empty name would take a free entry's index and stay free: it gets none
+  if (name == nullptr || name[0] == 0) return 0;
+  uint32_t free = kCapacity;
+  for (uint32_t i = 0; i < kCapacity; ++i) {
+    if (table[i].isEmpty()) {
+      if (free == kCapacity) free = i;
+    } else if (sameName(table[i], name)) {
+      return i + 1;
     }
   }
-  KT_FAIL_IF(count >= kCapacity, KtErr::kNoRoom, "render name table full, %s not added", name);
-  std::strcpy(table[count], name);
-  *index = count++;
+  if (free == kCapacity) return 0;  // full: the name selects nothing
+  if (!table[free].assign(name)) {
+    (void)KtError::setLast(KtErr::kOverflow);
+    KtLog::outputArgs("ENGINE", "render name '%.40s' longer than 31 characters, kept as '%s'\n", name,
+                      table[free].c_str());
+  }
+  return free + 1;
+}
+
+uint32_t KtRenderNameTables::find(const Table& table, const char* name) {
+  if (name == nullptr || name[0] == 0) return 0;
+  for (uint32_t i = 0; i < kCapacity; ++i)
+    if (!table[i].isEmpty() && sameName(table[i], name)) return i + 1;
   return 0;
 }

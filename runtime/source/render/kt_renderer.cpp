@@ -10,6 +10,7 @@
 #include "render/kt_render_camera.h"
 #include "render/kt_render_light.h"
 #include "render/kt_rn_parameter_scope_manager.h"
+#include "render/kt_rn_post_process_manager.h"
 #include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_command_processor.h"
 #include "render/kt_rn_display_list_buffer.h"
@@ -83,14 +84,12 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     back.backBuffer = m_device->getBackBuffer(0);
     m_backBufferSetup = back.backBuffer != nullptr ? m_device->createBackBufferSetup(&back) : nullptr;
   }
-  KtRenderPipelineDesc pipeline = params.pipeline;
-  pipeline.allocator = m_allocator;
-  pipeline.device = m_device;
-  pipeline.sceneBufferSize = m_settings.defaultSCBSceneMemorySize;
-  m_pipeline = make<KtRenderPipeline>("pipeline", pipeline);
+  m_postProcess = make<KtRnPostProcessManager>("post-process manager", m_allocator);
+  m_pipeline = make<KtRenderPipeline>("pipeline", m_allocator, m_scbPool, m_device, 0u,
+                                      m_settings.defaultSCBSceneMemorySize, &m_names, m_postProcess);
   if (m_pipeline != nullptr) {
-    m_mainSceneMask = m_pipeline->sceneMask("MAIN_SCENE");
-    for (int i = 0; i < 4; ++i) m_sortMasks[i] = m_pipeline->flagMask(kSortNames[i]);
+    m_mainSceneMask = m_pipeline->sceneFlagBit("MAIN_SCENE");
+    for (int i = 0; i < 4; ++i) m_sortMasks[i] = m_pipeline->materialTypeBit(kSortNames[i]);
   }
   m_scopes = make<KtRnParameterScopeManager>("parameter scopes", m_allocator);
   m_services = make<KtRnServices>("services", m_allocator, kMaxFactories);
@@ -128,24 +127,22 @@ void KtRenderer::buildSceneBlocks() {
 }
 
 void KtRenderer::registerNames() {
-  uint32_t index = 0;
   // a full table leaves the name without a bit; every mask lookup then answers 0
-  for (const char* name : kLayers) (void)m_names.addLayer(name, &index);
-  for (const char* name : kTechniques) (void)m_names.addTechnique(name, &index);
+  for (const char* name : kLayers) (void)m_names.registerLayer(name);
+  for (const char* name : kTechniques) (void)m_names.registerTechnique(name);
   if (m_services == nullptr) return;
   for (KtRnPlugin* plugin : m_services->plugins()) plugin->registerNames(m_names);
 }
 
 void KtRenderer::declarePipelineLayers() {
-  if (m_pipeline == nullptr) return;
-  (void)m_pipeline->declareLayer("main");
-  (void)m_pipeline->declareLayer("depth");
-  if (m_services == nullptr) return;
+  if (m_pipeline == nullptr || m_services == nullptr) return;
   for (KtRnPlugin* plugin : m_services->plugins()) plugin->onPipelineBuilt(m_names, *m_pipeline);
 }
 
 void KtRenderer::releasePipelineTargets() {
-  if (m_pipeline != nullptr) m_pipeline->releaseTargets();
+  if (m_pipeline == nullptr) return;
+  m_pipeline->releaseGraphics();
+  m_pipeline->clear();
 }
 
 void KtRenderer::lookUpSceneParameters() {
@@ -196,6 +193,7 @@ KtRenderer::~KtRenderer() {
   g_services = nullptr;
   if (m_services != nullptr) ktPoolDelete(m_allocator, m_services);
   if (m_pipeline != nullptr) ktPoolDelete(m_allocator, m_pipeline);
+  if (m_postProcess != nullptr) ktPoolDelete(m_allocator, m_postProcess);
   if (m_device != nullptr) {
     // tear-down: the device answers null objects and nothing is left to report to
     (void)m_device->destroyRenderTargetSetup(m_backBufferSetup);
@@ -210,26 +208,28 @@ KtRenderer::~KtRenderer() {
 KtErrorCode KtRenderer::start() {
   KT_FAIL_IF(m_missing != 0, KtErr::kMissingObject, "renderer: %u members missing, not starting", m_missing);
   KT_FAIL_IF(m_started, KtErr::kAlreadyStarted, "renderer already started");
-  if (KtErrorCode code = m_pipeline->start()) return code;
-  // the stand-in pipeline's tables are complete only once its script has run
-  m_mainSceneMask = m_pipeline->sceneMask("MAIN_SCENE");
-  for (int i = 0; i < 4; ++i) m_sortMasks[i] = m_pipeline->flagMask(kSortNames[i]);
-  m_pipeline->refreshLayerMasks(m_names);
+  if (KtErrorCode code = m_pipeline->finalise()) return code;
   for (KtRnPlugin* plugin : m_services->plugins()) {
     if (KtErrorCode code = plugin->start()) {
       KtLog::outputArgs("ENGINE", "render plug-in failed to start (%d)\n", code);
     }
   }
-  if (int32_t at = m_pipeline->findScene("post_process"); at >= 0) {
-    m_pipeline->scene(uint32_t(at))->callback = KtRenderSceneCallback::fromMember(this, &KtRenderer::runPostProcess);
+  if (KtRenderPipelineCallback* callback = m_pipeline->findCallback("post_process"))
+    callback->delegate = KtRenderSceneCallback::fromMember(this, &KtRenderer::runPostProcess);
+  // every scene draws with a set; one the script gave none draws with the first
+  KtRnScopeSet* first = nullptr;
+  for (auto& pair : m_pipeline->scenes()) {
+    KtRenderPipelineScene* scene = pair.value;
+    if (scene->scopeSet == nullptr && first == nullptr) first = m_scopes->getScopeSet(nullptr, 0);
+    if (scene->scopeSet == nullptr) scene->scopeSet = first;
   }
   if (!m_scopes->isBuilt()) {
-    // every scene draws with a set; one the script gave none draws with the first
-    for (uint32_t i = 0; i < m_pipeline->sceneCount(); ++i) {
-      KtRenderPipelineScene* scene = m_pipeline->scene(i);
-      if (scene->scopeSet == nullptr) scene->scopeSet = m_scopes->getScopeSet(nullptr, 0);
+    if (KtErrorCode code = m_scopes->build(m_pipeline)) {
+      m_pipeline->releaseGraphics();  // not started: nothing else would release them
+      return code;
     }
-    if (KtErrorCode code = m_scopes->build(m_pipeline)) return code;
+  } else {
+    m_scopes->bindPipelineTargets(m_pipeline);
   }
   lookUpSceneParameters();
   m_started = true;
@@ -244,7 +244,8 @@ KtErrorCode KtRenderer::stop() {
       KtLog::outputArgs("ENGINE", "render plug-in failed to stop (%d)\n", code);
     }
   }
-  return m_pipeline->stop();
+  m_pipeline->releaseGraphics();
+  return 0;
 }
 
 void KtRenderer::processCommands() {
@@ -267,6 +268,10 @@ void KtRenderer::resize(uint32_t width, uint32_t height, uint32_t value) {
   m_viewSize[0] = width;
   m_viewSize[1] = height;
   m_viewSize[2] = value;
+  if (m_pipeline == nullptr) return;
+  // the display targets take the screens' new sizes; storage is resized, display set-ups re-attached
+  m_pipeline->createDisplayTargets();
+  m_pipeline->resizeGraphics();
 }
 
 KtRnDirectionalLight KtRenderer::sceneLight() const {

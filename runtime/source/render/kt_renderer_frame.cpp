@@ -15,6 +15,7 @@
 #include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_rn_draw_item_sort.h"
 #include "render/kt_rn_parameter_scope_manager.h"
+#include "render/kt_rn_post_process_manager.h"
 #include "render/kt_rn_services.h"
 
 #include <cstring>
@@ -84,19 +85,18 @@ void KtRenderer::renderScenes() {
 }
 
 void KtRenderer::runPostProcess(KtGfx* device, KtRenderPipelineScene* scene) {
-  KtRenderPostProcessChain* chain = m_pipeline->findPostProcessChain(scene->name);
-  if (chain == nullptr) return;
+  (void)device;
+  const KtRenderPipelinePostProcess* postProcess = m_pipeline->findPostProcess(scene->name.c_str());
+  if (postProcess == nullptr || m_postProcess == nullptr) return;
   KtRnDebugOptions::Option* toggle = m_debugOptions.find("togglePostprocessing");
-  const bool bypass = toggle != nullptr && toggle->value != 0 && !chain->bypass.isEmpty();
-  const KtRenderPostProcess& form = bypass ? chain->bypass : chain->normal;
-  if (form.isEmpty()) return;
-  form(device, scene->scopeSet != nullptr ? scene->scopeSet->index : 0, float(m_accumulators[0]));
+  const bool bypass = toggle != nullptr && toggle->value != 0 && postProcess->bypass != nullptr;
+  m_postProcess->run(bypass ? postProcess->bypass : postProcess->instance);
 }
 
 KtRenderer::Frame::Frame(KtRenderer& renderer)
     : m_renderer(renderer), m_pipeline(*renderer.m_pipeline), m_scopes(*renderer.m_scopes),
       m_device(renderer.m_device), m_statistics(renderer.m_statistics) {
-  m_layerMask = renderer.m_names.layerMask("main") | renderer.m_names.layerMask("FEKartDriver");
+  m_layerMask = renderer.m_names.getLayerMask("main") | renderer.m_names.getLayerMask("FEKartDriver");
 }
 
 KtRenderer::Frame::~Frame() {
@@ -136,24 +136,24 @@ void KtRenderer::Frame::run() {
 }
 
 void KtRenderer::Frame::mirrorReflectionCamera() {
-  const KtRnPipelineCamera* camera = m_pipeline.findCamera("camera0");
-  KtRnPipelineCamera* reflection = m_pipeline.findCamera("cameraRefl");
+  const KtRenderPipelineCamera* camera = m_pipeline.findCamera("camera0");
+  KtRenderPipelineCamera* reflection = m_pipeline.findCamera("cameraRefl");
   if (camera == nullptr || reflection == nullptr) return;
-  char name[sizeof(reflection->name)];
-  std::memcpy(name, reflection->name, sizeof(name));
+  const KtRenderPipelineName name(reflection->name);
   *reflection = *camera;
-  std::memcpy(reflection->name, name, sizeof(name));
+  reflection->name = name;
   // the mirror flips world y after the camera's transform
   KtMatrix4 mirror;
   mirror.col[1].y = -1.0f;
   KtMatrix4 transform;
-  KtMatrix4::multiply(transform, mirror, camera->transform);
-  reflection->setTransform(transform);
+  KtMatrix4::multiply(transform, mirror, camera->world);
+  KtRenderPipeline::setCameraWorldMatrix(reflection, transform);
 }
 
 bool KtRenderer::Frame::collectScenes() {
   KtIAllocPool* allocator = m_renderer.m_allocator;
-  const uint32_t count = m_pipeline.sceneCount();
+  KtRenderPipelineSceneList* list = m_pipeline.findSceneList(m_renderer.m_sceneList);
+  if (list == nullptr) list = m_pipeline.findSceneList("msaa");
   m_active = static_cast<KtRenderPipelineScene**>(allocator->allocateAligned(kMaxScenes * sizeof(void*), 16));
   m_visible = static_cast<Visible*>(allocator->allocateAligned(kMaxScenes * sizeof(Visible), 16));
   if (m_active == nullptr || m_visible == nullptr) {
@@ -162,20 +162,24 @@ bool KtRenderer::Frame::collectScenes() {
     return false;
   }
   std::memset(m_visible, 0, kMaxScenes * sizeof(Visible));
-  for (uint32_t i = 0; i < count; ++i) {
-    KtRenderPipelineScene* scene = m_pipeline.scene(i);
+  for (KtRenderPipelineScene* scene = KtRenderPipeline::firstScene(list); scene != nullptr; scene = scene->next) {
     if (!scene->isActive()) continue;
-    if (scene->callback.isEmpty()) {
+    if (m_activeCount == kMaxScenes) {
+      if (scene->reported == 0) KtLog::outputArgs("ENGINE", "renderer: scenes past %u not drawn\n", kMaxScenes);
+      scene->reported = 1;
+      break;
+    }
+    if (scene->callback == nullptr) {
       // the view and parameter steps read all three: a scene lacking one is not drawn
       if (scene->camera == nullptr || scene->poi == nullptr || scene->layerCount == 0 || scene->scopeSet == nullptr) {
         if (scene->reported == 0) {
           (void)KT_FAIL(KtErr::kMissingObject, "renderer: scene '%s' lacks a camera, poi, layer or scopes; not drawn",
-                        scene->name);
+                        scene->name.c_str());
           scene->reported = 1;
         }
         continue;
       }
-      KtRenderPipeline::updateViewport(*scene);
+      KtRenderPipeline::updateScenePixelViewport(scene);
       m_visible[m_visibleCount++] = Visible{scene, m_activeCount, nullptr, nullptr, nullptr};
     } else {
       ++m_statistics.callbackScenes;
@@ -192,7 +196,7 @@ void KtRenderer::Frame::cutSceneBuffers() {
     KtRenderPipelineScene* scene = m_visible[i].scene;
     const uint32_t size = scene->scbSize != 0 ? scene->scbSize : byDefault;
     auto* block = static_cast<uint8_t*>(m_renderer.m_scbPool->allocateAligned(size, 16));
-    if (block == nullptr) KtLog::outputArgs("ENGINE", "renderer: no SCB memory for scene '%s'\n", scene->name);
+    if (block == nullptr) KtLog::outputArgs("ENGINE", "renderer: no SCB memory for scene '%s'\n", scene->name.c_str());
     m_visible[i].scb = block;
     scene->scb.block = block;
     scene->scb.capacity = block != nullptr ? size : 0;
@@ -236,9 +240,8 @@ void KtRenderer::Frame::buildViews() {
 void KtRenderer::Frame::updateViewMatrices() {
   for (uint32_t v = 0; v < m_viewCount; ++v) {
     View& view = m_views[v];
-    view.camera->update();
-    view.projection = view.camera->projection;
-    view.projection.col[0].x /= view.aspect;
+    KtRenderPipeline::updateCameraMatrices(view.camera);
+    KtRenderPipeline::getCameraProjection(view.projection, view.camera, view.aspect);
     KtMatrix4::multiply(view.viewProjection, view.projection, view.camera->view);
   }
 }
@@ -253,7 +256,7 @@ void KtRenderer::Frame::writeSetup(Visible& visible) {
   setSceneParameters(visible);
   for (KtRnPlugin* plugin : m_renderer.m_services->plugins()) plugin->setSceneParameters(buffer, *scene);
   if (KtErrorCode code = m_scopes.writeConstantBlocks(buffer, scene->scopeSet->index))
-    KtLog::outputArgs("ENGINE", "renderer: scene '%s' set-up stream full (code %d)\n", scene->name, code);
+    KtLog::outputArgs("ENGINE", "renderer: scene '%s' set-up stream full (code %d)\n", scene->name.c_str(), code);
   const uint16_t end[2] = {KtRnCommandOp::kEnd, 0};
   if (void* at = buffer.append(sizeof(end))) std::memcpy(at, end, sizeof(end));
   scene->setupOffset.store(buffer.used, std::memory_order_relaxed);
@@ -262,7 +265,7 @@ void KtRenderer::Frame::writeSetup(Visible& visible) {
 void KtRenderer::Frame::setSceneParameters(const Visible& visible) {
   const KtRenderPipelineScene& scene = *visible.scene;
   const View& view = *visible.view;
-  const KtRnPipelineCamera& camera = *scene.camera;
+  const KtRenderPipelineCamera& camera = *scene.camera;
   const uint32_t* handles = m_renderer.m_sceneParameters;
   const uint32_t set = scene.scopeSet->index;
   const KtRnDirectionalLight light = m_renderer.sceneLight();
@@ -274,14 +277,14 @@ void KtRenderer::Frame::setSceneParameters(const Visible& visible) {
   KtMatrix4::invert(inverse, viewProjection);
   m_scopes.setMatrixForSet(handles[kProjection], projection, set);
   m_scopes.setMatrixForSet(handles[kView], camera.view, set);
-  m_scopes.setMatrixForSet(handles[kViewInverse], camera.transform, set);
+  m_scopes.setMatrixForSet(handles[kViewInverse], camera.world, set);
   m_scopes.setMatrixForSet(handles[kViewProjection], viewProjection, set);
   m_scopes.setMatrixForSet(handles[kViewProjectionInverse], inverse, set);
-  const KtVector4& eye = camera.transform.col[3];
+  const KtVector4& eye = camera.world.col[3];
   const float width = float(scene.rect[2]);
   const float height = float(scene.rect[3]);
   const float vectors[][4] = {
-      {camera.nearClip, camera.farClip, 1.0f / camera.nearClip, 1.0f / camera.farClip},
+      {camera.near, camera.far, 1.0f / camera.near, 1.0f / camera.far},
       {eye.x, eye.y, eye.z, 0.0f},
       {width, height, width > 0.0f ? 1.0f / width : 0.0f, height > 0.0f ? 1.0f / height : 0.0f},
       {0.5f, 0.56f, 0.6f, 1.0f / 1200.0f},
@@ -326,7 +329,7 @@ void KtRenderer::Frame::makeDrawLists() {
     if (items == nullptr) {
       // the scene is still cleared and set up; it simply draws no items this frame
       KtLog::outputArgs("ENGINE", "renderer: display-list pool full; scene '%s' gets no draw items\n",
-                        m_visible[i].scene->name);
+                        m_visible[i].scene->name.c_str());
       m_visible[i].list = nullptr;
       continue;
     }
@@ -349,13 +352,13 @@ void KtRenderer::Frame::submitViews() {
   for (uint32_t v = 0; v < m_viewCount; ++v) {
     View& view = m_views[v];
     KtRnViewBlock block;
-    const KtMatrix4& t = view.camera->transform;
+    const KtMatrix4& t = view.camera->world;
     const KtVector4 x = t.col[0], y = t.col[1], z = t.col[2];
     const float handedness = (x.y * y.z - x.z * y.y) * z.x + (x.z * y.x - x.x * y.z) * z.y + (x.x * y.y - x.y * y.x) * z.z;
     block.frustum.setFromMatrix(view.viewProjection, handedness < 0.0f ? 1u : 0u);
     block.viewProjection = view.viewProjection;
     block.view = view.camera->view;
-    const KtVector4& poi = view.poi->transform.col[3];
+    const KtVector4& poi = view.poi->world.col[3];
     block.viewpoint = {poi.x, poi.y, poi.z, 1.0f};
     std::memcpy(block.groupMask, view.groupMask, sizeof(block.groupMask));
     block.viewpointIndex = view.viewpoint;
@@ -429,9 +432,9 @@ void KtRenderer::Frame::endFrame() {
     KtRenderPipelineScene* scene = m_visible[i].scene;
     const uint32_t used = scene->scb.offset.load(std::memory_order_relaxed);
     statistics.scbUsed += used;
-    const KtVector4& eye = scene->camera->transform.col[3];
+    const KtVector4& eye = scene->camera->world.col[3];
     const KtRnLightPlugin* lights = m_renderer.m_lights;
-    statistics.scenes[i] = {scene->name, scene->scb.capacity, used, scene->camera->name, {eye.x, eye.y, eye.z},
+    statistics.scenes[i] = {scene->name.c_str(), scene->scb.capacity, used, scene->camera->name.c_str(), {eye.x, eye.y, eye.z},
                             lights != nullptr ? lights->listedCount() : 0u,
                             lights != nullptr && lights->directional() != nullptr};
     if (m_visible[i].list != nullptr) statistics.items += m_visible[i].list->size();

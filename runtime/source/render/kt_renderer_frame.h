@@ -17,13 +17,13 @@ public:
   void run();
 
 private:
-  static constexpr uint32_t kMaxScenes = KtRenderPipeline::kMaxScenes;
+  static constexpr uint32_t kMaxScenes = KtRendererFrameStatistics::kMaxScenes;
 
   struct View {
     KtMatrix4 projection;
     KtMatrix4 viewProjection;
-    KtRnPipelineCamera* camera;
-    KtRnPipelineCamera* poi;
+    KtRenderPipelineCamera* camera;
+    KtRenderPipelineCamera* poi;
     uint32_t viewpoint;
     float aspect;
     uint32_t index;

@@ -53,7 +53,8 @@ void KtRenderer::Frame::beginPass(const Visible& visible) {
       }
       m_openPass = true;
       if (const uint32_t flags = clearFlags(*scene, *set)) {
-        if (m_device != nullptr) (void)m_device->clear(flags, &set->clearColour, set->clearDepth, set->clearStencil);
+        if (m_device != nullptr)
+          (void)m_device->clear(flags, &set->clearColour, set->clearDepth, int32_t(set->clearStencil));
         m_statistics.addEvent(Event::kClear, visible.position, flags);
       }
     }
@@ -68,7 +69,7 @@ void KtRenderer::Frame::finishPass(uint32_t newPosition, bool forced) {
       overlay->drawInPass(m_device, m_passMatrix);
       m_statistics.addEvent(Event::kOverlay, uint32_t(m_currentPosition), 0);
     }
-    m_pipeline.resolve(*m_currentScene);
+    m_pipeline.resolveScene(m_currentScene);
     // the set-up's contents stay: later passes and the screen read them
     if (forced || m_currentScene->end != 0) m_statistics.addEvent(Event::kEndSetup, uint32_t(m_currentPosition), 0);
     m_openPass = false;
@@ -76,8 +77,9 @@ void KtRenderer::Frame::finishPass(uint32_t newPosition, bool forced) {
   }
   for (uint32_t i = uint32_t(m_currentPosition + 1); i < newPosition && i < m_activeCount; ++i) {
     KtRenderPipelineScene* scene = m_active[i];
-    if (scene->callback.isEmpty()) continue;
-    scene->callback(m_device, scene);
+    if (scene->callback == nullptr) continue;
+    // a callback record nobody bound runs nothing
+    if (!scene->callback->delegate.isEmpty()) scene->callback->delegate(m_device, scene);
     m_statistics.addEvent(Event::kCallback, i, 0);
   }
 }

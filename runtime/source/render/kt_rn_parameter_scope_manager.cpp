@@ -354,15 +354,15 @@ KtErrorCode KtRnParameterScopeManager::build(KtRenderPipeline* pipeline) {
 }
 
 void KtRnParameterScopeManager::bindPipelineTargets(KtRenderPipeline* pipeline) {
-  if (pipeline == nullptr) return;
+  if (pipeline == nullptr || !m_built) return;
   for (uint32_t scope = 0; scope < m_scopeList.count(); ++scope) {
-    for (uint32_t t = 0; t < pipeline->targetCount(); ++t) {
-      KtRenderPipelineTarget* target = pipeline->target(t);
-      if (target->scope != scope || target->shaderSymbol[0] == 0) continue;
-      uint32_t* range = m_records[scope].find(target->shaderSymbol);
+    for (auto& pair : pipeline->renderTargets()) {
+      KtRenderTarget* target = pair.value;
+      if (target->scope != scope || target->shaderSymbol.isEmpty()) continue;
+      uint32_t* range = m_records[scope].find(target->shaderSymbol.c_str());
       if (range == nullptr) continue;
       // a target of another kind has no adaptor and stays unbound
-      if (const KtRnTextureResource* adaptor = target->getTextureAdaptor(m_allocator)) writeResource(*range, adaptor);
+      if (const KtRnTextureResource* adaptor = pipeline->getTextureResource(target)) writeResource(*range, adaptor);
     }
   }
 }

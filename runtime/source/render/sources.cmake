@@ -8,6 +8,7 @@ target_sources(kt_render PRIVATE
   source/render/kt_render_parameter_scope.cpp
   source/render/kt_render_pipeline.cpp
   source/render/kt_render_pipeline_script.cpp
+  source/render/kt_render_pipeline_targets.cpp
   source/render/kt_renderer.cpp
   source/render/kt_renderer_frame.cpp
   source/render/kt_renderer_passes.cpp
@@ -21,6 +22,7 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_lod_group_manager.cpp
   source/render/kt_rn_object_pool.cpp
   source/render/kt_rn_parameter_scope_manager.cpp
+  source/render/kt_rn_post_process_manager.cpp
   source/render/kt_rn_resource.cpp
   source/render/kt_rn_resource_registry.cpp
   source/render/kt_rn_resource_set.cpp

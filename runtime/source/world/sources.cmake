@@ -53,6 +53,7 @@ target_sources(kt_world PRIVATE
   source/world/net/kt_achievements_module.cpp
   source/world/net/kt_net_component.cpp
   source/world/net/kt_net_modules.cpp
+  source/world/net/kt_net_orientation.cpp
   source/world/net/kt_presence_watcher.cpp
   source/world/net/kt_vyrnet_coordinator.cpp
   source/world/spatial/kt_bounds_tree.cpp

@@ -166,3 +166,58 @@ TEST(BitStreamTest, ReleaseGivesTheBufferBack) {
   EXPECT_EQ(s.writeBuffer, nullptr);
 }
 } // namespace
+
+// Values of every width at every bit offset land exactly where a bit-by-bit packing puts them,
+// leave the bits around them as they were, and read back whole.
+TEST(BitStreamTest, EveryWidthAtEveryOffsetMatchesBitByBitPacking) {
+  uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&seed] { return seed = seed * 6364136223846793005ull + 1442695040888963407ull; };
+  for (uint32_t offset = 1; offset < 17; ++offset) {
+    for (uint32_t width = 1; width <= 64; ++width) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << " width " << width);
+      const uint64_t value = width == 64 ? next() : next() & ((uint64_t(1) << width) - 1u);
+      uint8_t buffer[16];
+      std::memset(buffer, 0xA5, sizeof(buffer));
+      KtBitStream s;
+      KtBitWriter::init(s, buffer, sizeof(buffer), false);
+      uint8_t expected[16];
+      std::memcpy(expected, buffer, sizeof(expected));
+      const uint64_t filler = 0x5A5A5A5A5A5A5A5Aull;
+      ASSERT_TRUE(KtBitWriter::writeBits(s, &filler, offset - 1));
+      uint8_t raw[8];
+      std::memcpy(raw, &value, sizeof(raw));
+      ASSERT_TRUE(KtBitWriter::writeBits(s, raw, width));
+      for (uint32_t i = 0; i < offset - 1 + width; ++i) {
+        const uint32_t at = i + 1;
+        const uint32_t bit = i < offset - 1 ? (filler >> i) & 1u : (value >> (i - (offset - 1))) & 1u;
+        expected[at >> 3] = static_cast<uint8_t>((expected[at >> 3] & ~(1u << (at & 7))) | (bit << (at & 7)));
+      }
+      EXPECT_EQ(std::memcmp(buffer, expected, sizeof(buffer)), 0);
+      KtBitStream r;
+      KtBitReader::init(r, buffer, s.writePosition);
+      uint8_t skip[8];
+      ASSERT_TRUE(KtBitReader::readBits(r, skip, offset - 1));
+      uint8_t back[8] = {};
+      ASSERT_TRUE(KtBitReader::readBits(r, back, width));
+      uint64_t got = 0;
+      std::memcpy(&got, back, sizeof(got));
+      EXPECT_EQ(got, value);
+      if (width <= 32 && width > 0) {
+        // the ranged path: the same bits through the word-wide writer and reader
+        KtBitStream w2;
+        uint8_t b2[16] = {};
+        KtBitWriter::init(w2, b2, sizeof(b2), false);
+        ASSERT_TRUE(KtBitWriter::writeBits(w2, &filler, offset - 1));
+        const uint32_t max = width == 32 ? 0xFFFFFFFFu : (1u << width) - 1u;
+        ASSERT_TRUE(KtBitWriter::writeRanged(w2, static_cast<uint32_t>(value), 0, max));
+        KtBitStream r2;
+        KtBitReader::init(r2, b2, w2.writePosition);
+        ASSERT_TRUE(KtBitReader::readBits(r2, skip, offset - 1));
+        uint32_t ranged = 0;
+        ASSERT_TRUE(KtBitReader::readRanged(r2, ranged, 0, max));
+        EXPECT_EQ(ranged, static_cast<uint32_t>(value));
+        EXPECT_FALSE(KtBitReader::readRanged(r2, ranged, 0, max)) << "nothing past the written bits";
+      }
+    }
+  }
+}

@@ -22,18 +22,20 @@ TEST(GameValueDataWriter, SourceLinesGiveLayerKindsAndTexts) {
   GameValueDataWriter writer(GameValueDatabase::kMain);
   std::string error;
   ASSERT_TRUE(GameValueDataWriter::parseSource("# comment\n\nlayer ovrd\n  a.b   float  2.5 \r\nc.d string two words\n"
-                                               "e.f 13 x\ng.h intlist\n",
+                                               "e.f 13 x\ng.h intlist\n\"i.Fog Start Low\"  float 3\n",
                                                writer, error))
       << error;
   EXPECT_EQ(writer.getLayerTag(), GameValueDatabase::kOverrides);
   const std::vector<GameValueDataWriter::Entry>& entries = writer.getEntries();
-  ASSERT_EQ(entries.size(), 4u);
+  ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[0].nameHash, GameValueDatabase::hashName("a.b"));
   EXPECT_EQ(entries[0].typeCode, 1);
   EXPECT_EQ(entries[0].text, "2.5 ") << "the text is the rest of the line";
   EXPECT_EQ(entries[1].text, "two words");
   EXPECT_EQ(entries[2].typeCode, 13);
   EXPECT_EQ(entries[3].text, "");
+  EXPECT_EQ(entries[4].nameHash, GameValueDatabase::hashName("i.Fog Start Low"));  // quoted: blanks kept
+  EXPECT_EQ(entries[4].text, "3");
 }
 
 TEST(GameValueDataWriter, BadLinesNameTheirLine) {
@@ -45,6 +47,7 @@ TEST(GameValueDataWriter, BadLinesNameTheirLine) {
       {"\nlayer MAINX\n", "line 2: a layer tag has four characters"},
       {"a.b 256 1\n", "line 1: unknown kind \"256\""},
       {"a.b\n", "line 1: unknown kind \"\""},
+      {"\"a b float 1\n", "line 1: an unclosed quoted name"},
   };
   for (const Case& c : cases) {
     GameValueDataWriter writer(GameValueDatabase::kMain);

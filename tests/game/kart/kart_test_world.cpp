@@ -300,3 +300,13 @@ TrackSpace* KartTestWorld::buildRing(uint32_t n, float length) {
   space.loaded = 1;
   return &space;
 }
+
+void KartTestWorld::spawnFrozenGridOnRing(uint32_t n, float length) {
+  ASSERT_NE(buildRing(n, length), nullptr);
+  spawnGrid();
+  for (Kart* kart : karts) {
+    ASSERT_NE(kart, nullptr);
+    kart->progress.frozen = 1;
+    kart->racePosition.reset();
+  }
+}

@@ -79,6 +79,9 @@ public:
   // A closed main route of n straight volumes round a circle, length long, in track space 0 of
   // a track-space system: karts spawned afterwards follow it.
   TrackSpace* buildRing(uint32_t n, float length);
+  // buildRing, then the grid spawned with its progress frozen and its standings cleared: the
+  // standings come from the reports a test makes alone.
+  void spawnFrozenGridOnRing(uint32_t n, float length);
   void loadProgramTrack();
 
   std::unique_ptr<TrackSpaceSystem> trackSpaces;

@@ -1,13 +1,18 @@
 // One kart driven round the test track for a minute of 1/60 s steps by a table of pedals, its
 // steering held on the centre line: the same golden hash of its final state with no physics
 // workers and with three, and a position log (CSV) beside the test's temporary files. Then the
+// four karts of the grid race three laps of a track space laid along the circuit: one golden
+// hash of their laps, distances and positions with no physics workers and with three. Last, the
 // four grid karts for a minute through the kart system's update: the human's from a recorded
 // touch drive through the action maps, the others from scripted driver outputs.
 #include "kart_test_world.h"
 
 #include "kart_action_maps.h"
-
+#include "kt_kart_circuit.h"
 #include "physics/kt_test_world.h"
+#include "track/track_space.h"
+#include "track/track_space_system.h"
+#include "track/track_space_volume.h"
 
 #include <cmath>
 #include <cstdio>
@@ -110,6 +115,76 @@ TEST_P(KartDeterminism, AMinuteRoundTheTrackGivesTheGoldenHash) {
   hash = fnv(hash, state, sizeof(state));
   hash = fnv(hash, &h.driveState.driveDirection, sizeof(h.driveState.driveDirection));
   EXPECT_EQ(hash, kGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
+}
+
+// Steering toward the kart's lane (lane metres right of the centre line) 15 m ahead of its lap
+// distance.
+float steerAlongCircuit(const Kart& kart, float lane) {
+  const KtKartCircuit::Frame ahead = KtKartCircuit::centre(kart.progress.lapDistance + 15.0f);
+  const KtMatrix4 body = kart.physics.getTransform();
+  const float dx = ahead.x + lane * ahead.rx - body.col[3].x, dz = ahead.z + lane * ahead.rz - body.col[3].z;
+  const KtVector4 f = body.col[2];
+  const float angle = -std::atan2(f.z * dx - f.x * dz, f.x * dx + f.z * dz);
+  return std::fmax(-1.0f, std::fmin(1.0f, 2.0f * angle));
+}
+
+// Bumped only with a reason given in the commit: the handling, the physics, the track or the
+// lap rules moved.
+constexpr uint64_t kRaceGoldenHash = 0x414221fc3dc98718ull;
+
+TEST_P(KartDeterminism, FourKartsRaceThreeLapsToTheGoldenHash) {
+  useDrivingTuning();
+  // the track space: 64 volumes along the circuit's centre line, wide enough for road and grass
+  trackSpaces = std::make_unique<TrackSpaceSystem>();
+  ASSERT_EQ(trackSpaces->create(&pool, &pool), 0);
+  TrackSpace& space = *trackSpaces->getTrackSpace(0);
+  const float width[2] = {-20.0f, 20.0f}, trackWidth[2] = {-16.0f, 16.0f}, height[2] = {-6.0f, 10.0f};
+  TrackSpaceVolumeList* route = space.addRoute(TrackSpaceVolumeList::kMain, 0);
+  constexpr uint32_t kVolumes = 64;
+  for (uint32_t i = 0; i < kVolumes; ++i) {
+    const KtKartCircuit::Frame c = KtKartCircuit::centre(KtKartCircuit::length() * static_cast<float>(i) / kVolumes);
+    KtMatrix4 m;
+    m.col[2] = {c.fx, 0.0f, c.fz, 0.0f};
+    m.col[1] = {0.0f, 1.0f, 0.0f, 0.0f};
+    m.col[0] = {c.fz, 0.0f, -c.fx, 0.0f};  // cross(up, forward)
+    m.col[3] = {c.x, c.y, c.z, 1.0f};
+    space.addVolume(route, static_cast<uint16_t>(i), m, width, trackWidth, height);
+  }
+  ASSERT_EQ(space.finalise(), 0);
+  space.loaded = 1;
+  // every kart a player's, so each probes all four wheels every frame: a computer driver's kart
+  // probes half of them by the parity of a process-wide frame count that earlier tests move
+  for (int i = 0; i < kGridKarts; ++i) entrants[i].player = &players[i];
+  spawnGrid();
+  for (Kart* kart : karts) ASSERT_NE(kart, nullptr);
+  constexpr int kLaps = 3;
+  const float kLanes[kGridKarts] = {-4.5f, -1.5f, 1.5f, 4.5f};
+  constexpr int kMaxSteps = 60 * 240;
+  int step = 0;
+  bool finished = false;
+  for (; step < kMaxSteps && !finished; ++step) {
+    // each kart keeps a lane of its own, so no two touch
+    for (int i = 0; i < kGridKarts; ++i)
+      pedals(karts[i], step < 60 ? 0.0f : 1.0f, 0.0f, steerAlongCircuit(*karts[i], kLanes[i]));
+    drive(kDt);
+    finished = true;
+    for (Kart* kart : karts) finished = finished && kart->progress.lap >= kLaps;
+  }
+  EXPECT_TRUE(finished) << "every kart finishes three laps within four minutes";
+  uint64_t hash = 1469598103934665603ull;
+  hash = fnv(hash, &step, sizeof(step));
+  for (const Kart* kart : karts) {
+    const int32_t figures[] = {kart->progress.lap, kart->racePosition.lap, kart->racePosition.position,
+                               kart->racePosition.estimatedPosition};
+    const float distances[] = {kart->progress.lapDistance, kart->progress.raceDistance, kart->racePosition.raceDistance};
+    hash = fnv(hash, figures, sizeof(figures));
+    hash = fnv(hash, distances, sizeof(distances));
+  }
+  int32_t positions = 0;  // every place taken once
+  for (const Kart* kart : karts) positions |= 1 << kart->racePosition.position;
+  EXPECT_EQ(positions, 0xF);
+  EXPECT_EQ(hash, kRaceGoldenHash) << std::hex << "0x" << hash << " after " << std::dec << step << " steps (workers "
+                                   << GetParam() << ")";
 }
 
 // The computer drivers hold the centre line at their own throttle.

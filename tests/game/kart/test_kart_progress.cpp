@@ -6,11 +6,13 @@
 #include "race_mode_state.h"
 #include "support/kt_capture_log.h"
 
+#include "game/track/track_space_fixture.h"
 #include "track/track_space.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,27 @@ TEST_F(KartProgressTest, WrongWayIsShownReportedAndReset) {
   place(3, 0.5f);
   kart->update(kDt);
   EXPECT_EQ(kart->progress.wrongWayShown, 0);
+}
+
+// The kart log tells the wrong way as it is reported and the reset that follows, with where the
+// kart is put.
+TEST_F(KartProgressTest, TheLogTellsWrongWayAndResets) {
+  KtCaptureLog log;
+  place(3, 0.8f, true);
+  kart->update(kDt);
+  kart->handling.velocity = Utils::scale(kart->worldTransform.col[2], 5.0f);
+  for (int i = 0; i < 30; ++i) {
+    kart->worldTransform.col[3] = Utils::add(kart->worldTransform.col[3], Utils::scale(kart->worldTransform.col[2], 5.0f * kDt));
+    kart->worldTransform.col[3].w = 1.0f;
+    kart->update(kDt);
+  }
+  EXPECT_TRUE(log.contains("Kart 0: wrong way")) << log.text();
+  kart->reset(volume(2)->getStartTransform(), false);
+  const KtVector4 at = volume(2)->getStartTransform().col[3];
+  char line[96];
+  std::snprintf(line, sizeof(line), "Kart 0: reset at (%.1f, %.1f, %.1f)", static_cast<double>(at.x), static_cast<double>(at.y),
+                static_cast<double>(at.z));
+  EXPECT_TRUE(log.contains(line)) << log.text();
 }
 
 // Without a bad-state time in the tuning, facing back never resets the kart.
@@ -318,6 +341,127 @@ TEST_F(KartProgressTest, KartResetIsHeardUnlessSilentAndCountsToFour) {
   EXPECT_EQ(kart->getResetCounter(), start);
 }
 
+// A reset ends the slipstream: the perks hear event 166 once and flag 39 drops; a reset while
+// not slipstreaming tells them nothing.
+TEST_F(KartProgressTest, AResetWhileSlipstreamingTellsThePerksOnce) {
+  entrants[0].readablePerkFlags = uint64_t(1) << 39 | 1u;
+  entrants[0].powerupDisplay.slipstream = 1;
+  kart->slipstreaming = 1;
+  kart->slipstreamTime = 2.5f;
+  const uint32_t before = entrants[0].perkMachine.eventCount;
+  kart->reset(kart->worldTransform, true);
+  ASSERT_EQ(entrants[0].perkMachine.eventCount, before + 1);
+  const PerkEvent* event = entrants[0].perkMachine.getEvent(before);
+  EXPECT_EQ(event->id, 166);
+  EXPECT_EQ(event->entrant, &entrants[0]);
+  EXPECT_EQ(event->argument, nullptr);
+  EXPECT_EQ(entrants[0].readablePerkFlags, 1u);
+  EXPECT_EQ(entrants[0].powerupDisplay.slipstream, 0);
+  EXPECT_EQ(kart->slipstreaming, 0);
+  EXPECT_EQ(kart->slipstreamTime, 0.0f);
+  kart->reset(kart->worldTransform, true);
+  EXPECT_EQ(entrants[0].perkMachine.eventCount, before + 1);
+}
+
+// The debug reset skips the phases: the kart goes straight to the halfway point of the first
+// volume after the one named that allows resets; one behind its volume's end plane goes back.
+TEST_F(KartProgressTest, TheDebugResetPlacesTheKartAtOnce) {
+  kart->progress.tuning.useDebugReset = true;
+  volume(3)->setFlag(0, 1);  // no resets in volume 3
+  place(1, 0.5f);
+  kart->update(kDt);
+  kart->progress.requestReset(volume(2), 0);
+  EXPECT_EQ(kart->progress.resetPhase, KartProgress::kNone);
+  KtMatrix4 half;
+  Utils::interpolateTransform(half, volume(4)->getStartTransform(), volume(4)->getEndTransform(), 0.5f);
+  EXPECT_NEAR(kart->worldTransform.col[3].x, half.col[3].x, 1e-3f);
+  EXPECT_NEAR(kart->worldTransform.col[3].z, half.col[3].z, 1e-3f);
+  EXPECT_EQ(space->findVolumeAt(kart->lastSafeTransform.col[3], nullptr, 1), volume(4));
+}
+
+// Following a shortcut: from its first volume, volume by volume along its route; reaching its
+// last volume posts "KARTSHORTCUTCHAIN" with the route's index; leaving the route ends the chain
+// unannounced, and a kart that enters the route half way is not following it.
+TEST_F(KartProgressTest, ShortcutChainsAreFollowedToTheirLastVolume) {
+  const float r = kLap / (2.0f * kVolumes * std::sin(3.14159265f / kVolumes));
+  const float step = 2.0f * 3.14159265f / kVolumes;
+  TrackSpaceVolumeList* shortcut = track_test::addBranchRoute(*space, TrackSpaceVolumeList::kShortcut, 3, r, 2 * step, 5 * step, 3, 0.0f);
+  TrackSpaceVolumeList* vip = track_test::addBranchRoute(*space, TrackSpaceVolumeList::kShortcut, 4, r, 2 * step, 5 * step, 3, 0.0f);
+  vip->vip = 1;  // a VIP shortcut is never followed
+  ASSERT_EQ(space->finalise(), 0);
+  ASSERT_EQ(shortcut->volumes.count(), 4u);  // its three and the connector finalise adds
+  KartEventCount chains(*bus, "KARTSHORTCUTCHAIN");
+  struct Step {
+    int on;              // the shortcut volume the kart stands in, -1 the main route's volume 6
+    int shortcutVolume;  // followed afterwards, -1 none
+    int chains;
+  };
+  // volume 0 is the connector finalise puts first, over the main volume the shortcut leaves
+  const Step steps[] = {{-1, -1, 0}, {0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, -1, 1}, {-1, -1, 1}, {1, -1, 1}, {0, 0, 1}, {-1, -1, 1}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.on);
+    if (st.on < 0) {
+      place(6, 0.5f);
+    } else {
+      const TrackSpaceVolume* v = shortcut->volumes[static_cast<uint32_t>(st.on)];
+      Utils::interpolateTransform(kart->worldTransform, v->getStartTransform(), v->getEndTransform(), 0.5f);
+    }
+    kart->update(kDt);
+    EXPECT_EQ(kart->progress.shortcutVolume, st.shortcutVolume < 0 ? nullptr : shortcut->volumes[static_cast<uint32_t>(st.shortcutVolume)]);
+    EXPECT_EQ(chains.count, st.chains);
+  }
+  EXPECT_EQ(chains.flag, 3u);
+}
+
+// Crossing from one route to another posts the whole route-switch record: both routes' type,
+// index and boost, boost2 and vip bytes.
+TEST_F(KartProgressTest, SwitchingRoutesPostsBothRoutes) {
+  const float r = kLap / (2.0f * kVolumes * std::sin(3.14159265f / kVolumes));
+  const float step = 2.0f * 3.14159265f / kVolumes;
+  TrackSpaceVolumeList* bridge = track_test::addBranchRoute(*space, TrackSpaceVolumeList::kShortcut, 2, r, 2 * step, 5 * step, 3, 30.0f);
+  bridge->boost2 = 1;
+  ASSERT_EQ(space->finalise(), 0);
+  struct Record {
+    MessageRecord header;
+    Kart* kart;
+    int32_t fromType;
+    uint32_t fromIndex;
+    uint8_t fromFlags[3];
+    int32_t toType;
+    uint32_t toIndex;
+    uint8_t toFlags[3];
+  };
+  Record seen{};
+  int posts = 0;
+  struct Listener {
+    Record* seen;
+    int* posts;
+    void onPost(MessageRecord* record) {
+      ASSERT_EQ(record->size, sizeof(Record));
+      *seen = *reinterpret_cast<Record*>(record);
+      ++*posts;
+    }
+  } listener{&seen, &posts};
+  MessageDelegate delegate{MessageDelegate::Callback::fromMember(&listener, &Listener::onPost)};
+  ASSERT_EQ(bus->subscribe("KARTSWITCHEDROUTE", &delegate), 0);
+  place(1, 0.5f);
+  kart->update(kDt);
+  KtMatrix4 onBridge;
+  Utils::interpolateTransform(onBridge, bridge->volumes[1]->getStartTransform(), bridge->volumes[1]->getEndTransform(), 0.5f);
+  kart->worldTransform = onBridge;
+  kart->update(kDt);
+  (void)bus->unsubscribe(delegate.hash, &delegate);
+  ASSERT_EQ(posts, 1);
+  EXPECT_EQ(seen.kart, kart);
+  EXPECT_EQ(seen.fromType, TrackSpaceVolumeList::kMain);
+  EXPECT_EQ(seen.fromIndex, 0u);
+  EXPECT_EQ(seen.toType, TrackSpaceVolumeList::kShortcut);
+  EXPECT_EQ(seen.toIndex, 2u);
+  EXPECT_EQ(seen.toFlags[0], 0);
+  EXPECT_EQ(seen.toFlags[1], 1);
+  EXPECT_EQ(seen.toFlags[2], 0);
+}
+
 // Lanes stand 3 m apart along the route and 3 m to their own side; distances wrap into the lap,
 // the lap's end included.
 TEST_F(KartProgressTest, ResetOnTrackStandsInItsLane) {
@@ -390,13 +534,7 @@ class KartRacePositionTest : public KartTestWorld {
 protected:
   void SetUp() override {
     KartTestWorld::SetUp();
-    ASSERT_NE(buildRing(kVolumes, kLap), nullptr);
-    spawnGrid();
-    for (Kart* kart : karts) {
-      ASSERT_NE(kart, nullptr);
-      kart->progress.frozen = 1;  // the standings come from the reports below alone
-      kart->racePosition.reset();
-    }
+    spawnFrozenGridOnRing(kVolumes, kLap);  // the standings come from the reports below alone
   }
 
   // Every kart at its race distance (laps of kLap and a remainder), then one ranking.
@@ -514,6 +652,25 @@ TEST_F(KartRacePositionTest, OvertakesAndClientStandings) {
   EXPECT_EQ(client.position, 3);
   EXPECT_EQ(changes.count, before + 1);
   EXPECT_EQ(changes.flag, 3u);
+}
+
+// The kart log tells each new lap with its distance, each change of position, and at the end the
+// standings in position order.
+TEST_F(KartRacePositionTest, TheLogTellsLapsPositionsAndStandings) {
+  KtCaptureLog log;
+  report({10.0f, 30.0f, 20.0f, 0.0f});
+  report({kLap + 40.0f, 30.0f, 20.0f, 0.0f}, 2.0f);
+  KartRacePosition::logStandings();
+  EXPECT_TRUE(log.contains("Kart 0: lap 1, lap distance 40.0 m")) << log.text();
+  EXPECT_TRUE(log.contains("Kart 0: position 0 (was 2)")) << log.text();
+  const std::string text = log.text();
+  const size_t standings = text.find("Standings of 4 karts:");
+  ASSERT_NE(standings, std::string::npos);
+  const size_t first = text.find("1. kart 0: lap 1, lap distance 40.0 m", standings);
+  const size_t last = text.find("4. kart 3: lap 0, lap distance 0.0 m", standings);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(last, std::string::npos);
+  EXPECT_LT(first, last);
 }
 
 // A kart whose index lies past the lap table is skipped, with a log line.

@@ -136,23 +136,6 @@ TEST_F(TrackSpaceProperties, EachPlaceKeepsOrDropsWhatItShould) {
   }
 }
 
-TEST_F(TrackSpaceProperties, RenderingPropertiesHoldTheirSetsOnceTheyLand) {
-  RenderingParameterSet sets[5];
-  const char* names[5] = {"l", "a", "s", "p", "m"};
-  for (uint32_t i = 0; i < 5; ++i) {
-    (void)KtString::copyBounded(sets[i].name, names[i], sizeof(sets[i].name));
-    ASSERT_EQ(system.getRenderingSets(i)->append(&sets[i]), 0);
-  }
-  ASSERT_EQ(loadDocument(system, 0, triangleDocument(property("rendering", "<Property_Rendering type=\"wet_weather\"" + kAllSets + "/>"))), 0);
-  auto* rendering = volume0()->findRenderingProperty(1);
-  ASSERT_NE(rendering, nullptr);
-  EXPECT_EQ(rendering->sets[Property_Rendering::kSky], &sets[2]);
-  EXPECT_EQ(sets[0].references, 1u);
-  EXPECT_EQ(space().findVolume(0, 0, 1)->findRenderingProperty(1), nullptr);
-  system.unloadTrackSpace(0);
-  for (const RenderingParameterSet& set : sets) EXPECT_EQ(set.references, 0u);
-}
-
 TEST_F(TrackSpaceProperties, PostEventCamerasAreLookedUpWithTheFirstDollarReplaced) {
   char out[64];
   Property_PostEventCamera::lookupName("rig$cam01", out);

@@ -38,6 +38,29 @@ struct Extents {
 inline KtVector4 onCircle(float r, float a, float y = 0.0f) { return {r * std::cos(a), y, r * std::sin(a), 1.0f}; }
 inline KtVector4 tangent(float a) { return {-std::sin(a), 0.0f, std::cos(a), 0.0f}; }
 
+// A branch of kind over the ring of radius r from angle a0 to a1 in steps: its inner volumes
+// lifted to height lift (a bridge), the last one ending in an end point back on the ground.
+inline TrackSpaceVolumeList* addBranchRoute(TrackSpace& s, int32_t kind, uint32_t index, float r, float a0, float a1,
+                                            uint32_t steps, float lift) {
+  Extents e;
+  e.width[0] = -4.0f, e.width[1] = 4.0f, e.trackWidth[0] = -3.0f, e.trackWidth[1] = 3.0f;
+  e.height[0] = -2.0f, e.height[1] = 2.0f;
+  TrackSpaceVolumeList* route = s.addRoute(kind, index);
+  for (uint32_t i = 0; i < steps; ++i) {
+    const float a = a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(steps);
+    s.addVolume(route, static_cast<uint16_t>(i), frame(onCircle(r, a, i == 0 ? 0.0f : lift), tangent(a)), e.width,
+                e.trackWidth, e.height);
+  }
+  auto* end = ktPoolNew<Property_EndPoint>(s.allocator);
+  end->transform = frame(onCircle(r, a1), tangent(a1));
+  end->width[0] = -4.0f, end->width[1] = 4.0f, end->trackWidth[0] = -3.0f, end->trackWidth[1] = 3.0f;
+  end->height[0] = -2.0f, end->height[1] = 2.0f;
+  end->hasTransform = true;
+  end->computeCorners();
+  route->volumes[route->volumes.count() - 1]->endPoint = end;
+  return route;
+}
+
 class TrackSpaceFixture : public ::testing::Test {
 protected:
   static constexpr float kPi = 3.14159265f;
@@ -60,27 +83,9 @@ protected:
     return route;
   }
 
-  // A branch of kind over the ring of radius r from angle a0 to a1 in steps: its inner volumes
-  // lifted to height lift (a bridge), the last one ending in an end point back on the ground.
   TrackSpaceVolumeList* addBranch(TrackSpace& s, int32_t kind, uint32_t index, float r, float a0, float a1,
                                   uint32_t steps, float lift) {
-    Extents e;
-    e.width[0] = -4.0f, e.width[1] = 4.0f, e.trackWidth[0] = -3.0f, e.trackWidth[1] = 3.0f;
-    e.height[0] = -2.0f, e.height[1] = 2.0f;
-    TrackSpaceVolumeList* route = s.addRoute(kind, index);
-    for (uint32_t i = 0; i < steps; ++i) {
-      const float a = a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(steps);
-      s.addVolume(route, static_cast<uint16_t>(i), frame(onCircle(r, a, i == 0 ? 0.0f : lift), tangent(a)), e.width,
-                  e.trackWidth, e.height);
-    }
-    auto* end = ktPoolNew<Property_EndPoint>(s.allocator);
-    end->transform = frame(onCircle(r, a1), tangent(a1));
-    end->width[0] = -4.0f, end->width[1] = 4.0f, end->trackWidth[0] = -3.0f, end->trackWidth[1] = 3.0f;
-    end->height[0] = -2.0f, end->height[1] = 2.0f;
-    end->hasTransform = true;
-    end->computeCorners();
-    route->volumes[route->volumes.count() - 1]->endPoint = end;
-    return route;
+    return addBranchRoute(s, kind, index, r, a0, a1, steps, lift);
   }
 
   // A main route of two volumes: volume 0 a straight box of length len along +z from the origin;

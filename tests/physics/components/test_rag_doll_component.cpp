@@ -18,6 +18,9 @@
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "storage/asset/kt_xml_asset.h"
 #include "support/kt_capture_log.h"
+#include "base/app/kt_frame_time.h"
+#include "world/kt_properties_module.h"
+#include "world/kt_property_store.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,37 @@ TEST_F(RagDolls, RestoredSwitchesApplyToEveryPartAndTravelThroughASave) {
   ASSERT_EQ(second.tell(), out.tell());
   EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.begin() + second.tell()),
             std::vector<uint8_t>(bytes.begin(), bytes.begin() + out.tell()));
+}
+
+// Writing "simulated" through the property store, as the console's set_property does, puts
+// every part into the simulation once the update thread's queue has run; 0 takes them out.
+TEST_F(RagDolls, TheSimulatedPropertySwitchesEveryPart) {
+  KtPropertiesModule properties;
+  ASSERT_EQ(properties.initialiseWith(&KtMemorySystem::getDefault(), KtPropertiesModule::kDefaultQueueSize), 0);
+  KtPropertyStore& store = *properties.getPropertyStore();
+  KtGameComponentHierarchy* root = build("Doll");
+  ASSERT_NE(root, nullptr) << lastCode;
+  struct Object : KtPropertyObject {
+    KtGameComponentHierarchy* root = nullptr;
+    KtErrorCode publishProperties(KtPropertyStore& s, KtPropertyPath path, uint32_t) override {
+      return root->publishProperties(s, path, 0);
+    }
+  } object;
+  object.root = root;
+  ASSERT_EQ(store.registerObject(&object, "Doll_1"), 0);
+  KtPropertyHandle handle;
+  ASSERT_EQ(store.getHandleByPath(handle, "Doll_1.RagDoll.simulated", KtPropertyHandle::kWrite), 0);
+  KtPhysicsRagDoll* r = static_cast<KtRagDollComponent*>(root->children[0])->getRagDoll();
+  for (uint8_t on : {uint8_t(1), uint8_t(0)}) {
+    SCOPED_TRACE(static_cast<int>(on));
+    ASSERT_EQ(store.setProperty(handle, &on, sizeof(on)), 0);
+    (void)properties.synchronise();
+    (void)properties.updateStep(KtFrameTime{});
+    for (uint32_t i = 0; i < r->getPartCount(); ++i) EXPECT_EQ(r->getPart(i)->body->isSimulated(), on != 0) << i;
+  }
+  EXPECT_EQ(store.releaseHandle(handle), 0);
+  EXPECT_EQ(store.unregisterObject("Doll_1"), 0);
+  (void)properties.shutdown();
 }
 
 TEST_F(RagDolls, FaultsAnswerTheirCodes) {

@@ -14,6 +14,8 @@
 #include "physics/vehicle/kt_car_simulation.h"
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "support/kt_capture_log.h"
+#include "world/camera/kt_camera_component.h"
+#include "world/net/kt_net_orientation.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/standin/kt_skeleton_instance.h"
 #include "logic/events/kt_event_component.h"
@@ -24,6 +26,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -298,18 +301,33 @@ TEST_F(VehicleModule, TheWheelBonesArePosedAfterEachCarStep) {
   EXPECT_EQ(std::memcmp(&locals[0], &identity, sizeof(KtMatrix4)), 0);  // not a wheel's bone
 }
 
+// A component's network record as written (typed mode), and a reader over its first bits.
+struct SentRecord {
+  explicit SentRecord(KtCarPhysicsComponent* c) {
+    KtBitStream out;
+    KtBitWriter::init(out, buffer, sizeof(buffer), true);
+    code = c->serialise(out);
+    bits = out.writePosition;
+  }
+  KtBitStream reader(uint32_t upTo = ~0u) const {
+    KtBitStream in;
+    KtBitReader::init(in, buffer, std::min(bits, upTo));
+    return in;
+  }
+  uint8_t buffer[256] = {};
+  uint32_t bits = 0;
+  KtErrorCode code = 0;
+};
+
 TEST_F(VehicleModule, TheNetworkRecordClampsAndRefusesWhatIsNotFinite) {
   KtGameComponentHierarchy* root = nullptr;
   KtCarPhysicsComponent* c = car(root);
   ASSERT_NE(c, nullptr);
   c->getCar()->getBody()->setLinearVelocity({120.0f, 0.0f, 0.0f, 0.0f});
   c->setThrottle(0.5f);
-  uint8_t buffer[256] = {};
-  KtBitStream out;
-  KtBitWriter::init(out, buffer, sizeof(buffer), true);
-  ASSERT_EQ(c->serialise(out), 0);
-  KtBitStream in;
-  KtBitReader::init(in, buffer, out.writePosition);
+  const SentRecord sent(c);
+  ASSERT_EQ(sent.code, 0);
+  KtBitStream in = sent.reader();
   ASSERT_EQ(c->deserialise(in), 0);
   KtVector4 v;
   c->getCar()->getBody()->getLinearVelocity(v);
@@ -320,8 +338,11 @@ TEST_F(VehicleModule, TheNetworkRecordClampsAndRefusesWhatIsNotFinite) {
   KtBitStream w;
   KtBitWriter::init(w, poisoned, sizeof(poisoned), false);
   ASSERT_TRUE(KtBitWriter::writeFloat(w, std::numeric_limits<float>::quiet_NaN()));
-  for (int i = 0; i < 11; ++i) ASSERT_TRUE(KtBitWriter::writeFloat(w, 0.0f));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(KtBitWriter::writeFloat(w, 0.0f));
+  ASSERT_TRUE(KtNetOrientation::write(w, KtQuaternion{}));
   for (int i = 0; i < 9; ++i) ASSERT_TRUE(KtBitWriter::writeQuantisedFloat(w, 0.0f, -1.0f, 1.0f, 0.01f));
+  const uint8_t released = 0;
+  ASSERT_TRUE(KtBitWriter::writeTag(w, 1) && KtBitWriter::writeBits(w, &released, 1));
   KtCaptureLog log;
   KtBitStream r;
   KtBitReader::init(r, poisoned, w.writePosition);
@@ -330,8 +351,39 @@ TEST_F(VehicleModule, TheNetworkRecordClampsAndRefusesWhatIsNotFinite) {
   KtVector4 after;
   c->getCar()->getBody()->getLinearVelocity(after);
   EXPECT_EQ(after.x, v.x);
-  KtBitStream shortStream;
-  KtBitReader::init(shortStream, buffer, out.writePosition / 2);
+  KtBitStream shortStream = sent.reader(sent.bits / 2);
   EXPECT_EQ(c->deserialise(shortStream), KtErr::kIoError);
+}
+} // namespace
+
+namespace {
+// The chassis orientation travels as the one 32-bit rotation word of network records: a car
+// turned about two axes arrives turned within what ten bits a component keep.
+TEST_F(VehicleModule, TheNetworkRecordSendsTheOrientationAsTheSharedRotationWord) {
+  KtGameComponentHierarchy* root = nullptr;
+  KtCarPhysicsComponent* c = car(root);
+  ASSERT_NE(c, nullptr);
+  KtMatrix4 turned;
+  KtMatrix4::makeRotationFromEuler(turned, {0.3f, 1.1f, 0.0f, 0.0f});
+  turned.col[3] = {4.0f, 2.0f, -3.0f, 1.0f};
+  c->getCar()->setTransform(turned);
+  const SentRecord record(c);
+  ASSERT_EQ(record.code, 0);
+  // after the three position floats: tag 7 and the packed word
+  KtBitStream peek = record.reader();
+  float position[3] = {};
+  for (float& p : position) ASSERT_TRUE(KtBitReader::readFloat(peek, p));
+  EXPECT_EQ(position[0], 4.0f);
+  KtQuaternion sent;
+  ASSERT_TRUE(KtNetOrientation::read(peek, sent));
+  EXPECT_EQ(KtNetOrientation::pack(sent), KtNetOrientation::pack(KtCameraMath::quaternionOf(turned)));
+  c->getCar()->setTransform(KtMatrix4{});
+  KtBitStream in = record.reader();
+  ASSERT_EQ(c->deserialise(in), 0);
+  KtMatrix4 arrived;
+  c->getCar()->getBody()->getTransform(arrived);
+  for (int col = 0; col < 4; ++col)
+    for (int row = 0; row < 3; ++row)
+      EXPECT_NEAR((&arrived.col[col].x)[row], (&turned.col[col].x)[row], 0.01f) << col << "," << row;
 }
 } // namespace

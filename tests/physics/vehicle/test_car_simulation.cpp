@@ -270,7 +270,7 @@ TEST_F(CarSimulation, EightScriptedCarsGiveOneGoldenHashWithAndWithoutWorkers) {
   KtTestWorkers workers(3);
   const uint64_t parallel = scriptedRun(world.get(), list, workers.set());
   EXPECT_EQ(inline_, parallel);
-  EXPECT_EQ(inline_, 7445437161310872719ull);
+  EXPECT_EQ(inline_, 2501028631900604981ull);
   for (uint32_t i = 0; i < list.count(); ++i) {
     EXPECT_TRUE(std::isfinite(list.get(i)->getEngine().speed)) << i;
     const KtVector4 v = list.get(i)->getLinearVelocity();
@@ -529,7 +529,7 @@ protected:
   }
 };
 
-TEST_F(ScriptedDrive, OnABoxFloorTheCarAcceleratesShiftsUpAndStops) { twice(-5.0f, 4605935726989283164ull); }
+TEST_F(ScriptedDrive, OnABoxFloorTheCarAcceleratesShiftsUpAndStops) { twice(-5.0f, 15525672016106489991ull); }
 } // namespace
 
 namespace {
@@ -540,7 +540,7 @@ TEST_F(ScriptedDrive, OnACookedTrackTheCarAcceleratesShiftsUpAndStops) {
   static const std::vector<uint8_t> block = ktCookMesh(ktTrackSoup(150.0f, 14.0f, 2100, 10));
   KtPhysicsFixedObject* track = ktMakeFixedMesh(*world, block);
   ASSERT_NE(track, nullptr);
-  twice(145.0f, 12642944710552014601ull);
+  twice(145.0f, 6848544328682559120ull);
   while (list.count() > 0) list.get(0)->destroy(list);
   world->destroyObject(track);
 }
@@ -569,5 +569,152 @@ TEST_F(CarSimulation, AWheelPressedPastItsHeightAddsABumpStop) {
   KtVector4 v;
   car->getBody()->getLinearVelocity(v);
   EXPECT_GT(v.y, 0.0f);  // pushed out of the floor
+}
+} // namespace
+
+namespace {
+// A car standing on level ground with its pedals released stays where it is, whatever its box
+// does: its body leans on the springs, and that lean must not push it along.
+TEST_F(CarSimulation, ACarWithoutPedalsStaysWhereItStands) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+    float requestedGear;  // 0: as the box chooses
+    float clutch;
+  } cases[] = {
+      {"automatic box in first", 4, 0.0f, 0.0f},
+      {"manual box in first, clutch pressed", 1, 1.0f, 1.0f},
+      {"manual box in neutral", 1, 9.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    KtCarSimulation* car = make(0);
+    ASSERT_NE(car, nullptr);
+    car->selectAssistMode(c.mode);
+    if (c.requestedGear != 0.0f) car->setControl(5, c.requestedGear);
+    car->setControl(7, c.clutch);
+    for (int frame = 0; frame < 600; ++frame) {
+      list.stepAll(1.0f / 60.0f, nullptr);
+      world->step(1.0f / 60.0f);
+      world->finishStep();
+    }
+    EXPECT_NE(car->getTransform().col[2].y, 0.0f) << c.name;  // the body does lean
+    EXPECT_LT(std::fabs(car->getTransform().col[3].z), 0.01f) << c.name;
+    EXPECT_LT(car->getSpeed(), 0.01f) << c.name;
+    car->destroy(list);
+  }
+}
+} // namespace
+
+namespace {
+// The handling-damage state's two downforce multipliers scale the car's downforce together;
+// a reset makes the car whole again.
+TEST_F(CarSimulation, DamagedDownforceScalesWithBothMultipliers) {
+  KtCarSimulation* car = make(0);
+  ASSERT_NE(car, nullptr);
+  auto downforceAt20 = [&] {
+    car->getBody()->setLinearVelocity({0.0f, 0.0f, 20.0f, 0.0f});
+    car->run(1.0f / 60.0f);
+    return car->getDownforce();
+  };
+  const float whole = downforceAt20();
+  ASSERT_GT(whole, 0.0f);
+  const struct {
+    float first, second, share;
+  } cases[] = {{1.0f, 1.0f, 1.0f}, {0.5f, 1.0f, 0.5f}, {1.0f, 0.25f, 0.25f}, {0.5f, 0.5f, 0.25f}, {0.0f, 1.0f, 0.0f}};
+  for (const auto& c : cases) {
+    car->handlingDamage().setDownforceFactor(0, c.first);
+    car->handlingDamage().setDownforceFactor(1, c.second);
+    EXPECT_FLOAT_EQ(downforceAt20(), whole * c.share) << c.first << " x " << c.second;
+  }
+  car->reset(false);
+  EXPECT_FLOAT_EQ(downforceAt20(), whole);
+}
+} // namespace
+
+namespace {
+float largestProfileChange(const KtCarSimulation& car, uint32_t wheel) {
+  const KtGroundSample& s = car.getGroundContact().getSample(wheel);
+  float change = std::fabs(s.angularBase - car.getDrivetrain().wheels[wheel].radius);
+  for (const KtGroundSample::Angular& a : s.angular) change = std::fmax(change, std::fabs(a.value - s.angularBase));
+  return change;
+}
+
+// A dent by the front-left wheel reshapes that wheel's profile and moves its hub for the
+// handling damage, and the hull is rebuilt in the same step; a full reset makes it all whole.
+TEST_F(CarCollision, ADentReshapesItsWheelAndAFullResetMakesItWhole) {
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  car->run(1.0f / 60.0f);
+  car->flushGeometryQueues();
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_LT(largestProfileChange(*car, i), 1e-6f) << i;
+  const KtVector4 hub = KtPhysicsMath::sub(car->getWheelPosition(2), car->getCentreOffset());
+  car->bodyDamage().dent(hub, {-1.0f, 1.0f, -1.0f, 0.0f}, 1.0f);
+  car->run(1.0f / 60.0f);
+  EXPECT_TRUE(car->getCollision().hasPendingChanges());  // the hull follows the dent
+  EXPECT_GT(largestProfileChange(*car, 2), 1e-3f);
+  EXPECT_GT(length3Of(car->getWheelDamageView(2).displacement), 1e-3f);
+  car->flushGeometryQueues();
+  car->run(1.0f / 60.0f);
+  EXPECT_FALSE(car->getCollision().hasPendingChanges());  // asked once
+  const KtPhysicsGeometry* dented = car->getCollision().getSlot(0);
+  car->reset(false);
+  EXPECT_FALSE(car->getCollision().hasPendingChanges());  // geometries change hands in the update
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_LT(largestProfileChange(*car, i), 1e-6f) << i;
+    EXPECT_EQ(length3Of(car->getWheelDamageView(i).displacement), 0.0f) << i;
+    EXPECT_EQ(car->getWheelDamageView(i).deformationAngle, 0.0f) << i;
+  }
+  list.stepAll(1.0f / 60.0f, nullptr);
+  EXPECT_NE(car->getCollision().getSlot(0), dented);  // the whole hull came back
+  EXPECT_EQ(car->getCollision().getPieceCount(), 9u);
+  for (uint32_t n = 0; n < car->bodyDamage().getNodeCount(); ++n) {
+    const KtCarBodyNode& node = car->bodyDamage().node(n);
+    EXPECT_EQ(length3Of(KtPhysicsMath::sub(node.current, node.rest)), 0.0f) << n;
+  }
+}
+
+// A wrecked body breaks the engine; a full reset repairs it and says so with event 2 for each
+// part it repaired, and every wheel has its own radius again.
+TEST_F(CarCollision, AFullResetRepairsBrokenPartsWithEventTwo) {
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  car->bodyDamage().setState(1);
+  car->run(1.0f / 60.0f);
+  uint32_t broken = 0;
+  for (uint32_t c = 0; c < KtHandlingDamageState::kComponentCount; ++c)
+    broken += car->getHandlingDamage().getComponentDamage(c) >= 1.0f ? 1 : 0;
+  ASSERT_GE(broken, 1u);
+  car->clearEvents();
+  car->reset(false);
+  uint32_t repaired = 0;
+  for (uint32_t e = 0; e < car->getEvents().count; ++e) repaired += car->getEvents().values[e] == kCarEventRepaired ? 1 : 0;
+  EXPECT_EQ(repaired, broken);
+  EXPECT_EQ(car->bodyDamage().getState(), 0);
+  car->clearEvents();
+  car->reset(false);  // nothing left to repair
+  EXPECT_EQ(car->getEvents().count, 0u);
+  const float radius[4] = {0.15f, 0.15f, 0.14f, 0.14f};
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(car->getDrivetrain().wheels[i].radius, radius[i]) << i;
+}
+} // namespace
+
+namespace {
+// Rebuilds asked for in successive steps before the queues are flushed replace each other's
+// queued geometries: one set reaches the body, none is lost and the queues never overrun.
+TEST_F(CarCollision, RebuildsBeforeAFlushLeaveOneSetOfGeometries) {
+  KtCarSimulation* car = makeAt(0, 0.0f);
+  ASSERT_NE(car, nullptr);
+  car->run(1.0f / 60.0f);
+  car->flushGeometryQueues();
+  const uint32_t before = geometriesInUse();
+  const KtVector4 hub = KtPhysicsMath::sub(car->getWheelPosition(3), car->getCentreOffset());
+  for (int k = 0; k < 4; ++k) {
+    car->bodyDamage().dent(hub, {0.5f, 0.5f * static_cast<float>(k + 1), 0.0f, 0.0f}, 0.25f);
+    car->run(1.0f / 60.0f);
+  }
+  car->flushGeometryQueues();
+  EXPECT_EQ(geometriesInUse(), before);
+  EXPECT_EQ(car->getCollision().getPieceCount(), 9u);
+  EXPECT_FALSE(car->getCollision().hasPendingChanges());
 }
 } // namespace

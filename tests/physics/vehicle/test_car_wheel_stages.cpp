@@ -1,6 +1,9 @@
 // The wheel stages: the contact patch, grip factors and starting wheelspin, tyre temperatures
-// and landings, surface drag and the drawn body's tilt and lift.
+// and landings, surface drag, the drawn body's tilt and lift, and the wheel profiles that
+// follow a dented body.
 #include "physics/vehicle/kt_car_wheel_stages.h"
+#include "physics/vehicle/kt_car_body_damage.h"
+#include "physics/vehicle/kt_car_ground_contact.h"
 #include "physics/vehicle/kt_handling_parameter_set.h"
 #include "physics/vehicle/kt_surface_mechanics.h"
 
@@ -207,5 +210,54 @@ TEST(CarWheelStages, AccelerationAndLeanTiltTheBody) {
   EXPECT_NEAR(run.body.tilt.col[3].y, 0.0f, 1e-7f);
   EXPECT_NEAR(run.body.tilt.col[1].x * run.body.tilt.col[1].x + run.body.tilt.col[1].y * run.body.tilt.col[1].y +
                   run.body.tilt.col[1].z * run.body.tilt.col[1].z, 1.0f, 1e-6f);
+}
+} // namespace
+
+namespace {
+// A wheel of radius 0.3 at (0.4, 0.3, 0.5) in a lattice whose nodes are moved by a linear field
+// (which the trilinear blend reproduces exactly): the profile reads the rim in that field.
+TEST(CarWheelStages, WheelProfilesFollowTheBodyLattice) {
+  constexpr float kRadius = 0.3f, kWidth = 0.2f;
+  const KtVector4 hub = {0.4f, 0.3f, 0.5f, 1.0f};
+  const struct Case {
+    const char* name;
+    bool lattice;
+    KtVector4 shift;   // every node moved by it
+    float shearXY;     // y grows by this times x
+    float squashY;     // y relative to the hub's height scaled by this
+    float angle;       // of the axle
+  } cases[] = {
+      {"no lattice", false, {}, 0.0f, 1.0f, 0.0f},
+      {"an undented lattice", true, {}, 0.0f, 1.0f, 0.0f},
+      {"the whole body moved", true, {0.0f, 0.05f, -0.02f, 0.0f}, 0.0f, 1.0f, 0.0f},
+      {"the body sheared", true, {}, 0.1f, 1.0f, std::atan(0.1f)},
+      {"the body squashed", true, {}, 0.0f, 0.5f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    auto body = std::make_unique<KtCarBodyDamage>();
+    if (c.lattice) {
+      ASSERT_EQ(body->configure(nullptr, {-1.0f, -1.0f, -1.0f, 1.0f}, 0.5f, 5, 5, 5), KtErr::kOk);
+      body->fillLattice();
+      for (uint32_t n = 0; n < body->getNodeCount(); ++n) {
+        KtCarBodyNode& node = body->node(n);
+        const KtVector4& r = node.rest;
+        node.current = {r.x + c.shift.x, hub.y + (r.y - hub.y) * c.squashY + c.shearXY * r.x + c.shift.y, r.z + c.shift.z, 1.0f};
+      }
+    }
+    KtGroundSample sample;
+    const KtCarWheelStages::KtWheelDeformation d = KtCarWheelStages::wheelProfile(body.get(), hub, kRadius, kWidth, sample);
+    EXPECT_EQ(sample.angularBase, kRadius) << c.name;
+    for (uint32_t k = 0; k < 5; ++k) {
+      const float a = sample.angular[k].angle;
+      EXPECT_NEAR(a, 6.2831853f * static_cast<float>(k) / 5.0f, 1e-6f) << c.name;
+      // the rim along (0, cos a, sin a): y scaled by the squash (a shear along x does not reach it)
+      const float expected = kRadius * (c.squashY * std::cos(a) * std::cos(a) + std::sin(a) * std::sin(a));
+      EXPECT_NEAR(sample.angular[k].value, expected, 1e-5f) << c.name << " sample " << k;
+    }
+    EXPECT_NEAR(d.displacement.x, c.shift.x, 1e-5f) << c.name;
+    EXPECT_NEAR(d.displacement.y, c.shift.y + c.shearXY * hub.x, 1e-5f) << c.name;
+    EXPECT_NEAR(d.displacement.z, c.shift.z, 1e-5f) << c.name;
+    EXPECT_NEAR(d.angle, c.angle, 1e-4f) << c.name;
+  }
 }
 } // namespace

@@ -121,16 +121,16 @@ TEST_F(Viewports, AnExternalDisplaySwitchesSingleViewsAndIsOnlyRecordedDuringASp
 TEST_F(Viewports, EachUpdatePostsOneCameraPerViewportAndTheViewProjection) {
   KtRenderPipeline& pipeline = *renderer.getRenderer()->getPipeline();
   const char* names[] = {"camera0", "camera1", "camera2", "camera3"};
-  for (const char* name : names) ASSERT_NE(pipeline.addCamera(name), nullptr);
+  for (const char* name : names) ASSERT_NE(pipeline.createCamera(name), nullptr);
   manager.setLayout(4);
   for (uint32_t i = 0; i < 4; ++i) manager.getViewport(i)->position = KtVector4{1.0f + float(i), 2, 3, 0};
   ASSERT_EQ(manager.updateStep(KtFrameTime{}), 0);
   renderer.getRenderer()->synchronise();
   for (uint32_t i = 0; i < 4; ++i) {
-    const KtRnPipelineCamera* camera = pipeline.findCamera(names[i]);
-    EXPECT_EQ(camera->transform.col[3].x, 1.0f + float(i)) << "each bind retargets the transform after it";
+    const KtRenderPipelineCamera* camera = pipeline.findCamera(names[i]);
+    EXPECT_EQ(camera->world.col[3].x, 1.0f + float(i)) << "each bind retargets the transform after it";
     EXPECT_NEAR(camera->fov, 2.0 * std::atan(0.5) * 180.0 / 3.14159265358979, 1e-3);
-    EXPECT_EQ(camera->farClip, 1000.0f);
+    EXPECT_EQ(camera->far, 1000.0f);
   }
   EXPECT_TRUE(physics.isCameraSet());
   EXPECT_EQ(physics.getView().viewer.x, 4.0f) << "the last viewport's position";

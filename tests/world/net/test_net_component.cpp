@@ -11,6 +11,7 @@
 #include "world/kt_component_init_context.h"
 #include "world/kt_net_synchronisable.h"
 #include "world/net/kt_net_component.h"
+#include "world/net/kt_net_orientation.h"
 
 #include <cmath>
 
@@ -182,6 +183,30 @@ TEST(QuaternionPacking, ThroughABitStreamWithItsTagAndAFailedReadGivesTheXAxis) 
   KtBitStream full;
   KtBitWriter::init(full, tiny, sizeof(tiny), true);
   EXPECT_FALSE(KtNetComponent::writeQuaternion(full, quat(0, 0, 0, 1))) << "no room for the word";
+}
+
+// Every network record shares the one rotation word; a record reader that cannot read it
+// gets the all-zero quaternion, while the net component's own reader keeps (1, 0, 0, 0).
+TEST(QuaternionPacking, RecordsShareTheWordAndAFailedOrientationReadLeavesZero) {
+  const KtQuaternion q = quat(0.3f, 0, 0, 0.9539392f);
+  EXPECT_EQ(KtNetOrientation::pack(q), KtNetComponent::packQuaternion(q));
+  uint8_t buffer[16] = {};
+  KtBitStream writer;
+  KtBitWriter::init(writer, buffer, sizeof(buffer), true);
+  ASSERT_TRUE(KtNetOrientation::write(writer, q));
+  KtBitStream reader;
+  KtBitReader::init(reader, buffer, writer.writePosition);
+  KtQuaternion out;
+  ASSERT_TRUE(KtNetComponent::readQuaternion(reader, out));
+  EXPECT_NEAR(out.x, 153.0f / 511, 1e-6);
+  KtBitStream cut;
+  KtBitReader::init(cut, buffer, 9);
+  out = quat(9, 9, 9, 9);
+  EXPECT_FALSE(KtNetOrientation::read(cut, out));
+  EXPECT_EQ(out.x, 0.0f);
+  EXPECT_EQ(out.y, 0.0f);
+  EXPECT_EQ(out.z, 0.0f);
+  EXPECT_EQ(out.w, 0.0f);
 }
 
 } // namespace

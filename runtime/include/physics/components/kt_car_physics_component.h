@@ -49,9 +49,9 @@ public:
   [[nodiscard]] KtErrorCode activate() override;
   [[nodiscard]] KtErrorCode deactivate() override;
 
-  // The record: chassis position (three floats), orientation (its three rows), angular and
-  // linear velocity, throttle, brake, steering (quantised) and the handbrake bit; 5 when a
-  // write does not fit.
+  // The record: chassis position (three floats), orientation (the 32-bit word every network
+  // rotation takes), angular and linear velocity, throttle, brake, steering (quantised) and the
+  // handbrake bit; 5 when a write does not fit.
   KtErrorCode serialise(KtBitStream& writer) override;
   // 5 for a short record or a value that is not finite; the car is left untouched then.
   KtErrorCode deserialise(KtBitStream& reader) override;

@@ -2,6 +2,8 @@
 // switches (simulated, geometry flag 6, ray-queryable) that saves carry.
 #pragma once
 
+#include "physics/components/kt_body_motion_log.h"
+#include "physics/kt_physics_object.h"
 #include "world/kt_component_init_context.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
@@ -13,7 +15,7 @@ class KtPhysicsRagDoll;
 class KtPhysicsWorld;
 class KtXmlAsset;
 
-class KtRagDollComponent : public KtGameComponent {
+class KtRagDollComponent : public KtGameComponent, public KtIPhysicsBodyStepListener {
   KT_DECLARE_TYPE()
 
 public:
@@ -25,6 +27,13 @@ public:
   // cannot be allocated; the description's own code when it does not load.
   KtErrorCode initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) override;
   KtErrorCode destroy(KtGameObjectDefinitions& defs) override;
+  // The root part's steps reach the log (where the ragdoll starts falling and comes to rest).
+  KtErrorCode activate() override;
+  KtErrorCode deactivate() override;
+  // "simulated" (bool): a write puts every part into the simulation or takes it out, as a
+  // restore does; the console moves the sample's ragdoll through it.
+  KtErrorCode publishProperties(KtPropertyStore& store, KtPropertyPath& path, uint32_t flags) override;
+  void notify(KtPhysicsRigidBody* body) override;
   // The three switches as bools: simulated, geometry flag 6, ray-queryable.
   KtErrorCode store(KtArchiveWriter& out) override;
   // Reads the switches in the same order, applying each as it comes.
@@ -34,6 +43,8 @@ public:
 
 private:
   void release();
+  void applySimulated();
+  KtPhysicsRigidBody* rootBody() const;
 
   KtIAllocPool* m_allocator;
   KtPhysicsWorld* m_world;
@@ -44,6 +55,7 @@ private:
   uint8_t m_flag6 = 1;
   uint8_t m_rayQueryable = 1;
   KtXmlAsset* m_asset = nullptr;
+  KtBodyMotionLog m_motion;
 };
 
 class KtRagDollComponentFactory : public KtGameComponentFactory {

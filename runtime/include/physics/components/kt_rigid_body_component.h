@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/math/kt_matrix4.h"
+#include "physics/components/kt_body_motion_log.h"
 #include "physics/components/kt_physics_body_record.h"
 #include "physics/kt_physics_object.h"
 #include "world/kt_component_init_context.h"
@@ -57,8 +58,7 @@ private:
   KtWorldObjectId m_spawnId;
   KtPhysicsRigidBody* m_body = nullptr;
   KtPhysicsBodyRecord m_record;
-  char m_objectName[32] = {};  // the instance's name, for the log
-  uint8_t m_resting = 1;  // below the log's speeds: the next fall and rest are logged once each
+  KtBodyMotionLog m_motion;
 };
 
 class KtRigidBodyComponentFactory : public KtGameComponentFactory {

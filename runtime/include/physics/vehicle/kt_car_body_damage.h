@@ -62,8 +62,15 @@ public:
   // the present lengths as the links' rest lengths.
   void settle();
   // Pushes the nodes near a car-frame point along push (car frame), weighted by their
-  // strengths and the impact level, never past their crush extents.
+  // strengths and the impact level, never past their crush extents; a node that moved asks
+  // the car to rebuild what follows the body.
   void dent(const KtVector4& localPoint, const KtVector4& push, float level);
+  // True once after the body changed shape: the hull and the wheel profiles follow it.
+  bool takeRebuildRequest() {
+    const bool asked = m_rebuildRequest != 0;
+    m_rebuildRequest = 0;
+    return asked;
+  }
 
   void coolDown(float dt);
   void advanceImpactHistory();
@@ -117,6 +124,7 @@ private:
   uint8_t m_present = 0;
   uint8_t m_secondState = 0;
   uint8_t m_impactActive = 0;
+  uint8_t m_rebuildRequest = 0;
   float m_quadrant[4] = {};
   float m_history[kHistory] = {};
   uint32_t m_historyIndex = 0;

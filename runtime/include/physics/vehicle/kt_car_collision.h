@@ -72,6 +72,7 @@ private:
                                 uint32_t tag, bool trigger);
   void* allocate(size_t size);
   void queueAttach(uint32_t slot, KtPhysicsGeometry* geometry);
+  void queueDestroy(uint32_t slot, KtPhysicsGeometry* geometry);
 
   KtPhysicsWorld* m_world = nullptr;
   const KtCarDamageDescription* m_description = nullptr;

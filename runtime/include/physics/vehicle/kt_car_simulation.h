@@ -71,7 +71,8 @@ public:
   // Teleports the chassis; the ground samples are cleared.
   void setTransform(const KtMatrix4& matrix);
   // Controls, engine, wheels, ground contact and drivetrain back to rest; a full reset also
-  // refills the noise tables and starts the engine at idle.
+  // refills the noise tables, starts the engine at idle, rebuilds the dented body (event 2 for
+  // each of the ten damage parts a reset repaired) and puts back the wheel radii and profiles.
   void reset(bool partial);
   float getOverSpeedRatio() const { return m_overSpeed; }
 
@@ -111,7 +112,8 @@ public:
     m_requestedEnabled = enabled ? 1 : 0;
     m_dirty = 1;
   }
-  // Before the jobs: a marked car whose activity changed gets or loses its geometries.
+  // Before the jobs: a marked car whose activity changed gets or loses its geometries, and
+  // one a reset made whole gets its whole hull.
   void applyActivity();
   bool isFrozen() const { return m_frozen != 0; }
   void setOwner(OwnerListener listener, void* owner);
@@ -125,8 +127,12 @@ public:
   const KtCarEngine& getEngine() const { return m_engine; }
   const KtCarWheel& getWheel(uint32_t i) const { return m_wheels[i % kWheelCount]; }
   const KtCarDrivetrain& getDrivetrain() const { return m_drivetrain; }
+  const KtCarGroundContact& getGroundContact() const { return m_groundContact; }
+  // What the handling damage reads of the wheel's place in the dented body.
+  const KtHandlingDamageCar::Wheel& getWheelDamageView(uint32_t i) const { return m_damageCar.wheels[i % kWheelCount]; }
   KtCarBodyDamage& bodyDamage() { return m_bodyDamage; }
   const KtHandlingDamageState& getHandlingDamage() const { return m_damage; }
+  KtHandlingDamageState& handlingDamage() { return m_damage; }
   const KtVector4& getLinearVelocity() const { return m_linearVelocity; }
   const KtMatrix4& getVisibleTransform() const { return m_visibleTransform; }
   float getNoise(uint32_t table, uint32_t i) const { return m_noise[table & 1][i % kNoiseSize]; }
@@ -161,6 +167,13 @@ private:
   // at the car's origin; the offset is kept for the hull and for drawing.
   void setupWheelGeometry(const KtCarDamageDescription& description);
   void resetTyres();
+  // Each wheel's radius: its rim's when the tyre is burst, else its own.
+  void chooseWheelRadii();
+  // Each wheel's five profile samples from the body lattice (its radius without one), and the
+  // hub's displacement and axle angle the handling damage reads.
+  void rebuildWheelProfiles();
+  // One bit for each of the ten damage parts (six components, four wheels) that is broken.
+  uint32_t brokenParts() const;
   // With speedForTyres >= 0 the inertia is the tyres' speed-scaled one.
   KtCarBodyState bodyState(float speedForTyres = -1.0f) const;
   KtWheelFrames wheelFrames() const;
@@ -195,6 +208,8 @@ private:
   KtCarControl m_controls;
   KtHandlingParameterSet m_parameters{};
   KtVector4 m_wheelPositions[kWheelCount];
+  float m_normalRadius[kWheelCount] = {};
+  float m_burstRadius[kWheelCount] = {};  // the rim's
   float m_mass = 0.0f;
   KtVector4 m_linearVelocity, m_angularVelocity;
   KtMatrix4 m_transform;
@@ -218,6 +233,7 @@ private:
   KtCarBoost m_boost;
   float m_jumpMultiple = 1.0f;
   float m_downforce = 0.0f;
+  float m_downforceMultiple = 1.0f;  // the damage state's two multipliers, taken before each step
   float m_previousEngineSpeed = 0.0f;
   float m_tyreLoad[kWheelCount] = {};
   KtCarTyreState m_tyres[kWheelCount];
@@ -225,6 +241,7 @@ private:
   KtVector4 m_centreOffset;
   float m_nearestSquared = 200.0f;
   uint8_t m_requestedEnabled = 1, m_active = 1, m_dirty = 0;
+  uint8_t m_hullAfterReset = 0;  // the body was rebuilt: the next update rebuilds the hull
   float m_sinceContact = 0.0f;
   int32_t m_lastImpact = 0;  // the handling-damage model's answer to the last contact
   struct Listener {

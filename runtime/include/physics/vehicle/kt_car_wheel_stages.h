@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class KtCarBodyDamage;
+struct KtGroundSample;
 struct KtHandlingParameterSet;
 struct KtSurfaceMechanics;
 
@@ -81,4 +83,16 @@ void surfaceDrag(float* decel, const KtSurfaceMechanics* const* surfaces, const 
 float rigidAxleCamber(float leftTravel, float rightTravel, float leftX, float rightX);
 // One step of the visual tilt and offset.
 void visualBody(KtCarVisualBody& body, const KtCarVisualInput& in, const KtHandlingParameterSet& p, float dt);
+
+// How a wheel sits in the dented body.
+struct KtWheelDeformation {
+  KtVector4 displacement;       // of the hub
+  float angle = 0.0f;           // of the axle against the car's x axis, radians
+};
+// The wheel's five profile samples around its rim (angle pi is the lowest point at spin angle
+// 0), each the rim's distance from the hub along that direction, with the radius as the base:
+// an undented wheel reads its radius everywhere. hub is in the body lattice's frame; without a
+// lattice (damage null or absent) the wheel is whole.
+KtWheelDeformation wheelProfile(const KtCarBodyDamage* damage, const KtVector4& hub, float radius, float width,
+                                KtGroundSample& sample);
 }  // namespace KtCarWheelStages

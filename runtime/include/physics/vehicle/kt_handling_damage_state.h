@@ -53,6 +53,7 @@ struct KtHandlingDamageOutputs {
   float fixedFactor = 1.0f;
   float gearboxEffect = 0.0f;
   uint8_t upsideDownCopy = 0;
+  float downforceFactor[2] = {1.0f, 1.0f};  // the car's downforce scales with both; 1 intact
   struct Wheel {
     float springFactor = 1.0f;
     float rotationalResistance = 0.0f;
@@ -94,6 +95,8 @@ public:
   void setEventCallback(EventCallback callback, void* context);
   void setDisabled(bool disabled) { m_disabled = disabled ? 1 : 0; }
   void setDamageMultiplier(uint32_t which, float value);
+  // One of the two downforce multipliers (1 undamaged, back to 1 on a reset).
+  void setDownforceFactor(uint32_t which, float value);
 
   // 1 when the impulse was large enough to be considered.
   int32_t applyImpact(const KtVector4& worldPoint, const KtVector4& direction, float impulse, int32_t kind);
@@ -145,6 +148,7 @@ private:
   int32_t m_lastGear = -1;
   float m_gearChangeWindow = 0.0f;
   float m_multiplier[3] = {1.0f, 1.0f, 1.0f};
+  float m_downforce[2] = {1.0f, 1.0f};
   uint8_t m_upsideDown = 0;
   uint8_t m_eventsEnabled = 1;
   int32_t m_pendingEvent = kNoEvent;

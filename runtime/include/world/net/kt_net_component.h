@@ -1,6 +1,6 @@
 // The component "NetComponent": marks a world object as network-synchronised, gathers the
 // synchronisable and predictable parts of its sibling components, and packs rotations for
-// network messages into 32 bits.
+// network messages into the 32-bit word of `KtNetOrientation`.
 #pragma once
 
 #include "base/containers/kt_vector.h"
@@ -48,13 +48,11 @@ public:
 
   // True without a record or when this peer controls the object.
   static bool isLocallyControlled(const KtNetComponent* component);
-  // The 32-bit word of a rotation: the largest component left out (its index in bits 0-1),
-  // the other three as 10-bit two's-complement values of component * 511.
+  // The rotation word of `KtNetOrientation`, for the net component's users.
   static uint32_t packQuaternion(const KtQuaternion& q);
   static KtQuaternion unpackQuaternion(uint32_t word);
-  // Tag 7, then the packed word; true when both fit.
   static bool writeQuaternion(KtBitStream& writer, const KtQuaternion& q);
-  // False (and (1, 0, 0, 0)) when the tag or the word does not read.
+  // False, and the rotation of word 0 ((1, 0, 0, 0)), when the tag or the word does not read.
   static bool readQuaternion(KtBitStream& reader, KtQuaternion& out);
 
   bool isSyncEnabled() const { return m_syncEnabled; }

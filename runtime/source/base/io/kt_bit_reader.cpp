@@ -29,11 +29,17 @@ bool readBits(KtBitStream& stream, void* out, uint32_t bitCount) {
     return false;
   }
   uint8_t* target = static_cast<uint8_t*>(out);
-  memset(target, 0, (bitCount + 7) / 8);
   uint32_t position = stream.readPosition;
-  for (uint32_t i = 0; i < bitCount; ++i, ++position) {
-    uint8_t bit = static_cast<uint8_t>((stream.readBuffer[position >> 3] >> (position & 7)) & 1u);
-    target[i >> 3] = static_cast<uint8_t>(target[i >> 3] | (bit << (i & 7)));
+  // an output byte at a time from at most two source bytes (the second only when the bits
+  // reach into it, so never past the end)
+  for (uint32_t i = 0; i < bitCount; i += 8) {
+    const uint32_t n = bitCount - i < 8 ? bitCount - i : 8;
+    const uint32_t shift = position & 7;
+    const uint8_t* source = stream.readBuffer + (position >> 3);
+    uint32_t window = source[0];
+    if (shift + n > 8) window |= static_cast<uint32_t>(source[1]) << 8;
+    target[i >> 3] = static_cast<uint8_t>((window >> shift) & ((1u << n) - 1u));
+    position += n;
   }
   stream.readPosition = position;
   return true;
@@ -41,9 +47,25 @@ bool readBits(KtBitStream& stream, void* out, uint32_t bitCount) {
 
 namespace {
 bool readUInt(KtBitStream& stream, uint64_t& out, uint32_t bits) {
-  uint8_t bytes[8] = {};
-  if (!readBits(stream, bytes, bits)) return false;
-  memcpy(&out, bytes, sizeof(out));
+  // up to 56 bits come from one gathered word of the bytes they touch
+  if (bits == 0 || bits > 56) {
+    uint8_t bytes[8] = {};
+    if (!readBits(stream, bytes, bits)) return false;
+    memcpy(&out, bytes, sizeof(out));
+    return true;
+  }
+  const uint64_t end = static_cast<uint64_t>(stream.readPosition) + bits;
+  if (stream.failed || !stream.readBuffer || end > stream.writePosition || (end - 1) / 8 >= stream.byteSize) {
+    stream.failed = 1;
+    return false;
+  }
+  const uint32_t shift = stream.readPosition & 7;
+  const uint8_t* source = stream.readBuffer + (stream.readPosition >> 3);
+  const uint32_t touched = (shift + bits + 7) / 8;
+  uint64_t window = 0;
+  for (uint32_t b = 0; b < touched; ++b) window |= static_cast<uint64_t>(source[b]) << (8 * b);
+  out = (window >> shift) & ((uint64_t(1) << bits) - 1u);
+  stream.readPosition = static_cast<uint32_t>(end);
   return true;
 }
 

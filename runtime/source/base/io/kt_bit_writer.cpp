@@ -37,11 +37,17 @@ bool writeBits(KtBitStream& stream, const void* data, uint32_t bitCount) {
   if (lastBit / 8 >= stream.byteSize) return false;
   const uint8_t* source = static_cast<const uint8_t*>(data);
   uint32_t position = stream.writePosition;
-  for (uint32_t i = 0; i < bitCount; ++i, ++position) {
-    uint8_t bit = static_cast<uint8_t>((source[i >> 3] >> (i & 7)) & 1u);
-    uint8_t& target = stream.writeBuffer[position >> 3];
-    uint8_t mask = static_cast<uint8_t>(1u << (position & 7));
-    target = static_cast<uint8_t>(bit ? (target | mask) : (target & ~mask));
+  // a source byte at a time: its bits land in at most two target bytes, the others untouched
+  for (uint32_t i = 0; i < bitCount; i += 8) {
+    const uint32_t n = bitCount - i < 8 ? bitCount - i : 8;
+    const uint32_t shift = position & 7;
+    const uint32_t keep = (1u << n) - 1u;
+    const uint32_t value = (source[i >> 3] & keep) << shift;
+    const uint32_t mask = keep << shift;
+    uint8_t* target = stream.writeBuffer + (position >> 3);
+    target[0] = static_cast<uint8_t>((target[0] & ~mask) | value);
+    if (shift + n > 8) target[1] = static_cast<uint8_t>((target[1] & ~(mask >> 8)) | (value >> 8));
+    position += n;
   }
   stream.writePosition = position;
   return true;
@@ -49,9 +55,23 @@ bool writeBits(KtBitStream& stream, const void* data, uint32_t bitCount) {
 
 namespace {
 bool writeUInt(KtBitStream& stream, uint64_t value, uint32_t bits) {
-  uint8_t bytes[8];
-  memcpy(bytes, &value, sizeof(bytes));
-  return writeBits(stream, bytes, bits);
+  // up to 56 bits fit one shifted word: each target byte is merged once
+  if (bits == 0 || bits > 56 || !stream.writeBuffer) {
+    uint8_t bytes[8];
+    memcpy(bytes, &value, sizeof(bytes));
+    return writeBits(stream, bytes, bits);
+  }
+  const uint64_t end = static_cast<uint64_t>(stream.writePosition) + bits;
+  if ((end - 1) / 8 >= stream.byteSize) return false;
+  const uint32_t shift = stream.writePosition & 7;
+  const uint64_t mask = ((uint64_t(1) << bits) - 1u) << shift;
+  const uint64_t shifted = (value << shift) & mask;
+  uint8_t* target = stream.writeBuffer + (stream.writePosition >> 3);
+  const uint32_t touched = (shift + bits + 7) / 8;
+  for (uint32_t b = 0; b < touched; ++b)
+    target[b] = static_cast<uint8_t>((target[b] & ~(mask >> (8 * b))) | (shifted >> (8 * b)));
+  stream.writePosition = static_cast<uint32_t>(end);
+  return true;
 }
 
 // Tags and bounds travel untagged.

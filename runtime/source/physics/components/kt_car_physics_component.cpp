@@ -15,6 +15,8 @@
 #include "physics/kt_physics_object.h"
 #include "physics/vehicle/kt_car_simulation.h"
 #include "storage/asset/kt_asset_guid.h"
+#include "world/camera/kt_camera_component.h"
+#include "world/net/kt_net_orientation.h"
 #include "world/render/kt_render_property_reader.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/standin/kt_skeleton_instance.h"
@@ -323,8 +325,7 @@ KtErrorCode KtCarPhysicsComponent::serialise(KtBitStream& writer) {
   m_car->getBody()->getLinearVelocity(linear);
   bool ok = true;
   for (int i = 0; i < 3; ++i) ok = KtBitWriter::writeFloat(writer, (&t.col[3].x)[i]) && ok;
-  for (int r = 0; r < 3; ++r)
-    for (int i = 0; i < 3; ++i) ok = KtBitWriter::writeFloat(writer, (&t.col[r].x)[i]) && ok;
+  ok = KtNetOrientation::write(writer, KtCameraMath::quaternionOf(t)) && ok;
   for (int i = 0; i < 3; ++i) ok = writeQuantised(writer, (&angular.x)[i], -kAngularRange, kAngularRange) && ok;
   for (int i = 0; i < 3; ++i) ok = writeQuantised(writer, (&linear.x)[i], -kLinearRange[i], kLinearRange[i]) && ok;
   ok = writeQuantised(writer, m_car->getControl(1), 0.0f, 1.0f) && ok;
@@ -341,9 +342,11 @@ KtErrorCode KtCarPhysicsComponent::readRecord(KtBitStream& reader, KtCarNetRecor
   KtCarNetRecord r;
   KtMatrix4& t = r.transform;
   bool ok = true;
-  for (int i = 0; i < 3 && ok; ++i) ok = KtBitReader::readFloat(reader, (&t.col[3].x)[i]);
-  for (int c = 0; c < 3 && ok; ++c)
-    for (int i = 0; i < 3 && ok; ++i) ok = KtBitReader::readFloat(reader, (&t.col[c].x)[i]);
+  KtVector4 position;
+  for (int i = 0; i < 3 && ok; ++i) ok = KtBitReader::readFloat(reader, (&position.x)[i]);
+  KtQuaternion orientation;
+  if (ok) ok = KtNetOrientation::read(reader, orientation);
+  if (ok) t = KtCameraMath::matrixOf(orientation, position);
   for (int i = 0; i < 3 && ok; ++i) ok = KtBitReader::readQuantisedFloat(reader, (&r.angular.x)[i], -kAngularRange, kAngularRange, kStep);
   for (int i = 0; i < 3 && ok; ++i)
     ok = KtBitReader::readQuantisedFloat(reader, (&r.linear.x)[i], -kLinearRange[i], kLinearRange[i], kStep);

@@ -12,6 +12,7 @@
 #include "storage/archive/kt_archive_writer.h"
 #include "storage/asset/kt_asset_guid.h"
 #include "storage/asset/kt_xml_asset.h"
+#include "world/kt_property_store.h"
 #include "world/render/kt_render_property_reader.h"
 
 KT_DEFINE_TYPE(KtRagDollComponent, "RagDoll", &KtGameComponent::s_typeInfo);
@@ -33,6 +34,7 @@ KtRagDollComponent::~KtRagDollComponent() { release(); }
 KtErrorCode KtRagDollComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
   m_spawnId = ctx.id;
+  m_motion.setName(ctx.name != nullptr ? ctx.name : name.text);
   using namespace KtRenderPropertyReader;
   float root[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   if (!readVector(ctx.sources, "rootTranslation", root))
@@ -70,6 +72,40 @@ void KtRagDollComponent::release() {
 KtErrorCode KtRagDollComponent::destroy(KtGameObjectDefinitions& defs) {
   release();
   return KtGameComponent::destroy(defs);
+}
+
+KtPhysicsRigidBody* KtRagDollComponent::rootBody() const {
+  if (m_ragDoll == nullptr) return nullptr;
+  KtPhysicsRagDollPart* part = m_ragDoll->rootPart != nullptr ? m_ragDoll->rootPart : m_ragDoll->getPart(0);
+  return part != nullptr ? part->body : nullptr;
+}
+
+KtErrorCode KtRagDollComponent::activate() {
+  if (KtPhysicsRigidBody* body = rootBody()) body->motionListener = this;
+  return 0;
+}
+
+KtErrorCode KtRagDollComponent::deactivate() {
+  if (KtPhysicsRigidBody* body = rootBody()) body->motionListener = nullptr;
+  return 0;
+}
+
+void KtRagDollComponent::notify(KtPhysicsRigidBody* body) {
+  KtMatrix4 transform;
+  body->getTransform(transform);
+  m_motion.note(body, transform);
+}
+
+void KtRagDollComponent::applySimulated() {
+  // a part without a body was refused by the load already
+  if (m_ragDoll != nullptr) (void)m_ragDoll->setSimulated(m_simulated != 0 ? 1 : 0);
+}
+
+KtErrorCode KtRagDollComponent::publishProperties(KtPropertyStore& store, KtPropertyPath& path, uint32_t) {
+  const uint32_t callback = store.registerCallback(
+      path, "simulated", KtDelegate<void()>::fromMember(this, &KtRagDollComponent::applySimulated), "update-thread");
+  if (callback == 0) return KT_FAIL(KtErr::kNotFound, "%s: the \"simulated\" callback was refused", name.text);
+  return store.publishValueWithCallback(path, "simulated", &m_simulated, sizeof(m_simulated), callback, "update-thread");
 }
 
 KtErrorCode KtRagDollComponent::store(KtArchiveWriter& out) {

@@ -47,7 +47,7 @@ void* KtRigidBodyComponent::getInterface(const KtObjectTypeInfo* type) {
 KtErrorCode KtRigidBodyComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
   m_spawnId = ctx.id;
-  std::snprintf(m_objectName, sizeof(m_objectName), "%s", ctx.name != nullptr ? ctx.name : name.text);
+  m_motion.setName(ctx.name != nullptr ? ctx.name : name.text);
   const KtPhysicsModelDesc* model = nullptr;
   if (KtErrorCode code = KtPhysicsRigidBodyAsset::findComponentModel(*this, ctx, assets, KtErr::kNoMemory, model))
     return code;
@@ -77,20 +77,7 @@ void KtRigidBodyComponent::notify(KtPhysicsRigidBody* body) {
   body->getTransform(transform);
   ktMoveOwnerObject(this, transform);
   m_record.noteMoved();
-  // The log tells when the body starts moving and where it comes to rest, not every step.
-  KtVector4 v;
-  body->getLinearVelocity(v);
-  const float speedSquared = v.x * v.x + v.y * v.y + v.z * v.z;  // against 0.5 and 0.05 m/s
-  const KtVector4& at = transform.col[3];
-  if (m_resting != 0 && speedSquared > 0.25f) {
-    m_resting = 0;
-    KtLog::output("%s: moving from (%.2f, %.2f, %.2f)\n", m_objectName, static_cast<double>(at.x),
-                  static_cast<double>(at.y), static_cast<double>(at.z));
-  } else if (m_resting == 0 && speedSquared < 0.0025f) {
-    m_resting = 1;
-    KtLog::output("%s: at rest at (%.2f, %.2f, %.2f)\n", m_objectName, static_cast<double>(at.x),
-                  static_cast<double>(at.y), static_cast<double>(at.z));
-  }
+  m_motion.note(body, transform);
 }
 
 void KtRigidBodyComponent::setTransformAndMarkWritten(const KtMatrix4& transform) {

@@ -2,6 +2,7 @@
 target_sources(kt_physics_components PRIVATE
   source/physics/components/kt_animated_collision_component.cpp
   source/physics/components/kt_animated_collision_module.cpp
+  source/physics/components/kt_body_motion_log.cpp
   source/physics/components/kt_bone_bound_model.cpp
   source/physics/components/kt_mover_collision_component.cpp
   source/physics/components/kt_physics_assets.cpp

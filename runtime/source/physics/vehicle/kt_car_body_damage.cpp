@@ -117,7 +117,7 @@ void KtCarBodyDamage::init() {
   m_impactLevel = m_coolDown = m_coolDownStart = 0.0f;
   m_marker = -1;
   m_state = 0;
-  m_present = m_secondState = m_impactActive = 0;
+  m_present = m_secondState = m_impactActive = m_rebuildRequest = 0;
   memset(m_quadrant, 0, sizeof(m_quadrant));
   memset(m_history, 0, sizeof(m_history));
   m_historyIndex = 0;
@@ -202,6 +202,7 @@ void KtCarBodyDamage::reset() {
   }
   m_impactActive = 0;
   memset(m_quadrant, 0, sizeof(m_quadrant));
+  m_rebuildRequest = 0;  // whole again: the car rebuilds with its reset
 }
 
 void KtCarBodyDamage::build() {
@@ -295,7 +296,11 @@ void KtCarBodyDamage::dent(const KtVector4& localPoint, const KtVector4& push, f
     const float* r = &node.rest.x;
     const float* e = &node.crush.x;
     const float* p = &push.x;
-    for (uint32_t a = 0; a < 3; ++a) c[a] = clampf(c[a] + p[a] * weight, r[a] - e[a], r[a] + e[a]);
+    for (uint32_t a = 0; a < 3; ++a) {
+      const float moved = clampf(c[a] + p[a] * weight, r[a] - e[a], r[a] + e[a]);
+      if (moved != c[a]) m_rebuildRequest = 1;
+      c[a] = moved;
+    }
   }
 }
 

@@ -52,9 +52,21 @@ void* KtCarCollision::allocate(size_t size) {
   return m_heaps[m_heap] + at;
 }
 
+void KtCarCollision::queueDestroy(uint32_t slot, KtPhysicsGeometry* geometry) {
+  if (m_destroyCount < kSlotCount * 2) m_destroy[m_destroyCount++] = {slot, geometry};
+  else m_world->destroyObject(geometry);  // attached to nothing: it may go at once
+}
+
 void KtCarCollision::queueAttach(uint32_t slot, KtPhysicsGeometry* geometry) {
-  if (m_slots[slot] != nullptr && m_destroyCount < kSlotCount * 2) m_destroy[m_destroyCount++] = {slot, m_slots[slot]};
+  if (m_slots[slot] != nullptr) queueDestroy(slot, m_slots[slot]);
   m_slots[slot] = nullptr;
+  // a second rebuild before the queues were flushed replaces what the first one queued
+  for (uint32_t i = 0; i < m_attachCount; ++i) {
+    if (m_attach[i].slot != slot) continue;
+    queueDestroy(slot, m_attach[i].geometry);
+    m_attach[i] = m_attach[--m_attachCount];
+    break;
+  }
   if (geometry != nullptr) m_attach[m_attachCount++] = {slot, geometry};
 }
 

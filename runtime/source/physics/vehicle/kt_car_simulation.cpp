@@ -99,6 +99,8 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
   car->m_engineDrive.reserve = car->m_parameters.int_setting_b;
   car->m_boost.reset(car->m_parameters.switch_a != 0);
   car->resetTyres();
+  car->chooseWheelRadii();
+  car->rebuildWheelProfiles();
   car->m_ready = 1;
   (void)list.add(car);  // room was checked above
   return car;
@@ -117,12 +119,14 @@ void KtCarSimulation::setupWheelGeometry(const KtCarDamageDescription& d) {
   if (!(d.rearRadius > 0.0f) || !(d.frontRadius > 0.0f)) return;  // the description places no wheels
   const float* at[2] = {d.rearPosition, d.frontPosition};
   const float radius[2] = {d.rearRadius, d.frontRadius};
+  const float rim[2] = {d.rearAlloyRadius, d.frontAlloyRadius};
   const float lower[2] = {p.ride_height_adjust_rear, p.ride_height_adjust_front};
   for (uint32_t i = 0; i < kWheelCount; ++i) {
     const uint32_t axle = i / 2;
     const float side = (i & 1) != 0 ? -1.0f : 1.0f;
     m_wheelPositions[i] = {side * at[axle][0], at[axle][1] - lower[axle], at[axle][2], 1.0f};
-    m_drivetrain.wheels[i].radius = radius[axle];
+    m_drivetrain.wheels[i].radius = m_normalRadius[i] = radius[axle];
+    m_burstRadius[i] = rim[axle] > 0.0f ? rim[axle] : 0.8f * radius[axle];
   }
   for (KtWheelDynamics& w : m_drivetrain.wheels) w.relativeRadius = w.radius / m_drivetrain.wheels[0].radius;
   // the centre of mass goes to the car's origin: com_y x track above the wheels' mean bottom,
@@ -176,7 +180,8 @@ void KtCarSimulation::applyHandlingParameters() {
     w.setup(nullptr, p, i < 2 ? 1 : 0, this, static_cast<int32_t>(i));
     KtWheelDynamics& d = m_drivetrain.wheels[i];
     const bool front = i >= 2;
-    d.radius = w.radius > 0.0f ? w.radius : 0.3f;
+    d.radius = m_normalRadius[i] = w.radius > 0.0f ? w.radius : 0.3f;
+    m_burstRadius[i] = 0.8f * d.radius;  // the rim's share of the wheel, as damage data has it by default
     d.inertia = w.inertia > 0.0f ? w.inertia : 1.0f;
     d.brakeTorque = w.brakeTorque;
     d.driveShare = share[i];
@@ -264,6 +269,7 @@ void KtCarSimulation::preStep() {
   m_steering.lockFactor[0] = out.lockFactor[0];
   m_steering.lockFactor[1] = out.lockFactor[1];
   for (uint32_t i = 0; i < kWheelCount; ++i) m_tyres[i].damageDrag = out.wheels[i].rotationalResistance;
+  m_downforceMultiple = out.downforceFactor[0] * out.downforceFactor[1];
 }
 
 void KtCarSimulation::step(float dt) {
@@ -328,7 +334,7 @@ void KtCarSimulation::stageChassis(float dt) {
   in.allWheelsOnGround = allOnGround;
   in.rearZ = m_wheelPositions[0].z;
   in.frontZ = m_wheelPositions[2].z;
-  in.downforceMultiple = 1.0f;  // the damage state here has no aerodynamic parts
+  in.downforceMultiple = m_downforceMultiple;
   KtCarBodyState body = bodyState();
   m_downforce = KtCarChassis::applyForces(body, m_transform, p, in, dt);
   m_linearVelocity = body.linearVelocity;
@@ -577,7 +583,10 @@ KtWheelFrames KtCarSimulation::wheelFrames() const {
     const KtVector4& m = m_wheelPositions[i];
     const KtWheelDynamics& d = m_drivetrain.wheels[i];
     f.point[i] = transform(m_transform, {m.x, m.y + d.travel - d.radius, m.z, 1.0f});
-    f.axis[i] = up;
+    // On the ground the spring pushes along the ground's normal: along the chassis axis, a body
+    // leaning on its springs would push itself over level ground with its own weight.
+    const KtGroundSample& ground = m_groundContact.getSample(i);
+    f.axis[i] = ground.hit != 0 ? ground.normal : up;
     const float c = m_wheels[i].steerCos, s = m_wheels[i].steerSin;
     f.forward[i] = add(scale(forward, c), scale(right, s));
     f.side[i] = sub(scale(right, c), scale(forward, s));
@@ -654,6 +663,7 @@ void KtCarSimulation::setTransform(const KtMatrix4& matrix) {
 }
 
 void KtCarSimulation::reset(bool partial) {
+  const uint32_t brokenBefore = brokenParts();
   m_controls = KtCarControl{};
   m_transmission.modes.select(4);
   m_engine.reset();
@@ -671,6 +681,47 @@ void KtCarSimulation::reset(bool partial) {
   fillNoise();
   m_engine.speed = m_engine.idleRate;
   m_previousEngineSpeed = m_engine.speed;
+  if (m_bodyDamage.isPresent()) {
+    // the body as it was built; the hull follows it with the next update
+    m_bodyDamage.setState(1);
+    m_bodyDamage.reset();
+    // the hull follows with the next update, where geometries change hands
+    m_hullAfterReset = 1;
+    m_dirty = 1;
+  }
+  const uint32_t repaired = brokenBefore & ~brokenParts();
+  for (uint32_t part = 0; part < 10; ++part)
+    if ((repaired & (1u << part)) != 0) (void)m_events.push(kCarEventRepaired);  // the queue keeps four
+  chooseWheelRadii();
+  rebuildWheelProfiles();
+}
+
+uint32_t KtCarSimulation::brokenParts() const {
+  uint32_t broken = 0;
+  for (uint32_t c = 0; c < KtHandlingDamageState::kComponentCount; ++c)
+    if (m_damage.getComponentDamage(c) >= 1.0f) broken |= 1u << c;
+  for (uint32_t i = 0; i < kWheelCount; ++i)
+    if (m_damage.getWheelDamage(i) >= 1.0f) broken |= 1u << (KtHandlingDamageState::kComponentCount + i);
+  return broken;
+}
+
+void KtCarSimulation::chooseWheelRadii() {
+  for (uint32_t i = 0; i < kWheelCount; ++i)
+    m_drivetrain.wheels[i].radius = m_tyres[i].burst != 0 ? m_burstRadius[i] : m_normalRadius[i];
+  for (KtWheelDynamics& w : m_drivetrain.wheels) w.relativeRadius = w.radius / m_drivetrain.wheels[0].radius;
+}
+
+void KtCarSimulation::rebuildWheelProfiles() {
+  const KtCarBodyDamage* lattice = m_bodyDamage.isPresent() ? &m_bodyDamage : nullptr;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    // the lattice lies in the damage data's frame, before the centre-of-mass offset
+    const KtVector4 hub = sub(m_wheelPositions[i], m_centreOffset);
+    const float width = i < 2 ? m_parameters.rear_width : m_parameters.front_width;
+    const KtCarWheelStages::KtWheelDeformation d =
+        KtCarWheelStages::wheelProfile(lattice, hub, m_drivetrain.wheels[i].radius, width, m_groundContact.sample(i));
+    m_damageCar.wheels[i].displacement = d.displacement;
+    m_damageCar.wheels[i].deformationAngle = d.angle;
+  }
 }
 
 void KtCarSimulation::resetTyres() {
@@ -714,10 +765,13 @@ void KtCarSimulation::applyActivity() {
   m_dirty = 0;
   m_collision.flush(m_body);
   const uint8_t active = m_requestedEnabled != 0 && m_frozen == 0 ? 1 : 0;
-  if (active == m_active) return;
+  const bool hull = m_hullAfterReset != 0;
+  m_hullAfterReset = 0;
+  if (active == m_active && !hull) return;
+  const bool activated = active != m_active;
   m_active = active;
   if (active != 0) rebuildGeometries();
-  else m_collision.queueRemoval();
+  else if (activated) m_collision.queueRemoval();
   m_collision.flush(m_body);
 }
 
@@ -785,8 +839,16 @@ void KtCarSimulation::postStep(float dt) {
   stepBodyDamage(dt);
   m_damageCar.bodyTransform = m_transform;
   m_damageCar.gear = m_transmission.gear;
+  m_damageCar.bodySecondState = m_bodyDamage.getSecondState();
   m_damage.step(dt);
-  if (m_collision.updateContactMode(m_nearestSquared)) rebuildGeometries();  // queued, swapped after the jobs
+  // both queued, swapped after the jobs
+  const bool modeChanged = m_collision.updateContactMode(m_nearestSquared);
+  if (m_bodyDamage.takeRebuildRequest()) {
+    rebuildGeometries();
+    rebuildWheelProfiles();
+  } else if (modeChanged) {
+    rebuildGeometries();
+  }
   for (uint32_t i = 0; i < kWheelCount; ++i) m_collision.placeWheel(i, m_tyres[i].collisionPosition);
   const float lead = 1.1f * dt;
   m_collision.placeLeadingTrigger({lead * dot3(m_linearVelocity, m_transform.col[0]), lead * dot3(m_linearVelocity, m_transform.col[1]),

@@ -2,6 +2,8 @@
 #include "physics/vehicle/kt_car_wheel_stages.h"
 
 #include "physics/collision/kt_physics_math.h"
+#include "physics/vehicle/kt_car_body_damage.h"
+#include "physics/vehicle/kt_car_ground_contact.h"
 #include "physics/vehicle/kt_handling_parameter_set.h"
 #include "physics/vehicle/kt_surface_mechanics.h"
 
@@ -198,4 +200,31 @@ void KtCarWheelStages::visualBody(KtCarVisualBody& body, const KtCarVisualInput&
   body.tilt.col[1] = u;
   body.tilt.col[2] = f;
   body.tilt.col[3] = {c * u.x, c * u.y, c * u.z, 1.0f};
+}
+
+KtCarWheelStages::KtWheelDeformation KtCarWheelStages::wheelProfile(const KtCarBodyDamage* damage, const KtVector4& hub, float radius,
+                                                  float width, KtGroundSample& sample) {
+  constexpr uint32_t kSamples = sizeof(sample.angular) / sizeof(sample.angular[0]);
+  const bool dented = damage != nullptr && damage->isPresent();
+  const KtVector4 at = {hub.x, hub.y, hub.z, 1.0f};
+  const KtVector4 centre = dented ? damage->displacePoint(at) : at;
+  sample.angularBase = radius;
+  for (uint32_t k = 0; k < kSamples; ++k) {
+    const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(kSamples);
+    const KtVector4 out = {0.0f, std::cos(a), std::sin(a), 0.0f};
+    sample.angular[k].angle = a;
+    sample.angular[k].value = radius;
+    if (!dented) continue;
+    const KtVector4 rim = damage->displacePoint(add(at, scale(out, radius)));
+    sample.angular[k].value = dot3(sub(rim, centre), out);
+  }
+  KtCarWheelStages::KtWheelDeformation d;
+  if (!dented) return d;
+  d.displacement = sub(centre, at);
+  d.displacement.w = 0.0f;
+  const KtVector4 half = {0.5f * width, 0.0f, 0.0f, 0.0f};
+  const KtVector4 axle = sub(damage->displacePoint(add(at, half)), damage->displacePoint(sub(at, half)));
+  const float length = length3(axle);
+  d.angle = length > 0.0f ? std::acos(std::clamp(std::fabs(axle.x) / length, 0.0f, 1.0f)) : 0.0f;
+  return d;
 }

@@ -107,7 +107,14 @@ void KtHandlingDamageState::setDamageMultiplier(uint32_t which, float value) {
   if (which < 3) m_multiplier[which] = value;
 }
 
+void KtHandlingDamageState::setDownforceFactor(uint32_t which, float value) {
+  if (which >= 2) return;
+  m_downforce[which] = value;
+  recomputeOutputs();
+}
+
 void KtHandlingDamageState::reset() {
+  m_downforce[0] = m_downforce[1] = 1.0f;
   float* levels[] = {m_component, m_wheel, m_suspension, m_brake, m_lockScale, m_misalign};
   const uint32_t counts[] = {6, 4, 4, 4, 2, 4};
   for (uint32_t g = 0, at = 0; g < 6; at += counts[g], ++g)
@@ -262,6 +269,8 @@ void KtHandlingDamageState::recomputeOutputs() {
   for (uint32_t i = 0; i < 2; ++i)
     o.lockFactor[i] = (m_lockScale[i] - 1.0f) * ramp(m_suspension[2 + i], m.suspension.damageToStartEffect) + 1.0f;
   o.fixedFactor = 1.0f;
+  o.downforceFactor[0] = m_downforce[0];
+  o.downforceFactor[1] = m_downforce[1];
   for (uint32_t i = 0; i < 4; ++i) {
     KtHandlingDamageOutputs::Wheel& w = o.wheels[i];
     if (m_car == nullptr) {

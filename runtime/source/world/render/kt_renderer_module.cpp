@@ -12,6 +12,7 @@
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
 #include "gfx/kt_gfx_system.h"
+#include "render/kt_render_pipeline.h"
 #include "render/kt_render_pipeline_script.h"
 #include "render/kt_renderer.h"
 #include "render/kt_rn_parameter_scope_manager.h"
@@ -334,6 +335,8 @@ void KtRendererModule::logFrame() {
 void KtRendererModule::startPipeline() {
   if (m_renderer->isStarted()) return;
   KtStorageManager* storage = m_setup.storage != nullptr ? m_setup.storage->getStorageManager() : nullptr;
+  // the names first: the pipeline's techniques take their layer bits when they are made
+  m_renderer->registerNames();
   if (!m_pipelineDeclared && storage != nullptr) {
     m_pipelineDeclared = true;
     char* text = nullptr;
@@ -345,10 +348,11 @@ void KtRendererModule::startPipeline() {
       ktPoolFree(m_setup.pool, text);
     }
     if (code != 0) KtLog::outputArgs("ENGINE", "RendererModule: pipeline.xml not declared (code %d)\n", code);
-    KtLog::outputArgs("RENDER", "pipeline: %u scenes, %u cameras, %u targets\n", m_renderer->getPipeline()->sceneCount(),
-                      m_renderer->getPipeline()->cameraCount(), m_renderer->getPipeline()->targetCount());
+    KtRenderPipeline* pipeline = m_renderer->getPipeline();
+    KtLog::outputArgs("RENDER", "pipeline: %u scenes, %u cameras, %u targets, %u sets\n", pipeline->sceneCount(),
+                      pipeline->cameraCount(), pipeline->renderTargetCount(), pipeline->setCount());
+    pipeline->logRecords();
   }
-  m_renderer->registerNames();
   m_renderer->declarePipelineLayers();
   if (KtErrorCode code = m_renderer->start()) KtLog::outputArgs("ENGINE", "RendererModule: renderer not started (code %d)\n", code);
 }

@@ -1,0 +1,29 @@
+// The karts' race messages and the score messages as peers send them: the first byte picks the
+// id (12 to 15, 82 to 85 or 88), the rest is the payload, read through the field schemas by the
+// receivers (no kart system: every kart index finds none).
+#include "framework/network/network_messaging.h"
+#include "kart/kart_net_messages.h"
+#include "network/net_field_schema.h"
+#include "network/score_net_messages.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static const uint32_t kIds[] = {12, 13, 14, 15, 82, 83, 84, 85, 88};
+  NetworkMessaging device;
+  KartNetMessages karts;
+  ScoreNetMessages scores;
+  if (karts.registerHandlers(device.router()) != 0 || scores.registerHandlers(device.router()) != 0) __builtin_trap();
+  NetworkMessage message;
+  message.id = kIds[data[0] % (sizeof(kIds) / sizeof(kIds[0]))];
+  message.sender = 2;
+  message.payload.assign(data + 1, data + size);
+  (void)device.router().dispatch(message);
+  // the schema reader alone on the standings, whose list is the one count the peer chooses
+  RaceStandingsMessage standings;
+  (void)NetFieldSchema::fromBytes(message.payload, &standings, RaceStandingsMessage::kSchema, "fuzz");
+  if (standings.entries.count > RaceStandingsMessage::kMaxEntries) __builtin_trap();
+  return 0;
+}

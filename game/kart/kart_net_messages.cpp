@@ -1,0 +1,256 @@
+// Kart race messages: schemas, senders and receivers.
+#include "kart/kart_net_messages.h"
+
+#include "base/core/kt_log.h"
+#include "framework/game_clock.h"
+#include "framework/message_system.h"
+#include "framework/network/network_messaging.h"
+#include "framework/race_flow_requests.h"
+#include "kart/kart.h"
+#include "kart/kart_system.h"
+#include "track/track_space.h"
+
+#include <cstddef>
+
+
+const NetField KartProgressMessage::kSchema[] = {
+    netFieldUInt(offsetof(KartProgressMessage, header.id), 255),
+    netFieldQuantised(offsetof(KartProgressMessage, raceTime), 0.0f, 16560.0f, 0.001f),
+    netFieldUInt(offsetof(KartProgressMessage, kartIndex), 12),
+    netFieldInt(offsetof(KartProgressMessage, lap), -1, 400),
+    netFieldBool(offsetof(KartProgressMessage, lapPending)),
+    netFieldQuantised(offsetof(KartProgressMessage, lapDistance), 0.0f, 8000.0f, 0.5f),
+    netFieldInt(offsetof(KartProgressMessage, volumeId), 0, 512),
+    netFieldEnd(),
+};
+
+const NetField RaceStandingsEntry::kSchema[] = {
+    netFieldInt(offsetof(RaceStandingsEntry, lap), -1, 400),
+    netFieldBool(offsetof(RaceStandingsEntry, lapPending)),
+    netFieldQuantised(offsetof(RaceStandingsEntry, lapDistance), 0.0f, 8000.0f, 0.5f),
+    netFieldUInt(offsetof(RaceStandingsEntry, position), 12),
+    netFieldInt(offsetof(RaceStandingsEntry, volumeId), 0, 512),
+    netFieldEnd(),
+};
+
+const NetField RaceStandingsMessage::kSchema[] = {
+    netFieldUInt(offsetof(RaceStandingsMessage, header.id), 255),
+    netFieldQuantised(offsetof(RaceStandingsMessage, raceTime), 0.0f, 16560.0f, 0.001f),
+    netFieldList(offsetof(RaceStandingsMessage, entries), RaceStandingsEntry::kSchema, sizeof(RaceStandingsEntry)),
+    netFieldEnd(),
+};
+
+const NetField KartPairNetMessage::kLappedSchema[] = {
+    netFieldUInt(offsetof(KartPairNetMessage, header.id), 255),
+    netFieldUInt(offsetof(KartPairNetMessage, kartIndex), 12),
+    netFieldUInt(offsetof(KartPairNetMessage, otherKartIndex), 12),
+    netFieldEnd(),
+};
+const NetField KartPairNetMessage::kOvertakeSchema[] = {
+    netFieldUInt(offsetof(KartPairNetMessage, header.id), 255),
+    netFieldUInt(offsetof(KartPairNetMessage, kartIndex), 12),
+    netFieldUInt(offsetof(KartPairNetMessage, otherKartIndex), 12),
+    netFieldEnd(),
+};
+
+namespace {
+struct KartPairEvent {
+  MessageRecord header;
+  Kart* kart = nullptr;
+  Kart* other = nullptr;
+};
+
+void postPair(const char* name, Kart* kart, Kart* other) {
+  if (MessageSystem* bus = MessageSystem::get()) {
+    KartPairEvent event;
+    event.kart = kart;
+    event.other = other;
+    bus->post(&event.header, name, sizeof(event));
+  }
+}
+
+// The volume id a kart's race position reports (0: none).
+int32_t currentVolumeId(const Kart& kart) {
+  const TrackSpaceVolume* volume = kart.racePosition.getCurrentVolume();
+  return volume != nullptr ? static_cast<int32_t>(volume->id) : 0;
+}
+
+// Ids 14 and 15 on receipt: both karts here, the event posted on this device.
+void receivePair(const NetworkMessage& received, uint32_t id, const NetField* schema, const char* event) {
+  KartPairNetMessage message(id);
+  if (NetFieldSchema::fromBytes(received.payload, &message, schema, event) != 0) return;
+  Kart* kart = KartNetMessages::getKartByNetIndex(message.kartIndex);
+  Kart* other = KartNetMessages::getKartByNetIndex(message.otherKartIndex);
+  if (kart == nullptr || other == nullptr) {
+    KtLog::warning("GAME", "%s: karts %u and %u not both here\n", event, message.kartIndex, message.otherKartIndex);
+    return;
+  }
+  postPair(event, kart, other);
+}
+
+// A reported volume id must name a volume of the kart's main route (0 stands for none).
+bool knownVolume(const Kart& kart, int32_t volumeId, const char* what) {
+  const TrackSpace* space = kart.racePosition.trackSpace;
+  if (volumeId == 0 || space == nullptr || space->loaded == 0) return true;
+  if (static_cast<uint32_t>(volumeId) < space->getVolumeCount(0, 0)) return true;
+  KtLog::warning("GAME", "%s: kart %d reports volume %d of a main route of %u; ignored\n", what, kart.kartIndex, volumeId,
+                 space->getVolumeCount(0, 0));
+  return false;
+}
+
+void sendPair(uint32_t id, const NetField* schema, const char* event, Kart* kart, Kart* other) {
+  NetworkMessaging& messaging = NetworkMessaging::get();
+  // Without a receiver on this device (no category handler yet) the event stays local.
+  if (!messaging.router().hasHandler(id)) {
+    postPair(event, kart, other);
+    return;
+  }
+  KartPairNetMessage message(id);
+  message.kartIndex = KartNetMessages::getKartNetIndex(kart);
+  message.otherKartIndex = KartNetMessages::getKartNetIndex(other);
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll,
+                                   NetFieldSchema::toBytes(&message, schema));
+}
+} // namespace
+
+uint32_t KartNetMessages::getKartNetIndex(const Kart* kart) {
+  return kart != nullptr && kart->kartIndex >= 0 && kart->kartIndex < static_cast<int32_t>(kNoKart)
+             ? static_cast<uint32_t>(kart->kartIndex)
+             : kNoKart;
+}
+
+Kart* KartNetMessages::getKartByNetIndex(uint32_t index) {
+  KartSystem* system = KartSystem::get();
+  if (system == nullptr || index >= static_cast<uint32_t>(system->getKartCount())) return nullptr;
+  return system->getKart(static_cast<int32_t>(index));
+}
+
+KtErrorCode KartNetMessages::registerHandlers(NetworkMessageRouter& router) {
+  using Handler = NetworkMessageRouter::Handler;
+  const struct {
+    uint32_t id;
+    void (KartNetMessages::*receive)(const NetworkMessage&);
+  } ids[] = {{kProgress, &KartNetMessages::onProgress},
+             {kStandings, &KartNetMessages::onStandings},
+             {kLapped, &KartNetMessages::onLapped},
+             {kOvertake, &KartNetMessages::onOvertake}};
+  for (const auto& entry : ids)
+    if (KtErrorCode code = router.registerHandler(entry.id, Handler::fromMember(this, entry.receive))) return code;
+  return 0;
+}
+
+void KartNetMessages::unregisterHandlers(NetworkMessageRouter& router) {
+  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake}) router.unregisterHandler(id);
+}
+
+void KartNetMessages::update() {
+  if (netGameRole() != 0 || !RaceFlowRequests::get().raceRunning) return;
+  if (m_standingsTicket.registered == 0) m_standingsTicket.registerKind(10);
+  // a change of a kart's lap or position asks for the standings
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    if (it.current->racePosition.standingsRequested == 0) continue;
+    it.current->racePosition.standingsRequested = 0;
+    m_standingsTicket.requestSend();
+  }
+  // the rate-limit manager's least: a requested send may go at the next frame
+  if (m_standingsTicket.requested != 0) m_standingsTicket.maySend = 1;
+  if (m_standingsTicket.maySend == 0) return;
+  sendStandings();
+  m_standingsTicket.markSent();
+}
+
+void KartNetMessages::sendProgress(Kart* kart, int32_t lap, uint8_t lapPending, float lapDistance, int32_t volumeId) {
+  if (kart == nullptr) return;
+  const float now = GameClock::getRaceTime();
+  if (netGameRole() != 1) {
+    kart->racePosition.applyProgress(now, lap, lapPending, lapDistance, volumeId);
+    return;
+  }
+  KartProgressMessage message;
+  message.raceTime = now;
+  message.kartIndex = getKartNetIndex(kart);
+  message.lap = lap;
+  message.lapPending = lapPending;
+  message.lapDistance = lapDistance < 0.0f ? 0.0f : (lapDistance > 8000.0f ? 8000.0f : lapDistance);
+  message.volumeId = volumeId;
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kUnreliableHost,
+                                   NetFieldSchema::toBytes(&message, KartProgressMessage::kSchema));
+}
+
+void KartNetMessages::sendStandings() {
+  KartSystem* system = KartSystem::get();
+  if (system == nullptr) return;
+  RaceStandingsMessage message;
+  message.raceTime = GameClock::getRaceTime();
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    const Kart& kart = *it.current;
+    if (kart.kartIndex < 0 || kart.kartIndex >= RaceStandingsMessage::kMaxEntries) {
+      KtLog::warning("GAME", "Standings: kart index %d does not fit the message; left out\n", kart.kartIndex);
+      continue;
+    }
+    RaceStandingsEntry& entry = message.storage[kart.kartIndex];
+    entry.lap = kart.racePosition.lap;
+    entry.lapPending = kart.racePosition.lapPending;
+    entry.lapDistance = kart.racePosition.lapDistance;
+    entry.position = static_cast<uint32_t>(kart.racePosition.position);
+    entry.volumeId = currentVolumeId(kart);
+    if (kart.kartIndex >= message.entries.count) message.entries.count = static_cast<uint16_t>(kart.kartIndex + 1);
+  }
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kUnreliableAll,
+                                   NetFieldSchema::toBytes(&message, RaceStandingsMessage::kSchema));
+}
+
+void KartNetMessages::sendOpponentLapped(Kart* kart, Kart* other) {
+  sendPair(kLapped, KartPairNetMessage::kLappedSchema, "OPPONENTLAPPED", kart, other);
+}
+
+void KartNetMessages::sendOvertake(Kart* kart, Kart* other) {
+  sendPair(kOvertake, KartPairNetMessage::kOvertakeSchema, "OVERTAKEOPPONENT", kart, other);
+}
+
+void KartNetMessages::onProgress(const NetworkMessage& received) {
+  KartProgressMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, KartProgressMessage::kSchema, "kart progress") != 0) return;
+  Kart* kart = getKartByNetIndex(message.kartIndex);
+  if (kart == nullptr) {
+    KtLog::warning("GAME", "Kart progress: no kart of index %u\n", message.kartIndex);
+    return;
+  }
+  if (!knownVolume(*kart, message.volumeId, "Kart progress")) return;
+  kart->racePosition.applyProgress(message.raceTime, message.lap, message.lapPending, message.lapDistance,
+                                   message.volumeId);
+}
+
+void KartNetMessages::onStandings(const NetworkMessage& received) {
+  RaceStandingsMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, RaceStandingsMessage::kSchema, "race standings") != 0)
+    return;
+  KartSystem* system = KartSystem::get();
+  if (system == nullptr || message.entries.count != system->getKartCount()) {
+    KtLog::warning("GAME", "Race standings: %u entries for %d karts; ignored\n", message.entries.count,
+                   system != nullptr ? system->getKartCount() : 0);
+    return;
+  }
+  // one unknown volume makes the whole message suspect: nothing of it applies
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    const Kart& kart = *it.current;
+    if (kart.kartIndex >= 0 && kart.kartIndex < message.entries.count &&
+        !knownVolume(kart, message.storage[kart.kartIndex].volumeId, "Race standings"))
+      return;
+  }
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    Kart& kart = *it.current;
+    if (kart.kartIndex < 0 || kart.kartIndex >= message.entries.count) continue;
+    const RaceStandingsEntry& e = message.storage[kart.kartIndex];
+    kart.racePosition.applyStandings(message.raceTime, static_cast<int32_t>(e.position), e.lap, e.lapPending,
+                                     e.lapDistance, e.volumeId);
+  }
+}
+
+void KartNetMessages::onLapped(const NetworkMessage& received) {
+  receivePair(received, kLapped, KartPairNetMessage::kLappedSchema, "OPPONENTLAPPED");
+}
+
+void KartNetMessages::onOvertake(const NetworkMessage& received) {
+  receivePair(received, kOvertake, KartPairNetMessage::kOvertakeSchema, "OVERTAKEOPPONENT");
+}

@@ -1,0 +1,90 @@
+// The karts' race messages (category 3): progress to the host, the host's standings to every
+// peer, and who lapped or overtook whom. Offline the same calls apply the figures locally.
+#pragma once
+
+#include "base/core/kt_error.h"
+#include "network/net_field_schema.h"
+#include "network/net_message_send_policy.h"
+
+#include <cstdint>
+
+class Kart;
+class NetworkMessageRouter;
+struct NetworkMessage;
+
+struct KartProgressMessage {
+  NetMessageHeader header{3, 12, 0, 0};
+  float raceTime = 0.0f;
+  uint32_t kartIndex = 12;
+  int32_t lap = 0;
+  uint8_t lapPending = 0;
+  float lapDistance = 0.0f;
+  int32_t volumeId = 0;
+  static const NetField kSchema[];
+};
+
+struct RaceStandingsEntry {
+  int32_t lap = 0;
+  uint8_t lapPending = 0;
+  float lapDistance = 0.0f;
+  uint32_t position = 0;
+  int32_t volumeId = 0;
+  static const NetField kSchema[];
+};
+
+struct RaceStandingsMessage {
+  static constexpr uint16_t kMaxEntries = 12;
+  RaceStandingsMessage() { entries.capacity = kMaxEntries, entries.entries = storage; }
+  RaceStandingsMessage(const RaceStandingsMessage&) = delete;
+  RaceStandingsMessage& operator=(const RaceStandingsMessage&) = delete;
+
+  NetMessageHeader header{3, 13, 0, 0};
+  float raceTime = 0.0f;
+  NetFieldList entries;  // in kart-index order
+  RaceStandingsEntry storage[kMaxEntries];
+  static const NetField kSchema[];
+};
+
+// Ids 14 (lapped) and 15 (overtaken) share the layout, each with its own table.
+struct KartPairNetMessage {
+  explicit KartPairNetMessage(uint32_t id) { header.id = id; }
+  NetMessageHeader header{3, 0, 1, 0};
+  uint32_t kartIndex = 12;
+  uint32_t otherKartIndex = 12;
+  static const NetField kLappedSchema[];
+  static const NetField kOvertakeSchema[];
+};
+
+class KartNetMessages {
+public:
+  static constexpr uint32_t kProgress = 12, kStandings = 13, kLapped = 14, kOvertake = 15;
+  static constexpr uint32_t kNoKart = 12;
+
+  // Receivers for ids 12 to 15 on router; a taken id's code (the ids registered before it stay).
+  [[nodiscard]] KtErrorCode registerHandlers(NetworkMessageRouter& router);
+  void unregisterHandlers(NetworkMessageRouter& router);
+  // Each frame: on the game host of a running race, the standings go out when asked for.
+  void update();
+  void requestStandingsSend() { m_standingsTicket.requestSend(); }
+
+  // A client sends its kart's figures to the host; the host (or a lone device) applies them.
+  static void sendProgress(Kart* kart, int32_t lap, uint8_t lapPending, float lapDistance, int32_t volumeId);
+  // One entry per kart of the kart system, to every peer.
+  static void sendStandings();
+  // To every peer and this device, which posts "OPPONENTLAPPED" / "OVERTAKEOPPONENT".
+  static void sendOpponentLapped(Kart* kart, Kart* other);
+  static void sendOvertake(Kart* kart, Kart* other);
+
+  // The network index of a kart (12: none) and the kart of an index (null: none).
+  static uint32_t getKartNetIndex(const Kart* kart);
+  static Kart* getKartByNetIndex(uint32_t index);
+
+  // The receivers, as the router calls them.
+  void onProgress(const NetworkMessage& message);
+  void onStandings(const NetworkMessage& message);
+  void onLapped(const NetworkMessage& message);
+  void onOvertake(const NetworkMessage& message);
+
+private:
+  NetRateLimitTicket m_standingsTicket;
+};
