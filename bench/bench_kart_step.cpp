@@ -101,16 +101,21 @@ struct KovaScene {
       gridPlace(k, kart.worldTransform.col[3].x, kart.worldTransform.col[3].z);
       kart.worldTransform.col[3].y = 0.3f;
       ok = kart.physics.initialise(&kart, &world, &kart.parameters) == 0 && kart.handling.initialise(&kart, &kart.parameters) == 0;
-      // The kart's frame update reads its progress and race position (no track space here).
+      // The rest of the kart's frame runs too: its progress, standing and input.
       kart.progress.initialise(&kart, nullptr);
       kart.racePosition.initialise(&kart, nullptr);
+      kart.input.initialise(&kart);
       kart.physics.activate(kart.worldTransform);
       kart.handling.driveState.armed = true;
       kart.handling.throttleInput = 1.0f;
     }
   }
   ~KovaScene() {
-    for (auto& kart : karts) kart->physics.shutdown();
+    for (auto& kart : karts) {
+      kart->progress.shutdown();
+      kart->racePosition.shutdown();
+      kart->physics.shutdown();
+    }
     world.setTrackGrid(nullptr);
     if (track != nullptr) world.destroyObject(track);
     KartParameterTable::unload();

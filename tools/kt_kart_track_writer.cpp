@@ -8,6 +8,7 @@
 #include "kt_physics_cook.h"
 #include "kt_track_package_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +103,55 @@ std::string instances() {
   return text + "</instances>\n";
 }
 
+// The circuit as a track collision package, for the program's physics: the circuit's triangles
+// cut into the cells of a 2^levels grid by their centres, each cell under a flat grass floor
+// just below the road, every piece cooked over the whole square. Empty when a piece does not fit.
+std::vector<uint8_t> circuitPackage(const KtCookSoup& circuit, const KtCookTerrainOptions& base, uint32_t levels, float size) {
+  const uint32_t side = 1u << levels;
+  const float cell = size / static_cast<float>(side);
+  float low = -kGroundDepth, high = 0.0f;
+  for (size_t v = 1; v < circuit.vertices.size(); v += 3) {
+    low = std::min(low, circuit.vertices[v]);
+    high = std::max(high, circuit.vertices[v]);
+  }
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> pieces;
+  for (uint32_t row = 0; row < side; ++row)
+    for (uint32_t column = 0; column < side; ++column) {
+      const float x0 = -0.5f * size + static_cast<float>(column) * cell;
+      const float z0 = -0.5f * size + static_cast<float>(row) * cell;
+      KtCookSoup piece;
+      const uint32_t a = piece.addVertex(x0, -kGroundDepth, z0), b = piece.addVertex(x0 + cell, -kGroundDepth, z0);
+      const uint32_t c = piece.addVertex(x0, -kGroundDepth, z0 + cell), d = piece.addVertex(x0 + cell, -kGroundDepth, z0 + cell);
+      piece.addTriangle(a, c, b, KtKartCircuit::kGrass);
+      piece.addTriangle(b, c, d, KtKartCircuit::kGrass);
+      std::vector<uint32_t> placed(circuit.vertexCount(), ~0u);  // the circuit's vertices shared within a piece
+      for (uint32_t t = 0; t < circuit.triangleCount(); ++t) {
+        const uint32_t* corner = &circuit.indices[3 * t];
+        float cx = 0.0f, cz = 0.0f;
+        for (int k = 0; k < 3; ++k) cx += circuit.vertices[3 * corner[k]], cz += circuit.vertices[3 * corner[k] + 2];
+        cx /= 3.0f, cz /= 3.0f;
+        if (cx < x0 || cx >= x0 + cell || cz < z0 || cz >= z0 + cell) continue;
+        uint32_t at[3];
+        for (int k = 0; k < 3; ++k) {
+          uint32_t& slot = placed[corner[k]];
+          if (slot == ~0u)
+            slot = piece.addVertex(circuit.vertices[3 * corner[k]], circuit.vertices[3 * corner[k] + 1], circuit.vertices[3 * corner[k] + 2]);
+          at[k] = slot;
+        }
+        piece.addTriangle(at[0], at[1], at[2], t < circuit.materials.size() ? circuit.materials[t] : 0);
+      }
+      KtCookTerrainOptions options = base;
+      options.useBounds = true;
+      const float boundsMin[3] = {-0.5f * size, low - 1.0f, -0.5f * size};
+      const float boundsMax[3] = {0.5f * size, high + 1.0f, 0.5f * size};
+      std::copy(boundsMin, boundsMin + 3, options.boundsMin);
+      std::copy(boundsMax, boundsMax + 3, options.boundsMax);
+      pieces.emplace_back(KtTrackPackageBuilder::cellName(levels, column, row), ktCookTerrain(piece, options));
+      if (pieces.back().second.empty()) return {};
+    }
+  return KtTrackPackageBuilder::package(false, pieces);
+}
+
 bool writeFile(const std::string& path, const void* data, size_t size) {
   FILE* out = std::fopen(path.c_str(), "wb");
   const bool ok = out != nullptr && std::fwrite(data, 1, size, out) == size;
@@ -130,9 +180,15 @@ int main(int argc, char** argv) {
   const float size = KtKartCircuit::kStraight + 2.0f * (KtKartCircuit::kRadius + KtKartCircuit::kRoadHalfWidth + KtKartCircuit::kGrassWidth) + 8.0f;
   const std::vector<uint8_t> ground =
       KtTrackPackageBuilder::terrainPackage(false, 2, 4, size, [](float, float) { return -kGroundDepth; });
+  const std::vector<uint8_t> track = circuitPackage(KtKartCircuit::soup(), options, 3, size);
+  if (track.empty()) {
+    std::fprintf(stderr, "kt_kart_track_writer: a piece of the circuit does not fit a cooked terrain\n");
+    return 1;
+  }
   const std::string placed = instances();
   const bool ok = writeFile(dir + "circuit.terrain", circuit.data(), circuit.size()) &&
                   writeFile(dir + "ground.pak", ground.data(), ground.size()) &&
+                  writeFile(dir + "circuit.pak", track.data(), track.size()) &&
                   writeFile(dir + "materials.xml", kMaterials, std::strlen(kMaterials)) &&
                   writeFile(dir + "templates.xml", kTemplates, std::strlen(kTemplates)) &&
                   writeFile(dir + "instances.xml", placed.data(), placed.size());

@@ -251,5 +251,8 @@ void UiScript::registerConsoleCommands() {
   (void)console.registerFunctionCommand("launchrace", "Launch the front end's race", "", &launchRaceCommand);
 }
 
+bool currentRaceMirrored() { return RaceSettingsStore::getCurrent().mirrored; }
+void setCurrentRaceMirrored(bool mirrored) { RaceSettingsStore::getCurrent().mirrored = mirrored; }
+
 int32_t currentRaceModeIndex() { return RaceFlowRequests::get().raceModeIndex; }
 void setCurrentRaceModeIndex(int32_t index) { RaceFlowRequests::get().raceModeIndex = index; }

@@ -63,7 +63,36 @@ GAME_STAND_IN_SYSTEM(RaceDataSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PostEventCameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(MoverManagerSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AnimationSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(AIManagerSystem, GameSubsystem, 0);
+class Kart;
+// The computer drivers until the AI subsystem lands: each kart index may carry a scripted
+// driver, a function that writes the kart's controls for the frame. A kart with one is driven
+// by it (isDriverActive) until it is taken away.
+class AIManagerSystem : public GameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  static constexpr int32_t kMaxDrivers = 12;
+  struct Outputs {
+    float steer = 0.0f;
+    float throttle = 0.0f;
+    float brake = 0.0f;
+    bool forwardFire = false;
+    bool backwardFire = false;
+    bool use = false;
+    bool drop = false;
+  };
+  using Script = void (*)(void* context, const Kart& kart, Outputs& out);
+
+  // script null takes the driver away; indices outside 0..11 are ignored.
+  void setScriptedDriver(int32_t kartIndex, Script script, void* context);
+  bool isDriverActive(int32_t kartIndex) const;
+  // The scripted driver's controls for the kart (all zero without one).
+  void getDriverOutputs(const Kart& kart, int32_t kartIndex, Outputs& out) const;
+
+private:
+  Script m_scripts[kMaxDrivers] = {};
+  void* m_contexts[kMaxDrivers] = {};
+};
 GAME_STAND_IN_SYSTEM(AudioGameSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(KartSpawnSystem, GameSubsystem, 0);
 class AchievementsSystem;
@@ -156,6 +185,10 @@ class RaceManagerSystem : public RaceGameSubsystem {
 public:
   // 1 only while an exit or quit posts "RACE_FLOW_UNINITIALISE".
   uint8_t raceExit = 0;
+  // The race flow's state (4 while the race runs) as the race flow sets it.
+  int32_t getRaceFlowState() const { return raceFlowState; }
+  int32_t raceFlowState = 0;
+  uint8_t boostHold = 0;  // the race option that freezes a boost while the throttle is held
 };
 
 class RaceFlowSystem : public RaceGameSubsystem {

@@ -8,6 +8,8 @@ public:
   // Once per frame by GameModule.
   void update();
   double getSynchronizedSeconds() const { return m_seconds; }
+  // Sets the clock until the next update (fixtures that step real time themselves).
+  void setSeconds(double seconds) { m_seconds = seconds; }
 
 private:
   double m_seconds = 0;

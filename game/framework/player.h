@@ -25,6 +25,7 @@ public:
 
   PlayerProfile* profile = nullptr;  // may be null
   int32_t controlScheme = 1;
+  uint8_t controller = 0;  // set: the kart input reads the control scheme's own devices
   int32_t level = 0;   // the player's driver level; the kart class blend is level / 30
   uint8_t remote = 0;  // the player races on another device
 };

@@ -5,3 +5,6 @@
 
 int32_t currentRaceModeIndex();
 void setCurrentRaceModeIndex(int32_t index);
+// The current race settings' mirror mode (steering reversed).
+bool currentRaceMirrored();
+void setCurrentRaceMirrored(bool mirrored);

@@ -5,6 +5,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "database/database.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "database/driver_database_entries.h"
 #include "game_module.h"
 #include "race_mode_state.h"
@@ -94,28 +95,100 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   if (parent != nullptr)
     model = static_cast<KtModelComponent*>(KtGameObjectInstance::findComponent(parent, &KtModelComponent::s_typeInfo));
   KartParameterTable::load(parameters, entrant);
+  idleLimit = GameValueDatabase::findValue("kart_input.idleTime");  // lives as long as the karts' database
   const Player* player = entrant != nullptr ? entrant->player : nullptr;
   parameters.classBlend = player != nullptr ? static_cast<float>(player->level) / 30.0f : 0.0f;
   isLocal = entrant == nullptr || !entrant->isRemote();
   if (physicsWorld == nullptr && system != nullptr) physicsWorld = system->getPhysicsWorld();
+  if (system != nullptr) trace = system->newKartTrace;
   if (const KtMatrix4* placed = getObjectTransform()) worldTransform = *placed;
-  // Without a physics world the kart stays where it was placed; its other parts still run.
-  if (physicsWorld != nullptr && physics.initialise(this, physicsWorld, &parameters) != 0)
-    KtLog::outputArgs("GAME", "Kart %d: no physics body; the kart stays where it was placed\n", kartIndex);
-  (void)handling.initialise(this, &parameters);  // always 0
-  progress.initialise(this, nullptr);
-  racePosition.initialise(this, nullptr);
+  initialiseMembers();
   hornMuted = false;
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);
   KartSystem::logKart(*this);
   return 0;
 }
 
-KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
+// The members in their fixed order; the kart's progress and race position before the ghost
+// flags, the states last.
+void Kart::initialiseMembers() {
+  note(KartTraceStep::Effects);
+  bottleRocketEffect.initialise(*this);
+  tailwindEffect.initialise(*this);
+  positionAdvanceEffect.initialise(*this);
+  note(KartTraceStep::HandlingState);
+  // Without a physics world the kart stays where it was placed; its other parts still run.
+  if (physicsWorld != nullptr && physics.initialise(this, physicsWorld, &parameters) != 0)
+    KtLog::outputArgs("GAME", "Kart %d: no physics body; the kart stays where it was placed\n", kartIndex);
+  (void)handling.initialise(this, &parameters);  // always 0
+  note(KartTraceStep::PowerupModule);
+  powerupModule.initialise(*this);
+  note(KartTraceStep::Damage);
+  damage.initialise(*this);
+  note(KartTraceStep::Fuel);
+  fuelModule.initialise(*this);
+  note(KartTraceStep::InputAssist);
+  note(KartTraceStep::Tutorial);
+  tutorialModule.initialise(*this);
+  note(KartTraceStep::Warning);
+  powerupWarningModule.initialise(*this);
+  note(KartTraceStep::Vfx);
+  note(KartTraceStep::Input);
+  input.initialise(this);
+  note(KartTraceStep::Material);
+  materialModule.initialise(*this);
+  note(KartTraceStep::Battery);
+  batteryPoint.initialise(*this);
+  note(KartTraceStep::Jostle);
+  jostleModule.initialise(*this);
+  note(KartTraceStep::Progress);
+  progress.initialise(this, nullptr);
+  note(KartTraceStep::RacePosition);
+  racePosition.initialise(this, nullptr);
+  note(KartTraceStep::GhostFlags);
+  ghostFlags.initialise(*this);
+  note(KartTraceStep::DamageValues);
+  note(KartTraceStep::StatesCreate);
+  KartSystem* system = KartSystem::get();
+  (void)states.create(system != nullptr && system->getStatePool() != nullptr ? system->getStatePool() : &KtMemorySystem::getDefault(),
+                      this);  // logged; the kart runs without states
+}
+
+void Kart::shutdownMembers() {
+  note(KartTraceStep::Battery);
+  batteryPoint.shutdown();
+  note(KartTraceStep::Warning);
+  powerupWarningModule.shutdown();
+  note(KartTraceStep::Tutorial);
+  tutorialModule.shutdown();
+  note(KartTraceStep::InputAssist);
+  note(KartTraceStep::Fuel);
+  fuelModule.shutdown();
+  note(KartTraceStep::Damage);
+  damage.shutdown();
+  note(KartTraceStep::PowerupModule);
+  powerupModule.shutdown();
+  note(KartTraceStep::EffectsStop);
+  bottleRocketEffect.stop();
+  tailwindEffect.stop();
+  positionAdvanceEffect.stop();
+  note(KartTraceStep::HandlingState);
   progress.shutdown();
   racePosition.shutdown();
   handling.shutdown();
   physics.shutdown();
+  note(KartTraceStep::GhostFlags);
+  ghostFlags.shutdown();
+  note(KartTraceStep::Material);
+  materialModule.shutdown();
+  note(KartTraceStep::Jostle);
+  jostleModule.shutdown();
+  note(KartTraceStep::StatesDestroy);
+  states.destroy();
+}
+
+KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
+  shutdownMembers();
   setEntrant(nullptr, false, true);
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_switchedRouteDelegate.hash != 0)
     bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);
@@ -181,34 +254,6 @@ void Kart::forceVisible(int32_t flag) {
 
 void Kart::loadParameters() { KartParameterTable::load(parameters, entrant); }
 
-void Kart::update(float dt) {
-  lastStepTime = dt;
-  if (KartSystem* system = KartSystem::get()) stepSerial = system->getStepSerial();
-  if (physics.body == nullptr) {
-    progress.update(dt, false);
-    racePosition.updateEstimate();
-    return;
-  }
-  const KtMatrix4 body = physics.getTransform();
-  if (!KartPhysics::isFinite(body)) {
-    KtLog::warning("GAME", "Kart %d: the body's transform is not a number; rebuilding it\n", kartIndex);
-    physics.shutdown();
-    if (physics.create() != 0) return;  // logged; the kart stands still
-    resetTo(lastSafeTransform);
-    return;
-  }
-  worldTransform = body;
-  lastSafeTransform = body;
-  if (parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo))
-    static_cast<KtWorldObjectComponent*>(parent)->transform = body;
-  const bool probeAll = resetThisFrame || (entrant != nullptr && entrant->player != nullptr);
-  physics.update(dt, handling.localVelocity.z, probeAll);
-  resetThisFrame = false;
-  handling.step(dt);
-  progress.update(dt, false);
-  racePosition.updateEstimate();
-}
-
 void Kart::resetTo(const KtMatrix4& transform) {
   worldTransform = transform;
   physics.setTransform(transform);
@@ -222,6 +267,15 @@ void Kart::resetTo(const KtMatrix4& transform) {
 
 void Kart::reset(const KtMatrix4& transform, bool silent) {
   finished = false;
+  note(KartTraceStep::EffectsStop);
+  bottleRocketEffect.stop();
+  note(KartTraceStep::Battery);
+  batteryPoint.reset();
+  note(KartTraceStep::StatesReset);
+  states.reset();
+  resetBoostRecord();
+  note(KartTraceStep::Jostle);
+  jostleModule.reset();
   resetTo(transform);
   lastSafeTransform = transform;
   // a reset ends the slipstream; the perks hear of it once (event 166, flag 39 lowered)
@@ -252,6 +306,15 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
 
 void Kart::respawn() {
   forceVisible(1);
+  note(KartTraceStep::GhostFlags);
+  ghostFlags.reset();
+  note(KartTraceStep::Material);
+  materialModule.reset();
+  materialModule.setMode(1);
+  note(KartTraceStep::DamageRestore);
+  damage.restore(true, true);
+  note(KartTraceStep::Jostle);
+  jostleModule.reset();
   if (MessageSystem* bus = MessageSystem::get()) {
     struct {
       MessageRecord header;
@@ -266,8 +329,20 @@ void Kart::respawn() {
 
 void Kart::restartForRace() {
   raceStarted = false;
+  note(KartTraceStep::EffectsStop);
+  bottleRocketEffect.stop();
+  tailwindEffect.stop();
+  positionAdvanceEffect.stop();
+  note(KartTraceStep::Progress);
   progress.reset();
+  note(KartTraceStep::RacePosition);
   racePosition.reset();
+  note(KartTraceStep::DamageRestore);
+  damage.restore(true, true);
+  note(KartTraceStep::PowerupModule);
+  powerupModule.reset();
+  note(KartTraceStep::Fuel);
+  fuelModule.reset();
   const int32_t timeTrial = RaceModeTable::getCachedIndex(6);  // "Time Trial"
   if (timeTrial != RaceModeTable::kNone && currentRaceModeIndex() == timeTrial) {
     reset(worldTransform, false);

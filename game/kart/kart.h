@@ -6,11 +6,16 @@
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_quaternion.h"
 #include "framework/message_system.h"
+#include "kart/kart_cues.h"
+#include "kart/kart_frame_trace.h"
 #include "kart/kart_handling.h"
+#include "kart/kart_input.h"
+#include "kart/kart_module.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_physics.h"
 #include "kart/kart_progress.h"
 #include "kart/kart_race_position.h"
+#include "kart/kart_state.h"
 #include "network/net_message_send_policy.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
@@ -18,6 +23,7 @@
 #include <cstdint>
 
 class Entrant;
+struct GameValueEntry;
 class GameModule;
 class KartSkinningTest;
 class KartSystem;
@@ -99,6 +105,27 @@ public:
   // Back to rest at transform: body, handling and ground records.
   void resetTo(const KtMatrix4& transform);
 
+  // Boosts (the strongest kind wins, times extend; see kart_boost.cpp).
+  void applyBoost(uint32_t type);
+  void startQueuedBoost();
+  void setBoostDuration(uint32_t type);
+  // 1 while a boost runs, writing its full-strength time and time left to non-null outputs.
+  int32_t getActiveBoost(float* fullElapsed, float* timeLeft) const;
+  bool hasBoostTime() const { return boostCountdown > 0.0f; }
+  void clearBoostTimers() {
+    boostTimeLeft = 0.0f;
+    boostCountdown = 0.0f;
+  }
+  void setPowerupEffectActive(bool active);
+  // The physics contact callback's share for boosts: a head-on or wall contact ends the boost.
+  void onContact(float impulse, const KtVector4& normal);
+  // The input's steering through the kart's sign rules (reversed while dazed).
+  void setAdjustedSteering(float steer);
+  // The use button's action (the power-up holder fires on release).
+  void onUse() { ++useCount; }
+  // The race flow's state (4 while the race runs); 0 without a race manager.
+  int32_t raceFlowState() const;
+
   GameModule* gameModule;
   KtPhysicsWorld* physicsWorld = nullptr;
   KtGameComponentHierarchy* gameObject = nullptr;
@@ -161,8 +188,107 @@ public:
   bool isLocal = false;
   bool aiActive = false;
 
+  // Members in construction order; the kart drives them at fixed points of its life.
+  KartPowerupEffect bottleRocketEffect;
+  KartPowerupEffect tailwindEffect;
+  KartPowerupEffect positionAdvanceEffect;
+  KartStateSet states;
+  KartPowerupModule powerupModule;
+  KartDamage damage;
+  KartFuelModule fuelModule;
+  KartTutorialModule tutorialModule;
+  KartPowerupWarningModule powerupWarningModule;
+  KartGhostFlags ghostFlags;
+  KartMaterialModule materialModule;
+  KartBatteryPoint batteryPoint;
+  KartJostleModule jostleModule;
+  KartInput input;
+  KartCues cues;
+  KartFrameTrace* trace = nullptr;  // a test's record of the calls; null records nothing
+
+  // Per-frame timers and flags.
+  float runningTime = 0.0f;
+  float airTime = 0.0f;
+  float airCoastTime = 0.0f;
+  float airThrottleTime = 0.0f;
+  bool airSoundPlayed = false;
+  float offRoadTime = 0.0f;
+  int32_t roughWheelCount = 0;
+  bool offRoad = false;
+  bool forceOffRoad = false;  // a one-frame request
+  float hazardSlowTime = 0.0f;
+  float wheelSpinSlowTime = 0.0f;
+  float safeTransformTimer = 5.0f;
+  float hornCooldown = 0.0f;
+  float useHoldTime = 0.0f;
+  bool useHeld = false;
+  bool idle = false;
+  float visualLean = 0.0f;
+  bool bubbleActive = false;
+  bool bubbleVisible = false;
+  float bubbleTimer = 0.0f;
+  float bubbleFadeTimer = 0.0f;
+  float wrongWayTime = 0.0f;
+  float postResetGhostTime = 0.0f;
+  bool netGhost = false;
+  bool raceFinished = false;  // the race is over for this kart (the race flow's word)
+  bool dematerialised = false;
+  void* heldBy = nullptr;  // the weapon holding the kart
+  bool splineJumpActive = false;
+  int32_t hitReaction = 0;  // 1 a power-up hit, 2 a bubbled hit
+  float hitReactionTime = 0.0f;
+  float powerupUseLockTime = 0.0f;
+  bool steeringReversed = false;
+  bool dropRequest = false;
+  float rawSteer = 0.0f;
+  int32_t fireMode = 0;
+  bool changeCameraHeld = false;
+  bool powerupHold = false;
+  uint32_t useCount = 0;
+  bool snap = false;
+  bool respawned = false;
+  bool powerupEffectActive = false;
+  float lastDistance = 0.0f;  // the last "DISTANCEDRIVEN" distance
+  const GameValueEntry* idleLimit = nullptr;  // "kart_input.idleTime", found at initialise
+
+  // The boost record.
+  uint32_t boostType = 0;
+  uint32_t queuedBoostType = 0;
+  uint32_t lastBoostRequest = 0;
+  float boostRequestAge = 1e6f;
+  float boostTimeLeft = 0.0f;
+  float boostElapsed = 0.0f;
+  float boostFullElapsed = 0.0f;
+  float boostOutroTime = 0.0f;
+  float boostCountdown = 0.0f;
+  uint32_t boostFrames = 0;
+  bool boostFirstFrame = false;
+  bool boostHeld = false;
+  float boostStrength = 0.0f;
+  float boostAnimationWait = -1.0f;
+  float boostHandlingScale = -1.0f;
+  bool infiniteOverdriveActive = false;
+  float infiniteOverdriveTime = 0.0f;
+
 private:
   void onSwitchedRoute(MessageRecord* record);
+  void initialiseMembers();
+  void shutdownMembers();
+  void note(KartTraceStep step) {
+    if (trace != nullptr) trace->note(step);
+  }
+  // The frame's parts (kart_update.cpp).
+  void stepParts(float dt);
+  void roughGround();
+  void composeModifiers(float dt);
+  void updateGhosting(float dt);
+  void updateVisualOrientation(float dt);
+  void hitReactionStep(float dt);
+  void boostStep(float dt);
+  void moduleSteps(float dt);
+  void airTimeStep(float dt);
+  void postDistance();
+  void resetBoostRecord();
 
   MessageDelegate m_switchedRouteDelegate;
   bool m_firstTransform = true;

@@ -264,22 +264,26 @@ void KartHandling::applyStartOutcome(int32_t outcome) {
   lastStartOutcome = outcome;
   const Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
   const bool assisted = entrant != nullptr && (entrant->playModifiers.getFlag(1) || (entrant->readablePerkFlags >> 5 & 1u) != 0);
+  uint32_t word = 0;  // the start's boost, if it earns one
   switch (outcome) {
   case 0:
-    if (assisted) startBoostWord = kBoostStartSmall;
+    if (assisted) word = kBoostStartSmall;
     else animation.request(7);
     break;
   case 1:
     if (kart == nullptr || !kart->isLocal) break;
-    if (!assisted) startBoostWord = kBoostStartFull;
-    else if (startBoostWord == 0) startBoostWord = kBoostStartSmall;
+    if (!assisted) word = kBoostStartFull;
+    else if (kart->getActiveBoost(nullptr, nullptr) == 0) word = kBoostStartSmall;
     break;
   case 2:
-    if (assisted) startBoostWord = kBoostStartSmall;
+    if (assisted) word = kBoostStartSmall;
     else animation.request(10);  // the wheel-spin start
     break;
   default: break;
   }
+  if (word == 0) return;
+  startBoostWord = word;
+  if (kart != nullptr) kart->applyBoost(word);
 }
 
 void KartHandling::steer(float dt) {

@@ -140,6 +140,8 @@ float KartParameterTable::getModifier(KartModifierKind kind, KartModifierField f
   return 1.0f;
 }
 
+float KartParameterTable::readNumber(const GameValueEntry* entry) { return readFloat(entry); }
+
 float KartParameterTable::getBoostTiming(KartBoostKind kind, KartBoostField field) {
   const uint32_t b = static_cast<uint32_t>(kind);
   const uint32_t f = static_cast<uint32_t>(field);

@@ -90,4 +90,6 @@ public:
   static float getResponse(KartResponseField field);
   // The handle of slot in class cls (0 or 1); null before load and for absent class-1 slots.
   static const GameValueEntry* getHandle(KartParam::Slot slot, uint32_t cls);
+  // An entry's number (an int value converted); 0 for null or an empty entry.
+  static float readNumber(const GameValueEntry* entry);
 };

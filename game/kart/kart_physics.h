@@ -113,6 +113,8 @@ public:
   static bool isFinite(const KtMatrix4& m);
   // The frame counter that spreads computer karts' probes over two frames.
   static void advanceFrame() { ++s_frame; }
+  // Back to frame 0, so a scenario's probe pattern does not hang on what ran before it.
+  static void resetFrame() { s_frame = 0; }
 
   KtVector4 halfExtents;
   KtVector4 rotation;

@@ -7,7 +7,9 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "game_module.h"
+#include "game_stand_in_systems.h"
 #include "kart/kart.h"
+#include "kart/kart_sample_race.h"
 #include "kart/kart_view_frustum.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
 #include "physics/components/kt_physics_system_module.h"
@@ -69,8 +71,14 @@ KtErrorCode KartSystem::initialise() {
   KtIAllocPool* karts = maps != nullptr ? maps->findPool("UPDATE", "KARTS") : nullptr;
   KtPhysicsSystemModule* physics = owner != nullptr ? owner->getKtPhysicsSystemModule() : nullptr;
   if (owner != nullptr) m_viewports = owner->getKtViewportManagerModule();
+  if (owner != nullptr) aiManager = owner->getAIManagerSystem();
+  if (owner != nullptr) raceManager = owner->getRaceManagerSystem();
   if (physics != nullptr) m_physicsWorld = physics->getWorld();
   if (KtErrorCode code = create(modules, karts, physics != nullptr ? physics->getMaterialLibrary() : nullptr)) return code;
+  if (KartSampleRace::isEnabled() && m_sampleRace == nullptr) {
+    m_sampleRace = ktPoolNew<KartSampleRace>(modules);
+    if (m_sampleRace == nullptr) KtLog::warning("GAME", "KartSystem: no memory for the sample race; the karts stand\n");
+  }
   enabled = 1;
   return 0;
 }
@@ -131,12 +139,18 @@ KtErrorCode KartSystem::update(float dt) {
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
       if (!it.current->racePosition.networkClient) it.current->racePosition.checkOvertakes();
   }
+  if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
   // the animation networks run after the karts that drive them
   if (owner != nullptr && owner->getKtAnimMorphemeModule() != nullptr) (void)owner->getKtAnimMorphemeModule()->updateNetworks(dt);
   return 0;
 }
 
 KtErrorCode KartSystem::shutdown() {
+  if (m_sampleRace != nullptr) {
+    m_sampleRace->shutdown(*this);
+    ktPoolDelete(m_modulePool, m_sampleRace);
+    m_sampleRace = nullptr;
+  }
   onRaceUnloaded();
   // The factory stays registered: the world's karts are destroyed after the game systems, through it.
   destroyLists();
@@ -242,12 +256,19 @@ void KartSystem::onRaceFlowRestart(MessageRecord*) {
     it.current->restartForRace();
     it.current->wetTyres = false;
   }
+  // The hints start over once every kart is back.
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->tutorialModule.reset();
   disableControls();
 }
 
 void KartSystem::onRaceFlowStart(MessageRecord*) {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->setControlsEnabled(1);
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->startRace();
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    it.current->startRace();
+    // The green light: automatic throttle from now on, and the idle time starts over.
+    it.current->input.autoAccelerate = true;
+    it.current->input.reset();
+  }
 }
 
 void KartSystem::onPodiumBegin(MessageRecord*) {

@@ -9,15 +9,20 @@
 
 #include <cstdint>
 
+class AIManagerSystem;
 class GameModule;
 class Kart;
 class KtGameComponent;
 class KtGameObjectDefinitions;
 class KtIAllocPool;
+struct KartFrameTrace;
 class KtPhysicsMaterialLibrary;
 class KtPhysicsWorld;
 class KtViewportManagerModule;
+class RaceManagerSystem;
 struct KtMatrix4;
+
+class KartSampleRace;
 
 class KartSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
@@ -88,6 +93,13 @@ public:
   void setPhysicsWorld(KtPhysicsWorld* world) { m_physicsWorld = world; }
   KtPhysicsWorld* getPhysicsWorld() const { return m_physicsWorld; }
   uint32_t visibilityOverride = 14;
+  // The pool the karts' states come from (the kart pool; null before the lists exist).
+  KtIAllocPool* getStatePool() const { return m_kartPool; }
+  // The systems the karts ask each frame, found once at initialise (fixtures set them).
+  AIManagerSystem* aiManager = nullptr;
+  RaceManagerSystem* raceManager = nullptr;
+  // A test's record handed to every kart that initialises from now on; null records nothing.
+  KartFrameTrace* newKartTrace = nullptr;
   uint32_t animationComponentCount() const { return m_lists[0] != nullptr ? m_lists[0]->count() : 0; }
 
 private:
@@ -113,6 +125,7 @@ private:
   bool m_subscribed = false;
   uint32_t m_stepSerial = 0;
   KtPhysicsWorld* m_physicsWorld = nullptr;
+  KartSampleRace* m_sampleRace = nullptr;  // the program's sample race, when it was asked for
 };
 
 // A walk over the karts in index order, from begin until current is end(nullptr).current (null).

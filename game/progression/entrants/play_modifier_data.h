@@ -9,8 +9,13 @@ public:
   static constexpr int32_t kKinds = 32;
   static constexpr int32_t kKartSpeedMultiplier = 0;  // percent x 0.01 + 1
   static constexpr int32_t kDamageMultiplier = 2;
+  static constexpr int32_t kSlipstreamSpeedBonus = 12;  // multiplies the slipstream's pull
 
-  PlayModifierData() { values[kKartSpeedMultiplier] = 1.0f; }
+  // The multipliers start at 1: a 0 would stop the kart or its slipstream.
+  PlayModifierData() {
+    values[kKartSpeedMultiplier] = 1.0f;
+    values[kSlipstreamSpeedBonus] = 1.0f;
+  }
   // 0 for a kind out of range.
   float getValue(int32_t kind) const { return kind >= 0 && kind < kKinds ? values[kind] : 0.0f; }
   bool getFlag(int32_t kind) const { return kind >= 0 && kind < kKinds && (flags >> kind & 1u) != 0; }

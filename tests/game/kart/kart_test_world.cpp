@@ -12,6 +12,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "physics/collision/kt_physics_material_table.h"
 #include "framework/gamevalues/game_value.h"
+#include "physics/components/kt_track_package.h"
 #include "physics/kt_physics.h"
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/kt_physics_object.h"
@@ -49,6 +50,7 @@ KartTestWorld::~KartTestWorld() {
 
 void KartTestWorld::SetUp() {
   KartParameterTable::unload();
+  KartPhysics::resetFrame();
   publishValues();
   bus = std::make_unique<MessageSystem>(heap());
   world = std::make_unique<KtPhysicsWorld>(desc);
@@ -56,31 +58,37 @@ void KartTestWorld::SetUp() {
   library = std::make_unique<KtPhysicsMaterialLibrary>(heap(), world.get(), 4);
   system = std::make_unique<KartSystem>();
   ASSERT_EQ(system->create(&pool, &pool, library.get()), 0);
+  system->aiManager = &ai;
+  system->raceManager = &race;
   ASSERT_GE(SurfaceMaterialProperties::getSlot(), 0);
   const auto materials = ktLoadXml(trackFile("materials.xml"));
   ASSERT_EQ(library->load(materials->getRootElement()), 0);
 
-  circuit = trackFile("circuit.terrain");
-  ASSERT_FALSE(circuit.empty()) << "build the target kt_kart_track first";
-  KtPhysicsGeometryDesc g;
-  g.typeParams.p[0] = circuit.data();
-  g.typeParams.u[2] = static_cast<uint32_t>(circuit.size());
-  g.shellRadius = 0.0f;
-  g.rayQueryable = 1;
-  terrain = world->createTerrainGeometry(g);
-  ASSERT_NE(terrain, nullptr);
-  // A fixed object puts the circuit into the broadphase, where bodies and rays meet it.
-  KtPhysicsFixedObjectDesc fixed;
-  fixed.geometries[0] = terrain;
-  fixed.geometryCount = 1;
-  track = world->createFixedObject(fixed);
-  ASSERT_NE(track, nullptr);
-  // Rays meet terrains through the static track grid: one piece over every cell.
-  uint8_t levels[KtTrackCollisionGrid::kTopCells][KtTrackCollisionGrid::kTopCells] = {};
-  ASSERT_EQ(trackGrid.build(levels, heap()), 0);
-  const KtCollisionGeometry* record = static_cast<KtPhysicsGeometry*>(terrain)->getRecord();
-  const uint32_t last = KtTrackCollisionGrid::kTopCells * KtTrackCollisionGrid::kTopCellCodes - 1;
-  ASSERT_EQ(trackGrid.insert(terrain, record->boundsMin, record->boundsMax, 0, 0, last, last), 0);
+  if (programTrack) {
+    loadProgramTrack();
+  } else {
+    circuit = trackFile("circuit.terrain");
+    ASSERT_FALSE(circuit.empty()) << "build the target kt_kart_track first";
+    KtPhysicsGeometryDesc g;
+    g.typeParams.p[0] = circuit.data();
+    g.typeParams.u[2] = static_cast<uint32_t>(circuit.size());
+    g.shellRadius = 0.0f;
+    g.rayQueryable = 1;
+    terrain = world->createTerrainGeometry(g);
+    ASSERT_NE(terrain, nullptr);
+    // A fixed object puts the circuit into the broadphase, where bodies and rays meet it.
+    KtPhysicsFixedObjectDesc fixed;
+    fixed.geometries[0] = terrain;
+    fixed.geometryCount = 1;
+    track = world->createFixedObject(fixed);
+    ASSERT_NE(track, nullptr);
+    // Rays meet terrains through the static track grid: one piece over every cell.
+    uint8_t levels[KtTrackCollisionGrid::kTopCells][KtTrackCollisionGrid::kTopCells] = {};
+    ASSERT_EQ(trackGrid.build(levels, heap()), 0);
+    const KtCollisionGeometry* record = static_cast<KtPhysicsGeometry*>(terrain)->getRecord();
+    const uint32_t last = KtTrackCollisionGrid::kTopCells * KtTrackCollisionGrid::kTopCellCodes - 1;
+    ASSERT_EQ(trackGrid.insert(terrain, record->boundsMin, record->boundsMax, 0, 0, last, last), 0);
+  }
   world->setTrackGrid(&trackGrid);
 
   (void)defs.registerComponentFactory(&worldFactory, heap());
@@ -101,6 +109,38 @@ void KartTestWorld::SetUp() {
     entrants[i].id = 100 + static_cast<uint32_t>(i);
     entrants[i].player = i == 0 ? &players[0] : nullptr;  // one human, three computer drivers
     std::snprintf(entrants[i].kartName, sizeof(entrants[i].kartName), "Classic Kart");
+  }
+}
+
+// The pieces of circuit.pak as the physics module's track collision: one fixed object, each
+// piece in the grid over its cell.
+void KartTestWorld::loadProgramTrack() {
+  circuit = trackFile("circuit.pak");
+  KtTrackPackage package;
+  ASSERT_EQ(package.open(reinterpret_cast<const uint8_t*>(circuit.data()), static_cast<uint32_t>(circuit.size())), 0);
+  KtPhysicsFixedObjectDesc fixed;
+  fixed.hasTransform = 1;
+  track = world->createFixedObject(fixed);
+  ASSERT_NE(track, nullptr);
+  uint8_t levels[KtTrackCollisionGrid::kTopCells][KtTrackCollisionGrid::kTopCells] = {};
+  ASSERT_EQ(trackGrid.build(levels, heap()), 0);
+  for (uint32_t i = 0; i < package.getCount(); ++i) {
+    const KtTrackPackageEntry entry = package.getEntry(i);
+    KtTrackCell cell;
+    ASSERT_EQ(KtTrackPackage::decodeName(entry.name, entry.nameLength, cell), 0);
+    KtTrackPieceMesh mesh;
+    ASSERT_EQ(mesh.read(entry.data, entry.size), 0);
+    KtPhysicsGeometryDesc g;
+    g.typeParams.p[0] = entry.data;
+    g.typeParams.u[2] = entry.size;
+    g.shellRadius = 0.02f;
+    g.rayQueryable = 1;
+    KtPhysicsTerrainGeometry* piece = world->createTerrainGeometry(g);
+    ASSERT_NE(piece, nullptr);
+    ASSERT_EQ(track->addGeometry(piece), 0);
+    if (terrain == nullptr) terrain = piece;
+    const uint32_t side = cell.side();
+    ASSERT_EQ(trackGrid.insert(piece, mesh.boundsMin, mesh.boundsMax, cell.x, cell.z, cell.x + side - 1, cell.z + side - 1), 0);
   }
 }
 

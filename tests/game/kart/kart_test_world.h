@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/core/memory/kt_memory_system.h"
+#include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
@@ -81,6 +82,7 @@ public:
   // buildRing, then the grid spawned with its progress frozen and its standings cleared: the
   // standings come from the reports a test makes alone.
   void spawnFrozenGridOnRing(uint32_t n, float length);
+  void loadProgramTrack();
 
   std::unique_ptr<TrackSpaceSystem> trackSpaces;
 
@@ -91,6 +93,9 @@ public:
   std::unique_ptr<KtPhysicsWorld> world;
   std::unique_ptr<KtPhysicsMaterialLibrary> library;
   std::string circuit;  // the terrain block; the geometry reads it in place
+  // Set before SetUp: the program's track instead (circuit.pak, the circuit in pieces over a
+  // grass floor), as the physics module builds it.
+  bool programTrack = false;
   KtPhysicsTerrainGeometry* terrain = nullptr;
   KtPhysicsFixedObject* track = nullptr;  // holds the terrain
   KtTrackCollisionGrid trackGrid;         // serves the rays
@@ -99,6 +104,8 @@ public:
   KtWorldObjectComponentFactory worldFactory;
   KtGameObjectInstances grid{&KtMemorySystem::getDefault()};
   std::unique_ptr<KartSystem> system;
+  AIManagerSystem ai;       // no scripted drivers until a test sets them
+  RaceManagerSystem race;   // the race flow state (4: running) the karts read
   Player players[kGridKarts];
   Entrant entrants[kGridKarts];
   Kart* karts[kGridKarts] = {};

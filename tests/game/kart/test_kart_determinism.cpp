@@ -2,9 +2,12 @@
 // steering held on the centre line: the same golden hash of its final state with no physics
 // workers and with three, and a position log (CSV) beside the test's temporary files. Then the
 // four karts of the grid race three laps of a track space laid along the circuit: one golden
-// hash of their laps, distances and positions with no physics workers and with three.
+// hash of their laps, distances and positions with no physics workers and with three. Last, the
+// four grid karts for a minute through the kart system's update: the human's from a recorded
+// touch drive through the action maps, the others from scripted driver outputs.
 #include "kart_test_world.h"
 
+#include "kart_action_maps.h"
 #include "kt_kart_circuit.h"
 #include "physics/kt_test_world.h"
 #include "track/track_space.h"
@@ -14,6 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
 #include <string>
 
 namespace {
@@ -24,6 +30,7 @@ constexpr float kRadius = 80.0f;
 constexpr float kHalfSpine = 125.0f;
 // Bumped only with a reason given in the commit: the handling, the physics or the track moved.
 constexpr uint64_t kGoldenHash = 0xe6b070302d4c0e35ull;
+constexpr uint64_t kGridGoldenHash = 0x288f42820e613b7bull;
 
 struct PedalPhase {
   float from;  // seconds
@@ -123,7 +130,7 @@ float steerAlongCircuit(const Kart& kart, float lane) {
 
 // Bumped only with a reason given in the commit: the handling, the physics, the track or the
 // lap rules moved.
-constexpr uint64_t kRaceGoldenHash = 0xad663a07573130bcull;
+constexpr uint64_t kRaceGoldenHash = 0x414221fc3dc98718ull;
 
 TEST_P(KartDeterminism, FourKartsRaceThreeLapsToTheGoldenHash) {
   useDrivingTuning();
@@ -180,6 +187,91 @@ TEST_P(KartDeterminism, FourKartsRaceThreeLapsToTheGoldenHash) {
                                    << GetParam() << ")";
 }
 
+// The computer drivers hold the centre line at their own throttle.
+void followCentreLine(void* context, const Kart& kart, AIManagerSystem::Outputs& out) {
+  out.throttle = *static_cast<const float*>(context);
+  out.steer = steerFor(kart.physics.getTransform());
+}
+
+uint64_t hashKart(uint64_t hash, const Kart& kart) {
+  const KtMatrix4 body = kart.physics.getTransform();
+  hash = fnv(hash, &body, sizeof(body));
+  const KtVector4 velocities[] = {kart.physics.getLinearVelocity(), kart.physics.getAngularVelocity(), kart.handling.velocity};
+  hash = fnv(hash, velocities, sizeof(velocities));
+  const KartHandling& h = kart.handling;
+  const float state[] = {h.yawRate,     h.slipTween,    h.driveState.rpm, h.suspensionState.springSpeed, h.groundProbe.airTime,
+                         kart.airTime, kart.groundTime, kart.visualLean, kart.input.idleTime,          kart.lastDistance};
+  return fnv(hash, state, sizeof(state));
+}
+
+// The touch stick's position in each frame of a recorded drive (tests/program/kart_drive.txt:
+// FRAME X Y PHASE IDENTITY TAPS), as the stick's steering: a dead zone of 0.1 of its 0.08 half
+// travel, then the sample's input curve (0, 0), (0.5, 0.4), (1, 1).
+std::vector<float> recordedSteering(int frames) {
+  std::ifstream file(std::string(KOVA_SOURCE_DIR) + "/tests/program/kart_drive.txt");
+  std::vector<float> steer(static_cast<size_t>(frames), 0.0f);
+  std::string line;
+  int first = -1;
+  float current = 0.0f;
+  int at = 0;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int frame = 0;
+    float x = 0.0f;
+    fields >> frame >> x;
+    if (first < 0) first = frame;
+    for (; at < frames && at < frame - first; ++at) steer[static_cast<size_t>(at)] = current;
+    const float v = (x - 0.15f) / 0.08f;
+    const float t = std::fabs(v) < 0.1f ? 0.0f : std::fmin(1.0f, (std::fabs(v) - 0.1f) / 0.9f);
+    const float s = t <= 0.5f ? 0.8f * t : 0.4f + 1.2f * (t - 0.5f);
+    current = v < 0.0f ? -s : s;
+  }
+  for (; at < frames; ++at) steer[static_cast<size_t>(at)] = current;
+  return steer;
+}
+
+// The four karts race on the program's track, where the drive was recorded.
+class KartGridDeterminism : public KartDeterminism {
+protected:
+  KartGridDeterminism() { programTrack = true; }
+};
+
+TEST_P(KartGridDeterminism, FourKartsThroughTheKartSystemGiveTheGoldenHash) {
+  useDrivingTuning();
+  race.raceFlowState = 4;
+  KartActionMaps maps;
+  spawnGrid();
+  const float throttles[kGridKarts] = {0.0f, 0.8f, 0.9f, 1.0f};
+  for (int i = 1; i < kGridKarts; ++i) ai.setScriptedDriver(i, &followCentreLine, const_cast<float*>(&throttles[i]));
+  karts[0]->input.actionMap = maps.component;
+  for (Kart* kart : karts) kart->setControlsEnabled(1);
+  const std::vector<float> steering = recordedSteering(kSteps);
+  float distances[kGridKarts] = {};
+  for (int step = 0; step < kSteps; ++step) {
+    // The human's recorded drive on the pad's controls: throttle held, the stick's steering.
+    // The bindings' dead zone of 0.2 is undone so the actions read the stick's steering.
+    const float steer = steering[static_cast<size_t>(step)];
+    const auto control = [](float s) { return s > 0.0f ? 0.2f + 0.8f * s : 0.0f; };
+    maps.press("x_a", 1.0f);
+    maps.press("x_right", control(steer));
+    maps.press("x_left", control(-steer));
+    maps.update();
+    drive(kDt);
+    for (int i = 0; i < kGridKarts; ++i) distances[i] += karts[i]->lastDistance;
+  }
+  uint64_t hash = 1469598103934665603ull;
+  for (int i = 0; i < kGridKarts; ++i) {
+    EXPECT_GT(distances[i], 500.0f) << "kart " << i;
+    EXPECT_EQ(karts[i]->aiActive, i != 0) << "kart " << i;
+    hash = hashKart(hash, *karts[i]);
+  }
+  karts[0]->input.actionMap = nullptr;
+  for (int i = 1; i < kGridKarts; ++i) ai.setScriptedDriver(i, nullptr, nullptr);
+  EXPECT_EQ(hash, kGridGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, KartDeterminism, ::testing::Values(0, 3));
+INSTANTIATE_TEST_SUITE_P(Workers, KartGridDeterminism, ::testing::Values(0, 3));
 
 } // namespace

@@ -49,16 +49,13 @@ inline std::string padMap() {
   return mapText("Preset1", "pad_ios", "1", {{"Accelerate", "x_a"}, {"Brake", "x_b"}});
 }
 
-class InputModuleTest : public ::testing::Test {
-public:
-  InputModuleTest() {
+// The module's parts: its heap, configuration (touch off), map files and definitions, and the
+// scripted pad once started. Its owner shuts the module down.
+struct InputModuleRig {
+  InputModuleRig() {
     EXPECT_EQ(config.create(&KtMemorySystem::getDefault()), 0);
     set("InputLibs.touch", "false");
     files.files[KtInputSystemModule::kTouchMapFile] = mapText("TouchDefault", "touch", "1", {{"TouchDown", "win_touch_down"}});
-  }
-  ~InputModuleTest() override {
-    components.clear();
-    (void)module.shutdown();
   }
   void set(const char* key, const char* value) { ASSERT_EQ(config.setValue(key, value), 0); }
   KtInputModuleSetup setup() {
@@ -69,18 +66,33 @@ public:
     s.definitions = &definitions;
     return s;
   }
-  // Starts the module with the pad map loaded and a scripted pad library added.
-  void start() {
+  // Starts the module with maps loaded and a scripted pad library added.
+  void start(const std::string& maps = padMap()) {
     ASSERT_EQ(module.initialiseWith(setup()), 0);
-    ASSERT_EQ(loadMaps(*module.getInputSystem(), padMap()), 0);
+    ASSERT_EQ(loadMaps(*module.getInputSystem(), maps), 0);
     pad = ktPoolNew<ScriptedLibrary>(&pool.heap, "lib_padios", "pad_ios");
     ASSERT_EQ(module.getInputSystem()->getDevices().addLibrary(pad), 0);
   }
-  // Runs the frame's action update.
-  void frame() {
+  // Runs the frame's action update over dt.
+  void frame(double dt = 1.0 / 30.0) {
     KtFrameTime time;
-    time.realDelta = 1.0 / 30.0;
+    time.realDelta = dt;
     ASSERT_EQ(module.update(time), 0);
+  }
+
+  InputHeap pool;
+  KtConfigStore config;
+  MapFiles files;
+  KtGameObjectDefinitions definitions{&pool.heap};
+  KtInputSystemModule module;
+  ScriptedLibrary* pad = nullptr;
+};
+
+class InputModuleTest : public ::testing::Test, public InputModuleRig {
+public:
+  ~InputModuleTest() override {
+    components.clear();
+    (void)module.shutdown();
   }
   // An input component of an object named instance with id byte tag.
   KtInputComponent* makeComponent(const char* instance, uint8_t tag, KtGameComponentHierarchy* parent = nullptr) {
@@ -111,12 +123,6 @@ public:
     void operator()(KtInputComponent* component) const { (void)component->destroy(test->definitions); }
   };
 
-  InputHeap pool;
-  KtConfigStore config;
-  MapFiles files;
-  KtGameObjectDefinitions definitions{&pool.heap};
-  KtInputSystemModule module;
-  ScriptedLibrary* pad = nullptr;
   std::vector<std::unique_ptr<KtInputComponent, Destroyer>> components;
 };
 

@@ -6,6 +6,7 @@
 #include "physics/components/kt_track_package.h"
 #include "physics/kt_physics.h"
 #include "physics/kt_physics_object.h"
+#include "physics/shapes/kt_collision_terrain.h"
 
 #include <thread>
 
@@ -66,6 +67,11 @@ KtErrorCode KtPhysicsSystemModule::buildTrackCollision(const uint8_t* data, uint
       m_world->destroyObject(piece);
       return KT_FAIL(KtErr::kMissingObject, "PhysicsSystem: track piece %u not added", i);
     }
+    // read() checked the block, its header included
+    const auto* header = entry.size >= sizeof(KtTerrainHeader) ? reinterpret_cast<const KtTerrainHeader*>(entry.data) : nullptr;
+    if (header != nullptr)
+      KtLog::outputArgs("ENGINE", "PhysicsSystem: track piece %.*s: %u triangles, %u vertices\n",
+                        static_cast<int>(entry.nameLength), entry.name, header->triangleCount, header->vertexCount);
     const uint32_t side = cell.side();
     if (KtErrorCode code = m_trackGrid.insert(piece, mesh.boundsMin, mesh.boundsMax, cell.x, cell.z,
                                               cell.x + side - 1, cell.z + side - 1))

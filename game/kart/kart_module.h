@@ -1,0 +1,121 @@
+// The interface of the small per-kart gameplay objects the kart carries by value and calls at
+// fixed points of its life, and the members whose behaviour has not landed yet: each keeps the
+// base behaviour of its slot (owner set, dropped or kept) so the kart's call order already holds.
+#pragma once
+
+#include <cstdint>
+
+class Kart;
+
+class KartModule {
+public:
+  KartModule() = default;
+  virtual ~KartModule() = default;
+  KartModule(const KartModule&) = delete;
+  KartModule& operator=(const KartModule&) = delete;
+
+  // Stores the owner.
+  virtual void initialise(Kart& owner) { kart = &owner; }
+  virtual void reserved0() {}
+  virtual void update(float dt) { (void)dt; }
+  virtual void reset() {}
+  virtual void reserved1() {}
+  // Drops the owner: later calls that need it do nothing.
+  virtual void shutdown() { kart = nullptr; }
+
+  Kart* kart = nullptr;  // null before initialise and after shutdown
+};
+
+// Members that run initialise as "store the owner, then reset".
+class KartResettingModule : public KartModule {
+public:
+  void initialise(Kart& owner) override {
+    kart = &owner;
+    reset();
+  }
+};
+
+class KartPowerupModule : public KartResettingModule {
+public:
+  // Empties the holder; nothing without an owner.
+  void reset() override {
+    if (kart != nullptr) heldKind = kNone;
+  }
+  bool holdsAnything() const { return heldKind != kNone; }
+  void clearHeldPowerup() {
+    if (kart != nullptr) heldKind = kNone;
+  }
+
+  static constexpr int32_t kNone = 19;
+  int32_t heldKind = kNone;
+  uint8_t state = 0;  // 2 while a power-up is held
+  uint8_t lock = 0;
+};
+
+class KartDamage : public KartResettingModule {
+public:
+  // Back to the start of a race or a respawn: start damage and a clean record.
+  virtual void restore(bool withStartDamage, bool clearDamage) {
+    (void)withStartDamage;
+    (void)clearDamage;
+  }
+  // The damage state the modifier composition reads: 0 major, 1 and 2 minor, 3 none.
+  int32_t getState() const { return state; }
+  // 0..1 of the minor damage's speed penalty.
+  float getSpeedPenalty() const { return speedPenalty; }
+  bool isRepairing() const { return repairing; }
+
+  int32_t state = 3;
+  float speedPenalty = 0.0f;
+  bool repairing = false;
+};
+
+class KartFuelModule : public KartResettingModule {};
+
+class KartTutorialModule : public KartModule {};
+
+class KartPowerupWarningModule : public KartResettingModule {};
+
+// The collision-ghost word; it keeps its owner through shutdown.
+class KartGhostFlags : public KartResettingModule {
+public:
+  void reset() override {
+    if (kart != nullptr) flags = 0;
+  }
+  void shutdown() override {}
+  // Nothing without an owner.
+  void setFlags(uint32_t word) {
+    if (kart != nullptr) flags = word;
+  }
+
+  uint32_t flags = 0;
+};
+
+// The kart's material look (1 default, 2 chrome, 4 ghost); it keeps its owner through shutdown.
+class KartMaterialModule : public KartModule {
+public:
+  void initialise(Kart& owner) override {
+    kart = &owner;
+    reset();
+  }
+  void reset() override { setMode(1); }
+  void shutdown() override {}
+  // Nothing without an owner.
+  void setMode(int32_t newMode) {
+    if (kart != nullptr) mode = newMode;
+  }
+
+  int32_t mode = 1;
+};
+
+class KartJostleModule : public KartModule {};
+
+// The power-up effects and the battery point are driven by plain calls; they share the slot
+// shape so a trace of the kart's calls reads the same.
+class KartPowerupEffect : public KartModule {
+public:
+  void stop() { active = false; }
+  bool active = false;
+};
+
+class KartBatteryPoint : public KartModule {};

@@ -1,0 +1,48 @@
+// The program's sample race on the karts' test track, until the race flow and the entrants
+// system land: the grid karts get entrants (the first a local human steering on the touch
+// wheel, fed by the device input's touch controls; the others scripted drivers following the
+// track's centre line), the race runs from the first frame, and each frame's kart states can
+// go to a log file (time, kart, position, speed, airborne, boost).
+#pragma once
+
+#include "framework/game_stand_in_systems.h"
+#include "kart/kart_input.h"
+#include "player.h"
+#include "progression/entrants/entrant.h"
+
+#include <cstdio>
+
+class GameModule;
+class KartSystem;
+
+class KartSampleRace {
+public:
+  static constexpr int32_t kKarts = 4;
+
+  // Turns the sample race on for the process; logPath (may be null) receives the kart log.
+  static void enable(const char* logPath);
+  static bool isEnabled();
+
+  KartSampleRace() = default;
+  ~KartSampleRace();
+  KartSampleRace(const KartSampleRace&) = delete;
+  KartSampleRace& operator=(const KartSampleRace&) = delete;
+
+  // After the karts' step: links the grid karts once they are there, feeds the touch wheel
+  // and writes the frame's log lines.
+  void update(KartSystem& system, GameModule* game, float dt);
+  // Unlinks the karts from the entrants and takes the drivers away; closes the log.
+  void shutdown(KartSystem& system);
+
+private:
+  void start(KartSystem& system);
+  static void followLine(void* context, const Kart& kart, AIManagerSystem::Outputs& out);
+
+  Player m_player;
+  Entrant m_entrants[kKarts];
+  float m_throttles[kKarts] = {0.0f, 0.85f, 0.9f, 0.95f};
+  KartInputGlue m_glue;
+  FILE* m_log = nullptr;
+  bool m_started = false;
+  float m_time = 0.0f;
+};

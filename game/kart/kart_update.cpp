@@ -1,0 +1,469 @@
+// The kart's frame in its fixed order: input, effects, progress and states, the one-frame
+// speed, acceleration and turning modifiers, the physics object and the handling, the modules,
+// air time and the per-frame events. Nothing here allocates.
+#include "kart/kart.h"
+
+#include "base/core/kt_log.h"
+#include "framework/game_stand_in_systems.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "kart/kart_handling_math.h"
+#include "kart/kart_system.h"
+#include "player.h"
+#include "progression/entrants/entrant.h"
+#include "track/surface_material_properties.h"
+#include "track/track_space_volume.h"
+#include "ui/utils/utils.h"
+#include "world/kt_world_object_component.h"
+
+#include <cmath>
+
+namespace {
+struct KartEventMessage {
+  MessageRecord header;
+  Kart* kart;
+  float value;
+};
+
+void postKartEvent(Kart* kart, const char* name, float value) {
+  if (MessageSystem* bus = MessageSystem::get()) {
+    KartEventMessage message{{}, kart, value};
+    bus->post(&message.header, name, sizeof(message));
+  }
+}
+
+void postKartCount(Kart* kart, const char* name, int32_t count) {
+  if (MessageSystem* bus = MessageSystem::get()) {
+    struct {
+      MessageRecord header;
+      Kart* kart;
+      int32_t count;
+    } message{{}, kart, count};
+    bus->post(&message.header, name, sizeof(message));
+  }
+}
+
+void perkEvent(Entrant* entrant, int32_t id) {
+  if (entrant != nullptr) entrant->perkMachine.handleEvent(PerkEvent{id, entrant, nullptr});
+}
+
+float modifier(KartModifierKind kind, KartModifierField field) { return KartParameterTable::getModifier(kind, field); }
+
+constexpr float kRateBase = 60.0f;
+} // namespace
+
+int32_t Kart::raceFlowState() const {
+  const KartSystem* system = KartSystem::get();
+  return system != nullptr && system->raceManager != nullptr ? system->raceManager->getRaceFlowState() : 0;
+}
+
+void Kart::setAdjustedSteering(float steer) { handling.steerInput = steeringReversed ? -steer : steer; }
+
+void Kart::update(float dt) {
+  lastStepTime = dt;
+  KartSystem* system = KartSystem::get();
+  if (system != nullptr) stepSerial = system->getStepSerial();
+  note(KartTraceStep::FindPlayer);
+  const AIManagerSystem* ai = system != nullptr ? system->aiManager : nullptr;
+  aiActive = ai != nullptr && ai->isDriverActive(kartIndex);
+  note(KartTraceStep::Input);
+  input.update(dt);
+  note(KartTraceStep::RunningTime);
+  runningTime += dt;
+  stepParts(dt);
+  note(KartTraceStep::ForceOffRoad);
+  const bool offRoadRequested = forceOffRoad;
+  forceOffRoad = false;
+  note(KartTraceStep::InputFlags);
+  if (isLocal) {
+    steerAmount = std::fmax(-1.0f, std::fmin(1.0f, handling.steerInput));
+    visualLean += (1.0f - std::pow(0.7f, kRateBase * dt)) * (-0.47123894f * steerAmount - visualLean);
+    braking = handling.brakeInput > 0.0f;
+    accelerating = handling.throttleInput > 0.0f;
+    netSendTicket.requestSend();
+  } else {
+    // Replicas follow the network smoothing, which is not here yet: their pedals stay clear.
+    note(KartTraceStep::Replica);
+    handling.steerInput = handling.throttleInput = handling.brakeInput = handling.pedalSum = 0.0f;
+  }
+  note(KartTraceStep::Slipstream);
+  if (slipstreaming && !slipstreamMastered) slipstreamTime += dt;
+  if (slipstreaming && entrant != nullptr && (entrant->modifierFlags & 0x4) != 0 && entrant->player != nullptr && !finished) {
+    const float t1 = parameters.getFloat(KartParam::slipstream_KG_slipstreamMasterLevelOneTime);
+    const float t2 = parameters.getFloat(KartParam::slipstream_KG_slipstreamMasterLevelTwoTime);
+    const float t3 = parameters.getFloat(KartParam::slipstream_KG_slipstreamMasterLevelThreeTime);
+    const float t = slipstreamTime;
+    // The bands are not in name order: the level-two colour shows in the second band.
+    cues.slipstreamColour = (slipstreamMastered || t > t1 + t2 + t3) ? "slipstream.KG_slipstreamLevelThreeColour"
+                            : t > t1 + t2                            ? "slipstream.KG_slipstreamLevelOneColour"
+                            : t > t1                                 ? "slipstream.KG_slipstreamLevelTwoColour"
+                                                                     : "slipstream.KG_slipstreamNormalColour";
+  }
+  note(KartTraceStep::SurfaceBoosts);
+  if (!bubbleActive && isLocal) {
+    for (const KartWheelContact& wheel : physics.ground) {
+      if (wheel.valid == 0 || wheel.surface == nullptr || (wheel.surface->speedPad == 0 && wheel.surface->superBoost == 0)) continue;
+      applyBoost(wheel.surface->superBoost != 0 ? 0x18000002u : 0x8000002u);
+      break;
+    }
+  }
+  note(KartTraceStep::RoughGround);
+  if (physics.inAir == 0) roughGround();
+  if (offRoadRequested) offRoad = true;
+  note(KartTraceStep::Timers);
+  if (hazardSlowTime > 0.0f) hazardSlowTime -= dt;
+  if (wheelSpinSlowTime > 0.0f) wheelSpinSlowTime -= dt;
+  boostRequestAge += dt;
+  boostCountdown = std::fmin(boostTimeLeft, std::fmax(0.0f, boostCountdown - dt));
+  note(KartTraceStep::BoostStart);
+  if (boostAnimationWait >= 0.0f) {
+    boostAnimationWait += dt;
+    if (boostAnimationWait >= parameters.getFloat(KartParam::boost_KG_kartForceApplyBoostFromAnimTime)) startQueuedBoost();
+  }
+  note(KartTraceStep::Modifiers);
+  if (boostType != 0) boostStep(dt);
+  if (boostType == 0) {
+    boostElapsed = 0.0f;
+    composeModifiers(dt);
+  }
+  hitReactionStep(dt);
+  if (powerupUseLockTime > 0.0f) powerupUseLockTime -= dt;
+
+  note(KartTraceStep::Physics);
+  if (physics.body != nullptr) {
+    const KtMatrix4 body = physics.getTransform();
+    if (!KartPhysics::isFinite(body)) {
+      KtLog::warning("GAME", "Kart %d: the body's transform is not a number; rebuilding it\n", kartIndex);
+      physics.shutdown();
+      if (physics.create() != 0) return;  // logged; the kart stands still
+      resetTo(lastSafeTransform);
+      return;
+    }
+    note(KartTraceStep::PhysicsObject);
+    const bool probeAll = resetThisFrame || (entrant != nullptr && entrant->player != nullptr);
+    physics.update(dt, handling.localVelocity.z, probeAll);
+    resetThisFrame = false;
+    note(KartTraceStep::VisualTransform);
+    if (isLocal) {
+      if (physics.inAir != 0) {
+        visualUp = body.col[1];
+      } else {
+        const float k = kRateBase * dt * parameters.getFloat(KartParam::suspension_KG_suspensionSpringStiffness);
+        KtVector4 pulled{visualUp.x - k * (visualUp.x - physics.groundNormal.x), visualUp.y - k * (visualUp.y - physics.groundNormal.y),
+                         visualUp.z - k * (visualUp.z - physics.groundNormal.z), 0.0f};
+        const float n = std::sqrt(pulled.x * pulled.x + pulled.y * pulled.y + pulled.z * pulled.z);
+        if (n > 0.0f && std::isfinite(n)) visualUp = KtVector4{pulled.x / n, pulled.y / n, pulled.z / n, 0.0f};
+      }
+    }
+    worldTransform = body;
+    if (parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo))
+      static_cast<KtWorldObjectComponent*>(parent)->transform = body;
+    note(KartTraceStep::Handling);
+    if (heldBy != nullptr) {
+      handling.stepHeld();
+    } else {
+      handling.step(dt);
+    }
+  } else {
+    // Without a body the handling cannot step: its multipliers still roll over.
+    handling.stepHeld();
+  }
+  note(KartTraceStep::AoBlob);
+  if (bubbleActive || dematerialised) bubbleTimer += dt;
+  if (bubbleActive && bubbleTimer > 0.5f && !bubbleVisible) bubbleFadeTimer += dt;
+  note(KartTraceStep::Audio);
+  note(KartTraceStep::Modules);
+  moduleSteps(dt);
+  note(KartTraceStep::HeldUse);
+  if (useHeld && entrant != nullptr && (entrant->writablePerkFlags >> 19 & 1u) != 0 && entrant->player != nullptr && !finished)
+    useHoldTime += dt;
+  if (!useHeld) useHoldTime = 0.0f;
+  note(KartTraceStep::AirTime);
+  airTimeStep(dt);
+  note(KartTraceStep::VisualOrientation);
+  updateVisualOrientation(dt);
+  note(KartTraceStep::StuckRecord);
+  note(KartTraceStep::SafeTransform);
+  safeTransformTimer -= dt;
+  if (safeTransformTimer <= 0.0f && physics.inAir == 0) {
+    safeTransformTimer = 5.0f;
+    lastSafeTransform = worldTransform;
+  }
+  note(KartTraceStep::BubbleEnd);
+  if (bubbleActive && bubbleTimer > 0.5f) {
+    cues.gesture = 34;  // "magic_bubble_land"
+    bubbleActive = false;
+  }
+  note(KartTraceStep::Visibility);
+  note(KartTraceStep::Ghosting);
+  updateGhosting(dt);
+  if (entrant != nullptr && entrant->player != nullptr) {
+    const bool ghosted = ghostFlags.flags != 0;
+    const int32_t mode = finished ? 1 : ghosted ? 4 : entrant->score.chrome != 0 ? 2 : 1;
+    if (mode != materialModule.mode) materialModule.setMode(mode);
+    note(KartTraceStep::Material);
+    materialModule.update(dt);
+  }
+  note(KartTraceStep::SplineJumpEnd);
+  if (splineJumpActive && physics.inAir == 0 && isLocal) splineJumpActive = false;
+  note(KartTraceStep::InfiniteOverdrive);
+  if (infiniteOverdriveActive) {
+    infiniteOverdriveTime -= dt;
+    if (infiniteOverdriveTime <= 0.0f) {
+      infiniteOverdriveActive = false;
+      if (powerupModule.holdsAnything()) powerupModule.clearHeldPowerup();
+    }
+  }
+  note(KartTraceStep::SnapAndAssist);
+  snap = false;
+  note(KartTraceStep::LocalPlayer);
+  if (entrant != nullptr && entrant->player != nullptr && entrant->player->remote == 0) {
+    // The entrant's idle state is raised once past the idle time and lowered once back.
+    const bool idleNow = input.idleTime > KartParameterTable::readNumber(idleLimit);
+    if (idleNow != (entrant->idle != 0)) entrant->idle = idleNow ? 1 : 0;
+    if (isLocal) {
+      note(KartTraceStep::Tutorial);
+      tutorialModule.update(dt);
+    }
+    note(KartTraceStep::Warning);
+    powerupWarningModule.update(dt);
+  }
+  note(KartTraceStep::Animation);
+  note(KartTraceStep::DistanceDriven);
+  postDistance();
+  respawned = false;
+  if (hornCooldown > 0.0f) hornCooldown -= dt;
+}
+
+// Ghost collision flags from the ghosted state and the race's own reasons (driving the wrong
+// way, a reset under way or just done), and the finished kart's word.
+void Kart::updateGhosting(float dt) {
+  idle = isLocal && input.idleTime > parameters.getFloat(KartParam::global_KG_idleTime);
+  if (postResetGhostTime > 0.0f) postResetGhostTime = std::fmax(0.0f, postResetGhostTime - dt);
+  const bool running = raceFlowState() == 4;
+  const bool ghostState = running && states.isActive(KartState::kGhosted);
+  bool ruleGhost = running && (wrongWayTime > parameters.getFloat(KartParam::global_KG_wrongWayGhostTime) ||
+                               progress.resetUnderWay() || postResetGhostTime > 0.0f);
+  if (!isLocal) ruleGhost = ruleGhost || netGhost;
+  if (isLocal) netGhost = progress.resetUnderWay() || postResetGhostTime > 0.0f;
+  wrongWayTime = progress.wrongWayShown != 0 ? wrongWayTime + dt : 0.0f;
+  uint32_t word = ghostFlags.flags;
+  if (ghostState && (word & 0x2) == 0) {
+    word = 3;
+  } else if ((word & 0x2) != 0 && !ghostState) {
+    word ^= 3u;
+  }
+  if ((word & ~1u) == 0 && ruleGhost) {
+    word = 1;
+  } else if (word == 1 && !ruleGhost) {
+    word = 0;
+  }
+  if (raceFinished && !finished && (word & 0x4) == 0) word = 5;
+  if (finished && (word & 0x1) != 0) word = 0;
+  if (word != ghostFlags.flags) {
+    if (word == 0) {
+      ghostFlags.reset();
+    } else {
+      ghostFlags.setFlags(word);
+    }
+  }
+}
+
+// The drawn kart's orientation: the body's (or a blend's) turned so its up axis is the smoothed
+// ground normal, eased toward it.
+void Kart::updateVisualOrientation(float dt) {
+  blendTimeRemaining = std::fmax(0.0f, blendTimeRemaining - dt);
+  const KtMatrix4 source = blendTimeRemaining > 0.0f ? blendedTransform : worldTransform;
+  const float a = snap ? 1.0f : 1.0f - std::pow(0.65f, kRateBase * dt);
+  float b = snap ? 1.0f : 1.0f - std::pow(0.75f, kRateBase * dt);
+  const KtVector4 target = (groundTime > 0.0f || heldBy != nullptr || splineJumpActive) ? source.col[1] : physics.groundNormal;
+  groundNormal = KtVector4{groundNormal.x + a * (target.x - groundNormal.x), groundNormal.y + a * (target.y - groundNormal.y),
+                           groundNormal.z + a * (target.z - groundNormal.z), 0.0f};
+  if (heldBy != nullptr) return;
+  if (physics.inAir == 0) {
+    const float blend = parameters.getFloat(KartParam::air_KG_cameraInAirToGroundOrientationBlendTime);
+    if (blend > 0.0f) b += airTime / blend;
+    b = std::fmax(0.0f, std::fmin(1.0f, b));
+  }
+  const KtVector4 up = Utils::normalise(groundNormal);
+  const KtVector4 right = Utils::normalise(Utils::cross(up, source.col[2]));
+  if (!(std::isfinite(up.x) && std::isfinite(right.x))) return;  // a degenerate frame keeps the last look
+  KtMatrix4 aligned = source;
+  aligned.col[0] = right;
+  aligned.col[1] = up;
+  aligned.col[2] = Utils::normalise(Utils::cross(right, up));
+  const KtVector4 q = HandlingMath::matrixToQuaternion(aligned);
+  KtQuaternion::slerp(visualOrientation, b, visualOrientation, KtQuaternion{q.x, q.y, q.z, q.w});
+}
+
+void Kart::stepParts(float dt) {
+  note(KartTraceStep::StepParts);
+  note(KartTraceStep::InputAssist);
+  note(KartTraceStep::Effects);
+  bottleRocketEffect.update(dt);
+  tailwindEffect.update(dt);
+  positionAdvanceEffect.update(dt);
+  note(KartTraceStep::Progress);
+  progress.update(dt, false);
+  note(KartTraceStep::RacePosition);
+  racePosition.updateEstimate();
+  note(KartTraceStep::States);
+  states.update(dt);
+}
+
+void Kart::roughGround() {
+  int32_t count = 0;
+  for (const KartWheelContact& wheel : physics.ground)
+    if (wheel.valid != 0 && wheel.surface != nullptr) count += wheel.surface->roughGround;
+  const bool now = count > 2;
+  if (now != offRoad) {
+    if (now) {
+      cues.gesture = 17;  // "goOffroad"
+      if (entrant != nullptr) entrant->readablePerkFlags = (entrant->readablePerkFlags | (uint64_t{1} << 37)) & ~(uint64_t{1} << 26);
+      perkEvent(entrant, 151);
+    } else {
+      if (entrant != nullptr) entrant->readablePerkFlags &= ~(uint64_t{1} << 37);
+      perkEvent(entrant, 152);
+    }
+  }
+  offRoad = now;
+  if (count != roughWheelCount) postKartCount(this, "KARTWHEELSONROUGHGROUNDCHANGED", count);
+  if (count == 0) {
+    roughWheelCount = 0;
+  } else if (count > roughWheelCount) {
+    roughWheelCount = count;
+    postKartCount(this, "KARTONROUGHGROUND", count);
+  }
+}
+
+// No boost: damage, perks, slipstream and the ground's slow-downs, the strongest slow-down only.
+void Kart::composeModifiers(float dt) {
+  note(KartTraceStep::Composition);
+  float speed = 1.0f, accel = 1.0f, turn = 1.0f, loss = 0.0f;
+  const int32_t damageState = damage.getState();
+  if (damageState == 0) {
+    turn = modifier(KartModifierKind::DamageMajor, KartModifierField::Turning);
+    accel = modifier(KartModifierKind::DamageMajor, KartModifierField::Acceleration);
+    loss = 1.0f - modifier(KartModifierKind::DamageMajor, KartModifierField::MaxSpeed);
+  } else if ((damageState == 1 || damageState == 2) && !aiActive) {
+    const float r = damage.getSpeedPenalty();
+    turn = (1.0f - r) + r * modifier(KartModifierKind::DamageMajor, KartModifierField::Turning);
+    accel = (1.0f - r) + r * modifier(KartModifierKind::DamageMajor, KartModifierField::Acceleration);
+    loss = r * (1.0f - modifier(KartModifierKind::DamageMinor, KartModifierField::MaxSpeed));
+  }
+  loss *= KartHandling::perkValue("speed_penalty.multiplier") * KartHandling::perkValue("speed_penalty.multiplier_damage");
+  speed = 1.0f - std::fmax(0.0f, std::fmin(1.0f, loss));
+  if (damage.isRepairing() || (entrant != nullptr && entrant->score.chrome != 0)) speed = accel = turn = 1.0f;
+  if (slipstreaming) {
+    float k = 1.0f;
+    if (entrant != nullptr) k = entrant->playModifiers.getValue(PlayModifierData::kSlipstreamSpeedBonus) * KartHandling::perkValue("locomotion.multiplier_slipstream_speed_bonus");
+    accel *= k * modifier(KartModifierKind::Slipstream, KartModifierField::Acceleration);
+    speed *= k * modifier(KartModifierKind::Slipstream, KartModifierField::MaxSpeed);
+    turn *= modifier(KartModifierKind::Slipstream, KartModifierField::Turning);
+  }
+  float factor = 1.0f;
+  const float engine = parameters.getFloat(KartParam::handling_KCSV_decelerationEngine);
+  const float manual = engine != 0.0f ? parameters.getFloat(KartParam::handling_KCSV_decelerationManual) / engine : 1.0f;
+  if (physics.inAir == 0) {
+    if (hazardSlowTime > 0.0f) {
+      accel *= modifier(KartModifierKind::HazardSlower, KartModifierField::Acceleration);
+      speed *= modifier(KartModifierKind::HazardSlower, KartModifierField::MaxSpeed);
+      turn *= modifier(KartModifierKind::HazardSlower, KartModifierField::Turning);
+      factor = manual;
+    } else if (wheelSpinSlowTime > 0.0f) {
+      accel *= modifier(KartModifierKind::WheelSpinStart, KartModifierField::Acceleration);
+      speed *= modifier(KartModifierKind::WheelSpinStart, KartModifierField::MaxSpeed);
+      turn *= modifier(KartModifierKind::WheelSpinStart, KartModifierField::Turning);
+    } else if (offRoad) {
+      offRoadTime += dt;
+      if (offRoadTime > KartHandling::perkValue("speed_penalty.timer_multiplier_slowing_surface")) {
+        float rough = KartHandling::perkValue("speed_penalty.multiplier_slowing_surface") * KartHandling::perkValue("speed_penalty.multiplier") *
+                      (1.0f - modifier(KartModifierKind::RoughGround, KartModifierField::MaxSpeed));
+        rough = std::fmax(0.0f, std::fmin(1.0f, rough));
+        speed *= 1.0f - rough;
+        accel *= modifier(KartModifierKind::RoughGround, KartModifierField::Acceleration);
+        turn *= modifier(KartModifierKind::RoughGround, KartModifierField::Turning);
+        const float super = engine != 0.0f ? parameters.getFloat(KartParam::handling_KCSV_decelerationSuper) / engine : 1.0f;
+        factor = std::fabs(handling.localVelocity.z) <= speed * getMaxForwardSpeed() ? manual : super;
+      }
+    } else {
+      offRoadTime = 0.0f;
+    }
+  }
+  if (splineJumpActive) {
+    speed = std::fmax(speed, 1.0f), accel = std::fmax(accel, 1.0f), turn = std::fmax(turn, 1.0f);
+    factor = 1.0f;
+  }
+  kartApplySpeedFloor(handling.multipliers, speed);
+  handling.accelerationMultiplier() *= accel;
+  handling.turnMultiplier() *= turn;
+  handling.multipliers[6] *= factor;
+}
+
+void Kart::hitReactionStep(float dt) {
+  if (hitReaction == 0) return;
+  note(KartTraceStep::HitReaction);
+  hitReactionTime -= dt;
+  if (hitReactionTime <= 0.0f) {
+    if (hitReaction == 2) perkEvent(entrant, 97);
+    hitReaction = 0;
+    hitReactionTime = 0.0f;
+    return;
+  }
+  const bool bubbled = hitReaction == 2 || bubbleActive;
+  const KartModifierKind kind = bubbled ? KartModifierKind::PowerupHitReactionBubbled : KartModifierKind::PowerupHitReaction;
+  float factor = 1.0f;
+  if (bubbled) {
+    handling.throttleInput = handling.brakeInput = 0.0f;
+  } else if (handling.localVelocity.z > modifier(kind, KartModifierField::MaxSpeed) * getMaxForwardSpeed()) {
+    const float engine = parameters.getFloat(KartParam::handling_KCSV_decelerationEngine);
+    factor = engine != 0.0f ? parameters.getFloat(KartParam::handling_KCSV_decelerationSuper) / engine : 1.0f;
+  }
+  kartApplySpeedFloor(handling.multipliers, modifier(kind, KartModifierField::MaxSpeed));
+  handling.accelerationMultiplier() *= modifier(kind, KartModifierField::Acceleration);
+  handling.turnMultiplier() *= modifier(kind, KartModifierField::Turning);
+  handling.multipliers[6] *= factor;
+}
+
+void Kart::moduleSteps(float dt) {
+  note(KartTraceStep::PowerupModule);
+  powerupModule.update(dt);
+  note(KartTraceStep::Damage);
+  damage.update(dt);
+  if (isLocal) note(KartTraceStep::PitRepair);
+  note(KartTraceStep::Fuel);
+  fuelModule.update(dt);
+  note(KartTraceStep::Vfx);
+  note(KartTraceStep::Battery);
+  batteryPoint.update(dt);
+  note(KartTraceStep::Jostle);
+  jostleModule.update(dt);
+}
+
+void Kart::airTimeStep(float dt) {
+  if (physics.inAir == 0) {
+    airSoundPlayed = false;
+    groundTime += dt;
+    if (airTime > parameters.getFloat(KartParam::air_KG_jumpMinimumTimeInAir)) postKartEvent(this, "KARTJUMP", airTime);
+    airTime = airCoastTime = airThrottleTime = 0.0f;
+    return;
+  }
+  groundTime = 0.0f;
+  airTime += dt;
+  if (handling.throttleInput > 0.0f) {
+    airThrottleTime += dt;
+  } else {
+    airCoastTime += dt;
+    airThrottleTime = 0.0f;
+  }
+}
+
+// "DISTANCEDRIVEN": the body's move this frame on the ground, 0 in the air.
+void Kart::postDistance() {
+  float distance = 0.0f;
+  if (physics.inAir == 0 && physics.body != nullptr) {
+    const KtVector4 d = physics.positionDelta;  // this frame's body position less the previous one
+    distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  }
+  lastDistance = distance;
+  postKartEvent(this, "DISTANCEDRIVEN", distance);
+}

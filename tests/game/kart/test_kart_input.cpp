@@ -1,0 +1,118 @@
+// The kart input through real action maps: computer drivers never read them, the steering's
+// activity threshold and the idle time, the pad's automatic throttle, mirror mode before the
+// kart's own sign rules.
+#include "kart_test_world.h"
+
+#include "kart_action_maps.h"
+#include "race_mode_state.h"
+
+namespace {
+constexpr float kDt = 1.0f / 60.0f;
+
+void scriptedDriver(void*, const Kart&, AIManagerSystem::Outputs& out) {
+  out.throttle = 0.3f;
+  out.steer = -0.25f;
+}
+
+class KartInputTest : public KartTestWorld {
+protected:
+  void SetUp() override {
+    KartTestWorld::SetUp();
+    kart = spawn(0, &entrants[0]);
+    ASSERT_NE(kart, nullptr);
+    kart->input.actionMap = maps.component;
+    kart->setControlsEnabled(1);
+  }
+  void TearDown() override {
+    setCurrentRaceMirrored(false);
+    KartTestWorld::TearDown();
+  }
+  void step() {
+    maps.update();
+    frame(kDt);
+  }
+
+  KartActionMaps maps;
+  Kart* kart = nullptr;
+};
+
+TEST_F(KartInputTest, AComputerDriverNeverReadsTheActionMap) {
+  maps.press("x_a", 1.0f);
+  step();
+  EXPECT_FLOAT_EQ(kart->input.getActionValue(KartInput::kAccelerate), 1.0f);
+  EXPECT_FLOAT_EQ(kart->handling.throttleInput, 1.0f);
+  ai.setScriptedDriver(kart->kartIndex, &scriptedDriver, nullptr);
+  step();
+  EXPECT_TRUE(kart->aiActive);
+  EXPECT_EQ(kart->input.getActionValue(KartInput::kAccelerate), 0.0f);
+  EXPECT_FLOAT_EQ(kart->handling.throttleInput, 0.3f);
+  EXPECT_FLOAT_EQ(kart->handling.steerInput, -0.25f);
+  EXPECT_EQ(kart->input.getActionValue(7), 0.0f) << "past the indexed actions";
+  ai.setScriptedDriver(kart->kartIndex, nullptr, nullptr);
+}
+
+// The touch wheel's value frame by frame, and the idle time after each frame.
+TEST_F(KartInputTest, SteeringPastAHundredthIsActivityAndIdleTimeGrowsFromTheSecondIdleFrame) {
+  players[0].controller = 1;
+  players[0].controlScheme = 2;
+  KartInputGlue glue;
+  kart->input.glue = &glue;
+  const struct {
+    float wheel;
+    float idle;  // in frames
+  } kFrames[] = {{0.01f, 0}, {0.01f, 1}, {0.01f, 2}, {-0.01f, 3}, {0.0101f, 0}, {0.0f, 0}, {0.0f, 1}, {-0.0101f, 0}};
+  for (const auto& f : kFrames) {
+    glue.touchWheel = f.wheel;
+    step();
+    EXPECT_NEAR(kart->input.idleTime, f.idle * kDt, 1e-6f) << f.wheel;
+  }
+  EXPECT_FLOAT_EQ(kart->handling.steerInput, -0.0101f);
+  kart->input.glue = nullptr;
+}
+
+TEST_F(KartInputTest, AGamePadThrottlesByItself) {
+  players[0].controller = 1;
+  players[0].controlScheme = 4;
+  KartInputGlue glue;
+  kart->input.glue = &glue;
+  maps.press("x_a", 1.0f);
+  step();
+  EXPECT_EQ(kart->handling.throttleInput, 0.0f) << "before the green light, holding Accelerate does nothing";
+  kart->input.autoAccelerate = true;
+  maps.press("x_a", 0.0f);
+  glue.padHeld = 0x80;
+  step();
+  EXPECT_FLOAT_EQ(kart->handling.throttleInput, 1.0f);
+  EXPECT_FLOAT_EQ(kart->handling.steerInput, 1.0f) << "the pad's right button";
+  kart->input.glue = nullptr;
+}
+
+TEST_F(KartInputTest, MirrorModeReversesSteeringBeforeTheKartsSignRules) {
+  struct Case {
+    bool mirrored, dazed;
+    float expected;
+  };
+  const Case cases[] = {{false, false, 1.0f}, {true, false, -1.0f}, {true, true, 1.0f}, {false, true, -1.0f}};
+  maps.press("x_right", 1.0f);
+  for (const Case& c : cases) {
+    setCurrentRaceMirrored(c.mirrored);
+    kart->steeringReversed = c.dazed;
+    step();
+    EXPECT_FLOAT_EQ(kart->handling.steerInput, c.expected) << c.mirrored << c.dazed;
+  }
+  kart->steeringReversed = false;
+}
+
+TEST_F(KartInputTest, UseFiresOnReleaseAndAnUnarmedKartDoesNotSteer) {
+  maps.press("x_use", 1.0f);
+  step();
+  EXPECT_EQ(kart->useCount, 0u);
+  maps.press("x_use", 0.0f);
+  step();
+  EXPECT_EQ(kart->useCount, 1u);
+  kart->setControlsEnabled(0);
+  maps.press("x_left", 1.0f);
+  step();
+  EXPECT_EQ(kart->handling.steerInput, 0.0f);
+}
+} // namespace
