@@ -32,7 +32,8 @@ class KtRendererModule;
 class KtRnCommandChannel;
 class KtRnResourceRegistry;
 class KtRnResourceSet;
-class KtSceneScriptRunner;
+class KtRendererScriptHost;
+class KtRendererSceneScript;
 class KtSignal;
 class KtStandInBlitter;
 class KtStorageSystem;
@@ -131,7 +132,8 @@ public:
   bool isSceneUnplugged() const { return m_unplugged; }
   bool isDebugDrawing() const { return m_debugDrawing; }
   uint8_t getPublishedDebugRender() const { return m_debugRender; }
-  KtSceneScriptRunner* getScriptRunner() const { return m_scripts; }
+  KtRendererScriptHost* getScriptHost() const { return m_scripts; }
+  KtRendererSceneScript* getSceneScript() const { return m_sceneScript; }
   float getAspectRatio() const { return m_aspect; }
 
   // Console commands (also reached from tests).
@@ -163,9 +165,11 @@ private:
   void stopPfxLiveEdit();
   void setUpScene();
   void tearDownScene();
-  // Declares the pipeline stand-in from renderer_scripts/pipeline.xml once, then the names, the
-  // layers and the start; nothing when started already.
+  // The names, then the pipeline declared by renderer_scripts/scene_setup.lua (once), the layers
+  // and the start; nothing when started already. A script that fails leaves it unfinalised.
   void startPipeline();
+  // Declares the pipeline's records through the scene script; the script's code.
+  KtErrorCode declarePipeline();
   // The frame's scene and view counts, to the log whenever they change.
   void logFrame();
   void applyScreenChange();
@@ -185,7 +189,8 @@ private:
   KtRnResourceRegistry* m_registry = nullptr;
   KtRnResourceSet* m_resources = nullptr;
   KtRenderer* m_renderer = nullptr;
-  KtSceneScriptRunner* m_scripts = nullptr;
+  KtRendererScriptHost* m_scripts = nullptr;
+  KtRendererSceneScript* m_sceneScript = nullptr;
   KtPfxLiveEditor* m_pfxEditor = nullptr;
   KtPfxLiveEditManager* m_pfxLiveEdit = nullptr;
   KtVramBudgetTracker* m_budgets = nullptr;
