@@ -15,12 +15,13 @@
 
 namespace {
 
-// Operand kinds by opcode: w word, o null object, d constant data, k small count, f base
+// Operand kinds by opcode: w word, o null object, d constant data, k small count (vectors, or
+// the repeats the device loops over), f base
 // offset, c constant base, n nested buffer and its size, I count and inline vectors, B size and
 // inline bytes, P choice pairs, r remap table.
 const char* operandsOf(uint32_t opcode) {
   static const char* const kinds[70] = {
-      nullptr, nullptr, nullptr, nullptr, "wwww", "ww",   "www",  "www",  "wwww", "wwwo", "o",   "w",    "o",  "wwwwww",
+      nullptr, nullptr, nullptr, nullptr, "wwww", "ww",   "www",  "wwk",  "wwwk", "wwwo", "o",   "w",    "o",  "wwwwww",
       "wwww",  "ow",    "ow",    "o",     "od",   "wdk",  "wo",   "wo",   "wo",   "wo",   "wo",  "o",    "od", "wdk",
       "wo",    "wo",    "wo",    "wo",    "wo",   "wo",   nullptr, "wo",  "wo",   "n",    "",    "",     "",   "n",
       "n",     "wI",    "wI",    "wfk",   "wfk",  "cw",   "n",    "P",    "oB",   "oB",   "www", "www",  "",   "wwf",

@@ -196,6 +196,11 @@ TEST_P(CommandPlayer, UntrustedBytesEndWithACodeAndALogLine) {
     c.op(67).ptr(&table).op(43, {0x8009, 1}).block({0, 0, 0, 0}).op(43, {0x8001, 1}).block({0, 0, 0, 0}).end();
     cases.push_back({"a remap index beyond its table or naming -1 does nothing", c, 0, nullptr});
   }
+  {
+    Commands c;
+    c.op(14, {0x80000000u, 0x80000000u, 0x7FFFFFFFu, 0x7FFFFFFFu}).end();
+    cases.push_back({"scissor edges at the ends of the range", c, 0, nullptr});
+  }
   cases.push_back({"a buffer nesting itself", self, KtErr::kMalformed, "nested deeper than"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
