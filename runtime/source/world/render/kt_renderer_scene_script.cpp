@@ -713,6 +713,20 @@ void setBoolField(lua_State* L, const char* key, bool value) {
   lua_setfield(L, -2, key);
 }
 
+// A new table {name, symbolName, width, height, rtFormat}: the format's row, or otherwise when
+// no row has its code; answers the row (-1 for none).
+int32_t pushTarget(lua_State* L, const char* name, const char* symbol, uint32_t width, uint32_t height,
+                   uint32_t format, int32_t otherwise) {
+  lua_createtable(L, 0, 12);
+  setStringField(L, "name", name);
+  setStringField(L, "symbolName", symbol);
+  setNumberField(L, "width", width);
+  setNumberField(L, "height", height);
+  const int32_t row = KtRenderTargetFormatTable::findRow(format);
+  setNumberField(L, "rtFormat", row >= 0 ? row : otherwise);
+  return row;
+}
+
 int publishShadows(lua_State* L) {
   const KtRnShadowScriptDescription& s = *static_cast<const KtRnShadowScriptDescription*>(lua_touserdata(L, 1));
   bool anyMap = false;
@@ -721,14 +735,8 @@ int publishShadows(lua_State* L) {
     const KtRnShadowScriptDescription::Map& map = s.maps[n];
     if (map.valid == 0) continue;
     anyMap = true;
-    lua_createtable(L, 0, 12);
-    setStringField(L, "name", map.name);
-    setStringField(L, "symbolName", map.symbolName);
-    setNumberField(L, "width", map.width);
-    setNumberField(L, "height", map.height);
-    const int32_t row = KtRenderTargetFormatTable::findRow(map.format);
     // an unknown code is taken as the depth texture
-    setNumberField(L, "rtFormat", row >= 0 ? row : 12288);
+    const int32_t row = pushTarget(L, map.name, map.symbolName, map.width, map.height, map.format, 12288);
     setBoolField(L, "isDepthFormatRT", row >= 0 ? map.isDepth != 0 : true);
     setStringField(L, "shaderTechniqueName", map.techniqueName);
     setBoolField(L, "isPreFiltered", map.preFiltered != 0);
@@ -745,13 +753,7 @@ int publishShadows(lua_State* L) {
   for (uint32_t k = 0; k < 16; ++k) {
     const KtRnShadowScriptDescription::Intermediate& inter = s.intermediates[k];
     if (inter.name[0] == 0) continue;
-    lua_createtable(L, 0, 6);
-    setStringField(L, "name", inter.name);
-    setStringField(L, "symbolName", inter.symbolName);
-    setNumberField(L, "width", inter.width);
-    setNumberField(L, "height", inter.height);
-    const int32_t row = KtRenderTargetFormatTable::findRow(inter.format);
-    setNumberField(L, "rtFormat", row >= 0 ? row : 8193);
+    (void)pushTarget(L, inter.name, inter.symbolName, inter.width, inter.height, inter.format, 8193);
     setBoolField(L, "isExclusive", inter.exclusive != 0);
     lua_rawseti(L, -2, int(k + 1));
   }
