@@ -107,6 +107,9 @@ public:
   uint64_t getSceneSettingsGuid() const { return m_sceneGuid; }
   // Width, height and two more values: stored until the scene is set up, then applied.
   void onScreenChange(uint32_t width, uint32_t height, uint32_t a, uint32_t b);
+  // The application's screen event (an external display came or went): the display sizes are
+  // read from the device and the change is applied at the next update once the pipeline is built.
+  void onScreenChangeEvent(int32_t externalDisplay);
   void onSceneSettingsCreated(KtDSTDataBufferAsset* asset, uint64_t guid);
   void onSceneSettingsUnplugged();
   void onSceneSettingsDestroyed(KtDSTAsset* asset);

@@ -1,6 +1,7 @@
 // The renderer module: set-up and shutdown, asset types, the per-frame pass and the scene life cycle.
 #include "world/render/kt_renderer_module.h"
 
+#include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
 #include "base/app/kt_frame_time.h"
 #include "base/config/kt_config_store.h"
@@ -11,6 +12,7 @@
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
+#include "gfx/kt_gfx.h"
 #include "gfx/kt_gfx_system.h"
 #include "render/kt_render_pipeline.h"
 #include "render/kt_renderer.h"
@@ -125,7 +127,13 @@ KtErrorCode KtRendererModule::initialise() {
   setup.connection = m_application->getDnetConnection();
   // the application's graphics system is the gfx area's; a stub stands in for it in tests
   if (auto* gfx = dynamic_cast<KtGfxSystem*>(m_application->getGfxDevice())) setup.device = gfx->getDevice();
-  return initialiseWith(setup);
+  if (KtErrorCode code = initialiseWith(setup)) return code;
+  if (KtApplication* app = KtApplication::get()) {
+    // without the listener the pipeline keeps the sizes it was built with
+    (void)app->addScreenChangeListener(
+        KtApplication::ScreenListener::fromMember(this, &KtRendererModule::onScreenChangeEvent));
+  }
+  return 0;
 }
 
 KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
@@ -306,6 +314,7 @@ KtErrorCode KtRendererModule::updateStep(const KtFrameTime& time) {
     else if (m_unplugged)
       tearDownScene();
   }
+  if (m_screenChangePending && m_renderer->isStarted()) applyScreenChange();
   if (m_sceneListPending) {
     m_renderer->selectSceneList(m_pendingSceneList);
     m_sceneListPending = false;
@@ -433,6 +442,16 @@ void KtRendererModule::onScreenChange(uint32_t width, uint32_t height, uint32_t 
   if (m_renderer != nullptr && m_renderer->isStarted()) applyScreenChange();
 }
 
+void KtRendererModule::onScreenChangeEvent(int32_t externalDisplay) {
+  KtGfxBackBuffer* back = m_setup.device != nullptr ? m_setup.device->getBackBuffer(0) : nullptr;
+  m_screenChange[0] = back != nullptr ? uint32_t(back->getWidth()) : 0;
+  m_screenChange[1] = back != nullptr ? uint32_t(back->getHeight()) : 0;
+  m_screenChange[2] = externalDisplay != 0 ? 1 : 0;
+  m_screenChange[3] = 0;
+  // the render side is not touched from the event: the next update applies it
+  m_screenChangePending = true;
+}
+
 void KtRendererModule::applyScreenChange() {
   m_screenChangePending = false;
   KtRenderPipeline* pipeline = m_renderer->getPipeline();
@@ -451,6 +470,10 @@ void KtRendererModule::applyScreenChange() {
     KtLog::outputArgs("ENGINE", "RendererModule: scene_setup.lua failed on the display change (code %d)\n", code);
   m_sceneScript->setReloading(false);
   m_renderer->resize(m_screenChange[0], m_screenChange[1], m_screenChange[2]);
+  const KtRenderTarget* second = pipeline->findRenderTarget("backbuffer2");
+  KtLog::outputArgs("RENDER", "pipeline rerun for a display change: %u scenes, %u targets, backbuffer2 %ux%u\n",
+                    pipeline->sceneCount(), pipeline->renderTargetCount(), second != nullptr ? second->width : 0,
+                    second != nullptr ? second->height : 0);
 }
 
 void KtRendererModule::onSceneSettingsCreated(KtDSTDataBufferAsset* asset, uint64_t guid) {
