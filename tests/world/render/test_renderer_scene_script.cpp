@@ -68,6 +68,12 @@ struct ScriptedPipeline {
   KtErrorCode registered = 0;
 };
 
+// A Lua expression and the text tostring gives for it.
+struct ExpectedValue {
+  const char* expression;
+  const char* value;
+};
+
 class SceneScript : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -273,10 +279,7 @@ TEST_F(SceneScript, ScriptObjectsRefuseWhatTheyDoNotKnow) {
 }
 
 TEST_F(SceneScript, TheClassTablesHoldTheRowsTheDeviceMakes) {
-  const struct {
-    const char* expression;
-    const char* value;
-  } cases[] = {
+  const ExpectedValue cases[] = {
       {"RenderTarget2D.R8G8B8A8", "0"},
       {"RenderTarget2D.R32G32B32A32_FLOAT", "4"},  // not the other platform's row 5
       {"RenderTarget2D.X360_R32G32B32A32_FLOAT", "nil"},
@@ -346,10 +349,7 @@ TEST_F(SceneScript, TheShadowTablesComeFromTheDescription) {
   shadows.intermediates[3].format = 0x7777;
   shadows.cascadeCount = 3;
   ASSERT_EQ(scripted->script.publishShadowSetup(*scripted->host->getContext(), &shadows), 0);
-  const struct {
-    const char* expression;
-    const char* value;
-  } cases[] = {
+  const ExpectedValue cases[] = {
       {"systemShadowMapTable[1]", "nil"},
       {"systemShadowMapTable[2].name", "shadowCascade1"},
       {"systemShadowMapTable[2].rtFormat", "27"},
