@@ -54,6 +54,8 @@ kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Cry
 kt_add_bench(bench_properties SOURCES bench_properties.cpp AREAS kt_world kt_storage kt_base)
 kt_add_bench(bench_random SOURCES bench_random.cpp AREAS kt_base)
 kt_add_bench(bench_render_channel SOURCES bench_render_channel.cpp AREAS kt_render kt_gfx kt_platform kt_base)
+# The command-buffer player against a plain loop of device calls issuing the same draws.
+kt_add_bench(bench_render_commands SOURCES bench_render_commands.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_bench(bench_render_pools SOURCES bench_render_pools.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 find_package(TBB REQUIRED)
 kt_add_bench(bench_script_coroutines SOURCES bench_script_coroutines.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)

@@ -2,6 +2,7 @@
 list(APPEND KT_RENDER_TEST_SOURCES
   render/particles/test_pfx_particle_context.cpp
   render/test_render_camera.cpp
+  render/test_render_command_player.cpp
   render/test_render_light.cpp
   render/test_render_name_tables.cpp
   render/test_render_pipeline.cpp

@@ -300,14 +300,14 @@ TEST_P(ScopeDevice, ConstantBlocksAreWrittenWithTheirCommandsAndTheSetsValues) {
     KtRnConstantBlockCommand record;
     std::memcpy(&record, bytes + 4, sizeof(record));
     EXPECT_EQ(record.command, 51);
-    EXPECT_EQ(record.block, vs);
+    EXPECT_EQ(record.pointer(), vs);
     EXPECT_EQ(record.size, 80u);
     const uint32_t values = (4 + sizeof(record) + 15) & ~15u;
     EXPECT_EQ(std::memcmp(bytes + values + 64, b, 16), 0);
     const uint32_t next = values + 80;
     std::memcpy(&record, bytes + next, sizeof(record));
     EXPECT_EQ(record.command, 50);
-    EXPECT_EQ(record.block, ps);
+    EXPECT_EQ(record.pointer(), ps);
     EXPECT_EQ(record.size, 16u);
     EXPECT_EQ(std::memcmp(bytes + ((next + sizeof(record) + 15) & ~15u), b, 16), 0);
     KtRnSceneCommandBuffer small{bytes, 0, 40};

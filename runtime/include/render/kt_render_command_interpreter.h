@@ -1,6 +1,5 @@
-// Stand-in for the pipeline's render-command interpreter: runs a scene's set-up stream
-// (viewport, constant blocks, end) on the device and records each batch's draw items. The
-// pipeline's interpreter replaces it.
+// Stand-in for the pipeline's scene execution: plays a scene's set-up stream and its draw items
+// through the command-buffer player and counts the items. Scene execution replaces it.
 #pragma once
 
 #include "base/core/kt_error.h"
@@ -23,10 +22,10 @@ struct KtRnBatch {
 
 class KtRenderCommandInterpreter {
 public:
-  // Sets the winding, runs the set-up stream, takes the items in list order, and sets the
-  // winding back to clockwise. 86 (logged) for an opcode it does not know or a record cut short.
+  // Sets the winding, plays the set-up stream, then the items in list order, and sets the
+  // winding back to clockwise. 86 (logged) for an opcode without handler or a command cut short.
   [[nodiscard]] KtErrorCode executeBatch(const KtRnBatch& batch);
-  // One stream on its own; stops at the end command or its size.
+  // One stream on its own; stops at the end command, a fault or its size.
   [[nodiscard]] KtErrorCode execute(KtGfx* device, const uint8_t* stream, uint32_t size);
 
   // What the batches of the frame held, for the log and tests.
@@ -36,6 +35,7 @@ public:
   void resetCounts() { m_batches = m_items = m_itemBytes = 0; }
 
 private:
+  static KtErrorCode play(KtGfx* device, const uint8_t* stream, uint32_t size, struct KtRenderCommandState& state);
   uint32_t m_batches = 0;
   uint32_t m_items = 0;
   uint32_t m_itemBytes = 0;

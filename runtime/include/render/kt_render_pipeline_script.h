@@ -1,8 +1,9 @@
 // Stand-in for the render-pipeline scripts: reads one XML document that declares parameter
 // scopes and the pipeline's records (conditions, cameras, viewports, layout regions and groups,
 // render targets, target sets, post-processes and scenes in their lists) and makes them in the
-// pipeline and the parameter-scope manager before the scopes are built. The pipeline's
-// scripts replace it.
+// pipeline and the parameter-scope manager before the scopes are built. The renderer module
+// declares its pipeline with the Lua pipeline scripts; this reader is left to the renderer's
+// own tests, which declare their small pipelines below the world.
 #pragma once
 
 #include "base/core/kt_error.h"

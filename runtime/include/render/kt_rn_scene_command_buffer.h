@@ -34,12 +34,22 @@ struct KtRnSceneCommandBuffer {
 };
 
 // A constant block's upload: this record, then the block's bytes at the next 16-byte boundary.
+// The block's pointer takes two operand words, low first.
 struct KtRnConstantBlockCommand {
   uint16_t command;
   uint16_t padding;
-  KtGfxConstantBlock* block;
+  uint32_t block[2];
   uint32_t size;
+
+  static KtRnConstantBlockCommand make(uint16_t command, KtGfxConstantBlock* block, uint32_t size) {
+    const uint64_t address = uint64_t(uintptr_t(block));
+    return {command, 0, {uint32_t(address), uint32_t(address >> 32)}, size};
+  }
+  KtGfxConstantBlock* pointer() const {
+    return reinterpret_cast<KtGfxConstantBlock*>(uintptr_t(uint64_t(block[1]) << 32 | block[0]));
+  }
 };
+static_assert(sizeof(KtRnConstantBlockCommand) == 16);
 
 // Sets the viewport: 28 bytes.
 struct KtRnViewportCommand {

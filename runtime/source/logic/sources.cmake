@@ -38,8 +38,6 @@ target_sources(kt_logic PRIVATE
   source/logic/script/kt_script_asset.cpp
   source/logic/script/kt_script_binding.cpp
   source/logic/script/kt_script_component.cpp
-  source/logic/script/kt_script_context.cpp
-  source/logic/script/kt_script_coroutines.cpp
   source/logic/script/kt_script_environment_module.cpp
   source/logic/script/kt_script_system_module.cpp
   source/logic/script/kt_script_vector4.cpp

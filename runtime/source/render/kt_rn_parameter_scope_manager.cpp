@@ -494,7 +494,7 @@ KtErrorCode KtRnParameterScopeManager::writeConstantBlocks(KtRnSceneCommandBuffe
       continue;
     void* record = buffer.append(sizeof(KtRnConstantBlockCommand));
     KT_FAIL_IF(record == nullptr, KtErr::kNoRoom, "scene commands: no room for a constant block");
-    const KtRnConstantBlockCommand values{command, 0, block.block, block.size};
+    const KtRnConstantBlockCommand values = KtRnConstantBlockCommand::make(command, block.block, block.size);
     std::memcpy(record, &values, sizeof(values));
     void* bytes = buffer.append(block.size, 16);
     KT_FAIL_IF(bytes == nullptr, KtErr::kNoRoom, "scene commands: no room for %u constant bytes", block.size);

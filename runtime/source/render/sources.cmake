@@ -4,6 +4,7 @@ target_sources(kt_render PRIVATE
   source/render/kt_i_rn_interface.cpp
   source/render/kt_render_camera.cpp
   source/render/kt_render_command_interpreter.cpp
+  source/render/kt_render_command_player.cpp
   source/render/kt_render_light.cpp
   source/render/kt_render_name_tables.cpp
   source/render/kt_render_new_model.cpp

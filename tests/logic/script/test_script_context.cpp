@@ -122,4 +122,57 @@ TEST(ScriptContextMemory, EachFailingAllocationAnswersTwelveOrEight) {
   EXPECT_GT(n, 20);
 }
 
+// The memory function over a counting pool, one row per Lua request.
+TEST(ScriptContextMemory, TheMemoryFunctionKeepsLuasContract) {
+  ScriptHeap heap;
+  KtFailingPool pool(heap.heap);
+  KtScriptContext context(0, &pool);
+  struct Row {
+    const char* what;
+    uint32_t oldSize, newSize;
+    bool failNext;
+    bool answersNull, sameBlock;
+    uint32_t liveAfter;
+  };
+  const Row rows[] = {
+      {"same size moves the block", 16, 16, false, false, false, 1},
+      {"growth copies the old bytes", 16, 64, false, false, false, 1},
+      {"shrink keeps the block", 64, 16, false, false, true, 1},
+      {"size 0 frees", 16, 0, false, true, false, 0},
+      {"failed growth keeps the old block", 16, 64, true, true, false, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    pool.failAt(row.failNext ? 1 : KtFailingPool::kNever);  // the request after the first
+    auto* block = static_cast<uint8_t*>(KtScriptContext::allocate(&context, nullptr, 0, row.oldSize));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(pool.liveBlocks(), 1u) << "a first allocation frees nothing";
+    for (uint32_t i = 0; i < row.oldSize; ++i) block[i] = uint8_t(i + 1);
+    auto* out = static_cast<uint8_t*>(KtScriptContext::allocate(&context, block, row.oldSize, row.newSize));
+    EXPECT_EQ(out == nullptr, row.answersNull);
+    if (out != nullptr) {
+      EXPECT_EQ(out == block, row.sameBlock);
+    }
+    const uint8_t* kept = out != nullptr ? out : (row.newSize != 0 ? block : nullptr);
+    const uint32_t common = row.oldSize < row.newSize ? row.oldSize : row.newSize;
+    for (uint32_t i = 0; kept != nullptr && i < common; ++i) ASSERT_EQ(kept[i], uint8_t(i + 1)) << "byte " << i;
+    EXPECT_EQ(pool.liveBlocks(), row.liveAfter);
+    if (kept != nullptr) (void)KtScriptContext::allocate(&context, const_cast<uint8_t*>(kept), common, 0);
+    EXPECT_TRUE(ktPoolIsEmpty(pool));
+  }
+}
+
+int raiseFromBinding(lua_State* state) { KtScriptContext::raiseError(state, "kart 3 has no wheels"); }
+
+TEST_F(ScriptTest, ABindingRaisesItsMessageAsAScriptError) {
+  lua_register(state, "failingBinding", &raiseFromBinding);
+  KtCaptureLog log;
+  EXPECT_EQ(run("before = 1 failingBinding() after = 1"), KtErr::kCannotRun);
+  EXPECT_TRUE(log.contains("kart 3 has no wheels")) << log.text();
+  EXPECT_EQ(number("before"), 1.0);
+  EXPECT_TRUE(isNil("after"));
+  EXPECT_EQ(run("ok, message = pcall(failingBinding)"), 0);
+  EXPECT_EQ(text("message"), "kart 3 has no wheels");
+}
+
 } // namespace

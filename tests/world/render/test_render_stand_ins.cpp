@@ -1,7 +1,7 @@
-// The renderer stand-ins that carry behaviour of their own: the scene script runner's Lua
-// state, the component pool and the skeleton.
+// The renderer stand-ins that carry behaviour of their own (the component pool and the
+// skeleton), and the renderer's script host.
+#include "world/render/kt_renderer_script_host.h"
 #include "world/render/standin/kt_component_pool.h"
-#include "world/render/standin/kt_scene_script_runner.h"
 #include "world/render/standin/kt_skeleton_instance.h"
 
 #include "base/core/memory/kt_memory_system.h"
@@ -14,24 +14,23 @@
 
 namespace {
 
-TEST(SceneScriptRunner, ScriptsRunInTheRendererStateAndFailWithTheirCodes) {
-  KtSceneScriptRunner runner(&KtMemorySystem::getDefault(), nullptr);
-  ASSERT_TRUE(runner.isValid());
+TEST(RendererScriptHost, ScriptsRunInTheRendererStateAndFailWithTheirCodes) {
+  KtRendererScriptHost host(&KtMemorySystem::getDefault(), nullptr);
+  ASSERT_NE(host.getContext(), nullptr);
   KtCaptureLog log;
   const struct {
     const char* text;
     KtErrorCode code;
   } cases[] = {
-      {"assert(stateName == 'renderer'); x = (x or 0) + 1", 0},
+      {"x = (x or 0) + 1", 0},
       {"this is not lua", KtErr::kMissingObject},
       {"error('scene refused')", KtErr::kCannotRun},
-      {"assert(x == 1 and mode == 1)", 0},
+      {"assert(x == 1)", 0},
   };
-  runner.setMode(1);
   for (const auto& c : cases)
-    EXPECT_EQ(runner.runText(c.text, static_cast<uint32_t>(std::strlen(c.text)), "scene_setup.lua"), c.code) << c.text;
+    EXPECT_EQ(host.runText(c.text, static_cast<uint32_t>(std::strlen(c.text)), "scene_setup.lua"), c.code) << c.text;
   EXPECT_TRUE(log.contains("scene refused"));
-  EXPECT_EQ(runner.runFile("scene_setup.lua"), KtErr::kNotFound) << "no storage to read from";
+  EXPECT_EQ(host.runScript("scene_setup.lua"), KtErr::kNotFound) << "no storage to read from";
 }
 
 TEST(ComponentPool, BlocksComeFromTheFreeListThenTheFallback) {

@@ -103,10 +103,15 @@ public:
 
   // The context of a state opened by this class (null for any other state).
   static KtScriptContext* fromState(lua_State* state);
+  // The memory function of the context's states (Lua 5.1's contract; user is the context): a
+  // same-size request moves the block, a shrink keeps the block, a failed growth answers null
+  // and keeps the old block.
+  static void* allocate(void* user, void* block, size_t oldSize, size_t newSize);
+  // Raises a Lua error with the message from inside a binding; it does not return.
+  [[noreturn]] static void raiseError(lua_State* state, const char* message);
 
 private:
   friend struct KtScriptCoroutines;
-  static void* allocate(void* user, void* block, size_t oldSize, size_t newSize);
   [[nodiscard]] KtErrorCode load(const char* text, size_t size, const char* chunkName);
   [[nodiscard]] KtErrorCode runLoaded(const char* what);
   void removeCoroutine(uint32_t index);

@@ -32,7 +32,8 @@ class KtRendererModule;
 class KtRnCommandChannel;
 class KtRnResourceRegistry;
 class KtRnResourceSet;
-class KtSceneScriptRunner;
+class KtRendererScriptHost;
+class KtRendererSceneScript;
 class KtSignal;
 class KtStandInBlitter;
 class KtStorageSystem;
@@ -106,6 +107,9 @@ public:
   uint64_t getSceneSettingsGuid() const { return m_sceneGuid; }
   // Width, height and two more values: stored until the scene is set up, then applied.
   void onScreenChange(uint32_t width, uint32_t height, uint32_t a, uint32_t b);
+  // The application's screen event (an external display came or went): the display sizes are
+  // read from the device and the change is applied at the next update once the pipeline is built.
+  void onScreenChangeEvent(int32_t externalDisplay);
   void onSceneSettingsCreated(KtDSTDataBufferAsset* asset, uint64_t guid);
   void onSceneSettingsUnplugged();
   void onSceneSettingsDestroyed(KtDSTAsset* asset);
@@ -131,7 +135,8 @@ public:
   bool isSceneUnplugged() const { return m_unplugged; }
   bool isDebugDrawing() const { return m_debugDrawing; }
   uint8_t getPublishedDebugRender() const { return m_debugRender; }
-  KtSceneScriptRunner* getScriptRunner() const { return m_scripts; }
+  KtRendererScriptHost* getScriptHost() const { return m_scripts; }
+  KtRendererSceneScript* getSceneScript() const { return m_sceneScript; }
   float getAspectRatio() const { return m_aspect; }
 
   // Console commands (also reached from tests).
@@ -163,9 +168,11 @@ private:
   void stopPfxLiveEdit();
   void setUpScene();
   void tearDownScene();
-  // Declares the pipeline stand-in from renderer_scripts/pipeline.xml once, then the names, the
-  // layers and the start; nothing when started already.
+  // The names, then the pipeline declared by renderer_scripts/scene_setup.lua (once), the layers
+  // and the start; nothing when started already. A script that fails leaves it unfinalised.
   void startPipeline();
+  // Declares the pipeline's records through the scene script; the script's code.
+  KtErrorCode declarePipeline();
   // The frame's scene and view counts, to the log whenever they change.
   void logFrame();
   void applyScreenChange();
@@ -185,7 +192,8 @@ private:
   KtRnResourceRegistry* m_registry = nullptr;
   KtRnResourceSet* m_resources = nullptr;
   KtRenderer* m_renderer = nullptr;
-  KtSceneScriptRunner* m_scripts = nullptr;
+  KtRendererScriptHost* m_scripts = nullptr;
+  KtRendererSceneScript* m_sceneScript = nullptr;
   KtPfxLiveEditor* m_pfxEditor = nullptr;
   KtPfxLiveEditManager* m_pfxLiveEdit = nullptr;
   KtVramBudgetTracker* m_budgets = nullptr;

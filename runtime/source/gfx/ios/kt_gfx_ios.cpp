@@ -340,7 +340,12 @@ int32_t KtGfxIOS::targetHeight() const {
 }
 
 KtErrorCode KtGfxIOS::setScissorRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  m_gl.Scissor(left, targetHeight() - bottom, right - left, bottom - top);
+  // edges from recorded command buffers: the differences are taken wide and held to GL's range
+  const auto narrow = [](int64_t value) {
+    return int32_t(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+  };
+  m_gl.Scissor(left, narrow(int64_t(targetHeight()) - bottom), narrow(int64_t(right) - left),
+               narrow(int64_t(bottom) - top));
   return 0;
 }
 

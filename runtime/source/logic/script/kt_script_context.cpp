@@ -126,19 +126,28 @@ void* KtScriptContext::allocate(void* user, void* block, size_t oldSize, size_t 
     if (block != nullptr) ktPoolFree(pool, block);
     return nullptr;
   }
-  // A block that cannot shrink in place stays as it is: Lua may use less than it holds.
-  if (block != nullptr && newSize <= oldSize) {
+  // Lua 5.1 takes a shrink as one that cannot fail: a block the pool will not shrink in place
+  // stays as it is, since Lua may use less than it holds.
+  if (block != nullptr && newSize < oldSize) {
     (void)pool->reallocDown(block, static_cast<uint32_t>(newSize));
     return block;
   }
   if (newSize > 0xFFFFFFFFu) return nullptr;
+  // Growing or the same size: a new block; on failure Lua raises its memory error and the old
+  // block stays valid.
   void* fresh = pool->allocateAligned(static_cast<uint32_t>(newSize), 1);
   if (fresh == nullptr) return nullptr;
-  if (block != nullptr) {
+  if (block != nullptr && oldSize != 0) {
     KtMemory::copy(fresh, block, static_cast<uint32_t>(oldSize));
     ktPoolFree(pool, block);
   }
   return fresh;
+}
+
+void KtScriptContext::raiseError(lua_State* state, const char* message) {
+  lua_pushstring(state, message);
+  (void)lua_error(state);
+  __builtin_unreachable();  // lua_error jumps to the protected call
 }
 
 KtErrorCode KtScriptContext::open() {

@@ -1,6 +1,7 @@
 // The renderer module: set-up and shutdown, asset types, the per-frame pass and the scene life cycle.
 #include "world/render/kt_renderer_module.h"
 
+#include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
 #include "base/app/kt_frame_time.h"
 #include "base/config/kt_config_store.h"
@@ -11,9 +12,9 @@
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
+#include "gfx/kt_gfx.h"
 #include "gfx/kt_gfx_system.h"
 #include "render/kt_render_pipeline.h"
-#include "render/kt_render_pipeline_script.h"
 #include "platform/host/kt_device.h"
 #include "render/kt_renderer.h"
 #include "render/kt_rn_parameter_scope_manager.h"
@@ -35,9 +36,10 @@
 #include "world/render/kt_hierarchical_model_asset.h"
 #include "world/render/kt_render_component_factories.h"
 #include "world/render/kt_renderer_fence_module.h"
+#include "world/render/kt_renderer_scene_script.h"
+#include "world/render/kt_renderer_script_host.h"
 #include "world/render/kt_scene_settings_reader.h"
 #include "world/render/standin/kt_render_command_recorder.h"
-#include "world/render/standin/kt_scene_script_runner.h"
 #include "world/render/standin/kt_stand_in_blitter.h"
 #include "world/render/standin/kt_vram_budget_tracker.h"
 #include "world/video/kt_video_module.h"
@@ -126,7 +128,13 @@ KtErrorCode KtRendererModule::initialise() {
   setup.connection = m_application->getDnetConnection();
   // the application's graphics system is the gfx area's; a stub stands in for it in tests
   if (auto* gfx = dynamic_cast<KtGfxSystem*>(m_application->getGfxDevice())) setup.device = gfx->getDevice();
-  return initialiseWith(setup);
+  if (KtErrorCode code = initialiseWith(setup)) return code;
+  if (KtApplication* app = KtApplication::get()) {
+    // without the listener the pipeline keeps the sizes it was built with
+    (void)app->addScreenChangeListener(
+        KtApplication::ScreenListener::fromMember(this, &KtRendererModule::onScreenChangeEvent));
+  }
+  return 0;
 }
 
 KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
@@ -147,9 +155,11 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
   m_aspect = setup.backBufferHeight != 0 ? static_cast<float>(setup.backBufferWidth) / setup.backBufferHeight : 1.0f;
   if (KtErrorCode code = createRenderer()) return code;
   if (KtErrorCode code = startPfxLiveEdit()) return code;
-  m_scripts = ktPoolNew<KtSceneScriptRunner>(pool, pool,
-                                             setup.storage != nullptr ? setup.storage->getStorageManager() : nullptr);
-  KT_FAIL_IF(m_scripts == nullptr, KtErr::kNoMemory, "RendererModule: no room for the scene script runner");
+  m_scripts = ktPoolNew<KtRendererScriptHost>(pool, pool,
+                                              setup.storage != nullptr ? setup.storage->getStorageManager() : nullptr);
+  m_sceneScript = ktPoolNew<KtRendererSceneScript>(pool);
+  KT_FAIL_IF(m_scripts == nullptr || m_sceneScript == nullptr, KtErr::kNoMemory,
+             "RendererModule: no room for the script host");
   if (setup.storage != nullptr) {
     m_vramAllocator = ktPoolNew<KtDSTGeneralSectionAllocator>(pool, pool);
     m_rnsyAllocator = ktPoolNew<KtDSTGeneralSectionAllocator>(pool, pool);
@@ -305,6 +315,7 @@ KtErrorCode KtRendererModule::updateStep(const KtFrameTime& time) {
     else if (m_unplugged)
       tearDownScene();
   }
+  if (m_screenChangePending && m_renderer->isStarted()) applyScreenChange();
   if (m_sceneListPending) {
     m_renderer->selectSceneList(m_pendingSceneList);
     m_sceneListPending = false;
@@ -348,22 +359,34 @@ void KtRendererModule::startPipeline() {
   m_renderer->registerNames();
   if (!m_pipelineDeclared && storage != nullptr) {
     m_pipelineDeclared = true;
-    char* text = nullptr;
-    uint32_t size = 0;
-    KtErrorCode code = ktRenderReadWholeFile(*storage, "renderer_scripts/pipeline.xml", m_setup.pool, text, size);
-    if (code == 0) {
-      KtRenderPipelineScript script(*m_renderer->getPipeline(), *m_renderer->getParameterScopeManager(), m_setup.pool);
-      code = script.run(text, size);
-      ktPoolFree(m_setup.pool, text);
+    if (KtErrorCode code = declarePipeline()) {
+      // a half-declared pipeline is not drawn: it stays unfinalised until the next set-up
+      KtLog::outputArgs("ENGINE", "RendererModule: scene_setup.lua failed (code %d); the pipeline is not finalised\n",
+                        code);
+      return;
     }
-    if (code != 0) KtLog::outputArgs("ENGINE", "RendererModule: pipeline.xml not declared (code %d)\n", code);
-    KtRenderPipeline* pipeline = m_renderer->getPipeline();
-    KtLog::outputArgs("RENDER", "pipeline: %u scenes, %u cameras, %u targets, %u sets\n", pipeline->sceneCount(),
-                      pipeline->cameraCount(), pipeline->renderTargetCount(), pipeline->setCount());
-    pipeline->logRecords();
   }
   m_renderer->declarePipelineLayers();
   if (KtErrorCode code = m_renderer->start()) KtLog::outputArgs("ENGINE", "RendererModule: renderer not started (code %d)\n", code);
+  if (m_renderer->isStarted() && m_screenChangePending) applyScreenChange();
+}
+
+KtErrorCode KtRendererModule::declarePipeline() {
+  KtRenderPipeline* pipeline = m_renderer->getPipeline();
+  KtScriptContext* context = m_scripts->getContext();
+  KT_FAIL_IF(context == nullptr, KtErr::kMissingObject, "RendererModule: no script state for the pipeline");
+  pipeline->createDisplayTargets();
+  m_sceneScript->setPipeline(pipeline);
+  m_sceneScript->setParameterSystem(m_renderer->getParameterScopeManager());
+  m_sceneScript->setReloading(false);
+  if (KtErrorCode code = m_sceneScript->registerScriptTypes(*context, m_setup.device)) return code;
+  // the shadow maps publish their description once they exist; until then there is none
+  if (KtErrorCode code = m_sceneScript->publishShadowSetup(*context, nullptr)) return code;
+  if (KtErrorCode code = m_scripts->runScript("scene_setup.lua")) return code;
+  KtLog::outputArgs("RENDER", "pipeline: %u scenes, %u cameras, %u targets, %u sets\n", pipeline->sceneCount(),
+                    pipeline->cameraCount(), pipeline->renderTargetCount(), pipeline->setCount());
+  pipeline->logRecords();
+  return 0;
 }
 
 void KtRendererModule::debugPass() {
@@ -398,14 +421,10 @@ void KtRendererModule::setUpScene() {
     (void)KtSceneSettingsReader::read(data->data, data->size, "ios", settings);
   }
   m_renderer->applySceneSettings(settings);
-  m_scripts->setMode(0);
-  if (KtErrorCode code = m_scripts->runFile("scene_setup.lua"))
-    KtLog::outputArgs("ENGINE", "RendererModule: scene_setup.lua did not run (code %d)\n", code);
   startPipeline();
   if (m_sceneAsset != nullptr) (void)m_sceneAsset->setPending(0);
   m_loaded = false;
   m_sceneSetUp = true;
-  if (m_screenChangePending) applyScreenChange();
 }
 
 void KtRendererModule::tearDownScene() {
@@ -428,15 +447,42 @@ void KtRendererModule::onScreenChange(uint32_t width, uint32_t height, uint32_t 
   m_screenChange[2] = a;
   m_screenChange[3] = b;
   m_screenChangePending = true;
-  if (m_sceneSetUp) applyScreenChange();
+  // a change before the pipeline's first build is replayed after it
+  if (m_renderer != nullptr && m_renderer->isStarted()) applyScreenChange();
+}
+
+void KtRendererModule::onScreenChangeEvent(int32_t externalDisplay) {
+  KtGfxBackBuffer* back = m_setup.device != nullptr ? m_setup.device->getBackBuffer(0) : nullptr;
+  m_screenChange[0] = back != nullptr ? uint32_t(back->getWidth()) : 0;
+  m_screenChange[1] = back != nullptr ? uint32_t(back->getHeight()) : 0;
+  m_screenChange[2] = externalDisplay != 0 ? 1 : 0;
+  m_screenChange[3] = 0;
+  // the render side is not touched from the event: the next update applies it
+  m_screenChangePending = true;
 }
 
 void KtRendererModule::applyScreenChange() {
-  m_scripts->setMode(1);
-  if (KtErrorCode code = m_scripts->runFile("scene_setup.lua"))
-    KtLog::outputArgs("ENGINE", "RendererModule: scene_setup.lua did not run on resize (code %d)\n", code);
-  m_renderer->resize(m_screenChange[0], m_screenChange[1], m_screenChange[2]);
   m_screenChangePending = false;
+  KtRenderPipeline* pipeline = m_renderer->getPipeline();
+  KtScriptContext* context = m_scripts->getContext();
+  pipeline->createDisplayTargets();
+  for (uint32_t display = 0; display < 2 && context != nullptr; ++display) {
+    const char* name = display == 0 ? "backbuffer" : "backbuffer2";
+    const KtRenderTarget* target = pipeline->findRenderTarget(name);
+    if (KtErrorCode code = m_sceneScript->publishDisplaySize(*context, display, target != nullptr ? target->width : 0,
+                                                             target != nullptr ? target->height : 0))
+      KtLog::outputArgs("ENGINE", "RendererModule: %s size not published (code %d)\n", name, code);
+  }
+  // the rerun updates targets, regions, groups, sets and viewports in place; the rest is kept
+  m_sceneScript->setReloading(true);
+  if (KtErrorCode code = m_scripts->runScript("scene_setup.lua"))
+    KtLog::outputArgs("ENGINE", "RendererModule: scene_setup.lua failed on the display change (code %d)\n", code);
+  m_sceneScript->setReloading(false);
+  m_renderer->resize(m_screenChange[0], m_screenChange[1], m_screenChange[2]);
+  const KtRenderTarget* second = pipeline->findRenderTarget("backbuffer2");
+  KtLog::outputArgs("RENDER", "pipeline rerun for a display change: %u scenes, %u targets, backbuffer2 %ux%u\n",
+                    pipeline->sceneCount(), pipeline->renderTargetCount(), second != nullptr ? second->width : 0,
+                    second != nullptr ? second->height : 0);
 }
 
 void KtRendererModule::onSceneSettingsCreated(KtDSTDataBufferAsset* asset, uint64_t guid) {
@@ -488,6 +534,8 @@ KtErrorCode KtRendererModule::shutdown() {
   if (m_setup.properties != nullptr) (void)m_setup.properties->unregisterObject("Render");  // absent is fine
   unregisterComponentFactories();
   if (m_scripts != nullptr) ktPoolDelete(pool, m_scripts);
+  if (m_sceneScript != nullptr) ktPoolDelete(pool, m_sceneScript);
+  m_sceneScript = nullptr;
   stopPfxLiveEdit();
   destroyRenderer();
   if (m_budgets != nullptr) ktPoolDelete(pool, m_budgets);

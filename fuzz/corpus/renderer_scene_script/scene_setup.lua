@@ -1,0 +1,40 @@
+-- The renderer's pipeline: run once when the renderer settings arrive, and again (reloading) on
+-- every display change, when targets, regions, groups, sets and viewports take their new values
+-- in place and the rest is kept.
+
+scope:declare{ name = "Player1" }
+
+-- The race cameras (one a player, camera0Ex for the second screen), the reflection's and the UI's.
+camera:declare{ name = "camera0", perspective = { fov = 60, near = 0.5, far = 2000 } }
+camera:declare{ name = "camera1", perspective = { fov = 60, near = 0.5, far = 2000 } }
+camera:declare{ name = "camera2", perspective = { fov = 60, near = 0.5, far = 2000 } }
+camera:declare{ name = "camera3", perspective = { fov = 60, near = 0.5, far = 2000 } }
+camera:declare{ name = "camera0Ex", perspective = { fov = 60, near = 0.5, far = 2000 } }
+camera:declare{ name = "cameraRefl", perspective = { fov = 60, near = 0.5, far = 2000, zFarLimit = 1000 } }
+camera:declare{ name = "uiOrthoCamera",
+                orthographic = { left = -1, right = 1, top = 1, bottom = -1, near = 0, far = 100 } }
+
+viewport:declare{ name = "full", left = 0, top = 0, right = 1, bottom = 1 }
+
+-- The reflection pass draws off-screen, its two targets packed into one region.
+renderTargetLayoutRegion:declare{ name = "offscreen", width = 256, height = 128 }
+renderTarget:declare{ name = "reflColour", width = 128, height = 128, format = RenderTarget2D.R8G8B8A8 }
+renderTarget:declare{ name = "reflDepth", width = 128, height = 128, format = DepthStencilTarget.D24S8 }
+renderTargetLayoutGroup:list{ name = "passes", region = "offscreen", autoMode = true,
+                              { target = "reflColour" }, { target = "reflDepth" } }
+
+renderTargetSet:declare{ name = "reflection", colour0 = "reflColour", depth = "reflDepth",
+                         clearColour = 0xff604020 }
+renderTargetSet:declare{ name = "screen", colour0 = "backbuffer", clearColour = 0xffb07830, clearDepth = 1 }
+
+postProcess:declare{ name = "post_process", description = "default" }
+
+scene:list{ name = "msaa",
+  { name = "reflection", condition = "reflections", camera = "cameraRefl", poi = "camera0",
+    renderTargetSet = "reflection", viewport = "full", technique = "FEKartDriverRefl", scopes = { "Player1" },
+    enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false },
+  { name = "MAIN_SCENE", camera = "camera0", poi = "camera0", renderTargetSet = "screen", viewport = "full",
+    technique = "main", scopes = { "Player1" }, flags = { "MAIN_SCENE" },
+    enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false },
+  { name = "post_process", callback = "post_process" },
+}
