@@ -97,7 +97,7 @@ public:
   // request of the one that finished.
   void runThreadStep() override;
 
-  // Requests whose transfers have not ended yet.
+  // Transfers whose requests the device thread still has to complete.
   uint32_t getPendingCount();
 
 private:
@@ -150,9 +150,6 @@ private:
   [[nodiscard]] KtErrorCode appendPending(KtFileRequest* request, KtFileStreamRequest* handle);
   bool isPending(KtFileRequest* request);
   static bool isRunning(KtFileStreamRequest* handle);
-  // The stream's done hook: completes the request on the stream's thread, so that its waiter
-  // does not wait for this device's thread too. The thread still takes the pair off the list.
-  static void completeFromStream(void* request, KtFileStreamRequest* handle);
   // The cache-root copy of a file the stream marks as cached; false when there is none to use.
   bool cachedPath(const char* relativePath, const char* fullPath, KtFixedString<1024>& out);
   // Completes request with the bytes of a finished copy read; false when the copy failed.
@@ -167,7 +164,6 @@ private:
   bool takeFinished(uint32_t index, Finished& out);
   void writeBack(const Finished& done);
   void completePendingAtShutdown();
-  void dropDoneHooks();
 
   Task m_task;
   const char* m_taskName = "KtStorageDeviceFileStream";

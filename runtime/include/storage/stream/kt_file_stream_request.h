@@ -11,8 +11,6 @@
 
 class KtFileStreamRequest;
 using KtFileStreamRequestRef = KtRefPtr<KtFileStreamRequest>;
-// Runs on the stream's thread when a queued request ends, just before its done signal is set.
-using KtFileStreamDoneHook = void (*)(void* context, KtFileStreamRequest* request);
 
 class KtFileStreamRequest : public KtRefCountedObject {
 public:
@@ -27,19 +25,6 @@ public:
   bool isWrite() const { return kind == kWrite; }
   // Complete (done signal set) and not waiting for a transfer any more.
   bool isFinished() { return isDone() && getStatus() != KtErr::kPending; }
-  // The owner's hook: the context is stored first, so a hook seen has its context.
-  void setDoneHook(KtFileStreamDoneHook hook, void* context) {
-    doneHook.store(nullptr, std::memory_order_relaxed);
-    doneHookContext.store(context, std::memory_order_relaxed);
-    doneHook.store(hook, std::memory_order_release);
-  }
-  void runDoneHook() {
-    if (KtFileStreamDoneHook hook = doneHook.load(std::memory_order_acquire))
-      hook(doneHookContext.load(std::memory_order_relaxed), this);
-  }
-  // Whoever answers the owner's request for this ending first: true once per reset.
-  bool claimCompletion() { return completionClaimed.exchange(1, std::memory_order_acq_rel) == 0; }
-  void resetCompletionClaim() { completionClaimed.store(0, std::memory_order_release); }
 
   KtSignal done{false, false};
   std::atomic<KtErrorCode> status{KtErr::kPending};
@@ -63,7 +48,4 @@ public:
   uint32_t blocksDone = 0;
   int32_t deviceHandle = -1;
   KtSignal cancelSignal{false, false};
-  std::atomic<KtFileStreamDoneHook> doneHook{nullptr};
-  std::atomic<void*> doneHookContext{nullptr};
-  std::atomic<uint8_t> completionClaimed{0};
 };

@@ -25,7 +25,6 @@ KtStorageDeviceFileStream::~KtStorageDeviceFileStream() {
     {
       ListGuard guard(*this);
       m_stopping = true;
-      dropDoneHooks();
       (void)m_work.signal(1);  // a live semaphore takes one more count without fail
     }
     (void)m_task.finishedSignal().wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
@@ -51,20 +50,14 @@ KtStorageDeviceFileStream::~KtStorageDeviceFileStream() {
   (void)m_pending.setCapacity(0, 0);  // capacity 0 takes no memory, so it cannot fail
 }
 
-// From here on only the shutdown completes requests: a transfer ending now still answers 85.
-void KtStorageDeviceFileStream::dropDoneHooks() {
-  for (Pending& pending : m_pending) pending.handle->setDoneHook(nullptr, nullptr);
-}
-
 void KtStorageDeviceFileStream::completePendingAtShutdown() {
   KtMutexLock lock(m_mutex);
-  dropDoneHooks();
   // The thread has ended: nothing else completes these. Each transfer is ended first, so that no
   // buffer is written after its request reports completion.
   for (Pending& pending : m_pending) {
     (void)m_stream->cancel(pending.handle.get());  // refused only once the transfer has ended; the wait covers both
     (void)pending.handle->done.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
-    if (pending.handle->claimCompletion()) pending.request->complete(KtErr::kCancelled, 0);
+    pending.request->complete(KtErr::kCancelled, 0);
   }
   m_pending.clear();
 }
@@ -79,21 +72,11 @@ bool KtStorageDeviceFileStream::isPending(KtFileRequest* request) {
   return false;
 }
 
-void KtStorageDeviceFileStream::completeFromStream(void* request, KtFileStreamRequest* handle) {
-  if (request != nullptr && handle->claimCompletion())
-    static_cast<KtFileRequest*>(request)->complete(handle->getStatus(), handle->transferLength);
-}
-
 KtErrorCode KtStorageDeviceFileStream::appendPending(KtFileRequest* request, KtFileStreamRequest* handle) {
   Pending pending;
   pending.request.assign(request);
   pending.handle.assign(handle);
   if (KtErrorCode code = m_pending.append(pending)) return code;
-  // The pair keeps the request alive until this thread takes it, after the hook has run. A
-  // transfer that ended before the hook was set is completed here as before. Reads of cached
-  // files are completed here only: their copy is written back first.
-  handle->resetCompletionClaim();
-  if (!m_cacheEnabled) handle->setDoneHook(&KtStorageDeviceFileStream::completeFromStream, request);
   (void)m_work.signal(1);  // one count per pending pair
   return 0;
 }
@@ -105,11 +88,7 @@ KtErrorCode KtStorageDeviceFileStream::addPending(KtFileRequest* request, KtFile
 
 uint32_t KtStorageDeviceFileStream::getPendingCount() {
   ListGuard guard(*this);
-  // Pairs whose request the stream's thread already completed only wait to be taken off.
-  uint32_t count = 0;
-  for (const Pending& pending : m_pending)
-    if (pending.handle->completionClaimed.load(std::memory_order_acquire) == 0) ++count;
-  return count;
+  return m_pending.count();
 }
 
 void KtStorageDeviceFileStream::runThreadStep() {
@@ -140,7 +119,7 @@ void KtStorageDeviceFileStream::runThreadStep() {
     if (!takeFinished(uint32_t(fired), done)) return;
   }
   if (done.cached) writeBack(done);
-  if (done.handle->claimCompletion()) done.request->complete(done.handle->getStatus(), done.handle->transferLength);
+  done.request->complete(done.handle->getStatus(), done.handle->transferLength);
 }
 
 bool KtStorageDeviceFileStream::takeFinished(uint32_t index, Finished& out) {
@@ -148,7 +127,6 @@ bool KtStorageDeviceFileStream::takeFinished(uint32_t index, Finished& out) {
   if (isRunning(pending.handle.get())) return false;
   out.request = pending.request;
   out.handle = pending.handle;
-  out.handle->setDoneHook(nullptr, nullptr);  // the pair leaves: a later ending is announced afresh
   if (m_cacheEnabled && m_manager) {
     // Only a whole file read from its start is a faithful copy for the cache.
     KtFileStreamRequest* h = out.handle.get();

@@ -73,7 +73,6 @@ void KtFileStream::reap(KtVector<KtFileStreamRequest*>& queue) {
     queue.remove(last);
     KtFileStreamRequest* parent = r->parent.get();
     if (parent && parent->isFinished() && !parent->parent) r->parent.reset();
-    r->runDoneHook();
     r->done.set();
     (void)m_work.wait(0);  // takes back this request's count, which is there until now
     r->release();
