@@ -1,5 +1,8 @@
 # Sources of kt_render, one a line, sorted.
 target_sources(kt_render PRIVATE
+  source/render/kt_basic_font.cpp
+  source/render/kt_basic_font_data.cpp
+  source/render/kt_debug_text_buffer.cpp
   source/render/kt_i_rn_interface.cpp
   source/render/kt_render_camera.cpp
   source/render/kt_render_command_interpreter.cpp
