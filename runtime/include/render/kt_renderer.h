@@ -30,6 +30,7 @@ class KtRnCameraPlugin;
 class KtRnLightPlugin;
 class KtRnParameterScopeManager;
 class KtRnPostProcessManager;
+class KtRnRenderTargetDebug;
 class KtRnServices;
 class KtWaitable;
 struct KtRenderPipelineScene;
@@ -134,6 +135,7 @@ public:
   // Releases the pipeline's graphics objects and frees its records.
   void releasePipelineTargets();
   KtRnPostProcessManager* getPostProcessManager() const { return m_postProcess; }
+  KtRnRenderTargetDebug* getRenderTargetDebug() const { return m_rtDebug; }
   KtRenderNameTables& nameTables() { return m_names; }
   KtRnParameterScopeManager* getParameterScopeManager() const { return m_scopes; }
   KtRnCameraPlugin* getCameraPlugin() const { return m_cameras; }
@@ -223,6 +225,7 @@ private:
   uint32_t m_missing = 0;
   KtRnDisplayListBuffer* m_displayList = nullptr;
   KtRnPostProcessManager* m_postProcess = nullptr;
+  KtRnRenderTargetDebug* m_rtDebug = nullptr;
   KtRenderPipeline* m_pipeline = nullptr;
   KtRnServices* m_services = nullptr;
   KtRnCommandChannel* m_channel = nullptr;

@@ -16,6 +16,7 @@
 #include "render/kt_rn_draw_item_sort.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_post_process_manager.h"
+#include "render/kt_rn_render_target_debug.h"
 #include "render/kt_rn_services.h"
 
 #include <cstring>
@@ -50,6 +51,7 @@ void KtRenderer::renderFrame(double timeA, double timeB) {
   const bool overlay = m_overlay != nullptr && m_overlay->getState() == 1;
   if (overlay) m_overlay->prepare();
   if (m_started) {
+    m_rtDebug->beginFrame();
     m_accumulators[0] = accumulate(m_accumulators[0], timeA);
     m_accumulators[1] = accumulate(m_accumulators[1], timeB);
     renderScenes();

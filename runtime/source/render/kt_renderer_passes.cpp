@@ -4,6 +4,7 @@
 
 #include "gfx/kt_gfx.h"
 #include "render/kt_rn_parameter_scope_manager.h"
+#include "render/kt_rn_render_target_debug.h"
 
 using Event = KtRendererFrameStatistics::Event;
 
@@ -50,6 +51,7 @@ void KtRenderer::Frame::beginPass(const Visible& visible) {
       if ((m_firstPass || scene->rebind != 0) && m_device != nullptr) {
         (void)m_device->setRenderTargetSetup(set->setup, 1);  // always 0
         m_statistics.addEvent(Event::kBind, visible.position, 0);
+        m_renderer.m_rtDebug->onRenderTargetBind(set, scene->name.c_str());
       }
       m_openPass = true;
       if (const uint32_t flags = clearFlags(*scene, *set)) {

@@ -26,6 +26,7 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_object_pool.cpp
   source/render/kt_rn_parameter_scope_manager.cpp
   source/render/kt_rn_post_process_manager.cpp
+  source/render/kt_rn_render_target_debug.cpp
   source/render/kt_rn_resource.cpp
   source/render/kt_rn_resource_registry.cpp
   source/render/kt_rn_resource_set.cpp
