@@ -22,6 +22,7 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_debug_options.cpp
   source/render/kt_rn_display_list_buffer.cpp
   source/render/kt_rn_draw_item_sort.cpp
+  source/render/kt_rn_gi_resource.cpp
   source/render/kt_rn_lod_group_manager.cpp
   source/render/kt_rn_object_pool.cpp
   source/render/kt_rn_parameter_scope_manager.cpp
