@@ -2,6 +2,7 @@
 // text is drawn once per frame through the blitter. Also the target of the developer text.
 #pragma once
 
+#include "base/sync/kt_mutex.h"
 #include "render/kt_debug_text_buffer.h"
 
 #include <cstdint>
@@ -35,7 +36,8 @@ public:
   float textWidth(const char* text, float scale, uint32_t screenWidth) const;
   const Glyph& glyphFor(uint8_t code) const;
 
-  // The developer text's lines, in their own style, inside the safe area.
+  // The developer text's lines, in their own style, inside the safe area. These may come from
+  // the update thread while the render side draws: they and draw take the font's lock.
   void drawText(const char* text, float x, float y, const KtDebugTextStyle& style) override;
 
   void setSafeArea(bool on) { m_safeArea = on; }
@@ -57,4 +59,5 @@ private:
   Glyph* m_glyphs = nullptr;
   uint32_t m_glyphCount = 0;
   bool m_safeArea = true;
+  KtMutex m_lock;
 };

@@ -71,15 +71,14 @@ KtBasicFont::~KtBasicFont() {
 
 void KtBasicFont::loadTexture() {
   if (m_device == nullptr || allocator() == nullptr) return;
-  auto* image = static_cast<uint8_t*>(allocator()->allocateAligned(KtBasicFontData::kImageBytes, 16));
-  if (image == nullptr) {
-    (void)KT_FAIL(KtErr::kNoMemory, "BasicFont: no room for the glyph image");
-    return;
-  }
-  KtBasicFontData::writeImage(image);
-  KtMemoryReadStream stream(image, KtBasicFontData::kImageBytes);
+  // the image lives in the program, made once: only the loader's own copies come from the pool
+  struct Image {
+    uint8_t bytes[KtBasicFontData::kImageBytes];
+    Image() { KtBasicFontData::writeImage(bytes); }
+  };
+  static const Image image;
+  KtMemoryReadStream stream(image.bytes, KtBasicFontData::kImageBytes);
   m_texture = KtTgaTexture::create(*m_device, stream, *allocator(), 0, 0);
-  ktPoolFree(allocator(), image);
   if (m_texture == nullptr) {
     KtLog::outputArgs("RENDER", "BasicFont: texture \"BasicFont\" not made\n");
     return;
@@ -174,9 +173,12 @@ KtErrorCode KtBasicFont::drawText(KtBlitter& blitter, const Pen& pen, const char
 }
 
 KtErrorCode KtBasicFont::draw(KtBlitter& blitter, uint32_t screenWidth, uint32_t screenHeight) {
+  KtMutexLock lock(m_lock);
   if (usedBytes() == 0) return 0;
-  KT_FAIL_IF(!isReady() || screenWidth == 0 || screenHeight == 0, KtErr::kNotSetUp,
-             "BasicFont: text dropped, no texture or no screen");
+  if (!isReady() || screenWidth == 0 || screenHeight == 0) {
+    restart();  // the frame's text is dropped rather than left to fill the buffer
+    return KT_FAIL(KtErr::kNotSetUp, "BasicFont: text dropped, no texture or no screen");
+  }
   // the last byte of the buffer is always kept for the end command
   (void)stream().writeByte(kEnd);
   const uint32_t used = usedBytes();
@@ -227,6 +229,7 @@ KtErrorCode KtBasicFont::draw(KtBlitter& blitter, uint32_t screenWidth, uint32_t
 }
 
 void KtBasicFont::drawText(const char* text, float x, float y, const KtDebugTextStyle& style) {
+  KtMutexLock lock(m_lock);
   // a full buffer has been reported; the rest of the frame's text still draws
   (void)print(text, x, y, style);
 }
