@@ -1,60 +1,66 @@
-// The render side's global-illumination data ("GI_Data"): lightmap slots with their two
-// parameter names, per-object entries of two 16-byte values a slot, and light-probe volumes.
-// Built from a "GIAS" block, which is copied: the resource may outlive the asset it came from.
-//
-// Block (little-endian): u32 slot count S, u32 entry count E, u32 volume count V; S slots of two
-// 32-byte names; E entries of a 32-byte object name and S x 2 x 16 bytes of values; V volumes
-// of a 64-byte transform, u32 extent x, y, z, f32 cell size x, y, z, then x * y * z cells of 144 bytes.
+// The render side's global illumination ("GI_Data"): lightmap slots with their two parameter
+// names, per-object entries of two four-float values a slot, and light-probe volumes.
 #pragma once
 
+#include "base/math/kt_matrix4.h"
 #include "render/kt_rn_resource.h"
 
 #include <cstdint>
 
 class KtIAllocPool;
 
-class KtRnGIResource : public KtRnResource {
+// A grid of light-probe cells over a box; cells hold 144-byte coefficient records.
+struct KtRnProbeVolume {
+  KtMatrix4 toLocal;  // world into the volume's space, where the box is 0..size
+  float size[3];
+  float cellSize[3];
+  uint16_t grid[3];  // cells along each axis
+  const uint16_t* cellIndex;  // per cell, its record or 0xffff for none
+  const float (*cells)[36];  // nine coefficients of four floats
+};
+
+struct KtRnGISlot {
+  char first[32];
+  char second[32];
+};
+
+struct KtRnGIEntry {
+  char name[64];
+  const float (*values)[4];  // two per lightmap slot
+};
+
+// Global illumination ("GI_Data"). Either filled by its maker or built from a "GIAS" block,
+// which is copied: the resource may outlive the asset it came from.
+//
+// Block (little-endian): u32 slot count S, u32 entry count E, u32 volume count V; S slots of two
+// 32-byte names; E entries of a 64-byte object name and S x 2 values of four floats; V volumes
+// of {16-float transform into the volume, 3 f32 size, 3 f32 cell size, 3 u16 grid, u16 0,
+// u32 record count R}, then grid x * y * z u16 record indices (0xffff: none; padded to four
+// bytes), then R records of 36 floats.
+class KtRnGIResource final : public KtRnResource {
   KT_DECLARE_TYPE()
 
 public:
-  static constexpr uint32_t kNameBytes = 32;
-  static constexpr uint32_t kValueBytes = 16;
-  static constexpr uint32_t kCellBytes = 144;
+  static constexpr uint32_t kRecordBytes = 144;
 
-  struct Volume {
-    const float* transform;  // 16 floats, into the volume's space
-    uint32_t extent[3];
-    float cellSize[3];
-    const uint8_t* cells;  // extent product x 144 bytes
-  };
-
-  // owner holds the resource and its copy of the block.
-  explicit KtRnGIResource(KtIAllocPool* owner) : KtRnResource(owner) {}
+  explicit KtRnGIResource(KtIAllocPool* owner = nullptr) : KtRnResource(owner) {}
   ~KtRnGIResource() override;
   void release(KtGfx*) override {}
-
-  // Checks every count against the bytes the block holds before anything is allocated; 86 for
-  // a block that does not hold what it declares, 12 when the copy cannot be made. A refused
-  // block leaves the resource empty.
+  // The record of an object name, null when absent.
+  const KtRnGIEntry* findEntry(const char* name) const;
+  // Checks every count, index and size against the bytes the block holds before anything is
+  // allocated (from the owner); 86 for a block that does not hold what it declares, 12 when
+  // memory runs out. A refused block leaves the resource empty.
   [[nodiscard]] KtErrorCode build(const void* data, uint32_t size);
 
-  uint32_t slotCount() const { return m_slotCount; }
-  // The two parameter names of a slot (which 0 or 1), null past the end.
-  const char* slotName(uint32_t slot, uint32_t which) const;
-  uint32_t entryCount() const { return m_entryCount; }
-  // The values of the object's entry (slot count x 2 x 16 bytes); null when absent.
-  const uint8_t* findEntry(const char* objectName) const;
-  uint32_t volumeCount() const { return m_volumeCount; }
-  const Volume* volume(uint32_t index) const { return index < m_volumeCount ? &m_volumes[index] : nullptr; }
+  const KtRnGISlot* slots = nullptr;
+  uint32_t slotCount = 0;
+  const KtRnGIEntry* objectEntries = nullptr;
+  uint32_t objectEntryCount = 0;
+  const KtRnProbeVolume* volumes = nullptr;
+  uint32_t volumeCount = 0;
 
 private:
-  void clear();
-
-  uint8_t* m_copy = nullptr;
-  Volume* m_volumes = nullptr;
-  const char* m_slots = nullptr;
-  const uint8_t* m_entries = nullptr;
-  uint32_t m_slotCount = 0;
-  uint32_t m_entryCount = 0;
-  uint32_t m_volumeCount = 0;
+  void clearBuilt();
+  void* m_built[3] = {};  // the block's copy, its entries and its volumes
 };

@@ -420,7 +420,7 @@ TEST_F(RendererModuleTest, AGIResourceInUseOutlivesItsAsset) {
 TEST(GIAssetFactory, NoMemoryForTheResourceStillGivesAnAssetThatUnplugsCleanly) {
   KtRnResourceRegistry resources(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr, nullptr);
   std::vector<uint8_t> bytes = giBytes();
-  for (int64_t n = 1; n < 3; ++n) {  // the resource object, then its copy of the block
+  for (int64_t n = 1; n < 4; ++n) {  // the resource object, its copy of the block, its entries
     KtCaptureLog log;
     KtFailingPool pool(KtMemorySystem::getDefault(), n);
     KtGIAssetFactory factory(&pool, &pool, nullptr, &resources);

@@ -36,6 +36,8 @@ public:
   void destroyAsset(KtDSTAsset* asset, const KtAssetGuid* guid) override;
 
   uint32_t liveAssets() const { return m_live; }
+  // The device the GI resources are made for.
+  KtGfx* getDevice() const { return m_device; }
 
 private:
   KtRnGIResource* makeResource(const KtDSTDataBuffer* data, uint64_t id);
