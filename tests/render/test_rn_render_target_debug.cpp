@@ -3,7 +3,10 @@
 #include "render/kt_rn_render_target_debug.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "gfx/gfx_fixture.h"
+#include "render/kt_render_command_interpreter.h"
 #include "render/kt_render_pipeline.h"
+#include "render/kt_rn_debug_options.h"
 #include "render/kt_rn_post_process_manager.h"
 #include "support/kt_capture_log.h"
 
@@ -129,3 +132,54 @@ TEST_F(RenderTargetDebug, RecordingStopsAt200EventsOrWhenNamesRunShort) {
   for (int i = 0; i < 20; ++i) debug.onRenderTargetBind(&withDepth, huge.c_str());
   EXPECT_GT(debug.recordingCount(), 0u);
 }
+
+TEST_F(RenderTargetDebug, DebugOptionsReachShadersOnlyOnceOneReadsThem) {
+  KtRnDebugOptions options;
+  ASSERT_EQ(options.addBool("toggleShadow", "", "g_debug_toggleShadow", true), 0);
+  EXPECT_EQ(debug.getDebugConstants(&options), nullptr) << "no shader reads them yet";
+  const char* const vertex[] = {"g_sceneView", "g_time"};
+  const char* const pixel[] = {"g_sceneHDR", "g_debugOption0"};
+  debug.checkShader(vertex, 2, vertex, 2);
+  EXPECT_FALSE(debug.shadersUseDebugOptions());
+  debug.checkShader(vertex, 2, pixel, 2);
+  EXPECT_TRUE(debug.shadersUseDebugOptions());
+  EXPECT_EQ(debug.getDebugConstants(nullptr), nullptr);
+  const KtRnDebugConstants* constants = debug.getDebugConstants(&options);
+  ASSERT_NE(constants, nullptr);
+  EXPECT_EQ(constants->registerCount, 4u);
+  float expected[16] = {};
+  options.packShaderParameters(expected);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(constants->data[i], expected[i]) << i;
+  // headless there are no blocks: the batch carries the record, the interpreter uploads nothing
+  KtRenderCommandInterpreter interpreter;
+  KtRnBatch batch;
+  batch.debugConstants = constants;
+  EXPECT_EQ(interpreter.executeBatch(batch), 0);
+  EXPECT_EQ(interpreter.debugUploads(), 0u);
+}
+
+class RenderTargetDebugDevice : public GfxDevice {};
+
+TEST_P(RenderTargetDebugDevice, TheOptionsAreUploadedAfterTheSceneSetUp) {
+  KtRnDebugOptions options;
+  ASSERT_EQ(options.addBool("toggleFog", "", "g_debug_toggleFog", true), 0);
+  {
+    KtRnRenderTargetDebug debug(device, nullptr);
+    ASSERT_EQ(debug.start(), 0);
+    const char* const pixel[] = {"g_debugOption0"};
+    debug.checkShader(nullptr, 0, pixel, 1);
+    const KtRnDebugConstants* constants = debug.getDebugConstants(&options);
+    ASSERT_NE(constants, nullptr);
+    EXPECT_NE(constants->vertexBlock, nullptr);
+    EXPECT_NE(constants->pixelBlock, nullptr);
+    KtRenderCommandInterpreter interpreter;
+    KtRnBatch batch;
+    batch.device = device;
+    batch.debugConstants = constants;
+    EXPECT_EQ(interpreter.executeBatch(batch), 0);
+    EXPECT_EQ(interpreter.debugUploads(), 1u);
+    debug.stop();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Es, RenderTargetDebugDevice, ::testing::Values(3, 2), ktGfxEsName);

@@ -9,6 +9,9 @@
 class KtGfx;
 class KtGfxBoundVertexShader;
 class KtGfxPixelShader;
+class KtGfxPSConstantBlock;
+class KtGfxVSConstantBlock;
+class KtRnDebugOptions;
 class KtGfxRenderTargetSetup;
 class KtGfxSamplerState;
 class KtGfxVertexBuffer;
@@ -17,6 +20,15 @@ class KtGfxVertexShader;
 class KtRnPostProcessManager;
 struct KtRenderTarget;
 struct KtRenderTargetSet;
+
+// The renderer's debug options as shader constants: four registers ("g_debugOption0" to 3)
+// uploaded into both blocks after each scene's set-up commands.
+struct KtRnDebugConstants {
+  const float* data = nullptr;  // 16 floats
+  uint32_t registerCount = 4;
+  KtGfxVSConstantBlock* vertexBlock = nullptr;
+  KtGfxPSConstantBlock* pixelBlock = nullptr;
+};
 
 class KtRnRenderTargetDebug {
 public:
@@ -58,6 +70,15 @@ public:
   // "viewrtmode": 0 to 2, else 22.
   [[nodiscard]] KtErrorCode setViewMode(int32_t mode);
 
+  // Notes that a shader reads the debug options when its vertex or pixel constants name
+  // "g_debugOption0"; nothing more to do once one has.
+  void checkShader(const char* const* vertexConstants, uint32_t vertexCount, const char* const* pixelConstants,
+                   uint32_t pixelCount);
+  bool shadersUseDebugOptions() const { return m_usesOptions; }
+  // The options packed into the four registers while some shader reads them; null otherwise
+  // (no options, or no shader uses them).
+  const KtRnDebugConstants* getDebugConstants(KtRnDebugOptions* options);
+
   uint32_t recordingCount() const { return m_frames[m_current].count; }
   uint32_t listedCount() const { return m_frames[1 - m_current].count; }
   const Event& listedEvent(uint32_t index) const { return m_frames[1 - m_current].events[index]; }
@@ -92,4 +113,7 @@ private:
   KtGfxVertexBuffer* m_quad = nullptr;
   KtGfxSamplerState* m_sampler = nullptr;
   int32_t m_textureUnit = -1;
+  bool m_usesOptions = false;
+  alignas(16) float m_constantData[16] = {};
+  KtRnDebugConstants m_constants;
 };

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "gfx/kt_gfx.h"
+#include "render/kt_rn_render_target_debug.h"
 #include "render/kt_rn_scene_command_buffer.h"
 #include "render/kt_rn_visibility.h"
 
@@ -12,6 +13,12 @@ KtErrorCode KtRenderCommandInterpreter::executeBatch(const KtRnBatch& batch) {
   KtGfx* device = batch.device;
   if (device != nullptr) (void)device->setFrontFace(batch.mirrored != 0 ? kGfxFrontCounterClockwise : kGfxFrontClockwise);
   const KtErrorCode code = execute(device, batch.setup, batch.setupSize);
+  if (const KtRnDebugConstants* debug = batch.debugConstants; debug != nullptr && device != nullptr) {
+    // a block the device refused leaves the shaders' defaults
+    if (debug->vertexBlock != nullptr) (void)device->setVSConstantBlock(debug->vertexBlock, debug->data);
+    if (debug->pixelBlock != nullptr) (void)device->setPSConstantBlock(debug->pixelBlock, debug->data);
+    ++m_debugUploads;
+  }
   ++m_batches;
   for (uint32_t i = 0; i < batch.itemCount; ++i) m_itemBytes += batch.items[i].size;
   m_items += batch.itemCount;

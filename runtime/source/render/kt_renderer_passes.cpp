@@ -20,6 +20,8 @@ uint32_t KtRenderer::Frame::clearFlags(const KtRenderPipelineScene& scene, const
 }
 
 void KtRenderer::Frame::draw() {
+  // packed once a frame; every scene's batch carries the same registers
+  const KtRnDebugConstants* debug = m_renderer.m_rtDebug->getDebugConstants(&m_renderer.m_debugOptions);
   for (uint32_t i = 0; i < m_visibleCount; ++i) {
     const Visible& visible = m_visible[i];
     beginPass(visible);
@@ -31,6 +33,7 @@ void KtRenderer::Frame::draw() {
     batch.items = visible.list != nullptr ? visible.list->items : nullptr;
     batch.itemCount = visible.list != nullptr ? visible.list->size() : 0;
     batch.mirrored = visible.scene->camera->flag;
+    batch.debugConstants = debug;
     // a stream the interpreter refuses has been logged; the frame goes on
     (void)m_renderer.m_interpreter.executeBatch(batch);
   }

@@ -6,6 +6,7 @@
 #include "gfx/kt_gfx.h"
 #include "gfx/kt_gfx_object.h"
 #include "render/kt_render_pipeline.h"
+#include "render/kt_rn_debug_options.h"
 #include "render/kt_rn_post_process_manager.h"
 
 #include <cstring>
@@ -31,6 +32,10 @@ constexpr float kQuad[12] = {-1, 1, 1, 1, -1, -1, 1, 1, 1, -1, -1, -1};
 constexpr float kOutputAreas[3][4] = {{0.5f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.5f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}};
 constexpr float kFullOutput[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 
+constexpr const char* kOptionName = "g_debugOption0";
+const KtGfxConstantEntry kOptionBlock[] = {
+    {"g_debugOption0", 1}, {"g_debugOption1", 1}, {"g_debugOption2", 1}, {"g_debugOption3", 1}};
+
 uint8_t targetFlags(const KtRenderTargetSet& set) {
   uint8_t flags = 0;
   for (uint32_t i = 0; i < 4; ++i)
@@ -48,11 +53,34 @@ KtRnRenderTargetDebug::KtRnRenderTargetDebug(KtGfx* device, KtRnPostProcessManag
   back.backBuffer = device->getBackBuffer(0);
   // without the back buffer's set-up, views are refused when they are drawn
   m_backBuffer = back.backBuffer != nullptr ? device->createBackBufferSetup(&back) : nullptr;
+  // without the blocks the options stay off the shaders; the batches then carry none
+  m_constants.vertexBlock = device->createVSConstantBlock(kOptionBlock, 4);
+  m_constants.pixelBlock = device->createPSConstantBlock(kOptionBlock, 4);
 }
 
 KtRnRenderTargetDebug::~KtRnRenderTargetDebug() {
   release();
-  if (m_device != nullptr) (void)m_device->destroyRenderTargetSetup(m_backBuffer);  // accepts null
+  if (m_device == nullptr) return;
+  // tear-down: every destroy accepts null and nothing is left to report to
+  (void)m_device->destroyRenderTargetSetup(m_backBuffer);
+  (void)m_device->destroyVSConstantBlock(m_constants.vertexBlock);
+  (void)m_device->destroyPSConstantBlock(m_constants.pixelBlock);
+}
+
+void KtRnRenderTargetDebug::checkShader(const char* const* vertexConstants, uint32_t vertexCount,
+                                        const char* const* pixelConstants, uint32_t pixelCount) {
+  if (m_usesOptions) return;
+  for (uint32_t i = 0; i < vertexCount && !m_usesOptions; ++i)
+    m_usesOptions = vertexConstants[i] != nullptr && strcmp(vertexConstants[i], kOptionName) == 0;
+  for (uint32_t i = 0; i < pixelCount && !m_usesOptions; ++i)
+    m_usesOptions = pixelConstants[i] != nullptr && strcmp(pixelConstants[i], kOptionName) == 0;
+}
+
+const KtRnDebugConstants* KtRnRenderTargetDebug::getDebugConstants(KtRnDebugOptions* options) {
+  if (options == nullptr || !m_usesOptions) return nullptr;
+  options->packShaderParameters(m_constantData);
+  m_constants.data = m_constantData;
+  return &m_constants;
 }
 
 KtErrorCode KtRnRenderTargetDebug::start() {
