@@ -72,6 +72,7 @@ class KtDebugConsole {
 public:
   static constexpr uint32_t kHistoryRows = 8;  // the typed line and seven older ones
   static constexpr float kLineStep = 0.03f;
+  static constexpr float kPromptY = 0.75f;  // above the statistics lines at the bottom
   static constexpr uint32_t kHistoryColour = 0xffa0a0a0u;
   static constexpr uint32_t kPromptBytes = 256;
   // Keys of the typed line (left open by the design; Tab, Escape and Ctrl+Space).

@@ -89,13 +89,13 @@ KtErrorCode KtDebugConsole::update(float, float, float) {
   KtDebugTextStyle style;
   char prompt[kPromptBytes];
   (void)snprintf(prompt, sizeof prompt, "] %s_", m_line);
-  target->drawText(prompt, 0.0f, kLineStep, style);
+  target->drawText(prompt, 0.0f, kPromptY, style);
   // the newest commands above the typed line
   style.colour = kHistoryColour;
   const char* entry = m_history;
   const char* const end = m_history + m_settings.historySize;
   for (uint32_t row = 2; row <= kHistoryRows && entry < end && *entry != 0; ++row) {
-    target->drawText(entry, 0.0f, kLineStep * float(row), style);
+    target->drawText(entry, 0.0f, kPromptY + kLineStep * float(row - 1), style);
     entry += strlen(entry) + 1;
   }
   return 0;
