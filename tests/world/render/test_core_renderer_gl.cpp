@@ -2,38 +2,25 @@
 // the alert box's owner, the text reaches the back buffer, and shutdown lets both go.
 #include "world/render/kt_core_renderer_module.h"
 
-#include "base/core/memory/kt_memory_system.h"
 #include "base/debug/kt_debug_alert.h"
 #include "base/debug/kt_debug_text.h"
-#include "gfx/ios/kt_gfx_shell.h"
-#include "gfx/kt_gfx_system.h"
-#include "platform/host/kt_egl_gl_host.h"
-#include "platform/host/kt_gl_context.h"
-#include "platform/ios/vyr_view.h"
 #include "render/kt_basic_font.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
+#include "world/render/kt_gl_screen.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
 
 TEST(CoreRendererGl, DeveloperTextIsDrawnOverTheFrameWithTheBuiltInFont) {
-  // the display stays open for the run: closing it unloads Mesa's driver under LeakSanitizer
-  static KtEglGlHost* host = new KtEglGlHost;
-  KtGlContext* context = nullptr;
-  ASSERT_EQ(KtGlContext::create(*host, context), 0);
-  auto view = std::make_unique<VyrView>(*host, 64, 32);
-  ASSERT_EQ(view->layoutSubviews(), 0);
-  KtGfxViewShell shell(view.get(), context->apiVersion());
-  KtGfxSystem* gfx = KtGfxSystem::create(&KtMemorySystem::getDefault());
-  ASSERT_NE(gfx, nullptr);
-  gfx->setShell(&shell);
   KtCaptureLog log;
-  ASSERT_EQ(gfx->initialise(KtGfxSettings{}), 0);
+  KtGlScreen screen(64, 32);
+  ASSERT_TRUE(screen.ready);
+  KtGfxSystem* gfx = screen.gfx;
+  KtEglGlHost* host = screen.host;
   {
     KtFailingPool pool(KtMemorySystem::getDefault());
     KtCoreRendererModule module;
@@ -43,7 +30,6 @@ TEST(CoreRendererGl, DeveloperTextIsDrawnOverTheFrameWithTheBuiltInFont) {
     EXPECT_EQ(KtDebugText::instance().getTarget(), module.getBasicFont());
     EXPECT_EQ(KtDebugAlert::instance().getOwner(), &module);
 
-    host->bindBackBuffer(view->framebuffer());
     host->clear(0.0f, 0.0f, 0.0f, 1.0f);
     KtDebugText::instance().drawText(0.0f, 0.3f, "Kova");
     EXPECT_GT(module.getBasicFont()->usedBytes(), 0u);
@@ -60,10 +46,6 @@ TEST(CoreRendererGl, DeveloperTextIsDrawnOverTheFrameWithTheBuiltInFont) {
     EXPECT_EQ(KtDebugAlert::instance().getOwner(), nullptr);
     EXPECT_EQ(pool.liveBlocks(), 0u);
   }
-  gfx->destroy();
-  view.reset();
-  delete context;
-  (void)host->makeCurrent(nullptr);
 }
 
 } // namespace
