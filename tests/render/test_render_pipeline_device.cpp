@@ -7,6 +7,7 @@
 #include "gfx/ios/kt_gfx_objects_ios.h"
 #include "render/kt_render_name_tables.h"
 #include "render/kt_rn_post_process_manager.h"
+#include "render/kt_rn_render_target_debug.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,34 @@ TEST_P(PipelineDevice, OnlySampledKindsBindAsTextures) {
   EXPECT_EQ(pipeline->bindRenderTargetTexture(pipeline->findRenderTarget("depth"), device, 0), KtErr::kInvalid);
   EXPECT_NE(pipeline->getTextureResource(pipeline->findRenderTarget("colour")), nullptr);
   EXPECT_EQ(pipeline->getTextureResource(pipeline->findRenderTarget("depth")), nullptr);
+}
+
+TEST_P(PipelineDevice, AViewedTargetIsCopiedOntoTheScreenAndTheSceneGoesOnInItsOwn) {
+  declare();
+  ASSERT_EQ(pipeline->finalise(), 0);
+  KtRenderTargetSet* offscreen = pipeline->findRenderTargetSet("offscreen");
+  KtRnRenderTargetDebug debug(device, manager.get());
+  ASSERT_EQ(debug.start(), 0);
+  useScreen();
+  const uint32_t black = 0xff000000u;
+  ASSERT_EQ(device->clear(kGfxClearColour, &black, 1.0f, 0), 0);
+  debug.beginFrame();
+  debug.onRenderTargetBind(offscreen, "first");  // the frame listed next
+  debug.beginFrame();
+  ASSERT_EQ(debug.viewRenderTarget(0, 0), 0);
+  ASSERT_EQ(device->setRenderTargetSetup(offscreen->setup, 1), 0);
+  const uint32_t blue = 0xffff0000u;
+  ASSERT_EQ(device->clear(kGfxClearColour, &blue, 1.0f, 0), 0);
+  debug.onRenderTargetBind(offscreen, "viewed");
+  EXPECT_EQ(debug.lastShown(), offscreen->colour[0]);
+  EXPECT_EQ(manager->outputArea()[2], 0.0f) << "view mode 2 hides the post-processed picture";
+  // the offscreen target stays bound for its scene
+  const uint32_t green = 0xff00ff00u;
+  ASSERT_EQ(device->clear(kGfxClearColour, &green, 1.0f, 0), 0);
+  EXPECT_EQ(pixel(0, 0), (KtGfxTestColour{0, 255, 0, 255}));
+  useScreen();
+  EXPECT_EQ(pixel(kWidth / 2, kHeight / 2), (KtGfxTestColour{0, 0, 255, 255})) << "the blue target over the screen";
+  debug.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Es, PipelineDevice, ::testing::Values(3, 2), ktGfxEsName);

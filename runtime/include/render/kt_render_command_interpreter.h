@@ -10,6 +10,8 @@ class KtGfx;
 struct KtRnDrawItem;
 
 // What a batch gives the interpreter.
+struct KtRnDebugConstants;
+
 struct KtRnBatch {
   uint32_t scenePosition = 0;
   KtGfx* device = nullptr;
@@ -18,6 +20,7 @@ struct KtRnBatch {
   const KtRnDrawItem* items = nullptr;
   uint32_t itemCount = 0;
   uint8_t mirrored = 0;  // the camera's flag byte: counter-clockwise front faces
+  const KtRnDebugConstants* debugConstants = nullptr;  // uploaded after the set-up stream
 };
 
 class KtRenderCommandInterpreter {
@@ -32,11 +35,13 @@ public:
   uint32_t batches() const { return m_batches; }
   uint32_t items() const { return m_items; }
   uint32_t itemBytes() const { return m_itemBytes; }
-  void resetCounts() { m_batches = m_items = m_itemBytes = 0; }
+  uint32_t debugUploads() const { return m_debugUploads; }
+  void resetCounts() { m_batches = m_items = m_itemBytes = m_debugUploads = 0; }
 
 private:
   static KtErrorCode play(KtGfx* device, const uint8_t* stream, uint32_t size, struct KtRenderCommandState& state);
   uint32_t m_batches = 0;
+  uint32_t m_debugUploads = 0;
   uint32_t m_items = 0;
   uint32_t m_itemBytes = 0;
 };

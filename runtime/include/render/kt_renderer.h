@@ -31,6 +31,7 @@ class KtRnLightPlugin;
 class KtRnNewModelManager;
 class KtRnParameterScopeManager;
 class KtRnPostProcessManager;
+class KtRnRenderTargetDebug;
 class KtRnServices;
 class KtWaitable;
 struct KtRenderPipelineScene;
@@ -142,6 +143,7 @@ public:
   // Releases the pipeline's graphics objects and frees its records.
   void releasePipelineTargets();
   KtRnPostProcessManager* getPostProcessManager() const { return m_postProcess; }
+  KtRnRenderTargetDebug* getRenderTargetDebug() const { return m_rtDebug; }
   KtRenderNameTables& nameTables() { return m_names; }
   KtRnParameterScopeManager* getParameterScopeManager() const { return m_scopes; }
   KtRnCameraPlugin* getCameraPlugin() const { return m_cameras; }
@@ -232,6 +234,7 @@ private:
   uint32_t m_missing = 0;
   KtRnDisplayListBuffer* m_displayList = nullptr;
   KtRnPostProcessManager* m_postProcess = nullptr;
+  KtRnRenderTargetDebug* m_rtDebug = nullptr;
   KtRenderPipeline* m_pipeline = nullptr;
   KtRnServices* m_services = nullptr;
   KtRnCommandChannel* m_channel = nullptr;

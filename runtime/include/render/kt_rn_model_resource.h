@@ -1,10 +1,11 @@
 // The model and GI resources as the render side reads them: LOD records, mesh-group entries with
 // packed fields, draws and their technique entries, spheres, skeletons, the bone map, and the
-// GI lightmap slots, object entries and probe volumes. The resource loader lays them out.
+// GI resource they read (its own header). The resource loader lays them out.
 #pragma once
 
 #include "base/math/kt_bounding_sphere.h"
 #include "base/math/kt_matrix4.h"
+#include "render/kt_rn_gi_resource.h"
 #include "render/kt_rn_resource.h"
 
 #include <cstdint>
@@ -116,41 +117,4 @@ public:
   uint32_t poseBoneCount = 1;
   KtRnSkinSkeleton skin;
   const int32_t* boneMap = nullptr;  // per pose bone, the skin bone or -1
-};
-
-// A grid of light-probe cells over a box; cells hold 144-byte coefficient records.
-struct KtRnProbeVolume {
-  KtMatrix4 toLocal;  // world into the volume's space, where the box is 0..size
-  float size[3];
-  float cellSize[3];
-  uint16_t grid[3];  // cells along each axis
-  const uint16_t* cellIndex;  // per cell, its record or 0xffff for none
-  const float (*cells)[36];  // nine coefficients of four floats
-};
-
-struct KtRnGISlot {
-  char first[32];
-  char second[32];
-};
-
-struct KtRnGIEntry {
-  char name[64];
-  const float (*values)[4];  // two per lightmap slot
-};
-
-class KtRnGIResource final : public KtRnResource {
-  KT_DECLARE_TYPE()
-
-public:
-  explicit KtRnGIResource(KtIAllocPool* owner = nullptr) : KtRnResource(owner) {}
-  void release(KtGfx*) override {}
-  // The record of an object name, null when absent.
-  const KtRnGIEntry* findEntry(const char* name) const;
-
-  const KtRnGISlot* slots = nullptr;
-  uint32_t slotCount = 0;
-  const KtRnGIEntry* objectEntries = nullptr;
-  uint32_t objectEntryCount = 0;
-  const KtRnProbeVolume* volumes = nullptr;
-  uint32_t volumeCount = 0;
 };

@@ -78,6 +78,11 @@ public:
   const Call& call(uint32_t index) const { return m_calls[(m_callCount - callCount() + index) % kMaxCalls]; }
   void clearCalls() { m_callCount = 0; }
   uint32_t liveInstances() const { return m_live; }
+  // Where the post-processed picture lands on the screen (four fractions); debug views shrink it.
+  void setOutputArea(const float area[4]) {
+    for (int i = 0; i < 4; ++i) m_outputArea[i] = area[i];
+  }
+  const float* outputArea() const { return m_outputArea; }
   uint32_t registeredTargets() const { return m_targets; }
 
 private:
@@ -100,4 +105,5 @@ private:
   uint32_t m_callCount = 0;
   uint32_t m_live = 0;
   uint32_t m_targets = 0;
+  float m_outputArea[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 };

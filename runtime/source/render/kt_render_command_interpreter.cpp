@@ -4,6 +4,7 @@
 
 #include "gfx/kt_gfx.h"
 #include "render/kt_render_command_player.h"
+#include "render/kt_rn_render_target_debug.h"
 #include "render/kt_rn_visibility.h"
 
 KtErrorCode KtRenderCommandInterpreter::executeBatch(const KtRnBatch& batch) {
@@ -12,6 +13,12 @@ KtErrorCode KtRenderCommandInterpreter::executeBatch(const KtRnBatch& batch) {
   // one state for the batch: the items keep what the set-up stream set
   KtRenderCommandState state;
   KtErrorCode code = play(device, batch.setup, batch.setupSize, state);
+  if (const KtRnDebugConstants* debug = batch.debugConstants; debug != nullptr && device != nullptr) {
+    // a block the device refused leaves the shaders' defaults
+    if (debug->vertexBlock != nullptr) (void)device->setVSConstantBlock(debug->vertexBlock, debug->data);
+    if (debug->pixelBlock != nullptr) (void)device->setPSConstantBlock(debug->pixelBlock, debug->data);
+    ++m_debugUploads;
+  }
   ++m_batches;
   for (uint32_t i = 0; i < batch.itemCount; ++i) {
     m_itemBytes += batch.items[i].size;

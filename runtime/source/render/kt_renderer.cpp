@@ -12,6 +12,7 @@
 #include "render/kt_rn_new_model_manager.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_post_process_manager.h"
+#include "render/kt_rn_render_target_debug.h"
 #include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_command_processor.h"
 #include "render/kt_rn_display_list_buffer.h"
@@ -86,6 +87,7 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     m_backBufferSetup = back.backBuffer != nullptr ? m_device->createBackBufferSetup(&back) : nullptr;
   }
   m_postProcess = make<KtRnPostProcessManager>("post-process manager", m_allocator);
+  m_rtDebug = make<KtRnRenderTargetDebug>("render-target debug", m_device, m_postProcess);
   m_pipeline = make<KtRenderPipeline>("pipeline", m_allocator, m_scbPool, m_device, 0u,
                                       m_settings.defaultSCBSceneMemorySize, &m_names, m_postProcess);
   if (m_pipeline != nullptr) {
@@ -213,6 +215,7 @@ KtRenderer::~KtRenderer() {
   g_services = nullptr;
   if (m_services != nullptr) ktPoolDelete(m_allocator, m_services);
   if (m_pipeline != nullptr) ktPoolDelete(m_allocator, m_pipeline);
+  if (m_rtDebug != nullptr) ktPoolDelete(m_allocator, m_rtDebug);
   if (m_postProcess != nullptr) ktPoolDelete(m_allocator, m_postProcess);
   if (m_device != nullptr) {
     // tear-down: the device answers null objects and nothing is left to report to
@@ -252,6 +255,8 @@ KtErrorCode KtRenderer::start() {
     m_scopes->bindPipelineTargets(m_pipeline);
   }
   lookUpSceneParameters();
+  // a debug aid: without its copy shader binds are still listed, views draw nothing
+  if (KtErrorCode code = m_rtDebug->start()) KtLog::outputArgs("ENGINE", "render-target debug not started (%d)\n", code);
   m_started = true;
   return 0;
 }
@@ -264,6 +269,7 @@ KtErrorCode KtRenderer::stop() {
       KtLog::outputArgs("ENGINE", "render plug-in failed to stop (%d)\n", code);
     }
   }
+  m_rtDebug->stop();
   m_pipeline->releaseGraphics();
   return 0;
 }

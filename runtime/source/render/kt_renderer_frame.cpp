@@ -17,6 +17,7 @@
 #include "render/kt_rn_draw_item_sort.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_post_process_manager.h"
+#include "render/kt_rn_render_target_debug.h"
 #include "render/kt_rn_services.h"
 
 #include <cstring>
@@ -53,6 +54,7 @@ void KtRenderer::renderFrame(double timeA, double timeB) {
   if (m_started) {
     // new models draw once before they are first seen; the list empties over a few frames
     if (m_models != nullptr && m_models->hasPrewarmWork()) m_models->prewarm();
+    m_rtDebug->beginFrame();
     m_accumulators[0] = accumulate(m_accumulators[0], timeA);
     m_accumulators[1] = accumulate(m_accumulators[1], timeB);
     renderScenes();

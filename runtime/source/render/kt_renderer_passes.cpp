@@ -4,6 +4,7 @@
 
 #include "gfx/kt_gfx.h"
 #include "render/kt_rn_parameter_scope_manager.h"
+#include "render/kt_rn_render_target_debug.h"
 
 using Event = KtRendererFrameStatistics::Event;
 
@@ -19,6 +20,8 @@ uint32_t KtRenderer::Frame::clearFlags(const KtRenderPipelineScene& scene, const
 }
 
 void KtRenderer::Frame::draw() {
+  // packed once a frame; every scene's batch carries the same registers
+  const KtRnDebugConstants* debug = m_renderer.m_rtDebug->getDebugConstants(&m_renderer.m_debugOptions);
   for (uint32_t i = 0; i < m_visibleCount; ++i) {
     const Visible& visible = m_visible[i];
     beginPass(visible);
@@ -30,6 +33,7 @@ void KtRenderer::Frame::draw() {
     batch.items = visible.list != nullptr ? visible.list->items : nullptr;
     batch.itemCount = visible.list != nullptr ? visible.list->size() : 0;
     batch.mirrored = visible.scene->camera->flag;
+    batch.debugConstants = debug;
     // a stream the interpreter refuses has been logged; the frame goes on
     (void)m_renderer.m_interpreter.executeBatch(batch);
   }
@@ -50,6 +54,7 @@ void KtRenderer::Frame::beginPass(const Visible& visible) {
       if ((m_firstPass || scene->rebind != 0) && m_device != nullptr) {
         (void)m_device->setRenderTargetSetup(set->setup, 1);  // always 0
         m_statistics.addEvent(Event::kBind, visible.position, 0);
+        m_renderer.m_rtDebug->onRenderTargetBind(set, scene->name.c_str());
       }
       m_openPass = true;
       if (const uint32_t flags = clearFlags(*scene, *set)) {

@@ -1,10 +1,9 @@
-// Lookups over the model and GI resources.
+// Lookups over the model resources.
 #include "render/kt_rn_model_resource.h"
 
 #include <cstring>
 
 KT_DEFINE_TYPE(KtRnModelResource, "KtRnModelResource", &KtRnResource::s_typeInfo);
-KT_DEFINE_TYPE(KtRnGIResource, "KtRnGIResource", &KtRnResource::s_typeInfo);
 
 KtRnModelEntry KtRnModelEntry::pack(const KtRnModelDraw* draws, const Fields& f) {
   KtRnModelEntry e{draws, 0, 0, 0};
@@ -43,10 +42,4 @@ bool KtRnModelResource::anyMeshGroupHas(const char* name) const {
   for (uint32_t i = 0; i < meshGroupCount; ++i)
     if (meshGroups[i] != nullptr && meshGroups[i]->findParameter(name) >= 0) return true;
   return false;
-}
-
-const KtRnGIEntry* KtRnGIResource::findEntry(const char* name) const {
-  for (uint32_t i = 0; i < objectEntryCount; ++i)
-    if (std::strncmp(objectEntries[i].name, name, sizeof(objectEntries[i].name)) == 0) return &objectEntries[i];
-  return nullptr;
 }

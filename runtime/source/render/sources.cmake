@@ -1,6 +1,9 @@
 # Sources of kt_render, one a line, sorted.
 target_sources(kt_render PRIVATE
   source/render/kt_draw_item.cpp
+  source/render/kt_basic_font.cpp
+  source/render/kt_basic_font_data.cpp
+  source/render/kt_debug_text_buffer.cpp
   source/render/kt_i_rn_interface.cpp
   source/render/kt_render_camera.cpp
   source/render/kt_render_command_interpreter.cpp
@@ -22,6 +25,7 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_debug_options.cpp
   source/render/kt_rn_display_list_buffer.cpp
   source/render/kt_rn_draw_item_sort.cpp
+  source/render/kt_rn_gi_resource.cpp
   source/render/kt_rn_lod_group_manager.cpp
   source/render/kt_rn_model_resource.cpp
   source/render/kt_rn_new_model.cpp
@@ -29,6 +33,7 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_object_pool.cpp
   source/render/kt_rn_parameter_scope_manager.cpp
   source/render/kt_rn_post_process_manager.cpp
+  source/render/kt_rn_render_target_debug.cpp
   source/render/kt_rn_resource.cpp
   source/render/kt_rn_resource_registry.cpp
   source/render/kt_rn_resource_set.cpp

@@ -122,3 +122,28 @@ TEST(DebugText, HeadlessTextGoesToTheLog) {
   EXPECT_EQ(log.lines().size(), 2u);
   EXPECT_EQ(text.lineCounter(), 0u);
 }
+
+TEST(DebugAlert, AnAttachedAlertAlsoShowsItsBoxAsDeveloperText) {
+  KtDebugAlert alert;
+  KtDebugText& text = KtDebugText::instance();
+  Recorder target;
+  text.setTarget(&target);
+  text.update(1000.0);  // nothing left over from other tests
+  KtCaptureLog log;
+  EXPECT_EQ(alert.showButtons("Assert", "headless", 0), 0);
+  EXPECT_EQ(text.messageCount(), 0u) << "without a render task only the log hears it";
+  ASSERT_EQ(alert.setOwner(&target), 0);
+  EXPECT_EQ(alert.showButtons("Assert", "x == 0", 7), 2) << "still answers at once";
+  EXPECT_EQ(text.messageCount(), 4u);
+  text.update(0.0);
+  std::vector<std::string> shown;
+  for (const Drawn& d : target.drawn)
+    if (d.colour == 0xffffffffu) shown.push_back(d.text);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Assert: x == 0", "[0] OK", "[1] Retry", "[2] Cancel <"}));
+  ASSERT_EQ(alert.detach(), 0);
+  EXPECT_EQ(alert.getOwner(), nullptr);
+  EXPECT_EQ(alert.showButtons("Assert", "detached", 1), 0);
+  EXPECT_EQ(text.messageCount(), 4u);
+  text.update(1000.0);
+  text.setTarget(nullptr);
+}

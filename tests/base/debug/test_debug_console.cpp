@@ -3,6 +3,7 @@
 #include "base/debug/kt_console_completer.h"
 #include "base/debug/kt_console_signature.h"
 #include "base/debug/kt_debug_console.h"
+#include "base/debug/kt_debug_text.h"
 #include "base/debug/kt_input_actions.h"
 #include "base/text/kt_interned_name.h"
 #include "support/kt_capture_log.h"
@@ -315,4 +316,33 @@ TEST(ConsoleStream, LinesSplitAcrossReadsRunWhenTheyEnd) {
   EXPECT_EQ(recorder.numbers, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(reader.refused(), 0);
   EXPECT_EQ(console.shutdown(), 0);
+}
+
+namespace {
+struct TextRecorder final : KtDebugTextTarget {
+  std::vector<std::string> lines;
+  std::vector<float> ys;
+  void drawText(const char* text, float, float y, const KtDebugTextStyle&) override {
+    lines.emplace_back(text);
+    ys.push_back(y);
+  }
+};
+} // namespace
+
+TEST_F(Console, AnOpenConsoleDrawsItsLineAndNewestCommandsThroughTheTextTarget) {
+  registerAdd();
+  ASSERT_EQ(console.submitLine("add 1 2"), 0);
+  ASSERT_EQ(console.submitLine("add 3 4"), 0);
+  TextRecorder target;
+  EXPECT_EQ(console.update(0.016f, 1024, 768), 0);  // no target: nothing, and nothing logged
+  KtDebugText::instance().setTarget(&target);
+  EXPECT_EQ(console.update(0.016f, 1024, 768), 0);
+  EXPECT_TRUE(target.lines.empty()) << "closed";
+  console.setOpen(true);
+  type("ad");
+  EXPECT_EQ(console.update(0.016f, 1024, 768), 0);
+  KtDebugText::instance().setTarget(nullptr);
+  EXPECT_EQ(target.lines, (std::vector<std::string>{"] ad_", "add 3 4", "add 1 2"}));
+  ASSERT_EQ(target.ys.size(), 3u);
+  EXPECT_LT(target.ys[0], target.ys[1]) << "older commands above the typed line";
 }

@@ -240,3 +240,19 @@ TEST_F(SectionQueue, EachRefusedLoaderAllocationEndsInAnErrorCodeWithoutLeaks) {
   EXPECT_GT(n, 10);
   objects.failAt(KtFailingPool::kNever);
 }
+
+TEST(GeneralSectionAllocator, ServesAtLeast128ByteAlignment) {
+  KtDSTGeneralSectionAllocator allocator(&KtMemorySystem::getDefault());
+  EXPECT_EQ(allocator.getMinimumAlignment(), 128u);
+  const struct {
+    uint32_t asked, used;
+  } cases[] = {{0, 128}, {16, 128}, {128, 128}, {256, 256}, {1024, 1024}};
+  for (const auto& c : cases) {
+    uint32_t used = 0;
+    void* block = allocator.allocate(64, c.asked, &used);
+    ASSERT_NE(block, nullptr) << c.asked;
+    EXPECT_EQ(used, c.used) << c.asked;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % c.used, 0u) << c.asked;
+    allocator.free(block, 0);
+  }
+}

@@ -10,6 +10,16 @@
 #include "world/render/kt_renderer_module.h"
 #include "world/render/kt_scene_settings_reader.h"
 #include "render/kt_renderer.h"
+#include "render/kt_render_pipeline.h"
+#include "render/kt_rn_render_target_debug.h"
+#include "base/debug/kt_debug_console.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "render/kt_rn_gi_resource.h"
+#include "render/kt_rn_resource_registry.h"
+#include "storage/asset/kt_asset_guid.h"
+#include "support/kt_failing_pool.h"
+#include "support/kt_gi_block.h"
+#include "world/render/kt_gi_asset.h"
 #include "base/app/kt_frame_time.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_type.h"
@@ -281,4 +291,153 @@ TEST_F(RendererModuleTest, TheDebugBooleansArePublishedOnTheRenderThreadQueue) {
   (void)pool().deallocate(value);
   (void)properties.releaseHandle(handle);
 }
+} // namespace
+
+namespace {
+
+// The console is made before the module so that the module's commands are registered.
+struct ConsoleFirst {
+  ConsoleFirst() {
+    if (KtDebugConsole::instance().isInitialised()) return;
+    owns = KtDebugConsole::instance().initialise(&KtMemorySystem::getDefault(), nullptr, KtConsoleSettings(), nullptr,
+                                                 nullptr) == 0;
+  }
+  ~ConsoleFirst() {
+    if (owns) (void)KtDebugConsole::instance().shutdown();
+  }
+  bool owns = false;
+};
+
+class RendererConsoleTest : public ConsoleFirst, public RendererModuleTest {};
+
+TEST_F(RendererConsoleTest, RenderTargetCommandsRefuseBadArguments) {
+  ASSERT_TRUE(KtDebugConsole::instance().isInitialised());
+  KtRnRenderTargetDebug* debug = module.getRenderer()->getRenderTargetDebug();
+  ASSERT_NE(debug, nullptr);
+  KtRenderTarget colour;
+  KtRenderTargetSet set;
+  set.colour[0] = &colour;
+  debug->beginFrame();
+  for (int i = 0; i < 4; ++i) debug->onRenderTargetBind(&set, "main");
+  debug->beginFrame();
+  const struct {
+    const char* line;
+    const char* printed;
+  } cases[] = {
+      {"listrt", "*** Render target usage [0,3] ***"},
+      {"listrts 1 2", "*** Render target usage [1,2] ***"},
+      {"listrt 0 1000", "[03] c0 -  -  -  - ; Scene:\"main\""},
+      {"listrt 5 3", "Invalid range. Lower limit is bigger than upper limit"},
+      {"viewrt", "End of argument string found with no default values"},
+      {"viewrt 3 5", "Please input valid parameter range"},
+      {"viewrt -1 0", "Please input valid parameter range"},
+      {"viewrt 9 0", "Please input valid parameter range"},
+      {"viewrtmode 3", "Invalid mode id"},
+      {"viewrtmode -1", "Invalid mode id"},
+  };
+  for (const auto& c : cases) {
+    KtCaptureLog log;
+    ASSERT_EQ(KtDebugConsole::instance().submitLine(c.line), 0) << c.line;
+    EXPECT_TRUE(log.contains(c.printed)) << c.line << ": " << log.text();
+  }
+  // words where numbers belong are the console's to refuse: the handler never runs
+  for (const char* line : {"viewrt three 1", "listrt a b", "viewrtmode x"}) {
+    KtCaptureLog log;
+    ASSERT_EQ(KtDebugConsole::instance().submitLine(line), 0) << line;
+    EXPECT_FALSE(log.contains("Render target usage")) << line;
+  }
+  EXPECT_EQ(debug->viewMode(), 2);
+  ASSERT_EQ(KtDebugConsole::instance().submitLine("viewrt 2 0"), 0);
+  ASSERT_EQ(KtDebugConsole::instance().submitLine("viewrtmode 1"), 0);
+  EXPECT_EQ(debug->viewMode(), 1);
+  debug->beginFrame();
+  for (int i = 0; i < 3; ++i) debug->onRenderTargetBind(&set, "main");
+  EXPECT_EQ(debug->lastShown(), &colour);
+}
+
+} // namespace
+
+namespace {
+
+KtDSTAsset* createGi(KtDSTAssetFactory& factory, std::vector<uint8_t>& bytes, uint64_t id) {
+  KtDSTDataBuffer data;
+  data.data = bytes.data();
+  data.size = uint32_t(bytes.size());
+  const KtAssetGuid guid = KtAssetGuid::fromU64(id);
+  return factory.createAsset(&data, nullptr, &guid, nullptr);
+}
+
+std::vector<uint8_t> giBytes() {
+  KtGiBlock block;
+  block.slotNames = {"s_gi_lightmap0", "s_gi_lightmap0_scale"};
+  block.entryNames = {"kart"};
+  return block.bytes();
+}
+
+TEST_F(RendererModuleTest, AGIAssetRegistersItsResourceByIdAndUnplugsIt) {
+  KtDSTAssetFactory* factory = registry.findFactory(code4("GIAS"));
+  ASSERT_NE(factory, nullptr);
+  std::vector<uint8_t> bytes = giBytes();
+  KtDSTAsset* asset = createGi(*factory, bytes, 0x1234567890ull);
+  ASSERT_NE(asset, nullptr);
+  ASSERT_TRUE(KtObjectTypeInfo::isA(asset->getType(), &KtGIAsset::s_typeInfo));
+  KtRnGIResource* resource = static_cast<KtGIAsset*>(asset)->getResource();
+  ASSERT_NE(resource, nullptr);
+  KtRnResourceRegistry* resources = module.getResourceRegistry();
+  EXPECT_EQ(resources->findById(0x1234567890ull), resource);
+  EXPECT_EQ(resources->findByName("GI_Data"), resource);
+  EXPECT_NE(resource->findEntry("kart"), nullptr);
+  EXPECT_EQ(asset->getRefCount(), 1);
+  const KtAssetGuid guid = KtAssetGuid::fromU64(0x1234567890ull);
+  factory->unplugAsset(asset, &guid);
+  EXPECT_EQ(resources->findById(0x1234567890ull), nullptr);
+  EXPECT_EQ(resources->findByName("GI_Data"), nullptr);
+  EXPECT_EQ(asset->getRefCount(), 0) << "the section queue may now destroy it";
+  factory->destroyAsset(asset, &guid);
+  EXPECT_EQ(module.getGIAssetFactory()->liveAssets(), 0u);
+}
+
+TEST_F(RendererModuleTest, AGIResourceInUseOutlivesItsAsset) {
+  KtDSTAssetFactory* factory = registry.findFactory(code4("GIAS"));
+  std::vector<uint8_t> bytes = giBytes();
+  KtDSTAsset* asset = createGi(*factory, bytes, 77);
+  ASSERT_NE(asset, nullptr);
+  KtRnGIResource* resource = static_cast<KtGIAsset*>(asset)->getResource();
+  resource->addUser();  // a material still draws with it
+  const KtAssetGuid guid = KtAssetGuid::fromU64(77);
+  factory->unplugAsset(asset, &guid);
+  factory->destroyAsset(asset, &guid);
+  bytes.assign(bytes.size(), 0);  // the section buffer goes with the asset
+  KtRnResourceRegistry* resources = module.getResourceRegistry();
+  resources->update();
+  ASSERT_EQ(resources->findById(77), resource);
+  EXPECT_NE(resource->findEntry("kart"), nullptr);
+  resource->removeUser();
+  resources->update();
+  EXPECT_EQ(resources->findById(77), nullptr);
+}
+
+TEST(GIAssetFactory, NoMemoryForTheResourceStillGivesAnAssetThatUnplugsCleanly) {
+  KtRnResourceRegistry resources(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr, nullptr);
+  std::vector<uint8_t> bytes = giBytes();
+  for (int64_t n = 1; n < 4; ++n) {  // the resource object, its copy of the block, its entries
+    KtCaptureLog log;
+    KtFailingPool pool(KtMemorySystem::getDefault(), n);
+    KtGIAssetFactory factory(&pool, &pool, nullptr, &resources);
+    KtDSTAsset* asset = createGi(factory, bytes, 5);
+    ASSERT_NE(asset, nullptr) << n;
+    EXPECT_EQ(static_cast<KtGIAsset*>(asset)->getResource(), nullptr) << n;
+    EXPECT_EQ(resources.findById(5), nullptr) << n;
+    const KtAssetGuid guid = KtAssetGuid::fromU64(5);
+    factory.unplugAsset(asset, &guid);
+    factory.destroyAsset(asset, &guid);
+    EXPECT_EQ(pool.liveBlocks(), 0u) << n;
+  }
+  KtFailingPool pool(KtMemorySystem::getDefault(), 0);
+  KtGIAssetFactory factory(&pool, &pool, nullptr, &resources);
+  KtErrorScope scope;
+  EXPECT_EQ(createGi(factory, bytes, 6), nullptr);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
+}
+
 } // namespace

@@ -2,13 +2,8 @@
 // screenshot module through the graphics system and read back from the BMP file.
 #include "world/render/kt_screenshot_module.h"
 
-#include "base/core/memory/kt_memory_system.h"
-#include "gfx/ios/kt_gfx_shell.h"
-#include "gfx/kt_gfx_system.h"
-#include "platform/host/kt_egl_gl_host.h"
-#include "platform/host/kt_gl_context.h"
-#include "platform/ios/vyr_view.h"
 #include "support/kt_capture_log.h"
+#include "world/render/kt_gl_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +15,11 @@
 namespace {
 
 TEST(ScreenshotGl, AClearedBackBufferIsSavedInItsColour) {
-  // the display stays open for the run: closing it unloads Mesa's driver under LeakSanitizer
-  static KtEglGlHost* host = new KtEglGlHost;
-  KtGlContext* context = nullptr;
-  ASSERT_EQ(KtGlContext::create(*host, context), 0);
-  auto view = std::make_unique<VyrView>(*host, 33, 17);
-  ASSERT_EQ(view->layoutSubviews(), 0);
-  KtGfxViewShell shell(view.get(), context->apiVersion());
-  KtGfxSystem* gfx = KtGfxSystem::create(&KtMemorySystem::getDefault());
-  ASSERT_NE(gfx, nullptr);
-  gfx->setShell(&shell);
   KtCaptureLog log;
-  ASSERT_EQ(gfx->initialise(KtGfxSettings{}), 0);
-  host->bindBackBuffer(view->framebuffer());
-  host->clear(1.0f, 0.5f, 0.0f, 1.0f);
+  KtGlScreen screen(33, 17);
+  ASSERT_TRUE(screen.ready);
+  KtGfxSystem* gfx = screen.gfx;
+  screen.host->clear(1.0f, 0.5f, 0.0f, 1.0f);
 
   KtScreenshotModule module;
   module.initialiseWith(&KtMemorySystem::getDefault(), gfx);
@@ -52,10 +38,5 @@ TEST(ScreenshotGl, AClearedBackBufferIsSavedInItsColour) {
   EXPECT_EQ(file[56], 0);
   EXPECT_EQ(file[54 + row - 1], 0) << "padding";
   std::remove(path.c_str());
-
-  gfx->destroy();
-  view.reset();
-  delete context;
-  (void)host->makeCurrent(nullptr);
 }
 } // namespace

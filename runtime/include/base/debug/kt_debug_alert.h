@@ -1,5 +1,5 @@
-// The modal developer alert with "OK", "Retry" and "Cancel" buttons. This build has no box:
-// the alert logs its text and answers at once.
+// The modal developer alert with "OK", "Retry" and "Cancel" buttons. It answers at once and
+// logs its text; while a render task is attached the text also shows on screen for a while.
 #pragma once
 
 #include "base/core/kt_error.h"
@@ -23,6 +23,8 @@ public:
   // With no screen the box answers its last button at once: "Cancel" (2) on the full box, and
   // never an index the box does not have.
   static constexpr int32_t kHeadlessAnswer = 2;
+  static constexpr double kShownSeconds = 10.0;
+  static constexpr uint32_t kFirstRow = 12;  // rows count up from the bottom
   static int32_t headlessAnswer(int32_t buttonCount) { return buttonCount - 1 < kHeadlessAnswer ? buttonCount - 1 : kHeadlessAnswer; }
 
   KtDebugAlert();
@@ -46,9 +48,12 @@ public:
   int32_t showButtons(const char* title, const char* message, uint32_t flags);
   // 0 with 22 recorded for a count outside 1 to 4; else the 0-based index of the chosen button.
   int32_t show(const KtDebugAlertLayout& layout, const char* title, const char* message, int32_t buttonCount);
-  // 88 for a null owner.
+  // The render task that draws the box; 88 for a null owner.
   [[nodiscard]] KtErrorCode setOwner(void* owner);
-  [[nodiscard]] KtErrorCode detach() { return 0; }
+  [[nodiscard]] KtErrorCode detach() {
+    m_owner = nullptr;
+    return 0;
+  }
   void* getOwner() const { return m_owner; }
   // What the last showButtons asked for, for the box and for tests.
   const KtDebugAlertLayout& lastLayout() const { return m_lastLayout; }

@@ -70,6 +70,11 @@ struct KtConsoleCommandToken {
 
 class KtDebugConsole {
 public:
+  static constexpr uint32_t kHistoryRows = 8;  // the typed line and seven older ones
+  static constexpr float kLineStep = 0.03f;
+  static constexpr float kPromptY = 0.75f;  // above the statistics lines at the bottom
+  static constexpr uint32_t kHistoryColour = 0xffa0a0a0u;
+  static constexpr uint32_t kPromptBytes = 256;
   // Keys of the typed line (left open by the design; Tab, Escape and Ctrl+Space).
   static constexpr char kCompleteKey = '\t';
   static constexpr char kCancelKey = 27;
@@ -90,7 +95,8 @@ public:
   // 22 for sizes that do not fit (line above history, either below 2), 17 when already done.
   [[nodiscard]] KtErrorCode initialise(KtIAllocPool* pool, void* graphicsDevice, const KtConsoleSettings& settings,
                                        KtConfigStore* config, void* extra);
-  // Nothing is drawn in this build.
+  // While open, draws the typed line and the newest commands above it through the developer
+  // text's target; nothing without one.
   [[nodiscard]] KtErrorCode update(float dt, float screenWidth, float screenHeight);
   // printf-style output through the output sink ("CONSOLE").
   void print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -13,7 +13,7 @@
 struct KtDebugTextStyle {
   float scale = 1.0f;
   uint32_t colour = 0xffffffffu;
-  uint32_t reserved = 0;
+  uint32_t alignment = 0;  // 0 left, 1 right, 2 centred
 };
 
 // What draws the text (the renderer's debug overlay); x and y are screen fractions.

@@ -22,6 +22,8 @@ public:
   // (its failure returned; a console already running is taken as it is, its commands cleared).
   [[nodiscard]] KtErrorCode initialise() override;
   [[nodiscard]] KtErrorCode shutdown() override;
+  // Draws the console while it is open (through the developer text's target).
+  [[nodiscard]] KtErrorCode updateStep(const KtFrameTime& time) override;
 
   // The marker "snap:" + name (at most 127 characters) for the allocation tracker.
   static void formatSnapMarker(const char* name, char* out, uint32_t capacity);

@@ -1,10 +1,14 @@
 // "CoreRenderer": owns the 2D blitter and the debug font that debug pages, the console and
-// statistics draw with, and flushes them into the frame.
+// statistics draw with, and flushes them into the frame. With a graphics device the font is the
+// built-in one drawn through the graphics layer's blitter, and the developer text draws with it.
 #pragma once
 
 #include "base/module/kt_module.h"
 
 class KtApplicationModule;
+class KtBasicFont;
+class KtBlitter;
+class KtGfx;
 class KtIAllocPool;
 class KtStandInBlitter;
 class KtStandInDebugFont;
@@ -25,7 +29,14 @@ public:
   void initialiseWith(KtIAllocPool* pool, class KtConfigStore* config);
   KtStandInBlitter* getBlitter() const { return m_blitter; }
   KtStandInDebugFont* getDebugFont() const { return m_font; }
-  // The font's text into the blitter, then the blitter into the draw context.
+  // Makes the blitter and the built-in font on device (from the pool given to initialiseWith),
+  // makes the font the developer text's target and attaches the alert box. A part that cannot
+  // be made is logged and the text goes on being logged.
+  void attachDevice(KtGfx* device);
+  KtBlitter* getGfxBlitter() const { return m_gfxBlitter; }
+  KtBasicFont* getBasicFont() const { return m_basicFont; }
+  // The font's text into the blitter, then the blitter into the draw context (the device when
+  // one is attached).
   void flush(void* drawContext);
 
 private:
@@ -33,4 +44,8 @@ private:
   KtIAllocPool* m_pool = nullptr;
   KtStandInBlitter* m_blitter = nullptr;
   KtStandInDebugFont* m_font = nullptr;
+  KtGfx* m_device = nullptr;
+  KtBlitter* m_gfxBlitter = nullptr;
+  KtBasicFont* m_basicFont = nullptr;
+  uint32_t m_limits[3] = {4096, 512, 64};  // textured blits, plain blits, texture swaps
 };

@@ -30,6 +30,7 @@ class KtRendererFenceModule;
 class KtVideoModule;
 class KtRendererModule;
 class KtRnCommandChannel;
+class KtGIAssetFactory;
 class KtRnResourceRegistry;
 class KtRnResourceSet;
 class KtRendererScriptHost;
@@ -126,6 +127,7 @@ public:
   // The render side of the proxies whose render objects are still to come.
   KtRenderCommandRecorder* getRecorder() const { return m_recorder; }
   KtRnResourceRegistry* getResourceRegistry() const { return m_registry; }
+  KtGIAssetFactory* getGIAssetFactory() const { return m_giFactory; }
   KtRnResourceSet* getResourceSet() const { return m_resources; }
   // The renderer's pools and the registry's figures, to the log.
   void logStatistics() const;
@@ -147,6 +149,10 @@ public:
   int commandDumpVram(const KtConsoleArgs& args, const char* text);
   int commandDebugShadow(const KtConsoleArgs& args, const char* text);
   int commandDebugView(const KtConsoleArgs& args, const char* text);
+  int commandListRenderTargets(const KtConsoleArgs& args, const char* text);
+  int commandViewRenderTarget(const KtConsoleArgs& args, const char* text);
+  int commandClearRenderTargetViews(const KtConsoleArgs& args, const char* text);
+  int commandRenderTargetViewMode(const KtConsoleArgs& args, const char* text);
   // The three above with plain values, as the commands read them.
   void forceShaderLod(int32_t lod);
   void forceLodRange(int32_t lod, float range);
@@ -203,7 +209,7 @@ private:
   KtDSTBundleSectionQueue* m_vramQueue = nullptr;
   KtDSTBundleSectionQueue* m_rnsyQueue = nullptr;
   KtRendererBlockAssetFactory* m_resourceFactory = nullptr;
-  KtRendererBlockAssetFactory* m_giFactory = nullptr;
+  KtGIAssetFactory* m_giFactory = nullptr;
   KtHierarchicalModelAssetFactory* m_gmdhFactory = nullptr;
   KtSceneSettingsAssetFactory* m_sceneFactory = nullptr;
   bool m_registeredFactories = false;

@@ -2,6 +2,7 @@
 #include "base/debug/kt_debug_alert.h"
 
 #include "base/core/kt_log.h"
+#include "base/debug/kt_debug_text.h"
 
 KtDebugAlert::KtDebugAlert() : m_answer(false, false) {}
 
@@ -34,10 +35,19 @@ int32_t KtDebugAlert::show(const KtDebugAlertLayout& layout, const char* title, 
     return 0;
   }
   KtMutexLock lock(m_mutex);
-  // No screen to draw on: the text goes to the log and the answer comes at once.
+  // The box answers at once: the text goes to the log, and with a render task attached it also
+  // stays on screen for a while as developer text.
   KtLog::outputArgs("ALERT", "%s: %s\n", title != nullptr ? title : "", message != nullptr ? message : "");
-  for (int32_t i = 0; i < buttonCount && i < 3; ++i)
-    if (layout.label[i] != nullptr) KtLog::outputArgs("ALERT", "[%d] %s\n", int(i), layout.label[i]);
+  if (m_owner != nullptr)
+    (void)KtDebugText::instance().addMessage(kShownSeconds, kFirstRow, "%s: %s", title != nullptr ? title : "",
+                                             message != nullptr ? message : "");  // a full list drops it
+  for (int32_t i = 0; i < buttonCount && i < 3; ++i) {
+    if (layout.label[i] == nullptr) continue;
+    KtLog::outputArgs("ALERT", "[%d] %s\n", int(i), layout.label[i]);
+    if (m_owner != nullptr)
+      (void)KtDebugText::instance().addMessage(kShownSeconds, kFirstRow + 1 + uint32_t(i), "[%d] %s%s", int(i),
+                                               layout.label[i], i == headlessAnswer(buttonCount) ? " <" : "");
+  }
   m_answer.set();
   m_answer.reset();
   return headlessAnswer(buttonCount);

@@ -7,8 +7,10 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/debug/kt_console_completer.h"
 #include "base/debug/kt_console_signature.h"
+#include "base/debug/kt_debug_text.h"
 #include "base/debug/kt_input_actions.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -80,7 +82,24 @@ void KtDebugConsole::setPathLister(KtConsolePathLister* lister) {
   if (m_completer != nullptr) m_completer->setPathLister(lister);
 }
 
-KtErrorCode KtDebugConsole::update(float, float, float) { return 0; }
+KtErrorCode KtDebugConsole::update(float, float, float) {
+  KtDebugTextTarget* target = KtDebugText::instance().getTarget();
+  // headless there is nothing to draw on, and logging the open line every frame would flood the log
+  if (!isOpen() || target == nullptr || m_line == nullptr) return 0;
+  KtDebugTextStyle style;
+  char prompt[kPromptBytes];
+  (void)snprintf(prompt, sizeof prompt, "] %s_", m_line);
+  target->drawText(prompt, 0.0f, kPromptY, style);
+  // the newest commands above the typed line
+  style.colour = kHistoryColour;
+  const char* entry = m_history;
+  const char* const end = m_history + m_settings.historySize;
+  for (uint32_t row = 2; row <= kHistoryRows && entry < end && *entry != 0; ++row) {
+    target->drawText(entry, 0.0f, kPromptY + kLineStep * float(row - 1), style);
+    entry += strlen(entry) + 1;
+  }
+  return 0;
+}
 
 void KtDebugConsole::print(const char* fmt, ...) {
   va_list args;

@@ -2,6 +2,7 @@
 #include "world/debug/kt_debug_console_module.h"
 
 #include "base/app/kt_application_module.h"
+#include "base/app/kt_frame_time.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_memory_map_manager.h"
@@ -72,6 +73,10 @@ KtErrorCode KtDebugConsoleModule::initialise() {
   }
   m_memoryMaps = m_application->getMemoryMapManager();
   return console.registerFunctionCommand("memsnap", "Insert Memory Tracker marker", "%s<name>", &consoleMemSnap);
+}
+
+KtErrorCode KtDebugConsoleModule::updateStep(const KtFrameTime& time) {
+  return KtDebugConsole::instance().update(float(time.realDelta), 0.0f, 0.0f);
 }
 
 KtErrorCode KtDebugConsoleModule::shutdown() {

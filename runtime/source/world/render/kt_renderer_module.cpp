@@ -33,6 +33,7 @@
 #include "world/kt_world_object_module.h"
 #include "world/loading/kt_input_module_base.h"
 #include "world/render/kt_core_renderer_module.h"
+#include "world/render/kt_gi_asset.h"
 #include "world/render/kt_hierarchical_model_asset.h"
 #include "world/render/kt_render_component_factories.h"
 #include "world/render/kt_renderer_fence_module.h"
@@ -242,7 +243,7 @@ KtErrorCode KtRendererModule::registerAssetTypes() {
                                  (static_cast<KtAssetTypeCode>(kResourceKinds[i]) << 16);
     (void)registry->registerAssetType(m_resourceFactory, code);  // one kind refused leaves the others
   }
-  m_giFactory = ktPoolNew<KtRendererBlockAssetFactory>(pool, pool);
+  m_giFactory = ktPoolNew<KtGIAssetFactory>(pool, pool, pool, m_setup.device, m_registry);
   KT_FAIL_IF(m_giFactory == nullptr, KtErr::kNoMemory, "RendererModule: no room for the GIAS factory");
   if (KtErrorCode code = registry->registerAssetType(m_giFactory, typeCode("GIAS"))) return code;
   m_gmdhFactory = ktPoolNew<KtHierarchicalModelAssetFactory>(pool, pool);
@@ -265,7 +266,8 @@ void KtRendererModule::unregisterAssetTypes() {
   if (m_giFactory != nullptr) ktPoolDelete(pool, m_giFactory);
   if (m_gmdhFactory != nullptr) ktPoolDelete(pool, m_gmdhFactory);
   if (m_sceneFactory != nullptr) ktPoolDelete(pool, m_sceneFactory);
-  m_resourceFactory = m_giFactory = nullptr;
+  m_resourceFactory = nullptr;
+  m_giFactory = nullptr;
   m_gmdhFactory = nullptr;
   m_sceneFactory = nullptr;
 }

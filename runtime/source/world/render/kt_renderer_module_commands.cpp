@@ -4,6 +4,7 @@
 #include "base/core/kt_string.h"
 #include "base/debug/kt_console_signature.h"
 #include "render/kt_renderer.h"
+#include "render/kt_rn_render_target_debug.h"
 
 namespace {
 constexpr const char* kDisplayChoices =
@@ -89,6 +90,15 @@ void KtRendererModule::registerCommands() {
        "Example (float): \"dv specularIntensity:1.0\"\n   Example (int): \"dv lightCount:3\"\n   Example (enum): "
        "\"dv displayLight:ambient\"",
        "%/s<option:value>", &KtRendererModule::commandDebugView},
+      // bounds default to -1, so the bare command lists every bind
+      {"listrt", "Display list off all render targets used in next frame.", "%*d<FROM eventId>=-1 %*d<TO eventId>=-1",
+       &KtRendererModule::commandListRenderTargets},
+      {"listrts", "Display list off all render targets used in next frame.",
+       "%*d<FROM eventId>=-1 %*d<TO eventId>=-1", &KtRendererModule::commandListRenderTargets},
+      {"viewrt", "Debug view render target. Rt Set Id: c0:0, c1:1, c2:2, c3:3, d:4",
+       "%*d<eventId> %*d<rtSetId [0,4]>", &KtRendererModule::commandViewRenderTarget},
+      {"clearrts", "Remove all debug RT targets from screen.", "", &KtRendererModule::commandClearRenderTargetViews},
+      {"viewrtmode", "Change RT debug view mode.", "%*d<ModeId [0,2]>", &KtRendererModule::commandRenderTargetViewMode},
   };
   for (const Command& c : kCommands) {
     // a command is a debugging aid; the renderer works without it
@@ -141,5 +151,35 @@ int KtRendererModule::commandDebugShadow(const KtConsoleArgs&, const char*) {
 
 int KtRendererModule::commandDebugView(const KtConsoleArgs& args, const char*) {
   if (args.count() >= 1) setDebugOption(KtConsoleSignature::stringArg(args[0]));
+  return 0;
+}
+
+namespace {
+// A missing argument reads as -1 (refused where -1 is out of range).
+int32_t intOr(const KtConsoleArgs& args, uint32_t index) {
+  return args.count() > index ? KtConsoleSignature::intArg(args[index]) : -1;
+}
+} // namespace
+
+// The render-target commands print their own complaint; the console takes them as handled.
+int KtRendererModule::commandListRenderTargets(const KtConsoleArgs& args, const char*) {
+  if (KtRnRenderTargetDebug* debug = m_renderer->getRenderTargetDebug())
+    (void)debug->listRenderTargets(intOr(args, 0), intOr(args, 1));
+  return 0;
+}
+
+int KtRendererModule::commandViewRenderTarget(const KtConsoleArgs& args, const char*) {
+  if (KtRnRenderTargetDebug* debug = m_renderer->getRenderTargetDebug())
+    (void)debug->viewRenderTarget(intOr(args, 0), intOr(args, 1));
+  return 0;
+}
+
+int KtRendererModule::commandClearRenderTargetViews(const KtConsoleArgs&, const char*) {
+  if (KtRnRenderTargetDebug* debug = m_renderer->getRenderTargetDebug()) debug->clearViews();
+  return 0;
+}
+
+int KtRendererModule::commandRenderTargetViewMode(const KtConsoleArgs& args, const char*) {
+  if (KtRnRenderTargetDebug* debug = m_renderer->getRenderTargetDebug()) (void)debug->setViewMode(intOr(args, 0));
   return 0;
 }

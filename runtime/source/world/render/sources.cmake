@@ -8,6 +8,7 @@ target_sources(kt_world PRIVATE
   source/world/camera/kt_viewport_manager_module.cpp
   source/world/render/kt_bmp_writer.cpp
   source/world/render/kt_core_renderer_module.cpp
+  source/world/render/kt_gi_asset.cpp
   source/world/render/kt_hierarchical_model_asset.cpp
   source/world/render/kt_hierarchical_model_component.cpp
   source/world/render/kt_light_component.cpp

@@ -1,0 +1,143 @@
+// The GI resource built from a "GIAS" block: a checked copy, its entries and its probe volumes.
+#include "render/kt_rn_gi_resource.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_pool_new.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+KT_DEFINE_TYPE(KtRnGIResource, "KtRnGIResource", &KtRnResource::s_typeInfo);
+
+namespace {
+
+constexpr uint32_t kHeaderBytes = 12;
+constexpr uint32_t kSlotBytes = 64;
+constexpr uint32_t kEntryNameBytes = 64;
+constexpr uint32_t kValueBytes = 16;
+constexpr uint32_t kVolumeHeaderBytes = 64 + 12 + 12 + 8 + 4;
+constexpr uint32_t kMaxCount = 0xffff;
+
+uint32_t u32At(const uint8_t* at) {
+  uint32_t v;
+  memcpy(&v, at, 4);
+  return v;
+}
+
+float f32At(const uint8_t* at) {
+  float v;
+  memcpy(&v, at, 4);
+  return v;
+}
+
+// Bytes of one volume from at, or 0 when it does not fit or names a record it lacks.
+uint64_t volumeBytes(const uint8_t* at, uint64_t left) {
+  if (left < kVolumeHeaderBytes) return 0;
+  for (uint32_t i = 0; i < 6; ++i) {
+    const float v = f32At(at + 64 + 4 * i);
+    if (!std::isfinite(v) || v < 0.0f) return 0;
+  }
+  uint16_t grid[3];
+  memcpy(grid, at + 88, 6);
+  const uint32_t records = u32At(at + 96);
+  const uint64_t cells = uint64_t(grid[0]) * grid[1] * grid[2];
+  const uint64_t indexBytes = (cells * 2 + 3) & ~uint64_t(3);
+  if (indexBytes > left - kVolumeHeaderBytes) return 0;
+  if (uint64_t(records) > (left - kVolumeHeaderBytes - indexBytes) / KtRnGIResource::kRecordBytes) return 0;
+  const uint8_t* index = at + kVolumeHeaderBytes;
+  for (uint64_t c = 0; c < cells; ++c) {
+    uint16_t record;
+    memcpy(&record, index + 2 * c, 2);
+    if (record != 0xffff && record >= records) return 0;
+  }
+  return kVolumeHeaderBytes + indexBytes + uint64_t(records) * KtRnGIResource::kRecordBytes;
+}
+
+} // namespace
+
+KtRnGIResource::~KtRnGIResource() { clearBuilt(); }
+
+void KtRnGIResource::clearBuilt() {
+  for (void*& block : m_built) {
+    if (block != nullptr) ktPoolFree(getOwnerData(), block);
+    block = nullptr;
+  }
+  slots = nullptr;
+  objectEntries = nullptr;
+  volumes = nullptr;
+  slotCount = objectEntryCount = volumeCount = 0;
+}
+
+KtErrorCode KtRnGIResource::build(const void* data, uint32_t size) {
+  clearBuilt();
+  KT_FAIL_IF(getOwnerData() == nullptr, KtErr::kNotSetUp, "GI block: the resource has no owner pool");
+  KT_FAIL_IF(data == nullptr || size < kHeaderBytes, KtErr::kMalformed, "GI block of %u bytes has no header", size);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  const uint32_t slots = u32At(bytes), entries = u32At(bytes + 4), volumeTotal = u32At(bytes + 8);
+  KT_FAIL_IF(slots > kMaxCount || entries > kMaxCount || volumeTotal > kMaxCount, KtErr::kMalformed,
+             "GI block counts %u, %u, %u out of range", slots, entries, volumeTotal);
+  // 64-bit sums over bounded counts: nothing here can wrap
+  const uint64_t entryBytes = kEntryNameBytes + uint64_t(slots) * 2 * kValueBytes;
+  const uint64_t volumesAt = kHeaderBytes + uint64_t(slots) * kSlotBytes + uint64_t(entries) * entryBytes;
+  KT_FAIL_IF(volumesAt > size, KtErr::kMalformed, "GI block of %u bytes is short of its %u slots and %u entries", size,
+             slots, entries);
+  uint64_t at = volumesAt;
+  for (uint32_t v = 0; v < volumeTotal; ++v) {
+    const uint64_t length = volumeBytes(bytes + at, size - at);
+    KT_FAIL_IF(length == 0, KtErr::kMalformed, "GI block: volume %u is cut short or names a record it lacks", v);
+    at += length;
+  }
+  KtIAllocPool* owner = getOwnerData();
+  auto* copy = static_cast<uint8_t*>(owner->allocateAligned(size, 16));
+  auto* entryRecords = entries != 0 ? static_cast<KtRnGIEntry*>(owner->allocateAligned(
+                                          entries * uint32_t(sizeof(KtRnGIEntry)), alignof(KtRnGIEntry)))
+                                    : nullptr;
+  auto* volumeRecords = volumeTotal != 0 ? static_cast<KtRnProbeVolume*>(owner->allocateAligned(
+                                               volumeTotal * uint32_t(sizeof(KtRnProbeVolume)), alignof(KtRnProbeVolume)))
+                                         : nullptr;
+  m_built[0] = copy;
+  m_built[1] = entryRecords;
+  m_built[2] = volumeRecords;
+  if (copy == nullptr || (entries != 0 && entryRecords == nullptr) || (volumeTotal != 0 && volumeRecords == nullptr)) {
+    clearBuilt();
+    return KT_FAIL(KtErr::kNoMemory, "GI block: no room for a copy of %u bytes", size);
+  }
+  memcpy(copy, data, size);
+  for (uint32_t e = 0; e < entries; ++e) {
+    const uint8_t* entry = copy + kHeaderBytes + size_t(slots) * kSlotBytes + e * entryBytes;
+    memcpy(entryRecords[e].name, entry, kEntryNameBytes);
+    entryRecords[e].name[kEntryNameBytes - 1] = 0;  // a full-width name is cut, never read past
+    entryRecords[e].values = reinterpret_cast<const float(*)[4]>(entry + kEntryNameBytes);
+  }
+  at = volumesAt;
+  for (uint32_t v = 0; v < volumeTotal; ++v) {
+    const uint8_t* record = copy + at;
+    KtRnProbeVolume& volume = *new (&volumeRecords[v]) KtRnProbeVolume{};
+    memcpy(&volume.toLocal, record, 64);
+    for (int i = 0; i < 3; ++i) {
+      volume.size[i] = f32At(record + 64 + 4 * i);
+      volume.cellSize[i] = f32At(record + 76 + 4 * i);
+    }
+    memcpy(volume.grid, record + 88, 6);
+    const uint64_t cells = uint64_t(volume.grid[0]) * volume.grid[1] * volume.grid[2];
+    volume.cellIndex = reinterpret_cast<const uint16_t*>(record + kVolumeHeaderBytes);
+    volume.cells = reinterpret_cast<const float(*)[36]>(record + kVolumeHeaderBytes + ((cells * 2 + 3) & ~uint64_t(3)));
+    at += volumeBytes(record, size - at);
+  }
+  this->slots = reinterpret_cast<const KtRnGISlot*>(copy + kHeaderBytes);
+  slotCount = slots;
+  objectEntries = entryRecords;
+  objectEntryCount = entries;
+  volumes = volumeRecords;
+  volumeCount = volumeTotal;
+  return 0;
+}
+
+const KtRnGIEntry* KtRnGIResource::findEntry(const char* name) const {
+  if (name == nullptr) return nullptr;
+  for (uint32_t i = 0; i < objectEntryCount; ++i)
+    if (std::strncmp(objectEntries[i].name, name, sizeof(objectEntries[i].name)) == 0) return &objectEntries[i];
+  return nullptr;
+}
