@@ -14,24 +14,38 @@
 #include "track/track_space_system.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
-// The game's own option, taken out before the engine reads the rest: "--kart-log FILE" runs the
-// sample race on the karts' test track and logs every kart's frame to FILE.
+int refuse(const char* option, const char* what) {
+  std::fprintf(stderr, "kova: option '%s' needs a value %s (code %d: %s)\n", option, what, KtErr::kInvalid,
+               KtError::text(KtErr::kInvalid));
+  return -1;
+}
+
+// The game's own options, taken out before the engine reads the rest: "--kart-log FILE" runs the
+// sample race on the karts' test track and logs every kart's frame to FILE; "--laps N" runs it
+// for N laps, then ends the program.
 int takeGameOptions(int argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--kart-log") != 0) {
+    const bool log = std::strcmp(argv[i], "--kart-log") == 0, laps = std::strcmp(argv[i], "--laps") == 0;
+    if (!log && !laps) {
       argv[kept++] = argv[i];
       continue;
     }
-    if (i + 1 >= argc || argv[i + 1][0] == 0) {
-      std::fprintf(stderr, "kova: option '--kart-log' needs a value FILE (code %d: %s)\n", KtErr::kInvalid,
-                   KtError::text(KtErr::kInvalid));
-      return -1;
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (log) {
+      if (value == nullptr || value[0] == 0) return refuse("--kart-log", "FILE");
+      KartSampleRace::enable(value);
+    } else {
+      char* end = nullptr;
+      const long n = value != nullptr ? std::strtol(value, &end, 10) : 0;
+      if (value == nullptr || end == value || *end != 0 || n < 1 || n > 99) return refuse("--laps", "N, a whole number from 1 to 99");
+      KartSampleRace::setLaps(static_cast<int32_t>(n));
     }
-    KartSampleRace::enable(argv[++i]);
+    ++i;
   }
   argv[kept] = nullptr;
   return kept;

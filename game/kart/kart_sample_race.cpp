@@ -2,6 +2,7 @@
 // drivers on the centre line, and the kart log.
 #include "kart/kart_sample_race.h"
 
+#include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -11,12 +12,16 @@
 #include "input/touch_controls_handler.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
+#include "track/track_space.h"
+#include "track/track_space_system.h"
+#include "track/track_space_volume.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
 bool g_enabled = false;
+int32_t g_laps = 0;
 char g_logPath[512] = {};
 
 // The centre line's points (x, z pairs, in driving order) from the game values; null without.
@@ -34,6 +39,53 @@ void KartSampleRace::enable(const char* logPath) {
 }
 
 bool KartSampleRace::isEnabled() { return g_enabled; }
+
+void KartSampleRace::setLaps(int32_t laps) {
+  g_enabled = true;
+  g_laps = laps > 0 ? laps : 0;
+}
+
+void KartSampleRace::buildRoute(const Kart& first) {
+  TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
+  TrackSpace* space = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
+  const KtVector<float>* line = centreLine();
+  if (space == nullptr || line == nullptr || space->getMainRoute() != nullptr) return;
+  const uint32_t points = line->count() / 2;
+  // The start line: the nearest point ahead of the first grid kart.
+  const KtMatrix4 grid = first.physics.getTransform();
+  uint32_t start = 0;
+  float best = 1e30f;
+  for (uint32_t i = 0; i < points; ++i) {
+    const float dx = (*line)[2 * i] - grid.col[3].x, dz = (*line)[2 * i + 1] - grid.col[3].z;
+    if (dx * grid.col[2].x + dz * grid.col[2].z > 0.0f && dx * dx + dz * dz < best) best = dx * dx + dz * dz, start = i;
+  }
+  // Wide and tall enough for the grass, the crest's jumps and the slope's rise.
+  const float width[2] = {-16.0f, 16.0f}, trackWidth[2] = {-6.0f, 6.0f}, height[2] = {-10.0f, 30.0f};
+  TrackSpaceVolumeList* route = space->addRoute(TrackSpaceVolumeList::kMain, 0);
+  bool made = route != nullptr;
+  for (uint32_t n = 0; made && n < points; ++n) {
+    const uint32_t i = (start + n) % points, j = (i + 1) % points;
+    const float x = (*line)[2 * i], z = (*line)[2 * i + 1];
+    float fx = (*line)[2 * j] - x, fz = (*line)[2 * j + 1] - z;
+    const float length = std::sqrt(fx * fx + fz * fz);
+    fx /= length, fz /= length;
+    KtMatrix4 frame;  // lateral = up x forward, up, forward, position
+    frame.col[0] = {fz, 0.0f, -fx, 0.0f};
+    frame.col[1] = {0.0f, 1.0f, 0.0f, 0.0f};
+    frame.col[2] = {fx, 0.0f, fz, 0.0f};
+    frame.col[3] = {x, 0.0f, z, 1.0f};
+    made = space->addVolume(route, static_cast<uint16_t>(n), frame, width, trackWidth, height) != nullptr;
+  }
+  if (!made || space->finalise() != 0) {
+    KtLog::warning("GAME", "Kart sample race: no route along the centre line; no lap will count\n");
+    space->reset();
+    space->clear();
+    return;
+  }
+  space->loaded = 1;
+  KtLog::outputArgs("GAME", "Kart sample race: a route of %u volumes, %.1f m a lap\n", points,
+                    static_cast<double>(space->getMainLength()));
+}
 
 KartSampleRace::~KartSampleRace() {
   if (m_log != nullptr) std::fclose(m_log);
@@ -61,6 +113,7 @@ void KartSampleRace::followLine(void* context, const Kart& kart, AIManagerSystem
 }
 
 void KartSampleRace::start(KartSystem& system) {
+  if (system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
   if (system.raceManager != nullptr) system.raceManager->raceFlowState = 4;  // running: the start may boost
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
@@ -74,6 +127,11 @@ void KartSampleRace::start(KartSystem& system) {
     kart->setEntrant(&e, true, true);
     kart->entrantId = e.id;
     kart->loadParameters();
+    // again now the route is there: the visited marks are sized by its volumes
+    kart->progress.initialise(kart, nullptr);
+    kart->racePosition.initialise(kart, nullptr);
+    m_laps[i] = 0;
+    m_finishTimes[i] = -1.0f;
     kart->setControlsEnabled(1);
     kart->startRace();
     kart->input.autoAccelerate = true;
@@ -90,11 +148,12 @@ void KartSampleRace::start(KartSystem& system) {
     if (m_log == nullptr) {
       KtLog::warning("GAME", "Kart sample race: cannot write the kart log %s\n", g_logPath);
     } else {
-      std::fprintf(m_log, "time,kart,x,y,z,speed,airborne,boost\n");
+      std::fprintf(m_log, "time,kart,x,y,z,speed,airborne,boost,lap,lap_distance,position,wrong_way,reset\n");
     }
   }
   KtLog::outputArgs("GAME", "Kart sample race: %d karts, kart 0 on the touch wheel, the others scripted\n",
                     system.getKartCount() < kKarts ? system.getKartCount() : kKarts);
+  if (g_laps > 0) KtLog::outputArgs("GAME", "Kart sample race: %d lap%s\n", g_laps, g_laps == 1 ? "" : "s");
 }
 
 void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
@@ -107,14 +166,56 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   DeviceGameSystem* devices = game != nullptr ? game->getDeviceGameSystem() : nullptr;
   TouchControlsHandler* touch = devices != nullptr ? devices->getTouchControls() : nullptr;
   m_glue.touchWheel = touch != nullptr && touch->getStick() != nullptr ? touch->getStick()->getSteering() : 0.0f;
-  if (m_log == nullptr) return;
-  for (int32_t i = 0; i < kKarts && i < system.getKartCount(); ++i) {
+  if (m_over) return;
+  if (m_log != nullptr)
+    for (int32_t i = 0; i < kKarts && i < system.getKartCount(); ++i) {
+      const Kart* kart = system.getKart(i);
+      const KtVector4 p = kart->physics.getTransform().col[3];
+      const KtVector4 v = kart->physics.getLinearVelocity();
+      std::fprintf(m_log, "%.4f,%d,%.3f,%.3f,%.3f,%.3f,%d,%u,%d,%.2f,%d,%d,%d\n", m_time, i, p.x, p.y, p.z,
+                   std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), kart->physics.inAir != 0 ? 1 : 0, kart->boostType,
+                   kart->progress.lap, kart->progress.lapDistance, kart->racePosition.position + 1,
+                   kart->progress.wrongWayShown, kart->progress.resetPhase);
+    }
+  checkFinish(system);
+}
+
+void KartSampleRace::checkFinish(KartSystem& system) {
+  const int32_t karts = system.getKartCount() < kKarts ? system.getKartCount() : kKarts;
+  for (int32_t i = 0; i < karts; ++i) {
     const Kart* kart = system.getKart(i);
-    const KtVector4 p = kart->physics.getTransform().col[3];
-    const KtVector4 v = kart->physics.getLinearVelocity();
-    std::fprintf(m_log, "%.4f,%d,%.3f,%.3f,%.3f,%.3f,%d,%u\n", m_time, i, p.x, p.y, p.z,
-                 std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), kart->physics.inAir != 0 ? 1 : 0, kart->boostType);
+    // The grid stands behind the line: lap 0 is the first, so the lap count is the laps done.
+    const int32_t done = kart->progress.lap;
+    if (done <= m_laps[i]) continue;
+    m_laps[i] = done;
+    KtLog::outputArgs("GAME", "Kart sample race: kart %d lap %d done at %.2f s, position %d\n", i, done,
+                      static_cast<double>(m_time), kart->racePosition.position + 1);
+    if (g_laps > 0 && done >= g_laps && m_finishTimes[i] < 0.0f) {
+      m_finishTimes[i] = m_time;
+      m_finishOrder[m_finished++] = i;
+      KtLog::outputArgs("GAME", "Kart sample race: kart %d finished in %.2f s, place %d\n", i,
+                        static_cast<double>(m_time), m_finished);
+    }
   }
+  if (g_laps <= 0) return;
+  bool othersDone = karts > 1;
+  for (int32_t i = 1; i < karts; ++i) othersDone = othersDone && m_finishTimes[i] >= 0.0f;
+  if (!(karts > 0 && m_finishTimes[0] >= 0.0f) && !othersDone) return;
+  m_over = true;
+  KtLog::outputArgs("GAME", "Kart sample race: over after %.2f s\n", static_cast<double>(m_time));
+  KartRacePosition::logStandings();
+  if (m_log != nullptr) {
+    // The results after the frames: finishers in order, then the others by their standing.
+    std::fprintf(m_log, "result,place,kart,laps,time\n");
+    for (int32_t n = 0; n < m_finished; ++n)
+      std::fprintf(m_log, "result,%d,%d,%d,%.4f\n", n + 1, m_finishOrder[n], g_laps, m_finishTimes[m_finishOrder[n]]);
+    for (int32_t place = 0, n = m_finished; place < system.getKartCount(); ++place)
+      for (int32_t i = 0; i < karts; ++i)
+        if (m_finishTimes[i] < 0.0f && system.getKart(i)->racePosition.position == place)
+          std::fprintf(m_log, "result,%d,%d,%d,-\n", ++n, i, m_laps[i]);
+    std::fflush(m_log);
+  }
+  KtApplication::commandExit();
 }
 
 void KartSampleRace::shutdown(KartSystem& system) {
@@ -129,4 +230,6 @@ void KartSampleRace::shutdown(KartSystem& system) {
   if (m_log != nullptr) std::fclose(m_log);
   m_log = nullptr;
   m_started = false;
+  m_over = false;
+  m_finished = 0;
 }

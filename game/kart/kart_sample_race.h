@@ -2,7 +2,9 @@
 // system land: the grid karts get entrants (the first a local human steering on the touch
 // wheel, fed by the device input's touch controls; the others scripted drivers following the
 // track's centre line), the race runs from the first frame, and each frame's kart states can
-// go to a log file (time, kart, position, speed, airborne, boost).
+// go to a log file (time, kart, position, speed, airborne, boost, lap, lap distance, standing,
+// wrong way, reset). With a lap count the race ends: kart 0 finishing its laps (or every other
+// kart finishing theirs, so a stopped human never holds the run) ends the program.
 #pragma once
 
 #include "framework/game_stand_in_systems.h"
@@ -22,6 +24,8 @@ public:
   // Turns the sample race on for the process; logPath (may be null) receives the kart log.
   static void enable(const char* logPath);
   static bool isEnabled();
+  // Turns the sample race on with laps to race (> 0); 0 races without end.
+  static void setLaps(int32_t laps);
 
   KartSampleRace() = default;
   ~KartSampleRace();
@@ -36,6 +40,11 @@ public:
 
 private:
   void start(KartSystem& system);
+  // Without a main route in track space 0, one of volumes along the centre line, starting just
+  // ahead of the grid, so laps and standings count.
+  static void buildRoute(const Kart& first);
+  // Finishes, standings and results once karts complete their laps; asks the program to end.
+  void checkFinish(KartSystem& system);
   static void followLine(void* context, const Kart& kart, AIManagerSystem::Outputs& out);
 
   Player m_player;
@@ -44,5 +53,10 @@ private:
   KartInputGlue m_glue;
   FILE* m_log = nullptr;
   bool m_started = false;
+  bool m_over = false;
   float m_time = 0.0f;
+  int32_t m_laps[kKarts] = {};
+  float m_finishTimes[kKarts] = {};  // < 0: not finished
+  int32_t m_finishOrder[kKarts] = {};
+  int32_t m_finished = 0;
 };
