@@ -207,6 +207,10 @@ KtErrorCode Kart::activate() {
 
 KtErrorCode Kart::deactivate() {
   physics.deactivate();
+  // The pose belongs to a sibling component that may go first: bound again on the next frame.
+  if (skinning == &rig) skinning = nullptr;
+  rig = KartSkinningTest();
+  rigLooked = false;
   if (KartSystem* system = KartSystem::get()) (void)system->unregisterKart(this);  // an unlisted kart is fine
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "kart/kart_progress.h"
 #include "kart/kart_race_position.h"
 #include "kart/kart_state.h"
+#include "kart/presentation/kart_skinning_test.h"
 #include "network/net_message_send_policy.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
@@ -171,9 +172,12 @@ public:
   KartHandling handling;
   KartProgress progress;
   KartRacePosition racePosition;
-  // The animation controller's wheel hubs, set by the presentation; null until it lands, when
-  // the hubs sit at the physics box's lower corners.
+  // The animation controller's wheel hubs: the kart's own rig once a pose component of its
+  // object has hub bones (tests may set another); null leaves the hubs at the physics box's
+  // lower corners.
   KartSkinningTest* skinning = nullptr;
+  KartSkinningTest rig;
+  bool rigLooked = false;  // the object was searched for a pose once
   bool resetThisFrame = false;  // reset or teleported: all four wheels probe this frame
   float lastKartContactTime = -1.0f;  // race time of the last touch of another kart
   uint8_t slipstreaming = 0;          // in another kart's slipstream
@@ -278,6 +282,9 @@ private:
     if (trace != nullptr) trace->note(step);
   }
   // The frame's parts (kart_update.cpp).
+  // Binds the rig to the object's pose on the first frame (every component is there by then),
+  // then places its wheels from the pose the network left.
+  void placeRigWheels();
   void stepParts(float dt);
   void roughGround();
   void composeModifiers(float dt);

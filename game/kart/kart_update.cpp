@@ -14,6 +14,7 @@
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 #include "world/kt_world_object_component.h"
+#include "world/render/kt_pose_component.h"
 
 #include <cmath>
 
@@ -69,6 +70,7 @@ void Kart::update(float dt) {
   input.update(dt);
   note(KartTraceStep::RunningTime);
   runningTime += dt;
+  placeRigWheels();
   stepParts(dt);
   note(KartTraceStep::ForceOffRoad);
   const bool offRoadRequested = forceOffRoad;
@@ -236,6 +238,24 @@ void Kart::update(float dt) {
 
 // Ghost collision flags from the ghosted state and the race's own reasons (driving the wrong
 // way, a reset under way or just done), and the finished kart's word.
+void Kart::placeRigWheels() {
+  if (!rigLooked && skinning == nullptr && gameObject != nullptr) {
+    rigLooked = true;
+    auto* posed = static_cast<KtPoseComponent*>(KtGameObjectInstance::findComponent(gameObject, &KtPoseComponent::s_typeInfo));
+    if (KtSkeletonPose* pose = posed != nullptr ? posed->getPose() : nullptr) {
+      rig.bindPose(pose);
+      int32_t hubs = 0;
+      for (int32_t h : rig.hubBone) hubs += h >= 0 ? 1 : 0;
+      // A pose without any hub would leave every wheel unprobed: the box's corners serve instead.
+      if (hubs > 0) skinning = &rig;
+      KtLog::outputArgs("GAME", "Kart %d: %d of 4 wheel hubs from the rig's pose%s\n", kartIndex, hubs,
+                        hubs > 0 ? "" : "; the wheels stay at the box's corners");
+    }
+  }
+  if (skinning == &rig)
+    for (int32_t w = 0; w < KartSkinningTest::kWheels; ++w) rig.placeWheel(w);
+}
+
 void Kart::updateGhosting(float dt) {
   idle = isLocal && input.idleTime > parameters.getFloat(KartParam::global_KG_idleTime);
   if (postResetGhostTime > 0.0f) postResetGhostTime = std::fmax(0.0f, postResetGhostTime - dt);

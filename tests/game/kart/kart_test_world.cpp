@@ -38,6 +38,24 @@ std::string KartTestWorld::trackFile(const char* name) {
   return text.str();
 }
 
+namespace {
+// The kart tests run without the animation module: the template's rig component and its values
+// go (the hubs then sit at the box's corners, where the rig puts them too).
+std::string withoutRig(std::string text) {
+  const auto cut = [&text](const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    const size_t end = at == std::string::npos ? at : text.find(to, at);
+    if (end != std::string::npos) text.erase(at, end + to.size() - at);
+  };
+  cut("<component name=\"rig\" type=\"Morpheme\"/>", "/>");
+  cut("<values name=\"rig\">", "</values>\n");
+  const std::string three = "<components size=\"3\">";
+  const size_t size = text.find(three);
+  if (size != std::string::npos) text.replace(size, three.size(), "<components size=\"2\">");
+  return text;
+}
+} // namespace
+
 KartTestWorld::KartTestWorld() {
   desc.heap = heap();
   desc.objectHeap = heap();
@@ -95,7 +113,7 @@ void KartTestWorld::SetUp() {
   system->setDefinitions(&defs);
   ASSERT_EQ(system->postInitialise(), 0);
   for (const char* file : {"templates.xml", "instances.xml"}) {
-    const std::string text = trackFile(file);
+    const std::string text = file[0] == 't' ? withoutRig(trackFile(file)) : trackFile(file);
     KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
     KtXmlReader reader(&stream, heap(), 4096);
     ASSERT_EQ(reader.begin(), 0);
