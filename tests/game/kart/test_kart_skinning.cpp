@@ -3,10 +3,12 @@
 #include "kart_test_world.h"
 
 #include "kart/presentation/kart_skinning_test.h"
+#include "world/render/kt_pose_component.h"
 #include "world/render/kt_skeleton_pose.h"
 #include "world/render/standin/kt_skeleton_instance.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,6 +55,82 @@ TEST_F(KartTestWorld, WheelsProbeUnderTheHubBonesOfThePose) {
   EXPECT_EQ(kart->physics.ground[3].valid, 0) << "a wheel without a hub is never probed";
   EXPECT_EQ(kart->physics.inAir, 0) << "three wheels carry the kart";
   kart->skinning = nullptr;
+}
+
+
+// A pose component of the kart's object standing in for the animation network.
+class PoseStub : public KtPoseComponent {
+public:
+  KtSkeletonPose* getPose() override { return pose; }
+  KtSkeletonPose* pose = nullptr;
+};
+
+// On its first frame the kart takes the wheel hubs of its object's pose: only a pose with hub
+// bones replaces the box's corners; deactivating lets go of the pose (its component may go first).
+TEST_F(KartTestWorld, TheKartTakesItsWheelHubsFromThePoseOfItsObject) {
+  useDrivingTuning();
+  struct Case {
+    const char* what;
+    bool component;                  // a pose component among the object's children
+    std::vector<const char*> bones;  // empty: the component has no pose
+    bool bound;
+  };
+  const Case cases[] = {
+      {"the rig's four hubs", true, {"chassis", "bone_hub_fl", "bone_hub_fr", "bone_hub_br", "bone_hub_bl"}, true},
+      {"a pose without hubs", true, {"chassis", "leftLeg"}, false},
+      {"a component without a pose", true, {}, false},
+      {"no pose component", false, {}, false},
+  };
+  const float hx = 0.8f, hz = 1.2f;  // wider and longer than the box's corners (0.6, 0.9)
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Kart* kart = spawn(0, &entrants[0]);
+    ASSERT_NE(kart, nullptr);
+    KtSkeletonInstance skeleton(&KtMemorySystem::getDefault());
+    KtSkeletonPose pose(&KtMemorySystem::getDefault());
+    PoseStub stub;
+    if (!c.bones.empty()) {
+      std::vector<int16_t> parents(c.bones.size(), 0);
+      parents[0] = -1;
+      ASSERT_EQ(skeleton.initialise(KtSkeletonDefinition{uint32_t(c.bones.size()), c.bones.data(), parents.data(), nullptr}), 0);
+      ASSERT_EQ(pose.bind(&skeleton), 0);
+      pose.resetToBindPose();
+      for (size_t b = 1; b < c.bones.size(); ++b) {
+        const std::string name = c.bones[b];
+        const float x = name.back() == 'l' ? -hx : hx, z = name[name.size() - 2] == 'f' ? hz : -hz;
+        pose.getLocalTransforms()[b].translation = {x, 0.0f, z};
+      }
+      pose.updateWorldMatrices();
+      stub.pose = &pose;
+    }
+    KtGameComponentHierarchy* object = kart->gameObject;
+    ASSERT_NE(object, nullptr);
+    KtGameComponent** saved = object->children;
+    const uint32_t savedCount = object->childCount;
+    std::vector<KtGameComponent*> children(saved, saved + savedCount);
+    if (c.component) children.push_back(&stub);
+    stub.parent = object;
+    object->children = children.data();
+    object->childCount = static_cast<uint32_t>(children.size());
+    for (int i = 0; i < 30; ++i) drive(kDt);
+    EXPECT_EQ(kart->skinning == &kart->rig, c.bound);
+    EXPECT_EQ(kart->physics.inAir, 0);
+    const KtMatrix4 body = kart->physics.getTransform();
+    const float wx = c.bound ? hx : 0.6f, wz = c.bound ? hz : 0.9f;
+    for (int w = 0; w < KartSkinningTest::kWheels; ++w) {
+      const KartWheelContact& contact = kart->physics.ground[w];
+      ASSERT_EQ(contact.valid, 1) << w;
+      const float lx = w == 0 || w == 3 ? -wx : wx, lz = w < 2 ? wz : -wz;
+      EXPECT_NEAR(contact.point.x, body.col[3].x + lx * body.col[0].x + lz * body.col[2].x, 0.05f) << w;
+      EXPECT_NEAR(contact.point.z, body.col[3].z + lx * body.col[0].z + lz * body.col[2].z, 0.05f) << w;
+    }
+    EXPECT_EQ(kart->deactivate(), 0);
+    EXPECT_EQ(kart->skinning, nullptr) << "the pose is let go";
+    EXPECT_EQ(kart->rig.pose, nullptr);
+    object->children = saved;
+    object->childCount = savedCount;
+    remove(kart);
+  }
 }
 
 } // namespace
