@@ -28,6 +28,7 @@ class KtRnDisplayListBuffer;
 class KtRnResourceRegistry;
 class KtRnCameraPlugin;
 class KtRnLightPlugin;
+class KtRnMeshGroupManager;
 class KtRnNewModelManager;
 class KtRnParameterScopeManager;
 class KtRnPostProcessManager;
@@ -149,6 +150,7 @@ public:
   KtRnCameraPlugin* getCameraPlugin() const { return m_cameras; }
   KtRnLightPlugin* getLightPlugin() const { return m_lights; }
   KtRnNewModelManager* getModelManager() const { return m_models; }
+  KtRnMeshGroupManager* getMeshGroupManager() const { return m_meshGroups; }
   KtRenderCommandInterpreter& interpreter() { return m_interpreter; }
   const KtRendererFrameStatistics& frameStatistics() const { return m_statistics; }
   uint32_t frameCount() const { return m_frameCount; }
@@ -256,6 +258,7 @@ private:
   KtRnCameraPlugin* m_cameras = nullptr;
   KtRnLightPlugin* m_lights = nullptr;
   KtRnNewModelManager* m_models = nullptr;
+  KtRnMeshGroupManager* m_meshGroups = nullptr;
   float m_lightmapIntensity[4] = {};
   KtGfxVSConstantBlock* m_sceneVSBlock = nullptr;
   KtGfxPSConstantBlock* m_scenePSBlock = nullptr;

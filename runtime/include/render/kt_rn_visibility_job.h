@@ -63,6 +63,8 @@ public:
   static void writeDrawCommands(KtRnDrawItem& item, const KtRnModelDraw& draw, const KtRnSceneRecord& scene,
                                 const void* parameters, uint32_t parameterSize, uint32_t techniqueMask,
                                 uint32_t detail, const KtRnNewModelManager::Bits& bits);
+  // Whether the sphere lies inside all six planes (touching a plane is outside).
+  static bool sphereInside(const KtFrustum& frustum, const KtBoundingSphere& sphere);
   // The shader detail of an entry whose surface is distance away.
   static uint32_t detailLevel(const KtRnVisibilityParameters& p, float distance);
 };

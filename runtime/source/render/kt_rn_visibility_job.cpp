@@ -75,6 +75,10 @@ bool modelPasses(const KtRnVisibilityParameters& p, const KtRnVisibilityItem& it
 
 } // namespace
 
+bool KtRnVisibilityJob::sphereInside(const KtFrustum& frustum, const KtBoundingSphere& sphere) {
+  return ::sphereInside(frustum, sphere);
+}
+
 uint32_t KtRnVisibilityJob::detailLevel(const KtRnVisibilityParameters& p, float s) {
   if ((p.view.layerMask & p.bits.mainLayer) == 0) return 0;
   const float k = p.detailDistanceScale;
