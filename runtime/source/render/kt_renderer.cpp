@@ -10,6 +10,7 @@
 #include "render/kt_render_camera.h"
 #include "render/kt_render_light.h"
 #include "render/kt_rn_mesh_group_manager.h"
+#include "render/kt_rn_model_manager.h"
 #include "render/kt_rn_new_model_manager.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_post_process_manager.h"
@@ -141,6 +142,13 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     groups.defaultLightmapIntensity = m_lightmapIntensity;
     m_meshGroups = make<KtRnMeshGroupManager>("mesh-group manager", groups);
     if (m_meshGroups != nullptr && m_meshGroups->registered() != 0) ++m_missing;
+    KtRnModelManagerParams hierarchical;
+    hierarchical.services = m_services;
+    hierarchical.allocator = m_allocator;
+    hierarchical.names = &m_names;
+    hierarchical.pipeline = m_pipeline;
+    m_hierarchicalModels = make<KtRnModelManager>("model manager", hierarchical);
+    if (m_hierarchicalModels != nullptr && m_hierarchicalModels->registered() != 0) ++m_missing;
   }
 }
 
@@ -216,6 +224,7 @@ KtRenderer::~KtRenderer() {
   }
   if (m_processor != nullptr) ktPoolDelete(m_allocator, m_processor);
   if (m_cameras != nullptr) ktPoolDelete(m_allocator, m_cameras);
+  if (m_hierarchicalModels != nullptr) ktPoolDelete(m_allocator, m_hierarchicalModels);
   if (m_meshGroups != nullptr) ktPoolDelete(m_allocator, m_meshGroups);
   if (m_models != nullptr) ktPoolDelete(m_allocator, m_models);
   if (m_lights != nullptr) ktPoolDelete(m_allocator, m_lights);

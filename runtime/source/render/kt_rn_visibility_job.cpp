@@ -174,6 +174,11 @@ void flush(KtRnSceneStage& stage, const KtRnSceneRecord& scene, KtRnDrawItemList
 
 } // namespace
 
+void KtRnVisibilityJob::placeBlock(KtRnDrawItem& item, const KtRnSceneRecord& scene, const uint8_t* block,
+                                   uint32_t size) {
+  ::placeBlock(item, scene, block, size);
+}
+
 void KtRnVisibilityJob::writeDrawCommands(KtRnDrawItem& item, const KtRnModelDraw& draw, const KtRnSceneRecord& scene,
                                           const void* parameters, uint32_t parameterSize, uint32_t techniqueMask,
                                           uint32_t detail, const KtRnNewModelManager::Bits& bits) {
