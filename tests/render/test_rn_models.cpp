@@ -2,7 +2,9 @@
 // up, LOD choice and its one-frame delay for blend-capable models, bounds, attach and detach with
 // the pending list, and the faults of destroying, attaching past the node count and bad commands.
 #include "kt_mesh_group_fixture.h"
+#include "base/jobs/kt_job_chain.h"
 #include "kt_test_scene.h"
+#include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_render_model.h"
 #include "render/kt_rn_model_manager.h"
 #include "render/kt_rn_render_commands.h"
@@ -69,7 +71,7 @@ protected:
   static const KtRnModel* render(const KtRenderModel& m) { return static_cast<KtRnModel*>(m.proxy()->renderObject); }
   // One frame with the camera at distance d along z from the mesh groups' centre (1, 0, 0);
   // the parameter blocks of the mesh groups drawn.
-  std::set<const uint8_t*> drawAt(float d) {
+  std::set<const uint8_t*> drawAt(float d, KtJobCommandList* jobs = nullptr) {
     models->setViewCount(1, 1);
     view.viewpoint = {1, 0, d, 1};
     TestScene& s = scenes.front();
@@ -82,7 +84,13 @@ protected:
     request.lists = &list;
     request.sceneRecords = &record;
     request.sceneRecordCount = 1;
+    request.jobs = jobs;
     models->submitVisibility(request);
+    if (jobs != nullptr) {
+      source.endBatch();
+      EXPECT_EQ(chain->kick(), 0);
+      EXPECT_EQ(chain->waitComplete(), 0);
+    }
     std::set<const uint8_t*> drawn;
     for (uint32_t i = 0; i < s.list.size(); ++i) {
       const auto* p = static_cast<const uint8_t*>(s.storage[i].commands);
@@ -107,6 +115,8 @@ protected:
   }
 
   std::unique_ptr<KtRnModelManager> models;
+  std::unique_ptr<KtJobChain> chain;
+  KtRnDisplayListBuffer source;
   std::deque<TestScene> scenes;
   KtRnViewBlock view;
   std::vector<std::unique_ptr<KtRenderModel>> owners;
@@ -154,6 +164,25 @@ TEST_F(Models, ChildrenReplaceTheirParentWithinTheNearestChildRange) {
   EXPECT_EQ(settleAt(40), children);
   EXPECT_EQ(settleAt(60), blocks(gp));
   EXPECT_TRUE(settleAt(250).empty());
+}
+
+TEST_F(Models, EachHierarchyIsWalkedByAJobOnTheViewsJobList) {
+  chain = std::make_unique<KtJobChain>(&KtMemorySystem::getDefault(), 2, "rendering", 0);
+  ASSERT_EQ(chain->getBuildError(), 0);
+  ASSERT_EQ(source.initialise(&pool, chain.get(), 16, 64, 1 << 16), 0);
+  models->setJobSource(&source);
+  KtRenderModel& shared = model(lods({100}));
+  KtRenderModel& own = model(lods({100}), 0, 2);
+  frame();
+  auto a = filled(shared, {100});
+  auto b = filled(own, {100});
+  frame();
+  std::set<const uint8_t*> both = blocks(a);
+  both.merge(blocks(b));
+  ASSERT_EQ(models->hierarchies().count(), 2u);
+  (void)drawAt(10, source.beginBatch());
+  EXPECT_EQ(drawAt(10, source.beginBatch()), both);
+  models->setJobSource(nullptr);
 }
 
 TEST_F(Models, ANodeWithoutNearRangeIsReplacedOnlyAtItsCentre) {

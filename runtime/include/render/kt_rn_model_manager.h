@@ -15,6 +15,8 @@
 class KtIAllocPool;
 class KtRenderNameTables;
 class KtRenderPipeline;
+class KtJob;
+class KtRnDisplayListBuffer;
 class KtRnModel;
 class KtRnModelManager;
 struct KtRnMeshGroupItem;
@@ -84,6 +86,7 @@ struct KtRnModelManagerParams {
   KtIAllocPool* allocator = nullptr;  // the services' when null
   const KtRenderNameTables* names = nullptr;  // "blendLOD" and "default"
   const KtRenderPipeline* pipeline = nullptr;  // the "MAIN_SCENE" bit
+  KtRnDisplayListBuffer* jobSource = nullptr;  // null: each view is walked on the render thread
 };
 
 class KtRnModelManager final : public KtRnPlugin, public KtRnObjectFactory, public KtRnFrameParticipant {
@@ -127,6 +130,9 @@ public:
   };
   // Visits the root chain of roots for one view.
   static void run(const View& view, const KtRnModelNode* roots);
+  // The job entry: buffer 0 the view and the hierarchy's roots, buffer 1 its node array.
+  static void runJob(KtJob* job, void* workspace);
+  void setJobSource(KtRnDisplayListBuffer* source) { m_jobSource = source; }
 
 private:
   struct Pending {
@@ -143,6 +149,9 @@ private:
   KtIAllocPool* m_allocator;
   const KtRenderNameTables* m_names;
   const KtRenderPipeline* m_pipeline;
+  bool queueJobs(const KtRnVisibilityRequest& request, const View& view);
+
+  KtRnDisplayListBuffer* m_jobSource;
   KtVector<KtRnModelHierarchy*> m_hierarchies;
   KtVector<Pending> m_pending;
   KtVector<KtVector4> m_previousCameras;

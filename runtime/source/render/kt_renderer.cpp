@@ -147,6 +147,7 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     hierarchical.allocator = m_allocator;
     hierarchical.names = &m_names;
     hierarchical.pipeline = m_pipeline;
+    hierarchical.jobSource = m_displayList;
     m_hierarchicalModels = make<KtRnModelManager>("model manager", hierarchical);
     if (m_hierarchicalModels != nullptr && m_hierarchicalModels->registered() != 0) ++m_missing;
   }

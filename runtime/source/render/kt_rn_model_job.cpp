@@ -3,8 +3,11 @@
 // camera position, and a blend-capable model shows a change of class or LOD one frame late.
 #include "render/kt_rn_model_manager.h"
 
+#include "base/jobs/kt_job.h"
+#include "base/jobs/kt_job_command_list.h"
 #include "render/kt_draw_item.h"
 #include "render/kt_render_pipeline.h"
+#include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_rn_mesh_group_manager.h"
 #include "render/kt_rn_model_resource.h"
 #include "render/kt_rn_render_commands.h"
@@ -121,7 +124,46 @@ void visit(const KtRnModelManager::View& v, const KtRnModelNode& node) {
       drawModel(v, *c->lods, distance(v.camera, c->sphere.sphere), distance(v.previousCamera, c->sphere.sphere), 1.0f);
 }
 
+// One hierarchy's job parameters.
+struct alignas(16) JobParameters {
+  KtRnModelManager::View view;
+  const KtRnModelNode* roots;
+};
+
 } // namespace
+
+void KtRnModelManager::runJob(KtJob* job, void*) {
+  KtJobBuffer parameters;
+  if (job->getBuffer(0, &parameters) != 0) return;
+  const auto& p = *reinterpret_cast<const JobParameters*>(parameters.address);
+  run(p.view, p.roots);
+}
+
+bool KtRnModelManager::queueJobs(const KtRnVisibilityRequest& request, const View& view) {
+  const uint32_t count = m_hierarchies.count();
+  if (count == 0) return true;
+  // the request's arrays live on the frame's stack: the jobs get copies
+  auto* lists = static_cast<KtRnDrawItemList**>(m_jobSource->allocateJobMemory(view.sceneCount * uint32_t(sizeof(void*)) + 16));
+  auto* p = static_cast<JobParameters*>(m_jobSource->allocateJobMemory(count * uint32_t(sizeof(JobParameters))));
+  KtJob* jobs = lists != nullptr && p != nullptr ? m_jobSource->allocateJobDescriptors(count) : nullptr;
+  if (jobs == nullptr) return false;
+  std::memcpy(lists, view.lists, view.sceneCount * sizeof(void*));
+  for (uint32_t i = 0; i < count; ++i) {
+    const KtRnModelHierarchy& h = *m_hierarchies[i];
+    p[i] = {view, h.roots};
+    p[i].view.lists = lists;
+    KtJobBuffer buffers[KtJob::kBufferCount] = {};
+    buffers[0] = KtJobBuffer::make(1, &p[i], uint32_t(sizeof(JobParameters)));
+    buffers[1] = KtJobBuffer::make(1, h.nodes, h.nodeCount * uint32_t(sizeof(KtRnModelNode)));
+    if (jobs[i].setBuffers(buffers) != 0) {
+      run(view, h.roots);  // reported there; walked here instead
+      continue;
+    }
+    (void)jobs[i].setEntry(&KtRnModelManager::runJob);  // always 0
+    request.jobs->addJob(&jobs[i]);
+  }
+  return true;
+}
 
 void KtRnModelManager::run(const View& view, const KtRnModelNode* roots) {
   for (const KtRnModelNode* n = roots; n != nullptr; n = n->nextSibling) visit(view, *n);
@@ -135,5 +177,6 @@ void KtRnModelManager::submitVisibility(const KtRnVisibilityRequest& request) {
   View v{view, request.lists, request.sceneRecords, request.sceneRecordCount, view->viewpoint, view->viewpoint,
          m_blendLod, m_defaultTechnique, m_mainScene};
   if (row < m_previousCameras.count()) v.previousCamera = m_previousCameras[row];
-  for (const KtRnModelHierarchy* h : m_hierarchies) run(v, h->roots);
+  if (request.jobs != nullptr && m_jobSource != nullptr && queueJobs(request, v)) return;
+  for (const KtRnModelHierarchy* h : m_hierarchies) run(v, h->roots);  // no job chain or no job memory
 }
