@@ -1,7 +1,9 @@
 // Mesh groups: parameter writes and the world sphere, draw records, GI parameters, item chunks,
 // refused writes and allocation failures, and the drawing of mesh groups without owner.
+#include "base/jobs/kt_job_chain.h"
 #include "kt_mesh_group_fixture.h"
 #include "kt_test_scene.h"
+#include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_rn_gi_resource.h"
 #include "support/kt_capture_log.h"
 
@@ -164,7 +166,7 @@ protected:
   std::vector<KtRnSceneRecord> records;
   std::vector<KtRnDrawItemList*> lists;
 
-  void submit() {
+  void submit(KtJobCommandList* jobs = nullptr) {
     view.frustum = openFrustum();
     view.layerMask = names.getLayerMask("main");
     records.clear();
@@ -180,6 +182,7 @@ protected:
     request.lists = lists.data();
     request.sceneRecords = records.data();
     request.sceneRecordCount = uint32_t(records.size());
+    request.jobs = jobs;
     meshGroups->submitVisibility(request);
   }
 };
@@ -200,6 +203,24 @@ TEST_F(UnownedMeshGroups, AreDrawnIntoEveryScenesListAndOwnedOnesAreNot) {
   submit();
   EXPECT_EQ(scenes.back().list.size(), 0u);
   EXPECT_EQ(scenes.front().list.size(), 1u);
+}
+
+TEST_F(UnownedMeshGroups, EachChunkIsDrawnByAJobWhenThereIsAJobChain) {
+  KtJobChain chain(&KtMemorySystem::getDefault(), 2, "rendering", 0);
+  ASSERT_EQ(chain.getBuildError(), 0);
+  KtRnDisplayListBuffer source;
+  ASSERT_EQ(source.initialise(&pool, &chain, 16, 64, 1 << 16), 0);
+  meshGroups->setJobSource(&source);
+  scenes.emplace_back(256, 1 << 16);
+  TestMeshGroup& r = resource();
+  for (uint32_t i = 0; i <= KtRnMeshGroupManager::kChunkItems; ++i) add(&r.resource, 0);
+  frame();
+  submit(source.beginBatch());
+  source.endBatch();
+  EXPECT_EQ(chain.kick(), 0);
+  EXPECT_EQ(chain.waitComplete(), 0);
+  EXPECT_EQ(scenes.front().list.size(), KtRnMeshGroupManager::kChunkItems + 1);
+  meshGroups->setJobSource(nullptr);
 }
 
 } // namespace

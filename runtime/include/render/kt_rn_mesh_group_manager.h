@@ -13,14 +13,19 @@
 #include <cstdint>
 
 class KtIAllocPool;
+class KtJob;
+class KtRnDisplayListBuffer;
 class KtRenderNameTables;
 class KtRnGIResource;
 class KtRnLightSlotAllocator;
+struct KtRnDrawItemList;
 struct KtRnMeshDrawRecord;
 struct KtRnMeshGroupCreate;
 struct KtRnMeshGroupResource;
 struct KtRnModelDraw;
+struct KtRnSceneRecord;
 struct KtRnTechniqueEntry;
+struct KtRnViewBlock;
 
 struct alignas(16) KtRnMeshGroupItem {
   KtBoundingSphere sphere;
@@ -98,6 +103,7 @@ struct KtRnMeshGroupManagerParams {
   KtRnLightSlotAllocator* lightSlots = nullptr;  // forward-lit meshes get no slot without it
   const KtRenderNameTables* names = nullptr;  // "default" and "blendLOD"
   const float* defaultLightmapIntensity = nullptr;  // 16 bytes; zero when null
+  KtRnDisplayListBuffer* jobSource = nullptr;  // null: groups without owner are drawn inline
 };
 
 class KtRnMeshGroupManager final : public KtRnPlugin, public KtRnObjectFactory, public KtRnFrameParticipant {
@@ -122,17 +128,31 @@ public:
   // The chains' heads (owned mesh groups, the others).
   const KtRnMeshItemChunk* ownedChunks() const { return m_chains[1]; }
   const KtRnMeshItemChunk* unownedChunks() const { return m_chains[0]; }
+  void setJobSource(KtRnDisplayListBuffer* source) { m_jobSource = source; }
+  // What one chunk's drawing reads of a view.
+  struct View {
+    const KtRnViewBlock* view;
+    KtRnDrawItemList* const* lists;
+    const KtRnSceneRecord* scenes;
+    uint32_t sceneCount;
+    KtRnNewModelManager::Bits bits;
+  };
+  // Draws the chunk's items with draw records into the view's lists.
+  static void drawItems(const View& view, const KtRnMeshGroupItem* items, uint32_t count);
+  // The job entry: buffer 0 the view, buffer 1 a chunk's items.
+  static void runJob(KtJob* job, void* workspace);
 
 private:
   KtRnMeshGroupItem* takeItem(uint8_t owned, KtRnMeshItemChunk*& chunk);
   void giveBack(KtRnMeshGroupItem* item, KtRnMeshItemChunk* chunk, uint8_t owned);
   bool fill(KtRnMeshGroup& group, const KtRnMeshGroupCreate& create);
   void release(KtRnMeshGroup& group);
-  void drawChunk(const KtRnVisibilityRequest& request, const KtRnMeshItemChunk& chunk) const;
+  bool queueJobs(const KtRnVisibilityRequest& request, const View& view);
 
   KtRnServices* m_services;
   KtIAllocPool* m_allocator;
   KtRnLightSlotAllocator* m_lightSlots;
+  KtRnDisplayListBuffer* m_jobSource;
   const KtRenderNameTables* m_names;
   KtRnNewModelManager::Bits m_bits = {};
   float m_lightmapIntensity[4] = {};

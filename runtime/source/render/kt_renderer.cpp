@@ -140,6 +140,7 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     groups.lightSlots = m_lights != nullptr ? &m_lights->getSlotAllocator() : nullptr;
     groups.names = &m_names;
     groups.defaultLightmapIntensity = m_lightmapIntensity;
+    groups.jobSource = m_displayList;
     m_meshGroups = make<KtRnMeshGroupManager>("mesh-group manager", groups);
     if (m_meshGroups != nullptr && m_meshGroups->registered() != 0) ++m_missing;
     KtRnModelManagerParams hierarchical;

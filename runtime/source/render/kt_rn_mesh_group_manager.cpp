@@ -4,16 +4,20 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/jobs/kt_job.h"
+#include "base/jobs/kt_job_command_list.h"
 #include "render/kt_draw_item.h"
 #include "render/kt_render_light.h"
 #include "render/kt_render_mesh_group.h"
 #include "render/kt_render_name_tables.h"
 #include "render/kt_rn_command_queue.h"
+#include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_rn_model_resource.h"
 #include "render/kt_rn_visibility.h"
 #include "render/kt_rn_visibility_job.h"
 
 #include <cstring>
+#include <new>
 
 void KtRnMeshGroup::execute(const KtRnCommandHeader* header, const void* payload) {
   if (header->kind != KtRnMeshGroupCommand::kSetParameters) return;  // setFlag is not acted on
@@ -44,7 +48,7 @@ void KtRnMeshGroup::execute(const KtRnCommandHeader* header, const void* payload
 KtRnMeshGroupManager::KtRnMeshGroupManager(const KtRnMeshGroupManagerParams& params)
     : m_services(params.services),
       m_allocator(params.allocator != nullptr ? params.allocator : params.services->getAllocator()),
-      m_lightSlots(params.lightSlots), m_names(params.names) {
+      m_lightSlots(params.lightSlots), m_jobSource(params.jobSource), m_names(params.names) {
   if (params.defaultLightmapIntensity != nullptr) std::memcpy(m_lightmapIntensity, params.defaultLightmapIntensity, 16);
   if (KtErrorCode code = m_services->addPlugin(this)) m_registered = code;
   if (KtErrorCode code = m_services->registerFactory(&KtRenderMeshGroup::s_typeInfo, this)) m_registered = code;
@@ -193,19 +197,19 @@ void KtRnMeshGroupManager::destroy(KtRnRenderObject* object) {
   ktPoolDelete(m_allocator, g);
 }
 
-void KtRnMeshGroupManager::drawChunk(const KtRnVisibilityRequest& request, const KtRnMeshItemChunk& chunk) const {
-  const KtRnViewBlock& v = *request.view;
-  for (uint32_t i = 0; i < chunk.capacity; ++i) {
-    const KtRnMeshGroupItem& item = chunk.items[i];
-    if (item.records == nullptr || !KtRnVisibilityJob::sphereInside(v.frustum, item.sphere)) continue;
+void KtRnMeshGroupManager::drawItems(const View& v, const KtRnMeshGroupItem* items, uint32_t count) {
+  const KtRnViewBlock& view = *v.view;
+  const KtMatrix4& m = view.view;
+  for (uint32_t i = 0; i < count; ++i) {
+    const KtRnMeshGroupItem& item = items[i];
+    if (item.records == nullptr || !KtRnVisibilityJob::sphereInside(view.frustum, item.sphere)) continue;
     const KtVector4& c = item.sphere.sphere;
-    const KtMatrix4& m = v.view;
     const float depth = -(m.col[0].z * c.x + m.col[1].z * c.y + m.col[2].z * c.z + m.col[3].z);
     for (uint32_t k = 0; k < item.meshCount; ++k) {
       const KtRnMeshDrawRecord& d = item.records[k];
-      for (uint32_t s = 0; s < request.sceneRecordCount; ++s) {
-        KtRnDrawItemList* list = request.lists[s];
-        const KtRnSceneRecord& scene = request.sceneRecords[s];
+      for (uint32_t s = 0; s < v.sceneCount; ++s) {
+        KtRnDrawItemList* list = v.lists[s];
+        const KtRnSceneRecord& scene = v.scenes[s];
         if (list == nullptr || (d.layerMask & scene.layerMask) == 0) continue;
         KtRnDrawItem out{};
         KtDrawSortDesc key;
@@ -213,14 +217,54 @@ void KtRnMeshGroupManager::drawChunk(const KtRnVisibilityRequest& request, const
         key.group = uint16_t(d.materialWord);
         key.priority = uint8_t(item.sortByte);
         KtDrawItem::setSortKey(out, key);
-        KtRnVisibilityJob::writeDrawCommands(out, *d.draw, scene, d.parameters, d.parameterSize, 0, 0, m_bits);
+        KtRnVisibilityJob::writeDrawCommands(out, *d.draw, scene, d.parameters, d.parameterSize, 0, 0, v.bits);
         (void)list->append(out);  // a full list drops the draw
       }
     }
   }
 }
 
+void KtRnMeshGroupManager::runJob(KtJob* job, void*) {
+  KtJobBuffer view, items;
+  if (job->getBuffer(0, &view) != 0 || job->getBuffer(1, &items) != 0) return;
+  drawItems(*reinterpret_cast<const View*>(view.address), reinterpret_cast<const KtRnMeshGroupItem*>(items.address),
+            items.size() / uint32_t(sizeof(KtRnMeshGroupItem)));
+}
+
+bool KtRnMeshGroupManager::queueJobs(const KtRnVisibilityRequest& request, const View& view) {
+  uint32_t count = 0;
+  for (const KtRnMeshItemChunk* chunk = m_chains[0]; chunk != nullptr; chunk = chunk->next) ++count;
+  if (count == 0) return true;
+  // the request's arrays live on the frame's stack: the jobs get copies
+  auto* lists = static_cast<KtRnDrawItemList**>(m_jobSource->allocateJobMemory(view.sceneCount * uint32_t(sizeof(void*)) + 16));
+  auto* v = static_cast<View*>(m_jobSource->allocateJobMemory(uint32_t(sizeof(View))));
+  auto* block = static_cast<KtRnViewBlock*>(m_jobSource->allocateJobMemory(uint32_t(sizeof(KtRnViewBlock))));
+  KtJob* jobs = lists != nullptr && v != nullptr && block != nullptr ? m_jobSource->allocateJobDescriptors(count) : nullptr;
+  if (jobs == nullptr) return false;
+  std::memcpy(lists, view.lists, view.sceneCount * sizeof(void*));
+  new (block) KtRnViewBlock(*view.view);
+  *v = view;
+  v->lists = lists;
+  v->view = block;
+  uint32_t i = 0;
+  for (const KtRnMeshItemChunk* chunk = m_chains[0]; chunk != nullptr; chunk = chunk->next, ++i) {
+    KtJobBuffer buffers[KtJob::kBufferCount] = {};
+    buffers[0] = KtJobBuffer::make(1, v, uint32_t(sizeof(View)));
+    buffers[1] = KtJobBuffer::make(1, chunk->items, chunk->capacity * uint32_t(sizeof(KtRnMeshGroupItem)));
+    if (jobs[i].setBuffers(buffers) != 0) {
+      drawItems(view, chunk->items, chunk->capacity);  // reported there; drawn here instead
+      continue;
+    }
+    (void)jobs[i].setEntry(&KtRnMeshGroupManager::runJob);  // always 0
+    request.jobs->addJob(&jobs[i]);
+  }
+  return true;
+}
+
 void KtRnMeshGroupManager::submitVisibility(const KtRnVisibilityRequest& request) {
   if (request.view == nullptr || request.lists == nullptr || request.sceneRecords == nullptr) return;
-  for (const KtRnMeshItemChunk* chunk = m_chains[0]; chunk != nullptr; chunk = chunk->next) drawChunk(request, *chunk);
+  const View view{request.view, request.lists, request.sceneRecords, request.sceneRecordCount, m_bits};
+  if (request.jobs != nullptr && m_jobSource != nullptr && queueJobs(request, view)) return;
+  for (const KtRnMeshItemChunk* chunk = m_chains[0]; chunk != nullptr; chunk = chunk->next)
+    drawItems(view, chunk->items, chunk->capacity);  // no job chain or no job memory
 }

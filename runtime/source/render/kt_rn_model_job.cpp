@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -145,13 +146,16 @@ bool KtRnModelManager::queueJobs(const KtRnVisibilityRequest& request, const Vie
   // the request's arrays live on the frame's stack: the jobs get copies
   auto* lists = static_cast<KtRnDrawItemList**>(m_jobSource->allocateJobMemory(view.sceneCount * uint32_t(sizeof(void*)) + 16));
   auto* p = static_cast<JobParameters*>(m_jobSource->allocateJobMemory(count * uint32_t(sizeof(JobParameters))));
-  KtJob* jobs = lists != nullptr && p != nullptr ? m_jobSource->allocateJobDescriptors(count) : nullptr;
+  auto* block = static_cast<KtRnViewBlock*>(m_jobSource->allocateJobMemory(uint32_t(sizeof(KtRnViewBlock))));
+  KtJob* jobs = lists != nullptr && p != nullptr && block != nullptr ? m_jobSource->allocateJobDescriptors(count) : nullptr;
   if (jobs == nullptr) return false;
   std::memcpy(lists, view.lists, view.sceneCount * sizeof(void*));
+  new (block) KtRnViewBlock(*view.view);
   for (uint32_t i = 0; i < count; ++i) {
     const KtRnModelHierarchy& h = *m_hierarchies[i];
     p[i] = {view, h.roots};
     p[i].view.lists = lists;
+    p[i].view.view = block;
     KtJobBuffer buffers[KtJob::kBufferCount] = {};
     buffers[0] = KtJobBuffer::make(1, &p[i], uint32_t(sizeof(JobParameters)));
     buffers[1] = KtJobBuffer::make(1, h.nodes, h.nodeCount * uint32_t(sizeof(KtRnModelNode)));
