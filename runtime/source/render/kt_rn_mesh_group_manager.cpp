@@ -215,7 +215,7 @@ void KtRnMeshGroupManager::drawItems(const View& v, const KtRnMeshGroupItem* ite
         KtDrawSortDesc key;
         key.depth = depth;
         key.group = uint16_t(d.materialWord);
-        key.priority = uint8_t(item.sortByte);
+        key.layer = uint8_t(item.sortByte);
         KtDrawItem::setSortKey(out, key);
         KtRnVisibilityJob::writeDrawCommands(out, *d.draw, scene, d.parameters, d.parameterSize, 0, 0, v.bits);
         (void)list->append(out);  // a full list drops the draw
