@@ -233,11 +233,13 @@ void KtRnModelManager::giveBackNode(KtRnModel& m) {
   h->freeNodes = node;
   if (--h->users != 0) return;
   // the last model using it is gone: no job may reach it again
-  for (uint32_t i = 0; h->listed && i < m_hierarchies.count(); ++i)
+  bool found = !h->listed;  // one whose listing failed was never visited
+  for (uint32_t i = 0; !found && i < m_hierarchies.count(); ++i)
     if (m_hierarchies[i] == h) {
       m_hierarchies.remove(i);
-      break;
+      found = true;
     }
+  if (!found) (void)KtError::setLast(KtErr::kNotFound);
   ktPoolFree(m_allocator, h->nodes);
   ktPoolFree(m_allocator, h);
 }
