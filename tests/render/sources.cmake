@@ -15,6 +15,8 @@ list(APPEND KT_RENDER_TEST_SOURCES
   render/test_rn_display_list_buffer.cpp
   render/test_rn_gi_resource.cpp
   render/test_rn_lod_groups.cpp
+  render/test_rn_mesh_groups.cpp
+  render/test_rn_models.cpp
   render/test_rn_new_models.cpp
   render/test_rn_object_pool.cpp
   render/test_rn_parameter_scopes.cpp

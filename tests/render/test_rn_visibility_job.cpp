@@ -3,6 +3,7 @@
 // same sorted draw items on one worker and on four.
 #include "base/jobs/kt_job_chain.h"
 #include "kt_new_model_fixture.h"
+#include "kt_test_scene.h"
 #include "render/kt_draw_item.h"
 #include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_rn_render_commands.h"
@@ -15,38 +16,6 @@
 #include <utility>
 
 namespace {
-
-// A scene of the view with its own draw-item list and command buffer.
-struct TestScene {
-  TestScene(uint32_t items, uint32_t bytes) : storage(items), buffer(bytes) {
-    list.capacity = items;
-    list.items = storage.data();
-    list.countAddress = &list.count;
-    scb.block = buffer.data();
-    scb.capacity = bytes;
-    scb.offsetAddress = &scb.offset;
-    record.scb = &scb;
-    std::memset(record.groupMask, 0xff, sizeof(record.groupMask));
-  }
-  void clear() {
-    list.count.store(0);
-    scb.offset.store(0);
-  }
-  std::vector<KtRnDrawItem> storage;
-  std::vector<uint8_t> buffer;
-  KtRnDrawItemList list;
-  KtRnSceneSCB scb;
-  KtRnSceneRecord record;
-};
-
-// Every plane 10,000 units out: nothing is cut.
-KtFrustum openFrustum() {
-  KtFrustum f;
-  const KtVector4 planes[6] = {{1, 0, 0, 1e4f}, {-1, 0, 0, 1e4f}, {0, 1, 0, 1e4f},
-                               {0, -1, 0, 1e4f}, {0, 0, 1, 1e4f}, {0, 0, -1, 1e4f}};
-  for (int i = 0; i < 6; ++i) f.planes[i] = planes[i];
-  return f;
-}
 
 class VisibilityJob : public NewModelFixture {
 protected:

@@ -28,6 +28,8 @@ class KtRnDisplayListBuffer;
 class KtRnResourceRegistry;
 class KtRnCameraPlugin;
 class KtRnLightPlugin;
+class KtRnMeshGroupManager;
+class KtRnModelManager;
 class KtRnNewModelManager;
 class KtRnParameterScopeManager;
 class KtRnPostProcessManager;
@@ -149,6 +151,8 @@ public:
   KtRnCameraPlugin* getCameraPlugin() const { return m_cameras; }
   KtRnLightPlugin* getLightPlugin() const { return m_lights; }
   KtRnNewModelManager* getModelManager() const { return m_models; }
+  KtRnMeshGroupManager* getMeshGroupManager() const { return m_meshGroups; }
+  KtRnModelManager* getHierarchicalModelManager() const { return m_hierarchicalModels; }
   KtRenderCommandInterpreter& interpreter() { return m_interpreter; }
   const KtRendererFrameStatistics& frameStatistics() const { return m_statistics; }
   uint32_t frameCount() const { return m_frameCount; }
@@ -256,6 +260,8 @@ private:
   KtRnCameraPlugin* m_cameras = nullptr;
   KtRnLightPlugin* m_lights = nullptr;
   KtRnNewModelManager* m_models = nullptr;
+  KtRnMeshGroupManager* m_meshGroups = nullptr;
+  KtRnModelManager* m_hierarchicalModels = nullptr;
   float m_lightmapIntensity[4] = {};
   KtGfxVSConstantBlock* m_sceneVSBlock = nullptr;
   KtGfxPSConstantBlock* m_scenePSBlock = nullptr;

@@ -79,8 +79,19 @@ struct KtRnMeshGroupParameter {
 struct KtRnMeshGroupResource {
   const KtRnMeshGroupParameter* parameters = nullptr;
   uint32_t parameterCount = 0;
+  // What a stand-alone render mesh group draws: its block size, its local sphere and one draw
+  // per mesh (forward-lit meshes marked by bit i of forwardLitMask).
+  uint32_t parameterBlockSize = 0;  // 16-byte units
+  KtBoundingSphere boundingSphere{};
+  const KtRnModelDraw* meshes = nullptr;
+  uint32_t meshCount = 0;
+  uint32_t forwardLitMask = 0;
   // Index of name (28 characters compared), -1 when absent.
   int32_t findParameter(const char* name) const;
+  // The renderer's lightmap intensity into every "s_gi_" parameter, then the object's GI values
+  // into the lightmap slots' parameters; slots past size bytes of block are not written.
+  void writeGIParameters(uint8_t* block, uint32_t size, const float* lightmap, const KtRnGIResource* gi,
+                         const KtRnGIEntry* entry) const;
 };
 
 struct KtRnSkinSkeleton {

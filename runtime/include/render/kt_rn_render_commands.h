@@ -11,6 +11,7 @@ inline constexpr uint16_t kCall = 37;
 inline constexpr uint16_t kEnd = 40;
 inline constexpr uint16_t kCallOnce = 41;  // skipped when it is the stream the previous 41 called
 inline constexpr uint16_t kSetInstanceParameters = 47;
+inline constexpr uint16_t kSetParameterValue = 54;  // 16, slot, then 16 bytes at the next 16-byte boundary
 } // namespace KtRnRenderOp
 
 struct KtRnRenderCommandWriter {

@@ -63,6 +63,10 @@ public:
   static void writeDrawCommands(KtRnDrawItem& item, const KtRnModelDraw& draw, const KtRnSceneRecord& scene,
                                 const void* parameters, uint32_t parameterSize, uint32_t techniqueMask,
                                 uint32_t detail, const KtRnNewModelManager::Bits& bits);
+  // Copies a built block into the scene's command buffer; {null, 0} in item when it does not fit.
+  static void placeBlock(KtRnDrawItem& item, const KtRnSceneRecord& scene, const uint8_t* block, uint32_t size);
+  // Whether the sphere lies inside all six planes (touching a plane is outside).
+  static bool sphereInside(const KtFrustum& frustum, const KtBoundingSphere& sphere);
   // The shader detail of an entry whose surface is distance away.
   static uint32_t detailLevel(const KtRnVisibilityParameters& p, float distance);
 };

@@ -9,6 +9,8 @@
 #include "gfx/kt_gfx.h"
 #include "render/kt_render_camera.h"
 #include "render/kt_render_light.h"
+#include "render/kt_rn_mesh_group_manager.h"
+#include "render/kt_rn_model_manager.h"
 #include "render/kt_rn_new_model_manager.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_post_process_manager.h"
@@ -132,6 +134,23 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     models.jobSource = m_displayList;
     m_models = make<KtRnNewModelManager>("new-model manager", models);
     if (m_models != nullptr && m_models->registered() != 0) ++m_missing;
+    KtRnMeshGroupManagerParams groups;
+    groups.services = m_services;
+    groups.allocator = m_allocator;
+    groups.lightSlots = m_lights != nullptr ? &m_lights->getSlotAllocator() : nullptr;
+    groups.names = &m_names;
+    groups.defaultLightmapIntensity = m_lightmapIntensity;
+    groups.jobSource = m_displayList;
+    m_meshGroups = make<KtRnMeshGroupManager>("mesh-group manager", groups);
+    if (m_meshGroups != nullptr && m_meshGroups->registered() != 0) ++m_missing;
+    KtRnModelManagerParams hierarchical;
+    hierarchical.services = m_services;
+    hierarchical.allocator = m_allocator;
+    hierarchical.names = &m_names;
+    hierarchical.pipeline = m_pipeline;
+    hierarchical.jobSource = m_displayList;
+    m_hierarchicalModels = make<KtRnModelManager>("model manager", hierarchical);
+    if (m_hierarchicalModels != nullptr && m_hierarchicalModels->registered() != 0) ++m_missing;
   }
 }
 
@@ -207,6 +226,8 @@ KtRenderer::~KtRenderer() {
   }
   if (m_processor != nullptr) ktPoolDelete(m_allocator, m_processor);
   if (m_cameras != nullptr) ktPoolDelete(m_allocator, m_cameras);
+  if (m_hierarchicalModels != nullptr) ktPoolDelete(m_allocator, m_hierarchicalModels);
+  if (m_meshGroups != nullptr) ktPoolDelete(m_allocator, m_meshGroups);
   if (m_models != nullptr) ktPoolDelete(m_allocator, m_models);
   if (m_lights != nullptr) ktPoolDelete(m_allocator, m_lights);
   if (m_scopes != nullptr) ktPoolDelete(m_allocator, m_scopes);

@@ -20,6 +20,22 @@ int32_t KtRnMeshGroupResource::findParameter(const char* name) const {
   return -1;
 }
 
+void KtRnMeshGroupResource::writeGIParameters(uint8_t* block, uint32_t size, const float* lightmap,
+                                              const KtRnGIResource* gi, const KtRnGIEntry* entry) const {
+  auto write = [&](uint32_t slot, const void* value) {
+    if (uint64_t(slot) * 16 + 16 <= size) std::memcpy(block + uint64_t(slot) * 16, value, 16);
+  };
+  for (uint32_t p = 0; p < parameterCount; ++p)
+    if (std::strncmp(parameters[p].name, "s_gi_", 5) == 0) write(parameters[p].slot, lightmap);
+  if (gi == nullptr || entry == nullptr) return;
+  for (uint32_t j = 0; j < gi->slotCount; ++j) {
+    const int32_t first = findParameter(gi->slots[j].first);
+    const int32_t second = findParameter(gi->slots[j].second);
+    if (first >= 0) write(parameters[first].slot, entry->values[2 * j + 1]);
+    if (second >= 0) write(parameters[second].slot, entry->values[2 * j]);
+  }
+}
+
 const KtRnMeshGroupResource* KtRnModelResource::meshGroup(uint32_t lod, uint32_t group) const {
   const uint64_t at = uint64_t(lod) + uint64_t(header.lodCount) * group;
   return meshGroups != nullptr && lod < header.lodCount && at < meshGroupCount ? meshGroups[at] : nullptr;

@@ -188,19 +188,9 @@ bool KtRnNewModelManager::buildObject(KtRnNewModel& o, const KtRnNewModelCreate&
     const KtRnModelEntry& e = model.entries[i];
     const KtRnMeshGroupResource* group = model.meshGroup(e.lod(), e.meshGroup());
     if (group == nullptr) continue;
-    auto write = [&](uint32_t slot, const void* value) {
-      const uint64_t at = uint64_t(e.parameterOffset()) + uint64_t(slot) * 16;
-      if (at + 16 <= model.parameterBlockSize) std::memcpy(o.m_parameters + at, value, 16);
-    };
-    for (uint32_t p = 0; p < group->parameterCount; ++p)
-      if (std::strncmp(group->parameters[p].name, "s_gi_", 5) == 0) write(group->parameters[p].slot, m_lightmapIntensity);
-    if (create.gi == nullptr || create.giEntry == nullptr) continue;
-    for (uint32_t j = 0; j < create.gi->slotCount; ++j) {
-      const int32_t first = group->findParameter(create.gi->slots[j].first);
-      const int32_t second = group->findParameter(create.gi->slots[j].second);
-      if (first >= 0) write(group->parameters[first].slot, create.giEntry->values[2 * j + 1]);
-      if (second >= 0) write(group->parameters[second].slot, create.giEntry->values[2 * j]);
-    }
+    if (e.parameterOffset() >= model.parameterBlockSize) continue;
+    group->writeGIParameters(o.m_parameters + e.parameterOffset(), model.parameterBlockSize - e.parameterOffset(),
+                             m_lightmapIntensity, create.gi, create.giEntry);
   }
   if (create.gi != nullptr && (probes || create.giEntry != nullptr)) {
     o.m_gi = create.gi;

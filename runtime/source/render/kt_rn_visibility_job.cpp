@@ -75,6 +75,10 @@ bool modelPasses(const KtRnVisibilityParameters& p, const KtRnVisibilityItem& it
 
 } // namespace
 
+bool KtRnVisibilityJob::sphereInside(const KtFrustum& frustum, const KtBoundingSphere& sphere) {
+  return ::sphereInside(frustum, sphere);
+}
+
 uint32_t KtRnVisibilityJob::detailLevel(const KtRnVisibilityParameters& p, float s) {
   if ((p.view.layerMask & p.bits.mainLayer) == 0) return 0;
   const float k = p.detailDistanceScale;
@@ -169,6 +173,11 @@ void flush(KtRnSceneStage& stage, const KtRnSceneRecord& scene, KtRnDrawItemList
 }
 
 } // namespace
+
+void KtRnVisibilityJob::placeBlock(KtRnDrawItem& item, const KtRnSceneRecord& scene, const uint8_t* block,
+                                   uint32_t size) {
+  ::placeBlock(item, scene, block, size);
+}
 
 void KtRnVisibilityJob::writeDrawCommands(KtRnDrawItem& item, const KtRnModelDraw& draw, const KtRnSceneRecord& scene,
                                           const void* parameters, uint32_t parameterSize, uint32_t techniqueMask,

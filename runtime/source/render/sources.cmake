@@ -9,6 +9,8 @@ target_sources(kt_render PRIVATE
   source/render/kt_render_command_interpreter.cpp
   source/render/kt_render_command_player.cpp
   source/render/kt_render_light.cpp
+  source/render/kt_render_mesh_group.cpp
+  source/render/kt_render_model.cpp
   source/render/kt_render_name_tables.cpp
   source/render/kt_render_new_model.cpp
   source/render/kt_render_parameter_scope.cpp
@@ -27,6 +29,9 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_draw_item_sort.cpp
   source/render/kt_rn_gi_resource.cpp
   source/render/kt_rn_lod_group_manager.cpp
+  source/render/kt_rn_mesh_group_manager.cpp
+  source/render/kt_rn_model_job.cpp
+  source/render/kt_rn_model_manager.cpp
   source/render/kt_rn_model_resource.cpp
   source/render/kt_rn_new_model.cpp
   source/render/kt_rn_new_model_manager.cpp

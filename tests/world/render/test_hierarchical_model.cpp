@@ -94,7 +94,7 @@ TEST_F(HierModel, NodesMatchAcrossLevelsByTheirTailNames) {
   // level 1 has two entries but refers to node index 1 and 0: its list holds both slots
   const KtRenderCommand* level1 = nullptr;
   for (uint32_t i = 0; i < channel.count(); ++i)
-    if (channel.at(i).proxy == hier->getRenderModel()->id() && channel.at(i).command == KtRenderModel::kSetLevel &&
+    if (channel.at(i).proxy == hier->getRenderModel()->id() && channel.at(i).command == KtStandInModel::kSetLevel &&
         valuesAs<uint32_t>(channel.at(i)) == 1)
       level1 = &channel.at(i);
   ASSERT_NE(level1, nullptr);
@@ -111,7 +111,7 @@ TEST_F(HierModel, ALevelWithFewerEntriesIsSizedToTheLargestNodeIndexUsed) {
   auto* hier = static_cast<KtHierarchicalModelComponent*>(
       make("HierModel", ktValue("guid", "uint64", "100") + ktValue("lod1", "uint64", "101"), code));
   ASSERT_EQ(code, 0);
-  const KtRenderCommand* last = channel.lastOf(hier->getRenderModel()->id(), KtRenderModel::kSetLevel);
+  const KtRenderCommand* last = channel.lastOf(hier->getRenderModel()->id(), KtStandInModel::kSetLevel);
   ASSERT_NE(last, nullptr);
   ASSERT_EQ(last->size, 4u * 5) << "level 1 and four slots for node index 3";
   uint32_t slots[5];
@@ -158,10 +158,10 @@ TEST_F(HierModel, TransformsReachEveryNodeThenTheModelCommits) {
   KtMatrix4 world;
   world.col[3].x = 10.0f;
   hier->onTransformChanged(world);
-  const KtRenderCommand* child = channel.lastOf(hier->getMeshGroup(0, 1)->id(), KtRenderMeshGroup::kSetTransform);
+  const KtRenderCommand* child = channel.lastOf(hier->getMeshGroup(0, 1)->id(), KtStandInMeshGroup::kSetTransform);
   ASSERT_NE(child, nullptr);
   EXPECT_FLOAT_EQ(valuesAs<KtMatrix4>(*child).col[3].x, 13.0f);
-  EXPECT_EQ(channel.at(channel.count() - 1).command, KtRenderModel::kCommitTransforms);
+  EXPECT_EQ(channel.at(channel.count() - 1).command, KtStandInModel::kCommitTransforms);
 }
 
 TEST_F(HierModel, ALightMeshNamingAHierarchicalModelTakesItsLastNodesModel) {

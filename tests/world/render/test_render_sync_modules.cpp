@@ -81,7 +81,7 @@ TEST(FrameSync, EveryStepRunsTheUpdateFramesCommands) {
   KtRendererFrameSyncModule sync;
   sync.setRenderer(&renderer);
   {
-    KtRenderMeshGroup mesh(*renderer.channel(), KtRenderMeshGroup::Description{});
+    KtStandInMeshGroup mesh(*renderer.channel(), KtStandInMeshGroup::Description{});
     ASSERT_EQ(sync.updateStep(KtFrameTime{}), 0);
     EXPECT_EQ(channel.received(), 1u) << "the create ran on the render side";
   }

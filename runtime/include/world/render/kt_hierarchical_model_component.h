@@ -7,8 +7,8 @@
 
 class KtHierarchicalModelAsset;
 class KtRnCommandChannel;
-class KtRenderMeshGroup;
-class KtRenderModel;
+class KtStandInMeshGroup;
+class KtStandInModel;
 class KtSkeletonInstance;
 
 class KtHierarchicalModelComponent : public KtGameComponent, public KtITransformListener {
@@ -44,10 +44,10 @@ public:
 
   uint32_t getNodeCount() const { return m_nodeCount; }
   const Node& getNode(uint32_t i) const { return m_nodes[i]; }
-  KtRenderMeshGroup* getMeshGroup(uint32_t level, uint32_t node) const {
+  KtStandInMeshGroup* getMeshGroup(uint32_t level, uint32_t node) const {
     return level < kLevels && node < m_nodeCount && m_meshGroups[level] != nullptr ? m_meshGroups[level][node] : nullptr;
   }
-  KtRenderModel* getRenderModel() const { return m_model; }
+  KtStandInModel* getRenderModel() const { return m_model; }
   KtMatrix4* getLocalMatrices() { return m_current; }
   float getRange(uint32_t level) const { return level < kLevels ? m_ranges[level] : 0.0f; }
 
@@ -62,8 +62,8 @@ private:
   KtRnCommandChannel& m_channel;
   uint32_t m_nodeCount = 0;
   Node* m_nodes = nullptr;
-  KtRenderMeshGroup** m_meshGroups[kLevels] = {};
-  KtRenderModel* m_model = nullptr;
+  KtStandInMeshGroup** m_meshGroups[kLevels] = {};
+  KtStandInModel* m_model = nullptr;
   KtMatrix4* m_rest = nullptr;
   KtMatrix4* m_current = nullptr;
   KtSkeletonInstance* m_pose = nullptr;

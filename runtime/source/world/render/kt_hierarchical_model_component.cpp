@@ -42,7 +42,7 @@ void freeArray(KtIAllocPool* pool, void* block) {
 KtHierarchicalModelComponent::~KtHierarchicalModelComponent() { release(); }
 
 void KtHierarchicalModelComponent::release() {
-  for (KtRenderMeshGroup**& groups : m_meshGroups) {
+  for (KtStandInMeshGroup**& groups : m_meshGroups) {
     if (groups == nullptr) continue;
     for (uint32_t i = 0; i < m_nodeCount; ++i)
       if (groups[i] != nullptr) ktPoolDelete(m_allocator, groups[i]);
@@ -90,12 +90,12 @@ KtErrorCode KtHierarchicalModelComponent::initialise(KtComponentInitContext& ctx
   if (levels[0] != nullptr)
     if (KtErrorCode code = buildNodes(*levels[0])) return code;
   KT_FAIL_IF(levelCount == 0, KtErr::kInvalid, "HierModel %s: no level asset", name.text);
-  KtRenderModel::Description d;
+  KtStandInModel::Description d;
   d.levelCount = levelCount;
   d.maxModelsInHierarchy = m_maxModels;
   for (uint32_t k = 0, n = 0; k < kLevels; ++k)
-    if (levels[k] != nullptr) d.levels[n++] = KtRenderModel::Level{levels[k]->getTableCount(0), m_ranges[k]};
-  m_model = ktPoolNew<KtRenderModel>(m_allocator, m_channel, d);
+    if (levels[k] != nullptr) d.levels[n++] = KtStandInModel::Level{levels[k]->getTableCount(0), m_ranges[k]};
+  m_model = ktPoolNew<KtStandInModel>(m_allocator, m_channel, d);
   KT_FAIL_IF(m_model == nullptr, KtErr::kNoMemory, "HierModel %s: no room for the render model", name.text);
   for (uint32_t k = 0; k < kLevels; ++k)
     if (levels[k] != nullptr && m_nodeCount > 0) buildLevel(k, *levels[k], ctx.name != nullptr ? ctx.name : "");
@@ -109,7 +109,7 @@ KtErrorCode KtHierarchicalModelComponent::buildNodes(const KtHierarchicalModelAs
   m_current = allocateArray<KtMatrix4>(m_allocator, m_nodeCount);
   bool ok = m_nodes != nullptr && m_rest != nullptr && m_current != nullptr;
   for (uint32_t k = 0; ok && k < kLevels; ++k) {
-    m_meshGroups[k] = allocateArray<KtRenderMeshGroup*>(m_allocator, m_nodeCount);
+    m_meshGroups[k] = allocateArray<KtStandInMeshGroup*>(m_allocator, m_nodeCount);
     ok = m_meshGroups[k] != nullptr;
   }
   if (!ok) {
@@ -150,12 +150,12 @@ void KtHierarchicalModelComponent::buildLevel(uint32_t level, const KtHierarchic
       break;
     }
     if (e.modelGuid == 0) continue;
-    KtRenderMeshGroup::Description d;
+    KtStandInMeshGroup::Description d;
     d.model = m_model->id();
     d.modelGuid = e.modelGuid;
     d.skeleton = m_boneCount;
     KtString::copyBounded(d.objectName, objectName, sizeof(d.objectName));
-    KtRenderMeshGroup* group = ktPoolNew<KtRenderMeshGroup>(m_allocator, m_channel, d);
+    KtStandInMeshGroup* group = ktPoolNew<KtStandInMeshGroup>(m_allocator, m_channel, d);
     if (group == nullptr) {
       KtError::setLast(KtErr::kIoError);
       break;
@@ -170,14 +170,14 @@ void KtHierarchicalModelComponent::buildLevel(uint32_t level, const KtHierarchic
 }
 
 KtErrorCode KtHierarchicalModelComponent::activate() {
-  for (KtRenderMeshGroup** groups : m_meshGroups)
+  for (KtStandInMeshGroup** groups : m_meshGroups)
     for (uint32_t i = 0; groups != nullptr && i < m_nodeCount; ++i)
       if (groups[i] != nullptr) groups[i]->setEnabled(true);
   return 0;
 }
 
 KtErrorCode KtHierarchicalModelComponent::deactivate() {
-  for (KtRenderMeshGroup** groups : m_meshGroups)
+  for (KtStandInMeshGroup** groups : m_meshGroups)
     for (uint32_t i = 0; groups != nullptr && i < m_nodeCount; ++i)
       if (groups[i] != nullptr) groups[i]->setEnabled(false);
   return 0;
@@ -221,7 +221,7 @@ void KtHierarchicalModelComponent::propagate(uint32_t node, const KtMatrix4& par
   visited[node] = 1;
   KtMatrix4 world;
   KtMatrix4::multiply(world, parentWorld, m_current[node]);
-  for (KtRenderMeshGroup** groups : m_meshGroups)
+  for (KtStandInMeshGroup** groups : m_meshGroups)
     if (groups != nullptr && groups[node] != nullptr) groups[node]->setTransform(world);
   const Node& n = m_nodes[node];
   for (uint32_t c = n.firstChild; c < n.firstChild + n.childCount && c < m_nodeCount; ++c)

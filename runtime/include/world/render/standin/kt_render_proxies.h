@@ -96,8 +96,8 @@ private:
   const KtRenderModelResource* m_resource;
 };
 
-// The render-side model of a hierarchical model.
-class KtRenderModel : public KtRenderProxy {
+// Stands in for KtRenderModel until the hierarchical model component has mesh-group resources.
+class KtStandInModel : public KtRenderProxy {
   KT_DECLARE_TYPE()
 
 public:
@@ -112,15 +112,16 @@ public:
     int32_t maxModelsInHierarchy = 0;
     Level levels[5] = {};
   };
-  KtRenderModel(KtRnCommandChannel& channel, const Description& description);
+  KtStandInModel(KtRnCommandChannel& channel, const Description& description);
   // The level's mesh-group proxy ids, one per slot (0 for an empty slot).
   void setLevel(uint32_t level, const uint32_t* meshGroupIds, uint32_t count);
   void commitTransforms();
-  void addChild(const KtRenderModel& child);
-  void removeChild(const KtRenderModel& child);
+  void addChild(const KtStandInModel& child);
+  void removeChild(const KtStandInModel& child);
 };
 
-class KtRenderMeshGroup : public KtRenderProxy {
+// Stands in for KtRenderMeshGroup until then.
+class KtStandInMeshGroup : public KtRenderProxy {
   KT_DECLARE_TYPE()
 
 public:
@@ -131,7 +132,7 @@ public:
     uint32_t skeleton = 0;  // bone count of the render-side skeleton, 0 for none
     char objectName[64] = {};
   };
-  KtRenderMeshGroup(KtRnCommandChannel& channel, const Description& description);
+  KtStandInMeshGroup(KtRnCommandChannel& channel, const Description& description);
   void setEnabled(bool enabled);
   void setTransform(const KtMatrix4& world);
 };

@@ -29,8 +29,8 @@ private:
 };
 
 const KtObjectTypeInfo* const kTypes[] = {
-    &KtStandInNewModel::s_typeInfo,  &KtRenderModel::s_typeInfo,
-    &KtRenderMeshGroup::s_typeInfo, &KtRenderParticleEffect::s_typeInfo,
+    &KtStandInNewModel::s_typeInfo,  &KtStandInModel::s_typeInfo,
+    &KtStandInMeshGroup::s_typeInfo, &KtRenderParticleEffect::s_typeInfo,
 };
 
 } // namespace

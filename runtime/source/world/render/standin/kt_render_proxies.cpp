@@ -7,8 +7,8 @@
 #include <cstring>
 
 KT_DEFINE_TYPE(KtStandInNewModel, "RIStandInNewModel", &KtIRnInterface::s_typeInfo);
-KT_DEFINE_TYPE(KtRenderModel, "RIModel", &KtIRnInterface::s_typeInfo);
-KT_DEFINE_TYPE(KtRenderMeshGroup, "RIMeshGroup", &KtIRnInterface::s_typeInfo);
+KT_DEFINE_TYPE(KtStandInModel, "RIStandInModel", &KtIRnInterface::s_typeInfo);
+KT_DEFINE_TYPE(KtStandInMeshGroup, "RIStandInMeshGroup", &KtIRnInterface::s_typeInfo);
 KT_DEFINE_TYPE(KtRenderParticleEffect, "RIParticleFX", &KtIRnInterface::s_typeInfo);
 
 namespace {
@@ -103,10 +103,10 @@ void KtStandInNewModel::setTechniques(const char* first, const char* second) {
 
 uint32_t KtStandInNewModel::getLodCount() const { return m_resource != nullptr ? m_resource->lodCount : 1; }
 
-KtRenderModel::KtRenderModel(KtRnCommandChannel& channel, const Description& description)
+KtStandInModel::KtStandInModel(KtRnCommandChannel& channel, const Description& description)
     : KtRenderProxy(channel, &s_typeInfo, &description, sizeof(description)) {}
 
-void KtRenderModel::setLevel(uint32_t level, const uint32_t* meshGroupIds, uint32_t count) {
+void KtStandInModel::setLevel(uint32_t level, const uint32_t* meshGroupIds, uint32_t count) {
   constexpr uint32_t kMaxSlots = 256;
   uint32_t values[1 + kMaxSlots];
   const uint32_t n = count < kMaxSlots ? count : kMaxSlots;
@@ -115,27 +115,27 @@ void KtRenderModel::setLevel(uint32_t level, const uint32_t* meshGroupIds, uint3
   post(kSetLevel, values, (1 + n) * sizeof(uint32_t));
 }
 
-void KtRenderModel::commitTransforms() { post(kCommitTransforms, nullptr, 0); }
+void KtStandInModel::commitTransforms() { post(kCommitTransforms, nullptr, 0); }
 
-void KtRenderModel::addChild(const KtRenderModel& child) {
+void KtStandInModel::addChild(const KtStandInModel& child) {
   const uint32_t id = child.id();
   post(kAddChild, &id, sizeof(id));
 }
 
-void KtRenderModel::removeChild(const KtRenderModel& child) {
+void KtStandInModel::removeChild(const KtStandInModel& child) {
   const uint32_t id = child.id();
   post(kRemoveChild, &id, sizeof(id));
 }
 
-KtRenderMeshGroup::KtRenderMeshGroup(KtRnCommandChannel& channel, const Description& description)
+KtStandInMeshGroup::KtStandInMeshGroup(KtRnCommandChannel& channel, const Description& description)
     : KtRenderProxy(channel, &s_typeInfo, &description, sizeof(description)) {}
 
-void KtRenderMeshGroup::setEnabled(bool enabled) {
+void KtStandInMeshGroup::setEnabled(bool enabled) {
   const uint8_t flag = enabled ? 1 : 0;
   post(kSetEnabled, &flag, 1);
 }
 
-void KtRenderMeshGroup::setTransform(const KtMatrix4& world) { post(kSetTransform, &world, sizeof(world)); }
+void KtStandInMeshGroup::setTransform(const KtMatrix4& world) { post(kSetTransform, &world, sizeof(world)); }
 
 
 namespace {
