@@ -95,6 +95,7 @@ KtErrorCode EnvironmentSystem::initialise() {
   KtRendererModule* module = owner->getKtRendererModule();
   if (KtRenderer* renderer = module != nullptr ? module->getRenderer() : nullptr) {
     m_pipeline = renderer->getPipeline();
+    detailZones.initialise(&renderer->qualitySettings(), m_pipeline);
     if (KtRnCommandChannel* channel = KtRenderer::commandChannel()) {
       m_renderScope = ktPoolNew<KtRenderParameterScope>(
           m_allocator, channel, "player1",
@@ -120,6 +121,7 @@ void EnvironmentSystem::onScopeResolved(const char* name, KtRenderParameterScope
 void EnvironmentSystem::activate() {
   activated = true;
   readTweakables();
+  detailZones.readTweakables();
   m_speedLevels.read();
   static const char* const kFixed[kFixedCount][2] = {{"track_space", "track_default"},
                                                      {"track_space_frontend", "track_frontend"},
@@ -176,7 +178,9 @@ void EnvironmentSystem::unsubscribeMessages() {
   m_bus = nullptr;
 }
 
-void EnvironmentSystem::onRaceFlowInitialise(MessageRecord*) {}
+void EnvironmentSystem::onRaceFlowInitialise(MessageRecord*) {
+  (void)detailZones.loadForRace();
+}
 
 void EnvironmentSystem::onRaceFlowReset(MessageRecord* record) {
   // Only "finished" and "restart" reset; the other subscriptions carry no work.
@@ -353,6 +357,8 @@ void EnvironmentSystem::updateWetWeather(float dt) {
 
 KtErrorCode EnvironmentSystem::update(float dt) {
   if (!activated) return 0;
+  const Entrant* shown = findEntrantInViewport(0);
+  detailZones.update(dt, shown != nullptr ? shown->kart : nullptr);
   if (owner != nullptr)
     if (KtViewportManagerModule* viewports = owner->getKtViewportManagerModule()) viewportCount = viewports->getViewportCount();
   readFrontendLight();

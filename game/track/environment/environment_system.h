@@ -10,6 +10,7 @@
 #include "game_subsystem.h"
 #include "track/environment/environment_screen_effects.h"
 #include "track/environment/rendering_values.h"
+#include "track/environment/track_detail_zones.h"
 
 #include <cstdint>
 
@@ -139,6 +140,7 @@ public:
   bool activated = false;
   bool firstFrameAfterReset = true;
   bool farClipValid = false;
+  TrackDetailZones detailZones;
   const KtRnBinding* colourGrading = nullptr;  // the track's grading texture, null without one
   uint64_t colourGradingId = 0;
 
