@@ -1,5 +1,6 @@
 # Sources of game_track, one a line, sorted.
 target_sources(game_track PRIVATE
+  track/environment/crowd_component.cpp
   track/environment/environment_renderer.cpp
   track/environment/environment_screen_effects.cpp
   track/environment/environment_shader_upload.cpp

@@ -1,0 +1,144 @@
+#include "base/core/memory/kt_memory_system.h"
+#include "game_stand_in_systems.h"
+#include "rendering_game_values.h"
+#include "track/environment/crowd_component.h"
+#include "world/kt_component_init_context.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace track_test;
+
+namespace {
+
+float noDelay(float, float) { return 0.0f; }
+float fixedDelay(float, float) { return 0.5f; }
+
+CrowdPlayRequest frames(uint32_t from, uint32_t to, bool looping = false) {
+  CrowdPlayRequest r;
+  r.from = from;
+  r.to = to;
+  r.repeatable = looping;
+  r.holdTime = 0.1f;
+  r.frameDuration = 1.0f;
+  r.swipeDuration = 1.0f;
+  return r;
+}
+
+// The frame shown first and after each change, over count steps of dt.
+std::vector<uint32_t> shown(CrowdComponent& crowd, int count, float dt = 0.15f) {
+  std::vector<uint32_t> out{crowd.current.currentFrame};
+  for (int i = 0; i < count; ++i) {
+    crowd.update(dt);
+    if (out.back() != crowd.current.currentFrame) out.push_back(crowd.current.currentFrame);
+  }
+  return out;
+}
+
+TEST(Crowd, NonLoopingAnimationPlaysItsFramesAndStopsOnTheLast) {
+  CrowdSystem crowds;
+  CrowdComponent crowd(&crowds);
+  crowd.random = noDelay;
+  crowd.current.currentFrame = 9;
+  crowd.playAnimation(frames(3, 5), CrowdComponent::kAtOnce);
+  EXPECT_FALSE(crowd.pending);
+  EXPECT_EQ(crowd.current.currentFrame, 9u) << "adopting keeps the frame shown";
+  EXPECT_EQ(shown(crowd, 20), (std::vector<uint32_t>{9, 3, 4, 5}));
+  EXPECT_FALSE(crowd.current.playing);
+  EXPECT_EQ(crowd.current.nextFrame, 5u);
+  EXPECT_GT(crowds.freeCount, 0u) << "an idle crowd tells the crowd system it is free";
+  EXPECT_EQ(crowds.lastFreed, &crowd);
+
+  CrowdComponent loop(&crowds);
+  loop.random = noDelay;
+  loop.playAnimation(frames(1, 2, true), CrowdComponent::kAtOnce);
+  EXPECT_EQ(shown(loop, 5), (std::vector<uint32_t>{0, 1, 2, 1, 2, 1}));
+  EXPECT_TRUE(loop.current.playing);
+}
+
+TEST(Crowd, PendingAnimationWaitsForItsDelayAndAFrameChange) {
+  CrowdComponent crowd;
+  crowd.random = noDelay;
+  crowd.playAnimation(frames(1, 9, true), CrowdComponent::kAtOnce);
+  (void)shown(crowd, 2);  // playing frame 1 then 2
+  crowd.random = fixedDelay;
+  crowd.playAnimation(frames(20, 22), CrowdComponent::kQueue);
+  EXPECT_TRUE(crowd.pending);
+  EXPECT_FLOAT_EQ(crowd.delay, 0.5f);
+  crowd.update(0.15f);  // a frame change while the delay runs: not taken
+  EXPECT_TRUE(crowd.pending);
+  EXPECT_LT(crowd.current.currentFrame, 20u);
+  std::vector<uint32_t> seen = shown(crowd, 12);
+  EXPECT_FALSE(crowd.pending);
+  EXPECT_EQ(seen.back(), 22u) << "taken at a frame change once the delay ran out";
+
+  // Nothing plays: the pending one is taken at once after the delay.
+  CrowdComponent idle;
+  idle.random = noDelay;
+  idle.playAnimation(frames(4, 6), CrowdComponent::kQueue);
+  idle.update(0.01f);
+  EXPECT_FALSE(idle.pending);
+  EXPECT_EQ(idle.current.firstFrame, 4u);
+}
+
+TEST(Crowd, WhenIdleModeWaitsForTheOccupyingTime) {
+  CrowdComponent crowd;
+  crowd.random = noDelay;
+  CrowdPlayRequest busy = frames(1, 2);
+  busy.occupyingTime = 1.0f;
+  crowd.playAnimation(busy, CrowdComponent::kWhenIdle);
+  EXPECT_FLOAT_EQ(crowd.idleTime, 1.0f);
+  crowd.playAnimation(frames(7, 8), CrowdComponent::kWhenIdle);
+  EXPECT_EQ(crowd.next.firstFrame, 1u) << "refused while occupied";
+  crowd.playAnimation(frames(7, 8), CrowdComponent::kQueue);
+  EXPECT_EQ(crowd.next.firstFrame, 7u);
+}
+
+TEST(Crowd, SwipeVectorIsNormalisedAndScaled) {
+  CrowdComponent crowd;
+  crowd.random = noDelay;
+  CrowdPlayRequest r = frames(0, 1);
+  r.vector = {3.0f, 0.0f, 4.0f, 7.0f};
+  r.frameDuration = 2.0f;
+  r.swipeDuration = 0.5f;
+  crowd.playAnimation(r, CrowdComponent::kQueue);
+  const float q = 2.0f / ((1.0f + 2.0f * 0.132f * 0.6f) * 0.5f);
+  EXPECT_FLOAT_EQ(crowd.next.animationVector.x, 0.6f * q);
+  EXPECT_FLOAT_EQ(crowd.next.animationVector.z, 0.8f * q);
+  EXPECT_FLOAT_EQ(crowd.next.animationVector.w, 7.0f);
+  EXPECT_FLOAT_EQ(crowd.next.swipeOffset, -0.132f * 0.6f * q);
+  r.vector = {0.0f, 0.0f, 0.0f, 1.0f};
+  crowd.playAnimation(r, CrowdComponent::kQueue);
+  EXPECT_EQ(crowd.next.animationVector.x, 0.0f) << "a zero vector stays zero";
+}
+
+TEST(Crowd, MissingDelaysAreReportedWith87) {
+  KtComponentInitContext ctx(&KtMemorySystem::getDefault());
+  KtComponentAssetResolver assets(nullptr);
+  CrowdComponent crowd;
+  crowd.current.playing = true;
+  EXPECT_EQ(crowd.initialise(ctx, assets), KtErr::kBadNumber);
+  EXPECT_FALSE(crowd.current.playing) << "initialise still clears the state";
+}
+
+TEST(Clouds, WetFactorBlendsScaleAndTint) {
+  RenderingGameValues values;
+  values.number("clouds.wetweather.dry scale", 1.0f);
+  values.number("clouds.wetweather.wet scale", 1.5f);
+  values.set("clouds.wetweather.wetdryxfrm", GameValueCode::kCurve, "0,0,1,1");
+  values.colour("clouds.wetweather.wetcolour", 51, 51, 51);
+  values.colour("clouds.wetweather.drycolour", 255, 255, 255);
+  auto db = values.publish();
+  CloudWeatherSettings settings;
+  settings.read();
+  const CloudLook dry = CloudLook::at(settings, 0.0f);
+  EXPECT_FLOAT_EQ(dry.scale, 1.0f);
+  EXPECT_FLOAT_EQ(dry.tint.x, 1.0f);
+  const CloudLook wet = CloudLook::at(settings, 1.0f);
+  EXPECT_FLOAT_EQ(wet.scale, 1.5f);
+  EXPECT_NEAR(wet.tint.y, 0.2f, 1e-6f);
+  EXPECT_FLOAT_EQ(wet.tint.w, 1.0f);
+}
+
+} // namespace
