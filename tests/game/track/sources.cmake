@@ -1,8 +1,8 @@
 # Test sources of game_track_tests, one a line, sorted.
 list(APPEND GAME_TRACK_TEST_SOURCES
-  game/track/test_crowd_and_clouds.cpp
   game/track/test_environment_system.cpp
   game/track/test_rendering_parameter_sets.cpp
+  game/track/test_scenery_components.cpp
   game/track/test_track_detail_zones.cpp
   game/track/test_track_space_build.cpp
   game/track/test_track_space_file.cpp

@@ -2,6 +2,7 @@
 // the cloud look that follows the wet-weather transition.
 #pragma once
 
+#include "base/math/kt_matrix4.h"
 #include "base/math/kt_vector4.h"
 #include "world/kt_game_component.h"
 #include "world/render/kt_model_component.h"
@@ -9,6 +10,8 @@
 #include <cstdint>
 
 class CrowdSystem;
+class EnvironmentSystem;
+class KtAnimComponent;
 struct GameValueEntry;
 
 struct CrowdAnimation {
@@ -52,17 +55,22 @@ public:
   // The crowd event's name hash.
   static constexpr uint32_t kCrowdEventHash = 0x3D1FD08Eu;
 
-  explicit CrowdComponent(CrowdSystem* crowds = nullptr) : crowds(crowds) {}
+  explicit CrowdComponent(CrowdSystem* crowds = nullptr, EnvironmentSystem* environment = nullptr)
+      : crowds(crowds), environment(environment) {}
 
   // Reads "MinDelay" and "MaxDelay" (87 for each missing, the other still read) and finds the
   // model's "m_textureFrames" and "m_animationDef".
   [[nodiscard]] KtErrorCode initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) override;
+  // On the environment's crowd list while active.
+  [[nodiscard]] KtErrorCode activate() override;
+  [[nodiscard]] KtErrorCode deactivate() override;
   void reset();
   void playAnimation(const CrowdPlayRequest& request, int32_t mode);
   void update(float dt);
   void adoptPending();
 
   CrowdSystem* crowds;
+  EnvironmentSystem* environment;
   KtModelComponent* model = nullptr;
   KtModelShaderParameter textureFrames;
   KtModelShaderParameter animationDef;
@@ -92,4 +100,46 @@ struct CloudLook {
   KtVector4 tint;
   // The look at wet-weather factor wet.
   static CloudLook at(const CloudWeatherSettings& settings, float wet);
+};
+
+// A cloud that swells (unless it is a vista cloud) and darkens as the wet weather comes in. It
+// is on its environment's cloud list from construction to destruction.
+class CloudComponent : public KtGameComponent {
+  KT_DECLARE_TYPE()
+
+public:
+  explicit CloudComponent(EnvironmentSystem* environment = nullptr);
+  ~CloudComponent() override;
+
+  // A vista cloud's object name holds "Vista"; finds the "Anim" and "Model" siblings and the
+  // model's "m_wetCloudTint".
+  [[nodiscard]] KtErrorCode initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) override;
+  // Takes the object's world transform as the base the scale applies to.
+  [[nodiscard]] KtErrorCode activate() override;
+  void update(const CloudWeatherSettings& settings, float wet);
+  // Stops, rewinds and plays the "Anim" sibling's clip again; nothing without one.
+  void restartTransition();
+
+  EnvironmentSystem* environment;
+  KtAnimComponent* anim = nullptr;
+  KtModelComponent* model = nullptr;
+  KtModelShaderParameter wetCloudTint;
+  KtMatrix4 baseTransform;
+  bool isVista = false;
+};
+
+// The factories the environment registers, one per class.
+class CloudComponentFactory : public KtGameComponentFactory {
+public:
+  explicit CloudComponentFactory(EnvironmentSystem* environment);
+  KtGameComponent* createComponent() override;
+  EnvironmentSystem* environment;
+};
+
+class CrowdComponentFactory : public KtGameComponentFactory {
+public:
+  CrowdComponentFactory(CrowdSystem* crowds, EnvironmentSystem* environment);
+  KtGameComponent* createComponent() override;
+  CrowdSystem* crowds;
+  EnvironmentSystem* environment;
 };

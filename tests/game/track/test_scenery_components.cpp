@@ -1,7 +1,9 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "game_stand_in_systems.h"
 #include "rendering_game_values.h"
-#include "track/environment/crowd_component.h"
+#include "track/environment/environment_system.h"
+#include "track/environment/scenery_components.h"
+#include "world/kt_world_object_component.h"
 #include "world/kt_component_init_context.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +141,66 @@ TEST(Clouds, WetFactorBlendsScaleAndTint) {
   EXPECT_FLOAT_EQ(wet.scale, 1.5f);
   EXPECT_NEAR(wet.tint.y, 0.2f, 1e-6f);
   EXPECT_FLOAT_EQ(wet.tint.w, 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+class CloudsOnTheEnvironment : public ::testing::Test {
+protected:
+  void SetUp() override {
+    values.number("clouds.wetweather.dry scale", 1.0f);
+    values.number("clouds.wetweather.wet scale", 2.0f);
+    values.set("clouds.wetweather.wetdryxfrm", GameValueCode::kCurve, "0,0,1,1");
+    db = values.publish();
+    settings.read();
+    object.transform.col[3] = {10.0f, 20.0f, 30.0f, 1.0f};
+  }
+  RenderingGameValues values;
+  std::unique_ptr<GameValueDatabase> db;
+  CloudWeatherSettings settings;
+  EnvironmentSystem environment;
+  KtWorldObjectComponent object;
+};
+
+TEST_F(CloudsOnTheEnvironment, CloudsScaleAboutTheirBaseUnlessVista) {
+  CloudComponent cloud(&environment);
+  CloudComponent vista(&environment);
+  vista.isVista = true;
+  for (CloudComponent* c : {&cloud, &vista}) {
+    c->parent = &object;
+    ASSERT_EQ(c->activate(), 0);
+  }
+  cloud.update(settings, 1.0f);
+  EXPECT_FLOAT_EQ(object.transform.col[0].x, 2.0f);
+  EXPECT_FLOAT_EQ(object.transform.col[2].z, 2.0f);
+  EXPECT_FLOAT_EQ(object.transform.col[3].y, 20.0f) << "the position stays";
+  cloud.update(settings, 0.0f);
+  EXPECT_FLOAT_EQ(object.transform.col[1].y, 1.0f) << "dry gives the dry scale";
+  vista.baseTransform.col[0].x = 5.0f;
+  vista.update(settings, 1.0f);
+  EXPECT_FLOAT_EQ(object.transform.col[0].x, 1.0f) << "a vista cloud never scales";
+  vista.restartTransition();  // no "Anim": nothing happens
+  for (CloudComponent* c : {&cloud, &vista}) c->parent = nullptr;
+}
+
+TEST_F(CloudsOnTheEnvironment, CloudsAreListedFromCreationToDestruction) {
+  {
+    CloudComponent cloud(&environment);
+    EXPECT_EQ(environment.cloudCount(), 1u);
+    environment.startWetWeather();  // restarts every listed cloud's transition
+  }
+  EXPECT_EQ(environment.cloudCount(), 0u);
+  CloudComponent other(nullptr);
+  KtErrorScope scope;
+  environment.removeCloud(&other);
+  EXPECT_EQ(scope.code, KtErr::kNotFound);
+  CrowdComponent crowd(nullptr, &environment);
+  ASSERT_EQ(crowd.activate(), 0);
+  EXPECT_EQ(environment.crowdCount(), 1u);
+  ASSERT_EQ(crowd.deactivate(), 0);
+  EXPECT_EQ(environment.crowdCount(), 0u);
 }
 
 } // namespace

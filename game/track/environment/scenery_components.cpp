@@ -1,9 +1,13 @@
-#include "track/environment/crowd_component.h"
+#include "track/environment/scenery_components.h"
 
 #include "base/value/kt_short_name.h"
 #include "base/value/kt_value.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/text/kt_hash.h"
 #include "game_stand_in_systems.h"
+#include "logic/animation/kt_anim_components.h"
+#include "track/environment/environment_system.h"
+#include "world/kt_world_object_component.h"
 #include "gamevalues/game_value_database.h"
 #include "track/environment/rendering_values.h"
 #include "ui/utils/utils.h"
@@ -13,6 +17,7 @@
 #include <cstring>
 
 KT_DEFINE_TYPE(CrowdComponent, "CrowdComponent", &KtGameComponent::s_typeInfo);
+KT_DEFINE_TYPE(CloudComponent, "CloudComponent", &KtGameComponent::s_typeInfo);
 
 namespace {
 
@@ -25,11 +30,28 @@ bool readFloat(const KtComponentPropertySources& sources, const char* name, floa
   return true;
 }
 
+template <class T>
+T* sibling(const KtGameComponent& component) {
+  return component.parent != nullptr ? static_cast<T*>(KtGameObjectInstance::findComponent(component.parent, &T::s_typeInfo))
+                                     : nullptr;
+}
+
 } // namespace
+
+KtErrorCode CrowdComponent::activate() {
+  if (environment != nullptr) (void)environment->addCrowd(this);
+  return 0;
+}
+
+KtErrorCode CrowdComponent::deactivate() {
+  if (environment != nullptr) environment->removeCrowd(this);
+  return 0;
+}
 
 KtErrorCode CrowdComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
   KtErrorCode result = 0;
+  model = sibling<KtModelComponent>(*this);
   if (!readFloat(ctx.sources, "MinDelay", minDelay))
     result = ctx.reportMissingProperty(KtErr::kBadNumber, KtShortName("MinDelay"), nullptr);
   if (!readFloat(ctx.sources, "MaxDelay", maxDelay))
@@ -138,3 +160,57 @@ CloudLook CloudLook::at(const CloudWeatherSettings& s, float wet) {
   return {a * EnvironmentValue::number(s.wetScale) + b * EnvironmentValue::number(s.dryScale),
           {a * w.x + b * d.x, a * w.y + b * d.y, a * w.z + b * d.z, a * w.w + b * d.w}};
 }
+
+CloudComponent::CloudComponent(EnvironmentSystem* environment) : environment(environment) {
+  if (environment != nullptr) (void)environment->addCloud(this);
+}
+
+CloudComponent::~CloudComponent() {
+  if (environment != nullptr) environment->removeCloud(this);
+}
+
+KtErrorCode CloudComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
+  if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
+  isVista = ctx.name != nullptr && std::strstr(ctx.name, "Vista") != nullptr;
+  anim = sibling<KtAnimComponent>(*this);
+  model = sibling<KtModelComponent>(*this);
+  if (model != nullptr) (void)model->findShaderParameter(wetCloudTint, 0, "m_wetCloudTint");
+  return 0;
+}
+
+KtErrorCode CloudComponent::activate() {
+  if (auto* object = dynamic_cast<KtWorldObjectComponent*>(parent)) baseTransform = object->transform;
+  return 0;
+}
+
+void CloudComponent::update(const CloudWeatherSettings& settings, float wet) {
+  const CloudLook look = CloudLook::at(settings, wet);
+  auto* object = dynamic_cast<KtWorldObjectComponent*>(parent);
+  if (!isVista && object != nullptr) {
+    KtMatrix4 scaled = baseTransform;
+    for (uint32_t c = 0; c < 3; ++c) {
+      scaled.col[c].x *= look.scale;
+      scaled.col[c].y *= look.scale;
+      scaled.col[c].z *= look.scale;
+    }
+    object->transform = scaled;
+    object->notifyListeners();
+  }
+  if (model != nullptr && wetCloudTint.isValid()) model->setShaderParameter(wetCloudTint, &look.tint.x, 1);
+}
+
+void CloudComponent::restartTransition() {
+  if (anim == nullptr) return;
+  (void)anim->onEvent(KtHash::djb2("stop"), nullptr);
+  (void)anim->onEvent(KtHash::djb2("play"), nullptr);  // play rewinds the clip
+}
+
+CloudComponentFactory::CloudComponentFactory(EnvironmentSystem* environment)
+    : KtGameComponentFactory(CloudComponent::s_typeInfo), environment(environment) {}
+
+KtGameComponent* CloudComponentFactory::createComponent() { return ktPoolNew<CloudComponent>(owner, environment); }
+
+CrowdComponentFactory::CrowdComponentFactory(CrowdSystem* crowds, EnvironmentSystem* environment)
+    : KtGameComponentFactory(CrowdComponent::s_typeInfo), crowds(crowds), environment(environment) {}
+
+KtGameComponent* CrowdComponentFactory::createComponent() { return ktPoolNew<CrowdComponent>(owner, crowds, environment); }
