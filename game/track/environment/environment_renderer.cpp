@@ -3,7 +3,25 @@
 #include "render/kt_render_pipeline.h"
 #include "track/environment/environment_parameter_scope.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+
+namespace {
+
+constexpr float kEpsilon = 1.1920929e-7f;
+
+KtVector4 normalised(KtVector4 v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (length == 0.0f) return {0.0f, 0.0f, 0.0f, 0.0f};
+  return {v.x / length, v.y / length, v.z / length, 0.0f};
+}
+
+KtVector4 cross(const KtVector4& a, const KtVector4& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+}
+
+} // namespace
 
 EnvironmentRenderer::EnvironmentRenderer(const KtRenderPipeline* pipeline) {
   static const char* const kNames[4] = {"PLAYER_1", "PLAYER_2", "PLAYER_3", "PLAYER_4"};
@@ -39,4 +57,66 @@ uint32_t EnvironmentRenderer::viewportPlayerIndex(const char* viewportName) {
   for (const auto& v : kViewports)
     if (std::strcmp(viewportName, v.name) == 0) return v.player;
   return 0;
+}
+
+void EnvironmentRenderer::skyGridSize(int32_t tier, uint32_t width, uint32_t height, uint32_t& across, uint32_t& down) {
+  across = 45;
+  down = 50;
+  if (tier == 0 || tier == 1) {
+    across = std::min(width / 32, across);
+    down = std::min(height / 32, down);
+  }
+}
+
+KtVector4 EnvironmentRenderer::sunDirection(float angle, const KtVector4& mainLight) {
+  KtVector4 d = {-mainLight.x, -mainLight.y, -mainLight.z, 0.0f};
+  if (angle != 0.0f && d.y <= 0.999f) {
+    d.y = 0.0f;
+    d = normalised(d);
+    d.y = std::tan(angle);
+  }
+  return normalised(d);
+}
+
+void EnvironmentRenderer::sunCorners(const KtVector4& d, float size, KtVector4 out[4]) {
+  const KtVector4 a = normalised(cross(d, {0.0f, 0.0f, 1.0f, 0.0f}));
+  const KtVector4 b = cross(a, d);
+  const float h = size * 0.5f;
+  static const float kSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (uint32_t i = 0; i < 4; ++i) {
+    const float sa = kSigns[i][0] * h, sb = kSigns[i][1] * h;
+    out[i] = {3000.0f * d.x + sa * a.x + sb * b.x, 3000.0f * d.y + sa * a.y + sb * b.y, 3000.0f * d.z + sa * a.z + sb * b.z, 0.0f};
+  }
+}
+
+EnvironmentRenderer::RainLean EnvironmentRenderer::rainLean(float v, float angleLimit, float angleSpeed, float initAngle,
+                                                            float revLimit, float angleSwitch, float cameraSwing) {
+  RainLean r;
+  r.lean = std::clamp(-v * angleLimit / angleSpeed - initAngle, -angleLimit, revLimit);
+  r.w = std::clamp(-r.lean / angleSwitch, 0.0f, 1.0f);
+  r.swing = cameraSwing * (1.0f - r.w);
+  return r;
+}
+
+bool EnvironmentRenderer::rainShows(float wetness, bool forced) { return forced || wetness > kEpsilon; }
+
+uint32_t EnvironmentRenderer::rainIndexCount(uint32_t count, float wetness, bool forced) {
+  if (forced) return count;
+  const float drawn = float(count) * std::clamp(wetness, 0.0f, 1.0f);
+  return uint32_t(drawn);
+}
+
+int32_t EnvironmentRenderer::rainViewIndex(const char* cameraName) {
+  const size_t n = cameraName != nullptr ? std::strlen(cameraName) : 0;
+  const char last = n != 0 ? cameraName[n - 1] : '\0';
+  // '4' and any other character name no view slot: such views get no rain.
+  return last >= '0' && last <= '3' ? last - '0' : -1;
+}
+
+uint32_t EnvironmentRenderer::rainCellKey(float x, float z, float extent) {
+  auto coordinate = [extent](float c) { return uint16_t(int32_t(std::round(c / extent - 0.4999971f)) + 32768); };
+  const uint16_t cx = coordinate(x), cz = coordinate(z);
+  uint32_t key = 0;
+  for (uint32_t bit = 0; bit < 16; ++bit) key |= uint32_t((cx >> bit) & 1u) << (2 * bit) | uint32_t((cz >> bit) & 1u) << (2 * bit + 1);
+  return key;
 }

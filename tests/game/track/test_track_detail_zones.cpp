@@ -196,3 +196,72 @@ TEST(EnvironmentPlayerViews, ViewportNamesMapToPlayers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EnvironmentSky, GridFollowsTheDeviceAndBackBuffer) {
+  const struct {
+    int32_t tier;
+    uint32_t width, height, across, down;
+  } cases[] = {{0, 320, 480, 10, 15}, {1, 320, 480, 10, 15}, {2, 320, 480, 45, 50}, {0, 4096, 4096, 45, 50}, {3, 64, 64, 45, 50}};
+  for (const auto& c : cases) {
+    uint32_t a = 0, b = 0;
+    EnvironmentRenderer::skyGridSize(c.tier, c.width, c.height, a, b);
+    EXPECT_EQ(a, c.across) << "tier " << c.tier;
+    EXPECT_EQ(b, c.down) << "tier " << c.tier;
+  }
+  uint32_t a = 0, b = 0;
+  EnvironmentRenderer::skyGridSize(0, 320, 480, a, b);
+  EXPECT_EQ(a / 2, 5u);
+  EXPECT_EQ(b / 2, 7u) << "the half grid";
+}
+
+TEST(EnvironmentSky, SunDirectionTakesTheElevationOrTheLight) {
+  const KtVector4 light = {0.0f, -0.6f, -0.8f, 1.0f};
+  KtVector4 d = EnvironmentRenderer::sunDirection(0.0f, light);
+  expectVector(d, 0.0f, 0.6f, 0.8f, 0.0f);  // the negated light, normalised
+  d = EnvironmentRenderer::sunDirection(0.7853982f, light);  // 45 degrees up
+  expectVector(d, 0.0f, 0.7071068f, 0.7071068f, 0.0f);
+  d = EnvironmentRenderer::sunDirection(0.5f, {0.0f, -1.0f, 0.0f, 0.0f});
+  expectVector(d, 0.0f, 1.0f, 0.0f, 0.0f);  // straight down keeps the light
+  d = EnvironmentRenderer::sunDirection(0.0f, {0.0f, 0.0f, 0.0f, 0.0f});
+  expectVector(d, 0.0f, 0.0f, 0.0f, 0.0f);  // a zero vector stays zero
+  d = EnvironmentRenderer::sunDirection(0.5f, {0.0f, 0.0f, 0.0f, 0.0f});
+  expectVector(d, 0.0f, 1.0f, 0.0f, 0.0f);  // only the elevation is left
+  KtVector4 corners[4];
+  EnvironmentRenderer::sunCorners({0.0f, 1.0f, 0.0f, 0.0f}, 400.0f, corners);
+  expectVector(corners[0], -200.0f, 3000.0f, -200.0f, 0.0f, 1e-2f);
+  expectVector(corners[1], 200.0f, 3000.0f, -200.0f, 0.0f, 1e-2f);
+  expectVector(corners[2], 200.0f, 3000.0f, 200.0f, 0.0f, 1e-2f);
+}
+
+TEST(EnvironmentRain, LeanSwingAndVisibility) {
+  EnvironmentRenderer::RainLean rest = EnvironmentRenderer::rainLean(0.0f, 30.0f, 10.0f, 2.0f, 10.0f, 5.0f, 8.0f);
+  EXPECT_FLOAT_EQ(rest.lean, -2.0f);
+  EXPECT_FLOAT_EQ(rest.w, 0.4f);
+  EXPECT_FLOAT_EQ(rest.swing, 0.6f * 8.0f);
+  EnvironmentRenderer::RainLean fast = EnvironmentRenderer::rainLean(20.0f, 30.0f, 10.0f, 2.0f, 10.0f, 5.0f, 8.0f);
+  EXPECT_FLOAT_EQ(fast.lean, -30.0f) << "clamped to the angle limit";
+  EXPECT_FLOAT_EQ(fast.swing, 0.0f);
+
+  EXPECT_FALSE(EnvironmentRenderer::rainShows(0.0f, false));
+  EXPECT_FALSE(EnvironmentRenderer::rainShows(1.1920929e-7f, false));
+  EXPECT_TRUE(EnvironmentRenderer::rainShows(2.0e-7f, false));
+  EXPECT_TRUE(EnvironmentRenderer::rainShows(0.0f, true));
+  EXPECT_EQ(EnvironmentRenderer::rainIndexCount(600, 0.5f, false), 300u);
+  EXPECT_EQ(EnvironmentRenderer::rainIndexCount(600, 0.0f, true), 600u);
+  EXPECT_EQ(EnvironmentRenderer::rainIndexCount(600, 0.001f, false), 0u);
+
+  const struct {
+    const char* name;
+    int32_t index;
+  } views[] = {{"camera0", 0}, {"camera3", 3}, {"camera4", -1}, {"cameraX", -1}, {"", -1}, {nullptr, -1}};
+  for (const auto& v : views) EXPECT_EQ(EnvironmentRenderer::rainViewIndex(v.name), v.index) << (v.name ? v.name : "null");
+
+  // Cell coordinates biased by 32768 and interleaved, x in the even bits.
+  EXPECT_EQ(EnvironmentRenderer::rainCellKey(10.0f, 10.0f, 20.0f), EnvironmentRenderer::rainCellKey(19.0f, 1.0f, 20.0f));
+  EXPECT_NE(EnvironmentRenderer::rainCellKey(10.0f, 10.0f, 20.0f), EnvironmentRenderer::rainCellKey(30.0f, 10.0f, 20.0f));
+  EXPECT_EQ(EnvironmentRenderer::rainCellKey(1.0f, 1.0f, 20.0f), 0xC0000000u) << "cell (32768, 32768)";
+}
+
+} // namespace
