@@ -6,6 +6,9 @@
 #include "base/text/kt_hash.h"
 #include "game_stand_in_systems.h"
 #include "logic/animation/kt_anim_components.h"
+#include "logic/events/kt_event_component.h"
+#include "logic/events/kt_world_object_node.h"
+#include "base/value/kt_value_package.h"
 #include "track/environment/environment_system.h"
 #include "world/kt_world_object_component.h"
 #include "gamevalues/game_value_database.h"
@@ -40,6 +43,22 @@ T* sibling(const KtGameComponent& component) {
 
 KtErrorCode CrowdComponent::activate() {
   if (environment != nullptr) (void)environment->addCrowd(this);
+  if (events == nullptr) events = sibling<KtEventComponent>(*this);
+  if (events != nullptr)
+    return events->addListener(kCrowdEventHash, KtEventComponent::Listener::fromMember(this, &CrowdComponent::onCrowdEvent));
+  return 0;
+}
+
+KtErrorCode CrowdComponent::onCrowdEvent(uint32_t, KtWorldObjectNode* sender) {
+  int32_t message = 59;
+  const KtValuePackageSection values = sender != nullptr ? sender->getSetup().getValues() : KtValuePackageSection{};
+  uint32_t handle = 0;
+  if (values.section != nullptr && KtValuePackage::findHandleByName(values, KtShortName("MessageType"), handle) == 0 &&
+      (handle & KtValuePackage::kPresent) == 0 && handle >> 24 != 0) {
+    int32_t value = 0;
+    if (values.package->copyValue(handle, &value, sizeof(value)) == 0) message = value;
+  }
+  if (crowds != nullptr) crowds->triggerMessage(this, message);
   return 0;
 }
 

@@ -12,6 +12,8 @@
 class CrowdSystem;
 class EnvironmentSystem;
 class KtAnimComponent;
+class KtEventComponent;
+class KtWorldObjectNode;
 struct GameValueEntry;
 
 struct CrowdAnimation {
@@ -61,8 +63,11 @@ public:
   // Reads "MinDelay" and "MaxDelay" (87 for each missing, the other still read) and finds the
   // model's "m_textureFrames" and "m_animationDef".
   [[nodiscard]] KtErrorCode initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) override;
-  // On the environment's crowd list while active.
+  // On the environment's crowd list while active; listens for the crowd event on the "Event"
+  // sibling (events, when set beforehand).
   [[nodiscard]] KtErrorCode activate() override;
+  // Hands the event node's "MessageType" (59 without one) to the crowd system.
+  KtErrorCode onCrowdEvent(uint32_t eventId, KtWorldObjectNode* sender);
   [[nodiscard]] KtErrorCode deactivate() override;
   void reset();
   void playAnimation(const CrowdPlayRequest& request, int32_t mode);
@@ -71,6 +76,7 @@ public:
 
   CrowdSystem* crowds;
   EnvironmentSystem* environment;
+  KtEventComponent* events = nullptr;
   KtModelComponent* model = nullptr;
   KtModelShaderParameter textureFrames;
   KtModelShaderParameter animationDef;

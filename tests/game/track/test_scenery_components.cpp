@@ -3,6 +3,7 @@
 #include "rendering_game_values.h"
 #include "track/environment/environment_system.h"
 #include "track/environment/scenery_components.h"
+#include "logic/events/kt_event_component.h"
 #include "world/kt_world_object_component.h"
 #include "world/kt_component_init_context.h"
 
@@ -196,9 +197,15 @@ TEST_F(CloudsOnTheEnvironment, CloudsAreListedFromCreationToDestruction) {
   KtErrorScope scope;
   environment.removeCloud(&other);
   EXPECT_EQ(scope.code, KtErr::kNotFound);
-  CrowdComponent crowd(nullptr, &environment);
+  CrowdSystem crowds;
+  KtEventComponent events;
+  CrowdComponent crowd(&crowds, &environment);
+  crowd.events = &events;
   ASSERT_EQ(crowd.activate(), 0);
   EXPECT_EQ(environment.crowdCount(), 1u);
+  EXPECT_EQ(events.dispatch(CrowdComponent::kCrowdEventHash, nullptr), 0);
+  EXPECT_EQ(crowds.lastTriggered, &crowd);
+  EXPECT_EQ(crowds.lastMessage, 59) << "a sender without MessageType";
   ASSERT_EQ(crowd.deactivate(), 0);
   EXPECT_EQ(environment.crowdCount(), 0u);
 }
