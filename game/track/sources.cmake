@@ -7,6 +7,7 @@ target_sources(game_track PRIVATE
   track/environment/rendering_parameter_set.cpp
   track/environment/rendering_values.cpp
   track/environment/scenery_components.cpp
+  track/environment/simple_mesh.cpp
   track/environment/track_detail_zones.cpp
   track/surface_material_properties.cpp
   track/track_space.cpp

@@ -3,6 +3,7 @@
 #include "rendering_game_values.h"
 #include "track/environment/environment_system.h"
 #include "track/environment/scenery_components.h"
+#include "track/environment/simple_mesh.h"
 #include "logic/events/kt_event_component.h"
 #include "world/kt_world_object_component.h"
 #include "world/kt_component_init_context.h"
@@ -208,6 +209,56 @@ TEST_F(CloudsOnTheEnvironment, CloudsAreListedFromCreationToDestruction) {
   EXPECT_EQ(crowds.lastMessage, 59) << "a sender without MessageType";
   ASSERT_EQ(crowd.deactivate(), 0);
   EXPECT_EQ(environment.crowdCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SimpleMeshes, StripQuadAndGridFollowTheirLayouts) {
+  SimpleMeshData mesh(&KtMemorySystem::getDefault());
+  ASSERT_EQ(mesh.buildStrip(2), 0);
+  EXPECT_EQ(mesh.vertices.count(), 6u * 3);
+  EXPECT_EQ(mesh.vertices[3 * 3 + 0], 1.0f);
+  EXPECT_EQ(mesh.vertices[3 * 3 + 2], 1.0f) << "vertex 3 is (1, 0, 1)";
+  const uint16_t strip[] = {0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4};
+  ASSERT_EQ(mesh.indices.count(), 12u);
+  for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(mesh.indices[i], strip[i]) << i;
+
+  ASSERT_EQ(mesh.buildQuad(), 0);
+  EXPECT_EQ(mesh.vertices.count(), 12u);
+  const uint16_t quad[] = {0, 1, 2, 0, 2, 3};
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(mesh.indices[i], quad[i]);
+
+  ASSERT_EQ(mesh.buildGrid(10, 15), 0);
+  EXPECT_EQ(mesh.vertices.count(), 11u * 16 * 3);
+  EXPECT_EQ(mesh.indices.count(), 6u * 150);
+  EXPECT_EQ(mesh.indices[2], 12u) << "cell 0: (0, 1, n + 2)";
+  EXPECT_EQ(mesh.indices[5], 11u);
+  EXPECT_FLOAT_EQ(mesh.vertices[(11 * 16 - 1) * 3 + 1], 1.0f) << "the last vertex is (1, 1, 0)";
+  EXPECT_EQ(mesh.buildGrid(300, 300), KtErr::kOutOfRange) << "more vertices than 16-bit indices reach";
+  EXPECT_EQ(mesh.buildGrid(0, 3), KtErr::kOutOfRange);
+}
+
+TEST(SimpleMeshes, EveryRainMeshHasTheSameDropLayout) {
+  KtVector<float> a(&KtMemorySystem::getDefault()), b(&KtMemorySystem::getDefault());
+  KtVector<uint16_t> ia(&KtMemorySystem::getDefault()), ib(&KtMemorySystem::getDefault());
+  ASSERT_EQ(RainDropLayout::build(50, 20.0f, 8.0f, a, ia), 0);
+  ASSERT_EQ(RainDropLayout::build(50, 20.0f, 8.0f, b, ib), 0);
+  ASSERT_EQ(a.count(), 50u * 4 * RainDropLayout::kFloatsPerVertex);
+  bool spread = false;
+  for (uint32_t i = 0; i < a.count(); ++i) ASSERT_EQ(a[i], b[i]) << i;
+  for (uint32_t d = 0; d < 50; ++d) {
+    const float* v = &a[d * 4 * RainDropLayout::kFloatsPerVertex];
+    EXPECT_GE(v[0], 0.0f);
+    EXPECT_LE(v[0], 20.0f);
+    EXPECT_EQ(v[1], 8.0f);
+    spread = spread || v[0] != a[0];
+  }
+  EXPECT_TRUE(spread);
+  const uint16_t first[] = {4, 5, 6, 4, 6, 7};
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ia[6 + i], first[i]);
+  EXPECT_EQ(RainDropLayout::build(20000, 20.0f, 8.0f, a, ia), KtErr::kOutOfRange);
 }
 
 } // namespace
