@@ -120,3 +120,11 @@ uint32_t EnvironmentRenderer::rainCellKey(float x, float z, float extent) {
   for (uint32_t bit = 0; bit < 16; ++bit) key |= uint32_t((cx >> bit) & 1u) << (2 * bit) | uint32_t((cz >> bit) & 1u) << (2 * bit + 1);
   return key;
 }
+
+KtVector4 EnvironmentRenderer::rainDirection(const KtVector4& a, float swingDegrees, float height, float extent, float falloff) {
+  // Rodrigues' rotation, row-vector form: the fall (0, -h, 0) picks the second row, negated.
+  const float phi = swingDegrees * 0.017453292f;
+  const float c = std::cos(phi), s = std::sin(phi), t = 1.0f - c;
+  const KtVector4 row1 = {t * a.y * a.x - s * a.z, c + t * a.y * a.y, t * a.y * a.z + s * a.x, 0.0f};
+  return {-height * row1.x, -height * row1.y, -height * row1.z, extent * falloff};
+}

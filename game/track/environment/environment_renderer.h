@@ -38,6 +38,9 @@ public:
   };
   static RainLean rainLean(float speedValue, float angleLimit, float angleSpeed, float initAngle, float revLimit,
                            float angleSwitch, float cameraSwing);
+  // The rain's fall (0, -height, 0) turned by swing degrees about axis (the camera's z axis),
+  // fourth component extent x falloff.
+  static KtVector4 rainDirection(const KtVector4& axis, float swingDegrees, float height, float extent, float falloff);
   // Rain shows above the smallest wetness, or when forced.
   static bool rainShows(float wetness, bool forced);
   // The indices of a drop mesh drawn at wetness: all while forced.

@@ -244,6 +244,11 @@ TEST(EnvironmentRain, LeanSwingAndVisibility) {
   EXPECT_FLOAT_EQ(fast.lean, -30.0f) << "clamped to the angle limit";
   EXPECT_FLOAT_EQ(fast.swing, 0.0f);
 
+  const KtVector4 zAxis = {0.0f, 0.0f, 1.0f, 0.0f};
+  expectVector(EnvironmentRenderer::rainDirection(zAxis, fast.swing, 10.0f, 20.0f, 0.5f), 0.0f, -10.0f, 0.0f, 10.0f);
+  // 90 degrees about z turns the fall (0, -h, 0) onto +x in row-vector form.
+  expectVector(EnvironmentRenderer::rainDirection(zAxis, 90.0f, 10.0f, 20.0f, 0.5f), 10.0f, 0.0f, 0.0f, 10.0f, 1e-3f);
+
   EXPECT_FALSE(EnvironmentRenderer::rainShows(0.0f, false));
   EXPECT_FALSE(EnvironmentRenderer::rainShows(1.1920929e-7f, false));
   EXPECT_TRUE(EnvironmentRenderer::rainShows(2.0e-7f, false));
