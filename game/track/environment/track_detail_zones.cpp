@@ -75,6 +75,7 @@ KtErrorCode TrackDetailZones::load(int32_t tier, const char* trackName) {
   m_activeZone = -1;
   const char* device = deviceName(tier);
   const GameValueDatabase* database = GameValueDatabase::instance();
+  if (device == nullptr) KtLog::outputArgs("GAME", "TrackDetailZones: no detail settings for device tier %d\n", tier);
   if (device == nullptr || database == nullptr || !GameValueDatabase::isReady()) return 0;
 
   bool emptyName = false;
