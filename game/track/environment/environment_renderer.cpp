@@ -2,6 +2,7 @@
 
 #include "render/kt_render_pipeline.h"
 #include "track/environment/environment_parameter_scope.h"
+#include "track/environment/rendering_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,4 +128,21 @@ KtVector4 EnvironmentRenderer::rainDirection(const KtVector4& a, float swingDegr
   const float c = std::cos(phi), s = std::sin(phi), t = 1.0f - c;
   const KtVector4 row1 = {t * a.y * a.x - s * a.z, c + t * a.y * a.y, t * a.y * a.z + s * a.x, 0.0f};
   return {-height * row1.x, -height * row1.y, -height * row1.z, extent * falloff};
+}
+
+void EnvironmentRenderer::skyConstants(const SkyValues& sky, float p00, float p11, float aspect, const KtVector4& mainLight,
+                                       KtVector4 out[kSkyConstants]) {
+  KtVector4 sun = sunDirection(sky.hazeElevation != 0.0f ? sky.hazeElevation : sky.sunElevation, mainLight);
+  sun.w = sky.sunDirW;
+  out[0] = {10.0f * aspect / p00, 10.0f / p11, 0.5f, 10.0f};
+  out[1] = sky.backgroundColour;
+  out[2] = sky.upperColour;
+  out[3] = sky.hazeSunColour;
+  out[4] = sky.hazeOppColour;
+  out[5] = {sky.upperColourAngle, sky.sunSpotAngle, 0.0f, sky.sunElevation};
+  out[6] = sky.fogHazeRanges;
+  out[7] = sun;
+  out[8] = sky.sunSpotColourCentre;
+  out[9] = sky.sunSpotColourMid;
+  out[10] = sky.sunSpotColourOut;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class EnvironmentParameterScope;
+struct SkyValues;
 class KtRenderPipeline;
 
 class EnvironmentRenderer {
@@ -27,6 +28,13 @@ public:
   // The main light's direction negated, turned to elevation angle when angle is not 0 and the
   // light is not straight down; normalised, fourth component 0 (a zero vector stays zero).
   static KtVector4 sunDirection(float angle, const KtVector4& mainLight);
+  // The sky material's constants in its parameter order ("rectangles", "backgrColour",
+  // "darkspotColour", "hazeSunColour", "hazeOppColour", "angles", "fogHazeRanges", "sunDir",
+  // "sunspotColourC", "sunspotColourM", "sunspotColourO") for a camera whose projection scales
+  // x by p00 and y by p11, on a view of aspect width / height.
+  static constexpr uint32_t kSkyConstants = 11;
+  static void skyConstants(const SkyValues& sky, float p00, float p11, float aspect, const KtVector4& mainLight,
+                           KtVector4 out[kSkyConstants]);
   // The sun quad's corners p1 to p4 around 3000 x direction, size across.
   static void sunCorners(const KtVector4& direction, float size, KtVector4 out[4]);
 

@@ -5,10 +5,13 @@
 #include "render/kt_render_quality_settings.h"
 #include "rendering_game_values.h"
 #include "track/environment/environment_renderer.h"
+#include "track/environment/rendering_values.h"
 #include "track/environment/track_detail_zones.h"
 #include "track/track_space.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace track_test;
 
@@ -228,6 +231,18 @@ TEST(EnvironmentSky, SunDirectionTakesTheElevationOrTheLight) {
   expectVector(d, 0.0f, 0.0f, 0.0f, 0.0f);  // a zero vector stays zero
   d = EnvironmentRenderer::sunDirection(0.5f, {0.0f, 0.0f, 0.0f, 0.0f});
   expectVector(d, 0.0f, 1.0f, 0.0f, 0.0f);  // only the elevation is left
+  SkyValues sky;
+  KtVector4 constants[EnvironmentRenderer::kSkyConstants];
+  EnvironmentRenderer::skyConstants(sky, 2.0f, 4.0f, 1.5f, light, constants);
+  expectVector(constants[0], 7.5f, 2.5f, 0.5f, 10.0f);
+  expectVector(constants[7], 0.0f, 0.6f, 0.8f, 0.5f);  // both angles 0: the negated light
+  sky.sunElevation = 0.7853982f;
+  EnvironmentRenderer::skyConstants(sky, 2.0f, 4.0f, 1.5f, light, constants);
+  expectVector(constants[7], 0.0f, 0.7071068f, 0.7071068f, 0.5f);  // no haze elevation: the sun's
+  expectVector(constants[5], 0.45f, 0.3f, 0.0f, 0.7853982f);
+  sky.hazeElevation = 1.2f;
+  EnvironmentRenderer::skyConstants(sky, 2.0f, 4.0f, 1.5f, light, constants);
+  EXPECT_NEAR(constants[7].y, std::sin(1.2f), 1e-4f) << "the haze elevation wins when set";
   KtVector4 corners[4];
   EnvironmentRenderer::sunCorners({0.0f, 1.0f, 0.0f, 0.0f}, 400.0f, corners);
   expectVector(corners[0], -200.0f, 3000.0f, -200.0f, 0.0f, 1e-2f);
