@@ -365,7 +365,8 @@ void EnvironmentSystem::evaluateRendering(RenderingValues& out, const Property_R
   m_farClip = 4000.0f;
   if (count >= 1 && count <= 4) m_farClip = EnvironmentValue::number(m_farClipEntries[count >= 3 ? 2 : count - 1]);
   if (m_pipeline != nullptr)
-    if (KtRenderPipelineCamera* camera = m_pipeline->findCamera("camera0")) camera->far = m_farClip;
+    // The detail zones' far clip, when lower, is a ceiling on the viewport count's.
+    if (KtRenderPipelineCamera* camera = m_pipeline->findCamera("camera0")) camera->far = std::min(m_farClip, camera->farMax);
   RenderingValues::evaluate(out, property);
 }
 
