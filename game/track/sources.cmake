@@ -4,6 +4,7 @@ target_sources(game_track PRIVATE
   track/environment/environment_screen_effects.cpp
   track/environment/environment_shader_upload.cpp
   track/environment/environment_system.cpp
+  track/environment/rain_cells.cpp
   track/environment/rendering_parameter_set.cpp
   track/environment/rendering_values.cpp
   track/environment/scenery_components.cpp
