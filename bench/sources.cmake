@@ -78,3 +78,5 @@ kt_add_bench(bench_xml SOURCES bench_xml.cpp AREAS kt_base LIBS EXPAT::EXPAT)
 # Event-graph signals beside direct calls; the graph comes from the tools' builder.
 kt_add_bench(bench_event_graph SOURCES bench_event_graph.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
 target_include_directories(bench_event_graph PRIVATE ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/tests)
+# Draw sort keys packed and sorted beside std::sort with a field-by-field comparator.
+kt_add_bench(bench_sort_keys SOURCES bench_sort_keys.cpp AREAS kt_render kt_gfx kt_platform kt_base)

@@ -10,10 +10,12 @@
 #include "render/kt_rn_visibility_job.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -287,7 +289,13 @@ TEST(DrawSortKey, PacksEachModeAsTheTableGives) {
       {{4, 0, 1.0f, 0x0012, 0x85, 0}, (uint64_t(0xFF000012u) << 32) | 0x01000005u},
       {{4, 1, 1.0f, 0x0012, 0x05, 0}, (uint64_t(0xFFFFFFFFu) << 32) | 0xFEFF0005u},
       {{0, 0, 1.0f, 0x0102, 3, 7}, (uint64_t(0x03010200u) << 32) | 0x00010007u},
+      {{0, 1, 1.0f, 0x0102, 3, 7}, (uint64_t(0xFF0000FFu) << 32) | 0xFFFEFFF8u},
+      {{9, 0, 1.0f, 0x0102, 3, 7}, (uint64_t(0x03010200u) << 32) | 0x00010007u},
       {{9, 1, 1.0f, 0x0102, 3, 7}, (uint64_t(0xFF0000FFu) << 32) | 0xFFFEFFF8u},
+      {{2, 0, 2.0f, 0, 0, 0}, 512u},
+      {{1, 0, 2.0f, 0, 0, 0}, uint64_t(~512u)},
+      {{1, 0, 0.003f, 0, 0, 0}, 0xFFFFFFFFull},  // 0.768 truncates to 0
+      {{2, 0, -0.003f, 0, 0, 0}, 0u},              // and -0.768 too, toward zero
   };
   for (const Case& c : cases) {
     KtRnDrawItem item{};
@@ -296,6 +304,42 @@ TEST(DrawSortKey, PacksEachModeAsTheTableGives) {
   }
   KtDrawSortDesc huge{2, 0, 1e30f, 0, 0, 0};
   EXPECT_EQ(KtDrawItem::sortKey(huge), 0x7FFFFFFFull) << "depths past the integer range saturate";
+}
+
+// Sorting by key gives each mode's order over the fields (depths in front of the camera).
+TEST(DrawSortKey, AscendingKeysGiveEachModesOrder) {
+  using Rank = std::array<int64_t, 4>;
+  auto d = [](const KtDrawSortDesc& k) { return int64_t(k.depth * 256.0f); };
+  const struct Mode {
+    uint32_t mode;
+    uint8_t inverted;
+    bool noGroup;  // mode 4's group shares bits with the depth
+    Rank (*rank)(const KtDrawSortDesc&, int64_t depth);
+  } modes[] = {
+      {1, 0, false, [](const KtDrawSortDesc&, int64_t z) { return Rank{-z, 0, 0, 0}; }},
+      {2, 0, false, [](const KtDrawSortDesc&, int64_t z) { return Rank{z, 0, 0, 0}; }},
+      {3, 0, false, [](const KtDrawSortDesc& k, int64_t z) { return Rank{-k.priority, -z, k.layer, k.group}; }},
+      {4, 0, true, [](const KtDrawSortDesc& k, int64_t z) { return Rank{-k.priority, z, k.layer, 0}; }},
+      {4, 1, false, [](const KtDrawSortDesc& k, int64_t z) { return Rank{-k.priority, -z, k.layer, 0}; }},
+      {0, 0, false, [](const KtDrawSortDesc& k, int64_t z) { return Rank{k.layer, k.group, z, k.priority}; }},
+      {7, 0, false, [](const KtDrawSortDesc& k, int64_t z) { return Rank{k.layer, k.group, z, k.priority}; }},
+      {0, 1, false, [](const KtDrawSortDesc& k, int64_t z) { return Rank{-z, -k.priority, 0, 0}; }},
+  };
+  uint32_t seed = 7u;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (const Mode& m : modes) {
+    std::vector<KtDrawSortDesc> items(300);
+    for (KtDrawSortDesc& k : items)
+      k = {m.mode, m.inverted, float(next(4000)) * 0.25f, uint16_t(m.noGroup ? 0 : next(4)), uint8_t(next(4)), uint8_t(next(4))};
+    std::sort(items.begin(), items.end(),
+              [](const KtDrawSortDesc& a, const KtDrawSortDesc& b) { return KtDrawItem::sortKey(a) < KtDrawItem::sortKey(b); });
+    for (size_t i = 1; i < items.size(); ++i)
+      ASSERT_LE(m.rank(items[i - 1], d(items[i - 1])), m.rank(items[i], d(items[i])))
+          << "mode " << m.mode << " inverted " << int(m.inverted) << " at " << i;
+  }
 }
 
 // 5,000 generated models over four views: the sorted draw items are the same inline, with one

@@ -5,6 +5,7 @@
 #include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "game_clock.h"
 #include "game_module.h"
@@ -25,6 +26,8 @@
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 #include "world/camera/kt_viewport_manager_module.h"
+#include "world/kt_game_object_builder_module.h"
+#include "world/kt_game_object_definitions.h"
 #include "world/render/kt_renderer_module.h"
 
 #include <algorithm>
@@ -68,8 +71,12 @@ const char* EnvironmentSystem::stateName(int32_t state) {
   return state >= 0 && state <= kPodium ? kNames[state] : "eRenderingStateInvalid";
 }
 
-EnvironmentSystem::EnvironmentSystem() : m_dry(RenderingValues::dry()), m_wet(RenderingValues::wet()) {
+EnvironmentSystem::EnvironmentSystem()
+    : m_dry(RenderingValues::dry()), m_wet(RenderingValues::wet()), m_clouds(&KtMemorySystem::getDefault()),
+      m_crowds(&KtMemorySystem::getDefault()) {
   m_realTime = &GameClock::getRealTime;
+  (void)m_clouds.setCapacity(0, kMaxSceneryComponents);
+  (void)m_crowds.setCapacity(0, kMaxSceneryComponents);
   for (MessageDelegate& delegate : m_delegates) delegate.callback = MessageDelegate::Callback::fromMember(this, &EnvironmentSystem::onRaceFlowReset);
   m_delegates[0].callback = MessageDelegate::Callback::fromMember(this, &EnvironmentSystem::onRaceFlowInitialise);
   bindShaderParameters();  // no scope yet: every handle empty
@@ -95,6 +102,7 @@ KtErrorCode EnvironmentSystem::initialise() {
   KtRendererModule* module = owner->getKtRendererModule();
   if (KtRenderer* renderer = module != nullptr ? module->getRenderer() : nullptr) {
     m_pipeline = renderer->getPipeline();
+    detailZones.initialise(&renderer->qualitySettings(), m_pipeline);
     if (KtRnCommandChannel* channel = KtRenderer::commandChannel()) {
       m_renderScope = ktPoolNew<KtRenderParameterScope>(
           m_allocator, channel, "player1",
@@ -120,6 +128,8 @@ void EnvironmentSystem::onScopeResolved(const char* name, KtRenderParameterScope
 void EnvironmentSystem::activate() {
   activated = true;
   readTweakables();
+  detailZones.readTweakables();
+  m_cloudSettings.read();
   m_speedLevels.read();
   static const char* const kFixed[kFixedCount][2] = {{"track_space", "track_default"},
                                                      {"track_space_frontend", "track_frontend"},
@@ -151,7 +161,43 @@ void EnvironmentSystem::readTweakables() {
   wetTrackOutTime = guarded("track_space.Wet track OUT time", wetTrackOutTime);
 }
 
+KtErrorCode EnvironmentSystem::postInitialise() {
+  KtGameObjectBuilderModule* builder = owner != nullptr ? owner->getKtGameObjectBuilderModule() : nullptr;
+  KtGameObjectDefinitions* definitions = builder != nullptr ? builder->getDefinitions() : nullptr;
+  if (definitions == nullptr || m_allocator == nullptr || m_factoriesRegistered) return 0;
+  m_crowdFactory.crowds = owner->getCrowdSystem();
+  const KtErrorCode first = definitions->registerComponentFactory(&m_cloudFactory, m_allocator);
+  const KtErrorCode second = definitions->registerComponentFactory(&m_crowdFactory, m_allocator);
+  m_factoriesRegistered = first == 0 || second == 0;
+  return second != 0 ? second : first;
+}
+
+namespace {
+
+template <class T>
+void removeListed(KtVector<T*>& list, T* item, const char* what) {
+  for (uint32_t i = 0; i < list.count(); ++i) {
+    if (list[i] != item) continue;
+    list.remove(i);
+    if (list.count() == 0) (void)list.setCapacity(0, EnvironmentSystem::kMaxSceneryComponents);  // frees the storage
+    return;
+  }
+  KtError::failAt(__FILE__, __LINE__, KtErr::kNotFound, "EnvironmentSystem: %s not listed", what);
+}
+
+} // namespace
+
+void EnvironmentSystem::removeCloud(CloudComponent* cloud) { removeListed(m_clouds, cloud, "cloud"); }
+void EnvironmentSystem::removeCrowd(CrowdComponent* crowd) { removeListed(m_crowds, crowd, "crowd"); }
+
 KtErrorCode EnvironmentSystem::shutdown() {
+  KtGameObjectBuilderModule* builder = owner != nullptr ? owner->getKtGameObjectBuilderModule() : nullptr;
+  KtGameObjectDefinitions* definitions = builder != nullptr ? builder->getDefinitions() : nullptr;
+  if (m_factoriesRegistered && definitions != nullptr) {
+    (void)definitions->unregisterComponentFactory(&m_cloudFactory);
+    (void)definitions->unregisterComponentFactory(&m_crowdFactory);
+  }
+  m_factoriesRegistered = false;
   for (uint32_t i = kFixedCount; i-- > 0;) {
     if (m_fixed[i] != nullptr) ktPoolDelete(m_allocator != nullptr ? m_allocator : m_trackSpaces->getTrackSpaceHeap(), m_fixed[i]);
     m_fixed[i] = nullptr;
@@ -176,7 +222,9 @@ void EnvironmentSystem::unsubscribeMessages() {
   m_bus = nullptr;
 }
 
-void EnvironmentSystem::onRaceFlowInitialise(MessageRecord*) {}
+void EnvironmentSystem::onRaceFlowInitialise(MessageRecord*) {
+  (void)detailZones.loadForRace();
+}
 
 void EnvironmentSystem::onRaceFlowReset(MessageRecord* record) {
   // Only "finished" and "restart" reset; the other subscriptions carry no work.
@@ -249,11 +297,13 @@ void EnvironmentSystem::triggerPostProcess(const Entrant* entrant, const PPDefin
 void EnvironmentSystem::startWetWeather() {
   wetWeatherActive = wetTrackActive = rampingIn = true;
   rampingOut = false;
+  for (CloudComponent* cloud : m_clouds) cloud->restartTransition();
 }
 
 void EnvironmentSystem::endWetWeather() {
   rampingIn = false;
   rampingOut = true;
+  for (CloudComponent* cloud : m_clouds) cloud->restartTransition();
 }
 
 // Extra bloom is for the entrant on screen: the one shown in viewport 0.
@@ -315,7 +365,8 @@ void EnvironmentSystem::evaluateRendering(RenderingValues& out, const Property_R
   m_farClip = 4000.0f;
   if (count >= 1 && count <= 4) m_farClip = EnvironmentValue::number(m_farClipEntries[count >= 3 ? 2 : count - 1]);
   if (m_pipeline != nullptr)
-    if (KtRenderPipelineCamera* camera = m_pipeline->findCamera("camera0")) camera->far = m_farClip;
+    // The detail zones' far clip, when lower, is a ceiling on the viewport count's.
+    if (KtRenderPipelineCamera* camera = m_pipeline->findCamera("camera0")) camera->far = std::min(m_farClip, camera->farMax);
   RenderingValues::evaluate(out, property);
 }
 
@@ -353,11 +404,15 @@ void EnvironmentSystem::updateWetWeather(float dt) {
 
 KtErrorCode EnvironmentSystem::update(float dt) {
   if (!activated) return 0;
+  const Entrant* shown = findEntrantInViewport(0);
+  detailZones.update(dt, shown != nullptr ? shown->kart : nullptr);
   if (owner != nullptr)
     if (KtViewportManagerModule* viewports = owner->getKtViewportManagerModule()) viewportCount = viewports->getViewportCount();
   readFrontendLight();
   if (!m_stepsResolved) resolvePostProcessSteps();
   updateWetWeather(dt);
+  for (CloudComponent* cloud : m_clouds) cloud->update(m_cloudSettings, wetWeatherFactor);
+  for (CrowdComponent* crowd : m_crowds) crowd->update(dt);
   // Only view 0 is driven; split screens show its values in every viewport.
   updateView(0, findEntrantInViewport(0), dt);
   firstFrameAfterReset = false;

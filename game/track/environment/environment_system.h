@@ -4,12 +4,15 @@
 // result to the "player1" shader-parameter scope and the "main_pp" post-process chain.
 #pragma once
 
+#include "base/containers/kt_vector.h"
 #include "base/debug/kt_debug_console.h"
 #include "environment_load_steps.h"
 #include "framework/message_system.h"
 #include "game_subsystem.h"
 #include "track/environment/environment_screen_effects.h"
 #include "track/environment/rendering_values.h"
+#include "track/environment/scenery_components.h"
+#include "track/environment/track_detail_zones.h"
 
 #include <cstdint>
 
@@ -50,6 +53,7 @@ public:
   static constexpr uint32_t kViews = 4;
   static constexpr uint16_t kNoStep = 0xFFFFu;
   static constexpr uint32_t kShaderParameterCount = 49;
+  static constexpr uint32_t kMaxSceneryComponents = 4096;  // clouds, and crowds, each
 
   // GameModule's maker for "EnvironmentSystem".
   static GameSubsystem* make(KtIAllocPool* heap);
@@ -65,8 +69,19 @@ public:
   // Reads the tweakables, speed levels, extra-bloom presets and the four fixed properties.
   void activate() override;
   [[nodiscard]] KtErrorCode update(float dt) override;
-  // Releases the fixed properties.
+  // Registers the cloud and crowd component factories.
+  [[nodiscard]] KtErrorCode postInitialise() override;
+  // Releases the fixed properties and the factories.
   [[nodiscard]] KtErrorCode shutdown() override;
+
+  // The clouds and crowds the update drives. Removing one not listed records 2 and changes nothing.
+  [[nodiscard]] KtErrorCode addCloud(CloudComponent* cloud) { return m_clouds.append(cloud); }
+  void removeCloud(CloudComponent* cloud);
+  [[nodiscard]] KtErrorCode addCrowd(CrowdComponent* crowd) { return m_crowds.append(crowd); }
+  void removeCrowd(CrowdComponent* crowd);
+  uint32_t cloudCount() const { return m_clouds.count(); }
+  uint32_t crowdCount() const { return m_crowds.count(); }
+  const CloudWeatherSettings& cloudSettings() const { return m_cloudSettings; }
 
   // What initialise finds in the game; fixtures set them directly. Any may be null.
   void setTrackSpaces(TrackSpaceSystem* system) { m_trackSpaces = system; }
@@ -139,6 +154,7 @@ public:
   bool activated = false;
   bool firstFrameAfterReset = true;
   bool farClipValid = false;
+  TrackDetailZones detailZones;
   const KtRnBinding* colourGrading = nullptr;  // the track's grading texture, null without one
   uint64_t colourGradingId = 0;
 
@@ -198,5 +214,11 @@ private:
   KtVector4 m_feSunColour = {};
   KtVector4 m_feAmbient = {};
   MessageDelegate m_delegates[6];
+  KtVector<CloudComponent*> m_clouds;
+  KtVector<CrowdComponent*> m_crowds;
+  CloudWeatherSettings m_cloudSettings;
+  CloudComponentFactory m_cloudFactory{this};
+  CrowdComponentFactory m_crowdFactory{nullptr, this};
+  bool m_factoriesRegistered = false;
   bool m_commandsRegistered = false;
 };

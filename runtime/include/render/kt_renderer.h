@@ -5,6 +5,7 @@
 
 #include "base/core/kt_error.h"
 #include "render/kt_render_pipeline.h"
+#include "render/kt_render_quality_settings.h"
 #include "render/kt_render_scene_settings.h"
 #include "render/kt_renderer_settings.h"
 #include "render/kt_rn_debug_options.h"
@@ -193,6 +194,7 @@ public:
   KtRnResourceRegistry* registry() const { return m_registry; }
 
   const KtRendererSettings& settings() const { return m_settings; }
+  KtRenderQualitySettings& qualitySettings() { return m_quality; }
   const KtRendererLimits& limits() const { return m_limits; }
   KtRnCommandChannel* channel() const { return m_channel; }
   KtRnServices* services() const { return m_services; }
@@ -233,6 +235,7 @@ private:
   KtGfx* m_device;
   KtIJobChain* m_chain;
   KtRendererSettings m_settings;
+  KtRenderQualitySettings m_quality;
   KtRendererLimits m_limits;
   bool m_started = false;
   uint32_t m_missing = 0;

@@ -82,6 +82,19 @@ TEST_F(Environment, FarClipFollowsTheViewportCount) {
   RenderingValues out;
   environment.evaluateRendering(out, nullptr);
   EXPECT_EQ(environment.getFarClip(), 4000.0f);
+
+  // A detail zone's far clip is a ceiling on camera0's.
+  KtRenderNameTables names;
+  KtRenderPipeline pipeline(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr, 0u, 512u, &names, nullptr);
+  KtRenderPipelineCamera* camera = pipeline.createCamera("camera0");
+  ASSERT_NE(camera, nullptr);
+  environment.setPipeline(&pipeline);
+  environment.evaluateRendering(out, nullptr);
+  EXPECT_EQ(camera->far, 4000.0f);
+  KtRenderPipeline::setFarRange(camera, 0.0f, 600.0f);
+  environment.evaluateRendering(out, nullptr);
+  EXPECT_EQ(camera->far, 600.0f);
+  environment.setPipeline(nullptr);
 }
 
 // Every kind of the fixed property's (collection, instance), the simple fog colour telling them apart.

@@ -1,0 +1,58 @@
+#include "track/environment/rain_cells.h"
+
+#include "track/environment/environment_renderer.h"
+#include "track/track_space.h"
+#include "track/track_space_volume.h"
+#include "ui/utils/utils.h"
+
+#include <algorithm>
+#include <cmath>
+
+KtErrorCode RainCells::build(const TrackSpace& space, float extent) {
+  KT_FAIL_IF(!(extent > 0.0f), KtErr::kInvalid, "rain cells: extent %g", double(extent));
+  clear();
+  m_extent = extent;
+  for (const TrackSpaceVolumeList* route : space.routes) {
+    for (const TrackSpaceVolume* v : route->volumes) {
+      const KtVector4& start = v->getStartTransform().col[3];
+      const KtVector4& end = v->getEndTransform().col[3];
+      const KtVector4& side = v->getStartTransform().col[0];
+      const float halfWidth = std::max(std::fabs(v->getWidth(0)), std::fabs(v->getWidth(1)));
+      const float dx = end.x - start.x, dz = end.z - start.z;
+      const uint32_t along = uint32_t(std::ceil(std::sqrt(dx * dx + dz * dz) / extent));
+      const uint32_t across = uint32_t(std::ceil(2.0f * halfWidth / extent));
+      RainCell cell;
+      cell.planes[0] = v->getTrackSidePlane(0);
+      cell.planes[1] = v->getTrackSidePlane(1);
+      cell.planeMask = 3;
+      for (uint32_t i = 0; i <= along; ++i) {
+        const float t = along != 0 ? float(i) / float(along) : 0.0f;
+        for (uint32_t k = 0; k <= across; ++k) {
+          const float s = across != 0 ? -halfWidth + 2.0f * halfWidth * float(k) / float(across) : 0.0f;
+          const float x = start.x + t * dx + s * side.x;
+          const float z = start.z + t * dz + s * side.z;
+          const uint32_t key = EnvironmentRenderer::rainCellKey(x, z, extent);
+          if (m_cells.find(key) != nullptr) continue;
+          if (KtErrorCode code = m_cells.insert(key, cell)) return code;
+          ++m_count;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+void RainCells::clear() {
+  m_cells.clear();
+  m_count = 0;
+}
+
+const RainCell* RainCells::find(float x, float z) {
+  return m_extent > 0.0f ? m_cells.find(EnvironmentRenderer::rainCellKey(x, z, m_extent)) : nullptr;
+}
+
+bool RainCells::selects(const RainCell& cell, const KtVector4& p) {
+  for (uint32_t i = 0; i < 2; ++i)
+    if ((cell.planeMask & (1u << i)) != 0 && Utils::planeDistance(cell.planes[i], p) < 1.1920929e-7f) return true;
+  return false;
+}
