@@ -27,12 +27,16 @@ struct KartAirTimeMessage {
 struct KartAnimationRequests {
   int32_t lastRequest = -1;
   int32_t requestCount = 0;
-  float controls[16] = {};
+  float controls[32] = {};
+  float lastValue = 0.0f;
+  int32_t resets = 0;
 
-  void request(int32_t id) {
+  void request(int32_t id, float value = 0.0f) {
     lastRequest = id;
+    lastValue = value;
     ++requestCount;
   }
+  void resetAnimation() { ++resets; }
 };
 
 class KartHandling {
@@ -68,6 +72,8 @@ public:
   float lateralGrip(float lx, float lz, float maxSpeed) const;
   // The perk multiplier of the entrant; 1 until the perk system lands.
   static float perkValue(const char* name) { (void)name; return 1.0f; }
+  // A perk's chance in percent; none until the perk system lands.
+  static float perkChance(const char* name) { (void)name; return 0.0f; }
 
   Kart* kart = nullptr;
   KartClassParameters* classParams = nullptr;
