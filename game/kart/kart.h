@@ -236,6 +236,7 @@ public:
   bool dematerialised = false;
   void* heldBy = nullptr;  // the weapon holding the kart
   bool splineJumpActive = false;
+  bool onStraight = false;  // the track ahead runs straight
   int32_t hitReaction = 0;  // 1 a power-up hit, 2 a bubbled hit
   float hitReactionTime = 0.0f;
   float powerupUseLockTime = 0.0f;

@@ -7,6 +7,7 @@
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_vector4.h"
 #include "framework/message_system.h"
+#include "kart/kart_drift.h"
 #include "kart/kart_drive_state.h"
 #include "kart/kart_ground_probe.h"
 
@@ -129,6 +130,10 @@ public:
   int32_t lastStartOutcome = -1;
   uint32_t startBoostWord = 0;
   KartAnimationRequests animation;
+  KartDriftModule drift;
+  float extraGfxRotation = 0.0f;  // the drift's visual extra rotation, for presentation
+  bool oilCovered = false;        // an oil splat covers the kart: the drift takes its wet values
+  float maxYawRate = 0.0f;        // the steering's last maximum yaw rate
 
   float& speedMultiplier() { return multipliers[1]; }
   float& accelerationMultiplier() { return multipliers[2]; }
@@ -145,6 +150,7 @@ private:
   void readFrame(float dt);
   void runProbe(float dt, bool local, bool grounded, bool wasGrounded);
   void updateSurfaceFlags();
+  void runDrift(float dt, bool grounded);
   void runSuspension(float dt, bool grounded, bool wasGrounded);
   void throttleTimers(float dt, bool local);
   void steer(float dt);

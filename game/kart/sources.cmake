@@ -3,6 +3,7 @@ target_sources(game_kart PRIVATE
   kart/kart.cpp
   kart/kart_boost.cpp
   kart/kart_damage.cpp
+  kart/kart_drift.cpp
   kart/kart_drive_state.cpp
   kart/kart_ground_probe.cpp
   kart/kart_handling.cpp

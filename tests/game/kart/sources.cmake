@@ -5,6 +5,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_boost.cpp
   game/kart/test_kart_damage.cpp
   game/kart/test_kart_determinism.cpp
+  game/kart/test_kart_drift.cpp
   game/kart/test_kart_driving.cpp
   game/kart/test_kart_frame.cpp
   game/kart/test_kart_ground.cpp
