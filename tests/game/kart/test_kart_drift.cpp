@@ -4,6 +4,7 @@
 #include "kart_test_world.h"
 
 #include "kart/kart_drift.h"
+#include "kt_kart_circuit.h"
 
 #include <cmath>
 #include <vector>
@@ -16,8 +17,9 @@ constexpr uint32_t kEnter2 = KartHandlingModule::kEnter2, kLeave2 = KartHandling
 constexpr uint32_t kLock = KartHandlingModule::kLockChange, kGround = KartHandlingModule::kLeftGround;
 constexpr uint32_t kDrop = KartHandlingModule::kDropRequested;
 
-// The test tuning: minAccelerator 0.5, engage 12, disengage 8, enter slip 0.6, exit slip 0.3,
-// enter time 0.2, exit time 0.3; turn amounts against 0.3, neutral 0.5, into 1.0.
+// The test tuning: minAccelerator 0.5, engage 12, disengage 8,
+// enter slip 0.28, exit slip 0.2, enter time 0.2, exit time 0.3; turn amounts against 0.3,
+// neutral 0.5, into 1.0; lock grip 60 to 20, push 5 (wet 15 to 5, push 8).
 class KartDrift : public KartTestWorld {
 protected:
   void SetUp() override {
@@ -70,7 +72,7 @@ TEST_F(KartDrift, LockDecisionRaisesTheEventsOfEachCase) {
       {"throttle exactly at the minimum enters", 0, 1.0f, [](KartHandlingModuleInput& in) { in.throttle = 0.5f; }, 1, kLeave0 | kEnter1},
       {"throttle just short stays dormant", 0, 1.0f, [](KartHandlingModuleInput& in) { in.throttle = 0.49f; }, 0, 0},
       {"too slow to engage", 0, 1.0f, [](KartHandlingModuleInput& in) { in.bodyVelocity.z = 11.0f; }, 0, 0},
-      {"not sliding enough", 0, 1.0f, [](KartHandlingModuleInput& in) { in.slip = 0.5f; }, 0, 0},
+      {"not sliding enough", 0, 1.0f, [](KartHandlingModuleInput& in) { in.slip = 0.25f; }, 0, 0},
       {"a hit 0.4 s ago blocks entry", 0, 1.0f, [](KartHandlingModuleInput& in) { in.lastHitTime = 9.6f; }, 0, 0},
       {"a hit 0.4 s ago ends awakening", 1, 0.1f, [](KartHandlingModuleInput& in) { in.lastHitTime = 9.6f; }, 0,
        kLock | kLeave1 | kEnter0},
@@ -80,7 +82,7 @@ TEST_F(KartDrift, LockDecisionRaisesTheEventsOfEachCase) {
        kLock | kLeave2 | kEnter0},
       {"awakening not yet long enough", 1, 0.1f, [](KartHandlingModuleInput&) {}, 1, 0},
       {"awakening past the enter time locks", 1, 0.25f, [](KartHandlingModuleInput&) {}, 2, kLock | kLeave1 | kEnter2},
-      {"awakening that stops sliding goes dormant", 1, 0.1f, [](KartHandlingModuleInput& in) { in.slip = 0.5f; }, 0,
+      {"awakening that stops sliding goes dormant", 1, 0.1f, [](KartHandlingModuleInput& in) { in.slip = 0.25f; }, 0,
        kLeave1 | kEnter0},
       {"throttle released in the lock", 2, 1.0f, [](KartHandlingModuleInput& in) { in.throttle = 0.0f; }, 0,
        kLock | kLeave2 | kEnter0},
@@ -92,8 +94,8 @@ TEST_F(KartDrift, LockDecisionRaisesTheEventsOfEachCase) {
        kGround | kLeave2 | kEnter0},
       {"on a spline jump", 2, 1.0f, [](KartHandlingModuleInput& in) { in.onSplineJump = true; }, 0, kGround | kLeave2 | kEnter0},
       {"a drop request while locked", 2, 1.0f, [](KartHandlingModuleInput& in) { in.dropRequested = true; }, 2, kDrop},
-      {"slip below the exit but the timer holds", 2, 1.0f, [](KartHandlingModuleInput& in) { in.slip = 0.2f; }, 2, 0, 0.2f},
-      {"the exit timer runs out", 2, 1.0f, [](KartHandlingModuleInput& in) { in.slip = 0.2f; }, 0, kLeave2 | kEnter0, 0.29f},
+      {"slip below the exit but the timer holds", 2, 1.0f, [](KartHandlingModuleInput& in) { in.slip = 0.1f; }, 2, 0, 0.2f},
+      {"the exit timer runs out", 2, 1.0f, [](KartHandlingModuleInput& in) { in.slip = 0.1f; }, 0, kLeave2 | kEnter0, 0.29f},
   };
   for (const DecisionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,14 +167,50 @@ TEST_F(KartDrift, DriftLockGripOnlyInTheLockAndWetWhileSlippery) {
   }
   drift.state = 2;
   float lateral = 7.0f;
-  // grip 10 x 0.5 + 30 x 0.5 = 20; full speed share; push 5.
+  // grip 20 x 0.5 + 60 x 0.5 = 40; full speed share; push 5.
   EXPECT_EQ(drift.driftLockGrip(lateral, 2.0f, 10.0f, 20.0f), 2);
-  EXPECT_NEAR(lateral, -2.0f / 0.016666668f * 20.0f * 0.01f - 0.5f * 5.0f * 0.5f, 1e-4f);
+  EXPECT_NEAR(lateral, -2.0f / 0.016666668f * 40.0f * 0.01f - 0.5f * 5.0f * 0.5f, 1e-4f);
   drift.input.slippery = true;  // grip 5 x 0.5 + 15 x 0.5 = 10; push 8
   EXPECT_EQ(drift.driftLockGrip(lateral, 2.0f, 10.0f, 20.0f), 2);
   EXPECT_NEAR(lateral, -2.0f / 0.016666668f * 10.0f * 0.01f - 0.5f * 8.0f * 0.5f, 1e-4f);
   // No maximum speed: no push.
   EXPECT_EQ(drift.driftLockGrip(lateral, 2.0f, 10.0f, 0.0f), 2);
   EXPECT_NEAR(lateral, -2.0f / 0.016666668f * 10.0f * 0.01f, 1e-4f);
+}
+} // namespace
+
+namespace {
+// Grid kart 0 races into the first (banked) bend at top speed and turns in hard: it slides,
+// wakes the drift, locks, and drops back to dormant when the bend's crest lifts it off.
+TEST_F(KartDrift, AKartTurningHardIntoTheBankedBendLocksAndComesBack) {
+  for (int i = 0; i < 30; ++i) drive(kDt);
+  float bendStart = 0.0f;
+  while (KtKartCircuit::centre(bendStart).part != 1) bendStart += 0.5f;
+  const KtKartCircuit::Frame bend = KtKartCircuit::centre(bendStart);
+  std::vector<int32_t> states{kart->handling.drift.state};
+  std::vector<uint32_t> events;
+  int lockedFrames = 0;
+  for (int i = 0; i < 60 * 20 && states.size() < 4; ++i) {
+    const KtVector4 p = kart->getWorldTransform()->col[3];
+    const bool inBend = (p.x - bend.x) * bend.fx + (p.z - bend.z) * bend.fz > 0.0f;
+    pedals(kart, 1.0f, 0.0f, inBend ? 1.0f : 0.0f);
+    drive(kDt);
+    const KartDriftModule& d = kart->handling.drift;
+    if (d.state != states.back()) {
+      states.push_back(d.state);
+      events.push_back(d.events);
+    }
+    if (d.isActive()) {
+      ++lockedFrames;
+      EXPECT_EQ(d.lockSide, 2);  // positive steering
+      EXPECT_TRUE(kart->handling.brakeLights);
+      EXPECT_FLOAT_EQ(kart->handling.extraGfxRotation, d.extraGfxRotation);
+    }
+  }
+  ASSERT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0}));
+  EXPECT_EQ(events[0], kLeave0 | kEnter1);
+  EXPECT_EQ(events[1], kLock | kLeave1 | kEnter2);
+  EXPECT_EQ(events[2], kGround | kLeave2 | kEnter0);
+  EXPECT_GT(lockedFrames, 0);
 }
 } // namespace
