@@ -45,6 +45,7 @@ KtErrorCode KartHandling::initialise(Kart* owner, KartClassParameters* params) {
   classParams = params;
   drift.classParams = params;
   drift.enabled = true;
+  steeringAssist.initialise(owner);
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kStartLightsEvent, &m_startLights);  // no lights without a bus
   resetStates();
   return 0;
@@ -332,8 +333,10 @@ void KartHandling::steer(float dt) {
   float maxYaw = HandlingMath::sampleCurve(*classParams, handling_KCSV_turnSpeedGraph, ratio) * multipliers[4] *
                  classParams->getTurnSpeed(entrant) / 180.0f * kPi;
   if (driveState.driveDirection == KartDriveState::kReverse) maxYaw = -maxYaw;
+  float steering = steerInput;
+  steeringAssist.apply(maxYaw, steering, dt);
   maxYawRate = maxYaw;
-  const float target = steerInput * maxYaw;
+  const float target = steering * maxYaw;
   const float d = yawRate;
   // In reverse the maximum is negative, so the lerp reads its curve at 0.
   const float f = maxYaw > 1e-4f ? clampf(std::fabs(target - d) / maxYaw, 0.0f, 1.0f) : 0.0f;

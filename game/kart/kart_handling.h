@@ -10,6 +10,7 @@
 #include "kart/kart_drift.h"
 #include "kart/kart_drive_state.h"
 #include "kart/kart_ground_probe.h"
+#include "kart/kart_steering_assist.h"
 
 #include <cstdint>
 
@@ -131,6 +132,7 @@ public:
   uint32_t startBoostWord = 0;
   KartAnimationRequests animation;
   KartDriftModule drift;
+  KartSteeringAssist steeringAssist;
   float extraGfxRotation = 0.0f;  // the drift's visual extra rotation, for presentation
   bool oilCovered = false;        // an oil splat covers the kart: the drift takes its wet values
   float maxYawRate = 0.0f;        // the steering's last maximum yaw rate

@@ -16,6 +16,7 @@ target_sources(game_kart PRIVATE
   kart/kart_race_position.cpp
   kart/kart_sample_race.cpp
   kart/kart_state.cpp
+  kart/kart_steering_assist.cpp
   kart/kart_system.cpp
   kart/kart_update.cpp
   kart/kart_view_frustum.cpp

@@ -19,6 +19,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_progress.cpp
   game/kart/test_kart_skinning.cpp
   game/kart/test_kart_states.cpp
+  game/kart/test_kart_steering_assist.cpp
   game/kart/test_kart_system.cpp
   game/kart/test_surface_materials.cpp
   physics/kt_test_world.cpp
