@@ -2,6 +2,8 @@
 #include "kart/kart_handling.h"
 
 #include "base/core/kt_error.h"
+#include "base/core/kt_log.h"
+#include "framework/debug_dashboard.h"
 #include "framework/game_clock.h"
 #include "kart/kart.h"
 #include "kart/kart_handling_math.h"
@@ -12,6 +14,7 @@
 #include "ui/utils/utils.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -46,12 +49,24 @@ KtErrorCode KartHandling::initialise(Kart* owner, KartClassParameters* params) {
   drift.classParams = params;
   drift.enabled = true;
   steeringAssist.initialise(owner);
+  if (owner != nullptr && owner->kartIndex == 0 && !m_pagesAdded) {
+    DebugDashboard& dashboard = DebugDashboard::get();
+    m_pagesAdded = true;
+    if (dashboard.addPanel("kartdrift", DebugDashboard::PanelCallback::fromMember(this, &KartHandling::printDriftPage), 0) != 0 ||
+        dashboard.addPanel("kartsteeringaid", DebugDashboard::PanelCallback::fromMember(this, &KartHandling::printAssistPage), 0) != 0)
+      KtLog::outputArgs("GAME", "Kart 0: the dashboard has no room for the handling pages\n");
+  }
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kStartLightsEvent, &m_startLights);  // no lights without a bus
   resetStates();
   return 0;
 }
 
 void KartHandling::shutdown() {
+  if (m_pagesAdded) {
+    DebugDashboard::get().removePanel("kartdrift");
+    DebugDashboard::get().removePanel("kartsteeringaid");
+    m_pagesAdded = false;
+  }
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_startLights.hash != 0)
     bus->unsubscribe(m_startLights.hash, &m_startLights);
   m_startLights.hash = 0;
@@ -225,6 +240,34 @@ void KartHandling::runDrift(float dt, bool grounded) {
   in.slippery = oilCovered;
   in.onStraight = kart->onStraight;
   drift.update(dt);
+}
+
+namespace {
+// Prints one formatted line a row of the panel.
+struct PagePrinter {
+  DebugDashboardPanel* panel;
+  int32_t row = 0;
+  template <typename... Args>
+  void operator()(const char* format, Args... args) {
+    char text[128];
+    std::snprintf(text, sizeof(text), format, args...);
+    DebugDashboard::printCell(panel, text, row++, 0.0f);
+  }
+  void operator()(const char* text) { DebugDashboard::printCell(panel, text, row++, 0.0f); }
+};
+} // namespace
+
+void KartHandling::printDriftPage(DebugDashboardPanel* panel) { drift.printPage(PagePrinter{panel}); }
+
+void KartHandling::printAssistPage(DebugDashboardPanel* panel) {
+  if (Utils::DebugLineTarget* lines = Utils::getDebugLineTarget()) {
+    const KartSteeringAssist& a = steeringAssist;
+    for (int32_t i = 0; i < a.m_numQueryResults; ++i) {
+      lines->drawLine(a.position, a.queryResults[i].point, 0xffffff00u, "kartsteeringaid");
+      lines->drawLine(a.position, a.lookAheadSamples[i].position, 0xff00ff00u, "kartsteeringaid");
+    }
+  }
+  steeringAssist.printPage(PagePrinter{panel});
 }
 
 void KartHandling::updateSurfaceFlags() {

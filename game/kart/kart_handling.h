@@ -41,6 +41,8 @@ struct KartAnimationRequests {
   void resetAnimation() { ++resets; }
 };
 
+struct DebugDashboardPanel;
+
 class KartHandling {
 public:
   static constexpr float kAirGravityScale = 3.0f;
@@ -153,6 +155,10 @@ private:
   void runProbe(float dt, bool local, bool grounded, bool wasGrounded);
   void updateSurfaceFlags();
   void runDrift(float dt, bool grounded);
+  // Kart 0's debug pages "kartdrift" and "kartsteeringaid".
+  void printDriftPage(DebugDashboardPanel* panel);
+  void printAssistPage(DebugDashboardPanel* panel);
+  bool m_pagesAdded = false;
   void runSuspension(float dt, bool grounded, bool wasGrounded);
   void throttleTimers(float dt, bool local);
   void steer(float dt);

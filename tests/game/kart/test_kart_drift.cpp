@@ -3,10 +3,13 @@
 // the test track's banked bend.
 #include "kart_test_world.h"
 
+#include "framework/debug_dashboard.h"
 #include "kart/kart_drift.h"
+#include "support/kt_capture_log.h"
 #include "kt_kart_circuit.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -212,5 +215,51 @@ TEST_F(KartDrift, AKartTurningHardIntoTheBankedBendLocksAndComesBack) {
   EXPECT_EQ(events[1], kLock | kLeave1 | kEnter2);
   EXPECT_EQ(events[2], kGround | kLeave2 | kEnter0);
   EXPECT_GT(lockedFrames, 0);
+}
+} // namespace
+
+namespace {
+// Kart 0's two handling pages print their lines in order, one a row.
+TEST_F(KartDrift, Kart0ShowsTheDriftAndSteeringAidPages) {
+  KartDriftModule& d = kart->handling.drift;
+  d.state = 2;
+  d.lockSide = 1;
+  d.input.slip = 0.5f;
+  d.turnSteering = -0.25f;
+  d.events = 0x220;
+  DebugDashboardPanel* drift = DebugDashboard::get().findPanel("kartdrift");
+  DebugDashboardPanel* aid = DebugDashboard::get().findPanel("kartsteeringaid");
+  ASSERT_NE(drift, nullptr);
+  ASSERT_NE(aid, nullptr);
+  KtCaptureLog log;
+  drift->callback(drift);
+  aid->callback(aid);
+  std::vector<std::string> printed;
+  for (const KtLogLine& line : log.lines())
+    if (line.channel == "DASHBOARD") printed.push_back(line.text);
+  const std::vector<std::string> expected = {
+      "kartdrift row 0 col 0.00: Drift System\n",
+      "kartdrift row 1 col 0.00: Engaged: 1\n",
+      "kartdrift row 2 col 0.00: State: 2, DriftLock: 1\n",
+      "kartdrift row 3 col 0.00: Slip\n",
+      "kartdrift row 4 col 0.00: tween: 0.50\n",
+      "kartdrift row 5 col 0.00: Turn Steering: -0.25\n",
+      "kartdrift row 6 col 0.00: Kart Yaw: 0.00, D.Lock Str Spd: 0.00\n",
+      "kartdrift row 7 col 0.00: Awk: 0.00 Drft: 0.00 Dmt: 0.00, DL: 0.00\n",
+      "kartdrift row 8 col 0.00: Events: 544\n",
+      "kartsteeringaid row 0 col 0.00: dpTangent: 0.000\n",
+      "kartsteeringaid row 1 col 0.00: m_assistMode: 0, m_turnOnTransitionTween=0.000\n",
+      "kartsteeringaid row 2 col 0.00: m_steeringInput: 0.000\n",
+      "kartsteeringaid row 3 col 0.00: m_error = 0.000\n",
+      "kartsteeringaid row 4 col 0.00: m_steeringCorrection: 0.000\n",
+      "kartsteeringaid row 5 col 0.00: m_totalSteering: 0.000\n",
+      "kartsteeringaid row 6 col 0.00: m_numQueryResults: 0\n",
+  };
+  EXPECT_EQ(printed, expected);
+  // Kart 0 takes its pages away when it goes.
+  remove(kart);
+  kart = nullptr;
+  EXPECT_EQ(DebugDashboard::get().findPanel("kartdrift"), nullptr);
+  EXPECT_EQ(DebugDashboard::get().findPanel("kartsteeringaid"), nullptr);
 }
 } // namespace
