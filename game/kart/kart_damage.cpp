@@ -278,5 +278,5 @@ float KartDamage::getDisplayedDamageRatio() const {
   const float now = gameTime();
   if (now <= start || t <= 0.0f) return getDamageRatio();
   const float p = std::clamp((now - start) / t, 0.0f, 1.0f);
-  return amount / capacity - f * p;
+  return getDamageRatio() - f * p;
 }
