@@ -4,11 +4,24 @@
 
 #include "game_subsystem.h"
 
+#include "base/math/kt_vector4.h"
+
+#include <cstdint>
+
 class KtIAllocPool;
 class Spline;
 namespace Utils {
 class Path;
 }
+
+// One spline near a point: the spline, the distance along it of its nearest point, that point and
+// the squared distance to it.
+struct AINearbySpline {
+  const Spline* spline = nullptr;
+  float distanceAlong = 0.0f;
+  KtVector4 point;
+  float distanceSquared = 3.4028235e+38f;
+};
 
 struct AISplineSet {
   Spline* racingLine = nullptr;  // the main racing line, null until one is given
@@ -21,10 +34,17 @@ public:
   // Makes the system on heap; GameModule's maker for "AIWorldSystem".
   static GameSubsystem* make(KtIAllocPool* heap);
 
-  explicit AIWorldSystem(KtIAllocPool* heap) : m_heap(heap) {}
+  explicit AIWorldSystem(KtIAllocPool* heap);
   ~AIWorldSystem() override;
 
+  static constexpr uint32_t kMaxNearbySplines = 8;
+
+  // The process's AI world system (the last made), null when none exists.
+  static AIWorldSystem* get();
   AISplineSet* getSplineSet() { return &m_splines; }
+  // The splines whose nearest point lies within the squared radius of position, nearest first,
+  // at most max (and kMaxNearbySplines); returns how many were written.
+  uint32_t findNearbySplines(const KtVector4& position, float radiusSquared, AINearbySpline* out, uint32_t max) const;
   // Replaces the racing line by a copy of path (a closed main-route line); 12 when it cannot be made.
   [[nodiscard]] KtErrorCode setRacingLine(const Utils::Path& path);
   void clearRacingLine();

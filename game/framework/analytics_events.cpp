@@ -2,6 +2,7 @@
 #include "analytics_events.h"
 
 #include "base/core/kt_log.h"
+#include "player.h"
 #include "platform/host/kt_service_bridge.h"
 
 #include <cstdio>
@@ -26,6 +27,10 @@ void AnalyticsEvents::send(const char* name, const AnalyticsParameter* parameter
 void AnalyticsEvents::sendStartup() { send("APP_Startup", nullptr, 0); }
 void AnalyticsEvents::sendPause() { send("APP_Pause", nullptr, 0); }
 void AnalyticsEvents::sendResume() { send("APP_Resume", nullptr, 0); }
+
+void AnalyticsEvents::addSessionCounter(Player* player, uint32_t counter, int32_t amount) {
+  if (player != nullptr && counter < Player::kSessionCounters) player->sessionCounters[counter] += amount;
+}
 
 void AnalyticsManager::start() {
   if (KtServiceBridge* services = bridge()) services->analyticsSession("start");

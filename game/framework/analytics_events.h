@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class Player;
+
 struct AnalyticsParameter {
   const char* key;
   const char* value;
@@ -19,6 +21,9 @@ public:
   static void sendStartup();
   static void sendPause();
   static void sendResume();
+  // Adds amount to one of the player's session counters; nothing for a null player or a counter
+  // out of range.
+  static void addSessionCounter(Player* player, uint32_t counter, int32_t amount);
 };
 
 // The analytics manager and the marketing-content package.

@@ -100,6 +100,18 @@ PlayersSystem::~PlayersSystem() {
 
 PlayersSystem* PlayersSystem::get() { return g_players; }
 
+namespace {
+RaceSystemDamage* g_damageRace = nullptr;
+} // namespace
+
+RaceSystemDamage::RaceSystemDamage() { g_damageRace = this; }
+
+RaceSystemDamage::~RaceSystemDamage() {
+  if (g_damageRace == this) g_damageRace = nullptr;
+}
+
+RaceSystemDamage* RaceSystemDamage::get() { return g_damageRace; }
+
 void UnlockSystem::reportAchievements(AchievementsSystem& achievements, Player* player) {
   if (player == nullptr || player->profile == nullptr) return;
   const PlayerProfile& profile = *player->profile;

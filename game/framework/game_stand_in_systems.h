@@ -136,7 +136,18 @@ GAME_STAND_IN_SYSTEM_UNTYPED(RaceScoreSystem, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceStartGridSequence, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceStartRollingSequence, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemSlipstream, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemDamage, RaceGameSubsystem, 0);
+// Enables kart damage in the races that use it; until it lands only its active flag, which the
+// karts read through the process's instance.
+class RaceSystemDamage : public RaceGameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  RaceSystemDamage();
+  ~RaceSystemDamage() override;
+  // The process's damage race system, null when none exists.
+  static RaceSystemDamage* get();
+  uint8_t active = 0;
+};
 GAME_STAND_IN_SYSTEM(RaceSystemPickup, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemWeapons, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemPowerup, RaceGameSubsystem, 0);
@@ -208,6 +219,8 @@ public:
   int32_t getRaceFlowState() const { return raceFlowState; }
   int32_t raceFlowState = 0;
   uint8_t boostHold = 0;  // the race option that freezes a boost while the throttle is held
+  uint8_t damageRule = 0;  // 1 no damage, 2 double damage
+  const char* raceMode = nullptr;  // the current race's mode name ("Challenge", ...); null: none
 };
 
 class RaceFlowSystem : public RaceGameSubsystem {

@@ -10,6 +10,7 @@
 #include "kart/kart_frame_trace.h"
 #include "kart/kart_handling.h"
 #include "kart/kart_input.h"
+#include "kart/kart_damage.h"
 #include "kart/kart_module.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_physics.h"
@@ -239,6 +240,7 @@ public:
   bool dematerialised = false;
   void* heldBy = nullptr;  // the weapon holding the kart
   bool splineJumpActive = false;
+  bool onStraight = false;  // the track ahead runs straight
   int32_t hitReaction = 0;  // 1 a power-up hit, 2 a bubbled hit
   float hitReactionTime = 0.0f;
   float powerupUseLockTime = 0.0f;

@@ -25,5 +25,6 @@ struct KartCues {
   const char* screenEffect = nullptr;   // the last post-process started
   const char* forceFeedback = nullptr;  // the last effect played
   const char* slipstreamColour = nullptr;  // the game value the slipstream model was coloured from
+  int32_t sparks = 0;               // the visual effects' sparks: 2 heavy, 0 none
   int32_t gesture = -1;             // the animation controller's last gesture request
 };

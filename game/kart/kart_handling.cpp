@@ -2,6 +2,9 @@
 #include "kart/kart_handling.h"
 
 #include "base/core/kt_error.h"
+#include "base/core/kt_log.h"
+#include "framework/debug_dashboard.h"
+#include "framework/game_clock.h"
 #include "kart/kart.h"
 #include "kart/kart_handling_math.h"
 #include "kart/kart_parameter_table.h"
@@ -11,6 +14,7 @@
 #include "ui/utils/utils.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -42,12 +46,27 @@ KartHandling::~KartHandling() { shutdown(); }
 KtErrorCode KartHandling::initialise(Kart* owner, KartClassParameters* params) {
   kart = owner;
   classParams = params;
+  drift.classParams = params;
+  drift.enabled = true;
+  steeringAssist.initialise(owner);
+  if (owner != nullptr && owner->kartIndex == 0 && !m_pagesAdded) {
+    DebugDashboard& dashboard = DebugDashboard::get();
+    m_pagesAdded = true;
+    if (dashboard.addPanel("kartdrift", DebugDashboard::PanelCallback::fromMember(this, &KartHandling::printDriftPage), 0) != 0 ||
+        dashboard.addPanel("kartsteeringaid", DebugDashboard::PanelCallback::fromMember(this, &KartHandling::printAssistPage), 0) != 0)
+      KtLog::outputArgs("GAME", "Kart 0: the dashboard has no room for the handling pages\n");
+  }
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kStartLightsEvent, &m_startLights);  // no lights without a bus
   resetStates();
   return 0;
 }
 
 void KartHandling::shutdown() {
+  if (m_pagesAdded) {
+    DebugDashboard::get().removePanel("kartdrift");
+    DebugDashboard::get().removePanel("kartsteeringaid");
+    m_pagesAdded = false;
+  }
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_startLights.hash != 0)
     bus->unsubscribe(m_startLights.hash, &m_startLights);
   m_startLights.hash = 0;
@@ -58,6 +77,7 @@ void KartHandling::resetStates() {
   orientationState.reset();
   suspensionState.reset();
   groundProbe.reset();
+  drift.reset();
 }
 
 void KartHandling::reset() {
@@ -114,11 +134,13 @@ void KartHandling::step(float dt) {
   pedals.brake = brakeInput;
   pedals.signedSpeed = getLocalForward(bodyLinearVelocity);
   pedals.local = local;
+  drift.filterPedals(pedals.throttle, pedals.brake);
   const KartDriveParameters driveParams = KartDriveParameters::read(*classParams);
   driveState.update(pedals, driveParams, dt);
 
   runProbe(dt, local, grounded, wasGrounded);
   orientationState.computeTargets();
+  runDrift(dt, grounded);
   updateSurfaceFlags();
   runSuspension(dt, grounded, wasGrounded);
   if (grounded != wasGrounded) airEvents(grounded, local);
@@ -154,7 +176,7 @@ void KartHandling::step(float dt) {
   brakeLights = driveState.pedalAgainstDirection && (kart->entrant != nullptr && kart->entrant->player != nullptr
                                                          ? (brakeInput != 0.0f || throttleInput != 0.0f)
                                                          : p != 0.0f);
-  brakeLights = brakeLights || forceBrakeLights;
+  brakeLights = brakeLights || drift.lockSide != 0 || forceBrakeLights;
   decay(dt, !grounded);
 }
 
@@ -189,6 +211,63 @@ void KartHandling::runProbe(float dt, bool local, bool grounded, bool wasGrounde
     if (surface == nullptr || surface->driveable != 0) normal = hit.hitNormal;
   }
   orientationState.update(body, bodyLinearVelocity, normal, steerInput * classParams->getFloat(air_GLOBAL_inAirTurnRate) * -0.5f);
+}
+
+void KartHandling::runDrift(float dt, bool grounded) {
+  KartHandlingModuleInput& in = drift.input;
+  const float speed = std::sqrt(Utils::dot(velocity, velocity));
+  in.direction = speed > 0.01f ? Utils::scale(velocity, 1.0f / speed) : KtVector4{};
+  in.steer = steerInput;
+  in.brake = brakeInput;
+  in.throttle = throttleInput;
+  in.forwardSpeed = localVelocity.z;
+  in.heightAboveGround = grounded ? kart->physics.groundClearance : 1e38f;
+  in.aiDriven = kart->aiActive;
+  in.bubbleShown = kart->bubbleActive;
+  in.movingForward = driveState.driveDirection == KartDriveState::kForward;
+  in.grounded = grounded;
+  in.onSplineJump = kart->splineJumpActive;
+  in.bodyVelocity = bodyLinearVelocity;
+  in.boosting = kart->getActiveBoost(nullptr, nullptr) != 0;
+  in.maxYawRate = maxYawRate;
+  in.dt = dt;
+  in.slip = slipTween;
+  in.yawRate = yawRate;
+  in.lastHitTime = kart->lastWallContactTime;
+  in.lastBumpTime = kart->lastKartContactTime;
+  in.raceTime = GameClock::getRaceTime();
+  in.dropRequested = kart->dropRequest && driveState.armed;
+  in.slippery = oilCovered;
+  in.onStraight = kart->onStraight;
+  drift.update(dt);
+}
+
+namespace {
+// Prints one formatted line a row of the panel.
+struct PagePrinter {
+  DebugDashboardPanel* panel;
+  int32_t row = 0;
+  template <typename... Args>
+  void operator()(const char* format, Args... args) {
+    char text[128];
+    std::snprintf(text, sizeof(text), format, args...);
+    DebugDashboard::printCell(panel, text, row++, 0.0f);
+  }
+  void operator()(const char* text) { DebugDashboard::printCell(panel, text, row++, 0.0f); }
+};
+} // namespace
+
+void KartHandling::printDriftPage(DebugDashboardPanel* panel) { drift.printPage(PagePrinter{panel}); }
+
+void KartHandling::printAssistPage(DebugDashboardPanel* panel) {
+  if (Utils::DebugLineTarget* lines = Utils::getDebugLineTarget()) {
+    const KartSteeringAssist& a = steeringAssist;
+    for (int32_t i = 0; i < a.m_numQueryResults; ++i) {
+      lines->drawLine(a.position, a.queryResults[i].point, 0xffffff00u, "kartsteeringaid");
+      lines->drawLine(a.position, a.lookAheadSamples[i].position, 0xff00ff00u, "kartsteeringaid");
+    }
+  }
+  steeringAssist.printPage(PagePrinter{panel});
 }
 
 void KartHandling::updateSurfaceFlags() {
@@ -297,7 +376,10 @@ void KartHandling::steer(float dt) {
   float maxYaw = HandlingMath::sampleCurve(*classParams, handling_KCSV_turnSpeedGraph, ratio) * multipliers[4] *
                  classParams->getTurnSpeed(entrant) / 180.0f * kPi;
   if (driveState.driveDirection == KartDriveState::kReverse) maxYaw = -maxYaw;
-  const float target = steerInput * maxYaw;
+  float steering = steerInput;
+  steeringAssist.apply(maxYaw, steering, dt);
+  maxYawRate = maxYaw;
+  const float target = steering * maxYaw;
   const float d = yawRate;
   // In reverse the maximum is negative, so the lerp reads its curve at 0.
   const float f = maxYaw > 1e-4f ? clampf(std::fabs(target - d) / maxYaw, 0.0f, 1.0f) : 0.0f;
@@ -418,6 +500,8 @@ void KartHandling::groundStep(float dt) {
   if (direction == KartDriveState::kNone) az = lz > 0.0f ? std::fmin(a, -c) : std::fmax(a, c);
   slipTween = slip();
   float ax = lateralGrip(lx, lz, limit);
+  (void)drift.driftLockGrip(ax, lx, lz, limit);
+  extraGfxRotation = drift.extraGfxRotation;
   // Never faster than the limit: the step's horizontal speed is cut back to it exactly.
   const float h = std::sqrt((lx + ax * dt) * (lx + ax * dt) + (lz + az * dt) * (lz + az * dt));
   if (h >= std::fabs(limit) && h > 0.0f) {

@@ -7,8 +7,10 @@
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_vector4.h"
 #include "framework/message_system.h"
+#include "kart/kart_drift.h"
 #include "kart/kart_drive_state.h"
 #include "kart/kart_ground_probe.h"
+#include "kart/kart_steering_assist.h"
 
 #include <cstdint>
 
@@ -27,13 +29,19 @@ struct KartAirTimeMessage {
 struct KartAnimationRequests {
   int32_t lastRequest = -1;
   int32_t requestCount = 0;
-  float controls[16] = {};
+  float controls[32] = {};
+  float lastValue = 0.0f;
+  int32_t resets = 0;
 
-  void request(int32_t id) {
+  void request(int32_t id, float value = 0.0f) {
     lastRequest = id;
+    lastValue = value;
     ++requestCount;
   }
+  void resetAnimation() { ++resets; }
 };
+
+struct DebugDashboardPanel;
 
 class KartHandling {
 public:
@@ -68,6 +76,8 @@ public:
   float lateralGrip(float lx, float lz, float maxSpeed) const;
   // The perk multiplier of the entrant; 1 until the perk system lands.
   static float perkValue(const char* name) { (void)name; return 1.0f; }
+  // A perk's chance in percent; none until the perk system lands.
+  static float perkChance(const char* name) { (void)name; return 0.0f; }
 
   Kart* kart = nullptr;
   KartClassParameters* classParams = nullptr;
@@ -123,6 +133,11 @@ public:
   int32_t lastStartOutcome = -1;
   uint32_t startBoostWord = 0;
   KartAnimationRequests animation;
+  KartDriftModule drift;
+  KartSteeringAssist steeringAssist;
+  float extraGfxRotation = 0.0f;  // the drift's visual extra rotation, for presentation
+  bool oilCovered = false;        // an oil splat covers the kart: the drift takes its wet values
+  float maxYawRate = 0.0f;        // the steering's last maximum yaw rate
 
   float& speedMultiplier() { return multipliers[1]; }
   float& accelerationMultiplier() { return multipliers[2]; }
@@ -139,6 +154,11 @@ private:
   void readFrame(float dt);
   void runProbe(float dt, bool local, bool grounded, bool wasGrounded);
   void updateSurfaceFlags();
+  void runDrift(float dt, bool grounded);
+  // Kart 0's debug pages "kartdrift" and "kartsteeringaid".
+  void printDriftPage(DebugDashboardPanel* panel);
+  void printAssistPage(DebugDashboardPanel* panel);
+  bool m_pagesAdded = false;
   void runSuspension(float dt, bool grounded, bool wasGrounded);
   void throttleTimers(float dt, bool local);
   void steer(float dt);

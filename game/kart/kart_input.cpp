@@ -166,6 +166,7 @@ void KartInput::update(float dt) {
   if (currentRaceMirrored()) f.steer = -f.steer;
   kart->changeCameraHeld = value(kChangeCamera) >= kFireThreshold;
   if (schemeIsPad(f.scheme) && (left > 0.0f || right > 0.0f)) f.steeringActive = true;
+  if (std::fabs(f.steer) > kSteerActive) kart->handling.steeringAssist.noteSteering();
   const float neutral = automatic && autoAccelerate ? f.autoThrottle : 0.0f;
   noteActivity(f.use || f.altFire || f.brake != 0.0f || f.throttle != neutral || f.steeringActive || f.forwardFire ||
                    f.backwardFire,

@@ -52,24 +52,6 @@ public:
   uint8_t lock = 0;
 };
 
-class KartDamage : public KartResettingModule {
-public:
-  // Back to the start of a race or a respawn: start damage and a clean record.
-  virtual void restore(bool withStartDamage, bool clearDamage) {
-    (void)withStartDamage;
-    (void)clearDamage;
-  }
-  // The damage state the modifier composition reads: 0 major, 1 and 2 minor, 3 none.
-  int32_t getState() const { return state; }
-  // 0..1 of the minor damage's speed penalty.
-  float getSpeedPenalty() const { return speedPenalty; }
-  bool isRepairing() const { return repairing; }
-
-  int32_t state = 3;
-  float speedPenalty = 0.0f;
-  bool repairing = false;
-};
-
 class KartFuelModule : public KartResettingModule {};
 
 class KartTutorialModule : public KartModule {};

@@ -469,7 +469,10 @@ void KartPhysics::onContact(const KtPhysicsContact& contact, float, int32_t isNe
   const SurfaceMaterialProperties* surface = SurfaceMaterialProperties::get(material);
   if (surface == nullptr || surface->audioCollisionMaterial == 0) return;
   intensity = std::fmin(intensity, 10.0f);
-  if (surface->driveable == 0 && kart != nullptr) kart->lastWallContactTime = GameClock::getRaceTime();
+  if (surface->driveable == 0 && kart != nullptr) {
+    kart->lastWallContactTime = GameClock::getRaceTime();
+    kart->damage.onWallContact();
+  }
   if (MessageSystem* bus = MessageSystem::get()) {
     KartTerrainCollisionMessage message;
     message.intensity = intensity;

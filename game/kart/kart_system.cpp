@@ -315,12 +315,15 @@ void KartSystem::logKarts() const {
 void KartSystem::logKart(const Kart& kart) {
   const Entrant* entrant = kart.getEntrant();
   if (entrant == nullptr) {
-    KtLog::outputArgs("GAME", "Kart %d: no entrant, class row %d, blend %.3f\n", kart.kartIndex, kart.classIndex,
-                      kart.parameters.classBlend);
+    KtLog::outputArgs("GAME", "Kart %d: no entrant, class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f\n",
+                      kart.kartIndex, kart.classIndex, kart.parameters.classBlend, kart.damage.getDamageRatio(),
+                      kart.handling.drift.state, kart.handling.steeringAssist.m_steeringCorrection);
     return;
   }
-  KtLog::outputArgs("GAME", "Kart %d: entrant %u (slot %d, %s), class row %d, blend %.3f\n", kart.kartIndex,
-                    entrant->id, entrant->slotIndex, entrant->kartName, kart.classIndex, kart.parameters.classBlend);
+  KtLog::outputArgs("GAME", "Kart %d: entrant %u (slot %d, %s), class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f\n",
+                    kart.kartIndex, entrant->id, entrant->slotIndex, entrant->kartName, kart.classIndex,
+                    kart.parameters.classBlend, kart.damage.getDamageRatio(), kart.handling.drift.state,
+                    kart.handling.steeringAssist.m_steeringCorrection);
 }
 
 void KartIterator::begin() {

@@ -2,6 +2,8 @@
 target_sources(game_kart PRIVATE
   kart/kart.cpp
   kart/kart_boost.cpp
+  kart/kart_damage.cpp
+  kart/kart_drift.cpp
   kart/kart_drive_state.cpp
   kart/kart_ground_probe.cpp
   kart/kart_handling.cpp
@@ -14,6 +16,7 @@ target_sources(game_kart PRIVATE
   kart/kart_race_position.cpp
   kart/kart_sample_race.cpp
   kart/kart_state.cpp
+  kart/kart_steering_assist.cpp
   kart/kart_system.cpp
   kart/kart_update.cpp
   kart/kart_view_frustum.cpp

@@ -9,11 +9,14 @@ public:
   static constexpr int32_t kKinds = 32;
   static constexpr int32_t kKartSpeedMultiplier = 0;  // percent x 0.01 + 1
   static constexpr int32_t kDamageMultiplier = 2;
+  static constexpr int32_t kNoDamage = 7;        // flag: damage is announced but not taken
+  static constexpr int32_t kStartDamaged = 16;   // flag: restarts with a point of damage
   static constexpr int32_t kSlipstreamSpeedBonus = 12;  // multiplies the slipstream's pull
 
   // The multipliers start at 1: a 0 would stop the kart or its slipstream.
   PlayModifierData() {
     values[kKartSpeedMultiplier] = 1.0f;
+    values[kDamageMultiplier] = 1.0f;
     values[kSlipstreamSpeedBonus] = 1.0f;
   }
   // 0 for a kind out of range.

@@ -18,6 +18,8 @@ public:
   static constexpr int32_t kNoPowerup = 19;
 
   void handleEvent(const PerkEvent& event) { events[eventCount++ % kKept] = event; }
+  // The kart's damage changed (the perks that react to damage read it here).
+  void onDamageChanged() { ++damageNotices; }
   void setHeldPowerup(int32_t kind) { heldPowerup = kind; }
   void setUsedPowerup(int32_t kind) { usedPowerup = kind; }
   // The i-th event handed over (0 the first), while it is still kept.
@@ -27,6 +29,7 @@ public:
 
   PerkEvent events[kKept];
   uint32_t eventCount = 0;
+  uint32_t damageNotices = 0;
   int32_t heldPowerup = kNoPowerup;
   int32_t usedPowerup = kNoPowerup;
 };

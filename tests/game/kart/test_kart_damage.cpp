@@ -1,0 +1,201 @@
+// Kart damage: the cases of the damage entry (cool-downs per kind, the race's rules, the play
+// modifiers, a remote kart), the wreck and its cues, the speed penalty, repairs and the HUD's
+// falling ratio, the start damage of a restart, and the wall contact.
+#include "kart_test_world.h"
+
+#include "framework/game_clock.h"
+#include "framework/gamevalues/game_value.h"
+
+#include <vector>
+
+namespace {
+constexpr float kCoolDown = 2.0f;
+
+struct Hit {
+  float time;
+  float amount;
+  int32_t kind;
+};
+
+class KartDamageTest : public KartTestWorld {
+protected:
+  void SetUp() override {
+    KartTestWorld::SetUp();
+    setValue("kart.damage.collisionDamageCoolDownTime", "2.0");
+    setValue("kart.damage.perkDamageCooldownTime", "5.0");
+    setValue("kart.damage.pickUpRepairAmount", "30.0");
+    setValue("kart.damage.pitRepairAmount", "100.0");
+    setValue("kart.damage.pitRepairMaxDuration", "4.0");
+    setTyped("kart.damage.partialDamageSpeedPenaltyLookUp", GameValueCode::kXYCurve, "0,0.25,1,0.25");
+    setValue("kart.damage.kartToWorldDamage", "10.0");
+    setValue("kart.damage.kartToWorldMinimumImpactSpeed", "5.0");
+    setValue("powerups.repair.vfx_active_time", "3.0");
+    publishValues();
+    damageRace.active = 1;
+    kart = spawn(0, &entrants[0]);
+    ASSERT_NE(kart, nullptr);
+    kart->damage.setEnabled(true);
+    clock.gameTime = 10.0f;
+  }
+  bool perkSeen(int32_t id) const {
+    const PerkProcessMachine& machine = entrants[0].perkMachine;
+    for (uint32_t i = 0; i < machine.eventCount; ++i)
+      if (const PerkEvent* e = machine.getEvent(i); e != nullptr && e->id == id) return true;
+    return false;
+  }
+  std::vector<int32_t> sounds() const {
+    std::vector<int32_t> out;
+    for (uint32_t i = 0; i < kart->cues.soundCount; ++i) out.push_back(kart->cues.soundAt(i));
+    return out;
+  }
+  void hit(const Hit& h) {
+    clock.gameTime = h.time;
+    kart->damage.applyDamage(h.amount, h.kind, nullptr);
+  }
+
+  GameClock clock;
+  RaceSystemDamage damageRace;
+  Kart* kart = nullptr;
+};
+
+struct DamageCase {
+  const char* name;
+  std::vector<Hit> hits;
+  float expectedAmount;
+  int expectedDamaged;  // "KARTDAMAGED" posts
+  bool enabled = true;
+  const char* raceMode = nullptr;
+  uint8_t rule = 0;
+  bool noDamageFlag = false;
+  float multiplier = 1.0f;
+  bool local = true;
+  bool restoreFirst = false;
+};
+
+TEST_F(KartDamageTest, DamageEntryFollowsCoolDownsRulesAndModifiers) {
+  const DamageCase cases[] = {
+      {"not enabled", {{10, 20, 0}}, 0, 0, false},
+      {"challenge race", {{10, 20, 0}}, 0, 0, true, "Challenge"},
+      {"rule: no damage", {{10, 20, 0}}, 0, 0, true, nullptr, 1},
+      {"rule: double damage", {{10, 20, 0}}, 40, 1, true, nullptr, 2},
+      {"flag 7 announces but takes nothing", {{10, 20, 0}}, 0, 1, true, nullptr, 0, true},
+      {"damage multiplier", {{10, 20, 0}}, 10, 1, true, nullptr, 0, false, 0.5f},
+      {"kinds 0 and 2 share a cool-down", {{10, 20, 0}, {11, 20, 2}}, 20, 1},
+      {"kind 1 after the cool-down", {{10, 20, 0}, {12, 20, 1}}, 40, 2},
+      {"perk damage has its own cool-down", {{10, 20, 0}, {10.5f, 20, 5}, {11, 20, 5}}, 40, 2},
+      {"kind 3 has none", {{10, 20, 3}, {10, 20, 3}}, 40, 2},
+      {"clock went back a second", {{10, 20, 0}, {9, 20, 0}}, 40, 2},
+      {"after restore: time + 1 short of the cool-down", {{kCoolDown - 1.1f, 20, 0}}, 0, 0, true, nullptr, 0, false, 1, true, true},
+      {"after restore: time + 1 reaches the cool-down", {{kCoolDown - 1.0f, 20, 0}}, 20, 1, true, nullptr, 0, false, 1, true, true},
+      {"clamped to the capacity", {{10, 150, 3}}, 100, 1},
+      {"remote kart: events only", {{10, 20, 0}}, 0, 1, true, nullptr, 0, false, 1, false},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KartDamage& damage = kart->damage;
+    damage.amount = 0.0f;
+    damage.state = KartDamage::kDriveable;
+    damage.lastCollisionDamageTime = damage.lastPerkDamageTime = 0.0f;
+    damage.enabled = c.enabled;
+    race.raceMode = c.raceMode;
+    race.damageRule = c.rule;
+    entrants[0].playModifiers.setFlag(PlayModifierData::kNoDamage, c.noDamageFlag);
+    entrants[0].playModifiers.setValue(PlayModifierData::kDamageMultiplier, c.multiplier);
+    kart->setLocal(c.local);
+    if (c.restoreFirst) damage.restore(false, false);
+    KartEventCount damaged(*bus, "KARTDAMAGED");
+    KartEventCount dealt(*bus, "KARTDAMAGESDEALT");
+    for (const Hit& h : c.hits) hit(h);
+    EXPECT_FLOAT_EQ(damage.amount, c.expectedAmount);
+    EXPECT_EQ(damaged.count, c.expectedDamaged);
+    EXPECT_EQ(dealt.count, c.noDamageFlag ? 0 : c.expectedDamaged);
+  }
+}
+
+TEST_F(KartDamageTest, ReachingTheCapacityWrecksTheKartWithItsCues) {
+  KartEventCount changed(*bus, "DAMAGESTATECHANGED");
+  hit({10, 60, 0});
+  EXPECT_EQ(kart->damage.getState(), KartDamage::kDriveable);
+  EXPECT_FLOAT_EQ(kart->damage.getSpeedPenalty(), 0.25f);  // the curve while driveable
+  hit({13, 60, 0});
+  EXPECT_EQ(kart->damage.getState(), KartDamage::kWrecked);
+  EXPECT_EQ(changed.count, 1);
+  EXPECT_EQ(changed.flag, 0u);
+  EXPECT_EQ(sounds(), (std::vector<int32_t>{222, 222, 223, 224}));
+  EXPECT_EQ(players[0].sessionCounters[5], 1);
+  EXPECT_TRUE(perkSeen(143));
+  EXPECT_EQ(kart->cues.sparks, 2);
+  EXPECT_EQ(kart->handling.animation.lastRequest, 14);  // the hit's request follows the wreck's 26
+  EXPECT_FLOAT_EQ(kart->handling.animation.lastValue, 10.0f);
+  EXPECT_FLOAT_EQ(kart->handling.animation.controls[13], 1.0f);
+  EXPECT_FLOAT_EQ(kart->damage.getSpeedPenalty(), 1.0f);  // the ratio itself when wrecked
+
+  // A perk repair larger than the damage clamps to 0 and makes the kart driveable again.
+  EXPECT_TRUE(kart->damage.repair(500.0f));
+  EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
+  EXPECT_EQ(kart->damage.getState(), KartDamage::kDriveable);
+  EXPECT_EQ(changed.count, 2);
+  EXPECT_EQ(kart->cues.sparks, 0);
+  EXPECT_TRUE(perkSeen(142));
+  EXPECT_TRUE(perkSeen(145));
+  EXPECT_FALSE(kart->damage.repair(5.0f));  // nothing left to repair
+}
+
+TEST_F(KartDamageTest, PickUpRepairRemovesItsAmountAndTheHudRatioFalls) {
+  hit({10, 50, 3});
+  KartRepairSource source;
+  source.endTime = 20.0f;
+  kart->damage.startRepair(2);
+  kart->damage.repairSource = &source;
+  EXPECT_TRUE(perkSeen(144));
+  // Repair time: min(30, 50) x 0.01 x min(4, 3) = 0.9 s before the end.
+  clock.gameTime = 19.0f;
+  EXPECT_FLOAT_EQ(kart->damage.getDisplayedDamageRatio(), 0.5f);
+  clock.gameTime = 19.55f;
+  EXPECT_NEAR(kart->damage.getDisplayedDamageRatio(), 0.5f - 0.3f * 0.5f, 1e-5f);
+  clock.gameTime = 21.0f;
+  EXPECT_NEAR(kart->damage.getDisplayedDamageRatio(), 0.2f, 1e-5f);
+  kart->damage.finishRepair(true);
+  EXPECT_FLOAT_EQ(kart->damage.amount, 20.0f);
+  EXPECT_FALSE(kart->damage.isRepairing());
+  EXPECT_EQ(kart->damage.repairKind, 0);
+  EXPECT_EQ(kart->damage.repairSource, nullptr);
+  EXPECT_FLOAT_EQ(kart->damage.lastCollisionDamageTime, -1.0f);  // restored
+  EXPECT_TRUE(perkSeen(145));
+}
+
+TEST_F(KartDamageTest, RestartStartsDamagedUnderFlag16AndCapacityZeroGivesRatioZero) {
+  hit({10, 50, 0});
+  entrants[0].playModifiers.setFlag(PlayModifierData::kStartDamaged, true);
+  kart->damage.restore(true, true);
+  EXPECT_FLOAT_EQ(kart->damage.amount, 1.0f);
+  entrants[0].playModifiers.setFlag(PlayModifierData::kStartDamaged, false);
+  kart->damage.restore(true, true);
+  EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
+  kart->damage.capacity = 0.0f;
+  EXPECT_FLOAT_EQ(kart->damage.getDamageRatio(), 0.0f);
+}
+
+TEST_F(KartDamageTest, EnablingNeedsTheDamageRaceSystem) {
+  kart->damage.enabled = false;
+  damageRace.active = 0;
+  kart->damage.setEnabled(true);
+  EXPECT_FALSE(kart->damage.enabled);
+  damageRace.active = 1;
+  kart->damage.setEnabled(true);
+  EXPECT_TRUE(kart->damage.enabled);
+}
+
+TEST_F(KartDamageTest, WallContactDamagesOnlyAboveTheWallSpeed) {
+  kart->handling.setVelocity(KtVector4{3.0f, 0.0f, 0.0f, 0.0f});
+  kart->damage.onWallContact();
+  EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
+  EXPECT_TRUE(perkSeen(68));
+  EXPECT_FALSE(perkSeen(132));
+  kart->handling.setVelocity(KtVector4{0.0f, 0.0f, 8.0f, 0.0f});
+  kart->damage.onWallContact();
+  EXPECT_FLOAT_EQ(kart->damage.amount, 10.0f);
+  EXPECT_TRUE(perkSeen(132));
+  EXPECT_TRUE(perkSeen(141));
+}
+} // namespace
