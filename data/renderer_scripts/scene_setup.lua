@@ -2,7 +2,7 @@
 -- every display change, when targets, regions, groups, sets and viewports take their new values
 -- in place and the rest is kept.
 
-scope:declare{ name = "Player1" }
+scope:declare{ name = "player1" }
 
 -- The race cameras (one a player, camera0Ex for the second screen), the reflection's and the UI's.
 camera:declare{ name = "camera0", perspective = { fov = 60, near = 0.5, far = 2000 } }
@@ -34,10 +34,10 @@ postProcess:declare{ name = "main_pp", description = "main_pp",
 
 scene:list{ name = "msaa",
   { name = "reflection", condition = "reflections", camera = "cameraRefl", poi = "camera0",
-    renderTargetSet = "reflection", viewport = "full", technique = "FEKartDriverRefl", scopes = { "Player1" },
+    renderTargetSet = "reflection", viewport = "full", technique = "FEKartDriverRefl", scopes = { "player1" },
     enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false },
   { name = "MAIN_SCENE", camera = "camera0", poi = "camera0", renderTargetSet = "screen", viewport = "full",
-    technique = "main", scopes = { "Player1" }, flags = { "MAIN_SCENE" },
+    technique = "main", scopes = { "player1" }, flags = { "MAIN_SCENE" },
     enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false },
   { name = "post_process", callback = "post_process" },
 }

@@ -390,7 +390,9 @@ TEST_F(SceneScript, TheProjectsSceneSetupDeclaresThePipeline) {
   EXPECT_NE(p.findRenderTargetSet("screen"), nullptr);
   EXPECT_NE(p.findViewport("full"), nullptr);
   EXPECT_NE(p.findPostProcess("post_process"), nullptr);
-  EXPECT_NE(scripted->parameters.findScope("Player1"), nullptr);
+  EXPECT_NE(p.findPostProcess("main_pp"), nullptr);
+  // the environment writes its values into "player1"
+  EXPECT_NE(scripted->parameters.findScope("player1"), nullptr);
   std::string names;
   for (KtRenderPipelineScene* s = scripted->firstScene("msaa"); s != nullptr; s = s->next) names += s->name.c_str() + std::string(" ");
   EXPECT_EQ(names, "reflection MAIN_SCENE post_process ");
