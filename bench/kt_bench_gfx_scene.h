@@ -12,6 +12,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -89,7 +90,11 @@ struct Scene {
     tex.format = kGfxFormatBGRA8;
     KtGfxInitialData data;
     data.data = pixelsBgra.data();
-    for (int i = 0; i < kTextures; ++i) textures.push_back(device->createTexture2D(&tex, &data));
+    // Each texture its own grey: a frame that binds the wrong one reads back differently.
+    for (int i = 0; i < kTextures; ++i) {
+      std::fill(pixelsBgra.begin(), pixelsBgra.end(), static_cast<uint8_t>(200 - 8 * i));
+      textures.push_back(device->createTexture2D(&tex, &data));
+    }
     for (int i = 0; i < 3; ++i) {
       KtGfxBlendDesc blend;
       blend.blendEnable = i > 0;
