@@ -32,7 +32,7 @@ double GameClock::getRealTime() { return NetworkSynchronizedClock::get().getSync
 
 float GameClock::getRaceTime() {
   GameModule* game = GameModule::getInstance();
-  RaceFlowSystem* flow = game != nullptr ? game->getRaceFlowSystem() : nullptr;
+  RaceFlowSystem* flow = game != nullptr ? game->getRaceFlowSystem() : RaceFlowSystem::get();
   return flow != nullptr ? flow->getRaceTime() : 0.0f;
 }
 

@@ -1,6 +1,7 @@
 // Type records of the stand-in game systems.
 #include "game_stand_in_systems.h"
 
+#include "game_module.h"
 #include "player.h"
 
 #include "base/core/kt_log.h"
@@ -99,6 +100,29 @@ PlayersSystem::~PlayersSystem() {
 }
 
 PlayersSystem* PlayersSystem::get() { return g_players; }
+
+namespace {
+RaceFlowSystem* g_raceFlow = nullptr;
+} // namespace
+
+RaceFlowSystem::RaceFlowSystem() { g_raceFlow = this; }
+
+RaceFlowSystem::~RaceFlowSystem() {
+  if (g_raceFlow == this) g_raceFlow = nullptr;
+}
+
+RaceFlowSystem* RaceFlowSystem::get() { return g_raceFlow; }
+
+KtErrorCode RaceFlowSystem::initialise() {
+  if (owner != nullptr) raceManager = owner->getRaceManagerSystem();
+  enabled = 1;
+  return 0;
+}
+
+KtErrorCode RaceFlowSystem::update(float dt) {
+  if (raceManager != nullptr && raceManager->getRaceFlowState() == 4 && dt > 0.0f) m_raceTime += dt;
+  return 0;
+}
 
 namespace {
 RaceSystemDamage* g_damageRace = nullptr;

@@ -223,10 +223,23 @@ public:
   const char* raceMode = nullptr;  // the current race's mode name ("Challenge", ...); null: none
 };
 
+// Keeps the race clock until the race flow lands: it runs only while the race manager says the
+// race runs (state 4), so contact times stamped with it age as the race goes on.
 class RaceFlowSystem : public RaceGameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
-  // Seconds since the race's start mark; no race runs in the stand-in.
-  float getRaceTime() const { return 0.0f; }
+  RaceFlowSystem();
+  ~RaceFlowSystem() override;
+  // The process's race flow system, null when none exists.
+  static RaceFlowSystem* get();
+  [[nodiscard]] KtErrorCode initialise() override;
+  [[nodiscard]] KtErrorCode update(float dt) override;
+  // Seconds the race has run.
+  float getRaceTime() const { return m_raceTime; }
+
+  RaceManagerSystem* raceManager = nullptr;  // from the owner; a test may set it
+
+private:
+  float m_raceTime = 0.0f;
 };

@@ -9,6 +9,7 @@
 #include "framework/gamevalues/game_value_xy_curve.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
+#include "kart/kart_net_messages.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
 #include "ui/utils/utils.h"
@@ -106,6 +107,7 @@ void KartDamage::setAmount(float newAmount) {
   if (newState != state) {
     state = newState;
     onStateChanged();
+    KartNetMessages::sendDamageState(kart, state);
   }
   if (kart->entrant != nullptr) kart->entrant->perkMachine.onDamageChanged();
 }

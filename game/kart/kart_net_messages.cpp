@@ -53,6 +53,13 @@ const NetField KartPairNetMessage::kOvertakeSchema[] = {
     netFieldEnd(),
 };
 
+const NetField KartDamageStateMessage::kSchema[] = {
+    netFieldUInt(offsetof(KartDamageStateMessage, header.id), 255),
+    netFieldUInt(offsetof(KartDamageStateMessage, kartIndex), 12),
+    netFieldUInt(offsetof(KartDamageStateMessage, state), 2),
+    netFieldEnd(),
+};
+
 namespace {
 struct KartPairEvent {
   MessageRecord header;
@@ -133,14 +140,15 @@ KtErrorCode KartNetMessages::registerHandlers(NetworkMessageRouter& router) {
   } ids[] = {{kProgress, &KartNetMessages::onProgress},
              {kStandings, &KartNetMessages::onStandings},
              {kLapped, &KartNetMessages::onLapped},
-             {kOvertake, &KartNetMessages::onOvertake}};
+             {kOvertake, &KartNetMessages::onOvertake},
+             {kDamageState, &KartNetMessages::onDamageState}};
   for (const auto& entry : ids)
     if (KtErrorCode code = router.registerHandler(entry.id, Handler::fromMember(this, entry.receive))) return code;
   return 0;
 }
 
 void KartNetMessages::unregisterHandlers(NetworkMessageRouter& router) {
-  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake}) router.unregisterHandler(id);
+  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake, kDamageState}) router.unregisterHandler(id);
 }
 
 void KartNetMessages::update() {
@@ -253,4 +261,27 @@ void KartNetMessages::onLapped(const NetworkMessage& received) {
 
 void KartNetMessages::onOvertake(const NetworkMessage& received) {
   receivePair(received, kOvertake, KartPairNetMessage::kOvertakeSchema, "OVERTAKEOPPONENT");
+}
+
+void KartNetMessages::sendDamageState(const Kart* kart, int32_t state) {
+  if (kart == nullptr || netGameRole() == 2) return;
+  KartDamageStateMessage message;
+  message.kartIndex = getKartNetIndex(kart);
+  message.state = state == KartDamage::kWrecked ? 0u : 2u;
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll,
+                                   NetFieldSchema::toBytes(&message, KartDamageStateMessage::kSchema));
+}
+
+void KartNetMessages::onDamageState(const NetworkMessage& received) {
+  KartDamageStateMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, KartDamageStateMessage::kSchema, "kart damage state") != 0)
+    return;
+  Kart* kart = getKartByNetIndex(message.kartIndex);
+  if (kart == nullptr || kart->isLocal) {
+    // only the device that simulates a kart decides its damage
+    KtLog::warning("GAME", "Kart damage state: kart %u is %s; ignored\n", message.kartIndex,
+                   kart == nullptr ? "not here" : "simulated here");
+    return;
+  }
+  kart->damage.setState(static_cast<int32_t>(message.state));
 }

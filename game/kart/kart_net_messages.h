@@ -55,12 +55,22 @@ struct KartPairNetMessage {
   static const NetField kOvertakeSchema[];
 };
 
+// A kart's damage state (0 wrecked, 2 driveable) from the device that simulates the kart to
+// every peer, which mirror it on their replica.
+struct KartDamageStateMessage {
+  NetMessageHeader header{2, 6, 0, 0};
+  uint32_t kartIndex = 12;
+  uint32_t state = 2;
+  static const NetField kSchema[];
+};
+
 class KartNetMessages {
 public:
   static constexpr uint32_t kProgress = 12, kStandings = 13, kLapped = 14, kOvertake = 15;
+  static constexpr uint32_t kDamageState = 6;
   static constexpr uint32_t kNoKart = 12;
 
-  // Receivers for ids 12 to 15 on router; a taken id's code (the ids registered before it stay).
+  // Receivers for ids 6 and 12 to 15 on router; a taken id's code (the ids registered before it stay).
   [[nodiscard]] KtErrorCode registerHandlers(NetworkMessageRouter& router);
   void unregisterHandlers(NetworkMessageRouter& router);
   // Each frame: on the game host of a running race, the standings go out when asked for.
@@ -74,6 +84,8 @@ public:
   // To every peer and this device, which posts "OPPONENTLAPPED" / "OVERTAKEOPPONENT".
   static void sendOpponentLapped(Kart* kart, Kart* other);
   static void sendOvertake(Kart* kart, Kart* other);
+  // In a network session, a kart's new damage state to every peer (not to this device).
+  static void sendDamageState(const Kart* kart, int32_t state);
 
   // The network index of a kart (12: none) and the kart of an index (null: none).
   static uint32_t getKartNetIndex(const Kart* kart);
@@ -84,6 +96,7 @@ public:
   void onStandings(const NetworkMessage& message);
   void onLapped(const NetworkMessage& message);
   void onOvertake(const NetworkMessage& message);
+  void onDamageState(const NetworkMessage& message);
 
 private:
   NetRateLimitTicket m_standingsTicket;

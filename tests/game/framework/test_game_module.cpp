@@ -212,6 +212,25 @@ TEST(GameModuleFrame, TheClockStandsStillWhilePaused) {
   EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.0f);
 }
 
+// The race clock runs only on unpaused frames of a running race (race flow state 4).
+TEST(GameModuleFrame, TheRaceTimeRunsOnlyWhileTheRaceRunsAndTheClockIsNotPaused) {
+  GameTestWorld world;
+  ASSERT_EQ(world.boot(), 0);
+  RaceManagerSystem* race = world.game->getRaceManagerSystem();
+  ASSERT_NE(race, nullptr);
+  world.frame(0.25);
+  EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.0f) << "no race yet";
+  race->raceFlowState = 4;
+  world.frame(0.25);
+  world.frame(0.5);
+  EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.75f);
+  world.frame(0.5, true);
+  EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.75f) << "paused";
+  race->raceFlowState = 5;
+  world.frame(0.5);
+  EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.75f) << "the race is over";
+}
+
 // The unloads of batch 3 asked for so far.
 size_t sharedBatchUnloads(const KtCaptureLog& log) {
   size_t n = 0;

@@ -307,6 +307,11 @@ TEST_F(GameValueDataFile, SampleDataFileLoads) {
   EXPECT_GT(asset.getEntriesProcessed(), 0u);
   EXPECT_TRUE(db->hasValue("powerups.tailwind.lifetime"));
   EXPECT_TRUE(db->hasValue("ai.dds.spread_curve"));
+  // The drift tuning: without it no kart ever reaches the drift lock.
+  for (const char* key : {"_kart.Common_0.drift.KD_minAccelerator", "_kart.Common_0.drift.KD_engageVelocity",
+                          "_kart.Common_0.drift.KD_driftLockMinSlipToEnter", "_kart.Common_0.drift.KD_driftLockEnterTime",
+                          "_kart.Interpolated_1.drift.KD_driftLockMinSlipToEnterOnStraight"})
+    EXPECT_TRUE(db->hasValue(key)) << key;
 }
 
 } // namespace

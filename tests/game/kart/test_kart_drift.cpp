@@ -4,6 +4,8 @@
 #include "kart_test_world.h"
 
 #include "framework/debug_dashboard.h"
+#include "framework/game_clock.h"
+#include "framework/game_stand_in_systems.h"
 #include "kart/kart_drift.h"
 #include "support/kt_capture_log.h"
 #include "kt_kart_circuit.h"
@@ -215,6 +217,41 @@ TEST_F(KartDrift, AKartTurningHardIntoTheBankedBendLocksAndComesBack) {
   EXPECT_EQ(events[1], kLock | kLeave1 | kEnter2);
   EXPECT_EQ(events[2], kGround | kLeave2 | kEnter0);
   EXPECT_GT(lockedFrames, 0);
+}
+
+// With the race clock running, a wall touch just as the sliding kart wakes the drift sends it
+// back to dormant for half a second of race time, and no longer: then it wakes again.
+TEST_F(KartDrift, AWallTouchBlocksTheDriftOnlyForHalfASecondOfRaceTime) {
+  RaceFlowSystem flow;
+  flow.raceManager = &race;
+  race.raceFlowState = 4;
+  auto step = [&] {
+    ASSERT_EQ(flow.update(kDt), 0);
+    drive(kDt);
+  };
+  for (int i = 0; i < 30; ++i) step();
+  float bendStart = 0.0f;
+  while (KtKartCircuit::centre(bendStart).part != 1) bendStart += 0.5f;
+  const KtKartCircuit::Frame bend = KtKartCircuit::centre(bendStart);
+  const KartDriftModule& d = kart->handling.drift;
+  float touch = -1.0f;
+  float wokeAgain = -1.0f;
+  for (int i = 0; i < 60 * 20 && wokeAgain < 0.0f; ++i) {
+    const KtVector4 p = kart->getWorldTransform()->col[3];
+    const bool inBend = (p.x - bend.x) * bend.fx + (p.z - bend.z) * bend.fz > 0.0f;
+    pedals(kart, 1.0f, 0.0f, inBend ? 1.0f : 0.0f);
+    step();
+    const float now = GameClock::getRaceTime();
+    if (touch < 0.0f && d.state == 1) {
+      kart->lastWallContactTime = touch = now;
+    } else if (touch >= 0.0f && wokeAgain < 0.0f) {
+      if (d.state != 0) wokeAgain = now;
+    }
+  }
+  ASSERT_GT(touch, 0.0f) << "the race clock runs";
+  ASSERT_GT(wokeAgain, 0.0f) << "the drift wakes once the touch is old";
+  EXPECT_GE(wokeAgain - touch, 0.5f);
+  EXPECT_LT(wokeAgain - touch, 0.5f + 3 * kDt) << "the kart slides all along: only the touch holds it";
 }
 } // namespace
 

@@ -175,6 +175,70 @@ TEST_F(KartNetMessagesTest, LappedAndOvertakeArePostedOnceOnEachSide) {
   EXPECT_EQ(lapped.count, 2);
 }
 
+// A wreck on the device that simulates the kart goes to every peer, which mirror it on their
+// replica; offline nothing is sent. Reports about a kart simulated here, or not here, or that do
+// not read, change nothing and leave a log line.
+TEST_F(KartNetMessagesTest, AWreckTravelsFromTheSimulatingDeviceToThePeers) {
+  Kart* kart = karts[1];
+  KartDamage& damage = kart->damage;
+  damage.enabled = true;
+  kart->setLocal(true);
+  uint32_t before = sends();
+  damage.dealDamage(damage.capacity, nullptr);
+  EXPECT_EQ(damage.getState(), KartDamage::kWrecked);
+  EXPECT_EQ(sends(), before) << "offline: no message";
+
+  NetworkMessaging::install(&client);
+  damage.amount = 0.0f;
+  damage.state = KartDamage::kDriveable;
+  before = sends();
+  damage.dealDamage(damage.capacity, nullptr);
+  ASSERT_EQ(sends(), before + 1);
+  EXPECT_EQ(NetSendLog::get().last()->message.category, 2u);
+  EXPECT_EQ(NetSendLog::get().last()->message.id, KartNetMessages::kDamageState);
+  EXPECT_EQ(NetSendLog::get().last()->policy.target, NetMessageSendPolicy::kAllPeers);
+  EXPECT_EQ(NetSendLog::get().last()->policy.unreliable, 0);
+  damage.dealDamage(damage.capacity, nullptr);
+  EXPECT_EQ(sends(), before + 1) << "no change of state, no message";
+  // on the host the kart is a replica, still driveable until the report arrives
+  kart->setLocal(false);
+  damage.state = KartDamage::kDriveable;
+  hub.pump();
+  EXPECT_EQ(damage.getState(), KartDamage::kWrecked);
+
+  KartDamageStateMessage repaired;
+  repaired.kartIndex = 1;
+  repaired.state = KartDamage::kDriveable;
+  deliver(host, KartNetMessages::kDamageState, NetFieldSchema::toBytes(&repaired, KartDamageStateMessage::kSchema));
+  EXPECT_EQ(damage.getState(), KartDamage::kDriveable);
+
+  KartDamageStateMessage wreck;
+  wreck.state = KartDamage::kWrecked;
+  KartDamageStateMessage far;
+  far.kartIndex = 12;
+  far.state = KartDamage::kWrecked;
+  struct Case {
+    const char* name;
+    bool local;
+    std::vector<uint8_t> bytes;
+    const char* line;
+  };
+  wreck.kartIndex = 1;
+  const Case cases[] = {
+      {"about a kart simulated here", true, NetFieldSchema::toBytes(&wreck, KartDamageStateMessage::kSchema), "kart 1 is simulated here"},
+      {"about no kart", false, NetFieldSchema::toBytes(&far, KartDamageStateMessage::kSchema), "kart 12 is not here"},
+      {"empty", false, {}, "kart damage state of 0 bytes refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kart->setLocal(c.local);
+    KtCaptureLog log;
+    deliver(host, KartNetMessages::kDamageState, c.bytes);
+    EXPECT_TRUE(log.contains(c.line)) << log.text();
+    EXPECT_EQ(damage.getState(), KartDamage::kDriveable);
+  }
+}
+
 // Bytes from peers that do not hold, or name karts that are not here, change nothing and leave a
 // log line.
 TEST_F(KartNetMessagesTest, BadMessagesFromPeersAnswerNothing) {
