@@ -16,6 +16,9 @@
 #include "ui/utils/utils.h"
 
 #include <fstream>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <sstream>
 
 using namespace track_test;
@@ -217,6 +220,11 @@ protected:
     environment.setParameterScope(&adapter);
   }
   void TearDown() override {
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check runs here, while the driver's threads idle: at exit, under load, the leak
+    // checker's tracer has crashed on them after this test had passed.
+    __lsan_do_leak_check();
+#endif
     proxy.reset();
     renderFrame();
     quad.reset();
