@@ -35,11 +35,17 @@ int32_t enterName(KtRenderPipelineName* table, uint32_t count, const char* name)
   return free;
 }
 
-uint32_t bitOfName(const KtRenderPipelineName* table, uint32_t count, const char* name) {
-  if (name == nullptr || name[0] == 0) return 0;
+// The entry of name (compared on its first 31 characters), -1 when absent or empty.
+int32_t indexOfName(const KtRenderPipelineName* table, uint32_t count, const char* name) {
+  if (name == nullptr || name[0] == 0) return -1;
   for (uint32_t i = 0; i < count; ++i)
-    if (!table[i].isEmpty() && std::strncmp(table[i].c_str(), name, 31) == 0) return 1u << i;
-  return 0;
+    if (!table[i].isEmpty() && std::strncmp(table[i].c_str(), name, 31) == 0) return int32_t(i);
+  return -1;
+}
+
+uint32_t bitOfName(const KtRenderPipelineName* table, uint32_t count, const char* name) {
+  const int32_t at = indexOfName(table, count, name);
+  return at < 0 ? 0u : 1u << at;
 }
 
 float clampRange(float value, float min, float max) { return value < min ? min : (value > max ? max : value); }
@@ -196,12 +202,7 @@ KtErrorCode KtRenderPipeline::addGroupName(const char* name) {
   return 0;
 }
 
-int32_t KtRenderPipeline::groupIndex(const char* name) const {
-  if (name == nullptr || name[0] == 0) return -1;
-  for (uint32_t i = 0; i < kGroupNames; ++i)
-    if (!m_groupNames[i].isEmpty() && std::strncmp(m_groupNames[i].c_str(), name, 31) == 0) return int32_t(i);
-  return -1;
-}
+int32_t KtRenderPipeline::groupIndex(const char* name) const { return indexOfName(m_groupNames, kGroupNames, name); }
 
 uint32_t KtRenderPipeline::sceneFlagBit(const char* name) const { return bitOfName(m_sceneFlags, kFlagNames, name); }
 uint32_t KtRenderPipeline::materialTypeBit(const char* name) const { return bitOfName(m_materialTypes, 32, name); }
