@@ -209,7 +209,7 @@ KtErrorCode Kart::deactivate() {
   physics.deactivate();
   // The pose belongs to a sibling component that may go first: bound again on the next frame.
   if (skinning == &rig) skinning = nullptr;
-  rig = KartSkinningTest();
+  rig = KartWheelHubs();
   rigLooked = false;
   if (KartSystem* system = KartSystem::get()) (void)system->unregisterKart(this);  // an unlisted kart is fine
   return 0;

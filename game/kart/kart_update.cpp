@@ -239,6 +239,7 @@ void Kart::update(float dt) {
 // Ghost collision flags from the ghosted state and the race's own reasons (driving the wrong
 // way, a reset under way or just done), and the finished kart's word.
 void Kart::placeRigWheels() {
+  if (animation != nullptr) return;  // the controller places the wheels from its pose
   if (!rigLooked && skinning == nullptr && gameObject != nullptr) {
     rigLooked = true;
     auto* posed = static_cast<KtPoseComponent*>(KtGameObjectInstance::findComponent(gameObject, &KtPoseComponent::s_typeInfo));
@@ -253,7 +254,7 @@ void Kart::placeRigWheels() {
     }
   }
   if (skinning == &rig)
-    for (int32_t w = 0; w < KartSkinningTest::kWheels; ++w) rig.placeWheel(w);
+    for (int32_t w = 0; w < KartWheelHubs::kWheels; ++w) rig.placeWheel(w);
 }
 
 void Kart::updateGhosting(float dt) {

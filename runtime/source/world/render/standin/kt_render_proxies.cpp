@@ -80,9 +80,22 @@ void KtStandInNewModel::setMeshGroupVisible(uint32_t meshGroup, int32_t visible)
 int16_t KtStandInNewModel::findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const {
   if (m_resource == nullptr || lod >= m_resource->lodCount || meshGroup >= m_resource->meshGroupCount) return -1;
   for (uint32_t i = 0; i < m_resource->parameterCount; ++i)
-    if (std::strncmp(m_resource->parameterNames[i], name, 28) == 0) return static_cast<int16_t>(i);
+    if (std::strncmp(m_resource->parameterNames[i], name, 28) == 0) {
+      const uint32_t index = meshGroup * m_resource->parameterCount + i;
+      return index <= 0x7FFFu ? static_cast<int16_t>(index) : int16_t{-1};
+    }
   return -1;
 }
+
+int32_t KtStandInNewModel::findMeshGroup(const char* name) const {
+  if (m_resource == nullptr || m_resource->meshGroupNames == nullptr || name == nullptr) return -1;
+  for (uint32_t g = 0; g < m_resource->meshGroupCount; ++g)
+    if (m_resource->meshGroupNames[g] != nullptr && std::strcmp(m_resource->meshGroupNames[g], name) == 0)
+      return static_cast<int32_t>(g);
+  return -1;
+}
+
+uint32_t KtStandInNewModel::getMeshGroupCount() const { return m_resource != nullptr ? m_resource->meshGroupCount : 1; }
 
 void KtStandInNewModel::setShaderParameter(int16_t index, const void* values, uint32_t count) {
   constexpr uint32_t kMaxValues = 16;
