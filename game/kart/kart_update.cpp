@@ -8,6 +8,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart_handling_math.h"
 #include "kart/kart_system.h"
+#include "kart/presentation/kart_skinning_test.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
@@ -234,6 +235,7 @@ void Kart::update(float dt) {
   postDistance();
   respawned = false;
   if (hornCooldown > 0.0f) hornCooldown -= dt;
+  if (animation != nullptr) animation->updateGestures(dt);
 }
 
 // Ghost collision flags from the ghosted state and the race's own reasons (driving the wrong

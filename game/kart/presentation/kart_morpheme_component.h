@@ -48,7 +48,7 @@ public:
   KtSkeletonPose* getPose() const;
   KtMorphemeComponent* getNetwork() const { return network; }
   KtModelComponent* getModel() const { return model; }
-  // Descendants of bone in index order; null past the lists.
+  // Every descendant of bone; null past the lists.
   const KtVector<uint16_t>* getDescendants(int32_t bone) const { return descendants.get(bone); }
   uint32_t getDescendantListCount() const { return descendants.count(); }
 

@@ -11,7 +11,7 @@ class KtSkeletonInstance;
 
 namespace Utils {
 
-// Per bone, every descendant in index order (bones come parent-first).
+// Per bone, every descendant once, grouped by parent (bones come parent-first).
 class BoneDescendants {
 public:
   explicit BoneDescendants(KtIAllocPool* allocator) : m_allocator(allocator), m_records(allocator) {}

@@ -4,6 +4,7 @@
 #include "kart_presentation_fixture.h"
 
 #include "kart/presentation/ghost_component.h"
+#include "kart/kart_system.h"
 #include "kart/presentation/kart_events.h"
 #include "support/kt_failing_pool.h"
 #include "world/render/standin/kt_skeleton_instance.h"
@@ -439,6 +440,35 @@ TEST_F(KartPresentationTest, TheBodyMeshesFollowTheDamageStateAndTheHideCounts) 
   // initialise refreshed once (driveable) before the three refreshes above
   EXPECT_EQ(groupVisibility(this, channel, proxy, 0), (std::vector<uint32_t>{1, 0, 0, 1}));
   EXPECT_EQ(groupVisibility(this, channel, proxy, 1), (std::vector<uint32_t>{0, 1, 0, 0}));
+}
+
+// "FORCEKARTVIS" compares its index with kart indices: another kart's message changes nothing,
+// hidden then visible brings the body back by the damage state, the wheels with it.
+TEST_F(KartPresentationTest, ForcedVisibilityHidesAndRestoresTheKartItNames) {
+  KartSystem system;
+  ASSERT_EQ(system.create(&pool(), &pool(), nullptr), 0);
+  Object& k = kartObject();
+  add(k, "KartEvents");
+  activate(k);
+  Kart* kart = kartOf(k);
+  ASSERT_EQ(system.registerKart(kart), 1);
+  const uint32_t proxy = kart->model->slot().model->id();
+  struct {
+    MessageRecord header;
+    uint32_t index;
+    uint8_t visible;
+    uint8_t pad[3];
+  } message{};
+  for (const auto& [index, visible] : {std::pair<uint32_t, uint8_t>{4, 0}, {0, 0}, {0, 1}}) {
+    message.index = index;
+    message.visible = visible;
+    bus.post(&message.header, "FORCEKARTVIS", sizeof(message));
+  }
+  renderer.processCommands();
+  // initialise showed the intact body; the other kart's message did nothing
+  EXPECT_EQ(groupVisibility(this, channel, proxy, 0), (std::vector<uint32_t>{1, 0, 1}));
+  EXPECT_EQ(groupVisibility(this, channel, proxy, 3), (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(system.unregisterKart(kart), 0);
 }
 
 // ----- ghost -----

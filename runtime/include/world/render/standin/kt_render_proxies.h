@@ -54,9 +54,9 @@ struct KtRenderModelResource {
   // Names of the shader parameters of every mesh group, index = position.
   const char* const* parameterNames = nullptr;
   uint32_t parameterCount = 0;
+  KtSkeletonDefinition skeleton;
   // meshGroupCount names of the mesh groups; null: the groups have no names.
   const char* const* meshGroupNames = nullptr;
-  KtSkeletonDefinition skeleton;
 };
 
 // Stands in for KtRenderNewModel until the model components have model resources to give it.
@@ -86,8 +86,7 @@ public:
   void setPose(const KtMatrix4& world, const KtSkeletonInstance& pose);
   void setPlayerMask(uint32_t mask);
   void setMeshGroupVisible(uint32_t meshGroup, int32_t visible);
-  // The parameter's index in that LOD (names compared on 28 characters), counted over the mesh
-  // groups so a group's parameters follow the previous group's; -1 when none.
+  // The parameter's index in that LOD's mesh group (names compared on 28 characters), -1 when none.
   int16_t findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const;
   // The mesh group of that name (exact), -1 when none.
   int32_t findMeshGroup(const char* name) const;

@@ -80,10 +80,7 @@ void KtStandInNewModel::setMeshGroupVisible(uint32_t meshGroup, int32_t visible)
 int16_t KtStandInNewModel::findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const {
   if (m_resource == nullptr || lod >= m_resource->lodCount || meshGroup >= m_resource->meshGroupCount) return -1;
   for (uint32_t i = 0; i < m_resource->parameterCount; ++i)
-    if (std::strncmp(m_resource->parameterNames[i], name, 28) == 0) {
-      const uint32_t index = meshGroup * m_resource->parameterCount + i;
-      return index <= 0x7FFFu ? static_cast<int16_t>(index) : int16_t{-1};
-    }
+    if (std::strncmp(m_resource->parameterNames[i], name, 28) == 0) return static_cast<int16_t>(i);
   return -1;
 }
 
