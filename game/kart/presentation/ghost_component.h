@@ -7,6 +7,7 @@
 #include "base/math/kt_matrix4.h"
 #include "world/kt_component_init_context.h"
 #include "world/kt_game_component.h"
+#include "kart/presentation/kart_linkable.h"
 #include "world/loading/kt_exist_component.h"
 #include "ui/utils/utils_bones.h"
 #include "world/render/kt_skeleton_pose.h"
@@ -81,20 +82,9 @@ public:
   float travel = 0.0f;
 
 private:
-  class Linkable : public KtILinkable {
-  public:
-    explicit Linkable(GhostComponent& owner) : m_owner(owner) {}
-    KtErrorCode linkAdded(KtGameComponentHierarchy* target, const KtShortName& n) override { return m_owner.onLinked(target, n); }
-    KtErrorCode incomingLinkAdded(KtILinkable*, const KtShortName&) override { return 0; }
-    KtErrorCode linkRemoved(KtGameComponentHierarchy* target, const KtShortName& n) override { return m_owner.onUnlinked(target, n); }
-    KtErrorCode incomingLinkRemoved(KtILinkable*, const KtShortName&) override { return 0; }
-
-  private:
-    GhostComponent& m_owner;
-  };
   void lookUpControls(KtMorphemeComponent* net, uint16_t* ids);
   KtSkeletonPose* kartPose() const;
 
   Utils::BoneDescendants m_descendants;
-  Linkable m_linkable{*this};
+  KartLinkable<GhostComponent> m_linkable{*this};
 };

@@ -184,12 +184,24 @@ void KartSkinningTest::sendRequest(uint32_t request, int32_t value) {
 }
 
 void KartSkinningTest::sendNetworkRequest(uint32_t request, int32_t value) {
-  if (request < KartAnimRequest::kCount && network != nullptr)
-    (void)network->sendMessage(requestIds[request], static_cast<uint32_t>(value));
+  if (request >= KartAnimRequest::kCount || network == nullptr) return;
+  const bool taken = network->sendMessage(requestIds[request], static_cast<uint32_t>(value));
+  logFirstKart("request \"%s\" (%d) to the kart network%s", KartAnimRequest::kNames[request], value, taken ? "" : ", not taken");
 }
 
 void KartSkinningTest::sendDriverRequest(uint32_t request, int32_t value) {
-  if (driver != nullptr) driver->sendRequest(request, value);
+  if (driver == nullptr || request >= KartAnimRequest::kCount) return;
+  driver->sendRequest(request, value);
+  logFirstKart("request \"%s\" (%d) to the driver", KartAnimRequest::kNames[request], value);
+}
+
+template <class... Args>
+void KartSkinningTest::logFirstKart(const char* format, Args... args) const {
+  // only kart 0: one kart's presentation is what --log follows
+  if (kart == nullptr || kart->kartIndex != 0) return;
+  char line[160];
+  std::snprintf(line, sizeof(line), format, args...);
+  KtLog::outputArgs("GAME", "Kart 0: %s\n", line);
 }
 
 void KartSkinningTest::setControlAndRequest(uint32_t request, uint32_t control, uint32_t value) {
@@ -219,6 +231,7 @@ void KartSkinningTest::updateGestures(float dt) {
       // without a linked driver a gesture waits like one whose driver is busy, then drops
       setControlValue(KartAnimControl::kGesVars, gestureVariation[gesture.kind]);
       setControlValue(KartAnimControl::kGestureLeftRight, gesture.side == 1 ? 1.0f : 0.0f);
+      logFirstKart("gesture \"%s\" plays (side %d)", KartGestureKind::kNames[gesture.kind], gesture.side);
       sendDriverRequest(KartAnimRequest::kGesStart, 1);
       gestureTimer[gesture.kind] = gestureCooldown[gesture.kind];
       gesture.pending = 0;

@@ -7,6 +7,7 @@
 #include "kart/presentation/kart_morpheme_component.h"
 #include "ui/utils/anim_control_binding.h"
 #include "world/kt_component_init_context.h"
+#include "kart/presentation/kart_linkable.h"
 #include "world/loading/kt_exist_component.h"
 
 #include <cstdint>
@@ -154,19 +155,9 @@ public:
   int32_t mainBodyHideCount = 0, damagedBodyHideCount = 0;
 
 private:
-  // The existence system's view of the controller.
-  class Linkable : public KtILinkable {
-  public:
-    explicit Linkable(KartSkinningTest& owner) : m_owner(owner) {}
-    KtErrorCode linkAdded(KtGameComponentHierarchy* target, const KtShortName& n) override { return m_owner.onLinked(target, n); }
-    KtErrorCode incomingLinkAdded(KtILinkable*, const KtShortName&) override { return 0; }
-    KtErrorCode linkRemoved(KtGameComponentHierarchy* target, const KtShortName& n) override { return m_owner.onUnlinked(target, n); }
-    KtErrorCode incomingLinkRemoved(KtILinkable*, const KtShortName&) override { return 0; }
 
-  private:
-    KartSkinningTest& m_owner;
-  };
-
+  template <class... Args>
+  void logFirstKart(const char* format, Args... args) const;
   void lookUpNetwork();
   void updateDriverVisibility();
   void updateControls(float dt);
@@ -185,5 +176,5 @@ private:
   void showTyres(bool wet);
   KtExistComponent* existence() const;
 
-  Linkable m_linkable{*this};
+  KartLinkable<KartSkinningTest> m_linkable{*this};
 };

@@ -221,7 +221,13 @@ TEST_F(KartPresentationTest, AGearUpReachesBothNetworksAndAGearDownSendsNothing)
   const KtAnimKit::Network* kn = networkOf(k)->getNetwork();
   const KtAnimKit::Network* dn = networkOf(*driver)->getNetwork();
   kart->handling.driveState.gear = 2;
-  c->update(kDt);
+  kart->kartIndex = 0;
+  {
+    KtCaptureLog log;
+    c->update(kDt);
+    EXPECT_TRUE(log.contains("Kart 0: request \"gearup\" (1) to the kart network")) << log.text();
+    EXPECT_TRUE(log.contains("Kart 0: request \"gearup\" (1) to the driver")) << log.text();
+  }
   EXPECT_EQ(kn->getSentMessage(0), requestId(KartAnimRequest::kGearUp));
   EXPECT_EQ(dn->getSentMessage(0), requestId(KartAnimRequest::kGearUp));
   const uint32_t sent[2] = {kn->getMessagesSent(), dn->getMessagesSent()};
