@@ -7,6 +7,7 @@
 #include "kart/kart_system.h"
 #include "kart/presentation/kart_events.h"
 #include "support/kt_failing_pool.h"
+#include "ui/utils/utils_material.h"
 #include "world/render/standin/kt_skeleton_instance.h"
 
 #include <algorithm>
@@ -413,6 +414,95 @@ TEST_F(KartPresentationTest, AnAxleWithThreeEqualComponentsStillGetsAFrame) {
   EXPECT_NEAR(axle.x, 0.57735f, 1e-4f);
   EXPECT_NEAR(axle.y, 0.57735f, 1e-4f);
   EXPECT_NEAR(axle.z, 0.57735f, 1e-4f);
+}
+
+// A player's hub goes to the ground contact (plus its height and 0.01) by at most 0.15 a
+// placement, its wheel following; the recorded position is where the pose had it.
+TEST_F(KartPresentationTest, APlayersHubStepsTowardItsGroundContact) {
+  Object& k = kartObject();
+  activate(k);
+  KartSkinningTest* c = controllerOf(k);
+  Kart* kart = kartOf(k);
+  k.root.transform.col[3] = {10.0f, 0.0f, 0.0f, 1.0f};
+  struct Case {
+    float groundY, expectedY;
+  };
+  // hub fl at (-0.6, 0.2, 0.9): a contact 0.1 lower aims at y 0.11; one 1.0 lower moves 0.15
+  const Case cases[] = {{0.1f, 0.31f}, {-0.8f, 0.05f}};
+  for (const Case& t : cases) {
+    networkOf(k)->copyNetworkOutput();  // the pose back to the rig
+    kart->physics.ground[0].valid = 1;
+    kart->physics.ground[0].point = {10.0f - 0.6f, t.groundY, 0.9f, 0.0f};
+    c->placeWheel(0, 0.0f);
+    KtVector4 recorded;
+    ASSERT_TRUE(c->getWheelPosition(0, recorded));
+    EXPECT_NEAR(recorded.y, 0.2f, 1e-5f) << "the pose's place";
+    const KtBoneTransform* hub = c->getBoneTransformForWrite(c->hubBone[0]);
+    const KtBoneTransform* wheel = c->getBoneTransformForWrite(c->wheelBone[0]);
+    EXPECT_NEAR(hub->translation.y, t.expectedY, 1e-4f) << t.groundY;
+    EXPECT_NEAR(wheel->translation.y, hub->translation.y, 1e-4f) << "the wheel follows its hub";
+  }
+}
+
+// A helmet linked before the body gets its material but is not bound; one that comes into
+// existence after the body is, and then follows the kart's object with the driver.
+TEST_F(KartPresentationTest, TheDriverAndHelmetFollowTheKartsObject) {
+  Object *earlyDriver = nullptr, *earlyHelmet = nullptr;
+  (void)assembled(earlyDriver, earlyHelmet);
+  EXPECT_EQ(driverOf(*earlyDriver)->helmet, nullptr) << "the helmet's link resolved before the body's";
+  Object& k = kartObject();
+  Object* driver = &driverObject();
+  Object* helmet = &helmetObject();
+  activate(*driver);
+  controllerOf(k)->driverBodyId = idOf(*driver);
+  controllerOf(k)->driverHelmetId = idOf(*helmet);
+  activate(k);
+  activate(*helmet);
+  KartDriverComponent* d = driverOf(*driver);
+  ASSERT_EQ(d->helmet, &helmet->root);
+  k.root.transform.col[3] = {3.0f, 1.0f, -2.0f, 1.0f};
+  d->updateTransform();
+  EXPECT_EQ(driver->root.transform.col[3].x, 3.0f);
+  EXPECT_EQ(helmet->root.transform.col[3].z, -2.0f);
+  d->attached = 0;
+  d->ownTransform.col[3] = {7.0f, 0.0f, 0.0f, 1.0f};
+  d->updateTransform();
+  EXPECT_EQ(driver->root.transform.col[3].x, 7.0f) << "detached: its own transform";
+}
+
+// Wet tyres take the wet-weather material's tyre textures when the pose updates.
+TEST_F(KartPresentationTest, WetTyresTakeTheWetWeatherMaterial) {
+  setValue("kart_liveries.common_assets.wet_weather_tyre_material", "wet_tyre");
+  publishValues();
+  Object& k = kartObject();
+  activate(k);
+  KartSkinningTest* c = controllerOf(k);
+  EXPECT_EQ(c->wetTyreMaterial, Utils::md5NameHash("wet_tyre"));
+  c->wetTyresWanted = 1;
+  const uint32_t proxy = kartOf(k)->model->slot().model->id();
+  const uint32_t before = channel.countOf(proxy, KtStandInNewModel::kSetShaderParameter);
+  c->onPoseUpdated(nullptr, nullptr, nullptr);
+  renderer.processCommands();
+  bool wet = false;
+  for (uint32_t i = 0; i < channel.count(); ++i) {
+    const KtRenderCommand& cmd = channel.at(i);
+    if (cmd.proxy != proxy || cmd.command != KtStandInNewModel::kSetShaderParameter) continue;
+    Utils::MaterialParameterRef ref;
+    std::memcpy(&ref, channel.valuesOf(cmd) + 4, sizeof(ref));
+    wet = wet || (ref.material == c->wetTyreMaterial && ref.parameter == Utils::md5NameHash("s_diffuseWet"));
+  }
+  EXPECT_TRUE(wet);
+  EXPECT_GT(channel.countOf(proxy, KtStandInNewModel::kSetShaderParameter), before);
+}
+
+TEST_F(KartPresentationTest, WithoutAnExistenceComponentActivationReportsNotFound) {
+  Object& o = object();
+  add(o, "Morpheme", ktValue("network", "assetguid", std::to_string(kKartNet)));
+  KtErrorCode code = 0;
+  add(o, "KartSkinTest", "", &code);
+  EXPECT_EQ(code, 87);
+  EXPECT_EQ(controllerOf(o)->activate(), 2);
+  EXPECT_NE(controllerOf(o)->requestIds[KartAnimRequest::kGearUp], -1) << "the network work is done first";
 }
 
 // Visibility commands of one mesh group, in order.
