@@ -112,10 +112,7 @@ KartSkinningTest::KartSkinningTest(KtIAllocPool* pool, KartSystem* owner)
   for (KtVector4& p : wheelPosition) p = {0.0f, 0.0f, 0.0f, 1.0f};
 }
 
-KartSkinningTest::~KartSkinningTest() {
-  --s_instanceCount;
-  if (kart != nullptr && kart->animation == this) kart->animation = nullptr;
-}
+KartSkinningTest::~KartSkinningTest() { --s_instanceCount; }
 
 int32_t KartSkinningTest::getInstanceCount() { return s_instanceCount; }
 
@@ -171,6 +168,8 @@ KtErrorCode KartSkinningTest::deactivate() {
   if (network != nullptr)
     (void)network->removeEventListener(KtMorphemeComponent::EventListener::fromMember(this, &KartSkinningTest::onNetworkEvent));
   if (system != nullptr) (void)system->removeAnimationComponent(this);
+  // the kart may outlive the controller: it goes back to its own wheel hubs
+  if (kart != nullptr && kart->animation == this) kart->animation = nullptr;
   return 0;
 }
 
