@@ -11,6 +11,7 @@
 #include "kart/kart.h"
 #include "kart/kart_sample_race.h"
 #include "kart/kart_view_frustum.h"
+#include "kart/presentation/kart_presentation_factories.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
@@ -121,7 +122,8 @@ KtErrorCode KartSystem::postInitialise() {
   if (m_definitions == nullptr || m_kartPool == nullptr) return 0;
   s_kartFactory.module = owner;
   (void)m_definitions->unregisterComponentFactory(&s_kartFactory);  // never listed twice; absent is fine
-  return m_definitions->registerComponentFactory(&s_kartFactory, m_kartPool);
+  if (KtErrorCode code = m_definitions->registerComponentFactory(&s_kartFactory, m_kartPool)) return code;
+  return KartPresentationFactories::registerAll(*m_definitions, m_kartPool, this);
 }
 
 void KartSystem::activate() { GameSubsystem::activate(); }
@@ -141,7 +143,7 @@ KtErrorCode KartSystem::update(float dt) {
   }
   if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
   // the animation networks run after the karts that drive them
-  if (owner != nullptr && owner->getKtAnimMorphemeModule() != nullptr) (void)owner->getKtAnimMorphemeModule()->updateNetworks(dt);
+  updatePresentation(dt);
   return 0;
 }
 
