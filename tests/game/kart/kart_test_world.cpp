@@ -244,6 +244,50 @@ void KartTestWorld::useDrivingTuning() {
   system->setPhysicsWorld(world.get());
 }
 
+void KartTestWorld::useCollisionTuning() {
+  const struct {
+    const char* key;
+    const char* value;
+    bool curve;
+  } kValues[] = {
+      {"collision.KCol_kartToKartRelativeSpeedCollisionModifier", "0,1", true},
+      {"collision.KCol_kartToKartCurrentSpeedCollisionModifier", "0,1", true},
+      {"collision.KCol_kartToKartMaximumSpeedForRelativeGraph", "10.0", false},
+      {"collision.KCol_kartToKartMaxSpeedForCurrentSpeedCollisionModifier", "20.0", false},
+      {"collision.KCol_kartToKartAttackerSlowDownGraph", "0,1", true},
+      {"collision.KCol_kartToKartAttackerSlowDown", "1.0", false},
+      {"collision.KCol_kartToKartDefenderSlowDown", "2.0", false},
+      {"collision.KCol_kartToKartDefenderSlowDownMinSpeed", "3.0", false},
+      {"collision.KCol_kartToKartAttackerSlowDownMinSpeed", "3.0", false},
+      {"collision.KCol_kartToWorldXZImpactMultiplier", "1.0", false},
+      {"collision.KCol_kartToWorldXZImpactToSpeed", "0,1", true},
+      {"collision.KCol_KartToWorldBouncyImpactMultiplier", "1.0", false},
+      {"collision.KCol_kartToWorldBouncyImpactToSpeed", "0,1", true},
+      {"collision.KCol_minimumImpulseForRumble", "0.5", false},
+      {"collision.KCol_impulseVfxCooldownTime", "0.5", false},
+      {"collision.KG_animCollisionReactionMediumHitThreshold", "2.0", false},
+      {"collision.KG_animCollisionReactionHardHitThreshold", "5.0", false},
+      {"collision.KG_toKartMinImpactImpulse", "1.0", false},
+      {"collision.KG_toKartCollisionCooldownTimer", "1.0", false},
+      {"collision.KG_toWorldImpactTimer", "1.0", false},
+      {"collision.KG_toWorldImpactMinimumImpulse", "1.0", false},
+      {"spline.KG_splineJumpMaxLateralDistance", "2.0", false},
+      {"spline.KG_splineLateralSpeed", "4.0", false},
+      {"spline.KG_splineLateralSpeedDistanceFadeOff", "0,1,1,0", true},
+      {"global.KG_wrongWayGhostTime", "1.0", false},
+  };
+  for (const auto& v : kValues) {
+    const std::string key = std::string("_kart.Common_0.") + v.key;
+    if (v.curve) setTyped(key.c_str(), GameValueCode::kXYCurve, v.value);
+    else setValue(key.c_str(), v.value);
+  }
+  setMask("kart_collision.karttokart._karttokart_instancebitmask0_", 0x1);
+  setTyped("kart_collision.karttokart.karttokart_0._metadata_", GameValueCode::kString, "response");
+  const char* response[][2] = {{"responseSpeed", "10.0"}, {"responseSpeedMax", "8.0"}, {"attackerResponseWeighting", "0.25"},
+                               {"responseYaw", "30.0"},   {"responseYawMax", "45.0"},  {"attackerResponseYawWeighting", "0.5"}};
+  for (const auto& r : response) setValue((std::string("kart_collision.karttokart.karttokart_0.") + r[0]).c_str(), r[1]);
+}
+
 void KartTestWorld::drive(float dt) {
   frame(dt);
   // The physics module's seven stages: begin, five phases, finish with the contact dispatch.

@@ -72,6 +72,9 @@ public:
   // The test karts' tuning (two classes where the table has them) published, and the physics
   // world handed to the kart system: karts spawned afterwards get bodies and drive.
   void useDrivingTuning();
+  // The collision, spline-jump and ghosting values of the kart tests (call before
+  // useDrivingTuning, which publishes them).
+  void useCollisionTuning();
   // One game frame: the karts' step, then the physics step that moves their bodies.
   void drive(float dt);
   // Arms kart's drive (the race lets it go) and sets its pedals and steering.
