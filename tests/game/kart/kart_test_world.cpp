@@ -1,6 +1,9 @@
 // The karts' test fixture: the sample test track loaded into a kart system and a physics world.
 #include "kart_test_world.h"
 
+#include "kart/kart_splinejump_trigger_component.h"
+#include "physics/components/kt_static_physics_component.h"
+
 #include "kart_test_tuning.h"
 #include "game/track/track_space_fixture.h"
 #include "track/track_space_system.h"
@@ -110,6 +113,9 @@ void KartTestWorld::SetUp() {
   world->setTrackGrid(&trackGrid);
 
   (void)defs.registerComponentFactory(&worldFactory, heap());
+  // the spline jump's trigger zone and ramp
+  staticFactory = std::make_unique<KtStaticPhysicsComponentFactory>(world.get());
+  ASSERT_EQ(defs.registerComponentFactory(staticFactory.get(), heap()), 0);
   system->setDefinitions(&defs);
   ASSERT_EQ(system->postInitialise(), 0);
   for (const char* file : {"templates.xml", "instances.xml"}) {
@@ -162,6 +168,27 @@ void KartTestWorld::loadProgramTrack() {
   }
 }
 
+KartSplinejumpTriggerComponent* KartTestWorld::spawnSplineJump() {
+  const std::string text = trackFile("splinejump.xml");
+  KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+  KtXmlReader reader(&stream, heap(), 4096);
+  EXPECT_EQ(reader.begin(), 0);
+  EXPECT_EQ(jumpObjects.readXml(reader), 0);
+  (void)reader.end();
+  KartSplinejumpTriggerComponent* trigger = nullptr;
+  for (uint32_t i = 0; i < jumpObjects.getCount(); ++i) {
+    KtGameComponentHierarchy* root = nullptr;
+    EXPECT_EQ(defs.createInstance(*jumpObjects.getDefinition(i), root), 0);
+    if (root == nullptr) return nullptr;
+    EXPECT_EQ(root->activate(), 0);
+    objects.push_back(root);
+    if (auto* found = static_cast<KartSplinejumpTriggerComponent*>(
+            KtGameObjectInstance::findComponent(root, &KartSplinejumpTriggerComponent::s_typeInfo)))
+      trigger = found;
+  }
+  return trigger;
+}
+
 void KartTestWorld::TearDown() {
   for (KtGameComponentHierarchy* object : objects)
     if (object != nullptr) {
@@ -186,6 +213,7 @@ void KartTestWorld::TearDown() {
   track = nullptr;
   terrain = nullptr;
   (void)defs.unregisterComponentFactory(&worldFactory);
+  if (staticFactory != nullptr) (void)defs.unregisterComponentFactory(staticFactory.get());
   EXPECT_EQ(pool.liveBlocks() + liveOffset, 0u) << "the karts and the kart system give back every block";
 }
 

@@ -28,7 +28,9 @@
 #include <string>
 #include <vector>
 
+class KartSplinejumpTriggerComponent;
 class KtPhysicsTerrainGeometry;
+class KtStaticPhysicsComponentFactory;
 class KtValueList;
 class TrackSpace;
 class TrackSpaceSystem;
@@ -86,6 +88,9 @@ public:
   // standings come from the reports a test makes alone.
   void spawnFrozenGridOnRing(uint32_t n, float length);
   void loadProgramTrack();
+  // The track's spline jump (splinejump.xml): its ramp and its trigger with the path; the
+  // trigger component, or null.
+  KartSplinejumpTriggerComponent* spawnSplineJump();
 
   std::unique_ptr<TrackSpaceSystem> trackSpaces;
 
@@ -106,6 +111,8 @@ public:
   KtVector<KtTemplateName> added{&KtMemorySystem::getDefault()};
   KtWorldObjectComponentFactory worldFactory;
   KtGameObjectInstances grid{&KtMemorySystem::getDefault()};
+  KtGameObjectInstances jumpObjects{&KtMemorySystem::getDefault()};
+  std::unique_ptr<KtStaticPhysicsComponentFactory> staticFactory;
   std::unique_ptr<KartSystem> system;
   AIManagerSystem ai;       // no scripted drivers until a test sets them
   RaceManagerSystem race;   // the race flow state (4: running) the karts read

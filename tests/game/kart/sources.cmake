@@ -18,6 +18,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_net_messages.cpp
   game/kart/test_kart_parameters.cpp
   game/kart/test_kart_progress.cpp
+  game/kart/test_kart_spline_jump.cpp
   game/kart/test_kart_skinning.cpp
   game/kart/test_kart_states.cpp
   game/kart/test_kart_steering_assist.cpp

@@ -282,27 +282,38 @@ INSTANTIATE_TEST_SUITE_P(Workers, KartGridDeterminism, ::testing::Values(0, 3));
 namespace {
 // Bumped only with a reason given in the commit: the collision response, the handling, the
 // physics or the track moved.
-constexpr uint64_t kBumpGoldenHash = 0x3f5bf8995deba16dull;
+constexpr uint64_t kBumpGoldenHash = 0xd16d166f5970aac6ull;
 
-// Four karts squeezed toward the centre line, the rear pair faster: they bump each other down
-// the first straight and round the bend. The pushes of touching karts add up in kart order, so
-// the hash is the same whatever order the physics found the contacts in.
-TEST_P(KartGridDeterminism, FourKartsBumpingGiveTheGoldenHash) {
+// Four karts two abreast, 2.6 m apart, on the last straight before the spline jump, each
+// steering into the other's lane, the rear pair faster: they bump over the ramp, ride the path
+// and bump on down the first straight and round the bend. The pushes of touching karts add up
+// in kart order, so the hash is the same whatever order the physics found the contacts in.
+TEST_P(KartGridDeterminism, FourKartsBumpingOverTheSplineJumpGiveTheGoldenHash) {
   useCollisionTuning();
   useDrivingTuning();
+  ASSERT_NE(spawnSplineJump(), nullptr);
   for (int i = 0; i < kGridKarts; ++i) entrants[i].player = &players[i];
   spawnGrid();
   for (Kart* kart : karts) ASSERT_NE(kart, nullptr);
   race.raceFlowState = 4;
-  const float throttles[kGridKarts] = {0.7f, 0.75f, 1.0f, 1.0f};
-  int touches = 0;
+  for (int i = 0; i < kGridKarts; ++i) {
+    KtMatrix4 m;
+    m.col[3] = {kRadius + (i % 2 == 0 ? -1.3f : 1.3f), 0.5f, -121.0f - 6.0f * static_cast<float>(i / 2), 1.0f};
+    karts[i]->reset(m, true);
+  }
+  const float throttles[kGridKarts] = {0.9f, 0.95f, 1.0f, 1.0f};
+  int touches = 0, jumped = 0;
   for (int step = 0; step < 1200; ++step) {
     for (int i = 0; i < kGridKarts; ++i)
-      pedals(karts[i], step < 30 ? 0.0f : throttles[i], 0.0f, steerForLane(karts[i]->physics.getTransform(), i % 2 == 0 ? 2.0f : -2.0f));
+      pedals(karts[i], throttles[i], 0.0f, steerForLane(karts[i]->physics.getTransform(), i % 2 == 0 ? 0.8f : -0.8f));
     drive(kDt);
-    for (Kart* kart : karts) touches += static_cast<int>(kart->physics.touchingCount);
+    for (Kart* kart : karts) {
+      touches += static_cast<int>(kart->physics.touchingCount);
+      jumped += kart->onJumpSpline ? 1 : 0;
+    }
   }
   EXPECT_GT(touches, 8) << "the karts bump";
+  EXPECT_GT(jumped, 60) << "frames of karts on the path";
   uint64_t hash = 1469598103934665603ull;
   for (int i = 0; i < kGridKarts; ++i) hash = hashKart(hash, *karts[i]);
   EXPECT_EQ(hash, kBumpGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
