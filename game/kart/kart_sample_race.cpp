@@ -110,12 +110,23 @@ void KartSampleRace::subscribe(bool on) {
   }
 }
 
-void KartSampleRace::onKartContact(MessageRecord* record) {
-  if (record == nullptr || record->size < sizeof(KartPairMessage)) return;
+namespace {
+// The kart index and the other kart's of a two-kart message; false for one that does not hold.
+bool pairOf(const MessageRecord* record, int32_t karts, int32_t& kart, int32_t& other) {
+  if (record == nullptr || record->size < sizeof(KartPairMessage)) return false;
   const auto* pair = reinterpret_cast<const KartPairMessage*>(record);
-  if (pair->kart == nullptr || pair->other == nullptr || pair->kart->kartIndex >= kKarts) return;
-  m_events[pair->kart->kartIndex] |= kKartContact;
-  m_contactWith[pair->kart->kartIndex] = pair->other->kartIndex;
+  if (pair->kart == nullptr || pair->other == nullptr || pair->kart->kartIndex >= karts) return false;
+  kart = pair->kart->kartIndex;
+  other = pair->other->kartIndex;
+  return true;
+}
+} // namespace
+
+void KartSampleRace::onKartContact(MessageRecord* record) {
+  int32_t kart = 0, other = 0;
+  if (!pairOf(record, kKarts, kart, other)) return;
+  m_events[kart] |= kKartContact;
+  m_contactWith[kart] = other;
 }
 
 void KartSampleRace::onWallContact(MessageRecord* record) {
@@ -128,11 +139,10 @@ void KartSampleRace::onWallContact(MessageRecord* record) {
 }
 
 void KartSampleRace::onJostle(MessageRecord* record) {
-  if (record == nullptr || record->size < sizeof(KartPairMessage)) return;
-  const auto* pair = reinterpret_cast<const KartPairMessage*>(record);
-  if (pair->kart == nullptr || pair->other == nullptr || pair->kart->kartIndex >= kKarts) return;
-  m_events[pair->kart->kartIndex] |= kJostle;
-  m_jostledWith[pair->kart->kartIndex] = pair->other->kartIndex;
+  int32_t kart = 0, other = 0;
+  if (!pairOf(record, kKarts, kart, other)) return;
+  m_events[kart] |= kJostle;
+  m_jostledWith[kart] = other;
 }
 
 // Event lines start with "event" so a kart's frame lines stay the ones whose second field is

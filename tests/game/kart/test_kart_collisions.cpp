@@ -44,6 +44,13 @@ protected:
     kart->handling.collisionYawRate = kart->handling.collisionYawRateNext = 0.0f;
     return kart;
   }
+  // A at the origin (5 m up), B 3 m ahead of it on its own forward axis.
+  void placePair(Kart*& a, Kart*& b) {
+    a = place(0, 0.0f, 5.0f, 0.0f);
+    b = place(1, 0.0f, 5.0f, 3.0f);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+  }
 };
 
 TEST_F(KartCollision, WallsPushAndBouncyWallsPushOnlySideways) {
@@ -130,10 +137,8 @@ TEST_F(KartCollision, OnlyContactsWithSurfacesThatAreNotDriveableRespond) {
 // A stands at the origin, B 3 m ahead on its own forward axis (+z): the push runs along
 // (2 R + d) / 3 with R = B's right axis (1, 0, 0) and d = (0, 0, 1), of length sqrt(5) / 3.
 TEST_F(KartCollision, KartToKartResponseTable) {
-  Kart* a = place(0, 0.0f, 5.0f, 0.0f);
-  Kart* b = place(1, 0.0f, 5.0f, 3.0f);
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(b, nullptr);
+  Kart *a = nullptr, *b = nullptr;
+  ASSERT_NO_FATAL_FAILURE(placePair(a, b));
   const struct Case {
     const char* what;
     KtVector4 before;  // A's response before the hit
@@ -167,10 +172,8 @@ TEST_F(KartCollision, KartToKartResponseTable) {
 // The defender's slow-down: 2 m/s off a forward speed, never below 3 m/s (a slower kart is raised
 // to it); a kart going backward keeps its velocity.
 TEST_F(KartCollision, ABumpSlowsTheDefenderDownToItsFloor) {
-  Kart* a = place(0, 0.0f, 5.0f, 0.0f);
-  Kart* b = place(1, 0.0f, 5.0f, 3.0f);
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(b, nullptr);
+  Kart *a = nullptr, *b = nullptr;
+  ASSERT_NO_FATAL_FAILURE(placePair(a, b));
   const struct Case {
     float before, after;
   } kCases[] = {{10.0f, 8.0f}, {4.0f, 3.0f}, {1.0f, 3.0f}, {-2.0f, -2.0f}};
@@ -282,10 +285,8 @@ TEST_F(KartCollision, AWrongWayKartIsAGhostUntilItTurnsRound) {
 }
 
 TEST_F(KartCollision, OneJostleAnOpponentEveryThreeSeconds) {
-  Kart* a = place(0, 0.0f, 5.0f, 0.0f);
-  Kart* b = place(1, 0.0f, 5.0f, 3.0f);
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(b, nullptr);
+  Kart *a = nullptr, *b = nullptr;
+  ASSERT_NO_FATAL_FAILURE(placePair(a, b));
   KartEventCount jostles(*bus, "KART_JOSTLE");
   const auto bump = [&] {
     KartPairMessage message;
