@@ -129,7 +129,7 @@ void KartHandling::step(float dt) {
   const bool grounded = physics.inAir == 0;
   const bool wasGrounded = physics.wasInAir == 0;
   readFrame(dt);
-  if (grounded && hasPendingDisplacement) {
+  if (grounded && hasPendingDisplacement && !kart->splineJumpActive) {
     displacementVelocityA = Utils::scale(pendingDisplacementA, 1.0f / dt);
     displacementVelocityB = Utils::scale(pendingDisplacementB, 1.0f / dt);
   }
@@ -443,7 +443,7 @@ void KartHandling::airStep(float dt, bool firstInAir) {
       linear = Utils::add(linear, Utils::scale(flat, dt));
     }
   physics.setLinearVelocity(linear);
-  if (steerInput != 0.0f)
+  if (steerInput != 0.0f && !kart->splineJumpActive)  // a jump steers along its path only
     physics.applyImpulse(Utils::scale(body.col[0], -steerInput * classParams->getFloat(air_GLOBAL_inAirSidewaysForce) * dt));
 }
 
