@@ -207,6 +207,31 @@ TEST_F(KartCollision, TheHitReactionFollowsItsThresholds) {
   race.raceRules = 0;
 }
 
+// An animated object's hit pushes the kart away from the contact like a kart would (at most
+// responseSpeedMax), unless a weapon holds the kart or its bottle rocket runs.
+TEST_F(KartCollision, AMoverHitPushesUnlessTheKartIsHeldOrRocketing) {
+  Kart* kart = place(0, 0.0f, 5.0f, 0.0f);
+  ASSERT_NE(kart, nullptr);
+  int held = 0;
+  const struct Case {
+    const char* what;
+    bool held, rocket;
+    float length;
+  } kCases[] = {{"free", false, false, 8.0f}, {"held by a weapon", true, false, 0.0f}, {"on a bottle rocket", false, true, 0.0f}};
+  for (const Case& c : kCases) {
+    kart->handling.kartToKartResponseVelocity = KtVector4{};
+    kart->heldBy = c.held ? &held : nullptr;
+    kart->bottleRocketEffect.active = c.rocket;
+    kart->handling.applyMoverHit(KtVector4{-1.0f, 5.0f, 0.0f, 1.0f});  // from the left
+    EXPECT_NEAR(Utils::length(kart->handling.kartToKartResponseVelocity), c.length, 1e-4f) << c.what;
+    if (c.length > 0.0f) {
+      EXPECT_GT(kart->handling.kartToKartResponseVelocity.x, 0.0f) << "pushed to the right";
+    }
+  }
+  kart->heldBy = nullptr;
+  kart->bottleRocketEffect.active = false;
+}
+
 TEST_F(KartCollision, GhostBitsMoveTheBoxesOnlyWhenBitZeroDecides) {
   Kart* kart = place(0, 0.0f, 5.0f, 0.0f);
   ASSERT_NE(kart, nullptr);
