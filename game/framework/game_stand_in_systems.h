@@ -230,7 +230,8 @@ public:
   int32_t raceFlowState = 0;
   uint8_t boostHold = 0;  // the race option that freezes a boost while the throttle is held
   uint8_t damageRule = 0;  // 1 no damage, 2 double damage
-  const char* raceMode = nullptr;  // the current race's mode name ("Challenge", ...); null: none
+  const char* raceMode = nullptr;  // the current race's mode name ("Challenge", "Gates", ...); null: none
+  int32_t raceRules = 0;  // the race settings' rules word: 3 asks for world-impact hits and no hard-hit animation
 };
 
 // Keeps the race clock until the race flow lands: it runs only while the race manager says the

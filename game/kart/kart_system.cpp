@@ -10,6 +10,8 @@
 #include "game_stand_in_systems.h"
 #include "kart/kart.h"
 #include "kart/kart_sample_race.h"
+#include "kart/kart_splinejump_trigger_component.h"
+#include "camera_audio/world_animation/spline_animation_component.h"
 #include "kart/kart_view_frustum.h"
 #include "kart/presentation/kart_presentation_factories.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
@@ -34,6 +36,8 @@ public:
   GameModule* module = nullptr;
 };
 KartComponentFactory s_kartFactory;
+KartSplinejumpTriggerFactory s_triggerFactory;
+KtGameComponentFactoryOf<SplineAnimationComponent> s_splineFactory;
 
 constexpr const char* kEvents[KartSystem::kEventCount] = {
     "RACE_FLOW_ENTER",   "RACE_FLOW_BEGIN", "RACE_FLOW_START", "RACE_FLOW_RESTART", "RACE_FLOW_FINISHED",
@@ -121,7 +125,12 @@ KtErrorCode KartSystem::postInitialise() {
     m_definitions = owner->getKtGameObjectBuilderModule()->getDefinitions();
   if (m_definitions == nullptr || m_kartPool == nullptr) return 0;
   s_kartFactory.module = owner;
-  (void)m_definitions->unregisterComponentFactory(&s_kartFactory);  // never listed twice; absent is fine
+  // Never listed twice; absent is fine. The track's spline jumps come with the karts.
+  (void)m_definitions->unregisterComponentFactory(&s_kartFactory);
+  (void)m_definitions->unregisterComponentFactory(&s_triggerFactory);
+  (void)m_definitions->unregisterComponentFactory(&s_splineFactory);
+  if (KtErrorCode code = m_definitions->registerComponentFactory(&s_triggerFactory, m_kartPool)) return code;
+  if (KtErrorCode code = m_definitions->registerComponentFactory(&s_splineFactory, m_kartPool)) return code;
   if (KtErrorCode code = m_definitions->registerComponentFactory(&s_kartFactory, m_kartPool)) return code;
   return KartPresentationFactories::registerAll(*m_definitions, m_kartPool, this);
 }
@@ -133,6 +142,8 @@ KtErrorCode KartSystem::update(float dt) {
   if (KtErrorCode code = GameSubsystem::update(dt)) return code;
   updateVisibility();
   KartPhysics::advanceFrame();
+  if (m_lists[2] != nullptr)
+    for (uint32_t i = 0; i < m_lists[2]->count(); ++i) static_cast<KartSplinejumpTriggerComponent*>((*m_lists[2])[i])->update(dt);
   if (m_karts != nullptr)
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->update(dt);
   // Standings once every kart has moved: the ranking, then who passed whom.

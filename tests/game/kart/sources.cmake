@@ -3,6 +3,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/kart_test_world.cpp
   game/kart/test_kart.cpp
   game/kart/test_kart_boost.cpp
+  game/kart/test_kart_collisions.cpp
   game/kart/test_kart_damage.cpp
   game/kart/test_kart_determinism.cpp
   game/kart/test_kart_drift.cpp
@@ -18,6 +19,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_parameters.cpp
   game/kart/test_kart_presentation.cpp
   game/kart/test_kart_progress.cpp
+  game/kart/test_kart_spline_jump.cpp
   game/kart/test_kart_skinning.cpp
   game/kart/test_kart_states.cpp
   game/kart/test_kart_steering_assist.cpp
