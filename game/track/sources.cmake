@@ -1,5 +1,9 @@
 # Sources of game_track, one a line, sorted.
 target_sources(game_track PRIVATE
+  track/effects/attachment_helper.cpp
+  track/effects/effect_spawn.cpp
+  track/effects/particle_effect_list.cpp
+  track/effects/particle_effect_pool.cpp
   track/environment/environment_renderer.cpp
   track/environment/environment_screen_effects.cpp
   track/environment/environment_shader_upload.cpp
