@@ -2,6 +2,7 @@
 target_sources(game_track PRIVATE
   track/effects/attachment_helper.cpp
   track/effects/effect_spawn.cpp
+  track/effects/kick_up.cpp
   track/effects/particle_effect_list.cpp
   track/effects/particle_effect_pool.cpp
   track/environment/environment_renderer.cpp
