@@ -5,6 +5,11 @@ target_sources(game_track PRIVATE
   track/effects/kick_up.cpp
   track/effects/particle_effect_list.cpp
   track/effects/particle_effect_pool.cpp
+  track/effects/ribbon_effect.cpp
+  track/effects/ribbon_instance.cpp
+  track/effects/ribbon_manager.cpp
+  track/effects/ribbon_point_history.cpp
+  track/effects/ribbon_template.cpp
   track/environment/environment_renderer.cpp
   track/environment/environment_screen_effects.cpp
   track/environment/environment_shader_upload.cpp

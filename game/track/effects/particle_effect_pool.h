@@ -11,7 +11,7 @@
 
 class AttachmentHelper;
 class KtIAllocPool;
-class KtMatrix4;
+struct KtMatrix4;
 class KtParticleEffectComponent;
 class KtRenderParticleEffect;
 class KtWorldObjectControlModule;
