@@ -11,6 +11,9 @@
 #include "kart/kart.h"
 #include "kart/kart_sample_race.h"
 #include "kart/kart_view_frustum.h"
+#include "kart/vfx/kart_effects.h"
+#include "world/attachments/kt_attachment_system_module.h"
+#include "world/loading/kt_world_object_control_module.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
@@ -75,6 +78,13 @@ KtErrorCode KartSystem::initialise() {
   if (owner != nullptr) raceManager = owner->getRaceManagerSystem();
   if (physics != nullptr) m_physicsWorld = physics->getWorld();
   if (KtErrorCode code = create(modules, karts, physics != nullptr ? physics->getMaterialLibrary() : nullptr)) return code;
+  KtWorldObjectControlModule* control = owner != nullptr ? owner->getKtWorldObjectControlModule() : nullptr;
+  KtAttachmentSystemModule* attach = owner != nullptr ? owner->getKtAttachmentSystemModule() : nullptr;
+  if (control != nullptr && m_effects == nullptr) {
+    m_effects = ktPoolNew<KartEffects>(modules, modules);
+    if (m_effects != nullptr && m_effects->initialise(this, control, attach != nullptr ? attach->getHierarchy() : nullptr) != 0)
+      KtLog::warning("GAME", "KartSystem: the kart effect pool has no slots\n");
+  }
   if (KartSampleRace::isEnabled() && m_sampleRace == nullptr) {
     m_sampleRace = ktPoolNew<KartSampleRace>(modules);
     if (m_sampleRace == nullptr) KtLog::warning("GAME", "KartSystem: no memory for the sample race; the karts stand\n");
@@ -140,6 +150,10 @@ KtErrorCode KartSystem::update(float dt) {
       if (!it.current->racePosition.networkClient) it.current->racePosition.checkOvertakes();
   }
   if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
+  if (m_effects != nullptr) {
+    m_effects->registerConsoleCommands();
+    m_effects->update();
+  }
   // the animation networks run after the karts that drive them
   if (owner != nullptr && owner->getKtAnimMorphemeModule() != nullptr) (void)owner->getKtAnimMorphemeModule()->updateNetworks(dt);
   return 0;
@@ -151,6 +165,8 @@ KtErrorCode KartSystem::shutdown() {
     ktPoolDelete(m_modulePool, m_sampleRace);
     m_sampleRace = nullptr;
   }
+  if (m_effects != nullptr) ktPoolDelete(m_modulePool, m_effects);
+  m_effects = nullptr;
   onRaceUnloaded();
   // The factory stays registered: the world's karts are destroyed after the game systems, through it.
   destroyLists();

@@ -21,4 +21,6 @@ target_sources(game_kart PRIVATE
   kart/kart_update.cpp
   kart/kart_view_frustum.cpp
   kart/presentation/kart_skinning_test.cpp
+  kart/vfx/kart_effects.cpp
+  kart/vfx/kart_vfx.cpp
 )

@@ -10,19 +10,20 @@
 #include <strings.h>
 
 namespace {
-KtWorldObjectComponent* rootOf(KtWorldObjectHandle object) {
-  if (object == nullptr || object->root == nullptr) return nullptr;
-  return KtObjectTypeInfo::isA(object->root->getType(), &KtWorldObjectComponent::s_typeInfo) ? static_cast<KtWorldObjectComponent*>(object->root)
-                                                                            : nullptr;
+KtWorldObjectComponent* asObject(KtGameComponentHierarchy* root) {
+  if (root == nullptr) return nullptr;
+  return KtObjectTypeInfo::isA(root->getType(), &KtWorldObjectComponent::s_typeInfo) ? static_cast<KtWorldObjectComponent*>(root)
+                                                                                   : nullptr;
 }
+KtWorldObjectComponent* rootOf(KtWorldObjectHandle object) { return object != nullptr ? asObject(object->root) : nullptr; }
 } // namespace
 
 AttachmentHelper::AttachmentHelper(KtAttachmentHierarchy* hierarchy, KtWorldObjectHandle owner)
-    : m_hierarchy(hierarchy), m_owner(owner) {}
+    : m_hierarchy(hierarchy), m_root(owner != nullptr ? owner->root : nullptr) {}
 
 KtAttachmentComponent* AttachmentHelper::points() const {
-  if (m_owner == nullptr || m_owner->root == nullptr) return nullptr;
-  return static_cast<KtAttachmentComponent*>(KtGameObjectInstance::findComponent(m_owner->root, &KtAttachmentComponent::s_typeInfo));
+  if (m_root == nullptr) return nullptr;
+  return static_cast<KtAttachmentComponent*>(KtGameObjectInstance::findComponent(m_root, &KtAttachmentComponent::s_typeInfo));
 }
 
 int32_t AttachmentHelper::findPointIndex(const char* name) const {
@@ -42,7 +43,7 @@ KtErrorCode AttachmentHelper::attachToPoint(int32_t index, KtWorldObjectHandle o
   const KtAttachmentPoint* point =
       component != nullptr && index >= 0 ? component->getPoint(static_cast<uint32_t>(index)) : nullptr;
   if (point == nullptr) return KtError::setLast(KtErr::kNotFound);
-  KtWorldObjectComponent* parent = rootOf(m_owner);
+  KtWorldObjectComponent* parent = asObject(m_root);
   KtWorldObjectComponent* child = rootOf(object);
   KT_FAIL_IF(m_hierarchy == nullptr || parent == nullptr || child == nullptr, KtErr::kMissingObject,
              "AttachmentHelper: nothing to attach at point %d", index);

@@ -13,7 +13,9 @@ class KtGameComponentHierarchy;
 
 class AttachmentHelper {
 public:
-  // owner's root must carry a KtAttachmentComponent for it to have points.
+  // The owner's root must carry a KtAttachmentComponent for it to have points.
+  AttachmentHelper(KtAttachmentHierarchy* hierarchy, KtGameComponentHierarchy* ownerRoot)
+      : m_hierarchy(hierarchy), m_root(ownerRoot) {}
   AttachmentHelper(KtAttachmentHierarchy* hierarchy, KtWorldObjectHandle owner);
 
   // Index of the point of that name ignoring case, -1 when absent.
@@ -24,11 +26,11 @@ public:
   // 1 when the object is not attached.
   [[nodiscard]] KtErrorCode detachObject(KtWorldObjectHandle object);
   [[nodiscard]] KtErrorCode detachInstance(KtWorldObjectHandle object) { return detachObject(object); }
-  KtWorldObjectHandle getOwner() const { return m_owner; }
+  KtGameComponentHierarchy* getOwnerRoot() const { return m_root; }
 
 private:
   KtAttachmentComponent* points() const;
 
   KtAttachmentHierarchy* m_hierarchy;
-  KtWorldObjectHandle m_owner;
+  KtGameComponentHierarchy* m_root;
 };

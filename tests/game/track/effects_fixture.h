@@ -13,6 +13,7 @@
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "track/effects/attachment_helper.h"
+#include "track/effects/ribbon_effect.h"
 #include "world/attachments/kt_attachment_component.h"
 #include "world/attachments/kt_attachment_hierarchy.h"
 #include "world/kt_game_object_builder_module.h"
@@ -34,7 +35,10 @@
 
 namespace track_test {
 
-inline const char* const kEffectTemplates = R"(<templates count="3">
+inline const char* const kEffectTemplates = R"(<templates count="4">
+  <template name="RibbonEffect"><components size="2">
+    <component name="WorldObject" type="WorldObject"><component name="RibbonComponent" type="RibbonComponent"/></component>
+  </components></template>
   <template name="RuntimeParticleEffect"><components size="2">
     <component name="WorldObject" type="WorldObject"><component name="ParticleEffect" type="ParticleEffect"/></component>
   </components></template>
@@ -64,6 +68,7 @@ protected:
     KtGameObjectDefinitions& defs = *builder.getDefinitions();
     EXPECT_EQ(KtRenderComponentFactories::registerAll(defs, &pool, 16, *renderer.channel()), 0);
     EXPECT_EQ(KtAttachmentComponent::registerFactory(defs, &pool, &hierarchy.points()), 0);
+    EXPECT_EQ(defs.registerComponentFactory(&ribbonFactory, &pool), 0);
     module.setAttachmentHierarchy(&hierarchy);
     EXPECT_EQ(module.initialiseWith(&pool, &builder, properties.getPropertyStore()), 0);
     EXPECT_EQ(control.initialiseWith(&pool, &module, nullptr, nullptr, nullptr), 0);
@@ -80,6 +85,7 @@ protected:
     KtGameObjectDefinitions& defs = *builder.getDefinitions();
     (void)defs.removeTemplates(templates);
     KtAttachmentComponent::unregisterFactory(defs);
+    (void)defs.unregisterComponentFactory(&ribbonFactory);
     KtRenderComponentFactories::unregisterAll(&defs);
     (void)properties.shutdown();
     (void)builder.shutdown();
@@ -142,6 +148,7 @@ protected:
   KtWorldObjectModule module;
   KtWorldObjectControlModule control;
   KtVector<KtTemplateName> templates{&heap()};
+  RibbonComponentFactory ribbonFactory{*renderer.channel()};
   std::vector<KtWorldObjectHandle> owners;
 };
 
