@@ -6,6 +6,7 @@ target_sources(game_track PRIVATE
   track/effects/particle_effect_list.cpp
   track/effects/particle_effect_pool.cpp
   track/effects/ribbon_effect.cpp
+  track/effects/ribbon_gfx_renderer.cpp
   track/effects/ribbon_instance.cpp
   track/effects/ribbon_manager.cpp
   track/effects/ribbon_point_history.cpp

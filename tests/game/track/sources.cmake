@@ -6,6 +6,7 @@ list(APPEND GAME_TRACK_TEST_SOURCES
   game/track/test_particle_effect_pool.cpp
   game/track/test_rain_cells.cpp
   game/track/test_ribbons.cpp
+  game/track/test_ribbons_gl.cpp
   game/track/test_rendering_parameter_sets.cpp
   game/track/test_scenery_components.cpp
   game/track/test_track_detail_zones.cpp
