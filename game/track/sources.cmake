@@ -11,6 +11,7 @@ target_sources(game_track PRIVATE
   track/effects/ribbon_manager.cpp
   track/effects/ribbon_point_history.cpp
   track/effects/ribbon_template.cpp
+  track/effects/ribbons_module.cpp
   track/environment/environment_renderer.cpp
   track/environment/environment_screen_effects.cpp
   track/environment/environment_shader_upload.cpp

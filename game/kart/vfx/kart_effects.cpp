@@ -82,7 +82,10 @@ int KartEffects::onAttachRibbon(const KtConsoleArgs& args, const char*) {
   if (args.count() != 3) return 0;
   const int32_t index = KtConsoleSignature::intArg(args[0]);
   KartVFX* vfx = vfxOf(index);
-  if (vfx == nullptr) return 0;
+  if (vfx == nullptr) {
+    KtLog::outputArgs("GAME", "kartribatt: no kart %d\n", index);
+    return 0;
+  }
   KartRibbonRecord* record = vfx->spawnRibbon(KtConsoleSignature::stringArg(args[1]), KtConsoleSignature::stringArg(args[2]));
   if (record == nullptr) return 0;
   if (record->ribbon != nullptr) record->ribbon->startRibbon();

@@ -29,8 +29,10 @@ KartRibbonRecord* KartVFX::spawnRibbon(const char* name, const char* attachment)
   char effectName[16] = {};
   std::strncpy(effectName, name != nullptr ? name : "", sizeof(effectName) - 1);
   KtWorldObjectHandle object = nullptr;
-  if (EffectSpawn::spawn(m_control, kRibbonTemplate, "RibbonComponent", {{"effectName", "dstring", effectName}}, object) != 0)
+  if (KtErrorCode code = EffectSpawn::spawn(m_control, kRibbonTemplate, "RibbonComponent", {{"effectName", "dstring", effectName}}, object)) {
+    KtLog::outputArgs("GAME", "KartVFX: ribbon %s not spawned (code %d)\n", effectName, code);
     return nullptr;
+  }
   auto* record = ktPoolNew<KartRibbonRecord>(m_allocator);
   if (record == nullptr || m_ribbons.append(record) != 0) {
     if (record != nullptr) ktPoolDelete(m_allocator, record);

@@ -182,6 +182,8 @@ RibbonInstance* RibbonManager::createInstance(const char* templateName) {
     }
   }
   (void)m_instances.append(instance);  // room made above
+  KtLog::outputArgs("GAME", "RibbonManager: ribbon %s made (%d points, %u vertices)\n", found->getName(), found->pointCount(),
+                    instance->vertices().count());
   return instance;
 }
 
