@@ -11,6 +11,7 @@
 #include "gamevalues/game_value_collection.h"
 #include "gamevalues/game_value_curve.h"
 #include "gamevalues/game_value_database.h"
+#include "track/effects/effect_values.h"
 #include "track/effects/particle_effect_list.h"
 #include "world/render/kt_particle_effect_component.h"
 
@@ -42,20 +43,11 @@ bool lookUp(const NamedId (&table)[N], const char* text, uint32_t& out) {
   return false;
 }
 
-const char* textOf(const GameValueEntry* entry) { return GameValueString::read(entry != nullptr ? entry->value : nullptr); }
-bool flagOf(const GameValueEntry* entry) { return GameValueBool::read(entry != nullptr ? entry->value : nullptr); }
-float numberOf(const GameValueEntry* entry) { return GameValueFloat::read(entry != nullptr ? entry->value : nullptr); }
+using EffectValues::takeSwitch;
+const char* textOf(const GameValueEntry* entry) { return EffectValues::text(entry); }
+bool flagOf(const GameValueEntry* entry) { return EffectValues::flag(entry); }
+float numberOf(const GameValueEntry* entry) { return EffectValues::number(entry); }
 float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-// A switch seen set is cleared, so it acts once: a trigger value, or a plain bool.
-bool takeSwitch(const GameValueEntry* entry) {
-  GameValue* value = entry != nullptr ? entry->value : nullptr;
-  if (value == nullptr) return false;
-  if (value->getType() == GameValueType::kTrigger) return GameValueTrigger::take(value);
-  if (value->getType() != GameValueType::kBool || static_cast<GameValueBool*>(value)->value == 0) return false;
-  static_cast<GameValueBool*>(value)->value = 0;
-  return true;
-}
 } // namespace
 
 void KickUpParamRemap::read(GameValueCollection& instance) {

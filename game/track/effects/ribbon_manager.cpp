@@ -10,6 +10,7 @@
 #include "render/kt_renderer.h"
 #include "render/kt_rn_command_queue.h"
 #include "render/kt_rn_services.h"
+#include "track/effects/effect_values.h"
 #include "track/effects/ribbon_effect.h"
 #include "track/effects/ribbon_template.h"
 
@@ -39,18 +40,8 @@ public:
   RibbonInstance* instance;
 };
 
-// A trigger or bool seen set is cleared, so it acts once.
-bool takeSwitch(const GameValueEntry* entry) {
-  GameValue* value = entry != nullptr ? entry->value : nullptr;
-  if (value == nullptr) return false;
-  if (value->getType() == GameValueType::kTrigger) return GameValueTrigger::take(value);
-  if (value->getType() != GameValueType::kBool || static_cast<GameValueBool*>(value)->value == 0) return false;
-  static_cast<GameValueBool*>(value)->value = 0;
-  return true;
-}
-float numberOr(const GameValueEntry* entry, float fallback) {
-  return GameValueFloat::read(entry != nullptr ? entry->value : nullptr, fallback);
-}
+using EffectValues::takeSwitch;
+float numberOr(const GameValueEntry* entry, float fallback) { return EffectValues::number(entry, fallback); }
 } // namespace
 
 RibbonManager::RibbonManager(KtIAllocPool* heap) : m_heap(heap), m_instances(heap), m_templates(heap) {}
@@ -124,7 +115,7 @@ void RibbonManager::update() {
 
 void RibbonManager::updateTestInstance() {
   if (takeSwitch(m_testStart)) {
-    const char* name = GameValueString::read(m_testName != nullptr ? m_testName->value : nullptr);
+    const char* name = EffectValues::text(m_testName);
     if (name[0] != '\0') {
       destroyInstance(m_test);
       m_test = createInstance(name);

@@ -7,14 +7,15 @@
 #include "gamevalues/game_value_collection.h"
 #include "gamevalues/game_value_curve.h"
 #include "gamevalues/game_value_database.h"
+#include "track/effects/effect_values.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
-const GameValue* valueOf(const GameValueEntry* entry) { return entry != nullptr ? entry->value : nullptr; }
-int32_t integerOf(const GameValueEntry* entry) { return GameValueInt::read(valueOf(entry)); }
-const char* textOf(const GameValueEntry* entry) { return GameValueString::read(valueOf(entry)); }
+using EffectValues::valueOf;
+int32_t integerOf(const GameValueEntry* entry) { return EffectValues::integer(entry); }
+const char* textOf(const GameValueEntry* entry) { return EffectValues::text(entry); }
 
 float sampleCurve(const GameValueEntry* entry, float t) {
   const GameValueControlCurve* curve = GameValueCurve::getControlPoints(valueOf(entry));
@@ -161,7 +162,7 @@ int32_t RibbonTemplate::detail() const { return integerOf(exDetail); }
 int32_t RibbonTemplate::tubeDetail() const { return integerOf(cyDetail); }
 bool RibbonTemplate::isTube() const { return flag(cyVol); }
 float RibbonTemplate::tubeRotation() const { return std::floor(number(cyRot)); }
-float RibbonTemplate::number(const GameValueEntry* entry) const { return GameValueFloat::read(valueOf(entry)); }
-bool RibbonTemplate::flag(const GameValueEntry* entry) const { return GameValueBool::read(valueOf(entry)); }
+float RibbonTemplate::number(const GameValueEntry* entry) const { return EffectValues::number(entry); }
+bool RibbonTemplate::flag(const GameValueEntry* entry) const { return EffectValues::flag(entry); }
 float RibbonTemplate::alphaAt(float t) const { return lerpTable(m_alpha, t); }
 float RibbonTemplate::widthAt(float t) const { return lerpTable(m_width, t); }
