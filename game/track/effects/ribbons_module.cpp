@@ -6,10 +6,12 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/io/kt_memory_buffer_stream.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
 #include "render/kt_renderer.h"
 #include "track/effects/ribbon_effect.h"
+#include "track/effects/ribbon_gfx_renderer.h"
 #include "track/effects/ribbon_manager.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
@@ -51,6 +53,8 @@ KtErrorCode RibbonsModule::initialise() {
     KtLog::outputArgs("GAME", "RibbonsModule: no renderer; ribbons are not made\n");
     return 0;
   }
+  if (m_renderer->addPassDrawer(KtRendererModule::PassDrawer::fromMember(this, &RibbonsModule::drawInPass)) != 0)
+    KtLog::outputArgs("GAME", "RibbonsModule: no pass for the ribbons; they are not drawn\n");
   KtGameObjectDefinitions* definitions = m_builder != nullptr ? m_builder->getDefinitions() : nullptr;
   if (definitions != nullptr && renderer->channel() != nullptr) {
     m_factory = ktPoolNew<RibbonComponentFactory>(m_heap, *renderer->channel());
@@ -62,6 +66,36 @@ KtErrorCode RibbonsModule::initialise() {
   return 0;
 }
 
+namespace {
+// The text of a data file, terminated; false (logged) when it does not load.
+bool loadText(KtMemoryBufferStream& stream, const char* path) {
+  if (stream.loadFile(path, 1) == 0) return true;
+  KtLog::outputArgs("GAME", "RibbonsModule: %s does not load; ribbons are not drawn\n", path);
+  return false;
+}
+} // namespace
+
+void RibbonsModule::drawInPass(KtGfx* device, const KtMatrix4& viewProjection) {
+  if (m_manager == nullptr || m_drawerFailed || m_manager->getInstanceCount() == 0) return;
+  if (m_drawer == nullptr || m_drawerDevice != device) {
+    if (m_drawer != nullptr) ktPoolDelete(m_heap, m_drawer);
+    m_drawer = ktPoolNew<RibbonGfxRenderer>(m_heap, *device);
+    m_drawerDevice = device;
+    KtMemoryBufferStream vertex(m_heap), pixel(m_heap);
+    m_drawerFailed = m_drawer == nullptr || !loadText(vertex, "data/shaders/ribbon_plain.vsh") ||
+                     !loadText(pixel, "data/shaders/ribbon_plain.fsh") ||
+                     m_drawer->initialise(static_cast<const char*>(vertex.getData()), static_cast<uint32_t>(vertex.getSize()),
+                                          static_cast<const char*>(pixel.getData()), static_cast<uint32_t>(pixel.getSize())) != 0;
+    (void)vertex.close();
+    (void)pixel.close();
+    if (m_drawerFailed) return;
+  }
+  m_drawer->setViewProjection(viewProjection);
+  const uint32_t before = m_drawer->getDrawCount();
+  m_manager->draw(*m_drawer);
+  if (before == 0 && m_drawer->getDrawCount() != 0) KtLog::outputArgs("GAME", "RibbonsModule: first ribbon drawn\n");
+}
+
 KtErrorCode RibbonsModule::updateStep(const KtFrameTime& time) {
   if (m_manager == nullptr) return 0;
   m_manager->setTimeStep(time.realDelta);
@@ -70,6 +104,9 @@ KtErrorCode RibbonsModule::updateStep(const KtFrameTime& time) {
 }
 
 KtErrorCode RibbonsModule::shutdown() {
+  if (m_renderer != nullptr) m_renderer->removePassDrawer(KtRendererModule::PassDrawer::fromMember(this, &RibbonsModule::drawInPass));
+  if (m_drawer != nullptr) ktPoolDelete(m_heap, m_drawer);
+  m_drawer = nullptr;
   if (m_factory != nullptr && m_builder != nullptr && m_builder->getDefinitions() != nullptr)
     (void)m_builder->getDefinitions()->unregisterComponentFactory(m_factory);
   if (m_factory != nullptr) ktPoolDelete(m_heap, m_factory);

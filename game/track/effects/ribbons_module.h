@@ -8,8 +8,11 @@ class KtApplicationModule;
 class KtGameObjectBuilderModule;
 class KtIAllocPool;
 class KtRendererModule;
+class KtGfx;
 class RibbonComponentFactory;
+class RibbonGfxRenderer;
 class RibbonManager;
+struct KtMatrix4;
 
 class RibbonsModule : public KtModule {
   KT_DECLARE_TYPE()
@@ -26,6 +29,9 @@ public:
   [[nodiscard]] KtErrorCode shutdown() override;
 
   RibbonManager* getManager() const { return m_manager; }
+  // The renderer's main passes: the ribbons through the device with the plain ribbon shader
+  // (data/shaders), made on the first pass; a shader that does not load leaves them undrawn.
+  void drawInPass(KtGfx* device, const KtMatrix4& viewProjection);
 
 private:
   KtApplicationModule* m_application = nullptr;
@@ -34,4 +40,7 @@ private:
   KtIAllocPool* m_heap = nullptr;
   RibbonManager* m_manager = nullptr;
   RibbonComponentFactory* m_factory = nullptr;
+  RibbonGfxRenderer* m_drawer = nullptr;
+  KtGfx* m_drawerDevice = nullptr;
+  bool m_drawerFailed = false;
 };
