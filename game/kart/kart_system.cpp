@@ -61,6 +61,7 @@ KartSystem::KartSystem() {
 }
 
 KartSystem::~KartSystem() {
+  if (m_effects != nullptr) ktPoolDelete(m_modulePool, m_effects);
   onRaceUnloaded();
   destroyLists();
   if (s_instance == this) s_instance = nullptr;
