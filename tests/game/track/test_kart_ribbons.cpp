@@ -75,6 +75,10 @@ TEST_F(KartRibbons, ARibbonHangsOnItsPointAndGoesWithItsRecord) {
   auto* stranger = ktPoolNew<KartRibbonRecord>(&pool);
   EXPECT_EQ(vfx->destroyRibbon(stranger), KtErr::kNotFound) << "still deleted: the fixture sees the memory back";
   EXPECT_EQ(effects.vfxOf(1), nullptr) << "no kart 1";
+  KartVFX unplugged(&pool);
+  unplugged.initialise(kartObject->root, nullptr, &hierarchy);
+  EXPECT_EQ(unplugged.spawnRibbon("trail", "exhaust_left"), nullptr) << "nothing to spawn with: no record";
+  EXPECT_EQ(unplugged.getRibbonCount(), 0u);
 }
 
 TEST_F(KartRibbons, ConsoleCommandsNeedExactlyTheirArgumentsAndAKart) {

@@ -152,6 +152,17 @@ TEST_F(ParticleEffectPools, OnceEverySlotWasUsedPlayAndStopAllocateNothing) {
   EXPECT_LE(effects.getPeakUsed(), 2u);
 }
 
+TEST_F(ParticleEffectPools, ATableThatCannotGrowReportsOutOfMemory) {
+  KtFailingPool refusing(heap(), 0);
+  ParticleEffectPool bigger("Bigger", &refusing);
+  EXPECT_EQ(bigger.initialise(4, nullptr, 0, &control), KtErr::kNoMemory);
+  ParticleEffectHandle h;
+  h.pool = &bigger;
+  h.init("x", 0);
+  h.play(false);
+  EXPECT_EQ(h.instance, kNoParticleInstance) << "no slots: nothing plays";
+}
+
 TEST_F(ParticleEffectPools, ReleaseWithoutAPoolChangesNothing) {
   ParticleEffectHandle loose;
   loose.init("x", 0);

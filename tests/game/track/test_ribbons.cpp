@@ -284,3 +284,37 @@ TEST_F(Ribbons, TheComponentsEffectDrivesItsRenderSideInstance) {
 
 } // namespace
 } // namespace track_test
+
+namespace track_test {
+namespace {
+
+TEST_F(Ribbons, TheTestRibbonCirclesWhileItsTweakablesSaySo) {
+  ribbon(0, "circle", 8, 1);
+  values.set("ribbons.test_inst", GameValueCode::kString, "CIRCLE");
+  values.set("ribbons.tst_bt_start", GameValueCode::kBool, "false");
+  values.set("ribbons.tst_bt_stop", GameValueCode::kBool, "false");
+  values.number("ribbons.tst_radius", 2.0f);
+  values.number("ribbons.tst_height", 3.0f);
+  values.number("ribbons.tst_speed", 10.0f);
+  start();
+  EXPECT_EQ(manager.getTestInstance(), nullptr);
+  auto press = [&](const char* name) { static_cast<GameValueBool*>(database->lookup(name)->value)->value = 1; };
+  press("ribbons.tst_bt_start");
+  manager.update();
+  RibbonInstance* test = manager.getTestInstance();
+  ASSERT_NE(test, nullptr);
+  EXPECT_TRUE(test->isActive());
+  manager.update();
+  const RibbonPoint* newest = test->history().newest();
+  ASSERT_NE(newest, nullptr);
+  EXPECT_NEAR(newest->y, 3.0f, 1e-5f);
+  EXPECT_NEAR(std::sqrt(newest->x * newest->x + newest->z * newest->z), 2.0f, 1e-4f) << "on the circle";
+  EXPECT_FALSE(GameValueBool::read(database->lookup("ribbons.tst_bt_start")->value)) << "reset once seen";
+  press("ribbons.tst_bt_stop");
+  manager.update();
+  EXPECT_EQ(manager.getTestInstance(), nullptr);
+  EXPECT_EQ(manager.getInstanceCount(), 0u);
+}
+
+} // namespace
+} // namespace track_test
