@@ -30,7 +30,9 @@ KtErrorCode ParticleEffectPool::initialise(uint32_t capacity, const uint64_t* pa
   m_control = control;
   if (capacity > m_capacity) m_capacity = capacity;
   if (KtErrorCode code = m_slots.setCapacity(m_capacity, m_capacity)) {
-    return KT_FAIL(code, "%s: no room for %u effect slots", m_name, m_capacity);
+    const uint32_t wanted = m_capacity;
+    m_capacity = m_slots.count();  // the table as it stands
+    return KT_FAIL(code, "%s: no room for %u effect slots", m_name, wanted);
   }
   while (m_slots.count() < m_capacity) (void)m_slots.append(ParticleEffectSlot{});  // room reserved above
   for (ParticleEffectSlot& slot : m_slots) slot = ParticleEffectSlot{};

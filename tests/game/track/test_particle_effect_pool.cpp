@@ -156,6 +156,7 @@ TEST_F(ParticleEffectPools, ATableThatCannotGrowReportsOutOfMemory) {
   KtFailingPool refusing(heap(), 0);
   ParticleEffectPool bigger("Bigger", &refusing);
   EXPECT_EQ(bigger.initialise(4, nullptr, 0, &control), KtErr::kNoMemory);
+  EXPECT_EQ(bigger.getCapacity(), 0u);
   ParticleEffectHandle h;
   h.pool = &bigger;
   h.init("x", 0);
