@@ -83,14 +83,16 @@ struct Builder {
         break;
       case 'I': {
         const uint32_t count = in.byte() % 5;
-        words.push_back(in.byte() < 8 ? in.word() : count);  // sometimes a count past the buffer
+        // Sometimes a count past the buffer; a wrong count within it would play vector words
+        // as commands whose pointers no recorder ever wrote.
+        words.push_back(in.byte() < 8 ? 0x10000u + in.word() % 0x10000u : count);
         while (words.size() % 4 != 0) words.push_back(0);
         for (uint32_t i = 0; i < count * 4; ++i) words.push_back(in.word());
         break;
       }
       case 'B': {
         const uint32_t size = (in.byte() % 5) * 16;
-        words.push_back(in.byte() < 8 ? in.word() : size);
+        words.push_back(in.byte() < 8 ? 0x40000u + (in.word() % 0x10000u) * 16 : size);
         while (words.size() % 4 != 0) words.push_back(0);
         for (uint32_t i = 0; i < size / 4; ++i) words.push_back(in.word());
         break;

@@ -63,5 +63,6 @@ add_custom_target(kt_kart_track ALL DEPENDS ${KT_KART_TRACK_FILES})
 kt_add_tool(kt_event_graph_pack SOURCES kt_event_graph_pack.cpp AREAS kt_base)
 target_include_directories(kt_event_graph_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
 # The sample animation networks (kt_anim_kit_pack anim/walker_network.txt anim/walker.mrnw, and the
-# karts' rig: kt_anim_kit_pack anim/kart_network.txt anim/kart.mrnw).
+# karts' network and rig: kt_anim_kit_pack anim/kart_network.txt anim/kart.mrnw, and the drivers':
+# kt_anim_kit_pack anim/driver_network.txt anim/driver.mrnw).
 kt_add_tool(kt_anim_kit_pack SOURCES kt_anim_kit_pack.cpp AREAS kt_base)

@@ -8,6 +8,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "database/driver_database_entries.h"
 #include "game_module.h"
+#include "kart/presentation/kart_skinning_test.h"
 #include "race_mode_state.h"
 #include "database/race_mode_table.h"
 #include "kart/kart_system.h"
@@ -209,7 +210,7 @@ KtErrorCode Kart::deactivate() {
   physics.deactivate();
   // The pose belongs to a sibling component that may go first: bound again on the next frame.
   if (skinning == &rig) skinning = nullptr;
-  rig = KartSkinningTest();
+  rig = KartWheelHubs();
   rigLooked = false;
   if (KartSystem* system = KartSystem::get()) (void)system->unregisterKart(this);  // an unlisted kart is fine
   return 0;
@@ -280,6 +281,12 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
   resetBoostRecord();
   note(KartTraceStep::Jostle);
   jostleModule.reset();
+  if (animation != nullptr) {
+    // the networks hear "reset" on both sides of the presentation's own reset
+    animation->sendRequest(KartAnimRequest::kReset, 1);
+    animation->resetPresentation();
+    animation->sendRequest(KartAnimRequest::kReset, 1);
+  }
   resetTo(transform);
   lastSafeTransform = transform;
   // a reset ends the slipstream; the perks hear of it once (event 166, flag 39 lowered)

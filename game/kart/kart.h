@@ -17,7 +17,7 @@
 #include "kart/kart_progress.h"
 #include "kart/kart_race_position.h"
 #include "kart/kart_state.h"
-#include "kart/presentation/kart_skinning_test.h"
+#include "kart/presentation/kart_wheel_hubs.h"
 #include "network/net_message_send_policy.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
@@ -173,11 +173,12 @@ public:
   KartHandling handling;
   KartProgress progress;
   KartRacePosition racePosition;
-  // The animation controller's wheel hubs: the kart's own rig once a pose component of its
-  // object has hub bones (tests may set another); null leaves the hubs at the physics box's
-  // lower corners.
-  KartSkinningTest* skinning = nullptr;
-  KartSkinningTest rig;
+  // The kart's animation controller (it links itself at activation); it places the wheels.
+  KartSkinningTest* animation = nullptr;
+  // Without a controller: the kart's own rig once a pose component of its object has hub bones
+  // (tests may set another); null leaves the hubs at the physics box's lower corners.
+  KartWheelHubs* skinning = nullptr;
+  KartWheelHubs rig;
   bool rigLooked = false;  // the object was searched for a pose once
   bool resetThisFrame = false;  // reset or teleported: all four wheels probe this frame
   float lastKartContactTime = -1.0f;  // race time of the last touch of another kart

@@ -6,6 +6,7 @@
 #include "kart/kart_handling_math.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/presentation/kart_skinning_test.h"
+#include "kart/presentation/kart_wheel_hubs.h"
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/collision/kt_physics_material_table.h"
 #include "physics/kt_physics.h"
@@ -306,7 +307,11 @@ bool KartPhysics::resolveGrounded(const KtMatrix4& transform, bool hasPlane, flo
 
 void KartPhysics::probeWheel(int32_t wheel, const KtMatrix4& transform, float dt) {
   KtVector4 hub = wheelPositions[wheel];
-  if (kart != nullptr && kart->skinning != nullptr && !kart->skinning->getWheelPosition(wheel, hub)) hub = KtVector4{};
+  if (kart != nullptr && kart->animation != nullptr) {
+    if (!kart->animation->getWheelPosition(wheel, hub)) hub = KtVector4{};
+  } else if (kart != nullptr && kart->skinning != nullptr && !kart->skinning->getWheelPosition(wheel, hub)) {
+    hub = KtVector4{};
+  }
   KartWheelContact& probe = probes[wheel];
   KartWheelContact& contact = ground[wheel];
   probe.age += dt;

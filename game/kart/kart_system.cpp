@@ -11,16 +11,17 @@
 #include "kart/kart.h"
 #include "kart/kart_sample_race.h"
 #include "kart/kart_view_frustum.h"
+#include "kart/presentation/kart_presentation_factories.h"
 #include "kart/vfx/kart_effects.h"
-#include "world/attachments/kt_attachment_system_module.h"
-#include "world/loading/kt_world_object_control_module.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
+#include "world/attachments/kt_attachment_system_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
+#include "world/loading/kt_world_object_control_module.h"
 
 
 KT_DEFINE_TYPE(KartSystem, "KartSystem", &GameSubsystem::s_typeInfo);
@@ -132,7 +133,8 @@ KtErrorCode KartSystem::postInitialise() {
   if (m_definitions == nullptr || m_kartPool == nullptr) return 0;
   s_kartFactory.module = owner;
   (void)m_definitions->unregisterComponentFactory(&s_kartFactory);  // never listed twice; absent is fine
-  return m_definitions->registerComponentFactory(&s_kartFactory, m_kartPool);
+  if (KtErrorCode code = m_definitions->registerComponentFactory(&s_kartFactory, m_kartPool)) return code;
+  return KartPresentationFactories::registerAll(*m_definitions, m_kartPool, this);
 }
 
 void KartSystem::activate() { GameSubsystem::activate(); }
@@ -156,7 +158,7 @@ KtErrorCode KartSystem::update(float dt) {
     m_effects->update();
   }
   // the animation networks run after the karts that drive them
-  if (owner != nullptr && owner->getKtAnimMorphemeModule() != nullptr) (void)owner->getKtAnimMorphemeModule()->updateNetworks(dt);
+  updatePresentation(dt);
   return 0;
 }
 

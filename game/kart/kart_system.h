@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class AIManagerSystem;
+class KtAnimMorphemeModule;
 class GameModule;
 class Kart;
 class KtGameComponent;
@@ -100,6 +101,8 @@ public:
   // The systems the karts ask each frame, found once at initialise (fixtures set them).
   AIManagerSystem* aiManager = nullptr;
   RaceManagerSystem* raceManager = nullptr;
+  // A fixture's morpheme module, stepped in the presentation step when there is no game module.
+  KtAnimMorphemeModule* animationModule = nullptr;
   // A test's record handed to every kart that initialises from now on; null records nothing.
   KartFrameTrace* newKartTrace = nullptr;
   // The karts' effects (null before initialise or without the world-object modules).
@@ -116,6 +119,9 @@ private:
   void onPodiumBegin(MessageRecord* record);
   void onPodiumEnd(MessageRecord* record);
   void onNothing(MessageRecord*) {}
+  // The animation controllers, the drivers, one step of the networks, then the controllers' root
+  // motion and the drivers' places (kart/presentation/kart_presentation_step.cpp).
+  void updatePresentation(float dt);
 
   KtIAllocPool* m_modulePool = nullptr;
   KtIAllocPool* m_kartPool = nullptr;

@@ -8,6 +8,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart_handling_math.h"
 #include "kart/kart_system.h"
+#include "kart/presentation/kart_skinning_test.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
@@ -234,11 +235,13 @@ void Kart::update(float dt) {
   postDistance();
   respawned = false;
   if (hornCooldown > 0.0f) hornCooldown -= dt;
+  if (animation != nullptr) animation->updateGestures(dt);
 }
 
 // Ghost collision flags from the ghosted state and the race's own reasons (driving the wrong
 // way, a reset under way or just done), and the finished kart's word.
 void Kart::placeRigWheels() {
+  if (animation != nullptr) return;  // the controller places the wheels from its pose
   if (!rigLooked && skinning == nullptr && gameObject != nullptr) {
     rigLooked = true;
     auto* posed = static_cast<KtPoseComponent*>(KtGameObjectInstance::findComponent(gameObject, &KtPoseComponent::s_typeInfo));
@@ -253,7 +256,7 @@ void Kart::placeRigWheels() {
     }
   }
   if (skinning == &rig)
-    for (int32_t w = 0; w < KartSkinningTest::kWheels; ++w) rig.placeWheel(w);
+    for (int32_t w = 0; w < KartWheelHubs::kWheels; ++w) rig.placeWheel(w);
 }
 
 void Kart::updateGhosting(float dt) {

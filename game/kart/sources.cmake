@@ -20,7 +20,15 @@ target_sources(game_kart PRIVATE
   kart/kart_system.cpp
   kart/kart_update.cpp
   kart/kart_view_frustum.cpp
+  kart/presentation/ghost_component.cpp
+  kart/presentation/kart_driver_component.cpp
+  kart/presentation/kart_events.cpp
+  kart/presentation/kart_morpheme_component.cpp
+  kart/presentation/kart_presentation_factories.cpp
+  kart/presentation/kart_presentation_step.cpp
+  kart/presentation/kart_skin.cpp
   kart/presentation/kart_skinning_test.cpp
   kart/vfx/kart_effects.cpp
   kart/vfx/kart_vfx.cpp
+  kart/presentation/kart_wheel_hubs.cpp
 )

@@ -16,6 +16,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_handling_math.cpp
   game/kart/test_kart_net_messages.cpp
   game/kart/test_kart_parameters.cpp
+  game/kart/test_kart_presentation.cpp
   game/kart/test_kart_progress.cpp
   game/kart/test_kart_skinning.cpp
   game/kart/test_kart_states.cpp
@@ -23,4 +24,6 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_system.cpp
   game/kart/test_surface_materials.cpp
   physics/kt_test_world.cpp
+  world/kt_world_fixture.cpp
+  world/render/kt_render_fixture.cpp
 )

@@ -2,7 +2,7 @@
 // physics object; a missing hub is never probed.
 #include "kart_test_world.h"
 
-#include "kart/presentation/kart_skinning_test.h"
+#include "kart/presentation/kart_wheel_hubs.h"
 #include "world/render/kt_pose_component.h"
 #include "world/render/kt_skeleton_pose.h"
 #include "world/render/standin/kt_skeleton_instance.h"
@@ -29,14 +29,14 @@ TEST_F(KartTestWorld, WheelsProbeUnderTheHubBonesOfThePose) {
   const KtVector4 hubs[3] = {{-0.8f, 0.1f, 1.2f, 1}, {0.8f, 0.1f, 1.2f, 1}, {0.8f, 0.1f, -1.2f, 1}};
   for (int h = 0; h < 3; ++h) pose.getLocalTransforms()[h + 1].translation = {hubs[h].x, hubs[h].y, hubs[h].z};
   pose.updateWorldMatrices();
-  KartSkinningTest skinning;
+  KartWheelHubs skinning;
   skinning.bindPose(&pose);
   EXPECT_EQ(skinning.hubBone[0], 1);
   EXPECT_EQ(skinning.hubBone[3], -1);
   KtVector4 out{9, 9, 9, 9};
   EXPECT_FALSE(skinning.getWheelPosition(0, out)) << "not placed yet";
   EXPECT_EQ(out.x, 9.0f);
-  for (int w = 0; w < KartSkinningTest::kWheels; ++w) skinning.placeWheel(w);
+  for (int w = 0; w < KartWheelHubs::kWheels; ++w) skinning.placeWheel(w);
   ASSERT_TRUE(skinning.getWheelPosition(1, out));
   EXPECT_NEAR(out.x, 0.8f, 1e-6f);
   EXPECT_EQ(out.w, 1.0f);
@@ -117,7 +117,7 @@ TEST_F(KartTestWorld, TheKartTakesItsWheelHubsFromThePoseOfItsObject) {
     EXPECT_EQ(kart->physics.inAir, 0);
     const KtMatrix4 body = kart->physics.getTransform();
     const float wx = c.bound ? hx : 0.6f, wz = c.bound ? hz : 0.9f;
-    for (int w = 0; w < KartSkinningTest::kWheels; ++w) {
+    for (int w = 0; w < KartWheelHubs::kWheels; ++w) {
       const KartWheelContact& contact = kart->physics.ground[w];
       ASSERT_EQ(contact.valid, 1) << w;
       const float lx = w == 0 || w == 3 ? -wx : wx, lz = w < 2 ? wz : -wz;

@@ -465,3 +465,25 @@ TEST_F(Morpheme, AComponentDestroyedWhileActiveLeavesTheUpdateList) {
 }
 
 } // namespace
+
+namespace {
+// A reset takes the network back to its start state with nothing queued; the kit's log keeps
+// every message sent, taken or not.
+TEST_F(Morpheme, AResetReturnsToTheStartStateAndTheKitLogsEveryMessage) {
+  KtMorphemeComponent* c = active();
+  ASSERT_TRUE(c->sendMessage(c->findMessage("walk"), 0));
+  EXPECT_EQ(module.updateNetworks(0.1), 0);
+  ASSERT_EQ(c->getNetwork()->getActiveNode(), 1u);
+  EXPECT_FALSE(c->sendMessage(c->findMessage("walk"), 0)) << "no transition from Walk takes it";
+  EXPECT_TRUE(c->sendMessage(c->findMessage("stop"), 0));
+  c->resetNetwork();
+  EXPECT_EQ(c->getNetwork()->getActiveNode(), 0u);
+  EXPECT_EQ(c->getNetwork()->getNodeTime(), 0.0f);
+  EXPECT_EQ(module.updateNetworks(0.1), 0);
+  EXPECT_EQ(c->getNetwork()->getActiveNode(), 0u) << "the queued stop went with the reset";
+  EXPECT_EQ(c->getNetwork()->getMessagesSent(), 3u);
+  EXPECT_EQ(c->getNetwork()->getSentMessage(0), 6u);
+  EXPECT_EQ(c->getNetwork()->getSentMessage(1), 5u);
+  EXPECT_EQ(c->getNetwork()->getSentMessage(3), KtAnimKit::kInvalidId);
+}
+} // namespace

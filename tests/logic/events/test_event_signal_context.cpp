@@ -115,7 +115,7 @@ TEST_F(EventSignalContext, QueuedOutputsPastTheFirstListSizeAllArriveInOrder) {
   EXPECT_EQ(context.getQueuedCount(), 0u);
 }
 
-TEST_F(EventSignalContext, AListThatCannotGrowAnswers12AndKeepsWhatWasQueued) {
+TEST_F(EventSignalContext, AListThatCannotGrowAnswers12UntilTheNextPassAndKeepsWhatWasQueued) {
   // The handlers and the two lists take allocations 0 to 2; the first growth is refused.
   KtFailingPool pool(KtMemorySystem::getDefault(), 3);
   KtEventSignalContext failing(&pool);
@@ -131,7 +131,14 @@ TEST_F(EventSignalContext, AListThatCannotGrowAnswers12AndKeepsWhatWasQueued) {
   }
   EXPECT_EQ(code, 12);
   EXPECT_EQ(failing.getQueuedCount(), fired);
-  EXPECT_EQ(failing.fireOutput(0), 0) << "the next growth succeeds";
+  // A full list does not ask the pool again before a pass has read it.
+  EXPECT_EQ(failing.fireOutput(0), 12);
+  EXPECT_EQ(pool.allocationsSeen(), 4);
+  EXPECT_EQ(failing.propagate(), 0);
+  EXPECT_EQ(recorder.inputs.size(), fired);
+  recorder.inputs.clear();
+  // The next fill grows again.
+  for (uint32_t i = 0; i <= fired; ++i) ASSERT_EQ(failing.fireOutput(0), 0) << i;
   EXPECT_EQ(failing.propagate(), 0);
   EXPECT_EQ(recorder.inputs.size(), fired + 1);
   failing.clear();

@@ -67,7 +67,7 @@ TEST_F(ModelComponents, GroupTextsGiveGroupNumberAndName) {
 }
 
 const char* const kParameterNames[] = {"g_tint", "g_glow_colour_with_a_long_name_past_28"};
-const KtRenderModelResource kElevenLods{11, 2, kParameterNames, 2, {}};
+const KtRenderModelResource kElevenLods{11, 2, kParameterNames, 2, {}, nullptr};
 const KtRenderModelResource* elevenLods(uint64_t) { return &kElevenLods; }
 
 TEST_F(ModelComponents, OfElevenLodsOnlyTheFirstTenAreHandled) {

@@ -108,6 +108,11 @@ public:
     (--m_end)->~T();
   }
 
+  // Drops the elements from position n on; the buffer is kept.
+  void truncate(uint32_t n) {
+    while (count() > n) (--m_end)->~T();
+  }
+
   void clear() {
     if constexpr (std::is_trivially_destructible_v<T>)
       m_end = m_begin;  // per-frame lists are cleared often: no walk when nothing needs destroying

@@ -63,6 +63,8 @@ public:
   // True when a node of the network took it.
   bool sendMessage(int32_t id, uint32_t value);
   void resetStateMachineConditions();
+  // The network back to its start state; nothing without a network.
+  void resetNetwork();
   KtAnimKit::Network* getNetwork() const { return m_network; }
 
   void setBoneNameMatcher(KtSkeletonBoneMap::Matcher matcher) { m_matcher = matcher; }

@@ -24,8 +24,10 @@ public:
   // The table: for an output id o, word o is its connection count n and the n words after it
   // are input ids. One empty handler per input; 12 when an allocation fails.
   [[nodiscard]] KtErrorCode initialise(const uint32_t* connections, uint32_t inputCount);
-  // -1 is ignored (0); 12 when the list cannot grow. Inline: every signal passes here, and only
-  // a full list leaves this path.
+  // -1 is ignored (0); 12 when the list cannot grow, and from then on until the list is read by
+  // the next pass without asking the pool again: a graph fanning out past its pool costs one
+  // refused allocation a pass, not one per signal. Inline: every signal passes here, and only a
+  // full list leaves this path.
   __attribute__((always_inline)) KtErrorCode fireOutput(int32_t id) {
     if (id == -1) return 0;
     if (m_fireAt == m_fireEnd) return fireOutputGrowing(static_cast<uint32_t>(id));
@@ -68,4 +70,5 @@ private:
   uint32_t* m_fireAt = nullptr;   // next free slot of the list being filled
   uint32_t* m_fireEnd = nullptr;  // its end; both null while there is no list
   uint8_t m_busy = 0;
+  uint8_t m_full = 0;  // the list being filled could not grow
 };

@@ -106,8 +106,17 @@ public:
   static void destroy(Network* network);
   const void* getDefinition() const { return m_definition; }
 
-  // Queues a message for the next update; the number of transitions that will take it.
+  // Queues a message for the next update; the number of transitions that will take it. Every
+  // message is also kept in a log of the last kMessageLog sent, accepted or not.
   uint32_t broadcastMessage(uint32_t messageId);
+  static constexpr uint32_t kMessageLog = 16;
+  uint32_t getMessagesSent() const { return m_messagesSent; }
+  // The message sent back places before the last (0: the last); kInvalidId past the log.
+  uint32_t getSentMessage(uint32_t back) const {
+    return back < kMessageLog && back < m_messagesSent ? m_messageLog[(m_messagesSent - 1 - back) % kMessageLog] : kInvalidId;
+  }
+  // Back to the root state at time 0 with no queued message; controls keep their values.
+  void reset();
   void setControlFloat(uint32_t control, float value);
   void setControlVector(uint32_t control, const float value[3]);
   float getControlFloat(uint32_t control) const;
@@ -158,6 +167,8 @@ private:
   bool m_entered = true;  // the active node began with this update
   float m_trajectory = 0.0f;  // distance along z of the last update
   uint32_t m_pendingMessage = kInvalidId;
+  uint32_t m_messageLog[kMessageLog] = {};
+  uint32_t m_messagesSent = 0;
   uint32_t m_activeNode = 0;
   float m_nodeTime = 0.0f;
   float m_dt = 0.0f;

@@ -155,6 +155,10 @@ void KtMorphemeComponent::resetStateMachineConditions() {
   if (m_network != nullptr) m_network->resetStateMachineConditions();
 }
 
+void KtMorphemeComponent::resetNetwork() {
+  if (m_network != nullptr) m_network->reset();
+}
+
 void KtMorphemeComponent::releaseOutputMaps() {
   for (KtSkeletonBoneMap* map : m_outputMaps) ktPoolDelete(m_allocator, map);
   m_outputMaps.clear();

@@ -383,15 +383,16 @@ void KtDelayNode::onIn(KtEventSignalContext*, uint32_t) {
 }
 
 void KtDelayNode::tick(float dt) {
-  for (uint32_t i = 0; i < m_timers.count();) {
-    m_timers[i] -= dt;
-    if (m_timers[i] > 0.0f) {
-      ++i;
-      continue;
-    }
-    (void)m_context->fireOutput(m_out);
-    m_timers.remove(i);
+  // One compacting walk: a node holding many timers must not pay a shift per expiry.
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < m_timers.count(); ++i) {
+    const float left = m_timers[i] - dt;
+    if (left > 0.0f)
+      m_timers[kept++] = left;
+    else
+      (void)m_context->fireOutput(m_out);
   }
+  m_timers.truncate(kept);
 }
 
 void KtDebugWorldObjectNode::bindPorts(KtEventNodeSetup& setup) {

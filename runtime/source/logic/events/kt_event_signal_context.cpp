@@ -44,6 +44,7 @@ KtErrorCode KtEventSignalContext::initialise(const uint32_t* connections, uint32
 
 void KtEventSignalContext::selectList(uint32_t index) {
   m_currentIndex = index;
+  m_full = 0;
   m_fireAt = m_lists[index];
   m_fireEnd = m_fireAt != nullptr ? m_fireAt + m_capacities[index] : nullptr;
 }
@@ -51,11 +52,16 @@ void KtEventSignalContext::selectList(uint32_t index) {
 KtErrorCode KtEventSignalContext::fireOutputGrowing(uint32_t id) {
   uint32_t*& list = m_lists[m_currentIndex];
   if (list == nullptr) return 0;  // no lists before initialise or after clear: nothing to queue into
+  if (m_full != 0) return KtError::setLast(KtErr::kNoMemory);
   const uint32_t count = static_cast<uint32_t>(m_fireAt - list);
   uint32_t grown = 0;
-  if (KtContainerGrowth::next(count, kMaxQueued, grown) != 0) return KtError::setLast(KtErr::kNoMemory);
-  auto* fresh = static_cast<uint32_t*>(m_pool->allocateAligned(grown * sizeof(uint32_t), alignof(uint32_t)));
-  if (fresh == nullptr) return KtError::setLast(KtErr::kNoMemory);
+  auto* fresh = KtContainerGrowth::next(count, kMaxQueued, grown) == 0
+                    ? static_cast<uint32_t*>(m_pool->allocateAligned(grown * sizeof(uint32_t), alignof(uint32_t)))
+                    : nullptr;
+  if (fresh == nullptr) {
+    m_full = 1;
+    return KtError::setLast(KtErr::kNoMemory);
+  }
   std::memcpy(fresh, list, count * sizeof(uint32_t));
   ktPoolFree(m_pool, list);
   list = fresh;

@@ -276,7 +276,15 @@ void KtAnimKit::Network::writeTransforms() {
   }
 }
 
+void KtAnimKit::Network::reset() {
+  m_activeNode = getRootNodeId(m_definition);
+  m_nodeTime = 0.0f;
+  m_entered = true;
+  m_pendingMessage = kInvalidId;
+}
+
 uint32_t KtAnimKit::Network::broadcastMessage(uint32_t messageId) {
+  m_messageLog[m_messagesSent++ % kMessageLog] = messageId;
   const Tables t = tablesOf(m_definition);
   uint32_t accepted = 0;
   for (uint64_t w = t.transitions; w < t.bones; w += 3)

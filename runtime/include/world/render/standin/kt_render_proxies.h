@@ -55,6 +55,8 @@ struct KtRenderModelResource {
   const char* const* parameterNames = nullptr;
   uint32_t parameterCount = 0;
   KtSkeletonDefinition skeleton;
+  // meshGroupCount names of the mesh groups; null: the groups have no names.
+  const char* const* meshGroupNames = nullptr;
 };
 
 // Stands in for KtRenderNewModel until the model components have model resources to give it.
@@ -86,6 +88,9 @@ public:
   void setMeshGroupVisible(uint32_t meshGroup, int32_t visible);
   // The parameter's index in that LOD's mesh group (names compared on 28 characters), -1 when none.
   int16_t findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const;
+  // The mesh group of that name (exact), -1 when none.
+  int32_t findMeshGroup(const char* name) const;
+  uint32_t getMeshGroupCount() const;
   void setShaderParameter(int16_t index, const void* values, uint32_t count);
   void setTechniques(const char* first, const char* second);
   uint32_t getLodCount() const;

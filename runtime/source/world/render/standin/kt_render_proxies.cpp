@@ -84,6 +84,16 @@ int16_t KtStandInNewModel::findShaderParameter(uint32_t lod, uint32_t meshGroup,
   return -1;
 }
 
+int32_t KtStandInNewModel::findMeshGroup(const char* name) const {
+  if (m_resource == nullptr || m_resource->meshGroupNames == nullptr || name == nullptr) return -1;
+  for (uint32_t g = 0; g < m_resource->meshGroupCount; ++g)
+    if (m_resource->meshGroupNames[g] != nullptr && std::strcmp(m_resource->meshGroupNames[g], name) == 0)
+      return static_cast<int32_t>(g);
+  return -1;
+}
+
+uint32_t KtStandInNewModel::getMeshGroupCount() const { return m_resource != nullptr ? m_resource->meshGroupCount : 1; }
+
 void KtStandInNewModel::setShaderParameter(int16_t index, const void* values, uint32_t count) {
   constexpr uint32_t kMaxValues = 16;
   uint8_t record[4 + kMaxValues * 16] = {};

@@ -1,0 +1,36 @@
+// The kart's wheel hubs from its animation pose.
+#include "kart/presentation/kart_wheel_hubs.h"
+
+#include "world/render/kt_skeleton_pose.h"
+#include "world/render/standin/kt_skeleton_instance.h"
+
+#include <cstdio>
+
+namespace {
+const char* const kSuffixes[KartWheelHubs::kWheels] = {"fl", "fr", "br", "bl"};
+} // namespace
+
+void KartWheelHubs::bindPose(KtSkeletonPose* bound) {
+  pose = bound;
+  const KtSkeletonInstance* skeleton = pose != nullptr ? pose->getSkeleton() : nullptr;
+  for (int32_t w = 0; w < kWheels; ++w) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "%s%s", "bone_hub_", kSuffixes[w]);
+    hubBone[w] = skeleton != nullptr ? skeleton->findBone(name, true) : -1;
+    wheelPositionValid[w] = 0;
+  }
+}
+
+void KartWheelHubs::placeWheel(int32_t wheel) {
+  if (wheel < 0 || wheel >= kWheels || pose == nullptr || hubBone[wheel] < 0) return;
+  if (static_cast<uint32_t>(hubBone[wheel]) >= pose->getBoneCount()) return;
+  const auto& t = pose->getModelTransforms()[hubBone[wheel]].translation;
+  wheelPosition[wheel] = {t.x, t.y, t.z, 1.0f};
+  wheelPositionValid[wheel] = 1;
+}
+
+bool KartWheelHubs::getWheelPosition(int32_t wheel, KtVector4& out) const {
+  if (wheel < 0 || wheel >= kWheels || wheelPositionValid[wheel] == 0) return false;
+  out = wheelPosition[wheel];
+  return true;
+}
