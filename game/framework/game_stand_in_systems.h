@@ -141,7 +141,6 @@ public:
 GAME_STAND_IN_SYSTEM_UNTYPED(GamerPicTextureInterface, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(WorldObjectPlacementSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(WorldObjectSpawnSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(KickUpSubSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM_UNTYPED(RaceScoreSystem, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceStartGridSequence, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceStartRollingSequence, RaceGameSubsystem, 0);

@@ -14,13 +14,16 @@
 #include "camera_audio/world_animation/spline_animation_component.h"
 #include "kart/kart_view_frustum.h"
 #include "kart/presentation/kart_presentation_factories.h"
+#include "kart/vfx/kart_effects.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
+#include "world/attachments/kt_attachment_system_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
+#include "world/loading/kt_world_object_control_module.h"
 
 
 KT_DEFINE_TYPE(KartSystem, "KartSystem", &GameSubsystem::s_typeInfo);
@@ -63,6 +66,7 @@ KartSystem::KartSystem() {
 }
 
 KartSystem::~KartSystem() {
+  if (m_effects != nullptr) ktPoolDelete(m_modulePool, m_effects);
   onRaceUnloaded();
   destroyLists();
   if (s_instance == this) s_instance = nullptr;
@@ -80,6 +84,13 @@ KtErrorCode KartSystem::initialise() {
   if (owner != nullptr) raceManager = owner->getRaceManagerSystem();
   if (physics != nullptr) m_physicsWorld = physics->getWorld();
   if (KtErrorCode code = create(modules, karts, physics != nullptr ? physics->getMaterialLibrary() : nullptr)) return code;
+  KtWorldObjectControlModule* control = owner != nullptr ? owner->getKtWorldObjectControlModule() : nullptr;
+  KtAttachmentSystemModule* attach = owner != nullptr ? owner->getKtAttachmentSystemModule() : nullptr;
+  if (control != nullptr && m_effects == nullptr) {
+    m_effects = ktPoolNew<KartEffects>(modules, modules);
+    if (m_effects != nullptr && m_effects->initialise(this, control, attach != nullptr ? attach->getHierarchy() : nullptr) != 0)
+      KtLog::warning("GAME", "KartSystem: the kart effect pool has no slots\n");
+  }
   if (KartSampleRace::isEnabled() && m_sampleRace == nullptr) {
     m_sampleRace = ktPoolNew<KartSampleRace>(modules);
     if (m_sampleRace == nullptr) KtLog::warning("GAME", "KartSystem: no memory for the sample race; the karts stand\n");
@@ -153,6 +164,10 @@ KtErrorCode KartSystem::update(float dt) {
       if (!it.current->racePosition.networkClient) it.current->racePosition.checkOvertakes();
   }
   if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
+  if (m_effects != nullptr) {
+    m_effects->registerConsoleCommands();
+    m_effects->update();
+  }
   // the animation networks run after the karts that drive them
   updatePresentation(dt);
   return 0;
@@ -164,6 +179,8 @@ KtErrorCode KartSystem::shutdown() {
     ktPoolDelete(m_modulePool, m_sampleRace);
     m_sampleRace = nullptr;
   }
+  if (m_effects != nullptr) ktPoolDelete(m_modulePool, m_effects);
+  m_effects = nullptr;
   onRaceUnloaded();
   // The factory stays registered: the world's karts are destroyed after the game systems, through it.
   destroyLists();

@@ -34,5 +34,7 @@ target_sources(game_kart PRIVATE
   kart/presentation/kart_presentation_step.cpp
   kart/presentation/kart_skin.cpp
   kart/presentation/kart_skinning_test.cpp
+  kart/vfx/kart_effects.cpp
+  kart/vfx/kart_vfx.cpp
   kart/presentation/kart_wheel_hubs.cpp
 )
