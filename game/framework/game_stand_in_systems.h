@@ -88,6 +88,11 @@ public:
   bool isDriverActive(int32_t kartIndex) const;
   // The scripted driver's controls for the kart (all zero without one).
   void getDriverOutputs(const Kart& kart, int32_t kartIndex, Outputs& out) const;
+  // A kart collected a power-up / its held power-up changed: counted until the drivers read them.
+  void onKartCollectedPowerup(int32_t kartIndex) { (void)kartIndex, ++powerupsCollected; }
+  void onKartPowerupChanged(int32_t kartIndex) { (void)kartIndex, ++powerupChanges; }
+  uint32_t powerupsCollected = 0;
+  uint32_t powerupChanges = 0;
 
 private:
   Script m_scripts[kMaxDrivers] = {};
@@ -220,6 +225,7 @@ public:
   int32_t raceFlowState = 0;
   uint8_t boostHold = 0;  // the race option that freezes a boost while the throttle is held
   uint8_t damageRule = 0;  // 1 no damage, 2 double damage
+  uint8_t instantPowerups = 0;  // power-ups are ready without a roulette
   const char* raceMode = nullptr;  // the current race's mode name ("Challenge", ...); null: none
 };
 

@@ -135,6 +135,7 @@ void Kart::initialiseMembers() {
   note(KartTraceStep::Vfx);
   note(KartTraceStep::Input);
   input.initialise(this);
+  audio.initialise(this);
   note(KartTraceStep::Material);
   materialModule.initialise(*this);
   note(KartTraceStep::Battery);
@@ -155,6 +156,7 @@ void Kart::initialiseMembers() {
 }
 
 void Kart::shutdownMembers() {
+  audio.shutdown();
   note(KartTraceStep::Battery);
   batteryPoint.shutdown();
   note(KartTraceStep::Warning);
@@ -206,6 +208,7 @@ KtErrorCode Kart::activate() {
 }
 
 KtErrorCode Kart::deactivate() {
+  audio.shutdown();
   physics.deactivate();
   // The pose belongs to a sibling component that may go first: bound again on the next frame.
   if (skinning == &rig) skinning = nullptr;

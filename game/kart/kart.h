@@ -6,6 +6,7 @@
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_quaternion.h"
 #include "framework/message_system.h"
+#include "kart/kart_audio.h"
 #include "kart/kart_cues.h"
 #include "kart/kart_frame_trace.h"
 #include "kart/kart_handling.h"
@@ -14,6 +15,8 @@
 #include "kart/kart_module.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_physics.h"
+#include "kart/kart_powerup_effects.h"
+#include "kart/kart_powerup_module.h"
 #include "kart/kart_progress.h"
 #include "kart/kart_race_position.h"
 #include "kart/kart_state.h"
@@ -87,6 +90,7 @@ public:
   void startRace() {
     raceStarted = true;
     handling.onStartLightsGo();
+    audio.start();
   }
   // Back to the start of a race: progress and standing restart, the start line is judged again,
   // and the kart goes back to its start transform (in time trial it stays where it stands).
@@ -123,8 +127,12 @@ public:
   void onContact(float impulse, const KtVector4& normal);
   // The input's steering through the kart's sign rules (reversed while dazed).
   void setAdjustedSteering(float steer);
-  // The use button's action (the power-up holder fires on release).
-  void onUse() { ++useCount; }
+  // The use button's action (the power-up holder fires on release): the holder is used only while
+  // the race runs and no lock holds it.
+  void onUse() {
+    ++useCount;
+    if (raceFlowState() == 4 && powerupUseLockTime <= 0.0f) powerupModule.useHeldPowerup();
+  }
   // The race flow's state (4 while the race runs); 0 without a race manager.
   int32_t raceFlowState() const;
 
@@ -194,9 +202,9 @@ public:
   bool aiActive = false;
 
   // Members in construction order; the kart drives them at fixed points of its life.
-  KartPowerupEffect bottleRocketEffect;
-  KartPowerupEffect tailwindEffect;
-  KartPowerupEffect positionAdvanceEffect;
+  KartBottleRocketEffect bottleRocketEffect;
+  KartTailwindEffect tailwindEffect;
+  KartPositionAdvanceEffect positionAdvanceEffect;
   KartStateSet states;
   KartPowerupModule powerupModule;
   KartDamage damage;
@@ -209,6 +217,7 @@ public:
   KartJostleModule jostleModule;
   KartInput input;
   KartCues cues;
+  KartAudio audio;
   KartFrameTrace* trace = nullptr;  // a test's record of the calls; null records nothing
 
   // Per-frame timers and flags.

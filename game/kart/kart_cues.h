@@ -16,6 +16,12 @@ struct KartCues {
   // The i-th sound posted (0 the first) while it is kept, else 409.
   int32_t soundAt(uint32_t i) const { return i < soundCount && soundCount - i <= kKept ? sounds[i % kKept] : kNoSound; }
 
+  // A visual-effects call by name (the last one kept, all counted).
+  void effect(const char* name) {
+    lastEffect = name;
+    ++effectCount;
+  }
+
   int32_t sounds[kKept] = {};
   uint32_t soundCount = 0;
   bool badFuelEffect = false;       // the visual effects' cough
@@ -27,4 +33,8 @@ struct KartCues {
   const char* slipstreamColour = nullptr;  // the game value the slipstream model was coloured from
   int32_t sparks = 0;               // the visual effects' sparks: 2 heavy, 0 none
   int32_t gesture = -1;             // the animation controller's last gesture request
+  const char* lastEffect = nullptr;  // the visual effects' last call
+  uint32_t effectCount = 0;
+  int32_t bloomPreset = 0;          // the environment's extra bloom last started for the kart
+  uint32_t visibilityFlags = 5;     // the animation controller's visibility bits (0 kart, 2 driver)
 };

@@ -35,28 +35,9 @@ public:
   }
 };
 
-class KartPowerupModule : public KartResettingModule {
-public:
-  // Empties the holder; nothing without an owner.
-  void reset() override {
-    if (kart != nullptr) heldKind = kNone;
-  }
-  bool holdsAnything() const { return heldKind != kNone; }
-  void clearHeldPowerup() {
-    if (kart != nullptr) heldKind = kNone;
-  }
-
-  static constexpr int32_t kNone = 19;
-  int32_t heldKind = kNone;
-  uint8_t state = 0;  // 2 while a power-up is held
-  uint8_t lock = 0;
-};
-
 class KartFuelModule : public KartResettingModule {};
 
 class KartTutorialModule : public KartModule {};
-
-class KartPowerupWarningModule : public KartResettingModule {};
 
 // The collision-ghost word; it keeps its owner through shutdown.
 class KartGhostFlags : public KartResettingModule {
@@ -92,12 +73,6 @@ public:
 
 class KartJostleModule : public KartModule {};
 
-// The power-up effects and the battery point are driven by plain calls; they share the slot
-// shape so a trace of the kart's calls reads the same.
-class KartPowerupEffect : public KartModule {
-public:
-  void stop() { active = false; }
-  bool active = false;
-};
-
+// The battery point is driven by plain calls; it shares the slot shape so a trace of the
+// kart's calls reads the same.
 class KartBatteryPoint : public KartModule {};

@@ -273,7 +273,10 @@ void KartSystem::onRaceFlowStart(MessageRecord*) {
 
 void KartSystem::onPodiumBegin(MessageRecord*) {
   disableControls();
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->finished = true;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    it.current->finished = true;
+    it.current->tailwindEffect.stop();
+  }
 }
 
 void KartSystem::onPodiumEnd(MessageRecord*) {

@@ -1,6 +1,7 @@
 # Sources of game_kart, one a line, sorted.
 target_sources(game_kart PRIVATE
   kart/kart.cpp
+  kart/kart_audio.cpp
   kart/kart_boost.cpp
   kart/kart_damage.cpp
   kart/kart_drift.cpp
@@ -12,6 +13,8 @@ target_sources(game_kart PRIVATE
   kart/kart_net_messages.cpp
   kart/kart_parameter_table.cpp
   kart/kart_physics.cpp
+  kart/kart_powerup_effects.cpp
+  kart/kart_powerup_module.cpp
   kart/kart_progress.cpp
   kart/kart_race_position.cpp
   kart/kart_sample_race.cpp

@@ -14,6 +14,7 @@ class Player;
 struct EntrantScoreRecord {
   int32_t position = 0;
   uint8_t chrome = 0;
+  uint8_t tailwind = 0;  // the entrant's Tailwind runs
 };
 
 struct EntrantPowerupDisplay {
@@ -59,6 +60,7 @@ public:
   bool isRemote() const;
 
   int32_t slotIndex = 0;  // 0-11
+  int32_t team = 0;       // 0: in no team
   uint32_t id = 0;
   Player* player = nullptr;  // null for a computer driver
   DeviceInputContext* inputContext = nullptr;
