@@ -56,7 +56,7 @@ void moveTo(Kart& kart, const KtMatrix4& transform) {
 // The tailwind perk multiplier; an absent perk value would read 0 and pin the top speed at 0.
 float tailwindPerk(const Entrant* entrant) {
   const GameValueEntry* entry = GameValueDatabase::findValue("perks_property_base.powerups.multiplier_tailwind");
-  if (entry == nullptr) {
+  if (entry == nullptr || entry->value == nullptr) {
     KtLog::outputArgs("GAME", "Tailwind: entrant %u has no tailwind perk multiplier; 1 is used\n", entrant != nullptr ? entrant->id : 0u);
     return 1.0f;
   }

@@ -2,6 +2,7 @@
 list(APPEND GAME_KART_TEST_SOURCES
   game/kart/kart_test_world.cpp
   game/kart/test_kart.cpp
+  game/kart/test_kart_audio.cpp
   game/kart/test_kart_boost.cpp
   game/kart/test_kart_damage.cpp
   game/kart/test_kart_determinism.cpp
@@ -16,6 +17,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_handling_math.cpp
   game/kart/test_kart_net_messages.cpp
   game/kart/test_kart_parameters.cpp
+  game/kart/test_kart_powerups.cpp
   game/kart/test_kart_progress.cpp
   game/kart/test_kart_skinning.cpp
   game/kart/test_kart_states.cpp
