@@ -10,12 +10,6 @@
 #include "world/kt_world_object_component.h"
 
 namespace {
-float gameNumber(const char* name) { return KartParameterTable::readNumber(GameValueDatabase::findValue(name)); }
-
-void perkEvent(Entrant* entrant, int32_t id) {
-  if (entrant != nullptr) entrant->perkMachine.handleEvent(PerkEvent{id, entrant, nullptr});
-}
-
 void postScreenFade(const Entrant* entrant, float from, float to, float time) {
   MessageSystem* bus = MessageSystem::get();
   if (bus == nullptr) return;
@@ -126,10 +120,10 @@ void KartTailwindEffect::start(const PowerupHitRecord& start) {
   hitCount = 0;
   Entrant* entrant = kart->entrant;
   const float p = tailwindPerk(entrant);
-  timeLeft = gameNumber("powerups.tailwind.lifetime");
-  speedMultiplier = p * gameNumber("powerups.tailwind.modifier");
-  turnMultiplier = gameNumber("powerups.tailwind.turnSpeedMult");
-  accelerationMultiplier = p * gameNumber("powerups.tailwind.acceleration");
+  timeLeft = KartParameterTable::readNamed("powerups.tailwind.lifetime");
+  speedMultiplier = p * KartParameterTable::readNamed("powerups.tailwind.modifier");
+  turnMultiplier = KartParameterTable::readNamed("powerups.tailwind.turnSpeedMult");
+  accelerationMultiplier = p * KartParameterTable::readNamed("powerups.tailwind.acceleration");
   if (start.origin == nullptr || !start.origin->finished) {
     kart->audio.postEvent(54, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
     kart->audio.postEvent(55, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
@@ -139,7 +133,7 @@ void KartTailwindEffect::start(const PowerupHitRecord& start) {
   if (entrant != nullptr) entrant->score.tailwind = 1;
   screenEffect(*kart, kTailwind);
   if (entrant != nullptr) entrant->readablePerkFlags |= uint64_t{1} << 35;
-  perkEvent(entrant, 173);
+  postPerkEvent(entrant, 173);
 }
 
 void KartTailwindEffect::update(float dt) {
@@ -166,7 +160,7 @@ void KartTailwindEffect::stop() {
   hitCount = 0;
   active = false;
   if (entrant != nullptr) entrant->readablePerkFlags &= ~(uint64_t{1} << 35);
-  perkEvent(entrant, 174);
+  postPerkEvent(entrant, 174);
 }
 
 void KartTailwindEffect::onKartCollision(MessageRecord* record) {
@@ -217,7 +211,7 @@ void KartPositionAdvanceEffect::start(const PowerupHitRecord& start) {
 void KartPositionAdvanceEffect::drive() {
   KartHandling& h = kart->handling;
   h.driveState.setDirection(KartDriveState::kForward, kart->parameters.getFloat(KartParam::handling_KCSV_gearShiftDelay));
-  const float speed = gameNumber("powerups.position_advance.maximumSpeedMultiplier");
+  const float speed = KartParameterTable::readNamed("powerups.position_advance.maximumSpeedMultiplier");
   const KtVector4 f = exitTransform.col[2];
   h.setVelocity(KtVector4{f.x * speed, f.y * speed, f.z * speed, 0.0f});
 }
@@ -244,7 +238,7 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
   switch (next) {
   case kDematerialise:
     PowerupNetMessages::sendTeleportBegin(*kart);
-    perkEvent(kart->entrant, 146);
+    postPerkEvent(kart->entrant, 146);
     break;
   case kTravel:
     kart->progress.frozen = 1;
@@ -253,7 +247,7 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
   case kFullThrottle:
     kart->setControlsEnabled(1);
     drive();
-    perkEvent(kart->entrant, 147);
+    postPerkEvent(kart->entrant, 147);
     break;
   case kComplete:
     kart->cues.effect("stopMaterialise");
@@ -273,7 +267,7 @@ void KartPositionAdvanceEffect::update(float dt) {
   }
   switch (phase) {
   case kDematerialise: {
-    const float limit = gameNumber("powerups.position_advance.dematerialseTime");
+    const float limit = KartParameterTable::readNamed("powerups.position_advance.dematerialseTime");
     if (!fadeStarted && phaseTime > limit - 0.3f) {
       fadeStarted = true;
       postScreenFade(kart->entrant, -1.0f, 1.0f, 0.3f);
@@ -286,11 +280,11 @@ void KartPositionAdvanceEffect::update(float dt) {
   }
   case kTravel:
     drive();
-    if (phaseTime > gameNumber("powerups.position_advance.rematerialseTime")) requestedPhase = kFullThrottle;
+    if (phaseTime > KartParameterTable::readNamed("powerups.position_advance.rematerialseTime")) requestedPhase = kFullThrottle;
     break;
   case kFullThrottle:
     drive();
-    if (phaseTime > gameNumber("powerups.position_advance.fullThrottleCompleteStateTime")) requestedPhase = kComplete;
+    if (phaseTime > KartParameterTable::readNamed("powerups.position_advance.fullThrottleCompleteStateTime")) requestedPhase = kComplete;
     break;
   default: break;
   }

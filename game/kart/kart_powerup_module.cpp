@@ -19,12 +19,6 @@
 #include <cstring>
 
 namespace {
-float gameNumber(const char* name) { return KartParameterTable::readNumber(GameValueDatabase::findValue(name)); }
-
-void perkEvent(Entrant* entrant, int32_t id) {
-  if (entrant != nullptr) entrant->perkMachine.handleEvent(PerkEvent{id, entrant, nullptr});
-}
-
 // Perk events per kind: ready, used; 0 none.
 struct KindEvents {
   int32_t ready;
@@ -123,8 +117,8 @@ void KartPowerupModule::notifyReady() {
   Entrant* entrant = kart != nullptr ? kart->entrant : nullptr;
   if (entrant == nullptr) return;
   entrant->perkMachine.setHeldPowerup(heldKind);
-  perkEvent(entrant, 10);
-  if (heldKind >= 0 && heldKind <= 17) perkEvent(entrant, kKindEvents[heldKind].ready);
+  postPerkEvent(entrant, 10);
+  if (heldKind >= 0 && heldKind <= 17) postPerkEvent(entrant, kKindEvents[heldKind].ready);
 }
 
 void KartPowerupModule::update(float dt) {
@@ -132,8 +126,8 @@ void KartPowerupModule::update(float dt) {
   stateTime += dt;
   useCooldown = std::fmax(useCooldown - dt, 0.0f);
   if (kart->entrant != nullptr) {
-    float longest = gameNumber("pickups.powerup.maximumCycleTime");
-    if (reroll) longest = std::fmax(longest, gameNumber("pickups.powerup.minimumRerollCycleTime"));
+    float longest = KartParameterTable::readNamed("pickups.powerup.maximumCycleTime");
+    if (reroll) longest = std::fmax(longest, KartParameterTable::readNamed("pickups.powerup.minimumRerollCycleTime"));
     if (state == kRolling && stateTime >= longest) {
       state = kReady;
       showDisplay(kReady, count);
@@ -153,13 +147,13 @@ void KartPowerupModule::update(float dt) {
 void KartPowerupModule::useHeldPowerup() {
   if (kart == nullptr) return;
   if (state == kRolling) {
-    const float shortest = gameNumber(reroll ? "pickups.powerup.minimumRerollCycleTime" : "pickups.powerup.minimumCycleTime");
+    const float shortest = KartParameterTable::readNamed(reroll ? "pickups.powerup.minimumRerollCycleTime" : "pickups.powerup.minimumCycleTime");
     if (stateTime >= shortest) finishCycling();
     return;
   }
   if (state != kReady || useCooldown != 0.0f) return;
   Entrant* entrant = kart->entrant;
-  useCooldown = gameNumber("pickups.powerup.useCooldownTime");
+  useCooldown = KartParameterTable::readNamed("pickups.powerup.useCooldownTime");
   AnalyticsEvents::addSessionCounter(playerOf(kart), 1, 1);
   gameSound(13);
   const PowerupHitRecord record = PowerupHitRecord::build(*kart, heldKind, static_cast<float>(GameClock::getRealTime()));
@@ -188,8 +182,8 @@ void KartPowerupModule::useHeldPowerup() {
   if (entrant != nullptr) {
     if (last) entrant->perkMachine.setHeldPowerup(kNone);
     entrant->perkMachine.setUsedPowerup(usedKind);
-    perkEvent(entrant, 25);
-    if (usedKind >= 0 && usedKind <= 17) perkEvent(entrant, kKindEvents[usedKind].used);
+    postPerkEvent(entrant, 25);
+    if (usedKind >= 0 && usedKind <= 17) postPerkEvent(entrant, kKindEvents[usedKind].used);
   }
   if (count <= 0) {
     count = 0;
@@ -203,7 +197,7 @@ void KartPowerupModule::useHeldPowerup() {
 
 void KartPowerupModule::clearHeldPowerup() {
   if (kart == nullptr || state == kEmpty || state == kUnset) return;
-  perkEvent(kart->entrant, 40);
+  postPerkEvent(kart->entrant, 40);
   if (state == kRolling) gameSound(12);
   state = kEmpty;
   heldKind = kNone;
@@ -244,9 +238,9 @@ bool KartPowerupWarningModule::onRouteAhead(const KtVector4& w, float maxRadius)
 
 int32_t KartPowerupWarningModule::consider(const WeaponPowerupComponent* weapon, const KtVector4& w) {
   const KtMatrix4 body = kart->physics.getTransform();
-  const float forwardAdjust = gameNumber("kart.powerupWarning.forwardAdjust");
-  const float minR = gameNumber("kart.powerupWarning.minimumDetectRadius");
-  const float maxR = gameNumber("kart.powerupWarning.maximumDetectRadius");
+  const float forwardAdjust = KartParameterTable::readNamed("kart.powerupWarning.forwardAdjust");
+  const float minR = KartParameterTable::readNamed("kart.powerupWarning.minimumDetectRadius");
+  const float maxR = KartParameterTable::readNamed("kart.powerupWarning.maximumDetectRadius");
   const KtVector4 f = body.col[2];
   const KtVector4 d{w.x - (body.col[3].x + f.x * forwardAdjust), w.y - (body.col[3].y + f.y * forwardAdjust),
                     w.z - (body.col[3].z + f.z * forwardAdjust), 0.0f};
@@ -258,15 +252,15 @@ int32_t KartPowerupWarningModule::consider(const WeaponPowerupComponent* weapon,
   const float fn = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z), dn = std::sqrt(q);
   const float c = fn > 0.0f && dn > 0.0f ? (f.x * d.x + f.y * d.y + f.z * d.z) / (fn * dn) : 1.0f;
   const float a = std::acos(std::fmax(0.0f, std::fmin(1.0f, c)));
-  const float h = gameNumber("kart.powerupWarning.halfAngle") * 3.14159265f / 180.0f;
+  const float h = KartParameterTable::readNamed("kart.powerupWarning.halfAngle") * 3.14159265f / 180.0f;
   float side = a > h || !(h > 0.0f) ? 1.0f : a / h;
   const KtVector4 r = body.col[0];
   if (d.x * r.x + d.y * r.y + d.z * r.z > 0.0f) side = -side;
   side = std::fmax(-1.0f, std::fmin(1.0f, side));
   const float span = max2 - min2;
   const float t = span > 0.0f ? std::sqrt((q - min2) / span) : 0.0f;
-  const float score = (span > 0.0f ? gameNumber("kart.powerupWarning.distanceBias") * (q - min2) / span : 0.0f) +
-                      gameNumber("kart.powerupWarning.angleBias") * std::fabs(side);
+  const float score = (span > 0.0f ? KartParameterTable::readNamed("kart.powerupWarning.distanceBias") * (q - min2) / span : 0.0f) +
+                      KartParameterTable::readNamed("kart.powerupWarning.angleBias") * std::fabs(side);
   if (warningCount == kMaxWarnings) return KtErr::kNoMemory;
   warnings[warningCount] = Warning{weapon, w, q - min2, side, t, score};
   order[warningCount] = &warnings[warningCount];

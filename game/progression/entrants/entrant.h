@@ -82,6 +82,11 @@ private:
   static inline uint32_t s_linkSerial = 0;
 };
 
+// Hands perk event id {id, entrant, none} to the entrant's perk machine; nothing without an entrant.
+inline void postPerkEvent(Entrant* entrant, int32_t id) {
+  if (entrant != nullptr) entrant->perkMachine.handleEvent(PerkEvent{id, entrant, nullptr});
+}
+
 // Every entrant of the race, in the order the entrants system lists them (until it lands: those
 // added here).
 class EntrantIterator {
