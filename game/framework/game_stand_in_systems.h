@@ -91,6 +91,10 @@ public:
   // A kart collected a power-up / its held power-up changed: counted until the drivers read them.
   void onKartCollectedPowerup(int32_t kartIndex) { (void)kartIndex, ++powerupsCollected; }
   void onKartPowerupChanged(int32_t kartIndex) { (void)kartIndex, ++powerupChanges; }
+  // A kart was hit by a weapon of a kind: counted until the drivers read it.
+  void onKartHit(int32_t kartIndex, int32_t kind) { (void)kartIndex, lastHitKind = kind, ++hits; }
+  uint32_t hits = 0;
+  int32_t lastHitKind = -1;
   uint32_t powerupsCollected = 0;
   uint32_t powerupChanges = 0;
 

@@ -127,12 +127,26 @@ public:
   void onContact(float impulse, const KtVector4& normal);
   // The input's steering through the kart's sign rules (reversed while dazed).
   void setAdjustedSteering(float steer);
-  // The use button's action (the power-up holder fires on release): the holder is used only while
-  // the race runs and no lock holds it.
-  void onUse() {
-    ++useCount;
-    if (raceFlowState() == 4 && powerupUseLockTime <= 0.0f) powerupModule.useHeldPowerup();
-  }
+  // The use button's action: fires the held power-up when nothing holds it back, ends a roulette,
+  // or with nothing held sounds the horn (see kart_hits.cpp).
+  void onUse();
+  // Hits, the bubble shield, slipstreams and the horn (kart_hits.cpp).
+  // kind 1 hit or 2 bubbled; the hit-reaction time and the use lock from the given parameters.
+  void setHitReaction(int32_t kind, KartParam::Slot timeKey, KartParam::Slot lockKey);
+  // Raises the bubble of a power-up kind (cancelling a boost); nothing while one is up.
+  void showBubble(int32_t kind);
+  // The slipstream race system's word: entering or leaving another kart's slipstream.
+  void setSlipstreaming(bool on);
+  // The horn, unless the one-shot mute swallows it.
+  void playHorn();
+  void startHazardSlow() { hazardSlowTime = parameters.getFloat(KartParam::global_KG_hazardMinimumSlowTime); }
+  void startWheelSpinSlow() { wheelSpinSlowTime = parameters.getFloat(KartParam::global_KG_wheelSpinStartMinimumSlowTime); }
+  // This kart's overtake entry for the other's entrant slot: ahead 1, behind -1.
+  void markAhead(const Kart& other);
+  void markBehind(const Kart& other);
+  void clearContactMarker() { contactMarker = false; }
+  // The kart camera's named event, recorded until the camera registry lands.
+  void playCameraEvent(const char* name) { cues.cameraEvent = name; }
   // The race flow's state (4 while the race runs); 0 without a race manager.
   int32_t raceFlowState() const;
 
@@ -173,6 +187,7 @@ public:
   uint16_t aoBlob = 0xFFFF;
   bool hornMuted = false;
   bool wetTyres = false;
+  bool wetRoad = false;  // the wet-weather race system's word while it rains
   uint8_t controlsEnabled = 0;
   float lastStepTime = 0.0f;
   uint32_t stepSerial = 0;  // the kart system's step count when this kart last stepped
@@ -263,6 +278,12 @@ public:
   bool snap = false;
   bool respawned = false;
   bool powerupEffectActive = false;
+  bool contactMarker = false;
+  float lastWeaponHitTime = 0.0f;  // race time of the last accepted weapon hit
+  bool hornPending = false;        // carried by the next kart-state message
+  bool useConsumed = false;        // one-shot: the next use does nothing
+  int32_t bubbleKind = 19;         // the power-up kind of the bubble up (19 none)
+  uint32_t hornSoundId = 0;        // the sound engine's id of the cosmetic selection's horn
   float lastDistance = 0.0f;  // the last "DISTANCEDRIVEN" distance
   const GameValueEntry* idleLimit = nullptr;  // "kart_input.idleTime", found at initialise
 

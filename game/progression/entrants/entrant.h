@@ -50,8 +50,21 @@ public:
   int32_t* groupSum = nullptr;  // the entrant group's sum of totals
 };
 
+// One perk property value the entrant's perks set (by name without "perks_property_base.").
+struct EntrantPerkValue {
+  char name[64];
+  float value;
+};
+
 class Entrant {
 public:
+  static constexpr uint32_t kPerkValues = 16;
+  // perk(name): a value the perks set, else the game value "perks_property_base." + name, else
+  // the neutral value: 0 for chances, 1 for multipliers.
+  float getPerkValue(const char* name) const;
+  // Sets (or replaces) a perk value; false when kPerkValues are set already.
+  bool setPerkValue(const char* name, float value);
+
   // The entrants system's link: kart null tells the entrant it has no kart.
   void setKart(Kart* linked) {
     kart = linked;
@@ -77,6 +90,8 @@ public:
   EntrantScore* raceScore = nullptr;  // set in race modes that score
   uint8_t idle = 0;
   uint32_t linkSerial = 0;  // the process's link count at this entrant's last link change
+  EntrantPerkValue perkValues[kPerkValues] = {};
+  uint32_t perkValueCount = 0;
 
 private:
   static inline uint32_t s_linkSerial = 0;
