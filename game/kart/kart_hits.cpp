@@ -210,7 +210,7 @@ void Kart::onUse() {
     return;
   }
   if (!isLocal || hornCooldown > 0.0f) return;
-  hornMuted = false;
+  // The mute a fired projectile left stays: it swallows this horn (playHorn clears it).
   hornPending = true;
   hornCooldown = KartParameterTable::readNamed("kart.Audio.horncooldown");
   if (MessageSystem* bus = MessageSystem::get()) {

@@ -11,6 +11,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_frame.cpp
   game/kart/test_kart_ground.cpp
   game/kart/test_kart_handling_math.cpp
+  game/kart/test_kart_hits.cpp
   game/kart/test_kart_input.cpp
   game/kart/test_kart_environment.cpp
   game/kart/test_kart_ground.cpp
