@@ -12,6 +12,7 @@
 #include "kart/kart_handling.h"
 #include "kart/kart_input.h"
 #include "kart/kart_damage.h"
+#include "kart/kart_fuel_module.h"
 #include "kart/kart_module.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_physics.h"

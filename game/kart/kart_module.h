@@ -35,8 +35,6 @@ public:
   }
 };
 
-class KartFuelModule : public KartResettingModule {};
-
 class KartTutorialModule : public KartModule {};
 
 // The collision-ghost word; it keeps its owner through shutdown.

@@ -15,6 +15,7 @@ struct EntrantScoreRecord {
   int32_t position = 0;
   uint8_t chrome = 0;
   uint8_t tailwind = 0;  // the entrant's Tailwind runs
+  uint8_t stop = 0;      // the entrant's score is stopped: its kart burns no fuel
 };
 
 struct EntrantPowerupDisplay {
@@ -82,6 +83,7 @@ public:
   PlayModifierData playModifiers;
   uint8_t modifierFlags = 0;
   EntrantPowerupDisplay powerupDisplay;
+  float fuelDisplay = 0.0f;  // the fuel gauge's level, 0 to 1
   PerkProcessMachine perkMachine;
   uint64_t readablePerkFlags = 0;
   uint64_t writablePerkFlags = 0;

@@ -9,6 +9,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_drift.cpp
   game/kart/test_kart_driving.cpp
   game/kart/test_kart_frame.cpp
+  game/kart/test_kart_fuel.cpp
   game/kart/test_kart_ground.cpp
   game/kart/test_kart_handling_math.cpp
   game/kart/test_kart_hits.cpp
