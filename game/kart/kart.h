@@ -22,6 +22,7 @@
 #include "kart/kart_race_position.h"
 #include "kart/kart_state.h"
 #include "kart/presentation/kart_skinning_test.h"
+#include "kart/racing_line_battery.h"
 #include "network/net_message_send_policy.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
@@ -229,7 +230,7 @@ public:
   KartPowerupWarningModule powerupWarningModule;
   KartGhostFlags ghostFlags;
   KartMaterialModule materialModule;
-  KartBatteryPoint batteryPoint;
+  RacingLineBatteryPoint batteryPoint;
   KartJostleModule jostleModule;
   KartInput input;
   KartCues cues;

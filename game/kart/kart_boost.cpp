@@ -127,6 +127,7 @@ void Kart::startQueuedBoost() {
       if (cue.screen != nullptr && entrant->player != nullptr) cues.screenEffect = cue.screen;
     }
     postBoostApplied(this, queuedBoostType, 1);
+    batteryPoint.playBoostSound(queuedBoostType);
     if (entrant != nullptr && entrant->player != nullptr && entrant->player->remote == 0)
       cues.forceFeedback = (queuedBoostType & 0x40000020u) == 0x40000020u ? "boost_startline"
                            : kindOf(queuedBoostType) == 1                 ? "boost_short"

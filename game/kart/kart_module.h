@@ -71,6 +71,3 @@ public:
 
 class KartJostleModule : public KartModule {};
 
-// The battery point is driven by plain calls; it shares the slot shape so a trace of the
-// kart's calls reads the same.
-class KartBatteryPoint : public KartModule {};

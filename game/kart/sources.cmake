@@ -25,5 +25,6 @@ target_sources(game_kart PRIVATE
   kart/kart_system.cpp
   kart/kart_update.cpp
   kart/kart_view_frustum.cpp
+  kart/racing_line_battery.cpp
   kart/presentation/kart_skinning_test.cpp
 )

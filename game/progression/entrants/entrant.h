@@ -16,6 +16,7 @@ struct EntrantScoreRecord {
   uint8_t chrome = 0;
   uint8_t tailwind = 0;  // the entrant's Tailwind runs
   uint8_t stop = 0;      // the entrant's score is stopped: its kart burns no fuel
+  uint8_t racingLineBoostUsed = 0;
 };
 
 struct EntrantPowerupDisplay {
