@@ -162,7 +162,7 @@ void KartSampleRace::start(KartSystem& system) {
       KtLog::warning("GAME", "Kart sample race: cannot write the kart log %s\n", g_logPath);
     } else {
       std::fprintf(m_log, "time,kart,x,y,z,speed,airborne,boost,lap,lap_distance,position,wrong_way,reset,powerup,holder,used,"
-                          "rocket,tailwind,advance\n");
+                          "rocket,tailwind,advance,hit,bubble,slipstream,battery_charge,battery_level,fuel\n");
     }
   }
   if (g_soundLogPath[0] != 0) {
@@ -199,12 +199,15 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       const KtVector4 p = kart->physics.getTransform().col[3];
       const KtVector4 v = kart->physics.getLinearVelocity();
       const int32_t rocket = kart->bottleRocketEffect.active ? 1 : kart->bottleRocketEffect.launched ? 2 : 0;
-      std::fprintf(m_log, "%.4f,%d,%.3f,%.3f,%.3f,%.3f,%d,%u,%d,%.2f,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", m_time, i, p.x, p.y, p.z,
+      char fuel[16] = "-";  // only while the fuel race enables the kart's tank
+      if (kart->fuelModule.enabled) std::snprintf(fuel, sizeof(fuel), "%.3f", static_cast<double>(kart->fuelModule.fuel));
+      std::fprintf(m_log, "%.4f,%d,%.3f,%.3f,%.3f,%.3f,%d,%u,%d,%.2f,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.2f,%d,%s\n", m_time, i, p.x, p.y, p.z,
                    std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), kart->physics.inAir != 0 ? 1 : 0, kart->boostType,
                    kart->progress.lap, kart->progress.lapDistance, kart->racePosition.position + 1,
                    kart->progress.wrongWayShown, kart->progress.resetPhase, kart->powerupModule.heldKind,
                    kart->powerupModule.state, kart->powerupModule.used ? 1 : 0, rocket, kart->tailwindEffect.active ? 1 : 0,
-                   kart->positionAdvanceEffect.phase);
+                   kart->positionAdvanceEffect.phase, kart->hitReaction, kart->bubbleActive ? 1 : 0, kart->slipstreaming != 0 ? 1 : 0,
+                   static_cast<double>(kart->batteryPoint.charge), kart->batteryPoint.battery.level, fuel);
     }
   checkFinish(system);
 }

@@ -4,7 +4,7 @@
 // track's centre line), the race runs from the first frame, and each frame's kart states can
 // go to a log file (time, kart, position, speed, airborne, boost, lap, lap distance, standing,
 // wrong way, reset, power-up held, holder state, used, bottle rocket, Tailwind and position-advance
-// phases), and every kart sound call a JSON line a frame to a sound log. With a lap count the race ends: kart 0 finishing its laps (or every other
+// phases, hit reaction, bubble, slipstream, battery charge and level, fuel), and every kart sound call a JSON line a frame to a sound log. With a lap count the race ends: kart 0 finishing its laps (or every other
 // kart finishing theirs, so a stopped human never holds the run) ends the program.
 #pragma once
 
