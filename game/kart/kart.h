@@ -29,6 +29,7 @@
 
 #include <cstdint>
 
+class AttachmentHelper;
 class Entrant;
 struct GameValueEntry;
 class GameModule;
@@ -147,8 +148,10 @@ public:
   void markAhead(const Kart& other);
   void markBehind(const Kart& other);
   void clearContactMarker() { contactMarker = false; }
-  // The kart camera's named event, recorded until the camera registry lands.
-  void playCameraEvent(const char* name) { cues.cameraEvent = name; }
+  // The camera bound to the kart's object key is there and active.
+  bool hasActiveCamera() const;
+  // The kart's camera plays the named event on its first chase logic; nothing without a camera.
+  void playCameraEvent(const char* name);
   // The race flow's state (4 while the race runs); 0 without a race manager.
   int32_t raceFlowState() const;
 
@@ -286,6 +289,7 @@ public:
   bool useConsumed = false;        // one-shot: the next use does nothing
   int32_t bubbleKind = 19;         // the power-up kind of the bubble up (19 none)
   uint32_t hornSoundId = 0;        // the sound engine's id of the cosmetic selection's horn
+  AttachmentHelper* attachments = nullptr;  // the kart's named points (its template's); may be null
   float lastDistance = 0.0f;  // the last "DISTANCEDRIVEN" distance
   const GameValueEntry* idleLimit = nullptr;  // "kart_input.idleTime", found at initialise
 

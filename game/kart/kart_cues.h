@@ -34,7 +34,6 @@ struct KartCues {
   int32_t sparks = 0;               // the visual effects' sparks: 2 heavy, 0 none
   int32_t gesture = -1;             // the animation controller's last gesture request
   const char* lastEffect = nullptr;  // the visual effects' last call
-  const char* cameraEvent = nullptr;  // the kart camera's last named event
   int32_t gestureSide = 0;          // the side of that gesture request
   const char* bubbleModel = nullptr;  // the bubble model last shown ("ricochet", "homing", "trap")
   int32_t request = -1;             // the animation controller's last request (controller, network or driver)

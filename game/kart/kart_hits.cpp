@@ -5,6 +5,7 @@
 
 #include "base/core/kt_log.h"
 #include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/cameras/camera_registry.h"
 #include "framework/game_clock.h"
 #include "framework/game_stand_in_systems.h"
 #include "kart/kart.h"
@@ -162,6 +163,17 @@ void Kart::playHorn() {
   }
   const uint32_t ids[4] = {hornSoundId, 0, hornSoundId, 0};
   audio.postRawEvent(ids, 4, 1, 2);
+}
+
+bool Kart::hasActiveCamera() const {
+  GameCameraRegistry* registry = GameCameraRegistry::get();
+  const GameCameraRegistry::Camera* camera = registry != nullptr ? registry->find(objectKey) : nullptr;
+  return camera != nullptr && camera->active;
+}
+
+void Kart::playCameraEvent(const char* name) {
+  GameCameraRegistry* registry = GameCameraRegistry::get();
+  if (GameCameraRegistry::Camera* camera = registry != nullptr ? registry->find(objectKey) : nullptr) GameCameraRegistry::playEvent(*camera, name);
 }
 
 void Kart::markAhead(const Kart& other) {

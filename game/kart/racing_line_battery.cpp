@@ -2,6 +2,7 @@
 // release, the straightness ahead, and the battery model's visibility and shader parameters.
 #include "kart/racing_line_battery.h"
 
+#include "camera_audio/attachments/attachment_helper.h"
 #include "framework/analytics_events.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
@@ -60,6 +61,7 @@ void RacingLineBatteryPoint::initialise(Kart& owner) {
   kart = &owner;
   battery = RacingLineBattery{};
   battery.orientation = owner.visualOrientation;
+  attachPoint = owner.attachments != nullptr ? owner.attachments->findPointIndex("battery_point") : -1;
   battery.localPlayer = owner.entrant != nullptr && owner.entrant->player != nullptr && owner.entrant->player->remote == 0;
 }
 
@@ -265,6 +267,15 @@ void RacingLineBatteryPoint::updateModel(float dt) {
   const float damping = KartParameterTable::readNamed("racingline.global.rotationDamping");
   KtQuaternion::slerp(battery.orientation, std::fmax(0.0f, std::fmin(1.0f, damping * dt)), battery.orientation, k.visualOrientation);
   battery.shown = true;
+  const KtMatrix4* offset = k.attachments != nullptr ? k.attachments->getPointOffset(attachPoint) : nullptr;
+  const KtMatrix4* object = k.getObjectTransform();
+  if (offset != nullptr && object != nullptr) {
+    const KtVector4 o = offset->col[3];
+    const KtMatrix4& m = *object;
+    battery.position = KtVector4{m.col[0].x * o.x + m.col[1].x * o.y + m.col[2].x * o.z + m.col[3].x,
+                                 m.col[0].y * o.x + m.col[1].y * o.y + m.col[2].y * o.z + m.col[3].y,
+                                 m.col[0].z * o.x + m.col[1].z * o.y + m.col[2].z * o.z + m.col[3].z, 1.0f};
+  }
   const uint32_t colour = stateColour(battery.level);
   float c[4];
   for (int32_t i = 0; i < 4; ++i) c[i] = static_cast<float>(colour >> (8 * i) & 0xFFu) / 255.0f;

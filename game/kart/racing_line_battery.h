@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/math/kt_quaternion.h"
+#include "base/math/kt_vector4.h"
 #include "kart/kart_module.h"
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct RacingLineBattery {
   bool localPlayer = false;  // the kart's entrant plays on this device
   bool shown = false;        // the model is visible this frame
   KtQuaternion orientation;
+  KtVector4 position{0.0f, 0.0f, 0.0f, 1.0f};  // the attachment point through the kart's object transform
   float shader[kParameters][4] = {};
   uint32_t shaderWrites = 0;
 };
@@ -56,6 +58,7 @@ public:
   float lastSpeedParameter = 0.0f;
   bool airOrSlipstream = false;
   int32_t powerslideLevel = 5;  // the visual effects' power-slide level (5 none)
+  int32_t attachPoint = -1;     // the kart's "battery_point", -1 without one
 
 private:
   void measureStraight();

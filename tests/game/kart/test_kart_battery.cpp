@@ -3,6 +3,7 @@
 // bubble that empties it, and the battery model's shader parameters and visibility.
 #include "kart_test_world.h"
 
+#include "camera_audio/attachments/attachment_helper.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "framework/gamevalues/game_value.h"
 
@@ -169,6 +170,13 @@ TEST_F(KartBatteryTest, TheTutorialDischargeBoostsOnlyFromLevelOne) {
 }
 
 TEST_F(KartBatteryTest, TheModelShowsItsFillAndColourAndHidesWhileHeldOrDematerialised) {
+  AttachmentHelper points(nullptr, nullptr);
+  KtMatrix4 offset;
+  offset.col[3] = KtVector4{0.0f, 1.0f, -0.5f, 1.0f};
+  ASSERT_EQ(points.addPoint("BATTERY_POINT", offset), 0);
+  kart->attachments = &points;
+  battery().initialise(*kart);
+  EXPECT_EQ(battery().attachPoint, 0);
   run(1.7f, true);  // 15 of 30: level 1
   ASSERT_EQ(battery().battery.level, 1);
   const RacingLineBattery& model = battery().battery;
@@ -182,6 +190,8 @@ TEST_F(KartBatteryTest, TheModelShowsItsFillAndColourAndHidesWhileHeldOrDemateri
   }
   EXPECT_FLOAT_EQ(model.shader[RacingLineBattery::kLockAxis][3], 1.5f);
   EXPECT_FLOAT_EQ(model.shader[RacingLineBattery::kAlphaOverride][0], 1.0f);
+  const KtVector4 at = kart->getObjectTransform()->col[3];
+  EXPECT_NEAR(model.position.y, at.y + 1.0f, 1e-3f);  // the point through the kart's (upright) transform
   int held = 0;
   kart->heldBy = &held;
   run(kDt, true);
@@ -191,5 +201,6 @@ TEST_F(KartBatteryTest, TheModelShowsItsFillAndColourAndHidesWhileHeldOrDemateri
   run(kDt, true);
   EXPECT_FALSE(model.shown);
   kart->dematerialised = false;
+  kart->attachments = nullptr;
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "kart_test_world.h"
 
 #include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/cameras/camera_registry.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "kart/kart_hits.h"
@@ -118,6 +119,23 @@ TEST_F(KartHitTest, WeaponHitsFollowTheKindTableOfEvasionDamageAndPerkEvents) {
     EXPECT_EQ(victim->bubbleActive, c.bubble);
     if (c.invulnerable) victim->states.reset();
   }
+}
+
+TEST_F(KartHitTest, ALandedHitPlaysTheCollisionEventOnTheKartsChaseCamera) {
+  GameCameraRegistry cameras;
+  EXPECT_FALSE(victim->hasActiveCamera());
+  GameCameraRegistry::Camera* camera = cameras.bind(victim->objectKey);
+  ASSERT_NE(camera, nullptr);
+  camera->active = true;
+  camera->logics[0] = GameCameraRegistry::kOtherLogic;
+  camera->logics[1] = GameCameraRegistry::kChase3;
+  EXPECT_TRUE(victim->hasActiveCamera());
+  victim->damage.setEnabled(true);
+  hit(attacker, victim, kEnergyProjectile);
+  EXPECT_STREQ(camera->lastEvent, "powerup_collision");
+  EXPECT_EQ(camera->events, 1u);
+  hit(attacker, victim, kBalloon);  // no damage: no camera event
+  EXPECT_EQ(camera->events, 1u);
 }
 
 TEST_F(KartHitTest, TailwindAndBottleRocketHitsOnlyTravelAsEffectHits) {
