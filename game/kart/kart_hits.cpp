@@ -99,7 +99,12 @@ const Payload* payloadOf(MessageRecord* record) {
   return record != nullptr && record->size >= sizeof(Payload) ? reinterpret_cast<const Payload*>(record) : nullptr;
 }
 
-bool takingDamageAnimation(const Kart& kart) { return kart.cues.gesture == 15; }
+// The animation controller's "TakingDamage" state (15); the controller is not here yet, so a kart
+// is never in it.
+bool takingDamageAnimation(const Kart& kart) {
+  (void)kart;
+  return false;
+}
 } // namespace
 
 void Kart::setHitReaction(int32_t kind, KartParam::Slot timeKey, KartParam::Slot lockKey) {

@@ -7,6 +7,7 @@
 #include "camera_audio/audio/audio_viewport_router.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -218,5 +219,22 @@ TEST(AudioEventPlayer, SpeedTowardTheNearestListener) {
   player.setListener(1, KtVector4{0.0f, 0.0f, -10.0f, 1.0f});
   EXPECT_FLOAT_EQ(player.speedTowardListener(KtVector4{}, KtVector4{3.0f, 0.0f, -4.0f, 0.0f}), 4.0f);
   EXPECT_FLOAT_EQ(player.nearestListenerDistanceSq(KtVector4{}), 100.0f);
+}
+} // namespace
+
+namespace {
+TEST(AudioViewportRouter, HoldsAtMost24EmittersAndAnswersAnAbsentOneWithNotFound) {
+  AudioEventPlayer player;
+  AudioViewportRouter router(player);
+  AudioSoundObject* objects[25];
+  for (int i = 0; i < 25; ++i) objects[i] = player.createSoundObject(("o" + std::to_string(i)).c_str(), -1, 0, 0);
+  for (int i = 0; i < 24; ++i) ASSERT_EQ(router.addEmitter(objects[i], 12), 0);
+  EXPECT_EQ(router.addEmitter(objects[0], 12), 0);  // already listed
+  EXPECT_EQ(router.addEmitter(objects[24], 12), KtErr::kNoMemory);
+  EXPECT_FALSE(router.hasEmitter(objects[24]));
+  EXPECT_EQ(router.removeEmitter(objects[3], 12), 0);
+  EXPECT_EQ(router.removeEmitter(objects[3], 12), KtErr::kNotFound);
+  EXPECT_EQ(router.addEmitter(objects[24], 0), 0);
+  EXPECT_EQ(router.emitterCount(), 24u);
 }
 } // namespace
