@@ -199,6 +199,7 @@ KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
 }
 
 KtErrorCode Kart::activate() {
+  if (audio.kart == nullptr) audio.initialise(this);  // a deactivation let its sound objects go
   if (const KtMatrix4* placed = getObjectTransform()) worldTransform = *placed;
   physics.activate(worldTransform);
   lastSafeTransform = worldTransform;
