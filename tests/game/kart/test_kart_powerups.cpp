@@ -102,6 +102,15 @@ TEST_F(KartPowerupTest, UseDuringTheRouletteReadiesOnlyAfterTheShortestTime) {
   EXPECT_EQ(players[0].sessionCounters[1], 1);
 }
 
+TEST_F(KartPowerupTest, APowerUpHeldThirtySecondsCountsEveryUpdateFromThen) {
+  ASSERT_EQ(manager.givePowerup(*kart, kStatic, 1, 1), 1);
+  kart->powerupModule.update(29.9f);
+  EXPECT_EQ(players[0].sessionCounters[9], 0);
+  kart->powerupModule.update(0.2f);
+  kart->powerupModule.update(0.1f);
+  EXPECT_EQ(players[0].sessionCounters[9], 2);
+}
+
 TEST_F(KartPowerupTest, TheRouletteEndsByItselfAtTheLongestTime) {
   ASSERT_EQ(manager.givePowerup(*kart, kEnergyProjectile, 1), 1);
   kart->powerupModule.update(2.9f);
