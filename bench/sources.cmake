@@ -23,12 +23,12 @@ add_custom_command(
   COMMENT "protoc-c race_messages.proto"
   VERBATIM)
 kt_add_bench(bench_kart_net_messages SOURCES bench_kart_net_messages.cpp ${kt_bench_proto_out}/race_messages.pb-c.c
-  AREAS game_kart game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
+  AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
   LIBS PkgConfig::KT_PROTOBUF_C)
 target_include_directories(bench_kart_net_messages PRIVATE ${kt_bench_proto_out})
 # Twelve karts round the test track beside Bullet's raycast vehicles on the same circuit.
 kt_add_bench(bench_kart_step SOURCES bench_kart_step.cpp
-  AREAS game_kart game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
+  AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base
   LIBS PkgConfig::BULLET kt_kart_circuit)
 target_include_directories(bench_kart_step PRIVATE ${PROJECT_SOURCE_DIR}/tests/game/kart)
 kt_add_bench(bench_frame_loop SOURCES bench_frame_loop.cpp AREAS kt_gfx kt_devtools kt_platform kt_storage kt_base)
@@ -70,7 +70,7 @@ kt_add_bench(bench_storage_io SOURCES bench_storage_io.cpp AREAS kt_storage kt_b
 kt_add_bench(bench_string SOURCES bench_string.cpp AREAS kt_base)
 kt_add_bench(bench_sync SOURCES bench_sync.cpp AREAS kt_base)
 kt_add_bench(bench_track_collision SOURCES bench_track_collision.cpp AREAS kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base LIBS kt_track_package_builder PkgConfig::BULLET)
-kt_add_bench(bench_track_space SOURCES bench_track_space.cpp AREAS game_kart game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Boost::headers)
+kt_add_bench(bench_track_space SOURCES bench_track_space.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Boost::headers)
 kt_add_bench(bench_utf8 SOURCES bench_utf8.cpp AREAS kt_base)
 kt_add_bench(bench_world_objects SOURCES bench_world_objects.cpp AREAS kt_world kt_storage kt_base)
 kt_add_bench(bench_volume SOURCES bench_volume.cpp AREAS kt_storage kt_base LIBS kt_volume_builder OpenSSL::Crypto ZLIB::ZLIB)

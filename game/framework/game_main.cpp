@@ -27,19 +27,25 @@ int refuse(const char* option, const char* what) {
 
 // The game's own options, taken out before the engine reads the rest: "--kart-log FILE" runs the
 // sample race on the karts' test track and logs every kart's frame to FILE; "--laps N" runs it
-// for N laps, then ends the program.
+// for N laps, then ends the program; "--sound-log FILE" runs it with every kart sound call written
+// to FILE, a JSON line a frame.
 int takeGameOptions(int argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const bool log = std::strcmp(argv[i], "--kart-log") == 0, laps = std::strcmp(argv[i], "--laps") == 0;
-    if (!log && !laps) {
+    const bool sounds = std::strcmp(argv[i], "--sound-log") == 0;
+    if (!log && !laps && !sounds) {
       argv[kept++] = argv[i];
       continue;
     }
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    if (log) {
-      if (value == nullptr || value[0] == 0) return refuse("--kart-log", "FILE");
-      KartSampleRace::enable(value);
+    if (log || sounds) {
+      if (value == nullptr || value[0] == 0) return refuse(log ? "--kart-log" : "--sound-log", "FILE");
+      if (log) {
+        KartSampleRace::enable(value);
+      } else {
+        KartSampleRace::enableSoundLog(value);
+      }
     } else {
       char* end = nullptr;
       const long n = value != nullptr ? std::strtol(value, &end, 10) : 0;

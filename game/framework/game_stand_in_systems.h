@@ -89,6 +89,15 @@ public:
   bool isDriverActive(int32_t kartIndex) const;
   // The scripted driver's controls for the kart (all zero without one).
   void getDriverOutputs(const Kart& kart, int32_t kartIndex, Outputs& out) const;
+  // A kart collected a power-up / its held power-up changed: counted until the drivers read them.
+  void onKartCollectedPowerup(int32_t kartIndex) { (void)kartIndex, ++powerupsCollected; }
+  void onKartPowerupChanged(int32_t kartIndex) { (void)kartIndex, ++powerupChanges; }
+  // A kart was hit by a weapon of a kind: counted until the drivers read it.
+  void onKartHit(int32_t kartIndex, int32_t kind) { (void)kartIndex, lastHitKind = kind, ++hits; }
+  uint32_t hits = 0;
+  int32_t lastHitKind = -1;
+  uint32_t powerupsCollected = 0;
+  uint32_t powerupChanges = 0;
 
 private:
   Script m_scripts[kMaxDrivers] = {};
@@ -231,6 +240,7 @@ public:
   uint8_t damageRule = 0;  // 1 no damage, 2 double damage
   const char* raceMode = nullptr;  // the current race's mode name ("Challenge", "Gates", ...); null: none
   int32_t raceRules = 0;  // the race settings' rules word: 3 asks for world-impact hits and no hard-hit animation
+  uint8_t instantPowerups = 0;  // power-ups are ready without a roulette
 };
 
 // Keeps the race clock until the race flow lands: it runs only while the race manager says the

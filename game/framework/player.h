@@ -28,6 +28,6 @@ public:
   uint8_t controller = 0;  // set: the kart input reads the control scheme's own devices
   int32_t level = 0;   // the player's driver level; the kart class blend is level / 30
   uint8_t remote = 0;  // the player races on another device
-  static constexpr uint32_t kSessionCounters = 8;
+  static constexpr uint32_t kSessionCounters = 10;
   int32_t sessionCounters[kSessionCounters] = {};  // the analytics session counters
 };

@@ -136,6 +136,7 @@ void Kart::initialiseMembers() {
   note(KartTraceStep::Vfx);
   note(KartTraceStep::Input);
   input.initialise(this);
+  audio.initialise(this);
   note(KartTraceStep::Material);
   materialModule.initialise(*this);
   note(KartTraceStep::Battery);
@@ -156,6 +157,7 @@ void Kart::initialiseMembers() {
 }
 
 void Kart::shutdownMembers() {
+  audio.shutdown();
   note(KartTraceStep::Battery);
   batteryPoint.shutdown();
   note(KartTraceStep::Warning);
@@ -198,6 +200,7 @@ KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
 }
 
 KtErrorCode Kart::activate() {
+  if (audio.kart == nullptr) audio.initialise(this);  // a deactivation let its sound objects go
   if (const KtMatrix4* placed = getObjectTransform()) worldTransform = *placed;
   physics.activate(worldTransform);
   lastSafeTransform = worldTransform;
@@ -207,6 +210,7 @@ KtErrorCode Kart::activate() {
 }
 
 KtErrorCode Kart::deactivate() {
+  audio.shutdown();
   physics.deactivate();
   // The pose belongs to a sibling component that may go first: bound again on the next frame.
   if (skinning == &rig) skinning = nullptr;

@@ -6,24 +6,31 @@
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_quaternion.h"
 #include "framework/message_system.h"
+#include "kart/kart_audio.h"
 #include "kart/kart_cues.h"
 #include "kart/kart_frame_trace.h"
 #include "kart/kart_handling.h"
 #include "kart/kart_input.h"
 #include "kart/kart_damage.h"
+#include "kart/kart_fuel_module.h"
 #include "kart/kart_module.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_physics.h"
+#include "kart/kart_powerup_effects.h"
+#include "kart/kart_powerup_module.h"
 #include "kart/kart_progress.h"
 #include "kart/kart_race_position.h"
 #include "kart/kart_state.h"
 #include "kart/presentation/kart_wheel_hubs.h"
+#include "kart/presentation/kart_skinning_test.h"
+#include "kart/racing_line_battery.h"
 #include "network/net_message_send_policy.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
 
 #include <cstdint>
 
+class KartAttachmentPoints;
 class Entrant;
 struct GameValueEntry;
 class GameModule;
@@ -89,6 +96,7 @@ public:
     raceStarted = true;
     handling.onStartLightsGo();
     tutorialModule.start();
+    audio.start();
   }
   // Back to the start of a race: progress and standing restart, the start line is judged again,
   // and the kart goes back to its start transform (in time trial it stays where it stands).
@@ -132,8 +140,28 @@ public:
   void setRemoteInputFlags(bool active, bool onSpline);
   // The record cleared (a landing, a reset); a local kart tells the peers when it was running.
   void clearSplineJump();
-  // The use button's action (the power-up holder fires on release).
-  void onUse() { ++useCount; }
+  // The use button's action: fires the held power-up when nothing holds it back, ends a roulette,
+  // or with nothing held sounds the horn (see kart_hits.cpp).
+  void onUse();
+  // Hits, the bubble shield, slipstreams and the horn (kart_hits.cpp).
+  // kind 1 hit or 2 bubbled; the hit-reaction time and the use lock from the given parameters.
+  void setHitReaction(int32_t kind, KartParam::Slot timeKey, KartParam::Slot lockKey);
+  // Raises the bubble of a power-up kind (cancelling a boost); nothing while one is up.
+  void showBubble(int32_t kind);
+  // The slipstream race system's word: entering or leaving another kart's slipstream.
+  void setSlipstreaming(bool on);
+  // The horn, unless the one-shot mute swallows it.
+  void playHorn();
+  void startHazardSlow() { hazardSlowTime = parameters.getFloat(KartParam::global_KG_hazardMinimumSlowTime); }
+  void startWheelSpinSlow() { wheelSpinSlowTime = parameters.getFloat(KartParam::global_KG_wheelSpinStartMinimumSlowTime); }
+  // This kart's overtake entry for the other's entrant slot: ahead 1, behind -1.
+  void markAhead(const Kart& other);
+  void markBehind(const Kart& other);
+  void clearContactMarker() { contactMarker = false; }
+  // The camera bound to the kart's object key is there and active.
+  bool hasActiveCamera() const;
+  // The kart's camera plays the named event on its first chase logic; nothing without a camera.
+  void playCameraEvent(const char* name);
   // The race flow's state (4 while the race runs); 0 without a race manager.
   int32_t raceFlowState() const;
 
@@ -174,6 +202,7 @@ public:
   uint16_t aoBlob = 0xFFFF;
   bool hornMuted = false;
   bool wetTyres = false;
+  bool wetRoad = false;  // the wet-weather race system's word while it rains
   uint8_t controlsEnabled = 0;
   float lastStepTime = 0.0f;
   uint32_t stepSerial = 0;  // the kart system's step count when this kart last stepped
@@ -204,9 +233,9 @@ public:
   bool aiActive = false;
 
   // Members in construction order; the kart drives them at fixed points of its life.
-  KartPowerupEffect bottleRocketEffect;
-  KartPowerupEffect tailwindEffect;
-  KartPowerupEffect positionAdvanceEffect;
+  KartBottleRocketEffect bottleRocketEffect;
+  KartTailwindEffect tailwindEffect;
+  KartPositionAdvanceEffect positionAdvanceEffect;
   KartStateSet states;
   KartPowerupModule powerupModule;
   KartDamage damage;
@@ -215,10 +244,11 @@ public:
   KartPowerupWarningModule powerupWarningModule;
   KartGhostFlags ghostFlags;
   KartMaterialModule materialModule;
-  KartBatteryPoint batteryPoint;
+  RacingLineBatteryPoint batteryPoint;
   KartJostleModule jostleModule;
   KartInput input;
   KartCues cues;
+  KartAudio audio;
   KartFrameTrace* trace = nullptr;  // a test's record of the calls; null records nothing
 
   // Per-frame timers and flags.
@@ -269,6 +299,13 @@ public:
   bool snap = false;
   bool respawned = false;
   bool powerupEffectActive = false;
+  bool contactMarker = false;
+  float lastWeaponHitTime = 0.0f;  // race time of the last accepted weapon hit
+  bool hornPending = false;        // carried by the next kart-state message
+  bool useConsumed = false;        // one-shot: the next use does nothing
+  int32_t bubbleKind = 19;         // the power-up kind of the bubble up (19 none)
+  uint32_t hornSoundId = 0x983dca15u;  // the sound engine's id of the cosmetic selection's horn (its default)
+  KartAttachmentPoints* attachments = nullptr;  // the kart's named points (its template's); may be null
   float lastDistance = 0.0f;  // the last "DISTANCEDRIVEN" distance
   const GameValueEntry* idleLimit = nullptr;  // "kart_input.idleTime", found at initialise
 

@@ -17,7 +17,7 @@ constexpr uint32_t kAwardSource = 0x2000000;
 constexpr uint32_t kBatterySource = 0x4000000;
 constexpr uint32_t kPadSource = 0x8000000;
 constexpr uint32_t kSuper = 0x10000000;
-constexpr uint32_t kOverdrive = 0x1000002;
+constexpr uint32_t kOverdriveBoost = 0x1000002;
 constexpr uint32_t kStartLine = 0x40000004;
 constexpr uint32_t kFullStrength = 0xA100000;
 constexpr float kHalfPi = 1.5707964f;
@@ -73,10 +73,10 @@ void Kart::applyBoost(uint32_t type) {
   if (raceFlowState() < 4 || bubbleActive || heldBy != nullptr || dematerialised || bottleRocketEffect.active) return;
   note(KartTraceStep::Boost);
   if (type & kAwardSource && entrant != nullptr && (entrant->modifierFlags & 0x40) != 0 && !finished)
-    powerupModule.heldKind = 5;  // an Overdrive, until the power-up manager gives it
+    if (PowerupManager* manager = PowerupManager::get()) (void)manager->givePowerup(*this, kOverdrive, 1);  // an Overdrive
   if (entrant != nullptr) entrant->perkMachine.handleEvent(PerkEvent{150, entrant, nullptr});
   if (boostRequestAge < parameters.getFloat(KartParam::boost_KG_kartBoostAnimationStartCooldown)) {
-    if (type == kOverdrive) {
+    if (type == kOverdriveBoost) {
       handling.animation.request(11);
       boostOutroTime = 0.0f;
       boostAnimationWait = 0.0f;
@@ -105,7 +105,7 @@ void Kart::applyBoost(uint32_t type) {
       boostAnimationWait = 0.0f;
     }
   }
-  if ((type & kOverdrive) == kOverdrive && entrant != nullptr && (entrant->modifierFlags & 0x20) != 0 && !infiniteOverdriveActive) {
+  if ((type & kOverdriveBoost) == kOverdriveBoost && entrant != nullptr && (entrant->modifierFlags & 0x20) != 0 && !infiniteOverdriveActive) {
     infiniteOverdriveActive = true;
     infiniteOverdriveTime = parameters.getFloat(KartParam::modifiers_KG_infiniteOverdriveTime);
   }
@@ -123,9 +123,11 @@ void Kart::startQueuedBoost() {
     for (const auto& cue : kCues) {
       if (entrant == nullptr || kindOf(lastBoostRequest) != cue.kind) continue;
       cues.boostLevel = cue.level;
+      audio.setBoostLevel(static_cast<uint32_t>(cue.level));
       if (cue.screen != nullptr && entrant->player != nullptr) cues.screenEffect = cue.screen;
     }
     postBoostApplied(this, queuedBoostType, 1);
+    batteryPoint.playBoostSound(queuedBoostType);
     if (entrant != nullptr && entrant->player != nullptr && entrant->player->remote == 0)
       cues.forceFeedback = (queuedBoostType & 0x40000020u) == 0x40000020u ? "boost_startline"
                            : kindOf(queuedBoostType) == 1                 ? "boost_short"

@@ -16,6 +16,12 @@ struct KartCues {
   // The i-th sound posted (0 the first) while it is kept, else 409.
   int32_t soundAt(uint32_t i) const { return i < soundCount && soundCount - i <= kKept ? sounds[i % kKept] : kNoSound; }
 
+  // A visual-effects call by name (the last one kept, all counted).
+  void effect(const char* name) {
+    lastEffect = name;
+    ++effectCount;
+  }
+
   int32_t sounds[kKept] = {};
   uint32_t soundCount = 0;
   bool badFuelEffect = false;       // the visual effects' cough
@@ -31,4 +37,10 @@ struct KartCues {
   float forceFeedbackStrength = 0.0f;
   int32_t collisionEffects = 0;     // the visual effects' collision sparks played
   int32_t tailwindImpacts = 0;      // the other kart's Tailwind impact effects played
+  const char* lastEffect = nullptr;  // the visual effects' last call
+  const char* bubbleModel = nullptr;  // the bubble model last shown ("ricochet", "homing", "trap")
+  int32_t request = -1;             // the animation controller's last request (controller, network or driver)
+  uint32_t effectCount = 0;
+  int32_t bloomPreset = 0;          // the environment's extra bloom last started for the kart
+  uint32_t visibilityFlags = 5;     // the animation controller's visibility bits (0 kart, 2 driver)
 };

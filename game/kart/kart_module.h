@@ -37,25 +37,6 @@ public:
   }
 };
 
-class KartPowerupModule : public KartResettingModule {
-public:
-  // Empties the holder; nothing without an owner.
-  void reset() override {
-    if (kart != nullptr) heldKind = kNone;
-  }
-  bool holdsAnything() const { return heldKind != kNone; }
-  void clearHeldPowerup() {
-    if (kart != nullptr) heldKind = kNone;
-  }
-
-  static constexpr int32_t kNone = 19;
-  int32_t heldKind = kNone;
-  uint8_t state = 0;  // 2 while a power-up is held
-  uint8_t lock = 0;
-};
-
-class KartFuelModule : public KartResettingModule {};
-
 // The last-place hint of a local player who fell far behind, only in "Gates" races
 // (kart_modules.cpp).
 class KartTutorialModule : public KartModule {
@@ -76,8 +57,6 @@ public:
 private:
   void post(int32_t flag) const;
 };
-
-class KartPowerupWarningModule : public KartResettingModule {};
 
 // The collision-ghost word: bit 0 puts the kart's boxes in the ghost group 7, bits 1 and 2 the
 // kart's reasons (values 3 and 5). It keeps its owner through shutdown (kart_modules.cpp).
@@ -140,12 +119,3 @@ private:
   MessageDelegate m_delegate;
 };
 
-// The power-up effects and the battery point are driven by plain calls; they share the slot
-// shape so a trace of the kart's calls reads the same.
-class KartPowerupEffect : public KartModule {
-public:
-  void stop() { active = false; }
-  bool active = false;
-};
-
-class KartBatteryPoint : public KartModule {};

@@ -142,6 +142,8 @@ float KartParameterTable::getModifier(KartModifierKind kind, KartModifierField f
 
 float KartParameterTable::readNumber(const GameValueEntry* entry) { return readFloat(entry); }
 
+float KartParameterTable::readNamed(const char* name) { return readFloat(GameValueDatabase::findValue(name)); }
+
 float KartParameterTable::getBoostTiming(KartBoostKind kind, KartBoostField field) {
   const uint32_t b = static_cast<uint32_t>(kind);
   const uint32_t f = static_cast<uint32_t>(field);

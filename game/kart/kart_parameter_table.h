@@ -92,4 +92,6 @@ public:
   static const GameValueEntry* getHandle(KartParam::Slot slot, uint32_t cls);
   // An entry's number (an int value converted); 0 for null or an empty entry.
   static float readNumber(const GameValueEntry* entry);
+  // readNumber of the game value of that name (0 when absent).
+  static float readNamed(const char* name);
 };

@@ -24,6 +24,7 @@ namespace {
 bool g_enabled = false;
 int32_t g_laps = 0;
 char g_logPath[512] = {};
+char g_soundLogPath[512] = {};
 
 // The centre line's points (x, z pairs, in driving order) from the game values; null without.
 const KtVector<float>* centreLine() {
@@ -40,6 +41,12 @@ void KartSampleRace::enable(const char* logPath) {
 }
 
 bool KartSampleRace::isEnabled() { return g_enabled; }
+
+void KartSampleRace::enableSoundLog(const char* path) {
+  g_enabled = true;
+  g_soundLogPath[0] = 0;
+  if (path != nullptr) std::snprintf(g_soundLogPath, sizeof(g_soundLogPath), "%s", path);
+}
 
 void KartSampleRace::setLaps(int32_t laps) {
   g_enabled = true;
@@ -91,6 +98,8 @@ void KartSampleRace::buildRoute(const Kart& first) {
 KartSampleRace::~KartSampleRace() {
   subscribe(false);
   if (m_log != nullptr) std::fclose(m_log);
+  m_audio.setLog(nullptr);
+  if (m_soundLog != nullptr) std::fclose(m_soundLog);
 }
 
 void KartSampleRace::subscribe(bool on) {
@@ -202,8 +211,12 @@ void KartSampleRace::start(KartSystem& system) {
     e.slotIndex = i;
     e.id = 100 + static_cast<uint32_t>(i);
     e.player = i == 0 ? &m_player : nullptr;
+    e.viewportMask = i == 0 ? 1u : 0u;  // kart 0 is the view
     kart->setEntrant(&e, true, true);
     kart->entrantId = e.id;
+    // Its sound objects again, named after the entrant it now has.
+    kart->audio.shutdown();
+    kart->audio.initialise(kart);
     kart->loadParameters();
     // again now the route is there: the visited marks are sized by its volumes
     kart->progress.initialise(kart, nullptr);
@@ -227,10 +240,16 @@ void KartSampleRace::start(KartSystem& system) {
     if (m_log == nullptr) {
       KtLog::warning("GAME", "Kart sample race: cannot write the kart log %s\n", g_logPath);
     } else {
-      std::fprintf(m_log, "time,kart,x,y,z,speed,airborne,boost,lap,lap_distance,position,wrong_way,reset\n");
+      std::fprintf(m_log, "time,kart,x,y,z,speed,airborne,boost,lap,lap_distance,position,wrong_way,reset,powerup,holder,used,"
+                          "rocket,tailwind,advance,hit,bubble,slipstream,battery_charge,battery_level,fuel\n");
       std::fprintf(m_log, "# events: event,kart_contact,time,kart,other | event,wall_contact,time,kart,intensity | "
                           "event,jostle,time,kart,other | event,spline_jump,time,kart,phase,height over the path\n");
     }
+  }
+  if (g_soundLogPath[0] != 0) {
+    m_soundLog = std::fopen(g_soundLogPath, "w");
+    if (m_soundLog == nullptr) KtLog::warning("GAME", "Kart sample race: cannot write the sound log %s\n", g_soundLogPath);
+    m_audio.setLog(m_soundLog);
   }
   KtLog::outputArgs("GAME", "Kart sample race: %d karts, kart 0 on the touch wheel, the others scripted\n",
                     system.getKartCount() < kKarts ? system.getKartCount() : kKarts);
@@ -247,16 +266,29 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   DeviceGameSystem* devices = game != nullptr ? game->getDeviceGameSystem() : nullptr;
   TouchControlsHandler* touch = devices != nullptr ? devices->getTouchControls() : nullptr;
   m_glue.touchWheel = touch != nullptr && touch->getStick() != nullptr ? touch->getStick()->getSteering() : 0.0f;
+  // The listener sits on kart 0 (the view); the router switches the others' sounds by distance.
+  if (const Kart* view = system.getKart(0)) {
+    m_audio.setListenerCount(1);
+    m_audio.setListener(0, view->physics.getTransform().col[3]);
+  }
+  m_router.update();
+  m_audio.endFrame(m_time);
   if (m_over) return;
   if (m_log != nullptr)
     for (int32_t i = 0; i < kKarts && i < system.getKartCount(); ++i) {
       const Kart* kart = system.getKart(i);
       const KtVector4 p = kart->physics.getTransform().col[3];
       const KtVector4 v = kart->physics.getLinearVelocity();
-      std::fprintf(m_log, "%.4f,%d,%.3f,%.3f,%.3f,%.3f,%d,%u,%d,%.2f,%d,%d,%d\n", m_time, i, p.x, p.y, p.z,
+      const int32_t rocket = kart->bottleRocketEffect.active ? 1 : kart->bottleRocketEffect.launched ? 2 : 0;
+      char fuel[16] = "-";  // only while the fuel race enables the kart's tank
+      if (kart->fuelModule.enabled) std::snprintf(fuel, sizeof(fuel), "%.3f", static_cast<double>(kart->fuelModule.fuel));
+      std::fprintf(m_log, "%.4f,%d,%.3f,%.3f,%.3f,%.3f,%d,%u,%d,%.2f,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.2f,%d,%s\n", m_time, i, p.x, p.y, p.z,
                    std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), kart->physics.inAir != 0 ? 1 : 0, kart->boostType,
                    kart->progress.lap, kart->progress.lapDistance, kart->racePosition.position + 1,
-                   kart->progress.wrongWayShown, kart->progress.resetPhase);
+                   kart->progress.wrongWayShown, kart->progress.resetPhase, kart->powerupModule.heldKind,
+                   kart->powerupModule.state, kart->powerupModule.used ? 1 : 0, rocket, kart->tailwindEffect.active ? 1 : 0,
+                   kart->positionAdvanceEffect.phase, kart->hitReaction, kart->bubbleActive ? 1 : 0, kart->slipstreaming != 0 ? 1 : 0,
+                   static_cast<double>(kart->batteryPoint.charge), kart->batteryPoint.battery.level, fuel);
     }
   if (m_log != nullptr) writeEvents(system);
   checkFinish(system);
@@ -312,6 +344,9 @@ void KartSampleRace::shutdown(KartSystem& system) {
   }
   if (m_log != nullptr) std::fclose(m_log);
   m_log = nullptr;
+  m_audio.setLog(nullptr);
+  if (m_soundLog != nullptr) std::fclose(m_soundLog);
+  m_soundLog = nullptr;
   m_started = false;
   m_over = false;
   m_finished = 0;

@@ -3,14 +3,18 @@
 // wheel, fed by the device input's touch controls; the others scripted drivers following the
 // track's centre line), the race runs from the first frame, and each frame's kart states can
 // go to a log file (time, kart, position, speed, airborne, boost, lap, lap distance, standing,
-// wrong way, reset). With a lap count the race ends: kart 0 finishing its laps (or every other
+// wrong way, reset, power-up held, holder state, used, bottle rocket, Tailwind and position-advance
+// phases, hit reaction, bubble, slipstream, battery charge and level, fuel), and every kart sound call a JSON line a frame to a sound log. With a lap count the race ends: kart 0 finishing its laps (or every other
 // kart finishing theirs, so a stopped human never holds the run) ends the program.
 #pragma once
 
+#include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/audio/audio_viewport_router.h"
 #include "framework/game_stand_in_systems.h"
 #include "kart/kart_input.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
+#include "weapons/powerups/powerup_manager.h"
 
 #include <cstdio>
 
@@ -26,6 +30,8 @@ public:
   static bool isEnabled();
   // Turns the sample race on with laps to race (> 0); 0 races without end.
   static void setLaps(int32_t laps);
+  // Turns the sample race on with every kart sound call written to path, a JSON line a frame.
+  static void enableSoundLog(const char* path);
 
   KartSampleRace() = default;
   ~KartSampleRace();
@@ -54,6 +60,12 @@ private:
   void writeEvents(KartSystem& system);
   void subscribe(bool on);
 
+  // The game's sound-event player, its router and the power-up manager of the race (made before
+  // the karts, so their sound objects are made with them).
+  AudioEventPlayer m_audio;
+  AudioViewportRouter m_router{m_audio};
+  PowerupManager m_powerups;
+  FILE* m_soundLog = nullptr;
   Player m_player;
   Entrant m_entrants[kKarts];
   float m_throttles[kKarts] = {0.0f, 0.85f, 0.9f, 0.95f};

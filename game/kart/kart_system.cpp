@@ -9,6 +9,7 @@
 #include "game_module.h"
 #include "game_stand_in_systems.h"
 #include "kart/kart.h"
+#include "kart/kart_hits.h"
 #include "kart/kart_sample_race.h"
 #include "kart/kart_splinejump_trigger_component.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
@@ -61,6 +62,13 @@ KartSystem::KartSystem() {
   m_delegates[3].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onRaceFlowRestart);
   m_delegates[6].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onPodiumBegin);
   m_delegates[7].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onPodiumEnd);
+  m_delegates[8].callback = MessageDelegate::Callback::fromFunction(&KartHits::onPowerupUsed);
+  m_delegates[9].callback = MessageDelegate::Callback::fromFunction(&KartHits::onHonkHorn);
+  m_delegates[10].callback = MessageDelegate::Callback::fromFunction(&KartHits::onWeaponHit);
+  m_delegates[11].callback = MessageDelegate::Callback::fromFunction(&KartHits::onCollisionHit);
+  m_delegates[12].callback = MessageDelegate::Callback::fromFunction(&KartHits::onOvertake);
+  m_delegates[13].callback = MessageDelegate::Callback::fromFunction(&KartHits::onWetWeatherEnd);
+  m_delegates[14].callback = MessageDelegate::Callback::fromFunction(&KartHits::onKartFinish);
   for (MessageDelegate& d : m_delegates)
     if (d.callback.isEmpty()) d.callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onNothing);
 }
@@ -303,7 +311,10 @@ void KartSystem::onRaceFlowStart(MessageRecord*) {
 
 void KartSystem::onPodiumBegin(MessageRecord*) {
   disableControls();
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->finished = true;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
+    it.current->finished = true;
+    it.current->tailwindEffect.stop();
+  }
 }
 
 void KartSystem::onPodiumEnd(MessageRecord*) {

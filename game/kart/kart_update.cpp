@@ -175,6 +175,7 @@ void Kart::update(float dt) {
   if (bubbleActive || dematerialised) bubbleTimer += dt;
   if (bubbleActive && bubbleTimer > 0.5f && !bubbleVisible) bubbleFadeTimer += dt;
   note(KartTraceStep::Audio);
+  audio.update(dt);
   note(KartTraceStep::Modules);
   moduleSteps(dt);
   note(KartTraceStep::HeldUse);

@@ -3,19 +3,24 @@
 target_sources(game_kart PRIVATE
   camera_audio/world_animation/spline_animation_component.cpp
   kart/kart.cpp
+  kart/kart_audio.cpp
   kart/kart_boost.cpp
   kart/kart_collision.cpp
   kart/kart_damage.cpp
   kart/kart_drift.cpp
   kart/kart_drive_state.cpp
+  kart/kart_fuel_module.cpp
   kart/kart_ground_probe.cpp
   kart/kart_handling.cpp
   kart/kart_handling_math.cpp
+  kart/kart_hits.cpp
   kart/kart_input.cpp
   kart/kart_modules.cpp
   kart/kart_net_messages.cpp
   kart/kart_parameter_table.cpp
   kart/kart_physics.cpp
+  kart/kart_powerup_effects.cpp
+  kart/kart_powerup_module.cpp
   kart/kart_progress.cpp
   kart/kart_race_position.cpp
   kart/kart_sample_race.cpp
@@ -33,6 +38,7 @@ target_sources(game_kart PRIVATE
   kart/presentation/kart_presentation_factories.cpp
   kart/presentation/kart_presentation_step.cpp
   kart/presentation/kart_skin.cpp
+  kart/racing_line_battery.cpp
   kart/presentation/kart_skinning_test.cpp
   kart/vfx/kart_effects.cpp
   kart/vfx/kart_vfx.cpp

@@ -14,6 +14,9 @@ class Player;
 struct EntrantScoreRecord {
   int32_t position = 0;
   uint8_t chrome = 0;
+  uint8_t tailwind = 0;  // the entrant's Tailwind runs
+  uint8_t stop = 0;      // the entrant's score is stopped: its kart burns no fuel
+  uint8_t racingLineBoostUsed = 0;
 };
 
 struct EntrantPowerupDisplay {
@@ -49,8 +52,21 @@ public:
   int32_t* groupSum = nullptr;  // the entrant group's sum of totals
 };
 
+// One perk property value the entrant's perks set (by name without "perks_property_base.").
+struct EntrantPerkValue {
+  char name[64];
+  float value;
+};
+
 class Entrant {
 public:
+  static constexpr uint32_t kPerkValues = 16;
+  // perk(name): a value the perks set, else the game value "perks_property_base." + name, else
+  // the neutral value: 0 for chances, 1 for multipliers.
+  float getPerkValue(const char* name) const;
+  // Sets (or replaces) a perk value; false when kPerkValues are set already.
+  bool setPerkValue(const char* name, float value);
+
   // The entrants system's link: kart null tells the entrant it has no kart.
   void setKart(Kart* linked) {
     kart = linked;
@@ -59,6 +75,7 @@ public:
   bool isRemote() const;
 
   int32_t slotIndex = 0;  // 0-11
+  int32_t team = 0;       // 0: in no team
   uint32_t id = 0;
   Player* player = nullptr;  // null for a computer driver
   DeviceInputContext* inputContext = nullptr;
@@ -67,6 +84,7 @@ public:
   PlayModifierData playModifiers;
   uint8_t modifierFlags = 0;
   EntrantPowerupDisplay powerupDisplay;
+  float fuelDisplay = 0.0f;  // the fuel gauge's level, 0 to 1
   PerkProcessMachine perkMachine;
   uint64_t readablePerkFlags = 0;
   uint64_t writablePerkFlags = 0;
@@ -75,10 +93,17 @@ public:
   EntrantScore* raceScore = nullptr;  // set in race modes that score
   uint8_t idle = 0;
   uint32_t linkSerial = 0;  // the process's link count at this entrant's last link change
+  EntrantPerkValue perkValues[kPerkValues] = {};
+  uint32_t perkValueCount = 0;
 
 private:
   static inline uint32_t s_linkSerial = 0;
 };
+
+// Hands perk event id {id, entrant, none} to the entrant's perk machine; nothing without an entrant.
+inline void postPerkEvent(Entrant* entrant, int32_t id) {
+  if (entrant != nullptr) entrant->perkMachine.handleEvent(PerkEvent{id, entrant, nullptr});
+}
 
 // Every entrant of the race, in the order the entrants system lists them (until it lands: those
 // added here).

@@ -22,6 +22,11 @@ public:
   void onDamageChanged() { ++damageNotices; }
   void setHeldPowerup(int32_t kind) { heldPowerup = kind; }
   void setUsedPowerup(int32_t kind) { usedPowerup = kind; }
+  // The battery upgrade perks: asked at level 1 or 2, the answer is the level the battery's peak
+  // jumps to (2 or 3), 0 for none.
+  int32_t askBatteryUpgrade(int32_t level) { return level == 1 ? upgradeFromLevel1 : level == 2 ? upgradeFromLevel2 : 0; }
+  int32_t upgradeFromLevel1 = 0;
+  int32_t upgradeFromLevel2 = 0;
   // The i-th event handed over (0 the first), while it is still kept.
   const PerkEvent* getEvent(uint32_t i) const {
     return i < eventCount && eventCount - i <= kKept ? &events[i % kKept] : nullptr;

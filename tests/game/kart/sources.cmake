@@ -1,7 +1,10 @@
 # Test sources of game_kart_tests, one a line, sorted.
 list(APPEND GAME_KART_TEST_SOURCES
   game/kart/kart_test_world.cpp
+  game/kart/test_attachment_helper.cpp
   game/kart/test_kart.cpp
+  game/kart/test_kart_audio.cpp
+  game/kart/test_kart_battery.cpp
   game/kart/test_kart_boost.cpp
   game/kart/test_kart_collisions.cpp
   game/kart/test_kart_damage.cpp
@@ -9,8 +12,10 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_drift.cpp
   game/kart/test_kart_driving.cpp
   game/kart/test_kart_frame.cpp
+  game/kart/test_kart_fuel.cpp
   game/kart/test_kart_ground.cpp
   game/kart/test_kart_handling_math.cpp
+  game/kart/test_kart_hits.cpp
   game/kart/test_kart_input.cpp
   game/kart/test_kart_environment.cpp
   game/kart/test_kart_ground.cpp
@@ -18,6 +23,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_net_messages.cpp
   game/kart/test_kart_parameters.cpp
   game/kart/test_kart_presentation.cpp
+  game/kart/test_kart_powerups.cpp
   game/kart/test_kart_progress.cpp
   game/kart/test_kart_spline_jump.cpp
   game/kart/test_kart_skinning.cpp

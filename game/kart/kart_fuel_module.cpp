@@ -1,0 +1,147 @@
+// The kart's fuel: burning, refills and drops, the multipliers, the tenth and twelfth marks.
+#include "kart/kart_fuel_module.h"
+
+#include "camera_audio/audio/audio_event_player.h"
+#include "kart/kart.h"
+#include "kart/kart_handling_math.h"
+#include "progression/entrants/entrant.h"
+
+#include <cmath>
+
+namespace {
+float clamp01(float v) { return std::fmax(0.0f, std::fmin(1.0f, v)); }
+
+void postKart(Kart* kart, const char* name) {
+  if (MessageSystem* bus = MessageSystem::get()) {
+    struct {
+      MessageRecord header;
+      Kart* kart;
+    } message{{}, kart};
+    bus->post(&message.header, name, sizeof(message));
+  }
+}
+} // namespace
+
+void KartFuelModule::soundEvent(int32_t id) {
+  AudioEventPlayer* player = AudioEventPlayer::get();
+  if (player == nullptr || kart == nullptr) return;
+  const int32_t events[4] = {id, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone};
+  player->postEvent(events, 7, 2, 3, kart->entrantId, nullptr, 0, nullptr);
+}
+
+void KartFuelModule::crossTenth(float from, float to, bool rising) {
+  const float a = std::floor(from * 10.0f), b = std::floor(to * 10.0f);
+  if (rising ? !(b > a) : !(b < a)) return;
+  if (MessageSystem* bus = MessageSystem::get()) {
+    struct {
+      MessageRecord header;
+      Kart* kart;
+      float level;
+      uint8_t rising;
+    } message{{}, kart, from, rising ? uint8_t{1} : uint8_t{0}};
+    bus->post(&message.header, "FUELCHANGE", sizeof(message));
+  }
+}
+
+void KartFuelModule::reset() {
+  if (kart == nullptr || !enabled) return;
+  const float tank = kart->parameters.getFloat(KartParam::fuel_FUEL_tankSize);
+  fuel = tank > 0.0f ? clamp01(kart->parameters.getFloat(KartParam::fuel_FUEL_startingFuel) / tank) : 0.0f;
+  speedMultiplier = turnSpeedMultiplier = wheelTurnMultiplier = 1.0f;
+  updateModifiers();
+  pickupEffect = 0;
+}
+
+void KartFuelModule::update(float dt) {
+  if (kart == nullptr || !enabled) return;
+  Kart& k = *kart;
+  if (k.isLocal) {
+    const bool burning = k.entrant != nullptr && k.entrant->score.stop == 0 && !k.splineJumpActive && !k.bubbleActive &&
+                         k.heldBy == nullptr && k.handling.pedalSum > 0.0f && k.getActiveBoost(nullptr, nullptr) == 0;
+    if (burning) {
+      const KartClassParameters& p = k.parameters;
+      const float s = clamp01(std::fabs(k.getSpeedRatio()));
+      const float burn = HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_burnRate, s) * p.getFloat(KartParam::fuel_FUEL_burnRateMultiplier) *
+                         HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_burnRateFuelAmount, clamp01(fuel)) *
+                         k.entrant->getPerkValue("fuel.multiplier_burn_rate") * dt;
+      const float tank = p.getFloat(KartParam::fuel_FUEL_tankSize);
+      const float delta = tank > 0.0f ? burn / tank : 0.0f;
+      if (delta != 0.0f) {
+        crossTenth(fuel, fuel - delta, false);
+        fuel = std::fmax(fuel - delta, 0.0f);
+        updateModifiers();
+      }
+    }
+    kartApplySpeedFloor(k.handling.multipliers, speedMultiplier);
+    k.handling.turnMultiplier() *= turnSpeedMultiplier;
+    k.handling.multipliers[5] *= wheelTurnMultiplier;
+  }
+  if (pickupEffectTime > 0.0f) {
+    pickupEffectTime -= dt;  // the effect follows the kart until it stops
+    if (pickupEffectTime <= 0.0f) pickupEffect = 0;
+  }
+}
+
+void KartFuelModule::addFuel(float amount) {
+  if (kart == nullptr || !enabled) return;
+  if (kart->isLocal) {
+    crossTenth(fuel, fuel + amount, true);
+    fuel = std::fmin(fuel + amount, 1.0f);
+    updateModifiers();
+  }
+  pickupEffect = ++refillEffects;
+  pickupEffectTime = kart->parameters.getFloat(KartParam::fuel_FUEL_pickupVfxTime);
+}
+
+void KartFuelModule::dropFuel() {
+  if (kart == nullptr) return;
+  const float tank = kart->parameters.getFloat(KartParam::fuel_FUEL_tankSize);
+  const float delta = tank > 0.0f ? kart->parameters.getFloat(KartParam::fuel_FUEL_dropAMount) / tank : 0.0f;
+  if (!enabled || delta == 0.0f || !kart->isLocal) return;
+  crossTenth(fuel, fuel - delta, false);
+  fuel = std::fmax(fuel - delta, 0.0f);
+  updateModifiers();
+}
+
+void KartFuelModule::onOutOfFuel() {
+  if (kart == nullptr) return;
+  postKart(kart, "KARTOUTOFFUEL");
+  soundEvent(108);
+  soundEvent(124);
+}
+
+void KartFuelModule::updateModifiers() {
+  if (kart == nullptr || !enabled || !kart->isLocal) return;
+  Entrant* entrant = kart->entrant;
+  const float shown = entrant != nullptr ? entrant->fuelDisplay : 0.0f;
+  if (entrant != nullptr) entrant->fuelDisplay = fuel;
+  const KartClassParameters& p = kart->parameters;
+  if (fuel == 0.0f) {
+    if (shown > 0.0f) {
+      if (MessageSystem* bus = MessageSystem::get()) {
+        struct {
+          MessageRecord header;
+          int32_t kind;
+          uint8_t flag;
+          const Entrant* entrant;
+        } message{{}, 15, 1, entrant};
+        bus->post(&message.header, "OSDONSCREENMESSAGE", sizeof(message));
+      }
+      ++dryMessages;
+    }
+    speedMultiplier = p.getFloat(KartParam::fuel_FUEL_speedAtMinimumFuel);
+    turnSpeedMultiplier = p.getFloat(KartParam::fuel_FUEL_turnSpeedAtMinimumFuel);
+    wheelTurnMultiplier = p.getFloat(KartParam::fuel_FUEL_wheelTurnSpeedSpeedAtMinimumFuel);
+  } else {
+    const float x = clamp01(fuel);
+    speedMultiplier = HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_speedModifier, x) * p.getFloat(KartParam::fuel_FUEL_speedModifierMultiplier);
+    turnSpeedMultiplier =
+        HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_turnSpeedModifier, x) * p.getFloat(KartParam::fuel_FUEL_turnSpeedModifierMultiplier);
+    wheelTurnMultiplier = HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_wheelTurnSpeedModifier, x) *
+                          p.getFloat(KartParam::fuel_FUEL_wheelTurnSpeedModifierMultiplier);
+  }
+  if (shown > 0.0f && fuel < shown) {
+    const int32_t n = static_cast<int32_t>(std::floor(fuel / 0.083333336f)), m = static_cast<int32_t>(std::floor(shown / 0.083333336f));
+    if (n < m && m >= 1 && m <= 12) soundEvent(124 - m);
+  }
+}

@@ -1,0 +1,36 @@
+// The kart's fuel tank in fuel races: burnt while driven, refilled at pick-ups, taken by fuel
+// drops, and turned into speed and turning multipliers by the kart parameter table's curves.
+#pragma once
+
+#include "kart/kart_module.h"
+
+#include <cstdint>
+
+class KartFuelModule : public KartResettingModule {
+public:
+  static constexpr int32_t kRefillEffect = 10;
+
+  // Full at the starting fuel; nothing unless enabled.
+  void reset() override;
+  void update(float dt) override;
+  void addFuel(float amount);
+  void dropFuel();
+  // A kart out of fuel, where the race's message arrives: "KARTOUTOFFUEL" and its sounds.
+  void onOutOfFuel();
+  void updateModifiers();
+
+  bool enabled = false;
+  float fuel = 0.0f;
+  float speedMultiplier = 0.0f;
+  float turnSpeedMultiplier = 0.0f;
+  float wheelTurnMultiplier = 0.0f;
+  uint32_t pickupEffect = 0;
+  float pickupEffectTime = 0.0f;
+  uint32_t refillEffects = 0;  // refill effects spawned, until the race's effect spawner lands
+  uint32_t dryMessages = 0;    // dry-tank messages posted
+
+private:
+  // "FUELCHANGE" when the level crosses a tenth in the direction of the change.
+  void crossTenth(float from, float to, bool rising);
+  void soundEvent(int32_t id);
+};

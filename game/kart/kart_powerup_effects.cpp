@@ -1,0 +1,345 @@
+// The power-up effects on the user's kart: bottle rocket, Tailwind and position advance.
+#include "kart/kart_powerup_effects.h"
+
+#include "base/core/kt_log.h"
+#include "framework/game_clock.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "kart/kart.h"
+#include "kart/kart_system.h"
+#include "progression/entrants/entrant.h"
+#include "world/kt_world_object_component.h"
+
+namespace {
+void postScreenFade(const Entrant* entrant, float from, float to, float time) {
+  MessageSystem* bus = MessageSystem::get();
+  if (bus == nullptr) return;
+  struct {
+    MessageRecord header;
+    const Entrant* entrant;
+    float from, to, time;
+    uint32_t colour;
+  } message{{}, entrant, from, to, time, 0xFFFFFFFFu};
+  bus->post(&message.header, "SCREENFADE", sizeof(message));
+}
+
+void postForceVisible(const Kart& kart, bool visible) {
+  MessageSystem* bus = MessageSystem::get();
+  if (bus == nullptr) return;
+  struct {
+    MessageRecord header;
+    uint32_t kart;
+    uint8_t visible;
+  } message{{}, static_cast<uint32_t>(kart.kartIndex), visible ? uint8_t{1} : uint8_t{0}};
+  bus->post(&message.header, "FORCEKARTVIS", sizeof(message));
+}
+
+void screenEffect(const Kart& kart, int32_t kind) {
+  if (PowerupManager* manager = PowerupManager::get()) manager->playScreenEffect(kart.entrant, kind);
+}
+
+// The kart's object and body go to transform; the next frame probes every wheel there.
+void moveTo(Kart& kart, const KtMatrix4& transform) {
+  if (kart.parent != nullptr && KtObjectTypeInfo::isA(kart.parent->getType(), &KtWorldObjectComponent::s_typeInfo))
+    static_cast<KtWorldObjectComponent*>(kart.parent)->transform = transform;
+  kart.onTransformChanged(transform);
+  kart.worldTransform = transform;
+  kart.physics.setTransform(transform);
+  kart.resetThisFrame = true;
+}
+
+// The tailwind perk multiplier; an absent perk value would read 0 and pin the top speed at 0.
+float tailwindPerk(const Entrant* entrant) {
+  const GameValueEntry* entry = GameValueDatabase::findValue("perks_property_base.powerups.multiplier_tailwind");
+  if (entry == nullptr || entry->value == nullptr) {
+    KtLog::outputArgs("GAME", "Tailwind: entrant %u has no tailwind perk multiplier; 1 is used\n", entrant != nullptr ? entrant->id : 0u);
+    return 1.0f;
+  }
+  return KartParameterTable::readNumber(entry);
+}
+} // namespace
+
+// Bottle rocket.
+
+void KartBottleRocketEffect::start(const PowerupHitRecord& start) {
+  if (kart == nullptr) return;
+  record = start;
+  launched = false;
+  kart->cues.gesture = 28;
+  kart->setPowerupEffectActive(true);
+  kart->cues.forceFeedback = "bottle_rocket";
+  kart->cues.effect("playBottleRocketPress");
+  kart->cues.effect("playDustBurst");
+  kart->audio.postEvent(74, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+  active = true;
+  kart->physics.restoreCollisionGroups();
+  windUpTime = 0.6f;
+}
+
+void KartBottleRocketEffect::update(float dt) {
+  if (!active || kart == nullptr) return;
+  windUpTime = windUpTime - dt > 0.0f ? windUpTime - dt : 0.0f;
+  if (windUpTime == 0.0f && !launched) launch();
+  // The weapon holding the kart would hear of the launch here; it is not here yet.
+}
+
+void KartBottleRocketEffect::launch() {
+  if (!active) return;
+  active = false;
+  launched = true;
+  WeaponSpawner::get().spawnWeapon(8, record);
+  if (record.origin != nullptr) {
+    record.origin->cues.effect("stopBottleRocketPress");
+    screenEffect(*record.origin, record.kind);
+  }
+  kart->cues.bloomPreset = 1;
+}
+
+void KartBottleRocketEffect::stop() {
+  if (record.origin != nullptr && record.origin->cues.forceFeedback != nullptr) record.origin->cues.forceFeedback = nullptr;
+  active = launched = false;
+}
+
+// Tailwind.
+
+KartTailwindEffect::KartTailwindEffect() : m_collision(MessageDelegate::Callback::fromMember(this, &KartTailwindEffect::onKartCollision)) {
+  if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe("KARTTOKARTCOLLISION", &m_collision);
+}
+
+KartTailwindEffect::~KartTailwindEffect() {
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_collision.hash != 0) bus->unsubscribe(m_collision.hash, &m_collision);
+}
+
+void KartTailwindEffect::initialise(Kart& owner) {
+  kart = &owner;
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_collision.hash == 0) (void)bus->subscribe("KARTTOKARTCOLLISION", &m_collision);
+}
+
+void KartTailwindEffect::start(const PowerupHitRecord& start) {
+  if (kart == nullptr) return;
+  if (active) stop();
+  hitCount = 0;
+  Entrant* entrant = kart->entrant;
+  const float p = tailwindPerk(entrant);
+  timeLeft = KartParameterTable::readNamed("powerups.tailwind.lifetime");
+  speedMultiplier = p * KartParameterTable::readNamed("powerups.tailwind.modifier");
+  turnMultiplier = KartParameterTable::readNamed("powerups.tailwind.turnSpeedMult");
+  accelerationMultiplier = p * KartParameterTable::readNamed("powerups.tailwind.acceleration");
+  if (start.origin == nullptr || !start.origin->finished) {
+    kart->audio.postEvent(54, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+    kart->audio.postEvent(55, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+  }
+  active = true;
+  kart->cues.effect("startTailwind");
+  if (entrant != nullptr) entrant->score.tailwind = 1;
+  screenEffect(*kart, kTailwind);
+  if (entrant != nullptr) entrant->readablePerkFlags |= uint64_t{1} << 35;
+  postPerkEvent(entrant, 173);
+}
+
+void KartTailwindEffect::update(float dt) {
+  if (!active || kart == nullptr) return;
+  timeLeft -= dt;
+  if (timeLeft <= 0.0f) {
+    stop();
+    return;
+  }
+  kartApplySpeedFloor(kart->handling.multipliers, speedMultiplier);
+  kart->handling.turnMultiplier() *= turnMultiplier;
+  kart->handling.accelerationMultiplier() *= accelerationMultiplier;
+  for (uint32_t i = 0; i < hitCount; ++i)
+    if (recentHits[i].time > 0.0f) recentHits[i].time -= dt;
+}
+
+void KartTailwindEffect::stop() {
+  if (!active || kart == nullptr) return;
+  kart->cues.effect("stopTailwind");
+  Entrant* entrant = kart->entrant;
+  if (entrant != nullptr) entrant->score.tailwind = 0;
+  kart->audio.postEvent(55, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+  timeLeft = 0.0f;
+  hitCount = 0;
+  active = false;
+  if (entrant != nullptr) entrant->readablePerkFlags &= ~(uint64_t{1} << 35);
+  postPerkEvent(entrant, 174);
+}
+
+void KartTailwindEffect::onKartCollision(MessageRecord* record) {
+  struct Payload {
+    MessageRecord header;
+    Kart* a;
+    Kart* b;
+  };
+  if (kart == nullptr || !kart->isLocal || !active || record->size < sizeof(Payload)) return;
+  const auto* p = reinterpret_cast<const Payload*>(record);
+  Kart* other = p->b;
+  if (p->a != kart || other == nullptr) return;
+  RecentHit* known = nullptr;
+  for (uint32_t i = 0; i < hitCount; ++i)
+    if (recentHits[i].kart == other) known = &recentHits[i];
+  if (known != nullptr && known->time > 0.0f) return;
+  const Entrant* mine = kart->entrant;
+  const Entrant* theirs = other->entrant;
+  if (mine == nullptr || theirs == nullptr) return;
+  if (mine->team != 0 && mine->team == theirs->team) return;
+  const PowerupHitRecord hit = PowerupHitRecord::build(*kart, kTailwind, static_cast<float>(GameClock::getRealTime()));
+  if (known != nullptr) {
+    known->time = 0.5f;
+  } else if (hitCount < kMaxHits) {
+    recentHits[hitCount++] = RecentHit{other, 0.5f};
+  } else {
+    KtLog::warning("GAME", "Tailwind: kart %d remembers %u hits already; kart %d may be hit again\n", kart->kartIndex, kMaxHits, other->kartIndex);
+  }
+  PowerupNetMessages::sendHit(hit, *other);
+}
+
+// Position advance.
+
+void KartPositionAdvanceEffect::start(const PowerupHitRecord& start) {
+  if (active || kart == nullptr) return;
+  stop();
+  active = true;
+  requestedPhase = kDematerialise;
+  if (const WOPSGameObjectSystem::PlacedObject* target = WOPSGameObjectSystem::getObjectByIndex(start.targetIndex);
+      target != nullptr && target->hasTeleportExit)
+    exitTransform = target->teleportExit;
+  record = start;
+  kart->setControlsEnabled(0);
+  fadeStarted = false;
+  screenEffect(*kart, record.kind);
+}
+
+void KartPositionAdvanceEffect::drive() {
+  KartHandling& h = kart->handling;
+  h.driveState.setDirection(KartDriveState::kForward, kart->parameters.getFloat(KartParam::handling_KCSV_gearShiftDelay));
+  const float speed = KartParameterTable::readNamed("powerups.position_advance.maximumSpeedMultiplier");
+  const KtVector4 f = exitTransform.col[2];
+  h.setVelocity(KtVector4{f.x * speed, f.y * speed, f.z * speed, 0.0f});
+}
+
+void KartPositionAdvanceEffect::enter(int32_t next) {
+  if (phase == kTravel) {
+    PowerupNetMessages::sendTeleportEnd(*kart);
+    kart->progress.frozen = 0;
+    kart->progress.update(0.0f, false);
+    if (MessageSystem* bus = MessageSystem::get()) {
+      struct {
+        MessageRecord header;
+        Kart* kart;
+        int32_t flag;
+      } message{{}, kart, 0};
+      bus->post(&message.header, "ENDTELEPORT", sizeof(message));
+    }
+  } else if (phase == kDematerialise) {
+    moveTo(*kart, exitTransform);
+    PowerupNetMessages::sendTeleportExit(*kart);
+  }
+  phase = next;
+  phaseTime = 0.0f;
+  switch (next) {
+  case kDematerialise:
+    PowerupNetMessages::sendTeleportBegin(*kart);
+    postPerkEvent(kart->entrant, 146);
+    break;
+  case kTravel:
+    kart->progress.frozen = 1;
+    drive();
+    break;
+  case kFullThrottle:
+    kart->setControlsEnabled(1);
+    drive();
+    postPerkEvent(kart->entrant, 147);
+    break;
+  case kComplete:
+    kart->cues.effect("stopMaterialise");
+    kart->powerupUseLockTime = 2.0f;
+    stop();
+    break;
+  default: break;
+  }
+}
+
+void KartPositionAdvanceEffect::update(float dt) {
+  if (kart == nullptr) return;
+  if (requestedPhase != kNone && requestedPhase != phase) {
+    const int32_t next = requestedPhase;
+    requestedPhase = kNone;
+    enter(next);
+  }
+  switch (phase) {
+  case kDematerialise: {
+    const float limit = KartParameterTable::readNamed("powerups.position_advance.dematerialseTime");
+    if (!fadeStarted && phaseTime > limit - 0.3f) {
+      fadeStarted = true;
+      postScreenFade(kart->entrant, -1.0f, 1.0f, 0.3f);
+    }
+    if (phaseTime > limit) {
+      requestedPhase = kTravel;
+      fadeStarted = false;
+    }
+    break;
+  }
+  case kTravel:
+    drive();
+    if (phaseTime > KartParameterTable::readNamed("powerups.position_advance.rematerialseTime")) requestedPhase = kFullThrottle;
+    break;
+  case kFullThrottle:
+    drive();
+    if (phaseTime > KartParameterTable::readNamed("powerups.position_advance.fullThrottleCompleteStateTime")) requestedPhase = kComplete;
+    break;
+  default: break;
+  }
+  phaseTime += dt;
+}
+
+void KartPositionAdvanceEffect::stop() {
+  if (!active || kart == nullptr) return;
+  active = false;
+  PowerupNetMessages::sendTeleportEnd(*kart);
+  postForceVisible(*kart, true);
+  kart->cues.visibilityFlags |= 0x5u;
+  kart->cues.effect("stopDematerialise");
+  kart->cues.effect("stopMaterialise");
+  postScreenFade(kart->entrant, -1.0f, 0.0f, 0.15f);
+  requestedPhase = phase = kFinished;
+  fadeStarted = false;
+}
+
+void KartPositionAdvanceEffect::onTeleportBegin() {
+  if (kart == nullptr) return;
+  kart->cues.effect("playDematerialise");
+  kart->audio.startTeleport();
+  kart->damage.setEnabled(false);
+  kart->damage.canTakeDamage = false;
+  kart->physics.setCollisionGroup(7);
+  kart->dematerialised = true;
+  kart->bubbleTimer = kart->bubbleFadeTimer = 0.0f;
+  kart->cues.effect("playDustBurst");
+  postForceVisible(*kart, false);
+  kart->cues.visibilityFlags &= ~0x5u;
+  kart->cues.effect("playTeleportTrail");
+}
+
+void KartPositionAdvanceEffect::onTeleportExit() {
+  if (kart == nullptr) return;
+  kart->bumpResetCounter();
+  kart->cues.effect("playMaterialise");
+  kart->audio.endTeleport();
+  kart->cues.effect("playTeleportTrail");
+  kart->audio.detachTeleportSound();
+  postScreenFade(kart->entrant, -1.0f, 0.0f, 0.35f);
+  kart->cues.bloomPreset = 3;
+}
+
+void KartPositionAdvanceEffect::onTeleportEnd() {
+  if (kart == nullptr) return;
+  kart->bumpResetCounter();
+  kart->damage.setEnabled(true);
+  kart->damage.canTakeDamage = true;
+  kart->physics.restoreCollisionGroups();
+  postForceVisible(*kart, true);
+  kart->cues.visibilityFlags |= 0x5u;
+  kart->dematerialised = false;
+  kart->bubbleTimer = kart->bubbleFadeTimer = 0.0f;
+  kart->cues.effect("stopTeleportTrail");
+  kart->cues.gesture = 13;
+}

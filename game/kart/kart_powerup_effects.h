@@ -1,0 +1,80 @@
+// The three power-ups that act on the user's own kart: the bottle rocket's wind-up and launch,
+// Tailwind's timed speed bonus that also hits the karts it touches, and the position advance
+// that dematerialises the kart and brings it out at a teleport exit further on.
+#pragma once
+
+#include "base/math/kt_matrix4.h"
+#include "framework/message_system.h"
+#include "kart/kart_module.h"
+#include "weapons/powerups/powerup_manager.h"
+
+#include <cstdint>
+
+class KartBottleRocketEffect : public KartModule {
+public:
+  void start(const PowerupHitRecord& start);
+  void update(float dt) override;
+  void stop();
+
+  PowerupHitRecord record;
+  bool active = false;
+  bool launched = false;
+  float windUpTime = 0.0f;
+
+private:
+  void launch();
+};
+
+class KartTailwindEffect : public KartModule {
+public:
+  static constexpr uint32_t kMaxHits = 12;
+  struct RecentHit {
+    Kart* kart;
+    float time;
+  };
+
+  KartTailwindEffect();
+  ~KartTailwindEffect() override;
+  // Also subscribes when the bus came after construction.
+  void initialise(Kart& owner) override;
+  void start(const PowerupHitRecord& start);
+  void update(float dt) override;
+  void stop();
+  void onKartCollision(MessageRecord* record);
+
+  bool active = false;
+  float timeLeft = 0.0f;
+  float speedMultiplier = 1.0f;
+  float turnMultiplier = 1.0f;
+  float accelerationMultiplier = 1.0f;
+  RecentHit recentHits[kMaxHits] = {};
+  uint32_t hitCount = 0;
+
+private:
+  MessageDelegate m_collision;
+};
+
+class KartPositionAdvanceEffect : public KartModule {
+public:
+  enum Phase : int32_t { kNone = 0, kFinished = 1, kDematerialise = 2, kTravel = 3, kFullThrottle = 4, kComplete = 5 };
+
+  void start(const PowerupHitRecord& start);
+  void update(float dt) override;
+  void stop();
+  // Presentation on every device, from the power-up network messages.
+  void onTeleportBegin();
+  void onTeleportExit();
+  void onTeleportEnd();
+
+  bool active = false;
+  int32_t requestedPhase = kNone;
+  int32_t phase = kNone;
+  float phaseTime = 0.0f;
+  KtMatrix4 exitTransform;
+  PowerupHitRecord record;
+  bool fadeStarted = false;
+
+private:
+  void enter(int32_t next);
+  void drive();
+};

@@ -1,0 +1,71 @@
+// The racing-line battery: drifting, flying and slipstreaming charge it through three
+// thresholds; a drop request releases a short, medium or long boost by the level reached,
+// otherwise the charge drains once charging stops. The battery point also measures whether the
+// track ahead runs straight, and drives the small battery model over the kart.
+#pragma once
+
+#include "base/math/kt_quaternion.h"
+#include "base/math/kt_vector4.h"
+#include "kart/kart_module.h"
+
+#include <cstdint>
+
+// The battery model: its level, fill and the five shader parameters it was last given (the
+// model asset and its spawning come with the world-object spawning of the race).
+struct RacingLineBattery {
+  enum Parameter : uint32_t { kBatteryParameters, kChargedColour, kChargingColour, kLockAxis, kAlphaOverride, kParameters };
+  static constexpr const char* kParameterNames[kParameters] = {"g_batteryParameters", "g_chargedSectionColour",
+                                                               "g_chargingSectionColour", "g_lockAxis", "g_alphaOverride"};
+  int32_t level = 0;
+  float fill = 0.0f;
+  bool visible = false;      // it has something to show
+  bool localPlayer = false;  // the kart's entrant plays on this device
+  bool shown = false;        // the model is visible this frame
+  KtQuaternion orientation;
+  KtVector4 position{0.0f, 0.0f, 0.0f, 1.0f};  // the attachment point through the kart's object transform
+  float shader[kParameters][4] = {};
+  uint32_t shaderWrites = 0;
+};
+
+class RacingLineBatteryPoint : public KartModule {
+public:
+  static constexpr uint32_t kLevelBoost[4] = {0, 0x14000001u, 0x14000002u, 0x14000004u};
+
+  void initialise(Kart& owner) override;
+  void update(float dt) override;
+  void reset() override;
+  void shutdown() override;
+  // The first-event tutorial's release: levels 1 to 3 boost and empty the battery.
+  void discharge();
+  // The racing-line boost's start sounds.
+  void playBoostSound(uint32_t type);
+  float getLowThreshold() const;
+  float getMediumThreshold() const;
+  float getHighThreshold() const;
+
+  RacingLineBattery battery;
+  float charge = 0.0f;
+  float peak = 0.0f;
+  float chargeStart = -1.0f;
+  int32_t source = 0;
+  int32_t rawSource = 0;
+  float sourceDelay = 0.0f;
+  bool driftSoundOn = false, chargeSoundOn = false, dischargeSoundOn = false;
+  bool boostActive = false;
+  bool onStraight = false;
+  float onStraightTime = 0.0f;
+  float straightAngle = 0.0f;
+  float lastSpeedParameter = 0.0f;
+  bool airOrSlipstream = false;
+  int32_t powerslideLevel = 5;  // the visual effects' power-slide level (5 none)
+  int32_t attachPoint = -1;     // the kart's "battery_point", -1 without one
+
+private:
+  void measureStraight();
+  void chargeStep(float dt);
+  void empty();
+  void release(int32_t level);
+  void updateModel(float dt);
+  void sound(int32_t a, int32_t b = 409);
+  float param(int32_t slot) const;
+};

@@ -1,0 +1,240 @@
+// Kart audio on the recorded call log of the game's sound-event player: the boost whoosh and its
+// level cues, the router switching an opponent's engine by its distance to the nearest listener,
+// the landing sound, the pick-up chain, the kart-to-kart sound and the rain cue.
+#include "kart_test_world.h"
+
+#include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/audio/audio_viewport_router.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+class KartAudioTest : public KartTestWorld {
+protected:
+  void SetUp() override {
+    KartTestWorld::SetUp();
+    setValue("_kart.Common_0.audio.KG_audioOverdriveRPMSpike", "3000.0");
+    setValue("_kart.Common_0.audio.KG_audioOverdriveRPMSpikeLength", "0.4");
+    setValue("_kart.Common_0.audio.KG_audioOverdriveRPMSpikeMidPoint", "0.2");
+    publishValues();
+    race.raceFlowState = 4;
+    kart = spawn(0, &entrants[0]);
+    ASSERT_NE(kart, nullptr);
+    player.clearCalls();
+  }
+  // The first event of every table-event post since the last clear, on object (any when null
+  // is not asked for: pass anyObject).
+  std::vector<int32_t> posts(const AudioSoundObject* object = nullptr, bool anyObject = true) const {
+    std::vector<int32_t> out;
+    for (uint32_t i = 0; i < player.getCallCount(); ++i) {
+      const AudioEventPlayer::Record* r = player.getCall(i);
+      if (r != nullptr && r->call == AudioEventPlayer::Call::Post && (anyObject || r->object == object)) out.push_back(r->events[0]);
+    }
+    return out;
+  }
+  int parameterCalls(const AudioSoundObject* object, int32_t index) const {
+    int n = 0;
+    for (uint32_t i = 0; i < player.getCallCount(); ++i)
+      if (const AudioEventPlayer::Record* r = player.getCall(i);
+          r != nullptr && r->call == AudioEventPlayer::Call::Parameter && r->object == object && r->index == index)
+        ++n;
+    return n;
+  }
+
+  AudioEventPlayer player;
+  AudioViewportRouter router{player};
+  Kart* kart = nullptr;
+};
+
+TEST_F(KartAudioTest, TheKartNamesItsSoundObjectsAfterItsEntrant) {
+  ASSERT_NE(kart->audio.primarySound, nullptr);
+  ASSERT_NE(kart->audio.secondarySound, nullptr);
+  EXPECT_STREQ(kart->audio.primarySound->name, "Kart_100_primary");
+  EXPECT_STREQ(kart->audio.secondarySound->name, "Kart_100_secondary");
+  EXPECT_EQ(kart->audio.teleportSound, nullptr);  // made on first use
+  remove(kart);
+  EXPECT_EQ(player.liveObjects(), 0u);
+}
+
+TEST_F(KartAudioTest, BoostWhooshPostsStartOnceThenOnlyLevelCues) {
+  struct Case {
+    const char* name;
+    bool playing;      // the whoosh plays before the call
+    int32_t level;     // -1: endBoost instead
+    std::vector<int32_t> expected;
+    bool spike;
+  };
+  const Case cases[] = {
+      {"start at level 2", false, 2, {161, 178, 166}, false},
+      {"level 3 while playing: the cue only", true, 3, {167}, false},
+      {"level 0 while playing", true, 0, {165}, false},
+      {"an unknown level: no cue", true, 7, {}, false},
+      {"end while playing", true, -1, {162, 179}, true},
+      {"end without a whoosh: nothing, no spike", false, -1, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kart->audio.stop();
+    kart->audio.start();  // the engine runs: a spike could start
+    kart->audio.boostSoundOn = c.playing;
+    kart->audio.boostSoundFading = !c.playing;
+    kart->audio.engine.spikeActive = false;
+    player.clearCalls();
+    if (c.level >= 0) {
+      kart->audio.setBoostLevel(static_cast<uint32_t>(c.level));
+      EXPECT_TRUE(kart->audio.boostSoundOn);
+    } else {
+      kart->audio.endBoost();
+      EXPECT_FALSE(kart->audio.boostSoundOn);
+    }
+    EXPECT_EQ(posts(), c.expected);
+    EXPECT_EQ(kart->audio.engine.spikeActive, c.spike);
+  }
+}
+
+TEST_F(KartAudioTest, TheRouterKeepsAnOpponentBelow200MetresAndDropsItAt200) {
+  Kart* opponent = spawn(1, &entrants[1]);
+  ASSERT_NE(opponent, nullptr);
+  entrants[0].viewportMask = 1;  // the player's view: always on
+  player.setListenerCount(1);
+  opponent->audio.start();  // the race started its engine
+  struct Case {
+    float distance;
+    bool on;
+  };
+  for (const Case& c : {Case{199.0f, true}, Case{200.0f, false}, Case{150.0f, true}}) {
+    SCOPED_TRACE(c.distance);
+    // Both karts stand at the origin (no bodies); the listener moves away along z.
+    player.setListener(0, KtVector4{0.0f, 0.0f, c.distance, 1.0f});
+    player.clearCalls();
+    router.update();
+    EXPECT_EQ(opponent->audio.active, c.on);
+    EXPECT_EQ(opponent->audio.engine.started, c.on);
+    EXPECT_EQ(router.hasEmitter(opponent->audio.primarySound), c.on);  // the positional loop is routed
+    EXPECT_TRUE(kart->audio.active);
+  }
+  // Leaving stopped every slot's loop; coming back started the positional slot alone.
+  player.setListener(0, KtVector4{0.0f, 0.0f, 300.0f, 1.0f});
+  player.clearCalls();
+  router.update();
+  EXPECT_EQ(posts(opponent->audio.primarySound, false), (std::vector<int32_t>{142, 152, 154, 156, 158, 160}));
+  player.setListener(0, KtVector4{0.0f, 0.0f, 10.0f, 1.0f});
+  player.clearCalls();
+  router.update();
+  EXPECT_EQ(posts(opponent->audio.primarySound, false), (std::vector<int32_t>{159}));
+  router.update();  // unchanged: no call
+  EXPECT_EQ(posts(opponent->audio.primarySound, false).size(), 1u);
+}
+
+TEST_F(KartAudioTest, LandingSoundNeedsALongFlightAndAFallOrAVeryLongOne) {
+  struct Case {
+    float airTime;
+    float drop;
+    bool heard;
+  };
+  const Case cases[] = {{1.3f, 1.0f, false}, {2.1f, 0.0f, true}, {1.3f, 2.0f, true}, {1.1f, 5.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.airTime);
+    player.clearCalls();
+    kart->physics.inAir = 1;
+    kart->audio.surface.update(KtVector4{0.0f, 10.0f, 0.0f, 0.0f}, c.airTime);
+    kart->physics.inAir = 0;
+    kart->audio.surface.update(KtVector4{0.0f, 10.0f - c.drop, 0.0f, 0.0f}, 1.0f / 60.0f);
+    const std::vector<int32_t> p = posts();
+    EXPECT_EQ(std::count(p.begin(), p.end(), 91), c.heard ? 1 : 0);
+    EXPECT_EQ(kart->audio.surface.airTime, 0.0f);
+  }
+}
+
+TEST_F(KartAudioTest, PickupChainStepsUpWithinASecondAndRestartsAfterAGap) {
+  const std::vector<float> gaps = {5.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f, 0.9f};
+  const std::vector<int32_t> expected = {130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 139, 130, 131};
+  std::vector<int32_t> heard;
+  for (float gap : gaps) {
+    kart->audio.pickupChainTimer += gap;  // the time the audio's frames would have counted
+    player.clearCalls();
+    kart->audio.playPickupChain();
+    for (int32_t e : posts(nullptr, false)) heard.push_back(e);
+  }
+  EXPECT_EQ(heard, expected);
+}
+
+TEST_F(KartAudioTest, KartToKartSoundGoesOnTheOtherKartOncePerHalfSecondNeverUnderTailwind) {
+  Kart* other = spawn(1, &entrants[1]);
+  ASSERT_NE(other, nullptr);
+  struct Case {
+    const char* name;
+    float since;  // seconds since the last collision sound
+    bool mineTailwind, otherTailwind;
+    bool heard;
+  };
+  const Case cases[] = {
+      {"first touch", 1.0f, false, false, true},
+      {"again within 0.5 s", 0.3f, false, false, false},
+      {"after 0.6 s", 0.6f, false, false, true},
+      {"this kart under Tailwind", 0.6f, true, false, false},
+      {"the other under Tailwind", 0.6f, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kart->audio.kartCollisionSoundTimer = c.since;
+    kart->tailwindEffect.active = c.mineTailwind;
+    other->tailwindEffect.active = c.otherTailwind;
+    player.clearCalls();
+    kart->audio.playKartCollision(other);
+    EXPECT_EQ(posts(other->audio.primarySound, false), c.heard ? std::vector<int32_t>{144} : std::vector<int32_t>{});
+    EXPECT_TRUE(posts(kart->audio.primarySound, false).empty());
+    EXPECT_EQ(parameterCalls(other->audio.primarySound, 1), c.since > 0.5f ? 1 : 0);  // the intensity, even when silent
+    EXPECT_EQ(kart->audio.kartCollisionSoundTimer, 0.0f);
+  }
+  kart->tailwindEffect.active = other->tailwindEffect.active = false;
+}
+
+TEST_F(KartAudioTest, OnlyKartZeroPlaysTheRainCueEveryTenSeconds) {
+  Kart* other = spawn(1, &entrants[1]);
+  ASSERT_NE(other, nullptr);
+  MessageRecord start;
+  bus->post(&start, "WETWEATHERSTART", sizeof(start));
+  ASSERT_TRUE(kart->audio.surface.wet);
+  player.clearCalls();
+  for (int i = 0; i < 10; ++i) {
+    kart->audio.surface.update(KtVector4{}, 1.0f);
+    other->audio.surface.update(KtVector4{}, 1.0f);
+  }
+  const std::vector<int32_t> mine = posts(kart->audio.primarySound, false), theirs = posts(other->audio.primarySound, false);
+  EXPECT_EQ(std::count(mine.begin(), mine.end(), 30), 1);
+  EXPECT_EQ(std::count(theirs.begin(), theirs.end(), 30), 0);
+  MessageRecord end;
+  bus->post(&end, "WETWEATHEREND", sizeof(end));
+  EXPECT_FALSE(kart->audio.surface.wet);
+}
+
+TEST(AudioEventPlayer, SpeedTowardTheNearestListener) {
+  AudioEventPlayer player;
+  EXPECT_EQ(player.speedTowardListener(KtVector4{}, KtVector4{1.0f, 0.0f, 0.0f, 0.0f}), 0.0f);  // no listener
+  player.setListenerCount(2);
+  player.setListener(0, KtVector4{100.0f, 0.0f, 0.0f, 1.0f});
+  player.setListener(1, KtVector4{0.0f, 0.0f, -10.0f, 1.0f});
+  EXPECT_FLOAT_EQ(player.speedTowardListener(KtVector4{}, KtVector4{3.0f, 0.0f, -4.0f, 0.0f}), 4.0f);
+  EXPECT_FLOAT_EQ(player.nearestListenerDistanceSq(KtVector4{}), 100.0f);
+}
+} // namespace
+
+namespace {
+TEST(AudioViewportRouter, HoldsAtMost24EmittersAndAnswersAnAbsentOneWithNotFound) {
+  AudioEventPlayer player;
+  AudioViewportRouter router(player);
+  AudioSoundObject* objects[25];
+  for (int i = 0; i < 25; ++i) objects[i] = player.createSoundObject(("o" + std::to_string(i)).c_str(), -1, 0, 0);
+  for (int i = 0; i < 24; ++i) ASSERT_EQ(router.addEmitter(objects[i], 12), 0);
+  EXPECT_EQ(router.addEmitter(objects[0], 12), 0);  // already listed
+  EXPECT_EQ(router.addEmitter(objects[24], 12), KtErr::kNoMemory);
+  EXPECT_FALSE(router.hasEmitter(objects[24]));
+  EXPECT_EQ(router.removeEmitter(objects[3], 12), 0);
+  EXPECT_EQ(router.removeEmitter(objects[3], 12), KtErr::kNotFound);
+  EXPECT_EQ(router.addEmitter(objects[24], 0), 0);
+  EXPECT_EQ(router.emitterCount(), 24u);
+}
+} // namespace

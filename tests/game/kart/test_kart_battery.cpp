@@ -1,0 +1,206 @@
+// The racing-line battery: charging from a slipstream through the smoothing delays, the levels
+// and their one-time charged events, release by a drop request or the tutorial, draining, the
+// bubble that empties it, and the battery model's shader parameters and visibility.
+#include "kart_test_world.h"
+
+#include "camera_audio/attachments/attachment_helper.h"
+#include "camera_audio/audio/audio_event_player.h"
+#include "framework/gamevalues/game_value.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+constexpr float kDt = 0.05f;
+
+struct Charged {
+  void onPost(MessageRecord* record) {
+    struct Payload {
+      MessageRecord header;
+      Kart* kart;
+      int32_t level;
+      int32_t source;
+    };
+    levels.push_back(reinterpret_cast<const Payload*>(record)->level);
+  }
+  MessageDelegate delegate{MessageDelegate::Callback::fromMember(this, &Charged::onPost)};
+  std::vector<int32_t> levels;
+};
+
+class KartBatteryTest : public KartTestWorld {
+protected:
+  void SetUp() override {
+    KartTestWorld::SetUp();
+    setMask("_kart._Common_instancebitmask0_", 0x1);
+    const char* values[][2] = {{"buildUpBoostRate", "10.0"},     {"steerIntoMultiplier", "1.0"}, {"steerOutOfMultiplier", "1.0"},
+                               {"lowBoostThreshold", "10.0"},    {"mediumBoostThreshold", "20.0"}, {"highBoostThreshold", "30.0"},
+                               {"dischargeRate", "5.0"},         {"inAirMultiplier", "1.0"},     {"slipstreamMultiplier", "1.0"},
+                               {"smoothDelayEnter", "0.2"},      {"smoothDelayExit", "0.3"},     {"kartOnStraightTolerance", "10.0"},
+                               {"kartIsBoostingMultiplier", "1.0"}};
+    for (const auto& v : values) setValue((std::string("_kart.Common_0.driftboost.DBP_") + v[0]).c_str(), v[1]);
+    setMask("racingline._state_instancebitmask0_", 0x3);
+    setTyped("racingline.state_0._metadata_", GameValueCode::kString, "noBoost");
+    setTyped("racingline.state_1._metadata_", GameValueCode::kString, "shortBoost");
+    setTyped("racingline.state_1.colour", GameValueCode::kUnsigned, "0x80402010");
+    setValue("racingline.global.batteryMaxScale", "0.5");
+    setValue("racingline.global.rotationDamping", "10.0");
+    publishValues();
+    KartParameterTable::unload();
+    race.raceFlowState = 4;
+    system->raceManager = &race;
+    kart = spawn(0, &entrants[0]);
+    ASSERT_NE(kart, nullptr);
+    ASSERT_EQ(bus->subscribe("DRIFTBOOSTCHARGED", &charged.delegate), 0);
+    player.clearCalls();
+  }
+  void TearDown() override {
+    bus->unsubscribe(charged.delegate.hash, &charged.delegate);
+    KartTestWorld::TearDown();
+  }
+  // Steps the battery for seconds, in or out of a slipstream; a drop request on the last step.
+  void run(float seconds, bool slipstream, bool drop = false) {
+    const int steps = static_cast<int>(seconds / kDt + 0.5f);
+    for (int i = 0; i < steps; ++i) {
+      kart->physics.inAir = 0;
+      kart->slipstreaming = slipstream ? 1 : 0;
+      kart->handling.drift.events = drop && i == steps - 1 ? KartDriftModule::kDropRequested : 0;
+      battery().update(kDt);
+    }
+    kart->handling.drift.events = 0;
+  }
+  RacingLineBatteryPoint& battery() { return kart->batteryPoint; }
+  int postsOf(int32_t event) const {
+    int n = 0;
+    for (uint32_t i = 0; i < player.getCallCount(); ++i)
+      n += player.getCall(i)->call == AudioEventPlayer::Call::Post && player.getCall(i)->events[0] == event ? 1 : 0;
+    return n;
+  }
+
+  AudioEventPlayer player;
+  Charged charged;
+  Kart* kart = nullptr;
+};
+
+TEST_F(KartBatteryTest, ADropAtLevelZeroKeepsTheChargeAtLevelTwoItBoostsAndEmpties) {
+  struct Case {
+    float chargeSeconds;  // after the 0.2 s enter delay, 10 a second
+    int32_t level;
+    uint32_t boost;  // the request made, 0 none
+  };
+  const Case cases[] = {{0.5f, 0, 0}, {2.2f, 2, 0x14000002u}, {1.2f, 1, 0x14000001u}, {3.2f, 3, 0x14000004u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    battery().reset();
+    kart->lastBoostRequest = 0;
+    run(0.2f + c.chargeSeconds, true);
+    ASSERT_EQ(battery().battery.level, c.level);
+    const float before = battery().charge;
+    run(kDt, true, true);
+    EXPECT_EQ(kart->lastBoostRequest, c.boost);
+    if (c.boost == 0) {
+      EXPECT_GE(battery().charge, before);
+    } else {
+      EXPECT_EQ(battery().charge, 0.0f);
+      EXPECT_EQ(battery().battery.level, 0);
+      EXPECT_EQ(entrants[0].score.racingLineBoostUsed, 1);
+    }
+    run(1.0f, false);
+  }
+}
+
+TEST_F(KartBatteryTest, WithoutADropTheLevelStaysWhileTheChargeDrainsThenEmptiesOnce) {
+  run(2.7f, true);  // 25: level 2
+  ASSERT_EQ(battery().battery.level, 2);
+  run(0.25f, false);  // within the exit delay it still charges
+  EXPECT_GT(battery().charge, 25.0f);
+  const float peak = battery().charge;
+  run(2.0f, false);
+  EXPECT_LT(battery().charge, peak);
+  EXPECT_EQ(battery().battery.level, 2);
+  player.clearCalls();
+  run(6.0f, false);
+  EXPECT_EQ(battery().charge, 0.0f);
+  EXPECT_EQ(postsOf(203), 1);
+  EXPECT_EQ(players[0].sessionCounters[2], 1);
+  EXPECT_EQ(battery().battery.level, 0);
+  EXPECT_EQ(charged.levels, (std::vector<int32_t>{1, 2}));  // on the way up only
+}
+
+TEST_F(KartBatteryTest, AChargeBelowTheLowThresholdDrainsSilently) {
+  run(0.7f, true);  // 5
+  ASSERT_GT(battery().charge, 0.0f);
+  player.clearCalls();
+  run(3.0f, false);
+  EXPECT_EQ(battery().charge, 0.0f);
+  EXPECT_EQ(postsOf(203), 0);
+  EXPECT_EQ(players[0].sessionCounters[2], 0);
+  EXPECT_TRUE(charged.levels.empty());
+}
+
+TEST_F(KartBatteryTest, TheEnterDelayHoldsTheChargeBackAndEachLevelIsAnnouncedOnce) {
+  run(0.15f, true);
+  EXPECT_EQ(battery().charge, 0.0f);
+  run(0.1f, true);
+  EXPECT_GT(battery().charge, 0.0f);
+  run(4.0f, true);
+  EXPECT_EQ(battery().battery.level, 3);
+  EXPECT_EQ(charged.levels, (std::vector<int32_t>{1, 2, 3}));
+}
+
+TEST_F(KartBatteryTest, ABubbleEmptiesTheBatteryWithoutABoost) {
+  run(1.5f, true);
+  ASSERT_EQ(battery().battery.level, 1);
+  kart->bubbleActive = true;
+  run(kDt, true);
+  EXPECT_EQ(battery().charge, 0.0f);
+  EXPECT_EQ(kart->lastBoostRequest, 0u);
+  EXPECT_FALSE(battery().battery.shown);
+  kart->bubbleActive = false;
+}
+
+TEST_F(KartBatteryTest, TheTutorialDischargeBoostsOnlyFromLevelOne) {
+  run(0.5f, true);
+  battery().discharge();
+  EXPECT_EQ(kart->lastBoostRequest, 0u);
+  EXPECT_GT(battery().charge, 0.0f);
+  run(3.5f, true);
+  battery().discharge();
+  EXPECT_EQ(kart->lastBoostRequest, 0x14000004u);
+  EXPECT_EQ(battery().charge, 0.0f);
+}
+
+TEST_F(KartBatteryTest, TheModelShowsItsFillAndColourAndHidesWhileHeldOrDematerialised) {
+  KartAttachmentPoints points(nullptr, nullptr);
+  KtMatrix4 offset;
+  offset.col[3] = KtVector4{0.0f, 1.0f, -0.5f, 1.0f};
+  ASSERT_EQ(points.addPoint("BATTERY_POINT", offset), 0);
+  kart->attachments = &points;
+  battery().initialise(*kart);
+  EXPECT_EQ(battery().attachPoint, 0);
+  run(1.7f, true);  // 15 of 30: level 1
+  ASSERT_EQ(battery().battery.level, 1);
+  const RacingLineBattery& model = battery().battery;
+  ASSERT_TRUE(model.shown);
+  EXPECT_FLOAT_EQ(model.shader[RacingLineBattery::kBatteryParameters][0], model.fill);
+  EXPECT_NEAR(model.fill, 0.5f, 0.02f);
+  const float colour[4] = {0x10 / 255.0f, 0x20 / 255.0f, 0x40 / 255.0f, 0x80 / 255.0f};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(model.shader[RacingLineBattery::kChargedColour][i], colour[i]);
+    EXPECT_FLOAT_EQ(model.shader[RacingLineBattery::kChargingColour][i], colour[i]);
+  }
+  EXPECT_FLOAT_EQ(model.shader[RacingLineBattery::kLockAxis][3], 1.5f);
+  EXPECT_FLOAT_EQ(model.shader[RacingLineBattery::kAlphaOverride][0], 1.0f);
+  const KtVector4 at = kart->getObjectTransform()->col[3];
+  EXPECT_NEAR(model.position.y, at.y + 1.0f, 1e-3f);  // the point through the kart's (upright) transform
+  int held = 0;
+  kart->heldBy = &held;
+  run(kDt, true);
+  EXPECT_FALSE(model.shown);
+  kart->heldBy = nullptr;
+  kart->dematerialised = true;
+  run(kDt, true);
+  EXPECT_FALSE(model.shown);
+  kart->dematerialised = false;
+  kart->attachments = nullptr;
+}
+} // namespace

@@ -1,0 +1,280 @@
+// Weapon and hazard hits, the bubble shield, slipstreams, the horn, overtakes and finishes: the
+// per-kind hit table with its perk events, evasion and damage, the hits that only travel as a
+// network message, and a hit without an attacker.
+#include "kart_test_world.h"
+
+#include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/cameras/camera_registry.h"
+#include "framework/game_clock.h"
+#include "framework/gamevalues/game_value.h"
+#include "kart/kart_hits.h"
+#include "support/kt_capture_log.h"
+#include "track/track_space.h"
+#include "weapons/powerups/powerup_manager.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+class KartHitTest : public KartTestWorld {
+protected:
+  void SetUp() override {
+    KartTestWorld::SetUp();
+    setMask("_kart._Common_instancebitmask0_", 0x1);
+    setValue("kart.damage.weaponDamage", "10.0");
+    setValue("kart.damage.moverHazardDamage", "5.0");
+    setValue("kart.damage.collisionDamageCoolDownTime", "0.0");
+    setValue("kart.damage.perkDamageCooldownTime", "0.0");
+    setValue("kart.Audio.horncooldown", "2.0");
+    setValue("pickups.powerup.useCooldownTime", "0.4");
+    setValue("_kart.Common_0.collision.KCol_kartToPowerupHitReactionModifierActiveTime", "1.5");
+    setValue("_kart.Common_0.collision.KCol_kartToPowerupDisablePowerupUseTimer", "1.0");
+    setValue("_kart.Common_0.collision.KCol_kartToPowerupHitReactionModifierActiveTimeBubbled", "2.5");
+    setValue("_kart.Common_0.collision.KCol_kartToPowerupDisablePowerupUseTimerBubbled", "2.0");
+    setValue("_kart.Common_0.global.KG_hazardMinimumSlowTime", "0.75");
+    publishValues();
+    KartParameterTable::unload();  // the karts read this fixture's tuning
+    race.raceFlowState = 4;
+    system->raceManager = &race;
+    system->aiManager = &ai;
+    damageRace.active = 1;
+    clock.gameTime = 10.0f;
+    victim = spawn(0, &entrants[0]);
+    attacker = spawn(1, &entrants[1]);
+    ASSERT_NE(victim, nullptr);
+    ASSERT_NE(attacker, nullptr);
+    ASSERT_EQ(system->onRaceLoaded(), 0);
+    PowerupNetMessages::clear();
+  }
+  void TearDown() override {
+    system->onRaceUnloaded();
+    KartTestWorld::TearDown();
+  }
+  void hit(Kart* from, Kart* to, int32_t kind, uint32_t flags = 0) {
+    WeaponHitMessage message{{}, static_cast<uint32_t>(kind), from, to, 0, {0, 0, 0}, flags};
+    bus->post(&message.header, "WEAPONHIT", sizeof(message));
+  }
+  static std::vector<int32_t> events(const Entrant& e, uint32_t from) {
+    std::vector<int32_t> out;
+    for (uint32_t i = from; i < e.perkMachine.eventCount; ++i) out.push_back(e.perkMachine.getEvent(i)->id);
+    return out;
+  }
+
+  GameClock clock;
+  RaceSystemDamage damageRace;
+  AudioEventPlayer player;
+  Kart* victim = nullptr;
+  Kart* attacker = nullptr;
+};
+
+TEST_F(KartHitTest, WeaponHitsFollowTheKindTableOfEvasionDamageAndPerkEvents) {
+  using Perks = std::vector<std::pair<const char*, float>>;
+  struct Case {
+    const char* name;
+    int32_t kind;
+    bool own;           // the victim's own weapon
+    bool invulnerable;
+    Perks perks;        // the victim's perk values
+    bool evaded;
+    bool damaged;
+    std::vector<int32_t> victimRun;  // a run of the victim's events
+    bool bubble;
+  };
+  const Case cases[] = {
+      {"invulnerability always evades", 12, false, true, {{"defence.multiplier_chance", -50.0f}}, true, false, {111, 112, 117}, false},
+      {"a chance of 150 evades", 12, false, false, {{"defence.multiplier_chance", 150.0f}}, true, false, {111, 112, 117}, false},
+      {"a chance of 0 lets it land", 12, false, false, {}, false, true, {132, 137}, false},
+      {"a negative chance lets it land", 17, false, false, {{"defence.multiplier_chance", -20.0f}}, false, true, {132, 139}, false},
+      {"a seeker raises the bubble", 1, false, false, {}, false, true, {96, 132, 133}, true},
+      {"own ricochet adds both own-weapon perks", 0, true, false,
+       {{"defence.multiplier_chance_own_weapon", 60.0f}, {"defence.multiplier_chance_own_weapon_ricochet_bubble", 50.0f}}, true, false,
+       {100, 111, 101, 112, 103, 114}, false},
+      {"own Tailwind has none", 13, true, false,
+       {{"defence.multiplier_chance_own_weapon", 60.0f}, {"defence.multiplier_chance_own_weapon_ricochet_bubble", 50.0f}}, false, true,
+       {131, 140, 130, 139}, false},
+      {"a Tailwind hit sends both damage pairs", 13, false, false, {}, false, true, {132, 140, 139}, false},
+      {"a Balloon neither damages nor bubbles", 11, false, false, {}, false, false, {83, 88}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    victim->damage.restore(true, true);
+    victim->damage.setEnabled(true);
+    victim->bubbleActive = false;
+    victim->hitReaction = 0;
+    victim->states.reset();
+    if (c.invulnerable) victim->states.get(KartState::kInvulnerability)->requested = true;
+    entrants[0].perkValueCount = 0;
+    for (const auto& [name, value] : c.perks) ASSERT_TRUE(entrants[0].setPerkValue(name, value));
+    clock.gameTime += 10.0f;
+    const float before = victim->damage.amount;
+    const uint32_t from = entrants[0].perkMachine.eventCount;
+    KartEventCount actual(*bus, "ACTUALWEAPONHIT");
+    hit(c.own ? victim : attacker, victim, c.kind);
+    const std::vector<int32_t> seen = events(entrants[0], from);
+    EXPECT_EQ(actual.count, c.evaded ? 0 : 1);
+    EXPECT_EQ(victim->damage.amount != before, c.damaged);
+    EXPECT_TRUE(std::search(seen.begin(), seen.end(), c.victimRun.begin(), c.victimRun.end()) != seen.end());
+    EXPECT_EQ(victim->bubbleActive, c.bubble);
+    if (c.invulnerable) victim->states.reset();
+  }
+}
+
+TEST_F(KartHitTest, ALandedHitPlaysTheCollisionEventOnTheKartsChaseCamera) {
+  GameCameraRegistry cameras;
+  EXPECT_FALSE(victim->hasActiveCamera());
+  GameCameraRegistry::Camera* camera = cameras.bind(victim->objectKey);
+  ASSERT_NE(camera, nullptr);
+  camera->active = true;
+  camera->logics[0] = GameCameraRegistry::kOtherLogic;
+  camera->logics[1] = GameCameraRegistry::kChase3;
+  EXPECT_TRUE(victim->hasActiveCamera());
+  victim->damage.setEnabled(true);
+  hit(attacker, victim, kEnergyProjectile);
+  EXPECT_STREQ(camera->lastEvent, "powerup_collision");
+  EXPECT_EQ(camera->events, 1u);
+  hit(attacker, victim, kBalloon);  // no damage: no camera event
+  EXPECT_EQ(camera->events, 1u);
+}
+
+TEST_F(KartHitTest, TailwindAndBottleRocketHitsOnlyTravelAsEffectHits) {
+  struct Case {
+    uint32_t flags;
+    int32_t effect;
+  };
+  for (const Case& c : {Case{1, kTailwind}, Case{2, kBottleRocket}}) {
+    SCOPED_TRACE(c.flags);
+    PowerupNetMessages::clear();
+    const float before = victim->damage.amount;
+    const uint32_t from = entrants[0].perkMachine.eventCount;
+    hit(attacker, victim, c.effect, c.flags);
+    ASSERT_EQ(PowerupNetMessages::count(), 1u);
+    EXPECT_EQ(PowerupNetMessages::at(0)->id, 23);
+    EXPECT_EQ(PowerupNetMessages::at(0)->kart, victim);
+    EXPECT_EQ(victim->damage.amount, before);
+    EXPECT_EQ(entrants[0].perkMachine.eventCount, from);
+  }
+}
+
+TEST_F(KartHitTest, AHitWithoutAnAttackerLandsOnTheVictimAndLogsOnce) {
+  KtCaptureLog log;
+  victim->damage.setEnabled(true);
+  const float before = victim->damage.amount;
+  hit(nullptr, victim, kEnergyProjectile);
+  EXPECT_GT(victim->damage.amount, before);
+  EXPECT_EQ(victim->hitReaction, 1);
+  clock.gameTime += 10.0f;
+  hit(nullptr, victim, kEnergyProjectile);
+  const std::string text = log.text();
+  const size_t first = text.find("a weapon hit without");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(text.find("a weapon hit without", first + 1), std::string::npos);
+}
+
+TEST_F(KartHitTest, ASecondBubbleRequestIsIgnoredWithItsBoostCancel) {
+  KartEventCount applied(*bus, "BOOSTAPPLIED");
+  victim->boostType = 0x8000002;
+  victim->showBubble(kRicochetProjectile);
+  EXPECT_TRUE(victim->bubbleActive);
+  EXPECT_EQ(victim->boostType, 0u);
+  EXPECT_EQ(applied.count, 1);
+  EXPECT_STREQ(victim->cues.bubbleModel, "ricochet");
+  victim->boostType = 0x8000002;
+  const uint32_t effects = victim->cues.effectCount;
+  victim->showBubble(kBubbleTrap);
+  EXPECT_EQ(victim->boostType, 0x8000002u);
+  EXPECT_EQ(applied.count, 1);
+  EXPECT_EQ(victim->cues.effectCount, effects);
+  EXPECT_EQ(victim->bubbleKind, kRicochetProjectile);
+}
+
+TEST_F(KartHitTest, AHazardHitAppliesDamageKindOneAndTheHazardSlow) {
+  victim->damage.setEnabled(true);
+  struct {
+    MessageRecord header;
+    Kart* kart;
+    void* source;
+    uint32_t word;
+  } message{{}, victim, this, 0};
+  bus->post(&message.header, "COLLISIONHIT", sizeof(message));
+  EXPECT_GT(victim->damage.amount, 0.0f);
+  EXPECT_EQ(victim->damage.lastDamageKind, 1);
+  EXPECT_FLOAT_EQ(victim->hazardSlowTime, 0.75f);
+  // Under the bubble a hazard does nothing.
+  victim->hazardSlowTime = 0.0f;
+  victim->bubbleActive = true;
+  bus->post(&message.header, "COLLISIONHIT", sizeof(message));
+  EXPECT_EQ(victim->hazardSlowTime, 0.0f);
+}
+
+TEST_F(KartHitTest, EnteringASlipstreamTwiceSendsOneEventButRestartsItsTime) {
+  const uint32_t from = entrants[0].perkMachine.eventCount;
+  victim->setSlipstreaming(true);
+  victim->slipstreamTime = 3.0f;
+  victim->setSlipstreaming(true);
+  EXPECT_EQ(victim->slipstreamTime, 0.0f);
+  EXPECT_EQ(events(entrants[0], from), (std::vector<int32_t>{165}));
+  EXPECT_NE(entrants[0].readablePerkFlags >> 39 & 1u, 0u);
+  victim->setSlipstreaming(false);
+  EXPECT_EQ(events(entrants[0], from), (std::vector<int32_t>{165, 166}));
+}
+
+TEST_F(KartHitTest, UseWithNothingHeldSoundsTheHornOncePerCoolDownAndAfterAShotItIsSwallowed) {
+  PowerupManager manager;
+  victim->hornSoundId = 0x1234;
+  const auto horns = [&] {
+    int n = 0;
+    for (uint32_t i = 0; i < player.getCallCount(); ++i)
+      n += player.getCall(i)->call == AudioEventPlayer::Call::PostRaw && player.getCall(i)->raw[0] == 0x1234u ? 1 : 0;
+    return n;
+  };
+  KartEventCount honks(*bus, "HONKHORN");
+  victim->onUse();
+  victim->onUse();  // within the cool-down
+  EXPECT_EQ(honks.count, 1);
+  EXPECT_EQ(horns(), 1);
+  victim->hornCooldown = 0.0f;
+  // A projectile fired: the next horn is swallowed, the one after plays.
+  ASSERT_EQ(manager.givePowerup(*victim, kHomingProjectile, 1, 1), 1);
+  victim->onUse();
+  EXPECT_EQ(manager.hitCount, 1u);
+  EXPECT_TRUE(victim->hornMuted);
+  victim->onUse();
+  EXPECT_EQ(honks.count, 2);
+  EXPECT_EQ(horns(), 1);
+  victim->hornCooldown = 0.0f;
+  victim->onUse();
+  EXPECT_EQ(horns(), 2);
+}
+
+TEST_F(KartHitTest, OvertakesAndFinishesAskForTheirGestures) {
+  TrackSpace* space = buildRing(8, 160.0f);
+  for (Kart* k : {victim, attacker}) {
+    k->progress.initialise(k, space);
+    k->progress.currentVolume = space->findVolume(0, 0, 0);
+  }
+  const uint32_t from = entrants[1].perkMachine.eventCount;
+  struct {
+    MessageRecord header;
+    Kart* o;
+    Kart* u;
+  } pass{{}, attacker, victim};
+  bus->post(&pass.header, "OVERTAKEOPPONENT", sizeof(pass));
+  EXPECT_EQ(events(entrants[1], from).front(), 52);
+  EXPECT_EQ(attacker->overtake[entrants[0].slotIndex], 1.0f);
+  EXPECT_EQ(victim->overtake[entrants[1].slotIndex], -1.0f);
+  EXPECT_EQ(attacker->cues.gesture, 4);
+  EXPECT_EQ(victim->cues.gesture, 5);
+  const std::pair<uint32_t, int32_t> places[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {5, 2}, {6, 3}, {11, 3}};
+  for (const auto& [place, gesture] : places) {
+    struct {
+      MessageRecord header;
+      Kart* kart;
+      uint32_t place;
+    } finish{{}, victim, place};
+    bus->post(&finish.header, "ONKARTFINISH", sizeof(finish));
+    EXPECT_EQ(victim->cues.gesture, gesture) << place;
+  }
+}
+} // namespace
