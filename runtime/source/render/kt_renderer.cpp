@@ -88,7 +88,12 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     back.backBuffer = m_device->getBackBuffer(0);
     m_backBufferSetup = back.backBuffer != nullptr ? m_device->createBackBufferSetup(&back) : nullptr;
   }
-  m_postProcess = make<KtRnPostProcessManager>("post-process manager", m_allocator);
+  m_postProcess = make<KtRnPostProcessManager>("post-process manager", m_allocator, m_device, m_registry,
+                                               int32_t(params.deviceTier));
+  if (m_postProcess != nullptr && !m_postProcess->isComplete()) {
+    ++m_missing;
+    (void)KT_FAIL(KtErr::kNoMemory, "renderer: no memory for the post-process registries");
+  }
   m_rtDebug = make<KtRnRenderTargetDebug>("render-target debug", m_device, m_postProcess);
   m_pipeline = make<KtRenderPipeline>("pipeline", m_allocator, m_scbPool, m_device, 0u,
                                       m_settings.defaultSCBSceneMemorySize, &m_names, m_postProcess);
@@ -97,6 +102,7 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     for (int i = 0; i < 4; ++i) m_sortMasks[i] = m_pipeline->materialTypeBit(kSortNames[i]);
   }
   m_scopes = make<KtRnParameterScopeManager>("parameter scopes", m_allocator);
+  if (m_postProcess != nullptr) m_postProcess->setParameterScope(m_scopes);
   m_services = make<KtRnServices>("services", m_allocator, kMaxFactories);
   g_services = m_services;
   m_channel = make<KtRnCommandChannel>("command channel", m_allocator, m_limits.maxObjects, m_settings.messageQueueSize);
