@@ -128,7 +128,7 @@ inline Bytes shaderData(const std::string& shaderName, const std::string& vertex
   d.insert(d.end(), pixel.begin(), pixel.end());
   put32(d, rasteriser ? 1u : 0u);
   if (rasteriser)
-    for (uint32_t w : {2u, 0u, 0u, 0u, 0u, 0u}) put32(d, w);
+    for (uint32_t w : {2u, 1u, 0u, 0u, 0u, 0u}) put32(d, w);  // solid, cull none
   put32(d, 0);  // no depth-stencil state
   put32(d, 0);  // no blend state
   put32(d, 0);  // no samplers

@@ -92,6 +92,12 @@ public:
   // shader is missing, 12 without memory. On failure whatever was taken is given back.
   [[nodiscard]] KtErrorCode build(const uint8_t* data, uint32_t size, KtGfx* device);
 
+  // The manager going first gives back what the passes hold and is forgotten.
+  void detach(KtGfx* device) {
+    release(device);
+    m_manager = nullptr;
+  }
+
   const char* name() const { return m_name; }
   uint32_t targetCount() const { return m_targetCount; }
   const KtRnPostProcessTargetDesc* targets() const { return m_targets; }

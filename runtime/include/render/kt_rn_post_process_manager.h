@@ -162,6 +162,10 @@ public:
   KtRnPostProcessBoundShader* acquireBoundVertexShader(KtGfxVertexShader* shader);
   void releaseBoundVertexShader(KtRnPostProcessBoundShader* record);
 
+  // The descriptions its factory made, given back when the manager goes first. 12 when full.
+  [[nodiscard]] KtErrorCode rememberDescription(KtRnPostProcessDescriptionResource* description);
+  void forgetDescription(KtRnPostProcessDescriptionResource* description);
+
   // A name in use reports 22 and answers the existing instance. A description that is no "PP"
   // resource gives an instance of the passes the script declared for it (drawing nothing).
   KtRnPostProcessInstance* createInstance(const char* name, const char* description,
@@ -192,6 +196,7 @@ public:
   // Named targets beyond the back buffer.
   uint32_t registeredTargets() const { return m_named.count(); }
   uint32_t passesDrawn() const { return m_passesDrawn; }
+  uint32_t boundShaders() const { return m_bound.count(); }
 
   uint32_t gridDetailLevel = 0;  // written by game code; above 2 the half-density grid
 
@@ -231,6 +236,7 @@ private:
   KtHashMap<KtGfxVertexShader*, KtRnPostProcessBoundShader*> m_bound;
   KtHashMap<const char*, KtRnPostProcessInstance*> m_instances;
   KtHashMap<const char*, KtRnPostProcessSampler*> m_samplers;
+  KtVector<KtRnPostProcessDescriptionResource*> m_descriptions;
   KtRnPostProcessGrid m_grids[3];
   KtGfxVertexLayout* m_layout = nullptr;
   float m_scissor[4] = {0.0f, 0.0f, 1.0f, 1.0f};

@@ -113,6 +113,7 @@ int32_t unitOf(const KtGfxShaderQueries* shader, const char* texture) {
 } // namespace
 
 KtRnPostProcessDescriptionResource::~KtRnPostProcessDescriptionResource() {
+  if (m_manager != nullptr) m_manager->forgetDescription(this);
   for (uint32_t i = 0; i < m_passCount && m_passes != nullptr; ++i) {
     freeBlock(m_allocator, m_passes[i].constants);
     freeBlock(m_allocator, m_passes[i].textures);
@@ -127,7 +128,7 @@ void KtRnPostProcessDescriptionResource::release(KtGfx* device) { releasePasses(
 void KtRnPostProcessDescriptionResource::releasePasses(KtGfx* device, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) {
     KtRnPostProcessPassDesc& pass = m_passes[i];
-    if (pass.bound != nullptr) m_manager->releaseBoundVertexShader(pass.bound);
+    if (pass.bound != nullptr && m_manager != nullptr) m_manager->releaseBoundVertexShader(pass.bound);
     if (pass.backBufferRasteriser != nullptr && device != nullptr) (void)device->destroyRasteriserState(pass.backBufferRasteriser);
     if (pass.shader != nullptr) pass.shader->removeUser();
     pass.bound = nullptr;
@@ -291,6 +292,10 @@ KtRnResource* KtRnPostProcessFactory::create(const KtRnCreationContext& context)
   auto* description = ktPoolNew<KtRnPostProcessDescriptionResource>(allocator, allocator, m_manager);
   if (description == nullptr) {
     (void)KT_FAIL(KtErr::kNoMemory, "post-process: no memory for a description");
+    return nullptr;
+  }
+  if (m_manager->rememberDescription(description) != 0) {
+    ktPoolDelete(allocator, description);  // forgets nothing: it was never remembered
     return nullptr;
   }
   const uint8_t* data = context.data();

@@ -35,7 +35,10 @@ KtRnPostProcessManager::KtRnPostProcessManager(KtIAllocPool* allocator, KtGfx* d
                                                int32_t tier)
     : m_allocator(allocator), m_device(device), m_resources(resources), m_factory(this), m_infos(allocator),
       m_targets(allocator), m_named(allocator), m_bound(allocator), m_instances(allocator), m_samplers(allocator),
-      m_tier(tier) {
+      m_descriptions(allocator), m_tier(tier) {
+  // both grow on demand (by half their size) and allocate nothing until then
+  (void)m_targets.setCapacity(0, KtVector<KtRnPostProcessTarget*>::kUnbounded);
+  (void)m_descriptions.setCapacity(0, KtVector<KtRnPostProcessDescriptionResource*>::kUnbounded);
   buildGrids();
   if (m_resources != nullptr) m_factoryRegistered = m_resources->registerKind(&m_factory) == 0;
   std::strcpy(m_backBuffer.name, "backbuffer");
@@ -54,6 +57,9 @@ KtRnPostProcessManager::KtRnPostProcessManager(KtIAllocPool* allocator, KtGfx* d
 KtRnPostProcessManager::~KtRnPostProcessManager() {
   // instances the pipeline left are given back here, so no pooled target outlives the manager
   while (m_instances.count() != 0) (void)destroyInstance(m_instances.begin()->value);
+  // descriptions the registry still holds give back their bound shaders now
+  for (KtRnPostProcessDescriptionResource* description : m_descriptions) description->detach(m_device);
+  m_descriptions.clear();
   (void)unregisterSampler("filter_linear");
   (void)unregisterSampler("filter_point");
   destroySetups(&m_backBuffer);
@@ -315,6 +321,19 @@ KtErrorCode KtRnPostProcessManager::addDescriptionPass(const char* description, 
              description);
   std::strcpy(d->passes[d->passCount++], passName);
   return 0;
+}
+
+KtErrorCode KtRnPostProcessManager::rememberDescription(KtRnPostProcessDescriptionResource* description) {
+  KT_FAIL_IF(m_descriptions.append(description) != 0, KtErr::kNoMemory, "post-process: no room for another description");
+  return 0;
+}
+
+void KtRnPostProcessManager::forgetDescription(KtRnPostProcessDescriptionResource* description) {
+  for (uint32_t i = 0; i < m_descriptions.count(); ++i)
+    if (m_descriptions[i] == description) {
+      m_descriptions.remove(i);
+      return;
+    }
 }
 
 uint16_t KtRnPostProcessInstance::findPass(const char* passName) {
