@@ -135,10 +135,14 @@ inline Bytes shaderData(const std::string& shaderName, const std::string& vertex
   return d;
 }
 
-// A blob header of kind code ("PP", "SH"): the kind key and an empty header.
-inline Bytes blobOf(const char (&code)[3]) {
+// The registry's key of a kind code ("PP", "SH").
+inline uint32_t keyOf(const char* code) {
+  return 0x50490000u | uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8;
+}
+// A blob of that kind with an empty header.
+inline Bytes blobOf(const char* code) {
   Bytes blob;
-  put32(blob, 0x50490000u | uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8);
+  put32(blob, keyOf(code));
   put32(blob, 0);
   return blob;
 }
@@ -158,6 +162,14 @@ inline const char* blurPixelShader() {
          "  gl_FragColor = 0.375 * texture2D(s_source, v_uv)\n"
          "    + 0.25 * (texture2D(s_source, v_uv + texel) + texture2D(s_source, v_uv - texel))\n"
          "    + 0.0625 * (texture2D(s_source, v_uv + 2.0 * texel) + texture2D(s_source, v_uv - 2.0 * texel));\n"
+         "}\n";
+}
+// The copy with the sample game's look: corners darkened towards a third.
+inline const char* finalPixelShader() {
+  return "precision mediump float;\nuniform sampler2D s_source;\nvarying vec2 v_uv;\n"
+         "void main() {\n"
+         "  vec2 d = v_uv - vec2(0.5);\n"
+         "  gl_FragColor = vec4(texture2D(s_source, v_uv).rgb * (1.0 - 1.3 * dot(d, d)), 1.0);\n"
          "}\n";
 }
 // Pulls the picture towards its centre by g_strength.x (0: a copy).
@@ -204,6 +216,58 @@ inline Description copyDescription(const std::string& name, const std::string& s
   copy.output = "backbuffer";
   d.passes = {copy};
   return d;
+}
+
+// A pack of renderer resources as the renderer module loads it at start-up: the record count,
+// then each record's blob key ("SH", "PP"), data size and data, padded to four bytes.
+struct PackRecord {
+  const char* code;
+  Bytes data;
+};
+inline Bytes packOf(const std::vector<PackRecord>& records) {
+  Bytes out;
+  put32(out, uint32_t(records.size()));
+  for (const PackRecord& r : records) {
+    put32(out, keyOf(r.code));
+    put32(out, uint32_t(r.data.size()));
+    out.insert(out.end(), r.data.begin(), r.data.end());
+    while (out.size() % 4 != 0) out.push_back(0);
+  }
+  return out;
+}
+
+// The sample game's screen effects: "main_pp" draws the scene to the screen with the game's look
+// ("final") and has
+// the passes the environment switches, each drawing the scene to the screen with its own look
+// over what "final" drew; "main_pp.bypass" is the copy alone.
+inline Bytes samplePack() {
+  Description main;
+  main.name = "main_pp";
+  const auto passOf = [](const char* name, const char* shader, bool enabled) {
+    Pass p;
+    p.name = name;
+    p.shader = shader;
+    p.flags = enabled ? 0x12u : 0x02u;
+    p.inputs.push_back({"sceneColour", "s_source", "filter_linear", -1});
+    p.output = "backbuffer";
+    return p;
+  };
+  main.passes.push_back(passOf("final", "pp_final", true));
+  Pass radial = passOf("radial_blur", "pp_radial", false);
+  radial.constants.push_back({"g_strength", {0.12f, 0, 0, 0}});
+  Pass radial2 = passOf("radial_blur2", "pp_radial", false);
+  radial2.constants.push_back({"g_strength", {0.25f, 0, 0, 0}});
+  Pass blur = passOf("fe_blur", "pp_blur", false);
+  blur.constants.push_back({"g_direction", {1, 0, 0, 0}});
+  Pass blur2 = passOf("fe_blur2", "pp_blur", false);
+  blur2.constants.push_back({"g_direction", {0, 1, 0, 0}});
+  main.passes.insert(main.passes.end(), {radial, radial2, blur, blur2});
+  return packOf({{"SH", shaderData("pp_copy", screenVertexShader(), copyPixelShader())},
+                 {"SH", shaderData("pp_final", screenVertexShader(), finalPixelShader())},
+                 {"SH", shaderData("pp_radial", screenVertexShader(), radialBlurPixelShader())},
+                 {"SH", shaderData("pp_blur", screenVertexShader(), blurPixelShader())},
+                 {"PP", main.write()},
+                 {"PP", copyDescription("main_pp.bypass", "sceneColour").write()}});
 }
 
 } // namespace kt_post_process

@@ -65,3 +65,5 @@ target_include_directories(kt_event_graph_pack PRIVATE ${PROJECT_SOURCE_DIR}/tes
 # The sample animation networks (kt_anim_kit_pack anim/walker_network.txt anim/walker.mrnw, and the
 # karts' rig: kt_anim_kit_pack anim/kart_network.txt anim/kart.mrnw).
 kt_add_tool(kt_anim_kit_pack SOURCES kt_anim_kit_pack.cpp AREAS kt_base)
+# The sample post-process resources (shaders and "PP" descriptions) the renderer loads at start-up.
+kt_add_tool(kt_post_process_writer SOURCES kt_post_process_writer.cpp AREAS kt_base)

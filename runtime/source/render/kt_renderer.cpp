@@ -264,8 +264,12 @@ KtErrorCode KtRenderer::start() {
       KtLog::outputArgs("ENGINE", "render plug-in failed to start (%d)\n", code);
     }
   }
-  if (KtRenderPipelineCallback* callback = m_pipeline->findCallback("post_process"))
-    callback->delegate = KtRenderSceneCallback::fromMember(this, &KtRenderer::runPostProcess);
+  // a callback scene named after a post-process runs its instance
+  for (auto& pair : m_pipeline->scenes()) {
+    KtRenderPipelineScene* scene = pair.value;
+    if (scene->callback != nullptr && m_pipeline->findPostProcess(scene->name.c_str()) != nullptr)
+      scene->callback->delegate = KtRenderSceneCallback::fromMember(this, &KtRenderer::runPostProcess);
+  }
   // every scene draws with a set; one the script gave none draws with the first
   KtRnScopeSet* first = nullptr;
   for (auto& pair : m_pipeline->scenes()) {

@@ -43,6 +43,7 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_render_target_debug.cpp
   source/render/kt_rn_resource.cpp
   source/render/kt_rn_resource_registry.cpp
+  source/render/kt_rn_resource_pack.cpp
   source/render/kt_rn_resource_set.cpp
   source/render/kt_rn_scene_draw_record.cpp
   source/render/kt_rn_services.cpp
