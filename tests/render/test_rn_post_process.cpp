@@ -301,6 +301,13 @@ TEST_P(PostProcess, InstancesSharePooledTargetsBySizeAndFormat) {
   orphan.targets[0].reference = "nowhere";
   ASSERT_EQ(load(orphan, 33), 0);
   EXPECT_EQ(manager->createInstance("o", "orphan", nullptr, 0), nullptr);
+  // a size no device could hold, as a blob may give it, makes no target
+  pp::Description huge = half;
+  huge.name = "huge";
+  huge.targets[0].width = 1e30f;
+  ASSERT_EQ(load(huge, 34), 0);
+  EXPECT_EQ(manager->createInstance("h", "huge", nullptr, 0), nullptr);
+  EXPECT_EQ(manager->pooledTargets(), 0u);
   const KtRenderPostProcessMapping mapping[1] = {{"nowhere", "scene"}};
   KtRnPostProcessInstance* mapped = manager->createInstance("o", "orphan", mapping, 1);
   ASSERT_NE(mapped, nullptr) << "the mapping names the scene";

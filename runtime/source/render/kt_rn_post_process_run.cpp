@@ -24,6 +24,9 @@ T* allocateZeroed(KtIAllocPool* allocator, uint32_t count) {
   return static_cast<T*>(block);
 }
 
+constexpr float kMaxTargetSize = 8192.0f;
+constexpr float kMaxTargetDepth = 256.0f;
+
 uint32_t groupOf(uint32_t format) { return format == kRnPostFormatRgba16F ? 1u : format == kRnPostFormatRgba32F ? 2u : 0u; }
 
 // The width and height of a texture the passes sample, from the device's copy of its description.
@@ -145,7 +148,7 @@ KtErrorCode KtRnPostProcessManager::fillFromDescription(KtRnPostProcessInstance*
       break;
     }
     instance->targets[i] = acquireTarget(t, groupOf(t.format), ref);
-    if (instance->targets[i] == nullptr) code = KtError::setLast(KtErr::kNoMemory);
+    if (instance->targets[i] == nullptr) code = KtErr::kInvalid;  // reported by acquireTarget
   }
   if (code == 0) {
     for (uint32_t p = 0; p < passes; ++p) {
@@ -169,9 +172,15 @@ KtErrorCode KtRnPostProcessManager::fillFromDescription(KtRnPostProcessInstance*
 KtRnPostProcessTarget* KtRnPostProcessManager::acquireTarget(const KtRnPostProcessTargetDesc& t, uint32_t group,
                                                              const KtRnPostProcessTargetInfo* ref) {
   if (((t.flags & 3u) != 0 || t.format == 0 || (t.flags & 4u) != 0) && ref == nullptr) return nullptr;
-  const uint32_t width = uint32_t((t.flags & 1u) != 0 ? t.width * float(ref->width) : t.width);
-  const uint32_t height = uint32_t((t.flags & 2u) != 0 ? t.height * float(ref->height) : t.height);
-  const uint32_t depth = uint32_t((t.flags & 4u) != 0 ? t.depth * float(ref->depth) : t.depth);
+  const float w = (t.flags & 1u) != 0 ? t.width * float(ref->width) : t.width;
+  const float h = (t.flags & 2u) != 0 ? t.height * float(ref->height) : t.height;
+  const float d = (t.flags & 4u) != 0 ? t.depth * float(ref->depth) : t.depth;
+  // sizes come from the blob: one no device could hold (or not a number) makes no target
+  if (!(w >= 0.0f && w <= kMaxTargetSize && h >= 0.0f && h <= kMaxTargetSize && d >= 0.0f && d <= kMaxTargetDepth)) {
+    (void)KT_FAIL(KtErr::kInvalid, "post-process: a %g x %g x %g target is out of range", double(w), double(h), double(d));
+    return nullptr;
+  }
+  const uint32_t width = uint32_t(w), height = uint32_t(h), depth = uint32_t(d);
   const uint32_t format = t.format != 0 ? t.format : ref->format;
   for (KtRnPostProcessTarget* target : m_targets)
     if ((target->uses & KtRnPostProcessTarget::kHeld) == 0 && target->width == width && target->height == height &&
