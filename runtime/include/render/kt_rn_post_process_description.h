@@ -12,6 +12,10 @@ class KtRnPostProcessManager;
 struct KtRnPostProcessBoundShader;
 struct KtRnPostProcessSampler;
 
+// count zero-filled records of size bytes; null for a count of 0, a size past 32 bits or when
+// the allocator refuses.
+void* ktRnPostProcessZeroed(KtIAllocPool* allocator, uint32_t count, uint32_t size, uint32_t alignment);
+
 // Format codes of the description's format names; 0 takes the reference target's format.
 enum : uint32_t {
   kRnPostFormatRgba8 = 0x2000,

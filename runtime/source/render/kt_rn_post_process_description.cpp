@@ -93,10 +93,7 @@ KtErrorCode checkBlob(const uint8_t* data, uint32_t size) {
 
 template <class T>
 T* allocateZeroed(KtIAllocPool* allocator, uint32_t count) {
-  if (count == 0) return nullptr;
-  void* block = allocator->allocateAligned(count * uint32_t(sizeof(T)), alignof(T));
-  if (block != nullptr) std::memset(block, 0, count * sizeof(T));
-  return static_cast<T*>(block);
+  return static_cast<T*>(ktRnPostProcessZeroed(allocator, count, uint32_t(sizeof(T)), uint32_t(alignof(T))));
 }
 
 void freeBlock(KtIAllocPool* allocator, void* block) {
@@ -111,6 +108,14 @@ int32_t unitOf(const KtGfxShaderQueries* shader, const char* texture) {
 }
 
 } // namespace
+
+void* ktRnPostProcessZeroed(KtIAllocPool* allocator, uint32_t count, uint32_t size, uint32_t alignment) {
+  const uint64_t bytes = uint64_t(count) * size;
+  if (bytes == 0 || bytes > 0xFFFFFFFFull) return nullptr;
+  void* block = allocator->allocateAligned(uint32_t(bytes), alignment);
+  if (block != nullptr) std::memset(block, 0, size_t(bytes));
+  return block;
+}
 
 KtRnPostProcessDescriptionResource::~KtRnPostProcessDescriptionResource() {
   if (m_manager != nullptr) m_manager->forgetDescription(this);

@@ -18,10 +18,7 @@ namespace {
 
 template <class T>
 T* allocateZeroed(KtIAllocPool* allocator, uint32_t count) {
-  if (count == 0) return nullptr;
-  void* block = allocator->allocateAligned(count * uint32_t(sizeof(T)), alignof(T));
-  if (block != nullptr) std::memset(block, 0, count * sizeof(T));
-  return static_cast<T*>(block);
+  return static_cast<T*>(ktRnPostProcessZeroed(allocator, count, uint32_t(sizeof(T)), uint32_t(alignof(T))));
 }
 
 constexpr float kMaxTargetSize = 8192.0f;
