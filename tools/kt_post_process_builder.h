@@ -164,14 +164,6 @@ inline const char* blurPixelShader() {
          "    + 0.0625 * (texture2D(s_source, v_uv + 2.0 * texel) + texture2D(s_source, v_uv - 2.0 * texel));\n"
          "}\n";
 }
-// The copy with the sample game's look: corners darkened towards a third.
-inline const char* finalPixelShader() {
-  return "precision mediump float;\nuniform sampler2D s_source;\nvarying vec2 v_uv;\n"
-         "void main() {\n"
-         "  vec2 d = v_uv - vec2(0.5);\n"
-         "  gl_FragColor = vec4(texture2D(s_source, v_uv).rgb * (1.0 - 1.3 * dot(d, d)), 1.0);\n"
-         "}\n";
-}
 // Pulls the picture towards its centre by g_strength.x (0: a copy).
 inline const char* radialBlurPixelShader() {
   return "precision mediump float;\nuniform sampler2D s_source;\nuniform vec4 g_strength;\nvarying vec2 v_uv;\n"
@@ -236,36 +228,70 @@ inline Bytes packOf(const std::vector<PackRecord>& records) {
   return out;
 }
 
-// The sample game's screen effects: "main_pp" draws the scene to the screen with the game's look
-// ("final") and has
-// the passes the environment switches, each drawing the scene to the screen with its own look
-// over what "final" drew; "main_pp.bypass" is the copy alone.
+// The sample game's radial blur step: six taps towards the centre, radiusScale.x texels of the
+// source apart at the edge.
+inline const char* radialStepPixelShader() {
+  return "precision mediump float;\nuniform sampler2D s_source;\nuniform vec4 s_sourceDim;\n"
+         "uniform vec4 radiusScale;\nvarying vec2 v_uv;\n"
+         "void main() {\n"
+         "  vec2 offset = (vec2(0.5) - v_uv) * radiusScale.x * s_sourceDim.zw * 4.0;\n"
+         "  vec4 sum = vec4(0.0);\n"
+         "  for (int i = 0; i < 6; ++i) sum += texture2D(s_source, v_uv + offset * float(i));\n"
+         "  gl_FragColor = sum / 6.0;\n"
+         "}\n";
+}
+// The scene to the screen: the blurred picture mixed in by radialIntensity.x where the distance
+// from the centre passes from radialAperture.x to .y, and the corners darkened.
+inline const char* finalMotionPixelShader() {
+  return "precision mediump float;\nuniform sampler2D s_source;\nuniform sampler2D s_blur;\n"
+         "uniform vec4 radialIntensity;\nuniform vec4 radialAperture;\nvarying vec2 v_uv;\n"
+         "void main() {\n"
+         "  vec2 d = v_uv - vec2(0.5);\n"
+         "  float edge = smoothstep(radialAperture.x, radialAperture.y, length(d) * 2.0);\n"
+         "  vec3 c = mix(texture2D(s_source, v_uv).rgb, texture2D(s_blur, v_uv).rgb, clamp(radialIntensity.x * edge, 0.0, 1.0));\n"
+         "  gl_FragColor = vec4(c * (1.0 - 1.3 * dot(d, d)), 1.0);\n"
+         "}\n";
+}
+
+// The sample game's screen effects. "main_pp": two radial blur steps of the scene into half-size
+// targets ("radial_blur", "radial_blur2"), the front end's two-pass blur into the same targets
+// ("fe_blur", "fe_blur2", off in a race), and "final_motion", which mixes the blur into the
+// scene's edges by the environment's "final_motion_radialIntensity" and darkens the corners.
+// The environment sets the steps' "radial_blur_radiusScale" and "radial_blur2_radiusScale".
+// "main_pp.bypass" is a plain copy.
 inline Bytes samplePack() {
   Description main;
   main.name = "main_pp";
-  const auto passOf = [](const char* name, const char* shader, bool enabled) {
+  main.targets.push_back({"sceneColour", 0.5f, 0.5f, 1.0f, "R8G8B8A8", 3});
+  main.targets.push_back({"sceneColour", 0.5f, 0.5f, 1.0f, "R8G8B8A8", 3});
+  const auto passOf = [](const char* name, const char* shader, bool enabled, const char* source, int32_t from,
+                         int32_t to) {
     Pass p;
     p.name = name;
     p.shader = shader;
     p.flags = enabled ? 0x12u : 0x02u;
-    p.inputs.push_back({"sceneColour", "s_source", "filter_linear", -1});
-    p.output = "backbuffer";
+    p.inputs.push_back({source, "s_source", "filter_linear", from});
+    p.output = to < 0 ? "backbuffer" : "";
+    p.outputIndex = to;
     return p;
   };
-  main.passes.push_back(passOf("final", "pp_final", true));
-  Pass radial = passOf("radial_blur", "pp_radial", false);
-  radial.constants.push_back({"g_strength", {0.12f, 0, 0, 0}});
-  Pass radial2 = passOf("radial_blur2", "pp_radial", false);
-  radial2.constants.push_back({"g_strength", {0.25f, 0, 0, 0}});
-  Pass blur = passOf("fe_blur", "pp_blur", false);
+  Pass radial = passOf("radial_blur", "pp_radial_step", true, "sceneColour", -1, 0);
+  radial.constants.push_back({"radiusScale", {2, 2, 2, 2}});
+  Pass radial2 = passOf("radial_blur2", "pp_radial_step", true, "", 0, 1);
+  radial2.constants.push_back({"radiusScale", {2, 2, 2, 2}});
+  Pass blur = passOf("fe_blur", "pp_blur", false, "sceneColour", -1, 0);
   blur.constants.push_back({"g_direction", {1, 0, 0, 0}});
-  Pass blur2 = passOf("fe_blur2", "pp_blur", false);
+  Pass blur2 = passOf("fe_blur2", "pp_blur", false, "", 0, 1);
   blur2.constants.push_back({"g_direction", {0, 1, 0, 0}});
-  main.passes.insert(main.passes.end(), {radial, radial2, blur, blur2});
+  Pass final = passOf("final_motion", "pp_final_motion", true, "sceneColour", -1, -1);
+  final.inputs.push_back({"", "s_blur", "filter_linear", 1});
+  final.constants.push_back({"radialIntensity", {0, 0, 0, 0}});
+  final.constants.push_back({"radialAperture", {0.4f, 1.1f, 0, 0}});
+  main.passes = {radial, radial2, blur, blur2, final};
   return packOf({{"SH", shaderData("pp_copy", screenVertexShader(), copyPixelShader())},
-                 {"SH", shaderData("pp_final", screenVertexShader(), finalPixelShader())},
-                 {"SH", shaderData("pp_radial", screenVertexShader(), radialBlurPixelShader())},
+                 {"SH", shaderData("pp_radial_step", screenVertexShader(), radialStepPixelShader())},
                  {"SH", shaderData("pp_blur", screenVertexShader(), blurPixelShader())},
+                 {"SH", shaderData("pp_final_motion", screenVertexShader(), finalMotionPixelShader())},
                  {"PP", main.write()},
                  {"PP", copyDescription("main_pp.bypass", "sceneColour").write()}});
 }

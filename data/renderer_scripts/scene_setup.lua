@@ -48,5 +48,5 @@ scene:list{ name = "msaa",
   { name = "MAIN_SCENE", camera = "camera0", poi = "camera0", renderTargetSet = "scene", viewport = "full",
     technique = "main", scopes = { "player1" }, flags = { "MAIN_SCENE" },
     enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false },
-  { name = "main_pp", callback = "main_pp" },
+  { name = "main_pp", callback = "main_pp", scopes = { "player1" } },
 }
