@@ -287,6 +287,8 @@ inline Bytes samplePack() {
   final.inputs.push_back({"", "s_blur", "filter_linear", 1});
   final.constants.push_back({"radialIntensity", {0, 0, 0, 0}});
   final.constants.push_back({"radialAperture", {0.4f, 1.1f, 0, 0}});
+  // unread by the shader; the environment uploads its post-process values once it exists
+  final.constants.push_back({"luminanceParams", {1, 1, 1, 1}});
   main.passes = {radial, radial2, blur, blur2, final};
   return packOf({{"SH", shaderData("pp_copy", screenVertexShader(), copyPixelShader())},
                  {"SH", shaderData("pp_radial_step", screenVertexShader(), radialStepPixelShader())},

@@ -14,6 +14,7 @@
 #include "render/kt_render_pipeline_script.h"
 #include "render/kt_renderer.h"
 #include "render/kt_rn_parameter_scope_manager.h"
+#include "render/kt_rn_resource_pack.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_resource_set.h"
 #include "support/kt_capture_log.h"
@@ -428,6 +429,47 @@ TEST_P(PostProcess, ATwoPassBlurReadsBackAsItsGoldenImage) {
     EXPECT_NEAR(blurred[i], golden[i], 1) << "at " << i << " of\n" << blurred;
   EXPECT_EQ(manager->destroyInstance(blur), 0);
   EXPECT_EQ(manager->destroyInstance(bypass), 0);
+}
+
+TEST_P(PostProcess, TheSamplePackLoadsWholeAndAPackCutShortLoadsNothing) {
+  const Bytes pack = pp::samplePack();
+  struct Case {
+    const char* what;
+    uint32_t size;
+    uint32_t count;  // written over the record count when not 0
+  };
+  const Case faults[] = {{"shorter than its count", 3, 0},
+                         {"more records than bytes", uint32_t(pack.size()), 0x10000000u},
+                         {"the last record cut", uint32_t(pack.size() - 4), 0},
+                         {"one record too many", uint32_t(pack.size()), 7}};
+  for (const Case& c : faults) {
+    Bytes bytes(pack.begin(), pack.begin() + c.size);
+    if (c.count != 0) std::memcpy(bytes.data(), &c.count, 4);
+    KtCaptureLog log;
+    uint32_t made = 1;
+    EXPECT_EQ(ktRnLoadResourcePack(*res.registry, bytes.data(), uint32_t(bytes.size()), 100, &made), KtErr::kWrongType)
+        << c.what;
+    EXPECT_EQ(made, 0u) << c.what;
+    EXPECT_EQ(res.registry->findByName("main_pp"), nullptr) << c.what;
+    EXPECT_FALSE(log.text().empty()) << c.what;
+  }
+  uint32_t made = 0;
+  ASSERT_EQ(ktRnLoadResourcePack(*res.registry, pack.data(), uint32_t(pack.size()), 100, &made), 0);
+  // the fixture holds "pp_copy" and "pp_blur" already: those two records are refused and skipped,
+  // and the descriptions draw with the fixture's
+  EXPECT_EQ(made, 4u);
+  ASSERT_NE(description("main_pp"), nullptr);
+  ASSERT_NE(description("main_pp.bypass"), nullptr);
+  // the environment finds its steps and its parameters by these names
+  const KtRnPostProcessDescriptionResource* main = description("main_pp");
+  std::vector<std::string> names;
+  for (uint32_t p = 0; p < main->passCount(); ++p) names.push_back(main->passes()[p].name);
+  EXPECT_EQ(names, (std::vector<std::string>{"radial_blur", "radial_blur2", "fe_blur", "fe_blur2", "final_motion"}));
+  const float none[4] = {};
+  for (const char* parameter : {"radial_blur_radiusScale", "radial_blur2_radiusScale", "final_motion_radialIntensity",
+                                "final_motion_luminanceParams"})
+    EXPECT_LT(scopes.declareVectorParameter(parameter, none), scopes.declareVectorParameter("unheard_of", none))
+        << parameter;
 }
 
 INSTANTIATE_TEST_SUITE_P(Es, PostProcess, ::testing::Values(3, 2), ktGfxEsName);
