@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -433,6 +434,13 @@ TEST_P(PostProcess, ATwoPassBlurReadsBackAsItsGoldenImage) {
 
 TEST_P(PostProcess, TheSamplePackLoadsWholeAndAPackCutShortLoadsNothing) {
   const Bytes pack = pp::samplePack();
+  // the sample data carries what the writer writes now
+  std::FILE* file = std::fopen(KOVA_RENDER_TEST_DATA "/../../../data/renderer_scripts/post_process.pack", "rb");
+  ASSERT_NE(file, nullptr);
+  Bytes stored(pack.size() + 1);
+  stored.resize(std::fread(stored.data(), 1, stored.size(), file));
+  std::fclose(file);
+  EXPECT_EQ(stored, pack) << "run kt_post_process_writer data/renderer_scripts/post_process.pack";
   struct Case {
     const char* what;
     uint32_t size;
