@@ -329,6 +329,8 @@ void KtRenderer::resize(uint32_t width, uint32_t height, uint32_t value) {
   // the display targets take the screens' new sizes; storage is resized, display set-ups re-attached
   m_pipeline->createDisplayTargets();
   m_pipeline->resizeGraphics();
+  // the screen meshes follow the tier, the back-buffer set-ups the new back buffer
+  if (m_postProcess != nullptr) (void)m_postProcess->rebuildForDisplay();  // always 0
 }
 
 KtRnDirectionalLight KtRenderer::sceneLight() const {
