@@ -354,6 +354,30 @@ TEST_P(PostProcess, PassesDrawTheirMeshIntoEachSliceOfTheirOutput) {
   EXPECT_EQ(manager->destroyInstance(instance), 0);
 }
 
+TEST_P(PostProcess, PassBitsChooseBindingDiscardingAndDrawing) {
+  struct Case {
+    uint32_t flags;
+    uint32_t binds, discards, draws;  // viewports set by binding, invalidations, draws
+  };
+  const Case cases[] = {{0x12, 1, 0, 1}, {0x10, 0, 0, 1}, {0x1a, 1, 1, 1}, {0x02, 0, 0, 0}, {0x13, 1, 0, 1}};
+  uint64_t id = 70;
+  for (const Case& c : cases) {
+    pp::Description d;
+    d.name = "bits" + std::to_string(id);
+    d.targets.push_back({"scene", 8.0f, 8.0f, 1.0f, "R8G8B8A8", 0});
+    d.passes = {pass("p", "pp_tint", "", 0)};
+    d.passes[0].flags = c.flags;
+    ASSERT_EQ(load(d, id++), 0);
+    KtRnPostProcessInstance* instance = manager->createInstance("bits", d.name.c_str(), nullptr, 0);
+    ASSERT_NE(instance, nullptr);
+    device->gl().resetCounts();
+    EXPECT_EQ(drawn(instance).drawCalls, c.draws) << c.flags;
+    EXPECT_EQ(device->gl().count(KtGlCalls::kViewport), c.binds) << c.flags;
+    EXPECT_EQ(device->gl().count(KtGlCalls::kInvalidateFramebuffer), c.discards) << c.flags;
+    EXPECT_EQ(manager->destroyInstance(instance), 0);
+  }
+}
+
 TEST_P(PostProcess, GridsFollowTheTierAndADisplayChangeRebuildsThem) {
   struct Case {
     int32_t tier;
