@@ -51,6 +51,9 @@ kt_add_bench(bench_physics_pile SOURCES bench_physics_pile.cpp AREAS kt_physics 
 kt_add_bench(bench_physics_track SOURCES bench_physics_track.cpp AREAS kt_physics kt_render kt_storage kt_base LIBS PkgConfig::BULLET kt_physics_cook)
 kt_add_bench(bench_physics_pool SOURCES bench_physics_pool.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_bench(bench_pools SOURCES bench_pools.cpp AREAS kt_base LIBS OpenSSL::Crypto)
+# A four-pass post-process instance against a plain GL loop issuing the same calls.
+kt_add_bench(bench_post_process SOURCES bench_post_process.cpp AREAS kt_render kt_gfx kt_platform kt_base)
+target_include_directories(bench_post_process PRIVATE ${PROJECT_SOURCE_DIR}/tools)
 kt_add_bench(bench_properties SOURCES bench_properties.cpp AREAS kt_world kt_storage kt_base)
 kt_add_bench(bench_random SOURCES bench_random.cpp AREAS kt_base)
 kt_add_bench(bench_render_channel SOURCES bench_render_channel.cpp AREAS kt_render kt_gfx kt_platform kt_base)

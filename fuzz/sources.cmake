@@ -50,6 +50,7 @@ kt_add_fuzz_target(physics_mesh_block fuzz_physics_mesh_block.cpp AREAS kt_physi
 kt_add_fuzz_target(physics_terrain_block fuzz_physics_terrain_block.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_fuzz_target(physics_triangle_grid_block fuzz_physics_triangle_grid_block.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_fuzz_target(physics_triangle_tree_block fuzz_physics_triangle_tree_block.cpp AREAS kt_physics kt_render kt_storage kt_base)
+kt_add_fuzz_target(post_process fuzz_post_process.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_fuzz_target(public_key_read fuzz_public_key_read.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(rigid_body_models fuzz_rigid_body_models.cpp AREAS kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(race_start_barrier fuzz_race_start_barrier.cpp AREAS game_framework kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base)

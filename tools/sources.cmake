@@ -67,3 +67,5 @@ target_include_directories(kt_event_graph_pack PRIVATE ${PROJECT_SOURCE_DIR}/tes
 # karts' network and rig: kt_anim_kit_pack anim/kart_network.txt anim/kart.mrnw, and the drivers':
 # kt_anim_kit_pack anim/driver_network.txt anim/driver.mrnw).
 kt_add_tool(kt_anim_kit_pack SOURCES kt_anim_kit_pack.cpp AREAS kt_base)
+# The sample post-process resources (shaders and "PP" descriptions) the renderer loads at start-up.
+kt_add_tool(kt_post_process_writer SOURCES kt_post_process_writer.cpp AREAS kt_base)

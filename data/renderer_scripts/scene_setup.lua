@@ -27,8 +27,17 @@ renderTargetSet:declare{ name = "reflection", colour0 = "reflColour", depth = "r
                          clearColour = 0xff604020 }
 renderTargetSet:declare{ name = "screen", colour0 = "backbuffer", clearColour = 0xffb07830, clearDepth = 1 }
 
+-- The race draws off-screen at the screen's size; the post-process draws it to the screen.
+renderTarget:declare{ name = "sceneColour", width = backbuffer.width, height = backbuffer.height,
+                      format = RenderTarget2D.R8G8B8A8 }
+renderTarget:declare{ name = "sceneDepth", width = backbuffer.width, height = backbuffer.height,
+                      format = DepthStencilTarget.D24S8 }
+renderTargetSet:declare{ name = "scene", colour0 = "sceneColour", depth = "sceneDepth", clearColour = 0xffb07830,
+                         clearDepth = 1 }
+
 postProcess:declare{ name = "post_process", description = "default" }
--- The screen effects' steps, which the environment switches (no step draws yet).
+-- The screen effects: "main_pp" and its bypass come from post_process.pack (kt_post_process_writer);
+-- the passes named here stand in when the pack is missing. The environment switches them.
 postProcess:declare{ name = "main_pp", description = "main_pp",
                      passes = { "radial_blur", "radial_blur2", "fe_blur", "fe_blur2" } }
 
@@ -36,8 +45,8 @@ scene:list{ name = "msaa",
   { name = "reflection", condition = "reflections", camera = "cameraRefl", poi = "camera0",
     renderTargetSet = "reflection", viewport = "full", technique = "FEKartDriverRefl", scopes = { "player1" },
     enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false },
-  { name = "MAIN_SCENE", camera = "camera0", poi = "camera0", renderTargetSet = "screen", viewport = "full",
+  { name = "MAIN_SCENE", camera = "camera0", poi = "camera0", renderTargetSet = "scene", viewport = "full",
     technique = "main", scopes = { "player1" }, flags = { "MAIN_SCENE" },
     enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false },
-  { name = "post_process", callback = "post_process" },
+  { name = "main_pp", callback = "main_pp", scopes = { "player1" } },
 }

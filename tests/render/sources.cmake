@@ -20,6 +20,7 @@ list(APPEND KT_RENDER_TEST_SOURCES
   render/test_rn_new_models.cpp
   render/test_rn_object_pool.cpp
   render/test_rn_parameter_scopes.cpp
+  render/test_rn_post_process.cpp
   render/test_rn_render_target_debug.cpp
   render/test_rn_resources.cpp
   render/test_rn_services.cpp

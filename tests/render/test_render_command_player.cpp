@@ -4,7 +4,11 @@
 #include "render/kt_render_command_player.h"
 
 #include "gfx/gfx_fixture.h"
+#include "gfx/ios/kt_gfx_objects_ios.h"
 #include "gfx/kt_gfx_types.h"
+#include "render/kt_rn_render_target_debug.h"
+#include "render/kt_rn_scene_draw_record.h"
+#include "render/kt_rn_visibility.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +249,102 @@ TEST_P(CommandPlayer, ABufferThatClearsAndDrawsReadsBackAsItsGoldenImage) {
     golden += std::string(kGoldenTriangle[row]) + '\n';
   }
   EXPECT_EQ(image, golden);
+}
+
+// Scene execution: each list as one draw item of the record.
+KtRnDrawItem itemOf(const Commands& commands) {
+  const KtRenderCommandBuffer b = commands.buffer();
+  return KtRnDrawItem{0, 0, b.data, b.size};
+}
+
+TEST_P(CommandPlayer, AFlippedSceneDrawsItsListsCounterClockwiseAndLeavesTheDeviceClockwise) {
+  useScreen();
+  // clockwise on the screen: apex, bottom right, bottom left
+  const KtGfxTestVertex vertices[3] = {
+      {0, 0.75f, {255, 0, 0, 255}}, {0.75f, -0.75f, {255, 0, 0, 255}}, {-0.75f, -0.75f, {255, 0, 0, 255}}};
+  KtGfxTestDrawing drawing(*device, vertices, 3);
+  ASSERT_TRUE(drawing.ready());
+  KtGfxRasteriserDesc cullBack;
+  cullBack.cullMode = kGfxCullBack;
+  KtGfxRasteriserState* culling = device->createRasteriserState(&cullBack);
+  ASSERT_NE(culling, nullptr);
+  Commands setup;
+  setup.op(13, {0, 0, uint32_t(kWidth), uint32_t(kHeight), 0, floatBits(1.0f)});
+  setup.op(4, {kGfxClearColour, 0xffff0000u, floatBits(1.0f), 0}).end();
+  Commands list;
+  list.op(12).ptr(culling).op(17).ptr(drawing.bound).op(25).ptr(drawing.ps);
+  list.op(9, {0u | sizeof(KtGfxTestVertex) << 8, 0, 0}).ptr(drawing.buffer);
+  list.op(5, {0, 1}).end();
+  const KtRnDrawItem items[1] = {itemOf(list)};
+  struct Case {
+    uint8_t flipped;
+    bool drawn;  // a clockwise triangle is a front face only while the winding is clockwise
+  };
+  for (const Case& c : {Case{0, true}, Case{1, false}}) {
+    KtRnSceneDrawRecord record;
+    record.device = device;
+    record.setup = setup.buffer().data;
+    record.setupSize = setup.buffer().size;
+    record.lists = items;
+    record.listCount = 1;
+    record.counterClockwise = c.flipped;
+    record.execute();
+    const KtGfxTestColour centre = pixel(kWidth / 2, kHeight / 2);
+    EXPECT_EQ(centre.r > 200 && centre.b < 50, c.drawn) << int(c.flipped) << " " << centre;
+    GLint winding = 0;
+    device->gl().GetIntegerv(GL_FRONT_FACE, &winding);
+    EXPECT_EQ(winding, GL_CW) << int(c.flipped);
+  }
+  (void)device->destroyRasteriserState(culling);
+}
+
+TEST_P(CommandPlayer, SceneConstantsUploadOnlyWithBothSetsAndListsStartWithNothingBound) {
+  KtGfxConstantEntry entry;
+  entry.name = "g_sceneDebug";
+  entry.registerCount = 1;
+  KtGfxVSConstantBlock* vertexSet = device->createVSConstantBlock(&entry, 1);
+  KtGfxPSConstantBlock* pixelSet = device->createPSConstantBlock(&entry, 1);
+  ASSERT_NE(vertexSet, nullptr);
+  ASSERT_NE(pixelSet, nullptr);
+  const float values[4] = {1, 2, 3, 4};
+  const auto shadow = [](KtGfxObject* set, bool vertex) {
+    const uint8_t* bytes = vertex ? static_cast<KtGfxVSConstantBlockIOS*>(set)->block.shadow
+                                  : static_cast<KtGfxPSConstantBlockIOS*>(set)->block.shadow;
+    float out[4];
+    std::memcpy(out, bytes, sizeof(out));
+    return out[3];
+  };
+  KtRnDebugConstants constants;
+  constants.data = values;
+  constants.registerCount = 1;
+  constants.vertexBlock = vertexSet;
+  KtRnSceneDrawRecord record;
+  record.device = device;
+  record.constants = &constants;
+  record.execute();
+  EXPECT_EQ(shadow(vertexSet, true), 0.0f) << "a null second set uploads nothing";
+  constants.pixelBlock = pixelSet;
+  record.execute();
+  EXPECT_EQ(shadow(vertexSet, true), 4.0f);
+  EXPECT_EQ(shadow(pixelSet, false), 4.0f);
+  // the set-up binds the pixel program and so does each list: a fresh state sends it each time
+  KtGfxTestDrawing drawing(*device, nullptr, 0);
+  ASSERT_NE(drawing.ps, nullptr);
+  device->setStateShadowing(false);
+  Commands bind;
+  bind.op(25).ptr(drawing.ps).end();
+  const KtRnDrawItem items[2] = {itemOf(bind), itemOf(bind)};
+  record.constants = nullptr;
+  record.setup = bind.buffer().data;
+  record.setupSize = bind.buffer().size;
+  record.lists = items;
+  record.listCount = 2;
+  device->gl().resetCounts();
+  record.execute();
+  EXPECT_EQ(device->gl().count(KtGlCalls::kUseProgramStages), 2u) << "once for the set-up, once for the lists";
+  device->setStateShadowing(true);
+  (void)device->destroyVSConstantBlock(vertexSet);
+  (void)device->destroyPSConstantBlock(pixelSet);
 }
 
 INSTANTIATE_TEST_SUITE_P(Es, CommandPlayer, ::testing::Values(3, 2), ktGfxEsName);

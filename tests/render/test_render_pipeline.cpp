@@ -25,6 +25,7 @@ protected:
   }
   ~RenderPipeline() override {
     pipeline.reset();
+    owner.reset();  // its registries come from the pool too
     if (countsBlocks) {
       EXPECT_EQ(pool.liveBlocks(), 0u);
     }
@@ -47,7 +48,8 @@ protected:
   KtFailingPool pool{KtMemorySystem::getDefault()};
   bool countsBlocks = true;  // arming a failure clears the pool's counts
   KtRenderNameTables names;
-  KtRnPostProcessManager manager{&pool};
+  std::unique_ptr<KtRnPostProcessManager> owner = std::make_unique<KtRnPostProcessManager>(&pool);
+  KtRnPostProcessManager& manager = *owner;
   std::unique_ptr<KtRenderPipeline> pipeline =
       std::make_unique<KtRenderPipeline>(&pool, &pool, nullptr, 0u, 512u, &names, &manager);
 };

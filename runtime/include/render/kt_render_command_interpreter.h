@@ -1,5 +1,5 @@
-// Stand-in for the pipeline's scene execution: plays a scene's set-up stream and its draw items
-// through the command-buffer player and counts the items. Scene execution replaces it.
+// The frame's command stage: hands each scene's batch to scene execution and counts what the
+// batches of the frame held.
 #pragma once
 
 #include "base/core/kt_error.h"
@@ -25,11 +25,9 @@ struct KtRnBatch {
 
 class KtRenderCommandInterpreter {
 public:
-  // Sets the winding, plays the set-up stream, then the items in list order, and sets the
-  // winding back to clockwise. 86 (logged) for an opcode without handler or a command cut short.
+  // Executes the batch as one scene (KtRnSceneDrawRecord); a stream the player refuses is
+  // logged there and the frame goes on, so the answer is 0.
   [[nodiscard]] KtErrorCode executeBatch(const KtRnBatch& batch);
-  // One stream on its own; stops at the end command, a fault or its size.
-  [[nodiscard]] KtErrorCode execute(KtGfx* device, const uint8_t* stream, uint32_t size);
 
   // What the batches of the frame held, for the log and tests.
   uint32_t batches() const { return m_batches; }
@@ -39,7 +37,6 @@ public:
   void resetCounts() { m_batches = m_items = m_itemBytes = m_debugUploads = 0; }
 
 private:
-  static KtErrorCode play(KtGfx* device, const uint8_t* stream, uint32_t size, struct KtRenderCommandState& state);
   uint32_t m_batches = 0;
   uint32_t m_debugUploads = 0;
   uint32_t m_items = 0;

@@ -72,6 +72,11 @@ public:
   // deeper than kMaxNesting ends the play with 86 and a log line.
   [[nodiscard]] KtErrorCode run(KtGfx* device, const KtRenderCommandBuffer& buffer, KtRenderCommandState& state) const;
 
+  // The device's texture operation for a binding kind (1 to 8); kinds the stage has no operation
+  // for do nothing.
+  static void setPixelTexture(KtGfx* device, uint32_t kind, int32_t unit, void* texture);
+  static void setVertexTexture(KtGfx* device, uint32_t kind, int32_t unit, void* texture);
+
   // The built-in constant block of opcode 57: identity rows and unit colours, first word -1.
   static const float* defaultBlock();
 };

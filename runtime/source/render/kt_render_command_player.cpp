@@ -211,19 +211,22 @@ void vertexSampler(Play& p) { sampler(p, p.state.vertexSamplers, true); }
 void pixelSampler(Play& p) { sampler(p, p.state.pixelSamplers, false); }
 
 // The device's texture operation of each kind (1 to 8); kinds without one only update the kept value.
-void setPixelTexture(KtGfx* d, uint32_t kind, int32_t slot, void* value) {
+} // namespace
+
+void KtRenderCommandPlayer::setPixelTexture(KtGfx* d, uint32_t kind, int32_t slot, void* value) {
   switch (kind) {
     case 1: (void)d->setPSTexture1D(slot, static_cast<KtGfxTexture1D*>(value)); break;
     case 2: (void)d->setPSTexture2D(slot, static_cast<KtGfxTexture2D*>(value)); break;
     case 3: (void)d->setPSTexture3D(slot, static_cast<KtGfxTexture3D*>(value)); break;
     case 4: (void)d->setPSTextureCube(slot, static_cast<KtGfxTextureCube*>(value)); break;
     case 5: (void)d->setPSRenderTarget2D(slot, static_cast<KtGfxRenderTarget2D*>(value)); break;
+    case 6: (void)d->setPSRenderTarget3D(slot, static_cast<KtGfxRenderTarget3D*>(value)); break;
     case 7: (void)d->setPSRenderTargetCube(slot, static_cast<KtGfxRenderTargetCube*>(value)); break;
     case 8: (void)d->setPSRenderTargetDepth(slot, static_cast<KtGfxRenderTargetDepth*>(value)); break;
     default: break;
   }
 }
-void setVertexTexture(KtGfx* d, uint32_t kind, int32_t slot, void* value) {
+void KtRenderCommandPlayer::setVertexTexture(KtGfx* d, uint32_t kind, int32_t slot, void* value) {
   switch (kind) {
     case 1: (void)d->setVSTexture1D(slot, static_cast<KtGfxTexture1D*>(value)); break;
     case 2: (void)d->setVSTexture2D(slot, static_cast<KtGfxTexture2D*>(value)); break;
@@ -233,6 +236,8 @@ void setVertexTexture(KtGfx* d, uint32_t kind, int32_t slot, void* value) {
   }
 }
 
+namespace {
+
 template <uint32_t kKind, bool kVertex>
 void texture(Play& p) {
   uint32_t slot = p.at.word();
@@ -241,9 +246,9 @@ void texture(Play& p) {
   uintptr_t* kept = kVertex ? p.state.vertexTextures : p.state.pixelTextures;
   if (!changed(kept[slot], value)) return;
   if (kVertex)
-    setVertexTexture(p.device, kKind, int32_t(slot), value);
+    KtRenderCommandPlayer::setVertexTexture(p.device, kKind, int32_t(slot), value);
   else
-    setPixelTexture(p.device, kKind, int32_t(slot), value);
+    KtRenderCommandPlayer::setPixelTexture(p.device, kKind, int32_t(slot), value);
 }
 
 void nestedBuffer(Play& p) {
@@ -320,9 +325,9 @@ void bindEntry(Play& p, uint32_t slot, int32_t samplerSlot, const KtRenderTextur
   if (skipSame && (kept == uintptr_t(entry->texture) || entry->kind == 0)) return;
   if (changed(kept, entry->texture)) {
     if (kVertex)
-      setVertexTexture(p.device, entry->kind, int32_t(slot), entry->texture);
+      KtRenderCommandPlayer::setVertexTexture(p.device, entry->kind, int32_t(slot), entry->texture);
     else
-      setPixelTexture(p.device, entry->kind, int32_t(slot), entry->texture);
+      KtRenderCommandPlayer::setPixelTexture(p.device, entry->kind, int32_t(slot), entry->texture);
   }
   if (samplerSlot < 0 || entry->sampler == nullptr) return;
   // the vertex side's sampler goes with the texture slot

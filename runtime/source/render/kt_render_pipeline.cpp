@@ -411,8 +411,9 @@ KtErrorCode KtRenderPipeline::finalise() {
     if (m_postProcess == nullptr || target->object == nullptr ||
         !KtObjectTypeInfo::isA(target->object->getType(), &KtGfxRenderTarget2D::s_typeInfo))
       continue;
-    m_postProcess->registerNamedTarget(target->name.c_str(), 5, target->object);
-    m_postProcess->registerTargetInfo(target->name.c_str(), target->width, target->height, 1, target->format);
+    // a name registered already keeps its record (reported)
+    (void)m_postProcess->registerNamedTarget(target->name.c_str(), 5, target->object);
+    (void)m_postProcess->registerTargetInfo(target->name.c_str(), target->width, target->height, 1, target->format);
   }
   uint32_t targets = 0, sets = 0, instances = 0;
   for (auto& pair : m_postProcesses) {
@@ -430,8 +431,8 @@ void KtRenderPipeline::releaseGraphics() {
   for (auto& pair : m_postProcesses) {
     KtRenderPipelinePostProcess* p = pair.value;
     if (m_postProcess != nullptr) {
-      m_postProcess->destroyInstance(p->instance);
-      m_postProcess->destroyInstance(p->bypass);
+      (void)m_postProcess->destroyInstance(p->instance);  // 0 for null or a live instance
+      (void)m_postProcess->destroyInstance(p->bypass);
     }
     p->instance = p->bypass = nullptr;
   }
@@ -440,8 +441,8 @@ void KtRenderPipeline::releaseGraphics() {
     if (m_postProcess == nullptr || target->object == nullptr ||
         !KtObjectTypeInfo::isA(target->object->getType(), &KtGfxRenderTarget2D::s_typeInfo))
       continue;
-    m_postProcess->unregisterNamedTarget(target->name.c_str());
-    m_postProcess->unregisterTargetInfo(target->name.c_str());
+    (void)m_postProcess->unregisterNamedTarget(target->name.c_str());  // registered at finalise
+    (void)m_postProcess->unregisterTargetInfo(target->name.c_str());
   }
   for (auto& pair : m_sets) {
     if (m_device != nullptr) (void)m_device->destroyRenderTargetSetup(pair.value->setup);  // accepts null

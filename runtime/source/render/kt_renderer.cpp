@@ -88,7 +88,12 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     back.backBuffer = m_device->getBackBuffer(0);
     m_backBufferSetup = back.backBuffer != nullptr ? m_device->createBackBufferSetup(&back) : nullptr;
   }
-  m_postProcess = make<KtRnPostProcessManager>("post-process manager", m_allocator);
+  m_postProcess = make<KtRnPostProcessManager>("post-process manager", m_allocator, m_device, m_registry,
+                                               int32_t(params.deviceTier));
+  if (m_postProcess != nullptr && !m_postProcess->isComplete()) {
+    ++m_missing;
+    (void)KT_FAIL(KtErr::kNoMemory, "renderer: no memory for the post-process registries");
+  }
   m_rtDebug = make<KtRnRenderTargetDebug>("render-target debug", m_device, m_postProcess);
   m_pipeline = make<KtRenderPipeline>("pipeline", m_allocator, m_scbPool, m_device, 0u,
                                       m_settings.defaultSCBSceneMemorySize, &m_names, m_postProcess);
@@ -97,6 +102,7 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     for (int i = 0; i < 4; ++i) m_sortMasks[i] = m_pipeline->materialTypeBit(kSortNames[i]);
   }
   m_scopes = make<KtRnParameterScopeManager>("parameter scopes", m_allocator);
+  if (m_postProcess != nullptr) m_postProcess->setParameterScope(m_scopes);
   m_services = make<KtRnServices>("services", m_allocator, kMaxFactories);
   g_services = m_services;
   m_channel = make<KtRnCommandChannel>("command channel", m_allocator, m_limits.maxObjects, m_settings.messageQueueSize);
@@ -258,8 +264,12 @@ KtErrorCode KtRenderer::start() {
       KtLog::outputArgs("ENGINE", "render plug-in failed to start (%d)\n", code);
     }
   }
-  if (KtRenderPipelineCallback* callback = m_pipeline->findCallback("post_process"))
-    callback->delegate = KtRenderSceneCallback::fromMember(this, &KtRenderer::runPostProcess);
+  // a callback scene named after a post-process runs its instance
+  for (auto& pair : m_pipeline->scenes()) {
+    KtRenderPipelineScene* scene = pair.value;
+    if (scene->callback != nullptr && m_pipeline->findPostProcess(scene->name.c_str()) != nullptr)
+      scene->callback->delegate = KtRenderSceneCallback::fromMember(this, &KtRenderer::runPostProcess);
+  }
   // every scene draws with a set; one the script gave none draws with the first
   KtRnScopeSet* first = nullptr;
   for (auto& pair : m_pipeline->scenes()) {
@@ -319,6 +329,8 @@ void KtRenderer::resize(uint32_t width, uint32_t height, uint32_t value) {
   // the display targets take the screens' new sizes; storage is resized, display set-ups re-attached
   m_pipeline->createDisplayTargets();
   m_pipeline->resizeGraphics();
+  // the screen meshes follow the tier, the back-buffer set-ups the new back buffer
+  if (m_postProcess != nullptr) (void)m_postProcess->rebuildForDisplay();  // always 0
 }
 
 KtRnDirectionalLight KtRenderer::sceneLight() const {

@@ -95,7 +95,9 @@ void KtRenderer::runPostProcess(KtGfx* device, KtRenderPipelineScene* scene) {
   if (postProcess == nullptr || m_postProcess == nullptr) return;
   KtRnDebugOptions::Option* toggle = m_debugOptions.find("togglePostprocessing");
   const bool bypass = toggle != nullptr && toggle->value != 0 && postProcess->bypass != nullptr;
-  m_postProcess->run(bypass ? postProcess->bypass : postProcess->instance);
+  // constants and textures come from the scene's row of the global scope
+  m_postProcess->run(bypass ? postProcess->bypass : postProcess->instance,
+                     scene->scopeSet != nullptr ? scene->scopeSet->getIndex() : 0);
 }
 
 KtRenderer::Frame::Frame(KtRenderer& renderer)

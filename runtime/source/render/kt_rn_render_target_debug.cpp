@@ -135,7 +135,7 @@ void KtRnRenderTargetDebug::beginFrame() {
   Frame& previous = m_frames[1 - m_current];
   previous.count = previous.textUsed = 0;
   m_current = 1 - m_current;
-  if (m_postProcess != nullptr) m_postProcess->setOutputArea(kFullOutput);
+  if (m_postProcess != nullptr) m_postProcess->setScissorRect(kFullOutput[0], kFullOutput[1], kFullOutput[2], kFullOutput[3]);
 }
 
 void KtRnRenderTargetDebug::onRenderTargetBind(const KtRenderTargetSet* set, const char* sceneName) {
@@ -157,7 +157,10 @@ void KtRnRenderTargetDebug::onRenderTargetBind(const KtRenderTargetSet* set, con
 
 void KtRnRenderTargetDebug::showTarget(const KtRenderTargetSet* set, const KtRenderTarget* target) {
   m_lastShown = target;
-  if (m_postProcess != nullptr) m_postProcess->setOutputArea(kOutputAreas[m_viewMode]);
+  if (m_postProcess != nullptr) {
+    const float* area = kOutputAreas[m_viewMode];
+    m_postProcess->setScissorRect(area[0], area[1], area[2], area[3]);
+  }
   if (m_device == nullptr || m_bound == nullptr || m_backBuffer == nullptr || target->object == nullptr) return;
   // only textures can be sampled: display, MSAA and depth-stencil buffers are listed, not shown
   if (target->kind != KtRenderTarget::k2D && target->kind != KtRenderTarget::kDepthTexture) return;

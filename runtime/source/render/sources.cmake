@@ -37,11 +37,15 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_new_model_manager.cpp
   source/render/kt_rn_object_pool.cpp
   source/render/kt_rn_parameter_scope_manager.cpp
+  source/render/kt_rn_post_process_description.cpp
   source/render/kt_rn_post_process_manager.cpp
+  source/render/kt_rn_post_process_run.cpp
   source/render/kt_rn_render_target_debug.cpp
   source/render/kt_rn_resource.cpp
   source/render/kt_rn_resource_registry.cpp
+  source/render/kt_rn_resource_pack.cpp
   source/render/kt_rn_resource_set.cpp
+  source/render/kt_rn_scene_draw_record.cpp
   source/render/kt_rn_services.cpp
   source/render/kt_rn_visibility_job.cpp
   source/render/kt_transient_draw_store.cpp

@@ -395,7 +395,9 @@ TEST_F(SceneScript, TheProjectsSceneSetupDeclaresThePipeline) {
   EXPECT_NE(scripted->parameters.findScope("player1"), nullptr);
   std::string names;
   for (KtRenderPipelineScene* s = scripted->firstScene("msaa"); s != nullptr; s = s->next) names += s->name.c_str() + std::string(" ");
-  EXPECT_EQ(names, "reflection MAIN_SCENE post_process ");
+  // the race draws off-screen; the post-process "main_pp" brings it to the screen
+  EXPECT_EQ(names, "reflection MAIN_SCENE main_pp ");
+  EXPECT_EQ(p.findRenderTargetSet("scene")->colour[0], p.findRenderTarget("sceneColour"));
   scripted->script.setReloading(true);
   EXPECT_EQ(scripted->run(text), 0) << "the rerun of a display change";
   EXPECT_EQ(p.sceneCount(), 3u);

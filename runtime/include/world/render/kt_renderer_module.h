@@ -40,6 +40,7 @@ class KtRendererScriptHost;
 class KtRendererSceneScript;
 class KtSignal;
 class KtStandInBlitter;
+class KtStorageManager;
 class KtStorageSystem;
 class KtVramBudgetTracker;
 class KtWorldObjectModule;
@@ -189,6 +190,9 @@ private:
   void startPipeline();
   // Declares the pipeline's records through the scene script; the script's code.
   KtErrorCode declarePipeline();
+  // The renderer's own resources (post-process shaders and descriptions) from
+  // "renderer_scripts/post_process.pack"; a package without it runs without post-processing.
+  void loadRendererResources(KtStorageManager& storage);
   // The frame's scene and view counts, to the log whenever they change.
   void logFrame();
   void applyScreenChange();

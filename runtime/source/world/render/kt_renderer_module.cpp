@@ -19,6 +19,7 @@
 #include "render/kt_renderer.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_command_channel.h"
+#include "render/kt_rn_resource_pack.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_resource_set.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
@@ -361,6 +362,7 @@ void KtRendererModule::startPipeline() {
   m_renderer->registerNames();
   if (!m_pipelineDeclared && storage != nullptr) {
     m_pipelineDeclared = true;
+    loadRendererResources(*storage);  // before the pipeline makes its post-process instances
     if (KtErrorCode code = declarePipeline()) {
       // a half-declared pipeline is not drawn: it stays unfinalised until the next set-up
       KtLog::outputArgs("ENGINE", "RendererModule: scene_setup.lua failed (code %d); the pipeline is not finalised\n",
@@ -371,6 +373,22 @@ void KtRendererModule::startPipeline() {
   m_renderer->declarePipelineLayers();
   if (KtErrorCode code = m_renderer->start()) KtLog::outputArgs("ENGINE", "RendererModule: renderer not started (code %d)\n", code);
   if (m_renderer->isStarted() && m_screenChangePending) applyScreenChange();
+}
+
+void KtRendererModule::loadRendererResources(KtStorageManager& storage) {
+  if (m_registry == nullptr) return;
+  char* data = nullptr;
+  uint32_t size = 0;
+  if (ktRenderReadWholeFile(storage, "renderer_scripts/post_process.pack", m_setup.pool, data, size) != 0) {
+    KtLog::outputArgs("RENDER", "RendererModule: no post-process resources; scenes are drawn without them\n");
+    return;
+  }
+  uint32_t made = 0;
+  // ids of their own range: the package's assets never take these
+  const KtErrorCode code = ktRnLoadResourcePack(*m_registry, reinterpret_cast<const uint8_t*>(data), size,
+                                                0x5050000000000000ull, &made);
+  ktPoolFree(m_setup.pool, data);
+  KtLog::outputArgs("RENDER", "RendererModule: %u post-process resources made (code %d)\n", made, code);
 }
 
 KtErrorCode KtRendererModule::declarePipeline() {
