@@ -44,7 +44,7 @@ std::string KartTestWorld::trackFile(const char* name) {
 
 namespace {
 // The kart tests run without the animation module and the presentation: the racing kart keeps
-// its root and kart components and the root's values (the hubs then sit at the box's corners,
+// its root and kart components and the root's values, the drivers' template goes (the hubs then sit at the box's corners,
 // where the rig puts them too).
 std::string withoutRig(std::string text) {
   const size_t from = text.find("<template name=\"KartRacer\">");
@@ -67,7 +67,18 @@ std::string withoutRig(std::string text) {
       line = "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/></component>\n";
     kept += line;
   }
-  return text.replace(from, to - from, kept);
+  text.replace(from, to - from, kept);
+  // and the drivers' template goes whole
+  const size_t driver = text.find("  <template name=\"KartRacerDriver\">");
+  const size_t driverEnd = driver == std::string::npos ? driver : text.find("</template>\n", driver);
+  if (driverEnd == std::string::npos) return text;
+  text.erase(driver, driverEnd + std::strlen("</template>\n") - driver);
+  const size_t count = text.find("<templates count=\"");
+  if (count != std::string::npos) {
+    const size_t digits = count + std::strlen("<templates count=\"");
+    text.replace(digits, text.find('"', digits) - digits, std::to_string(std::stoi(text.substr(digits)) - 1));
+  }
+  return text;
 }
 } // namespace
 
