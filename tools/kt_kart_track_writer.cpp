@@ -2,7 +2,7 @@
 // 1 km with a slope, a banked bend, a crest and a walled bend, whose road, kerbs, grass, pads
 // and walls carry their own physics materials (a cooked terrain), the flat ground under it
 // as a "JPAK" track package, the materials with their surface properties, a kart template,
-// four karts on the start grid and a spline jump (ramp, trigger zone and path).
+// four karts on the start grid with their drivers and a spline jump (ramp, trigger zone and path).
 //   kt_kart_track_writer OUTDIR
 #include "kt_kart_circuit.h"
 #include "kt_physics_cook.h"
@@ -65,13 +65,18 @@ const char* const kMaterials =
 const char* const kTemplates =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<!-- The test track's kart: a world object carrying a kart component named \"kart\" and the\n"
-    "     kart's rig (tools/anim/kart_network.txt), whose wheel hub bones place the wheels. The\n"
-    "     spline jump: a ramp, and the trigger zone at its top with the path the karts follow. -->\n"
-    "<templates count=\"3\">\n"
+    "     kart's rig (tools/anim/kart_network.txt), whose wheel hub bones place the wheels, and its\n"
+    "     attachment points (the exhausts behind the seat, the roof), its presentation (the kart\n"
+    "     animation controller and events; the driver, a world object of its own with the drivers'\n"
+    "     network, tools/anim/driver_network.txt, which the controller links as its \"DriverBody\").\n"
+    "     The spline jump: a ramp, and the trigger zone at its top with the path the karts follow. -->\n"
+    "<templates count=\"4\">\n"
     "  <template name=\"KartRacer\">\n"
-    "    <components size=\"3\">\n"
+    "    <components size=\"7\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/>"
-    "<component name=\"rig\" type=\"Morpheme\"/></component>\n"
+    "<component name=\"rig\" type=\"Morpheme\"/><component name=\"points\" type=\"Attachment\"/>"
+    "<component name=\"exist\" type=\"Exist\"/><component name=\"skin\" type=\"KartSkinTest\"/>"
+    "<component name=\"events\" type=\"KartEvents\"/></component>\n"
     "    </components>\n"
     "    <defaults>\n"
     "      <values name=\"root\">\n"
@@ -79,6 +84,29 @@ const char* const kTemplates =
     "      </values>\n"
     "      <values name=\"rig\">\n"
     "        <value name=\"network\" type=\"assetguid\" value=\"238017\"/>\n"
+    "      </values>\n"
+    "      <values name=\"points\">\n"
+    "        <value name=\"pointCount\" type=\"int32\" value=\"4\"/>\n"
+    "        <value name=\"point0_name\" type=\"shortname\" value=\"exhaust\"/>\n"
+    "        <value name=\"point0_offset\" type=\"vector3\" value=\"0,0.3,-1.1\"/>\n"
+    "        <value name=\"point1_name\" type=\"shortname\" value=\"exhaust_left\"/>\n"
+    "        <value name=\"point1_offset\" type=\"vector3\" value=\"-0.3,0.3,-1.1\"/>\n"
+    "        <value name=\"point2_name\" type=\"shortname\" value=\"exhaust_right\"/>\n"
+    "        <value name=\"point2_offset\" type=\"vector3\" value=\"0.3,0.3,-1.1\"/>\n"
+    "        <value name=\"point3_name\" type=\"shortname\" value=\"roof\"/>\n"
+    "        <value name=\"point3_offset\" type=\"vector3\" value=\"0,1.2,0\"/>\n"
+    "      </values>\n"
+    "    </defaults>\n"
+    "  </template>\n"
+    "  <template name=\"KartRacerDriver\">\n"
+    "    <components size=\"5\">\n"
+    "      <component name=\"root\" type=\"WorldObject\"><component name=\"rig\" type=\"Morpheme\"/>"
+    "<component name=\"exist\" type=\"Exist\"/><component name=\"driver\" type=\"KartDriver\"/>"
+    "<component name=\"events\" type=\"KartDriverEvents\"/></component>\n"
+    "    </components>\n"
+    "    <defaults>\n"
+    "      <values name=\"rig\">\n"
+    "        <value name=\"network\" type=\"assetguid\" value=\"238018\"/>\n"
     "      </values>\n"
     "    </defaults>\n"
     "  </template>\n"
@@ -139,9 +167,33 @@ std::string instances() {
                   "      <values name=\"root\">\n"
                   "        <value name=\"transform\" type=\"matrix4\" value=\"%.4f,0,%.4f,0,0,1,0,0,%.4f,0,%.4f,0,%.3f,%.3f,%.3f,1\"/>\n"
                   "      </values>\n"
+                  "      <values name=\"skin\">\n"
+                  "        <value name=\"DriverBody\" type=\"worldobjectid\" value=\"000000000000000000000000000003%02d\"/>\n"
+                  "      </values>\n"
                   "    </overrides>\n"
                   "  </instance>\n",
-                  k + 1, k + 1, f.rx, f.rz, f.fx, f.fz, f.x + side * f.rx, kKartHeight, f.z + side * f.rz);
+                  k + 1, k + 1, f.rx, f.rz, f.fx, f.fz, f.x + side * f.rx, kKartHeight, f.z + side * f.rz, k + 1);
+    text += line;
+  }
+  return text + "</instances>\n";
+}
+
+// The four karts' drivers, each the "DriverBody" its kart's controller links; they ride with
+// their karts once linked.
+std::string drivers() {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<!-- The drivers of the test track's four karts. -->\n"
+      "<instances count=\"4\">\n";
+  for (int k = 0; k < 4; ++k) {
+    char line[256];
+    std::snprintf(line, sizeof(line),
+                  "  <instance name=\"KartDriver_%d\" template=\"KartRacerDriver\" uniqueid=\"000000000000000000000000000003%02d\">\n"
+                  "    <overrides>\n"
+                  "      <values name=\"root\"/>\n"
+                  "    </overrides>\n"
+                  "  </instance>\n",
+                  k + 1, k + 1);
     text += line;
   }
   return text + "</instances>\n";
@@ -282,12 +334,14 @@ int main(int argc, char** argv) {
   }
   const std::string placed = instances();
   const std::string jump = splineJump();
+  const std::string seated = drivers();
   const bool ok = writeFile(dir + "circuit.terrain", circuit.data(), circuit.size()) &&
                   writeFile(dir + "ground.pak", ground.data(), ground.size()) &&
                   writeFile(dir + "circuit.pak", track.data(), track.size()) &&
                   writeFile(dir + "materials.xml", kMaterials, std::strlen(kMaterials)) &&
                   writeFile(dir + "templates.xml", kTemplates, std::strlen(kTemplates)) &&
                   writeFile(dir + "instances.xml", placed.data(), placed.size()) &&
-                  writeFile(dir + "splinejump.xml", jump.data(), jump.size());
+                  writeFile(dir + "splinejump.xml", jump.data(), jump.size()) &&
+                  writeFile(dir + "drivers.xml", seated.data(), seated.size());
   return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "game_stand_in_systems.h"
 #include "network/net_race_coordinator.h"
 #include "network/network_messaging.h"
+#include "platform/ios/vyr_view_controller.h"
 
 KtErrorCode GameFlowState::resolveModules(KtModuleSystem* system) {
   KtModule* game = system != nullptr ? system->findModule("Game") : nullptr;
@@ -33,6 +34,7 @@ int32_t StateBoot::enter(double) {
   // The boot goes on once the player has dismissed the warning, instead of stopping for good.
   if (LowSpecWarning::check() == 0) return 0;
   UiFlowManager::instance().setPhase(UiFlowManager::kBoot);
+  ktApplicationClearSplashScreen();  // the game draws from here on
   if (!m_handlerAdded) {
     UiEvents::addHandler("BootComplete", UiEvents::Handler::fromMember(this, &StateBoot::onBootComplete));
     m_handlerAdded = true;

@@ -249,12 +249,8 @@ void Kart::placeRigWheels() {
     auto* posed = static_cast<KtPoseComponent*>(KtGameObjectInstance::findComponent(gameObject, &KtPoseComponent::s_typeInfo));
     if (KtSkeletonPose* pose = posed != nullptr ? posed->getPose() : nullptr) {
       rig.bindPose(pose);
-      int32_t hubs = 0;
-      for (int32_t h : rig.hubBone) hubs += h >= 0 ? 1 : 0;
       // A pose without any hub would leave every wheel unprobed: the box's corners serve instead.
-      if (hubs > 0) skinning = &rig;
-      KtLog::outputArgs("GAME", "Kart %d: %d of 4 wheel hubs from the rig's pose%s\n", kartIndex, hubs,
-                        hubs > 0 ? "" : "; the wheels stay at the box's corners");
+      if (KartWheelHubs::logFound(kartIndex, rig.hubBone) > 0) skinning = &rig;
     }
   }
   if (skinning == &rig)

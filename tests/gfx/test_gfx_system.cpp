@@ -157,6 +157,7 @@ TEST_P(GfxFrameDump, EveryNthPresentedFrameIsWrittenAsPng) {
 TEST_P(GfxFrameDump, TheSplashTextureIsBlittedOverEveryFrame) {
   const std::string folder = std::string(KOVA_TEST_OUTPUT_DIR) + "/splash_" + esName();
   std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(KOVA_TEST_OUTPUT_DIR);  // run alone, no other case made it
   KtGfxSystem* system = KtGfxSystem::create(pool.get());
   system->setShell(shell.get());
   KtGfxSettings settings = settingsFor("gles");
@@ -175,6 +176,33 @@ TEST_P(GfxFrameDump, TheSplashTextureIsBlittedOverEveryFrame) {
     EXPECT_NE(centre, (KtGfxTestColour{0, 0, 0, 255}));
     EXPECT_EQ(centre.a, 255);
   }
+}
+
+// Once the game clears the launch splash, presented frames show only what was drawn.
+TEST_P(GfxFrameDump, TheSplashStopsOnceTheGameClearsIt) {
+  struct ClearableShell : KtGfxViewShell {
+    using KtGfxViewShell::KtGfxViewShell;
+    bool splashShown() override { return shown; }
+    bool shown = true;
+  } clearable(shell->deviceView(), shell->apiVersion());
+  const std::string folder = std::string(KOVA_TEST_OUTPUT_DIR) + "/splash_cleared_" + esName();
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(KOVA_TEST_OUTPUT_DIR);  // run alone, no other case made it
+  KtGfxSystem* system = KtGfxSystem::create(pool.get());
+  system->setShell(&clearable);
+  KtGfxSettings settings = settingsFor("gles");
+  settings.launch.dumpFramesDir = folder.c_str();
+  settings.launch.splashTexture = "data/textures/kova_logo.jvyr";
+  ASSERT_EQ(system->initialise(settings), 0);
+  ASSERT_EQ(system->present(), 0);
+  clearable.shown = false;
+  ASSERT_EQ(system->present(), 0);
+  system->destroy();
+  KtGfxTestColour before{}, after{};
+  ASSERT_TRUE(pixelAt(folder + "/frame_000000.png", 32, 24, before));
+  ASSERT_TRUE(pixelAt(folder + "/frame_000001.png", 32, 24, after));
+  EXPECT_NE(before, (KtGfxTestColour{0, 0, 0, 255}));
+  EXPECT_EQ(after, (KtGfxTestColour{0, 0, 0, 255})) << "the cleared frame, nothing drawn over it";
 }
 
 TEST_P(GfxFrameDump, AMissingSplashTextureIsLoggedAndLeftOut) {

@@ -73,6 +73,7 @@ KtErrorCode KartSkinningTest::initialise(KtComponentInitContext& ctx, KtComponen
     result = KT_FAIL(KtErr::kBadNumber, "KartSkinTest %s: no \"DriverBody\" property", key.text);
   readSkinProperties(ctx);
   kart = find<Kart>(parent);
+  findWheelBones();  // the rig's hubs place the wheels whether or not a model draws them
   if (model == nullptr) return result;
   (void)KtRenderPropertyReader::readU64(ctx.sources, "BodyMaterialURI", bodyMaterial);
   (void)KtRenderPropertyReader::readU64(ctx.sources, "HelmetMaterialURI", helmetMaterial);
@@ -81,7 +82,6 @@ KtErrorCode KartSkinningTest::initialise(KtComponentInitContext& ctx, KtComponen
   (void)KtRenderPropertyReader::readU64(ctx.sources, "materialUri", kartMaterial);
   (void)KtRenderPropertyReader::readU64(ctx.sources, "WheelMaterialURI", wheelMaterial);
   setUpKartMaterials();
-  findWheelBones();
   wetTyreMaterial = Utils::md5NameHash(GameValueString::read(
       GameValueDatabase::findValue("kart_liveries.common_assets.wet_weather_tyre_material")->value));
   mainBodyHideCount = damagedBodyHideCount = 0;

@@ -8,6 +8,7 @@
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "kart/presentation/kart_driver_component.h"
+#include "kart/presentation/kart_wheel_hubs.h"
 #include "logic/animation/kt_morpheme_component.h"
 #include "platform/host/kt_anim_kit_network.h"
 #include "player.h"
@@ -129,6 +130,7 @@ KtErrorCode KartSkinningTest::activate() {
   readTweakables();
   if (system != nullptr) (void)system->addAnimationComponent(this);
   if (kart != nullptr) kart->animation = this;
+  if (kart != nullptr && !reportedHubs) reportedHubs = KartWheelHubs::logFound(kart->kartIndex, hubBone) >= 0;
   if (network != nullptr) lookUpNetwork();
   if (existence() == nullptr) return KtError::setLast(KtErr::kNotFound);
   return addDriverLinks();

@@ -153,6 +153,7 @@ public:
   float spinAngle = 0.0f, spinTime = 0.0f;
   int32_t mainBodyGroup = -1, damagedBodyGroup = -1;
   int32_t mainBodyHideCount = 0, damagedBodyHideCount = 0;
+  bool reportedHubs = false;  // the rig's hubs go to the log on the first activation
 
 private:
 

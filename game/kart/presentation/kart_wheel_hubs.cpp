@@ -1,6 +1,7 @@
 // The kart's wheel hubs from its animation pose.
 #include "kart/presentation/kart_wheel_hubs.h"
 
+#include "base/core/kt_log.h"
 #include "world/render/kt_skeleton_pose.h"
 #include "world/render/standin/kt_skeleton_instance.h"
 
@@ -27,6 +28,14 @@ void KartWheelHubs::placeWheel(int32_t wheel) {
   const auto& t = pose->getModelTransforms()[hubBone[wheel]].translation;
   wheelPosition[wheel] = {t.x, t.y, t.z, 1.0f};
   wheelPositionValid[wheel] = 1;
+}
+
+int32_t KartWheelHubs::logFound(int32_t kartIndex, const int32_t (&bones)[kWheels]) {
+  int32_t hubs = 0;
+  for (int32_t h : bones) hubs += h >= 0 ? 1 : 0;
+  KtLog::outputArgs("GAME", "Kart %d: %d of 4 wheel hubs from the rig's pose%s\n", kartIndex, hubs,
+                    hubs > 0 ? "" : "; the wheels stay at the box's corners");
+  return hubs;
 }
 
 bool KartWheelHubs::getWheelPosition(int32_t wheel, KtVector4& out) const {

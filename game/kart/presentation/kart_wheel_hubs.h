@@ -16,6 +16,8 @@ public:
   void bindPose(KtSkeletonPose* pose);
   // The hub's translation in the pose (model space, w 1) becomes the wheel's position.
   void placeWheel(int32_t wheel);
+  // Logs how many of the four hub bones a kart's rig has; that count.
+  static int32_t logFound(int32_t kartIndex, const int32_t (&bones)[kWheels]);
   // The wheel's last placed position; false (out untouched) before the first placing.
   bool getWheelPosition(int32_t wheel, KtVector4& out) const;
 

@@ -10,6 +10,12 @@
 #include "kart/vfx/kart_vfx.h"
 #include "track/effects/particle_effect_list.h"
 #include "track/effects/ribbon_effect.h"
+#include "ui/utils/utils.h"
+#include "world/attachments/kt_attachment_hierarchy.h"
+#include "world/kt_world_object_component.h"
+#include "world/kt_world_object_store.h"
+
+#include <cmath>
 
 KartEffects::KartEffects(KtIAllocPool* heap) : m_heap(heap), m_pool("KartParticleEffects", heap), m_testRibbons(heap) {}
 
@@ -47,6 +53,29 @@ void KartEffects::update() {
   if (m_karts == nullptr || m_karts->getKartCount() == 0) return;
   KtLog::outputArgs("GAME", "KartParticleEffects: %u of %u slots in use (peak %u)\n", m_pool.getUsedCount(),
                     m_pool.getCapacity(), m_pool.getPeakUsed());
+  for (const TestRibbon& t : m_testRibbons) logTestRibbon(t);
+}
+
+const KtMatrix4* KartEffects::placeOf(KtGameComponentHierarchy* root) const {
+  if (m_hierarchy == nullptr || root == nullptr || !KtObjectTypeInfo::isA(root->getType(), &KtWorldObjectComponent::s_typeInfo))
+    return nullptr;
+  const int32_t index = static_cast<KtWorldObjectComponent*>(root)->attachmentIndex;
+  KtAttachmentNode* node = index >= 0 ? m_hierarchy->getNode(static_cast<uint32_t>(index)) : nullptr;
+  return node != nullptr ? &node->worldTransform : nullptr;
+}
+
+// Where a test ribbon hangs from its kart, as the attachment hierarchy placed both this frame.
+void KartEffects::logTestRibbon(const TestRibbon& t) const {
+  Kart* kart = m_karts->getKart(t.kart);
+  const KtMatrix4* kartAt = kart != nullptr ? placeOf(kart->gameObject) : nullptr;
+  const KtMatrix4* ribbonAt =
+      t.record->worldObject != nullptr ? placeOf(t.record->worldObject->root) : nullptr;
+  if (kartAt == nullptr || ribbonAt == nullptr) return;
+  const KtVector4 d = Utils::sub(ribbonAt->col[3], kartAt->col[3]);
+  const KtVector4 v = kart->physics.getLinearVelocity();
+  KtLog::outputArgs("GAME", "kart %d (%.1f m/s) carries a ribbon %.2f m from its origin at %.2f %.2f %.2f\n", t.kart,
+                    std::sqrt(Utils::dot(v, v)), std::sqrt(Utils::dot(d, d)), ribbonAt->col[3].x, ribbonAt->col[3].y,
+                    ribbonAt->col[3].z);
 }
 
 KartVFX* KartEffects::vfxOf(int32_t kartIndex) {

@@ -11,6 +11,8 @@
 class KartRibbonRecord;
 class KartSystem;
 class KartVFX;
+class KtGameComponentHierarchy;
+struct KtMatrix4;
 class KtAttachmentHierarchy;
 class KtWorldObjectControlModule;
 
@@ -29,7 +31,8 @@ public:
                                        KtAttachmentHierarchy* hierarchy);
   // Ribbons and every kart's effects go; the pool's objects too.
   void shutdown();
-  // One "GAME" line a frame with the pool's slots in use while karts race.
+  // One "GAME" line a frame with the pool's slots in use while karts race, and one for each
+  // test ribbon: its distance from its kart's origin.
   void update();
   // The controller of kart index, made on first use; null without that kart.
   KartVFX* vfxOf(int32_t kartIndex);
@@ -46,6 +49,9 @@ private:
     int32_t kart;
     KartRibbonRecord* record;
   };
+
+  const KtMatrix4* placeOf(KtGameComponentHierarchy* root) const;
+  void logTestRibbon(const TestRibbon& t) const;
 
   KtIAllocPool* m_heap;
   KartSystem* m_karts = nullptr;

@@ -114,7 +114,7 @@ void KtGfxSystem::loadSplash(const char* path) {
 
 // Centred at its own size, shrunk to fit a smaller screen.
 void KtGfxSystem::blitSplash() {
-  if (m_blitter == nullptr || !m_blitter->isReady() || m_screen == nullptr) return;
+  if (m_blitter == nullptr || !m_blitter->isReady() || m_screen == nullptr || !m_shell->splashShown()) return;
   const KtGfxBackBuffer* back = m_device->getBackBuffer(0);
   const float w = static_cast<float>(back->getWidth());
   const float h = static_cast<float>(back->getHeight());

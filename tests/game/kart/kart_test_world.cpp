@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -42,19 +43,41 @@ std::string KartTestWorld::trackFile(const char* name) {
 }
 
 namespace {
-// The kart tests run without the animation module: the template's rig component and its values
-// go (the hubs then sit at the box's corners, where the rig puts them too).
+// The kart tests run without the animation module and the presentation: the racing kart keeps
+// its root and kart components and the root's values, the drivers' template goes (the hubs then sit at the box's corners,
+// where the rig puts them too).
 std::string withoutRig(std::string text) {
-  const auto cut = [&text](const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    const size_t end = at == std::string::npos ? at : text.find(to, at);
-    if (end != std::string::npos) text.erase(at, end + to.size() - at);
-  };
-  cut("<component name=\"rig\" type=\"Morpheme\"/>", "/>");
-  cut("<values name=\"rig\">", "</values>\n");
-  const std::string three = "<components size=\"3\">";
-  const size_t size = text.find(three);
-  if (size != std::string::npos) text.replace(size, three.size(), "<components size=\"2\">");
+  const size_t from = text.find("<template name=\"KartRacer\">");
+  const size_t to = from == std::string::npos ? from : text.find("</template>", from);
+  if (to == std::string::npos) return text;
+  std::string kart = text.substr(from, to - from), kept;
+  // line by line: a values block of another component is skipped to its end
+  bool skipping = false;
+  for (size_t at = 0; at < kart.size();) {
+    const size_t end = std::min(kart.find('\n', at), kart.size() - 1) + 1;
+    std::string line = kart.substr(at, end - at);
+    at = end;
+    if (line.find("<values name=") != std::string::npos && line.find("\"root\"") == std::string::npos) skipping = true;
+    if (skipping) {
+      skipping = line.find("</values>") == std::string::npos;
+      continue;
+    }
+    if (line.find("<components size=") != std::string::npos) line = "    <components size=\"2\">\n";
+    if (line.find("type=\"WorldObject\"") != std::string::npos)
+      line = "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/></component>\n";
+    kept += line;
+  }
+  text.replace(from, to - from, kept);
+  // and the drivers' template goes whole
+  const size_t driver = text.find("  <template name=\"KartRacerDriver\">");
+  const size_t driverEnd = driver == std::string::npos ? driver : text.find("</template>\n", driver);
+  if (driverEnd == std::string::npos) return text;
+  text.erase(driver, driverEnd + std::strlen("</template>\n") - driver);
+  const size_t count = text.find("<templates count=\"");
+  if (count != std::string::npos) {
+    const size_t digits = count + std::strlen("<templates count=\"");
+    text.replace(digits, text.find('"', digits) - digits, std::to_string(std::stoi(text.substr(digits)) - 1));
+  }
   return text;
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "kart/kart_system.h"
 #include "kart/vfx/kart_effects.h"
 #include "kart/vfx/kart_vfx.h"
+#include "world/kt_world_object_component.h"
 #include "track/effects/particle_effect_list.h"
 
 #include <cctype>
@@ -79,6 +80,56 @@ TEST_F(KartRibbons, ARibbonHangsOnItsPointAndGoesWithItsRecord) {
   unplugged.initialise(kartObject->root, nullptr, &hierarchy);
   EXPECT_EQ(unplugged.spawnRibbon("trail", "exhaust_left"), nullptr) << "nothing to spawn with: no record";
   EXPECT_EQ(unplugged.getRibbonCount(), 0u);
+}
+
+// A kart template's named offset points: found ignoring case, and a ribbon hung on one follows
+// the kart; a bad point count makes no object.
+TEST_F(KartRibbons, TemplatePointsCarryARibbonThatFollowsTheKart) {
+  readTemplates(R"(<templates count="3">
+  <template name="PointedKart"><components size="2">
+    <component name="WorldObject" type="WorldObject"><component name="Attachment" type="Attachment"/></component>
+  </components><defaults><values name="Attachment">
+    <value name="pointCount" type="int32" value="2"/>
+    <value name="point0_name" type="shortname" value="Exhaust"/>
+    <value name="point0_offset" type="vector3" value="0,0.3,-1.2"/>
+    <value name="point1_name" type="shortname" value="roof"/>
+  </values></defaults></template>
+  <template name="TooManyPoints"><components size="2">
+    <component name="WorldObject" type="WorldObject"><component name="Attachment" type="Attachment"/></component>
+  </components><defaults><values name="Attachment"><value name="pointCount" type="int32" value="33"/></values></defaults></template>
+  <template name="UnnamedPoint"><components size="2">
+    <component name="WorldObject" type="WorldObject"><component name="Attachment" type="Attachment"/></component>
+  </components><defaults><values name="Attachment"><value name="pointCount" type="int32" value="1"/></values></defaults></template>
+</templates>)");
+  KtWorldObjectHandle pointed = nullptr;
+  ASSERT_EQ(control.spawnInstance("PointedKart", pointed, nullptr), 0);
+  owners.push_back(pointed);
+  KartVFX vfx(&pool);
+  vfx.initialise(pointed->root, &control, &hierarchy);
+  EXPECT_EQ(vfx.attachments().findPointIndex("EXHAUST"), 0);
+  EXPECT_EQ(vfx.attachments().findPointIndex("Roof"), 1);
+  EXPECT_EQ(vfx.attachments().findPointIndex("exhaust_left"), -1);
+  KartRibbonRecord* record = vfx.spawnRibbon("trail", "exhaust");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(parentOf(record->worldObject), pointed->root);
+  auto* kartRoot = static_cast<KtWorldObjectComponent*>(pointed->root);
+  auto* ribbonRoot = static_cast<KtWorldObjectComponent*>(record->worldObject->root);
+  for (float x : {0.0f, 5.0f, 12.5f}) {
+    kartRoot->transform.col[3] = {x, 1.0f, 2.0f, 1.0f};
+    ASSERT_EQ(hierarchy.updateAll(), 0);
+    const KtMatrix4& at = hierarchy.getNode(static_cast<uint32_t>(ribbonRoot->attachmentIndex))->worldTransform;
+    EXPECT_FLOAT_EQ(at.col[3].x, x);
+    EXPECT_FLOAT_EQ(at.col[3].y, 1.3f);
+    EXPECT_FLOAT_EQ(at.col[3].z, 0.8f);
+  }
+  EXPECT_EQ(vfx.destroyRibbon(record), 0);
+  for (const char* bad : {"TooManyPoints", "UnnamedPoint"}) {
+    KtWorldObjectHandle none = nullptr;
+    EXPECT_NE(control.spawnInstance(bad, none, nullptr), 0) << bad;
+    if (none != nullptr) owners.push_back(none);
+  }
+  EXPECT_TRUE(log.contains("pointCount 33 not 0 to 32"));
+  EXPECT_TRUE(log.contains("no point0_name"));
 }
 
 TEST_F(KartRibbons, ConsoleCommandsNeedExactlyTheirArgumentsAndAKart) {

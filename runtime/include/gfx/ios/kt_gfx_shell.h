@@ -15,6 +15,9 @@ public:
   // The OpenGL ES major version the shell asked for and got (2 or 3); 0 without a context.
   virtual int apiVersion() = 0;
   virtual void setBrightness(float brightness) = 0;
+  // Whether the launch splash still covers the screen: the graphics system draws its logo over
+  // each presented frame until the game clears it.
+  virtual bool splashShown() { return true; }
 };
 
 // The shell of the running program: the application delegate's view controllers.
@@ -24,6 +27,8 @@ public:
   VyrView* externalView() override;
   int apiVersion() override;
   void setBrightness(float brightness) override;
+  // Until ktApplicationClearSplashScreen has been served on the device screen's frame.
+  bool splashShown() override;
 };
 
 // Fixed views, for tests and tools that make their own context.

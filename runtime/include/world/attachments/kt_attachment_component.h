@@ -7,6 +7,7 @@
 
 class KtAttachmentPoint;
 class KtAttachmentPointRegistry;
+struct KtComponentPropertySources;
 class KtGameObjectDefinitions;
 class KtHierarchicalModelComponent;
 class KtSkeletonPose;
@@ -17,7 +18,9 @@ class KtAttachmentComponent : public KtGameComponent {
 public:
   explicit KtAttachmentComponent(KtAttachmentPointRegistry* registry) : m_registry(registry) {}
   ~KtAttachmentComponent() override;
-  // Takes a point set from the registry.
+  static constexpr int32_t kMaxTemplatePoints = 32;
+  // Takes a point set from the registry, then adds the offset points the object's values name:
+  // "pointCount", and per point "point<i>_name" and "point<i>_offset" (a vector3).
   KtErrorCode initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) override;
 
   // Null when the set has no point of that 16-character name.
@@ -39,6 +42,7 @@ public:
 
 private:
   [[nodiscard]] KtErrorCode add(KtAttachmentPoint* point);
+  [[nodiscard]] KtErrorCode addTemplatePoints(const KtComponentPropertySources& sources);
   KtAttachmentPointRegistry* m_registry;
   int32_t m_pointSet = -1;
 };

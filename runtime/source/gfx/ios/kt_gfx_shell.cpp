@@ -3,6 +3,7 @@
 
 #include "platform/host/kt_gl_context.h"
 #include "platform/host/kt_host_screen.h"
+#include "platform/ios/splash_screen_view.h"
 #include "platform/ios/vyr_app_delegate.h"
 #include "platform/ios/vyr_view_controller.h"
 
@@ -21,6 +22,13 @@ VyrView* KtGfxDelegateShell::externalView() {
 int KtGfxDelegateShell::apiVersion() {
   VyrAppDelegate* delegate = VyrAppDelegate::shared();
   return delegate != nullptr && delegate->context() != nullptr ? delegate->context()->apiVersion() : 0;
+}
+
+bool KtGfxDelegateShell::splashShown() {
+  VyrAppDelegate* delegate = VyrAppDelegate::shared();
+  VyrViewController* controller = delegate != nullptr ? delegate->deviceViewController() : nullptr;
+  const SplashScreenView* splash = controller != nullptr ? controller->splashScreen() : nullptr;
+  return splash != nullptr && !splash->isHidden();
 }
 
 void KtGfxDelegateShell::setBrightness(float brightness) {

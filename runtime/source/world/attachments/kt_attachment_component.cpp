@@ -4,12 +4,15 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "world/attachments/kt_attachment_hierarchy.h"
+#include "world/kt_component_init_context.h"
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_hierarchical_model_asset.h"
 #include "world/render/kt_hierarchical_model_component.h"
+#include "world/render/kt_render_property_reader.h"
 #include "world/render/kt_skeleton_pose.h"
 #include "world/render/standin/kt_skeleton_instance.h"
 
+#include <cstdio>
 #include <cstring>
 
 KT_DEFINE_TYPE(KtAttachmentComponent, "Attachment", &KtGameComponent::s_typeInfo);
@@ -31,6 +34,26 @@ KtAttachmentComponent::~KtAttachmentComponent() {
 KtErrorCode KtAttachmentComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
   if (KtErrorCode code = KtGameComponent::initialise(ctx, assets)) return code;
   if (m_registry != nullptr) m_pointSet = m_registry->acquire(m_pointSet);
+  return addTemplatePoints(ctx.sources);
+}
+
+KtErrorCode KtAttachmentComponent::addTemplatePoints(const KtComponentPropertySources& sources) {
+  int32_t count = 0;
+  if (!KtRenderPropertyReader::readInt(sources, "pointCount", count) || count == 0) return 0;
+  KT_FAIL_IF(count < 0 || count > kMaxTemplatePoints, KtErr::kBadNumber, "Attachment %s: pointCount %d not 0 to %d", name.text,
+             count, kMaxTemplatePoints);
+  for (int32_t i = 0; i < count; ++i) {
+    char key[32], pointName[16] = {};
+    std::snprintf(key, sizeof(key), "point%d_name", i);
+    KT_FAIL_IF(!KtRenderPropertyReader::readText(sources, key, pointName, sizeof(pointName)), KtErr::kBadNumber,
+               "Attachment %s: no %s", name.text, key);
+    float offset[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::snprintf(key, sizeof(key), "point%d_offset", i);
+    (void)KtRenderPropertyReader::readVector(sources, key, offset);  // absent: at the object's origin
+    KtMatrix4 matrix;
+    matrix.col[3] = {offset[0], offset[1], offset[2], 1.0f};
+    if (KtErrorCode code = addOffsetPoint(pointName, matrix)) return code;
+  }
   return 0;
 }
 
