@@ -10,6 +10,7 @@
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 #include "storage/manager/kt_storage_system.h"
+#include "track/effects/kart_skid_marks_system.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space_system.h"
 
@@ -65,8 +66,9 @@ int main(int argc, char** argv) {
   static const GameAreaSystemMaker kSystems[] = {{"AIWorldSystem", &AIWorldSystem::make},
                                                  {"KartSystem", &KartSystem::make},
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
+                                                 {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make}};
-  GameAreaSystems::install(kSystems, 4);
+  GameAreaSystems::install(kSystems, 5);
   const int engineArgc = takeGameOptions(argc, argv);
   if (engineArgc < 0) return KtErr::kInvalid;
   return ktEngineMain(engineArgc, argv);

@@ -14,6 +14,8 @@
 #include "kart/kart_system.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_ray_query.h"
+#include "progression/vanity/cosmetic_table.h"
+#include "track/effects/kart_skid_marks_system.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
@@ -103,6 +105,9 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   if (physicsWorld == nullptr && system != nullptr) physicsWorld = system->getPhysicsWorld();
   if (system != nullptr) trace = system->newKartTrace;
   if (const KtMatrix4* placed = getObjectTransform()) worldTransform = *placed;
+  KartSkidMarksSystem* skids = gameModule != nullptr ? dynamic_cast<KartSkidMarksSystem*>(gameModule->getKartSkidMarksSystem()) : nullptr;
+  physics.skidMarks = skids;
+  cosmetics.initialise(this, CosmeticTable::standIn(), skids != nullptr ? skids->getRenderer() : nullptr);
   initialiseMembers();
   hornMuted = false;
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);

@@ -6,6 +6,7 @@
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_quaternion.h"
 #include "framework/message_system.h"
+#include "kart/kart_cosmetic_selection.h"
 #include "kart/kart_cues.h"
 #include "kart/kart_frame_trace.h"
 #include "kart/kart_handling.h"
@@ -170,6 +171,7 @@ public:
   uint32_t stepSerial = 0;  // the kart system's step count when this kart last stepped
 
   KartPhysics physics;
+  KartCosmeticSelection cosmetics;  // resolved at initialise from the entrant's choices
   KartHandling handling;
   KartProgress progress;
   KartRacePosition racePosition;

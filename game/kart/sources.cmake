@@ -2,6 +2,7 @@
 target_sources(game_kart PRIVATE
   kart/kart.cpp
   kart/kart_boost.cpp
+  kart/kart_cosmetic_selection.cpp
   kart/kart_damage.cpp
   kart/kart_drift.cpp
   kart/kart_drive_state.cpp

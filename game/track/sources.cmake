@@ -1,5 +1,8 @@
 # Sources of game_track, one a line, sorted.
 target_sources(game_track PRIVATE
+  track/effects/distance_effect_component.cpp
+  track/effects/kart_skid_marks_system.cpp
+  track/effects/skid_marks_renderer.cpp
   track/environment/environment_renderer.cpp
   track/environment/environment_screen_effects.cpp
   track/environment/environment_shader_upload.cpp

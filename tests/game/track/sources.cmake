@@ -1,9 +1,11 @@
 # Test sources of game_track_tests, one a line, sorted.
 list(APPEND GAME_TRACK_TEST_SOURCES
+  game/track/test_distance_effect.cpp
   game/track/test_environment_system.cpp
   game/track/test_rain_cells.cpp
   game/track/test_rendering_parameter_sets.cpp
   game/track/test_scenery_components.cpp
+  game/track/test_skid_marks.cpp
   game/track/test_track_detail_zones.cpp
   game/track/test_track_space_build.cpp
   game/track/test_track_space_file.cpp
