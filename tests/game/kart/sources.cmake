@@ -4,6 +4,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart.cpp
   game/kart/test_kart_boost.cpp
   game/kart/test_kart_cosmetics.cpp
+  game/kart/test_kart_vfx.cpp
   game/kart/test_kart_damage.cpp
   game/kart/test_kart_determinism.cpp
   game/kart/test_kart_drift.cpp
