@@ -18,6 +18,7 @@
 #include "kart/kart_progress.h"
 #include "kart/kart_race_position.h"
 #include "kart/kart_state.h"
+#include "kart/vfx/kart_vfx.h"
 #include "kart/presentation/kart_wheel_hubs.h"
 #include "network/net_message_send_policy.h"
 #include "world/kt_game_component.h"
@@ -172,6 +173,7 @@ public:
 
   KartPhysics physics;
   KartCosmeticSelection cosmetics;  // resolved at initialise from the entrant's choices
+  KartVFX vfx;
   KartHandling handling;
   KartProgress progress;
   KartRacePosition racePosition;

@@ -6,6 +6,7 @@ target_sources(game_kart PRIVATE
   kart/kart_damage.cpp
   kart/kart_drift.cpp
   kart/kart_drive_state.cpp
+  kart/kart_effects_glue.cpp
   kart/kart_ground_probe.cpp
   kart/kart_handling.cpp
   kart/kart_handling_math.cpp

@@ -132,4 +132,23 @@ TEST_F(KartSkidMarks, AFailedConditionEndsBothStrips) {
   }
 }
 
+TEST_F(KartSkidMarks, TheKartPostsItsBlobEveryFrameAndHidesItWhileGhosted) {
+  Kart* kart = accelerating();
+  kart->aoBlob = skids.allocateBlobSlot();
+  const uint32_t before = skids.getBlobInterface()->posted();
+  const KtVector4 at = kart->physics.getTransform().col[3];  // the kart posts before the world steps
+  drive(kDt);
+  EXPECT_EQ(skids.getBlobInterface()->posted(), before + 1);
+  const AOBlobRecord& blob = skids.getRenderer()->blobs[kart->aoBlob];
+  EXPECT_EQ(blob.visible, 1);
+  EXPECT_FLOAT_EQ(blob.center.x, at.x);
+  EXPECT_FLOAT_EQ(blob.center.z, at.z);
+  EXPECT_FLOAT_EQ(blob.binormal.w, 0.9f + 0.02f) << "half the box's length";
+  EXPECT_NEAR(blob.bounds.w, 0.92f * std::sqrt(3.0f), 1e-5f);
+  kart->ghostFlags.flags = 1;
+  drive(kDt);
+  EXPECT_EQ(blob.visible, 0) << "no shadow while ghosted";
+  kart->ghostFlags.flags = 0;
+}
+
 } // namespace
