@@ -321,9 +321,10 @@ void KartSystem::logKarts() const {
 void KartSystem::logKart(const Kart& kart) {
   const Entrant* entrant = kart.getEntrant();
   if (entrant == nullptr) {
-    KtLog::outputArgs("GAME", "Kart %d: no entrant, class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f\n",
+    KtLog::outputArgs("GAME", "Kart %d: no entrant, class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f, effects %llx\n",
                       kart.kartIndex, kart.classIndex, kart.parameters.classBlend, kart.damage.getDamageRatio(),
-                      kart.handling.drift.state, kart.handling.steeringAssist.m_steeringCorrection);
+                      kart.handling.drift.state, kart.handling.steeringAssist.m_steeringCorrection,
+                      static_cast<unsigned long long>(kart.vfx.active));
     return;
   }
   KtLog::outputArgs("GAME",

@@ -2,6 +2,7 @@
 target_sources(game_track PRIVATE
   track/effects/distance_effect_component.cpp
   track/effects/kart_skid_marks_system.cpp
+  track/effects/skid_marks_drawing.cpp
   track/effects/skid_marks_renderer.cpp
   track/environment/environment_renderer.cpp
   track/environment/environment_screen_effects.cpp
