@@ -1,8 +1,8 @@
 // Writes the karts' test track from one centre line into a folder: a closed circuit of about
 // 1 km with a slope, a banked bend, a crest and a walled bend, whose road, kerbs, grass, pads
 // and walls carry their own physics materials (a cooked terrain), the flat ground under it
-// as a "JPAK" track package, the materials with their surface properties, a kart template and
-// four karts on the start grid.
+// as a "JPAK" track package, the materials with their surface properties, a kart template,
+// four karts on the start grid and a spline jump (ramp, trigger zone and path).
 //   kt_kart_track_writer OUTDIR
 #include "kt_kart_circuit.h"
 #include "kt_physics_cook.h"
@@ -65,8 +65,9 @@ const char* const kMaterials =
 const char* const kTemplates =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<!-- The test track's kart: a world object carrying a kart component named \"kart\" and the\n"
-    "     kart's rig (tools/anim/kart_network.txt), whose wheel hub bones place the wheels. -->\n"
-    "<templates count=\"1\">\n"
+    "     kart's rig (tools/anim/kart_network.txt), whose wheel hub bones place the wheels. The\n"
+    "     spline jump: a ramp, and the trigger zone at its top with the path the karts follow. -->\n"
+    "<templates count=\"3\">\n"
     "  <template name=\"KartRacer\">\n"
     "    <components size=\"3\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/>"
@@ -78,6 +79,44 @@ const char* const kTemplates =
     "      </values>\n"
     "      <values name=\"rig\">\n"
     "        <value name=\"network\" type=\"assetguid\" value=\"238017\"/>\n"
+    "      </values>\n"
+    "    </defaults>\n"
+    "  </template>\n"
+    "  <template name=\"SplineJumpRamp\">\n"
+    "    <components size=\"2\">\n"
+    "      <component name=\"root\" type=\"WorldObject\"><component name=\"shape\" type=\"StaticPhysics\"/></component>\n"
+    "    </components>\n"
+    "    <defaults>\n"
+    "      <values name=\"shape\">\n"
+    "        <value name=\"shape\" type=\"shortname\" value=\"box\"/>\n"
+    "        <value name=\"colour\" type=\"rgba\" value=\"200,120,40,255\"/>\n"
+    "        <value name=\"has_local_xform\" type=\"bool\" value=\"0\"/>\n"
+    "        <value name=\"local_xform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
+    "        <value name=\"size\" type=\"vector3\" value=\"8,0.4,10\"/>\n"
+    "        <value name=\"radius\" type=\"float\" value=\"0\"/>\n"
+    "        <value name=\"length\" type=\"float\" value=\"0\"/>\n"
+    "        <value name=\"isTriggerZone\" type=\"bool\" value=\"0\"/>\n"
+    "      </values>\n"
+    "    </defaults>\n"
+    "  </template>\n"
+    "  <template name=\"SplineJump\">\n"
+    "    <components size=\"4\">\n"
+    "      <component name=\"root\" type=\"WorldObject\"><component name=\"zone\" type=\"StaticPhysics\"/>"
+    "<component name=\"path\" type=\"SplineAnimation\"/><component name=\"jump\" type=\"SplineJmpTrigr\"/></component>\n"
+    "    </components>\n"
+    "    <defaults>\n"
+    "      <values name=\"zone\">\n"
+    "        <value name=\"shape\" type=\"shortname\" value=\"box\"/>\n"
+    "        <value name=\"colour\" type=\"rgba\" value=\"0,255,255,255\"/>\n"
+    "        <value name=\"has_local_xform\" type=\"bool\" value=\"0\"/>\n"
+    "        <value name=\"local_xform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
+    "        <value name=\"size\" type=\"vector3\" value=\"8,2,2\"/>\n"
+    "        <value name=\"radius\" type=\"float\" value=\"0\"/>\n"
+    "        <value name=\"length\" type=\"float\" value=\"0\"/>\n"
+    "        <value name=\"isTriggerZone\" type=\"bool\" value=\"1\"/>\n"
+    "      </values>\n"
+    "      <values name=\"jump\">\n"
+    "        <value name=\"jumpDuration\" type=\"float\" value=\"2.0\"/>\n"
     "      </values>\n"
     "    </defaults>\n"
     "  </template>\n"
@@ -106,6 +145,57 @@ std::string instances() {
     text += line;
   }
   return text + "</instances>\n";
+}
+
+// A frame along the centre line at distance s, its forward axis pitched up by pitch radians, as
+// the text of a matrix4 value (columns right, up, forward, position), raised by lift.
+std::string pitchedFrame(float s, float pitch, float lift) {
+  const KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+  const float c = std::cos(pitch), n = std::sin(pitch);
+  char text[256];
+  std::snprintf(text, sizeof(text), "%.4f,0,%.4f,0,%.4f,%.4f,%.4f,0,%.4f,%.4f,%.4f,0,%.3f,%.3f,%.3f,1", f.rx, f.rz, -f.fx * n, c,
+                -f.fz * n, f.fx * c, n, f.fz * c, f.x, f.y + lift, f.z);
+  return text;
+}
+
+// The spline jump on the flat last straight, 115 m before the start line: a ramp rising 1.2 m
+// over 10 m, the trigger zone over its top edge and the path from there through a 4.5 m high arc
+// to the landing 40 m on.
+std::string splineJump() {
+  constexpr float kRampLength = 10.0f, kRampRise = 1.2f, kThickness = 0.4f;
+  const float kRampStart = KtKartCircuit::length() - 115.0f;
+  const float pitch = std::atan2(kRampRise, kRampLength);
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<!-- The test track's spline jump on the last straight: its ramp, and its trigger zone with\n"
+      "     the path a kart follows for two seconds (world positions, centre-line heights). -->\n"
+      "<instances count=\"2\">\n";
+  // the box's centre sits half its thickness under the ramp's mid-point
+  text += "  <instance name=\"SplineJumpRamp_1\" template=\"SplineJumpRamp\" uniqueid=\"00000000000000000000000000000201\">\n"
+          "    <overrides>\n      <values name=\"root\">\n        <value name=\"transform\" type=\"matrix4\" value=\"" +
+          pitchedFrame(kRampStart + 0.5f * kRampLength, pitch, 0.5f * kRampRise - 0.5f * kThickness) +
+          "\"/>\n      </values>\n    </overrides>\n  </instance>\n";
+  text += "  <instance name=\"SplineJump_1\" template=\"SplineJump\" uniqueid=\"00000000000000000000000000000202\">\n"
+          "    <overrides>\n      <values name=\"root\">\n        <value name=\"transform\" type=\"matrix4\" value=\"" +
+          pitchedFrame(kRampStart + kRampLength, 0.0f, kRampRise + 1.0f) + "\"/>\n      </values>\n";
+  const struct {
+    float s, height;
+  } kKnots[] = {{kRampStart + kRampLength, kRampRise + kKartHeight},
+                {kRampStart + 20.0f, 3.5f},
+                {kRampStart + 30.0f, 4.5f},
+                {kRampStart + 40.0f, 3.5f},
+                {kRampStart + 50.0f, kKartHeight}};
+  char line[256];
+  std::snprintf(line, sizeof(line), "      <values name=\"path\">\n        <value name=\"knotCount\" type=\"int32\" value=\"%zu\"/>\n",
+                sizeof(kKnots) / sizeof(kKnots[0]));
+  text += line;
+  for (size_t k = 0; k < sizeof(kKnots) / sizeof(kKnots[0]); ++k) {
+    const KtKartCircuit::Frame f = KtKartCircuit::centre(kKnots[k].s);
+    std::snprintf(line, sizeof(line), "        <value name=\"knot%zu\" type=\"vector3\" value=\"%.3f,%.3f,%.3f\"/>\n", k, f.x,
+                  f.y + kKnots[k].height, f.z);
+    text += line;
+  }
+  return text + "      </values>\n    </overrides>\n  </instance>\n</instances>\n";
 }
 
 // The circuit as a track collision package, for the program's physics: the circuit's triangles
@@ -191,11 +281,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string placed = instances();
+  const std::string jump = splineJump();
   const bool ok = writeFile(dir + "circuit.terrain", circuit.data(), circuit.size()) &&
                   writeFile(dir + "ground.pak", ground.data(), ground.size()) &&
                   writeFile(dir + "circuit.pak", track.data(), track.size()) &&
                   writeFile(dir + "materials.xml", kMaterials, std::strlen(kMaterials)) &&
                   writeFile(dir + "templates.xml", kTemplates, std::strlen(kTemplates)) &&
-                  writeFile(dir + "instances.xml", placed.data(), placed.size());
+                  writeFile(dir + "instances.xml", placed.data(), placed.size()) &&
+                  writeFile(dir + "splinejump.xml", jump.data(), jump.size());
   return ok ? 0 : 1;
 }

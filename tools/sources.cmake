@@ -52,7 +52,8 @@ target_link_libraries(kt_kart_circuit PUBLIC kt_physics_cook)
 kt_add_tool(kt_kart_track_writer SOURCES kt_kart_track_writer.cpp LIBS kt_kart_circuit kt_track_package_builder)
 set(KT_KART_TRACK_DIR ${PROJECT_SOURCE_DIR}/data/tracks/kart_test)
 set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR}/ground.pak ${KT_KART_TRACK_DIR}/circuit.pak
-  ${KT_KART_TRACK_DIR}/materials.xml ${KT_KART_TRACK_DIR}/templates.xml ${KT_KART_TRACK_DIR}/instances.xml)
+  ${KT_KART_TRACK_DIR}/materials.xml ${KT_KART_TRACK_DIR}/templates.xml ${KT_KART_TRACK_DIR}/instances.xml
+  ${KT_KART_TRACK_DIR}/splinejump.xml)
 add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KT_KART_TRACK_DIR}
   COMMAND kt_kart_track_writer ${KT_KART_TRACK_DIR}

@@ -11,6 +11,7 @@
 #include "platform/host/kt_stderr_filter.h"
 #include "storage/manager/kt_storage_system.h"
 #include "track/effects/kart_skid_marks_system.h"
+#include "track/effects/kick_up.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space_system.h"
 
@@ -66,9 +67,10 @@ int main(int argc, char** argv) {
   static const GameAreaSystemMaker kSystems[] = {{"AIWorldSystem", &AIWorldSystem::make},
                                                  {"KartSystem", &KartSystem::make},
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
+                                                 {"KickUpSubSystem", &KickUpSubSystem::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make}};
-  GameAreaSystems::install(kSystems, 5);
+  GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   const int engineArgc = takeGameOptions(argc, argv);
   if (engineArgc < 0) return KtErr::kInvalid;
   return ktEngineMain(engineArgc, argv);

@@ -37,7 +37,7 @@
   X(GamerPicTextureInterface, GamerPicTextureInterface) \
   X(WorldObjectPlacementSystem, WorldObjectPlacementSystem) \
   X(WorldObjectSpawnSystem, WorldObjectSpawnSystem) \
-  X(KickUpSubSystem, KickUpSubSystem) \
+  X(GameSubsystem, KickUpSubSystem) \
   X(RaceManagerSystem, RaceManagerSystem) \
   X(RaceScoreSystem, RaceScoreSystem) \
   X(RaceStartGridSequence, RaceStartGridSequence) \

@@ -58,7 +58,6 @@ static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo:
 KT_DEFINE_TYPE(CrowdSystem, "CrowdSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(WorldObjectPlacementSystem, "WorldObjectPlacementSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(WorldObjectSpawnSystem, "WorldObjectSpawnSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(KickUpSubSystem, "KickUpSubSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartGridSequence, "RaceStartGridSequence", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartRollingSequence, "RaceStartRollingSequence", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemSlipstream, "RaceSystemSlipstream", &RaceGameSubsystem::s_typeInfo);

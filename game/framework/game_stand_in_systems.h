@@ -141,7 +141,6 @@ public:
 GAME_STAND_IN_SYSTEM_UNTYPED(GamerPicTextureInterface, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(WorldObjectPlacementSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(WorldObjectSpawnSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(KickUpSubSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM_UNTYPED(RaceScoreSystem, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceStartGridSequence, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceStartRollingSequence, RaceGameSubsystem, 0);
@@ -220,7 +219,8 @@ public:
   int32_t raceFlowState = 0;
   uint8_t boostHold = 0;  // the race option that freezes a boost while the throttle is held
   uint8_t damageRule = 0;  // 1 no damage, 2 double damage
-  const char* raceMode = nullptr;  // the current race's mode name ("Challenge", ...); null: none
+  const char* raceMode = nullptr;  // the current race's mode name ("Challenge", "Gates", ...); null: none
+  int32_t raceRules = 0;  // the race settings' rules word: 3 asks for world-impact hits and no hard-hit animation
 };
 
 // Keeps the race clock until the race flow lands: it runs only while the race manager says the

@@ -304,6 +304,7 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
   slipstreamTime = 0.0f;
   lastWallContactTime = -1.0f;
   lastKartContactTime = -1.0f;
+  clearSplineJump();
   bumpResetCounter();
   netSendTicket.requestSend();  // the new state goes out with the next kart-state send
   if (silent) return;

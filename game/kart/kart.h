@@ -33,6 +33,7 @@ class KartSkinningTest;
 class KartSystem;
 class KtModelComponent;
 class KtPhysicsWorld;
+class SplineAnimationComponent;
 class TrackSpaceVolume;
 
 class Kart : public KtGameComponent, public KtITransformListener {
@@ -89,6 +90,7 @@ public:
   void startRace() {
     raceStarted = true;
     handling.onStartLightsGo();
+    tutorialModule.start();
   }
   // Back to the start of a race: progress and standing restart, the start line is judged again,
   // and the kart goes back to its start transform (in time trial it stays where it stands).
@@ -125,6 +127,13 @@ public:
   void onContact(float impulse, const KtVector4& normal);
   // The input's steering through the kart's sign rules (reversed while dazed).
   void setAdjustedSteering(float steer);
+  // Spline jumps, for a kart simulated here: a path starts or refreshes the jump, a null one
+  // (replace 0) leaves it running until the kart lands. A change of the flags goes to the peers.
+  void startSplineJump(SplineAnimationComponent* spline, float duration, bool replace);
+  // The peers' word on a replica's jump.
+  void setRemoteInputFlags(bool active, bool onSpline);
+  // The record cleared (a landing, a reset); a local kart tells the peers when it was running.
+  void clearSplineJump();
   // The use button's action (the power-up holder fires on release).
   void onUse() { ++useCount; }
   // The race flow's state (4 while the race runs); 0 without a race manager.
@@ -244,7 +253,12 @@ public:
   bool raceFinished = false;  // the race is over for this kart (the race flow's word)
   bool dematerialised = false;
   void* heldBy = nullptr;  // the weapon holding the kart
+  // The spline-jump record: the path and duration a trigger handed over, whether the jump runs
+  // and whether a trigger was touched (kart_spline_jump.cpp).
+  SplineAnimationComponent* splineJumpSpline = nullptr;
+  float splineJumpDuration = 0.0f;
   bool splineJumpActive = false;
+  bool onJumpSpline = false;
   bool onStraight = false;  // the track ahead runs straight
   int32_t hitReaction = 0;  // 1 a power-up hit, 2 a bubbled hit
   float hitReactionTime = 0.0f;

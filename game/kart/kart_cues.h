@@ -27,4 +27,8 @@ struct KartCues {
   const char* slipstreamColour = nullptr;  // the game value the slipstream model was coloured from
   int32_t sparks = 0;               // the visual effects' sparks: 2 heavy, 0 none
   int32_t gesture = -1;             // the animation controller's last gesture request
+  int32_t gestureSide = 0;          // its side (a bump's look: 1 the other kart is on the right)
+  float forceFeedbackStrength = 0.0f;
+  int32_t collisionEffects = 0;     // the visual effects' collision sparks played
+  int32_t tailwindImpacts = 0;      // the other kart's Tailwind impact effects played
 };

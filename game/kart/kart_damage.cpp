@@ -151,6 +151,15 @@ void KartDamage::onWallContact() {
   perkEvent(68);
 }
 
+void KartDamage::onKartContact(float speed, float otherSpeed, float multiplier) {
+  if (kart == nullptr) return;
+  const float minimum = value(kKartToKartMinimumImpactSpeed);
+  if (!(speed > minimum || otherSpeed > minimum)) return;
+  const float damage = value(kKartToKartDamage) * multiplier;
+  applyDamage(damage, 2, nullptr);
+  if (damage != 0.0f) perkEvent(132);
+}
+
 void KartDamage::dealDamage(float damage, const void* source) {
   if (kart == nullptr || challengeRace() || !enabled || !canTakeDamage || damageRule() == 1) return;
   struct {

@@ -31,6 +31,9 @@ public:
   // A touch of a wall: a lucky perk roll saves the kart, else above the wall speed threshold
   // the wall's damage as a collision.
   void onWallContact();
+  // A bump from another kart: when either kart's speed is above the minimum, the kart-to-kart
+  // damage times multiplier (the other kart's Tailwind) as a collision.
+  void onKartContact(float speed, float otherSpeed, float multiplier);
   // The amount without cool-downs.
   void dealDamage(float amount, const void* source);
   // A perk's repair; whether the amount changed.

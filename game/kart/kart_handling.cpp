@@ -12,6 +12,7 @@
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils.h"
+#include "world/kt_game_object_instances.h"
 
 #include <cmath>
 #include <cstdio>
@@ -49,6 +50,10 @@ KtErrorCode KartHandling::initialise(Kart* owner, KartClassParameters* params) {
   drift.classParams = params;
   drift.enabled = true;
   steeringAssist.initialise(owner);
+  if (owner != nullptr && !m_listening) {
+    m_listening = true;
+    (void)owner->physics.addContactListener(&KartHandling::onContact, this);  // a full table ignores it
+  }
   if (owner != nullptr && owner->kartIndex == 0 && !m_pagesAdded) {
     DebugDashboard& dashboard = DebugDashboard::get();
     m_pagesAdded = true;
@@ -124,7 +129,7 @@ void KartHandling::step(float dt) {
   const bool grounded = physics.inAir == 0;
   const bool wasGrounded = physics.wasInAir == 0;
   readFrame(dt);
-  if (grounded && hasPendingDisplacement) {
+  if (grounded && hasPendingDisplacement && !kart->splineJumpActive) {
     displacementVelocityA = Utils::scale(pendingDisplacementA, 1.0f / dt);
     displacementVelocityB = Utils::scale(pendingDisplacementB, 1.0f / dt);
   }
@@ -142,6 +147,8 @@ void KartHandling::step(float dt) {
   orientationState.computeTargets();
   runDrift(dt, grounded);
   updateSurfaceFlags();
+  collideWithTouchingKarts();
+  playImpactFeedback();
   runSuspension(dt, grounded, wasGrounded);
   if (grounded != wasGrounded) airEvents(grounded, local);
   throttleTimers(dt, local);
@@ -159,9 +166,11 @@ void KartHandling::step(float dt) {
       applyStartOutcome(1);
     }
   }
+  const bool jumping = kart->splineJumpActive;
   if (local) steer(dt);
-  if (local && !grounded) airStep(dt, wasGrounded);
-  if (local && grounded) {
+  if (local && !grounded && kart->splineJumpSpline == nullptr) airStep(dt, wasGrounded);
+  if (local && jumping) stepSplineJump(dt);
+  if (local && grounded && !jumping) {
     groundAngularTerms(dt);
     groundStep(dt);
   }
@@ -177,7 +186,24 @@ void KartHandling::step(float dt) {
                                                          ? (brakeInput != 0.0f || throttleInput != 0.0f)
                                                          : p != 0.0f);
   brakeLights = brakeLights || drift.lockSide != 0 || forceBrakeLights;
-  decay(dt, !grounded);
+  decay(dt, !grounded || jumping);
+}
+
+// Touching karts in kart-index order, so the pushes add up the same whatever order the physics
+// found the contacts in; a ghosted kart touches nobody.
+void KartHandling::collideWithTouchingKarts() {
+  KartPhysics& physics = kart->physics;
+  if (kart->ghostFlags.isGhosted() || physics.touchingCount == 0) return;
+  Kart* touching[KartPhysics::kMaxTouching];
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < physics.touchingCount; ++i) {
+    auto* other = static_cast<Kart*>(KtGameObjectInstance::findComponent(physics.touchingObjects[i], &Kart::s_typeInfo));
+    if (other == nullptr || other == kart || other->ghostFlags.isGhosted()) continue;
+    uint32_t at = count++;
+    for (; at > 0 && touching[at - 1]->kartIndex > other->kartIndex; --at) touching[at] = touching[at - 1];
+    touching[at] = other;
+  }
+  for (uint32_t i = 0; i < count; ++i) collideWithKart(*touching[i]);
 }
 
 void KartHandling::readFrame(float) {
@@ -417,7 +443,7 @@ void KartHandling::airStep(float dt, bool firstInAir) {
       linear = Utils::add(linear, Utils::scale(flat, dt));
     }
   physics.setLinearVelocity(linear);
-  if (steerInput != 0.0f)
+  if (steerInput != 0.0f && !kart->splineJumpActive)  // a jump steers along its path only
     physics.applyImpulse(Utils::scale(body.col[0], -steerInput * classParams->getFloat(air_GLOBAL_inAirSidewaysForce) * dt));
 }
 
@@ -578,6 +604,9 @@ void KartHandling::decay(float dt, bool airborne) {
   collisionYawRate = toward0(collisionYawRate, stepSize);
   collisionYawRateNext = toward0(collisionYawRate, stepSize);
   if (airborne) collisionYawRate = collisionYawRateNext = 0.0f;
+  contactCount = 0;
+  contactPointSum = KtVector4{};
+  maxContactImpulse = totalContactImpulse = 0.0f;
   timeSinceReset += dt;
   contactTimerA = std::fmax(0.0f, contactTimerA - dt);
   contactTimerB = std::fmax(0.0f, contactTimerB - dt);

@@ -15,13 +15,22 @@
 #include <cstdint>
 
 class Kart;
+class KtPhysicsGeometry;
 struct KartClassParameters;
+struct KtPhysicsMaterial;
 
 // The "AIRTIME" message: the kart and the flight that just ended.
 struct KartAirTimeMessage {
   MessageRecord header;
   Kart* kart = nullptr;
   float airTime = 0.0f;
+};
+
+// A message naming two karts ("KARTTOKARTCOLLISION", "WHEELKARTCOLLISION", "KART_JOSTLE").
+struct KartPairMessage {
+  MessageRecord header;
+  Kart* kart = nullptr;
+  Kart* other = nullptr;
 };
 
 // What the handling asked of the kart's animation controller, kept until that controller
@@ -139,6 +148,45 @@ public:
   bool oilCovered = false;        // an oil splat covers the kart: the drift takes its wet values
   float maxYawRate = 0.0f;        // the steering's last maximum yaw rate
 
+  // The frame's world contacts, for the impact feedback; cleared at the end of every step.
+  int32_t contactCount = 0;
+  KtVector4 contactPointSum;
+  float maxContactImpulse = 0.0f;
+  float totalContactImpulse = 0.0f;
+  // Following a spline jump's path (kart_spline_jump.cpp).
+  float splineJumpSpeed = 0.0f;      // distance a second along the path
+  KtVector4 splineJumpOffset;        // the kart's offset from the path point (world)
+  float splineJumpParameter = 0.0f;  // may pass 1 on the last step
+  float splineJumpTime = 0.0f;       // 0 when not on a path
+  KtVector4 splineJumpSide;          // the path's tangent crossed with world up
+
+  // Collision response (kart_collision.cpp). The physics object's contact listener, with the
+  // handling as its user value: walls and bouncy surfaces push and turn a local grounded kart.
+  static void onContact(const KtVector4& position, Kart* kart, void* user, KtPhysicsGeometry* other,
+                        const KtVector4& point, const KtVector4& normal, const KtPhysicsMaterial* otherMaterial,
+                        int32_t isNew, float impulse);
+  // The world response of one contact, on a surface that is not driveable (bouncy or not).
+  void worldImpact(const KtVector4& point, const KtVector4& normal, bool bouncy, float impulse);
+  // Velocity change J / mass, recorded in the contact bookkeeping; the wall form also turns.
+  void applyBounceImpact(const KtVector4& impulse, const KtVector4& point);
+  void applyWallImpact(const KtVector4& impulse, const KtVector4& point);
+  // The turn a wall push J at r from the body's previous position gives, as a yaw in the kart
+  // frame: w = (r x J) through the inverse inertia frame, the forward axis turned by w.
+  static float wallImpactYaw(const KtVector4& r, const KtVector4& impulse, const KtMatrix4& inertia,
+                             const KtMatrix4& basis, const KtMatrix4& basisInverse);
+  // One touching kart: damage, messages, the response and the hit reaction.
+  void collideWithKart(Kart& other);
+  // Pushes and turns both karts apart; the response length before its cap (0 for a replica).
+  float computeKartToKartResponse(Kart& other);
+  // A hit by an animated world object.
+  void applyMoverHit(const KtVector4& contact);
+  void applyImpulseAtCentre(const KtVector4& velocityChange);
+  void playImpactFeedback();
+  // The driver's hit animation for a hit from contact (world) above the medium threshold.
+  void playHitReaction(const KtVector4& contact, float impulse);
+  // Follows the kart's spline-jump path (kart_spline_jump.cpp).
+  void stepSplineJump(float dt);
+
   float& speedMultiplier() { return multipliers[1]; }
   float& accelerationMultiplier() { return multipliers[2]; }
   float& brakeMultiplier() { return multipliers[3]; }
@@ -151,6 +199,7 @@ public:
 
 private:
   void resetStates();
+  void collideWithTouchingKarts();
   void readFrame(float dt);
   void runProbe(float dt, bool local, bool grounded, bool wasGrounded);
   void updateSurfaceFlags();
@@ -159,6 +208,7 @@ private:
   void printDriftPage(DebugDashboardPanel* panel);
   void printAssistPage(DebugDashboardPanel* panel);
   bool m_pagesAdded = false;
+  bool m_listening = false;  // the contact listener is on the physics object
   void runSuspension(float dt, bool grounded, bool wasGrounded);
   void throttleTimers(float dt, bool local);
   void steer(float dt);

@@ -3,6 +3,8 @@
 // base behaviour of its slot (owner set, dropped or kept) so the kart's call order already holds.
 #pragma once
 
+#include "framework/message_system.h"
+
 #include <cstdint>
 
 class Kart;
@@ -54,26 +56,52 @@ public:
 
 class KartFuelModule : public KartResettingModule {};
 
-class KartTutorialModule : public KartModule {};
+// The last-place hint of a local player who fell far behind, only in "Gates" races
+// (kart_modules.cpp).
+class KartTutorialModule : public KartModule {
+public:
+  // Stores the owner, looks the values up once, and resets for a local player's kart.
+  void initialise(Kart& owner) override;
+  void reset() override;
+  void update(float dt) override;
+  // The race started: the hint is allowed only in "Gates" races.
+  void start();
+  // The process-wide permission of the current race.
+  static bool hintAllowed();
+
+  bool active = false;
+  float lastPlaceHintTime = 0.0f;   // above 0 shown, below 0 hiding, 0 idle
+  float lastPlaceCountdown = 0.0f;  // seconds
+
+private:
+  void post(int32_t flag) const;
+};
 
 class KartPowerupWarningModule : public KartResettingModule {};
 
-// The collision-ghost word; it keeps its owner through shutdown.
+// The collision-ghost word: bit 0 puts the kart's boxes in the ghost group 7, bits 1 and 2 the
+// kart's reasons (values 3 and 5). It keeps its owner through shutdown (kart_modules.cpp).
 class KartGhostFlags : public KartResettingModule {
 public:
-  void reset() override {
-    if (kart != nullptr) flags = 0;
-  }
+  // Flags 0 and, with an owner, the boxes back in their groups.
+  void reset() override;
   void shutdown() override {}
-  // Nothing without an owner.
-  void setFlags(uint32_t word) {
-    if (kart != nullptr) flags = word;
-  }
+  // With an owner: bit 0 set ghosts the boxes, a word of 0 restores them, any other word leaves
+  // the groups as they are.
+  void set(uint32_t word);
+  void toggle(uint32_t bits);
+  bool isGhosted() const { return (flags & 1u) != 0; }
+  bool hasFlags(uint32_t mask) const { return (flags & mask) != 0; }
+  bool isGhostedOnly() const { return (flags & 7u) == 1u; }
 
   uint32_t flags = 0;
+
+private:
+  void applyGroups();
 };
 
-// The kart's material look (1 default, 2 chrome, 4 ghost); it keeps its owner through shutdown.
+// The kart's render technique (1 "default", 2 "chrome", 4 "ghost", 0 none applied) on its body
+// and the driver's parts; it keeps its owner through shutdown (kart_modules.cpp).
 class KartMaterialModule : public KartModule {
 public:
   void initialise(Kart& owner) override {
@@ -82,15 +110,35 @@ public:
   }
   void reset() override { setMode(1); }
   void shutdown() override {}
-  // Nothing without an owner.
-  void setMode(int32_t newMode) {
-    if (kart != nullptr) mode = newMode;
-  }
+  // Any mode but 1, 2 and 4 reads back 0 and applies nothing.
+  void setMode(int32_t newMode);
+  int32_t getMode() const { return mode; }
+  // The technique name on the body model and the animation controller's objects (with an owner).
+  void applyTechnique(const char* name);
 
   int32_t mode = 1;
+  const char* technique = nullptr;  // the last name applied
 };
 
-class KartJostleModule : public KartModule {};
+// Kart-to-kart collisions of the owner become "KART_JOSTLE" and perk event 54, at most once
+// every 3 s per opponent (kart_modules.cpp).
+class KartJostleModule : public KartModule {
+public:
+  static constexpr int32_t kSlots = 12;
+  KartJostleModule();
+  ~KartJostleModule() override;
+  // Stores the owner and listens to "KARTTOKARTCOLLISION".
+  void initialise(Kart& owner) override;
+  void update(float dt) override;
+  void reset() override;
+  void shutdown() override;
+  void onCollision(MessageRecord* record);
+
+  float timers[kSlots] = {};  // per opponent entrant slot; negative while locked
+
+private:
+  MessageDelegate m_delegate;
+};
 
 // The power-up effects and the battery point are driven by plain calls; they share the slot
 // shape so a trace of the kart's calls reads the same.

@@ -53,6 +53,21 @@ const NetField KartPairNetMessage::kOvertakeSchema[] = {
     netFieldEnd(),
 };
 
+const NetField KartGhostMessage::kSchema[] = {
+    netFieldUInt(offsetof(KartGhostMessage, header.id), 255),
+    netFieldUInt(offsetof(KartGhostMessage, kartIndex), 12),
+    netFieldUInt(offsetof(KartGhostMessage, flag), 1),
+    netFieldEnd(),
+};
+
+const NetField KartSplineJumpMessage::kSchema[] = {
+    netFieldUInt(offsetof(KartSplineJumpMessage, header.id), 255),
+    netFieldUInt(offsetof(KartSplineJumpMessage, kartIndex), 12),
+    netFieldUInt(offsetof(KartSplineJumpMessage, active), 1),
+    netFieldUInt(offsetof(KartSplineJumpMessage, onSpline), 1),
+    netFieldEnd(),
+};
+
 const NetField KartDamageStateMessage::kSchema[] = {
     netFieldUInt(offsetof(KartDamageStateMessage, header.id), 255),
     netFieldUInt(offsetof(KartDamageStateMessage, kartIndex), 12),
@@ -141,14 +156,16 @@ KtErrorCode KartNetMessages::registerHandlers(NetworkMessageRouter& router) {
              {kStandings, &KartNetMessages::onStandings},
              {kLapped, &KartNetMessages::onLapped},
              {kOvertake, &KartNetMessages::onOvertake},
-             {kDamageState, &KartNetMessages::onDamageState}};
+             {kDamageState, &KartNetMessages::onDamageState},
+             {kGhost, &KartNetMessages::onGhost},
+             {kSplineJump, &KartNetMessages::onSplineJump}};
   for (const auto& entry : ids)
     if (KtErrorCode code = router.registerHandler(entry.id, Handler::fromMember(this, entry.receive))) return code;
   return 0;
 }
 
 void KartNetMessages::unregisterHandlers(NetworkMessageRouter& router) {
-  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake, kDamageState}) router.unregisterHandler(id);
+  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake, kDamageState, kGhost, kSplineJump}) router.unregisterHandler(id);
 }
 
 void KartNetMessages::update() {
@@ -284,4 +301,45 @@ void KartNetMessages::onDamageState(const NetworkMessage& received) {
     return;
   }
   kart->damage.setState(static_cast<int32_t>(message.state));
+}
+
+void KartNetMessages::sendKartGhost(const Kart* kart, bool ghost) {
+  if (kart == nullptr || netGameRole() == 2) return;
+  KartGhostMessage message;
+  message.kartIndex = getKartNetIndex(kart);
+  message.flag = ghost ? 1u : 0u;
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll,
+                                   NetFieldSchema::toBytes(&message, KartGhostMessage::kSchema));
+}
+
+void KartNetMessages::sendKartSplineJump(const Kart* kart, bool active, bool onSpline) {
+  if (kart == nullptr || netGameRole() == 2) return;
+  KartSplineJumpMessage message;
+  message.kartIndex = getKartNetIndex(kart);
+  message.active = active ? 1u : 0u;
+  message.onSpline = onSpline ? 1u : 0u;
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll,
+                                   NetFieldSchema::toBytes(&message, KartSplineJumpMessage::kSchema));
+}
+
+// Only replicas take the peers' word; the device that simulates a kart decides for it.
+static Kart* replicaOf(uint32_t index, const char* what) {
+  Kart* kart = KartNetMessages::getKartByNetIndex(index);
+  if (kart == nullptr || kart->isLocal) {
+    KtLog::warning("GAME", "Kart %s: kart %u is %s; ignored\n", what, index, kart == nullptr ? "not here" : "simulated here");
+    return nullptr;
+  }
+  return kart;
+}
+
+void KartNetMessages::onGhost(const NetworkMessage& received) {
+  KartGhostMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, KartGhostMessage::kSchema, "kart ghost") != 0) return;
+  if (Kart* kart = replicaOf(message.kartIndex, "ghost")) kart->netGhost = message.flag != 0;
+}
+
+void KartNetMessages::onSplineJump(const NetworkMessage& received) {
+  KartSplineJumpMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, KartSplineJumpMessage::kSchema, "kart spline jump") != 0) return;
+  if (Kart* kart = replicaOf(message.kartIndex, "spline jump")) kart->setRemoteInputFlags(message.active != 0, message.onSpline != 0);
 }

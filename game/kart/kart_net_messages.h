@@ -64,10 +64,28 @@ struct KartDamageStateMessage {
   static const NetField kSchema[];
 };
 
+// A kart's ghosting (category 20 id 10) and spline-jump flags (id 11), from the device that
+// simulates the kart to every peer.
+struct KartGhostMessage {
+  NetMessageHeader header{20, 10, 0, 0};
+  uint32_t kartIndex = 12;
+  uint32_t flag = 0;
+  static const NetField kSchema[];
+};
+
+struct KartSplineJumpMessage {
+  NetMessageHeader header{20, 11, 0, 0};
+  uint32_t kartIndex = 12;
+  uint32_t active = 0;
+  uint32_t onSpline = 0;
+  static const NetField kSchema[];
+};
+
 class KartNetMessages {
 public:
   static constexpr uint32_t kProgress = 12, kStandings = 13, kLapped = 14, kOvertake = 15;
   static constexpr uint32_t kDamageState = 6;
+  static constexpr uint32_t kGhost = 10, kSplineJump = 11;
   static constexpr uint32_t kNoKart = 12;
 
   // Receivers for ids 6 and 12 to 15 on router; a taken id's code (the ids registered before it stay).
@@ -86,6 +104,9 @@ public:
   static void sendOvertake(Kart* kart, Kart* other);
   // In a network session, a kart's new damage state to every peer (not to this device).
   static void sendDamageState(const Kart* kart, int32_t state);
+  // In a network session, to every peer (not to this device).
+  static void sendKartGhost(const Kart* kart, bool ghost);
+  static void sendKartSplineJump(const Kart* kart, bool active, bool onSpline);
 
   // The network index of a kart (12: none) and the kart of an index (null: none).
   static uint32_t getKartNetIndex(const Kart* kart);
@@ -97,6 +118,8 @@ public:
   void onLapped(const NetworkMessage& message);
   void onOvertake(const NetworkMessage& message);
   void onDamageState(const NetworkMessage& message);
+  void onGhost(const NetworkMessage& message);
+  void onSplineJump(const NetworkMessage& message);
 
 private:
   NetRateLimitTicket m_standingsTicket;

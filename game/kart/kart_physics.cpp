@@ -227,6 +227,18 @@ void KartPhysics::setGravityScale(float scale) {
 
 float KartPhysics::getMass() const { return body != nullptr ? body->getMass() : 0.0f; }
 
+KtVector4 KartPhysics::getPreviousPosition() const {
+  KtVector4 p{0.0f, 0.0f, 0.0f, 1.0f};
+  if (body != nullptr) body->getPreviousPosition(p);
+  return p;
+}
+
+KtMatrix4 KartPhysics::getInertiaFrame() const {
+  KtMatrix4 m;
+  if (body != nullptr) body->getInertiaMatrix2(m);
+  return m;
+}
+
 void KartPhysics::applyImpulse(const KtVector4& impulse) {
   if (body != nullptr) body->applyImpulse(&impulse);
 }
@@ -477,7 +489,7 @@ void KartPhysics::onContact(const KtPhysicsContact& contact, float, int32_t isNe
   for (int32_t i = 0; i < kListenerSlots; ++i)
     if (self->contactListeners[i] != nullptr)
       self->contactListeners[i](contact.position, self->kart, self->contactListenerData[i], other, contact.position, normal,
-                                materialWord, isNew);
+                                material, isNew, contact.contactLimit);
   Kart* kart = self->kart;
   float intensity = kart != nullptr ? kart->getSpeedRatio() * 10.0f : 0.0f;
   auto* owner = other != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(other->getUserData()) : nullptr;

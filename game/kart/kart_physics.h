@@ -21,6 +21,7 @@ class KtPhysicsWorld;
 class KartSkidMarksSystem;
 struct KartClassParameters;
 struct KtPhysicsContact;
+struct KtPhysicsMaterial;
 struct SurfaceMaterialProperties;
 
 // One wheel's ray result, or its accepted ground contact.
@@ -55,10 +56,10 @@ struct KartTerrainCollisionMessage {
 };
 
 // A contact listener: (contact position, kart, user, other geometry, position, normal pointing
-// into the kart, the other side's material tag, isNew).
+// into the kart, the other side's material (null: none), isNew, the contact's solved impulse).
 using KartContactListener = void (*)(const KtVector4& position, Kart* kart, void* user, KtPhysicsGeometry* other,
-                                     const KtVector4& contactPosition, const KtVector4& normal, uint32_t otherMaterial,
-                                     int32_t isNew);
+                                     const KtVector4& contactPosition, const KtVector4& normal,
+                                     const KtPhysicsMaterial* otherMaterial, int32_t isNew, float impulse);
 
 class KartPhysics {
 public:
@@ -95,6 +96,9 @@ public:
   void setGravityScale(float scale);
   float getGravityScale() const { return gravityScale; }
   float getMass() const;
+  // The body's position before the last step, and its inertia frame (identity without a body).
+  KtVector4 getPreviousPosition() const;
+  KtMatrix4 getInertiaFrame() const;
   void applyImpulse(const KtVector4& impulse);
   // Both boxes to group (ghosting passes 7), and back to 1 and 6.
   void setCollisionGroup(uint32_t group);

@@ -10,6 +10,7 @@
 #include "input/device_game_system.h"
 #include "input/touch_analogue_stick.h"
 #include "input/touch_controls_handler.h"
+#include "camera_audio/world_animation/spline_animation_component.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "track/track_space.h"
@@ -88,7 +89,84 @@ void KartSampleRace::buildRoute(const Kart& first) {
 }
 
 KartSampleRace::~KartSampleRace() {
+  subscribe(false);
   if (m_log != nullptr) std::fclose(m_log);
+}
+
+void KartSampleRace::subscribe(bool on) {
+  MessageSystem* bus = MessageSystem::get();
+  if (bus == nullptr) return;
+  const struct {
+    const char* name;
+    MessageDelegate* delegate;
+  } kEvents[] = {{"KARTTOKARTCOLLISION", &m_kartContact}, {"COLLISIONWITHTERRAIN", &m_wallContact}, {"KART_JOSTLE", &m_jostle}};
+  for (const auto& e : kEvents) {
+    if (on && e.delegate->hash == 0) {
+      if (bus->subscribe(e.name, e.delegate) != 0) KtLog::warning("GAME", "Kart sample race: %s is not logged\n", e.name);
+    } else if (!on && e.delegate->hash != 0) {
+      bus->unsubscribe(e.delegate->hash, e.delegate);
+      e.delegate->hash = 0;
+    }
+  }
+}
+
+namespace {
+// The kart index and the other kart's of a two-kart message; false for one that does not hold.
+bool pairOf(const MessageRecord* record, int32_t karts, int32_t& kart, int32_t& other) {
+  if (record == nullptr || record->size < sizeof(KartPairMessage)) return false;
+  const auto* pair = reinterpret_cast<const KartPairMessage*>(record);
+  if (pair->kart == nullptr || pair->other == nullptr || pair->kart->kartIndex >= karts) return false;
+  kart = pair->kart->kartIndex;
+  other = pair->other->kartIndex;
+  return true;
+}
+} // namespace
+
+void KartSampleRace::onKartContact(MessageRecord* record) {
+  int32_t kart = 0, other = 0;
+  if (!pairOf(record, kKarts, kart, other)) return;
+  m_events[kart] |= kKartContact;
+  m_contactWith[kart] = other;
+}
+
+void KartSampleRace::onWallContact(MessageRecord* record) {
+  if (record == nullptr || record->size < sizeof(KartTerrainCollisionMessage)) return;
+  const auto* hit = reinterpret_cast<const KartTerrainCollisionMessage*>(record);
+  if (hit->kart == nullptr || hit->kart->kartIndex >= kKarts) return;
+  const int32_t i = hit->kart->kartIndex;
+  m_wallIntensity[i] = (m_events[i] & kWallContact) != 0 ? std::fmax(m_wallIntensity[i], hit->intensity) : hit->intensity;
+  m_events[i] |= kWallContact;
+}
+
+void KartSampleRace::onJostle(MessageRecord* record) {
+  int32_t kart = 0, other = 0;
+  if (!pairOf(record, kKarts, kart, other)) return;
+  m_events[kart] |= kJostle;
+  m_jostledWith[kart] = other;
+}
+
+// Event lines start with "event" so a kart's frame lines stay the ones whose second field is
+// its index.
+void KartSampleRace::writeEvents(KartSystem& system) {
+  for (int32_t i = 0; i < kKarts && i < system.getKartCount(); ++i) {
+    const Kart* kart = system.getKart(i);
+    if ((m_events[i] & kKartContact) != 0) std::fprintf(m_log, "event,kart_contact,%.4f,%d,%d\n", m_time, i, m_contactWith[i]);
+    if ((m_events[i] & kWallContact) != 0) std::fprintf(m_log, "event,wall_contact,%.4f,%d,%.2f\n", m_time, i, m_wallIntensity[i]);
+    if ((m_events[i] & kJostle) != 0) std::fprintf(m_log, "event,jostle,%.4f,%d,%d\n", m_time, i, m_jostledWith[i]);
+    m_events[i] = 0;
+    const int32_t phase = kart->onJumpSpline ? 1 : kart->splineJumpActive ? 2 : 0;
+    if (phase == 0 && m_jumpPhase[i] == 0) continue;
+    static const char* const kPhases[] = {"landed", "on_path", "handed_back"};
+    if (kart->splineJumpSpline != nullptr) {
+      KtVector4 point;
+      SplineAnimationComponent::pointAt(point, kart->splineJumpSpline, std::fmin(1.0f, kart->handling.splineJumpParameter));
+      std::fprintf(m_log, "event,spline_jump,%.4f,%d,%s,%.3f\n", m_time, i, kPhases[phase],
+                   kart->physics.getTransform().col[3].y - point.y);
+    } else {
+      std::fprintf(m_log, "event,spline_jump,%.4f,%d,%s,-\n", m_time, i, kPhases[phase]);
+    }
+    m_jumpPhase[i] = phase;
+  }
 }
 
 // Steers toward the centre-line point 20 m ahead of the nearest one.
@@ -144,11 +222,14 @@ void KartSampleRace::start(KartSystem& system) {
   }
   if (centreLine() == nullptr) KtLog::warning("GAME", "Kart sample race: no centre line; the scripted drivers go straight\n");
   if (g_logPath[0] != 0) {
+    subscribe(true);
     m_log = std::fopen(g_logPath, "w");
     if (m_log == nullptr) {
       KtLog::warning("GAME", "Kart sample race: cannot write the kart log %s\n", g_logPath);
     } else {
       std::fprintf(m_log, "time,kart,x,y,z,speed,airborne,boost,lap,lap_distance,position,wrong_way,reset\n");
+      std::fprintf(m_log, "# events: event,kart_contact,time,kart,other | event,wall_contact,time,kart,intensity | "
+                          "event,jostle,time,kart,other | event,spline_jump,time,kart,phase,height over the path\n");
     }
   }
   KtLog::outputArgs("GAME", "Kart sample race: %d karts, kart 0 on the touch wheel, the others scripted\n",
@@ -177,6 +258,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
                    kart->progress.lap, kart->progress.lapDistance, kart->racePosition.position + 1,
                    kart->progress.wrongWayShown, kart->progress.resetPhase);
     }
+  if (m_log != nullptr) writeEvents(system);
   checkFinish(system);
 }
 
@@ -219,6 +301,7 @@ void KartSampleRace::checkFinish(KartSystem& system) {
 }
 
 void KartSampleRace::shutdown(KartSystem& system) {
+  subscribe(false);
   for (int32_t i = 0; i < kKarts; ++i) {
     Kart* kart = system.getKart(i);
     if (kart != nullptr && kart->entrant == &m_entrants[i]) {

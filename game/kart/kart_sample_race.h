@@ -46,6 +46,13 @@ private:
   // Finishes, standings and results once karts complete their laps; asks the program to end.
   void checkFinish(KartSystem& system);
   static void followLine(void* context, const Kart& kart, AIManagerSystem::Outputs& out);
+  // The frame's events of each kart, gathered from the bus and written after its line: kart and
+  // wall contacts, jostles, and the spline-jump phase with the kart's height over the path.
+  void onKartContact(MessageRecord* record);
+  void onWallContact(MessageRecord* record);
+  void onJostle(MessageRecord* record);
+  void writeEvents(KartSystem& system);
+  void subscribe(bool on);
 
   Player m_player;
   Entrant m_entrants[kKarts];
@@ -59,4 +66,13 @@ private:
   float m_finishTimes[kKarts] = {};  // < 0: not finished
   int32_t m_finishOrder[kKarts] = {};
   int32_t m_finished = 0;
+  static constexpr uint8_t kKartContact = 1, kWallContact = 2, kJostle = 4;
+  uint8_t m_events[kKarts] = {};
+  int32_t m_contactWith[kKarts] = {};
+  int32_t m_jostledWith[kKarts] = {};
+  float m_wallIntensity[kKarts] = {};
+  int32_t m_jumpPhase[kKarts] = {};  // 0 none, 1 on the path, 2 handed back
+  MessageDelegate m_kartContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onKartContact)};
+  MessageDelegate m_wallContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onWallContact)};
+  MessageDelegate m_jostle{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onJostle)};
 };

@@ -10,16 +10,21 @@
 #include "game_stand_in_systems.h"
 #include "kart/kart.h"
 #include "kart/kart_sample_race.h"
+#include "kart/kart_splinejump_trigger_component.h"
+#include "camera_audio/world_animation/spline_animation_component.h"
 #include "kart/kart_view_frustum.h"
 #include "kart/presentation/kart_presentation_factories.h"
+#include "kart/vfx/kart_effects.h"
 #include "kart/vfx/kart_vfx_definitions.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
+#include "world/attachments/kt_attachment_system_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
+#include "world/loading/kt_world_object_control_module.h"
 
 
 KT_DEFINE_TYPE(KartSystem, "KartSystem", &GameSubsystem::s_typeInfo);
@@ -35,6 +40,8 @@ public:
   GameModule* module = nullptr;
 };
 KartComponentFactory s_kartFactory;
+KartSplinejumpTriggerFactory s_triggerFactory;
+KtGameComponentFactoryOf<SplineAnimationComponent> s_splineFactory;
 
 constexpr const char* kEvents[KartSystem::kEventCount] = {
     "RACE_FLOW_ENTER",   "RACE_FLOW_BEGIN", "RACE_FLOW_START", "RACE_FLOW_RESTART", "RACE_FLOW_FINISHED",
@@ -60,6 +67,7 @@ KartSystem::KartSystem() {
 }
 
 KartSystem::~KartSystem() {
+  if (m_effects != nullptr) ktPoolDelete(m_modulePool, m_effects);
   onRaceUnloaded();
   destroyLists();
   if (s_instance == this) s_instance = nullptr;
@@ -77,6 +85,13 @@ KtErrorCode KartSystem::initialise() {
   if (owner != nullptr) raceManager = owner->getRaceManagerSystem();
   if (physics != nullptr) m_physicsWorld = physics->getWorld();
   if (KtErrorCode code = create(modules, karts, physics != nullptr ? physics->getMaterialLibrary() : nullptr)) return code;
+  KtWorldObjectControlModule* control = owner != nullptr ? owner->getKtWorldObjectControlModule() : nullptr;
+  KtAttachmentSystemModule* attach = owner != nullptr ? owner->getKtAttachmentSystemModule() : nullptr;
+  if (control != nullptr && m_effects == nullptr) {
+    m_effects = ktPoolNew<KartEffects>(modules, modules);
+    if (m_effects != nullptr && m_effects->initialise(this, control, attach != nullptr ? attach->getHierarchy() : nullptr) != 0)
+      KtLog::warning("GAME", "KartSystem: the kart effect pool has no slots\n");
+  }
   if (KartSampleRace::isEnabled() && m_sampleRace == nullptr) {
     m_sampleRace = ktPoolNew<KartSampleRace>(modules);
     if (m_sampleRace == nullptr) KtLog::warning("GAME", "KartSystem: no memory for the sample race; the karts stand\n");
@@ -122,7 +137,12 @@ KtErrorCode KartSystem::postInitialise() {
     m_definitions = owner->getKtGameObjectBuilderModule()->getDefinitions();
   if (m_definitions == nullptr || m_kartPool == nullptr) return 0;
   s_kartFactory.module = owner;
-  (void)m_definitions->unregisterComponentFactory(&s_kartFactory);  // never listed twice; absent is fine
+  // Never listed twice; absent is fine. The track's spline jumps come with the karts.
+  (void)m_definitions->unregisterComponentFactory(&s_kartFactory);
+  (void)m_definitions->unregisterComponentFactory(&s_triggerFactory);
+  (void)m_definitions->unregisterComponentFactory(&s_splineFactory);
+  if (KtErrorCode code = m_definitions->registerComponentFactory(&s_triggerFactory, m_kartPool)) return code;
+  if (KtErrorCode code = m_definitions->registerComponentFactory(&s_splineFactory, m_kartPool)) return code;
   if (KtErrorCode code = m_definitions->registerComponentFactory(&s_kartFactory, m_kartPool)) return code;
   return KartPresentationFactories::registerAll(*m_definitions, m_kartPool, this);
 }
@@ -137,6 +157,8 @@ KtErrorCode KartSystem::update(float dt) {
   if (KtErrorCode code = GameSubsystem::update(dt)) return code;
   updateVisibility();
   KartPhysics::advanceFrame();
+  if (m_lists[2] != nullptr)
+    for (uint32_t i = 0; i < m_lists[2]->count(); ++i) static_cast<KartSplinejumpTriggerComponent*>((*m_lists[2])[i])->update(dt);
   if (m_karts != nullptr)
     for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->update(dt);
   // Standings once every kart has moved: the ranking, then who passed whom.
@@ -146,6 +168,10 @@ KtErrorCode KartSystem::update(float dt) {
       if (!it.current->racePosition.networkClient) it.current->racePosition.checkOvertakes();
   }
   if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
+  if (m_effects != nullptr) {
+    m_effects->registerConsoleCommands();
+    m_effects->update();
+  }
   // the animation networks run after the karts that drive them
   updatePresentation(dt);
   return 0;
@@ -157,6 +183,8 @@ KtErrorCode KartSystem::shutdown() {
     ktPoolDelete(m_modulePool, m_sampleRace);
     m_sampleRace = nullptr;
   }
+  if (m_effects != nullptr) ktPoolDelete(m_modulePool, m_effects);
+  m_effects = nullptr;
   onRaceUnloaded();
   // The factory stays registered: the world's karts are destroyed after the game systems, through it.
   destroyLists();

@@ -25,6 +25,8 @@ struct KtMatrix4;
 
 class KartSampleRace;
 
+class KartEffects;
+
 class KartSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
@@ -103,6 +105,8 @@ public:
   KtAnimMorphemeModule* animationModule = nullptr;
   // A test's record handed to every kart that initialises from now on; null records nothing.
   KartFrameTrace* newKartTrace = nullptr;
+  // The karts' effects (null before initialise or without the world-object modules).
+  KartEffects* getEffects() const { return m_effects; }
   uint32_t animationComponentCount() const { return m_lists[0] != nullptr ? m_lists[0]->count() : 0; }
 
 private:
@@ -132,6 +136,7 @@ private:
   uint32_t m_stepSerial = 0;
   KtPhysicsWorld* m_physicsWorld = nullptr;
   KartSampleRace* m_sampleRace = nullptr;  // the program's sample race, when it was asked for
+  KartEffects* m_effects = nullptr;        // the effect pool and the karts' effect controllers
 };
 
 // A walk over the karts in index order, from begin until current is end(nullptr).current (null).

@@ -8,6 +8,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart_effects_glue.h"
 #include "kart/kart_handling_math.h"
+#include "kart/kart_net_messages.h"
 #include "kart/kart_system.h"
 #include "kart/presentation/kart_skinning_test.h"
 #include "player.h"
@@ -210,7 +211,7 @@ void Kart::update(float dt) {
     materialModule.update(dt);
   }
   note(KartTraceStep::SplineJumpEnd);
-  if (splineJumpActive && physics.inAir == 0 && isLocal) splineJumpActive = false;
+  if (splineJumpActive && !onJumpSpline && physics.inAir == 0 && isLocal) clearSplineJump();
   note(KartTraceStep::InfiniteOverdrive);
   if (infiniteOverdriveActive) {
     infiniteOverdriveTime -= dt;
@@ -270,7 +271,11 @@ void Kart::updateGhosting(float dt) {
   bool ruleGhost = running && (wrongWayTime > parameters.getFloat(KartParam::global_KG_wrongWayGhostTime) ||
                                progress.resetUnderWay() || postResetGhostTime > 0.0f);
   if (!isLocal) ruleGhost = ruleGhost || netGhost;
-  if (isLocal) netGhost = progress.resetUnderWay() || postResetGhostTime > 0.0f;
+  if (isLocal) {
+    const bool ghost = progress.resetUnderWay() || postResetGhostTime > 0.0f;
+    if (ghost != netGhost) KartNetMessages::sendKartGhost(this, ghost);
+    netGhost = ghost;
+  }
   wrongWayTime = progress.wrongWayShown != 0 ? wrongWayTime + dt : 0.0f;
   uint32_t word = ghostFlags.flags;
   if (ghostState && (word & 0x2) == 0) {
@@ -289,7 +294,7 @@ void Kart::updateGhosting(float dt) {
     if (word == 0) {
       ghostFlags.reset();
     } else {
-      ghostFlags.setFlags(word);
+      ghostFlags.set(word);
     }
   }
 }

@@ -1,8 +1,11 @@
 # Sources of game_kart, one a line, sorted.
+# The spline-animation component (world animation) sits here until its area has a library.
 target_sources(game_kart PRIVATE
+  camera_audio/world_animation/spline_animation_component.cpp
   kart/kart.cpp
   kart/kart_boost.cpp
   kart/kart_cosmetic_selection.cpp
+  kart/kart_collision.cpp
   kart/kart_damage.cpp
   kart/kart_drift.cpp
   kart/kart_drive_state.cpp
@@ -11,12 +14,15 @@ target_sources(game_kart PRIVATE
   kart/kart_handling.cpp
   kart/kart_handling_math.cpp
   kart/kart_input.cpp
+  kart/kart_modules.cpp
   kart/kart_net_messages.cpp
   kart/kart_parameter_table.cpp
   kart/kart_physics.cpp
   kart/kart_progress.cpp
   kart/kart_race_position.cpp
   kart/kart_sample_race.cpp
+  kart/kart_spline_jump.cpp
+  kart/kart_splinejump_trigger_component.cpp
   kart/kart_state.cpp
   kart/kart_steering_assist.cpp
   kart/kart_system.cpp
@@ -30,6 +36,8 @@ target_sources(game_kart PRIVATE
   kart/presentation/kart_presentation_step.cpp
   kart/presentation/kart_skin.cpp
   kart/presentation/kart_skinning_test.cpp
+  kart/vfx/kart_effects.cpp
+  kart/vfx/kart_vfx.cpp
   kart/presentation/kart_wheel_hubs.cpp
   kart/vfx/kart_vfx.cpp
   kart/vfx/kart_vfx_definitions.cpp

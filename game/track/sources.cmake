@@ -4,6 +4,18 @@ target_sources(game_track PRIVATE
   track/effects/kart_skid_marks_system.cpp
   track/effects/skid_marks_drawing.cpp
   track/effects/skid_marks_renderer.cpp
+  track/effects/attachment_helper.cpp
+  track/effects/effect_spawn.cpp
+  track/effects/kick_up.cpp
+  track/effects/particle_effect_list.cpp
+  track/effects/particle_effect_pool.cpp
+  track/effects/ribbon_effect.cpp
+  track/effects/ribbon_gfx_renderer.cpp
+  track/effects/ribbon_instance.cpp
+  track/effects/ribbon_manager.cpp
+  track/effects/ribbon_point_history.cpp
+  track/effects/ribbon_template.cpp
+  track/effects/ribbons_module.cpp
   track/environment/environment_renderer.cpp
   track/environment/environment_screen_effects.cpp
   track/environment/environment_shader_upload.cpp

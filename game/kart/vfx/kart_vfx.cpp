@@ -2,16 +2,24 @@
 // powerslide, transients and the events it hears.
 #include "kart/vfx/kart_vfx.h"
 
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "kart/kart.h"
 #include "kart/vfx/kart_vfx_definitions.h"
 #include "kart/vfx/kart_vfx_effects.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
+#include "track/effects/effect_spawn.h"
+#include "track/effects/ribbon_effect.h"
 #include "track/surface_material_properties.h"
 #include "track/track_space_volume.h"
+#include "world/kt_game_component.h"
+#include "world/kt_world_object_store.h"
+#include "world/loading/kt_world_object_control_module.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using namespace KartVFXHandle;
 namespace Defs = KartVFXDefinitions;
@@ -46,13 +54,15 @@ KtVector4 applyRotation(const KtMatrix4& m, const KtVector4& v) {
 KtVector4 plus(const KtVector4& a, const KtVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, 1.0f}; }
 } // namespace
 
-KartVFX::KartVFX()
-    : m_wet(MessageDelegate::Callback::fromMember(this, &KartVFX::onWetMessage)),
+KartVFX::KartVFX(KtIAllocPool* allocator)
+    : m_allocator(allocator),
+      m_ribbons(allocator),
+      m_wet(MessageDelegate::Callback::fromMember(this, &KartVFX::onWetMessage)),
       m_boost(MessageDelegate::Callback::fromMember(this, &KartVFX::onBoostMessage)),
       m_viewport(MessageDelegate::Callback::fromMember(this, &KartVFX::onViewportMessage)),
       m_icon(MessageDelegate::Callback::fromMember(this, &KartVFX::onIconMessage)) {}
 
-KartVFX::~KartVFX() = default;  // the delegates unsubscribe themselves
+KartVFX::~KartVFX() { shutdown(); }  // the delegates unsubscribe themselves
 
 void KartVFX::initialise(Kart* owner, KartVFXEffects* fx, MessageSystem* bus) {
   kart = owner;
@@ -405,8 +415,59 @@ void KartVFX::setPowerslideLevel(int32_t level) {
 
 void KartVFX::shutdown() {
   for (uint32_t& id : boostEffectIds) id = kNoEffect;
+  while (m_ribbons.first() != nullptr) (void)destroyRibbon(m_ribbons.first()->element());
+  (void)m_ribbons.setCapacity(0, KtPooledList<KartRibbonRecord*>::kUnbounded);
   if (effects == nullptr) return;
   effects->destroyWheels();
   for (uint32_t i = 0; i < 7; ++i) effects->destroyRibbon(i);
   for (uint32_t handle = 0; handle < kCount; ++handle) effects->release(handle);
+  effects = nullptr;
 }
+
+void KartRibbonRecord::bindWorldObject(KtWorldObjectHandle object, KtWorldObjectModule*) {
+  worldObject = object;
+  ribbon = object != nullptr && object->root != nullptr
+               ? static_cast<RibbonComponent*>(KtGameObjectInstance::findComponent(object->root, &RibbonComponent::s_typeInfo))
+               : nullptr;
+}
+
+void KartVFX::initialise(KtGameComponentHierarchy* kart, KtWorldObjectControlModule* control, KtAttachmentHierarchy* hierarchy) {
+  m_control = control;
+  m_attachments = AttachmentHelper(hierarchy, kart);
+}
+
+KartRibbonRecord* KartVFX::spawnRibbon(const char* name, const char* attachment) {
+  if (m_allocator == nullptr || m_control == nullptr) return nullptr;  // a controller without ribbons
+  char effectName[16] = {};
+  std::strncpy(effectName, name != nullptr ? name : "", sizeof(effectName) - 1);
+  KtWorldObjectHandle object = nullptr;
+  if (KtErrorCode code = EffectSpawn::spawn(m_control, kRibbonTemplate, "RibbonComponent", {{"effectName", "dstring", effectName}}, object)) {
+    KtLog::outputArgs("GAME", "KartVFX: ribbon %s not spawned (code %d)\n", effectName, code);
+    return nullptr;
+  }
+  auto* record = ktPoolNew<KartRibbonRecord>(m_allocator);
+  if (record == nullptr || m_ribbons.append(record) != 0) {
+    if (record != nullptr) ktPoolDelete(m_allocator, record);
+    (void)m_control->destroyInstance(object);
+    (void)KT_FAIL(KtErr::kNoMemory, "KartVFX: no room for ribbon %s", effectName);
+    return nullptr;
+  }
+  record->bindWorldObject(object, nullptr);
+  if (m_attachments.attachToPointByName(attachment, object) != 0)
+    KtLog::outputArgs("GAME", "KartVFX: ribbon %s has no point %s on its kart\n", effectName, attachment != nullptr ? attachment : "");
+  return record;
+}
+
+KtErrorCode KartVFX::destroyRibbon(KartRibbonRecord* record) {
+  if (record == nullptr) return KtError::setLast(KtErr::kNotFound);
+  (void)m_attachments.detachInstance(record->worldObject);
+  KtPooledList<KartRibbonRecord*>::Node* found = nullptr;
+  for (auto* node = m_ribbons.first(); node != nullptr && found == nullptr; node = m_ribbons.nextOf(node))
+    if (node->element() == record) found = node;
+  if (found != nullptr) m_ribbons.remove(found);
+  if (record->worldObject != nullptr && m_control != nullptr) (void)m_control->destroyInstance(record->worldObject);
+  ktPoolDelete(m_allocator, record);
+  KT_FAIL_IF(found == nullptr, KtErr::kNotFound, "KartVFX: ribbon %p is not this kart's", static_cast<void*>(record));
+  return 0;
+}
+

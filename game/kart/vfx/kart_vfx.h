@@ -1,17 +1,37 @@
 // A kart's visual effects controller: boost trails by strength, damage sparks, state and
 // power-up effects, status icons, rear-wheel powerslide and kick-up, and effects that follow
 // the kart for a while. Long-running effects are requests in a mask of effect ids that the
-// controller turns into start and stop calls once a frame.
+// controller turns into start and stop calls once a frame. It also spawns the kart's ribbons
+// (world objects of the template "RibbonEffect" carrying a RibbonComponent) on its points.
 #pragma once
 
+#include "base/containers/kt_pooled_list.h"
+#include "base/core/kt_error.h"
 #include "base/math/kt_matrix4.h"
 #include "framework/message_system.h"
+#include "track/effects/attachment_helper.h"
+#include "world/kt_world_object_module.h"
 
 #include <cstdint>
 
 class Kart;
 class KartVFXEffects;
+class KtAttachmentHierarchy;
+class KtGameComponentHierarchy;
+class KtIAllocPool;
+class KtWorldObjectControlModule;
+class RibbonComponent;
 class TrackSpaceVolume;
+
+class KartRibbonRecord {
+public:
+  virtual ~KartRibbonRecord() = default;
+  // Takes the object and finds its RibbonComponent (null when it has none).
+  virtual void bindWorldObject(KtWorldObjectHandle object, KtWorldObjectModule* worldObjects);
+
+  KtWorldObjectHandle worldObject = nullptr;
+  RibbonComponent* ribbon = nullptr;
+};
 
 class KartVFX {
 public:
@@ -24,17 +44,28 @@ public:
   static constexpr uint16_t kCreated = 1u << 9;
   static constexpr uint32_t kRainTag = 0x4E494152u;  // "RAIN" read as a little-endian word
 
-  KartVFX();
+  static constexpr const char* kRibbonTemplate = "RibbonEffect";
+
+  // allocator holds the ribbon records (null: no ribbons).
+  explicit KartVFX(KtIAllocPool* allocator = nullptr);
   ~KartVFX();
   KartVFX(const KartVFX&) = delete;
   KartVFX& operator=(const KartVFX&) = delete;
 
   // Links the kart and its effects and subscribes the four events on bus (null: none).
   void initialise(Kart* owner, KartVFXEffects* effects, MessageSystem* bus);
+  // The ribbons' side: kartRoot is the kart's world-object root (it carries the attachment points).
+  void initialise(KtGameComponentHierarchy* kartRoot, KtWorldObjectControlModule* control, KtAttachmentHierarchy* hierarchy);
+  // A ribbon world object on the kart's point of that name; null when it cannot be made.
+  KartRibbonRecord* spawnRibbon(const char* name, const char* attachment);
+  // 2 when the record is not this kart's; it is still destroyed.
+  KtErrorCode destroyRibbon(KartRibbonRecord* record);
+  uint32_t getRibbonCount() const { return m_ribbons.count(); }
+  AttachmentHelper& attachments() { return m_attachments; }
   // Transients, speed, first-update creation, boost end, super speed, rear kick-up, masks.
   void update(float dt, const TrackSpaceVolume* volume);
   void setVisibility(bool enabled, bool full);
-  // Boost ids cleared, wheels and ribbons destroyed, every handle released.
+  // Boost ids cleared, wheels and ribbons destroyed, every handle released, spawned ribbons gone.
   void shutdown();
   // Whether the environment's wet weather is on (null: never).
   void setWetWeatherSource(const bool* wet) { m_wetWeather = wet; }
@@ -129,6 +160,10 @@ private:
   void onViewportMessage(MessageRecord* record);
   void onWetMessage(MessageRecord*) { onWetWeatherStart(); }
 
+  KtIAllocPool* m_allocator;
+  KtWorldObjectControlModule* m_control = nullptr;
+  AttachmentHelper m_attachments{nullptr, static_cast<KtGameComponentHierarchy*>(nullptr)};
+  KtPooledList<KartRibbonRecord*> m_ribbons;
   const bool* m_wetWeather = nullptr;
   float m_lastSpeed = 0.0f;
   MessageDelegate m_wet;

@@ -37,6 +37,11 @@ public:
   // Measures the segments (after the last knot is added); 12 when the table cannot be made.
   [[nodiscard]] KtErrorCode buildSegments();
   void releaseSegments();
+  // No knots and no segments (the storage is kept).
+  void clear() {
+    m_knots.clear();
+    m_cumulative.clear();
+  }
   bool hasSegments() const { return !m_cumulative.isEmpty(); }
   uint32_t getSegmentCount() const { return m_knots.count() > 1 ? m_knots.count() - 1 : 0; }
   // Sum of the segments' chord lengths; 0 before buildSegments.

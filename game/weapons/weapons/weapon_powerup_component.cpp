@@ -3,6 +3,7 @@
 
 KT_DEFINE_TYPE(WeaponPowerupComponent, "WeaponPowerup", &KtGameComponent::s_typeInfo);
 KT_DEFINE_TYPE(EnergyProjectileComponent, "EnergyProj", &WeaponPowerupComponent::s_typeInfo);
+KT_DEFINE_TYPE(SafetyCarPowerupComponent, "SafetyCar", &WeaponPowerupComponent::s_typeInfo);
 KT_DEFINE_TYPE(HomingProjectileComponent, "HomingProj", &WeaponPowerupComponent::s_typeInfo);
 KT_DEFINE_TYPE(RicochetProjectileComponent, "RicochetProj", &WeaponPowerupComponent::s_typeInfo);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Kart;
+class SplineAnimationComponent;
 
 class WeaponPowerupComponent : public KtGameComponent {
   KT_DECLARE_TYPE()
@@ -37,6 +38,18 @@ class HomingProjectileComponent : public WeaponPowerupComponent {
 };
 class RicochetProjectileComponent : public WeaponPowerupComponent {
   KT_DECLARE_TYPE()
+};
+// The safety car: a spline-jump trigger hands it the path and duration as it does a kart.
+class SafetyCarPowerupComponent : public WeaponPowerupComponent {
+  KT_DECLARE_TYPE()
+
+public:
+  void startSplineJump(SplineAnimationComponent* spline, float duration) {
+    splineJumpSpline = spline;
+    splineJumpDuration = duration;
+  }
+  SplineAnimationComponent* splineJumpSpline = nullptr;
+  float splineJumpDuration = 0.0f;
 };
 
 // What the weapons were asked to do, in order: the last 32 impacts and removals.

@@ -22,11 +22,11 @@ const char* const kFactoryNames[] = {
     "KtAnimCompleteModule", "KtVideoModule", "KtSystemEventsModule", "KtPropertiesModule", "KtUIModule",
     "KtUIRendererFenceModule", "KtLocaleModule", "KtDnetFileStreamerModule", "KtScreenshotModule",
     "KtAnimMorphemeModule", "KtAnimAvatarModule", "KtAttachmentSystemModule", "KtFlowModule",
-    "KtAchievementsModule", "GameModule", "GameRenderModule"};
+    "KtAchievementsModule", "GameModule", "GameRenderModule", "RibbonsModule"};
 } // namespace
 
 TEST(ModuleFactories, EveryFactoryNameResolvesExactlyAndMakesAModule) {
-  static_assert(std::size(kFactoryNames) == 49);
+  static_assert(std::size(kFactoryNames) == 50);
   for (const char* name : kFactoryNames) {
     KtModuleFactory* factory = KtModuleFactory::find(name);
     ASSERT_NE(factory, nullptr) << name;

@@ -1,6 +1,9 @@
 // The karts' test fixture: the sample test track loaded into a kart system and a physics world.
 #include "kart_test_world.h"
 
+#include "kart/kart_splinejump_trigger_component.h"
+#include "physics/components/kt_static_physics_component.h"
+
 #include "kart_test_tuning.h"
 #include "game/track/track_space_fixture.h"
 #include "track/track_space_system.h"
@@ -110,6 +113,9 @@ void KartTestWorld::SetUp() {
   world->setTrackGrid(&trackGrid);
 
   (void)defs.registerComponentFactory(&worldFactory, heap());
+  // the spline jump's trigger zone and ramp
+  staticFactory = std::make_unique<KtStaticPhysicsComponentFactory>(world.get());
+  ASSERT_EQ(defs.registerComponentFactory(staticFactory.get(), heap()), 0);
   system->setDefinitions(&defs);
   ASSERT_EQ(system->postInitialise(), 0);
   for (const char* file : {"templates.xml", "instances.xml"}) {
@@ -162,6 +168,27 @@ void KartTestWorld::loadProgramTrack() {
   }
 }
 
+KartSplinejumpTriggerComponent* KartTestWorld::spawnSplineJump() {
+  const std::string text = trackFile("splinejump.xml");
+  KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+  KtXmlReader reader(&stream, heap(), 4096);
+  EXPECT_EQ(reader.begin(), 0);
+  EXPECT_EQ(jumpObjects.readXml(reader), 0);
+  (void)reader.end();
+  KartSplinejumpTriggerComponent* trigger = nullptr;
+  for (uint32_t i = 0; i < jumpObjects.getCount(); ++i) {
+    KtGameComponentHierarchy* root = nullptr;
+    EXPECT_EQ(defs.createInstance(*jumpObjects.getDefinition(i), root), 0);
+    if (root == nullptr) return nullptr;
+    EXPECT_EQ(root->activate(), 0);
+    objects.push_back(root);
+    if (auto* found = static_cast<KartSplinejumpTriggerComponent*>(
+            KtGameObjectInstance::findComponent(root, &KartSplinejumpTriggerComponent::s_typeInfo)))
+      trigger = found;
+  }
+  return trigger;
+}
+
 void KartTestWorld::TearDown() {
   for (KtGameComponentHierarchy* object : objects)
     if (object != nullptr) {
@@ -186,6 +213,7 @@ void KartTestWorld::TearDown() {
   track = nullptr;
   terrain = nullptr;
   (void)defs.unregisterComponentFactory(&worldFactory);
+  if (staticFactory != nullptr) (void)defs.unregisterComponentFactory(staticFactory.get());
   EXPECT_EQ(pool.liveBlocks() + liveOffset, 0u) << "the karts and the kart system give back every block";
 }
 
@@ -242,6 +270,50 @@ void KartTestWorld::useDrivingTuning() {
   KartClassParameters first;
   KartParameterTable::load(first, nullptr, values.get());
   system->setPhysicsWorld(world.get());
+}
+
+void KartTestWorld::useCollisionTuning() {
+  const struct {
+    const char* key;
+    const char* value;
+    bool curve;
+  } kValues[] = {
+      {"collision.KCol_kartToKartRelativeSpeedCollisionModifier", "0,1", true},
+      {"collision.KCol_kartToKartCurrentSpeedCollisionModifier", "0,1", true},
+      {"collision.KCol_kartToKartMaximumSpeedForRelativeGraph", "10.0", false},
+      {"collision.KCol_kartToKartMaxSpeedForCurrentSpeedCollisionModifier", "20.0", false},
+      {"collision.KCol_kartToKartAttackerSlowDownGraph", "0,1", true},
+      {"collision.KCol_kartToKartAttackerSlowDown", "1.0", false},
+      {"collision.KCol_kartToKartDefenderSlowDown", "2.0", false},
+      {"collision.KCol_kartToKartDefenderSlowDownMinSpeed", "3.0", false},
+      {"collision.KCol_kartToKartAttackerSlowDownMinSpeed", "3.0", false},
+      {"collision.KCol_kartToWorldXZImpactMultiplier", "1.0", false},
+      {"collision.KCol_kartToWorldXZImpactToSpeed", "0,1", true},
+      {"collision.KCol_KartToWorldBouncyImpactMultiplier", "1.0", false},
+      {"collision.KCol_kartToWorldBouncyImpactToSpeed", "0,1", true},
+      {"collision.KCol_minimumImpulseForRumble", "0.5", false},
+      {"collision.KCol_impulseVfxCooldownTime", "0.5", false},
+      {"collision.KG_animCollisionReactionMediumHitThreshold", "2.0", false},
+      {"collision.KG_animCollisionReactionHardHitThreshold", "5.0", false},
+      {"collision.KG_toKartMinImpactImpulse", "1.0", false},
+      {"collision.KG_toKartCollisionCooldownTimer", "1.0", false},
+      {"collision.KG_toWorldImpactTimer", "1.0", false},
+      {"collision.KG_toWorldImpactMinimumImpulse", "1.0", false},
+      {"spline.KG_splineJumpMaxLateralDistance", "2.0", false},
+      {"spline.KG_splineLateralSpeed", "4.0", false},
+      {"spline.KG_splineLateralSpeedDistanceFadeOff", "0,1,1,0", true},
+      {"global.KG_wrongWayGhostTime", "1.0", false},
+  };
+  for (const auto& v : kValues) {
+    const std::string key = std::string("_kart.Common_0.") + v.key;
+    if (v.curve) setTyped(key.c_str(), GameValueCode::kXYCurve, v.value);
+    else setValue(key.c_str(), v.value);
+  }
+  setMask("kart_collision.karttokart._karttokart_instancebitmask0_", 0x1);
+  setTyped("kart_collision.karttokart.karttokart_0._metadata_", GameValueCode::kString, "response");
+  const char* response[][2] = {{"responseSpeed", "10.0"}, {"responseSpeedMax", "8.0"}, {"attackerResponseWeighting", "0.25"},
+                               {"responseYaw", "30.0"},   {"responseYawMax", "45.0"},  {"attackerResponseYawWeighting", "0.5"}};
+  for (const auto& r : response) setValue((std::string("kart_collision.karttokart.karttokart_0.") + r[0]).c_str(), r[1]);
 }
 
 void KartTestWorld::drive(float dt) {

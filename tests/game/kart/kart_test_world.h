@@ -28,7 +28,9 @@
 #include <string>
 #include <vector>
 
+class KartSplinejumpTriggerComponent;
 class KtPhysicsTerrainGeometry;
+class KtStaticPhysicsComponentFactory;
 class KtValueList;
 class TrackSpace;
 class TrackSpaceSystem;
@@ -72,6 +74,9 @@ public:
   // The test karts' tuning (two classes where the table has them) published, and the physics
   // world handed to the kart system: karts spawned afterwards get bodies and drive.
   void useDrivingTuning();
+  // The collision, spline-jump and ghosting values of the kart tests (call before
+  // useDrivingTuning, which publishes them).
+  void useCollisionTuning();
   // One game frame: the karts' step, then the physics step that moves their bodies.
   void drive(float dt);
   // Arms kart's drive (the race lets it go) and sets its pedals and steering.
@@ -83,6 +88,9 @@ public:
   // standings come from the reports a test makes alone.
   void spawnFrozenGridOnRing(uint32_t n, float length);
   void loadProgramTrack();
+  // The track's spline jump (splinejump.xml): its ramp and its trigger with the path; the
+  // trigger component, or null.
+  KartSplinejumpTriggerComponent* spawnSplineJump();
 
   std::unique_ptr<TrackSpaceSystem> trackSpaces;
 
@@ -103,6 +111,8 @@ public:
   KtVector<KtTemplateName> added{&KtMemorySystem::getDefault()};
   KtWorldObjectComponentFactory worldFactory;
   KtGameObjectInstances grid{&KtMemorySystem::getDefault()};
+  KtGameObjectInstances jumpObjects{&KtMemorySystem::getDefault()};
+  std::unique_ptr<KtStaticPhysicsComponentFactory> staticFactory;
   std::unique_ptr<KartSystem> system;
   AIManagerSystem ai;       // no scripted drivers until a test sets them
   RaceManagerSystem race;   // the race flow state (4: running) the karts read

@@ -5,6 +5,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_boost.cpp
   game/kart/test_kart_cosmetics.cpp
   game/kart/test_kart_vfx.cpp
+  game/kart/test_kart_collisions.cpp
   game/kart/test_kart_damage.cpp
   game/kart/test_kart_determinism.cpp
   game/kart/test_kart_drift.cpp
@@ -20,6 +21,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_parameters.cpp
   game/kart/test_kart_presentation.cpp
   game/kart/test_kart_progress.cpp
+  game/kart/test_kart_spline_jump.cpp
   game/kart/test_kart_skinning.cpp
   game/kart/test_kart_states.cpp
   game/kart/test_kart_steering_assist.cpp

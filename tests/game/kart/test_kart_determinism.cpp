@@ -30,7 +30,7 @@ constexpr float kRadius = 80.0f;
 constexpr float kHalfSpine = 125.0f;
 // Bumped only with a reason given in the commit: the handling, the physics or the track moved.
 constexpr uint64_t kGoldenHash = 0xe6b070302d4c0e35ull;
-constexpr uint64_t kGridGoldenHash = 0x288f42820e613b7bull;
+constexpr uint64_t kGridGoldenHash = 0x1a654ee4b35d0b7eull;
 
 struct PedalPhase {
   float from;  // seconds
@@ -39,20 +39,23 @@ struct PedalPhase {
 const PedalPhase kPedals[] = {{0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {20.0f, 0.0f, 1.0f}, {21.0f, 1.0f, 0.0f},
                               {40.0f, 0.0f, 0.0f}, {42.0f, 1.0f, 0.0f}, {55.0f, 0.5f, 0.0f}};
 
-// Steering toward the centre line, anticlockwise: the tangent there plus a pull back onto it.
-float steerFor(const KtMatrix4& body) {
+// Steering toward a lane (metres outside the centre line), anticlockwise: the tangent there plus
+// a pull back onto it.
+float steerForLane(const KtMatrix4& body, float lane) {
   const KtVector4 p = body.col[3];
   const float spineZ = std::fmax(-kHalfSpine, std::fmin(kHalfSpine, p.z));
   float rx = p.x, rz = p.z - spineZ;
   const float distance = std::sqrt(rx * rx + rz * rz);
   if (distance > 0.0f) rx /= distance, rz /= distance;
-  const float off = distance - kRadius;
+  const float off = distance - kRadius - lane;
   const float dx = -rz - 0.15f * off * rx;
   const float dz = rx - 0.15f * off * rz;
   const KtVector4 f = body.col[2];
   const float angle = -std::atan2(f.z * dx - f.x * dz, f.x * dx + f.z * dz);
   return std::fmax(-1.0f, std::fmin(1.0f, 2.0f * angle));
 }
+
+float steerFor(const KtMatrix4& body) { return steerForLane(body, 0.0f); }
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -274,4 +277,45 @@ TEST_P(KartGridDeterminism, FourKartsThroughTheKartSystemGiveTheGoldenHash) {
 INSTANTIATE_TEST_SUITE_P(Workers, KartDeterminism, ::testing::Values(0, 3));
 INSTANTIATE_TEST_SUITE_P(Workers, KartGridDeterminism, ::testing::Values(0, 3));
 
+} // namespace
+
+namespace {
+// Bumped only with a reason given in the commit: the collision response, the handling, the
+// physics or the track moved.
+constexpr uint64_t kBumpGoldenHash = 0xd16d166f5970aac6ull;
+
+// Four karts two abreast, 2.6 m apart, on the last straight before the spline jump, each
+// steering into the other's lane, the rear pair faster: they bump over the ramp, ride the path
+// and bump on down the first straight and round the bend. The pushes of touching karts add up
+// in kart order, so the hash is the same whatever order the physics found the contacts in.
+TEST_P(KartGridDeterminism, FourKartsBumpingOverTheSplineJumpGiveTheGoldenHash) {
+  useCollisionTuning();
+  useDrivingTuning();
+  ASSERT_NE(spawnSplineJump(), nullptr);
+  for (int i = 0; i < kGridKarts; ++i) entrants[i].player = &players[i];
+  spawnGrid();
+  for (Kart* kart : karts) ASSERT_NE(kart, nullptr);
+  race.raceFlowState = 4;
+  for (int i = 0; i < kGridKarts; ++i) {
+    KtMatrix4 m;
+    m.col[3] = {kRadius + (i % 2 == 0 ? -1.3f : 1.3f), 0.5f, -121.0f - 6.0f * static_cast<float>(i / 2), 1.0f};
+    karts[i]->reset(m, true);
+  }
+  const float throttles[kGridKarts] = {0.9f, 0.95f, 1.0f, 1.0f};
+  int touches = 0, jumped = 0;
+  for (int step = 0; step < 1200; ++step) {
+    for (int i = 0; i < kGridKarts; ++i)
+      pedals(karts[i], throttles[i], 0.0f, steerForLane(karts[i]->physics.getTransform(), i % 2 == 0 ? 0.8f : -0.8f));
+    drive(kDt);
+    for (Kart* kart : karts) {
+      touches += static_cast<int>(kart->physics.touchingCount);
+      jumped += kart->onJumpSpline ? 1 : 0;
+    }
+  }
+  EXPECT_GT(touches, 8) << "the karts bump";
+  EXPECT_GT(jumped, 60) << "frames of karts on the path";
+  uint64_t hash = 1469598103934665603ull;
+  for (int i = 0; i < kGridKarts; ++i) hash = hashKart(hash, *karts[i]);
+  EXPECT_EQ(hash, kBumpGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
+}
 } // namespace

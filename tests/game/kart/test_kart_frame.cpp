@@ -134,7 +134,7 @@ TEST_F(KartFrame, AShutDownModuleIgnoresItsOwnersCallsButGhostFlagsAndMaterialKe
   EXPECT_EQ(holder.heldKind, 3) << "no owner: the holder is not cleared";
   EXPECT_EQ(ghost.kart, kart);
   EXPECT_EQ(look.kart, kart);
-  ghost.setFlags(3);
+  ghost.set(3);
   look.setMode(4);
   EXPECT_EQ(ghost.flags, 3u);
   EXPECT_EQ(look.mode, 4);

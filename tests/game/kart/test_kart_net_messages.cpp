@@ -239,6 +239,74 @@ TEST_F(KartNetMessagesTest, AWreckTravelsFromTheSimulatingDeviceToThePeers) {
   }
 }
 
+// A kart's ghosting and spline-jump flags go from the device that simulates it to every peer
+// (not to itself); a replica takes them, a kart simulated here or none at all refuses them.
+TEST_F(KartNetMessagesTest, GhostAndSplineJumpFlagsReachTheReplicas) {
+  Kart* kart = karts[1];
+  kart->setLocal(true);
+  uint32_t before = sends();
+  KartNetMessages::sendKartGhost(kart, true);
+  KartNetMessages::sendKartSplineJump(kart, true, true);
+  EXPECT_EQ(sends(), before) << "offline: no message";
+  NetworkMessaging::install(&client);
+  const struct Send {
+    uint32_t id;
+    void (*send)(const Kart*);
+  } kSends[] = {{KartNetMessages::kGhost, [](const Kart* k) { KartNetMessages::sendKartGhost(k, true); }},
+                {KartNetMessages::kSplineJump, [](const Kart* k) { KartNetMessages::sendKartSplineJump(k, true, false); }}};
+  for (const Send& s : kSends) {
+    before = sends();
+    s.send(kart);
+    ASSERT_EQ(sends(), before + 1);
+    EXPECT_EQ(NetSendLog::get().last()->message.category, 20u);
+    EXPECT_EQ(NetSendLog::get().last()->message.id, s.id);
+    EXPECT_EQ(NetSendLog::get().last()->policy.target, NetMessageSendPolicy::kAllPeers);
+    EXPECT_EQ(NetSendLog::get().last()->policy.unreliable, 0);
+  }
+  kart->setLocal(false);
+  hub.pump();  // the host's replica takes both
+  EXPECT_TRUE(kart->netGhost);
+  EXPECT_TRUE(kart->splineJumpActive);
+  EXPECT_FALSE(kart->onJumpSpline);
+
+  KartGhostMessage clear;
+  clear.kartIndex = 1;
+  KartSplineJumpMessage jump;
+  jump.kartIndex = 1;
+  jump.active = jump.onSpline = 1;
+  KartSplineJumpMessage far;
+  far.kartIndex = 12;
+  far.active = 1;
+  struct Case {
+    const char* name;
+    bool local;
+    uint32_t id;
+    std::vector<uint8_t> bytes;
+    const char* line;  // null: taken
+  };
+  const Case cases[] = {
+      {"the ghost cleared", false, KartNetMessages::kGhost, NetFieldSchema::toBytes(&clear, KartGhostMessage::kSchema), nullptr},
+      {"on the path", false, KartNetMessages::kSplineJump, NetFieldSchema::toBytes(&jump, KartSplineJumpMessage::kSchema), nullptr},
+      {"about a kart simulated here", true, KartNetMessages::kGhost, NetFieldSchema::toBytes(&clear, KartGhostMessage::kSchema),
+       "kart 1 is simulated here"},
+      {"about no kart", false, KartNetMessages::kSplineJump, NetFieldSchema::toBytes(&far, KartSplineJumpMessage::kSchema),
+       "kart 12 is not here"},
+      {"empty", false, KartNetMessages::kGhost, {}, "kart ghost of 0 bytes refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kart->setLocal(c.local);
+    KtCaptureLog log;
+    deliver(host, c.id, c.bytes);
+    if (c.line != nullptr) {
+      EXPECT_TRUE(log.contains(c.line)) << log.text();
+    }
+  }
+  EXPECT_FALSE(kart->netGhost);
+  EXPECT_TRUE(kart->onJumpSpline);
+  kart->setLocal(true);
+}
+
 // Bytes from peers that do not hold, or name karts that are not here, change nothing and leave a
 // log line.
 TEST_F(KartNetMessagesTest, BadMessagesFromPeersAnswerNothing) {

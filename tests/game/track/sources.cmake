@@ -2,7 +2,12 @@
 list(APPEND GAME_TRACK_TEST_SOURCES
   game/track/test_distance_effect.cpp
   game/track/test_environment_system.cpp
+  game/track/test_kart_ribbons.cpp
+  game/track/test_kick_up.cpp
+  game/track/test_particle_effect_pool.cpp
   game/track/test_rain_cells.cpp
+  game/track/test_ribbons.cpp
+  game/track/test_ribbons_gl.cpp
   game/track/test_rendering_parameter_sets.cpp
   game/track/test_scenery_components.cpp
   game/track/test_skid_marks.cpp

@@ -441,3 +441,37 @@ TEST(GIAssetFactory, NoMemoryForTheResourceStillGivesAnAssetThatUnplugsCleanly) 
 }
 
 } // namespace
+
+namespace {
+struct PassJournal {
+  void draw(KtGfx* device, const KtMatrix4& viewProjection) {
+    seen.push_back(device);
+    lastX = viewProjection.col[3].x;
+  }
+  std::vector<KtGfx*> seen;
+  float lastX = 0.0f;
+};
+} // namespace
+
+TEST(RendererPassDrawers, DrawersHearEveryMainPassUntilRemovedAndTheTableIsBounded) {
+  KtRendererModule module;
+  PassJournal journals[KtRendererModule::kMaxPassDrawers + 1];
+  for (uint32_t i = 0; i < KtRendererModule::kMaxPassDrawers; ++i)
+    ASSERT_EQ(module.addPassDrawer(KtRendererModule::PassDrawer::fromMember(&journals[i], &PassJournal::draw)), 0);
+  KtCaptureLog log;
+  EXPECT_EQ(module.addPassDrawer(KtRendererModule::PassDrawer::fromMember(&journals[4], &PassJournal::draw)), KtErr::kNoRoom);
+  int deviceStandIn = 0;
+  KtGfx* device = reinterpret_cast<KtGfx*>(&deviceStandIn);
+  KtMatrix4 viewProjection;
+  viewProjection.col[3].x = 7.0f;
+  module.drawInPass(device, viewProjection);
+  module.drawInPass(nullptr, viewProjection);  // no device: nothing to draw with
+  module.removePassDrawer(KtRendererModule::PassDrawer::fromMember(&journals[1], &PassJournal::draw));
+  module.drawInPass(device, viewProjection);
+  EXPECT_EQ(journals[0].seen.size(), 2u);
+  EXPECT_EQ(journals[0].lastX, 7.0f);
+  EXPECT_EQ(journals[1].seen.size(), 1u) << "removed after the first pass";
+  EXPECT_EQ(journals[4].seen.size(), 0u);
+  EXPECT_EQ(module.addPassDrawer(KtRendererModule::PassDrawer::fromMember(&journals[4], &PassJournal::draw)), 0)
+      << "the freed slot is taken again";
+}

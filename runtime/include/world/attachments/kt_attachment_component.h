@@ -29,6 +29,8 @@ public:
   // 14 when the model has no such node (kept with node -1).
   [[nodiscard]] KtErrorCode addNodePoint(const char* name, KtHierarchicalModelComponent* model, const char* nodeName);
   uint32_t getPointCount() const;
+  // Null past the end.
+  KtAttachmentPoint* getPoint(uint32_t index) const;
 
   // Registers the factory that gives components this registry.
   [[nodiscard]] static KtErrorCode registerFactory(KtGameObjectDefinitions& defs, KtIAllocPool* owner,

@@ -3,6 +3,7 @@
 // the scene life cycle driven by the scene-settings ("REND") asset.
 #pragma once
 
+#include "base/containers/kt_delegate.h"
 #include "base/core/kt_error.h"
 #include "base/debug/kt_debug_console.h"
 #include "base/module/kt_module.h"
@@ -10,6 +11,8 @@
 #include "world/kt_property_store.h"
 
 #include <cstdint>
+
+struct KtMatrix4;
 
 class KtApplicationModule;
 class KtConfigStore;
@@ -117,6 +120,13 @@ public:
 
   // Overlay hook on the render thread: the core renderer's flush, then a playing video's frame.
   void drawOverlays(void* drawContext);
+  // Drawers called in every pass of a main layer with the device and the pass's view-projection
+  // (effects drawn straight through the device). 28 when all kMaxPassDrawers are taken.
+  using PassDrawer = KtDelegate<void(KtGfx*, const KtMatrix4&)>;
+  static constexpr uint32_t kMaxPassDrawers = 4;
+  [[nodiscard]] KtErrorCode addPassDrawer(const PassDrawer& drawer);
+  void removePassDrawer(const PassDrawer& drawer);
+  void drawInPass(KtGfx* device, const KtMatrix4& viewProjection);
 
   KtRenderer* getRenderer() const { return m_renderer; }
   // The particle live editor and its host-link manager; the editor stays inactive until a
@@ -237,4 +247,5 @@ private:
   uint32_t m_loggedCounts[3 + 2 * kLoggedViews] = {~0u, ~0u, ~0u};
   class OverlayHook;
   OverlayHook* m_overlay = nullptr;
+  PassDrawer m_passDrawers[kMaxPassDrawers];
 };

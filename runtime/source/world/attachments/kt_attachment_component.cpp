@@ -49,6 +49,11 @@ uint32_t KtAttachmentComponent::getPointCount() const {
   return set != nullptr ? set->points.count() : 0;
 }
 
+KtAttachmentPoint* KtAttachmentComponent::getPoint(uint32_t index) const {
+  KtAttachmentPointRegistry::Set* set = m_registry != nullptr ? m_registry->find(m_pointSet) : nullptr;
+  return set != nullptr && index < set->points.count() ? set->points[index] : nullptr;
+}
+
 KtErrorCode KtAttachmentComponent::add(KtAttachmentPoint* point) {
   KtAttachmentPointRegistry::Set* set = m_registry->find(m_pointSet);
   if (set->points.count() == set->points.capacity()) {

@@ -80,7 +80,7 @@ public:
   explicit OverlayHook(KtRendererModule& module) : m_module(module) {}
   int32_t getState() override { return m_module.m_core != nullptr ? 1 : 0; }
   void prepare() override {}
-  void drawInPass(KtGfx*, const KtMatrix4&) override {}
+  void drawInPass(KtGfx* device, const KtMatrix4& viewProjection) override { m_module.drawInPass(device, viewProjection); }
   void drawOverlay(KtGfx* device) override { m_module.drawOverlays(device); }
 
 private:
@@ -511,6 +511,26 @@ void KtRendererModule::drawOverlays(void* drawContext) {
   if (m_core != nullptr) m_core->flush(drawContext);
   // a video frame that does not draw was reported by the module; the frame goes on
   if (m_video != nullptr && m_video->isPlaying()) (void)m_video->renderDirect();
+}
+
+KtErrorCode KtRendererModule::addPassDrawer(const PassDrawer& drawer) {
+  for (PassDrawer& slot : m_passDrawers)
+    if (slot.isEmpty()) {
+      slot = drawer;
+      return 0;
+    }
+  return KT_FAIL(KtErr::kNoRoom, "RendererModule: no room for another pass drawer");
+}
+
+void KtRendererModule::removePassDrawer(const PassDrawer& drawer) {
+  for (PassDrawer& slot : m_passDrawers)
+    if (slot == drawer) slot = PassDrawer{};
+}
+
+void KtRendererModule::drawInPass(KtGfx* device, const KtMatrix4& viewProjection) {
+  if (device == nullptr) return;
+  for (const PassDrawer& drawer : m_passDrawers)
+    if (!drawer.isEmpty()) drawer(device, viewProjection);
 }
 
 void KtRendererModule::reevaluateDebugDrawing() {

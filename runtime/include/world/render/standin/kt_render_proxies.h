@@ -142,19 +142,52 @@ public:
   void setTransform(const KtMatrix4& world);
 };
 
+// One emitter parameter change of a running effect (command 12): 16 bytes, unset words zero.
+struct KtParticleParameter {
+  enum Mode : uint32_t { kAdd = 0, kScale = 1, kOverride = 2 };
+  uint32_t value = 0;    // float bits
+  uint32_t emitter = 0;  // 0: every emitter
+  uint32_t parameterId = 0;
+  uint32_t mode = kAdd;
+
+  void setValue(float v);
+  float getValue() const;
+  void setEmitter(uint32_t e) { emitter = e; }
+  void setParameterId(uint32_t id) { parameterId = id; }
+  void setValueType(uint32_t m) { mode = m; }
+};
+static_assert(sizeof(KtParticleParameter) == 16, "the command's payload");
+
 class KtRenderParticleEffect : public KtRenderProxy {
   KT_DECLARE_TYPE()
 
 public:
-  enum : uint32_t { kPrepare = 3, kStart = 5, kStop = 6, kKill = 7, kSetTransform = 10, kSetAltTransform = 11 };
+  enum : uint32_t {
+    kSetEffect = 2,
+    kPrepare = 3,
+    kStart = 5,
+    kStop = 8,
+    kKill = 9,
+    kSetTransform = 10,
+    kSetAltTransform = 11,
+    kSetParameter = 12,
+    kSetPlayerMask = 13,
+  };
   KtRenderParticleEffect(KtRnCommandChannel& channel, uint64_t pack, const char effectName[32]);
   // Posts the preparation once; later calls do nothing.
   void prepare();
+  // The same render-side effect takes another pack and name; the next start prepares again.
+  void setEffect(uint64_t pack, const char* effectName);
   void start();
+  // Emission ends; live particles finish.
   void stop();
+  // Particles removed at once.
   void kill();
   void setTransform(const KtMatrix4& world);
   void setAltTransform(const KtMatrix4& world);
+  void setParameter(const KtParticleParameter& parameter);
+  // Bit n: drawn in viewport n (0-3); 0 draws in every view.
+  void setPlayerMask(uint32_t mask);
   bool isNew() const { return m_new; }
 
 private:

@@ -172,6 +172,26 @@ void KtRenderParticleEffect::prepare() {
   post(kPrepare, nullptr, 0);
 }
 
+void KtRenderParticleEffect::setEffect(uint64_t pack, const char* effectName) {
+  const EffectDescription d = effectDescription(pack, effectName);
+  m_new = true;
+  post(kSetEffect, &d, sizeof(d));
+}
+
+void KtRenderParticleEffect::setParameter(const KtParticleParameter& parameter) {
+  post(kSetParameter, &parameter, sizeof(parameter));
+}
+
+void KtRenderParticleEffect::setPlayerMask(uint32_t mask) { post(kSetPlayerMask, &mask, sizeof(mask)); }
+
+void KtParticleParameter::setValue(float v) { std::memcpy(&value, &v, sizeof(value)); }
+
+float KtParticleParameter::getValue() const {
+  float v;
+  std::memcpy(&v, &value, sizeof(v));
+  return v;
+}
+
 void KtRenderParticleEffect::start() { post(kStart, nullptr, 0); }
 void KtRenderParticleEffect::stop() { post(kStop, nullptr, 0); }
 void KtRenderParticleEffect::kill() { post(kKill, nullptr, 0); }

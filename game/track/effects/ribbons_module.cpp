@@ -1,0 +1,117 @@
+// RibbonsModule: the ribbon manager's place in the module system.
+#include "track/effects/ribbons_module.h"
+
+#include "base/app/kt_application_module.h"
+#include "base/app/kt_frame_time.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/io/kt_memory_buffer_stream.h"
+#include "base/module/kt_module_factory_of.h"
+#include "base/module/kt_module_system.h"
+#include "render/kt_renderer.h"
+#include "track/effects/ribbon_effect.h"
+#include "track/effects/ribbon_gfx_renderer.h"
+#include "track/effects/ribbon_manager.h"
+#include "world/kt_game_object_builder_module.h"
+#include "world/kt_game_object_definitions.h"
+#include "world/render/kt_renderer_module.h"
+
+KT_DEFINE_TYPE(RibbonsModule, "RibbonsModule", &KtModule::s_typeInfo);
+
+namespace {
+// Beside its class, as the engine's modules are: the module map names it.
+KtModuleFactoryOf<RibbonsModule> g_factory("RibbonsModule");
+
+template <class T>
+T* find(KtModuleSystem* system, const char* name) {
+  KtModule* found = system->findModule(name);
+  return found != nullptr && KtObjectTypeInfo::isA(found->getType(), &T::s_typeInfo) ? static_cast<T*>(found) : nullptr;
+}
+} // namespace
+
+RibbonsModule::~RibbonsModule() { (void)shutdown(); }
+
+KtErrorCode RibbonsModule::resolveModules(KtModuleSystem* system) {
+  if (KtErrorCode code = KtModule::resolveModules(system)) return code;
+  m_application = find<KtApplicationModule>(system, "Application");
+  KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "RibbonsModule: no application module");
+  m_renderer = find<KtRendererModule>(system, "RendererModule");
+  m_builder = find<KtGameObjectBuilderModule>(system, "GameObjectBuilder");
+  return 0;
+}
+
+KtErrorCode RibbonsModule::initialise() {
+  if (KtErrorCode code = KtModule::initialise()) return code;
+  KtMemoryMapManager* maps = m_application->getMemoryMapManager();
+  m_heap = maps != nullptr ? maps->findPool("UPDATE", "RIBBONS") : nullptr;
+  KT_FAIL_IF(m_heap == nullptr, KtErr::kMissingObject, "RibbonsModule: no pool RIBBONS in memory map UPDATE");
+  m_manager = ktPoolNew<RibbonManager>(m_heap, m_heap);
+  KT_FAIL_IF(m_manager == nullptr, KtErr::kNoMemory, "RibbonsModule: no room for the manager");
+  KtRenderer* renderer = m_renderer != nullptr ? m_renderer->getRenderer() : nullptr;
+  if (renderer == nullptr || m_manager->attach(*renderer) != 0) {
+    KtLog::outputArgs("GAME", "RibbonsModule: no renderer; ribbons are not made\n");
+    return 0;
+  }
+  if (m_renderer->addPassDrawer(KtRendererModule::PassDrawer::fromMember(this, &RibbonsModule::drawInPass)) != 0)
+    KtLog::outputArgs("GAME", "RibbonsModule: no pass for the ribbons; they are not drawn\n");
+  KtGameObjectDefinitions* definitions = m_builder != nullptr ? m_builder->getDefinitions() : nullptr;
+  if (definitions != nullptr && renderer->channel() != nullptr) {
+    m_factory = ktPoolNew<RibbonComponentFactory>(m_heap, *renderer->channel());
+    if (m_factory != nullptr && definitions->registerComponentFactory(m_factory, m_heap) != 0) {
+      ktPoolDelete(m_heap, m_factory);
+      m_factory = nullptr;
+    }
+  }
+  return 0;
+}
+
+namespace {
+// The text of a data file, terminated; false (logged) when it does not load.
+bool loadText(KtMemoryBufferStream& stream, const char* path) {
+  if (stream.loadFile(path, 1) == 0) return true;
+  KtLog::outputArgs("GAME", "RibbonsModule: %s does not load; ribbons are not drawn\n", path);
+  return false;
+}
+} // namespace
+
+void RibbonsModule::drawInPass(KtGfx* device, const KtMatrix4& viewProjection) {
+  if (m_manager == nullptr || m_drawerFailed || m_manager->getInstanceCount() == 0) return;
+  if (m_drawer == nullptr || m_drawerDevice != device) {
+    if (m_drawer != nullptr) ktPoolDelete(m_heap, m_drawer);
+    m_drawer = ktPoolNew<RibbonGfxRenderer>(m_heap, *device);
+    m_drawerDevice = device;
+    KtMemoryBufferStream vertex(m_heap), pixel(m_heap);
+    m_drawerFailed = m_drawer == nullptr || !loadText(vertex, "data/shaders/ribbon_plain.vsh") ||
+                     !loadText(pixel, "data/shaders/ribbon_plain.fsh") ||
+                     m_drawer->initialise(static_cast<const char*>(vertex.getData()), static_cast<uint32_t>(vertex.getSize()),
+                                          static_cast<const char*>(pixel.getData()), static_cast<uint32_t>(pixel.getSize())) != 0;
+    (void)vertex.close();
+    (void)pixel.close();
+    if (m_drawerFailed) return;
+  }
+  m_drawer->setViewProjection(viewProjection);
+  const uint32_t before = m_drawer->getDrawCount();
+  m_manager->draw(*m_drawer);
+  if (before == 0 && m_drawer->getDrawCount() != 0) KtLog::outputArgs("GAME", "RibbonsModule: first ribbon drawn\n");
+}
+
+KtErrorCode RibbonsModule::updateStep(const KtFrameTime& time) {
+  if (m_manager == nullptr) return 0;
+  m_manager->setTimeStep(time.realDelta);
+  m_manager->update();
+  return 0;
+}
+
+KtErrorCode RibbonsModule::shutdown() {
+  if (m_renderer != nullptr) m_renderer->removePassDrawer(KtRendererModule::PassDrawer::fromMember(this, &RibbonsModule::drawInPass));
+  if (m_drawer != nullptr) ktPoolDelete(m_heap, m_drawer);
+  m_drawer = nullptr;
+  if (m_factory != nullptr && m_builder != nullptr && m_builder->getDefinitions() != nullptr)
+    (void)m_builder->getDefinitions()->unregisterComponentFactory(m_factory);
+  if (m_factory != nullptr) ktPoolDelete(m_heap, m_factory);
+  m_factory = nullptr;
+  if (m_manager != nullptr) ktPoolDelete(m_heap, m_manager);
+  m_manager = nullptr;
+  return 0;
+}

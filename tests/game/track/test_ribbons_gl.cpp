@@ -1,0 +1,76 @@
+// A started ribbon drawn through the real graphics device with the plain ribbon shader of the
+// sample data: white pixels along the emitter's path, black away from it.
+#include "rendering_game_values.h"
+
+#include "gfx/kt_gfx.h"
+#include "support/kt_capture_log.h"
+#include "track/effects/ribbon_gfx_renderer.h"
+#include "track/effects/ribbon_manager.h"
+#include "track/effects/ribbon_template.h"
+#include "world/render/kt_gl_screen.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace track_test {
+namespace {
+
+std::string dataFile(const char* name) {
+  std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/shaders/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(RibbonsOnScreen, AStartedRibbonShowsAlongItsEmittersPath) {
+  KtGlScreen screen(64, 64);
+  ASSERT_TRUE(screen.ready);
+  KtCaptureLog log;
+  RenderingGameValues values;
+  const std::string p = values.instance(RibbonTemplate::kCollection, RibbonTemplate::kType, 0, "plain_ribbon");
+  values.integer(p + "cp_count", 8);
+  values.integer(p + "ex_detail", 2);
+  values.number(p + "width_scale", 0.15f);
+  values.set(p + "mat_name", GameValueCode::kString, "ribbon_plain");
+  std::unique_ptr<GameValueDatabase> database = values.publish();
+  {
+    RibbonManager manager(&KtMemorySystem::getDefault());
+    manager.setDatabase(database.get());
+    manager.setEnabled(true);
+    manager.setTimeStep(1.0 / 30.0);
+    manager.update();
+    RibbonInstance* ribbon = manager.createInstance("plain_ribbon");
+    ASSERT_NE(ribbon, nullptr);
+    ribbon->start();
+    for (int i = 0; i < 8; ++i) {  // left to right across the middle of the view
+      KtMatrix4 world;
+      world.col[3] = {-0.7f + 0.2f * static_cast<float>(i), 0.0f, 0.0f, 1.0f};
+      ribbon->setTransform(world);
+      manager.update();
+    }
+    KtGfx* device = screen.gfx->getDevice();
+    RibbonGfxRenderer renderer(*device);
+    const std::string vertex = dataFile("ribbon_plain.vsh"), pixel = dataFile("ribbon_plain.fsh");
+    ASSERT_EQ(renderer.initialise(vertex.c_str(), static_cast<uint32_t>(vertex.size()), pixel.c_str(),
+                                  static_cast<uint32_t>(pixel.size())), 0) << log.text();
+    screen.host->clear(0.0f, 0.0f, 0.0f, 1.0f);
+    manager.draw(renderer);  // the identity view: world x and y are the view's
+    EXPECT_EQ(renderer.getDrawCount(), 1u);
+    std::vector<uint8_t> rgba(64 * 64 * 4);
+    ASSERT_EQ(screen.host->readPixels(0, 0, 64, 64, rgba.data()), 0);
+    auto white = [&](int x, int y) {
+      const uint8_t* px = &rgba[(static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4];
+      return px[0] > 200 && px[1] > 200 && px[2] > 200;
+    };
+    int onPath = 0;
+    for (int x = 14; x <= 50; x += 4) onPath += white(x, 32);
+    EXPECT_EQ(onPath, 10) << "every sample along the path";
+    int away = 0;
+    for (int x = 0; x < 64; x += 4) away += white(x, 4) + white(x, 60);
+    EXPECT_EQ(away, 0) << "nothing far above or below it";
+    EXPECT_FALSE(white(2, 32)) << "nothing before the oldest point";
+  }
+}
+
+} // namespace
+} // namespace track_test
