@@ -36,10 +36,10 @@ target_sources(game_kart PRIVATE
   kart/presentation/kart_presentation_step.cpp
   kart/presentation/kart_skin.cpp
   kart/presentation/kart_skinning_test.cpp
+  kart/presentation/kart_wheel_hubs.cpp
   kart/vfx/kart_effects.cpp
   kart/vfx/kart_vfx.cpp
-  kart/presentation/kart_wheel_hubs.cpp
-  kart/vfx/kart_vfx.cpp
   kart/vfx/kart_vfx_definitions.cpp
+  kart/vfx/kart_vfx_pool_effects.cpp
   kart/vfx/kart_vfx_recorder.cpp
 )
