@@ -1,11 +1,10 @@
 // Skid marks and blobs on a real OpenGL ES device: a strip and a blob drawn with the sample
 // data's shaders through the graphics device, read back from the screen.
 #include "gfx/gfx_fixture.h"
+#include "sample_shaders.h"
 #include "track/effects/skid_marks_drawing.h"
 #include "track/effects/skid_marks_renderer.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -13,13 +12,6 @@
 #endif
 
 namespace {
-
-std::string shader(const char* name) {
-  std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/shaders/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class SkidMarksOnScreen : public GfxDevice {
 protected:
@@ -31,10 +23,10 @@ protected:
     GfxDevice::TearDown();
   }
   void start() {
-    sources[0] = shader("skid_mark.vsh");
-    sources[1] = shader("skid_mark.fsh");
-    sources[2] = shader("ao_blob.vsh");
-    sources[3] = shader("ao_blob.fsh");
+    sources[0] = track_test::sampleShader("skid_mark.vsh");
+    sources[1] = track_test::sampleShader("skid_mark.fsh");
+    sources[2] = track_test::sampleShader("ao_blob.vsh");
+    sources[3] = track_test::sampleShader("ao_blob.fsh");
     ASSERT_FALSE(sources[0].empty() || sources[1].empty() || sources[2].empty() || sources[3].empty());
     drawing = std::make_unique<SkidMarksDrawing>(*device);
     ASSERT_EQ(drawing->create({sources[0].c_str(), sources[1].c_str(), sources[2].c_str(), sources[3].c_str()}), 0);
