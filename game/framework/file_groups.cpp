@@ -11,6 +11,7 @@
 #include "environment_load_steps.h"
 #include "game_module.h"
 #include "game_service_stand_ins.h"
+#include "skid_mark_steps.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_database.h"
 #include "world/loading/kt_world_control_module.h"
@@ -143,8 +144,8 @@ void EnvironmentElement::load(GameModule* game) {
   if (game == nullptr) return;
   if (mode == 0) {
     if (EnvironmentLoadSteps* environment = environmentOf(game)) environment->onRenderLoad();
-  } else if (KartSkidMarksSystem* skids = game->getKartSkidMarksSystem()) {
-    skids->setUp();
+  } else if (SkidMarkSteps* skids = skidMarkStepsOf(game->getKartSkidMarksSystem())) {
+    skids->reloadMaterials();
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 #include "storage/manager/kt_storage_system.h"
+#include "track/effects/kart_skid_marks_system.h"
 #include "track/effects/kick_up.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space_system.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
                                                  {"KartSystem", &KartSystem::make},
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
+                                                 {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   const int engineArgc = takeGameOptions(argc, argv);

@@ -68,7 +68,7 @@
   X(SmoketestSystem, SmoketestSystem) \
   X(UtilsSystem, UtilsSystem) \
   X(ArtProfileSystem, ArtProfileSystem) \
-  X(KartSkidMarksSystem, KartSkidMarksSystem) \
+  X(GameSubsystem, KartSkidMarksSystem) \
   X(AttachmentHelperSystem, AttachmentHelperSystem) \
   X(GameSubsystem, EnvironmentSystem) \
   X(game::VisualScriptingSystem, VisualScriptingSystem) \

@@ -185,16 +185,6 @@ GAME_STAND_IN_SYSTEM(CameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(DebugCameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PlayModifierSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(UtilsSystem, GameSubsystem, 1);
-// Skid marks, until the kart effects land: counts its set-ups and clears.
-class KartSkidMarksSystem : public GameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  void setUp() { ++setUps; }
-  void clearAll() { ++clears; }
-  uint32_t setUps = 0;
-  uint32_t clears = 0;
-};
 GAME_STAND_IN_SYSTEM(AttachmentHelperSystem, GameSubsystem, 0);
 namespace game {
 GAME_STAND_IN_SYSTEM(VisualScriptingSystem, GameSubsystem, 0);

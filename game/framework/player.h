@@ -30,4 +30,7 @@ public:
   uint8_t remote = 0;  // the player races on another device
   static constexpr uint32_t kSessionCounters = 10;
   int32_t sessionCounters[kSessionCounters] = {};  // the analytics session counters
+  // The three play-assist slots (-1 empty).
+  int32_t playAssists[3] = {-1, -1, -1};
+  bool hasPlayAssist(int32_t id) const { return playAssists[0] == id || playAssists[1] == id || playAssists[2] == id; }
 };

@@ -14,6 +14,7 @@
 #include "kart/kart_system.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_ray_query.h"
+#include "kart/kart_effects_glue.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
@@ -103,6 +104,7 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   if (physicsWorld == nullptr && system != nullptr) physicsWorld = system->getPhysicsWorld();
   if (system != nullptr) trace = system->newKartTrace;
   if (const KtMatrix4* placed = getObjectTransform()) worldTransform = *placed;
+  KartEffectsGlue::initialise(*this, nullptr);
   initialiseMembers();
   hornMuted = false;
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);
@@ -192,6 +194,7 @@ void Kart::shutdownMembers() {
 
 KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
   shutdownMembers();
+  KartEffectsGlue::shutdown(*this);
   setEntrant(nullptr, false, true);
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_switchedRouteDelegate.hash != 0)
     bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);

@@ -7,6 +7,7 @@
 #include "base/math/kt_quaternion.h"
 #include "framework/message_system.h"
 #include "kart/kart_audio.h"
+#include "kart/kart_cosmetic_selection.h"
 #include "kart/kart_cues.h"
 #include "kart/kart_frame_trace.h"
 #include "kart/kart_handling.h"
@@ -21,6 +22,7 @@
 #include "kart/kart_progress.h"
 #include "kart/kart_race_position.h"
 #include "kart/kart_state.h"
+#include "kart/vfx/kart_vfx.h"
 #include "kart/presentation/kart_wheel_hubs.h"
 #include "kart/presentation/kart_skinning_test.h"
 #include "kart/racing_line_battery.h"
@@ -208,6 +210,8 @@ public:
   uint32_t stepSerial = 0;  // the kart system's step count when this kart last stepped
 
   KartPhysics physics;
+  KartCosmeticSelection cosmetics;  // resolved at initialise from the entrant's choices
+  KartVFX vfx;
   KartHandling handling;
   KartProgress progress;
   KartRacePosition racePosition;

@@ -17,6 +17,7 @@
 #include "game_clock.h"
 #include "physics/components/kt_mover_collision_component.h"
 #include "progression/entrants/entrant.h"
+#include "track/effects/kart_skid_marks_system.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils.h"
 #include "world/kt_game_object_instances.h"
@@ -294,11 +295,33 @@ void KartPhysics::update(float dt, float forwardSpeed, bool probeAll) {
       }
     }
   }
+  updateSkidMarks(transform, kart != nullptr ? kart->cosmetics.skidTypeIndex : 0);
   const bool grounded = resolveGrounded(transform, updateGroundPlane(transform, dt), forwardSpeed);
   updateTouching();
   wasInAir = inAir;
   inAir = grounded ? 0 : 1;
   collisionSoundTimer += dt;
+}
+
+void KartPhysics::updateSkidMarks(const KtMatrix4& transform, int32_t skidType) {
+  const bool laying = skidMarks != nullptr && kart != nullptr && kart->accelerating && !kart->handling.hasPendingDisplacement &&
+                      inAir == 0 && kart->getEntrant() != nullptr && kart->getEntrant()->player != nullptr &&
+                      kart->heldBy == nullptr;
+  const KtVector4 right = transform.col[0];
+  const float offset = parameters != nullptr ? parameters->getFloat(KartParam::physics_KG_physicsWheelSkidDistance) : 0.0f;
+  for (int32_t wheel = 2; wheel < 4; ++wheel) {
+    KartWheelContact& contact = ground[wheel];
+    if (!laying || contact.valid == 0 || contact.fresh == 0 || contact.surface == nullptr) {
+      contact.skidStrip = -1;
+      continue;
+    }
+    if (contact.skidStrip < 0) contact.skidStrip = skidMarks->allocateStrip(static_cast<uint32_t>(skidType));
+    if (contact.skidStrip < 0) continue;
+    // Wheel 2 moves inward along -right and runs its strip back with side -1; wheel 3 mirrors it.
+    const float side = wheel == 2 ? -1.0f : 1.0f;
+    const KtVector4 at = Utils::add(contact.point, Utils::scale(right, side * offset));
+    (void)skidMarks->addStripPoint(contact.skidStrip, at, contact.normal, right, side);
+  }
 }
 
 bool KartPhysics::resolveGrounded(const KtMatrix4& transform, bool hasPlane, float forwardSpeed) {

@@ -18,6 +18,7 @@ class KtGameComponentHierarchy;
 class KtPhysicsGeometry;
 class KtPhysicsRigidBody;
 class KtPhysicsWorld;
+class KartSkidMarksSystem;
 struct KartClassParameters;
 struct KtPhysicsContact;
 struct KtPhysicsMaterial;
@@ -149,6 +150,7 @@ public:
   void* contactListenerData[kListenerSlots] = {};
   bool superStickyUnder = false;  // a valid ground contact stands on a super-sticky surface
   bool touchingKart = false;
+  KartSkidMarksSystem* skidMarks = nullptr;  // the race's skid marks; null lays none
 
   // Ground plane from the valid ground records (of four the farthest is dropped); false
   // without any.
@@ -156,6 +158,10 @@ public:
   // Whether the plane holds the kart: walls only above the minimum speed or when super-sticky,
   // and never a centre far below the body; sets the clearance.
   bool resolveGrounded(const KtMatrix4& transform, bool hasPlane, float forwardSpeed);
+
+  // Rear wheels 2 and 3 lay strips while a grounded player kart accelerates on a fresh surface
+  // contact; any failed condition ends a wheel's strip.
+  void updateSkidMarks(const KtMatrix4& transform, int32_t skidType);
 
 private:
   void probeWheel(int32_t wheel, const KtMatrix4& transform, float dt);

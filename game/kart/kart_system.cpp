@@ -16,6 +16,7 @@
 #include "kart/kart_view_frustum.h"
 #include "kart/presentation/kart_presentation_factories.h"
 #include "kart/vfx/kart_effects.h"
+#include "kart/vfx/kart_vfx_definitions.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
@@ -154,7 +155,10 @@ KtErrorCode KartSystem::postInitialise() {
   return KartPresentationFactories::registerAll(*m_definitions, m_kartPool, this);
 }
 
-void KartSystem::activate() { GameSubsystem::activate(); }
+void KartSystem::activate() {
+  GameSubsystem::activate();
+  KartVFXDefinitions::load();
+}
 
 KtErrorCode KartSystem::update(float dt) {
   if (dt > kMaxFrameTime) dt = kMaxFrameTime;
@@ -356,15 +360,18 @@ void KartSystem::logKarts() const {
 void KartSystem::logKart(const Kart& kart) {
   const Entrant* entrant = kart.getEntrant();
   if (entrant == nullptr) {
-    KtLog::outputArgs("GAME", "Kart %d: no entrant, class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f\n",
+    KtLog::outputArgs("GAME", "Kart %d: no entrant, class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f, effects %llx\n",
                       kart.kartIndex, kart.classIndex, kart.parameters.classBlend, kart.damage.getDamageRatio(),
-                      kart.handling.drift.state, kart.handling.steeringAssist.m_steeringCorrection);
+                      kart.handling.drift.state, kart.handling.steeringAssist.m_steeringCorrection,
+                      static_cast<unsigned long long>(kart.vfx.active));
     return;
   }
-  KtLog::outputArgs("GAME", "Kart %d: entrant %u (slot %d, %s), class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f\n",
+  KtLog::outputArgs("GAME",
+                    "Kart %d: entrant %u (slot %d, %s), class row %d, blend %.3f, damage %.2f, drift %d, assist %.3f, "
+                    "effects %llx\n",
                     kart.kartIndex, entrant->id, entrant->slotIndex, entrant->kartName, kart.classIndex,
                     kart.parameters.classBlend, kart.damage.getDamageRatio(), kart.handling.drift.state,
-                    kart.handling.steeringAssist.m_steeringCorrection);
+                    kart.handling.steeringAssist.m_steeringCorrection, static_cast<unsigned long long>(kart.vfx.active));
 }
 
 void KartIterator::begin() {

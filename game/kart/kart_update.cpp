@@ -6,6 +6,7 @@
 #include "base/core/kt_log.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "kart/kart_effects_glue.h"
 #include "kart/kart_handling_math.h"
 #include "kart/kart_net_messages.h"
 #include "kart/kart_system.h"
@@ -52,6 +53,7 @@ void perkEvent(Entrant* entrant, int32_t id) {
 float modifier(KartModifierKind kind, KartModifierField field) { return KartParameterTable::getModifier(kind, field); }
 
 constexpr float kRateBase = 60.0f;
+constexpr float kFullEffectsDistance = 120.0f;  // nearer than this to a camera: every effect shows
 } // namespace
 
 int32_t Kart::raceFlowState() const {
@@ -172,6 +174,7 @@ void Kart::update(float dt) {
     handling.stepHeld();
   }
   note(KartTraceStep::AoBlob);
+  KartEffectsGlue::postBlob(*this);
   if (bubbleActive || dematerialised) bubbleTimer += dt;
   if (bubbleActive && bubbleTimer > 0.5f && !bubbleVisible) bubbleFadeTimer += dt;
   note(KartTraceStep::Audio);
@@ -458,6 +461,8 @@ void Kart::moduleSteps(float dt) {
   note(KartTraceStep::Fuel);
   fuelModule.update(dt);
   note(KartTraceStep::Vfx);
+  vfx.setVisibility(hideCounter == 0, cameraDistance < kFullEffectsDistance);
+  vfx.update(dt, progress.getCurrentVolume());
   note(KartTraceStep::Battery);
   batteryPoint.update(dt);
   note(KartTraceStep::Jostle);

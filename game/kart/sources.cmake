@@ -5,11 +5,13 @@ target_sources(game_kart PRIVATE
   kart/kart.cpp
   kart/kart_audio.cpp
   kart/kart_boost.cpp
+  kart/kart_cosmetic_selection.cpp
   kart/kart_collision.cpp
   kart/kart_damage.cpp
   kart/kart_drift.cpp
   kart/kart_drive_state.cpp
   kart/kart_fuel_module.cpp
+  kart/kart_effects_glue.cpp
   kart/kart_ground_probe.cpp
   kart/kart_handling.cpp
   kart/kart_handling_math.cpp
@@ -40,7 +42,10 @@ target_sources(game_kart PRIVATE
   kart/presentation/kart_skin.cpp
   kart/racing_line_battery.cpp
   kart/presentation/kart_skinning_test.cpp
+  kart/presentation/kart_wheel_hubs.cpp
   kart/vfx/kart_effects.cpp
   kart/vfx/kart_vfx.cpp
-  kart/presentation/kart_wheel_hubs.cpp
+  kart/vfx/kart_vfx_definitions.cpp
+  kart/vfx/kart_vfx_pool_effects.cpp
+  kart/vfx/kart_vfx_recorder.cpp
 )

@@ -1,5 +1,9 @@
 # Sources of game_track, one a line, sorted.
 target_sources(game_track PRIVATE
+  track/effects/distance_effect_component.cpp
+  track/effects/kart_skid_marks_system.cpp
+  track/effects/skid_marks_drawing.cpp
+  track/effects/skid_marks_renderer.cpp
   track/effects/attachment_helper.cpp
   track/effects/effect_spawn.cpp
   track/effects/kick_up.cpp

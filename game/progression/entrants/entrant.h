@@ -92,6 +92,11 @@ public:
   uint32_t viewportMask = 0;  // bit n: shown in viewport n
   EntrantScore* raceScore = nullptr;  // set in race modes that score
   uint8_t idle = 0;
+  // The cosmetic choices: indices of the cosmetic table for the tyres, the horn and the item.
+  int32_t cosmetics[3] = {};
+  uint64_t vanityPackId = 0;       // the particle pack of the entrant's vanity set (0: none)
+  char vanitySuffix[16] = {};      // appended to boost effect names ("" for none)
+  uint8_t rainSelection = 0;       // set: plain rain kick-up even in heavy wet weather
   uint32_t linkSerial = 0;  // the process's link count at this entrant's last link change
   EntrantPerkValue perkValues[kPerkValues] = {};
   uint32_t perkValueCount = 0;

@@ -49,6 +49,7 @@ inline const Tuning kTuning[] = {
     {"physics.KG_physicsExtremeElementsMinSurfaceHeight", "0.05", nullptr, 0},
     {"physics.KG_physicsWheelFloorTestStartOffset", "0.5", nullptr, 0},
     {"physics.KG_physicsWheelFloorTestLength", "1.2", nullptr, 0},
+    {"physics.KG_physicsWheelSkidDistance", "0.2", nullptr, 0},
     {"physics.KG_physicsGeometryHalfWidth", "0.6", nullptr, 0},
     {"physics.KG_physicsGeometryHalfHeight", "0.25", nullptr, 0},
     {"physics.KG_physicsGeometryHalfLength", "0.9", nullptr, 0},

@@ -6,6 +6,8 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_audio.cpp
   game/kart/test_kart_battery.cpp
   game/kart/test_kart_boost.cpp
+  game/kart/test_kart_cosmetics.cpp
+  game/kart/test_kart_vfx.cpp
   game/kart/test_kart_collisions.cpp
   game/kart/test_kart_damage.cpp
   game/kart/test_kart_determinism.cpp

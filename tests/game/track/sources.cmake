@@ -1,7 +1,9 @@
 # Test sources of game_track_tests, one a line, sorted.
 list(APPEND GAME_TRACK_TEST_SOURCES
+  game/track/test_distance_effect.cpp
   game/track/test_environment_system.cpp
   game/track/test_kart_ribbons.cpp
+  game/track/test_kart_vfx_pool_effects.cpp
   game/track/test_kick_up.cpp
   game/track/test_particle_effect_pool.cpp
   game/track/test_rain_cells.cpp
@@ -9,6 +11,8 @@ list(APPEND GAME_TRACK_TEST_SOURCES
   game/track/test_ribbons_gl.cpp
   game/track/test_rendering_parameter_sets.cpp
   game/track/test_scenery_components.cpp
+  game/track/test_skid_marks.cpp
+  game/track/test_skid_marks_drawing.cpp
   game/track/test_track_detail_zones.cpp
   game/track/test_track_space_build.cpp
   game/track/test_track_space_file.cpp

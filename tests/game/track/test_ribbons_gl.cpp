@@ -1,6 +1,7 @@
 // A started ribbon drawn through the real graphics device with the plain ribbon shader of the
 // sample data: white pixels along the emitter's path, black away from it.
 #include "rendering_game_values.h"
+#include "sample_shaders.h"
 
 #include "gfx/kt_gfx.h"
 #include "support/kt_capture_log.h"
@@ -9,18 +10,8 @@
 #include "track/effects/ribbon_template.h"
 #include "world/render/kt_gl_screen.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace track_test {
 namespace {
-
-std::string dataFile(const char* name) {
-  std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/shaders/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(RibbonsOnScreen, AStartedRibbonShowsAlongItsEmittersPath) {
   KtGlScreen screen(64, 64);
@@ -50,7 +41,7 @@ TEST(RibbonsOnScreen, AStartedRibbonShowsAlongItsEmittersPath) {
     }
     KtGfx* device = screen.gfx->getDevice();
     RibbonGfxRenderer renderer(*device);
-    const std::string vertex = dataFile("ribbon_plain.vsh"), pixel = dataFile("ribbon_plain.fsh");
+    const std::string vertex = sampleShader("ribbon_plain.vsh"), pixel = sampleShader("ribbon_plain.fsh");
     ASSERT_EQ(renderer.initialise(vertex.c_str(), static_cast<uint32_t>(vertex.size()), pixel.c_str(),
                                   static_cast<uint32_t>(pixel.size())), 0) << log.text();
     screen.host->clear(0.0f, 0.0f, 0.0f, 1.0f);

@@ -1,0 +1,80 @@
+// The kart's skid marks, cosmetics, shadow blob and visual effects controller, tied in.
+#include "kart/kart_effects_glue.h"
+
+#include "game_module.h"
+#include "kart/kart.h"
+#include "kart/vfx/kart_vfx_effects.h"
+#include "progression/vanity/cosmetic_table.h"
+#include "track/effects/kart_skid_marks_system.h"
+#include "track/environment/environment_system.h"
+
+namespace {
+constexpr float kBlobMapping = 1.0f;
+const KtVector4 kBlobTint{0.0f, 0.0f, 0.0f, 0.6f};
+
+// Shows nothing: no handle gets a pool, kick-up stays off.
+class NullEffects : public KartVFXEffects {
+public:
+  void setPack(uint32_t, uint64_t) override {}
+  void create(uint32_t, const char*, const char*, uint32_t) override {}
+  bool hasPool(uint32_t) const override { return false; }
+  void play(uint32_t, bool) override {}
+  void stop(uint32_t) override {}
+  void kill(uint32_t) override {}
+  void setTransform(uint32_t, const KtMatrix4&) override {}
+  void setViewportMask(uint32_t, uint32_t) override {}
+  void setParameter(uint32_t, const KartVFXParticleParameter&) override {}
+  void release(uint32_t) override {}
+  void spawnRibbon(uint32_t, const char*, const char*) override {}
+  void startRibbon(uint32_t) override {}
+  void stopRibbon(uint32_t) override {}
+  void destroyRibbon(uint32_t) override {}
+  bool kickUpReload() const override { return false; }
+  bool kickUpEnabled() const override { return false; }
+  void setWheelEffect(uint32_t, uint32_t, bool) override {}
+  void updateWheel(uint32_t, float, float) override {}
+  void destroyWheels() override {}
+  KtVector4 attachmentOffset(const char*) const override { return {}; }
+};
+
+KartSkidMarksSystem* skidMarksOf(const Kart& kart) {
+  return kart.gameModule != nullptr ? dynamic_cast<KartSkidMarksSystem*>(kart.gameModule->getKartSkidMarksSystem()) : nullptr;
+}
+} // namespace
+
+namespace KartEffectsGlue {
+
+void initialise(Kart& kart, KartVFXEffects* effects) {
+  static NullEffects s_none;
+  KartSkidMarksSystem* skids = skidMarksOf(kart);
+  kart.physics.skidMarks = skids;
+  kart.cosmetics.initialise(&kart, CosmeticTable::standIn(), skids != nullptr ? skids->getRenderer() : nullptr);
+  if (skids != nullptr && kart.aoBlob == SkidMarksRenderer::kNoBlobSlot) kart.aoBlob = skids->allocateBlobSlot();
+  kart.vfx.initialise(&kart, effects != nullptr ? effects : &s_none, MessageSystem::get());
+  auto* environment = kart.gameModule != nullptr ? dynamic_cast<EnvironmentSystem*>(kart.gameModule->getEnvironmentSystem()) : nullptr;
+  kart.vfx.setWetWeatherSource(environment != nullptr ? &environment->wetWeatherActive : nullptr);
+}
+
+void shutdown(Kart& kart) {
+  if (KartSkidMarksSystem* skids = skidMarksOf(kart); skids != nullptr && kart.aoBlob != SkidMarksRenderer::kNoBlobSlot)
+    skids->freeBlobSlot(kart.aoBlob);
+  kart.aoBlob = SkidMarksRenderer::kNoBlobSlot;
+  kart.vfx.shutdown();
+}
+
+void postBlob(Kart& kart) {
+  KartSkidMarksSystem* skids = kart.physics.skidMarks;
+  if (skids == nullptr || kart.aoBlob == SkidMarksRenderer::kNoBlobSlot) return;
+  // The blob lies flat under the body: its half axes are the box's width and length.
+  const KtMatrix4 body = kart.physics.getTransform();
+  const KtVector4 centre = body.col[3];
+  const KtVector4 tangent = body.col[0];
+  const KtVector4 binormal = body.col[2];
+  const float halfWidth = kart.physics.halfExtents.x + kart.physics.shellRadius;
+  const float halfLength = kart.physics.halfExtents.z + kart.physics.shellRadius;
+  // A ghosted kart casts no shadow; posting it invisible keeps the last blob from lingering.
+  const uint8_t visible = kart.ghostFlags.flags == 0 ? 1 : 0;
+  skids->postBlob(kart.aoBlob, &centre, &tangent, &binormal, kBlobMapping, visible, halfWidth, halfLength, &kBlobTint, 0);
+}
+
+} // namespace KartEffectsGlue

@@ -1,0 +1,82 @@
+// The game system of the skid marks and shadow blobs: it owns the render-side strips and blob
+// slots, ages the strips every frame and hands blob slots to karts and weapons.
+#pragma once
+
+#include "game_subsystem.h"
+#include "skid_mark_steps.h"
+#include "track/effects/skid_marks_renderer.h"
+
+#include <cstdint>
+
+class Database;
+class KtIAllocPool;
+
+// The blob interface ("RIAO"): the update side's posts of blob records to the render side.
+class AOInterface {
+public:
+  explicit AOInterface(SkidMarksRenderer* renderer) : m_renderer(renderer) {}
+  // Command 2: the render side keeps the record in its slot's entry.
+  void postBlob(const AOBlobRecord& record);
+  uint32_t posted() const { return m_posted; }
+
+private:
+  SkidMarksRenderer* m_renderer;
+  uint32_t m_posted = 0;
+};
+
+class KartSkidMarksSystem : public GameSubsystem, public SkidMarkSteps {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  // Whether a material id names a loaded material (materials missing there are not drawn).
+  using MaterialLookup = bool (*)(void* user, uint64_t id);
+
+  KartSkidMarksSystem() = default;
+  ~KartSkidMarksSystem() override;
+  static GameSubsystem* make(KtIAllocPool* heap);
+
+  // The "RENDER" map's "VYR_RENDERER" pool (12 without it), the renderer and the blob interface.
+  [[nodiscard]] KtErrorCode initialise() override;
+  // The same on a given heap (tests and the initialise above).
+  [[nodiscard]] KtErrorCode initialiseOn(KtIAllocPool* heap);
+  // Takes the "skidmarks" table; with it the materials load and the system is enabled.
+  void activate() override;
+  [[nodiscard]] KtErrorCode update(float dt) override;
+  [[nodiscard]] KtErrorCode shutdown() override;
+
+  // The table (null: none, the system stays disabled) and the materials' presence test.
+  void setTable(const Database* database);
+  void setMaterialLookup(MaterialLookup lookup, void* user) {
+    m_lookup = lookup;
+    m_lookupUser = user;
+  }
+  void reloadMaterials() override;
+  void clearAll() override;
+
+  int32_t allocateStrip(uint32_t skidType);
+  uint32_t addStripPoint(int32_t strip, const KtVector4& position, const KtVector4& normal, const KtVector4& direction,
+                         float side);
+  uint16_t allocateBlobSlot();
+  void freeBlobSlot(uint32_t slot);
+  // Builds a blob record (w values as given, the rest zero) and posts it.
+  void postBlob(uint32_t slot, const KtVector4* centre, const KtVector4* tangent, const KtVector4* binormal, float mapping,
+                uint8_t visible, float tangentW, float binormalW, const KtVector4* tint, uint32_t materialSelector);
+  // The same record, for weapon objects.
+  void postWeaponBlob(uint32_t slot, const KtVector4* centre, const KtVector4* tangent, const KtVector4* binormal,
+                      float mapping, uint8_t visible, float tangentW, float binormalW, const KtVector4* tint,
+                      uint32_t materialSelector);
+
+  SkidMarksRenderer* getRenderer() const { return m_renderer; }
+  AOInterface* getBlobInterface() const { return m_blobs; }
+
+private:
+  void loadMaterials();
+  uint64_t materialOf(const char* vaid) const;
+
+  KtIAllocPool* m_heap = nullptr;
+  SkidMarksRenderer* m_renderer = nullptr;
+  AOInterface* m_blobs = nullptr;
+  const Database* m_table = nullptr;
+  MaterialLookup m_lookup = nullptr;
+  void* m_lookupUser = nullptr;
+};
