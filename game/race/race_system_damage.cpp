@@ -13,9 +13,8 @@ RaceSystemDamage* g_damageRace = nullptr;
 
 RaceSystemDamage::RaceSystemDamage() { g_damageRace = this; }
 
+// The restart delegate unsubscribes itself.
 RaceSystemDamage::~RaceSystemDamage() {
-  if (m_restart.hash != 0)
-    if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(m_restart.hash, &m_restart);
   if (g_damageRace == this) g_damageRace = nullptr;
 }
 
