@@ -3,6 +3,7 @@
 
 #include "game_module.h"
 #include "player.h"
+#include "race_mode_state.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
@@ -134,17 +135,64 @@ KtErrorCode RaceFlowSystem::update(float dt) {
   return 0;
 }
 
-namespace {
-RaceSystemDamage* g_damageRace = nullptr;
-} // namespace
-
-RaceSystemDamage::RaceSystemDamage() { g_damageRace = this; }
-
-RaceSystemDamage::~RaceSystemDamage() {
-  if (g_damageRace == this) g_damageRace = nullptr;
+void RaceFlowSystem::setState(int32_t state) {
+  const int32_t old = m_state;
+  m_state = state;
+  if (raceManager != nullptr) raceManager->raceFlowState = state;
+  MessageSystem* bus = MessageSystem::get();
+  const auto post = [bus](const char* name) {
+    MessageRecord record;
+    if (bus != nullptr) bus->post(&record, name, sizeof(record));
+  };
+  switch (state) {
+    case 0: m_raceTime = 0.0f; break;
+    case 1:
+    case 2:
+      if (state == 2 && old == 1) break;  // the grid went on to the intro
+      m_raceTime = 0.0f;
+      if (old != 0) post("RACE_FLOW_RESTART");
+      if (bus != nullptr) {
+        struct {
+          MessageRecord header;
+          RaceManagerSystem* manager;
+        } enter{{}, raceManager};
+        bus->post(&enter.header, "RACE_FLOW_ENTER", sizeof(enter));
+      }
+      break;
+    case 3: post("RACE_FLOW_BEGIN"); break;
+    case 4: post("RACE_FLOW_START"); break;
+    case 5: post("RACE_FLOW_FINISHED"); break;
+    default: break;
+  }
 }
 
-RaceSystemDamage* RaceSystemDamage::get() { return g_damageRace; }
+KtErrorCode RaceManagerSystem::initialise() {
+  if (owner != nullptr && damageSystem == nullptr) damageSystem = owner->getRaceSystemDamage();
+  return 0;
+}
+
+KtErrorCode RaceManagerSystem::shutdown() {
+  m_raceSystemCount = 0;
+  return 0;
+}
+
+void RaceManagerSystem::activateRaceSystems() {
+  if (m_raceSystemCount != 0) return;
+  if (damageSystem != nullptr && RaceSystemDamage::runsInMode(currentRaceModeIndex()))
+    m_raceSystems[m_raceSystemCount++] = damageSystem;
+  for (uint32_t i = 0; i < m_raceSystemCount; ++i) {
+    m_raceSystems[i]->enabled = 1;
+    m_raceSystems[i]->onRaceActivate();
+  }
+}
+
+void RaceManagerSystem::deactivateRaceSystems() {
+  while (m_raceSystemCount != 0) {
+    RaceGameSubsystem* system = m_raceSystems[--m_raceSystemCount];
+    system->enabled = 0;
+    system->onRaceDeactivate();
+  }
+}
 
 void UnlockSystem::reportAchievements(AchievementsSystem& achievements, Player* player) {
   if (player == nullptr || player->profile == nullptr) return;

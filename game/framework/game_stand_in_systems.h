@@ -11,13 +11,20 @@
 #include "multiplayer_manager_system.h"
 #include "network/net_race_coordinator.h"
 #include "file_groups.h"
+#include "message_system.h"
 #include "state_suspend_controller.h"
 
 #include <cstdint>
 
-// The base of the race systems.
+// The base of the race systems. The race manager calls the race hooks of the systems the race
+// mode runs: activate as the race begins (after setting the enabled flag), deactivate as it
+// ends (after clearing it).
 class RaceGameSubsystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  virtual void onRaceActivate() {}
+  virtual void onRaceDeactivate() {}
 };
 
 // A stand-in with its own type record; paused marks systems that run while the clock is paused.
@@ -154,8 +161,9 @@ GAME_STAND_IN_SYSTEM_UNTYPED(RaceScoreSystem, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceStartGridSequence, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceStartRollingSequence, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemSlipstream, RaceGameSubsystem, 0);
-// Enables kart damage in the races that use it; until it lands only its active flag, which the
-// karts read through the process's instance.
+// Makes kart damage count in the races whose mode runs it; the karts read its active flag
+// through the process's instance. Pit lanes and repair pick-ups are not here yet
+// (game/race/race_system_damage.cpp).
 class RaceSystemDamage : public RaceGameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
@@ -164,7 +172,23 @@ public:
   ~RaceSystemDamage() override;
   // The process's damage race system, null when none exists.
   static RaceSystemDamage* get();
+  // Whether the race mode of that index runs the system: every mode with a set-up of its own
+  // but the time trial ("Double Time", an unnamed index and none have no set-up).
+  static bool runsInMode(int32_t modeIndex);
+  // Every kart's damage counts from now on; restarts are heard.
+  void onRaceActivate() override;
+  // The restart repair, then every kart's damage off.
+  void onRaceDeactivate() override;
+  // A race still on when the game stops ends here, while the karts are there.
+  [[nodiscard]] KtErrorCode shutdown() override;
   uint8_t active = 0;
+
+private:
+  // "RACE_FLOW_RESTART": damage counts again, and every kart without a damaged start is repaired.
+  void onRaceRestart(MessageRecord* record);
+  void repairAllKarts();
+  void enableAllKarts(bool on);
+  MessageDelegate m_restart{MessageDelegate::Callback::fromMember(this, &RaceSystemDamage::onRaceRestart)};
 };
 GAME_STAND_IN_SYSTEM(RaceSystemPickup, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemWeapons, RaceGameSubsystem, 0);
@@ -231,6 +255,23 @@ public:
   const char* raceMode = nullptr;  // the current race's mode name ("Challenge", "Gates", ...); null: none
   int32_t raceRules = 0;  // the race settings' rules word: 3 asks for world-impact hits and no hard-hit animation
   uint8_t instantPowerups = 0;  // power-ups are ready without a roulette
+
+  // The race begins: each race system the current race mode runs is enabled and activated, in
+  // order (of the race systems only the damage one so far). Twice is once.
+  void activateRaceSystems();
+  // The race ends: the active systems are disabled and deactivated, last first.
+  void deactivateRaceSystems();
+  RaceSystemDamage* damageSystem = nullptr;  // from the owner; a test may set it
+
+private:
+  static constexpr uint32_t kMaxRaceSystems = 16;
+  RaceGameSubsystem* m_raceSystems[kMaxRaceSystems] = {};
+  uint32_t m_raceSystemCount = 0;
+
+public:
+  [[nodiscard]] KtErrorCode initialise() override;
+  // Forgets the race systems (each ends its own race as it shuts down).
+  [[nodiscard]] KtErrorCode shutdown() override;
 };
 
 // Keeps the race clock until the race flow lands: it runs only while the race manager says the
@@ -245,11 +286,20 @@ public:
   static RaceFlowSystem* get();
   [[nodiscard]] KtErrorCode initialise() override;
   [[nodiscard]] KtErrorCode update(float dt) override;
-  // Seconds the race has run.
+  // Seconds the race has run since its start mark.
   float getRaceTime() const { return m_raceTime; }
+  // Enters a race-flow state (0 idle ... 7 post race) as the host's order would, telling the
+  // race manager. Entering the grid (1) or the intro (2) from another state is the race's start
+  // mark, and from any state but idle a restart: the race time starts over from 0 and a restart
+  // posts "RACE_FLOW_RESTART" before "RACE_FLOW_ENTER". The lights (3) post "RACE_FLOW_BEGIN",
+  // the green light (4) "RACE_FLOW_START", the finish (5) "RACE_FLOW_FINISHED"; idle clears
+  // the race time.
+  void setState(int32_t state);
+  int32_t getState() const { return m_state; }
 
   RaceManagerSystem* raceManager = nullptr;  // from the owner; a test may set it
 
 private:
   float m_raceTime = 0.0f;
+  int32_t m_state = 0;
 };

@@ -163,6 +163,10 @@ void KartSampleRace::writeEvents(KartSystem& system) {
     if ((m_events[i] & kWallContact) != 0) std::fprintf(m_log, "event,wall_contact,%.4f,%d,%.2f\n", m_time, i, m_wallIntensity[i]);
     if ((m_events[i] & kJostle) != 0) std::fprintf(m_log, "event,jostle,%.4f,%d,%d\n", m_time, i, m_jostledWith[i]);
     m_events[i] = 0;
+    if (kart->damage.getDamageRatio() != m_damage[i]) {
+      m_damage[i] = kart->damage.getDamageRatio();
+      std::fprintf(m_log, "event,damage,%.4f,%d,%.3f\n", m_time, i, m_damage[i]);
+    }
     const int32_t phase = kart->onJumpSpline ? 1 : kart->splineJumpActive ? 2 : 0;
     if (phase == 0 && m_jumpPhase[i] == 0) continue;
     static const char* const kPhases[] = {"landed", "on_path", "handed_back"};
@@ -201,7 +205,12 @@ void KartSampleRace::followLine(void* context, const Kart& kart, AIManagerSystem
 
 void KartSampleRace::start(KartSystem& system) {
   if (system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
-  if (system.raceManager != nullptr) system.raceManager->raceFlowState = 4;  // running: the start may boost
+  // The race flow enters the race and goes straight to the green light: the start may boost.
+  if (RaceFlowSystem* flow = RaceFlowSystem::get(); flow != nullptr && flow->raceManager == system.raceManager) {
+    for (int32_t state : {2, 3, 4}) flow->setState(state);
+  } else if (system.raceManager != nullptr) {
+    system.raceManager->raceFlowState = 4;
+  }
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
   for (int32_t i = 0; i < kKarts; ++i) {
@@ -223,6 +232,7 @@ void KartSampleRace::start(KartSystem& system) {
     kart->racePosition.initialise(kart, nullptr);
     m_laps[i] = 0;
     m_finishTimes[i] = -1.0f;
+    m_damage[i] = 0.0f;
     kart->setControlsEnabled(1);
     kart->startRace();
     kart->input.autoAccelerate = true;
@@ -233,6 +243,8 @@ void KartSampleRace::start(KartSystem& system) {
       system.aiManager->setScriptedDriver(i, &KartSampleRace::followLine, &m_throttles[i]);
     }
   }
+  // The race systems of the race mode, damage among them, once every kart has its entrant.
+  if (system.raceManager != nullptr) system.raceManager->activateRaceSystems();
   if (centreLine() == nullptr) KtLog::warning("GAME", "Kart sample race: no centre line; the scripted drivers go straight\n");
   if (g_logPath[0] != 0) {
     subscribe(true);
@@ -243,7 +255,8 @@ void KartSampleRace::start(KartSystem& system) {
       std::fprintf(m_log, "time,kart,x,y,z,speed,airborne,boost,lap,lap_distance,position,wrong_way,reset,powerup,holder,used,"
                           "rocket,tailwind,advance,hit,bubble,slipstream,battery_charge,battery_level,fuel\n");
       std::fprintf(m_log, "# events: event,kart_contact,time,kart,other | event,wall_contact,time,kart,intensity | "
-                          "event,jostle,time,kart,other | event,spline_jump,time,kart,phase,height over the path\n");
+                          "event,jostle,time,kart,other | event,spline_jump,time,kart,phase,height over the path | "
+                          "event,damage,time,kart,ratio\n");
     }
   }
   if (g_soundLogPath[0] != 0) {
@@ -317,6 +330,7 @@ void KartSampleRace::checkFinish(KartSystem& system) {
   if (!(karts > 0 && m_finishTimes[0] >= 0.0f) && !othersDone) return;
   m_over = true;
   KtLog::outputArgs("GAME", "Kart sample race: over after %.2f s\n", static_cast<double>(m_time));
+  end(system);
   KartRacePosition::logStandings();
   if (m_log != nullptr) {
     // The results after the frames: finishers in order, then the others by their standing.
@@ -330,6 +344,12 @@ void KartSampleRace::checkFinish(KartSystem& system) {
     std::fflush(m_log);
   }
   KtApplication::commandExit();
+}
+
+void KartSampleRace::end(KartSystem& system) {
+  RaceFlowSystem* flow = RaceFlowSystem::get();
+  if (flow != nullptr && flow->raceManager == system.raceManager && flow->getState() != 0 && flow->getState() < 5) flow->setState(5);
+  if (system.raceManager != nullptr) system.raceManager->deactivateRaceSystems();
 }
 
 void KartSampleRace::shutdown(KartSystem& system) {

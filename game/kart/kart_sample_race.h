@@ -4,7 +4,10 @@
 // track's centre line), the race runs from the first frame, and each frame's kart states can
 // go to a log file (time, kart, position, speed, airborne, boost, lap, lap distance, standing,
 // wrong way, reset, power-up held, holder state, used, bottle rocket, Tailwind and position-advance
-// phases, hit reaction, bubble, slipstream, battery charge and level, fuel), and every kart sound call a JSON line a frame to a sound log. With a lap count the race ends: kart 0 finishing its laps (or every other
+// phases, hit reaction, bubble, slipstream, battery charge and level, fuel), with event lines
+// (contacts, jostles, spline jumps, damage), and every kart sound call a JSON line a frame to a
+// sound log. Damage counts as the race mode's race systems say. With a lap count the race ends:
+// kart 0 finishing its laps (or every other
 // kart finishing theirs, so a stopped human never holds the run) ends the program.
 #pragma once
 
@@ -46,6 +49,8 @@ public:
 
 private:
   void start(KartSystem& system);
+  // The race is over: the race flow finishes it and the race systems stop.
+  void end(KartSystem& system);
   // Without a main route in track space 0, one of volumes along the centre line, starting just
   // ahead of the grid, so laps and standings count.
   static void buildRoute(const Kart& first);
@@ -84,6 +89,7 @@ private:
   int32_t m_jostledWith[kKarts] = {};
   float m_wallIntensity[kKarts] = {};
   int32_t m_jumpPhase[kKarts] = {};  // 0 none, 1 on the path, 2 handed back
+  float m_damage[kKarts] = {};       // the damage ratio last logged
   MessageDelegate m_kartContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onKartContact)};
   MessageDelegate m_wallContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onWallContact)};
   MessageDelegate m_jostle{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onJostle)};

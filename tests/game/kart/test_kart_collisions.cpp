@@ -6,6 +6,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "kart/kart_handling.h"
 #include "physics/collision/kt_collision_geometry.h"
+#include "physics/components/kt_physics_vehicle_module.h"
 #include "physics/kt_physics_object.h"
 #include "ui/utils/utils.h"
 
@@ -307,6 +308,35 @@ TEST_F(KartCollision, AWrongWayKartIsAGhostUntilItTurnsRound) {
   EXPECT_EQ(groupOf(kart->physics.kartBox), 6u);
   for (int i = 0; i < 20; ++i) drive(kDt);
   EXPECT_GT(apart(), 1.0f) << "solid again: the karts push apart";
+}
+
+// Under the program's own filter (the vehicle module's): a ghosted kart half inside another
+// kart neither touches nor pushes it, and keeps standing on the track it drives on.
+TEST_F(KartCollision, UnderTheVehicleFilterAGhostPassesThroughKartsButNotTheTrack) {
+  KtPhysicsVehicleModule::setCollisionFilter(*world);
+  Kart* kart = spawn(0, &entrants[0]);
+  Kart* other = spawn(1, &entrants[1]);
+  ASSERT_NE(kart, nullptr);
+  ASSERT_NE(other, nullptr);
+  for (int i = 0; i < 30; ++i) drive(kDt);
+  KtMatrix4 beside = kart->physics.getTransform();
+  const float height = beside.col[3].y;
+  beside.col[3] = Utils::add(beside.col[3], Utils::scale(beside.col[0], 0.8f));
+  beside.col[3].w = 1.0f;
+  other->physics.setTransform(beside);  // both pairs of boxes overlap by 0.4 m
+  uint32_t touching = 0;
+  for (int i = 0; i < 20; ++i) {
+    kart->wrongWayTime = 1.5f;
+    drive(kDt);
+    ASSERT_TRUE(kart->ghostFlags.isGhosted());
+    touching += other->physics.touchingCount + kart->physics.touchingCount;
+  }
+  EXPECT_EQ(groupOf(kart->physics.worldBox), 7u);
+  EXPECT_EQ(touching, 0u) << "neither kart sees the other";
+  const KtVector4 d = Utils::sub(other->physics.getTransform().col[3], kart->physics.getTransform().col[3]);
+  EXPECT_NEAR(std::sqrt(d.x * d.x + d.z * d.z), 0.8f, 0.05f) << "nothing pushed the karts apart";
+  EXPECT_NEAR(kart->physics.getTransform().col[3].y, height, 0.1f) << "the ghost still stands on the track";
+  EXPECT_EQ(kart->physics.inAir, 0);
 }
 
 TEST_F(KartCollision, OneJostleAnOpponentEveryThreeSeconds) {

@@ -3,8 +3,10 @@
 // falling ratio, the start damage of a restart, and the wall contact.
 #include "kart_test_world.h"
 
+#include "database/race_mode_table.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
+#include "race_mode_state.h"
 
 #include <vector>
 
@@ -197,5 +199,114 @@ TEST_F(KartDamageTest, WallContactDamagesOnlyAboveTheWallSpeed) {
   EXPECT_FLOAT_EQ(kart->damage.amount, 10.0f);
   EXPECT_TRUE(perkSeen(132));
   EXPECT_TRUE(perkSeen(141));
+}
+} // namespace
+
+namespace {
+// The race systems switch damage per race mode: the damage race system runs in every mode with
+// a set-up but the time trial. The race begins (systems activated, the race flow through the
+// intro and the lights to the green light), restarts (a teleport had switched the kart's
+// damage off) and ends; the race time starts at the start mark and again at the restart.
+TEST_F(KartDamageTest, TheRaceSystemsSwitchDamageAsTheRaceBeginsRestartsAndEnds) {
+  constexpr const char* kModes[] = {"Race", "Elimination", "Refuel", "Pole Position", "Gates",
+                                    "Double Time", "Time Trial", "Challenge", "Boss"};
+  setMask("racemodes._RaceMode_instancebitmask0_", 0x1FF);
+  char key[64];
+  for (int i = 0; i < 9; ++i) {
+    std::snprintf(key, sizeof(key), "racemodes.RaceMode_%d._metadata_", i);
+    setTyped(key, 2, kModes[i]);
+  }
+  publishValues();
+  KartDamage::loadValues();  // the entries of the values published again
+  RaceModeTable::load(values.get());
+  RaceFlowSystem flow;
+  flow.raceManager = &race;
+  race.damageSystem = &damageRace;
+  const struct Case {
+    const char* mode;
+    bool runs;
+    float hitTakes;  // what a hit of 40 adds while the race runs
+  } kCases[] = {{"Race", true, 40},         {"Elimination", true, 40}, {"Refuel", true, 40},
+                {"Pole Position", true, 40}, {"Gates", true, 40},       {"Double Time", false, 0},
+                {"Time Trial", false, 0},    {"Challenge", true, 0},    {"Boss", true, 40},
+                {"Unknown", false, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    setCurrentRaceModeIndex(RaceModeTable::findIndex(c.mode));
+    race.raceMode = c.mode;
+    damageRace.active = 0;
+    kart->damage.enabled = false;
+    kart->damage.amount = 0.0f;
+    // Begin.
+    KartEventCount entered(*bus, "RACE_FLOW_ENTER"), restarts(*bus, "RACE_FLOW_RESTART"), started(*bus, "RACE_FLOW_START");
+    race.activateRaceSystems();
+    for (int32_t state : {2, 3, 4}) flow.setState(state);
+    EXPECT_EQ(race.getRaceFlowState(), 4);
+    EXPECT_EQ(entered.count, 1);
+    EXPECT_EQ(started.count, 1);
+    EXPECT_EQ(damageRace.active, c.runs ? 1 : 0);
+    EXPECT_EQ(damageRace.enabled, c.runs ? 1 : 0);
+    EXPECT_EQ(kart->damage.enabled, c.runs);
+    EXPECT_FLOAT_EQ(flow.getRaceTime(), 0.0f) << "the start mark";
+    ASSERT_EQ(flow.update(1.5f), 0);
+    EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 1.5f);
+    kart->damage.applyDamage(40.0f, 3, nullptr);
+    EXPECT_FLOAT_EQ(kart->damage.amount, c.hitTakes);
+    // Restart: damage on again and the kart repaired; the race time from 0.
+    kart->damage.setEnabled(false);
+    flow.setState(1);
+    EXPECT_EQ(restarts.count, 1);
+    EXPECT_EQ(entered.count, 2);
+    EXPECT_FLOAT_EQ(flow.getRaceTime(), 0.0f) << "the restart starts the race time over";
+    EXPECT_EQ(kart->damage.enabled, c.runs);
+    EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
+    for (int32_t state : {2, 3, 4}) flow.setState(state);
+    kart->damage.applyDamage(40.0f, 3, nullptr);
+    EXPECT_FLOAT_EQ(kart->damage.amount, c.hitTakes);
+    // End: repaired, then switched off.
+    flow.setState(5);
+    race.deactivateRaceSystems();
+    EXPECT_EQ(damageRace.active, 0);
+    EXPECT_EQ(damageRace.enabled, 0);
+    EXPECT_FALSE(kart->damage.enabled);
+    EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
+    kart->damage.applyDamage(40.0f, 3, nullptr);
+    EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f) << "no damage after the race";
+    flow.setState(0);
+    EXPECT_FLOAT_EQ(flow.getRaceTime(), 0.0f);
+  }
+  setCurrentRaceModeIndex(0);
+  RaceModeTable::reset();
+}
+
+// A restart repairs every kart but one whose player starts damaged (play-modifier flag 16):
+// that one keeps the damage its restart gave it. A restart heard while inactive repairs nothing.
+TEST_F(KartDamageTest, ARestartRepairsEveryKartButADamagedStart) {
+  setMask("racemodes._RaceMode_instancebitmask0_", 0x1);
+  setTyped("racemodes.RaceMode_0._metadata_", 2, "Race");
+  publishValues();
+  KartDamage::loadValues();
+  RaceModeTable::load(values.get());
+  setCurrentRaceModeIndex(0);
+  Kart* damaged = spawn(1, &entrants[1]);
+  ASSERT_NE(damaged, nullptr);
+  entrants[1].playModifiers.flags |= 1u << PlayModifierData::kStartDamaged;
+  RaceFlowSystem flow;
+  flow.raceManager = &race;
+  race.damageSystem = &damageRace;
+  damageRace.active = 0;
+  race.activateRaceSystems();
+  for (int32_t state : {2, 3, 4}) flow.setState(state);
+  for (Kart* k : {kart, damaged}) k->damage.applyDamage(40.0f, 3, nullptr);
+  flow.setState(1);
+  EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
+  EXPECT_FLOAT_EQ(damaged->damage.amount, 40.0f) << "kept";
+  race.deactivateRaceSystems();
+  kart->damage.amount = 30.0f;
+  flow.setState(4);
+  flow.setState(2);
+  EXPECT_FLOAT_EQ(kart->damage.amount, 30.0f) << "the race was over";
+  entrants[1].playModifiers.flags = 0;
+  RaceModeTable::reset();
 }
 } // namespace

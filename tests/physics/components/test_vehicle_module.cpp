@@ -185,7 +185,9 @@ TEST_F(VehicleModule, TheFilterAnswersForCarsKartsShapesAndZones) {
     uint32_t collide;
   };
   const Case cases[] = {{6, 6, 1}, {1, 1, 0}, {3, 1, 0}, {3, 3, 0}, {3, 4, 0}, {3, 6, 0}, {3, 7, 0}, {3, 8, 0},
-                        {2, 18, 1}, {18, 6, 1}, {18, 12, 1}, {18, 1, 0}, {0, 0, 0}, {10, 5, 0}, {9, 4, 1}};
+                        {2, 18, 1}, {18, 6, 1}, {18, 12, 1}, {18, 1, 0}, {0, 0, 0}, {10, 5, 0}, {9, 4, 1},
+                        // a ghosted kart (group 7) meets no kart box, ghosted or not, but the track and shapes
+                        {7, 1, 0}, {7, 6, 0}, {7, 7, 0}, {7, 0, 1}, {7, 18, 1}};
   for (const Case& c : cases) EXPECT_EQ(w.groupsCollide(c.a, c.b) != 0 ? 1u : 0u, c.collide) << c.a << "," << c.b;
   for (uint32_t i = 0; i < 63; ++i) EXPECT_EQ(w.groupsCollide(5, i), w.groupsCollide(6, i)) << i;
   int32_t groups[12];

@@ -282,6 +282,11 @@ void KtPhysicsVehicleModule::setCollisionFilter(KtPhysicsWorld& w) {
   for (const auto& p : pairs) set(p.a, p.b, p.on);
   for (uint32_t i = 0; i < 64; ++i) copy(5, 6, i);
   set(18, 12, true);
+  // A ghosted kart (both boxes in group 7) passes through karts: row 7 was copied from the
+  // world box's row before karts stopped meeting each other there, so it still met group 1
+  // and itself. It keeps meeting the track and walls.
+  set(7, 1, false);
+  set(7, 7, false);
 }
 
 void KtPhysicsVehicleModule::preStep(float dt) { m_cars.stepAll(dt, m_workers); }
