@@ -67,6 +67,7 @@ kt_add_bench(bench_render_frame SOURCES bench_render_frame.cpp AREAS kt_render k
 kt_add_bench(bench_render_lights SOURCES bench_render_lights.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 # New models' visibility and skin palettes; the model resources come from the tests' builder.
 kt_add_bench(bench_render_models SOURCES bench_render_models.cpp AREAS kt_render kt_gfx kt_platform kt_base LIBS Eigen3::Eigen)
+kt_add_bench(bench_skeleton_poses SOURCES bench_skeleton_poses.cpp AREAS kt_render kt_gfx kt_platform kt_base LIBS Eigen3::Eigen)
 target_include_directories(bench_render_models PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 kt_add_bench(bench_storage_codecs SOURCES bench_storage_codecs.cpp AREAS kt_storage kt_base LIBS OpenSSL::Crypto LibLZMA::LibLZMA ZLIB::ZLIB)
 kt_add_bench(bench_storage_io SOURCES bench_storage_io.cpp AREAS kt_storage kt_base)

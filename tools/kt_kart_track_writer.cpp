@@ -2,10 +2,12 @@
 // 1 km with a slope, a banked bend, a crest and a walled bend, whose road, kerbs, grass, pads
 // and walls carry their own physics materials (a cooked terrain), the flat ground under it
 // as a "JPAK" track package, the materials with their surface properties, a kart template,
-// four karts on the start grid with their drivers and a spline jump (ramp, trigger zone and path).
+// four karts on the start grid with their drivers, a spline jump (ramp, trigger zone and path)
+// and a visibility set ("PV") over the circuit with its blob.
 //   kt_kart_track_writer OUTDIR
 #include "kt_kart_circuit.h"
 #include "kt_physics_cook.h"
+#include "kt_pvs_builder.h"
 #include "kt_track_package_builder.h"
 
 #include <algorithm>
@@ -308,6 +310,27 @@ bool writeFile(const std::string& path, const void* data, size_t size) {
 }
 } // namespace
 
+// The circuit's box in 8 x 1 x 8 cells, every cell seeing both objects: the circuit and the karts.
+std::vector<uint8_t> visibilitySet(float size) {
+  KtPvsSource set;
+  set.objects = {{"circuit", 0, 1}, {"kart", 1, 4}};
+  const float half = 0.5f * size;
+  const float a[3] = {half, 60.0f, half}, b[3] = {-half, -20.0f, -half};
+  for (int i = 0; i < 3; ++i) {
+    set.cornerA[i] = a[i];
+    set.cornerB[i] = b[i];
+  }
+  set.counts[0] = set.counts[2] = 8;
+  set.counts[1] = 1;
+  const float cell[3] = {size / 8.0f, 80.0f, size / 8.0f};
+  std::memcpy(set.gridVector, cell, sizeof(cell));
+  set.storedSize = set.copySize = 1;
+  for (uint32_t z = 0; z < 8; ++z)
+    for (uint32_t x = 0; x < 8; ++x)
+      set.cells.push_back({z * 8 + x, {b[0] + (float(x) + 0.5f) * cell[0], 20.0f, b[2] + (float(z) + 0.5f) * cell[2]}, {0x1F}});
+  return set.bytes();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
@@ -333,6 +356,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string placed = instances();
+  const std::vector<uint8_t> visibility = visibilitySet(size);
+  const std::vector<uint8_t> visibilityBlob = KtPvsSource::blob();
   const std::string jump = splineJump();
   const std::string seated = drivers();
   const bool ok = writeFile(dir + "circuit.terrain", circuit.data(), circuit.size()) &&
@@ -342,6 +367,8 @@ int main(int argc, char** argv) {
                   writeFile(dir + "templates.xml", kTemplates, std::strlen(kTemplates)) &&
                   writeFile(dir + "instances.xml", placed.data(), placed.size()) &&
                   writeFile(dir + "splinejump.xml", jump.data(), jump.size()) &&
-                  writeFile(dir + "drivers.xml", seated.data(), seated.size());
+                  writeFile(dir + "drivers.xml", seated.data(), seated.size()) &&
+                  writeFile(dir + "circuit.pvs", visibility.data(), visibility.size()) &&
+                  writeFile(dir + "circuit_pvs.info", visibilityBlob.data(), visibilityBlob.size());
   return ok ? 0 : 1;
 }

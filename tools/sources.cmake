@@ -44,7 +44,7 @@ kt_add_tool(kt_rigid_body_model_writer SOURCES kt_rigid_body_model_writer.cpp LI
 # Cooked physics blocks (meshes, terrain) from triangle soups, for the tests and the benchmarks.
 add_library(kt_physics_cook STATIC physics/kt_physics_cook.cpp)
 target_include_directories(kt_physics_cook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/physics)
-# The karts' test track (circuit, ground package, materials, kart template, start grid), written
+# The karts' test track (circuit, ground package, materials, kart template, start grid, visibility set), written
 # into data/tracks/kart_test at build time; the bundle "track_kart_test" carries it.
 add_library(kt_kart_circuit STATIC kt_kart_circuit.cpp)
 target_include_directories(kt_kart_circuit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -53,7 +53,8 @@ kt_add_tool(kt_kart_track_writer SOURCES kt_kart_track_writer.cpp LIBS kt_kart_c
 set(KT_KART_TRACK_DIR ${PROJECT_SOURCE_DIR}/data/tracks/kart_test)
 set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR}/ground.pak ${KT_KART_TRACK_DIR}/circuit.pak
   ${KT_KART_TRACK_DIR}/materials.xml ${KT_KART_TRACK_DIR}/templates.xml ${KT_KART_TRACK_DIR}/instances.xml
-  ${KT_KART_TRACK_DIR}/splinejump.xml ${KT_KART_TRACK_DIR}/drivers.xml)
+  ${KT_KART_TRACK_DIR}/splinejump.xml ${KT_KART_TRACK_DIR}/drivers.xml ${KT_KART_TRACK_DIR}/circuit.pvs
+  ${KT_KART_TRACK_DIR}/circuit_pvs.info)
 add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KT_KART_TRACK_DIR}
   COMMAND kt_kart_track_writer ${KT_KART_TRACK_DIR}

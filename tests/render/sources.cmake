@@ -16,14 +16,19 @@ list(APPEND KT_RENDER_TEST_SOURCES
   render/test_rn_gi_resource.cpp
   render/test_rn_lod_groups.cpp
   render/test_rn_mesh_groups.cpp
+  render/test_rn_material_types.cpp
   render/test_rn_models.cpp
   render/test_rn_new_models.cpp
   render/test_rn_object_pool.cpp
   render/test_rn_parameter_scopes.cpp
   render/test_rn_post_process.cpp
+  render/test_rn_plugin.cpp
   render/test_rn_render_target_debug.cpp
+  render/test_rn_pvs.cpp
+  render/test_rn_resource_factories.cpp
   render/test_rn_resources.cpp
   render/test_rn_services.cpp
   render/test_rn_visibility_job.cpp
+  render/test_skinning.cpp
   render/test_transient_draw_store.cpp
 )

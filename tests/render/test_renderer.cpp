@@ -152,7 +152,7 @@ TEST_F(RendererTest, ConstructionPublishesTheGlobalsAndStartStopRunThePlugins) {
     renderer.logStatistics();
     EXPECT_TRUE(log.contains("  KtRnProxyObject         16      0/     0      0\n")) << log.text();
     EXPECT_TRUE(log.contains("  KtRnNewModel ")) << log.text();
-    EXPECT_TRUE(log.contains("7 plug-ins"));  // with the parameter scopes, the cameras, the lights and the three model managers
+    EXPECT_TRUE(log.contains("8 plug-ins"));  // with the parameter scopes, the cameras, the lights, the three model managers and the skeletons
     ASSERT_EQ(renderer.services()->removePlugin(&plugin), 0);
   }  // destruction stops first
   EXPECT_EQ(KtRenderer::commandChannel(), nullptr);

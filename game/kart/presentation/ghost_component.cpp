@@ -10,7 +10,7 @@
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_render_property_reader.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <algorithm>
 #include <iterator>

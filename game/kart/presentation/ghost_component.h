@@ -10,7 +10,7 @@
 #include "kart/presentation/kart_linkable.h"
 #include "world/loading/kt_exist_component.h"
 #include "ui/utils/utils_bones.h"
-#include "world/render/kt_skeleton_pose.h"
+#include "render/skinning/kt_skeleton_pose.h"
 
 #include <cstdint>
 

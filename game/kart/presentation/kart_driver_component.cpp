@@ -7,7 +7,7 @@
 #include "logic/animation/kt_morpheme_component.h"
 #include "platform/host/kt_anim_kit_network.h"
 #include "world/render/kt_model_component.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <algorithm>
 #include <iterator>

@@ -10,7 +10,7 @@
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "world/render/kt_model_component.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 #include "world/kt_world_object_component.h"
 
 KT_DEFINE_TYPE(KartMorphemeComponent, "KartMorpComp", &KtGameComponent::s_typeInfo);

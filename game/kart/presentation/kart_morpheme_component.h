@@ -6,7 +6,7 @@
 #include "base/math/kt_matrix4.h"
 #include "world/kt_game_component.h"
 #include "ui/utils/utils_bones.h"
-#include "world/render/kt_skeleton_pose.h"
+#include "render/skinning/kt_skeleton_pose.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 #include "kart/presentation/kart_wheel_hubs.h"
 
 #include "base/core/kt_log.h"
-#include "world/render/kt_skeleton_pose.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_pose.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 #include "ui/utils/utils_bones.h"
 
 #include "base/core/memory/kt_pool_new.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 namespace {
 KtQuaternion conjugate(const KtQuaternion& q) { return {-q.x, -q.y, -q.z, q.w}; }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/containers/kt_vector.h"
-#include "world/render/kt_skeleton_pose.h"
+#include "render/skinning/kt_skeleton_pose.h"
 
 #include <cstdint>
 

@@ -36,6 +36,9 @@ class KtRnParameterScopeManager;
 class KtRnPostProcessManager;
 class KtRnRenderTargetDebug;
 class KtRnServices;
+class KtRnSkeletonHandler;
+class KtRnResourceFactorySet;
+struct KtRnPVSCell;
 class KtWaitable;
 struct KtRenderPipelineScene;
 
@@ -154,6 +157,12 @@ public:
   KtRnNewModelManager* getModelManager() const { return m_models; }
   KtRnMeshGroupManager* getMeshGroupManager() const { return m_meshGroups; }
   KtRnModelManager* getHierarchicalModelManager() const { return m_hierarchicalModels; }
+  KtRnSkeletonHandler* getSkeletonHandler() const { return m_skeletons; }
+  // The seven pooled resource kinds, registered with the registry while the renderer lives.
+  KtRnResourceFactorySet* getResourceFactories() const { return m_factories; }
+  // The current visibility set's cell holding position; null without a set, with the set
+  // switched off ("togglepvs") or outside its cells.
+  const KtRnPVSCell* findVisibilityCell(const KtVector4& position) const;
   KtRenderCommandInterpreter& interpreter() { return m_interpreter; }
   const KtRendererFrameStatistics& frameStatistics() const { return m_statistics; }
   uint32_t frameCount() const { return m_frameCount; }
@@ -265,6 +274,8 @@ private:
   KtRnNewModelManager* m_models = nullptr;
   KtRnMeshGroupManager* m_meshGroups = nullptr;
   KtRnModelManager* m_hierarchicalModels = nullptr;
+  KtRnSkeletonHandler* m_skeletons = nullptr;
+  KtRnResourceFactorySet* m_factories = nullptr;
   float m_lightmapIntensity[4] = {};
   KtGfxVSConstantBlock* m_sceneVSBlock = nullptr;
   KtGfxPSConstantBlock* m_scenePSBlock = nullptr;

@@ -1,55 +1,14 @@
-// Fixed pools of one renderer class (proxies, resources): a free list of equal slots made at
-// construction, so creating and destroying those objects never reaches a general heap while
-// the pool has room. A full pool, or a request of another size, goes to the parent allocator.
+// Fixed pools of one renderer class (proxies, resources): the engine's fixed-block pool with
+// the block size named by the class.
 #pragma once
 
-#include "base/core/memory/kt_ialloc_pool.h"
+#include "base/core/memory/kt_fixed_block_pool.h"
 
-// The pool over a slot size; KtRnObjectPool<T> names the size by its class.
-class KtRnSlotPool : public KtIAllocPool {
-public:
-  // capacity slots of slotSize bytes (at least one pointer) from parent, alignment 16, cleared
-  // and threaded in address order; no buffer with capacity 0 or when parent refuses (logged).
-  KtRnSlotPool(KtIAllocPool* parent, uint32_t slotSize, uint32_t capacity, const char* name);
-  ~KtRnSlotPool() override;
-
-  // A slot when size is the slot size and one is free; otherwise the parent's block.
-  void* allocateAligned(uint32_t size, uint32_t alignment) override;
-  void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
-  // Slots go back on the free list; anything else to the parent.
-  [[nodiscard]] KtErrorCode deallocate(void* block) override;
-  [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;  // 1
-  [[nodiscard]] KtErrorCode reset() override;                                     // 1
-  [[nodiscard]] KtErrorCode checkIntegrity() override;                            // 1
-  void* getBaseAddress() override { return m_buffer; }
-  uint32_t getCapacity() override { return m_bufferSize; }
-  uint32_t getFreeSize() override { return (m_capacity - m_used) * m_slotSize; }
-  uint32_t getUsedSize() override { return m_used * m_slotSize; }
-  uint32_t getLargestFreeBlock(uint32_t) override { return m_slotSize; }
-  uint32_t getAllocationSize(const void*) override { return m_slotSize; }
-  bool isThreadSafe() override { return false; }
-  bool contains(const void* address) override;
-
-  // Appends "  name slot used/capacity bytes" (name cut to 19 characters) within sinkCapacity.
-  void appendStatistics(char* sink, uint32_t sinkCapacity);
-
-  uint32_t slotCapacity() const { return m_capacity; }
-  uint32_t usedSlots() const { return m_used; }
-  KtIAllocPool* parent() const { return m_parent; }
-
-private:
-  KtIAllocPool* m_parent;
-  void* m_freeHead = nullptr;  // each free slot's first word points to the next
-  uint32_t m_capacity = 0;
-  uint32_t m_used = 0;
-  uint8_t* m_buffer = nullptr;
-  uint32_t m_bufferSize = 0;
-  uint32_t m_slotSize;
-};
+using KtRnSlotPool = KtFixedBlockPool;
 
 template <class T>
-class KtRnObjectPool final : public KtRnSlotPool {
+class KtRnObjectPool final : public KtFixedBlockPool {
 public:
   KtRnObjectPool(KtIAllocPool* parent, uint32_t capacity, const char* name)
-      : KtRnSlotPool(parent, static_cast<uint32_t>(sizeof(T)), capacity, name) {}
+      : KtFixedBlockPool(parent, static_cast<uint32_t>(sizeof(T)), capacity, name) {}
 };

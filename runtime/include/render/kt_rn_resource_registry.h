@@ -79,13 +79,16 @@ public:
   // Makes a resource of the blob's kind over the data range [address, address + size); 79 for
   // a blob of no known kind or one its kind finds malformed, 88 when the range is staged
   // nowhere or the kind refused otherwise. consume frees the rest of a block the range was cut from.
-  [[nodiscard]] KtErrorCode createResource(const void* address, uint32_t size, const KtRnResourceBlob& blob,
-                                           uint64_t id, KtRnLinkedObject* linked, bool consume);
+  [[nodiscard]] virtual KtErrorCode createResource(const void* address, uint32_t size, const KtRnResourceBlob& blob,
+                                                   uint64_t id, KtRnLinkedObject* linked, bool consume);
   // Now when nobody uses it, else queued for update; 22 for an unknown id.
   [[nodiscard]] KtErrorCode destroyResource(uint64_t id);
   // Tells the listeners what is pending, then releases what lost its last user; pending ids
   // whose resource has gone are dropped.
   void update();
+  // Releases every resource at once, users or not: at shutdown, while the pools they came from
+  // and the assets they release still exist.
+  void releaseAll();
   bool hasPendingDestroys() const { return m_pending.count() != 0; }
 
   uint32_t resourceCount() const { return m_ids.count(); }

@@ -16,20 +16,31 @@ struct KtRenderPipelineScene;
 struct KtRnSceneCommandBuffer;
 struct KtRnVisibilityRequest;
 
-// A render-side manager driven by the renderer; every hook is empty by default.
+// A render-side manager driven by the renderer; every operation does nothing by default, so a
+// plug-in overrides only what it needs. The renderer calls each on every plug-in in
+// registration order.
 class KtRnPlugin {
 public:
   virtual ~KtRnPlugin() = default;
-  [[nodiscard]] virtual KtErrorCode start() { return 0; }
-  [[nodiscard]] virtual KtErrorCode stop() { return 0; }
-  // Around each command batch, after the queued commands have run.
-  virtual void beginCommands() {}
-  virtual void endCommands() {}
-  // The names it draws with, and the pipeline once its layers are declared.
+  // The render layers and techniques it uses, each time the renderer fills its name tables
+  // (after the renderer's own).
   virtual void registerNames(KtRenderNameTables&) {}
+  // The pipeline once the scripts have declared it, before it is finalised.
   virtual void onPipelineBuilt(KtRenderNameTables&, KtRenderPipeline&) {}
-  // Appends its parameters to a visibility scene's set-up stream.
+  // After the pipeline is finalised: device objects are made here. The result is logged only.
+  [[nodiscard]] virtual KtErrorCode start() { return 0; }
+  // When the pipeline is released, before its graphics objects go. The result is logged only.
+  [[nodiscard]] virtual KtErrorCode stop() { return 0; }
+  // Once a frame after the scenes were drawn, before the overlay, with the device.
+  virtual void userHook(void*) {}
+  // Appends its parameters to a visibility scene's set-up stream as the scene begins.
   virtual void setSceneParameters(KtRnSceneCommandBuffer&, KtRenderPipelineScene&) {}
+  // The renderer's notification while started: a display change, with the new width.
+  virtual void onRendererEvent(uint32_t) {}
+  // Once a command batch has run, with the batch's job list open: its frame jobs go there.
+  virtual void beginCommands() {}
+  // Once the batch's jobs have finished: per-frame lists are emptied here.
+  virtual void endCommands() {}
 };
 
 // Objects told each frame how many views there are, and when the frame's scenes are drawn.

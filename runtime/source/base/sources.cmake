@@ -23,6 +23,7 @@ target_sources(kt_base PRIVATE
   source/base/core/kt_thread_local.cpp
   source/base/core/memory/kt_address_space.cpp
   source/base/core/memory/kt_defragmenter.cpp
+  source/base/core/memory/kt_fixed_block_pool.cpp
   source/base/core/memory/kt_ialloc_pool.cpp
   source/base/core/memory/kt_memory_alloc_only.cpp
   source/base/core/memory/kt_memory_bucket.cpp

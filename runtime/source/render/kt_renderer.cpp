@@ -20,6 +20,9 @@
 #include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_services.h"
+#include "render/resources/kt_rn_pvs_resource.h"
+#include "render/resources/kt_rn_resource_factory_set.h"
+#include "render/skinning/kt_rn_skeleton_handler.h"
 
 namespace {
 
@@ -101,6 +104,9 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     m_mainSceneMask = m_pipeline->sceneFlagBit("MAIN_SCENE");
     for (int i = 0; i < 4; ++i) m_sortMasks[i] = m_pipeline->materialTypeBit(kSortNames[i]);
   }
+  m_factories = make<KtRnResourceFactorySet>("resource factories", m_limits.resources, m_allocator, &m_names);
+  // without a registry the kinds have nowhere to register; a refusal is logged by the registry
+  if (m_factories != nullptr && m_registry != nullptr && m_factories->registerAll(*m_registry) != 0) ++m_missing;
   m_scopes = make<KtRnParameterScopeManager>("parameter scopes", m_allocator);
   if (m_postProcess != nullptr) m_postProcess->setParameterScope(m_scopes);
   m_services = make<KtRnServices>("services", m_allocator, kMaxFactories);
@@ -157,6 +163,9 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     hierarchical.jobSource = m_displayList;
     m_hierarchicalModels = make<KtRnModelManager>("model manager", hierarchical);
     if (m_hierarchicalModels != nullptr && m_hierarchicalModels->registered() != 0) ++m_missing;
+    m_skeletons = make<KtRnSkeletonHandler>("skeleton handler", *m_services, m_allocator, m_device);
+    if (m_skeletons != nullptr && m_skeletons->registered() != 0) ++m_missing;
+    if (m_factories != nullptr) m_factories->setSkinningService(m_skeletons);
   }
 }
 
@@ -232,6 +241,7 @@ KtRenderer::~KtRenderer() {
   }
   if (m_processor != nullptr) ktPoolDelete(m_allocator, m_processor);
   if (m_cameras != nullptr) ktPoolDelete(m_allocator, m_cameras);
+  if (m_skeletons != nullptr) ktPoolDelete(m_allocator, m_skeletons);
   if (m_hierarchicalModels != nullptr) ktPoolDelete(m_allocator, m_hierarchicalModels);
   if (m_meshGroups != nullptr) ktPoolDelete(m_allocator, m_meshGroups);
   if (m_models != nullptr) ktPoolDelete(m_allocator, m_models);
@@ -253,6 +263,8 @@ KtRenderer::~KtRenderer() {
   if (m_displayList != nullptr) ktPoolDelete(m_allocator, m_displayList);
   if (m_displayListPool != nullptr) ktPoolDelete(m_allocator, m_displayListPool);
   if (m_displayListMemory != nullptr) ktPoolFree(m_allocator, m_displayListMemory);
+  if (m_factories != nullptr && m_registry != nullptr) m_factories->unregisterAll(*m_registry);
+  if (m_factories != nullptr) ktPoolDelete(m_allocator, m_factories);
 }
 
 KtErrorCode KtRenderer::start() {
@@ -314,6 +326,8 @@ void KtRenderer::processCommands() {
 }
 
 void KtRenderer::synchronise() {
+  // once a frame, before its commands: palettes posted now land in the buffer its draws read
+  if (m_skeletons != nullptr) m_skeletons->flipBuffers();
   processCommands();
   if (m_scopes != nullptr) m_scopes->resolvePending();
   ++m_syncedFrames;
@@ -331,6 +345,8 @@ void KtRenderer::resize(uint32_t width, uint32_t height, uint32_t value) {
   m_pipeline->resizeGraphics();
   // the screen meshes follow the tier, the back-buffer set-ups the new back buffer
   if (m_postProcess != nullptr) (void)m_postProcess->rebuildForDisplay();  // always 0
+  if (m_started && m_services != nullptr)
+    for (KtRnPlugin* plugin : m_services->plugins()) plugin->onRendererEvent(width);
 }
 
 KtRnDirectionalLight KtRenderer::sceneLight() const {
@@ -368,4 +384,15 @@ void KtRenderer::logStatistics() const {
                       m_displayList->jobCapacity(), m_displayList->commandCapacity(), m_displayList->workspaceSize());
   }
   if (m_registry != nullptr) m_registry->logStatistics();
+  if (m_factories != nullptr) {
+    char text[7 * 128] = {};
+    m_factories->printStatistics(text, sizeof(text));
+    KtLog::outputArgs("RENDER", "resource factories:\n%s", text);
+  }
+}
+
+const KtRnPVSCell* KtRenderer::findVisibilityCell(const KtVector4& position) const {
+  if (!usePvs || m_registry == nullptr) return nullptr;
+  KtRnPVSResource* set = KtRnPVSResource::findCurrent(*m_registry);
+  return set != nullptr ? set->findCell(position.x, position.y, position.z) : nullptr;
 }

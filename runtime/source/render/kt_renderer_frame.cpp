@@ -19,6 +19,7 @@
 #include "render/kt_rn_post_process_manager.h"
 #include "render/kt_rn_render_target_debug.h"
 #include "render/kt_rn_services.h"
+#include "render/resources/kt_rn_pvs_resource.h"
 
 #include <cstring>
 
@@ -58,6 +59,7 @@ void KtRenderer::renderFrame(double timeA, double timeB) {
     m_accumulators[0] = accumulate(m_accumulators[0], timeA);
     m_accumulators[1] = accumulate(m_accumulators[1], timeB);
     renderScenes();
+    for (KtRnPlugin* plugin : m_services->plugins()) plugin->userHook(m_device);
   }
   if (overlay && m_device != nullptr && m_backBufferSetup != nullptr) {
     (void)m_device->setRenderTargetSetup(m_backBufferSetup, 1);  // always 0
@@ -376,6 +378,11 @@ void KtRenderer::Frame::submitViews() {
     block.mainIndex = view.mainIndex;
     block.layerMask = view.layerMask;
     block.sceneCount = view.sceneCount;
+    if (const KtRnPVSCell* cell = m_renderer.findVisibilityCell(t.col[3])) {
+      block.pvs = 1;
+      block.pvsBits = cell->bits->bits;
+      block.pvsSize = cell->bits->byteSize;
+    }
     KtRnDrawItemList* lists[kMaxScenes];
     KtRenderPipelineScene* scenes[kMaxScenes];
     KtRnSceneRecord* sceneRecords = records != nullptr ? records + used : nullptr;

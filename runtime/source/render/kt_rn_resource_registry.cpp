@@ -43,17 +43,29 @@ KtRnResourceRegistry::KtRnResourceRegistry(KtIAllocPool* allocator, KtIAllocPool
   m_stagingSize = size;
 }
 
+void KtRnResourceRegistry::releaseAll() {
+  if (m_ids.count() == 0) return;
+  KtLog::outputArgs("RENDER", "resource registry: releasing %u resources left at shutdown\n", m_ids.count());
+  // Users go before what they use (a post-process description before its shaders): a resource
+  // nobody uses is released first; only a cycle falls back to map order.
+  while (m_ids.count() != 0) {
+    auto* node = m_ids.nodes().first();
+    for (auto* at = node; at != nullptr; at = m_ids.nodes().nextOf(at)) {
+      if (at->element().value->getUserCount() == 0) {
+        node = at;
+        break;
+      }
+    }
+    KtRnResource* resource = node->element().value;
+    m_ids.erase(node);
+    releaseResource(resource);
+  }
+  m_pending.clear();
+}
+
 KtRnResourceRegistry::~KtRnResourceRegistry() {
   // resources whose assets never unloaded still hold device objects: give those back
-  if (m_ids.count() != 0) {
-    KtLog::outputArgs("RENDER", "resource registry: releasing %u resources left at shutdown\n", m_ids.count());
-    while (m_ids.count() != 0) {
-      auto* node = m_ids.nodes().first();
-      KtRnResource* resource = node->element().value;
-      m_ids.erase(node);
-      releaseResource(resource);
-    }
-  }
+  releaseAll();
   if (m_staging != nullptr) {
     m_staging->shutdown();
     ktPoolDelete(m_allocator, m_staging);

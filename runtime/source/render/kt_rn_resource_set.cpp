@@ -2,6 +2,8 @@
 // before any device object is made, and every failure gives back what was made.
 #include "render/kt_rn_resource_set.h"
 
+#include "kt_rn_blob_reader.h"
+
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/core/memory/kt_relocatable_region.h"
@@ -13,50 +15,7 @@
 
 namespace {
 
-// Little-endian reads over [data, data + size) with a sticky failure flag.
-class Cursor {
-public:
-  Cursor(const uint8_t* data, uint32_t size, uint32_t at = 0) : m_data(data), m_size(size), m_at(at) {
-    if (at > size) m_failed = true;
-  }
-  uint32_t word() {
-    uint32_t v = 0;
-    bytes(&v, 4);
-    return v;
-  }
-  uint16_t half() {
-    uint16_t v = 0;
-    bytes(&v, 2);
-    return v;
-  }
-  // Copies n bytes, or zeroes out and fails when fewer remain.
-  void bytes(void* out, uint32_t n) {
-    if (m_failed || m_size - m_at < n) {
-      m_failed = true;
-      std::memset(out, 0, n);
-      return;
-    }
-    std::memcpy(out, m_data + m_at, n);
-    m_at += n;
-  }
-  // The next n bytes in place, null (failed) when fewer remain.
-  const uint8_t* take(uint32_t n) {
-    if (m_failed || m_size - m_at < n) {
-      m_failed = true;
-      return nullptr;
-    }
-    const uint8_t* p = m_data + m_at;
-    m_at += n;
-    return p;
-  }
-  bool failed() const { return m_failed; }
-
-private:
-  const uint8_t* m_data;
-  uint32_t m_size;
-  uint32_t m_at;
-  bool m_failed = false;
-};
+using Cursor = KtRnBlobCursor;
 
 // Tells the requester: by name when there is one, else by id. 0 or the registry's code.
 KtErrorCode announce(const KtRnCreationContext& context, KtRnResource* resource, const char* name) {
@@ -348,12 +307,7 @@ struct ShaderBlob {
   uint32_t vertexSize = 0;
   const char* pixelCode = nullptr;
   uint32_t pixelSize = 0;
-  bool hasRasteriser = false, hasDepthStencil = false, hasBlend = false;
-  KtGfxRasteriserDesc rasteriser;
-  KtGfxDepthStencilDesc depthStencil;
-  KtGfxBlendDesc blend;
-  uint32_t stencilReference = 0;
-  uint32_t blendColour = 0;
+  KtRnStateBlocks states;
   uint32_t samplerCount = 0;
   const uint8_t* samplers = nullptr;  // samplerCount records of {name[32], description[32]}
 };
@@ -382,38 +336,7 @@ KtErrorCode readShader(const uint8_t* data, uint32_t size, ShaderBlob& out) {
   const uint64_t states = uint64_t(pixelCode - data) + statesOffset;
   KT_FAIL_IF(states > size, KtErr::kWrongType, "render: shader '%s' states past its end", out.name);
   Cursor st(data, size, uint32_t(states));
-  auto flag = [&st] { return uint8_t(st.word() != 0 ? 1 : 0); };
-  if ((out.hasRasteriser = st.word() != 0)) {
-    out.rasteriser.fill = st.word();
-    out.rasteriser.cullMode = st.word();
-    out.rasteriser.scissorEnable = flag();
-    out.rasteriser.byte = flag();
-    out.rasteriser.words[0] = st.word();
-    out.rasteriser.words[1] = st.word();
-  }
-  if ((out.hasDepthStencil = st.word() != 0)) {
-    KtGfxDepthStencilDesc& d = out.depthStencil;
-    d.depthTest = flag();
-    d.depthWrite = flag();
-    d.depthCompare = st.word();
-    d.stencilTest = flag();
-    d.byte = uint8_t(st.word());
-    d.stencilWriteMask = uint8_t(st.word());
-    uint32_t* ops[8] = {&d.frontFail, &d.frontDepthFail, &d.frontPass, &d.frontCompare,
-                        &d.backFail,  &d.backDepthFail,  &d.backPass,  &d.backCompare};
-    for (uint32_t* op : ops) *op = st.word();
-    out.stencilReference = st.word();
-  }
-  if ((out.hasBlend = st.word() != 0)) {
-    KtGfxBlendDesc& b = out.blend;
-    b.byte = flag();
-    b.separateAlpha = flag();
-    b.blendEnable = flag();
-    uint32_t* values[7] = {&b.source, &b.destination, &b.operation, &b.alphaSource,
-                           &b.alphaDestination, &b.alphaOperation, &b.writeMask};
-    for (uint32_t* value : values) *value = st.word();
-    out.blendColour = st.word();
-  }
+  ktRnReadStateBlocks(st, out.states);
   out.samplerCount = st.word();
   KT_FAIL_IF(st.failed() || out.samplerCount > size / 64u, KtErr::kWrongType,
              "render: shader '%s' states run past its end", out.name);
@@ -434,14 +357,15 @@ KtRnResource* KtRnShaderKind::create(const KtRnCreationContext& context) {
   resource->vertexShader = device->createVertexShader(blob.vertexCode, blob.vertexSize);
   if (blob.pixelSize != 0) resource->pixelShader = device->createPixelShader(blob.pixelCode, blob.pixelSize);
   bool made = resource->vertexShader != nullptr && (blob.pixelSize == 0 || resource->pixelShader != nullptr);
-  if (made && blob.hasRasteriser) made = (resource->rasteriser = device->createRasteriserState(&blob.rasteriser));
-  if (made && blob.hasDepthStencil) {
-    made = (resource->depthStencil = device->createDepthStencilState(&blob.depthStencil));
-    resource->stencilReference = blob.stencilReference;
+  const KtRnStateBlocks& st = blob.states;
+  if (made && st.hasRasteriser) made = (resource->rasteriser = device->createRasteriserState(&st.rasteriser));
+  if (made && st.hasDepthStencil) {
+    made = (resource->depthStencil = device->createDepthStencilState(&st.depthStencil));
+    resource->stencilReference = st.stencilReference;
   }
-  if (made && blob.hasBlend) {
-    made = (resource->blend = device->createBlendState(&blob.blend));
-    resource->blendColour = blob.blendColour;
+  if (made && st.hasBlend) {
+    made = (resource->blend = device->createBlendState(&st.blend));
+    resource->blendColour = st.blendWord;
   }
   if (made && resource->reserveSamplers(blob.samplerCount) != 0) made = false;
   for (uint32_t i = 0; made && i < blob.samplerCount; ++i) {

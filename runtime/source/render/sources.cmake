@@ -1,9 +1,9 @@
 # Sources of kt_render, one a line, sorted.
 target_sources(kt_render PRIVATE
-  source/render/kt_draw_item.cpp
   source/render/kt_basic_font.cpp
   source/render/kt_basic_font_data.cpp
   source/render/kt_debug_text_buffer.cpp
+  source/render/kt_draw_item.cpp
   source/render/kt_i_rn_interface.cpp
   source/render/kt_render_camera.cpp
   source/render/kt_render_command_interpreter.cpp
@@ -35,7 +35,6 @@ target_sources(kt_render PRIVATE
   source/render/kt_rn_model_resource.cpp
   source/render/kt_rn_new_model.cpp
   source/render/kt_rn_new_model_manager.cpp
-  source/render/kt_rn_object_pool.cpp
   source/render/kt_rn_parameter_scope_manager.cpp
   source/render/kt_rn_post_process_description.cpp
   source/render/kt_rn_post_process_manager.cpp
@@ -53,4 +52,13 @@ target_sources(kt_render PRIVATE
   source/render/particles/kt_pfx_effect_prototype.cpp
   source/render/particles/kt_pfx_gradient_builder.cpp
   source/render/particles/kt_pfx_particle_context.cpp
+  source/render/resources/kt_rn_material_resource.cpp
+  source/render/resources/kt_rn_material_type_resource.cpp
+  source/render/resources/kt_rn_pvs_resource.cpp
+  source/render/resources/kt_rn_resource_factory_set.cpp
+  source/render/skinning/kt_render_skeleton.cpp
+  source/render/skinning/kt_rn_skeleton_handler.cpp
+  source/render/skinning/kt_skeleton_instance.cpp
+  source/render/skinning/kt_skeleton_pose.cpp
+  source/render/skinning/kt_skinning_palette.cpp
 )

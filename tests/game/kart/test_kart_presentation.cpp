@@ -8,7 +8,7 @@
 #include "kart/presentation/kart_events.h"
 #include "support/kt_failing_pool.h"
 #include "ui/utils/utils_material.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <algorithm>
 #include <cmath>

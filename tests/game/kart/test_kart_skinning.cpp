@@ -4,8 +4,8 @@
 
 #include "kart/presentation/kart_wheel_hubs.h"
 #include "world/render/kt_pose_component.h"
-#include "world/render/kt_skeleton_pose.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_pose.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <cmath>
 #include <string>

@@ -3,7 +3,7 @@
 #include "ui/utils/utils_bones.h"
 
 #include "base/core/memory/kt_memory_system.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <gtest/gtest.h>
 

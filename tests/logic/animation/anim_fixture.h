@@ -8,7 +8,7 @@
 #include "logic/animation/kt_anim_curve.h"
 #include "logic/animation/kt_anim_name.h"
 #include "world/render/kt_model_component.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <gtest/gtest.h>
 

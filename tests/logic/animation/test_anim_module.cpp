@@ -20,7 +20,7 @@
 #include "world/kt_property_store.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_render_fixture.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 #include "logic/events/kt_event_component.h"
 
 #include <cmath>

@@ -15,7 +15,7 @@
 #include "world/kt_world_object_component.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_render_fixture.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <cstring>
 #include <memory>

@@ -21,7 +21,7 @@
 #include "physics/kt_test_world.h"
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "world/render/kt_model_component.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <gtest/gtest.h>
 

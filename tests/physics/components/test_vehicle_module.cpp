@@ -17,7 +17,7 @@
 #include "world/camera/kt_camera_component.h"
 #include "world/net/kt_net_orientation.h"
 #include "world/render/kt_model_component.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 #include "logic/events/kt_event_component.h"
 
 extern "C" {

@@ -9,8 +9,8 @@
 #include "world/attachments/kt_attachment_hierarchy.h"
 #include "world/attachments/kt_attachment_system_module.h"
 #include "world/kt_world_object_store.h"
-#include "world/render/kt_skeleton_pose.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_pose.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <vector>
 

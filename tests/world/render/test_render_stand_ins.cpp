@@ -2,7 +2,7 @@
 // skeleton), and the renderer's script host.
 #include "world/render/kt_renderer_script_host.h"
 #include "world/render/standin/kt_component_pool.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "support/kt_capture_log.h"

@@ -7,6 +7,7 @@
 #include "support/kt_capture_log.h"
 #include "world/kt_property_store.h"
 #include "world/kt_property_thread_queue.h"
+#include "world/render/kt_renderer_asset_factory.h"
 #include "world/render/kt_renderer_module.h"
 #include "world/render/kt_scene_settings_reader.h"
 #include "render/kt_renderer.h"
@@ -144,9 +145,10 @@ KtAssetTypeCode code4(const char* text) {
 
 TEST_F(RendererModuleTest, RegistersItsAssetTypesAndComponentFactories) {
   for (const char* type : {"GIAS", "GMDH", "REND"}) EXPECT_NE(registry.findFactory(code4(type)), nullptr) << type;
-  for (uint16_t kind : KtRendererModule::kResourceKinds) {
-    const KtAssetTypeCode rn = static_cast<KtAssetTypeCode>('R' | 'N' << 8) | static_cast<KtAssetTypeCode>(kind) << 16;
-    EXPECT_NE(registry.findFactory(rn), nullptr) << kind;
+  // every kind of the registry, the renderer's seven among them, under "RN" and its letters
+  for (const char* kind : {"TX", "IB", "VB", "SI", "SV", "SH", "MH", "TY", "MT", "MD", "ML", "PV", "DY"}) {
+    EXPECT_EQ(registry.findFactory(code4((std::string("RN") + kind).c_str())), module.getResourceAssetFactory())
+        << kind;
   }
   for (const char* type : {"Model", "MultiModel", "HierModel", "KeyDirLight", "PointLight", "SpotLight", "ProjLight",
                            "ParticleEffect"}) {

@@ -5,7 +5,7 @@
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 #include "world/kt_property_store.h"
-#include "world/render/kt_skeleton_pose.h"
+#include "render/skinning/kt_skeleton_pose.h"
 
 #include <cstdint>
 

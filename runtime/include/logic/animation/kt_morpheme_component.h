@@ -10,7 +10,7 @@
 #include "base/math/kt_vector3.h"
 #include "base/math/kt_vector4.h"
 #include "world/render/kt_pose_component.h"
-#include "world/render/kt_skeleton_pose.h"
+#include "render/skinning/kt_skeleton_pose.h"
 
 #include <cstdint>
 

@@ -29,6 +29,7 @@ class KtPfxLiveEditor;
 class KtPropertyThreadQueue;
 class KtRenderCommandRecorder;
 class KtRenderer;
+class KtRendererAssetFactory;
 class KtRendererFenceModule;
 class KtVideoModule;
 class KtRendererModule;
@@ -58,25 +59,10 @@ private:
   KtRendererModule& m_module;
 };
 
-// Assets of the renderer's resource kinds and "GIAS": each keeps its block until destroyed.
-class KtRendererBlockAssetFactory : public KtDSTAssetFactory {
-public:
-  explicit KtRendererBlockAssetFactory(KtIAllocPool* pool) : KtDSTAssetFactory(pool, pool) {}
-  KtDSTAsset* createAsset(const KtDSTDataBuffer* data, const KtDSTDataBuffer* info, const KtAssetGuid* guid,
-                          uint32_t* sectionSlot) override;
-  void unplugAsset(KtDSTAsset*, const KtAssetGuid*) override {}
-  void destroyAsset(KtDSTAsset* asset, const KtAssetGuid* guid) override;
-  uint32_t live = 0;
-};
-
 class KtRendererModule : public KtModule, public KtPropertyObject {
   KT_DECLARE_TYPE()
 
 public:
-  // The renderer's resource kinds that get an "RN" asset type each.
-  static constexpr uint16_t kResourceKinds[] = {1, 2, 3, 4, 5, 6, 7};
-  static constexpr uint32_t kResourceKindCount = 7;
-
   // What initialise takes from the application, or a test hands in.
   struct Setup {
     KtIAllocPool* pool = nullptr;  // VYR_RENDERER
@@ -139,6 +125,7 @@ public:
   KtRenderCommandRecorder* getRecorder() const { return m_recorder; }
   KtRnResourceRegistry* getResourceRegistry() const { return m_registry; }
   KtGIAssetFactory* getGIAssetFactory() const { return m_giFactory; }
+  KtRendererAssetFactory* getResourceAssetFactory() const { return m_resourceFactory; }
   KtRnResourceSet* getResourceSet() const { return m_resources; }
   // The renderer's pools and the registry's figures, to the log.
   void logStatistics() const;
@@ -195,6 +182,8 @@ private:
   void loadRendererResources(KtStorageManager& storage);
   // The frame's scene and view counts, to the log whenever they change.
   void logFrame();
+  // The cell of "camera0" in the current visibility set, while there is one.
+  void logVisibility();
   void applyScreenChange();
   void debugPass();
 
@@ -222,7 +211,7 @@ private:
   KtDSTSectionAllocator* m_rnsyAllocator = nullptr;
   KtDSTBundleSectionQueue* m_vramQueue = nullptr;
   KtDSTBundleSectionQueue* m_rnsyQueue = nullptr;
-  KtRendererBlockAssetFactory* m_resourceFactory = nullptr;
+  KtRendererAssetFactory* m_resourceFactory = nullptr;
   KtGIAssetFactory* m_giFactory = nullptr;
   KtHierarchicalModelAssetFactory* m_gmdhFactory = nullptr;
   KtSceneSettingsAssetFactory* m_sceneFactory = nullptr;

@@ -8,7 +8,7 @@
 #include "logic/animation/kt_anim_binding.h"
 #include "logic/animation/kt_anim_curve.h"
 #include "world/render/kt_model_component.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <cmath>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "world/kt_component_init_context.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_render_property_reader.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <cstdio>
 #include <cstring>

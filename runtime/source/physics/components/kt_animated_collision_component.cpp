@@ -7,7 +7,7 @@
 #include "physics/kt_physics.h"
 #include "physics/kt_physics_object.h"
 #include "world/render/kt_model_component.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 KT_DEFINE_TYPE(KtAnimatedCollisionComponent, "AnimCollision", &KtGameComponent::s_typeInfo);
 

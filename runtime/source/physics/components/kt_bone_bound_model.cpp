@@ -12,7 +12,7 @@
 #include "world/kt_component_init_context.h"
 #include "world/kt_game_component.h"
 #include "world/render/kt_render_property_reader.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <cstring>
 

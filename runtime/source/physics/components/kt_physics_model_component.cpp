@@ -4,7 +4,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "physics/components/kt_animated_collision_component.h"
 #include "physics/components/kt_physics_model_instance.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 KT_DEFINE_TYPE(KtPhysicsModelComponent, "PhysicsModel", &KtGameComponent::s_typeInfo);
 

@@ -8,9 +8,9 @@
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_hierarchical_model_asset.h"
 #include "world/render/kt_hierarchical_model_component.h"
+#include "render/skinning/kt_skeleton_pose.h"
+#include "render/skinning/kt_skeleton_instance.h"
 #include "world/render/kt_render_property_reader.h"
-#include "world/render/kt_skeleton_pose.h"
-#include "world/render/standin/kt_skeleton_instance.h"
 
 #include <cstdio>
 #include <cstring>

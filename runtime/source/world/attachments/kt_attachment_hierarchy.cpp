@@ -8,7 +8,7 @@
 #include "world/kt_world_object_component.h"
 #include "world/kt_world_object_store.h"
 #include "world/render/kt_hierarchical_model_component.h"
-#include "world/render/kt_skeleton_pose.h"
+#include "render/skinning/kt_skeleton_pose.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,6 +3,8 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "render/kt_renderer.h"
+#include "render/skinning/kt_render_skeleton.h"
 
 #include <cctype>
 #include <cstring>
@@ -64,7 +66,7 @@ KtErrorCode KtHierarchicalModelAsset::build(const void* bytes, uint32_t size) {
     KtMatrix4 second;
     std::memcpy(static_cast<void*>(&second), bone + 104, 64);
     m_skeleton.setLocalMatrix(i, local);
-    m_skeleton.setSecondMatrix(i, second);
+    m_skeleton.setBoneMatrix(i, second);
     m_skeleton.setBone(i, matchName(name), -1);
   }
   // parents from the children ranges; a range outside the table is refused
@@ -83,7 +85,22 @@ KtErrorCode KtHierarchicalModelAsset::build(const void* bytes, uint32_t size) {
   m_nodes = entries;
   m_nodeCount = nodes;
   m_boneCount = bones;
+  postPalette();
   return 0;
+}
+
+KtHierarchicalModelAsset::~KtHierarchicalModelAsset() {
+  if (m_renderSkeleton != nullptr) ktPoolDelete(m_allocator, m_renderSkeleton);
+}
+
+void KtHierarchicalModelAsset::postPalette() {
+  KtRnCommandChannel* channel = KtRenderer::commandChannel();
+  if (m_boneCount == 0 || channel == nullptr || m_renderSkeleton != nullptr) return;
+  // without a palette or a render skeleton the model still draws, unskinned
+  if (m_palette.bind(&m_skeleton) != 0) return;
+  m_renderSkeleton = ktPoolNew<KtRenderSkeleton>(m_allocator, channel, m_boneCount);
+  if (m_renderSkeleton == nullptr) return (void)KtError::setLast(KtErr::kNoMemory);
+  m_renderSkeleton->setMatrices(m_palette.getEntries()[0].rows, 3 * m_palette.getCount());
 }
 
 KtDSTAsset* KtHierarchicalModelAssetFactory::createAsset(const KtDSTDataBuffer* data, const KtDSTDataBuffer*,

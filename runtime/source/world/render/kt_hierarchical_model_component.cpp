@@ -11,7 +11,7 @@
 #include "world/render/kt_object_world_matrix.h"
 #include "world/render/kt_render_property_reader.h"
 #include "world/render/standin/kt_render_proxies.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <cfloat>
 #include <cstring>

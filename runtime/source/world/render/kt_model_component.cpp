@@ -9,7 +9,7 @@
 #include "world/render/kt_object_world_matrix.h"
 #include "world/render/kt_render_property_reader.h"
 #include "render/kt_renderer.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <cctype>
 #include <cstdio>

@@ -36,6 +36,8 @@
 #include "world/render/kt_core_renderer_module.h"
 #include "world/render/kt_gi_asset.h"
 #include "world/render/kt_hierarchical_model_asset.h"
+#include "world/render/kt_renderer_asset_factory.h"
+#include "render/resources/kt_rn_pvs_resource.h"
 #include "world/render/kt_render_component_factories.h"
 #include "world/render/kt_renderer_fence_module.h"
 #include "world/render/kt_renderer_scene_script.h"
@@ -237,13 +239,12 @@ KtErrorCode KtRendererModule::registerAssetTypes() {
   KtDSTAssetTypeRegistry* registry = m_setup.registry;
   if (registry == nullptr) return 0;
   KtIAllocPool* pool = m_setup.pool;
-  m_resourceFactory = ktPoolNew<KtRendererBlockAssetFactory>(pool, pool);
+  uint32_t blocks = KtRendererAssetFactory::kDefaultBlockCount;
+  if (m_setup.config != nullptr)
+    (void)m_setup.config->getUnsigned("Renderer.Resource.maxAssetBuffer", blocks, KtRendererAssetFactory::kDefaultBlockCount);
+  m_resourceFactory = ktPoolNew<KtRendererAssetFactory>(pool, pool, pool, m_registry, blocks);
   KT_FAIL_IF(m_resourceFactory == nullptr, KtErr::kNoMemory, "RendererModule: no room for the asset factory");
-  for (uint32_t i = 0; i < kResourceKindCount; ++i) {
-    const KtAssetTypeCode code = static_cast<KtAssetTypeCode>('R' | ('N' << 8)) |
-                                 (static_cast<KtAssetTypeCode>(kResourceKinds[i]) << 16);
-    (void)registry->registerAssetType(m_resourceFactory, code);  // one kind refused leaves the others
-  }
+  if (KtErrorCode code = m_resourceFactory->registerTypes(*registry)) return code;
   m_giFactory = ktPoolNew<KtGIAssetFactory>(pool, pool, pool, m_setup.device, m_registry);
   KT_FAIL_IF(m_giFactory == nullptr, KtErr::kNoMemory, "RendererModule: no room for the GIAS factory");
   if (KtErrorCode code = registry->registerAssetType(m_giFactory, typeCode("GIAS"))) return code;
@@ -327,8 +328,20 @@ KtErrorCode KtRendererModule::updateStep(const KtFrameTime& time) {
   if (m_setup.device != nullptr) {
     m_renderer->renderFrame(time.realDelta, time.gameDelta);
     logFrame();
+    logVisibility();
   }
   return 0;
+}
+
+void KtRendererModule::logVisibility() {
+  if (m_registry == nullptr || KtRnPVSResource::findCurrent(*m_registry) == nullptr) return;
+  const KtRenderPipelineCamera* camera = m_renderer->getPipeline()->findCamera("camera0");
+  if (camera == nullptr) return;
+  const KtVector4& at = camera->world.col[3];
+  if (const KtRnPVSCell* cell = m_renderer->findVisibilityCell(at))
+    KtLog::outputArgs("RENDER", "pvs: camera0 at (%.1f, %.1f, %.1f) in cell %u\n", at.x, at.y, at.z, cell->index);
+  else
+    KtLog::outputArgs("RENDER", "pvs: camera0 at (%.1f, %.1f, %.1f) in no cell\n", at.x, at.y, at.z);
 }
 
 void KtRendererModule::logFrame() {
@@ -564,6 +577,9 @@ void KtRendererModule::reevaluateDebugDrawing() {
 KtErrorCode KtRendererModule::shutdown() {
   if (m_renderer == nullptr && m_registry == nullptr) return 0;
   KtIAllocPool* pool = m_setup.pool;
+  // resources still loaded go now: their pools (the renderer's) and their asset buffers (the
+  // asset factory's) are destroyed below
+  if (m_registry != nullptr) m_registry->releaseAll();
   unregisterAssetTypes();
   if (m_rnsyQueue != nullptr) m_setup.storage->destroySectionQueue(pool, m_rnsyQueue);
   if (m_vramQueue != nullptr) m_setup.storage->destroySectionQueue(pool, m_vramQueue);
@@ -680,16 +696,3 @@ void KtSceneSettingsAssetFactory::destroyAsset(KtDSTAsset* asset, const KtAssetG
   if (asset != nullptr) ktPoolDelete(getObjectAllocator(), static_cast<KtDSTDataBufferAsset*>(asset));
 }
 
-KtDSTAsset* KtRendererBlockAssetFactory::createAsset(const KtDSTDataBuffer* data, const KtDSTDataBuffer*,
-                                                     const KtAssetGuid*, uint32_t*) {
-  const KtDSTDataBuffer empty;
-  auto* asset = ktPoolNew<KtDSTDataBufferAsset>(getObjectAllocator(), data != nullptr ? *data : empty);
-  if (asset != nullptr) ++live;
-  return asset;
-}
-
-void KtRendererBlockAssetFactory::destroyAsset(KtDSTAsset* asset, const KtAssetGuid*) {
-  if (asset == nullptr) return;
-  --live;
-  ktPoolDelete(getObjectAllocator(), static_cast<KtDSTDataBufferAsset*>(asset));
-}

@@ -17,6 +17,7 @@ target_sources(kt_world PRIVATE
   source/world/render/kt_particle_effect_component.cpp
   source/world/render/kt_render_component_factories.cpp
   source/world/render/kt_render_property_reader.cpp
+  source/world/render/kt_renderer_asset_factory.cpp
   source/world/render/kt_renderer_module.cpp
   source/world/render/kt_renderer_module_commands.cpp
   source/world/render/kt_renderer_scene_script.cpp
@@ -25,11 +26,9 @@ target_sources(kt_world PRIVATE
   source/world/render/kt_scene_settings_reader.cpp
   source/world/render/kt_screenshot_module.cpp
   source/world/render/kt_pose_component.cpp
-  source/world/render/kt_skeleton_pose.cpp
   source/world/render/standin/kt_component_pool.cpp
   source/world/render/standin/kt_render_command_recorder.cpp
   source/world/render/standin/kt_render_proxies.cpp
-  source/world/render/standin/kt_skeleton_instance.cpp
   source/world/render/standin/kt_stand_in_blitter.cpp
   source/world/render/standin/kt_vram_budget_tracker.cpp
 )

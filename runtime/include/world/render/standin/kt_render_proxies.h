@@ -4,7 +4,7 @@
 
 #include "base/math/kt_matrix4.h"
 #include "render/kt_i_rn_interface.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-// The stand-in skeleton: one block holding the three matrix arrays, names and parents.
-#include "world/render/standin/kt_skeleton_instance.h"
+// The skeleton: one block holding the three matrix arrays, names and parents.
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
 
@@ -34,6 +34,14 @@ KtErrorCode KtSkeletonInstance::resize(uint32_t count) {
   return 0;
 }
 
+KtErrorCode KtSkeletonInstance::setBoneCount(uint32_t count) {
+  if (count == m_count) return 0;
+  if (KtErrorCode code = resize(count)) return code;
+  std::memset(static_cast<void*>(m_locals), 0, 3 * size_t(count) * sizeof(KtMatrix4));
+  for (uint32_t i = 0; i < count; ++i) m_names[i] = nullptr;
+  return 0;
+}
+
 KtErrorCode KtSkeletonInstance::initialise(const KtSkeletonDefinition& def) {
   if (KtErrorCode code = resize(def.boneCount)) return code;
   for (uint32_t i = 0; i < def.boneCount; ++i) {
@@ -58,22 +66,25 @@ KtErrorCode KtSkeletonInstance::copyFrom(const KtSkeletonInstance& other) {
 void KtSkeletonInstance::setBone(uint32_t bone, const char* name, int16_t parent) {
   if (bone >= m_count) return;
   m_names[bone] = name != nullptr ? name : "";
-  // a parent must come before its bone, or the pass below would read a stale matrix
-  m_parents[bone] = parent >= 0 && static_cast<uint32_t>(parent) < bone ? parent : -1;
+  // only a parent outside the skeleton is refused: a later one is read as it stood
+  m_parents[bone] = parent >= 0 && static_cast<uint32_t>(parent) < m_count ? parent : -1;
 }
 
 void KtSkeletonInstance::updateWorldMatrices() {
   for (uint32_t i = 0; i < m_count; ++i) {
     if (m_parents[i] < 0)
       m_models[i] = m_locals[i];
-    else
-      KtMatrix4::multiply(m_models[i], m_models[m_parents[i]], m_locals[i]);
+    else {
+      const KtMatrix4 parent = m_models[m_parents[i]];  // as it stood: a later parent is not yet updated
+      KtMatrix4::multiply(m_models[i], parent, m_locals[i]);
+    }
   }
 }
 
 int32_t KtSkeletonInstance::findBone(const char* name, bool caseSensitive) const {
   if (name == nullptr) return -1;
   for (uint32_t i = 0; i < m_count; ++i) {
+    if (m_names[i] == nullptr) continue;
     const int diff = caseSensitive ? std::strcmp(m_names[i], name) : strcasecmp(m_names[i], name);
     if (diff == 0) return static_cast<int32_t>(i);
   }

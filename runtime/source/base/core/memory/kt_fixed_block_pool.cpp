@@ -1,5 +1,5 @@
-// The renderer's slot pools: a free-list pop and push per object, the parent for the rest.
-#include "render/kt_rn_object_pool.h"
+// The fixed-block pool: a free-list pop and push per block, the parent for the rest.
+#include "base/core/memory/kt_fixed_block_pool.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-KtRnSlotPool::KtRnSlotPool(KtIAllocPool* parent, uint32_t slotSize, uint32_t capacity, const char* name)
+KtFixedBlockPool::KtFixedBlockPool(KtIAllocPool* parent, uint32_t slotSize, uint32_t capacity, const char* name)
     : KtIAllocPool(KtPoolParams(name)), m_parent(parent),
       m_slotSize(slotSize < sizeof(void*) ? uint32_t(sizeof(void*)) : slotSize) {
   if (capacity == 0 || parent == nullptr) return;
@@ -33,17 +33,17 @@ KtRnSlotPool::KtRnSlotPool(KtIAllocPool* parent, uint32_t slotSize, uint32_t cap
   m_freeHead = m_buffer;
 }
 
-KtRnSlotPool::~KtRnSlotPool() {
+KtFixedBlockPool::~KtFixedBlockPool() {
   // tear-down: the buffer goes back and nothing is left to report to
   if (m_buffer != nullptr) (void)m_parent->deallocate(m_buffer);
 }
 
-bool KtRnSlotPool::contains(const void* address) {
+bool KtFixedBlockPool::contains(const void* address) {
   const auto* p = static_cast<const uint8_t*>(address);
   return m_buffer != nullptr && p >= m_buffer && p < m_buffer + m_bufferSize;
 }
 
-void* KtRnSlotPool::allocateAligned(uint32_t size, uint32_t alignment) {
+void* KtFixedBlockPool::allocateAligned(uint32_t size, uint32_t alignment) {
   if (size != m_slotSize || m_freeHead == nullptr) {
     return m_parent != nullptr ? m_parent->allocateAligned(size, alignment) : nullptr;
   }
@@ -54,12 +54,12 @@ void* KtRnSlotPool::allocateAligned(uint32_t size, uint32_t alignment) {
   return slot;
 }
 
-void* KtRnSlotPool::allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) {
+void* KtFixedBlockPool::allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) {
   if (m_freeHead != nullptr) return allocateAligned(size, alignment);
   return m_parent != nullptr ? m_parent->allocateAlignedTagged(tag, tagValue, size, alignment) : nullptr;
 }
 
-KtErrorCode KtRnSlotPool::deallocate(void* block) {
+KtErrorCode KtFixedBlockPool::deallocate(void* block) {
   if (block == nullptr) return 0;
   if (!contains(block)) return m_parent != nullptr ? m_parent->deallocate(block) : KtError::setLast(KtErr::kNotSetUp);
   std::memcpy(block, &m_freeHead, sizeof(void*));
@@ -69,11 +69,11 @@ KtErrorCode KtRnSlotPool::deallocate(void* block) {
   return 0;
 }
 
-KtErrorCode KtRnSlotPool::reallocDown(void*, uint32_t) { return KtError::setLast(KtErr::kNotAllowed); }
-KtErrorCode KtRnSlotPool::reset() { return KtError::setLast(KtErr::kNotAllowed); }
-KtErrorCode KtRnSlotPool::checkIntegrity() { return KtError::setLast(KtErr::kNotAllowed); }
+KtErrorCode KtFixedBlockPool::reallocDown(void*, uint32_t) { return KtError::setLast(KtErr::kNotAllowed); }
+KtErrorCode KtFixedBlockPool::reset() { return KtError::setLast(KtErr::kNotAllowed); }
+KtErrorCode KtFixedBlockPool::checkIntegrity() { return KtError::setLast(KtErr::kNotAllowed); }
 
-void KtRnSlotPool::appendStatistics(char* sink, uint32_t sinkCapacity) {
+void KtFixedBlockPool::appendStatistics(char* sink, uint32_t sinkCapacity) {
   char name[20];
   std::snprintf(name, sizeof(name), "%s", getName());
   const uint32_t slot = getLargestFreeBlock(16);
@@ -81,4 +81,12 @@ void KtRnSlotPool::appendStatistics(char* sink, uint32_t sinkCapacity) {
   std::snprintf(line, sizeof(line), "  %-20s %5d %6d/%6d %6d\n", name, int(slot), int(getUsedSize() / slot),
                 int(getCapacity() / slot), int(getCapacity()));
   (void)KtString::appendBounded(sink, line, sinkCapacity);  // a full sink keeps what fitted
+}
+
+void KtFixedBlockPool::report(const char* title, char* out, uint32_t capacity) {
+  const uint32_t total = getCapacity();
+  const uint32_t used = getUsedSize();
+  std::snprintf(out, capacity,
+                "%s\nPool     : %s\nCapacity : %u bytes\nUsed     : %u bytes\nFree     : %u bytes\nLargest  : %u bytes",
+                title, getName(), total, used, total - used, m_freeHead != nullptr ? m_slotSize : 0u);
 }

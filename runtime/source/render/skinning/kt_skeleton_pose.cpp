@@ -1,9 +1,9 @@
 // Skeleton poses: the parent-first rules between local and model-space transforms; bone maps.
-#include "world/render/kt_skeleton_pose.h"
+#include "render/skinning/kt_skeleton_pose.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "world/render/standin/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <cstring>
 #include <new>
@@ -14,8 +14,14 @@ KtQuaternion KtBoneMath::multiply(const KtQuaternion& a, const KtQuaternion& b) 
 }
 
 KtVector3 KtBoneMath::rotate(const KtQuaternion& q, const KtVector3& v) {
-  const KtQuaternion p = multiply(multiply(q, KtQuaternion{v.x, v.y, v.z, 0.0f}), KtQuaternion{-q.x, -q.y, -q.z, q.w});
-  return KtVector3{p.x, p.y, p.z, 0.0f};
+  // q (v, 0) conj(q) expanded: (w² − u·u) v + 2 (u·v) u + 2 w (u × v), exact for any length of q
+  const float uu = q.x * q.x + q.y * q.y + q.z * q.z;
+  const float uv2 = 2.0f * (q.x * v.x + q.y * v.y + q.z * v.z);
+  const float a = q.w * q.w - uu;
+  const float w2 = 2.0f * q.w;
+  return KtVector3{a * v.x + uv2 * q.x + w2 * (q.y * v.z - q.z * v.y),
+                   a * v.y + uv2 * q.y + w2 * (q.z * v.x - q.x * v.z),
+                   a * v.z + uv2 * q.z + w2 * (q.x * v.y - q.y * v.x), 0.0f};
 }
 
 KtMatrix4 KtBoneMath::toMatrix(const KtBoneTransform& t) {
@@ -63,22 +69,64 @@ void KtSkeletonPose::resetToBindPose() {
   flags = kLocalValid;
 }
 
+namespace {
+typedef float F4 __attribute__((vector_size(16)));
+
+inline F4 load(const void* p) {
+  F4 v;
+  std::memcpy(&v, p, 16);
+  return v;
+}
+inline void store(void* p, F4 v) { std::memcpy(p, &v, 16); }
+inline F4 splat(float f) { return F4{f, f, f, f}; }
+
+// a b, parent on the left: lanes x, y, z, w.
+inline F4 quatMultiply(F4 a, F4 b) {
+  const F4 s1 = __builtin_shufflevector(b, b, 3, 2, 1, 0) * F4{1, -1, 1, -1};
+  const F4 s2 = __builtin_shufflevector(b, b, 2, 3, 0, 1) * F4{1, 1, -1, -1};
+  const F4 s3 = __builtin_shufflevector(b, b, 1, 0, 3, 2) * F4{-1, 1, 1, -1};
+  return __builtin_shufflevector(a, a, 3, 3, 3, 3) * b + __builtin_shufflevector(a, a, 0, 0, 0, 0) * s1 +
+         __builtin_shufflevector(a, a, 1, 1, 1, 1) * s2 + __builtin_shufflevector(a, a, 2, 2, 2, 2) * s3;
+}
+
+inline F4 cross3(F4 a, F4 b) {
+  const F4 a1 = __builtin_shufflevector(a, a, 1, 2, 0, 3), b1 = __builtin_shufflevector(b, b, 1, 2, 0, 3);
+  const F4 a2 = __builtin_shufflevector(a, a, 2, 0, 1, 3), b2 = __builtin_shufflevector(b, b, 2, 0, 1, 3);
+  return a1 * b2 - a2 * b1;
+}
+
+// The vector part of q (v, 0) conj(q) for any length of q: |q|² v + w t + u × t with
+// t = 2 (u × v); lane 3 of the result is 0 when v's is.
+inline F4 quatRotate(F4 q, F4 v) {
+  const F4 u = q * F4{1, 1, 1, 0};
+  const F4 qq = q * q;
+  const F4 half = qq + __builtin_shufflevector(qq, qq, 2, 3, 0, 1);
+  const F4 n = half + __builtin_shufflevector(half, half, 1, 0, 3, 2);  // |q|² in every lane
+  const F4 t = splat(2.0f) * cross3(u, v);
+  return n * v + __builtin_shufflevector(q, q, 3, 3, 3, 3) * t + cross3(u, t);
+}
+} // namespace
+
 void KtSkeletonPose::updateWorldMatrices() {
   if ((flags & kModelValid) != 0) return;
   flags |= kModelValid;
+  const int16_t* parents = m_skeleton != nullptr ? m_skeleton->getParents() : nullptr;
+  const uint32_t bones = m_skeleton != nullptr && m_skeleton->getBoneCount() < m_count ? m_skeleton->getBoneCount() : m_count;
   for (uint32_t i = 0; i < m_count; ++i) {
-    const int16_t p = m_skeleton != nullptr ? m_skeleton->getParent(i) : -1;
+    const int16_t p = parents != nullptr && i < bones ? parents[i] : -1;
     const KtBoneTransform& l = m_local[i];
+    KtBoneTransform& out = m_model[i];
     if (p < 0) {
-      m_model[i] = l;
+      out = l;
       continue;
     }
-    const KtBoneTransform& parent = m_model[p];
-    KtBoneTransform& out = m_model[i];
-    out.rotation = KtBoneMath::multiply(parent.rotation, l.rotation);
-    const KtVector3 t = KtBoneMath::rotate(parent.rotation, l.translation);
-    out.translation = {parent.translation.x + t.x, parent.translation.y + t.y, parent.translation.z + t.z, 0.0f};
-    out.scale = {parent.scale.x * l.scale.x, parent.scale.y * l.scale.y, parent.scale.z * l.scale.z, 0.0f};
+    // read before writing: the parent as it stood, even when p is i or a later bone
+    const F4 pt = load(&m_model[p].translation), pr = load(&m_model[p].rotation), ps = load(&m_model[p].scale);
+    const F4 t = pt + quatRotate(pr, load(&l.translation) * F4{1, 1, 1, 0});
+    store(&out.rotation, quatMultiply(pr, load(&l.rotation)));
+    store(&out.translation, F4{t[0], t[1], t[2], 0.0f});
+    const F4 s = ps * load(&l.scale);
+    store(&out.scale, F4{s[0], s[1], s[2], 0.0f});
   }
 }
 
@@ -92,7 +140,7 @@ void KtSkeletonPose::computeLocalTransforms() {
       m_local[i] = m;
       continue;
     }
-    const KtBoneTransform& parent = m_model[p];
+    const KtBoneTransform parent = m_model[p];
     const KtQuaternion& q = parent.rotation;
     const float n = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
     const float inv = n != 0.0f ? 1.0f / n : 0.0f;
@@ -111,9 +159,11 @@ void KtSkeletonPose::computeLocalTransforms() {
 
 KtErrorCode KtSkeletonBoneMap::build(const KtSkeletonInstance* first, const KtSkeletonInstance* second,
                                      Matcher matcher) {
-  if (first == nullptr || second == nullptr) return 0;
   m_firstToSecond.clear();
   m_secondToFirst.clear();
+  m_first = first;
+  m_second = second;
+  if (first == nullptr || second == nullptr) return 0;
   const uint32_t a = first->getBoneCount(), b = second->getBoneCount();
   if (KtErrorCode code = m_firstToSecond.setCapacity(a, a)) return code;
   if (KtErrorCode code = m_secondToFirst.setCapacity(b, b)) return code;

@@ -70,14 +70,19 @@ public:
   explicit KtSkeletonBoneMap(KtIAllocPool* allocator) : m_firstToSecond(allocator), m_secondToFirst(allocator) {}
 
   // For every bone of second, the bone of first that matcher names (by default the bone of the
-  // same name, ignoring case). Nothing when either is null; 12 when the tables cannot grow.
+  // same name, ignoring case); a later bone with the same match overwrites the first's entry.
+  // Empties the map first; nothing more when either is null; 12 when the tables cannot grow.
   [[nodiscard]] KtErrorCode build(const KtSkeletonInstance* first, const KtSkeletonInstance* second,
                                   Matcher matcher = nullptr);
   // The bone of the first skeleton matched to bone of the second; -1 when none or out of range.
   int32_t getFirstIndex(int32_t bone) const;
   int32_t getSecondIndex(int32_t bone) const;
+  const KtSkeletonInstance* getFirst() const { return m_first; }
+  const KtSkeletonInstance* getSecond() const { return m_second; }
 
 private:
+  const KtSkeletonInstance* m_first = nullptr;
+  const KtSkeletonInstance* m_second = nullptr;
   KtVector<int32_t> m_firstToSecond;
   KtVector<int32_t> m_secondToFirst;
 };

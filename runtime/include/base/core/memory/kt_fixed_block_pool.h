@@ -1,0 +1,50 @@
+// The fixed-block pool: one block area reserved in a parent pool, cut into equal blocks on a
+// free list, so objects of one class (renderer proxies and resources, asset buffers, UI
+// components) never reach a general heap while the pool has room. A full pool, or a request
+// of another size, goes to the parent allocator.
+#pragma once
+
+#include "base/core/memory/kt_ialloc_pool.h"
+
+class KtFixedBlockPool : public KtIAllocPool {
+public:
+  // capacity slots of slotSize bytes (at least one pointer) from parent, alignment 16, cleared
+  // and threaded in address order; no buffer with capacity 0 or when parent refuses (logged).
+  KtFixedBlockPool(KtIAllocPool* parent, uint32_t slotSize, uint32_t capacity, const char* name);
+  ~KtFixedBlockPool() override;
+
+  // A slot when size is the slot size and one is free; otherwise the parent's block.
+  void* allocateAligned(uint32_t size, uint32_t alignment) override;
+  void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
+  // Slots go back on the free list; anything else to the parent.
+  [[nodiscard]] KtErrorCode deallocate(void* block) override;
+  [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;  // 1
+  [[nodiscard]] KtErrorCode reset() override;                                     // 1
+  [[nodiscard]] KtErrorCode checkIntegrity() override;                            // 1
+  void* getBaseAddress() override { return m_buffer; }
+  uint32_t getCapacity() override { return m_bufferSize; }
+  uint32_t getFreeSize() override { return (m_capacity - m_used) * m_slotSize; }
+  uint32_t getUsedSize() override { return m_used * m_slotSize; }
+  uint32_t getLargestFreeBlock(uint32_t) override { return m_slotSize; }
+  uint32_t getAllocationSize(const void*) override { return m_slotSize; }
+  bool isThreadSafe() override { return false; }
+  bool contains(const void* address) override;
+
+  // Appends "  name slot used/capacity bytes" (name cut to 19 characters) within sinkCapacity.
+  void appendStatistics(char* sink, uint32_t sinkCapacity);
+  // The failure report: title, then the pool's name, capacity, used, free and largest bytes.
+  void report(const char* title, char* out, uint32_t capacity);
+
+  uint32_t slotCapacity() const { return m_capacity; }
+  uint32_t usedSlots() const { return m_used; }
+  KtIAllocPool* parent() const { return m_parent; }
+
+private:
+  KtIAllocPool* m_parent;
+  void* m_freeHead = nullptr;  // each free slot's first word points to the next
+  uint32_t m_capacity = 0;
+  uint32_t m_used = 0;
+  uint8_t* m_buffer = nullptr;
+  uint32_t m_bufferSize = 0;
+  uint32_t m_slotSize;
+};

@@ -1,0 +1,367 @@
+// Material types from tool-written blobs on the real device: techniques with their layers,
+// states and samplers, the parameter table, the recorded technique list, and the faults.
+#include "base/core/memory/kt_memory_system.h"
+#include "gfx/gfx_fixture.h"
+#include "gfx/kt_gfx_object.h"
+#include "kt_material_type_builder.h"
+#include "render/kt_render_name_tables.h"
+#include "render/kt_rn_resource_registry.h"
+#include "render/resources/kt_rn_material_resources.h"
+#include "render/resources/kt_rn_resource_factory_set.h"
+#include "support/kt_capture_log.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "support/kt_failing_pool.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kVertex =
+    "attribute vec2 a_position;\nuniform vec4 g_tint;\nuniform vec4 g_offset;\nuniform sampler2D s_height;\n"
+    "void main() { gl_Position = vec4(a_position, texture2DLod(s_height, a_position, 0.0).x, 1.0) + g_tint + g_offset; }\n";
+const char* const kPixel =
+    "precision mediump float;\nuniform vec4 g_tint;\nuniform sampler2D s_diffuse;\n"
+    "void main() { gl_FragColor = g_tint * texture2D(s_diffuse, vec2(0.5)); }\n";
+
+KtMaterialTechniqueSource technique(const char* layer, const char* name) {
+  KtMaterialTechniqueSource t;
+  t.layer = layer;
+  t.technique = name;
+  t.vertex = kVertex;
+  t.pixel = kPixel;
+  t.rasteriser = {2, kGfxCullBack, 0, 0, 0, 0};
+  t.depthStencil = {1, 1, kGfxCompareLess, 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 7};
+  t.blend = {0, 0, 1, kGfxBlendSrcAlpha, kGfxBlendInvSrcAlpha, kGfxOpAdd, 1, 0, kGfxOpAdd, 15, 0x11223344};
+  t.opaque = {1, 2, 3};
+  t.samplers = {{"s_unknown", {2, 1, 1, 1, 0, 1, 0, 1}}, {"s_diffuse", {2, 1, 1, 1, 0, 1, 0, 1}}};
+  return t;
+}
+
+KtMaterialTypeSource typeOf(std::vector<KtMaterialTechniqueSource> techniques) {
+  KtMaterialTypeSource s;
+  s.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat2, 0, 1}};
+  s.techniques = std::move(techniques);
+  s.groups = {{"vertex_c", {{"g_tint"}, {"g_offset"}, {"g_missing"}}},
+              {"pixel_c", {{"g_tint"}}},
+              {"vertex_s", {{"s_height"}}},
+              {"pixel_s", {{"s_diffuse"}}},
+              {"other_c", {{"g_tint"}}}};
+  return s;
+}
+
+class RnMaterialTypes : public GfxDevice {
+protected:
+  void SetUp() override {
+    GfxDevice::SetUp();
+    registry = std::make_unique<KtRnResourceRegistry>(&pool, &pool, nullptr, device);
+    set = std::make_unique<KtRnResourceFactorySet>(limits, &pool, &names);
+    ASSERT_EQ(set->registerAll(*registry), 0);
+  }
+  void TearDown() override {
+    set->unregisterAll(*registry);
+    EXPECT_EQ(registry->resourceCount(), 0u);
+    set.reset();
+    registry.reset();
+    EXPECT_EQ(pool.liveBlocks(), 0u);
+    GfxDevice::TearDown();
+  }
+  KtErrorCode load(const KtMaterialTypeSource& source, uint64_t id) {
+    const std::vector<uint8_t> bytes = source.bytes();
+    const std::vector<uint8_t> blob = KtMaterialTypeSource::blob();
+    return registry->createResource(bytes.data(), uint32_t(bytes.size()), {blob.data(), uint32_t(blob.size())}, id,
+                                    nullptr, true);
+  }
+  KtRnMaterialTypeResource* type(uint64_t id) {
+    KtRnResource* r = registry->findById(id);
+    return r != nullptr && r->getType() == &KtRnMaterialTypeResource::s_typeInfo
+               ? static_cast<KtRnMaterialTypeResource*>(r)
+               : nullptr;
+  }
+
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  KtRenderNameTables names;
+  KtRendererResourceLimits limits;
+  std::unique_ptr<KtRnResourceRegistry> registry;
+  std::unique_ptr<KtRnResourceFactorySet> set;
+};
+
+} // namespace
+
+TEST_P(RnMaterialTypes, TechniquesTakeTheirLayersNamesStatesAndKnownSamplers) {
+  ASSERT_EQ(names.registerLayer("main"), 1u);
+  const struct {
+    const char* layer;
+    const char* name;
+    uint32_t flag, flag2, blendEnable;
+    uint32_t bit;
+    bool transparent, blendLOD;
+  } cases[] = {
+      {"main", "default", 0, 0, 1, 1u << 0, true, false},    // blending without a layer flag
+      {"depth", "BLENDLOD", 0, 0, 1, 1u << 1, false, true},  // counts as blendLOD: not transparent
+      {"glass", "default", 1, 1, 0, 1u << 2, true, false},   // both layer flags
+      {"solid", "default", 1, 0, 1, 1u << 3, false, false},  // one flag and blending
+  };
+  std::vector<KtMaterialTechniqueSource> techniques;
+  for (const auto& c : cases) {
+    KtMaterialTechniqueSource t = technique(c.layer, c.name);
+    t.layerFlag = c.flag;
+    t.layerFlag2 = c.flag2;
+    t.blend[2] = c.blendEnable;
+    techniques.push_back(t);
+  }
+  ASSERT_EQ(load(typeOf(techniques), 1), 0);
+  KtRnMaterialTypeResource* made = type(1);
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->getTechniqueCount(), 4u);
+  uint32_t transparent = 0;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const KtRnMaterialTechnique& t = made->getTechnique(i);
+    EXPECT_EQ(t.layerBit, cases[i].bit) << i;
+    if (cases[i].transparent) transparent |= cases[i].bit;
+    EXPECT_NE(t.vertexShader, nullptr);
+    EXPECT_NE(t.boundVertexShader, nullptr);
+    EXPECT_NE(t.pixelShader, nullptr);
+    EXPECT_NE(t.rasteriserState, nullptr);
+    EXPECT_NE(t.depthStencilState, nullptr);
+    EXPECT_EQ(t.stencilReference, 7u);
+    EXPECT_EQ(t.blendWord, 0x11223344u);
+    ASSERT_EQ(t.samplerCount, 1u) << "the unknown sampler is dropped and leaves no gap";
+    EXPECT_EQ(t.samplers[0].unit, t.pixelShader->findSampler("s_diffuse"));
+    EXPECT_EQ(made->getTechniqueSet().samplerTable[i * 16 + uint32_t(t.samplers[0].unit)], t.samplers[0].state);
+  }
+  EXPECT_EQ(made->getTechniqueSet().layerMask, 0xFu);
+  EXPECT_EQ(made->getTransparentLayerMask(), transparent);
+  EXPECT_TRUE(made->hasBlendLOD());
+  EXPECT_EQ(made->getTechnique(0).techniqueIndex, made->getTechnique(2).techniqueIndex);
+  EXPECT_EQ(registry->destroyResource(1), 0);
+}
+
+TEST_P(RnMaterialTypes, ALayerTheFullNameTableCannotTakeGivesBitZeroAndNoTransparency) {
+  for (int i = 0; i < 32; ++i) ASSERT_NE(names.registerLayer(("layer" + std::to_string(i)).c_str()), 0u);
+  KtMaterialTechniqueSource t = technique("one_too_many", "default");
+  t.layerFlag = t.layerFlag2 = 1;
+  ASSERT_EQ(load(typeOf({t}), 2), 0);
+  EXPECT_EQ(type(2)->getTechnique(0).layerBit, 0u);
+  EXPECT_EQ(type(2)->getTransparentLayerMask(), 0u);
+  EXPECT_EQ(registry->destroyResource(2), 0);
+}
+
+TEST_P(RnMaterialTypes, ParametersOfBothStagesShareOneRecordAndSamplersKeepTheirUnits) {
+  ASSERT_EQ(load(typeOf({technique("main", "default")}), 3), 0);
+  KtRnMaterialTypeResource* made = type(3);
+  ASSERT_NE(made, nullptr);
+  const KtRnMaterialTechnique& t = made->getTechnique(0);
+  ASSERT_EQ(made->getParameterCount(), 4u) << "g_tint once, g_offset, s_height, s_diffuse; g_missing and other_c left out";
+  const int32_t tint = made->findParameter("g_tint");
+  ASSERT_EQ(tint, 0);
+  EXPECT_EQ(made->getParameter(0).vertex.kind, 1u);
+  EXPECT_EQ(made->getParameter(0).pixel.kind, 1u);
+  EXPECT_EQ(made->getParameter(0).vertex.value, 0x8000u);
+  EXPECT_EQ(made->getParameter(0).pixel.value, 0x4000u);
+  EXPECT_EQ(made->getParameter(1).pixel.kind, 0u) << "g_offset is the vertex stage's only";
+  EXPECT_EQ(made->findStageBinding("g_offset", 1), -1);
+  const int32_t height = made->findParameter("s_height");
+  const int32_t vertexUnit = t.vertexShader->findSampler("s_height");
+  ASSERT_GE(vertexUnit, 0);
+  EXPECT_EQ(made->findStageBinding("s_height", 0), vertexUnit) << "a vertex sampler keeps its unit beside its handle";
+  EXPECT_EQ(made->getParameterSlot(uint32_t(height), 0)->value >> 16, uint32_t(height) | 0x1000u);
+  EXPECT_EQ(made->findStageBinding("s_diffuse", 1), t.pixelShader->findSampler("s_diffuse"));
+  EXPECT_EQ(made->getParameterRegisterCount(uint32_t(height)), 1u);
+  ASSERT_EQ(t.vertexLocations.count, 4u);
+  EXPECT_EQ(t.vertexLocations.slots[0], t.vertexShader->findConstant("g_tint"));
+  EXPECT_EQ(t.pixelLocations.slots[1], -1);
+  EXPECT_EQ(registry->destroyResource(3), 0);
+}
+
+TEST_P(RnMaterialTypes, TheTechniqueListMatchesItsGoldenBytes) {
+  ASSERT_EQ(load(typeOf({technique("main", "default")}), 4), 0);
+  KtRnMaterialTypeResource* made = type(4);
+  ASSERT_NE(made, nullptr);
+  const KtRnGlobalBinding pixel[2] = {{3, 1, 2}, {5, 0xFF, 0}};
+  EXPECT_EQ(made->setPixelGlobals(0, pixel, 2), 0);
+  {
+    KtErrorScope scope;
+    EXPECT_EQ(made->setPixelGlobals(0, pixel, 2), KtErr::kInUse) << "a second array replaces the first, which is freed";
+  }
+  ASSERT_EQ(made->buildCommandLists(), 0);
+  const KtRnMaterialTechnique& t = made->getTechnique(0);
+  std::vector<uint8_t> golden;
+  auto op = [&](uint32_t code) { KtMaterialTypeSource::put32(golden, code); };
+  auto word = [&](uint32_t w) { KtMaterialTypeSource::put32(golden, w); };
+  auto pointer = [&](const void* p) {
+    const uint64_t v = reinterpret_cast<uintptr_t>(p);
+    KtMaterialTypeSource::put(golden, &v, 8);
+  };
+  op(17), pointer(t.boundVertexShader);
+  op(25), pointer(t.pixelShader);
+  op(15), pointer(t.blendState), word(0x11223344);
+  op(16), pointer(t.depthStencilState), word(7);
+  op(12), pointer(t.rasteriserState);
+  op(67), pointer(&t.vertexLocations);
+  op(68), pointer(&t.pixelLocations);
+  op(52), word(1), word(2), word(3);
+  op(52), word(0xFFFFFFFF), word(0), word(5);
+  op(39);
+  const KtRenderCommandBuffer& list = made->getTechniqueSet().blocks[0].buffer;
+  ASSERT_EQ(list.size, golden.size());
+  EXPECT_EQ(std::memcmp(list.data, golden.data(), golden.size()), 0);
+  EXPECT_EQ(made->getTechniqueSet().blocks[0].writeOffset.load(), list.size);
+  EXPECT_EQ(registry->destroyResource(4), 0);
+}
+
+TEST_P(RnMaterialTypes, MalformedTypesAreRefusedAndLeaveNothing) {
+  KtMaterialTechniqueSource noCode = technique("main", "default");
+  noCode.vertex.clear();
+  KtMaterialTechniqueSource longRecord = technique("main", "default");
+  longRecord.recordSizeDelta = 4096;
+  KtMaterialTechniqueSource shortRecord = technique("main", "default");
+  shortRecord.recordSizeDelta = -40;  // the samplers past the record's end
+  const std::vector<uint8_t> good = typeOf({technique("main", "default")}).bytes();
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    KtErrorCode code;
+  } cases[] = {
+      {"no vertex code", typeOf({noCode}).bytes(), KtErr::kFailed},
+      {"record past the data", typeOf({longRecord}).bytes(), KtErr::kWrongType},
+      {"samplers past the record", typeOf({shortRecord}).bytes(), KtErr::kWrongType},
+      {"cut in the parameter table", std::vector<uint8_t>(good.begin(), good.end() - 3), KtErr::kWrongType},
+      {"no header", std::vector<uint8_t>(good.begin(), good.begin() + 10), KtErr::kWrongType},
+  };
+  for (const auto& c : cases) {
+    KtCaptureLog log;
+    const std::vector<uint8_t> blob = KtMaterialTypeSource::blob();
+    EXPECT_EQ(registry->createResource(c.bytes.data(), uint32_t(c.bytes.size()), {blob.data(), uint32_t(blob.size())},
+                                       9, nullptr, true),
+              c.code)
+        << c.what;
+    EXPECT_EQ(registry->findById(9), nullptr) << c.what;
+  }
+  EXPECT_EQ(set->kind(1).pool().usedSlots(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Es3, RnMaterialTypes, ::testing::Values(3), ktGfxEsName);
+
+namespace {
+
+// A type of one technique (id 1) and a 2D texture (id 2) to bind.
+class RnMaterials : public RnMaterialTypes {
+protected:
+  void SetUp() override {
+    RnMaterialTypes::SetUp();
+    ASSERT_EQ(load(typeOf({technique("main", "default")}), 1), 0);
+    KtGfxTexture2DDesc desc;
+    desc.width = desc.height = 2;
+    desc.levelCount = 1;
+    desc.format = kGfxFormatBGRA8;
+    const uint32_t texels[4] = {0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
+    KtGfxInitialData data;
+    data.data = texels;
+    KtGfxTexture2D* object = device->createTexture2D(&desc, &data);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(registry->add(2, ktPoolNew<KtRnTexture2DResource>(&pool, &pool, object)), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(registry->destroyResource(2), 0);
+    EXPECT_EQ(registry->destroyResource(1), 0);
+    RnMaterialTypes::TearDown();
+  }
+  KtErrorCode make(const KtMaterialSource& source, uint64_t id, int cut = 0) {
+    std::vector<uint8_t> bytes = source.bytes();
+    bytes.resize(bytes.size() - size_t(cut));
+    const std::vector<uint8_t> blob = KtMaterialSource::blob();
+    return registry->createResource(bytes.data(), uint32_t(bytes.size()), {blob.data(), uint32_t(blob.size())}, id,
+                                    nullptr, true);
+  }
+  KtRnMaterialResource* material(uint64_t id) { return static_cast<KtRnMaterialResource*>(registry->findById(id)); }
+  static KtMaterialParameterValue constant(const char* name, float x) {
+    KtMaterialParameterValue p;
+    p.name = name;
+    p.value[0] = x;
+    return p;
+  }
+  static KtMaterialParameterValue texture(const char* name, uint64_t id, uint8_t samplerMode = 0) {
+    KtMaterialParameterValue p;
+    p.kind = 2;
+    p.name = name;
+    p.texture = id;
+    p.samplerMode = samplerMode;
+    return p;
+  }
+};
+
+} // namespace
+
+TEST_P(RnMaterials, ShortDataAndMissingTypesOrTexturesAreRefusedWithNothingHeld) {
+  const struct {
+    const char* what;
+    KtMaterialSource source;
+    int cut;
+    KtErrorCode code;
+  } cases[] = {
+      {"shorter than its parameters", {1, {constant("g_tint", 1)}}, 1, KtErr::kWrongType},
+      {"no such type", {77, {constant("g_tint", 1)}}, 0, KtErr::kFailed},
+      {"the type id names a texture", {2, {constant("g_tint", 1)}}, 0, KtErr::kFailed},
+      {"no such texture", {1, {texture("s_diffuse", 78)}}, 0, KtErr::kFailed},
+      {"the texture id names a type", {1, {texture("s_diffuse", 1)}}, 0, KtErr::kFailed},
+  };
+  for (const auto& c : cases) {
+    KtCaptureLog log;
+    EXPECT_EQ(make(c.source, 5, c.cut), c.code) << c.what;
+    EXPECT_EQ(registry->findById(5), nullptr) << c.what;
+    EXPECT_EQ(registry->findById(1)->getUserCount(), 0u) << c.what;
+    EXPECT_EQ(registry->findById(2)->getUserCount(), 0u) << c.what;
+  }
+}
+
+TEST_P(RnMaterials, AnAllTextureMaterialHasNoConstantsAndHoldsItsTypeAndTextures) {
+  ASSERT_EQ(make({1, {texture("s_diffuse", 2, 2), texture("s_height", 2)}}, 5), 0);
+  KtRnMaterialResource* made = material(5);
+  ASSERT_NE(made, nullptr);
+  const KtRnMaterialParameterBlock& block = made->getParameterBlock();
+  EXPECT_EQ(block.constants, nullptr);
+  EXPECT_EQ(block.constantCount, 0u);
+  EXPECT_EQ(made->findConstantParameter("s_diffuse"), -1);
+  ASSERT_EQ(block.textureCount, 2u);
+  EXPECT_EQ(made->findTextureParameter("s_height"), 1);
+  EXPECT_EQ(block.textures[0].kind, 2u);
+  EXPECT_NE(block.textures[0].sampler, nullptr) << "a sampler mode of its own";
+  EXPECT_EQ(block.textures[1].sampler, nullptr);
+  EXPECT_EQ(made->getMaterialType(), type(1));
+  EXPECT_EQ(registry->findById(1)->getUserCount(), 1u);
+  EXPECT_EQ(registry->findById(2)->getUserCount(), 2u);
+  EXPECT_EQ(made->setTexture(device, 2, nullptr, nullptr), KtErr::kOutOfRange);
+  EXPECT_EQ(registry->destroyResource(5), 0);
+  EXPECT_EQ(registry->findById(1)->getUserCount(), 0u) << "released with the material";
+  EXPECT_EQ(registry->findById(2)->getUserCount(), 0u);
+}
+
+TEST_P(RnMaterials, TwoParametersOnOneRegisterKeepTheirFileOrderInTheProgram) {
+  ASSERT_EQ(make({1, {constant("g_tint", 1), texture("s_diffuse", 2), constant("g_offset", 2), constant("g_tint", 3)}}, 5), 0);
+  KtRnMaterialResource* made = material(5);
+  ASSERT_NE(made, nullptr);
+  const KtRnMaterialTechnique& t = type(1)->getTechnique(0);
+  const uint32_t tint = uint32_t(t.vertexShader->findConstant("g_tint"));
+  const uint32_t offset = uint32_t(t.vertexShader->findConstant("g_offset"));
+  const uint32_t* program = made->getParameterBlock().programs[0];
+  ASSERT_NE(program, nullptr);
+  // vertex constants: g_tint (index 0), g_offset (1) and g_tint again (2), by location, file order kept
+  EXPECT_EQ(program[0], 1u | 3u << 16);
+  std::vector<uint32_t> pairs(program + 1, program + 4);
+  std::vector<uint32_t> expected = tint < offset ? std::vector<uint32_t>{tint << 16 | 0, tint << 16 | 8, offset << 16 | 4}
+                                                 : std::vector<uint32_t>{offset << 16 | 4, tint << 16 | 0, tint << 16 | 8};
+  EXPECT_EQ(pairs, expected);
+  const KtRnCommandBlock& list = made->getParameterBlock().blocks.load()[0];
+  ASSERT_NE(list.buffer.data, nullptr);
+  uint16_t first;
+  std::memcpy(&first, list.buffer.data, 2);
+  EXPECT_EQ(first, 42u) << "the type's list first";
+  uint16_t last;
+  std::memcpy(&last, list.buffer.data + list.buffer.size - 4, 2);
+  EXPECT_EQ(last, 39u);
+  EXPECT_EQ(registry->destroyResource(5), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Es3, RnMaterials, ::testing::Values(3), ktGfxEsName);

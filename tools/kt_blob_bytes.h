@@ -1,0 +1,21 @@
+// Little-endian appends shared by the writers of renderer resource blobs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace KtBlobBytes {
+inline void put(std::vector<uint8_t>& out, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  out.insert(out.end(), p, p + size);
+}
+inline void put32(std::vector<uint8_t>& out, uint32_t v) { put(out, &v, 4); }
+// The registry's blob of a kind: {kind key, header size 0}.
+inline std::vector<uint8_t> kindBlob(char a, char b) {
+  std::vector<uint8_t> out;
+  put32(out, 0x50490000u | uint32_t(uint8_t(a) | uint8_t(b) << 8));
+  put32(out, 0);
+  return out;
+}
+} // namespace KtBlobBytes
