@@ -1,4 +1,5 @@
 # Sources of game_race, one a line, sorted.
 target_sources(game_race PRIVATE
   race/objects/shortcut_gate_control.cpp
+  race/race_kart_systems.cpp
 )
