@@ -306,6 +306,13 @@ public:
   const char* raceMode = nullptr;  // the current race's mode name ("Challenge", "Gates", ...); null: none
   int32_t raceRules = 0;  // the race settings' rules word: 3 asks for world-impact hits and no hard-hit animation
   uint8_t instantPowerups = 0;  // power-ups are ready without a roulette
+  // The race's team order (team numbers, first the leading team) and finishing order (entrant
+  // slots, first the winner), as the race flow keeps them.
+  static constexpr int32_t kMaxOrder = 12;
+  int32_t teamOrder[kMaxOrder] = {};
+  int32_t teamCount = 0;
+  int32_t finishingOrder[kMaxOrder] = {};
+  int32_t finishedCount = 0;
 };
 
 // Keeps the race clock until the race flow lands: it runs only while the race manager says the
