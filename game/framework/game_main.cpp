@@ -29,12 +29,16 @@ int refuse(const char* option, const char* what) {
 // The game's own options, taken out before the engine reads the rest: "--kart-log FILE" runs the
 // sample race on the karts' test track and logs every kart's frame to FILE; "--laps N" runs it
 // for N laps, then ends the program; "--sound-log FILE" runs it with every kart sound call written
-// to FILE, a JSON line a frame.
+// to FILE, a JSON line a frame; "--fuel" runs it as a fuel race.
 int takeGameOptions(int argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const bool log = std::strcmp(argv[i], "--kart-log") == 0, laps = std::strcmp(argv[i], "--laps") == 0;
     const bool sounds = std::strcmp(argv[i], "--sound-log") == 0;
+    if (std::strcmp(argv[i], "--fuel") == 0) {
+      KartSampleRace::enableFuel();
+      continue;
+    }
     if (!log && !laps && !sounds) {
       argv[kept++] = argv[i];
       continue;

@@ -253,6 +253,8 @@ void UiScript::registerConsoleCommands() {
 
 bool currentRaceMirrored() { return RaceSettingsStore::getCurrent().mirrored; }
 void setCurrentRaceMirrored(bool mirrored) { RaceSettingsStore::getCurrent().mirrored = mirrored; }
+int32_t currentRaceTeamMode() { return RaceSettingsStore::getCurrent().teamMode; }
+void setCurrentRaceTeamMode(int32_t mode) { RaceSettingsStore::getCurrent().teamMode = mode; }
 
 int32_t currentRaceModeIndex() { return RaceFlowRequests::get().raceModeIndex; }
 void setCurrentRaceModeIndex(int32_t index) { RaceFlowRequests::get().raceModeIndex = index; }

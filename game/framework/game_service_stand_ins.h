@@ -53,7 +53,8 @@ public:
 };
 
 // The current race's settings, until the race flow lands: the front end's choice of track
-// (the sample's first track until one is chosen), mirroring and the place in a championship.
+// (the sample's first track until one is chosen), mirroring, the place in a championship and
+// the team mode.
 class RaceSettingsStore {
 public:
   struct Settings {
@@ -62,6 +63,7 @@ public:
     bool championship = false;
     int32_t raceIndex = 0;
     int32_t raceCount = 1;
+    int32_t teamMode = 0;  // 0 no teams
   };
   static Settings& getCurrent();
 };

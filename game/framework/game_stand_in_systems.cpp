@@ -209,3 +209,56 @@ void UnlockSystem::reportAchievements(AchievementsSystem& achievements, Player* 
   }
   (void)achievements.flush();  // without the service object there is nothing to flush
 }
+
+namespace {
+RaceSystemSlipstream* g_slipstreamRace = nullptr;
+RaceSystemVFXSpawner* g_vfxSpawner = nullptr;
+RaceSystemFuel* g_fuelRace = nullptr;
+} // namespace
+
+RaceSystemSlipstream::RaceSystemSlipstream() { g_slipstreamRace = this; }
+
+RaceSystemSlipstream::~RaceSystemSlipstream() {
+  if (g_slipstreamRace == this) g_slipstreamRace = nullptr;
+}
+
+RaceSystemSlipstream* RaceSystemSlipstream::get() { return g_slipstreamRace; }
+
+RaceSystemVFXSpawner::RaceSystemVFXSpawner() { g_vfxSpawner = this; }
+
+RaceSystemVFXSpawner::~RaceSystemVFXSpawner() {
+  if (g_vfxSpawner == this) g_vfxSpawner = nullptr;
+}
+
+RaceSystemVFXSpawner* RaceSystemVFXSpawner::get() { return g_vfxSpawner; }
+
+uint32_t RaceSystemVFXSpawner::spawn(int32_t kind, const Kart* kart, uint32_t flag, const KtMatrix4& transform) {
+  (void)kart, (void)flag;
+  lastKind = kind;
+  lastTransform = transform;
+  lastHandle = ++spawns;
+  return lastHandle;
+}
+
+void RaceSystemVFXSpawner::move(uint32_t handle, const Kart* kart, const KtMatrix4& transform) {
+  (void)kart;
+  if (handle == 0) return;
+  lastHandle = handle;
+  lastTransform = transform;
+  ++moves;
+}
+
+void RaceSystemVFXSpawner::stop(int32_t kind, uint32_t handle) {
+  if (handle == 0) return;
+  lastKind = kind;
+  lastHandle = handle;
+  ++stops;
+}
+
+RaceSystemFuel::RaceSystemFuel() { g_fuelRace = this; }
+
+RaceSystemFuel::~RaceSystemFuel() {
+  if (g_fuelRace == this) g_fuelRace = nullptr;
+}
+
+RaceSystemFuel* RaceSystemFuel::get() { return g_fuelRace; }

@@ -14,6 +14,8 @@
 #include "message_system.h"
 #include "state_suspend_controller.h"
 
+#include "base/math/kt_matrix4.h"
+
 #include <cstdint>
 
 // The base of the race systems. The race manager calls the race hooks of the systems the race
@@ -160,7 +162,22 @@ GAME_STAND_IN_SYSTEM(WorldObjectSpawnSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM_UNTYPED(RaceScoreSystem, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceStartGridSequence, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceStartRollingSequence, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemSlipstream, RaceGameSubsystem, 0);
+// Slipstreams, until the race modes land: while active, a kart close behind another at speed
+// rides in its slipstream; the kart hears only the changes (setSlipstreaming).
+class RaceSystemSlipstream : public RaceGameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  RaceSystemSlipstream();
+  ~RaceSystemSlipstream() override;
+  // The process's slipstream race system, null when none exists.
+  static RaceSystemSlipstream* get();
+  // Tells the kart when its slipstream state differs from on; nothing for a null kart.
+  static void setInSlipstream(Kart* kart, bool on);
+  // Measures every kart of the kart system and tells the changes (only while active).
+  void updateKarts();
+  uint8_t active = 0;
+};
 // Makes kart damage count in the races whose mode runs it; the karts read its active flag
 // through the process's instance. Pit lanes and repair pick-ups are not here yet
 // (game/race/race_system_damage.cpp).
@@ -194,10 +211,58 @@ GAME_STAND_IN_SYSTEM(RaceSystemPickup, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemWeapons, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemPowerup, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemRaceModifier, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemVFXSpawner, RaceGameSubsystem, 0);
+// The race's effect spawner, until the race effects land: hands out handles (never 0) and keeps
+// what it was last asked for.
+class RaceSystemVFXSpawner : public RaceGameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  RaceSystemVFXSpawner();
+  ~RaceSystemVFXSpawner() override;
+  // The process's effect spawner, null when none exists.
+  static RaceSystemVFXSpawner* get();
+  uint32_t spawn(int32_t kind, const Kart* kart, uint32_t flag, const KtMatrix4& transform);
+  void move(uint32_t handle, const Kart* kart, const KtMatrix4& transform);
+  void stop(int32_t kind, uint32_t handle);
+  uint32_t spawns = 0, moves = 0, stops = 0;
+  int32_t lastKind = -1;
+  uint32_t lastHandle = 0;
+  KtMatrix4 lastTransform;
+};
 GAME_STAND_IN_SYSTEM(AudioObjectManager, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(GameplayObjectSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemFuel, RaceGameSubsystem, 0);
+// Fuel races, until the race modes land: switches on every kart's tank and hands fuel pick-ups
+// and drops to the karts.
+class RaceSystemFuel : public RaceGameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  RaceSystemFuel();
+  ~RaceSystemFuel() override;
+  // The process's fuel race system, null when none exists.
+  static RaceSystemFuel* get();
+  // Every kart of the kart system gets its tank, full at the starting fuel; active is set.
+  void enableKarts();
+  // A fuel pick-up refills the kart; a fuel drop takes from it. Nothing for a null kart.
+  static void pickUp(Kart* kart, float amount);
+  static void drop(Kart* kart);
+  uint8_t active = 0;
+};
+// Wet weather in a race, until the race modes land: while it rains each kart's wet-road flag is
+// set every frame (cleared under cover or for a chromed entrant); the end stops the weather and
+// tells the karts of the kart that brought it.
+class EnvironmentSystem;
+class RaceWetWeather {
+public:
+  // Starts the environment's rain for kart's wet-weather power-up (kart may be null).
+  void start(Kart* kart);
+  void updateKarts();
+  // Ends the rain: the environment's end and "WETWEATHEREND" {kart}; nothing while dry.
+  void end();
+  EnvironmentSystem* environment = nullptr;  // the race's environment, whose weather it switches
+  bool raining = false;
+  Kart* bringer = nullptr;
+};
 GAME_STAND_IN_SYSTEM(RaceSystemTotalRacing, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemPointsGate, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemCatchTheTrophy, RaceGameSubsystem, 0);
@@ -255,6 +320,13 @@ public:
   const char* raceMode = nullptr;  // the current race's mode name ("Challenge", "Gates", ...); null: none
   int32_t raceRules = 0;  // the race settings' rules word: 3 asks for world-impact hits and no hard-hit animation
   uint8_t instantPowerups = 0;  // power-ups are ready without a roulette
+  // The race's team order (team numbers, first the leading team) and finishing order (entrant
+  // slots, first the winner), as the race flow keeps them.
+  static constexpr int32_t kMaxOrder = 12;
+  int32_t teamOrder[kMaxOrder] = {};
+  int32_t teamCount = 0;
+  int32_t finishingOrder[kMaxOrder] = {};
+  int32_t finishedCount = 0;
 
   // The race begins: each race system the current race mode runs is enabled and activated, in
   // order (of the race systems only the damage one so far). Twice is once.

@@ -155,6 +155,7 @@ void KartHandling::collideWithKart(Kart& other) {
   const KtMatrix4 a = self.physics.getTransform();
   const KtMatrix4 b = other.physics.getTransform();
   ++self.cues.collisionEffects;
+  self.audio.playKartCollision(&other);
   const KtVector4 va = self.isLocal ? velocity : self.physics.getLinearVelocity();
   const KtVector4 vb = other.isLocal ? other.handling.velocity : other.physics.getLinearVelocity();
   const KtVector4 toOther = Utils::normalise(Utils::sub(b.col[3], a.col[3]));

@@ -4,6 +4,8 @@
 #include "camera_audio/audio/audio_event_player.h"
 #include "kart/kart.h"
 #include "kart/kart_handling_math.h"
+#include "kart/kart_net_messages.h"
+#include "framework/game_stand_in_systems.h"
 #include "progression/entrants/entrant.h"
 
 #include <cmath>
@@ -78,7 +80,12 @@ void KartFuelModule::update(float dt) {
   }
   if (pickupEffectTime > 0.0f) {
     pickupEffectTime -= dt;  // the effect follows the kart until it stops
-    if (pickupEffectTime <= 0.0f) pickupEffect = 0;
+    RaceSystemVFXSpawner* spawner = RaceSystemVFXSpawner::get();
+    if (spawner != nullptr) spawner->move(pickupEffect, kart, *k.getWorldTransform());
+    if (pickupEffectTime <= 0.0f) {
+      if (spawner != nullptr) spawner->stop(kRefillEffect, pickupEffect);
+      pickupEffect = 0;
+    }
   }
 }
 
@@ -89,7 +96,11 @@ void KartFuelModule::addFuel(float amount) {
     fuel = std::fmin(fuel + amount, 1.0f);
     updateModifiers();
   }
-  pickupEffect = ++refillEffects;
+  RaceSystemVFXSpawner* spawner = RaceSystemVFXSpawner::get();
+  // a refill while the last one still shows replaces it
+  if (spawner != nullptr && pickupEffect != 0) spawner->stop(kRefillEffect, pickupEffect);
+  pickupEffect = spawner != nullptr ? spawner->spawn(kRefillEffect, kart, 0, *kart->getWorldTransform()) : 0;
+  ++refillEffects;
   pickupEffectTime = kart->parameters.getFloat(KartParam::fuel_FUEL_pickupVfxTime);
 }
 
@@ -128,6 +139,7 @@ void KartFuelModule::updateModifiers() {
         bus->post(&message.header, "OSDONSCREENMESSAGE", sizeof(message));
       }
       ++dryMessages;
+      KartNetMessages::sendOutOfFuel(kart);  // only in a network session
     }
     speedMultiplier = p.getFloat(KartParam::fuel_FUEL_speedAtMinimumFuel);
     turnSpeedMultiplier = p.getFloat(KartParam::fuel_FUEL_turnSpeedAtMinimumFuel);

@@ -24,9 +24,9 @@ public:
   float speedMultiplier = 0.0f;
   float turnSpeedMultiplier = 0.0f;
   float wheelTurnMultiplier = 0.0f;
-  uint32_t pickupEffect = 0;
+  uint32_t pickupEffect = 0;  // the race effect spawner's handle, 0 without one
   float pickupEffectTime = 0.0f;
-  uint32_t refillEffects = 0;  // refill effects spawned, until the race's effect spawner lands
+  uint32_t refillEffects = 0;  // refills shown
   uint32_t dryMessages = 0;    // dry-tank messages posted
 
 private:

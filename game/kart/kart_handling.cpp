@@ -3,6 +3,7 @@
 
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
+#include "camera_audio/audio/audio_event_player.h"
 #include "framework/debug_dashboard.h"
 #include "framework/game_clock.h"
 #include "kart/kart.h"
@@ -142,6 +143,7 @@ void KartHandling::step(float dt) {
   drift.filterPedals(pedals.throttle, pedals.brake);
   const KartDriveParameters driveParams = KartDriveParameters::read(*classParams);
   driveState.update(pedals, driveParams, dt);
+  feedEngineSound(pedals, driveParams.maxRpm);
 
   runProbe(dt, local, grounded, wasGrounded);
   orientationState.computeTargets();
@@ -611,4 +613,19 @@ void KartHandling::decay(float dt, bool airborne) {
   contactTimerA = std::fmax(0.0f, contactTimerA - dt);
   contactTimerB = std::fmax(0.0f, contactTimerB - dt);
   stepHeld();
+}
+
+void KartHandling::feedEngineSound(const KartPedals& pedals, float maxRpm) {
+  KartAudio& audio = kart->audio;
+  audio.setEngineRpm(driveState.rpm, maxRpm);
+  audio.setEngineLoad(-pedals.brake, pedals.throttle);
+  audio.setParameter(3, std::fmax(0.0f, std::fmin(220.0f, std::fabs(kart->getSpeedRatio()) * 220.0f)));
+  if (const AudioEventPlayer* player = AudioEventPlayer::get())
+    audio.setParameter(8, player->speedTowardListener(kart->worldTransform.col[3], velocity));
+  if (kart->entrant != nullptr && kart->entrant->player != nullptr) {
+    audio.setParameter(5, driveState.revBoost);
+    audio.setParameter(6, std::fabs(steerInput));
+  }
+  if (driveState.changedDown) audio.gearDown();
+  if (driveState.changedUp) audio.gearUp();
 }

@@ -200,6 +200,8 @@ public:
 private:
   void resetStates();
   void collideWithTouchingKarts();
+  // The engine sound follows the drive: revs, pedals, speed, and the gear changes as cues.
+  void feedEngineSound(const KartPedals& pedals, float maxRpm);
   void readFrame(float dt);
   void runProbe(float dt, bool local, bool grounded, bool wasGrounded);
   void updateSurfaceFlags();

@@ -7,6 +7,7 @@
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/cameras/camera_registry.h"
 #include "framework/game_clock.h"
+#include "framework/race_mode_state.h"
 #include "framework/game_stand_in_systems.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
@@ -457,6 +458,39 @@ void KartHits::onOvertake(MessageRecord* record) {
   u.cues.gestureSide = x <= 0.0f ? 1 : 0;
 }
 
+namespace {
+// Index of value among the first count entries of order; -1 when absent.
+int32_t indexIn(const int32_t* order, int32_t count, int32_t value) {
+  for (int32_t i = 0; i < count && i < RaceManagerSystem::kMaxOrder; ++i)
+    if (order[i] == value) return i;
+  return -1;
+}
+
+// Without a race mode and in the two modes that rank by teams or by finishing order, the
+// gesture follows the race's own order rather than the message's place.
+uint32_t gesturePlace(const Kart& kart, uint32_t place) {
+  const KartSystem* system = KartSystem::get();
+  const RaceManagerSystem* race = system != nullptr ? system->raceManager : nullptr;
+  const char* mode = race != nullptr ? race->raceMode : nullptr;
+  if (mode != nullptr) {
+    const uint32_t hash = MessageSystem::hashName(mode);
+    if (hash != 0x280B38AAu && hash != 0x0D3AF799u) return place;
+  }
+  const Entrant* entrant = kart.entrant;
+  if (entrant == nullptr) return place;
+  const int32_t teams = currentRaceTeamMode();
+  int32_t index = -1;
+  if (race != nullptr && teams != 0) {
+    index = indexIn(race->teamOrder, race->teamCount, entrant->team);
+    if (index >= 0) return static_cast<uint32_t>(index * (teams == 2 ? 4 : teams == 1 ? 6 : 2));
+  } else if (race != nullptr) {
+    index = indexIn(race->finishingOrder, race->finishedCount, entrant->slotIndex);
+    if (index >= 0) return static_cast<uint32_t>(index);
+  }
+  return entrant->score.position > 0 ? static_cast<uint32_t>(entrant->score.position) : 0u;
+}
+} // namespace
+
 void KartHits::onKartFinish(MessageRecord* record) {
   struct Payload {
     MessageRecord header;
@@ -467,7 +501,7 @@ void KartHits::onKartFinish(MessageRecord* record) {
   if (finish == nullptr || finish->kart == nullptr) return;
   Kart& kart = *finish->kart;
   kart.cues.effect("stopScreenEffects");
-  const uint32_t p = finish->place;
+  const uint32_t p = gesturePlace(kart, finish->place);
   kart.cues.gesture = p == 0 ? 0 : p <= 2 ? 1 : p <= 5 ? 2 : 3;  // win, podium, top half, bottom half
   kart.cues.gestureSide = 0;
 }

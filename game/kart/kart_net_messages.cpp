@@ -75,6 +75,12 @@ const NetField KartDamageStateMessage::kSchema[] = {
     netFieldEnd(),
 };
 
+const NetField KartOutOfFuelMessage::kSchema[] = {
+    netFieldUInt(offsetof(KartOutOfFuelMessage, header.id), 255),
+    netFieldUInt(offsetof(KartOutOfFuelMessage, kartIndex), 12),
+    netFieldEnd(),
+};
+
 namespace {
 struct KartPairEvent {
   MessageRecord header;
@@ -157,6 +163,7 @@ KtErrorCode KartNetMessages::registerHandlers(NetworkMessageRouter& router) {
              {kLapped, &KartNetMessages::onLapped},
              {kOvertake, &KartNetMessages::onOvertake},
              {kDamageState, &KartNetMessages::onDamageState},
+             {kOutOfFuel, &KartNetMessages::onOutOfFuel},
              {kGhost, &KartNetMessages::onGhost},
              {kSplineJump, &KartNetMessages::onSplineJump}};
   for (const auto& entry : ids)
@@ -165,7 +172,7 @@ KtErrorCode KartNetMessages::registerHandlers(NetworkMessageRouter& router) {
 }
 
 void KartNetMessages::unregisterHandlers(NetworkMessageRouter& router) {
-  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake, kDamageState, kGhost, kSplineJump}) router.unregisterHandler(id);
+  for (uint32_t id : {kProgress, kStandings, kLapped, kOvertake, kDamageState, kOutOfFuel, kGhost, kSplineJump}) router.unregisterHandler(id);
 }
 
 void KartNetMessages::update() {
@@ -301,6 +308,25 @@ void KartNetMessages::onDamageState(const NetworkMessage& received) {
     return;
   }
   kart->damage.setState(static_cast<int32_t>(message.state));
+}
+
+void KartNetMessages::sendOutOfFuel(const Kart* kart) {
+  if (kart == nullptr || netGameRole() == 2) return;
+  KartOutOfFuelMessage message;
+  message.kartIndex = getKartNetIndex(kart);
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll,
+                                   NetFieldSchema::toBytes(&message, KartOutOfFuelMessage::kSchema));
+}
+
+void KartNetMessages::onOutOfFuel(const NetworkMessage& received) {
+  KartOutOfFuelMessage message;
+  if (NetFieldSchema::fromBytes(received.payload, &message, KartOutOfFuelMessage::kSchema, "kart out of fuel") != 0) return;
+  Kart* kart = getKartByNetIndex(message.kartIndex);
+  if (kart == nullptr) {
+    KtLog::warning("GAME", "Kart out of fuel: no kart of index %u\n", message.kartIndex);
+    return;
+  }
+  kart->fuelModule.onOutOfFuel();
 }
 
 void KartNetMessages::sendKartGhost(const Kart* kart, bool ghost) {

@@ -64,6 +64,14 @@ struct KartDamageStateMessage {
   static const NetField kSchema[];
 };
 
+// A kart whose tank ran dry (category 2 id 5), from the device that simulates it to every peer
+// and to itself: each device posts the kart's out-of-fuel event and sounds.
+struct KartOutOfFuelMessage {
+  NetMessageHeader header{2, 5, 1, 0};
+  uint32_t kartIndex = 12;
+  static const NetField kSchema[];
+};
+
 // A kart's ghosting (category 20 id 10) and spline-jump flags (id 11), from the device that
 // simulates the kart to every peer.
 struct KartGhostMessage {
@@ -84,11 +92,11 @@ struct KartSplineJumpMessage {
 class KartNetMessages {
 public:
   static constexpr uint32_t kProgress = 12, kStandings = 13, kLapped = 14, kOvertake = 15;
-  static constexpr uint32_t kDamageState = 6;
+  static constexpr uint32_t kDamageState = 6, kOutOfFuel = 5;
   static constexpr uint32_t kGhost = 10, kSplineJump = 11;
   static constexpr uint32_t kNoKart = 12;
 
-  // Receivers for ids 6 and 12 to 15 on router; a taken id's code (the ids registered before it stay).
+  // Receivers for ids 5, 6 and 12 to 15 on router; a taken id's code (the ids registered before it stay).
   [[nodiscard]] KtErrorCode registerHandlers(NetworkMessageRouter& router);
   void unregisterHandlers(NetworkMessageRouter& router);
   // Each frame: on the game host of a running race, the standings go out when asked for.
@@ -104,6 +112,8 @@ public:
   static void sendOvertake(Kart* kart, Kart* other);
   // In a network session, a kart's new damage state to every peer (not to this device).
   static void sendDamageState(const Kart* kart, int32_t state);
+  // In a network session, a kart out of fuel to every peer and this device.
+  static void sendOutOfFuel(const Kart* kart);
   // In a network session, to every peer (not to this device).
   static void sendKartGhost(const Kart* kart, bool ghost);
   static void sendKartSplineJump(const Kart* kart, bool active, bool onSpline);
@@ -118,6 +128,7 @@ public:
   void onLapped(const NetworkMessage& message);
   void onOvertake(const NetworkMessage& message);
   void onDamageState(const NetworkMessage& message);
+  void onOutOfFuel(const NetworkMessage& message);
   void onGhost(const NetworkMessage& message);
   void onSplineJump(const NetworkMessage& message);
 

@@ -494,7 +494,8 @@ void KartPhysics::onContact(const KtPhysicsContact& contact, float, int32_t isNe
   float intensity = kart != nullptr ? kart->getSpeedRatio() * 10.0f : 0.0f;
   auto* owner = other != nullptr ? reinterpret_cast<KtGameComponentHierarchy*>(other->getUserData()) : nullptr;
   if (owner != nullptr) {
-    if (KtGameObjectInstance::findComponent(owner, &Kart::s_typeInfo) != nullptr) {
+    if (KtGameComponent* otherKart = KtGameObjectInstance::findComponent(owner, &Kart::s_typeInfo)) {
+      if (kart != nullptr && self->collisionSoundTimer > 0.5f) kart->audio.playKartCollision(static_cast<Kart*>(otherKart));
       if (kart != nullptr) kart->lastKartContactTime = GameClock::getRaceTime();
       self->collisionSoundTimer = 0.0f;
       return;

@@ -22,6 +22,7 @@
 
 namespace {
 bool g_enabled = false;
+bool g_fuel = false;
 int32_t g_laps = 0;
 char g_logPath[512] = {};
 char g_soundLogPath[512] = {};
@@ -46,6 +47,23 @@ void KartSampleRace::enableSoundLog(const char* path) {
   g_enabled = true;
   g_soundLogPath[0] = 0;
   if (path != nullptr) std::snprintf(g_soundLogPath, sizeof(g_soundLogPath), "%s", path);
+}
+
+void KartSampleRace::enableFuel() {
+  g_enabled = true;
+  g_fuel = true;
+}
+
+void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
+  RaceSystemFuel* fuel = game != nullptr ? game->getRaceSystemFuel() : RaceSystemFuel::get();
+  if (starting && g_fuel && fuel != nullptr) {
+    fuel->enableKarts();
+    KtLog::outputArgs("GAME", "Kart sample race: a fuel race\n");
+  }
+  RaceSystemSlipstream* slipstream = game != nullptr ? game->getRaceSystemSlipstream() : RaceSystemSlipstream::get();
+  if (slipstream == nullptr) return;
+  slipstream->active = 1;
+  slipstream->updateKarts();
 }
 
 void KartSampleRace::setLaps(int32_t laps) {
@@ -274,6 +292,9 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     if (system.getKartCount() == 0) return;
     m_started = true;
     start(system);
+    runRaceSystems(game, true);
+  } else {
+    runRaceSystems(game, false);
   }
   m_time += dt;
   DeviceGameSystem* devices = game != nullptr ? game->getDeviceGameSystem() : nullptr;

@@ -35,6 +35,8 @@ public:
   static void setLaps(int32_t laps);
   // Turns the sample race on with every kart sound call written to path, a JSON line a frame.
   static void enableSoundLog(const char* path);
+  // Turns the sample race on as a fuel race: the fuel race system switches on every kart's tank.
+  static void enableFuel();
 
   KartSampleRace() = default;
   ~KartSampleRace();
@@ -51,6 +53,8 @@ private:
   void start(KartSystem& system);
   // The race is over: the race flow finishes it and the race systems stop.
   void end(KartSystem& system);
+  // The race systems the sample race runs: fuel (when asked for) at the start, slipstreams each frame.
+  static void runRaceSystems(GameModule* game, bool starting);
   // Without a main route in track space 0, one of volumes along the centre line, starting just
   // ahead of the grid, so laps and standings count.
   static void buildRoute(const Kart& first);

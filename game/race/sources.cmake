@@ -2,4 +2,5 @@
 target_sources(game_race PRIVATE
   race/objects/shortcut_gate_control.cpp
   race/race_system_damage.cpp
+  race/race_kart_systems.cpp
 )

@@ -5,6 +5,7 @@
 
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/audio_viewport_router.h"
+#include "framework/gamevalues/game_value.h"
 
 #include <algorithm>
 #include <string>
@@ -209,6 +210,73 @@ TEST_F(KartAudioTest, OnlyKartZeroPlaysTheRainCueEveryTenSeconds) {
   MessageRecord end;
   bus->post(&end, "WETWEATHEREND", sizeof(end));
   EXPECT_FALSE(kart->audio.surface.wet);
+}
+
+// The handling feeds the engine sound each frame: revs from the drive, the load from the pedals,
+// the speed, the player's rev boost and steering, and each gear change as its cue.
+class KartEngineSoundTest : public KartTestWorld {
+protected:
+  void SetUp() override {
+    KartTestWorld::SetUp();
+    setTyped("_kart.Common_0.audio.KEA_audioAltChangeUpSpeeds", GameValueCode::kFloatList, "0.2,0.5");
+    setTyped("_kart.Common_0.audio.KEA_audioAltChangeDownSpeeds", GameValueCode::kFloatList, "0.1,0.4");
+    useDrivingTuning();
+    race.raceFlowState = 4;
+    kart = spawn(0, &entrants[0]);
+    ASSERT_NE(kart, nullptr);
+    kart->audio.shutdown();
+    kart->audio.initialise(kart);
+    kart->audio.start();
+    ASSERT_TRUE(kart->audio.engine.started);
+    for (int i = 0; i < 30; ++i) drive(1.0f / 60.0f);
+  }
+  int count(AudioEventPlayer::Call call, int32_t first) const {
+    int n = 0;
+    for (uint32_t i = 0; i < player.getCallCount(); ++i) {
+      const AudioEventPlayer::Record* r = player.getCall(i);
+      n += r->call == call && (call == AudioEventPlayer::Call::Parameter ? r->index : r->events[0]) == first ? 1 : 0;
+    }
+    return n;
+  }
+
+  AudioEventPlayer player;
+  Kart* kart = nullptr;
+};
+
+TEST_F(KartEngineSoundTest, TheHandlingFeedsRevsLoadSpeedAndGearChanges) {
+  const struct Phase {
+    const char* what;
+    float throttle, brake;
+    int frames;
+    float load;       // the engine's load at the end
+    int32_t cue;      // a gear-change cue posted in the phase
+    bool revsAboveIdle;
+  } kPhases[] = {
+      {"full throttle: up through the gears", 1.0f, 0.0f, 90, 1.0f, 183, true},
+      {"braking: down through them", 0.0f, 1.0f, 90, 0.0f, 182, false},
+  };
+  for (const Phase& p : kPhases) {
+    SCOPED_TRACE(p.what);
+    pedals(kart, p.throttle, p.brake, 0.3f);
+    int cues = 0, speeds = 0, steers = 0, revs = 0;
+    for (int i = 0; i < p.frames; ++i) {
+      player.clearCalls();  // the player keeps the last 512 calls: count a frame at a time
+      drive(1.0f / 60.0f);
+      cues += count(AudioEventPlayer::Call::Post, p.cue);
+      speeds += count(AudioEventPlayer::Call::Parameter, 3);
+      steers += count(AudioEventPlayer::Call::Parameter, 6);
+      revs += count(AudioEventPlayer::Call::Parameter, 0);
+    }
+    EXPECT_FLOAT_EQ(kart->audio.engine.load, p.load);
+    EXPECT_GE(cues, 1);
+    EXPECT_EQ(speeds, p.frames) << "the speed every frame";
+    EXPECT_EQ(steers, p.frames) << "the player's steering every frame";
+    EXPECT_GE(revs, p.frames) << "the revs every frame";
+    if (p.revsAboveIdle) {
+      EXPECT_GT(kart->audio.engine.rpm, 1000.0f);
+    }
+    EXPECT_LE(kart->audio.engine.rpm, 18000.0f);
+  }
 }
 
 TEST(AudioEventPlayer, SpeedTowardTheNearestListener) {

@@ -3,6 +3,8 @@
 // the material switch; jostle events and the last-place hint.
 #include "kart_test_world.h"
 
+#include "camera_audio/audio/audio_event_player.h"
+
 #include "framework/gamevalues/game_value.h"
 #include "kart/kart_handling.h"
 #include "physics/collision/kt_collision_geometry.h"
@@ -168,6 +170,82 @@ TEST_F(KartCollision, KartToKartResponseTable) {
   const KtVector4 push = a->handling.kartToKartResponseVelocity;
   EXPECT_LT(push.x, 0.0f) << "A is pushed away from B's side";
   EXPECT_LT(push.z, 0.0f) << "and back from B";
+}
+
+// The kart-to-kart response sounds the bump on the other kart: at most once per 0.5 s of the
+// hitting kart's timer, never while either kart runs Tailwind.
+TEST_F(KartCollision, TheResponseSoundsTheBumpOnTheOtherKartOncePerHalfSecond) {
+  AudioEventPlayer player;
+  Kart *a = nullptr, *b = nullptr;
+  ASSERT_NO_FATAL_FAILURE(placePair(a, b));
+  a->audio.shutdown();
+  a->audio.initialise(a);
+  b->audio.shutdown();
+  b->audio.initialise(b);
+  ASSERT_NE(b->audio.primarySound, nullptr);
+  const struct Case {
+    const char* what;
+    float since;  // seconds since a's last kart-to-kart sound
+    bool tailwindA, tailwindB;
+    bool sounded;
+  } kCases[] = {
+      {"first bump", 0.6f, false, false, true},
+      {"0.4 s later", 0.4f, false, false, false},
+      {"the other kart under Tailwind", 0.6f, false, true, false},
+      {"this kart under Tailwind", 0.6f, true, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    a->audio.kartCollisionSoundTimer = c.since;
+    a->tailwindEffect.active = c.tailwindA;
+    b->tailwindEffect.active = c.tailwindB;
+    player.clearCalls();
+    a->handling.collideWithKart(*b);
+    int bumps = 0;
+    for (uint32_t i = 0; i < player.getCallCount(); ++i) {
+      const AudioEventPlayer::Record* r = player.getCall(i);
+      if (r->call == AudioEventPlayer::Call::Post && r->events[0] == 144) {
+        EXPECT_EQ(r->object, b->audio.primarySound) << "on the other kart";
+        ++bumps;
+      }
+    }
+    EXPECT_EQ(bumps, c.sounded ? 1 : 0);
+    EXPECT_EQ(a->audio.kartCollisionSoundTimer, 0.0f);
+  }
+  a->tailwindEffect.active = b->tailwindEffect.active = false;
+}
+
+// Karts that keep touching: the physics contacts and the response between them sound the bump
+// once per half second of each kart's timer, not every frame.
+TEST_F(KartCollision, KartsThatKeepTouchingSoundTheBumpOncePerHalfSecond) {
+  AudioEventPlayer player;
+  Kart* kart = spawn(0, &entrants[0]);
+  Kart* other = spawn(1, &entrants[1]);
+  ASSERT_NE(kart, nullptr);
+  ASSERT_NE(other, nullptr);
+  for (Kart* k : {kart, other}) {
+    k->audio.shutdown();
+    k->audio.initialise(k);
+  }
+  for (int i = 0; i < 30; ++i) drive(kDt);
+  KtMatrix4 beside = kart->physics.getTransform();
+  beside.col[3] = Utils::add(beside.col[3], Utils::scale(beside.col[0], 0.8f));
+  beside.col[3].w = 1.0f;
+  other->physics.setTransform(beside);  // the boxes overlap
+  player.clearCalls();
+  int touchingFrames = 0;
+  for (int i = 0; i < 20; ++i) {
+    kart->audio.kartCollisionSoundTimer = other->audio.kartCollisionSoundTimer = i == 0 ? 1.0f : 0.0f;
+    kart->physics.collisionSoundTimer = other->physics.collisionSoundTimer = i == 0 ? 1.0f : 0.0f;
+    drive(kDt);
+    touchingFrames += kart->physics.touchingKart || other->physics.touchingKart ? 1 : 0;
+  }
+  ASSERT_GT(touchingFrames, 1);
+  int bumps = 0;
+  for (uint32_t i = 0; i < player.getCallCount(); ++i)
+    bumps += player.getCall(i)->call == AudioEventPlayer::Call::Post && player.getCall(i)->events[0] == 144 ? 1 : 0;
+  EXPECT_GE(bumps, 1);
+  EXPECT_LE(bumps, 2) << "one a kart at most, whatever the frames of contact";
 }
 
 // The defender's slow-down: 2 m/s off a forward speed, never below 3 m/s (a slower kart is raised

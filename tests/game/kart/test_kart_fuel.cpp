@@ -144,6 +144,7 @@ TEST_F(KartFuelTest, TheGaugeTicksOnceForEachChangeThatLeavesATwelfth) {
 }
 
 TEST_F(KartFuelTest, AKartSimulatedElsewhereOnlyShowsTheRefillEffect) {
+  RaceSystemVFXSpawner spawner;
   kart->isLocal = false;
   fuel().fuel = 0.5f;
   kart->handling.pedalSum = 1.0f;
@@ -153,6 +154,70 @@ TEST_F(KartFuelTest, AKartSimulatedElsewhereOnlyShowsTheRefillEffect) {
   EXPECT_EQ(fuel().fuel, 0.5f);
   EXPECT_TRUE(changes.rising.empty());
   EXPECT_EQ(fuel().refillEffects, 1u);
+  EXPECT_EQ(spawner.spawns, 1u);
   EXPECT_GT(fuel().pickupEffectTime, 0.0f);
+}
+
+// The fuel race switches on every kart's tank (full) and hands pick-ups and drops to the karts.
+TEST_F(KartFuelTest, TheFuelRaceFillsEveryTankAndHandsOnPickUpsAndDrops) {
+  RaceSystemFuel race;
+  Kart* other = spawn(1, &entrants[1]);
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(other->fuelModule.enabled);
+  fuel().fuel = 0.2f;
+  race.enableKarts();
+  EXPECT_EQ(race.active, 1);
+  EXPECT_TRUE(other->fuelModule.enabled);
+  EXPECT_EQ(other->fuelModule.fuel, 1.0f);
+  EXPECT_EQ(fuel().fuel, 1.0f);
+  struct Case {
+    const char* name;
+    float from;
+    bool pickUp;
+    float amount;
+    float to;
+  };
+  const Case cases[] = {
+      {"pick-up", 0.5f, true, 0.3f, 0.8f},
+      {"pick-up past the top", 0.9f, true, 0.3f, 1.0f},
+      {"drop of 30 from a 100 tank", 0.5f, false, 0.0f, 0.2f},
+      {"drop past empty", 0.1f, false, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    other->fuelModule.fuel = c.from;
+    if (c.pickUp) RaceSystemFuel::pickUp(other, c.amount);
+    else RaceSystemFuel::drop(other);
+    EXPECT_FLOAT_EQ(other->fuelModule.fuel, c.to);
+  }
+  RaceSystemFuel::pickUp(nullptr, 1.0f);  // no kart: nothing
+  RaceSystemFuel::drop(nullptr);
+}
+
+// The refill effect (kind 10) comes from the race's effect spawner, follows the kart while its
+// time runs and is stopped when it runs out; a second refill replaces a showing one.
+TEST_F(KartFuelTest, TheRefillEffectFollowsTheKartUntilItsTimeRunsOut) {
+  RaceSystemVFXSpawner spawner;
+  fuel().fuel = 0.5f;
+  fuel().addFuel(0.1f);
+  ASSERT_EQ(spawner.spawns, 1u);
+  EXPECT_EQ(spawner.lastKind, KartFuelModule::kRefillEffect);
+  EXPECT_EQ(fuel().pickupEffect, spawner.lastHandle);
+  EXPECT_EQ(spawner.lastTransform.col[3].x, kart->getWorldTransform()->col[3].x);
+  fuel().update(1.0f);  // 2 s of effect: 1 s left
+  EXPECT_EQ(spawner.moves, 1u);
+  EXPECT_EQ(spawner.stops, 0u);
+  fuel().addFuel(0.1f);
+  EXPECT_EQ(spawner.stops, 1u) << "the showing effect is replaced";
+  EXPECT_EQ(spawner.spawns, 2u);
+  const uint32_t second = fuel().pickupEffect;
+  fuel().update(1.0f);
+  fuel().update(1.0f);
+  EXPECT_EQ(spawner.moves, 3u);
+  EXPECT_EQ(spawner.stops, 2u);
+  EXPECT_EQ(spawner.lastHandle, second);
+  EXPECT_EQ(fuel().pickupEffect, 0u);
+  fuel().update(1.0f);
+  EXPECT_EQ(spawner.moves, 3u) << "a stopped effect is not moved";
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "camera_audio/cameras/camera_registry.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/race_mode_state.h"
 #include "kart/kart_hits.h"
 #include "support/kt_capture_log.h"
 #include "track/track_space.h"
@@ -266,6 +267,7 @@ TEST_F(KartHitTest, OvertakesAndFinishesAskForTheirGestures) {
   EXPECT_EQ(victim->overtake[entrants[1].slotIndex], -1.0f);
   EXPECT_EQ(attacker->cues.gesture, 4);
   EXPECT_EQ(victim->cues.gesture, 5);
+  race.raceMode = "Race";  // a mode that places by the message
   const std::pair<uint32_t, int32_t> places[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {5, 2}, {6, 3}, {11, 3}};
   for (const auto& [place, gesture] : places) {
     struct {
@@ -276,5 +278,48 @@ TEST_F(KartHitTest, OvertakesAndFinishesAskForTheirGestures) {
     bus->post(&finish.header, "ONKARTFINISH", sizeof(finish));
     EXPECT_EQ(victim->cues.gesture, gesture) << place;
   }
+}
+
+// Without a race mode and in "Gates" the finish gesture follows the race's order: the team's
+// place in the team order times 4, 6 or 2 by the team mode, or without teams the kart's place in
+// the finishing order, else the entrant's recorded place; other modes take the message's place.
+TEST_F(KartHitTest, FinishGesturesFollowTheTeamOrFinishingOrderWhereTheModeRanksThem) {
+  const int32_t teamsBefore = currentRaceTeamMode();
+  entrants[0].team = 3;
+  entrants[0].score.position = 7;
+  race.teamOrder[0] = 5, race.teamOrder[1] = 3;
+  race.teamCount = 2;
+  race.finishingOrder[0] = entrants[1].slotIndex, race.finishingOrder[1] = entrants[0].slotIndex;
+  const struct Case {
+    const char* what;
+    const char* mode;
+    int32_t teamMode;
+    int32_t finished;  // entries of the finishing order
+    uint32_t place;    // the message's
+    int32_t gesture;
+  } kCases[] = {
+      {"a racing mode: the message's place 0", "Race", 2, 2, 0, 0},
+      {"no mode, team mode 2: second team x 4", nullptr, 2, 2, 0, 2},
+      {"Gates, team mode 1: second team x 6", "Gates", 1, 2, 0, 3},
+      {"no mode, team mode 3: second team x 2", nullptr, 3, 2, 0, 1},
+      {"no teams: second in the finishing order", nullptr, 0, 2, 0, 1},
+      {"no teams, not finished: the recorded place 7", "Gates", 0, 1, 0, 3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    race.raceMode = c.mode;
+    setCurrentRaceTeamMode(c.teamMode);
+    race.finishedCount = c.finished;
+    struct {
+      MessageRecord header;
+      Kart* kart;
+      uint32_t place;
+    } finish{{}, victim, c.place};
+    victim->cues.gesture = -1;
+    bus->post(&finish.header, "ONKARTFINISH", sizeof(finish));
+    EXPECT_EQ(victim->cues.gesture, c.gesture);
+  }
+  setCurrentRaceTeamMode(teamsBefore);
+  race.raceMode = nullptr;
 }
 } // namespace

@@ -239,6 +239,59 @@ TEST_F(KartNetMessagesTest, AWreckTravelsFromTheSimulatingDeviceToThePeers) {
   }
 }
 
+// A tank running dry in a network session goes to every peer and this device, each posting the
+// kart's out-of-fuel event; offline nothing is sent. Reports that do not hold change nothing.
+TEST_F(KartNetMessagesTest, ADryTankTravelsToEveryPeerAndThisDevice) {
+  Kart* kart = karts[1];
+  kart->setLocal(true);
+  KartFuelModule& fuel = kart->fuelModule;
+  fuel.enabled = true;
+  const auto runDry = [&] {
+    fuel.fuel = 0.05f;
+    fuel.updateModifiers();
+    fuel.fuel = 0.0f;
+    fuel.updateModifiers();
+  };
+  KartEventCount outOfFuel(*bus, "KARTOUTOFFUEL");
+  uint32_t before = sends();
+  runDry();
+  EXPECT_EQ(fuel.dryMessages, 1u);
+  EXPECT_EQ(sends(), before) << "offline: no message";
+  EXPECT_EQ(outOfFuel.count, 0);
+
+  NetworkMessaging::install(&client);
+  before = sends();
+  runDry();
+  ASSERT_EQ(sends(), before + 1);
+  const NetSendLog::Sent& sent = *NetSendLog::get().last();
+  EXPECT_EQ(sent.message.category, 2u);
+  EXPECT_EQ(sent.message.id, KartNetMessages::kOutOfFuel);
+  EXPECT_EQ(sent.message.deliverLocally, 1);
+  EXPECT_EQ(sent.policy.target, NetMessageSendPolicy::kAllPeers);
+  EXPECT_EQ(sent.policy.unreliable, 0);
+  EXPECT_EQ(outOfFuel.count, 1) << "delivered on this device";
+  hub.pump();
+  EXPECT_EQ(outOfFuel.count, 2) << "and on the host";
+
+  KartOutOfFuelMessage far;
+  far.kartIndex = 12;
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* line;
+  } cases[] = {
+      {"about no kart", NetFieldSchema::toBytes(&far, KartOutOfFuelMessage::kSchema), "no kart of index 12"},
+      {"empty", {}, "kart out of fuel of 0 bytes refused"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KtCaptureLog log;
+    deliver(host, KartNetMessages::kOutOfFuel, c.bytes);
+    EXPECT_TRUE(log.contains(c.line)) << log.text();
+    EXPECT_EQ(outOfFuel.count, 2);
+  }
+}
+
 // A kart's ghosting and spline-jump flags go from the device that simulates it to every peer
 // (not to itself); a replica takes them, a kart simulated here or none at all refuses them.
 TEST_F(KartNetMessagesTest, GhostAndSplineJumpFlagsReachTheReplicas) {
