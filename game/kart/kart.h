@@ -308,7 +308,6 @@ public:
   bool hornPending = false;        // carried by the next kart-state message
   bool useConsumed = false;        // one-shot: the next use does nothing
   int32_t bubbleKind = 19;         // the power-up kind of the bubble up (19 none)
-  uint32_t hornSoundId = 0x983dca15u;  // the sound engine's id of the cosmetic selection's horn (its default)
   KartAttachmentPoints* attachments = nullptr;  // the kart's named points (its template's); may be null
   float lastDistance = 0.0f;  // the last "DISTANCEDRIVEN" distance
   const GameValueEntry* idleLimit = nullptr;  // "kart_input.idleTime", found at initialise

@@ -167,7 +167,7 @@ void Kart::playHorn() {
     hornMuted = false;
     return;
   }
-  const uint32_t ids[4] = {hornSoundId, 0, hornSoundId, 0};
+  const uint32_t ids[4] = {cosmetics.hornSoundId, 0, cosmetics.hornSoundId, 0};  // the cosmetic selection's horn
   audio.postRawEvent(ids, 4, 1, 2);
 }
 

@@ -223,7 +223,7 @@ TEST_F(KartHitTest, EnteringASlipstreamTwiceSendsOneEventButRestartsItsTime) {
 
 TEST_F(KartHitTest, UseWithNothingHeldSoundsTheHornOncePerCoolDownAndAfterAShotItIsSwallowed) {
   PowerupManager manager;
-  victim->hornSoundId = 0x1234;
+  victim->cosmetics.hornSoundId = 0x1234;
   const auto horns = [&] {
     int n = 0;
     for (uint32_t i = 0; i < player.getCallCount(); ++i)
