@@ -6,6 +6,8 @@
 #include "base/core/kt_path.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/io/kt_memory_write_stream.h"
+#include "base/messaging/kt_message_target.h"
+#include "base/messaging/kt_object_directory.h"
 #include "storage/archive/kt_archive_reader.h"
 #include "storage/archive/kt_archive_tag.h"
 #include "storage/archive/kt_archive_writer.h"
@@ -13,6 +15,7 @@
 #include "world/loading/kt_event_module_base.h"
 #include "world/loading/kt_input_module_base.h"
 #include "world/loading/kt_world_lifetime.h"
+#include "world/loading/kt_world_object_control_module.h"
 
 #include <unistd.h>
 
@@ -89,7 +92,9 @@ protected:
     ASSERT_EQ(lifetime->getState(), state);
   }
   void frame(double dt = 0.016) {
-    loader.completeAll(0);
+    // The storage system keeps an asset while anyone holds it: the world's bundles do not
+    // unload while an object spawned from them lives.
+    loader.completeAll(0, spawner != nullptr && spawner->getSpawnedCount() != 0 ? "load" : "");
     manual.update();
     (void)lifetime->update(dt);
   }
@@ -106,8 +111,61 @@ protected:
   EmptyInputState input;
   KtEventModuleBase events;
   std::unique_ptr<KtWorldLifetime> lifetime;
+  KtWorldObjectControlModule* spawner = nullptr;
   Heard manualDone, streamingDone, stopped;
 };
+
+// Objects spawned at run time, which no asset of the world owns.
+class WorldLifetimeWithSpawns : public WorldLifetime {
+protected:
+  WorldLifetimeWithSpawns() {
+    (void)KtObjectDirectory::init(&heap(), &heap());
+    target = std::make_unique<KtMessageTarget>(&heap(), &heap(), "WorldMessages");
+    EXPECT_EQ(control.initialiseWith(&heap(), &module, nullptr, nullptr, nullptr), 0);
+    spawner = &control;
+    lifetime = std::make_unique<KtWorldLifetime>(
+        &heap(), KtWorldLifetime::Services{&manual, nullptr, &module, &host, &input, &events, &control});
+  }
+  ~WorldLifetimeWithSpawns() override {
+    lifetime.reset();
+    (void)control.shutdown();
+  }
+  std::unique_ptr<KtMessageTarget> target;
+  KtWorldObjectControlModule control;
+};
+
+TEST_F(WorldLifetimeWithSpawns, AWorldWithSpawnedObjectsStopsAndCallsBack) {
+  const struct {
+    const char* name;
+    bool beforeStop;  // else spawned while the stop waits on the world's unload
+    bool byStart;     // stopped by the start of the next world
+  } cases[] = {{"spawned before the stop", true, false},
+               {"spawned while the stop waits", false, false},
+               {"spawned before the next world starts", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startTrack();
+    make("kart", 1);
+    KtWorldObjectHandle spawned = nullptr;
+    if (c.beforeStop) {
+      ASSERT_EQ(control.spawnInstance("Plain", spawned, nullptr), 0);
+    }
+    Heard started, done;
+    if (c.byStart) ASSERT_EQ(lifetime->start("track", started.callback(), {}), 0);
+    else ASSERT_EQ(lifetime->stop(done.callback()), 0);
+    frame();
+    if (!c.beforeStop) {
+      ASSERT_EQ(control.spawnInstance("Plain", spawned, nullptr), 0);
+    }
+    for (int i = 0; i < 20 && (c.byStart ? started : done).codes.empty(); ++i) frame();
+    EXPECT_EQ((c.byStart ? started : done).codes, std::vector<KtErrorCode>{0});
+    EXPECT_EQ(control.getSpawnedCount(), 0u);
+    EXPECT_EQ(module.findById(idOf(1)), nullptr) << "the world's own objects went too";
+    if (c.byStart) continue;
+    EXPECT_EQ(lifetime->getState(), KtWorldLifetime::kNoWorld);
+    manualDone.codes.clear();
+  }
+}
 
 TEST_F(WorldLifetime, StartLoadsTheWorldsGroupAndCallsManualDoneAfterTwoQuietUpdates) {
   ASSERT_EQ(lifetime->start("track", manualDone.callback(), streamingDone.callback()), 0);

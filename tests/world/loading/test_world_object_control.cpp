@@ -231,6 +231,22 @@ TEST_F(WorldObjectControl, SpawnsInOneTickGetDifferentIdsAndNames) {
   EXPECT_EQ(control.getSpawnedCount(), 0u);
 }
 
+TEST_F(WorldObjectControl, DestroySpawnedTakesPersistentOnesAndSkipsThoseAlreadyGone) {
+  start();
+  KtWorldObjectHandle kept = nullptr, gone = nullptr, plain = nullptr;
+  ASSERT_EQ(control.spawnInstance("Plain", kept, nullptr), 0);
+  kept->flags |= KtWorldObjectRecord::kPersist;
+  ASSERT_EQ(control.destroyInstance(kept), 0);
+  ASSERT_EQ(control.spawnInstance("Plain", gone, nullptr), 0);
+  ASSERT_EQ(control.spawnInstance("Plain", plain, nullptr), 0);
+  // Destroyed behind the spawner's back, as a world load's reset does: its record stays behind.
+  ASSERT_EQ(module.destroyWithDefinition(gone), 0);
+  EXPECT_EQ(live(), 2u) << "the persistent one stayed";
+  EXPECT_EQ(control.destroySpawned(), 0);
+  EXPECT_EQ(live(), 0u);
+  EXPECT_EQ(control.getSpawnedCount(), 0u);
+}
+
 TEST_F(WorldObjectControl, TemplatesAssetsReadXmlAndGiveTheirTemplatesBack) {
   start();
   const std::string xml = R"(<templates count="1"><template name="Extra"><components size="1">

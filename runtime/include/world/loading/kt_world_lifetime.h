@@ -17,6 +17,7 @@ class KtEventModuleBase;
 class KtIAllocPool;
 class KtInputModuleBase;
 class KtMemoryReadStream;
+class KtWorldObjectControlModule;
 class KtWorldObjectModule;
 
 // Called with 0 on success, the failure code otherwise.
@@ -46,6 +47,7 @@ public:
     KtWorldLifetimeHost* host = nullptr;
     KtInputModuleBase* input = nullptr;  // may be null
     KtEventModuleBase* events = nullptr;       // may be null
+    KtWorldObjectControlModule* spawner = nullptr;  // may be null
   };
 
   KtWorldLifetime(KtIAllocPool* pool, const Services& services);

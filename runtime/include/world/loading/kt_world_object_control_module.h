@@ -50,6 +50,8 @@ public:
                                           KtIValueContainer* overrides);
   // Destroys the object and, when spawnInstance made it, its definition.
   [[nodiscard]] KtErrorCode destroyInstance(KtWorldObjectHandle handle);
+  // Every object spawnInstance made goes with its definition, persistent or not; the last failure.
+  KtErrorCode destroySpawned();
   // An object for a definition the caller owns; nothing is recorded.
   [[nodiscard]] KtErrorCode createInstance(KtComponentInitContext& def, KtWorldObjectHandle& out);
 

@@ -117,6 +117,7 @@ KtErrorCode KtWorldControlModule::initialiseWith(const Pools& pools, const Partn
   services.host = this;
   services.input = partners.input;
   services.events = partners.events;
+  services.spawner = m_worldObjectControl;
   m_lifetime = ktPoolNew<KtWorldLifetime>(pools.worldLifetime, pools.worldLifetime, services);
   KT_FAIL_IF(m_lifetime == nullptr, KtErr::kNoMemory, "WorldControl: no room for the world lifetime");
   KT_FAIL_IF(partners.builder == nullptr || partners.builder->getDefinitions() == nullptr, KtErr::kMissingObject,

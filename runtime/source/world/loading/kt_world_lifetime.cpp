@@ -18,6 +18,7 @@
 #include "world/kt_world_object_store.h"
 #include "world/loading/kt_event_module_base.h"
 #include "world/loading/kt_input_module_base.h"
+#include "world/loading/kt_world_object_control_module.h"
 
 #include <cstdio>
 #include <string>
@@ -347,6 +348,11 @@ KtErrorCode KtWorldLifetime::stepLoad(WorldOp& op) {
 }
 
 KtErrorCode KtWorldLifetime::stepStop(StopOp& op) {
+  if (op.state > 1) return 0;
+  // Objects spawned at run time belong to no asset, so no unload takes them away, and the
+  // world's assets they hold would keep its unload waiting: they go first, and so do any
+  // spawned while the stop waits.
+  if (m_services.spawner != nullptr) (void)m_services.spawner->destroySpawned();  // failures are logged by the store
   if (op.state == 0) {
     op.state = 1;
     op.frames = 0;
@@ -365,7 +371,6 @@ KtErrorCode KtWorldLifetime::stepStop(StopOp& op) {
     if (m_worldPresent) (void)m_services.host->unloadAssetGroup(m_worldName.text, &m_worldGroupUnload);
     return 0;
   }
-  if (op.state != 1) return 0;
   KtErrorCode code = m_worldPresent ? m_worldGroupUnload.getStatus() : 0;
   const KtErrorCode streaming = m_streamingUnloads.getStatus();
   if (code == KtErr::kPending || streaming == KtErr::kPending) return 0;

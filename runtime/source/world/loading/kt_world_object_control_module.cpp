@@ -248,6 +248,20 @@ KtErrorCode KtWorldObjectControlModule::destroyInstance(KtWorldObjectHandle hand
   return code;
 }
 
+KtErrorCode KtWorldObjectControlModule::destroySpawned() {
+  if (m_spawnMap == nullptr || m_worldObjects == nullptr) return 0;
+  KtErrorCode result = 0;
+  for (auto& pair : *m_spawnMap) {
+    // A world stop or load may have destroyed the object already: only a live one is destroyed.
+    if (m_worldObjects->findById(pair.value->id) == pair.key) {
+      if (KtErrorCode code = m_worldObjects->destroyWithDefinition(pair.key)) result = code;
+    }
+    ktPoolDelete(m_pool, pair.value);
+  }
+  m_spawnMap->clear();
+  return result;
+}
+
 KtErrorCode KtWorldObjectControlModule::createInstance(KtComponentInitContext& def, KtWorldObjectHandle& out) {
   KT_FAIL_IF(m_worldObjects == nullptr, KtErr::kMissingObject, "WorldObjectControl: not set up");
   return m_worldObjects->create(def, out);
