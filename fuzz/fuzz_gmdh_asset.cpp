@@ -1,5 +1,5 @@
 // Hierarchical model ("GMDH") data: an accepted asset's node children and bone parents must lie
-// inside its tables; walking them reads only the image.
+// inside its tables and bone parents form no loop; walking them reads only the image.
 #include "base/core/memory/kt_memory_system.h"
 #include "world/render/kt_hierarchical_model_asset.h"
 
@@ -21,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)KtHierarchicalModelAsset::matchName(e.name);
   }
   const KtSkeletonInstance& skeleton = asset.getSkeleton();
-  for (uint32_t b = 0; b < skeleton.getBoneCount(); ++b)
-    if (skeleton.getParent(b) >= static_cast<int32_t>(b)) std::abort();
+  // A parent may come later in the table (read as it stood), but walking up always ends.
+  const uint32_t bones = skeleton.getBoneCount();
+  for (uint32_t b = 0; b < bones; ++b) {
+    uint32_t steps = 0;
+    for (int32_t at = skeleton.getParent(b); at >= 0; at = skeleton.getParent(static_cast<uint32_t>(at)))
+      if (static_cast<uint32_t>(at) >= bones || ++steps > bones) std::abort();
+  }
   return 0;
 }

@@ -66,6 +66,34 @@ TEST(HierarchicalModelAsset, BonesTakeTheirParentsFromChildRanges) {
   EXPECT_EQ(a.asset->getSkeleton().findBone("LEG", true), -1);
 }
 
+TEST(HierarchicalModelAsset, ALaterParentIsKeptAndAParentLoopIsRefused) {
+  KtCaptureLog log;
+  // Each bone's children range {first, count}; bone entries are 168 bytes after the table's count.
+  const struct {
+    const char* name;
+    uint32_t ranges[3][2];
+    KtErrorCode code;
+    int16_t parentOfZero;
+  } cases[] = {
+      {"a later parent", {{0, 0}, {0, 0}, {0, 1}}, 0, 2},
+      {"itself", {{0, 1}, {0, 0}, {0, 0}}, KtErr::kMalformed, -1},
+      {"two in a loop", {{1, 1}, {0, 1}, {0, 0}}, KtErr::kMalformed, -1},
+      {"three in a loop", {{1, 1}, {2, 1}, {0, 1}}, KtErr::kMalformed, -1},
+  };
+  for (const auto& c : cases) {
+    Asset a(ktGmdhImage({{"root", 0, 0, 0}}, {"a", "b", "c"}));
+    const uint32_t t1 = 12 + 4 + 112;
+    for (uint32_t b = 0; b < 3; ++b) {
+      std::memcpy(&a.image[t1 + 4 + b * 168 + 96], &c.ranges[b][0], 4);
+      std::memcpy(&a.image[t1 + 4 + b * 168 + 100], &c.ranges[b][1], 4);
+    }
+    EXPECT_EQ(a.asset->build(a.image.data(), static_cast<uint32_t>(a.image.size())), c.code) << c.name;
+    if (c.code == 0) {
+      EXPECT_EQ(a.asset->getSkeleton().getParent(0), c.parentOfZero) << c.name;
+    }
+  }
+}
+
 class HierModel : public KtRenderTest {
 protected:
   KtHierarchicalModelAsset* place(uint64_t guid, const std::vector<KtTestNode>& nodes) {

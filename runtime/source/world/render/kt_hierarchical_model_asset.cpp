@@ -81,6 +81,15 @@ KtErrorCode KtHierarchicalModelAsset::build(const void* bytes, uint32_t size) {
     for (uint32_t c = first; c < first + count; ++c)
       m_skeleton.setBone(c, m_skeleton.getBoneName(c), static_cast<int16_t>(i));
   }
+  // A later parent is allowed, a loop is not: walks up the hierarchy would never end.
+  for (uint32_t i = 0; i < bones; ++i) {
+    uint32_t steps = 0;
+    for (int32_t at = m_skeleton.getParent(i); at >= 0 && steps <= bones; at = m_skeleton.getParent(static_cast<uint32_t>(at))) ++steps;
+    if (steps > bones) {
+      (void)m_skeleton.resize(0);  // shrinking cannot fail
+      return KT_FAIL(KtErr::kMalformed, "GMDH: bone %u is its own ancestor", i);
+    }
+  }
   m_skeleton.updateWorldMatrices();
   m_nodes = entries;
   m_nodeCount = nodes;
