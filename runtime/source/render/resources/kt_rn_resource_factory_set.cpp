@@ -7,6 +7,7 @@
 #include "render/kt_rn_model_resource.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/resources/kt_rn_material_resources.h"
+#include "render/resources/kt_rn_mesh_group_resource.h"
 #include "render/resources/kt_rn_pvs_resource.h"
 
 #include <new>
@@ -75,6 +76,21 @@ protected:
   }
 };
 
+class KtRnMeshGroupKind final : public KtRnPooledResourceKind {
+public:
+  KtRnMeshGroupKind(KtIAllocPool* parent, uint32_t capacity)
+      : KtRnPooledResourceKind("MH", parent, sizeof(KtRnMeshGroupResource), 16, capacity, "KtRnMeshGroupResource") {}
+
+protected:
+  KtRnResource* build(void* memory, const KtRnCreationContext& context) override {
+    auto* group = new (memory) KtRnMeshGroupResource(&pool(), context.allocator, context.scbAllocator);
+    if (group->load(context.data(), context.dataSize, *context.registry) == 0) return group;
+    group->release(context.device);
+    group->~KtRnMeshGroupResource();
+    return nullptr;
+  }
+};
+
 // Kinds whose asset reader this build lacks: every asset is refused.
 class KtRnUnreadKind final : public KtRnPooledResourceKind {
 public:
@@ -119,8 +135,7 @@ KtRnResource* KtRnPooledResourceKind::create(const KtRnCreationContext& context)
 KtRnResourceFactorySet::KtRnResourceFactorySet(const KtRendererResourceLimits& limits, KtIAllocPool* parent,
                                                KtRenderNameTables* names)
     : m_parent(parent) {
-  m_kinds[0] = ktPoolNew<KtRnUnreadKind>(parent, "MH", parent, uint32_t(sizeof(KtRnMeshGroupResource)),
-                                         limits.maxMeshGroup, "KtRnMeshGroupResource");
+  m_kinds[0] = ktPoolNew<KtRnMeshGroupKind>(parent, parent, limits.maxMeshGroup);
   KtRnMaterialTypeResource::Services services;
   services.names = names;
   m_types = ktPoolNew<KtRnMaterialTypeKind>(parent, parent, limits.maxMaterialType, services);
