@@ -2,15 +2,10 @@
 // (2), a vertex buffer of two streams (3) and a material (8) of a type with parameters (7) are
 // made once; the first byte's bit 0 points the group at the buffers and bit 1 every mesh at the
 // material, so the parameter table and the lists are reached. Every made group is destroyed.
-#include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "gfx/ios/kt_gfx_ios.h"
-#include "gfx/ios/kt_gfx_shell.h"
+#include "kt_fuzz_resource_set.h"
 #include "kt_material_type_builder.h"
 #include "kt_mesh_group_builder.h"
-#include "render/kt_render_name_tables.h"
-#include "render/kt_rn_resource_registry.h"
-#include "render/resources/kt_rn_resource_factory_set.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,13 +13,9 @@
 #include <vector>
 
 namespace {
-KtErrorCode create(KtRnResourceRegistry& registry, const char (&kind)[3], const std::vector<uint8_t>& bytes, uint64_t id) {
-  const uint32_t blob[2] = {ktRnResourceKindKey(ktRnResourceCode(kind)), 0};
-  const KtRnResourceBlob b{reinterpret_cast<const uint8_t*>(blob), sizeof(blob)};
-  return registry.createResource(bytes.empty() ? nullptr : bytes.data(), uint32_t(bytes.size()), b, id, nullptr, true);
-}
-
-bool makeInputs(KtRnResourceRegistry& registry, KtIAllocPool* heap) {
+bool makeInputs(KtFuzzResourceSet& resources) {
+  KtIAllocPool* heap = resources.heap;
+  KtRnResourceRegistry& registry = resources.registry;
   KtMaterialTypeSource type;
   type.elements = {{0, 1, 0, 8, 0, 1}};
   KtMaterialTechniqueSource t;
@@ -42,20 +33,13 @@ bool makeInputs(KtRnResourceRegistry& registry, KtIAllocPool* heap) {
   const uint32_t layout[1] = {1};
   return vertices != nullptr && vertices->setStreams(streams, 2, layout, 1) == 0 && registry.add(3, vertices) == 0 &&
          registry.add(2, ktPoolNew<KtRnIndexBufferResource>(heap, heap, nullptr, nullptr, 0u)) == 0 &&
-         create(registry, "TY", type.bytes(), 7) == 0 && create(registry, "MT", material.bytes(), 8) == 0;
+         resources.create("TY", type.bytes(), 7) == 0 && resources.create("MT", material.bytes(), 8) == 0;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static KtIAllocPool* heap = &KtMemorySystem::getDefault();
-  static KtGfxViewShell shell{nullptr, 3};
-  static KtGfxIOS* device = KtGfxIOS::create(heap, shell, KtGlCalls::null());
-  static KtRenderNameTables names;
-  // made before the registry, so destroyed after it: what the registry keeps goes back to its
-  // pool while the pool still exists
-  static KtRnResourceFactorySet set(KtRendererResourceLimits{}, heap, &names);
-  static KtRnResourceRegistry registry(heap, heap, nullptr, device);
-  static const bool ready = set.registerAll(registry) == 0 && makeInputs(registry, heap);
+  static KtFuzzResourceSet resources;
+  static const bool ready = resources.registered && makeInputs(resources);
   if (!ready || size < 1 || size > 0x40000) return 0;
   std::vector<uint8_t> bytes(data + 1, data + size);
   if ((data[0] & 1) != 0 && bytes.size() >= 24) {
@@ -66,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t material = 8;
     for (size_t at = 48; at + 8 <= bytes.size(); at += 24) std::memcpy(bytes.data() + at, &material, 8);
   }
-  if (create(registry, "MH", bytes, 1) == 0) (void)registry.destroyResource(1);
+  if (resources.create("MH", bytes, 1) == 0) (void)resources.registry.destroyResource(1);
   return 0;
 }

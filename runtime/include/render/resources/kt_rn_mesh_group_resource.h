@@ -53,7 +53,7 @@ public:
   // Reads the asset: 79 when shorter than its meshes, 88 for a missing or wrongly typed buffer
   // or material or a stream key the vertex buffer lacks (nothing is then held), 12 without
   // memory. A sphere out of range reports 88 and the default one is used.
-  [[nodiscard]] KtErrorCode load(const uint8_t* data, uint32_t size, KtRnResourceRegistry& registry);
+  [[nodiscard]] KtErrorCode load(const uint8_t* data, uint32_t size, KtRnResourceRegistry& registry, KtGfx* device);
 
   uint32_t getMeshCount() const { return m_meshCount; }
   KtRnMaterialResource* getMaterial(uint32_t i) const { return m_materials[i]; }

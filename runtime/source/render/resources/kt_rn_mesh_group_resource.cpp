@@ -67,7 +67,7 @@ void KtRnMeshGroupResource::release(KtGfx*) {
   }
 }
 
-KtErrorCode KtRnMeshGroupResource::load(const uint8_t* data, uint32_t size, KtRnResourceRegistry& registry) {
+KtErrorCode KtRnMeshGroupResource::load(const uint8_t* data, uint32_t size, KtRnResourceRegistry& registry, KtGfx*) {
   KT_FAIL_IF(data == nullptr || size < kHeaderSize, KtErr::kWrongType, "mesh group: %u bytes hold no header", size);
   const uint32_t meshes = readU32(data + 24);
   KT_FAIL_IF(meshes > (size - kHeaderSize) / kMeshSize, KtErr::kWrongType, "mesh group: %u meshes past %u bytes",
