@@ -19,18 +19,6 @@ namespace {
 constexpr uint32_t kHeaderSize = 48, kMeshSize = 24;
 constexpr float kSphereLimit = 10000.0f;
 
-uint64_t readU64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-uint32_t readU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 template <class T>
 T* findOfType(KtRnResourceRegistry& registry, uint64_t id) {
   KtRnResource* r = registry.findById(id);
@@ -69,21 +57,21 @@ void KtRnMeshGroupResource::release(KtGfx*) {
 
 KtErrorCode KtRnMeshGroupResource::load(const uint8_t* data, uint32_t size, KtRnResourceRegistry& registry, KtGfx*) {
   KT_FAIL_IF(data == nullptr || size < kHeaderSize, KtErr::kWrongType, "mesh group: %u bytes hold no header", size);
-  const uint32_t meshes = readU32(data + 24);
+  const uint32_t meshes = ktRnReadU32(data + 24);
   KT_FAIL_IF(meshes > (size - kHeaderSize) / kMeshSize, KtErr::kWrongType, "mesh group: %u meshes past %u bytes",
              meshes, size);
-  const uint64_t indexId = readU64(data + 8), vertexId = readU64(data + 16);
+  const uint64_t indexId = ktRnReadU64(data + 8), vertexId = ktRnReadU64(data + 16);
   auto* indices = findOfType<KtRnIndexBufferResource>(registry, indexId);
   KT_FAIL_IF(indices == nullptr, KtErr::kFailed, "mesh group: no index buffer %llx", (unsigned long long)indexId);
   auto* vertices = findOfType<KtRnVertexBufferResource>(registry, vertexId);
   KT_FAIL_IF(vertices == nullptr, KtErr::kFailed, "mesh group: no vertex buffer %llx", (unsigned long long)vertexId);
   const uint8_t* entries = data + kHeaderSize;
   for (uint32_t i = 0; i < meshes; ++i) {
-    const uint64_t id = readU64(entries + i * kMeshSize);
+    const uint64_t id = ktRnReadU64(entries + i * kMeshSize);
     KT_FAIL_IF(findOfType<KtRnMaterialResource>(registry, id) == nullptr, KtErr::kFailed,
                "mesh group: mesh %u has no material %llx", i, (unsigned long long)id);
     // the key indexes the vertex buffer's streams: one past them would read beyond its table
-    const uint32_t key = readU32(entries + i * kMeshSize + 16);
+    const uint32_t key = ktRnReadU32(entries + i * kMeshSize + 16);
     KT_FAIL_IF(key >= vertices->getStreamCount(), KtErr::kFailed, "mesh group: mesh %u has no stream %u", i, key);
   }
   float sphere[4];
@@ -110,9 +98,9 @@ KtErrorCode KtRnMeshGroupResource::load(const uint8_t* data, uint32_t size, KtRn
   setBuffers(indices, vertices);
   for (uint32_t i = 0; i < meshes; ++i) {
     const uint8_t* e = entries + i * kMeshSize;
-    const uint32_t key = readU32(e + 16);
+    const uint32_t key = ktRnReadU32(e + 16);
     const KtRnVertexBufferResource::StreamPair& stream = vertices->getStreams()[key];
-    setMesh(i, key, findOfType<KtRnMaterialResource>(registry, readU64(e)), readU32(e + 8), readU32(e + 12),
+    setMesh(i, key, findOfType<KtRnMaterialResource>(registry, ktRnReadU64(e)), ktRnReadU32(e + 8), ktRnReadU32(e + 12),
             stream.first, stream.second, 0);
   }
   if (KtErrorCode code = buildParameters()) return code;
