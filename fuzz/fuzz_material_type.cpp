@@ -2,37 +2,17 @@
 // GL backend. The first byte picks the kind; a material's type id is set to a type made once
 // from the same bytes' reader when the byte's high bit is set, so the parameter programs and
 // lists are reached. Every made resource is destroyed again.
-#include "base/core/memory/kt_memory_system.h"
-#include "gfx/ios/kt_gfx_ios.h"
-#include "gfx/ios/kt_gfx_shell.h"
+#include "kt_fuzz_resource_set.h"
 #include "kt_material_type_builder.h"
-#include "render/kt_render_name_tables.h"
-#include "render/kt_rn_resource_registry.h"
-#include "render/resources/kt_rn_resource_factory_set.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-namespace {
-KtErrorCode create(KtRnResourceRegistry& registry, const char (&kind)[3], const std::vector<uint8_t>& bytes, uint64_t id) {
-  const uint32_t blob[2] = {ktRnResourceKindKey(ktRnResourceCode(kind)), 0};
-  const KtRnResourceBlob b{reinterpret_cast<const uint8_t*>(blob), sizeof(blob)};
-  return registry.createResource(bytes.empty() ? nullptr : bytes.data(), uint32_t(bytes.size()), b, id, nullptr, true);
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static KtIAllocPool* heap = &KtMemorySystem::getDefault();
-  static KtGfxViewShell shell{nullptr, 3};
-  static KtGfxIOS* device = KtGfxIOS::create(heap, shell, KtGlCalls::null());
-  static KtRenderNameTables names;
-  // made before the registry, so destroyed after it: the type kept for the materials goes back
-  // to its pool while the pool still exists
-  static KtRnResourceFactorySet set(KtRendererResourceLimits{}, heap, &names);
-  static KtRnResourceRegistry registry(heap, heap, nullptr, device);
-  static const bool registered = set.registerAll(registry) == 0;
+  static KtFuzzResourceSet resources;
+  static const bool registered = resources.registered;
   static const bool typed = [] {
     KtMaterialTypeSource type;
     type.elements = {{0, 1, 0, 8, 0, 1}};
@@ -42,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t.samplers = {{"s_diffuse", {2, 1, 1, 1, 0, 1, 0, 1}}};
     type.techniques = {t, t};
     type.groups = {{"vertex_c", {{"g_tint"}}}, {"pixel_s", {{"s_diffuse"}}}};
-    return create(registry, "TY", type.bytes(), 7) == 0;
+    return resources.create("TY", type.bytes(), 7) == 0;
   }();
   if (!registered || size < 1 || size > 0x40000) return 0;
   std::vector<uint8_t> bytes(data + 1, data + size);
@@ -51,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t id = 7;
     std::memcpy(bytes.data() + 8, &id, 8);
   }
-  if (create(registry, material ? "MT" : "TY", bytes, 1) == 0) (void)registry.destroyResource(1);
+  if (resources.create(material ? "MT" : "TY", bytes, 1) == 0) (void)resources.registry.destroyResource(1);
   return 0;
 }

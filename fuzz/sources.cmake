@@ -38,6 +38,7 @@ kt_add_fuzz_target(live_edit fuzz_live_edit.cpp AREAS kt_world kt_render kt_gfx 
 kt_add_fuzz_target(lzma_decode fuzz_lzma_decode.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(lzss_decode fuzz_lzss_decode.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(material_type fuzz_material_type.cpp AREAS kt_render kt_gfx kt_platform kt_base)
+kt_add_fuzz_target(mesh_group fuzz_mesh_group.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_fuzz_target(memory_map_load fuzz_memory_map_load.cpp AREAS kt_base)
 kt_add_fuzz_target(module_map_parse fuzz_module_map_parse.cpp AREAS kt_base)
 kt_add_fuzz_target(multi_part_name fuzz_multi_part_name.cpp AREAS kt_storage kt_base)

@@ -65,7 +65,7 @@ struct TestMeshGroup {
   std::vector<KtRnModelDraw> draws;
   uint8_t stream[64] = {};
   uint8_t program[32] = {};
-  KtRnMeshGroupResource resource;
+  KtRnModelMeshGroup resource;
 };
 
 class MeshGroupFixture : public ::testing::Test {
@@ -98,7 +98,7 @@ protected:
     for (const char* t : meshTechniques) mesh.push_back({names.getLayerMask("main"), names.getTechniqueMask(t), nullptr, 0});
     return resources.emplace_back(params, std::vector<std::vector<KtRnTechniqueEntry>>{mesh}, ktSphere(1, 0, 0, 2));
   }
-  KtRenderMeshGroup& add(KtRnMeshGroupResource* r, uint32_t owner = 1, uint32_t sortByte = 0x1ff,
+  KtRenderMeshGroup& add(KtRnModelMeshGroup* r, uint32_t owner = 1, uint32_t sortByte = 0x1ff,
                          KtRnGIResource* gi = nullptr) {
     KtRenderMeshGroupDescription d;
     d.owner = owner;

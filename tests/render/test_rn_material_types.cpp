@@ -1,17 +1,21 @@
-// Material types from tool-written blobs on the real device: techniques with their layers,
-// states and samplers, the parameter table, the recorded technique list, and the faults.
+// Material types, materials and mesh groups from tool-written blobs on the real device: techniques
+// with their layers, states and samplers, the parameter table, the recorded lists, and the faults.
 #include "base/core/memory/kt_memory_system.h"
 #include "gfx/gfx_fixture.h"
 #include "gfx/kt_gfx_object.h"
 #include "kt_material_type_builder.h"
+#include "kt_mesh_group_builder.h"
 #include "render/kt_render_name_tables.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/resources/kt_rn_material_resources.h"
+#include "render/resources/kt_rn_mesh_group_resource.h"
 #include "render/resources/kt_rn_resource_factory_set.h"
 #include "support/kt_capture_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "support/kt_failing_pool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -365,3 +369,243 @@ TEST_P(RnMaterials, TwoParametersOnOneRegisterKeepTheirFileOrderInTheProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, RnMaterials, ::testing::Values(3), ktGfxEsName);
+
+namespace {
+
+// Besides the type (1) and the texture (2): an index buffer (3), a vertex buffer of two streams
+// (4), a type sharing "g_tint" (5), a parameterless type (6) and a material of each type (10,
+// 11, 12).
+class RnMeshGroups : public RnMaterials {
+protected:
+  void SetUp() override {
+    RnMaterials::SetUp();
+    ASSERT_EQ(registry->add(3, ktPoolNew<KtRnIndexBufferResource>(&pool, &pool, nullptr, nullptr, 0u)), 0);
+    auto* vertices = ktPoolNew<KtRnVertexBufferResource>(&pool, &pool, &pool);
+    ASSERT_NE(vertices, nullptr);
+    const KtRnVertexBufferResource::StreamPair streams[2] = {{24, 16}, {8, 32}};
+    const uint32_t layout[2] = {1, 2};
+    ASSERT_EQ(vertices->setStreams(streams, 2, layout, 2), 0);
+    ASSERT_EQ(registry->add(4, vertices), 0);
+    KtMaterialTechniqueSource extra = technique("main", "default");
+    extra.pixel = "precision mediump float;\nuniform vec4 g_tint;\nuniform vec4 g_extra;\n"
+                  "void main() { gl_FragColor = g_tint + g_extra; }\n";
+    extra.samplers.clear();
+    KtMaterialTypeSource shared = typeOf({extra});
+    shared.groups = {{"pixel_c", {{"g_extra"}, {"g_tint"}}}};
+    ASSERT_EQ(load(shared, 5), 0);
+    KtMaterialTypeSource bare = typeOf({technique("main", "default")});
+    bare.groups.clear();
+    ASSERT_EQ(load(bare, 6), 0);
+    ASSERT_EQ(make({1, {constant("g_tint", 1)}}, 10), 0);
+    ASSERT_EQ(make({5, {}}, 11), 0);
+    ASSERT_EQ(make({6, {}}, 12), 0);
+  }
+  void TearDown() override {
+    if (registry->findById(20) != nullptr) {
+      EXPECT_EQ(registry->destroyResource(20), 0) << "left by a failed check";
+    }
+    for (uint64_t id : {12, 11, 10, 6, 5, 4, 3}) EXPECT_EQ(registry->destroyResource(id), 0) << id;
+    RnMaterials::TearDown();
+  }
+  KtErrorCode makeGroup(const KtMeshGroupSource& source, uint64_t id, int cut = 0) {
+    std::vector<uint8_t> bytes = source.bytes();
+    bytes.resize(bytes.size() - size_t(cut));
+    const std::vector<uint8_t> blob = KtMeshGroupSource::blob();
+    return registry->createResource(bytes.data(), uint32_t(bytes.size()), {blob.data(), uint32_t(blob.size())}, id,
+                                    nullptr, true);
+  }
+  KtRnMeshGroupResource* group(uint64_t id) {
+    KtRnResource* r = registry->findById(id);
+    return r != nullptr && r->getType() == &KtRnMeshGroupResource::s_typeInfo ? static_cast<KtRnMeshGroupResource*>(r)
+                                                                              : nullptr;
+  }
+  static KtMeshGroupSource source(std::vector<KtMeshSource> meshes) {
+    KtMeshGroupSource s;
+    s.indexBuffer = 3;
+    s.vertexBuffer = 4;
+    s.sphere[0] = 1;
+    s.sphere[1] = -2;
+    s.sphere[2] = 3;
+    s.sphere[3] = 50;
+    s.meshes = std::move(meshes);
+    return s;
+  }
+
+  // A mesh list as {opcode, operand words}: pointers as two words.
+  using Command = std::vector<uint32_t>;
+  static std::vector<Command> commands(const KtRnCommandBlock& block) {
+    std::vector<Command> out;
+    for (uint32_t at = 0; at + 4 <= block.buffer.size;) {
+      uint16_t op;
+      std::memcpy(&op, block.buffer.data + at, 2);
+      const uint32_t size = op == 9 ? 24 : op == 10 ? 12 : op == 39 ? 4 : 16;
+      Command c(size / 4);
+      std::memcpy(c.data() + 1, block.buffer.data + at + 4, size - 4);
+      c[0] = op;
+      out.push_back(c);
+      at += size;
+    }
+    return out;
+  }
+  static Command pointerCommand(uint32_t op, std::vector<uint32_t> words, const void* p) {
+    const uint64_t v = reinterpret_cast<uintptr_t>(p);
+    Command c{op};
+    c.insert(c.end(), words.begin(), words.end());
+    c.push_back(uint32_t(v));
+    c.push_back(uint32_t(v >> 32));
+    return c;
+  }
+  // The buffers and the draw that end every mesh's list.
+  static std::vector<Command> tail(const KtRnMeshGroupResource& g, uint32_t i) {
+    const KtRnMeshDrawRecord& r = g.getDrawRecord(i);
+    const KtRnMeshDrawBuffers* b = g.getDrawBuffers();
+    return {pointerCommand(9, {r.streamWordA << 8, r.streamWordB, 0}, b->vertexBuffer),
+            pointerCommand(10, {}, b->indexBuffer), Command{6, r.drawWord1, r.drawWord2, 0}, Command{39}};
+  }
+};
+
+} // namespace
+
+TEST_P(RnMeshGroups, MeshesShareOneInstanceParameterPerNameAndBindItAtOneOffset) {
+  ASSERT_EQ(makeGroup(source({{10, 5, 7, 1}, {11, 9, 11, 0}}), 20), 0);
+  KtRnMeshGroupResource* g = group(20);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->getMeshCount(), 2u);
+  EXPECT_EQ(g->getMaterial(0), registry->findById(10));
+  EXPECT_EQ(g->getMaterial(1), registry->findById(11));
+  const KtRnMeshDrawRecord& first = g->getDrawRecord(0);
+  EXPECT_EQ(first.parameterBlock, &g->getMaterial(0)->getParameterBlock());
+  EXPECT_EQ(first.streamIndex, 1u);
+  EXPECT_EQ(first.streamWordA, 8u);
+  EXPECT_EQ(first.streamWordB, 32u);
+  EXPECT_EQ(g->getDrawRecord(1).streamWordA, 24u);
+  EXPECT_EQ(g->getDrawBuffers()->vertexLayout, static_cast<KtRnVertexBufferResource*>(registry->findById(4))->getLayout());
+  const float sphere[4] = {1, -2, 3, 50};
+  EXPECT_EQ(std::memcmp(g->getBoundingSphere(), sphere, 16), 0);
+
+  // the table: type 1's parameters in its order, then type 5's new "g_extra" only
+  const KtRnMaterialTypeResource& t1 = *type(1);
+  ASSERT_EQ(g->getParameterCount(), t1.getParameterCount() + 1);
+  uint32_t offset = 0;
+  for (uint32_t k = 0; k < t1.getParameterCount(); ++k) {
+    EXPECT_STREQ(g->getParameterEntry(k)->name, t1.getParameter(k).name);
+    EXPECT_EQ(g->getParameterOffset(k), offset);
+    EXPECT_EQ(g->getParameterRegisterCount(k), t1.getParameterRegisterCount(k));
+    offset += t1.getParameterRegisterCount(k);
+  }
+  const uint32_t extra = t1.getParameterCount();
+  EXPECT_EQ(g->findParameter("g_extra"), int32_t(extra));
+  EXPECT_EQ(g->getParameterOffset(extra), offset);
+  EXPECT_EQ(g->getParameterRegisterCount(extra), 1u);
+  EXPECT_EQ(g->findParameter("g_nowhere"), -1);
+  EXPECT_EQ(g->getParameterBlockSize(), offset + 1);
+
+  // "g_tint" is bound by both lists at type 1's offset, from each type's own slots
+  const int32_t tint = g->findParameter("g_tint");
+  ASSERT_GE(tint, 0);
+  const uint32_t byteOffset = g->getParameterOffset(uint32_t(tint)) * 16;
+  for (uint32_t i = 0; i < 2; ++i) {
+    const KtRnMaterialTypeResource& t = *g->getMaterial(i)->getMaterialType();
+    const KtRnMaterialParameter& p = t.getParameter(uint32_t(t.findParameter("g_tint")));
+    ASSERT_EQ(p.pixel.kind, 1u) << i;
+    const Command bind{46, p.pixel.value, byteOffset, p.pixel.registerCount};
+    const std::vector<Command> list = commands(g->getDrawRecord(i).commands);
+    EXPECT_NE(std::find(list.begin(), list.end(), bind), list.end()) << "mesh " << i;
+    const std::vector<Command> end = tail(*g, i);
+    ASSERT_GE(list.size(), end.size());
+    EXPECT_EQ(std::vector<Command>(list.end() - 4, list.end()), end) << "mesh " << i;
+  }
+  // the vertex sampler binds with the handle and the unit as two sign-extended words
+  const int32_t height = g->findParameter("s_height");
+  ASSERT_GE(height, 0);
+  const KtRnMaterialSlot& slot = t1.getParameter(uint32_t(t1.findParameter("s_height"))).vertex;
+  ASSERT_EQ(slot.kind, 2u);
+  const Command sampler{56, uint32_t(int32_t(int16_t(slot.value >> 16))), uint32_t(int32_t(int16_t(slot.value))),
+                        g->getParameterOffset(uint32_t(height)) * 16};
+  const std::vector<Command> list = commands(first.commands);
+  EXPECT_NE(std::find(list.begin(), list.end(), sampler), list.end());
+
+  EXPECT_EQ(registry->findById(3)->getUserCount(), 1u);
+  EXPECT_EQ(registry->findById(4)->getUserCount(), 1u);
+  EXPECT_EQ(registry->findById(10)->getUserCount(), 1u);
+  EXPECT_EQ(registry->destroyResource(20), 0);
+  for (uint64_t id : {3, 4, 10, 11}) EXPECT_EQ(registry->findById(id)->getUserCount(), 0u) << id;
+}
+
+TEST_P(RnMeshGroups, ParameterlessTypesGiveBlockSizeZeroAndListsOfOnlyTheDraw) {
+  ASSERT_EQ(makeGroup(source({{12, 0, 36, 0}, {12, 36, 6, 1}}), 20), 0);
+  KtRnMeshGroupResource* g = group(20);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->getParameterCount(), 0u);
+  EXPECT_EQ(g->getParameterBlockSize(), 0u);
+  for (uint32_t i = 0; i < 2; ++i) EXPECT_EQ(commands(g->getDrawRecord(i).commands), tail(*g, i)) << i;
+  const std::vector<Command> expected = {pointerCommand(9, {24u << 8, 16, 0}, g->getDrawBuffers()->vertexBuffer),
+                                         pointerCommand(10, {}, g->getDrawBuffers()->indexBuffer),
+                                         Command{6, 0, 36, 0}, Command{39}};
+  EXPECT_EQ(commands(g->getDrawRecord(0).commands), expected);
+  EXPECT_EQ(g->getDrawRecord(0).commands.buffer.size, 56u);
+  EXPECT_EQ(registry->findById(12)->getUserCount(), 2u) << "one user per mesh";
+  EXPECT_EQ(registry->destroyResource(20), 0);
+}
+
+TEST_P(RnMeshGroups, ASphereOutOfRangeIsReportedAndReplacedByTheDefault) {
+  const float kept[4] = {1, -2, 3, 50};
+  const float fallback[4] = {0, 0, 0, 100};
+  const struct {
+    const char* what;
+    float sphere[4];
+    KtErrorCode code;
+    const float* expected;
+  } cases[] = {
+      {"in range", {1, -2, 3, 50}, 0, kept},
+      {"radius -1", {1, -2, 3, -1}, KtErr::kFailed, fallback},
+      {"centre past 10000", {1, -20000, 3, 50}, KtErr::kFailed, fallback},
+      {"radius past 10000", {1, -2, 3, 10001}, KtErr::kFailed, fallback},
+      {"not a number", {std::nanf(""), -2, 3, 50}, KtErr::kFailed, fallback},
+  };
+  for (const auto& c : cases) {
+    KtMeshGroupSource s = source({{10, 0, 3, 0}});
+    std::memcpy(s.sphere, c.sphere, 16);
+    KtCaptureLog log;
+    KtErrorScope scope;
+    ASSERT_EQ(makeGroup(s, 20), 0) << c.what;
+    EXPECT_EQ(scope.code, c.code) << c.what;
+    ASSERT_NE(group(20), nullptr) << c.what;
+    EXPECT_EQ(std::memcmp(group(20)->getBoundingSphere(), c.expected, 16), 0) << c.what;
+    EXPECT_EQ(registry->destroyResource(20), 0);
+  }
+}
+
+TEST_P(RnMeshGroups, ShortDataAndMissingBuffersMaterialsOrStreamsAreRefusedWithNothingHeld) {
+  auto with = [](auto change) {
+    KtMeshGroupSource s = source({{10, 0, 3, 0}, {11, 3, 3, 1}});
+    change(s);
+    return s;
+  };
+  const struct {
+    const char* what;
+    KtMeshGroupSource source;
+    int cut;
+    KtErrorCode code;
+  } cases[] = {
+      {"shorter than its meshes", source({{10, 0, 3, 0}, {11, 3, 3, 1}}), 1, KtErr::kWrongType},
+      {"shorter than the header", source({}), 1, KtErr::kWrongType},
+      {"no index buffer", with([](KtMeshGroupSource& s) { s.indexBuffer = 77; }), 0, KtErr::kFailed},
+      {"the index buffer is a vertex buffer", with([](KtMeshGroupSource& s) { s.indexBuffer = 4; }), 0, KtErr::kFailed},
+      {"no vertex buffer", with([](KtMeshGroupSource& s) { s.vertexBuffer = 78; }), 0, KtErr::kFailed},
+      {"the vertex buffer is a material", with([](KtMeshGroupSource& s) { s.vertexBuffer = 10; }), 0, KtErr::kFailed},
+      {"no material", with([](KtMeshGroupSource& s) { s.meshes[1].material = 79; }), 0, KtErr::kFailed},
+      {"the material is a type", with([](KtMeshGroupSource& s) { s.meshes[1].material = 1; }), 0, KtErr::kFailed},
+      {"a stream past the vertex buffer's", with([](KtMeshGroupSource& s) { s.meshes[1].streamKey = 2; }), 0,
+       KtErr::kFailed},
+  };
+  for (const auto& c : cases) {
+    KtCaptureLog log;
+    EXPECT_EQ(makeGroup(c.source, 20, c.cut), c.code) << c.what;
+    EXPECT_EQ(registry->findById(20), nullptr) << c.what;
+    for (uint64_t id : {3, 4, 10, 11}) EXPECT_EQ(registry->findById(id)->getUserCount(), 0u) << c.what << " " << id;
+    EXPECT_EQ(set->kind(0).pool().usedSlots(), 0u) << c.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Es3, RnMeshGroups, ::testing::Values(3), ktGfxEsName);

@@ -167,9 +167,9 @@ private:
   std::vector<KtRnTechniqueEntry> m_techniques;
   std::vector<KtBoundingSphere> m_spheres;
   std::vector<KtRnModelLod> m_lodRecords;
-  std::vector<KtRnMeshGroupResource> m_meshGroups;
+  std::vector<KtRnModelMeshGroup> m_meshGroups;
   std::vector<std::vector<KtRnMeshGroupParameter>> m_groupParameters;
-  std::vector<const KtRnMeshGroupResource*> m_grid;
+  std::vector<const KtRnModelMeshGroup*> m_grid;
   uint8_t m_streams[4][64] = {};
   uint8_t m_programs[4][32] = {};
 };

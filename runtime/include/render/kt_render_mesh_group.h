@@ -9,7 +9,7 @@
 
 class KtRnGIResource;
 struct KtRnGIEntry;
-struct KtRnMeshGroupResource;
+struct KtRnModelMeshGroup;
 
 namespace KtRnMeshGroupCommand {
 inline constexpr uint32_t kSetFlag = 2;
@@ -27,7 +27,7 @@ struct KtRenderMeshGroupDescription {
 // What the caller found for the description: the mesh group its id names (null when none) and
 // the "GI_Data" resource (null when absent).
 struct KtRenderMeshGroupResources {
-  KtRnMeshGroupResource* meshGroup = nullptr;
+  KtRnModelMeshGroup* meshGroup = nullptr;
   KtRnGIResource* gi = nullptr;
 };
 
@@ -35,7 +35,7 @@ struct KtRenderMeshGroupResources {
 struct KtRnMeshGroupCreate {
   uint32_t owner = 0;
   uint32_t sortByte = 0;
-  KtRnMeshGroupResource* meshGroup = nullptr;
+  KtRnModelMeshGroup* meshGroup = nullptr;
   uint32_t skeleton = 0;
   KtRnGIResource* gi = nullptr;
   const KtRnGIEntry* giEntry = nullptr;
@@ -54,13 +54,13 @@ public:
   // count 16-byte values from firstSlot (16-byte units) of the parameter block.
   void setParameters(int32_t firstSlot, const float (*values)[4], uint32_t count);
 
-  const KtRnMeshGroupResource* resource() const { return m_resource; }
+  const KtRnModelMeshGroup* resource() const { return m_resource; }
   // The slot of "g_instanceModel"; 0 without a resource or without that parameter.
   uint32_t instanceModelSlot() const { return m_instanceModelSlot; }
 
 private:
   static KtRnMeshGroupCreate createPayload(const KtRenderMeshGroupDescription& d, const KtRenderMeshGroupResources& r);
 
-  KtRnMeshGroupResource* m_resource;
+  KtRnModelMeshGroup* m_resource;
   uint32_t m_instanceModelSlot = 0;
 };

@@ -21,7 +21,7 @@ class KtRnLightSlotAllocator;
 struct KtRnDrawItemList;
 struct KtRnMeshDrawRecord;
 struct KtRnMeshGroupCreate;
-struct KtRnMeshGroupResource;
+struct KtRnModelMeshGroup;
 struct KtRnModelDraw;
 struct KtRnSceneRecord;
 struct KtRnTechniqueEntry;
@@ -87,7 +87,7 @@ private:
   KtRnMeshGroupItem* m_item = nullptr;
   KtRnMeshItemChunk* m_chunk = nullptr;
   KtRnMeshDrawRecord* m_records = nullptr;
-  const KtRnMeshGroupResource* m_resource = nullptr;
+  const KtRnModelMeshGroup* m_resource = nullptr;
   KtRnGIResource* m_gi = nullptr;
   uint8_t* m_parameters = nullptr;
   uint16_t m_parameterSize = 0;

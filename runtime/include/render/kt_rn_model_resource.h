@@ -76,7 +76,7 @@ struct KtRnMeshGroupParameter {
   uint32_t size;  // 16-byte units
 };
 
-struct KtRnMeshGroupResource {
+struct KtRnModelMeshGroup {
   const KtRnMeshGroupParameter* parameters = nullptr;
   uint32_t parameterCount = 0;
   // What a stand-alone render mesh group draws: its block size, its local sphere and one draw
@@ -107,7 +107,7 @@ public:
   void release(KtGfx*) override {}
 
   // The mesh group of lod, null when the grid has none.
-  const KtRnMeshGroupResource* meshGroup(uint32_t lod, uint32_t group) const;
+  const KtRnModelMeshGroup* meshGroup(uint32_t lod, uint32_t group) const;
   // Slot (16-byte units in the instance parameters) of name in lod's entry of meshGroup; -1
   // when that LOD has no such entry or the mesh group no such parameter.
   int32_t findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const;
@@ -121,7 +121,7 @@ public:
   uint32_t drawCount = 0;
   const KtRnTechniqueEntry* techniques = nullptr;
   uint32_t techniqueCount = 0;
-  const KtRnMeshGroupResource* const* meshGroups = nullptr;  // [lod + lodCount × group]
+  const KtRnModelMeshGroup* const* meshGroups = nullptr;  // [lod + lodCount × group]
   uint32_t meshGroupCount = 0;
   uint32_t parameterBlockSize = 0;  // bytes
   const KtBoundingSphere* localSpheres = nullptr;  // one per entry

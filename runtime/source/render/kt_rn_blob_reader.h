@@ -8,6 +8,18 @@
 #include <cstdint>
 #include <cstring>
 
+// Unaligned little-endian words where the caller has checked the size.
+inline uint32_t ktRnReadU32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline uint64_t ktRnReadU64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
 // Little-endian reads over [data, data + size) with a sticky failure flag.
 class KtRnBlobCursor {
 public:

@@ -111,7 +111,7 @@ void KtRnMeshGroupManager::giveBack(KtRnMeshGroupItem* item, KtRnMeshItemChunk* 
 }
 
 bool KtRnMeshGroupManager::fill(KtRnMeshGroup& g, const KtRnMeshGroupCreate& c) {
-  const KtRnMeshGroupResource& r = *c.meshGroup;
+  const KtRnModelMeshGroup& r = *c.meshGroup;
   g.m_resource = &r;
   g.m_owned = c.owner != 0 ? 1 : 0;
   g.m_item = takeItem(g.m_owned, g.m_chunk);

@@ -14,13 +14,13 @@ KtRnModelEntry KtRnModelEntry::pack(const KtRnModelDraw* draws, const Fields& f)
   return e;
 }
 
-int32_t KtRnMeshGroupResource::findParameter(const char* name) const {
+int32_t KtRnModelMeshGroup::findParameter(const char* name) const {
   for (uint32_t i = 0; i < parameterCount; ++i)
     if (std::strncmp(parameters[i].name, name, 28) == 0) return int32_t(i);
   return -1;
 }
 
-void KtRnMeshGroupResource::writeGIParameters(uint8_t* block, uint32_t size, const float* lightmap,
+void KtRnModelMeshGroup::writeGIParameters(uint8_t* block, uint32_t size, const float* lightmap,
                                               const KtRnGIResource* gi, const KtRnGIEntry* entry) const {
   auto write = [&](uint32_t slot, const void* value) {
     if (uint64_t(slot) * 16 + 16 <= size) std::memcpy(block + uint64_t(slot) * 16, value, 16);
@@ -36,7 +36,7 @@ void KtRnMeshGroupResource::writeGIParameters(uint8_t* block, uint32_t size, con
   }
 }
 
-const KtRnMeshGroupResource* KtRnModelResource::meshGroup(uint32_t lod, uint32_t group) const {
+const KtRnModelMeshGroup* KtRnModelResource::meshGroup(uint32_t lod, uint32_t group) const {
   const uint64_t at = uint64_t(lod) + uint64_t(header.lodCount) * group;
   return meshGroups != nullptr && lod < header.lodCount && at < meshGroupCount ? meshGroups[at] : nullptr;
 }
@@ -47,7 +47,7 @@ int32_t KtRnModelResource::findShaderParameter(uint32_t lod, uint32_t group, con
   for (uint32_t i = 0; i < l.entryCount; ++i) {
     const KtRnModelEntry& e = l.first[i];
     if (e.meshGroup() != group) continue;
-    const KtRnMeshGroupResource* mg = meshGroup(lod, group);
+    const KtRnModelMeshGroup* mg = meshGroup(lod, group);
     const int32_t p = mg != nullptr ? mg->findParameter(name) : -1;
     return p < 0 ? -1 : int32_t(e.parameterOffset() / 16 + mg->parameters[p].slot);
   }

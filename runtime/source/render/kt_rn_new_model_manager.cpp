@@ -186,7 +186,7 @@ bool KtRnNewModelManager::buildObject(KtRnNewModel& o, const KtRnNewModelCreate&
   for (uint32_t i = 0; i <= model.entryCount; ++i) o.m_masks[i] = players;
   for (uint32_t i = 0; i < model.entryCount; ++i) {
     const KtRnModelEntry& e = model.entries[i];
-    const KtRnMeshGroupResource* group = model.meshGroup(e.lod(), e.meshGroup());
+    const KtRnModelMeshGroup* group = model.meshGroup(e.lod(), e.meshGroup());
     if (group == nullptr) continue;
     if (e.parameterOffset() >= model.parameterBlockSize) continue;
     group->writeGIParameters(o.m_parameters + e.parameterOffset(), model.parameterBlockSize - e.parameterOffset(),

@@ -30,12 +30,6 @@ void* allocateZeroed(KtIAllocPool* allocator, size_t bytes) {
   return p;
 }
 
-uint64_t readU64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
 // A pair of a program: a shader location and the parameter's texture or constant index.
 struct Pair {
   int32_t location;
@@ -80,7 +74,7 @@ KtErrorCode KtRnMaterialResource::load(const uint8_t* data, uint32_t size, KtRnR
   uint32_t n;
   std::memcpy(&n, data + 4, 4);
   KT_FAIL_IF(n > (size - 16) / kParameterSize, KtErr::kWrongType, "material: %u parameters past %u bytes", n, size);
-  const uint64_t typeId = readU64(data + 8);
+  const uint64_t typeId = ktRnReadU64(data + 8);
   KtRnResource* type = registry.findById(typeId);
   KT_FAIL_IF(type == nullptr || !KtObjectTypeInfo::isA(type->getType(), &KtRnMaterialTypeResource::s_typeInfo),
              KtErr::kFailed, "material: no material type %llx", (unsigned long long)typeId);
@@ -88,7 +82,7 @@ KtErrorCode KtRnMaterialResource::load(const uint8_t* data, uint32_t size, KtRnR
   uint32_t textures = 0;
   for (uint32_t i = 0; i < n; ++i) {
     if (params[i * kParameterSize] != kTexture) continue;
-    const uint64_t id = readU64(params + i * kParameterSize + 32);
+    const uint64_t id = ktRnReadU64(params + i * kParameterSize + 32);
     KtRnResource* texture = registry.findById(id);
     KT_FAIL_IF(texture == nullptr || !KtObjectTypeInfo::isA(texture->getType(), &KtRnTextureResource::s_typeInfo),
                KtErr::kFailed, "material: no texture %llx", (unsigned long long)id);
@@ -131,7 +125,7 @@ KtErrorCode KtRnMaterialResource::load(const uint8_t* data, uint32_t size, KtRnR
       desc.words[1] = p[43];
       desc.words[2] = 0;
       desc.words[3] = 1;
-      auto* texture = static_cast<KtRnTextureResource*>(registry.findById(readU64(p + 32)));
+      auto* texture = static_cast<KtRnTextureResource*>(registry.findById(ktRnReadU64(p + 32)));
       if (KtErrorCode code = setTexture(device, name.index, texture, p[40] != 0 ? &desc : nullptr)) return code;
     } else if (p[0] == kConstant) {
       name.index = nextConstant++;

@@ -7,6 +7,7 @@
 #include "render/kt_rn_model_resource.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/resources/kt_rn_material_resources.h"
+#include "render/resources/kt_rn_mesh_group_resource.h"
 #include "render/resources/kt_rn_pvs_resource.h"
 
 #include <new>
@@ -60,17 +61,19 @@ protected:
   }
 };
 
-class KtRnMaterialKind final : public KtRnPooledResourceKind {
+// Materials and mesh groups: read against the registry, where what they use lies.
+template <class T>
+class KtRnRegistryReadKind final : public KtRnPooledResourceKind {
 public:
-  KtRnMaterialKind(KtIAllocPool* parent, uint32_t capacity)
-      : KtRnPooledResourceKind("MT", parent, sizeof(KtRnMaterialResource), 16, capacity, "KtRnMaterialResource") {}
+  KtRnRegistryReadKind(const char (&code)[3], KtIAllocPool* parent, uint32_t capacity, const char* className)
+      : KtRnPooledResourceKind(code, parent, sizeof(T), 16, capacity, className) {}
 
 protected:
   KtRnResource* build(void* memory, const KtRnCreationContext& context) override {
-    auto* material = new (memory) KtRnMaterialResource(&pool(), context.allocator, context.scbAllocator);
-    if (material->load(context.data(), context.dataSize, *context.registry, context.device) == 0) return material;
-    material->release(context.device);
-    material->~KtRnMaterialResource();
+    auto* resource = new (memory) T(&pool(), context.allocator, context.scbAllocator);
+    if (resource->load(context.data(), context.dataSize, *context.registry, context.device) == 0) return resource;
+    resource->release(context.device);
+    resource->~T();
     return nullptr;
   }
 };
@@ -119,13 +122,14 @@ KtRnResource* KtRnPooledResourceKind::create(const KtRnCreationContext& context)
 KtRnResourceFactorySet::KtRnResourceFactorySet(const KtRendererResourceLimits& limits, KtIAllocPool* parent,
                                                KtRenderNameTables* names)
     : m_parent(parent) {
-  m_kinds[0] = ktPoolNew<KtRnUnreadKind>(parent, "MH", parent, uint32_t(sizeof(KtRnMeshGroupResource)),
-                                         limits.maxMeshGroup, "KtRnMeshGroupResource");
+  m_kinds[0] = ktPoolNew<KtRnRegistryReadKind<KtRnMeshGroupResource>>(parent, "MH", parent, limits.maxMeshGroup,
+                                                                      "KtRnMeshGroupResource");
   KtRnMaterialTypeResource::Services services;
   services.names = names;
   m_types = ktPoolNew<KtRnMaterialTypeKind>(parent, parent, limits.maxMaterialType, services);
   m_kinds[1] = m_types;
-  m_kinds[2] = ktPoolNew<KtRnMaterialKind>(parent, parent, limits.maxMaterial);
+  m_kinds[2] = ktPoolNew<KtRnRegistryReadKind<KtRnMaterialResource>>(parent, "MT", parent, limits.maxMaterial,
+                                                                     "KtRnMaterialResource");
   m_kinds[3] = ktPoolNew<KtRnUnreadKind>(parent, "MD", parent, uint32_t(sizeof(KtRnModelResource)), limits.maxModel,
                                          "KtRnModelResource");
   m_kinds[4] = ktPoolNew<KtRnDatalessKind<KtRnModelLODResource>>(parent, "ML", parent, limits.maxModelLOD,
