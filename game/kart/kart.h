@@ -126,6 +126,8 @@ public:
   // 1 while a boost runs, writing its full-strength time and time left to non-null outputs.
   int32_t getActiveBoost(float* fullElapsed, float* timeLeft) const;
   bool hasBoostTime() const { return boostCountdown > 0.0f; }
+  // "BOOSTAPPLIED" {type, kart, started}: a boost's start (started 1) or its cancellation (0).
+  void postBoostApplied(uint32_t type, uint8_t started);
   void clearBoostTimers() {
     boostTimeLeft = 0.0f;
     boostCountdown = 0.0f;

@@ -53,20 +53,20 @@ KartModifierKind modifierOf(uint32_t word) {
 
 uint32_t stronger(uint32_t a, uint32_t b) { return kindOf(b) > kindOf(a) ? b : a; }
 
-void postBoostApplied(Kart* kart, uint32_t word, uint8_t started) {
+bool flag(uint64_t word, int32_t bit) { return (word >> bit & 1u) != 0; }
+} // namespace
+
+void Kart::postBoostApplied(uint32_t type, uint8_t started) {
   if (MessageSystem* bus = MessageSystem::get()) {
     struct {
       MessageRecord header;
       uint32_t type;
       Kart* kart;
       uint8_t started;
-    } message{{}, word, kart, started};
+    } message{{}, type, this, started};
     bus->post(&message.header, "BOOSTAPPLIED", sizeof(message));
   }
 }
-
-bool flag(uint64_t word, int32_t bit) { return (word >> bit & 1u) != 0; }
-} // namespace
 
 void Kart::applyBoost(uint32_t type) {
   // Dropped without trace outside a running race or while the kart cannot take a boost.
@@ -126,7 +126,7 @@ void Kart::startQueuedBoost() {
       audio.setBoostLevel(static_cast<uint32_t>(cue.level));
       if (cue.screen != nullptr && entrant->player != nullptr) cues.screenEffect = cue.screen;
     }
-    postBoostApplied(this, queuedBoostType, 1);
+    postBoostApplied(queuedBoostType, 1);
     batteryPoint.playBoostSound(queuedBoostType);
     if (entrant != nullptr && entrant->player != nullptr && entrant->player->remote == 0)
       cues.forceFeedback = (queuedBoostType & 0x40000020u) == 0x40000020u ? "boost_startline"
@@ -183,7 +183,7 @@ void Kart::boostStep(float dt) {
   ++boostFrames;
   if (!boostHeld) boostTimeLeft -= dt;
   if (!splineJumpActive && (boostTimeLeft <= 0.0f || hitReaction != 0)) {
-    postBoostApplied(this, boostType, 0);
+    postBoostApplied(boostType, 0);
     boostTimeLeft = 0.0f;
     boostType = 0;
     boostStrength = 0.0f;

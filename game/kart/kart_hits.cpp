@@ -128,15 +128,7 @@ void Kart::showBubble(int32_t kind) {
   bubbleKind = kind;
   cues.effect("playDustBurst");
   if (boostType != 0) {
-    if (MessageSystem* bus = MessageSystem::get()) {
-      struct {
-        MessageRecord header;
-        uint32_t type;
-        Kart* kart;
-        uint8_t started;
-      } message{{}, boostType, this, 0};
-      bus->post(&message.header, "BOOSTAPPLIED", sizeof(message));
-    }
+    postBoostApplied(boostType, 0);
     boostType = 0;
   }
   if (entrant != nullptr && entrant->player != nullptr && entrant->player->remote == 0 && entrant->inputContext != nullptr)
