@@ -2,6 +2,7 @@
 #include "world/render/kt_hierarchical_model_asset.h"
 
 #include "base/core/kt_log.h"
+#include "base/containers/kt_vector.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "render/kt_renderer.h"
 #include "render/skinning/kt_render_skeleton.h"
@@ -81,14 +82,26 @@ KtErrorCode KtHierarchicalModelAsset::build(const void* bytes, uint32_t size) {
     for (uint32_t c = first; c < first + count; ++c)
       m_skeleton.setBone(c, m_skeleton.getBoneName(c), static_cast<int16_t>(i));
   }
-  // A later parent is allowed, a loop is not: walks up the hierarchy would never end.
+  // A later parent is allowed, a loop is not: walks up the hierarchy would never end. Each bone
+  // is walked once (0 unseen, 1 on the current walk, 2 known to reach a root).
+  KtVector<uint8_t> marks(m_allocator);
+  if (marks.setCapacity(bones, bones) != 0) {
+    (void)m_skeleton.resize(0);  // shrinking cannot fail
+    return KtError::setLast(KtErr::kNoMemory);
+  }
+  for (uint32_t i = 0; i < bones; ++i) (void)marks.append(0);  // within the capacity taken
   for (uint32_t i = 0; i < bones; ++i) {
-    uint32_t steps = 0;
-    for (int32_t at = m_skeleton.getParent(i); at >= 0 && steps <= bones; at = m_skeleton.getParent(static_cast<uint32_t>(at))) ++steps;
-    if (steps > bones) {
-      (void)m_skeleton.resize(0);  // shrinking cannot fail
-      return KT_FAIL(KtErr::kMalformed, "GMDH: bone %u is its own ancestor", i);
+    int32_t at = static_cast<int32_t>(i);
+    while (at >= 0 && marks[static_cast<uint32_t>(at)] == 0) {
+      marks[static_cast<uint32_t>(at)] = 1;
+      at = m_skeleton.getParent(static_cast<uint32_t>(at));
     }
+    if (at >= 0 && marks[static_cast<uint32_t>(at)] == 1) {
+      (void)m_skeleton.resize(0);  // shrinking cannot fail
+      return KT_FAIL(KtErr::kMalformed, "GMDH: bone %d is its own ancestor", at);
+    }
+    for (at = static_cast<int32_t>(i); at >= 0 && marks[static_cast<uint32_t>(at)] == 1; at = m_skeleton.getParent(static_cast<uint32_t>(at)))
+      marks[static_cast<uint32_t>(at)] = 2;
   }
   m_skeleton.updateWorldMatrices();
   m_nodes = entries;
