@@ -380,4 +380,75 @@ TEST_P(RnMeshGroups, ShortDataAndMissingBuffersMaterialsOrStreamsAreRefusedWithN
   }
 }
 
+// A material of a textured, tinted type drawn over the whole screen by its technique list and a
+// mesh group's list: the texture's four texels (white, blue; green, red from the bottom row up),
+// each times the tint (1, 0.5, 1, 1).
+TEST_P(RnMeshGroups, AMaterialDrawnWithItsTechniqueListReadsBackLikeItsGoldenImage) {
+  KtMaterialTechniqueSource t;
+  t.vertex = "attribute vec2 a_position;\nvarying vec2 v_uv;\n"
+             "void main() { v_uv = a_position * 0.5 + 0.5; gl_Position = vec4(a_position, 0.0, 1.0); }\n";
+  t.pixel = "precision mediump float;\nvarying vec2 v_uv;\nuniform vec4 g_tint;\nuniform sampler2D s_diffuse;\n"
+            "void main() { gl_FragColor = g_tint * texture2D(s_diffuse, v_uv); }\n";
+  t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
+  t.depthStencil = {0, 0, kGfxCompareAlways, 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
+  t.samplers = {{"s_diffuse", {2, 1, 1, 1, 0, 1, 0, 1}}};
+  KtMaterialTypeSource type = typeOf({t});
+  type.groups = {{"pixel_c", {{"g_tint"}}}, {"pixel_s", {{"s_diffuse"}}}};
+  ASSERT_EQ(load(type, 30), 0);
+  KtMaterialParameterValue tint = constant("g_tint", 1);
+  tint.value[1] = 0.5f;
+  tint.value[2] = tint.value[3] = 1;
+  ASSERT_EQ(make({30, {tint, texture("s_diffuse", 2)}}, 31), 0);
+
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+  KtGfxVertexBufferDesc vd;
+  vd.byteSize = sizeof(corners);
+  KtGfxInitialData vertexData, indexData;
+  vertexData.data = corners;
+  indexData.data = indices;
+  KtGfxIndexBufferDesc indexDesc;
+  indexDesc.byteSize = sizeof(indices);
+  indexDesc.indexFormat = kGfxIndex16;
+  auto* quad = ktPoolNew<KtRnVertexBufferResource>(&pool, &pool, &pool);
+  const KtRnVertexBufferResource::StreamPair stream[1] = {{8, 0}};
+  const uint32_t layout[1] = {1};
+  ASSERT_EQ(quad->setStreams(stream, 1, layout, 1), 0);
+  quad->setBuffers(device->createVertexBuffer(&vd, &vertexData), nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(registry->add(32, quad), 0);
+  ASSERT_EQ(registry->add(33, ktPoolNew<KtRnIndexBufferResource>(&pool, &pool, device->createIndexBuffer(&indexDesc, &indexData),
+                                                                 nullptr, 0u)),
+            0);
+  KtMeshGroupSource g = source({{31, 0, 2, 0}});
+  g.indexBuffer = 33;
+  g.vertexBuffer = 32;
+  ASSERT_EQ(makeGroup(g, 20), 0);
+
+  useScreen();
+  const uint32_t grey = ktGfxPackColour(64, 64, 64, 255);
+  ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &grey, 1.0f, 0), 0);
+  KtRenderCommandPlayer player;
+  KtRenderCommandState state;
+  const auto* material = static_cast<KtRnMaterialResource*>(registry->findById(31));
+  EXPECT_EQ(player.run(device, material->getParameterBlock().blocks.load()[0].buffer, state), 0);
+  EXPECT_EQ(player.run(device, group(20)->getDrawRecord(0).commands.buffer, state), 0);
+  ASSERT_EQ(device->present(), 0);
+
+  // the golden image: the quadrant centres, where the texture's filtering gives whole texels but
+  // for the pixel centre's half-pixel offset (within 12 steps); top row first, in read-back
+  // coordinates (rows counted from the bottom)
+  const KtGfxTestColour W{255, 128, 255, 255}, B{0, 0, 255, 255}, G{0, 128, 0, 255}, R{255, 0, 0, 255};
+  const KtGfxTestColour golden[2][2] = {{G, R}, {W, B}};
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 2; ++column) {
+      const KtGfxTestColour got = pixel(column * kWidth / 2 + kWidth / 4, (1 - row) * kHeight / 2 + kHeight / 4);
+      const uint8_t* a = &got.r;
+      const uint8_t* b = &golden[row][column].r;
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(a[c], b[c], 12) << "quadrant " << row << ", " << column << ": " << got;
+    }
+  EXPECT_EQ(device->gl().errors(), 0u);
+  EXPECT_EQ(registry->destroyResource(20), 0);
+  for (uint64_t id : {33, 32, 31, 30}) EXPECT_EQ(registry->destroyResource(id), 0) << id;
+}
+
 INSTANTIATE_TEST_SUITE_P(Es3, RnMeshGroups, ::testing::Values(3), ktGfxEsName);
