@@ -1,7 +1,7 @@
 // A frame of 1,000 models drawn by the renderer (Kova): the visibility pass of the new-model
 // manager, the draw-item sort and the command interpreter playing each item's material and mesh
 // lists on the device; beside a plain GL loop issuing the same draws in the same order (Ref),
-// binding a program, texture or buffer only when it changes and setting each model's matrix.
+// binding a program or texture only when it changes and setting each model's matrix.
 // The models come from TY, MT, MH and MD assets written by the tools' writers. Both frames clear,
 // present and wait for glFinish; the figure is the main thread's CPU time per frame (divide by
 // 1,000 for a draw), the counters give the draws and GL calls, and the reference first checks
@@ -20,6 +20,7 @@
 #include "render/kt_rn_command_processor.h"
 #include "render/kt_rn_draw_item_sort.h"
 #include "render/kt_rn_model_resource.h"
+#include "render/kt_rn_new_model.h"
 #include "render/kt_rn_new_model_manager.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_services.h"
@@ -281,7 +282,7 @@ struct GlModelLoop {
     GLint model;
   };
 
-  explicit GlModelLoop(const ModelFrame& f) {
+  explicit GlModelLoop(ModelFrame& f) {
     const auto* screen = static_cast<const KtGfxRenderTargetSetupIOS*>(f.screen);
     framebuffer = screen->framebuffer != 0 ? screen->framebuffer : f.view->framebuffer().framebuffer;
     width = screen->width;
@@ -310,10 +311,15 @@ struct GlModelLoop {
     GLint pipe = 0;
     glGetIntegerv(GL_PROGRAM_PIPELINE_BINDING, &pipe);
     pipeline = GLuint(pipe);
-    // the renderer's order: sorted by material, then by creation; each model's matrix as the
-    // instance block holds it, a row a register
-    for (uint32_t k = 0; k < kKinds; ++k)
-      for (uint32_t i = k; i < kModels; i += kKinds) order.push_back(i);
+    // the renderer's order, read from its sorted items (each begins with its instance block);
+    // each model's matrix as that block holds it, a row a register
+    f.draw();
+    for (uint32_t n = 0; n < f.list.size(); ++n) {
+      const uint8_t* block = nullptr;
+      std::memcpy(&block, static_cast<const uint8_t*>(f.items[n].commands) + 4, sizeof(block));
+      for (uint32_t i = 0; i < kModels; ++i)
+        if (static_cast<KtRnNewModel*>(f.models[i]->proxy()->renderObject)->parameters() == block) order.push_back(i);
+    }
     for (uint32_t i = 0; i < kModels; ++i) {
       const KtMatrix4 m = placeOf(i);
       for (int r = 0; r < 4; ++r)
@@ -390,6 +396,10 @@ void modelFrame(benchmark::State& state, bool renderer) {
     return;
   }
   const GlModelLoop gl(f);
+  if (gl.order.size() != kModels) {
+    state.SkipWithError("the renderer's items name other models");
+    return;
+  }
   uint32_t draws = 0, glCalls = 0;
   auto frame = [&] {
     if (renderer) {
