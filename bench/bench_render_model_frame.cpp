@@ -7,23 +7,16 @@
 // 1,000 for a draw), the counters give the draws and GL calls, and the reference first checks
 // that both frames leave the same image.
 #include "kt_bench_gfx_scene.h"
+#include "kt_bench_render_side.h"
 #include "kt_material_type_builder.h"
 #include "kt_mesh_group_builder.h"
 #include "kt_model_builder.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "gfx/ios/kt_gfx_objects_ios.h"
 #include "render/kt_render_command_interpreter.h"
-#include "render/kt_render_name_tables.h"
-#include "render/kt_render_new_model.h"
-#include "render/kt_render_pipeline.h"
-#include "render/kt_rn_command_channel.h"
-#include "render/kt_rn_command_processor.h"
 #include "render/kt_rn_draw_item_sort.h"
 #include "render/kt_rn_model_resource.h"
 #include "render/kt_rn_new_model.h"
-#include "render/kt_rn_new_model_manager.h"
 #include "render/kt_rn_resource_registry.h"
-#include "render/kt_rn_services.h"
 #include "render/kt_rn_visibility.h"
 #include "render/resources/kt_rn_material_resources.h"
 #include "render/resources/kt_rn_resource_factory_set.h"
@@ -59,57 +52,23 @@ KtMatrix4 placeOf(uint32_t i) {
 
 // The device, the resources made from written assets and the render side that draws them.
 struct ModelFrame {
-  static constexpr const char* kScenes[] = {"MAIN_SCENE", "PLAYER_1"};
-
-  ModelFrame() : host(sharedHost()) {
-    if (KtGlContext::create(host, context) != 0) return;
-    view = std::make_unique<VyrView>(host, 256, 256);
-    if (view->layoutSubviews() != 0) return;
-    shell = std::make_unique<KtGfxViewShell>(view.get(), context->apiVersion());
-    device = KtGfxIOS::create(pool, *shell, KtGlCalls::real());
-    if (device == nullptr) return;
-    KtGfxBackBufferSetupDesc setup;
-    setup.backBuffer = device->getBackBuffer(0);
-    screen = device->createBackBufferSetup(&setup);
-    (void)names.registerLayer("main");
-    for (const char* t : {"default", "defaultLOD1"}) (void)names.registerTechnique(t);
-    pipeline = std::make_unique<KtRenderPipeline>(pool, pool, nullptr, 0u, 512u, &names, nullptr);
-    for (const char* scene : kScenes) (void)pipeline->registerSceneName(scene);
-    KtRnNewModelManagerParams p;
-    p.services = &services;
-    p.allocator = pool;
-    p.names = &names;
-    p.pipeline = pipeline.get();
-    p.maxModels = kModels;
-    manager = std::make_unique<KtRnNewModelManager>(p);
-    manager->registerNames(names);
-    (void)manager->start();
-    manager->setMinimumSizeRatio(0.0f);
-    set = std::make_unique<KtRnResourceFactorySet>(KtRendererResourceLimits{}, pool, &names);
+  ModelFrame() {
+    if (!gfx.ready()) return;
+    device = gfx.device;
+    side.manager->setMinimumSizeRatio(0.0f);
+    set = std::make_unique<KtRnResourceFactorySet>(KtRendererResourceLimits{}, pool, &side.names);
     registry = std::make_unique<KtRnResourceRegistry>(pool, pool, nullptr, device);
     ok = set->registerAll(*registry) == 0 && makeResources() && placeModels();
   }
   ~ModelFrame() {
-    models.clear();
-    frame();
-    manager.reset();
+    side.models.clear();
+    side.frame();
     if (registry != nullptr) {
       for (auto id = made.rbegin(); id != made.rend(); ++id) (void)registry->destroyResource(*id);
       set->unregisterAll(*registry);
     }
     registry.reset();
     set.reset();
-    if (device != nullptr) {
-      (void)device->destroyRenderTargetSetup(screen);
-      (void)KtGfxIOS::destroy(device);
-    }
-    view.reset();
-    delete context;
-  }
-  void frame() {
-    channel.queue().swap();
-    processor.processCommands();
-    processor.destroyDeferred();
   }
 
   bool create(const char (&kind)[3], const std::vector<uint8_t>& bytes, uint64_t id) {
@@ -198,10 +157,10 @@ struct ModelFrame {
     for (uint32_t i = 0; i < kModels; ++i) {
       KtRenderNewModelResources r;
       r.model = static_cast<KtRnModelResource*>(registry->findById(50 + i % kKinds));
-      models.push_back(std::make_unique<KtRenderNewModel>(&channel, KtRenderNewModelDescription{}, r));
-      models.back()->setTransform(placeOf(i), nullptr, 0);
+      side.models.push_back(std::make_unique<KtRenderNewModel>(&side.channel, KtRenderNewModelDescription{}, r));
+      side.models.back()->setTransform(placeOf(i), nullptr, 0);
     }
-    frame();
+    side.frame();
     items.resize(2 * kModels);
     scratch.resize(2 * kModels);
     list.capacity = uint32_t(items.size());
@@ -212,8 +171,8 @@ struct ModelFrame {
     scb.capacity = uint32_t(bytes.size());
     record.scb = &scb;
     std::memset(record.groupMask, 0xff, 16);
-    record.layerMask = names.getLayerMask("main");
-    record.sceneMask = pipeline->sceneMask("MAIN_SCENE") | KtRnNewModelManager::playerBit(1);
+    record.layerMask = side.names.getLayerMask("main");
+    record.sceneMask = side.pipeline->sceneMask("MAIN_SCENE") | KtRnNewModelManager::playerBit(1);
     const KtVector4 planes[6] = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, 1, 0, 1}, {0, -1, 0, 1}, {0, 0, 1, 1}, {0, 0, -1, 1}};
     for (int i = 0; i < 6; ++i) viewBlock.frustum.planes[i] = planes[i];
     std::memset(viewBlock.groupMask, 0xff, 16);
@@ -227,17 +186,17 @@ struct ModelFrame {
   uint32_t draw() {
     list.count.store(0, std::memory_order_relaxed);
     scb.offset.store(0, std::memory_order_relaxed);
-    manager->setViewCount(1, 1);
+    side.manager->setViewCount(1, 1);
     KtRnDrawItemList* lists[1] = {&list};
     KtRnVisibilityRequest request;
     request.view = &viewBlock;
     request.lists = lists;
     request.sceneRecords = &record;
     request.sceneRecordCount = 1;
-    manager->submitVisibility(request);
+    side.manager->submitVisibility(request);
     const uint32_t count = list.size();
     KtRnDrawItemSort::sort(items.data(), count, scratch.data(), uint32_t(scratch.size()));
-    (void)device->setRenderTargetSetup(screen, 1);
+    (void)device->setRenderTargetSetup(gfx.screen, 1);
     const uint32_t black = ktGfxPackColour(0, 0, 0, 255);
     (void)device->clear(kGfxClearColour | kGfxClearDepth, &black, 1.0f, 0);
     KtRnBatch batch;
@@ -248,23 +207,13 @@ struct ModelFrame {
     return count;
   }
 
-  KtIAllocPool* pool = &KtMemorySystem::getDefault();
-  KtEglGlHost& host;
-  KtGlContext* context = nullptr;
-  std::unique_ptr<VyrView> view;
-  std::unique_ptr<KtGfxViewShell> shell;
+  kt_bench::Scene gfx{true};  // the device and its screen, made first and destroyed last
   KtGfxIOS* device = nullptr;
-  KtGfxRenderTargetSetup* screen = nullptr;
-  KtRnServices services{pool, 16};
-  KtRnCommandChannel channel{pool, 4 * kModels, 4u << 20};
-  KtRnCommandProcessor processor{&channel, &services};
-  KtRenderNameTables names;
-  std::unique_ptr<KtRenderPipeline> pipeline;
-  std::unique_ptr<KtRnNewModelManager> manager;
+  KtIAllocPool* pool = &KtMemorySystem::getDefault();
+  kt_bench::RenderSide side{kModels, 4u << 20};
   std::unique_ptr<KtRnResourceFactorySet> set;
   std::unique_ptr<KtRnResourceRegistry> registry;
   std::vector<uint64_t> made;
-  std::vector<std::unique_ptr<KtRenderNewModel>> models;
   std::vector<KtRnDrawItem> items, scratch;
   std::vector<uint8_t> bytes;
   KtRnDrawItemList list;
@@ -283,8 +232,8 @@ struct GlModelLoop {
   };
 
   explicit GlModelLoop(ModelFrame& f) {
-    const auto* screen = static_cast<const KtGfxRenderTargetSetupIOS*>(f.screen);
-    framebuffer = screen->framebuffer != 0 ? screen->framebuffer : f.view->framebuffer().framebuffer;
+    const auto* screen = static_cast<const KtGfxRenderTargetSetupIOS*>(f.gfx.screen);
+    framebuffer = screen->framebuffer != 0 ? screen->framebuffer : f.gfx.view->framebuffer().framebuffer;
     width = screen->width;
     height = screen->height;
     for (uint32_t k = 0; k < kKinds; ++k) {
@@ -318,7 +267,7 @@ struct GlModelLoop {
       const uint8_t* block = nullptr;
       std::memcpy(&block, static_cast<const uint8_t*>(f.items[n].commands) + 4, sizeof(block));
       for (uint32_t i = 0; i < kModels; ++i)
-        if (static_cast<KtRnNewModel*>(f.models[i]->proxy()->renderObject)->parameters() == block) order.push_back(i);
+        if (static_cast<KtRnNewModel*>(f.side.models[i]->proxy()->renderObject)->parameters() == block) order.push_back(i);
     }
     for (uint32_t i = 0; i < kModels; ++i) {
       const KtMatrix4 m = placeOf(i);
@@ -328,30 +277,14 @@ struct GlModelLoop {
   }
 
   uint32_t draw() const {
-    uint32_t calls = 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_STENCIL_TEST);
+    uint32_t calls = glClearFrame(framebuffer, width, height);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearDepthf(1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBindProgramPipeline(pipeline);
     glActiveTexture(GL_TEXTURE0);
     glProgramUniform1i(textured, sampler, 0);
-    glBindBuffer(GL_ARRAY_BUFFER, vb);
-    for (const KtGfxBoundAttribute& a : attributes) {
-      glEnableVertexAttribArray(a.location);
-      glVertexAttribPointer(a.location, a.components, a.type, a.normalised, stride,
-                            reinterpret_cast<const void*>(uintptr_t(a.offset)));
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
-    calls += 17 + 2 * uint32_t(attributes.size());
+    calls += 6 + glBindStream(vb, ib, attributes, stride);
     GLuint vertex = 0, pixel = 0, texture = 0;
     for (uint32_t i : order) {
       const Kind& k = kinds[i % kKinds];
