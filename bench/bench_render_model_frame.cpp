@@ -109,8 +109,8 @@ struct ModelFrame {
       // each texture one grey of its own, so the sampler's filtering leaves it as it is
       for (size_t b = 0; b < texels.size(); ++b) texels[b] = b % 4 == 3 ? 255 : uint8_t(40 + 60 * t);
       data.data = texels.data();
-      if (registry->add(10 + t, ktPoolNew<KtRnTexture2DResource>(pool, pool, device->createTexture2D(&tex, &data))) != 0)
-        return false;
+      KtGfxTexture2D* object = device->createTexture2D(&tex, &data);
+      if (registry->add(10 + t, ktPoolNew<KtRnTexture2DResource>(pool, pool, object)) != 0) return false;
       made.push_back(10 + t);
     }
     for (uint32_t textured = 0; textured < 2; ++textured) {
@@ -240,8 +240,8 @@ struct GlModelLoop {
       const auto* material = static_cast<KtRnMaterialResource*>(f.registry->findById(30 + k));
       const KtRnMaterialTechnique& t = material->getMaterialType()->getTechnique(0);
       const auto* bound = static_cast<const KtGfxBoundVertexShaderIOS*>(t.boundVertexShader);
-      Kind kind{bound->vertexShader->shader.program, static_cast<KtGfxPixelShaderIOS*>(t.pixelShader)->shader.program, 0,
-                0};
+      const GLuint pixelProgram = static_cast<KtGfxPixelShaderIOS*>(t.pixelShader)->shader.program;
+      Kind kind{bound->vertexShader->shader.program, pixelProgram, 0, 0};
       kind.model = glGetUniformLocation(kind.vertexProgram, "g_instanceModel");
       if (k < 4) {
         const auto* texture = static_cast<KtRnTexture2DResource*>(f.registry->findById(10 + k));
@@ -266,8 +266,10 @@ struct GlModelLoop {
     for (uint32_t n = 0; n < f.list.size(); ++n) {
       const uint8_t* block = nullptr;
       std::memcpy(&block, static_cast<const uint8_t*>(f.items[n].commands) + 4, sizeof(block));
-      for (uint32_t i = 0; i < kModels; ++i)
-        if (static_cast<KtRnNewModel*>(f.side.models[i]->proxy()->renderObject)->parameters() == block) order.push_back(i);
+      for (uint32_t i = 0; i < kModels; ++i) {
+        const auto* placed = static_cast<KtRnNewModel*>(f.side.models[i]->proxy()->renderObject);
+        if (placed->parameters() == block) order.push_back(i);
+      }
     }
     for (uint32_t i = 0; i < kModels; ++i) {
       const KtMatrix4 m = placeOf(i);

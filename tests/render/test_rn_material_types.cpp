@@ -416,9 +416,8 @@ TEST_P(RnMeshGroups, AMaterialDrawnWithItsTechniqueListReadsBackLikeItsGoldenIma
   ASSERT_EQ(quad->setStreams(stream, 1, layout, 1), 0);
   quad->setBuffers(device->createVertexBuffer(&vd, &vertexData), nullptr, nullptr, nullptr, 0);
   ASSERT_EQ(registry->add(32, quad), 0);
-  ASSERT_EQ(registry->add(33, ktPoolNew<KtRnIndexBufferResource>(&pool, &pool, device->createIndexBuffer(&indexDesc, &indexData),
-                                                                 nullptr, 0u)),
-            0);
+  KtGfxIndexBuffer* indexBuffer = device->createIndexBuffer(&indexDesc, &indexData);
+  ASSERT_EQ(registry->add(33, ktPoolNew<KtRnIndexBufferResource>(&pool, &pool, indexBuffer, nullptr, 0u)), 0);
   KtMeshGroupSource g = source({{31, 0, 2, 0}});
   g.indexBuffer = 33;
   g.vertexBuffer = 32;
