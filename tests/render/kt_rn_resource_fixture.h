@@ -195,6 +195,27 @@ protected:
     return s;
   }
 
+  // A quad of two triangles on the device: its vertex buffer (one stream of float2 positions)
+  // under vertexId, its index buffer under indexId.
+  void addQuad(const float (&corners)[4][2], uint64_t vertexId, uint64_t indexId) {
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    KtGfxInitialData vertexData, indexData;
+    vertexData.data = corners;
+    indexData.data = indices;
+    KtGfxVertexBufferDesc vertexDesc;
+    vertexDesc.byteSize = sizeof(corners);
+    KtGfxIndexBufferDesc indexDesc;
+    indexDesc.byteSize = sizeof(indices);
+    indexDesc.indexFormat = kGfxIndex16;
+    auto* quad = ktPoolNew<KtRnVertexBufferResource>(&pool, &pool, &pool);
+    const KtRnVertexBufferResource::StreamPair stream[1] = {{8, 0}};
+    const uint32_t layout[1] = {1};
+    ASSERT_EQ(quad->setStreams(stream, 1, layout, 1), 0);
+    quad->setBuffers(device->createVertexBuffer(&vertexDesc, &vertexData), nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(registry->add(vertexId, quad), 0);
+    KtGfxIndexBuffer* indexBuffer = device->createIndexBuffer(&indexDesc, &indexData);
+    ASSERT_EQ(registry->add(indexId, ktPoolNew<KtRnIndexBufferResource>(&pool, &pool, indexBuffer, nullptr, 0u)), 0);
+  }
   // A mesh list as {opcode, operand words}: pointers as two words.
   using Command = std::vector<uint32_t>;
   static std::vector<Command> commands(const KtRnCommandBlock& block) {

@@ -401,23 +401,7 @@ TEST_P(RnMeshGroups, AMaterialDrawnWithItsTechniqueListReadsBackLikeItsGoldenIma
   ASSERT_EQ(make({30, {tint, texture("s_diffuse", 2)}}, 31), 0);
 
   const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-  const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
-  KtGfxVertexBufferDesc vd;
-  vd.byteSize = sizeof(corners);
-  KtGfxInitialData vertexData, indexData;
-  vertexData.data = corners;
-  indexData.data = indices;
-  KtGfxIndexBufferDesc indexDesc;
-  indexDesc.byteSize = sizeof(indices);
-  indexDesc.indexFormat = kGfxIndex16;
-  auto* quad = ktPoolNew<KtRnVertexBufferResource>(&pool, &pool, &pool);
-  const KtRnVertexBufferResource::StreamPair stream[1] = {{8, 0}};
-  const uint32_t layout[1] = {1};
-  ASSERT_EQ(quad->setStreams(stream, 1, layout, 1), 0);
-  quad->setBuffers(device->createVertexBuffer(&vd, &vertexData), nullptr, nullptr, nullptr, 0);
-  ASSERT_EQ(registry->add(32, quad), 0);
-  KtGfxIndexBuffer* indexBuffer = device->createIndexBuffer(&indexDesc, &indexData);
-  ASSERT_EQ(registry->add(33, ktPoolNew<KtRnIndexBufferResource>(&pool, &pool, indexBuffer, nullptr, 0u)), 0);
+  addQuad(corners, 32, 33);
   KtMeshGroupSource g = source({{31, 0, 2, 0}});
   g.indexBuffer = 33;
   g.vertexBuffer = 32;

@@ -336,23 +336,7 @@ TEST_P(RnModels, ModelsDrawnThroughTheRendererReadBackLikeTheirGoldenImage) {
   ASSERT_EQ(make({41, {}}, 43), 0);
   // a quad over half the screen, moved into place by each model's matrix
   const float corners[4][2] = {{-1, -1}, {0, -1}, {-1, 1}, {0, 1}};
-  const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
-  KtGfxVertexBufferDesc vd;
-  vd.byteSize = sizeof(corners);
-  KtGfxInitialData vertexData, indexData;
-  vertexData.data = corners;
-  indexData.data = indices;
-  KtGfxIndexBufferDesc indexDesc;
-  indexDesc.byteSize = sizeof(indices);
-  indexDesc.indexFormat = kGfxIndex16;
-  auto* quad = ktPoolNew<KtRnVertexBufferResource>(&pool, &pool, &pool);
-  const KtRnVertexBufferResource::StreamPair stream[1] = {{8, 0}};
-  const uint32_t layout[1] = {1};
-  ASSERT_EQ(quad->setStreams(stream, 1, layout, 1), 0);
-  quad->setBuffers(device->createVertexBuffer(&vd, &vertexData), nullptr, nullptr, nullptr, 0);
-  ASSERT_EQ(registry->add(44, quad), 0);
-  KtGfxIndexBuffer* indexBuffer = device->createIndexBuffer(&indexDesc, &indexData);
-  ASSERT_EQ(registry->add(45, ktPoolNew<KtRnIndexBufferResource>(&pool, &pool, indexBuffer, nullptr, 0u)), 0);
+  addQuad(corners, 44, 45);
   for (uint64_t k = 0; k < 2; ++k) {
     KtMeshGroupSource g = source({{42 + k, 0, 2, 0}});
     g.indexBuffer = 45;
