@@ -1,6 +1,8 @@
 // Material types, materials and mesh groups from tool-written blobs on the real device: techniques
 // with their layers, states and samplers, the parameter table, the recorded lists, and the faults.
 #include "kt_rn_resource_fixture.h"
+#include "render/kt_rn_parameter_scope_manager.h"
+#include "render/resources/kt_rn_material_type_services.h"
 #include "support/kt_capture_log.h"
 
 #include <algorithm>
@@ -160,6 +162,68 @@ TEST_P(RnMaterialTypes, MalformedTypesAreRefusedAndLeaveNothing) {
     EXPECT_EQ(registry->findById(9), nullptr) << c.what;
   }
   EXPECT_EQ(set->kind(1).pool().usedSlots(), 0u);
+}
+
+// Every new type is shown to the parameter-scope, light and debug-option services before its
+// lists are recorded: a scope symbol its pixel shader samples becomes a pixel global in the list,
+// the projective light's constant sets usesProjectiveLight, the debug options' constant is counted.
+TEST_P(RnMaterialTypes, ServicesSeeEachNewTypeBeforeItsListsAreRecorded) {
+  KtRnParameterScopeManager scopes(&pool);
+  ASSERT_EQ(scopes.declareShaderSymbol("s_other"), 0);
+  ASSERT_EQ(scopes.declareShaderSymbol("s_shadowMap"), 0);
+  KtRnParameterScopeService scopeService;
+  scopeService.setScopes(&scopes);
+  KtRnLightService lights;
+  KtRnDebugOptionService debugOptions;
+  set->setMaterialTypeServices(&scopeService, &lights, &debugOptions);
+  const struct {
+    const char* what;
+    const char* pixel;
+    bool global, projective;
+    uint32_t debugTypes;
+  } cases[] = {
+      {"plain", "precision mediump float;\nuniform vec4 g_tint;\nvoid main() { gl_FragColor = g_tint; }\n", false, false,
+       0},
+      {"a scope symbol",
+       "precision mediump float;\nuniform sampler2D s_shadowMap;\n"
+       "void main() { gl_FragColor = texture2D(s_shadowMap, vec2(0.5)); }\n",
+       true, false, 0},
+      {"the projective light", "precision mediump float;\nuniform vec4 g_projectiveLight;\n"
+                               "void main() { gl_FragColor = g_projectiveLight; }\n",
+       false, true, 0},
+      {"the debug options", "precision mediump float;\nuniform vec4 g_debugOption0;\n"
+                            "void main() { gl_FragColor = g_debugOption0; }\n",
+       false, false, 1},
+  };
+  uint64_t id = 10;
+  uint32_t debugTypes = 0;
+  for (const auto& c : cases) {
+    KtMaterialTechniqueSource t = technique("main", "default");
+    t.pixel = c.pixel;
+    t.samplers.clear();
+    KtMaterialTypeSource s = typeOf({t});
+    s.groups.clear();
+    ASSERT_EQ(load(s, id), 0) << c.what;
+    const KtRnMaterialTypeResource* made = type(id++);
+    const KtRnMaterialTechnique& made0 = made->getTechnique(0);
+    EXPECT_EQ(made0.vertexGlobalCount, 0u) << c.what;
+    ASSERT_EQ(made0.pixelGlobalCount, c.global ? 1u : 0u) << c.what;
+    if (c.global) {
+      const KtRnGlobalBinding& g = made0.pixelGlobals[0];
+      EXPECT_EQ(g.textureIndex, 1u) << "the symbol's index";
+      EXPECT_EQ(g.textureSlot, uint8_t(made0.pixelShader->findTexture("s_shadowMap")));
+      EXPECT_EQ(g.samplerSlot, uint8_t(made0.pixelShader->findSampler("s_shadowMap")));
+      // the list binds it: opcode 52 with the slots and the index, before the end
+      const KtRenderCommandBuffer& list = made->getTechniqueSet().blocks[0].buffer;
+      const uint32_t tail[5] = {52, uint32_t(int8_t(g.textureSlot)), uint32_t(int8_t(g.samplerSlot)), 1, 39};
+      ASSERT_GE(list.size, sizeof(tail));
+      EXPECT_EQ(std::memcmp(list.data + list.size - sizeof(tail), tail, sizeof(tail)), 0);
+    }
+    EXPECT_EQ(made->usesProjectiveLight(), c.projective) << c.what;
+    debugTypes += c.debugTypes;
+    EXPECT_EQ(debugOptions.typesReadingOptions(), debugTypes) << c.what;
+  }
+  for (uint64_t i = 10; i < id; ++i) EXPECT_EQ(registry->destroyResource(i), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, RnMaterialTypes, ::testing::Values(3), ktGfxEsName);

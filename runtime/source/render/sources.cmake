@@ -56,6 +56,7 @@ target_sources(kt_render PRIVATE
   source/render/resources/kt_rn_mesh_group_resource.cpp
   source/render/resources/kt_rn_model_resource_load.cpp
   source/render/resources/kt_rn_material_type_resource.cpp
+  source/render/resources/kt_rn_material_type_services.cpp
   source/render/resources/kt_rn_pvs_resource.cpp
   source/render/resources/kt_rn_resource_factory_set.cpp
   source/render/skinning/kt_render_skeleton.cpp

@@ -161,6 +161,15 @@ void KtRnResourceFactorySet::setSkinningService(KtRnSkeletonHandler* skeletons) 
   if (m_types != nullptr) static_cast<KtRnMaterialTypeKind*>(m_types)->services.skeletons = skeletons;
 }
 
+void KtRnResourceFactorySet::setMaterialTypeServices(KtRnMaterialTypeService* scopes, KtRnMaterialTypeService* lights,
+                                                     KtRnMaterialTypeService* debugOptions) {
+  if (m_types == nullptr) return;
+  KtRnMaterialTypeResource::Services& services = static_cast<KtRnMaterialTypeKind*>(m_types)->services;
+  services.scopes = scopes;
+  services.lights = lights;
+  services.debugOptions = debugOptions;
+}
+
 void KtRnResourceFactorySet::printStatistics(char* sink, uint32_t capacity) {
   for (KtRnPooledResourceKind* kind : m_kinds)
     if (kind != nullptr) kind->pool().appendStatistics(sink, capacity);
