@@ -34,13 +34,13 @@ uint32_t specialSlot(const KtRnMeshGroupResource& group, const char* name) {
 
 // Sections of the one block a loaded model keeps, each 16-byte aligned.
 struct ModelLayout {
-  uint32_t techniques, draws, entries, lods, spheres, views, parameters, viewGrid, groups, boneMap, distances, names,
+  uint64_t techniques, draws, entries, lods, spheres, views, parameters, viewGrid, groups, boneMap, distances, names,
       size;
-  ModelLayout(uint32_t techniqueCount, uint32_t meshes, uint32_t items, uint32_t levels, uint32_t parameterCount,
+  ModelLayout(uint64_t techniqueCount, uint32_t meshes, uint32_t items, uint32_t levels, uint32_t parameterCount,
               uint32_t nodes) {
     uint64_t at = 0;
     auto take = [&at](uint64_t bytes) {
-      const uint32_t here = uint32_t(at);
+      const uint64_t here = at;
       at = (at + bytes + 15) & ~uint64_t(15);
       return here;
     };
@@ -56,7 +56,7 @@ struct ModelLayout {
     boneMap = take(uint64_t(nodes) * 4);
     distances = take(uint64_t(levels) * 4);
     names = take(uint64_t(nodes) * kNameSize);
-    size = uint32_t(at);
+    size = at;
   }
 };
 
@@ -117,7 +117,8 @@ KtErrorCode KtRnModelResource::load(const uint8_t* data, uint32_t size, KtRnReso
                ? static_cast<KtRnMeshGroupResource*>(r)
                : nullptr;
   };
-  uint32_t items = 0, meshes = 0, techniqueTotal = 0, parameterCount = 0, block = 0;
+  uint32_t items = 0, meshes = 0, parameterCount = 0, block = 0;
+  uint64_t techniqueTotal = 0;
   for (uint32_t n = 0; n < nodes; ++n)
     for (uint32_t t = 0; t < levels; ++t) {
       const KtRnMeshGroupResource* g = cell(n, t);
@@ -141,8 +142,11 @@ KtErrorCode KtRnModelResource::load(const uint8_t* data, uint32_t size, KtRnReso
         techniqueTotal += g->getMaterial(k)->getMaterialType()->getTechniqueCount();
     }
   const ModelLayout layout(techniqueTotal, meshes, items, levels, parameterCount, nodes);
-  m_block = m_allocator->allocateAligned(layout.size != 0 ? layout.size : 16, 16);
-  KT_FAIL_IF(m_block == nullptr, KtErr::kNoMemory, "model: no room for %u bytes of tables", layout.size);
+  // types of many techniques could take the tables past what one block can hold
+  KT_FAIL_IF(layout.size > 0x7FFFFFFFu, KtErr::kFailed, "model: tables of %llu bytes", (unsigned long long)layout.size);
+  m_block = m_allocator->allocateAligned(layout.size != 0 ? uint32_t(layout.size) : 16, 16);
+  KT_FAIL_IF(m_block == nullptr, KtErr::kNoMemory, "model: no room for %llu bytes of tables",
+             (unsigned long long)layout.size);
   auto* base = static_cast<uint8_t*>(m_block);
   std::memset(base, 0, layout.size);
   auto* names = reinterpret_cast<char*>(base + layout.names);
@@ -169,7 +173,7 @@ KtErrorCode KtRnModelResource::load(const uint8_t* data, uint32_t size, KtRnReso
   header.lodCount = levels;
   entryCount = items;
   drawCount = meshes;
-  techniqueCount = techniqueTotal;
+  techniqueCount = uint32_t(techniqueTotal);
   meshGroupCount = nodes * levels;
   buildTables(nodes, levels, reinterpret_cast<KtRnModelMeshGroup*>(base + layout.views),
               reinterpret_cast<KtRnMeshGroupParameter*>(base + layout.parameters));
