@@ -235,10 +235,25 @@ TEST_P(RnModels, NodesAndJointsMakeTwoSkeletonsAndTheNodeToJointMap) {
 }
 
 TEST_P(RnModels, AssetsPastTheirDataOrThePackedWordsAreRefusedWithNothingHeld) {
-  // a mesh group of 256 meshes of the parameterless material
+  // a mesh group of 256 meshes of the parameterless material; groups of one mesh whose type has
+  // a block of 255 registers (25) and of 256 (26)
   KtMeshGroupSource many = source({});
   many.meshes.assign(256, {12, 0, 3, 0});
   ASSERT_EQ(makeGroup(many, 24), 0);
+  for (uint32_t registers : {255u, 256u}) {
+    KtMaterialTechniqueSource t = technique("main", "default");
+    t.vertex = "attribute vec2 a_position;\nuniform vec4 g_big[" + std::to_string(registers) +
+               "];\nvoid main() { gl_Position = vec4(a_position, 0.0, 1.0) + g_big[" + std::to_string(registers - 1) +
+               "]; }\n";
+    t.samplers.clear();
+    KtMaterialTypeSource big = typeOf({t});
+    big.groups = {{"vertex_c", {{"g_big", "float4", registers}}}};
+    const uint64_t id = registers == 255 ? 25 : 26;
+    ASSERT_EQ(load(big, 60 + id), 0);
+    ASSERT_EQ(make({60 + id, {}}, 70 + id), 0);
+    ASSERT_EQ(makeGroup(source({{70 + id, 0, 3, 0}}), id), 0);
+    ASSERT_EQ(group(id)->getParameterBlockSize(), registers);
+  }
   auto withOffset = [](uint32_t word, uint32_t value) {
     std::vector<uint8_t> bytes = twoNodes({10, 30}, {21, 22, 21, 0}).bytes();
     std::memcpy(bytes.data() + word, &value, 4);
@@ -271,20 +286,23 @@ TEST_P(RnModels, AssetsPastTheirDataOrThePackedWordsAreRefusedWithNothingHeld) {
       {"256 levels", nodes(1, 256, 0), KtErr::kFailed},
       {"4,095 draw items", nodes(819, 5, 23), KtErr::kFailed},
       {"256 meshes in a cell", nodes(1, 1, 24), KtErr::kFailed},
+      {"a cell of 256 registers", nodes(1, 1, 26), KtErr::kFailed},
+      {"an instance block past 65,535 bytes", nodes(17, 1, 25), KtErr::kFailed},
   };
   for (const auto& c : cases) {
     KtCaptureLog log;
     EXPECT_EQ(makeModelBytes(c.bytes, 30), c.code) << c.what;
     EXPECT_EQ(registry->findById(30), nullptr) << c.what;
-    for (uint64_t id : {21, 22, 23, 24}) EXPECT_EQ(users(id), 0u) << c.what << " " << id;
+    for (uint64_t id : {21, 22, 23, 24, 25, 26}) EXPECT_EQ(users(id), 0u) << c.what << " " << id;
     EXPECT_EQ(set->kind(3).pool().usedSlots(), 0u) << c.what;
   }
   // the limits themselves are taken
-  for (const std::vector<uint8_t>& bytes : {nodes(1023, 1, 0), nodes(1, 255, 0), nodes(818, 5, 23)}) {
+  for (const std::vector<uint8_t>& bytes :
+       {nodes(1023, 1, 0), nodes(1, 255, 0), nodes(818, 5, 23), nodes(1, 1, 25), nodes(16, 1, 25)}) {
     EXPECT_EQ(makeModelBytes(bytes, 30), 0);
     EXPECT_EQ(registry->destroyResource(30), 0);
   }
-  EXPECT_EQ(registry->destroyResource(24), 0);
+  for (uint64_t id : {26, 25, 96, 95, 86, 85, 24}) EXPECT_EQ(registry->destroyResource(id), 0) << id;
 }
 
 TEST_P(RnModels, AFailedAllocationGivesTwelveAndHoldsNothing) {

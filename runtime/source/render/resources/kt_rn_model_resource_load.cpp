@@ -126,14 +126,9 @@ KtErrorCode KtRnModelResource::load(const uint8_t* data, uint32_t size, KtRnReso
       KT_FAIL_IF(++items > kMaxItems, KtErr::kFailed, "model: more than %u draw items", kMaxItems);
       KT_FAIL_IF(g->getMeshCount() > kMaxMeshes, KtErr::kFailed, "model: node %u level %u has %u meshes", n, t,
                  g->getMeshCount());
+      // within 255 registers every special offset also stays below 0x3FF, which reads as absent
       KT_FAIL_IF(g->getParameterBlockSize() > kMaxGroupRegisters, KtErr::kFailed,
                  "model: node %u level %u has a block of %u registers", n, t, g->getParameterBlockSize());
-      for (const char* name : {"g_instanceModel", "g_skinningMatrices", "g_shLightProbeCoef"}) {
-        const int32_t p = g->findParameter(name);
-        // an offset of 0x3FF would read as absent
-        KT_FAIL_IF(p >= 0 && g->getParameterOffset(uint32_t(p)) >= kNoSlot, KtErr::kFailed,
-                   "model: %s past the packed offsets", name);
-      }
       block += g->getParameterBlockSize() * 16;
       KT_FAIL_IF(block > kMaxInstanceBytes, KtErr::kFailed, "model: instance block past %u bytes", kMaxInstanceBytes);
       meshes += g->getMeshCount();
