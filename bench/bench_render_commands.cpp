@@ -102,30 +102,14 @@ struct GlFrame {
 
   // Draws the frame, presentation aside; answers the GL calls it issued.
   uint32_t draw() const {
-    uint32_t calls = 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    uint32_t calls = glClearFrame(framebuffer, width, height);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(depthFunction);
-    glDepthMask(GL_TRUE);  // the last draws leave depth writes off, and the clear needs them
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearDepthf(1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendColor(0.0f, 0.0f, 0.0f, 0.0f);
     glBindProgramPipeline(pipeline);
     glUseProgramStages(pipeline, GL_VERTEX_SHADER_BIT, vertexProgram);
     glActiveTexture(GL_TEXTURE0);
-    glBindBuffer(GL_ARRAY_BUFFER, vb);
-    for (const KtGfxBoundAttribute& a : attributes) {
-      glEnableVertexAttribArray(a.location);
-      glVertexAttribPointer(a.location, a.components, a.type, a.normalised, stride,
-                            reinterpret_cast<const void*>(uintptr_t(a.offset)));
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
-    calls += 17 + 2 * uint32_t(attributes.size());
+    calls += 6 + glBindStream(vb, ib, attributes, stride);
     size_t blend = SIZE_MAX, cull = SIZE_MAX, depth = SIZE_MAX, pixel = SIZE_MAX, texture = SIZE_MAX;
     for (int i = 0; i < kDraws; ++i) {
       if (const size_t b = blendOf(i); b != blend) {

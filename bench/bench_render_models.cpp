@@ -1,6 +1,7 @@
 // New models: the visibility jobs of 10,000 models over 4 views with 1, 2 and 4 workers (0: the
 // same work inline), read as the cost per model and view and its scaling; and the skin palettes
 // of 1,000 models of 32 bones beside the same products (bone × bind, three rows kept) in Eigen.
+#include "kt_bench_render_side.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/jobs/kt_job_chain.h"
 #include "base/math/kt_matrix4.h"
@@ -30,43 +31,7 @@ constexpr uint32_t kViews = 4;
 constexpr uint32_t kSkinned = 1000;
 constexpr uint32_t kBones = 32;
 
-// The render side without a renderer: names, a pipeline with the player scenes, the manager.
-struct Scene {
-  static constexpr const char* kScenes[] = {"MAIN_SCENE", "PLAYER_1", "PLAYER_2", "PLAYER_3", "PLAYER_4"};
-  explicit Scene(uint32_t queueBytes) : channel(pool, 4 * kModels, queueBytes) {
-    for (const char* layer : {"main", "shadow"}) (void)names.registerLayer(layer);
-    for (const char* t : {"default", "defaultLOD1", "defaultLOD2"}) (void)names.registerTechnique(t);
-    pipeline = std::make_unique<KtRenderPipeline>(pool, pool, nullptr, 0u, 512u, &names, nullptr);
-    for (const char* scene : kScenes) (void)pipeline->registerSceneName(scene);
-    KtRnNewModelManagerParams p;
-    p.services = &services;
-    p.allocator = pool;
-    p.names = &names;
-    p.pipeline = pipeline.get();
-    p.maxModels = kModels;
-    manager = std::make_unique<KtRnNewModelManager>(p);
-    manager->registerNames(names);
-    (void)manager->start();
-    manager->setMinimumSizeRatio(0.001f);
-  }
-  ~Scene() {
-    models.clear();
-    frame();
-  }
-  void frame() {
-    channel.queue().swap();
-    processor.processCommands();
-    processor.destroyDeferred();
-  }
-  KtIAllocPool* pool = &KtMemorySystem::getDefault();
-  KtRnServices services{pool, 16};
-  KtRnCommandChannel channel;
-  KtRnCommandProcessor processor{&channel, &services};
-  KtRenderNameTables names;
-  std::unique_ptr<KtRenderPipeline> pipeline;
-  std::unique_ptr<KtRnNewModelManager> manager;
-  std::vector<std::unique_ptr<KtRenderNewModel>> models;
-};
+using Scene = kt_bench::RenderSide;
 
 KtMatrix4 translation(float x, float y, float z) {
   KtMatrix4 m;
@@ -76,7 +41,7 @@ KtMatrix4 translation(float x, float y, float z) {
 
 void ModelVisibility(benchmark::State& state) {
   KtTestModelBuilder b;  // outlives the scene, whose models drop their users on it
-  Scene s(8 << 20);
+  Scene s(kModels, 8 << 20);
   KtTestModelBuilder::Draw draw;
   draw.techniques = {{s.names.getLayerMask("main"), s.names.getTechniqueMask("default"), nullptr, 0},
                      {s.names.getLayerMask("main"), s.names.getTechniqueMask("defaultLOD1"), nullptr, 0}};
@@ -188,7 +153,7 @@ std::vector<KtMatrix4> pose(uint32_t seed) {
 // The transforms of 1,000 skinned models, each writing its 32-bone palette.
 void SkinPalettes(benchmark::State& state) {
   KtTestModelBuilder b;
-  Scene s(4 << 20);
+  Scene s(kModels, 4 << 20);
   std::vector<int32_t> map(kBones);
   for (uint32_t i = 0; i < kBones; ++i) map[i] = int32_t(i);
   b.parameters(0, {{"g_instanceModel", 4}}).lod(100.0f).entry(0, ktSphere(0, 0, 0, 1), {}).skin(kBones, map).poseBones(kBones);

@@ -5,6 +5,7 @@
 
 #include "base/core/memory/kt_memory_system.h"
 #include "gfx/ios/kt_gfx_ios.h"
+#include "gfx/ios/kt_gfx_objects_ios.h"
 #include "gfx/ios/kt_gfx_shell.h"
 #include "platform/host/kt_egl_gl_host.h"
 #include "platform/host/kt_gl_context.h"
@@ -189,5 +190,33 @@ struct Scene {
   KtGfxVertexBuffer* vb = nullptr;
   KtGfxIndexBuffer* ib = nullptr;
 };
+
+// The start of a plain GL frame: the target over a full viewport, no scissor or stencil test,
+// colour and depth written, cleared to opaque black. Answers the calls it issued.
+inline uint32_t glClearFrame(GLuint framebuffer, GLsizei width, GLsizei height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);  // a frame may end with depth writes off, and the clear needs them
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClearDepthf(1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  return 9;
+}
+
+// A vertex buffer laid out as a bound vertex shader reads it, and an index buffer. Answers the
+// calls it issued.
+inline uint32_t glBindStream(GLuint vb, GLuint ib, const std::vector<KtGfxBoundAttribute>& attributes, GLsizei stride) {
+  glBindBuffer(GL_ARRAY_BUFFER, vb);
+  for (const KtGfxBoundAttribute& a : attributes) {
+    glEnableVertexAttribArray(a.location);
+    glVertexAttribPointer(a.location, a.components, a.type, a.normalised, stride,
+                          reinterpret_cast<const void*>(uintptr_t(a.offset)));
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
+  return 2 + 2 * uint32_t(attributes.size());
+}
 
 } // namespace kt_bench

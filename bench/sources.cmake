@@ -65,6 +65,9 @@ kt_add_bench(bench_script_coroutines SOURCES bench_script_coroutines.cpp AREAS k
 kt_add_bench(bench_render_flush SOURCES bench_render_flush.cpp AREAS kt_world kt_storage kt_base LIBS TBB::tbb)
 kt_add_bench(bench_render_frame SOURCES bench_render_frame.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_bench(bench_render_lights SOURCES bench_render_lights.cpp AREAS kt_render kt_gfx kt_platform kt_base)
+# A frame of 1,000 models made from written assets, drawn by the renderer beside a plain GL loop.
+kt_add_bench(bench_render_model_frame SOURCES bench_render_model_frame.cpp AREAS kt_render kt_gfx kt_platform kt_base)
+target_include_directories(bench_render_model_frame PRIVATE ${PROJECT_SOURCE_DIR}/tools)
 # New models' visibility and skin palettes; the model resources come from the tests' builder.
 kt_add_bench(bench_render_models SOURCES bench_render_models.cpp AREAS kt_render kt_gfx kt_platform kt_base LIBS Eigen3::Eigen)
 kt_add_bench(bench_skeleton_poses SOURCES bench_skeleton_poses.cpp AREAS kt_render kt_gfx kt_platform kt_base LIBS Eigen3::Eigen)

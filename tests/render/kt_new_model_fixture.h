@@ -11,6 +11,7 @@
 #include "render/kt_rn_command_processor.h"
 #include "render/kt_rn_new_model_manager.h"
 #include "render/kt_rn_services.h"
+#include "kt_test_model_resources.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_test_model_builder.h"
 
@@ -81,6 +82,8 @@ protected:
   }
   // Builders live as long as the fixture: destroys read their models.
   KtTestModelBuilder& builder() { return builders.emplace_back(); }
+  // Real models, made on a device opened at the first.
+  KtTestModelResources& resources() { return *modelResources; }
   uint32_t technique(const char* name) const { return names.getTechniqueMask(name); }
   uint32_t layer(const char* name) const { return names.getLayerMask(name); }
 
@@ -93,5 +96,6 @@ protected:
   std::unique_ptr<KtRenderPipeline> pipeline;
   std::unique_ptr<KtRnNewModelManager> manager;
   std::deque<KtTestModelBuilder> builders;
+  std::unique_ptr<KtTestModelResources> modelResources = std::make_unique<KtTestModelResources>(names);
   std::vector<std::unique_ptr<KtRenderNewModel>> models;
 };

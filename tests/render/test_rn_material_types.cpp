@@ -1,97 +1,15 @@
 // Material types, materials and mesh groups from tool-written blobs on the real device: techniques
 // with their layers, states and samplers, the parameter table, the recorded lists, and the faults.
-#include "base/core/memory/kt_memory_system.h"
-#include "gfx/gfx_fixture.h"
-#include "gfx/kt_gfx_object.h"
-#include "kt_material_type_builder.h"
-#include "kt_mesh_group_builder.h"
-#include "render/kt_render_name_tables.h"
-#include "render/kt_rn_resource_registry.h"
-#include "render/resources/kt_rn_material_resources.h"
-#include "render/resources/kt_rn_mesh_group_resource.h"
-#include "render/resources/kt_rn_resource_factory_set.h"
+#include "kt_rn_resource_fixture.h"
+#include "render/kt_rn_parameter_scope_manager.h"
+#include "render/resources/kt_rn_material_type_services.h"
 #include "support/kt_capture_log.h"
-#include "base/core/memory/kt_pool_new.h"
-#include "support/kt_failing_pool.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
-
-namespace {
-
-const char* const kVertex =
-    "attribute vec2 a_position;\nuniform vec4 g_tint;\nuniform vec4 g_offset;\nuniform sampler2D s_height;\n"
-    "void main() { gl_Position = vec4(a_position, texture2DLod(s_height, a_position, 0.0).x, 1.0) + g_tint + g_offset; }\n";
-const char* const kPixel =
-    "precision mediump float;\nuniform vec4 g_tint;\nuniform sampler2D s_diffuse;\n"
-    "void main() { gl_FragColor = g_tint * texture2D(s_diffuse, vec2(0.5)); }\n";
-
-KtMaterialTechniqueSource technique(const char* layer, const char* name) {
-  KtMaterialTechniqueSource t;
-  t.layer = layer;
-  t.technique = name;
-  t.vertex = kVertex;
-  t.pixel = kPixel;
-  t.rasteriser = {2, kGfxCullBack, 0, 0, 0, 0};
-  t.depthStencil = {1, 1, kGfxCompareLess, 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 7};
-  t.blend = {0, 0, 1, kGfxBlendSrcAlpha, kGfxBlendInvSrcAlpha, kGfxOpAdd, 1, 0, kGfxOpAdd, 15, 0x11223344};
-  t.opaque = {1, 2, 3};
-  t.samplers = {{"s_unknown", {2, 1, 1, 1, 0, 1, 0, 1}}, {"s_diffuse", {2, 1, 1, 1, 0, 1, 0, 1}}};
-  return t;
-}
-
-KtMaterialTypeSource typeOf(std::vector<KtMaterialTechniqueSource> techniques) {
-  KtMaterialTypeSource s;
-  s.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat2, 0, 1}};
-  s.techniques = std::move(techniques);
-  s.groups = {{"vertex_c", {{"g_tint"}, {"g_offset"}, {"g_missing"}}},
-              {"pixel_c", {{"g_tint"}}},
-              {"vertex_s", {{"s_height"}}},
-              {"pixel_s", {{"s_diffuse"}}},
-              {"other_c", {{"g_tint"}}}};
-  return s;
-}
-
-class RnMaterialTypes : public GfxDevice {
-protected:
-  void SetUp() override {
-    GfxDevice::SetUp();
-    registry = std::make_unique<KtRnResourceRegistry>(&pool, &pool, nullptr, device);
-    set = std::make_unique<KtRnResourceFactorySet>(limits, &pool, &names);
-    ASSERT_EQ(set->registerAll(*registry), 0);
-  }
-  void TearDown() override {
-    set->unregisterAll(*registry);
-    EXPECT_EQ(registry->resourceCount(), 0u);
-    set.reset();
-    registry.reset();
-    EXPECT_EQ(pool.liveBlocks(), 0u);
-    GfxDevice::TearDown();
-  }
-  KtErrorCode load(const KtMaterialTypeSource& source, uint64_t id) {
-    const std::vector<uint8_t> bytes = source.bytes();
-    const std::vector<uint8_t> blob = KtMaterialTypeSource::blob();
-    return registry->createResource(bytes.data(), uint32_t(bytes.size()), {blob.data(), uint32_t(blob.size())}, id,
-                                    nullptr, true);
-  }
-  KtRnMaterialTypeResource* type(uint64_t id) {
-    KtRnResource* r = registry->findById(id);
-    return r != nullptr && r->getType() == &KtRnMaterialTypeResource::s_typeInfo
-               ? static_cast<KtRnMaterialTypeResource*>(r)
-               : nullptr;
-  }
-
-  KtFailingPool pool{KtMemorySystem::getDefault()};
-  KtRenderNameTables names;
-  KtRendererResourceLimits limits;
-  std::unique_ptr<KtRnResourceRegistry> registry;
-  std::unique_ptr<KtRnResourceFactorySet> set;
-};
-
-} // namespace
 
 TEST_P(RnMaterialTypes, TechniquesTakeTheirLayersNamesStatesAndKnownSamplers) {
   ASSERT_EQ(names.registerLayer("main"), 1u);
@@ -246,57 +164,70 @@ TEST_P(RnMaterialTypes, MalformedTypesAreRefusedAndLeaveNothing) {
   EXPECT_EQ(set->kind(1).pool().usedSlots(), 0u);
 }
 
+// Every new type is shown to the parameter-scope, light and debug-option services before its
+// lists are recorded: a scope symbol its pixel shader samples becomes a pixel global in the list,
+// the projective light's constant sets usesProjectiveLight, the debug options' constant is counted.
+TEST_P(RnMaterialTypes, ServicesSeeEachNewTypeBeforeItsListsAreRecorded) {
+  KtRnParameterScopeManager scopes(&pool);
+  ASSERT_EQ(scopes.declareShaderSymbol("s_other"), 0);
+  ASSERT_EQ(scopes.declareShaderSymbol("s_shadowMap"), 0);
+  KtRnParameterScopeService scopeService;
+  scopeService.setScopes(&scopes);
+  KtRnLightService lights;
+  KtRnDebugOptionService debugOptions;
+  set->setMaterialTypeServices(&scopeService, &lights, &debugOptions);
+  const struct {
+    const char* what;
+    const char* pixel;
+    bool global, projective;
+    uint32_t debugTypes;
+  } cases[] = {
+      {"plain", "precision mediump float;\nuniform vec4 g_tint;\nvoid main() { gl_FragColor = g_tint; }\n", false, false,
+       0},
+      {"a scope symbol",
+       "precision mediump float;\nuniform sampler2D s_shadowMap;\n"
+       "void main() { gl_FragColor = texture2D(s_shadowMap, vec2(0.5)); }\n",
+       true, false, 0},
+      {"the projective light", "precision mediump float;\nuniform vec4 g_projectiveLight;\n"
+                               "void main() { gl_FragColor = g_projectiveLight; }\n",
+       false, true, 0},
+      {"the debug options", "precision mediump float;\nuniform vec4 g_debugOption0;\n"
+                            "void main() { gl_FragColor = g_debugOption0; }\n",
+       false, false, 1},
+  };
+  uint64_t id = 10;
+  uint32_t debugTypes = 0;
+  for (const auto& c : cases) {
+    KtMaterialTechniqueSource t = technique("main", "default");
+    t.pixel = c.pixel;
+    t.samplers.clear();
+    KtMaterialTypeSource s = typeOf({t});
+    s.groups.clear();
+    ASSERT_EQ(load(s, id), 0) << c.what;
+    const KtRnMaterialTypeResource* made = type(id++);
+    const KtRnMaterialTechnique& made0 = made->getTechnique(0);
+    EXPECT_EQ(made0.vertexGlobalCount, 0u) << c.what;
+    ASSERT_EQ(made0.pixelGlobalCount, c.global ? 1u : 0u) << c.what;
+    if (c.global) {
+      const KtRnGlobalBinding& g = made0.pixelGlobals[0];
+      EXPECT_EQ(g.textureIndex, 1u) << "the symbol's index";
+      EXPECT_EQ(g.textureSlot, uint8_t(made0.pixelShader->findTexture("s_shadowMap")));
+      EXPECT_EQ(g.samplerSlot, uint8_t(made0.pixelShader->findSampler("s_shadowMap")));
+      // the list binds it: opcode 52 with the slots and the index, before the end
+      const KtRenderCommandBuffer& list = made->getTechniqueSet().blocks[0].buffer;
+      const uint32_t tail[5] = {52, uint32_t(int8_t(g.textureSlot)), uint32_t(int8_t(g.samplerSlot)), 1, 39};
+      ASSERT_GE(list.size, sizeof(tail));
+      EXPECT_EQ(std::memcmp(list.data + list.size - sizeof(tail), tail, sizeof(tail)), 0);
+    }
+    EXPECT_EQ(made->usesProjectiveLight(), c.projective) << c.what;
+    debugTypes += c.debugTypes;
+    EXPECT_EQ(debugOptions.typesReadingOptions(), debugTypes) << c.what;
+  }
+  for (uint64_t i = 10; i < id; ++i) EXPECT_EQ(registry->destroyResource(i), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Es3, RnMaterialTypes, ::testing::Values(3), ktGfxEsName);
 
-namespace {
-
-// A type of one technique (id 1) and a 2D texture (id 2) to bind.
-class RnMaterials : public RnMaterialTypes {
-protected:
-  void SetUp() override {
-    RnMaterialTypes::SetUp();
-    ASSERT_EQ(load(typeOf({technique("main", "default")}), 1), 0);
-    KtGfxTexture2DDesc desc;
-    desc.width = desc.height = 2;
-    desc.levelCount = 1;
-    desc.format = kGfxFormatBGRA8;
-    const uint32_t texels[4] = {0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
-    KtGfxInitialData data;
-    data.data = texels;
-    KtGfxTexture2D* object = device->createTexture2D(&desc, &data);
-    ASSERT_NE(object, nullptr);
-    ASSERT_EQ(registry->add(2, ktPoolNew<KtRnTexture2DResource>(&pool, &pool, object)), 0);
-  }
-  void TearDown() override {
-    EXPECT_EQ(registry->destroyResource(2), 0);
-    EXPECT_EQ(registry->destroyResource(1), 0);
-    RnMaterialTypes::TearDown();
-  }
-  KtErrorCode make(const KtMaterialSource& source, uint64_t id, int cut = 0) {
-    std::vector<uint8_t> bytes = source.bytes();
-    bytes.resize(bytes.size() - size_t(cut));
-    const std::vector<uint8_t> blob = KtMaterialSource::blob();
-    return registry->createResource(bytes.data(), uint32_t(bytes.size()), {blob.data(), uint32_t(blob.size())}, id,
-                                    nullptr, true);
-  }
-  KtRnMaterialResource* material(uint64_t id) { return static_cast<KtRnMaterialResource*>(registry->findById(id)); }
-  static KtMaterialParameterValue constant(const char* name, float x) {
-    KtMaterialParameterValue p;
-    p.name = name;
-    p.value[0] = x;
-    return p;
-  }
-  static KtMaterialParameterValue texture(const char* name, uint64_t id, uint8_t samplerMode = 0) {
-    KtMaterialParameterValue p;
-    p.kind = 2;
-    p.name = name;
-    p.texture = id;
-    p.samplerMode = samplerMode;
-    return p;
-  }
-};
-
-} // namespace
 
 TEST_P(RnMaterials, ShortDataAndMissingTypesOrTexturesAreRefusedWithNothingHeld) {
   const struct {
@@ -370,101 +301,6 @@ TEST_P(RnMaterials, TwoParametersOnOneRegisterKeepTheirFileOrderInTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(Es3, RnMaterials, ::testing::Values(3), ktGfxEsName);
 
-namespace {
-
-// Besides the type (1) and the texture (2): an index buffer (3), a vertex buffer of two streams
-// (4), a type sharing "g_tint" (5), a parameterless type (6) and a material of each type (10,
-// 11, 12).
-class RnMeshGroups : public RnMaterials {
-protected:
-  void SetUp() override {
-    RnMaterials::SetUp();
-    ASSERT_EQ(registry->add(3, ktPoolNew<KtRnIndexBufferResource>(&pool, &pool, nullptr, nullptr, 0u)), 0);
-    auto* vertices = ktPoolNew<KtRnVertexBufferResource>(&pool, &pool, &pool);
-    ASSERT_NE(vertices, nullptr);
-    const KtRnVertexBufferResource::StreamPair streams[2] = {{24, 16}, {8, 32}};
-    const uint32_t layout[2] = {1, 2};
-    ASSERT_EQ(vertices->setStreams(streams, 2, layout, 2), 0);
-    ASSERT_EQ(registry->add(4, vertices), 0);
-    KtMaterialTechniqueSource extra = technique("main", "default");
-    extra.pixel = "precision mediump float;\nuniform vec4 g_tint;\nuniform vec4 g_extra;\n"
-                  "void main() { gl_FragColor = g_tint + g_extra; }\n";
-    extra.samplers.clear();
-    KtMaterialTypeSource shared = typeOf({extra});
-    shared.groups = {{"pixel_c", {{"g_extra"}, {"g_tint"}}}};
-    ASSERT_EQ(load(shared, 5), 0);
-    KtMaterialTypeSource bare = typeOf({technique("main", "default")});
-    bare.groups.clear();
-    ASSERT_EQ(load(bare, 6), 0);
-    ASSERT_EQ(make({1, {constant("g_tint", 1)}}, 10), 0);
-    ASSERT_EQ(make({5, {}}, 11), 0);
-    ASSERT_EQ(make({6, {}}, 12), 0);
-  }
-  void TearDown() override {
-    if (registry->findById(20) != nullptr) {
-      EXPECT_EQ(registry->destroyResource(20), 0) << "left by a failed check";
-    }
-    for (uint64_t id : {12, 11, 10, 6, 5, 4, 3}) EXPECT_EQ(registry->destroyResource(id), 0) << id;
-    RnMaterials::TearDown();
-  }
-  KtErrorCode makeGroup(const KtMeshGroupSource& source, uint64_t id, int cut = 0) {
-    std::vector<uint8_t> bytes = source.bytes();
-    bytes.resize(bytes.size() - size_t(cut));
-    const std::vector<uint8_t> blob = KtMeshGroupSource::blob();
-    return registry->createResource(bytes.data(), uint32_t(bytes.size()), {blob.data(), uint32_t(blob.size())}, id,
-                                    nullptr, true);
-  }
-  KtRnMeshGroupResource* group(uint64_t id) {
-    KtRnResource* r = registry->findById(id);
-    return r != nullptr && r->getType() == &KtRnMeshGroupResource::s_typeInfo ? static_cast<KtRnMeshGroupResource*>(r)
-                                                                              : nullptr;
-  }
-  static KtMeshGroupSource source(std::vector<KtMeshSource> meshes) {
-    KtMeshGroupSource s;
-    s.indexBuffer = 3;
-    s.vertexBuffer = 4;
-    s.sphere[0] = 1;
-    s.sphere[1] = -2;
-    s.sphere[2] = 3;
-    s.sphere[3] = 50;
-    s.meshes = std::move(meshes);
-    return s;
-  }
-
-  // A mesh list as {opcode, operand words}: pointers as two words.
-  using Command = std::vector<uint32_t>;
-  static std::vector<Command> commands(const KtRnCommandBlock& block) {
-    std::vector<Command> out;
-    for (uint32_t at = 0; at + 4 <= block.buffer.size;) {
-      uint16_t op;
-      std::memcpy(&op, block.buffer.data + at, 2);
-      const uint32_t size = op == 9 ? 24 : op == 10 ? 12 : op == 39 ? 4 : 16;
-      Command c(size / 4);
-      std::memcpy(c.data() + 1, block.buffer.data + at + 4, size - 4);
-      c[0] = op;
-      out.push_back(c);
-      at += size;
-    }
-    return out;
-  }
-  static Command pointerCommand(uint32_t op, std::vector<uint32_t> words, const void* p) {
-    const uint64_t v = reinterpret_cast<uintptr_t>(p);
-    Command c{op};
-    c.insert(c.end(), words.begin(), words.end());
-    c.push_back(uint32_t(v));
-    c.push_back(uint32_t(v >> 32));
-    return c;
-  }
-  // The buffers and the draw that end every mesh's list.
-  static std::vector<Command> tail(const KtRnMeshGroupResource& g, uint32_t i) {
-    const KtRnMeshDrawRecord& r = g.getDrawRecord(i);
-    const KtRnMeshDrawBuffers* b = g.getDrawBuffers();
-    return {pointerCommand(9, {r.streamWordA << 8, r.streamWordB, 0}, b->vertexBuffer),
-            pointerCommand(10, {}, b->indexBuffer), Command{6, r.drawWord1, r.drawWord2, 0}, Command{39}};
-  }
-};
-
-} // namespace
 
 TEST_P(RnMeshGroups, MeshesShareOneInstanceParameterPerNameAndBindItAtOneOffset) {
   ASSERT_EQ(makeGroup(source({{10, 5, 7, 1}, {11, 9, 11, 0}}), 20), 0);
@@ -606,6 +442,60 @@ TEST_P(RnMeshGroups, ShortDataAndMissingBuffersMaterialsOrStreamsAreRefusedWithN
     for (uint64_t id : {3, 4, 10, 11}) EXPECT_EQ(registry->findById(id)->getUserCount(), 0u) << c.what << " " << id;
     EXPECT_EQ(set->kind(0).pool().usedSlots(), 0u) << c.what;
   }
+}
+
+// A material of a textured, tinted type drawn over the whole screen by its technique list and a
+// mesh group's list: the texture's four texels (white, blue; green, red from the bottom row up),
+// each times the tint (1, 0.5, 1, 1).
+TEST_P(RnMeshGroups, AMaterialDrawnWithItsTechniqueListReadsBackLikeItsGoldenImage) {
+  KtMaterialTechniqueSource t;
+  t.vertex = "attribute vec2 a_position;\nvarying vec2 v_uv;\n"
+             "void main() { v_uv = a_position * 0.5 + 0.5; gl_Position = vec4(a_position, 0.0, 1.0); }\n";
+  t.pixel = "precision mediump float;\nvarying vec2 v_uv;\nuniform vec4 g_tint;\nuniform sampler2D s_diffuse;\n"
+            "void main() { gl_FragColor = g_tint * texture2D(s_diffuse, v_uv); }\n";
+  t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
+  t.depthStencil = {0, 0, kGfxCompareAlways, 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
+  t.samplers = {{"s_diffuse", {2, 1, 1, 1, 0, 1, 0, 1}}};
+  KtMaterialTypeSource type = typeOf({t});
+  type.groups = {{"pixel_c", {{"g_tint"}}}, {"pixel_s", {{"s_diffuse"}}}};
+  ASSERT_EQ(load(type, 30), 0);
+  KtMaterialParameterValue tint = constant("g_tint", 1);
+  tint.value[1] = 0.5f;
+  tint.value[2] = tint.value[3] = 1;
+  ASSERT_EQ(make({30, {tint, texture("s_diffuse", 2)}}, 31), 0);
+
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  addQuad(corners, 32, 33);
+  KtMeshGroupSource g = source({{31, 0, 2, 0}});
+  g.indexBuffer = 33;
+  g.vertexBuffer = 32;
+  ASSERT_EQ(makeGroup(g, 20), 0);
+
+  useScreen();
+  const uint32_t grey = ktGfxPackColour(64, 64, 64, 255);
+  ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &grey, 1.0f, 0), 0);
+  KtRenderCommandPlayer player;
+  KtRenderCommandState state;
+  const auto* material = static_cast<KtRnMaterialResource*>(registry->findById(31));
+  EXPECT_EQ(player.run(device, material->getParameterBlock().blocks.load()[0].buffer, state), 0);
+  EXPECT_EQ(player.run(device, group(20)->getDrawRecord(0).commands.buffer, state), 0);
+  ASSERT_EQ(device->present(), 0);
+
+  // the golden image: the quadrant centres, where the texture's filtering gives whole texels but
+  // for the pixel centre's half-pixel offset (within 12 steps); top row first, in read-back
+  // coordinates (rows counted from the bottom)
+  const KtGfxTestColour W{255, 128, 255, 255}, B{0, 0, 255, 255}, G{0, 128, 0, 255}, R{255, 0, 0, 255};
+  const KtGfxTestColour golden[2][2] = {{G, R}, {W, B}};
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 2; ++column) {
+      const KtGfxTestColour got = pixel(column * kWidth / 2 + kWidth / 4, (1 - row) * kHeight / 2 + kHeight / 4);
+      const uint8_t* a = &got.r;
+      const uint8_t* b = &golden[row][column].r;
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(a[c], b[c], 12) << "quadrant " << row << ", " << column << ": " << got;
+    }
+  EXPECT_EQ(device->gl().errors(), 0u);
+  EXPECT_EQ(registry->destroyResource(20), 0);
+  for (uint64_t id : {33, 32, 31, 30}) EXPECT_EQ(registry->destroyResource(id), 0) << id;
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, RnMeshGroups, ::testing::Values(3), ktGfxEsName);

@@ -14,10 +14,10 @@ class NewModels : public NewModelFixture {
 protected:
   // Two LODs of mesh groups 0 and 1, each with a 4-value "colour" parameter.
   KtRnModelResource& twoGroups() {
-    KtTestModelBuilder& b = builder();
+    KtTestModelResources& b = resources();
     b.parameters(0, {{"colour", 4}}).parameters(1, {{"colour", 4}});
-    b.lod(100.0f).entry(0, ktSphere(0, 0, 0, 1), {}).entry(1, ktSphere(0, 0, 0, 1), {});
-    b.lod(400.0f).entry(0, ktSphere(0, 0, 0, 1), {}).entry(1, ktSphere(0, 0, 0, 1), {});
+    b.lod(100.0f).entry(0, 1).entry(1, 1);
+    b.lod(400.0f).entry(0, 1).entry(1, 1);
     return b.build();
   }
 };
@@ -111,16 +111,13 @@ TEST_F(NewModels, MasksGroupsTechniquesQueriesAndLodRange) {
 // A 40-bone pose on a 40-bone skin: 32 matrices reach each mesh group, and each transform
 // writes the palette the previous one did not.
 TEST_F(NewModels, SkinnedTransformsUploadThirtyTwoBonesAndAlternatePalettes) {
-  KtTestModelBuilder& b = builder();
-  std::vector<int32_t> map(40);
-  for (int32_t i = 0; i < 40; ++i) map[i] = i;
+  KtTestModelResources& b = resources();
   b.parameters(0, {{"g_instanceModel", 4}, {"g_skinningMatrices", 100}});
-  b.lod(100.0f).entry(0, ktSphere(0, 0, 0, 1), {}).skin(40, map).poseBones(40);
+  b.lod(100.0f).entry(0, 1).skeleton(40, 40);
   KtRnModelResource& skinned = b.build();
-  KtTestModelBuilder& plain = builder();
-  plain.parameters(0, {{"g_skinningMatrices", 100}});
-  plain.lod(100.0f).entry(0, ktSphere(0, 0, 0, 1), {});
-  KtRnModelResource& rigid = plain.build();
+  b.parameters(0, {{"g_skinningMatrices", 100}});
+  b.lod(100.0f).entry(0, 1);
+  KtRnModelResource& rigid = b.build();
 
   KtRenderNewModel& m = add(&skinned);
   KtRenderNewModel& r = add(&rigid);
@@ -157,9 +154,9 @@ TEST_F(NewModels, SkinnedTransformsUploadThirtyTwoBonesAndAlternatePalettes) {
 }
 
 TEST_F(NewModels, LightProbesBlendTheCellTheCentreFallsInAndKeepOutsideIt) {
-  KtTestModelBuilder& b = builder();
+  KtTestModelResources& b = resources();
   b.parameters(0, {{"g_shLightProbeCoef", 3}, {"s_gi_intensity", 1}, {"lm_a", 1}, {"lm_b", 1}});
-  b.lod(100.0f).entry(0, ktSphere(0, 0, 0, 1), {});
+  b.lod(100.0f).entry(0, 1);
   KtRnModelResource& model = b.build();
   float cell[36];
   for (int i = 0; i < 36; ++i) cell[i] = 1.0f;
@@ -309,9 +306,7 @@ TEST_F(NewModels, CommandJobsBalanceBySizeAndKeepEachObjectsCommandsTogether) {
 
 TEST_F(NewModels, AShadowModelIsListedTwiceAndLeavesBothLists) {
   KtRnModelResource& model = twoGroups();
-  KtTestModelBuilder& b = builder();
-  b.layers(layer("main") | layer("shadow")).lod(100.0f).entry(0, ktSphere(0, 0, 0, 1), {});
-  KtRnModelResource& caster = b.build();
+  KtRnModelResource& caster = resources().lod(100.0f).entry(0, 1, {"main", "shadow"}).build();
   add(&model);
   add(&caster);
   frame();
@@ -350,7 +345,8 @@ TEST_F(NewModels, PrewarmStopsPastTheBudgetAndGoesOnNextFrame) {
   manager->prewarm();
   EXPECT_EQ(clock.drawn, 7u);  // the seventh ends at 350 ms, past 332
   EXPECT_EQ(manager->prewarmCount(), 993u);
-  EXPECT_EQ(clock.lastSize, 4u * (16 + 8) + 4);  // four entries without draws, then the end
+  // four entries, each its parameters and state, then its one technique's program and mesh list
+  EXPECT_EQ(clock.lastSize, 4u * (16 + 8 + 16 + 16) + 4);
   manager->prewarm();
   EXPECT_EQ(clock.drawn, 14u);
 }
@@ -380,9 +376,7 @@ protected:
 };
 
 TEST_F(NewModelsWithoutPlayerOne, DefaultMasksLackItsBitAndAFullGroupTableLeavesNoGroup) {
-  KtTestModelBuilder& b = builder();
-  b.lod(100.0f).entry(0, ktSphere(0, 0, 0, 1), {});
-  KtRnModelResource& model = b.build();
+  KtRnModelResource& model = resources().lod(100.0f).entry(0, 1).build();
   KtRenderNewModel& m = add(&model, "trees", 0);
   frame();
   ASSERT_NE(render(m), nullptr);
@@ -400,10 +394,8 @@ namespace {
 // Creation with allocation n refused, for every n it makes: either no object and nothing held,
 // or an object whose destruction gives everything back.
 TEST_F(NewModels, EveryRefusedAllocationOfACreationLeavesNothingBehind) {
-  KtTestModelBuilder& b = builder();
-  b.parameters(0, {{"g_shLightProbeCoef", 3}}).lod(100.0f).entry(0, ktSphere(0, 0, 0, 1), {}).skin(4, {0, 1, 2, 3});
-  b.poseBones(4);
-  KtRnModelResource& model = b.build();
+  KtRnModelResource& model =
+      resources().parameters(0, {{"g_shLightProbeCoef", 3}}).lod(100.0f).entry(0, 1).skeleton(4, 4).build();
   KtRnNewModelCreate c;
   c.model = &model;
   KtRnRenderObject* warm = manager->create(&c);  // the lists have room from here on

@@ -130,10 +130,16 @@ TEST_F(ResourceFactories, ASecondVisibilitySetComesFromTheParentAndWorksTheSame)
   EXPECT_EQ(pvs.usedSlots(), 0u);
 }
 
-TEST_F(ResourceFactories, KindsWithoutAReaderRefuseTheirAssetsAndKeepNothing) {
-  for (const char* kind : {"MH", "TY", "MT", "MD"}) {
-    const char letters[3] = {kind[0], kind[1], 0};
-    EXPECT_EQ(create(letters, std::vector<uint8_t>(64, 0), 7), KtErr::kFailed) << kind;
+TEST_F(ResourceFactories, AssetsNamingNothingOrTooShortAreRefusedAndKeepNothing) {
+  const struct {
+    const char* kind;
+    size_t size;
+    KtErrorCode code;
+  } cases[] = {{"MH", 64, KtErr::kFailed}, {"TY", 64, KtErr::kFailed}, {"MT", 64, KtErr::kFailed},
+               {"MD", 43, KtErr::kWrongType}};
+  for (const auto& c : cases) {
+    const char letters[3] = {c.kind[0], c.kind[1], 0};
+    EXPECT_EQ(create(letters, std::vector<uint8_t>(c.size, 0), 7), c.code) << c.kind;
     EXPECT_EQ(registry.findById(7), nullptr);
   }
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(set.kind(i).pool().usedSlots(), 0u);

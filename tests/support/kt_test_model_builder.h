@@ -1,6 +1,7 @@
-// Test support: writes model and GI resources in the layout the resource loader gives them
-// (LOD records, packed entries, draws, technique entries, spheres, skeletons, bone map), until
-// the loader lands. The builder owns every array the resource points into.
+// Test support: model resources laid out by hand (LOD records, packed entries, draws, technique
+// entries, spheres, skin and bone map) for the visibility tests and benchmarks that need chosen
+// material keys, technique programs and layer masks without a device; real models from MD
+// assets come from tests/render/kt_test_model_resources.h. The builder owns every array.
 #pragma once
 
 #include "render/kt_rn_model_resource.h"

@@ -11,6 +11,7 @@
 #include "render/kt_rn_debug_options.h"
 #include "render/kt_render_command_interpreter.h"
 #include "render/kt_render_name_tables.h"
+#include "render/resources/kt_rn_material_type_services.h"
 
 #include <cstdint>
 
@@ -265,6 +266,10 @@ private:
   char m_sceneList[32] = {};
   uint32_t m_viewSize[3] = {};
   KtRnDebugOptions m_debugOptions;
+  // shown every new material type by the resource factories
+  KtRnParameterScopeService m_scopeService;
+  KtRnLightService m_lightService;
+  KtRnDebugOptionService m_debugOptionService;
   KtIAllocPool* m_scbPool;
   KtRendererOverlayHook* m_overlay;
   KtWaitable* m_frameEnd;

@@ -1,14 +1,18 @@
-// The model and GI resources as the render side reads them: LOD records, mesh-group entries with
-// packed fields, draws and their technique entries, spheres, skeletons, the bone map, and the
-// GI resource they read (its own header). The resource loader lays them out.
+// Models ("MD") as the render side reads them: LOD records, draw items with packed fields,
+// mesh records and their technique entries, spheres, skeletons and the node-to-joint map, built
+// from the asset's node hierarchy and its grid of mesh groups per node and level of detail.
 #pragma once
 
 #include "base/math/kt_bounding_sphere.h"
 #include "base/math/kt_matrix4.h"
 #include "render/kt_rn_gi_resource.h"
 #include "render/kt_rn_resource.h"
+#include "render/skinning/kt_skeleton_instance.h"
 
 #include <cstdint>
+
+class KtRnMeshGroupResource;
+class KtRnResourceRegistry;
 
 // One way a draw is drawn: in the layers of layerMask with the technique techniqueBit.
 struct KtRnTechniqueEntry {
@@ -26,6 +30,8 @@ struct KtRnModelDraw {
   uint16_t materialKey;
   uint32_t flagLayerMask;  // layers in which the draw sorts as inverted
   uint32_t techniqueBits;  // OR of its entries' technique bits
+  uint8_t hasBlendLOD;
+  uint8_t usesProjectiveLight;
 };
 
 // A mesh group placed in one LOD; the words pack the fields the loader gives.
@@ -103,8 +109,31 @@ class KtRnModelResource final : public KtRnResource {
   KT_DECLARE_TYPE()
 
 public:
-  explicit KtRnModelResource(KtIAllocPool* owner = nullptr) : KtRnResource(owner) {}
-  void release(KtGfx*) override {}
+  // What the packed draw-item words can hold; an asset past them is refused.
+  static constexpr uint32_t kMaxNodes = 1023, kMaxItems = 4094, kMaxMeshes = 255, kMaxLevels = 255;
+  static constexpr uint32_t kMaxGroupRegisters = 255, kMaxInstanceBytes = 0xFFFF;
+
+  // allocator: where a loaded model keeps its tables and skeletons (none for a filled-in one).
+  explicit KtRnModelResource(KtIAllocPool* owner = nullptr, KtIAllocPool* allocator = nullptr);
+  ~KtRnModelResource() override;
+  // Gives back the users held on the mesh groups.
+  void release(KtGfx*) override;
+
+  // Reads an "MD" asset: 79 when a table runs past the data or a joint names no node, 88 when
+  // the model exceeds what the draw-item words hold, 12 without memory. A grid id naming no
+  // mesh group leaves its cell empty. A refused asset leaves nothing held.
+  [[nodiscard]] KtErrorCode load(const uint8_t* data, uint32_t size, KtRnResourceRegistry& registry);
+
+  const KtSkeletonInstance* getSkeleton() const { return &m_skeleton; }
+  // Null when the model is not skinned.
+  const KtSkeletonInstance* getJointSkeleton() const { return skin.boneCount != 0 ? &m_joints : nullptr; }
+  // Per node its joint or -1; null when the model has no nodes.
+  const int32_t* getNodeToJointMap() const { return boneMap; }
+  // The grid cell of (level, node), null when empty.
+  KtRnMeshGroupResource* getMeshGroup(uint32_t level, uint32_t node) const;
+  const float* getLODDistances() const { return m_distances; }
+  uint32_t getDrawItemCount() const { return entryCount; }
+  uint32_t getInstanceBlockSize() const { return parameterBlockSize; }
 
   // The mesh group of lod, null when the grid has none.
   const KtRnModelMeshGroup* meshGroup(uint32_t lod, uint32_t group) const;
@@ -128,4 +157,18 @@ public:
   uint32_t poseBoneCount = 1;
   KtRnSkinSkeleton skin;
   const int32_t* boneMap = nullptr;  // per pose bone, the skin bone or -1
+
+private:
+  [[nodiscard]] KtErrorCode buildSkeletons(const uint8_t* data, uint32_t nodes, uint32_t joints);
+  // Flattens the grid into the tables; every limit was checked by load.
+  void buildTables(uint32_t nodes, uint32_t levels, KtRnModelMeshGroup* views, KtRnMeshGroupParameter* parameters);
+
+  KtIAllocPool* m_allocator;
+  void* m_block = nullptr;  // every table of a loaded model
+  KtSkeletonInstance m_skeleton;
+  KtSkeletonInstance m_joints;
+  KtRnMeshGroupResource** m_groups = nullptr;  // [node × levels + level], each holding a user
+  uint32_t m_groupCount = 0;
+  const float* m_distances = nullptr;
+  const char* m_names = nullptr;  // 32 characters a node, the skeletons' names
 };

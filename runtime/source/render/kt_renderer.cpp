@@ -108,6 +108,8 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
   // without a registry the kinds have nowhere to register; a refusal is logged by the registry
   if (m_factories != nullptr && m_registry != nullptr && m_factories->registerAll(*m_registry) != 0) ++m_missing;
   m_scopes = make<KtRnParameterScopeManager>("parameter scopes", m_allocator);
+  m_scopeService.setScopes(m_scopes);
+  if (m_factories != nullptr) m_factories->setMaterialTypeServices(&m_scopeService, &m_lightService, &m_debugOptionService);
   if (m_postProcess != nullptr) m_postProcess->setParameterScope(m_scopes);
   m_services = make<KtRnServices>("services", m_allocator, kMaxFactories);
   g_services = m_services;

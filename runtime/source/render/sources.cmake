@@ -54,7 +54,9 @@ target_sources(kt_render PRIVATE
   source/render/particles/kt_pfx_particle_context.cpp
   source/render/resources/kt_rn_material_resource.cpp
   source/render/resources/kt_rn_mesh_group_resource.cpp
+  source/render/resources/kt_rn_model_resource_load.cpp
   source/render/resources/kt_rn_material_type_resource.cpp
+  source/render/resources/kt_rn_material_type_services.cpp
   source/render/resources/kt_rn_pvs_resource.cpp
   source/render/resources/kt_rn_resource_factory_set.cpp
   source/render/skinning/kt_render_skeleton.cpp

@@ -1,9 +1,17 @@
 // Renderer assets: buffer objects from the fixed pool and then the parent, the last-part flag
-// of split assets, refused data, the hold the registry keeps until the resource goes, and the
-// resource memory allocator's granted sizes.
+// of split assets, refused data, the hold the registry keeps until the resource goes, the
+// resource memory allocator's granted sizes, and a tool-written model loaded through the buffers.
 #include "base/core/memory/kt_memory_heap.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "gfx/ios/kt_gfx_ios.h"
+#include "gfx/ios/kt_gfx_shell.h"
+#include "kt_material_type_builder.h"
+#include "kt_mesh_group_builder.h"
+#include "kt_model_builder.h"
 #include "kt_pvs_builder.h"
+#include "render/kt_render_name_tables.h"
+#include "render/kt_rn_model_resource.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/resources/kt_rn_resource_factory_set.h"
 #include "storage/asset/kt_asset_guid.h"
@@ -138,4 +146,96 @@ TEST_F(RendererAssets, ResourceMemoryIsGrantedInBlocksOfAtLeastSixteenBytes) {
     }
   }
   std::free(memory);
+}
+
+namespace {
+
+// The renderer's factories over a registry on the device with the null GL backend, and the asset
+// factory in front of them, as the bundle system reaches them.
+class RendererModelAssets : public ::testing::Test {
+protected:
+  RendererModelAssets() {
+    EXPECT_EQ(set.registerAll(registry), 0);
+    auto* vertices = ktPoolNew<KtRnVertexBufferResource>(heap, heap, heap);
+    const KtRnVertexBufferResource::StreamPair stream[1] = {{8, 0}};
+    const uint32_t layout[1] = {1};
+    EXPECT_EQ(vertices->setStreams(stream, 1, layout, 1), 0);
+    EXPECT_EQ(registry.add(1, vertices), 0);
+    EXPECT_EQ(registry.add(2, ktPoolNew<KtRnIndexBufferResource>(heap, heap, nullptr, nullptr, 0u)), 0);
+  }
+  ~RendererModelAssets() override {
+    for (uint64_t id : {2, 1}) EXPECT_EQ(registry.destroyResource(id), 0);
+    set.unregisterAll(registry);
+    EXPECT_EQ(registry.resourceCount(), 0u);
+    (void)KtGfxIOS::destroy(device);
+  }
+  KtDSTAsset* create(const char (&kind)[3], std::vector<uint8_t> data, uint64_t id) {
+    const std::vector<uint8_t> blob = KtBlobBytes::kindBlob(kind[0], kind[1]);
+    datas.push_back(std::move(data));
+    KtDSTDataBuffer payload{datas.back().data(), uint32_t(datas.back().size())};
+    KtDSTDataBuffer info{const_cast<uint8_t*>(blob.data()), uint32_t(blob.size())};
+    const KtAssetGuid guid = KtAssetGuid::fromU64(id);
+    return factory.createAsset(&payload, &info, &guid, nullptr);
+  }
+
+  KtIAllocPool* heap = &KtMemorySystem::getDefault();
+  KtGfxViewShell shell{nullptr, 3};
+  KtGfxIOS* device = KtGfxIOS::create(heap, shell, KtGlCalls::null());
+  KtRenderNameTables names;
+  KtRnResourceFactorySet set{KtRendererResourceLimits{}, heap, &names};
+  KtRnResourceRegistry registry{heap, heap, nullptr, device};
+  KtRendererAssetFactory factory{heap, heap, &registry, 16};
+  std::vector<std::vector<uint8_t>> datas;
+};
+
+} // namespace
+
+// A skinned model and what it draws with, written by the tools' writers, made through the asset
+// buffers in the order a bundle lists them, and gone again when the bundle unloads them in reverse.
+TEST_F(RendererModelAssets, AToolWrittenSkinnedModelLoadsThroughTheAssetBuffersAndUnloads) {
+  KtMaterialTechniqueSource t;
+  t.vertex = "attribute vec2 a_position;\nvoid main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n";
+  t.pixel = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+  KtMaterialTypeSource type;
+  type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat2, 0, 1}};
+  type.techniques = {t};
+  KtMaterialSource material;
+  material.type = 10;
+  KtMeshGroupSource group;
+  group.indexBuffer = 2;
+  group.vertexBuffer = 1;
+  group.meshes = {{11, 0, 2, 0}};
+  KtModelSource model;
+  model.nodes = {{"hips"}, {"spine", 0}, {"head", 1}};
+  model.joints = {{0}, {2}};
+  model.distances = {50.0f};
+  model.grid = {12, 12, 0};
+  const struct {
+    const char* kind;
+    std::vector<uint8_t> bytes;
+    uint64_t id;
+  } assets[] = {{"TY", type.bytes(), 10}, {"MT", material.bytes(), 11}, {"MH", group.bytes(), 12},
+                {"MD", model.bytes(), 13}};
+  std::vector<KtDSTAsset*> made;
+  for (const auto& a : assets) {
+    const char kind[3] = {a.kind[0], a.kind[1], 0};
+    made.push_back(create(kind, a.bytes, a.id));
+    ASSERT_NE(made.back(), nullptr) << a.kind;
+  }
+  const KtRnResource* found = registry.findById(13);
+  ASSERT_NE(found, nullptr);
+  ASSERT_EQ(found->getType(), &KtRnModelResource::s_typeInfo);
+  const auto* m = static_cast<const KtRnModelResource*>(found);
+  EXPECT_EQ(m->getDrawItemCount(), 2u);
+  ASSERT_NE(m->getJointSkeleton(), nullptr);
+  EXPECT_EQ(m->skin.boneCount, 2u);
+  const int32_t joints[3] = {0, -1, 1};
+  for (uint32_t n = 0; n < 3; ++n) EXPECT_EQ(m->getNodeToJointMap()[n], joints[n]) << n;
+  EXPECT_EQ(registry.findById(12)->getUserCount(), 2u) << "one user per cell";
+  for (size_t i = made.size(); i-- > 0;) {
+    const KtAssetGuid guid = KtAssetGuid::fromU64(assets[i].id);
+    factory.unplugAsset(made[i], &guid);
+    EXPECT_EQ(registry.findById(assets[i].id), nullptr) << assets[i].kind << " is gone with nothing using it";
+    factory.destroyAsset(made[i], &guid);
+  }
 }

@@ -95,16 +95,30 @@ struct KtRnTechniqueSet {
   KtRnCommandBlock* blocks = nullptr;
 };
 
+class KtRnMaterialTypeResource;
+
+// A renderer service shown every new material type once its techniques are made and before
+// their lists are recorded: what it sets on the type goes into those lists.
+class KtRnMaterialTypeService {
+public:
+  virtual ~KtRnMaterialTypeService() = default;
+  virtual void inspectMaterialType(KtRnMaterialTypeResource& type) = 0;
+};
+
 class KtRnMaterialTypeResource final : public KtRnResource {
   KT_DECLARE_TYPE()
 
 public:
   static constexpr uint32_t kSamplerUnits = 16;
 
-  // What the type's creation hands every new type to.
+  // What the type's creation hands every new type to; the services in this order, any may be
+  // null.
   struct Services {
     KtRenderNameTables* names = nullptr;
-    KtRnSkeletonHandler* skeletons = nullptr;  // may be null
+    KtRnMaterialTypeService* scopes = nullptr;
+    KtRnMaterialTypeService* lights = nullptr;
+    KtRnMaterialTypeService* debugOptions = nullptr;
+    KtRnSkeletonHandler* skeletons = nullptr;
   };
 
   KtRnMaterialTypeResource(KtIAllocPool* owner, KtIAllocPool* allocator, KtIAllocPool* commandAllocator);

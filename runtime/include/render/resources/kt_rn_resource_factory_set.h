@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class KtRenderNameTables;
+class KtRnMaterialTypeService;
 class KtRnResourceKindRegistry;
 class KtRnSkeletonHandler;
 
@@ -76,6 +77,10 @@ public:
   void printStatistics(char* sink, uint32_t capacity);
   // The skeleton handler every new material type is shown to (it picks the palette mode).
   void setSkinningService(KtRnSkeletonHandler* skeletons);
+  // The parameter-scope, light and debug-option services shown every new material type before
+  // the skinning service; any may be null.
+  void setMaterialTypeServices(KtRnMaterialTypeService* scopes, KtRnMaterialTypeService* lights,
+                               KtRnMaterialTypeService* debugOptions);
   // The kinds in set order.
   KtRnPooledResourceKind& kind(uint32_t index) { return *m_kinds[index]; }
 

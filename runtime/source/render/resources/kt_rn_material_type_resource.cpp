@@ -135,6 +135,8 @@ KtErrorCode KtRnMaterialTypeResource::load(const uint8_t* data, uint32_t size, K
     at += recordSize;
   }
   if (KtErrorCode code = readParameters(data, size, at)) return code;
+  for (KtRnMaterialTypeService* service : {services.scopes, services.lights, services.debugOptions})
+    if (service != nullptr) service->inspectMaterialType(*this);
   if (services.skeletons != nullptr && count != 0) {
     KtVector<KtRnShaderPass> passes(m_allocator);
     if (passes.setCapacity(count, count) == 0) {

@@ -78,22 +78,20 @@ protected:
   }
 };
 
-// Kinds whose asset reader this build lacks: every asset is refused.
-class KtRnUnreadKind final : public KtRnPooledResourceKind {
+// Models: read against the registry, where their mesh groups lie.
+class KtRnModelKind final : public KtRnPooledResourceKind {
 public:
-  KtRnUnreadKind(const char (&code)[3], KtIAllocPool* parent, uint32_t objectSize, uint32_t capacity,
-                 const char* className)
-      : KtRnPooledResourceKind(code, parent, objectSize, 16, capacity, className), m_name(className) {}
+  KtRnModelKind(KtIAllocPool* parent, uint32_t capacity)
+      : KtRnPooledResourceKind("MD", parent, sizeof(KtRnModelResource), 16, capacity, "KtRnModelResource") {}
 
 protected:
-  KtRnResource* build(void*, const KtRnCreationContext& context) override {
-    return (void)KT_FAIL(KtErr::kFailed, "render: resource %llx: no reader for %s assets",
-                         (unsigned long long)context.id, m_name),
-           nullptr;
+  KtRnResource* build(void* memory, const KtRnCreationContext& context) override {
+    auto* model = new (memory) KtRnModelResource(&pool(), context.allocator);
+    if (model->load(context.data(), context.dataSize, *context.registry) == 0) return model;
+    model->release(context.device);
+    model->~KtRnModelResource();
+    return nullptr;
   }
-
-private:
-  const char* m_name;
 };
 
 } // namespace
@@ -130,8 +128,7 @@ KtRnResourceFactorySet::KtRnResourceFactorySet(const KtRendererResourceLimits& l
   m_kinds[1] = m_types;
   m_kinds[2] = ktPoolNew<KtRnRegistryReadKind<KtRnMaterialResource>>(parent, "MT", parent, limits.maxMaterial,
                                                                      "KtRnMaterialResource");
-  m_kinds[3] = ktPoolNew<KtRnUnreadKind>(parent, "MD", parent, uint32_t(sizeof(KtRnModelResource)), limits.maxModel,
-                                         "KtRnModelResource");
+  m_kinds[3] = ktPoolNew<KtRnModelKind>(parent, parent, limits.maxModel);
   m_kinds[4] = ktPoolNew<KtRnDatalessKind<KtRnModelLODResource>>(parent, "ML", parent, limits.maxModelLOD,
                                                                  "KtRnModelLODResource");
   m_kinds[5] = ktPoolNew<KtRnPVSKind>(parent, parent, limits.maxPVS);
@@ -162,6 +159,15 @@ void KtRnResourceFactorySet::unregisterAll(KtRnResourceKindRegistry& registry) {
 
 void KtRnResourceFactorySet::setSkinningService(KtRnSkeletonHandler* skeletons) {
   if (m_types != nullptr) static_cast<KtRnMaterialTypeKind*>(m_types)->services.skeletons = skeletons;
+}
+
+void KtRnResourceFactorySet::setMaterialTypeServices(KtRnMaterialTypeService* scopes, KtRnMaterialTypeService* lights,
+                                                     KtRnMaterialTypeService* debugOptions) {
+  if (m_types == nullptr) return;
+  KtRnMaterialTypeResource::Services& services = static_cast<KtRnMaterialTypeKind*>(m_types)->services;
+  services.scopes = scopes;
+  services.lights = lights;
+  services.debugOptions = debugOptions;
 }
 
 void KtRnResourceFactorySet::printStatistics(char* sink, uint32_t capacity) {
