@@ -209,6 +209,7 @@ KtErrorCode Kart::activate() {
   lastSafeTransform = worldTransform;
   groundTime = 0.0f;
   for (float& slot : overtake) slot = -1.0f;
+  batteryPoint.findAttachPoint();  // the object's points are read by now
   return 0;
 }
 
@@ -438,6 +439,10 @@ void Kart::snapToGround() {
   reset(safe, false);
 }
 
-void Kart::onSwitchedRoute(MessageRecord*) {
-  // The shortcut gesture belongs to the kart animation controller, which is not here yet.
+void Kart::onSwitchedRoute(MessageRecord* record) {
+  if (record == nullptr || record->size < sizeof(KartSwitchedRouteMessage)) return;
+  const auto* message = reinterpret_cast<const KartSwitchedRouteMessage*>(record);
+  // off a shortcut (route type 2) onto the main route, or onto a boosting route
+  if (message->kart == this && message->from.type == 2 && (message->to.type == 0 || message->to.flags[0] != 0))
+    requestGesture(11, 0, 10.0f);  // "takeShortcut"
 }

@@ -32,7 +32,7 @@
 
 #include <cstdint>
 
-class KartAttachmentPoints;
+class AttachmentHelper;
 class Entrant;
 struct GameValueEntry;
 class GameModule;
@@ -164,6 +164,9 @@ public:
   void clearContactMarker() { contactMarker = false; }
   // The camera bound to the kart's object key is there and active.
   bool hasActiveCamera() const;
+  // Asks the animation controller for a driver gesture (a KartGestureKind; no delay), kept in
+  // the cues; nothing while the linked driver is in state unlessDriverIn (-1: no such rule).
+  void requestGesture(uint32_t kind, int32_t side, float timeout, bool exclusive = false, int32_t unlessDriverIn = -1);
   // The kart's camera plays the named event on its first chase logic; nothing without a camera.
   void playCameraEvent(const char* name);
   // The race flow's state (4 while the race runs); 0 without a race manager.
@@ -310,7 +313,7 @@ public:
   bool hornPending = false;        // carried by the next kart-state message
   bool useConsumed = false;        // one-shot: the next use does nothing
   int32_t bubbleKind = 19;         // the power-up kind of the bubble up (19 none)
-  KartAttachmentPoints* attachments = nullptr;  // the kart's named points (its template's); may be null
+  AttachmentHelper* attachments = nullptr;  // the kart's named points (its template's), its effects' helper; may be null
   float lastDistance = 0.0f;  // the last "DISTANCEDRIVEN" distance
   const GameValueEntry* idleLimit = nullptr;  // "kart_input.idleTime", found at initialise
 

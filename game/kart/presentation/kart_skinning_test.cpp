@@ -292,8 +292,10 @@ void KartSkinningTest::updateControls(float dt) {
   previousGear = gear;
   gear = kart->handling.driveState.gear;
   if (previousGear < gear) sendRequest(KartAnimRequest::kGearUp, 1);
-  // the camera tracking the kart is not known to the kart yet: nobody looks back
-  controls[kLookBack].setValue(0.0f, dt, false);
+  // the driver looks back while the kart's own camera is active, until its score stops
+  const Entrant* entrant = kart->getEntrant();
+  const bool lookBack = entrant != nullptr && entrant->score.stop == 0 && kart->hasActiveCamera();
+  controls[kLookBack].setValue(lookBack ? 1.0f : 0.0f, dt, false);
   previousSpeed = speed;
 }
 
@@ -373,15 +375,20 @@ void KartSkinningTest::onNetworkEvent(const KtMorphemeEvent* event) {
   if (event == nullptr || kart == nullptr) return;
   switch (event->word2) {
   case 160: wetTyresWanted = kart->wetTyres ? 1 : 0; break;
-  case 191: refreshBodyMeshes(); break;
+  case 190: kart->vfx.playDamageParts(); break;
+  case 191:
+    refreshBodyMeshes();
+    kart->vfx.playDamageParts();
+    break;
   case 192:
     refreshBodyMeshes();
+    kart->vfx.playDamageParts();
     setControlValue(KartAnimControl::kTakeDamageStages, kart->damage.getState() == KartDamage::kDriveable ? 0.0f : 1.0f);
     break;
   case 301: startSpin(true); break;
   case 302: stopSpin(); break;
   case 303: startSpin(false); break;
-  default: break;  // 190 and the damage parts wait for the kart's visual effects
+  default: break;
   }
 }
 
