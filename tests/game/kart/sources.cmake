@@ -24,6 +24,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_net_messages.cpp
   game/kart/test_kart_parameters.cpp
   game/kart/test_kart_presentation.cpp
+  game/kart/test_kart_presentation_events.cpp
   game/kart/test_kart_powerups.cpp
   game/kart/test_kart_progress.cpp
   game/kart/test_kart_race_systems.cpp
