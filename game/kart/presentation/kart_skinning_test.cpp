@@ -217,8 +217,10 @@ bool KartSkinningTest::isInState(uint32_t state) const {
 }
 
 void KartSkinningTest::requestGesture(uint32_t kind, int32_t side, float delay, float timeout, bool exclusive) {
-  if (kind >= KartGestureKind::kCount || gestureTimer[kind] > 0.0f) return;
-  if (gesture.pending != 0 && gesture.exclusive != 0) return;
+  if (kind >= KartGestureKind::kCount) return;
+  const bool refused = gestureTimer[kind] > 0.0f || (gesture.pending != 0 && gesture.exclusive != 0);
+  logFirstKart("gesture \"%s\" asked (side %d)%s", KartGestureKind::kNames[kind], side, refused ? ", refused" : "");
+  if (refused) return;
   gesture = PendingGesture{kind, side, delay, timeout, static_cast<uint8_t>(exclusive ? 1 : 0), 1};
 }
 
