@@ -66,6 +66,7 @@ Entrant* racerOf(const KtComponentPropertySources& sources) {
 Kart::Kart(GameModule* module)
     : gameModule(module),
       progress(&KtMemorySystem::getDefault()),
+      netSmoothing(NetPhysicsSmoothing::kKartPhysics, true, &KtMemorySystem::getDefault()),
       m_switchedRouteDelegate(MessageDelegate::Callback::fromMember(this, &Kart::onSwitchedRoute)) {
   KtPhysicsSystemModule* physics = module != nullptr ? module->getKtPhysicsSystemModule() : nullptr;
   physicsWorld = physics != nullptr ? physics->getWorld() : nullptr;
@@ -206,6 +207,7 @@ KtErrorCode Kart::activate() {
   if (audio.kart == nullptr) audio.initialise(this);  // a deactivation let its sound objects go
   if (const KtMatrix4* placed = getObjectTransform()) worldTransform = *placed;
   physics.activate(worldTransform);
+  (void)netSmoothing.initialise();  // always 0
   lastSafeTransform = worldTransform;
   groundTime = 0.0f;
   for (float& slot : overtake) slot = -1.0f;
@@ -311,6 +313,7 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
   lastKartContactTime = -1.0f;
   clearSplineJump();
   bumpResetCounter();
+  netSmoothing.reset();  // states from before the reset no longer pull the kart back
   netSendTicket.requestSend();  // the new state goes out with the next kart-state send
   if (silent) return;
   KtLog::outputArgs("GAME", "Kart %d: reset at (%.1f, %.1f, %.1f)\n", kartIndex, static_cast<double>(transform.col[3].x),

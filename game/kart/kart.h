@@ -27,6 +27,7 @@
 #include "kart/presentation/kart_skinning_test.h"
 #include "kart/racing_line_battery.h"
 #include "network/net_message_send_policy.h"
+#include "network/net_physics_smoothing.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
 
@@ -164,6 +165,8 @@ public:
   void clearContactMarker() { contactMarker = false; }
   // The camera bound to the kart's object key is there and active.
   bool hasActiveCamera() const;
+  // A body state received for this kart from the peer that simulates it.
+  KtErrorCode addNetworkState(const NetKinematicState& state) { return netSmoothing.addState(state); }
   // Asks the animation controller for a driver gesture (a KartGestureKind; no delay), kept in
   // the cues; nothing while the linked driver is in state unlessDriverIn (-1: no such rule).
   void requestGesture(uint32_t kind, int32_t side, float timeout, bool exclusive = false, int32_t unlessDriverIn = -1);
@@ -219,6 +222,8 @@ public:
   KartVFX vfx;
   KartHandling handling;
   KartProgress progress;
+  // A remote kart's received body states (its newest velocity feeds the presentation).
+  NetPhysicsSmoothing netSmoothing;
   KartRacePosition racePosition;
   // The kart's animation controller (it links itself at activation); it places the wheels.
   KartSkinningTest* animation = nullptr;

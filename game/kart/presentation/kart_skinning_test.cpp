@@ -273,7 +273,8 @@ void KartSkinningTest::updateDriverVisibility() {
 
 void KartSkinningTest::updateControls(float dt) {
   using namespace KartAnimControl;
-  const KtVector4 velocity = kart->physics.getLinearVelocity();
+  // a remote kart moves as its peer says: the newest velocity its smoothing received
+  const KtVector4 velocity = kart->isLocal ? kart->physics.getLinearVelocity() : kart->netSmoothing.getNewestVelocity();
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   const float top = kart->getMaxForwardSpeed();
   controls[kSpeed].setValue(top > 0.0f ? std::clamp(speed / top, 0.0f, 2.0f) : 0.0f, dt, false);
