@@ -66,6 +66,7 @@ Entrant* racerOf(const KtComponentPropertySources& sources) {
 Kart::Kart(GameModule* module)
     : gameModule(module),
       progress(&KtMemorySystem::getDefault()),
+      netSmoothing(NetPhysicsSmoothing::kKartPhysics, true, &KtMemorySystem::getDefault()),
       m_switchedRouteDelegate(MessageDelegate::Callback::fromMember(this, &Kart::onSwitchedRoute)) {
   KtPhysicsSystemModule* physics = module != nullptr ? module->getKtPhysicsSystemModule() : nullptr;
   physicsWorld = physics != nullptr ? physics->getWorld() : nullptr;
@@ -206,9 +207,11 @@ KtErrorCode Kart::activate() {
   if (audio.kart == nullptr) audio.initialise(this);  // a deactivation let its sound objects go
   if (const KtMatrix4* placed = getObjectTransform()) worldTransform = *placed;
   physics.activate(worldTransform);
+  (void)netSmoothing.initialise();  // always 0
   lastSafeTransform = worldTransform;
   groundTime = 0.0f;
   for (float& slot : overtake) slot = -1.0f;
+  batteryPoint.findAttachPoint();  // the object's points are read by now
   return 0;
 }
 
@@ -310,6 +313,7 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
   lastKartContactTime = -1.0f;
   clearSplineJump();
   bumpResetCounter();
+  netSmoothing.reset();  // states from before the reset no longer pull the kart back
   netSendTicket.requestSend();  // the new state goes out with the next kart-state send
   if (silent) return;
   KtLog::outputArgs("GAME", "Kart %d: reset at (%.1f, %.1f, %.1f)\n", kartIndex, static_cast<double>(transform.col[3].x),
@@ -438,6 +442,10 @@ void Kart::snapToGround() {
   reset(safe, false);
 }
 
-void Kart::onSwitchedRoute(MessageRecord*) {
-  // The shortcut gesture belongs to the kart animation controller, which is not here yet.
+void Kart::onSwitchedRoute(MessageRecord* record) {
+  if (record == nullptr || record->size < sizeof(KartSwitchedRouteMessage)) return;
+  const auto* message = reinterpret_cast<const KartSwitchedRouteMessage*>(record);
+  // off a shortcut (route type 2) onto the main route, or onto a boosting route
+  if (message->kart == this && message->from.type == 2 && (message->to.type == 0 || message->to.flags[0] != 0))
+    requestGesture(11, 0, 10.0f);  // "takeShortcut"
 }

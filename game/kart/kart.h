@@ -27,12 +27,13 @@
 #include "kart/presentation/kart_skinning_test.h"
 #include "kart/racing_line_battery.h"
 #include "network/net_message_send_policy.h"
+#include "network/net_physics_smoothing.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
 
 #include <cstdint>
 
-class KartAttachmentPoints;
+class AttachmentHelper;
 class Entrant;
 struct GameValueEntry;
 class GameModule;
@@ -164,6 +165,11 @@ public:
   void clearContactMarker() { contactMarker = false; }
   // The camera bound to the kart's object key is there and active.
   bool hasActiveCamera() const;
+  // A body state received for this kart from the peer that simulates it.
+  KtErrorCode addNetworkState(const NetKinematicState& state) { return netSmoothing.addState(state); }
+  // Asks the animation controller for a driver gesture (a KartGestureKind; no delay), kept in
+  // the cues; nothing while the linked driver is in state unlessDriverIn (-1: no such rule).
+  void requestGesture(uint32_t kind, int32_t side, float timeout, bool exclusive = false, int32_t unlessDriverIn = -1);
   // The kart's camera plays the named event on its first chase logic; nothing without a camera.
   void playCameraEvent(const char* name);
   // The race flow's state (4 while the race runs); 0 without a race manager.
@@ -216,6 +222,8 @@ public:
   KartVFX vfx;
   KartHandling handling;
   KartProgress progress;
+  // A remote kart's received body states (its newest velocity feeds the presentation).
+  NetPhysicsSmoothing netSmoothing;
   KartRacePosition racePosition;
   // The kart's animation controller (it links itself at activation); it places the wheels.
   KartSkinningTest* animation = nullptr;
@@ -310,7 +318,7 @@ public:
   bool hornPending = false;        // carried by the next kart-state message
   bool useConsumed = false;        // one-shot: the next use does nothing
   int32_t bubbleKind = 19;         // the power-up kind of the bubble up (19 none)
-  KartAttachmentPoints* attachments = nullptr;  // the kart's named points (its template's); may be null
+  AttachmentHelper* attachments = nullptr;  // the kart's named points (its template's), its effects' helper; may be null
   float lastDistance = 0.0f;  // the last "DISTANCEDRIVEN" distance
   const GameValueEntry* idleLimit = nullptr;  // "kart_input.idleTime", found at initialise
 

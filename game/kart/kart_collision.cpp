@@ -233,9 +233,8 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
   }
   // The drivers look at each other: the one on the right gets side 0.
   const float offset = Utils::dot(Utils::sub(other.worldTransform.col[3], self.worldTransform.col[3]), self.worldTransform.col[0]);
-  self.cues.gesture = other.cues.gesture = 6;
-  self.cues.gestureSide = offset > 0.0f ? 1 : 0;
-  other.cues.gestureSide = offset > 0.0f ? 0 : 1;
+  self.requestGesture(6, offset > 0.0f ? 1 : 0, 5.0f);  // "jostle"
+  other.requestGesture(6, offset > 0.0f ? 0 : 1, 5.0f);
   return result;
 }
 

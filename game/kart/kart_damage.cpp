@@ -186,6 +186,7 @@ void KartDamage::dealDamage(float damage, const void* source) {
   kart->cues.sound(222);
   setAmount(amount + e);
   kart->handling.animation.request(14, 10.0f);
+  kart->requestGesture(14, 0, 10.0f);  // "afterHit"
 }
 
 void KartDamage::onStateChanged() {

@@ -3,6 +3,8 @@
 
 #include "game_module.h"
 #include "kart/kart.h"
+#include "kart/kart_system.h"
+#include "kart/vfx/kart_effects.h"
 #include "kart/vfx/kart_vfx_effects.h"
 #include "progression/vanity/cosmetic_table.h"
 #include "track/effects/kart_skid_marks_system.h"
@@ -51,6 +53,11 @@ void initialise(Kart& kart, KartVFXEffects* effects) {
   kart.cosmetics.initialise(&kart, CosmeticTable::standIn(), skids != nullptr ? skids->getRenderer() : nullptr);
   if (skids != nullptr && kart.aoBlob == SkidMarksRenderer::kNoBlobSlot) kart.aoBlob = skids->allocateBlobSlot();
   kart.vfx.initialise(&kart, effects != nullptr ? effects : &s_none, MessageSystem::get());
+  // The kart's points are its object's: the effects and the battery share one helper over them.
+  KartSystem* system = KartSystem::get();
+  KartEffects* pool = system != nullptr ? system->getEffects() : nullptr;
+  kart.vfx.initialise(kart.gameObject, pool != nullptr ? pool->getControl() : nullptr, pool != nullptr ? pool->getHierarchy() : nullptr);
+  kart.attachments = &kart.vfx.attachments();
   auto* environment = kart.gameModule != nullptr ? dynamic_cast<EnvironmentSystem*>(kart.gameModule->getEnvironmentSystem()) : nullptr;
   kart.vfx.setWetWeatherSource(environment != nullptr ? &environment->wetWeatherActive : nullptr);
 }

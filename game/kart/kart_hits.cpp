@@ -299,7 +299,7 @@ void KartHits::onWeaponHit(MessageRecord* record) {
   }
   victim.clearContactMarker();
   victim.lastWeaponHitTime = GameClock::getRaceTime();
-  if (attacker != nullptr && attacker != &victim) attacker->cues.gesture = 7;  // "hitSomeone"
+  if (attacker != nullptr && attacker != &victim) attacker->requestGesture(7, 0, 5.0f, false, 3);  // "hitSomeone", not while teasing
   const float w = kartDamageValue("weaponDamage");
   bool damaged = false;
   float extra = 0.0f;
@@ -444,10 +444,8 @@ void KartHits::onOvertake(MessageRecord* record) {
   const KtMatrix4 to = o.physics.getTransform(), tu = u.physics.getTransform();
   const KtVector4 d{tu.col[3].x - to.col[3].x, tu.col[3].y - to.col[3].y, tu.col[3].z - to.col[3].z, 0.0f};
   const float x = d.x * to.col[0].x + d.y * to.col[0].y + d.z * to.col[0].z;
-  o.cues.gesture = 4;  // "overtaking"
-  o.cues.gestureSide = x > 0.0f ? 1 : 0;
-  u.cues.gesture = 5;  // "overtaken"
-  u.cues.gestureSide = x <= 0.0f ? 1 : 0;
+  o.requestGesture(4, x > 0.0f ? 1 : 0, 5.0f, false, 1);   // "overtaking", not while already happy
+  u.requestGesture(5, x <= 0.0f ? 1 : 0, 5.0f, false, 2);  // "overtaken", not while already sad
 }
 
 namespace {
@@ -494,6 +492,5 @@ void KartHits::onKartFinish(MessageRecord* record) {
   Kart& kart = *finish->kart;
   kart.cues.effect("stopScreenEffects");
   const uint32_t p = gesturePlace(kart, finish->place);
-  kart.cues.gesture = p == 0 ? 0 : p <= 2 ? 1 : p <= 5 ? 2 : 3;  // win, podium, top half, bottom half
-  kart.cues.gestureSide = 0;
+  kart.requestGesture(p == 0 ? 0 : p <= 2 ? 1 : p <= 5 ? 2 : 3, 0, 10.0f, true);  // win, podium, top half, bottom half
 }

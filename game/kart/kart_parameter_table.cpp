@@ -46,11 +46,7 @@ struct Table {
 };
 Table s_table;
 
-float readFloat(const GameValueEntry* entry) {
-  const GameValue* value = entry != nullptr ? entry->value : nullptr;
-  if (value != nullptr && value->getType() == GameValueType::kInt) return static_cast<float>(GameValueInt::read(value));
-  return GameValueFloat::read(value);
-}
+float readFloat(const GameValueEntry* entry) { return GameValueFloat::readNumber(entry != nullptr ? entry->value : nullptr); }
 
 int32_t readInt(const GameValueEntry* entry) {
   const GameValue* value = entry != nullptr ? entry->value : nullptr;

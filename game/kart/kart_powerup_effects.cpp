@@ -341,5 +341,5 @@ void KartPositionAdvanceEffect::onTeleportEnd() {
   kart->dematerialised = false;
   kart->bubbleTimer = kart->bubbleFadeTimer = 0.0f;
   kart->cues.effect("stopTeleportTrail");
-  kart->cues.gesture = 13;
+  kart->requestGesture(13, 0, 10.0f);  // "teleported"
 }

@@ -15,6 +15,8 @@ public:
   void start(const PowerupHitRecord& start);
   void update(float dt) override;
   void stop();
+  // The kart network's launch event: the rocket goes now, once, if the wind-up still runs.
+  void onLaunchEvent() { launch(); }
 
   PowerupHitRecord record;
   bool active = false;

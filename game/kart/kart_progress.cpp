@@ -30,24 +30,6 @@ struct KartScreenMessage {
   uint32_t flag = 0;
 };
 
-// A route as the route-switch record names it: type, index and its boost, boost2 and vip bytes.
-struct KartRouteRecord {
-  int32_t type = 0;
-  uint32_t index = 0;
-  uint8_t flags[3] = {};
-  void set(const TrackSpaceVolume& v) {
-    type = v.getRouteType();
-    index = v.getRouteIndex();
-    if (const TrackSpaceVolumeList* route = v.list) flags[0] = route->boost, flags[1] = route->boost2, flags[2] = route->vip;
-  }
-};
-
-struct KartSwitchedRouteMessage {
-  MessageRecord header;
-  Kart* kart = nullptr;
-  KartRouteRecord from;
-  KartRouteRecord to;
-};
 
 struct KartFadeMessage {
   MessageRecord header;
@@ -92,6 +74,12 @@ void KartProgressTuning::load() {
   badStateResetTime = readFloat("kart.progress.badStateResetTime");
   stuckResetTime = readFloat("kart.progress.stuckResetTime");
   stuckDistanceThreshold = readFloat("kart.progress.stuckDistanceThreshold");
+}
+
+void KartRouteRecord::set(const TrackSpaceVolume& v) {
+  type = v.getRouteType();
+  index = v.getRouteIndex();
+  if (const TrackSpaceVolumeList* route = v.list) flags[0] = route->boost, flags[1] = route->boost2, flags[2] = route->vip;
 }
 
 KartProgress::KartProgress(KtIAllocPool* allocator) : visited(allocator) {}

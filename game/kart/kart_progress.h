@@ -4,12 +4,29 @@
 
 #include "base/containers/kt_vector.h"
 #include "base/math/kt_matrix4.h"
+#include "framework/message_system.h"
 
 #include <cstdint>
 
 class Kart;
 class TrackSpace;
 class TrackSpaceVolume;
+
+// A route as the route-switch record names it: type, index and its boost, boost2 and vip bytes.
+struct KartRouteRecord {
+  int32_t type = 0;
+  uint32_t index = 0;
+  uint8_t flags[3] = {};
+  void set(const TrackSpaceVolume& v);
+};
+
+// "KARTSWITCHEDROUTE": the kart left one route for another.
+struct KartSwitchedRouteMessage {
+  MessageRecord header;
+  Kart* kart = nullptr;
+  KartRouteRecord from;
+  KartRouteRecord to;
+};
 
 // Tuning read once from the game values; absent values are 0 / false.
 struct KartProgressTuning {

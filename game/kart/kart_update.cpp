@@ -345,7 +345,8 @@ void Kart::roughGround() {
   const bool now = count > 2;
   if (now != offRoad) {
     if (now) {
-      cues.gesture = 17;  // "goOffroad"
+      const TrackSpaceVolume* volume = progress.getCurrentVolume();
+      if (volume == nullptr || volume->getRouteType() != 2) requestGesture(17, 0, 10.0f);  // "goOffroad", not on a shortcut
       if (entrant != nullptr) entrant->readablePerkFlags = (entrant->readablePerkFlags | (uint64_t{1} << 37)) & ~(uint64_t{1} << 26);
       perkEvent(entrant, 151);
     } else {

@@ -2,7 +2,7 @@
 // release, the straightness ahead, and the battery model's visibility and shader parameters.
 #include "kart/racing_line_battery.h"
 
-#include "camera_audio/attachments/attachment_helper.h"
+#include "track/effects/attachment_helper.h"
 #include "framework/analytics_events.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
@@ -61,8 +61,12 @@ void RacingLineBatteryPoint::initialise(Kart& owner) {
   kart = &owner;
   battery = RacingLineBattery{};
   battery.orientation = owner.visualOrientation;
-  attachPoint = owner.attachments != nullptr ? owner.attachments->findPointIndex("battery_point") : -1;
+  findAttachPoint();
   battery.localPlayer = owner.entrant != nullptr && owner.entrant->player != nullptr && owner.entrant->player->remote == 0;
+}
+
+void RacingLineBatteryPoint::findAttachPoint() {
+  attachPoint = kart != nullptr && kart->attachments != nullptr ? kart->attachments->findPointIndex("battery_point") : -1;
 }
 
 void RacingLineBatteryPoint::shutdown() {

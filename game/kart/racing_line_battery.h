@@ -35,6 +35,9 @@ public:
   void update(float dt) override;
   void reset() override;
   void shutdown() override;
+  // The kart's "battery_point" again: its attachment component reads its points after the kart
+  // initialises, so the kart looks again once every component has.
+  void findAttachPoint();
   // The first-event tutorial's release: levels 1 to 3 boost and empty the battery.
   void discharge();
   // The racing-line boost's start sounds.

@@ -36,6 +36,7 @@ target_sources(game_kart PRIVATE
   kart/presentation/ghost_component.cpp
   kart/presentation/kart_driver_component.cpp
   kart/presentation/kart_events.cpp
+  kart/presentation/kart_gestures.cpp
   kart/presentation/kart_morpheme_component.cpp
   kart/presentation/kart_presentation_factories.cpp
   kart/presentation/kart_presentation_step.cpp

@@ -76,6 +76,11 @@ float GameValueFloat::read(const GameValue* value, float fallback) {
                                                             : fallback;
 }
 
+float GameValueFloat::readNumber(const GameValue* value, float fallback) {
+  if (value != nullptr && value->getType() == GameValueType::kInt) return static_cast<float>(GameValueInt::read(value));
+  return read(value, fallback);
+}
+
 int32_t GameValueInt::read(const GameValue* value, int32_t fallback) {
   return value && value->getType() == GameValueType::kInt ? static_cast<const GameValueInt*>(value)->value
                                                           : fallback;

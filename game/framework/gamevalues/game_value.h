@@ -61,6 +61,8 @@ public:
   uint32_t firstWord() const override;
   // The float of value, or fallback when value is missing or of another kind.
   static float read(const GameValue* value, float fallback = 0.0f);
+  // The same, taking an int value as its float too (tuning written either way).
+  static float readNumber(const GameValue* value, float fallback = 0.0f);
   float value;
 };
 

@@ -6,6 +6,7 @@
 #include "kart/kart_system.h"
 #include "kart/presentation/kart_driver_component.h"
 #include "kart/presentation/kart_skinning_test.h"
+#include "weapons/weapons/weapon_powerup_component.h"
 #include "world/render/kt_model_component.h"
 
 #include <cstring>
@@ -65,9 +66,26 @@ void KartEvents::onEvent(const KtMorphemeEvent* event) {
   if (event == nullptr || kart == nullptr) return;
   switch (event->word2) {
   case 51: kart->startQueuedBoost(); break;
-  case 154: kart->bubbleVisible = false; break;  // the burst's effect and sound wait for their systems
-  default: break;  // 157 and 194 wait for the bottle rocket and the weapons
+  case 154:
+    kart->vfx.playBubbleBurst(bubbleBurstColour(kart->bubbleKind));
+    kart->bubbleVisible = false;
+    kart->audio.postEvent(65, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
+    break;
+  case 157: kart->bottleRocketEffect.onLaunchEvent(); break;
+  case 194:
+    // heldBy is only ever a weapon component; anything else is left untold
+    if (auto* holder = static_cast<KtGameComponent*>(kart->heldBy);
+        holder != nullptr && KtObjectTypeInfo::isA(holder->getType(), &WeaponPowerupComponent::s_typeInfo))
+      static_cast<WeaponPowerupComponent*>(holder)->onHeldKartEvent(event->word2);
+    break;
+  default: break;
   }
+}
+
+uint32_t KartEvents::bubbleBurstColour(int32_t kind) {
+  if (kind == 0 || kind == 7) return 1;  // the ricochet bubbles
+  if (kind == 1 || kind == 8) return 0;  // the homing ones
+  return 2;
 }
 
 void KartEvents::onForceKartVis(MessageRecord* record) {

@@ -33,6 +33,8 @@ public:
   KtErrorCode activate() override;
   KtErrorCode deactivate() override;
   void onEvent(const KtMorphemeEvent* event);
+  // The bubble burst's colour for a bubble of that power-up kind.
+  static uint32_t bubbleBurstColour(int32_t kind);
   // Shows or hides the wheels and body of the kart the record names, when it is this object's.
   void onForceKartVis(MessageRecord* record);
 

@@ -223,9 +223,11 @@ void KartSkinningTest::startSpin(bool forward) {
   spinActive = 1;
   spinForward = forward ? 1 : 0;
   spinAngle = spinTime = 0.0f;
+  if (kart != nullptr) kart->vfx.startBurnout();
 }
 
 void KartSkinningTest::stopSpin() {
+  if (kart != nullptr) kart->vfx.stopBurnout();
   spinActive = 0;
   spinAngle = spinTime = 0.0f;
 }

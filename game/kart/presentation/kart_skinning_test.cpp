@@ -217,8 +217,10 @@ bool KartSkinningTest::isInState(uint32_t state) const {
 }
 
 void KartSkinningTest::requestGesture(uint32_t kind, int32_t side, float delay, float timeout, bool exclusive) {
-  if (kind >= KartGestureKind::kCount || gestureTimer[kind] > 0.0f) return;
-  if (gesture.pending != 0 && gesture.exclusive != 0) return;
+  if (kind >= KartGestureKind::kCount) return;
+  const bool refused = gestureTimer[kind] > 0.0f || (gesture.pending != 0 && gesture.exclusive != 0);
+  logFirstKart("gesture \"%s\" asked (side %d)%s", KartGestureKind::kNames[kind], side, refused ? ", refused" : "");
+  if (refused) return;
   gesture = PendingGesture{kind, side, delay, timeout, static_cast<uint8_t>(exclusive ? 1 : 0), 1};
 }
 
@@ -271,7 +273,8 @@ void KartSkinningTest::updateDriverVisibility() {
 
 void KartSkinningTest::updateControls(float dt) {
   using namespace KartAnimControl;
-  const KtVector4 velocity = kart->physics.getLinearVelocity();
+  // a remote kart moves as its peer says: the newest velocity its smoothing received
+  const KtVector4 velocity = kart->isLocal ? kart->physics.getLinearVelocity() : kart->netSmoothing.getNewestVelocity();
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   const float top = kart->getMaxForwardSpeed();
   controls[kSpeed].setValue(top > 0.0f ? std::clamp(speed / top, 0.0f, 2.0f) : 0.0f, dt, false);
@@ -292,8 +295,10 @@ void KartSkinningTest::updateControls(float dt) {
   previousGear = gear;
   gear = kart->handling.driveState.gear;
   if (previousGear < gear) sendRequest(KartAnimRequest::kGearUp, 1);
-  // the camera tracking the kart is not known to the kart yet: nobody looks back
-  controls[kLookBack].setValue(0.0f, dt, false);
+  // the driver looks back while the kart's own camera is active, until its score stops
+  const Entrant* entrant = kart->getEntrant();
+  const bool lookBack = entrant != nullptr && entrant->score.stop == 0 && kart->hasActiveCamera();
+  controls[kLookBack].setValue(lookBack ? 1.0f : 0.0f, dt, false);
   previousSpeed = speed;
 }
 
@@ -373,15 +378,20 @@ void KartSkinningTest::onNetworkEvent(const KtMorphemeEvent* event) {
   if (event == nullptr || kart == nullptr) return;
   switch (event->word2) {
   case 160: wetTyresWanted = kart->wetTyres ? 1 : 0; break;
-  case 191: refreshBodyMeshes(); break;
+  case 190: kart->vfx.playDamageParts(); break;
+  case 191:
+    refreshBodyMeshes();
+    kart->vfx.playDamageParts();
+    break;
   case 192:
     refreshBodyMeshes();
+    kart->vfx.playDamageParts();
     setControlValue(KartAnimControl::kTakeDamageStages, kart->damage.getState() == KartDamage::kDriveable ? 0.0f : 1.0f);
     break;
   case 301: startSpin(true); break;
   case 302: stopSpin(); break;
   case 303: startSpin(false); break;
-  default: break;  // 190 and the damage parts wait for the kart's visual effects
+  default: break;
   }
 }
 

@@ -37,6 +37,8 @@ public:
   // The controller of kart index, made on first use; null without that kart.
   KartVFX* vfxOf(int32_t kartIndex);
   ParticleEffectPool& pool() { return m_pool; }
+  KtWorldObjectControlModule* getControl() const { return m_control; }
+  KtAttachmentHierarchy* getHierarchy() const { return m_hierarchy; }
   // Once the console is up; later calls do nothing.
   void registerConsoleCommands();
 

@@ -122,7 +122,8 @@ void KartVFX::update(float dt, const TrackSpaceVolume* volume) {
     t.timeLeft -= dt;
     if (t.timeLeft <= 0.0f) t.active = false;  // the effect itself runs on
   }
-  const KtVector4 v = kart->isLocal ? kart->handling.velocity : kart->physics.getLinearVelocity();
+  // a remote kart goes as fast as its peer last said
+  const KtVector4 v = kart->isLocal ? kart->handling.velocity : kart->netSmoothing.getNewestVelocity();
   speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   speedChange = speed - m_lastSpeed;
   if (speedChange > kSpeedJump) speedChange = 0.0f;

@@ -38,6 +38,17 @@ int32_t AttachmentHelper::findPointIndex(const char* name) const {
   return -1;
 }
 
+uint32_t AttachmentHelper::getPointCount() const {
+  KtAttachmentComponent* component = points();
+  return component != nullptr ? component->getPointCount() : 0;
+}
+
+const KtMatrix4* AttachmentHelper::getPointOffset(int32_t index) const {
+  KtAttachmentComponent* component = points();
+  const KtAttachmentPoint* point = component != nullptr && index >= 0 ? component->getPoint(static_cast<uint32_t>(index)) : nullptr;
+  return point != nullptr ? &point->offset : nullptr;
+}
+
 KtErrorCode AttachmentHelper::attachToPoint(int32_t index, KtWorldObjectHandle object) {
   KtAttachmentComponent* component = points();
   const KtAttachmentPoint* point =

@@ -17,6 +17,8 @@ void WeaponPowerupComponent::despawn() {
   WeaponActionLog::get().add('R', this, nullptr);
 }
 
+void WeaponPowerupComponent::onHeldKartEvent(uint32_t eventId) { WeaponActionLog::get().add('E', this, nullptr, eventId); }
+
 void WeaponPowerupComponent::resolveWeaponHit(WeaponPowerupComponent* a, WeaponPowerupComponent* b) {
   if (a == nullptr || b == nullptr || b->finalState != 0) return;
   b->finalState = 1;

@@ -18,6 +18,8 @@ public:
   bool isOwnerLocal() const { return ownerLocal != 0; }
   // The weapon takes itself away (and releases a kart it holds); logged.
   void despawn();
+  // An animation event of the kart this weapon holds; logged.
+  void onHeldKartEvent(uint32_t eventId);
   // The impact between two weapons, a first; nothing when b is already in its final state.
   static void resolveWeaponHit(WeaponPowerupComponent* a, WeaponPowerupComponent* b);
 
@@ -55,15 +57,16 @@ public:
 // What the weapons were asked to do, in order: the last 32 impacts and removals.
 struct WeaponActionLog {
   struct Action {
-    char kind;  // 'H' impact of a on b, 'R' removal of a
+    char kind;  // 'H' impact of a on b, 'R' removal of a, 'E' an event of the kart a holds
     const WeaponPowerupComponent* a;
     const WeaponPowerupComponent* b;
+    uint32_t eventId = 0;  // 'E' only
   };
   static constexpr uint32_t kKept = 32;
   static WeaponActionLog& get();
   void clear() { count = 0; }
-  void add(char kind, const WeaponPowerupComponent* a, const WeaponPowerupComponent* b) {
-    actions[count++ % kKept] = {kind, a, b};
+  void add(char kind, const WeaponPowerupComponent* a, const WeaponPowerupComponent* b, uint32_t eventId = 0) {
+    actions[count++ % kKept] = {kind, a, b, eventId};
   }
 
   Action actions[kKept] = {};

@@ -89,7 +89,8 @@ inline std::vector<uint8_t> kartNetwork() {
 }
 
 // The driver: root the undamaged state machine, "startfidgets" into "Network|fidgets" and
-// "end_fidgets" back; attach bone (or the fallback name) over the helmet bone.
+// "end_fidgets" back, "gestures" into "Network|GesturesHappy" and "ges_end" back; attach bone
+// (or the fallback name) over the helmet bone.
 inline std::vector<uint8_t> driverNetwork(const char* attachName = "bone_driver_attach_bone") {
   std::vector<B::Node> nodes = {{"Gameplay|Kart_And_Driver|StateMachine_undamag", 0xFFFFFFFFu},
                                 {"Network|fidgets", 0xFFFFFFFFu}, {"Network|GesturesHappy", 0xFFFFFFFFu}};
@@ -99,7 +100,9 @@ inline std::vector<uint8_t> driverNetwork(const char* attachName = "bone_driver_
                                       {attachName, 0, {0, 0, 0}, {0, 0, 0, 1}},
                                       {"bone_helmet", 1, {0, 0.6f, 0}, {0, 0, 0, 1}}};
   return B::definition(nodes, messages, controls,
-                       {{0, 1, 100 + KartAnimRequest::kStartFidgets}, {1, 0, 100 + KartAnimRequest::kEndFidgets}}, bones);
+                       {{0, 1, 100 + KartAnimRequest::kStartFidgets}, {1, 0, 100 + KartAnimRequest::kEndFidgets},
+                        {0, 2, 100 + 20}, {2, 0, 100 + 40}},
+                       bones);
 }
 
 struct Payload {

@@ -23,6 +23,7 @@
 #include "physics/solver/kt_physics_simulation.h"
 #include "support/kt_load_xml.h"
 #include "track/surface_material_properties.h"
+#include "world/attachments/kt_attachment_component.h"
 #include "world/kt_component_init_context.h"
 
 #include <cstdio>
@@ -44,7 +45,7 @@ std::string KartTestWorld::trackFile(const char* name) {
 
 namespace {
 // The kart tests run without the animation module and the presentation: the racing kart keeps
-// its root and kart components and the root's values, the drivers' template goes (the hubs then sit at the box's corners,
+// its root, kart and attachment-point components and their values, the drivers' template goes (the hubs then sit at the box's corners,
 // where the rig puts them too).
 std::string withoutRig(std::string text) {
   const size_t from = text.find("<template name=\"KartRacer\">");
@@ -57,14 +58,17 @@ std::string withoutRig(std::string text) {
     const size_t end = std::min(kart.find('\n', at), kart.size() - 1) + 1;
     std::string line = kart.substr(at, end - at);
     at = end;
-    if (line.find("<values name=") != std::string::npos && line.find("\"root\"") == std::string::npos) skipping = true;
+    if (line.find("<values name=") != std::string::npos && line.find("\"root\"") == std::string::npos &&
+        line.find("\"points\"") == std::string::npos)
+      skipping = true;
     if (skipping) {
       skipping = line.find("</values>") == std::string::npos;
       continue;
     }
-    if (line.find("<components size=") != std::string::npos) line = "    <components size=\"2\">\n";
+    if (line.find("<components size=") != std::string::npos) line = "    <components size=\"3\">\n";
     if (line.find("type=\"WorldObject\"") != std::string::npos)
-      line = "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/></component>\n";
+      line = "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/>"
+             "<component name=\"points\" type=\"Attachment\"/></component>\n";
     kept += line;
   }
   text.replace(from, to - from, kept);
@@ -136,6 +140,7 @@ void KartTestWorld::SetUp() {
   world->setTrackGrid(&trackGrid);
 
   (void)defs.registerComponentFactory(&worldFactory, heap());
+  ASSERT_EQ(KtAttachmentComponent::registerFactory(defs, heap(), &attachmentHierarchy.points()), 0);
   // the spline jump's trigger zone and ramp
   staticFactory = std::make_unique<KtStaticPhysicsComponentFactory>(world.get());
   ASSERT_EQ(defs.registerComponentFactory(staticFactory.get(), heap()), 0);
@@ -236,6 +241,7 @@ void KartTestWorld::TearDown() {
   track = nullptr;
   terrain = nullptr;
   (void)defs.unregisterComponentFactory(&worldFactory);
+  KtAttachmentComponent::unregisterFactory(defs);
   if (staticFactory != nullptr) (void)defs.unregisterComponentFactory(staticFactory.get());
   EXPECT_EQ(pool.liveBlocks() + liveOffset, 0u) << "the karts and the kart system give back every block";
 }

@@ -16,6 +16,7 @@
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "support/kt_failing_pool.h"
+#include "world/attachments/kt_attachment_hierarchy.h"
 #include "world/kt_game_object_definitions.h"
 #include "world/kt_game_object_instances.h"
 #include "world/kt_world_object_component.h"
@@ -110,6 +111,7 @@ public:
   KtGameObjectDefinitions defs{&KtMemorySystem::getDefault()};
   KtVector<KtTemplateName> added{&KtMemorySystem::getDefault()};
   KtWorldObjectComponentFactory worldFactory;
+  KtAttachmentHierarchy attachmentHierarchy{&KtMemorySystem::getDefault()};  // its registry holds the karts' points
   KtGameObjectInstances grid{&KtMemorySystem::getDefault()};
   KtGameObjectInstances jumpObjects{&KtMemorySystem::getDefault()};
   std::unique_ptr<KtStaticPhysicsComponentFactory> staticFactory;

@@ -1,7 +1,6 @@
 # Test sources of game_kart_tests, one a line, sorted.
 list(APPEND GAME_KART_TEST_SOURCES
   game/kart/kart_test_world.cpp
-  game/kart/test_attachment_helper.cpp
   game/kart/test_kart.cpp
   game/kart/test_kart_audio.cpp
   game/kart/test_kart_battery.cpp
@@ -25,6 +24,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_net_messages.cpp
   game/kart/test_kart_parameters.cpp
   game/kart/test_kart_presentation.cpp
+  game/kart/test_kart_presentation_events.cpp
   game/kart/test_kart_powerups.cpp
   game/kart/test_kart_progress.cpp
   game/kart/test_kart_race_systems.cpp
@@ -33,6 +33,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_states.cpp
   game/kart/test_kart_steering_assist.cpp
   game/kart/test_kart_system.cpp
+  game/kart/test_net_physics_smoothing.cpp
   game/kart/test_surface_materials.cpp
   physics/kt_test_world.cpp
   world/kt_world_fixture.cpp

@@ -3,7 +3,7 @@
 // bubble that empties it, and the battery model's shader parameters and visibility.
 #include "kart_test_world.h"
 
-#include "camera_audio/attachments/attachment_helper.h"
+#include "track/effects/attachment_helper.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "framework/gamevalues/game_value.h"
 
@@ -170,13 +170,10 @@ TEST_F(KartBatteryTest, TheTutorialDischargeBoostsOnlyFromLevelOne) {
 }
 
 TEST_F(KartBatteryTest, TheModelShowsItsFillAndColourAndHidesWhileHeldOrDematerialised) {
-  KartAttachmentPoints points(nullptr, nullptr);
-  KtMatrix4 offset;
-  offset.col[3] = KtVector4{0.0f, 1.0f, -0.5f, 1.0f};
-  ASSERT_EQ(points.addPoint("BATTERY_POINT", offset), 0);
-  kart->attachments = &points;
-  battery().initialise(*kart);
-  EXPECT_EQ(battery().attachPoint, 0);
+  // the kart template's "battery_point", 1 m over the seat, read by its attachment component
+  ASSERT_NE(kart->attachments, nullptr);
+  EXPECT_EQ(battery().attachPoint, kart->attachments->findPointIndex("BATTERY_POINT"));
+  ASSERT_GE(battery().attachPoint, 0);
   run(1.7f, true);  // 15 of 30: level 1
   ASSERT_EQ(battery().battery.level, 1);
   const RacingLineBattery& model = battery().battery;
@@ -201,6 +198,5 @@ TEST_F(KartBatteryTest, TheModelShowsItsFillAndColourAndHidesWhileHeldOrDemateri
   run(kDt, true);
   EXPECT_FALSE(model.shown);
   kart->dematerialised = false;
-  kart->attachments = nullptr;
 }
 } // namespace

@@ -129,6 +129,7 @@ TEST_F(KartDamageTest, ReachingTheCapacityWrecksTheKartWithItsCues) {
   EXPECT_EQ(kart->cues.sparks, 2);
   EXPECT_EQ(kart->handling.animation.lastRequest, 14);  // the hit's request follows the wreck's 26
   EXPECT_FLOAT_EQ(kart->handling.animation.lastValue, 10.0f);
+  EXPECT_EQ(kart->cues.gesture, 14) << "the driver's after-hit gesture";
   EXPECT_FLOAT_EQ(kart->handling.animation.controls[13], 1.0f);
   EXPECT_FLOAT_EQ(kart->damage.getSpeedPenalty(), 1.0f);  // the ratio itself when wrecked
 

@@ -189,6 +189,25 @@ TEST_F(KartVFXTest, AnEleventhTransientReplacesEntryZero) {
   EXPECT_FALSE(vfx.transient[0].active) << "time is up";
 }
 
+TEST_F(KartVFXTest, ARemoteKartsSpeedIsTheNewestVelocityItsPeerSent) {
+  struct Case {
+    bool local;
+    float speed;
+  };
+  kart.handling.velocity = KtVector4{0.0f, 0.0f, 2.0f, 0.0f};
+  NetKinematicState first, second;
+  first.time = 1.0f;
+  second.time = 1.5f;
+  second.position = KtVector4{1.5f, 0.0f, 2.0f, 0.0f};  // 2.5 m in 0.5 s
+  ASSERT_EQ(kart.addNetworkState(first), 0);
+  ASSERT_EQ(kart.addNetworkState(second), 0);
+  for (const Case& c : {Case{true, 2.0f}, Case{false, 5.0f}}) {
+    kart.isLocal = c.local;
+    step();
+    EXPECT_FLOAT_EQ(vfx.speed, c.speed) << (c.local ? "local" : "remote");
+  }
+}
+
 TEST_F(KartVFXTest, EventsForThisKartOnly) {
   step();
   EXPECT_TRUE(calls([&] { vfx.onIconTrigger(&kart, 1, 4); }).empty()) << "icon 4 changes nothing";

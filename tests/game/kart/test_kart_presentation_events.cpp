@@ -1,0 +1,252 @@
+// The kart network's events on the kart's effects, sound, bottle rocket and holding weapon,
+// "look_back" following the kart's camera, and the race's driver gestures through the kart.
+#include "kart_presentation_fixture.h"
+
+#include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/cameras/camera_registry.h"
+#include "kart/presentation/kart_events.h"
+#include "kart/vfx/kart_vfx_effects.h"
+#include "weapons/powerups/powerup_manager.h"
+#include "weapons/weapons/weapon_powerup_component.h"
+
+#include <vector>
+
+namespace {
+using Op = KartVFXRecorder::Op;
+using namespace KartVFXHandle;
+constexpr float kDt = 1.0f / 60.0f;
+
+KtMorphemeEvent eventOf(uint32_t id) { return KtMorphemeEvent{nullptr, 0, 0, id, 1.0f, 0, 1}; }
+
+// A kart whose controller and event component hear its network, its effects recorded.
+class KartPresentationEvents : public KartPresentationTest {
+protected:
+  KartPresentationEvents() : k(kartObject()) {
+    events = static_cast<KartEvents*>(add(k, "KartEvents"));
+    activate(k);
+    kart = kartOf(k);
+    controller = controllerOf(k);
+    kart->vfx.initialise(kart, &fx, nullptr);
+    kart->vfx.update(kDt, nullptr);  // the effects are made on the first update
+    kart->audio.initialise(kart);
+    fx.clear();
+    sounds.clearCalls();
+  }
+  ~KartPresentationEvents() override {
+    kart->vfx.shutdown();  // the recorder and the player go first
+    kart->audio.shutdown();
+  }
+  // As the network does: every listener hears the event.
+  void send(uint32_t id) {
+    const KtMorphemeEvent event = eventOf(id);
+    controller->onNetworkEvent(&event);
+    events->onEvent(&event);
+  }
+  int postsOf(int32_t id) const {
+    int n = 0;
+    for (uint32_t i = 0; i < sounds.getCallCount(); ++i)
+      n += sounds.getCall(i)->call == AudioEventPlayer::Call::Post && sounds.getCall(i)->events[0] == id ? 1 : 0;
+    return n;
+  }
+  bool burnoutRequested() const { return (kart->vfx.requested & (1ull << 37)) != 0; }
+
+  AudioEventPlayer sounds;
+  KartVFXRecorder fx;
+  Object& k;
+  KartEvents* events = nullptr;
+  Kart* kart = nullptr;
+  KartSkinningTest* controller = nullptr;
+};
+
+TEST_F(KartPresentationEvents, DamageAndBubbleEventsPlayTheirEffectsAndTheBurstItsSound) {
+  struct Case {
+    uint32_t event;
+    int32_t bubbleKind;
+    std::vector<uint32_t> played;
+    int sound65;
+  };
+  const std::vector<uint32_t> parts = {kDamageNose, kDamageLeft, kDamageRight};
+  const Case cases[] = {
+      {190, 19, parts, 0},
+      {191, 19, parts, 0},
+      {192, 19, parts, 0},
+      {154, 0, {kBubbleBurst + 1}, 1},  // ricochet: blue
+      {154, 7, {kBubbleBurst + 1}, 1},
+      {154, 1, {kBubbleBurst + 0}, 1},  // homing: red
+      {154, 8, {kBubbleBurst + 0}, 1},
+      {154, 4, {kBubbleBurst + 2}, 1},  // the trap and the rest: purple
+      {160, 19, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "event " << c.event << ", bubble kind " << c.bubbleKind);
+    fx.clear();
+    sounds.clearCalls();
+    kart->bubbleKind = c.bubbleKind;
+    kart->bubbleVisible = true;
+    send(c.event);
+    EXPECT_EQ(fx.targets(Op::Play), c.played);
+    EXPECT_EQ(fx.targets(Op::Stop), c.played) << "each restarted";
+    EXPECT_EQ(postsOf(65), c.sound65);
+    EXPECT_EQ(kart->bubbleVisible, c.event != 154);
+  }
+}
+
+TEST_F(KartPresentationEvents, TheWheelSpinRunsTheBurnoutUntilItStopsOrEnds) {
+  setValue("kart_anim.wheel_spin.spin_up_time", "0.5");
+  setValue("kart_anim.wheel_spin.max_spin_rotation", "1.0");
+  setValue("kart_anim.wheel_spin.max_spin_time", "1.0");
+  publishValues();
+  KartSkinningTest::readTweakables();
+  struct Case {
+    uint32_t event;  // 1: none of the spin's
+    float seconds;   // of updates after it
+    bool burnout;
+  };
+  // forwards then stopped; backwards, still on at 1.0 s, over after the spin's 2.0 s
+  const Case cases[] = {{301, 0.0f, true}, {302, 0.0f, false}, {303, 1.0f, true}, {1, 1.5f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "event " << c.event << " then " << c.seconds << " s");
+    send(c.event);
+    for (float t = 0.0f; t < c.seconds; t += 0.0625f) controller->update(0.0625f);
+    EXPECT_EQ(burnoutRequested(), c.burnout);
+    kart->vfx.update(kDt, nullptr);
+  }
+  std::vector<Op> burnout;
+  for (const KartVFXRecorder::Call& call : fx.calls)
+    if (call.target == kBurnout) burnout.push_back(call.op);
+  EXPECT_EQ(burnout, (std::vector<Op>{Op::PlayPersistent, Op::Stop, Op::PlayPersistent, Op::Stop}));
+}
+
+TEST_F(KartPresentationEvents, TheLaunchEventLaunchesTheWindingUpRocketOnce) {
+  WeaponSpawner::get().clear();
+  PowerupHitRecord record;
+  record.origin = kart;
+  kart->bottleRocketEffect.initialise(*kart);
+  send(157);
+  EXPECT_EQ(WeaponSpawner::get().spawnCount, 0u) << "no rocket winding up: nothing to launch";
+  kart->bottleRocketEffect.start(record);
+  kart->bottleRocketEffect.update(0.1f);
+  send(157);
+  EXPECT_EQ(WeaponSpawner::get().spawnCount, 1u) << "before the 0.6 s wind-up ends";
+  EXPECT_EQ(WeaponSpawner::get().lastSpawnType, 8);
+  EXPECT_TRUE(kart->bottleRocketEffect.launched);
+  kart->bottleRocketEffect.update(1.0f);
+  send(157);
+  EXPECT_EQ(WeaponSpawner::get().spawnCount, 1u) << "once per start";
+  WeaponSpawner::get().clear();
+}
+
+TEST_F(KartPresentationEvents, AWeaponHoldingTheKartHearsEvent194) {
+  WeaponActionLog& log = WeaponActionLog::get();
+  WeaponPowerupComponent weapon;
+  struct Case {
+    void* holder;
+    uint32_t event;
+    uint32_t told;
+  };
+  const Case cases[] = {{nullptr, 194, 0}, {&weapon, 194, 1}, {&weapon, 157, 0}, {kart, 194, 0}};
+  for (const Case& c : cases) {
+    log.clear();
+    kart->heldBy = c.holder;
+    send(c.event);
+    ASSERT_EQ(log.count, c.told) << "event " << c.event;
+    if (c.told != 0) {
+      EXPECT_EQ(log.actions[0].kind, 'E');
+      EXPECT_EQ(log.actions[0].a, &weapon);
+      EXPECT_EQ(log.actions[0].eventId, 194u);
+    }
+  }
+  kart->heldBy = nullptr;
+  log.clear();
+}
+
+// "look_back" is 1 while the camera bound to the kart is active and the entrant's score runs.
+TEST_F(KartPresentationEvents, TheDriverLooksBackWhileTheKartsCameraIsActive) {
+  GameCameraRegistry cameras;
+  struct Case {
+    bool bound, active, stopped, entrant;
+    float lookBack;
+  };
+  const Case cases[] = {{false, false, false, true, 0.0f}, {true, false, false, true, 0.0f}, {true, true, false, true, 1.0f},
+                        {true, true, true, true, 0.0f},    {true, true, false, false, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bound " << c.bound << ", active " << c.active << ", stopped " << c.stopped
+                                    << ", entrant " << c.entrant);
+    if (c.bound) cameras.bind(kart->objectKey)->active = c.active;
+    entrant.score.stop = c.stopped ? 1 : 0;
+    kart->entrant = c.entrant ? &entrant : nullptr;
+    controller->update(kDt);
+    EXPECT_EQ(networkOf(k)->getNetwork()->getControlFloat(KartAnimControl::kLookBack), c.lookBack);
+  }
+  kart->entrant = &entrant;
+  entrant.score.stop = 0;
+}
+
+// The kart's gestures reach its controller, unless its driver already plays that mood.
+TEST_F(KartPresentationTest, TheKartsGesturesReachTheControllerUnlessTheDriverIsInThatMood) {
+  Object *driver = nullptr, *helmet = nullptr;
+  Object& k = assembled(driver, helmet);
+  KartSkinningTest* c = controllerOf(k);
+  Kart* kart = kartOf(k);
+  struct Case {
+    bool happy;  // the driver plays its happy gestures
+    uint32_t kind;
+    int32_t unless;
+    bool exclusive;
+    bool queued;
+  };
+  const Case cases[] = {{false, KartGestureKind::kOvertaking, 1, false, true},
+                        {true, KartGestureKind::kOvertaking, 1, false, false},
+                        {true, KartGestureKind::kOvertaken, 2, false, true},
+                        {true, KartGestureKind::kWin, -1, true, true}};
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << t.kind << (t.happy ? " while happy" : ""));
+    c->gesture = KartSkinningTest::PendingGesture{};
+    kart->cues.gesture = -1;
+    c->sendDriverRequest(t.happy ? 20 : 40, 1);  // "gestures" / "ges_end"
+    step();
+    ASSERT_EQ(driverOf(*driver)->isInState(KartDriverComponent::kHappy), t.happy);
+    kart->requestGesture(t.kind, 1, 5.0f, t.exclusive, t.unless);
+    EXPECT_EQ(c->gesture.pending, t.queued ? 1 : 0);
+    EXPECT_EQ(kart->cues.gesture, t.queued ? int32_t(t.kind) : -1);
+    if (t.queued) {
+      EXPECT_EQ(c->gesture.kind, t.kind);
+      EXPECT_EQ(c->gesture.side, 1);
+      EXPECT_EQ(c->gesture.delay, 0.0f);
+      EXPECT_EQ(c->gesture.timeout, 5.0f);
+      EXPECT_EQ(c->gesture.exclusive, t.exclusive ? 1 : 0);
+    }
+  }
+}
+} // namespace
+
+#include "kart_test_world.h"
+
+namespace {
+// Leaving a shortcut for the main route or for a boosting route asks for "takeShortcut".
+TEST_F(KartTestWorld, LeavingAShortcutAsksForTheShortcutGesture) {
+  spawnGrid();
+  struct Case {
+    Kart* kart;
+    int32_t from, to;
+    uint8_t toBoost;
+    int32_t gesture;
+  };
+  const Case cases[] = {{karts[1], 2, 0, 0, 11}, {karts[1], 2, 1, 1, 11}, {karts[1], 2, 1, 0, -1},
+                        {karts[1], 0, 2, 0, -1}, {karts[2], 2, 0, 0, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "route " << c.from << " to " << c.to << " (boost " << int(c.toBoost) << ")");
+    karts[1]->cues.gesture = -1;
+    KartSwitchedRouteMessage message;
+    message.kart = c.kart;
+    message.from.type = c.from;
+    message.to.type = c.to;
+    message.to.flags[0] = c.toBoost;
+    bus->post(&message.header, "KARTSWITCHEDROUTE", sizeof(message));
+    EXPECT_EQ(karts[1]->cues.gesture, c.gesture);
+    if (c.gesture >= 0) {
+      EXPECT_EQ(karts[1]->cues.gestureSide, 0);
+    }
+  }
+}
+} // namespace
