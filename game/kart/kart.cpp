@@ -107,6 +107,8 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   KartEffectsGlue::initialise(*this, nullptr);
   initialiseMembers();
   hornMuted = false;
+  if (system != nullptr && system->worldObjectControl != nullptr && system->spawnSlipstreamModel(slipstreamModel) != 0)
+    KtLog::warning("GAME", "Kart %d: no slipstream model\n", kartIndex);
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);
   KartSystem::logKart(*this);
   return 0;
@@ -199,6 +201,7 @@ KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_switchedRouteDelegate.hash != 0)
     bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);
   m_switchedRouteDelegate.hash = 0;
+  slipstreamModel.destroy();
   return KtGameComponent::destroy(defs);
 }
 

@@ -14,6 +14,7 @@
 #include "kart/kart_input.h"
 #include "kart/kart_damage.h"
 #include "kart/kart_fuel_module.h"
+#include "kart/kart_model_object.h"
 #include "kart/kart_module.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_physics.h"
@@ -168,6 +169,14 @@ public:
   void playCameraEvent(const char* name);
   // The race flow's state (4 while the race runs); 0 without a race manager.
   int32_t raceFlowState() const;
+  // The body transform as shown: local karts upright by visualUp, then the rendering scale; it
+  // becomes worldTransform and the object's transform (its listeners told, the kart aside), and
+  // the slipstream model follows.
+  void setVisualTransform(const KtMatrix4& body);
+  // The slipstream model over the kart, shown while slipstreaming, not held and not bubbled.
+  void updateSlipstreamModel(const KtMatrix4& transform);
+  // The class-blended "global.GLOBAL_renderingScale"; 1 when it is missing or not positive.
+  float renderingScale() const;
 
   GameModule* gameModule;
   KtPhysicsWorld* physicsWorld = nullptr;
@@ -332,6 +341,8 @@ public:
   float boostHandlingScale = -1.0f;
   bool infiniteOverdriveActive = false;
   float infiniteOverdriveTime = 0.0f;
+  // The slipstream model object (spawned at initialise when the kart system has a world-object control).
+  KartModelObject slipstreamModel;
 
 private:
   void onSwitchedRoute(MessageRecord* record);

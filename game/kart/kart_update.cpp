@@ -160,9 +160,7 @@ void Kart::update(float dt) {
         if (n > 0.0f && std::isfinite(n)) visualUp = KtVector4{pulled.x / n, pulled.y / n, pulled.z / n, 0.0f};
       }
     }
-    worldTransform = body;
-    if (parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo))
-      static_cast<KtWorldObjectComponent*>(parent)->transform = body;
+    setVisualTransform(body);
     note(KartTraceStep::Handling);
     if (heldBy != nullptr) {
       handling.stepHeld();
@@ -241,6 +239,50 @@ void Kart::update(float dt) {
   respawned = false;
   if (hornCooldown > 0.0f) hornCooldown -= dt;
   if (animation != nullptr) animation->updateGestures(dt);
+}
+
+float Kart::renderingScale() const {
+  const float scale = parameters.getFloat(KartParam::global_GLOBAL_renderingScale);
+  // A missing scale reads 0, which would fold the kart and everything placed from it into a point.
+  return scale > 0.0f && std::isfinite(scale) ? scale : 1.0f;
+}
+
+void Kart::setVisualTransform(const KtMatrix4& body) {
+  KtMatrix4 visual = body;
+  if (isLocal) {
+    // Upright by the smoothed visual up, heading by the body.
+    const KtVector4 up = Utils::normalise(visualUp);
+    const KtVector4 right = Utils::normalise(Utils::cross(up, body.col[2]));
+    const KtVector4 forward = Utils::normalise(Utils::cross(right, up));
+    if (Utils::length(right) > 0.0f && Utils::length(forward) > 0.0f) {
+      visual.col[0] = right;
+      visual.col[1] = up;
+      visual.col[2] = forward;
+    }
+  }
+  const float scale = renderingScale();
+  for (int32_t c = 0; c < 3; ++c) visual.col[c] = Utils::scale(visual.col[c], scale);
+  worldTransform = visual;
+  if (parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo)) {
+    auto* object = static_cast<KtWorldObjectComponent*>(parent);
+    object->transform = visual;
+    for (uint32_t i = 0; i < object->childCount; ++i) {
+      if (object->children[i] == this) continue;  // the kart's own listener keeps its start transform
+      void* listener = object->children[i]->getInterface(&KtITransformListener::s_typeInfo);
+      if (listener != nullptr) static_cast<KtITransformListener*>(listener)->onTransformChanged(visual);
+    }
+  }
+  updateSlipstreamModel(body);
+}
+
+void Kart::updateSlipstreamModel(const KtMatrix4& transform) {
+  if (!slipstreamModel.exists()) return;
+  KtMatrix4 placed = transform;
+  const float scale = renderingScale();
+  for (int32_t c = 0; c < 3; ++c) placed.col[c] = Utils::scale(placed.col[c], scale);
+  placed.col[0].w = transform.col[0].w, placed.col[1].w = transform.col[1].w, placed.col[2].w = transform.col[2].w;
+  slipstreamModel.place(placed);
+  slipstreamModel.setVisible(slipstreaming != 0 && heldBy == nullptr && !bubbleActive);
 }
 
 // Ghost collision flags from the ghosted state and the race's own reasons (driving the wrong
