@@ -4,6 +4,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "database/database.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "database/driver_database_entries.h"
@@ -27,6 +28,7 @@
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_model_component.h"
 #include "ui/utils/utils.h"
+#include "weapons/weapons/projectile_spline_tracker.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -73,6 +75,7 @@ Kart::Kart(GameModule* module)
 }
 
 Kart::~Kart() {
+  ktPoolDelete(m_trackerPool, projectileTracker);  // a kart never destroyed still gives it back
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_switchedRouteDelegate.hash != 0)
     bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);
 }
@@ -109,6 +112,12 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   hornMuted = false;
   if (system != nullptr && system->worldObjectControl != nullptr && system->spawnSlipstreamModel(slipstreamModel) != 0)
     KtLog::warning("GAME", "Kart %d: no slipstream model\n", kartIndex);
+  if (player != nullptr && player->remote == 0 && projectileTracker == nullptr) {
+    KtIAllocPool* pool = system != nullptr && system->getStatePool() != nullptr ? system->getStatePool() : &KtMemorySystem::getDefault();
+    projectileTracker = ktPoolNew<ProjectileSplineTracker>(pool, physicsWorld);
+    if (projectileTracker != nullptr) projectileTracker->bind(this);
+    m_trackerPool = pool;
+  }
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);
   KartSystem::logKart(*this);
   return 0;
@@ -195,6 +204,8 @@ void Kart::shutdownMembers() {
 }
 
 KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
+  ktPoolDelete(m_trackerPool, projectileTracker);
+  projectileTracker = nullptr;
   shutdownMembers();
   KartEffectsGlue::shutdown(*this);
   setEntrant(nullptr, false, true);

@@ -41,6 +41,7 @@ class KartSkinningTest;
 class KartSystem;
 class KtModelComponent;
 class KtPhysicsWorld;
+class ProjectileSplineTracker;
 class SplineAnimationComponent;
 class TrackSpaceVolume;
 
@@ -343,6 +344,8 @@ public:
   float infiniteOverdriveTime = 0.0f;
   // The slipstream model object (spawned at initialise when the kart system has a world-object control).
   KartModelObject slipstreamModel;
+  // The aim markers of a local human player's kart (from the kart pool at initialise); null otherwise.
+  ProjectileSplineTracker* projectileTracker = nullptr;
 
 private:
   void onSwitchedRoute(MessageRecord* record);
@@ -369,4 +372,5 @@ private:
 
   MessageDelegate m_switchedRouteDelegate;
   bool m_firstTransform = true;
+  KtIAllocPool* m_trackerPool = nullptr;  // where projectileTracker came from
 };

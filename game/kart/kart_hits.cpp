@@ -10,6 +10,7 @@
 #include "framework/race_mode_state.h"
 #include "framework/game_stand_in_systems.h"
 #include "kart/kart.h"
+#include "weapons/weapons/projectile_spline_tracker.h"
 #include "kart/kart_system.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
@@ -190,6 +191,7 @@ void Kart::onUse() {
     useConsumed = false;
     return;
   }
+  if (projectileTracker != nullptr) projectileTracker->hideAimMarkers();
   if (entrant != nullptr && entrant->powerupDisplay.blocked != 0 && entrant->powerupDisplay.blockMode == 2) {
     if (MessageSystem* bus = MessageSystem::get()) {
       MessageRecord message;
@@ -206,6 +208,7 @@ void Kart::onUse() {
     if (free) {
       const int32_t k = holder.heldKind;
       if (k != kOverdrive && k != kWetWeather && k != kTailwind && k != kTeleport && k != kBottleRocket) hornMuted = true;
+      tutorialModule.onPowerupUsed();
       holder.useHeldPowerup();
     } else if (holder.state == KartPowerupModule::kRolling) {
       holder.finishCycling();

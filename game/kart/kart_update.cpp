@@ -16,6 +16,7 @@
 #include "track/surface_material_properties.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
+#include "weapons/weapons/projectile_spline_tracker.h"
 #include "world/kt_world_object_component.h"
 #include "world/render/kt_pose_component.h"
 
@@ -180,8 +181,17 @@ void Kart::update(float dt) {
   note(KartTraceStep::Modules);
   moduleSteps(dt);
   note(KartTraceStep::HeldUse);
-  if (useHeld && entrant != nullptr && (entrant->writablePerkFlags >> 19 & 1u) != 0 && entrant->player != nullptr && !finished)
+  if (useHeld && entrant != nullptr && (entrant->writablePerkFlags >> 19 & 1u) != 0 && entrant->player != nullptr && !finished) {
     useHoldTime += dt;
+  } else if (useHeld && projectileTracker != nullptr && entrant != nullptr && (entrant->writablePerkFlags >> 11 & 1u) != 0 &&
+             entrant->player != nullptr && entrant->player->remote == 0) {
+    // Holding use on a ricochet projectile aims it.
+    useHoldTime += dt;
+    const int32_t held = powerupModule.heldKind;
+    if (useHoldTime > parameters.getFloat(KartParam::modifiers_KG_blueBubbleAimAssistHoldTime) && (held == 0 || held == 7))
+      projectileTracker->startAiming();
+    projectileTracker->update(dt);
+  }
   if (!useHeld) useHoldTime = 0.0f;
   note(KartTraceStep::AirTime);
   airTimeStep(dt);
