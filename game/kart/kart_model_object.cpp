@@ -34,18 +34,30 @@ KtErrorCode KartModelObject::spawn(KtWorldObjectControlModule* control, const ch
   return 0;
 }
 
-void KartModelObject::destroy() {
+bool KartModelObject::alive() {
+  if (object == nullptr) return false;
   KtWorldObjectModule* objects = m_control != nullptr ? m_control->getWorldObjects() : nullptr;
-  if (object != nullptr && objects != nullptr && objects->findById(m_id) == object)
-    (void)m_control->destroyInstance(object);  // logged there
+  const KtWorldObjectStore* store = objects != nullptr ? objects->getStore() : nullptr;
+  // Spawned while the world loads, it waits among the pending ones until the world activates it.
+  if (store != nullptr && (store->findActiveById(m_id) == object || store->findPendingById(m_id) == object)) return true;
+  // A world stop took it: forget it without touching it.
+  object = nullptr;
+  model = nullptr;
+  m_control = nullptr;
+  visible = false;
+  return false;
+}
+
+void KartModelObject::destroy() {
+  if (alive()) (void)m_control->destroyInstance(object);  // logged there
   object = nullptr;
   model = nullptr;
   m_control = nullptr;
   visible = false;
 }
 
-KtWorldObjectComponent* KartModelObject::root() const {
-  if (object == nullptr || object->root == nullptr || !KtObjectTypeInfo::isA(object->root->getType(), &KtWorldObjectComponent::s_typeInfo))
+KtWorldObjectComponent* KartModelObject::root() {
+  if (!alive() || object->root == nullptr || !KtObjectTypeInfo::isA(object->root->getType(), &KtWorldObjectComponent::s_typeInfo))
     return nullptr;
   return static_cast<KtWorldObjectComponent*>(object->root);
 }
@@ -58,7 +70,7 @@ void KartModelObject::place(const KtMatrix4& transform) {
 }
 
 void KartModelObject::setVisible(bool on) {
-  if (on == visible) return;  // the model queues a sync for every change
+  if (on == visible || !alive()) return;  // the model queues a sync for every change
   visible = on;
   if (model != nullptr) model->setVisible(on ? 1 : 0);
 }

@@ -25,12 +25,14 @@ public:
   // Without a control or a "Model" in the template nothing is kept and the code is returned.
   [[nodiscard]] KtErrorCode spawn(KtWorldObjectControlModule* control, const char* templateName, uint64_t uri);
   void destroy();
-  // The object's transform, then every listening component of it is told.
+  // The object's transform, then every listening component of it is told; nothing once it is gone.
   void place(const KtMatrix4& transform);
   // Only a change reaches the model (it starts hidden).
   void setVisible(bool visible);
-  bool exists() const { return object != nullptr; }
-  KtWorldObjectComponent* root() const;
+  // Whether the object still lives; one a world stop destroyed is forgotten, never touched.
+  bool alive();
+  bool exists() { return alive(); }
+  KtWorldObjectComponent* root();
 
   KtWorldObjectHandle object = nullptr;
   KtModelComponent* model = nullptr;

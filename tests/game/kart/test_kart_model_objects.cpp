@@ -138,14 +138,17 @@ TEST_F(KartModelObjectTest, ALocalKartStandsUprightByItsVisualUpAReplicaKeepsIts
   EXPECT_FLOAT_EQ(w.col[3].z, 3.0f);
 }
 
-TEST_F(KartModelObjectTest, AnObjectAWorldStopTookFirstIsNotDestroyedAgain) {
+TEST_F(KartModelObjectTest, AnObjectAWorldStopTookFirstIsNeitherPlacedNorDestroyedAgain) {
   ASSERT_EQ(karts.spawnSlipstreamModel(kart.slipstreamModel), 0);
   EXPECT_EQ(karts.spawnSlipstreamModel(kart.slipstreamModel), 0) << "a second spawn keeps the first";
   EXPECT_EQ(control.getSpawnedCount(), 1u);
   EXPECT_EQ(module.destroyAll(), 0);
   EXPECT_EQ(control.destroySpawned(), 0);
-  kart.slipstreamModel.destroy();  // must not touch the freed object
+  kart.slipstreaming = 1;
+  kart.setVisualTransform(placedAt(1.0f, 0.0f, 0.0f));  // must not touch the freed object
   EXPECT_FALSE(kart.slipstreamModel.exists());
+  EXPECT_EQ(kart.slipstreamModel.model, nullptr);
+  kart.slipstreamModel.destroy();
 }
 
 TEST_F(KartModelObjectTest, WithoutAControlNothingSpawnsAndTheCodeSaysSo) {
