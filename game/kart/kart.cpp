@@ -110,8 +110,13 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   KartEffectsGlue::initialise(*this, nullptr);
   initialiseMembers();
   hornMuted = false;
-  if (system != nullptr && system->worldObjectControl != nullptr && system->spawnSlipstreamModel(slipstreamModel) != 0)
-    KtLog::warning("GAME", "Kart %d: no slipstream model\n", kartIndex);
+  if (system != nullptr && system->worldObjectControl != nullptr) {
+    if (system->spawnSlipstreamModel(slipstreamModel) != 0) {
+      KtLog::warning("GAME", "Kart %d: no slipstream model\n", kartIndex);
+    } else {
+      prepareSlipstreamModel();
+    }
+  }
   if (player != nullptr && player->remote == 0 && projectileTracker == nullptr) {
     KtIAllocPool* pool = system != nullptr && system->getStatePool() != nullptr ? system->getStatePool() : &KtMemorySystem::getDefault();
     projectileTracker = ktPoolNew<ProjectileSplineTracker>(pool, physicsWorld);
@@ -246,6 +251,17 @@ void Kart::onTransformChanged(const KtMatrix4& transform) {
   objectScale.col[0].x = length3(transform.col[0]);
   objectScale.col[1].y = length3(transform.col[1]);
   objectScale.col[2].z = length3(transform.col[2]);
+}
+
+void Kart::prepareSlipstreamModel() {
+  KtModelComponent* meshes = slipstreamModel.exists() ? slipstreamModel.model : nullptr;
+  const int32_t group = meshes != nullptr ? meshes->findMeshGroup("Slipstream") : -1;
+  slipstreamColour = slipstreamAlpha = KtModelShaderParameter{};
+  if (group >= 0) {
+    (void)meshes->findShaderParameter(slipstreamColour, static_cast<uint32_t>(group), "g_globalColour");  // a missing one stays unset
+    (void)meshes->findShaderParameter(slipstreamAlpha, static_cast<uint32_t>(group), "g_globalAlpha");
+  }
+  colourSlipstreamModel(KartParam::slipstream_KG_slipstreamNormalColour);
 }
 
 const KtMatrix4* Kart::getObjectTransform() const {

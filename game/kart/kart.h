@@ -178,6 +178,10 @@ public:
   void updateSlipstreamModel(const KtMatrix4& transform);
   // The class-blended "global.GLOBAL_renderingScale"; 1 when it is missing or not positive.
   float renderingScale() const;
+  // Finds the slipstream model's two colour parameters on its mesh "Slipstream" and gives it the normal colour.
+  void prepareSlipstreamModel();
+  // Writes a colour game value to the slipstream model: "g_globalColour" gamma-expanded, "g_globalAlpha".
+  void colourSlipstreamModel(KartParam::Slot colour);
 
   GameModule* gameModule;
   KtPhysicsWorld* physicsWorld = nullptr;
@@ -344,6 +348,9 @@ public:
   float infiniteOverdriveTime = 0.0f;
   // The slipstream model object (spawned at initialise when the kart system has a world-object control).
   KartModelObject slipstreamModel;
+  // Its mesh "Slipstream"'s two parameters and the colour they were last given.
+  KtModelShaderParameter slipstreamColour, slipstreamAlpha;
+  KartParam::Slot slipstreamColourSlot = KartParam::kCount;
   // The aim markers of a local human player's kart (from the kart pool at initialise); null otherwise.
   ProjectileSplineTracker* projectileTracker = nullptr;
 

@@ -5,6 +5,7 @@
 
 #include "base/core/kt_log.h"
 #include "framework/game_stand_in_systems.h"
+#include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart_effects_glue.h"
 #include "kart/kart_handling_math.h"
@@ -16,8 +17,10 @@
 #include "track/surface_material_properties.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
+#include "ui/utils/utils_material.h"
 #include "weapons/weapons/projectile_spline_tracker.h"
 #include "world/kt_world_object_component.h"
+#include "world/render/kt_model_component.h"
 #include "world/render/kt_pose_component.h"
 
 #include <cmath>
@@ -100,10 +103,16 @@ void Kart::update(float dt) {
     const float t3 = parameters.getFloat(KartParam::slipstream_KG_slipstreamMasterLevelThreeTime);
     const float t = slipstreamTime;
     // The bands are not in name order: the level-two colour shows in the second band.
-    cues.slipstreamColour = (slipstreamMastered || t > t1 + t2 + t3) ? "slipstream.KG_slipstreamLevelThreeColour"
-                            : t > t1 + t2                            ? "slipstream.KG_slipstreamLevelOneColour"
-                            : t > t1                                 ? "slipstream.KG_slipstreamLevelTwoColour"
-                                                                     : "slipstream.KG_slipstreamNormalColour";
+    using namespace KartParam;
+    const Slot colour = (slipstreamMastered || t > t1 + t2 + t3) ? slipstream_KG_slipstreamLevelThreeColour
+                        : t > t1 + t2                            ? slipstream_KG_slipstreamLevelOneColour
+                        : t > t1                                 ? slipstream_KG_slipstreamLevelTwoColour
+                                                                 : slipstream_KG_slipstreamNormalColour;
+    cues.slipstreamColour = colour == slipstream_KG_slipstreamLevelThreeColour ? "slipstream.KG_slipstreamLevelThreeColour"
+                            : colour == slipstream_KG_slipstreamLevelOneColour ? "slipstream.KG_slipstreamLevelOneColour"
+                            : colour == slipstream_KG_slipstreamLevelTwoColour ? "slipstream.KG_slipstreamLevelTwoColour"
+                                                                               : "slipstream.KG_slipstreamNormalColour";
+    if (colour != slipstreamColourSlot) colourSlipstreamModel(colour);
   }
   note(KartTraceStep::SurfaceBoosts);
   if (!bubbleActive && isLocal) {
@@ -283,6 +292,18 @@ void Kart::setVisualTransform(const KtMatrix4& body) {
     }
   }
   updateSlipstreamModel(body);
+}
+
+void Kart::colourSlipstreamModel(KartParam::Slot colour) {
+  slipstreamColourSlot = colour;
+  KtModelComponent* model = slipstreamModel.exists() ? slipstreamModel.model : nullptr;
+  const uint32_t* packed = GameValueColour::getColour(KartClassParameters::getValue(colour));
+  if (model == nullptr || packed == nullptr) return;
+  // Bytes r, g, b, a from the lowest; the colour goes to the shader in linear light.
+  float c[4];
+  for (int32_t i = 0; i < 4; ++i) c[i] = static_cast<float>(*packed >> (8 * i) & 0xFFu) / 255.0f;
+  Utils::setShaderParam(model, slipstreamColour, KtVector4{std::pow(c[0], 2.2f), std::pow(c[1], 2.2f), std::pow(c[2], 2.2f), 1.0f});
+  Utils::setShaderParam(model, slipstreamAlpha, KtVector4{c[3], c[3], c[3], c[3]});
 }
 
 void Kart::updateSlipstreamModel(const KtMatrix4& transform) {

@@ -17,8 +17,10 @@
 #include "world/render/kt_model_component.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 const char* const kTemplates = R"(<templates count="2">
@@ -38,6 +40,21 @@ const KtRenderModelResource* batteryResource(uint64_t) {
     out.lodCount = 7;
     out.parameterNames = kBatteryParameters;
     out.parameterCount = 4;
+    return out;
+  }();
+  return &r;
+}
+
+// The slipstream model: its mesh "Slipstream" (the second) carries the two colour parameters.
+const char* const kSlipstreamGroups[] = {"Trail", "Slipstream"};
+const char* const kSlipstreamParameters[] = {"g_globalColour", "g_globalAlpha"};
+const KtRenderModelResource* slipstreamResource(uint64_t) {
+  static KtRenderModelResource r = [] {
+    KtRenderModelResource out;
+    out.meshGroupCount = 2;
+    out.meshGroupNames = kSlipstreamGroups;
+    out.parameterNames = kSlipstreamParameters;
+    out.parameterCount = 2;
     return out;
   }();
   return &r;
@@ -117,6 +134,39 @@ TEST_F(KartModelObjectTest, TheSlipstreamModelShowsOnlyWhileSlipstreamingFreeAnd
     }
   }
   kart.heldBy = nullptr;
+}
+
+TEST_F(KartModelObjectTest, TheSlipstreamModelTakesItsColourGammaExpandedAndItsAlphaOnItsMesh) {
+  // r 255, g 0, b 51, a 128 (the text's word reads alpha, red, green, blue from the top byte).
+  const uint32_t colour = 128u << 24 | 255u << 16 | 0u << 8 | 51u;
+  std::map<uint32_t, std::pair<uint8_t, std::string>> sorted;
+  sorted[GameValueDatabase::hashName("_kart._Common_instancebitmask0_")] = {GameValueCode::kUnsigned, "0x1"};
+  sorted[GameValueDatabase::hashName("_kart.Common_0.slipstream.KG_slipstreamNormalColour")] = {GameValueCode::kColour,
+                                                                                              std::to_string(colour)};
+  values = std::make_unique<GameValueDatabase>(&heap(), nullptr);
+  for (const auto& [hash, value] : sorted)
+    ASSERT_EQ(values->setValue(hash, value.first, value.second.c_str(), GameValueDatabase::kMain), 0);
+  KartParameterTable::load(kart.parameters, nullptr, values.get());
+  KtModelComponent::getFactory()->findResource = &slipstreamResource;
+  ASSERT_EQ(karts.spawnSlipstreamModel(kart.slipstreamModel), 0);
+  kart.prepareSlipstreamModel();
+  EXPECT_TRUE(kart.slipstreamColour.isValid());
+  EXPECT_TRUE(kart.slipstreamAlpha.isValid());
+  const uint32_t proxy = kart.slipstreamModel.model->slot().model->id();
+  std::vector<std::vector<float>> written;
+  for (uint32_t i = 0; i < recorder.count(); ++i) {
+    const KtRenderCommand& c = recorder.at(i);
+    if (c.proxy != proxy || c.command != KtStandInNewModel::kSetShaderParameter) continue;
+    std::vector<float> v(4);
+    std::memcpy(v.data(), recorder.valuesOf(c) + 4, 16);
+    written.push_back(v);
+  }
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_FLOAT_EQ(written[0][0], 1.0f);
+  EXPECT_FLOAT_EQ(written[0][1], 0.0f);
+  EXPECT_NEAR(written[0][2], std::pow(0.2f, 2.2f), 1e-6f);
+  EXPECT_FLOAT_EQ(written[0][3], 1.0f);
+  for (float a : written[1]) EXPECT_FLOAT_EQ(a, 128.0f / 255.0f);
 }
 
 TEST_F(KartModelObjectTest, ALocalKartStandsUprightByItsVisualUpAReplicaKeepsItsBody) {
