@@ -32,16 +32,21 @@ const char* const kTemplates = R"(<templates count="2">
   </components></template>
 </templates>)";
 
+KtRenderModelResource resourceOf(uint32_t lods, const char* const* groups, uint32_t groupCount, const char* const* parameters,
+                                 uint32_t parameterCount) {
+  KtRenderModelResource out;
+  out.lodCount = lods;
+  out.meshGroupCount = groupCount;
+  out.meshGroupNames = groups;
+  out.parameterNames = parameters;
+  out.parameterCount = parameterCount;
+  return out;
+}
+
 // Seven levels of detail carrying four of the battery's five parameters ("g_lockAxis" missing).
 const char* const kBatteryParameters[] = {"g_batteryParameters", "g_chargedSectionColour", "g_chargingSectionColour", "g_alphaOverride"};
 const KtRenderModelResource* batteryResource(uint64_t) {
-  static KtRenderModelResource r = [] {
-    KtRenderModelResource out;
-    out.lodCount = 7;
-    out.parameterNames = kBatteryParameters;
-    out.parameterCount = 4;
-    return out;
-  }();
+  static const KtRenderModelResource r = resourceOf(7, nullptr, 1, kBatteryParameters, 4);
   return &r;
 }
 
@@ -49,14 +54,7 @@ const KtRenderModelResource* batteryResource(uint64_t) {
 const char* const kSlipstreamGroups[] = {"Trail", "Slipstream"};
 const char* const kSlipstreamParameters[] = {"g_globalColour", "g_globalAlpha"};
 const KtRenderModelResource* slipstreamResource(uint64_t) {
-  static KtRenderModelResource r = [] {
-    KtRenderModelResource out;
-    out.meshGroupCount = 2;
-    out.meshGroupNames = kSlipstreamGroups;
-    out.parameterNames = kSlipstreamParameters;
-    out.parameterCount = 2;
-    return out;
-  }();
+  static const KtRenderModelResource r = resourceOf(1, kSlipstreamGroups, 2, kSlipstreamParameters, 2);
   return &r;
 }
 
