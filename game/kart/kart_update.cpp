@@ -103,16 +103,17 @@ void Kart::update(float dt) {
     const float t3 = parameters.getFloat(KartParam::slipstream_KG_slipstreamMasterLevelThreeTime);
     const float t = slipstreamTime;
     // The bands are not in name order: the level-two colour shows in the second band.
-    using namespace KartParam;
-    const Slot colour = (slipstreamMastered || t > t1 + t2 + t3) ? slipstream_KG_slipstreamLevelThreeColour
-                        : t > t1 + t2                            ? slipstream_KG_slipstreamLevelOneColour
-                        : t > t1                                 ? slipstream_KG_slipstreamLevelTwoColour
-                                                                 : slipstream_KG_slipstreamNormalColour;
-    cues.slipstreamColour = colour == slipstream_KG_slipstreamLevelThreeColour ? "slipstream.KG_slipstreamLevelThreeColour"
-                            : colour == slipstream_KG_slipstreamLevelOneColour ? "slipstream.KG_slipstreamLevelOneColour"
-                            : colour == slipstream_KG_slipstreamLevelTwoColour ? "slipstream.KG_slipstreamLevelTwoColour"
-                                                                               : "slipstream.KG_slipstreamNormalColour";
-    if (colour != slipstreamColourSlot) colourSlipstreamModel(colour);
+    struct Band {
+      KartParam::Slot colour;
+      const char* name;
+    };
+    static constexpr Band kBands[] = {{KartParam::slipstream_KG_slipstreamNormalColour, "slipstream.KG_slipstreamNormalColour"},
+                                      {KartParam::slipstream_KG_slipstreamLevelTwoColour, "slipstream.KG_slipstreamLevelTwoColour"},
+                                      {KartParam::slipstream_KG_slipstreamLevelOneColour, "slipstream.KG_slipstreamLevelOneColour"},
+                                      {KartParam::slipstream_KG_slipstreamLevelThreeColour, "slipstream.KG_slipstreamLevelThreeColour"}};
+    const Band& band = kBands[(slipstreamMastered || t > t1 + t2 + t3) ? 3 : t > t1 + t2 ? 2 : t > t1 ? 1 : 0];
+    cues.slipstreamColour = band.name;
+    if (band.colour != slipstreamColourSlot) colourSlipstreamModel(band.colour);
   }
   note(KartTraceStep::SurfaceBoosts);
   if (!bubbleActive && isLocal) {
