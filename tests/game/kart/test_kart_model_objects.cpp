@@ -237,6 +237,8 @@ TEST_F(KartModelObjectTest, TheBatteryWritesItsFoundParametersOnUpToFiveLevelsWh
   entrant.player = &player;
   kart.entrant = &entrant;
   RacingLineBatteryPoint& point = kart.batteryPoint;
+  const float h = std::sqrt(0.5f);
+  kart.visualOrientation = KtQuaternion{0.0f, h, 0.0f, h};  // a quarter turn about y
   point.initialise(kart);
   ASSERT_TRUE(point.battery.object.exists());
   for (uint32_t p = 0; p < RacingLineBattery::kParameters; ++p) {
@@ -250,6 +252,10 @@ TEST_F(KartModelObjectTest, TheBatteryWritesItsFoundParametersOnUpToFiveLevelsWh
   point.update(0.05f);
   ASSERT_TRUE(point.battery.shown);
   EXPECT_TRUE(shown(point.battery.object));
+  const KtMatrix4& placed = point.battery.object.root()->transform;
+  EXPECT_NEAR(placed.col[0].z, -1.0f, 1e-6f) << "the model turns with the kart's orientation";
+  EXPECT_NEAR(placed.col[2].x, 1.0f, 1e-6f);
+  EXPECT_NEAR(placed.col[1].y, 1.0f, 1e-6f);
   const uint32_t proxy = point.battery.object.model->slot().model->id();
   EXPECT_EQ(recorder.countOf(proxy, KtStandInNewModel::kSetShaderParameter), 4u * 5u) << "four found parameters, five levels";
   int weapon = 0;
