@@ -29,7 +29,7 @@ int refuse(const char* option, const char* what) {
 // The game's own options, taken out before the engine reads the rest: "--kart-log FILE" runs the
 // sample race on the karts' test track and logs every kart's frame to FILE; "--laps N" runs it
 // for N laps, then ends the program; "--sound-log FILE" runs it with every kart sound call written
-// to FILE, a JSON line a frame; "--fuel" runs it as a fuel race.
+// to FILE, a JSON line a frame; "--fuel" runs it as a fuel race; "--wet" in wet weather.
 int takeGameOptions(int argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
@@ -37,6 +37,10 @@ int takeGameOptions(int argc, char** argv) {
     const bool sounds = std::strcmp(argv[i], "--sound-log") == 0;
     if (std::strcmp(argv[i], "--fuel") == 0) {
       KartSampleRace::enableFuel();
+      continue;
+    }
+    if (std::strcmp(argv[i], "--wet") == 0) {
+      KartSampleRace::enableWetWeather();
       continue;
     }
     if (!log && !laps && !sounds) {

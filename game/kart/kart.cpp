@@ -4,6 +4,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "database/database.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "database/driver_database_entries.h"
@@ -27,6 +28,7 @@
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_model_component.h"
 #include "ui/utils/utils.h"
+#include "weapons/weapons/projectile_spline_tracker.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -74,6 +76,7 @@ Kart::Kart(GameModule* module)
 }
 
 Kart::~Kart() {
+  ktPoolDelete(m_trackerPool, projectileTracker);  // a kart never destroyed still gives it back
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_switchedRouteDelegate.hash != 0)
     bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);
 }
@@ -108,6 +111,19 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   KartEffectsGlue::initialise(*this, nullptr);
   initialiseMembers();
   hornMuted = false;
+  if (system != nullptr && system->worldObjectControl != nullptr) {
+    if (system->spawnSlipstreamModel(slipstreamModel) != 0) {
+      KtLog::warning("GAME", "Kart %d: no slipstream model\n", kartIndex);
+    } else {
+      prepareSlipstreamModel();
+    }
+  }
+  if (player != nullptr && player->remote == 0 && projectileTracker == nullptr) {
+    KtIAllocPool* pool = system != nullptr && system->getStatePool() != nullptr ? system->getStatePool() : &KtMemorySystem::getDefault();
+    projectileTracker = ktPoolNew<ProjectileSplineTracker>(pool, physicsWorld);
+    if (projectileTracker != nullptr) projectileTracker->bind(this);
+    m_trackerPool = pool;
+  }
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);
   KartSystem::logKart(*this);
   return 0;
@@ -194,12 +210,15 @@ void Kart::shutdownMembers() {
 }
 
 KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
+  ktPoolDelete(m_trackerPool, projectileTracker);
+  projectileTracker = nullptr;
   shutdownMembers();
   KartEffectsGlue::shutdown(*this);
   setEntrant(nullptr, false, true);
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_switchedRouteDelegate.hash != 0)
     bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);
   m_switchedRouteDelegate.hash = 0;
+  slipstreamModel.destroy();
   return KtGameComponent::destroy(defs);
 }
 
@@ -235,6 +254,17 @@ void Kart::onTransformChanged(const KtMatrix4& transform) {
   objectScale.col[0].x = length3(transform.col[0]);
   objectScale.col[1].y = length3(transform.col[1]);
   objectScale.col[2].z = length3(transform.col[2]);
+}
+
+void Kart::prepareSlipstreamModel() {
+  KtModelComponent* meshes = slipstreamModel.exists() ? slipstreamModel.model : nullptr;
+  const int32_t group = meshes != nullptr ? meshes->findMeshGroup("Slipstream") : -1;
+  slipstreamColour = slipstreamAlpha = KtModelShaderParameter{};
+  if (group >= 0) {
+    (void)meshes->findShaderParameter(slipstreamColour, static_cast<uint32_t>(group), "g_globalColour");  // a missing one stays unset
+    (void)meshes->findShaderParameter(slipstreamAlpha, static_cast<uint32_t>(group), "g_globalAlpha");
+  }
+  colourSlipstreamModel(KartParam::slipstream_KG_slipstreamNormalColour);
 }
 
 const KtMatrix4* Kart::getObjectTransform() const {

@@ -14,6 +14,7 @@
 #include "kart/kart_input.h"
 #include "kart/kart_damage.h"
 #include "kart/kart_fuel_module.h"
+#include "kart/kart_model_object.h"
 #include "kart/kart_module.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_physics.h"
@@ -41,6 +42,7 @@ class KartSkinningTest;
 class KartSystem;
 class KtModelComponent;
 class KtPhysicsWorld;
+class ProjectileSplineTracker;
 class SplineAnimationComponent;
 class TrackSpaceVolume;
 
@@ -174,6 +176,18 @@ public:
   void playCameraEvent(const char* name);
   // The race flow's state (4 while the race runs); 0 without a race manager.
   int32_t raceFlowState() const;
+  // The body transform as shown: local karts upright by visualUp, then the rendering scale; it
+  // becomes worldTransform and the object's transform (its listeners told, the kart aside), and
+  // the slipstream model follows.
+  void setVisualTransform(const KtMatrix4& body);
+  // The slipstream model over the kart, shown while slipstreaming, not held and not bubbled.
+  void updateSlipstreamModel(const KtMatrix4& transform);
+  // The class-blended "global.GLOBAL_renderingScale"; 1 when it is missing or not positive.
+  float renderingScale() const;
+  // Finds the slipstream model's two colour parameters on its mesh "Slipstream" and gives it the normal colour.
+  void prepareSlipstreamModel();
+  // Writes a colour game value to the slipstream model: "g_globalColour" gamma-expanded, "g_globalAlpha".
+  void colourSlipstreamModel(KartParam::Slot colour);
 
   GameModule* gameModule;
   KtPhysicsWorld* physicsWorld = nullptr;
@@ -340,6 +354,13 @@ public:
   float boostHandlingScale = -1.0f;
   bool infiniteOverdriveActive = false;
   float infiniteOverdriveTime = 0.0f;
+  // The slipstream model object (spawned at initialise when the kart system has a world-object control).
+  KartModelObject slipstreamModel;
+  // Its mesh "Slipstream"'s two parameters and the colour they were last given.
+  KtModelShaderParameter slipstreamColour, slipstreamAlpha;
+  KartParam::Slot slipstreamColourSlot = KartParam::kCount;
+  // The aim markers of a local human player's kart (from the kart pool at initialise); null otherwise.
+  ProjectileSplineTracker* projectileTracker = nullptr;
 
 private:
   void onSwitchedRoute(MessageRecord* record);
@@ -366,4 +387,5 @@ private:
 
   MessageDelegate m_switchedRouteDelegate;
   bool m_firstTransform = true;
+  KtIAllocPool* m_trackerPool = nullptr;  // where projectileTracker came from
 };

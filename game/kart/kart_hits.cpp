@@ -10,11 +10,14 @@
 #include "framework/race_mode_state.h"
 #include "framework/game_stand_in_systems.h"
 #include "kart/kart.h"
+#include "kart/presentation/kart_driver_component.h"
+#include "kart/presentation/kart_skinning_test.h"
 #include "kart/kart_system.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
+#include "weapons/weapons/projectile_spline_tracker.h"
 
 #include <cmath>
 
@@ -100,12 +103,25 @@ const Payload* payloadOf(MessageRecord* record) {
   return record != nullptr && record->size >= sizeof(Payload) ? reinterpret_cast<const Payload*>(record) : nullptr;
 }
 
-// The animation controller's "TakingDamage" state (15); the controller is not here yet, so a kart
-// is never in it.
+// The animation controller's "TakingDamage" state (15); a kart without a controller is never in it.
 bool takingDamageAnimation(const Kart& kart) {
-  (void)kart;
-  return false;
+  return kart.animation != nullptr && kart.animation->isInState(KartAnimState::kTakingDamage);
 }
+
+// Where a request goes: the controller's kart network, the kart's network request or the driver.
+enum class To { Controller, Network, Driver };
+
+// The animation controller's request (kept as the kart's cue as well); only the cue without one.
+void askRequest(Kart& kart, uint32_t request, To to) {
+  kart.cues.request = static_cast<int32_t>(request);
+  if (kart.animation == nullptr) return;
+  switch (to) {
+  case To::Controller: kart.animation->sendRequest(request, 1); break;
+  case To::Network: kart.animation->sendNetworkRequest(request, 1); break;
+  case To::Driver: kart.animation->sendDriverRequest(request, 1); break;
+  }
+}
+
 } // namespace
 
 void Kart::setHitReaction(int32_t kind, KartParam::Slot timeKey, KartParam::Slot lockKey) {
@@ -190,6 +206,7 @@ void Kart::onUse() {
     useConsumed = false;
     return;
   }
+  if (projectileTracker != nullptr) projectileTracker->hideAimMarkers();
   if (entrant != nullptr && entrant->powerupDisplay.blocked != 0 && entrant->powerupDisplay.blockMode == 2) {
     if (MessageSystem* bus = MessageSystem::get()) {
       MessageRecord message;
@@ -206,6 +223,7 @@ void Kart::onUse() {
     if (free) {
       const int32_t k = holder.heldKind;
       if (k != kOverdrive && k != kWetWeather && k != kTailwind && k != kTeleport && k != kBottleRocket) hornMuted = true;
+      tutorialModule.onPowerupUsed();
       holder.useHeldPowerup();
     } else if (holder.state == KartPowerupModule::kRolling) {
       holder.finishCycling();
@@ -306,7 +324,8 @@ void KartHits::onWeaponHit(MessageRecord* record) {
   switch (kind) {
   case 0: case 1: case 4: case 7: case 8: case 10:
     victim.showBubble(kind);
-    victim.cues.request = 33;  // "magic_bubble"
+    victim.cues.request = 33;  // "magic_bubble", with the reaction control 18 "magic_reaction_vars" at 0
+    if (victim.animation != nullptr) victim.animation->setControlAndRequest(33, 18, 0);
     victim.damage.applyDamage(s * w, 3, attacker);
     victim.setHitReaction(2, KartParam::collision_KCol_kartToPowerupHitReactionModifierActiveTimeBubbled,
                           KartParam::collision_KCol_kartToPowerupDisablePowerupUseTimerBubbled);
@@ -321,7 +340,7 @@ void KartHits::onWeaponHit(MessageRecord* record) {
     extra = perkOf(a, "deal_damage.multiplier_weapon_extra_damage");
     damaged = true;
     break;
-  case kBalloon: victim.cues.request = 36; break;  // "magic_balloons"
+  case kBalloon: askRequest(victim, 36, To::Driver); break;  // "magic_balloons"
   default: break;
   }
   if (damaged) {
@@ -365,7 +384,7 @@ void KartHits::onCollisionHit(MessageRecord* record) {
   if (hit->source != nullptr) {
     const float x = kartDamageValue("moverHazardDamage") * perkOf(kart.entrant, "take_damage.multiplier");
     kart.damage.applyDamage(x, 1, nullptr);
-    kart.cues.request = 26;  // "takedamage"
+    askRequest(kart, KartAnimRequest::kTakeDamage, To::Network);
     kart.startHazardSlow();
     if (x != 0.0f) {
       perk(kart.entrant, 132, nullptr);
@@ -386,13 +405,13 @@ void KartHits::onPowerupUsed(MessageRecord* record) {
   Kart& kart = *used->kart;
   switch (static_cast<int32_t>(used->kind)) {
   case kWetWeather:
-    kart.cues.request = 35;  // "magic_wet_tyre"
+    askRequest(kart, KartAnimRequest::kMagicWetTyre, To::Network);
     kart.wetTyres = true;
     kart.audio.postEvent(92, N, 92, N, 7, 1, 3);
     break;
   case kTeleport:
   case kBottleRocket: break;
-  default: kart.cues.request = 24; break;  // "magic_use"
+  default: askRequest(kart, 24, To::Controller); break;  // "magic_use"
   }
 }
 
@@ -408,7 +427,7 @@ void KartHits::onHonkHorn(MessageRecord* record) {
     return;
   perk(kart.entrant, 56, nullptr);
   kart.playHorn();
-  kart.cues.request = 24;  // "magic_use"
+  askRequest(kart, 24, To::Controller);  // "magic_use"
 }
 
 void KartHits::onWetWeatherEnd(MessageRecord* record) {
@@ -418,7 +437,7 @@ void KartHits::onWetWeatherEnd(MessageRecord* record) {
   };
   const Payload* end = payloadOf<Payload>(record);
   if (end != nullptr && end->kart != nullptr) {
-    end->kart->cues.request = 35;
+    askRequest(*end->kart, KartAnimRequest::kMagicWetTyre, To::Network);
     end->kart->wetTyres = false;
     end->kart->audio.postEvent(92, N, 92, N, 7, 1, 3);
   }
@@ -444,8 +463,8 @@ void KartHits::onOvertake(MessageRecord* record) {
   const KtMatrix4 to = o.physics.getTransform(), tu = u.physics.getTransform();
   const KtVector4 d{tu.col[3].x - to.col[3].x, tu.col[3].y - to.col[3].y, tu.col[3].z - to.col[3].z, 0.0f};
   const float x = d.x * to.col[0].x + d.y * to.col[0].y + d.z * to.col[0].z;
-  o.requestGesture(4, x > 0.0f ? 1 : 0, 5.0f, false, 1);   // "overtaking", not while already happy
-  u.requestGesture(5, x <= 0.0f ? 1 : 0, 5.0f, false, 2);  // "overtaken", not while already sad
+  o.requestGesture(KartGestureKind::kOvertaking, x > 0.0f ? 1 : 0, 5.0f, false, 1);  // not while already happy
+  u.requestGesture(KartGestureKind::kOvertaken, x <= 0.0f ? 1 : 0, 5.0f, false, 2);  // not while already sad
 }
 
 namespace {

@@ -49,10 +49,13 @@ public:
   void start();
   // The process-wide permission of the current race.
   static bool hintAllowed();
+  // The kart fired a held power-up (the tutorials count uses).
+  void onPowerupUsed() { ++powerupsUsed; }
 
   bool active = false;
   float lastPlaceHintTime = 0.0f;   // above 0 shown, below 0 hiding, 0 idle
   float lastPlaceCountdown = 0.0f;  // seconds
+  uint32_t powerupsUsed = 0;
 
 private:
   void post(int32_t flag) const;

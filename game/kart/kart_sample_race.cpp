@@ -12,6 +12,7 @@
 #include "input/touch_controls_handler.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
 #include "kart/kart.h"
+#include "kart/kart_hits.h"
 #include "kart/kart_system.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
@@ -23,6 +24,7 @@
 namespace {
 bool g_enabled = false;
 bool g_fuel = false;
+bool g_wet = false;
 int32_t g_laps = 0;
 char g_logPath[512] = {};
 char g_soundLogPath[512] = {};
@@ -52,6 +54,25 @@ void KartSampleRace::enableSoundLog(const char* path) {
 void KartSampleRace::enableFuel() {
   g_enabled = true;
   g_fuel = true;
+}
+
+void KartSampleRace::enableWetWeather() {
+  g_enabled = true;
+  g_wet = true;
+}
+
+void KartSampleRace::runWetWeather(KartSystem& system, bool starting) {
+  if (!g_wet) return;
+  Kart* bringer = system.getKart(0);
+  if (starting && bringer != nullptr) {
+    KartHits::postPowerupUsed(6, bringer);  // kart 0's wet-weather power-up: its wet tyres
+    m_wet.start(bringer);
+    KtLog::outputArgs("GAME", "Kart sample race: wet weather from kart 0\n");
+  } else if (m_wet.raining && m_time >= kWetSeconds) {
+    m_wet.end();
+    KtLog::outputArgs("GAME", "Kart sample race: the wet weather ends at %.2f s\n", static_cast<double>(m_time));
+  }
+  m_wet.updateKarts();
 }
 
 void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
@@ -181,6 +202,11 @@ void KartSampleRace::writeEvents(KartSystem& system) {
     if ((m_events[i] & kWallContact) != 0) std::fprintf(m_log, "event,wall_contact,%.4f,%d,%.2f\n", m_time, i, m_wallIntensity[i]);
     if ((m_events[i] & kJostle) != 0) std::fprintf(m_log, "event,jostle,%.4f,%d,%d\n", m_time, i, m_jostledWith[i]);
     m_events[i] = 0;
+    const uint8_t wet = static_cast<uint8_t>((kart->wetRoad ? 1 : 0) | (kart->wetTyres ? 2 : 0));
+    if (wet != m_wetLogged[i]) {
+      m_wetLogged[i] = wet;
+      std::fprintf(m_log, "event,wet,%.4f,%d,%d,%d\n", m_time, i, wet & 1, wet >> 1);
+    }
     if (kart->damage.getDamageRatio() != m_damage[i]) {
       m_damage[i] = kart->damage.getDamageRatio();
       std::fprintf(m_log, "event,damage,%.4f,%d,%.3f\n", m_time, i, m_damage[i]);
@@ -263,6 +289,9 @@ void KartSampleRace::start(KartSystem& system) {
   }
   // The race systems of the race mode, damage among them, once every kart has its entrant.
   if (system.raceManager != nullptr) system.raceManager->activateRaceSystems();
+  // The race world is there: the karts hear hits, horns, power-up uses and the weather from now on
+  // (after the flow's start, whose messages would lock their controls again).
+  if (system.onRaceLoaded() != 0) KtLog::warning("GAME", "Kart sample race: the karts hear no race messages\n");
   if (centreLine() == nullptr) KtLog::warning("GAME", "Kart sample race: no centre line; the scripted drivers go straight\n");
   if (g_logPath[0] != 0) {
     subscribe(true);
@@ -274,7 +303,7 @@ void KartSampleRace::start(KartSystem& system) {
                           "rocket,tailwind,advance,hit,bubble,slipstream,battery_charge,battery_level,fuel\n");
       std::fprintf(m_log, "# events: event,kart_contact,time,kart,other | event,wall_contact,time,kart,intensity | "
                           "event,jostle,time,kart,other | event,spline_jump,time,kart,phase,height over the path | "
-                          "event,damage,time,kart,ratio\n");
+                          "event,damage,time,kart,ratio | event,wet,time,kart,wet road,wet tyres\n");
     }
   }
   if (g_soundLogPath[0] != 0) {
@@ -293,8 +322,10 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     m_started = true;
     start(system);
     runRaceSystems(game, true);
+    runWetWeather(system, true);
   } else {
     runRaceSystems(game, false);
+    runWetWeather(system, false);
   }
   m_time += dt;
   DeviceGameSystem* devices = game != nullptr ? game->getDeviceGameSystem() : nullptr;
@@ -375,6 +406,7 @@ void KartSampleRace::end(KartSystem& system) {
 
 void KartSampleRace::shutdown(KartSystem& system) {
   subscribe(false);
+  system.onRaceUnloaded();
   for (int32_t i = 0; i < kKarts; ++i) {
     Kart* kart = system.getKart(i);
     if (kart != nullptr && kart->entrant == &m_entrants[i]) {

@@ -37,6 +37,10 @@ public:
   static void enableSoundLog(const char* path);
   // Turns the sample race on as a fuel race: the fuel race system switches on every kart's tank.
   static void enableFuel();
+  // Turns the sample race on in the wet: kart 0 brings wet weather at the start, which wets every
+  // road until it ends kWetSeconds in.
+  static void enableWetWeather();
+  static constexpr float kWetSeconds = 5.0f;
 
   KartSampleRace() = default;
   ~KartSampleRace();
@@ -97,4 +101,8 @@ private:
   MessageDelegate m_kartContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onKartContact)};
   MessageDelegate m_wallContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onWallContact)};
   MessageDelegate m_jostle{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onJostle)};
+  // The wet-weather race system of a wet race, its karts' wet road and tyres as last logged.
+  void runWetWeather(KartSystem& system, bool starting);
+  RaceWetWeather m_wet;
+  uint8_t m_wetLogged[kKarts] = {};
 };

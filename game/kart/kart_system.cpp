@@ -10,6 +10,7 @@
 #include "game_stand_in_systems.h"
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
+#include "kart/kart_model_object.h"
 #include "kart/kart_sample_race.h"
 #include "kart/kart_splinejump_trigger_component.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
@@ -21,6 +22,7 @@
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
+#include "ui/utils/utils_material.h"
 #include "world/attachments/kt_attachment_system_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/kt_game_object_builder_module.h"
@@ -94,6 +96,7 @@ KtErrorCode KartSystem::initialise() {
   if (physics != nullptr) m_physicsWorld = physics->getWorld();
   if (KtErrorCode code = create(modules, karts, physics != nullptr ? physics->getMaterialLibrary() : nullptr)) return code;
   KtWorldObjectControlModule* control = owner != nullptr ? owner->getKtWorldObjectControlModule() : nullptr;
+  if (control != nullptr) worldObjectControl = control;
   KtAttachmentSystemModule* attach = owner != nullptr ? owner->getKtAttachmentSystemModule() : nullptr;
   if (control != nullptr && m_effects == nullptr) {
     m_effects = ktPoolNew<KartEffects>(modules, modules);
@@ -106,6 +109,11 @@ KtErrorCode KartSystem::initialise() {
   }
   enabled = 1;
   return 0;
+}
+
+KtErrorCode KartSystem::spawnSlipstreamModel(KartModelObject& out) {
+  static constexpr const char* kSlipstreamModel = "vaid://vyr_package/models/vfx/vfx_slipstream.mdl";
+  return out.spawn(worldObjectControl, "RenderModel", Utils::md5NameHash(kSlipstreamModel));
 }
 
 KtErrorCode KartSystem::create(KtIAllocPool* modules, KtIAllocPool* karts, KtPhysicsMaterialLibrary* materials) {

@@ -27,6 +27,8 @@ class KartSampleRace;
 
 class KartEffects;
 
+class KartModelObject;
+class KtWorldObjectControlModule;
 class KartSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
@@ -108,6 +110,11 @@ public:
   // The karts' effects (null before initialise or without the world-object modules).
   KartEffects* getEffects() const { return m_effects; }
   uint32_t animationComponentCount() const { return m_lists[0] != nullptr ? m_lists[0]->count() : 0; }
+  // The world-object control the karts spawn their model objects through (found at initialise;
+  // fixtures set it); null spawns nothing.
+  KtWorldObjectControlModule* worldObjectControl = nullptr;
+  // A "RenderModel" of the slipstream model, hidden; the code of a failed spawn (out stays empty).
+  [[nodiscard]] KtErrorCode spawnSlipstreamModel(KartModelObject& out);
 
 private:
   using ComponentList = KtVector<KtGameComponent*>;

@@ -5,6 +5,7 @@
 
 #include "base/core/kt_log.h"
 #include "framework/game_stand_in_systems.h"
+#include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart_effects_glue.h"
 #include "kart/kart_handling_math.h"
@@ -16,7 +17,10 @@
 #include "track/surface_material_properties.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
+#include "ui/utils/utils_material.h"
+#include "weapons/weapons/projectile_spline_tracker.h"
 #include "world/kt_world_object_component.h"
+#include "world/render/kt_model_component.h"
 #include "world/render/kt_pose_component.h"
 
 #include <cmath>
@@ -99,10 +103,17 @@ void Kart::update(float dt) {
     const float t3 = parameters.getFloat(KartParam::slipstream_KG_slipstreamMasterLevelThreeTime);
     const float t = slipstreamTime;
     // The bands are not in name order: the level-two colour shows in the second band.
-    cues.slipstreamColour = (slipstreamMastered || t > t1 + t2 + t3) ? "slipstream.KG_slipstreamLevelThreeColour"
-                            : t > t1 + t2                            ? "slipstream.KG_slipstreamLevelOneColour"
-                            : t > t1                                 ? "slipstream.KG_slipstreamLevelTwoColour"
-                                                                     : "slipstream.KG_slipstreamNormalColour";
+    struct Band {
+      KartParam::Slot colour;
+      const char* name;
+    };
+    static constexpr Band kBands[] = {{KartParam::slipstream_KG_slipstreamNormalColour, "slipstream.KG_slipstreamNormalColour"},
+                                      {KartParam::slipstream_KG_slipstreamLevelTwoColour, "slipstream.KG_slipstreamLevelTwoColour"},
+                                      {KartParam::slipstream_KG_slipstreamLevelOneColour, "slipstream.KG_slipstreamLevelOneColour"},
+                                      {KartParam::slipstream_KG_slipstreamLevelThreeColour, "slipstream.KG_slipstreamLevelThreeColour"}};
+    const Band& band = kBands[(slipstreamMastered || t > t1 + t2 + t3) ? 3 : t > t1 + t2 ? 2 : t > t1 ? 1 : 0];
+    cues.slipstreamColour = band.name;
+    if (band.colour != slipstreamColourSlot) colourSlipstreamModel(band.colour);
   }
   note(KartTraceStep::SurfaceBoosts);
   if (!bubbleActive && isLocal) {
@@ -160,9 +171,7 @@ void Kart::update(float dt) {
         if (n > 0.0f && std::isfinite(n)) visualUp = KtVector4{pulled.x / n, pulled.y / n, pulled.z / n, 0.0f};
       }
     }
-    worldTransform = body;
-    if (parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo))
-      static_cast<KtWorldObjectComponent*>(parent)->transform = body;
+    setVisualTransform(body);
     note(KartTraceStep::Handling);
     if (heldBy != nullptr) {
       handling.stepHeld();
@@ -182,8 +191,17 @@ void Kart::update(float dt) {
   note(KartTraceStep::Modules);
   moduleSteps(dt);
   note(KartTraceStep::HeldUse);
-  if (useHeld && entrant != nullptr && (entrant->writablePerkFlags >> 19 & 1u) != 0 && entrant->player != nullptr && !finished)
+  if (useHeld && entrant != nullptr && (entrant->writablePerkFlags >> 19 & 1u) != 0 && entrant->player != nullptr && !finished) {
     useHoldTime += dt;
+  } else if (useHeld && projectileTracker != nullptr && entrant != nullptr && (entrant->writablePerkFlags >> 11 & 1u) != 0 &&
+             entrant->player != nullptr && entrant->player->remote == 0) {
+    // Holding use on a ricochet projectile aims it.
+    useHoldTime += dt;
+    const int32_t held = powerupModule.heldKind;
+    if (useHoldTime > parameters.getFloat(KartParam::modifiers_KG_blueBubbleAimAssistHoldTime) && (held == 0 || held == 7))
+      projectileTracker->startAiming();
+    projectileTracker->update(dt);
+  }
   if (!useHeld) useHoldTime = 0.0f;
   note(KartTraceStep::AirTime);
   airTimeStep(dt);
@@ -241,6 +259,62 @@ void Kart::update(float dt) {
   respawned = false;
   if (hornCooldown > 0.0f) hornCooldown -= dt;
   if (animation != nullptr) animation->updateGestures(dt);
+}
+
+float Kart::renderingScale() const {
+  const float scale = parameters.getFloat(KartParam::global_GLOBAL_renderingScale);
+  // A missing scale reads 0, which would fold the kart and everything placed from it into a point.
+  return scale > 0.0f && std::isfinite(scale) ? scale : 1.0f;
+}
+
+void Kart::setVisualTransform(const KtMatrix4& body) {
+  KtMatrix4 visual = body;
+  if (isLocal) {
+    // Upright by the smoothed visual up, heading by the body.
+    const KtVector4 up = Utils::normalise(visualUp);
+    const KtVector4 right = Utils::normalise(Utils::cross(up, body.col[2]));
+    const KtVector4 forward = Utils::normalise(Utils::cross(right, up));
+    if (Utils::length(right) > 0.0f && Utils::length(forward) > 0.0f) {
+      visual.col[0] = right;
+      visual.col[1] = up;
+      visual.col[2] = forward;
+    }
+  }
+  const float scale = renderingScale();
+  for (int32_t c = 0; c < 3; ++c) visual.col[c] = Utils::scale(visual.col[c], scale);
+  worldTransform = visual;
+  if (parent != nullptr && KtObjectTypeInfo::isA(parent->getType(), &KtWorldObjectComponent::s_typeInfo)) {
+    auto* object = static_cast<KtWorldObjectComponent*>(parent);
+    object->transform = visual;
+    for (uint32_t i = 0; i < object->childCount; ++i) {
+      if (object->children[i] == this) continue;  // the kart's own listener keeps its start transform
+      void* listener = object->children[i]->getInterface(&KtITransformListener::s_typeInfo);
+      if (listener != nullptr) static_cast<KtITransformListener*>(listener)->onTransformChanged(visual);
+    }
+  }
+  updateSlipstreamModel(body);
+}
+
+void Kart::colourSlipstreamModel(KartParam::Slot colour) {
+  slipstreamColourSlot = colour;
+  KtModelComponent* model = slipstreamModel.exists() ? slipstreamModel.model : nullptr;
+  const uint32_t* packed = GameValueColour::getColour(KartClassParameters::getValue(colour));
+  if (model == nullptr || packed == nullptr) return;
+  // Bytes r, g, b, a from the lowest; the colour goes to the shader in linear light.
+  float c[4];
+  for (int32_t i = 0; i < 4; ++i) c[i] = static_cast<float>(*packed >> (8 * i) & 0xFFu) / 255.0f;
+  Utils::setShaderParam(model, slipstreamColour, KtVector4{std::pow(c[0], 2.2f), std::pow(c[1], 2.2f), std::pow(c[2], 2.2f), 1.0f});
+  Utils::setShaderParam(model, slipstreamAlpha, KtVector4{c[3], c[3], c[3], c[3]});
+}
+
+void Kart::updateSlipstreamModel(const KtMatrix4& transform) {
+  if (!slipstreamModel.exists()) return;
+  KtMatrix4 placed = transform;
+  const float scale = renderingScale();
+  for (int32_t c = 0; c < 3; ++c) placed.col[c] = Utils::scale(placed.col[c], scale);
+  placed.col[0].w = transform.col[0].w, placed.col[1].w = transform.col[1].w, placed.col[2].w = transform.col[2].w;
+  slipstreamModel.place(placed);
+  slipstreamModel.setVisible(slipstreaming != 0 && heldBy == nullptr && !bubbleActive);
 }
 
 // Ghost collision flags from the ghosted state and the race's own reasons (driving the wrong

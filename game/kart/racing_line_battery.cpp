@@ -2,6 +2,8 @@
 // release, the straightness ahead, and the battery model's visibility and shader parameters.
 #include "kart/racing_line_battery.h"
 
+#include "base/app/kt_application.h"
+#include "base/core/kt_log.h"
 #include "track/effects/attachment_helper.h"
 #include "framework/analytics_events.h"
 #include "framework/game_clock.h"
@@ -9,10 +11,12 @@
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
+#include "kart/kart_system.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "race_mode_state.h"
 #include "track/track_space_volume.h"
+#include "ui/utils/utils_material.h"
 
 #include <cmath>
 
@@ -59,9 +63,13 @@ void RacingLineBatteryPoint::sound(int32_t a, int32_t b) {
 
 void RacingLineBatteryPoint::initialise(Kart& owner) {
   kart = &owner;
-  battery = RacingLineBattery{};
+  battery.level = 0;
+  battery.fill = 0.0f;
+  battery.visible = battery.shown = false;
+  battery.position = KtVector4{0.0f, 0.0f, 0.0f, 1.0f};
   battery.orientation = owner.visualOrientation;
   findAttachPoint();
+  createModel();
   battery.localPlayer = owner.entrant != nullptr && owner.entrant->player != nullptr && owner.entrant->player->remote == 0;
 }
 
@@ -69,8 +77,31 @@ void RacingLineBatteryPoint::findAttachPoint() {
   attachPoint = kart != nullptr && kart->attachments != nullptr ? kart->attachments->findPointIndex("battery_point") : -1;
 }
 
+void RacingLineBatteryPoint::createModel() {
+  if (battery.object.exists()) return;  // once per kart
+  const Player* player = kart->entrant != nullptr ? kart->entrant->player : nullptr;
+  const int32_t assist = static_cast<int32_t>(KartParameterTable::readNamed("racingline.global.batteryBoostPlayAssistID"));
+  const bool boosted = KtApplication::performanceTier() > 0 && player != nullptr && player->remote == 0 && player->hasPlayAssist(assist);
+  const GameValueEntry* name = GameValueDatabase::findValue(boosted ? "racingline.global.boostBatteryURI" : "racingline.global.standardBatteryURI");
+  battery.uri = Utils::md5NameHash(name != nullptr ? GameValueString::read(name->value) : "");
+  const KartSystem* system = KartSystem::get();
+  KtWorldObjectControlModule* control = system != nullptr ? system->worldObjectControl : nullptr;
+  if (control == nullptr) return;  // fixtures without world objects keep the recorded model only
+  if (battery.object.spawn(control, "RaceLineBattery", battery.uri) != 0) {
+    KtLog::warning("GAME", "Kart %d: no racing-line battery model\n", kart->kartIndex);
+    return;
+  }
+  KtModelComponent* model = battery.object.model;
+  const uint32_t levels = model->slot().model != nullptr ? model->slot().model->getLodCount() : 0;
+  for (uint32_t level = 0; level < levels && level < RacingLineBattery::kMaxLevels; ++level)
+    for (uint32_t p = 0; p < RacingLineBattery::kParameters; ++p)
+      (void)Utils::findShaderParamChecked(model, level, RacingLineBattery::kParameterNames[p], &battery.parameters[p]);
+}
+
 void RacingLineBatteryPoint::shutdown() {
   battery.shown = false;
+  battery.object.destroy();
+  for (KtModelShaderParameter& p : battery.parameters) p = KtModelShaderParameter{};
   kart = nullptr;
 }
 
@@ -265,6 +296,7 @@ void RacingLineBatteryPoint::updateModel(float dt) {
                     !k.bubbleActive;
   if (!show) {
     battery.shown = false;
+    battery.object.setVisible(false);
     battery.orientation = k.visualOrientation;
     return;
   }
@@ -273,8 +305,8 @@ void RacingLineBatteryPoint::updateModel(float dt) {
   battery.shown = true;
   const KtMatrix4* offset = k.attachments != nullptr ? k.attachments->getPointOffset(attachPoint) : nullptr;
   const KtMatrix4* object = k.getObjectTransform();
-  if (offset != nullptr && object != nullptr) {
-    const KtVector4 o = offset->col[3];
+  if (object != nullptr) {
+    const KtVector4 o = offset != nullptr ? offset->col[3] : KtVector4{0.0f, 0.0f, 0.0f, 1.0f};
     const KtMatrix4& m = *object;
     battery.position = KtVector4{m.col[0].x * o.x + m.col[1].x * o.y + m.col[2].x * o.z + m.col[3].x,
                                  m.col[0].y * o.x + m.col[1].y * o.y + m.col[2].y * o.z + m.col[3].y,
@@ -289,7 +321,26 @@ void RacingLineBatteryPoint::updateModel(float dt) {
                                                            {c[0], c[1], c[2], c[3]},
                                                            {mirrored, 0.0f, 0.0f, 1.0f + KartParameterTable::readNamed("racingline.global.batteryMaxScale")},
                                                            {1.0f, 0.0f, 0.0f, 0.0f}};
-  for (uint32_t p = 0; p < RacingLineBattery::kParameters; ++p)
+  placeModel();
+  for (uint32_t p = 0; p < RacingLineBattery::kParameters; ++p) {
     for (int32_t i = 0; i < 4; ++i) battery.shader[p][i] = values[p][i];
+    Utils::setShaderParam(battery.object.model, battery.parameters[p], KtVector4{values[p][0], values[p][1], values[p][2], values[p][3]});
+  }
   ++battery.shaderWrites;
+}
+
+// The smoothed orientation as a rotation, at the kart's rendering scale, at the battery's point.
+void RacingLineBatteryPoint::placeModel() {
+  if (!battery.object.exists()) return;
+  const KtQuaternion& q = battery.orientation;
+  const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+  const float x = n > 0.0f ? q.x / n : 0.0f, y = n > 0.0f ? q.y / n : 0.0f, z = n > 0.0f ? q.z / n : 0.0f, w = n > 0.0f ? q.w / n : 1.0f;
+  const float s = kart->renderingScale();
+  KtMatrix4 placed;
+  placed.col[0] = KtVector4{s * (1.0f - 2.0f * (y * y + z * z)), s * 2.0f * (x * y + w * z), s * 2.0f * (x * z - w * y), 0.0f};
+  placed.col[1] = KtVector4{s * 2.0f * (x * y - w * z), s * (1.0f - 2.0f * (x * x + z * z)), s * 2.0f * (y * z + w * x), 0.0f};
+  placed.col[2] = KtVector4{s * 2.0f * (x * z + w * y), s * 2.0f * (y * z - w * x), s * (1.0f - 2.0f * (x * x + y * y)), 0.0f};
+  placed.col[3] = battery.position;
+  battery.object.place(placed);
+  battery.object.setVisible(true);
 }

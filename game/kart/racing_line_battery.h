@@ -6,13 +6,16 @@
 
 #include "base/math/kt_quaternion.h"
 #include "base/math/kt_vector4.h"
+#include "kart/kart_model_object.h"
 #include "kart/kart_module.h"
+#include "world/render/kt_model_component.h"
 
 #include <cstdint>
 
-// The battery model: its level, fill and the five shader parameters it was last given (the
-// model asset and its spawning come with the world-object spawning of the race).
+// The battery model: its level, fill, its "RaceLineBattery" object (spawned through the kart
+// system's world-object control, none without one) and the five shader parameters it was last given.
 struct RacingLineBattery {
+  static constexpr uint32_t kMaxLevels = 5;  // levels of detail searched for the parameters
   enum Parameter : uint32_t { kBatteryParameters, kChargedColour, kChargingColour, kLockAxis, kAlphaOverride, kParameters };
   static constexpr const char* kParameterNames[kParameters] = {"g_batteryParameters", "g_chargedSectionColour",
                                                                "g_chargingSectionColour", "g_lockAxis", "g_alphaOverride"};
@@ -25,6 +28,9 @@ struct RacingLineBattery {
   KtVector4 position{0.0f, 0.0f, 0.0f, 1.0f};  // the attachment point through the kart's object transform
   float shader[kParameters][4] = {};
   uint32_t shaderWrites = 0;
+  KartModelObject object;
+  uint64_t uri = 0;  // the model's name id: the standard or, with the play assist, the boost battery
+  KtModelShaderParameter parameters[kParameters];
 };
 
 class RacingLineBatteryPoint : public KartModule {
@@ -68,7 +74,10 @@ private:
   void chargeStep(float dt);
   void empty();
   void release(int32_t level);
+  // Spawns the model once, with the parameters looked up on its levels of detail.
+  void createModel();
   void updateModel(float dt);
+  void placeModel();
   void sound(int32_t a, int32_t b = 409);
   float param(int32_t slot) const;
 };

@@ -17,6 +17,7 @@ target_sources(game_kart PRIVATE
   kart/kart_handling_math.cpp
   kart/kart_hits.cpp
   kart/kart_input.cpp
+  kart/kart_model_object.cpp
   kart/kart_modules.cpp
   kart/kart_net_messages.cpp
   kart/kart_parameter_table.cpp

@@ -1,6 +1,7 @@
 // Material helpers: mesh-group selection and the instance parameters that take a material's.
 #include "ui/utils/utils_material.h"
 
+#include "base/math/kt_vector4.h"
 #include "base/text/kt_hash.h"
 #include "world/render/kt_model_component.h"
 
@@ -42,4 +43,25 @@ void Utils::setMaterialValueParameters(KtModelComponent* model, const char* cons
                                        const char* const* sourceNames, uint32_t count, uint64_t material,
                                        const char* const* groups, uint32_t groupCount, bool exclude) {
   setParameters(model, instanceNames, sourceNames, count, material, groups, groupCount, exclude);
+}
+
+bool Utils::findShaderParamChecked(KtModelComponent* model, uint32_t level, const char* name, KtModelShaderParameter* handle) {
+  const KtStandInNewModel* render = model != nullptr ? model->slot().model : nullptr;
+  if (render == nullptr || handle == nullptr || name == nullptr || level >= KtModelShaderParameter::kMaxLods ||
+      level >= render->getLodCount())
+    return false;
+  const uint32_t groups = render->getMeshGroupCount();
+  for (uint32_t g = 0; g < groups; ++g) {
+    const int16_t index = render->findShaderParameter(level, g, name);
+    if (index == -1) continue;
+    handle->index[level] = index;
+    handle->found = 1;
+    handle->model = model->slot().model;
+    return true;
+  }
+  return false;
+}
+
+void Utils::setShaderParam(KtModelComponent* model, const KtModelShaderParameter& handle, const KtVector4& value) {
+  if (model != nullptr && handle.isValid()) model->setShaderParameter(handle, &value.x, 1);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 class KtModelComponent;
+struct KtModelShaderParameter;
+struct KtVector4;
 
 namespace Utils {
 
@@ -29,5 +31,11 @@ void setMaterialTextureParameters(KtModelComponent* model, const char* const* in
 void setMaterialValueParameters(KtModelComponent* model, const char* const* instanceNames, const char* const* sourceNames,
                                 uint32_t count, uint64_t material, const char* const* groups, uint32_t groupCount,
                                 bool exclude);
+
+// Finds name on one level of detail of model (its first mesh group that has it) and adds that
+// level to handle; false for a null model, a level the model lacks or a missing name.
+bool findShaderParamChecked(KtModelComponent* model, uint32_t level, const char* name, KtModelShaderParameter* handle);
+// Writes the 16-byte value on every level where handle was found; nothing for a null model.
+void setShaderParam(KtModelComponent* model, const KtModelShaderParameter& handle, const KtVector4& value);
 
 } // namespace Utils

@@ -16,8 +16,10 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_fuel.cpp
   game/kart/test_kart_ground.cpp
   game/kart/test_kart_handling_math.cpp
+  game/kart/test_kart_hit_presentation.cpp
   game/kart/test_kart_hits.cpp
   game/kart/test_kart_input.cpp
+  game/kart/test_kart_model_objects.cpp
   game/kart/test_kart_environment.cpp
   game/kart/test_kart_ground.cpp
   game/kart/test_kart_handling_math.cpp

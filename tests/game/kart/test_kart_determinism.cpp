@@ -30,7 +30,7 @@ constexpr float kRadius = 80.0f;
 constexpr float kHalfSpine = 125.0f;
 // Bumped only with a reason given in the commit: the handling, the physics or the track moved.
 constexpr uint64_t kGoldenHash = 0xe6b070302d4c0e35ull;
-constexpr uint64_t kGridGoldenHash = 0x1a654ee4b35d0b7eull;
+constexpr uint64_t kGridGoldenHash = 0x78f6749db7f1d4f0ull;
 
 struct PedalPhase {
   float from;  // seconds
@@ -133,7 +133,7 @@ float steerAlongCircuit(const Kart& kart, float lane) {
 
 // Bumped only with a reason given in the commit: the handling, the physics, the track or the
 // lap rules moved.
-constexpr uint64_t kRaceGoldenHash = 0x414221fc3dc98718ull;
+constexpr uint64_t kRaceGoldenHash = 0x663f2eeb492a49aull;
 
 TEST_P(KartDeterminism, FourKartsRaceThreeLapsToTheGoldenHash) {
   useDrivingTuning();

@@ -12,6 +12,7 @@
 #include "support/kt_capture_log.h"
 #include "track/track_space.h"
 #include "weapons/powerups/powerup_manager.h"
+#include "weapons/weapons/projectile_spline_tracker.h"
 
 #include <algorithm>
 #include <string>
@@ -247,6 +248,34 @@ TEST_F(KartHitTest, UseWithNothingHeldSoundsTheHornOncePerCoolDownAndAfterAShotI
   victim->hornCooldown = 0.0f;
   victim->onUse();
   EXPECT_EQ(horns(), 2);
+}
+
+TEST_F(KartHitTest, AUsePressHidesTheAimMarkersAndTheTutorialHearsOfAFiredPowerup) {
+  ASSERT_NE(victim->projectileTracker, nullptr) << "the local human player's kart tracks its projectiles";
+  EXPECT_EQ(attacker->projectileTracker, nullptr) << "a computer driver's kart has none";
+  ProjectileSplineTracker& tracker = *victim->projectileTracker;
+  PowerupManager manager;
+  ASSERT_EQ(manager.givePowerup(*victim, kRicochetProjectile, 1, 1), 1);
+  entrants[0].writablePerkFlags |= uint64_t{1} << 11;
+  victim->useHeld = true;
+  frame(0.05f);
+  EXPECT_TRUE(tracker.aiming) << "holding use on a ricochet projectile aims it";
+  EXPECT_TRUE(tracker.markersVisible);
+  victim->useHeld = false;
+  struct Step {
+    bool consumed;
+    uint32_t hides, tutorialUses, shots;
+  };
+  // Firing, then nothing held (the horn), then a consumed press that does nothing at all.
+  const Step steps[] = {{false, 1, 1, 1}, {false, 2, 1, 1}, {true, 2, 1, 1}};
+  for (const Step& step : steps) {
+    victim->useConsumed = step.consumed;
+    victim->onUse();
+    EXPECT_FALSE(tracker.markersVisible);
+    EXPECT_EQ(tracker.hideCount, step.hides);
+    EXPECT_EQ(victim->tutorialModule.powerupsUsed, step.tutorialUses);
+    EXPECT_EQ(manager.hitCount, step.shots);
+  }
 }
 
 TEST_F(KartHitTest, OvertakesAndFinishesAskForTheirGestures) {

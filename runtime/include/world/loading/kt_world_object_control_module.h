@@ -56,6 +56,8 @@ public:
   [[nodiscard]] KtErrorCode createInstance(KtComponentInitContext& def, KtWorldObjectHandle& out);
 
   float getBudgetMs() const { return m_budgetMs; }
+  // The world objects it creates in; null until set up.
+  KtWorldObjectModule* getWorldObjects() const { return m_worldObjects; }
   uint32_t getSpawnedCount() const { return m_spawnMap != nullptr ? m_spawnMap->count() : 0; }
   // Objects created by messages since the last update (for the log).
   uint32_t getCreatedThisFrame() const { return m_createdThisFrame; }

@@ -1,0 +1,76 @@
+// Spawning, placing and showing a kart's extra model object.
+#include "kart/kart_model_object.h"
+
+#include "base/core/kt_log.h"
+#include "base/math/kt_matrix4.h"
+#include "track/effects/effect_spawn.h"
+#include "world/kt_world_object_component.h"
+#include "world/kt_world_object_store.h"
+#include "world/loading/kt_world_object_control_module.h"
+#include "world/render/kt_model_component.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+KtErrorCode KartModelObject::spawn(KtWorldObjectControlModule* control, const char* templateName, uint64_t uri) {
+  if (object != nullptr) return 0;
+  char text[24];
+  std::snprintf(text, sizeof(text), "%" PRIu64, uri);
+  KtWorldObjectHandle made = nullptr;
+  if (KtErrorCode code = EffectSpawn::spawn(control, templateName, "Model", {{"uri", "uint64", text}}, made)) return code;
+  auto* found = made->root != nullptr
+                    ? static_cast<KtModelComponent*>(KtGameObjectInstance::findComponent(made->root, &KtModelComponent::s_typeInfo))
+                    : nullptr;
+  if (found == nullptr) {
+    (void)control->destroyInstance(made);
+    return KT_FAIL(KtErr::kMissingObject, "Kart: template %s has no model", templateName);
+  }
+  object = made;
+  m_id = made->id;
+  model = found;
+  m_control = control;
+  visible = false;
+  model->setVisible(0);
+  return 0;
+}
+
+bool KartModelObject::alive() {
+  if (object == nullptr) return false;
+  KtWorldObjectModule* objects = m_control != nullptr ? m_control->getWorldObjects() : nullptr;
+  const KtWorldObjectStore* store = objects != nullptr ? objects->getStore() : nullptr;
+  // Spawned while the world loads, it waits among the pending ones until the world activates it.
+  if (store != nullptr && (store->findActiveById(m_id) == object || store->findPendingById(m_id) == object)) return true;
+  // A world stop took it: forget it without touching it.
+  object = nullptr;
+  model = nullptr;
+  m_control = nullptr;
+  visible = false;
+  return false;
+}
+
+void KartModelObject::destroy() {
+  if (alive()) (void)m_control->destroyInstance(object);  // logged there
+  object = nullptr;
+  model = nullptr;
+  m_control = nullptr;
+  visible = false;
+}
+
+KtWorldObjectComponent* KartModelObject::root() {
+  if (!alive() || object->root == nullptr || !KtObjectTypeInfo::isA(object->root->getType(), &KtWorldObjectComponent::s_typeInfo))
+    return nullptr;
+  return static_cast<KtWorldObjectComponent*>(object->root);
+}
+
+void KartModelObject::place(const KtMatrix4& transform) {
+  KtWorldObjectComponent* at = root();
+  if (at == nullptr) return;
+  at->transform = transform;
+  at->notifyListeners();
+}
+
+void KartModelObject::setVisible(bool on) {
+  if (on == visible || !alive()) return;  // the model queues a sync for every change
+  visible = on;
+  if (model != nullptr) model->setVisible(on ? 1 : 0);
+}
