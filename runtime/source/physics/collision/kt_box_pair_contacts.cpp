@@ -112,25 +112,38 @@ int32_t KtPhysics::boxBoxContacts(KtCollisionGeometry* first, KtCollisionGeometr
     const float sa = std::fabs(t[i]) - (f.hA[i] + f.hB[0] * ar[i][0] + f.hB[1] * ar[i][1] + f.hB[2] * ar[i][2]);
     consider(sa, direction(i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f));
   }
-  for (int k = 0; k < 3 && !apart; ++k)
-    for (int i = 0; i < 3 && !apart; ++i) {
-      // A's axis i crossed with B's axis k; parallel edges give no axis.
-      const float len2 = 1.0f - r[i][k] * r[i][k];
-      if (!(len2 > 1e-6f)) continue;
-      const int i1 = (i + 1) % 3;
-      const int i2 = (i + 2) % 3;
-      const int k1 = (k + 1) % 3;
-      const int k2 = (k + 2) % 3;
-      const float ra = f.hA[i1] * ar[i2][k] + f.hA[i2] * ar[i1][k];
-      const float rb = f.hB[k1] * ar[i][k2] + f.hB[k2] * ar[i][k1];
-      const float inv = 1.0f / std::sqrt(len2);
-      const float s = (std::fabs(t[i2] * r[i1][k] - t[i1] * r[i2][k]) - (ra + rb)) * inv;
-      if (s <= best && s <= margins) continue;
-      const KtVector4& v = f.axes[k];
-      const KtVector4 crossed = i == 0 ? direction(0.0f, -v.z, v.y) : (i == 1 ? direction(v.z, 0.0f, -v.x)
-                                                                               : direction(-v.y, v.x, 0.0f));
-      consider(s, scale(crossed, inv));
-    }
+  // A's axis i crossed with B's axis k, for k then i in order; parallel edges give no axis.
+  auto edge = [&](int i, int k) __attribute__((always_inline)) {
+    const float len2 = 1.0f - r[i][k] * r[i][k];
+    if (!(len2 > 1e-6f)) return;
+    const int i1 = (i + 1) % 3;
+    const int i2 = (i + 2) % 3;
+    const int k1 = (k + 1) % 3;
+    const int k2 = (k + 2) % 3;
+    const float ra = f.hA[i1] * ar[i2][k] + f.hA[i2] * ar[i1][k];
+    const float rb = f.hB[k1] * ar[i][k2] + f.hB[k2] * ar[i][k1];
+    const float raw = std::fabs(t[i2] * r[i1][k] - t[i1] * r[i2][k]) - (ra + rb);
+    // inv >= 1, so a raw separation at or below 0 only shrinks: when it is already no
+    // better than the best and not apart, the scaled one is neither (no square root).
+    if (raw <= 0.0f && raw <= best && raw <= margins) return;
+    const float inv = 1.0f / std::sqrt(len2);
+    const float s = raw * inv;
+    if (s <= best && s <= margins) return;
+    const KtVector4& v = f.axes[k];
+    const KtVector4 crossed = i == 0 ? direction(0.0f, -v.z, v.y)
+                                     : (i == 1 ? direction(v.z, 0.0f, -v.x) : direction(-v.y, v.x, 0.0f));
+    consider(s, scale(crossed, inv));
+  };
+  // Unrolled so that every index is a constant.
+  if (!apart) edge(0, 0);
+  if (!apart) edge(1, 0);
+  if (!apart) edge(2, 0);
+  if (!apart) edge(0, 1);
+  if (!apart) edge(1, 1);
+  if (!apart) edge(2, 1);
+  if (!apart) edge(0, 2);
+  if (!apart) edge(1, 2);
+  if (!apart) edge(2, 2);
   if (apart) {
     *pairCache = transform(a, direction(bestAxis.x, bestAxis.y, bestAxis.z));
     return 0;

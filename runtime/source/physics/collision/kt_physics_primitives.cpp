@@ -454,16 +454,17 @@ int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4*
   }
   // The nine cross products of the box axes with the edges.
   const KtVector4 edges[3] = {sub(v[1], v[0]), sub(v[2], v[1]), sub(v[0], v[2])};
-  for (const KtVector4& f : edges) {
-    const KtVector4 axes[3] = {direction(0.0f, -f.z, f.y), direction(f.z, 0.0f, -f.x), direction(-f.y, f.x, 0.0f)};
-    for (const KtVector4& axis : axes) {
-      const float p0 = dot3(v[0], axis);
-      const float p1 = dot3(v[1], axis);
-      const float p2 = dot3(v[2], axis);
-      const float r = e[0] * std::fabs(axis.x) + e[1] * std::fabs(axis.y) + e[2] * std::fabs(axis.z);
-      if (allAbove(p0, p1, p2, r) || allBelow(p0, p1, p2, -r)) return 0;
-    }
-  }
+  auto apart = [&](const KtVector4& axis) __attribute__((always_inline)) {
+    const float p0 = dot3(v[0], axis);
+    const float p1 = dot3(v[1], axis);
+    const float p2 = dot3(v[2], axis);
+    const float r = e[0] * std::fabs(axis.x) + e[1] * std::fabs(axis.y) + e[2] * std::fabs(axis.z);
+    return allAbove(p0, p1, p2, r) || allBelow(p0, p1, p2, -r);
+  };
+  // Unrolled: each edge, then each box axis crossed with it.
+  for (const KtVector4& f : edges)
+    if (apart(direction(0.0f, -f.z, f.y)) || apart(direction(f.z, 0.0f, -f.x)) || apart(direction(-f.y, f.x, 0.0f)))
+      return 0;
   // The triangle's plane against the box.
   const KtVector4 n = cross(edges[0], edges[1]);
   const float r = e[0] * std::fabs(n.x) + e[1] * std::fabs(n.y) + e[2] * std::fabs(n.z);

@@ -19,6 +19,33 @@ bool isSmallBox(const KtVector4& h) {
 }
 
 float component(const KtVector4& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
+
+// The four corners of the face on the given axis and side, each m x corner as transform()
+// computes it: (x + y) + (z + translation) over the scaled columns. A column scaled by -h is
+// the one scaled by h times -1 exactly, so each product is formed once.
+template <int axis>
+[[gnu::always_inline]] inline void faceCorners(const KtMatrix4& m, float side, const KtVector4& h, KtVector4* out) {
+  constexpr int u = (axis + 1) % 3;
+  constexpr int v = (axis + 2) % 3;
+  const float hs[3] = {h.x, h.y, h.z};
+  const KtVector4 p = scale(m.col[axis], side * hs[axis]);
+  const KtVector4 pu = scale(m.col[u], hs[u]);
+  const KtVector4 pv = scale(m.col[v], hs[v]);
+  const KtVector4 nu = scale(pu, -1.0f);
+  const KtVector4 nv = scale(pv, -1.0f);
+  const KtVector4* const us[4] = {&pu, &pu, &nu, &nu};
+  const KtVector4* const vs[4] = {&pv, &nv, &nv, &pv};
+  for (int i = 0; i < 4; ++i) {
+    const KtVector4& tu = *us[i];
+    const KtVector4& tv = *vs[i];
+    if constexpr (axis == 0)
+      out[i] = add(add(p, tu), add(tv, m.col[3]));
+    else if constexpr (axis == 1)
+      out[i] = add(add(tv, p), add(tu, m.col[3]));
+    else
+      out[i] = add(add(tu, tv), add(p, m.col[3]));
+  }
+}
 } // namespace
 
 KtCollisionBox::KtCollisionBox(const KtCollisionGeometryDesc* desc, const KtVector4& extents)
@@ -281,18 +308,11 @@ int32_t KtCollisionBox::getSupportFeature(const KtCollisionGeometry* g, const Kt
   const int axis = (a[0] >= a[1] && a[0] >= a[2]) ? 0 : (a[1] >= a[2] ? 1 : 2);
   const float side = component(l, axis) >= 0.0f ? 1.0f : -1.0f;
   const KtVector4& h = asBox(g).halfExtents;
-  const float hs[3] = {h.x, h.y, h.z};
   // Around the face in the order (u, v), (u, -v), (-u, -v), (-u, v) of its two other axes.
-  const int u = (axis + 1) % 3;
-  const int v = (axis + 2) % 3;
-  const float su[4] = {1.0f, 1.0f, -1.0f, -1.0f};
-  const float sv[4] = {1.0f, -1.0f, -1.0f, 1.0f};
-  for (int i = 0; i < 4; ++i) {
-    float p[3];
-    p[axis] = side * hs[axis];
-    p[u] = su[i] * hs[u];
-    p[v] = sv[i] * hs[v];
-    out.points[i] = transform(m, point(p[0], p[1], p[2]));
+  switch (axis) {
+  case 0: faceCorners<0>(m, side, h, out.points); break;
+  case 1: faceCorners<1>(m, side, h, out.points); break;
+  default: faceCorners<2>(m, side, h, out.points); break;
   }
   out.normal = m.col[axis];
   out.normal.w = 0.0f;
