@@ -20,6 +20,20 @@ bool isSmallBox(const KtVector4& h) {
 
 float component(const KtVector4& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
 
+// |direction| > 0 and share / |direction| > 0.99, as length3 and one division give it. Away
+// from 0.99 by more than a rounding can move (a^2 against 0.985 or 0.975 of |d|^2, square
+// roots 0.9925 and 0.9874) the squares decide without the root and the divisions.
+bool alignedWithFace(float share, const KtVector4& d) {
+  const float l2 = dot3(d, d);
+  if (l2 >= 1e-30f && l2 <= 1e30f) {
+    const float s2 = share * share;
+    if (s2 > l2 * 0.985f) return true;
+    if (s2 < l2 * 0.975f) return false;
+  }
+  const float len = length3(d);
+  return len > 0.0f && share / len > 0.99f;
+}
+
 // The four corners of the face on the given axis and side, each m x corner as transform()
 // computes it: (x + y) + (z + translation) over the scaled columns. A column scaled by -h is
 // the one scaled by h times -1 exactly, so each product is formed once.
@@ -322,8 +336,7 @@ int32_t KtCollisionBox::getSupportFeature(const KtCollisionGeometry* g, const Kt
   out.lineLength = 0.0f;
   out.pointRadius = g->shellRadius;
   out.kind = kContactFeaturePoints;
-  const float len = length3(d);
-  out.faceFlag = len > 0.0f && a[axis] / len > 0.99f ? 1 : 0;
+  out.faceFlag = alignedWithFace(a[axis], d) ? 1 : 0;
   out.sidePlanesReady = 0;
   return 1;
 }
