@@ -34,8 +34,13 @@ int32_t emit(KtCollisionGeometry* x, KtCollisionGeometry* y, const KtVector4& q,
              KtPhysicsContactConstraint* out, int32_t written, KtPhysicsContactConstraint* pairFirst, uint8_t hard) {
   KtPhysicsContactConstraint* slot = out + written;
   if (pairFirst != nullptr)
-    for (KtPhysicsContactConstraint* c = pairFirst; c < slot; ++c)
+    for (KtPhysicsContactConstraint* c = pairFirst; c < slot; ++c) {
+      // tryMerge's own first test, here to spare the call for the many records far away.
+      if (std::fabs(q.x - c->point.x) >= 0.01f || std::fabs(q.y - c->point.y) >= 0.01f ||
+          std::fabs(q.z - c->point.z) >= 0.01f)
+        continue;
       if (KtPhysicsContactConstraint::tryMerge(c, q, n, depth) != 0) return written;
+    }
   KtVector4 p = q;
   p.w = 1.0f;
   KtPhysicsContactConstraint::init(slot, x, y, p, n, depth, 0, hard);
