@@ -44,8 +44,9 @@ KtVector4 witnessPoint(const BoxFrame& f) {
   for (int i = 0; i < 6; ++i) {
     const KtVector4 pA = direction(clampTo(p.x, f.hA[0]), clampTo(p.y, f.hA[1]), clampTo(p.z, f.hA[2]));
     const KtVector4 rel = sub(p, f.t);
-    KtVector4 pB = f.t;
-    for (int k = 0; k < 3; ++k) pB = add(pB, scale(f.axes[k], clampTo(dot3(f.axes[k], rel), f.hB[k])));
+    KtVector4 pB = add(f.t, scale(f.axes[0], clampTo(dot3(f.axes[0], rel), f.hB[0])));
+    pB = add(pB, scale(f.axes[1], clampTo(dot3(f.axes[1], rel), f.hB[1])));
+    pB = add(pB, scale(f.axes[2], clampTo(dot3(f.axes[2], rel), f.hB[2])));
     p = scale(add(pA, pB), 0.5f);
     p.w = 0.0f;
   }
@@ -103,15 +104,18 @@ int32_t KtPhysics::boxBoxContacts(KtCollisionGeometry* first, KtCollisionGeometr
     const KtVector4 axis = scale(cached, 1.0f / std::sqrt(cached2));
     consider(separation(f, axis), axis);
   }
-  for (int i = 0; i < 3 && !apart; ++i) {
-    // B's axis i, then A's axis i; both are unit already.
+  // B's axis i, then A's axis i; both are unit already. Unrolled as the edges below.
+  auto face = [&](int i) __attribute__((always_inline)) {
     const float sb = std::fabs(t[0] * r[0][i] + t[1] * r[1][i] + t[2] * r[2][i]) -
                      (f.hA[0] * ar[0][i] + f.hA[1] * ar[1][i] + f.hA[2] * ar[2][i] + f.hB[i]);
     consider(sb, f.axes[i]);
-    if (apart) break;
+    if (apart) return;
     const float sa = std::fabs(t[i]) - (f.hA[i] + f.hB[0] * ar[i][0] + f.hB[1] * ar[i][1] + f.hB[2] * ar[i][2]);
     consider(sa, direction(i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f));
-  }
+  };
+  if (!apart) face(0);
+  if (!apart) face(1);
+  if (!apart) face(2);
   // A's axis i crossed with B's axis k, for k then i in order; parallel edges give no axis.
   auto edge = [&](int i, int k) __attribute__((always_inline)) {
     const float len2 = 1.0f - r[i][k] * r[i][k];
