@@ -9,6 +9,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace KtPhysicsMath;
 
 namespace {
@@ -53,10 +57,22 @@ int32_t clipByPlane(const KtVector4* in, int32_t n, KtVector4* out, const KtVect
   if (n <= 0) return 0;
   float d[kPhysicsClipBufferSize];
   int32_t behind = 0;
+#if defined(__SSE2__)
+  // dot3(n, p - q) with the difference and the products four lanes at once, then
+  // (x + y) + z as dot3 adds them: the same bits.
+  const __m128 n4 = _mm_load_ps(&planeNormal.x);
+  const __m128 q4 = _mm_load_ps(&planePoint.x);
+  auto distance = [&](int32_t j) __attribute__((always_inline)) {
+    const __m128 t = _mm_mul_ps(n4, _mm_sub_ps(_mm_load_ps(&in[j].x), q4));
+    d[j] = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(t, _mm_shuffle_ps(t, t, 1)), _mm_shuffle_ps(t, t, 2)));
+    behind += d[j] < 0.0f ? 1 : 0;
+  };
+#else
   auto distance = [&](int32_t j) __attribute__((always_inline)) {
     d[j] = dot3(planeNormal, sub(in[j], planePoint));
     behind += d[j] < 0.0f ? 1 : 0;
   };
+#endif
   if (n == 4) {  // a box face, the common case, unrolled
     distance(0);
     distance(1);
@@ -130,6 +146,31 @@ const KtContactFeaturePairEntry kContactFeaturePairs[16] = {
 void KtContactFeature::computeSidePlanes(KtContactFeature& f) {
   if (f.sidePlanesReady != 0 || f.count < 3) return;
   // The side normals go to points 4-7, which no side reads.
+#if defined(__SSE2__)
+  // unit(cross(normal, p1 - p0)), turned inwards, four lanes at once: each lane gets the
+  // portable form's operations and the dot products add x, y, z in its order.
+  const __m128 normal = _mm_load_ps(&f.normal.x);
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  auto dot3Of = [](__m128 a, __m128 b) __attribute__((always_inline)) {
+    const __m128 t = _mm_mul_ps(a, b);
+    return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(t, _mm_shuffle_ps(t, t, 1)), _mm_shuffle_ps(t, t, 2)));
+  };
+  auto side = [&](int32_t i, int32_t i1, int32_t i2) __attribute__((always_inline)) {
+    const __m128 p1 = _mm_load_ps(&f.points[i1].x);
+    const __m128 e = _mm_sub_ps(p1, _mm_load_ps(&f.points[i].x));
+    const __m128 c = _mm_and_ps(
+        _mm_sub_ps(_mm_mul_ps(_mm_shuffle_ps(normal, normal, _MM_SHUFFLE(3, 0, 2, 1)),
+                              _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 1, 0, 2))),
+                   _mm_mul_ps(_mm_shuffle_ps(normal, normal, _MM_SHUFFLE(3, 1, 0, 2)),
+                              _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 0, 2, 1)))),
+        xyz);
+    const float l2 = dot3Of(c, c);
+    __m128 s = _mm_setzero_ps();
+    if (!(l2 <= 0.0f)) s = _mm_and_ps(_mm_mul_ps(c, _mm_set1_ps(1.0f / std::sqrt(l2))), xyz);
+    if (dot3Of(s, _mm_sub_ps(p1, _mm_load_ps(&f.points[i2].x))) > 0.0f) s = _mm_mul_ps(s, _mm_set1_ps(-1.0f));
+    _mm_store_ps(&f.points[4 + i].x, s);
+  };
+#else
   auto side = [&f](int32_t i, int32_t i1, int32_t i2) __attribute__((always_inline)) {
     const KtVector4& p0 = f.points[i];
     const KtVector4& p1 = f.points[i1];
@@ -138,6 +179,7 @@ void KtContactFeature::computeSidePlanes(KtContactFeature& f) {
     if (dot3(s, sub(p1, p2)) > 0.0f) s = scale(s, -1.0f);
     f.points[4 + i] = s;
   };
+#endif
   if (f.count >= 4) {
     side(0, 1, 2);
     side(1, 2, 3);

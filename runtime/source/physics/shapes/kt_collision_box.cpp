@@ -9,6 +9,10 @@
 #include <cfloat>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 using namespace KtPhysicsMath;
 
 namespace {
@@ -42,6 +46,27 @@ template <int axis>
   constexpr int u = (axis + 1) % 3;
   constexpr int v = (axis + 2) % 3;
   const float hs[3] = {h.x, h.y, h.z};
+#if defined(__SSE2__)
+  // Four lanes at once: each lane gets the scalar form's very operation.
+  const __m128 p = _mm_mul_ps(_mm_load_ps(&m.col[axis].x), _mm_set1_ps(side * hs[axis]));
+  const __m128 pu = _mm_mul_ps(_mm_load_ps(&m.col[u].x), _mm_set1_ps(hs[u]));
+  const __m128 pv = _mm_mul_ps(_mm_load_ps(&m.col[v].x), _mm_set1_ps(hs[v]));
+  const __m128 nu = _mm_mul_ps(pu, _mm_set1_ps(-1.0f));
+  const __m128 nv = _mm_mul_ps(pv, _mm_set1_ps(-1.0f));
+  const __m128 t = _mm_load_ps(&m.col[3].x);
+  const __m128 us[4] = {pu, pu, nu, nu};
+  const __m128 vs[4] = {pv, nv, nv, pv};
+  for (int i = 0; i < 4; ++i) {
+    __m128 corner;
+    if constexpr (axis == 0)
+      corner = _mm_add_ps(_mm_add_ps(p, us[i]), _mm_add_ps(vs[i], t));
+    else if constexpr (axis == 1)
+      corner = _mm_add_ps(_mm_add_ps(vs[i], p), _mm_add_ps(us[i], t));
+    else
+      corner = _mm_add_ps(_mm_add_ps(us[i], vs[i]), _mm_add_ps(p, t));
+    _mm_store_ps(&out[i].x, corner);
+  }
+#else
   const KtVector4 p = scale(m.col[axis], side * hs[axis]);
   const KtVector4 pu = scale(m.col[u], hs[u]);
   const KtVector4 pv = scale(m.col[v], hs[v]);
@@ -59,6 +84,7 @@ template <int axis>
     else
       out[i] = add(add(tu, tv), add(p, m.col[3]));
   }
+#endif
 }
 } // namespace
 
