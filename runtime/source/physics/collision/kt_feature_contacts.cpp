@@ -45,8 +45,15 @@ int32_t emit(KtCollisionGeometry* x, KtCollisionGeometry* y, const KtVector4& q,
         continue;
       if (KtPhysicsContactConstraint::tryMerge(c, q, n, depth) != 0) return written;
     }
-  KtVector4 p = q;
+  KtVector4 p;
+#if defined(__SSE2__)
+  // w set to 1 in a register: a lane store just before init's 16-byte load would stall it.
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  _mm_store_ps(&p.x, _mm_or_ps(_mm_and_ps(_mm_load_ps(&q.x), xyz), _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f)));
+#else
+  p = q;
   p.w = 1.0f;
+#endif
   KtPhysicsContactConstraint::init(slot, x, y, p, n, depth, 0, hard);
   return written + 1;
 }

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 using namespace KtPhysicsMath;
@@ -354,8 +354,14 @@ int32_t KtCollisionBox::getSupportFeature(const KtCollisionGeometry* g, const Kt
   case 1: faceCorners<1>(m, side, h, out.points); break;
   default: faceCorners<2>(m, side, h, out.points); break;
   }
+#if defined(__SSE2__)
+  // w cleared in a register: a lane store here would stall the callers' 16-byte loads.
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  _mm_store_ps(&out.normal.x, _mm_and_ps(_mm_load_ps(&m.col[axis].x), xyz));
+#else
   out.normal = m.col[axis];
   out.normal.w = 0.0f;
+#endif
   out.lineAxis = {0.0f, 0.0f, 0.0f, 1.0f};
   out.count = 4;
   out.lineRadius = 0.0f;
