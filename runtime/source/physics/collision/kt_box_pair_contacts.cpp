@@ -11,6 +11,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace KtPhysicsMath;
 
 namespace {
@@ -38,8 +42,53 @@ float separation(const BoxFrame& f, const KtVector4& n) {
   return std::fabs(dot3(f.t, n)) - (ra + rb);
 }
 
+#if defined(__SSE2__)
+// witnessPoint four lanes at once, for half extents at or above 0 (NaN not): there
+// max(-h, min(h, v)) is clampTo(v, h) bit for bit, NaN v included, and the axis sums are dot3's
+// products and sums in its order. False leaves the work to the portable form.
+bool witnessPacked(const BoxFrame& f, KtVector4& out) {
+  for (int k = 0; k < 3; ++k)
+    if (!(f.hA[k] >= 0.0f) || !(f.hB[k] >= 0.0f)) return false;
+  const __m128 hA = _mm_setr_ps(f.hA[0], f.hA[1], f.hA[2], 0.0f);
+  const __m128 hB = _mm_setr_ps(f.hB[0], f.hB[1], f.hB[2], 0.0f);
+  const __m128 minusOne = _mm_set1_ps(-1.0f);
+  const __m128 lowA = _mm_mul_ps(hA, minusOne);
+  const __m128 lowB = _mm_mul_ps(hB, minusOne);
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 a0 = _mm_load_ps(&f.axes[0].x);
+  const __m128 a1 = _mm_load_ps(&f.axes[1].x);
+  const __m128 a2 = _mm_load_ps(&f.axes[2].x);
+  // Rows of the axes: lane k of rowX is axis k's x.
+  __m128 rowX = a0;
+  __m128 rowY = a1;
+  __m128 rowZ = a2;
+  __m128 rowW = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(rowX, rowY, rowZ, rowW);
+  const __m128 t = _mm_load_ps(&f.t.x);
+  __m128 p = _mm_mul_ps(t, _mm_set1_ps(0.5f));
+  for (int i = 0; i < 6; ++i) {
+    const __m128 pA = _mm_max_ps(lowA, _mm_min_ps(hA, p));
+    const __m128 rel = _mm_sub_ps(p, t);
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(rowX, _mm_shuffle_ps(rel, rel, _MM_SHUFFLE(0, 0, 0, 0))),
+                                           _mm_mul_ps(rowY, _mm_shuffle_ps(rel, rel, _MM_SHUFFLE(1, 1, 1, 1)))),
+                                _mm_mul_ps(rowZ, _mm_shuffle_ps(rel, rel, _MM_SHUFFLE(2, 2, 2, 2))));
+    const __m128 c = _mm_max_ps(lowB, _mm_min_ps(hB, d));
+    __m128 pB = _mm_add_ps(t, _mm_mul_ps(a0, _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 0, 0, 0))));
+    pB = _mm_add_ps(pB, _mm_mul_ps(a1, _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1))));
+    pB = _mm_add_ps(pB, _mm_mul_ps(a2, _mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 2, 2, 2))));
+    p = _mm_and_ps(_mm_mul_ps(_mm_add_ps(pA, pB), _mm_set1_ps(0.5f)), xyz);
+  }
+  _mm_store_ps(&out.x, p);
+  return true;
+}
+#endif
+
 // The middle between the boxes, pulled into both six times.
 KtVector4 witnessPoint(const BoxFrame& f) {
+#if defined(__SSE2__)
+  KtVector4 packed;
+  if (witnessPacked(f, packed)) return packed;
+#endif
   KtVector4 p = scale(f.t, 0.5f);
   for (int i = 0; i < 6; ++i) {
     const KtVector4 pA = direction(clampTo(p.x, f.hA[0]), clampTo(p.y, f.hA[1]), clampTo(p.z, f.hA[2]));
