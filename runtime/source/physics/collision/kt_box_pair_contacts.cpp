@@ -102,6 +102,41 @@ KtVector4 witnessPoint(const BoxFrame& f) {
   return p;
 }
 
+// toLocalDirection for several directions into one frame: with SSE2 the frame's rows are
+// formed once and each lane sums dot3's products in its order; w is 0 either way.
+struct ToLocal {
+#if defined(__SSE2__)
+  __m128 rowX;
+  __m128 rowY;
+  __m128 rowZ;
+  explicit ToLocal(const KtMatrix4& m) {
+    rowX = _mm_load_ps(&m.col[0].x);
+    rowY = _mm_load_ps(&m.col[1].x);
+    rowZ = _mm_load_ps(&m.col[2].x);
+    __m128 rowW = _mm_load_ps(&m.col[3].x);
+    _MM_TRANSPOSE4_PS(rowX, rowY, rowZ, rowW);
+  }
+  KtVector4 operator()(const KtVector4& d) const { return (*this)(_mm_load_ps(&d.x)); }
+  // The difference of two points: formed in a register.
+  KtVector4 operator()(const KtVector4& p, const KtVector4& q) const {
+    return (*this)(_mm_sub_ps(_mm_load_ps(&p.x), _mm_load_ps(&q.x)));
+  }
+  KtVector4 operator()(__m128 v) const {
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(rowX, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
+                                             _mm_mul_ps(rowY, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)))),
+                                  _mm_mul_ps(rowZ, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
+    KtVector4 out;
+    _mm_store_ps(&out.x, _mm_and_ps(sum, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))));
+    return out;
+  }
+#else
+  const KtMatrix4& m;
+  explicit ToLocal(const KtMatrix4& frame) : m(frame) {}
+  KtVector4 operator()(const KtVector4& d) const { return toLocalDirection(m, d); }
+  KtVector4 operator()(const KtVector4& p, const KtVector4& q) const { return toLocalDirection(m, sub(p, q)); }
+#endif
+};
+
 const KtMatrix4& matrixOf(const KtMatrix4* m, const KtCollisionGeometry* g) {
   static const KtMatrix4 identity;
   if (m != nullptr) return *m;
@@ -121,8 +156,9 @@ int32_t KtPhysics::boxBoxContacts(KtCollisionGeometry* first, KtCollisionGeometr
   const KtMatrix4& b = matrixOf(currentSecond, second);
   const KtVector4& hA = static_cast<const KtCollisionBox*>(first)->halfExtents;
   const KtVector4& hB = static_cast<const KtCollisionBox*>(second)->halfExtents;
-  BoxFrame f{{toLocalDirection(a, b.col[0]), toLocalDirection(a, b.col[1]), toLocalDirection(a, b.col[2])},
-             toLocalDirection(a, sub(b.col[3], a.col[3])),
+  const ToLocal toA(a);
+  BoxFrame f{{toA(b.col[0]), toA(b.col[1]), toA(b.col[2])},
+             toA(b.col[3], a.col[3]),
              {hA.x, hA.y, hA.z},
              {hB.x, hB.y, hB.z}};
   const float margins = first->shellRadius + second->shellRadius;
@@ -147,7 +183,7 @@ int32_t KtPhysics::boxBoxContacts(KtCollisionGeometry* first, KtCollisionGeometr
     }
     if (s > margins) apart = true;
   };
-  const KtVector4 cached = toLocalDirection(a, *pairCache);
+  const KtVector4 cached = toA(*pairCache);
   const float cached2 = dot3(cached, cached);
   if (cached2 > 0.0f) {
     const KtVector4 axis = scale(cached, 1.0f / std::sqrt(cached2));
