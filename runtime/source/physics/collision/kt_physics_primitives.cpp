@@ -468,23 +468,16 @@ int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4*
   const __m128 xs = _mm_setr_ps(v[0].x, v[1].x, v[2].x, v[2].x);
   const __m128 ys = _mm_setr_ps(v[0].y, v[1].y, v[2].y, v[2].y);
   const __m128 zs = _mm_setr_ps(v[0].z, v[1].z, v[2].z, v[2].z);
+  // The three box axes.
   const __m128 lanes[3] = {xs, ys, zs};
   for (int k = 0; k < 3; ++k)
     if (lanesAbove(lanes[k], _mm_set1_ps(e[k])) || lanesBelow(lanes[k], _mm_set1_ps(-e[k]))) return 0;
-  const KtVector4 edges[3] = {sub(v[1], v[0]), sub(v[2], v[1]), sub(v[0], v[2])};
   auto apart = [&](const KtVector4& axis) __attribute__((always_inline)) {
     const __m128 p = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, _mm_set1_ps(axis.x)), _mm_mul_ps(ys, _mm_set1_ps(axis.y))),
                                 _mm_mul_ps(zs, _mm_set1_ps(axis.z)));
     const float r = e[0] * std::fabs(axis.x) + e[1] * std::fabs(axis.y) + e[2] * std::fabs(axis.z);
     return lanesAbove(p, _mm_set1_ps(r)) || lanesBelow(p, _mm_set1_ps(-r));
   };
-  for (const KtVector4& f : edges)
-    if (apart(direction(0.0f, -f.z, f.y)) || apart(direction(f.z, 0.0f, -f.x)) || apart(direction(-f.y, f.x, 0.0f)))
-      return 0;
-  const KtVector4 n = cross(edges[0], edges[1]);
-  const float r = e[0] * std::fabs(n.x) + e[1] * std::fabs(n.y) + e[2] * std::fabs(n.z);
-  const float s = dot3(n, v[0]);
-  return (s > r || s < -r) ? 0 : 1;
 #else
   // The three box axes.
   for (int k = 0; k < 3; ++k) {
@@ -493,8 +486,6 @@ int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4*
     const float c = (&v[2].x)[k];
     if (allAbove(a, b, c, e[k]) || allBelow(a, b, c, -e[k])) return 0;
   }
-  // The nine cross products of the box axes with the edges.
-  const KtVector4 edges[3] = {sub(v[1], v[0]), sub(v[2], v[1]), sub(v[0], v[2])};
   auto apart = [&](const KtVector4& axis) __attribute__((always_inline)) {
     const float p0 = dot3(v[0], axis);
     const float p1 = dot3(v[1], axis);
@@ -502,7 +493,10 @@ int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4*
     const float r = e[0] * std::fabs(axis.x) + e[1] * std::fabs(axis.y) + e[2] * std::fabs(axis.z);
     return allAbove(p0, p1, p2, r) || allBelow(p0, p1, p2, -r);
   };
-  // Unrolled: each edge, then each box axis crossed with it.
+#endif
+  // The nine cross products of the box axes with the edges, unrolled: each edge, then each
+  // box axis crossed with it.
+  const KtVector4 edges[3] = {sub(v[1], v[0]), sub(v[2], v[1]), sub(v[0], v[2])};
   for (const KtVector4& f : edges)
     if (apart(direction(0.0f, -f.z, f.y)) || apart(direction(f.z, 0.0f, -f.x)) || apart(direction(-f.y, f.x, 0.0f)))
       return 0;
@@ -511,7 +505,6 @@ int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4*
   const float r = e[0] * std::fabs(n.x) + e[1] * std::fabs(n.y) + e[2] * std::fabs(n.z);
   const float s = dot3(n, v[0]);
   return (s > r || s < -r) ? 0 : 1;
-#endif
 }
 
 bool KtPhysics::triangleOverlapsBoxByValue(KtVector4 centre, KtVector4 half, KtVector4 t0, KtVector4 t1, KtVector4 t2) {
