@@ -19,6 +19,8 @@
 #include <vector>
 
 namespace {
+// Every case reports what it found (contacts, or rays that hit) under one counter name: the
+// CSV reporter that scripts/bench reads stops when rows have different counters.
 constexpr int kBoxes = 1000;
 constexpr int kRays = 10000;
 constexpr float kHalf = 0.5f;
@@ -175,7 +177,7 @@ void KovaCollisionPass(benchmark::State& state) {
       contacts += p->contactCount;
     benchmark::DoNotOptimize(contacts);
   }
-  state.counters["contacts"] = contacts;
+  state.counters["found"] = contacts;
 }
 
 void RefCollisionPass(benchmark::State& state) {
@@ -188,7 +190,7 @@ void RefCollisionPass(benchmark::State& state) {
       contacts += scene.dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
     benchmark::DoNotOptimize(contacts);
   }
-  state.counters["contacts"] = contacts;
+  state.counters["found"] = contacts;
 }
 
 void KovaRays(benchmark::State& state) {
@@ -204,7 +206,7 @@ void KovaRays(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(hits);
   }
-  state.counters["hits"] = hits;
+  state.counters["found"] = hits;
 }
 
 void RefRays(benchmark::State& state) {
@@ -222,7 +224,7 @@ void RefRays(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(hits);
   }
-  state.counters["hits"] = hits;
+  state.counters["found"] = hits;
 }
 } // namespace
 

@@ -7,6 +7,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace KtPhysicsMath {
 inline KtVector4 add(const KtVector4& a, const KtVector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
 inline KtVector4 sub(const KtVector4& a, const KtVector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
@@ -23,9 +27,20 @@ inline float length3(const KtVector4& v) {
   const float l2 = dot3(v, v);
   return l2 > 0.0f ? l2 / std::sqrt(l2) : 0.0f;
 }
-// m x (x, y, z, w) with the matrix's columns as the axes and the translation.
+// m x (x, y, z, w) with the matrix's columns as the axes and the translation. The packed form
+// gives each lane the portable form's very operations, so the same bits.
 inline KtVector4 transform(const KtMatrix4& m, const KtVector4& v) {
+#if defined(__SSE2__)
+  const __m128 xy = _mm_add_ps(_mm_mul_ps(_mm_load_ps(&m.col[0].x), _mm_set1_ps(v.x)),
+                               _mm_mul_ps(_mm_load_ps(&m.col[1].x), _mm_set1_ps(v.y)));
+  const __m128 zw = _mm_add_ps(_mm_mul_ps(_mm_load_ps(&m.col[2].x), _mm_set1_ps(v.z)),
+                               _mm_mul_ps(_mm_load_ps(&m.col[3].x), _mm_set1_ps(v.w)));
+  KtVector4 r;
+  _mm_store_ps(&r.x, _mm_add_ps(xy, zw));
+  return r;
+#else
   return add(add(scale(m.col[0], v.x), scale(m.col[1], v.y)), add(scale(m.col[2], v.z), scale(m.col[3], v.w)));
+#endif
 }
 // A world direction taken into the matrix's frame (transpose rotation), w = 0.
 inline KtVector4 toLocalDirection(const KtMatrix4& m, const KtVector4& d) {

@@ -11,6 +11,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace KtPhysicsMath;
 
 namespace {
@@ -38,19 +42,100 @@ float separation(const BoxFrame& f, const KtVector4& n) {
   return std::fabs(dot3(f.t, n)) - (ra + rb);
 }
 
+#if defined(__SSE2__)
+// witnessPoint four lanes at once, for half extents at or above 0 (NaN not): there
+// max(-h, min(h, v)) is clampTo(v, h) bit for bit, NaN v included, and the axis sums are dot3's
+// products and sums in its order. False leaves the work to the portable form.
+bool witnessPacked(const BoxFrame& f, KtVector4& out) {
+  for (int k = 0; k < 3; ++k)
+    if (!(f.hA[k] >= 0.0f) || !(f.hB[k] >= 0.0f)) return false;
+  const __m128 hA = _mm_setr_ps(f.hA[0], f.hA[1], f.hA[2], 0.0f);
+  const __m128 hB = _mm_setr_ps(f.hB[0], f.hB[1], f.hB[2], 0.0f);
+  const __m128 minusOne = _mm_set1_ps(-1.0f);
+  const __m128 lowA = _mm_mul_ps(hA, minusOne);
+  const __m128 lowB = _mm_mul_ps(hB, minusOne);
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 a0 = _mm_load_ps(&f.axes[0].x);
+  const __m128 a1 = _mm_load_ps(&f.axes[1].x);
+  const __m128 a2 = _mm_load_ps(&f.axes[2].x);
+  // Rows of the axes: lane k of rowX is axis k's x.
+  __m128 rowX = a0;
+  __m128 rowY = a1;
+  __m128 rowZ = a2;
+  __m128 rowW = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(rowX, rowY, rowZ, rowW);
+  const __m128 t = _mm_load_ps(&f.t.x);
+  __m128 p = _mm_mul_ps(t, _mm_set1_ps(0.5f));
+  for (int i = 0; i < 6; ++i) {
+    const __m128 pA = _mm_max_ps(lowA, _mm_min_ps(hA, p));
+    const __m128 rel = _mm_sub_ps(p, t);
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(rowX, _mm_shuffle_ps(rel, rel, _MM_SHUFFLE(0, 0, 0, 0))),
+                                           _mm_mul_ps(rowY, _mm_shuffle_ps(rel, rel, _MM_SHUFFLE(1, 1, 1, 1)))),
+                                _mm_mul_ps(rowZ, _mm_shuffle_ps(rel, rel, _MM_SHUFFLE(2, 2, 2, 2))));
+    const __m128 c = _mm_max_ps(lowB, _mm_min_ps(hB, d));
+    __m128 pB = _mm_add_ps(t, _mm_mul_ps(a0, _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 0, 0, 0))));
+    pB = _mm_add_ps(pB, _mm_mul_ps(a1, _mm_shuffle_ps(c, c, _MM_SHUFFLE(1, 1, 1, 1))));
+    pB = _mm_add_ps(pB, _mm_mul_ps(a2, _mm_shuffle_ps(c, c, _MM_SHUFFLE(2, 2, 2, 2))));
+    p = _mm_and_ps(_mm_mul_ps(_mm_add_ps(pA, pB), _mm_set1_ps(0.5f)), xyz);
+  }
+  _mm_store_ps(&out.x, p);
+  return true;
+}
+#endif
+
 // The middle between the boxes, pulled into both six times.
 KtVector4 witnessPoint(const BoxFrame& f) {
+#if defined(__SSE2__)
+  KtVector4 packed;
+  if (witnessPacked(f, packed)) return packed;
+#endif
   KtVector4 p = scale(f.t, 0.5f);
   for (int i = 0; i < 6; ++i) {
     const KtVector4 pA = direction(clampTo(p.x, f.hA[0]), clampTo(p.y, f.hA[1]), clampTo(p.z, f.hA[2]));
     const KtVector4 rel = sub(p, f.t);
-    KtVector4 pB = f.t;
-    for (int k = 0; k < 3; ++k) pB = add(pB, scale(f.axes[k], clampTo(dot3(f.axes[k], rel), f.hB[k])));
+    KtVector4 pB = add(f.t, scale(f.axes[0], clampTo(dot3(f.axes[0], rel), f.hB[0])));
+    pB = add(pB, scale(f.axes[1], clampTo(dot3(f.axes[1], rel), f.hB[1])));
+    pB = add(pB, scale(f.axes[2], clampTo(dot3(f.axes[2], rel), f.hB[2])));
     p = scale(add(pA, pB), 0.5f);
     p.w = 0.0f;
   }
   return p;
 }
+
+// toLocalDirection for several directions into one frame: with SSE2 the frame's rows are
+// formed once and each lane sums dot3's products in its order; w is 0 either way.
+struct ToLocal {
+#if defined(__SSE2__)
+  __m128 rowX;
+  __m128 rowY;
+  __m128 rowZ;
+  explicit ToLocal(const KtMatrix4& m) {
+    rowX = _mm_load_ps(&m.col[0].x);
+    rowY = _mm_load_ps(&m.col[1].x);
+    rowZ = _mm_load_ps(&m.col[2].x);
+    __m128 rowW = _mm_load_ps(&m.col[3].x);
+    _MM_TRANSPOSE4_PS(rowX, rowY, rowZ, rowW);
+  }
+  KtVector4 operator()(const KtVector4& d) const { return (*this)(_mm_load_ps(&d.x)); }
+  // The difference of two points: formed in a register.
+  KtVector4 operator()(const KtVector4& p, const KtVector4& q) const {
+    return (*this)(_mm_sub_ps(_mm_load_ps(&p.x), _mm_load_ps(&q.x)));
+  }
+  KtVector4 operator()(__m128 v) const {
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(rowX, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0))),
+                                             _mm_mul_ps(rowY, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)))),
+                                  _mm_mul_ps(rowZ, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2))));
+    KtVector4 out;
+    _mm_store_ps(&out.x, _mm_and_ps(sum, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))));
+    return out;
+  }
+#else
+  const KtMatrix4& m;
+  explicit ToLocal(const KtMatrix4& frame) : m(frame) {}
+  KtVector4 operator()(const KtVector4& d) const { return toLocalDirection(m, d); }
+  KtVector4 operator()(const KtVector4& p, const KtVector4& q) const { return toLocalDirection(m, sub(p, q)); }
+#endif
+};
 
 const KtMatrix4& matrixOf(const KtMatrix4* m, const KtCollisionGeometry* g) {
   static const KtMatrix4 identity;
@@ -71,8 +156,9 @@ int32_t KtPhysics::boxBoxContacts(KtCollisionGeometry* first, KtCollisionGeometr
   const KtMatrix4& b = matrixOf(currentSecond, second);
   const KtVector4& hA = static_cast<const KtCollisionBox*>(first)->halfExtents;
   const KtVector4& hB = static_cast<const KtCollisionBox*>(second)->halfExtents;
-  BoxFrame f{{toLocalDirection(a, b.col[0]), toLocalDirection(a, b.col[1]), toLocalDirection(a, b.col[2])},
-             toLocalDirection(a, sub(b.col[3], a.col[3])),
+  const ToLocal toA(a);
+  BoxFrame f{{toA(b.col[0]), toA(b.col[1]), toA(b.col[2])},
+             toA(b.col[3], a.col[3]),
              {hA.x, hA.y, hA.z},
              {hB.x, hB.y, hB.z}};
   const float margins = first->shellRadius + second->shellRadius;
@@ -97,40 +183,56 @@ int32_t KtPhysics::boxBoxContacts(KtCollisionGeometry* first, KtCollisionGeometr
     }
     if (s > margins) apart = true;
   };
-  const KtVector4 cached = toLocalDirection(a, *pairCache);
+  const KtVector4 cached = toA(*pairCache);
   const float cached2 = dot3(cached, cached);
   if (cached2 > 0.0f) {
     const KtVector4 axis = scale(cached, 1.0f / std::sqrt(cached2));
     consider(separation(f, axis), axis);
   }
-  for (int i = 0; i < 3 && !apart; ++i) {
-    // B's axis i, then A's axis i; both are unit already.
+  // B's axis i, then A's axis i; both are unit already. Unrolled as the edges below.
+  auto face = [&](int i) __attribute__((always_inline)) {
     const float sb = std::fabs(t[0] * r[0][i] + t[1] * r[1][i] + t[2] * r[2][i]) -
                      (f.hA[0] * ar[0][i] + f.hA[1] * ar[1][i] + f.hA[2] * ar[2][i] + f.hB[i]);
     consider(sb, f.axes[i]);
-    if (apart) break;
+    if (apart) return;
     const float sa = std::fabs(t[i]) - (f.hA[i] + f.hB[0] * ar[i][0] + f.hB[1] * ar[i][1] + f.hB[2] * ar[i][2]);
     consider(sa, direction(i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f));
-  }
-  for (int k = 0; k < 3 && !apart; ++k)
-    for (int i = 0; i < 3 && !apart; ++i) {
-      // A's axis i crossed with B's axis k; parallel edges give no axis.
-      const float len2 = 1.0f - r[i][k] * r[i][k];
-      if (!(len2 > 1e-6f)) continue;
-      const int i1 = (i + 1) % 3;
-      const int i2 = (i + 2) % 3;
-      const int k1 = (k + 1) % 3;
-      const int k2 = (k + 2) % 3;
-      const float ra = f.hA[i1] * ar[i2][k] + f.hA[i2] * ar[i1][k];
-      const float rb = f.hB[k1] * ar[i][k2] + f.hB[k2] * ar[i][k1];
-      const float inv = 1.0f / std::sqrt(len2);
-      const float s = (std::fabs(t[i2] * r[i1][k] - t[i1] * r[i2][k]) - (ra + rb)) * inv;
-      if (s <= best && s <= margins) continue;
-      const KtVector4& v = f.axes[k];
-      const KtVector4 crossed = i == 0 ? direction(0.0f, -v.z, v.y) : (i == 1 ? direction(v.z, 0.0f, -v.x)
-                                                                               : direction(-v.y, v.x, 0.0f));
-      consider(s, scale(crossed, inv));
-    }
+  };
+  if (!apart) face(0);
+  if (!apart) face(1);
+  if (!apart) face(2);
+  // A's axis i crossed with B's axis k, for k then i in order; parallel edges give no axis.
+  auto edge = [&](int i, int k) __attribute__((always_inline)) {
+    const float len2 = 1.0f - r[i][k] * r[i][k];
+    if (!(len2 > 1e-6f)) return;
+    const int i1 = (i + 1) % 3;
+    const int i2 = (i + 2) % 3;
+    const int k1 = (k + 1) % 3;
+    const int k2 = (k + 2) % 3;
+    const float ra = f.hA[i1] * ar[i2][k] + f.hA[i2] * ar[i1][k];
+    const float rb = f.hB[k1] * ar[i][k2] + f.hB[k2] * ar[i][k1];
+    const float raw = std::fabs(t[i2] * r[i1][k] - t[i1] * r[i2][k]) - (ra + rb);
+    // inv >= 1, so a raw separation at or below 0 only shrinks: when it is already no
+    // better than the best and not apart, the scaled one is neither (no square root).
+    if (raw <= 0.0f && raw <= best && raw <= margins) return;
+    const float inv = 1.0f / std::sqrt(len2);
+    const float s = raw * inv;
+    if (s <= best && s <= margins) return;
+    const KtVector4& v = f.axes[k];
+    const KtVector4 crossed = i == 0 ? direction(0.0f, -v.z, v.y)
+                                     : (i == 1 ? direction(v.z, 0.0f, -v.x) : direction(-v.y, v.x, 0.0f));
+    consider(s, scale(crossed, inv));
+  };
+  // Unrolled so that every index is a constant.
+  if (!apart) edge(0, 0);
+  if (!apart) edge(1, 0);
+  if (!apart) edge(2, 0);
+  if (!apart) edge(0, 1);
+  if (!apart) edge(1, 1);
+  if (!apart) edge(2, 1);
+  if (!apart) edge(0, 2);
+  if (!apart) edge(1, 2);
+  if (!apart) edge(2, 2);
   if (apart) {
     *pairCache = transform(a, direction(bestAxis.x, bestAxis.y, bestAxis.z));
     return 0;

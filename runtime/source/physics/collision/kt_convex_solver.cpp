@@ -359,7 +359,12 @@ bool KtConvexSolver::runGjk(const KtConvexPair& pair, float allowed, KtVector4& 
       return true;
     }
     const bool ok = addPoint(w, p);
-    v = s.cachedClosest;
+    // Lane by lane: updateClosest has just stored the lanes one by one, and a 16-byte load
+    // of them would wait for the stores to drain.
+    v.x = s.cachedClosest.x;
+    v.y = s.cachedClosest.y;
+    v.z = s.cachedClosest.z;
+    v.w = s.cachedClosest.w;
     if (s.removedFlag != 0) {
       s.removedFlag = 0;
       s.largestNormSq = 0.0f;

@@ -9,10 +9,23 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace KtPhysicsMath;
 
 namespace {
-KtVector4 unit(const KtVector4& v) {
+// Scratch points left unset until written: the clip buffers are filled before they are read.
+template <int N>
+struct ScratchPoints {
+  union {
+    KtVector4 v[N];
+  };
+  ScratchPoints() {}
+};
+
+[[gnu::always_inline]] inline KtVector4 unit(const KtVector4& v) {
   const float l2 = dot3(v, v);
   if (l2 <= 0.0f) return direction(0.0f, 0.0f, 0.0f);
   KtVector4 out = scale(v, 1.0f / std::sqrt(l2));
@@ -25,10 +38,22 @@ int32_t emit(KtCollisionGeometry* x, KtCollisionGeometry* y, const KtVector4& q,
              KtPhysicsContactConstraint* out, int32_t written, KtPhysicsContactConstraint* pairFirst, uint8_t hard) {
   KtPhysicsContactConstraint* slot = out + written;
   if (pairFirst != nullptr)
-    for (KtPhysicsContactConstraint* c = pairFirst; c < slot; ++c)
+    for (KtPhysicsContactConstraint* c = pairFirst; c < slot; ++c) {
+      // tryMerge's own first test, here to spare the call for the many records far away.
+      if (std::fabs(q.x - c->point.x) >= 0.01f || std::fabs(q.y - c->point.y) >= 0.01f ||
+          std::fabs(q.z - c->point.z) >= 0.01f)
+        continue;
       if (KtPhysicsContactConstraint::tryMerge(c, q, n, depth) != 0) return written;
-  KtVector4 p = q;
+    }
+  KtVector4 p;
+#if defined(__SSE2__)
+  // w set to 1 in a register: a lane store just before init's 16-byte load would stall it.
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  _mm_store_ps(&p.x, _mm_or_ps(_mm_and_ps(_mm_load_ps(&q.x), xyz), _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f)));
+#else
+  p = q;
   p.w = 1.0f;
+#endif
   KtPhysicsContactConstraint::init(slot, x, y, p, n, depth, 0, hard);
   return written + 1;
 }
@@ -38,7 +63,45 @@ int32_t clipByPlane(const KtVector4* in, int32_t n, KtVector4* out, const KtVect
                     const KtVector4& planeNormal) {
   if (n <= 0) return 0;
   float d[kPhysicsClipBufferSize];
-  for (int32_t j = 0; j < n; ++j) d[j] = dot3(planeNormal, sub(in[j], planePoint));
+  int32_t behind = 0;
+#if defined(__SSE2__)
+  // dot3(n, p - q) with the difference and the products four lanes at once, then
+  // (x + y) + z as dot3 adds them: the same bits.
+  const __m128 n4 = _mm_load_ps(&planeNormal.x);
+  const __m128 q4 = _mm_load_ps(&planePoint.x);
+  auto distance = [&](int32_t j) __attribute__((always_inline)) {
+    const __m128 t = _mm_mul_ps(n4, _mm_sub_ps(_mm_load_ps(&in[j].x), q4));
+    d[j] = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(t, _mm_shuffle_ps(t, t, 1)), _mm_shuffle_ps(t, t, 2)));
+    behind += d[j] < 0.0f ? 1 : 0;
+  };
+#else
+  auto distance = [&](int32_t j) __attribute__((always_inline)) {
+    d[j] = dot3(planeNormal, sub(in[j], planePoint));
+    behind += d[j] < 0.0f ? 1 : 0;
+  };
+#endif
+  if (n == 4) {  // a box face, the common case, unrolled
+    distance(0);
+    distance(1);
+    distance(2);
+    distance(3);
+  } else {
+    for (int32_t j = 0; j < n; ++j) distance(j);
+  }
+  // All behind keeps nothing; none behind keeps every point, starting from the second as the
+  // edge walk below does.
+  if (behind == n) return 0;
+  if (behind == 0) {
+    if (n == 4) {
+      out[0] = in[1];
+      out[1] = in[2];
+      out[2] = in[3];
+    } else {
+      for (int32_t j = 1; j < n; ++j) out[j - 1] = in[j];
+    }
+    out[n - 1] = in[0];
+    return n;
+  }
   int32_t m = 0;
   for (int32_t j = 0, k = n > 1 ? 1 : 0; j < n; ++j, k = (k + 1 == n) ? 0 : k + 1) {
     const float da = d[j];
@@ -89,19 +152,51 @@ const KtContactFeaturePairEntry kContactFeaturePairs[16] = {
 
 void KtContactFeature::computeSidePlanes(KtContactFeature& f) {
   if (f.sidePlanesReady != 0 || f.count < 3) return;
-  const int32_t n = f.count < 4 ? f.count : 4;
-  KtVector4 sides[4];
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t i1 = i + 1 < n ? i + 1 : i + 1 - n;
-    const int32_t i2 = i + 2 < n ? i + 2 : i + 2 - n;
+  // The side normals go to points 4-7, which no side reads.
+#if defined(__SSE2__)
+  // unit(cross(normal, p1 - p0)), turned inwards, four lanes at once: each lane gets the
+  // portable form's operations and the dot products add x, y, z in its order.
+  const __m128 normal = _mm_load_ps(&f.normal.x);
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  auto dot3Of = [](__m128 a, __m128 b) __attribute__((always_inline)) {
+    const __m128 t = _mm_mul_ps(a, b);
+    return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(t, _mm_shuffle_ps(t, t, 1)), _mm_shuffle_ps(t, t, 2)));
+  };
+  auto side = [&](int32_t i, int32_t i1, int32_t i2) __attribute__((always_inline)) {
+    const __m128 p1 = _mm_load_ps(&f.points[i1].x);
+    const __m128 e = _mm_sub_ps(p1, _mm_load_ps(&f.points[i].x));
+    const __m128 c = _mm_and_ps(
+        _mm_sub_ps(_mm_mul_ps(_mm_shuffle_ps(normal, normal, _MM_SHUFFLE(3, 0, 2, 1)),
+                              _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 1, 0, 2))),
+                   _mm_mul_ps(_mm_shuffle_ps(normal, normal, _MM_SHUFFLE(3, 1, 0, 2)),
+                              _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 0, 2, 1)))),
+        xyz);
+    const float l2 = dot3Of(c, c);
+    __m128 s = _mm_setzero_ps();
+    if (!(l2 <= 0.0f)) s = _mm_and_ps(_mm_mul_ps(c, _mm_set1_ps(1.0f / std::sqrt(l2))), xyz);
+    if (dot3Of(s, _mm_sub_ps(p1, _mm_load_ps(&f.points[i2].x))) > 0.0f) s = _mm_mul_ps(s, _mm_set1_ps(-1.0f));
+    _mm_store_ps(&f.points[4 + i].x, s);
+  };
+#else
+  auto side = [&f](int32_t i, int32_t i1, int32_t i2) __attribute__((always_inline)) {
     const KtVector4& p0 = f.points[i];
     const KtVector4& p1 = f.points[i1];
     const KtVector4& p2 = f.points[i2];
     KtVector4 s = unit(cross(f.normal, sub(p1, p0)));
     if (dot3(s, sub(p1, p2)) > 0.0f) s = scale(s, -1.0f);
-    sides[i] = s;
+    f.points[4 + i] = s;
+  };
+#endif
+  if (f.count >= 4) {
+    side(0, 1, 2);
+    side(1, 2, 3);
+    side(2, 3, 0);
+    side(3, 0, 1);
+  } else {
+    side(0, 1, 2);
+    side(1, 2, 0);
+    side(2, 0, 1);
   }
-  for (int32_t i = 0; i < n; ++i) f.points[4 + i] = sides[i];
   f.sidePlanesReady = 1;
 }
 
@@ -208,8 +303,10 @@ int32_t KtPhysics::featurePointsPoints(KtCollisionGeometry* x, KtCollisionGeomet
   const KtVector4 f = xRef ? m : scale(m, -1.0f);
   KtContactFeature::computeSidePlanes(r);
   if (r.sidePlanesReady == 0) return 0;
-  KtVector4 planePoints[5];
-  KtVector4 planeNormals[5];
+  ScratchPoints<5> planePointBuffer;
+  ScratchPoints<5> planeNormalBuffer;
+  KtVector4* planePoints = planePointBuffer.v;
+  KtVector4* planeNormals = planeNormalBuffer.v;
   planePoints[0] = r.points[0];
   planeNormals[0] = f;
   const int32_t sides = r.count < 4 ? r.count : 4;
@@ -217,8 +314,10 @@ int32_t KtPhysics::featurePointsPoints(KtCollisionGeometry* x, KtCollisionGeomet
     planePoints[1 + k] = r.points[k];
     planeNormals[1 + k] = r.sideNormal(k);
   }
-  KtVector4 a[kPhysicsClipBufferSize];
-  KtVector4 b[kPhysicsClipBufferSize];
+  ScratchPoints<kPhysicsClipBufferSize> aBuffer;
+  ScratchPoints<kPhysicsClipBufferSize> bBuffer;
+  KtVector4* a = aBuffer.v;
+  KtVector4* b = bBuffer.v;
   const int32_t incoming = inc.count < 8 ? inc.count : 8;
   for (int32_t i = 0; i < incoming; ++i) a[i] = inc.points[i];
   KtVector4* result = a;

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 using namespace KtPhysicsMath;
 
 namespace {
@@ -430,6 +434,7 @@ bool KtPhysics::triangleOverlapsRectXZ(const KtVector4* centre, const KtVector4*
   return true;
 }
 
+#if !defined(__SSE2__)
 namespace {
 // fmin(a, fmin(b, c)) > limit and fmax(a, fmax(b, c)) < limit, NaNs ignored as fmin and fmax
 // ignore them, without the library calls: this test runs for every candidate triangle.
@@ -440,11 +445,40 @@ inline bool allBelow(float a, float b, float c, float limit) {
   return !(a >= limit) & !(b >= limit) & !(c >= limit) & ((a == a) | (b == b) | (c == c));
 }
 } // namespace
+#else
+namespace {
+// fmin of the corners' values > limit and their fmax < limit, NaNs ignored as fmin and fmax
+// ignore them. The values sit in lanes 0-2 with lane 3 a copy of lane 2, so "all three" is
+// "all four lanes" and "any of three" is "any lane".
+inline bool lanesAbove(__m128 p, __m128 limit) {
+  return _mm_movemask_ps(_mm_cmpnle_ps(p, limit)) == 15 && _mm_movemask_ps(_mm_cmpord_ps(p, p)) != 0;
+}
+inline bool lanesBelow(__m128 p, __m128 limit) {
+  return _mm_movemask_ps(_mm_cmpnge_ps(p, limit)) == 15 && _mm_movemask_ps(_mm_cmpord_ps(p, p)) != 0;
+}
+} // namespace
+#endif
 
 int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4* half, const KtVector4* t0,
                                        const KtVector4* t1, const KtVector4* t2) {
   const KtVector4 v[3] = {sub(*t0, *centre), sub(*t1, *centre), sub(*t2, *centre)};
   const float e[3] = {half->x, half->y, half->z};
+#if defined(__SSE2__)
+  // The corners' x, y and z in lanes: each projection is dot3's own products and sums.
+  const __m128 xs = _mm_setr_ps(v[0].x, v[1].x, v[2].x, v[2].x);
+  const __m128 ys = _mm_setr_ps(v[0].y, v[1].y, v[2].y, v[2].y);
+  const __m128 zs = _mm_setr_ps(v[0].z, v[1].z, v[2].z, v[2].z);
+  // The three box axes.
+  const __m128 lanes[3] = {xs, ys, zs};
+  for (int k = 0; k < 3; ++k)
+    if (lanesAbove(lanes[k], _mm_set1_ps(e[k])) || lanesBelow(lanes[k], _mm_set1_ps(-e[k]))) return 0;
+  auto apart = [&](const KtVector4& axis) __attribute__((always_inline)) {
+    const __m128 p = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, _mm_set1_ps(axis.x)), _mm_mul_ps(ys, _mm_set1_ps(axis.y))),
+                                _mm_mul_ps(zs, _mm_set1_ps(axis.z)));
+    const float r = e[0] * std::fabs(axis.x) + e[1] * std::fabs(axis.y) + e[2] * std::fabs(axis.z);
+    return lanesAbove(p, _mm_set1_ps(r)) || lanesBelow(p, _mm_set1_ps(-r));
+  };
+#else
   // The three box axes.
   for (int k = 0; k < 3; ++k) {
     const float a = (&v[0].x)[k];
@@ -452,18 +486,20 @@ int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4*
     const float c = (&v[2].x)[k];
     if (allAbove(a, b, c, e[k]) || allBelow(a, b, c, -e[k])) return 0;
   }
-  // The nine cross products of the box axes with the edges.
+  auto apart = [&](const KtVector4& axis) __attribute__((always_inline)) {
+    const float p0 = dot3(v[0], axis);
+    const float p1 = dot3(v[1], axis);
+    const float p2 = dot3(v[2], axis);
+    const float r = e[0] * std::fabs(axis.x) + e[1] * std::fabs(axis.y) + e[2] * std::fabs(axis.z);
+    return allAbove(p0, p1, p2, r) || allBelow(p0, p1, p2, -r);
+  };
+#endif
+  // The nine cross products of the box axes with the edges, unrolled: each edge, then each
+  // box axis crossed with it.
   const KtVector4 edges[3] = {sub(v[1], v[0]), sub(v[2], v[1]), sub(v[0], v[2])};
-  for (const KtVector4& f : edges) {
-    const KtVector4 axes[3] = {direction(0.0f, -f.z, f.y), direction(f.z, 0.0f, -f.x), direction(-f.y, f.x, 0.0f)};
-    for (const KtVector4& axis : axes) {
-      const float p0 = dot3(v[0], axis);
-      const float p1 = dot3(v[1], axis);
-      const float p2 = dot3(v[2], axis);
-      const float r = e[0] * std::fabs(axis.x) + e[1] * std::fabs(axis.y) + e[2] * std::fabs(axis.z);
-      if (allAbove(p0, p1, p2, r) || allBelow(p0, p1, p2, -r)) return 0;
-    }
-  }
+  for (const KtVector4& f : edges)
+    if (apart(direction(0.0f, -f.z, f.y)) || apart(direction(f.z, 0.0f, -f.x)) || apart(direction(-f.y, f.x, 0.0f)))
+      return 0;
   // The triangle's plane against the box.
   const KtVector4 n = cross(edges[0], edges[1]);
   const float r = e[0] * std::fabs(n.x) + e[1] * std::fabs(n.y) + e[2] * std::fabs(n.z);

@@ -29,7 +29,7 @@ KtCollisionGeometry* sourceOf(KtCollisionGeometry* g) {
   return const_cast<KtCollisionGeometry*>(parent != nullptr ? parent : g);
 }
 
-float slopeLimit(const KtCollisionGeometry* wall, const KtCollisionGeometry* other, const KtVector4& n, float limit) {
+[[gnu::always_inline]] inline float slopeLimit(const KtCollisionGeometry* wall, const KtCollisionGeometry* other, const KtVector4& n, float limit) {
   if (!wall->hasFlag(Flags::exemptRoleA) || !other->hasFlag(Flags::exemptRoleB)) return limit;
   if (other->slopeContactLimit == FLT_MAX) return limit;
   return std::fmin(limit, std::fmax(0.0f, other->slopeContactLimit * (1.0f - std::fabs(n.y))));

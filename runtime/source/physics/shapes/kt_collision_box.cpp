@@ -9,6 +9,10 @@
 #include <cfloat>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace KtPhysicsMath;
 
 namespace {
@@ -19,6 +23,69 @@ bool isSmallBox(const KtVector4& h) {
 }
 
 float component(const KtVector4& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
+
+// |direction| > 0 and share / |direction| > 0.99, as length3 and one division give it. Away
+// from 0.99 by more than a rounding can move (a^2 against 0.985 or 0.975 of |d|^2, square
+// roots 0.9925 and 0.9874) the squares decide without the root and the divisions.
+bool alignedWithFace(float share, const KtVector4& d) {
+  const float l2 = dot3(d, d);
+  if (l2 >= 1e-30f && l2 <= 1e30f) {
+    const float s2 = share * share;
+    if (s2 > l2 * 0.985f) return true;
+    if (s2 < l2 * 0.975f) return false;
+  }
+  const float len = length3(d);
+  return len > 0.0f && share / len > 0.99f;
+}
+
+// The four corners of the face on the given axis and side, each m x corner as transform()
+// computes it: (x + y) + (z + translation) over the scaled columns. A column scaled by -h is
+// the one scaled by h times -1 exactly, so each product is formed once.
+template <int axis>
+[[gnu::always_inline]] inline void faceCorners(const KtMatrix4& m, float side, const KtVector4& h, KtVector4* out) {
+  constexpr int u = (axis + 1) % 3;
+  constexpr int v = (axis + 2) % 3;
+  const float hs[3] = {h.x, h.y, h.z};
+#if defined(__SSE2__)
+  // Four lanes at once: each lane gets the scalar form's very operation.
+  const __m128 p = _mm_mul_ps(_mm_load_ps(&m.col[axis].x), _mm_set1_ps(side * hs[axis]));
+  const __m128 pu = _mm_mul_ps(_mm_load_ps(&m.col[u].x), _mm_set1_ps(hs[u]));
+  const __m128 pv = _mm_mul_ps(_mm_load_ps(&m.col[v].x), _mm_set1_ps(hs[v]));
+  const __m128 nu = _mm_mul_ps(pu, _mm_set1_ps(-1.0f));
+  const __m128 nv = _mm_mul_ps(pv, _mm_set1_ps(-1.0f));
+  const __m128 t = _mm_load_ps(&m.col[3].x);
+  const __m128 us[4] = {pu, pu, nu, nu};
+  const __m128 vs[4] = {pv, nv, nv, pv};
+  for (int i = 0; i < 4; ++i) {
+    __m128 corner;
+    if constexpr (axis == 0)
+      corner = _mm_add_ps(_mm_add_ps(p, us[i]), _mm_add_ps(vs[i], t));
+    else if constexpr (axis == 1)
+      corner = _mm_add_ps(_mm_add_ps(vs[i], p), _mm_add_ps(us[i], t));
+    else
+      corner = _mm_add_ps(_mm_add_ps(us[i], vs[i]), _mm_add_ps(p, t));
+    _mm_store_ps(&out[i].x, corner);
+  }
+#else
+  const KtVector4 p = scale(m.col[axis], side * hs[axis]);
+  const KtVector4 pu = scale(m.col[u], hs[u]);
+  const KtVector4 pv = scale(m.col[v], hs[v]);
+  const KtVector4 nu = scale(pu, -1.0f);
+  const KtVector4 nv = scale(pv, -1.0f);
+  const KtVector4* const us[4] = {&pu, &pu, &nu, &nu};
+  const KtVector4* const vs[4] = {&pv, &nv, &nv, &pv};
+  for (int i = 0; i < 4; ++i) {
+    const KtVector4& tu = *us[i];
+    const KtVector4& tv = *vs[i];
+    if constexpr (axis == 0)
+      out[i] = add(add(p, tu), add(tv, m.col[3]));
+    else if constexpr (axis == 1)
+      out[i] = add(add(tv, p), add(tu, m.col[3]));
+    else
+      out[i] = add(add(tu, tv), add(p, m.col[3]));
+  }
+#endif
+}
 } // namespace
 
 KtCollisionBox::KtCollisionBox(const KtCollisionGeometryDesc* desc, const KtVector4& extents)
@@ -281,29 +348,27 @@ int32_t KtCollisionBox::getSupportFeature(const KtCollisionGeometry* g, const Kt
   const int axis = (a[0] >= a[1] && a[0] >= a[2]) ? 0 : (a[1] >= a[2] ? 1 : 2);
   const float side = component(l, axis) >= 0.0f ? 1.0f : -1.0f;
   const KtVector4& h = asBox(g).halfExtents;
-  const float hs[3] = {h.x, h.y, h.z};
   // Around the face in the order (u, v), (u, -v), (-u, -v), (-u, v) of its two other axes.
-  const int u = (axis + 1) % 3;
-  const int v = (axis + 2) % 3;
-  const float su[4] = {1.0f, 1.0f, -1.0f, -1.0f};
-  const float sv[4] = {1.0f, -1.0f, -1.0f, 1.0f};
-  for (int i = 0; i < 4; ++i) {
-    float p[3];
-    p[axis] = side * hs[axis];
-    p[u] = su[i] * hs[u];
-    p[v] = sv[i] * hs[v];
-    out.points[i] = transform(m, point(p[0], p[1], p[2]));
+  switch (axis) {
+  case 0: faceCorners<0>(m, side, h, out.points); break;
+  case 1: faceCorners<1>(m, side, h, out.points); break;
+  default: faceCorners<2>(m, side, h, out.points); break;
   }
+#if defined(__SSE2__)
+  // w cleared in a register: a lane store here would stall the callers' 16-byte loads.
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  _mm_store_ps(&out.normal.x, _mm_and_ps(_mm_load_ps(&m.col[axis].x), xyz));
+#else
   out.normal = m.col[axis];
   out.normal.w = 0.0f;
+#endif
   out.lineAxis = {0.0f, 0.0f, 0.0f, 1.0f};
   out.count = 4;
   out.lineRadius = 0.0f;
   out.lineLength = 0.0f;
   out.pointRadius = g->shellRadius;
   out.kind = kContactFeaturePoints;
-  const float len = length3(d);
-  out.faceFlag = len > 0.0f && a[axis] / len > 0.99f ? 1 : 0;
+  out.faceFlag = alignedWithFace(a[axis], d) ? 1 : 0;
   out.sidePlanesReady = 0;
   return 1;
 }

@@ -14,9 +14,28 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace KtPhysicsMath;
 
 namespace {
+// Whether value is among the first n words; four at a time where SSE2 is there.
+bool containsWord(const uint32_t* words, uint32_t n, uint32_t value) {
+  uint32_t k = 0;
+#if defined(__SSE2__)
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  for (; k + 4 <= n; k += 4) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + k));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(w, v)) != 0) return true;
+  }
+#endif
+  for (; k < n; ++k)
+    if (words[k] == value) return true;
+  return false;
+}
+
 constexpr uint32_t kLeafBit = 4u;
 
 const KtCookedMeshNode* childOf(const KtCookedMeshNode* node) {
@@ -282,6 +301,8 @@ void KtCollisionMesh::collectBox(const KtVector4& lo, const KtVector4& hi, KtMes
   const KtVector4 centre = scale(add(lo, hi), 0.5f);
   KtVector4 half = scale(sub(hi, lo), 0.5f);
   half.w = 0.0f;
+  // The candidates' triangle indices, for the look-up of triangles already met.
+  uint32_t taken[kMeshCandidateCapacity];
   const KtCookedMeshNode* stack[2 * kMeshMaxDepth + 2];
   uint32_t top = 0;
   stack[top++] = nodes;
@@ -304,15 +325,15 @@ void KtCollisionMesh::collectBox(const KtVector4& lo, const KtVector4& hi, KtMes
     for (uint32_t i = 0; i < node->count; ++i) {
       const uint32_t index = list[i];
       const KtCookedMeshTriangle* tri = &triangles[index];
-      bool known = false;
-      for (uint32_t k = 0; k < c.count && !known; ++k) known = c.triangles[k] == tri;
-      for (uint32_t k = 0; k < c.rejectedCount && !known; ++k) known = c.rejected[k] == index;
-      if (known) continue;
+      if (containsWord(taken, c.count, index) || containsWord(c.rejected, c.rejectedCount, index)) continue;
       const KtVector4 p0 = getVertex(tri->vertex[0]);
       const KtVector4 p1 = getVertex(tri->vertex[1]);
       const KtVector4 p2 = getVertex(tri->vertex[2]);
       if (KtPhysics::triangleOverlapsBox(&centre, &half, &p0, &p1, &p2) != 0) {
-        if (c.count < kMeshCandidateCapacity) c.triangles[c.count++] = tri;
+        if (c.count < kMeshCandidateCapacity) {
+          taken[c.count] = index;
+          c.triangles[c.count++] = tri;
+        }
         c.vertexBase = vertices;
         continue;
       }
