@@ -46,10 +46,13 @@ struct Table {
 };
 Table s_table;
 
+// The handling reads many values a frame: one type query each.
 float readFloat(const GameValueEntry* entry) {
   const GameValue* value = entry != nullptr ? entry->value : nullptr;
-  if (value != nullptr && value->getType() == GameValueType::kInt) return static_cast<float>(GameValueInt::read(value));
-  return GameValueFloat::read(value);
+  if (value == nullptr) return 0.0f;
+  const GameValueType type = value->getType();
+  if (type == GameValueType::kFloat) return static_cast<const GameValueFloat*>(value)->value;
+  return type == GameValueType::kInt ? static_cast<float>(static_cast<const GameValueInt*>(value)->value) : 0.0f;
 }
 
 int32_t readInt(const GameValueEntry* entry) {

@@ -69,6 +69,15 @@ bool triangleOverlapsRectXZ(const KtVector4* centre, const KtVector4* halfExtent
                             const KtVector4* t1, const KtVector4* t2);
 int32_t triangleOverlapsBox(const KtVector4* centre, const KtVector4* halfExtents, const KtVector4* t0,
                             const KtVector4* t1, const KtVector4* t2);
+// True when a, b and c (a triangle's corners on one axis, box centre subtracted) all lie beyond
+// extent on one side: the box-axis test of triangleOverlapsBox, which gives 0 then.
+// NaNs are ignored as fmin and fmax ignore them; no library calls: it runs for every candidate.
+inline bool outsideSlab(float a, float b, float c, float extent) {
+  const bool anyNumber = (a == a) | (b == b) | (c == c);
+  const bool above = !(a <= extent) & !(b <= extent) & !(c <= extent);
+  const bool below = !(a >= -extent) & !(b >= -extent) & !(c >= -extent);
+  return anyNumber & (above | below);
+}
 bool triangleOverlapsBoxByValue(KtVector4 centre, KtVector4 halfExtents, KtVector4 t0, KtVector4 t1, KtVector4 t2);
 
 // An owner's counted pointer list: a u32 count then the array.

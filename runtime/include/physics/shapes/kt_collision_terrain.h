@@ -99,6 +99,9 @@ public:
   KtVector4 getVertex(uint32_t i) const;
   // Corners in the terrain's frame, in stored order.
   void getTriangle(uint32_t i, KtVector4* out) const;
+  // Whether triangle i lies wholly above or below the slab centreY +- halfY, from its corners'
+  // heights alone (the same arithmetic as getVertex).
+  bool outsideHeights(uint32_t i, float centreY, float halfY) const;
   uint32_t getEdgeFlags(uint32_t i) const { return m_triangles[4 * i] >> 5; }
   const KtPhysicsMaterial* getMaterial(uint32_t i) const { return m_materials[(m_triangles[4 * i] >> 2) & 7u]; }
   uint32_t indexOf(const void* packed) const {

@@ -430,28 +430,13 @@ bool KtPhysics::triangleOverlapsRectXZ(const KtVector4* centre, const KtVector4*
   return true;
 }
 
-namespace {
-// fmin(a, fmin(b, c)) > limit and fmax(a, fmax(b, c)) < limit, NaNs ignored as fmin and fmax
-// ignore them, without the library calls: this test runs for every candidate triangle.
-inline bool allAbove(float a, float b, float c, float limit) {
-  return !(a <= limit) & !(b <= limit) & !(c <= limit) & ((a == a) | (b == b) | (c == c));
-}
-inline bool allBelow(float a, float b, float c, float limit) {
-  return !(a >= limit) & !(b >= limit) & !(c >= limit) & ((a == a) | (b == b) | (c == c));
-}
-} // namespace
-
 int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4* half, const KtVector4* t0,
                                        const KtVector4* t1, const KtVector4* t2) {
   const KtVector4 v[3] = {sub(*t0, *centre), sub(*t1, *centre), sub(*t2, *centre)};
   const float e[3] = {half->x, half->y, half->z};
   // The three box axes.
-  for (int k = 0; k < 3; ++k) {
-    const float a = (&v[0].x)[k];
-    const float b = (&v[1].x)[k];
-    const float c = (&v[2].x)[k];
-    if (allAbove(a, b, c, e[k]) || allBelow(a, b, c, -e[k])) return 0;
-  }
+  for (int k = 0; k < 3; ++k)
+    if (outsideSlab((&v[0].x)[k], (&v[1].x)[k], (&v[2].x)[k], e[k])) return 0;
   // The nine cross products of the box axes with the edges.
   const KtVector4 edges[3] = {sub(v[1], v[0]), sub(v[2], v[1]), sub(v[0], v[2])};
   for (const KtVector4& f : edges) {
@@ -461,7 +446,7 @@ int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4*
       const float p1 = dot3(v[1], axis);
       const float p2 = dot3(v[2], axis);
       const float r = e[0] * std::fabs(axis.x) + e[1] * std::fabs(axis.y) + e[2] * std::fabs(axis.z);
-      if (allAbove(p0, p1, p2, r) || allBelow(p0, p1, p2, -r)) return 0;
+      if (outsideSlab(p0, p1, p2, r)) return 0;
     }
   }
   // The triangle's plane against the box.

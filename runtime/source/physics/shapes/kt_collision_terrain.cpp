@@ -228,6 +228,20 @@ void KtCollisionTerrain::getTriangle(uint32_t i, KtVector4* out) const {
   out[2] = getVertex(first + t[3]);
 }
 
+bool KtCollisionTerrain::outsideHeights(uint32_t i, float centreY, float halfY) const {
+  const uint8_t* t = m_triangles + 4 * size_t{i};
+  const uint32_t first = ((t[0] & 3u) << 8) | t[1];
+  const uint32_t corners[3] = {first, first + t[2], first + t[3]};
+  float d[3];
+  for (int k = 0; k < 3; ++k) {
+    // Bytes 3 and 4 of the big-endian vertex word hold y.
+    const uint8_t* v = m_vertices + 8 * size_t{corners[k]};
+    const float qy = static_cast<float>((uint32_t{v[3]} << 8) | v[4]);
+    d[k] = (qy * scale.y + origin.y) - centreY;
+  }
+  return KtPhysics::outsideSlab(d[0], d[1], d[2], halfY);
+}
+
 uint16_t KtCollisionTerrain::nodeWord(uint32_t i) const { return static_cast<uint16_t>(be16(m_nodes + 2 * size_t{i})); }
 
 void KtCollisionTerrain::setCellRect(int32_t i0, int32_t j0, int32_t i1, int32_t j1, int32_t divisions) {
@@ -294,6 +308,8 @@ void KtCollisionTerrain::gatherBox(const KtVector4& lo, const KtVector4& hi, KtT
           if (seen) continue;
           if (set.candidateCount < set.capacity) set.candidates[set.candidateCount++] = m_triangles + 4 * t;
         }
+        // Most candidates lie wholly above or below a body's box: their heights settle it.
+        if (outsideHeights(t, centre.y, half.y)) continue;
         KtVector4 p[3];
         getTriangle(t, p);
         if (KtPhysics::triangleOverlapsBox(&centre, &half, &p[0], &p[1], &p[2]) == 0) continue;
