@@ -45,6 +45,31 @@ QuadEntry childEntry(const QuadEntry& e, uint32_t first, uint32_t i) {
 
 uint32_t be16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
 
+// Segments and triangles whose boxes lie this far apart on an axis cannot meet, far beyond
+// the tolerances of the segment-triangle tests, so skipping them changes no answer.
+constexpr float kSegmentMargin = 0.01f;
+
+// The bounds of the segment from + [0, 1] x delta, widened by kSegmentMargin.
+struct SegmentBox {
+  KtVector4 lo, hi;
+  SegmentBox(const KtVector4& from, const KtVector4& delta) {
+    const KtVector4 to = add(from, delta);
+    lo = {std::fmin(from.x, to.x) - kSegmentMargin, std::fmin(from.y, to.y) - kSegmentMargin,
+          std::fmin(from.z, to.z) - kSegmentMargin, 0.0f};
+    hi = {std::fmax(from.x, to.x) + kSegmentMargin, std::fmax(from.y, to.y) + kSegmentMargin,
+          std::fmax(from.z, to.z) + kSegmentMargin, 0.0f};
+  }
+  // True only when all three corners lie beyond one face (a NaN anywhere keeps the triangle).
+  bool misses(const KtVector4* p) const {
+    for (int k = 0; k < 3; ++k) {
+      const float a = (&p[0].x)[k], b = (&p[1].x)[k], c = (&p[2].x)[k];
+      const float l = (&lo.x)[k], h = (&hi.x)[k];
+      if ((a < l && b < l && c < l) || (a > h && b > h && c > h)) return true;
+    }
+    return false;
+  }
+};
+
 KtErrorCode checkList(const uint8_t* lists, size_t bytes, uint32_t offset, uint32_t triangleCount) {
   KtTerrainListCursor cursor;
   cursor.position = offset;
@@ -422,6 +447,7 @@ bool KtCollisionTerrain::rayLocal(const KtVector4& from, const KtVector4& to, fl
   full.w = 0.0f;
   float fraction = 1.0f;
   bool hit = false;
+  const SegmentBox bounds(from, full);  // fraction only shrinks: the whole segment bounds every part
   QuadEntry stack[kTerrainStackSize];
   uint32_t top = 0;
   stack[top++] = {0, 0, h.boundsMin[0], h.boundsMin[2], h.boundsMax[0], h.boundsMax[2]};
@@ -459,6 +485,7 @@ bool KtCollisionTerrain::rayLocal(const KtVector4& from, const KtVector4& to, fl
       for (uint32_t k = 0; k < n; ++k) {
         KtVector4 p[3];
         getTriangle(indices[k], p);
+        if (bounds.misses(p)) continue;
         float t;
         if (!KtPhysics::intersectSegmentTriangleByValue(from, KtPhysicsMath::scale(full, fraction), p[0], p[1], p[2], t))
           continue;
@@ -525,6 +552,7 @@ float KtCollisionTerrain::probeHeight(const KtVector4& at, KtVector4* outUp, con
   if (word == kEmptyLeaf) return -1.0f;
   const KtVector4 top = add(p, direction(0, 1000.0f, 0));
   const KtVector4 down = direction(0, -2000.0f, 0);
+  const SegmentBox bounds(top, down);
   float best = FLT_MAX;
   uint32_t bestTriangle = 0;
   KtTerrainListCursor cursor;
@@ -535,6 +563,7 @@ float KtCollisionTerrain::probeHeight(const KtVector4& at, KtVector4* outUp, con
     for (uint32_t k = 0; k < n; ++k) {
       KtVector4 v[3];
       getTriangle(indices[k], v);
+      if (bounds.misses(v)) continue;
       float t, u, w;
       if (KtPhysics::intersectSegmentTriangle(top, down, v[0], v[1], v[2], t, u, w) && t < best) {
         best = t;
