@@ -11,6 +11,7 @@
 #include "physics/solver/kt_physics_simulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -21,11 +22,23 @@ namespace {
 constexpr uint16_t kEmptyLeaf = 0xffff;
 const KtMatrix4 kIdentity;
 
-struct QuadEntry {
-  uint32_t node;
-  uint32_t depth;
-  float x0, z0, x1, z1;
+using QuadEntry = KtCollisionTerrain::QuadEntry;
+
+// Queries come in runs from one place (a kart's wheel rays and probes, its boxes), so each
+// thread keeps the last start node it found; a node strictly holds a query with this much room
+// around it, so that the rest of the run fits it too.
+constexpr float kStartRoom = 2.0f;
+struct StartCache {
+  uint64_t serial = 0;  // of the terrain the entry belongs to; 0 none
+  const uint8_t* data = nullptr;
+  QuadEntry entry{};
 };
+thread_local StartCache t_start;
+std::atomic<uint64_t> s_nextSerial{1};
+
+bool holds(const QuadEntry& e, float minX, float minZ, float maxX, float maxZ) {
+  return e.x0 < minX && maxX < e.x1 && e.z0 < minZ && maxZ < e.z1;
+}
 
 // Child i: bit 0 the upper x half, bit 1 the lower z half.
 QuadEntry childEntry(const QuadEntry& e, uint32_t first, uint32_t i) {
@@ -173,7 +186,7 @@ KtErrorCode KtCollisionTerrain::checkBlock(const void* block, size_t size) {
 KtCollisionTerrain::KtCollisionTerrain(const KtCollisionGeometryDesc* desc, const void* block, size_t size,
                                        uint32_t word)
     : KtCollisionGeometry(desc, kPhysicsGeometryTerrain), creationWord(word),
-      data(static_cast<const uint8_t*>(block)), m_size(size) {
+      data(static_cast<const uint8_t*>(block)), m_size(size), m_serial(s_nextSerial.fetch_add(1, std::memory_order_relaxed)) {
   for (float& v : cellRect) v = FLT_MAX;
   localBoundsMin = point(0, 0, 0);
   localBoundsMax = point(0, 0, 0);
@@ -267,6 +280,27 @@ bool KtCollisionTerrain::outsideHeights(uint32_t i, float centreY, float halfY) 
   return KtPhysics::outsideSlab(d[0], d[1], d[2], halfY);
 }
 
+QuadEntry KtCollisionTerrain::startNode(float minX, float minZ, float maxX, float maxZ) const {
+  KtTerrainHeader h;
+  memcpy(&h, data, sizeof(h));
+  const QuadEntry root{0, 0, h.boundsMin[0], h.boundsMin[2], h.boundsMax[0], h.boundsMax[2]};
+  StartCache& cache = t_start;
+  const bool near = cache.serial == m_serial && cache.data == data && holds(cache.entry, minX, minZ, maxX, maxZ);
+  // From there, the deepest node that holds the query with room around it (at most one child
+  // can), so that the next queries of the run find it.
+  const float x0 = minX - kStartRoom, z0 = minZ - kStartRoom, x1 = maxX + kStartRoom, z1 = maxZ + kStartRoom;
+  if (!near && !holds(root, x0, z0, x1, z1)) return root;
+  QuadEntry e = near ? cache.entry : root;
+  for (uint16_t word = nodeWord(e.node); (word & 0x8000u) == 0; word = nodeWord(e.node)) {
+    uint32_t i = 0;
+    while (i < 4 && !holds(childEntry(e, word, i), x0, z0, x1, z1)) ++i;
+    if (i == 4) break;
+    e = childEntry(e, word, i);
+  }
+  cache = {m_serial, data, e};
+  return e;
+}
+
 uint16_t KtCollisionTerrain::nodeWord(uint32_t i) const { return static_cast<uint16_t>(be16(m_nodes + 2 * size_t{i})); }
 
 void KtCollisionTerrain::setCellRect(int32_t i0, int32_t j0, int32_t i1, int32_t j1, int32_t divisions) {
@@ -293,7 +327,7 @@ void KtCollisionTerrain::walkLeaves(float minX, float minZ, float maxX, float ma
   if (maxX < h.boundsMin[0] || minX > h.boundsMax[0] || maxZ < h.boundsMin[2] || minZ > h.boundsMax[2]) return;
   QuadEntry stack[kTerrainStackSize];
   uint32_t top = 0;
-  stack[top++] = {0, 0, h.boundsMin[0], h.boundsMin[2], h.boundsMax[0], h.boundsMax[2]};
+  stack[top++] = startNode(minX, minZ, maxX, maxZ);
   while (top > 0) {
     const QuadEntry e = stack[--top];
     const uint16_t word = nodeWord(e.node);
@@ -450,7 +484,12 @@ bool KtCollisionTerrain::rayLocal(const KtVector4& from, const KtVector4& to, fl
   const SegmentBox bounds(from, full);  // fraction only shrinks: the whole segment bounds every part
   QuadEntry stack[kTerrainStackSize];
   uint32_t top = 0;
-  stack[top++] = {0, 0, h.boundsMin[0], h.boundsMin[2], h.boundsMax[0], h.boundsMax[2]};
+  {
+    // The segment's rectangle as the walk below first takes it (fraction is 1 until a leaf).
+    const KtVector4 seg = KtPhysicsMath::scale(full, fraction);
+    stack[top++] = startNode(std::fmin(from.x, from.x + seg.x), std::fmin(from.z, from.z + seg.z),
+                             std::fmax(from.x, from.x + seg.x), std::fmax(from.z, from.z + seg.z));
+  }
   while (top > 0) {
     const QuadEntry e = stack[--top];
     const uint16_t word = nodeWord(e.node);
@@ -541,8 +580,8 @@ float KtCollisionTerrain::probeHeight(const KtVector4& at, KtVector4* outUp, con
   KtTerrainHeader h;
   memcpy(&h, data, sizeof(h));
   if (p.x < h.boundsMin[0] || p.x > h.boundsMax[0] || p.z < h.boundsMin[2] || p.z > h.boundsMax[2]) return -1.0f;
-  QuadEntry e{0, 0, h.boundsMin[0], h.boundsMin[2], h.boundsMax[0], h.boundsMax[2]};
-  uint16_t word = nodeWord(0);
+  QuadEntry e = startNode(p.x, p.z, p.x, p.z);
+  uint16_t word = nodeWord(e.node);
   while ((word & 0x8000u) == 0) {
     const bool upperX = p.x > (e.x0 + e.x1) * 0.5f;
     const bool lowerZ = p.z <= (e.z0 + e.z1) * 0.5f;
