@@ -16,6 +16,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace KtPhysicsMath;
 
 namespace {
@@ -247,23 +251,38 @@ int32_t KtCollisionTerrain::computeInertia(float, KtMatrix4& out) const {
   return 0;
 }
 
-KtVector4 KtCollisionTerrain::getVertex(uint32_t i) const {
-  // x (24 bits), y (16) and z (24), big-endian, in one 8-byte word.
+namespace {
+// Vertex i of a terrain: x (24 bits), y (16) and z (24), big-endian, in one 8-byte word, times
+// scale plus origin. The lanes do what three scalar multiplies and adds do (the integers
+// convert exactly); w is a point's 1.
+inline KtVector4 decodeVertex(const uint8_t* vertices, uint32_t i, const KtVector4& scale, const KtVector4& origin) {
   uint64_t word;
-  memcpy(&word, m_vertices + 8 * size_t{i}, 8);
+  memcpy(&word, vertices + 8 * size_t{i}, 8);
   word = __builtin_bswap64(word);
-  const float qx = static_cast<float>(static_cast<uint32_t>(word >> 40));
-  const float qy = static_cast<float>(static_cast<uint32_t>(word >> 24) & 0xffffu);
-  const float qz = static_cast<float>(static_cast<uint32_t>(word) & 0xffffffu);
-  return point(qx * scale.x + origin.x, qy * scale.y + origin.y, qz * scale.z + origin.z);
+  const int32_t qx = static_cast<int32_t>(word >> 40);
+  const int32_t qy = static_cast<int32_t>((word >> 24) & 0xffffu);
+  const int32_t qz = static_cast<int32_t>(word & 0xffffffu);
+#if defined(__SSE2__)
+  KtVector4 out;
+  const __m128 q = _mm_cvtepi32_ps(_mm_setr_epi32(qx, qy, qz, 0));
+  _mm_store_ps(&out.x, _mm_add_ps(_mm_mul_ps(q, _mm_load_ps(&scale.x)), _mm_load_ps(&origin.x)));
+  out.w = 1.0f;
+  return out;
+#else
+  return point(static_cast<float>(qx) * scale.x + origin.x, static_cast<float>(qy) * scale.y + origin.y,
+               static_cast<float>(qz) * scale.z + origin.z);
+#endif
 }
+} // namespace
+
+KtVector4 KtCollisionTerrain::getVertex(uint32_t i) const { return decodeVertex(m_vertices, i, scale, origin); }
 
 void KtCollisionTerrain::getTriangle(uint32_t i, KtVector4* out) const {
   const uint8_t* t = m_triangles + 4 * size_t{i};
   const uint32_t first = ((t[0] & 3u) << 8) | t[1];
-  out[0] = getVertex(first);
-  out[1] = getVertex(first + t[2]);
-  out[2] = getVertex(first + t[3]);
+  out[0] = decodeVertex(m_vertices, first, scale, origin);
+  out[1] = decodeVertex(m_vertices, first + t[2], scale, origin);
+  out[2] = decodeVertex(m_vertices, first + t[3], scale, origin);
 }
 
 bool KtCollisionTerrain::outsideHeights(uint32_t i, float centreY, float halfY) const {
