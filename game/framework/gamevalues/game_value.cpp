@@ -77,8 +77,11 @@ float GameValueFloat::read(const GameValue* value, float fallback) {
 }
 
 float GameValueFloat::readNumber(const GameValue* value, float fallback) {
-  if (value != nullptr && value->getType() == GameValueType::kInt) return static_cast<float>(GameValueInt::read(value));
-  return read(value, fallback);
+  if (value == nullptr) return fallback;
+  // One type query: the handling reads many values a frame.
+  const GameValueType type = value->getType();
+  if (type == GameValueType::kFloat) return static_cast<const GameValueFloat*>(value)->value;
+  return type == GameValueType::kInt ? static_cast<float>(static_cast<const GameValueInt*>(value)->value) : fallback;
 }
 
 int32_t GameValueInt::read(const GameValue* value, int32_t fallback) {

@@ -409,8 +409,15 @@ public:
   void logRecords() const;
 
 private:
+  // Defined here: the inline finders above use it from other areas' objects.
   template <class R>
-  R* find(Table<R>& table, const char* name);
+  R* find(Table<R>& table, const char* name) {
+    if (name == nullptr) return nullptr;
+    // names are kept cut to 31 characters: look them up the same way
+    const KtRenderPipelineName key(name);
+    R** found = table.find(key.c_str());
+    return found != nullptr ? *found : nullptr;
+  }
   template <class R>
   R* create(Table<R>& table, const char* name, const char* what);
   template <class R>

@@ -93,15 +93,6 @@ KtRenderPipeline::~KtRenderPipeline() {
 }
 
 template <class R>
-R* KtRenderPipeline::find(Table<R>& table, const char* name) {
-  if (name == nullptr) return nullptr;
-  // names are kept cut to 31 characters: look them up the same way
-  const KtRenderPipelineName key(name);
-  R** found = table.find(key.c_str());
-  return found != nullptr ? *found : nullptr;
-}
-
-template <class R>
 R* KtRenderPipeline::create(Table<R>& table, const char* name, const char* what) {
   if (name == nullptr || name[0] == 0) {
     (void)KT_FAIL(KtErr::kInvalid, "render pipeline: %s without a name", what);

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 // Feature codes of the clips: no crossing, lateral surface, top cap, bottom cap or base.
 inline constexpr int32_t kPhysicsClipNone = -999;
 inline constexpr int32_t kPhysicsClipLateral = 1;
@@ -69,6 +73,24 @@ bool triangleOverlapsRectXZ(const KtVector4* centre, const KtVector4* halfExtent
                             const KtVector4* t1, const KtVector4* t2);
 int32_t triangleOverlapsBox(const KtVector4* centre, const KtVector4* halfExtents, const KtVector4* t0,
                             const KtVector4* t1, const KtVector4* t2);
+// True when a, b and c (a triangle's corners on one axis, box centre subtracted) all lie beyond
+// extent on one side: the box-axis test of triangleOverlapsBox, which gives 0 then.
+// NaNs are ignored as fmin and fmax ignore them; no library calls: it runs for every candidate.
+inline bool outsideSlab(float a, float b, float c, float extent) {
+#if defined(__SSE2__)
+  // The same comparisons three lanes at a time (c twice fills the fourth).
+  const __m128 v = _mm_setr_ps(a, b, c, c);
+  const int notAbove = _mm_movemask_ps(_mm_cmple_ps(v, _mm_set1_ps(extent)));
+  const int notBelow = _mm_movemask_ps(_mm_cmple_ps(_mm_set1_ps(-extent), v));
+  const int numbers = _mm_movemask_ps(_mm_cmpord_ps(v, v));
+  return numbers != 0 && (notAbove == 0 || notBelow == 0);
+#else
+  const bool anyNumber = (a == a) | (b == b) | (c == c);
+  const bool above = !(a <= extent) & !(b <= extent) & !(c <= extent);
+  const bool below = !(a >= -extent) & !(b >= -extent) & !(c >= -extent);
+  return anyNumber & (above | below);
+#endif
+}
 bool triangleOverlapsBoxByValue(KtVector4 centre, KtVector4 halfExtents, KtVector4 t0, KtVector4 t1, KtVector4 t2);
 
 // An owner's counted pointer list: a u32 count then the array.

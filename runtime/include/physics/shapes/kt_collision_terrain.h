@@ -99,6 +99,9 @@ public:
   KtVector4 getVertex(uint32_t i) const;
   // Corners in the terrain's frame, in stored order.
   void getTriangle(uint32_t i, KtVector4* out) const;
+  // Whether triangle i lies wholly above or below the slab centreY +- halfY, from its corners'
+  // heights alone (the same arithmetic as getVertex).
+  bool outsideHeights(uint32_t i, float centreY, float halfY) const;
   uint32_t getEdgeFlags(uint32_t i) const { return m_triangles[4 * i] >> 5; }
   const KtPhysicsMaterial* getMaterial(uint32_t i) const { return m_materials[(m_triangles[4 * i] >> 2) & 7u]; }
   uint32_t indexOf(const void* packed) const {
@@ -114,12 +117,24 @@ public:
   uint32_t sheetMaterialMask = 0;
   float cellRect[4];
 
+  // A node of the quadtree walks with its rectangle.
+  struct QuadEntry {
+    uint32_t node;
+    uint32_t depth;
+    float x0, z0, x1, z1;
+  };
+
 private:
   uint16_t nodeWord(uint32_t i) const;
+  // Where a walk for the rectangle may start (the root, or a node found for an earlier query
+  // close by): a rectangle strictly inside a node reaches only that node's subtree, and in the
+  // order a walk from the root takes, so every walk answers the same from there.
+  QuadEntry startNode(float minX, float minZ, float maxX, float maxZ) const;
   template <typename Visit> void walkLeaves(float minX, float minZ, float maxX, float maxZ, Visit&& visit) const;
   bool rayLocal(const KtVector4& from, const KtVector4& to, float& outFraction, uint32_t& outTriangle) const;
 
   size_t m_size = 0;
+  uint64_t m_serial = 0;  // unique to this terrain's life: start nodes of another never match
   uint32_t m_triangleCount = 0;
   const uint8_t* m_vertices = nullptr;
   const uint8_t* m_nodes = nullptr;

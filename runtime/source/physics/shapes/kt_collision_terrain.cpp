@@ -11,9 +11,14 @@
 #include "physics/solver/kt_physics_simulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace KtPhysicsMath;
 
@@ -21,11 +26,23 @@ namespace {
 constexpr uint16_t kEmptyLeaf = 0xffff;
 const KtMatrix4 kIdentity;
 
-struct QuadEntry {
-  uint32_t node;
-  uint32_t depth;
-  float x0, z0, x1, z1;
+using QuadEntry = KtCollisionTerrain::QuadEntry;
+
+// Queries come in runs from one place (a kart's wheel rays and probes, its boxes), so each
+// thread keeps the last start node it found; a node strictly holds a query with this much room
+// around it, so that the rest of the run fits it too.
+constexpr float kStartRoom = 2.0f;
+struct StartCache {
+  uint64_t serial = 0;  // of the terrain the entry belongs to; 0 none
+  const uint8_t* data = nullptr;
+  QuadEntry entry{};
 };
+thread_local StartCache t_start;
+std::atomic<uint64_t> s_nextSerial{1};
+
+bool holds(const QuadEntry& e, float minX, float minZ, float maxX, float maxZ) {
+  return e.x0 < minX && maxX < e.x1 && e.z0 < minZ && maxZ < e.z1;
+}
 
 // Child i: bit 0 the upper x half, bit 1 the lower z half.
 QuadEntry childEntry(const QuadEntry& e, uint32_t first, uint32_t i) {
@@ -44,6 +61,31 @@ QuadEntry childEntry(const QuadEntry& e, uint32_t first, uint32_t i) {
 }
 
 uint32_t be16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
+
+// Segments and triangles whose boxes lie this far apart on an axis cannot meet, far beyond
+// the tolerances of the segment-triangle tests, so skipping them changes no answer.
+constexpr float kSegmentMargin = 0.01f;
+
+// The bounds of the segment from + [0, 1] x delta, widened by kSegmentMargin.
+struct SegmentBox {
+  KtVector4 lo, hi;
+  SegmentBox(const KtVector4& from, const KtVector4& delta) {
+    const KtVector4 to = add(from, delta);
+    lo = {std::fmin(from.x, to.x) - kSegmentMargin, std::fmin(from.y, to.y) - kSegmentMargin,
+          std::fmin(from.z, to.z) - kSegmentMargin, 0.0f};
+    hi = {std::fmax(from.x, to.x) + kSegmentMargin, std::fmax(from.y, to.y) + kSegmentMargin,
+          std::fmax(from.z, to.z) + kSegmentMargin, 0.0f};
+  }
+  // True only when all three corners lie beyond one face (a NaN anywhere keeps the triangle).
+  bool misses(const KtVector4* p) const {
+    for (int k = 0; k < 3; ++k) {
+      const float a = (&p[0].x)[k], b = (&p[1].x)[k], c = (&p[2].x)[k];
+      const float l = (&lo.x)[k], h = (&hi.x)[k];
+      if ((a < l && b < l && c < l) || (a > h && b > h && c > h)) return true;
+    }
+    return false;
+  }
+};
 
 KtErrorCode checkList(const uint8_t* lists, size_t bytes, uint32_t offset, uint32_t triangleCount) {
   KtTerrainListCursor cursor;
@@ -148,7 +190,7 @@ KtErrorCode KtCollisionTerrain::checkBlock(const void* block, size_t size) {
 KtCollisionTerrain::KtCollisionTerrain(const KtCollisionGeometryDesc* desc, const void* block, size_t size,
                                        uint32_t word)
     : KtCollisionGeometry(desc, kPhysicsGeometryTerrain), creationWord(word),
-      data(static_cast<const uint8_t*>(block)), m_size(size) {
+      data(static_cast<const uint8_t*>(block)), m_size(size), m_serial(s_nextSerial.fetch_add(1, std::memory_order_relaxed)) {
   for (float& v : cellRect) v = FLT_MAX;
   localBoundsMin = point(0, 0, 0);
   localBoundsMax = point(0, 0, 0);
@@ -209,23 +251,73 @@ int32_t KtCollisionTerrain::computeInertia(float, KtMatrix4& out) const {
   return 0;
 }
 
-KtVector4 KtCollisionTerrain::getVertex(uint32_t i) const {
-  // x (24 bits), y (16) and z (24), big-endian, in one 8-byte word.
+namespace {
+// Vertex i of a terrain: x (24 bits), y (16) and z (24), big-endian, in one 8-byte word, times
+// scale plus origin. The lanes do what three scalar multiplies and adds do (the integers
+// convert exactly); w is a point's 1.
+inline KtVector4 decodeVertex(const uint8_t* vertices, uint32_t i, const KtVector4& scale, const KtVector4& origin) {
   uint64_t word;
-  memcpy(&word, m_vertices + 8 * size_t{i}, 8);
+  memcpy(&word, vertices + 8 * size_t{i}, 8);
   word = __builtin_bswap64(word);
-  const float qx = static_cast<float>(static_cast<uint32_t>(word >> 40));
-  const float qy = static_cast<float>(static_cast<uint32_t>(word >> 24) & 0xffffu);
-  const float qz = static_cast<float>(static_cast<uint32_t>(word) & 0xffffffu);
-  return point(qx * scale.x + origin.x, qy * scale.y + origin.y, qz * scale.z + origin.z);
+  const int32_t qx = static_cast<int32_t>(word >> 40);
+  const int32_t qy = static_cast<int32_t>((word >> 24) & 0xffffu);
+  const int32_t qz = static_cast<int32_t>(word & 0xffffffu);
+#if defined(__SSE2__)
+  KtVector4 out;
+  const __m128 q = _mm_cvtepi32_ps(_mm_setr_epi32(qx, qy, qz, 0));
+  _mm_store_ps(&out.x, _mm_add_ps(_mm_mul_ps(q, _mm_load_ps(&scale.x)), _mm_load_ps(&origin.x)));
+  out.w = 1.0f;
+  return out;
+#else
+  return point(static_cast<float>(qx) * scale.x + origin.x, static_cast<float>(qy) * scale.y + origin.y,
+               static_cast<float>(qz) * scale.z + origin.z);
+#endif
 }
+} // namespace
+
+KtVector4 KtCollisionTerrain::getVertex(uint32_t i) const { return decodeVertex(m_vertices, i, scale, origin); }
 
 void KtCollisionTerrain::getTriangle(uint32_t i, KtVector4* out) const {
   const uint8_t* t = m_triangles + 4 * size_t{i};
   const uint32_t first = ((t[0] & 3u) << 8) | t[1];
-  out[0] = getVertex(first);
-  out[1] = getVertex(first + t[2]);
-  out[2] = getVertex(first + t[3]);
+  out[0] = decodeVertex(m_vertices, first, scale, origin);
+  out[1] = decodeVertex(m_vertices, first + t[2], scale, origin);
+  out[2] = decodeVertex(m_vertices, first + t[3], scale, origin);
+}
+
+bool KtCollisionTerrain::outsideHeights(uint32_t i, float centreY, float halfY) const {
+  const uint8_t* t = m_triangles + 4 * size_t{i};
+  const uint32_t first = ((t[0] & 3u) << 8) | t[1];
+  const uint32_t corners[3] = {first, first + t[2], first + t[3]};
+  float d[3];
+  for (int k = 0; k < 3; ++k) {
+    // Bytes 3 and 4 of the big-endian vertex word hold y.
+    const uint8_t* v = m_vertices + 8 * size_t{corners[k]};
+    const float qy = static_cast<float>((uint32_t{v[3]} << 8) | v[4]);
+    d[k] = (qy * scale.y + origin.y) - centreY;
+  }
+  return KtPhysics::outsideSlab(d[0], d[1], d[2], halfY);
+}
+
+QuadEntry KtCollisionTerrain::startNode(float minX, float minZ, float maxX, float maxZ) const {
+  KtTerrainHeader h;
+  memcpy(&h, data, sizeof(h));
+  const QuadEntry root{0, 0, h.boundsMin[0], h.boundsMin[2], h.boundsMax[0], h.boundsMax[2]};
+  StartCache& cache = t_start;
+  const bool near = cache.serial == m_serial && cache.data == data && holds(cache.entry, minX, minZ, maxX, maxZ);
+  // From there, the deepest node that holds the query with room around it (at most one child
+  // can), so that the next queries of the run find it.
+  const float x0 = minX - kStartRoom, z0 = minZ - kStartRoom, x1 = maxX + kStartRoom, z1 = maxZ + kStartRoom;
+  if (!near && !holds(root, x0, z0, x1, z1)) return root;
+  QuadEntry e = near ? cache.entry : root;
+  for (uint16_t word = nodeWord(e.node); (word & 0x8000u) == 0; word = nodeWord(e.node)) {
+    uint32_t i = 0;
+    while (i < 4 && !holds(childEntry(e, word, i), x0, z0, x1, z1)) ++i;
+    if (i == 4) break;
+    e = childEntry(e, word, i);
+  }
+  cache = {m_serial, data, e};
+  return e;
 }
 
 uint16_t KtCollisionTerrain::nodeWord(uint32_t i) const { return static_cast<uint16_t>(be16(m_nodes + 2 * size_t{i})); }
@@ -254,7 +346,7 @@ void KtCollisionTerrain::walkLeaves(float minX, float minZ, float maxX, float ma
   if (maxX < h.boundsMin[0] || minX > h.boundsMax[0] || maxZ < h.boundsMin[2] || minZ > h.boundsMax[2]) return;
   QuadEntry stack[kTerrainStackSize];
   uint32_t top = 0;
-  stack[top++] = {0, 0, h.boundsMin[0], h.boundsMin[2], h.boundsMax[0], h.boundsMax[2]};
+  stack[top++] = startNode(minX, minZ, maxX, maxZ);
   while (top > 0) {
     const QuadEntry e = stack[--top];
     const uint16_t word = nodeWord(e.node);
@@ -294,6 +386,8 @@ void KtCollisionTerrain::gatherBox(const KtVector4& lo, const KtVector4& hi, KtT
           if (seen) continue;
           if (set.candidateCount < set.capacity) set.candidates[set.candidateCount++] = m_triangles + 4 * t;
         }
+        // Most candidates lie wholly above or below a body's box: their heights settle it.
+        if (outsideHeights(t, centre.y, half.y)) continue;
         KtVector4 p[3];
         getTriangle(t, p);
         if (KtPhysics::triangleOverlapsBox(&centre, &half, &p[0], &p[1], &p[2]) == 0) continue;
@@ -406,9 +500,15 @@ bool KtCollisionTerrain::rayLocal(const KtVector4& from, const KtVector4& to, fl
   full.w = 0.0f;
   float fraction = 1.0f;
   bool hit = false;
+  const SegmentBox bounds(from, full);  // fraction only shrinks: the whole segment bounds every part
   QuadEntry stack[kTerrainStackSize];
   uint32_t top = 0;
-  stack[top++] = {0, 0, h.boundsMin[0], h.boundsMin[2], h.boundsMax[0], h.boundsMax[2]};
+  {
+    // The segment's rectangle as the walk below first takes it (fraction is 1 until a leaf).
+    const KtVector4 seg = KtPhysicsMath::scale(full, fraction);
+    stack[top++] = startNode(std::fmin(from.x, from.x + seg.x), std::fmin(from.z, from.z + seg.z),
+                             std::fmax(from.x, from.x + seg.x), std::fmax(from.z, from.z + seg.z));
+  }
   while (top > 0) {
     const QuadEntry e = stack[--top];
     const uint16_t word = nodeWord(e.node);
@@ -443,6 +543,7 @@ bool KtCollisionTerrain::rayLocal(const KtVector4& from, const KtVector4& to, fl
       for (uint32_t k = 0; k < n; ++k) {
         KtVector4 p[3];
         getTriangle(indices[k], p);
+        if (bounds.misses(p)) continue;
         float t;
         if (!KtPhysics::intersectSegmentTriangleByValue(from, KtPhysicsMath::scale(full, fraction), p[0], p[1], p[2], t))
           continue;
@@ -498,8 +599,8 @@ float KtCollisionTerrain::probeHeight(const KtVector4& at, KtVector4* outUp, con
   KtTerrainHeader h;
   memcpy(&h, data, sizeof(h));
   if (p.x < h.boundsMin[0] || p.x > h.boundsMax[0] || p.z < h.boundsMin[2] || p.z > h.boundsMax[2]) return -1.0f;
-  QuadEntry e{0, 0, h.boundsMin[0], h.boundsMin[2], h.boundsMax[0], h.boundsMax[2]};
-  uint16_t word = nodeWord(0);
+  QuadEntry e = startNode(p.x, p.z, p.x, p.z);
+  uint16_t word = nodeWord(e.node);
   while ((word & 0x8000u) == 0) {
     const bool upperX = p.x > (e.x0 + e.x1) * 0.5f;
     const bool lowerZ = p.z <= (e.z0 + e.z1) * 0.5f;
@@ -509,6 +610,7 @@ float KtCollisionTerrain::probeHeight(const KtVector4& at, KtVector4* outUp, con
   if (word == kEmptyLeaf) return -1.0f;
   const KtVector4 top = add(p, direction(0, 1000.0f, 0));
   const KtVector4 down = direction(0, -2000.0f, 0);
+  const SegmentBox bounds(top, down);
   float best = FLT_MAX;
   uint32_t bestTriangle = 0;
   KtTerrainListCursor cursor;
@@ -519,6 +621,7 @@ float KtCollisionTerrain::probeHeight(const KtVector4& at, KtVector4* outUp, con
     for (uint32_t k = 0; k < n; ++k) {
       KtVector4 v[3];
       getTriangle(indices[k], v);
+      if (bounds.misses(v)) continue;
       float t, u, w;
       if (KtPhysics::intersectSegmentTriangle(top, down, v[0], v[1], v[2], t, u, w) && t < best) {
         best = t;
