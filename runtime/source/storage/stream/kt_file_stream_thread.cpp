@@ -18,13 +18,17 @@ void KtFileStream::step() {
     (void)m_resume.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
     if (m_shutdown) return;
   }
+  // Waking a request's waiter can cost tens of microseconds (a sleeping thread is woken through
+  // the kernel): the next transfer is started first, so that the wake-up overlaps it.
+  Finished finished;
   bool picked;
   {
     KtMutexLock lock(m_queueMutex);
-    for (auto& q : m_queues) reap(q);
+    for (auto& q : m_queues) reap(q, &finished);
     picked = pick();
   }
   if (picked) issueStage1();
+  signalFinished(finished);
   runStage2();
   if (picked) completeStage1();
 }
@@ -58,7 +62,15 @@ void KtFileStream::endRequest(KtFileStreamRequest* r) {
   }
 }
 
-void KtFileStream::reap(KtVector<KtFileStreamRequest*>& queue) {
+void KtFileStream::signalFinished(Finished& finished) {
+  for (uint32_t i = 0; i < finished.count; ++i) {
+    finished.requests[i]->done.set();
+    finished.requests[i]->release();
+  }
+  finished.count = 0;
+}
+
+void KtFileStream::reap(KtVector<KtFileStreamRequest*>& queue, Finished* finished) {
   for (uint32_t i = 0; i < queue.count();) {
     KtFileStreamRequest* r = queue[i];
     bool cancelled = r->cancelSignal.wait(0) == KtErr::kOk;
@@ -73,8 +85,12 @@ void KtFileStream::reap(KtVector<KtFileStreamRequest*>& queue) {
     queue.remove(last);
     KtFileStreamRequest* parent = r->parent.get();
     if (parent && parent->isFinished() && !parent->parent) r->parent.reset();
-    r->done.set();
     (void)m_work.wait(0);  // takes back this request's count, which is there until now
+    if (finished && finished->count < Finished::kCapacity) {
+      finished->requests[finished->count++] = r;  // the queue's reference goes with it
+      continue;
+    }
+    r->done.set();
     r->release();
   }
 }
