@@ -8,6 +8,7 @@
 #include "storage/device/kt_file_stream_device.h"
 
 #include <algorithm>
+#include <sched.h>
 
 void KtFileStream::step() {
   // Runs only while something is queued; the count stays for the reaper to take.
@@ -324,6 +325,9 @@ KtErrorCode KtFileStream::waitForDevice(const KtFileStreamRequest* r) {
         asm volatile("yield");
 #endif
       }
+      // Gives the processor away once a round: should the I/O thread share it with this one,
+      // it gets on with the transfer now instead of after the polls.
+      sched_yield();
     } while (KtClock::ticks() < end);
     if (m_pollMisses < kPollMissesKept + 4) ++m_pollMisses;
   }
