@@ -235,8 +235,9 @@ void Ref_BundleLargePayloads(benchmark::State& state) { readWithPlainRead(state,
 
 } // namespace
 
-BENCHMARK(Kova_BundleSmallAssets)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Ref_BundleSmallAssets)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Kova_BundleLargePayloads)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Ref_BundleLargePayloads)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Kova_StorageReadLargeSections)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Named as scripts/bench reads them, so that both ratios land in its table.
+BENCHMARK(Kova_BundleSmallAssets)->Name("Kova/bundle_small_assets")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Ref_BundleSmallAssets)->Name("Ref/bundle_small_assets")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Kova_BundleLargePayloads)->Name("Kova/bundle_large_payloads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Ref_BundleLargePayloads)->Name("Ref/bundle_large_payloads")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Kova_StorageReadLargeSections)->Name("Kova/storage_read_large_sections")->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -2,7 +2,8 @@
 // LZSS decode vs zlib inflate, LZMA decode vs liblzma, the inflate chain vs plain zlib,
 // AES-256-ECB and SHA-256 vs OpenSSL. Each case checks once, before timing, that its output
 // equals the reference's. OpenSSL's rows are "Ref" when its processor paths are masked through
-// OPENSSL_ia32cap (as scripts/bench runs it), "RefHw" otherwise.
+// OPENSSL_ia32cap (as scripts/bench runs it), "RefHw" otherwise, or the row KOVA_OPENSSL_ROW
+// names (scripts/bench's "RefScalar" run, its vector extensions masked too).
 #include "base/core/memory/kt_memory_system.h"
 #include "storage/chain/kt_lzma_link.h"
 #include "storage/chain/kt_lzss_decode_link.h"
@@ -88,6 +89,7 @@ void zlibInflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
 
 // OPENSSL_ia32cap is read when libcrypto loads, before any of this runs.
 std::string opensslRow(const char* name) {
+  if (const char* row = std::getenv("KOVA_OPENSSL_ROW")) return std::string(row) + "/" + name;  // "RefScalar"
   return std::string(std::getenv("OPENSSL_ia32cap") ? "Ref/" : "RefHw/") + name;
 }
 

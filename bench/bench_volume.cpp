@@ -191,6 +191,7 @@ void Kova_VolumeOpen(benchmark::State& state) {
 // The reference's AES runs on processor instructions unless OPENSSL_ia32cap masks them (as
 // scripts/bench does): "Ref" masked, "RefHw" otherwise.
 std::string opensslRow(const char* name) {
+  if (const char* row = std::getenv("KOVA_OPENSSL_ROW")) return std::string(row) + "/" + name;  // "RefScalar"
   return std::string(std::getenv("OPENSSL_ia32cap") ? "Ref/" : "RefHw/") + name;
 }
 

@@ -1,4 +1,5 @@
-// SHA-256 digest (FIPS 180-4) for checking stored data; portable code, no allocation.
+// SHA-256 digest (FIPS 180-4) for checking stored data; portable code (its message schedule in
+// vector instructions where the processor has AVX2), no allocation.
 #pragma once
 
 #include "base/core/kt_error.h"

@@ -109,7 +109,17 @@ private:
   void reopenCancelled(KtFileStreamRequest* request);
   KtVector<KtFileStreamRequest*>& queueFor(int32_t priority);
 
-  void reap(KtVector<KtFileStreamRequest*>& queue);
+  // Requests a step ended, whose done signals wait until the next transfer is under way.
+  struct Finished {
+    static constexpr uint32_t kCapacity = 16;
+    KtFileStreamRequest* requests[kCapacity];
+    uint32_t count = 0;
+  };
+
+  // Ends the finished requests of queue; their done signals are set at once, or left in
+  // finished (each holding a reference) while it has room.
+  void reap(KtVector<KtFileStreamRequest*>& queue, Finished* finished = nullptr);
+  static void signalFinished(Finished& finished);
   void endRequest(KtFileStreamRequest* request);
   void closeHandle(KtFileStreamRequest* request);
   bool pick();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +39,9 @@ bool spinTake(sem_t& sem) {
 #endif
     }
     if (KtClock::ticks() >= end) return false;
+    // Each round of looks gives the processor away once: on a busy machine the thread that will
+    // post may share it with this one, and then runs now instead of after the spin.
+    sched_yield();
   }
 }
 

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <new>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -212,6 +213,9 @@ int spinFirstSet(const KtWaitHandle* handles, int count, const timespec& start) 
 #endif
     }
     if (KtClock::ticks() >= end) return -1;
+    // Each round of looks gives the processor away once: on a busy machine the thread that will
+    // post may share it with this one, and then runs now instead of after the spin.
+    sched_yield();
   }
 }
 

@@ -8,6 +8,7 @@
 #include "storage/device/kt_file_stream_device.h"
 
 #include <algorithm>
+#include <sched.h>
 
 void KtFileStream::step() {
   // Runs only while something is queued; the count stays for the reaper to take.
@@ -18,13 +19,17 @@ void KtFileStream::step() {
     (void)m_resume.wait(KtWaitable::kForever);  // no time-out, so the wait cannot fail
     if (m_shutdown) return;
   }
+  // Waking a request's waiter can cost tens of microseconds (a sleeping thread is woken through
+  // the kernel): the next transfer is started first, so that the wake-up overlaps it.
+  Finished finished;
   bool picked;
   {
     KtMutexLock lock(m_queueMutex);
-    for (auto& q : m_queues) reap(q);
+    for (auto& q : m_queues) reap(q, &finished);
     picked = pick();
   }
   if (picked) issueStage1();
+  signalFinished(finished);
   runStage2();
   if (picked) completeStage1();
 }
@@ -58,7 +63,15 @@ void KtFileStream::endRequest(KtFileStreamRequest* r) {
   }
 }
 
-void KtFileStream::reap(KtVector<KtFileStreamRequest*>& queue) {
+void KtFileStream::signalFinished(Finished& finished) {
+  for (uint32_t i = 0; i < finished.count; ++i) {
+    finished.requests[i]->done.set();
+    finished.requests[i]->release();
+  }
+  finished.count = 0;
+}
+
+void KtFileStream::reap(KtVector<KtFileStreamRequest*>& queue, Finished* finished) {
   for (uint32_t i = 0; i < queue.count();) {
     KtFileStreamRequest* r = queue[i];
     bool cancelled = r->cancelSignal.wait(0) == KtErr::kOk;
@@ -73,8 +86,12 @@ void KtFileStream::reap(KtVector<KtFileStreamRequest*>& queue) {
     queue.remove(last);
     KtFileStreamRequest* parent = r->parent.get();
     if (parent && parent->isFinished() && !parent->parent) r->parent.reset();
-    r->done.set();
     (void)m_work.wait(0);  // takes back this request's count, which is there until now
+    if (finished && finished->count < Finished::kCapacity) {
+      finished->requests[finished->count++] = r;  // the queue's reference goes with it
+      continue;
+    }
+    r->done.set();
     r->release();
   }
 }
@@ -308,6 +325,9 @@ KtErrorCode KtFileStream::waitForDevice(const KtFileStreamRequest* r) {
         asm volatile("yield");
 #endif
       }
+      // Gives the processor away once a round: should the I/O thread share it with this one,
+      // it gets on with the transfer now instead of after the polls.
+      sched_yield();
     } while (KtClock::ticks() < end);
     if (m_pollMisses < kPollMissesKept + 4) ++m_pollMisses;
   }
