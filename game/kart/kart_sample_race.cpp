@@ -4,6 +4,7 @@
 
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
+#include "framework/environment_load_steps.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "game_module.h"
@@ -294,6 +295,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     if (system.getKartCount() == 0) return;
     m_started = true;
     start(system);
+    prepareRaceEnvironment(game != nullptr ? game->getEnvironmentSystem() : nullptr);
     runRaceSystems(game, true);
   } else {
     runRaceSystems(game, false);

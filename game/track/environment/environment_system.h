@@ -102,7 +102,7 @@ public:
   void onTrackLoaded(TrackSpace* space);
   void onTrackUnloaded();
   // The far-clip distances of the track's instance in ("far_clip_planes", "track_setting").
-  void readFarClipSettings(const char* trackName);
+  void readFarClipSettings(const char* trackName) override;
 
   bool isFrontendState() const;
   void triggerPostProcess(const Entrant* entrant, const PPDefinitionDatabaseEntry* definition);
@@ -120,6 +120,8 @@ public:
   void applyPostProcessChains();
   // The first entrant whose kart's entrant has bit viewport of its mask, or null.
   Entrant* findEntrantInViewport(uint32_t viewport) const;
+  // View 0's entrant: viewport 0's, else (with viewports) the focus kart's entrant.
+  const Entrant* viewedEntrant() const;
 
   const EnvironmentView& getView(uint32_t v) const { return m_views[v < kViews ? v : 0]; }
   EnvironmentView& view(uint32_t v) { return m_views[v < kViews ? v : 0]; }
