@@ -44,13 +44,17 @@ KartSkidMarksSystem* skidMarksOf(const Kart& kart) {
 
 namespace KartEffectsGlue {
 
-void initialise(Kart& kart, KartVFXEffects* effects) {
+KartVFXEffects* noEffects() {
   static NullEffects s_none;
+  return &s_none;
+}
+
+void initialise(Kart& kart, KartVFXEffects* effects) {
   KartSkidMarksSystem* skids = skidMarksOf(kart);
   kart.physics.skidMarks = skids;
   kart.cosmetics.initialise(&kart, CosmeticTable::standIn(), skids != nullptr ? skids->getRenderer() : nullptr);
   if (skids != nullptr && kart.aoBlob == SkidMarksRenderer::kNoBlobSlot) kart.aoBlob = skids->allocateBlobSlot();
-  kart.vfx.initialise(&kart, effects != nullptr ? effects : &s_none, MessageSystem::get());
+  kart.vfx.initialise(&kart, effects != nullptr ? effects : noEffects(), MessageSystem::get());
   auto* environment = kart.gameModule != nullptr ? dynamic_cast<EnvironmentSystem*>(kart.gameModule->getEnvironmentSystem()) : nullptr;
   kart.vfx.setWetWeatherSource(environment != nullptr ? &environment->wetWeatherActive : nullptr);
 }
