@@ -18,6 +18,8 @@
 #include "render/kt_render_parameter_scope.h"
 #include "render/kt_render_pipeline.h"
 #include "render/kt_renderer.h"
+#include "render/kt_rn_resource_registry.h"
+#include "render/resources/kt_rn_material_resources.h"
 #include "track/environment/environment_parameter_scope.h"
 #include "track/environment/rendering_parameter_set.h"
 #include "track/track_space.h"
@@ -335,8 +337,28 @@ void EnvironmentSystem::onRenderLoad() {
 void EnvironmentSystem::onRenderUnload() {}
 
 void EnvironmentSystem::onRenderPostLoad() {
-  // No material resources exist in this build to resolve the grading id against.
-  if (colourGradingId == 0) colourGrading = nullptr;
+  KtRendererModule* module = owner != nullptr ? owner->getKtRendererModule() : nullptr;
+  resolveColourGrading(module != nullptr ? module->getResourceRegistry() : nullptr);
+}
+
+void EnvironmentSystem::resolveColourGrading(KtRnResourceRegistry* registry) {
+  colourGrading = nullptr;
+  if (colourGradingId == 0) return;
+  KtRnResource* found = registry != nullptr ? registry->findById(colourGradingId) : nullptr;
+  if (found == nullptr || found->getType() != &KtRnMaterialResource::s_typeInfo) {
+    KtLog::outputArgs("GAME", "EnvironmentSystem: no colour-grading material %016llx; the grading stays neutral\n",
+                      static_cast<unsigned long long>(colourGradingId));
+    return;
+  }
+  const KtRnMaterialParameterBlock& block = static_cast<KtRnMaterialResource*>(found)->getParameterBlock();
+  if (block.textures == nullptr || block.textureCount == 0) {
+    KtLog::outputArgs("GAME", "EnvironmentSystem: the colour-grading material %016llx has no texture\n",
+                      static_cast<unsigned long long>(colourGradingId));
+    return;
+  }
+  m_grading.kind = block.textures[0].kind;
+  m_grading.object = block.textures[0].texture;
+  colourGrading = &m_grading;
 }
 
 void EnvironmentSystem::setColourGrading(const char* trackName, uint64_t materialId) {

@@ -10,6 +10,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_cosmetics.cpp
   game/kart/test_kart_vfx.cpp
   game/kart/test_kart_collisions.cpp
+  game/kart/test_kart_colour_grading.cpp
   game/kart/test_kart_damage.cpp
   game/kart/test_kart_determinism.cpp
   game/kart/test_kart_drift.cpp
