@@ -26,7 +26,7 @@ void main() {
   vec3 along = normalize(m_ribbonPoints[j].xyz - m_ribbonPoints[i].xyz + vec3(0.0, 0.0, 1e-6));
   vec3 round = cos(a_position.x) * across + sin(a_position.x) * cross(along, across);
   vec3 sideways = a_position.x == 1.0 ? across : round;
-  gl_Position = g_viewProjection * vec4(centre + sideways * a_position.z, 1.0);
+  gl_Position = vec4(centre + sideways * a_position.z, 1.0) * g_viewProjection;  // the device uploads matrices as rows
   v_colour = vec4(a_texCoord0.yzw, a_colour * m_uvScroll.w);
   v_uv = vec2(a_position.w + m_uvScroll.x, a_texCoord0.x + m_uvScroll.y);
 }

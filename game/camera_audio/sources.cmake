@@ -3,4 +3,5 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/audio/audio_event_player.cpp
   camera_audio/audio/audio_viewport_router.cpp
   camera_audio/cameras/camera_registry.cpp
+  camera_audio/cameras/chase_camera_layer.cpp
 )

@@ -94,14 +94,20 @@ void StateRace::runRaceStep() {
   }
 }
 
+void prepareRaceEnvironment(GameSubsystem* system) {
+  EnvironmentLoadSteps* environment = environmentLoadStepsOf(system);
+  if (environment == nullptr) return;
+  environment->onRenderLoad();
+  environment->readFarClipSettings(RaceSettingsStore::getCurrent().trackName);
+}
+
 void StateRace::runStep() {
   UiFlowManager& flow = UiFlowManager::instance();
   RaceStartBarrier* gate = barrier();
   switch (m_step) {
     case 1:
       KtLog::outputArgs("GAME", "StateRace: race environment set up\n");
-      // The race's look starts from the built-in defaults even when no level batch loaded it.
-      if (EnvironmentLoadSteps* environment = environmentLoadStepsOf(m_game->getEnvironmentSystem())) environment->onRenderLoad();
+      prepareRaceEnvironment(m_game->getEnvironmentSystem());
       if (gate != nullptr) gate->arrive();
       setStep(2);
       break;

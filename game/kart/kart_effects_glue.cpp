@@ -46,13 +46,17 @@ KartSkidMarksSystem* skidMarksOf(const Kart& kart) {
 
 namespace KartEffectsGlue {
 
-void initialise(Kart& kart, KartVFXEffects* effects) {
+KartVFXEffects* noEffects() {
   static NullEffects s_none;
+  return &s_none;
+}
+
+void initialise(Kart& kart, KartVFXEffects* effects) {
   KartSkidMarksSystem* skids = skidMarksOf(kart);
   kart.physics.skidMarks = skids;
   kart.cosmetics.initialise(&kart, CosmeticTable::standIn(), skids != nullptr ? skids->getRenderer() : nullptr);
   if (skids != nullptr && kart.aoBlob == SkidMarksRenderer::kNoBlobSlot) kart.aoBlob = skids->allocateBlobSlot();
-  kart.vfx.initialise(&kart, effects != nullptr ? effects : &s_none, MessageSystem::get());
+  kart.vfx.initialise(&kart, effects != nullptr ? effects : noEffects(), MessageSystem::get());
   // The kart's points are its object's: the effects and the battery share one helper over them.
   KartSystem* system = KartSystem::get();
   KartEffects* pool = system != nullptr ? system->getEffects() : nullptr;

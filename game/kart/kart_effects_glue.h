@@ -13,4 +13,6 @@ void initialise(Kart& kart, KartVFXEffects* effects);
 void shutdown(Kart& kart);
 // The frame's blob under the kart (invisible while ghosted).
 void postBlob(Kart& kart);
+// Effects that show nothing: what a controller runs on before, and after, the kart system's pool.
+KartVFXEffects* noEffects();
 } // namespace KartEffectsGlue

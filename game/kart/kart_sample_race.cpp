@@ -4,6 +4,7 @@
 
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
+#include "framework/environment_load_steps.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "game_module.h"
@@ -17,6 +18,7 @@
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
+#include "world/camera/kt_viewport_manager_module.h"
 
 #include <cmath>
 #include <cstring>
@@ -257,6 +259,7 @@ void KartSampleRace::start(KartSystem& system) {
   }
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
+  system.setFocusKart(0);
   for (int32_t i = 0; i < kKarts; ++i) {
     Kart* kart = system.getKart(i);
     if (kart == nullptr) continue;
@@ -321,6 +324,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     if (system.getKartCount() == 0) return;
     m_started = true;
     start(system);
+    prepareRaceEnvironment(game != nullptr ? game->getEnvironmentSystem() : nullptr);
     runRaceSystems(game, true);
     runWetWeather(system, true);
   } else {
@@ -338,6 +342,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   }
   m_router.update();
   m_audio.endFrame(m_time);
+  followWithCamera(system, game, dt);
   if (m_over) return;
   if (m_log != nullptr)
     for (int32_t i = 0; i < kKarts && i < system.getKartCount(); ++i) {
@@ -357,6 +362,23 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     }
   if (m_log != nullptr) writeEvents(system);
   checkFinish(system);
+}
+
+void KartSampleRace::followWithCamera(KartSystem& system, GameModule* game, float dt) {
+  KtViewportManagerModule* viewports = game != nullptr ? game->getKtViewportManagerModule() : nullptr;
+  const Kart* kart = system.getFocusKart();
+  if (viewports == nullptr || viewports->getViewportCount() == 0 || kart == nullptr) return;
+  const KtMatrix4& frame = kart->physics.getTransform();
+  m_chase.computeCamera(frame, dt, m_chaseSnap);
+  m_chaseSnap = false;
+  // The viewport manager hands the record to the renderer at the start of the next frame.
+  m_chase.copyTo(*viewports->getViewport(0));
+  if (m_chaseFrames++ % 30 != 0) return;
+  const KtVector4 p = frame.col[3], c = m_chase.camera().position;
+  const float dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
+  KtLog::outputArgs("GAME", "chase camera: kart 0 at (%.1f, %.1f, %.1f), camera0 at (%.1f, %.1f, %.1f), %.1f m away\n",
+                    static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z), static_cast<double>(c.x),
+                    static_cast<double>(c.y), static_cast<double>(c.z), static_cast<double>(std::sqrt(dx * dx + dy * dy + dz * dz)));
 }
 
 void KartSampleRace::checkFinish(KartSystem& system) {

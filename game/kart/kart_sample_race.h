@@ -13,6 +13,7 @@
 
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/audio_viewport_router.h"
+#include "camera_audio/cameras/chase_camera_layer.h"
 #include "framework/game_stand_in_systems.h"
 #include "kart/kart_input.h"
 #include "player.h"
@@ -65,6 +66,8 @@ private:
   // Finishes, standings and results once karts complete their laps; asks the program to end.
   void checkFinish(KartSystem& system);
   static void followLine(void* context, const Kart& kart, AIManagerSystem::Outputs& out);
+  // Viewport 0's camera chases the focus kart (kart 0), until the game's camera system lands.
+  void followWithCamera(KartSystem& system, GameModule* game, float dt);
   // The frame's events of each kart, gathered from the bus and written after its line: kart and
   // wall contacts, jostles, and the spline-jump phase with the kart's height over the path.
   void onKartContact(MessageRecord* record);
@@ -83,6 +86,9 @@ private:
   Entrant m_entrants[kKarts];
   float m_throttles[kKarts] = {0.0f, 0.85f, 0.9f, 0.95f};
   KartInputGlue m_glue;
+  ChaseCameraLayer m_chase;
+  bool m_chaseSnap = true;  // the first frame places the camera without damping
+  uint32_t m_chaseFrames = 0;
   FILE* m_log = nullptr;
   bool m_started = false;
   bool m_over = false;

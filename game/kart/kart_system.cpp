@@ -99,7 +99,8 @@ KtErrorCode KartSystem::initialise() {
   if (control != nullptr) worldObjectControl = control;
   KtAttachmentSystemModule* attach = owner != nullptr ? owner->getKtAttachmentSystemModule() : nullptr;
   if (control != nullptr && m_effects == nullptr) {
-    m_effects = ktPoolNew<KartEffects>(modules, modules);
+    // The effects of every kart (slot table, controllers, their effects) live on the karts' heap.
+    m_effects = ktPoolNew<KartEffects>(modules, m_kartPool != nullptr ? m_kartPool : modules);
     if (m_effects != nullptr && m_effects->initialise(this, control, attach != nullptr ? attach->getHierarchy() : nullptr) != 0)
       KtLog::warning("GAME", "KartSystem: the kart effect pool has no slots\n");
   }
@@ -172,6 +173,7 @@ KtErrorCode KartSystem::update(float dt) {
   if (dt > kMaxFrameTime) dt = kMaxFrameTime;
   if (KtErrorCode code = GameSubsystem::update(dt)) return code;
   updateVisibility();
+  if (m_effects != nullptr) m_effects->bindControllers();
   KartPhysics::advanceFrame();
   if (m_lists[2] != nullptr)
     for (uint32_t i = 0; i < m_lists[2]->count(); ++i) static_cast<KartSplinejumpTriggerComponent*>((*m_lists[2])[i])->update(dt);

@@ -66,6 +66,10 @@ public:
   int32_t getKartCount() const { return m_kartCount; }
   // The first listed kart of that entrant id; null when none.
   Kart* findKartByEntrantId(uint32_t id) const;
+  // The kart the game looks at when no viewport shows one (kept as an index, so a kart that goes
+  // leaves no stale pointer); null when none is set or the index is past the list.
+  void setFocusKart(int32_t index) { m_focusKart = index; }
+  Kart* getFocusKart() const { return m_focusKart >= 0 ? getKart(m_focusKart) : nullptr; }
   // The new count, or 12 when the list cannot grow (the kart is not listed). A listed kart
   // changes nothing. The kart's index becomes the old count.
   [[nodiscard]] KtErrorCode registerKart(Kart* kart);
@@ -134,6 +138,7 @@ private:
   KtIAllocPool* m_kartPool = nullptr;
   KtVector<Kart*>* m_karts = nullptr;
   int32_t m_kartCount = 0;
+  int32_t m_focusKart = -1;
   ComponentList* m_lists[3] = {};  // animation components, driver components, spline-jump triggers
   MessageDelegate m_delegates[kEventCount];
   KtViewportManagerModule* m_viewports = nullptr;

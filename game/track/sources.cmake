@@ -3,6 +3,7 @@ target_sources(game_track PRIVATE
   track/effects/distance_effect_component.cpp
   track/effects/kart_skid_marks_system.cpp
   track/effects/skid_marks_drawing.cpp
+  track/effects/skid_marks_pass.cpp
   track/effects/skid_marks_renderer.cpp
   track/effects/attachment_helper.cpp
   track/effects/effect_spawn.cpp

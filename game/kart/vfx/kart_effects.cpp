@@ -6,8 +6,10 @@
 #include "base/debug/kt_console_signature.h"
 #include "base/text/kt_hash.h"
 #include "kart/kart.h"
+#include "kart/kart_effects_glue.h"
 #include "kart/kart_system.h"
 #include "kart/vfx/kart_vfx.h"
+#include "kart/vfx/kart_vfx_pool_effects.h"
 #include "track/effects/particle_effect_list.h"
 #include "track/effects/ribbon_effect.h"
 #include "ui/utils/utils.h"
@@ -37,6 +39,7 @@ void KartEffects::shutdown() {
   }
   m_testRibbons.clear();
   (void)m_testRibbons.setCapacity(0, KtVector<TestRibbon>::kUnbounded);
+  unbindControllers();
   for (int32_t i = 0; i < kMaxKarts; ++i) {
     if (m_vfx[i] != nullptr) ktPoolDelete(m_heap, m_vfx[i]);
     m_vfx[i] = nullptr;
@@ -92,6 +95,43 @@ KartVFX* KartEffects::vfxOf(int32_t kartIndex) {
     m_vfxKart[kartIndex] = kart;
   }
   return m_vfx[kartIndex];
+}
+
+void KartEffects::bindControllers() {
+  if (m_karts == nullptr) return;
+  for (int32_t i = 0; i < m_karts->getKartCount() && i < kMaxKarts; ++i) {
+    Kart* kart = m_karts->getKart(i);
+    if (kart == nullptr || m_boundKart[i] == kart || kart->vfx.created()) continue;
+    // another kart took the index: the old effects go before its ribbon controller can
+    if (m_poolEffects[i] != nullptr) ktPoolDelete(m_heap, m_poolEffects[i]);
+    m_poolEffects[i] = nullptr;
+    m_boundKart[i] = nullptr;
+    KartVFX* ribbons = vfxOf(i);
+    m_poolEffects[i] = ribbons != nullptr ? ktPoolNew<KartVFXPoolEffects>(m_heap, m_heap, &m_pool, ribbons, nullptr, m_control) : nullptr;
+    if (m_poolEffects[i] == nullptr) continue;  // the kart keeps effects that show nothing
+    kart->vfx.effects = m_poolEffects[i];
+    m_boundKart[i] = kart;
+  }
+}
+
+void KartEffects::unbindControllers() {
+  for (int32_t i = 0; i < kMaxKarts; ++i) {
+    Kart* kart = m_karts != nullptr ? m_karts->getKart(i) : nullptr;
+    // A kart destroyed before now let its handles go itself; only listed karts are touched.
+    if (kart != nullptr && kart == m_boundKart[i] && kart->vfx.effects == m_poolEffects[i]) {
+      kart->vfx.shutdown();
+      kart->vfx.effects = KartEffectsGlue::noEffects();
+    }
+    if (m_poolEffects[i] != nullptr) ktPoolDelete(m_heap, m_poolEffects[i]);
+    m_poolEffects[i] = nullptr;
+    m_boundKart[i] = nullptr;
+  }
+}
+
+uint32_t KartEffects::getBoundCount() const {
+  uint32_t n = 0;
+  for (const void* kart : m_boundKart) n += kart != nullptr ? 1 : 0;
+  return n;
 }
 
 void KartEffects::registerConsoleCommands() {

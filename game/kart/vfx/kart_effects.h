@@ -11,6 +11,7 @@
 class KartRibbonRecord;
 class KartSystem;
 class KartVFX;
+class KartVFXPoolEffects;
 class KtGameComponentHierarchy;
 struct KtMatrix4;
 class KtAttachmentHierarchy;
@@ -36,6 +37,13 @@ public:
   void update();
   // The controller of kart index, made on first use; null without that kart.
   KartVFX* vfxOf(int32_t kartIndex);
+  // Before the karts' step: every listed kart whose controller has not made its effects yet
+  // plays them on the pool from now on.
+  void bindControllers();
+  // Each bound kart's controller lets its handles and ribbons go and shows nothing from then on:
+  // the pool and the ribbons' controllers go before the world's karts.
+  void unbindControllers();
+  uint32_t getBoundCount() const;
   ParticleEffectPool& pool() { return m_pool; }
   KtWorldObjectControlModule* getControl() const { return m_control; }
   KtAttachmentHierarchy* getHierarchy() const { return m_hierarchy; }
@@ -62,6 +70,8 @@ private:
   ParticleEffectPool m_pool;
   KartVFX* m_vfx[kMaxKarts] = {};
   const void* m_vfxKart[kMaxKarts] = {};  // the kart each controller was made for
+  KartVFXPoolEffects* m_poolEffects[kMaxKarts] = {};
+  const void* m_boundKart[kMaxKarts] = {};  // the kart whose controller plays on m_poolEffects
   KtVector<TestRibbon> m_testRibbons;
   bool m_commandsRegistered = false;
 };

@@ -137,6 +137,8 @@ public:
   bool full = true;
   int32_t powerslideLevel = 5;
   uint32_t viewportCount = 1;  // views on the screen, as the kart system sees them
+  // Whether the first update made the effects (they are made once).
+  bool created() const { return (flags & kCreated) != 0; }
 
 private:
   void request(uint32_t id, bool on) {
@@ -152,7 +154,6 @@ private:
   void updateKickUp(int32_t physicsWheel, uint32_t index, const TrackSpaceVolume* volume);
   void restart(uint32_t handle);  // stop, then play (not persistent)
   void restartPersistent(uint32_t handle);
-  bool created() const { return (flags & kCreated) != 0; }
   uint32_t viewportMask() const;
   bool wetWeather() const { return m_wetWeather != nullptr && *m_wetWeather; }
   void onBoostMessage(MessageRecord* record);

@@ -76,6 +76,8 @@ void KartVFXPoolEffects::release(uint32_t number) {
 }
 
 void KartVFXPoolEffects::spawnRibbon(uint32_t ribbon, const char* name, const char* attachment) {
+  // An unnamed ribbon is one the definitions leave out, as an unnamed particle effect is.
+  if (name == nullptr || name[0] == 0) return;
   if (ribbon < 7 && m_vfx != nullptr && m_ribbons[ribbon] == nullptr) m_ribbons[ribbon] = m_vfx->spawnRibbon(name, attachment);
 }
 

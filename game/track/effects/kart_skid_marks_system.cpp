@@ -8,6 +8,8 @@
 #include "database/database.h"
 #include "database/driver_database_entries.h"
 #include "game_module.h"
+#include "track/effects/skid_marks_pass.h"
+#include "world/render/kt_renderer_module.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_database.h"
 #include "ui/utils/utils_material.h"
@@ -34,7 +36,12 @@ KtErrorCode KartSkidMarksSystem::initialise() {
   KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
   KtIAllocPool* heap = maps != nullptr ? maps->findPool("RENDER", "VYR_RENDERER") : nullptr;
   KT_FAIL_IF(heap == nullptr, KtErr::kNoMemory, "KartSkidMarksSystem: no pool VYR_RENDERER in RENDER");
-  return initialiseOn(heap);
+  if (KtErrorCode code = initialiseOn(heap)) return code;
+  if (KtRendererModule* module = owner->getKtRendererModule()) {
+    m_pass = ktPoolNew<SkidMarksPass>(heap, heap, m_renderer);
+    if (m_pass != nullptr) (void)m_pass->attach(module);  // logged; the marks are then kept, not drawn
+  }
+  return 0;
 }
 
 KtErrorCode KartSkidMarksSystem::initialiseOn(KtIAllocPool* heap) {
@@ -48,6 +55,8 @@ KtErrorCode KartSkidMarksSystem::initialiseOn(KtIAllocPool* heap) {
 
 KtErrorCode KartSkidMarksSystem::shutdown() {
   if (m_heap == nullptr) return 0;
+  ktPoolDelete(m_heap, m_pass);  // leaves the pass before the strips it draws go
+  m_pass = nullptr;
   ktPoolDelete(m_heap, m_blobs);
   ktPoolDelete(m_heap, m_renderer);
   m_blobs = nullptr;

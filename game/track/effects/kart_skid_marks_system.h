@@ -24,6 +24,8 @@ private:
   uint32_t m_posted = 0;
 };
 
+class SkidMarksPass;
+
 class KartSkidMarksSystem : public GameSubsystem, public SkidMarkSteps {
   GAME_DECLARE_SYSTEM_TYPE()
 
@@ -68,6 +70,8 @@ public:
 
   SkidMarksRenderer* getRenderer() const { return m_renderer; }
   AOInterface* getBlobInterface() const { return m_blobs; }
+  // The main pass's drawing of the strips and blobs; null without a renderer module.
+  SkidMarksPass* getPass() const { return m_pass; }
 
 private:
   void loadMaterials();
@@ -76,6 +80,7 @@ private:
   KtIAllocPool* m_heap = nullptr;
   SkidMarksRenderer* m_renderer = nullptr;
   AOInterface* m_blobs = nullptr;
+  SkidMarksPass* m_pass = nullptr;
   const Database* m_table = nullptr;
   MaterialLookup m_lookup = nullptr;
   void* m_lookupUser = nullptr;

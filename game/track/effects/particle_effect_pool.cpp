@@ -43,6 +43,7 @@ KtErrorCode ParticleEffectPool::initialise(uint32_t capacity, const uint64_t* pa
 
 void ParticleEffectPool::shutdown() {
   for (ParticleEffectSlot& slot : m_slots) {
+    (void)forgetIfGone(slot);
     if (slot.effect != nullptr) slot.effect->kill();
     if (slot.worldObject != nullptr && m_control != nullptr) (void)m_control->destroyInstance(slot.worldObject);
     slot = ParticleEffectSlot{};
@@ -56,7 +57,24 @@ ParticleEffectSlot* ParticleEffectPool::valid(ParticleEffectInstance handle) {
   const uint32_t index = slotOf(handle);
   if (handle == kNoParticleInstance || index >= m_slots.count()) return nullptr;
   ParticleEffectSlot& slot = m_slots[index];
-  return slot.generation == generationOf(handle) ? &slot : nullptr;
+  if (slot.generation != generationOf(handle)) return nullptr;
+  return forgetIfGone(slot) ? nullptr : &slot;
+}
+
+bool ParticleEffectPool::forgetIfGone(ParticleEffectSlot& slot) {
+  if (slot.worldObject == nullptr || m_control == nullptr || m_control->isLive(slot.worldObjectId, slot.worldObject))
+    return false;
+  const uint32_t index = static_cast<uint32_t>(&slot - &m_slots[0]);
+  if ((slot.flags & ParticleEffectSlot::kInUse) != 0) {
+    ++slot.generation;  // its handles go stale
+    unlink(index);
+    --m_usedCount;
+  }
+  slot.flags &= ParticleEffectSlot::kLocked;
+  slot.worldObject = nullptr;
+  slot.component = nullptr;
+  slot.effect = nullptr;
+  return true;
 }
 
 const ParticleEffectSlot* ParticleEffectPool::valid(ParticleEffectInstance handle) const {
@@ -117,6 +135,7 @@ KtErrorCode ParticleEffectPool::spawn(ParticleEffectSlot& slot, uint64_t pack, c
     return KT_FAIL(KtErr::kMissingObject, "%s: template %s has no particle effect", m_name, kTemplate);
   }
   slot.worldObject = object;
+  slot.worldObjectId = object->id;
   slot.component = component;
   slot.effect = component->getRenderEffect();
   return 0;
@@ -127,6 +146,7 @@ ParticleEffectInstance ParticleEffectPool::createIn(uint32_t index, const char* 
   if (index >= m_slots.count()) return kNoParticleInstance;
   ParticleEffectSlot& slot = m_slots[index];
   const uint64_t pack = packIndex < kMaxPacks ? m_packs[packIndex] : 0;
+  (void)forgetIfGone(slot);
   if (slot.worldObject != nullptr) {
     slot.effect->kill();  // the last owner's particles go at once
     slot.effect->setEffect(pack, effectName);

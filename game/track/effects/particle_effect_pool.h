@@ -25,6 +25,7 @@ struct ParticleEffectSlot {
   enum : uint32_t { kLocked = 1, kInUse = 2, kPersistent = 4 };
   uint32_t generation = 0;  // raised on every allocation and free; wraps at 2^32
   KtWorldObjectHandle worldObject = nullptr;  // null until first used
+  KtWorldObjectId worldObjectId;               // to tell whether the world destroyed it since
   KtParticleEffectComponent* component = nullptr;
   KtRenderParticleEffect* effect = nullptr;
   uint32_t flags = 0;
@@ -75,6 +76,9 @@ private:
   [[nodiscard]] KtErrorCode spawn(ParticleEffectSlot& slot, uint64_t pack, const char* effectName);
   int32_t takeOldest();
   void unlink(uint32_t index);
+  // A slot whose world object the world destroyed (a world stop, the program's end) forgets it,
+  // and a slot in use is freed: its effect is gone. True when the object was gone.
+  bool forgetIfGone(ParticleEffectSlot& slot);
 
   const char* m_name;
   uint32_t m_packCount = 0;

@@ -18,6 +18,8 @@
 #include "render/kt_render_parameter_scope.h"
 #include "render/kt_render_pipeline.h"
 #include "render/kt_renderer.h"
+#include "render/kt_rn_resource_registry.h"
+#include "render/resources/kt_rn_material_resources.h"
 #include "track/environment/environment_parameter_scope.h"
 #include "track/environment/rendering_parameter_set.h"
 #include "track/track_space.h"
@@ -288,6 +290,15 @@ Entrant* EnvironmentSystem::findEntrantInViewport(uint32_t viewport) const {
   return nullptr;
 }
 
+const Entrant* EnvironmentSystem::viewedEntrant() const {
+  if (const Entrant* shown = findEntrantInViewport(0)) return shown;
+  if (viewportCount == 0) return nullptr;
+  // Nobody is shown in viewport 0: the kart the game looks at, else the viewport again.
+  const Kart* focus = m_karts != nullptr ? m_karts->getFocusKart() : nullptr;
+  if (focus != nullptr && focus->getEntrant() != nullptr) return focus->getEntrant();
+  return findEntrantInViewport(0);
+}
+
 void EnvironmentSystem::triggerPostProcess(const Entrant* entrant, const PPDefinitionDatabaseEntry* definition) {
   if (entrant == nullptr || (entrant->viewportMask & 1u) == 0) return;
   m_views[0].effects.triggered = definition;
@@ -326,8 +337,28 @@ void EnvironmentSystem::onRenderLoad() {
 void EnvironmentSystem::onRenderUnload() {}
 
 void EnvironmentSystem::onRenderPostLoad() {
-  // No material resources exist in this build to resolve the grading id against.
-  if (colourGradingId == 0) colourGrading = nullptr;
+  KtRendererModule* module = owner != nullptr ? owner->getKtRendererModule() : nullptr;
+  resolveColourGrading(module != nullptr ? module->getResourceRegistry() : nullptr);
+}
+
+void EnvironmentSystem::resolveColourGrading(KtRnResourceRegistry* registry) {
+  colourGrading = nullptr;
+  if (colourGradingId == 0) return;
+  KtRnResource* found = registry != nullptr ? registry->findById(colourGradingId) : nullptr;
+  if (found == nullptr || found->getType() != &KtRnMaterialResource::s_typeInfo) {
+    KtLog::outputArgs("GAME", "EnvironmentSystem: no colour-grading material %016llx; the grading stays neutral\n",
+                      static_cast<unsigned long long>(colourGradingId));
+    return;
+  }
+  const KtRnMaterialParameterBlock& block = static_cast<KtRnMaterialResource*>(found)->getParameterBlock();
+  if (block.textures == nullptr || block.textureCount == 0) {
+    KtLog::outputArgs("GAME", "EnvironmentSystem: the colour-grading material %016llx has no texture\n",
+                      static_cast<unsigned long long>(colourGradingId));
+    return;
+  }
+  m_grading.kind = block.textures[0].kind;
+  m_grading.object = block.textures[0].texture;
+  colourGrading = &m_grading;
 }
 
 void EnvironmentSystem::setColourGrading(const char* trackName, uint64_t materialId) {
@@ -404,17 +435,19 @@ void EnvironmentSystem::updateWetWeather(float dt) {
 
 KtErrorCode EnvironmentSystem::update(float dt) {
   if (!activated) return 0;
-  const Entrant* shown = findEntrantInViewport(0);
+  KtViewportManagerModule* viewports = owner != nullptr ? owner->getKtViewportManagerModule() : nullptr;
+  if (viewports != nullptr) viewportCount = viewports->getViewportCount();
+  const Entrant* shown = viewedEntrant();
   detailZones.update(dt, shown != nullptr ? shown->kart : nullptr);
-  if (owner != nullptr)
-    if (KtViewportManagerModule* viewports = owner->getKtViewportManagerModule()) viewportCount = viewports->getViewportCount();
   readFrontendLight();
   if (!m_stepsResolved) resolvePostProcessSteps();
   updateWetWeather(dt);
   for (CloudComponent* cloud : m_clouds) cloud->update(m_cloudSettings, wetWeatherFactor);
   for (CrowdComponent* crowd : m_crowds) crowd->update(dt);
   // Only view 0 is driven; split screens show its values in every viewport.
-  updateView(0, findEntrantInViewport(0), dt);
+  updateView(0, shown, dt);
+  if (shown != nullptr && shown->kart != nullptr && viewports != nullptr && viewports->getViewportCount() > 0)
+    viewports->getViewport(0)->projectionFlag = mirrorMode ? 1 : 0;
   firstFrameAfterReset = false;
   drawRenderingState();
   return 0;
@@ -531,6 +564,11 @@ void EnvironmentSystem::drawRenderingState() const {
   std::snprintf(line, sizeof(line), "p%d %s %s", 0, stateName(view.state), volume);
   emit();
   const Property_Rendering* properties[3] = {view.standardProperty, view.wetProperty, view.lightningProperty};
+  const RenderingValues& shown = view.result;
+  std::snprintf(line, sizeof(line), "radial blur %.2f step %.2f from %.2f to %.2f", static_cast<double>(shown.radialIntensity.x),
+                static_cast<double>(shown.radialRadiusScale.x), static_cast<double>(shown.radialAperture.x),
+                static_cast<double>(shown.radialAperture.y));
+  emit();
   for (const Property_Rendering* property : properties) {
     const char* names[Property_Rendering::kSetCount] = {"-", "-", "-", "-", "-"};
     for (uint32_t i = 0; property != nullptr && i < Property_Rendering::kSetCount; ++i)

@@ -9,6 +9,7 @@
 #include "environment_load_steps.h"
 #include "framework/message_system.h"
 #include "game_subsystem.h"
+#include "render/kt_rn_resource.h"
 #include "track/environment/environment_screen_effects.h"
 #include "track/environment/rendering_values.h"
 #include "track/environment/scenery_components.h"
@@ -30,6 +31,7 @@ class TrackSpaceVolume;
 class UiSystem;
 struct KtRnPostProcessInstance;
 struct KtRnBinding;
+class KtRnResourceRegistry;
 struct GameValueEntry;
 
 struct EnvironmentView {
@@ -102,7 +104,7 @@ public:
   void onTrackLoaded(TrackSpace* space);
   void onTrackUnloaded();
   // The far-clip distances of the track's instance in ("far_clip_planes", "track_setting").
-  void readFarClipSettings(const char* trackName);
+  void readFarClipSettings(const char* trackName) override;
 
   bool isFrontendState() const;
   void triggerPostProcess(const Entrant* entrant, const PPDefinitionDatabaseEntry* definition);
@@ -120,6 +122,8 @@ public:
   void applyPostProcessChains();
   // The first entrant whose kart's entrant has bit viewport of its mask, or null.
   Entrant* findEntrantInViewport(uint32_t viewport) const;
+  // View 0's entrant: viewport 0's, else (with viewports) the focus kart's entrant.
+  const Entrant* viewedEntrant() const;
 
   const EnvironmentView& getView(uint32_t v) const { return m_views[v < kViews ? v : 0]; }
   EnvironmentView& view(uint32_t v) { return m_views[v < kViews ? v : 0]; }
@@ -157,6 +161,9 @@ public:
   TrackDetailZones detailZones;
   const KtRnBinding* colourGrading = nullptr;  // the track's grading texture, null without one
   uint64_t colourGradingId = 0;
+  // The grading texture: the first texture of the material colourGradingId names in registry;
+  // null (logged) when that material is not loaded or has no texture: the grading stays neutral.
+  void resolveColourGrading(KtRnResourceRegistry* registry);
 
 private:
   void updateWetWeather(float dt);
@@ -195,6 +202,7 @@ private:
   uint16_t m_handles[kShaderParameterCount];  // kNone until bound
   EnvironmentParameterScope* m_boundScope = nullptr;
   uint16_t m_steps[4] = {kNoStep, kNoStep, kNoStep, kNoStep};  // radial_blur, radial_blur2, fe_blur, fe_blur2
+  KtRnBinding m_grading;  // what colourGrading points at once resolved
   bool m_stepsResolved = false;
 
   enum Fixed : uint32_t { kFixedDefault, kFixedFrontend, kFixedGlobe, kFixedPodium, kFixedCount };

@@ -78,6 +78,8 @@ public:
 
 private:
   void notifyCreated(KtWorldObjectHandle handle, bool revived);
+  // The listeners are told and the object leaves the attachment hierarchy.
+  void leave(KtWorldObjectHandle handle, bool archive);
 
   KtApplicationModule* m_application = nullptr;
   KtGameObjectBuilderModule* m_builder = nullptr;

@@ -109,18 +109,22 @@ KtErrorCode KtWorldObjectModule::destroy(KtWorldObjectHandle handle) {
   if (handle == nullptr) return 0;
   if ((handle->flags & KtWorldObjectRecord::kPersist) != 0) return 0;
   const bool archive = (handle->flags & KtWorldObjectRecord::kArchive) != 0;
-  for (uint32_t i = 0; m_listeners != nullptr && i < m_listeners->count(); ++i)
-    (*m_listeners)[i]->onWorldObjectDestroyed(handle, archive);
-  // an object leaving the world leaves the attachment hierarchy first (1 when it was not in it)
-  if (m_factory.attachSystem != nullptr) (void)m_factory.attachSystem->detach(handle);
+  leave(handle, archive);
   return archive ? m_store->archive(handle) : m_store->destroy(handle);
 }
 
 KtErrorCode KtWorldObjectModule::destroyWithDefinition(KtWorldObjectHandle handle) {
   if (handle == nullptr) return 0;
-  for (uint32_t i = 0; m_listeners != nullptr && i < m_listeners->count(); ++i)
-    (*m_listeners)[i]->onWorldObjectDestroyed(handle, false);
+  // a spawned object hung on another (a kart's effect) must not stay behind in the hierarchy
+  leave(handle, false);
   return m_store->destroy(handle);
+}
+
+void KtWorldObjectModule::leave(KtWorldObjectHandle handle, bool archive) {
+  for (uint32_t i = 0; m_listeners != nullptr && i < m_listeners->count(); ++i)
+    (*m_listeners)[i]->onWorldObjectDestroyed(handle, archive);
+  // an object leaving the world leaves the attachment hierarchy first (1 when it was not in it)
+  if (m_factory.attachSystem != nullptr) (void)m_factory.attachSystem->remove(handle);
 }
 
 KtWorldObjectHandle KtWorldObjectModule::findById(const KtWorldObjectId& id) const {
@@ -136,7 +140,11 @@ KtErrorCode KtWorldObjectModule::listHandles(KtVector<KtWorldObjectHandle>& out)
   return m_store != nullptr ? m_store->listActive(out) : 0;
 }
 
-KtErrorCode KtWorldObjectModule::destroyAll() { return m_store != nullptr ? m_store->destroyAll() : 0; }
+KtErrorCode KtWorldObjectModule::destroyAll() {
+  // Every object goes: none may stay behind as a node of the attachment hierarchy.
+  if (m_factory.attachSystem != nullptr) m_factory.attachSystem->detachAll();
+  return m_store != nullptr ? m_store->destroyAll() : 0;
+}
 
 KtErrorCode KtWorldObjectModule::resetForLoad() { return m_store != nullptr ? m_store->resetForLoad() : 0; }
 

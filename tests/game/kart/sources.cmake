@@ -1,6 +1,8 @@
 # Test sources of game_kart_tests, one a line, sorted.
 list(APPEND GAME_KART_TEST_SOURCES
   game/kart/kart_test_world.cpp
+  game/kart/test_attachment_helper.cpp
+  game/kart/test_chase_camera.cpp
   game/kart/test_kart.cpp
   game/kart/test_kart_audio.cpp
   game/kart/test_kart_battery.cpp
@@ -8,6 +10,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_cosmetics.cpp
   game/kart/test_kart_vfx.cpp
   game/kart/test_kart_collisions.cpp
+  game/kart/test_kart_colour_grading.cpp
   game/kart/test_kart_damage.cpp
   game/kart/test_kart_determinism.cpp
   game/kart/test_kart_drift.cpp

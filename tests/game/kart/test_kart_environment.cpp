@@ -142,6 +142,35 @@ TEST_F(KartEnvironment, ViewportZerosKartSelectsAndTwoPlayersTakeTheirFarClip) {
   EXPECT_EQ(environment.getFarClip(), 4000.0f);
 }
 
+// Nobody shown in viewport 0: with viewports on screen the kart the game looks at selects the
+// sets; without viewports, or without a focus kart, nobody does.
+TEST_F(KartEnvironment, WithNobodyInViewportZeroTheFocusKartSelects) {
+  entrants[1].viewportMask = 0;
+  Kart* second = spawn(1, &entrants[1]);
+  ASSERT_NE(second, nullptr);
+  place(second, 45);
+  place(kart, 5);
+  entrants[0].viewportMask = 0;
+  const struct {
+    const char* what;
+    int32_t focus;
+    uint32_t viewports;
+    int32_t volume;  // -1: no volume, the defaults
+  } cases[] = {{"the focus kart", 1, 1, 45}, {"no viewports", 1, 0, -1}, {"no focus kart", -1, 1, -1},
+               {"a focus index past the karts", 7, 1, -1}};
+  for (const auto& c : cases) {
+    system->setFocusKart(c.focus);
+    environment.viewportCount = c.viewports;
+    settle();
+    const TrackSpaceVolume* volume = environment.getView(0).volume;
+    EXPECT_EQ(volume != nullptr ? static_cast<int32_t>(volume->id) : -1, c.volume) << c.what;
+  }
+  system->setFocusKart(-1);
+  entrants[0].viewportMask = 1;
+  settle();
+  EXPECT_EQ(environment.getView(0).volume->id, 5) << "viewport 0's kart comes first";
+}
+
 TEST_F(KartEnvironment, WetWeatherMixesTheWetSetAndLightningFlashesOnlyOnTheWayIn) {
   place(kart, 10);
   settle();

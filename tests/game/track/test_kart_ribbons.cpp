@@ -9,6 +9,7 @@
 #include "kart/kart_system.h"
 #include "kart/vfx/kart_effects.h"
 #include "kart/vfx/kart_vfx.h"
+#include "kart/vfx/kart_vfx_effects.h"
 #include "world/kt_world_object_component.h"
 #include "track/effects/particle_effect_list.h"
 
@@ -171,6 +172,29 @@ TEST_F(KartRibbons, ThePoolHasItsSlotsAndPacks) {
   EXPECT_EQ(effects.pool().getPack(13), 0u);
   effects.update();
   EXPECT_TRUE(log.contains("KartParticleEffects: 0 of 48 slots in use"));
+}
+
+// The karts' controllers play on the pool once bound; the pool goes with the kart system before
+// the world's karts are destroyed, so it takes their handles back first and leaves them effects
+// that show nothing.
+TEST_F(KartRibbons, ControllersPlayOnThePoolUntilItGoesBeforeTheirKarts) {
+  KartVFXEffects* before = kart.vfx.effects;
+  effects.bindControllers();
+  EXPECT_EQ(effects.getBoundCount(), 1u);
+  ASSERT_NE(kart.vfx.effects, before);
+  kart.vfx.effects->create(KartVFXHandle::kDustBurst, "dust", "exhaust_left", 0);
+  kart.vfx.effects->play(KartVFXHandle::kDustBurst, true);
+  EXPECT_EQ(effects.pool().getUsedCount(), 1u);
+  KartVFXEffects* bound = kart.vfx.effects;
+  effects.bindControllers();
+  EXPECT_EQ(kart.vfx.effects, bound) << "bound once";
+  effects.shutdown();
+  EXPECT_EQ(effects.getBoundCount(), 0u);
+  EXPECT_EQ(effects.pool().getUsedCount(), 0u);
+  ASSERT_NE(kart.vfx.effects, nullptr);
+  EXPECT_FALSE(kart.vfx.effects->hasPool(KartVFXHandle::kDustBurst)) << "effects that show nothing";
+  kart.vfx.shutdown();  // the kart's own destroy, later: nothing left to touch
+  EXPECT_EQ(hierarchy.getNodeCount(), 0u) << "the effect object left its kart";
 }
 
 } // namespace

@@ -136,6 +136,35 @@ TEST_F(ParticleEffectPools, HandlesHangOnTheirOwnersPointAndMinusOneDetaches) {
   EXPECT_EQ(none.attachPoint, -1);
 }
 
+// A world stop destroys every object, the pool's own effect objects and the kart they hang on
+// included, before the kart lets its handles go and before the pool's owner shuts it down.
+TEST_F(ParticleEffectPools, AWorldStopLeavesTheHandlesStaleAndTheSlotsRespawnTheirObjects) {
+  KtWorldObjectHandle kart = spawnOwner({"exhaust"});
+  AttachmentHelper attachments(&hierarchy, kart);
+  ParticleEffectHandle a;
+  a.pool = &effects;
+  a.initAttached("smoke", "exhaust", &attachments, 0);
+  a.play(true);
+  ParticleEffectHandle b = handle("b");
+  b.play(false);
+  ASSERT_EQ(parentOf(effects.getGameObject(a.instance)), kart->root);
+  owners.clear();
+  (void)control.destroySpawned();  // as a world stop does, then every other object
+  (void)module.destroyAll();
+  EXPECT_EQ(hierarchy.getNodeCount(), 0u) << "nothing destroyed stays in the attachment hierarchy";
+  EXPECT_EQ(a.lockInstance(), nullptr);
+  EXPECT_EQ(effects.getGameObject(b.instance), nullptr);
+  a.stop(false);  // the kart's own shutdown, after the world's: nothing is touched
+  b.kill();
+  EXPECT_EQ(effects.getUsedCount(), 0u) << "both slots free again";
+  EXPECT_EQ(effects.slot(0)->effect, nullptr);
+  b.play(false);
+  ASSERT_NE(b.lockInstance(), nullptr) << "a new object for the slot";
+  b.unlockInstance();
+  EXPECT_NE(effects.getGameObject(b.instance), nullptr);
+  EXPECT_EQ(effects.getUsedCount(), 1u);
+}
+
 TEST_F(ParticleEffectPools, OnceEverySlotWasUsedPlayAndStopAllocateNothing) {
   ParticleEffectHandle a = handle("a"), b = handle("b"), c = handle("c");
   a.play(false);

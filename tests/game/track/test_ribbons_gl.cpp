@@ -44,22 +44,36 @@ TEST(RibbonsOnScreen, AStartedRibbonShowsAlongItsEmittersPath) {
     const std::string vertex = sampleShader("ribbon_plain.vsh"), pixel = sampleShader("ribbon_plain.fsh");
     ASSERT_EQ(renderer.initialise(vertex.c_str(), static_cast<uint32_t>(vertex.size()), pixel.c_str(),
                                   static_cast<uint32_t>(pixel.size())), 0) << log.text();
-    screen.host->clear(0.0f, 0.0f, 0.0f, 1.0f);
-    manager.draw(renderer);  // the identity view: world x and y are the view's
-    EXPECT_EQ(renderer.getDrawCount(), 1u);
-    std::vector<uint8_t> rgba(64 * 64 * 4);
-    ASSERT_EQ(screen.host->readPixels(0, 0, 64, 64, rgba.data()), 0);
-    auto white = [&](int x, int y) {
-      const uint8_t* px = &rgba[(static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4];
-      return px[0] > 200 && px[1] > 200 && px[2] > 200;
-    };
-    int onPath = 0;
-    for (int x = 14; x <= 50; x += 4) onPath += white(x, 32);
-    EXPECT_EQ(onPath, 10) << "every sample along the path";
-    int away = 0;
-    for (int x = 0; x < 64; x += 4) away += white(x, 4) + white(x, 60);
-    EXPECT_EQ(away, 0) << "nothing far above or below it";
-    EXPECT_FALSE(white(2, 32)) << "nothing before the oldest point";
+    // The identity view, and one moving the world up half the view: a matrix with a translation
+    // shows whether the shader takes the engine's matrices the way the device uploads them.
+    struct View {
+      const char* name;
+      float up;
+      int row, emptyRow;
+    } views[] = {{"identity", 0.0f, 32, 4}, {"moved up", 0.5f, 48, 32}};
+    for (const View& view : views) {
+      SCOPED_TRACE(view.name);
+      KtMatrix4 viewProjection;
+      viewProjection.col[3] = {0.0f, view.up, 0.0f, 1.0f};
+      renderer.setViewProjection(viewProjection);
+      screen.host->clear(0.0f, 0.0f, 0.0f, 1.0f);
+      const uint32_t before = renderer.getDrawCount();
+      manager.draw(renderer);
+      EXPECT_EQ(renderer.getDrawCount(), before + 1);
+      std::vector<uint8_t> rgba(64 * 64 * 4);
+      ASSERT_EQ(screen.host->readPixels(0, 0, 64, 64, rgba.data()), 0);
+      auto white = [&](int x, int y) {
+        const uint8_t* px = &rgba[(static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4];
+        return px[0] > 200 && px[1] > 200 && px[2] > 200;
+      };
+      int onPath = 0;
+      for (int x = 14; x <= 50; x += 4) onPath += white(x, view.row);
+      EXPECT_EQ(onPath, 10) << "every sample along the path";
+      int away = 0;
+      for (int x = 0; x < 64; x += 4) away += white(x, view.emptyRow) + white(x, 60);
+      EXPECT_EQ(away, 0) << "nothing far above or below it";
+      EXPECT_FALSE(white(2, view.row)) << "nothing before the oldest point";
+    }
   }
 }
 

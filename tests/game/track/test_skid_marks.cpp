@@ -4,6 +4,8 @@
 #include "database/database.h"
 #include "rendering_game_values.h"
 #include "track/effects/kart_skid_marks_system.h"
+#include "track/effects/skid_marks_pass.h"
+#include "track/effects/skid_marks_renderer.h"
 #include "ui/utils/utils_material.h"
 
 #include <gtest/gtest.h>
@@ -232,4 +234,38 @@ TEST_F(SkidMarksTest, TheSkidmarksTableGivesTypesAndMaterials) {
   EXPECT_EQ(renderer().snapshot[0].skidType, 0u);
 }
 
+} // namespace
+
+// The main pass's camera for the skid marks, from the frame's view-projection: the eye and the
+// frustum (a camera at (10, 2, 5) looking along -Z with a 90-degree view, clip 1 to 100).
+namespace {
+TEST(SkidMarksPassCamera, TheEyeAndTheFrustumComeFromTheViewProjection) {
+  const float nearClip = 1.0f, farClip = 100.0f, c = 1.0f;  // cot(45 degrees)
+  KtMatrix4 projection;
+  projection.col[0] = {c, 0, 0, 0};
+  projection.col[1] = {0, c, 0, 0};
+  projection.col[2] = {0, 0, farClip / (nearClip - farClip), -1};
+  projection.col[3] = {0, 0, nearClip * farClip / (nearClip - farClip), 0};
+  KtMatrix4 view;  // the inverse of a translation to (10, 2, 5)
+  view.col[3] = {-10.0f, -2.0f, -5.0f, 1.0f};
+  KtMatrix4 viewProjection;
+  KtMatrix4::multiply(viewProjection, projection, view);
+  SkidMarkCamera camera;
+  SkidMarksPass::cameraOf(viewProjection, camera);
+  EXPECT_NEAR(camera.position.x, 10.0f, 1e-3f);
+  EXPECT_NEAR(camera.position.y, 2.0f, 1e-3f);
+  EXPECT_NEAR(camera.position.z, 5.0f, 1e-3f);
+  struct Case {
+    KtVector4 point;
+    bool inside;
+  } cases[] = {{{10, 2, -5, 1}, true},   {{10, 2, 15, 1}, false},  {{10, 2, 4.5f, 1}, false},
+               {{30, 2, -5, 1}, false},  {{10, 2, -200, 1}, false}, {{17, 8, -5, 1}, true}};
+  for (const Case& k : cases) {
+    bool inside = true;
+    for (const KtVector4& p : camera.planes) inside = inside && p.x * k.point.x + p.y * k.point.y + p.z * k.point.z + p.w > 0.0f;
+    EXPECT_EQ(inside, k.inside) << k.point.x << " " << k.point.y << " " << k.point.z;
+  }
+  // unit normals: the near plane lies one unit in front of the eye
+  EXPECT_NEAR(camera.planes[4].z * 5.0f + camera.planes[4].w, -1.0f, 1e-3f);
+}
 } // namespace

@@ -102,6 +102,30 @@ TEST_F(Attachments, ReparentingMovesTheSubtreeAndDropsALonelyRoot) {
   h.detachAll();
 }
 
+// A root that leaves the world takes its node with it: a child with children becomes a root, a
+// leaf child lets go, and nothing names the object any more.
+TEST_F(Attachments, ARootLeavingTheWorldLeavesNoNodeBehind) {
+  Object d("D");
+  ASSERT_EQ(h.attach(&a.root, &b.root, nullptr), 0);
+  ASSERT_EQ(h.attach(&b.root, &c.root, nullptr), 0);
+  ASSERT_EQ(h.attach(&a.root, &d.root, nullptr), 0);
+  KtWorldObjectRecord record;
+  record.root = &a.root;
+  EXPECT_EQ(h.detach(&record), KtErr::kNotAllowed) << "detaching a root is refused";
+  ASSERT_EQ(h.remove(&record), 0);
+  EXPECT_EQ(a.root.attachmentIndex, -1);
+  EXPECT_EQ(d.root.attachmentIndex, -1) << "D was a leaf";
+  EXPECT_EQ(shape(h), "-1 0 | 0 1") << "B and C stay together";
+  EXPECT_EQ(h.getNode(static_cast<uint32_t>(c.root.attachmentIndex))->getParentNode()->object, &b.root);
+  EXPECT_EQ(h.remove(&record), KtErr::kNotAllowed) << "no longer in the hierarchy";
+  KtWorldObjectRecord child;
+  child.root = &c.root;
+  ASSERT_EQ(h.remove(&child), 0) << "an attached object detaches";
+  EXPECT_EQ(h.getNodeCount(), 0u);
+  record.root = nullptr;
+  child.root = nullptr;
+}
+
 TEST_F(Attachments, PointsOfEachKindPlaceTheChild) {
   KtAttachmentPointRegistry& registry = h.points();
   KtAttachmentComponent points(&registry);

@@ -120,6 +120,9 @@ public:
   // 14 for null; 1 when the object has no node or is a root.
   [[nodiscard]] KtErrorCode detachObject(KtWorldObjectComponent* object);
   [[nodiscard]] KtErrorCode detach(KtWorldObjectRecord* record);
+  // The object leaves the world: detached as detach does, and a root's own node goes too, its
+  // children let go. 1 when it was not in the hierarchy.
+  [[nodiscard]] KtErrorCode remove(KtWorldObjectRecord* record);
   void detachAll();
   KtAttachmentPointRegistry& points() { return m_points; }
   // The three debug lines ("Nodes     :", "Indexer   :", "Node/Level:"), each at most 128 characters.
@@ -135,6 +138,8 @@ private:
   void release(KtWorldObjectComponent* object);
   // Children first, so no node is left below a released one.
   void releaseSubtree(KtWorldObjectComponent* object);
+  // Subtrees below the object become roots, leaf children leave the hierarchy.
+  void letChildrenGo(KtWorldObjectComponent* object);
 
   KtIAllocPool* m_pool;
   KtVector<KtAttachmentNode> m_nodes;

@@ -52,6 +52,9 @@ public:
   [[nodiscard]] KtErrorCode destroyInstance(KtWorldObjectHandle handle);
   // Every object spawnInstance made goes with its definition, persistent or not; the last failure.
   KtErrorCode destroySpawned();
+  // Whether the object with that id is still the one the handle names: a world stop or load
+  // may have destroyed it (the handle is compared, never read).
+  bool isLive(const KtWorldObjectId& id, KtWorldObjectHandle handle) const;
   // An object for a definition the caller owns; nothing is recorded.
   [[nodiscard]] KtErrorCode createInstance(KtComponentInitContext& def, KtWorldObjectHandle& out);
 

@@ -275,8 +275,15 @@ KtErrorCode KtAttachmentHierarchy::detachObject(KtWorldObjectComponent* object) 
   const int32_t ci = findIndex(object);
   if (ci < 0 || m_nodes[ci].parent == -1) return KtErr::kNotAllowed;
   KtWorldObjectComponent* former = m_nodes[m_nodes[ci].parent].object;
+  letChildrenGo(object);
+  release(object);
+  const int32_t fi = findIndex(former);
+  if (fi >= 0 && m_nodes[fi].parent == -1 && !hasChildren(static_cast<uint32_t>(fi))) release(former);
+  return 0;
+}
+
+void KtAttachmentHierarchy::letChildrenGo(KtWorldObjectComponent* object) {
   // children with children become roots; leaf children leave with the object
-  KtVector<KtWorldObjectComponent*> leaves(m_pool);
   for (;;) {
     const int32_t at = findIndex(object);
     int32_t next = -1;
@@ -287,14 +294,19 @@ KtErrorCode KtAttachmentHierarchy::detachObject(KtWorldObjectComponent* object) 
       // a move that could not even start takes the subtree out leaf by leaf instead
       if (moveSubtree(static_cast<uint32_t>(next), nullptr, nullptr) != 0) releaseSubtree(m_nodes[next].object);
     } else {
-      KtWorldObjectComponent* leaf = m_nodes[next].object;
-      if (ensureRoom(leaves) == 0) (void)leaves.append(leaf);  // room was made
-      release(leaf);
+      release(m_nodes[next].object);
     }
   }
+}
+
+KtErrorCode KtAttachmentHierarchy::remove(KtWorldObjectRecord* record) {
+  KtWorldObjectComponent* object = rootOf(record);
+  const int32_t at = object != nullptr ? findIndex(object) : -1;
+  if (at < 0) return KtErr::kNotAllowed;
+  if (m_nodes[at].parent != -1) return detachObject(object);
+  // a root that goes: what hangs on it lets go, and no node is left naming it
+  letChildrenGo(object);
   release(object);
-  const int32_t fi = findIndex(former);
-  if (fi >= 0 && m_nodes[fi].parent == -1 && !hasChildren(static_cast<uint32_t>(fi))) release(former);
   return 0;
 }
 

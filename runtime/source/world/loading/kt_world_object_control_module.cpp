@@ -253,13 +253,17 @@ KtErrorCode KtWorldObjectControlModule::destroySpawned() {
   KtErrorCode result = 0;
   for (auto& pair : *m_spawnMap) {
     // A world stop or load may have destroyed the object already: only a live one is destroyed.
-    if (m_worldObjects->findById(pair.value->id) == pair.key) {
+    if (isLive(pair.value->id, pair.key)) {
       if (KtErrorCode code = m_worldObjects->destroyWithDefinition(pair.key)) result = code;
     }
     ktPoolDelete(m_pool, pair.value);
   }
   m_spawnMap->clear();
   return result;
+}
+
+bool KtWorldObjectControlModule::isLive(const KtWorldObjectId& id, KtWorldObjectHandle handle) const {
+  return handle != nullptr && m_worldObjects != nullptr && m_worldObjects->findById(id) == handle;
 }
 
 KtErrorCode KtWorldObjectControlModule::createInstance(KtComponentInitContext& def, KtWorldObjectHandle& out) {
