@@ -4,6 +4,7 @@
 
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
+#include "environment_load_steps.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "game_module.h"
@@ -263,6 +264,17 @@ void KartSampleRace::start(KartSystem& system) {
   }
   // The race systems of the race mode, damage among them, once every kart has its entrant.
   if (system.raceManager != nullptr) system.raceManager->activateRaceSystems();
+  // The test track is not loaded through the file groups: the environment's level load (its
+  // update, materials) runs here, as a loaded race's does.
+  if (EnvironmentLoadSteps* environment = system.owner != nullptr ? environmentLoadStepsOf(system.owner->getEnvironmentSystem()) : nullptr) {
+    environment->onRenderLoad();
+    environment->onRenderPostLoad();
+  }
+  // As a loaded race does: systems that read per-race settings (the track's detail zones) read them now.
+  if (MessageSystem* bus = MessageSystem::get()) {
+    MessageRecord record;
+    bus->post(&record, "RACE_FLOW_INITIALISE", sizeof(record));
+  }
   if (centreLine() == nullptr) KtLog::warning("GAME", "Kart sample race: no centre line; the scripted drivers go straight\n");
   if (g_logPath[0] != 0) {
     subscribe(true);

@@ -16,10 +16,13 @@ target_sources(game_track PRIVATE
   track/effects/ribbon_point_history.cpp
   track/effects/ribbon_template.cpp
   track/effects/ribbons_module.cpp
+  track/environment/environment_material.cpp
   track/environment/environment_renderer.cpp
+  track/environment/environment_renderer_draw.cpp
   track/environment/environment_screen_effects.cpp
   track/environment/environment_shader_upload.cpp
   track/environment/environment_system.cpp
+  track/environment/environment_system_renderer.cpp
   track/environment/rain_cells.cpp
   track/environment/rendering_parameter_set.cpp
   track/environment/rendering_values.cpp

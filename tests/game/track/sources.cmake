@@ -1,6 +1,7 @@
 # Test sources of game_track_tests, one a line, sorted.
 list(APPEND GAME_TRACK_TEST_SOURCES
   game/track/test_distance_effect.cpp
+  game/track/test_environment_renderer_gl.cpp
   game/track/test_environment_system.cpp
   game/track/test_kart_ribbons.cpp
   game/track/test_kart_vfx_pool_effects.cpp
