@@ -111,6 +111,9 @@ public:
   void setViewRain(uint32_t view, bool on);
   void setSkyValues(uint32_t view, const SkyValues& sky);
   const DrawCounts& drawCounts() const { return m_counts; }
+  // Where the sun's centre lands in a view of the scene (0 to 1 across, 0 to 1 down from the
+  // top); false when it is behind the camera or outside the view.
+  bool sunInView(const SceneView& scene, const KtMatrix4& viewProjection, uint32_t view, float& across, float& down) const;
   float wetness = 0.0f;
   bool forcedRain = false;
   uint32_t localPlayerCount = 1;

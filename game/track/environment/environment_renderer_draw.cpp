@@ -272,6 +272,19 @@ void EnvironmentRenderer::drawSun(const SceneView& scene, const View& view, cons
   ++m_counts.sun;
 }
 
+bool EnvironmentRenderer::sunInView(const SceneView& scene, const KtMatrix4& viewProjection, uint32_t view, float& across,
+                                    float& down) const {
+  if (scene.camera == nullptr || view >= kViews) return false;
+  const KtVector4 d = sunDirection(m_views[view].sky.sunElevation, scene.mainLight);
+  const KtVector4& eye = scene.camera->world.col[3];
+  KtVector4 clip = {eye.x + 3000.0f * d.x, eye.y + 3000.0f * d.y, eye.z + 3000.0f * d.z, 1.0f};
+  KtMatrix4::transformVector4(clip, viewProjection, clip);
+  if (!(clip.w > 0.0f) || std::fabs(clip.x) > clip.w || std::fabs(clip.y) > clip.w) return false;
+  across = 0.5f + 0.5f * clip.x / clip.w;
+  down = 0.5f - 0.5f * clip.y / clip.w;
+  return true;
+}
+
 void EnvironmentRenderer::drawRain(const SceneView& scene, const View& view, const KtMatrix4& viewProjection) {
   if (!m_rainReady) return;  // no cells: the track is not loaded
   if (m_rainMesh == nullptr && (m_rainMeshFailed || createRainMesh() != 0)) return;

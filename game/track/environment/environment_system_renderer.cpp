@@ -91,7 +91,15 @@ void EnvironmentSystem::drawInPass(KtGfx* device, const KtMatrix4& viewProjectio
   const bool rainedBefore = r->drawCounts().rain != 0;
   const bool drawnBefore = r->drawCounts().sky != 0;
   r->render(scene, viewProjection);
-  if (!drawnBefore && r->drawCounts().sky != 0) KtLog::outputArgs("GAME", "EnvironmentRenderer: sky and sun drawn\n");
+  if (!drawnBefore && r->drawCounts().sky != 0) {
+    float across = 0.0f, down = 0.0f;
+    const KtGfxBackBuffer* back = device->getBackBuffer(0);
+    if (back != nullptr && r->sunInView(scene, viewProjection, 0, across, down))
+      KtLog::outputArgs("GAME", "EnvironmentRenderer: sky and sun drawn, the sun at pixel %d,%d\n",
+                        int(across * float(back->getWidth())), int(down * float(back->getHeight())));
+    else
+      KtLog::outputArgs("GAME", "EnvironmentRenderer: sky and sun drawn, the sun out of view\n");
+  }
   if (!rainedBefore && r->drawCounts().rain != 0)
     KtLog::outputArgs("GAME", "EnvironmentRenderer: rain drawn in %u cells\n", r->drawCounts().rain);
 }

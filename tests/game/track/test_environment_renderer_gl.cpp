@@ -72,15 +72,19 @@ protected:
     close();
   }
 
+  static KtMatrix4 viewProjectionOf(const KtRenderPipelineCamera& camera) {
+    KtMatrix4 projection, viewProjection;
+    KtRenderPipeline::getCameraProjection(projection, &camera, 1.0f);
+    KtMatrix4::multiply(viewProjection, projection, camera.view);
+    return viewProjection;
+  }
+
   // Clears to black, draws the scene through camera and reads the frame back.
   std::vector<uint8_t> draw(const KtRenderPipelineCamera& camera) {
     const uint32_t black = ktGfxPackColour(0, 0, 0, 255);
     EXPECT_EQ(device->clear(kGfxClearColour, &black, 1.0f, 0), 0);
-    KtMatrix4 projection, viewProjection;
-    KtRenderPipeline::getCameraProjection(projection, &camera, 1.0f);
-    KtMatrix4::multiply(viewProjection, projection, camera.view);
     scene.camera = &camera;
-    renderer.render(scene, viewProjection);
+    renderer.render(scene, viewProjectionOf(camera));
     EXPECT_EQ(device->present(), 0);
     return frame();
   }
@@ -116,6 +120,10 @@ TEST_P(EnvironmentOnScreen, TheSunShowsWhereItsElevationAndTheMainLightPutIt) {
   const KtRenderPipelineCamera towards = makeCamera("camera0", {0, 0, 0, 1}, 40.0f);
   std::vector<uint8_t> rgba = draw(towards);
   EXPECT_EQ(renderer.drawCounts().sun, 1u);
+  float across = 0.0f, down = 0.0f;
+  ASSERT_TRUE(renderer.sunInView(scene, viewProjectionOf(towards), 0, across, down));
+  EXPECT_NEAR(across, 0.5f, 0.01f);
+  EXPECT_NEAR(down, 0.5f, 0.01f);
   const KtGfxTestColour centre = at(rgba, kSize / 2, kSize / 2), edge = at(rgba, 2, kSize / 2);
   EXPECT_GT(centre.r, 230) << centre;
   EXPECT_GT(centre.g, 230) << centre;
@@ -124,6 +132,7 @@ TEST_P(EnvironmentOnScreen, TheSunShowsWhereItsElevationAndTheMainLightPutIt) {
   // looking the other way the sun is behind the camera: no yellow anywhere
   const KtRenderPipelineCamera away = makeCamera("camera0", {0, 0, 0, 1}, 40.0f, 180.0f);
   rgba = draw(away);
+  EXPECT_FALSE(renderer.sunInView(scene, viewProjectionOf(away), 0, across, down)) << "behind the camera";
   int yellow = 0;
   for (int32_t y = 0; y < kSize; y += 2)
     for (int32_t x = 0; x < kSize; x += 2) yellow += at(rgba, x, y).g > 150;
