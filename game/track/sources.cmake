@@ -16,7 +16,6 @@ target_sources(game_track PRIVATE
   track/effects/ribbon_point_history.cpp
   track/effects/ribbon_template.cpp
   track/effects/ribbons_module.cpp
-  track/environment/environment_material.cpp
   track/environment/environment_renderer.cpp
   track/environment/environment_renderer_draw.cpp
   track/environment/environment_screen_effects.cpp
@@ -29,6 +28,7 @@ target_sources(game_track PRIVATE
   track/environment/scenery_components.cpp
   track/environment/simple_mesh.cpp
   track/environment/track_detail_zones.cpp
+  track/plain_material.cpp
   track/surface_material_properties.cpp
   track/track_space.cpp
   track/track_space_build.cpp

@@ -131,15 +131,15 @@ void EnvironmentRenderer::release() {
   destroy(m_quad);
 }
 
-KtErrorCode EnvironmentRenderer::createMaterials(const EnvironmentMaterial::Source sources[kMaterialCount]) {
+KtErrorCode EnvironmentRenderer::createMaterials(const PlainMaterial::Source sources[kMaterialCount]) {
   releaseMaterials();
   KT_FAIL_IF(m_device == nullptr, KtErr::kMissingObject, "EnvironmentRenderer: no device for the materials");
   const KtGfxVertexElement elements[] = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1},
                                          {0, kGfxSemanticTexCoord, 0, kGfxVertexFloat3, 12, 1}};
   for (uint32_t m = 0; m < kMaterialCount; ++m) {
-    EnvironmentMaterial* material = ktPoolNew<EnvironmentMaterial>(m_allocator, *m_device);
+    PlainMaterial* material = ktPoolNew<PlainMaterial>(m_allocator, *m_device);
     // the rain's drops carry their phase and corner; sky and sun only a position
-    if (material == nullptr || material->create(sources[m], elements, m == kRain ? 2 : 1, m != kSky) != 0) {
+    if (material == nullptr || material->create(sources[m], elements, m == kRain ? 2 : 1, m != kSky, true) != 0) {
       KtLog::outputArgs("GAME", "EnvironmentRenderer: the %s material is not made; it is not drawn\n", kShaderFiles[m]);
       if (material != nullptr) ktPoolDelete(m_allocator, material);
       continue;
@@ -160,7 +160,7 @@ KtErrorCode EnvironmentRenderer::createMaterialsFromFiles() {
   KtMemoryBufferStream streams[kMaterialCount][2] = {{KtMemoryBufferStream(m_allocator), KtMemoryBufferStream(m_allocator)},
                                                     {KtMemoryBufferStream(m_allocator), KtMemoryBufferStream(m_allocator)},
                                                     {KtMemoryBufferStream(m_allocator), KtMemoryBufferStream(m_allocator)}};
-  EnvironmentMaterial::Source sources[kMaterialCount];
+  PlainMaterial::Source sources[kMaterialCount];
   for (uint32_t m = 0; m < kMaterialCount; ++m) {
     char path[64];
     for (uint32_t stage = 0; stage < 2; ++stage) {
@@ -182,7 +182,7 @@ KtErrorCode EnvironmentRenderer::createMaterialsFromFiles() {
 }
 
 void EnvironmentRenderer::releaseMaterials() {
-  for (EnvironmentMaterial*& material : m_materials) destroy(material);
+  for (PlainMaterial*& material : m_materials) destroy(material);
   materialsReady = false;
 }
 

@@ -46,7 +46,7 @@ protected:
     ASSERT_EQ(renderer.initialise(), 0) << log.text();
     std::string texts[6];
     const char* names[6] = {"env_sky.vsh", "env_sky.fsh", "env_sun.vsh", "env_sun.fsh", "env_rain.vsh", "env_rain.fsh"};
-    EnvironmentMaterial::Source sources[EnvironmentRenderer::kMaterialCount];
+    PlainMaterial::Source sources[EnvironmentRenderer::kMaterialCount];
     for (uint32_t i = 0; i < 6; ++i) texts[i] = sampleShader(names[i]);
     for (uint32_t m = 0; m < EnvironmentRenderer::kMaterialCount; ++m)
       sources[m] = {texts[2 * m].c_str(), uint32_t(texts[2 * m].size()), texts[2 * m + 1].c_str(), uint32_t(texts[2 * m + 1].size())};

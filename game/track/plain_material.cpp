@@ -1,10 +1,10 @@
-#include "track/environment/environment_material.h"
+#include "track/plain_material.h"
 
 #include "gfx/kt_gfx.h"
 #include "gfx/kt_gfx_object.h"
 #include "gfx/kt_gfx_types.h"
 
-EnvironmentMaterial::~EnvironmentMaterial() {
+PlainMaterial::~PlainMaterial() {
   // every destroy accepts null
   (void)m_device.destroyBoundVertexShader(m_bound);
   (void)m_device.destroyVertexLayout(m_layout);
@@ -15,11 +15,11 @@ EnvironmentMaterial::~EnvironmentMaterial() {
   (void)m_device.destroyDepthStencilState(m_depth);
 }
 
-KtErrorCode EnvironmentMaterial::create(const Source& source, const KtGfxVertexElement* elements, uint32_t elementCount,
-                                        bool alphaBlend) {
+KtErrorCode PlainMaterial::create(const Source& source, const KtGfxVertexElement* elements, uint32_t elementCount,
+                                  bool alphaBlend, bool depthTest) {
   m_vertex = m_device.createVertexShader(source.vertex, source.vertexLength);
   m_pixel = m_device.createPixelShader(source.pixel, source.pixelLength);
-  KT_FAIL_IF(m_vertex == nullptr || m_pixel == nullptr, KtErr::kMissingObject, "environment: a shader did not build");
+  KT_FAIL_IF(m_vertex == nullptr || m_pixel == nullptr, KtErr::kMissingObject, "plain material: a shader did not build");
   m_layout = m_device.createVertexLayout(elements, elementCount, m_vertex);
   m_bound = m_layout != nullptr ? m_device.createBoundVertexShader(m_vertex, m_layout) : nullptr;
   KtGfxBlendDesc blend;
@@ -29,21 +29,22 @@ KtErrorCode EnvironmentMaterial::create(const Source& source, const KtGfxVertexE
     blend.destination = blend.alphaDestination = kGfxBlendInvSrcAlpha;
   }
   m_blend = m_device.createBlendState(&blend);
-  KtGfxRasteriserDesc rasteriser;  // both faces: the sky grid and quads are seen from either side
+  KtGfxRasteriserDesc rasteriser;  // both faces: grids, quads and strips are seen from either side
   m_rasteriser = m_device.createRasteriserState(&rasteriser);
-  KtGfxDepthStencilDesc depth;  // tested against the scene, written never: drawn after it
+  KtGfxDepthStencilDesc depth;  // written never: drawn after the scene
   depth.depthWrite = 0;
+  depth.depthTest = depthTest ? 1 : 0;
   m_depth = m_device.createDepthStencilState(&depth);
   KT_FAIL_IF(!m_bound || !m_blend || !m_rasteriser || !m_depth, KtErr::kMissingObject,
-             "environment: the device refused a material's layout or states");
+             "plain material: the device refused the layout or a state");
   return 0;
 }
 
-int32_t EnvironmentMaterial::vertexConstant(const char* name) const { return m_vertex != nullptr ? m_vertex->findConstant(name) : -1; }
+int32_t PlainMaterial::vertexConstant(const char* name) const { return m_vertex != nullptr ? m_vertex->findConstant(name) : -1; }
 
-int32_t EnvironmentMaterial::pixelConstant(const char* name) const { return m_pixel != nullptr ? m_pixel->findConstant(name) : -1; }
+int32_t PlainMaterial::pixelConstant(const char* name) const { return m_pixel != nullptr ? m_pixel->findConstant(name) : -1; }
 
-void EnvironmentMaterial::bind() const {
+void PlainMaterial::bind() const {
   (void)m_device.setBoundVertexShader(m_bound);
   (void)m_device.setPixelShader(m_pixel);
   (void)m_device.setBlendState(m_blend, nullptr);

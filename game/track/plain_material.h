@@ -1,6 +1,6 @@
-// A plain material of the sky, sun or rain: a GLSL ES shader pair from the sample data, its vertex
-// layout and fixed states (drawn at or behind what is already there, never writing depth), and
-// its constants found by name.
+// A plain material drawn straight through the device (sky, sun, rain, ribbons): a GLSL ES shader
+// pair from the sample data, its vertex layout and fixed states (never writing depth), and its
+// constants found by name.
 #pragma once
 
 #include "base/core/kt_error.h"
@@ -17,7 +17,7 @@ class KtGfxVertexLayout;
 class KtGfxVertexShader;
 struct KtGfxVertexElement;
 
-class EnvironmentMaterial {
+class PlainMaterial {
 public:
   struct Source {
     const char* vertex = nullptr;
@@ -26,15 +26,16 @@ public:
     uint32_t pixelLength = 0;
   };
 
-  explicit EnvironmentMaterial(KtGfx& device) : m_device(device) {}
-  ~EnvironmentMaterial();
-  EnvironmentMaterial(const EnvironmentMaterial&) = delete;
-  EnvironmentMaterial& operator=(const EnvironmentMaterial&) = delete;
+  explicit PlainMaterial(KtGfx& device) : m_device(device) {}
+  ~PlainMaterial();
+  PlainMaterial(const PlainMaterial&) = delete;
+  PlainMaterial& operator=(const PlainMaterial&) = delete;
 
   // 14 when a shader does not build or the device refuses the layout or a state; alphaBlend
-  // mixes by the pixel's alpha, else the pixel replaces what is there.
+  // mixes by the pixel's alpha, else the pixel replaces what is there; depthTest draws only at
+  // or in front of what the scene drew.
   [[nodiscard]] KtErrorCode create(const Source& source, const KtGfxVertexElement* elements, uint32_t elementCount,
-                                   bool alphaBlend);
+                                   bool alphaBlend, bool depthTest);
   // -1 when the stage does not have it (the shader compiler drops unused constants).
   int32_t vertexConstant(const char* name) const;
   int32_t pixelConstant(const char* name) const;
