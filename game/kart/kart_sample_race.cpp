@@ -264,8 +264,10 @@ void KartSampleRace::start(KartSystem& system) {
   }
   // The race systems of the race mode, damage among them, once every kart has its entrant.
   if (system.raceManager != nullptr) system.raceManager->activateRaceSystems();
-  // The test track is not loaded through the file groups: the environment's level load (its
-  // update, materials) runs here, as a loaded race's does.
+  // The test track is not loaded through the file groups: the application enters the race
+  // state, and the environment's level load (its update, materials) runs here, as a loaded
+  // race's do.
+  if (UiSystem* ui = system.owner != nullptr ? system.owner->getUiSystem() : nullptr) ui->applicationState = 3;
   if (EnvironmentLoadSteps* environment = system.owner != nullptr ? environmentLoadStepsOf(system.owner->getEnvironmentSystem()) : nullptr) {
     environment->onRenderLoad();
     environment->onRenderPostLoad();
