@@ -295,6 +295,14 @@ void KartSampleRace::start(KartSystem& system) {
   // The race world is there: the karts hear hits, horns, power-up uses and the weather from now on
   // (after the flow's start, whose messages would lock their controls again).
   if (system.onRaceLoaded() != 0) KtLog::warning("GAME", "Kart sample race: the karts hear no race messages\n");
+  // The test track is not loaded through the file groups: the application enters the race state
+  // as a loaded race's does (the environment's level load follows the start, in update).
+  if (UiSystem* ui = system.owner != nullptr ? system.owner->getUiSystem() : nullptr) ui->applicationState = 3;
+  // As a loaded race does: systems that read per-race settings (the track's detail zones) read them now.
+  if (MessageSystem* bus = MessageSystem::get()) {
+    MessageRecord record;
+    bus->post(&record, "RACE_FLOW_INITIALISE", sizeof(record));
+  }
   if (centreLine() == nullptr) KtLog::warning("GAME", "Kart sample race: no centre line; the scripted drivers go straight\n");
   if (g_logPath[0] != 0) {
     subscribe(true);
@@ -324,7 +332,10 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     if (system.getKartCount() == 0) return;
     m_started = true;
     start(system);
-    prepareRaceEnvironment(game != nullptr ? game->getEnvironmentSystem() : nullptr);
+    GameSubsystem* environment = game != nullptr ? game->getEnvironmentSystem() : nullptr;
+    prepareRaceEnvironment(environment);
+    // no file group loads the test track: its render post-load (the colour grading) runs here
+    if (EnvironmentLoadSteps* steps = environmentLoadStepsOf(environment)) steps->onRenderPostLoad();
     runRaceSystems(game, true);
     runWetWeather(system, true);
   } else {

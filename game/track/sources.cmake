@@ -18,15 +18,18 @@ target_sources(game_track PRIVATE
   track/effects/ribbon_template.cpp
   track/effects/ribbons_module.cpp
   track/environment/environment_renderer.cpp
+  track/environment/environment_renderer_draw.cpp
   track/environment/environment_screen_effects.cpp
   track/environment/environment_shader_upload.cpp
   track/environment/environment_system.cpp
+  track/environment/environment_system_renderer.cpp
   track/environment/rain_cells.cpp
   track/environment/rendering_parameter_set.cpp
   track/environment/rendering_values.cpp
   track/environment/scenery_components.cpp
   track/environment/simple_mesh.cpp
   track/environment/track_detail_zones.cpp
+  track/plain_material.cpp
   track/surface_material_properties.cpp
   track/track_space.cpp
   track/track_space_build.cpp

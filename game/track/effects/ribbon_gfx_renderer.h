@@ -6,23 +6,17 @@
 #include "base/core/kt_error.h"
 #include "base/math/kt_matrix4.h"
 #include "track/effects/ribbon_manager.h"
+#include "track/plain_material.h"
 
 class KtGfx;
-class KtGfxBlendState;
-class KtGfxBoundVertexShader;
-class KtGfxDepthStencilState;
-class KtGfxPixelShader;
-class KtGfxRasteriserState;
 class KtGfxVertexBuffer;
-class KtGfxVertexLayout;
-class KtGfxVertexShader;
 
 class RibbonGfxRenderer : public RibbonDrawTarget {
 public:
   static constexpr uint32_t kMaxPoints = 32;      // the shader's ring: two vec4 a point
   static constexpr uint32_t kMaxVertices = 4096;  // a draw's vertex range
 
-  explicit RibbonGfxRenderer(KtGfx& device) : m_device(device) {}
+  explicit RibbonGfxRenderer(KtGfx& device) : m_device(device), m_material(device) {}
   ~RibbonGfxRenderer() override;
   RibbonGfxRenderer(const RibbonGfxRenderer&) = delete;
   RibbonGfxRenderer& operator=(const RibbonGfxRenderer&) = delete;
@@ -37,14 +31,8 @@ public:
 
 private:
   KtGfx& m_device;
-  KtGfxVertexShader* m_vertex = nullptr;
-  KtGfxPixelShader* m_pixel = nullptr;
-  KtGfxVertexLayout* m_layout = nullptr;
-  KtGfxBoundVertexShader* m_bound = nullptr;
+  PlainMaterial m_material;
   KtGfxVertexBuffer* m_buffer = nullptr;
-  KtGfxBlendState* m_blend = nullptr;
-  KtGfxRasteriserState* m_rasteriser = nullptr;
-  KtGfxDepthStencilState* m_depth = nullptr;
   int32_t m_points = -1, m_uvScroll = -1, m_orientation = -1, m_viewProjectionIndex = -1;
   KtMatrix4 m_viewProjection;
   uint32_t m_draws = 0;

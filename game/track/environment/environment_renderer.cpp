@@ -24,11 +24,6 @@ KtVector4 cross(const KtVector4& a, const KtVector4& b) {
 
 } // namespace
 
-EnvironmentRenderer::EnvironmentRenderer(const KtRenderPipeline* pipeline) {
-  static const char* const kNames[4] = {"PLAYER_1", "PLAYER_2", "PLAYER_3", "PLAYER_4"};
-  for (uint32_t i = 0; i < 4; ++i) m_playerBits[i] = pipeline != nullptr ? pipeline->sceneMask(kNames[i]) : 0u;
-}
-
 uint32_t EnvironmentRenderer::playerIndex(uint32_t mask) const {
   uint32_t index = 0;
   for (uint32_t i = 1; i < 4; ++i)

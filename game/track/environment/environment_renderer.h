@@ -1,19 +1,122 @@
-// The environment's render side: tells shaders which player a view belongs to and maps the
-// split-screen viewport names to players.
+// The environment's render side: a render plug-in drawing the sky, the sun and the rain with the
+// values the environment blended for each view, telling shaders which player a view belongs to
+// and mapping the split-screen viewport names to players.
 #pragma once
 
+#include "base/math/kt_matrix4.h"
 #include "base/math/kt_vector4.h"
+#include "render/kt_rn_services.h"
+#include "track/plain_material.h"
+#include "track/environment/rain_cells.h"
+#include "track/environment/rendering_values.h"
 
 #include <cstdint>
 
 class EnvironmentParameterScope;
-struct SkyValues;
+class EnvironmentSystem;
+class KtGfx;
 class KtRenderPipeline;
+class SimpleMesh;
+class TrackSpace;
+struct KtRenderPipelineCamera;
 
-class EnvironmentRenderer {
+// The "rain_fx" game values (defaults where a value is missing).
+struct RainSettings {
+  uint32_t dropCount = 200;
+  float extent = 20.0f;  // the rain box along x and z, and the rain cells' size
+  float height = 15.0f;
+  float dropWidth = 0.05f;
+  float dropLength = 0.8f;
+  float rainSpeed = 1.0f;
+  float angleSpeed = 30.0f;
+  float angleLimit = 25.0f;
+  float revLimit = 10.0f;
+  float initAngle = 2.0f;
+  float cameraSwing = 4.0f;
+  float falloff = 0.8f;
+  float angleSwitch = 5.0f;
+  float cutoff = 0.6f;
+  void read();
+};
+
+class EnvironmentRenderer : public KtRnPlugin {
 public:
+  static constexpr uint32_t kViews = 4;
+  enum Material : uint32_t { kSky, kSun, kRain, kMaterialCount };
+  // What a pass draws relative to: its camera (whose name's last character picks the view), the
+  // view's width over height and the scene's main light direction.
+  struct SceneView {
+    const KtRenderPipelineCamera* camera = nullptr;
+    float aspect = 1.0f;
+    KtVector4 mainLight = {0.0f, -1.0f, 0.0f, 0.0f};
+    float time = 0.0f;  // seconds, for the falling drops
+  };
+  // Draws and indices of the last render, for logs and tests.
+  struct DrawCounts {
+    uint32_t sky = 0, sun = 0, rain = 0, rainIndices = 0;
+    bool halfGrid = false;
+  };
+
   // The PLAYER_1 ... PLAYER_4 bits of pipeline (0 for a missing name or no pipeline).
-  explicit EnvironmentRenderer(const KtRenderPipeline* pipeline);
+  explicit EnvironmentRenderer(const KtRenderPipeline* pipeline, EnvironmentSystem* environment = nullptr,
+                               KtIAllocPool* allocator = nullptr);
+  ~EnvironmentRenderer() override;
+  EnvironmentRenderer(const EnvironmentRenderer&) = delete;
+  EnvironmentRenderer& operator=(const EnvironmentRenderer&) = delete;
+
+  // Plug-in slots: start builds the meshes once a device is known, stop releases them; a
+  // command batch begins the frame and runs the pre-render step.
+  [[nodiscard]] KtErrorCode start() override { return initialise(); }
+  [[nodiscard]] KtErrorCode stop() override {
+    release();
+    return 0;
+  }
+  void beginCommands() override {
+    beginFrame();
+    preRender();
+  }
+  // The slots this renderer adds to the base's.
+  virtual void beginFrame() { m_frameLocalPlayers = localPlayerCount; }
+  virtual void preRender();
+  // Sky, then sun, then rain into the current pass, with its view-projection.
+  virtual void render(const SceneView& scene, const KtMatrix4& viewProjection);
+
+  // The device the meshes and materials go to, its tier and back-buffer size (the grid's).
+  void setDevice(KtGfx* device, int32_t tier, uint32_t width, uint32_t height);
+  KtGfx* device() const { return m_device; }
+  // The sky grid (full and half) and the unit quad; 14 without a device or when it refuses one.
+  [[nodiscard]] KtErrorCode initialise();
+  void release();
+  bool isInitialised() const { return m_quad != nullptr; }
+  // The three materials from their shader sources; a material that does not build is logged
+  // and skipped (its draw with it). 14 when none builds.
+  [[nodiscard]] KtErrorCode createMaterials(const PlainMaterial::Source sources[kMaterialCount]);
+  // From data/shaders/env_{sky,sun,rain}.{vsh,fsh}.
+  [[nodiscard]] KtErrorCode createMaterialsFromFiles();
+  void releaseMaterials();
+  bool materialsReady = false;
+
+  // The rain cells of the track (once per track load: nothing while cells exist); the drop mesh
+  // all cells share, made on the device at the next render.
+  void readRainSettings() { m_rain.read(); }
+  const RainSettings& rainSettings() const { return m_rain; }
+  RainSettings& rainSettings() { return m_rain; }
+  [[nodiscard]] KtErrorCode buildRainCells(const TrackSpace& space);
+  void freeRainMeshes();
+  bool rainReady() const { return m_rainReady; }
+  uint32_t rainCellCount() const { return m_cells.count(); }
+  // The kart a view follows and its signed speed (forward positive); rain falls only in views
+  // whose flag is set.
+  void setViewKart(uint32_t view, const KtMatrix4& transform, float speedValue);
+  void setViewRain(uint32_t view, bool on);
+  void setSkyValues(uint32_t view, const SkyValues& sky);
+  const DrawCounts& drawCounts() const { return m_counts; }
+  // Where the sun's centre lands in a view of the scene (0 to 1 across, 0 to 1 down from the
+  // top); false when it is behind the camera or outside the view.
+  bool sunInView(const SceneView& scene, const KtMatrix4& viewProjection, uint32_t view, float& across, float& down) const;
+  float wetness = 0.0f;
+  bool forcedRain = false;
+  uint32_t localPlayerCount = 1;
 
   // 0, raised to 1, 2 or 3 by the PLAYER_2, PLAYER_3 or PLAYER_4 bit of mask; the highest wins.
   uint32_t playerIndex(uint32_t mask) const;
@@ -63,5 +166,38 @@ public:
   bool mirrorMode = false;
 
 private:
+  struct View {
+    SkyValues sky;
+    KtMatrix4 kart;
+    float speed = 0.0f;
+    bool rain = false;
+  };
+  void drawSky(const SceneView& scene, const View& view);
+  void drawSun(const SceneView& scene, const View& view, const KtMatrix4& viewProjection);
+  void drawRain(const SceneView& scene, const View& view, const KtMatrix4& viewProjection);
+  [[nodiscard]] KtErrorCode createRainMesh();
+  template <class T>
+  void destroy(T*& object);
+
   uint32_t m_playerBits[4] = {};
+  EnvironmentSystem* m_environment = nullptr;
+  KtIAllocPool* m_allocator = nullptr;
+  KtGfx* m_device = nullptr;
+  int32_t m_tier = 3;
+  uint32_t m_width = 0, m_height = 0;
+  SimpleMesh* m_sky = nullptr;
+  SimpleMesh* m_skyHalf = nullptr;
+  SimpleMesh* m_quad = nullptr;
+  SimpleMesh* m_rainMesh = nullptr;
+  PlainMaterial* m_materials[kMaterialCount] = {};
+  int32_t m_skyParameters[kSkyConstants + 1] = {};  // the sky constants, then g_cameraWorld
+  int32_t m_sunParameters[7] = {};                  // p1 to p4, g_viewProjection, g_cameraPosition; sunColour
+  int32_t m_rainParameters[7] = {};  // g_instanceModel, m_direction, m_rainParameters, m_kartPosition, m_rainAngle, g_viewProjection, g_cameraRight
+  View m_views[kViews];
+  uint32_t m_frameLocalPlayers = 1;
+  RainSettings m_rain;
+  RainCells m_cells;
+  bool m_rainReady = false;
+  bool m_rainMeshFailed = false;
+  DrawCounts m_counts;
 };

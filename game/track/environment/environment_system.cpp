@@ -21,6 +21,7 @@
 #include "render/kt_rn_resource_registry.h"
 #include "render/resources/kt_rn_material_resources.h"
 #include "track/environment/environment_parameter_scope.h"
+#include "track/environment/environment_renderer.h"
 #include "track/environment/rendering_parameter_set.h"
 #include "track/track_space.h"
 #include "track/track_space_property.h"
@@ -105,6 +106,7 @@ KtErrorCode EnvironmentSystem::initialise() {
   if (KtRenderer* renderer = module != nullptr ? module->getRenderer() : nullptr) {
     m_pipeline = renderer->getPipeline();
     detailZones.initialise(&renderer->qualitySettings(), m_pipeline);
+    createRenderer(module, renderer);
     if (KtRnCommandChannel* channel = KtRenderer::commandChannel()) {
       m_renderScope = ktPoolNew<KtRenderParameterScope>(
           m_allocator, channel, "player1",
@@ -143,6 +145,7 @@ void EnvironmentSystem::activate() {
     if (m_fixed[i] != nullptr) m_fixed[i]->acquireAll(kFixed[i][0], kFixed[i][1]);
   }
   m_extraBloom.read();
+  if (m_environmentRenderer != nullptr) m_environmentRenderer->readRainSettings();
 }
 
 void EnvironmentSystem::readTweakables() {
@@ -204,6 +207,7 @@ KtErrorCode EnvironmentSystem::shutdown() {
     if (m_fixed[i] != nullptr) ktPoolDelete(m_allocator != nullptr ? m_allocator : m_trackSpaces->getTrackSpaceHeap(), m_fixed[i]);
     m_fixed[i] = nullptr;
   }
+  destroyRenderer();
   m_pipeline = nullptr;
   return 0;
 }
@@ -332,9 +336,15 @@ void EnvironmentSystem::onRenderLoad() {
   resetRenderingValues();
   if (enabled == 0) KtLog::outputArgs("GAME", "EnvironmentSystem: render load, update enabled\n");
   enabled = 1;
+  // made on the render side at the next pass, where the device is
+  m_materialsWanted = true;
+  m_materialsFailed = false;
 }
 
-void EnvironmentSystem::onRenderUnload() {}
+void EnvironmentSystem::onRenderUnload() {
+  m_materialsWanted = false;
+  if (m_environmentRenderer != nullptr) m_environmentRenderer->releaseMaterials();
+}
 
 void EnvironmentSystem::onRenderPostLoad() {
   KtRendererModule* module = owner != nullptr ? owner->getKtRendererModule() : nullptr;
@@ -374,6 +384,7 @@ void EnvironmentSystem::onTrackLoaded(TrackSpace*) {
 
 void EnvironmentSystem::onTrackUnloaded() {
   colourGrading = nullptr;
+  if (m_environmentRenderer != nullptr) m_environmentRenderer->freeRainMeshes();
   KtLog::outputArgs("GAME", "EnvironmentSystem: unloading data\n");
   m_extraBloom.resetToOff(now());
 }
@@ -448,6 +459,7 @@ KtErrorCode EnvironmentSystem::update(float dt) {
   updateView(0, shown, dt);
   if (shown != nullptr && shown->kart != nullptr && viewports != nullptr && viewports->getViewportCount() > 0)
     viewports->getViewport(0)->projectionFlag = mirrorMode ? 1 : 0;
+  feedRenderer(shown);
   firstFrameAfterReset = false;
   drawRenderingState();
   return 0;

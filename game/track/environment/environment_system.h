@@ -19,6 +19,10 @@
 
 class Entrant;
 class EnvironmentParameterScope;
+class EnvironmentRenderer;
+class KtGfx;
+class KtRenderer;
+class KtRendererModule;
 class KartSystem;
 class KtIAllocPool;
 class KtRenderParameterScope;
@@ -125,6 +129,11 @@ public:
   // View 0's entrant: viewport 0's, else (with viewports) the focus kart's entrant.
   const Entrant* viewedEntrant() const;
 
+  // The sky, sun and rain renderer (null until initialise finds a renderer), and what its pass
+  // drawer does with the device and the pass's view-projection.
+  EnvironmentRenderer* renderer() const { return m_environmentRenderer; }
+  void drawInPass(KtGfx* device, const KtMatrix4& viewProjection);
+
   const EnvironmentView& getView(uint32_t v) const { return m_views[v < kViews ? v : 0]; }
   EnvironmentView& view(uint32_t v) { return m_views[v < kViews ? v : 0]; }
   float getFarClip() const { return m_farClip; }
@@ -188,6 +197,11 @@ private:
   double now() const;
   void readFrontendLight();
   void readTweakables();
+  void createRenderer(KtRendererModule* module, KtRenderer* renderer);
+  void destroyRenderer();
+  // The frame's wetness, players, sky values and shown kart to the renderer; the rain cells
+  // once the track space is loaded.
+  void feedRenderer(const Entrant* shown);
 
   KtIAllocPool* m_allocator = nullptr;
   TrackSpaceSystem* m_trackSpaces = nullptr;
@@ -229,4 +243,9 @@ private:
   CrowdComponentFactory m_crowdFactory{nullptr, this};
   bool m_factoriesRegistered = false;
   bool m_commandsRegistered = false;
+  EnvironmentRenderer* m_environmentRenderer = nullptr;
+  KtRendererModule* m_rendererModule = nullptr;
+  KtRenderer* m_renderCore = nullptr;
+  bool m_materialsWanted = false;  // between the level's render load and unload
+  bool m_materialsFailed = false;  // logged once, not tried again until the next load
 };

@@ -1,6 +1,8 @@
 #include "track/environment/simple_mesh.h"
 
 #include "base/time/kt_random.h"
+#include "gfx/kt_gfx.h"
+#include "gfx/kt_gfx_types.h"
 
 KtErrorCode SimpleMeshData::reset(uint32_t vertexCount, uint32_t indexCount) {
   KT_FAIL_IF(vertexCount > 0x10000u, KtErr::kOutOfRange, "simple mesh: %u vertices do not fit 16-bit indices", vertexCount);
@@ -84,4 +86,52 @@ KtErrorCode RainDropLayout::build(uint32_t drops, float extent, float height, Kt
       if (KtErrorCode code = indices.append(i)) return code;
   }
   return 0;
+}
+
+SimpleMesh::~SimpleMesh() { destroy(); }
+
+void SimpleMesh::destroy() {
+  // both accept null
+  (void)m_device.destroyIndexBuffer(m_indices);
+  (void)m_device.destroyVertexBuffer(m_vertices);
+  m_indices = nullptr;
+  m_vertices = nullptr;
+  m_indexCount = 0;
+}
+
+KtErrorCode SimpleMesh::create(const void* vertices, uint32_t vertexBytes, uint32_t stride, const uint16_t* indices,
+                               uint32_t indexCount) {
+  destroy();
+  KT_FAIL_IF(vertexBytes == 0 || indexCount == 0, KtErr::kInvalid, "simple mesh: no vertices or indices");
+  KtGfxVertexBufferDesc vertexDesc;
+  vertexDesc.byteSize = vertexBytes;
+  KtGfxInitialData vertexData;
+  vertexData.data = vertices;
+  KtGfxIndexBufferDesc indexDesc;
+  indexDesc.byteSize = indexCount * uint32_t(sizeof(uint16_t));
+  indexDesc.indexFormat = kGfxIndex16;
+  KtGfxInitialData indexData;
+  indexData.data = indices;
+  m_vertices = m_device.createVertexBuffer(&vertexDesc, &vertexData);
+  m_indices = m_device.createIndexBuffer(&indexDesc, &indexData);
+  if (m_vertices == nullptr || m_indices == nullptr) {
+    destroy();
+    return KT_FAIL(KtErr::kMissingObject, "simple mesh: the device refused a buffer of %u bytes", vertexBytes);
+  }
+  m_indexCount = indexCount;
+  m_stride = stride;
+  return 0;
+}
+
+KtErrorCode SimpleMesh::create(const SimpleMeshData& data) {
+  return create(data.vertices.begin(), data.vertices.count() * uint32_t(sizeof(float)), SimpleMeshData::kStride,
+                data.indices.begin(), data.indices.count());
+}
+
+void SimpleMesh::draw(uint32_t count) const {
+  if (m_vertices == nullptr || count < 3) return;
+  (void)m_device.setVertexBuffer(0, m_vertices, m_stride, 0);
+  (void)m_device.setIndexBuffer(m_indices);
+  (void)m_device.setPrimitiveTopology(kGfxTriangleList);
+  (void)m_device.drawIndexed(0, (count < m_indexCount ? count : m_indexCount) / 3, 0);
 }

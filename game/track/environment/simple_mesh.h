@@ -1,11 +1,16 @@
 // Small position-only meshes (three floats a vertex, 16-bit indices) for the sky, the sun and
-// ribbons, and the rain's drop layout. These build the data that goes to the device.
+// ribbons, and the rain's drop layout: the data built in memory and the device buffers made
+// from it.
 #pragma once
 
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 
 #include <cstdint>
+
+class KtGfx;
+class KtGfxIndexBuffer;
+class KtGfxVertexBuffer;
 
 struct SimpleMeshData {
   explicit SimpleMeshData(KtIAllocPool* pool) : vertices(pool), indices(pool) {}
@@ -34,4 +39,32 @@ struct RainDropLayout {
   static constexpr uint32_t kFloatsPerVertex = 6;
   [[nodiscard]] static KtErrorCode build(uint32_t drops, float extent, float height, KtVector<float>& vertices,
                                          KtVector<uint16_t>& indices);
+};
+
+// A vertex and index buffer pair on the device (16-bit indices, triangle lists).
+class SimpleMesh {
+public:
+  explicit SimpleMesh(KtGfx& device) : m_device(device) {}
+  virtual ~SimpleMesh();
+  SimpleMesh(const SimpleMesh&) = delete;
+  SimpleMesh& operator=(const SimpleMesh&) = delete;
+
+  // Copies the data into new device buffers; 14 when the device refuses one (nothing is kept).
+  [[nodiscard]] KtErrorCode create(const void* vertices, uint32_t vertexBytes, uint32_t stride, const uint16_t* indices,
+                                   uint32_t indexCount);
+  [[nodiscard]] KtErrorCode create(const SimpleMeshData& data);
+  // Binds the buffers and draws the whole triangles within the first count indices; nothing
+  // for fewer than three.
+  void draw(uint32_t count) const;
+  uint32_t indexCount() const { return m_indexCount; }
+  uint32_t stride() const { return m_stride; }
+
+private:
+  void destroy();
+
+  KtGfx& m_device;
+  KtGfxVertexBuffer* m_vertices = nullptr;
+  KtGfxIndexBuffer* m_indices = nullptr;
+  uint32_t m_indexCount = 0;
+  uint32_t m_stride = SimpleMeshData::kStride;
 };

@@ -1,5 +1,7 @@
 // Rain cells laid along the track's volumes.
 #include "base/core/memory/kt_memory_system.h"
+#include "rendering_game_values.h"
+#include "track/environment/environment_renderer.h"
 #include "track/environment/rain_cells.h"
 #include "track/track_space.h"
 #include "track/track_space_volume.h"
@@ -39,6 +41,34 @@ TEST(RainCellPlanes, OnlySetPlanesSelect) {
   EXPECT_FALSE(RainCells::selects(cell, {6.0f, 0.0f, 0.0f, 1.0f}));
   cell.planeMask = 0;
   EXPECT_FALSE(RainCells::selects(cell, {0.0f, 0.0f, 0.0f, 1.0f}));
+}
+
+// The "rain_fx" values: two-value lists give the box and the drops, missing values their
+// defaults.
+TEST(RainSettingsRead, ListsGiveTheBoxAndDropsAndMissingValuesTheirDefaults) {
+  RenderingGameValues values;
+  values.set("rain_fx.grid_x", GameValueCode::kFloatList, "24,18");
+  values.set("rain_fx.drop_size", GameValueCode::kFloatList, "0.1");  // the length missing
+  values.integer("rain_fx.drop_count", 300);
+  values.number("rain_fx.init_ang", 2.0f);
+  values.number("rain_fx.rain_angle_switch", 5.0f);
+  std::unique_ptr<GameValueDatabase> database = values.publish();
+  RainSettings r;
+  r.read();
+  const RainSettings d;
+  const struct {
+    const char* what;
+    float got, expected;
+  } cases[] = {{"extent", r.extent, 24.0f},          {"height", r.height, 18.0f},
+               {"drop width", r.dropWidth, 0.1f},    {"drop length", r.dropLength, d.dropLength},
+               {"drops", float(r.dropCount), 300.0f}, {"init angle", r.initAngle, 2.0f},
+               {"switch", r.angleSwitch, 5.0f},      {"cut-off", r.cutoff, d.cutoff}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(c.got, c.expected) << c.what;
+  // at rest with these the lean is -2 degrees, w 0.4 and the swing 0.6 of the camera swing
+  const EnvironmentRenderer::RainLean lean =
+      EnvironmentRenderer::rainLean(0.0f, r.angleLimit, r.angleSpeed, r.initAngle, r.revLimit, r.angleSwitch, 10.0f);
+  EXPECT_FLOAT_EQ(lean.lean, -2.0f);
+  EXPECT_FLOAT_EQ(lean.swing, 6.0f);
 }
 
 } // namespace

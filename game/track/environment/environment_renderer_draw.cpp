@@ -1,0 +1,324 @@
+// The environment renderer's device side: its meshes and materials, and the sky, sun and rain
+// draws of each pass.
+#include "track/environment/environment_renderer.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/io/kt_memory_buffer_stream.h"
+#include "gamevalues/game_value.h"
+#include "gamevalues/game_value_database.h"
+#include "gfx/kt_gfx.h"
+#include "gfx/kt_gfx_types.h"
+#include "render/kt_render_pipeline.h"
+#include "track/environment/environment_system.h"
+#include "track/environment/simple_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const char* const kSkyParameters[EnvironmentRenderer::kSkyConstants + 1] = {
+    "rectangles", "backgrColour", "darkspotColour", "hazeSunColour",  "hazeOppColour",  "angles",
+    "fogHazeRanges", "sunDir",    "sunspotColourC", "sunspotColourM", "sunspotColourO", "g_cameraWorld"};
+const char* const kSunParameters[6] = {"p1", "p2", "p3", "p4", "g_viewProjection", "g_cameraPosition"};
+const char* const kRainParameters[7] = {"g_instanceModel", "m_direction",      "m_rainParameters", "m_kartPosition",
+                                        "m_rainAngle",     "g_viewProjection", "g_cameraRight"};
+const char* const kShaderFiles[EnvironmentRenderer::kMaterialCount] = {"env_sky", "env_sun", "env_rain"};
+
+float value(const char* key, float fallback, uint32_t index = 0) {
+  const GameValueEntry* entry = GameValueDatabase::findValue(key);
+  if (entry == nullptr || entry->value == nullptr) return fallback;
+  if (const KtVector<float>* list = GameValueFloatList::getList(entry->value))
+    return index < list->count() ? (*list)[index] : fallback;
+  return index == 0 ? EnvironmentValue::number(entry) : fallback;
+}
+
+void setVS(KtGfx& device, int32_t index, const void* data, uint32_t registers) {
+  if (index >= 0) (void)device.setVSConstant(index, data, registers);
+}
+
+} // namespace
+
+void RainSettings::read() {
+  const RainSettings d;
+  dropCount = uint32_t(std::clamp(value("rain_fx.drop_count", float(d.dropCount)), 0.0f, 10000.0f));
+  extent = value("rain_fx.grid_x", d.extent, 0);
+  height = value("rain_fx.grid_x", d.height, 1);
+  dropWidth = value("rain_fx.drop_size", d.dropWidth, 0);
+  dropLength = value("rain_fx.drop_size", d.dropLength, 1);
+  rainSpeed = value("rain_fx.rain_speed", d.rainSpeed);
+  angleSpeed = value("rain_fx.angle_speed", d.angleSpeed);
+  angleLimit = value("rain_fx.angle_limit", d.angleLimit);
+  revLimit = value("rain_fx.rev_limit", d.revLimit);
+  initAngle = value("rain_fx.init_ang", d.initAngle);
+  cameraSwing = value("rain_fx.camera_swing", d.cameraSwing);
+  falloff = value("rain_fx.rain_falloff", d.falloff);
+  angleSwitch = value("rain_fx.rain_angle_switch", d.angleSwitch);
+  cutoff = value("rain_fx.rain_cutoff", d.cutoff);
+}
+
+EnvironmentRenderer::EnvironmentRenderer(const KtRenderPipeline* pipeline, EnvironmentSystem* environment, KtIAllocPool* allocator)
+    : m_environment(environment), m_allocator(allocator != nullptr ? allocator : &KtMemorySystem::getDefault()),
+      m_cells(m_allocator) {
+  static const char* const kNames[4] = {"PLAYER_1", "PLAYER_2", "PLAYER_3", "PLAYER_4"};
+  for (uint32_t i = 0; i < 4; ++i) m_playerBits[i] = pipeline != nullptr ? pipeline->sceneMask(kNames[i]) : 0u;
+}
+
+EnvironmentRenderer::~EnvironmentRenderer() {
+  freeRainMeshes();
+  releaseMaterials();
+  release();
+}
+
+template <class T>
+void EnvironmentRenderer::destroy(T*& object) {
+  if (object != nullptr) ktPoolDelete(m_allocator, object);
+  object = nullptr;
+}
+
+void EnvironmentRenderer::preRender() {
+  if (m_environment != nullptr && m_environment->enabled != 0) m_environment->applyPostProcessChains();
+}
+
+void EnvironmentRenderer::setDevice(KtGfx* device, int32_t tier, uint32_t width, uint32_t height) {
+  if (device != m_device) {
+    // the objects belong to the device they were made on: made again on the new one
+    destroy(m_rainMesh);
+    releaseMaterials();
+    release();
+  }
+  m_device = device;
+  m_tier = tier;
+  m_width = width;
+  m_height = height;
+  m_rainMeshFailed = false;
+}
+
+KtErrorCode EnvironmentRenderer::initialise() {
+  if (m_device == nullptr) return 0;  // made at the first pass, once the device is known
+  release();
+  uint32_t across = 0, down = 0;
+  skyGridSize(m_tier, m_width, m_height, across, down);
+  across = std::max(across, 1u);
+  down = std::max(down, 1u);
+  SimpleMeshData data(m_allocator);
+  SimpleMesh** meshes[3] = {&m_sky, &m_skyHalf, &m_quad};
+  for (uint32_t i = 0; i < 3; ++i) {
+    KtErrorCode code = i == 0   ? data.buildGrid(across, down)
+                       : i == 1 ? data.buildGrid(std::max(across / 2, 1u), std::max(down / 2, 1u))
+                                : data.buildQuad();
+    SimpleMesh* mesh = code == 0 ? ktPoolNew<SimpleMesh>(m_allocator, *m_device) : nullptr;
+    if (code == 0 && mesh == nullptr) code = KT_FAIL(KtErr::kNoMemory, "EnvironmentRenderer: no room for a mesh");
+    if (code == 0) code = mesh->create(data);
+    if (code != 0) {
+      if (mesh != nullptr) ktPoolDelete(m_allocator, mesh);
+      release();
+      return code;
+    }
+    *meshes[i] = mesh;
+  }
+  KtLog::outputArgs("GAME", "EnvironmentRenderer: sky grid %u x %u, half grid %u x %u\n", across, down,
+                    std::max(across / 2, 1u), std::max(down / 2, 1u));
+  return 0;
+}
+
+void EnvironmentRenderer::release() {
+  destroy(m_sky);
+  destroy(m_skyHalf);
+  destroy(m_quad);
+}
+
+KtErrorCode EnvironmentRenderer::createMaterials(const PlainMaterial::Source sources[kMaterialCount]) {
+  releaseMaterials();
+  KT_FAIL_IF(m_device == nullptr, KtErr::kMissingObject, "EnvironmentRenderer: no device for the materials");
+  const KtGfxVertexElement elements[] = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1},
+                                         {0, kGfxSemanticTexCoord, 0, kGfxVertexFloat3, 12, 1}};
+  for (uint32_t m = 0; m < kMaterialCount; ++m) {
+    PlainMaterial* material = ktPoolNew<PlainMaterial>(m_allocator, *m_device);
+    // the rain's drops carry their phase and corner; sky and sun only a position
+    if (material == nullptr || material->create(sources[m], elements, m == kRain ? 2 : 1, m != kSky, true) != 0) {
+      KtLog::outputArgs("GAME", "EnvironmentRenderer: the %s material is not made; it is not drawn\n", kShaderFiles[m]);
+      if (material != nullptr) ktPoolDelete(m_allocator, material);
+      continue;
+    }
+    m_materials[m] = material;
+  }
+  // a parameter the shader does not have stays -1 and is not written
+  for (uint32_t i = 0; i <= kSkyConstants; ++i) m_skyParameters[i] = m_materials[kSky] ? m_materials[kSky]->vertexConstant(kSkyParameters[i]) : -1;
+  for (uint32_t i = 0; i < 6; ++i) m_sunParameters[i] = m_materials[kSun] ? m_materials[kSun]->vertexConstant(kSunParameters[i]) : -1;
+  m_sunParameters[6] = m_materials[kSun] ? m_materials[kSun]->pixelConstant("sunColour") : -1;
+  for (uint32_t i = 0; i < 7; ++i) m_rainParameters[i] = m_materials[kRain] ? m_materials[kRain]->vertexConstant(kRainParameters[i]) : -1;
+  materialsReady = m_materials[kSky] != nullptr || m_materials[kSun] != nullptr || m_materials[kRain] != nullptr;
+  KT_FAIL_IF(!materialsReady, KtErr::kMissingObject, "EnvironmentRenderer: no sky, sun or rain material");
+  return 0;
+}
+
+KtErrorCode EnvironmentRenderer::createMaterialsFromFiles() {
+  KtMemoryBufferStream streams[kMaterialCount][2] = {{KtMemoryBufferStream(m_allocator), KtMemoryBufferStream(m_allocator)},
+                                                    {KtMemoryBufferStream(m_allocator), KtMemoryBufferStream(m_allocator)},
+                                                    {KtMemoryBufferStream(m_allocator), KtMemoryBufferStream(m_allocator)}};
+  PlainMaterial::Source sources[kMaterialCount];
+  for (uint32_t m = 0; m < kMaterialCount; ++m) {
+    char path[64];
+    for (uint32_t stage = 0; stage < 2; ++stage) {
+      std::snprintf(path, sizeof(path), "data/shaders/%s.%s", kShaderFiles[m], stage == 0 ? "vsh" : "fsh");
+      if (streams[m][stage].loadFile(path, 1) != 0) {
+        KtLog::outputArgs("GAME", "EnvironmentRenderer: %s does not load\n", path);
+        continue;
+      }
+      const char* text = static_cast<const char*>(streams[m][stage].getData());
+      const uint32_t length = uint32_t(streams[m][stage].getSize());
+      if (stage == 0) sources[m].vertex = text, sources[m].vertexLength = length;
+      else sources[m].pixel = text, sources[m].pixelLength = length;
+    }
+  }
+  const KtErrorCode code = createMaterials(sources);
+  for (auto& pair : streams)
+    for (KtMemoryBufferStream& stream : pair) (void)stream.close();
+  return code;
+}
+
+void EnvironmentRenderer::releaseMaterials() {
+  for (PlainMaterial*& material : m_materials) destroy(material);
+  materialsReady = false;
+}
+
+KtErrorCode EnvironmentRenderer::buildRainCells(const TrackSpace& space) {
+  if (m_cells.count() != 0) return 0;
+  const KtErrorCode code = m_cells.build(space, m_rain.extent);
+  m_rainReady = code == 0 && m_cells.count() != 0;
+  if (code != 0) m_cells.clear();
+  KtLog::outputArgs("GAME", "EnvironmentRenderer: %u rain cells of %.1f m\n", m_cells.count(), double(m_rain.extent));
+  return code;
+}
+
+void EnvironmentRenderer::freeRainMeshes() {
+  m_cells.clear();
+  destroy(m_rainMesh);
+  m_rainReady = false;
+  m_rainMeshFailed = false;
+}
+
+KtErrorCode EnvironmentRenderer::createRainMesh() {
+  KtVector<float> vertices(m_allocator);
+  KtVector<uint16_t> indices(m_allocator);
+  KtErrorCode code = RainDropLayout::build(m_rain.dropCount, m_rain.extent, m_rain.height, vertices, indices);
+  SimpleMesh* mesh = code == 0 ? ktPoolNew<SimpleMesh>(m_allocator, *m_device) : nullptr;
+  if (code == 0 && mesh == nullptr) code = KT_FAIL(KtErr::kNoMemory, "EnvironmentRenderer: no room for the rain mesh");
+  if (code == 0)
+    code = mesh->create(vertices.begin(), vertices.count() * uint32_t(sizeof(float)),
+                        RainDropLayout::kFloatsPerVertex * uint32_t(sizeof(float)), indices.begin(), indices.count());
+  if (code != 0) {
+    if (mesh != nullptr) ktPoolDelete(m_allocator, mesh);
+    m_rainMeshFailed = true;
+    return code;
+  }
+  m_rainMesh = mesh;
+  return 0;
+}
+
+void EnvironmentRenderer::setViewKart(uint32_t view, const KtMatrix4& transform, float speedValue) {
+  if (view >= kViews) return;
+  m_views[view].kart = transform;
+  m_views[view].speed = speedValue;
+}
+
+void EnvironmentRenderer::setViewRain(uint32_t view, bool on) {
+  if (view < kViews) m_views[view].rain = on;
+}
+
+void EnvironmentRenderer::setSkyValues(uint32_t view, const SkyValues& sky) {
+  if (view < kViews) m_views[view].sky = sky;
+}
+
+void EnvironmentRenderer::render(const SceneView& scene, const KtMatrix4& viewProjection) {
+  m_counts = DrawCounts{};
+  if (!materialsReady || m_device == nullptr || scene.camera == nullptr || !isInitialised()) return;
+  // the camera's name ends in its view's digit ("camera0"); one past the slots gets no rain
+  const int32_t rainView = rainViewIndex(scene.camera->name.c_str());
+  const View& view = m_views[rainView >= 0 ? uint32_t(rainView) : 0u];
+  if (m_materials[kSky] != nullptr) drawSky(scene, view);
+  if (m_materials[kSun] != nullptr) drawSun(scene, view, viewProjection);
+  if (m_materials[kRain] != nullptr && rainView >= 0 && view.rain && rainShows(wetness, forcedRain))
+    drawRain(scene, view, viewProjection);
+}
+
+void EnvironmentRenderer::drawSky(const SceneView& scene, const View& view) {
+  const KtRenderPipelineCamera& camera = *scene.camera;
+  KtVector4 constants[kSkyConstants];
+  skyConstants(view.sky, camera.projection.col[0].x, camera.projection.col[1].y, scene.aspect, scene.mainLight, constants);
+  m_materials[kSky]->bind();
+  for (uint32_t i = 0; i < kSkyConstants; ++i) setVS(*m_device, m_skyParameters[i], &constants[i], 1);
+  setVS(*m_device, m_skyParameters[kSkyConstants], &camera.world, 4);
+  // three or more players each see a small view: the half grid is enough
+  m_counts.halfGrid = m_frameLocalPlayers >= 3;
+  const SimpleMesh* grid = m_counts.halfGrid ? m_skyHalf : m_sky;
+  grid->draw(grid->indexCount());
+  ++m_counts.sky;
+}
+
+void EnvironmentRenderer::drawSun(const SceneView& scene, const View& view, const KtMatrix4& viewProjection) {
+  KtVector4 corners[4];
+  sunCorners(sunDirection(view.sky.sunElevation, scene.mainLight), view.sky.sunSize, corners);
+  m_materials[kSun]->bind();
+  for (uint32_t i = 0; i < 4; ++i) setVS(*m_device, m_sunParameters[i], &corners[i], 1);
+  setVS(*m_device, m_sunParameters[4], &viewProjection, 4);
+  setVS(*m_device, m_sunParameters[5], &scene.camera->world.col[3], 1);
+  if (m_sunParameters[6] >= 0) (void)m_device->setPSConstant(m_sunParameters[6], &view.sky.sunColour, 1);
+  m_quad->draw(m_quad->indexCount());
+  ++m_counts.sun;
+}
+
+bool EnvironmentRenderer::sunInView(const SceneView& scene, const KtMatrix4& viewProjection, uint32_t view, float& across,
+                                    float& down) const {
+  if (scene.camera == nullptr || view >= kViews) return false;
+  const KtVector4 d = sunDirection(m_views[view].sky.sunElevation, scene.mainLight);
+  const KtVector4& eye = scene.camera->world.col[3];
+  KtVector4 clip = {eye.x + 3000.0f * d.x, eye.y + 3000.0f * d.y, eye.z + 3000.0f * d.z, 1.0f};
+  KtMatrix4::transformVector4(clip, viewProjection, clip);
+  if (!(clip.w > 0.0f) || std::fabs(clip.x) > clip.w || std::fabs(clip.y) > clip.w) return false;
+  across = 0.5f + 0.5f * clip.x / clip.w;
+  down = 0.5f - 0.5f * clip.y / clip.w;
+  return true;
+}
+
+void EnvironmentRenderer::drawRain(const SceneView& scene, const View& view, const KtMatrix4& viewProjection) {
+  if (!m_rainReady) return;  // no cells: the track is not loaded
+  if (m_rainMesh == nullptr && (m_rainMeshFailed || createRainMesh() != 0)) return;
+  const uint32_t count = rainIndexCount(m_rainMesh->indexCount(), wetness, forcedRain);
+  if (count == 0) return;
+  const RainSettings& r = m_rain;
+  const float e = r.extent, h = r.height;
+  const RainLean lean = rainLean(view.speed, r.angleLimit, r.angleSpeed, r.initAngle, r.revLimit, r.angleSwitch, r.cameraSwing);
+  const KtVector4 direction = rainDirection(scene.camera->world.col[2], lean.swing, h, e, r.falloff);
+  const KtVector4 parameters = {r.dropWidth, r.dropLength, r.rainSpeed, e};
+  const float s = std::sin(-lean.lean * 0.017453292f);
+  const KtVector4 angle = {s, s, s, r.cutoff};
+  const KtVector4 kart = view.kart.col[3];
+  KtVector4 right = scene.camera->world.col[0];
+  right.w = scene.time;
+  m_materials[kRain]->bind();
+  setVS(*m_device, m_rainParameters[1], &direction, 1);
+  setVS(*m_device, m_rainParameters[2], &parameters, 1);
+  setVS(*m_device, m_rainParameters[3], &kart, 1);
+  setVS(*m_device, m_rainParameters[4], &angle, 1);
+  setVS(*m_device, m_rainParameters[5], &viewProjection, 4);
+  setVS(*m_device, m_rainParameters[6], &right, 1);
+  for (int32_t z = -1; z <= 1; ++z) {
+    for (int32_t x = -1; x <= 1; ++x) {
+      const KtVector4 at = {kart.x + float(x) * e, kart.y - 0.3f * h, kart.z + float(z) * e, 1.0f};
+      const RainCell* cell = m_cells.find(at.x, at.z);
+      if (cell == nullptr || !RainCells::selects(*cell, kart)) continue;
+      // the cell's box: its corner on the cell grid, its floor just below the kart
+      KtMatrix4 model;
+      model.col[3] = {std::round(at.x / e - 0.4999971f) * e, at.y, std::round(at.z / e - 0.4999971f) * e, 1.0f};
+      setVS(*m_device, m_rainParameters[0], &model, 4);
+      m_rainMesh->draw(count);
+      ++m_counts.rain;
+      m_counts.rainIndices += count / 3 * 3;
+    }
+  }
+}

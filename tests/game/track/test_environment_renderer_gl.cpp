@@ -1,0 +1,263 @@
+// The sky, sun and rain drawn through the real graphics device (ES 3 and ES 2) with the sample
+// data's plain environment shaders, read back from the view.
+#include "sample_shaders.h"
+#include "track_space_fixture.h"
+
+#include "gfx/gfx_fixture.h"
+#include "render/kt_render_pipeline.h"
+#include "support/kt_capture_log.h"
+#include "track/environment/environment_renderer.h"
+#include "track/track_space.h"
+
+#include <cmath>
+
+namespace track_test {
+namespace {
+
+constexpr float kDegrees = 0.017453292f;
+
+// A camera at place whose forward is pitched up by pitch degrees from turning yaw degrees
+// about y from -z.
+KtRenderPipelineCamera makeCamera(const char* name, const KtVector4& place, float pitch, float yaw = 0.0f) {
+  KtRenderPipelineCamera camera;
+  camera.name = name;
+  camera.fov = 60.0f;
+  camera.near = 0.5f;
+  camera.far = 500.0f;
+  const float cp = std::cos(pitch * kDegrees), sp = std::sin(pitch * kDegrees);
+  const float cy = std::cos(yaw * kDegrees), sy = std::sin(yaw * kDegrees);
+  const KtVector4 forward = {-sy * cp, sp, -cy * cp, 0.0f};
+  camera.world.col[2] = {-forward.x, -forward.y, -forward.z, 0.0f};
+  camera.world.col[0] = {cy, 0.0f, -sy, 0.0f};
+  camera.world.col[1] = Utils::cross(camera.world.col[2], camera.world.col[0]);
+  camera.world.col[3] = {place.x, place.y, place.z, 1.0f};
+  KtRenderPipeline::updateCameraMatrices(&camera);
+  return camera;
+}
+
+class EnvironmentOnScreen : public GfxDevice {
+protected:
+  static constexpr int32_t kSize = 64;
+
+  void SetUp() override {
+    open(kSize, kSize);
+    useScreen();
+    renderer.setDevice(device, 2, kSize, kSize);
+    ASSERT_EQ(renderer.initialise(), 0) << log.text();
+    std::string texts[6];
+    const char* names[6] = {"env_sky.vsh", "env_sky.fsh", "env_sun.vsh", "env_sun.fsh", "env_rain.vsh", "env_rain.fsh"};
+    PlainMaterial::Source sources[EnvironmentRenderer::kMaterialCount];
+    for (uint32_t i = 0; i < 6; ++i) texts[i] = sampleShader(names[i]);
+    for (uint32_t m = 0; m < EnvironmentRenderer::kMaterialCount; ++m)
+      sources[m] = {texts[2 * m].c_str(), uint32_t(texts[2 * m].size()), texts[2 * m + 1].c_str(), uint32_t(texts[2 * m + 1].size())};
+    ASSERT_EQ(renderer.createMaterials(sources), 0) << log.text();
+    ASSERT_TRUE(renderer.materialsReady);
+    // a blue zenith over a red horizon, no haze or sun spot; a yellow sun 40 degrees up ahead
+    sky.upperColour = {0.0f, 0.0f, 1.0f, 1.0f};
+    sky.backgroundColour = {1.0f, 0.0f, 0.0f, 1.0f};
+    sky.hazeSunColour.w = sky.hazeOppColour.w = 0.0f;
+    sky.sunSpotColourCentre.w = sky.sunSpotColourMid.w = 0.0f;
+    sky.upperColourAngle = 0.5f;  // 60 degrees from the zenith
+    sky.sunElevation = 40.0f * kDegrees;
+    sky.sunSize = 700.0f;
+    sky.sunColour = {1.0f, 1.0f, 0.0f, 1.0f};
+    for (uint32_t v = 0; v < EnvironmentRenderer::kViews; ++v) renderer.setSkyValues(v, sky);
+    scene.mainLight = {0.0f, -0.7071068f, 0.7071068f, 0.0f};  // the sun towards -z
+  }
+
+  void TearDown() override {
+    renderer.freeRainMeshes();
+    renderer.releaseMaterials();
+    renderer.release();
+    close();
+  }
+
+  static KtMatrix4 viewProjectionOf(const KtRenderPipelineCamera& camera) {
+    KtMatrix4 projection, viewProjection;
+    KtRenderPipeline::getCameraProjection(projection, &camera, 1.0f);
+    KtMatrix4::multiply(viewProjection, projection, camera.view);
+    return viewProjection;
+  }
+
+  // Clears to black, draws the scene through camera and reads the frame back.
+  std::vector<uint8_t> draw(const KtRenderPipelineCamera& camera) {
+    const uint32_t black = ktGfxPackColour(0, 0, 0, 255);
+    EXPECT_EQ(device->clear(kGfxClearColour, &black, 1.0f, 0), 0);
+    scene.camera = &camera;
+    renderer.render(scene, viewProjectionOf(camera));
+    EXPECT_EQ(device->present(), 0);
+    return frame();
+  }
+
+  static KtGfxTestColour at(const std::vector<uint8_t>& rgba, int32_t x, int32_t y) {
+    const uint8_t* p = &rgba[(size_t(y) * kSize + size_t(x)) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+
+  KtCaptureLog log;
+  EnvironmentRenderer renderer{nullptr};
+  SkyValues sky;
+  EnvironmentRenderer::SceneView scene;
+};
+
+TEST_P(EnvironmentOnScreen, TheSkyFadesFromItsZenithColourToItsHorizonColour) {
+  const KtRenderPipelineCamera camera = makeCamera("camera0", {0, 0, 0, 1}, 40.0f, 90.0f);  // the sun off to the left
+  const std::vector<uint8_t> rgba = draw(camera);
+  EXPECT_EQ(renderer.drawCounts().sky, 1u);
+  EXPECT_FALSE(renderer.drawCounts().halfGrid);
+  // readPixels rows run bottom up: the top of the view (70 degrees up) is nearly the zenith
+  // colour, the bottom (10 degrees up) the horizon's
+  const KtGfxTestColour top = at(rgba, kSize / 2, kSize - 2), bottom = at(rgba, kSize / 2, 1);
+  EXPECT_GT(top.b, 180) << top;
+  EXPECT_LT(top.r, 60) << top;
+  EXPECT_GT(bottom.r, 230) << bottom;
+  EXPECT_LT(bottom.b, 20) << bottom;
+  // and in between it turns steadily: less blue on every step down the column
+  for (int32_t y = kSize - 16; y >= 8; y -= 8) EXPECT_LE(at(rgba, kSize / 2, y).b, at(rgba, kSize / 2, y + 8).b) << y;
+}
+
+TEST_P(EnvironmentOnScreen, TheSunShowsWhereItsElevationAndTheMainLightPutIt) {
+  const KtRenderPipelineCamera towards = makeCamera("camera0", {0, 0, 0, 1}, 40.0f);
+  std::vector<uint8_t> rgba = draw(towards);
+  EXPECT_EQ(renderer.drawCounts().sun, 1u);
+  float across = 0.0f, down = 0.0f;
+  ASSERT_TRUE(renderer.sunInView(scene, viewProjectionOf(towards), 0, across, down));
+  EXPECT_NEAR(across, 0.5f, 0.01f);
+  EXPECT_NEAR(down, 0.5f, 0.01f);
+  const KtGfxTestColour centre = at(rgba, kSize / 2, kSize / 2), edge = at(rgba, 2, kSize / 2);
+  EXPECT_GT(centre.r, 230) << centre;
+  EXPECT_GT(centre.g, 230) << centre;
+  EXPECT_LT(centre.b, 60) << centre;
+  EXPECT_LT(edge.g, 60) << "the sky beside the sun " << edge;
+  // looking the other way the sun is behind the camera: no yellow anywhere
+  const KtRenderPipelineCamera away = makeCamera("camera0", {0, 0, 0, 1}, 40.0f, 180.0f);
+  rgba = draw(away);
+  EXPECT_FALSE(renderer.sunInView(scene, viewProjectionOf(away), 0, across, down)) << "behind the camera";
+  int yellow = 0;
+  for (int32_t y = 0; y < kSize; y += 2)
+    for (int32_t x = 0; x < kSize; x += 2) yellow += at(rgba, x, y).g > 150;
+  EXPECT_EQ(yellow, 0);
+}
+
+TEST_P(EnvironmentOnScreen, ALowTierDeviceBuildsASkyGridOfACellPer32Pixels) {
+  log.clear();
+  renderer.setDevice(device, 0, 320, 480);
+  ASSERT_EQ(renderer.initialise(), 0);
+  EXPECT_TRUE(log.contains("sky grid 10 x 15, half grid 5 x 7")) << log.text();
+  renderer.setDevice(device, 2, 320, 480);
+  ASSERT_EQ(renderer.initialise(), 0);
+  EXPECT_TRUE(log.contains("sky grid 45 x 50, half grid 22 x 25")) << log.text();
+}
+
+TEST_P(EnvironmentOnScreen, ThreeLocalPlayersUseTheHalfGrid) {
+  const KtRenderPipelineCamera camera = makeCamera("camera0", {0, 0, 0, 1}, 40.0f, 90.0f);
+  renderer.localPlayerCount = 3;
+  renderer.beginFrame();
+  const std::vector<uint8_t> rgba = draw(camera);
+  EXPECT_TRUE(renderer.drawCounts().halfGrid);
+  EXPECT_GT(at(rgba, kSize - 4, kSize - 2).b, 150) << "still a sky";
+}
+
+// Rain along a straight: the kart stands on it at (0, 0, 50), the camera behind it looking on.
+class RainOnScreen : public EnvironmentOnScreen {
+protected:
+  void SetUp() override {
+    EnvironmentOnScreen::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(tracks.create(&trackPool, &trackPool), 0);
+    space = std::make_unique<TrackSpace>(&trackPool, &tracks, 0);
+    TrackSpaceVolumeList* route = space->addRoute(TrackSpaceVolumeList::kMain, 0);
+    Extents e;
+    space->addVolume(route, 0, track_test::frame(point(0, 0, 0), point(0, 0, 1)), e.width, e.trackWidth, e.height);
+    space->addVolume(route, 1, track_test::frame(point(0, 0, 100), point(0, 0, 1)), e.width, e.trackWidth, e.height);
+    ASSERT_EQ(space->finalise(), 0);
+    RainSettings& r = renderer.rainSettings();
+    r.dropCount = 1500;
+    r.extent = 20.0f;
+    r.height = 15.0f;
+    r.dropWidth = 0.15f;
+    r.dropLength = 1.5f;
+    r.cutoff = 1.0f;
+    r.falloff = 2.0f;
+    ASSERT_EQ(renderer.buildRainCells(*space), 0);
+    ASSERT_TRUE(renderer.rainReady());
+    KtMatrix4 kart;
+    kart.col[3] = {0.0f, 0.0f, 50.0f, 1.0f};
+    renderer.setViewKart(0, kart, 0.0f);
+    renderer.setViewRain(0, true);
+    sky.sunColour.w = 0.0f;  // no sun in the way
+    for (uint32_t v = 0; v < EnvironmentRenderer::kViews; ++v) renderer.setSkyValues(v, sky);
+  }
+  void TearDown() override {
+    renderer.freeRainMeshes();
+    space.reset();
+    (void)tracks.shutdown();
+    EnvironmentOnScreen::TearDown();
+  }
+
+  // Pixels that differ from the dry frame's.
+  int changed(const std::vector<uint8_t>& wet, const std::vector<uint8_t>& dry) {
+    int n = 0;
+    for (size_t i = 0; i < wet.size(); i += 4) n += std::abs(int(wet[i + 2]) - int(dry[i + 2])) > 8;
+    return n;
+  }
+
+  KtFailingPool trackPool{KtMemorySystem::getDefault()};
+  TrackSpaceSystem tracks;
+  std::unique_ptr<TrackSpace> space;
+  const KtRenderPipelineCamera camera = makeCamera("camera0", {0, 3, 40, 1}, 5.0f, 180.0f);  // looking along +z
+};
+
+TEST_P(RainOnScreen, RainFallsOnceItIsWetAndItsIndicesFollowTheWetness) {
+  renderer.wetness = 0.0f;
+  const std::vector<uint8_t> dry = draw(camera);
+  EXPECT_EQ(renderer.drawCounts().rain, 0u) << "never at 0";
+  renderer.wetness = 1.0f;
+  const std::vector<uint8_t> wet = draw(camera);
+  const uint32_t cells = renderer.drawCounts().rain;
+  EXPECT_GE(cells, 3u) << "the kart's cell and its neighbours along the track";
+  EXPECT_GT(changed(wet, dry), 40) << "streaks over the sky";
+  const uint32_t full = renderer.drawCounts().rainIndices / cells;
+  EXPECT_EQ(full, 1500u * 6u);
+  const struct {
+    float wetness;
+    bool forced;
+    uint32_t indices;  // a cell's, whole triangles
+  } cases[] = {{1.1920929e-7f, false, 0}, {2.0e-7f, false, 0}, {0.5f, false, 4500}, {0.25f, false, 2250 / 3 * 3},
+               {0.0f, true, 9000},        {0.1f, true, 9000}};
+  for (const auto& c : cases) {
+    renderer.wetness = c.wetness;
+    renderer.forcedRain = c.forced;
+    (void)draw(camera);
+    EXPECT_EQ(renderer.drawCounts().rain != 0 ? renderer.drawCounts().rainIndices / renderer.drawCounts().rain : 0u, c.indices)
+        << c.wetness << (c.forced ? " forced" : "");
+  }
+}
+
+TEST_P(RainOnScreen, ViewsPastTheFourSlotsAndFlaglessViewsGetNoRain) {
+  renderer.wetness = 1.0f;
+  for (const char* name : {"camera4", "cameraX"}) {
+    const KtRenderPipelineCamera other = makeCamera(name, {0, 3, 40, 1}, 5.0f, 180.0f);
+    (void)draw(other);
+    EXPECT_EQ(renderer.drawCounts().rain, 0u) << name;
+    EXPECT_EQ(renderer.drawCounts().sky, 1u) << name << " still has its sky";
+  }
+  renderer.setViewRain(0, false);
+  (void)draw(camera);
+  EXPECT_EQ(renderer.drawCounts().rain, 0u);
+}
+
+TEST_P(RainOnScreen, AKartOffTheTrackHasNoRainAroundIt) {
+  renderer.wetness = 1.0f;
+  KtMatrix4 kart;
+  kart.col[3] = {200.0f, 0.0f, 50.0f, 1.0f};
+  renderer.setViewKart(0, kart, 0.0f);
+  (void)draw(camera);
+  EXPECT_EQ(renderer.drawCounts().rain, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, EnvironmentOnScreen, ::testing::Values(3, 2), ktGfxEsName);
+INSTANTIATE_TEST_SUITE_P(Devices, RainOnScreen, ::testing::Values(3, 2), ktGfxEsName);
+
+} // namespace
+} // namespace track_test
