@@ -1,5 +1,8 @@
-// Prints the colours of a dumped frame (PNG) at the given points, for the program's tests:
-//   kt_frame_probe FILE X,Y [X,Y...]   ->  one line "X,Y R G B A" a point (top-left origin)
+// Reads a frame kova dumped (PNG), for the program's tests:
+//   kt_frame_probe FILE X,Y [X,Y...]  ->  one line "X,Y R G B A" a point (top-left origin)
+//   kt_frame_probe FILE               ->  how many near-white and near-black pixels the lower half
+//                                         holds (the chase camera shows kart 0's ribbon, skid marks
+//                                         and shadow blob there)
 #include <png.h>
 
 #include <cstdio>
@@ -7,8 +10,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: kt_frame_probe FILE X,Y [X,Y...]\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...]\n");
     return 2;
   }
   png_image image{};
@@ -22,6 +25,18 @@ int main(int argc, char** argv) {
   if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
     std::fprintf(stderr, "kt_frame_probe: %s: %s\n", argv[1], image.message);
     return 1;
+  }
+  if (argc == 2) {
+    unsigned white = 0, black = 0;
+    for (png_uint_32 y = image.height / 2; y < image.height; ++y)
+      for (png_uint_32 x = 0; x < image.width; ++x) {
+        const png_byte* p = &pixels[(static_cast<size_t>(y) * image.width + x) * 4];
+        white += p[0] > 180 && p[1] > 180 && p[2] > 180;
+        black += p[0] < 24 && p[1] < 24 && p[2] < 24;
+      }
+    std::printf("%s: %ux%u, %u white pixels in the lower half\n", argv[1], image.width, image.height, white);
+    std::printf("%s: %u black pixels in the lower half\n", argv[1], black);
+    return 0;
   }
   for (int i = 2; i < argc; ++i) {
     unsigned x = 0, y = 0;
