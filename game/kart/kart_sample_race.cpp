@@ -295,9 +295,13 @@ void KartSampleRace::start(KartSystem& system) {
   // The race world is there: the karts hear hits, horns, power-up uses and the weather from now on
   // (after the flow's start, whose messages would lock their controls again).
   if (system.onRaceLoaded() != 0) KtLog::warning("GAME", "Kart sample race: the karts hear no race messages\n");
-  // The test track is not loaded through the file groups: the application enters the race state
-  // as a loaded race's does (the environment's level load follows the start, in update).
+  // The test track is not loaded through the file groups: the application enters the race state,
+  // and the environment's level load (its update, materials, far clip) and post-load (the colour
+  // grading) run here, as a loaded race's do.
   if (UiSystem* ui = system.owner != nullptr ? system.owner->getUiSystem() : nullptr) ui->applicationState = 3;
+  GameSubsystem* environment = system.owner != nullptr ? system.owner->getEnvironmentSystem() : nullptr;
+  prepareRaceEnvironment(environment);
+  if (EnvironmentLoadSteps* steps = environmentLoadStepsOf(environment)) steps->onRenderPostLoad();
   // As a loaded race does: systems that read per-race settings (the track's detail zones) read them now.
   if (MessageSystem* bus = MessageSystem::get()) {
     MessageRecord record;
@@ -332,10 +336,6 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     if (system.getKartCount() == 0) return;
     m_started = true;
     start(system);
-    GameSubsystem* environment = game != nullptr ? game->getEnvironmentSystem() : nullptr;
-    prepareRaceEnvironment(environment);
-    // no file group loads the test track: its render post-load (the colour grading) runs here
-    if (EnvironmentLoadSteps* steps = environmentLoadStepsOf(environment)) steps->onRenderPostLoad();
     runRaceSystems(game, true);
     runWetWeather(system, true);
   } else {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # kova's sample race with "rainyday" typed at the start, its frames dumped: the log and the
-# colours of frame 40 where the sky and the sun are.
+# colour of frame 40 low in the view, where the sky is. (Where the sun lands is logged at its first
+# draw; the chase camera moves after it, so its disc is checked by the renderer's own tests.)
 #   kova_sky_frame.sh KOVA DOCUMENTS RESOURCES FRAMES PROBE
 kova=$1 documents=$2 resources=$3 frames=$4 probe=$5
 rm -rf "$frames" && mkdir -p "$documents" || exit 1
@@ -11,8 +12,3 @@ grep -E 'forced rain on|sky, sun and rain materials made|sky and sun drawn|rain 
 frame=$frames/frame_000040.png
 # Low in the view is the hazy sky towards the horizon, warm or grey: never the clear colour's blue.
 "$probe" "$frame" 512,650 | awk '$4 <= $2 + 10 { print "SKY_OK" }'
-# The sun's disc is pale yellow where the log says its centre landed (when camera0 sees it).
-sun=$(sed -n 's/.*the sun at pixel \([0-9]*,[0-9]*\)$/\1/p' "$documents/log.txt" | head -1)
-if [ -n "$sun" ]; then
-  "$probe" "$frame" "$sun" | awk '{ print ($2 > 200 && $3 > 200 && $4 > 110) ? "SUN_OK" : "SUN_MISSING " $0 }'
-fi
