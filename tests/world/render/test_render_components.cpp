@@ -19,6 +19,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 using ModelComponents = KtRenderTest;
@@ -105,6 +106,17 @@ TEST_F(ModelComponents, AnIdentifierNamingAModelResourceDrawsThatModel) {
   KtRnResourceFactorySet set{KtRendererResourceLimits{}, &pool(), &names};
   KtRnResourceRegistry registry{&pool(), &pool(), nullptr, nullptr};
   ASSERT_EQ(set.registerAll(registry), 0);
+  // however the test ends, the components and their render objects go while the registry lives
+  using Self = std::remove_reference_t<decltype(*this)>;
+  struct Teardown {
+    Self* test;
+    ~Teardown() {
+      for (KtGameComponent* component : test->made) (void)KtModelComponent::getFactory()->destroyComponent(component);
+      test->made.clear();
+      test->renderer.processCommands();
+      KtModelComponent::getFactory()->resources = nullptr;
+    }
+  } teardown{this};
   KtModelSource source;  // one node, one level, nothing in it: made without a device
   source.nodes = {{"root"}};
   source.distances = {100.0f};
@@ -138,12 +150,11 @@ TEST_F(ModelComponents, AnIdentifierNamingAModelResourceDrawsThatModel) {
     EXPECT_EQ(manager.items()[0].masks[0], visibleMasks[visible]) << visible;
   }
   EXPECT_EQ(registry.findById(5)->getUserCount(), 1u) << "the drawn model's";
-  for (KtGameComponent* component : made) ASSERT_EQ(KtModelComponent::getFactory()->destroyComponent(component), 0);
+  for (KtGameComponent* component : made) EXPECT_EQ(KtModelComponent::getFactory()->destroyComponent(component), 0);
   made.clear();
   renderer.processCommands();
   EXPECT_EQ(manager.items().count(), 0u);
   EXPECT_EQ(registry.findById(5)->getUserCount(), 0u);
-  KtModelComponent::getFactory()->resources = nullptr;
   for (uint64_t id : {6, 5}) EXPECT_EQ(registry.destroyResource(id), 0);
   set.unregisterAll(registry);
 }
