@@ -18,4 +18,12 @@ inline std::vector<uint8_t> kindBlob(char a, char b) {
   put32(out, 0);
   return out;
 }
+// The registry's blob of a kind whose reader takes a header.
+inline std::vector<uint8_t> kindBlob(char a, char b, const std::vector<uint8_t>& header) {
+  std::vector<uint8_t> out = kindBlob(a, b);
+  const uint32_t size = uint32_t(header.size());
+  for (int i = 0; i < 4; ++i) out[4 + i] = uint8_t(size >> (8 * i));
+  put(out, header.data(), header.size());
+  return out;
+}
 } // namespace KtBlobBytes

@@ -3,12 +3,21 @@
 // and walls carry their own physics materials (a cooked terrain), the flat ground under it
 // as a "JPAK" track package, the materials with their surface properties, a kart template,
 // four karts on the start grid with their drivers, a spline jump (ramp, trigger zone and path)
-// and a visibility set ("PV") over the circuit with its blob.
+// and a visibility set ("PV") over the circuit with its blob; and what the renderer draws: the
+// circuit's road and grass meshes and a plain kart box, each a model over its mesh group,
+// materials, one plain-colour material type and its vertex and index buffers (data and blob
+// files), with the scenery object placing the circuit's model.
 //   kt_kart_track_writer OUTDIR
 #include "kt_kart_circuit.h"
+#include "kt_material_type_builder.h"
+#include "kt_mesh_group_builder.h"
+#include "kt_model_builder.h"
 #include "kt_physics_cook.h"
 #include "kt_pvs_builder.h"
+#include "kt_render_buffer_builder.h"
 #include "kt_track_package_builder.h"
+
+#include "gfx/kt_gfx_types.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,17 +82,20 @@ const char* const kTemplates =
     "     object of its own with the drivers' network, tools/anim/driver_network.txt, which the\n"
     "     controller links as its \"DriverBody\").\n"
     "     The spline jump: a ramp, and the trigger zone at its top with the path the karts follow. -->\n"
-    "<templates count=\"4\">\n"
+    "<templates count=\"5\">\n"
     "  <template name=\"KartRacer\">\n"
-    "    <components size=\"7\">\n"
+    "    <components size=\"8\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/>"
     "<component name=\"rig\" type=\"Morpheme\"/><component name=\"points\" type=\"Attachment\"/>"
     "<component name=\"exist\" type=\"Exist\"/><component name=\"skin\" type=\"KartSkinTest\"/>"
-    "<component name=\"events\" type=\"KartEvents\"/></component>\n"
+    "<component name=\"events\" type=\"KartEvents\"/><component name=\"model\" type=\"Model\"/></component>\n"
     "    </components>\n"
     "    <defaults>\n"
     "      <values name=\"root\">\n"
     "        <value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
+    "      </values>\n"
+    "      <values name=\"model\">\n"
+    "        <value name=\"uri\" type=\"assetguid\" value=\"4936753\"/>\n"
     "      </values>\n"
     "      <values name=\"rig\">\n"
     "        <value name=\"network\" type=\"assetguid\" value=\"238017\"/>\n"
@@ -152,6 +164,11 @@ const char* const kTemplates =
     "        <value name=\"jumpDuration\" type=\"float\" value=\"2.0\"/>\n"
     "      </values>\n"
     "    </defaults>\n"
+    "  </template>\n"
+    "  <template name=\"TrackScenery\">\n"
+    "    <components size=\"2\">\n"
+    "      <component name=\"root\" type=\"WorldObject\"><component name=\"model\" type=\"Model\"/></component>\n"
+    "    </components>\n"
     "  </template>\n"
     "</templates>\n";
 
@@ -304,6 +321,147 @@ std::vector<uint8_t> circuitPackage(const KtCookSoup& circuit, const KtCookTerra
   return KtTrackPackageBuilder::package(false, pieces);
 }
 
+// The drawn assets' ids, as the bundle manifest lists them; the kart template names kKartModel
+// and the scenery object kCircuitModel.
+enum : uint64_t {
+  kCircuitVertices = 0x4B5401, kCircuitIndices, kKartVertices, kKartIndices,
+  kPlainType = 0x4B5410, kRoadMaterial, kGrassMaterial, kKartMaterial,
+  kCircuitGroup = 0x4B5420, kKartGroup,
+  kCircuitModel = 0x4B5430, kKartModel,
+};
+static_assert(kKartModel == 4936753 && kCircuitModel == 4936752, "the templates and the scenery name them by number");
+
+// One renderer asset: its data file NAME.dat and its blob file NAME.info.
+struct RenderFile {
+  std::string name;
+  std::vector<uint8_t> data, blob;
+};
+
+// Positions only, coloured by the material's one constant (m_colour); depth-tested, both faces drawn.
+KtMaterialTypeSource plainType() {
+  KtMaterialTechniqueSource t;
+  t.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
+             "void main() { gl_Position = vec4(a_position, 1.0) * g_instanceModel * g_sceneViewProjection; }\n";
+  t.pixel = "precision mediump float;\nuniform vec4 m_colour;\nvoid main() { gl_FragColor = m_colour; }\n";
+  t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
+  t.depthStencil = {1, 1, kGfxCompareLessEqual, 0, 0, 0xFF, kGfxStencilKeep, kGfxStencilKeep, kGfxStencilKeep,
+                    kGfxCompareAlways, kGfxStencilKeep, kGfxStencilKeep, kGfxStencilKeep, kGfxCompareAlways, 0};
+  KtMaterialTypeSource type;
+  type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1}};
+  type.techniques = {t};
+  // the instance block carries the placement; the colour is the material's own constant
+  type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}};
+  return type;
+}
+
+KtMaterialSource plainMaterial(float r, float g, float b) {
+  KtMaterialParameterValue colour;
+  colour.name = "m_colour";
+  const float value[4] = {r, g, b, 1.0f};
+  std::copy(value, value + 4, colour.value);
+  return {kPlainType, {colour}};
+}
+
+// The sphere around the positions' box.
+void boundingSphere(const std::vector<float>& xyz, float sphere[4]) {
+  float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+  for (size_t v = 0; v + 2 < xyz.size(); v += 3)
+    for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], xyz[v + k]), high[k] = std::max(high[k], xyz[v + k]);
+  float r2 = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    sphere[k] = 0.5f * (low[k] + high[k]);
+    r2 += 0.25f * (high[k] - low[k]) * (high[k] - low[k]);
+  }
+  sphere[3] = std::sqrt(r2);
+}
+
+// A model of one node whose one level draws group out to farthest.
+std::vector<uint8_t> oneGroupModel(const char* node, uint64_t group, float farthest) {
+  KtModelSource model;
+  model.nodes = {{node}};
+  model.distances = {farthest};
+  model.grid = {group};
+  return model.bytes();
+}
+
+// The circuit's vertices; its road triangles (road, kerbs, pads, walls) first, then its grass;
+// a mesh of each over them.
+void circuitAssets(std::vector<RenderFile>& files) {
+  const KtCookSoup soup = KtKartCircuit::soup();
+  KtVertexBufferSource vertices;
+  vertices.streams = {{12, 0}};
+  vertices.append(soup.vertices.data(), soup.vertices.size());
+  KtIndexBufferSource indices;
+  uint32_t triangles[2] = {};
+  for (uint32_t pass = 0; pass < 2; ++pass)
+    for (uint32_t t = 0; t < soup.triangleCount(); ++t) {
+      const uint32_t slot = t < soup.materials.size() ? soup.materials[t] : 0;
+      const bool grass = slot == KtKartCircuit::kGrass || slot == KtKartCircuit::kRoughGrass;
+      if (grass != (pass == 1)) continue;
+      for (uint32_t k = 0; k < 3; ++k) indices.append(soup.indices[3 * t + k]);
+      ++triangles[pass];
+    }
+  KtMeshGroupSource group;
+  group.indexBuffer = kCircuitIndices;
+  group.vertexBuffer = kCircuitVertices;
+  boundingSphere(soup.vertices, group.sphere);
+  group.meshes = {{kRoadMaterial, 0, triangles[0], 0}, {kGrassMaterial, 3 * triangles[0], triangles[1], 0}};
+  files.push_back({"circuit_vertices", vertices.data, vertices.blob()});
+  files.push_back({"circuit_indices", indices.data, indices.blob()});
+  files.push_back({"circuit_meshes", group.bytes(), KtMeshGroupSource::blob()});
+  files.push_back({"circuit_model", oneGroupModel("circuit", kCircuitGroup, 10000.0f), KtModelSource::blob()});
+}
+
+// The kart: a box 1.4 m wide, 0.6 m high and 2 m long about its origin, its floor 0.25 m under it.
+void kartAssets(std::vector<RenderFile>& files) {
+  std::vector<float> corners;
+  for (int i = 0; i < 8; ++i)
+    for (float v : {i & 1 ? 0.7f : -0.7f, i & 2 ? 0.35f : -0.25f, i & 4 ? 1.0f : -1.0f}) corners.push_back(v);
+  KtVertexBufferSource vertices;
+  vertices.streams = {{12, 0}};
+  vertices.append(corners.data(), corners.size());
+  // two triangles a face: -x, +x, -y, +y, -z, +z
+  static const uint32_t kFaces[6][4] = {{0, 2, 4, 6}, {1, 5, 3, 7}, {0, 4, 1, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 6, 5, 7}};
+  KtIndexBufferSource indices;
+  indices.wide = false;
+  for (const auto& f : kFaces)
+    for (uint32_t corner : {f[0], f[1], f[2], f[2], f[1], f[3]}) indices.append(corner);
+  KtMeshGroupSource group;
+  group.indexBuffer = kKartIndices;
+  group.vertexBuffer = kKartVertices;
+  boundingSphere(corners, group.sphere);
+  group.meshes = {{kKartMaterial, 0, 12, 0}};
+  files.push_back({"kart_vertices", vertices.data, vertices.blob()});
+  files.push_back({"kart_indices", indices.data, indices.blob()});
+  files.push_back({"kart_meshes", group.bytes(), KtMeshGroupSource::blob()});
+  files.push_back({"kart_model", oneGroupModel("kart", kKartGroup, 1000.0f), KtModelSource::blob()});
+}
+
+std::vector<RenderFile> renderAssets() {
+  std::vector<RenderFile> files;
+  files.push_back({"plain_type", plainType().bytes(), KtMaterialTypeSource::blob()});
+  files.push_back({"road_material", plainMaterial(0.32f, 0.32f, 0.35f).bytes(), KtMaterialSource::blob()});
+  files.push_back({"grass_material", plainMaterial(0.2f, 0.55f, 0.15f).bytes(), KtMaterialSource::blob()});
+  files.push_back({"kart_material", plainMaterial(0.85f, 0.1f, 0.1f).bytes(), KtMaterialSource::blob()});
+  circuitAssets(files);
+  kartAssets(files);
+  return files;
+}
+
+// The object drawing the circuit's model.
+const char* const kScenery =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<!-- The test track's scenery: the circuit's road and grass, drawn by its model. -->\n"
+    "<instances count=\"1\">\n"
+    "  <instance name=\"TrackScenery_1\" template=\"TrackScenery\" uniqueid=\"00000000000000000000000000000401\">\n"
+    "    <overrides>\n"
+    "      <values name=\"model\">\n"
+    "        <value name=\"uri\" type=\"assetguid\" value=\"4936752\"/>\n"
+    "      </values>\n"
+    "    </overrides>\n"
+    "  </instance>\n"
+    "</instances>\n";
+
 bool writeFile(const std::string& path, const void* data, size_t size) {
   FILE* out = std::fopen(path.c_str(), "wb");
   const bool ok = out != nullptr && std::fwrite(data, 1, size, out) == size;
@@ -372,6 +530,12 @@ int main(int argc, char** argv) {
                   writeFile(dir + "splinejump.xml", jump.data(), jump.size()) &&
                   writeFile(dir + "drivers.xml", seated.data(), seated.size()) &&
                   writeFile(dir + "circuit.pvs", visibility.data(), visibility.size()) &&
-                  writeFile(dir + "circuit_pvs.info", visibilityBlob.data(), visibilityBlob.size());
-  return ok ? 0 : 1;
+                  writeFile(dir + "circuit_pvs.info", visibilityBlob.data(), visibilityBlob.size()) &&
+                  writeFile(dir + "scenery.xml", kScenery, std::strlen(kScenery));
+  if (!ok) return 1;
+  for (const RenderFile& file : renderAssets())
+    if (!writeFile(dir + file.name + ".dat", file.data.data(), file.data.size()) ||
+        !writeFile(dir + file.name + ".info", file.blob.data(), file.blob.size()))
+      return 1;
+  return 0;
 }

@@ -50,11 +50,18 @@ add_library(kt_kart_circuit STATIC kt_kart_circuit.cpp)
 target_include_directories(kt_kart_circuit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kt_kart_circuit PUBLIC kt_physics_cook)
 kt_add_tool(kt_kart_track_writer SOURCES kt_kart_track_writer.cpp LIBS kt_kart_circuit kt_track_package_builder)
+# the drawn assets' state words come from the device's enumerations
+target_include_directories(kt_kart_track_writer PRIVATE $<TARGET_PROPERTY:kt_gfx,INTERFACE_INCLUDE_DIRECTORIES>)
 set(KT_KART_TRACK_DIR ${PROJECT_SOURCE_DIR}/data/tracks/kart_test)
 set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR}/ground.pak ${KT_KART_TRACK_DIR}/circuit.pak
   ${KT_KART_TRACK_DIR}/materials.xml ${KT_KART_TRACK_DIR}/templates.xml ${KT_KART_TRACK_DIR}/instances.xml
   ${KT_KART_TRACK_DIR}/splinejump.xml ${KT_KART_TRACK_DIR}/drivers.xml ${KT_KART_TRACK_DIR}/circuit.pvs
-  ${KT_KART_TRACK_DIR}/circuit_pvs.info)
+  ${KT_KART_TRACK_DIR}/circuit_pvs.info ${KT_KART_TRACK_DIR}/scenery.xml)
+# The drawn assets: the material type, materials, buffers, mesh groups and models, data and blob each.
+foreach(asset plain_type road_material grass_material kart_material circuit_vertices circuit_indices circuit_meshes
+        circuit_model kart_vertices kart_indices kart_meshes kart_model)
+  list(APPEND KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/${asset}.dat ${KT_KART_TRACK_DIR}/${asset}.info)
+endforeach()
 add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KT_KART_TRACK_DIR}
   COMMAND kt_kart_track_writer ${KT_KART_TRACK_DIR}

@@ -38,6 +38,7 @@ struct Participant : KtRnFrameParticipant {
   void submitVisibility(const KtRnVisibilityRequest& request) override {
     requests.push_back({request.sceneCount, request.view->viewpointIndex, request.view->mainIndex,
                         request.view->viewProjection});
+    for (uint32_t s = 0; s < request.sceneRecordCount; ++s) recordMasks.push_back(request.sceneRecords[s].sceneMask);
     for (uint32_t s = 0; s < request.sceneCount; ++s) {
       lists.push_back(request.lists[s]);
       for (uint32_t key : keys) (void)request.lists[s]->append({key, 0, nullptr, 4});
@@ -54,6 +55,7 @@ struct Participant : KtRnFrameParticipant {
   std::vector<uint32_t> keys;
   std::vector<KtRnDrawItemList*> lists;
   std::vector<uint32_t> sorted;
+  std::vector<uint32_t> recordMasks;
 };
 
 struct Overlay : KtRendererOverlayHook {
@@ -434,6 +436,20 @@ TEST_P(RendererFrame, TheSceneClearColourReachesTheScreen) {
   EXPECT_EQ(pixel(kWidth / 2, kHeight / 2), (KtGfxTestColour{0x10, 0x20, 0x40, 0xff}));
   ASSERT_EQ(participant.requests.size(), 1u);
   EXPECT_EQ(participant.requests[0].mainIndex, 0);
+}
+
+// The visibility records carry the scene's name bits (its own and the further names it answers
+// to), the bits the models' player masks use, never its flag bits.
+TEST_P(RendererFrame, SceneRecordsCarryTheScenesNameBits) {
+  make(kHead + R"(
+  <scene name="one" camera="c0" poi="p1" targetSet="screen" layers="main" sceneMask="MAIN_SCENE" sceneNames="race PLAYER_1"/>
+</pipeline>)");
+  renderer->renderFrame(0.016, 0.016);
+  const KtRenderPipeline& p = *renderer->getPipeline();
+  ASSERT_EQ(participant.recordMasks.size(), 1u);
+  const uint32_t names = p.sceneMask("one") | p.sceneMask("race") | p.sceneMask("PLAYER_1");
+  EXPECT_EQ(participant.recordMasks[0], names);
+  EXPECT_NE(names, p.sceneFlagBit("MAIN_SCENE"));
 }
 
 TEST_P(RendererFrame, AnEarlierSceneClearsThePipelinesOwnTarget) {

@@ -3,6 +3,7 @@
 #include "base/core/memory/kt_memory_heap.h"
 #include "gfx/gfx_fixture.h"
 #include "gfx/kt_gfx_object.h"
+#include "kt_render_buffer_builder.h"
 #include "render/kt_rn_resource.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_resource_set.h"
@@ -334,6 +335,50 @@ TEST_P(RnResources, BuffersOnTheDeviceAndInSystemMemory) {
   ASSERT_EQ(registry->createResource(systemData.data(), 64, {sv.data(), uint32_t(sv.size())}, 3, nullptr, true), 0);
   EXPECT_EQ(static_cast<KtRnVertexBufferResource*>(registry->findById(3))->getSystemData(), systemData.data());
   for (uint64_t id : {1, 2, 3}) EXPECT_EQ(registry->destroyResource(id), 0);
+}
+
+// The tools' buffer writers: what they write is what the kinds make, streams, layout, sizes
+// and index formats alike.
+TEST_P(RnResources, ToolWrittenBuffersMakeTheBuffersTheyDescribe) {
+  KtVertexBufferSource vertices;
+  vertices.streams = {{12, 0}, {8, 48}};
+  vertices.layout = {1, 0x0203};
+  const float positions[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const float uvs[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+  vertices.append(positions, 12);
+  vertices.append(uvs, 8);
+  ASSERT_EQ(make(vertices.blob(), vertices.data, 1, 16), 0);
+  auto* made = static_cast<KtRnVertexBufferResource*>(registry->findById(1));
+  ASSERT_NE(made, nullptr);
+  ASSERT_EQ(made->getStreamCount(), 2u);
+  EXPECT_EQ(made->getStreams()[0].first, 12u) << "the stride";
+  EXPECT_EQ(made->getStreams()[1].first, 8u);
+  EXPECT_EQ(made->getStreams()[1].second, 48u) << "the offset";
+  ASSERT_EQ(made->getLayoutCount(), 2u);
+  EXPECT_EQ(made->getLayout()[1], 0x0203u);
+  EXPECT_EQ(made->getSecondBuffer(), nullptr);
+  ASSERT_NE(made->getBuffer(), nullptr);
+  EXPECT_EQ(static_cast<const KtGfxVertexBufferDesc*>(made->getBuffer()->getDesc())->byteSize, 80u);
+  const struct {
+    bool wide;
+    uint32_t bytes, format;
+  } cases[] = {{true, 24, kGfxIndex32}, {false, 12, kGfxIndex16}};
+  uint64_t id = 2;
+  for (const auto& c : cases) {
+    KtIndexBufferSource indices;
+    indices.wide = c.wide;
+    for (uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u}) indices.append(i);
+    EXPECT_EQ(indices.data.size(), c.bytes);
+    ASSERT_EQ(make(indices.blob(), indices.data, id, 16), 0) << c.wide;
+    auto* buffer = static_cast<KtRnIndexBufferResource*>(registry->findById(id));
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_NE(buffer->getBuffer(), nullptr);
+    const auto* desc = static_cast<const KtGfxIndexBufferDesc*>(buffer->getBuffer()->getDesc());
+    EXPECT_EQ(desc->byteSize, c.bytes) << c.wide;
+    EXPECT_EQ(desc->indexFormat, c.format) << c.wide;
+    ++id;
+  }
+  for (uint64_t made : {1, 2, 3}) EXPECT_EQ(registry->destroyResource(made), 0);
 }
 
 TEST_P(RnResources, KindIsFoundFromTheBlobsFirstFourBytes) {

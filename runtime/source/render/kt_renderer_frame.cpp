@@ -398,7 +398,8 @@ void KtRenderer::Frame::submitViews() {
       record.layerMask = visible.scene->firstLayerMask();
       record.mainIndex = view.mainIndex;
       record.sortMode = visible.scene->sortMode;
-      record.sceneMask = visible.scene->sceneMask;
+      // the records compare scene-name bits (the player scenes' and "MAIN_SCENE"'s), not the flags
+      record.sceneMask = visible.scene->groupMask[0];
     }
     if (sceneRecords != nullptr) used += view.sceneCount;
     else (void)KtError::setLast(KtErr::kInvalid);  // the view goes without scene records

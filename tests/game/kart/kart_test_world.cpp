@@ -46,7 +46,7 @@ std::string KartTestWorld::trackFile(const char* name) {
 namespace {
 // The kart tests run without the animation module and the presentation: the racing kart keeps
 // its root, kart and attachment-point components and their values, the drivers' template goes (the hubs then sit at the box's corners,
-// where the rig puts them too).
+// where the rig puts them too), and so does the scenery's.
 std::string withoutRig(std::string text) {
   const size_t from = text.find("<template name=\"KartRacer\">");
   const size_t to = from == std::string::npos ? from : text.find("</template>", from);
@@ -72,15 +72,17 @@ std::string withoutRig(std::string text) {
     kept += line;
   }
   text.replace(from, to - from, kept);
-  // and the drivers' template goes whole
-  const size_t driver = text.find("  <template name=\"KartRacerDriver\">");
-  const size_t driverEnd = driver == std::string::npos ? driver : text.find("</template>\n", driver);
-  if (driverEnd == std::string::npos) return text;
-  text.erase(driver, driverEnd + std::strlen("</template>\n") - driver);
-  const size_t count = text.find("<templates count=\"");
-  if (count != std::string::npos) {
-    const size_t digits = count + std::strlen("<templates count=\"");
-    text.replace(digits, text.find('"', digits) - digits, std::to_string(std::stoi(text.substr(digits)) - 1));
+  // and the drivers' template and the drawn scenery's (no model components here) go whole
+  for (const char* gone : {"  <template name=\"KartRacerDriver\">", "  <template name=\"TrackScenery\">"}) {
+    const size_t first = text.find(gone);
+    const size_t last = first == std::string::npos ? first : text.find("</template>\n", first);
+    if (last == std::string::npos) continue;
+    text.erase(first, last + std::strlen("</template>\n") - first);
+    const size_t count = text.find("<templates count=\"");
+    if (count != std::string::npos) {
+      const size_t digits = count + std::strlen("<templates count=\"");
+      text.replace(digits, text.find('"', digits) - digits, std::to_string(std::stoi(text.substr(digits)) - 1));
+    }
   }
   return text;
 }

@@ -2,6 +2,13 @@
 #include "world/render/kt_render_fixture.h"
 
 #include "base/text/kt_hash.h"
+#include "kt_model_builder.h"
+#include "render/kt_render_name_tables.h"
+#include "render/kt_render_new_model.h"
+#include "render/kt_rn_model_resource.h"
+#include "render/kt_rn_new_model_manager.h"
+#include "render/kt_rn_resource_registry.h"
+#include "render/resources/kt_rn_resource_factory_set.h"
 #include "support/kt_capture_log.h"
 #include "world/render/kt_light_component.h"
 #include "world/render/kt_model_component.h"
@@ -12,6 +19,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 using ModelComponents = KtRenderTest;
@@ -84,6 +92,71 @@ TEST_F(ModelComponents, OfElevenLodsOnlyTheFirstTenAreHandled) {
   KtModelShaderParameter absent;
   ASSERT_EQ(model->findShaderParameter(absent, 5, "g_tint"), 0);
   EXPECT_FALSE(absent.isValid()) << "no such mesh group";
+}
+
+// A model component whose identifier names a model resource in the renderer's registry draws it:
+// the new model is placed with the component and follows its transform and visibility, and goes
+// with the component. Identifiers naming nothing, or no model, draw nothing.
+TEST_F(ModelComponents, AnIdentifierNamingAModelResourceDrawsThatModel) {
+  KtRnNewModelManager& manager = *renderer.getModelManager();
+  ASSERT_GE(renderer.getPipeline()->registerSceneName("PLAYER_1"), 0);
+  ASSERT_EQ(manager.start(), 0);  // the player scenes' bits are read again
+  ASSERT_NE(KtRnNewModelManager::allPlayersMask(), 0u);
+  KtRenderNameTables names;
+  KtRnResourceFactorySet set{KtRendererResourceLimits{}, &pool(), &names};
+  KtRnResourceRegistry registry{&pool(), &pool(), nullptr, nullptr};
+  ASSERT_EQ(set.registerAll(registry), 0);
+  // however the test ends, the components and their render objects go while the registry lives
+  using Self = std::remove_reference_t<decltype(*this)>;
+  struct Teardown {
+    Self* test;
+    ~Teardown() {
+      for (KtGameComponent* component : test->made) (void)KtModelComponent::getFactory()->destroyComponent(component);
+      test->made.clear();
+      test->renderer.processCommands();
+      KtModelComponent::getFactory()->resources = nullptr;
+    }
+  } teardown{this};
+  KtModelSource source;  // one node, one level, nothing in it: made without a device
+  source.nodes = {{"root"}};
+  source.distances = {100.0f};
+  const std::vector<uint8_t> bytes = source.bytes();
+  for (const auto& [kind, id] : {std::pair<char, uint64_t>{'D', 5}, {'Y', 6}}) {
+    const std::vector<uint8_t> blob = KtBlobBytes::kindBlob(kind == 'D' ? 'M' : 'D', kind);
+    ASSERT_EQ(registry.createResource(bytes.data(), uint32_t(bytes.size()), {blob.data(), uint32_t(blob.size())}, id,
+                                      nullptr, true),
+              0);
+  }
+  KtModelComponent::getFactory()->resources = &registry;
+  const struct {
+    const char* uri;
+    bool drawn;
+  } cases[] = {{"5", true}, {"0", false}, {"7", false}, {"6", false}};
+  for (const auto& c : cases) {
+    KtErrorCode code = 0;
+    auto* model = static_cast<KtModelComponent*>(make("Model", ktValue("uri", "uint64", c.uri), code));
+    ASSERT_EQ(code, 0) << c.uri;
+    EXPECT_EQ(model->slot().drawn != nullptr, c.drawn) << c.uri;
+  }
+  auto* model = static_cast<KtModelComponent*>(made.front());
+  ASSERT_NE(model->slot().drawn, nullptr);
+  EXPECT_EQ(model->slot().drawn->model(), registry.findById(5));
+  const uint32_t visibleMasks[2] = {0u, KtRnNewModelManager::allPlayersMask()};
+  for (const int32_t visible : {0, 1}) {
+    model->setVisible(visible);
+    KtModelComponent::syncAll();
+    renderer.processCommands();
+    ASSERT_EQ(manager.items().count(), 1u) << "placed once";
+    EXPECT_EQ(manager.items()[0].masks[0], visibleMasks[visible]) << visible;
+  }
+  EXPECT_EQ(registry.findById(5)->getUserCount(), 1u) << "the drawn model's";
+  for (KtGameComponent* component : made) EXPECT_EQ(KtModelComponent::getFactory()->destroyComponent(component), 0);
+  made.clear();
+  renderer.processCommands();
+  EXPECT_EQ(manager.items().count(), 0u);
+  EXPECT_EQ(registry.findById(5)->getUserCount(), 0u);
+  for (uint64_t id : {6, 5}) EXPECT_EQ(registry.destroyResource(id), 0);
+  set.unregisterAll(registry);
 }
 
 TEST_F(ModelComponents, APlacedRenderModelKeepsNoPoseButStillPostsOne) {

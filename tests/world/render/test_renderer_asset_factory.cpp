@@ -1,6 +1,7 @@
 // Renderer assets: buffer objects from the fixed pool and then the parent, the last-part flag
 // of split assets, refused data, the hold the registry keeps until the resource goes, the
-// resource memory allocator's granted sizes, and a tool-written model loaded through the buffers.
+// resource memory allocator's granted sizes, a tool-written model loaded through the buffers, the
+// "vram" section's staging allocator and the test track's drawn assets loaded as its bundle lists them.
 #include "base/core/memory/kt_memory_heap.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
@@ -10,9 +11,12 @@
 #include "kt_mesh_group_builder.h"
 #include "kt_model_builder.h"
 #include "kt_pvs_builder.h"
+#include "kt_render_buffer_builder.h"
 #include "render/kt_render_name_tables.h"
 #include "render/kt_rn_model_resource.h"
 #include "render/kt_rn_resource_registry.h"
+#include "render/kt_rn_resource_set.h"
+#include "render/resources/kt_rn_mesh_group_resource.h"
 #include "render/resources/kt_rn_resource_factory_set.h"
 #include "storage/asset/kt_asset_guid.h"
 #include "support/kt_capture_log.h"
@@ -22,6 +26,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -236,6 +245,136 @@ TEST_F(RendererModelAssets, AToolWrittenSkinnedModelLoadsThroughTheAssetBuffersA
     const KtAssetGuid guid = KtAssetGuid::fromU64(assets[i].id);
     factory.unplugAsset(made[i], &guid);
     EXPECT_EQ(registry.findById(assets[i].id), nullptr) << assets[i].kind << " is gone with nothing using it";
+    factory.destroyAsset(made[i], &guid);
+  }
+}
+
+namespace {
+
+// The renderer's kinds (device buffers included) over a registry with staging memory, on the
+// null GL backend, with the asset factory and the "vram" section's allocator in front.
+class StagedRendererAssets : public ::testing::Test {
+protected:
+  static constexpr uint32_t kStagingBytes = 0x80000;
+  StagedRendererAssets() {
+    EXPECT_EQ(buffers.registerAll(registry), 0);
+    EXPECT_EQ(set.registerAll(registry), 0);
+  }
+  ~StagedRendererAssets() override {
+    set.unregisterAll(registry);
+    buffers.unregisterAll(registry);
+    EXPECT_EQ(registry.resourceCount(), 0u);
+    EXPECT_EQ(registry.stagingSlotsUsed(), 0u);
+    (void)KtGfxIOS::destroy(device);
+  }
+  // An asset made as its section queue makes it: the payload in the section's buffer.
+  KtDSTAsset* create(const std::vector<uint8_t>& data, const std::vector<uint8_t>& blob, uint64_t id, bool vram) {
+    void* buffer = nullptr;
+    if (vram) {
+      uint32_t alignment = 0;
+      buffer = vramSection.allocate(uint32_t(data.size()), 16, &alignment);
+      EXPECT_EQ(alignment, 16u);
+    } else {
+      payloads.push_back(data);
+      buffer = payloads.back().data();
+    }
+    if (buffer == nullptr) return nullptr;
+    if (vram) std::memcpy(buffer, data.data(), data.size());
+    KtDSTDataBuffer payload{buffer, uint32_t(data.size())};
+    KtDSTDataBuffer info{const_cast<uint8_t*>(blob.data()), uint32_t(blob.size())};
+    const KtAssetGuid guid = KtAssetGuid::fromU64(id);
+    KtDSTAsset* asset = factory.createAsset(&payload, &info, &guid, nullptr);
+    if (asset == nullptr && vram) vramSection.free(buffer, 1);  // the loader frees a payload never made
+    return asset;
+  }
+
+  std::unique_ptr<void, decltype(&std::free)> stagingMemory{std::aligned_alloc(0x20000, kStagingBytes), &std::free};
+  KtIAllocPool* heap = &KtMemorySystem::getDefault();
+  KtMemoryHeap staging{stagingMemory.get(), kStagingBytes, KtPoolParams("resource staging")};
+  KtGfxViewShell shell{nullptr, 3};
+  KtGfxIOS* device = KtGfxIOS::create(heap, shell, KtGlCalls::null());
+  KtRenderNameTables names;
+  KtRnResourceSet buffers{heap, KtRnResourceLimits{}};
+  KtRnResourceFactorySet set{KtRendererResourceLimits{}, heap, &names};
+  KtRnResourceRegistry registry{heap, heap, &staging, device};
+  KtRendererAssetFactory factory{heap, heap, &registry, 32};
+  KtRnStagingSectionAllocator vramSection{&registry};
+  std::vector<std::vector<uint8_t>> payloads;
+};
+
+std::vector<uint8_t> trackFile(const std::string& name) {
+  std::ifstream file(std::string(KOVA_SOURCE_DIR) + "/data/tracks/kart_test/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+// A payload lent by the "vram" section lies in staging memory, where a device buffer takes its
+// bytes and gives the block back; one whose asset was never made goes back when the loader frees it.
+TEST_F(StagedRendererAssets, TheVramSectionLendsStagingThatAMadeBufferConsumes) {
+  EXPECT_EQ(vramSection.getMinimumAlignment(), 16u);
+  KtIndexBufferSource indices;
+  for (uint32_t i : {0u, 1u, 2u}) indices.append(i);
+  KtDSTAsset* made = create(indices.data, indices.blob(), 5, true);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(registry.stagingSlotsUsed(), 0u) << "the buffer took the block";
+  uint32_t alignment = 0;
+  void* unused = vramSection.allocate(64, 128, &alignment);
+  ASSERT_NE(unused, nullptr);
+  EXPECT_EQ(alignment, 128u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(unused) % 128, 0u);
+  EXPECT_EQ(registry.stagingSlotsUsed(), 1u);
+  vramSection.free(unused, 0);  // a made asset's payload: already consumed, nothing to free
+  EXPECT_EQ(registry.stagingSlotsUsed(), 1u);
+  vramSection.free(unused, 1);
+  EXPECT_EQ(registry.stagingSlotsUsed(), 0u);
+  const KtAssetGuid guid = KtAssetGuid::fromU64(5);
+  factory.unplugAsset(made, &guid);
+  factory.destroyAsset(made, &guid);
+}
+
+// The track writer's drawn assets (data/tracks/kart_test), made in the order the bundle lists
+// them with the buffers in the "vram" section: the circuit's model draws its road and grass, the
+// kart's its box; all go again when unloaded in reverse.
+TEST_F(StagedRendererAssets, TheTrackWritersDrawnAssetsLoadAsTheBundleListsThem) {
+  const struct {
+    const char* name;
+    uint64_t id;
+    bool vram;
+  } assets[] = {{"plain_type", 0x4B5410, false},     {"road_material", 0x4B5411, false},
+                {"grass_material", 0x4B5412, false}, {"kart_material", 0x4B5413, false},
+                {"circuit_vertices", 0x4B5401, true}, {"circuit_indices", 0x4B5402, true},
+                {"kart_vertices", 0x4B5403, true},    {"kart_indices", 0x4B5404, true},
+                {"circuit_meshes", 0x4B5420, false},  {"kart_meshes", 0x4B5421, false},
+                {"circuit_model", 0x4B5430, false},   {"kart_model", 0x4B5431, false}};
+  std::vector<KtDSTAsset*> made;
+  for (const auto& a : assets) {
+    const std::vector<uint8_t> data = trackFile(std::string(a.name) + ".dat");
+    const std::vector<uint8_t> blob = trackFile(std::string(a.name) + ".info");
+    ASSERT_FALSE(data.empty() || blob.empty()) << a.name;
+    made.push_back(create(data, blob, a.id, a.vram));
+    ASSERT_NE(made.back(), nullptr) << a.name;
+  }
+  EXPECT_EQ(registry.stagingSlotsUsed(), 0u);
+  const auto* vertices = static_cast<const KtRnVertexBufferResource*>(registry.findById(0x4B5401));
+  ASSERT_EQ(vertices->getStreamCount(), 1u);
+  EXPECT_EQ(vertices->getStreams()[0].first, 12u) << "positions only";
+  const struct {
+    uint64_t model, group;
+    uint32_t meshes;
+  } models[] = {{0x4B5430, 0x4B5420, 2}, {0x4B5431, 0x4B5421, 1}};
+  for (const auto& m : models) {
+    const KtRnResource* found = registry.findById(m.model);
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->getType(), &KtRnModelResource::s_typeInfo);
+    EXPECT_EQ(static_cast<const KtRnModelResource*>(found)->getDrawItemCount(), 1u) << "one mesh group";
+    const auto* group = static_cast<const KtRnMeshGroupResource*>(registry.findById(m.group));
+    EXPECT_EQ(group->getMeshCount(), m.meshes) << "road and grass, or the kart's box";
+  }
+  for (size_t i = made.size(); i-- > 0;) {
+    const KtAssetGuid guid = KtAssetGuid::fromU64(assets[i].id);
+    factory.unplugAsset(made[i], &guid);
+    EXPECT_EQ(registry.findById(assets[i].id), nullptr) << assets[i].name;
     factory.destroyAsset(made[i], &guid);
   }
 }

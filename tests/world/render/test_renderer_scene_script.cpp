@@ -240,6 +240,16 @@ TEST_F(SceneScript, EachDeclarationMakesItsRecordWithItsDefaults) {
          EXPECT_EQ(after->next, nullptr) << "the second list of that name is refused";
          EXPECT_NE(g1->groupMask[0], g2->groupMask[0]) << "each scene name its own bit";
        }},
+      {"further scene names: the scene answers to each as well as to its own",
+       "scene:list{ name = 'l', { name = 'main', sceneNames = { 'PLAYER_1', 'PLAYER_2' } }, { name = 'other' } }",
+       [](KtRenderPipeline& p, ScriptedPipeline& s) {
+         KtRenderPipelineScene* main = s.firstScene("l");
+         ASSERT_NE(main, nullptr);
+         const uint32_t names = p.sceneMask("main") | p.sceneMask("PLAYER_1") | p.sceneMask("PLAYER_2");
+         EXPECT_NE(p.sceneMask("PLAYER_2"), 0u);
+         EXPECT_EQ(main->groupMask[0], names);
+         EXPECT_EQ(main->next->groupMask[0], p.sceneMask("other"));
+       }},
       {"scopes and scope sets",
        "scope:declare{ name = 'Player1' }\nscene:list{ name = 'l', { name = 's', scopes = { 'Player1' } } }",
        [](KtRenderPipeline&, ScriptedPipeline& s) {
@@ -397,6 +407,8 @@ TEST_F(SceneScript, TheProjectsSceneSetupDeclaresThePipeline) {
   for (KtRenderPipelineScene* s = scripted->firstScene("msaa"); s != nullptr; s = s->next) names += s->name.c_str() + std::string(" ");
   // the race draws off-screen; the post-process "main_pp" brings it to the screen
   EXPECT_EQ(names, "reflection MAIN_SCENE main_pp ");
+  // the first player's models are drawn in the main scene
+  EXPECT_NE(scripted->firstScene("msaa")->next->groupMask[0] & p.sceneMask("PLAYER_1"), 0u);
   EXPECT_EQ(p.findRenderTargetSet("scene")->colour[0], p.findRenderTarget("sceneColour"));
   scripted->script.setReloading(true);
   EXPECT_EQ(scripted->run(text), 0) << "the rerun of a display change";

@@ -9,6 +9,8 @@
 #include "world/render/standin/kt_component_pool.h"
 #include "world/render/standin/kt_render_proxies.h"
 
+class KtRenderNewModel;
+class KtRnResourceRegistry;
 class KtSkeletonInstance;
 
 // Implemented by components that keep a pose others may edit.
@@ -50,6 +52,9 @@ constexpr uint32_t kAll = 7;
 // What both model classes share: the render-side state of one model and its sync.
 struct KtModelSlot {
   KtStandInNewModel* model = nullptr;
+  // The drawn model, when the identifier names a model resource; it follows the stand-in's
+  // transform and mask.
+  KtRenderNewModel* drawn = nullptr;
   KtSkeletonInstance* pose = nullptr;
   uint32_t mask = 0;
   uint32_t dirty = 0;
@@ -170,6 +175,8 @@ public:
   KtMutex dirtyMutex;
   // Model resources by identifier; the stand-in resource manager fills it (none: defaults).
   const KtRenderModelResource* (*findResource)(uint64_t guid) = nullptr;
+  // Where the renderer's model resources lie (set by the renderer module); null: nothing drawn.
+  KtRnResourceRegistry* resources = nullptr;
 };
 
 class KtModelComponentFactory : public KtModelFactoryBase<KtModelComponent> {

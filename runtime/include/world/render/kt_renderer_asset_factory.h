@@ -9,6 +9,7 @@
 #include "render/kt_rn_resource.h"
 #include "storage/asset/kt_dst_asset.h"
 #include "storage/asset/kt_dst_asset_factory.h"
+#include "storage/bundle/kt_dst_section_allocator.h"
 
 #include <cstdint>
 
@@ -55,6 +56,20 @@ public:
   // Only kind 1 blocks are the registry's; other kinds are ignored.
   void free(void* block, uint32_t kind);
   uint32_t granularity() const { return 16; }
+
+private:
+  KtRnResourceRegistry* m_registry;
+};
+
+// The "vram" section's payloads, in the registry's staging memory where the kinds that copy
+// their bytes to the device (textures, buffers, shaders) must find them. Making the resource
+// consumes the block, so only a payload whose asset was never made is freed here.
+class KtRnStagingSectionAllocator final : public KtDSTSectionAllocator {
+public:
+  explicit KtRnStagingSectionAllocator(KtRnResourceRegistry* registry) : m_registry(registry) {}
+  void* allocate(uint32_t size, uint32_t alignment, uint32_t* alignmentUsed) override;
+  void free(void* buffer, uint32_t fromFreeBundle) override;
+  uint32_t getMinimumAlignment() override { return 16; }
 
 private:
   KtRnResourceRegistry* m_registry;

@@ -8,7 +8,11 @@
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_object_world_matrix.h"
 #include "world/render/kt_render_property_reader.h"
+#include "render/kt_render_new_model.h"
 #include "render/kt_renderer.h"
+#include "render/kt_rn_model_resource.h"
+#include "render/kt_rn_new_model_manager.h"
+#include "render/kt_rn_resource_registry.h"
 #include "render/skinning/kt_skeleton_instance.h"
 
 #include <cctype>
@@ -36,8 +40,25 @@ bool isPlacedRenderModel(const KtComponentInitContext& ctx, const char* template
   return head != ~0ull;
 }
 
+// The drawn model of guid when the registry holds a model resource under it, else null.
 template <class Factory>
-KtStandInNewModel* createModel(Factory& factory, uint64_t guid, const char* group, const KtComponentInitContext& ctx) {
+KtRenderNewModel* createDrawnModel(Factory& factory, uint64_t guid, const KtStandInNewModel::Description& d) {
+  KtRnResource* resource = factory.resources != nullptr && guid != 0 ? factory.resources->findById(guid) : nullptr;
+  if (resource == nullptr || !KtObjectTypeInfo::isA(resource->getType(), &KtRnModelResource::s_typeInfo)) return nullptr;
+  KtRenderNewModelDescription description;
+  description.modelId = guid;
+  KtString::copyBounded(description.lodGroupName, d.lodGroup, sizeof(description.lodGroupName));
+  description.lodGroupLevel = d.groupNumber != 0 ? int32_t(d.groupNumber) - 1 : 0;
+  KtString::copyBounded(description.objectName, d.objectName, sizeof(description.objectName));
+  KtRenderNewModelResources found;
+  found.model = static_cast<KtRnModelResource*>(resource);
+  return ktPoolNew<KtRenderNewModel>(factory.poseAllocator, &factory.channel, description, found);
+}
+
+// The stand-in model, and the drawn one beside it when guid names a model resource.
+template <class Factory>
+KtStandInNewModel* createModel(Factory& factory, KtModelSlot& slot, uint64_t guid, const char* group,
+                               const KtComponentInitContext& ctx) {
   const KtModelLodGroup lod = KtModelLodGroup::parse(group);
   KtStandInNewModel::Description d;
   d.modelGuid = guid;
@@ -47,15 +68,27 @@ KtStandInNewModel* createModel(Factory& factory, uint64_t guid, const char* grou
   void* block = factory.modelPool.allocate(sizeof(KtStandInNewModel));
   if (block == nullptr) return nullptr;
   const KtRenderModelResource* resource = factory.findResource != nullptr ? factory.findResource(guid) : nullptr;
-  return new (block) KtStandInNewModel(factory.channel, d, resource);
+  slot.model = new (block) KtStandInNewModel(factory.channel, d, resource);
+  slot.drawn = createDrawnModel(factory, guid, d);
+  return slot.model;
 }
 
 template <class Factory>
-void destroyModel(Factory& factory, KtStandInNewModel*& model) {
-  if (model == nullptr) return;
-  model->~KtStandInNewModel();
-  factory.modelPool.free(model);
-  model = nullptr;
+void destroyModel(Factory& factory, KtModelSlot& slot) {
+  if (slot.drawn != nullptr) ktPoolDelete(factory.poseAllocator, slot.drawn);
+  slot.drawn = nullptr;
+  if (slot.model == nullptr) return;
+  slot.model->~KtStandInNewModel();
+  factory.modelPool.free(slot.model);
+  slot.model = nullptr;
+}
+
+// The component's player bits (bit n: player n + 1) as the drawn model's.
+uint32_t drawnMask(uint32_t mask) {
+  uint32_t out = 0;
+  for (uint32_t n = 0; n < 4; ++n)
+    if ((mask & (1u << n)) != 0) out |= KtRnNewModelManager::playerBit(n + 1);
+  return out;
 }
 
 KtSkeletonInstance* createPose(KtIAllocPool* allocator, const KtStandInNewModel& model) {
@@ -85,10 +118,12 @@ void syncSlot(KtModelSlot& slot, const KtWorldObjectComponent* owner, KtIAllocPo
       slot.model->setPose(world, *temporary);
       destroyPose(poseAllocator, temporary);
     }
+    if (slot.drawn != nullptr) slot.drawn->setTransform(world, nullptr, 0);
     slot.dirty &= ~(KtModelDirty::kTransform | KtModelDirty::kPose);
   }
   if ((slot.dirty & KtModelDirty::kMask) != 0) {
     slot.model->setPlayerMask(slot.mask);
+    if (slot.drawn != nullptr) slot.drawn->setSceneMask(drawnMask(slot.mask));
     slot.dirty &= ~KtModelDirty::kMask;
   }
 }
@@ -199,7 +234,7 @@ KtModelComponent::KtModelComponent(KtModelComponentFactory& factory) : m_factory
 
 KtModelComponent::~KtModelComponent() {
   destroyPose(m_factory.poseAllocator, m_slot.pose);
-  destroyModel(m_factory, m_slot.model);
+  destroyModel(m_factory, m_slot);
 }
 
 void* KtModelComponent::getInterface(const KtObjectTypeInfo* type) {
@@ -219,7 +254,7 @@ KtErrorCode KtModelComponent::initialise(KtComponentInitContext& ctx, KtComponen
   KtRenderPropertyReader::readU64(ctx.sources, "uri", guid);
   char group[32] = {};
   KtRenderPropertyReader::readText(ctx.sources, "group", group, sizeof(group));
-  m_slot.model = createModel(m_factory, guid, group, ctx);
+  m_slot.model = createModel(m_factory, m_slot, guid, group, ctx);
   if (m_slot.model == nullptr) return KT_FAIL(KtErr::kNoMemory, "Model %s: no room for the render model", name.text);
   if (isPlacedRenderModel(ctx, "RenderModel")) {
     m_noOwnPose = true;
@@ -319,7 +354,7 @@ KtMultiModelComponent::KtMultiModelComponent(KtMultiModelComponentFactory& facto
 KtMultiModelComponent::~KtMultiModelComponent() {
   for (KtModelSlot& s : m_slots) {
     destroyPose(m_factory.poseAllocator, s.pose);
-    destroyModel(m_factory, s.model);
+    destroyModel(m_factory, s);
   }
 }
 
@@ -341,7 +376,7 @@ KtErrorCode KtMultiModelComponent::initialise(KtComponentInitContext& ctx, KtCom
     std::snprintf(key, sizeof(key), "group%u", sub);
     char group[32] = {};
     KtRenderPropertyReader::readText(ctx.sources, key, group, sizeof(group));
-    m_slots[sub].model = createModel(m_factory, guid, group, ctx);
+    m_slots[sub].model = createModel(m_factory, m_slots[sub], guid, group, ctx);
     KT_FAIL_IF(m_slots[sub].model == nullptr, KtErr::kNoMemory, "MultiModel %s: no room for model %u", name.text, sub);
     if (m_noOwnPose) continue;
     m_slots[sub].pose = createPose(m_factory.poseAllocator, *m_slots[sub].model);

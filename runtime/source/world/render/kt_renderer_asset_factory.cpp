@@ -80,3 +80,15 @@ void* KtRnResourceMemoryAllocator::allocate(uint32_t size, uint32_t* granted) {
 void KtRnResourceMemoryAllocator::free(void* block, uint32_t kind) {
   if (kind == 1) m_registry->freeStagingBlock(block);
 }
+
+void* KtRnStagingSectionAllocator::allocate(uint32_t size, uint32_t alignment, uint32_t* alignmentUsed) {
+  const uint32_t used = alignment > 16 ? alignment : 16;
+  void* block = m_registry->allocateStagingBlock(size != 0 ? size : 16, used);
+  if (alignmentUsed != nullptr) *alignmentUsed = block != nullptr ? used : 0;
+  return block;
+}
+
+void KtRnStagingSectionAllocator::free(void* buffer, uint32_t fromFreeBundle) {
+  // a made resource has taken and freed the block: its address may already be another's
+  if (fromFreeBundle != 0) m_registry->freeStagingBlock(buffer);
+}

@@ -38,6 +38,7 @@
 #include "world/render/kt_hierarchical_model_asset.h"
 #include "world/render/kt_renderer_asset_factory.h"
 #include "render/resources/kt_rn_pvs_resource.h"
+#include "world/render/kt_model_component.h"
 #include "world/render/kt_render_component_factories.h"
 #include "world/render/kt_renderer_fence_module.h"
 #include "world/render/kt_renderer_scene_script.h"
@@ -165,7 +166,11 @@ KtErrorCode KtRendererModule::initialiseWith(const Setup& setup) {
   KT_FAIL_IF(m_scripts == nullptr || m_sceneScript == nullptr, KtErr::kNoMemory,
              "RendererModule: no room for the script host");
   if (setup.storage != nullptr) {
-    m_vramAllocator = ktPoolNew<KtDSTGeneralSectionAllocator>(pool, pool);
+    // the device kinds take their bytes from the registry's staging memory, when it has some
+    if (m_registry != nullptr && m_registry->hasStaging())
+      m_vramAllocator = ktPoolNew<KtRnStagingSectionAllocator>(pool, m_registry);
+    else
+      m_vramAllocator = ktPoolNew<KtDSTGeneralSectionAllocator>(pool, pool);
     m_rnsyAllocator = ktPoolNew<KtDSTGeneralSectionAllocator>(pool, pool);
     KT_FAIL_IF(m_vramAllocator == nullptr || m_rnsyAllocator == nullptr, KtErr::kNoMemory,
                "RendererModule: no room for the section allocators");
@@ -280,7 +285,13 @@ KtErrorCode KtRendererModule::registerComponentFactories(uint32_t maxModels) {
     return 0;
   }
   m_registeredFactories = true;
-  return KtRenderComponentFactories::registerAll(*m_setup.definitions, m_setup.pool, maxModels, *getChannel());
+  if (KtErrorCode code = KtRenderComponentFactories::registerAll(*m_setup.definitions, m_setup.pool, maxModels,
+                                                                 *getChannel()))
+    return code;
+  // model components draw the model resources their identifiers name
+  if (KtModelComponentFactory* models = KtModelComponent::getFactory()) models->resources = m_registry;
+  if (KtMultiModelComponentFactory* models = KtMultiModelComponent::getFactory()) models->resources = m_registry;
+  return 0;
 }
 
 void KtRendererModule::unregisterComponentFactories() {
@@ -577,6 +588,9 @@ void KtRendererModule::reevaluateDebugDrawing() {
 KtErrorCode KtRendererModule::shutdown() {
   if (m_renderer == nullptr && m_registry == nullptr) return 0;
   KtIAllocPool* pool = m_setup.pool;
+  // the proxies' destroys still queued reach their render objects first: a drawn model gives
+  // back its user on its model resource, which can then go before what it uses
+  if (m_renderer != nullptr) m_renderer->synchronise();
   // resources still loaded go now: their pools (the renderer's) and their asset buffers (the
   // asset factory's) are destroyed below
   if (m_registry != nullptr) m_registry->releaseAll();

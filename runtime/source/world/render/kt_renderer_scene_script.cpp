@@ -515,6 +515,13 @@ void declareScene(lua_State* L, const Binding& b, KtRenderPipelineSceneList* lis
   // a full name table gives the scene no bit
   const int32_t entry = p.registerSceneName(name);
   if (entry >= 0) d.sceneMask[entry / 32] |= 1u << (entry % 32);
+  // further names the scene answers to (the player scenes whose models it draws)
+  char names[KtRenderPipeline::kFlagNames][kNameSize];
+  const uint32_t nameCount = readNames(L, t, "sceneNames", names, KtRenderPipeline::kFlagNames);
+  for (uint32_t i = 0; i < nameCount; ++i) {
+    const int32_t at = p.registerSceneName(names[i]);
+    if (at >= 0) d.sceneMask[at / 32] |= 1u << (at % 32);
+  }
   KtRenderPipelineScene* scene = p.createScene(name);
   if (scene == nullptr) return;  // logged
   KtRenderPipeline::insertSceneAfter(list, scene, KtRenderPipeline::lastScene(list));
