@@ -3,15 +3,17 @@
 //   kt_frame_probe FILE               ->  how many near-white and near-black pixels the lower half
 //                                         holds (the chase camera shows kart 0's ribbon, skid marks
 //                                         and shadow blob there)
+//   kt_frame_probe FILE --near R,G,B,TOLERANCE  ->  how many pixels are within TOLERANCE of the colour
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...]\n");
+    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE]\n");
     return 2;
   }
   png_image image{};
@@ -36,6 +38,21 @@ int main(int argc, char** argv) {
       }
     std::printf("%s: %ux%u, %u white pixels in the lower half\n", argv[1], image.width, image.height, white);
     std::printf("%s: %u black pixels in the lower half\n", argv[1], black);
+    return 0;
+  }
+  if (std::strcmp(argv[2], "--near") == 0) {
+    int wanted[4];
+    if (argc != 4 || std::sscanf(argv[3], "%d,%d,%d,%d", &wanted[0], &wanted[1], &wanted[2], &wanted[3]) != 4) {
+      std::fprintf(stderr, "kt_frame_probe: --near takes R,G,B,TOLERANCE\n");
+      return 2;
+    }
+    size_t near = 0;
+    for (size_t at = 0; at + 3 < pixels.size(); at += 4) {
+      bool inside = true;
+      for (int c = 0; c < 3; ++c) inside = inside && std::abs(int(pixels[at + c]) - wanted[c]) <= wanted[3];
+      near += inside ? 1 : 0;
+    }
+    std::printf("%zu pixels within %d of (%d, %d, %d)\n", near, wanted[3], wanted[0], wanted[1], wanted[2]);
     return 0;
   }
   for (int i = 2; i < argc; ++i) {
