@@ -295,10 +295,8 @@ void KartSampleRace::start(KartSystem& system) {
   // The race world is there: the karts hear hits, horns, power-up uses and the weather from now on
   // (after the flow's start, whose messages would lock their controls again).
   if (system.onRaceLoaded() != 0) KtLog::warning("GAME", "Kart sample race: the karts hear no race messages\n");
-  // The test track is not loaded through the file groups: the application enters the race state,
-  // and the environment's level load (its update, materials, far clip) and post-load (the colour
-  // grading) run here, as a loaded race's do.
-  if (UiSystem* ui = system.owner != nullptr ? system.owner->getUiSystem() : nullptr) ui->applicationState = 3;
+  // The test track is not loaded through the file groups: the environment's level load (its
+  // update, materials, far clip) and post-load (the colour grading) run here, as a loaded race's do.
   GameSubsystem* environment = system.owner != nullptr ? system.owner->getEnvironmentSystem() : nullptr;
   prepareRaceEnvironment(environment);
   if (EnvironmentLoadSteps* steps = environmentLoadStepsOf(environment)) steps->onRenderPostLoad();

@@ -1,0 +1,16 @@
+#!/bin/sh
+# kova's sample race with kart 0 driven from recorded touches: prints CAMERA_FOLLOWS when the
+# chase camera moved between its first and last logged places and the renderer's camera0 stood
+# at one of the later places (the renderer takes the viewport's record a frame or two later).
+#   kova_chase_camera.sh KOVA DOCUMENTS SOURCE
+kova=$1 documents=$2 source=$3
+mkdir -p "$documents" || exit 1
+out=$("$kova" --resources "$source" --documents "$documents" --log --fps 0 --frames 100 --laps 1 \
+  --touch-replay "$source/tests/program/kart_drive.txt" 2>&1) || exit 1
+places=$(printf '%s\n' "$out" | sed -n 's/.*chase camera: kart 0 at .*, camera0 at \(([^)]*)\), 5.9 m away$/\1/p')
+first=$(printf '%s\n' "$places" | head -n 1)
+last=$(printf '%s\n' "$places" | tail -n 1)
+[ -n "$first" ] && [ "$first" != "$last" ] || exit 1
+printf '%s\n' "$places" | tail -n +2 | while read -r at; do
+  printf '%s\n' "$out" | grep -F -m 1 "pvs: camera0 at $at"
+done | grep -m 1 . && echo CAMERA_FOLLOWS
