@@ -15,6 +15,8 @@
 #include "storage/asset/kt_dst_asset_manager.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/bundle/kt_dst_bundle_loader.h"
+#include "storage/bundle/kt_dst_bundle_section_queue.h"
+#include "storage/bundle/kt_dst_section_allocator.h"
 
 #include <gtest/gtest.h>
 
@@ -73,9 +75,11 @@ TEST(StorageSystem, NeedsTheModulesMemoryMaps) {
 
 namespace {
 // Frames of the storage system until the request completes; bounded.
-KtErrorCode runFrames(KtStorageSystem& storage, KtAsyncRequest* request) {
+// other: a section queue of a module the test stands in for, updated each frame as its module would
+KtErrorCode runFrames(KtStorageSystem& storage, KtAsyncRequest* request, KtDSTBundleSectionQueue* other = nullptr) {
   for (int i = 0; i < 20000 && request->getStatus() == KtErr::kPending; ++i) {
     EXPECT_EQ(storage.update(), 0);
+    if (other != nullptr) other->update();
     (void)request->wait(1);
   }
   return request->getStatus();
@@ -181,6 +185,12 @@ TEST_F(StorageAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
     if (words >> verb >> name >> type && verb == "asset" && type.size() == 4) types.insert(type);
   }
   ASSERT_FALSE(types.empty());
+  // The renderer's buffers go to its "vram" section, whose queue the renderer module makes: a
+  // plain one stands in for it here.
+  KtIAllocPool* heap = &KtMemorySystem::getDefault();
+  KtDSTGeneralSectionAllocator vram(heap);
+  KtDSTBundleSectionQueue* vramQueue = storage->createSectionQueue(heap, "vram", &vram, 0x20000, 15.0f);
+  ASSERT_NE(vramQueue, nullptr);
   for (const std::string& type : types) {
     KtAssetTypeCode code = 0;
     std::memcpy(&code, type.data(), 4);  // the code's bytes in memory spell the type
@@ -190,10 +200,10 @@ TEST_F(StorageAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
     const std::string name = entry.path().filename().string();
     KtAsyncRequest* request = nullptr;
     ASSERT_EQ(storage->getBundleLoader()->loadBundle(request, name.c_str()), 0);
-    EXPECT_EQ(runFrames(*storage, request), 0) << name;
+    EXPECT_EQ(runFrames(*storage, request, vramQueue), 0) << name;
     request->release();
     ASSERT_EQ(storage->getBundleLoader()->unloadBundle(request, name.c_str()), 0);
-    EXPECT_EQ(runFrames(*storage, request), 0) << name;
+    EXPECT_EQ(runFrames(*storage, request, vramQueue), 0) << name;
     request->release();
   }
   EXPECT_FALSE(factory.created.empty());
@@ -203,6 +213,7 @@ TEST_F(StorageAppFixture, EverySampleBundleLoadsWithTheFactoriesOfItsTypes) {
     std::memcpy(&code, type.data(), 4);
     EXPECT_EQ(storage->getAssetTypeRegistry()->unregisterTypeCode(code), 0) << type;
   }
+  storage->destroySectionQueue(heap, vramQueue);
 }
 
 namespace {
