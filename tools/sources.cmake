@@ -70,3 +70,6 @@ target_include_directories(kt_event_graph_pack PRIVATE ${PROJECT_SOURCE_DIR}/tes
 kt_add_tool(kt_anim_kit_pack SOURCES kt_anim_kit_pack.cpp AREAS kt_base)
 # The sample post-process resources (shaders and "PP" descriptions) the renderer loads at start-up.
 kt_add_tool(kt_post_process_writer SOURCES kt_post_process_writer.cpp AREAS kt_base)
+# The effects' plain materials (ribbon, skid mark, blob) from the sample shaders, as the pack the
+# effect drawers load: kt_effect_material_writer data/shaders data/materials/effect_materials.pack
+kt_add_tool(kt_effect_material_writer SOURCES kt_effect_material_writer.cpp AREAS kt_gfx kt_base)

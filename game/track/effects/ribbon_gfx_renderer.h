@@ -1,21 +1,16 @@
-// Draws ribbons straight through the graphics device with the plain ribbon shader (data/shaders),
-// until ribbon materials come from the renderer's material resources: one dynamic vertex buffer
-// for the vertex ranges, the point ring as a uniform array, alpha blended without depth.
+// Draws ribbons with the plain ribbon material of the renderer's resources: its list binds the
+// program and the states (alpha blended without depth), one dynamic vertex buffer takes the
+// vertex ranges, and the point ring, scroll and orientation go to the parameters the type names.
 #pragma once
 
 #include "base/core/kt_error.h"
 #include "base/math/kt_matrix4.h"
+#include "track/effects/effect_material.h"
 #include "track/effects/ribbon_manager.h"
 
 class KtGfx;
-class KtGfxBlendState;
-class KtGfxBoundVertexShader;
-class KtGfxDepthStencilState;
-class KtGfxPixelShader;
-class KtGfxRasteriserState;
 class KtGfxVertexBuffer;
-class KtGfxVertexLayout;
-class KtGfxVertexShader;
+class KtRnMaterialResource;
 
 class RibbonGfxRenderer : public RibbonDrawTarget {
 public:
@@ -27,9 +22,8 @@ public:
   RibbonGfxRenderer(const RibbonGfxRenderer&) = delete;
   RibbonGfxRenderer& operator=(const RibbonGfxRenderer&) = delete;
 
-  // The shader sources (GLSL ES 1.0); 14 when the device refuses a shader, buffer or state.
-  [[nodiscard]] KtErrorCode initialise(const char* vertexSource, uint32_t vertexLength, const char* pixelSource,
-                                       uint32_t pixelLength);
+  // The ribbon material (EffectMaterial::kRibbon); 14 without one or when the device refuses the buffer.
+  [[nodiscard]] KtErrorCode initialise(KtRnMaterialResource* material);
   void setViewProjection(const KtMatrix4& viewProjection) { m_viewProjection = viewProjection; }
   // A ring longer than the shader's array, or a longer vertex range, is not drawn.
   void draw(const RibbonDrawCall& call) override;
@@ -37,14 +31,8 @@ public:
 
 private:
   KtGfx& m_device;
-  KtGfxVertexShader* m_vertex = nullptr;
-  KtGfxPixelShader* m_pixel = nullptr;
-  KtGfxVertexLayout* m_layout = nullptr;
-  KtGfxBoundVertexShader* m_bound = nullptr;
+  EffectMaterial m_material;
   KtGfxVertexBuffer* m_buffer = nullptr;
-  KtGfxBlendState* m_blend = nullptr;
-  KtGfxRasteriserState* m_rasteriser = nullptr;
-  KtGfxDepthStencilState* m_depth = nullptr;
   int32_t m_points = -1, m_uvScroll = -1, m_orientation = -1, m_viewProjectionIndex = -1;
   KtMatrix4 m_viewProjection;
   uint32_t m_draws = 0;

@@ -6,10 +6,10 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "base/io/kt_memory_buffer_stream.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
 #include "render/kt_renderer.h"
+#include "track/effects/effect_material.h"
 #include "track/effects/ribbon_effect.h"
 #include "track/effects/ribbon_gfx_renderer.h"
 #include "track/effects/ribbon_manager.h"
@@ -66,29 +66,19 @@ KtErrorCode RibbonsModule::initialise() {
   return 0;
 }
 
-namespace {
-// The text of a data file, terminated; false (logged) when it does not load.
-bool loadText(KtMemoryBufferStream& stream, const char* path) {
-  if (stream.loadFile(path, 1) == 0) return true;
-  KtLog::outputArgs("GAME", "RibbonsModule: %s does not load; ribbons are not drawn\n", path);
-  return false;
-}
-} // namespace
-
 void RibbonsModule::drawInPass(KtGfx* device, const KtMatrix4& viewProjection) {
   if (m_manager == nullptr || m_drawerFailed || m_manager->getInstanceCount() == 0) return;
   if (m_drawer == nullptr || m_drawerDevice != device) {
     if (m_drawer != nullptr) ktPoolDelete(m_heap, m_drawer);
     m_drawer = ktPoolNew<RibbonGfxRenderer>(m_heap, *device);
     m_drawerDevice = device;
-    KtMemoryBufferStream vertex(m_heap), pixel(m_heap);
-    m_drawerFailed = m_drawer == nullptr || !loadText(vertex, "data/shaders/ribbon_plain.vsh") ||
-                     !loadText(pixel, "data/shaders/ribbon_plain.fsh") ||
-                     m_drawer->initialise(static_cast<const char*>(vertex.getData()), static_cast<uint32_t>(vertex.getSize()),
-                                          static_cast<const char*>(pixel.getData()), static_cast<uint32_t>(pixel.getSize())) != 0;
-    (void)vertex.close();
-    (void)pixel.close();
-    if (m_drawerFailed) return;
+    KtRnResourceRegistry* registry = m_renderer->getResourceRegistry();
+    m_drawerFailed = m_drawer == nullptr || registry == nullptr || EffectMaterial::loadPack(*registry, m_heap) != 0 ||
+                     m_drawer->initialise(EffectMaterial::find(*registry, EffectMaterial::kRibbon)) != 0;
+    if (m_drawerFailed) {
+      KtLog::outputArgs("GAME", "RibbonsModule: no ribbon material; ribbons are not drawn\n");
+      return;
+    }
   }
   m_drawer->setViewProjection(viewProjection);
   const uint32_t before = m_drawer->getDrawCount();
