@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/io/kt_memory_buffer_stream.h"
+#include "base/text/kt_hash.h"
 #include "gfx/kt_gfx.h"
 #include "render/kt_render_command_player.h"
 #include "render/kt_rn_resource_pack.h"
@@ -28,11 +29,23 @@ KtErrorCode EffectMaterial::loadPack(KtRnResourceRegistry& registry, KtIAllocPoo
   return code;
 }
 
-KtRnMaterialResource* EffectMaterial::find(KtRnResourceRegistry& registry, Kind kind) {
-  KtRnResource* found = registry.findById(kFirstId + 2 * kind + 1);
+namespace {
+KtRnMaterialResource* materialOf(KtRnResource* found) {
   return found != nullptr && KtObjectTypeInfo::isA(found->getType(), &KtRnMaterialResource::s_typeInfo)
              ? static_cast<KtRnMaterialResource*>(found)
              : nullptr;
+}
+} // namespace
+
+KtRnMaterialResource* EffectMaterial::find(KtRnResourceRegistry& registry, Kind kind) {
+  return materialOf(registry.findById(kFirstId + 2 * kind + 1));
+}
+
+KtRnMaterialResource* EffectMaterial::findByName(KtRnResourceRegistry& registry, uint64_t nameId) {
+  static const char* const kNames[3] = {"ribbon_plain", "skid_mark", "ao_blob"};
+  for (uint32_t kind = 0; kind < 3; ++kind)
+    if (KtHash::md5Id64(kNames[kind]) == nameId) return find(registry, Kind(kind));
+  return materialOf(registry.findById(nameId));
 }
 
 int32_t EffectMaterial::location(const char* name, uint32_t stage) const {

@@ -26,10 +26,14 @@ public:
   [[nodiscard]] static KtErrorCode loadPack(KtRnResourceRegistry& registry, const uint8_t* data, uint32_t size);
   // The kind's material in registry, null when not made.
   static KtRnMaterialResource* find(KtRnResourceRegistry& registry, Kind kind);
+  // The material of a name id (KtHash::md5Id64): the pack's by their names ("ribbon_plain",
+  // "skid_mark", "ao_blob"), else a material the registry holds under that id; null when none.
+  static KtRnMaterialResource* findByName(KtRnResourceRegistry& registry, uint64_t nameId);
 
   EffectMaterial() = default;
-  explicit EffectMaterial(KtRnMaterialResource* material) { use(material); }
-  void use(KtRnMaterialResource* material) { m_material = material; }
+  explicit EffectMaterial(const KtRnMaterialResource* material) { use(material); }
+  void use(const KtRnMaterialResource* material) { m_material = material; }
+  const KtRnMaterialResource* get() const { return m_material; }
   bool ready() const { return m_material != nullptr; }
   // The parameter's location in the first technique's vertex (stage 0) or pixel (stage 1)
   // shader, by the type's parameter table; -1 when the type or the shader has none.
@@ -40,5 +44,5 @@ public:
   static void set(KtGfx& device, int32_t location, const void* data, uint32_t registers, uint32_t stage = 0);
 
 private:
-  KtRnMaterialResource* m_material = nullptr;
+  const KtRnMaterialResource* m_material = nullptr;
 };

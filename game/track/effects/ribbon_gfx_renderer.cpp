@@ -12,17 +12,23 @@ RibbonGfxRenderer::~RibbonGfxRenderer() { (void)m_device.destroyVertexBuffer(m_b
 
 KtErrorCode RibbonGfxRenderer::initialise(KtRnMaterialResource* material) {
   KT_FAIL_IF(material == nullptr, KtErr::kMissingObject, "ribbons: no ribbon material");
-  m_material.use(material);
+  m_default = material;
+  select(material);
   KtGfxVertexBufferDesc buffer;
   buffer.byteSize = kMaxVertices * sizeof(RibbonVertex);
   buffer.flags = 1;  // dynamic: refilled for every draw
   if (m_buffer == nullptr) m_buffer = m_device.createVertexBuffer(&buffer, nullptr);
   KT_FAIL_IF(m_buffer == nullptr, KtErr::kMissingObject, "ribbons: the device refused the ribbon's buffer");
+  return 0;
+}
+
+void RibbonGfxRenderer::select(const KtRnMaterialResource* material) {
+  if (material == m_material.get()) return;
+  m_material.use(material);
   m_points = m_material.location("m_ribbonPoints");
   m_uvScroll = m_material.location("m_uvScroll");
   m_orientation = m_material.location("m_ribbonOrientation");
   m_viewProjectionIndex = m_material.location("g_viewProjection");
-  return 0;
 }
 
 void RibbonGfxRenderer::draw(const RibbonDrawCall& call) {
@@ -41,6 +47,7 @@ void RibbonGfxRenderer::draw(const RibbonDrawCall& call) {
   std::memcpy(mapping->getData(), call.vertices + call.firstVertex, call.vertexCount * sizeof(RibbonVertex));
   (void)m_device.unmapVertexBuffer(mapping);
   float uvScroll[4] = {call.uvScroll[0], call.uvScroll[1], static_cast<float>(n - 1), call.uvScroll[3]};
+  select(call.material != nullptr ? static_cast<const KtRnMaterialResource*>(call.material) : m_default);
   if (m_material.bind(m_device) != 0) return;
   (void)m_device.setVertexBuffer(0, m_buffer, sizeof(RibbonVertex), 0);
   (void)m_device.setPrimitiveTopology(kGfxTriangleStrip);

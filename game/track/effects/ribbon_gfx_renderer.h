@@ -25,12 +25,17 @@ public:
   // The ribbon material (EffectMaterial::kRibbon); 14 without one or when the device refuses the buffer.
   [[nodiscard]] KtErrorCode initialise(KtRnMaterialResource* material);
   void setViewProjection(const KtMatrix4& viewProjection) { m_viewProjection = viewProjection; }
-  // A ring longer than the shader's array, or a longer vertex range, is not drawn.
+  // With the call's material when its template named one, else the one given above. A ring
+  // longer than the shader's array, or a longer vertex range, is not drawn.
   void draw(const RibbonDrawCall& call) override;
   uint32_t getDrawCount() const { return m_draws; }
 
 private:
+  // Binds material and finds its parameters unless it is the one bound last.
+  void select(const KtRnMaterialResource* material);
+
   KtGfx& m_device;
+  const KtRnMaterialResource* m_default = nullptr;
   EffectMaterial m_material;
   KtGfxVertexBuffer* m_buffer = nullptr;
   int32_t m_points = -1, m_uvScroll = -1, m_orientation = -1, m_viewProjectionIndex = -1;

@@ -53,6 +53,7 @@ KtErrorCode RibbonsModule::initialise() {
     KtLog::outputArgs("GAME", "RibbonsModule: no renderer; ribbons are not made\n");
     return 0;
   }
+  m_manager->setMaterialLookup(&RibbonsModule::findMaterial, this);
   if (m_renderer->addPassDrawer(KtRendererModule::PassDrawer::fromMember(this, &RibbonsModule::drawInPass)) != 0)
     KtLog::outputArgs("GAME", "RibbonsModule: no pass for the ribbons; they are not drawn\n");
   KtGameObjectDefinitions* definitions = m_builder != nullptr ? m_builder->getDefinitions() : nullptr;
@@ -64,6 +65,14 @@ KtErrorCode RibbonsModule::initialise() {
     }
   }
   return 0;
+}
+
+const void* RibbonsModule::findMaterial(void* user, uint64_t id) {
+  auto* self = static_cast<RibbonsModule*>(user);
+  KtRnResourceRegistry* registry = self->m_renderer->getResourceRegistry();
+  // the effect pack made on the first lookup; a pack that does not load is logged and finds nothing
+  if (registry == nullptr || EffectMaterial::loadPack(*registry, self->m_heap) != 0) return nullptr;
+  return EffectMaterial::findByName(*registry, id);
 }
 
 void RibbonsModule::drawInPass(KtGfx* device, const KtMatrix4& viewProjection) {

@@ -34,6 +34,9 @@ public:
   void drawInPass(KtGfx* device, const KtMatrix4& viewProjection);
 
 private:
+  // The manager's lookup: a template's material by its name id, in the renderer's registry.
+  static const void* findMaterial(void* user, uint64_t id);
+
   KtApplicationModule* m_application = nullptr;
   KtRendererModule* m_renderer = nullptr;
   KtGameObjectBuilderModule* m_builder = nullptr;

@@ -6,6 +6,7 @@
 #include "kt_effect_material_builder.h"
 #include "sample_shaders.h"
 
+#include "base/text/kt_hash.h"
 #include "gfx/kt_gfx.h"
 #include "support/kt_capture_log.h"
 #include "track/effects/ribbon_gfx_renderer.h"
@@ -27,9 +28,17 @@ TEST(RibbonsOnScreen, AStartedRibbonShowsAlongItsEmittersPath) {
   values.number(p + "width_scale", 0.15f);
   values.set(p + "mat_name", GameValueCode::kString, "ribbon_plain");
   std::unique_ptr<GameValueDatabase> database = values.publish();
+  EffectMaterials materials;
+  materials.open(screen.gfx->getDevice());
+  ASSERT_FALSE(HasFatalFailure()) << log.text();
   {
     RibbonManager manager(&KtMemorySystem::getDefault());
     manager.setDatabase(database.get());
+    manager.setMaterialLookup(
+        [](void* user, uint64_t id) -> const void* {
+          return EffectMaterial::findByName(*static_cast<EffectMaterials*>(user)->registry, id);
+        },
+        &materials);
     manager.setEnabled(true);
     manager.setTimeStep(1.0 / 30.0);
     manager.update();
@@ -43,11 +52,10 @@ TEST(RibbonsOnScreen, AStartedRibbonShowsAlongItsEmittersPath) {
       manager.update();
     }
     KtGfx* device = screen.gfx->getDevice();
-    EffectMaterials materials;
-    materials.open(device);
-    ASSERT_FALSE(HasFatalFailure()) << log.text();
+    // The blob's material as the drawer's default: only the ribbon's, which the template names,
+    // draws the ribbon.
     RibbonGfxRenderer renderer(*device);
-    ASSERT_EQ(renderer.initialise(materials.material(EffectMaterial::kRibbon)), 0) << log.text();
+    ASSERT_EQ(renderer.initialise(materials.material(EffectMaterial::kBlob)), 0) << log.text();
     // The identity view, and one moving the world up half the view: a matrix with a translation
     // shows whether the shader takes the engine's matrices the way the device uploads them.
     struct View {
@@ -99,7 +107,15 @@ TEST(EffectMaterialPack, ACutPackIsRefusedAndNothingIsFound) {
   EffectMaterials materials;
   materials.open(screen.gfx->getDevice());
   ASSERT_FALSE(HasFatalFailure()) << log.text();
-  for (uint32_t kind = 0; kind < 3; ++kind) EXPECT_NE(materials.material(EffectMaterial::Kind(kind)), nullptr) << kind;
+  const char* names[3] = {"ribbon_plain", "skid_mark", "ao_blob"};
+  for (uint32_t kind = 0; kind < 3; ++kind) {
+    EXPECT_NE(materials.material(EffectMaterial::Kind(kind)), nullptr) << kind;
+    EXPECT_EQ(EffectMaterial::findByName(*materials.registry, KtHash::md5Id64(names[kind])),
+              materials.material(EffectMaterial::Kind(kind))) << names[kind];
+  }
+  EXPECT_EQ(EffectMaterial::findByName(*materials.registry, EffectMaterial::kFirstId), nullptr) << "a type, not a material";
+  EXPECT_EQ(EffectMaterial::findByName(*materials.registry, EffectMaterial::kFirstId + 1),
+            materials.material(EffectMaterial::kRibbon)) << "a material by its id";
   materials.registry->releaseAll();
   const std::vector<uint8_t> pack = sampleFile(EffectMaterial::kPackPath);
   EXPECT_EQ(EffectMaterial::loadPack(*materials.registry, pack.data(), uint32_t(pack.size() - 4)), KtErr::kWrongType);
@@ -107,6 +123,7 @@ TEST(EffectMaterialPack, ACutPackIsRefusedAndNothingIsFound) {
   EXPECT_EQ(EffectMaterial::loadPack(*materials.registry, &KtMemorySystem::getDefault(), "data/materials/none.pack"),
             KtErr::kNotFound);
   EXPECT_EQ(EffectMaterial(nullptr).location("m_uvScroll"), -1);
+  EXPECT_EQ(EffectMaterial::findByName(*materials.registry, KtHash::md5Id64("ribbon_plain")), nullptr);
 }
 
 } // namespace
