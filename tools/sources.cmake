@@ -80,3 +80,6 @@ kt_add_tool(kt_post_process_writer SOURCES kt_post_process_writer.cpp AREAS kt_b
 # The colours of a dumped frame at given points, for the program's frame tests.
 find_package(PNG REQUIRED)
 kt_add_tool(kt_frame_probe SOURCES kt_frame_probe.cpp AREAS kt_base LIBS PNG::PNG)
+# The effects' plain materials (ribbon, skid mark, blob) from the sample shaders, as the pack the
+# effect drawers load: kt_effect_material_writer data/shaders data/materials/effect_materials.pack
+kt_add_tool(kt_effect_material_writer SOURCES kt_effect_material_writer.cpp AREAS kt_gfx kt_base)

@@ -1,6 +1,7 @@
 # Sources of game_track, one a line, sorted.
 target_sources(game_track PRIVATE
   track/effects/distance_effect_component.cpp
+  track/effects/effect_material.cpp
   track/effects/kart_skid_marks_system.cpp
   track/effects/skid_marks_drawing.cpp
   track/effects/skid_marks_pass.cpp

@@ -1,37 +1,42 @@
-// Draws ribbons straight through the graphics device with the plain ribbon shader (data/shaders),
-// until ribbon materials come from the renderer's material resources: one dynamic vertex buffer
-// for the vertex ranges, the point ring as a uniform array, alpha blended without depth.
+// Draws ribbons with the plain ribbon material of the renderer's resources: its list binds the
+// program and the states (alpha blended without depth), one dynamic vertex buffer takes the
+// vertex ranges, and the point ring, scroll and orientation go to the parameters the type names.
 #pragma once
 
 #include "base/core/kt_error.h"
 #include "base/math/kt_matrix4.h"
+#include "track/effects/effect_material.h"
 #include "track/effects/ribbon_manager.h"
-#include "track/plain_material.h"
 
 class KtGfx;
 class KtGfxVertexBuffer;
+class KtRnMaterialResource;
 
 class RibbonGfxRenderer : public RibbonDrawTarget {
 public:
   static constexpr uint32_t kMaxPoints = 32;      // the shader's ring: two vec4 a point
   static constexpr uint32_t kMaxVertices = 4096;  // a draw's vertex range
 
-  explicit RibbonGfxRenderer(KtGfx& device) : m_device(device), m_material(device) {}
+  explicit RibbonGfxRenderer(KtGfx& device) : m_device(device) {}
   ~RibbonGfxRenderer() override;
   RibbonGfxRenderer(const RibbonGfxRenderer&) = delete;
   RibbonGfxRenderer& operator=(const RibbonGfxRenderer&) = delete;
 
-  // The shader sources (GLSL ES 1.0); 14 when the device refuses a shader, buffer or state.
-  [[nodiscard]] KtErrorCode initialise(const char* vertexSource, uint32_t vertexLength, const char* pixelSource,
-                                       uint32_t pixelLength);
+  // The ribbon material (EffectMaterial::kRibbon); 14 without one or when the device refuses the buffer.
+  [[nodiscard]] KtErrorCode initialise(KtRnMaterialResource* material);
   void setViewProjection(const KtMatrix4& viewProjection) { m_viewProjection = viewProjection; }
-  // A ring longer than the shader's array, or a longer vertex range, is not drawn.
+  // With the call's material when its template named one, else the one given above. A ring
+  // longer than the shader's array, or a longer vertex range, is not drawn.
   void draw(const RibbonDrawCall& call) override;
   uint32_t getDrawCount() const { return m_draws; }
 
 private:
+  // Binds material and finds its parameters unless it is the one bound last.
+  void select(const KtRnMaterialResource* material);
+
   KtGfx& m_device;
-  PlainMaterial m_material;
+  const KtRnMaterialResource* m_default = nullptr;
+  EffectMaterial m_material;
   KtGfxVertexBuffer* m_buffer = nullptr;
   int32_t m_points = -1, m_uvScroll = -1, m_orientation = -1, m_viewProjectionIndex = -1;
   KtMatrix4 m_viewProjection;

@@ -6,10 +6,10 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "base/io/kt_memory_buffer_stream.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
 #include "render/kt_renderer.h"
+#include "track/effects/effect_material.h"
 #include "track/effects/ribbon_effect.h"
 #include "track/effects/ribbon_gfx_renderer.h"
 #include "track/effects/ribbon_manager.h"
@@ -53,6 +53,7 @@ KtErrorCode RibbonsModule::initialise() {
     KtLog::outputArgs("GAME", "RibbonsModule: no renderer; ribbons are not made\n");
     return 0;
   }
+  m_manager->setMaterialLookup(&RibbonsModule::findMaterial, this);
   if (m_renderer->addPassDrawer(KtRendererModule::PassDrawer::fromMember(this, &RibbonsModule::drawInPass)) != 0)
     KtLog::outputArgs("GAME", "RibbonsModule: no pass for the ribbons; they are not drawn\n");
   KtGameObjectDefinitions* definitions = m_builder != nullptr ? m_builder->getDefinitions() : nullptr;
@@ -66,14 +67,13 @@ KtErrorCode RibbonsModule::initialise() {
   return 0;
 }
 
-namespace {
-// The text of a data file, terminated; false (logged) when it does not load.
-bool loadText(KtMemoryBufferStream& stream, const char* path) {
-  if (stream.loadFile(path, 1) == 0) return true;
-  KtLog::outputArgs("GAME", "RibbonsModule: %s does not load; ribbons are not drawn\n", path);
-  return false;
+const void* RibbonsModule::findMaterial(void* user, uint64_t id) {
+  auto* self = static_cast<RibbonsModule*>(user);
+  KtRnResourceRegistry* registry = self->m_renderer->getResourceRegistry();
+  // the effect pack made on the first lookup; a pack that does not load is logged and finds nothing
+  if (registry == nullptr || EffectMaterial::loadPack(*registry, self->m_heap) != 0) return nullptr;
+  return EffectMaterial::findByName(*registry, id);
 }
-} // namespace
 
 void RibbonsModule::drawInPass(KtGfx* device, const KtMatrix4& viewProjection) {
   if (m_manager == nullptr || m_drawerFailed || m_manager->getInstanceCount() == 0) return;
@@ -81,14 +81,13 @@ void RibbonsModule::drawInPass(KtGfx* device, const KtMatrix4& viewProjection) {
     if (m_drawer != nullptr) ktPoolDelete(m_heap, m_drawer);
     m_drawer = ktPoolNew<RibbonGfxRenderer>(m_heap, *device);
     m_drawerDevice = device;
-    KtMemoryBufferStream vertex(m_heap), pixel(m_heap);
-    m_drawerFailed = m_drawer == nullptr || !loadText(vertex, "data/shaders/ribbon_plain.vsh") ||
-                     !loadText(pixel, "data/shaders/ribbon_plain.fsh") ||
-                     m_drawer->initialise(static_cast<const char*>(vertex.getData()), static_cast<uint32_t>(vertex.getSize()),
-                                          static_cast<const char*>(pixel.getData()), static_cast<uint32_t>(pixel.getSize())) != 0;
-    (void)vertex.close();
-    (void)pixel.close();
-    if (m_drawerFailed) return;
+    KtRnResourceRegistry* registry = m_renderer->getResourceRegistry();
+    m_drawerFailed = m_drawer == nullptr || registry == nullptr || EffectMaterial::loadPack(*registry, m_heap) != 0 ||
+                     m_drawer->initialise(EffectMaterial::find(*registry, EffectMaterial::kRibbon)) != 0;
+    if (m_drawerFailed) {
+      KtLog::outputArgs("GAME", "RibbonsModule: no ribbon material; ribbons are not drawn\n");
+      return;
+    }
   }
   m_drawer->setViewProjection(viewProjection);
   const uint32_t before = m_drawer->getDrawCount();

@@ -29,11 +29,14 @@ public:
   [[nodiscard]] KtErrorCode shutdown() override;
 
   RibbonManager* getManager() const { return m_manager; }
-  // The renderer's main passes: the ribbons through the device with the plain ribbon shader
-  // (data/shaders), made on the first pass; a shader that does not load leaves them undrawn.
+  // The renderer's main passes: the ribbons with the plain ribbon material of the effect pack
+  // (EffectMaterial), made on the first pass; a pack that does not load leaves them undrawn.
   void drawInPass(KtGfx* device, const KtMatrix4& viewProjection);
 
 private:
+  // The manager's lookup: a template's material by its name id, in the renderer's registry.
+  static const void* findMaterial(void* user, uint64_t id);
+
   KtApplicationModule* m_application = nullptr;
   KtRendererModule* m_renderer = nullptr;
   KtGameObjectBuilderModule* m_builder = nullptr;

@@ -3,13 +3,12 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "base/io/kt_memory_buffer_stream.h"
+#include "track/effects/effect_material.h"
 #include "track/effects/skid_marks_drawing.h"
 #include "track/effects/skid_marks_renderer.h"
 #include "world/render/kt_renderer_module.h"
 
 #include <cmath>
-#include <string>
 
 bool SkidMarksPass::attach(KtRendererModule* module) {
   detach();
@@ -30,29 +29,19 @@ void SkidMarksPass::detach() {
   m_device = nullptr;
 }
 
-namespace {
-// The text of a sample shader, empty (logged) when it does not load.
-std::string loadText(KtIAllocPool* heap, const char* path) {
-  KtMemoryBufferStream stream(heap);
-  std::string text;
-  if (stream.loadFile(path, 1) == 0) text.assign(static_cast<const char*>(stream.getData()), stream.getSize());
-  else KtLog::outputArgs("GAME", "SkidMarksPass: %s does not load; skid marks are not drawn\n", path);
-  (void)stream.close();
-  return text;
-}
-
-} // namespace
-
 bool SkidMarksPass::makeDrawing(KtGfx* device) {
   if (m_drawing != nullptr && m_device == device) return true;
   if (m_drawing != nullptr) ktPoolDelete(m_heap, m_drawing);
   m_drawing = nullptr;
   m_device = device;
-  const std::string sv = loadText(m_heap, "data/shaders/skid_mark.vsh"), sp = loadText(m_heap, "data/shaders/skid_mark.fsh");
-  const std::string bv = loadText(m_heap, "data/shaders/ao_blob.vsh"), bp = loadText(m_heap, "data/shaders/ao_blob.fsh");
-  if (sv.empty() || sp.empty() || bv.empty() || bp.empty()) return false;
+  KtRnResourceRegistry* registry = m_module != nullptr ? m_module->getResourceRegistry() : nullptr;
+  if (registry == nullptr || EffectMaterial::loadPack(*registry, m_heap) != 0) {
+    KtLog::outputArgs("GAME", "SkidMarksPass: no skid-mark materials; skid marks are not drawn\n");
+    return false;
+  }
   m_drawing = ktPoolNew<SkidMarksDrawing>(m_heap, *device);
-  if (m_drawing == nullptr || m_drawing->create({sv.c_str(), sp.c_str(), bv.c_str(), bp.c_str()}) != 0) {
+  if (m_drawing == nullptr || m_drawing->create(EffectMaterial::find(*registry, EffectMaterial::kSkidMark),
+                                                EffectMaterial::find(*registry, EffectMaterial::kBlob)) != 0) {
     KtLog::outputArgs("GAME", "SkidMarksPass: the device refused the skid-mark drawing\n");
     if (m_drawing != nullptr) ktPoolDelete(m_heap, m_drawing);
     m_drawing = nullptr;

@@ -1,6 +1,6 @@
 // Draws the skid marks and shadow blobs in the renderer's main pass: the strips the snapshot
-// keeps and the blobs inside the main camera's frustum, faded by distance, through the device
-// with the sample shaders (data/shaders/skid_mark.*, ao_blob.*).
+// keeps and the blobs inside the main camera's frustum, faded by distance, with the plain
+// skid-mark and blob materials of the effect pack (EffectMaterial).
 #pragma once
 
 #include "base/math/kt_matrix4.h"

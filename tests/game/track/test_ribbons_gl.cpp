@@ -1,8 +1,12 @@
-// A started ribbon drawn through the real graphics device with the plain ribbon shader of the
-// sample data: white pixels along the emitter's path, black away from it.
+// A started ribbon drawn on the real graphics device with the plain ribbon material of the sample
+// data (the tools' pack of the ribbon shaders): white pixels along the emitter's path, black away
+// from it; the stored pack is what the writer writes from the sample shaders now.
 #include "rendering_game_values.h"
+#include "effect_materials_fixture.h"
+#include "kt_effect_material_builder.h"
 #include "sample_shaders.h"
 
+#include "base/text/kt_hash.h"
 #include "gfx/kt_gfx.h"
 #include "support/kt_capture_log.h"
 #include "track/effects/ribbon_gfx_renderer.h"
@@ -24,9 +28,17 @@ TEST(RibbonsOnScreen, AStartedRibbonShowsAlongItsEmittersPath) {
   values.number(p + "width_scale", 0.15f);
   values.set(p + "mat_name", GameValueCode::kString, "ribbon_plain");
   std::unique_ptr<GameValueDatabase> database = values.publish();
+  EffectMaterials materials;
+  materials.open(screen.gfx->getDevice());
+  ASSERT_FALSE(HasFatalFailure()) << log.text();
   {
     RibbonManager manager(&KtMemorySystem::getDefault());
     manager.setDatabase(database.get());
+    manager.setMaterialLookup(
+        [](void* user, uint64_t id) -> const void* {
+          return EffectMaterial::findByName(*static_cast<EffectMaterials*>(user)->registry, id);
+        },
+        &materials);
     manager.setEnabled(true);
     manager.setTimeStep(1.0 / 30.0);
     manager.update();
@@ -40,10 +52,10 @@ TEST(RibbonsOnScreen, AStartedRibbonShowsAlongItsEmittersPath) {
       manager.update();
     }
     KtGfx* device = screen.gfx->getDevice();
+    // The blob's material as the drawer's default: only the ribbon's, which the template names,
+    // draws the ribbon.
     RibbonGfxRenderer renderer(*device);
-    const std::string vertex = sampleShader("ribbon_plain.vsh"), pixel = sampleShader("ribbon_plain.fsh");
-    ASSERT_EQ(renderer.initialise(vertex.c_str(), static_cast<uint32_t>(vertex.size()), pixel.c_str(),
-                                  static_cast<uint32_t>(pixel.size())), 0) << log.text();
+    ASSERT_EQ(renderer.initialise(materials.material(EffectMaterial::kBlob)), 0) << log.text();
     // The identity view, and one moving the world up half the view: a matrix with a translation
     // shows whether the shader takes the engine's matrices the way the device uploads them.
     struct View {
@@ -75,6 +87,43 @@ TEST(RibbonsOnScreen, AStartedRibbonShowsAlongItsEmittersPath) {
       EXPECT_FALSE(white(2, view.row)) << "nothing before the oldest point";
     }
   }
+}
+
+TEST(EffectMaterialPack, TheStoredPackIsTheWritersOutputOfTheSampleShaders) {
+  kt_effect_materials::Sources sources;
+  const char* names[3] = {"ribbon_plain", "skid_mark", "ao_blob"};
+  for (int i = 0; i < 3; ++i) {
+    sources.vertex[i] = sampleShader((std::string(names[i]) + ".vsh").c_str());
+    sources.pixel[i] = sampleShader((std::string(names[i]) + ".fsh").c_str());
+  }
+  EXPECT_EQ(sampleFile(EffectMaterial::kPackPath), kt_effect_materials::pack(sources, EffectMaterial::kFirstId))
+      << "run kt_effect_material_writer data/shaders " << EffectMaterial::kPackPath;
+}
+
+TEST(EffectMaterialPack, ACutPackIsRefusedAndNothingIsFound) {
+  KtGlScreen screen(16, 16);
+  ASSERT_TRUE(screen.ready);
+  KtCaptureLog log;
+  EffectMaterials materials;
+  materials.open(screen.gfx->getDevice());
+  ASSERT_FALSE(HasFatalFailure()) << log.text();
+  const char* names[3] = {"ribbon_plain", "skid_mark", "ao_blob"};
+  for (uint32_t kind = 0; kind < 3; ++kind) {
+    EXPECT_NE(materials.material(EffectMaterial::Kind(kind)), nullptr) << kind;
+    EXPECT_EQ(EffectMaterial::findByName(*materials.registry, KtHash::md5Id64(names[kind])),
+              materials.material(EffectMaterial::Kind(kind))) << names[kind];
+  }
+  EXPECT_EQ(EffectMaterial::findByName(*materials.registry, EffectMaterial::kFirstId), nullptr) << "a type, not a material";
+  EXPECT_EQ(EffectMaterial::findByName(*materials.registry, EffectMaterial::kFirstId + 1),
+            materials.material(EffectMaterial::kRibbon)) << "a material by its id";
+  materials.registry->releaseAll();
+  const std::vector<uint8_t> pack = sampleFile(EffectMaterial::kPackPath);
+  EXPECT_EQ(EffectMaterial::loadPack(*materials.registry, pack.data(), uint32_t(pack.size() - 4)), KtErr::kWrongType);
+  EXPECT_EQ(materials.material(EffectMaterial::kRibbon), nullptr);
+  EXPECT_EQ(EffectMaterial::loadPack(*materials.registry, &KtMemorySystem::getDefault(), "data/materials/none.pack"),
+            KtErr::kNotFound);
+  EXPECT_EQ(EffectMaterial(nullptr).location("m_uvScroll"), -1);
+  EXPECT_EQ(EffectMaterial::findByName(*materials.registry, KtHash::md5Id64("ribbon_plain")), nullptr);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Skid marks and blobs on a real OpenGL ES device: a strip and a blob drawn with the sample
-// data's shaders through the graphics device, read back from the screen.
+// data's plain skid-mark and blob materials (the tools' pack), read back from the screen.
 #include "gfx/gfx_fixture.h"
-#include "sample_shaders.h"
+#include "effect_materials_fixture.h"
 #include "track/effects/skid_marks_drawing.h"
 #include "track/effects/skid_marks_renderer.h"
 
@@ -17,24 +17,22 @@ class SkidMarksOnScreen : public GfxDevice {
 protected:
   void TearDown() override {
     drawing.reset();
+    materials.close();
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_do_leak_check();  // while the driver's threads idle
 #endif
     GfxDevice::TearDown();
   }
   void start() {
-    sources[0] = track_test::sampleShader("skid_mark.vsh");
-    sources[1] = track_test::sampleShader("skid_mark.fsh");
-    sources[2] = track_test::sampleShader("ao_blob.vsh");
-    sources[3] = track_test::sampleShader("ao_blob.fsh");
-    ASSERT_FALSE(sources[0].empty() || sources[1].empty() || sources[2].empty() || sources[3].empty());
+    materials.open(device);
+    ASSERT_FALSE(HasFatalFailure());
     drawing = std::make_unique<SkidMarksDrawing>(*device);
-    ASSERT_EQ(drawing->create({sources[0].c_str(), sources[1].c_str(), sources[2].c_str(), sources[3].c_str()}), 0);
+    ASSERT_EQ(drawing->create(materials.material(EffectMaterial::kSkidMark), materials.material(EffectMaterial::kBlob)), 0);
     useScreen();
     const uint32_t white = 0xFFFFFFFFu;
     ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &white, 1.0f, 0), 0);
   }
-  std::string sources[4];
+  track_test::EffectMaterials materials;
   std::unique_ptr<SkidMarksDrawing> drawing;
 };
 

@@ -1,0 +1,73 @@
+// The effects' plain materials through the renderer's material resources.
+#include "track/effects/effect_material.h"
+
+#include "base/core/kt_log.h"
+#include "base/io/kt_memory_buffer_stream.h"
+#include "base/text/kt_hash.h"
+#include "gfx/kt_gfx.h"
+#include "render/kt_render_command_player.h"
+#include "render/kt_rn_resource_pack.h"
+#include "render/kt_rn_resource_registry.h"
+#include "render/resources/kt_rn_material_resources.h"
+
+KtErrorCode EffectMaterial::loadPack(KtRnResourceRegistry& registry, const uint8_t* data, uint32_t size) {
+  if (find(registry, kRibbon) != nullptr) return 0;  // made by an earlier drawer
+  uint32_t made = 0;
+  if (KtErrorCode code = ktRnLoadResourcePack(registry, data, size, kFirstId, &made)) return code;
+  KT_FAIL_IF(find(registry, kRibbon) == nullptr || find(registry, kSkidMark) == nullptr || find(registry, kBlob) == nullptr,
+             KtErr::kFailed, "effects: %u of the effect materials' 6 resources made", made);
+  return 0;
+}
+
+KtErrorCode EffectMaterial::loadPack(KtRnResourceRegistry& registry, KtIAllocPool* heap, const char* path) {
+  if (find(registry, kRibbon) != nullptr) return 0;
+  KtMemoryBufferStream stream(heap);
+  KT_FAIL_IF(stream.loadFile(path, 0) != 0, KtErr::kNotFound, "effects: %s does not load; effects are not drawn", path);
+  const KtErrorCode code =
+      loadPack(registry, static_cast<const uint8_t*>(stream.getData()), static_cast<uint32_t>(stream.getSize()));
+  (void)stream.close();
+  return code;
+}
+
+namespace {
+KtRnMaterialResource* materialOf(KtRnResource* found) {
+  return found != nullptr && KtObjectTypeInfo::isA(found->getType(), &KtRnMaterialResource::s_typeInfo)
+             ? static_cast<KtRnMaterialResource*>(found)
+             : nullptr;
+}
+} // namespace
+
+KtRnMaterialResource* EffectMaterial::find(KtRnResourceRegistry& registry, Kind kind) {
+  return materialOf(registry.findById(kFirstId + 2 * kind + 1));
+}
+
+KtRnMaterialResource* EffectMaterial::findByName(KtRnResourceRegistry& registry, uint64_t nameId) {
+  static const char* const kNames[3] = {"ribbon_plain", "skid_mark", "ao_blob"};
+  for (uint32_t kind = 0; kind < 3; ++kind)
+    if (KtHash::md5Id64(kNames[kind]) == nameId) return find(registry, Kind(kind));
+  return materialOf(registry.findById(nameId));
+}
+
+int32_t EffectMaterial::location(const char* name, uint32_t stage) const {
+  const KtRnMaterialTypeResource* type = m_material != nullptr ? m_material->getMaterialType() : nullptr;
+  if (type == nullptr || type->getTechniqueCount() == 0) return -1;
+  const int32_t index = type->findParameter(name);
+  const KtRnMaterialTechnique& t = type->getTechnique(0);
+  const KtRenderRemapTable& table = stage == 0 ? t.vertexLocations : t.pixelLocations;
+  return index >= 0 && uint32_t(index) < table.count ? table.slots[index] : -1;
+}
+
+KtErrorCode EffectMaterial::bind(KtGfx& device) const {
+  KT_FAIL_IF(m_material == nullptr, KtErr::kMissingObject, "effects: no material to bind");
+  const KtRnCommandBlock* blocks = m_material->getParameterBlock().blocks.load();
+  KT_FAIL_IF(blocks == nullptr, KtErr::kMissingObject, "effects: the material has no recorded list");
+  KtRenderCommandPlayer player;
+  KtRenderCommandState state;
+  return player.run(&device, blocks[0].buffer, state);
+}
+
+void EffectMaterial::set(KtGfx& device, int32_t location, const void* data, uint32_t registers, uint32_t stage) {
+  if (location < 0) return;
+  if (stage == 0) (void)device.setVSConstant(location, data, registers);
+  else (void)device.setPSConstant(location, data, registers);
+}

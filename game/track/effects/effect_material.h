@@ -1,0 +1,48 @@
+// The effects' plain materials (ribbon, skid-mark strip, shadow blob) through the renderer's
+// material resources: the pack of "TY" types and "MT" materials the tools write from the sample
+// shaders, made once in the renderer's registry; a drawer binds its material's recorded list
+// (program and states) and sets its per-draw constants by the type's parameter names.
+#pragma once
+
+#include "base/core/kt_error.h"
+
+#include <cstdint>
+
+class KtGfx;
+class KtIAllocPool;
+class KtRnMaterialResource;
+class KtRnResourceRegistry;
+
+class EffectMaterial {
+public:
+  enum Kind : uint32_t { kRibbon = 0, kSkidMark = 1, kBlob = 2 };
+  // The pack's ids: type then material per kind (kt_effect_material_writer writes the same).
+  static constexpr uint64_t kFirstId = 0x4546000000000000ull;
+  static constexpr const char* kPackPath = "data/materials/effect_materials.pack";
+
+  // Makes the pack's resources in registry unless they are there already: 2 (logged) when the
+  // file does not load, 79 for a malformed pack, 88 when a material was refused.
+  [[nodiscard]] static KtErrorCode loadPack(KtRnResourceRegistry& registry, KtIAllocPool* heap, const char* path = kPackPath);
+  [[nodiscard]] static KtErrorCode loadPack(KtRnResourceRegistry& registry, const uint8_t* data, uint32_t size);
+  // The kind's material in registry, null when not made.
+  static KtRnMaterialResource* find(KtRnResourceRegistry& registry, Kind kind);
+  // The material of a name id (KtHash::md5Id64): the pack's by their names ("ribbon_plain",
+  // "skid_mark", "ao_blob"), else a material the registry holds under that id; null when none.
+  static KtRnMaterialResource* findByName(KtRnResourceRegistry& registry, uint64_t nameId);
+
+  EffectMaterial() = default;
+  explicit EffectMaterial(const KtRnMaterialResource* material) { use(material); }
+  void use(const KtRnMaterialResource* material) { m_material = material; }
+  const KtRnMaterialResource* get() const { return m_material; }
+  bool ready() const { return m_material != nullptr; }
+  // The parameter's location in the first technique's vertex (stage 0) or pixel (stage 1)
+  // shader, by the type's parameter table; -1 when the type or the shader has none.
+  int32_t location(const char* name, uint32_t stage = 0) const;
+  // Plays the material's list: the technique's shaders, states and the material's constants.
+  [[nodiscard]] KtErrorCode bind(KtGfx& device) const;
+  // registers vec4s at a location found above; nothing for -1.
+  static void set(KtGfx& device, int32_t location, const void* data, uint32_t registers, uint32_t stage = 0);
+
+private:
+  const KtRnMaterialResource* m_material = nullptr;
+};

@@ -1,0 +1,41 @@
+// Writes the effects' plain materials from the sample shaders as the pack the effect drawers load:
+// kt_effect_material_writer data/shaders data/materials/effect_materials.pack
+#include "kt_effect_material_builder.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+bool readText(const std::string& path, std::string& out) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return in.good() || in.eof() ? !out.empty() : false;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: kt_effect_material_writer SHADER_DIR OUT_FILE\n");
+    return 2;
+  }
+  const char* names[3] = {"ribbon_plain", "skid_mark", "ao_blob"};
+  kt_effect_materials::Sources sources;
+  for (int i = 0; i < 3; ++i) {
+    const std::string base = std::string(argv[1]) + "/" + names[i];
+    if (!readText(base + ".vsh", sources.vertex[i]) || !readText(base + ".fsh", sources.pixel[i])) {
+      std::fprintf(stderr, "kt_effect_material_writer: cannot read %s.vsh or .fsh\n", base.c_str());
+      return 1;
+    }
+  }
+  // the drawers' id range: 'E', 'F' in the top bytes
+  const std::vector<uint8_t> pack = kt_effect_materials::pack(sources, 0x4546000000000000ull);
+  std::FILE* out = std::fopen(argv[2], "wb");
+  if (out == nullptr || std::fwrite(pack.data(), 1, pack.size(), out) != pack.size() || std::fclose(out) != 0) {
+    std::fprintf(stderr, "kt_effect_material_writer: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  return 0;
+}
