@@ -28,10 +28,11 @@ struct KtTextureSource {
   }
 
   // The 32-byte header: a reserved word, then the fields in their reading order.
-  std::vector<uint8_t> blob() const {
+  std::vector<uint8_t> header() const {
     std::vector<uint8_t> h;
     for (uint32_t w : {0u, dimension, format, width, height, depth, levels}) KtBlobBytes::put32(h, w);
     KtBlobBytes::put32(h, flags);
-    return KtBlobBytes::kindBlob('T', 'X', h);
+    return h;
   }
+  std::vector<uint8_t> blob() const { return KtBlobBytes::kindBlob('T', 'X', header()); }
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gfx/gfx_fixture.h"
+#include "kt_material_type_builder.h"
 #include "kt_test_scene.h"
 #include "render/kt_render_command_interpreter.h"
 #include "render/kt_render_name_tables.h"
@@ -22,6 +23,29 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+// The pixel code of a quad showing "s_diffuse" over its half of the screen.
+constexpr const char* kKtSampledQuadPixel = "precision mediump float;\nvarying vec2 v_uv;\nuniform sampler2D s_diffuse;\n"
+                                            "void main() { gl_FragColor = texture2D(s_diffuse, v_uv); }\n";
+
+// The type of a quad over the left half, placed by "g_instanceModel" and drawn over what is there
+// (no culling, no depth test); sampled gives it the "s_diffuse" sampler its pixel code reads.
+inline KtMaterialTypeSource ktPlacedQuadType(const char* pixel, bool sampled) {
+  KtMaterialTechniqueSource t;
+  t.vertex = "attribute vec2 a_position;\nuniform mat4 g_instanceModel;\nvarying vec2 v_uv;\n"
+             "void main() { v_uv = vec2(a_position.x + 1.0, a_position.y * 0.5 + 0.5);\n"
+             "  gl_Position = vec4(a_position, 0.0, 1.0) * g_instanceModel; }\n";
+  t.pixel = pixel;
+  t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
+  t.depthStencil = {0, 0, kGfxCompareAlways, 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
+  if (sampled) t.samplers = {{"s_diffuse", {2, 1, 1, 1, 0, 1, 0, 1}}};
+  KtMaterialTypeSource type;
+  type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat2, 0, 1}};
+  type.techniques = {t};
+  type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}};
+  if (sampled) type.groups.push_back({"pixel_s", {{"s_diffuse"}}});
+  return type;
+}
 
 struct KtTestModelFrame {
   struct Placed {

@@ -323,24 +323,11 @@ TEST_P(RnModels, AFailedAllocationGivesTwelveAndHoldsNothing) {
 // texture's quadrants on the left (white, blue below; green, red above), the plain colour on the
 // right, grey nowhere.
 TEST_P(RnModels, ModelsDrawnThroughTheRendererReadBackLikeTheirGoldenImage) {
-  const char* const vertex = "attribute vec2 a_position;\nuniform mat4 g_instanceModel;\nvarying vec2 v_uv;\n"
-                             "void main() { v_uv = vec2(a_position.x + 1.0, a_position.y * 0.5 + 0.5);\n"
-                             "  gl_Position = vec4(a_position, 0.0, 1.0) * g_instanceModel; }\n";
   for (const bool textured : {true, false}) {
-    KtMaterialTechniqueSource t;
-    t.vertex = vertex;
-    t.pixel = textured ? "precision mediump float;\nvarying vec2 v_uv;\nuniform sampler2D s_diffuse;\n"
-                         "void main() { gl_FragColor = texture2D(s_diffuse, v_uv); }\n"
-                       : "precision mediump float;\nvarying vec2 v_uv;\n"
-                         "void main() { gl_FragColor = vec4(0.25, 0.5, 0.75, 1.0) + v_uv.xyxy * 0.0; }\n";
-    t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
-    t.depthStencil = {0, 0, kGfxCompareAlways, 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
-    t.samplers.clear();
-    if (textured) t.samplers = {{"s_diffuse", {2, 1, 1, 1, 0, 1, 0, 1}}};
-    KtMaterialTypeSource type = typeOf({t});
-    type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}};
-    if (textured) type.groups.push_back({"pixel_s", {{"s_diffuse"}}});
-    ASSERT_EQ(load(type, textured ? 40 : 41), 0);
+    const char* const pixel = textured ? kKtSampledQuadPixel
+                                       : "precision mediump float;\nvarying vec2 v_uv;\n"
+                                         "void main() { gl_FragColor = vec4(0.25, 0.5, 0.75, 1.0) + v_uv.xyxy * 0.0; }\n";
+    ASSERT_EQ(load(ktPlacedQuadType(pixel, textured), textured ? 40 : 41), 0);
   }
   ASSERT_EQ(make({40, {texture("s_diffuse", 2)}}, 42), 0);
   ASSERT_EQ(make({41, {}}, 43), 0);

@@ -318,19 +318,7 @@ protected:
 TEST_F(RenderedBundle, AToolWrittenSkinnedModelBundleLoadsThroughTheAssetBuffersDrawsAndUnloads) {
   const KtTextureSource texture =
       KtTextureSource::plain2D(kGfxFormatBGRA8, 2, 2, {0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000});
-  KtMaterialTechniqueSource t;
-  t.vertex = "attribute vec2 a_position;\nuniform mat4 g_instanceModel;\nvarying vec2 v_uv;\n"
-             "void main() { v_uv = vec2(a_position.x + 1.0, a_position.y * 0.5 + 0.5);\n"
-             "  gl_Position = vec4(a_position, 0.0, 1.0) * g_instanceModel; }\n";
-  t.pixel = "precision mediump float;\nvarying vec2 v_uv;\nuniform sampler2D s_diffuse;\n"
-            "void main() { gl_FragColor = texture2D(s_diffuse, v_uv); }\n";
-  t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
-  t.depthStencil = {0, 0, kGfxCompareAlways, 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
-  t.samplers = {{"s_diffuse", {2, 1, 1, 1, 0, 1, 0, 1}}};
-  KtMaterialTypeSource type;
-  type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat2, 0, 1}};
-  type.techniques = {t};
-  type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}, {"pixel_s", {{"s_diffuse"}}}};
+  const KtMaterialTypeSource type = ktPlacedQuadType(kKtSampledQuadPixel, true);
   KtMaterialSource material;
   material.type = 10;
   KtMaterialParameterValue diffuse;
