@@ -437,6 +437,33 @@ void kartAssets(std::vector<RenderFile>& files) {
   files.push_back({"kart_model", oneGroupModel("kart", kKartGroup, 1000.0f), KtModelSource::blob()});
 }
 
+// The karts' bubble shield: a plain octahedron 1 m about its origin (the kart shows it half as
+// large again); its model serves the three bubble kinds, which the manifest names by their paths.
+enum : uint64_t { kBubbleVertices = 0x4B5480, kBubbleIndices, kBubbleMaterial, kBubbleGroup };
+
+void bubbleAssets(std::vector<RenderFile>& files) {
+  const std::vector<float> corners = {1, 0, 0, -1, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 1, 0, 0, -1};
+  KtVertexBufferSource vertices;
+  vertices.streams = {{12, 0}};
+  vertices.append(corners.data(), corners.size());
+  KtIndexBufferSource indices;
+  indices.wide = false;
+  for (uint32_t x : {0u, 1u})
+    for (uint32_t y : {2u, 3u})
+      for (uint32_t z : {4u, 5u})
+        for (uint32_t corner : {x, y, z}) indices.append(corner);
+  KtMeshGroupSource group;
+  group.indexBuffer = kBubbleIndices;
+  group.vertexBuffer = kBubbleVertices;
+  boundingSphere(corners, group.sphere);
+  group.meshes = {{kBubbleMaterial, 0, 8, 0}};
+  files.push_back({"bubble_material", plainMaterial(0.35f, 0.65f, 1.0f).bytes(), KtMaterialSource::blob()});
+  files.push_back({"bubble_vertices", vertices.data, vertices.blob()});
+  files.push_back({"bubble_indices", indices.data, indices.blob()});
+  files.push_back({"bubble_meshes", group.bytes(), KtMeshGroupSource::blob()});
+  files.push_back({"bubble_model", oneGroupModel("bubble", kBubbleGroup, 1000.0f), KtModelSource::blob()});
+}
+
 std::vector<RenderFile> renderAssets() {
   std::vector<RenderFile> files;
   files.push_back({"plain_type", plainType().bytes(), KtMaterialTypeSource::blob()});
@@ -445,6 +472,7 @@ std::vector<RenderFile> renderAssets() {
   files.push_back({"kart_material", plainMaterial(0.85f, 0.1f, 0.1f).bytes(), KtMaterialSource::blob()});
   circuitAssets(files);
   kartAssets(files);
+  bubbleAssets(files);
   return files;
 }
 

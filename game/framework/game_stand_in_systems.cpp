@@ -176,6 +176,13 @@ KtErrorCode RaceManagerSystem::shutdown() {
   return 0;
 }
 
+KtErrorCode RaceManagerSystem::update(float dt) {
+  (void)dt;
+  const PlayersSystem* players = PlayersSystem::get();
+  firstEventTutorial.update(FirstEventTutorial::kartOf(players != nullptr ? players->getLeadPlayer() : nullptr), raceFlowState);
+  return 0;
+}
+
 void RaceManagerSystem::activateRaceSystems() {
   if (m_raceSystemCount != 0) return;
   if (damageSystem != nullptr && RaceSystemDamage::runsInMode(currentRaceModeIndex()))

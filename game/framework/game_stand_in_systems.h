@@ -15,6 +15,7 @@
 #include "state_suspend_controller.h"
 
 #include "base/math/kt_matrix4.h"
+#include "race/first_event_tutorial.h"
 
 #include <cstdint>
 
@@ -334,6 +335,9 @@ public:
   // The race ends: the active systems are disabled and deactivated, last first.
   void deactivateRaceSystems();
   RaceSystemDamage* damageSystem = nullptr;  // from the owner; a test may set it
+  // The first event's guided race, stepped every frame with the lead player's kart.
+  FirstEventTutorial firstEventTutorial;
+  [[nodiscard]] KtErrorCode update(float dt) override;
 
 private:
   static constexpr uint32_t kMaxRaceSystems = 16;

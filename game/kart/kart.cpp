@@ -112,6 +112,8 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   initialiseMembers();
   hornMuted = false;
   if (system != nullptr && system->worldObjectControl != nullptr) {
+    const int32_t bubbles = spawnBubbleModels(*system);
+    KtLog::outputArgs("GAME", "Kart %d: %d of 3 bubble models\n", kartIndex, bubbles);
     if (system->spawnSlipstreamModel(slipstreamModel) != 0) {
       KtLog::warning("GAME", "Kart %d: no slipstream model\n", kartIndex);
     } else {
@@ -219,6 +221,7 @@ KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
     bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);
   m_switchedRouteDelegate.hash = 0;
   slipstreamModel.destroy();
+  for (KartModelObject& bubble : bubbleModels) bubble.destroy();
   return KtGameComponent::destroy(defs);
 }
 

@@ -178,8 +178,11 @@ public:
   int32_t raceFlowState() const;
   // The body transform as shown: local karts upright by visualUp, then the rendering scale; it
   // becomes worldTransform and the object's transform (its listeners told, the kart aside), and
-  // the slipstream model follows.
+  // the bubble models (half as large again, the raised bubble's kind shown) and the slipstream
+  // model follow.
   void setVisualTransform(const KtMatrix4& body);
+  // Spawns the three bubble models; how many were spawned.
+  int32_t spawnBubbleModels(KartSystem& system);
   // The slipstream model over the kart, shown while slipstreaming, not held and not bubbled.
   void updateSlipstreamModel(const KtMatrix4& transform);
   // The class-blended "global.GLOBAL_renderingScale"; 1 when it is missing or not positive.
@@ -359,6 +362,8 @@ public:
   // Its mesh "Slipstream"'s two parameters and the colour they were last given.
   KtModelShaderParameter slipstreamColour, slipstreamAlpha;
   KartParam::Slot slipstreamColourSlot = KartParam::kCount;
+  // The bubble-shield model objects: homing, ricochet, trap (spawned beside the slipstream model).
+  KartModelObject bubbleModels[3];
   // The aim markers of a local human player's kart (from the kart pool at initialise); null otherwise.
   ProjectileSplineTracker* projectileTracker = nullptr;
 

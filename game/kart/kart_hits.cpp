@@ -149,7 +149,11 @@ void Kart::showBubble(int32_t kind) {
   }
   if (entrant != nullptr && entrant->player != nullptr && entrant->player->remote == 0 && entrant->inputContext != nullptr)
     cues.forceFeedback = "collision_bubble";
-  cues.bubbleModel = kind == 0 || kind == 7 ? "ricochet" : kind == 1 || kind == 8 ? "homing" : "trap";
+  const int32_t shown = kind == 0 || kind == 7 ? 1 : kind == 1 || kind == 8 ? 0 : 2;
+  static constexpr const char* kNames[3] = {"homing", "ricochet", "trap"};
+  cues.bubbleModel = kNames[shown];
+  bubbleModels[shown].setVisible(true);
+  bubbleModels[shown].restartAnimation();
 }
 
 void Kart::setSlipstreaming(bool on) {

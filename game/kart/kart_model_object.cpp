@@ -2,7 +2,9 @@
 #include "kart/kart_model_object.h"
 
 #include "base/core/kt_log.h"
+#include "base/text/kt_hash.h"
 #include "base/math/kt_matrix4.h"
+#include "logic/animation/kt_anim_components.h"
 #include "track/effects/effect_spawn.h"
 #include "world/kt_world_object_component.h"
 #include "world/kt_world_object_store.h"
@@ -12,12 +14,18 @@
 #include <cinttypes>
 #include <cstdio>
 
-KtErrorCode KartModelObject::spawn(KtWorldObjectControlModule* control, const char* templateName, uint64_t uri) {
+KtErrorCode KartModelObject::spawn(KtWorldObjectControlModule* control, const char* templateName, uint64_t uri, uint64_t clip) {
   if (object != nullptr) return 0;
-  char text[24];
+  char text[24], clipText[24];
   std::snprintf(text, sizeof(text), "%" PRIu64, uri);
+  std::snprintf(clipText, sizeof(clipText), "%" PRIu64, clip);
   KtWorldObjectHandle made = nullptr;
-  if (KtErrorCode code = EffectSpawn::spawn(control, templateName, "Model", {{"uri", "uint64", text}}, made)) return code;
+  const KtErrorCode spawned =
+      clip == 0 ? EffectSpawn::spawn(control, templateName, "Model", {{"uri", "uint64", text}}, made)
+                : EffectSpawn::spawn(control, templateName,
+                                     {{"Model", {{"uri", "uint64", text}}}, {"Anim", {{"guid", "assetguid", clipText}, {"loopCount", "uint32", "1"}}}},
+                                     made);
+  if (spawned != 0) return spawned;
   auto* found = made->root != nullptr
                     ? static_cast<KtModelComponent*>(KtGameObjectInstance::findComponent(made->root, &KtModelComponent::s_typeInfo))
                     : nullptr;
@@ -28,6 +36,7 @@ KtErrorCode KartModelObject::spawn(KtWorldObjectControlModule* control, const ch
   object = made;
   m_id = made->id;
   model = found;
+  anim = static_cast<KtAnimComponent*>(KtGameObjectInstance::findComponent(made->root, &KtAnimComponent::s_typeInfo));
   m_control = control;
   visible = false;
   model->setVisible(0);
@@ -43,15 +52,23 @@ bool KartModelObject::alive() {
   // A world stop took it: forget it without touching it.
   object = nullptr;
   model = nullptr;
+  anim = nullptr;
   m_control = nullptr;
   visible = false;
   return false;
+}
+
+void KartModelObject::restartAnimation() {
+  if (!alive() || anim == nullptr) return;
+  (void)anim->onEvent(KtHash::djb2("stop"), nullptr);
+  (void)anim->onEvent(KtHash::djb2("play"), nullptr);  // play rewinds the clip
 }
 
 void KartModelObject::destroy() {
   if (alive()) (void)m_control->destroyInstance(object);  // logged there
   object = nullptr;
   model = nullptr;
+  anim = nullptr;
   m_control = nullptr;
   visible = false;
 }

@@ -1,6 +1,7 @@
-// A model world object the kart carries beside its own (the slipstream, the racing-line battery):
-// spawned from a template with a "Model" whose "uri" is given, placed, shown or hidden, and
-// destroyed through the world-object control that made it.
+// A model world object the kart carries beside its own (the slipstream, the racing-line battery,
+// the bubble shields): spawned from a template with a "Model" whose "uri" is given (and an "Anim"
+// whose clip is given, played once), placed, shown or hidden, and destroyed through the
+// world-object control that made it.
 #pragma once
 
 #include "base/core/kt_error.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 
 struct KtMatrix4;
+class KtAnimComponent;
 class KtModelComponent;
 class KtWorldObjectComponent;
 class KtWorldObjectControlModule;
@@ -23,7 +25,8 @@ public:
 
   // The template's object with "Model"."uri" = uri at the identity; a second spawn keeps the first.
   // Without a control or a "Model" in the template nothing is kept and the code is returned.
-  [[nodiscard]] KtErrorCode spawn(KtWorldObjectControlModule* control, const char* templateName, uint64_t uri);
+  // A clip (non-zero) goes to the template's "Anim", played once.
+  [[nodiscard]] KtErrorCode spawn(KtWorldObjectControlModule* control, const char* templateName, uint64_t uri, uint64_t clip = 0);
   void destroy();
   // The object's transform, then every listening component of it is told; nothing once it is gone.
   void place(const KtMatrix4& transform);
@@ -31,11 +34,14 @@ public:
   void setVisible(bool visible);
   // Whether the object still lives; one a world stop destroyed is forgotten, never touched.
   bool alive();
+  // Plays the object's clip again from its start; nothing without one.
+  void restartAnimation();
   bool exists() { return alive(); }
   KtWorldObjectComponent* root();
 
   KtWorldObjectHandle object = nullptr;
   KtModelComponent* model = nullptr;
+  KtAnimComponent* anim = nullptr;
   bool visible = false;  // what setVisible last asked for
 
 private:

@@ -117,6 +117,10 @@ KtErrorCode KartSystem::spawnSlipstreamModel(KartModelObject& out) {
   return out.spawn(worldObjectControl, "RenderModel", Utils::md5NameHash(kSlipstreamModel));
 }
 
+KtErrorCode KartSystem::spawnAnimatedModel(KartModelObject& out, const char* modelUri, const char* animUri) {
+  return out.spawn(worldObjectControl, "AnimatedRModel", Utils::md5NameHash(modelUri), Utils::md5NameHash(animUri));
+}
+
 KtErrorCode KartSystem::create(KtIAllocPool* modules, KtIAllocPool* karts, KtPhysicsMaterialLibrary* materials) {
   KT_FAIL_IF(modules == nullptr || karts == nullptr, KtErr::kMissingObject, "KartSystem: no heap %s in UPDATE",
              modules == nullptr ? "SYSTEM_MODULES" : "KARTS");

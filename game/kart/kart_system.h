@@ -119,6 +119,8 @@ public:
   KtWorldObjectControlModule* worldObjectControl = nullptr;
   // A "RenderModel" of the slipstream model, hidden; the code of a failed spawn (out stays empty).
   [[nodiscard]] KtErrorCode spawnSlipstreamModel(KartModelObject& out);
+  // An "AnimatedRModel" of the model, its clip played once, hidden; the code of a failed spawn.
+  [[nodiscard]] KtErrorCode spawnAnimatedModel(KartModelObject& out, const char* modelUri, const char* animUri);
 
 private:
   using ComponentList = KtVector<KtGameComponent*>;

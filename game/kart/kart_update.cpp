@@ -292,7 +292,35 @@ void Kart::setVisualTransform(const KtMatrix4& body) {
       if (listener != nullptr) static_cast<KtITransformListener*>(listener)->onTransformChanged(visual);
     }
   }
+  KtMatrix4 bubble = visual;
+  for (int32_t c = 0; c < 3; ++c) bubble.col[c] = Utils::scale(bubble.col[c], 1.5f);
+  const int32_t shown = !bubbleActive || !bubbleVisible ? -1
+                        : bubbleKind == 1 || bubbleKind == 8 ? 0
+                        : bubbleKind == 0 || bubbleKind == 7 ? 1
+                        : bubbleKind == 4 || bubbleKind == 10 ? 2
+                                                              : -1;
+  for (int32_t i = 0; i < 3; ++i) {
+    bubbleModels[i].place(bubble);
+    bubbleModels[i].setVisible(i == shown);
+  }
   updateSlipstreamModel(body);
+}
+
+int32_t Kart::spawnBubbleModels(KartSystem& system) {
+  static constexpr const char* kBubbles[3][2] = {
+      {"vaid://vyr_package/models/powerups/max/powerup_bubble_homing_lrg.mdl", "vaid://vyr_package/models/powerups/max/powerup_bubble_homing_lrg_a.idf"},
+      {"vaid://vyr_package/models/powerups/max/powerup_bubble_ricochet_lrg.mdl",
+       "vaid://vyr_package/models/powerups/max/powerup_bubble_ricochet_lrg_a.idf"},
+      {"vaid://vyr_package/models/powerups/max/powerup_bubble_trap_lrg.mdl", "vaid://vyr_package/models/powerups/max/powerup_bubble_trap_lrg_a.idf"}};
+  int32_t spawned = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    if (system.spawnAnimatedModel(bubbleModels[i], kBubbles[i][0], kBubbles[i][1]) == 0) {
+      ++spawned;
+    } else {
+      KtLog::warning("GAME", "Kart %d: no bubble model %s\n", kartIndex, kBubbles[i][0]);
+    }
+  }
+  return spawned;
 }
 
 void Kart::colourSlipstreamModel(KartParam::Slot colour) {

@@ -19,18 +19,20 @@ KtErrorCode addChild(KtValueList& root, const char* name, KtIValueContainer*& ou
   return 0;
 }
 
-KtErrorCode build(KtValueList& root, const char* component, std::initializer_list<EffectProperty> properties) {
+KtErrorCode build(KtValueList& root, std::initializer_list<EffectComponentValues> components) {
   KtIValueContainer* object = nullptr;
   if (KtErrorCode code = addChild(root, "WorldObject", object)) return code;
   KtMatrix4 identity;
   KtValueRef transform(*KtValueType::findByName(KtShortName("matrix4")), &identity);
   if (KtErrorCode code = object->addValueCopy(KtShortName("transform"), transform)) return code;
-  KtIValueContainer* values = nullptr;
-  if (KtErrorCode code = addChild(root, component, values)) return code;
-  for (const EffectProperty& p : properties) {
-    const KtValueType* type = KtValueType::findByName(KtShortName(p.type));
-    KT_FAIL_IF(type == nullptr, KtErr::kInvalid, "effect spawn: no value type %s", p.type);
-    if (KtErrorCode code = values->addValueFromText(KtShortName(p.name), *type, p.text)) return code;
+  for (const EffectComponentValues& component : components) {
+    KtIValueContainer* values = nullptr;
+    if (KtErrorCode code = addChild(root, component.component, values)) return code;
+    for (const EffectProperty& p : component.properties) {
+      const KtValueType* type = KtValueType::findByName(KtShortName(p.type));
+      KT_FAIL_IF(type == nullptr, KtErr::kInvalid, "effect spawn: no value type %s", p.type);
+      if (KtErrorCode code = values->addValueFromText(KtShortName(p.name), *type, p.text)) return code;
+    }
   }
   return 0;
 }
@@ -38,6 +40,11 @@ KtErrorCode build(KtValueList& root, const char* component, std::initializer_lis
 
 KtErrorCode EffectSpawn::spawn(KtWorldObjectControlModule* control, const char* templateName, const char* component,
                                std::initializer_list<EffectProperty> properties, KtWorldObjectHandle& out) {
+  return spawn(control, templateName, {{component, properties}}, out);
+}
+
+KtErrorCode EffectSpawn::spawn(KtWorldObjectControlModule* control, const char* templateName,
+                               std::initializer_list<EffectComponentValues> components, KtWorldObjectHandle& out) {
   out = nullptr;
   KT_FAIL_IF(control == nullptr, KtErr::kMissingObject, "effect spawn: no world-object control for %s", templateName);
   alignas(16) uint8_t scratch[1024];
@@ -45,7 +52,7 @@ KtErrorCode EffectSpawn::spawn(KtWorldObjectControlModule* control, const char* 
   KtErrorCode code = 0;
   {
     KtValueList root(&arena);
-    code = build(root, component, properties);
+    code = build(root, components);
     if (code == 0) code = control->spawnInstance(templateName, out, &root);
   }  // the list goes before its arena
   return code;

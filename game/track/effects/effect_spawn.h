@@ -16,8 +16,16 @@ struct EffectProperty {
   const char* text;
 };
 
+struct EffectComponentValues {
+  const char* component;
+  std::initializer_list<EffectProperty> properties;
+};
+
 namespace EffectSpawn {
 // Spawns from templateName with the component's properties; out stays null on failure.
 [[nodiscard]] KtErrorCode spawn(KtWorldObjectControlModule* control, const char* templateName, const char* component,
                                 std::initializer_list<EffectProperty> properties, KtWorldObjectHandle& out);
+// The same with the properties of several components.
+[[nodiscard]] KtErrorCode spawn(KtWorldObjectControlModule* control, const char* templateName,
+                                std::initializer_list<EffectComponentValues> components, KtWorldObjectHandle& out);
 } // namespace EffectSpawn

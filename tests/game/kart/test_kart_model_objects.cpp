@@ -23,11 +23,14 @@
 #include <vector>
 
 namespace {
-const char* const kTemplates = R"(<templates count="2">
+const char* const kTemplates = R"(<templates count="3">
   <template name="RenderModel"><components size="2">
     <component name="WorldObject" type="WorldObject"><component name="Model" type="Model"/></component>
   </components></template>
   <template name="RaceLineBattery"><components size="2">
+    <component name="WorldObject" type="WorldObject"><component name="Model" type="Model"/></component>
+  </components></template>
+  <template name="AnimatedRModel"><components size="2">
     <component name="WorldObject" type="WorldObject"><component name="Model" type="Model"/></component>
   </components></template>
 </templates>)";
@@ -71,6 +74,7 @@ protected:
   ~KartModelObjectTest() override {
     kart.batteryPoint.shutdown();
     kart.slipstreamModel.destroy();
+    for (KartModelObject& bubble : kart.bubbleModels) bubble.destroy();
     KtModelComponent::getFactory()->findResource = nullptr;
     KtApplication::setTierQuery(nullptr);
     KartParameterTable::unload();
@@ -204,6 +208,70 @@ TEST_F(KartModelObjectTest, WithoutAControlNothingSpawnsAndTheCodeSaysSo) {
   EXPECT_EQ(karts.spawnSlipstreamModel(kart.slipstreamModel), KtErr::kMissingObject);
   EXPECT_FALSE(kart.slipstreamModel.exists());
   kart.setVisualTransform(placedAt(1.0f, 0.0f, 0.0f));  // nothing to place
+}
+
+TEST_F(KartModelObjectTest, TheBubbleOfTheRaisedKindShowsHalfAsLargeAgainOverTheKart) {
+  ASSERT_EQ(kart.spawnBubbleModels(karts), 3);
+  const char* const uris[3] = {"vaid://vyr_package/models/powerups/max/powerup_bubble_homing_lrg.mdl",
+                               "vaid://vyr_package/models/powerups/max/powerup_bubble_ricochet_lrg.mdl",
+                               "vaid://vyr_package/models/powerups/max/powerup_bubble_trap_lrg.mdl"};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(kart.bubbleModels[i].exists());
+    EXPECT_EQ(kart.bubbleModels[i].model->slot().model->description().modelGuid, Utils::md5NameHash(uris[i]));
+    EXPECT_FALSE(shown(kart.bubbleModels[i])) << "spawned hidden";
+  }
+  struct Case {
+    bool active, visible;
+    int32_t kind, shownModel;  // homing 0, ricochet 1, trap 2, none -1
+  };
+  const Case cases[] = {{true, true, 1, 0},  {true, true, 8, 0},   {true, true, 0, 1},   {true, true, 7, 1},
+                        {true, true, 4, 2},  {true, true, 10, 2},  {true, true, 2, -1},  {true, true, 13, -1},
+                        {true, false, 1, -1}, {false, true, 7, -1}, {true, true, 10, 2}};
+  const KtMatrix4 body = placedAt(4.0f, 1.0f, -2.0f);
+  kart.isLocal = false;
+  for (const Case& c : cases) {
+    kart.bubbleActive = c.active;
+    kart.bubbleVisible = c.visible;
+    kart.bubbleKind = c.kind;
+    kart.setVisualTransform(body);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(shown(kart.bubbleModels[i]), i == c.shownModel) << c.active << c.visible << " kind " << c.kind << " model " << i;
+      const KtMatrix4& placed = kart.bubbleModels[i].root()->transform;
+      EXPECT_FLOAT_EQ(placed.col[0].z, -1.5f) << "a missing rendering scale counts as 1";
+      EXPECT_FLOAT_EQ(placed.col[2].x, 1.5f);
+      EXPECT_FLOAT_EQ(placed.col[3].x, 4.0f) << "the position is the kart's";
+      EXPECT_FLOAT_EQ(placed.col[3].z, -2.0f);
+    }
+  }
+}
+
+TEST_F(KartModelObjectTest, ARaisedBubbleShowsItsModelAtOnceAndASecondRequestChangesNothing) {
+  ASSERT_EQ(kart.spawnBubbleModels(karts), 3);
+  struct Case {
+    int32_t kind, shownModel;
+  };
+  const Case cases[] = {{0, 1}, {7, 1}, {1, 0}, {8, 0}, {4, 2}, {10, 2}};
+  for (const Case& c : cases) {
+    for (KartModelObject& bubble : kart.bubbleModels) bubble.setVisible(false);
+    kart.bubbleActive = false;
+    kart.showBubble(c.kind);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(kart.bubbleModels[i]), i == c.shownModel) << "kind " << c.kind << " model " << i;
+    kart.showBubble(c.kind == 1 ? 4 : 1);  // already up: ignored
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown(kart.bubbleModels[i]), i == c.shownModel) << "kind " << c.kind << " model " << i;
+  }
+}
+
+TEST_F(KartModelObjectTest, WithoutTheAnimatedTemplateNoBubbleSpawnsAndTheKartRunsOn) {
+  KtGameObjectDefinitions& defs = *builder.getDefinitions();
+  ASSERT_EQ(defs.removeTemplates(templates), 0);
+  templates.clear();
+  readTemplates(track_test::kEffectTemplates);
+  EXPECT_EQ(kart.spawnBubbleModels(karts), 0);
+  EXPECT_NE(log.text().find("no bubble model"), std::string::npos);
+  kart.bubbleActive = kart.bubbleVisible = true;
+  kart.bubbleKind = 1;
+  kart.setVisualTransform(placedAt(1.0f, 0.0f, 0.0f));  // nothing to place or show
+  kart.showBubble(1);
 }
 
 TEST_F(KartModelObjectTest, TheBatteryModelIsTheBoostModelOnlyWithThePlayAssistOnACapableDevice) {

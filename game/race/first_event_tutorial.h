@@ -1,0 +1,27 @@
+// The first event's guided race, as far as the karts need it until its pages and prompts land:
+// once the boost lesson is through (stage 6) the lead kart's stored racing-line boost is released,
+// then the tutorial waits for the race to finish (stage 7) and stops.
+#pragma once
+
+#include <cstdint>
+
+class Kart;
+class Player;
+
+class FirstEventTutorial {
+public:
+  static constexpr int32_t kRaceFinished = 5;  // the race flow's state once the race is over
+
+  void reset() { active = 0, stage = 0; }
+  // on: running at the stage; off: stopped.
+  void start(bool on, uint32_t at);
+  uint8_t isActive() const { return active != 0 ? 1 : 0; }
+  uint32_t getStage() const { return active != 0 ? stage : 0; }
+  // The kart the player drives; null without a player or a kart.
+  static Kart* kartOf(const Player* player);
+  // One frame with the lead player's kart (null: nothing happens) and the race flow's state.
+  void update(Kart* leadKart, int32_t raceFlowState);
+
+  uint32_t active = 0;  // 0 off, 1 running, 2 a page is shown
+  uint32_t stage = 0;
+};
