@@ -1,4 +1,4 @@
-// The effects' plain materials through the renderer's material resources.
+// The effects' and the environment's plain materials through the renderer's material resources.
 #include "track/effects/effect_material.h"
 
 #include "base/core/kt_log.h"
@@ -14,8 +14,9 @@ KtErrorCode EffectMaterial::loadPack(KtRnResourceRegistry& registry, const uint8
   if (find(registry, kRibbon) != nullptr) return 0;  // made by an earlier drawer
   uint32_t made = 0;
   if (KtErrorCode code = ktRnLoadResourcePack(registry, data, size, kFirstId, &made)) return code;
-  KT_FAIL_IF(find(registry, kRibbon) == nullptr || find(registry, kSkidMark) == nullptr || find(registry, kBlob) == nullptr,
-             KtErr::kFailed, "effects: %u of the effect materials' 6 resources made", made);
+  for (uint32_t kind = 0; kind < kKindCount; ++kind)
+    KT_FAIL_IF(find(registry, Kind(kind)) == nullptr, KtErr::kFailed, "effects: %u of the plain materials' %u resources made",
+               made, 2 * uint32_t(kKindCount));
   return 0;
 }
 
@@ -42,8 +43,8 @@ KtRnMaterialResource* EffectMaterial::find(KtRnResourceRegistry& registry, Kind 
 }
 
 KtRnMaterialResource* EffectMaterial::findByName(KtRnResourceRegistry& registry, uint64_t nameId) {
-  static const char* const kNames[3] = {"ribbon_plain", "skid_mark", "ao_blob"};
-  for (uint32_t kind = 0; kind < 3; ++kind)
+  static const char* const kNames[kKindCount] = {"ribbon_plain", "skid_mark", "ao_blob", "env_sky", "env_sun", "env_rain"};
+  for (uint32_t kind = 0; kind < kKindCount; ++kind)
     if (KtHash::md5Id64(kNames[kind]) == nameId) return find(registry, Kind(kind));
   return materialOf(registry.findById(nameId));
 }

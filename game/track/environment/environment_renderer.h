@@ -6,7 +6,7 @@
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_vector4.h"
 #include "render/kt_rn_services.h"
-#include "track/plain_material.h"
+#include "track/effects/effect_material.h"
 #include "track/environment/rain_cells.h"
 #include "track/environment/rendering_values.h"
 
@@ -16,6 +16,7 @@ class EnvironmentParameterScope;
 class EnvironmentSystem;
 class KtGfx;
 class KtRenderPipeline;
+class KtRnResourceRegistry;
 class SimpleMesh;
 class TrackSpace;
 struct KtRenderPipelineCamera;
@@ -88,11 +89,12 @@ public:
   [[nodiscard]] KtErrorCode initialise();
   void release();
   bool isInitialised() const { return m_quad != nullptr; }
-  // The three materials from their shader sources; a material that does not build is logged
-  // and skipped (its draw with it). 14 when none builds.
-  [[nodiscard]] KtErrorCode createMaterials(const PlainMaterial::Source sources[kMaterialCount]);
-  // From data/shaders/env_{sky,sun,rain}.{vsh,fsh}.
-  [[nodiscard]] KtErrorCode createMaterialsFromFiles();
+  // The three materials ("env_sky", "env_sun", "env_rain") of the plain-material pack in
+  // registry; a missing one is logged and skipped (its draw with it). 14 when none is there.
+  [[nodiscard]] KtErrorCode useMaterials(KtRnResourceRegistry& registry);
+  // Loads the pack (data/materials/effect_materials.pack) into registry first.
+  [[nodiscard]] KtErrorCode createMaterials(KtRnResourceRegistry& registry);
+  // Forgets the materials (the registry owns them).
   void releaseMaterials();
   bool materialsReady = false;
 
@@ -189,7 +191,7 @@ private:
   SimpleMesh* m_skyHalf = nullptr;
   SimpleMesh* m_quad = nullptr;
   SimpleMesh* m_rainMesh = nullptr;
-  PlainMaterial* m_materials[kMaterialCount] = {};
+  EffectMaterial m_materials[kMaterialCount];
   int32_t m_skyParameters[kSkyConstants + 1] = {};  // the sky constants, then g_cameraWorld
   int32_t m_sunParameters[7] = {};                  // p1 to p4, g_viewProjection, g_cameraPosition; sunColour
   int32_t m_rainParameters[7] = {};  // g_instanceModel, m_direction, m_rainParameters, m_kartPosition, m_rainAngle, g_viewProjection, g_cameraRight

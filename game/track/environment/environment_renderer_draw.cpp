@@ -5,7 +5,6 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "base/io/kt_memory_buffer_stream.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_database.h"
 #include "gfx/kt_gfx.h"
@@ -16,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -34,10 +32,6 @@ float value(const char* key, float fallback, uint32_t index = 0) {
   if (const KtVector<float>* list = GameValueFloatList::getList(entry->value))
     return index < list->count() ? (*list)[index] : fallback;
   return index == 0 ? EnvironmentValue::number(entry) : fallback;
-}
-
-void setVS(KtGfx& device, int32_t index, const void* data, uint32_t registers) {
-  if (index >= 0) (void)device.setVSConstant(index, data, registers);
 }
 
 } // namespace
@@ -131,58 +125,29 @@ void EnvironmentRenderer::release() {
   destroy(m_quad);
 }
 
-KtErrorCode EnvironmentRenderer::createMaterials(const PlainMaterial::Source sources[kMaterialCount]) {
+KtErrorCode EnvironmentRenderer::useMaterials(KtRnResourceRegistry& registry) {
   releaseMaterials();
-  KT_FAIL_IF(m_device == nullptr, KtErr::kMissingObject, "EnvironmentRenderer: no device for the materials");
-  const KtGfxVertexElement elements[] = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1},
-                                         {0, kGfxSemanticTexCoord, 0, kGfxVertexFloat3, 12, 1}};
   for (uint32_t m = 0; m < kMaterialCount; ++m) {
-    PlainMaterial* material = ktPoolNew<PlainMaterial>(m_allocator, *m_device);
-    // the rain's drops carry their phase and corner; sky and sun only a position
-    if (material == nullptr || material->create(sources[m], elements, m == kRain ? 2 : 1, m != kSky, true) != 0) {
-      KtLog::outputArgs("GAME", "EnvironmentRenderer: the %s material is not made; it is not drawn\n", kShaderFiles[m]);
-      if (material != nullptr) ktPoolDelete(m_allocator, material);
-      continue;
-    }
-    m_materials[m] = material;
+    m_materials[m].use(EffectMaterial::find(registry, EffectMaterial::Kind(EffectMaterial::kSky + m)));
+    if (!m_materials[m].ready()) KtLog::outputArgs("GAME", "EnvironmentRenderer: no %s material; it is not drawn\n", kShaderFiles[m]);
   }
   // a parameter the shader does not have stays -1 and is not written
-  for (uint32_t i = 0; i <= kSkyConstants; ++i) m_skyParameters[i] = m_materials[kSky] ? m_materials[kSky]->vertexConstant(kSkyParameters[i]) : -1;
-  for (uint32_t i = 0; i < 6; ++i) m_sunParameters[i] = m_materials[kSun] ? m_materials[kSun]->vertexConstant(kSunParameters[i]) : -1;
-  m_sunParameters[6] = m_materials[kSun] ? m_materials[kSun]->pixelConstant("sunColour") : -1;
-  for (uint32_t i = 0; i < 7; ++i) m_rainParameters[i] = m_materials[kRain] ? m_materials[kRain]->vertexConstant(kRainParameters[i]) : -1;
-  materialsReady = m_materials[kSky] != nullptr || m_materials[kSun] != nullptr || m_materials[kRain] != nullptr;
+  for (uint32_t i = 0; i <= kSkyConstants; ++i) m_skyParameters[i] = m_materials[kSky].location(kSkyParameters[i]);
+  for (uint32_t i = 0; i < 6; ++i) m_sunParameters[i] = m_materials[kSun].location(kSunParameters[i]);
+  m_sunParameters[6] = m_materials[kSun].location("sunColour", 1);
+  for (uint32_t i = 0; i < 7; ++i) m_rainParameters[i] = m_materials[kRain].location(kRainParameters[i]);
+  materialsReady = m_materials[kSky].ready() || m_materials[kSun].ready() || m_materials[kRain].ready();
   KT_FAIL_IF(!materialsReady, KtErr::kMissingObject, "EnvironmentRenderer: no sky, sun or rain material");
   return 0;
 }
 
-KtErrorCode EnvironmentRenderer::createMaterialsFromFiles() {
-  KtMemoryBufferStream streams[kMaterialCount][2] = {{KtMemoryBufferStream(m_allocator), KtMemoryBufferStream(m_allocator)},
-                                                    {KtMemoryBufferStream(m_allocator), KtMemoryBufferStream(m_allocator)},
-                                                    {KtMemoryBufferStream(m_allocator), KtMemoryBufferStream(m_allocator)}};
-  PlainMaterial::Source sources[kMaterialCount];
-  for (uint32_t m = 0; m < kMaterialCount; ++m) {
-    char path[64];
-    for (uint32_t stage = 0; stage < 2; ++stage) {
-      std::snprintf(path, sizeof(path), "data/shaders/%s.%s", kShaderFiles[m], stage == 0 ? "vsh" : "fsh");
-      if (streams[m][stage].loadFile(path, 1) != 0) {
-        KtLog::outputArgs("GAME", "EnvironmentRenderer: %s does not load\n", path);
-        continue;
-      }
-      const char* text = static_cast<const char*>(streams[m][stage].getData());
-      const uint32_t length = uint32_t(streams[m][stage].getSize());
-      if (stage == 0) sources[m].vertex = text, sources[m].vertexLength = length;
-      else sources[m].pixel = text, sources[m].pixelLength = length;
-    }
-  }
-  const KtErrorCode code = createMaterials(sources);
-  for (auto& pair : streams)
-    for (KtMemoryBufferStream& stream : pair) (void)stream.close();
-  return code;
+KtErrorCode EnvironmentRenderer::createMaterials(KtRnResourceRegistry& registry) {
+  if (KtErrorCode code = EffectMaterial::loadPack(registry, m_allocator)) return code;
+  return useMaterials(registry);
 }
 
 void EnvironmentRenderer::releaseMaterials() {
-  for (PlainMaterial*& material : m_materials) destroy(material);
+  for (EffectMaterial& material : m_materials) material.use(nullptr);
   materialsReady = false;
 }
 
@@ -240,9 +205,9 @@ void EnvironmentRenderer::render(const SceneView& scene, const KtMatrix4& viewPr
   // the camera's name ends in its view's digit ("camera0"); one past the slots gets no rain
   const int32_t rainView = rainViewIndex(scene.camera->name.c_str());
   const View& view = m_views[rainView >= 0 ? uint32_t(rainView) : 0u];
-  if (m_materials[kSky] != nullptr) drawSky(scene, view);
-  if (m_materials[kSun] != nullptr) drawSun(scene, view, viewProjection);
-  if (m_materials[kRain] != nullptr && rainView >= 0 && view.rain && rainShows(wetness, forcedRain))
+  if (m_materials[kSky].ready()) drawSky(scene, view);
+  if (m_materials[kSun].ready()) drawSun(scene, view, viewProjection);
+  if (m_materials[kRain].ready() && rainView >= 0 && view.rain && rainShows(wetness, forcedRain))
     drawRain(scene, view, viewProjection);
 }
 
@@ -250,9 +215,9 @@ void EnvironmentRenderer::drawSky(const SceneView& scene, const View& view) {
   const KtRenderPipelineCamera& camera = *scene.camera;
   KtVector4 constants[kSkyConstants];
   skyConstants(view.sky, camera.projection.col[0].x, camera.projection.col[1].y, scene.aspect, scene.mainLight, constants);
-  m_materials[kSky]->bind();
-  for (uint32_t i = 0; i < kSkyConstants; ++i) setVS(*m_device, m_skyParameters[i], &constants[i], 1);
-  setVS(*m_device, m_skyParameters[kSkyConstants], &camera.world, 4);
+  (void)m_materials[kSky].bind(*m_device);
+  for (uint32_t i = 0; i < kSkyConstants; ++i) EffectMaterial::set(*m_device, m_skyParameters[i], &constants[i], 1);
+  EffectMaterial::set(*m_device, m_skyParameters[kSkyConstants], &camera.world, 4);
   // three or more players each see a small view: the half grid is enough
   m_counts.halfGrid = m_frameLocalPlayers >= 3;
   const SimpleMesh* grid = m_counts.halfGrid ? m_skyHalf : m_sky;
@@ -263,11 +228,11 @@ void EnvironmentRenderer::drawSky(const SceneView& scene, const View& view) {
 void EnvironmentRenderer::drawSun(const SceneView& scene, const View& view, const KtMatrix4& viewProjection) {
   KtVector4 corners[4];
   sunCorners(sunDirection(view.sky.sunElevation, scene.mainLight), view.sky.sunSize, corners);
-  m_materials[kSun]->bind();
-  for (uint32_t i = 0; i < 4; ++i) setVS(*m_device, m_sunParameters[i], &corners[i], 1);
-  setVS(*m_device, m_sunParameters[4], &viewProjection, 4);
-  setVS(*m_device, m_sunParameters[5], &scene.camera->world.col[3], 1);
-  if (m_sunParameters[6] >= 0) (void)m_device->setPSConstant(m_sunParameters[6], &view.sky.sunColour, 1);
+  (void)m_materials[kSun].bind(*m_device);
+  for (uint32_t i = 0; i < 4; ++i) EffectMaterial::set(*m_device, m_sunParameters[i], &corners[i], 1);
+  EffectMaterial::set(*m_device, m_sunParameters[4], &viewProjection, 4);
+  EffectMaterial::set(*m_device, m_sunParameters[5], &scene.camera->world.col[3], 1);
+  EffectMaterial::set(*m_device, m_sunParameters[6], &view.sky.sunColour, 1, 1);
   m_quad->draw(m_quad->indexCount());
   ++m_counts.sun;
 }
@@ -300,13 +265,13 @@ void EnvironmentRenderer::drawRain(const SceneView& scene, const View& view, con
   const KtVector4 kart = view.kart.col[3];
   KtVector4 right = scene.camera->world.col[0];
   right.w = scene.time;
-  m_materials[kRain]->bind();
-  setVS(*m_device, m_rainParameters[1], &direction, 1);
-  setVS(*m_device, m_rainParameters[2], &parameters, 1);
-  setVS(*m_device, m_rainParameters[3], &kart, 1);
-  setVS(*m_device, m_rainParameters[4], &angle, 1);
-  setVS(*m_device, m_rainParameters[5], &viewProjection, 4);
-  setVS(*m_device, m_rainParameters[6], &right, 1);
+  (void)m_materials[kRain].bind(*m_device);
+  EffectMaterial::set(*m_device, m_rainParameters[1], &direction, 1);
+  EffectMaterial::set(*m_device, m_rainParameters[2], &parameters, 1);
+  EffectMaterial::set(*m_device, m_rainParameters[3], &kart, 1);
+  EffectMaterial::set(*m_device, m_rainParameters[4], &angle, 1);
+  EffectMaterial::set(*m_device, m_rainParameters[5], &viewProjection, 4);
+  EffectMaterial::set(*m_device, m_rainParameters[6], &right, 1);
   for (int32_t z = -1; z <= 1; ++z) {
     for (int32_t x = -1; x <= 1; ++x) {
       const KtVector4 at = {kart.x + float(x) * e, kart.y - 0.3f * h, kart.z + float(z) * e, 1.0f};
@@ -315,7 +280,7 @@ void EnvironmentRenderer::drawRain(const SceneView& scene, const View& view, con
       // the cell's box: its corner on the cell grid, its floor just below the kart
       KtMatrix4 model;
       model.col[3] = {std::round(at.x / e - 0.4999971f) * e, at.y, std::round(at.z / e - 0.4999971f) * e, 1.0f};
-      setVS(*m_device, m_rainParameters[0], &model, 4);
+      EffectMaterial::set(*m_device, m_rainParameters[0], &model, 4);
       m_rainMesh->draw(count);
       ++m_counts.rain;
       m_counts.rainIndices += count / 3 * 3;

@@ -77,7 +77,8 @@ void EnvironmentSystem::drawInPass(KtGfx* device, const KtMatrix4& viewProjectio
     }
   }
   if (!r->materialsReady && !m_materialsFailed) {
-    m_materialsFailed = r->createMaterialsFromFiles() != 0;
+    KtRnResourceRegistry* registry = m_rendererModule != nullptr ? m_rendererModule->getResourceRegistry() : nullptr;
+    m_materialsFailed = registry == nullptr || r->createMaterials(*registry) != 0;
     if (!m_materialsFailed) KtLog::outputArgs("GAME", "EnvironmentSystem: sky, sun and rain materials made\n");
   }
   EnvironmentRenderer::SceneView scene;

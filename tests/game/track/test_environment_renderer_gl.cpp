@@ -1,6 +1,6 @@
 // The sky, sun and rain drawn through the real graphics device (ES 3 and ES 2) with the sample
 // data's plain environment shaders, read back from the view.
-#include "sample_shaders.h"
+#include "effect_materials_fixture.h"
 #include "track_space_fixture.h"
 
 #include "gfx/gfx_fixture.h"
@@ -44,13 +44,9 @@ protected:
     useScreen();
     renderer.setDevice(device, 2, kSize, kSize);
     ASSERT_EQ(renderer.initialise(), 0) << log.text();
-    std::string texts[6];
-    const char* names[6] = {"env_sky.vsh", "env_sky.fsh", "env_sun.vsh", "env_sun.fsh", "env_rain.vsh", "env_rain.fsh"};
-    PlainMaterial::Source sources[EnvironmentRenderer::kMaterialCount];
-    for (uint32_t i = 0; i < 6; ++i) texts[i] = sampleShader(names[i]);
-    for (uint32_t m = 0; m < EnvironmentRenderer::kMaterialCount; ++m)
-      sources[m] = {texts[2 * m].c_str(), uint32_t(texts[2 * m].size()), texts[2 * m + 1].c_str(), uint32_t(texts[2 * m + 1].size())};
-    ASSERT_EQ(renderer.createMaterials(sources), 0) << log.text();
+    materials.open(device);
+    ASSERT_FALSE(HasFatalFailure()) << log.text();
+    ASSERT_EQ(renderer.useMaterials(*materials.registry), 0) << log.text();
     ASSERT_TRUE(renderer.materialsReady);
     // a blue zenith over a red horizon, no haze or sun spot; a yellow sun 40 degrees up ahead
     sky.upperColour = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -69,6 +65,7 @@ protected:
     renderer.freeRainMeshes();
     renderer.releaseMaterials();
     renderer.release();
+    materials.close();
     close();
   }
 
@@ -95,6 +92,7 @@ protected:
   }
 
   KtCaptureLog log;
+  EffectMaterials materials;
   EnvironmentRenderer renderer{nullptr};
   SkyValues sky;
   EnvironmentRenderer::SceneView scene;
@@ -137,6 +135,16 @@ TEST_P(EnvironmentOnScreen, TheSunShowsWhereItsElevationAndTheMainLightPutIt) {
   for (int32_t y = 0; y < kSize; y += 2)
     for (int32_t x = 0; x < kSize; x += 2) yellow += at(rgba, x, y).g > 150;
   EXPECT_EQ(yellow, 0);
+}
+
+TEST_P(EnvironmentOnScreen, ARegistryWithoutThePacksMaterialsDrawsNothing) {
+  materials.registry->releaseAll();
+  EXPECT_EQ(renderer.useMaterials(*materials.registry), KtErr::kMissingObject);
+  EXPECT_FALSE(renderer.materialsReady);
+  EXPECT_NE(log.text().find("no env_sky material"), std::string::npos) << log.text();
+  const std::vector<uint8_t> rgba = draw(makeCamera("camera0", {0, 0, 0, 1}, 40.0f));
+  EXPECT_EQ(renderer.drawCounts().sky + renderer.drawCounts().sun, 0u);
+  EXPECT_EQ(at(rgba, kSize / 2, kSize / 2).r + at(rgba, kSize / 2, kSize / 2).b, 0);
 }
 
 TEST_P(EnvironmentOnScreen, ALowTierDeviceBuildsASkyGridOfACellPer32Pixels) {
