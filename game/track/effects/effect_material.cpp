@@ -6,6 +6,7 @@
 #include "base/text/kt_hash.h"
 #include "gfx/kt_gfx.h"
 #include "render/kt_render_command_player.h"
+#include "render/kt_rn_render_commands.h"
 #include "render/kt_rn_resource_pack.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/resources/kt_rn_material_resources.h"
@@ -65,6 +66,15 @@ KtErrorCode EffectMaterial::bind(KtGfx& device) const {
   KtRenderCommandPlayer player;
   KtRenderCommandState state;
   return player.run(&device, blocks[0].buffer, state);
+}
+
+bool EffectMaterial::record(KtRnRenderCommandWriter& w) const {
+  const KtRnCommandBlock* blocks = m_material != nullptr ? m_material->getParameterBlock().blocks.load() : nullptr;
+  return blocks != nullptr && w.put(KtRnRenderOp::kCall, blocks[0].buffer.data, blocks[0].buffer.size);
+}
+
+bool EffectMaterial::record(KtRnRenderCommandWriter& w, int32_t location, const void* data, uint32_t registers, uint32_t stage) {
+  return location < 0 || w.putConstants(stage == 0, uint32_t(location), data, registers);
 }
 
 void EffectMaterial::set(KtGfx& device, int32_t location, const void* data, uint32_t registers, uint32_t stage) {

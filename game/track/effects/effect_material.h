@@ -12,6 +12,7 @@ class KtGfx;
 class KtIAllocPool;
 class KtRnMaterialResource;
 class KtRnResourceRegistry;
+struct KtRnRenderCommandWriter;
 
 class EffectMaterial {
 public:
@@ -40,6 +41,11 @@ public:
   int32_t location(const char* name, uint32_t stage = 0) const;
   // Plays the material's list: the technique's shaders, states and the material's constants.
   [[nodiscard]] KtErrorCode bind(KtGfx& device) const;
+  // The same as commands into w (a call of the material's list); false when it does not fit or
+  // there is no list.
+  bool record(KtRnRenderCommandWriter& w) const;
+  // registers vec4s at a location found above into w; true (nothing written) for -1.
+  static bool record(KtRnRenderCommandWriter& w, int32_t location, const void* data, uint32_t registers, uint32_t stage = 0);
   // registers vec4s at a location found above; nothing for -1.
   static void set(KtGfx& device, int32_t location, const void* data, uint32_t registers, uint32_t stage = 0);
 

@@ -6,6 +6,7 @@
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_vector4.h"
 #include "render/kt_rn_services.h"
+#include "render/kt_rn_visibility.h"
 #include "track/effects/effect_material.h"
 #include "track/environment/rain_cells.h"
 #include "track/environment/rendering_values.h"
@@ -18,6 +19,8 @@ class KtGfx;
 class KtRenderPipeline;
 class KtRnResourceRegistry;
 class SimpleMesh;
+struct KtRnRenderCommandWriter;
+struct KtRnSceneSCB;
 class TrackSpace;
 struct KtRenderPipelineCamera;
 
@@ -79,8 +82,18 @@ public:
   // The slots this renderer adds to the base's.
   virtual void beginFrame() { m_frameLocalPlayers = localPlayerCount; }
   virtual void preRender();
-  // Sky, then sun, then rain into the current pass, with its view-projection.
+  // Sky, then sun, then rain into the current pass, with its view-projection: their draw items
+  // go to the renderer's own two lists (sky and sun, then rain), sorted by key and played.
   virtual void render(const SceneView& scene, const KtMatrix4& viewProjection);
+
+  // The draw items of a scene: the sky and the sun (groups 144 and 244) into skyList, the rain's
+  // cells (group 0) into rainList, each keyed by the record's sort mode at depth 2.0 in layer 1,
+  // its commands placed in the record's command buffer (an item whose commands do not fit is
+  // left empty; a full list ends that list's items).
+  static constexpr uint32_t kListItems = 16;
+  static constexpr uint32_t kBlockBytes = 2048;
+  void submit(const SceneView& scene, const KtMatrix4& viewProjection, KtRnDrawItemList& skyList,
+              KtRnDrawItemList& rainList, const KtRnSceneRecord& record);
 
   // The device the meshes and materials go to, its tier and back-buffer size (the grid's).
   void setDevice(KtGfx* device, int32_t tier, uint32_t width, uint32_t height);
@@ -174,9 +187,13 @@ private:
     float speed = 0.0f;
     bool rain = false;
   };
-  void drawSky(const SceneView& scene, const View& view);
-  void drawSun(const SceneView& scene, const View& view, const KtMatrix4& viewProjection);
-  void drawRain(const SceneView& scene, const View& view, const KtMatrix4& viewProjection);
+  void writeSky(const SceneView& scene, const View& view, KtRnDrawItemList& list, const KtRnSceneRecord& record);
+  void writeSun(const SceneView& scene, const View& view, const KtMatrix4& viewProjection, KtRnDrawItemList& list,
+                const KtRnSceneRecord& record);
+  void writeRain(const SceneView& scene, const View& view, const KtMatrix4& viewProjection, KtRnDrawItemList& list,
+                 const KtRnSceneRecord& record);
+  static bool emit(KtRnDrawItemList& list, const KtRnSceneRecord& record, uint16_t group, KtRnRenderCommandWriter& w,
+                   bool written);
   [[nodiscard]] KtErrorCode createRainMesh();
   template <class T>
   void destroy(T*& object);
@@ -196,6 +213,10 @@ private:
   int32_t m_sunParameters[7] = {};                  // p1 to p4, g_viewProjection, g_cameraPosition; sunColour
   int32_t m_rainParameters[7] = {};  // g_instanceModel, m_direction, m_rainParameters, m_kartPosition, m_rainAngle, g_viewProjection, g_cameraRight
   View m_views[kViews];
+  // render's own lists and command memory
+  KtRnDrawItem m_items[2][kListItems] = {};
+  KtRnDrawItemList m_lists[2];
+  KtRnSceneSCB* m_commands = nullptr;
   uint32_t m_frameLocalPlayers = 1;
   RainSettings m_rain;
   RainCells m_cells;

@@ -9,7 +9,12 @@
 #include "gamevalues/game_value_database.h"
 #include "gfx/kt_gfx.h"
 #include "gfx/kt_gfx_types.h"
+#include "render/kt_draw_item.h"
 #include "render/kt_render_pipeline.h"
+#include "render/kt_rn_draw_item_sort.h"
+#include "render/kt_rn_render_commands.h"
+#include "render/kt_rn_scene_draw_record.h"
+#include "render/kt_rn_visibility_job.h"
 #include "track/environment/environment_system.h"
 #include "track/environment/simple_mesh.h"
 
@@ -17,6 +22,8 @@
 #include <cmath>
 
 namespace {
+
+constexpr uint32_t kCommandBytes = 16384;  // room for render's eleven items at most
 
 const char* const kSkyParameters[EnvironmentRenderer::kSkyConstants + 1] = {
     "rectangles", "backgrColour", "darkspotColour", "hazeSunColour",  "hazeOppColour",  "angles",
@@ -62,6 +69,8 @@ EnvironmentRenderer::EnvironmentRenderer(const KtRenderPipeline* pipeline, Envir
 }
 
 EnvironmentRenderer::~EnvironmentRenderer() {
+  if (m_commands != nullptr) ktPoolFree(m_allocator, m_commands->block);
+  destroy(m_commands);
   freeRainMeshes();
   releaseMaterials();
   release();
@@ -202,39 +211,97 @@ void EnvironmentRenderer::setSkyValues(uint32_t view, const SkyValues& sky) {
 void EnvironmentRenderer::render(const SceneView& scene, const KtMatrix4& viewProjection) {
   m_counts = DrawCounts{};
   if (!materialsReady || m_device == nullptr || scene.camera == nullptr || !isInitialised()) return;
+  if (m_commands == nullptr) {
+    m_commands = ktPoolNew<KtRnSceneSCB>(m_allocator);
+    uint8_t* block = m_commands != nullptr ? static_cast<uint8_t*>(m_allocator->allocateAligned(kCommandBytes, 16)) : nullptr;
+    if (block == nullptr) {
+      KtLog::outputArgs("GAME", "EnvironmentRenderer: no room for the draw commands; nothing is drawn\n");
+      destroy(m_commands);
+      materialsReady = false;
+      return;
+    }
+    m_commands->block = block;
+    m_commands->capacity = kCommandBytes;
+  }
+  m_commands->offset.store(0, std::memory_order_relaxed);
+  for (uint32_t l = 0; l < 2; ++l) {
+    m_lists[l].items = m_items[l];
+    m_lists[l].capacity = kListItems;
+    m_lists[l].countAddress = &m_lists[l].count;
+    m_lists[l].count.store(0, std::memory_order_relaxed);
+  }
+  KtRnSceneRecord record;
+  record.scb = m_commands;
+  submit(scene, viewProjection, m_lists[0], m_lists[1], record);
+  // the sky and sun first, then the rain over them and the scene
+  KtRnDrawItem scratch[kListItems];
+  for (KtRnDrawItemList& list : m_lists) {
+    KtRnSceneDrawRecord draw;
+    draw.device = m_device;
+    draw.lists = list.items;
+    draw.listCount = list.size();
+    KtRnDrawItemSort::sort(list.items, draw.listCount, scratch, kListItems);
+    draw.execute();
+  }
+}
+
+void EnvironmentRenderer::submit(const SceneView& scene, const KtMatrix4& viewProjection, KtRnDrawItemList& skyList,
+                                 KtRnDrawItemList& rainList, const KtRnSceneRecord& record) {
+  if (!materialsReady || scene.camera == nullptr || !isInitialised()) return;
   // the camera's name ends in its view's digit ("camera0"); one past the slots gets no rain
   const int32_t rainView = rainViewIndex(scene.camera->name.c_str());
   const View& view = m_views[rainView >= 0 ? uint32_t(rainView) : 0u];
-  if (m_materials[kSky].ready()) drawSky(scene, view);
-  if (m_materials[kSun].ready()) drawSun(scene, view, viewProjection);
+  if (m_materials[kSky].ready()) writeSky(scene, view, skyList, record);
+  if (m_materials[kSun].ready()) writeSun(scene, view, viewProjection, skyList, record);
   if (m_materials[kRain].ready() && rainView >= 0 && view.rain && rainShows(wetness, forcedRain))
-    drawRain(scene, view, viewProjection);
+    writeRain(scene, view, viewProjection, rainList, record);
 }
 
-void EnvironmentRenderer::drawSky(const SceneView& scene, const View& view) {
+bool EnvironmentRenderer::emit(KtRnDrawItemList& list, const KtRnSceneRecord& record, uint16_t group,
+                               KtRnRenderCommandWriter& w, bool written) {
+  if (list.size() >= list.capacity) return false;
+  KtRnDrawItem item{};
+  KtDrawSortDesc key;
+  key.mode = record.sortMode;
+  key.depth = 2.0f;
+  key.group = group;
+  key.layer = 1;
+  KtDrawItem::setSortKey(item, key);
+  // commands that ran out of the local block leave the item empty, as a full command buffer does
+  if (written) KtRnVisibilityJob::placeBlock(item, record, w.base, w.end());
+  return list.append(item);
+}
+
+void EnvironmentRenderer::writeSky(const SceneView& scene, const View& view, KtRnDrawItemList& list,
+                                   const KtRnSceneRecord& record) {
   const KtRenderPipelineCamera& camera = *scene.camera;
   KtVector4 constants[kSkyConstants];
   skyConstants(view.sky, camera.projection.col[0].x, camera.projection.col[1].y, scene.aspect, scene.mainLight, constants);
-  (void)m_materials[kSky].bind(*m_device);
-  for (uint32_t i = 0; i < kSkyConstants; ++i) EffectMaterial::set(*m_device, m_skyParameters[i], &constants[i], 1);
-  EffectMaterial::set(*m_device, m_skyParameters[kSkyConstants], &camera.world, 4);
+  alignas(16) uint8_t block[kBlockBytes];
+  KtRnRenderCommandWriter w{block, 0, kBlockBytes};
+  bool written = m_materials[kSky].record(w);
+  for (uint32_t i = 0; i < kSkyConstants; ++i) written = written && EffectMaterial::record(w, m_skyParameters[i], &constants[i], 1);
+  written = written && EffectMaterial::record(w, m_skyParameters[kSkyConstants], &camera.world, 4);
   // three or more players each see a small view: the half grid is enough
   m_counts.halfGrid = m_frameLocalPlayers >= 3;
   const SimpleMesh* grid = m_counts.halfGrid ? m_skyHalf : m_sky;
-  grid->draw(grid->indexCount());
-  ++m_counts.sky;
+  written = written && grid->record(w, grid->indexCount());
+  if (emit(list, record, 144, w, written)) ++m_counts.sky;
 }
 
-void EnvironmentRenderer::drawSun(const SceneView& scene, const View& view, const KtMatrix4& viewProjection) {
+void EnvironmentRenderer::writeSun(const SceneView& scene, const View& view, const KtMatrix4& viewProjection,
+                                   KtRnDrawItemList& list, const KtRnSceneRecord& record) {
   KtVector4 corners[4];
   sunCorners(sunDirection(view.sky.sunElevation, scene.mainLight), view.sky.sunSize, corners);
-  (void)m_materials[kSun].bind(*m_device);
-  for (uint32_t i = 0; i < 4; ++i) EffectMaterial::set(*m_device, m_sunParameters[i], &corners[i], 1);
-  EffectMaterial::set(*m_device, m_sunParameters[4], &viewProjection, 4);
-  EffectMaterial::set(*m_device, m_sunParameters[5], &scene.camera->world.col[3], 1);
-  EffectMaterial::set(*m_device, m_sunParameters[6], &view.sky.sunColour, 1, 1);
-  m_quad->draw(m_quad->indexCount());
-  ++m_counts.sun;
+  alignas(16) uint8_t block[kBlockBytes];
+  KtRnRenderCommandWriter w{block, 0, kBlockBytes};
+  bool written = m_materials[kSun].record(w);
+  for (uint32_t i = 0; i < 4; ++i) written = written && EffectMaterial::record(w, m_sunParameters[i], &corners[i], 1);
+  written = written && EffectMaterial::record(w, m_sunParameters[4], &viewProjection, 4);
+  written = written && EffectMaterial::record(w, m_sunParameters[5], &scene.camera->world.col[3], 1);
+  written = written && EffectMaterial::record(w, m_sunParameters[6], &view.sky.sunColour, 1, 1);
+  written = written && m_quad->record(w, m_quad->indexCount());
+  if (emit(list, record, 244, w, written)) ++m_counts.sun;
 }
 
 bool EnvironmentRenderer::sunInView(const SceneView& scene, const KtMatrix4& viewProjection, uint32_t view, float& across,
@@ -250,7 +317,8 @@ bool EnvironmentRenderer::sunInView(const SceneView& scene, const KtMatrix4& vie
   return true;
 }
 
-void EnvironmentRenderer::drawRain(const SceneView& scene, const View& view, const KtMatrix4& viewProjection) {
+void EnvironmentRenderer::writeRain(const SceneView& scene, const View& view, const KtMatrix4& viewProjection,
+                                    KtRnDrawItemList& list, const KtRnSceneRecord& record) {
   if (!m_rainReady) return;  // no cells: the track is not loaded
   if (m_rainMesh == nullptr && (m_rainMeshFailed || createRainMesh() != 0)) return;
   const uint32_t count = rainIndexCount(m_rainMesh->indexCount(), wetness, forcedRain);
@@ -265,13 +333,15 @@ void EnvironmentRenderer::drawRain(const SceneView& scene, const View& view, con
   const KtVector4 kart = view.kart.col[3];
   KtVector4 right = scene.camera->world.col[0];
   right.w = scene.time;
-  (void)m_materials[kRain].bind(*m_device);
-  EffectMaterial::set(*m_device, m_rainParameters[1], &direction, 1);
-  EffectMaterial::set(*m_device, m_rainParameters[2], &parameters, 1);
-  EffectMaterial::set(*m_device, m_rainParameters[3], &kart, 1);
-  EffectMaterial::set(*m_device, m_rainParameters[4], &angle, 1);
-  EffectMaterial::set(*m_device, m_rainParameters[5], &viewProjection, 4);
-  EffectMaterial::set(*m_device, m_rainParameters[6], &right, 1);
+  // every cell's item carries the whole draw: items are sorted and may be played apart
+  alignas(16) uint8_t block[kBlockBytes];
+  KtRnRenderCommandWriter shared{block, 0, kBlockBytes};
+  bool written = m_materials[kRain].record(shared) && EffectMaterial::record(shared, m_rainParameters[1], &direction, 1) &&
+                 EffectMaterial::record(shared, m_rainParameters[2], &parameters, 1) &&
+                 EffectMaterial::record(shared, m_rainParameters[3], &kart, 1) &&
+                 EffectMaterial::record(shared, m_rainParameters[4], &angle, 1) &&
+                 EffectMaterial::record(shared, m_rainParameters[5], &viewProjection, 4) &&
+                 EffectMaterial::record(shared, m_rainParameters[6], &right, 1);
   for (int32_t z = -1; z <= 1; ++z) {
     for (int32_t x = -1; x <= 1; ++x) {
       const KtVector4 at = {kart.x + float(x) * e, kart.y - 0.3f * h, kart.z + float(z) * e, 1.0f};
@@ -280,8 +350,9 @@ void EnvironmentRenderer::drawRain(const SceneView& scene, const View& view, con
       // the cell's box: its corner on the cell grid, its floor just below the kart
       KtMatrix4 model;
       model.col[3] = {std::round(at.x / e - 0.4999971f) * e, at.y, std::round(at.z / e - 0.4999971f) * e, 1.0f};
-      EffectMaterial::set(*m_device, m_rainParameters[0], &model, 4);
-      m_rainMesh->draw(count);
+      KtRnRenderCommandWriter w = shared;
+      const bool cellWritten = written && EffectMaterial::record(w, m_rainParameters[0], &model, 4) && m_rainMesh->record(w, count);
+      if (!emit(list, record, 0, w, cellWritten)) return;
       ++m_counts.rain;
       m_counts.rainIndices += count / 3 * 3;
     }

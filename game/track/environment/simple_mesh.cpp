@@ -3,6 +3,7 @@
 #include "base/time/kt_random.h"
 #include "gfx/kt_gfx.h"
 #include "gfx/kt_gfx_types.h"
+#include "render/kt_rn_render_commands.h"
 
 KtErrorCode SimpleMeshData::reset(uint32_t vertexCount, uint32_t indexCount) {
   KT_FAIL_IF(vertexCount > 0x10000u, KtErr::kOutOfRange, "simple mesh: %u vertices do not fit 16-bit indices", vertexCount);
@@ -126,6 +127,11 @@ KtErrorCode SimpleMesh::create(const void* vertices, uint32_t vertexBytes, uint3
 KtErrorCode SimpleMesh::create(const SimpleMeshData& data) {
   return create(data.vertices.begin(), data.vertices.count() * uint32_t(sizeof(float)), SimpleMeshData::kStride,
                 data.indices.begin(), data.indices.count());
+}
+
+bool SimpleMesh::record(KtRnRenderCommandWriter& w, uint32_t count) const {
+  if (m_vertices == nullptr || count < 3) return true;
+  return w.putIndexedDraw(m_vertices, m_stride, m_indices, (count < m_indexCount ? count : m_indexCount) / 3);
 }
 
 void SimpleMesh::draw(uint32_t count) const {

@@ -11,6 +11,7 @@
 class KtGfx;
 class KtGfxIndexBuffer;
 class KtGfxVertexBuffer;
+struct KtRnRenderCommandWriter;
 
 struct SimpleMeshData {
   explicit SimpleMeshData(KtIAllocPool* pool) : vertices(pool), indices(pool) {}
@@ -56,6 +57,9 @@ public:
   // Binds the buffers and draws the whole triangles within the first count indices; nothing
   // for fewer than three.
   void draw(uint32_t count) const;
+  // The same draw as commands into w; false when they do not fit (nothing is written for fewer
+  // than three indices or no buffers).
+  bool record(KtRnRenderCommandWriter& w, uint32_t count) const;
   uint32_t indexCount() const { return m_indexCount; }
   uint32_t stride() const { return m_stride; }
 

@@ -4,6 +4,7 @@
 #include "track_space_fixture.h"
 
 #include "gfx/gfx_fixture.h"
+#include "render/kt_draw_item.h"
 #include "render/kt_render_pipeline.h"
 #include "support/kt_capture_log.h"
 #include "track/environment/environment_renderer.h"
@@ -240,6 +241,56 @@ TEST_P(RainOnScreen, RainFallsOnceItIsWetAndItsIndicesFollowTheWetness) {
     EXPECT_EQ(renderer.drawCounts().rain != 0 ? renderer.drawCounts().rainIndices / renderer.drawCounts().rain : 0u, c.indices)
         << c.wetness << (c.forced ? " forced" : "");
   }
+}
+
+TEST_P(RainOnScreen, ItemsCarryTheirKeysAndAFullListOrCommandBufferLosesThem) {
+  renderer.wetness = 1.0f;
+  std::vector<uint8_t> memory(16384);
+  KtRnSceneSCB commands;
+  commands.block = memory.data();
+  commands.capacity = uint32_t(memory.size());
+  KtRnDrawItem items[2][EnvironmentRenderer::kListItems] = {};
+  KtRnDrawItemList lists[2];
+  for (uint32_t l = 0; l < 2; ++l) {
+    lists[l].items = items[l];
+    lists[l].capacity = EnvironmentRenderer::kListItems;
+    lists[l].countAddress = &lists[l].count;
+  }
+  KtRnSceneRecord record;
+  record.scb = &commands;
+  record.sortMode = 2;
+  EnvironmentRenderer::SceneView view = scene;
+  view.camera = &camera;
+  renderer.submit(view, viewProjectionOf(camera), lists[0], lists[1], record);
+  auto keyOf = [](uint16_t group) {
+    KtDrawSortDesc d;
+    d.mode = 2;
+    d.depth = 2.0f;
+    d.group = group;
+    d.layer = 1;
+    return KtDrawItem::sortKey(d);
+  };
+  ASSERT_EQ(lists[0].size(), 2u);
+  EXPECT_EQ(items[0][0].key(), keyOf(144)) << "the sky";
+  EXPECT_EQ(items[0][1].key(), keyOf(244)) << "the sun";
+  EXPECT_EQ(items[0][0].keyLow, 512u) << "depth 2.0 front to back";
+  ASSERT_GE(lists[1].size(), 3u);
+  for (uint32_t i = 0; i < lists[1].size(); ++i) EXPECT_EQ(items[1][i].key(), keyOf(0)) << i;
+  for (uint32_t l = 0; l < 2; ++l)
+    for (uint32_t i = 0; i < lists[l].size(); ++i) {
+      const auto* at = static_cast<const uint8_t*>(items[l][i].commands);
+      EXPECT_TRUE(at >= memory.data() && at + items[l][i].size <= memory.data() + memory.size()) << l << " " << i;
+    }
+  // a list of one keeps the sky alone; a command buffer without room leaves the item empty
+  for (KtRnDrawItemList& list : lists) list.count.store(0);
+  lists[0].capacity = 1;
+  commands.capacity = 64;
+  commands.offset.store(0);
+  renderer.submit(view, viewProjectionOf(camera), lists[0], lists[1], record);
+  ASSERT_EQ(lists[0].size(), 1u);
+  EXPECT_EQ(items[0][0].key(), keyOf(144));
+  EXPECT_EQ(items[0][0].commands, nullptr);
+  EXPECT_EQ(items[0][0].size, 0u);
 }
 
 TEST_P(RainOnScreen, ViewsPastTheFourSlotsAndFlaglessViewsGetNoRain) {
