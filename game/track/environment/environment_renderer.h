@@ -54,6 +54,7 @@ public:
     float aspect = 1.0f;
     KtVector4 mainLight = {0.0f, -1.0f, 0.0f, 0.0f};
     float time = 0.0f;  // seconds, for the falling drops
+    const char* viewport = nullptr;  // its name picks the view whose sky it shows (null: the first)
   };
   // Draws and indices of the last render, for logs and tests.
   struct DrawCounts {

@@ -251,8 +251,10 @@ void EnvironmentRenderer::submit(const SceneView& scene, const KtMatrix4& viewPr
   // the camera's name ends in its view's digit ("camera0"); one past the slots gets no rain
   const int32_t rainView = rainViewIndex(scene.camera->name.c_str());
   const View& view = m_views[rainView >= 0 ? uint32_t(rainView) : 0u];
-  if (m_materials[kSky].ready()) writeSky(scene, view, skyList, record);
-  if (m_materials[kSun].ready()) writeSun(scene, view, viewProjection, skyList, record);
+  // the sky and the sun are the split screen's: its viewport names the player
+  const View& skyView = m_views[viewportPlayerIndex(scene.viewport)];
+  if (m_materials[kSky].ready()) writeSky(scene, skyView, skyList, record);
+  if (m_materials[kSun].ready()) writeSun(scene, skyView, viewProjection, skyList, record);
   if (m_materials[kRain].ready() && rainView >= 0 && view.rain && rainShows(wetness, forcedRain))
     writeRain(scene, view, viewProjection, rainList, record);
 }

@@ -158,6 +158,23 @@ TEST_P(EnvironmentOnScreen, ALowTierDeviceBuildsASkyGridOfACellPer32Pixels) {
   EXPECT_TRUE(log.contains("sky grid 45 x 50, half grid 22 x 25")) << log.text();
 }
 
+TEST_P(EnvironmentOnScreen, TheViewportsNamePicksThePlayersSky) {
+  SkyValues green = sky;
+  green.upperColour = {0.0f, 1.0f, 0.0f, 1.0f};
+  green.backgroundColour = {0.0f, 1.0f, 0.0f, 1.0f};
+  renderer.setSkyValues(2, green);
+  const KtRenderPipelineCamera camera = makeCamera("camera0", {0, 0, 0, 1}, 40.0f, 90.0f);
+  const struct {
+    const char* viewport;
+    bool green;
+  } cases[] = {{"main_lower_left", true}, {"main_lower", false}, {"full", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    scene.viewport = c.viewport;
+    const KtGfxTestColour middle = at(draw(camera), kSize / 2, kSize / 2);
+    EXPECT_EQ(middle.g > 200, c.green) << (c.viewport ? c.viewport : "none") << " " << middle;
+  }
+}
+
 TEST_P(EnvironmentOnScreen, ThreeLocalPlayersUseTheHalfGrid) {
   const KtRenderPipelineCamera camera = makeCamera("camera0", {0, 0, 0, 1}, 40.0f, 90.0f);
   renderer.localPlayerCount = 3;
