@@ -59,6 +59,16 @@ int32_t EffectMaterial::location(const char* name, uint32_t stage) const {
   return index >= 0 && uint32_t(index) < table.count ? table.slots[index] : -1;
 }
 
+uint32_t EffectMaterial::layerMask() const {
+  const KtRnMaterialTypeResource* type = m_material != nullptr ? m_material->getMaterialType() : nullptr;
+  return type != nullptr && type->getTechniqueCount() != 0 ? type->getTechnique(0).layerBit : 0u;
+}
+
+uint32_t EffectMaterial::transparentLayerMask() const {
+  const KtRnMaterialTypeResource* type = m_material != nullptr ? m_material->getMaterialType() : nullptr;
+  return type != nullptr ? type->getTransparentLayerMask() : 0u;
+}
+
 KtErrorCode EffectMaterial::bind(KtGfx& device) const {
   KT_FAIL_IF(m_material == nullptr, KtErr::kMissingObject, "effects: no material to bind");
   const KtRnCommandBlock* blocks = m_material->getParameterBlock().blocks.load();

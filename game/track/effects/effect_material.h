@@ -39,6 +39,10 @@ public:
   // The parameter's location in the first technique's vertex (stage 0) or pixel (stage 1)
   // shader, by the type's parameter table; -1 when the type or the shader has none.
   int32_t location(const char* name, uint32_t stage = 0) const;
+  // The first technique's layer bit, and the type's layers whose techniques blend (0 without a
+  // material).
+  uint32_t layerMask() const;
+  uint32_t transparentLayerMask() const;
   // Plays the material's list: the technique's shaders, states and the material's constants.
   [[nodiscard]] KtErrorCode bind(KtGfx& device) const;
   // The same as commands into w (a call of the material's list); false when it does not fit or

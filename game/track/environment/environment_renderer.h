@@ -43,7 +43,7 @@ struct RainSettings {
   void read();
 };
 
-class EnvironmentRenderer : public KtRnPlugin {
+class EnvironmentRenderer : public KtRnPlugin, public KtRnFrameParticipant {
 public:
   static constexpr uint32_t kViews = 4;
   enum Material : uint32_t { kSky, kSun, kRain, kMaterialCount };
@@ -87,10 +87,24 @@ public:
   // go to the renderer's own two lists (sky and sun, then rain), sorted by key and played.
   virtual void render(const SceneView& scene, const KtMatrix4& viewProjection);
 
+  // As a frame participant: the items of every scene of a view whose layers hold the materials'
+  // go into the scene's list, drawn relative to frameScene (its camera the scene's); the counts
+  // gather over the frame's views and start again after it.
+  void setViewCount(uint32_t, uint32_t) override {}
+  void submitVisibility(const KtRnVisibilityRequest& request) override;
+  void endFrame() override {
+    m_counts = DrawCounts{};
+    m_submitted = false;
+  }
+  // Whether this frame's scenes took items with their commands: render then has nothing left to draw.
+  bool submittedThisFrame() const { return m_submitted; }
+  SceneView frameScene;
+
   // The draw items of a scene: the sky and the sun (groups 144 and 244) into skyList, the rain's
   // cells (group 0) into rainList, each keyed by the record's sort mode at depth 2.0 in layer 1,
   // its commands placed in the record's command buffer (an item whose commands do not fit is
-  // left empty; a full list ends that list's items).
+  // left empty; a full list ends that list's items). A material is drawn only in scenes whose
+  // layer mask holds its layer, and sorts as inverted where its layer there blends.
   static constexpr uint32_t kListItems = 16;
   static constexpr uint32_t kBlockBytes = 2048;
   void submit(const SceneView& scene, const KtMatrix4& viewProjection, KtRnDrawItemList& skyList,
@@ -193,8 +207,8 @@ private:
                 const KtRnSceneRecord& record);
   void writeRain(const SceneView& scene, const View& view, const KtMatrix4& viewProjection, KtRnDrawItemList& list,
                  const KtRnSceneRecord& record);
-  static bool emit(KtRnDrawItemList& list, const KtRnSceneRecord& record, uint16_t group, KtRnRenderCommandWriter& w,
-                   bool written);
+  bool emit(KtRnDrawItemList& list, const KtRnSceneRecord& record, uint16_t group, bool inverted,
+                   KtRnRenderCommandWriter& w, bool written);
   [[nodiscard]] KtErrorCode createRainMesh();
   template <class T>
   void destroy(T*& object);
@@ -218,6 +232,8 @@ private:
   KtRnDrawItem m_items[2][kListItems] = {};
   KtRnDrawItemList m_lists[2];
   KtRnSceneSCB* m_commands = nullptr;
+  bool m_submitted = false;
+  uint32_t m_placedItems = 0;  // items given command memory, ever
   uint32_t m_frameLocalPlayers = 1;
   RainSettings m_rain;
   RainCells m_cells;

@@ -232,6 +232,7 @@ void EnvironmentRenderer::render(const SceneView& scene, const KtMatrix4& viewPr
   }
   KtRnSceneRecord record;
   record.scb = m_commands;
+  record.layerMask = ~0u;  // every material's layer
   submit(scene, viewProjection, m_lists[0], m_lists[1], record);
   // the sky and sun first, then the rain over them and the scene
   KtRnDrawItem scratch[kListItems];
@@ -253,25 +254,45 @@ void EnvironmentRenderer::submit(const SceneView& scene, const KtMatrix4& viewPr
   const View& view = m_views[rainView >= 0 ? uint32_t(rainView) : 0u];
   // the sky and the sun are the split screen's: its viewport names the player
   const View& skyView = m_views[viewportPlayerIndex(scene.viewport)];
-  if (m_materials[kSky].ready()) writeSky(scene, skyView, skyList, record);
-  if (m_materials[kSun].ready()) writeSun(scene, skyView, viewProjection, skyList, record);
-  if (m_materials[kRain].ready() && rainView >= 0 && view.rain && rainShows(wetness, forcedRain))
+  auto inScene = [&record](const EffectMaterial& m) { return m.ready() && (m.layerMask() & record.layerMask) != 0; };
+  if (inScene(m_materials[kSky])) writeSky(scene, skyView, skyList, record);
+  if (inScene(m_materials[kSun])) writeSun(scene, skyView, viewProjection, skyList, record);
+  if (inScene(m_materials[kRain]) && rainView >= 0 && view.rain && rainShows(wetness, forcedRain))
     writeRain(scene, view, viewProjection, rainList, record);
 }
 
-bool EnvironmentRenderer::emit(KtRnDrawItemList& list, const KtRnSceneRecord& record, uint16_t group,
+void EnvironmentRenderer::submitVisibility(const KtRnVisibilityRequest& request) {
+  if (!materialsReady || !isInitialised() || request.view == nullptr || request.lists == nullptr ||
+      request.sceneRecords == nullptr || request.scenes == nullptr)
+    return;
+  const uint32_t before = m_placedItems;
+  for (uint32_t s = 0; s < request.sceneCount && s < request.sceneRecordCount; ++s) {
+    const KtRenderPipelineScene* pipelineScene = request.scenes[s];
+    if (request.lists[s] == nullptr || pipelineScene == nullptr || pipelineScene->camera == nullptr) continue;
+    SceneView scene = frameScene;
+    scene.camera = pipelineScene->camera;
+    submit(scene, request.view->viewProjection, *request.lists[s], *request.lists[s], request.sceneRecords[s]);
+  }
+  // scenes without command memory draw nothing: the pass draws the sky then
+  if (m_placedItems != before) m_submitted = true;
+}
+
+bool EnvironmentRenderer::emit(KtRnDrawItemList& list, const KtRnSceneRecord& record, uint16_t group, bool inverted,
                                KtRnRenderCommandWriter& w, bool written) {
   if (list.size() >= list.capacity) return false;
   KtRnDrawItem item{};
   KtDrawSortDesc key;
   key.mode = record.sortMode;
+  key.inverted = inverted ? 1 : 0;
   key.depth = 2.0f;
   key.group = group;
   key.layer = 1;
   KtDrawItem::setSortKey(item, key);
   // commands that ran out of the local block leave the item empty, as a full command buffer does
   if (written) KtRnVisibilityJob::placeBlock(item, record, w.base, w.end());
-  return list.append(item);
+  if (!list.append(item)) return false;
+  if (item.commands != nullptr) ++m_placedItems;
+  return true;
 }
 
 void EnvironmentRenderer::writeSky(const SceneView& scene, const View& view, KtRnDrawItemList& list,
@@ -288,7 +309,7 @@ void EnvironmentRenderer::writeSky(const SceneView& scene, const View& view, KtR
   m_counts.halfGrid = m_frameLocalPlayers >= 3;
   const SimpleMesh* grid = m_counts.halfGrid ? m_skyHalf : m_sky;
   written = written && grid->record(w, grid->indexCount());
-  if (emit(list, record, 144, w, written)) ++m_counts.sky;
+  if (emit(list, record, 144, (m_materials[kSky].transparentLayerMask() & record.layerMask) != 0, w, written)) ++m_counts.sky;
 }
 
 void EnvironmentRenderer::writeSun(const SceneView& scene, const View& view, const KtMatrix4& viewProjection,
@@ -303,7 +324,7 @@ void EnvironmentRenderer::writeSun(const SceneView& scene, const View& view, con
   written = written && EffectMaterial::record(w, m_sunParameters[5], &scene.camera->world.col[3], 1);
   written = written && EffectMaterial::record(w, m_sunParameters[6], &view.sky.sunColour, 1, 1);
   written = written && m_quad->record(w, m_quad->indexCount());
-  if (emit(list, record, 244, w, written)) ++m_counts.sun;
+  if (emit(list, record, 244, (m_materials[kSun].transparentLayerMask() & record.layerMask) != 0, w, written)) ++m_counts.sun;
 }
 
 bool EnvironmentRenderer::sunInView(const SceneView& scene, const KtMatrix4& viewProjection, uint32_t view, float& across,
@@ -338,6 +359,7 @@ void EnvironmentRenderer::writeRain(const SceneView& scene, const View& view, co
   // every cell's item carries the whole draw: items are sorted and may be played apart
   alignas(16) uint8_t block[kBlockBytes];
   KtRnRenderCommandWriter shared{block, 0, kBlockBytes};
+  const bool inverted = (m_materials[kRain].transparentLayerMask() & record.layerMask) != 0;
   bool written = m_materials[kRain].record(shared) && EffectMaterial::record(shared, m_rainParameters[1], &direction, 1) &&
                  EffectMaterial::record(shared, m_rainParameters[2], &parameters, 1) &&
                  EffectMaterial::record(shared, m_rainParameters[3], &kart, 1) &&
@@ -354,7 +376,7 @@ void EnvironmentRenderer::writeRain(const SceneView& scene, const View& view, co
       model.col[3] = {std::round(at.x / e - 0.4999971f) * e, at.y, std::round(at.z / e - 0.4999971f) * e, 1.0f};
       KtRnRenderCommandWriter w = shared;
       const bool cellWritten = written && EffectMaterial::record(w, m_rainParameters[0], &model, 4) && m_rainMesh->record(w, count);
-      if (!emit(list, record, 0, w, cellWritten)) return;
+      if (!emit(list, record, 0, inverted, w, cellWritten)) return;
       ++m_counts.rain;
       m_counts.rainIndices += count / 3 * 3;
     }

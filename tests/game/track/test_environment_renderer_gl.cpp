@@ -6,6 +6,8 @@
 #include "gfx/gfx_fixture.h"
 #include "render/kt_draw_item.h"
 #include "render/kt_render_pipeline.h"
+#include "render/kt_rn_draw_item_sort.h"
+#include "render/kt_rn_scene_draw_record.h"
 #include "support/kt_capture_log.h"
 #include "track/environment/environment_renderer.h"
 #include "track/track_space.h"
@@ -276,6 +278,7 @@ TEST_P(RainOnScreen, ItemsCarryTheirKeysAndAFullListOrCommandBufferLosesThem) {
   KtRnSceneRecord record;
   record.scb = &commands;
   record.sortMode = 2;
+  record.layerMask = ~0u;
   EnvironmentRenderer::SceneView view = scene;
   view.camera = &camera;
   renderer.submit(view, viewProjectionOf(camera), lists[0], lists[1], record);
@@ -308,6 +311,76 @@ TEST_P(RainOnScreen, ItemsCarryTheirKeysAndAFullListOrCommandBufferLosesThem) {
   EXPECT_EQ(items[0][0].key(), keyOf(144));
   EXPECT_EQ(items[0][0].commands, nullptr);
   EXPECT_EQ(items[0][0].size, 0u);
+}
+
+TEST_P(RainOnScreen, AsAFrameParticipantItsItemsGoToTheScenesOfItsLayerAndDrawThere) {
+  renderer.wetness = 1.0f;
+  std::vector<uint8_t> memory(16384);
+  KtRnSceneSCB commands;
+  commands.block = memory.data();
+  commands.capacity = uint32_t(memory.size());
+  KtRnDrawItem items[2][EnvironmentRenderer::kListItems] = {};
+  KtRnDrawItemList lists[2];
+  KtRnDrawItemList* listOf[2] = {&lists[0], &lists[1]};
+  KtRnSceneRecord records[2];
+  KtRenderPipelineCamera sceneCamera = camera;
+  KtRenderPipelineScene scenes[2];
+  KtRenderPipelineScene* sceneOf[2] = {&scenes[0], &scenes[1]};
+  for (uint32_t l = 0; l < 2; ++l) {
+    lists[l].items = items[l];
+    lists[l].capacity = EnvironmentRenderer::kListItems;
+    lists[l].countAddress = &lists[l].count;
+    records[l].scb = &commands;
+    scenes[l].camera = &sceneCamera;
+  }
+  // the first scene draws the materials' layer, the second another
+  records[0].layerMask = EffectMaterial(materials.material(EffectMaterial::kSky)).layerMask();
+  ASSERT_NE(records[0].layerMask, 0u);
+  records[1].layerMask = ~records[0].layerMask;
+  KtRnViewBlock block;
+  block.viewProjection = viewProjectionOf(camera);
+  KtRnVisibilityRequest request;
+  request.view = &block;
+  request.lists = listOf;
+  request.sceneRecords = records;
+  request.sceneRecordCount = 2;
+  request.scenes = sceneOf;
+  request.sceneCount = 2;
+  renderer.frameScene = scene;
+  renderer.submitVisibility(request);
+  EXPECT_TRUE(renderer.submittedThisFrame());
+  EXPECT_EQ(renderer.drawCounts().sky, 1u);
+  EXPECT_GE(renderer.drawCounts().rain, 3u);
+  EXPECT_EQ(lists[0].size(), 2u + renderer.drawCounts().rain);
+  EXPECT_EQ(lists[1].size(), 0u);
+  // sorted as the renderer sorts a list, then played: the sky under the rain, as render draws it
+  KtRnDrawItemSort::sortWithHeap(items[0], lists[0].size());
+  EXPECT_EQ(items[0][0].key(), [] {
+    KtDrawSortDesc d;
+    d.depth = 2.0f;
+    d.group = 144;
+    d.layer = 1;
+    return KtDrawItem::sortKey(d);
+  }()) << "the sky first";
+  const uint32_t black = ktGfxPackColour(0, 0, 0, 255);
+  ASSERT_EQ(device->clear(kGfxClearColour, &black, 1.0f, 0), 0);
+  KtRnSceneDrawRecord play;
+  play.device = device;
+  play.lists = items[0];
+  play.listCount = lists[0].size();
+  play.execute();
+  ASSERT_EQ(device->present(), 0);
+  const std::vector<uint8_t> listed = frame();
+  const std::vector<uint8_t> rendered = draw(camera);
+  EXPECT_LT(changed(listed, rendered), 40) << "the same frame";
+  renderer.endFrame();
+  EXPECT_FALSE(renderer.submittedThisFrame());
+  EXPECT_EQ(renderer.drawCounts().sky, 0u);
+  // without command memory the scene's items are empty: the pass is left to draw
+  commands.capacity = 0;
+  for (KtRnDrawItemList& list : lists) list.count.store(0);
+  renderer.submitVisibility(request);
+  EXPECT_FALSE(renderer.submittedThisFrame());
 }
 
 TEST_P(RainOnScreen, ViewsPastTheFourSlotsAndFlaglessViewsGetNoRain) {
