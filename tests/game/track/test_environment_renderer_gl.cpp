@@ -230,6 +230,23 @@ protected:
     return n;
   }
 
+  // Two draw lists and the command memory their items' commands go to.
+  struct SceneLists {
+    std::vector<uint8_t> memory = std::vector<uint8_t>(16384);
+    KtRnSceneSCB commands;
+    KtRnDrawItem items[2][EnvironmentRenderer::kListItems] = {};
+    KtRnDrawItemList lists[2];
+    SceneLists() {
+      commands.block = memory.data();
+      commands.capacity = uint32_t(memory.size());
+      for (uint32_t l = 0; l < 2; ++l) {
+        lists[l].items = items[l];
+        lists[l].capacity = EnvironmentRenderer::kListItems;
+        lists[l].countAddress = &lists[l].count;
+      }
+    }
+  };
+
   KtFailingPool trackPool{KtMemorySystem::getDefault()};
   TrackSpaceSystem tracks;
   std::unique_ptr<TrackSpace> space;
@@ -264,17 +281,8 @@ TEST_P(RainOnScreen, RainFallsOnceItIsWetAndItsIndicesFollowTheWetness) {
 
 TEST_P(RainOnScreen, ItemsCarryTheirKeysAndAFullListOrCommandBufferLosesThem) {
   renderer.wetness = 1.0f;
-  std::vector<uint8_t> memory(16384);
-  KtRnSceneSCB commands;
-  commands.block = memory.data();
-  commands.capacity = uint32_t(memory.size());
-  KtRnDrawItem items[2][EnvironmentRenderer::kListItems] = {};
-  KtRnDrawItemList lists[2];
-  for (uint32_t l = 0; l < 2; ++l) {
-    lists[l].items = items[l];
-    lists[l].capacity = EnvironmentRenderer::kListItems;
-    lists[l].countAddress = &lists[l].count;
-  }
+  SceneLists scenes;
+  auto& [memory, commands, items, lists] = scenes;
   KtRnSceneRecord record;
   record.scb = &commands;
   record.sortMode = 2;
@@ -315,21 +323,14 @@ TEST_P(RainOnScreen, ItemsCarryTheirKeysAndAFullListOrCommandBufferLosesThem) {
 
 TEST_P(RainOnScreen, AsAFrameParticipantItsItemsGoToTheScenesOfItsLayerAndDrawThere) {
   renderer.wetness = 1.0f;
-  std::vector<uint8_t> memory(16384);
-  KtRnSceneSCB commands;
-  commands.block = memory.data();
-  commands.capacity = uint32_t(memory.size());
-  KtRnDrawItem items[2][EnvironmentRenderer::kListItems] = {};
-  KtRnDrawItemList lists[2];
+  SceneLists sceneLists;
+  auto& [memory, commands, items, lists] = sceneLists;
   KtRnDrawItemList* listOf[2] = {&lists[0], &lists[1]};
   KtRnSceneRecord records[2];
   KtRenderPipelineCamera sceneCamera = camera;
   KtRenderPipelineScene scenes[2];
   KtRenderPipelineScene* sceneOf[2] = {&scenes[0], &scenes[1]};
   for (uint32_t l = 0; l < 2; ++l) {
-    lists[l].items = items[l];
-    lists[l].capacity = EnvironmentRenderer::kListItems;
-    lists[l].countAddress = &lists[l].count;
     records[l].scb = &commands;
     scenes[l].camera = &sceneCamera;
   }
