@@ -126,14 +126,17 @@ public:
   void releaseMaterials();
   bool materialsReady = false;
 
-  // The rain cells of the track (once per track load: nothing while cells exist); the drop mesh
-  // all cells share, made on the device at the next render.
+  // The rain cells of the track (once per track load: nothing while cells exist); their drop
+  // meshes (all of one layout) follow on the device, one cell a call of updateRain, which is
+  // true while cells remain; rainReady once every cell had its turn.
   void readRainSettings() { m_rain.read(); }
   const RainSettings& rainSettings() const { return m_rain; }
   RainSettings& rainSettings() { return m_rain; }
   [[nodiscard]] KtErrorCode buildRainCells(const TrackSpace& space);
   void freeRainMeshes();
+  bool updateRain();
   bool rainReady() const { return m_rainReady; }
+  uint32_t rainMeshCount() const { return m_rainMeshes; }
   uint32_t rainCellCount() const { return m_cells.count(); }
   // The kart a view follows and its signed speed (forward positive); rain falls only in views
   // whose flag is set.
@@ -209,7 +212,8 @@ private:
                  const KtRnSceneRecord& record);
   bool emit(KtRnDrawItemList& list, const KtRnSceneRecord& record, uint16_t group, bool inverted,
                    KtRnRenderCommandWriter& w, bool written);
-  [[nodiscard]] KtErrorCode createRainMesh();
+  [[nodiscard]] KtErrorCode createRainMesh(SimpleMesh*& out);
+  void destroyRainMeshes();
   template <class T>
   void destroy(T*& object);
 
@@ -222,7 +226,6 @@ private:
   SimpleMesh* m_sky = nullptr;
   SimpleMesh* m_skyHalf = nullptr;
   SimpleMesh* m_quad = nullptr;
-  SimpleMesh* m_rainMesh = nullptr;
   EffectMaterial m_materials[kMaterialCount];
   int32_t m_skyParameters[kSkyConstants + 1] = {};  // the sky constants, then g_cameraWorld
   int32_t m_sunParameters[7] = {};                  // p1 to p4, g_viewProjection, g_cameraPosition; sunColour
@@ -238,6 +241,7 @@ private:
   RainSettings m_rain;
   RainCells m_cells;
   bool m_rainReady = false;
-  bool m_rainMeshFailed = false;
+  uint32_t m_rainCursor = 0;  // the next cell to get its mesh
+  uint32_t m_rainMeshes = 0;
   DrawCounts m_counts;
 };

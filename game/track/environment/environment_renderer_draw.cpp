@@ -89,7 +89,7 @@ void EnvironmentRenderer::preRender() {
 void EnvironmentRenderer::setDevice(KtGfx* device, int32_t tier, uint32_t width, uint32_t height) {
   if (device != m_device) {
     // the objects belong to the device they were made on: made again on the new one
-    destroy(m_rainMesh);
+    destroyRainMeshes();
     releaseMaterials();
     release();
   }
@@ -97,7 +97,6 @@ void EnvironmentRenderer::setDevice(KtGfx* device, int32_t tier, uint32_t width,
   m_tier = tier;
   m_width = width;
   m_height = height;
-  m_rainMeshFailed = false;
 }
 
 KtErrorCode EnvironmentRenderer::initialise() {
@@ -163,20 +162,38 @@ void EnvironmentRenderer::releaseMaterials() {
 KtErrorCode EnvironmentRenderer::buildRainCells(const TrackSpace& space) {
   if (m_cells.count() != 0) return 0;
   const KtErrorCode code = m_cells.build(space, m_rain.extent);
-  m_rainReady = code == 0 && m_cells.count() != 0;
+  // the meshes follow, one cell an update
+  m_rainReady = false;
+  m_rainCursor = 0;
   if (code != 0) m_cells.clear();
   KtLog::outputArgs("GAME", "EnvironmentRenderer: %u rain cells of %.1f m\n", m_cells.count(), double(m_rain.extent));
   return code;
 }
 
 void EnvironmentRenderer::freeRainMeshes() {
+  destroyRainMeshes();
   m_cells.clear();
-  destroy(m_rainMesh);
-  m_rainReady = false;
-  m_rainMeshFailed = false;
 }
 
-KtErrorCode EnvironmentRenderer::createRainMesh() {
+void EnvironmentRenderer::destroyRainMeshes() {
+  for (uint32_t i = 0; i < m_cells.count(); ++i) destroy(m_cells.at(i)->mesh);
+  m_rainMeshes = 0;
+  m_rainCursor = 0;
+  m_rainReady = false;
+}
+
+bool EnvironmentRenderer::updateRain() {
+  if (m_device == nullptr || m_rainReady) return false;
+  if (RainCell* cell = m_cells.at(m_rainCursor)) {
+    ++m_rainCursor;
+    // a mesh the device refused leaves its cell dry (logged); the others go on
+    if (createRainMesh(cell->mesh) == 0) ++m_rainMeshes;
+  }
+  m_rainReady = m_cells.count() != 0 && m_rainCursor >= m_cells.count();
+  return !m_rainReady && m_cells.count() != 0;
+}
+
+KtErrorCode EnvironmentRenderer::createRainMesh(SimpleMesh*& out) {
   KtVector<float> vertices(m_allocator);
   KtVector<uint16_t> indices(m_allocator);
   KtErrorCode code = RainDropLayout::build(m_rain.dropCount, m_rain.extent, m_rain.height, vertices, indices);
@@ -187,10 +204,9 @@ KtErrorCode EnvironmentRenderer::createRainMesh() {
                         RainDropLayout::kFloatsPerVertex * uint32_t(sizeof(float)), indices.begin(), indices.count());
   if (code != 0) {
     if (mesh != nullptr) ktPoolDelete(m_allocator, mesh);
-    m_rainMeshFailed = true;
     return code;
   }
-  m_rainMesh = mesh;
+  out = mesh;
   return 0;
 }
 
@@ -342,10 +358,7 @@ bool EnvironmentRenderer::sunInView(const SceneView& scene, const KtMatrix4& vie
 
 void EnvironmentRenderer::writeRain(const SceneView& scene, const View& view, const KtMatrix4& viewProjection,
                                     KtRnDrawItemList& list, const KtRnSceneRecord& record) {
-  if (!m_rainReady) return;  // no cells: the track is not loaded
-  if (m_rainMesh == nullptr && (m_rainMeshFailed || createRainMesh() != 0)) return;
-  const uint32_t count = rainIndexCount(m_rainMesh->indexCount(), wetness, forcedRain);
-  if (count == 0) return;
+  if (m_rainMeshes == 0) return;  // no cells or none made yet: the track is not loaded
   const RainSettings& r = m_rain;
   const float e = r.extent, h = r.height;
   const RainLean lean = rainLean(view.speed, r.angleLimit, r.angleSpeed, r.initAngle, r.revLimit, r.angleSwitch, r.cameraSwing);
@@ -370,12 +383,14 @@ void EnvironmentRenderer::writeRain(const SceneView& scene, const View& view, co
     for (int32_t x = -1; x <= 1; ++x) {
       const KtVector4 at = {kart.x + float(x) * e, kart.y - 0.3f * h, kart.z + float(z) * e, 1.0f};
       const RainCell* cell = m_cells.find(at.x, at.z);
-      if (cell == nullptr || !RainCells::selects(*cell, kart)) continue;
+      if (cell == nullptr || cell->mesh == nullptr || !RainCells::selects(*cell, kart)) continue;
+      const uint32_t count = rainIndexCount(cell->mesh->indexCount(), wetness, forcedRain);
+      if (count == 0) return;
       // the cell's box: its corner on the cell grid, its floor just below the kart
       KtMatrix4 model;
       model.col[3] = {std::round(at.x / e - 0.4999971f) * e, at.y, std::round(at.z / e - 0.4999971f) * e, 1.0f};
       KtRnRenderCommandWriter w = shared;
-      const bool cellWritten = written && EffectMaterial::record(w, m_rainParameters[0], &model, 4) && m_rainMesh->record(w, count);
+      const bool cellWritten = written && EffectMaterial::record(w, m_rainParameters[0], &model, 4) && cell->mesh->record(w, count);
       if (!emit(list, record, 0, inverted, w, cellWritten)) return;
       ++m_counts.rain;
       m_counts.rainIndices += count / 3 * 3;

@@ -95,6 +95,7 @@ void EnvironmentSystem::drawInPass(KtGfx* device, const KtMatrix4& viewProjectio
     scene.mainLight = {light.direction[0], light.direction[1], light.direction[2], 0.0f};
   }
   scene.time = float(now());
+  (void)r->updateRain();  // a cell's drop mesh a frame, here where the device is
   r->frameScene = scene;  // what the next frame's scene items are drawn relative to
   if (!r->submittedThisFrame()) r->render(scene, viewProjection);
   const bool drawnBefore = m_skyDrawn, rainedBefore = m_rainDrawn;

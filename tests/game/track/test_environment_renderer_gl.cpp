@@ -208,6 +208,8 @@ protected:
     r.cutoff = 1.0f;
     r.falloff = 2.0f;
     ASSERT_EQ(renderer.buildRainCells(*space), 0);
+    while (renderer.updateRain()) {
+    }
     ASSERT_TRUE(renderer.rainReady());
     KtMatrix4 kart;
     kart.col[3] = {0.0f, 0.0f, 50.0f, 1.0f};
@@ -277,6 +279,28 @@ TEST_P(RainOnScreen, RainFallsOnceItIsWetAndItsIndicesFollowTheWetness) {
     EXPECT_EQ(renderer.drawCounts().rain != 0 ? renderer.drawCounts().rainIndices / renderer.drawCounts().rain : 0u, c.indices)
         << c.wetness << (c.forced ? " forced" : "");
   }
+}
+
+TEST_P(RainOnScreen, EachCellGetsItsDropMeshOneUpdateAtATime) {
+  const uint32_t cells = renderer.rainCellCount();
+  ASSERT_GE(cells, 3u);
+  EXPECT_EQ(renderer.rainMeshCount(), cells);
+  renderer.wetness = 1.0f;
+  (void)draw(camera);
+  const uint32_t all = renderer.drawCounts().rain;
+  // a new track: no cell has a mesh until its turn comes
+  renderer.freeRainMeshes();
+  ASSERT_EQ(renderer.buildRainCells(*space), 0);
+  EXPECT_FALSE(renderer.rainReady());
+  (void)draw(camera);
+  EXPECT_EQ(renderer.drawCounts().rain, 0u);
+  uint32_t calls = 0;
+  while (renderer.updateRain()) ++calls;
+  EXPECT_EQ(calls + 1, cells) << "one cell a call, the last one reporting none left";
+  EXPECT_TRUE(renderer.rainReady());
+  EXPECT_FALSE(renderer.updateRain());
+  (void)draw(camera);
+  EXPECT_EQ(renderer.drawCounts().rain, all);
 }
 
 TEST_P(RainOnScreen, ItemsCarryTheirKeysAndAFullListOrCommandBufferLosesThem) {
