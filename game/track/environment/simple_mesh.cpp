@@ -134,10 +134,3 @@ bool SimpleMesh::record(KtRnRenderCommandWriter& w, uint32_t count) const {
   return w.putIndexedDraw(m_vertices, m_stride, m_indices, (count < m_indexCount ? count : m_indexCount) / 3);
 }
 
-void SimpleMesh::draw(uint32_t count) const {
-  if (m_vertices == nullptr || count < 3) return;
-  (void)m_device.setVertexBuffer(0, m_vertices, m_stride, 0);
-  (void)m_device.setIndexBuffer(m_indices);
-  (void)m_device.setPrimitiveTopology(kGfxTriangleList);
-  (void)m_device.drawIndexed(0, (count < m_indexCount ? count : m_indexCount) / 3, 0);
-}
