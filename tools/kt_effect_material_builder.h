@@ -1,5 +1,6 @@
-// The effects' plain materials (ribbon, skid-mark strip, shadow blob) as a resource pack of "TY"
-// types and "MT" materials carrying the sample shaders: the pack the effect drawers load.
+// The plain materials (ribbon, skid-mark strip, shadow blob; sky, sun, rain) as a resource pack of
+// "TY" types and "MT" materials carrying the sample shaders: the pack the effect drawers and the
+// environment renderer load.
 #pragma once
 
 #include "gfx/kt_gfx_types.h"
@@ -10,15 +11,19 @@
 
 namespace kt_effect_materials {
 
-// The GLSL ES sources, in the pack's order: ribbon, skid mark, blob.
+constexpr uint32_t kCount = 6;
+// The sample shaders' names, in the pack's order.
+inline const char* const kNames[kCount] = {"ribbon_plain", "skid_mark", "ao_blob", "env_sky", "env_sun", "env_rain"};
+
+// The GLSL ES sources, in the pack's order.
 struct Sources {
-  std::string vertex[3], pixel[3];
+  std::string vertex[kCount], pixel[kCount];
 };
 
 // The pack's records take ids firstId, firstId + 1, ...: type then material for each effect, so
 // each material names its type by the id the loader gives it.
 inline std::vector<uint8_t> pack(const Sources& sources, uint64_t firstId) {
-  KtMaterialTypeSource types[3];
+  KtMaterialTypeSource types[kCount];
   types[0].elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat4, 0, 1},
                        {0, kGfxSemanticTexCoord, 0, kGfxVertexFloat4, 16, 1},
                        {0, kGfxSemanticColour, 0, kGfxVertexFloat1, 32, 1}};
@@ -29,8 +34,18 @@ inline std::vector<uint8_t> pack(const Sources& sources, uint64_t firstId) {
   types[2].elements = {{0, kGfxSemanticTexCoord, 0, kGfxVertexFloat2, 0, 1}};
   types[2].groups = {{"vertex_c", {{"center"}, {"tangent"}, {"binormal"}, {"m_viewProj", "float4", 4}}},
                      {"pixel_c", {{"mapping"}, {"tintColour"}}}};
+  // sky and sun carry a position, the rain's drops their phase and corner too
+  for (uint32_t i = 3; i < 6; ++i) types[i].elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1}};
+  types[5].elements.push_back({0, kGfxSemanticTexCoord, 0, kGfxVertexFloat3, 12, 1});
+  types[3].groups = {{"vertex_c", {{"rectangles"}, {"backgrColour"}, {"darkspotColour"}, {"hazeSunColour"}, {"hazeOppColour"},
+                                   {"angles"}, {"fogHazeRanges"}, {"sunDir"}, {"sunspotColourC"}, {"sunspotColourM"},
+                                   {"sunspotColourO"}, {"g_cameraWorld", "float4", 4}}}};
+  types[4].groups = {{"vertex_c", {{"p1"}, {"p2"}, {"p3"}, {"p4"}, {"g_viewProjection", "float4", 4}, {"g_cameraPosition"}}},
+                     {"pixel_c", {{"sunColour"}}}};
+  types[5].groups = {{"vertex_c", {{"g_instanceModel", "float4", 4}, {"m_direction"}, {"m_rainParameters"}, {"m_kartPosition"},
+                                   {"m_rainAngle"}, {"g_viewProjection", "float4", 4}, {"g_cameraRight"}}}};
   std::vector<uint8_t> out;
-  KtBlobBytes::put32(out, 6);
+  KtBlobBytes::put32(out, 2 * kCount);
   auto record = [&out](char a, char b, const std::vector<uint8_t>& data) {
     const std::vector<uint8_t> key = KtBlobBytes::kindBlob(a, b);
     out.insert(out.end(), key.begin(), key.begin() + 4);
@@ -38,13 +53,18 @@ inline std::vector<uint8_t> pack(const Sources& sources, uint64_t firstId) {
     out.insert(out.end(), data.begin(), data.end());
     while (out.size() % 4 != 0) out.push_back(0);
   };
-  for (uint32_t i = 0; i < 3; ++i) {
+  for (uint32_t i = 0; i < kCount; ++i) {
     KtMaterialTechniqueSource t;
     t.vertex = sources.vertex[i];
     t.pixel = sources.pixel[i];
     t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};  // both faces: a strip turns as its emitter turns
-    t.depthStencil = {0, 0, kGfxCompareAlways, 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
-    t.blend = {0, 0, 1, kGfxBlendSrcAlpha, kGfxBlendInvSrcAlpha, kGfxOpAdd,
+    // the effects draw over everything; sky, sun and rain only where the scene left the far plane
+    // or stands behind them, never writing depth
+    const uint32_t environment = i >= 3 ? 1 : 0;
+    t.depthStencil = {environment, 0, environment != 0 ? uint32_t(kGfxCompareLessEqual) : uint32_t(kGfxCompareAlways),
+                      0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
+    // the sky replaces what is there; everything else mixes by its alpha
+    t.blend = {0, 0, i == 3 ? 0u : 1u, kGfxBlendSrcAlpha, kGfxBlendInvSrcAlpha, kGfxOpAdd,
                kGfxBlendSrcAlpha, kGfxBlendInvSrcAlpha, kGfxOpAdd, 15, 0};
     types[i].techniques = {t};
     KtMaterialSource material;

@@ -1,4 +1,4 @@
-// Writes the effects' plain materials from the sample shaders as the pack the effect drawers load:
+// Writes the effects' and the environment's plain materials from the sample shaders as the pack the effect drawers load:
 // kt_effect_material_writer data/shaders data/materials/effect_materials.pack
 #include "kt_effect_material_builder.h"
 
@@ -21,10 +21,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kt_effect_material_writer SHADER_DIR OUT_FILE\n");
     return 2;
   }
-  const char* names[3] = {"ribbon_plain", "skid_mark", "ao_blob"};
   kt_effect_materials::Sources sources;
-  for (int i = 0; i < 3; ++i) {
-    const std::string base = std::string(argv[1]) + "/" + names[i];
+  for (uint32_t i = 0; i < kt_effect_materials::kCount; ++i) {
+    const std::string base = std::string(argv[1]) + "/" + kt_effect_materials::kNames[i];
     if (!readText(base + ".vsh", sources.vertex[i]) || !readText(base + ".fsh", sources.pixel[i])) {
       std::fprintf(stderr, "kt_effect_material_writer: cannot read %s.vsh or .fsh\n", base.c_str());
       return 1;

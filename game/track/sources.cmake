@@ -30,7 +30,6 @@ target_sources(game_track PRIVATE
   track/environment/scenery_components.cpp
   track/environment/simple_mesh.cpp
   track/environment/track_detail_zones.cpp
-  track/plain_material.cpp
   track/surface_material_properties.cpp
   track/track_space.cpp
   track/track_space_build.cpp

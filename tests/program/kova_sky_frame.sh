@@ -11,4 +11,5 @@ printf 'rainyday\n' | "$kova" --resources "$resources" --documents "$documents" 
 grep -E 'forced rain on|sky, sun and rain materials made|sky and sun drawn|rain drawn in' "$documents/log.txt"
 frame=$frames/frame_000040.png
 # Low in the view is the hazy sky towards the horizon, warm or grey: never the clear colour's blue.
-"$probe" "$frame" 512,650 | awk '$4 <= $2 + 10 { print "SKY_OK" }'
+# The drops fall with the wall clock, so a pale streak may cross a point: most of five must be sky.
+"$probe" "$frame" 200,650 350,650 512,650 680,650 820,650 | awk '$4 <= $2 + 10 { sky++ } END { if (sky >= 3) print "SKY_OK" }'

@@ -1,4 +1,4 @@
-// The effects' plain materials through the renderer's material resources.
+// The effects' and the environment's plain materials through the renderer's material resources.
 #include "track/effects/effect_material.h"
 
 #include "base/core/kt_log.h"
@@ -6,6 +6,7 @@
 #include "base/text/kt_hash.h"
 #include "gfx/kt_gfx.h"
 #include "render/kt_render_command_player.h"
+#include "render/kt_rn_render_commands.h"
 #include "render/kt_rn_resource_pack.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/resources/kt_rn_material_resources.h"
@@ -14,8 +15,9 @@ KtErrorCode EffectMaterial::loadPack(KtRnResourceRegistry& registry, const uint8
   if (find(registry, kRibbon) != nullptr) return 0;  // made by an earlier drawer
   uint32_t made = 0;
   if (KtErrorCode code = ktRnLoadResourcePack(registry, data, size, kFirstId, &made)) return code;
-  KT_FAIL_IF(find(registry, kRibbon) == nullptr || find(registry, kSkidMark) == nullptr || find(registry, kBlob) == nullptr,
-             KtErr::kFailed, "effects: %u of the effect materials' 6 resources made", made);
+  for (uint32_t kind = 0; kind < kKindCount; ++kind)
+    KT_FAIL_IF(find(registry, Kind(kind)) == nullptr, KtErr::kFailed, "effects: %u of the plain materials' %u resources made",
+               made, 2 * uint32_t(kKindCount));
   return 0;
 }
 
@@ -42,8 +44,8 @@ KtRnMaterialResource* EffectMaterial::find(KtRnResourceRegistry& registry, Kind 
 }
 
 KtRnMaterialResource* EffectMaterial::findByName(KtRnResourceRegistry& registry, uint64_t nameId) {
-  static const char* const kNames[3] = {"ribbon_plain", "skid_mark", "ao_blob"};
-  for (uint32_t kind = 0; kind < 3; ++kind)
+  static const char* const kNames[kKindCount] = {"ribbon_plain", "skid_mark", "ao_blob", "env_sky", "env_sun", "env_rain"};
+  for (uint32_t kind = 0; kind < kKindCount; ++kind)
     if (KtHash::md5Id64(kNames[kind]) == nameId) return find(registry, Kind(kind));
   return materialOf(registry.findById(nameId));
 }
@@ -57,6 +59,16 @@ int32_t EffectMaterial::location(const char* name, uint32_t stage) const {
   return index >= 0 && uint32_t(index) < table.count ? table.slots[index] : -1;
 }
 
+uint32_t EffectMaterial::layerMask() const {
+  const KtRnMaterialTypeResource* type = m_material != nullptr ? m_material->getMaterialType() : nullptr;
+  return type != nullptr && type->getTechniqueCount() != 0 ? type->getTechnique(0).layerBit : 0u;
+}
+
+uint32_t EffectMaterial::transparentLayerMask() const {
+  const KtRnMaterialTypeResource* type = m_material != nullptr ? m_material->getMaterialType() : nullptr;
+  return type != nullptr ? type->getTransparentLayerMask() : 0u;
+}
+
 KtErrorCode EffectMaterial::bind(KtGfx& device) const {
   KT_FAIL_IF(m_material == nullptr, KtErr::kMissingObject, "effects: no material to bind");
   const KtRnCommandBlock* blocks = m_material->getParameterBlock().blocks.load();
@@ -64,6 +76,15 @@ KtErrorCode EffectMaterial::bind(KtGfx& device) const {
   KtRenderCommandPlayer player;
   KtRenderCommandState state;
   return player.run(&device, blocks[0].buffer, state);
+}
+
+bool EffectMaterial::record(KtRnRenderCommandWriter& w) const {
+  const KtRnCommandBlock* blocks = m_material != nullptr ? m_material->getParameterBlock().blocks.load() : nullptr;
+  return blocks != nullptr && w.put(KtRnRenderOp::kCall, blocks[0].buffer.data, blocks[0].buffer.size);
+}
+
+bool EffectMaterial::record(KtRnRenderCommandWriter& w, int32_t location, const void* data, uint32_t registers, uint32_t stage) {
+  return location < 0 || w.putConstants(stage == 0, uint32_t(location), data, registers);
 }
 
 void EffectMaterial::set(KtGfx& device, int32_t location, const void* data, uint32_t registers, uint32_t stage) {

@@ -1,6 +1,6 @@
-// The effects' plain materials (ribbon, skid-mark strip, shadow blob) through the renderer's
-// material resources: the pack of "TY" types and "MT" materials the tools write from the sample
-// shaders, made once in the renderer's registry; a drawer binds its material's recorded list
+// The plain materials of the effects (ribbon, skid-mark strip, shadow blob) and of the environment
+// (sky, sun, rain) through the renderer's material resources: the pack of "TY" types and "MT"
+// materials the tools write from the sample shaders, made once in the renderer's registry; a drawer binds its material's recorded list
 // (program and states) and sets its per-draw constants by the type's parameter names.
 #pragma once
 
@@ -12,10 +12,11 @@ class KtGfx;
 class KtIAllocPool;
 class KtRnMaterialResource;
 class KtRnResourceRegistry;
+struct KtRnRenderCommandWriter;
 
 class EffectMaterial {
 public:
-  enum Kind : uint32_t { kRibbon = 0, kSkidMark = 1, kBlob = 2 };
+  enum Kind : uint32_t { kRibbon = 0, kSkidMark = 1, kBlob = 2, kSky = 3, kSun = 4, kRain = 5, kKindCount = 6 };
   // The pack's ids: type then material per kind (kt_effect_material_writer writes the same).
   static constexpr uint64_t kFirstId = 0x4546000000000000ull;
   static constexpr const char* kPackPath = "data/materials/effect_materials.pack";
@@ -27,7 +28,7 @@ public:
   // The kind's material in registry, null when not made.
   static KtRnMaterialResource* find(KtRnResourceRegistry& registry, Kind kind);
   // The material of a name id (KtHash::md5Id64): the pack's by their names ("ribbon_plain",
-  // "skid_mark", "ao_blob"), else a material the registry holds under that id; null when none.
+  // "skid_mark", "ao_blob", "env_sky", "env_sun", "env_rain"), else a material the registry holds under that id; null when none.
   static KtRnMaterialResource* findByName(KtRnResourceRegistry& registry, uint64_t nameId);
 
   EffectMaterial() = default;
@@ -38,8 +39,17 @@ public:
   // The parameter's location in the first technique's vertex (stage 0) or pixel (stage 1)
   // shader, by the type's parameter table; -1 when the type or the shader has none.
   int32_t location(const char* name, uint32_t stage = 0) const;
+  // The first technique's layer bit, and the type's layers whose techniques blend (0 without a
+  // material).
+  uint32_t layerMask() const;
+  uint32_t transparentLayerMask() const;
   // Plays the material's list: the technique's shaders, states and the material's constants.
   [[nodiscard]] KtErrorCode bind(KtGfx& device) const;
+  // The same as commands into w (a call of the material's list); false when it does not fit or
+  // there is no list.
+  bool record(KtRnRenderCommandWriter& w) const;
+  // registers vec4s at a location found above into w; true (nothing written) for -1.
+  static bool record(KtRnRenderCommandWriter& w, int32_t location, const void* data, uint32_t registers, uint32_t stage = 0);
   // registers vec4s at a location found above; nothing for -1.
   static void set(KtGfx& device, int32_t location, const void* data, uint32_t registers, uint32_t stage = 0);
 

@@ -6,7 +6,8 @@
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_vector4.h"
 #include "render/kt_rn_services.h"
-#include "track/plain_material.h"
+#include "render/kt_rn_visibility.h"
+#include "track/effects/effect_material.h"
 #include "track/environment/rain_cells.h"
 #include "track/environment/rendering_values.h"
 
@@ -16,7 +17,10 @@ class EnvironmentParameterScope;
 class EnvironmentSystem;
 class KtGfx;
 class KtRenderPipeline;
+class KtRnResourceRegistry;
 class SimpleMesh;
+struct KtRnRenderCommandWriter;
+struct KtRnSceneSCB;
 class TrackSpace;
 struct KtRenderPipelineCamera;
 
@@ -39,7 +43,7 @@ struct RainSettings {
   void read();
 };
 
-class EnvironmentRenderer : public KtRnPlugin {
+class EnvironmentRenderer : public KtRnPlugin, public KtRnFrameParticipant {
 public:
   static constexpr uint32_t kViews = 4;
   enum Material : uint32_t { kSky, kSun, kRain, kMaterialCount };
@@ -50,6 +54,7 @@ public:
     float aspect = 1.0f;
     KtVector4 mainLight = {0.0f, -1.0f, 0.0f, 0.0f};
     float time = 0.0f;  // seconds, for the falling drops
+    const char* viewport = nullptr;  // its name picks the view whose sky it shows (null: the first)
   };
   // Draws and indices of the last render, for logs and tests.
   struct DrawCounts {
@@ -78,8 +83,32 @@ public:
   // The slots this renderer adds to the base's.
   virtual void beginFrame() { m_frameLocalPlayers = localPlayerCount; }
   virtual void preRender();
-  // Sky, then sun, then rain into the current pass, with its view-projection.
+  // Sky, then sun, then rain into the current pass, with its view-projection: their draw items
+  // go to the renderer's own two lists (sky and sun, then rain), sorted by key and played.
   virtual void render(const SceneView& scene, const KtMatrix4& viewProjection);
+
+  // As a frame participant: the items of every scene of a view whose layers hold the materials'
+  // go into the scene's list, drawn relative to frameScene (its camera the scene's); the counts
+  // gather over the frame's views and start again after it.
+  void setViewCount(uint32_t, uint32_t) override {}
+  void submitVisibility(const KtRnVisibilityRequest& request) override;
+  void endFrame() override {
+    m_counts = DrawCounts{};
+    m_submitted = false;
+  }
+  // Whether this frame's scenes took items with their commands: render then has nothing left to draw.
+  bool submittedThisFrame() const { return m_submitted; }
+  SceneView frameScene;
+
+  // The draw items of a scene: the sky and the sun (groups 144 and 244) into skyList, the rain's
+  // cells (group 0) into rainList, each keyed by the record's sort mode at depth 2.0 in layer 1,
+  // its commands placed in the record's command buffer (an item whose commands do not fit is
+  // left empty; a full list ends that list's items). A material is drawn only in scenes whose
+  // layer mask holds its layer, and sorts as inverted where its layer there blends.
+  static constexpr uint32_t kListItems = 16;
+  static constexpr uint32_t kBlockBytes = 2048;
+  void submit(const SceneView& scene, const KtMatrix4& viewProjection, KtRnDrawItemList& skyList,
+              KtRnDrawItemList& rainList, const KtRnSceneRecord& record);
 
   // The device the meshes and materials go to, its tier and back-buffer size (the grid's).
   void setDevice(KtGfx* device, int32_t tier, uint32_t width, uint32_t height);
@@ -88,22 +117,26 @@ public:
   [[nodiscard]] KtErrorCode initialise();
   void release();
   bool isInitialised() const { return m_quad != nullptr; }
-  // The three materials from their shader sources; a material that does not build is logged
-  // and skipped (its draw with it). 14 when none builds.
-  [[nodiscard]] KtErrorCode createMaterials(const PlainMaterial::Source sources[kMaterialCount]);
-  // From data/shaders/env_{sky,sun,rain}.{vsh,fsh}.
-  [[nodiscard]] KtErrorCode createMaterialsFromFiles();
+  // The three materials ("env_sky", "env_sun", "env_rain") of the plain-material pack in
+  // registry; a missing one is logged and skipped (its draw with it). 14 when none is there.
+  [[nodiscard]] KtErrorCode useMaterials(KtRnResourceRegistry& registry);
+  // Loads the pack (data/materials/effect_materials.pack) into registry first.
+  [[nodiscard]] KtErrorCode createMaterials(KtRnResourceRegistry& registry);
+  // Forgets the materials (the registry owns them).
   void releaseMaterials();
   bool materialsReady = false;
 
-  // The rain cells of the track (once per track load: nothing while cells exist); the drop mesh
-  // all cells share, made on the device at the next render.
+  // The rain cells of the track (once per track load: nothing while cells exist); their drop
+  // meshes (all of one layout) follow on the device, one cell a call of updateRain, which is
+  // true while cells remain; rainReady once every cell had its turn.
   void readRainSettings() { m_rain.read(); }
   const RainSettings& rainSettings() const { return m_rain; }
   RainSettings& rainSettings() { return m_rain; }
   [[nodiscard]] KtErrorCode buildRainCells(const TrackSpace& space);
   void freeRainMeshes();
+  bool updateRain();
   bool rainReady() const { return m_rainReady; }
+  uint32_t rainMeshCount() const { return m_rainMeshes; }
   uint32_t rainCellCount() const { return m_cells.count(); }
   // The kart a view follows and its signed speed (forward positive); rain falls only in views
   // whose flag is set.
@@ -172,10 +205,15 @@ private:
     float speed = 0.0f;
     bool rain = false;
   };
-  void drawSky(const SceneView& scene, const View& view);
-  void drawSun(const SceneView& scene, const View& view, const KtMatrix4& viewProjection);
-  void drawRain(const SceneView& scene, const View& view, const KtMatrix4& viewProjection);
-  [[nodiscard]] KtErrorCode createRainMesh();
+  void writeSky(const SceneView& scene, const View& view, KtRnDrawItemList& list, const KtRnSceneRecord& record);
+  void writeSun(const SceneView& scene, const View& view, const KtMatrix4& viewProjection, KtRnDrawItemList& list,
+                const KtRnSceneRecord& record);
+  void writeRain(const SceneView& scene, const View& view, const KtMatrix4& viewProjection, KtRnDrawItemList& list,
+                 const KtRnSceneRecord& record);
+  bool emit(KtRnDrawItemList& list, const KtRnSceneRecord& record, uint16_t group, bool inverted,
+                   KtRnRenderCommandWriter& w, bool written);
+  [[nodiscard]] KtErrorCode createRainMesh(SimpleMesh*& out);
+  void destroyRainMeshes();
   template <class T>
   void destroy(T*& object);
 
@@ -188,16 +226,22 @@ private:
   SimpleMesh* m_sky = nullptr;
   SimpleMesh* m_skyHalf = nullptr;
   SimpleMesh* m_quad = nullptr;
-  SimpleMesh* m_rainMesh = nullptr;
-  PlainMaterial* m_materials[kMaterialCount] = {};
+  EffectMaterial m_materials[kMaterialCount];
   int32_t m_skyParameters[kSkyConstants + 1] = {};  // the sky constants, then g_cameraWorld
   int32_t m_sunParameters[7] = {};                  // p1 to p4, g_viewProjection, g_cameraPosition; sunColour
   int32_t m_rainParameters[7] = {};  // g_instanceModel, m_direction, m_rainParameters, m_kartPosition, m_rainAngle, g_viewProjection, g_cameraRight
   View m_views[kViews];
+  // render's own lists and command memory
+  KtRnDrawItem m_items[2][kListItems] = {};
+  KtRnDrawItemList m_lists[2];
+  KtRnSceneSCB* m_commands = nullptr;
+  bool m_submitted = false;
+  uint32_t m_placedItems = 0;  // items given command memory, ever
   uint32_t m_frameLocalPlayers = 1;
   RainSettings m_rain;
   RainCells m_cells;
   bool m_rainReady = false;
-  bool m_rainMeshFailed = false;
+  uint32_t m_rainCursor = 0;  // the next cell to get its mesh
+  uint32_t m_rainMeshes = 0;
   DrawCounts m_counts;
 };

@@ -5,20 +5,25 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "base/io/kt_memory_buffer_stream.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_database.h"
 #include "gfx/kt_gfx.h"
 #include "gfx/kt_gfx_types.h"
+#include "render/kt_draw_item.h"
 #include "render/kt_render_pipeline.h"
+#include "render/kt_rn_draw_item_sort.h"
+#include "render/kt_rn_render_commands.h"
+#include "render/kt_rn_scene_draw_record.h"
+#include "render/kt_rn_visibility_job.h"
 #include "track/environment/environment_system.h"
 #include "track/environment/simple_mesh.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
+
+constexpr uint32_t kCommandBytes = 16384;  // room for render's eleven items at most
 
 const char* const kSkyParameters[EnvironmentRenderer::kSkyConstants + 1] = {
     "rectangles", "backgrColour", "darkspotColour", "hazeSunColour",  "hazeOppColour",  "angles",
@@ -34,10 +39,6 @@ float value(const char* key, float fallback, uint32_t index = 0) {
   if (const KtVector<float>* list = GameValueFloatList::getList(entry->value))
     return index < list->count() ? (*list)[index] : fallback;
   return index == 0 ? EnvironmentValue::number(entry) : fallback;
-}
-
-void setVS(KtGfx& device, int32_t index, const void* data, uint32_t registers) {
-  if (index >= 0) (void)device.setVSConstant(index, data, registers);
 }
 
 } // namespace
@@ -68,6 +69,8 @@ EnvironmentRenderer::EnvironmentRenderer(const KtRenderPipeline* pipeline, Envir
 }
 
 EnvironmentRenderer::~EnvironmentRenderer() {
+  if (m_commands != nullptr) ktPoolFree(m_allocator, m_commands->block);
+  destroy(m_commands);
   freeRainMeshes();
   releaseMaterials();
   release();
@@ -86,7 +89,7 @@ void EnvironmentRenderer::preRender() {
 void EnvironmentRenderer::setDevice(KtGfx* device, int32_t tier, uint32_t width, uint32_t height) {
   if (device != m_device) {
     // the objects belong to the device they were made on: made again on the new one
-    destroy(m_rainMesh);
+    destroyRainMeshes();
     releaseMaterials();
     release();
   }
@@ -94,7 +97,6 @@ void EnvironmentRenderer::setDevice(KtGfx* device, int32_t tier, uint32_t width,
   m_tier = tier;
   m_width = width;
   m_height = height;
-  m_rainMeshFailed = false;
 }
 
 KtErrorCode EnvironmentRenderer::initialise() {
@@ -131,78 +133,67 @@ void EnvironmentRenderer::release() {
   destroy(m_quad);
 }
 
-KtErrorCode EnvironmentRenderer::createMaterials(const PlainMaterial::Source sources[kMaterialCount]) {
+KtErrorCode EnvironmentRenderer::useMaterials(KtRnResourceRegistry& registry) {
   releaseMaterials();
-  KT_FAIL_IF(m_device == nullptr, KtErr::kMissingObject, "EnvironmentRenderer: no device for the materials");
-  const KtGfxVertexElement elements[] = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1},
-                                         {0, kGfxSemanticTexCoord, 0, kGfxVertexFloat3, 12, 1}};
   for (uint32_t m = 0; m < kMaterialCount; ++m) {
-    PlainMaterial* material = ktPoolNew<PlainMaterial>(m_allocator, *m_device);
-    // the rain's drops carry their phase and corner; sky and sun only a position
-    if (material == nullptr || material->create(sources[m], elements, m == kRain ? 2 : 1, m != kSky, true) != 0) {
-      KtLog::outputArgs("GAME", "EnvironmentRenderer: the %s material is not made; it is not drawn\n", kShaderFiles[m]);
-      if (material != nullptr) ktPoolDelete(m_allocator, material);
-      continue;
-    }
-    m_materials[m] = material;
+    m_materials[m].use(EffectMaterial::find(registry, EffectMaterial::Kind(EffectMaterial::kSky + m)));
+    if (!m_materials[m].ready()) KtLog::outputArgs("GAME", "EnvironmentRenderer: no %s material; it is not drawn\n", kShaderFiles[m]);
   }
   // a parameter the shader does not have stays -1 and is not written
-  for (uint32_t i = 0; i <= kSkyConstants; ++i) m_skyParameters[i] = m_materials[kSky] ? m_materials[kSky]->vertexConstant(kSkyParameters[i]) : -1;
-  for (uint32_t i = 0; i < 6; ++i) m_sunParameters[i] = m_materials[kSun] ? m_materials[kSun]->vertexConstant(kSunParameters[i]) : -1;
-  m_sunParameters[6] = m_materials[kSun] ? m_materials[kSun]->pixelConstant("sunColour") : -1;
-  for (uint32_t i = 0; i < 7; ++i) m_rainParameters[i] = m_materials[kRain] ? m_materials[kRain]->vertexConstant(kRainParameters[i]) : -1;
-  materialsReady = m_materials[kSky] != nullptr || m_materials[kSun] != nullptr || m_materials[kRain] != nullptr;
+  for (uint32_t i = 0; i <= kSkyConstants; ++i) m_skyParameters[i] = m_materials[kSky].location(kSkyParameters[i]);
+  for (uint32_t i = 0; i < 6; ++i) m_sunParameters[i] = m_materials[kSun].location(kSunParameters[i]);
+  m_sunParameters[6] = m_materials[kSun].location("sunColour", 1);
+  for (uint32_t i = 0; i < 7; ++i) m_rainParameters[i] = m_materials[kRain].location(kRainParameters[i]);
+  materialsReady = m_materials[kSky].ready() || m_materials[kSun].ready() || m_materials[kRain].ready();
   KT_FAIL_IF(!materialsReady, KtErr::kMissingObject, "EnvironmentRenderer: no sky, sun or rain material");
   return 0;
 }
 
-KtErrorCode EnvironmentRenderer::createMaterialsFromFiles() {
-  KtMemoryBufferStream streams[kMaterialCount][2] = {{KtMemoryBufferStream(m_allocator), KtMemoryBufferStream(m_allocator)},
-                                                    {KtMemoryBufferStream(m_allocator), KtMemoryBufferStream(m_allocator)},
-                                                    {KtMemoryBufferStream(m_allocator), KtMemoryBufferStream(m_allocator)}};
-  PlainMaterial::Source sources[kMaterialCount];
-  for (uint32_t m = 0; m < kMaterialCount; ++m) {
-    char path[64];
-    for (uint32_t stage = 0; stage < 2; ++stage) {
-      std::snprintf(path, sizeof(path), "data/shaders/%s.%s", kShaderFiles[m], stage == 0 ? "vsh" : "fsh");
-      if (streams[m][stage].loadFile(path, 1) != 0) {
-        KtLog::outputArgs("GAME", "EnvironmentRenderer: %s does not load\n", path);
-        continue;
-      }
-      const char* text = static_cast<const char*>(streams[m][stage].getData());
-      const uint32_t length = uint32_t(streams[m][stage].getSize());
-      if (stage == 0) sources[m].vertex = text, sources[m].vertexLength = length;
-      else sources[m].pixel = text, sources[m].pixelLength = length;
-    }
-  }
-  const KtErrorCode code = createMaterials(sources);
-  for (auto& pair : streams)
-    for (KtMemoryBufferStream& stream : pair) (void)stream.close();
-  return code;
+KtErrorCode EnvironmentRenderer::createMaterials(KtRnResourceRegistry& registry) {
+  if (KtErrorCode code = EffectMaterial::loadPack(registry, m_allocator)) return code;
+  return useMaterials(registry);
 }
 
 void EnvironmentRenderer::releaseMaterials() {
-  for (PlainMaterial*& material : m_materials) destroy(material);
+  for (EffectMaterial& material : m_materials) material.use(nullptr);
   materialsReady = false;
 }
 
 KtErrorCode EnvironmentRenderer::buildRainCells(const TrackSpace& space) {
   if (m_cells.count() != 0) return 0;
   const KtErrorCode code = m_cells.build(space, m_rain.extent);
-  m_rainReady = code == 0 && m_cells.count() != 0;
+  // the meshes follow, one cell an update
+  m_rainReady = false;
+  m_rainCursor = 0;
   if (code != 0) m_cells.clear();
   KtLog::outputArgs("GAME", "EnvironmentRenderer: %u rain cells of %.1f m\n", m_cells.count(), double(m_rain.extent));
   return code;
 }
 
 void EnvironmentRenderer::freeRainMeshes() {
+  destroyRainMeshes();
   m_cells.clear();
-  destroy(m_rainMesh);
-  m_rainReady = false;
-  m_rainMeshFailed = false;
 }
 
-KtErrorCode EnvironmentRenderer::createRainMesh() {
+void EnvironmentRenderer::destroyRainMeshes() {
+  for (uint32_t i = 0; i < m_cells.count(); ++i) destroy(m_cells.at(i)->mesh);
+  m_rainMeshes = 0;
+  m_rainCursor = 0;
+  m_rainReady = false;
+}
+
+bool EnvironmentRenderer::updateRain() {
+  if (m_device == nullptr || m_rainReady) return false;
+  if (RainCell* cell = m_cells.at(m_rainCursor)) {
+    ++m_rainCursor;
+    // a mesh the device refused leaves its cell dry (logged); the others go on
+    if (createRainMesh(cell->mesh) == 0) ++m_rainMeshes;
+  }
+  m_rainReady = m_cells.count() != 0 && m_rainCursor >= m_cells.count();
+  return !m_rainReady && m_cells.count() != 0;
+}
+
+KtErrorCode EnvironmentRenderer::createRainMesh(SimpleMesh*& out) {
   KtVector<float> vertices(m_allocator);
   KtVector<uint16_t> indices(m_allocator);
   KtErrorCode code = RainDropLayout::build(m_rain.dropCount, m_rain.extent, m_rain.height, vertices, indices);
@@ -213,10 +204,9 @@ KtErrorCode EnvironmentRenderer::createRainMesh() {
                         RainDropLayout::kFloatsPerVertex * uint32_t(sizeof(float)), indices.begin(), indices.count());
   if (code != 0) {
     if (mesh != nullptr) ktPoolDelete(m_allocator, mesh);
-    m_rainMeshFailed = true;
     return code;
   }
-  m_rainMesh = mesh;
+  out = mesh;
   return 0;
 }
 
@@ -237,39 +227,120 @@ void EnvironmentRenderer::setSkyValues(uint32_t view, const SkyValues& sky) {
 void EnvironmentRenderer::render(const SceneView& scene, const KtMatrix4& viewProjection) {
   m_counts = DrawCounts{};
   if (!materialsReady || m_device == nullptr || scene.camera == nullptr || !isInitialised()) return;
+  if (m_commands == nullptr) {
+    m_commands = ktPoolNew<KtRnSceneSCB>(m_allocator);
+    uint8_t* block = m_commands != nullptr ? static_cast<uint8_t*>(m_allocator->allocateAligned(kCommandBytes, 16)) : nullptr;
+    if (block == nullptr) {
+      KtLog::outputArgs("GAME", "EnvironmentRenderer: no room for the draw commands; nothing is drawn\n");
+      destroy(m_commands);
+      materialsReady = false;
+      return;
+    }
+    m_commands->block = block;
+    m_commands->capacity = kCommandBytes;
+  }
+  m_commands->offset.store(0, std::memory_order_relaxed);
+  for (uint32_t l = 0; l < 2; ++l) {
+    m_lists[l].items = m_items[l];
+    m_lists[l].capacity = kListItems;
+    m_lists[l].countAddress = &m_lists[l].count;
+    m_lists[l].count.store(0, std::memory_order_relaxed);
+  }
+  KtRnSceneRecord record;
+  record.scb = m_commands;
+  record.layerMask = ~0u;  // every material's layer
+  submit(scene, viewProjection, m_lists[0], m_lists[1], record);
+  // the sky and sun first, then the rain over them and the scene
+  KtRnDrawItem scratch[kListItems];
+  for (KtRnDrawItemList& list : m_lists) {
+    KtRnSceneDrawRecord draw;
+    draw.device = m_device;
+    draw.lists = list.items;
+    draw.listCount = list.size();
+    KtRnDrawItemSort::sort(list.items, draw.listCount, scratch, kListItems);
+    draw.execute();
+  }
+}
+
+void EnvironmentRenderer::submit(const SceneView& scene, const KtMatrix4& viewProjection, KtRnDrawItemList& skyList,
+                                 KtRnDrawItemList& rainList, const KtRnSceneRecord& record) {
+  if (!materialsReady || scene.camera == nullptr || !isInitialised()) return;
   // the camera's name ends in its view's digit ("camera0"); one past the slots gets no rain
   const int32_t rainView = rainViewIndex(scene.camera->name.c_str());
   const View& view = m_views[rainView >= 0 ? uint32_t(rainView) : 0u];
-  if (m_materials[kSky] != nullptr) drawSky(scene, view);
-  if (m_materials[kSun] != nullptr) drawSun(scene, view, viewProjection);
-  if (m_materials[kRain] != nullptr && rainView >= 0 && view.rain && rainShows(wetness, forcedRain))
-    drawRain(scene, view, viewProjection);
+  // the sky and the sun are the split screen's: its viewport names the player
+  const View& skyView = m_views[viewportPlayerIndex(scene.viewport)];
+  auto inScene = [&record](const EffectMaterial& m) { return m.ready() && (m.layerMask() & record.layerMask) != 0; };
+  if (inScene(m_materials[kSky])) writeSky(scene, skyView, skyList, record);
+  if (inScene(m_materials[kSun])) writeSun(scene, skyView, viewProjection, skyList, record);
+  if (inScene(m_materials[kRain]) && rainView >= 0 && view.rain && rainShows(wetness, forcedRain))
+    writeRain(scene, view, viewProjection, rainList, record);
 }
 
-void EnvironmentRenderer::drawSky(const SceneView& scene, const View& view) {
+void EnvironmentRenderer::submitVisibility(const KtRnVisibilityRequest& request) {
+  if (!materialsReady || !isInitialised() || request.view == nullptr || request.lists == nullptr ||
+      request.sceneRecords == nullptr || request.scenes == nullptr)
+    return;
+  const uint32_t before = m_placedItems;
+  for (uint32_t s = 0; s < request.sceneCount && s < request.sceneRecordCount; ++s) {
+    const KtRenderPipelineScene* pipelineScene = request.scenes[s];
+    if (request.lists[s] == nullptr || pipelineScene == nullptr || pipelineScene->camera == nullptr) continue;
+    SceneView scene = frameScene;
+    scene.camera = pipelineScene->camera;
+    submit(scene, request.view->viewProjection, *request.lists[s], *request.lists[s], request.sceneRecords[s]);
+  }
+  // scenes without command memory draw nothing: the pass draws the sky then
+  if (m_placedItems != before) m_submitted = true;
+}
+
+bool EnvironmentRenderer::emit(KtRnDrawItemList& list, const KtRnSceneRecord& record, uint16_t group, bool inverted,
+                               KtRnRenderCommandWriter& w, bool written) {
+  if (list.size() >= list.capacity) return false;
+  KtRnDrawItem item{};
+  KtDrawSortDesc key;
+  key.mode = record.sortMode;
+  key.inverted = inverted ? 1 : 0;
+  key.depth = 2.0f;
+  key.group = group;
+  key.layer = 1;
+  KtDrawItem::setSortKey(item, key);
+  // commands that ran out of the local block leave the item empty, as a full command buffer does
+  if (written) KtRnVisibilityJob::placeBlock(item, record, w.base, w.end());
+  if (!list.append(item)) return false;
+  if (item.commands != nullptr) ++m_placedItems;
+  return true;
+}
+
+void EnvironmentRenderer::writeSky(const SceneView& scene, const View& view, KtRnDrawItemList& list,
+                                   const KtRnSceneRecord& record) {
   const KtRenderPipelineCamera& camera = *scene.camera;
   KtVector4 constants[kSkyConstants];
   skyConstants(view.sky, camera.projection.col[0].x, camera.projection.col[1].y, scene.aspect, scene.mainLight, constants);
-  m_materials[kSky]->bind();
-  for (uint32_t i = 0; i < kSkyConstants; ++i) setVS(*m_device, m_skyParameters[i], &constants[i], 1);
-  setVS(*m_device, m_skyParameters[kSkyConstants], &camera.world, 4);
+  alignas(16) uint8_t block[kBlockBytes];
+  KtRnRenderCommandWriter w{block, 0, kBlockBytes};
+  bool written = m_materials[kSky].record(w);
+  for (uint32_t i = 0; i < kSkyConstants; ++i) written = written && EffectMaterial::record(w, m_skyParameters[i], &constants[i], 1);
+  written = written && EffectMaterial::record(w, m_skyParameters[kSkyConstants], &camera.world, 4);
   // three or more players each see a small view: the half grid is enough
   m_counts.halfGrid = m_frameLocalPlayers >= 3;
   const SimpleMesh* grid = m_counts.halfGrid ? m_skyHalf : m_sky;
-  grid->draw(grid->indexCount());
-  ++m_counts.sky;
+  written = written && grid->record(w, grid->indexCount());
+  if (emit(list, record, 144, (m_materials[kSky].transparentLayerMask() & record.layerMask) != 0, w, written)) ++m_counts.sky;
 }
 
-void EnvironmentRenderer::drawSun(const SceneView& scene, const View& view, const KtMatrix4& viewProjection) {
+void EnvironmentRenderer::writeSun(const SceneView& scene, const View& view, const KtMatrix4& viewProjection,
+                                   KtRnDrawItemList& list, const KtRnSceneRecord& record) {
   KtVector4 corners[4];
   sunCorners(sunDirection(view.sky.sunElevation, scene.mainLight), view.sky.sunSize, corners);
-  m_materials[kSun]->bind();
-  for (uint32_t i = 0; i < 4; ++i) setVS(*m_device, m_sunParameters[i], &corners[i], 1);
-  setVS(*m_device, m_sunParameters[4], &viewProjection, 4);
-  setVS(*m_device, m_sunParameters[5], &scene.camera->world.col[3], 1);
-  if (m_sunParameters[6] >= 0) (void)m_device->setPSConstant(m_sunParameters[6], &view.sky.sunColour, 1);
-  m_quad->draw(m_quad->indexCount());
-  ++m_counts.sun;
+  alignas(16) uint8_t block[kBlockBytes];
+  KtRnRenderCommandWriter w{block, 0, kBlockBytes};
+  bool written = m_materials[kSun].record(w);
+  for (uint32_t i = 0; i < 4; ++i) written = written && EffectMaterial::record(w, m_sunParameters[i], &corners[i], 1);
+  written = written && EffectMaterial::record(w, m_sunParameters[4], &viewProjection, 4);
+  written = written && EffectMaterial::record(w, m_sunParameters[5], &scene.camera->world.col[3], 1);
+  written = written && EffectMaterial::record(w, m_sunParameters[6], &view.sky.sunColour, 1, 1);
+  written = written && m_quad->record(w, m_quad->indexCount());
+  if (emit(list, record, 244, (m_materials[kSun].transparentLayerMask() & record.layerMask) != 0, w, written)) ++m_counts.sun;
 }
 
 bool EnvironmentRenderer::sunInView(const SceneView& scene, const KtMatrix4& viewProjection, uint32_t view, float& across,
@@ -285,11 +356,9 @@ bool EnvironmentRenderer::sunInView(const SceneView& scene, const KtMatrix4& vie
   return true;
 }
 
-void EnvironmentRenderer::drawRain(const SceneView& scene, const View& view, const KtMatrix4& viewProjection) {
-  if (!m_rainReady) return;  // no cells: the track is not loaded
-  if (m_rainMesh == nullptr && (m_rainMeshFailed || createRainMesh() != 0)) return;
-  const uint32_t count = rainIndexCount(m_rainMesh->indexCount(), wetness, forcedRain);
-  if (count == 0) return;
+void EnvironmentRenderer::writeRain(const SceneView& scene, const View& view, const KtMatrix4& viewProjection,
+                                    KtRnDrawItemList& list, const KtRnSceneRecord& record) {
+  if (m_rainMeshes == 0) return;  // no cells or none made yet: the track is not loaded
   const RainSettings& r = m_rain;
   const float e = r.extent, h = r.height;
   const RainLean lean = rainLean(view.speed, r.angleLimit, r.angleSpeed, r.initAngle, r.revLimit, r.angleSwitch, r.cameraSwing);
@@ -300,23 +369,29 @@ void EnvironmentRenderer::drawRain(const SceneView& scene, const View& view, con
   const KtVector4 kart = view.kart.col[3];
   KtVector4 right = scene.camera->world.col[0];
   right.w = scene.time;
-  m_materials[kRain]->bind();
-  setVS(*m_device, m_rainParameters[1], &direction, 1);
-  setVS(*m_device, m_rainParameters[2], &parameters, 1);
-  setVS(*m_device, m_rainParameters[3], &kart, 1);
-  setVS(*m_device, m_rainParameters[4], &angle, 1);
-  setVS(*m_device, m_rainParameters[5], &viewProjection, 4);
-  setVS(*m_device, m_rainParameters[6], &right, 1);
+  // every cell's item carries the whole draw: items are sorted and may be played apart
+  alignas(16) uint8_t block[kBlockBytes];
+  KtRnRenderCommandWriter shared{block, 0, kBlockBytes};
+  const bool inverted = (m_materials[kRain].transparentLayerMask() & record.layerMask) != 0;
+  bool written = m_materials[kRain].record(shared) && EffectMaterial::record(shared, m_rainParameters[1], &direction, 1) &&
+                 EffectMaterial::record(shared, m_rainParameters[2], &parameters, 1) &&
+                 EffectMaterial::record(shared, m_rainParameters[3], &kart, 1) &&
+                 EffectMaterial::record(shared, m_rainParameters[4], &angle, 1) &&
+                 EffectMaterial::record(shared, m_rainParameters[5], &viewProjection, 4) &&
+                 EffectMaterial::record(shared, m_rainParameters[6], &right, 1);
   for (int32_t z = -1; z <= 1; ++z) {
     for (int32_t x = -1; x <= 1; ++x) {
       const KtVector4 at = {kart.x + float(x) * e, kart.y - 0.3f * h, kart.z + float(z) * e, 1.0f};
       const RainCell* cell = m_cells.find(at.x, at.z);
-      if (cell == nullptr || !RainCells::selects(*cell, kart)) continue;
+      if (cell == nullptr || cell->mesh == nullptr || !RainCells::selects(*cell, kart)) continue;
+      const uint32_t count = rainIndexCount(cell->mesh->indexCount(), wetness, forcedRain);
+      if (count == 0) return;
       // the cell's box: its corner on the cell grid, its floor just below the kart
       KtMatrix4 model;
       model.col[3] = {std::round(at.x / e - 0.4999971f) * e, at.y, std::round(at.z / e - 0.4999971f) * e, 1.0f};
-      setVS(*m_device, m_rainParameters[0], &model, 4);
-      m_rainMesh->draw(count);
+      KtRnRenderCommandWriter w = shared;
+      const bool cellWritten = written && EffectMaterial::record(w, m_rainParameters[0], &model, 4) && cell->mesh->record(w, count);
+      if (!emit(list, record, 0, inverted, w, cellWritten)) return;
       ++m_counts.rain;
       m_counts.rainIndices += count / 3 * 3;
     }

@@ -248,4 +248,5 @@ private:
   KtRenderer* m_renderCore = nullptr;
   bool m_materialsWanted = false;  // between the level's render load and unload
   bool m_materialsFailed = false;  // logged once, not tried again until the next load
+  bool m_skyDrawn = false, m_rainDrawn = false;  // in the last frame: the first draw after none is logged
 };

@@ -25,8 +25,12 @@ void EnvironmentSystem::createRenderer(KtRendererModule* module, KtRenderer* ren
   }
   m_rendererModule = module;
   m_renderCore = renderer;
-  if (KtRnServices* services = renderer->services(); services == nullptr || services->addPlugin(m_environmentRenderer) != 0)
+  KtRnServices* services = renderer->services();
+  if (services == nullptr || services->addPlugin(m_environmentRenderer) != 0)
     KtLog::outputArgs("GAME", "EnvironmentSystem: the sky renderer is no render plug-in\n");
+  // the scenes' lists take the sky, sun and rain items; the pass draws them where none did
+  if (services == nullptr || services->addFrameParticipant(m_environmentRenderer) != 0)
+    KtLog::outputArgs("GAME", "EnvironmentSystem: the sky renderer takes no part in the frame; its pass draws it\n");
   if (module->addPassDrawer(KtRendererModule::PassDrawer::fromMember(this, &EnvironmentSystem::drawInPass)) != 0)
     KtLog::outputArgs("GAME", "EnvironmentSystem: no pass for the sky; it is not drawn\n");
 }
@@ -35,8 +39,10 @@ void EnvironmentSystem::destroyRenderer() {
   if (m_environmentRenderer == nullptr) return;
   if (m_rendererModule != nullptr)
     m_rendererModule->removePassDrawer(KtRendererModule::PassDrawer::fromMember(this, &EnvironmentSystem::drawInPass));
-  if (KtRnServices* services = m_renderCore != nullptr ? m_renderCore->services() : nullptr)
+  if (KtRnServices* services = m_renderCore != nullptr ? m_renderCore->services() : nullptr) {
     (void)services->removePlugin(m_environmentRenderer);  // 2 when it never got in
+    (void)services->removeFrameParticipant(m_environmentRenderer);
+  }
   ktPoolDelete(m_allocator, m_environmentRenderer);
   m_environmentRenderer = nullptr;
   m_rendererModule = nullptr;
@@ -77,7 +83,8 @@ void EnvironmentSystem::drawInPass(KtGfx* device, const KtMatrix4& viewProjectio
     }
   }
   if (!r->materialsReady && !m_materialsFailed) {
-    m_materialsFailed = r->createMaterialsFromFiles() != 0;
+    KtRnResourceRegistry* registry = m_rendererModule != nullptr ? m_rendererModule->getResourceRegistry() : nullptr;
+    m_materialsFailed = registry == nullptr || r->createMaterials(*registry) != 0;
     if (!m_materialsFailed) KtLog::outputArgs("GAME", "EnvironmentSystem: sky, sun and rain materials made\n");
   }
   EnvironmentRenderer::SceneView scene;
@@ -88,10 +95,13 @@ void EnvironmentSystem::drawInPass(KtGfx* device, const KtMatrix4& viewProjectio
     scene.mainLight = {light.direction[0], light.direction[1], light.direction[2], 0.0f};
   }
   scene.time = float(now());
-  const bool rainedBefore = r->drawCounts().rain != 0;
-  const bool drawnBefore = r->drawCounts().sky != 0;
-  r->render(scene, viewProjection);
-  if (!drawnBefore && r->drawCounts().sky != 0) {
+  (void)r->updateRain();  // a cell's drop mesh a frame, here where the device is
+  r->frameScene = scene;  // what the next frame's scene items are drawn relative to
+  if (!r->submittedThisFrame()) r->render(scene, viewProjection);
+  const bool drawnBefore = m_skyDrawn, rainedBefore = m_rainDrawn;
+  m_skyDrawn = r->drawCounts().sky != 0;
+  m_rainDrawn = r->drawCounts().rain != 0;
+  if (!drawnBefore && m_skyDrawn) {
     float across = 0.0f, down = 0.0f;
     const KtGfxBackBuffer* back = device->getBackBuffer(0);
     if (back != nullptr && r->sunInView(scene, viewProjection, 0, across, down))
@@ -100,6 +110,6 @@ void EnvironmentSystem::drawInPass(KtGfx* device, const KtMatrix4& viewProjectio
     else
       KtLog::outputArgs("GAME", "EnvironmentRenderer: sky and sun drawn, the sun out of view\n");
   }
-  if (!rainedBefore && r->drawCounts().rain != 0)
+  if (!rainedBefore && m_rainDrawn)
     KtLog::outputArgs("GAME", "EnvironmentRenderer: rain drawn in %u cells\n", r->drawCounts().rain);
 }

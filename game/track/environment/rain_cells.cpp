@@ -12,6 +12,7 @@ KtErrorCode RainCells::build(const TrackSpace& space, float extent) {
   KT_FAIL_IF(!(extent > 0.0f), KtErr::kInvalid, "rain cells: extent %g", double(extent));
   clear();
   m_extent = extent;
+  if (KtErrorCode code = m_order.setCapacity(16, KtVector<uint32_t>::kUnbounded)) return code;
   for (const TrackSpaceVolumeList* route : space.routes) {
     for (const TrackSpaceVolume* v : route->volumes) {
       const KtVector4& start = v->getStartTransform().col[3];
@@ -34,6 +35,10 @@ KtErrorCode RainCells::build(const TrackSpace& space, float extent) {
           const uint32_t key = EnvironmentRenderer::rainCellKey(x, z, extent);
           if (m_cells.find(key) != nullptr) continue;
           if (KtErrorCode code = m_cells.insert(key, cell)) return code;
+          if (KtErrorCode code = m_order.append(key)) {
+            (void)m_cells.erase(key);
+            return code;
+          }
           ++m_count;
         }
       }
@@ -44,12 +49,15 @@ KtErrorCode RainCells::build(const TrackSpace& space, float extent) {
 
 void RainCells::clear() {
   m_cells.clear();
+  m_order.clear();
   m_count = 0;
 }
 
 const RainCell* RainCells::find(float x, float z) {
   return m_extent > 0.0f ? m_cells.find(EnvironmentRenderer::rainCellKey(x, z, m_extent)) : nullptr;
 }
+
+RainCell* RainCells::at(uint32_t i) { return i < m_order.count() ? m_cells.find(m_order[i]) : nullptr; }
 
 bool RainCells::selects(const RainCell& cell, const KtVector4& p) {
   for (uint32_t i = 0; i < 2; ++i)

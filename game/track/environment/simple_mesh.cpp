@@ -3,6 +3,7 @@
 #include "base/time/kt_random.h"
 #include "gfx/kt_gfx.h"
 #include "gfx/kt_gfx_types.h"
+#include "render/kt_rn_render_commands.h"
 
 KtErrorCode SimpleMeshData::reset(uint32_t vertexCount, uint32_t indexCount) {
   KT_FAIL_IF(vertexCount > 0x10000u, KtErr::kOutOfRange, "simple mesh: %u vertices do not fit 16-bit indices", vertexCount);
@@ -128,10 +129,8 @@ KtErrorCode SimpleMesh::create(const SimpleMeshData& data) {
                 data.indices.begin(), data.indices.count());
 }
 
-void SimpleMesh::draw(uint32_t count) const {
-  if (m_vertices == nullptr || count < 3) return;
-  (void)m_device.setVertexBuffer(0, m_vertices, m_stride, 0);
-  (void)m_device.setIndexBuffer(m_indices);
-  (void)m_device.setPrimitiveTopology(kGfxTriangleList);
-  (void)m_device.drawIndexed(0, (count < m_indexCount ? count : m_indexCount) / 3, 0);
+bool SimpleMesh::record(KtRnRenderCommandWriter& w, uint32_t count) const {
+  if (m_vertices == nullptr || count < 3) return true;
+  return w.putIndexedDraw(m_vertices, m_stride, m_indices, (count < m_indexCount ? count : m_indexCount) / 3);
 }
+

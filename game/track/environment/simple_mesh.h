@@ -11,6 +11,7 @@
 class KtGfx;
 class KtGfxIndexBuffer;
 class KtGfxVertexBuffer;
+struct KtRnRenderCommandWriter;
 
 struct SimpleMeshData {
   explicit SimpleMeshData(KtIAllocPool* pool) : vertices(pool), indices(pool) {}
@@ -53,9 +54,10 @@ public:
   [[nodiscard]] KtErrorCode create(const void* vertices, uint32_t vertexBytes, uint32_t stride, const uint16_t* indices,
                                    uint32_t indexCount);
   [[nodiscard]] KtErrorCode create(const SimpleMeshData& data);
-  // Binds the buffers and draws the whole triangles within the first count indices; nothing
-  // for fewer than three.
-  void draw(uint32_t count) const;
+  // The draw of the whole triangles within the first count indices as commands into w (its
+  // buffers bound, triangle lists); false when they do not fit, nothing written for fewer than
+  // three indices or no buffers.
+  bool record(KtRnRenderCommandWriter& w, uint32_t count) const;
   uint32_t indexCount() const { return m_indexCount; }
   uint32_t stride() const { return m_stride; }
 

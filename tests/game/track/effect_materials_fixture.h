@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/core/memory/kt_memory_heap.h"
+#include "base/core/memory/kt_memory_system.h"
 #include "render/kt_render_name_tables.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/resources/kt_rn_resource_factory_set.h"

@@ -1,10 +1,13 @@
 // The sky, sun and rain drawn through the real graphics device (ES 3 and ES 2) with the sample
 // data's plain environment shaders, read back from the view.
-#include "sample_shaders.h"
+#include "effect_materials_fixture.h"
 #include "track_space_fixture.h"
 
 #include "gfx/gfx_fixture.h"
+#include "render/kt_draw_item.h"
 #include "render/kt_render_pipeline.h"
+#include "render/kt_rn_draw_item_sort.h"
+#include "render/kt_rn_scene_draw_record.h"
 #include "support/kt_capture_log.h"
 #include "track/environment/environment_renderer.h"
 #include "track/track_space.h"
@@ -44,13 +47,9 @@ protected:
     useScreen();
     renderer.setDevice(device, 2, kSize, kSize);
     ASSERT_EQ(renderer.initialise(), 0) << log.text();
-    std::string texts[6];
-    const char* names[6] = {"env_sky.vsh", "env_sky.fsh", "env_sun.vsh", "env_sun.fsh", "env_rain.vsh", "env_rain.fsh"};
-    PlainMaterial::Source sources[EnvironmentRenderer::kMaterialCount];
-    for (uint32_t i = 0; i < 6; ++i) texts[i] = sampleShader(names[i]);
-    for (uint32_t m = 0; m < EnvironmentRenderer::kMaterialCount; ++m)
-      sources[m] = {texts[2 * m].c_str(), uint32_t(texts[2 * m].size()), texts[2 * m + 1].c_str(), uint32_t(texts[2 * m + 1].size())};
-    ASSERT_EQ(renderer.createMaterials(sources), 0) << log.text();
+    materials.open(device);
+    ASSERT_FALSE(HasFatalFailure()) << log.text();
+    ASSERT_EQ(renderer.useMaterials(*materials.registry), 0) << log.text();
     ASSERT_TRUE(renderer.materialsReady);
     // a blue zenith over a red horizon, no haze or sun spot; a yellow sun 40 degrees up ahead
     sky.upperColour = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -69,6 +68,7 @@ protected:
     renderer.freeRainMeshes();
     renderer.releaseMaterials();
     renderer.release();
+    materials.close();
     close();
   }
 
@@ -95,6 +95,7 @@ protected:
   }
 
   KtCaptureLog log;
+  EffectMaterials materials;
   EnvironmentRenderer renderer{nullptr};
   SkyValues sky;
   EnvironmentRenderer::SceneView scene;
@@ -139,6 +140,16 @@ TEST_P(EnvironmentOnScreen, TheSunShowsWhereItsElevationAndTheMainLightPutIt) {
   EXPECT_EQ(yellow, 0);
 }
 
+TEST_P(EnvironmentOnScreen, ARegistryWithoutThePacksMaterialsDrawsNothing) {
+  materials.registry->releaseAll();
+  EXPECT_EQ(renderer.useMaterials(*materials.registry), KtErr::kMissingObject);
+  EXPECT_FALSE(renderer.materialsReady);
+  EXPECT_NE(log.text().find("no env_sky material"), std::string::npos) << log.text();
+  const std::vector<uint8_t> rgba = draw(makeCamera("camera0", {0, 0, 0, 1}, 40.0f));
+  EXPECT_EQ(renderer.drawCounts().sky + renderer.drawCounts().sun, 0u);
+  EXPECT_EQ(at(rgba, kSize / 2, kSize / 2).r + at(rgba, kSize / 2, kSize / 2).b, 0);
+}
+
 TEST_P(EnvironmentOnScreen, ALowTierDeviceBuildsASkyGridOfACellPer32Pixels) {
   log.clear();
   renderer.setDevice(device, 0, 320, 480);
@@ -147,6 +158,23 @@ TEST_P(EnvironmentOnScreen, ALowTierDeviceBuildsASkyGridOfACellPer32Pixels) {
   renderer.setDevice(device, 2, 320, 480);
   ASSERT_EQ(renderer.initialise(), 0);
   EXPECT_TRUE(log.contains("sky grid 45 x 50, half grid 22 x 25")) << log.text();
+}
+
+TEST_P(EnvironmentOnScreen, TheViewportsNamePicksThePlayersSky) {
+  SkyValues green = sky;
+  green.upperColour = {0.0f, 1.0f, 0.0f, 1.0f};
+  green.backgroundColour = {0.0f, 1.0f, 0.0f, 1.0f};
+  renderer.setSkyValues(2, green);
+  const KtRenderPipelineCamera camera = makeCamera("camera0", {0, 0, 0, 1}, 40.0f, 90.0f);
+  const struct {
+    const char* viewport;
+    bool green;
+  } cases[] = {{"main_lower_left", true}, {"main_lower", false}, {"full", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    scene.viewport = c.viewport;
+    const KtGfxTestColour middle = at(draw(camera), kSize / 2, kSize / 2);
+    EXPECT_EQ(middle.g > 200, c.green) << (c.viewport ? c.viewport : "none") << " " << middle;
+  }
 }
 
 TEST_P(EnvironmentOnScreen, ThreeLocalPlayersUseTheHalfGrid) {
@@ -180,6 +208,8 @@ protected:
     r.cutoff = 1.0f;
     r.falloff = 2.0f;
     ASSERT_EQ(renderer.buildRainCells(*space), 0);
+    while (renderer.updateRain()) {
+    }
     ASSERT_TRUE(renderer.rainReady());
     KtMatrix4 kart;
     kart.col[3] = {0.0f, 0.0f, 50.0f, 1.0f};
@@ -201,6 +231,23 @@ protected:
     for (size_t i = 0; i < wet.size(); i += 4) n += std::abs(int(wet[i + 2]) - int(dry[i + 2])) > 8;
     return n;
   }
+
+  // Two draw lists and the command memory their items' commands go to.
+  struct SceneLists {
+    std::vector<uint8_t> memory = std::vector<uint8_t>(16384);
+    KtRnSceneSCB commands;
+    KtRnDrawItem items[2][EnvironmentRenderer::kListItems] = {};
+    KtRnDrawItemList lists[2];
+    SceneLists() {
+      commands.block = memory.data();
+      commands.capacity = uint32_t(memory.size());
+      for (uint32_t l = 0; l < 2; ++l) {
+        lists[l].items = items[l];
+        lists[l].capacity = EnvironmentRenderer::kListItems;
+        lists[l].countAddress = &lists[l].count;
+      }
+    }
+  };
 
   KtFailingPool trackPool{KtMemorySystem::getDefault()};
   TrackSpaceSystem tracks;
@@ -232,6 +279,133 @@ TEST_P(RainOnScreen, RainFallsOnceItIsWetAndItsIndicesFollowTheWetness) {
     EXPECT_EQ(renderer.drawCounts().rain != 0 ? renderer.drawCounts().rainIndices / renderer.drawCounts().rain : 0u, c.indices)
         << c.wetness << (c.forced ? " forced" : "");
   }
+}
+
+TEST_P(RainOnScreen, EachCellGetsItsDropMeshOneUpdateAtATime) {
+  const uint32_t cells = renderer.rainCellCount();
+  ASSERT_GE(cells, 3u);
+  EXPECT_EQ(renderer.rainMeshCount(), cells);
+  renderer.wetness = 1.0f;
+  (void)draw(camera);
+  const uint32_t all = renderer.drawCounts().rain;
+  // a new track: no cell has a mesh until its turn comes
+  renderer.freeRainMeshes();
+  ASSERT_EQ(renderer.buildRainCells(*space), 0);
+  EXPECT_FALSE(renderer.rainReady());
+  (void)draw(camera);
+  EXPECT_EQ(renderer.drawCounts().rain, 0u);
+  uint32_t calls = 0;
+  while (renderer.updateRain()) ++calls;
+  EXPECT_EQ(calls + 1, cells) << "one cell a call, the last one reporting none left";
+  EXPECT_TRUE(renderer.rainReady());
+  EXPECT_FALSE(renderer.updateRain());
+  (void)draw(camera);
+  EXPECT_EQ(renderer.drawCounts().rain, all);
+}
+
+TEST_P(RainOnScreen, ItemsCarryTheirKeysAndAFullListOrCommandBufferLosesThem) {
+  renderer.wetness = 1.0f;
+  SceneLists scenes;
+  auto& [memory, commands, items, lists] = scenes;
+  KtRnSceneRecord record;
+  record.scb = &commands;
+  record.sortMode = 2;
+  record.layerMask = ~0u;
+  EnvironmentRenderer::SceneView view = scene;
+  view.camera = &camera;
+  renderer.submit(view, viewProjectionOf(camera), lists[0], lists[1], record);
+  auto keyOf = [](uint16_t group) {
+    KtDrawSortDesc d;
+    d.mode = 2;
+    d.depth = 2.0f;
+    d.group = group;
+    d.layer = 1;
+    return KtDrawItem::sortKey(d);
+  };
+  ASSERT_EQ(lists[0].size(), 2u);
+  EXPECT_EQ(items[0][0].key(), keyOf(144)) << "the sky";
+  EXPECT_EQ(items[0][1].key(), keyOf(244)) << "the sun";
+  EXPECT_EQ(items[0][0].keyLow, 512u) << "depth 2.0 front to back";
+  ASSERT_GE(lists[1].size(), 3u);
+  for (uint32_t i = 0; i < lists[1].size(); ++i) EXPECT_EQ(items[1][i].key(), keyOf(0)) << i;
+  for (uint32_t l = 0; l < 2; ++l)
+    for (uint32_t i = 0; i < lists[l].size(); ++i) {
+      const auto* at = static_cast<const uint8_t*>(items[l][i].commands);
+      EXPECT_TRUE(at >= memory.data() && at + items[l][i].size <= memory.data() + memory.size()) << l << " " << i;
+    }
+  // a list of one keeps the sky alone; a command buffer without room leaves the item empty
+  for (KtRnDrawItemList& list : lists) list.count.store(0);
+  lists[0].capacity = 1;
+  commands.capacity = 64;
+  commands.offset.store(0);
+  renderer.submit(view, viewProjectionOf(camera), lists[0], lists[1], record);
+  ASSERT_EQ(lists[0].size(), 1u);
+  EXPECT_EQ(items[0][0].key(), keyOf(144));
+  EXPECT_EQ(items[0][0].commands, nullptr);
+  EXPECT_EQ(items[0][0].size, 0u);
+}
+
+TEST_P(RainOnScreen, AsAFrameParticipantItsItemsGoToTheScenesOfItsLayerAndDrawThere) {
+  renderer.wetness = 1.0f;
+  SceneLists sceneLists;
+  auto& [memory, commands, items, lists] = sceneLists;
+  KtRnDrawItemList* listOf[2] = {&lists[0], &lists[1]};
+  KtRnSceneRecord records[2];
+  KtRenderPipelineCamera sceneCamera = camera;
+  KtRenderPipelineScene scenes[2];
+  KtRenderPipelineScene* sceneOf[2] = {&scenes[0], &scenes[1]};
+  for (uint32_t l = 0; l < 2; ++l) {
+    records[l].scb = &commands;
+    scenes[l].camera = &sceneCamera;
+  }
+  // the first scene draws the materials' layer, the second another
+  records[0].layerMask = EffectMaterial(materials.material(EffectMaterial::kSky)).layerMask();
+  ASSERT_NE(records[0].layerMask, 0u);
+  records[1].layerMask = ~records[0].layerMask;
+  KtRnViewBlock block;
+  block.viewProjection = viewProjectionOf(camera);
+  KtRnVisibilityRequest request;
+  request.view = &block;
+  request.lists = listOf;
+  request.sceneRecords = records;
+  request.sceneRecordCount = 2;
+  request.scenes = sceneOf;
+  request.sceneCount = 2;
+  renderer.frameScene = scene;
+  renderer.submitVisibility(request);
+  EXPECT_TRUE(renderer.submittedThisFrame());
+  EXPECT_EQ(renderer.drawCounts().sky, 1u);
+  EXPECT_GE(renderer.drawCounts().rain, 3u);
+  EXPECT_EQ(lists[0].size(), 2u + renderer.drawCounts().rain);
+  EXPECT_EQ(lists[1].size(), 0u);
+  // sorted as the renderer sorts a list, then played: the sky under the rain, as render draws it
+  KtRnDrawItemSort::sortWithHeap(items[0], lists[0].size());
+  EXPECT_EQ(items[0][0].key(), [] {
+    KtDrawSortDesc d;
+    d.depth = 2.0f;
+    d.group = 144;
+    d.layer = 1;
+    return KtDrawItem::sortKey(d);
+  }()) << "the sky first";
+  const uint32_t black = ktGfxPackColour(0, 0, 0, 255);
+  ASSERT_EQ(device->clear(kGfxClearColour, &black, 1.0f, 0), 0);
+  KtRnSceneDrawRecord play;
+  play.device = device;
+  play.lists = items[0];
+  play.listCount = lists[0].size();
+  play.execute();
+  ASSERT_EQ(device->present(), 0);
+  const std::vector<uint8_t> listed = frame();
+  const std::vector<uint8_t> rendered = draw(camera);
+  EXPECT_LT(changed(listed, rendered), 40) << "the same frame";
+  renderer.endFrame();
+  EXPECT_FALSE(renderer.submittedThisFrame());
+  EXPECT_EQ(renderer.drawCounts().sky, 0u);
+  // without command memory the scene's items are empty: the pass is left to draw
+  commands.capacity = 0;
+  for (KtRnDrawItemList& list : lists) list.count.store(0);
+  renderer.submitVisibility(request);
+  EXPECT_FALSE(renderer.submittedThisFrame());
 }
 
 TEST_P(RainOnScreen, ViewsPastTheFourSlotsAndFlaglessViewsGetNoRain) {

@@ -91,10 +91,9 @@ TEST(RibbonsOnScreen, AStartedRibbonShowsAlongItsEmittersPath) {
 
 TEST(EffectMaterialPack, TheStoredPackIsTheWritersOutputOfTheSampleShaders) {
   kt_effect_materials::Sources sources;
-  const char* names[3] = {"ribbon_plain", "skid_mark", "ao_blob"};
-  for (int i = 0; i < 3; ++i) {
-    sources.vertex[i] = sampleShader((std::string(names[i]) + ".vsh").c_str());
-    sources.pixel[i] = sampleShader((std::string(names[i]) + ".fsh").c_str());
+  for (uint32_t i = 0; i < kt_effect_materials::kCount; ++i) {
+    sources.vertex[i] = sampleShader((std::string(kt_effect_materials::kNames[i]) + ".vsh").c_str());
+    sources.pixel[i] = sampleShader((std::string(kt_effect_materials::kNames[i]) + ".fsh").c_str());
   }
   EXPECT_EQ(sampleFile(EffectMaterial::kPackPath), kt_effect_materials::pack(sources, EffectMaterial::kFirstId))
       << "run kt_effect_material_writer data/shaders " << EffectMaterial::kPackPath;
@@ -107,8 +106,8 @@ TEST(EffectMaterialPack, ACutPackIsRefusedAndNothingIsFound) {
   EffectMaterials materials;
   materials.open(screen.gfx->getDevice());
   ASSERT_FALSE(HasFatalFailure()) << log.text();
-  const char* names[3] = {"ribbon_plain", "skid_mark", "ao_blob"};
-  for (uint32_t kind = 0; kind < 3; ++kind) {
+  const char* const* names = kt_effect_materials::kNames;
+  for (uint32_t kind = 0; kind < EffectMaterial::kKindCount; ++kind) {
     EXPECT_NE(materials.material(EffectMaterial::Kind(kind)), nullptr) << kind;
     EXPECT_EQ(EffectMaterial::findByName(*materials.registry, KtHash::md5Id64(names[kind])),
               materials.material(EffectMaterial::Kind(kind))) << names[kind];
