@@ -331,7 +331,15 @@ void KartSampleRace::start(KartSystem& system) {
 
 void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   if (!m_started) {
-    if (system.getKartCount() == 0) return;
+    const int32_t count = system.getKartCount();
+    if (count == 0) return;
+    // The grid's karts spawn over several frames (later ones under load): the race waits for all
+    // of them, or for a grid that stopped growing for a second's worth of frames.
+    if (count < kKarts) {
+      m_gridWait = count == m_gridSeen ? m_gridWait + 1 : 0;
+      m_gridSeen = count;
+      if (m_gridWait < 60) return;
+    }
     m_started = true;
     start(system);
     runRaceSystems(game, true);

@@ -91,6 +91,9 @@ private:
   uint32_t m_chaseFrames = 0;
   FILE* m_log = nullptr;
   bool m_started = false;
+  // Frames the grid has stayed short of kKarts karts (their objects spawn over several frames).
+  int32_t m_gridWait = 0;
+  int32_t m_gridSeen = 0;
   bool m_over = false;
   float m_time = 0.0f;
   int32_t m_laps[kKarts] = {};

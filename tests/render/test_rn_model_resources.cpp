@@ -3,16 +3,8 @@
 // node-to-joint map; users on the mesh groups; and the refused assets.
 #include "kt_model_builder.h"
 #include "kt_rn_resource_fixture.h"
-#include "kt_test_scene.h"
-#include "render/kt_render_command_interpreter.h"
-#include "render/kt_render_new_model.h"
-#include "render/kt_render_pipeline.h"
-#include "render/kt_rn_command_channel.h"
-#include "render/kt_rn_command_processor.h"
-#include "render/kt_rn_draw_item_sort.h"
+#include "kt_test_model_frame.h"
 #include "render/kt_rn_model_resource.h"
-#include "render/kt_rn_new_model_manager.h"
-#include "render/kt_rn_services.h"
 #include "support/kt_capture_log.h"
 
 #include <cmath>
@@ -331,24 +323,11 @@ TEST_P(RnModels, AFailedAllocationGivesTwelveAndHoldsNothing) {
 // texture's quadrants on the left (white, blue below; green, red above), the plain colour on the
 // right, grey nowhere.
 TEST_P(RnModels, ModelsDrawnThroughTheRendererReadBackLikeTheirGoldenImage) {
-  const char* const vertex = "attribute vec2 a_position;\nuniform mat4 g_instanceModel;\nvarying vec2 v_uv;\n"
-                             "void main() { v_uv = vec2(a_position.x + 1.0, a_position.y * 0.5 + 0.5);\n"
-                             "  gl_Position = vec4(a_position, 0.0, 1.0) * g_instanceModel; }\n";
   for (const bool textured : {true, false}) {
-    KtMaterialTechniqueSource t;
-    t.vertex = vertex;
-    t.pixel = textured ? "precision mediump float;\nvarying vec2 v_uv;\nuniform sampler2D s_diffuse;\n"
-                         "void main() { gl_FragColor = texture2D(s_diffuse, v_uv); }\n"
-                       : "precision mediump float;\nvarying vec2 v_uv;\n"
-                         "void main() { gl_FragColor = vec4(0.25, 0.5, 0.75, 1.0) + v_uv.xyxy * 0.0; }\n";
-    t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
-    t.depthStencil = {0, 0, kGfxCompareAlways, 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
-    t.samplers.clear();
-    if (textured) t.samplers = {{"s_diffuse", {2, 1, 1, 1, 0, 1, 0, 1}}};
-    KtMaterialTypeSource type = typeOf({t});
-    type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}};
-    if (textured) type.groups.push_back({"pixel_s", {{"s_diffuse"}}});
-    ASSERT_EQ(load(type, textured ? 40 : 41), 0);
+    const char* const pixel = textured ? kKtSampledQuadPixel
+                                       : "precision mediump float;\nvarying vec2 v_uv;\n"
+                                         "void main() { gl_FragColor = vec4(0.25, 0.5, 0.75, 1.0) + v_uv.xyxy * 0.0; }\n";
+    ASSERT_EQ(load(ktPlacedQuadType(pixel, textured), textured ? 40 : 41), 0);
   }
   ASSERT_EQ(make({40, {texture("s_diffuse", 2)}}, 42), 0);
   ASSERT_EQ(make({41, {}}, 43), 0);
@@ -364,83 +343,19 @@ TEST_P(RnModels, ModelsDrawnThroughTheRendererReadBackLikeTheirGoldenImage) {
     ASSERT_EQ(makeModel(m, 48 + k), 0);
   }
 
-  {
-    KtRnServices services{&pool, 16};
-    KtRnCommandChannel channel{&pool, 64, 1 << 16};
-    KtRnCommandProcessor processor{&channel, &services};
-    KtRenderPipeline pipeline(&pool, &pool, nullptr, 0u, 512u, &names, nullptr);
-    for (const char* scene : {"MAIN_SCENE", "PLAYER_1"}) EXPECT_GE(pipeline.registerSceneName(scene), 0);
-    KtRnNewModelManagerParams p;
-    p.services = &services;
-    p.allocator = &pool;
-    p.names = &names;
-    p.pipeline = &pipeline;
-    auto manager = std::make_unique<KtRnNewModelManager>(p);
-    manager->registerNames(names);
-    ASSERT_EQ(manager->start(), 0);
-    manager->setMinimumSizeRatio(0.0f);
-    auto frame = [&] {
-      channel.queue().swap();
-      processor.processCommands();
-      processor.destroyDeferred();
-    };
-    std::vector<std::unique_ptr<KtRenderNewModel>> placed;
-    for (uint64_t k = 0; k < 2; ++k) {
-      KtRenderNewModelResources r;
-      r.model = model(48 + k);
-      placed.push_back(std::make_unique<KtRenderNewModel>(&channel, KtRenderNewModelDescription{}, r));
-      KtMatrix4 where;
-      where.col[3] = {float(k), 0, 0, 1};
-      placed.back()->setTransform(where, nullptr, 0);
-    }
-    frame();
-
-    TestScene scene(16, 4096);
-    scene.record.layerMask = names.getLayerMask("main");
-    scene.record.sceneMask = pipeline.sceneMask("MAIN_SCENE") | KtRnNewModelManager::playerBit(1);
-    KtRnViewBlock view;
-    view.frustum = openFrustum();
-    std::memset(view.groupMask, 0xff, sizeof(view.groupMask));
-    view.layerMask = scene.record.layerMask;
-    view.viewpoint = {0, 0, -2, 1};
-    view.sceneCount = 1;
-    KtRnDrawItemList* lists[1] = {&scene.list};
-    KtRnVisibilityRequest request;
-    request.view = &view;
-    request.lists = lists;
-    request.sceneRecords = &scene.record;
-    request.sceneRecordCount = 1;
-    manager->setViewCount(1, 1);
-    manager->submitVisibility(request);
-    ASSERT_EQ(scene.list.size(), 2u);
-    KtRnDrawItemSort::sortWithHeap(scene.storage.data(), scene.list.size());
-
-    useScreen();
-    const uint32_t grey = ktGfxPackColour(64, 64, 64, 255);
-    ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &grey, 1.0f, 0), 0);
-    KtRnBatch batch;
-    batch.device = device;
-    batch.items = scene.storage.data();
-    batch.itemCount = scene.list.size();
-    KtRenderCommandInterpreter interpreter;
-    EXPECT_EQ(interpreter.executeBatch(batch), 0);
-    ASSERT_EQ(device->present(), 0);
-    placed.clear();
-    frame();
+  std::vector<KtTestModelFrame::Placed> placed;
+  for (uint64_t k = 0; k < 2; ++k) {
+    placed.push_back({model(48 + k), KtMatrix4{}});
+    placed.back().where.col[3] = {float(k), 0, 0, 1};
   }
+  KtTestModelFrame::draw(*this, &pool, names, placed, 2);
 
   // a 4 × 2 grid at the centres of each half's quadrants, top row first; at the pixel centres the
   // texture's filtering moves whole texels by 16 steps at most
   const KtGfxTestColour W{255, 255, 255, 255}, B{0, 0, 255, 255}, G{0, 255, 0, 255}, R{255, 0, 0, 255},
       P{64, 128, 191, 255};
   const KtGfxTestColour golden[2][4] = {{G, R, P, P}, {W, B, P, P}};
-  for (int row = 0; row < 2; ++row)
-    for (int column = 0; column < 4; ++column) {
-      const KtGfxTestColour got = pixel(column * kWidth / 4 + kWidth / 8, (1 - row) * kHeight / 2 + kHeight / 4);
-      const uint8_t* a = &got.r;
-      const uint8_t* b = &golden[row][column].r;
-      for (int c = 0; c < 4; ++c) EXPECT_NEAR(a[c], b[c], 16) << "cell " << row << ", " << column << ": " << got;
-    }
+  KtTestModelFrame::expectGolden(*this, &golden[0][0], 2, 4, 16);
   EXPECT_EQ(device->gl().errors(), 0u);
   for (uint64_t id : {49, 48, 47, 46, 45, 44, 43, 42, 41, 40}) EXPECT_EQ(registry->destroyResource(id), 0) << id;
 }

@@ -4,6 +4,7 @@
 #include "gfx/gfx_fixture.h"
 #include "gfx/kt_gfx_object.h"
 #include "kt_render_buffer_builder.h"
+#include "kt_texture_builder.h"
 #include "render/kt_rn_resource.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_resource_set.h"
@@ -32,13 +33,10 @@ Bytes blobOf(const char (&code)[3], const Bytes& header, int32_t claimedSize = -
 
 Bytes textureHeader(uint32_t dimension, uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
                     uint16_t flags = 0, uint32_t format = kGfxFormatBGRA8) {
-  Bytes h;
-  for (uint32_t w : {0u, dimension, format, width, height, depth, levels}) put32(h, w);
-  h.push_back(uint8_t(flags));
-  h.push_back(uint8_t(flags >> 8));
-  h.push_back(0);
-  h.push_back(0);
-  return h;
+  KtTextureSource t;
+  t.dimension = dimension, t.format = format, t.width = width, t.height = height, t.depth = depth;
+  t.levels = levels, t.flags = flags;
+  return t.header();
 }
 
 constexpr const char* kVertexCode =

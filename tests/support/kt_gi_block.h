@@ -17,6 +17,10 @@ struct KtGiBlock {
   std::vector<std::string> slotNames;  // two a slot
   std::vector<std::string> entryNames;
   std::vector<Volume> volumes;
+  // With texturesPerEntry > 0 the block is the textured one; entry e's texture t has the id
+  // textureIds[e][t] (0 when the list is shorter).
+  uint32_t texturesPerEntry = 0;
+  std::vector<std::vector<uint64_t>> textureIds;
 
   std::vector<uint8_t> bytes() const {
     std::vector<uint8_t> out;
@@ -30,6 +34,10 @@ struct KtGiBlock {
       raw(field.data(), width);
     };
     const uint32_t slots = uint32_t(slotNames.size() / 2);
+    if (texturesPerEntry != 0) {
+      raw("GIA2", 4);
+      u32(texturesPerEntry);
+    }
     u32(slots);
     u32(uint32_t(entryNames.size()));
     u32(uint32_t(volumes.size()));
@@ -40,6 +48,13 @@ struct KtGiBlock {
       for (uint32_t k = 0; k < slots * 8; ++k) {
         const float v = float(e + 1);
         raw(&v, 4);
+      }
+      for (uint32_t t = 0; t < texturesPerEntry; ++t) {
+        const uint64_t id = e < textureIds.size() && t < textureIds[e].size() ? textureIds[e][t] : 0;
+        out.insert(out.end(), 16, uint8_t(0xA0 + t));  // kept for the renderer
+        u32(uint32_t(id));
+        u32(uint32_t(id >> 32));
+        out.insert(out.end(), 8, 0);
       }
     }
     for (const Volume& v : volumes) {

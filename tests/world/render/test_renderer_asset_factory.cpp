@@ -1,7 +1,8 @@
 // Renderer assets: buffer objects from the fixed pool and then the parent, the last-part flag
 // of split assets, refused data, the hold the registry keeps until the resource goes, the
-// resource memory allocator's granted sizes, a tool-written model loaded through the buffers, the
-// "vram" section's staging allocator and the test track's drawn assets loaded as its bundle lists them.
+// resource memory allocator's granted sizes, the "vram" section's staging allocator, the test
+// track's drawn assets loaded as its bundle lists them, and a tool-written bundle loaded through
+// the buffers and drawn on the real device.
 #include "base/core/memory/kt_memory_heap.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
@@ -12,6 +13,8 @@
 #include "kt_model_builder.h"
 #include "kt_pvs_builder.h"
 #include "kt_render_buffer_builder.h"
+#include "kt_texture_builder.h"
+#include "render/kt_test_model_frame.h"
 #include "render/kt_render_name_tables.h"
 #include "render/kt_rn_model_resource.h"
 #include "render/kt_rn_resource_registry.h"
@@ -160,104 +163,14 @@ TEST_F(RendererAssets, ResourceMemoryIsGrantedInBlocksOfAtLeastSixteenBytes) {
 
 namespace {
 
-// The renderer's factories over a registry on the device with the null GL backend, and the asset
-// factory in front of them, as the bundle system reaches them.
-class RendererModelAssets : public ::testing::Test {
-protected:
-  RendererModelAssets() {
-    EXPECT_EQ(set.registerAll(registry), 0);
-    auto* vertices = ktPoolNew<KtRnVertexBufferResource>(heap, heap, heap);
-    const KtRnVertexBufferResource::StreamPair stream[1] = {{8, 0}};
-    const uint32_t layout[1] = {1};
-    EXPECT_EQ(vertices->setStreams(stream, 1, layout, 1), 0);
-    EXPECT_EQ(registry.add(1, vertices), 0);
-    EXPECT_EQ(registry.add(2, ktPoolNew<KtRnIndexBufferResource>(heap, heap, nullptr, nullptr, 0u)), 0);
-  }
-  ~RendererModelAssets() override {
-    for (uint64_t id : {2, 1}) EXPECT_EQ(registry.destroyResource(id), 0);
-    set.unregisterAll(registry);
-    EXPECT_EQ(registry.resourceCount(), 0u);
-    (void)KtGfxIOS::destroy(device);
-  }
-  KtDSTAsset* create(const char (&kind)[3], std::vector<uint8_t> data, uint64_t id) {
-    const std::vector<uint8_t> blob = KtBlobBytes::kindBlob(kind[0], kind[1]);
-    datas.push_back(std::move(data));
-    KtDSTDataBuffer payload{datas.back().data(), uint32_t(datas.back().size())};
-    KtDSTDataBuffer info{const_cast<uint8_t*>(blob.data()), uint32_t(blob.size())};
-    const KtAssetGuid guid = KtAssetGuid::fromU64(id);
-    return factory.createAsset(&payload, &info, &guid, nullptr);
-  }
-
-  KtIAllocPool* heap = &KtMemorySystem::getDefault();
-  KtGfxViewShell shell{nullptr, 3};
-  KtGfxIOS* device = KtGfxIOS::create(heap, shell, KtGlCalls::null());
-  KtRenderNameTables names;
-  KtRnResourceFactorySet set{KtRendererResourceLimits{}, heap, &names};
-  KtRnResourceRegistry registry{heap, heap, nullptr, device};
-  KtRendererAssetFactory factory{heap, heap, &registry, 16};
-  std::vector<std::vector<uint8_t>> datas;
-};
-
-} // namespace
-
-// A skinned model and what it draws with, written by the tools' writers, made through the asset
-// buffers in the order a bundle lists them, and gone again when the bundle unloads them in reverse.
-TEST_F(RendererModelAssets, AToolWrittenSkinnedModelLoadsThroughTheAssetBuffersAndUnloads) {
-  KtMaterialTechniqueSource t;
-  t.vertex = "attribute vec2 a_position;\nvoid main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n";
-  t.pixel = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
-  KtMaterialTypeSource type;
-  type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat2, 0, 1}};
-  type.techniques = {t};
-  KtMaterialSource material;
-  material.type = 10;
-  KtMeshGroupSource group;
-  group.indexBuffer = 2;
-  group.vertexBuffer = 1;
-  group.meshes = {{11, 0, 2, 0}};
-  KtModelSource model;
-  model.nodes = {{"hips"}, {"spine", 0}, {"head", 1}};
-  model.joints = {{0}, {2}};
-  model.distances = {50.0f};
-  model.grid = {12, 12, 0};
-  const struct {
-    const char* kind;
-    std::vector<uint8_t> bytes;
-    uint64_t id;
-  } assets[] = {{"TY", type.bytes(), 10}, {"MT", material.bytes(), 11}, {"MH", group.bytes(), 12},
-                {"MD", model.bytes(), 13}};
-  std::vector<KtDSTAsset*> made;
-  for (const auto& a : assets) {
-    const char kind[3] = {a.kind[0], a.kind[1], 0};
-    made.push_back(create(kind, a.bytes, a.id));
-    ASSERT_NE(made.back(), nullptr) << a.kind;
-  }
-  const KtRnResource* found = registry.findById(13);
-  ASSERT_NE(found, nullptr);
-  ASSERT_EQ(found->getType(), &KtRnModelResource::s_typeInfo);
-  const auto* m = static_cast<const KtRnModelResource*>(found);
-  EXPECT_EQ(m->getDrawItemCount(), 2u);
-  ASSERT_NE(m->getJointSkeleton(), nullptr);
-  EXPECT_EQ(m->skin.boneCount, 2u);
-  const int32_t joints[3] = {0, -1, 1};
-  for (uint32_t n = 0; n < 3; ++n) EXPECT_EQ(m->getNodeToJointMap()[n], joints[n]) << n;
-  EXPECT_EQ(registry.findById(12)->getUserCount(), 2u) << "one user per cell";
-  for (size_t i = made.size(); i-- > 0;) {
-    const KtAssetGuid guid = KtAssetGuid::fromU64(assets[i].id);
-    factory.unplugAsset(made[i], &guid);
-    EXPECT_EQ(registry.findById(assets[i].id), nullptr) << assets[i].kind << " is gone with nothing using it";
-    factory.destroyAsset(made[i], &guid);
-  }
-}
-
-namespace {
-
 // The renderer's kinds (device buffers included) over a registry with staging memory, on the
-// null GL backend, with the asset factory and the "vram" section's allocator in front.
+// null GL backend or a given device, with the asset factory and the "vram" section's allocator in front.
 class StagedRendererAssets : public ::testing::Test {
 protected:
   static constexpr uint32_t kStagingBytes = 0x80000;
-  StagedRendererAssets() {
+  StagedRendererAssets() : StagedRendererAssets(nullptr) {}
+  explicit StagedRendererAssets(KtGfxIOS* given)
+      : device(given != nullptr ? given : KtGfxIOS::create(heap, shell, KtGlCalls::null())), ownsDevice(given == nullptr) {
     EXPECT_EQ(buffers.registerAll(registry), 0);
     EXPECT_EQ(set.registerAll(registry), 0);
   }
@@ -266,7 +179,7 @@ protected:
     buffers.unregisterAll(registry);
     EXPECT_EQ(registry.resourceCount(), 0u);
     EXPECT_EQ(registry.stagingSlotsUsed(), 0u);
-    (void)KtGfxIOS::destroy(device);
+    if (ownsDevice) (void)KtGfxIOS::destroy(device);
   }
   // An asset made as its section queue makes it: the payload in the section's buffer.
   KtDSTAsset* create(const std::vector<uint8_t>& data, const std::vector<uint8_t>& blob, uint64_t id, bool vram) {
@@ -293,7 +206,8 @@ protected:
   KtIAllocPool* heap = &KtMemorySystem::getDefault();
   KtMemoryHeap staging{stagingMemory.get(), kStagingBytes, KtPoolParams("resource staging")};
   KtGfxViewShell shell{nullptr, 3};
-  KtGfxIOS* device = KtGfxIOS::create(heap, shell, KtGlCalls::null());
+  KtGfxIOS* device;
+  bool ownsDevice;
   KtRenderNameTables names;
   KtRnResourceSet buffers{heap, KtRnResourceLimits{}};
   KtRnResourceFactorySet set{KtRendererResourceLimits{}, heap, &names};
@@ -400,6 +314,102 @@ TEST_F(StagedRendererAssets, TheTrackWritersDrawnAssetsLoadAsTheBundleListsThem)
     const KtAssetGuid guid = KtAssetGuid::fromU64(assets[i].id);
     factory.unplugAsset(made[i], &guid);
     EXPECT_EQ(registry.findById(assets[i].id), nullptr) << assets[i].name;
+    factory.destroyAsset(made[i], &guid);
+  }
+}
+
+namespace {
+
+// A real screen opened before the staged assets' registry takes its device, closed after it goes.
+struct OpenedScreen {
+  OpenedScreen() { screen.openScreen(KtGfxTestScreen::kWidth, KtGfxTestScreen::kHeight, 3); }
+  ~OpenedScreen() { screen.closeScreen(); }
+  KtGfxTestScreen screen;
+};
+
+class RenderedBundle : protected OpenedScreen, public StagedRendererAssets {
+protected:
+  RenderedBundle() : StagedRendererAssets(screen.device) { EXPECT_NE(names.registerLayer("main"), 0u); }
+};
+
+} // namespace
+
+// A bundle written by the tools' writers (a 2 x 2 texture, a textured material type and its
+// material, a quad's vertex and index buffers, a mesh group and a skinned model), made through
+// the asset buffers in the order a bundle lists them with the texture and buffers in the "vram"
+// section, drawn twice by the renderer on the real device, and gone again when the bundle unloads
+// it in reverse. The golden image: the texture's quadrants in both halves (white, blue below;
+// green, red above), the grey clear nowhere.
+TEST_F(RenderedBundle, AToolWrittenSkinnedModelBundleLoadsThroughTheAssetBuffersDrawsAndUnloads) {
+  const KtTextureSource texture =
+      KtTextureSource::plain2D(kGfxFormatBGRA8, 2, 2, {0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000});
+  const KtMaterialTypeSource type = ktPlacedQuadType(kKtSampledQuadPixel, true);
+  KtMaterialSource material;
+  material.type = 10;
+  KtMaterialParameterValue diffuse;
+  diffuse.kind = 2;
+  diffuse.name = "s_diffuse";
+  diffuse.texture = 9;
+  material.parameters = {diffuse};
+  // a quad over the left half, moved into place by each instance's matrix
+  KtVertexBufferSource vertices;
+  vertices.streams = {{8, 0}};
+  const float corners[4][2] = {{-1, -1}, {0, -1}, {-1, 1}, {0, 1}};
+  vertices.append(&corners[0][0], 8);
+  KtIndexBufferSource indices;
+  indices.wide = false;
+  for (uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u}) indices.append(i);
+  KtMeshGroupSource group;
+  group.indexBuffer = 8;
+  group.vertexBuffer = 7;
+  group.meshes = {{11, 0, 2, 0}};
+  KtModelSource model;
+  model.nodes = {{"hips"}, {"spine", 0}, {"head", 1}};
+  model.joints = {{0}, {2}};
+  model.distances = {50.0f};
+  model.grid = {12, 12, 0};
+  const struct {
+    const char* kind;
+    std::vector<uint8_t> bytes, blob;
+    uint64_t id;
+    bool vram;
+  } assets[] = {{"TX", texture.data, texture.blob(), 9, true},
+                {"TY", type.bytes(), KtBlobBytes::kindBlob('T', 'Y'), 10, false},
+                {"MT", material.bytes(), KtBlobBytes::kindBlob('M', 'T'), 11, false},
+                {"VB", vertices.data, vertices.blob(), 7, true},
+                {"IB", indices.data, indices.blob(), 8, true},
+                {"MH", group.bytes(), KtBlobBytes::kindBlob('M', 'H'), 12, false},
+                {"MD", model.bytes(), KtBlobBytes::kindBlob('M', 'D'), 13, false}};
+  std::vector<KtDSTAsset*> made;
+  for (const auto& a : assets) {
+    made.push_back(create(a.bytes, a.blob, a.id, a.vram));
+    ASSERT_NE(made.back(), nullptr) << a.kind;
+  }
+  EXPECT_EQ(registry.stagingSlotsUsed(), 0u) << "the texture and buffers took their blocks";
+  KtRnResource* found = registry.findById(13);
+  ASSERT_NE(found, nullptr);
+  ASSERT_EQ(found->getType(), &KtRnModelResource::s_typeInfo);
+  auto* m = static_cast<KtRnModelResource*>(found);
+  EXPECT_EQ(m->getDrawItemCount(), 2u);
+  ASSERT_NE(m->getJointSkeleton(), nullptr);
+  EXPECT_EQ(m->skin.boneCount, 2u);
+  const int32_t joints[3] = {0, -1, 1};
+  for (uint32_t n = 0; n < 3; ++n) EXPECT_EQ(m->getNodeToJointMap()[n], joints[n]) << n;
+  EXPECT_EQ(registry.findById(12)->getUserCount(), 2u) << "one user per cell";
+  EXPECT_EQ(registry.findById(9)->getUserCount(), 1u) << "the material's";
+
+  std::vector<KtTestModelFrame::Placed> placed(2, {m, KtMatrix4{}});
+  placed[1].where.col[3] = {1, 0, 0, 1};
+  KtTestModelFrame::draw(screen, heap, names, placed, 4);
+  const KtGfxTestColour W{255, 255, 255, 255}, B{0, 0, 255, 255}, G{0, 255, 0, 255}, R{255, 0, 0, 255};
+  const KtGfxTestColour golden[2][4] = {{G, R, G, R}, {W, B, W, B}};
+  KtTestModelFrame::expectGolden(screen, &golden[0][0], 2, 4, 16);
+  EXPECT_EQ(screen.device->gl().errors(), 0u);
+
+  for (size_t i = made.size(); i-- > 0;) {
+    const KtAssetGuid guid = KtAssetGuid::fromU64(assets[i].id);
+    factory.unplugAsset(made[i], &guid);
+    EXPECT_EQ(registry.findById(assets[i].id), nullptr) << assets[i].kind << " is gone with nothing using it";
     factory.destroyAsset(made[i], &guid);
   }
 }

@@ -419,6 +419,44 @@ TEST_F(RendererModuleTest, AGIResourceInUseOutlivesItsAsset) {
   EXPECT_EQ(resources->findById(77), nullptr);
 }
 
+// A textured block binds its entry's texture from the module's registry and holds it while the
+// resource lives; a second asset, refused the name "GI_Data", gives back what its block took.
+TEST_F(RendererModuleTest, ATexturedGIAssetHoldsItsTextureUntilItsResourceGoes) {
+  KtDSTAssetFactory* factory = registry.findFactory(code4("GIAS"));
+  KtRnResourceRegistry* resources = module.getResourceRegistry();
+  KtIAllocPool* heap = &KtMemorySystem::getDefault();
+  auto* texture = ktPoolNew<KtRnTexture2DResource>(heap, heap, nullptr);
+  ASSERT_EQ(resources->add(0x55, texture), 0);
+  KtGiBlock block;
+  block.slotNames = {"s_gi_lightmap0", "s_gi_lightmap0_scale"};
+  block.entryNames = {"kart"};
+  block.texturesPerEntry = 2;
+  block.textureIds = {{0x55, 0}};
+  std::vector<uint8_t> first = block.bytes(), second = block.bytes();
+  KtDSTAsset* asset = createGi(*factory, first, 80);
+  ASSERT_NE(asset, nullptr);
+  KtRnGIResource* resource = static_cast<KtGIAsset*>(asset)->getResource();
+  ASSERT_NE(resource, nullptr);
+  EXPECT_EQ(resource->findEntry("kart")->textures[0].texture, texture);
+  EXPECT_EQ(texture->getUserCount(), 1u);
+  {
+    KtCaptureLog log;
+    KtDSTAsset* refused = createGi(*factory, second, 81);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(static_cast<KtGIAsset*>(refused)->getResource(), nullptr);
+    EXPECT_EQ(texture->getUserCount(), 1u) << "the refused resource gave its user back";
+    const KtAssetGuid guid = KtAssetGuid::fromU64(81);
+    factory->unplugAsset(refused, &guid);
+    factory->destroyAsset(refused, &guid);
+  }
+  const KtAssetGuid guid = KtAssetGuid::fromU64(80);
+  factory->unplugAsset(asset, &guid);
+  factory->destroyAsset(asset, &guid);
+  resources->update();
+  EXPECT_EQ(texture->getUserCount(), 0u);
+  EXPECT_EQ(resources->destroyResource(0x55), 0);
+}
+
 TEST(GIAssetFactory, NoMemoryForTheResourceStillGivesAnAssetThatUnplugsCleanly) {
   KtRnResourceRegistry resources(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr, nullptr);
   std::vector<uint8_t> bytes = giBytes();

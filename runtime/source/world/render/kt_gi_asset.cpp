@@ -20,10 +20,11 @@ KtRnGIResource* KtGIAssetFactory::makeResource(const KtDSTDataBuffer* data, uint
     (void)KT_FAIL(KtErr::kNoMemory, "GIAS %llx: no room for its resource", static_cast<unsigned long long>(id));
     return nullptr;
   }
-  KtErrorCode code = data != nullptr ? resource->build(data->data, data->size) : KtErr::kMalformed;
+  KtErrorCode code = data != nullptr ? resource->build(data->data, data->size, m_registry, m_device) : KtErr::kMalformed;
   if (code == 0 && m_registry != nullptr) code = m_registry->addNamed(id, resource, kResourceName);
   if (code != 0) {
     KtLog::outputArgs("RENDER", "GIAS %llx: resource not made (code %d)\n", static_cast<unsigned long long>(id), code);
+    resource->release(m_device);  // the users and sampler a built block took
     ktPoolDelete(pool, resource);
     return nullptr;
   }
