@@ -325,8 +325,9 @@ std::vector<uint8_t> circuitPackage(const KtCookSoup& circuit, const KtCookTerra
 // and the scenery object kCircuitModel.
 enum : uint64_t {
   kCircuitVertices = 0x4B5401, kCircuitIndices, kKartVertices, kKartIndices,
-  kPlainType = 0x4B5410, kRoadMaterial, kGrassMaterial, kKartMaterial,
-  kCircuitGroup = 0x4B5420, kKartGroup,
+  kPlainType = 0x4B5410, kRoadMaterial, kGrassMaterial, kKartMaterial, kTyreMaterial, kMarkerMaterial, kSuitMaterial,
+  kHelmetMaterial,
+  kCircuitGroup = 0x4B5420, kKartGroup, kWheelGroup, kDriverGroup,
   kCircuitModel = 0x4B5430, kKartModel,
 };
 static_assert(kKartModel == 4936753 && kCircuitModel == 4936752, "the templates and the scenery name them by number");
@@ -412,29 +413,119 @@ void circuitAssets(std::vector<RenderFile>& files) {
   files.push_back({"circuit_model", oneGroupModel("circuit", kCircuitGroup, 10000.0f), KtModelSource::blob()});
 }
 
-// The kart: a box 1.4 m wide, 0.6 m high and 2 m long about its origin, its floor 0.25 m under it.
+// Positions and 16-bit indices the kart's mesh groups share.
+struct KartGeometry {
+  std::vector<float> xyz;
+  KtIndexBufferSource indices;
+  uint32_t vertexCount() const { return uint32_t(xyz.size() / 3); }
+  uint32_t triangleCount() const { return uint32_t(indices.data.size() / 6); }
+
+  // A box from low to high; its 12 triangles.
+  void box(const float low[3], const float high[3]) {
+    const uint32_t base = vertexCount();
+    for (int i = 0; i < 8; ++i)
+      for (int k = 0; k < 3; ++k) xyz.push_back(i & (1 << k) ? high[k] : low[k]);
+    // two triangles a face: -x, +x, -y, +y, -z, +z
+    static const uint32_t kFaces[6][4] = {{0, 2, 4, 6}, {1, 5, 3, 7}, {0, 4, 1, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 6, 5, 7}};
+    for (const auto& f : kFaces)
+      for (uint32_t corner : {f[0], f[1], f[2], f[2], f[1], f[3]}) indices.append(base + corner);
+  }
+};
+
+// The wheel: an eight-sided drum about its axle (x), radius r and width w. Sector 0 (its tread
+// and both side triangles) is the marked one, written last so its own mesh takes it.
+void wheel(KartGeometry& g, float r, float w, uint32_t& plainTriangles, uint32_t& markedTriangles) {
+  constexpr uint32_t kSides = 8;
+  const uint32_t base = g.vertexCount();
+  for (float x : {-0.5f * w, 0.5f * w}) {
+    for (uint32_t k = 0; k < kSides; ++k) {
+      const float a = 6.2831853f * float(k) / float(kSides);
+      for (float v : {x, r * std::cos(a), r * std::sin(a)}) g.xyz.push_back(v);
+    }
+    for (float v : {x, 0.0f, 0.0f}) g.xyz.push_back(v);  // the side's centre
+  }
+  const uint32_t before = g.triangleCount();
+  auto sector = [&](uint32_t k) {
+    const uint32_t a = base + k, b = base + (k + 1) % kSides, c = a + kSides + 1, d = b + kSides + 1;
+    for (uint32_t i : {a, b, c, c, b, d, base + kSides, a, b, base + 2 * kSides + 1, c, d}) g.indices.append(i);
+  };
+  for (uint32_t k = 1; k < kSides; ++k) sector(k);
+  plainTriangles = g.triangleCount() - before;
+  sector(0);
+  markedTriangles = g.triangleCount() - before - plainTriangles;
+}
+
+// The kart's nodes are the kart network's bones, so the network's pose places them: the body on
+// "chassis", a wheel on each "bone_wheel_*" (which spin and steer), the seated driver on
+// "bone_body_01", the bone the driver sits on. The rest pose is the network's.
+std::vector<uint8_t> kartModel() {
+  struct Bone {
+    const char* name;
+    int32_t parent;
+    float x, y, z;
+    uint64_t group;
+  };
+  static const Bone kBones[] = {
+      {"chassis", -1, 0, 0, 0, kKartGroup},          {"bone_hub_fl", 0, -0.6f, 0, 0.9f, 0},
+      {"bone_hub_fr", 0, 0.6f, 0, 0.9f, 0},          {"bone_hub_br", 0, 0.6f, 0, -0.9f, 0},
+      {"bone_hub_bl", 0, -0.6f, 0, -0.9f, 0},        {"bone_body_01", 0, 0, 0.4f, 0, kDriverGroup},
+      {"bone_wheel_fl", 1, -0.05f, 0, 0, kWheelGroup}, {"bone_wheel_fr", 2, 0.05f, 0, 0, kWheelGroup},
+      {"bone_wheel_br", 3, 0.05f, 0, 0, kWheelGroup},  {"bone_wheel_bl", 4, -0.05f, 0, 0, kWheelGroup}};
+  KtModelSource model;
+  model.distances = {1000.0f};
+  for (const Bone& b : kBones) {
+    KtModelNodeSource node{b.name, b.parent};
+    node.local[12] = b.x, node.local[13] = b.y, node.local[14] = b.z;
+    model.nodes.push_back(node);
+    model.grid.push_back(b.group);
+  }
+  return model.bytes();
+}
+
+// The kart: a body 0.9 m wide, 0.4 m high and 2 m long, four wheels of 0.25 m radius at the hubs
+// (each with a marked sector, so a turn shows), and a driver (suit and helmet) on the seat.
 void kartAssets(std::vector<RenderFile>& files) {
-  std::vector<float> corners;
-  for (int i = 0; i < 8; ++i)
-    for (float v : {i & 1 ? 0.7f : -0.7f, i & 2 ? 0.35f : -0.25f, i & 4 ? 1.0f : -1.0f}) corners.push_back(v);
+  KartGeometry g;
+  g.indices.wide = false;
+  const float bodyLow[3] = {-0.45f, -0.1f, -1.0f}, bodyHigh[3] = {0.45f, 0.3f, 1.0f};
+  g.box(bodyLow, bodyHigh);
+  const uint32_t bodyTriangles = g.triangleCount();
+  uint32_t tyre = 0, marker = 0;
+  wheel(g, 0.25f, 0.2f, tyre, marker);
+  const uint32_t driverFirst = g.triangleCount();
+  const float suitLow[3] = {-0.22f, -0.15f, -0.45f}, suitHigh[3] = {0.22f, 0.35f, -0.15f};
+  const float helmetLow[3] = {-0.13f, 0.35f, -0.4f}, helmetHigh[3] = {0.13f, 0.6f, -0.14f};
+  g.box(suitLow, suitHigh);
+  g.box(helmetLow, helmetHigh);
   KtVertexBufferSource vertices;
   vertices.streams = {{12, 0}};
-  vertices.append(corners.data(), corners.size());
-  // two triangles a face: -x, +x, -y, +y, -z, +z
-  static const uint32_t kFaces[6][4] = {{0, 2, 4, 6}, {1, 5, 3, 7}, {0, 4, 1, 5}, {2, 3, 6, 7}, {0, 1, 2, 3}, {4, 6, 5, 7}};
-  KtIndexBufferSource indices;
-  indices.wide = false;
-  for (const auto& f : kFaces)
-    for (uint32_t corner : {f[0], f[1], f[2], f[2], f[1], f[3]}) indices.append(corner);
-  KtMeshGroupSource group;
-  group.indexBuffer = kKartIndices;
-  group.vertexBuffer = kKartVertices;
-  boundingSphere(corners, group.sphere);
-  group.meshes = {{kKartMaterial, 0, 12, 0}};
+  vertices.append(g.xyz.data(), g.xyz.size());
+  auto group = [&](uint32_t firstTriangle, uint32_t lastTriangle, std::vector<KtMeshSource> meshes) {
+    KtMeshGroupSource out;
+    out.indexBuffer = kKartIndices;
+    out.vertexBuffer = kKartVertices;
+    std::vector<float> used;
+    for (uint32_t i = 3 * firstTriangle; i < 3 * lastTriangle; ++i) {
+      const uint32_t v = uint32_t(g.indices.data[2 * i]) | uint32_t(g.indices.data[2 * i + 1]) << 8;
+      used.insert(used.end(), g.xyz.begin() + 3 * v, g.xyz.begin() + 3 * v + 3);
+    }
+    boundingSphere(used, out.sphere);
+    out.meshes = std::move(meshes);
+    return out.bytes();
+  };
   files.push_back({"kart_vertices", vertices.data, vertices.blob()});
-  files.push_back({"kart_indices", indices.data, indices.blob()});
-  files.push_back({"kart_meshes", group.bytes(), KtMeshGroupSource::blob()});
-  files.push_back({"kart_model", oneGroupModel("kart", kKartGroup, 1000.0f), KtModelSource::blob()});
+  files.push_back({"kart_indices", g.indices.data, g.indices.blob()});
+  files.push_back({"kart_meshes", group(0, bodyTriangles, {{kKartMaterial, 0, bodyTriangles, 0}}),
+                   KtMeshGroupSource::blob()});
+  files.push_back({"wheel_meshes",
+                   group(bodyTriangles, driverFirst,
+                         {{kTyreMaterial, 3 * bodyTriangles, tyre, 0}, {kMarkerMaterial, 3 * (bodyTriangles + tyre), marker, 0}}),
+                   KtMeshGroupSource::blob()});
+  files.push_back({"driver_meshes",
+                   group(driverFirst, driverFirst + 24,
+                         {{kSuitMaterial, 3 * driverFirst, 12, 0}, {kHelmetMaterial, 3 * (driverFirst + 12), 12, 0}}),
+                   KtMeshGroupSource::blob()});
+  files.push_back({"kart_model", kartModel(), KtModelSource::blob()});
 }
 
 // The karts' bubble shield: a plain octahedron 1 m about its origin (the kart shows it half as
@@ -470,6 +561,10 @@ std::vector<RenderFile> renderAssets() {
   files.push_back({"road_material", plainMaterial(0.32f, 0.32f, 0.35f).bytes(), KtMaterialSource::blob()});
   files.push_back({"grass_material", plainMaterial(0.2f, 0.55f, 0.15f).bytes(), KtMaterialSource::blob()});
   files.push_back({"kart_material", plainMaterial(0.85f, 0.1f, 0.1f).bytes(), KtMaterialSource::blob()});
+  files.push_back({"tyre_material", plainMaterial(0.08f, 0.08f, 0.08f).bytes(), KtMaterialSource::blob()});
+  files.push_back({"marker_material", plainMaterial(0.95f, 0.85f, 0.1f).bytes(), KtMaterialSource::blob()});
+  files.push_back({"suit_material", plainMaterial(0.1f, 0.25f, 0.85f).bytes(), KtMaterialSource::blob()});
+  files.push_back({"helmet_material", plainMaterial(0.95f, 0.95f, 0.95f).bytes(), KtMaterialSource::blob()});
   circuitAssets(files);
   kartAssets(files);
   bubbleAssets(files);

@@ -51,6 +51,7 @@ struct KtTestModelFrame {
   struct Placed {
     KtRnModelResource* model;
     KtMatrix4 where;
+    std::vector<KtMatrix4> bones = {};  // the pose's model-space node matrices; none: identity
   };
 
   // items: the draw items visibility must find.
@@ -80,7 +81,7 @@ struct KtTestModelFrame {
       KtRenderNewModelResources r;
       r.model = m.model;
       placed.push_back(std::make_unique<KtRenderNewModel>(&channel, KtRenderNewModelDescription{}, r));
-      placed.back()->setTransform(m.where, nullptr, 0);
+      placed.back()->setTransform(m.where, m.bones.data(), uint32_t(m.bones.size()));
     }
     frame();
 

@@ -360,6 +360,72 @@ TEST_P(RnModels, ModelsDrawnThroughTheRendererReadBackLikeTheirGoldenImage) {
   for (uint64_t id : {49, 48, 47, 46, 45, 44, 43, 42, 41, 40}) EXPECT_EQ(registry->destroyResource(id), 0) << id;
 }
 
+// A kart-like model written by the tools' writers, its nodes named as the kart network's bones and
+// posed by it: a wheel (a square, its left half marked) under a hub, and a driver on the seat
+// bone. Drawn on the real device, the wheel's marked half moves to the right when the wheel turns
+// half a revolution about its axle, a steered wheel seen edge-on leaves its outer part grey, and
+// the driver shows where the seat bone puts it, above the wheel.
+TEST_P(RnModels, APosedNodeCarriesItsMeshGroupOnTheRealDevice) {
+  const char* const colours[3] = {"vec4(1.0, 0.85, 0.1, 1.0)", "vec4(0.1, 0.1, 0.1, 1.0)", "vec4(0.1, 0.25, 0.85, 1.0)"};
+  for (uint64_t k = 0; k < 3; ++k) {
+    const std::string pixel = std::string("precision mediump float;\nvarying vec2 v_uv;\n"
+                                          "void main() { gl_FragColor = ") + colours[k] + " + v_uv.xyxy * 0.0; }\n";
+    ASSERT_EQ(load(ktPlacedQuadType(pixel.c_str(), false), 60 + k), 0);
+    ASSERT_EQ(make({60 + k, {}}, 63 + k), 0);
+  }
+  // the wheel's marked and plain halves, and the driver, each a quad about its node
+  const float marked[4][2] = {{-0.4f, -0.4f}, {0, -0.4f}, {-0.4f, 0.4f}, {0, 0.4f}};
+  const float plain[4][2] = {{0, -0.4f}, {0.4f, -0.4f}, {0, 0.4f}, {0.4f, 0.4f}};
+  const float driver[4][2] = {{-0.15f, -0.15f}, {0.15f, -0.15f}, {-0.15f, 0.15f}, {0.15f, 0.15f}};
+  addQuad(marked, 66, 67);
+  addQuad(plain, 68, 69);
+  addQuad(driver, 70, 71);
+  KtMeshGroupSource wheel = source({{63, 0, 2, 0}});
+  wheel.vertexBuffer = 66, wheel.indexBuffer = 67;
+  KtMeshGroupSource tyre = source({{64, 0, 2, 0}});
+  tyre.vertexBuffer = 68, tyre.indexBuffer = 69;
+  KtMeshGroupSource seated = source({{65, 0, 2, 0}});
+  seated.vertexBuffer = 70, seated.indexBuffer = 71;
+  ASSERT_EQ(makeGroup(wheel, 72), 0);
+  ASSERT_EQ(makeGroup(tyre, 73), 0);
+  ASSERT_EQ(makeGroup(seated, 74), 0);
+  KtModelSource kart;
+  kart.nodes = {{"chassis"}, {"bone_hub_fl", 0}, {"bone_wheel_fl", 1}, {"bone_tyre_fl", 2}, {"bone_body_01", 0}};
+  kart.distances = {100.0f};
+  kart.grid = {0, 0, 72, 73, 74};
+  ASSERT_EQ(makeModel(kart, 75), 0);
+
+  const float turn = 3.14159265f, steer = 1.3f;
+  KtMatrix4 spun;  // half a revolution about the axle (the screen's normal here)
+  spun.col[0] = {std::cos(turn), std::sin(turn), 0, 0};
+  spun.col[1] = {-std::sin(turn), std::cos(turn), 0, 0};
+  KtMatrix4 steered;  // a turn about up: the wheel seen nearly edge-on
+  steered.col[0] = {std::cos(steer), 0, -std::sin(steer), 0};
+  steered.col[2] = {std::sin(steer), 0, std::cos(steer), 0};
+  KtMatrix4 seat;
+  seat.col[3] = {0, 0.6f, 0, 1};
+  const KtMatrix4 rest;
+  const struct {
+    const char* pose;
+    KtMatrix4 wheel;
+    KtGfxTestColour left, right, above;
+  } cases[] = {{"rest", rest, {255, 217, 25, 255}, {25, 25, 25, 255}, {25, 64, 217, 255}},
+               {"spun", spun, {25, 25, 25, 255}, {255, 217, 25, 255}, {25, 64, 217, 255}},
+               {"steered", steered, {64, 64, 64, 255}, {64, 64, 64, 255}, {25, 64, 217, 255}}};
+  const int32_t w = KtGfxTestScreen::kWidth, h = KtGfxTestScreen::kHeight;
+  for (const auto& c : cases) {
+    std::vector<KtTestModelFrame::Placed> placed{{model(75), KtMatrix4{}, {rest, rest, c.wheel, c.wheel, seat}}};
+    KtTestModelFrame::draw(*this, &pool, names, placed, 3);
+    // the wheel's halves at x = -0.3 and 0.3, the driver at y = 0.6 (clip space)
+    const KtGfxTestColour got[3] = {pixel(w * 35 / 100, h / 2), pixel(w * 65 / 100, h / 2), pixel(w / 2, h * 80 / 100)};
+    const KtGfxTestColour* want[3] = {&c.left, &c.right, &c.above};
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR((&got[i].r)[k], (&want[i]->r)[k], 8) << c.pose << " point " << i << ": " << got[i];
+  }
+  EXPECT_EQ(device->gl().errors(), 0u);
+  for (uint64_t id = 75; id >= 60; --id) EXPECT_EQ(registry->destroyResource(id), 0) << id;
+}
+
 INSTANTIATE_TEST_SUITE_P(Es3, RnModels, ::testing::Values(3), ktGfxEsName);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "render/kt_rn_new_model_manager.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/resources/kt_rn_resource_factory_set.h"
+#include "render/skinning/kt_skeleton_instance.h"
 #include "support/kt_capture_log.h"
 #include "world/render/kt_light_component.h"
 #include "world/render/kt_model_component.h"
@@ -94,40 +95,48 @@ TEST_F(ModelComponents, OfElevenLodsOnlyTheFirstTenAreHandled) {
   EXPECT_FALSE(absent.isValid()) << "no such mesh group";
 }
 
+// Model components over a resource registry of the real kinds (made without a device). The
+// components made go, and their render objects with them, while the registry lives.
+class DrawnModels : public ModelComponents {
+protected:
+  DrawnModels() {
+    EXPECT_EQ(set.registerAll(registry), 0);
+    KtModelComponent::getFactory()->resources = &registry;
+  }
+  ~DrawnModels() override {
+    for (KtGameComponent* component : made) (void)KtModelComponent::getFactory()->destroyComponent(component);
+    made.clear();
+    renderer.processCommands();
+    KtModelComponent::getFactory()->resources = nullptr;
+    set.unregisterAll(registry);
+  }
+
+  KtRenderNameTables names;
+  KtRnResourceFactorySet set{KtRendererResourceLimits{}, &pool(), &names};
+  KtRnResourceRegistry registry{&pool(), &pool(), nullptr, nullptr};
+};
+
+// source made under id as a model ('D') or as another kind ('Y').
+KtErrorCode addModel(KtRnResourceRegistry& registry, const KtModelSource& source, char kind, uint64_t id) {
+  const std::vector<uint8_t> bytes = source.bytes();
+  const std::vector<uint8_t> blob = KtBlobBytes::kindBlob(kind == 'D' ? 'M' : 'D', kind);
+  return registry.createResource(bytes.data(), uint32_t(bytes.size()), {blob.data(), uint32_t(blob.size())}, id,
+                                 nullptr, true);
+}
+
 // A model component whose identifier names a model resource in the renderer's registry draws it:
 // the new model is placed with the component and follows its transform and visibility, and goes
 // with the component. Identifiers naming nothing, or no model, draw nothing.
-TEST_F(ModelComponents, AnIdentifierNamingAModelResourceDrawsThatModel) {
+TEST_F(DrawnModels, AnIdentifierNamingAModelResourceDrawsThatModel) {
   KtRnNewModelManager& manager = *renderer.getModelManager();
   ASSERT_GE(renderer.getPipeline()->registerSceneName("PLAYER_1"), 0);
   ASSERT_EQ(manager.start(), 0);  // the player scenes' bits are read again
   ASSERT_NE(KtRnNewModelManager::allPlayersMask(), 0u);
-  KtRenderNameTables names;
-  KtRnResourceFactorySet set{KtRendererResourceLimits{}, &pool(), &names};
-  KtRnResourceRegistry registry{&pool(), &pool(), nullptr, nullptr};
-  ASSERT_EQ(set.registerAll(registry), 0);
-  // however the test ends, the components and their render objects go while the registry lives
-  using Self = std::remove_reference_t<decltype(*this)>;
-  struct Teardown {
-    Self* test;
-    ~Teardown() {
-      for (KtGameComponent* component : test->made) (void)KtModelComponent::getFactory()->destroyComponent(component);
-      test->made.clear();
-      test->renderer.processCommands();
-      KtModelComponent::getFactory()->resources = nullptr;
-    }
-  } teardown{this};
   KtModelSource source;  // one node, one level, nothing in it: made without a device
   source.nodes = {{"root"}};
   source.distances = {100.0f};
-  const std::vector<uint8_t> bytes = source.bytes();
-  for (const auto& [kind, id] : {std::pair<char, uint64_t>{'D', 5}, {'Y', 6}}) {
-    const std::vector<uint8_t> blob = KtBlobBytes::kindBlob(kind == 'D' ? 'M' : 'D', kind);
-    ASSERT_EQ(registry.createResource(bytes.data(), uint32_t(bytes.size()), {blob.data(), uint32_t(blob.size())}, id,
-                                      nullptr, true),
-              0);
-  }
-  KtModelComponent::getFactory()->resources = &registry;
+  for (const auto& [kind, id] : {std::pair<char, uint64_t>{'D', 5}, {'Y', 6}})
+    ASSERT_EQ(addModel(registry, source, kind, id), 0);
   const struct {
     const char* uri;
     bool drawn;
@@ -156,7 +165,44 @@ TEST_F(ModelComponents, AnIdentifierNamingAModelResourceDrawsThatModel) {
   EXPECT_EQ(manager.items().count(), 0u);
   EXPECT_EQ(registry.findById(5)->getUserCount(), 0u);
   for (uint64_t id : {6, 5}) EXPECT_EQ(registry.destroyResource(id), 0);
-  set.unregisterAll(registry);
+}
+
+// A drawn model's nodes are the pose's bones, so an animation fed into the pose (by bone name)
+// moves the node's mesh groups: the pose starts at the nodes' rest placement, and what is written
+// into it goes out with the transform.
+TEST_F(DrawnModels, ADrawnModelsPoseIsItsNodeSkeleton) {
+  KtModelSource source;
+  source.nodes = {{"chassis"}, {"bone_hub_fl", 0}, {"bone_wheel_fl", 1}};
+  source.nodes[1].local[12] = -0.6f, source.nodes[1].local[14] = 0.9f;
+  source.nodes[2].local[12] = -0.05f;
+  source.distances = {100.0f};
+  ASSERT_EQ(addModel(registry, source, 'D', 5), 0);
+  KtErrorCode code = 0;
+  auto* model = static_cast<KtModelComponent*>(make("Model", ktValue("uri", "uint64", "5"), code));
+  ASSERT_EQ(code, 0);
+  KtSkeletonInstance* pose = model->getPose();
+  ASSERT_NE(pose, nullptr);
+  ASSERT_EQ(pose->getBoneCount(), 3u);
+  EXPECT_EQ(pose->findBone("bone_wheel_fl", true), 2);
+  const KtVector4 wheel = pose->getModelMatrices()[2].col[3];
+  EXPECT_FLOAT_EQ(wheel.x, -0.65f);
+  EXPECT_FLOAT_EQ(wheel.z, 0.9f);
+  KtMatrix4 turned = pose->getModelMatrices()[2];
+  turned.col[3].y = 0.25f;
+  pose->setModelMatrix(2, turned);
+  model->markPoseDirty();
+  KtModelComponent::syncAll();
+  const KtRenderCommand* posed = channel.lastOf(model->slot().model->id(), KtStandInNewModel::kSetPose);
+  ASSERT_NE(posed, nullptr);
+  ASSERT_EQ(posed->size, (16 + 3 * 12) * sizeof(float)) << "the world matrix and three bones";
+  float values[16 + 3 * 12];
+  std::memcpy(values, channel.valuesOf(*posed), sizeof(values));
+  EXPECT_FLOAT_EQ(values[16 + 2 * 12 + 3], -0.65f) << "the wheel's row 0, column 3";
+  EXPECT_FLOAT_EQ(values[16 + 2 * 12 + 7], 0.25f) << "the wheel's row 1, column 3: as written";
+  for (KtGameComponent* component : made) EXPECT_EQ(KtModelComponent::getFactory()->destroyComponent(component), 0);
+  made.clear();
+  renderer.processCommands();
+  EXPECT_EQ(registry.destroyResource(5), 0);
 }
 
 TEST_F(ModelComponents, APlacedRenderModelKeepsNoPoseButStillPostsOne) {

@@ -21,6 +21,7 @@
 #include "render/kt_rn_resource_set.h"
 #include "render/resources/kt_rn_mesh_group_resource.h"
 #include "render/resources/kt_rn_resource_factory_set.h"
+#include "render/skinning/kt_skeleton_instance.h"
 #include "storage/asset/kt_asset_guid.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
@@ -249,7 +250,8 @@ TEST_F(StagedRendererAssets, TheVramSectionLendsStagingThatAMadeBufferConsumes) 
 
 // The track writer's drawn assets (data/tracks/kart_test), made in the order the bundle lists
 // them with the buffers in the "vram" section: the circuit's model draws its road and grass, the
-// kart's its box; all go again when unloaded in reverse.
+// kart's its body, wheels and driver on the nodes the kart network poses; all go again when
+// unloaded in reverse.
 TEST_F(StagedRendererAssets, TheTrackWritersDrawnAssetsLoadAsTheBundleListsThem) {
   const struct {
     const char* name;
@@ -257,9 +259,12 @@ TEST_F(StagedRendererAssets, TheTrackWritersDrawnAssetsLoadAsTheBundleListsThem)
     bool vram;
   } assets[] = {{"plain_type", 0x4B5410, false},     {"road_material", 0x4B5411, false},
                 {"grass_material", 0x4B5412, false}, {"kart_material", 0x4B5413, false},
+                {"tyre_material", 0x4B5414, false},  {"marker_material", 0x4B5415, false},
+                {"suit_material", 0x4B5416, false},  {"helmet_material", 0x4B5417, false},
                 {"circuit_vertices", 0x4B5401, true}, {"circuit_indices", 0x4B5402, true},
                 {"kart_vertices", 0x4B5403, true},    {"kart_indices", 0x4B5404, true},
                 {"circuit_meshes", 0x4B5420, false},  {"kart_meshes", 0x4B5421, false},
+                {"wheel_meshes", 0x4B5422, false},    {"driver_meshes", 0x4B5423, false},
                 {"circuit_model", 0x4B5430, false},   {"kart_model", 0x4B5431, false}};
   std::vector<KtDSTAsset*> made;
   for (const auto& a : assets) {
@@ -275,15 +280,35 @@ TEST_F(StagedRendererAssets, TheTrackWritersDrawnAssetsLoadAsTheBundleListsThem)
   EXPECT_EQ(vertices->getStreams()[0].first, 12u) << "positions only";
   const struct {
     uint64_t model, group;
-    uint32_t meshes;
-  } models[] = {{0x4B5430, 0x4B5420, 2}, {0x4B5431, 0x4B5421, 1}};
+    uint32_t meshes, drawn;
+  } models[] = {{0x4B5430, 0x4B5420, 2, 1}, {0x4B5431, 0x4B5421, 1, 6}, {0, 0x4B5422, 2, 0}, {0, 0x4B5423, 2, 0}};
   for (const auto& m : models) {
+    const auto* group = static_cast<const KtRnMeshGroupResource*>(registry.findById(m.group));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getMeshCount(), m.meshes) << "road and grass, the kart's body, tyre and mark, suit and helmet";
+    if (m.model == 0) continue;
     const KtRnResource* found = registry.findById(m.model);
     ASSERT_NE(found, nullptr);
     ASSERT_EQ(found->getType(), &KtRnModelResource::s_typeInfo);
-    EXPECT_EQ(static_cast<const KtRnModelResource*>(found)->getDrawItemCount(), 1u) << "one mesh group";
-    const auto* group = static_cast<const KtRnMeshGroupResource*>(registry.findById(m.group));
-    EXPECT_EQ(group->getMeshCount(), m.meshes) << "road and grass, or the kart's box";
+    EXPECT_EQ(static_cast<const KtRnModelResource*>(found)->getDrawItemCount(), m.drawn) << "mesh groups placed";
+  }
+  // the kart's nodes are the kart network's bones: the body, the driver and a wheel under each hub
+  const auto* kart = static_cast<const KtRnModelResource*>(registry.findById(0x4B5431));
+  const KtSkeletonInstance& nodes = *kart->getSkeleton();
+  ASSERT_EQ(nodes.getBoneCount(), 10u);
+  const struct {
+    const char* node;
+    const char* parent;
+    uint64_t group;
+  } placed[] = {{"chassis", nullptr, 0x4B5421},       {"bone_body_01", "chassis", 0x4B5423},
+                {"bone_wheel_fl", "bone_hub_fl", 0x4B5422}, {"bone_wheel_fr", "bone_hub_fr", 0x4B5422},
+                {"bone_wheel_bl", "bone_hub_bl", 0x4B5422}, {"bone_wheel_br", "bone_hub_br", 0x4B5422},
+                {"bone_hub_fl", "chassis", 0}};
+  for (const auto& p : placed) {
+    const int32_t n = nodes.findBone(p.node, true);
+    ASSERT_GE(n, 0) << p.node;
+    EXPECT_EQ(nodes.getParent(uint32_t(n)), p.parent != nullptr ? nodes.findBone(p.parent, true) : -1) << p.node;
+    EXPECT_EQ(kart->getMeshGroup(0, uint32_t(n)), p.group != 0 ? registry.findById(p.group) : nullptr) << p.node;
   }
   for (size_t i = made.size(); i-- > 0;) {
     const KtAssetGuid guid = KtAssetGuid::fromU64(assets[i].id);

@@ -91,10 +91,15 @@ uint32_t drawnMask(uint32_t mask) {
   return out;
 }
 
-KtSkeletonInstance* createPose(KtIAllocPool* allocator, const KtStandInNewModel& model) {
+// The pose of the slot's nodes: the drawn model's own node skeleton when it has one, so that its
+// animated nodes carry their mesh groups; else the stand-in's.
+KtSkeletonInstance* createPose(KtIAllocPool* allocator, const KtModelSlot& slot) {
   auto* pose = ktPoolNew<KtSkeletonInstance>(allocator, allocator);
   if (pose == nullptr) return nullptr;
-  if (pose->initialise(model.getSkeletonDefinition()) != 0) {
+  const KtRnModelResource* drawn = slot.drawn != nullptr ? slot.drawn->model() : nullptr;
+  const KtErrorCode made = drawn != nullptr ? pose->copyFrom(*drawn->getSkeleton())
+                                            : pose->initialise(slot.model->getSkeletonDefinition());
+  if (made != 0) {
     ktPoolDelete(allocator, pose);
     return nullptr;
   }
@@ -114,11 +119,12 @@ void syncSlot(KtModelSlot& slot, const KtWorldObjectComponent* owner, KtIAllocPo
     const KtMatrix4 world = KtObjectWorldMatrix::of(owner);
     if (slot.pose != nullptr) {
       slot.model->setPose(world, *slot.pose);
-    } else if (KtSkeletonInstance* temporary = createPose(poseAllocator, *slot.model)) {
+      if (slot.drawn != nullptr) slot.drawn->setTransform(world, slot.pose->getModelMatrices(), slot.pose->getBoneCount());
+    } else if (KtSkeletonInstance* temporary = createPose(poseAllocator, slot)) {
       slot.model->setPose(world, *temporary);
+      if (slot.drawn != nullptr) slot.drawn->setTransform(world, temporary->getModelMatrices(), temporary->getBoneCount());
       destroyPose(poseAllocator, temporary);
     }
-    if (slot.drawn != nullptr) slot.drawn->setTransform(world, nullptr, 0);
     slot.dirty &= ~(KtModelDirty::kTransform | KtModelDirty::kPose);
   }
   if ((slot.dirty & KtModelDirty::kMask) != 0) {
@@ -259,7 +265,7 @@ KtErrorCode KtModelComponent::initialise(KtComponentInitContext& ctx, KtComponen
   if (isPlacedRenderModel(ctx, "RenderModel")) {
     m_noOwnPose = true;
   } else {
-    m_slot.pose = createPose(m_factory.poseAllocator, *m_slot.model);
+    m_slot.pose = createPose(m_factory.poseAllocator, m_slot);
     if (m_slot.pose == nullptr) return KT_FAIL(KtErr::kNoMemory, "Model %s: no room for the pose", name.text);
   }
   markDirty(KtModelDirty::kAll);
@@ -379,7 +385,7 @@ KtErrorCode KtMultiModelComponent::initialise(KtComponentInitContext& ctx, KtCom
     m_slots[sub].model = createModel(m_factory, m_slots[sub], guid, group, ctx);
     KT_FAIL_IF(m_slots[sub].model == nullptr, KtErr::kNoMemory, "MultiModel %s: no room for model %u", name.text, sub);
     if (m_noOwnPose) continue;
-    m_slots[sub].pose = createPose(m_factory.poseAllocator, *m_slots[sub].model);
+    m_slots[sub].pose = createPose(m_factory.poseAllocator, m_slots[sub]);
     KT_FAIL_IF(m_slots[sub].pose == nullptr, KtErr::kNoMemory, "MultiModel %s: no room for pose %u", name.text, sub);
   }
   markDirty(0, KtModelDirty::kAll);
