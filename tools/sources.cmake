@@ -59,10 +59,9 @@ set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR
   ${KT_KART_TRACK_DIR}/circuit_pvs.info ${KT_KART_TRACK_DIR}/scenery.xml)
 # The drawn assets: the material type, materials, buffers, mesh groups and models, data and blob each.
 foreach(asset plain_type road_material grass_material kart_material circuit_vertices circuit_indices circuit_meshes
-        circuit_model kart_vertices kart_indices kart_meshes kart_model
-        bubble_material bubble_vertices bubble_indices bubble_meshes bubble_model)
         circuit_model kart_vertices kart_indices kart_meshes kart_model tyre_material marker_material suit_material
-        helmet_material wheel_meshes driver_meshes)
+        helmet_material wheel_meshes driver_meshes bubble_material bubble_vertices bubble_indices bubble_meshes
+        bubble_model)
   list(APPEND KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/${asset}.dat ${KT_KART_TRACK_DIR}/${asset}.info)
 endforeach()
 add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}
