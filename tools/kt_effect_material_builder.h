@@ -1,5 +1,6 @@
-// The effects' plain materials (ribbon, skid-mark strip, shadow blob) as a resource pack of "TY"
-// types and "MT" materials carrying the sample shaders: the pack the effect drawers load.
+// The effects' plain materials (ribbon, skid-mark strip, shadow blob, "_sc" shadow blob) as a
+// resource pack of "TY" types and "MT" materials carrying the sample shaders: the pack the effect
+// drawers load.
 #pragma once
 
 #include "gfx/kt_gfx_types.h"
@@ -10,15 +11,22 @@
 
 namespace kt_effect_materials {
 
-// The GLSL ES sources, in the pack's order: ribbon, skid mark, blob.
+constexpr uint32_t kEffects = 4;
+
+// The sample shaders' names under data/shaders (.vsh, .fsh); the "_sc" blob draws with the blob's
+// vertex shader.
+constexpr const char* kVertexNames[kEffects] = {"ribbon_plain", "skid_mark", "ao_blob", "ao_blob"};
+constexpr const char* kPixelNames[kEffects] = {"ribbon_plain", "skid_mark", "ao_blob", "ao_blob_sc"};
+
+// The GLSL ES sources, in the pack's order: ribbon, skid mark, blob, "_sc" blob.
 struct Sources {
-  std::string vertex[3], pixel[3];
+  std::string vertex[kEffects], pixel[kEffects];
 };
 
 // The pack's records take ids firstId, firstId + 1, ...: type then material for each effect, so
 // each material names its type by the id the loader gives it.
 inline std::vector<uint8_t> pack(const Sources& sources, uint64_t firstId) {
-  KtMaterialTypeSource types[3];
+  KtMaterialTypeSource types[kEffects];
   types[0].elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat4, 0, 1},
                        {0, kGfxSemanticTexCoord, 0, kGfxVertexFloat4, 16, 1},
                        {0, kGfxSemanticColour, 0, kGfxVertexFloat1, 32, 1}};
@@ -29,8 +37,9 @@ inline std::vector<uint8_t> pack(const Sources& sources, uint64_t firstId) {
   types[2].elements = {{0, kGfxSemanticTexCoord, 0, kGfxVertexFloat2, 0, 1}};
   types[2].groups = {{"vertex_c", {{"center"}, {"tangent"}, {"binormal"}, {"m_viewProj", "float4", 4}}},
                      {"pixel_c", {{"mapping"}, {"tintColour"}}}};
+  types[3] = types[2];  // the "_sc" blob takes the blob's parameters
   std::vector<uint8_t> out;
-  KtBlobBytes::put32(out, 6);
+  KtBlobBytes::put32(out, 2 * kEffects);
   auto record = [&out](char a, char b, const std::vector<uint8_t>& data) {
     const std::vector<uint8_t> key = KtBlobBytes::kindBlob(a, b);
     out.insert(out.end(), key.begin(), key.begin() + 4);
@@ -38,7 +47,7 @@ inline std::vector<uint8_t> pack(const Sources& sources, uint64_t firstId) {
     out.insert(out.end(), data.begin(), data.end());
     while (out.size() % 4 != 0) out.push_back(0);
   };
-  for (uint32_t i = 0; i < 3; ++i) {
+  for (uint32_t i = 0; i < kEffects; ++i) {
     KtMaterialTechniqueSource t;
     t.vertex = sources.vertex[i];
     t.pixel = sources.pixel[i];
