@@ -1,6 +1,6 @@
-// The plain materials (ribbon, skid-mark strip, shadow blob; sky, sun, rain) as a resource pack of
-// "TY" types and "MT" materials carrying the sample shaders: the pack the effect drawers and the
-// environment renderer load.
+// The plain materials (ribbon, skid-mark strip, shadow blob, "_sc" shadow blob; sky, sun, rain) as
+// a resource pack of "TY" types and "MT" materials carrying the sample shaders: the pack the effect
+// drawers and the environment renderer load.
 #pragma once
 
 #include "gfx/kt_gfx_types.h"
@@ -11,9 +11,13 @@
 
 namespace kt_effect_materials {
 
-constexpr uint32_t kCount = 6;
-// The sample shaders' names, in the pack's order.
-inline const char* const kNames[kCount] = {"ribbon_plain", "skid_mark", "ao_blob", "env_sky", "env_sun", "env_rain"};
+constexpr uint32_t kCount = 7;
+// The materials' names, in the pack's order.
+inline const char* const kNames[kCount] = {"ribbon_plain", "skid_mark", "ao_blob", "env_sky", "env_sun", "env_rain", "ao_blob_sc"};
+// The sample shaders' names under data/shaders (.vsh, .fsh); the "_sc" blob draws with the blob's
+// vertex shader.
+inline const char* const kVertexNames[kCount] = {"ribbon_plain", "skid_mark", "ao_blob", "env_sky", "env_sun", "env_rain", "ao_blob"};
+inline const char* const kPixelNames[kCount] = {"ribbon_plain", "skid_mark", "ao_blob", "env_sky", "env_sun", "env_rain", "ao_blob_sc"};
 
 // The GLSL ES sources, in the pack's order.
 struct Sources {
@@ -44,6 +48,7 @@ inline std::vector<uint8_t> pack(const Sources& sources, uint64_t firstId) {
                      {"pixel_c", {{"sunColour"}}}};
   types[5].groups = {{"vertex_c", {{"g_instanceModel", "float4", 4}, {"m_direction"}, {"m_rainParameters"}, {"m_kartPosition"},
                                    {"m_rainAngle"}, {"g_viewProjection", "float4", 4}, {"g_cameraRight"}}}};
+  types[6] = types[2];  // the "_sc" blob takes the blob's parameters
   std::vector<uint8_t> out;
   KtBlobBytes::put32(out, 2 * kCount);
   auto record = [&out](char a, char b, const std::vector<uint8_t>& data) {

@@ -21,11 +21,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kt_effect_material_writer SHADER_DIR OUT_FILE\n");
     return 2;
   }
+  using kt_effect_materials::kPixelNames;
+  using kt_effect_materials::kVertexNames;
   kt_effect_materials::Sources sources;
   for (uint32_t i = 0; i < kt_effect_materials::kCount; ++i) {
-    const std::string base = std::string(argv[1]) + "/" + kt_effect_materials::kNames[i];
-    if (!readText(base + ".vsh", sources.vertex[i]) || !readText(base + ".fsh", sources.pixel[i])) {
-      std::fprintf(stderr, "kt_effect_material_writer: cannot read %s.vsh or .fsh\n", base.c_str());
+    const std::string dir = std::string(argv[1]) + "/";
+    if (!readText(dir + kVertexNames[i] + ".vsh", sources.vertex[i]) || !readText(dir + kPixelNames[i] + ".fsh", sources.pixel[i])) {
+      std::fprintf(stderr, "kt_effect_material_writer: cannot read %s%s.vsh or %s%s.fsh\n", dir.c_str(), kVertexNames[i],
+                   dir.c_str(), kPixelNames[i]);
       return 1;
     }
   }

@@ -4,8 +4,14 @@
 //                                         holds (the chase camera shows kart 0's ribbon, skid marks
 //                                         and shadow blob there)
 //   kt_frame_probe FILE --near R,G,B,TOLERANCE  ->  how many pixels are within TOLERANCE of the colour
+//   kt_frame_probe FILE --edge-sharpness         ->  how sharp the boundaries crossing the side strips
+//                                         (where the radial blur mixes in) are: per column, the
+//                                         largest one-pixel luma step over the whole change across
+//                                         it (1 for a hard edge, less the wider a blur spreads it),
+//                                         averaged over the columns crossing a boundary
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +19,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE]\n");
+    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE|--edge-sharpness]\n");
     return 2;
   }
   png_image image{};
@@ -38,6 +44,31 @@ int main(int argc, char** argv) {
       }
     std::printf("%s: %ux%u, %u white pixels in the lower half\n", argv[1], image.width, image.height, white);
     std::printf("%s: %u black pixels in the lower half\n", argv[1], black);
+    return 0;
+  }
+  if (std::strcmp(argv[2], "--edge-sharpness") == 0) {
+    const auto luma = [&](png_uint_32 x, png_uint_32 y) {
+      const png_byte* p = &pixels[(size_t(y) * image.width + x) * 4];
+      return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    const png_uint_32 strip = image.width / 16, reach = 24;
+    double sum = 0.0;
+    unsigned columns = 0;
+    for (png_uint_32 x = 0; x < image.width && image.height > 2 * reach + 2; ++x) {
+      if (x >= strip && x < image.width - strip) continue;
+      double best = 0.0;
+      png_uint_32 at = reach;
+      for (png_uint_32 y = reach; y + reach + 1 < image.height; ++y) {
+        const double step = std::fabs(luma(x, y + 1) - luma(x, y));
+        if (step > best) best = step, at = y;
+      }
+      // the vignette's slow shading alone is no boundary
+      const double across = std::fabs(luma(x, at + reach) - luma(x, at + 1 - reach));
+      if (across < 12.0) continue;
+      sum += best / across;
+      ++columns;
+    }
+    std::printf("%s: edge sharpness %.3f over %u columns\n", argv[1], columns != 0 ? sum / columns : 0.0, columns);
     return 0;
   }
   if (std::strcmp(argv[2], "--near") == 0) {

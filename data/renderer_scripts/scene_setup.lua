@@ -41,10 +41,12 @@ postProcess:declare{ name = "post_process", description = "default" }
 postProcess:declare{ name = "main_pp", description = "main_pp",
                      passes = { "radial_blur", "radial_blur2", "fe_blur", "fe_blur2" } }
 
--- The main scene also answers to "PLAYER_1": the first player's models are drawn in it.
+-- The main scene also answers to "PLAYER_1": the first player's models are drawn in it. The
+-- reflection draws the karts only: a small draw-call buffer leaves the main scene room in VYR_SCB.
 scene:list{ name = "msaa",
   { name = "reflection", condition = "reflections", camera = "cameraRefl", poi = "camera0",
     renderTargetSet = "reflection", viewport = "full", technique = "FEKartDriverRefl", scopes = { "player1" },
+    scbSize = 65536,
     enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false },
   { name = "MAIN_SCENE", camera = "camera0", poi = "camera0", renderTargetSet = "scene", viewport = "full",
     technique = "main", scopes = { "player1" }, flags = { "MAIN_SCENE" }, sceneNames = { "PLAYER_1" },

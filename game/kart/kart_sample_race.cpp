@@ -297,6 +297,7 @@ void KartSampleRace::start(KartSystem& system) {
   if (system.onRaceLoaded() != 0) KtLog::warning("GAME", "Kart sample race: the karts hear no race messages\n");
   // The test track is not loaded through the file groups: the environment's level load (its
   // update, materials, far clip) and post-load (the colour grading) run here, as a loaded race's do.
+  if (UiSystem* ui = system.owner != nullptr ? system.owner->getUiSystem() : nullptr) ui->applicationState = 3;
   GameSubsystem* environment = system.owner != nullptr ? system.owner->getEnvironmentSystem() : nullptr;
   prepareRaceEnvironment(environment);
   if (EnvironmentLoadSteps* steps = environmentLoadStepsOf(environment)) steps->onRenderPostLoad();

@@ -10,6 +10,7 @@
 #include "render/kt_rn_resource_pack.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/resources/kt_rn_material_resources.h"
+#include "track/effects/skid_marks_renderer.h"
 
 KtErrorCode EffectMaterial::loadPack(KtRnResourceRegistry& registry, const uint8_t* data, uint32_t size) {
   if (find(registry, kRibbon) != nullptr) return 0;  // made by an earlier drawer
@@ -44,9 +45,19 @@ KtRnMaterialResource* EffectMaterial::find(KtRnResourceRegistry& registry, Kind 
 }
 
 KtRnMaterialResource* EffectMaterial::findByName(KtRnResourceRegistry& registry, uint64_t nameId) {
-  static const char* const kNames[kKindCount] = {"ribbon_plain", "skid_mark", "ao_blob", "env_sky", "env_sun", "env_rain"};
-  for (uint32_t kind = 0; kind < kKindCount; ++kind)
-    if (KtHash::md5Id64(kNames[kind]) == nameId) return find(registry, Kind(kind));
+  struct Name {
+    const char* name;
+    Kind kind;
+  };
+  static const Name kNames[] = {{"ribbon_plain", kRibbon},
+                                {"skid_mark", kSkidMark},
+                                {"ao_blob", kBlob},
+                                {"ao_blob_sc", kBlobSc},
+                                {"vaid://vyr_package/materials/env_skidmark.material", kSkidMark},
+                                {SkidMarksRenderer::kBlobMaterial, kBlob},
+                                {SkidMarksRenderer::kBlobScMaterial, kBlobSc}};
+  for (const Name& n : kNames)
+    if (KtHash::md5Id64(n.name) == nameId) return find(registry, n.kind);
   return materialOf(registry.findById(nameId));
 }
 

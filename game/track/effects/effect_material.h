@@ -1,6 +1,6 @@
-// The plain materials of the effects (ribbon, skid-mark strip, shadow blob) and of the environment
-// (sky, sun, rain) through the renderer's material resources: the pack of "TY" types and "MT"
-// materials the tools write from the sample shaders, made once in the renderer's registry; a drawer binds its material's recorded list
+// The plain materials of the effects (ribbon, skid-mark strip, shadow blob, "_sc" blob) and of the
+// environment (sky, sun, rain) through the renderer's material resources: the pack of "TY" types and
+// "MT" materials the tools write from the sample shaders, made once in the renderer's registry; a drawer binds its material's recorded list
 // (program and states) and sets its per-draw constants by the type's parameter names.
 #pragma once
 
@@ -16,7 +16,7 @@ struct KtRnRenderCommandWriter;
 
 class EffectMaterial {
 public:
-  enum Kind : uint32_t { kRibbon = 0, kSkidMark = 1, kBlob = 2, kSky = 3, kSun = 4, kRain = 5, kKindCount = 6 };
+  enum Kind : uint32_t { kRibbon = 0, kSkidMark = 1, kBlob = 2, kSky = 3, kSun = 4, kRain = 5, kBlobSc = 6, kKindCount = 7 };
   // The pack's ids: type then material per kind (kt_effect_material_writer writes the same).
   static constexpr uint64_t kFirstId = 0x4546000000000000ull;
   static constexpr const char* kPackPath = "data/materials/effect_materials.pack";
@@ -28,7 +28,9 @@ public:
   // The kind's material in registry, null when not made.
   static KtRnMaterialResource* find(KtRnResourceRegistry& registry, Kind kind);
   // The material of a name id (KtHash::md5Id64): the pack's by their names ("ribbon_plain",
-  // "skid_mark", "ao_blob", "env_sky", "env_sun", "env_rain"), else a material the registry holds under that id; null when none.
+  // "skid_mark", "ao_blob", "env_sky", "env_sun", "env_rain", "ao_blob_sc") and by the asset names the
+  // game values give them (the "skidmarks" table's "vaid://vyr_package/materials/env_skidmark.material",
+  // the blobs' env_aoblob and env_aoblob_sc), else a material the registry holds under that id; null when none.
   static KtRnMaterialResource* findByName(KtRnResourceRegistry& registry, uint64_t nameId);
 
   EffectMaterial() = default;

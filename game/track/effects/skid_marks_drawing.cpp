@@ -11,11 +11,22 @@ constexpr uint32_t kStripVertices = 2 * SkidMarkStrip::kMaxPoints;  // 29 segmen
 
 SkidMarksDrawing::~SkidMarksDrawing() { release(); }
 
-KtErrorCode SkidMarksDrawing::create(KtRnMaterialResource* strip, KtRnMaterialResource* blob) {
+void SkidMarksDrawing::BlobLook::use(const KtRnMaterialResource* m) {
+  material.use(m);
+  center = material.location("center");
+  tangent = material.location("tangent");
+  binormal = material.location("binormal");
+  viewProj = material.location("m_viewProj");
+  mapping = material.location("mapping", 1);
+  tint = material.location("tintColour", 1);
+}
+
+KtErrorCode SkidMarksDrawing::create(KtRnMaterialResource* strip, KtRnMaterialResource* blob, KtRnMaterialResource* blobSc) {
   release();
   KT_FAIL_IF(strip == nullptr || blob == nullptr, KtErr::kMissingObject, "SkidMarksDrawing: no skid-mark or blob material");
   m_strip.use(strip);
-  m_blob.use(blob);
+  m_blobs[0].use(blob);
+  m_blobs[1].use(blobSc);
   // Each strip vertex carries only its index into the point pairs.
   float indices[kStripVertices];
   for (uint32_t i = 0; i < kStripVertices; ++i) indices[i] = static_cast<float>(i);
@@ -35,12 +46,6 @@ KtErrorCode SkidMarksDrawing::create(KtRnMaterialResource* strip, KtRnMaterialRe
   m_points = m_strip.location("m_points");
   m_alphaFade = m_strip.location("m_alphaFade");
   m_stripViewProj = m_strip.location("m_viewProj");
-  m_center = m_blob.location("center");
-  m_tangent = m_blob.location("tangent");
-  m_binormal = m_blob.location("binormal");
-  m_blobViewProj = m_blob.location("m_viewProj");
-  m_mapping = m_blob.location("mapping", 1);
-  m_tint = m_blob.location("tintColour", 1);
   return 0;
 }
 
@@ -55,15 +60,17 @@ KtErrorCode SkidMarksDrawing::drawStrip(const SkidMarkStrip& strip, const KtMatr
   return m_device.draw(0, 2 * strip.pointCount - 2);
 }
 
-KtErrorCode SkidMarksDrawing::drawBlob(const AOBlobRecord& blob, const KtMatrix4& viewProjection) {
+KtErrorCode SkidMarksDrawing::drawBlob(const AOBlobRecord& blob, const KtMatrix4& viewProjection,
+                                       const KtRnMaterialResource* material) {
   if (m_blobBuffer == nullptr) return 0;
-  if (KtErrorCode code = m_blob.bind(m_device)) return code;
-  EffectMaterial::set(m_device, m_center, &blob.center, 1);
-  EffectMaterial::set(m_device, m_tangent, &blob.tangent, 1);
-  EffectMaterial::set(m_device, m_binormal, &blob.binormal, 1);
-  EffectMaterial::set(m_device, m_blobViewProj, &viewProjection, 4);
-  EffectMaterial::set(m_device, m_mapping, &blob.mapping, 1, 1);
-  EffectMaterial::set(m_device, m_tint, &blob.tintColour, 1, 1);
+  const BlobLook& look = m_blobs[material != nullptr && material == m_blobs[1].material.get() ? 1 : 0];
+  if (KtErrorCode code = look.material.bind(m_device)) return code;
+  EffectMaterial::set(m_device, look.center, &blob.center, 1);
+  EffectMaterial::set(m_device, look.tangent, &blob.tangent, 1);
+  EffectMaterial::set(m_device, look.binormal, &blob.binormal, 1);
+  EffectMaterial::set(m_device, look.viewProj, &viewProjection, 4);
+  EffectMaterial::set(m_device, look.mapping, &blob.mapping, 1, 1);
+  EffectMaterial::set(m_device, look.tint, &blob.tintColour, 1, 1);
   if (KtErrorCode code = m_device.setVertexBuffer(0, m_blobBuffer, 2 * sizeof(float), 0)) return code;
   if (KtErrorCode code = m_device.setPrimitiveTopology(kGfxTriangleStrip)) return code;
   return m_device.draw(0, 2);
@@ -74,5 +81,5 @@ void SkidMarksDrawing::release() {
   if (m_blobBuffer != nullptr) (void)m_device.destroyVertexBuffer(m_blobBuffer);
   m_stripBuffer = m_blobBuffer = nullptr;
   m_strip.use(nullptr);
-  m_blob.use(nullptr);
+  for (BlobLook& look : m_blobs) look.use(nullptr);
 }

@@ -22,20 +22,29 @@ public:
   SkidMarksDrawing(const SkidMarksDrawing&) = delete;
   SkidMarksDrawing& operator=(const SkidMarksDrawing&) = delete;
 
-  // The two materials (EffectMaterial::kSkidMark, kBlob) and the buffers; 14 without a material,
-  // 12 when the device refuses a buffer (all released).
-  [[nodiscard]] KtErrorCode create(KtRnMaterialResource* strip, KtRnMaterialResource* blob);
+  // The materials (EffectMaterial::kSkidMark, kBlob and, when given, kBlobSc) and the buffers; 14
+  // without the strip's or the blob's material, 12 when the device refuses a buffer (all released).
+  [[nodiscard]] KtErrorCode create(KtRnMaterialResource* strip, KtRnMaterialResource* blob,
+                                   KtRnMaterialResource* blobSc = nullptr);
   // One strip of two points or more, alpha-blended, with 2 x points - 2 triangles.
   [[nodiscard]] KtErrorCode drawStrip(const SkidMarkStrip& strip, const KtMatrix4& viewProjection);
-  // One blob record with its parameters.
-  [[nodiscard]] KtErrorCode drawBlob(const AOBlobRecord& blob, const KtMatrix4& viewProjection);
+  // One blob record with its parameters, in material when that is the "_sc" blob's, else in the
+  // plain blob's.
+  [[nodiscard]] KtErrorCode drawBlob(const AOBlobRecord& blob, const KtMatrix4& viewProjection,
+                                     const KtRnMaterialResource* material = nullptr);
   void release();
 
 private:
   KtGfx& m_device;
-  EffectMaterial m_strip, m_blob;
+  // A blob material and where its shaders take the blob's parameters.
+  struct BlobLook {
+    EffectMaterial material;
+    int32_t center = -1, tangent = -1, binormal = -1, viewProj = -1, mapping = -1, tint = -1;
+    void use(const KtRnMaterialResource* m);
+  };
+  EffectMaterial m_strip;
+  BlobLook m_blobs[2];  // plain, "_sc"
   KtGfxVertexBuffer* m_stripBuffer = nullptr;
   KtGfxVertexBuffer* m_blobBuffer = nullptr;
   int32_t m_points = -1, m_alphaFade = -1, m_stripViewProj = -1;
-  int32_t m_center = -1, m_tangent = -1, m_binormal = -1, m_blobViewProj = -1, m_mapping = -1, m_tint = -1;
 };

@@ -41,7 +41,8 @@ bool SkidMarksPass::makeDrawing(KtGfx* device) {
   }
   m_drawing = ktPoolNew<SkidMarksDrawing>(m_heap, *device);
   if (m_drawing == nullptr || m_drawing->create(EffectMaterial::find(*registry, EffectMaterial::kSkidMark),
-                                                EffectMaterial::find(*registry, EffectMaterial::kBlob)) != 0) {
+                                                EffectMaterial::find(*registry, EffectMaterial::kBlob),
+                                                EffectMaterial::find(*registry, EffectMaterial::kBlobSc)) != 0) {
     KtLog::outputArgs("GAME", "SkidMarksPass: the device refused the skid-mark drawing\n");
     if (m_drawing != nullptr) ktPoolDelete(m_heap, m_drawing);
     m_drawing = nullptr;
@@ -62,9 +63,14 @@ void SkidMarksPass::drawInPass(KtGfx* device, const KtMatrix4& viewProjection) {
   const uint32_t strips = m_renderer->takeSnapshot();
   for (uint32_t i = 0; i < strips; ++i)
     if (m_renderer->prepareStrip(i, camera) && m_drawing->drawStrip(m_renderer->snapshot[i], viewProjection) == 0) ++m_stripsDrawn;
-  for (uint32_t slot = 0; slot < SkidMarksRenderer::kBlobSlots; ++slot)
-    if (m_renderer->prepareBlob(slot, camera) != 0 && m_drawing->drawBlob(m_renderer->blobs[slot], viewProjection) == 0)
-      ++m_blobsDrawn;
+  KtRnResourceRegistry* registry = m_module != nullptr ? m_module->getResourceRegistry() : nullptr;
+  for (uint32_t slot = 0; slot < SkidMarksRenderer::kBlobSlots; ++slot) {
+    // the selector's material, by the id the blob's asset name gives
+    const uint64_t material = m_renderer->prepareBlob(slot, camera);
+    if (material == 0) continue;
+    const KtRnMaterialResource* look = registry != nullptr ? EffectMaterial::findByName(*registry, material) : nullptr;
+    if (m_drawing->drawBlob(m_renderer->blobs[slot], viewProjection, look) == 0) ++m_blobsDrawn;
+  }
   if (stripsBefore == 0 && m_stripsDrawn != 0) KtLog::outputArgs("GAME", "SkidMarksPass: first skid mark drawn\n");
   if (blobsBefore == 0 && m_blobsDrawn != 0) KtLog::outputArgs("GAME", "SkidMarksPass: first blob drawn\n");
 }

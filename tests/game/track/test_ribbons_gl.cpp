@@ -92,8 +92,8 @@ TEST(RibbonsOnScreen, AStartedRibbonShowsAlongItsEmittersPath) {
 TEST(EffectMaterialPack, TheStoredPackIsTheWritersOutputOfTheSampleShaders) {
   kt_effect_materials::Sources sources;
   for (uint32_t i = 0; i < kt_effect_materials::kCount; ++i) {
-    sources.vertex[i] = sampleShader((std::string(kt_effect_materials::kNames[i]) + ".vsh").c_str());
-    sources.pixel[i] = sampleShader((std::string(kt_effect_materials::kNames[i]) + ".fsh").c_str());
+    sources.vertex[i] = sampleShader((std::string(kt_effect_materials::kVertexNames[i]) + ".vsh").c_str());
+    sources.pixel[i] = sampleShader((std::string(kt_effect_materials::kPixelNames[i]) + ".fsh").c_str());
   }
   EXPECT_EQ(sampleFile(EffectMaterial::kPackPath), kt_effect_materials::pack(sources, EffectMaterial::kFirstId))
       << "run kt_effect_material_writer data/shaders " << EffectMaterial::kPackPath;
@@ -106,12 +106,25 @@ TEST(EffectMaterialPack, ACutPackIsRefusedAndNothingIsFound) {
   EffectMaterials materials;
   materials.open(screen.gfx->getDevice());
   ASSERT_FALSE(HasFatalFailure()) << log.text();
-  const char* const* names = kt_effect_materials::kNames;
-  for (uint32_t kind = 0; kind < EffectMaterial::kKindCount; ++kind) {
+  for (uint32_t kind = 0; kind < EffectMaterial::kKindCount; ++kind)
     EXPECT_NE(materials.material(EffectMaterial::Kind(kind)), nullptr) << kind;
-    EXPECT_EQ(EffectMaterial::findByName(*materials.registry, KtHash::md5Id64(names[kind])),
-              materials.material(EffectMaterial::Kind(kind))) << names[kind];
-  }
+  // by the pack's names and by the asset names the game values give (the "skidmarks" table's)
+  const struct {
+    const char* name;
+    EffectMaterial::Kind kind;
+  } named[] = {{"ribbon_plain", EffectMaterial::kRibbon},
+               {"skid_mark", EffectMaterial::kSkidMark},
+               {"ao_blob", EffectMaterial::kBlob},
+               {"env_sky", EffectMaterial::kSky},
+               {"env_sun", EffectMaterial::kSun},
+               {"env_rain", EffectMaterial::kRain},
+               {"ao_blob_sc", EffectMaterial::kBlobSc},
+               {"vaid://vyr_package/materials/env_skidmark.material", EffectMaterial::kSkidMark},
+               {"vaid://vyr_package/materials/env_aoblob.material", EffectMaterial::kBlob},
+               {"vaid://vyr_package/materials/env_aoblob_sc.material", EffectMaterial::kBlobSc}};
+  for (const auto& n : named)
+    EXPECT_EQ(EffectMaterial::findByName(*materials.registry, KtHash::md5Id64(n.name)), materials.material(n.kind)) << n.name;
+  EXPECT_NE(materials.material(EffectMaterial::kBlobSc), materials.material(EffectMaterial::kBlob));
   EXPECT_EQ(EffectMaterial::findByName(*materials.registry, EffectMaterial::kFirstId), nullptr) << "a type, not a material";
   EXPECT_EQ(EffectMaterial::findByName(*materials.registry, EffectMaterial::kFirstId + 1),
             materials.material(EffectMaterial::kRibbon)) << "a material by its id";

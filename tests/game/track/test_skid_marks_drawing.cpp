@@ -2,7 +2,9 @@
 // data's plain skid-mark and blob materials (the tools' pack), read back from the screen.
 #include "gfx/gfx_fixture.h"
 #include "effect_materials_fixture.h"
+#include "base/text/kt_hash.h"
 #include "track/effects/skid_marks_drawing.h"
+#include "track/effects/skid_marks_pass.h"
 #include "track/effects/skid_marks_renderer.h"
 
 #include <string>
@@ -27,7 +29,9 @@ protected:
     materials.open(device);
     ASSERT_FALSE(HasFatalFailure());
     drawing = std::make_unique<SkidMarksDrawing>(*device);
-    ASSERT_EQ(drawing->create(materials.material(EffectMaterial::kSkidMark), materials.material(EffectMaterial::kBlob)), 0);
+    ASSERT_EQ(drawing->create(materials.material(EffectMaterial::kSkidMark), materials.material(EffectMaterial::kBlob),
+                              materials.material(EffectMaterial::kBlobSc)),
+              0);
     useScreen();
     const uint32_t white = 0xFFFFFFFFu;
     ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &white, 1.0f, 0), 0);
@@ -65,6 +69,52 @@ TEST_P(SkidMarksOnScreen, AStripAndABlobReachThePixels) {
   EXPECT_LT(shadow.g, 60) << shadow;
   EXPECT_EQ(pixel(2, 2), (KtGfxTestColour{255, 255, 255, 255})) << "outside both";
   EXPECT_EQ(pixel(2, 33), (KtGfxTestColour{255, 255, 255, 255})) << "the strip's faded start";
+}
+
+// The skid-mark system names the blob materials by asset id (the renderer's two, selector 0 and 1);
+// the pass finds each by that id. The "_sc" blob keeps the tint at full strength out to near its
+// rim, where the plain blob has faded to under half: a point 0.6 of the way out tells them apart.
+TEST_P(SkidMarksOnScreen, EachBlobSelectorDrawsWithItsOwnMaterial) {
+  start();
+  SkidMarksRenderer marks;
+  marks.setBlobMaterials(KtHash::md5Id64(SkidMarksRenderer::kBlobMaterial), KtHash::md5Id64(SkidMarksRenderer::kBlobScMaterial));
+  SkidMarkCamera camera;
+  const KtMatrix4 identity;
+  SkidMarksPass::cameraOf(identity, camera);
+  const struct {
+    uint32_t selector;
+    EffectMaterial::Kind kind;
+    float x;
+    bool fullAtSixTenths;
+  } cases[] = {{0, EffectMaterial::kBlob, -0.5f, false}, {1, EffectMaterial::kBlobSc, 0.5f, true}};
+  for (const auto& c : cases) {
+    AOBlobRecord blob;
+    blob.visible = 1;
+    blob.slot = c.selector;
+    blob.materialSelector = c.selector;
+    blob.center = {c.x, 0.0f, 0.0f, 0.0f};
+    blob.bounds = {c.x, 0.0f, 0.0f, 0.5f};
+    blob.tangent = {1.0f, 0.0f, 0.0f, 0.4f};
+    blob.binormal = {0.0f, 1.0f, 0.0f, 0.4f};
+    blob.tintColour = {1.0f, 0.0f, 0.0f, 1.0f};
+    blob.mapping = {0.0f, 0.0f, 0.0f, 1.0f};
+    marks.storeBlob(blob);
+    const uint64_t id = marks.prepareBlob(c.selector, camera);
+    const KtRnMaterialResource* material = EffectMaterial::findByName(*materials.registry, id);
+    ASSERT_NE(material, nullptr) << "selector " << c.selector;
+    EXPECT_EQ(material, materials.material(c.kind)) << "selector " << c.selector;
+    ASSERT_EQ(drawing->drawBlob(marks.blobs[c.selector], identity, material), 0);
+  }
+  EXPECT_EQ(device->gl().errors(), 0u);
+  for (const auto& c : cases) {
+    // both sides, 0.6 of the 0.4 half width out, on the middle row
+    for (const float side : {-1.0f, 1.0f}) {
+      const KtGfxTestColour at = pixel(int((c.x + side * 0.24f + 1.0f) * 32.0f), 24);
+      EXPECT_EQ(at.r, 255) << "selector " << c.selector << ": " << at;
+      if (c.fullAtSixTenths) EXPECT_LT(at.g, 30) << "the _sc blob still at full tint: " << at;
+      else EXPECT_GT(at.g, 100) << "the plain blob under half its tint: " << at;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SkidMarksOnScreen, ::testing::Values(3, 2), ktGfxEsName);

@@ -7,6 +7,7 @@
 #include "gfx/gfx_fixture.h"
 #include "render/kt_render_name_tables.h"
 #include "render/kt_render_pipeline.h"
+#include "render/kt_renderer_settings.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_post_process_manager.h"
 #include "support/kt_capture_log.h"
@@ -407,6 +408,13 @@ TEST_F(SceneScript, TheProjectsSceneSetupDeclaresThePipeline) {
   for (KtRenderPipelineScene* s = scripted->firstScene("msaa"); s != nullptr; s = s->next) names += s->name.c_str() + std::string(" ");
   // the race draws off-screen; the post-process "main_pp" brings it to the screen
   EXPECT_EQ(names, "reflection MAIN_SCENE main_pp ");
+  // The drawn scenes' draw-call buffers come from VYR_SCB (1M), with the scenes' set-up buffers:
+  // with two of the default size (800K) the main scene got none and kova drew nothing. The sample
+  // keeps them within half the heap.
+  uint32_t buffers = 0;
+  for (KtRenderPipelineScene* s = scripted->firstScene("msaa"); s != nullptr; s = s->next)
+    if (s->callback == nullptr) buffers += s->scbSize != 0 ? s->scbSize : KtRendererSettings{}.defaultSCBDrawcallMemorySize;
+  EXPECT_LE(buffers, 512u * 1024u);
   // the first player's models are drawn in the main scene
   EXPECT_NE(scripted->firstScene("msaa")->next->groupMask[0] & p.sceneMask("PLAYER_1"), 0u);
   EXPECT_EQ(p.findRenderTargetSet("scene")->colour[0], p.findRenderTarget("sceneColour"));
