@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -140,6 +145,27 @@ TEST(TriangleGrid, RaysWalkEveryCellTheyCross) {
     if (hit == 1) {
       EXPECT_NEAR(f, std::max(best, 0.0f), 1e-5f) << "ray " << i;
     }
+  }
+}
+
+// A block whose bounds span nearly the float range: the segment from its minimum to its maximum
+// is infinite, and its start (minimum + infinity x 0) is NaN. The walk starts in the first cell
+// instead of converting the NaN to a cell index (the fuzz target's finding, kept in its corpus).
+TEST(TriangleGrid, ARayOverAnInfiniteSpanStartsInTheFirstCell) {
+  std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/fuzz/corpus/physics_triangle_grid_block/infinite_cells", std::ios::binary);
+  std::vector<uint8_t> block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(block.empty());
+  ASSERT_EQ(KtCollisionTriangleGrid::checkBlock(block.data(), block.size()), KtErr::kOk);
+  KtCollisionTriangleGrid grid(nullptr, block.data());
+  const KtTriangleGridHeader& h = *grid.header;
+  const KtVector4 lo = point(h.boundsMin[0], h.boundsMin[1], h.boundsMin[2]);
+  const KtVector4 hi = point(h.boundsMax[0], h.boundsMax[1], h.boundsMax[2]);
+  KtVector4 n;
+  float fraction = 1.0f;
+  float depth = 0.0f;
+  for (const auto& [from, to] : {std::pair{lo, hi}, std::pair{hi, lo}}) {
+    const int32_t hit = KtCollisionTriangleGrid::castRay(&grid, from, to, n, fraction, depth, nullptr);
+    EXPECT_TRUE(hit == 0 || hit == 1);
   }
 }
 

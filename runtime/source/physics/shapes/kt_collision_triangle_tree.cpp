@@ -419,8 +419,15 @@ int32_t KtCollisionTriangleGrid::castRay(const KtCollisionGeometry* g, const KtV
   const float ch = (hi[1] - lo[1]) / static_cast<float>(h.rows);
   const float startX = a.x + d.x * t0;
   const float startZ = a.z + d.z * t0;
-  int32_t column = std::min(h.columns - 1, std::max(0, static_cast<int32_t>((startX - lo[0]) / cw)));
-  int32_t row = std::min(h.rows - 1, std::max(0, static_cast<int32_t>((startZ - lo[1]) / ch)));
+  // Clamped into the grid before the conversion: bounds near the float range give an infinite
+  // cell size, and an infinite offset over it is NaN (the first cell then).
+  auto cellOf = [](float offset, float size, int32_t count) {
+    const float f = offset / size;
+    if (!(f > 0.0f)) return int32_t(0);
+    return f >= static_cast<float>(count - 1) ? count - 1 : static_cast<int32_t>(f);
+  };
+  int32_t column = cellOf(startX - lo[0], cw, h.columns);
+  int32_t row = cellOf(startZ - lo[1], ch, h.rows);
   const int32_t stepX = d.x > 0.0f ? 1 : -1;
   const int32_t stepZ = d.z > 0.0f ? 1 : -1;
   auto nextCross = [&](int32_t cellIndex, int32_t step, float origin, float delta, float start, float size) {
