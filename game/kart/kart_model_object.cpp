@@ -7,7 +7,7 @@
 #include "logic/animation/kt_anim_components.h"
 #include "track/effects/effect_spawn.h"
 #include "world/kt_world_object_component.h"
-#include "world/kt_world_object_store.h"
+#include "world/kt_world_object_store.h"  // the record a handle names
 #include "world/loading/kt_world_object_control_module.h"
 #include "world/render/kt_model_component.h"
 
@@ -45,10 +45,7 @@ KtErrorCode KartModelObject::spawn(KtWorldObjectControlModule* control, const ch
 
 bool KartModelObject::alive() {
   if (object == nullptr) return false;
-  KtWorldObjectModule* objects = m_control != nullptr ? m_control->getWorldObjects() : nullptr;
-  const KtWorldObjectStore* store = objects != nullptr ? objects->getStore() : nullptr;
-  // Spawned while the world loads, it waits among the pending ones until the world activates it.
-  if (store != nullptr && (store->findActiveById(m_id) == object || store->findPendingById(m_id) == object)) return true;
+  if (m_control != nullptr && m_control->isLive(m_id, object)) return true;
   // A world stop took it: forget it without touching it.
   object = nullptr;
   model = nullptr;

@@ -52,15 +52,13 @@ public:
   [[nodiscard]] KtErrorCode destroyInstance(KtWorldObjectHandle handle);
   // Every object spawnInstance made goes with its definition, persistent or not; the last failure.
   KtErrorCode destroySpawned();
-  // Whether the object with that id is still the one the handle names: a world stop or load
-  // may have destroyed it (the handle is compared, never read).
+  // Whether the object with that id, active or waiting for the world to activate it, is still the
+  // one the handle names: a world stop or load may have destroyed it (the handle is compared, never read).
   bool isLive(const KtWorldObjectId& id, KtWorldObjectHandle handle) const;
   // An object for a definition the caller owns; nothing is recorded.
   [[nodiscard]] KtErrorCode createInstance(KtComponentInitContext& def, KtWorldObjectHandle& out);
 
   float getBudgetMs() const { return m_budgetMs; }
-  // The world objects it creates in; null until set up.
-  KtWorldObjectModule* getWorldObjects() const { return m_worldObjects; }
   uint32_t getSpawnedCount() const { return m_spawnMap != nullptr ? m_spawnMap->count() : 0; }
   // Objects created by messages since the last update (for the log).
   uint32_t getCreatedThisFrame() const { return m_createdThisFrame; }

@@ -263,7 +263,11 @@ KtErrorCode KtWorldObjectControlModule::destroySpawned() {
 }
 
 bool KtWorldObjectControlModule::isLive(const KtWorldObjectId& id, KtWorldObjectHandle handle) const {
-  return handle != nullptr && m_worldObjects != nullptr && m_worldObjects->findById(id) == handle;
+  if (handle == nullptr || m_worldObjects == nullptr) return false;
+  if (m_worldObjects->findById(id) == handle) return true;
+  // Spawned while the world loads, an object waits among the pending ones until the world activates it.
+  const KtWorldObjectStore* store = m_worldObjects->getStore();
+  return store != nullptr && store->findPendingById(id) == handle;
 }
 
 KtErrorCode KtWorldObjectControlModule::createInstance(KtComponentInitContext& def, KtWorldObjectHandle& out) {
