@@ -25,6 +25,7 @@ target_sources(game_track PRIVATE
   track/environment/environment_system.cpp
   track/environment/environment_system_renderer.cpp
   track/environment/rain_cells.cpp
+  track/environment/rain_mesh_interface.cpp
   track/environment/rendering_parameter_set.cpp
   track/environment/rendering_values.cpp
   track/environment/scenery_components.cpp

@@ -9,6 +9,7 @@
 #include "render/kt_rn_visibility.h"
 #include "track/effects/effect_material.h"
 #include "track/environment/rain_cells.h"
+#include "track/environment/rain_mesh_interface.h"
 #include "track/environment/rendering_values.h"
 
 #include <cstdint>
@@ -17,6 +18,8 @@ class EnvironmentParameterScope;
 class EnvironmentSystem;
 class KtGfx;
 class KtRenderPipeline;
+class KtRnCommandChannel;
+class KtRnServices;
 class KtRnResourceRegistry;
 class SimpleMesh;
 struct KtRnRenderCommandWriter;
@@ -126,9 +129,16 @@ public:
   void releaseMaterials();
   bool materialsReady = false;
 
+  // The update side asks for the rain meshes through channel; the render side's services make
+  // them (the "RainMeshInterface" factory). 17 when that type already has a factory.
+  [[nodiscard]] KtErrorCode attachChannel(KtRnCommandChannel* channel, KtRnServices* services);
+  void detachChannel();
+  RainMeshStore& rainMeshStore() { return m_rainStore; }
+
   // The rain cells of the track (once per track load: nothing while cells exist); their drop
-  // meshes (all of one layout) follow on the device, one cell a call of updateRain, which is
-  // true while cells remain; rainReady once every cell had its turn.
+  // meshes (all of one layout) are asked for through the channel, one cell a call of
+  // updateRain, which is true while cells remain; rainReady once every cell had its turn.
+  // Without a channel no mesh is asked for.
   void readRainSettings() { m_rain.read(); }
   const RainSettings& rainSettings() const { return m_rain; }
   RainSettings& rainSettings() { return m_rain; }
@@ -212,7 +222,8 @@ private:
                  const KtRnSceneRecord& record);
   bool emit(KtRnDrawItemList& list, const KtRnSceneRecord& record, uint16_t group, bool inverted,
                    KtRnRenderCommandWriter& w, bool written);
-  [[nodiscard]] KtErrorCode createRainMesh(SimpleMesh*& out);
+  // The cell's mesh, under a new id; false (logged) without room.
+  bool requestRainMesh(RainCell& cell);
   void destroyRainMeshes();
   template <class T>
   void destroy(T*& object);
@@ -240,8 +251,12 @@ private:
   uint32_t m_frameLocalPlayers = 1;
   RainSettings m_rain;
   RainCells m_cells;
+  RainMeshStore m_rainStore;  // render side
+  KtRnCommandChannel* m_channel = nullptr;
+  KtRnServices* m_services = nullptr;
   bool m_rainReady = false;
   uint32_t m_rainCursor = 0;  // the next cell to get its mesh
-  uint32_t m_rainMeshes = 0;
+  uint32_t m_rainMeshes = 0;  // asked for
+  uint32_t m_nextRainMeshId = 1;
   DrawCounts m_counts;
 };

@@ -14,6 +14,7 @@
 #include "render/kt_rn_draw_item_sort.h"
 #include "render/kt_rn_render_commands.h"
 #include "render/kt_rn_scene_draw_record.h"
+#include "render/kt_rn_services.h"
 #include "render/kt_rn_visibility_job.h"
 #include "track/environment/environment_system.h"
 #include "track/environment/simple_mesh.h"
@@ -63,12 +64,14 @@ void RainSettings::read() {
 
 EnvironmentRenderer::EnvironmentRenderer(const KtRenderPipeline* pipeline, EnvironmentSystem* environment, KtIAllocPool* allocator)
     : m_environment(environment), m_allocator(allocator != nullptr ? allocator : &KtMemorySystem::getDefault()),
-      m_cells(m_allocator) {
+      m_cells(m_allocator), m_rainStore(m_allocator) {
   static const char* const kNames[4] = {"PLAYER_1", "PLAYER_2", "PLAYER_3", "PLAYER_4"};
   for (uint32_t i = 0; i < 4; ++i) m_playerBits[i] = pipeline != nullptr ? pipeline->sceneMask(kNames[i]) : 0u;
 }
 
 EnvironmentRenderer::~EnvironmentRenderer() {
+  // the render side drops the meshes' destroys once the factory is gone; the store frees them
+  detachChannel();
   if (m_commands != nullptr) ktPoolFree(m_allocator, m_commands->block);
   destroy(m_commands);
   freeRainMeshes();
@@ -89,10 +92,10 @@ void EnvironmentRenderer::preRender() {
 void EnvironmentRenderer::setDevice(KtGfx* device, int32_t tier, uint32_t width, uint32_t height) {
   if (device != m_device) {
     // the objects belong to the device they were made on: made again on the new one
-    destroyRainMeshes();
     releaseMaterials();
     release();
   }
+  m_rainStore.setDevice(device);
   m_device = device;
   m_tier = tier;
   m_width = width;
@@ -175,39 +178,55 @@ void EnvironmentRenderer::freeRainMeshes() {
   m_cells.clear();
 }
 
+KtErrorCode EnvironmentRenderer::attachChannel(KtRnCommandChannel* channel, KtRnServices* services) {
+  detachChannel();
+  KT_FAIL_IF(channel == nullptr || services == nullptr, KtErr::kMissingObject, "EnvironmentRenderer: no command channel");
+  if (KtErrorCode code = services->registerFactory(&RainMeshInterface::s_typeInfo, &m_rainStore)) return code;
+  m_channel = channel;
+  m_services = services;
+  return 0;
+}
+
+void EnvironmentRenderer::detachChannel() {
+  destroyRainMeshes();  // their destroys go out while the factory still takes them
+  if (m_services != nullptr) m_services->unregisterFactory(&m_rainStore);
+  m_services = nullptr;
+  m_channel = nullptr;
+}
+
 void EnvironmentRenderer::destroyRainMeshes() {
-  for (uint32_t i = 0; i < m_cells.count(); ++i) destroy(m_cells.at(i)->mesh);
+  for (uint32_t i = 0; i < m_cells.count(); ++i) destroy(m_cells.at(i)->mesh);  // posts each destroy
   m_rainMeshes = 0;
   m_rainCursor = 0;
   m_rainReady = false;
 }
 
 bool EnvironmentRenderer::updateRain() {
-  if (m_device == nullptr || m_rainReady) return false;
+  if (m_channel == nullptr || m_rainReady) return false;
   if (RainCell* cell = m_cells.at(m_rainCursor)) {
     ++m_rainCursor;
-    // a mesh the device refused leaves its cell dry (logged); the others go on
-    if (createRainMesh(cell->mesh) == 0) ++m_rainMeshes;
+    // a mesh without room leaves its cell dry (logged); the others go on
+    if (m_rain.dropCount != 0 && requestRainMesh(*cell)) ++m_rainMeshes;
   }
   m_rainReady = m_cells.count() != 0 && m_rainCursor >= m_cells.count();
   return !m_rainReady && m_cells.count() != 0;
 }
 
-KtErrorCode EnvironmentRenderer::createRainMesh(SimpleMesh*& out) {
-  KtVector<float> vertices(m_allocator);
-  KtVector<uint16_t> indices(m_allocator);
-  KtErrorCode code = RainDropLayout::build(m_rain.dropCount, m_rain.extent, m_rain.height, vertices, indices);
-  SimpleMesh* mesh = code == 0 ? ktPoolNew<SimpleMesh>(m_allocator, *m_device) : nullptr;
-  if (code == 0 && mesh == nullptr) code = KT_FAIL(KtErr::kNoMemory, "EnvironmentRenderer: no room for the rain mesh");
-  if (code == 0)
-    code = mesh->create(vertices.begin(), vertices.count() * uint32_t(sizeof(float)),
-                        RainDropLayout::kFloatsPerVertex * uint32_t(sizeof(float)), indices.begin(), indices.count());
-  if (code != 0) {
-    if (mesh != nullptr) ktPoolDelete(m_allocator, mesh);
-    return code;
+bool EnvironmentRenderer::requestRainMesh(RainCell& cell) {
+  const uint32_t id = m_nextRainMeshId++;
+  RainMeshDesc desc;
+  desc.id = id;
+  desc.dropCount = m_rain.dropCount;
+  desc.extent = m_rain.extent;
+  desc.height = m_rain.height;
+  RainMeshInterface* mesh = ktPoolNew<RainMeshInterface>(m_allocator, m_channel, desc);
+  if (mesh != nullptr && mesh->proxy() == nullptr) destroy(mesh);
+  if (mesh == nullptr) {
+    KtLog::outputArgs("GAME", "EnvironmentRenderer: no room to ask for rain mesh %08x; its cell stays dry\n", id);
+    return false;
   }
-  out = mesh;
-  return 0;
+  cell.mesh = mesh;
+  return true;
 }
 
 void EnvironmentRenderer::setViewKart(uint32_t view, const KtMatrix4& transform, float speedValue) {
@@ -383,14 +402,15 @@ void EnvironmentRenderer::writeRain(const SceneView& scene, const View& view, co
     for (int32_t x = -1; x <= 1; ++x) {
       const KtVector4 at = {kart.x + float(x) * e, kart.y - 0.3f * h, kart.z + float(z) * e, 1.0f};
       const RainCell* cell = m_cells.find(at.x, at.z);
-      if (cell == nullptr || cell->mesh == nullptr || !RainCells::selects(*cell, kart)) continue;
-      const uint32_t count = rainIndexCount(cell->mesh->indexCount(), wetness, forcedRain);
+      const SimpleMesh* mesh = cell != nullptr && cell->mesh != nullptr ? m_rainStore.meshOf(cell->mesh->proxy()) : nullptr;
+      if (mesh == nullptr || !RainCells::selects(*cell, kart)) continue;
+      const uint32_t count = rainIndexCount(mesh->indexCount(), wetness, forcedRain);
       if (count == 0) return;
       // the cell's box: its corner on the cell grid, its floor just below the kart
       KtMatrix4 model;
       model.col[3] = {std::round(at.x / e - 0.4999971f) * e, at.y, std::round(at.z / e - 0.4999971f) * e, 1.0f};
       KtRnRenderCommandWriter w = shared;
-      const bool cellWritten = written && EffectMaterial::record(w, m_rainParameters[0], &model, 4) && cell->mesh->record(w, count);
+      const bool cellWritten = written && EffectMaterial::record(w, m_rainParameters[0], &model, 4) && mesh->record(w, count);
       if (!emit(list, record, 0, inverted, w, cellWritten)) return;
       ++m_counts.rain;
       m_counts.rainIndices += count / 3 * 3;

@@ -31,6 +31,9 @@ void EnvironmentSystem::createRenderer(KtRendererModule* module, KtRenderer* ren
   // the scenes' lists take the sky, sun and rain items; the pass draws them where none did
   if (services == nullptr || services->addFrameParticipant(m_environmentRenderer) != 0)
     KtLog::outputArgs("GAME", "EnvironmentSystem: the sky renderer takes no part in the frame; its pass draws it\n");
+  // the rain meshes go to the render side through the channel
+  if (services == nullptr || m_environmentRenderer->attachChannel(renderer->channel(), services) != 0)
+    KtLog::outputArgs("GAME", "EnvironmentSystem: no rain meshes without the command channel\n");
   if (module->addPassDrawer(KtRendererModule::PassDrawer::fromMember(this, &EnvironmentSystem::drawInPass)) != 0)
     KtLog::outputArgs("GAME", "EnvironmentSystem: no pass for the sky; it is not drawn\n");
 }
@@ -39,6 +42,7 @@ void EnvironmentSystem::destroyRenderer() {
   if (m_environmentRenderer == nullptr) return;
   if (m_rendererModule != nullptr)
     m_rendererModule->removePassDrawer(KtRendererModule::PassDrawer::fromMember(this, &EnvironmentSystem::drawInPass));
+  m_environmentRenderer->detachChannel();
   if (KtRnServices* services = m_renderCore != nullptr ? m_renderCore->services() : nullptr) {
     (void)services->removePlugin(m_environmentRenderer);  // 2 when it never got in
     (void)services->removeFrameParticipant(m_environmentRenderer);
@@ -68,6 +72,7 @@ void EnvironmentSystem::feedRenderer(const Entrant* shown) {
   r->setViewRain(0, kart != nullptr);
   TrackSpace* space = m_trackSpaces != nullptr ? m_trackSpaces->getTrackSpace(0) : nullptr;
   if (r->rainCellCount() == 0 && space != nullptr && space->loaded != 0) (void)r->buildRainCells(*space);
+  (void)r->updateRain();  // a cell's drop mesh an update, made on the render side
 }
 
 void EnvironmentSystem::drawInPass(KtGfx* device, const KtMatrix4& viewProjection) {
@@ -95,7 +100,6 @@ void EnvironmentSystem::drawInPass(KtGfx* device, const KtMatrix4& viewProjectio
     scene.mainLight = {light.direction[0], light.direction[1], light.direction[2], 0.0f};
   }
   scene.time = float(now());
-  (void)r->updateRain();  // a cell's drop mesh a frame, here where the device is
   r->frameScene = scene;  // what the next frame's scene items are drawn relative to
   if (!r->submittedThisFrame()) r->render(scene, viewProjection);
   const bool drawnBefore = m_skyDrawn, rainedBefore = m_rainDrawn;

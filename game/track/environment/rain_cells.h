@@ -1,7 +1,7 @@
 // The square cells of rain the track passes through, keyed as the rain draw looks them up. A
 // cell keeps the two track-side planes of the first volume that reached it: rain falls in it
 // for a kart on the track side of either plane. Each gets its drop mesh later, in the order the
-// cells were found.
+// cells were found, through the command channel.
 #pragma once
 
 #include "base/containers/kt_hash_map.h"
@@ -11,13 +11,13 @@
 
 #include <cstdint>
 
-class SimpleMesh;
+class RainMeshInterface;
 class TrackSpace;
 
 struct RainCell {
   KtVector4 planes[2] = {};
   uint8_t planeMask = 0;  // bit i: planes[i] is set
-  SimpleMesh* mesh = nullptr;  // the cell's drops, owned by the renderer; null until made
+  RainMeshInterface* mesh = nullptr;  // the cell's drops, owned by the renderer; null until asked for
 };
 
 class RainCells {

@@ -6,10 +6,14 @@
 #include "gfx/gfx_fixture.h"
 #include "render/kt_draw_item.h"
 #include "render/kt_render_pipeline.h"
+#include "render/kt_rn_command_channel.h"
+#include "render/kt_rn_command_processor.h"
 #include "render/kt_rn_draw_item_sort.h"
 #include "render/kt_rn_scene_draw_record.h"
+#include "render/kt_rn_services.h"
 #include "support/kt_capture_log.h"
 #include "track/environment/environment_renderer.h"
+#include "track/environment/simple_mesh.h"
 #include "track/track_space.h"
 
 #include <cmath>
@@ -207,10 +211,12 @@ protected:
     r.dropLength = 1.5f;
     r.cutoff = 1.0f;
     r.falloff = 2.0f;
+    ASSERT_EQ(renderer.attachChannel(&channel, &services), 0);
     ASSERT_EQ(renderer.buildRainCells(*space), 0);
     while (renderer.updateRain()) {
     }
     ASSERT_TRUE(renderer.rainReady());
+    runCommands();
     KtMatrix4 kart;
     kart.col[3] = {0.0f, 0.0f, 50.0f, 1.0f};
     renderer.setViewKart(0, kart, 0.0f);
@@ -220,6 +226,9 @@ protected:
   }
   void TearDown() override {
     renderer.freeRainMeshes();
+    runCommands();
+    EXPECT_EQ(renderer.rainMeshStore().count(), 0u) << "every mesh's destroy carried out";
+    renderer.detachChannel();
     space.reset();
     (void)tracks.shutdown();
     EnvironmentOnScreen::TearDown();
@@ -249,6 +258,16 @@ protected:
     }
   };
 
+  // The render side's turn: the update side's commands are carried out.
+  void runCommands() {
+    channel.queue().swap();
+    processor.processCommands();
+    processor.destroyDeferred();
+  }
+
+  KtRnServices services{&KtMemorySystem::getDefault(), 8};
+  KtRnCommandChannel channel{&KtMemorySystem::getDefault(), 16, 65536};
+  KtRnCommandProcessor processor{&channel, &services};
   KtFailingPool trackPool{KtMemorySystem::getDefault()};
   TrackSpaceSystem tracks;
   std::unique_ptr<TrackSpace> space;
@@ -285,6 +304,10 @@ TEST_P(RainOnScreen, EachCellGetsItsDropMeshOneUpdateAtATime) {
   const uint32_t cells = renderer.rainCellCount();
   ASSERT_GE(cells, 3u);
   EXPECT_EQ(renderer.rainMeshCount(), cells);
+  // made on the render side, on the device it knew: every mesh the same drops
+  EXPECT_EQ(renderer.rainMeshStore().buffersMade(), cells);
+  EXPECT_EQ(renderer.rainMeshStore().indicesMade(), uint64_t(cells) * 1500 * 6);
+  EXPECT_EQ(renderer.rainMeshStore().bytesMade(), uint64_t(cells) * 1500 * (4 * 24 + 6 * 2));
   renderer.wetness = 1.0f;
   (void)draw(camera);
   const uint32_t all = renderer.drawCounts().rain;
@@ -299,6 +322,10 @@ TEST_P(RainOnScreen, EachCellGetsItsDropMeshOneUpdateAtATime) {
   EXPECT_EQ(calls + 1, cells) << "one cell a call, the last one reporting none left";
   EXPECT_TRUE(renderer.rainReady());
   EXPECT_FALSE(renderer.updateRain());
+  (void)draw(camera);
+  EXPECT_EQ(renderer.drawCounts().rain, 0u) << "asked for, not yet made on the render side";
+  runCommands();
+  EXPECT_EQ(renderer.rainMeshStore().count(), cells);
   (void)draw(camera);
   EXPECT_EQ(renderer.drawCounts().rain, all);
 }

@@ -1,11 +1,19 @@
 // Rain cells laid along the track's volumes.
 #include "base/core/memory/kt_memory_system.h"
+#include "render/kt_rn_command_channel.h"
+#include "render/kt_rn_command_processor.h"
+#include "render/kt_rn_services.h"
 #include "rendering_game_values.h"
+#include "support/kt_capture_log.h"
 #include "track/environment/environment_renderer.h"
 #include "track/environment/rain_cells.h"
+#include "track/environment/rain_mesh_interface.h"
 #include "track/track_space.h"
 #include "track/track_space_volume.h"
 #include "track_space_fixture.h"
+
+#include <cmath>
+#include <limits>
 
 using namespace track_test;
 
@@ -69,6 +77,103 @@ TEST(RainSettingsRead, ListsGiveTheBoxAndDropsAndMissingValuesTheirDefaults) {
       EnvironmentRenderer::rainLean(0.0f, r.angleLimit, r.angleSpeed, r.initAngle, r.revLimit, r.angleSwitch, 10.0f);
   EXPECT_FLOAT_EQ(lean.lean, -2.0f);
   EXPECT_FLOAT_EQ(lean.swing, 6.0f);
+}
+
+// The update side asks for each cell's mesh with a command; the render side makes it when the
+// batch runs and frees it when the destroy comes.
+class RainMeshesThroughTheChannel : public RainCellsOnTrack {
+protected:
+  void runCommands() {
+    channel.queue().swap();
+    processor.processCommands();
+    processor.destroyDeferred();
+  }
+  KtRnServices services{&KtMemorySystem::getDefault(), 8};
+  KtRnCommandChannel channel{&KtMemorySystem::getDefault(), 64, 65536};
+  KtRnCommandProcessor processor{&channel, &services};
+  EnvironmentRenderer renderer{nullptr};
+};
+
+TEST_F(RainMeshesThroughTheChannel, EachCellsMeshIsMadeOnTheRenderSideUnderItsKey) {
+  TrackSpace s(&pool, &system, 0);
+  addStraight(s, 100.0f);
+  ASSERT_EQ(s.finalise(), 0);
+  ASSERT_EQ(renderer.buildRainCells(s), 0);
+  const uint32_t cells = renderer.rainCellCount();
+  ASSERT_GE(cells, 3u);
+  EXPECT_FALSE(renderer.updateRain()) << "no channel: nothing is asked for";
+  EXPECT_EQ(renderer.rainMeshCount(), 0u);
+  ASSERT_EQ(renderer.attachChannel(&channel, &services), 0);
+  ASSERT_EQ(renderer.buildRainCells(s), 0);
+  EnvironmentRenderer other{nullptr};
+  EXPECT_EQ(other.attachChannel(&channel, &services), KtErr::kAlreadyExists) << "one factory for the type";
+  while (renderer.updateRain()) {
+  }
+  EXPECT_EQ(renderer.rainMeshCount(), cells);
+  EXPECT_EQ(renderer.rainMeshStore().count(), 0u) << "nothing made before the render side's turn";
+  runCommands();
+  RainMeshStore& store = renderer.rainMeshStore();
+  ASSERT_EQ(store.count(), cells);
+  // without a device the buffers wait for the first draw that has one
+  EXPECT_EQ(store.buffersMade(), 0u);
+  // a new track in the same frame: its meshes are made beside the old ones still to be freed
+  renderer.freeRainMeshes();
+  EXPECT_EQ(store.count(), cells) << "the destroys are commands too";
+  ASSERT_EQ(renderer.buildRainCells(s), 0);
+  while (renderer.updateRain()) {
+  }
+  runCommands();
+  EXPECT_EQ(store.count(), cells);
+  renderer.freeRainMeshes();
+  runCommands();
+  EXPECT_EQ(store.count(), 0u);
+  renderer.rainSettings().dropCount = 0;
+  ASSERT_EQ(renderer.buildRainCells(s), 0);
+  while (renderer.updateRain()) {
+  }
+  EXPECT_EQ(renderer.rainMeshCount(), 0u) << "cells without drops ask for no mesh";
+  renderer.detachChannel();
+  EXPECT_EQ(services.findFactory(&RainMeshInterface::s_typeInfo), nullptr);
+}
+
+TEST(RainMeshStoreCreate, BadDescriptionsAndTakenIdsAreRefused) {
+  KtCaptureLog log;
+  RainMeshStore store(&KtMemorySystem::getDefault());
+  auto desc = [](uint32_t id, uint32_t drops, float extent, float height) {
+    RainMeshDesc d;
+    d.id = id;
+    d.dropCount = drops;
+    d.extent = extent;
+    d.height = height;
+    return d;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    RainMeshDesc d;
+  } refused[] = {{"no drops", desc(1, 0, 20, 15)},        {"past 16-bit indices", desc(2, 0x4001, 20, 15)},
+                 {"no extent", desc(3, 10, 0, 15)},       {"negative extent", desc(4, 10, -5, 15)},
+                 {"NaN extent", desc(5, 10, nan, 15)},    {"infinite height", desc(6, 10, 20, inf)}};
+  for (const auto& c : refused) {
+    log.clear();
+    EXPECT_EQ(store.create(&c.d), nullptr) << c.what;
+    EXPECT_TRUE(log.contains("refused")) << c.what;
+  }
+  EXPECT_EQ(store.count(), 0u);
+  const RainMeshDesc good = desc(7, 0x4000, 20, 15);
+  KtRnRenderObject* mesh = store.create(&good);
+  ASSERT_NE(mesh, nullptr);
+  log.clear();
+  EXPECT_EQ(store.create(&good), nullptr) << "one mesh per id";
+  EXPECT_TRUE(log.contains("made twice"));
+  store.destroy(mesh);
+  EXPECT_FALSE(store.contains(7));
+  mesh = store.create(&good);
+  ASSERT_NE(mesh, nullptr) << "the id is free again";
+  KtRnProxyObject proxy{mesh, &RainMeshInterface::s_typeInfo};
+  EXPECT_EQ(store.meshOf(&proxy), nullptr) << "no device yet";
+  EXPECT_EQ(store.meshOf(nullptr), nullptr);
+  // the store frees what is left
 }
 
 } // namespace
