@@ -1,16 +1,14 @@
 // The sky, sun and rain drawn through the real graphics device (ES 3 and ES 2) with the sample
 // data's plain environment shaders, read back from the view.
 #include "effect_materials_fixture.h"
+#include "render_commands_fixture.h"
 #include "track_space_fixture.h"
 
 #include "gfx/gfx_fixture.h"
 #include "render/kt_draw_item.h"
 #include "render/kt_render_pipeline.h"
-#include "render/kt_rn_command_channel.h"
-#include "render/kt_rn_command_processor.h"
 #include "render/kt_rn_draw_item_sort.h"
 #include "render/kt_rn_scene_draw_record.h"
-#include "render/kt_rn_services.h"
 #include "support/kt_capture_log.h"
 #include "track/environment/environment_renderer.h"
 #include "track/environment/simple_mesh.h"
@@ -211,7 +209,7 @@ protected:
     r.dropLength = 1.5f;
     r.cutoff = 1.0f;
     r.falloff = 2.0f;
-    ASSERT_EQ(renderer.attachChannel(&channel, &services), 0);
+    ASSERT_EQ(renderer.attachChannel(&render.channel, &render.services), 0);
     ASSERT_EQ(renderer.buildRainCells(*space), 0);
     while (renderer.updateRain()) {
     }
@@ -258,16 +256,9 @@ protected:
     }
   };
 
-  // The render side's turn: the update side's commands are carried out.
-  void runCommands() {
-    channel.queue().swap();
-    processor.processCommands();
-    processor.destroyDeferred();
-  }
+  void runCommands() { render.run(); }
 
-  KtRnServices services{&KtMemorySystem::getDefault(), 8};
-  KtRnCommandChannel channel{&KtMemorySystem::getDefault(), 16, 65536};
-  KtRnCommandProcessor processor{&channel, &services};
+  RenderCommands render;
   KtFailingPool trackPool{KtMemorySystem::getDefault()};
   TrackSpaceSystem tracks;
   std::unique_ptr<TrackSpace> space;

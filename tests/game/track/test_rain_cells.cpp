@@ -1,8 +1,6 @@
 // Rain cells laid along the track's volumes.
 #include "base/core/memory/kt_memory_system.h"
-#include "render/kt_rn_command_channel.h"
-#include "render/kt_rn_command_processor.h"
-#include "render/kt_rn_services.h"
+#include "render_commands_fixture.h"
 #include "rendering_game_values.h"
 #include "support/kt_capture_log.h"
 #include "track/environment/environment_renderer.h"
@@ -83,14 +81,8 @@ TEST(RainSettingsRead, ListsGiveTheBoxAndDropsAndMissingValuesTheirDefaults) {
 // batch runs and frees it when the destroy comes.
 class RainMeshesThroughTheChannel : public RainCellsOnTrack {
 protected:
-  void runCommands() {
-    channel.queue().swap();
-    processor.processCommands();
-    processor.destroyDeferred();
-  }
-  KtRnServices services{&KtMemorySystem::getDefault(), 8};
-  KtRnCommandChannel channel{&KtMemorySystem::getDefault(), 64, 65536};
-  KtRnCommandProcessor processor{&channel, &services};
+  void runCommands() { render.run(); }
+  RenderCommands render;
   EnvironmentRenderer renderer{nullptr};
 };
 
@@ -103,10 +95,10 @@ TEST_F(RainMeshesThroughTheChannel, EachCellsMeshIsMadeOnTheRenderSideUnderItsKe
   ASSERT_GE(cells, 3u);
   EXPECT_FALSE(renderer.updateRain()) << "no channel: nothing is asked for";
   EXPECT_EQ(renderer.rainMeshCount(), 0u);
-  ASSERT_EQ(renderer.attachChannel(&channel, &services), 0);
+  ASSERT_EQ(renderer.attachChannel(&render.channel, &render.services), 0);
   ASSERT_EQ(renderer.buildRainCells(s), 0);
   EnvironmentRenderer other{nullptr};
-  EXPECT_EQ(other.attachChannel(&channel, &services), KtErr::kAlreadyExists) << "one factory for the type";
+  EXPECT_EQ(other.attachChannel(&render.channel, &render.services), KtErr::kAlreadyExists) << "one factory for the type";
   while (renderer.updateRain()) {
   }
   EXPECT_EQ(renderer.rainMeshCount(), cells);
@@ -133,7 +125,7 @@ TEST_F(RainMeshesThroughTheChannel, EachCellsMeshIsMadeOnTheRenderSideUnderItsKe
   }
   EXPECT_EQ(renderer.rainMeshCount(), 0u) << "cells without drops ask for no mesh";
   renderer.detachChannel();
-  EXPECT_EQ(services.findFactory(&RainMeshInterface::s_typeInfo), nullptr);
+  EXPECT_EQ(render.services.findFactory(&RainMeshInterface::s_typeInfo), nullptr);
 }
 
 TEST(RainMeshStoreCreate, BadDescriptionsAndTakenIdsAreRefused) {
