@@ -1,6 +1,7 @@
 #include "track/environment/environment_renderer.h"
 
 #include "render/kt_render_pipeline.h"
+#include "render/kt_rn_parameter_scope_manager.h"
 #include "track/environment/environment_parameter_scope.h"
 #include "track/environment/rendering_values.h"
 
@@ -22,6 +23,23 @@ KtVector4 cross(const KtVector4& a, const KtVector4& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
 }
 
+// One scene's parameter set on the render side: the values land in that set's destinations only.
+class SceneSetScope final : public EnvironmentParameterScope {
+public:
+  SceneSetScope(KtRnParameterScopeManager& scopes, uint32_t set) : m_scopes(scopes), m_set(set) {}
+  const char* getName() const override { return "scene"; }
+  uint16_t findParameter(const char* name) const override {
+    const uint32_t handle = m_scopes.findParameter(name, 0);  // the default scope reaches every set
+    return handle < kNone ? uint16_t(handle) : kNone;
+  }
+  void setVector(uint16_t handle, const float value[4]) override { m_scopes.setVectorForSet(handle, value, m_set); }
+  void setTexture(uint16_t, const KtRnBinding*) override {}  // the views write vectors only
+
+private:
+  KtRnParameterScopeManager& m_scopes;
+  uint32_t m_set;
+};
+
 } // namespace
 
 uint32_t EnvironmentRenderer::playerIndex(uint32_t mask) const {
@@ -42,6 +60,13 @@ void EnvironmentRenderer::setupView(uint32_t mask, EnvironmentParameterScope* sc
   const uint16_t countHandle = scope->findParameter("p_playerIDAsCount");
   if (flagHandle != EnvironmentParameterScope::kNone) scope->setVector(flagHandle, asFlag);
   if (countHandle != EnvironmentParameterScope::kNone) scope->setVector(countHandle, asCount);
+}
+
+void EnvironmentRenderer::setSceneParameters(KtRnSceneCommandBuffer&, KtRenderPipelineScene& scene) {
+  if (m_scopes == nullptr || scene.scopeSet == nullptr) return;
+  SceneSetScope scope(*m_scopes, scene.scopeSet->getIndex());
+  // a scene's PLAYER_n groups are among its first 32 scene names, as the bits were resolved
+  setupView(scene.groupMask[0], &scope);
 }
 
 uint32_t EnvironmentRenderer::viewportPlayerIndex(const char* viewportName) {

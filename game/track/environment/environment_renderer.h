@@ -19,6 +19,7 @@ class EnvironmentSystem;
 class KtGfx;
 class KtRenderPipeline;
 class KtRnCommandChannel;
+class KtRnParameterScopeManager;
 class KtRnServices;
 class KtRnResourceRegistry;
 class SimpleMesh;
@@ -83,6 +84,11 @@ public:
     beginFrame();
     preRender();
   }
+  // Each scene the renderer draws: its player's "p_playerIDAsFlag" and "p_playerIDAsCount"
+  // (setupView of the scene's PLAYER_n groups) into the scene's parameter set.
+  void setSceneParameters(KtRnSceneCommandBuffer& buffer, KtRenderPipelineScene& scene) override;
+  // The render side's parameter scopes that setSceneParameters writes; null writes nothing.
+  void setParameterScopes(KtRnParameterScopeManager* scopes) { m_scopes = scopes; }
   // The slots this renderer adds to the base's.
   virtual void beginFrame() { m_frameLocalPlayers = localPlayerCount; }
   virtual void preRender();
@@ -254,6 +260,7 @@ private:
   RainMeshStore m_rainStore;  // render side
   KtRnCommandChannel* m_channel = nullptr;
   KtRnServices* m_services = nullptr;
+  KtRnParameterScopeManager* m_scopes = nullptr;
   bool m_rainReady = false;
   uint32_t m_rainCursor = 0;  // the next cell to get its mesh
   uint32_t m_rainMeshes = 0;  // asked for

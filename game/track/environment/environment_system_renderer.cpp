@@ -31,6 +31,7 @@ void EnvironmentSystem::createRenderer(KtRendererModule* module, KtRenderer* ren
   // the scenes' lists take the sky, sun and rain items; the pass draws them where none did
   if (services == nullptr || services->addFrameParticipant(m_environmentRenderer) != 0)
     KtLog::outputArgs("GAME", "EnvironmentSystem: the sky renderer takes no part in the frame; its pass draws it\n");
+  m_environmentRenderer->setParameterScopes(renderer->getParameterScopeManager());
   // the rain meshes go to the render side through the channel
   if (services == nullptr || m_environmentRenderer->attachChannel(renderer->channel(), services) != 0)
     KtLog::outputArgs("GAME", "EnvironmentSystem: no rain meshes without the command channel\n");

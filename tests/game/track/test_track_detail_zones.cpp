@@ -3,6 +3,8 @@
 #include "render/kt_render_name_tables.h"
 #include "render/kt_render_pipeline.h"
 #include "render/kt_render_quality_settings.h"
+#include "render/kt_rn_parameter_scope_manager.h"
+#include "render/kt_rn_scene_command_buffer.h"
 #include "rendering_game_values.h"
 #include "track/environment/environment_renderer.h"
 #include "track/environment/rendering_values.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace track_test;
 
@@ -185,6 +188,52 @@ TEST(EnvironmentPlayerViews, HighestPlayerBitNamesThePlayer) {
 
   EnvironmentRenderer none(nullptr);
   EXPECT_EQ(none.playerIndex(0xFFFFFFFFu), 0u) << "missing names give empty masks";
+}
+
+// The renderer asks every plug-in for its parameters as each scene begins: the scene's player
+// reaches that scene's parameter set and no other.
+TEST(EnvironmentPlayerViews, EachSceneTheRendererDrawsGetsItsPlayersValues) {
+  KtRenderNameTables names;
+  KtRenderPipeline pipeline(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr, 0u, 512u, &names, nullptr);
+  for (const char* n : {"PLAYER_1", "PLAYER_2", "PLAYER_3", "PLAYER_4"}) ASSERT_GE(pipeline.registerSceneName(n), 0);
+  KtRnParameterScopeManager scopes(&KtMemorySystem::getDefault());
+  ASSERT_EQ(scopes.addScope("player1"), 0);
+  ASSERT_EQ(scopes.addScope("player3"), 0);
+  const char* one[] = {"player1"};
+  const char* three[] = {"player3"};
+  KtRnScopeSet* sets[2] = {scopes.getScopeSet(one, 1), scopes.getScopeSet(three, 1)};
+  ASSERT_TRUE(sets[0] != nullptr && sets[1] != nullptr && sets[0] != sets[1]);
+  const float unset[4] = {-1, -1, -1, -1};
+  const int32_t flag = scopes.declareVectorParameter("p_playerIDAsFlag", unset);
+  const int32_t count = scopes.declareVectorParameter("p_playerIDAsCount", unset);
+  ASSERT_EQ(scopes.build(nullptr), 0);
+  auto valueOf = [&scopes](int32_t parameter, const KtRnScopeSet* set) {
+    const float* v = scopes.getVectorValue(uint32_t(parameter), set->getIndex());
+    return std::vector<float>(v, v + 4);
+  };
+
+  EnvironmentRenderer renderer(&pipeline);
+  KtRenderPipelineScene scene;
+  KtRnSceneCommandBuffer buffer;
+  scene.scopeSet = sets[1];
+  scene.groupMask[0] = renderer.playerBit(2);
+  renderer.setSceneParameters(buffer, scene);
+  EXPECT_EQ(valueOf(flag, sets[1]), (std::vector<float>{-1, -1, -1, -1})) << "no scopes given: nothing written";
+  renderer.setParameterScopes(&scopes);
+  renderer.mirrorMode = true;
+  renderer.setSceneParameters(buffer, scene);
+  EXPECT_EQ(valueOf(flag, sets[1]), (std::vector<float>{0, 0, 1, 0}));
+  EXPECT_EQ(valueOf(count, sets[1]), (std::vector<float>{2, 1, 2, 2}));
+  EXPECT_EQ(valueOf(flag, sets[0]), (std::vector<float>{-1, -1, -1, -1})) << "another scene's set is left alone";
+  scene.scopeSet = sets[0];
+  scene.groupMask[0] = renderer.playerBit(0);
+  renderer.mirrorMode = false;
+  renderer.setSceneParameters(buffer, scene);
+  EXPECT_EQ(valueOf(count, sets[0]), (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(valueOf(count, sets[1]), (std::vector<float>{2, 1, 2, 2}));
+  EXPECT_EQ(buffer.used, 0u) << "the values go through the set's constant blocks, not the stream";
+  scene.scopeSet = nullptr;
+  renderer.setSceneParameters(buffer, scene);  // a scene without a set: nothing to write
 }
 
 TEST(EnvironmentPlayerViews, ViewportNamesMapToPlayers) {
