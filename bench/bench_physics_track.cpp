@@ -1,6 +1,10 @@
 // A kart-sized box (1.5 x 0.5 x 1 m, 150 kg) driven for 3,600 steps of 1/60 s around a cooked
 // track of about 50,000 triangles with four wheel rays a step, through the world's step, beside
 // Bullet with the same triangles as a BVH triangle mesh, the same driver and the same rays.
+// Bullet's box catches on the seams between the track's triangles and tumbles off the road
+// unless its contacts are adjusted with the mesh's internal-edge info, so the reference row
+// uses that info: both karts then drive the whole lap upright on the road. The row without
+// it is kept, named apart, to show the difference (its kart is mostly in the air).
 #include "base/core/memory/kt_memory_system.h"
 #include "base/math/kt_matrix4.h"
 #include "physics/kt_physics_object.h"
@@ -9,6 +13,7 @@
 #include "kt_physics_cook.h"
 
 #include <benchmark/benchmark.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
@@ -43,6 +48,7 @@ KtVector4 at(const KtMatrix4& m, float x, float y, float z) {
 void KovaTrack(benchmark::State& state) {
   const std::vector<uint8_t>& block = trackBlock();
   uint32_t hits = 0;
+  uint32_t upright = 0;
   for (auto _ : state) {
     state.PauseTiming();
     KtPhysicsWorldDesc desc;
@@ -74,10 +80,12 @@ void KovaTrack(benchmark::State& state) {
     d.startSimulated = 1;
     KtPhysicsRigidBody* kart = world->createRigidBody(d);
     hits = 0;
+    upright = 0;
     state.ResumeTiming();
     for (int s = 0; s < kSteps; ++s) {
       KtMatrix4 pose;
       kart->getTransform(pose);
+      if (pose.col[1].y > 0.9f) ++upright;
       KtVector4 v;
       kart->getLinearVelocity(v);
       float impulse[3];
@@ -101,16 +109,30 @@ void KovaTrack(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["rayHits"] = static_cast<double>(hits);
+  state.counters["uprightSteps"] = static_cast<double>(upright);
 }
 
-void RefTrack(benchmark::State& state) {
+// Bullet's hook for contacts against meshes: the contact's normal is bent back to the face
+// where it came from an internal edge, as Bullet's own demos of vehicles on meshes do.
+bool adjustEdgeContact(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int,
+                       const btCollisionObjectWrapper* second, int part, int index) {
+  btAdjustInternalEdgeContacts(point, second, first, part, index);
+  return true;
+}
+
+void runRefTrack(benchmark::State& state, bool edgeInfo) {
   const KtCookSoup& soup = trackSoup();
   std::vector<int> indices(soup.indices.begin(), soup.indices.end());
   btTriangleIndexVertexArray array(static_cast<int>(soup.triangleCount()), indices.data(), 3 * sizeof(int),
                                    static_cast<int>(soup.vertexCount()), const_cast<float*>(soup.vertices.data()),
                                    3 * sizeof(float));
   btBvhTriangleMeshShape trackShape(&array, true);
+  btTriangleInfoMap edges;
+  if (edgeInfo) btGenerateInternalEdgeInfo(&trackShape, &edges);
+  ContactAddedCallback previousCallback = gContactAddedCallback;
+  gContactAddedCallback = edgeInfo ? adjustEdgeContact : nullptr;
   uint32_t hits = 0;
+  uint32_t upright = 0;
   for (auto _ : state) {
     state.PauseTiming();
     btDefaultCollisionConfiguration config;
@@ -120,6 +142,7 @@ void RefTrack(benchmark::State& state) {
     auto world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
     world->setGravity(btVector3(0, -9.81f, 0));
     btRigidBody track(0.0f, nullptr, &trackShape);
+    if (edgeInfo) track.setCollisionFlags(track.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     world->addRigidBody(&track);
     btBoxShape box(btVector3(0.77f, 0.27f, 0.52f));
     box.setMargin(0.02f);
@@ -133,9 +156,11 @@ void RefTrack(benchmark::State& state) {
     kart.setActivationState(DISABLE_DEACTIVATION);
     world->addRigidBody(&kart);
     hits = 0;
+    upright = 0;
     state.ResumeTiming();
     for (int s = 0; s < kSteps; ++s) {
       const btTransform& pose = kart.getWorldTransform();
+      if (pose.getBasis().getColumn(1).y() > 0.9f) ++upright;
       const btVector3& o = pose.getOrigin();
       const btVector3& lv = kart.getLinearVelocity();
       const float p[3] = {o.x(), o.y(), o.z()};
@@ -159,9 +184,15 @@ void RefTrack(benchmark::State& state) {
     world.reset();
     state.ResumeTiming();
   }
+  gContactAddedCallback = previousCallback;
   state.counters["rayHits"] = static_cast<double>(hits);
+  state.counters["uprightSteps"] = static_cast<double>(upright);
 }
+
+void RefTrack(benchmark::State& state) { runRefTrack(state, true); }
+void RefTrackWithoutEdgeInfo(benchmark::State& state) { runRefTrack(state, false); }
 } // namespace
 
 BENCHMARK(KovaTrack)->Name("Kova/KartOnTrackMesh3600Steps")->Unit(benchmark::kMillisecond);
 BENCHMARK(RefTrack)->Name("Ref/KartOnTrackMesh3600Steps")->Unit(benchmark::kMillisecond);
+BENCHMARK(RefTrackWithoutEdgeInfo)->Name("RefTumbling/KartOnTrackMesh3600Steps")->Unit(benchmark::kMillisecond);

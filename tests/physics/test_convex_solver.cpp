@@ -155,6 +155,15 @@ TEST(ConvexSolver, NonFinitePoseIsRefusedWithALogLine) {
   KtTestBox b(ktPose(std::numeric_limits<float>::quiet_NaN(), 0, 0), 0.02f, unitBox());
   EXPECT_EQ(closest(solver, a.get(), b.get()).result, 0);
   EXPECT_TRUE(log.contains("not finite"));
+  // Any lane of any column of either pose, infinite or not a number.
+  for (const float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()})
+    for (int lane = 0; lane < 16; ++lane) {
+      KtTestBox c(ktPose(0.5f, 0, 0), 0.02f, unitBox());
+      (&c.matrix.col[0].x)[lane] = bad;
+      EXPECT_EQ(closest(solver, a.get(), c.get()).result, 0) << lane;
+      EXPECT_EQ(closest(solver, c.get(), a.get()).result, 0) << lane;
+    }
   KtVector4 cache = {std::numeric_limits<float>::infinity(), 0, 0, 0};
   b.place(ktPose(0.5f, 0, 0));
   EXPECT_EQ(solver.overlaps(a.get(), b.get(), nullptr, nullptr, &a.matrix, &b.matrix, group(a.get()), group(b.get()),

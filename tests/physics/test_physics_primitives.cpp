@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -149,6 +151,47 @@ TEST(PhysicsPrimitivesTest, SegmentAgainstRectangle) {
                                            &half[1]),
             0);
   EXPECT_EQ(KtPhysics::getRectSlabCache(), 3);
+}
+
+// Boxes and triangles apart or overlapping by a clear margin on every one of the thirteen
+// axes agree with a double separating-axis test, corners inside the box included.
+TEST(PhysicsPrimitivesTest, TriangleAgainstBoxMatchesDoubleAxes) {
+  Random random(13);
+  int overlapping = 0;
+  int tested = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const KtVector4 centre = random.pointIn(1);
+    const KtVector4 half = direction(random.uniform(0.1f, 1.5f), random.uniform(0.1f, 1.5f), random.uniform(0.1f, 1.5f));
+    const KtVector4 t[3] = {random.pointIn(2.5f), random.pointIn(2.5f), random.pointIn(2.5f)};
+    D3 v[3];
+    for (int k = 0; k < 3; ++k) v[k] = d3(t[k]) - d3(centre);
+    const D3 e[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
+    std::vector<D3> axes = {D3{1, 0, 0}, D3{0, 1, 0}, D3{0, 0, 1}, cross(e[0], e[1])};
+    for (const D3& f : e)
+      for (const D3& b : {D3{1, 0, 0}, D3{0, 1, 0}, D3{0, 0, 1}}) axes.push_back(cross(b, f));
+    bool apart = false;
+    bool close = false;
+    for (const D3& a : axes) {
+      const double length = std::sqrt(dot(a, a));
+      if (length < 1e-6) continue;
+      double lo = 1e300;
+      double hi = -1e300;
+      for (const D3& p : v) {
+        lo = std::min(lo, dot(p, a));
+        hi = std::max(hi, dot(p, a));
+      }
+      const double r = half.x * std::fabs(a.x) + half.y * std::fabs(a.y) + half.z * std::fabs(a.z);
+      const double gap = std::max(lo - r, -r - hi) / length;
+      apart = apart || gap > 0;
+      close = close || std::fabs(gap) < 1e-3;
+    }
+    if (close) continue;
+    ++tested;
+    overlapping += apart ? 0 : 1;
+    EXPECT_EQ(KtPhysics::triangleOverlapsBox(&centre, &half, &t[0], &t[1], &t[2]), apart ? 0 : 1) << i;
+  }
+  EXPECT_GT(overlapping, 500);
+  EXPECT_GT(tested - overlapping, 500);
 }
 
 TEST(PhysicsPrimitivesTest, RayTriangleHitsMatchDoubleBruteForce) {
@@ -336,6 +379,9 @@ TEST(PhysicsPrimitivesTest, TriangleAgainstBox) {
       {"touching a corner, tilted", point(1.5f, 1.5f, 0), point(0, 1.5f, 1.5f), point(1.5f, 0, 1.5f), true},
       {"cutting a corner", point(1.2f, 0.9f, 0), point(0, 1.2f, 0.9f), point(0.9f, 0, 1.2f), true},
       {"edge axis separates", point(2, 0.5f, 0), point(0, 2.5f, 0), point(2.5f, 2.5f, 0), false},
+      {"one corner inside, the others far", point(0.5f, 0.5f, 0.5f), point(40, -30, 7), point(-25, 60, -80), true},
+      {"one corner on a face, the others out", point(1, 0.2f, 0.3f), point(5, 3, 4), point(4, 5, 3), true},
+      {"a corner not a number, another inside", point(0.5f, 0, 0), point(NAN, 0, 0), point(0, 0.5f, 0), true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KtPhysics::triangleOverlapsBox(&centre, &half, &c.t0, &c.t1, &c.t2), c.overlap ? 1 : 0) << c.name;

@@ -14,6 +14,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 using namespace KtPhysicsMath;
 
 namespace {
@@ -53,7 +57,17 @@ bool finite(const KtVector4& v) {
 
 bool finite(const KtMatrix4* m) {
   if (m == nullptr) return true;
+#if defined(__SSE2__)
+  // x - x is 0 for a finite x and NaN for an infinite or NaN one; the sum keeps any NaN.
+  auto spread = [&](int i) {
+    const __m128 c = _mm_loadu_ps(&m->col[i].x);
+    return _mm_sub_ps(c, c);
+  };
+  const __m128 t = _mm_add_ps(_mm_add_ps(spread(0), spread(1)), _mm_add_ps(spread(2), spread(3)));
+  return _mm_movemask_ps(_mm_cmpord_ps(t, t)) == 15;
+#else
   return finite(m->col[0]) && finite(m->col[1]) && finite(m->col[2]) && finite(m->col[3]);
+#endif
 }
 
 bool refuseInput(const KtMatrix4* a, const KtMatrix4* b, const KtVector4* axis) {

@@ -468,10 +468,26 @@ int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4*
   const __m128 xs = _mm_setr_ps(v[0].x, v[1].x, v[2].x, v[2].x);
   const __m128 ys = _mm_setr_ps(v[0].y, v[1].y, v[2].y, v[2].y);
   const __m128 zs = _mm_setr_ps(v[0].z, v[1].z, v[2].z, v[2].z);
-  // The three box axes.
-  const __m128 lanes[3] = {xs, ys, zs};
-  for (int k = 0; k < 3; ++k)
-    if (lanesAbove(lanes[k], _mm_set1_ps(e[k])) || lanesBelow(lanes[k], _mm_set1_ps(-e[k]))) return 0;
+  // A corner inside the box: no box axis and no edge axis can part them (each projection of
+  // that corner is, rounding included, within the box's radius on the axis), so only the
+  // plane is left to test. Magnitudes below 1e18 keep every product and sum finite.
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  const __m128 ax = _mm_and_ps(xs, magnitude);
+  const __m128 ay = _mm_and_ps(ys, magnitude);
+  const __m128 az = _mm_and_ps(zs, magnitude);
+  const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(ax, _mm_set1_ps(e[0])), _mm_cmple_ps(ay, _mm_set1_ps(e[1]))),
+                                   _mm_cmple_ps(az, _mm_set1_ps(e[2])));
+  // Compared lane by lane, so that a NaN anywhere (box or corner) keeps the full test.
+  const __m128 big = _mm_set1_ps(1e18f);
+  const __m128 bounded = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(ax, big), _mm_cmple_ps(ay, big)),
+                                    _mm_and_ps(_mm_cmple_ps(az, big), _mm_cmple_ps(_mm_setr_ps(e[0], e[1], e[2], 0.0f), big)));
+  const bool cornerInside = _mm_movemask_ps(inside) != 0 && _mm_movemask_ps(bounded) == 15;
+  if (!cornerInside) {
+    // The three box axes.
+    const __m128 lanes[3] = {xs, ys, zs};
+    for (int k = 0; k < 3; ++k)
+      if (lanesAbove(lanes[k], _mm_set1_ps(e[k])) || lanesBelow(lanes[k], _mm_set1_ps(-e[k]))) return 0;
+  }
   auto apart = [&](const KtVector4& axis) __attribute__((always_inline)) {
     const __m128 p = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, _mm_set1_ps(axis.x)), _mm_mul_ps(ys, _mm_set1_ps(axis.y))),
                                 _mm_mul_ps(zs, _mm_set1_ps(axis.z)));
@@ -497,9 +513,12 @@ int32_t KtPhysics::triangleOverlapsBox(const KtVector4* centre, const KtVector4*
   // The nine cross products of the box axes with the edges, unrolled: each edge, then each
   // box axis crossed with it.
   const KtVector4 edges[3] = {sub(v[1], v[0]), sub(v[2], v[1]), sub(v[0], v[2])};
-  for (const KtVector4& f : edges)
-    if (apart(direction(0.0f, -f.z, f.y)) || apart(direction(f.z, 0.0f, -f.x)) || apart(direction(-f.y, f.x, 0.0f)))
-      return 0;
+#if defined(__SSE2__)
+  if (!cornerInside)
+#endif
+    for (const KtVector4& f : edges)
+      if (apart(direction(0.0f, -f.z, f.y)) || apart(direction(f.z, 0.0f, -f.x)) || apart(direction(-f.y, f.x, 0.0f)))
+        return 0;
   // The triangle's plane against the box.
   const KtVector4 n = cross(edges[0], edges[1]);
   const float r = e[0] * std::fabs(n.x) + e[1] * std::fabs(n.y) + e[2] * std::fabs(n.z);

@@ -36,6 +36,43 @@ bool containsWord(const uint32_t* words, uint32_t n, uint32_t value) {
   return false;
 }
 
+// Triangle indices met by one box query: neighbouring leaves share many triangles, and a
+// hashed look-up spares the scans of the taken list and the rejected ring. Past its load it
+// gives up and the scans answer instead.
+class MetSet {
+public:
+  MetSet() { memset(m_slots, 0, sizeof(m_slots)); }
+  bool full() const { return m_full; }
+  bool contains(uint32_t index) const {
+    for (uint32_t k = slotOf(index);; k = (k + 1) & (kSlots - 1)) {
+      if (m_slots[k] == index + 1) return true;
+      if (m_slots[k] == 0) return false;
+    }
+  }
+  void add(uint32_t index) {
+    if (m_full) return;
+    if (m_used == kLoad) {
+      m_full = true;
+      return;
+    }
+    uint32_t k = slotOf(index);
+    while (m_slots[k] != 0) {
+      if (m_slots[k] == index + 1) return;
+      k = (k + 1) & (kSlots - 1);
+    }
+    m_slots[k] = index + 1;
+    ++m_used;
+  }
+
+private:
+  static constexpr uint32_t kSlots = 256;
+  static constexpr uint32_t kLoad = 160;
+  static uint32_t slotOf(uint32_t index) { return (index * 2654435761u) >> 24; }
+  uint32_t m_slots[kSlots];
+  uint32_t m_used = 0;
+  bool m_full = false;
+};
+
 constexpr uint32_t kLeafBit = 4u;
 
 const KtCookedMeshNode* childOf(const KtCookedMeshNode* node) {
@@ -291,12 +328,15 @@ void KtCollisionMesh::collectBox(const KtVector4& lo, const KtVector4& hi, KtMes
   const bool inside = c.rejectedMesh == this && lo.x >= c.rejectedMin.x && lo.y >= c.rejectedMin.y &&
                       lo.z >= c.rejectedMin.z && hi.x <= c.rejectedMax.x && hi.y <= c.rejectedMax.y &&
                       hi.z <= c.rejectedMax.z;
+  MetSet met;
   if (!inside) {
     c.rejectedCount = 0;
     c.rejectedNext = 0;
     c.rejectedMesh = this;
     c.rejectedMin = lo;
     c.rejectedMax = hi;
+  } else {
+    for (uint32_t i = 0; i < c.rejectedCount; ++i) met.add(c.rejected[i]);
   }
   const KtVector4 centre = scale(add(lo, hi), 0.5f);
   KtVector4 half = scale(sub(hi, lo), 0.5f);
@@ -325,7 +365,10 @@ void KtCollisionMesh::collectBox(const KtVector4& lo, const KtVector4& hi, KtMes
     for (uint32_t i = 0; i < node->count; ++i) {
       const uint32_t index = list[i];
       const KtCookedMeshTriangle* tri = &triangles[index];
-      if (containsWord(taken, c.count, index) || containsWord(c.rejected, c.rejectedCount, index)) continue;
+      if (met.full() ? containsWord(taken, c.count, index) || containsWord(c.rejected, c.rejectedCount, index)
+                     : met.contains(index))
+        continue;
+      met.add(index);
       const KtVector4 p0 = getVertex(tri->vertex[0]);
       const KtVector4 p1 = getVertex(tri->vertex[1]);
       const KtVector4 p2 = getVertex(tri->vertex[2]);
