@@ -90,6 +90,8 @@ public:
   int16_t findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const;
   // The mesh group of that name (exact), -1 when none.
   int32_t findMeshGroup(const char* name) const;
+  // Whether its resource names the mesh groups.
+  bool namesMeshGroups() const { return m_resource != nullptr && m_resource->meshGroupNames != nullptr; }
   uint32_t getMeshGroupCount() const;
   void setShaderParameter(int16_t index, const void* values, uint32_t count);
   void setTechniques(const char* first, const char* second);
