@@ -364,8 +364,9 @@ std::vector<uint8_t> circuitPackage(const KtCookSoup& circuit, const KtCookTerra
 enum : uint64_t {
   kCircuitVertices = 0x4B5401, kCircuitIndices, kKartVertices, kKartIndices,
   kPlainType = 0x4B5410, kRoadMaterial, kGrassMaterial, kKartMaterial, kTyreMaterial, kMarkerMaterial, kSuitMaterial,
-  kHelmetMaterial, kWreckMaterial, kNeckMaterial, kPlumeMaterial,
+  kHelmetMaterial, kWreckMaterial, kNeckMaterial, kPlumeMaterial, kLeftCapMaterial, kRightCapMaterial, kRearCapMaterial,
   kCircuitGroup = 0x4B5420, kKartGroup, kWheelGroup, kDriverGroup, kWreckGroup, kNeckGroup, kHelmetGroup, kPlumeGroup,
+  kFrontLeftWheelGroup, kFrontRightWheelGroup, kRearRightWheelGroup,
   kCircuitModel = 0x4B5430, kKartModel, kDriverModel, kHelmetModel, kPlumeModel,
 };
 static_assert(kKartModel == 4936753 && kCircuitModel == 4936752 && kDriverModel == 4936754 && kHelmetModel == 4936755 &&
@@ -495,6 +496,18 @@ void wheel(KartGeometry& g, float r, float w, uint32_t& plainTriangles, uint32_t
   markedTriangles = g.triangleCount() - before - plainTriangles;
 }
 
+// A wheel's cap: an eight-sided disc of radius r across the axle at x, its 8 triangles.
+void cap(KartGeometry& g, float r, float x) {
+  const uint32_t base = g.vertexCount();
+  for (float v : {x, 0.0f, 0.0f}) g.xyz.push_back(v);
+  for (uint32_t k = 0; k < 8; ++k) {
+    const float a = 6.2831853f * float(k) / 8.0f;
+    for (float v : {x, r * std::cos(a), r * std::sin(a)}) g.xyz.push_back(v);
+  }
+  for (uint32_t k = 0; k < 8; ++k)
+    for (uint32_t i : {base, base + 1 + k, base + 1 + (k + 1) % 8}) g.indices.append(i);
+}
+
 // A model whose nodes are named bones of a network's rig (so the network's pose places them) or
 // plain nodes under them; a node's mesh group is drawn in the node's own frame. The rest pose is
 // the network's.
@@ -527,9 +540,9 @@ std::vector<uint8_t> kartModel() {
                      {"bone_hub_br", 0, 0.6f, 0, -0.9f, 0},
                      {"bone_hub_bl", 0, -0.6f, 0, -0.9f, 0},
                      {"bone_body_01", 0, 0, 0.4f, 0, 0},
-                     {"bone_wheel_fl", 1, -0.05f, 0, 0, kWheelGroup},
-                     {"bone_wheel_fr", 2, 0.05f, 0, 0, kWheelGroup},
-                     {"bone_wheel_br", 3, 0.05f, 0, 0, kWheelGroup},
+                     {"bone_wheel_fl", 1, -0.05f, 0, 0, kFrontLeftWheelGroup},
+                     {"bone_wheel_fr", 2, 0.05f, 0, 0, kFrontRightWheelGroup},
+                     {"bone_wheel_br", 3, 0.05f, 0, 0, kRearRightWheelGroup},
                      {"bone_wheel_bl", 4, -0.05f, 0, 0, kWheelGroup},
                      {"main_body", 0, 0, 0, 0, kKartGroup},
                      {"main_body_dmg", 0, 0, 0, 0, kWreckGroup}});
@@ -559,8 +572,9 @@ void turnedBox(KartGeometry& g, const float low[3], const float high[3]) {
   g.box(turnedLow, turnedHigh);
 }
 
-// The kart: a body 0.9 m wide, 0.4 m high and 2 m long and its wreck (lower, its nose pushed in),
-// four wheels of 0.25 m radius at the hubs (each with a marked sector, so a turn shows); and the
+// The kart: a body 0.9 m wide, 0.4 m high and 2 m long and its wreck (wider, lower, its nose pushed in),
+// four wheels of 0.25 m radius at the hubs (each with a marked sector, so a turn shows, and a cap on
+// its outer side: the front ones one colour a side, so their steering shows from behind); and the
 // driver's parts, each in its bone's frame: the suit and neck of the driver body, the helmet, and
 // a plume on top of the helmet as its attachment.
 void kartAssets(std::vector<RenderFile>& files) {
@@ -571,6 +585,10 @@ void kartAssets(std::vector<RenderFile>& files) {
   const uint32_t bodyTriangles = g.triangleCount();
   uint32_t tyre = 0, marker = 0;
   wheel(g, 0.25f, 0.2f, tyre, marker);
+  const uint32_t leftCap = g.triangleCount();
+  cap(g, 0.2f, -0.105f);  // just outside the drum's sides
+  const uint32_t rightCap = g.triangleCount();
+  cap(g, 0.2f, 0.105f);
   const uint32_t driverFirst = g.triangleCount();
   // the suit below the attach bone (the seat), the neck and helmet about their own bones
   const float suitLow[3] = {-0.22f, -0.15f, -0.45f}, suitHigh[3] = {0.22f, 0.35f, -0.15f};
@@ -583,7 +601,7 @@ void kartAssets(std::vector<RenderFile>& files) {
   const float plumeLow[3] = {-0.025f, 0.12f, -0.12f}, plumeHigh[3] = {0.025f, 0.3f, 0.08f};
   g.box(plumeLow, plumeHigh);
   const uint32_t wreckFirst = g.triangleCount();
-  const float wreckLow[3] = {-0.45f, -0.1f, -1.0f}, wreckHigh[3] = {0.45f, 0.15f, 0.7f};
+  const float wreckLow[3] = {-0.5f, -0.1f, -1.05f}, wreckHigh[3] = {0.5f, 0.2f, 0.7f};  // shows past the body if drawn with it
   g.box(wreckLow, wreckHigh);
   KtVertexBufferSource vertices;
   vertices.streams = {{12, 0}};
@@ -607,10 +625,21 @@ void kartAssets(std::vector<RenderFile>& files) {
   files.push_back({"kart_indices", g.indices.data, g.indices.blob()});
   files.push_back({"kart_meshes", group(0, bodyTriangles, {{kKartMaterial, 0, bodyTriangles, 0}}),
                    KtMeshGroupSource::blob()});
-  files.push_back({"wheel_meshes",
-                   group(bodyTriangles, driverFirst,
-                         {{kTyreMaterial, 3 * bodyTriangles, tyre, 0}, {kMarkerMaterial, 3 * (bodyTriangles + tyre), marker, 0}}),
-                   KtMeshGroupSource::blob()});
+  const struct {
+    const char* name;
+    uint32_t capFirst;
+    uint64_t capMaterial;
+  } kWheels[] = {{"wheel_meshes", leftCap, kRearCapMaterial},
+                 {"front_left_wheel_meshes", leftCap, kLeftCapMaterial},
+                 {"front_right_wheel_meshes", rightCap, kRightCapMaterial},
+                 {"rear_right_wheel_meshes", rightCap, kRearCapMaterial}};
+  for (const auto& w : kWheels)
+    files.push_back({w.name,
+                     group(bodyTriangles, driverFirst,
+                           {{kTyreMaterial, 3 * bodyTriangles, tyre, 0},
+                            {kMarkerMaterial, 3 * (bodyTriangles + tyre), marker, 0},
+                            {w.capMaterial, 3 * w.capFirst, 8, 0}}),
+                     KtMeshGroupSource::blob()});
   files.push_back({"driver_meshes", boxGroup(driverFirst, kSuitMaterial), KtMeshGroupSource::blob()});
   files.push_back({"neck_meshes", boxGroup(driverFirst + 12, kNeckMaterial), KtMeshGroupSource::blob()});
   files.push_back({"helmet_meshes", boxGroup(driverFirst + 24, kHelmetMaterial), KtMeshGroupSource::blob()});
@@ -662,6 +691,9 @@ std::vector<RenderFile> renderAssets() {
   files.push_back({"wreck_material", plainMaterial(0.3f, 0.18f, 0.12f).bytes(), KtMaterialSource::blob()});
   files.push_back({"neck_material", plainMaterial(0.9f, 0.7f, 0.55f).bytes(), KtMaterialSource::blob()});
   files.push_back({"plume_material", plainMaterial(1.0f, 0.45f, 0.0f).bytes(), KtMaterialSource::blob()});
+  files.push_back({"left_cap_material", plainMaterial(0.45f, 0.1f, 0.55f).bytes(), KtMaterialSource::blob()});
+  files.push_back({"right_cap_material", plainMaterial(0.05f, 0.35f, 0.35f).bytes(), KtMaterialSource::blob()});
+  files.push_back({"rear_cap_material", plainMaterial(0.95f, 0.6f, 0.75f).bytes(), KtMaterialSource::blob()});
   circuitAssets(files);
   kartAssets(files);
   bubbleAssets(files);

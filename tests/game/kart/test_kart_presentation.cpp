@@ -444,12 +444,27 @@ TEST_F(KartPresentationTest, APlayersHubStepsTowardItsGroundContact) {
   }
 }
 
-// A helmet linked before the body gets its material but is not bound; one that comes into
-// existence after the body is, and then follows the kart's object with the driver.
+// A helmet linked before the body gets its material but is not bound, and the body linked later
+// does not bind it; with both in existence the body links first and the helmet is bound; one
+// that comes into existence after the body is too, and then follows the kart's object with the
+// driver.
 TEST_F(KartPresentationTest, TheDriverAndHelmetFollowTheKartsObject) {
-  Object *earlyDriver = nullptr, *earlyHelmet = nullptr;
-  (void)assembled(earlyDriver, earlyHelmet);
-  EXPECT_EQ(driverOf(*earlyDriver)->helmet, nullptr) << "the helmet's link resolved before the body's";
+  Object *existingDriver = nullptr, *existingHelmet = nullptr;
+  (void)assembled(existingDriver, existingHelmet);
+  EXPECT_EQ(driverOf(*existingDriver)->helmet, &existingHelmet->root) << "the body's link resolves first";
+  {
+    Object& early = kartObject();
+    Object* lateDriver = &driverObject();
+    Object* earlyHelmet = &helmetObject();
+    activate(*earlyHelmet);
+    controllerOf(early)->driverBodyId = idOf(*lateDriver);
+    controllerOf(early)->driverHelmetId = idOf(*earlyHelmet);
+    activate(early);
+    EXPECT_EQ(controllerOf(early)->driverHelmet, &earlyHelmet->root) << "linked, given its material";
+    activate(*lateDriver);
+    EXPECT_EQ(controllerOf(early)->driverBody, &lateDriver->root);
+    EXPECT_EQ(driverOf(*lateDriver)->helmet, nullptr) << "the helmet's link resolved before the body's";
+  }
   Object& k = kartObject();
   Object* driver = &driverObject();
   Object* helmet = &helmetObject();

@@ -37,15 +37,6 @@ bool groupsByNode(const KtModelSlot& slot) {
   return slot.model != nullptr && !slot.model->namesMeshGroups() && slot.drawn != nullptr && slot.drawn->model() != nullptr;
 }
 
-// The drawn model's group carried by the node of that name (its node number), -1 when no such
-// node carries one in any level.
-int32_t drawnGroupOfNode(const KtRnModelResource& model, const char* name) {
-  const int32_t node = name != nullptr ? model.getSkeleton()->findBone(name, true) : -1;
-  if (node < 0) return -1;
-  for (uint32_t level = 0; level < model.header.lodCount; ++level)
-    if (model.getMeshGroup(level, uint32_t(node)) != nullptr) return node;
-  return -1;
-}
 
 // The world-object id whose first 64 bits are all ones marks an object placed by a spawner.
 bool isPlacedRenderModel(const KtComponentInitContext& ctx, const char* templateName) {
@@ -317,7 +308,7 @@ void KtModelComponent::setMeshGroupVisible(uint32_t meshGroup, int32_t visible) 
 int32_t KtModelComponent::findMeshGroup(const char* name) const {
   if (m_slot.model == nullptr) return -1;
   if (!groupsByNode(m_slot)) return m_slot.model->findMeshGroup(name);
-  return drawnGroupOfNode(*m_slot.drawn->model(), name);
+  return m_slot.drawn->model()->findNodeMeshGroup(name);
 }
 
 KtErrorCode KtModelComponent::findShaderParameter(KtModelShaderParameter& out, uint32_t meshGroup, const char* name) {
