@@ -133,29 +133,10 @@ const char* const kTemplates =
     "        <value name=\"network\" type=\"assetguid\" value=\"238018\"/>\n"
     "      </values>\n"
     "    </defaults>\n"
-    "  </template>\n"
-    "  <template name=\"KartRacerHelmet\">\n"
-    "    <components size=\"3\">\n"
-    "      <component name=\"root\" type=\"WorldObject\"><component name=\"model\" type=\"Model\"/>"
-    "<component name=\"exist\" type=\"Exist\"/></component>\n"
-    "    </components>\n"
-    "    <defaults>\n"
-    "      <values name=\"model\">\n"
-    "        <value name=\"uri\" type=\"assetguid\" value=\"4936755\"/>\n"
-    "      </values>\n"
-    "    </defaults>\n"
-    "  </template>\n"
-    "  <template name=\"KartRacerHelmetAtt\">\n"
-    "    <components size=\"3\">\n"
-    "      <component name=\"root\" type=\"WorldObject\"><component name=\"model\" type=\"Model\"/>"
-    "<component name=\"exist\" type=\"Exist\"/></component>\n"
-    "    </components>\n"
-    "    <defaults>\n"
-    "      <values name=\"model\">\n"
-    "        <value name=\"uri\" type=\"assetguid\" value=\"4936756\"/>\n"
-    "      </values>\n"
-    "    </defaults>\n"
-    "  </template>\n"
+    "  </template>\n";
+
+// The rest of the templates, after the drivers' parts.
+const char* const kPlacedTemplates =
     "  <template name=\"SplineJumpRamp\">\n"
     "    <components size=\"2\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"shape\" type=\"StaticPhysics\"/></component>\n"
@@ -200,6 +181,26 @@ const char* const kTemplates =
     "    </components>\n"
     "  </template>\n"
     "</templates>\n";
+
+// A driver's part drawn by its own object: a world object with a model (uri) and an existence
+// component, which the kart's controller links.
+std::string partTemplate(const char* name, uint64_t uri) {
+  char text[640];
+  std::snprintf(text, sizeof(text),
+                "  <template name=\"%s\">\n"
+                "    <components size=\"3\">\n"
+                "      <component name=\"root\" type=\"WorldObject\"><component name=\"model\" type=\"Model\"/>"
+                "<component name=\"exist\" type=\"Exist\"/></component>\n"
+                "    </components>\n"
+                "    <defaults>\n"
+                "      <values name=\"model\">\n"
+                "        <value name=\"uri\" type=\"assetguid\" value=\"%llu\"/>\n"
+                "      </values>\n"
+                "    </defaults>\n"
+                "  </template>\n",
+                name, static_cast<unsigned long long>(uri));
+  return text;
+}
 
 // Four karts two abreast behind the start line (angle 0), 8 m between the rows.
 std::string instances() {
@@ -773,11 +774,13 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> visibilityBlob = KtPvsSource::blob();
   const std::string jump = splineJump();
   const std::string seated = drivers();
+  const std::string templates = std::string(kTemplates) + partTemplate("KartRacerHelmet", kHelmetModel) +
+                                partTemplate("KartRacerHelmetAtt", kPlumeModel) + kPlacedTemplates;
   const bool ok = writeFile(dir + "circuit.terrain", circuit.data(), circuit.size()) &&
                   writeFile(dir + "ground.pak", ground.data(), ground.size()) &&
                   writeFile(dir + "circuit.pak", track.data(), track.size()) &&
                   writeFile(dir + "materials.xml", kMaterials, std::strlen(kMaterials)) &&
-                  writeFile(dir + "templates.xml", kTemplates, std::strlen(kTemplates)) &&
+                  writeFile(dir + "templates.xml", templates.data(), templates.size()) &&
                   writeFile(dir + "instances.xml", placed.data(), placed.size()) &&
                   writeFile(dir + "splinejump.xml", jump.data(), jump.size()) &&
                   writeFile(dir + "drivers.xml", seated.data(), seated.size()) &&
