@@ -682,19 +682,17 @@ void bubbleAssets(std::vector<RenderFile>& files) {
 std::vector<RenderFile> renderAssets() {
   std::vector<RenderFile> files;
   files.push_back({"plain_type", plainType().bytes(), KtMaterialTypeSource::blob()});
-  files.push_back({"road_material", plainMaterial(0.32f, 0.32f, 0.35f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"grass_material", plainMaterial(0.2f, 0.55f, 0.15f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"kart_material", plainMaterial(0.85f, 0.1f, 0.1f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"tyre_material", plainMaterial(0.08f, 0.08f, 0.08f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"marker_material", plainMaterial(0.95f, 0.85f, 0.1f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"suit_material", plainMaterial(0.1f, 0.25f, 0.85f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"helmet_material", plainMaterial(0.95f, 0.95f, 0.95f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"wreck_material", plainMaterial(0.3f, 0.18f, 0.12f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"neck_material", plainMaterial(0.9f, 0.7f, 0.55f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"plume_material", plainMaterial(1.0f, 0.45f, 0.0f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"left_cap_material", plainMaterial(0.45f, 0.1f, 0.55f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"right_cap_material", plainMaterial(0.05f, 0.35f, 0.35f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"rear_cap_material", plainMaterial(0.95f, 0.6f, 0.75f).bytes(), KtMaterialSource::blob()});
+  const struct {
+    const char* name;
+    float r, g, b;
+  } kColours[] = {{"road_material", 0.32f, 0.32f, 0.35f},     {"grass_material", 0.2f, 0.55f, 0.15f},
+                  {"kart_material", 0.85f, 0.1f, 0.1f},       {"tyre_material", 0.08f, 0.08f, 0.08f},
+                  {"marker_material", 0.95f, 0.85f, 0.1f},    {"suit_material", 0.1f, 0.25f, 0.85f},
+                  {"helmet_material", 0.95f, 0.95f, 0.95f},   {"wreck_material", 0.3f, 0.18f, 0.12f},
+                  {"neck_material", 0.9f, 0.7f, 0.55f},       {"plume_material", 1.0f, 0.45f, 0.0f},
+                  {"left_cap_material", 0.45f, 0.1f, 0.55f},  {"right_cap_material", 0.05f, 0.35f, 0.35f},
+                  {"rear_cap_material", 0.95f, 0.6f, 0.75f}};
+  for (const auto& c : kColours) files.push_back({c.name, plainMaterial(c.r, c.g, c.b).bytes(), KtMaterialSource::blob()});
   circuitAssets(files);
   kartAssets(files);
   bubbleAssets(files);
