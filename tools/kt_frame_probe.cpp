@@ -3,7 +3,9 @@
 //   kt_frame_probe FILE               ->  how many near-white and near-black pixels the lower half
 //                                         holds (the chase camera shows kart 0's ribbon, skid marks
 //                                         and shadow blob there)
-//   kt_frame_probe FILE --near R,G,B,TOLERANCE  ->  how many pixels are within TOLERANCE of the colour
+//   kt_frame_probe FILE --near R,G,B,TOLERANCE [X0,Y0,X1,Y1]  ->  how many pixels are within
+//                                         TOLERANCE of the colour (only in that box, corners
+//                                         included, when one is given)
 //   kt_frame_probe FILE --edge-sharpness         ->  how sharp the boundaries crossing the side strips
 //                                         (where the radial blur mixes in) are: per column, the
 //                                         largest one-pixel luma step over the whole change across
@@ -19,7 +21,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE|--edge-sharpness]\n");
+    std::fprintf(stderr, "usage: kt_frame_probe FILE [X,Y...|--near R,G,B,TOLERANCE [X0,Y0,X1,Y1]|--edge-sharpness]\n");
     return 2;
   }
   png_image image{};
@@ -73,16 +75,22 @@ int main(int argc, char** argv) {
   }
   if (std::strcmp(argv[2], "--near") == 0) {
     int wanted[4];
-    if (argc != 4 || std::sscanf(argv[3], "%d,%d,%d,%d", &wanted[0], &wanted[1], &wanted[2], &wanted[3]) != 4) {
-      std::fprintf(stderr, "kt_frame_probe: --near takes R,G,B,TOLERANCE\n");
+    unsigned box[4] = {0, 0, image.width - 1, image.height - 1};
+    if ((argc != 4 && argc != 5) || std::sscanf(argv[3], "%d,%d,%d,%d", &wanted[0], &wanted[1], &wanted[2], &wanted[3]) != 4 ||
+        (argc == 5 && (std::sscanf(argv[4], "%u,%u,%u,%u", &box[0], &box[1], &box[2], &box[3]) != 4 || box[0] > box[2] ||
+                       box[1] > box[3] || box[2] >= image.width || box[3] >= image.height))) {
+      std::fprintf(stderr, "kt_frame_probe: --near takes R,G,B,TOLERANCE and a box X0,Y0,X1,Y1 within the %ux%u frame\n",
+                   image.width, image.height);
       return 2;
     }
     size_t near = 0;
-    for (size_t at = 0; at + 3 < pixels.size(); at += 4) {
-      bool inside = true;
-      for (int c = 0; c < 3; ++c) inside = inside && std::abs(int(pixels[at + c]) - wanted[c]) <= wanted[3];
-      near += inside ? 1 : 0;
-    }
+    for (unsigned y = box[1]; y <= box[3]; ++y)
+      for (unsigned x = box[0]; x <= box[2]; ++x) {
+        const png_byte* p = &pixels[(size_t(y) * image.width + x) * 4];
+        bool inside = true;
+        for (int c = 0; c < 3; ++c) inside = inside && std::abs(int(p[c]) - wanted[c]) <= wanted[3];
+        near += inside ? 1 : 0;
+      }
     std::printf("%zu pixels within %d of (%d, %d, %d)\n", near, wanted[3], wanted[0], wanted[1], wanted[2]);
     return 0;
   }

@@ -4,9 +4,10 @@
 // as a "JPAK" track package, the materials with their surface properties, a kart template,
 // four karts on the start grid with their drivers, a spline jump (ramp, trigger zone and path)
 // and a visibility set ("PV") over the circuit with its blob; and what the renderer draws: the
-// circuit's road and grass meshes and a plain kart box, each a model over its mesh group,
-// materials, one plain-colour material type and its vertex and index buffers (data and blob
-// files), with the scenery object placing the circuit's model.
+// circuit's road and grass meshes, the kart (intact and damaged body, wheels) and its driver,
+// helmet and helmet attachment, each a model over its mesh groups, materials, one plain-colour
+// material type and its vertex and index buffers (data and blob files), with the scenery object
+// placing the circuit's model.
 //   kt_kart_track_writer OUTDIR
 #include "kt_kart_circuit.h"
 #include "kt_material_type_builder.h"
@@ -79,16 +80,18 @@ const char* const kTemplates =
     "     kart's rig (tools/anim/kart_network.txt), whose wheel hub bones place the wheels, and its\n"
     "     attachment points (the exhausts behind the seat, the roof, the racing-line battery over the\n"
     "     seat), its presentation (the kart animation controller and events; the driver, a world\n"
-    "     object of its own with the drivers' network, tools/anim/driver_network.txt, which the\n"
-    "     controller links as its \"DriverBody\").\n"
+    "     object of its own with the drivers' network, tools/anim/driver_network.txt, and its model,\n"
+    "     which the controller links as its \"DriverBody\"; the helmet and the helmet's attachment,\n"
+    "     objects with a model each, linked as \"DriverHelmet\" and \"DriverHelmetAtt\"). The kart's\n"
+    "     model comes before its controller, which finds the model's body and wheel groups.\n"
     "     The spline jump: a ramp, and the trigger zone at its top with the path the karts follow. -->\n"
-    "<templates count=\"5\">\n"
+    "<templates count=\"7\">\n"
     "  <template name=\"KartRacer\">\n"
     "    <components size=\"8\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"kart\" type=\"Kart\"/>"
     "<component name=\"rig\" type=\"Morpheme\"/><component name=\"points\" type=\"Attachment\"/>"
-    "<component name=\"exist\" type=\"Exist\"/><component name=\"skin\" type=\"KartSkinTest\"/>"
-    "<component name=\"events\" type=\"KartEvents\"/><component name=\"model\" type=\"Model\"/></component>\n"
+    "<component name=\"exist\" type=\"Exist\"/><component name=\"model\" type=\"Model\"/>"
+    "<component name=\"skin\" type=\"KartSkinTest\"/><component name=\"events\" type=\"KartEvents\"/></component>\n"
     "    </components>\n"
     "    <defaults>\n"
     "      <values name=\"root\">\n"
@@ -116,17 +119,24 @@ const char* const kTemplates =
     "    </defaults>\n"
     "  </template>\n"
     "  <template name=\"KartRacerDriver\">\n"
-    "    <components size=\"5\">\n"
-    "      <component name=\"root\" type=\"WorldObject\"><component name=\"rig\" type=\"Morpheme\"/>"
+    "    <components size=\"6\">\n"
+    "      <component name=\"root\" type=\"WorldObject\"><component name=\"model\" type=\"Model\"/>"
+    "<component name=\"rig\" type=\"Morpheme\"/>"
     "<component name=\"exist\" type=\"Exist\"/><component name=\"driver\" type=\"KartDriver\"/>"
     "<component name=\"events\" type=\"KartDriverEvents\"/></component>\n"
     "    </components>\n"
     "    <defaults>\n"
+    "      <values name=\"model\">\n"
+    "        <value name=\"uri\" type=\"assetguid\" value=\"4936754\"/>\n"
+    "      </values>\n"
     "      <values name=\"rig\">\n"
     "        <value name=\"network\" type=\"assetguid\" value=\"238018\"/>\n"
     "      </values>\n"
     "    </defaults>\n"
-    "  </template>\n"
+    "  </template>\n";
+
+// The rest of the templates, after the drivers' parts.
+const char* const kPlacedTemplates =
     "  <template name=\"SplineJumpRamp\">\n"
     "    <components size=\"2\">\n"
     "      <component name=\"root\" type=\"WorldObject\"><component name=\"shape\" type=\"StaticPhysics\"/></component>\n"
@@ -172,6 +182,26 @@ const char* const kTemplates =
     "  </template>\n"
     "</templates>\n";
 
+// A driver's part drawn by its own object: a world object with a model (uri) and an existence
+// component, which the kart's controller links.
+std::string partTemplate(const char* name, uint64_t uri) {
+  char text[640];
+  std::snprintf(text, sizeof(text),
+                "  <template name=\"%s\">\n"
+                "    <components size=\"3\">\n"
+                "      <component name=\"root\" type=\"WorldObject\"><component name=\"model\" type=\"Model\"/>"
+                "<component name=\"exist\" type=\"Exist\"/></component>\n"
+                "    </components>\n"
+                "    <defaults>\n"
+                "      <values name=\"model\">\n"
+                "        <value name=\"uri\" type=\"assetguid\" value=\"%llu\"/>\n"
+                "      </values>\n"
+                "    </defaults>\n"
+                "  </template>\n",
+                name, static_cast<unsigned long long>(uri));
+  return text;
+}
+
 // Four karts two abreast behind the start line (angle 0), 8 m between the rows.
 std::string instances() {
   std::string text =
@@ -182,7 +212,7 @@ std::string instances() {
     const float back = 4.0f + 8.0f * static_cast<float>(k / 2);
     const float side = k % 2 == 0 ? -3.0f : 3.0f;
     const KtKartCircuit::Frame f = KtKartCircuit::centre(-back);
-    char line[512];
+    char line[768];
     std::snprintf(line, sizeof(line),
                   "  <instance name=\"KartRacer_%d\" template=\"KartRacer\" uniqueid=\"000000000000000000000000000001%02d\">\n"
                   "    <overrides>\n"
@@ -191,33 +221,42 @@ std::string instances() {
                   "      </values>\n"
                   "      <values name=\"skin\">\n"
                   "        <value name=\"DriverBody\" type=\"worldobjectid\" value=\"000000000000000000000000000003%02d\"/>\n"
+                  "        <value name=\"DriverHelmet\" type=\"worldobjectid\" value=\"000000000000000000000000000005%02d\"/>\n"
+                  "        <value name=\"DriverHelmetAtt\" type=\"worldobjectid\" value=\"000000000000000000000000000006%02d\"/>\n"
                   "      </values>\n"
                   "    </overrides>\n"
                   "  </instance>\n",
-                  k + 1, k + 1, f.rx, f.rz, f.fx, f.fz, f.x + side * f.rx, kKartHeight, f.z + side * f.rz, k + 1);
+                  k + 1, k + 1, f.rx, f.rz, f.fx, f.fz, f.x + side * f.rx, kKartHeight, f.z + side * f.rz, k + 1, k + 1, k + 1);
     text += line;
   }
   return text + "</instances>\n";
 }
 
-// The four karts' drivers, each the "DriverBody" its kart's controller links; they ride with
-// their karts once linked.
+// The four karts' drivers, helmets and helmet attachments, each kart's controller linking its
+// own three as "DriverBody", "DriverHelmet" and "DriverHelmetAtt"; they ride with their karts
+// once linked.
 std::string drivers() {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-      "<!-- The drivers of the test track's four karts. -->\n"
-      "<instances count=\"4\">\n";
-  for (int k = 0; k < 4; ++k) {
-    char line[256];
-    std::snprintf(line, sizeof(line),
-                  "  <instance name=\"KartDriver_%d\" template=\"KartRacerDriver\" uniqueid=\"000000000000000000000000000003%02d\">\n"
-                  "    <overrides>\n"
-                  "      <values name=\"root\"/>\n"
-                  "    </overrides>\n"
-                  "  </instance>\n",
-                  k + 1, k + 1);
-    text += line;
-  }
+      "<!-- The drivers of the test track's four karts, their helmets and the helmets' attachments. -->\n"
+      "<instances count=\"12\">\n";
+  static const struct {
+    const char* name;
+    const char* templateName;
+    int idBlock;
+  } kParts[] = {{"KartDriver", "KartRacerDriver", 3}, {"KartHelmet", "KartRacerHelmet", 5}, {"KartHelmetAtt", "KartRacerHelmetAtt", 6}};
+  for (const auto& part : kParts)
+    for (int k = 0; k < 4; ++k) {
+      char line[320];
+      std::snprintf(line, sizeof(line),
+                    "  <instance name=\"%s_%d\" template=\"%s\" uniqueid=\"0000000000000000000000000000%02d%02d\">\n"
+                    "    <overrides>\n"
+                    "      <values name=\"root\"/>\n"
+                    "    </overrides>\n"
+                    "  </instance>\n",
+                    part.name, k + 1, part.templateName, part.idBlock, k + 1);
+      text += line;
+    }
   return text + "</instances>\n";
 }
 
@@ -326,11 +365,14 @@ std::vector<uint8_t> circuitPackage(const KtCookSoup& circuit, const KtCookTerra
 enum : uint64_t {
   kCircuitVertices = 0x4B5401, kCircuitIndices, kKartVertices, kKartIndices,
   kPlainType = 0x4B5410, kRoadMaterial, kGrassMaterial, kKartMaterial, kTyreMaterial, kMarkerMaterial, kSuitMaterial,
-  kHelmetMaterial,
-  kCircuitGroup = 0x4B5420, kKartGroup, kWheelGroup, kDriverGroup,
-  kCircuitModel = 0x4B5430, kKartModel,
+  kHelmetMaterial, kWreckMaterial, kNeckMaterial, kPlumeMaterial, kLeftCapMaterial, kRightCapMaterial, kRearCapMaterial,
+  kCircuitGroup = 0x4B5420, kKartGroup, kWheelGroup, kDriverGroup, kWreckGroup, kNeckGroup, kHelmetGroup, kPlumeGroup,
+  kFrontLeftWheelGroup, kFrontRightWheelGroup, kRearRightWheelGroup,
+  kCircuitModel = 0x4B5430, kKartModel, kDriverModel, kHelmetModel, kPlumeModel,
 };
-static_assert(kKartModel == 4936753 && kCircuitModel == 4936752, "the templates and the scenery name them by number");
+static_assert(kKartModel == 4936753 && kCircuitModel == 4936752 && kDriverModel == 4936754 && kHelmetModel == 4936755 &&
+                  kPlumeModel == 4936756,
+              "the templates and the scenery name them by number");
 
 // One renderer asset: its data file NAME.dat and its blob file NAME.info.
 struct RenderFile {
@@ -455,35 +497,87 @@ void wheel(KartGeometry& g, float r, float w, uint32_t& plainTriangles, uint32_t
   markedTriangles = g.triangleCount() - before - plainTriangles;
 }
 
-// The kart's nodes are the kart network's bones, so the network's pose places them: the body on
-// "chassis", a wheel on each "bone_wheel_*" (which spin and steer), the seated driver on
-// "bone_body_01", the bone the driver sits on. The rest pose is the network's.
-std::vector<uint8_t> kartModel() {
-  struct Bone {
-    const char* name;
-    int32_t parent;
-    float x, y, z;
-    uint64_t group;
-  };
-  static const Bone kBones[] = {
-      {"chassis", -1, 0, 0, 0, kKartGroup},          {"bone_hub_fl", 0, -0.6f, 0, 0.9f, 0},
-      {"bone_hub_fr", 0, 0.6f, 0, 0.9f, 0},          {"bone_hub_br", 0, 0.6f, 0, -0.9f, 0},
-      {"bone_hub_bl", 0, -0.6f, 0, -0.9f, 0},        {"bone_body_01", 0, 0, 0.4f, 0, kDriverGroup},
-      {"bone_wheel_fl", 1, -0.05f, 0, 0, kWheelGroup}, {"bone_wheel_fr", 2, 0.05f, 0, 0, kWheelGroup},
-      {"bone_wheel_br", 3, 0.05f, 0, 0, kWheelGroup},  {"bone_wheel_bl", 4, -0.05f, 0, 0, kWheelGroup}};
+// A wheel's cap: an eight-sided disc of radius r across the axle at x, its 8 triangles.
+void cap(KartGeometry& g, float r, float x) {
+  const uint32_t base = g.vertexCount();
+  for (float v : {x, 0.0f, 0.0f}) g.xyz.push_back(v);
+  for (uint32_t k = 0; k < 8; ++k) {
+    const float a = 6.2831853f * float(k) / 8.0f;
+    for (float v : {x, r * std::cos(a), r * std::sin(a)}) g.xyz.push_back(v);
+  }
+  for (uint32_t k = 0; k < 8; ++k)
+    for (uint32_t i : {base, base + 1 + k, base + 1 + (k + 1) % 8}) g.indices.append(i);
+}
+
+// A model whose nodes are named bones of a network's rig (so the network's pose places them) or
+// plain nodes under them; a node's mesh group is drawn in the node's own frame. The rest pose is
+// the network's.
+struct ModelNode {
+  const char* name;
+  int32_t parent;
+  float x, y, z;
+  uint64_t group;
+};
+
+std::vector<uint8_t> posedModel(const std::vector<ModelNode>& nodes) {
   KtModelSource model;
   model.distances = {1000.0f};
-  for (const Bone& b : kBones) {
-    KtModelNodeSource node{b.name, b.parent};
-    node.local[12] = b.x, node.local[13] = b.y, node.local[14] = b.z;
+  for (const ModelNode& n : nodes) {
+    KtModelNodeSource node{n.name, n.parent};
+    node.local[12] = n.x, node.local[13] = n.y, node.local[14] = n.z;
     model.nodes.push_back(node);
-    model.grid.push_back(b.group);
+    model.grid.push_back(n.group);
   }
   return model.bytes();
 }
 
-// The kart: a body 0.9 m wide, 0.4 m high and 2 m long, four wheels of 0.25 m radius at the hubs
-// (each with a marked sector, so a turn shows), and a driver (suit and helmet) on the seat.
+// The kart: the intact and the damaged body under "chassis" (the skin shows one of them by the
+// damage state, finding each by its node's name), a wheel on each "bone_wheel_*" (which spin and
+// steer) and the body bone the driver sits on, which draws nothing itself.
+std::vector<uint8_t> kartModel() {
+  return posedModel({{"chassis", -1, 0, 0, 0, 0},
+                     {"bone_hub_fl", 0, -0.6f, 0, 0.9f, 0},
+                     {"bone_hub_fr", 0, 0.6f, 0, 0.9f, 0},
+                     {"bone_hub_br", 0, 0.6f, 0, -0.9f, 0},
+                     {"bone_hub_bl", 0, -0.6f, 0, -0.9f, 0},
+                     {"bone_body_01", 0, 0, 0.4f, 0, 0},
+                     {"bone_wheel_fl", 1, -0.05f, 0, 0, kFrontLeftWheelGroup},
+                     {"bone_wheel_fr", 2, 0.05f, 0, 0, kFrontRightWheelGroup},
+                     {"bone_wheel_br", 3, 0.05f, 0, 0, kRearRightWheelGroup},
+                     {"bone_wheel_bl", 4, -0.05f, 0, 0, kWheelGroup},
+                     {"main_body", 0, 0, 0, 0, kKartGroup},
+                     {"main_body_dmg", 0, 0, 0, 0, kWreckGroup}});
+}
+
+// The driver's own object, posed by the drivers' network (tools/anim/driver_network.txt): the
+// suit on the attach bone and the "neck" group on the neck bone. The attach bone is seated
+// through a half turn about (1, -1, 0), which maps (x, y, z) to (-y, -x, -z): the boxes below are
+// written in that turned frame.
+std::vector<uint8_t> driverModel() {
+  return posedModel({{"root", -1, 0, 0, 0, 0},
+                     {"bone_driver_attach_bone", 0, 0, 0, 0, kDriverGroup},
+                     {"bone_helmet", 1, -0.48f, 0, 0.27f, 0},
+                     {"neck", 1, -0.35f, 0, 0.3f, kNeckGroup}});
+}
+
+// The helmet, fed the driver network's "bone_helmet" (the driver's network takes it as an
+// output model), and the helmet attachment, whose "cha_helmet_attach" the driver places on the
+// helmet bone turned back upright.
+std::vector<uint8_t> helmetModel() { return posedModel({{"bone_helmet", -1, 0, 0.88f, -0.27f, kHelmetGroup}}); }
+std::vector<uint8_t> plumeModel() { return posedModel({{"cha_helmet_attach", -1, 0, 0.88f, -0.27f, kPlumeGroup}}); }
+
+// The box from low to high with its axes mapped by the attach bones' half turn, (x, y, z) to
+// (-y, -x, -z): what an upright box becomes in a driver bone's frame.
+void turnedBox(KartGeometry& g, const float low[3], const float high[3]) {
+  const float turnedLow[3] = {-high[1], -high[0], -high[2]}, turnedHigh[3] = {-low[1], -low[0], -low[2]};
+  g.box(turnedLow, turnedHigh);
+}
+
+// The kart: a body 0.9 m wide, 0.4 m high and 2 m long and its wreck (wider, lower, its nose pushed in),
+// four wheels of 0.25 m radius at the hubs (each with a marked sector, so a turn shows, and a cap on
+// its outer side: the front ones one colour a side, so their steering shows from behind); and the
+// driver's parts, each in its bone's frame: the suit and neck of the driver body, the helmet, and
+// a plume on top of the helmet as its attachment.
 void kartAssets(std::vector<RenderFile>& files) {
   KartGeometry g;
   g.indices.wide = false;
@@ -492,11 +586,24 @@ void kartAssets(std::vector<RenderFile>& files) {
   const uint32_t bodyTriangles = g.triangleCount();
   uint32_t tyre = 0, marker = 0;
   wheel(g, 0.25f, 0.2f, tyre, marker);
+  const uint32_t leftCap = g.triangleCount();
+  cap(g, 0.2f, -0.105f);  // just outside the drum's sides
+  const uint32_t rightCap = g.triangleCount();
+  cap(g, 0.2f, 0.105f);
   const uint32_t driverFirst = g.triangleCount();
+  // the suit below the attach bone (the seat), the neck and helmet about their own bones
   const float suitLow[3] = {-0.22f, -0.15f, -0.45f}, suitHigh[3] = {0.22f, 0.35f, -0.15f};
-  const float helmetLow[3] = {-0.13f, 0.35f, -0.4f}, helmetHigh[3] = {0.13f, 0.6f, -0.14f};
-  g.box(suitLow, suitHigh);
-  g.box(helmetLow, helmetHigh);
+  const float neckLow[3] = {-0.06f, 0.0f, -0.05f}, neckHigh[3] = {0.06f, 0.06f, 0.05f};
+  const float helmetLow[3] = {-0.13f, -0.12f, -0.13f}, helmetHigh[3] = {0.13f, 0.13f, 0.13f};
+  turnedBox(g, suitLow, suitHigh);
+  turnedBox(g, neckLow, neckHigh);
+  turnedBox(g, helmetLow, helmetHigh);
+  // upright: the attachment bone carries the helmet bone's turn undone
+  const float plumeLow[3] = {-0.025f, 0.12f, -0.12f}, plumeHigh[3] = {0.025f, 0.3f, 0.08f};
+  g.box(plumeLow, plumeHigh);
+  const uint32_t wreckFirst = g.triangleCount();
+  const float wreckLow[3] = {-0.5f, -0.1f, -1.05f}, wreckHigh[3] = {0.5f, 0.2f, 0.7f};  // shows past the body if drawn with it
+  g.box(wreckLow, wreckHigh);
   KtVertexBufferSource vertices;
   vertices.streams = {{12, 0}};
   vertices.append(g.xyz.data(), g.xyz.size());
@@ -513,19 +620,36 @@ void kartAssets(std::vector<RenderFile>& files) {
     out.meshes = std::move(meshes);
     return out.bytes();
   };
+  // one box's meshes: its 12 triangles from first on
+  auto boxGroup = [&](uint32_t first, uint64_t material) { return group(first, first + 12, {{material, 3 * first, 12, 0}}); };
   files.push_back({"kart_vertices", vertices.data, vertices.blob()});
   files.push_back({"kart_indices", g.indices.data, g.indices.blob()});
   files.push_back({"kart_meshes", group(0, bodyTriangles, {{kKartMaterial, 0, bodyTriangles, 0}}),
                    KtMeshGroupSource::blob()});
-  files.push_back({"wheel_meshes",
-                   group(bodyTriangles, driverFirst,
-                         {{kTyreMaterial, 3 * bodyTriangles, tyre, 0}, {kMarkerMaterial, 3 * (bodyTriangles + tyre), marker, 0}}),
-                   KtMeshGroupSource::blob()});
-  files.push_back({"driver_meshes",
-                   group(driverFirst, driverFirst + 24,
-                         {{kSuitMaterial, 3 * driverFirst, 12, 0}, {kHelmetMaterial, 3 * (driverFirst + 12), 12, 0}}),
-                   KtMeshGroupSource::blob()});
+  const struct {
+    const char* name;
+    uint32_t capFirst;
+    uint64_t capMaterial;
+  } kWheels[] = {{"wheel_meshes", leftCap, kRearCapMaterial},
+                 {"front_left_wheel_meshes", leftCap, kLeftCapMaterial},
+                 {"front_right_wheel_meshes", rightCap, kRightCapMaterial},
+                 {"rear_right_wheel_meshes", rightCap, kRearCapMaterial}};
+  for (const auto& w : kWheels)
+    files.push_back({w.name,
+                     group(bodyTriangles, driverFirst,
+                           {{kTyreMaterial, 3 * bodyTriangles, tyre, 0},
+                            {kMarkerMaterial, 3 * (bodyTriangles + tyre), marker, 0},
+                            {w.capMaterial, 3 * w.capFirst, 8, 0}}),
+                     KtMeshGroupSource::blob()});
+  files.push_back({"driver_meshes", boxGroup(driverFirst, kSuitMaterial), KtMeshGroupSource::blob()});
+  files.push_back({"neck_meshes", boxGroup(driverFirst + 12, kNeckMaterial), KtMeshGroupSource::blob()});
+  files.push_back({"helmet_meshes", boxGroup(driverFirst + 24, kHelmetMaterial), KtMeshGroupSource::blob()});
+  files.push_back({"plume_meshes", boxGroup(driverFirst + 36, kPlumeMaterial), KtMeshGroupSource::blob()});
+  files.push_back({"wreck_meshes", boxGroup(wreckFirst, kWreckMaterial), KtMeshGroupSource::blob()});
   files.push_back({"kart_model", kartModel(), KtModelSource::blob()});
+  files.push_back({"driver_model", driverModel(), KtModelSource::blob()});
+  files.push_back({"helmet_model", helmetModel(), KtModelSource::blob()});
+  files.push_back({"plume_model", plumeModel(), KtModelSource::blob()});
 }
 
 // The karts' bubble shield: a plain octahedron 1 m about its origin (the kart shows it half as
@@ -558,13 +682,17 @@ void bubbleAssets(std::vector<RenderFile>& files) {
 std::vector<RenderFile> renderAssets() {
   std::vector<RenderFile> files;
   files.push_back({"plain_type", plainType().bytes(), KtMaterialTypeSource::blob()});
-  files.push_back({"road_material", plainMaterial(0.32f, 0.32f, 0.35f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"grass_material", plainMaterial(0.2f, 0.55f, 0.15f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"kart_material", plainMaterial(0.85f, 0.1f, 0.1f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"tyre_material", plainMaterial(0.08f, 0.08f, 0.08f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"marker_material", plainMaterial(0.95f, 0.85f, 0.1f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"suit_material", plainMaterial(0.1f, 0.25f, 0.85f).bytes(), KtMaterialSource::blob()});
-  files.push_back({"helmet_material", plainMaterial(0.95f, 0.95f, 0.95f).bytes(), KtMaterialSource::blob()});
+  const struct {
+    const char* name;
+    float r, g, b;
+  } kColours[] = {{"road_material", 0.32f, 0.32f, 0.35f},     {"grass_material", 0.2f, 0.55f, 0.15f},
+                  {"kart_material", 0.85f, 0.1f, 0.1f},       {"tyre_material", 0.08f, 0.08f, 0.08f},
+                  {"marker_material", 0.95f, 0.85f, 0.1f},    {"suit_material", 0.1f, 0.25f, 0.85f},
+                  {"helmet_material", 0.95f, 0.95f, 0.95f},   {"wreck_material", 0.3f, 0.18f, 0.12f},
+                  {"neck_material", 0.9f, 0.7f, 0.55f},       {"plume_material", 1.0f, 0.45f, 0.0f},
+                  {"left_cap_material", 0.45f, 0.1f, 0.55f},  {"right_cap_material", 0.05f, 0.35f, 0.35f},
+                  {"rear_cap_material", 0.95f, 0.6f, 0.75f}};
+  for (const auto& c : kColours) files.push_back({c.name, plainMaterial(c.r, c.g, c.b).bytes(), KtMaterialSource::blob()});
   circuitAssets(files);
   kartAssets(files);
   bubbleAssets(files);
@@ -644,11 +772,13 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> visibilityBlob = KtPvsSource::blob();
   const std::string jump = splineJump();
   const std::string seated = drivers();
+  const std::string templates = std::string(kTemplates) + partTemplate("KartRacerHelmet", kHelmetModel) +
+                                partTemplate("KartRacerHelmetAtt", kPlumeModel) + kPlacedTemplates;
   const bool ok = writeFile(dir + "circuit.terrain", circuit.data(), circuit.size()) &&
                   writeFile(dir + "ground.pak", ground.data(), ground.size()) &&
                   writeFile(dir + "circuit.pak", track.data(), track.size()) &&
                   writeFile(dir + "materials.xml", kMaterials, std::strlen(kMaterials)) &&
-                  writeFile(dir + "templates.xml", kTemplates, std::strlen(kTemplates)) &&
+                  writeFile(dir + "templates.xml", templates.data(), templates.size()) &&
                   writeFile(dir + "instances.xml", placed.data(), placed.size()) &&
                   writeFile(dir + "splinejump.xml", jump.data(), jump.size()) &&
                   writeFile(dir + "drivers.xml", seated.data(), seated.size()) &&

@@ -194,6 +194,26 @@ TEST_P(RnModels, AGridOfZeroOrForeignIdsGivesNoItemsNoBlockAndNoLayers) {
   }
 }
 
+// A mesh group goes by the number of the node carrying it, so a model names its groups by its
+// nodes: a node with a group in any level is found, one carrying none is not, nor an unknown
+// name or a name of another case.
+TEST_P(RnModels, AMeshGroupIsFoundByTheNameOfTheNodeCarryingIt) {
+  KtModelSource s;
+  s.nodes = {{"chassis", -1}, {"main_body", 0}, {"main_body_dmg", 0}};
+  s.distances = {10, 30};
+  s.grid = {0, 0, 21, 23, 0, 22};  // the damaged body only in the far level
+  ASSERT_EQ(makeModel(s, 30), 0);
+  const KtRnModelResource* m = model(30);
+  ASSERT_NE(m, nullptr);
+  const struct {
+    const char* name;
+    int32_t group;
+  } cases[] = {{"main_body", 1}, {"main_body_dmg", 2}, {"chassis", -1}, {"MAIN_BODY", -1}, {"wheels", -1}, {nullptr, -1}};
+  for (const auto& c : cases) EXPECT_EQ(m->findNodeMeshGroup(c.name), c.group) << (c.name != nullptr ? c.name : "null");
+  for (uint32_t i = 0; i < m->entryCount; ++i) EXPECT_NE(m->entries[i].meshGroup(), 0u) << "the chassis draws nothing";
+  EXPECT_EQ(registry->destroyResource(30), 0);
+}
+
 TEST_P(RnModels, NodesAndJointsMakeTwoSkeletonsAndTheNodeToJointMap) {
   KtModelSource s = twoNodes({10}, {21, 0});
   s.nodes.push_back({"hand", 1});

@@ -124,11 +124,13 @@ void KartSkinningTest::showBodyMeshes() { mainBodyHideCount = damagedBodyHideCou
 
 KtErrorCode KartSkinningTest::addDriverLinks() {
   KtExistComponent* exist = existence();
+  // Body first: links to objects that exist resolve as they are added, and the helmet and its
+  // attachment are only bound to a driver body that is already linked.
+  const KtErrorCode body = exist->addExistLink(driverBodyId, kBodyLink);
+  const KtErrorCode helmet = exist->addExistLink(driverHelmetId, kHelmetLink);
   KtErrorCode attachment = 0;
   if (!helmetAttachmentId.isZero()) attachment = exist->addExistLink(helmetAttachmentId, kAttachmentLink);
-  const KtErrorCode helmet = exist->addExistLink(driverHelmetId, kHelmetLink);
-  const KtErrorCode body = exist->addExistLink(driverBodyId, kBodyLink);
-  return attachment != 0 ? attachment : helmet != 0 ? helmet : body;
+  return body != 0 ? body : helmet != 0 ? helmet : attachment;
 }
 
 void KartSkinningTest::removeDriverLinks() {

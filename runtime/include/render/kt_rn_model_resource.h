@@ -142,6 +142,9 @@ public:
   int32_t findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const;
   // Whether any mesh group of the model has the parameter.
   bool anyMeshGroupHas(const char* name) const;
+  // A mesh group goes by the number of the node carrying it: the node named name (case-sensitive)
+  // when it carries one in any level, else -1.
+  int32_t findNodeMeshGroup(const char* name) const;
 
   KtRnModelHeader header = {};
   const KtRnModelEntry* entries = nullptr;

@@ -199,8 +199,8 @@ protected:
   }
 
   // The kart object: a Kart (not initialised) racing for entrant, its network, model, existence
-  // and controller (ids set by the caller).
-  Object& kartObject(uint32_t slot = 0, bool player = true) {
+  // and controller (ids set by the caller; skinValues its other properties).
+  Object& kartObject(uint32_t slot = 0, bool player = true, const std::string& skinValues = "") {
     Object& o = object();
     karts.push_back(std::make_unique<Kart>(nullptr));
     Kart* k = karts.back().get();
@@ -214,7 +214,7 @@ protected:
     k->model = static_cast<KtModelComponent*>(add(o, "Model", ktValue("uri", "uint64", "9")));
     add(o, "Exist");
     KtErrorCode code = 0;
-    add(o, "KartSkinTest", "", &code);
+    add(o, "KartSkinTest", skinValues, &code);
     EXPECT_EQ(code, 87) << "no DriverBody property";
     return o;
   }

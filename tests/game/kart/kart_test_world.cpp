@@ -72,8 +72,10 @@ std::string withoutRig(std::string text) {
     kept += line;
   }
   text.replace(from, to - from, kept);
-  // and the drivers' template and the drawn scenery's (no model components here) go whole
-  for (const char* gone : {"  <template name=\"KartRacerDriver\">", "  <template name=\"TrackScenery\">"}) {
+  // and the drivers', helmets', helmet attachments' and the drawn scenery's templates (no model
+  // components here) go whole
+  for (const char* gone : {"  <template name=\"KartRacerDriver\">", "  <template name=\"KartRacerHelmet\">",
+                           "  <template name=\"KartRacerHelmetAtt\">", "  <template name=\"TrackScenery\">"}) {
     const size_t first = text.find(gone);
     const size_t last = first == std::string::npos ? first : text.find("</template>\n", first);
     if (last == std::string::npos) continue;

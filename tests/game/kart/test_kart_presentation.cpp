@@ -444,18 +444,36 @@ TEST_F(KartPresentationTest, APlayersHubStepsTowardItsGroundContact) {
   }
 }
 
-// A helmet linked before the body gets its material but is not bound; one that comes into
-// existence after the body is, and then follows the kart's object with the driver.
+// A helmet linked before the body gets its material but is not bound, and the body linked later
+// does not bind it; with both in existence the body links first and the helmet is bound; one
+// that comes into existence after the body is too, and then follows the kart's object with the
+// driver.
 TEST_F(KartPresentationTest, TheDriverAndHelmetFollowTheKartsObject) {
-  Object *earlyDriver = nullptr, *earlyHelmet = nullptr;
-  (void)assembled(earlyDriver, earlyHelmet);
-  EXPECT_EQ(driverOf(*earlyDriver)->helmet, nullptr) << "the helmet's link resolved before the body's";
-  Object& k = kartObject();
-  Object* driver = &driverObject();
-  Object* helmet = &helmetObject();
+  Object *existingDriver = nullptr, *existingHelmet = nullptr;
+  (void)assembled(existingDriver, existingHelmet);
+  EXPECT_EQ(driverOf(*existingDriver)->helmet, &existingHelmet->root) << "the body's link resolves first";
+  // a kart naming a new driver body and helmet, none of them active yet
+  auto unlinked = [this](Object*& driver, Object*& helmet) -> Object& {
+    Object& k = kartObject();
+    driver = &driverObject();
+    helmet = &helmetObject();
+    controllerOf(k)->driverBodyId = idOf(*driver);
+    controllerOf(k)->driverHelmetId = idOf(*helmet);
+    return k;
+  };
+  {
+    Object *lateDriver = nullptr, *earlyHelmet = nullptr;
+    Object& early = unlinked(lateDriver, earlyHelmet);
+    activate(*earlyHelmet);
+    activate(early);
+    EXPECT_EQ(controllerOf(early)->driverHelmet, &earlyHelmet->root) << "linked, given its material";
+    activate(*lateDriver);
+    EXPECT_EQ(controllerOf(early)->driverBody, &lateDriver->root);
+    EXPECT_EQ(driverOf(*lateDriver)->helmet, nullptr) << "the helmet's link resolved before the body's";
+  }
+  Object *driver = nullptr, *helmet = nullptr;
+  Object& k = unlinked(driver, helmet);
   activate(*driver);
-  controllerOf(k)->driverBodyId = idOf(*driver);
-  controllerOf(k)->driverHelmetId = idOf(*helmet);
   activate(k);
   activate(*helmet);
   KartDriverComponent* d = driverOf(*driver);
@@ -493,6 +511,34 @@ TEST_F(KartPresentationTest, WetTyresTakeTheWetWeatherMaterial) {
   }
   EXPECT_TRUE(wet);
   EXPECT_GT(channel.countOf(proxy, KtStandInNewModel::kSetShaderParameter), before);
+}
+
+// The kart model's textures go per mesh group: the "tyre" and "wheels" groups take the wheel
+// material's, every other group the kart material's, each group in its own parameter slots; the
+// kart material's values reach every group.
+TEST_F(KartPresentationTest, TheKartsMaterialsApplyPerMeshGroup) {
+  Object& k = kartObject(0, true, ktValue("materialUri", "uint64", "11") + ktValue("WheelMaterialURI", "uint64", "12"));
+  const uint32_t proxy = kartOf(k)->model->slot().model->id();
+  renderer.processCommands();
+  const uint32_t parameters = 6;  // the fixture's resource: six names a group
+  std::map<int32_t, uint64_t> material;  // parameter index -> the material it refers to
+  for (uint32_t i = 0; i < channel.count(); ++i) {
+    const KtRenderCommand& cmd = channel.at(i);
+    if (cmd.proxy != proxy || cmd.command != KtStandInNewModel::kSetShaderParameter) continue;
+    int32_t index = 0;
+    Utils::MaterialParameterRef ref;
+    std::memcpy(&index, channel.valuesOf(cmd), 4);
+    std::memcpy(&ref, channel.valuesOf(cmd) + 4, sizeof(ref));
+    EXPECT_EQ(material.count(index), 0u) << "slot " << index << " written once";
+    material[index] = ref.material;
+  }
+  // groups: main_body, main_body_dmg, tyre, wheels, neck, seat; diffuse at 0, specular at 1, m_specAO at 4
+  for (uint32_t group = 0; group < 6; ++group) {
+    const uint64_t textures = group == 2 || group == 3 ? 12 : 11;
+    EXPECT_EQ(material[int32_t(group * parameters + 0)], textures) << "s_diffuseInstance of group " << group;
+    EXPECT_EQ(material[int32_t(group * parameters + 1)], textures) << "s_specularInstance of group " << group;
+    EXPECT_EQ(material[int32_t(group * parameters + 4)], 11u) << "m_specAOInstance of group " << group;
+  }
 }
 
 TEST_F(KartPresentationTest, WithoutAnExistenceComponentActivationReportsNotFound) {

@@ -86,7 +86,7 @@ TEST_F(ModelComponents, OfElevenLodsOnlyTheFirstTenAreHandled) {
   KtModelShaderParameter parameter;
   ASSERT_EQ(model->findShaderParameter(parameter, 1, "g_glow_colour_with_a_long_name_past_28_and_more"), 0);
   EXPECT_TRUE(parameter.isValid()) << "names compare on 28 characters";
-  for (int16_t index : parameter.index) EXPECT_EQ(index, 1);
+  for (int16_t index : parameter.index) EXPECT_EQ(index, 3) << "group 1's own second parameter";
   const float value[4] = {1, 2, 3, 4};
   model->setShaderParameter(parameter, value, 1);
   EXPECT_EQ(channel.countOf(model->slot().model->id(), KtStandInNewModel::kSetShaderParameter), 10u);

@@ -250,8 +250,9 @@ TEST_F(StagedRendererAssets, TheVramSectionLendsStagingThatAMadeBufferConsumes) 
 
 // The track writer's drawn assets (data/tracks/kart_test), made in the order the bundle lists
 // them with the buffers in the "vram" section: the circuit's model draws its road and grass, the
-// kart's its body, wheels and driver on the nodes the kart network poses; all go again when
-// unloaded in reverse.
+// kart's its intact and damaged bodies and its wheels (each with its cap) on the nodes the kart
+// network poses, the driver's, helmet's and helmet attachment's models their parts on the nodes
+// the drivers' network poses; all go again when unloaded in reverse.
 TEST_F(StagedRendererAssets, TheTrackWritersDrawnAssetsLoadAsTheBundleListsThem) {
   const struct {
     const char* name;
@@ -261,11 +262,20 @@ TEST_F(StagedRendererAssets, TheTrackWritersDrawnAssetsLoadAsTheBundleListsThem)
                 {"grass_material", 0x4B5412, false}, {"kart_material", 0x4B5413, false},
                 {"tyre_material", 0x4B5414, false},  {"marker_material", 0x4B5415, false},
                 {"suit_material", 0x4B5416, false},  {"helmet_material", 0x4B5417, false},
+                {"wreck_material", 0x4B5418, false}, {"neck_material", 0x4B5419, false},
+                {"plume_material", 0x4B541A, false}, {"left_cap_material", 0x4B541B, false},
+                {"right_cap_material", 0x4B541C, false}, {"rear_cap_material", 0x4B541D, false},
                 {"circuit_vertices", 0x4B5401, true}, {"circuit_indices", 0x4B5402, true},
                 {"kart_vertices", 0x4B5403, true},    {"kart_indices", 0x4B5404, true},
                 {"circuit_meshes", 0x4B5420, false},  {"kart_meshes", 0x4B5421, false},
                 {"wheel_meshes", 0x4B5422, false},    {"driver_meshes", 0x4B5423, false},
-                {"circuit_model", 0x4B5430, false},   {"kart_model", 0x4B5431, false}};
+                {"wreck_meshes", 0x4B5424, false},    {"neck_meshes", 0x4B5425, false},
+                {"helmet_meshes", 0x4B5426, false},   {"plume_meshes", 0x4B5427, false},
+                {"front_left_wheel_meshes", 0x4B5428, false}, {"front_right_wheel_meshes", 0x4B5429, false},
+                {"rear_right_wheel_meshes", 0x4B542A, false},
+                {"circuit_model", 0x4B5430, false},   {"kart_model", 0x4B5431, false},
+                {"driver_model", 0x4B5432, false},    {"helmet_model", 0x4B5433, false},
+                {"plume_model", 0x4B5434, false}};
   std::vector<KtDSTAsset*> made;
   for (const auto& a : assets) {
     const std::vector<uint8_t> data = trackFile(std::string(a.name) + ".dat");
@@ -278,38 +288,54 @@ TEST_F(StagedRendererAssets, TheTrackWritersDrawnAssetsLoadAsTheBundleListsThem)
   const auto* vertices = static_cast<const KtRnVertexBufferResource*>(registry.findById(0x4B5401));
   ASSERT_EQ(vertices->getStreamCount(), 1u);
   EXPECT_EQ(vertices->getStreams()[0].first, 12u) << "positions only";
+  // road and grass; the kart's body; tyre, mark and cap; suit; wreck; neck; helmet; plume
   const struct {
     uint64_t model, group;
     uint32_t meshes, drawn;
-  } models[] = {{0x4B5430, 0x4B5420, 2, 1}, {0x4B5431, 0x4B5421, 1, 6}, {0, 0x4B5422, 2, 0}, {0, 0x4B5423, 2, 0}};
+  } models[] = {{0x4B5430, 0x4B5420, 2, 1}, {0x4B5431, 0x4B5421, 1, 6}, {0, 0x4B5422, 3, 0}, {0x4B5432, 0x4B5423, 1, 2},
+                {0, 0x4B5424, 1, 0},        {0, 0x4B5425, 1, 0},        {0x4B5433, 0x4B5426, 1, 1}, {0x4B5434, 0x4B5427, 1, 1}};
   for (const auto& m : models) {
     const auto* group = static_cast<const KtRnMeshGroupResource*>(registry.findById(m.group));
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->getMeshCount(), m.meshes) << "road and grass, the kart's body, tyre and mark, suit and helmet";
+    EXPECT_EQ(group->getMeshCount(), m.meshes) << std::hex << m.group;
     if (m.model == 0) continue;
     const KtRnResource* found = registry.findById(m.model);
     ASSERT_NE(found, nullptr);
     ASSERT_EQ(found->getType(), &KtRnModelResource::s_typeInfo);
     EXPECT_EQ(static_cast<const KtRnModelResource*>(found)->getDrawItemCount(), m.drawn) << "mesh groups placed";
   }
-  // the kart's nodes are the kart network's bones: the body, the driver and a wheel under each hub
-  const auto* kart = static_cast<const KtRnModelResource*>(registry.findById(0x4B5431));
-  const KtSkeletonInstance& nodes = *kart->getSkeleton();
-  ASSERT_EQ(nodes.getBoneCount(), 10u);
+  // each model's nodes are its network's bones (or nodes under them): the kart's bodies under the
+  // chassis, a wheel under each hub, the seat bone drawing nothing; the driver's suit on the attach
+  // bone with the neck under it; the helmet on the helmet bone, the plume on the attachment bone
   const struct {
+    uint64_t model;
     const char* node;
     const char* parent;
     uint64_t group;
-  } placed[] = {{"chassis", nullptr, 0x4B5421},       {"bone_body_01", "chassis", 0x4B5423},
-                {"bone_wheel_fl", "bone_hub_fl", 0x4B5422}, {"bone_wheel_fr", "bone_hub_fr", 0x4B5422},
-                {"bone_wheel_bl", "bone_hub_bl", 0x4B5422}, {"bone_wheel_br", "bone_hub_br", 0x4B5422},
-                {"bone_hub_fl", "chassis", 0}};
+  } placed[] = {{0x4B5431, "chassis", nullptr, 0},
+                {0x4B5431, "main_body", "chassis", 0x4B5421},
+                {0x4B5431, "main_body_dmg", "chassis", 0x4B5424},
+                {0x4B5431, "bone_body_01", "chassis", 0},
+                {0x4B5431, "bone_wheel_fl", "bone_hub_fl", 0x4B5428},
+                {0x4B5431, "bone_wheel_fr", "bone_hub_fr", 0x4B5429},
+                {0x4B5431, "bone_wheel_bl", "bone_hub_bl", 0x4B5422},
+                {0x4B5431, "bone_wheel_br", "bone_hub_br", 0x4B542A},
+                {0x4B5431, "bone_hub_fl", "chassis", 0},
+                {0x4B5432, "bone_driver_attach_bone", "root", 0x4B5423},
+                {0x4B5432, "neck", "bone_driver_attach_bone", 0x4B5425},
+                {0x4B5432, "bone_helmet", "bone_driver_attach_bone", 0},
+                {0x4B5433, "bone_helmet", nullptr, 0x4B5426},
+                {0x4B5434, "cha_helmet_attach", nullptr, 0x4B5427}};
   for (const auto& p : placed) {
+    const auto* model = static_cast<const KtRnModelResource*>(registry.findById(p.model));
+    const KtSkeletonInstance& nodes = *model->getSkeleton();
     const int32_t n = nodes.findBone(p.node, true);
     ASSERT_GE(n, 0) << p.node;
     EXPECT_EQ(nodes.getParent(uint32_t(n)), p.parent != nullptr ? nodes.findBone(p.parent, true) : -1) << p.node;
-    EXPECT_EQ(kart->getMeshGroup(0, uint32_t(n)), p.group != 0 ? registry.findById(p.group) : nullptr) << p.node;
+    EXPECT_EQ(model->getMeshGroup(0, uint32_t(n)), p.group != 0 ? registry.findById(p.group) : nullptr) << p.node;
+    EXPECT_EQ(model->findNodeMeshGroup(p.node), p.group != 0 ? n : -1) << p.node << ": the group by its node's name";
   }
+  EXPECT_EQ(static_cast<const KtRnModelResource*>(registry.findById(0x4B5431))->getSkeleton()->getBoneCount(), 12u);
   for (size_t i = made.size(); i-- > 0;) {
     const KtAssetGuid guid = KtAssetGuid::fromU64(assets[i].id);
     factory.unplugAsset(made[i], &guid);

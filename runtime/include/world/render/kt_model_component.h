@@ -83,8 +83,9 @@ public:
   [[nodiscard]] KtErrorCode findShaderParameter(KtModelShaderParameter& out, uint32_t meshGroup, const char* name);
   void setShaderParameter(const KtModelShaderParameter& handle, const void* values, uint32_t count);
   void setTechniques(const char* first, const char* second);
-  // The mesh group of that name, -1 when none (or without a render model).
-  int32_t findMeshGroup(const char* name) const { return m_slot.model != nullptr ? m_slot.model->findMeshGroup(name) : -1; }
+  // The mesh group of that name, -1 when none (or without a render model). A drawn model whose
+  // stand-in names no groups names each group by the node that carries it.
+  int32_t findMeshGroup(const char* name) const;
   uint32_t getMeshGroupCount() const { return m_slot.model != nullptr ? m_slot.model->getMeshGroupCount() : 0; }
   void markDirty(uint32_t bits);
   // Posts what the dirty bits say; a component without a render model keeps its bits.

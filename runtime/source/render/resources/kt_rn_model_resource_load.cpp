@@ -78,6 +78,14 @@ void KtRnModelResource::release(KtGfx*) {
   }
 }
 
+int32_t KtRnModelResource::findNodeMeshGroup(const char* name) const {
+  const int32_t node = name != nullptr ? m_skeleton.findBone(name, true) : -1;
+  if (node < 0) return -1;
+  for (uint32_t level = 0; level < header.lodCount; ++level)
+    if (getMeshGroup(level, uint32_t(node)) != nullptr) return node;
+  return -1;
+}
+
 KtRnMeshGroupResource* KtRnModelResource::getMeshGroup(uint32_t level, uint32_t node) const {
   const uint64_t at = uint64_t(node) * header.lodCount + level;
   return m_groups != nullptr && level < header.lodCount && at < m_groupCount ? m_groups[at] : nullptr;

@@ -32,6 +32,12 @@ namespace {
 KtModelComponentFactory* g_modelFactory = nullptr;
 KtMultiModelComponentFactory* g_multiFactory = nullptr;
 
+// Mesh groups go by the drawn model's node numbers while the stand-in names none of its own.
+bool groupsByNode(const KtModelSlot& slot) {
+  return slot.model != nullptr && !slot.model->namesMeshGroups() && slot.drawn != nullptr && slot.drawn->model() != nullptr;
+}
+
+
 // The world-object id whose first 64 bits are all ones marks an object placed by a spawner.
 bool isPlacedRenderModel(const KtComponentInitContext& ctx, const char* templateName) {
   if (std::strcmp(ctx.templateName, templateName) != 0) return false;
@@ -296,6 +302,13 @@ void KtModelComponent::setPlayerMask(uint32_t mask) {
 
 void KtModelComponent::setMeshGroupVisible(uint32_t meshGroup, int32_t visible) {
   if (m_slot.model != nullptr) m_slot.model->setMeshGroupVisible(meshGroup, visible);
+  if (groupsByNode(m_slot)) m_slot.drawn->setMeshGroupVisible(meshGroup, visible);
+}
+
+int32_t KtModelComponent::findMeshGroup(const char* name) const {
+  if (m_slot.model == nullptr) return -1;
+  if (!groupsByNode(m_slot)) return m_slot.model->findMeshGroup(name);
+  return m_slot.drawn->model()->findNodeMeshGroup(name);
 }
 
 KtErrorCode KtModelComponent::findShaderParameter(KtModelShaderParameter& out, uint32_t meshGroup, const char* name) {

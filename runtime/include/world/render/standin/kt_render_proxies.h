@@ -51,7 +51,8 @@ struct KtRenderModelResource {
   static constexpr uint32_t kMaxLods = 16;
   uint32_t lodCount = 1;
   uint32_t meshGroupCount = 1;  // the same in every LOD
-  // Names of the shader parameters of every mesh group, index = position.
+  // Names of the shader parameters every mesh group has; each group has its own slots, group g's
+  // parameter at position p taking index g × parameterCount + p.
   const char* const* parameterNames = nullptr;
   uint32_t parameterCount = 0;
   KtSkeletonDefinition skeleton;
@@ -86,10 +87,13 @@ public:
   void setPose(const KtMatrix4& world, const KtSkeletonInstance& pose);
   void setPlayerMask(uint32_t mask);
   void setMeshGroupVisible(uint32_t meshGroup, int32_t visible);
-  // The parameter's index in that LOD's mesh group (names compared on 28 characters), -1 when none.
+  // The parameter's index in that LOD's mesh group (names compared on 28 characters), -1 when none
+  // (or past what an index holds).
   int16_t findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const;
   // The mesh group of that name (exact), -1 when none.
   int32_t findMeshGroup(const char* name) const;
+  // Whether its resource names the mesh groups.
+  bool namesMeshGroups() const { return m_resource != nullptr && m_resource->meshGroupNames != nullptr; }
   uint32_t getMeshGroupCount() const;
   void setShaderParameter(int16_t index, const void* values, uint32_t count);
   void setTechniques(const char* first, const char* second);

@@ -79,8 +79,12 @@ void KtStandInNewModel::setMeshGroupVisible(uint32_t meshGroup, int32_t visible)
 
 int16_t KtStandInNewModel::findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const {
   if (m_resource == nullptr || lod >= m_resource->lodCount || meshGroup >= m_resource->meshGroupCount) return -1;
-  for (uint32_t i = 0; i < m_resource->parameterCount; ++i)
-    if (std::strncmp(m_resource->parameterNames[i], name, 28) == 0) return static_cast<int16_t>(i);
+  for (uint32_t i = 0; i < m_resource->parameterCount; ++i) {
+    if (std::strncmp(m_resource->parameterNames[i], name, 28) != 0) continue;
+    // each mesh group's parameters are its own, so one group's material leaves the others'
+    const uint64_t index = uint64_t(meshGroup) * m_resource->parameterCount + i;
+    return index <= 0x7FFF ? static_cast<int16_t>(index) : int16_t(-1);
+  }
   return -1;
 }
 
