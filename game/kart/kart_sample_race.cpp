@@ -4,6 +4,9 @@
 
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "base/io/kt_file.h"
+#include "base/xml/kt_xml_reader.h"
 #include "framework/environment_load_steps.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -30,6 +33,18 @@ bool g_wet = false;
 int32_t g_laps = 0;
 char g_logPath[512] = {};
 char g_soundLogPath[512] = {};
+// The test track's track space, which the track writer writes beside its other files.
+constexpr const char* kTrackSpaceFile = "data/tracks/kart_test/trackspace.xml";
+
+// The document loaded as track space n; the load's code.
+KtErrorCode loadTrackSpaceFile(TrackSpaceSystem& spaces, uint32_t n) {
+  KtFile file;
+  if (const KtErrorCode opened = file.open(kTrackSpaceFile, 0)) return opened;
+  KtXmlReader reader(&file, &KtMemorySystem::getDefault(), 4096);
+  const KtErrorCode loaded = spaces.loadTrackSpace(n, reader);
+  (void)file.close();
+  return loaded;
+}
 
 // The centre line's points (x, z pairs, in driving order) from the game values; null without.
 const KtVector<float>* centreLine() {
@@ -92,6 +107,22 @@ void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
 void KartSampleRace::setLaps(int32_t laps) {
   g_enabled = true;
   g_laps = laps > 0 ? laps : 0;
+}
+
+bool KartSampleRace::loadTrackSpaces() {
+  TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
+  TrackSpace* space = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
+  if (space == nullptr || space->getMainRoute() != nullptr) return space != nullptr;
+  for (uint32_t n = 0; n < 2; ++n) {
+    const KtErrorCode code = loadTrackSpaceFile(*spaces, n);
+    if (code == 0 && spaces->getTrackSpace(n)->getMainRoute() != nullptr) continue;
+    KtLog::warning("GAME", "Kart sample race: no track space %u from %s (%d)\n", n, kTrackSpaceFile, static_cast<int32_t>(code));
+    for (uint32_t m = 0; m <= n; ++m) spaces->unloadTrackSpace(m);
+    return false;
+  }
+  KtLog::outputArgs("GAME", "Kart sample race: the track space from %s as gameplay and art track space, %u volumes, %.1f m a lap\n",
+                    kTrackSpaceFile, space->getMainRoute()->volumes.count(), static_cast<double>(space->getMainLength()));
+  return true;
 }
 
 void KartSampleRace::buildRoute(const Kart& first) {
@@ -250,7 +281,7 @@ void KartSampleRace::followLine(void* context, const Kart& kart, AIManagerSystem
 }
 
 void KartSampleRace::start(KartSystem& system) {
-  if (system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
+  if (!loadTrackSpaces() && system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
   // The race flow enters the race and goes straight to the green light: the start may boost.
   if (RaceFlowSystem* flow = RaceFlowSystem::get(); flow != nullptr && flow->raceManager == system.raceManager) {
     for (int32_t state : {2, 3, 4}) flow->setState(state);

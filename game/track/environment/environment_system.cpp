@@ -581,6 +581,12 @@ void EnvironmentSystem::drawRenderingState() const {
                 static_cast<double>(shown.radialRadiusScale.x), static_cast<double>(shown.radialAperture.x),
                 static_cast<double>(shown.radialAperture.y));
   emit();
+  // The blended values the sets move: a change of volume shows as these easing to the new sets'.
+  std::snprintf(line, sizeof(line), "fog %.3f %.3f %.3f light %.3f %.3f %.3f", static_cast<double>(shown.fogSimpleColour.x),
+                static_cast<double>(shown.fogSimpleColour.y), static_cast<double>(shown.fogSimpleColour.z),
+                static_cast<double>(shown.lightColour.x), static_cast<double>(shown.lightColour.y),
+                static_cast<double>(shown.lightColour.z));
+  emit();
   for (const Property_Rendering* property : properties) {
     const char* names[Property_Rendering::kSetCount] = {"-", "-", "-", "-", "-"};
     for (uint32_t i = 0; property != nullptr && i < Property_Rendering::kSetCount; ++i)
