@@ -446,7 +446,8 @@ void EnvironmentSystem::updateWetWeather(float dt) {
 
 KtErrorCode EnvironmentSystem::update(float dt) {
   if (!activated) return 0;
-  KtViewportManagerModule* viewports = owner != nullptr ? owner->getKtViewportManagerModule() : nullptr;
+  KtViewportManagerModule* viewports =
+      m_viewports != nullptr ? m_viewports : owner != nullptr ? owner->getKtViewportManagerModule() : nullptr;
   if (viewports != nullptr) viewportCount = viewports->getViewportCount();
   const Entrant* shown = viewedEntrant();
   detailZones.update(dt, shown != nullptr ? shown->kart : nullptr);
