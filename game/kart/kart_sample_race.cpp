@@ -120,8 +120,8 @@ bool KartSampleRace::loadTrackSpaces() {
     for (uint32_t m = 0; m <= n; ++m) spaces->unloadTrackSpace(m);
     return false;
   }
-  KtLog::outputArgs("GAME", "Kart sample race: the track space from %s as gameplay and art track space, %u volumes, %.1f m a lap\n",
-                    kTrackSpaceFile, space->getMainRoute()->volumes.count(), static_cast<double>(space->getMainLength()));
+  KtLog::outputArgs("GAME", "Kart sample race: a route of %u volumes, %.1f m a lap, from %s (gameplay and art track space)\n",
+                    space->getMainRoute()->volumes.count(), static_cast<double>(space->getMainLength()), kTrackSpaceFile);
   return true;
 }
 
