@@ -18,6 +18,7 @@
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
 #include "kart/kart_system.h"
+#include "track/environment/environment_system.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
@@ -82,6 +83,8 @@ void KartSampleRace::runWetWeather(KartSystem& system, bool starting) {
   if (!g_wet) return;
   Kart* bringer = system.getKart(0);
   if (starting && bringer != nullptr) {
+    // The race's look turns wet with the roads: the environment ramps its wet sets in and out.
+    m_wet.environment = system.owner != nullptr ? dynamic_cast<EnvironmentSystem*>(system.owner->getEnvironmentSystem()) : nullptr;
     KartHits::postPowerupUsed(6, bringer);  // kart 0's wet-weather power-up: its wet tyres
     m_wet.start(bringer);
     KtLog::outputArgs("GAME", "Kart sample race: wet weather from kart 0\n");
