@@ -3,7 +3,8 @@
 // and walls carry their own physics materials (a cooked terrain), the flat ground under it
 // as a "JPAK" track package, the materials with their surface properties, a kart template,
 // four karts on the start grid with their drivers, a spline jump (ramp, trigger zone and path)
-// and a visibility set ("PV") over the circuit with its blob; and what the renderer draws: the
+// a visibility set ("PV") over the circuit with its blob, and the track space (a main route along
+// the centre line whose volumes name their rendering sets); and what the renderer draws: the
 // circuit's road and grass meshes, the kart (intact and damaged body, wheels) and its driver,
 // helmet and helmet attachment, each a model over its mesh groups, materials, one plain-colour
 // material type and its vertex and index buffers (data and blob files), with the scenery object
@@ -202,16 +203,25 @@ std::string partTemplate(const char* name, uint64_t uri) {
   return text;
 }
 
-// Four karts two abreast behind the start line (angle 0), 8 m between the rows.
+// Kart k's place on the grid: two abreast behind the start line (angle 0), 8 m between the rows.
+void gridPlace(int k, KtKartCircuit::Frame& f, float& x, float& z) {
+  const float back = 4.0f + 8.0f * static_cast<float>(k / 2);
+  const float side = k % 2 == 0 ? -3.0f : 3.0f;
+  f = KtKartCircuit::centre(-back);
+  x = f.x + side * f.rx;
+  z = f.z + side * f.rz;
+}
+
+// Four karts on the grid.
 std::string instances() {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<!-- The test track's four karts on the start grid, two abreast behind the start line. -->\n"
       "<instances count=\"4\">\n";
   for (int k = 0; k < 4; ++k) {
-    const float back = 4.0f + 8.0f * static_cast<float>(k / 2);
-    const float side = k % 2 == 0 ? -3.0f : 3.0f;
-    const KtKartCircuit::Frame f = KtKartCircuit::centre(-back);
+    KtKartCircuit::Frame f;
+    float x = 0.0f, z = 0.0f;
+    gridPlace(k, f, x, z);
     char line[768];
     std::snprintf(line, sizeof(line),
                   "  <instance name=\"KartRacer_%d\" template=\"KartRacer\" uniqueid=\"000000000000000000000000000001%02d\">\n"
@@ -226,7 +236,7 @@ std::string instances() {
                   "      </values>\n"
                   "    </overrides>\n"
                   "  </instance>\n",
-                  k + 1, k + 1, f.rx, f.rz, f.fx, f.fz, f.x + side * f.rx, kKartHeight, f.z + side * f.rz, k + 1, k + 1, k + 1);
+                  k + 1, k + 1, f.rx, f.rz, f.fx, f.fz, x, kKartHeight, z, k + 1, k + 1, k + 1);
     text += line;
   }
   return text + "</instances>\n";
@@ -258,6 +268,63 @@ std::string drivers() {
       text += line;
     }
   return text + "</instances>\n";
+}
+
+// The track space (gameplay and art): a main route of flat volumes along the centre line's
+// points (the game values' "tracks.kart_test.centre_line", to the centimetre: from 125 m before the
+// start line, 25 a straight 10 m apart and 25 a bend), from the first point ahead of the first grid
+// kart; wide and tall enough
+// for the grass, the crest's jumps and the slope's rise. Each volume's rendering properties name
+// the straights' or the bends' lighting and fog, dry and wet, and the track's sky, post-process
+// and misc sets (all in the game values).
+std::string trackSpace() {
+  constexpr int kPoints = 100;
+  float px[kPoints], pz[kPoints];
+  int part[kPoints];
+  const float half = 0.5f * KtKartCircuit::kStraight, arc = KtKartCircuit::kRadius * 3.14159265f;
+  const float partStart[4] = {-half, half, half + arc, half + arc + KtKartCircuit::kStraight};
+  const float partLength[4] = {KtKartCircuit::kStraight, arc, KtKartCircuit::kStraight, arc};
+  for (int k = 0; k < kPoints; ++k) {
+    const int p = k / (kPoints / 4);
+    const float along = partLength[p] * static_cast<float>(k % (kPoints / 4)) / (kPoints / 4);
+    const KtKartCircuit::Frame c = KtKartCircuit::centre(partStart[p] + along);
+    px[k] = std::round(c.x * 100.0f) / 100.0f;
+    pz[k] = std::round(c.z * 100.0f) / 100.0f;
+    part[k] = c.part;
+  }
+  KtKartCircuit::Frame grid;
+  float gx = 0.0f, gz = 0.0f;
+  gridPlace(0, grid, gx, gz);
+  int start = 0;
+  float best = 1e30f;
+  for (int k = 0; k < kPoints; ++k) {
+    const float dx = px[k] - gx, dz = pz[k] - gz;
+    if (dx * grid.fx + dz * grid.fz > 0.0f && dx * dx + dz * dz < best) best = dx * dx + dz * dz, start = k;
+  }
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's track space: written by "
+                     "kt_kart_track_writer. -->\n<Trackspace>\n  <VolumeList type=\"main\" name=\"main\" numVolumes=\"" +
+                     std::to_string(kPoints) + "\">\n";
+  for (int n = 0; n < kPoints; ++n) {
+    const int i = (start + n) % kPoints, j = (i + 1) % kPoints;
+    float fx = px[j] - px[i], fz = pz[j] - pz[i];
+    const float length = std::sqrt(fx * fx + fz * fz);
+    fx /= length, fz /= length;
+    const std::string look = part[i] == 1 || part[i] == 3 ? "kart_test_bend" : "kart_test_straight";
+    char line[512];
+    std::snprintf(line, sizeof(line),
+                  "    <Volume id=\"%d\" wNeg=\"16\" wPos=\"16\" twNeg=\"6\" twPos=\"6\" hNeg=\"10\" hPos=\"30\" "
+                  "position=\"%.2f,0,%.2f\" direction=\"%.7f,0,%.7f\" up=\"0,1,0\">\n",
+                  n, static_cast<double>(px[i]), static_cast<double>(pz[i]), static_cast<double>(fx), static_cast<double>(fz));
+    text += line;
+    for (const char* type : {"standard", "wet_weather"}) {
+      const std::string wet = type[0] == 'w' ? "_wet" : "";
+      text += std::string("      <Property type=\"rendering\"><Property_Rendering type=\"") + type + "\" Lighting_Name=\"" + look +
+              wet + "\" Atmospherics_Name=\"" + look + wet + "\" Sky_Name=\"kart_test" + wet +
+              "\" PostProcess_Name=\"kart_test\" Misc_Name=\"kart_test\"/></Property>\n";
+    }
+    text += "    </Volume>\n";
+  }
+  return text + "  </VolumeList>\n</Trackspace>\n";
 }
 
 // A frame along the centre line at distance s, its forward axis pitched up by pitch radians, as
@@ -774,6 +841,7 @@ int main(int argc, char** argv) {
   const std::string seated = drivers();
   const std::string templates = std::string(kTemplates) + partTemplate("KartRacerHelmet", kHelmetModel) +
                                 partTemplate("KartRacerHelmetAtt", kPlumeModel) + kPlacedTemplates;
+  const std::string space = trackSpace();
   const bool ok = writeFile(dir + "circuit.terrain", circuit.data(), circuit.size()) &&
                   writeFile(dir + "ground.pak", ground.data(), ground.size()) &&
                   writeFile(dir + "circuit.pak", track.data(), track.size()) &&
@@ -784,7 +852,8 @@ int main(int argc, char** argv) {
                   writeFile(dir + "drivers.xml", seated.data(), seated.size()) &&
                   writeFile(dir + "circuit.pvs", visibility.data(), visibility.size()) &&
                   writeFile(dir + "circuit_pvs.info", visibilityBlob.data(), visibilityBlob.size()) &&
-                  writeFile(dir + "scenery.xml", kScenery, std::strlen(kScenery));
+                  writeFile(dir + "scenery.xml", kScenery, std::strlen(kScenery)) &&
+                  writeFile(dir + "trackspace.xml", space.data(), space.size());
   if (!ok) return 1;
   for (const RenderFile& file : renderAssets())
     if (!writeFile(dir + file.name + ".dat", file.data.data(), file.data.size()) ||

@@ -44,7 +44,7 @@ kt_add_tool(kt_rigid_body_model_writer SOURCES kt_rigid_body_model_writer.cpp LI
 # Cooked physics blocks (meshes, terrain) from triangle soups, for the tests and the benchmarks.
 add_library(kt_physics_cook STATIC physics/kt_physics_cook.cpp)
 target_include_directories(kt_physics_cook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/physics)
-# The karts' test track (circuit, ground package, materials, kart template, start grid, visibility set), written
+# The karts' test track (circuit, ground package, materials, kart template, start grid, visibility set, track space), written
 # into data/tracks/kart_test at build time; the bundle "track_kart_test" carries it.
 add_library(kt_kart_circuit STATIC kt_kart_circuit.cpp)
 target_include_directories(kt_kart_circuit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -56,7 +56,7 @@ set(KT_KART_TRACK_DIR ${PROJECT_SOURCE_DIR}/data/tracks/kart_test)
 set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR}/ground.pak ${KT_KART_TRACK_DIR}/circuit.pak
   ${KT_KART_TRACK_DIR}/materials.xml ${KT_KART_TRACK_DIR}/templates.xml ${KT_KART_TRACK_DIR}/instances.xml
   ${KT_KART_TRACK_DIR}/splinejump.xml ${KT_KART_TRACK_DIR}/drivers.xml ${KT_KART_TRACK_DIR}/circuit.pvs
-  ${KT_KART_TRACK_DIR}/circuit_pvs.info ${KT_KART_TRACK_DIR}/scenery.xml)
+  ${KT_KART_TRACK_DIR}/circuit_pvs.info ${KT_KART_TRACK_DIR}/scenery.xml ${KT_KART_TRACK_DIR}/trackspace.xml)
 # The drawn assets: the material type, materials, buffers, mesh groups and models, data and blob each.
 foreach(asset plain_type road_material grass_material kart_material circuit_vertices circuit_indices circuit_meshes
         circuit_model kart_vertices kart_indices kart_meshes kart_model tyre_material marker_material suit_material

@@ -4,6 +4,9 @@
 
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "base/io/kt_file.h"
+#include "base/xml/kt_xml_reader.h"
 #include "framework/environment_load_steps.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -15,6 +18,7 @@
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
 #include "kart/kart_system.h"
+#include "track/environment/environment_system.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
@@ -30,6 +34,18 @@ bool g_wet = false;
 int32_t g_laps = 0;
 char g_logPath[512] = {};
 char g_soundLogPath[512] = {};
+// The test track's track space, which the track writer writes beside its other files.
+constexpr const char* kTrackSpaceFile = "data/tracks/kart_test/trackspace.xml";
+
+// The document loaded as track space n; the load's code.
+KtErrorCode loadTrackSpaceFile(TrackSpaceSystem& spaces, uint32_t n) {
+  KtFile file;
+  if (const KtErrorCode opened = file.open(kTrackSpaceFile, 0)) return opened;
+  KtXmlReader reader(&file, &KtMemorySystem::getDefault(), 4096);
+  const KtErrorCode loaded = spaces.loadTrackSpace(n, reader);
+  (void)file.close();
+  return loaded;
+}
 
 // The centre line's points (x, z pairs, in driving order) from the game values; null without.
 const KtVector<float>* centreLine() {
@@ -67,6 +83,8 @@ void KartSampleRace::runWetWeather(KartSystem& system, bool starting) {
   if (!g_wet) return;
   Kart* bringer = system.getKart(0);
   if (starting && bringer != nullptr) {
+    // The race's look turns wet with the roads: the environment ramps its wet sets in and out.
+    m_wet.environment = system.owner != nullptr ? dynamic_cast<EnvironmentSystem*>(system.owner->getEnvironmentSystem()) : nullptr;
     KartHits::postPowerupUsed(6, bringer);  // kart 0's wet-weather power-up: its wet tyres
     m_wet.start(bringer);
     KtLog::outputArgs("GAME", "Kart sample race: wet weather from kart 0\n");
@@ -92,6 +110,22 @@ void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
 void KartSampleRace::setLaps(int32_t laps) {
   g_enabled = true;
   g_laps = laps > 0 ? laps : 0;
+}
+
+bool KartSampleRace::loadTrackSpaces() {
+  TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
+  TrackSpace* space = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
+  if (space == nullptr || space->getMainRoute() != nullptr) return space != nullptr;
+  for (uint32_t n = 0; n < 2; ++n) {
+    const KtErrorCode code = loadTrackSpaceFile(*spaces, n);
+    if (code == 0 && spaces->getTrackSpace(n)->getMainRoute() != nullptr) continue;
+    KtLog::warning("GAME", "Kart sample race: no track space %u from %s (%d)\n", n, kTrackSpaceFile, static_cast<int32_t>(code));
+    for (uint32_t m = 0; m <= n; ++m) spaces->unloadTrackSpace(m);
+    return false;
+  }
+  KtLog::outputArgs("GAME", "Kart sample race: a route of %u volumes, %.1f m a lap, from %s (gameplay and art track space)\n",
+                    space->getMainRoute()->volumes.count(), static_cast<double>(space->getMainLength()), kTrackSpaceFile);
+  return true;
 }
 
 void KartSampleRace::buildRoute(const Kart& first) {
@@ -250,7 +284,7 @@ void KartSampleRace::followLine(void* context, const Kart& kart, AIManagerSystem
 }
 
 void KartSampleRace::start(KartSystem& system) {
-  if (system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
+  if (!loadTrackSpaces() && system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
   // The race flow enters the race and goes straight to the green light: the start may boost.
   if (RaceFlowSystem* flow = RaceFlowSystem::get(); flow != nullptr && flow->raceManager == system.raceManager) {
     for (int32_t state : {2, 3, 4}) flow->setState(state);

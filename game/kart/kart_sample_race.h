@@ -63,6 +63,10 @@ private:
   // Without a main route in track space 0, one of volumes along the centre line, starting just
   // ahead of the grid, so laps and standings count.
   static void buildRoute(const Kart& first);
+  // Without a main route in track space 0, the test track's track-space document (the same route,
+  // its volumes naming their rendering sets) as gameplay and art track space, so the environment
+  // follows kart 0 through the track's own sets; false (nothing kept) when it cannot be loaded.
+  static bool loadTrackSpaces();
   // Finishes, standings and results once karts complete their laps; asks the program to end.
   void checkFinish(KartSystem& system);
   static void followLine(void* context, const Kart& kart, AIManagerSystem::Outputs& out);

@@ -446,7 +446,8 @@ void EnvironmentSystem::updateWetWeather(float dt) {
 
 KtErrorCode EnvironmentSystem::update(float dt) {
   if (!activated) return 0;
-  KtViewportManagerModule* viewports = owner != nullptr ? owner->getKtViewportManagerModule() : nullptr;
+  KtViewportManagerModule* viewports =
+      m_viewports != nullptr ? m_viewports : owner != nullptr ? owner->getKtViewportManagerModule() : nullptr;
   if (viewports != nullptr) viewportCount = viewports->getViewportCount();
   const Entrant* shown = viewedEntrant();
   detailZones.update(dt, shown != nullptr ? shown->kart : nullptr);
@@ -580,6 +581,12 @@ void EnvironmentSystem::drawRenderingState() const {
   std::snprintf(line, sizeof(line), "radial blur %.2f step %.2f from %.2f to %.2f", static_cast<double>(shown.radialIntensity.x),
                 static_cast<double>(shown.radialRadiusScale.x), static_cast<double>(shown.radialAperture.x),
                 static_cast<double>(shown.radialAperture.y));
+  emit();
+  // The blended values the sets move: a change of volume shows as these easing to the new sets'.
+  std::snprintf(line, sizeof(line), "fog %.3f %.3f %.3f light %.3f %.3f %.3f", static_cast<double>(shown.fogSimpleColour.x),
+                static_cast<double>(shown.fogSimpleColour.y), static_cast<double>(shown.fogSimpleColour.z),
+                static_cast<double>(shown.lightColour.x), static_cast<double>(shown.lightColour.y),
+                static_cast<double>(shown.lightColour.z));
   emit();
   for (const Property_Rendering* property : properties) {
     const char* names[Property_Rendering::kSetCount] = {"-", "-", "-", "-", "-"};

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+class KtViewportManagerModule;
 class Entrant;
 class EnvironmentParameterScope;
 class EnvironmentRenderer;
@@ -97,6 +98,8 @@ public:
   // The scope the upload writes; its parameters are found at once when it is named "player1".
   void setParameterScope(EnvironmentParameterScope* scope);
   void setPipeline(KtRenderPipeline* pipeline) { m_pipeline = pipeline; }
+  // The viewports the update counts and mirrors (the game's viewport manager without).
+  void setViewports(KtViewportManagerModule* viewports) { m_viewports = viewports; }
   // The real-time clock extra bloom runs on (GameClock's by default).
   void setRealTimeSource(double (*clock)()) { m_realTime = clock; }
 
@@ -212,6 +215,7 @@ private:
   EnvironmentParameterScope* m_ownedScope = nullptr;
   KtRenderParameterScope* m_renderScope = nullptr;
   KtRenderPipeline* m_pipeline = nullptr;
+  KtViewportManagerModule* m_viewports = nullptr;
   double (*m_realTime)() = nullptr;
   uint16_t m_handles[kShaderParameterCount];  // kNone until bound
   EnvironmentParameterScope* m_boundScope = nullptr;

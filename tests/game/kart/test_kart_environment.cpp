@@ -14,6 +14,8 @@
 #include "track/track_space.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
+#include "world/camera/kt_viewport_manager_module.h"
+#include "world/render/kt_renderer_module.h"
 
 #include <fstream>
 #if defined(__SANITIZE_ADDRESS__)
@@ -169,6 +171,47 @@ TEST_F(KartEnvironment, WithNobodyInViewportZeroTheFocusKartSelects) {
   entrants[0].viewportMask = 1;
   settle();
   EXPECT_EQ(environment.getView(0).volume->id, 5) << "viewport 0's kart comes first";
+}
+
+// Viewport 0 takes mirror mode (its projection flag, which the viewport manager hands the render
+// camera) while a kart is shown; the other viewports and a frame with nobody shown leave theirs.
+TEST_F(KartEnvironment, ViewportZeroTakesTheMirrorFlagWhileAKartIsShown) {
+  KtRendererModule renderer;
+  KtRendererModule::Setup setup;
+  setup.pool = &KtMemorySystem::getDefault();
+  setup.recordCommands = true;
+  ASSERT_EQ(renderer.initialiseWith(setup), 0);
+  KtViewportManagerModule viewports;
+  ASSERT_EQ(viewports.initialiseWith(&KtMemorySystem::getDefault(), &renderer, nullptr, nullptr, nullptr), 0);
+  environment.setViewports(&viewports);
+  place(kart, 10);
+  const struct {
+    const char* what;
+    uint32_t layout;  // 0 one viewport, 2 two
+    bool mirror;
+    uint32_t shownMask;  // kart 0's entrant's viewports
+    uint8_t before, flag0, flag1;
+  } cases[] = {{"mirrored", 0, true, 1, 0, 1, 0},
+               {"mirror mode off", 0, false, 1, 1, 0, 0},
+               {"two players: viewport 0 only", 2, true, 1, 0, 1, 0},
+               {"nobody shown: left as it was", 0, true, 0, 0, 0, 0},
+               {"nobody shown, set before", 0, false, 0, 1, 1, 0}};
+  for (const auto& c : cases) {
+    viewports.setLayout(5);  // emptied, so the layout below is made afresh
+    viewports.setLayout(c.layout);
+    viewports.getViewport(0)->projectionFlag = c.before;
+    entrants[0].viewportMask = c.shownMask;
+    environment.mirrorMode = c.mirror;
+    step(1.0f / 60.0f);
+    EXPECT_EQ(environment.viewportCount, c.layout == 0 ? 1u : 2u) << c.what;
+    EXPECT_EQ(viewports.getViewport(0)->projectionFlag, c.flag0) << c.what;
+    if (c.layout == 2) {
+      EXPECT_EQ(viewports.getViewport(1)->projectionFlag, c.flag1) << c.what;
+    }
+  }
+  environment.setViewports(nullptr);
+  EXPECT_EQ(viewports.shutdown(), 0);
+  EXPECT_EQ(renderer.shutdown(), 0);
 }
 
 TEST_F(KartEnvironment, WetWeatherMixesTheWetSetAndLightningFlashesOnlyOnTheWayIn) {
