@@ -80,7 +80,10 @@ public:
 private:
   // Counts and builds the rows and solves them; false when they exceed the row capacity.
   bool velocitySolve(float dt, float massScale);
-  void iterateRows(uint32_t count, uint32_t iterations);
+  void iterateRows(const uint32_t* order, uint32_t count, uint32_t iterations);
+  // Orders the rows by wave (see the definition) into m_order; m_primaryOrder gets the
+  // primary rows of the same order.
+  void scheduleRows();
   // The normal row of contact k (pair joints' rows sit between pair and world contacts).
   uint32_t contactRow(uint32_t k) const { return k < m_pairContacts ? k : k + m_pairJointRows; }
   uint32_t countJointRows();
@@ -114,6 +117,13 @@ private:
   KtPhysicsSolverRow* m_rows = nullptr;
   uint32_t m_rowCount = 0;
   uint32_t m_primaryRows = 0;  // the rows the position pass revisits come first
+  // The order in which the iterations visit the rows, and its scratch: each row's wave, each
+  // body's last wave, rows a wave.
+  uint32_t* m_order = nullptr;
+  uint32_t* m_primaryOrder = nullptr;
+  uint32_t* m_rowWave = nullptr;
+  uint32_t* m_bodyWave = nullptr;
+  uint32_t* m_waveStart = nullptr;
   KtPhysicsSoftBodyPass m_soft;
   bool m_ready = false;
   uint32_t m_observerCount = 0;

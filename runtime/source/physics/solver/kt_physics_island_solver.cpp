@@ -130,9 +130,15 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
   m_constraints = take<KtPhysicsContactConstraint*>(heap, settings.maxConstraints);
   m_joints = take<KtPhysicsJoint*>(heap, settings.maxConstraints);
   m_rows = take<KtPhysicsSolverRow>(heap, settings.maxRows);
+  m_order = take<uint32_t>(heap, settings.maxRows);
+  m_primaryOrder = take<uint32_t>(heap, settings.maxRows);
+  m_rowWave = take<uint32_t>(heap, settings.maxRows);
+  m_bodyWave = take<uint32_t>(heap, bodies + 1);
+  m_waveStart = take<uint32_t>(heap, 2 * settings.maxRows + 4);
   m_ready = m_bodies != nullptr && m_inverseMass != nullptr && m_inverseInertia != nullptr &&
             m_linearAcceleration != nullptr && m_angularAcceleration != nullptr && m_constraints != nullptr &&
-            m_joints != nullptr && m_rows != nullptr && m_soft.isReady();
+            m_joints != nullptr && m_rows != nullptr && m_order != nullptr && m_primaryOrder != nullptr &&
+            m_rowWave != nullptr && m_bodyWave != nullptr && m_waveStart != nullptr && m_soft.isReady();
   if (!m_ready) (void)KT_FAIL(KtErr::kNoMemory, "no room for an island solver");  // isReady answers it
   reset();
 }
@@ -140,7 +146,8 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
 KtPhysicsIslandSolver::~KtPhysicsIslandSolver() {
   KtIAllocPool* heap = m_simulation->allocator;
   void* blocks[] = {m_bodies, m_inverseMass, m_inverseInertia, m_linearAcceleration, m_angularAcceleration,
-                    m_constraints, m_joints, m_rows};
+                    m_constraints, m_joints, m_rows, m_order, m_primaryOrder, m_rowWave, m_bodyWave,
+                    m_waveStart};
   for (void* b : blocks)
     if (b != nullptr) (void)heap->deallocate(b);  // came from this heap
 }
@@ -340,7 +347,51 @@ uint32_t KtPhysicsIslandSolver::solveIslandSubStepped(KtPhysicsIsland* island, f
   return kPhysicsIslandSolved;
 }
 
-void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
+// Gauss-Seidel takes the rows one after another, and a row reads what the rows before it left
+// in its bodies' accelerations (a friction row also its normal rows' impulses). Rows that share
+// no body are independent: the iterations may take them in either order as long as every body
+// sees its own rows in the built order. A row's wave is one more than the last wave of its
+// bodies and of its normal rows, so no two rows of a wave share a body; taking the rows wave by
+// wave gives every row the same inputs, bit for bit, as the built order, but a row no longer
+// waits for the one just before it, and the processor overlaps their arithmetic. Within a wave
+// the two-body rows come first, so the row kind changes rarely.
+void KtPhysicsIslandSolver::scheduleRows() {
+  const uint32_t count = m_rowCount;
+  const uint32_t none = m_bodyCount;
+  for (uint32_t i = 0; i <= none; ++i) m_bodyWave[i] = 0;
+  uint32_t waves = 0;
+  for (uint32_t r = 0; r < count; ++r) {
+    const KtPhysicsSolverRow& row = m_rows[r];
+    const uint32_t a = row.indexA >= 0 ? static_cast<uint32_t>(row.indexA) : none;
+    uint32_t wave = m_bodyWave[a];
+    if (row.indexB >= 0 && m_bodyWave[row.indexB] > wave) wave = m_bodyWave[row.indexB];
+    if (row.boundRow != nullptr) {
+      const uint32_t* normal = m_rowWave + (row.boundRow - m_rows);
+      for (int32_t k = 0; k < row.boundCount; ++k)
+        if (normal[k] > wave) wave = normal[k];
+    }
+    ++wave;
+    m_rowWave[r] = wave;
+    m_bodyWave[a] = wave;
+    if (row.indexB >= 0) m_bodyWave[row.indexB] = wave;
+    if (wave > waves) waves = wave;
+  }
+  // A counting sort by wave and kind; equal keys keep the built order.
+  auto key = [&](uint32_t r) { return 2 * m_rowWave[r] + (m_rows[r].indexB >= 0 ? 0u : 1u); };
+  const uint32_t keys = 2 * waves + 2;
+  for (uint32_t k = 0; k <= keys; ++k) m_waveStart[k] = 0;
+  for (uint32_t r = 0; r < count; ++r) ++m_waveStart[key(r) + 1];
+  for (uint32_t k = 1; k <= keys; ++k) m_waveStart[k] += m_waveStart[k - 1];
+  for (uint32_t r = 0; r < count; ++r) m_order[m_waveStart[key(r)]++] = r;
+  // The primary rows come before every dependent row in the built order, so their waves are
+  // the same without the dependent rows.
+  uint32_t primary = 0;
+  for (uint32_t i = 0; i < count; ++i)
+    if (m_order[i] < m_primaryRows) m_primaryOrder[primary++] = m_order[i];
+}
+
+void KtPhysicsIslandSolver::iterateRows(const uint32_t* order, uint32_t count, uint32_t iterations) {
+
   KtVector4* linAcc = m_linearAcceleration;
   KtVector4* angAcc = m_angularAcceleration;
   // Slot m_bodyCount stands for a missing body A: its Jacobian parts are zero, so it stays zero.
@@ -350,12 +401,13 @@ void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
   }
   const int32_t none = static_cast<int32_t>(m_bodyCount);
   for (uint32_t it = 0; it < iterations; ++it) {
-    // The friction rows of a run follow each other and no normal row comes between them, so
-    // the run's summed normal impulse is taken once for all of them.
+    // A friction row's bounds scale the summed normal impulse of its run, final for this
+    // iteration once the row's turn comes; rows of one run often follow each other, so the
+    // sum is kept until another run's row comes.
     const KtPhysicsSolverRow* summed = nullptr;
     float normal = 0.0f;
-    for (uint32_t r = 0; r < count; ++r) {
-      KtPhysicsSolverRow& row = m_rows[r];
+    for (uint32_t i = 0; i < count; ++i) {
+      KtPhysicsSolverRow& row = m_rows[order[i]];
       float lo = row.lo;
       float hi = row.hi;
       if (row.boundRow != nullptr) {
@@ -368,7 +420,6 @@ void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
         hi = row.hi * normal;
       }
       const int32_t a = row.indexA >= 0 ? row.indexA : none;
-      // One-body rows come in runs (world items follow pair items), so the branch predicts well.
       if (row.indexB >= 0)
         stepRow<true>(row, lo, hi, linAcc, angAcc, a, row.indexB);
       else
@@ -469,7 +520,8 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale) {
       row.positionTarget = g * softness;  // the softness term of the iteration
       row.impulse = 0.0f;
     }
-    iterateRows(rowCount, m_settings.velocityIterations);
+    scheduleRows();
+    iterateRows(m_order, rowCount, m_settings.velocityIterations);
     KtPhysicsRowContext report;
     report.inverseStep = inverseStep;
     report.impulseScale = massScale * inverseStep;
@@ -543,7 +595,7 @@ void KtPhysicsIslandSolver::positionPass() {
     row.positionTarget = row.cfm * s;  // the softness term again
     row.impulse = 0.0f;
   }
-  iterateRows(m_primaryRows, m_settings.positionIterations);
+  iterateRows(m_primaryOrder, m_primaryRows, m_settings.positionIterations);
   for (uint32_t i = 0; i < m_bodyCount; ++i)
     KtPhysicsSimBody::applyPositionCorrection(m_bodies[i], m_linearAcceleration[i], m_angularAcceleration[i], 1);
 }
