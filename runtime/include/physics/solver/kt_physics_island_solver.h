@@ -17,6 +17,7 @@ class KtWorkerSet;
 struct KtPhysicsIsland;
 struct KtPhysicsSolverRow;
 struct KtPhysicsRowContext;
+struct KtPhysicsRowBatch;
 
 // The fifteen solver words as the world hands them over.
 struct KtPhysicsSolverSettings {
@@ -84,6 +85,7 @@ private:
   // Orders the rows by wave (see the definition) into m_order; m_primaryOrder gets the
   // primary rows of the same order.
   void scheduleRows();
+  uint32_t packBatches(const uint32_t* order, uint32_t count);
   // The normal row of contact k (pair joints' rows sit between pair and world contacts).
   uint32_t contactRow(uint32_t k) const { return k < m_pairContacts ? k : k + m_pairJointRows; }
   uint32_t countJointRows();
@@ -124,6 +126,9 @@ private:
   uint32_t* m_rowWave = nullptr;
   uint32_t* m_bodyWave = nullptr;
   uint32_t* m_waveStart = nullptr;
+  // The rows of one pass in visiting order, four rows of a wave and kind at a time where
+  // there are four.
+  KtPhysicsRowBatch* m_batches = nullptr;
   KtPhysicsSoftBodyPass m_soft;
   bool m_ready = false;
   uint32_t m_observerCount = 0;

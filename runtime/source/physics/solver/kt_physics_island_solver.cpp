@@ -24,6 +24,22 @@
 
 using namespace KtPhysicsMath;
 
+// Four rows of one wave and kind, or one row alone: the rows, their bodies' slots (a missing
+// body A as the slot after the last body) and the values that stay fixed over the iterations,
+// lane by lane.
+struct alignas(16) KtPhysicsRowBatch {
+  float rhs[4];
+  float softness[4];
+  float lo[4];
+  float hi[4];
+  KtPhysicsSolverRow* rows[4];
+  int32_t a[4];
+  int32_t b[4];
+  uint32_t lanes;     // 4, or 1
+  uint8_t twoBody;
+  uint8_t bounded;    // a lane is a friction row
+};
+
 namespace {
 namespace State = KtPhysicsBodyStateFlags;
 namespace Kind = KtPhysicsBodyKindFlags;
@@ -99,6 +115,61 @@ inline void stepRow(KtPhysicsSolverRow& row, float lo, float hi, KtVector4* linA
     add(angAcc[b], row.weightedAngularB);
   }
 }
+
+// Four rows of the same wave and kind take their steps together: no two of them share a body,
+// so reading all four rows' bodies before any of them moves changes nothing. Each lane does a
+// row's operations of stepRow in the same order, so every impulse keeps its bits.
+template <bool twoBody>
+inline void stepBatch(const KtPhysicsRowBatch& batch, const float* lo, const float* hi, KtVector4* linAcc,
+                      KtVector4* angAcc) {
+  KtPhysicsSolverRow* const* rows = batch.rows;
+#if defined(__SSE2__)
+  __m128 t[4];
+  for (int k = 0; k < 4; ++k) {
+    const KtPhysicsSolverRow& row = *rows[k];
+    const int32_t a = batch.a[k];
+    __m128 v = _mm_mul_ps(_mm_load_ps(&row.linearA.x), _mm_load_ps(&linAcc[a].x));
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_load_ps(&row.angularA.x), _mm_load_ps(&angAcc[a].x)));
+    if (twoBody) {
+      const int32_t b = batch.b[k];
+      v = _mm_add_ps(v, _mm_mul_ps(_mm_load_ps(&row.linearB.x), _mm_load_ps(&linAcc[b].x)));
+      v = _mm_add_ps(v, _mm_mul_ps(_mm_load_ps(&row.angularB.x), _mm_load_ps(&angAcc[b].x)));
+    }
+    t[k] = v;
+  }
+  _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);  // lanes x, y, z of the four rows
+  const __m128 jv = _mm_add_ps(_mm_add_ps(t[0], t[1]), t[2]);
+  const __m128 impulse = _mm_setr_ps(rows[0]->impulse, rows[1]->impulse, rows[2]->impulse, rows[3]->impulse);
+  const __m128 base = _mm_sub_ps(_mm_add_ps(impulse, _mm_load_ps(batch.rhs)),
+                                 _mm_mul_ps(_mm_load_ps(batch.softness), impulse));
+  const __m128 next = _mm_sub_ps(base, jv);
+  const __m128 l = _mm_load_ps(lo);
+  const __m128 below = _mm_cmplt_ps(next, l);
+  const __m128 clamped = _mm_or_ps(_mm_and_ps(below, l), _mm_andnot_ps(below, _mm_min_ps(_mm_load_ps(hi), next)));
+  alignas(16) float out[4];
+  _mm_store_ps(out, clamped);
+  const __m128 step = _mm_sub_ps(clamped, impulse);
+  auto add = [](KtVector4& acc, const KtVector4& w, __m128 delta) {
+    _mm_store_ps(&acc.x, _mm_add_ps(_mm_load_ps(&acc.x), _mm_mul_ps(_mm_load_ps(&w.x), delta)));
+  };
+  auto lane = [&](int k, __m128 delta) {
+    KtPhysicsSolverRow& row = *rows[k];
+    row.impulse = out[k];
+    add(linAcc[batch.a[k]], row.weightedLinearA, delta);
+    add(angAcc[batch.a[k]], row.weightedAngularA, delta);
+    if (twoBody) {
+      add(linAcc[batch.b[k]], row.weightedLinearB, delta);
+      add(angAcc[batch.b[k]], row.weightedAngularB, delta);
+    }
+  };
+  lane(0, _mm_shuffle_ps(step, step, 0x00));
+  lane(1, _mm_shuffle_ps(step, step, 0x55));
+  lane(2, _mm_shuffle_ps(step, step, 0xaa));
+  lane(3, _mm_shuffle_ps(step, step, 0xff));
+#else
+  for (int k = 0; k < 4; ++k) stepRow<twoBody>(*rows[k], lo[k], hi[k], linAcc, angAcc, batch.a[k], batch.b[k]);
+#endif
+}
 } // namespace
 
 KtPhysicsSolverSettings KtPhysicsSolverSettings::fromWords(const uint32_t* w) {
@@ -135,10 +206,12 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
   m_rowWave = take<uint32_t>(heap, settings.maxRows);
   m_bodyWave = take<uint32_t>(heap, bodies + 1);
   m_waveStart = take<uint32_t>(heap, 2 * settings.maxRows + 4);
+  m_batches = take<KtPhysicsRowBatch>(heap, settings.maxRows);
   m_ready = m_bodies != nullptr && m_inverseMass != nullptr && m_inverseInertia != nullptr &&
             m_linearAcceleration != nullptr && m_angularAcceleration != nullptr && m_constraints != nullptr &&
             m_joints != nullptr && m_rows != nullptr && m_order != nullptr && m_primaryOrder != nullptr &&
-            m_rowWave != nullptr && m_bodyWave != nullptr && m_waveStart != nullptr && m_soft.isReady();
+            m_rowWave != nullptr && m_bodyWave != nullptr && m_waveStart != nullptr && m_batches != nullptr &&
+            m_soft.isReady();
   if (!m_ready) (void)KT_FAIL(KtErr::kNoMemory, "no room for an island solver");  // isReady answers it
   reset();
 }
@@ -147,7 +220,7 @@ KtPhysicsIslandSolver::~KtPhysicsIslandSolver() {
   KtIAllocPool* heap = m_simulation->allocator;
   void* blocks[] = {m_bodies, m_inverseMass, m_inverseInertia, m_linearAcceleration, m_angularAcceleration,
                     m_constraints, m_joints, m_rows, m_order, m_primaryOrder, m_rowWave, m_bodyWave,
-                    m_waveStart};
+                    m_waveStart, m_batches};
   for (void* b : blocks)
     if (b != nullptr) (void)heap->deallocate(b);  // came from this heap
 }
@@ -390,6 +463,36 @@ void KtPhysicsIslandSolver::scheduleRows() {
     if (m_order[i] < m_primaryRows) m_primaryOrder[primary++] = m_order[i];
 }
 
+uint32_t KtPhysicsIslandSolver::packBatches(const uint32_t* order, uint32_t count) {
+  const int32_t none = static_cast<int32_t>(m_bodyCount);
+  uint32_t batches = 0;
+  for (uint32_t i = 0; i < count;) {
+    // The run of rows of one wave and kind starting at i.
+    const uint32_t wave = m_rowWave[order[i]];
+    const bool twoBody = m_rows[order[i]].indexB >= 0;
+    uint32_t end = i + 1;
+    while (end < count && m_rowWave[order[end]] == wave && (m_rows[order[end]].indexB >= 0) == twoBody) ++end;
+    for (; i < end; ++batches) {
+      KtPhysicsRowBatch& batch = m_batches[batches];
+      batch.lanes = end - i >= 4 ? 4 : 1;
+      batch.twoBody = twoBody ? 1 : 0;
+      batch.bounded = 0;
+      for (uint32_t k = 0; k < batch.lanes; ++k, ++i) {
+        KtPhysicsSolverRow& row = m_rows[order[i]];
+        batch.rows[k] = &row;
+        batch.rhs[k] = row.rhs;
+        batch.softness[k] = row.positionTarget;
+        batch.lo[k] = row.lo;
+        batch.hi[k] = row.hi;
+        batch.a[k] = row.indexA >= 0 ? row.indexA : none;
+        batch.b[k] = row.indexB;
+        if (row.boundRow != nullptr) batch.bounded = 1;
+      }
+    }
+  }
+  return batches;
+}
+
 void KtPhysicsIslandSolver::iterateRows(const uint32_t* order, uint32_t count, uint32_t iterations) {
 
   KtVector4* linAcc = m_linearAcceleration;
@@ -399,31 +502,46 @@ void KtPhysicsIslandSolver::iterateRows(const uint32_t* order, uint32_t count, u
     linAcc[i] = KtVector4{};
     angAcc[i] = KtVector4{};
   }
-  const int32_t none = static_cast<int32_t>(m_bodyCount);
+  const uint32_t batches = packBatches(order, count);
   for (uint32_t it = 0; it < iterations; ++it) {
     // A friction row's bounds scale the summed normal impulse of its run, final for this
     // iteration once the row's turn comes; rows of one run often follow each other, so the
     // sum is kept until another run's row comes.
     const KtPhysicsSolverRow* summed = nullptr;
     float normal = 0.0f;
-    for (uint32_t i = 0; i < count; ++i) {
-      KtPhysicsSolverRow& row = m_rows[order[i]];
-      float lo = row.lo;
-      float hi = row.hi;
-      if (row.boundRow != nullptr) {
-        if (row.boundRow != summed) {
-          summed = row.boundRow;
-          normal = 0.0f;
-          for (int32_t k = 0; k < row.boundCount; ++k) normal += row.boundRow[k].impulse;
+    for (uint32_t n = 0; n < batches; ++n) {
+      const KtPhysicsRowBatch& batch = m_batches[n];
+      const float* lo = batch.lo;
+      const float* hi = batch.hi;
+      alignas(16) float boundLo[4];
+      alignas(16) float boundHi[4];
+      if (batch.bounded != 0) {
+        for (uint32_t k = 0; k < batch.lanes; ++k) {
+          const KtPhysicsSolverRow& row = *batch.rows[k];
+          boundLo[k] = row.lo;
+          boundHi[k] = row.hi;
+          if (row.boundRow == nullptr) continue;
+          if (row.boundRow != summed) {
+            summed = row.boundRow;
+            normal = 0.0f;
+            for (int32_t j = 0; j < row.boundCount; ++j) normal += row.boundRow[j].impulse;
+          }
+          boundLo[k] = row.lo * normal;
+          boundHi[k] = row.hi * normal;
         }
-        lo = row.lo * normal;
-        hi = row.hi * normal;
+        lo = boundLo;
+        hi = boundHi;
       }
-      const int32_t a = row.indexA >= 0 ? row.indexA : none;
-      if (row.indexB >= 0)
-        stepRow<true>(row, lo, hi, linAcc, angAcc, a, row.indexB);
-      else
-        stepRow<false>(row, lo, hi, linAcc, angAcc, a, none);
+      if (batch.lanes == 4) {
+        if (batch.twoBody != 0)
+          stepBatch<true>(batch, lo, hi, linAcc, angAcc);
+        else
+          stepBatch<false>(batch, lo, hi, linAcc, angAcc);
+      } else if (batch.twoBody != 0) {
+        stepRow<true>(*batch.rows[0], lo[0], hi[0], linAcc, angAcc, batch.a[0], batch.b[0]);
+      } else {
+        stepRow<false>(*batch.rows[0], lo[0], hi[0], linAcc, angAcc, batch.a[0], static_cast<int32_t>(m_bodyCount));
+      }
     }
   }
 }
