@@ -119,15 +119,16 @@ private:
   KtPhysicsSolverRow* m_rows = nullptr;
   uint32_t m_rowCount = 0;
   uint32_t m_primaryRows = 0;  // the rows the position pass revisits come first
-  // The order in which the iterations visit the rows, and its scratch: each row's wave, each
-  // body's last wave, rows a wave.
+  // The order in which the iterations visit the rows, and its scratch: each row's key (twice
+  // its wave, plus 1 for a one-body row), each body's last wave, rows a key.
   uint32_t* m_order = nullptr;
   uint32_t* m_primaryOrder = nullptr;
-  uint32_t* m_rowWave = nullptr;
+  uint32_t* m_rowKey = nullptr;
   uint32_t* m_bodyWave = nullptr;
-  uint32_t* m_waveStart = nullptr;
+  uint32_t* m_keyStart = nullptr;
   // The rows of one pass in visiting order, four rows of a wave and kind at a time where
   // there are four.
+  uint32_t* m_items = nullptr;
   KtPhysicsRowBatch* m_batches = nullptr;
   KtPhysicsSoftBodyPass m_soft;
   bool m_ready = false;

@@ -24,9 +24,8 @@
 
 using namespace KtPhysicsMath;
 
-// Four rows of one wave and kind, or one row alone: the rows, their bodies' slots (a missing
-// body A as the slot after the last body) and the values that stay fixed over the iterations,
-// lane by lane.
+// Four rows of one wave and kind: the rows, their bodies' slots (a missing body A as the slot
+// after the last body) and the values that stay fixed over the iterations, lane by lane.
 struct alignas(16) KtPhysicsRowBatch {
   float rhs[4];
   float softness[4];
@@ -35,7 +34,6 @@ struct alignas(16) KtPhysicsRowBatch {
   KtPhysicsSolverRow* rows[4];
   int32_t a[4];
   int32_t b[4];
-  uint32_t lanes;     // 4, or 1
   uint8_t twoBody;
   uint8_t bounded;    // a lane is a friction row
 };
@@ -203,14 +201,16 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
   m_rows = take<KtPhysicsSolverRow>(heap, settings.maxRows);
   m_order = take<uint32_t>(heap, settings.maxRows);
   m_primaryOrder = take<uint32_t>(heap, settings.maxRows);
-  m_rowWave = take<uint32_t>(heap, settings.maxRows);
+  m_rowKey = take<uint32_t>(heap, settings.maxRows);
   m_bodyWave = take<uint32_t>(heap, bodies + 1);
-  m_waveStart = take<uint32_t>(heap, 2 * settings.maxRows + 4);
-  m_batches = take<KtPhysicsRowBatch>(heap, settings.maxRows);
+  m_keyStart = take<uint32_t>(heap, 2 * settings.maxRows + 4);
+  m_items = take<uint32_t>(heap, settings.maxRows);
+  m_batches = take<KtPhysicsRowBatch>(heap, settings.maxRows / 4);
   m_ready = m_bodies != nullptr && m_inverseMass != nullptr && m_inverseInertia != nullptr &&
             m_linearAcceleration != nullptr && m_angularAcceleration != nullptr && m_constraints != nullptr &&
             m_joints != nullptr && m_rows != nullptr && m_order != nullptr && m_primaryOrder != nullptr &&
-            m_rowWave != nullptr && m_bodyWave != nullptr && m_waveStart != nullptr && m_batches != nullptr &&
+            m_rowKey != nullptr && m_bodyWave != nullptr && m_keyStart != nullptr && m_items != nullptr &&
+            m_batches != nullptr &&
             m_soft.isReady();
   if (!m_ready) (void)KT_FAIL(KtErr::kNoMemory, "no room for an island solver");  // isReady answers it
   reset();
@@ -219,8 +219,8 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
 KtPhysicsIslandSolver::~KtPhysicsIslandSolver() {
   KtIAllocPool* heap = m_simulation->allocator;
   void* blocks[] = {m_bodies, m_inverseMass, m_inverseInertia, m_linearAcceleration, m_angularAcceleration,
-                    m_constraints, m_joints, m_rows, m_order, m_primaryOrder, m_rowWave, m_bodyWave,
-                    m_waveStart, m_batches};
+                    m_constraints, m_joints, m_rows, m_order, m_primaryOrder, m_rowKey, m_bodyWave,
+                    m_keyStart, m_items, m_batches};
   for (void* b : blocks)
     if (b != nullptr) (void)heap->deallocate(b);  // came from this heap
 }
@@ -439,23 +439,22 @@ void KtPhysicsIslandSolver::scheduleRows() {
     uint32_t wave = m_bodyWave[a];
     if (row.indexB >= 0 && m_bodyWave[row.indexB] > wave) wave = m_bodyWave[row.indexB];
     if (row.boundRow != nullptr) {
-      const uint32_t* normal = m_rowWave + (row.boundRow - m_rows);
+      const uint32_t* normal = m_rowKey + (row.boundRow - m_rows);
       for (int32_t k = 0; k < row.boundCount; ++k)
-        if (normal[k] > wave) wave = normal[k];
+        if ((normal[k] >> 1) > wave) wave = normal[k] >> 1;
     }
     ++wave;
-    m_rowWave[r] = wave;
+    m_rowKey[r] = 2 * wave + (row.indexB >= 0 ? 0u : 1u);
     m_bodyWave[a] = wave;
     if (row.indexB >= 0) m_bodyWave[row.indexB] = wave;
     if (wave > waves) waves = wave;
   }
-  // A counting sort by wave and kind; equal keys keep the built order.
-  auto key = [&](uint32_t r) { return 2 * m_rowWave[r] + (m_rows[r].indexB >= 0 ? 0u : 1u); };
+  // A counting sort by key; equal keys keep the built order.
   const uint32_t keys = 2 * waves + 2;
-  for (uint32_t k = 0; k <= keys; ++k) m_waveStart[k] = 0;
-  for (uint32_t r = 0; r < count; ++r) ++m_waveStart[key(r) + 1];
-  for (uint32_t k = 1; k <= keys; ++k) m_waveStart[k] += m_waveStart[k - 1];
-  for (uint32_t r = 0; r < count; ++r) m_order[m_waveStart[key(r)]++] = r;
+  for (uint32_t k = 0; k <= keys; ++k) m_keyStart[k] = 0;
+  for (uint32_t r = 0; r < count; ++r) ++m_keyStart[m_rowKey[r] + 1];
+  for (uint32_t k = 1; k <= keys; ++k) m_keyStart[k] += m_keyStart[k - 1];
+  for (uint32_t r = 0; r < count; ++r) m_order[m_keyStart[m_rowKey[r]]++] = r;
   // The primary rows come before every dependent row in the built order, so their waves are
   // the same without the dependent rows.
   uint32_t primary = 0;
@@ -463,21 +462,22 @@ void KtPhysicsIslandSolver::scheduleRows() {
     if (m_order[i] < m_primaryRows) m_primaryOrder[primary++] = m_order[i];
 }
 
+// The visiting order as items: a batch of four rows of one wave and kind (2 x batch + 1), or a
+// row alone (2 x row), for the rest of a run of fewer than four.
 uint32_t KtPhysicsIslandSolver::packBatches(const uint32_t* order, uint32_t count) {
   const int32_t none = static_cast<int32_t>(m_bodyCount);
+  uint32_t items = 0;
   uint32_t batches = 0;
   for (uint32_t i = 0; i < count;) {
     // The run of rows of one wave and kind starting at i.
-    const uint32_t wave = m_rowWave[order[i]];
-    const bool twoBody = m_rows[order[i]].indexB >= 0;
+    const uint32_t key = m_rowKey[order[i]];
     uint32_t end = i + 1;
-    while (end < count && m_rowWave[order[end]] == wave && (m_rows[order[end]].indexB >= 0) == twoBody) ++end;
-    for (; i < end; ++batches) {
+    while (end < count && m_rowKey[order[end]] == key) ++end;
+    for (; end - i >= 4; ++batches) {
       KtPhysicsRowBatch& batch = m_batches[batches];
-      batch.lanes = end - i >= 4 ? 4 : 1;
-      batch.twoBody = twoBody ? 1 : 0;
+      batch.twoBody = (key & 1u) == 0 ? 1 : 0;
       batch.bounded = 0;
-      for (uint32_t k = 0; k < batch.lanes; ++k, ++i) {
+      for (uint32_t k = 0; k < 4; ++k, ++i) {
         KtPhysicsSolverRow& row = m_rows[order[i]];
         batch.rows[k] = &row;
         batch.rhs[k] = row.rhs;
@@ -488,13 +488,14 @@ uint32_t KtPhysicsIslandSolver::packBatches(const uint32_t* order, uint32_t coun
         batch.b[k] = row.indexB;
         if (row.boundRow != nullptr) batch.bounded = 1;
       }
+      m_items[items++] = 2 * batches + 1;
     }
+    for (; i < end; ++i) m_items[items++] = 2 * order[i];
   }
-  return batches;
+  return items;
 }
 
 void KtPhysicsIslandSolver::iterateRows(const uint32_t* order, uint32_t count, uint32_t iterations) {
-
   KtVector4* linAcc = m_linearAcceleration;
   KtVector4* angAcc = m_angularAcceleration;
   // Slot m_bodyCount stands for a missing body A: its Jacobian parts are zero, so it stays zero.
@@ -502,46 +503,54 @@ void KtPhysicsIslandSolver::iterateRows(const uint32_t* order, uint32_t count, u
     linAcc[i] = KtVector4{};
     angAcc[i] = KtVector4{};
   }
-  const uint32_t batches = packBatches(order, count);
+  const int32_t none = static_cast<int32_t>(m_bodyCount);
+  const uint32_t items = packBatches(order, count);
   for (uint32_t it = 0; it < iterations; ++it) {
     // A friction row's bounds scale the summed normal impulse of its run, final for this
     // iteration once the row's turn comes; rows of one run often follow each other, so the
     // sum is kept until another run's row comes.
     const KtPhysicsSolverRow* summed = nullptr;
     float normal = 0.0f;
-    for (uint32_t n = 0; n < batches; ++n) {
-      const KtPhysicsRowBatch& batch = m_batches[n];
+    auto bounds = [&](const KtPhysicsSolverRow& row, float& lo, float& hi) {
+      lo = row.lo;
+      hi = row.hi;
+      if (row.boundRow == nullptr) return;
+      if (row.boundRow != summed) {
+        summed = row.boundRow;
+        normal = 0.0f;
+        for (int32_t k = 0; k < row.boundCount; ++k) normal += row.boundRow[k].impulse;
+      }
+      lo = row.lo * normal;
+      hi = row.hi * normal;
+    };
+    for (uint32_t n = 0; n < items; ++n) {
+      const uint32_t item = m_items[n];
+      if ((item & 1u) == 0) {
+        KtPhysicsSolverRow& row = m_rows[item >> 1];
+        float lo;
+        float hi;
+        bounds(row, lo, hi);
+        const int32_t a = row.indexA >= 0 ? row.indexA : none;
+        if (row.indexB >= 0)
+          stepRow<true>(row, lo, hi, linAcc, angAcc, a, row.indexB);
+        else
+          stepRow<false>(row, lo, hi, linAcc, angAcc, a, none);
+        continue;
+      }
+      const KtPhysicsRowBatch& batch = m_batches[item >> 1];
       const float* lo = batch.lo;
       const float* hi = batch.hi;
       alignas(16) float boundLo[4];
       alignas(16) float boundHi[4];
       if (batch.bounded != 0) {
-        for (uint32_t k = 0; k < batch.lanes; ++k) {
-          const KtPhysicsSolverRow& row = *batch.rows[k];
-          boundLo[k] = row.lo;
-          boundHi[k] = row.hi;
-          if (row.boundRow == nullptr) continue;
-          if (row.boundRow != summed) {
-            summed = row.boundRow;
-            normal = 0.0f;
-            for (int32_t j = 0; j < row.boundCount; ++j) normal += row.boundRow[j].impulse;
-          }
-          boundLo[k] = row.lo * normal;
-          boundHi[k] = row.hi * normal;
-        }
+        for (uint32_t k = 0; k < 4; ++k) bounds(*batch.rows[k], boundLo[k], boundHi[k]);
         lo = boundLo;
         hi = boundHi;
       }
-      if (batch.lanes == 4) {
-        if (batch.twoBody != 0)
-          stepBatch<true>(batch, lo, hi, linAcc, angAcc);
-        else
-          stepBatch<false>(batch, lo, hi, linAcc, angAcc);
-      } else if (batch.twoBody != 0) {
-        stepRow<true>(*batch.rows[0], lo[0], hi[0], linAcc, angAcc, batch.a[0], batch.b[0]);
-      } else {
-        stepRow<false>(*batch.rows[0], lo[0], hi[0], linAcc, angAcc, batch.a[0], static_cast<int32_t>(m_bodyCount));
-      }
+      if (batch.twoBody != 0)
+        stepBatch<true>(batch, lo, hi, linAcc, angAcc);
+      else
+        stepBatch<false>(batch, lo, hi, linAcc, angAcc);
     }
   }
 }
@@ -573,9 +582,19 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale) {
   KtVector4* linAcc = m_linearAcceleration;
   KtVector4* angAcc = m_angularAcceleration;
   if (rowCount > 0) {
+    // Cleared in one go, which stores whole cache lines without reading them first, then the
+    // fields whose start is not zero.
+    memset(static_cast<void*>(m_rows), 0, sizeof(KtPhysicsSolverRow) * rowCount);
+    const KtPhysicsSolverRow blank;
     for (uint32_t r = 0; r < rowCount; ++r) {
-      m_rows[r] = KtPhysicsSolverRow();
-      m_rows[r].cfm = m_settings.defaultCfm;
+      KtPhysicsSolverRow& row = m_rows[r];
+      row.cfm = m_settings.defaultCfm;
+      row.lo = blank.lo;
+      row.hi = blank.hi;
+      row.indexA = blank.indexA;
+      row.indexB = blank.indexB;
+      row.normaliser = blank.normaliser;
+      row.velocityScale = blank.velocityScale;
     }
     KtPhysicsRowContext ctx;
     ctx.inverseStep = inverseStep;
