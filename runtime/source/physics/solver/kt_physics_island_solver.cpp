@@ -458,8 +458,10 @@ void KtPhysicsIslandSolver::scheduleRows() {
   // The primary rows come before every dependent row in the built order, so their waves are
   // the same without the dependent rows.
   uint32_t primary = 0;
-  for (uint32_t i = 0; i < count; ++i)
-    if (m_order[i] < m_primaryRows) m_primaryOrder[primary++] = m_order[i];
+  for (uint32_t i = 0; i < count; ++i) {
+    m_primaryOrder[primary] = m_order[i];  // kept only when primary, without a branch
+    primary += m_order[i] < m_primaryRows ? 1u : 0u;
+  }
 }
 
 // The visiting order as items: a batch of four rows of one wave and kind (2 x batch + 1), or a
