@@ -35,7 +35,7 @@ struct alignas(16) KtPhysicsRowBatch {
   int32_t a[4];
   int32_t b[4];
   uint8_t twoBody;
-  uint8_t bounded;    // a lane is a friction row
+  uint8_t bounded;  // a lane is a friction row
 };
 
 namespace {
@@ -210,8 +210,7 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
             m_linearAcceleration != nullptr && m_angularAcceleration != nullptr && m_constraints != nullptr &&
             m_joints != nullptr && m_rows != nullptr && m_order != nullptr && m_primaryOrder != nullptr &&
             m_rowKey != nullptr && m_bodyWave != nullptr && m_keyStart != nullptr && m_items != nullptr &&
-            m_batches != nullptr &&
-            m_soft.isReady();
+            m_batches != nullptr && m_soft.isReady();
   if (!m_ready) (void)KT_FAIL(KtErr::kNoMemory, "no room for an island solver");  // isReady answers it
   reset();
 }
