@@ -17,6 +17,7 @@ class KtWorkerSet;
 struct KtPhysicsIsland;
 struct KtPhysicsSolverRow;
 struct KtPhysicsRowContext;
+struct KtPhysicsRowBatch;
 
 // The fifteen solver words as the world hands them over.
 struct KtPhysicsSolverSettings {
@@ -80,7 +81,11 @@ public:
 private:
   // Counts and builds the rows and solves them; false when they exceed the row capacity.
   bool velocitySolve(float dt, float massScale);
-  void iterateRows(uint32_t count, uint32_t iterations);
+  void iterateRows(const uint32_t* order, uint32_t count, uint32_t iterations);
+  // Orders the rows by wave (see the definition) into m_order; m_primaryOrder gets the
+  // primary rows of the same order.
+  void scheduleRows();
+  uint32_t packBatches(const uint32_t* order, uint32_t count);
   // The normal row of contact k (pair joints' rows sit between pair and world contacts).
   uint32_t contactRow(uint32_t k) const { return k < m_pairContacts ? k : k + m_pairJointRows; }
   uint32_t countJointRows();
@@ -114,6 +119,17 @@ private:
   KtPhysicsSolverRow* m_rows = nullptr;
   uint32_t m_rowCount = 0;
   uint32_t m_primaryRows = 0;  // the rows the position pass revisits come first
+  // The order in which the iterations visit the rows, and its scratch: each row's key (twice
+  // its wave, plus 1 for a one-body row), each body's last wave, rows a key.
+  uint32_t* m_order = nullptr;
+  uint32_t* m_primaryOrder = nullptr;
+  uint32_t* m_rowKey = nullptr;
+  uint32_t* m_bodyWave = nullptr;
+  uint32_t* m_keyStart = nullptr;
+  // The rows of one pass in visiting order, four rows of a wave and kind at a time where
+  // there are four.
+  uint32_t* m_items = nullptr;
+  KtPhysicsRowBatch* m_batches = nullptr;
   KtPhysicsSoftBodyPass m_soft;
   bool m_ready = false;
   uint32_t m_observerCount = 0;

@@ -24,6 +24,20 @@
 
 using namespace KtPhysicsMath;
 
+// Four rows of one wave and kind: the rows, their bodies' slots (a missing body A as the slot
+// after the last body) and the values that stay fixed over the iterations, lane by lane.
+struct alignas(16) KtPhysicsRowBatch {
+  float rhs[4];
+  float softness[4];
+  float lo[4];
+  float hi[4];
+  KtPhysicsSolverRow* rows[4];
+  int32_t a[4];
+  int32_t b[4];
+  uint8_t twoBody;
+  uint8_t bounded;  // a lane is a friction row
+};
+
 namespace {
 namespace State = KtPhysicsBodyStateFlags;
 namespace Kind = KtPhysicsBodyKindFlags;
@@ -99,6 +113,61 @@ inline void stepRow(KtPhysicsSolverRow& row, float lo, float hi, KtVector4* linA
     add(angAcc[b], row.weightedAngularB);
   }
 }
+
+// Four rows of the same wave and kind take their steps together: no two of them share a body,
+// so reading all four rows' bodies before any of them moves changes nothing. Each lane does a
+// row's operations of stepRow in the same order, so every impulse keeps its bits.
+template <bool twoBody>
+inline void stepBatch(const KtPhysicsRowBatch& batch, const float* lo, const float* hi, KtVector4* linAcc,
+                      KtVector4* angAcc) {
+  KtPhysicsSolverRow* const* rows = batch.rows;
+#if defined(__SSE2__)
+  __m128 t[4];
+  for (int k = 0; k < 4; ++k) {
+    const KtPhysicsSolverRow& row = *rows[k];
+    const int32_t a = batch.a[k];
+    __m128 v = _mm_mul_ps(_mm_load_ps(&row.linearA.x), _mm_load_ps(&linAcc[a].x));
+    v = _mm_add_ps(v, _mm_mul_ps(_mm_load_ps(&row.angularA.x), _mm_load_ps(&angAcc[a].x)));
+    if (twoBody) {
+      const int32_t b = batch.b[k];
+      v = _mm_add_ps(v, _mm_mul_ps(_mm_load_ps(&row.linearB.x), _mm_load_ps(&linAcc[b].x)));
+      v = _mm_add_ps(v, _mm_mul_ps(_mm_load_ps(&row.angularB.x), _mm_load_ps(&angAcc[b].x)));
+    }
+    t[k] = v;
+  }
+  _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);  // lanes x, y, z of the four rows
+  const __m128 jv = _mm_add_ps(_mm_add_ps(t[0], t[1]), t[2]);
+  const __m128 impulse = _mm_setr_ps(rows[0]->impulse, rows[1]->impulse, rows[2]->impulse, rows[3]->impulse);
+  const __m128 base = _mm_sub_ps(_mm_add_ps(impulse, _mm_load_ps(batch.rhs)),
+                                 _mm_mul_ps(_mm_load_ps(batch.softness), impulse));
+  const __m128 next = _mm_sub_ps(base, jv);
+  const __m128 l = _mm_load_ps(lo);
+  const __m128 below = _mm_cmplt_ps(next, l);
+  const __m128 clamped = _mm_or_ps(_mm_and_ps(below, l), _mm_andnot_ps(below, _mm_min_ps(_mm_load_ps(hi), next)));
+  alignas(16) float out[4];
+  _mm_store_ps(out, clamped);
+  const __m128 step = _mm_sub_ps(clamped, impulse);
+  auto add = [](KtVector4& acc, const KtVector4& w, __m128 delta) {
+    _mm_store_ps(&acc.x, _mm_add_ps(_mm_load_ps(&acc.x), _mm_mul_ps(_mm_load_ps(&w.x), delta)));
+  };
+  auto lane = [&](int k, __m128 delta) {
+    KtPhysicsSolverRow& row = *rows[k];
+    row.impulse = out[k];
+    add(linAcc[batch.a[k]], row.weightedLinearA, delta);
+    add(angAcc[batch.a[k]], row.weightedAngularA, delta);
+    if (twoBody) {
+      add(linAcc[batch.b[k]], row.weightedLinearB, delta);
+      add(angAcc[batch.b[k]], row.weightedAngularB, delta);
+    }
+  };
+  lane(0, _mm_shuffle_ps(step, step, 0x00));
+  lane(1, _mm_shuffle_ps(step, step, 0x55));
+  lane(2, _mm_shuffle_ps(step, step, 0xaa));
+  lane(3, _mm_shuffle_ps(step, step, 0xff));
+#else
+  for (int k = 0; k < 4; ++k) stepRow<twoBody>(*rows[k], lo[k], hi[k], linAcc, angAcc, batch.a[k], batch.b[k]);
+#endif
+}
 } // namespace
 
 KtPhysicsSolverSettings KtPhysicsSolverSettings::fromWords(const uint32_t* w) {
@@ -130,9 +199,18 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
   m_constraints = take<KtPhysicsContactConstraint*>(heap, settings.maxConstraints);
   m_joints = take<KtPhysicsJoint*>(heap, settings.maxConstraints);
   m_rows = take<KtPhysicsSolverRow>(heap, settings.maxRows);
+  m_order = take<uint32_t>(heap, settings.maxRows);
+  m_primaryOrder = take<uint32_t>(heap, settings.maxRows);
+  m_rowKey = take<uint32_t>(heap, settings.maxRows);
+  m_bodyWave = take<uint32_t>(heap, bodies + 1);
+  m_keyStart = take<uint32_t>(heap, 2 * settings.maxRows + 4);
+  m_items = take<uint32_t>(heap, settings.maxRows);
+  m_batches = take<KtPhysicsRowBatch>(heap, settings.maxRows / 4);
   m_ready = m_bodies != nullptr && m_inverseMass != nullptr && m_inverseInertia != nullptr &&
             m_linearAcceleration != nullptr && m_angularAcceleration != nullptr && m_constraints != nullptr &&
-            m_joints != nullptr && m_rows != nullptr && m_soft.isReady();
+            m_joints != nullptr && m_rows != nullptr && m_order != nullptr && m_primaryOrder != nullptr &&
+            m_rowKey != nullptr && m_bodyWave != nullptr && m_keyStart != nullptr && m_items != nullptr &&
+            m_batches != nullptr && m_soft.isReady();
   if (!m_ready) (void)KT_FAIL(KtErr::kNoMemory, "no room for an island solver");  // isReady answers it
   reset();
 }
@@ -140,7 +218,8 @@ KtPhysicsIslandSolver::KtPhysicsIslandSolver(const KtPhysicsSolverSettings& sett
 KtPhysicsIslandSolver::~KtPhysicsIslandSolver() {
   KtIAllocPool* heap = m_simulation->allocator;
   void* blocks[] = {m_bodies, m_inverseMass, m_inverseInertia, m_linearAcceleration, m_angularAcceleration,
-                    m_constraints, m_joints, m_rows};
+                    m_constraints, m_joints, m_rows, m_order, m_primaryOrder, m_rowKey, m_bodyWave,
+                    m_keyStart, m_items, m_batches};
   for (void* b : blocks)
     if (b != nullptr) (void)heap->deallocate(b);  // came from this heap
 }
@@ -340,7 +419,84 @@ uint32_t KtPhysicsIslandSolver::solveIslandSubStepped(KtPhysicsIsland* island, f
   return kPhysicsIslandSolved;
 }
 
-void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
+// Gauss-Seidel takes the rows one after another, and a row reads what the rows before it left
+// in its bodies' accelerations (a friction row also its normal rows' impulses). Rows that share
+// no body are independent: the iterations may take them in either order as long as every body
+// sees its own rows in the built order. A row's wave is one more than the last wave of its
+// bodies and of its normal rows, so no two rows of a wave share a body; taking the rows wave by
+// wave gives every row the same inputs, bit for bit, as the built order, but a row no longer
+// waits for the one just before it, and the processor overlaps their arithmetic. Within a wave
+// the two-body rows come first, so the row kind changes rarely.
+void KtPhysicsIslandSolver::scheduleRows() {
+  const uint32_t count = m_rowCount;
+  const uint32_t none = m_bodyCount;
+  for (uint32_t i = 0; i <= none; ++i) m_bodyWave[i] = 0;
+  uint32_t waves = 0;
+  for (uint32_t r = 0; r < count; ++r) {
+    const KtPhysicsSolverRow& row = m_rows[r];
+    const uint32_t a = row.indexA >= 0 ? static_cast<uint32_t>(row.indexA) : none;
+    uint32_t wave = m_bodyWave[a];
+    if (row.indexB >= 0 && m_bodyWave[row.indexB] > wave) wave = m_bodyWave[row.indexB];
+    if (row.boundRow != nullptr) {
+      const uint32_t* normal = m_rowKey + (row.boundRow - m_rows);
+      for (int32_t k = 0; k < row.boundCount; ++k)
+        if ((normal[k] >> 1) > wave) wave = normal[k] >> 1;
+    }
+    ++wave;
+    m_rowKey[r] = 2 * wave + (row.indexB >= 0 ? 0u : 1u);
+    m_bodyWave[a] = wave;
+    if (row.indexB >= 0) m_bodyWave[row.indexB] = wave;
+    if (wave > waves) waves = wave;
+  }
+  // A counting sort by key; equal keys keep the built order.
+  const uint32_t keys = 2 * waves + 2;
+  for (uint32_t k = 0; k <= keys; ++k) m_keyStart[k] = 0;
+  for (uint32_t r = 0; r < count; ++r) ++m_keyStart[m_rowKey[r] + 1];
+  for (uint32_t k = 1; k <= keys; ++k) m_keyStart[k] += m_keyStart[k - 1];
+  for (uint32_t r = 0; r < count; ++r) m_order[m_keyStart[m_rowKey[r]]++] = r;
+  // The primary rows come before every dependent row in the built order, so their waves are
+  // the same without the dependent rows.
+  uint32_t primary = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    m_primaryOrder[primary] = m_order[i];  // kept only when primary, without a branch
+    primary += m_order[i] < m_primaryRows ? 1u : 0u;
+  }
+}
+
+// The visiting order as items: a batch of four rows of one wave and kind (2 x batch + 1), or a
+// row alone (2 x row), for the rest of a run of fewer than four.
+uint32_t KtPhysicsIslandSolver::packBatches(const uint32_t* order, uint32_t count) {
+  const int32_t none = static_cast<int32_t>(m_bodyCount);
+  uint32_t items = 0;
+  uint32_t batches = 0;
+  for (uint32_t i = 0; i < count;) {
+    // The run of rows of one wave and kind starting at i.
+    const uint32_t key = m_rowKey[order[i]];
+    uint32_t end = i + 1;
+    while (end < count && m_rowKey[order[end]] == key) ++end;
+    for (; end - i >= 4; ++batches) {
+      KtPhysicsRowBatch& batch = m_batches[batches];
+      batch.twoBody = (key & 1u) == 0 ? 1 : 0;
+      batch.bounded = 0;
+      for (uint32_t k = 0; k < 4; ++k, ++i) {
+        KtPhysicsSolverRow& row = m_rows[order[i]];
+        batch.rows[k] = &row;
+        batch.rhs[k] = row.rhs;
+        batch.softness[k] = row.positionTarget;
+        batch.lo[k] = row.lo;
+        batch.hi[k] = row.hi;
+        batch.a[k] = row.indexA >= 0 ? row.indexA : none;
+        batch.b[k] = row.indexB;
+        if (row.boundRow != nullptr) batch.bounded = 1;
+      }
+      m_items[items++] = 2 * batches + 1;
+    }
+    for (; i < end; ++i) m_items[items++] = 2 * order[i];
+  }
+  return items;
+}
+
+void KtPhysicsIslandSolver::iterateRows(const uint32_t* order, uint32_t count, uint32_t iterations) {
   KtVector4* linAcc = m_linearAcceleration;
   KtVector4* angAcc = m_angularAcceleration;
   // Slot m_bodyCount stands for a missing body A: its Jacobian parts are zero, so it stays zero.
@@ -349,30 +505,53 @@ void KtPhysicsIslandSolver::iterateRows(uint32_t count, uint32_t iterations) {
     angAcc[i] = KtVector4{};
   }
   const int32_t none = static_cast<int32_t>(m_bodyCount);
+  const uint32_t items = packBatches(order, count);
   for (uint32_t it = 0; it < iterations; ++it) {
-    // The friction rows of a run follow each other and no normal row comes between them, so
-    // the run's summed normal impulse is taken once for all of them.
+    // A friction row's bounds scale the summed normal impulse of its run, final for this
+    // iteration once the row's turn comes; rows of one run often follow each other, so the
+    // sum is kept until another run's row comes.
     const KtPhysicsSolverRow* summed = nullptr;
     float normal = 0.0f;
-    for (uint32_t r = 0; r < count; ++r) {
-      KtPhysicsSolverRow& row = m_rows[r];
-      float lo = row.lo;
-      float hi = row.hi;
-      if (row.boundRow != nullptr) {
-        if (row.boundRow != summed) {
-          summed = row.boundRow;
-          normal = 0.0f;
-          for (int32_t k = 0; k < row.boundCount; ++k) normal += row.boundRow[k].impulse;
-        }
-        lo = row.lo * normal;
-        hi = row.hi * normal;
+    auto bounds = [&](const KtPhysicsSolverRow& row, float& lo, float& hi) {
+      lo = row.lo;
+      hi = row.hi;
+      if (row.boundRow == nullptr) return;
+      if (row.boundRow != summed) {
+        summed = row.boundRow;
+        normal = 0.0f;
+        for (int32_t k = 0; k < row.boundCount; ++k) normal += row.boundRow[k].impulse;
       }
-      const int32_t a = row.indexA >= 0 ? row.indexA : none;
-      // One-body rows come in runs (world items follow pair items), so the branch predicts well.
-      if (row.indexB >= 0)
-        stepRow<true>(row, lo, hi, linAcc, angAcc, a, row.indexB);
+      lo = row.lo * normal;
+      hi = row.hi * normal;
+    };
+    for (uint32_t n = 0; n < items; ++n) {
+      const uint32_t item = m_items[n];
+      if ((item & 1u) == 0) {
+        KtPhysicsSolverRow& row = m_rows[item >> 1];
+        float lo;
+        float hi;
+        bounds(row, lo, hi);
+        const int32_t a = row.indexA >= 0 ? row.indexA : none;
+        if (row.indexB >= 0)
+          stepRow<true>(row, lo, hi, linAcc, angAcc, a, row.indexB);
+        else
+          stepRow<false>(row, lo, hi, linAcc, angAcc, a, none);
+        continue;
+      }
+      const KtPhysicsRowBatch& batch = m_batches[item >> 1];
+      const float* lo = batch.lo;
+      const float* hi = batch.hi;
+      alignas(16) float boundLo[4];
+      alignas(16) float boundHi[4];
+      if (batch.bounded != 0) {
+        for (uint32_t k = 0; k < 4; ++k) bounds(*batch.rows[k], boundLo[k], boundHi[k]);
+        lo = boundLo;
+        hi = boundHi;
+      }
+      if (batch.twoBody != 0)
+        stepBatch<true>(batch, lo, hi, linAcc, angAcc);
       else
-        stepRow<false>(row, lo, hi, linAcc, angAcc, a, none);
+        stepBatch<false>(batch, lo, hi, linAcc, angAcc);
     }
   }
 }
@@ -404,9 +583,19 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale) {
   KtVector4* linAcc = m_linearAcceleration;
   KtVector4* angAcc = m_angularAcceleration;
   if (rowCount > 0) {
+    // Cleared in one go, which stores whole cache lines without reading them first, then the
+    // fields whose start is not zero.
+    memset(static_cast<void*>(m_rows), 0, sizeof(KtPhysicsSolverRow) * rowCount);
+    const KtPhysicsSolverRow blank;
     for (uint32_t r = 0; r < rowCount; ++r) {
-      m_rows[r] = KtPhysicsSolverRow();
-      m_rows[r].cfm = m_settings.defaultCfm;
+      KtPhysicsSolverRow& row = m_rows[r];
+      row.cfm = m_settings.defaultCfm;
+      row.lo = blank.lo;
+      row.hi = blank.hi;
+      row.indexA = blank.indexA;
+      row.indexB = blank.indexB;
+      row.normaliser = blank.normaliser;
+      row.velocityScale = blank.velocityScale;
     }
     KtPhysicsRowContext ctx;
     ctx.inverseStep = inverseStep;
@@ -469,7 +658,8 @@ bool KtPhysicsIslandSolver::velocitySolve(float dt, float massScale) {
       row.positionTarget = g * softness;  // the softness term of the iteration
       row.impulse = 0.0f;
     }
-    iterateRows(rowCount, m_settings.velocityIterations);
+    scheduleRows();
+    iterateRows(m_order, rowCount, m_settings.velocityIterations);
     KtPhysicsRowContext report;
     report.inverseStep = inverseStep;
     report.impulseScale = massScale * inverseStep;
@@ -543,7 +733,7 @@ void KtPhysicsIslandSolver::positionPass() {
     row.positionTarget = row.cfm * s;  // the softness term again
     row.impulse = 0.0f;
   }
-  iterateRows(m_primaryRows, m_settings.positionIterations);
+  iterateRows(m_primaryOrder, m_primaryRows, m_settings.positionIterations);
   for (uint32_t i = 0; i < m_bodyCount; ++i)
     KtPhysicsSimBody::applyPositionCorrection(m_bodies[i], m_linearAcceleration[i], m_angularAcceleration[i], 1);
 }
