@@ -4,6 +4,7 @@
 #include "framework/message_system.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
+#include "kart/presentation/kart_skinning_test.h"
 #include "progression/entrants/entrant.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space_volume.h"
@@ -58,6 +59,9 @@ void RaceWetWeather::start(Kart* kart) {
   if (raining) return;
   raining = true;
   if (environment != nullptr) environment->startWetWeather();
+  // every other driver reacts to the rain the bringer called down
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
+    if (it.current != kart) it.current->requestGesture(KartGestureKind::kWetWeather, 0, 3.0f);
 }
 
 void RaceWetWeather::updateKarts() {

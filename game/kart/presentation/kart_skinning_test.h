@@ -45,7 +45,7 @@ enum : uint32_t { kKartAndDriver = 0, kIdle = 1, kLocomotion = 7, kJumpLaunch = 
 
 namespace KartGestureKind {
 constexpr uint32_t kCount = 18;
-enum : uint32_t { kWin = 0, kPodium = 1, kOvertaking = 4, kOvertaken = 5, kJostle = 6, kAfterHit = 14, kGoOffroad = 17 };
+enum : uint32_t { kWin = 0, kPodium = 1, kOvertaking = 4, kOvertaken = 5, kJostle = 6, kAfterHit = 14, kWetWeather = 16, kGoOffroad = 17 };
 extern const char* const kNames[kCount];
 } // namespace KartGestureKind
 

@@ -3,6 +3,7 @@
 #include "kart_test_world.h"
 
 #include "camera_audio/audio/audio_event_player.h"
+#include "kart/presentation/kart_skinning_test.h"
 
 #include <vector>
 
@@ -95,13 +96,19 @@ TEST_F(KartRaceSystemsTest, AKartCloseBehindAnotherAtSpeedRidesInItsSlipstream) 
 }
 
 // While it rains each kart's road is wet unless its entrant is chromed; the end stops the rain
-// and the kart that brought it loses its wet tyres while every road dries.
+// and the kart that brought it loses its wet tyres while every road dries. Every driver but the
+// bringer gestures at the rain, once.
 TEST_F(KartRaceSystemsTest, TheWetWeatherRaceWetsTheRoadsAndItsEndDriesThem) {
   RaceWetWeather weather;
   karts[1]->wetTyres = true;
   weather.updateKarts();
   EXPECT_FALSE(karts[0]->wetRoad) << "dry until it rains";
   weather.start(karts[1]);
+  for (int i = 0; i < kGridKarts; ++i)
+    EXPECT_EQ(karts[i]->cues.gesture, i == 1 ? -1 : int32_t(KartGestureKind::kWetWeather)) << "kart " << i;
+  karts[0]->cues.gesture = -1;
+  weather.start(karts[1]);
+  EXPECT_EQ(karts[0]->cues.gesture, -1) << "rain already falling starts nothing";
   entrants[2].score.chrome = 1;
   weather.updateKarts();
   const bool wet[kGridKarts] = {true, true, false, true};
