@@ -14,6 +14,7 @@
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
 #include "physics/shapes/kt_collision_terrain.h"
+#include "physics/solver/kt_physics_simulation.h"
 #include "game_clock.h"
 #include "physics/components/kt_mover_collision_component.h"
 #include "progression/entrants/entrant.h"
@@ -53,7 +54,12 @@ const SurfaceMaterialProperties* KartPhysics::surfaceOf(const KtPhysicsRayResult
   const KtCollisionGeometry* record = hit.hitGeometry != nullptr ? hit.hitGeometry->getRecord() : nullptr;
   if (record == nullptr) return nullptr;
   const KtPhysicsMaterial* material = record->material;
-  if (hit.hitGeometry->getType() == kPhysicsGeometryTerrain) {
+  if (hit.hitGeometry->getType() != kPhysicsGeometryTerrain) return SurfaceMaterialProperties::get(material);
+  if (hit.surfaceId != 0 && record->simulation != nullptr) {
+    // The static cast names the material of the triangle it hit by its tag.
+    material = record->simulation->getMaterialTable().find(hit.surfaceId);
+  } else {
+    // Other casts do not: the terrain under the hit tells it.
     const KtVector4 above = Utils::add(hit.hitPosition, Utils::scale(up, 0.05f));
     (void)static_cast<const KtCollisionTerrain*>(record)->probeHeight(KtVector4{above.x, above.y, above.z, 1.0f}, nullptr,
                                                                       &material);

@@ -30,7 +30,7 @@ constexpr float kRadius = 80.0f;
 constexpr float kHalfSpine = 125.0f;
 // Bumped only with a reason given in the commit: the handling, the physics or the track moved.
 constexpr uint64_t kGoldenHash = 0xe6b070302d4c0e35ull;
-constexpr uint64_t kGridGoldenHash = 0x7efe6b31fe49a903ull;
+constexpr uint64_t kGridGoldenHash = 0xc1a60db1845d3c23ull;
 
 struct PedalPhase {
   float from;  // seconds
