@@ -65,7 +65,7 @@ void KtPhysicsCollisionSystem::castCell(KtCollisionGeometry* head, KtRayWalk& wa
     updateSegmentBounds(walk);
     walk.hit = g;
     walk.normal = normal;
-    walk.surface = 0;
+    walk.surface = material != nullptr ? material->name : 0;
     if (walk.fraction == 0.0f) walk.done = true;
   }
 }

@@ -154,8 +154,7 @@ TEST_F(KartGround, ARaysSurfaceIsTheMaterialOfTheTriangleItStruck) {
   for (const Case& k : cases) {
     KtPhysicsRayResult hit;
     ASSERT_EQ(query.castRay(k.from, k.to, hit, 3), 1) << k.name;
-    EXPECT_EQ(KartPhysics::surfaceOf(hit, KtVector4{0.0f, 1.0f, 0.0f, 0.0f}), SurfaceMaterialProperties::get(material(k.material)))
-        << k.name;
+    EXPECT_EQ(KartPhysics::surfaceOf(hit), SurfaceMaterialProperties::get(material(k.material))) << k.name;
   }
 }
 
