@@ -23,11 +23,12 @@
 
 namespace {
 KtPhysicsFixedObject* fixedSphere(KtPhysicsWorld& world, float radius, const KtMatrix4& pose, int queryable = 1,
-                                  uint32_t group = 0) {
+                                  uint32_t group = 0, uint32_t materialId = 0) {
   KtPhysicsGeometryDesc g;
   g.typeParams.f[0] = radius;
   g.rayQueryable = queryable;
   g.collisionGroup = group;
+  g.materialId = materialId;
   KtPhysicsFixedObjectDesc d;
   d.geometries[0] = world.createSphereGeometry(g);
   d.geometryCount = 1;
@@ -63,16 +64,7 @@ TEST_F(RayQuery, NearestHitWinsOnTheCutSegment) {
 TEST_F(RayQuery, TheHitCarriesTheTagOfItsMaterialAsItsSurface) {
   ASSERT_EQ(world->initMaterialTable(2, 0, 16), KtErr::kOk);
   world->getMaterial(1)->name = KtPhysics::makeTag("ICE_");
-  KtPhysicsGeometryDesc g;
-  g.typeParams.f[0] = 1.0f;
-  g.rayQueryable = 1;
-  g.materialId = KtPhysics::makeTag("ICE_");
-  KtPhysicsFixedObjectDesc d;
-  d.geometries[0] = world->createSphereGeometry(g);
-  d.geometryCount = 1;
-  d.transform = ktPose(3, 0, 0);
-  d.hasTransform = 1;
-  KtPhysicsFixedObject* ice = world->createFixedObject(d);
+  KtPhysicsFixedObject* ice = fixedSphere(*world, 1.0f, ktPose(3, 0, 0), 1, 0, KtPhysics::makeTag("ICE_"));
   ASSERT_NE(ice, nullptr);
   KtPhysicsRayResult r;
   ASSERT_EQ(query.castRayObjects(KtVector4{0, 0, 0, 1}, KtVector4{10, 0, 0, 1}, r, 0), 1);
