@@ -8,6 +8,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
+#include "kart/kart_system.h"
 #include "kart_test_tuning.h"
 #include "kt_kart_circuit.h"
 #include "physics/collision/kt_collision_geometry.h"
@@ -116,6 +117,9 @@ struct KovaScene {
     const uint32_t last = KtTrackCollisionGrid::kTopCells * KtTrackCollisionGrid::kTopCellCodes - 1;
     ok = track != nullptr && grid.build(levels, heap()) == 0 && grid.insert(terrain, record->boundsMin, record->boundsMax, 0, 0, last, last) == 0;
     world.setTrackGrid(&grid);
+    // The game's filter, as the kart system installs it: the kart-to-kart boxes meet each
+    // other, not the track.
+    ok = ok && KartSystem::installCollisionTable(world) == 0;
     for (int k = 0; k < kKarts && ok; ++k) {
       karts.push_back(std::make_unique<Kart>(nullptr));
       Kart& kart = *karts.back();

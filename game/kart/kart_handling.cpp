@@ -235,7 +235,7 @@ void KartHandling::runProbe(float dt, bool local, bool grounded, bool wasGrounde
   KtVector4 normal = physics.groundNormal;
   const KtPhysicsRayResult& hit = groundProbe.groundHit;
   if (groundProbe.timeToGround < KartGroundProbe::kNoLanding && hit.hitNormal.y > 0.1f) {
-    const SurfaceMaterialProperties* surface = KartPhysics::surfaceOf(hit, KtVector4{0.0f, 1.0f, 0.0f, 0.0f});
+    const SurfaceMaterialProperties* surface = KartPhysics::surfaceOf(hit);
     if (surface == nullptr || surface->driveable != 0) normal = hit.hitNormal;
   }
   orientationState.update(body, bodyLinearVelocity, normal, steerInput * classParams->getFloat(air_GLOBAL_inAirTurnRate) * -0.5f);

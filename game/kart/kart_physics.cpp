@@ -14,6 +14,7 @@
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
 #include "physics/shapes/kt_collision_terrain.h"
+#include "physics/solver/kt_physics_simulation.h"
 #include "game_clock.h"
 #include "physics/components/kt_mover_collision_component.h"
 #include "progression/entrants/entrant.h"
@@ -48,16 +49,15 @@ bool KartPhysics::isFinite(const KtMatrix4& m) {
   return true;
 }
 
-// Terrains keep a material per triangle, other geometries one each.
-const SurfaceMaterialProperties* KartPhysics::surfaceOf(const KtPhysicsRayResult& hit, const KtVector4& up) {
+// Terrains keep a material per triangle, other geometries one each: the casts name the struck
+// triangle's by its tag (0: it has none).
+const SurfaceMaterialProperties* KartPhysics::surfaceOf(const KtPhysicsRayResult& hit) {
   const KtCollisionGeometry* record = hit.hitGeometry != nullptr ? hit.hitGeometry->getRecord() : nullptr;
   if (record == nullptr) return nullptr;
   const KtPhysicsMaterial* material = record->material;
-  if (hit.hitGeometry->getType() == kPhysicsGeometryTerrain) {
-    const KtVector4 above = Utils::add(hit.hitPosition, Utils::scale(up, 0.05f));
-    (void)static_cast<const KtCollisionTerrain*>(record)->probeHeight(KtVector4{above.x, above.y, above.z, 1.0f}, nullptr,
-                                                                      &material);
-  }
+  if (hit.hitGeometry->getType() == kPhysicsGeometryTerrain)
+    material = hit.surfaceId != 0 && record->simulation != nullptr ? record->simulation->getMaterialTable().find(hit.surfaceId)
+                                                                   : nullptr;
   return SurfaceMaterialProperties::get(material);
 }
 
@@ -380,7 +380,7 @@ void KartPhysics::probeWheel(int32_t wheel, const KtMatrix4& transform, float dt
     contact.invalidate();
     return;
   }
-  const SurfaceMaterialProperties* surface = surfaceOf(hit, up);
+  const SurfaceMaterialProperties* surface = surfaceOf(hit);
   const KtVector4 offsetToHit = Utils::sub(hit.hitPosition, start);
   probe.ray = hit;
   probe.valid = 1;

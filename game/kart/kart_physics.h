@@ -113,7 +113,7 @@ public:
   void setWheelPosition(int32_t wheel, const KtVector4& local) { wheelPositions[wheel] = local; }
   const KtVector4& getWheelPosition(int32_t wheel) const { return wheelPositions[wheel]; }
   // The surface under a ray hit; null for none or an unknown material.
-  static const SurfaceMaterialProperties* surfaceOf(const KtPhysicsRayResult& hit, const KtVector4& up);
+  static const SurfaceMaterialProperties* surfaceOf(const KtPhysicsRayResult& hit);
   // Whether every element of m is a finite number.
   static bool isFinite(const KtMatrix4& m);
   // The frame counter that spreads computer karts' probes over two frames.

@@ -94,6 +94,9 @@ KtErrorCode KartSystem::initialise() {
   if (owner != nullptr) aiManager = owner->getAIManagerSystem();
   if (owner != nullptr) raceManager = owner->getRaceManagerSystem();
   if (physics != nullptr) m_physicsWorld = physics->getWorld();
+  if (m_physicsWorld != nullptr) {
+    if (KtErrorCode code = installCollisionTable(*m_physicsWorld)) return code;
+  }
   if (KtErrorCode code = create(modules, karts, physics != nullptr ? physics->getMaterialLibrary() : nullptr)) return code;
   KtWorldObjectControlModule* control = owner != nullptr ? owner->getKtWorldObjectControlModule() : nullptr;
   if (control != nullptr) worldObjectControl = control;
@@ -119,6 +122,28 @@ KtErrorCode KartSystem::spawnSlipstreamModel(KartModelObject& out) {
 
 KtErrorCode KartSystem::spawnAnimatedModel(KartModelObject& out, const char* modelUri, const char* animUri) {
   return out.spawn(worldObjectControl, "AnimatedRModel", Utils::md5NameHash(modelUri), Utils::md5NameHash(animUri));
+}
+
+KtErrorCode KartSystem::installCollisionTable(KtPhysicsWorld& world) {
+  // The order matters: a row set alone is one-sided, a pair sets both rows.
+  KtErrorCode code = world.setGroupRow(0, 0);
+  auto collide = [&](uint32_t a, uint32_t b, uint32_t flag) {
+    if (code == 0) code = world.setGroupsCollide(a, b, flag);
+  };
+  collide(0, 0, 0);
+  for (uint32_t g : {1, 6, 19, 3, 8, 9, 4, 5, 11, 20, 21, 10, 12, 13, 14, 15})
+    for (uint32_t other = 0; other < 64; ++other) collide(g, other, 0);
+  for (uint32_t g : {1, 2, 6, 7, 19, 3, 4, 5, 11, 21, 8, 9, 12, 13, 14, 15, 13})
+    if (code == 0) code = world.setGroupRow(g, 0);
+  static constexpr uint8_t kPairs[][2] = {
+      {1, 0},   {1, 18},  {1, 4},  {1, 21}, {2, 0},   {2, 18}, {2, 4},  {6, 6},  {7, 0},   {7, 18},  {7, 21},
+      {19, 1},  {19, 2},  {19, 7}, {19, 4}, {19, 10}, {3, 0},  {3, 18}, {3, 3},  {4, 4},   {4, 1},   {4, 2},
+      {4, 6},   {4, 19},  {12, 1}, {12, 2}, {12, 7},  {5, 0},  {5, 18}, {5, 21}, {5, 14},  {11, 0},  {11, 18},
+      {11, 14}, {13, 13}, {15, 0}, {15, 14}, {8, 0},  {8, 18}, {8, 21}, {9, 0},  {9, 18}};
+  for (const auto& pair : kPairs) collide(pair[0], pair[1], 1);
+  if (code == 0) code = world.setGroupRow(20, 0);
+  collide(20, 20, 1);
+  return code;
 }
 
 KtErrorCode KartSystem::create(KtIAllocPool* modules, KtIAllocPool* karts, KtPhysicsMaterialLibrary* materials) {

@@ -56,6 +56,9 @@ public:
   [[nodiscard]] KtErrorCode update(float dt) override;
   [[nodiscard]] KtErrorCode shutdown() override;
 
+  // The game's collision filter on world (after the physics module cleared group 0 with 0):
+  // karts' world boxes (1) meet the track (0), their kart boxes (6) only each other and group 4.
+  [[nodiscard]] static KtErrorCode installCollisionTable(KtPhysicsWorld& world);
   // initialise's second half over given pools, for fixtures; 14 when either is null.
   [[nodiscard]] KtErrorCode create(KtIAllocPool* modules, KtIAllocPool* karts, KtPhysicsMaterialLibrary* materials);
   void setViewports(KtViewportManagerModule* viewports) { m_viewports = viewports; }

@@ -6,6 +6,8 @@
 #include "base/sync/kt_signal.h"
 #include "base/thread/kt_thread.h"
 #include "physics/collision/kt_physics_collision_system.h"
+#include "physics/collision/kt_physics_material_table.h"
+#include "physics/kt_physics.h"
 #include "physics/kt_test_shapes.h"
 #include "physics/kt_test_world.h"
 #include "physics/shapes/kt_collision_mesh.h"
@@ -21,11 +23,12 @@
 
 namespace {
 KtPhysicsFixedObject* fixedSphere(KtPhysicsWorld& world, float radius, const KtMatrix4& pose, int queryable = 1,
-                                  uint32_t group = 0) {
+                                  uint32_t group = 0, uint32_t materialId = 0) {
   KtPhysicsGeometryDesc g;
   g.typeParams.f[0] = radius;
   g.rayQueryable = queryable;
   g.collisionGroup = group;
+  g.materialId = materialId;
   KtPhysicsFixedObjectDesc d;
   d.geometries[0] = world.createSphereGeometry(g);
   d.geometryCount = 1;
@@ -56,6 +59,19 @@ TEST_F(RayQuery, NearestHitWinsOnTheCutSegment) {
   EXPECT_EQ(r.hitNormal.x, -1.0f);
   world->destroyObject(near);
   world->destroyObject(far);
+}
+
+TEST_F(RayQuery, TheHitCarriesTheTagOfItsMaterialAsItsSurface) {
+  ASSERT_EQ(world->initMaterialTable(2, 0, 16), KtErr::kOk);
+  world->getMaterial(1)->name = KtPhysics::makeTag("ICE_");
+  KtPhysicsFixedObject* ice = fixedSphere(*world, 1.0f, ktPose(3, 0, 0), 1, 0, KtPhysics::makeTag("ICE_"));
+  ASSERT_NE(ice, nullptr);
+  KtPhysicsRayResult r;
+  ASSERT_EQ(query.castRayObjects(KtVector4{0, 0, 0, 1}, KtVector4{10, 0, 0, 1}, r, 0), 1);
+  EXPECT_EQ(r.surfaceId, KtPhysics::makeTag("ICE_"));
+  EXPECT_EQ(query.castRayObjects(KtVector4{0, 5, 0, 1}, KtVector4{10, 5, 0, 1}, r, 0), 0);
+  EXPECT_EQ(r.surfaceId, 0u) << "a miss names no surface";
+  world->destroyObject(ice);
 }
 
 TEST_F(RayQuery, FractionsMultiplyAlongTheCutSegment) {

@@ -65,7 +65,7 @@ void KtPhysicsCollisionSystem::castCell(KtCollisionGeometry* head, KtRayWalk& wa
     updateSegmentBounds(walk);
     walk.hit = g;
     walk.normal = normal;
-    walk.surface = 0;
+    walk.surface = material != nullptr ? material->name : 0;
     if (walk.fraction == 0.0f) walk.done = true;
   }
 }
@@ -127,9 +127,9 @@ int32_t KtPhysicsRayQuery::castRayStatic(const KtVector4& start, const KtVector4
   const KtTrackCollisionGrid* grid = world != nullptr ? world->getTrackGrid() : nullptr;
   float fraction = 1.0f;
   KtVector4 normal;
-  uint32_t triangle = 0;
-  KtPhysicsGeometry* hit = grid != nullptr ? grid->castRay(start, end, normal, fraction, triangle) : nullptr;
-  fillResult(out, start, end, hit, fraction, normal, triangle);
+  uint32_t surface = 0;
+  KtPhysicsGeometry* hit = grid != nullptr ? grid->castRay(start, end, normal, fraction, surface) : nullptr;
+  fillResult(out, start, end, hit, fraction, normal, surface);
   return hit != nullptr ? 1 : 0;
 }
 

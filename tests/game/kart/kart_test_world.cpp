@@ -107,6 +107,7 @@ void KartTestWorld::SetUp() {
   bus = std::make_unique<MessageSystem>(heap());
   world = std::make_unique<KtPhysicsWorld>(desc);
   ASSERT_EQ(world->init(desc), 0);
+  ASSERT_EQ(KartSystem::installCollisionTable(*world), 0);  // the game's filter, as the kart system sets it
   library = std::make_unique<KtPhysicsMaterialLibrary>(heap(), world.get(), 4);
   system = std::make_unique<KartSystem>();
   ASSERT_EQ(system->create(&pool, &pool, library.get()), 0);

@@ -30,7 +30,7 @@ constexpr float kRadius = 80.0f;
 constexpr float kHalfSpine = 125.0f;
 // Bumped only with a reason given in the commit: the handling, the physics or the track moved.
 constexpr uint64_t kGoldenHash = 0xe6b070302d4c0e35ull;
-constexpr uint64_t kGridGoldenHash = 0x78f6749db7f1d4f0ull;
+constexpr uint64_t kGridGoldenHash = 0xc1a60db1845d3c23ull;
 
 struct PedalPhase {
   float from;  // seconds
@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Workers, KartGridDeterminism, ::testing::Values(0, 3));
 namespace {
 // Bumped only with a reason given in the commit: the collision response, the handling, the
 // physics or the track moved.
-constexpr uint64_t kBumpGoldenHash = 0xd16d166f5970aac6ull;
+constexpr uint64_t kBumpGoldenHash = 0xcc72fa72728d6606ull;
 
 // Four karts two abreast, 2.6 m apart, on the last straight before the spline jump, each
 // steering into the other's lane, the rear pair faster: they bump over the ramp, ride the path

@@ -5,6 +5,7 @@
 #include "kart/kart_handling_math.h"
 #include "physics/collision/kt_physics_material_table.h"
 #include "physics/kt_physics_object.h"
+#include "physics/kt_physics_ray_query.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils.h"
 
@@ -131,6 +132,29 @@ TEST_F(KartGround, WheelRaysOnNonDriveableOrSteepSurfacesNeverMakeGround) {
     EXPECT_EQ(physics.ground[0].fresh, c.fresh) << c.name;
     EXPECT_EQ(physics.ground[1].valid, 1) << c.name;
     world->destroyObject(block);
+  }
+}
+
+// A ray's surface is the material of the triangle it struck: the circuit's wall round the
+// second bend is a wall, not the grass at its foot that the ground straight below would give.
+TEST_F(KartGround, ARaysSurfaceIsTheMaterialOfTheTriangleItStruck) {
+  struct Case {
+    const char* name;
+    KtVector4 from, to;
+    const char* material;
+  };
+  // 225 degrees round the second bend (centre (0, -125), radius 80): the wall stands 96 m out.
+  const float c = -0.70710678f;
+  auto at = [&](float radius, float y) { return KtVector4{radius * c, y, -125.0f + radius * c, 1.0f}; };
+  const Case cases[] = {{"the wall", at(90.0f, 0.5f), at(100.0f, 0.5f), "WALL"},
+                        {"the road", {80.0f, 2.0f, -100.0f, 1.0f}, {80.0f, -2.0f, -100.0f, 1.0f}, "ROAD"},
+                        {"the grass", at(93.0f, 2.0f), at(93.0f, -2.0f), "GRSS"}};
+  KtPhysicsRayQuery query;
+  query.setWorld(world.get());
+  for (const Case& k : cases) {
+    KtPhysicsRayResult hit;
+    ASSERT_EQ(query.castRay(k.from, k.to, hit, 3), 1) << k.name;
+    EXPECT_EQ(KartPhysics::surfaceOf(hit), SurfaceMaterialProperties::get(material(k.material))) << k.name;
   }
 }
 

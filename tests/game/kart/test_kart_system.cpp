@@ -4,6 +4,10 @@
 
 #include "network/net_message_send_policy.h"
 
+#include <iterator>
+#include <utility>
+#include <vector>
+
 namespace {
 TEST_F(KartTestWorld, AQuarterSecondFrameStepsEveryKartWithATenthInIndexOrder) {
   spawnGrid();
@@ -145,6 +149,35 @@ TEST_F(KartTestWorld, AKartTransformIsSentOnlyForAListedKart) {
 #include "world/camera/kt_viewport_manager_module.h"
 
 namespace {
+// The game's collision filter on the fixture's world: each row as the groups it holds. The
+// karts' world boxes (1) meet the track (0) but not each other; their kart boxes (6) meet only
+// each other and group 4.
+TEST_F(KartTestWorld, TheGameCollisionTableHoldsEveryRow) {
+  using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
+  const Ranges wide = {{0, 0}, {2, 2}, {7, 7}, {16, 18}, {22, 63}};
+  const Ranges rows[] = {
+      {{1, 3}, {5, 5}, {7, 9}, {11, 11}, {15, 15}}, {{0, 0}, {4, 4}, {12, 12}, {18, 19}, {21, 21}},
+      {{0, 0}, {4, 4}, {12, 12}, {18, 19}},         {{0, 0}, {3, 3}, {18, 18}},
+      {{1, 2}, {4, 4}, {6, 6}, {19, 19}},           {{0, 0}, {14, 14}, {18, 18}, {21, 21}},
+      {{4, 4}, {6, 6}},                             {{0, 0}, {12, 12}, {18, 19}, {21, 21}},
+      {{0, 0}, {18, 18}, {21, 21}},                 {{0, 0}, {18, 18}},
+      {{19, 19}},                                   {{0, 0}, {14, 14}, {18, 18}},
+      {{1, 2}, {7, 7}},                             {{13, 13}},
+      {{5, 5}, {11, 11}, {15, 15}},                 {{0, 0}, {14, 14}},
+      wide,                                         wide,
+      {{0, 3}, {5, 5}, {7, 9}, {11, 11}, {16, 18}, {22, 63}}, {{1, 2}, {4, 4}, {7, 7}, {10, 10}},
+      {{20, 20}},                                   {{1, 1}, {5, 5}, {7, 8}},
+  };
+  for (uint32_t g = 0; g < 64; ++g) {
+    const Ranges& row = g < std::size(rows) ? rows[g] : wide;
+    for (uint32_t other = 0; other < 64; ++other) {
+      bool in = false;
+      for (const auto& r : row) in = in || (r.first <= other && other <= r.second);
+      EXPECT_EQ(world->groupsCollide(g, other), in ? 1u : 0u) << g << " with " << other;
+    }
+  }
+}
+
 TEST(KartViewFrustumTest, ACameraSeesWhatLiesAheadWithinItsFieldAndClipPlanes) {
   KtViewport viewport;
   viewport.position = KtVector4{0.0f, 2.0f, 0.0f, 1.0f};

@@ -3,6 +3,7 @@
 #include "base/core/kt_error.h"
 #include "kt_track_package_builder.h"
 #include "physics/collision/kt_collision_geometry.h"
+#include "physics/collision/kt_physics_material_table.h"
 #include "physics/components/kt_physics_module_fixture.h"
 #include "physics/components/kt_track_collision_grid.h"
 #include "physics/components/kt_track_package.h"
@@ -252,6 +253,7 @@ TEST_F(TrackCollision, StaticCastsHitTheTrackAsABruteForceDoes) {
     // brute force over every piece
     float best = 2.0f;
     KtPhysicsGeometry* bestGeometry = nullptr;
+    uint32_t bestSurface = 0;  // the tag of the struck triangle's material
     for (uint32_t g = 0; g < grid.getCount(); ++g) {
       KtCollisionGeometry* record = grid.getGeometry(g)->getRecord();
       KtVector4 n;
@@ -261,12 +263,14 @@ TEST_F(TrackCollision, StaticCastsHitTheTrackAsABruteForceDoes) {
       if (kPhysicsGeometryRayTests[record->type](record, from, to, n, t, depth, &material) != 0 && t < best) {
         best = t;
         bestGeometry = grid.getGeometry(g);
+        bestSurface = material != nullptr ? material->name : 0;
       }
     }
     ASSERT_EQ(hit != 0, bestGeometry != nullptr) << i;
     if (hit == 0) continue;
     ++hits;
     EXPECT_EQ(result.fraction, best) << i;
+    EXPECT_EQ(result.surfaceId, bestSurface) << i;
     EXPECT_NEAR(result.hitPosition.y, rolling(result.hitPosition.x, result.hitPosition.z), 0.05f) << i;
   }
   EXPECT_EQ(hits, 500) << "every wheel-length ray meets the ground";

@@ -41,9 +41,10 @@ public:
   // Distinct pieces under the world rectangle in top-cell and sub-cell order; stops when out
   // is full. 0 when nothing is built.
   uint32_t query(KtPhysicsGeometry** out, uint32_t capacity, float minX, float minZ, float maxX, float maxZ) const;
-  // The nearest hit of at most 25 candidates under the segment (ties keep the earlier one).
+  // The nearest hit of at most 25 candidates under the segment (ties keep the earlier one);
+  // the surface id is the tag of the material hit (a terrain's per triangle), 0 without one.
   KtPhysicsGeometry* castRay(const KtVector4& from, const KtVector4& to, KtVector4& outNormal, float& outFraction,
-                             uint32_t& outTriangleId) const;
+                             uint32_t& outSurfaceId) const;
 
   uint32_t getCount() const { return m_count; }
   KtPhysicsGeometry* getGeometry(uint32_t index) const { return m_geometries[index]; }

@@ -4,6 +4,7 @@
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "physics/collision/kt_collision_geometry.h"
+#include "physics/collision/kt_physics_material_table.h"
 #include "physics/kt_physics_object.h"
 
 #include <cstring>
@@ -123,7 +124,7 @@ uint32_t KtTrackCollisionGrid::query(KtPhysicsGeometry** out, uint32_t capacity,
 }
 
 KtPhysicsGeometry* KtTrackCollisionGrid::castRay(const KtVector4& from, const KtVector4& to, KtVector4& outNormal,
-                                                 float& outFraction, uint32_t& outTriangleId) const {
+                                                 float& outFraction, uint32_t& outSurfaceId) const {
   if (m_count == 0) return nullptr;
   KtPhysicsGeometry* candidates[kRayCandidates];
   const uint32_t n = query(candidates, kRayCandidates, from.x < to.x ? from.x : to.x, from.z < to.z ? from.z : to.z,
@@ -142,7 +143,7 @@ KtPhysicsGeometry* KtTrackCollisionGrid::castRay(const KtVector4& from, const Kt
     best = candidates[i];
     outNormal = normal;
     outFraction = fraction;
-    outTriangleId = 0;
+    outSurfaceId = material != nullptr ? material->name : 0;
   }
   return best;
 }
