@@ -61,14 +61,18 @@ KtErrorCode KtSemaphore::wait(uint32_t timeoutMs) {
   if (m_handle.kind != KtWaitHandle::kSemaphore) return KtErr::kNotAllowed;
   if (tryTake(m_sem)) return 0;
   if (timeoutMs == 0) return errno == EAGAIN ? KtErr::kTimedOut : KtErr::kNotAllowed;
-  if (spinTake(m_sem, m_spinNs)) return 0;
   int rc;
   if (timeoutMs == kForever) {
+    if (spinTake(m_sem, m_spinNs)) return 0;
     do rc = sem_wait(&m_sem);
     while (rc != 0 && errno == EINTR);
     return rc == 0 ? 0 : KtErr::kNotAllowed;
   }
-  const timespec deadline = KtClock::after(KtClock::now(), timeoutMs);
+  // The spin is part of the time allowed, never added to it.
+  const timespec start = KtClock::now();
+  const uint64_t timeoutNs = uint64_t(timeoutMs) * 1000000;
+  if (spinTake(m_sem, m_spinNs < timeoutNs ? m_spinNs : timeoutNs)) return 0;
+  const timespec deadline = KtClock::after(start, timeoutMs);
   do rc = sem_clockwait(&m_sem, CLOCK_MONOTONIC, &deadline);
   while (rc != 0 && errno == EINTR);
   if (rc == 0) return 0;
