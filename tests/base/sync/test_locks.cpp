@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -114,8 +115,22 @@ TEST(Semaphore, CountsAcquisitionsAndTimesOut) {
 }
 
 TEST(Semaphore, WaiterWakesOnSignalFromAnotherThread) {
+  // No spin, the default one and a long one (as the I/O threads use) all take a count posted
+  // by another thread.
+  for (uint32_t spinUs : {0u, 20u, 500u}) {
+    SCOPED_TRACE(spinUs);
+    KtSemaphore semaphore(0);
+    semaphore.setSpinMicroseconds(spinUs);
+    std::thread t([&] { (void)semaphore.signal(1); });
+    EXPECT_EQ(semaphore.wait(5000), 0);
+    t.join();
+  }
+}
+
+TEST(Semaphore, TimedWaitEndsOnTimeEvenWithASpinLongerThanIt) {
   KtSemaphore semaphore(0);
-  std::thread t([&] { (void)semaphore.signal(1); });
-  EXPECT_EQ(semaphore.wait(5000), 0);
-  t.join();
+  semaphore.setSpinMicroseconds(5000000);  // 5 s
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(semaphore.wait(20), KtErr::kTimedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }

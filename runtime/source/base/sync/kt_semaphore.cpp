@@ -22,11 +22,10 @@ bool tryTake(sem_t& sem) {
 // of a transfer, say) a few microseconds after finishing the last one takes it without falling
 // asleep and being woken through the kernel. Never on one processor, where spinning only delays
 // the thread that would post. The clock is read once per 64 looks.
-bool spinTake(sem_t& sem) {
+bool spinTake(sem_t& sem, uint64_t spinNs) {
   static const bool spinning = sysconf(_SC_NPROCESSORS_ONLN) > 1;
-  constexpr uint64_t kSpinNs = 20000;
-  if (!spinning) return false;
-  const uint64_t end = KtClock::ticks() + kSpinNs;
+  if (!spinning || spinNs == 0) return false;
+  const uint64_t end = KtClock::ticks() + spinNs;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       // A plain read first: a spinning waiter must not keep taking the line from the poster.
@@ -62,14 +61,18 @@ KtErrorCode KtSemaphore::wait(uint32_t timeoutMs) {
   if (m_handle.kind != KtWaitHandle::kSemaphore) return KtErr::kNotAllowed;
   if (tryTake(m_sem)) return 0;
   if (timeoutMs == 0) return errno == EAGAIN ? KtErr::kTimedOut : KtErr::kNotAllowed;
-  if (spinTake(m_sem)) return 0;
   int rc;
   if (timeoutMs == kForever) {
+    if (spinTake(m_sem, m_spinNs)) return 0;
     do rc = sem_wait(&m_sem);
     while (rc != 0 && errno == EINTR);
     return rc == 0 ? 0 : KtErr::kNotAllowed;
   }
-  const timespec deadline = KtClock::after(KtClock::now(), timeoutMs);
+  // The spin is part of the time allowed, never added to it.
+  const timespec start = KtClock::now();
+  const uint64_t timeoutNs = uint64_t(timeoutMs) * 1000000;
+  if (spinTake(m_sem, m_spinNs < timeoutNs ? m_spinNs : timeoutNs)) return 0;
+  const timespec deadline = KtClock::after(start, timeoutMs);
   do rc = sem_clockwait(&m_sem, CLOCK_MONOTONIC, &deadline);
   while (rc != 0 && errno == EINTR);
   if (rc == 0) return 0;

@@ -71,10 +71,14 @@ public:
     const uint32_t slotSize = m_slotSize;
     if (depth >= m_inlineDepth || size > slotSize) [[unlikely]]
       return nullptr;
+    uint8_t* const slots = m_slots;
     const uint32_t index = indices[depth] & ~kTakenBit;
-    m_state = state + kOneAllocation + 1;
     indices[index] |= kTakenBit;
-    return m_slots + index * slotSize;
+    m_state = state + kOneAllocation + 1;
+    void* const block = slots + index * slotSize;
+    // The inline path runs only over a buffer (see takeSlow): callers skip their null test.
+    if (block == nullptr) __builtin_unreachable();
+    return block;
   }
   // True when the inline path freed block, else false with nothing changed or reported. offset
   // / slotSize is a multiply by the precomputed reciprocal: one product gives the quotient (high
@@ -90,9 +94,9 @@ public:
     if (static_cast<uint64_t>(product) > reciprocal - 1 || !(indices[index] & kTakenBit)) [[unlikely]]
       return false;
     uint32_t* const top = indices + static_cast<uint32_t>(state) - 1;
-    m_state = state - 1;
     indices[index] &= ~kTakenBit;
     *top = (*top & kTakenBit) | index;
+    m_state = state - 1;
     return true;
   }
 

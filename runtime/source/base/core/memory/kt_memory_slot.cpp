@@ -55,7 +55,7 @@ void* KtMemorySlot::takeSlow(uint32_t size) {
   m_state += kOneAllocation + 1;
   if (depth >= m_peakDepth) m_peakDepth = depth + 1;
   m_indexArray[index] |= kTakenBit;
-  const bool plain = !m_addressSpaceBinding && !(m_flags & kFillFlags);
+  const bool plain = !m_addressSpaceBinding && !(m_flags & kFillFlags) && m_slots != nullptr;
   m_inlineDepth = plain ? m_peakDepth : 0;
   const uint64_t span = std::min<uint64_t>(m_totalBytes, uint64_t(m_count) * m_slotSize);
   m_inlineBytes = !m_addressSpaceBinding && m_reciprocal ? static_cast<uint32_t>(span) : 0;
