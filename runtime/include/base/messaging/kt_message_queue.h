@@ -64,7 +64,7 @@ protected:
 
 private:
   void append(KtMessage* message);
-  KtMessage* popFront();
+  KtMessage* popFront(KtMessage* handled);
   void destroy(KtMessage* message);
 
   KtMessage* m_head = nullptr;

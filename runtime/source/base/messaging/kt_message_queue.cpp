@@ -37,8 +37,12 @@ void KtMessageQueue::append(KtMessage* message) {
   m_signal.set();
 }
 
-KtMessage* KtMessageQueue::popFront() {
+// Frees the message just handled (if any) and takes the next one under a single lock: the
+// thread that posts takes the same mutex, and each extra acquisition is another chance for the
+// two to meet and for one of them to sleep in the kernel.
+KtMessage* KtMessageQueue::popFront(KtMessage* handled) {
   KtMutexLock lock(m_queueMutex);
+  if (handled) ktPoolDelete(m_queuePool, handled);
   KtMessage* message = m_head;
   if (!message) {
     m_signal.reset();
@@ -56,7 +60,9 @@ void KtMessageQueue::destroy(KtMessage* message) {
 
 void KtMessageQueue::runPass() {
   if (!m_accepting) return;
-  while (KtMessage* message = popFront()) {
+  KtMessage* handled = nullptr;
+  while (KtMessage* message = popFront(handled)) {
+    handled = nullptr;
     const int32_t result = dispatch(message);
     if (result == KtDispatch::kRequeue) {
       KtMutexLock lock(m_queueMutex);
@@ -66,8 +72,11 @@ void KtMessageQueue::runPass() {
       m_signal.set();
       return;
     }
-    destroy(message);
     // 1 ends the pass; so does any result outside 0 to 3, after its message is gone
-    if (result != KtDispatch::kContinue && result != KtDispatch::kSkipRest) return;
+    if (result != KtDispatch::kContinue && result != KtDispatch::kSkipRest) {
+      destroy(message);
+      return;
+    }
+    handled = message;  // freed with the next look at the queue
   }
 }
