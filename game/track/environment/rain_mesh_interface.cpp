@@ -57,18 +57,19 @@ void RainMeshStore::destroy(KtRnRenderObject* object) {
 }
 
 void RainMeshStore::free(Mesh* mesh) {
-  if (mesh->buffers != nullptr) ktPoolDelete(m_allocator, mesh->buffers);
+  dropBuffers(*mesh);
   ktPoolDelete(m_allocator, mesh);
+}
+
+void RainMeshStore::dropBuffers(Mesh& mesh) {
+  if (mesh.buffers != nullptr) ktPoolDelete(m_allocator, mesh.buffers);
+  mesh.buffers = nullptr;
+  mesh.refused = false;
 }
 
 void RainMeshStore::setDevice(KtGfx* device) {
   if (device == m_device) return;
-  for (auto& pair : m_meshes) {
-    Mesh* mesh = pair.value;
-    if (mesh->buffers != nullptr) ktPoolDelete(m_allocator, mesh->buffers);
-    mesh->buffers = nullptr;
-    mesh->refused = false;
-  }
+  for (auto& pair : m_meshes) dropBuffers(*pair.value);
   m_device = device;
 }
 

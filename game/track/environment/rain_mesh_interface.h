@@ -62,6 +62,8 @@ private:
   class Mesh;
   [[nodiscard]] KtErrorCode build(Mesh& mesh);
   void free(Mesh* mesh);
+  // Frees the mesh's buffers; the next use makes them again.
+  void dropBuffers(Mesh& mesh);
 
   KtIAllocPool* m_allocator;
   KtGfx* m_device = nullptr;

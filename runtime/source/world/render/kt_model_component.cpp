@@ -37,7 +37,6 @@ bool groupsByNode(const KtModelSlot& slot) {
   return slot.model != nullptr && !slot.model->namesMeshGroups() && slot.drawn != nullptr && slot.drawn->model() != nullptr;
 }
 
-
 // The world-object id whose first 64 bits are all ones marks an object placed by a spawner.
 bool isPlacedRenderModel(const KtComponentInitContext& ctx, const char* templateName) {
   if (std::strcmp(ctx.templateName, templateName) != 0) return false;
