@@ -32,6 +32,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/jobs/test_worker_set.cpp
   base/math/test_big_integer.cpp
   base/math/test_frustum.cpp
+  base/math/test_math_helpers.cpp
   base/math/test_matrix4.cpp
   base/messaging/test_message_broadcaster.cpp
   base/messaging/test_message_queues.cpp

@@ -69,9 +69,11 @@ target_sources(kt_base PRIVATE
   source/base/math/kt_big_integer.cpp
   source/base/math/kt_bounding_sphere.cpp
   source/base/math/kt_frustum.cpp
+  source/base/math/kt_math.cpp
   source/base/math/kt_matrix4.cpp
   source/base/math/kt_quaternion.cpp
   source/base/math/kt_transform_trs.cpp
+  source/base/math/kt_vector3.cpp
   source/base/messaging/kt_directory_object.cpp
   source/base/messaging/kt_locked_queue.cpp
   source/base/messaging/kt_message_broadcaster.cpp

@@ -283,7 +283,7 @@ void KtRenderer::Frame::setSceneParameters(const Visible& visible) {
   KtMatrix4 viewProjection;
   KtMatrix4::multiply(viewProjection, projection, camera.view);
   KtMatrix4 inverse;
-  KtMatrix4::invert(inverse, viewProjection);
+  (void)KtMatrix4::invert(inverse, viewProjection);
   m_scopes.setMatrixForSet(handles[kProjection], projection, set);
   m_scopes.setMatrixForSet(handles[kView], camera.view, set);
   m_scopes.setMatrixForSet(handles[kViewInverse], camera.world, set);

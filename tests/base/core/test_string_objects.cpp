@@ -66,6 +66,9 @@ TEST(StringReplaceAll, Cases) {
       {"abc", 4, "b", "xx", KtErr::kOutOfRange, "abc"},  // result length 4 reaches capacity 4
       {"abc", 5, "b", "xx", 0, "axxc"},
       {"abc", 16, "b", "0123456789abcdef", KtErr::kOutOfRange, "abc"},
+      {"a$b$c$d$e$f$g$h", 16, "$", "_", 0, "a_b_c_d_e_f_g_h"},            // 15 characters fill capacity 16
+      {"a$b$c$d$e$f$g$h", 16, "$", "__", KtErr::kOutOfRange, "a$b$c$d$e$f$g$h"},  // a full buffer cannot grow
+      {"x-y-z", 16, "-", "", 0, "xyz"},
   };
   for (const Case& c : cases) {
     char buffer[32];

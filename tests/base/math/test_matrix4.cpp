@@ -1,5 +1,6 @@
 // Matrix product, inverse, decomposition, Euler rotation and quaternion slerp.
 #include "base/math/kt_matrix4.h"
+#include "base/core/kt_error.h"
 #include "base/math/kt_quaternion.h"
 #include "base/math/kt_transform_trs.h"
 
@@ -93,25 +94,51 @@ TEST(Matrix4, TransformVector4UsesAllLanesAndAllowsAliasing) {
 TEST(Matrix4, InverseTimesMatrixIsIdentity) {
   KtMatrix4 m = rotationZ(kPi / 6, 2, 2, 2, {1, 2, 3, 1});
   KtMatrix4 inv, product;
-  KtMatrix4::invert(inv, m);
+  ASSERT_EQ(KtMatrix4::invert(inv, m), 0);
   KtMatrix4::multiply(product, inv, m);
   expectMatrixNear(product, KtMatrix4{}, 1e-6f);
 
   KtMatrix4 general = sample(0.7f), generalInv;
-  KtMatrix4::invert(generalInv, general);
+  ASSERT_EQ(KtMatrix4::invert(generalInv, general), 0);
   KtMatrix4::multiply(product, general, generalInv);
   expectMatrixNear(product, KtMatrix4{}, 1e-5f);
 
   KtMatrix4 aliased = general;  // in place gives the same result
-  KtMatrix4::invert(aliased, aliased);
+  ASSERT_EQ(KtMatrix4::invert(aliased, aliased), 0);
   expectMatrixNear(aliased, generalInv, 0);
 }
 
-TEST(Matrix4, InverseOfZeroMatrixIsNotFinite) {
-  KtMatrix4 zero = diag(0, 0, 0), inv;
+TEST(Matrix4, InverseOfRigidTransformIsItsTransposedForm) {
+  struct Case {
+    const char* name;
+    KtMatrix4 m;
+  };
+  const Case cases[] = {{"identity", KtMatrix4{}},
+                        {"turn and shift", rotationZ(kPi / 5, 1, 1, 1, {4, -2, 7, 1})},
+                        {"half turn", rotationZ(kPi, 1, 1, 1, {0, 3, 0, 1})}};
+  for (const Case& c : cases) {
+    // R^T and -R^T t, written out.
+    KtMatrix4 expected;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) (&expected.col[j].x)[i] = at(c.m, j, i);
+    for (int i = 0; i < 3; ++i)
+      (&expected.col[3].x)[i] = -(at(c.m, 0, i) * c.m.col[3].x + at(c.m, 1, i) * c.m.col[3].y + at(c.m, 2, i) * c.m.col[3].z);
+    KtMatrix4 inv;
+    ASSERT_EQ(KtMatrix4::invert(inv, c.m), 0) << c.name;
+    expectMatrixNear(inv, expected, 1e-5f);
+  }
+}
+
+TEST(Matrix4, SingularMatrixInvertsToIdentityWithCode22) {
+  KtMatrix4 zero = diag(0, 0, 0), flat = diag(1, 0, 1), inv;
   zero.col[3].w = 0;
-  KtMatrix4::invert(inv, zero);
-  EXPECT_FALSE(std::isfinite(inv.col[0].x));
+  for (const KtMatrix4* m : {&zero, &flat}) {
+    inv = rotationZ(1.0f);
+    KtErrorScope scope;
+    EXPECT_EQ(KtMatrix4::invert(inv, *m), KtErr::kInvalid);
+    EXPECT_EQ(scope.code, KtErr::kInvalid);
+    expectMatrixNear(inv, KtMatrix4{}, 0);  // callers place with a finite result
+  }
 }
 
 TEST(Matrix4, DecomposeExamples) {
@@ -175,23 +202,33 @@ TEST(Matrix4, EulerRotationIsRxRyRzAndReducesLargeAngles) {
   }
 }
 
-TEST(Quaternion, SlerpHalfwayAndShorterArc) {
-  auto aboutZ = [](float deg) {
-    float h = deg * kPi / 360;
-    return KtQuaternion{0, 0, std::sin(h), std::cos(h)};
+TEST(Quaternion, SlerpTakesTheShorterArcFromA) {
+  auto about = [](float deg, float ax, float ay, float az) {
+    const float h = deg * kPi / 360;
+    return KtQuaternion{ax * std::sin(h), ay * std::sin(h), az * std::sin(h), std::cos(h)};
   };
-  KtQuaternion a = aboutZ(10), b = aboutZ(60), out;
-  KtQuaternion::slerp(out, 0.5f, a, b);
-  KtQuaternion q35 = aboutZ(35);
-  expectQuatNear(out, q35.x, q35.y, q35.z, q35.w, 1e-5f);
-
-  KtQuaternion negB = {-b.x, -b.y, -b.z, -b.w};
-  KtQuaternion::slerp(out, 0.5f, a, negB);
-  expectQuatNear(out, -q35.x, -q35.y, -q35.z, -q35.w, 1e-5f);
-
-  KtQuaternion::slerp(out, 0.0f, a, negB);
-  expectQuatNear(out, -a.x, -a.y, -a.z, -a.w, 1e-6f);
-
+  auto negated = [](const KtQuaternion& q) { return KtQuaternion{-q.x, -q.y, -q.z, -q.w}; };
+  const KtQuaternion a = about(10, 0, 0, 1), b = about(60, 0, 0, 1), q35 = about(35, 0, 0, 1);
+  const KtQuaternion tilt = about(70, 0.6f, 0.0f, 0.8f);
+  struct Case {
+    const char* name;
+    float t;
+    KtQuaternion a, b, expected;
+  };
+  const Case cases[] = {
+      {"halfway", 0.5f, a, b, q35},
+      {"halfway to -b stays on a's side", 0.5f, a, negated(b), q35},
+      {"t = 0 with an opposite b is a", 0.0f, a, negated(b), a},
+      {"t = 1 with an opposite b is b's rotation", 1.0f, a, negated(b), b},
+      {"a and -a give a", 0.3f, tilt, negated(tilt), tilt},
+      {"identity to a quarter turn about y, halfway", 0.5f, KtQuaternion{}, about(90, 0, 1, 0), about(45, 0, 1, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KtQuaternion out;
+    KtQuaternion::slerp(out, c.t, c.a, c.b);
+    expectQuatNear(out, c.expected.x, c.expected.y, c.expected.z, c.expected.w, 1e-5f);
+  }
   KtQuaternion aliased = a;  // output may be an input
   KtQuaternion::slerp(aliased, 0.5f, aliased, b);
   expectQuatNear(aliased, q35.x, q35.y, q35.z, q35.w, 1e-5f);

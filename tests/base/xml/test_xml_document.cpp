@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -314,6 +316,98 @@ TEST(XmlAttributeBindingTest, Faults) {
   EXPECT_EQ(bind("<e i='x'/>", b, 0, &seen), KtErr::kIoError);
   EXPECT_EQ(seen, 77u) << "not stored after a failed conversion";
   EXPECT_EQ(bind("<e size='12Q'/>", b, 0, nullptr), KtErr::kIoError);
+}
+
+// One binding over one element: the code, the seen mask and the text of what the destination holds.
+struct BindingCase {
+  const char* element;
+  uint32_t type;
+  uint32_t entries;  // 1, or 2 entries of the same name and type
+  uint32_t required;
+  KtErrorCode code;
+  uint32_t seen;
+  const char* value;  // the first destination afterwards, printed
+};
+
+std::string printed(uint32_t type, const void* d) {
+  char text[64];
+  switch (type) {
+    case KtXmlAttributeBindingEntry::kInt32: snprintf(text, sizeof(text), "%d", *static_cast<const int32_t*>(d)); break;
+    case KtXmlAttributeBindingEntry::kInt64: snprintf(text, sizeof(text), "%lld", static_cast<long long>(*static_cast<const int64_t*>(d))); break;
+    case KtXmlAttributeBindingEntry::kUInt64Hex:
+      snprintf(text, sizeof(text), "%llx", static_cast<unsigned long long>(*static_cast<const uint64_t*>(d)));
+      break;
+    case KtXmlAttributeBindingEntry::kFloat: snprintf(text, sizeof(text), "%g", static_cast<double>(*static_cast<const float*>(d))); break;
+    case KtXmlAttributeBindingEntry::kDouble: snprintf(text, sizeof(text), "%g", *static_cast<const double*>(d)); break;
+    case KtXmlAttributeBindingEntry::kBool: snprintf(text, sizeof(text), "%s", *static_cast<const bool*>(d) ? "true" : "false"); break;
+    default: snprintf(text, sizeof(text), "?");
+  }
+  return text;
+}
+
+TEST(XmlAttributeBindingTest, CasesByType) {
+  using E = KtXmlAttributeBindingEntry;
+  const BindingCase cases[] = {
+      {"<e></e>", E::kInt32, 1, 0, 0, 0, "-1"},
+      {"<e></e>", E::kInt32, 1, 1, KtErr::kBadNumber, 0, "-1"},
+      {"<e v='TRUE'/>", E::kBool, 1, 0, 0, 1, "true"},
+      {"<e v='1'/>", E::kBool, 1, 0, 0, 1, "true"},
+      {"<e v='10'/>", E::kBool, 1, 0, 0, 1, "true"},
+      {"<e v='yes'/>", E::kBool, 1, 0, 0, 1, "false"},
+      {"<e v='abc'/>", E::kFloat, 1, 0, KtErr::kIoError, 0, "-1"},
+      {"<e v='2.5m'/>", E::kFloat, 1, 0, 0, 1, "2.5"},  // converts as far as a number goes
+      {"<e v='4' v='9'/>", E::kInt32, 1, 0, 0, 1, "4"},  // the repeat finds no free entry
+      {"<e v='4' v='9'/>", E::kInt32, 2, 3, 0, 3, "4"},
+      {"<e v='2147483647'/>", E::kInt32, 1, 0, 0, 1, "2147483647"},
+      {"<e v='2147483648'/>", E::kInt32, 1, 0, KtErr::kIoError, 0, "-1"},
+      {"<e v='-2147483649'/>", E::kInt32, 1, 0, KtErr::kIoError, 0, "-1"},
+      {"<e v='9223372036854775808'/>", E::kInt64, 1, 0, KtErr::kIoError, 0, "-1"},
+      {"<e v='-12'/>", E::kInt64, 1, 0, 0, 1, "-12"},
+      {"<e v='ffffffffffffffff'/>", E::kUInt64Hex, 1, 0, 0, 1, "ffffffffffffffff"},
+      {"<e v='1ffffffffffffffff'/>", E::kUInt64Hex, 1, 0, KtErr::kIoError, 0, "ffffffffffffffff"},
+      {"<e v='1e39'/>", E::kFloat, 1, 0, KtErr::kIoError, 0, "-1"},
+      {"<e v='-1e39'/>", E::kFloat, 1, 0, KtErr::kIoError, 0, "-1"},
+      {"<e v='1e-50'/>", E::kFloat, 1, 0, 0, 1, "0"},  // an underflow is a small number, not a fault
+      {"<e v='1e400'/>", E::kDouble, 1, 0, KtErr::kIoError, 0, "-1"},
+      {"<e v='0.125'/>", E::kDouble, 1, 0, 0, 1, "0.125"},
+  };
+  for (const BindingCase& c : cases) {
+    SCOPED_TRACE(std::string(c.element) + " type " + std::to_string(c.type));
+    union {
+      int32_t i32;
+      int64_t i64;
+      uint64_t u64;
+      float f;
+      double d;
+      bool b;
+    } first[2];
+    for (auto& v : first) v.u64 = 0;
+    const bool hex = c.type == E::kUInt64Hex;
+    for (auto& v : first) {
+      if (c.type == E::kInt32) v.i32 = -1;
+      else if (c.type == E::kFloat) v.f = -1;
+      else if (c.type == E::kDouble) v.d = -1;
+      else if (c.type == E::kInt64) v.i64 = -1;
+      else if (hex) v.u64 = ~0ull;
+    }
+    KtMemoryReadStream stream(c.element, static_cast<uint32_t>(strlen(c.element)));
+    KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 1024);
+    KtXmlReaderNode node;
+    ASSERT_EQ(reader.begin(), 0);
+    ASSERT_EQ(reader.nextNode(node), 0);
+    KtXmlAttributeBinding<2> binding;
+    for (uint32_t i = 0; i < 2; ++i) binding.entries[i] = {c.type, "v", &first[i], 0, 0};
+    binding.count = c.entries;
+    binding.requiredMask = c.required;
+    uint32_t seen = 77;
+    KtErrorScope scope;
+    EXPECT_EQ(binding.read(reader, &seen), c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(scope.code, c.code) << "reported";
+    }
+    EXPECT_EQ(seen, c.code == KtErr::kIoError ? 77u : c.seen) << "the mask is not written after a bad number";
+    EXPECT_EQ(printed(c.type, &first[0]), c.value);
+  }
 }
 
 } // namespace

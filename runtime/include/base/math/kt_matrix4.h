@@ -1,6 +1,7 @@
 // Column-major 4x4 float matrix; points transform as column vectors (m x v).
 #pragma once
 
+#include "base/core/kt_error.h"
 #include "base/math/kt_vector4.h"
 
 struct KtTransformTRS;
@@ -13,8 +14,9 @@ struct alignas(16) KtMatrix4 {
   static void multiply(KtMatrix4& out, const KtMatrix4& a, const KtMatrix4& b);
   // out = m x v over all four lanes, no division by w. out may be v.
   static void transformVector4(KtVector4& out, const KtMatrix4& m, const KtVector4& v);
-  // General inverse; a singular m gives non-finite elements. out may be m.
-  static void invert(KtMatrix4& out, const KtMatrix4& m);
+  // General inverse by cofactors. A singular m (zero or non-finite determinant) gives the identity
+  // and 22, reported, instead of non-finite elements. out may be m.
+  [[nodiscard]] static KtErrorCode invert(KtMatrix4& out, const KtMatrix4& m);
   // Translation, rotation and scale of an affine m (shear dropped, reflection moved into z scale).
   static void decompose(KtTransformTRS& out, const KtMatrix4& m);
   // Writes columns 0-2 of Rx(x) Ry(y) Rz(z); column 3 is left untouched.

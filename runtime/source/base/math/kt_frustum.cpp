@@ -37,7 +37,7 @@ KtFrustum::KtFrustum(const KtMatrix4& viewProjection) { setFromMatrix(viewProjec
 
 void KtFrustum::setFromMatrix(const KtMatrix4& viewProjection, uint32_t flip) {
   KtMatrix4 inverse;
-  KtMatrix4::invert(inverse, viewProjection);
+  (void)KtMatrix4::invert(inverse, viewProjection);
   setFromInverse(inverse, flip);
 }
 

@@ -4,6 +4,8 @@
 #include "base/math/kt_transform_trs.h"
 #include "kt_simd4.h"
 
+#include <cmath>
+
 using namespace KtSimd;
 
 namespace {
@@ -70,7 +72,7 @@ void KtMatrix4::transformVector4(KtVector4& out, const KtMatrix4& m, const KtVec
   store(out, mulCols(mc, load(v)));
 }
 
-void KtMatrix4::invert(KtMatrix4& out, const KtMatrix4& m) {
+KtErrorCode KtMatrix4::invert(KtMatrix4& out, const KtMatrix4& m) {
   // a[i][j]: row i, column j.
   float a[4][4];
   for (int j = 0; j < 4; ++j) {
@@ -88,6 +90,11 @@ void KtMatrix4::invert(KtMatrix4& out, const KtMatrix4& m) {
   float C0 = c0[0], C1 = c0[1], C2 = c0[2], C3 = c0[3], C4 = c1[0], C5 = c1[1];
   float det = S0 * C5 - S1 * C4 + S2 * C3 + S3 * C2 - S4 * C1 + S5 * C0;
   float r = reciprocal(splat(det))[0];
+  // Callers place with the result: an identity keeps them finite where a singular m would not.
+  if (det == 0.0f || !std::isfinite(r)) {
+    out = KtMatrix4();
+    return KtError::setLast(KtErr::kInvalid);
+  }
   // Rows of the inverse (the transposed cofactors), written out as columns.
   F4 row0 = {a[1][1] * C5 - a[1][2] * C4 + a[1][3] * C3, -a[0][1] * C5 + a[0][2] * C4 - a[0][3] * C3,
              a[3][1] * S5 - a[3][2] * S4 + a[3][3] * S3, -a[2][1] * S5 + a[2][2] * S4 - a[2][3] * S3};
@@ -104,6 +111,7 @@ void KtMatrix4::invert(KtMatrix4& out, const KtMatrix4& m) {
   row3 *= rr;
   // Row i of the inverse holds element (i, j) in lane j.
   for (int j = 0; j < 4; ++j) store(out.col[j], F4{row0[j], row1[j], row2[j], row3[j]});
+  return 0;
 }
 
 void KtMatrix4::decompose(KtTransformTRS& out, const KtMatrix4& m) {

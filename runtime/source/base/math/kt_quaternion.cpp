@@ -10,9 +10,9 @@ using namespace KtSimd;
 void KtQuaternion::slerp(KtQuaternion& out, float t, const KtQuaternion& a, const KtQuaternion& b) {
   F4 qa = load(a), qb = load(b);
   float d = dot4(qa, qb);
-  // q and -q are the same rotation: turn a round so the arc is the shorter one.
+  // q and -q are the same rotation: turn b round so the arc is the shorter one (and t = 0 is a).
   if (d < 0.0f) {
-    qa = -qa;
+    qb = -qb;
     d = -d;
   }
   float w0 = 1.0f - t, w1 = t;

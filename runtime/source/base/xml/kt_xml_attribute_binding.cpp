@@ -5,22 +5,49 @@
 #include "base/core/kt_string.h"
 #include "base/xml/kt_i_xml_reader.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <type_traits>
 
 namespace {
+
+// The number at the start of text, as sscanf would take it, but out of range is a failure (5)
+// rather than undefined: strto* report ERANGE where sscanf's result is not defined.
+template <class T, class Parse>
+[[nodiscard]] KtErrorCode parseNumber(const char* text, void* destination, Parse parse) {
+  char* end = nullptr;
+  errno = 0;
+  const auto value = parse(text, &end);
+  if (end == text) return KtErr::kIoError;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (errno == ERANGE && std::isinf(value)) return KtErr::kIoError;  // an underflow reads as 0
+  } else {
+    if (errno == ERANGE) return KtErr::kIoError;
+    if constexpr (sizeof(T) < sizeof(value))
+      if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max()) return KtErr::kIoError;
+  }
+  *static_cast<T*>(destination) = static_cast<T>(value);
+  return 0;
+}
 
 // 0 or 5; a value that only starts with a number converts as far as it goes, as sscanf does.
 [[nodiscard]] KtErrorCode convert(const KtXmlAttributeBindingEntry& entry, const char* value) {
   void* d = entry.destination;
   switch (entry.type) {
-    case KtXmlAttributeBindingEntry::kInt32: return sscanf(value, "%" SCNd32, static_cast<int32_t*>(d)) == 1 ? 0 : KtErr::kIoError;
+    case KtXmlAttributeBindingEntry::kInt32:
+      return parseNumber<int32_t>(value, d, [](const char* t, char** e) { return std::strtol(t, e, 10); });
     case KtXmlAttributeBindingEntry::kUInt32:
       return KtString::parseSize(value, *static_cast<uint32_t*>(d)) == KtErr::kOk ? 0 : KtErr::kIoError;
-    case KtXmlAttributeBindingEntry::kInt64: return sscanf(value, "%" SCNd64, static_cast<int64_t*>(d)) == 1 ? 0 : KtErr::kIoError;
-    case KtXmlAttributeBindingEntry::kUInt64Hex: return sscanf(value, "%" SCNx64, static_cast<uint64_t*>(d)) == 1 ? 0 : KtErr::kIoError;
-    case KtXmlAttributeBindingEntry::kFloat: return sscanf(value, "%f", static_cast<float*>(d)) == 1 ? 0 : KtErr::kIoError;
-    case KtXmlAttributeBindingEntry::kDouble: return sscanf(value, "%lf", static_cast<double*>(d)) == 1 ? 0 : KtErr::kIoError;
+    case KtXmlAttributeBindingEntry::kInt64:
+      return parseNumber<int64_t>(value, d, [](const char* t, char** e) { return std::strtoll(t, e, 10); });
+    case KtXmlAttributeBindingEntry::kUInt64Hex:
+      return parseNumber<uint64_t>(value, d, [](const char* t, char** e) { return std::strtoull(t, e, 16); });
+    case KtXmlAttributeBindingEntry::kFloat:
+      return parseNumber<float>(value, d, [](const char* t, char** e) { return std::strtof(t, e); });
+    case KtXmlAttributeBindingEntry::kDouble:
+      return parseNumber<double>(value, d, [](const char* t, char** e) { return std::strtod(t, e); });
     case KtXmlAttributeBindingEntry::kBool:
       *static_cast<bool*>(d) = KtString::compareNoCase(value, "true") == 0 || value[0] == '1';
       return 0;

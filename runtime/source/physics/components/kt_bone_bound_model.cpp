@@ -59,7 +59,7 @@ void KtBoneBoundModel::destroy() {
 
 void KtBoneBoundModel::moveTo(const KtMatrix4& world) {
   KtMatrix4 inverse;
-  KtMatrix4::invert(inverse, m_ownerWorld);
+  (void)KtMatrix4::invert(inverse, m_ownerWorld);
   KtMatrix4 delta;
   KtMatrix4::multiply(delta, inverse, world);
   m_ownerWorld = world;
@@ -88,7 +88,7 @@ KtErrorCode KtBoneBoundModel::bind(KtSkeletonInstance* skeleton, bool withFixed)
       KtMatrix4 boneWorld;
       KtMatrix4::multiply(boneWorld, m_ownerWorld, skeleton->getModelMatrices()[index]);
       KtMatrix4 inverse;
-      KtMatrix4::invert(inverse, boneWorld);
+      (void)KtMatrix4::invert(inverse, boneWorld);
       KtMatrix4 body;
       if (e.body != nullptr) e.body->getTransform(body);
       else e.fixedObject->getTransform(body);

@@ -60,7 +60,7 @@ void KtPhysicsModelComponent::update(float) {
   const KtPhysicsModelInstance* instance = m_model.getInstance();
   if (skeleton == nullptr || instance == nullptr) return;
   KtMatrix4 toModel;
-  KtMatrix4::invert(toModel, m_model.getOwnerWorld());
+  (void)KtMatrix4::invert(toModel, m_model.getOwnerWorld());
   // Parents come before their bones: walking the bones in order, a bound bone's model matrix is
   // inverse(owner) x body x inverse(offset), and its local matrix is set to reach that from
   // its parent's, so the model matrices stay what the locals give.
@@ -83,12 +83,12 @@ void KtPhysicsModelComponent::update(float) {
       KtMatrix4 world;
       body->getTransform(world);
       KtMatrix4 inverseOffset;
-      KtMatrix4::invert(inverseOffset, m_model.getOffset(entry));
+      (void)KtMatrix4::invert(inverseOffset, m_model.getOffset(entry));
       KtMatrix4 inModel;
       KtMatrix4::multiply(inModel, toModel, world);
       KtMatrix4::multiply(model, inModel, inverseOffset);
       KtMatrix4 inverseParent;
-      KtMatrix4::invert(inverseParent, parentModel);
+      (void)KtMatrix4::invert(inverseParent, parentModel);
       KtMatrix4::multiply(locals[bone], inverseParent, model);
     }
     skeleton->setModelMatrix(bone, model);

@@ -150,7 +150,7 @@ KtErrorCode KtSimplePhysicsComponent::setTransform(const KtMatrix4& world) {
   m_record.markWritten(world);
   if (m_body == nullptr) return 0;
   KtMatrix4 inverse;
-  KtMatrix4::invert(inverse, m_scale);
+  (void)KtMatrix4::invert(inverse, m_scale);
   KtMatrix4 placed;
   KtMatrix4::multiply(placed, world, inverse);
   m_body->setTransform(placed, 1);

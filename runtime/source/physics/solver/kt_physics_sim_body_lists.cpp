@@ -173,7 +173,7 @@ void KtPhysicsSimBody::computeMassProperties(KtPhysicsSimBody* body) {
     body->mass = FLT_MAX;
     body->inverseMass = 0.0f;
   }
-  KtMatrix4::invert(body->localInverseInertia, body->localInertia);
+  (void)KtMatrix4::invert(body->localInverseInertia, body->localInertia);
   placeCentre(body->referenceFrame, body->centreOfMass, body->comFrame);
   KtMatrix4 previous;
   placeCentre(body->previousReferenceFrame, body->centreOfMass, previous);
@@ -185,8 +185,8 @@ KtErrorCode KtPhysicsSimBody::setMassProperties(KtPhysicsSimBody* body, float ne
   KT_FAIL_IF(!(newMass > 0.0f) || !std::isfinite(newMass), KtErr::kInvalid, "body mass %g refused",
              static_cast<double>(newMass));
   KtMatrix4 inverse;
-  KtMatrix4::invert(inverse, inertia);
-  KT_FAIL_IF(!isFiniteMatrix(inertia) || !isFiniteMatrix(inverse), KtErr::kInvalid,
+  const KtErrorCode inverted = KtMatrix4::invert(inverse, inertia);
+  KT_FAIL_IF(!isFiniteMatrix(inertia) || inverted != 0 || !isFiniteMatrix(inverse), KtErr::kInvalid,
              "body inertia without an inverse refused");
   body->mass = newMass;
   body->inverseMass = 1.0f / newMass;

@@ -178,7 +178,7 @@ KtErrorCode KtViewportManagerModule::updateStep(const KtFrameTime&) {
     if (m_frameSync == nullptr && m_physicsView == nullptr) continue;
     const KtMatrix4 p = perspective(fov, v.lens.apertureWidth / v.lens.apertureHeight, v.lens.nearClip, v.lens.farClip);
     KtMatrix4 view;
-    KtMatrix4::invert(view, world);
+    (void)KtMatrix4::invert(view, world);
     KtMatrix4 vp;
     KtMatrix4::multiply(vp, p, view);
     if (m_frameSync != nullptr) m_frameSync->setViewProjection(vp);
