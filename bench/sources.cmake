@@ -74,6 +74,9 @@ kt_add_bench(bench_skeleton_poses SOURCES bench_skeleton_poses.cpp AREAS kt_rend
 target_include_directories(bench_render_models PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 kt_add_bench(bench_storage_codecs SOURCES bench_storage_codecs.cpp AREAS kt_storage kt_base LIBS OpenSSL::Crypto LibLZMA::LibLZMA ZLIB::ZLIB)
 kt_add_bench(bench_storage_io SOURCES bench_storage_io.cpp AREAS kt_storage kt_base)
+# Segment length and closest parameter beside GSL, the inverse beside Eigen, slerp beside GLM.
+pkg_check_modules(GSL REQUIRED IMPORTED_TARGET gsl)
+kt_add_bench(bench_splines SOURCES bench_splines.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Eigen3::Eigen PkgConfig::GSL)
 kt_add_bench(bench_string SOURCES bench_string.cpp AREAS kt_base)
 kt_add_bench(bench_sync SOURCES bench_sync.cpp AREAS kt_base)
 kt_add_bench(bench_track_collision SOURCES bench_track_collision.cpp AREAS kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base LIBS kt_track_package_builder PkgConfig::BULLET)

@@ -5,7 +5,6 @@
 #include "base/core/kt_log.h"
 
 #include <algorithm>
-#include <cmath>
 
 KT_DEFINE_TYPE(AIWorldSystem, "AIWorldSystem", &GameSubsystem::s_typeInfo);
 
@@ -13,50 +12,25 @@ GameSubsystem* AIWorldSystem::make(KtIAllocPool* heap) { return ktPoolNew<AIWorl
 
 namespace {
 AIWorldSystem* g_aiWorld = nullptr;
-constexpr uint32_t kStepsPerSegment = 16;  // coarse search before the refinement
 
-float squaredDistance(const KtVector4& a, const KtVector4& b) {
-  const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
-  return x * x + y * y + z * z;
-}
-
-float chord(const Utils::Path& path, uint32_t i) {
-  return std::sqrt(squaredDistance(path.getKnot(i).position, path.getKnot(i + 1).position));
-}
-
-// The nearest point of the spline to position: a coarse walk over each segment, then a golden
-// section search around the best step. Distances along follow the chord parameterisation.
-AINearbySpline nearestOn(const Spline& spline, const KtVector4& position) {
-  AINearbySpline best;
-  const Utils::Path& path = spline.getPath();
-  float start = 0.0f;
-  for (uint32_t i = 0; i < path.getSegmentCount(); ++i) {
-    const float length = chord(path, i);
-    uint32_t bestStep = 0;
-    float bestSquare = 3.4028235e+38f;
-    for (uint32_t k = 0; k <= kStepsPerSegment; ++k) {
-      const float d = squaredDistance(path.evaluateSegment(i, static_cast<float>(k) / kStepsPerSegment), position);
-      if (d < bestSquare) bestSquare = d, bestStep = k;
-    }
-    float lo = std::max(0.0f, (static_cast<float>(bestStep) - 1.0f) / kStepsPerSegment);
-    float hi = std::min(1.0f, (static_cast<float>(bestStep) + 1.0f) / kStepsPerSegment);
-    for (int n = 0; n < 24; ++n) {
-      const float m1 = lo + (hi - lo) * 0.381966f, m2 = hi - (hi - lo) * 0.381966f;
-      if (squaredDistance(path.evaluateSegment(i, m1), position) < squaredDistance(path.evaluateSegment(i, m2), position)) hi = m2;
-      else lo = m1;
-    }
-    const float u = 0.5f * (lo + hi);
-    const KtVector4 point = path.evaluateSegment(i, u);
-    const float square = squaredDistance(point, position);
-    if (square < best.distanceSquared) {
-      best.spline = &spline;
-      best.distanceAlong = start + u * length;
-      best.point = point;
-      best.distanceSquared = square;
-    }
-    start += length;
+// The nearest point of the spline: from the volume's grid cell when it has one, else by a walk
+// over every segment.
+AINearbySpline nearestOn(Spline& spline, const KtVector4& position, TrackSpaceVolume* volume) {
+  SplineQuery query;
+  query.position = {position.x, position.y, position.z, 0.0f};
+  query.volume = volume;
+  SplinePoint point;
+  AINearbySpline found;
+  if (!spline.findNearestInGrid(query, point)) {
+    point = SplinePoint{};
+    (void)spline.findNearestFromHint(query, point);  // nothing accepted early: the whole line is walked
+    if (point.distanceSquared == SplinePoint{}.distanceSquared) return found;
   }
-  return best;
+  found.spline = &spline;
+  found.distanceAlong = point.distance;
+  found.point = {point.point.x, point.point.y, point.point.z, 0.0f};
+  found.distanceSquared = point.distanceSquared;
+  return found;
 }
 } // namespace
 
@@ -69,15 +43,16 @@ AIWorldSystem::~AIWorldSystem() {
 
 AIWorldSystem* AIWorldSystem::get() { return g_aiWorld; }
 
-uint32_t AIWorldSystem::findNearbySplines(const KtVector4& position, float radiusSquared, AINearbySpline* out, uint32_t max) const {
+uint32_t AIWorldSystem::findNearbySplines(const KtVector4& position, float radiusSquared, AINearbySpline* out, uint32_t max,
+                                          TrackSpaceVolume* volume) const {
   if (out == nullptr) return 0;
   max = std::min(max, kMaxNearbySplines);
   uint32_t count = 0;
   // The stand-in's set holds the racing line alone.
-  const Spline* splines[] = {m_splines.racingLine};
-  for (const Spline* spline : splines) {
+  Spline* splines[] = {m_splines.racingLine};
+  for (Spline* spline : splines) {
     if (spline == nullptr || count >= max) continue;
-    const AINearbySpline found = nearestOn(*spline, position);
+    const AINearbySpline found = nearestOn(*spline, position, volume);
     if (found.spline == nullptr || found.distanceSquared > radiusSquared) continue;
     uint32_t at = count++;
     for (; at > 0 && out[at - 1].distanceSquared > found.distanceSquared; --at) out[at] = out[at - 1];
@@ -90,10 +65,11 @@ KtErrorCode AIWorldSystem::setRacingLine(const Utils::Path& path) {
   clearRacingLine();
   Spline* line = ktPoolNew<Spline>(m_heap, m_heap);
   KT_FAIL_IF(line == nullptr, KtErr::kNoMemory, "AIWorldSystem: no room for the racing line");
-  if (KtErrorCode code = line->buildFromPath(path, "racing_line", 0)) {
+  if (KtErrorCode code = line->buildFromPath(path, "racing_line", kSplineRacingLine, nullptr, nullptr)) {
     ktPoolDelete(m_heap, line);
     return KT_FAIL(code, "AIWorldSystem: cannot copy the racing line");
   }
+  line->computeDistances();  // sampled at once; the grid waits for the track's volumes
   m_splines.racingLine = line;
   return 0;
 }

@@ -10,14 +10,15 @@
 
 class KtIAllocPool;
 class Spline;
+class TrackSpaceVolume;
 namespace Utils {
 class Path;
 }
 
 // One spline near a point: the spline, the distance along it of its nearest point, that point and
-// the squared distance to it.
+// the horizontal squared distance to it.
 struct AINearbySpline {
-  const Spline* spline = nullptr;
+  Spline* spline = nullptr;
   float distanceAlong = 0.0f;
   KtVector4 point;
   float distanceSquared = 3.4028235e+38f;
@@ -42,9 +43,11 @@ public:
   // The process's AI world system (the last made), null when none exists.
   static AIWorldSystem* get();
   AISplineSet* getSplineSet() { return &m_splines; }
-  // The splines whose nearest point lies within the squared radius of position, nearest first,
-  // at most max (and kMaxNearbySplines); returns how many were written.
-  uint32_t findNearbySplines(const KtVector4& position, float radiusSquared, AINearbySpline* out, uint32_t max) const;
+  // The splines whose nearest point lies within the horizontal squared radius of position, nearest
+  // first, at most max (and kMaxNearbySplines); returns how many were written. The grid cell of
+  // volume answers first; without one every segment is walked.
+  uint32_t findNearbySplines(const KtVector4& position, float radiusSquared, AINearbySpline* out, uint32_t max,
+                             TrackSpaceVolume* volume = nullptr) const;
   // Replaces the racing line by a copy of path (a closed main-route line); 12 when it cannot be made.
   [[nodiscard]] KtErrorCode setRacingLine(const Utils::Path& path);
   void clearRacingLine();

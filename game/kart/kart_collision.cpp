@@ -124,7 +124,7 @@ void KartHandling::applyBounceImpact(const KtVector4& impulse, const KtVector4& 
 float KartHandling::wallImpactYaw(const KtVector4& r, const KtVector4& impulse, const KtMatrix4& inertia,
                                   const KtMatrix4& basis, const KtMatrix4& basisInverse) {
   KtMatrix4 inverse;
-  KtMatrix4::invert(inverse, inertia);
+  (void)KtMatrix4::invert(inverse, inertia);
   KtVector4 w = Utils::cross(r, impulse);
   w.w = 0.0f;
   KtMatrix4::transformVector4(w, inverse, w);

@@ -13,6 +13,7 @@
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils.h"
+#include "ui/utils/utils_path.h"
 #include "world/kt_game_object_instances.h"
 
 #include <cmath>
@@ -292,7 +293,8 @@ void KartHandling::printAssistPage(DebugDashboardPanel* panel) {
     const KartSteeringAssist& a = steeringAssist;
     for (int32_t i = 0; i < a.m_numQueryResults; ++i) {
       lines->drawLine(a.position, a.queryResults[i].point, 0xffffff00u, "kartsteeringaid");
-      lines->drawLine(a.position, a.lookAheadSamples[i].position, 0xff00ff00u, "kartsteeringaid");
+      const KtVector3& ahead = a.lookAheadSamples[i].point;
+      lines->drawLine(a.position, {ahead.x, ahead.y, ahead.z, 0.0f}, 0xff00ff00u, "kartsteeringaid");
     }
   }
   steeringAssist.printPage(PagePrinter{panel});

@@ -53,7 +53,7 @@ void KartSteeringAssist::switchOff() {
   m_turnOnTransitionTween = 0.0f;
   for (uint32_t i = 0; i < kMaxResults; ++i) {
     queryResults[i] = AINearbySpline{};
-    lookAheadSamples[i] = SplineSample{};
+    lookAheadSamples[i] = SplinePoint{};
   }
   m_numQueryResults = 0;
   minDot = kLargest;
@@ -72,7 +72,8 @@ void KartSteeringAssist::updateQuery() {
   for (int i = 0; i < 3; ++i) axes[i] = KtVector4{world.col[i].x, world.col[i].y, world.col[i].z, 0.0f};
   const KtVector4 heading = unit3(kart->physics.getLinearVelocity());
   const float radius = parameter(kMaxDistanceForMultipleSplines);
-  m_numQueryResults = static_cast<int32_t>(ai->findNearbySplines(position, radius * radius, queryResults, kMaxResults));
+  m_numQueryResults = static_cast<int32_t>(
+      ai->findNearbySplines(position, radius * radius, queryResults, kMaxResults, kart->progress.getMainVolume()));
   if (m_numQueryResults == 0) {
     switchOff();
     return;
@@ -81,10 +82,9 @@ void KartSteeringAssist::updateQuery() {
   minDot = kLargest;
   maxDot = -kLargest;
   for (int32_t i = 0; i < m_numQueryResults; ++i) {
-    SplineSample& sample = lookAheadSamples[i];
-    if (queryResults[i].spline->sampleAtDistance(queryResults[i].distanceAlong + parameter(kPathLookAheadDistance), sample) == 0) continue;
-    // The sample's forward row serves as both its tangent and its direction.
-    const KtVector4 direction = unit3(sample.b);
+    SplinePoint& sample = lookAheadSamples[i];
+    if (!queryResults[i].spline->sampleAtDistance(queryResults[i].distanceAlong + parameter(kPathLookAheadDistance), sample)) continue;
+    const KtVector4 direction = unit3({sample.tangent.x, sample.tangent.y, sample.tangent.z, 0.0f});
     if (!sampled) referenceTangent = direction;
     sampled = true;
     const float d = dot3(direction, referenceTangent);

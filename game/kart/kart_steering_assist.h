@@ -55,7 +55,7 @@ public:
   float errorDerivative = 0.0f;
   float pidOutput = 0.0f;
   AINearbySpline queryResults[kMaxResults];
-  SplineSample lookAheadSamples[kMaxResults];
+  SplinePoint lookAheadSamples[kMaxResults];
   int32_t m_numQueryResults = 0;
   float dpTangent = 0.0f;
   int32_t m_assistMode = 0;

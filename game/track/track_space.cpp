@@ -128,6 +128,22 @@ TrackSpaceVolume* TrackSpace::testVolumeContains(const KtVector4& point, TrackSp
   return volume != nullptr && volume->contains(point) ? volume : nullptr;
 }
 
+TrackSpaceVolume* TrackSpace::findSplineVolumeAt(const KtVector3& point) const {
+  return findVolumeAt({point.x, point.y, point.z, 1.0f}, nullptr, 1);
+}
+
+TrackSpaceVolume* TrackSpace::testSplineVolumeContains(const KtVector3& point, TrackSpaceVolume* volume) const {
+  return testVolumeContains({point.x, point.y, point.z, 1.0f}, volume);
+}
+
+uint32_t TrackSpace::getRouteVolumeCount(const TrackSpaceVolume* volume) const {
+  return volume != nullptr && volume->list != nullptr ? volume->list->volumes.count() : 0;
+}
+
+TrackSpaceVolume* TrackSpace::getRouteVolume(const TrackSpaceVolume* volume, uint32_t index) const {
+  return index < getRouteVolumeCount(volume) ? volume->list->volumes[index] : nullptr;
+}
+
 bool TrackSpace::isInsideVolume(const KtVector4& point, TrackSpaceVolume* volume) const {
   return testVolumeContains(point, volume) != nullptr;
 }

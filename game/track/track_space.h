@@ -3,6 +3,7 @@
 // every frame: which volume holds a point, how far along the lap it is, where a distance lies.
 #pragma once
 
+#include "ai/spline_volume_space.h"
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 #include "base/math/kt_matrix4.h"
@@ -64,11 +65,11 @@ private:
   KtIAllocPool* m_pool;
 };
 
-class TrackSpace {
+class TrackSpace : public SplineVolumeSpace {
 public:
   // index 0 builds gameplay volumes, 1 art volumes; everything comes from allocator.
   TrackSpace(KtIAllocPool* allocator, TrackSpaceSystem* system, uint32_t index);
-  ~TrackSpace();
+  ~TrackSpace() override;
   TrackSpace(const TrackSpace&) = delete;
   TrackSpace& operator=(const TrackSpace&) = delete;
 
@@ -94,6 +95,12 @@ public:
   int getTransformAtDistance(KtMatrix4& out, float d, TrackSpaceVolume* hint) const;
   // The main-route volume covering d (closed at both ends, so a boundary gives the earlier one).
   TrackSpaceVolume* findVolumeAtDistance(float d, TrackSpaceVolume* hint) const;
+
+  // What a spline's grid asks: the main-route volume at a point, containment, a volume's route.
+  TrackSpaceVolume* findSplineVolumeAt(const KtVector3& point) const override;
+  TrackSpaceVolume* testSplineVolumeContains(const KtVector3& point, TrackSpaceVolume* volume) const override;
+  uint32_t getRouteVolumeCount(const TrackSpaceVolume* volume) const override;
+  TrackSpaceVolume* getRouteVolume(const TrackSpaceVolume* volume, uint32_t index) const override;
 
   // Registries of race objects: pickups, trophies and points gates in routes of kinds 0 and 2;
   // star pickups, sphere and static objects in every kind, each holding a track reference per
@@ -189,6 +196,14 @@ private:
   [[nodiscard]] KtErrorCode addConnector(TrackSpaceVolumeList* route, TrackSpaceVolume* onMain);
   void assignObjects();
   void attachSplines(TrackSpaceVolumeList* route);
+  // Measures the routes' lines and files them in their volume grids, with a log line each.
+  void fileLines();
+
+public:
+  // One log line with the line's name, kind, length, segment count and grid cell count.
+  void logLine(const Spline& line) const;
+
+private:
   void destroyRoute(TrackSpaceVolumeList* route);
 
   TrackSpaceVolumeList* m_mainRoute = nullptr;

@@ -110,21 +110,35 @@ void TrackSpace::attachSplines(TrackSpaceVolumeList* route) {
   const TrackSpaceSplineSet* splines = getSplineSet();
   if (splines == nullptr) return;
   route->spline = splines->findTrackSpaceSpline(route->type, static_cast<int32_t>(route->index));
-  const TrackSpace* gameplay = system != nullptr ? system->getTrackSpace(0) : this;
   for (uint32_t i = 0; i < splines->getPowerupSplineCount(); ++i) {
     Spline* line = splines->getPowerupSpline(i);
     const int32_t kind = line->getKind();
     const int32_t routeType = kind == 1 ? TrackSpaceVolumeList::kShortcut : (kind == 2 ? TrackSpaceVolumeList::kPitLane : kind);
-    if (routeType != route->type || splines->getPowerupSplineRoute(i) != route->index) continue;
-    route->powerupLine = line;
-    const uint32_t type = static_cast<uint32_t>(route->type);
-    line->setVolumeRange(gameplay->findVolume(type, route->index, route->startVolume),
-                         gameplay->findVolume(type, route->index, route->endVolume));
+    if (routeType == route->type && splines->getPowerupSplineRoute(i) == route->index) route->powerupLine = line;
   }
   for (uint32_t i = 0; i < splines->getAiSplineCount(); ++i) {
     TrackSpaceSplineRecord* record = splines->getAiSpline(i);
     if (record->type == route->type && record->index == route->index) route->aiSpline = record;
   }
+}
+
+void TrackSpace::fileLines() {
+  // The grids key on gameplay volumes: only track space 0 files them.
+  if (system != nullptr && system->getTrackSpace(0) != this) return;
+  for (TrackSpaceVolumeList* route : routes) {
+    Spline* line = route->powerupLine;
+    if (line == nullptr) continue;
+    // A branch line's route runs from its second volume to its last; the main line has neither.
+    const uint32_t n = route->volumes.count();
+    const bool branch = isBranch(route) && n > 0;
+    (void)line->setRouteVolumes(this, branch ? route->volumes[n > 1 ? 1 : 0] : nullptr, branch ? route->volumes[n - 1] : nullptr);
+    logLine(*line);
+  }
+}
+
+void TrackSpace::logLine(const Spline& line) const {
+  KtLog::outputArgs("GAME", "TrackSpace %u: spline %s kind %d length %.2f segments %u grid cells %u\n", index, line.getName(),
+                line.getKind(), static_cast<double>(line.getLength()), line.getSegmentCount(), line.getGridCellCount());
 }
 
 void TrackSpace::destroyRoute(TrackSpaceVolumeList* route) {
@@ -189,6 +203,7 @@ KtErrorCode TrackSpace::finalise() {
   m_volumeTotal = 0;
   for (TrackSpaceVolumeList* route : routes) m_volumeTotal += route->volumes.count();
   assignObjects();
+  fileLines();
   finalised = 1;
   return result;
 }

@@ -184,7 +184,8 @@ KtErrorCode TrackSpaceSplineSet::readSpline(KtIXmlReader& reader, Element elemen
   if (element == kPowerupSpline) {
     auto* spline = ktPoolNew<Spline>(allocator, allocator);
     const uint32_t route = record->index;
-    if (spline == nullptr || spline->buildFromPath(*path, "powerup_spline", splineKindOf(record->type)) != 0 ||
+    if (spline == nullptr ||
+        spline->buildFromPath(*path, "powerup_spline", splineKindOf(record->type), nullptr, nullptr) != 0 ||
         powerupSplines.append(spline) != 0) {
       ktPoolDelete(allocator, spline);
       KtLog::warning("GAME", "TrackSpaceSplineSet: no room for power-up spline %s\n", name);
@@ -245,12 +246,15 @@ int TrackSpaceSplineSet::getTransformAt(const TrackSpaceSplineRecord* record, fl
   const float length = record->borrowedSpline->getLength();
   float d = t * length;
   d = d < 0.0f ? 0.0f : (d > length ? length : d);
-  SplineSample sample;
-  if (record->borrowedSpline->sampleAtDistance(d, sample) == 0) return 0;
-  const KtVector4 vertical = Utils::cross(sample.b, sample.a);
-  out.col[0] = Utils::cross(vertical, sample.b);
+  SplinePoint sample;
+  if (!record->borrowedSpline->sampleAtDistance(d, sample)) return 0;
+  // Lateral to the right of the forward direction, as a path's frame has it.
+  const KtVector4 forward = {sample.tangent.x, sample.tangent.y, sample.tangent.z, 0.0f};
+  const KtVector4 lateral = {-sample.horizontalNormal.x, 0.0f, -sample.horizontalNormal.z, 0.0f};
+  const KtVector4 vertical = Utils::cross(forward, lateral);
+  out.col[0] = Utils::cross(vertical, forward);
   out.col[1] = vertical;
-  out.col[2] = sample.b;
-  out.col[3] = {sample.position.x, sample.position.y, sample.position.z, 1.0f};
+  out.col[2] = forward;
+  out.col[3] = {sample.point.x, sample.point.y, sample.point.z, 1.0f};
   return 1;
 }

@@ -3,6 +3,7 @@
 #include "track/track_space_system.h"
 
 #include "ai/ai_world_system.h"
+#include "ai/spline.h"
 #include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
@@ -211,6 +212,7 @@ KtErrorCode TrackSpaceSystem::loadTrackSpace(uint32_t n, KtIXmlReader& reader) {
   if (KtErrorCode code = ensureNameTable()) return code;
   const KtErrorCode loadedCode = space->load(reader);
   const KtErrorCode finalised = space->finalise();
+  fileRacingLine(n);
   return loadedCode != 0 ? loadedCode : finalised;
 }
 
@@ -220,10 +222,27 @@ KtErrorCode TrackSpaceSystem::buildTrackSpace(uint32_t n) {
   if (KtErrorCode code = ensureNameTable()) return code;
   const KtErrorCode built = space->buildFromSplines();
   const KtErrorCode finalised = space->finalise();
+  fileRacingLine(n);
   return built != 0 ? built : finalised;
 }
 
+void TrackSpaceSystem::fileRacingLine(uint32_t n) {
+  Spline* line = n == 0 && m_aiWorld != nullptr ? m_aiWorld->getSplineSet()->racingLine : nullptr;
+  if (line == nullptr) return;
+  (void)line->setRouteVolumes(m_trackSpaces[0], nullptr, nullptr);
+  m_trackSpaces[0]->logLine(*line);
+}
+
+void TrackSpaceSystem::releaseLineGrids() {
+  // The grids key on volumes about to go: emptied, so a later track's volumes never match them.
+  Spline* racingLine = m_aiWorld != nullptr ? m_aiWorld->getSplineSet()->racingLine : nullptr;
+  if (racingLine != nullptr) (void)racingLine->setRouteVolumes(nullptr, nullptr, nullptr);
+  for (uint32_t i = 0; m_splineSet != nullptr && i < m_splineSet->getPowerupSplineCount(); ++i)
+    (void)m_splineSet->getPowerupSpline(i)->setRouteVolumes(nullptr, nullptr, nullptr);
+}
+
 void TrackSpaceSystem::unloadTrackSpace(uint32_t n) {
+  if (n == 0) releaseLineGrids();
   if (TrackSpace* space = getTrackSpace(n)) {
     space->reset();
     space->clear();

@@ -95,6 +95,9 @@ private:
   void freeNameTable();
   void destroyOwned();
   void handRacingLineToAI();
+  // Files the AI's racing line in track space 0's volumes once that space is finalised.
+  void fileRacingLine(uint32_t n);
+  void releaseLineGrids();
 
   KtIAllocPool* m_trackSpaceHeap = nullptr;
   KtIAllocPool* m_moduleHeap = nullptr;

@@ -60,4 +60,7 @@ private:
   KtVector<float> m_cumulative;  // distance at knot i
 };
 
+// The path's knots in order (getKnotCount of them), each beginning with its position; null when none.
+inline const Path::Knot* getPathPoints(const Path& path) { return path.getKnotCount() > 0 ? &path.getKnot(0) : nullptr; }
+
 } // namespace Utils

@@ -8,6 +8,7 @@
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "track/track_space_volume.h"
+#include "ui/utils/utils_path.h"
 
 #include <cmath>
 
@@ -145,15 +146,16 @@ TEST_F(KartSteeringAssistTest, NearbySplineQueryMatchesABruteForceOverSamples) {
   }
   AIWorldSystem curved(&KtMemorySystem::getDefault());
   ASSERT_EQ(curved.setRacingLine(bend), 0);
-  const Spline& spline = *curved.getSplineSet()->racingLine;
+  Spline& spline = *curved.getSplineSet()->racingLine;
   const KtVector4 points[] = {{35.0f, 0.0f, 5.0f, 0.0f}, {0.0f, 1.0f, 44.0f, 0.0f}, {-30.0f, 0.0f, -20.0f, 0.0f}};
   for (const KtVector4& p : points) {
+    // The query measures on the horizontal plane.
     float bestSquare = 3.4e38f, bestAlong = 0.0f;
-    SplineSample sample;
+    SplinePoint sample;
     for (float d = 0.0f; d <= spline.getLength(); d += 0.01f)
-      if (spline.sampleAtDistance(d, sample) != 0) {
-        const float dx = sample.position.x - p.x, dy = sample.position.y - p.y, dz = sample.position.z - p.z;
-        if (dx * dx + dy * dy + dz * dz < bestSquare) bestSquare = dx * dx + dy * dy + dz * dz, bestAlong = d;
+      if (spline.sampleAtDistance(d, sample)) {
+        const float dx = sample.point.x - p.x, dz = sample.point.z - p.z;
+        if (dx * dx + dz * dz < bestSquare) bestSquare = dx * dx + dz * dz, bestAlong = d;
       }
     AINearbySpline found[AIWorldSystem::kMaxNearbySplines];
     ASSERT_EQ(curved.findNearbySplines(p, 100.0f, found, AIWorldSystem::kMaxNearbySplines), 1u);

@@ -204,7 +204,7 @@ TEST_F(TrackSpaceFile, SplinesCloseTheMainRouteAndNameTheirRoutes) {
   EXPECT_EQ(set.getPowerupSpline(0)->getKind(), 1);
   EXPECT_EQ(set.getPowerupSplineRoute(0), 1u);
   EXPECT_EQ(set.getPowerupSpline(1)->getKind(), 0);
-  EXPECT_EQ(set.getPowerupSpline(1)->getPath().getKnotCount(), 2u);  // a secondary main line stays open
+  EXPECT_EQ(set.getPowerupSpline(1)->getSegmentCount(), 1u);  // a secondary main line stays open: two knots
   EXPECT_EQ(set.getPowerupSpline(2)->getKind(), 2);
   EXPECT_STREQ(set.getPowerupSpline(0)->getName(), "powerup_spline");
   EXPECT_EQ(TrackSpaceSplineSet::parseSecondary("shortcut_1_secondary_2", 2), 2);

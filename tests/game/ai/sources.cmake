@@ -1,0 +1,5 @@
+# Sources of game_ai_tests, one a line, sorted.
+list(APPEND GAME_AI_TEST_SOURCES
+  game/ai/test_spline.cpp
+  game/ai/test_spline_segment.cpp
+)
