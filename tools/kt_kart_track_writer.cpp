@@ -3,10 +3,10 @@
 // and walls carry their own physics materials (a cooked terrain), the flat ground under it
 // as a "JPAK" track package, the materials with their surface properties, a kart template,
 // four karts on the start grid with their drivers, a spline jump (ramp, trigger zone and path)
-// a visibility set ("PV") over the circuit with its blob, and the track space (a main route along
-// the centre line whose volumes name their rendering sets); and what the renderer draws: the
-// circuit's road and grass meshes, the kart (intact and damaged body, wheels) and its driver,
-// helmet and helmet attachment, each a model over its mesh groups, materials, one plain-colour
+// a visibility set ("PV") over the circuit with its blob, the track space (a main route along
+// the centre line whose volumes name their rendering sets) and its splines (the AI's racing line
+// and the main power-up line); and what the renderer draws: the circuit's road and grass meshes,
+// the kart (intact and damaged body, wheels) and its driver, helmet and helmet attachment, each a model over its mesh groups, materials, one plain-colour
 // material type and its vertex and index buffers (data and blob files), with the scenery object
 // placing the circuit's model.
 //   kt_kart_track_writer OUTDIR
@@ -277,10 +277,14 @@ std::string drivers() {
 // for the grass, the crest's jumps and the slope's rise. Each volume's rendering properties name
 // the straights' or the bends' lighting and fog, dry and wet, and the track's sky, post-process
 // and misc sets (all in the game values).
-std::string trackSpace() {
-  constexpr int kPoints = 100;
-  float px[kPoints], pz[kPoints];
-  int part[kPoints];
+constexpr int kCentrePoints = 100;
+
+// The centre line's points to the centimetre, in driving order from the first ahead of the first
+// grid kart, and the part of the circuit each lies in.
+void centrePoints(float px[kCentrePoints], float pz[kCentrePoints], int part[kCentrePoints]) {
+  constexpr int kPoints = kCentrePoints;
+  float x[kPoints], z[kPoints];
+  int p0[kPoints];
   const float half = 0.5f * KtKartCircuit::kStraight, arc = KtKartCircuit::kRadius * 3.14159265f;
   const float partStart[4] = {-half, half, half + arc, half + arc + KtKartCircuit::kStraight};
   const float partLength[4] = {KtKartCircuit::kStraight, arc, KtKartCircuit::kStraight, arc};
@@ -288,9 +292,9 @@ std::string trackSpace() {
     const int p = k / (kPoints / 4);
     const float along = partLength[p] * static_cast<float>(k % (kPoints / 4)) / (kPoints / 4);
     const KtKartCircuit::Frame c = KtKartCircuit::centre(partStart[p] + along);
-    px[k] = std::round(c.x * 100.0f) / 100.0f;
-    pz[k] = std::round(c.z * 100.0f) / 100.0f;
-    part[k] = c.part;
+    x[k] = std::round(c.x * 100.0f) / 100.0f;
+    z[k] = std::round(c.z * 100.0f) / 100.0f;
+    p0[k] = c.part;
   }
   KtKartCircuit::Frame grid;
   float gx = 0.0f, gz = 0.0f;
@@ -298,14 +302,25 @@ std::string trackSpace() {
   int start = 0;
   float best = 1e30f;
   for (int k = 0; k < kPoints; ++k) {
-    const float dx = px[k] - gx, dz = pz[k] - gz;
+    const float dx = x[k] - gx, dz = z[k] - gz;
     if (dx * grid.fx + dz * grid.fz > 0.0f && dx * dx + dz * dz < best) best = dx * dx + dz * dz, start = k;
   }
+  for (int n = 0; n < kPoints; ++n) {
+    const int i = (start + n) % kPoints;
+    px[n] = x[i], pz[n] = z[i], part[n] = p0[i];
+  }
+}
+
+std::string trackSpace() {
+  constexpr int kPoints = kCentrePoints;
+  float px[kPoints], pz[kPoints];
+  int part[kPoints];
+  centrePoints(px, pz, part);
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's track space: written by "
                      "kt_kart_track_writer. -->\n<Trackspace>\n  <VolumeList type=\"main\" name=\"main\" numVolumes=\"" +
                      std::to_string(kPoints) + "\">\n";
   for (int n = 0; n < kPoints; ++n) {
-    const int i = (start + n) % kPoints, j = (i + 1) % kPoints;
+    const int i = n, j = (n + 1) % kPoints;
     float fx = px[j] - px[i], fz = pz[j] - pz[i];
     const float length = std::sqrt(fx * fx + fz * fz);
     fx /= length, fz /= length;
@@ -325,6 +340,24 @@ std::string trackSpace() {
     text += "    </Volume>\n";
   }
   return text + "  </VolumeList>\n</Trackspace>\n";
+}
+
+// The track's splines: the AI's racing line and the main power-up line, both through the centre
+// line's points (the loader closes each loop on its first knot).
+std::string splines() {
+  float px[kCentrePoints], pz[kCentrePoints];
+  int part[kCentrePoints];
+  centrePoints(px, pz, part);
+  std::string knots;
+  for (int n = 0; n < kCentrePoints; ++n) {
+    char line[96];
+    std::snprintf(line, sizeof(line), "    <Knot x=\"%.2f\" y=\"0\" z=\"%.2f\"/>\n", static_cast<double>(px[n]),
+                  static_cast<double>(pz[n]));
+    knots += line;
+  }
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's splines: written by kt_kart_track_writer. "
+         "-->\n<rootnode>\n  <AiSpline name=\"main\" count=\"" + std::to_string(kCentrePoints) + "\">\n" + knots +
+         "  </AiSpline>\n  <PowerupSpline name=\"main\">\n" + knots + "  </PowerupSpline>\n</rootnode>\n";
 }
 
 // A frame along the centre line at distance s, its forward axis pitched up by pitch radians, as
@@ -842,6 +875,7 @@ int main(int argc, char** argv) {
   const std::string templates = std::string(kTemplates) + partTemplate("KartRacerHelmet", kHelmetModel) +
                                 partTemplate("KartRacerHelmetAtt", kPlumeModel) + kPlacedTemplates;
   const std::string space = trackSpace();
+  const std::string lines = splines();
   const bool ok = writeFile(dir + "circuit.terrain", circuit.data(), circuit.size()) &&
                   writeFile(dir + "ground.pak", ground.data(), ground.size()) &&
                   writeFile(dir + "circuit.pak", track.data(), track.size()) &&
@@ -853,7 +887,8 @@ int main(int argc, char** argv) {
                   writeFile(dir + "circuit.pvs", visibility.data(), visibility.size()) &&
                   writeFile(dir + "circuit_pvs.info", visibilityBlob.data(), visibilityBlob.size()) &&
                   writeFile(dir + "scenery.xml", kScenery, std::strlen(kScenery)) &&
-                  writeFile(dir + "trackspace.xml", space.data(), space.size());
+                  writeFile(dir + "trackspace.xml", space.data(), space.size()) &&
+                  writeFile(dir + "splines.xml", lines.data(), lines.size());
   if (!ok) return 1;
   for (const RenderFile& file : renderAssets())
     if (!writeFile(dir + file.name + ".dat", file.data.data(), file.data.size()) ||

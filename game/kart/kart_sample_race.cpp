@@ -34,8 +34,21 @@ bool g_wet = false;
 int32_t g_laps = 0;
 char g_logPath[512] = {};
 char g_soundLogPath[512] = {};
-// The test track's track space, which the track writer writes beside its other files.
+// The test track's track space and splines, which the track writer writes beside its other files.
 constexpr const char* kTrackSpaceFile = "data/tracks/kart_test/trackspace.xml";
+constexpr const char* kSplineFile = "data/tracks/kart_test/splines.xml";
+
+// The track's splines (the AI's racing line among them), read before the track space files them.
+void loadSplineFile(TrackSpaceSystem& spaces) {
+  KtFile file;
+  if (file.open(kSplineFile, 0) != 0) {
+    KtLog::warning("GAME", "Kart sample race: no splines in %s\n", kSplineFile);
+    return;
+  }
+  KtXmlReader reader(&file, &KtMemorySystem::getDefault(), 4096);
+  if (KtErrorCode code = spaces.loadSplines(reader)) KtLog::warning("GAME", "Kart sample race: splines not read (%d)\n", static_cast<int32_t>(code));
+  (void)file.close();
+}
 
 // The document loaded as track space n; the load's code.
 KtErrorCode loadTrackSpaceFile(TrackSpaceSystem& spaces, uint32_t n) {
@@ -116,11 +129,13 @@ bool KartSampleRace::loadTrackSpaces() {
   TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
   TrackSpace* space = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
   if (space == nullptr || space->getMainRoute() != nullptr) return space != nullptr;
+  loadSplineFile(*spaces);
   for (uint32_t n = 0; n < 2; ++n) {
     const KtErrorCode code = loadTrackSpaceFile(*spaces, n);
     if (code == 0 && spaces->getTrackSpace(n)->getMainRoute() != nullptr) continue;
     KtLog::warning("GAME", "Kart sample race: no track space %u from %s (%d)\n", n, kTrackSpaceFile, static_cast<int32_t>(code));
     for (uint32_t m = 0; m <= n; ++m) spaces->unloadTrackSpace(m);
+    spaces->unloadSplines();
     return false;
   }
   KtLog::outputArgs("GAME", "Kart sample race: a route of %u volumes, %.1f m a lap, from %s (gameplay and art track space)\n",
