@@ -1,11 +1,13 @@
 // The track-space component's load: inline and on a worker, the announcement on the game thread,
 // art-only levels, and the unload that waits for a running load and lets the next level load.
 #include "ai/ai_world_system.h"
+#include "ai/spline.h"
 #include "base/jobs/kt_worker_set.h"
 #include "base/jobs/kt_worker_thread_task.h"
 #include "base/thread/kt_thread.h"
 #include "message_system.h"
 #include "storage/asset/kt_xml_asset.h"
+#include "support/kt_capture_log.h"
 #include "track/track_space.h"
 #include "track/track_space_component.h"
 #include "track/track_space_spline_set.h"
@@ -98,6 +100,35 @@ TEST_F(TrackSpaceLoading, InlineLoadIsAnnouncedAtTheNextUpdate) {
   EXPECT_EQ(space(0).getVolumeCount(0, 0), 3u);
   EXPECT_EQ(space(1).routes.count(), 0u);  // no art file: track space 1 stays empty
   ASSERT_EQ(next.unloadLevel(), 0);
+}
+
+TEST_F(TrackSpaceLoading, TheRacingLineIsFiledUnderTheGameplayVolumes) {
+  KtCaptureLog log;
+  TrackSpaceComponent component(&system);
+  // An AI line round the triangle's volumes, its first knot at the origin.
+  const char* splines = "<rootnode><AiSpline name=\"main\"><Knot/><Knot z=\"50\"/><Knot x=\"40\" z=\"20\"/></AiSpline></rootnode>";
+  component.setAssets(asset(splines), asset(triangleDocument("")), asset(triangleDocument("")));
+  ASSERT_EQ(component.startLoad(nullptr), 0);
+  Spline* line = ai.getSplineSet()->racingLine;
+  ASSERT_NE(line, nullptr);
+  EXPECT_GT(line->getGridCellCount(), 0u);
+  EXPECT_TRUE(log.contains("TrackSpace 0: spline racing_line kind 0 length")) << log.text();
+  // Every point of the line inside a gameplay volume is found again through that volume's cell.
+  uint32_t found = 0;
+  for (float d = 0.0f; d < line->getLength(); d += 7.0f) {
+    SplinePoint on;
+    ASSERT_TRUE(line->sampleAtDistance(d, on));
+    SplineQuery query;
+    query.position = on.point;
+    query.volume = space(0).findSplineVolumeAt(on.point);
+    if (query.volume == nullptr) continue;
+    SplinePoint near;
+    ASSERT_TRUE(line->findNearestInGrid(query, near)) << d;
+    EXPECT_LT(near.distanceSquared, 1e-3f) << d;
+    ++found;
+  }
+  EXPECT_GT(found, 0u);
+  ASSERT_EQ(component.unloadLevel(), 0);
 }
 
 TEST_F(TrackSpaceLoading, AnArtOnlyLevelGeneratesTrackSpaceZero) {
