@@ -9,8 +9,9 @@
 class KtFixedBlockPool : public KtIAllocPool {
 public:
   // capacity slots of slotSize bytes (at least one pointer) from parent, alignment 16, cleared
-  // and threaded in address order; no buffer with capacity 0 or when parent refuses (logged).
-  KtFixedBlockPool(KtIAllocPool* parent, uint32_t slotSize, uint32_t capacity, const char* name);
+  // and threaded in address order; no buffer with capacity 0 or when parent refuses (logged):
+  // such a pool serves and frees everything through the parent.
+  KtFixedBlockPool(KtIAllocPool* parent, uint32_t slotSize, uint32_t capacity, const char* name = "unknown");
   ~KtFixedBlockPool() override;
 
   // A slot when size is the slot size and one is free; otherwise the parent's block.
@@ -32,11 +33,9 @@ public:
 
   // Appends "  name slot used/capacity bytes" (name cut to 19 characters) within sinkCapacity.
   void appendStatistics(char* sink, uint32_t sinkCapacity);
-  // The failure report: title, then the pool's name, capacity, used, free and largest bytes.
-  void report(const char* title, char* out, uint32_t capacity);
-
   uint32_t slotCapacity() const { return m_capacity; }
   uint32_t usedSlots() const { return m_used; }
+  uint32_t slotSize() const { return m_slotSize; }
   KtIAllocPool* parent() const { return m_parent; }
 
 private:

@@ -82,11 +82,3 @@ void KtFixedBlockPool::appendStatistics(char* sink, uint32_t sinkCapacity) {
                 int(getCapacity() / slot), int(getCapacity()));
   (void)KtString::appendBounded(sink, line, sinkCapacity);  // a full sink keeps what fitted
 }
-
-void KtFixedBlockPool::report(const char* title, char* out, uint32_t capacity) {
-  const uint32_t total = getCapacity();
-  const uint32_t used = getUsedSize();
-  std::snprintf(out, capacity,
-                "%s\nPool     : %s\nCapacity : %u bytes\nUsed     : %u bytes\nFree     : %u bytes\nLargest  : %u bytes",
-                title, getName(), total, used, total - used, m_freeHead != nullptr ? m_slotSize : 0u);
-}
