@@ -46,9 +46,11 @@ public:
   void destroy(Object* object) override {
     --m_liveCount;
     if (object == nullptr) return;
-    void* block = dynamic_cast<void*>(object);  // the block starts at the whole object
-    object->~Object();
-    (void)m_pool.deallocate(block);  // the area's, or the UI pool's own report stands
+    // Made here, so exactly a T: its destructor runs without the virtual dispatch, and the
+    // block starts at the T, not at its base.
+    T* typed = static_cast<T*>(object);
+    typed->T::~T();
+    (void)m_pool.deallocate(typed);  // the area's, or the UI pool's own report stands
   }
   int32_t getLiveCount() override { return m_liveCount; }
   const KtFixedBlockPool* getBlockPool() const override { return &m_pool; }

@@ -4,6 +4,7 @@
 
 #include "base/core/kt_error.h"
 
+#include <atomic>
 #include <cstdint>
 
 class KtIAllocPool;
@@ -19,7 +20,10 @@ public:
   static KtIAllocPool* getAllocator() { return s_allocator; }
 
   KtSharedString() = default;  // no text
-  KtSharedString(const KtSharedString& other);
+  // Copies take the block with one atomic increment; inline, as records of texts copy often.
+  KtSharedString(const KtSharedString& other) : m_block(other.m_block) {
+    if (m_block != nullptr) m_block->references.fetch_add(1, std::memory_order_relaxed);
+  }
   KtSharedString& operator=(const KtSharedString& other) { return share(other); }
   ~KtSharedString() { clear(); }
 
@@ -33,7 +37,13 @@ public:
   // printf into 256 bytes, so at most 255 characters are kept; the formatter's count. Without a
   // block from the heap: -1 with 12 recorded, and the old text stays.
   int format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-  void clear();
+  void clear() {
+    if (m_block == nullptr) return;
+    // The holder whose decrement ends the count frees; nobody reads the block after their own
+    // decrement, so a block freed by another thread is never touched.
+    if (m_block->references.fetch_sub(1, std::memory_order_acq_rel) == 1) freeBlock(m_block);
+    m_block = nullptr;
+  }
 
   // -1 when this string is null, else strcmp order against text.
   int compare(const char* text) const;
@@ -49,7 +59,16 @@ public:
   const void* block() const { return m_block; }
 
 private:
-  struct Block;
+  // 12 bytes of header, then the text: the text's place is kept as an offset (always 12) so the
+  // header stays 12 bytes with 64-bit pointers and block sizes stay multiples of 32.
+  struct Block {
+    uint16_t length;
+    uint16_t capacity;
+    std::atomic<int32_t> references;  // -1 once the last reference is gone
+    uint32_t textOffset;
+    char* text() { return reinterpret_cast<char*>(this) + textOffset; }
+  };
+  static void freeBlock(Block* block);
   [[nodiscard]] KtErrorCode fill(const char* text, uint32_t length);
   bool holds(const char* text, uint32_t length) const;
 

@@ -12,16 +12,6 @@
 #include <cstring>
 #include <new>
 
-// 12 bytes of header, then the text: the text's place is kept as an offset (always 12) so the
-// header stays 12 bytes with 64-bit pointers and the block sizes stay multiples of 32.
-struct KtSharedString::Block {
-  uint16_t length;
-  uint16_t capacity;
-  std::atomic<int32_t> references;  // -1 once the last reference is gone
-  uint32_t textOffset;
-
-  char* text() { return reinterpret_cast<char*>(this) + textOffset; }
-};
 static_assert(sizeof(std::atomic<int32_t>) == 4 && std::atomic<int32_t>::is_always_lock_free);
 
 namespace {
@@ -30,10 +20,6 @@ constexpr uint32_t kFormatBuffer = 256;
 
 uint32_t blockSizeFor(uint32_t length) { return (length + kHeader + 1 + 31) / 32 * 32; }
 } // namespace
-
-KtSharedString::KtSharedString(const KtSharedString& other) : m_block(other.m_block) {
-  if (m_block != nullptr) m_block->references.fetch_add(1, std::memory_order_relaxed);
-}
 
 KtSharedString KtSharedString::createFrom(const char* text) {
   KtSharedString made;
@@ -95,15 +81,9 @@ int KtSharedString::format(const char* fmt, ...) {
   return fill(buffer, kept) == 0 ? count : -1;
 }
 
-void KtSharedString::clear() {
-  if (m_block == nullptr) return;
-  // The holder whose decrement takes the count to 0 frees; nobody reads the block after its
-  // own decrement, so a block freed by another thread is never touched.
-  if (m_block->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    m_block->references.store(-1, std::memory_order_relaxed);
-    (void)s_allocator->deallocate(m_block);  // the heap's own report stands
-  }
-  m_block = nullptr;
+void KtSharedString::freeBlock(Block* block) {
+  block->references.store(-1, std::memory_order_relaxed);
+  (void)s_allocator->deallocate(block);  // the heap's own report stands
 }
 
 int KtSharedString::compare(const char* text) const {
