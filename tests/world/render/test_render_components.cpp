@@ -223,7 +223,7 @@ TEST_F(ModelComponents, DestroyingAnUnqueuedModelRecordsNotFoundAndStillFreesIt)
   KtErrorScope scope;
   EXPECT_EQ(KtModelComponent::getFactory()->destroyComponent(model), 0);
   EXPECT_EQ(scope.code, KtErr::kNotFound);
-  EXPECT_EQ(KtModelComponent::getFactory()->componentPool.getUsedBlocks(), 0u);
+  EXPECT_EQ(KtModelComponent::getFactory()->componentPool.usedSlots(), 0u);
 }
 
 TEST_F(ModelComponents, AMultiModelBesideAModelFailsActivationWithOneAndShowsAnyNonZero) {

@@ -26,7 +26,6 @@ target_sources(kt_world PRIVATE
   source/world/render/kt_scene_settings_reader.cpp
   source/world/render/kt_screenshot_module.cpp
   source/world/render/kt_pose_component.cpp
-  source/world/render/standin/kt_component_pool.cpp
   source/world/render/standin/kt_render_command_recorder.cpp
   source/world/render/standin/kt_render_proxies.cpp
   source/world/render/standin/kt_stand_in_blitter.cpp
