@@ -62,7 +62,7 @@ TEST(XmlDocumentTest, StringsAreInternedOnce) {
   EXPECT_EQ(d.document.getStrings().getCount(), 6u) << "#document r item kind x y";
 }
 
-TEST(XmlDocumentTest, NestingDeeperThanTheLimitIsMalformedWithOneLine) {
+TEST(XmlDocumentTest, NestingDeeperThanTheLimitFindsNoRoomWithOneLine) {
   auto nested = [](uint32_t depth) {
     std::string text;
     for (uint32_t i = 0; i < depth; ++i) text += "<a>";
@@ -71,7 +71,7 @@ TEST(XmlDocumentTest, NestingDeeperThanTheLimitIsMalformedWithOneLine) {
   };
   EXPECT_EQ(Loaded(nested(KtXmlRecordReader::kMaxDepth)).result, 0);
   KtCaptureLog log;
-  EXPECT_EQ(Loaded(nested(KtXmlRecordReader::kMaxDepth + 1)).result, KtErr::kMalformed);
+  EXPECT_EQ(Loaded(nested(KtXmlRecordReader::kMaxDepth + 1)).result, KtErr::kIoError);
   EXPECT_TRUE(log.contains("nesting deeper than 64 elements at line 1")) << log.text();
   EXPECT_FALSE(log.contains("Pool")) << log.text();
 }
