@@ -134,7 +134,7 @@ TEST_F(TrackSpaceVolumes, DegenerateVolumesContainNothingAndAreReported) {
       EXPECT_FALSE(v.contains(p));
       EXPECT_NE(space().findVolumeAt(p, &v, 0), &v);
     }
-    EXPECT_EQ(space().getVolumeCount(1, 0), 6u);
+    EXPECT_EQ(pit->volumes[5], &v) << "the volume stays in its route";
     space().reset();
     space().clear();
   }
