@@ -167,20 +167,31 @@ TEST(CarBodyDamage, AnImpactSetsTheSoftnessFromTheNearbyStrength) {
   EXPECT_EQ(none.handleImpact(impact, &flagged), 0.01f);
 }
 
-TEST(CarBodyDamage, QuadrantValuesFollowAnImpactOnceItHasPassed) {
+// A 3 x 3 x 3 lattice of unit spacing at the origin, strong and crushable everywhere, with an
+// impact of 12 at a point.
+struct ThreeCubed {
+  explicit ThreeCubed(const KtVector4& at) {
+    description.read(nullptr);
+    description.strengthBoxes[0].transform.col[3] = v(1, 1, 1, 1);
+    description.strengthBoxes[0].size = v(5, 5, 5);
+    description.strengthBoxes[0].crush = 1.0f;
+    description.strengthBoxCount = 1;
+    EXPECT_EQ(body.configure(&description, v(0, 0, 0), 1.0f, 3, 3, 3), 0);
+    body.build();
+    impact.impactSpeed = 12.0f;
+    impact.localPoint = at;
+    impact.carMass = 500.0f;
+    impact.defaultSoftness = 0.01f;
+  }
   KtCarDamageDescription description;
-  description.read(nullptr);
-  description.strengthBoxes[0].transform.col[3] = v(1, 1, 1, 1);
-  description.strengthBoxes[0].size = v(5, 5, 5);
-  description.strengthBoxes[0].crush = 1.0f;
-  description.strengthBoxCount = 1;
   KtCarBodyDamage body;
-  ASSERT_EQ(body.configure(&description, v(0, 0, 0), 1.0f, 3, 3, 3), 0);
-  body.build();
   KtCarBodyImpact impact;
-  impact.impactSpeed = 12.0f;
-  impact.localPoint = v(0, 0, 2, 1);
-  impact.carMass = 500.0f;
+};
+
+TEST(CarBodyDamage, QuadrantValuesFollowAnImpactOnceItHasPassed) {
+  ThreeCubed three(v(0, 0, 2, 1));
+  KtCarBodyDamage& body = three.body;
+  KtCarBodyImpact& impact = three.impact;
   (void)body.handleImpact(impact, nullptr);
   body.updateImpactState();
   EXPECT_TRUE(body.isImpactActive());
@@ -208,20 +219,9 @@ TEST(CarBodyDamage, QuadrantsAreFrontOrBackByLeftOrRight) {
   const Case cases[] = {{0, 0, 0, 0}, {2, 2, 0, 1}, {0, 2, 2, 2}, {2, 0, 2, 3}, {2, 1, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quadrant);
-    KtCarDamageDescription description;
-    description.read(nullptr);
-    description.strengthBoxes[0].transform.col[3] = v(1, 1, 1, 1);
-    description.strengthBoxes[0].size = v(5, 5, 5);
-    description.strengthBoxes[0].crush = 1.0f;
-    description.strengthBoxCount = 1;
-    KtCarBodyDamage body;
-    ASSERT_EQ(body.configure(&description, v(0, 0, 0), 1.0f, 3, 3, 3), 0);
-    body.build();
-    KtCarBodyImpact impact;
-    impact.impactSpeed = 12.0f;
-    impact.localPoint = body.node(body.index(c.k, c.j, c.i)).rest;
-    impact.carMass = 500.0f;
-    impact.defaultSoftness = 0.01f;
+    ThreeCubed three(v(float(c.k), float(c.j), float(c.i), 1));
+    KtCarBodyDamage& body = three.body;
+    KtCarBodyImpact& impact = three.impact;
     (void)body.handleImpact(impact, nullptr);
     body.updateImpactState();
     body.node(body.index(c.k, c.j, c.i)).current.y += 0.5f;
