@@ -192,6 +192,13 @@ KtErrorCode KtGfxSystem::getBackBufferSize(int32_t& width, int32_t& height) {
   return view != nullptr && width > 0 && height > 0 ? 0 : KtErr::kNotSupported;
 }
 
+bool KtGfxSystem::getDisplaySize(uint32_t display, int32_t& width, int32_t& height) {
+  VyrView* view = display == 0 ? m_shell->deviceView() : (display == 1 ? m_shell->externalView() : nullptr);
+  width = view != nullptr ? view->framebufferWidth() : 0;
+  height = view != nullptr ? view->framebufferHeight() : 0;
+  return view != nullptr;
+}
+
 KtErrorCode KtGfxSystem::readBackBuffer(uint8_t* rgba, uint32_t capacity) {
   int32_t width = 0;
   int32_t height = 0;

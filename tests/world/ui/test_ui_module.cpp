@@ -238,7 +238,7 @@ TEST_F(UIModuleTest, NodeFactoriesNeedAFreeCodeAndLogTheirPoolsAtShutdown) {
   Pool* again = ktPoolNew<Pool>(&heap(), &ui, code("TEXT"), 2u);
   EXPECT_EQ(ui.registerComponentPool(none), KtErr::kInvalid);
   EXPECT_EQ(ui.registerComponentPool(text), 0);
-  EXPECT_EQ(ui.registerComponentPool(again), KtErr::kAlreadyStarted) << "refused: the caller keeps it";
+  EXPECT_EQ(ui.registerComponentPool(again), KtErr::kAlreadyStarted) << "refused, and said so: the caller keeps it";
   ktPoolDelete(&heap(), none);
   ktPoolDelete(&heap(), again);
   KtUINodeFactory* found = ui.getUISystem()->findNodeFactory(code("TEXT"));
