@@ -16,7 +16,7 @@
 #include "world/render/kt_particle_effect_component.h"
 #include "render/kt_render_light.h"
 #include "render/kt_renderer.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 
 #include <cfloat>
 #include <cmath>

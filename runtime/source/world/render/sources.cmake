@@ -31,9 +31,3 @@ target_sources(kt_world PRIVATE
   source/world/render/standin/kt_stand_in_blitter.cpp
   source/world/render/standin/kt_vram_budget_tracker.cpp
 )
-# The script context sits below the logic area: the renderer module runs the pipeline scripts
-# on one of its own.
-target_sources(kt_world PRIVATE
-  source/logic/script/kt_script_context.cpp
-  source/logic/script/kt_script_coroutines.cpp
-)

@@ -1,5 +1,5 @@
 // Reading the track package and its pieces in place, every range checked before use.
-#include "physics/components/kt_track_package.h"
+#include "physics/collision/kt_track_package.h"
 
 #include "physics/shapes/kt_collision_terrain.h"
 

@@ -1,4 +1,4 @@
-#include "logic/events/kt_event_signal_context.h"
+#include "events/kt_event_signal_context.h"
 
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_log.h"

@@ -1,5 +1,5 @@
 // The vehicle module, its asset types and the script class it gives.
-#include "physics/components/kt_physics_vehicle_module.h"
+#include "logic/vehicle/kt_physics_vehicle_module.h"
 
 #include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
@@ -12,10 +12,10 @@
 #include "base/module/kt_module_system.h"
 #include "base/xml/kt_xml_document.h"
 #include "base/xml/kt_xml_reader.h"
-#include "logic/script/kt_script_binding.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_binding.h"
+#include "script/kt_script_context.h"
 #include "logic/script/kt_script_system_module.h"
-#include "physics/components/kt_car_physics_component.h"
+#include "logic/vehicle/kt_car_physics_component.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_world.h"
@@ -24,7 +24,7 @@
 #include "storage/manager/kt_storage_system.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 #include "world/loading/kt_world_object_control_module.h"
 
 extern "C" {

@@ -2,7 +2,7 @@
 #include "kt_script_coroutines.h"
 
 #include "base/core/kt_log.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -1,11 +1,11 @@
-#include "logic/events/kt_world_object_node.h"
+#include "world/events/kt_world_object_node.h"
 
 #include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
 #include "base/value/kt_short_name.h"
 #include "base/value/kt_value_type.h"
-#include "logic/events/kt_event_component.h"
-#include "logic/events/kt_event_link_registry.h"
+#include "world/events/kt_event_component.h"
+#include "world/events/kt_event_link_registry.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The car physics component: the car's life on its object, its network record and its script face.
-#include "physics/components/kt_car_physics_component.h"
+#include "logic/vehicle/kt_car_physics_component.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
@@ -7,10 +7,10 @@
 #include "base/io/kt_bit_writer.h"
 #include "base/value/kt_short_name.h"
 #include "base/sync/kt_mutex.h"
-#include "logic/script/kt_script_binding.h"
+#include "script/kt_script_binding.h"
 #include "logic/script/kt_script_component.h"
-#include "logic/script/kt_script_context.h"
-#include "physics/components/kt_physics_vehicle_module.h"
+#include "script/kt_script_context.h"
+#include "logic/vehicle/kt_physics_vehicle_module.h"
 #include "physics/components/kt_rigid_body_component.h"
 #include "physics/kt_physics_object.h"
 #include "physics/vehicle/kt_car_simulation.h"
@@ -20,7 +20,7 @@
 #include "world/render/kt_render_property_reader.h"
 #include "world/render/kt_model_component.h"
 #include "render/skinning/kt_skeleton_instance.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -1,5 +1,5 @@
 // Nodes binding their ports through the set-up record, and the registry of node classes.
-#include "logic/events/kt_event_node.h"
+#include "events/kt_event_node.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "base/text/kt_hash.h"

@@ -5,7 +5,7 @@
 #include "base/containers/kt_hash_map.h"
 #include "base/core/kt_error.h"
 #include "base/value/kt_value_package.h"
-#include "logic/events/kt_event_signal_context.h"
+#include "events/kt_event_signal_context.h"
 
 #include "base/core/memory/kt_pool_new.h"
 

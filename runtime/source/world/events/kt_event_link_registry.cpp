@@ -1,7 +1,7 @@
-#include "logic/events/kt_event_link_registry.h"
+#include "world/events/kt_event_link_registry.h"
 
-#include "logic/events/kt_event_component.h"
-#include "logic/events/kt_world_object_node.h"
+#include "world/events/kt_event_component.h"
+#include "world/events/kt_world_object_node.h"
 
 KtEventLinkRegistry::KtEventLinkRegistry(KtIAllocPool* pool) : m_pending(pool), m_linked(pool), m_components(pool) {
   (void)m_pending.setCapacity(0, KtVector<KtWorldObjectNode*>::kUnbounded);

@@ -1,5 +1,5 @@
 // The class metatables' "__index" and "__newindex" dispatch.
-#include "logic/script/kt_script_binding.h"
+#include "script/kt_script_binding.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -1,5 +1,5 @@
 // The debug renderer over the world's debug view.
-#include "physics/components/kt_physics_debug_renderer.h"
+#include "physics/debug/kt_physics_debug_renderer.h"
 
 namespace {
 float clamped(float value, float high) { return value > 0.0f ? (value < high ? value : high) : 0.0f; }

@@ -2,7 +2,7 @@
 // object's event component; the object's components fire its outputs by name.
 #pragma once
 
-#include "logic/events/kt_event_node.h"
+#include "events/kt_event_node.h"
 #include "world/kt_component_init_context.h"
 
 class KtEventComponent;

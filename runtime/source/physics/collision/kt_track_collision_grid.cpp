@@ -1,5 +1,5 @@
 // The track collision grid: slots per sub-cell in one allocation, queries over top cells.
-#include "physics/components/kt_track_collision_grid.h"
+#include "physics/collision/kt_track_collision_grid.h"
 
 #include "base/core/memory/kt_ialloc_pool.h"
 #include "base/core/memory/kt_pool_new.h"

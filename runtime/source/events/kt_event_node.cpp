@@ -1,4 +1,4 @@
-#include "logic/events/kt_event_node.h"
+#include "events/kt_event_node.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"

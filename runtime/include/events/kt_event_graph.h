@@ -4,8 +4,8 @@
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 #include "base/value/kt_value_package.h"
-#include "logic/events/kt_event_node.h"
-#include "logic/events/kt_event_signal_context.h"
+#include "events/kt_event_node.h"
+#include "events/kt_event_signal_context.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Event-graph templates checked and built into live graphs.
-#include "logic/events/kt_event_graph.h"
+#include "events/kt_event_graph.h"
 
 #include "base/core/kt_string_ref.h"
 #include "base/core/memory/kt_memory_system.h"

@@ -1,5 +1,5 @@
 // The script context: its Lua state on a pool, the prelude, chunks, environments and name paths.
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"

@@ -1,5 +1,5 @@
 // Signal propagation through a connection table.
-#include "logic/events/kt_event_signal_context.h"
+#include "events/kt_event_signal_context.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "support/kt_failing_pool.h"

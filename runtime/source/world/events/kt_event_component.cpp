@@ -1,9 +1,9 @@
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "logic/events/kt_event_link_registry.h"
-#include "logic/events/kt_world_object_node.h"
+#include "world/events/kt_event_link_registry.h"
+#include "world/events/kt_world_object_node.h"
 
 KT_DEFINE_TYPE(KtEventComponent, "Event", &KtGameComponent::s_typeInfo);
 
