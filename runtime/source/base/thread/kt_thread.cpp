@@ -63,7 +63,7 @@ void KtThread::construct(const char* name, uint32_t stackSize) {
 KtErrorCode KtThread::createNative() {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  int rc = pthread_attr_setstacksize(&attr, m_stackSize);
+  int rc = pthread_attr_setstacksize(&attr, m_stackSize > kMinNativeStackSize ? m_stackSize : kMinNativeStackSize);
   pthread_t native{};
   if (rc == 0) rc = pthread_create(&native, &attr, &KtThread::body, this);
   pthread_attr_destroy(&attr);

@@ -155,6 +155,8 @@ struct FramePass {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   if (end == text || *end != 0 || !std::isfinite(value) || value < 0.0 || value > 1000.0) return KtErr::kInvalid;
+  // Below one frame a second a frame count would take days: a slip of the finger, not a rate.
+  if (value != 0.0 && value < 1.0) return KtErr::kInvalid;
   out = value;
   return 0;
 }
@@ -189,7 +191,7 @@ const Option kOptions[] = {
      [](KtEngineOptions& o, const char*) { return o.log = true, 0; }},
     {"--frames", "N", "stop after N frames and exit 0 (0: run until stopped)", "not a whole number of frames",
      [](KtEngineOptions& o, const char* v) { return parseCount(v, o.frames); }},
-    {"--fps", "X", "frames a second, 30 by default (0: run free)", "not a rate from 0 to 1000",
+    {"--fps", "X", "frames a second, 30 by default (0: run free)", "not 0 or a rate from 1 to 1000",
      [](KtEngineOptions& o, const char* v) { return parseRate(v, o.fps); }},
     {"--gl", "egl|null", "the GL host (null draws nothing)", "not egl or null",
      [](KtEngineOptions& o, const char* v) { return oneOf(v, "egl", "null", o.gl); }},
@@ -206,7 +208,11 @@ const Option kOptions[] = {
        // A bad line is refused here, before anything starts (the parser logs why).
        KtHostEvent event;
        if (KtErrorCode rc = KtHostEvent::parse(v, KtString::length(v), event); rc != 0) return rc;
-       if (o.eventCount >= KtEngineOptions::kMaxEvents) return KtErr::kNoRoom;
+       if (o.eventCount >= KtEngineOptions::kMaxEvents) {
+         // The reason shown in the refusal: the limit, not the line's form.
+         KtLog::outputArgs("PLATFORM", "at most %d --event options\n", KtEngineOptions::kMaxEvents);
+         return KtErr::kNoRoom;
+       }
        o.events[o.eventCount++] = v;
        return KtErrorCode(0);
      }},
@@ -333,6 +339,24 @@ bool makeFolders(const char* path) {
   }
   struct stat st;
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The code of an errno, as the engine names the failure.
+KtErrorCode codeOfErrno(int number) {
+  switch (number) {
+  case EISDIR: return KtErr::kIsFolder;
+  case ENOENT: case ENOTDIR: return KtErr::kNotFound;
+  case ENOSPC: case EDQUOT: return KtErr::kNoRoom;
+  case EACCES: case EPERM: return KtErr::kAccessDenied;
+  case EROFS: return KtErr::kReadOnly;
+  default: return KtErr::kIoError;
+  }
+}
+
+// An errno's text, never "Success": a failure without one says the write did not complete.
+KtErrorCode refuseOutput(int number, const char* fallback, char* reason, size_t capacity) {
+  (void)KtString::format(reason, capacity, "cannot write it: %s", number != 0 ? strerror(number) : fallback);
+  return codeOfErrno(number);
 }
 
 void reportDevice(const char* machine) {
@@ -466,6 +490,43 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
   const uint32_t warnings = KtLog::warningCount();
   KtLog::outputArgs("ENGINE", "Ran %" PRIu64 " frames, mean frame time %.3f ms, %u warning%s\n", frames, meanMs,
                     warnings, warnings == 1 ? "" : "s");
+  const char* failed = "";
+  if (const KtErrorCode code = KtApplication::runFailure(&failed); code != 0) {
+    (void)KtString::format(out.failure, sizeof(out.failure), "%s (code %d: %s)", failed, code, KtError::text(code));
+    return KtError::setLast(code);
+  }
+  return 0;
+}
+
+KtErrorCode ktEngineProbeOutputFile(const char* path, char* reason, size_t capacity) {
+  struct stat st;
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return refuseOutput(EISDIR, "", reason, capacity);
+  errno = 0;
+  FILE* file = std::fopen(path, "w");
+  if (file == nullptr) return refuseOutput(errno, "not opened", reason, capacity);
+  errno = 0;
+  bool written = std::fputc('\n', file) != EOF && std::fflush(file) == 0;
+  const int number = errno;
+  // Emptied again: a run that ends before it writes leaves no stray line.
+  struct stat now;
+  if (written && fstat(fileno(file), &now) == 0 && S_ISREG(now.st_mode)) written = ftruncate(fileno(file), 0) == 0;
+  const int closed = std::fclose(file);
+  if (!written || closed != 0) return refuseOutput(number != 0 ? number : errno, "the write did not complete", reason, capacity);
+  return 0;
+}
+
+KtErrorCode ktEngineProbeOutputFolder(const char* path, char* reason, size_t capacity) {
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISDIR(st.st_mode)) {
+    (void)KtString::format(reason, capacity, "not a folder");
+    return KtErr::kAlreadyExists;
+  }
+  errno = 0;
+  if (!makeFolders(path)) return refuseOutput(errno, "the folder was not made", reason, capacity);
+  char probe[KtPath::kMaxPath + 32];
+  if (KtString::format(probe, sizeof(probe), "%s/.kova_probe", path) <= 0) return refuseOutput(ENAMETOOLONG, "", reason, capacity);
+  if (KtErrorCode code = ktEngineProbeOutputFile(probe, reason, capacity)) return code;
+  (void)unlink(probe);  // the probe goes; the folder stays for the frames
   return 0;
 }
 
@@ -479,11 +540,19 @@ int ktEngineMain(int argc, char** argv) {
   // Console replies go through the log: without a sink they would go nowhere.
   if (options.log || (options.consoleFd >= 0 && !KtLog::hasSink())) KtLog::setSink(KtLog::stderrSink);
   KtLog::resetWarningCount();
-  if (!makeFolders(KtPath::getDocumentsFolder())) {
+  char reason[256];
+  if (ktEngineProbeOutputFolder(KtPath::getDocumentsFolder(), reason, sizeof(reason)) != 0) {
     // The run goes on; only what it would keep (user defaults) is lost.
-    fprintf(stderr, "kova: cannot make the documents folder \"%s\": %s\n", KtPath::getDocumentsFolder(),
-            strerror(errno));
+    fprintf(stderr, "kova: cannot use the documents folder \"%s\": %s; user defaults will not be kept\n",
+            KtPath::getDocumentsFolder(), reason);
     KtLog::warning("PLATFORM", "no documents folder \"%s\"\n", KtPath::getDocumentsFolder());
+  }
+  if (options.dumpFramesDir != nullptr) {
+    if (KtErrorCode rc = ktEngineProbeOutputFolder(options.dumpFramesDir, reason, sizeof(reason)); rc != 0) {
+      fprintf(stderr, "kova: option '--dump-frames \"%s\"' refused: %s (code %d: %s)\n", options.dumpFramesDir, reason, rc,
+              KtError::text(rc));
+      return rc;
+    }
   }
   installStopSignals();
   ktApplicationSetArguments(argc, argv);
