@@ -98,15 +98,22 @@ int32_t deepFrame(KtSignal*, int32_t bytes) {
   return static_cast<int32_t>(std::strlen(line));
 }
 
+// 16 KiB (a job chain's command thread) is below the system's least stack on some machines, where
+// the thread was never made; 32 KiB (the file stream's) overflowed while logging a failure.
 TEST(Thread, ASmallAskedStackStillHoldsALoggedFailure) {
-  KtThread thread("Small", 32768);
-  EXPECT_EQ(thread.getStackSize(), 32768u);
-  ASSERT_EQ(thread.start(stackSize, 0), 0);
-  ASSERT_EQ(thread.wait(5000), 0);
-  EXPECT_GE(thread.getExitCode(), static_cast<int32_t>(KtThread::kMinNativeStackSize));
-  ASSERT_EQ(thread.start(deepFrame, 0x20000), 0);
-  ASSERT_EQ(thread.wait(5000), 0);
-  EXPECT_GT(thread.getExitCode(), 0);
+  for (uint32_t asked : {0x4000u, 0x8000u}) {
+    SCOPED_TRACE(asked);
+    KtErrorScope scope;
+    KtThread thread("Small", asked);
+    EXPECT_EQ(scope.code, 0) << "the system thread is made";
+    EXPECT_EQ(thread.getStackSize(), asked);
+    ASSERT_EQ(thread.start(stackSize, 0), 0);
+    ASSERT_EQ(thread.wait(5000), 0);
+    EXPECT_GE(thread.getExitCode(), static_cast<int32_t>(KtThread::kMinNativeStackSize));
+    ASSERT_EQ(thread.start(deepFrame, 0x20000), 0);
+    ASSERT_EQ(thread.wait(5000), 0);
+    EXPECT_GT(thread.getExitCode(), 0);
+  }
 }
 
 TEST_F(Gates, StartWhileRunningReports37AndStopTwiceReports37) {

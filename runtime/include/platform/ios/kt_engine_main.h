@@ -10,6 +10,7 @@
 struct KtEngineOptions {
   static constexpr int kMaxEvents = 32;
   bool log = false;           // --log: the log reaches standard error
+  bool frameTraces = false;   // --log-frames: and the per-frame trace lines with it
   uint64_t frames = 0;        // --frames N: stop after N frames (0: run until nothing draws)
   double fps = 30.0;          // --fps X: frames a second; 0 runs free (no waiting)
   const char* gl = "egl";     // --gl: the GL host variant

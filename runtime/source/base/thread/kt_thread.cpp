@@ -2,6 +2,7 @@
 // and the per-thread records kept in a thread-local slot.
 #include "base/thread/kt_thread.h"
 
+#include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/kt_thread_local.h"
 
@@ -67,7 +68,11 @@ KtErrorCode KtThread::createNative() {
   pthread_t native{};
   if (rc == 0) rc = pthread_create(&native, &attr, &KtThread::body, this);
   pthread_attr_destroy(&attr);
-  if (rc != 0) return KtError::setLastFromOs(rc);
+  if (rc != 0) {
+    KtLog::warning("ENGINE", "thread \"%s\": no system thread with a %u-byte stack (%s)\n", m_info.name, m_stackSize,
+                   strerror(rc));
+    return KtError::setLastFromOs(rc);
+  }
   m_nativeHandle = static_cast<uint64_t>(native);
   m_handle.kind = KtWaitHandle::kThread;
   m_handle.handle[0] = static_cast<intptr_t>(native);

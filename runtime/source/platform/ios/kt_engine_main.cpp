@@ -35,9 +35,10 @@
 namespace {
 
 std::atomic<VyrApplication*> g_running{nullptr};
-// The first SIGINT or SIGTERM ends the run after the current frame; a second one ends the
-// process at once, as the default action would.
+// The first SIGINT, SIGTERM or SIGHUP ends the run after the current frame; a second one ends the
+// process at once, as the default action would, unless the shutdown has begun.
 std::atomic<int> g_stopSignal{0};
+std::atomic<bool> g_shuttingDown{false};
 // The process's context, which the "Update Task" thread's own context shares objects with.
 std::atomic<KtGlContext*> g_mainContext{nullptr};
 thread_local KtGlContext* t_threadContext = nullptr;
@@ -189,6 +190,8 @@ const Option kOptions[] = {
     {"-h", nullptr, "the same as --help", "", [](KtEngineOptions& o, const char*) { return o.help = true, 0; }},
     {"--log", nullptr, "write the engine's log to standard error", "",
      [](KtEngineOptions& o, const char*) { return o.log = true, 0; }},
+    {"--log-frames", nullptr, "the log with its per-frame traces (sound kit, visibility, particles, input, dashboard)", "",
+     [](KtEngineOptions& o, const char*) { return o.log = o.frameTraces = true, 0; }},
     {"--frames", "N", "stop after N frames and exit 0 (0: run until stopped)", "not a whole number of frames",
      [](KtEngineOptions& o, const char* v) { return parseCount(v, o.frames); }},
     {"--fps", "X", "frames a second, 30 by default (0: run free)", "not 0 or a rate from 1 to 1000",
@@ -217,7 +220,7 @@ const Option kOptions[] = {
        return KtErrorCode(0);
      }},
     {"--touch-replay", "FILE",
-     "feed recorded touches (lines \"FRAME X Y PHASE IDENTITY TAPS\"); with --log the input states per frame",
+     "feed recorded touches (lines \"FRAME X Y PHASE IDENTITY TAPS\"); with --log-frames the input states per frame",
      "not a file name", [](KtEngineOptions& o, const char* v) { return v[0] == 0 ? KtErr::kInvalid : (o.touchReplay = v, 0); }},
     {"--console", nullptr, "console lines from standard input between frames (end of input ends the run)", "",
      [](KtEngineOptions& o, const char*) { return o.consoleFd = STDIN_FILENO, 0; }},
@@ -259,7 +262,7 @@ void ktEnginePrintUsage(FILE* out) {
   }
   fprintf(out, "\nExit status: 0 after a run that ended normally; a failed start-up or a refused option\n"
                "ends with the engine's code (1 where there is none) and one line on standard error;\n"
-               "128 + N after signal N (SIGINT, SIGTERM) stopped the run.\n");
+               "128 + N after signal N (SIGHUP, SIGINT, SIGTERM) stopped the run.\n");
 }
 
 [[nodiscard]] KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOptions& out) {
@@ -305,7 +308,11 @@ namespace {
 
 
 void onStopSignal(int number) {
-  if (g_stopSignal.exchange(number) != 0) {
+  int first = 0;
+  if (!g_stopSignal.compare_exchange_strong(first, number)) {
+    // Once the shutdown has begun it is what the first signal asked for: a second one waits for
+    // it, so the logs end with whole lines. Before it, a second signal ends the process at once.
+    if (g_shuttingDown.load()) return;
     signal(number, SIG_DFL);
     raise(number);
     return;
@@ -315,12 +322,15 @@ void onStopSignal(int number) {
 
 void installStopSignals() {
   g_stopSignal = 0;
+  g_shuttingDown = false;
   struct sigaction action = {};
   action.sa_handler = &onStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   (void)sigaction(SIGINT, &action, nullptr);
   (void)sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal ends the run as a stop does, through the normal shutdown.
+  (void)sigaction(SIGHUP, &action, nullptr);
 }
 
 // mkdir -p: the documents folder of a fresh machine does not exist yet.
@@ -471,6 +481,7 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
   KtThread::setContextHooks(&attachThreadContext, &detachThreadContext);
   const uint64_t begin = KtClock::ticks();
   const uint64_t frames = application.run(options.frames);
+  g_shuttingDown = true;
   application.setFrameHook(nullptr, nullptr);
   KtTouchReplay::setActive(nullptr);
   const uint64_t elapsed = KtClock::ticks() - begin;
@@ -539,6 +550,7 @@ int ktEngineMain(int argc, char** argv) {
   }
   // Console replies go through the log: without a sink they would go nowhere.
   if (options.log || (options.consoleFd >= 0 && !KtLog::hasSink())) KtLog::setSink(KtLog::stderrSink);
+  KtLog::setFrameTraces(options.frameTraces);
   KtLog::resetWarningCount();
   char reason[256];
   if (ktEngineProbeOutputFolder(KtPath::getDocumentsFolder(), reason, sizeof(reason)) != 0) {
