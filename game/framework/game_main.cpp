@@ -51,7 +51,15 @@ int takeGameOptions(int argc, char** argv) {
     }
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (log || sounds) {
-      if (value == nullptr || value[0] == 0) return refuse(log ? "--kart-log" : "--sound-log", "FILE");
+      const char* name = log ? "--kart-log" : "--sound-log";
+      if (value == nullptr || value[0] == 0) return refuse(name, "FILE");
+      // Refused now, not after a whole race written into nothing.
+      char reason[256];
+      if (const KtErrorCode code = ktEngineProbeOutputFile(value, reason, sizeof(reason))) {
+        std::fprintf(stderr, "kova: option '%s \"%s\"' refused: %s (code %d: %s)\n", name, value, reason, code,
+                     KtError::text(code));
+        return -code;
+      }
       if (log) {
         KartSampleRace::enable(value);
       } else {
@@ -89,7 +97,8 @@ int main(int argc, char** argv) {
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
+  // A negative answer is the refusing option's code.
   const int engineArgc = takeGameOptions(argc, argv);
-  if (engineArgc < 0) return KtErr::kInvalid;
+  if (engineArgc < 0) return engineArgc == -1 ? KtErr::kInvalid : -engineArgc;
   return ktEngineMain(engineArgc, argv);
 }

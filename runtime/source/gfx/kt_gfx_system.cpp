@@ -89,13 +89,13 @@ KtErrorCode KtGfxSystem::initialise(const KtGfxSettings& settings) {
 void KtGfxSystem::loadSplash(const char* path) {
   KtMemoryBufferStream file(m_allocator);
   if (KtErrorCode rc = file.loadFile(path, 0); rc != 0) {
-    KtLog::outputArgs("GFX", "splash texture %s not read (code %d: %s)\n", path, rc, KtError::text(rc));
+    KtLog::warning("GFX", "splash texture %s not read (code %d: %s)\n", path, rc, KtError::text(rc));
     return;
   }
   KtGfxInitialData data;
   KtGfxTexture2DDesc desc;
   if (KtTextureContainer::load(*m_device, file.getBlock(), *m_allocator, data, desc) != 1) {
-    KtLog::outputArgs("GFX", "splash texture %s does not load\n", path);
+    KtLog::warning("GFX", "splash texture %s does not load\n", path);
     (void)file.close();  // our own buffer
     return;
   }
