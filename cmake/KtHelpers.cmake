@@ -29,7 +29,7 @@ function(kt_setup_config)
     # A class of a batch's source reads as declared in a header there.
     add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>")
   endif()
-  option(KOVA_PRECOMPILED_HEADERS "Precompile the standard and GoogleTest headers per target" ON)
+  option(KOVA_PRECOMPILED_HEADERS "Precompile the standard and GoogleTest headers per target" OFF)
 endfunction()
 
 # The standard headers most sources include, precompiled once per target.
