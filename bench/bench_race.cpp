@@ -116,14 +116,20 @@ void raceCase(benchmark::State& state, bool inlineJobs) {
   (void)std::system(("rm -rf " + resources).c_str());
 }
 
-void Kova_Race60s(benchmark::State& state) { raceCase(state, false); }
-void Ref_Race60s(benchmark::State& state) { raceCase(state, true); }
 } // namespace
 
 // Alternating, so a change in the machine's load falls on both alike.
-BENCHMARK(Kova_Race60s)->Name("Kova/Race60s")->Arg(4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ref_Race60s)->Name("Ref/Race60s")->Arg(4)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Kova_Race60s)->Name("Kova/Race60s")->Arg(12)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ref_Race60s)->Name("Ref/Race60s")->Arg(12)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+static const bool g_registered = [] {
+  for (int karts : {4, 12}) {
+    const std::string name = "Race" + std::to_string(karts) + "Karts60s";
+    for (bool inlineJobs : {false, true})
+      benchmark::RegisterBenchmark(((inlineJobs ? "Ref/" : "Kova/") + name).c_str(), raceCase, inlineJobs)
+          ->Arg(karts)
+          ->UseManualTime()
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 BENCHMARK_MAIN();
