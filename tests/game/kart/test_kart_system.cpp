@@ -2,8 +2,11 @@
 // component lists, visibility without viewports, the race-flow events and the kart transform.
 #include "kart_test_world.h"
 
+#include "kart/kart_sample_race.h"
 #include "network/net_message_send_policy.h"
+#include "world/kt_component_init_context.h"
 
+#include <cstdio>
 #include <iterator>
 #include <utility>
 #include <vector>
