@@ -9,6 +9,8 @@
 #include "kart/kart_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
+#include "race/first_event_race_manager.h"
+#include "race/race_system_damage.h"
 #include "storage/manager/kt_storage_system.h"
 #include "track/effects/kart_skid_marks_system.h"
 #include "track/effects/kick_up.h"
@@ -99,6 +101,8 @@ int main(int argc, char** argv) {
                                                  {"KartSystem", &KartSystem::make},
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
+                                                 {"RaceManagerSystem", &FirstEventRaceManager::make},
+                                                 {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));

@@ -1,5 +1,5 @@
 // The UI framework's central object as its host modules see it, until the framework itself
-// lands: it keeps the packages, layouts, animation databases, cameras, component pools and
+// lands: it keeps the packages, layouts, animation databases, cameras, node factories and
 // event handlers it is given, finishes package and layout loads on its next update, and keeps
 // the rendering switch that the render side and layout teardown read.
 #pragma once
@@ -8,6 +8,8 @@
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 #include "base/math/kt_vector4.h"
+#include "ui/kt_component_pool.h"
+#include "ui/kt_ui_node.h"
 
 #include <cstdint>
 #include <mutex>
@@ -17,26 +19,6 @@ class KtIUIServices;
 class KtModule;
 class KtValuePackage;
 
-// A node of a built layout; its type names the factory that destroys it.
-class KtUINode {
-public:
-  explicit KtUINode(uint32_t nodeType) : m_type(nodeType) {}
-  virtual ~KtUINode() = default;
-  void detach() { m_attached = false; }
-  bool isAttached() const { return m_attached; }
-  uint32_t getNodeType() const { return m_type; }
-
-private:
-  uint32_t m_type;
-  bool m_attached = true;
-};
-
-class KtUINodeFactory {
-public:
-  virtual ~KtUINodeFactory() = default;
-  virtual void destroyNode(KtUINode* node) = 0;
-};
-
 // The asset a layout is built for: told the root once the layout stands.
 class KtIUILayoutHolder {
 public:
@@ -45,9 +27,11 @@ public:
   virtual void onLayoutBuilt(KtUINode* root) = 0;
 };
 
-// A pool of UI components, registered under its four-character code (0: none).
-struct KtUIComponentPool {
-  uint32_t code = 0;
+// The root a built layout hangs from.
+class KtUIRootNode final : public KtUINode {
+public:
+  static constexpr uint32_t kTypeCode = 0x544f4f52u;  // "ROOT"
+  explicit KtUIRootNode(KtIUIServices*) : KtUINode(kTypeCode) {}
 };
 
 struct KtUICamera {
@@ -64,7 +48,9 @@ class KtUISystem {
 public:
   using LoadedCallback = KtDelegate<void(KtErrorCode)>;
   using EventHandler = KtDelegate<void()>;
-  static constexpr uint32_t kRootNodeType = 0x544f4f52u;  // "ROOT"
+  static constexpr uint32_t kRootNodeType = KtUIRootNode::kTypeCode;
+  // Layouts standing at once without reaching the UI pool for their roots.
+  static constexpr uint32_t kRootCapacity = 8;
   static constexpr uint32_t kMaxEventName = 31;
 
   // The framework's fade switch: when false, fade elements skip their fades.
@@ -96,9 +82,13 @@ public:
   const KtUICamera* findCamera(const char* name) const;
   uint32_t getCameraCount() const { return m_cameras.count(); }
 
-  // 22 without a code; a taken code is reported (37) and the call still answers 0.
-  [[nodiscard]] KtErrorCode registerComponentPool(KtUIComponentPool* pool);
+  // The system owns a registered factory (built in UI pool memory) and destroys it at its end:
+  // 22 without a factory or a code, 37 for a taken code, 12 without room (all reported); the
+  // caller keeps a factory that was refused.
+  [[nodiscard]] KtErrorCode registerComponentPool(KtUINodeFactory* factory);
   bool hasComponentPool(uint32_t code) const;
+  // One line per node factory, "UI pool CODE: ..." with its block use and live count, to the log.
+  void logPoolStatistics();
 
   // The delegate hears 0 on the update that puts the package in place.
   [[nodiscard]] KtErrorCode loadPackage(KtValuePackage* package, uint32_t* outHandle, const LoadedCallback& done);
@@ -118,7 +108,7 @@ public:
   // Calls the event's handlers; the number called.
   uint32_t sendEvent(const char* event);
 
-  // The factory that destroys nodes of a type (null when none is registered).
+  // The factory that makes and destroys nodes of a type (null when none is registered).
   KtUINodeFactory* findNodeFactory(uint32_t nodeType);
 
   // Tests hold loads to see the pending words.
@@ -153,12 +143,7 @@ private:
     EventHandler handler;
     bool live;
   };
-  class RootFactory final : public KtUINodeFactory {
-  public:
-    explicit RootFactory(KtIAllocPool* pool) : m_pool(pool) {}
-    void destroyNode(KtUINode* node) override;
-    KtIAllocPool* m_pool;
-  };
+  void destroyFactories();
 
   KtIUIServices* m_services;
   KtIAllocPool* m_pool;
@@ -176,17 +161,7 @@ private:
   KtVector<PendingLayout> m_pendingLayouts;
   KtVector<AnimDatabase> m_animDatabases;
   KtVector<KtUICamera> m_cameras;
-  KtVector<uint32_t> m_componentPools;
+  KtVector<KtUINodeFactory*> m_nodeFactories;
   KtVector<Handler> m_handlers;
-  RootFactory m_rootFactory;
-};
-
-// The UI framework's shared strings take their blocks from the allocator the host installs.
-class KtSharedString {
-public:
-  static void setAllocator(KtIAllocPool* pool) { s_allocator = pool; }
-  static KtIAllocPool* getAllocator() { return s_allocator; }
-
-private:
-  static inline KtIAllocPool* s_allocator = nullptr;
+  KtComponentPool<KtUIRootNode> m_rootFactory;
 };

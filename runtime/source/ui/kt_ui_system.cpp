@@ -11,10 +11,14 @@ bool KtUISystem::allowFading = true;
 
 KtUISystem::KtUISystem(KtIUIServices* services, KtIAllocPool* uiPool, KtIAllocPool* rendererPool)
     : m_services(services), m_pool(uiPool), m_rendererPool(rendererPool), m_packages(uiPool),
-      m_pendingLayouts(uiPool), m_animDatabases(uiPool), m_cameras(uiPool), m_componentPools(uiPool),
-      m_handlers(uiPool), m_rootFactory(uiPool) {}
+      m_pendingLayouts(uiPool), m_animDatabases(uiPool), m_cameras(uiPool), m_nodeFactories(uiPool),
+      m_handlers(uiPool), m_rootFactory(services, kRootNodeType, kRootCapacity) {}
 
-KtUISystem::~KtUISystem() { shutdown(); }
+KtUISystem::~KtUISystem() {
+  shutdown();
+  logPoolStatistics();
+  destroyFactories();
+}
 
 KtErrorCode KtUISystem::initialise(KtModule*, KtModule*) {
   constexpr uint32_t kMax = KtVector<int>::kUnbounded;
@@ -22,7 +26,7 @@ KtErrorCode KtUISystem::initialise(KtModule*, KtModule*) {
   if (code == 0) code = m_pendingLayouts.setCapacity(8, kMax);
   if (code == 0) code = m_animDatabases.setCapacity(4, kMax);
   if (code == 0) code = m_cameras.setCapacity(4, kMax);
-  if (code == 0) code = m_componentPools.setCapacity(8, kMax);
+  if (code == 0) code = m_nodeFactories.setCapacity(8, kMax);
   if (code == 0) code = m_handlers.setCapacity(8, kMax);
   KT_FAIL_IF(code != 0, KtErr::kNoMemory, "UI: no room for the UI system's lists");
   m_initialised = true;
@@ -51,7 +55,7 @@ void KtUISystem::update(double, bool) {
   while (!m_pendingLayouts.isEmpty()) {
     const PendingLayout layout = m_pendingLayouts[0];
     m_pendingLayouts.remove(0);
-    KtUINode* root = ktPoolNew<KtUINode>(m_pool, kRootNodeType);
+    KtUINode* root = m_rootFactory.create();
     if (root == nullptr) (void)KT_FAIL(KtErr::kNoMemory, "UI: no room for a layout's root");
     layout.holder->onLayoutBuilt(root);
   }
@@ -109,21 +113,45 @@ const KtUICamera* KtUISystem::findCamera(const char* name) const {
   return nullptr;
 }
 
-KtErrorCode KtUISystem::registerComponentPool(KtUIComponentPool* pool) {
-  KT_FAIL_IF(pool == nullptr || pool->code == 0, KtErr::kInvalid, "UI: a component pool without a code");
-  if (hasComponentPool(pool->code)) {
-    (void)KT_FAIL(KtErr::kAlreadyStarted, "UI: a component pool is already registered under %.4s",
-                  reinterpret_cast<const char*>(&pool->code));
-    return 0;
-  }
-  KT_FAIL_IF(m_componentPools.append(pool->code) != 0, KtErr::kNoMemory, "UI: no room for a component pool");
+KtErrorCode KtUISystem::registerComponentPool(KtUINodeFactory* factory) {
+  KT_FAIL_IF(factory == nullptr || factory->getTypeCode() == 0, KtErr::kInvalid, "UI: a node factory without a code");
+  const uint32_t code = factory->getTypeCode();
+  KT_FAIL_IF(hasComponentPool(code), KtErr::kAlreadyStarted, "UI: a node factory is already registered under %.4s",
+             reinterpret_cast<const char*>(&code));
+  KT_FAIL_IF(m_nodeFactories.append(factory) != 0, KtErr::kNoMemory, "UI: no room for a node factory");
   return 0;
 }
 
 bool KtUISystem::hasComponentPool(uint32_t code) const {
-  for (uint32_t c : m_componentPools)
-    if (c == code) return true;
+  if (code == kRootNodeType) return true;
+  for (const KtUINodeFactory* f : m_nodeFactories)
+    if (f->getTypeCode() == code) return true;
   return false;
+}
+
+namespace {
+void logFactoryLine(KtUINodeFactory& factory) {
+  const uint32_t code = factory.getTypeCode();
+  const KtFixedBlockPool* pool = factory.getBlockPool();
+  KtLog::outputArgs("UI", "UI pool %.4s: %u bytes an object, %u/%u blocks used, %d live\n",
+                    reinterpret_cast<const char*>(&code), factory.getObjectSize(), pool ? pool->usedSlots() : 0u,
+                    pool ? pool->slotCapacity() : 0u, int(factory.getLiveCount()));
+}
+} // namespace
+
+void KtUISystem::logPoolStatistics() {
+  logFactoryLine(m_rootFactory);
+  for (KtUINodeFactory* f : m_nodeFactories) logFactoryLine(*f);
+}
+
+void KtUISystem::destroyFactories() {
+  // Built in UI pool memory by their owners: the destructor, then the block back to the pool.
+  for (KtUINodeFactory* f : m_nodeFactories) {
+    void* block = dynamic_cast<void*>(f);
+    f->~KtUINodeFactory();
+    ktPoolFree(m_pool, block);
+  }
+  m_nodeFactories.clear();
 }
 
 KtErrorCode KtUISystem::loadPackage(KtValuePackage* package, uint32_t* outHandle, const LoadedCallback& done) {
@@ -216,7 +244,8 @@ uint32_t KtUISystem::sendEvent(const char* event) {
 }
 
 KtUINodeFactory* KtUISystem::findNodeFactory(uint32_t nodeType) {
-  return nodeType == kRootNodeType ? &m_rootFactory : nullptr;
+  if (nodeType == kRootNodeType) return &m_rootFactory;
+  for (KtUINodeFactory* f : m_nodeFactories)
+    if (f->getTypeCode() == nodeType) return f;
+  return nullptr;
 }
-
-void KtUISystem::RootFactory::destroyNode(KtUINode* node) { ktPoolDelete(m_pool, node); }

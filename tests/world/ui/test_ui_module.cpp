@@ -14,7 +14,9 @@
 #include "base/module/kt_module_system.h"
 #include "base/xml/kt_xml_reader.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
+#include "support/kt_capture_log.h"
 #include "support/kt_value_package_writer.h"
+#include "ui/kt_shared_string.h"
 #include "ui/kt_ui_system.h"
 #include "ui/kt_ui_text_style_manager.h"
 #include "world/loading/kt_world_control_module.h"
@@ -222,14 +224,32 @@ TEST_F(UIModuleTest, ExitNowStopsRenderingAndTheFenceRendersOnlyWhileOn) {
   EXPECT_EQ(ui.getUISystem()->getRenderedCount(), 1u);
 }
 
-TEST_F(UIModuleTest, ComponentPoolsNeedACodeAndACodeIsTakenOnce) {
+namespace {
+struct TextNode : KtUINode {
+  explicit TextNode(KtIUIServices*) : KtUINode(code("TEXT")) {}
+};
+} // namespace
+
+TEST_F(UIModuleTest, NodeFactoriesNeedAFreeCodeAndLogTheirPoolsAtShutdown) {
   ASSERT_EQ(start(), 0);
-  KtUIComponentPool none;
-  KtUIComponentPool text{code("TEXT")};
-  EXPECT_EQ(ui.registerComponentPool(&none), KtErr::kInvalid);
-  EXPECT_EQ(ui.registerComponentPool(&text), 0);
-  EXPECT_EQ(ui.registerComponentPool(&text), 0) << "reported, not refused";
-  EXPECT_TRUE(ui.getUISystem()->hasComponentPool(code("TEXT")));
+  using Pool = KtComponentPool<TextNode>;
+  Pool* none = ktPoolNew<Pool>(&heap(), &ui, 0u, 2u);
+  Pool* text = ktPoolNew<Pool>(&heap(), &ui, code("TEXT"), 2u);
+  Pool* again = ktPoolNew<Pool>(&heap(), &ui, code("TEXT"), 2u);
+  EXPECT_EQ(ui.registerComponentPool(none), KtErr::kInvalid);
+  EXPECT_EQ(ui.registerComponentPool(text), 0);
+  EXPECT_EQ(ui.registerComponentPool(again), KtErr::kAlreadyStarted) << "refused: the caller keeps it";
+  ktPoolDelete(&heap(), none);
+  ktPoolDelete(&heap(), again);
+  KtUINodeFactory* found = ui.getUISystem()->findNodeFactory(code("TEXT"));
+  ASSERT_EQ(found, text);
+  KtUINode* node = found->create();
+  EXPECT_EQ(node->getNodeType(), code("TEXT"));
+  found->destroy(node);
+  KtCaptureLog log;
+  ASSERT_EQ(ui.shutdown(), 0);  // the system destroys the factories it was given
+  EXPECT_TRUE(log.contains("UI pool ROOT: 16 bytes an object, 0/8 blocks used, 0 live\n"));
+  EXPECT_TRUE(log.contains("UI pool TEXT: 16 bytes an object, 0/2 blocks used, 0 live\n"));
 }
 
 // ---- assets ----

@@ -12,6 +12,7 @@
 #include "base/module/kt_find_module.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/manager/kt_storage_system.h"
+#include "ui/kt_shared_string.h"
 #include "ui/kt_ui_system.h"
 #include "ui/kt_ui_text_style_manager.h"
 #include "world/camera/kt_viewport_manager_module.h"
@@ -273,9 +274,9 @@ bool KtUIModule::isGroupLoaded(const char* name) const {
   return false;
 }
 
-KtErrorCode KtUIModule::registerComponentPool(KtUIComponentPool* pool) {
+KtErrorCode KtUIModule::registerComponentPool(KtUINodeFactory* factory) {
   KT_FAIL_IF(m_uiSystem == nullptr, KtErr::kMissingObject, "UIModule: no UI system");
-  return m_uiSystem->registerComponentPool(pool);
+  return m_uiSystem->registerComponentPool(factory);
 }
 
 void KtUIModule::startRendering() {
