@@ -24,12 +24,14 @@
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
+#include "world/kt_component_init_context.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/loading/kt_bundle_set.h"
 #include "world/loading/kt_world_control_module.h"
 #include "world/loading/kt_world_object_control_module.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -37,6 +39,7 @@ bool g_enabled = false;
 bool g_fuel = false;
 bool g_wet = false;
 int32_t g_laps = 0;
+int32_t g_karts = KartSampleRace::kDefaultKarts;
 char g_logPath[512] = {};
 char g_soundLogPath[512] = {};
 // The bundle of the test track's karts, which the boot script loads.
@@ -84,6 +87,22 @@ void KartSampleRace::enableFuel() {
 void KartSampleRace::enableWetWeather() {
   g_enabled = true;
   g_wet = true;
+}
+
+void KartSampleRace::enableRace() { g_enabled = true; }
+
+void KartSampleRace::setKarts(int32_t karts) {
+  g_karts = karts < 1 ? 1 : karts > kMaxKarts ? kMaxKarts : karts;
+}
+
+int32_t KartSampleRace::gridKarts() { return g_karts; }
+
+bool KartSampleRace::takesGridPlace(void*, const KtComponentInitContext& def) {
+  if (std::strncmp(def.templateName, "KartRacer", 9) != 0 || def.name == nullptr) return true;
+  const char* mark = std::strrchr(def.name, '_');
+  char* end = nullptr;
+  const long place = mark != nullptr ? std::strtol(mark + 1, &end, 10) : 0;
+  return mark == nullptr || end == mark + 1 || *end != 0 || place <= g_karts;
 }
 
 void KartSampleRace::runWetWeather(KartSystem& system, bool starting) {
@@ -215,7 +234,7 @@ bool pairOf(const MessageRecord* record, int32_t karts, int32_t& kart, int32_t& 
 
 void KartSampleRace::onKartContact(MessageRecord* record) {
   int32_t kart = 0, other = 0;
-  if (!pairOf(record, kKarts, kart, other)) return;
+  if (!pairOf(record, g_karts, kart, other)) return;
   m_events[kart] |= kKartContact;
   m_contactWith[kart] = other;
 }
@@ -223,7 +242,7 @@ void KartSampleRace::onKartContact(MessageRecord* record) {
 void KartSampleRace::onWallContact(MessageRecord* record) {
   if (record == nullptr || record->size < sizeof(KartTerrainCollisionMessage)) return;
   const auto* hit = reinterpret_cast<const KartTerrainCollisionMessage*>(record);
-  if (hit->kart == nullptr || hit->kart->kartIndex >= kKarts) return;
+  if (hit->kart == nullptr || hit->kart->kartIndex >= g_karts) return;
   const int32_t i = hit->kart->kartIndex;
   m_wallIntensity[i] = (m_events[i] & kWallContact) != 0 ? std::fmax(m_wallIntensity[i], hit->intensity) : hit->intensity;
   m_events[i] |= kWallContact;
@@ -231,7 +250,7 @@ void KartSampleRace::onWallContact(MessageRecord* record) {
 
 void KartSampleRace::onJostle(MessageRecord* record) {
   int32_t kart = 0, other = 0;
-  if (!pairOf(record, kKarts, kart, other)) return;
+  if (!pairOf(record, g_karts, kart, other)) return;
   m_events[kart] |= kJostle;
   m_jostledWith[kart] = other;
 }
@@ -239,7 +258,7 @@ void KartSampleRace::onJostle(MessageRecord* record) {
 // Event lines start with "event" so a kart's frame lines stay the ones whose second field is
 // its index.
 void KartSampleRace::writeEvents(KartSystem& system) {
-  for (int32_t i = 0; i < kKarts && i < system.getKartCount(); ++i) {
+  for (int32_t i = 0; i < g_karts && i < system.getKartCount(); ++i) {
     const Kart* kart = system.getKart(i);
     if ((m_events[i] & kKartContact) != 0) std::fprintf(m_log, "event,kart_contact,%.4f,%d,%d\n", m_time, i, m_contactWith[i]);
     if ((m_events[i] & kWallContact) != 0) std::fprintf(m_log, "event,wall_contact,%.4f,%d,%.2f\n", m_time, i, m_wallIntensity[i]);
@@ -334,7 +353,7 @@ void KartSampleRace::start(KartSystem& system) {
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
   system.setFocusKart(0);
-  for (int32_t i = 0; i < kKarts; ++i) {
+  for (int32_t i = 0; i < g_karts; ++i) {
     Kart* kart = system.getKart(i);
     if (kart == nullptr) continue;
     Entrant& e = m_entrants[i];
@@ -400,7 +419,7 @@ void KartSampleRace::start(KartSystem& system) {
     m_audio.setLog(m_soundLog);
   }
   KtLog::outputArgs("GAME", "Kart sample race: %d karts, kart 0 on the touch wheel, the others scripted\n",
-                    system.getKartCount() < kKarts ? system.getKartCount() : kKarts);
+                    system.getKartCount() < g_karts ? system.getKartCount() : g_karts);
   if (g_laps > 0) KtLog::outputArgs("GAME", "Kart sample race: %d lap%s\n", g_laps, g_laps == 1 ? "" : "s");
 }
 
@@ -413,7 +432,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     }
     // The grid's karts spawn over several frames (later ones under load): the race waits for all
     // of them, or for a grid that stopped growing for a second's worth of frames.
-    if (count < kKarts) {
+    if (count < g_karts) {
       m_gridWait = count == m_gridSeen ? m_gridWait + 1 : 0;
       m_gridSeen = count;
       if (m_gridWait < 60) return;
@@ -440,7 +459,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   followWithCamera(system, game, dt);
   if (m_over) return;
   if (m_log != nullptr)
-    for (int32_t i = 0; i < kKarts && i < system.getKartCount(); ++i) {
+    for (int32_t i = 0; i < g_karts && i < system.getKartCount(); ++i) {
       const Kart* kart = system.getKart(i);
       const KtVector4 p = kart->physics.getTransform().col[3];
       const KtVector4 v = kart->physics.getLinearVelocity();
@@ -477,7 +496,7 @@ void KartSampleRace::followWithCamera(KartSystem& system, GameModule* game, floa
 }
 
 void KartSampleRace::checkFinish(KartSystem& system) {
-  const int32_t karts = system.getKartCount() < kKarts ? system.getKartCount() : kKarts;
+  const int32_t karts = system.getKartCount() < g_karts ? system.getKartCount() : g_karts;
   for (int32_t i = 0; i < karts; ++i) {
     const Kart* kart = system.getKart(i);
     // The grid stands behind the line: lap 0 is the first, so the lap count is the laps done.
@@ -524,7 +543,7 @@ void KartSampleRace::end(KartSystem& system) {
 void KartSampleRace::shutdown(KartSystem& system) {
   subscribe(false);
   system.onRaceUnloaded();
-  for (int32_t i = 0; i < kKarts; ++i) {
+  for (int32_t i = 0; i < g_karts; ++i) {
     Kart* kart = system.getKart(i);
     if (kart != nullptr && kart->entrant == &m_entrants[i]) {
       kart->setEntrant(nullptr, false, true);

@@ -103,6 +103,8 @@ KtErrorCode KartSystem::initialise() {
   if (KtErrorCode code = create(modules, karts, physics != nullptr ? physics->getMaterialLibrary() : nullptr)) return code;
   KtWorldObjectControlModule* control = owner != nullptr ? owner->getKtWorldObjectControlModule() : nullptr;
   if (control != nullptr) worldObjectControl = control;
+  // The grid's karts past the race's count (and their drivers) are never spawned.
+  if (control != nullptr) control->setCreationFilter(&KartSampleRace::takesGridPlace, nullptr);
   KtAttachmentSystemModule* attach = owner != nullptr ? owner->getKtAttachmentSystemModule() : nullptr;
   if (control != nullptr && m_effects == nullptr) {
     // The effects of every kart (slot table, controllers, their effects) live on the karts' heap.
@@ -111,12 +113,14 @@ KtErrorCode KartSystem::initialise() {
       KtLog::warning("GAME", "KartSystem: the kart effect pool has no slots\n");
   }
   if (KartSampleRace::isEnabled() && m_sampleRace == nullptr) {
-    m_sampleRace = ktPoolNew<KartSampleRace>(modules);
+    // On the karts' heap with the karts it races: at a full grid it outgrows the modules' heap.
+    m_sampleRace = ktPoolNew<KartSampleRace>(m_kartPool != nullptr ? m_kartPool : modules);
     // The race was asked for: without it the run would go on with nothing to race.
     if (m_sampleRace == nullptr) {
       char what[160];
       std::snprintf(what, sizeof(what), "the race cannot start: no memory for the sample race (%zu bytes from the heap "
-                    "SYSTEM_MODULES of system/memory_map_update.xml)", sizeof(KartSampleRace));
+                    "%s of system/memory_map_update.xml)", sizeof(KartSampleRace),
+                    m_kartPool != nullptr ? "KARTS" : "SYSTEM_MODULES");
       KtApplication::failRun(KtErr::kNoMemory, what);
     }
   }
@@ -236,11 +240,12 @@ KtErrorCode KartSystem::update(float dt) {
 KtErrorCode KartSystem::shutdown() {
   if (m_sampleRace != nullptr) {
     m_sampleRace->shutdown(*this);
-    ktPoolDelete(m_modulePool, m_sampleRace);
+    ktPoolDelete(m_kartPool != nullptr ? m_kartPool : m_modulePool, m_sampleRace);
     m_sampleRace = nullptr;
   }
   if (m_effects != nullptr) ktPoolDelete(m_modulePool, m_effects);
   m_effects = nullptr;
+  if (worldObjectControl != nullptr) worldObjectControl->setCreationFilter(nullptr, nullptr);
   onRaceUnloaded();
   // The factory stays registered: the world's karts are destroyed after the game systems, through it.
   destroyLists();

@@ -34,8 +34,16 @@ struct KtEngineRunResult {
   char failure[1024] = {};
 };
 
-// The usage with one line per option, from the same table the parser reads.
+// The usage with one line per option, from the same table the parser reads, then the program's own.
 void ktEnginePrintUsage(FILE* out);
+// An option the program takes before the engine reads the rest, listed by the usage after the engine's.
+struct KtProgramOption {
+  const char* name;
+  const char* value;  // null: takes none
+  const char* help;
+};
+// The program's options for the usage (borrowed; count 0 lists none).
+void ktEngineSetProgramOptions(const KtProgramOption* options, uint32_t count);
 // Reads the options after argv[0]; 22 for an unknown or incomplete option, or the refusing
 // option's code, each with one line on standard error naming the option and the reason.
 [[nodiscard]] KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOptions& out);

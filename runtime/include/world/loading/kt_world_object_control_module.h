@@ -10,6 +10,7 @@
 #include "world/kt_world_object_module.h"
 
 class KtApplicationModule;
+struct KtComponentInitContext;
 class KtConfigStore;
 class KtDSTAssetTypeRegistry;
 class KtGameObjectInstancesAssetFactory;
@@ -59,6 +60,15 @@ public:
   // An object for a definition the caller owns; nothing is recorded.
   [[nodiscard]] KtErrorCode createInstance(KtComponentInitContext& def, KtWorldObjectHandle& out);
 
+  // Decides for each "CreateInstance" of a loaded list whether it is spawned (a game taking part
+  // of a list, such as the first places of a grid); one left out is neither made nor followed.
+  using CreationFilter = bool (*)(void* context, const KtComponentInitContext& def);
+  // Null spawns every definition; the context is borrowed.
+  void setCreationFilter(CreationFilter filter, void* context) {
+    m_creationFilter = filter;
+    m_creationContext = context;
+  }
+
   float getBudgetMs() const { return m_budgetMs; }
   uint32_t getSpawnedCount() const { return m_spawnMap != nullptr ? m_spawnMap->count() : 0; }
   // Objects created by messages since the last update (for the log).
@@ -89,6 +99,8 @@ private:
   KtDSTAssetTypeRegistry* m_registry = nullptr;
   KtObjectHandle* m_worldMessages = nullptr;
   bool m_handlersAdded = false;
+  CreationFilter m_creationFilter = nullptr;
+  void* m_creationContext = nullptr;
   float m_budgetMs = kDefaultBudgetMs;
   uint64_t m_elapsedTicks = 0;
   uint64_t m_resumedAt = 0;

@@ -30,9 +30,10 @@ char g_remoteNotification[KtApplication::kNotificationCapacity];
 
 // The two sides of a frame answer each other within microseconds: a quick look at a signal
 // links no wait item and takes no lock, so each side looks for this long before a full wait,
-// which links a wait item to every record it waits on. Never on one processor, where looking
-// only delays the thread that would set the signal.
-constexpr uint64_t kHandOffLookNs = 50000;
+// which links a wait item to every record it waits on. Short, though: a frame with work in it
+// answers later, and the side looking for it burns a processor until it sleeps. Never on one
+// processor, where looking only delays the thread that would set the signal.
+constexpr uint64_t kHandOffLookNs = 10000;
 
 // Index of the first of the signals found set (and consumed), or -1 when none was in time.
 int lookForSignal(KtSignal& first, KtSignal* second) {

@@ -251,15 +251,28 @@ void captureReason(void*, const char*, const char* text) {
 
 } // namespace
 
+namespace {
+const KtProgramOption* g_programOptions = nullptr;
+uint32_t g_programOptionCount = 0;
+
+void printOption(FILE* out, const char* name, const char* value, const char* help) {
+  char left[32];
+  (void)KtString::format(left, sizeof(left), "%s%s%s", name, value ? " " : "", value ? value : "");
+  fprintf(out, "  %-22s %s\n", left, help);
+}
+} // namespace
+
+void ktEngineSetProgramOptions(const KtProgramOption* options, uint32_t count) {
+  g_programOptions = options;
+  g_programOptionCount = options != nullptr ? count : 0;
+}
+
 void ktEnginePrintUsage(FILE* out) {
   fprintf(out, "usage: kova [OPTION]...\n"
                "Runs the engine's frame loop on the data package (data/ under the resources folder).\n\n");
-  for (const Option& option : kOptions) {
-    char left[32];
-    (void)KtString::format(left, sizeof(left), "%s%s%s", option.name, option.value ? " " : "",
-                           option.value ? option.value : "");
-    fprintf(out, "  %-22s %s\n", left, option.help);
-  }
+  for (const Option& option : kOptions) printOption(out, option.name, option.value, option.help);
+  for (uint32_t i = 0; i < g_programOptionCount; ++i)
+    printOption(out, g_programOptions[i].name, g_programOptions[i].value, g_programOptions[i].help);
   fprintf(out, "\nExit status: 0 after a run that ended normally; a failed start-up or a refused option\n"
                "ends with the engine's code (1 where there is none) and one line on standard error;\n"
                "128 + N after signal N (SIGHUP, SIGINT, SIGTERM) stopped the run.\n");
