@@ -109,8 +109,12 @@ void LibjpegTurboScalar(benchmark::State& state) {
 
 // Argument 1: 4:2:0, 0: 4:4:4. Each decode runs on one thread, so the process's CPU time is the
 // decode's own: it holds on a machine shared with other work, where wall time does not.
-BENCHMARK(Kova)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(LibjpegTurboSimd)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(LibjpegTurboScalar)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+// libjpeg-turbo's scalar code is the like-for-like reference; its SIMD code is the "RefHw" row.
+BENCHMARK(Kova)->Name("Kova/jpeg_decode_420")->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(Kova)->Name("Kova/jpeg_decode_444")->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(LibjpegTurboScalar)->Name("Ref/jpeg_decode_420")->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(LibjpegTurboScalar)->Name("Ref/jpeg_decode_444")->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(LibjpegTurboSimd)->Name("RefHw/jpeg_decode_420")->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(LibjpegTurboSimd)->Name("RefHw/jpeg_decode_444")->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 BENCHMARK_MAIN();

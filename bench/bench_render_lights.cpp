@@ -117,5 +117,5 @@ void LightCulling(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(LightCulling)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(LightCulling)->Name("Kova/light_culling_1024x4")->Arg(0)->Arg(1)->Arg(2)->Arg(4)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

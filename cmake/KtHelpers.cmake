@@ -19,6 +19,55 @@ function(kt_setup_config)
     message(FATAL_ERROR "KOVA_CONFIG must be check or release")
   endif()
   add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${warn}>")
+  # Unity builds: each target compiles its sources in batches, so the headers they share are
+  # parsed once a batch. It needs file-local names distinct within a target (no two
+  # anonymous-namespace helpers of one name), which not every area keeps yet: off by default.
+  option(KOVA_UNITY_BUILD "Compile each target's sources in batches" OFF)
+  set(CMAKE_UNITY_BUILD ${KOVA_UNITY_BUILD} PARENT_SCOPE)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8 PARENT_SCOPE)
+  if(KOVA_UNITY_BUILD)
+    # A class of a batch's source reads as declared in a header there.
+    add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>")
+  endif()
+  option(KOVA_PRECOMPILED_HEADERS "Precompile the standard and GoogleTest headers per target" OFF)
+endfunction()
+
+# The standard headers most sources include, precompiled once per target.
+set(KT_PRECOMPILED_STD_HEADERS <algorithm> <array> <atomic> <cstdint> <cstdio> <cstdlib> <cstring>
+  <functional> <map> <memory> <mutex> <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+
+# Precompiles the heavy headers (the standard ones, and any given) for a target's C++ sources.
+function(kt_precompile_headers target)
+  if(NOT KOVA_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(headers)
+  foreach(h IN LISTS KT_PRECOMPILED_STD_HEADERS ARGN)
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# Gives every static library of the engine and game areas the precompiled standard headers
+# (called once, after the areas are declared). Third-party C code is built as it is shipped:
+# one file at a time.
+function(kt_precompile_area_headers)
+  foreach(dir runtime game)
+    get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(NOT type STREQUAL "STATIC_LIBRARY")
+        continue()
+      endif()
+      get_target_property(sources ${t} SOURCES)
+      list(FILTER sources INCLUDE REGEX "\\.cpp$")
+      if(sources)
+        kt_precompile_headers(${t})
+      else()
+        set_target_properties(${t} PROPERTIES UNITY_BUILD OFF)
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # Links engine/game area libraries whole-archive, so that module factories registered by
@@ -94,6 +143,7 @@ function(kt_add_test_binary name)
   add_executable(${name} ${ARG_SOURCES})
   kt_link_areas(${name} ${ARG_AREAS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS} Threads::Threads)
+  kt_precompile_headers(${name} <gtest/gtest.h> <gmock/gmock.h>)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # Test sources are most of the check build's compile time, and at -O0 they compile in about half

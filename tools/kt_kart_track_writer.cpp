@@ -2,11 +2,12 @@
 // 1 km with a slope, a banked bend, a crest and a walled bend, whose road, kerbs, grass, pads
 // and walls carry their own physics materials (a cooked terrain), the flat ground under it
 // as a "JPAK" track package, the materials with their surface properties, a kart template,
-// four karts on the start grid with their drivers, a spline jump (ramp, trigger zone and path)
+// a start grid of twelve karts with their drivers, a spline jump (ramp, trigger zone and path)
 // a visibility set ("PV") over the circuit with its blob, the track space (a main route along
 // the centre line whose volumes name their rendering sets) and its splines (the AI's racing line
 // and the main power-up line); and what the renderer draws: the circuit's road and grass meshes,
-// the kart (intact and damaged body, wheels) and its driver, helmet and helmet attachment, each a model over its mesh groups, materials, one plain-colour
+// the kart (intact and damaged body, wheels) and its driver, helmet and helmet attachment, each
+// a model over its mesh groups, materials, one plain-colour
 // material type and its vertex and index buffers (data and blob files), with the scenery object
 // placing the circuit's model.
 //   kt_kart_track_writer OUTDIR
@@ -212,13 +213,16 @@ void gridPlace(int k, KtKartCircuit::Frame& f, float& x, float& z) {
   z = f.z + side * f.rz;
 }
 
-// Four karts on the grid.
+// The grid's places: a race takes the first N of them (the program's "--karts N").
+constexpr int kGridPlaces = 12;
+
+// The karts of the grid, one a place.
 std::string instances() {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-      "<!-- The test track's four karts on the start grid, two abreast behind the start line. -->\n"
-      "<instances count=\"4\">\n";
-  for (int k = 0; k < 4; ++k) {
+      "<!-- The test track's twelve karts on the start grid, two abreast behind the start line. -->\n"
+      "<instances count=\"" + std::to_string(kGridPlaces) + "\">\n";
+  for (int k = 0; k < kGridPlaces; ++k) {
     KtKartCircuit::Frame f;
     float x = 0.0f, z = 0.0f;
     gridPlace(k, f, x, z);
@@ -242,21 +246,21 @@ std::string instances() {
   return text + "</instances>\n";
 }
 
-// The four karts' drivers, helmets and helmet attachments, each kart's controller linking its
+// The grid karts' drivers, helmets and helmet attachments, each kart's controller linking its
 // own three as "DriverBody", "DriverHelmet" and "DriverHelmetAtt"; they ride with their karts
 // once linked.
 std::string drivers() {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-      "<!-- The drivers of the test track's four karts, their helmets and the helmets' attachments. -->\n"
-      "<instances count=\"12\">\n";
+      "<!-- The drivers of the test track's twelve karts, their helmets and the helmets' attachments. -->\n"
+      "<instances count=\"" + std::to_string(3 * kGridPlaces) + "\">\n";
   static const struct {
     const char* name;
     const char* templateName;
     int idBlock;
   } kParts[] = {{"KartDriver", "KartRacerDriver", 3}, {"KartHelmet", "KartRacerHelmet", 5}, {"KartHelmetAtt", "KartRacerHelmetAtt", 6}};
   for (const auto& part : kParts)
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kGridPlaces; ++k) {
       char line[320];
       std::snprintf(line, sizeof(line),
                     "  <instance name=\"%s_%d\" template=\"%s\" uniqueid=\"0000000000000000000000000000%02d%02d\">\n"

@@ -31,12 +31,13 @@ int refuse(const char* option, const char* what) {
 // The game's own options, taken out before the engine reads the rest: "--kart-log FILE" runs the
 // sample race on the karts' test track and logs every kart's frame to FILE; "--laps N" runs it
 // for N laps, then ends the program; "--sound-log FILE" runs it with every kart sound call written
-// to FILE, a JSON line a frame; "--fuel" runs it as a fuel race; "--wet" in wet weather.
+// to FILE, a JSON line a frame; "--fuel" runs it as a fuel race; "--wet" in wet weather;
+// "--karts N" with the first N karts of the grid.
 int takeGameOptions(int argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const bool log = std::strcmp(argv[i], "--kart-log") == 0, laps = std::strcmp(argv[i], "--laps") == 0;
-    const bool sounds = std::strcmp(argv[i], "--sound-log") == 0;
+    const bool sounds = std::strcmp(argv[i], "--sound-log") == 0, karts = std::strcmp(argv[i], "--karts") == 0;
     if (std::strcmp(argv[i], "--fuel") == 0) {
       KartSampleRace::enableFuel();
       continue;
@@ -45,29 +46,53 @@ int takeGameOptions(int argc, char** argv) {
       KartSampleRace::enableWetWeather();
       continue;
     }
-    if (!log && !laps && !sounds) {
+    if (!log && !laps && !sounds && !karts) {
       argv[kept++] = argv[i];
       continue;
     }
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (log || sounds) {
-      if (value == nullptr || value[0] == 0) return refuse(log ? "--kart-log" : "--sound-log", "FILE");
+      const char* name = log ? "--kart-log" : "--sound-log";
+      if (value == nullptr || value[0] == 0) return refuse(name, "FILE");
+      // Refused now, not after a whole race written into nothing.
+      char reason[256];
+      if (const KtErrorCode code = ktEngineProbeOutputFile(value, reason, sizeof(reason))) {
+        std::fprintf(stderr, "kova: option '%s \"%s\"' refused: %s (code %d: %s)\n", name, value, reason, code,
+                     KtError::text(code));
+        return -code;
+      }
       if (log) {
         KartSampleRace::enable(value);
       } else {
         KartSampleRace::enableSoundLog(value);
       }
     } else {
+      const long most = laps ? 99 : KartSampleRace::kMaxKarts;
       char* end = nullptr;
       const long n = value != nullptr ? std::strtol(value, &end, 10) : 0;
-      if (value == nullptr || end == value || *end != 0 || n < 1 || n > 99) return refuse("--laps", "N, a whole number from 1 to 99");
-      KartSampleRace::setLaps(static_cast<int32_t>(n));
+      if (value == nullptr || end == value || *end != 0 || n < 1 || n > most)
+        return refuse(laps ? "--laps" : "--karts", laps ? "N, a whole number from 1 to 99" : "N, a whole number from 1 to 12");
+      if (laps) {
+        KartSampleRace::setLaps(static_cast<int32_t>(n));
+      } else {
+        KartSampleRace::setKarts(static_cast<int32_t>(n));
+        KartSampleRace::enableRace();
+      }
     }
     ++i;
   }
   argv[kept] = nullptr;
   return kept;
 }
+// The game's options as the usage lists them, after the engine's.
+const KtProgramOption kGameOptions[] = {
+    {"--kart-log", "FILE", "run the sample race and log every kart's frame to FILE"},
+    {"--laps", "N", "run the sample race for N laps (1 to 99), then exit"},
+    {"--karts", "N", "run the sample race with the first N karts of the grid (1 to 12, 4 by default)"},
+    {"--sound-log", "FILE", "run the sample race, every kart sound call a JSON line a frame to FILE"},
+    {"--fuel", nullptr, "run the sample race as a fuel race"},
+    {"--wet", nullptr, "run the sample race in wet weather"},
+};
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +114,9 @@ int main(int argc, char** argv) {
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
+  ktEngineSetProgramOptions(kGameOptions, sizeof(kGameOptions) / sizeof(kGameOptions[0]));
+  // A negative answer is the refusing option's code.
   const int engineArgc = takeGameOptions(argc, argv);
-  if (engineArgc < 0) return KtErr::kInvalid;
+  if (engineArgc < 0) return engineArgc == -1 ? KtErr::kInvalid : -engineArgc;
   return ktEngineMain(engineArgc, argv);
 }

@@ -7,6 +7,8 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_file.h"
 #include "base/xml/kt_xml_reader.h"
+#include "storage/bundle/kt_dst_bundle_loader.h"
+#include "storage/manager/kt_storage_system.h"
 #include "framework/environment_load_steps.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -22,9 +24,14 @@
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
+#include "world/kt_component_init_context.h"
 #include "world/camera/kt_viewport_manager_module.h"
+#include "world/loading/kt_bundle_set.h"
+#include "world/loading/kt_world_control_module.h"
+#include "world/loading/kt_world_object_control_module.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -32,8 +39,11 @@ bool g_enabled = false;
 bool g_fuel = false;
 bool g_wet = false;
 int32_t g_laps = 0;
+int32_t g_karts = KartSampleRace::kDefaultKarts;
 char g_logPath[512] = {};
 char g_soundLogPath[512] = {};
+// The bundle of the test track's karts, which the boot script loads.
+constexpr const char* kTrackBundle = "track_kart_test";
 // The test track's track space and splines, which the track writer writes beside its other files.
 constexpr const char* kTrackSpaceFile = "data/tracks/kart_test/trackspace.xml";
 constexpr const char* kSplineFile = "data/tracks/kart_test/splines.xml";
@@ -90,6 +100,22 @@ void KartSampleRace::enableFuel() {
 void KartSampleRace::enableWetWeather() {
   g_enabled = true;
   g_wet = true;
+}
+
+void KartSampleRace::enableRace() { g_enabled = true; }
+
+void KartSampleRace::setKarts(int32_t karts) {
+  g_karts = karts < 1 ? 1 : karts > kMaxKarts ? kMaxKarts : karts;
+}
+
+int32_t KartSampleRace::gridKarts() { return g_karts; }
+
+bool KartSampleRace::takesGridPlace(void*, const KtComponentInitContext& def) {
+  if (std::strncmp(def.templateName, "KartRacer", 9) != 0 || def.name == nullptr) return true;
+  const char* mark = std::strrchr(def.name, '_');
+  char* end = nullptr;
+  const long place = mark != nullptr ? std::strtol(mark + 1, &end, 10) : 0;
+  return mark == nullptr || end == mark + 1 || *end != 0 || place <= g_karts;
 }
 
 void KartSampleRace::runWetWeather(KartSystem& system, bool starting) {
@@ -223,7 +249,7 @@ bool pairOf(const MessageRecord* record, int32_t karts, int32_t& kart, int32_t& 
 
 void KartSampleRace::onKartContact(MessageRecord* record) {
   int32_t kart = 0, other = 0;
-  if (!pairOf(record, kKarts, kart, other)) return;
+  if (!pairOf(record, g_karts, kart, other)) return;
   m_events[kart] |= kKartContact;
   m_contactWith[kart] = other;
 }
@@ -231,7 +257,7 @@ void KartSampleRace::onKartContact(MessageRecord* record) {
 void KartSampleRace::onWallContact(MessageRecord* record) {
   if (record == nullptr || record->size < sizeof(KartTerrainCollisionMessage)) return;
   const auto* hit = reinterpret_cast<const KartTerrainCollisionMessage*>(record);
-  if (hit->kart == nullptr || hit->kart->kartIndex >= kKarts) return;
+  if (hit->kart == nullptr || hit->kart->kartIndex >= g_karts) return;
   const int32_t i = hit->kart->kartIndex;
   m_wallIntensity[i] = (m_events[i] & kWallContact) != 0 ? std::fmax(m_wallIntensity[i], hit->intensity) : hit->intensity;
   m_events[i] |= kWallContact;
@@ -239,7 +265,7 @@ void KartSampleRace::onWallContact(MessageRecord* record) {
 
 void KartSampleRace::onJostle(MessageRecord* record) {
   int32_t kart = 0, other = 0;
-  if (!pairOf(record, kKarts, kart, other)) return;
+  if (!pairOf(record, g_karts, kart, other)) return;
   m_events[kart] |= kJostle;
   m_jostledWith[kart] = other;
 }
@@ -247,7 +273,7 @@ void KartSampleRace::onJostle(MessageRecord* record) {
 // Event lines start with "event" so a kart's frame lines stay the ones whose second field is
 // its index.
 void KartSampleRace::writeEvents(KartSystem& system) {
-  for (int32_t i = 0; i < kKarts && i < system.getKartCount(); ++i) {
+  for (int32_t i = 0; i < g_karts && i < system.getKartCount(); ++i) {
     const Kart* kart = system.getKart(i);
     if ((m_events[i] & kKartContact) != 0) std::fprintf(m_log, "event,kart_contact,%.4f,%d,%d\n", m_time, i, m_contactWith[i]);
     if ((m_events[i] & kWallContact) != 0) std::fprintf(m_log, "event,wall_contact,%.4f,%d,%.2f\n", m_time, i, m_wallIntensity[i]);
@@ -298,6 +324,39 @@ void KartSampleRace::followLine(void* context, const Kart& kart, AIManagerSystem
   out.steer = std::fmax(-1.0f, std::fmin(1.0f, 2.0f * angle));
 }
 
+bool KartSampleRace::gridCanCome(KartSystem& system, GameModule* game) {
+  KtApplicationModule* application = game != nullptr ? game->getKtApplicationModule() : nullptr;
+  auto* storage = application != nullptr ? dynamic_cast<KtStorageSystem*>(application->getStorageSystem()) : nullptr;
+  KtDSTBundleLoader* loader = storage != nullptr ? storage->getBundleLoader() : nullptr;
+  KtWorldControlModule* world = game != nullptr ? game->getKtWorldControlModule() : nullptr;
+  const KtBundleSet* asked = world != nullptr ? world->getGlobalBundles() : nullptr;
+  char what[KtLog::kMaxMessage - 128];
+  KtErrorCode code = 0;
+  if (loader != nullptr && loader->isBundleLoaded(kTrackBundle) != 0) {
+    if (++m_loadedFrames < kGridFrames) return true;
+    const KtWorldObjectControlModule* control = system.worldObjectControl;
+    code = control != nullptr ? control->getLastCreateFailure().code : 0;
+    if (code != 0) {
+      std::snprintf(what, sizeof(what), "the race cannot start: no kart was made from bundles/%s/ (the object %s was refused)",
+                    kTrackBundle, control->getLastCreateFailure().name.c_str());
+    } else {
+      code = KtErr::kNotFound;
+      std::snprintf(what, sizeof(what), "the race cannot start: bundles/%s/ made no kart", kTrackBundle);
+    }
+  } else if ((code = loader != nullptr ? loader->loadFailure(kTrackBundle) : 0) != 0) {
+    std::snprintf(what, sizeof(what), "the race cannot start: the karts' bundle bundles/%s/ does not load", kTrackBundle);
+  } else if (++m_waitFrames >= kBootFrames && asked != nullptr && asked->getReferenceCount(kTrackBundle) == 0) {
+    // The boot script runs as the modules activate, in the first frames: nothing later asks for it.
+    code = KtErr::kNotFound;
+    std::snprintf(what, sizeof(what), "the race cannot start: nothing loads the karts' bundle %s (system/boot_script.lua "
+                  "did not ask for it)", kTrackBundle);
+  } else {
+    return true;  // still loading
+  }
+  KtApplication::failRun(code, what);
+  return false;
+}
+
 void KartSampleRace::start(KartSystem& system) {
   if (!loadTrackSpaces() && system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
   // The race flow enters the race and goes straight to the green light: the start may boost.
@@ -309,7 +368,7 @@ void KartSampleRace::start(KartSystem& system) {
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
   system.setFocusKart(0);
-  for (int32_t i = 0; i < kKarts; ++i) {
+  for (int32_t i = 0; i < g_karts; ++i) {
     Kart* kart = system.getKart(i);
     if (kart == nullptr) continue;
     Entrant& e = m_entrants[i];
@@ -375,17 +434,20 @@ void KartSampleRace::start(KartSystem& system) {
     m_audio.setLog(m_soundLog);
   }
   KtLog::outputArgs("GAME", "Kart sample race: %d karts, kart 0 on the touch wheel, the others scripted\n",
-                    system.getKartCount() < kKarts ? system.getKartCount() : kKarts);
+                    system.getKartCount() < g_karts ? system.getKartCount() : g_karts);
   if (g_laps > 0) KtLog::outputArgs("GAME", "Kart sample race: %d lap%s\n", g_laps, g_laps == 1 ? "" : "s");
 }
 
 void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   if (!m_started) {
     const int32_t count = system.getKartCount();
-    if (count == 0) return;
+    if (count == 0) {
+      if (!m_failed) m_failed = !gridCanCome(system, game);
+      return;
+    }
     // The grid's karts spawn over several frames (later ones under load): the race waits for all
     // of them, or for a grid that stopped growing for a second's worth of frames.
-    if (count < kKarts) {
+    if (count < g_karts) {
       m_gridWait = count == m_gridSeen ? m_gridWait + 1 : 0;
       m_gridSeen = count;
       if (m_gridWait < 60) return;
@@ -412,7 +474,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   followWithCamera(system, game, dt);
   if (m_over) return;
   if (m_log != nullptr)
-    for (int32_t i = 0; i < kKarts && i < system.getKartCount(); ++i) {
+    for (int32_t i = 0; i < g_karts && i < system.getKartCount(); ++i) {
       const Kart* kart = system.getKart(i);
       const KtVector4 p = kart->physics.getTransform().col[3];
       const KtVector4 v = kart->physics.getLinearVelocity();
@@ -449,7 +511,7 @@ void KartSampleRace::followWithCamera(KartSystem& system, GameModule* game, floa
 }
 
 void KartSampleRace::checkFinish(KartSystem& system) {
-  const int32_t karts = system.getKartCount() < kKarts ? system.getKartCount() : kKarts;
+  const int32_t karts = system.getKartCount() < g_karts ? system.getKartCount() : g_karts;
   for (int32_t i = 0; i < karts; ++i) {
     const Kart* kart = system.getKart(i);
     // The grid stands behind the line: lap 0 is the first, so the lap count is the laps done.
@@ -496,7 +558,7 @@ void KartSampleRace::end(KartSystem& system) {
 void KartSampleRace::shutdown(KartSystem& system) {
   subscribe(false);
   system.onRaceUnloaded();
-  for (int32_t i = 0; i < kKarts; ++i) {
+  for (int32_t i = 0; i < g_karts; ++i) {
     Kart* kart = system.getKart(i);
     if (kart != nullptr && kart->entrant == &m_entrants[i]) {
       kart->setEntrant(nullptr, false, true);

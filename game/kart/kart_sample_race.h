@@ -24,10 +24,13 @@
 
 class GameModule;
 class KartSystem;
+struct KtComponentInitContext;
 
 class KartSampleRace {
 public:
-  static constexpr int32_t kKarts = 4;
+  // The grid's places; a race takes the first gridKarts() of them (4 unless set).
+  static constexpr int32_t kMaxKarts = 12;
+  static constexpr int32_t kDefaultKarts = 4;
 
   // Turns the sample race on for the process; logPath (may be null) receives the kart log.
   static void enable(const char* logPath);
@@ -42,6 +45,14 @@ public:
   // road until it ends kWetSeconds in.
   static void enableWetWeather();
   static constexpr float kWetSeconds = 5.0f;
+  // The first karts (1 to kMaxKarts) of the grid race; leaves the race on or off as it was.
+  static void setKarts(int32_t karts);
+  // Turns the sample race on, its other settings as they are.
+  static void enableRace();
+  static int32_t gridKarts();
+  // The world object control's creation filter: false for a grid kart or one of its driver's
+  // parts (templates "KartRacer...", names ending "_P") whose place P is past gridKarts().
+  static bool takesGridPlace(void* context, const KtComponentInitContext& def);
 
   KartSampleRace() = default;
   ~KartSampleRace();
@@ -55,6 +66,14 @@ public:
   void shutdown(KartSystem& system);
 
 private:
+  // Frames the track's bundle may stand loaded with no kart before the race gives up: its objects
+  // are made a few a frame.
+  static constexpr int32_t kGridFrames = 120;
+  // Frames by which the boot script has run (the modules activate in the first one).
+  static constexpr int32_t kBootFrames = 10;
+  // Before the start, with no kart yet: false once the grid can never come (the track's bundle
+  // failed or was never asked for, or it loaded and made no kart), the run failed naming why.
+  bool gridCanCome(KartSystem& system, GameModule* game);
   void start(KartSystem& system);
   // The race is over: the race flow finishes it and the race systems stop.
   void end(KartSystem& system);
@@ -87,35 +106,39 @@ private:
   PowerupManager m_powerups;
   FILE* m_soundLog = nullptr;
   Player m_player;
-  Entrant m_entrants[kKarts];
-  float m_throttles[kKarts] = {0.0f, 0.85f, 0.9f, 0.95f};
+  Entrant m_entrants[kMaxKarts];
+  // The scripted drivers' throttles: the first three as in a four-kart race, then a spread.
+  float m_throttles[kMaxKarts] = {0.0f, 0.85f, 0.9f, 0.95f, 0.8f, 0.88f, 0.93f, 0.83f, 0.91f, 0.86f, 0.96f, 0.82f};
   KartInputGlue m_glue;
   ChaseCameraLayer m_chase;
   bool m_chaseSnap = true;  // the first frame places the camera without damping
   uint32_t m_chaseFrames = 0;
   FILE* m_log = nullptr;
   bool m_started = false;
-  // Frames the grid has stayed short of kKarts karts (their objects spawn over several frames).
+  // Frames the grid has stayed short of gridKarts() karts (their objects spawn over several frames).
   int32_t m_gridWait = 0;
   int32_t m_gridSeen = 0;
+  int32_t m_loadedFrames = 0;  // frames the track's bundle has stood loaded with no kart
+  int32_t m_waitFrames = 0;    // frames with no kart while the bundle was not loaded
+  bool m_failed = false;
   bool m_over = false;
   float m_time = 0.0f;
-  int32_t m_laps[kKarts] = {};
-  float m_finishTimes[kKarts] = {};  // < 0: not finished
-  int32_t m_finishOrder[kKarts] = {};
+  int32_t m_laps[kMaxKarts] = {};
+  float m_finishTimes[kMaxKarts] = {};  // < 0: not finished
+  int32_t m_finishOrder[kMaxKarts] = {};
   int32_t m_finished = 0;
   static constexpr uint8_t kKartContact = 1, kWallContact = 2, kJostle = 4;
-  uint8_t m_events[kKarts] = {};
-  int32_t m_contactWith[kKarts] = {};
-  int32_t m_jostledWith[kKarts] = {};
-  float m_wallIntensity[kKarts] = {};
-  int32_t m_jumpPhase[kKarts] = {};  // 0 none, 1 on the path, 2 handed back
-  float m_damage[kKarts] = {};       // the damage ratio last logged
+  uint8_t m_events[kMaxKarts] = {};
+  int32_t m_contactWith[kMaxKarts] = {};
+  int32_t m_jostledWith[kMaxKarts] = {};
+  float m_wallIntensity[kMaxKarts] = {};
+  int32_t m_jumpPhase[kMaxKarts] = {};  // 0 none, 1 on the path, 2 handed back
+  float m_damage[kMaxKarts] = {};       // the damage ratio last logged
   MessageDelegate m_kartContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onKartContact)};
   MessageDelegate m_wallContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onWallContact)};
   MessageDelegate m_jostle{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onJostle)};
   // The wet-weather race system of a wet race, its karts' wet road and tyres as last logged.
   void runWetWeather(KartSystem& system, bool starting);
   RaceWetWeather m_wet;
-  uint8_t m_wetLogged[kKarts] = {};
+  uint8_t m_wetLogged[kMaxKarts] = {};
 };

@@ -2,6 +2,7 @@
 // the cameras, the kart factory and the race-flow events every kart hears.
 #include "kart/kart_system.h"
 
+#include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
@@ -28,6 +29,8 @@
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
 #include "world/loading/kt_world_object_control_module.h"
+
+#include <cstdio>
 
 
 KT_DEFINE_TYPE(KartSystem, "KartSystem", &GameSubsystem::s_typeInfo);
@@ -100,6 +103,8 @@ KtErrorCode KartSystem::initialise() {
   if (KtErrorCode code = create(modules, karts, physics != nullptr ? physics->getMaterialLibrary() : nullptr)) return code;
   KtWorldObjectControlModule* control = owner != nullptr ? owner->getKtWorldObjectControlModule() : nullptr;
   if (control != nullptr) worldObjectControl = control;
+  // The grid's karts past the race's count (and their drivers) are never spawned.
+  if (control != nullptr) control->setCreationFilter(&KartSampleRace::takesGridPlace, nullptr);
   KtAttachmentSystemModule* attach = owner != nullptr ? owner->getKtAttachmentSystemModule() : nullptr;
   if (control != nullptr && m_effects == nullptr) {
     // The effects of every kart (slot table, controllers, their effects) live on the karts' heap.
@@ -108,8 +113,16 @@ KtErrorCode KartSystem::initialise() {
       KtLog::warning("GAME", "KartSystem: the kart effect pool has no slots\n");
   }
   if (KartSampleRace::isEnabled() && m_sampleRace == nullptr) {
-    m_sampleRace = ktPoolNew<KartSampleRace>(modules);
-    if (m_sampleRace == nullptr) KtLog::warning("GAME", "KartSystem: no memory for the sample race; the karts stand\n");
+    // On the karts' heap with the karts it races: at a full grid it outgrows the modules' heap.
+    m_sampleRace = ktPoolNew<KartSampleRace>(m_kartPool != nullptr ? m_kartPool : modules);
+    // The race was asked for: without it the run would go on with nothing to race.
+    if (m_sampleRace == nullptr) {
+      char what[160];
+      std::snprintf(what, sizeof(what), "the race cannot start: no memory for the sample race (%zu bytes from the heap "
+                    "%s of system/memory_map_update.xml)", sizeof(KartSampleRace),
+                    m_kartPool != nullptr ? "KARTS" : "SYSTEM_MODULES");
+      KtApplication::failRun(KtErr::kNoMemory, what);
+    }
   }
   enabled = 1;
   return 0;
@@ -227,11 +240,12 @@ KtErrorCode KartSystem::update(float dt) {
 KtErrorCode KartSystem::shutdown() {
   if (m_sampleRace != nullptr) {
     m_sampleRace->shutdown(*this);
-    ktPoolDelete(m_modulePool, m_sampleRace);
+    ktPoolDelete(m_kartPool != nullptr ? m_kartPool : m_modulePool, m_sampleRace);
     m_sampleRace = nullptr;
   }
   if (m_effects != nullptr) ktPoolDelete(m_modulePool, m_effects);
   m_effects = nullptr;
+  if (worldObjectControl != nullptr) worldObjectControl->setCreationFilter(nullptr, nullptr);
   onRaceUnloaded();
   // The factory stays registered: the world's karts are destroyed after the game systems, through it.
   destroyLists();

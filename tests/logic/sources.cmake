@@ -23,5 +23,4 @@ list(APPEND KT_LOGIC_TEST_SOURCES
   logic/script/test_script_context.cpp
   logic/script/test_script_coroutines.cpp
   logic/script/test_script_environment.cpp
-  world/loading/kt_world_objects_fixture.cpp
 )

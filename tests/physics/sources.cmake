@@ -1,6 +1,5 @@
 # Test sources of kt_physics_tests, one a line, sorted.
 list(APPEND KT_PHYSICS_TEST_SOURCES
-  physics/kt_test_world.cpp
   physics/test_broadphase.cpp
   physics/test_collision_filter.cpp
   physics/test_collision_geometry.cpp

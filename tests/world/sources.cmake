@@ -6,14 +6,12 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/audio/test_sound_system.cpp
   world/debug/test_debug_modules.cpp
   world/files/test_file_cache_modules.cpp
-  world/kt_world_fixture.cpp
   world/locale/test_case_folding_table.cpp
   world/locale/test_language_table.cpp
   world/locale/test_locale_module.cpp
   world/net/test_achievements_task.cpp
   world/net/test_net_component.cpp
   world/spatial/test_bounds_tree.cpp
-  world/loading/kt_world_objects_fixture.cpp
   world/loading/test_asset_group_directory.cpp
   world/loading/test_bundle_set.cpp
   world/loading/test_exist_links.cpp

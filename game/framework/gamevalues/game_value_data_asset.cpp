@@ -8,7 +8,6 @@
 #include "framework/gamevalues/game_value_database.h"
 
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -35,7 +34,7 @@ GameValueDataAsset::~GameValueDataAsset() {
   // Unloading a bundle before its job ran: the job must not run in freed memory.
   if (m_submitted) (void)m_processed.wait(KtWaitable::kForever);
   // The worker clears busy just after process returned: only a few instructions remain.
-  while (busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  awaitIdle();
 }
 
 bool GameValueDataAsset::digestMatches(const uint8_t* file, uint32_t size) {

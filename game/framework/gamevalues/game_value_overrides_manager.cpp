@@ -7,16 +7,51 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <utility>
 
 namespace {
-// libcurl's process-wide set-up, once, before the first handle.
-void initCurl() {
+// The libcurl calls a download makes, found when the first one starts: loading libcurl and the
+// forty-odd libraries it pulls in with the program would cost every start-up for a download
+// that most runs never make.
+struct CurlCalls {
+  CURLcode (*globalInit)(long) = nullptr;
+  CURL* (*easyInit)() = nullptr;
+  CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easyPerform)(CURL*) = nullptr;
+  CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+  void (*easyCleanup)(CURL*) = nullptr;
+  const char* (*easyStrerror)(CURLcode) = nullptr;
+};
+
+template <typename F>
+bool find(void* library, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(library, name));
+  return out != nullptr;
+}
+
+// libcurl loaded and set up once, before the first handle; null (logged once) when it cannot be.
+const CurlCalls* curlCalls() {
+  static CurlCalls calls;
+  static bool loaded = false;
   static std::once_flag once;
-  std::call_once(once, [] { (void)curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    loaded = library != nullptr && find(library, "curl_global_init", calls.globalInit) &&
+             find(library, "curl_easy_init", calls.easyInit) && find(library, "curl_easy_setopt", calls.easySetopt) &&
+             find(library, "curl_easy_perform", calls.easyPerform) && find(library, "curl_easy_getinfo", calls.easyGetinfo) &&
+             find(library, "curl_easy_cleanup", calls.easyCleanup) && find(library, "curl_easy_strerror", calls.easyStrerror);
+    if (!loaded) {
+      KtLog::outputArgs("GAME", "GameValueOverrides: libcurl cannot be loaded (%s); no download\n",
+                        library == nullptr ? dlerror() : "a call is missing");
+      return;
+    }
+    (void)calls.globalInit(CURL_GLOBAL_DEFAULT);
+  });
+  return loaded ? &calls : nullptr;
 }
 
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
@@ -95,40 +130,40 @@ int32_t GameValueOverridesManager::download() {
     KtLog::outputArgs("GAME", "GameValueOverrides: no content host or anchor configured, no download\n");
     return kFailed;
   }
-  initCurl();
-  CURL* curl = curl_easy_init();
+  const CurlCalls* api = curlCalls();
+  CURL* curl = api != nullptr ? api->easyInit() : nullptr;
   if (curl == nullptr) return kFailed;
   const std::string url = urlFor(m_settings.host, m_settings.version);
   std::string anchor = derToPem(m_settings.anchorDer);
   curl_blob anchorBlob{anchor.data(), anchor.size(), CURL_BLOB_COPY};
   curl_blob identityBlob{m_settings.identityP12.data(), m_settings.identityP12.size(), CURL_BLOB_COPY};
   std::vector<uint8_t> body;
-  (void)curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  (void)curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  (void)curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-  (void)curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  (void)curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, m_settings.timeoutMs);
+  (void)api->easySetopt(curl, CURLOPT_URL, url.c_str());
+  (void)api->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  (void)api->easySetopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+  (void)api->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+  (void)api->easySetopt(curl, CURLOPT_TIMEOUT_MS, m_settings.timeoutMs);
   // Trust exactly the one anchor: the peer and its host name are both verified against it, and
   // no system store is consulted.
-  (void)curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  (void)curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  (void)curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-  (void)curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
-  (void)curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &anchorBlob);
+  (void)api->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  (void)api->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  (void)api->easySetopt(curl, CURLOPT_CAPATH, nullptr);
+  (void)api->easySetopt(curl, CURLOPT_CAINFO, nullptr);
+  (void)api->easySetopt(curl, CURLOPT_CAINFO_BLOB, &anchorBlob);
   if (!m_settings.identityP12.empty()) {
-    (void)curl_easy_setopt(curl, CURLOPT_SSLCERTTYPE, "P12");
-    (void)curl_easy_setopt(curl, CURLOPT_SSLCERT_BLOB, &identityBlob);
-    (void)curl_easy_setopt(curl, CURLOPT_KEYPASSWD, m_settings.passphrase.c_str());
+    (void)api->easySetopt(curl, CURLOPT_SSLCERTTYPE, "P12");
+    (void)api->easySetopt(curl, CURLOPT_SSLCERT_BLOB, &identityBlob);
+    (void)api->easySetopt(curl, CURLOPT_KEYPASSWD, m_settings.passphrase.c_str());
   }
-  (void)curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
-  (void)curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  (void)api->easySetopt(curl, CURLOPT_WRITEFUNCTION, &appendBody);
+  (void)api->easySetopt(curl, CURLOPT_WRITEDATA, &body);
   KtLog::outputArgs("GAME", "GameValueOverrides: downloading %s\n", url.c_str());
-  const CURLcode result = curl_easy_perform(curl);
+  const CURLcode result = api->easyPerform(curl);
   long httpStatus = 0;
-  (void)curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
-  curl_easy_cleanup(curl);
+  (void)api->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &httpStatus);
+  api->easyCleanup(curl);
   if (result != CURLE_OK) {
-    KtLog::outputArgs("GAME", "GameValueOverrides: %s failed: %s\n", url.c_str(), curl_easy_strerror(result));
+    KtLog::outputArgs("GAME", "GameValueOverrides: %s failed: %s\n", url.c_str(), api->easyStrerror(result));
     return kFailed;
   }
   // Only a 200 with a body replaces the cache; anything else keeps the copy from before.

@@ -159,7 +159,8 @@ void KartTestWorld::SetUp() {
     ASSERT_EQ(file[0] == 't' ? defs.readTemplatesXml(reader, added) : grid.readXml(reader), 0) << file;
     (void)reader.end();
   }
-  ASSERT_EQ(grid.getCount(), static_cast<uint32_t>(kGridKarts));
+  // The grid has twelve places; the tests race the first kGridKarts of them.
+  ASSERT_EQ(grid.getCount(), 12u);
   for (int i = 0; i < kGridKarts; ++i) {
     players[i].controlScheme = 1;
     entrants[i].slotIndex = i;

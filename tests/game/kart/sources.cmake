@@ -39,7 +39,4 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_system.cpp
   game/kart/test_net_physics_smoothing.cpp
   game/kart/test_surface_materials.cpp
-  physics/kt_test_world.cpp
-  world/kt_world_fixture.cpp
-  world/render/kt_render_fixture.cpp
 )

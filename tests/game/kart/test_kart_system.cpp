@@ -2,8 +2,11 @@
 // component lists, visibility without viewports, the race-flow events and the kart transform.
 #include "kart_test_world.h"
 
+#include "kart/kart_sample_race.h"
 #include "network/net_message_send_policy.h"
+#include "world/kt_component_init_context.h"
 
+#include <cstdio>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -59,6 +62,23 @@ TEST_F(KartTestWorld, UnregisteringRenumbersTheKartsAfterIt) {
   EXPECT_EQ(removed->kartIndex, 3);
   EXPECT_EQ(system->getKart(4), nullptr);
   EXPECT_EQ(system->getKart(-1), nullptr);
+}
+
+// A world object whose later components fail is destroyed without being activated: its kart
+// leaves the list with it, and the next frame steps only the karts still there.
+TEST_F(KartTestWorld, AKartDestroyedWithoutDeactivationLeavesTheList) {
+  spawnGrid();
+  const KtGameComponentHierarchy* owner = karts[0]->parent;
+  for (KtGameComponentHierarchy*& object : objects)
+    if (object != nullptr && object == owner) {
+      EXPECT_EQ(defs.destroyInstance(object), 0);
+      object = nullptr;
+    }
+  karts[0] = nullptr;
+  EXPECT_EQ(system->getKartCount(), kGridKarts - 1);
+  for (int i = 1; i < kGridKarts; ++i) EXPECT_EQ(system->getKart(karts[i]->kartIndex), karts[i]) << i;
+  frame(0.016f);
+  EXPECT_FLOAT_EQ(karts[1]->lastStepTime, 0.016f);
 }
 
 TEST_F(KartTestWorld, ComponentListsAddRemoveAndAnswerTwoForAbsent) {
@@ -201,5 +221,33 @@ TEST(KartViewFrustumTest, ACameraSeesWhatLiesAheadWithinItsFieldAndClipPlanes) {
   EXPECT_FLOAT_EQ(frustum.distanceTo(KtVector4{3, 6, 0, 1}), 5.0f);
   viewport.lens.focalLength = 0.0f;
   EXPECT_FALSE(frustum.set(viewport)) << "a lens without projection sees nothing";
+}
+} // namespace
+
+namespace {
+// The grid's twelve places: a race of N karts spawns the karts and driver parts of places 1 to N
+// (names ending "_P"); objects of other templates, and names without a place, always spawn.
+TEST(KartSampleRaceGrid, OnlyTheFirstPlacesOfTheGridAreSpawned) {
+  const struct {
+    const char* templateName;
+    const char* name;
+    int32_t karts;
+    bool spawned;
+  } kCases[] = {
+      {"KartRacer", "KartRacer_4", 4, true},       {"KartRacer", "KartRacer_5", 4, false},
+      {"KartRacerDriver", "KartDriver_12", 12, true}, {"KartRacerHelmetAtt", "KartHelmetAtt_2", 1, false},
+      {"KartRacer", "KartRacer_1", 1, true},       {"Kart", "Kart_9", 1, true},
+      {"KartRacer", "KartRacer", 1, true},         {"KartRacer", "KartRacer_x", 1, true},
+  };
+  KtComponentInitContext def(&KtMemorySystem::getDefault());
+  for (const auto& c : kCases) {
+    KartSampleRace::setKarts(c.karts);
+    ASSERT_EQ(def.setName(c.name), 0);
+    std::snprintf(def.templateName, sizeof(def.templateName), "%s", c.templateName);
+    EXPECT_EQ(KartSampleRace::takesGridPlace(nullptr, def), c.spawned) << c.templateName << " " << c.name << " of " << c.karts;
+  }
+  KartSampleRace::setKarts(0);  // below the range: one kart
+  EXPECT_EQ(KartSampleRace::gridKarts(), 1);
+  KartSampleRace::setKarts(KartSampleRace::kDefaultKarts);
 }
 } // namespace

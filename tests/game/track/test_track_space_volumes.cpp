@@ -134,7 +134,9 @@ TEST_F(TrackSpaceVolumes, DegenerateVolumesContainNothingAndAreReported) {
       EXPECT_FALSE(v.contains(p));
       EXPECT_NE(space().findVolumeAt(p, &v, 0), &v);
     }
-    EXPECT_EQ(pit->volumes[5], &v) << "the volume stays in its route";
+    bool kept = false;
+    for (const TrackSpaceVolume* in : pit->volumes) kept = kept || in == &v;
+    EXPECT_TRUE(kept) << "the volume stays in its route (beside the connector the build adds)";
     space().reset();
     space().clear();
   }

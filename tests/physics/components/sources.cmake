@@ -1,6 +1,5 @@
 # Test sources of kt_physics_components_tests, one a line, sorted; the physics fixture comes too.
 list(APPEND KT_PHYSICS_COMPONENTS_TEST_SOURCES
-  physics/components/kt_physics_module_fixture.cpp
   physics/components/test_bone_bound_models.cpp
   physics/components/test_mover_collision.cpp
   physics/components/test_physics_models.cpp
@@ -12,5 +11,4 @@ list(APPEND KT_PHYSICS_COMPONENTS_TEST_SOURCES
   physics/components/test_static_physics_component.cpp
   physics/components/test_track_collision.cpp
   physics/components/test_vehicle_module.cpp
-  physics/kt_test_world.cpp
 )

@@ -9,9 +9,11 @@
 #include "base/messaging/kt_object_directory.h"
 #include "world/loading/kt_game_object_instances_asset.h"
 #include "world/loading/kt_game_object_templates_asset.h"
+#include "world/kt_component_init_context.h"
 #include "world/loading/kt_instance_messages.h"
 #include "world/loading/kt_world_object_control_module.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -123,6 +125,25 @@ TEST_F(WorldObjectControl, AutoSpawnFalseSpawnsNothingButUnloadingStillPostsEver
   ASSERT_EQ(control.updateStep(KtFrameTime{}), 0);
   EXPECT_EQ(control.getInstancesFactory()->getUnpluggedCount(), 0u);
   target->removeHandler("DestroyInstance", KtMessageHandler::fromMember(&counter, &Counter::on));
+  control.getInstancesFactory()->destroyAsset(asset, nullptr);
+}
+
+TEST_F(WorldObjectControl, ACreationFilterLeavesDefinitionsUnspawnedAndTheUnloadStillCompletes) {
+  start();
+  // Only names without a "b": "b" is never made, never followed, and the asset does not wait for it.
+  control.setCreationFilter([](void*, const KtComponentInitContext& def) { return std::strchr(def.name, 'b') == nullptr; },
+                            nullptr);
+  KtGameObjectInstancesAsset* asset = createAsset(instancesXml(true, instance("a", 1) + instance("b", 2) + instance("c", 3), 3));
+  target->processMessages();
+  EXPECT_EQ(live(), 2u);
+  EXPECT_EQ(asset->spawned.count(), 2u);
+  EXPECT_EQ(asset->outstanding.load(), 0u);
+  control.setCreationFilter(nullptr, nullptr);
+  control.getInstancesFactory()->unplugAsset(asset, nullptr);
+  target->processMessages();  // "b"'s destruction finds no object and is ignored
+  EXPECT_EQ(live(), 0u);
+  ASSERT_EQ(control.updateStep(KtFrameTime{}), 0);
+  EXPECT_EQ(control.getInstancesFactory()->getUnpluggedCount(), 0u);
   control.getInstancesFactory()->destroyAsset(asset, nullptr);
 }
 

@@ -1,6 +1,5 @@
 # Render-side test sources of kt_world_tests, one a line, sorted.
 list(APPEND KT_WORLD_TEST_SOURCES
-  world/render/kt_render_fixture.cpp
   world/render/test_core_renderer_gl.cpp
   world/render/test_hierarchical_model.cpp
   world/render/test_render_components.cpp

@@ -15,6 +15,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
 #include "ui/kt_shared_string.h"
 #include "ui/kt_ui_system.h"
@@ -110,6 +111,34 @@ TEST_F(UIModuleTest, ATakenTypeCodeStopsTheRegistrationsThere) {
 TEST_F(UIModuleTest, ResolutionNeedsEveryRequiredModule) {
   KtModuleSystem system(&heap());
   EXPECT_EQ(ui.resolveModules(&system), KtErr::kInvalid);
+}
+
+// The UI system builds its registries when the module initialises: a refusal there fails the
+// module with 12, as every other refused allocation of the module does.
+TEST_F(UIModuleTest, AnAllocationRefusedInTheUISystemsInitialiseFailsTheModuleWith12) {
+  int insideUISystem = 0;
+  for (int64_t n = 0; n < 200; ++n) {
+    KtFailingPool gate(heap());
+    gate.failAt(n);
+    KtUIModule module;
+    KtUIModule::Pools pools{&gate, &heap(), nullptr, nullptr};
+    KtUIModule::Partners partners;
+    partners.worldControl = &control;
+    partners.properties = properties.getPropertyStore();
+    KtCaptureLog log;
+    const KtErrorCode code = module.initialiseWith(pools, partners);
+    const bool injected = gate.injected();
+    (void)module.shutdown();
+    if (!injected) {
+      EXPECT_EQ(code, 0);
+      break;
+    }
+    if (log.contains("the UI system did not initialise")) {
+      ++insideUISystem;
+      EXPECT_EQ(code, KtErr::kNoMemory) << "allocation " << n;
+    }
+  }
+  EXPECT_GE(insideUISystem, 2) << "the two registries at least";
 }
 
 TEST_F(UIModuleTest, RenderListsFallBackToTheUiPoolAndTheStringPoolIsRequired) {
@@ -238,7 +267,7 @@ TEST_F(UIModuleTest, NodeFactoriesNeedAFreeCodeAndLogTheirPoolsAtShutdown) {
   Pool* again = ktPoolNew<Pool>(&heap(), &ui, code("TEXT"), 2u);
   EXPECT_EQ(ui.registerComponentPool(none), KtErr::kInvalid);
   EXPECT_EQ(ui.registerComponentPool(text), 0);
-  EXPECT_EQ(ui.registerComponentPool(again), KtErr::kAlreadyStarted) << "refused: the caller keeps it";
+  EXPECT_EQ(ui.registerComponentPool(again), KtErr::kAlreadyStarted) << "refused, and said so: the caller keeps it";
   ktPoolDelete(&heap(), none);
   ktPoolDelete(&heap(), again);
   KtUINodeFactory* found = ui.getUISystem()->findNodeFactory(code("TEXT"));

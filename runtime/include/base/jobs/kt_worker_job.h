@@ -14,9 +14,11 @@ public:
   // 1 when the job may run now; a job that answers 0 stays queued.
   virtual int isReady() { return 1; }
 
-  // Spins until the worker that ran the job last has let go of it: a worker clears busy just
+  // Waits until the worker that ran the job last has let go of it: a worker clears busy just
   // after a run that set the job's own signal, so a job is resubmitted or destroyed only after.
   void awaitIdle() const;
+  // Clears busy once the job has run (or was never queued) and wakes a submitter asleep in awaitIdle.
+  void clearBusy();
 
   // 1 from submission until the job has run; the submitter polls it or uses its own signal.
   std::atomic<int32_t> busy{0};

@@ -15,7 +15,7 @@ public:
   [[nodiscard]] KtErrorCode wait(uint32_t timeoutMs) override;
   // Adds count; 1 at the first failure.
   [[nodiscard]] KtErrorCode signal(uint32_t count);
-  // How long a wait looks for a count before it sleeps (20 us unless set). Threads that serve
+  // How long a wait looks for a count before it sleeps (4 us unless set). Threads that serve
   // bursts of work (the I/O threads between the reads of one load) stay awake across the gaps:
   // waking a sleeping thread costs far more on a busy or virtual machine.
   void setSpinMicroseconds(uint32_t microseconds) { m_spinNs = uint64_t(microseconds) * 1000; }
@@ -23,5 +23,5 @@ public:
 
 private:
   sem_t m_sem;
-  uint64_t m_spinNs = 20000;
+  uint64_t m_spinNs = 4000;
 };

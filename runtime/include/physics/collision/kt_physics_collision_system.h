@@ -146,6 +146,8 @@ public:
   void clearNewContacts();
 
   // Stage operations of the step.
+  // Below this many pairs in a step the contact jobs run on the stepping thread (see runWorkspaces).
+  static constexpr uint32_t kInlinePairs = 256;
   void clearPairCounter() { m_pairCounter = 0; }
   uint32_t getPairCounter() const { return m_pairCounter; }
   void updateBroadphase();

@@ -136,6 +136,10 @@ public:
   uint8_t multiSolve = 0;
   uint8_t multiIntegrate = 0;
   uint8_t workersBuilt = 0;
+  // Below this many simulated bodies a step's integrate and solve jobs run on the stepping
+  // thread: a hand-off costs more than the work it moves (bench_physics_pile, 0 and 2 workers).
+  static constexpr uint32_t kInlineBodies = 128;
+  uint8_t inlineJobs = 0;  // this step's jobs run on the stepping thread
   KtPhysicsIsland** islandArray = nullptr;
   uint32_t islandCount = 0;
   uint32_t islandCapacity = 1000;

@@ -268,6 +268,8 @@ class KtCarList {
 public:
   static constexpr uint32_t kMaxCars = 32;
   static constexpr uint32_t kMaxJobs = 24;
+  // Up to this many cars step on the calling thread: their jobs are smaller than a hand-off.
+  static constexpr uint32_t kInlineCars = 4;
   KtCarList() = default;
   KtCarList(const KtCarList&) = delete;
   KtCarList& operator=(const KtCarList&) = delete;

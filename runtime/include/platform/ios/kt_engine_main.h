@@ -10,6 +10,7 @@
 struct KtEngineOptions {
   static constexpr int kMaxEvents = 32;
   bool log = false;           // --log: the log reaches standard error
+  bool frameTraces = false;   // --log-frames: and the per-frame trace lines with it
   uint64_t frames = 0;        // --frames N: stop after N frames (0: run until nothing draws)
   double fps = 30.0;          // --fps X: frames a second; 0 runs free (no waiting)
   const char* gl = "egl";     // --gl: the GL host variant
@@ -33,8 +34,16 @@ struct KtEngineRunResult {
   char failure[1024] = {};
 };
 
-// The usage with one line per option, from the same table the parser reads.
+// The usage with one line per option, from the same table the parser reads, then the program's own.
 void ktEnginePrintUsage(FILE* out);
+// An option the program takes before the engine reads the rest, listed by the usage after the engine's.
+struct KtProgramOption {
+  const char* name;
+  const char* value;  // null: takes none
+  const char* help;
+};
+// The program's options for the usage (borrowed; count 0 lists none).
+void ktEngineSetProgramOptions(const KtProgramOption* options, uint32_t count);
 // Reads the options after argv[0]; 22 for an unknown or incomplete option, or the refusing
 // option's code, each with one line on standard error naming the option and the reason.
 [[nodiscard]] KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOptions& out);
@@ -46,6 +55,11 @@ void ktEnginePrintUsage(FILE* out);
 // Queues a platform event line for the running shell (any thread): 22 for a bad line, 6
 // when no shell runs.
 [[nodiscard]] KtErrorCode ktEnginePostEvent(const char* line);
+// Whether an output the run was asked to write can be written, tried before anything starts: a
+// file (created or emptied, one byte written and flushed, then emptied again) or a folder (made
+// if missing, a file written in it and removed). 0, or the code with the reason in reason.
+[[nodiscard]] KtErrorCode ktEngineProbeOutputFile(const char* path, char* reason, size_t capacity);
+[[nodiscard]] KtErrorCode ktEngineProbeOutputFolder(const char* path, char* reason, size_t capacity);
 // The process's engine entry: options, then the run; 0 after the requested frames, the code
 // of a refused option or failed start-up (1 where it does not fit a byte), 128 + N after signal N.
 int ktEngineMain(int argc, char** argv);

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "base/containers/kt_hash_map.h"
+#include "base/core/kt_string_ref.h"
 #include "base/messaging/kt_object_handle.h"
 #include "base/module/kt_module.h"
 #include "world/kt_world_object_module.h"
 
 class KtApplicationModule;
+struct KtComponentInitContext;
 class KtConfigStore;
 class KtDSTAssetTypeRegistry;
 class KtGameObjectInstancesAssetFactory;
@@ -58,10 +60,26 @@ public:
   // An object for a definition the caller owns; nothing is recorded.
   [[nodiscard]] KtErrorCode createInstance(KtComponentInitContext& def, KtWorldObjectHandle& out);
 
+  // Decides for each "CreateInstance" of a loaded list whether it is spawned (a game taking part
+  // of a list, such as the first places of a grid); one left out is neither made nor followed.
+  using CreationFilter = bool (*)(void* context, const KtComponentInitContext& def);
+  // Null spawns every definition; the context is borrowed.
+  void setCreationFilter(CreationFilter filter, void* context) {
+    m_creationFilter = filter;
+    m_creationContext = context;
+  }
+
   float getBudgetMs() const { return m_budgetMs; }
   uint32_t getSpawnedCount() const { return m_spawnMap != nullptr ? m_spawnMap->count() : 0; }
   // Objects created by messages since the last update (for the log).
   uint32_t getCreatedThisFrame() const { return m_createdThisFrame; }
+  // The last object a message failed to create: its name and code (code 0: none failed), for
+  // those waiting on an object that will never come to say why.
+  struct CreateFailure {
+    KtFixedString<64> name;
+    KtErrorCode code = 0;
+  };
+  const CreateFailure& getLastCreateFailure() const { return m_lastFailure; }
   KtGameObjectInstancesAssetFactory* getInstancesFactory() const { return m_instancesFactory; }
   KtGameObjectTemplatesAssetFactory* getTemplatesFactory() const { return m_templatesFactory; }
 
@@ -81,9 +99,12 @@ private:
   KtDSTAssetTypeRegistry* m_registry = nullptr;
   KtObjectHandle* m_worldMessages = nullptr;
   bool m_handlersAdded = false;
+  CreationFilter m_creationFilter = nullptr;
+  void* m_creationContext = nullptr;
   float m_budgetMs = kDefaultBudgetMs;
   uint64_t m_elapsedTicks = 0;
   uint64_t m_resumedAt = 0;
   uint32_t m_createdThisFrame = 0;
+  CreateFailure m_lastFailure;
   KtHashMap<KtWorldObjectHandle, KtComponentInitContext*>* m_spawnMap = nullptr;
 };

@@ -6,7 +6,6 @@
 #include "base/jobs/kt_worker_job.h"
 #include "base/jobs/kt_worker_thread_task.h"
 
-#include <thread>
 
 KtWorkerSet::KtWorkerSet(KtIAllocPool* pool, uint32_t jobPoolSize) : m_pool(pool) {
   using JobPool = KtLockedPool<KtMemoryCyclic>;
@@ -39,14 +38,14 @@ KtErrorCode KtWorkerSet::submitJob(KtWorkerJob* job) {
   job->busy.store(1, std::memory_order_release);
   if (getWorkerCount() == 0) {
     job->execute(nullptr);
-    job->busy.store(0, std::memory_order_release);
+    job->clearBusy();
     return 0;
   }
   KtMutexLock lock(m_mutex);
   KtErrorCode code = m_jobPool != nullptr ? m_queue.push(job) : KtError::setLast(KtErr::kNoMemory);
   if (code != 0) {
     // Never queued: a submitter polling busy must not wait for it.
-    job->busy.store(0, std::memory_order_release);
+    job->clearBusy();
     return code;
   }
   m_jobsAvailable.set();
@@ -67,7 +66,21 @@ KtWorkerJob* KtWorkerSet::takeReadyJob() {
   return found;
 }
 
-// The job's one out-of-line operation lives with the queue that sets busy.
+// The job's one out-of-line operation lives with the queue that sets busy. The worker clears
+// busy a few instructions after the job's own signal, so a short spin nearly always sees it; a
+// worker descheduled in between is waited for asleep, never with a yield loop.
 void KtWorkerJob::awaitIdle() const {
-  while (busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  for (int i = 0; i < 256; ++i) {
+    if (busy.load(std::memory_order_acquire) == 0) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  for (int32_t seen = busy.load(std::memory_order_acquire); seen != 0; seen = busy.load(std::memory_order_acquire))
+    busy.wait(seen, std::memory_order_acquire);
+}
+
+void KtWorkerJob::clearBusy() {
+  busy.store(0, std::memory_order_release);
+  busy.notify_all();  // no system call unless someone sleeps in awaitIdle
 }

@@ -46,7 +46,7 @@ void KtWorkerThreadTask::onStep() {
     KtWorkerJob* job = m_sets[i]->takeReadyJob();
     if (job == nullptr) continue;
     job->execute(this);
-    job->busy.store(0, std::memory_order_release);
+    job->clearBusy();
     return;
   }
 }

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -37,10 +36,8 @@ bool spinTake(sem_t& sem, uint64_t spinNs) {
       asm volatile("yield");
 #endif
     }
+    // Bounded and never yielding: past the spin the waiter sleeps in the kernel.
     if (KtClock::ticks() >= end) return false;
-    // Each round of looks gives the processor away once: on a busy machine the thread that will
-    // post may share it with this one, and then runs now instead of after the spin.
-    sched_yield();
   }
 }
 

@@ -15,7 +15,6 @@
 #include <ctime>
 #include <new>
 #include <pthread.h>
-#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -195,11 +194,12 @@ int firstSet(const KtWaitHandle* handles, int count) {
 
 // A short spin before sleeping: most hand-offs between threads (a job done, a read completed)
 // arrive within microseconds, and a sleeping waiter costs the setter a wake-up in the kernel.
-// Never on one processor, where spinning only delays the thread that would set the signal.
-// The clock is read once per 64 looks (a few microseconds of pauses at most), not at every look.
+// The spin is bounded in time and never yields: a waiter whose signal is late sleeps, so an
+// idle thread takes no processor from the one that would set it. Never on one processor.
+// The clock is read once per 64 looks.
 int spinFirstSet(const KtWaitHandle* handles, int count, const timespec& start) {
   static const bool spinning = sysconf(_SC_NPROCESSORS_ONLN) > 1;
-  constexpr uint64_t kSpinNs = 20000;
+  constexpr uint64_t kSpinNs = 4000;
   if (!spinning) return -1;
   const uint64_t end = KtClock::toTicks(start) + kSpinNs;
   for (;;) {
@@ -213,9 +213,6 @@ int spinFirstSet(const KtWaitHandle* handles, int count, const timespec& start) 
 #endif
     }
     if (KtClock::ticks() >= end) return -1;
-    // Each round of looks gives the processor away once: on a busy machine the thread that will
-    // post may share it with this one, and then runs now instead of after the spin.
-    sched_yield();
   }
 }
 

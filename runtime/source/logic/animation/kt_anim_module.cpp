@@ -25,7 +25,6 @@
 #include "world/kt_properties_module.h"
 
 #include <new>
-#include <sched.h>
 
 KT_DEFINE_TYPE(KtAnimModule, "AnimModule", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtAnimCompleteModule, "AnimCompleteModule", &KtModule::s_typeInfo);
@@ -141,7 +140,7 @@ void KtAnimPlayerList::waitForJobs() {
   for (uint32_t i = jobs.count(); i-- > 0;) {
     (void)jobs[i]->done.wait(KtWaitable::kForever);  // a set signal answers 0
     // the worker clears busy right after the job returns; only then may the record be reused
-    while (jobs[i]->busy.load(std::memory_order_acquire) != 0) sched_yield();
+    jobs[i]->awaitIdle();
   }
   m_runner->reset();
   m_jobsPending = false;

@@ -176,6 +176,9 @@ void KtPhysicsCollisionSystem::runWorkspaces(bool swept) {
       m_workspaces[0]->generateListContacts(*this);
     return;
   }
+  // Few pairs cost less than handing them to a worker and waiting for it (a few microseconds
+  // each way): the same jobs then run here, in order, so the contacts are the same either way.
+  const bool here = m_pairCounter < kInlinePairs;
   for (uint32_t i = 0; i < m_jobCount; ++i) {
     KtPhysicsCollisionJob& job = m_jobs[i];
     // The previous pass's worker may still be about to clear busy: a clear landing after this
@@ -187,7 +190,7 @@ void KtPhysicsCollisionSystem::runWorkspaces(bool swept) {
       continue;
     }
     (void)job.signal.reset();  // a valid signal cannot fail to reset
-    if (m_settings.workerSet->submitJob(&job) != KtErr::kOk) job.run();  // a full queue: run it here
+    if (here || m_settings.workerSet->submitJob(&job) != KtErr::kOk) job.run();  // or a full queue: run it here
   }
   m_jobsRunning = 1;
 }

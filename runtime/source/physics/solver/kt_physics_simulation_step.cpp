@@ -231,6 +231,9 @@ uint32_t KtPhysicsSimulation::beginStep(float stepDt) {
     list.first = b;
     ++k;
   }
+  // A small scene steps faster without hand-offs: its jobs run here, each on its own list as a
+  // worker would run it, so every result is the same.
+  inlineJobs = k < kInlineBodies ? 1 : 0;
   if (multiIntegrate != 0 && integrateJobCount > 0) {
     for (uint32_t i = 0; i < integrateJobCount; ++i) {
       KtPhysicsIntegratorJob& job = integrateJobs[i];
@@ -243,7 +246,7 @@ uint32_t KtPhysicsSimulation::beginStep(float stepDt) {
       job.awaitIdle();
       job.dt = dt;
       (void)job.signal.reset();  // a valid signal cannot fail to reset
-      if (integrateSet->submitJob(&job) != KtErr::kOk) job.run();  // a full queue: run it here
+      if (inlineJobs != 0 || integrateSet->submitJob(&job) != KtErr::kOk) job.run();  // or a full queue: run it here
     }
   } else if (integrateListCount > 0) {
     integrateList(integrateLists[0], dt, false);
@@ -310,7 +313,7 @@ void KtPhysicsSimulation::advancePhase() {
         job.awaitIdle();  // as for the integrator jobs
         job.dt = dt;
         (void)job.signal.reset();  // a valid signal cannot fail to reset
-        if (solveSet->submitJob(&job) != KtErr::kOk) job.run();  // a full queue: run it here
+        if (inlineJobs != 0 || solveSet->submitJob(&job) != KtErr::kOk) job.run();  // or a full queue: run it here
       }
     }
     phase = 6;

@@ -943,6 +943,9 @@ void KtCarList::stepAll(float dt, KtWorkerSet* set) {
     m_cars[i]->setNearestCarSquared(nearest);
   }
   const uint32_t jobs = std::min(m_count, kMaxJobs);
+  // A car's step takes a few microseconds, about what handing it to a worker and back costs:
+  // a few cars step here (a job reads no other car, so the order changes nothing).
+  const bool here = m_count <= kInlineCars;
   for (uint32_t i = 0; i < jobs; ++i) {
     KtCarJob& job = m_jobs[i];
     job.awaitIdle();  // the worker's last store to the job may still follow last frame's signal
@@ -950,7 +953,7 @@ void KtCarList::stepAll(float dt, KtWorkerSet* set) {
     job.dt = dt;
     (void)job.done.reset();
     // without a set, or when its queue is full, the job runs here
-    if (set == nullptr || set->submitJob(&job) != KtErr::kOk) job.execute(nullptr);
+    if (here || set == nullptr || set->submitJob(&job) != KtErr::kOk) job.execute(nullptr);
   }
   // the job pool holds 24: the cars beyond step here while the jobs run
   for (uint32_t i = jobs; i < m_count; ++i) m_cars[i]->run(dt);

@@ -13,7 +13,6 @@
 #include "storage/chain/kt_zlib_link.h"
 
 #include <new>
-#include <thread>
 
 namespace KtChain {
 
@@ -25,7 +24,7 @@ void TransformTicket::destroy() {
   (void)wait();  // no time-out, so the wait cannot fail
   // A worker clears the job's busy word just after the job has set done: until then the lane's
   // job record (and the chain) must stay as they are. The window is a few instructions.
-  while (m_job != nullptr && m_job->busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  if (m_job != nullptr) m_job->awaitIdle();
   busy.exchange(0, std::memory_order_acq_rel);
 }
 

@@ -164,6 +164,10 @@ int32_t KtWorldObjectControlModule::onCreateInstance(KtMessage* base) {
   KtErrorCode code = 0;
   if (message->instance == nullptr || m_worldObjects == nullptr) {
     code = KT_FAIL(KtErr::kNotFound, "WorldObjectControl: \"CreateInstance\" without an instance");
+  } else if (m_creationFilter != nullptr && !m_creationFilter(m_creationContext, *message->instance)) {
+    // Left out on purpose: nothing to report, nothing for the asset to wait for.
+    if (message->outstanding != nullptr) message->outstanding->fetch_sub(1, std::memory_order_acq_rel);
+    return pauseTimer();
   } else if ((message->flags & KtInstanceMessage::kHasState) != 0) {
     KtMemoryReadStream stream(message->stateData, message->stateSize);
     KtArchiveReader reader(&stream);
@@ -172,9 +176,10 @@ int32_t KtWorldObjectControlModule::onCreateInstance(KtMessage* base) {
     code = m_worldObjects->create(*message->instance, handle);
   }
   if (code != 0) {
-    KtLog::outputArgs("ENGINE", "WorldObjectControl: %s not created (code %d: %s)\n",
-                      message->instance != nullptr && message->instance->name != nullptr ? message->instance->name : "?",
-                      code, KtError::text(code));
+    const char* name = message->instance != nullptr && message->instance->name != nullptr ? message->instance->name : "?";
+    KtLog::warning("ENGINE", "WorldObjectControl: %s not created (code %d: %s)\n", name, code, KtError::text(code));
+    (void)m_lastFailure.name.format("%.63s", name);
+    m_lastFailure.code = code;
   } else {
     ++m_createdThisFrame;
     // A failed creation is not followed, so its asset is not kept waiting for it.

@@ -15,7 +15,6 @@
 #include "world/render/kt_renderer_module.h"
 #include "render/kt_renderer.h"
 
-#include <thread>
 
 KT_DEFINE_TYPE(KtRendererFlushModule, "RendererFlush", &KtModule::s_typeInfo);
 KT_DEFINE_TYPE(KtRendererFenceModule, "RendererFence", &KtModule::s_typeInfo);
@@ -82,7 +81,7 @@ KtErrorCode KtRendererFlushModule::update(const KtFrameTime&) {
 }
 
 void KtRendererFlushModule::waitUntilIdle() {
-  while (m_job->busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  m_job->awaitIdle();
 }
 
 KtErrorCode KtRendererFlushModule::shutdown() {
