@@ -70,10 +70,10 @@ void KtUICameraTable::compute(KtUICamera& c) {
   c.projection.col[1] = {0, f, 0, 0};
   c.projection.col[2] = {0, 0, c.farZ / depth, -1};
   c.projection.col[3] = {0, 0, c.nearZ * c.farZ / depth, 0};
-  KtMatrix4::invert(c.inverseProjection, c.projection);
-  KtMatrix4::invert(c.view, c.world);
+  (void)KtMatrix4::invert(c.inverseProjection, c.projection);
+  (void)KtMatrix4::invert(c.view, c.world);
   KtMatrix4::multiply(c.viewProjection, c.projection, c.view);
-  KtMatrix4::invert(c.inverseViewProjection, c.viewProjection);
+  (void)KtMatrix4::invert(c.inverseViewProjection, c.viewProjection);
   c.frustum.setFromMatrix(c.viewProjection, 0);
 }
 
