@@ -6,10 +6,13 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_file.h"
+#include "base/time/kt_random.h"
 #include "base/xml/kt_xml_reader.h"
 #include "framework/environment_load_steps.h"
+#include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/network_synchronized_clock.h"
 #include "game_module.h"
 #include "input/device_game_system.h"
 #include "input/touch_analogue_stick.h"
@@ -18,10 +21,12 @@
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
 #include "kart/kart_system.h"
+#include "platform/host/kt_touch_replay.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
+#include "ui/utils/utils.h"
 #include "world/camera/kt_viewport_manager_module.h"
 
 #include <cmath>
@@ -170,6 +175,10 @@ void KartSampleRace::buildRoute(const Kart& first) {
                     static_cast<double>(space->getMainLength()));
 }
 
+KartSampleRace::KartSampleRace() {
+  if (KtTouchReplay* replay = KtTouchReplay::active()) replay->hold();
+}
+
 KartSampleRace::~KartSampleRace() {
   subscribe(false);
   if (m_log != nullptr) std::fclose(m_log);
@@ -283,6 +292,26 @@ void KartSampleRace::followLine(void* context, const Kart& kart, AIManagerSystem
   out.steer = std::fmax(-1.0f, std::fmin(1.0f, 2.0f * angle));
 }
 
+void KartSampleRace::restartClocks() {
+  if (GameClock* clock = GameClock::current()) clock->gameTime = 0.0f;
+  NetworkSynchronizedClock::get().restart();
+  Utils::seedRandom(KtRandom::kDefaultSeed);
+  KartPhysics::resetFrame();
+  if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
+}
+
+void KartSampleRace::placeOnGrid(KartSystem& system) {
+  // Out of the simulation and back in kart order: the bodies' order no longer follows the order
+  // their objects happened to load in.
+  for (int32_t i = 0; i < kKarts; ++i)
+    if (Kart* kart = system.getKart(i)) kart->physics.deactivate();
+  for (int32_t i = 0; i < kKarts; ++i)
+    if (Kart* kart = system.getKart(i)) {
+      kart->reset(kart->resetTransform, true);
+      kart->physics.forgetContacts();
+    }
+}
+
 void KartSampleRace::start(KartSystem& system) {
   if (!loadTrackSpaces() && system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
   // The race flow enters the race and goes straight to the green light: the start may boost.
@@ -293,7 +322,9 @@ void KartSampleRace::start(KartSystem& system) {
   }
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
+  restartClocks();
   system.setFocusKart(0);
+  placeOnGrid(system);
   for (int32_t i = 0; i < kKarts; ++i) {
     Kart* kart = system.getKart(i);
     if (kart == nullptr) continue;
