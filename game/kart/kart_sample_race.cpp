@@ -21,6 +21,7 @@
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
 #include "kart/kart_system.h"
+#include "physics/kt_physics_world.h"
 #include "platform/host/kt_touch_replay.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space.h"
@@ -323,6 +324,10 @@ void KartSampleRace::start(KartSystem& system) {
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
   restartClocks();
+  // One body a step in turn would be re-orthonormalised, at a place in the turn that depends on
+  // how many steps loading took and on the world's other bodies: every body each step instead.
+  if (Kart* first = system.getKart(0); first != nullptr && first->physics.world != nullptr)
+    first->physics.world->setOrthonormaliseEveryStep(true);
   system.setFocusKart(0);
   placeOnGrid(system);
   for (int32_t i = 0; i < kKarts; ++i) {
