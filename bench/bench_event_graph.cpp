@@ -3,7 +3,7 @@
 // calls, one object a node, each calling the next through a pointer.
 #include "base/core/memory/kt_memory_system.h"
 #include "events/kt_event_graph_builder.h"
-#include "logic/events/kt_event_graph.h"
+#include "events/kt_event_graph.h"
 #include "logic/events/kt_event_logic_nodes.h"
 
 #include <benchmark/benchmark.h>

@@ -12,7 +12,7 @@
 #include "kart_test_tuning.h"
 #include "kt_kart_circuit.h"
 #include "physics/collision/kt_collision_geometry.h"
-#include "physics/components/kt_track_collision_grid.h"
+#include "physics/collision/kt_track_collision_grid.h"
 #include "physics/kt_physics.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"

@@ -1,7 +1,7 @@
 // The script context's coroutine update: 10,000 coroutines that yield every update, beside a
 // plain Lua 5.1 loop of coroutine.resume over as many coroutines.
 #include "base/core/memory/kt_memory_system.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 
 #include <benchmark/benchmark.h>
 

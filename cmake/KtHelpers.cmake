@@ -22,50 +22,45 @@ function(kt_setup_config)
 endfunction()
 
 # Links engine/game area libraries whole-archive, so that module factories registered by
-# static initialisers survive even when nothing references their object files. An area also
-# reached through another area's PUBLIC link is whole-archive there too (the override).
+# static initialisers survive even when nothing references their object files. The game areas
+# come first as given, then the engine areas with every engine area they link, from the top of
+# the engine order (KT_ENGINE_AREAS) down: each area then comes before the areas it uses and none
+# is linked twice. An area also reached through another area's PUBLIC link is whole-archive
+# there too (the override).
 function(kt_link_areas target)
-  set(areas ${ARGN})
-  # kt_logic's trigger zones use the physics components, and they the physics: each follows the
-  # area that uses it (added when the list leaves it out), or the link would pull it, and kt_base
-  # behind it, in a second time.
-  if("kt_logic" IN_LIST areas)
-    list(REMOVE_ITEM areas kt_physics_components)
-    list(FIND areas kt_logic at)
-    math(EXPR at "${at} + 1")
-    list(INSERT areas ${at} kt_physics_components)
-  endif()
-  if("kt_physics_components" IN_LIST areas)
-    list(FIND areas kt_physics_components at)
-    list(FIND areas kt_physics physics_at)
-    if(physics_at LESS at)
-      list(REMOVE_ITEM areas kt_physics)
-      list(FIND areas kt_physics_components at)
-      math(EXPR at "${at} + 1")
-      list(INSERT areas ${at} kt_physics)
+  set(game)
+  set(engine)
+  set(pending)
+  foreach(lib IN LISTS ARGN)
+    string(REGEX REPLACE "^kt_" "" area "${lib}")
+    if(area IN_LIST KT_ENGINE_AREAS)
+      list(APPEND pending ${area})
+    else()
+      list(APPEND game ${lib})
     endif()
-  endif()
-  # kt_world and kt_physics drive the renderer core (kt_render over kt_gfx, both PUBLIC): the two
-  # come after the last of them, or the link pulls them, and kt_base behind them, in a second time.
-  if("kt_world" IN_LIST areas)
-    list(REMOVE_ITEM areas kt_render kt_gfx)
-    list(FIND areas kt_world at)
-    list(FIND areas kt_physics physics_at)
-    if(physics_at GREATER at)
-      set(at ${physics_at})
+  endforeach()
+  while(pending)
+    list(POP_FRONT pending area)
+    if(NOT area IN_LIST engine)
+      list(APPEND engine ${area})
+      get_target_property(uses kt_${area} LINK_LIBRARIES)
+      foreach(lib IN LISTS uses)
+        string(REGEX REPLACE "^kt_" "" used "${lib}")
+        if(used IN_LIST KT_ENGINE_AREAS)
+          list(APPEND pending ${used})
+        endif()
+      endforeach()
     endif()
-    math(EXPR at "${at} + 1")
-    list(INSERT areas ${at} kt_render kt_gfx)
-  endif()
-  # kt_world uses kt_platform (the sound kit), kt_ui (the UI module's framework), kt_devtools
-  # (the live editors' host link) and kt_events (the event-graph core): they must follow kt_world
-  # in the list, or the link would pull them, and kt_base behind them, in a second time.
-  if("kt_world" IN_LIST areas)
-    list(REMOVE_ITEM areas kt_platform kt_ui kt_devtools kt_events)
-    list(FIND areas kt_world at)
-    math(EXPR at "${at} + 1")
-    list(INSERT areas ${at} kt_devtools kt_platform kt_ui kt_events)
-  endif()
+  endwhile()
+  list(REMOVE_DUPLICATES game)
+  set(areas ${game})
+  set(order ${KT_ENGINE_AREAS})
+  list(REVERSE order)
+  foreach(area IN LISTS order)
+    if(area IN_LIST engine)
+      list(APPEND areas kt_${area})
+    endif()
+  endforeach()
   foreach(lib IN LISTS areas)
     target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
     set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)

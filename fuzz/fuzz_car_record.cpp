@@ -3,7 +3,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_bit_reader.h"
 #include "base/io/kt_bit_stream.h"
-#include "physics/components/kt_car_physics_component.h"
+#include "logic/vehicle/kt_car_physics_component.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
 #include "physics/vehicle/kt_car_simulation.h"

@@ -4,7 +4,7 @@
 #include "base/core/memory/kt_memory_heap.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "logic/events/kt_event_graph_asset.h"
-#include "logic/events/kt_event_link_registry.h"
+#include "world/events/kt_event_link_registry.h"
 #include "logic/events/kt_event_logic_nodes.h"
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "gfx/ios/kt_gfx_ios.h"
 #include "gfx/ios/kt_gfx_shell.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 #include "render/kt_render_name_tables.h"
 #include "render/kt_render_pipeline.h"
 #include "render/kt_rn_parameter_scope_manager.h"

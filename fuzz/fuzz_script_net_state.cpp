@@ -6,7 +6,7 @@
 #include "base/io/kt_bit_writer.h"
 #include "base/value/kt_short_name.h"
 #include "logic/script/kt_script_component.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 #include "world/kt_component_init_context.h"
 
 #include <cstddef>

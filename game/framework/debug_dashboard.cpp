@@ -33,7 +33,7 @@ DebugDashboardPanel* DebugDashboard::findPanel(const char* id) {
 }
 
 void DebugDashboard::printCell(DebugDashboardPanel* panel, const char* text, int32_t row, float column) {
-  if (panel == nullptr) return;
+  if (panel == nullptr || !KtLog::frameTraces()) return;  // rows every second: only when asked for
   KtLog::outputArgs("DASHBOARD", "%s row %d col %.2f: %s\n", panel->id, row, static_cast<double>(column), text);
 }
 

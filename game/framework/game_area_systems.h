@@ -1,6 +1,7 @@
 // Game systems that the game areas above the framework provide. The program installs their
 // makers where it starts, as it installs the engine areas; GameModule makes each in its place of
-// the system order, and a plain GameSubsystem where no maker is installed.
+// the system order, and a plain GameSubsystem where no maker is installed. A maker may also make a
+// system the framework has a class for (its stand-in): the area's class then derives from it.
 #pragma once
 
 #include <cstdint>

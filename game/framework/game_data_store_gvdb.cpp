@@ -6,6 +6,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_path.h"
 #include "base/core/kt_string_ref.h"
+#include "base/io/kt_file.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/jobs/kt_worker_map.h"
 #include "framework/gamevalues/game_value_data_asset.h"
@@ -18,8 +19,6 @@
 #include "storage/manager/kt_storage_system.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,12 +34,29 @@ std::string configString(KtConfigStore* config, const char* key) {
   return value.c_str();
 }
 
-// A resources file's bytes (empty when it is missing).
+// A resources file's bytes through the engine's file layer (empty when it is missing or does not
+// read: a folder in its place answers 21, logged with its name, never a thrown stream error).
 std::vector<uint8_t> readResource(const std::string& relative) {
   if (relative.empty()) return {};
-  std::ifstream in(std::string(KtPath::getBundleResourcesFolder()) + "/data/" + relative, std::ios::binary);
-  if (!in) return {};
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string path = "data/" + relative;
+  KtFile file;
+  if (KtErrorCode code = file.open(path.c_str(), 0)) {
+    KtLog::warning("GAME", "GameDataStoreGVDB: %s does not open (code %d: %s)\n", path.c_str(), code, KtError::text(code));
+    return {};
+  }
+  const uint64_t size = file.getSize();
+  std::vector<uint8_t> bytes;
+  uint32_t count = 0;
+  KtErrorCode code = size > UINT32_MAX ? KtErr::kOutOfRange : 0;
+  if (code == 0) {
+    bytes.resize(static_cast<size_t>(size));
+    code = file.read(bytes.data(), static_cast<uint32_t>(size), count);
+  }
+  (void)file.close();
+  if (code == 0 && count == size) return bytes;
+  KtLog::warning("GAME", "GameDataStoreGVDB: %s does not read (code %d: %s)\n", path.c_str(), code != 0 ? code : KtErr::kIoError,
+                    KtError::text(code != 0 ? code : KtErr::kIoError));
+  return {};
 }
 
 void mainDataHook(GameValueDatabase&, void* user) { static_cast<GameDataStoreGVDB*>(user)->startOverridesDownload(); }

@@ -9,6 +9,8 @@
 #include "kart/kart_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
+#include "race/first_event_race_manager.h"
+#include "race/race_system_damage.h"
 #include "storage/manager/kt_storage_system.h"
 #include "track/effects/kart_skid_marks_system.h"
 #include "track/effects/kick_up.h"
@@ -49,7 +51,15 @@ int takeGameOptions(int argc, char** argv) {
     }
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (log || sounds) {
-      if (value == nullptr || value[0] == 0) return refuse(log ? "--kart-log" : "--sound-log", "FILE");
+      const char* name = log ? "--kart-log" : "--sound-log";
+      if (value == nullptr || value[0] == 0) return refuse(name, "FILE");
+      // Refused now, not after a whole race written into nothing.
+      char reason[256];
+      if (const KtErrorCode code = ktEngineProbeOutputFile(value, reason, sizeof(reason))) {
+        std::fprintf(stderr, "kova: option '%s \"%s\"' refused: %s (code %d: %s)\n", name, value, reason, code,
+                     KtError::text(code));
+        return -code;
+      }
       if (log) {
         KartSampleRace::enable(value);
       } else {
@@ -82,10 +92,13 @@ int main(int argc, char** argv) {
                                                  {"KartSystem", &KartSystem::make},
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
+                                                 {"RaceManagerSystem", &FirstEventRaceManager::make},
+                                                 {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
+  // A negative answer is the refusing option's code.
   const int engineArgc = takeGameOptions(argc, argv);
-  if (engineArgc < 0) return KtErr::kInvalid;
+  if (engineArgc < 0) return engineArgc == -1 ? KtErr::kInvalid : -engineArgc;
   return ktEngineMain(engineArgc, argv);
 }

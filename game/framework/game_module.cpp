@@ -161,10 +161,18 @@ KtErrorCode GameModule::createStores(KtMemoryMapManager* maps) {
 
 template <class T>
 KtErrorCode GameModule::createSystem(T*& slot, const char* name) {
+  // A game area's installed maker makes the system (a system of the framework's type may be the
+  // area's refinement of it); else a plain system, or the framework's own, holds its place.
+  const GameAreaSystemMaker* maker = GameAreaSystems::find(name);
   if constexpr (std::is_same_v<T, GameSubsystem>) {
-    // A system of a game area: its installed maker, else a plain system holding its place.
-    const GameAreaSystemMaker* maker = GameAreaSystems::find(name);
     slot = maker != nullptr ? maker->make(m_heap) : ktPoolNew<GameSubsystem>(m_heap);
+  } else if (maker != nullptr) {
+    GameSubsystem* made = maker->make(m_heap);
+    if (made != nullptr && !KtObjectTypeInfo::isA(made->getType(), &T::s_typeInfo)) {
+      ktPoolDelete(m_heap, made);
+      return KT_FAIL(KtErr::kInvalid, "GameModule: the maker of system %s made another class", name);
+    }
+    slot = static_cast<T*>(made);
   } else {
     slot = ktPoolNew<T>(m_heap);
   }

@@ -43,7 +43,7 @@
   X(RaceStartGridSequence, RaceStartGridSequence) \
   X(RaceStartRollingSequence, RaceStartRollingSequence) \
   X(RaceSystemSlipstream, RaceSystemSlipstream) \
-  X(RaceSystemDamage, RaceSystemDamage) \
+  X(GameSubsystem, RaceSystemDamage) \
   X(RaceSystemPickup, RaceSystemPickup) \
   X(RaceSystemWeapons, RaceSystemWeapons) \
   X(RaceSystemPowerup, RaceSystemPowerup) \

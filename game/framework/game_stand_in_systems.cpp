@@ -62,7 +62,6 @@ KT_DEFINE_TYPE(WorldObjectSpawnSystem, "WorldObjectSpawnSystem", &GameSubsystem:
 KT_DEFINE_TYPE(RaceStartGridSequence, "RaceStartGridSequence", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartRollingSequence, "RaceStartRollingSequence", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemSlipstream, "RaceSystemSlipstream", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemDamage, "RaceSystemDamage", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemPickup, "RaceSystemPickup", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemWeapons, "RaceSystemWeapons", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemPowerup, "RaceSystemPowerup", &RaceGameSubsystem::s_typeInfo);
@@ -167,7 +166,10 @@ void RaceFlowSystem::setState(int32_t state) {
 }
 
 KtErrorCode RaceManagerSystem::initialise() {
-  if (owner != nullptr && damageSystem == nullptr) damageSystem = owner->getRaceSystemDamage();
+  GameSubsystem* damage = owner != nullptr && damageSystem == nullptr ? owner->getRaceSystemDamage() : nullptr;
+  // A plain system holds the place when the race area installed none.
+  if (damage != nullptr && KtObjectTypeInfo::isA(damage->getType(), &RaceGameSubsystem::s_typeInfo))
+    damageSystem = static_cast<RaceGameSubsystem*>(damage);
   return 0;
 }
 
@@ -176,16 +178,9 @@ KtErrorCode RaceManagerSystem::shutdown() {
   return 0;
 }
 
-KtErrorCode RaceManagerSystem::update(float dt) {
-  (void)dt;
-  const PlayersSystem* players = PlayersSystem::get();
-  firstEventTutorial.update(FirstEventTutorial::kartOf(players != nullptr ? players->getLeadPlayer() : nullptr), raceFlowState);
-  return 0;
-}
-
 void RaceManagerSystem::activateRaceSystems() {
   if (m_raceSystemCount != 0) return;
-  if (damageSystem != nullptr && RaceSystemDamage::runsInMode(currentRaceModeIndex()))
+  if (damageSystem != nullptr && damageSystem->runsInRaceMode(currentRaceModeIndex()))
     m_raceSystems[m_raceSystemCount++] = damageSystem;
   for (uint32_t i = 0; i < m_raceSystemCount; ++i) {
     m_raceSystems[i]->enabled = 1;

@@ -15,7 +15,6 @@
 #include "state_suspend_controller.h"
 
 #include "base/math/kt_matrix4.h"
-#include "race/first_event_tutorial.h"
 
 #include <cstdint>
 
@@ -28,6 +27,11 @@ class RaceGameSubsystem : public GameSubsystem {
 public:
   virtual void onRaceActivate() {}
   virtual void onRaceDeactivate() {}
+  // Whether the race mode of that index runs the system; none until a race system says so.
+  virtual bool runsInRaceMode(int32_t modeIndex) const {
+    (void)modeIndex;
+    return false;
+  }
 };
 
 // A stand-in with its own type record; paused marks systems that run while the clock is paused.
@@ -179,35 +183,6 @@ public:
   void updateKarts();
   uint8_t active = 0;
 };
-// Makes kart damage count in the races whose mode runs it; the karts read its active flag
-// through the process's instance. Pit lanes and repair pick-ups are not here yet
-// (game/race/race_system_damage.cpp).
-class RaceSystemDamage : public RaceGameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  RaceSystemDamage();
-  ~RaceSystemDamage() override;
-  // The process's damage race system, null when none exists.
-  static RaceSystemDamage* get();
-  // Whether the race mode of that index runs the system: every mode with a set-up of its own
-  // but the time trial ("Double Time", an unnamed index and none have no set-up).
-  static bool runsInMode(int32_t modeIndex);
-  // Every kart's damage counts from now on; restarts are heard.
-  void onRaceActivate() override;
-  // The restart repair, then every kart's damage off.
-  void onRaceDeactivate() override;
-  // A race still on when the game stops ends here, while the karts are there.
-  [[nodiscard]] KtErrorCode shutdown() override;
-  uint8_t active = 0;
-
-private:
-  // "RACE_FLOW_RESTART": damage counts again, and every kart without a damaged start is repaired.
-  void onRaceRestart(MessageRecord* record);
-  void repairAllKarts();
-  void enableAllKarts(bool on);
-  MessageDelegate m_restart{MessageDelegate::Callback::fromMember(this, &RaceSystemDamage::onRaceRestart)};
-};
 GAME_STAND_IN_SYSTEM(RaceSystemPickup, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemWeapons, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemPowerup, RaceGameSubsystem, 0);
@@ -334,10 +309,8 @@ public:
   void activateRaceSystems();
   // The race ends: the active systems are disabled and deactivated, last first.
   void deactivateRaceSystems();
-  RaceSystemDamage* damageSystem = nullptr;  // from the owner; a test may set it
-  // The first event's guided race, stepped every frame with the lead player's kart.
-  FirstEventTutorial firstEventTutorial;
-  [[nodiscard]] KtErrorCode update(float dt) override;
+  // The damage race system (the race area's "RaceSystemDamage"), from the owner; a test may set it.
+  RaceGameSubsystem* damageSystem = nullptr;
 
 private:
   static constexpr uint32_t kMaxRaceSystems = 16;

@@ -212,6 +212,9 @@ void Kart::shutdownMembers() {
 }
 
 KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
+  // An object whose later components fail is destroyed without ever being activated, so the
+  // deactivation's unregistering never runs: the list must not keep a kart about to be freed.
+  if (KartSystem* system = KartSystem::get()) (void)system->unregisterKart(this);  // an unlisted kart is fine
   ktPoolDelete(m_trackerPool, projectileTracker);
   projectileTracker = nullptr;
   shutdownMembers();

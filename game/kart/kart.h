@@ -374,7 +374,22 @@ private:
   void note(KartTraceStep step) {
     if (trace != nullptr) trace->note(step);
   }
-  // The frame's parts (kart_update.cpp).
+  // The frame's parts (kart_update.cpp), in the order update calls them.
+  void beginFrame(float dt);
+  void updateInputFlags(float dt);
+  void updateSlipstreamColour(float dt);
+  void applySurfaceBoosts();
+  void stepTimersAndModifiers(float dt);
+  // False when the body's transform was not a number: the body is rebuilt and the frame ends.
+  bool stepBodyAndHandling(float dt);
+  // A local kart's visual up eases toward the ground's normal (the body's up in the air).
+  void followGroundNormal(const KtMatrix4& body, float dt);
+  void stepBubbleAudioAndModules(float dt);
+  void stepHeldUse(float dt);
+  void stepSafeTransform(float dt);
+  void stepGhostingAndMaterial(float dt);
+  void stepSplineJumpAndOverdrive(float dt);
+  void stepLocalPlayer(float dt);
   // Binds the rig to the object's pose on the first frame (every component is there by then),
   // then places its wheels from the pose the network left.
   void placeRigWheels();

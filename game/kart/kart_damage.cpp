@@ -5,6 +5,7 @@
 #include "framework/analytics_events.h"
 #include "framework/game_clock.h"
 #include "framework/game_stand_in_systems.h"
+#include "race/race_system_damage.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/gamevalues/game_value_xy_curve.h"
 #include "framework/message_system.h"

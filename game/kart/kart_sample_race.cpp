@@ -8,6 +8,8 @@
 #include "base/io/kt_file.h"
 #include "base/time/kt_random.h"
 #include "base/xml/kt_xml_reader.h"
+#include "storage/bundle/kt_dst_bundle_loader.h"
+#include "storage/manager/kt_storage_system.h"
 #include "framework/environment_load_steps.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
@@ -29,6 +31,9 @@
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 #include "world/camera/kt_viewport_manager_module.h"
+#include "world/loading/kt_bundle_set.h"
+#include "world/loading/kt_world_control_module.h"
+#include "world/loading/kt_world_object_control_module.h"
 
 #include <cmath>
 #include <cstring>
@@ -40,6 +45,8 @@ bool g_wet = false;
 int32_t g_laps = 0;
 char g_logPath[512] = {};
 char g_soundLogPath[512] = {};
+// The bundle of the test track's karts, which the boot script loads.
+constexpr const char* kTrackBundle = "track_kart_test";
 // The test track's track space, which the track writer writes beside its other files.
 constexpr const char* kTrackSpaceFile = "data/tracks/kart_test/trackspace.xml";
 
@@ -313,6 +320,39 @@ void KartSampleRace::placeOnGrid(KartSystem& system) {
     }
 }
 
+bool KartSampleRace::gridCanCome(KartSystem& system, GameModule* game) {
+  KtApplicationModule* application = game != nullptr ? game->getKtApplicationModule() : nullptr;
+  auto* storage = application != nullptr ? dynamic_cast<KtStorageSystem*>(application->getStorageSystem()) : nullptr;
+  KtDSTBundleLoader* loader = storage != nullptr ? storage->getBundleLoader() : nullptr;
+  KtWorldControlModule* world = game != nullptr ? game->getKtWorldControlModule() : nullptr;
+  const KtBundleSet* asked = world != nullptr ? world->getGlobalBundles() : nullptr;
+  char what[KtLog::kMaxMessage - 128];
+  KtErrorCode code = 0;
+  if (loader != nullptr && loader->isBundleLoaded(kTrackBundle) != 0) {
+    if (++m_loadedFrames < kGridFrames) return true;
+    const KtWorldObjectControlModule* control = system.worldObjectControl;
+    code = control != nullptr ? control->getLastCreateFailure().code : 0;
+    if (code != 0) {
+      std::snprintf(what, sizeof(what), "the race cannot start: no kart was made from bundles/%s/ (the object %s was refused)",
+                    kTrackBundle, control->getLastCreateFailure().name.c_str());
+    } else {
+      code = KtErr::kNotFound;
+      std::snprintf(what, sizeof(what), "the race cannot start: bundles/%s/ made no kart", kTrackBundle);
+    }
+  } else if ((code = loader != nullptr ? loader->loadFailure(kTrackBundle) : 0) != 0) {
+    std::snprintf(what, sizeof(what), "the race cannot start: the karts' bundle bundles/%s/ does not load", kTrackBundle);
+  } else if (++m_waitFrames >= kBootFrames && asked != nullptr && asked->getReferenceCount(kTrackBundle) == 0) {
+    // The boot script runs as the modules activate, in the first frames: nothing later asks for it.
+    code = KtErr::kNotFound;
+    std::snprintf(what, sizeof(what), "the race cannot start: nothing loads the karts' bundle %s (system/boot_script.lua "
+                  "did not ask for it)", kTrackBundle);
+  } else {
+    return true;  // still loading
+  }
+  KtApplication::failRun(code, what);
+  return false;
+}
+
 void KartSampleRace::start(KartSystem& system) {
   if (!loadTrackSpaces() && system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
   // The race flow enters the race and goes straight to the green light: the start may boost.
@@ -403,7 +443,10 @@ void KartSampleRace::start(KartSystem& system) {
 void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   if (!m_started) {
     const int32_t count = system.getKartCount();
-    if (count == 0) return;
+    if (count == 0) {
+      if (!m_failed) m_failed = !gridCanCome(system, game);
+      return;
+    }
     // The grid's karts spawn over several frames (later ones under load): the race waits for all
     // of them, or for a grid that stopped growing for a second's worth of frames.
     if (count < kKarts) {

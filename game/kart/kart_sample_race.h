@@ -56,6 +56,14 @@ public:
   void shutdown(KartSystem& system);
 
 private:
+  // Frames the track's bundle may stand loaded with no kart before the race gives up: its objects
+  // are made a few a frame.
+  static constexpr int32_t kGridFrames = 120;
+  // Frames by which the boot script has run (the modules activate in the first one).
+  static constexpr int32_t kBootFrames = 10;
+  // Before the start, with no kart yet: false once the grid can never come (the track's bundle
+  // failed or was never asked for, or it loaded and made no kart), the run failed naming why.
+  bool gridCanCome(KartSystem& system, GameModule* game);
   void start(KartSystem& system);
   // The race counts from its own start, not the program's (whose loading takes any time): the
   // game's clocks, its random sequence, the karts' probe rota and a recorded drive start over.
@@ -105,6 +113,9 @@ private:
   // Frames the grid has stayed short of kKarts karts (their objects spawn over several frames).
   int32_t m_gridWait = 0;
   int32_t m_gridSeen = 0;
+  int32_t m_loadedFrames = 0;  // frames the track's bundle has stood loaded with no kart
+  int32_t m_waitFrames = 0;    // frames with no kart while the bundle was not loaded
+  bool m_failed = false;
   bool m_over = false;
   float m_time = 0.0f;
   int32_t m_laps[kKarts] = {};

@@ -2,6 +2,7 @@
 // the cameras, the kart factory and the race-flow events every kart hears.
 #include "kart/kart_system.h"
 
+#include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
@@ -28,6 +29,8 @@
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
 #include "world/loading/kt_world_object_control_module.h"
+
+#include <cstdio>
 
 
 KT_DEFINE_TYPE(KartSystem, "KartSystem", &GameSubsystem::s_typeInfo);
@@ -109,7 +112,13 @@ KtErrorCode KartSystem::initialise() {
   }
   if (KartSampleRace::isEnabled() && m_sampleRace == nullptr) {
     m_sampleRace = ktPoolNew<KartSampleRace>(modules);
-    if (m_sampleRace == nullptr) KtLog::warning("GAME", "KartSystem: no memory for the sample race; the karts stand\n");
+    // The race was asked for: without it the run would go on with nothing to race.
+    if (m_sampleRace == nullptr) {
+      char what[160];
+      std::snprintf(what, sizeof(what), "the race cannot start: no memory for the sample race (%zu bytes from the heap "
+                    "SYSTEM_MODULES of system/memory_map_update.xml)", sizeof(KartSampleRace));
+      KtApplication::failRun(KtErr::kNoMemory, what);
+    }
   }
   enabled = 1;
   return 0;

@@ -68,6 +68,37 @@ int32_t Kart::raceFlowState() const {
 void Kart::setAdjustedSteering(float steer) { handling.steerInput = steeringReversed ? -steer : steer; }
 
 void Kart::update(float dt) {
+  beginFrame(dt);
+  note(KartTraceStep::ForceOffRoad);
+  const bool offRoadRequested = forceOffRoad;
+  forceOffRoad = false;
+  updateInputFlags(dt);
+  updateSlipstreamColour(dt);
+  applySurfaceBoosts();
+  note(KartTraceStep::RoughGround);
+  if (physics.inAir == 0) roughGround();
+  if (offRoadRequested) offRoad = true;
+  stepTimersAndModifiers(dt);
+  if (!stepBodyAndHandling(dt)) return;
+  stepBubbleAudioAndModules(dt);
+  stepHeldUse(dt);
+  note(KartTraceStep::AirTime);
+  airTimeStep(dt);
+  note(KartTraceStep::VisualOrientation);
+  updateVisualOrientation(dt);
+  stepSafeTransform(dt);
+  stepGhostingAndMaterial(dt);
+  stepSplineJumpAndOverdrive(dt);
+  stepLocalPlayer(dt);
+  note(KartTraceStep::Animation);
+  note(KartTraceStep::DistanceDriven);
+  postDistance();
+  respawned = false;
+  if (hornCooldown > 0.0f) hornCooldown -= dt;
+  if (animation != nullptr) animation->updateGestures(dt);
+}
+
+void Kart::beginFrame(float dt) {
   lastStepTime = dt;
   KartSystem* system = KartSystem::get();
   if (system != nullptr) stepSerial = system->getStepSerial();
@@ -80,9 +111,9 @@ void Kart::update(float dt) {
   runningTime += dt;
   placeRigWheels();
   stepParts(dt);
-  note(KartTraceStep::ForceOffRoad);
-  const bool offRoadRequested = forceOffRoad;
-  forceOffRoad = false;
+}
+
+void Kart::updateInputFlags(float dt) {
   note(KartTraceStep::InputFlags);
   if (isLocal) {
     steerAmount = std::fmax(-1.0f, std::fmin(1.0f, handling.steerInput));
@@ -95,37 +126,41 @@ void Kart::update(float dt) {
     note(KartTraceStep::Replica);
     handling.steerInput = handling.throttleInput = handling.brakeInput = handling.pedalSum = 0.0f;
   }
+}
+
+void Kart::updateSlipstreamColour(float dt) {
   note(KartTraceStep::Slipstream);
   if (slipstreaming && !slipstreamMastered) slipstreamTime += dt;
-  if (slipstreaming && entrant != nullptr && (entrant->modifierFlags & 0x4) != 0 && entrant->player != nullptr && !finished) {
-    const float t1 = parameters.getFloat(KartParam::slipstream_KG_slipstreamMasterLevelOneTime);
-    const float t2 = parameters.getFloat(KartParam::slipstream_KG_slipstreamMasterLevelTwoTime);
-    const float t3 = parameters.getFloat(KartParam::slipstream_KG_slipstreamMasterLevelThreeTime);
-    const float t = slipstreamTime;
-    // The bands are not in name order: the level-two colour shows in the second band.
-    struct Band {
-      KartParam::Slot colour;
-      const char* name;
-    };
-    static constexpr Band kBands[] = {{KartParam::slipstream_KG_slipstreamNormalColour, "slipstream.KG_slipstreamNormalColour"},
-                                      {KartParam::slipstream_KG_slipstreamLevelTwoColour, "slipstream.KG_slipstreamLevelTwoColour"},
-                                      {KartParam::slipstream_KG_slipstreamLevelOneColour, "slipstream.KG_slipstreamLevelOneColour"},
-                                      {KartParam::slipstream_KG_slipstreamLevelThreeColour, "slipstream.KG_slipstreamLevelThreeColour"}};
-    const Band& band = kBands[(slipstreamMastered || t > t1 + t2 + t3) ? 3 : t > t1 + t2 ? 2 : t > t1 ? 1 : 0];
-    cues.slipstreamColour = band.name;
-    if (band.colour != slipstreamColourSlot) colourSlipstreamModel(band.colour);
-  }
+  if (!slipstreaming || entrant == nullptr || (entrant->modifierFlags & 0x4) == 0 || entrant->player == nullptr || finished) return;
+  const float t1 = parameters.getFloat(KartParam::slipstream_KG_slipstreamMasterLevelOneTime);
+  const float t2 = parameters.getFloat(KartParam::slipstream_KG_slipstreamMasterLevelTwoTime);
+  const float t3 = parameters.getFloat(KartParam::slipstream_KG_slipstreamMasterLevelThreeTime);
+  const float t = slipstreamTime;
+  // The bands are not in name order: the level-two colour shows in the second band.
+  struct Band {
+    KartParam::Slot colour;
+    const char* name;
+  };
+  static constexpr Band kBands[] = {{KartParam::slipstream_KG_slipstreamNormalColour, "slipstream.KG_slipstreamNormalColour"},
+                                    {KartParam::slipstream_KG_slipstreamLevelTwoColour, "slipstream.KG_slipstreamLevelTwoColour"},
+                                    {KartParam::slipstream_KG_slipstreamLevelOneColour, "slipstream.KG_slipstreamLevelOneColour"},
+                                    {KartParam::slipstream_KG_slipstreamLevelThreeColour, "slipstream.KG_slipstreamLevelThreeColour"}};
+  const Band& band = kBands[(slipstreamMastered || t > t1 + t2 + t3) ? 3 : t > t1 + t2 ? 2 : t > t1 ? 1 : 0];
+  cues.slipstreamColour = band.name;
+  if (band.colour != slipstreamColourSlot) colourSlipstreamModel(band.colour);
+}
+
+void Kart::applySurfaceBoosts() {
   note(KartTraceStep::SurfaceBoosts);
-  if (!bubbleActive && isLocal) {
-    for (const KartWheelContact& wheel : physics.ground) {
-      if (wheel.valid == 0 || wheel.surface == nullptr || (wheel.surface->speedPad == 0 && wheel.surface->superBoost == 0)) continue;
-      applyBoost(wheel.surface->superBoost != 0 ? 0x18000002u : 0x8000002u);
-      break;
-    }
+  if (bubbleActive || !isLocal) return;
+  for (const KartWheelContact& wheel : physics.ground) {
+    if (wheel.valid == 0 || wheel.surface == nullptr || (wheel.surface->speedPad == 0 && wheel.surface->superBoost == 0)) continue;
+    applyBoost(wheel.surface->superBoost != 0 ? 0x18000002u : 0x8000002u);
+    break;
   }
-  note(KartTraceStep::RoughGround);
-  if (physics.inAir == 0) roughGround();
-  if (offRoadRequested) offRoad = true;
+}
+
+void Kart::stepTimersAndModifiers(float dt) {
   note(KartTraceStep::Timers);
   if (hazardSlowTime > 0.0f) hazardSlowTime -= dt;
   if (wheelSpinSlowTime > 0.0f) wheelSpinSlowTime -= dt;
@@ -144,44 +179,51 @@ void Kart::update(float dt) {
   }
   hitReactionStep(dt);
   if (powerupUseLockTime > 0.0f) powerupUseLockTime -= dt;
+}
 
+bool Kart::stepBodyAndHandling(float dt) {
   note(KartTraceStep::Physics);
-  if (physics.body != nullptr) {
-    const KtMatrix4 body = physics.getTransform();
-    if (!KartPhysics::isFinite(body)) {
-      KtLog::warning("GAME", "Kart %d: the body's transform is not a number; rebuilding it\n", kartIndex);
-      physics.shutdown();
-      if (physics.create() != 0) return;  // logged; the kart stands still
-      resetTo(lastSafeTransform);
-      return;
-    }
-    note(KartTraceStep::PhysicsObject);
-    const bool probeAll = resetThisFrame || (entrant != nullptr && entrant->player != nullptr);
-    physics.update(dt, handling.localVelocity.z, probeAll);
-    resetThisFrame = false;
-    note(KartTraceStep::VisualTransform);
-    if (isLocal) {
-      if (physics.inAir != 0) {
-        visualUp = body.col[1];
-      } else {
-        const float k = kRateBase * dt * parameters.getFloat(KartParam::suspension_KG_suspensionSpringStiffness);
-        KtVector4 pulled{visualUp.x - k * (visualUp.x - physics.groundNormal.x), visualUp.y - k * (visualUp.y - physics.groundNormal.y),
-                         visualUp.z - k * (visualUp.z - physics.groundNormal.z), 0.0f};
-        const float n = std::sqrt(pulled.x * pulled.x + pulled.y * pulled.y + pulled.z * pulled.z);
-        if (n > 0.0f && std::isfinite(n)) visualUp = KtVector4{pulled.x / n, pulled.y / n, pulled.z / n, 0.0f};
-      }
-    }
-    setVisualTransform(body);
-    note(KartTraceStep::Handling);
-    if (heldBy != nullptr) {
-      handling.stepHeld();
-    } else {
-      handling.step(dt);
-    }
-  } else {
+  if (physics.body == nullptr) {
     // Without a body the handling cannot step: its multipliers still roll over.
     handling.stepHeld();
+    return true;
   }
+  const KtMatrix4 body = physics.getTransform();
+  if (!KartPhysics::isFinite(body)) {
+    KtLog::warning("GAME", "Kart %d: the body's transform is not a number; rebuilding it\n", kartIndex);
+    physics.shutdown();
+    if (physics.create() == 0) resetTo(lastSafeTransform);  // else logged; the kart stands still
+    return false;
+  }
+  note(KartTraceStep::PhysicsObject);
+  const bool probeAll = resetThisFrame || (entrant != nullptr && entrant->player != nullptr);
+  physics.update(dt, handling.localVelocity.z, probeAll);
+  resetThisFrame = false;
+  note(KartTraceStep::VisualTransform);
+  if (isLocal) followGroundNormal(body, dt);
+  setVisualTransform(body);
+  note(KartTraceStep::Handling);
+  if (heldBy != nullptr) {
+    handling.stepHeld();
+  } else {
+    handling.step(dt);
+  }
+  return true;
+}
+
+void Kart::followGroundNormal(const KtMatrix4& body, float dt) {
+  if (physics.inAir != 0) {
+    visualUp = body.col[1];
+    return;
+  }
+  const float k = kRateBase * dt * parameters.getFloat(KartParam::suspension_KG_suspensionSpringStiffness);
+  KtVector4 pulled{visualUp.x - k * (visualUp.x - physics.groundNormal.x), visualUp.y - k * (visualUp.y - physics.groundNormal.y),
+                   visualUp.z - k * (visualUp.z - physics.groundNormal.z), 0.0f};
+  const float n = std::sqrt(pulled.x * pulled.x + pulled.y * pulled.y + pulled.z * pulled.z);
+  if (n > 0.0f && std::isfinite(n)) visualUp = KtVector4{pulled.x / n, pulled.y / n, pulled.z / n, 0.0f};
+}
+
+void Kart::stepBubbleAudioAndModules(float dt) {
   note(KartTraceStep::AoBlob);
   KartEffectsGlue::postBlob(*this);
   if (bubbleActive || dematerialised) bubbleTimer += dt;
@@ -190,6 +232,9 @@ void Kart::update(float dt) {
   audio.update(dt);
   note(KartTraceStep::Modules);
   moduleSteps(dt);
+}
+
+void Kart::stepHeldUse(float dt) {
   note(KartTraceStep::HeldUse);
   if (useHeld && entrant != nullptr && (entrant->writablePerkFlags >> 19 & 1u) != 0 && entrant->player != nullptr && !finished) {
     useHoldTime += dt;
@@ -203,10 +248,9 @@ void Kart::update(float dt) {
     projectileTracker->update(dt);
   }
   if (!useHeld) useHoldTime = 0.0f;
-  note(KartTraceStep::AirTime);
-  airTimeStep(dt);
-  note(KartTraceStep::VisualOrientation);
-  updateVisualOrientation(dt);
+}
+
+void Kart::stepSafeTransform(float dt) {
   note(KartTraceStep::StuckRecord);
   note(KartTraceStep::SafeTransform);
   safeTransformTimer -= dt;
@@ -219,16 +263,21 @@ void Kart::update(float dt) {
     cues.gesture = 34;  // "magic_bubble_land"
     bubbleActive = false;
   }
+}
+
+void Kart::stepGhostingAndMaterial(float dt) {
   note(KartTraceStep::Visibility);
   note(KartTraceStep::Ghosting);
   updateGhosting(dt);
-  if (entrant != nullptr && entrant->player != nullptr) {
-    const bool ghosted = ghostFlags.flags != 0;
-    const int32_t mode = finished ? 1 : ghosted ? 4 : entrant->score.chrome != 0 ? 2 : 1;
-    if (mode != materialModule.mode) materialModule.setMode(mode);
-    note(KartTraceStep::Material);
-    materialModule.update(dt);
-  }
+  if (entrant == nullptr || entrant->player == nullptr) return;
+  const bool ghosted = ghostFlags.flags != 0;
+  const int32_t mode = finished ? 1 : ghosted ? 4 : entrant->score.chrome != 0 ? 2 : 1;
+  if (mode != materialModule.mode) materialModule.setMode(mode);
+  note(KartTraceStep::Material);
+  materialModule.update(dt);
+}
+
+void Kart::stepSplineJumpAndOverdrive(float dt) {
   note(KartTraceStep::SplineJumpEnd);
   if (splineJumpActive && !onJumpSpline && physics.inAir == 0 && isLocal) clearSplineJump();
   note(KartTraceStep::InfiniteOverdrive);
@@ -241,24 +290,20 @@ void Kart::update(float dt) {
   }
   note(KartTraceStep::SnapAndAssist);
   snap = false;
+}
+
+void Kart::stepLocalPlayer(float dt) {
   note(KartTraceStep::LocalPlayer);
-  if (entrant != nullptr && entrant->player != nullptr && entrant->player->remote == 0) {
-    // The entrant's idle state is raised once past the idle time and lowered once back.
-    const bool idleNow = input.idleTime > KartParameterTable::readNumber(idleLimit);
-    if (idleNow != (entrant->idle != 0)) entrant->idle = idleNow ? 1 : 0;
-    if (isLocal) {
-      note(KartTraceStep::Tutorial);
-      tutorialModule.update(dt);
-    }
-    note(KartTraceStep::Warning);
-    powerupWarningModule.update(dt);
+  if (entrant == nullptr || entrant->player == nullptr || entrant->player->remote != 0) return;
+  // The entrant's idle state is raised once past the idle time and lowered once back.
+  const bool idleNow = input.idleTime > KartParameterTable::readNumber(idleLimit);
+  if (idleNow != (entrant->idle != 0)) entrant->idle = idleNow ? 1 : 0;
+  if (isLocal) {
+    note(KartTraceStep::Tutorial);
+    tutorialModule.update(dt);
   }
-  note(KartTraceStep::Animation);
-  note(KartTraceStep::DistanceDriven);
-  postDistance();
-  respawned = false;
-  if (hornCooldown > 0.0f) hornCooldown -= dt;
-  if (animation != nullptr) animation->updateGestures(dt);
+  note(KartTraceStep::Warning);
+  powerupWarningModule.update(dt);
 }
 
 float Kart::renderingScale() const {

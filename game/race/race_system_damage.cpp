@@ -1,11 +1,15 @@
 // The damage race system: kart damage counts while a race of a mode that runs it goes on.
+#include "race/race_system_damage.h"
+
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "framework/database/race_mode_table.h"
-#include "framework/game_stand_in_systems.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
+
+KT_DEFINE_TYPE(RaceSystemDamage, "RaceSystemDamage", &RaceGameSubsystem::s_typeInfo);
 
 namespace {
 RaceSystemDamage* g_damageRace = nullptr;
@@ -17,6 +21,8 @@ RaceSystemDamage::RaceSystemDamage() { g_damageRace = this; }
 RaceSystemDamage::~RaceSystemDamage() {
   if (g_damageRace == this) g_damageRace = nullptr;
 }
+
+GameSubsystem* RaceSystemDamage::make(KtIAllocPool* heap) { return ktPoolNew<RaceSystemDamage>(heap); }
 
 RaceSystemDamage* RaceSystemDamage::get() { return g_damageRace; }
 

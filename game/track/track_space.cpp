@@ -147,9 +147,15 @@ TrackSpaceVolume* TrackSpace::findVolumeAt(const KtVector4& point, TrackSpaceVol
 
 TrackSpaceVolume* TrackSpace::findVolumeAtInRoute(const KtVector4& point, TrackSpaceVolume* hint, uint32_t type,
                                                   int32_t routeIndex) const {
-  auto inside = [&point](const TrackSpaceVolume* volume) { return volume->contains(point); };
-  if (hint != nullptr && hint->list->type == static_cast<int32_t>(type) &&
-      (routeIndex == -1 || hint->list->index == static_cast<uint32_t>(routeIndex)))
+  auto asked = [type, routeIndex](const TrackSpaceVolumeList* route) {
+    return route->type == static_cast<int32_t>(type) &&
+           (routeIndex == -1 || route->index == static_cast<uint32_t>(routeIndex));
+  };
+  // The walk follows a branch's links into the main route: only volumes of the asked routes count.
+  auto inside = [&point, &asked](const TrackSpaceVolume* volume) {
+    return asked(volume->list) && volume->contains(point);
+  };
+  if (hint != nullptr && asked(hint->list))
     if (TrackSpaceVolume* found = walk(hint, inside)) return found;
   if (routeIndex != -1) return findVolumeInList(point, type, static_cast<uint32_t>(routeIndex));
   for (TrackSpaceVolumeList* route : routes) {
@@ -190,20 +196,19 @@ int TrackSpace::getTransformAtDistance(KtMatrix4& out, float d, TrackSpaceVolume
     d = std::fmod(d, mainLength);
     if (d < 0.0f) d += mainLength;
   }
-  auto covers = [d](const TrackSpaceVolume* volume) {
-    return volume->startDistance <= d && d < volume->startDistance + volume->length;
+  const TrackSpaceVolumeList* mainRoute = nullptr;
+  for (const TrackSpaceVolumeList* route : routes)
+    if (route->type == TrackSpaceVolumeList::kMain) {
+      mainRoute = route;
+      break;
+    }
+  // Distances are main-route distances: a walk from a branch hint passes over the branch's own.
+  auto covers = [d, mainRoute](const TrackSpaceVolume* volume) {
+    return volume->list == mainRoute && volume->startDistance <= d && d < volume->startDistance + volume->length;
   };
   const TrackSpaceVolume* found = hint != nullptr ? walk(hint, covers) : nullptr;
-  if (found == nullptr) {
-    const TrackSpaceVolumeList* mainRoute = nullptr;
-    for (const TrackSpaceVolumeList* route : routes)
-      if (route->type == TrackSpaceVolumeList::kMain) {
-        mainRoute = route;
-        break;
-      }
-    for (uint32_t i = 0; mainRoute != nullptr && found == nullptr && i < mainRoute->volumes.count(); ++i)
-      if (covers(mainRoute->volumes[i])) found = mainRoute->volumes[i];
-  }
+  for (uint32_t i = 0; mainRoute != nullptr && found == nullptr && i < mainRoute->volumes.count(); ++i)
+    if (covers(mainRoute->volumes[i])) found = mainRoute->volumes[i];
   if (found == nullptr) return 0;
   const float t = (d - found->startDistance) / found->length;
   Utils::interpolateTransform(out, found->startTransform, found->getEndTransform(), t);

@@ -185,6 +185,7 @@ private:
 
   // Building (track_space_build.cpp).
   void reorderVipRoutes();
+  [[nodiscard]] KtErrorCode reportDegenerateVolumes(const TrackSpaceVolumeList* route) const;
   [[nodiscard]] KtErrorCode mapBranch(TrackSpaceVolumeList* route);
   [[nodiscard]] KtErrorCode addConnector(TrackSpaceVolumeList* route, TrackSpaceVolume* onMain);
   void assignObjects();

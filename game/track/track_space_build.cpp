@@ -92,6 +92,18 @@ void TrackSpace::linkVolumes(TrackSpaceVolumeList* route, uint32_t routeNumber) 
   }
 }
 
+// A degenerate volume stays in its route (the ids and distances after it hold) but contains
+// no point; each is reported.
+KtErrorCode TrackSpace::reportDegenerateVolumes(const TrackSpaceVolumeList* route) const {
+  KtErrorCode result = 0;
+  for (const TrackSpaceVolume* volume : route->volumes)
+    if (volume->hasEnd() && volume->isDegenerate())
+      result = KT_FAIL(KtErr::kMalformed,
+                       "TrackSpace %u: volume %u of route kind %d index %u is degenerate: it contains nothing", index,
+                       volume->id, route->type, route->index);
+  return result;
+}
+
 void TrackSpace::reorderVipRoutes() {
   // The first "contains_vip" shortcut, then the first "vip" one, go last, in that order.
   for (int pass = 0; pass < 2; ++pass) {
@@ -153,6 +165,7 @@ KtErrorCode TrackSpace::finalise() {
       destroyRoute(route);
       continue;
     }
+    if (KtErrorCode code = reportDegenerateVolumes(route)) result = code;
     attachSplines(route);
     ++i;
   }

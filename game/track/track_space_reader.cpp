@@ -21,6 +21,17 @@ namespace {
 using Entry = KtXmlAttributeBindingEntry;
 // Marks a value the binding did not fill (it reports nothing once a value is bad).
 constexpr float kUnread = __builtin_nanf("");
+// No track is wider or taller than this either side of its line: a larger extent is a broken
+// document, and walking it (rain cells, queries) would run for ever.
+constexpr float kMaxExtent = 10000.0f;
+
+// The first width, track width or height that is not a finite extent within kMaxExtent, else NaN.
+float absurdExtent(const float w[2], const float tw[2], const float h[2]) {
+  for (const float* pair : {w, tw, h})
+    for (int i = 0; i < 2; ++i)
+      if (!(std::fabs(pair[i]) <= kMaxExtent)) return pair[i];
+  return kUnread;
+}
 constexpr int32_t kNoId = INT32_MIN;
 
 // Visits each child element of the open element, leaving it afterwards; 0 at the end of the
@@ -150,6 +161,11 @@ void TrackSpace::readVolume(KtIXmlReader& reader, TrackSpaceVolumeList* route, K
   (void)binding.read(reader, nullptr);
   if (std::isnan(tw[0])) tw[0] = w[0];
   if (std::isnan(tw[1])) tw[1] = w[1];
+  if (const float bad = absurdExtent(w, tw, h); !std::isnan(bad) || std::isnan(w[0] + w[1] + h[0] + h[1])) {
+    KtLog::warning("GAME", "TrackSpace %u: volume %d refused: an extent of %g m (at most %g m either side)\n", index, id,
+                   static_cast<double>(bad), static_cast<double>(kMaxExtent));
+    return;
+  }
   w[0] = -std::fabs(w[0]);
   tw[0] = -std::fabs(tw[0]);
   h[0] = -std::fabs(h[0]);
@@ -266,6 +282,11 @@ void TrackSpace::readEndPoint(KtIXmlReader& reader, const TrackSpaceVolumeList* 
   (void)binding.read(reader, nullptr);
   if (std::isnan(tw[1])) tw[1] = w[1];
   if (std::isnan(tw[0])) tw[0] = w[0];
+  if (const float bad = absurdExtent(w, tw, h); !std::isnan(bad) || std::isnan(w[0] + w[1] + h[0] + h[1])) {
+    KtLog::warning("GAME", "TrackSpace %u: an end point's extent of %g m refused (at most %g m either side)\n", index,
+                   static_cast<double>(bad), static_cast<double>(kMaxExtent));
+    w[0] = w[1] = tw[0] = tw[1] = h[0] = h[1] = 0.0f;
+  }
   // The lateral names cross over at an end point: "wPos" is the negative side.
   out.width[0] = -std::fabs(w[1]);
   out.width[1] = w[0];

@@ -7,6 +7,8 @@
 #include "track/track_space_property.h"
 #include "ui/utils/utils.h"
 
+#include <cmath>
+
 using Utils::add;
 using Utils::scale;
 using Utils::sub;
@@ -157,6 +159,11 @@ void TrackSpaceVolume::buildFaces() {
   m_axis = Utils::normalise(sub(getEndTransform().col[3], startTransform.col[3]));
   m_startCos = Utils::dot(Utils::normalise(planes[kStartFace]), m_axis);
   m_endCos = Utils::dot(Utils::normalise(planes[kEndFace]), m_axis);
+  m_degenerateFaces = Utils::dot(m_axis, m_axis) > 0.0f ? 0 : 0x3F;
+  for (uint32_t i = 0; i < 6; ++i) {
+    const float nn = Utils::dot(planes[i], planes[i]);
+    if (!(nn > 0.0f) || !std::isfinite(nn) || !std::isfinite(planes[i].w)) m_degenerateFaces |= uint8_t(1u << i);
+  }
 }
 
 void TrackSpaceGameplayVolume::buildFaces() {
@@ -168,7 +175,14 @@ void TrackSpaceGameplayVolume::buildFaces() {
   trackSidePlanes[1] = inwardPlane(trackCorners[1], getEndTrackCorner(1), midpoint(trackCorners[0], getEndTrackCorner(0)), m);
 }
 
-bool TrackSpaceVolume::contains(const KtVector4& point) const { return Utils::planesContain(planes, 6, point, ignoredPlane); }
+bool TrackSpaceVolume::isDegenerate() const {
+  const uint32_t ignored = ignoredPlane >= 0 && ignoredPlane < 6 ? 1u << ignoredPlane : 0u;
+  return (m_degenerateFaces & ~ignored) != 0;
+}
+
+bool TrackSpaceVolume::contains(const KtVector4& point) const {
+  return !isDegenerate() && Utils::planesContain(planes, 6, point, ignoredPlane);
+}
 
 float TrackSpaceVolume::getLocalDistance(const KtVector4& point) const {
   // The line through the point along the axis meets the start face at A0 and the end face at

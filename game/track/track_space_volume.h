@@ -84,8 +84,12 @@ public:
   float getTrackDistance(const KtMatrix4& transform) const { return getTrackDistanceAtPoint(transform.col[3]); }
   float getTrackDistanceAtPoint(const KtVector4& point) const;
 
-  // Whether point lies inside the faces (less the ignored one).
+  // Whether point lies inside the faces (less the ignored one); a degenerate volume holds none.
   bool contains(const KtVector4& point) const;
+  // A face through coincident or collinear corners (zero width, height or length) or through a
+  // corner that is not finite bounds nothing: a volume with one (the ignored face aside)
+  // contains no point. Known once buildFaces has run.
+  bool isDegenerate() const;
   // Builds the faces (and a gameplay volume's track sides) once the end is known, each turned so
   // the half-way origin lies inside; caches the axis for local distances.
   virtual void buildFaces();
@@ -127,6 +131,7 @@ protected:
   KtVector4 m_axis = {};
   float m_startCos = 0.0f;
   float m_endCos = 0.0f;
+  uint8_t m_degenerateFaces = 0;  // bit i: face i bounds nothing; all bits when start and end origins meet
 };
 
 // A volume of track space 0: adds the drivable track's extents and sides and six flags.

@@ -6,6 +6,7 @@ list(APPEND KT_BASE_TEST_SOURCES
   base/app/test_time_manager.cpp
   base/config/test_config_store.cpp
   base/containers/test_containers.cpp
+  base/core/memory/test_fixed_block_pool.cpp
   base/core/memory/test_memory_alloc_only.cpp
   base/core/memory/test_memory_cyclic.cpp
   base/core/memory/test_memory_heap.cpp

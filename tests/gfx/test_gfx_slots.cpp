@@ -4,6 +4,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "gfx/ios/kt_gfx_ios.h"
 #include "gfx/ios/kt_gfx_shell.h"
+#include "gfx/kt_gfx_system.h"
 #include "platform/host/kt_gl_host.h"
 #include "platform/ios/vyr_view.h"
 #include "support/kt_failing_pool.h"
@@ -184,7 +185,20 @@ TEST_F(GfxSlots, BackBuffersFollowTheViewsAndIndexTwoIsNull) {
   EXPECT_EQ(gfx->getBackBuffer(0)->getHeight(), 240);
   // Without a second display, record 1 has no view behind it.
   EXPECT_EQ(gfx->getBackBuffer(1)->getWidth(), 0);
+  // The graphics system reports the displays the UI classifies: the device's, then the external one.
+  KtGfxSystem* system = KtGfxSystem::create(&pool);
+  ASSERT_NE(system, nullptr);
+  system->setShell(&views);
+  int32_t width = 0;
+  int32_t height = 0;
+  EXPECT_TRUE(system->getDisplaySize(0, width, height));
+  EXPECT_EQ(width * 1000 + height, 320 * 1000 + 240);
+  EXPECT_FALSE(system->getDisplaySize(1, width, height));
   views.setExternalView(&externalView);
+  EXPECT_TRUE(system->getDisplaySize(1, width, height));
+  EXPECT_EQ(width * 1000 + height, 1280 * 1000 + 720);
+  EXPECT_FALSE(system->getDisplaySize(2, width, height));
+  system->destroy();
   EXPECT_EQ(gfx->getBackBuffer(0)->getWidth(), 1280);
   EXPECT_EQ(gfx->getBackBuffer(1)->getHeight(), 240);
   // present shows both screens, the external one first.

@@ -238,18 +238,41 @@ TEST(JpegReader, ALaterHuffmanTableReplacesTheFirst) {
   EXPECT_EQ(replaced.copy(24 * 16 * 4), plain.copy(24 * 16 * 4));
 }
 
+// Restart markers or not, a file cut short in its entropy data is delivered at full size.
 TEST(JpegReader, TruncatedDataIsDeliveredInFullWithAWarning) {
-  Bytes f = encoded(40, 40, 3);
-  f.resize(findMarker(f, 0xDA) + 60);
-  KtCaptureLog log;
-  Decoded d;
-  decode(f, d);
-  ASSERT_NE(d.pixels, nullptr);
-  EXPECT_EQ(d.width, 40);
-  EXPECT_EQ(d.height, 40);
-  EXPECT_EQ(d.status.error, KtJpegError::kNone);
-  EXPECT_NE(d.status.warnings & KtJpegWarning::kTruncated, 0u);
-  EXPECT_TRUE(log.contains("JPEG data damaged"));
+  const struct {
+    const char* name;
+    Bytes file;
+    size_t keep;  // bytes kept after the first SOS marker
+  } cases[] = {
+      {"sequential", encoded(40, 40, 3), 60},
+      {"sequential with restarts", encoded(40, 40, 3, 1, 1, false, 2), 60},
+      {"sequential with restarts, cut after a marker", encoded(40, 40, 3, 1, 1, false, 1), 0},
+      {"progressive with restarts", encoded(40, 40, 3, 2, 2, true, 1), 40},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes f = c.file;
+    const size_t sos = findMarker(f, 0xDA);
+    if (c.keep == 0) {
+      // just past the first restart marker, and past the FF of the second
+      size_t at = sos + 2;
+      while (!(f[at] == 0xFF && f[at + 1] == 0xD0)) ++at;
+      while (!(f[at] == 0xFF && f[at + 1] == 0xD1)) ++at;
+      f.resize(at + 1);
+    } else {
+      f.resize(sos + c.keep);
+    }
+    KtCaptureLog log;
+    Decoded d;
+    decode(f, d);
+    ASSERT_NE(d.pixels, nullptr) << d.status.error;
+    EXPECT_EQ(d.width, 40);
+    EXPECT_EQ(d.height, 40);
+    EXPECT_EQ(d.status.error, KtJpegError::kNone);
+    EXPECT_NE(d.status.warnings & KtJpegWarning::kTruncated, 0u);
+    EXPECT_TRUE(log.contains("JPEG data damaged"));
+  }
 }
 
 TEST(JpegReader, SoundDataHasNoWarning) {

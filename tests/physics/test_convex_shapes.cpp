@@ -253,6 +253,11 @@ TEST(CapsuleGeometryTest, RaysReportTheSurfaceNormalAndTheDepthFromInside) {
   EXPECT_EQ(n.x, 1.0f) << "a start on the core axis";
   EXPECT_EQ(depth, 1.0f);
   EXPECT_EQ(KtCollisionCapsule::castRay(&capsule, point(-5, 4, 0), point(5, 4, 0), n, fraction, depth, nullptr), 0);
+  // A level ray over the core still meets the rounded top: x^2 + 0.6^2 = 1.
+  EXPECT_EQ(KtCollisionCapsule::castRay(&capsule, point(-5, 2.6f, 0), point(5, 2.6f, 0), n, fraction, depth, nullptr), 1);
+  EXPECT_NEAR(fraction, 0.42f, 1e-6f);
+  EXPECT_NEAR(n.x, -0.8f, 1e-5f);
+  EXPECT_NEAR(n.y, 0.6f, 1e-5f);
   float t[2];
   EXPECT_EQ(capsule.clipLine(point(0, -10, 0), direction(0, 1, 0), t, 2), 2);
   EXPECT_FLOAT_EQ(t[0], 7.0f);

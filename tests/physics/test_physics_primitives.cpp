@@ -295,7 +295,10 @@ TEST(PhysicsPrimitivesTest, CapsuleLineClips) {
   const ClipCase cases[] = {
       {"along the axis", point(0, -5, 0), direction(0, 1, 0), 1, 3.5f, 6.5f, -2, 2},
       {"across at height 0", point(-5, 0, 0), direction(1, 0, 0), 1, 4.5f, 5.5f, 1, 1},
-      {"across above the core", point(-5, 1.2f, 0), direction(1, 0, 0), 0, 0, 0, kPhysicsClipNone, kPhysicsClipNone},
+      // across the axis over the core a line still meets the rounded ends: x^2 + 0.3^2 = 0.5^2
+      {"across the top cap", point(-5, 1.3f, 0), direction(1, 0, 0), 1, 4.6f, 5.4f, 2, 2},
+      {"across the bottom cap", point(0, -1.3f, 5), direction(0, 0, -1), 1, 4.6f, 5.4f, -2, -2},
+      {"across above the caps", point(-5, 1.6f, 0), direction(1, 0, 0), 0, 0, 0, kPhysicsClipNone, kPhysicsClipNone},
       {"beside it", point(-5, 0, 2), direction(1, 0, 0), 0, 0, 0, kPhysicsClipNone, kPhysicsClipNone},
   };
   for (const ClipCase& c : cases) {
@@ -325,17 +328,20 @@ TEST(PhysicsPrimitivesTest, CapsuleAndCylinderSegmentClips) {
 TEST(PhysicsPrimitivesTest, ConeClips) {
   // Apex at y = 1, base disc of radius 1 at y = -1.
   const float cosHalf = 2.0f / std::sqrt(5.0f);
+  // Lines parallel to the axis meet the side where the cone is as wide as they are far from it.
+  const ClipCase cases[] = {
+      {"up the axis", point(0, -5, 0), direction(0, 1, 0), 1, 4.0f, 6.0f, -2, 1},
+      {"down the axis", point(0, 5, 0), direction(0, -1, 0), 1, 4.0f, 6.0f, 1, -2},
+      {"up beside the axis", point(0.5f, -5, 0), direction(0, 1, 0), 1, 4.0f, 5.0f, -2, 1},
+      {"up beside the base", point(0, -5, 1.5f), direction(0, 1, 0), 0, 0, 0, kPhysicsClipNone, kPhysicsClipNone},
+      {"across at height 0", point(-5, 0, 0), direction(1, 0, 0), 1, 4.5f, 5.5f, 1, 1},
+  };
   KtPhysicsClip clip;
-  EXPECT_EQ(KtPhysics::clipLineCone(point(0, -5, 0), direction(0, 1, 0), point(0, 0, 0), kIdentity, 1, 1, -1, cosHalf, clip), 1);
-  EXPECT_EQ(clip.enterFeature, kPhysicsClipBottom) << "along the axis: only the base";
-  EXPECT_EQ(clip.exitFeature, kPhysicsClipBottom);
-  EXPECT_FLOAT_EQ(clip.tEnter, 4.0f);
+  for (const ClipCase& c : cases)
+    expectClip(c, KtPhysics::clipLineCone(c.origin, c.direction, point(0, 0, 0), kIdentity, 1, 1, -1, cosHalf, clip), clip);
   EXPECT_EQ(KtPhysics::clipSegmentCone(point(0, -5, 0), direction(0, 8, 0), point(0, 0, 0), kIdentity, 1, 1, -1, cosHalf, clip), 1);
   EXPECT_FLOAT_EQ(clip.tEnter, 0.5f);
-  EXPECT_EQ(KtPhysics::clipLineCone(point(-5, 0, 0), direction(1, 0, 0), point(0, 0, 0), kIdentity, 1, 1, -1, cosHalf, clip), 1);
-  EXPECT_EQ(clip.enterFeature, kPhysicsClipLateral);
-  EXPECT_NEAR(clip.tEnter, 4.5f, 1e-5f);
-  EXPECT_NEAR(clip.tExit, 5.5f, 1e-5f);
+  EXPECT_FLOAT_EQ(clip.tExit, 0.75f) << "out at the apex";
   // The line would enter at t = 1.2: the segment stops short.
   EXPECT_EQ(KtPhysics::clipSegmentCone(point(-5, 0, 0), direction(4.5f / 1.2f, 0, 0), point(0, 0, 0), kIdentity, 1, 1, -1,
                                        cosHalf, clip),

@@ -3,7 +3,7 @@
 # loaded machine changes nothing; the log is printed at the end.
 #   kova_console_steps.sh KOVA DOCUMENTS STEP... -- KOVA_ARGUMENTS...
 # A step is "wait:TEXT" (until the log holds TEXT), "frames:N" (until N more frames ran, counted
-# by the sound kit's line each frame) or "send:LINE" (typed on the console; "\n" in LINE types
+# by the sound kit's line each frame, so the run logs with --log-frames) or "send:LINE" (typed on the console; "\n" in LINE types
 # several lines at once, read in one frame); a wait gives up after 60 s and the steps go on.
 kova=$1 documents=$2
 shift 2
@@ -31,7 +31,7 @@ printf '%s' "$steps" | while IFS= read -r step; do
     until [ "$(frame)" -ge "$target" ] || [ $i -ge 600 ]; do sleep 0.1; i=$((i + 1)); done ;;
   send:*) printf '%b\n' "${step#send:}" ;;
   esac
-done | "$kova" "$@" --documents "$documents" > "$out" 2>&1
+done | "$kova" "$@" --log-frames --documents "$documents" > "$out" 2>&1
 status=$?
 cat "$out"
 exit $status

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "events/kt_event_graph_builder.h"
-#include "logic/events/kt_event_graph.h"
+#include "events/kt_event_graph.h"
 
 class KtTestEventGraph {
 public:

@@ -81,7 +81,7 @@ KtErrorCode DeviceGameSystem::update(float dt) {
   (void)m_tilt->update(dt);
   (void)m_pad->update(dt);
   ++m_frame;
-  if (KtTouchReplay::active() != nullptr) logStates(dt);
+  if (KtTouchReplay::active() != nullptr && KtLog::frameTraces()) logStates(dt);
   return 0;
 }
 

@@ -54,8 +54,9 @@ void KartEffects::shutdown() {
 
 void KartEffects::update() {
   if (m_karts == nullptr || m_karts->getKartCount() == 0) return;
-  KtLog::outputArgs("GAME", "KartParticleEffects: %u of %u slots in use (peak %u)\n", m_pool.getUsedCount(),
-                    m_pool.getCapacity(), m_pool.getPeakUsed());
+  if (KtLog::frameTraces())
+    KtLog::outputArgs("GAME", "KartParticleEffects: %u of %u slots in use (peak %u)\n", m_pool.getUsedCount(),
+                      m_pool.getCapacity(), m_pool.getPeakUsed());
   for (const TestRibbon& t : m_testRibbons) logTestRibbon(t);
 }
 

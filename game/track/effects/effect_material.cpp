@@ -25,7 +25,10 @@ KtErrorCode EffectMaterial::loadPack(KtRnResourceRegistry& registry, const uint8
 KtErrorCode EffectMaterial::loadPack(KtRnResourceRegistry& registry, KtIAllocPool* heap, const char* path) {
   if (find(registry, kRibbon) != nullptr) return 0;
   KtMemoryBufferStream stream(heap);
-  KT_FAIL_IF(stream.loadFile(path, 0) != 0, KtErr::kNotFound, "effects: %s does not load; effects are not drawn", path);
+  if (stream.loadFile(path, 0) != 0) {
+    KtLog::warning("GAME", "effects: %s does not load; effects are not drawn\n", path);
+    return KtError::setLast(KtErr::kNotFound);
+  }
   const KtErrorCode code =
       loadPack(registry, static_cast<const uint8_t*>(stream.getData()), static_cast<uint32_t>(stream.getSize()));
   (void)stream.close();

@@ -20,8 +20,13 @@ KtErrorCode RainCells::build(const TrackSpace& space, float extent) {
       const KtVector4& side = v->getStartTransform().col[0];
       const float halfWidth = std::max(std::fabs(v->getWidth(0)), std::fabs(v->getWidth(1)));
       const float dx = end.x - start.x, dz = end.z - start.z;
-      const uint32_t along = uint32_t(std::ceil(std::sqrt(dx * dx + dz * dz) / extent));
-      const uint32_t across = uint32_t(std::ceil(2.0f * halfWidth / extent));
+      const double alongSteps = std::ceil(std::sqrt(double(dx) * dx + double(dz) * dz) / extent);
+      const double acrossSteps = std::ceil(2.0 * halfWidth / extent);
+      // A volume too big for its cells is refused, not walked for ever (nor cast past 32 bits).
+      KT_FAIL_IF(!((alongSteps + 1.0) * (acrossSteps + 1.0) <= double(kMaxCellsPerVolume)), KtErr::kOutOfRange,
+                 "rain cells: volume %u spans %g by %g cells of %g m (at most %u)", uint32_t(v->id), alongSteps,
+                 acrossSteps, double(extent), kMaxCellsPerVolume);
+      const uint32_t along = uint32_t(alongSteps), across = uint32_t(acrossSteps);
       RainCell cell;
       cell.planes[0] = v->getTrackSidePlane(0);
       cell.planes[1] = v->getTrackSidePlane(1);

@@ -22,10 +22,14 @@ struct RainCell {
 
 class RainCells {
 public:
+  // The most cells one volume may span; a larger one is a broken track.
+  static constexpr uint32_t kMaxCellsPerVolume = 65536;
+
   explicit RainCells(KtIAllocPool* pool) : m_cells(pool), m_order(pool) {}
 
   // Steps along and across every volume of every route in steps of extent and records each
-  // cell reached once. 22 for an extent at or below 0.
+  // cell reached once. 22 for an extent at or below 0, 34 for a volume spanning more than
+  // kMaxCellsPerVolume cells.
   [[nodiscard]] KtErrorCode build(const TrackSpace& space, float extent);
   void clear();
   // The cell holding (x, z), null when the track never reached it.

@@ -33,6 +33,8 @@ public:
   // The device view's back buffer, read through its GL host.
   [[nodiscard]] KtErrorCode getBackBufferSize(int32_t& width, int32_t& height) override;
   [[nodiscard]] KtErrorCode readBackBuffer(uint8_t* rgba, uint32_t capacity) override;
+  // The shell's device view (0) and external view (1), at their back buffers' pixel sizes.
+  bool getDisplaySize(uint32_t display, int32_t& width, int32_t& height) override;
 
   // Null outside initialise to shutdown.
   KtGfx* getDevice() const;

@@ -1,13 +1,20 @@
-// The UI framework's central object as its host modules see it, until the framework itself
-// lands: it keeps the packages, layouts, animation databases, cameras, component pools and
-// event handlers it is given, finishes package and layout loads on its next update, and keeps
-// the rendering switch that the render side and layout teardown read.
+// The UI framework's central object: the node and element factory registries with the engine's
+// own types, the UI events, the UI cameras, the asset-processing budget and the lifecycle flag.
+// Until UI packages and screens land it also keeps the packages, layouts and animation
+// databases it is given, finishing their loads on its next update, and the rendering switch
+// that the render side and layout teardown read.
 #pragma once
 
 #include "base/containers/kt_delegate.h"
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
+#include "base/math/kt_quaternion.h"
 #include "base/math/kt_vector4.h"
+#include "ui/kt_component_pool.h"
+#include "ui/kt_ui_camera.h"
+#include "ui/kt_ui_event_map.h"
+#include "ui/kt_ui_factory_registry.h"
+#include "ui/kt_ui_node.h"
 
 #include <cstdint>
 #include <mutex>
@@ -17,26 +24,6 @@ class KtIUIServices;
 class KtModule;
 class KtValuePackage;
 
-// A node of a built layout; its type names the factory that destroys it.
-class KtUINode {
-public:
-  explicit KtUINode(uint32_t nodeType) : m_type(nodeType) {}
-  virtual ~KtUINode() = default;
-  void detach() { m_attached = false; }
-  bool isAttached() const { return m_attached; }
-  uint32_t getNodeType() const { return m_type; }
-
-private:
-  uint32_t m_type;
-  bool m_attached = true;
-};
-
-class KtUINodeFactory {
-public:
-  virtual ~KtUINodeFactory() = default;
-  virtual void destroyNode(KtUINode* node) = 0;
-};
-
 // The asset a layout is built for: told the root once the layout stands.
 class KtIUILayoutHolder {
 public:
@@ -45,27 +32,40 @@ public:
   virtual void onLayoutBuilt(KtUINode* root) = 0;
 };
 
-// A pool of UI components, registered under its four-character code (0: none).
-struct KtUIComponentPool {
-  uint32_t code = 0;
-};
-
-struct KtUICamera {
-  char name[16] = {};
-  float rect[4] = {};
-  float fieldOfView = 0.0f;
-  float aspect = 0.0f;
-  float nearClip = 0.0f;
-  float farClip = 0.0f;
-  KtVector4 view[2];
+// The root a built layout hangs from.
+class KtUIRootNode final : public KtUINode {
+public:
+  static constexpr uint32_t kTypeCode = 0x544f4f52u;  // "ROOT"
+  explicit KtUIRootNode(KtIUIServices*) : KtUINode(kTypeCode) {}
 };
 
 class KtUISystem {
 public:
   using LoadedCallback = KtDelegate<void(KtErrorCode)>;
-  using EventHandler = KtDelegate<void()>;
-  static constexpr uint32_t kRootNodeType = 0x544f4f52u;  // "ROOT"
-  static constexpr uint32_t kMaxEventName = 31;
+  using EventHandler = KtUIEventMap::Handler;
+  // A node type of the engine: its code, the capacity of its pool and, once its class has
+  // landed, how its factory is made (null until then: the row is skipped).
+  struct EngineType {
+    uint32_t code;
+    uint32_t capacity;
+    KtUINodeFactory* (*make)(KtIUIServices* provider, uint32_t code, uint32_t capacity);
+  };
+  struct EngineElementType {
+    uint32_t id;
+    uint32_t capacity;
+    bool unregisteredAtShutdown;  // the others stay until the registry's clear
+    KtUIElementFactory* (*make)(KtIUIServices* provider, uint32_t id, uint32_t capacity);
+  };
+  static const EngineType kEngineNodeTypes[27];
+  static const EngineElementType kEngineElementTypes[12];
+  static constexpr const char* kBudgetKey = "UI.assetProcessingTimeBudget";
+  static constexpr float kDefaultBudget = 15.0f;
+  // Lifecycle codes the application sends.
+  static constexpr int32_t kBecameActive = 0;
+  static constexpr int32_t kWillResignActive = 1;
+  static constexpr uint32_t kRootNodeType = KtUIRootNode::kTypeCode;
+  // Layouts standing at once without reaching the UI pool for their roots.
+  static constexpr uint32_t kRootCapacity = 8;
 
   // The framework's fade switch: when false, fade elements skip their fades.
   static bool allowFading;
@@ -75,8 +75,13 @@ public:
   KtUISystem(const KtUISystem&) = delete;
   KtUISystem& operator=(const KtUISystem&) = delete;
 
-  // 12 when the lists cannot be had.
+  // Keeps the modules, publishes the application for the display queries, makes the registries
+  // and registers the engine's types, reads the budget and listens to the application's
+  // lifecycle. The first failure is answered (12 when memory runs out); what was built stays
+  // for shutdown.
   [[nodiscard]] KtErrorCode initialise(KtModule* coreRenderer, KtModule* application);
+  // Events, then the engine's types, then every factory still registered (the game's too),
+  // the registries and the rendering switch. Harmless twice.
   void shutdown();
   // Finishes the package and layout loads waiting (unless held), then counts the frame.
   void update(double realDelta, bool flag);
@@ -91,14 +96,29 @@ public:
   // The layout teardown stops rendering around its work and puts the switch back.
   void setRendering(bool on);
 
-  [[nodiscard]] KtErrorCode setCamera(const char* name, const float rect[4], float fieldOfView, float aspect,
-                                      float nearClip, float farClip, const KtVector4& view0, const KtVector4& view1);
-  const KtUICamera* findCamera(const char* name) const;
-  uint32_t getCameraCount() const { return m_cameras.count(); }
+  // The UI module feeds one camera per viewport every update.
+  void setCamera(const char* name, const float viewport[4], float fovY, float aspect, float nearZ, float farZ,
+                 const KtVector4& position, const KtQuaternion& orientation);
+  KtUICamera* findCamera(const char* name) { return m_cameras.findCamera(name); }
+  KtUICameraTable& getCameras() { return m_cameras; }
 
-  // 22 without a code; a taken code is reported (37) and the call still answers 0.
-  [[nodiscard]] KtErrorCode registerComponentPool(KtUIComponentPool* pool);
-  bool hasComponentPool(uint32_t code) const;
+  // Null outside initialise to shutdown. The registries own what they hold and destroy it at
+  // shutdown; callers keep a factory that was refused.
+  KtUINodeFactoryRegistry* getNodeFactories() { return m_nodeFactories; }
+  KtUIElementFactoryRegistry* getElementFactories() { return m_elementFactories; }
+  [[nodiscard]] KtErrorCode registerEngineNodeTypes();
+  [[nodiscard]] KtErrorCode registerEngineElementTypes();
+  [[nodiscard]] KtErrorCode unregisterEngineNodeTypes();
+  [[nodiscard]] KtErrorCode unregisterEngineElementTypes();
+  // A node of the code's type; a code nobody registered gets a label ("UILB") in its place;
+  // null when neither exists.
+  KtUINode* createNode(uint32_t code);
+  // An element of the id's type; null when none is registered.
+  KtUIElementBase* createElement(uint32_t id);
+  // One line per node factory, "UI pool CODE: ..." with its block use and live count, to the log.
+  void logPoolStatistics();
+  // "UI: N node types: ...", then the element types, to the log.
+  void logRegisteredTypes();
 
   // The delegate hears 0 on the update that puts the package in place.
   [[nodiscard]] KtErrorCode loadPackage(KtValuePackage* package, uint32_t* outHandle, const LoadedCallback& done);
@@ -111,15 +131,20 @@ public:
   // A handle it does not know is ignored.
   void unloadAnimDatabase(uint32_t handle);
 
-  // Event names up to 31 characters; removing answers 2 when the handler is not there and 88
-  // for a name no handler was ever added under.
+  // See KtUIEventMap: names cut to 31 characters; removing answers 88 for a name never added
+  // to and 0 with 2 recorded when the handler is not there.
   [[nodiscard]] KtErrorCode addEventHandler(const char* event, const EventHandler& handler);
   [[nodiscard]] KtErrorCode removeEventHandler(const char* event, const EventHandler& handler);
-  // Calls the event's handlers; the number called.
-  uint32_t sendEvent(const char* event);
+  KtUIEventMap::Handlers* findHandlers(const char* event) { return m_events.findHandlers(event); }
+  // Calls the event's handlers in order with argument; the number called.
+  uint32_t sendEvent(const char* event, void* argument = nullptr) { return m_events.fire(event, argument); }
 
-  // The factory that destroys nodes of a type (null when none is registered).
+  // The factory that makes and destroys nodes of a type (null with 17 recorded when none).
   KtUINodeFactory* findNodeFactory(uint32_t nodeType);
+  float getAssetProcessingBudget() const { return m_budget; }
+  bool isApplicationInactive() const { return m_applicationInactive; }
+  // The application's lifecycle codes: only resigning and becoming active move the flag.
+  void onLifecycleEvent(int32_t code);
 
   // Tests hold loads to see the pending words.
   void holdLoads(bool hold) { m_holdLoads = hold; }
@@ -148,17 +173,8 @@ private:
     uint32_t handle;
     KtValuePackage* package;
   };
-  struct Handler {
-    char event[kMaxEventName + 1];
-    EventHandler handler;
-    bool live;
-  };
-  class RootFactory final : public KtUINodeFactory {
-  public:
-    explicit RootFactory(KtIAllocPool* pool) : m_pool(pool) {}
-    void destroyNode(KtUINode* node) override;
-    KtIAllocPool* m_pool;
-  };
+  [[nodiscard]] KtErrorCode makeRegistries();
+  void destroyRegistries();
 
   KtIUIServices* m_services;
   KtIAllocPool* m_pool;
@@ -175,18 +191,13 @@ private:
   KtVector<Package> m_packages;
   KtVector<PendingLayout> m_pendingLayouts;
   KtVector<AnimDatabase> m_animDatabases;
-  KtVector<KtUICamera> m_cameras;
-  KtVector<uint32_t> m_componentPools;
-  KtVector<Handler> m_handlers;
-  RootFactory m_rootFactory;
-};
-
-// The UI framework's shared strings take their blocks from the allocator the host installs.
-class KtSharedString {
-public:
-  static void setAllocator(KtIAllocPool* pool) { s_allocator = pool; }
-  static KtIAllocPool* getAllocator() { return s_allocator; }
-
-private:
-  static inline KtIAllocPool* s_allocator = nullptr;
+  KtModule* m_coreRenderer = nullptr;
+  KtUINodeFactoryRegistry* m_nodeFactories = nullptr;
+  KtUIElementFactoryRegistry* m_elementFactories = nullptr;
+  KtUIEventMap m_events;
+  KtUICameraTable m_cameras;
+  float m_budget = kDefaultBudget;
+  bool m_applicationInactive = false;
+  bool m_listening = false;
+  KtComponentPool<KtUIRootNode> m_rootFactory;
 };

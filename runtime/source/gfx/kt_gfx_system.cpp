@@ -89,13 +89,13 @@ KtErrorCode KtGfxSystem::initialise(const KtGfxSettings& settings) {
 void KtGfxSystem::loadSplash(const char* path) {
   KtMemoryBufferStream file(m_allocator);
   if (KtErrorCode rc = file.loadFile(path, 0); rc != 0) {
-    KtLog::outputArgs("GFX", "splash texture %s not read (code %d: %s)\n", path, rc, KtError::text(rc));
+    KtLog::warning("GFX", "splash texture %s not read (code %d: %s)\n", path, rc, KtError::text(rc));
     return;
   }
   KtGfxInitialData data;
   KtGfxTexture2DDesc desc;
   if (KtTextureContainer::load(*m_device, file.getBlock(), *m_allocator, data, desc) != 1) {
-    KtLog::outputArgs("GFX", "splash texture %s does not load\n", path);
+    KtLog::warning("GFX", "splash texture %s does not load\n", path);
     (void)file.close();  // our own buffer
     return;
   }
@@ -190,6 +190,13 @@ KtErrorCode KtGfxSystem::getBackBufferSize(int32_t& width, int32_t& height) {
   width = view != nullptr ? view->framebufferWidth() : 0;
   height = view != nullptr ? view->framebufferHeight() : 0;
   return view != nullptr && width > 0 && height > 0 ? 0 : KtErr::kNotSupported;
+}
+
+bool KtGfxSystem::getDisplaySize(uint32_t display, int32_t& width, int32_t& height) {
+  VyrView* view = display == 0 ? m_shell->deviceView() : (display == 1 ? m_shell->externalView() : nullptr);
+  width = view != nullptr ? view->framebufferWidth() : 0;
+  height = view != nullptr ? view->framebufferHeight() : 0;
+  return view != nullptr;
 }
 
 KtErrorCode KtGfxSystem::readBackBuffer(uint8_t* rgba, uint32_t capacity) {

@@ -5,7 +5,7 @@
 #include "physics/collision/kt_physics_collision_system.h"
 #include "physics/collision/kt_physics_math.h"
 #include "physics/collision/kt_physics_primitives.h"
-#include "physics/components/kt_track_collision_grid.h"
+#include "physics/collision/kt_track_collision_grid.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
 #include "physics/solver/kt_physics_simulation.h"

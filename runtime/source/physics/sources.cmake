@@ -14,14 +14,14 @@ target_sources(kt_physics PRIVATE
   source/physics/collision/kt_physics_contact_set.cpp
   source/physics/collision/kt_physics_material_table.cpp
   source/physics/collision/kt_physics_primitives.cpp
-  source/physics/components/kt_physics_debug_renderer.cpp
-  source/physics/components/kt_track_collision_grid.cpp
-  source/physics/components/kt_track_package.cpp
+  source/physics/collision/kt_track_collision_grid.cpp
+  source/physics/collision/kt_track_package.cpp
   source/physics/collision/kt_triangle_source_contacts.cpp
   source/physics/constraints/kt_physics_contact_constraint.cpp
   source/physics/constraints/kt_physics_joint.cpp
   source/physics/constraints/kt_physics_joint_rows.cpp
   source/physics/debug/kt_physics_debug_draw_buffer.cpp
+  source/physics/debug/kt_physics_debug_renderer.cpp
   source/physics/debug/kt_physics_debug_view.cpp
   source/physics/kt_physics_constraint.cpp
   source/physics/kt_physics_fixed_object_record.cpp
@@ -29,8 +29,8 @@ target_sources(kt_physics PRIVATE
   source/physics/kt_physics_object.cpp
   source/physics/kt_physics_pool.cpp
   source/physics/kt_physics_rag_doll.cpp
-  source/physics/kt_physics_velocities.cpp
   source/physics/kt_physics_ray_query.cpp
+  source/physics/kt_physics_velocities.cpp
   source/physics/kt_physics_world.cpp
   source/physics/kt_physics_world_step.cpp
   source/physics/shapes/kt_collision_box.cpp

@@ -3,39 +3,175 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
+#include "base/app/kt_application.h"
+#include "base/app/kt_application_module.h"
+#include "base/config/kt_config_store.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "ui/kt_ui_resolution.h"
 
+#include <cstdio>
 #include <cstring>
 
 bool KtUISystem::allowFading = true;
 
+namespace {
+constexpr uint32_t fourCC(const char (&text)[5]) {
+  return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 | uint32_t(uint8_t(text[2])) << 16 |
+         uint32_t(uint8_t(text[3])) << 24;
+}
+} // namespace
+
+// Registration order; capacities of the pools their factories reserve. Classes join as they land.
+const KtUISystem::EngineType KtUISystem::kEngineNodeTypes[27] = {
+    {fourCC("UISC"), 55, nullptr},   {fourCC("UIBT"), 50, nullptr},  {fourCC("UIDL"), 1000, nullptr},
+    {fourCC("USDL"), 1, nullptr},    {fourCC("UIDO"), 22, nullptr},  {fourCC("UISE"), 5, nullptr},
+    {fourCC("UIST"), 1, nullptr},    {fourCC("UIKL"), 115, nullptr}, {fourCC("UILB"), 200, nullptr},
+    {fourCC("UIEN"), 0, nullptr},    {fourCC("UINT"), 0, nullptr},   {fourCC("UITG"), 19, nullptr},
+    {fourCC("UIGP"), 1600, nullptr}, {fourCC("UILT"), 10, nullptr},  {fourCC("UILR"), 150, nullptr},
+    {fourCC("UIGD"), 2, nullptr},    {fourCC("UIGN"), 150, nullptr}, {fourCC("UISL"), 6, nullptr},
+    {fourCC("UICM"), 32, nullptr},   {fourCC("UICT"), 30, nullptr},  {fourCC("UICC"), 0, nullptr},
+    {fourCC("UISN"), 100, nullptr},  {fourCC("UIXA"), 1800, nullptr}, {fourCC("UISB"), 1800, nullptr},
+    {fourCC("UISW"), 0, nullptr},    {fourCC("UICN"), 0, nullptr},   {fourCC("UIFD"), 10, nullptr}};
+
+// The ids element packages carry in their "typeID" fields. Only the text, xref, boundless,
+// point, scroller, centre and mask elements are unregistered one by one at shutdown.
+const KtUISystem::EngineElementType KtUISystem::kEngineElementTypes[12] = {
+    {0x0F4F70A5u, 6270, false, nullptr}, {0x0E14F7B3u, 4, false, nullptr},   {0xAB4171CEu, 35, false, nullptr},
+    {0x0F52786Fu, 1000, true, nullptr},  {0x0F54569Fu, 0, true, nullptr},    {0x2B4C4544u, 5, false, nullptr},
+    {0xBC77C957u, 25, false, nullptr},   {0x7CBD52B9u, 0, true, nullptr},    {0xF95E5FF4u, 20, true, nullptr},
+    {0x57546D10u, 20, true, nullptr},    {0x062530CBu, 20, true, nullptr},   {0x0F4E9016u, 20, true, nullptr}};
+
 KtUISystem::KtUISystem(KtIUIServices* services, KtIAllocPool* uiPool, KtIAllocPool* rendererPool)
     : m_services(services), m_pool(uiPool), m_rendererPool(rendererPool), m_packages(uiPool),
-      m_pendingLayouts(uiPool), m_animDatabases(uiPool), m_cameras(uiPool), m_componentPools(uiPool),
-      m_handlers(uiPool), m_rootFactory(uiPool) {}
+      m_pendingLayouts(uiPool), m_animDatabases(uiPool), m_events(services), m_cameras(services),
+      m_rootFactory(services, kRootNodeType, kRootCapacity) {}
 
 KtUISystem::~KtUISystem() { shutdown(); }
 
-KtErrorCode KtUISystem::initialise(KtModule*, KtModule*) {
+KtErrorCode KtUISystem::initialise(KtModule* coreRenderer, KtModule* application) {
+  m_coreRenderer = coreRenderer;
+  KtUIResolution::setApplication(dynamic_cast<KtApplicationModule*>(application));
   constexpr uint32_t kMax = KtVector<int>::kUnbounded;
   KtErrorCode code = m_packages.setCapacity(8, kMax);
   if (code == 0) code = m_pendingLayouts.setCapacity(8, kMax);
   if (code == 0) code = m_animDatabases.setCapacity(4, kMax);
-  if (code == 0) code = m_cameras.setCapacity(4, kMax);
-  if (code == 0) code = m_componentPools.setCapacity(8, kMax);
-  if (code == 0) code = m_handlers.setCapacity(8, kMax);
   KT_FAIL_IF(code != 0, KtErr::kNoMemory, "UI: no room for the UI system's lists");
+  if (KtErrorCode made = makeRegistries()) return made;
+  if (KtErrorCode registered = registerEngineNodeTypes()) return registered;
+  if (KtErrorCode registered = registerEngineElementTypes()) return registered;
+  auto* app = dynamic_cast<KtApplicationModule*>(application);
+  KtConfigStore* config = app != nullptr ? app->getConfigStore() : nullptr;
+  if (config != nullptr) (void)config->getFloat(kBudgetKey, m_budget, kDefaultBudget);  // never fails
+  // Without an application (tests) nobody sends lifecycle events: nothing to listen to.
+  m_listening = KtApplication::registerLifecycleListener(
+                    KtApplication::LifecycleListener::fromMember(this, &KtUISystem::onLifecycleEvent)) == 0;
   m_initialised = true;
   return 0;
 }
 
+KtErrorCode KtUISystem::makeRegistries() {
+  KtIAllocPool* pool = m_services->getUIPool();
+  m_nodeFactories = ktPoolNew<KtUINodeFactoryRegistry>(pool, m_services);
+  KT_FAIL_IF(m_nodeFactories == nullptr, KtErr::kNoMemory, "UI: no room for the node-factory registry");
+  m_elementFactories = ktPoolNew<KtUIElementFactoryRegistry>(pool, m_services);
+  KT_FAIL_IF(m_elementFactories == nullptr, KtErr::kNoMemory, "UI: no room for the element-factory registry");
+  return 0;
+}
+
 void KtUISystem::shutdown() {
+  m_events.clear();
+  if (m_nodeFactories != nullptr) (void)unregisterEngineNodeTypes();  // a missing type stops it: clear ends the rest
+  if (m_elementFactories != nullptr) (void)unregisterEngineElementTypes();
+  logPoolStatistics();
+  destroyRegistries();
+  if (m_listening)
+    (void)KtApplication::unregisterLifecycleListener(  // the application may be gone already
+        KtApplication::LifecycleListener::fromMember(this, &KtUISystem::onLifecycleEvent));
+  m_listening = false;
   setRendering(false);
   m_packages.clear();
   m_pendingLayouts.clear();
   m_animDatabases.clear();
-  m_handlers.clear();
+  if (KtUIResolution::getApplication() != nullptr && m_initialised) KtUIResolution::setApplication(nullptr);
   m_initialised = false;
+}
+
+void KtUISystem::destroyRegistries() {
+  KtIAllocPool* pool = m_services->getUIPool();
+  if (m_nodeFactories != nullptr) ktPoolDelete(pool, m_nodeFactories);  // its clear destroys the game's too
+  m_nodeFactories = nullptr;
+  if (m_elementFactories != nullptr) ktPoolDelete(pool, m_elementFactories);
+  m_elementFactories = nullptr;
+}
+
+KtErrorCode KtUISystem::registerEngineNodeTypes() {
+  for (const EngineType& type : kEngineNodeTypes) {
+    if (type.make == nullptr) continue;
+    KtUINodeFactory* factory = type.make(m_services, type.code, type.capacity);
+    KT_FAIL_IF(factory == nullptr, KtErr::kNoMemory, "UI: no room for the factory of %.4s",
+               reinterpret_cast<const char*>(&type.code));
+    if (KtErrorCode code = m_nodeFactories->registerFactory(factory)) {
+      m_nodeFactories->destroy(factory);
+      return code;
+    }
+  }
+  return 0;
+}
+
+KtErrorCode KtUISystem::registerEngineElementTypes() {
+  for (const EngineElementType& type : kEngineElementTypes) {
+    if (type.make == nullptr) continue;
+    KtUIElementFactory* factory = type.make(m_services, type.id, type.capacity);
+    KT_FAIL_IF(factory == nullptr, KtErr::kNoMemory, "UI: no room for the factory of element 0x%08x", type.id);
+    if (KtErrorCode code = m_elementFactories->registerFactory(factory)) {
+      m_elementFactories->destroy(factory);
+      return code;
+    }
+  }
+  return 0;
+}
+
+namespace {
+template <class Registry>
+KtErrorCode unregisterOne(Registry& registry, uint32_t code) {
+  auto* factory = registry.findFactory(code);
+  if (KtErrorCode result = registry.unregisterFactory(factory)) return result;
+  registry.destroy(factory);
+  return 0;
+}
+} // namespace
+
+KtErrorCode KtUISystem::unregisterEngineNodeTypes() {
+  for (const EngineType& type : kEngineNodeTypes)
+    if (type.make != nullptr)
+      if (KtErrorCode code = unregisterOne(*m_nodeFactories, type.code)) return code;
+  return 0;
+}
+
+KtErrorCode KtUISystem::unregisterEngineElementTypes() {
+  // Text, xref, boundless, point, scroller, centre, mask: the table's order of those.
+  for (const EngineElementType& type : kEngineElementTypes)
+    if (type.make != nullptr && type.unregisteredAtShutdown)
+      if (KtErrorCode code = unregisterOne(*m_elementFactories, type.id)) return code;
+  return 0;
+}
+
+KtUINode* KtUISystem::createNode(uint32_t code) {
+  if (m_nodeFactories == nullptr) return nullptr;
+  KtUINodeFactory* factory = m_nodeFactories->findFactory(code);
+  // A package naming a type this program lacks gets a label in its place.
+  if (factory == nullptr) factory = m_nodeFactories->findFactory(fourCC("UILB"));
+  return factory != nullptr ? factory->create() : nullptr;
+}
+
+KtUIElementBase* KtUISystem::createElement(uint32_t id) {
+  KtUIElementFactory* factory = m_elementFactories != nullptr ? m_elementFactories->findFactory(id) : nullptr;
+  return factory != nullptr ? factory->create() : nullptr;
+}
+
+void KtUISystem::onLifecycleEvent(int32_t code) {
+  if (code == kWillResignActive) m_applicationInactive = true;
+  if (code == kBecameActive) m_applicationInactive = false;
 }
 
 void KtUISystem::update(double, bool) {
@@ -51,7 +187,7 @@ void KtUISystem::update(double, bool) {
   while (!m_pendingLayouts.isEmpty()) {
     const PendingLayout layout = m_pendingLayouts[0];
     m_pendingLayouts.remove(0);
-    KtUINode* root = ktPoolNew<KtUINode>(m_pool, kRootNodeType);
+    KtUINode* root = m_rootFactory.create();
     if (root == nullptr) (void)KT_FAIL(KtErr::kNoMemory, "UI: no room for a layout's root");
     layout.holder->onLayoutBuilt(root);
   }
@@ -82,48 +218,54 @@ void KtUISystem::setRendering(bool on) {
   m_rendering = on;
 }
 
-KtErrorCode KtUISystem::setCamera(const char* name, const float rect[4], float fieldOfView, float aspect,
-                                  float nearClip, float farClip, const KtVector4& view0, const KtVector4& view1) {
-  KtUICamera* camera = nullptr;
-  for (KtUICamera& c : m_cameras)
-    if (std::strncmp(c.name, name, sizeof(c.name)) == 0) camera = &c;
-  if (camera == nullptr) {
-    KtUICamera fresh;
-    (void)KtString::copyBounded(fresh.name, name, sizeof(fresh.name));
-    KT_FAIL_IF(m_cameras.append(fresh) != 0, KtErr::kNoMemory, "UI: no room for camera %s", name);
-    camera = &m_cameras[m_cameras.count() - 1];
+void KtUISystem::setCamera(const char* name, const float viewport[4], float fovY, float aspect, float nearZ,
+                           float farZ, const KtVector4& position, const KtQuaternion& orientation) {
+  const uint32_t before = m_cameras.count();
+  (void)m_cameras.setCamera(name, viewport, fovY, aspect, nearZ, farZ, position, orientation);
+  if (m_cameras.count() != before)
+    KtLog::outputArgs("UI", "UI: camera %.32s fed (fovY %.3f, aspect %.3f, near %g, far %g)\n", name, double(fovY),
+                      double(aspect), double(nearZ), double(farZ));
+}
+
+namespace {
+void logFactoryLine(KtUINodeFactory& factory) {
+  const uint32_t code = factory.getTypeCode();
+  const KtFixedBlockPool* pool = factory.getBlockPool();
+  KtLog::outputArgs("UI", "UI pool %.4s: %u bytes an object, %u/%u blocks used, %d live\n",
+                    reinterpret_cast<const char*>(&code), factory.getObjectSize(), pool ? pool->usedSlots() : 0u,
+                    pool ? pool->slotCapacity() : 0u, int(factory.getLiveCount()));
+}
+} // namespace
+
+void KtUISystem::logPoolStatistics() {
+  logFactoryLine(m_rootFactory);
+  if (m_nodeFactories != nullptr) m_nodeFactories->forEach([](KtUINodeFactory* f) { logFactoryLine(*f); });
+}
+
+namespace {
+// Codes after one another on one line; a line too long for the buffer ends where it was cut.
+struct TypeLine {
+  char text[512] = {};
+  uint32_t used = 0;
+  uint32_t count = 0;
+  void add(bool asLetters, uint32_t code) {
+    ++count;
+    if (used >= sizeof(text)) return;
+    const int n = asLetters ? std::snprintf(text + used, sizeof(text) - used, " %.4s", reinterpret_cast<const char*>(&code))
+                            : std::snprintf(text + used, sizeof(text) - used, " 0x%08x", code);
+    used += n > 0 ? uint32_t(n) : 0;
   }
-  std::memcpy(camera->rect, rect, sizeof(camera->rect));
-  camera->fieldOfView = fieldOfView;
-  camera->aspect = aspect;
-  camera->nearClip = nearClip;
-  camera->farClip = farClip;
-  camera->view[0] = view0;
-  camera->view[1] = view1;
-  return 0;
-}
+};
+} // namespace
 
-const KtUICamera* KtUISystem::findCamera(const char* name) const {
-  for (const KtUICamera& c : m_cameras)
-    if (std::strncmp(c.name, name, sizeof(c.name)) == 0) return &c;
-  return nullptr;
-}
-
-KtErrorCode KtUISystem::registerComponentPool(KtUIComponentPool* pool) {
-  KT_FAIL_IF(pool == nullptr || pool->code == 0, KtErr::kInvalid, "UI: a component pool without a code");
-  if (hasComponentPool(pool->code)) {
-    (void)KT_FAIL(KtErr::kAlreadyStarted, "UI: a component pool is already registered under %.4s",
-                  reinterpret_cast<const char*>(&pool->code));
-    return 0;
-  }
-  KT_FAIL_IF(m_componentPools.append(pool->code) != 0, KtErr::kNoMemory, "UI: no room for a component pool");
-  return 0;
-}
-
-bool KtUISystem::hasComponentPool(uint32_t code) const {
-  for (uint32_t c : m_componentPools)
-    if (c == code) return true;
-  return false;
+void KtUISystem::logRegisteredTypes() {
+  TypeLine nodes;
+  if (m_nodeFactories != nullptr) m_nodeFactories->forEach([&](KtUINodeFactory* f) { nodes.add(true, f->getTypeCode()); });
+  KtLog::outputArgs("UI", "UI: %u node types:%s\n", nodes.count, nodes.count != 0 ? nodes.text : " none");
+  TypeLine elements;
+  if (m_elementFactories != nullptr)
+    m_elementFactories->forEach([&](KtUIElementFactory* f) { elements.add(false, f->getTypeCode()); });
+  KtLog::outputArgs("UI", "UI: %u element types:%s\n", elements.count, elements.count != 0 ? elements.text : " none");
 }
 
 KtErrorCode KtUISystem::loadPackage(KtValuePackage* package, uint32_t* outHandle, const LoadedCallback& done) {
@@ -183,40 +325,14 @@ void KtUISystem::unloadAnimDatabase(uint32_t handle) {
 }
 
 KtErrorCode KtUISystem::addEventHandler(const char* event, const EventHandler& handler) {
-  KT_FAIL_IF(event == nullptr || std::strlen(event) > kMaxEventName, KtErr::kInvalid, "UI: event name too long");
-  Handler entry{};
-  (void)KtString::copyBounded(entry.event, event, sizeof(entry.event));
-  entry.handler = handler;
-  entry.live = true;
-  KT_FAIL_IF(m_handlers.append(entry) != 0, KtErr::kNoMemory, "UI: no room for a handler of %s", event);
-  return 0;
+  return m_events.add(event, handler);
 }
 
 KtErrorCode KtUISystem::removeEventHandler(const char* event, const EventHandler& handler) {
-  bool known = false;
-  for (uint32_t i = 0; i < m_handlers.count(); ++i) {
-    if (std::strcmp(m_handlers[i].event, event) != 0) continue;
-    known = true;
-    if (m_handlers[i].live && m_handlers[i].handler == handler) {
-      m_handlers[i].live = false;  // the name stays known
-      return 0;
-    }
-  }
-  return KtError::setLast(known ? KtErr::kNotFound : KtErr::kFailed);
-}
-
-uint32_t KtUISystem::sendEvent(const char* event) {
-  uint32_t called = 0;
-  for (uint32_t i = 0; i < m_handlers.count(); ++i)
-    if (m_handlers[i].live && std::strcmp(m_handlers[i].event, event) == 0) {
-      m_handlers[i].handler();
-      ++called;
-    }
-  return called;
+  return m_events.remove(event, handler);
 }
 
 KtUINodeFactory* KtUISystem::findNodeFactory(uint32_t nodeType) {
-  return nodeType == kRootNodeType ? &m_rootFactory : nullptr;
+  if (nodeType == kRootNodeType) return &m_rootFactory;
+  return m_nodeFactories != nullptr ? m_nodeFactories->findFactory(nodeType) : nullptr;
 }
-
-void KtUISystem::RootFactory::destroyNode(KtUINode* node) { ktPoolDelete(m_pool, node); }

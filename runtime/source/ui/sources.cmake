@@ -1,5 +1,11 @@
 # Sources of kt_ui, one a line, sorted.
 target_sources(kt_ui PRIVATE
+  source/ui/kt_shared_string.cpp
+  source/ui/kt_ui_attribute_block.cpp
+  source/ui/kt_ui_camera.cpp
+  source/ui/kt_ui_event_map.cpp
+  source/ui/kt_ui_menu_action_set.cpp
+  source/ui/kt_ui_resolution.cpp
   source/ui/kt_ui_system.cpp
   source/ui/kt_ui_text_style_manager.cpp
 )

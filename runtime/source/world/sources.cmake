@@ -16,6 +16,9 @@ target_sources(kt_world PRIVATE
   source/world/devtools/kt_pfx_live_edit_manager.cpp
   source/world/devtools/kt_pfx_live_edit_preview.cpp
   source/world/devtools/kt_pfx_live_editor.cpp
+  source/world/events/kt_event_component.cpp
+  source/world/events/kt_event_link_registry.cpp
+  source/world/events/kt_world_object_node.cpp
   source/world/files/kt_file_cache_module.cpp
   source/world/kt_component_init_context.cpp
   source/world/kt_game_component.cpp

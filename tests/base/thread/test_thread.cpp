@@ -2,10 +2,13 @@
 #include "base/thread/kt_thread.h"
 
 #include "base/thread/kt_system.h"
+#include "base/core/kt_log.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <pthread.h>
 #include <thread>
 
@@ -83,7 +86,34 @@ TEST(Thread, StackSizeZeroMeansSixtyFourKilobytes) {
   ASSERT_EQ(thread.start(stackSize, 0), 0);
   ASSERT_EQ(thread.wait(5000), 0);
   EXPECT_GE(thread.getExitCode(), 0x10000);
-  EXPECT_LT(thread.getExitCode(), 0x20000);
+}
+
+// A small asked stack (the file stream's 32 KiB) still holds a logged failure: the native
+// stack is never below the floor, and a frame as deep as a few formatted lines runs.
+int32_t deepFrame(KtSignal*, int32_t bytes) {
+  volatile char frame[0x20000];
+  for (int32_t i = 0; i < bytes; i += 4096) frame[i] = static_cast<char>(i);
+  char line[KtLog::kMaxMessage];
+  std::snprintf(line, sizeof(line), "a failure on a small stack: %d", static_cast<int32_t>(frame[bytes - 4096]));
+  return static_cast<int32_t>(std::strlen(line));
+}
+
+// 16 KiB (a job chain's command thread) is below the system's least stack on some machines, where
+// the thread was never made; 32 KiB (the file stream's) overflowed while logging a failure.
+TEST(Thread, ASmallAskedStackStillHoldsALoggedFailure) {
+  for (uint32_t asked : {0x4000u, 0x8000u}) {
+    SCOPED_TRACE(asked);
+    KtErrorScope scope;
+    KtThread thread("Small", asked);
+    EXPECT_EQ(scope.code, 0) << "the system thread is made";
+    EXPECT_EQ(thread.getStackSize(), asked);
+    ASSERT_EQ(thread.start(stackSize, 0), 0);
+    ASSERT_EQ(thread.wait(5000), 0);
+    EXPECT_GE(thread.getExitCode(), static_cast<int32_t>(KtThread::kMinNativeStackSize));
+    ASSERT_EQ(thread.start(deepFrame, 0x20000), 0);
+    ASSERT_EQ(thread.wait(5000), 0);
+    EXPECT_GT(thread.getExitCode(), 0);
+  }
 }
 
 TEST_F(Gates, StartWhileRunningReports37AndStopTwiceReports37) {

@@ -121,6 +121,17 @@ TEST(XmlBinaryReaderTest, Faults) {
 TEST(XmlBinaryReaderTest, RecordLargerThanWorkBuffer) {
   std::string doc = Bxml(1).record(1, 0, std::string(600, 'x') + '\0').finish().bytes;
   EXPECT_EQ(walk(doc, true, 400), " !5");
+  // Nesting past what the reader holds is no room too, as in a text document.
+  Bxml deep(1);
+  for (int i = 0; i < 1000; ++i) deep.element(std::string("a\0", 2));
+  for (int i = 0; i < 1000; ++i) deep.endTag();
+  deep.finish();
+  for (const uint32_t workSize : {768u, 16384u}) {
+    KtCaptureLog log;
+    const std::string walked = walk(deep.bytes, true, workSize);
+    ASSERT_GE(walked.size(), 3u);
+    EXPECT_EQ(walked.substr(walked.size() - 3), " !5") << workSize;
+  }
 }
 
 TEST(XmlBinaryReaderTest, ErrorStackNamesTheOpenRecords) {

@@ -62,7 +62,7 @@ TEST(XmlDocumentTest, StringsAreInternedOnce) {
   EXPECT_EQ(d.document.getStrings().getCount(), 6u) << "#document r item kind x y";
 }
 
-TEST(XmlDocumentTest, NestingDeeperThanTheLimitIsMalformedWithOneLine) {
+TEST(XmlDocumentTest, NestingDeeperThanTheLimitFindsNoRoomWithOneLine) {
   auto nested = [](uint32_t depth) {
     std::string text;
     for (uint32_t i = 0; i < depth; ++i) text += "<a>";
@@ -71,7 +71,7 @@ TEST(XmlDocumentTest, NestingDeeperThanTheLimitIsMalformedWithOneLine) {
   };
   EXPECT_EQ(Loaded(nested(KtXmlRecordReader::kMaxDepth)).result, 0);
   KtCaptureLog log;
-  EXPECT_EQ(Loaded(nested(KtXmlRecordReader::kMaxDepth + 1)).result, KtErr::kMalformed);
+  EXPECT_EQ(Loaded(nested(KtXmlRecordReader::kMaxDepth + 1)).result, KtErr::kIoError);
   EXPECT_TRUE(log.contains("nesting deeper than 64 elements at line 1")) << log.text();
   EXPECT_FALSE(log.contains("Pool")) << log.text();
 }
@@ -131,6 +131,26 @@ TEST(XmlDocumentTest, TypedGettersPassParseFailuresOn) {
     uint32_t out = 77;
     EXPECT_EQ(d.document.getRootElement()->getAttributeUInt32("v", out), c.code) << c.value;
     EXPECT_EQ(out, c.out) << c.value;
+  }
+  // A number that does not parse is no value: the out value stays as it was.
+  const struct {
+    const char* value;
+    KtErrorCode code;
+    double out;  // 77 when left alone
+  } reals[] = {
+      {"1.5", 0, 1.5},          {"-2.5e1", 0, -25.0},       {" 0.25 ", 0, 0.25},
+      {"", KtErr::kBadNumber, 77}, {"  ", KtErr::kBadNumber, 77}, {"grip", KtErr::kBadNumber, 77},
+      {"-", KtErr::kBadNumber, 77}, {"1.5x", KtErr::kMalformed, 77}, {"2 3", KtErr::kMalformed, 77},
+  };
+  for (const auto& c : reals) {
+    Loaded d(std::string("<r v='") + c.value + "'/>");
+    ASSERT_EQ(d.result, 0);
+    float f = 77.0f;
+    double g = 77.0;
+    EXPECT_EQ(d.document.getRootElement()->getAttributeFloat("v", f), c.code) << c.value;
+    EXPECT_EQ(d.document.getRootElement()->getAttributeDouble("v", g), c.code) << c.value;
+    EXPECT_EQ(f, static_cast<float>(c.out)) << c.value;
+    EXPECT_EQ(g, c.out) << c.value;
   }
   const struct {
     const char* value;

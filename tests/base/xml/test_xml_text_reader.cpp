@@ -87,6 +87,20 @@ TEST(XmlTextReaderTest, NodeTooLargeForWorkBuffer) {
   EXPECT_EQ(walk(huge, true, 200000), "a !5") << "a record length is 16 bits";
 }
 
+// Nesting past what the reader holds (its work buffer or the open elements it allows) is no
+// room, as a node too large is: 5, not a malformed document.
+TEST(XmlTextReaderTest, NestingPastTheWorkBufferAnswers5) {
+  std::string deep;
+  for (int i = 0; i < 1000; ++i) deep += "<a>";
+  for (int i = 0; i < 1000; ++i) deep += "</a>";
+  for (const uint32_t workSize : {768u, 16384u}) {
+    KtCaptureLog log;
+    const std::string walked = walk(deep, true, workSize);
+    ASSERT_GE(walked.size(), 3u);
+    EXPECT_EQ(walked.substr(walked.size() - 3), " !5") << workSize;
+  }
+}
+
 TEST(XmlTextReaderTest, WalkingPastTheEndAnswers83) {
   const std::string text = "<r a='1' b='2'><x/>t</r>";
   KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));

@@ -4,7 +4,7 @@
 
 #include "base/module/kt_boot_script_module.h"
 #include "base/module/kt_find_module.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 #include "logic/script/kt_script_system_module.h"
 #include "support/kt_capture_log.h"
 

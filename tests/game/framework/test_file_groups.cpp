@@ -259,15 +259,15 @@ TEST(UiCameras, EachViewOfATwoViewLayoutHasItsCamera) {
   ui->step(0.016);
   for (uint32_t i = 0; i < 2; ++i) {
     const KtViewport& v = *viewports->getViewport(i);
-    const KtUICamera* camera = ui->getUISystem()->findCamera(v.camera);
+    KtUICamera* camera = ui->getUISystem()->findCamera(v.camera);
     ASSERT_NE(camera, nullptr) << v.camera;
     const float w = v.lens.apertureWidth;
-    EXPECT_FLOAT_EQ(camera->fieldOfView, 2.0f * std::atan(0.5f * w / (v.lens.focalLength - v.lens.focalOffset)));
+    EXPECT_FLOAT_EQ(camera->fovY, 2.0f * std::atan(0.5f * w / (v.lens.focalLength - v.lens.focalOffset)));
     EXPECT_FLOAT_EQ(camera->aspect, w / v.lens.apertureHeight);
-    EXPECT_EQ(camera->rect[1], v.rect[1]);
-    EXPECT_EQ(camera->farClip, v.lens.farClip);
+    EXPECT_EQ(camera->viewport[1], v.rect[1]);
+    EXPECT_EQ(camera->farZ, v.lens.farClip);
   }
-  EXPECT_EQ(ui->getUISystem()->getCameraCount(), 2u);
+  EXPECT_EQ(ui->getUISystem()->getCameras().count(), 2u);
   (void)viewports->shutdown();
   (void)ui->shutdown();
   (void)renderer->shutdown();

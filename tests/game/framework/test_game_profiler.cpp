@@ -1,4 +1,5 @@
 // The profiler: sample limits, the table it prints, wildcard filters, resets and threads.
+#include "base/core/kt_log.h"
 #include "base/sync/kt_signal.h"
 #include "base/thread/kt_thread.h"
 #include "framework/debug_dashboard.h"
@@ -16,6 +17,12 @@
 #include <vector>
 
 namespace {
+// The profiler's tables are dashboard rows, per-frame traces printed only when asked for.
+struct FrameTraces {
+  FrameTraces() { KtLog::setFrameTraces(true); }
+  ~FrameTraces() { KtLog::setFrameTraces(false); }
+};
+
 struct ProfilerFixture : ::testing::Test {
   GameTestWorld world;
   GameProfilerSystem* system = nullptr;
@@ -117,6 +124,7 @@ TEST(GameProfilerFilter, WildcardsMatchWithoutRegardToCase) {
   };
   for (const Case& c : cases) {
     KtCaptureLog log;
+    FrameTraces traces;
     DebugDashboardPanel panel;
     (void)snprintf(panel.id, sizeof(panel.id), "gen1");
     Standalone s;
@@ -137,6 +145,7 @@ TEST_F(ProfilerFixture, TheTablePrintsAHeaderThenTheSampleTreeIndentedByDepth) {
   main->begin("visJobMain");
   main->end();
   KtCaptureLog log;
+  FrameTraces traces;
   system->onPanelShown(DebugDashboard::get().findPanel("gen1"));
   ASSERT_EQ(system->synchronise(), 0);
   const std::vector<std::string> table = cells(log);
@@ -159,6 +168,7 @@ TEST_F(ProfilerFixture, SummaryRowsSayNotApplicableForTheCurrentTime) {
   main->begin("tick");
   main->end();
   KtCaptureLog log;
+  FrameTraces traces;
   system->onPanelShown(DebugDashboard::get().findPanel("gen1"));
   ASSERT_EQ(system->synchronise(), 0);
   EXPECT_TRUE(log.contains("col 0.00: tick")) << log.text();
@@ -175,6 +185,7 @@ TEST_F(ProfilerFixture, PausedProfilersRecordNothingAndPrintOnlyTheHeader) {
   main->end();
   EXPECT_EQ(main->findStats("ignored"), nullptr);
   KtCaptureLog log;
+  FrameTraces traces;
   system->onPanelShown(DebugDashboard::get().findPanel("gen1"));
   ASSERT_EQ(system->synchronise(), 0);
   EXPECT_EQ(cells(log).size(), 7u) << log.text();
@@ -274,6 +285,7 @@ TEST(GameProfilerValues, TheFourGameValuesSteerTheProfilerAndTriggersAreTakenOnc
   main_->begin("physics");
   main_->end();
   KtCaptureLog log;
+  FrameTraces traces;
   system->onPanelShown(DebugDashboard::get().findPanel("gen1"));
   ASSERT_EQ(system->synchronise(), 0);
   EXPECT_TRUE(log.contains("col 0.00: visJobMain")) << log.text();

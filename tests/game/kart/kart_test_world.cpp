@@ -15,7 +15,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "physics/collision/kt_physics_material_table.h"
 #include "framework/gamevalues/game_value.h"
-#include "physics/components/kt_track_package.h"
+#include "physics/collision/kt_track_package.h"
 #include "physics/kt_physics.h"
 #include "physics/collision/kt_collision_geometry.h"
 #include "physics/kt_physics_object.h"

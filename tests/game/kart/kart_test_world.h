@@ -10,7 +10,7 @@
 #include "framework/message_system.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
-#include "physics/components/kt_track_collision_grid.h"
+#include "physics/collision/kt_track_collision_grid.h"
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_world.h"
 #include "player.h"

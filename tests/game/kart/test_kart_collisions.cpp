@@ -8,7 +8,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "kart/kart_handling.h"
 #include "physics/collision/kt_collision_geometry.h"
-#include "physics/components/kt_physics_vehicle_module.h"
+#include "logic/vehicle/kt_physics_vehicle_module.h"
 #include "physics/kt_physics_object.h"
 #include "ui/utils/utils.h"
 

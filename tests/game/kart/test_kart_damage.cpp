@@ -3,6 +3,8 @@
 // falling ratio, the start damage of a restart, and the wall contact.
 #include "kart_test_world.h"
 
+#include "race/race_system_damage.h"
+
 #include "database/race_mode_table.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"

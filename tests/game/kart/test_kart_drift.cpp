@@ -1,6 +1,7 @@
 // The drift module: the lock decision's cases with their event bits, the turn mapping for both
 // lock sides, the drift-lock grip (dry, wet, and outside the lock), and a kart drifting through
 // the test track's banked bend.
+#include "base/core/kt_log.h"
 #include "kart_test_world.h"
 
 #include "framework/debug_dashboard.h"
@@ -269,8 +270,10 @@ TEST_F(KartDrift, Kart0ShowsTheDriftAndSteeringAidPages) {
   ASSERT_NE(drift, nullptr);
   ASSERT_NE(aid, nullptr);
   KtCaptureLog log;
+  KtLog::setFrameTraces(true);  // the rows are per-frame traces, printed when asked for
   drift->callback(drift);
   aid->callback(aid);
+  KtLog::setFrameTraces(false);
   std::vector<std::string> printed;
   for (const KtLogLine& line : log.lines())
     if (line.channel == "DASHBOARD") printed.push_back(line.text);

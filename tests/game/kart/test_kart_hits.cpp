@@ -3,6 +3,8 @@
 // network message, and a hit without an attacker.
 #include "kart_test_world.h"
 
+#include "race/race_system_damage.h"
+
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/cameras/camera_registry.h"
 #include "framework/game_clock.h"

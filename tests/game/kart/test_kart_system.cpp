@@ -61,6 +61,23 @@ TEST_F(KartTestWorld, UnregisteringRenumbersTheKartsAfterIt) {
   EXPECT_EQ(system->getKart(-1), nullptr);
 }
 
+// A world object whose later components fail is destroyed without being activated: its kart
+// leaves the list with it, and the next frame steps only the karts still there.
+TEST_F(KartTestWorld, AKartDestroyedWithoutDeactivationLeavesTheList) {
+  spawnGrid();
+  const KtGameComponentHierarchy* owner = karts[0]->parent;
+  for (KtGameComponentHierarchy*& object : objects)
+    if (object != nullptr && object == owner) {
+      EXPECT_EQ(defs.destroyInstance(object), 0);
+      object = nullptr;
+    }
+  karts[0] = nullptr;
+  EXPECT_EQ(system->getKartCount(), kGridKarts - 1);
+  for (int i = 1; i < kGridKarts; ++i) EXPECT_EQ(system->getKart(karts[i]->kartIndex), karts[i]) << i;
+  frame(0.016f);
+  EXPECT_FLOAT_EQ(karts[1]->lastStepTime, 0.016f);
+}
+
 TEST_F(KartTestWorld, ComponentListsAddRemoveAndAnswerTwoForAbsent) {
   Kart a(nullptr);
   Kart b(nullptr);

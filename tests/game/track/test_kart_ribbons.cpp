@@ -2,6 +2,7 @@
 // the console commands "kartribatt" and "kartribdet" that need exactly their arguments.
 #include "effects_fixture.h"
 
+#include "base/core/kt_log.h"
 #include "base/core/kt_string_ref.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_type.h"
@@ -171,6 +172,10 @@ TEST_F(KartRibbons, ThePoolHasItsSlotsAndPacks) {
   EXPECT_NE(effects.pool().getPack(12), 0u);
   EXPECT_EQ(effects.pool().getPack(13), 0u);
   effects.update();
+  EXPECT_FALSE(log.contains("KartParticleEffects:")) << "a line every frame only when asked for";
+  KtLog::setFrameTraces(true);
+  effects.update();
+  KtLog::setFrameTraces(false);
   EXPECT_TRUE(log.contains("KartParticleEffects: 0 of 48 slots in use"));
 }
 

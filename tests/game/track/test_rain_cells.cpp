@@ -38,6 +38,20 @@ TEST_F(RainCellsOnTrack, CellsFollowTheVolumes) {
   EXPECT_NE(cells.find(0.0f, 5.0f), nullptr) << "a refused build keeps the cells built before";
 }
 
+// A volume wider than any track (a width of 2^32 - 1 m) is refused at once, not walked cell by cell.
+TEST_F(RainCellsOnTrack, AVolumeSpanningTooManyCellsIsRefused) {
+  TrackSpace s(&pool, &system, 0);
+  Extents wide;
+  wide.width[0] = -4294967295.0f;
+  wide.width[1] = 4294967295.0f;
+  addStraight(s, 100.0f, wide);
+  ASSERT_EQ(s.finalise(), 0);
+  RainCells cells(&KtMemorySystem::getDefault());
+  KtCaptureLog log;
+  EXPECT_EQ(cells.build(s, 20.0f), KtErr::kOutOfRange);
+  EXPECT_TRUE(log.contains("rain cells: volume"));
+}
+
 TEST(RainCellPlanes, OnlySetPlanesSelect) {
   RainCell cell;
   cell.planes[0] = {1.0f, 0.0f, 0.0f, 5.0f};  // x - 5: behind for x below 5

@@ -4,7 +4,7 @@
 #include "track/environment/environment_system.h"
 #include "track/environment/scenery_components.h"
 #include "track/environment/simple_mesh.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 #include "world/kt_world_object_component.h"
 #include "world/kt_component_init_context.h"
 

@@ -109,6 +109,13 @@ TEST_F(TrackSpaceFile, AttributesReadAsTheFileSays) {
          ASSERT_EQ(s.routes[0]->volumes.count(), 1u);
          EXPECT_EQ(s.routes[0]->volumes[0]->id, 2);
        }},
+      {"an absurd extent drops the volume",
+       "<VolumeList type=\"main\">" + volume("id=\"1\" wNeg=\"4294967295\"") + volume("id=\"2\" hPos=\"1e5\"") +
+           volume("id=\"3\" wPos=\"10000\"") + "</VolumeList>",
+       [](TrackSpace& s) {
+         ASSERT_EQ(s.routes[0]->volumes.count(), 1u);
+         EXPECT_EQ(s.routes[0]->volumes[0]->id, 3);
+       }},
       {"end points cross their lateral names over",
        "<VolumeList type=\"pit\" name=\"pit_1\"><Volume position=\"0,0,0\" direction=\"0,0,1\"><Property type=\"end_point\">"
        "<Property_EndPoint position=\"0,0,20\" at=\"0,0,1\" wPos=\"7\" wNeg=\"3\" hNeg=\"2\" hPos=\"4\"/></Property>"

@@ -102,6 +102,28 @@ TEST_F(TrackSpaceQueries, TransformsAtDistancesWrapOntoTheLap) {
   EXPECT_EQ(space().getTransformAtDistance(end, 1e30f, nullptr) >= 0, true);  // no endless wrapping
 }
 
+// The neighbour walk from a shortcut follows its links into the main route; still a hinted
+// query answers only volumes of the routes it asks for, and distances on the main route.
+TEST_F(TrackSpaceQueries, AShortcutHintAnswersOnlyWhatWasAsked) {
+  build();
+  TrackSpaceVolume* hint = shortcut->volumes[2];
+  KtMatrix4 half;
+  Utils::interpolateTransform(half, main->volumes[12]->getStartTransform(), main->volumes[12]->getEndTransform(), 0.5f);
+  const KtVector4 onMain = point(half.col[3].x, 1.0f, half.col[3].z);
+  ASSERT_EQ(space().findVolumeAt(onMain, hint, 0), main->volumes[12]);
+  EXPECT_EQ(space().findVolumeAtInRoute(onMain, hint, 2, 1), nullptr);
+  EXPECT_EQ(space().findVolumeAtInRoute(onMain, hint, 2, -1), nullptr);
+  EXPECT_EQ(space().findVolumeAtInRoute(onMain, hint, 0, 0), main->volumes[12]);
+  for (const float d : {10.0f, 60.0f, 130.0f, 700.0f}) {
+    KtMatrix4 hinted, scanned;
+    ASSERT_EQ(space().getTransformAtDistance(hinted, d, hint), 1) << d;
+    ASSERT_EQ(space().getTransformAtDistance(scanned, d, nullptr), 1) << d;
+    EXPECT_NEAR(hinted.col[3].x, scanned.col[3].x, 1e-3f) << d;
+    EXPECT_NEAR(hinted.col[3].y, scanned.col[3].y, 1e-3f) << d;
+    EXPECT_NEAR(hinted.col[3].z, scanned.col[3].z, 1e-3f) << d;
+  }
+}
+
 TEST_F(TrackSpaceQueries, ABoundaryDistanceGivesTheEarlierVolume) {
   build();
   EXPECT_EQ(space().findVolumeAtDistance(main->volumes[1]->startDistance, nullptr), main->volumes[0]);

@@ -2,7 +2,10 @@
 // connectors, and the art volume's missing gameplay data.
 #include "track/track_space.h"
 #include "track/track_space_volume.h"
+#include "support/kt_capture_log.h"
 #include "track_space_fixture.h"
+
+#include <cmath>
 
 using namespace track_test;
 
@@ -93,6 +96,50 @@ TEST_F(TrackSpaceVolumes, DegenerateVolumesMeasureZero) {
   space().linkVolumes(same, 1);
   EXPECT_EQ(same->volumes[0]->length, 0.0f);
   EXPECT_EQ(same->volumes[0]->getLocalDistance(point(1, 2, 3)), 0.0f);
+}
+
+// A pit lane volume without width, height or length, or with a corner that is not a number,
+// bounds nothing: it holds no point at all (not its own plane, not the world), and the build
+// reports it. Its route stays, so the ids and distances after it hold.
+TEST_F(TrackSpaceVolumes, DegenerateVolumesContainNothingAndAreReported) {
+  struct Case {
+    const char* name;
+    void (*spoil)(TrackSpaceVolume& v);
+  };
+  const Case cases[] = {
+      {"zero width", [](TrackSpaceVolume& v) { v.width[0] = v.width[1] = 0.0f; }},
+      {"zero height", [](TrackSpaceVolume& v) { v.height[0] = v.height[1] = 0.0f; }},
+      {"zero length", [](TrackSpaceVolume& v) { v.endPoint->setDefault(v.startTransform); }},
+      {"corner not a number", [](TrackSpaceVolume& v) { v.startTransform.col[0].y = NAN; }},
+  };
+  const float r = 25.0f / std::sin(kPi / 20.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    addRing(space(), 20, r);
+    TrackSpaceVolumeList* pit = addBranch(space(), 1, 0, r, 0.5f, 2.0f, 6, 0.0f);
+    TrackSpaceVolume& v = *pit->volumes[5];
+    const KtMatrix4 start = v.startTransform;
+    const KtVector4 o = start.col[3];
+    const KtVector4 far[] = {Utils::add(o, Utils::scale(start.col[2], 500.0f)),
+                             Utils::add(o, Utils::scale(start.col[1], 300.0f)),
+                             Utils::add(o, Utils::scale(start.col[0], 300.0f)), point(o.x, o.y, o.z)};
+    c.spoil(v);
+    v.computeCorners();
+    KtCaptureLog log;
+    EXPECT_EQ(space().finalise(), KtErr::kMalformed);
+    EXPECT_TRUE(log.contains("volume 5 of route kind 1 index 0 is degenerate")) << log.text();
+    EXPECT_TRUE(v.isDegenerate());
+    EXPECT_FALSE(pit->volumes[3]->isDegenerate());
+    for (const KtVector4& p : far) {
+      EXPECT_FALSE(v.contains(p));
+      EXPECT_NE(space().findVolumeAt(p, &v, 0), &v);
+    }
+    bool kept = false;
+    for (const TrackSpaceVolume* in : pit->volumes) kept = kept || in == &v;
+    EXPECT_TRUE(kept) << "the volume stays in its route (beside the connector the build adds)";
+    space().reset();
+    space().clear();
+  }
 }
 
 TEST_F(TrackSpaceVolumes, ArtVolumesKeepNoGameplayData) {

@@ -21,7 +21,7 @@
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_render_fixture.h"
 #include "render/skinning/kt_skeleton_instance.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 
 #include <cmath>
 #include <cstring>

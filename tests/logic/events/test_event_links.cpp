@@ -1,8 +1,8 @@
 // World-object nodes and event components pairing by object id, whichever comes first.
-#include "logic/events/kt_event_component.h"
-#include "logic/events/kt_event_link_registry.h"
+#include "world/events/kt_event_component.h"
+#include "world/events/kt_event_link_registry.h"
 #include "logic/events/kt_event_test_nodes.h"
-#include "logic/events/kt_world_object_node.h"
+#include "world/events/kt_world_object_node.h"
 
 #include "base/text/kt_hash.h"
 #include "support/kt_capture_log.h"

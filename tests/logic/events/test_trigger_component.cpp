@@ -3,7 +3,7 @@
 // whose world-object node stands for the trigger's object.
 #include "logic/events/kt_event_module.h"
 #include "logic/events/kt_event_test_nodes.h"
-#include "physics/components/kt_physics_debug_renderer.h"
+#include "physics/debug/kt_physics_debug_renderer.h"
 #include "physics/components/kt_physics_module_fixture.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_test_world.h"

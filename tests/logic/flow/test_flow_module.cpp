@@ -13,7 +13,7 @@
 #include "base/xml/kt_xml_document.h"
 #include "base/xml/kt_xml_reader.h"
 #include "logic/flow/kt_flow_module.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 #include "logic/script/kt_script_system_module.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 

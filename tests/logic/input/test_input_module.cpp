@@ -9,6 +9,7 @@
 #include "storage/archive/kt_archive_reader.h"
 #include "storage/archive/kt_archive_writer.h"
 #include "support/kt_failing_pool.h"
+#include "ui/kt_ui_menu_action_set.h"
 
 #include <fstream>
 #include <iterator>
@@ -350,5 +351,20 @@ TEST_F(InputModuleTest, TheSampleMapsLoadAndTheVirtualPadGoesToPlayerZero) {
   ASSERT_NE(context, nullptr);
   EXPECT_NE(context->findAction(nameOf("Accelerate")), nullptr);
   EXPECT_EQ(player(0)->getActionValue(nameOf("Accelerate")), 0.0f) << "no finger on the pad";
+  // The menus find all their actions in the pad's map, through the reading they poll.
+  const uint32_t id = player(0)->getInputId();
+  EXPECT_TRUE(input->hasPlayer(id));
+  EXPECT_FALSE(input->hasPlayer(id + 100));
+  for (const char* name : KtUIMenuActionSet::kActionNames) {
+    KtInputActionReading reading;
+    EXPECT_TRUE(input->readAction(id, nameOf(name), reading)) << name;
+    EXPECT_FALSE(reading.pressed || reading.down) << name;
+  }
+  KtInputActionReading reading;
+  EXPECT_FALSE(input->readAction(id, nameOf("Menu Upp"), reading));
+  KtUIMenuActionSet menus(&KtMemorySystem::getDefault(), input);
+  ASSERT_EQ(menus.inputIds().append(id), 0);
+  menus.update(0.016f);
+  EXPECT_EQ(menus.getActiveInputId(), -1) << "nobody touched the pad";
 }
 } // namespace

@@ -4,9 +4,9 @@
 #include "input_module_fixture.h"
 
 #include "logic/input/kt_input_script_bindings.h"
-#include "logic/script/kt_script_binding.h"
+#include "script/kt_script_binding.h"
 #include "logic/script/kt_script_component.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 
 extern "C" {
 #include <lauxlib.h>

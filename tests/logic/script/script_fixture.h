@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/core/memory/kt_memory_heap.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "script_fixture.h"
 
 #include "base/math/kt_vector4.h"
-#include "logic/script/kt_script_binding.h"
+#include "script/kt_script_binding.h"
 #include "logic/script/kt_script_vector4.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "base/app/kt_frame_time.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/module/kt_module_system.h"
-#include "physics/components/kt_physics_debug_renderer.h"
+#include "physics/debug/kt_physics_debug_renderer.h"
 #include "physics/components/kt_physics_module_fixture.h"
 #include "physics/kt_test_world.h"
 #include "physics/solver/kt_physics_simulation.h"

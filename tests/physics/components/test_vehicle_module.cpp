@@ -5,11 +5,11 @@
 #include "base/io/kt_bit_reader.h"
 #include "base/io/kt_bit_stream.h"
 #include "base/io/kt_bit_writer.h"
-#include "logic/script/kt_script_binding.h"
-#include "logic/script/kt_script_context.h"
-#include "physics/components/kt_car_physics_component.h"
+#include "script/kt_script_binding.h"
+#include "script/kt_script_context.h"
+#include "logic/vehicle/kt_car_physics_component.h"
 #include "physics/components/kt_physics_module_fixture.h"
-#include "physics/components/kt_physics_vehicle_module.h"
+#include "logic/vehicle/kt_physics_vehicle_module.h"
 #include "physics/kt_physics_object.h"
 #include "physics/vehicle/kt_car_simulation.h"
 #include "storage/asset/kt_dst_asset_manager.h"
@@ -18,7 +18,7 @@
 #include "world/net/kt_net_orientation.h"
 #include "world/render/kt_model_component.h"
 #include "render/skinning/kt_skeleton_instance.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 
 extern "C" {
 #include <lua.h>

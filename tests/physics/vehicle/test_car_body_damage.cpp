@@ -64,6 +64,11 @@ TEST(CarBodyDamage, OverlapVolumesMatchHandCounts) {
       {"slab through the middle", v(0.5f, 0.5f, 0.5f), {v(5, 0, 0), v(0, 0.25f, 0), v(0, 0, 5)}, 0.5f},
       {"turned box holding the cell", v(0.5f, 0.5f, 0.5f), {v(2 * r, 0, 2 * r), v(0, 2, 0), v(-2 * r, 0, 2 * r)}, 1.0f},
       // a diamond |x| + |z| <= sqrt 2: the cell loses the corner triangle with legs 2 - sqrt 2
+      // a box on the cell's planes is the cell once, not its faces twice
+      {"box equal to the cell", v(0.5f, 0.5f, 0.5f), {v(0.5f, 0, 0), v(0, 0.5f, 0), v(0, 0, 0.5f)}, 1.0f},
+      {"box sharing the cell's lower half", v(0.5f, 0.25f, 0.5f), {v(0.5f, 0, 0), v(0, 0.25f, 0), v(0, 0, 0.5f)}, 0.5f},
+      {"box beside the cell, touching a face", v(1.5f, 0.5f, 0.5f), {v(0.5f, 0, 0), v(0, 0.5f, 0), v(0, 0, 0.5f)}, 0.0f},
+      {"box over the cell and beyond", v(1, 0.5f, 0.5f), {v(1, 0, 0), v(0, 0.5f, 0), v(0, 0, 0.5f)}, 1.0f},
       {"turned box over a corner", v(0, 0.5f, 0), {v(r, 0, r), v(0, 5, 0), v(-r, 0, r)}, 1.0f - 0.5f * (2.0f - 2 * r) * (2.0f - 2 * r)},
   };
   for (const Case& c : cases)
@@ -82,6 +87,16 @@ TEST(CarBodyDamage, BuildGivesStrengthsAndCrushExtentsPerNode) {
     EXPECT_EQ(node.crush.w, 1.0f);
     EXPECT_EQ(node.current.x, node.rest.x);
   }
+  // a box lying on the grid weighs by its volume like any other: the cell (damage 2) and a
+  // box of an eighth of it (damage 4) blend to (2 + 0.5) / 1.125
+  KtDamageStrengthBox& onGrid = one.description.strengthBoxes[1];
+  onGrid = one.description.strengthBoxes[0];
+  onGrid.size = v(0.5f, 0.5f, 0.5f);
+  one.description.strengthBoxes[0].damage = 4.0f;
+  one.description.strengthBoxCount = 2;
+  one.body->build();
+  EXPECT_FLOAT_EQ(one.body->node(0).strength, 2.5f / 1.125f);
+  one.description.strengthBoxCount = 1;
   // a lattice that the boxes miss carries no strength
   one.description.strengthBoxes[0].transform.col[3] = v(9, 9, 9, 1);
   one.body->build();
@@ -152,20 +167,31 @@ TEST(CarBodyDamage, AnImpactSetsTheSoftnessFromTheNearbyStrength) {
   EXPECT_EQ(none.handleImpact(impact, &flagged), 0.01f);
 }
 
-TEST(CarBodyDamage, QuadrantValuesFollowAnImpactOnceItHasPassed) {
+// A 3 x 3 x 3 lattice of unit spacing at the origin, strong and crushable everywhere, with an
+// impact of 12 at a point.
+struct ThreeCubed {
+  explicit ThreeCubed(const KtVector4& at) {
+    description.read(nullptr);
+    description.strengthBoxes[0].transform.col[3] = v(1, 1, 1, 1);
+    description.strengthBoxes[0].size = v(5, 5, 5);
+    description.strengthBoxes[0].crush = 1.0f;
+    description.strengthBoxCount = 1;
+    EXPECT_EQ(body.configure(&description, v(0, 0, 0), 1.0f, 3, 3, 3), 0);
+    body.build();
+    impact.impactSpeed = 12.0f;
+    impact.localPoint = at;
+    impact.carMass = 500.0f;
+    impact.defaultSoftness = 0.01f;
+  }
   KtCarDamageDescription description;
-  description.read(nullptr);
-  description.strengthBoxes[0].transform.col[3] = v(1, 1, 1, 1);
-  description.strengthBoxes[0].size = v(5, 5, 5);
-  description.strengthBoxes[0].crush = 1.0f;
-  description.strengthBoxCount = 1;
   KtCarBodyDamage body;
-  ASSERT_EQ(body.configure(&description, v(0, 0, 0), 1.0f, 3, 3, 3), 0);
-  body.build();
   KtCarBodyImpact impact;
-  impact.impactSpeed = 12.0f;
-  impact.localPoint = v(0, 0, 2, 1);
-  impact.carMass = 500.0f;
+};
+
+TEST(CarBodyDamage, QuadrantValuesFollowAnImpactOnceItHasPassed) {
+  ThreeCubed three(v(0, 0, 2, 1));
+  KtCarBodyDamage& body = three.body;
+  KtCarBodyImpact& impact = three.impact;
   (void)body.handleImpact(impact, nullptr);
   body.updateImpactState();
   EXPECT_TRUE(body.isImpactActive());
@@ -176,11 +202,38 @@ TEST(CarBodyDamage, QuadrantValuesFollowAnImpactOnceItHasPassed) {
   for (int step = 0; step < 10; ++step) body.advanceImpactHistory();
   body.updateImpactState();
   EXPECT_FALSE(body.isImpactActive());
-  // node (0, 0, 2) lies in the back half along z (i = 2) and the low half along y (j = 0)
+  // node (0, 0, 2) lies in the back half along z (i = 2) and the left half along x (k = 0)
   EXPECT_NEAR(body.getQuadrant(2), 2.0f - moved.z, 1e-6f);
   EXPECT_EQ(body.getQuadrant(0), 0.0f);
   EXPECT_EQ(body.getQuadrant(1), 0.0f);
   EXPECT_EQ(body.getQuadrant(3), 0.0f);
+}
+
+// The quarters are front or back along z by left or right along x, alike when the deformation
+// is stored and when an impact looks its quarter up.
+TEST(CarBodyDamage, QuadrantsAreFrontOrBackByLeftOrRight) {
+  struct Case {
+    uint32_t k, j, i;  // the dented node
+    uint32_t quadrant;
+  };
+  const Case cases[] = {{0, 0, 0, 0}, {2, 2, 0, 1}, {0, 2, 2, 2}, {2, 0, 2, 3}, {2, 1, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quadrant);
+    ThreeCubed three(v(float(c.k), float(c.j), float(c.i), 1));
+    KtCarBodyDamage& body = three.body;
+    KtCarBodyImpact& impact = three.impact;
+    (void)body.handleImpact(impact, nullptr);
+    body.updateImpactState();
+    body.node(body.index(c.k, c.j, c.i)).current.y += 0.5f;
+    for (int step = 0; step < 10; ++step) body.advanceImpactHistory();
+    body.updateImpactState();
+    for (uint32_t q = 0; q < 4; ++q) EXPECT_EQ(body.getQuadrant(q), q == c.quadrant ? 0.5f : 0.0f) << q;
+    // A faint impact counts as nothing against the dent of its own quarter only.
+    impact.impactSpeed = 1e-6f;
+    EXPECT_EQ(body.handleImpact(impact, nullptr), impact.defaultSoftness);
+    impact.localPoint.x = 2.0f - impact.localPoint.x;
+    EXPECT_NE(body.handleImpact(impact, nullptr), impact.defaultSoftness);
+  }
 }
 
 TEST(CarBodyDamage, ResetRebuildsADamagedBody) {

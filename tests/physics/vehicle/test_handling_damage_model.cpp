@@ -58,6 +58,19 @@ TEST(HandlingDamageModel, ADocumentWithoutWheelOrGeneralStillGetsTheDefaults) {
   EXPECT_FLOAT_EQ(m.brake.maxBrakeLossPercent, 0.2f);
 }
 
+// A number that does not parse is no value: the defaults and cleared fields stand.
+TEST(HandlingDamageModel, UnparsableNumbersKeepTheDefaults) {
+  const KtHandlingDamageModel m = parseModel(
+      "<hdm><GENERAL terminalDamageSpeed=\"\" impactSphereRadius=\"wide\"/>"
+      "<WHEEL damageMinEffect=\"\" damageScaleFromVisual=\"27deg\"/>"
+      "<RADIATOR><RADIATORSTRENGTH damageScale=\"\"/></RADIATOR></hdm>");
+  EXPECT_EQ(m.general.terminalDamageSpeed, 80.0f);
+  EXPECT_EQ(m.general.impactSphereRadius, 0.0f);
+  EXPECT_FLOAT_EQ(m.wheel.damageMinEffect, 0.1f);
+  EXPECT_EQ(m.wheel.damageScaleFromVisual, 27.0f);
+  EXPECT_EQ(m.radiator.strength.damageScale, 0.0f);
+}
+
 TEST(HandlingDamageModel, BytesThatAreNotADocumentLeaveTheModelCleared) {
   KtCaptureLog log;
   KtHandlingDamageModel m{};

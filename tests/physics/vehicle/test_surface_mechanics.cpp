@@ -61,6 +61,11 @@ TEST(SurfaceMechanics, AttributesAreReadClampedAndMatched) {
       {"ls_cs_no=\"5\" ls_cs_full=\"5\"", &KtSurfaceMechanics::lsCsFull, 5.0f},
       {"ls_wavelen=\"2\"", &KtSurfaceMechanics::lsWavelen, 2.0f},
       {"slowdown=\"3\" minimumSpeedForSlowdown=\"5\"", &KtSurfaceMechanics::minimumSpeedForSlowdown, 5.0f},
+      // numbers that do not parse keep the defaults
+      {"grip=\"\"", &KtSurfaceMechanics::grip, 1.0f},
+      {"hardness=\"soft\"", &KtSurfaceMechanics::hardness, 1.0f},
+      {"minimumSpeedForSlowdown=\" \"", &KtSurfaceMechanics::minimumSpeedForSlowdown, 20.0f},
+      {"bumpswavelength=\"0.1m\"", &KtSurfaceMechanics::bumpsWavelength, 0.05f},
   };
   for (const Case& c : cases) {
     const KtSurfaceMechanics s = readMaterial(std::string("<MECHANICS ") + c.attributes + "/>");

@@ -290,11 +290,29 @@ TEST_F(StorageVolumeFixture, DecodingRunsOnTheStorageWorkersWhenTheMapHasThem) {
   EXPECT_EQ(readText(*storage->getStorageManager(), "big.bin"), big);
 }
 
-TEST_F(StorageVolumeFixture, AMissingVolumeFailsTheSetUp) {
-  KtApplication app;
-  KtCaptureLog log;
-  EXPECT_NE(start(app), 0);
-  EXPECT_TRUE(log.contains("did not open")) << log.text();
+// A volume that is missing or whose table does not open (a TOC sealed with another key reads as
+// damaged) fails the set-up: no volume mode, and the teardown still takes the volume branch.
+TEST_F(StorageVolumeFixture, AVolumeThatDoesNotOpenFailsTheSetUpOutOfVolumeMode) {
+  for (const bool present : {false, true}) {
+    SCOPED_TRACE(present ? "damaged" : "missing");
+    if (present) {
+      KtVolumeDesc desc;
+      desc.files = {volumeFile("hello.txt", "from the volume", 0)};
+      auto files = KtVolumeBuilder::build(desc, KtStorageSystem::kVolumeName);
+      files[0].second[10] ^= 0x40;
+      ASSERT_TRUE(KtVolumeBuilder::write(KtTestContent::folder().path(), files, nullptr));
+    }
+    KtApplication app;
+    KtCaptureLog log;
+    EXPECT_NE(start(app), 0);
+    EXPECT_TRUE(log.contains("did not open")) << log.text();
+    KtStorageSystem* storage = storageOf(app);
+    ASSERT_NE(storage, nullptr);
+    EXPECT_FALSE(storage->isVolumeMode());
+    EXPECT_EQ(storage->getVolumeDevice(), nullptr);
+    EXPECT_EQ(app.findApplicationModule()->shutdown(), 0);
+    EXPECT_TRUE(log.contains("teardown: volume file devices")) << log.text();
+  }
 }
 
 namespace {
@@ -335,7 +353,7 @@ TEST_F(StorageAppFixture, TheTeardownRunsTheBranchTheSetUpTook) {
     const KtErrorCode started = start(app);
     KtStorageSystem* storage = storageOf(app);
     ASSERT_NE(storage, nullptr) << log.text();
-    EXPECT_EQ(storage->isVolumeMode(), c.volume);
+    EXPECT_FALSE(storage->isVolumeMode()) << "no volume file here";
     EXPECT_EQ(started != 0, c.volume) << "no volume file here: " << log.text();
     KtIAllocPool* heap = storageHeapOf(app);
     ASSERT_NE(heap, nullptr);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace KtVolumeTest;
@@ -177,17 +178,40 @@ TEST_F(VolumeDeviceTest, TheSameRunWithTheSameSlotAndKeyComesFromTheCache) {
   EXPECT_EQ(device->close(handle), 0);
 }
 
+// The part files lie beside the volume, in the top folder or below it.
 TEST_F(VolumeDeviceTest, NumberedPartFilesServeTheVolume) {
   KtVolumeDesc desc = mixedVolume();
   desc.parts = {"data.pak", "more.pak"};
   desc.partFileUnits = 32;
-  write(desc, "split.qvf");
-  ASSERT_EQ(open("split.qvf"), 0);
-  for (const KtVolumeFileDesc& f : desc.files) {
-    std::vector<uint8_t> data;
-    ASSERT_EQ(readAll(f.path.c_str(), data, f.data.size()), 0) << f.path;
-    EXPECT_TRUE(data == f.data) << f.path;
+  for (const std::string folderName : {"", "parts/deeper/"}) {
+    SCOPED_TRACE(folderName);
+    folder->makeFolders(folderName);
+    std::string error;
+    ASSERT_TRUE(KtVolumeBuilder::write(folder->at(folderName), KtVolumeBuilder::build(desc, "split.qvf"), &error)) << error;
+    ASSERT_EQ(open(folderName + "split.qvf"), 0);
+    for (const KtVolumeFileDesc& f : desc.files) {
+      std::vector<uint8_t> data;
+      ASSERT_EQ(readAll(f.path.c_str(), data, f.data.size()), 0) << f.path;
+      EXPECT_TRUE(data == f.data) << f.path;
+    }
+    stream.reset();
   }
+}
+
+// Header word 164 is not read: a volume with any value there opens and serves its files.
+TEST_F(VolumeDeviceTest, AnyValueInTheUnreadHeaderWordOpens) {
+  const KtVolumeDesc desc = mixedVolume();
+  auto files = KtVolumeBuilder::build(desc, "mixed.qvf");
+  std::vector<uint8_t> toc = KtVolumeBuilder::plainToc(desc, "mixed.qvf");
+  for (int i = 0; i < 4; ++i) toc[164 + size_t(i)] = uint8_t(0xFFFFFFF0u >> (8 * i));
+  KtVolumeBuilder::setDigest(toc, false);
+  KtVolumeBuilder::sealBase(toc);
+  std::copy(toc.begin(), toc.end(), files[0].second.begin());
+  ASSERT_TRUE(KtVolumeBuilder::write(folder->path(), files, nullptr));
+  ASSERT_EQ(open("mixed.qvf"), 0);
+  std::vector<uint8_t> data;
+  ASSERT_EQ(readAll("big.bin", data, desc.files[4].data.size()), 0);
+  EXPECT_TRUE(data == desc.files[4].data);
 }
 
 TEST_F(VolumeDeviceTest, OpenFailuresLeaveNothingOpen) {

@@ -309,4 +309,30 @@ TEST(VolumeTocTest, CraftedPatchTablesAreRefusedBeforeUse) {
   (void)links;
 }
 
+// Header word 164 names a table no reader uses: whatever a writer put there, base, decrypted
+// base and patch tables load and answer as before.
+TEST(VolumeTocTest, TheUnreadEighthTableOffsetMayHoldAnyValue) {
+  const auto plain = KtVolumeBuilder::plainToc(sample(), "v.qvf");
+  const uint32_t inNodeTable = word(plain, 136) + 4;
+  for (const uint32_t value : {0xFFFFFFF0u, 0u, 17u, inNodeTable}) {
+    SCOPED_TRACE(value);
+    std::vector<uint8_t> decrypted = plain;
+    setWord(decrypted, 164, value);
+    KtVolumeBuilder::setDigest(decrypted, false);
+    std::vector<uint8_t> sealedToc = decrypted;
+    KtVolumeBuilder::sealBase(sealedToc);
+    std::vector<uint8_t> patch = patchToc(sample());
+    setWord(patch, 164, value);
+    KtVolumeBuilder::setDigest(patch, true);
+    KtVolumeToc base(heap(), &publicKey()), opened(heap(), &publicKey()), layer(heap(), &publicKey());
+    ASSERT_EQ(base.loadBase(sealedToc.data(), uint32_t(sealedToc.size())), 0);
+    ASSERT_EQ(opened.loadDecryptedBase(decrypted.data(), uint32_t(decrypted.size())), 0);
+    ASSERT_EQ(layer.loadPatch(patch.data(), uint32_t(patch.size())), 0);
+    for (const KtVolumeToc* toc : {&base, &opened, &layer}) {
+      EXPECT_EQ(toc->getFileSize(toc->lookup("data/big.bin")), 300000u);
+      EXPECT_EQ(walk(*toc, ""), walk(base, ""));
+    }
+  }
+}
+
 } // namespace

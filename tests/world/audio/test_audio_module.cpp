@@ -14,7 +14,7 @@
 #include "world/audio/kt_audio_module.h"
 #include "world/audio/kt_kit_sound_objects.h"
 #include "world/audio/kt_kit_sound_system.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 #include "world/kt_world_fixture.h"
 
 #include <unistd.h>

@@ -4,7 +4,7 @@
 
 #include "base/app/kt_frame_time.h"
 #include "base/text/kt_hash.h"
-#include "physics/components/kt_physics_debug_renderer.h"
+#include "physics/debug/kt_physics_debug_renderer.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_test_event_graph.h"

@@ -16,7 +16,7 @@
 #include "world/render/kt_particle_effect_component.h"
 #include "render/kt_render_light.h"
 #include "render/kt_renderer.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 
 #include <cfloat>
 #include <cmath>
@@ -223,7 +223,7 @@ TEST_F(ModelComponents, DestroyingAnUnqueuedModelRecordsNotFoundAndStillFreesIt)
   KtErrorScope scope;
   EXPECT_EQ(KtModelComponent::getFactory()->destroyComponent(model), 0);
   EXPECT_EQ(scope.code, KtErr::kNotFound);
-  EXPECT_EQ(KtModelComponent::getFactory()->componentPool.getUsedBlocks(), 0u);
+  EXPECT_EQ(KtModelComponent::getFactory()->componentPool.usedSlots(), 0u);
 }
 
 TEST_F(ModelComponents, AMultiModelBesideAModelFailsActivationWithOneAndShowsAnyNonZero) {

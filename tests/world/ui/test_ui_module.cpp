@@ -14,7 +14,10 @@
 #include "base/module/kt_module_system.h"
 #include "base/xml/kt_xml_reader.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
+#include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
+#include "ui/kt_shared_string.h"
 #include "ui/kt_ui_system.h"
 #include "ui/kt_ui_text_style_manager.h"
 #include "world/loading/kt_world_control_module.h"
@@ -108,6 +111,34 @@ TEST_F(UIModuleTest, ATakenTypeCodeStopsTheRegistrationsThere) {
 TEST_F(UIModuleTest, ResolutionNeedsEveryRequiredModule) {
   KtModuleSystem system(&heap());
   EXPECT_EQ(ui.resolveModules(&system), KtErr::kInvalid);
+}
+
+// The UI system builds its registries when the module initialises: a refusal there fails the
+// module with 12, as every other refused allocation of the module does.
+TEST_F(UIModuleTest, AnAllocationRefusedInTheUISystemsInitialiseFailsTheModuleWith12) {
+  int insideUISystem = 0;
+  for (int64_t n = 0; n < 200; ++n) {
+    KtFailingPool gate(heap());
+    gate.failAt(n);
+    KtUIModule module;
+    KtUIModule::Pools pools{&gate, &heap(), nullptr, nullptr};
+    KtUIModule::Partners partners;
+    partners.worldControl = &control;
+    partners.properties = properties.getPropertyStore();
+    KtCaptureLog log;
+    const KtErrorCode code = module.initialiseWith(pools, partners);
+    const bool injected = gate.injected();
+    (void)module.shutdown();
+    if (!injected) {
+      EXPECT_EQ(code, 0);
+      break;
+    }
+    if (log.contains("the UI system did not initialise")) {
+      ++insideUISystem;
+      EXPECT_EQ(code, KtErr::kNoMemory) << "allocation " << n;
+    }
+  }
+  EXPECT_GE(insideUISystem, 2) << "the two registries at least";
 }
 
 TEST_F(UIModuleTest, RenderListsFallBackToTheUiPoolAndTheStringPoolIsRequired) {
@@ -222,14 +253,32 @@ TEST_F(UIModuleTest, ExitNowStopsRenderingAndTheFenceRendersOnlyWhileOn) {
   EXPECT_EQ(ui.getUISystem()->getRenderedCount(), 1u);
 }
 
-TEST_F(UIModuleTest, ComponentPoolsNeedACodeAndACodeIsTakenOnce) {
+namespace {
+struct TextNode : KtUINode {
+  explicit TextNode(KtIUIServices*) : KtUINode(code("TEXT")) {}
+};
+} // namespace
+
+TEST_F(UIModuleTest, NodeFactoriesNeedAFreeCodeAndLogTheirPoolsAtShutdown) {
   ASSERT_EQ(start(), 0);
-  KtUIComponentPool none;
-  KtUIComponentPool text{code("TEXT")};
-  EXPECT_EQ(ui.registerComponentPool(&none), KtErr::kInvalid);
-  EXPECT_EQ(ui.registerComponentPool(&text), 0);
-  EXPECT_EQ(ui.registerComponentPool(&text), 0) << "reported, not refused";
-  EXPECT_TRUE(ui.getUISystem()->hasComponentPool(code("TEXT")));
+  using Pool = KtComponentPool<TextNode>;
+  Pool* none = ktPoolNew<Pool>(&heap(), &ui, 0u, 2u);
+  Pool* text = ktPoolNew<Pool>(&heap(), &ui, code("TEXT"), 2u);
+  Pool* again = ktPoolNew<Pool>(&heap(), &ui, code("TEXT"), 2u);
+  EXPECT_EQ(ui.registerComponentPool(none), KtErr::kInvalid);
+  EXPECT_EQ(ui.registerComponentPool(text), 0);
+  EXPECT_EQ(ui.registerComponentPool(again), KtErr::kAlreadyStarted) << "refused, and said so: the caller keeps it";
+  ktPoolDelete(&heap(), none);
+  ktPoolDelete(&heap(), again);
+  KtUINodeFactory* found = ui.getUISystem()->findNodeFactory(code("TEXT"));
+  ASSERT_EQ(found, text);
+  KtUINode* node = found->create();
+  EXPECT_EQ(node->getNodeType(), code("TEXT"));
+  found->destroy(node);
+  KtCaptureLog log;
+  ASSERT_EQ(ui.shutdown(), 0);  // the system destroys the factories it was given
+  EXPECT_TRUE(log.contains("UI pool ROOT: 16 bytes an object, 0/8 blocks used, 0 live\n"));
+  EXPECT_TRUE(log.contains("UI pool TEXT: 16 bytes an object, 0/2 blocks used, 0 live\n"));
 }
 
 // ---- assets ----

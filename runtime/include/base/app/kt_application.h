@@ -111,6 +111,12 @@ public:
   // Console command bodies: "pause" posts pause (1 for any non-zero argument), "exit" exitNow.
   static void commandPause(int32_t on);
   static void commandExit();
+  // A run that cannot do what it was asked (a requested race that cannot start) ends through the
+  // normal shutdown with code and what (naming the thing and its file) as the program's answer.
+  // The first failure holds; later ones only log. Start-up clears it.
+  static void failRun(KtErrorCode code, const char* what);
+  // The run's failure: its code (0 when none) and text.
+  static KtErrorCode runFailure(const char** what);
 
   // The "Application" module when the module system holds one of that type, else null.
   KtApplicationModule* findApplicationModule() const;
@@ -177,6 +183,7 @@ private:
   [[nodiscard]] KtErrorCode initialiseTasks();
 
   void releaseStream(Stream*& stream);
+  static void clearRunFailure();
   // Start-up bookkeeping: the step now running, and the stop of start-up with its code.
   void enterStep(int32_t number, const char* what);
   [[nodiscard]] KtErrorCode failStep(KtErrorCode code);

@@ -68,6 +68,14 @@ public:
     return KtErr::kNotSupported;
   }
 
+  // A display's size in pixels: 0 the device's own screen, 1 an external one. false (sizes 0)
+  // when the display is absent or the system has none to read.
+  virtual bool getDisplaySize(uint32_t display, int32_t& width, int32_t& height) {
+    (void)display;
+    width = height = 0;
+    return false;
+  }
+
   // The device the system drives (the graphics area's type), null without one.
   virtual KtGfx* getPlatformDevice() const { return nullptr; }
 

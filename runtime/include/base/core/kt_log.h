@@ -39,6 +39,11 @@ public:
   // Installs the sink (null for none) and returns the previous one.
   static KtLogSink setSink(KtLogSink sink, void* user = nullptr, void** previousUser = nullptr);
   static bool hasSink();
+  // Per-frame traces (a line every frame: the sound kit's render, the visibility cell, particle
+  // slots, input states, the dashboard) go out only when asked for and a sink is installed; the
+  // default log of a run says what a person wants to read.
+  static void setFrameTraces(bool on);
+  static bool frameTraces();
   // A sink that writes to standard error ("kova --log").
   static void stderrSink(void* user, const char* channel, const char* text);
 

@@ -81,6 +81,8 @@ public:
   [[nodiscard]] KtErrorCode shutdown();
 
   State getState() const { return m_state; }
+  // The module whose resolve or initialise failed last (empty while none has).
+  const char* getFailedModule() const { return m_failedModule.c_str(); }
   uint32_t getManualThreadCount() const { return m_manualThreads.count(); }
   uint32_t getIndependentThreadCount() const { return m_independentThreads.count(); }
   KtModuleSystemManualThread* getManualThread(uint32_t index) const { return m_manualThreads[index]; }
@@ -140,5 +142,6 @@ private:
   KtPooledList<ModulePlan> m_plans;
   KtModuleContextSet m_active{KtModuleContextSet::kAlways};
   State m_state = kEmpty;
+  KtFixedString<64> m_failedModule;
   KtThread* m_executor = nullptr;
 };

@@ -17,6 +17,10 @@ class KtThread : public KtWaitable {
 public:
   enum State : int32_t { kIdle = 0, kRunning = 1, kStopRequested = 2, kExiting = 3 };
   static constexpr uint32_t kDefaultStackSize = 0x10000;
+  // The least native stack a thread gets, whatever it asked for: a failure on any thread is
+  // logged through stdio (and, in the check build, the sanitizers' deeper frames), which a
+  // 32 KiB stack does not hold. The asked size is still what getStackSize answers.
+  static constexpr uint32_t kMinNativeStackSize = 0x40000;
   // The thread given its own graphics context through the context hooks.
   static constexpr const char* kUpdateTaskName = "Update Task";
 

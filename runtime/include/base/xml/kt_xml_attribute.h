@@ -18,6 +18,8 @@ struct KtXmlAttribute {
   [[nodiscard]] KtErrorCode getUInt64(uint64_t& out) const;
   // "0x" gives the 32-bit pattern; decimal saturates at +-2147483647.
   [[nodiscard]] KtErrorCode getInt32(int32_t& out) const;
+  // A decimal number (white space around it allowed); no number 87, text after it 86, and the
+  // out value is left alone on either.
   [[nodiscard]] KtErrorCode getFloat(float& out) const;
   [[nodiscard]] KtErrorCode getDouble(double& out) const;
   // KtString::parseSize: "64K", "1.5M", "0x100".

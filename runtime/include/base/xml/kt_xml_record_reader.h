@@ -30,13 +30,14 @@ public:
   void reset() override;
 
   static constexpr uint32_t kHeaderSize = 6;  // length field, kind, open, attribute count
-  // Elements open at once: deeper documents are refused as malformed (86) with one log line,
-  // so no reader or tree builder above recurses or allocates without bound.
+  // Elements open at once, so no reader or tree builder above recurses without bound. Deeper
+  // nesting finds no room, as a work buffer it fills would: 84 reported, 5 answered.
   static constexpr uint32_t kMaxDepth = 64;
 
 protected:
-  // True (after the log line) when one more element would open deeper than kMaxDepth.
-  bool nestsTooDeep(uint32_t kind, uint32_t line) const;
+  // 0, or (after the log line) the no-room answer when one more element would open deeper than
+  // kMaxDepth.
+  [[nodiscard]] KtErrorCode checkNesting(uint32_t kind, uint32_t line) const;
   // Reads the next record and pushes it; on failure the stack is unchanged.
   [[nodiscard]] virtual KtErrorCode readRecord() = 0;
   // Whether an end tag's payload closes the open element.

@@ -2,7 +2,7 @@
 // from it when the asset is created and destroyed with it.
 #pragma once
 
-#include "logic/events/kt_event_graph.h"
+#include "events/kt_event_graph.h"
 #include "storage/asset/kt_dst_asset.h"
 #include "storage/asset/kt_dst_asset_factory.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/containers/kt_vector.h"
-#include "logic/events/kt_event_node.h"
+#include "events/kt_event_node.h"
 #include "world/kt_component_init_context.h"
 
 class KtEventLinkRegistry;

@@ -6,7 +6,7 @@
 
 #include "base/containers/kt_vector.h"
 #include "base/debug/kt_debug_console.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 #include "logic/events/kt_trigger_component.h"
 #include "world/loading/kt_event_module_base.h"
 

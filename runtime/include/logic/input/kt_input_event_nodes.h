@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/containers/kt_vector.h"
-#include "logic/events/kt_event_node.h"
+#include "events/kt_event_node.h"
 
 #include <cstdint>
 

@@ -71,6 +71,9 @@ public:
   float getActionValue(int32_t player, const KtInternedName& action) override {
     return getActionValue(static_cast<uint32_t>(player), KtInternedName(action));
   }
+  // The menus' reading, one lock for the four answers.
+  bool hasPlayer(uint32_t id) override;
+  bool readAction(uint32_t id, const KtInternedName& action, KtInputActionReading& out) override;
   // Whether the set's library lists it as connected now.
   bool isControlConnected(const KtInputControlId& set);
   int32_t hasForceFeedback(const KtInputControlId& set) { return m_devices.hasForceFeedback(set); }

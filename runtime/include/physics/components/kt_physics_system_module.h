@@ -6,7 +6,7 @@
 #include "base/containers/kt_delegate.h"
 #include "base/containers/kt_vector.h"
 #include "base/module/kt_module.h"
-#include "physics/components/kt_track_collision_grid.h"
+#include "physics/collision/kt_track_collision_grid.h"
 #include "physics/kt_physics_ray_query.h"
 #include "physics/kt_physics_world.h"
 

@@ -10,6 +10,7 @@
 struct KtEngineOptions {
   static constexpr int kMaxEvents = 32;
   bool log = false;           // --log: the log reaches standard error
+  bool frameTraces = false;   // --log-frames: and the per-frame trace lines with it
   uint64_t frames = 0;        // --frames N: stop after N frames (0: run until nothing draws)
   double fps = 30.0;          // --fps X: frames a second; 0 runs free (no waiting)
   bool fixedStep = false;     // --fixed-step: the time manager on its fixed step whatever the configuration
@@ -47,6 +48,11 @@ void ktEnginePrintUsage(FILE* out);
 // Queues a platform event line for the running shell (any thread): 22 for a bad line, 6
 // when no shell runs.
 [[nodiscard]] KtErrorCode ktEnginePostEvent(const char* line);
+// Whether an output the run was asked to write can be written, tried before anything starts: a
+// file (created or emptied, one byte written and flushed, then emptied again) or a folder (made
+// if missing, a file written in it and removed). 0, or the code with the reason in reason.
+[[nodiscard]] KtErrorCode ktEngineProbeOutputFile(const char* path, char* reason, size_t capacity);
+[[nodiscard]] KtErrorCode ktEngineProbeOutputFolder(const char* path, char* reason, size_t capacity);
 // The process's engine entry: options, then the run; 0 after the requested frames, the code
 // of a refused option or failed start-up (1 where it does not fit a byte), 128 + N after signal N.
 int ktEngineMain(int argc, char** argv);

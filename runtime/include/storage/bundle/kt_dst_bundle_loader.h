@@ -66,6 +66,9 @@ public:
 
   int isBundleLoaded(const char* name);
   int isBundleLoadedByHash(uint32_t hash);
+  // The code of the named bundle's last failed load: 0 when none failed or a later load
+  // succeeded (the last kFailuresKept failures are kept).
+  KtErrorCode loadFailure(const char* name);
 
   KtDSTBundleDependencyTable& getDependencyTable() { return m_dependencies; }
   KtMessageTask* getTask() const { return m_task; }
@@ -170,6 +173,13 @@ private:
   KtDSTBundleDependencyTable m_dependencies;
   KtRWLock m_loadedLock;
   KtPooledList<uint32_t> m_loaded;
+  struct Failure {
+    uint32_t hash;
+    KtErrorCode code;
+  };
+  static constexpr uint32_t kFailuresKept = 8;
+  Failure m_failures[kFailuresKept] = {};  // under m_loadedLock
+  uint32_t m_nextFailure = 0;
   bool m_autoDependencies;
   KtPooledList<Deferred> m_deferred;
   KtPooledList<KtAsyncRequest*> m_loadRequests;

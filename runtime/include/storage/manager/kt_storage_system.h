@@ -53,7 +53,8 @@ public:
   [[nodiscard]] KtErrorCode shutdown() override;
 
   KtStorageManager* getStorageManager() const { return m_manager; }
-  // The branch the set-up took (recorded even when it failed part way).
+  // True once the volume file is open and mounted at "/"; false in plain mode and after a
+  // volume set-up that failed.
   bool isVolumeMode() const { return m_volumeMode; }
   // Null in plain mode.
   KtVolumeFileDevice* getVolumeDevice() const { return m_volumeDevice; }
@@ -102,6 +103,7 @@ private:
   KtFileStreamDevice* m_device = nullptr;
   KtVolumeFileDevice* m_volumeDevice = nullptr;  // m_device in volume mode
   bool m_volumeMode = false;
+  bool m_volumeBranch = false;  // the branch the set-up took, even when it failed part way
   KtThread* m_commonThread = nullptr;
   KtThread* m_platformThread = nullptr;
   KtFileSystemPatchManager* m_patchManager = nullptr;

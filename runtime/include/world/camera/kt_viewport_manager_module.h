@@ -9,7 +9,7 @@
 #include "base/math/kt_quaternion.h"
 #include "base/module/kt_module.h"
 #include "world/camera/kt_camera_component.h"
-#include "logic/events/kt_event_node.h"
+#include "events/kt_event_node.h"
 
 class KtApplicationModule;
 class KtPhysicsDebugRenderer;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/containers/kt_hash_map.h"
+#include "base/core/kt_string_ref.h"
 #include "base/messaging/kt_object_handle.h"
 #include "base/module/kt_module.h"
 #include "world/kt_world_object_module.h"
@@ -66,6 +67,13 @@ public:
   uint32_t getSpawnedCount() const { return m_spawnMap != nullptr ? m_spawnMap->count() : 0; }
   // Objects created by messages since the last update (for the log).
   uint32_t getCreatedThisFrame() const { return m_createdThisFrame; }
+  // The last object a message failed to create: its name and code (code 0: none failed), for
+  // those waiting on an object that will never come to say why.
+  struct CreateFailure {
+    KtFixedString<64> name;
+    KtErrorCode code = 0;
+  };
+  const CreateFailure& getLastCreateFailure() const { return m_lastFailure; }
   KtGameObjectInstancesAssetFactory* getInstancesFactory() const { return m_instancesFactory; }
   KtGameObjectTemplatesAssetFactory* getTemplatesFactory() const { return m_templatesFactory; }
 
@@ -90,5 +98,6 @@ private:
   uint64_t m_elapsedTicks = 0;
   uint64_t m_resumedAt = 0;
   uint32_t m_createdThisFrame = 0;
+  CreateFailure m_lastFailure;
   KtHashMap<KtWorldObjectHandle, KtComponentInitContext*>* m_spawnMap = nullptr;
 };

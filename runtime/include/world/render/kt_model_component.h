@@ -3,10 +3,10 @@
 #pragma once
 
 #include "base/containers/kt_vector.h"
+#include "base/core/memory/kt_fixed_block_pool.h"
 #include "base/sync/kt_mutex.h"
 #include "world/kt_game_component.h"
 #include "world/kt_world_object_component.h"
-#include "world/render/standin/kt_component_pool.h"
 #include "world/render/standin/kt_render_proxies.h"
 
 class KtRenderNewModel;
@@ -170,8 +170,9 @@ public:
 
   KtIAllocPool* poseAllocator;
   KtRnCommandChannel& channel;
-  KtComponentPool componentPool;
-  KtComponentPool modelPool;
+  // Blocks rounded to 16 bytes so every block keeps the 16-byte alignment of the area.
+  KtFixedBlockPool componentPool;
+  KtFixedBlockPool modelPool;
   KtVector<Component*> dirtyList;
   KtMutex dirtyMutex;
   // Model resources by identifier; the stand-in resource manager fills it (none: defaults).

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/core/kt_error.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 
 #include <cstdint>
 

@@ -22,7 +22,7 @@ class KtMemoryMapManager;
 class KtMessage;
 class KtViewportManagerModule;
 class KtWorldControlModule;
-struct KtUIComponentPool;
+class KtUINodeFactory;
 
 // Heard with (result code, group name) once a group load ends.
 using KtUIGroupCallback = KtDelegate<void(KtErrorCode, const char*)>;
@@ -85,7 +85,8 @@ public:
   [[nodiscard]] KtErrorCode loadAssetGroup(const char* name, const KtUIGroupCallback& done);
   // A loading or loaded group by name: forgotten and unloaded; 88 (reported) for a name it does not hold.
   KtErrorCode unloadAssetGroup(const char* name, KtAsyncRequestList* requests);
-  [[nodiscard]] KtErrorCode registerComponentPool(KtUIComponentPool* pool);
+  // The UI system takes the factory (built in "VYR_UI" memory) or refuses it; see KtUISystem.
+  [[nodiscard]] KtErrorCode registerComponentPool(KtUINodeFactory* factory);
   KtUISystem* getRenderInterface() { return m_uiSystem; }
   void renderDirect(void* graphicsContext) { (void)graphicsContext; }
   bool isReadyToRender() const { return true; }

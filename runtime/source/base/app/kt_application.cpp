@@ -209,6 +209,7 @@ KtErrorCode KtApplication::initialise(KtUpdateTask* updateTask, KtRenderTask* re
   writeBanner();
   m_failure = StartupFailure{};
   m_exitRequested = false;
+  clearRunFailure();
   enterStep(1, "banner");
   m_updateTask = updateTask;
   m_renderTask = renderTask;

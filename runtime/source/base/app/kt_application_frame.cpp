@@ -219,6 +219,31 @@ void KtApplication::commandPause(int32_t on) { (void)ktPostTo("application_objec
 // a console command has nobody to answer; setLast has the code
 void KtApplication::commandExit() { (void)ktPostTo("application_object", KtExitNowMessage(0)); }
 
+namespace {
+std::atomic<KtErrorCode> s_runFailure{0};
+char s_runFailureText[KtLog::kMaxMessage];
+} // namespace
+
+void KtApplication::failRun(KtErrorCode code, const char* what) {
+  KtLog::warning("ENGINE", "%s (code %d: %s)\n", what, code, KtError::text(code));
+  if (code == 0) code = KtErr::kFailed;
+  // The text is written before the code is published: a reader that sees the code sees the text.
+  static std::atomic<bool> claimed{false};
+  if (s_runFailure.load() != 0 || claimed.exchange(true)) return;
+  (void)KtString::copyBounded(s_runFailureText, what, sizeof(s_runFailureText));
+  s_runFailure.store(code);
+  claimed.store(false);
+  commandExit();
+}
+
+KtErrorCode KtApplication::runFailure(const char** what) {
+  const KtErrorCode code = s_runFailure.load();
+  if (what != nullptr) *what = code != 0 ? s_runFailureText : "";
+  return code;
+}
+
+void KtApplication::clearRunFailure() { s_runFailure.store(0); }
+
 void KtApplication::onOwnLifecycle(int32_t code) { m_inactive = code != 0 ? 1 : 0; }
 
 KtErrorCode KtApplication::addLifecycleListener(const LifecycleListener& listener) {

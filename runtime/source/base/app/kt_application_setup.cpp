@@ -256,8 +256,11 @@ KtErrorCode KtApplication::setUpMessageQueue() {
 
 KtErrorCode KtApplication::startModules() {
   if (KtApplicationModule* module = findApplicationModule()) module->setDnetConnection(m_developerHostConnection);
-  KT_FAIL_IF(m_moduleSystem->resolveAllModules() != 0 || m_moduleSystem->initialiseAllModules() != 0,
-             KtErr::kMissingObject, "the modules do not resolve or initialise");
+  if (m_moduleSystem->resolveAllModules() != 0 || m_moduleSystem->initialiseAllModules() != 0) {
+    // The failure names the module, as system/modules.xml declares it.
+    (void)m_stepFile.format("system/modules.xml, module \"%s\"", m_moduleSystem->getFailedModule());
+    return KT_FAIL(KtErr::kMissingObject, "the modules do not resolve or initialise");
+  }
   // The world's dispatcher says when "exitNow" has reached the world; the run ends then.
   KtModule* dispatcher = m_moduleSystem->findModule("WorldMsgDisp");
   if (dispatcher != nullptr && KtObjectTypeInfo::isA(dispatcher->getType(), &KtWorldMessageDispatcherModule::s_typeInfo)) {

@@ -38,6 +38,13 @@ KtLogSink KtLog::setSink(KtLogSink sink, void* user, void** previousUser) {
 
 bool KtLog::hasSink() { return g_current.load(std::memory_order_acquire) != nullptr; }
 
+namespace {
+std::atomic<bool> g_frameTraces{false};
+} // namespace
+
+void KtLog::setFrameTraces(bool on) { g_frameTraces.store(on, std::memory_order_relaxed); }
+bool KtLog::frameTraces() { return g_frameTraces.load(std::memory_order_relaxed) && hasSink(); }
+
 void KtLog::stderrSink(void*, const char* channel, const char* text) {
   // A message written without its newline would run into the next one.
   const size_t length = KtString::length(text);

@@ -35,7 +35,10 @@ KtErrorCode KtBootScriptModule::activate() {
   if (m_script == nullptr || m_length == 0 || m_scriptSystem == nullptr) return 0;
   const KtErrorCode code = m_scriptSystem->loadScript(m_script, m_length, kNamespace);
   freeScript();
-  if (code != 0) return KT_FAIL(code, "BootScript: the boot script failed");
+  if (code != 0) {
+    KtLog::warning("ENGINE", "BootScript: the boot script failed (code %d: %s)\n", code, KtError::text(code));
+    return KtError::setLast(code);
+  }
   return 0;
 }
 

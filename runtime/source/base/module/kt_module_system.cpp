@@ -222,7 +222,9 @@ KtErrorCode KtModuleSystem::resolveAllModules() {
     m_state = kResolved;
     for (ModulePlan& plan : m_plans) {
       if (result != 0) break;
+      const KtErrorCode before = scope.code;
       if (plan.module != nullptr) result = callOnCreator(plan, callResolve);
+      if ((result != 0 || scope.code != before) && m_failedModule.isEmpty()) m_failedModule = plan.name.c_str();
     }
     reported = scope.code;
   }
@@ -239,6 +241,7 @@ KtErrorCode KtModuleSystem::initialiseAllModules() {
     KtErrorCode code = callOnCreator(plan, callInitialise);
     if (code == 0) continue;
     result = onExecutor ? code : KtErr::kMissingObject;
+    m_failedModule = plan.name.c_str();
     skip(result, "initialise failed for module", plan.name.c_str());
   }
   m_state = kRunning;

@@ -2,6 +2,7 @@
 // and the per-thread records kept in a thread-local slot.
 #include "base/thread/kt_thread.h"
 
+#include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/kt_thread_local.h"
 
@@ -63,11 +64,15 @@ void KtThread::construct(const char* name, uint32_t stackSize) {
 KtErrorCode KtThread::createNative() {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  int rc = pthread_attr_setstacksize(&attr, m_stackSize);
+  int rc = pthread_attr_setstacksize(&attr, m_stackSize > kMinNativeStackSize ? m_stackSize : kMinNativeStackSize);
   pthread_t native{};
   if (rc == 0) rc = pthread_create(&native, &attr, &KtThread::body, this);
   pthread_attr_destroy(&attr);
-  if (rc != 0) return KtError::setLastFromOs(rc);
+  if (rc != 0) {
+    KtLog::warning("ENGINE", "thread \"%s\": no system thread with a %u-byte stack (%s)\n", m_info.name, m_stackSize,
+                   strerror(rc));
+    return KtError::setLastFromOs(rc);
+  }
   m_nativeHandle = static_cast<uint64_t>(native);
   m_handle.kind = KtWaitHandle::kThread;
   m_handle.handle[0] = static_cast<intptr_t>(native);

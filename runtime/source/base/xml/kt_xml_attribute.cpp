@@ -3,6 +3,9 @@
 
 #include "base/core/kt_string.h"
 
+#include <cctype>
+#include <cstdlib>
+
 namespace {
 
 int digitValue(char c, uint32_t base) {
@@ -38,6 +41,19 @@ int digitValue(char c, uint32_t base) {
   if (*text == '-') return KtErr::kMalformed;
   if (text[0] == '0' && text[1] == 'x') return parseDigits(text + 2, 16, maximum, out);
   return parseDigits(text, 10, maximum, out);
+}
+
+// Decimal (or C hexadecimal) floating-point text; white space around it is allowed. A number
+// that does not parse is not a value: 87 when no number begins the text, 86 for text after it.
+[[nodiscard]] KtErrorCode parseReal(const char* text, double& out) {
+  if (!text) return KtErr::kMalformed;
+  char* end = nullptr;
+  const double v = strtod(text, &end);
+  if (end == text) return KtErr::kBadNumber;
+  while (isspace(static_cast<unsigned char>(*end))) ++end;
+  if (*end) return KtErr::kMalformed;
+  out = v;
+  return KtErr::kOk;
 }
 
 } // namespace
@@ -95,15 +111,17 @@ KtErrorCode KtXmlAttribute::getInt32(int32_t& out) const {
 }
 
 KtErrorCode KtXmlAttribute::getFloat(float& out) const {
-  if (!value) return KtErr::kMalformed;
-  out = KtString::toFloat(value);
-  return KtErr::kOk;
+  double v = 0.0;
+  const KtErrorCode code = parseReal(value, v);
+  if (code == KtErr::kOk) out = static_cast<float>(v);
+  return code;
 }
 
 KtErrorCode KtXmlAttribute::getDouble(double& out) const {
-  if (!value) return KtErr::kMalformed;
-  out = KtString::toDouble(value);
-  return KtErr::kOk;
+  double v = 0.0;
+  const KtErrorCode code = parseReal(value, v);
+  if (code == KtErr::kOk) out = v;
+  return code;
 }
 
 KtErrorCode KtXmlAttribute::getSize(uint32_t& out) const {

@@ -89,7 +89,7 @@ KtErrorCode KtXmlBinaryReader::readRecord() {
       KtLog::outputArgs("ENGINE", "[KtXmlBinaryReader] record strings do not match its %u attributes\n", count);
       return malformed();
     }
-    if (nestsTooDeep(kind, 0)) return malformed();
+    if (KtErrorCode nesting = checkNesting(kind, 0)) return nesting;
     writeHeader(offset, stored, kind, open, count);
     pushWritten(offset);
     return KtErr::kOk;

@@ -43,10 +43,11 @@ void KtXmlRecordReader::writeHeader(uint32_t offset, uint32_t payloadSize, uint3
   memcpy(record + 4, &attributes, 2);
 }
 
-bool KtXmlRecordReader::nestsTooDeep(uint32_t kind, uint32_t line) const {
-  if (kind != KtXmlReaderNode::kElement || m_depth < kMaxDepth) return false;
+KtErrorCode KtXmlRecordReader::checkNesting(uint32_t kind, uint32_t line) const {
+  if (kind != KtXmlReaderNode::kElement || m_depth < kMaxDepth) return KtErr::kOk;
   KtLog::outputArgs("ENGINE", "XML: nesting deeper than %u elements at line %u\n", kMaxDepth, line);
-  return true;
+  KtError::setLast(KtErr::kOverflow);
+  return KtErr::kIoError;
 }
 
 void KtXmlRecordReader::pushWritten(uint32_t offset) {

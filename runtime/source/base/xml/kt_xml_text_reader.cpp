@@ -399,10 +399,10 @@ KtErrorCode KtXmlTextReader::readRecord() {
       size = decodeEntities(payload, size);
       payload[size] = 0;
     }
-    if (nestsTooDeep(kind, startLine + 1)) {
+    if (KtErrorCode nesting = checkNesting(kind, startLine + 1)) {
       m_line = startLine;
       m_column = startColumn;
-      return KtErr::kMalformed;
+      return nesting;
     }
     writeHeader(offset, size + 1, kind, open, count);
     pushWritten(offset);

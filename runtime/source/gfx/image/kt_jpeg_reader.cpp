@@ -503,7 +503,14 @@ int32_t KtJpegReader::processRestart() {
   }
   if (b != 0xFF) return fail(KtJpegError::kBadRestart);
   do b = nextByte(); while (b == 0xFF);
-  if (b != 0xD0 + m_expectedRestart) return fail(KtJpegError::kBadRestart);
+  if (m_endOfData && m_position - 1 >= m_realEnd) {
+    // The marker is the end padding's: a truncated file goes on as one without restarts does,
+    // its entropy data reading as 1-bits at that marker (the padding is FF D9 pairs).
+    m_position -= 2;
+    m_warnings |= KtJpegWarning::kTruncated;
+  } else if (b != 0xD0 + m_expectedRestart) {
+    return fail(KtJpegError::kBadRestart);
+  }
   std::memset(m_predictor, 0, sizeof(m_predictor));
   m_eobRun = 0;
   m_restartsLeft = m_restartInterval;

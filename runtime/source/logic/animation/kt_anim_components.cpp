@@ -13,7 +13,7 @@
 #include "world/render/kt_hierarchical_model_component.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_render_property_reader.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 #include "base/time/kt_random.h"
 #include "base/value/kt_short_name.h"
 #include "base/value/kt_value_type.h"
-#include "logic/events/kt_event_link_registry.h"
-#include "logic/events/kt_world_object_node.h"
+#include "world/events/kt_event_link_registry.h"
+#include "world/events/kt_world_object_node.h"
 #include "world/kt_world_object_module.h"
 #include "world/kt_world_object_store.h"
 

@@ -2,7 +2,7 @@
 #include "logic/events/kt_event_logic_nodes.h"
 
 #include "base/core/memory/kt_pool_new.h"
-#include "logic/events/kt_world_object_node.h"
+#include "world/events/kt_world_object_node.h"
 
 namespace {
 class SelectFactory : public KtEventNodeFactory {

@@ -5,7 +5,7 @@
 #include "base/text/kt_hash.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_type.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_physics_object.h"
 

@@ -5,9 +5,9 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "logic/input/kt_input_player.h"
 #include "logic/input/kt_input_system_module.h"
-#include "logic/script/kt_script_binding.h"
+#include "script/kt_script_binding.h"
 #include "logic/script/kt_script_component.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 
 KT_DEFINE_TYPE(KtInputComponent, "Input", &KtGameComponent::s_typeInfo);
 

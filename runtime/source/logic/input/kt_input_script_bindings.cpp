@@ -8,8 +8,8 @@
 #include "logic/input/kt_input_component.h"
 #include "logic/input/kt_input_system.h"
 #include "logic/input/kt_input_system_module.h"
-#include "logic/script/kt_script_binding.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_binding.h"
+#include "script/kt_script_context.h"
 
 extern "C" {
 #include <lauxlib.h>

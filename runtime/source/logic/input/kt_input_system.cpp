@@ -326,6 +326,24 @@ bool KtInputSystem::isActionReleased(uint32_t id, KtInternedName action) {
   return a != nullptr && a->isReleased();
 }
 
+bool KtInputSystem::hasPlayer(uint32_t id) {
+  KtMutexLock lock(m_playersLock);
+  return findContextLocked(id) != nullptr;
+}
+
+bool KtInputSystem::readAction(uint32_t id, const KtInternedName& action, KtInputActionReading& out) {
+  KtMutexLock lock(m_playersLock);
+  const KtInputActionMap* context = findContextLocked(id);
+  const KtInputAction* a = context != nullptr ? context->findAction(action) : nullptr;
+  out = KtInputActionReading{};
+  if (a == nullptr) return false;
+  out.pressed = a->isPressed();
+  out.released = a->isReleased();
+  out.down = a->isDown();
+  out.value = a->getValue();
+  return true;
+}
+
 bool KtInputSystem::isControlConnected(const KtInputControlId& set) {
   KtInputLibrary* library = m_devices.findLibrary(set.library);
   if (library == nullptr) return false;

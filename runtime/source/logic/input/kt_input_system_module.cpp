@@ -337,7 +337,7 @@ KtErrorCode KtInputSystemModule::update(const KtFrameTime& time) {
   KtDebugConsole::instance().handleTypedCharacters(static_cast<float>(time.realDelta), m_input, m_keys);
   m_keys->clear();
   ++m_frame;
-  if (KtTouchReplay::active() != nullptr) logPlayerActions();
+  if (KtTouchReplay::active() != nullptr && KtLog::frameTraces()) logPlayerActions();
   return 0;
 }
 

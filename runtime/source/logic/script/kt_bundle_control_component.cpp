@@ -4,9 +4,9 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "logic/script/kt_script_binding.h"
+#include "script/kt_script_binding.h"
 #include "logic/script/kt_script_component.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 #include "world/loading/kt_bundle_set.h"
 
 extern "C" {

@@ -11,7 +11,7 @@
 #include "logic/script/kt_bundle_control_component.h"
 #include "logic/script/kt_script_asset.h"
 #include "logic/script/kt_script_component.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 #include "logic/script/kt_script_vector4.h"
 #include "storage/manager/kt_storage_system.h"
 #include "world/kt_game_object_builder_module.h"

@@ -2,7 +2,7 @@
 #include "logic/script/kt_script_vector4.h"
 
 #include "base/math/kt_vector4.h"
-#include "logic/script/kt_script_binding.h"
+#include "script/kt_script_binding.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -11,7 +11,7 @@
 #include "base/value/kt_value_type.h"
 #include "world/kt_world_object_store.h"
 #include "world/loading/kt_world_object_control_module.h"
-#include "logic/script/kt_script_binding.h"
+#include "script/kt_script_binding.h"
 #include "logic/script/kt_script_environment_module.h"
 #include "world/loading/kt_asset_group_directory.h"
 #include "world/loading/kt_world_control_module.h"

@@ -89,7 +89,8 @@ void capRoots(const KtVector4& p, const KtVector4& d, float capY, float radius, 
 // Line clip of the capsule in local coordinates; -1 when the lateral test ends it.
 int32_t capsuleRoots(const KtVector4& p, const KtVector4& d, float h, float radius, RootAcceptor& roots) {
   if (!lateralRoots(p, d, h, radius, roots)) return -1;
-  if (std::fabs(d.y) > kEps && dot3(d, d) >= kEps) {
+  // The caps are tried for every direction: a line across the axis still meets a rounded end.
+  if (dot3(d, d) >= kEps) {
     capRoots(p, d, h, radius, true, roots);
     capRoots(p, d, -h, radius, false, roots);
   }
@@ -339,7 +340,15 @@ int32_t KtPhysics::clipLineCone(const KtVector4& origin, const KtVector4& direct
     const float z = p.z + d.z * t;
     if (x * x + z * z <= baseRadius * baseRadius) roots.accept(t, kPhysicsClipBottom);
   }
-  if (std::fabs(d.x) + std::fabs(d.z) > kEps) {
+  if (std::fabs(d.x) + std::fabs(d.z) <= kEps) {
+    // Parallel to the axis the quadratic degenerates: the line meets the side where the cone is
+    // as wide as the line is far from the axis, at the apex itself for the axis.
+    const float r2 = p.x * p.x + p.z * p.z;
+    if (std::fabs(d.y) > kEps && r2 < baseRadius * baseRadius) {
+      const float y = apexHeight - height * std::sqrt(r2) / baseRadius;
+      roots.accept((y - p.y) / d.y, kPhysicsClipLateral);
+    }
+  } else {
     const KtVector4 q = {p.x, p.y - apexHeight, p.z, 0.0f};
     const float c2 = cosHalf * cosHalf;
     const float a = d.y * d.y - c2 * dot3(d, d);

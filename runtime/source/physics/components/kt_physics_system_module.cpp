@@ -12,7 +12,7 @@
 #include "base/jobs/kt_worker_map.h"
 #include "base/module/kt_find_module.h"
 #include "physics/components/kt_physics_assets.h"
-#include "physics/components/kt_physics_debug_renderer.h"
+#include "physics/debug/kt_physics_debug_renderer.h"
 #include "physics/components/kt_physics_model_component.h"
 #include "physics/components/kt_physics_property_store.h"
 #include "physics/components/kt_rag_doll_component.h"

@@ -3,7 +3,7 @@
 #include "physics/components/kt_physics_system_module.h"
 
 #include "base/core/kt_log.h"
-#include "physics/components/kt_track_package.h"
+#include "physics/collision/kt_track_package.h"
 #include "physics/kt_physics.h"
 #include "physics/kt_physics_object.h"
 #include "physics/shapes/kt_collision_terrain.h"

@@ -26,7 +26,18 @@ struct Polygon {
 };
 
 // Keeps the part of each face with p[axis] * sign <= limit * sign and closes the cut with a cap.
+// A solid wholly on the kept side is left as it is, even with a face lying in the plane: a cap
+// there would count that face twice.
 int clipSolid(Polygon* faces, int count, int axis, float limit, float sign) {
+  bool anyInside = false, anyOutside = false;
+  for (int f = 0; f < count; ++f)
+    for (int i = 0; i < faces[f].n; ++i) {
+      const float d = ((&faces[f].v[i].x)[axis] - limit) * sign;
+      anyInside = anyInside || d < 0.0f;
+      anyOutside = anyOutside || d > 0.0f;
+    }
+  if (!anyOutside) return count;
+  if (!anyInside) return 0;
   KtVector4 cut[Polygon::kMax * 2];
   int cutCount = 0;
   int out = 0;
@@ -335,7 +346,8 @@ void KtCarBodyDamage::updateImpactState() {
       for (uint32_t k = 0; k < m_nx; ++k) {
         const KtCarBodyNode& n = m_nodes[index(k, j, i)];
         const KtVector4 d = sub(n.current, n.rest);
-        const uint32_t q = (2 * i / m_nz) * 2 + (2 * j / m_ny);
+        // front or back half along z, then left or right along x, as impacts look them up
+        const uint32_t q = (2 * i / m_nz) * 2 + (2 * k / m_nx);
         largest[q] = std::max(largest[q], dot3(d, d));
       }
   for (uint32_t q = 0; q < 4; ++q) m_quadrant[q] = sqrtf(largest[q]);

@@ -298,8 +298,9 @@ int32_t KtSoundKit::renderAudio() {
       if (event.framesLeft > 0 && --event.framesLeft == 0) endEventLocked(i);
     }
   }
-  KtLog::outputArgs("SOUNDKIT", "frame %u: %u objects, %u events playing, %u banks\n", m_renderCount,
-                    m_objects.count(), m_events.count(), m_banks.count());
+  if (KtLog::frameTraces())
+    KtLog::outputArgs("SOUNDKIT", "frame %u: %u objects, %u events playing, %u banks\n", m_renderCount,
+                      m_objects.count(), m_events.count(), m_banks.count());
   return KtSoundKitResult::kSuccess;
 }
 

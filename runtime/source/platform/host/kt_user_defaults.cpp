@@ -45,10 +45,13 @@ void KtUserDefaults::keepLine(const char* line, size_t length) {
 
 void KtUserDefaults::moveAside(const char* why) {
   char aside[1100];
+  errno = 0;
   if (KtString::format(aside, sizeof(aside), "%s.bad", m_path) <= 0 || rename(m_path, aside) != 0) {
-    // Kept in place: without the rename the next save would replace it, so saving stops.
-    KtLog::outputArgs("PLATFORM", "User defaults: %s %s and cannot move it aside (%s); not saving this run\n",
-                      why, m_path, strerror(errno));
+    // Kept in place: without the rename the next save would replace it, so saving stops. A name
+    // too long to format sets no errno, which must not read as "Success".
+    const int number = errno;
+    KtLog::warning("PLATFORM", "User defaults: %s %s and cannot move it aside (%s); not saving this run\n", why, m_path,
+                   number != 0 ? strerror(number) : "the name is too long");
     m_path[0] = 0;
     return;
   }
@@ -158,9 +161,11 @@ KtErrorCode KtUserDefaults::save() const {
   if (!m_path[0]) return 0;
   char temporary[1100];
   if (KtString::format(temporary, sizeof(temporary), "%s.tmp", m_path) <= 0) return KtError::setLast(KtErr::kNameTooLong);
+  errno = 0;
   FILE* file = fopen(temporary, "wb");
   if (!file) {
-    KtLog::outputArgs("PLATFORM", "User defaults: cannot write %s: %s\n", temporary, strerror(errno));
+    const int number = errno;
+    KtLog::warning("PLATFORM", "User defaults: cannot write %s: %s\n", temporary, number != 0 ? strerror(number) : "not opened");
     return KtError::setLast(KtErr::kIoError);
   }
   bool ok = m_keptLength == 0 || fwrite(m_kept, 1, m_keptLength, file) == m_keptLength;
@@ -169,7 +174,7 @@ KtErrorCode KtUserDefaults::save() const {
   // Renamed only when complete, so a failed save never loses the previous file.
   if (!ok || rename(temporary, m_path) != 0) {
     ::remove(temporary);
-    KtLog::outputArgs("PLATFORM", "User defaults: cannot save %s\n", m_path);
+    KtLog::warning("PLATFORM", "User defaults: cannot save %s\n", m_path);
     return KtError::setLast(KtErr::kIoError);
   }
   return 0;

@@ -35,9 +35,10 @@
 namespace {
 
 std::atomic<VyrApplication*> g_running{nullptr};
-// The first SIGINT or SIGTERM ends the run after the current frame; a second one ends the
-// process at once, as the default action would.
+// The first SIGINT, SIGTERM or SIGHUP ends the run after the current frame; a second one ends the
+// process at once, as the default action would, unless the shutdown has begun.
 std::atomic<int> g_stopSignal{0};
+std::atomic<bool> g_shuttingDown{false};
 // The process's context, which the "Update Task" thread's own context shares objects with.
 std::atomic<KtGlContext*> g_mainContext{nullptr};
 thread_local KtGlContext* t_threadContext = nullptr;
@@ -155,6 +156,8 @@ struct FramePass {
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   if (end == text || *end != 0 || !std::isfinite(value) || value < 0.0 || value > 1000.0) return KtErr::kInvalid;
+  // Below one frame a second a frame count would take days: a slip of the finger, not a rate.
+  if (value != 0.0 && value < 1.0) return KtErr::kInvalid;
   out = value;
   return 0;
 }
@@ -187,9 +190,11 @@ const Option kOptions[] = {
     {"-h", nullptr, "the same as --help", "", [](KtEngineOptions& o, const char*) { return o.help = true, 0; }},
     {"--log", nullptr, "write the engine's log to standard error", "",
      [](KtEngineOptions& o, const char*) { return o.log = true, 0; }},
+    {"--log-frames", nullptr, "the log with its per-frame traces (sound kit, visibility, particles, input, dashboard)", "",
+     [](KtEngineOptions& o, const char*) { return o.log = o.frameTraces = true, 0; }},
     {"--frames", "N", "stop after N frames and exit 0 (0: run until stopped)", "not a whole number of frames",
      [](KtEngineOptions& o, const char* v) { return parseCount(v, o.frames); }},
-    {"--fps", "X", "frames a second, 30 by default (0: run free)", "not a rate from 0 to 1000",
+    {"--fps", "X", "frames a second, 30 by default (0: run free)", "not 0 or a rate from 1 to 1000",
      [](KtEngineOptions& o, const char* v) { return parseRate(v, o.fps); }},
     {"--fixed-step", nullptr, "every frame 1/60 s of game time, however long it takes (runs repeat)", "",
      [](KtEngineOptions& o, const char*) { return o.fixedStep = true, 0; }},
@@ -208,12 +213,16 @@ const Option kOptions[] = {
        // A bad line is refused here, before anything starts (the parser logs why).
        KtHostEvent event;
        if (KtErrorCode rc = KtHostEvent::parse(v, KtString::length(v), event); rc != 0) return rc;
-       if (o.eventCount >= KtEngineOptions::kMaxEvents) return KtErr::kNoRoom;
+       if (o.eventCount >= KtEngineOptions::kMaxEvents) {
+         // The reason shown in the refusal: the limit, not the line's form.
+         KtLog::outputArgs("PLATFORM", "at most %d --event options\n", KtEngineOptions::kMaxEvents);
+         return KtErr::kNoRoom;
+       }
        o.events[o.eventCount++] = v;
        return KtErrorCode(0);
      }},
     {"--touch-replay", "FILE",
-     "feed recorded touches (lines \"FRAME X Y PHASE IDENTITY TAPS\"); with --log the input states per frame",
+     "feed recorded touches (lines \"FRAME X Y PHASE IDENTITY TAPS\"); with --log-frames the input states per frame",
      "not a file name", [](KtEngineOptions& o, const char* v) { return v[0] == 0 ? KtErr::kInvalid : (o.touchReplay = v, 0); }},
     {"--console", nullptr, "console lines from standard input between frames (end of input ends the run)", "",
      [](KtEngineOptions& o, const char*) { return o.consoleFd = STDIN_FILENO, 0; }},
@@ -255,7 +264,7 @@ void ktEnginePrintUsage(FILE* out) {
   }
   fprintf(out, "\nExit status: 0 after a run that ended normally; a failed start-up or a refused option\n"
                "ends with the engine's code (1 where there is none) and one line on standard error;\n"
-               "128 + N after signal N (SIGINT, SIGTERM) stopped the run.\n");
+               "128 + N after signal N (SIGHUP, SIGINT, SIGTERM) stopped the run.\n");
 }
 
 [[nodiscard]] KtErrorCode ktEngineParseOptions(int argc, const char* const* argv, KtEngineOptions& out) {
@@ -301,7 +310,11 @@ namespace {
 
 
 void onStopSignal(int number) {
-  if (g_stopSignal.exchange(number) != 0) {
+  int first = 0;
+  if (!g_stopSignal.compare_exchange_strong(first, number)) {
+    // Once the shutdown has begun it is what the first signal asked for: a second one waits for
+    // it, so the logs end with whole lines. Before it, a second signal ends the process at once.
+    if (g_shuttingDown.load()) return;
     signal(number, SIG_DFL);
     raise(number);
     return;
@@ -311,12 +324,15 @@ void onStopSignal(int number) {
 
 void installStopSignals() {
   g_stopSignal = 0;
+  g_shuttingDown = false;
   struct sigaction action = {};
   action.sa_handler = &onStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   (void)sigaction(SIGINT, &action, nullptr);
   (void)sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal ends the run as a stop does, through the normal shutdown.
+  (void)sigaction(SIGHUP, &action, nullptr);
 }
 
 // mkdir -p: the documents folder of a fresh machine does not exist yet.
@@ -335,6 +351,24 @@ bool makeFolders(const char* path) {
   }
   struct stat st;
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The code of an errno, as the engine names the failure.
+KtErrorCode codeOfErrno(int number) {
+  switch (number) {
+  case EISDIR: return KtErr::kIsFolder;
+  case ENOENT: case ENOTDIR: return KtErr::kNotFound;
+  case ENOSPC: case EDQUOT: return KtErr::kNoRoom;
+  case EACCES: case EPERM: return KtErr::kAccessDenied;
+  case EROFS: return KtErr::kReadOnly;
+  default: return KtErr::kIoError;
+  }
+}
+
+// An errno's text, never "Success": a failure without one says the write did not complete.
+KtErrorCode refuseOutput(int number, const char* fallback, char* reason, size_t capacity) {
+  (void)KtString::format(reason, capacity, "cannot write it: %s", number != 0 ? strerror(number) : fallback);
+  return codeOfErrno(number);
 }
 
 void reportDevice(const char* machine) {
@@ -450,6 +484,7 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
   KtThread::setContextHooks(&attachThreadContext, &detachThreadContext);
   const uint64_t begin = KtClock::ticks();
   const uint64_t frames = application.run(options.frames);
+  g_shuttingDown = true;
   application.setFrameHook(nullptr, nullptr);
   KtTouchReplay::setActive(nullptr);
   const uint64_t elapsed = KtClock::ticks() - begin;
@@ -469,6 +504,43 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
   const uint32_t warnings = KtLog::warningCount();
   KtLog::outputArgs("ENGINE", "Ran %" PRIu64 " frames, mean frame time %.3f ms, %u warning%s\n", frames, meanMs,
                     warnings, warnings == 1 ? "" : "s");
+  const char* failed = "";
+  if (const KtErrorCode code = KtApplication::runFailure(&failed); code != 0) {
+    (void)KtString::format(out.failure, sizeof(out.failure), "%s (code %d: %s)", failed, code, KtError::text(code));
+    return KtError::setLast(code);
+  }
+  return 0;
+}
+
+KtErrorCode ktEngineProbeOutputFile(const char* path, char* reason, size_t capacity) {
+  struct stat st;
+  if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return refuseOutput(EISDIR, "", reason, capacity);
+  errno = 0;
+  FILE* file = std::fopen(path, "w");
+  if (file == nullptr) return refuseOutput(errno, "not opened", reason, capacity);
+  errno = 0;
+  bool written = std::fputc('\n', file) != EOF && std::fflush(file) == 0;
+  const int number = errno;
+  // Emptied again: a run that ends before it writes leaves no stray line.
+  struct stat now;
+  if (written && fstat(fileno(file), &now) == 0 && S_ISREG(now.st_mode)) written = ftruncate(fileno(file), 0) == 0;
+  const int closed = std::fclose(file);
+  if (!written || closed != 0) return refuseOutput(number != 0 ? number : errno, "the write did not complete", reason, capacity);
+  return 0;
+}
+
+KtErrorCode ktEngineProbeOutputFolder(const char* path, char* reason, size_t capacity) {
+  struct stat st;
+  if (stat(path, &st) == 0 && !S_ISDIR(st.st_mode)) {
+    (void)KtString::format(reason, capacity, "not a folder");
+    return KtErr::kAlreadyExists;
+  }
+  errno = 0;
+  if (!makeFolders(path)) return refuseOutput(errno, "the folder was not made", reason, capacity);
+  char probe[KtPath::kMaxPath + 32];
+  if (KtString::format(probe, sizeof(probe), "%s/.kova_probe", path) <= 0) return refuseOutput(ENAMETOOLONG, "", reason, capacity);
+  if (KtErrorCode code = ktEngineProbeOutputFile(probe, reason, capacity)) return code;
+  (void)unlink(probe);  // the probe goes; the folder stays for the frames
   return 0;
 }
 
@@ -481,12 +553,21 @@ int ktEngineMain(int argc, char** argv) {
   }
   // Console replies go through the log: without a sink they would go nowhere.
   if (options.log || (options.consoleFd >= 0 && !KtLog::hasSink())) KtLog::setSink(KtLog::stderrSink);
+  KtLog::setFrameTraces(options.frameTraces);
   KtLog::resetWarningCount();
-  if (!makeFolders(KtPath::getDocumentsFolder())) {
+  char reason[256];
+  if (ktEngineProbeOutputFolder(KtPath::getDocumentsFolder(), reason, sizeof(reason)) != 0) {
     // The run goes on; only what it would keep (user defaults) is lost.
-    fprintf(stderr, "kova: cannot make the documents folder \"%s\": %s\n", KtPath::getDocumentsFolder(),
-            strerror(errno));
+    fprintf(stderr, "kova: cannot use the documents folder \"%s\": %s; user defaults will not be kept\n",
+            KtPath::getDocumentsFolder(), reason);
     KtLog::warning("PLATFORM", "no documents folder \"%s\"\n", KtPath::getDocumentsFolder());
+  }
+  if (options.dumpFramesDir != nullptr) {
+    if (KtErrorCode rc = ktEngineProbeOutputFolder(options.dumpFramesDir, reason, sizeof(reason)); rc != 0) {
+      fprintf(stderr, "kova: option '--dump-frames \"%s\"' refused: %s (code %d: %s)\n", options.dumpFramesDir, reason, rc,
+              KtError::text(rc));
+      return rc;
+    }
   }
   installStopSignals();
   ktApplicationSetArguments(argc, argv);

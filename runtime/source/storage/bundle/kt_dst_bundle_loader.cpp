@@ -296,8 +296,19 @@ int KtDSTBundleLoader::isBundleLoadedByHash(uint32_t hash) {
   return 0;
 }
 
+KtErrorCode KtDSTBundleLoader::loadFailure(const char* name) {
+  KtBundleName normalised;
+  const uint32_t hash = KtDSTBundleName::normaliseAndHash(name, normalised);
+  KtReadLockScope lock(m_loadedLock);
+  for (const Failure& failure : m_failures)
+    if (failure.code != 0 && failure.hash == hash) return failure.code;
+  return 0;
+}
+
 KtErrorCode KtDSTBundleLoader::setLoaded(uint32_t hash, bool loaded) {
   KtWriteLockScope lock(m_loadedLock);
+  for (Failure& failure : m_failures)
+    if (loaded && failure.hash == hash) failure.code = 0;
   for (auto* node = m_loaded.first(); node != nullptr; node = m_loaded.nextOf(node)) {
     if (node->element() != hash) continue;
     if (!loaded) m_loaded.remove(node);

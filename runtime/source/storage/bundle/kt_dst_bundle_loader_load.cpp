@@ -612,6 +612,11 @@ void KtDSTBundleLoader::failLoad(KtDSTBundle& bundle, KtErrorCode error, uint32_
     bundle.tempBuffer = nullptr;
   }
   bundle.refs = 0;
+  if (kind == KtAsyncRequest::kLoadFailed) {
+    // Kept for those who asked for the bundle through others (a script) and must say why it is missing.
+    KtWriteLockScope lock(m_loadedLock);
+    m_failures[m_nextFailure++ % kFailuresKept] = {hash, error != 0 ? error : KtErr::kFailed};
+  }
   completeLoadRequests(hash, error, kind);
   if (kind == KtAsyncRequest::kLoadFailed) failDependents(hash, error);
   bool unloadWaiting = false;

@@ -82,8 +82,9 @@ KtErrorCode KtStorageSystem::initialise(KtApplicationModule& module) {
   bool useVolume = false;
   // The fallback stands on failure.
   if (m_config != nullptr) (void)m_config->getBool("Storage.StorageManager.useVolumeFile", useVolume, false);
-  // Recorded before any step can fail: the teardown follows it.
-  m_volumeMode = useVolume;
+  // Recorded before any step can fail: the teardown follows it. Volume mode itself waits for
+  // the mount.
+  m_volumeBranch = useVolume;
   KtErrorCode code = useVolume ? setUpVolume() : setUpPlain();
   loadDemoConfig();
   if (code != 0) return code;
@@ -141,6 +142,7 @@ KtErrorCode KtStorageSystem::setUpVolume() {
   desc.thread = m_commonThread;
   const KtErrorCode code = m_manager->mount("/", desc, false, false, &m_volumeMount);
   if (code != 0) return KT_FAIL(code, "storage: cannot mount the volume %s at /", kVolumeName);
+  m_volumeMode = true;
   KtLog::outputArgs("STORAGE", "storage: mounted volume %s/%s at / (%s; decoding %s)\n", KtPath::getBundleResourcesFolder(),
                     kVolumeName, m_commonThread->getName(), workers != nullptr ? "on the \"storage\" workers" : "inline");
   return 0;
@@ -362,7 +364,7 @@ KtErrorCode KtStorageSystem::shutdown() {
   shutdownAssetSystem();
   // The branch the set-up took, not the key read again: "system/demo_cfg.xml" may have
   // changed it since, and the devices that exist are those of the recorded branch.
-  if (m_volumeMode)
+  if (m_volumeBranch)
     shutdownVolumeFileDevices();
   else
     shutdownFileSystemDevices();
@@ -373,7 +375,7 @@ KtErrorCode KtStorageSystem::shutdown() {
   m_manager = nullptr;
   ktPoolDelete(m_storageHeap, m_publicKey);
   m_publicKey = nullptr;
-  m_volumeMode = false;
+  m_volumeMode = m_volumeBranch = false;
   m_module = nullptr;
   return 0;
 }

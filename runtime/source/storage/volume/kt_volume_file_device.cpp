@@ -189,7 +189,6 @@ KtErrorCode KtVolumeFileDevice::addParts(KtVolumeToc& layer, const char* volumeP
                                          const KtContentId& id, uint32_t mode, uint32_t partFileSize) {
   KtFixedString<1024> folder;
   directoryOf(volumePath, folder);
-  if (!(flags & KtVolumePart::kInner)) (void)folder.replaceAll("/", "\\");  // same length: always fits
   KtIAsyncFile* sources[2] = {nullptr, nullptr};
   if (flags & KtVolumePart::kNumbered) {
     for (KtIAsyncFile*& source : sources) {

@@ -174,17 +174,20 @@ KtErrorCode KtVolumeToc::adopt(uint8_t* table, uint32_t size) {
 }
 
 KtErrorCode KtVolumeToc::checkLayout() {
-  static constexpr uint32_t kSizes[kTableCount] = {kNodeBytes, kInfoBytes, kEntryBytes, kLinkBytes, 1, kBlockBytes, kPartBytes, 1};
-  uint32_t offsets[kTableCount];
-  for (uint32_t t = 0; t < kTableCount; ++t) {
+  // The eighth offset is never read: a writer may put any value there, so it neither has to lie
+  // inside the TOC nor ends another table.
+  constexpr uint32_t kRead = kEighth;
+  static constexpr uint32_t kSizes[kRead] = {kNodeBytes, kInfoBytes, kEntryBytes, kLinkBytes, 1, kBlockBytes, kPartBytes};
+  uint32_t offsets[kRead];
+  for (uint32_t t = 0; t < kRead; ++t) {
     offsets[t] = headerWord(kTablesAt + 4 * t);
     KT_FAIL_IF(offsets[t] < kHeaderBytes || offsets[t] > m_size, KtErr::kInvalid, "volume: table %u at %u outside the TOC",
                t, offsets[t]);
   }
   // A table reaches to the next table that starts after it, or to the end of the TOC.
-  for (uint32_t t = 0; t < kTableCount; ++t) {
+  for (uint32_t t = 0; t < kRead; ++t) {
     uint32_t end = m_size;
-    for (uint32_t u = 0; u < kTableCount; ++u)
+    for (uint32_t u = 0; u < kRead; ++u)
       if (offsets[u] > offsets[t] && offsets[u] < end) end = offsets[u];
     m_tables[t] = m_table + offsets[t];
     m_capacity[t] = (end - offsets[t]) / kSizes[t];

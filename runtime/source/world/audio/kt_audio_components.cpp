@@ -9,7 +9,7 @@
 #include "base/value/kt_value.h"
 #include "world/audio/kt_sound_system.h"
 #include "world/kt_component_init_context.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 #include "world/kt_game_object_definitions.h"
 
 #include <cstring>

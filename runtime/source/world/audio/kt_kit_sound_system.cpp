@@ -186,7 +186,10 @@ KtErrorCode KtKitSoundSystem::loadInitBank() {
   const bool loaded = m_kit->loadBank("Init", -1, bankId) == KtSoundKitResult::kSuccess;
   record->state = loaded ? KtSoundBankRecord::kLoaded : KtSoundBankRecord::kFailed;
   record->done = 1;
-  KT_FAIL_IF(!loaded, KtErr::kNotAllowed, "sound kit: the Init bank did not load from %s", m_fileHook->getBasePath());
+  if (!loaded) {
+    KtLog::warning("AUDIO", "sound kit: the Init bank did not load from %s\n", m_fileHook->getBasePath());
+    return KtError::setLast(KtErr::kNotAllowed);
+  }
   KtLog::outputArgs("AUDIO", "sound system started, Init bank loaded from %s\n", m_fileHook->getBasePath());
   return 0;
 }

@@ -12,7 +12,7 @@
 #include "world/kt_property_store.h"
 #include "world/render/kt_object_world_matrix.h"
 #include "world/render/kt_render_property_reader.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 
 #include <cmath>
 

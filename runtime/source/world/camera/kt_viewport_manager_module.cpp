@@ -10,7 +10,7 @@
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
-#include "physics/components/kt_physics_debug_renderer.h"
+#include "physics/debug/kt_physics_debug_renderer.h"
 #include "physics/debug/kt_physics_debug_view.h"
 #include "render/kt_render_camera.h"
 #include "world/render/kt_renderer_frame_sync_module.h"

@@ -211,7 +211,7 @@ bool KtBundleSet::pollList(Requests& list, const char* what, int32_t& succeeded)
       continue;
     }
     if (code != 0)
-      KtLog::outputArgs("ENGINE", "bundles: a bundle %s failed (code %d: %s)\n", what, code, KtError::text(code));
+      KtLog::warning("ENGINE", "bundles: a bundle %s failed (code %d: %s)\n", what, code, KtError::text(code));
     else
       ++succeeded;
     request->release();

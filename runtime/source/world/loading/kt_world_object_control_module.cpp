@@ -179,9 +179,10 @@ int32_t KtWorldObjectControlModule::onCreateInstance(KtMessage* base) {
     code = m_worldObjects->create(*message->instance, handle);
   }
   if (code != 0) {
-    KtLog::outputArgs("ENGINE", "WorldObjectControl: %s not created (code %d: %s)\n",
-                      message->instance != nullptr && message->instance->name != nullptr ? message->instance->name : "?",
-                      code, KtError::text(code));
+    const char* name = message->instance != nullptr && message->instance->name != nullptr ? message->instance->name : "?";
+    KtLog::warning("ENGINE", "WorldObjectControl: %s not created (code %d: %s)\n", name, code, KtError::text(code));
+    (void)m_lastFailure.name.format("%.63s", name);
+    m_lastFailure.code = code;
   } else {
     ++m_createdThisFrame;
     // A failed creation is not followed, so its asset is not kept waiting for it.

@@ -86,8 +86,11 @@ KtErrorCode KtLocaleModule::initialiseWith(KtIAllocPool* heap, KtIAllocPool* fil
   const char* code = languageIndex >= 0 && languageIndex <= 12 ? kCodes[languageIndex] : "eng";
   char path[1024];
   (void)KtString::format(path, sizeof(path), "localisation/language_%s.lng", code);
-  if (KtErrorCode code2 = loadLanguageFile(path, true))
-    (void)KT_FAIL(code2, "LocaleModule: the language file %s did not load", path);  // lookups answer null
+  if (KtErrorCode code2 = loadLanguageFile(path, true)) {
+    // Lookups answer null; the run goes on, counted as refused.
+    KtLog::warning("ENGINE", "LocaleModule: the language file %s did not load (code %d: %s)\n", path, code2, KtError::text(code2));
+    (void)KtError::setLast(code2);
+  }
   KtDebugConsole& console = KtDebugConsole::instance();
   if (console.isInitialised()) {
     // the command is a debugging aid; the module works without it

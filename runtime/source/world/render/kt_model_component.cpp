@@ -32,6 +32,11 @@ namespace {
 KtModelComponentFactory* g_modelFactory = nullptr;
 KtMultiModelComponentFactory* g_multiFactory = nullptr;
 
+// Blocks a multiple of 16 bytes, so every block of the 16-aligned area stays 16-aligned.
+uint32_t blockOf(size_t size) { return static_cast<uint32_t>((size + 15) / 16 * 16); }
+// A pool asked for blocks whose parent had no room for them runs on the parent alone.
+bool hasArea(const KtFixedBlockPool& pool, uint32_t capacity) { return capacity == 0 || pool.slotCapacity() != 0; }
+
 // Mesh groups go by the drawn model's node numbers while the stand-in names none of its own.
 bool groupsByNode(const KtModelSlot& slot) {
   return slot.model != nullptr && !slot.model->namesMeshGroups() && slot.drawn != nullptr && slot.drawn->model() != nullptr;
@@ -70,7 +75,7 @@ KtStandInNewModel* createModel(Factory& factory, KtModelSlot& slot, uint64_t gui
   std::memcpy(d.lodGroup, lod.name, sizeof(d.lodGroup));
   d.groupNumber = lod.number;
   KtString::copyBounded(d.objectName, ctx.name != nullptr ? ctx.name : "", sizeof(d.objectName));
-  void* block = factory.modelPool.allocate(sizeof(KtStandInNewModel));
+  void* block = factory.modelPool.allocateAligned(factory.modelPool.slotSize(), 16);
   if (block == nullptr) return nullptr;
   const KtRenderModelResource* resource = factory.findResource != nullptr ? factory.findResource(guid) : nullptr;
   slot.model = new (block) KtStandInNewModel(factory.channel, d, resource);
@@ -84,7 +89,7 @@ void destroyModel(Factory& factory, KtModelSlot& slot) {
   slot.drawn = nullptr;
   if (slot.model == nullptr) return;
   slot.model->~KtStandInNewModel();
-  factory.modelPool.free(slot.model);
+  (void)factory.modelPool.deallocate(slot.model);  // the area's or the parent's: nothing to undo
   slot.model = nullptr;
 }
 
@@ -188,13 +193,13 @@ KtModelFactoryBase<Component>::KtModelFactoryBase(KtIAllocPool* allocator, uint3
     : KtGameComponentFactory(Component::s_typeInfo),
       poseAllocator(allocator),
       channel(channel),
-      componentPool(allocator, poolName, sizeof(Component), capacity),
-      modelPool(allocator, "KtStandInNewModel", sizeof(KtStandInNewModel), capacity),
+      componentPool(allocator, blockOf(sizeof(Component)), capacity, poolName),
+      modelPool(allocator, blockOf(sizeof(KtStandInNewModel)), capacity, "KtStandInNewModel"),
       dirtyList(allocator) {}
 
 template <class Component>
 KtGameComponent* KtModelFactoryBase<Component>::createComponent() {
-  void* block = componentPool.allocate(sizeof(Component));
+  void* block = componentPool.allocateAligned(componentPool.slotSize(), 16);
   if (block == nullptr) return nullptr;
   return new (block) Component(static_cast<typename std::conditional<std::is_same_v<Component, KtModelComponent>,
                                                                       KtModelComponentFactory,
@@ -217,7 +222,7 @@ KtErrorCode KtModelFactoryBase<Component>::destroyComponent(KtGameComponent* com
     if (!queued) KtError::setLast(KtErr::kNotFound);
   }
   typed->~Component();
-  componentPool.free(typed);
+  (void)componentPool.deallocate(typed);
   return 0;
 }
 
@@ -338,7 +343,7 @@ KtErrorCode KtModelComponent::createFactory(KtGameObjectDefinitions& defs, KtIAl
   destroyFactory(&defs);
   auto* factory = ktPoolNew<KtModelComponentFactory>(allocator, allocator, capacity, channel, "KtModelComponent");
   if (factory == nullptr) return KT_FAIL(KtErr::kNoMemory, "Model: no room for the factory");
-  if (!factory->componentPool.isValid() || !factory->modelPool.isValid()) {
+  if (!hasArea(factory->componentPool, capacity) || !hasArea(factory->modelPool, capacity)) {
     ktPoolDelete(allocator, factory);
     return KT_FAIL(KtErr::kNoMemory, "Model: no room for %u models", capacity);
   }
@@ -459,7 +464,7 @@ KtErrorCode KtMultiModelComponent::createFactory(KtGameObjectDefinitions& defs, 
   auto* factory =
       ktPoolNew<KtMultiModelComponentFactory>(allocator, allocator, capacity, channel, "KtMultiModelComponent");
   if (factory == nullptr) return KT_FAIL(KtErr::kNoMemory, "MultiModel: no room for the factory");
-  if (!factory->componentPool.isValid() || !factory->modelPool.isValid()) {
+  if (!hasArea(factory->componentPool, capacity) || !hasArea(factory->modelPool, capacity)) {
     ktPoolDelete(allocator, factory);
     return KT_FAIL(KtErr::kNoMemory, "MultiModel: no room for %u models", capacity);
   }

@@ -10,7 +10,7 @@
 #include "world/kt_component_init_context.h"
 #include "world/render/kt_render_property_reader.h"
 #include "world/render/standin/kt_render_proxies.h"
-#include "logic/events/kt_event_component.h"
+#include "world/events/kt_event_component.h"
 
 #include <cstring>
 

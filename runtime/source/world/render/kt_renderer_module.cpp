@@ -345,6 +345,7 @@ KtErrorCode KtRendererModule::updateStep(const KtFrameTime& time) {
 }
 
 void KtRendererModule::logVisibility() {
+  if (!KtLog::frameTraces()) return;  // a line every frame: only when asked for
   if (m_registry == nullptr || KtRnPVSResource::findCurrent(*m_registry) == nullptr) return;
   const KtRenderPipelineCamera* camera = m_renderer->getPipeline()->findCamera("camera0");
   if (camera == nullptr) return;
@@ -389,7 +390,7 @@ void KtRendererModule::startPipeline() {
     loadRendererResources(*storage);  // before the pipeline makes its post-process instances
     if (KtErrorCode code = declarePipeline()) {
       // a half-declared pipeline is not drawn: it stays unfinalised until the next set-up
-      KtLog::outputArgs("ENGINE", "RendererModule: scene_setup.lua failed (code %d); the pipeline is not finalised\n",
+      KtLog::warning("ENGINE", "RendererModule: scene_setup.lua failed (code %d); the pipeline is not finalised\n",
                         code);
       return;
     }
@@ -404,7 +405,7 @@ void KtRendererModule::loadRendererResources(KtStorageManager& storage) {
   char* data = nullptr;
   uint32_t size = 0;
   if (ktRenderReadWholeFile(storage, "renderer_scripts/post_process.pack", m_setup.pool, data, size) != 0) {
-    KtLog::outputArgs("RENDER", "RendererModule: no post-process resources; scenes are drawn without them\n");
+    KtLog::warning("RENDER", "RendererModule: no post-process resources (renderer_scripts/post_process.pack); scenes are drawn without them\n");
     return;
   }
   uint32_t made = 0;
@@ -520,7 +521,7 @@ void KtRendererModule::applyScreenChange() {
   // the rerun updates targets, regions, groups, sets and viewports in place; the rest is kept
   m_sceneScript->setReloading(true);
   if (KtErrorCode code = m_scripts->runScript("scene_setup.lua"))
-    KtLog::outputArgs("ENGINE", "RendererModule: scene_setup.lua failed on the display change (code %d)\n", code);
+    KtLog::warning("ENGINE", "RendererModule: scene_setup.lua failed on the display change (code %d)\n", code);
   m_sceneScript->setReloading(false);
   m_renderer->resize(m_screenChange[0], m_screenChange[1], m_screenChange[2]);
   const KtRenderTarget* second = pipeline->findRenderTarget("backbuffer2");

@@ -7,7 +7,7 @@
 #include "base/core/kt_string.h"
 #include "gfx/kt_gfx.h"
 #include "gfx/kt_gfx_object.h"
-#include "logic/script/kt_script_context.h"
+#include "script/kt_script_context.h"
 #include "platform/host/kt_device.h"
 #include "render/kt_render_pipeline.h"
 #include "render/kt_rn_post_process_manager.h"

@@ -26,15 +26,8 @@ target_sources(kt_world PRIVATE
   source/world/render/kt_scene_settings_reader.cpp
   source/world/render/kt_screenshot_module.cpp
   source/world/render/kt_pose_component.cpp
-  source/world/render/standin/kt_component_pool.cpp
   source/world/render/standin/kt_render_command_recorder.cpp
   source/world/render/standin/kt_render_proxies.cpp
   source/world/render/standin/kt_stand_in_blitter.cpp
   source/world/render/standin/kt_vram_budget_tracker.cpp
-)
-# The script context sits below the logic area: the renderer module runs the pipeline scripts
-# on one of its own.
-target_sources(kt_world PRIVATE
-  source/logic/script/kt_script_context.cpp
-  source/logic/script/kt_script_coroutines.cpp
 )

@@ -262,7 +262,7 @@ void KtUIAssetFactory::destroyAsset(KtDSTAsset* base, const KtAssetGuid*) {
       ui->setRendering(false);
       if (asset->root != nullptr) {
         asset->root->detach();
-        if (KtUINodeFactory* factory = ui->findNodeFactory(asset->root->getNodeType())) factory->destroyNode(asset->root);
+        if (KtUINodeFactory* factory = ui->findNodeFactory(asset->root->getNodeType())) factory->destroy(asset->root);
         asset->root = nullptr;
       }
       (void)ui->cancelLayout(asset);  // 2 recorded for a layout that stands or never started

@@ -12,6 +12,8 @@
 #include "base/module/kt_find_module.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/manager/kt_storage_system.h"
+#include "ui/kt_shared_string.h"
+#include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_system.h"
 #include "ui/kt_ui_text_style_manager.h"
 #include "world/camera/kt_viewport_manager_module.h"
@@ -124,6 +126,11 @@ KtErrorCode KtUIModule::initialiseWith(const Pools& pools, const Partners& partn
   if (KtErrorCode code = m_uiSystem->initialise(m_partners.coreRenderer, m_partners.application))
     return KT_FAIL(code, "UIModule: the UI system did not initialise");
   if (KtErrorCode code = registerFactories()) return code;
+  m_uiSystem->logRegisteredTypes();
+  KtUIResolution::detect();
+  const KtUIResolutionRecord& r = KtUIResolution::record();
+  KtLog::outputArgs("UI", "UI: display class %d (flags 0x%02x, second display %u, slot 1 class %d)\n", r.classOfSlot0,
+                    r.flags, r.secondDisplay, r.classOfSlot1);
   bool allow = true;
   if (m_partners.config != nullptr) (void)m_partners.config->getBool(kAllowFadingKey, allow, true);  // never fails
   KtUISystem::allowFading = allow;
@@ -219,8 +226,7 @@ void KtUIModule::updateCameras() {
     const float fieldOfView = 2.0f * std::atan(0.5f * w / (v.lens.focalLength - v.lens.focalOffset));
     char name[sizeof(v.camera) + 1] = {};
     std::memcpy(name, v.camera, sizeof(v.camera));
-    const KtVector4 rotation{v.rotation.x, v.rotation.y, v.rotation.z, v.rotation.w};
-    (void)m_uiSystem->setCamera(name, v.rect, fieldOfView, w / h, v.lens.nearClip, v.lens.farClip, v.position, rotation);
+    m_uiSystem->setCamera(name, v.rect, fieldOfView, w / h, v.lens.nearClip, v.lens.farClip, v.position, v.rotation);
   }
 }
 
@@ -273,9 +279,10 @@ bool KtUIModule::isGroupLoaded(const char* name) const {
   return false;
 }
 
-KtErrorCode KtUIModule::registerComponentPool(KtUIComponentPool* pool) {
-  KT_FAIL_IF(m_uiSystem == nullptr, KtErr::kMissingObject, "UIModule: no UI system");
-  return m_uiSystem->registerComponentPool(pool);
+KtErrorCode KtUIModule::registerComponentPool(KtUINodeFactory* factory) {
+  KT_FAIL_IF(m_uiSystem == nullptr || m_uiSystem->getNodeFactories() == nullptr, KtErr::kMissingObject,
+             "UIModule: no UI system");
+  return m_uiSystem->getNodeFactories()->registerFactory(factory);
 }
 
 void KtUIModule::startRendering() {

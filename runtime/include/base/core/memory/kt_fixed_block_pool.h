@@ -6,18 +6,39 @@
 
 #include "base/core/memory/kt_ialloc_pool.h"
 
+#include <cstdint>
+#include <cstring>
+
 class KtFixedBlockPool : public KtIAllocPool {
 public:
   // capacity slots of slotSize bytes (at least one pointer) from parent, alignment 16, cleared
-  // and threaded in address order; no buffer with capacity 0 or when parent refuses (logged).
-  KtFixedBlockPool(KtIAllocPool* parent, uint32_t slotSize, uint32_t capacity, const char* name);
+  // and threaded in address order; no buffer with capacity 0 or when parent refuses (logged):
+  // such a pool serves and frees everything through the parent.
+  KtFixedBlockPool(KtIAllocPool* parent, uint32_t slotSize, uint32_t capacity, const char* name = "unknown");
   ~KtFixedBlockPool() override;
 
-  // A slot when size is the slot size and one is free; otherwise the parent's block.
-  void* allocateAligned(uint32_t size, uint32_t alignment) override;
+  // A slot when size is the slot size and one is free; otherwise the parent's block. Inline:
+  // a pooled create or destroy is a pop or a push and nothing else.
+  void* allocateAligned(uint32_t size, uint32_t alignment) override {
+    if (size != m_slotSize || m_freeHead == nullptr) [[unlikely]]
+      return fromParent(size, alignment);
+    void* slot = m_freeHead;
+    std::memcpy(&m_freeHead, slot, sizeof(void*));
+    ++m_used;
+    ++m_slotAllocations;
+    if (m_used > m_peakUsed) m_peakUsed = m_used;
+    return slot;
+  }
   void* allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) override;
   // Slots go back on the free list; anything else to the parent.
-  [[nodiscard]] KtErrorCode deallocate(void* block) override;
+  [[nodiscard]] KtErrorCode deallocate(void* block) override {
+    if (!inArea(block)) [[unlikely]]
+      return toParent(block);
+    std::memcpy(block, &m_freeHead, sizeof(void*));
+    m_freeHead = block;
+    --m_used;
+    return 0;
+  }
   [[nodiscard]] KtErrorCode reallocDown(void* block, uint32_t newSize) override;  // 1
   [[nodiscard]] KtErrorCode reset() override;                                     // 1
   [[nodiscard]] KtErrorCode checkIntegrity() override;                            // 1
@@ -28,22 +49,32 @@ public:
   uint32_t getLargestFreeBlock(uint32_t) override { return m_slotSize; }
   uint32_t getAllocationSize(const void*) override { return m_slotSize; }
   bool isThreadSafe() override { return false; }
-  bool contains(const void* address) override;
+  // The slots' counts, derived from the used count when read rather than kept on every call.
+  [[nodiscard]] KtErrorCode getStatistics(KtPoolStatistics* out) override;
+  bool contains(const void* address) override { return inArea(address); }
 
   // Appends "  name slot used/capacity bytes" (name cut to 19 characters) within sinkCapacity.
   void appendStatistics(char* sink, uint32_t sinkCapacity);
-  // The failure report: title, then the pool's name, capacity, used, free and largest bytes.
-  void report(const char* title, char* out, uint32_t capacity);
-
   uint32_t slotCapacity() const { return m_capacity; }
   uint32_t usedSlots() const { return m_used; }
+  uint32_t slotSize() const { return m_slotSize; }
   KtIAllocPool* parent() const { return m_parent; }
 
 private:
+  bool inArea(const void* address) const {
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    const auto base = reinterpret_cast<uintptr_t>(m_buffer);
+    return at - base < m_bufferSize;  // one unsigned comparison; no area: size 0, never true
+  }
+  void* fromParent(uint32_t size, uint32_t alignment);
+  [[nodiscard]] KtErrorCode toParent(void* block);
+
   KtIAllocPool* m_parent;
   void* m_freeHead = nullptr;  // each free slot's first word points to the next
   uint32_t m_capacity = 0;
   uint32_t m_used = 0;
+  uint32_t m_peakUsed = 0;
+  uint32_t m_slotAllocations = 0;
   uint8_t* m_buffer = nullptr;
   uint32_t m_bufferSize = 0;
   uint32_t m_slotSize;

@@ -38,20 +38,8 @@ KtFixedBlockPool::~KtFixedBlockPool() {
   if (m_buffer != nullptr) (void)m_parent->deallocate(m_buffer);
 }
 
-bool KtFixedBlockPool::contains(const void* address) {
-  const auto* p = static_cast<const uint8_t*>(address);
-  return m_buffer != nullptr && p >= m_buffer && p < m_buffer + m_bufferSize;
-}
-
-void* KtFixedBlockPool::allocateAligned(uint32_t size, uint32_t alignment) {
-  if (size != m_slotSize || m_freeHead == nullptr) {
-    return m_parent != nullptr ? m_parent->allocateAligned(size, alignment) : nullptr;
-  }
-  void* slot = m_freeHead;
-  std::memcpy(&m_freeHead, slot, sizeof(void*));
-  ++m_used;
-  countAllocation();
-  return slot;
+void* KtFixedBlockPool::fromParent(uint32_t size, uint32_t alignment) {
+  return m_parent != nullptr ? m_parent->allocateAligned(size, alignment) : nullptr;
 }
 
 void* KtFixedBlockPool::allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) {
@@ -59,14 +47,17 @@ void* KtFixedBlockPool::allocateAlignedTagged(const char* tag, uint32_t tagValue
   return m_parent != nullptr ? m_parent->allocateAlignedTagged(tag, tagValue, size, alignment) : nullptr;
 }
 
-KtErrorCode KtFixedBlockPool::deallocate(void* block) {
+KtErrorCode KtFixedBlockPool::getStatistics(KtPoolStatistics* out) {
+  m_statistics.allocationCount = m_slotAllocations;
+  m_statistics.freeCount = m_slotAllocations - m_used;
+  m_statistics.liveCount = m_used;
+  m_statistics.peakUsed = m_peakUsed * m_slotSize;
+  return KtIAllocPool::getStatistics(out);
+}
+
+KtErrorCode KtFixedBlockPool::toParent(void* block) {
   if (block == nullptr) return 0;
-  if (!contains(block)) return m_parent != nullptr ? m_parent->deallocate(block) : KtError::setLast(KtErr::kNotSetUp);
-  std::memcpy(block, &m_freeHead, sizeof(void*));
-  m_freeHead = block;
-  --m_used;
-  countFree();
-  return 0;
+  return m_parent != nullptr ? m_parent->deallocate(block) : KtError::setLast(KtErr::kNotSetUp);
 }
 
 KtErrorCode KtFixedBlockPool::reallocDown(void*, uint32_t) { return KtError::setLast(KtErr::kNotAllowed); }
@@ -81,12 +72,4 @@ void KtFixedBlockPool::appendStatistics(char* sink, uint32_t sinkCapacity) {
   std::snprintf(line, sizeof(line), "  %-20s %5d %6d/%6d %6d\n", name, int(slot), int(getUsedSize() / slot),
                 int(getCapacity() / slot), int(getCapacity()));
   (void)KtString::appendBounded(sink, line, sinkCapacity);  // a full sink keeps what fitted
-}
-
-void KtFixedBlockPool::report(const char* title, char* out, uint32_t capacity) {
-  const uint32_t total = getCapacity();
-  const uint32_t used = getUsedSize();
-  std::snprintf(out, capacity,
-                "%s\nPool     : %s\nCapacity : %u bytes\nUsed     : %u bytes\nFree     : %u bytes\nLargest  : %u bytes",
-                title, getName(), total, used, total - used, m_freeHead != nullptr ? m_slotSize : 0u);
 }

@@ -1,0 +1,25 @@
+// The node and element bases as their factories see them: objects destroyed through a virtual
+// destructor that does not free, their memory handed back to the factory of their type.
+#pragma once
+
+#include <cstdint>
+
+// A node of a built layout; its type names the factory that destroys it.
+class KtUINode {
+public:
+  explicit KtUINode(uint32_t nodeType) : m_type(nodeType) {}
+  virtual ~KtUINode() = default;
+  void detach() { m_attached = false; }
+  bool isAttached() const { return m_attached; }
+  uint32_t getNodeType() const { return m_type; }
+
+private:
+  uint32_t m_type;
+  bool m_attached = true;
+};
+
+// A visual element; its type id names the factory that destroys it.
+class KtUIElementBase {
+public:
+  virtual ~KtUIElementBase() = default;
+};

@@ -1,0 +1,28 @@
+// The UI host as the UI pieces' tests need it: a UI pool and a string pool, nothing else.
+#pragma once
+
+#include "ui/kt_ui_services.h"
+
+class KtTestUIServices final : public KtIUIServices {
+public:
+  explicit KtTestUIServices(KtIAllocPool* uiPool, KtIAllocPool* stringPool = nullptr)
+      : m_ui(uiPool), m_string(stringPool) {}
+  KtIAllocPool* getUIPool() override { return m_ui; }
+  KtIAllocPool* getStringPool() override { return m_string; }
+  KtIAllocPool* getRenderListPool() override { return m_ui; }
+  KtIAllocPool* getAuxiliaryPool() override { return m_ui; }
+  KtInputSystem* getInputSystem() override { return nullptr; }
+  KtPropertyStore* getPropertyStore() override { return nullptr; }
+  KtUISystem* getUISystem() override { return nullptr; }
+  KtUITextStyleManager* getTextStyleManager() override { return nullptr; }
+  KtModuleSystem* getModuleSystem() override { return nullptr; }
+  KtLanguageTableSet* getStringTable() override { return nullptr; }
+  KtCaseFoldingTable* getCaseFolding() override { return nullptr; }
+  KtDSTAssetManager* getAssetManager() override { return nullptr; }
+  KtStorageSystem* getStorageSystem() override { return nullptr; }
+  void debugPrint(float, float, const char*, ...) override {}
+
+private:
+  KtIAllocPool* m_ui;
+  KtIAllocPool* m_string;
+};

@@ -1,0 +1,10 @@
+# Test sources of kt_ui_tests, one a line, sorted.
+list(APPEND KT_UI_TEST_SOURCES
+  ui/test_shared_string.cpp
+  ui/test_ui_attribute_block.cpp
+  ui/test_ui_camera.cpp
+  ui/test_ui_factories.cpp
+  ui/test_ui_menu_action_set.cpp
+  ui/test_ui_resolution.cpp
+  ui/test_ui_system.cpp
+)
