@@ -307,7 +307,7 @@ KtErrorCode GameModule::updateStep(const KtFrameTime& time) {
   if (values != nullptr && values->getReadiness().takeActivationRequest()) m_activatePending = 1;
   if (m_activatePending.exchange(0) != 0) activateAll();
   m_clock.update(time);
-  NetworkSynchronizedClock::get().update();
+  NetworkSynchronizedClock::get().update(time.realDelta);
   if (m_NetRateLimitManager != nullptr) m_NetRateLimitManager->tick(m_clock.dt);
   updateSystems();
   // The stand-in transport has nothing to flush; the flag is lowered all the same.

@@ -253,6 +253,11 @@ void KartPhysics::restoreCollisionGroups() {
   if (kartBox != nullptr) (void)kartBox->setCollisionGroup(kKartGroup);
 }
 
+void KartPhysics::forgetContacts() {
+  for (KtPhysicsGeometry* box : {worldBox, kartBox})
+    if (box != nullptr) box->forgetContacts();
+}
+
 int32_t KartPhysics::addContactListener(KartContactListener listener, void* user) {
   for (int32_t i = 0; i < kListenerSlots; ++i)
     if (contactListeners[i] == nullptr) {

@@ -103,6 +103,8 @@ public:
   // Both boxes to group (ghosting passes 7), and back to 1 and 6.
   void setCollisionGroup(uint32_t group);
   void restoreCollisionGroups();
+  // The boxes' pairs and contact caches go (a kart placed anew keeps nothing of where it was).
+  void forgetContacts();
   // The first free slot, or -1 with nothing stored when all are taken.
   int32_t addContactListener(KartContactListener listener, void* user);
   // The geometries touching the kart-to-kart box; 22 without the box.

@@ -6,12 +6,15 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_file.h"
+#include "base/time/kt_random.h"
 #include "base/xml/kt_xml_reader.h"
 #include "storage/bundle/kt_dst_bundle_loader.h"
 #include "storage/manager/kt_storage_system.h"
 #include "framework/environment_load_steps.h"
+#include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "framework/network_synchronized_clock.h"
 #include "game_module.h"
 #include "input/device_game_system.h"
 #include "input/touch_analogue_stick.h"
@@ -20,10 +23,13 @@
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
 #include "kart/kart_system.h"
+#include "physics/kt_physics_world.h"
+#include "platform/host/kt_touch_replay.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
+#include "ui/utils/utils.h"
 #include "world/kt_component_init_context.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/loading/kt_bundle_set.h"
@@ -211,6 +217,10 @@ void KartSampleRace::buildRoute(const Kart& first) {
                     static_cast<double>(space->getMainLength()));
 }
 
+KartSampleRace::KartSampleRace() {
+  if (KtTouchReplay* replay = KtTouchReplay::active()) replay->hold();
+}
+
 KartSampleRace::~KartSampleRace() {
   subscribe(false);
   if (m_log != nullptr) std::fclose(m_log);
@@ -324,6 +334,26 @@ void KartSampleRace::followLine(void* context, const Kart& kart, AIManagerSystem
   out.steer = std::fmax(-1.0f, std::fmin(1.0f, 2.0f * angle));
 }
 
+void KartSampleRace::restartClocks() {
+  if (GameClock* clock = GameClock::current()) clock->gameTime = 0.0f;
+  NetworkSynchronizedClock::get().restart();
+  Utils::seedRandom(KtRandom::kDefaultSeed);
+  KartPhysics::resetFrame();
+  if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
+}
+
+void KartSampleRace::placeOnGrid(KartSystem& system) {
+  // Out of the simulation and back in kart order: the bodies' order no longer follows the order
+  // their objects happened to load in.
+  for (int32_t i = 0; i < g_karts; ++i)
+    if (Kart* kart = system.getKart(i)) kart->physics.deactivate();
+  for (int32_t i = 0; i < g_karts; ++i)
+    if (Kart* kart = system.getKart(i)) {
+      kart->reset(kart->resetTransform, true);
+      kart->physics.forgetContacts();
+    }
+}
+
 bool KartSampleRace::gridCanCome(KartSystem& system, GameModule* game) {
   KtApplicationModule* application = game != nullptr ? game->getKtApplicationModule() : nullptr;
   auto* storage = application != nullptr ? dynamic_cast<KtStorageSystem*>(application->getStorageSystem()) : nullptr;
@@ -367,7 +397,13 @@ void KartSampleRace::start(KartSystem& system) {
   }
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
+  restartClocks();
+  // One body a step in turn would be re-orthonormalised, at a place in the turn that depends on
+  // how many steps loading took and on the world's other bodies: every body each step instead.
+  if (Kart* first = system.getKart(0); first != nullptr && first->physics.world != nullptr)
+    first->physics.world->setOrthonormaliseEveryStep(true);
   system.setFocusKart(0);
+  placeOnGrid(system);
   for (int32_t i = 0; i < g_karts; ++i) {
     Kart* kart = system.getKart(i);
     if (kart == nullptr) continue;

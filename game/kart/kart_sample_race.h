@@ -54,7 +54,8 @@ public:
   // parts (templates "KartRacer...", names ending "_P") whose place P is past gridKarts().
   static bool takesGridPlace(void* context, const KtComponentInitContext& def);
 
-  KartSampleRace() = default;
+  // Holds a recorded drive until the race starts: its frames count from the race's first.
+  KartSampleRace();
   ~KartSampleRace();
   KartSampleRace(const KartSampleRace&) = delete;
   KartSampleRace& operator=(const KartSampleRace&) = delete;
@@ -75,6 +76,12 @@ private:
   // failed or was never asked for, or it loaded and made no kart), the run failed naming why.
   bool gridCanCome(KartSystem& system, GameModule* game);
   void start(KartSystem& system);
+  // The race counts from its own start, not the program's (whose loading takes any time): the
+  // game's clocks, its random sequence, the karts' probe rota and a recorded drive start over.
+  static void restartClocks();
+  // The karts were made over several frames and fell or stood for as long as loading took:
+  // each goes back to its grid place at rest, with no contacts remembered from before.
+  static void placeOnGrid(KartSystem& system);
   // The race is over: the race flow finishes it and the race systems stop.
   void end(KartSystem& system);
   // The race systems the sample race runs: fuel (when asked for) at the start, slipstreams each frame.

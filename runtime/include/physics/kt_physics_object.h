@@ -98,6 +98,8 @@ public:
   void setCollisionDisabled(uint32_t flag);
   // Masked to 8 bits (300 gives 44); a group still at 64 or above is refused with 22.
   [[nodiscard]] KtErrorCode setCollisionGroup(uint32_t group);
+  // Its pairs and contact caches go; the next step finds its contacts afresh.
+  void forgetContacts();
   void setContactCallback(void* callback, uintptr_t user);
   // The typed form the step's dispatch calls; null removes it.
   void setContactCallback(KtPhysicsContactCallback callback, uintptr_t user);

@@ -145,6 +145,9 @@ public:
   void destroyObject(KtPhysicsRigidBody* handle);
   // Tells every body of the current simulation list that has a listener.
   void notifyBodyListeners();
+  // On: every turning body is re-orthonormalised each step instead of one body a step in turn,
+  // so a run's results do not depend on how many steps ran before or on the other bodies.
+  void setOrthonormaliseEveryStep(bool on);
   // Empties the simulation's marked-body list.
   void clearMarkedBodies();
   // Ends a geometry handle without the world mutex: owners call it while tearing down.

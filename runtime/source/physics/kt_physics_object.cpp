@@ -98,6 +98,8 @@ KtErrorCode KtPhysicsGeometry::setCollisionGroup(uint32_t group) {
   return KtErr::kOk;
 }
 
+void KtPhysicsGeometry::forgetContacts() { KtCollisionGeometry::forgetContacts(geometry); }
+
 KtPhysicsSphereGeometry::KtPhysicsSphereGeometry(KtCollisionSphere* record, uint32_t objectTag)
     : KtPhysicsGeometry(record, objectTag), sphere(record) {}
 

@@ -521,6 +521,10 @@ void KtPhysicsWorld::notifyBodyListeners() {
 
 void KtPhysicsWorld::clearMarkedBodies() { m_simulation->clearMarks(); }
 
+void KtPhysicsWorld::setOrthonormaliseEveryStep(bool on) {
+  if (m_simulation != nullptr) m_simulation->orthonormaliseAll = on ? 1 : 0;
+}
+
 void KtPhysicsWorld::endGeometry(KtPhysicsGeometry* handle) {
   KtCollisionGeometry* record = handle->geometry;
   const bool small = KtPhysics::isSmallGeometryType(handle->getType());

@@ -100,4 +100,18 @@ TEST(TouchReplay, FeedsEachFramesTouchesThroughTheResponderOnce) {
   buffer.reset();
 }
 
+TEST(TouchReplay, AHeldReplayCountsItsFramesFromTheRestart) {
+  KtTouchEventBuffer::instance().reset();
+  KtInputDeviceTouchResponder responder({0, 0, 1024, 768});
+  KtTouchReplay replay;
+  ASSERT_EQ(parse(replay, "1 0.5 0.25 1 0 1\n3 0.5 0.25 4 0 1\n"), 0);
+  replay.hold();
+  EXPECT_EQ(replay.feed(5, responder), 0u) << "nothing is fed while held";
+  replay.restart();  // during program frame 20: the file's frame 0
+  EXPECT_EQ(replay.feed(21, responder), 1u) << "program frame 21 is the file's frame 1";
+  EXPECT_EQ(replay.feed(22, responder), 0u);
+  EXPECT_EQ(replay.feed(23, responder), 1u);
+  KtTouchEventBuffer::instance().reset();
+}
+
 } // namespace

@@ -233,6 +233,26 @@ TEST_F(WorldObjectControl, BudgetZeroHandlesOneMessagePerDispatch) {
   control.getInstancesFactory()->destroyAsset(asset, nullptr);
 }
 
+TEST_F(WorldObjectControl, OnGameTimeTheBudgetNeverRunsOutWithinAFrame) {
+  KtConfigStore config;
+  ASSERT_EQ(config.create(&heap()), 0);
+  ASSERT_EQ(config.setValue("WorldObjects.createInstanceTimeBudget", "0"), 0);
+  start(&config);
+  control.setCountsGameTime(true);
+  g_step = 1000;  // a wall-clock budget of 0 would stop after each creation
+  KtGameObjectInstancesAsset* asset = createAsset(instancesXml(true, instance("a", 1) + instance("b", 2) + instance("c", 3), 3));
+  ASSERT_EQ(control.updateStep(KtFrameTime{}), 0);
+  target->processMessages();
+  EXPECT_EQ(live(), 3u) << "every creation that arrived is made in the frame";
+  control.getInstancesFactory()->unplugAsset(asset, nullptr);
+  for (int frame = 0; frame < 5; ++frame) {
+    ASSERT_EQ(control.updateStep(KtFrameTime{}), 0);
+    target->processMessages();
+  }
+  EXPECT_EQ(control.getInstancesFactory()->getUnpluggedCount(), 0u);
+  control.getInstancesFactory()->destroyAsset(asset, nullptr);
+}
+
 TEST_F(WorldObjectControl, SpawnsInOneTickGetDifferentIdsAndNames) {
   start();
   g_step = 0;  // the clock stands still

@@ -52,6 +52,10 @@ public:
   static int32_t performanceTier();
   // The command line's device and frame-dump choices, set before start-up.
   static void setGfxLaunchOptions(const KtGfxLaunchOptions& options);
+  // The command line's fixed step, set before start-up: the time manager runs on its fixed step
+  // whatever the configuration says (every frame the same game time, so runs repeat).
+  static void setFixedStep(bool on);
+  static bool fixedStep();
 
   // The areas above the core that start-up and the tick drive (storage, developer tools, graphics). The
   // program's start installs them before the first start-up; the core never names their code.

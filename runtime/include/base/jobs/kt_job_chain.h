@@ -18,7 +18,9 @@ class KtJobChain : public KtIJobChain {
 public:
   static constexpr uint32_t kRingSize = 1024;
   static constexpr uint32_t kWorkspaceSize = 0x30000;
-  static constexpr uint32_t kCommandStackSize = 0x4000;
+  // The system carves every thread's static thread-locals out of its stack: at 16 KiB
+  // pthread_create refuses it.
+  static constexpr uint32_t kCommandStackSize = 0x10000;
 
   struct Worker {
     KtThread* thread;

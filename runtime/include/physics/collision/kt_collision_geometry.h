@@ -143,6 +143,9 @@ public:
                                  KtCollisionBounds& out);
   static void setGridCell(KtCollisionGeometry* geometry, int32_t cell, KtCollisionGeometry** heads);
   static void setCollisionGroup(KtCollisionGeometry* geometry, uint8_t group);
+  // Drops the geometry's pairs and triangle caches and enters it into the broadphase again, as
+  // if it were new there: a body put somewhere else carries nothing of where it was.
+  static void forgetContacts(KtCollisionGeometry* geometry);
   static uint32_t getDebugColour(const KtCollisionGeometry* geometry);
   // The cache keyed by other, only while it holds triangles.
   static KtPhysicsTriangleCache* findTriangleCache(const KtCollisionGeometry* geometry, const KtCollisionGeometry* other);

@@ -100,6 +100,9 @@ public:
   KtPhysicsJointBase* constraints = nullptr;  // every joint of the world
   KtPhysicsSimBody* allBodies = nullptr;
   KtPhysicsSimBody* nominee = nullptr;  // re-orthonormalised this step; walks allBodies
+  // Every turning body is re-orthonormalised each step: a body's rotation then depends on its own
+  // history only, not on where the nominee's walk stands or which bodies it passes.
+  uint8_t orthonormaliseAll = 0;
   KtPhysicsSimBody* markCursorBody = nullptr;
   KtCollisionGeometry* markCursorGeometry = nullptr;
   KtPhysicsFixedObjectRecord* fixedObjects = nullptr;  // pushed at the head

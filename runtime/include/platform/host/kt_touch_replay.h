@@ -44,6 +44,17 @@ public:
   // for ever); returns the touches fed.
   uint32_t feed(uint64_t frame, KtInputDeviceTouchResponder& responder);
 
+  // Keys the file's frames to a start that comes later than the program's first frame (a race
+  // that begins once its world is loaded, which takes any time): nothing more is fed until
+  // restart. Touches already fed stay fed.
+  void hold() { m_held = true; }
+  // The frame now running is the file's frame 0: the next feed is its frame 1 (with any touches
+  // of frame 0 not fed yet), and so on.
+  void restart() {
+    m_held = false;
+    m_restart = true;
+  }
+
   uint32_t count() const { return m_events.count(); }
   const KtTouchReplayEvent& event(uint32_t i) const { return m_events[i]; }
   // The last frame that holds a touch (0 when empty).
@@ -58,4 +69,7 @@ private:
 
   KtVector<KtTouchReplayEvent> m_events;
   uint32_t m_next = 0;
+  uint64_t m_origin = 0;  // the program's frame that is the file's frame 0
+  bool m_held = false;
+  bool m_restart = false;
 };

@@ -13,6 +13,7 @@ struct KtEngineOptions {
   bool frameTraces = false;   // --log-frames: and the per-frame trace lines with it
   uint64_t frames = 0;        // --frames N: stop after N frames (0: run until nothing draws)
   double fps = 30.0;          // --fps X: frames a second; 0 runs free (no waiting)
+  bool fixedStep = false;     // --fixed-step: the time manager on its fixed step whatever the configuration
   const char* gl = "egl";     // --gl: the GL host variant
   const char* sound = "host"; // --sound: the sound kit variant
   const char* gfx = "gles";   // --gfx: the graphics device ("null" renders nothing)

@@ -70,6 +70,10 @@ public:
   }
 
   float getBudgetMs() const { return m_budgetMs; }
+  // On the fixed step (the module follows the application's time manager) the budget counts game
+  // time, which stands still within a frame: every creation that has arrived is made that frame,
+  // and spawned names number the spawns instead of reading the clock, whatever the machine's load.
+  void setCountsGameTime(bool on) { m_countsGameTime = on; }
   uint32_t getSpawnedCount() const { return m_spawnMap != nullptr ? m_spawnMap->count() : 0; }
   // Objects created by messages since the last update (for the log).
   uint32_t getCreatedThisFrame() const { return m_createdThisFrame; }
@@ -102,6 +106,7 @@ private:
   CreationFilter m_creationFilter = nullptr;
   void* m_creationContext = nullptr;
   float m_budgetMs = kDefaultBudgetMs;
+  bool m_countsGameTime = false;
   uint64_t m_elapsedTicks = 0;
   uint64_t m_resumedAt = 0;
   uint32_t m_createdThisFrame = 0;

@@ -25,6 +25,7 @@
 namespace {
 std::atomic<KtApplication*> g_application{nullptr};
 std::atomic<KtApplication::TierQuery> g_tierQuery{nullptr};
+std::atomic<bool> g_fixedStep{false};
 KtEngineAreas g_areas;
 KtGfxLaunchOptions g_gfxLaunchOptions;
 
@@ -54,6 +55,9 @@ KtApplication* KtApplication::get() { return g_application; }
 void KtApplication::setTierQuery(TierQuery query) { g_tierQuery = query; }
 
 void KtApplication::installAreas(const KtEngineAreas& areas) { g_areas = areas; }
+
+void KtApplication::setFixedStep(bool on) { g_fixedStep = on; }
+bool KtApplication::fixedStep() { return g_fixedStep; }
 
 void KtApplication::setGfxLaunchOptions(const KtGfxLaunchOptions& options) { g_gfxLaunchOptions = options; }
 

@@ -287,7 +287,8 @@ KtErrorCode KtApplication::createTimeManager() {
     (void)m_configStore->getString("TimeManager.mode", mode, "realtime_smoothed");
     (void)m_configStore->getFloat("TimeManager.smoothing", smoothing, 0.05f);  // a missing or bad key leaves the default
   }
-  m_timeManager->setMode(KtTimeManager::modeFromName(m_configStore != nullptr ? mode.c_str() : nullptr));
+  m_timeManager->setMode(fixedStep() ? KtTimeManager::kFixed
+                                     : KtTimeManager::modeFromName(m_configStore != nullptr ? mode.c_str() : nullptr));
   m_timeManager->setSmoothing(static_cast<double>(smoothing));
   m_timeManager->setClampEnabled(0);
   return 0;

@@ -150,6 +150,14 @@ void KtCollisionGeometry::setCollisionGroup(KtCollisionGeometry* g, uint8_t grou
   if (collision != nullptr) collision->insertGeometry(g);
 }
 
+void KtCollisionGeometry::forgetContacts(KtCollisionGeometry* g) {
+  KtPhysicsCollisionSystem* collision = g->simulation != nullptr ? g->simulation->getCollisionSystem() : nullptr;
+  if (collision == nullptr) return;
+  collision->removeGeometry(g);
+  while (g->triangleCaches != nullptr) collision->releaseTriangleCache(g, g->triangleCaches);
+  collision->insertGeometry(g);
+}
+
 uint32_t KtCollisionGeometry::getDebugColour(const KtCollisionGeometry* g) {
   if (g->hasFlag(Flag::hasDebugColour)) return g->debugColour;
   return g->material != nullptr ? g->material->colour : 0x80ffffffu;

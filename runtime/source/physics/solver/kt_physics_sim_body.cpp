@@ -149,7 +149,7 @@ void KtPhysicsSimBody::integrate(KtPhysicsSimBody* body, float dt, const KtPhysi
   const float speed = std::sqrt(dot(w, w));
   if (speed > kQuietSpin) {  // NaN fails the test too and leaves the rotation alone
     turnRotation(body->comFrame, scale(w, 1.0f / speed), speed * dt);
-    if (body == nominee) orthonormalise(body);
+    if (body == nominee || (body->simulation != nullptr && body->simulation->orthonormaliseAll != 0)) orthonormalise(body);
   }
   rebuildFrames(body, updateGeometries == 1);
   updateWorldInertia(body);
@@ -159,7 +159,8 @@ void KtPhysicsSimBody::integrate(KtPhysicsSimBody* body, float dt, const KtPhysi
 }
 
 void KtPhysicsSimBody::syncTransforms(KtPhysicsSimBody* body, int32_t mode) {
-  const bool nominated = body->simulation != nullptr && body->simulation->nominee == body;
+  const bool nominated = body->simulation != nullptr &&
+                         (body->simulation->nominee == body || body->simulation->orthonormaliseAll != 0);
   if (mode != 1 || nominated) orthonormalise(body);
   rebuildFrames(body, mode == 1);
   updateWorldInertia(body);

@@ -114,7 +114,13 @@ KtErrorCode KtTouchReplay::open(const char* variant) {
   return load(variant);
 }
 
-uint32_t KtTouchReplay::feed(uint64_t frame, KtInputDeviceTouchResponder& responder) {
+uint32_t KtTouchReplay::feed(uint64_t programFrame, KtInputDeviceTouchResponder& responder) {
+  if (m_held) return 0;
+  if (m_restart) {
+    m_origin = programFrame > 0 ? programFrame - 1 : 0;
+    m_restart = false;
+  }
+  const uint64_t frame = programFrame >= m_origin ? programFrame - m_origin : 0;
   uint32_t fed = 0;
   const float width = responder.frameBounds().width;
   const float height = responder.frameBounds().height;

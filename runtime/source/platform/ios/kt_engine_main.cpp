@@ -196,6 +196,8 @@ const Option kOptions[] = {
      [](KtEngineOptions& o, const char* v) { return parseCount(v, o.frames); }},
     {"--fps", "X", "frames a second, 30 by default (0: run free)", "not 0 or a rate from 1 to 1000",
      [](KtEngineOptions& o, const char* v) { return parseRate(v, o.fps); }},
+    {"--fixed-step", nullptr, "every frame 1/60 s of game time, however long it takes (runs repeat)", "",
+     [](KtEngineOptions& o, const char*) { return o.fixedStep = true, 0; }},
     {"--gl", "egl|null", "the GL host (null draws nothing)", "not egl or null",
      [](KtEngineOptions& o, const char* v) { return oneOf(v, "egl", "null", o.gl); }},
     {"--sound", "host|null", "the sound kit (null refuses to start: the engine goes on without sound)",
@@ -442,6 +444,7 @@ void describeStartupFailure(KtErrorCode code, char* out, size_t capacity) {
     return KtError::setLast(KtErr::kInvalid);
   }
   KtApplication::setTierQuery(&deviceTier);
+  KtApplication::setFixedStep(options.fixedStep);
   KtGfxLaunchOptions gfx;
   gfx.device = options.gfx;
   gfx.dumpFramesDir = options.dumpFramesDir;

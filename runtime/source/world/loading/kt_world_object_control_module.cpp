@@ -2,7 +2,9 @@
 // fresh names and ids, and the game-object asset factories.
 #include "world/loading/kt_world_object_control_module.h"
 
+#include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
+#include "base/app/kt_time_manager.h"
 #include "base/app/kt_frame_time.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_clock.h"
@@ -53,10 +55,10 @@ KtWorldObjectId nextSpawnId() {
 
 // "!" and the last 14 of the clock reading's 16 hexadecimal digits. Two spawns in one tick
 // would share a name, which the property store refuses for the second: a reading that did not
-// move on is taken one tick later than the last.
-void spawnName(char (&out)[16]) {
+// move on is taken one tick later than the last. Without the clock the names count the spawns.
+void spawnName(char (&out)[16], bool readClock) {
   static uint64_t last = 0;
-  uint64_t now = KtWorldObjectControlModule::s_clock();
+  uint64_t now = readClock ? KtWorldObjectControlModule::s_clock() : 0;
   if (now <= last) now = last + 1;
   last = now;
   char text[24];
@@ -139,6 +141,10 @@ KtErrorCode KtWorldObjectControlModule::registerFactories(KtDSTAssetTypeRegistry
 }
 
 KtErrorCode KtWorldObjectControlModule::updateStep(const KtFrameTime&) {
+  // The time manager is made after the modules start, and the console may switch its mode.
+  const KtApplication* application = KtApplication::get();
+  if (const KtTimeManager* time = application != nullptr ? application->timeManager() : nullptr)
+    setCountsGameTime(time->getMode() == KtTimeManager::kFixed);
   if (m_createdThisFrame != 0)
     KtLog::outputArgs("ENGINE", "WorldObjectControl: %u objects created in a frame (budget %.1f ms)\n",
                       m_createdThisFrame, static_cast<double>(m_budgetMs));
@@ -152,6 +158,7 @@ KtErrorCode KtWorldObjectControlModule::updateStep(const KtFrameTime&) {
 void KtWorldObjectControlModule::resumeTimer() { m_resumedAt = s_clock(); }
 
 int32_t KtWorldObjectControlModule::pauseTimer() {
+  if (m_countsGameTime) return KtDispatch::kContinue;
   m_elapsedTicks += s_clock() - m_resumedAt;
   const double elapsedMs = static_cast<double>(m_elapsedTicks) * 1000.0 / static_cast<double>(KtClock::kTicksPerSecond);
   return elapsedMs > static_cast<double>(m_budgetMs) ? KtDispatch::kStop : KtDispatch::kContinue;
@@ -218,7 +225,7 @@ KtErrorCode KtWorldObjectControlModule::spawnInstance(const char* templateName, 
   out = nullptr;
   KT_FAIL_IF(m_worldObjects == nullptr, KtErr::kMissingObject, "WorldObjectControl: not set up");
   char name[16];
-  spawnName(name);
+  spawnName(name, !m_countsGameTime);
   auto* def = ktPoolNew<KtComponentInitContext>(m_pool, m_pool);
   KT_FAIL_IF(def == nullptr, KtErr::kNoMemory, "WorldObjectControl: no room to spawn %.31s", templateName);
   if (KtErrorCode code = def->setName(name)) {
