@@ -150,3 +150,30 @@ struct Pack {
 };
 
 } // namespace kt_particle_pack
+
+namespace kt_particle_pack {
+
+// The sample game's effects, drawn with no material until the particle stages draw: the kart
+// controller's boosts and sparks and the track's dust, each a simple and an advanced emitter.
+inline Pack samplePack() {
+  Pack p;
+  const char* const names[] = {"boost_short", "boost_medium", "boost_long", "sparks_light", "track_dust"};
+  const float lifetimes[] = {0.4f, 0.7f, 1.0f, 0.3f, 1.5f};
+  for (uint32_t i = 0; i < 5; ++i) {
+    KtRnSimpleEmitterDesc s = simpleEmitter(0);
+    s.lifetime = lifetimes[i];
+    KtRnAdvancedEmitterDesc a = advancedEmitter(0);
+    a.lifetime = lifetimes[i];
+    a.curveRecordCount = 1;
+    a.firstCurveRecord = i;
+    a.slots[KtRnAdvancedEmitterDesc::kOpacity] = {KtRnParticleValueSlot::kCurve, 0};
+    p.simple.push_back(s);
+    p.advanced.push_back(a);
+    p.curves.push_back(curve({0.0f, 0.2f, 1.0f}, {0.0f, 1.0f, 0.0f}));  // fades in and out
+    p.effects.push_back({names[i], 0, {i}, {i}, {}});
+  }
+  p.effects[4].looping = 1;
+  return p;
+}
+
+} // namespace kt_particle_pack
