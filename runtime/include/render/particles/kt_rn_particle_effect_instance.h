@@ -26,7 +26,9 @@ struct KtRnParticleParameterOverride {
 struct KtRnPrivateAdvancedDef;
 
 struct KtRnParticleEmitterInstance {
-  explicit KtRnParticleEmitterInstance(KtIAllocPool* allocator) : overrides(allocator) {}
+  explicit KtRnParticleEmitterInstance(KtIAllocPool* allocator) : overrides(allocator) {
+    (void)overrides.setCapacity(0, KtVector<KtRnParticleParameterOverride>::kUnbounded);
+  }
   KtVector<KtRnParticleParameterOverride> overrides;
   void* privateDef = nullptr;  // KtRnSimpleEmitterDef or KtRnPrivateAdvancedDef; null: the shared one
   uint32_t liveParticles = 0;  // written by the particle stages
