@@ -94,6 +94,7 @@ TEST_P(RnParticlePacks, MalformedPacksAreRefused) {
       {"slot curve past the emitter's",
        [&](Bytes& b) { setWord(b, advanced0 + offsetof(KtRnAdvancedEmitterDesc, slots) + 12, 2); }},
       {"effect reserves too few curves", [&](Bytes& b) { setWord(b, effect0 + 16, 1); }},
+      {"effect reserves past every curve", [&](Bytes& b) { setWord(b, effect0 + 16, 0x7FFFFFFF); }},
       {"emitter list words too few", [](Bytes& b) { setWord(b, 0x3C, 1); }},
       {"more effects than entries", [](Bytes& b) { setWord(b, 0x14, 40); }},
       {"emitter counts past the blob", [&](Bytes& b) { setWord(b, effect0 + 8, 0x40000000); }},

@@ -180,8 +180,10 @@ KtErrorCode KtRnParticlePackFactory::validate(const uint8_t* blob, uint32_t size
                  KtErr::kFailed, "particles: pack effect %u names emitter %u past the records", e, index);
       if (!simple) curves += word(blob + h.advancedEmitterOffset + index * 392u + offsetof(KtRnAdvancedEmitterDesc, curveRecordCount));
     }
-    KT_FAIL_IF(curves > head.curveCount, KtErr::kFailed, "particles: pack effect %u needs %u curves, reserves %u", e,
-               curves, head.curveCount);
+    // the reserve sizes the template: at least what the emitters use, never more than the
+    // larger of that and the pack's records
+    KT_FAIL_IF(curves > head.curveCount || head.curveCount > (curves > h.curveCount ? curves : h.curveCount),
+               KtErr::kFailed, "particles: pack effect %u needs %u curves, reserves %u", e, curves, head.curveCount);
     words += n;
     at += uint32_t(sizeof(head) + n * 8);
   }
