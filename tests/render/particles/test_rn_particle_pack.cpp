@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -251,4 +252,16 @@ TEST_P(RnParticlePacks, CurveEdgeCases) {
   EXPECT_EQ(close.knots.tangentFactors[2], 1.0f) << "in-factor of knots closer than 0.000001";
   EXPECT_EQ(close.knots.tangentFactors[1], 1.0f) << "out-factor likewise";
 }
+TEST_P(RnParticlePacks, TheSamplePackIsTheWritersAndLoads) {
+  std::FILE* file = std::fopen(KOVA_RENDER_TEST_DATA "/../../../data/particles/default.ppk", "rb");
+  ASSERT_NE(file, nullptr);
+  Bytes stored;
+  for (int c; (c = std::fgetc(file)) != EOF;) stored.push_back(uint8_t(c));
+  std::fclose(file);
+  EXPECT_EQ(stored, samplePack().write()) << "run kt_particle_pack_writer data/particles/default.ppk";
+  ASSERT_EQ(loadPack(stored, 50), 0);
+  for (const char* name : {"boost_short", "boost_medium", "boost_long", "sparks_light", "track_dust"})
+    EXPECT_NE(pack(50)->findEffectByName(name), nullptr) << name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Es3, RnParticlePacks, ::testing::Values(3), ktGfxEsName);

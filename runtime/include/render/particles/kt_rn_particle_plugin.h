@@ -108,6 +108,8 @@ public:
   KtRnParticlePlugin(const KtRnParticlePlugin&) = delete;
   KtRnParticlePlugin& operator=(const KtRnParticlePlugin&) = delete;
 
+  // "pfxScreen" and the player layers again, each time the renderer fills its tables.
+  void registerNames(KtRenderNameTables& names) override;
   // Device buffers "vfx_ib%d" and "vfx_vb%d" for both pairs, and the "main" and "pfxScreen" bits.
   [[nodiscard]] KtErrorCode start() override;
   // Releases the device buffers that exist.
@@ -169,7 +171,7 @@ public:
 private:
   void readLimits(KtConfigStore* config);
   void readBufferLimits();
-  void findPlayerBits();
+  void findPlayerBits(KtRenderNameTables& names);
   void allocateBuffer(KtRnAtomicLinearBuffer& buffer, uint32_t size);
   KtRnParticleEffectInstance* adopt(KtRnParticleEffectTemplate* effect);
 

@@ -97,10 +97,7 @@ KtRnParticlePlugin::KtRnParticlePlugin(KtRnServices& services, KtRnResourceRegis
   if (m_effects.setCapacity(m_limits.maxEffects, KtVector<KtRnParticleEffectInstance*>::kUnbounded) != 0)
     (void)KT_FAIL(KtErr::kNoMemory, "particles: no room for %u effects", m_limits.maxEffects);
   (void)reserveViews(32);
-  if (m_names != nullptr) {
-    (void)m_names->registerLayer("pfxScreen");
-    findPlayerBits();
-  }
+  if (m_names != nullptr) registerNames(*m_names);
   allocateBuffer(m_shared, m_limits.sharedBufferSize);
   allocateBuffer(m_commands, m_limits.scbBufferSize);
 }
@@ -152,12 +149,17 @@ void KtRnParticlePlugin::readBufferLimits() {
 }
 
 // Each player's layer, found or registered; a full table leaves that player's bit 0.
-void KtRnParticlePlugin::findPlayerBits() {
+void KtRnParticlePlugin::findPlayerBits(KtRenderNameTables& names) {
   const char* const players[4] = {"PLAYER_1", "PLAYER_2", "PLAYER_3", "PLAYER_4"};
   for (uint32_t p = 0; p < 4; ++p) {
-    (void)m_names->registerLayer(players[p]);
-    m_playerBits[p] = m_names->getLayerMask(players[p]);
+    (void)names.registerLayer(players[p]);
+    m_playerBits[p] = names.getLayerMask(players[p]);
   }
+}
+
+void KtRnParticlePlugin::registerNames(KtRenderNameTables& names) {
+  (void)names.registerLayer("pfxScreen");
+  findPlayerBits(names);
 }
 
 void KtRnParticlePlugin::allocateBuffer(KtRnAtomicLinearBuffer& buffer, uint32_t size) {

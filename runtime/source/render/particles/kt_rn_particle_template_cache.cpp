@@ -2,6 +2,7 @@
 #include "render/particles/kt_rn_particle_template_cache.h"
 
 #include "base/core/kt_error.h"
+#include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/particles/kt_rn_particle_effect_template.h"
@@ -122,6 +123,8 @@ KtRnParticleEffectTemplate* KtRnParticleTemplateCache::build(KtRnParticleResourc
     return nullptr;
   }
   made->setRelease(&KtRnParticleTemplateCache::release, this);
+  KtLog::outputArgs("RENDER", "particles: effect '%s' built from its pack (%u simple, %u advanced emitters, %u curves)\n",
+                    effect->name, effect->simpleCount, effect->advancedCount, made->curveCounter);
   return made;
 }
 
