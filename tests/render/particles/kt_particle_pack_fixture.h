@@ -44,7 +44,7 @@ protected:
   // 0 (two curves, 0 and 1, width on curve 1) and 1 (no curves); curves 0 to 2; effects "spark"
   // (simple 1, advanced 0, advanced first in the order), "smoke" (advanced 1, looping) and
   // "empty" (no emitters).
-  static kt_particle_pack::Pack samplePack() {
+  static kt_particle_pack::Pack testPack() {
     using namespace kt_particle_pack;
     Pack p;
     p.materials = {10, 11};

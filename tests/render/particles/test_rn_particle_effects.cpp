@@ -29,7 +29,7 @@ class RnParticleEffects : public RnParticlePlugins {
 protected:
   void SetUp() override {
     RnParticlePlugins::SetUp();
-    ASSERT_EQ(loadPack(samplePack().write(), 50), 0);
+    ASSERT_EQ(loadPack(testPack().write(), 50), 0);
   }
   // A parameter command's values: value, emitter, id, mode.
   static void parameter(KtRnRenderObject& object, uint32_t emitter, uint32_t id, uint32_t mode, float value) {

@@ -24,7 +24,7 @@ void setWord(Bytes& bytes, uint32_t offset, uint32_t value) { std::memcpy(bytes.
 } // namespace
 
 TEST_P(RnParticlePacks, WrittenPackLoadsBackEveryField) {
-  const Pack source = samplePack();
+  const Pack source = testPack();
   ASSERT_EQ(loadPack(source.write(), 50), 0);
   KtRnParticleResourcePack* p = pack(50);
   ASSERT_NE(p, nullptr);
@@ -67,7 +67,7 @@ TEST_P(RnParticlePacks, WrittenPackLoadsBackEveryField) {
 // Each blob is the sample pack with one fault; every one is refused with nothing registered and
 // the materials' users unchanged.
 TEST_P(RnParticlePacks, MalformedPacksAreRefused) {
-  const Bytes good = samplePack().write();
+  const Bytes good = testPack().write();
   const KtRnParticlePackHeader h = headerOf(good);
   const uint32_t advanced0 = h.advancedEmitterOffset;
   const uint32_t effect0 = h.effectOffset;  // "spark": 6 words, simple 1, advanced 0, order 1 0
@@ -118,7 +118,7 @@ TEST_P(RnParticlePacks, MalformedPacksAreRefused) {
 // The pack's memory through its own failing pool: allocation n fails, for every n until one load
 // succeeds, and each failure gives back what it took and holds no material.
 TEST_P(RnParticlePacks, EveryAllocationFailureLeavesNothing) {
-  const Bytes bytes = samplePack().write();
+  const Bytes bytes = testPack().write();
   KtFailingPool packPool{KtMemorySystem::getDefault()};
   KtRnCreationContext context;
   context.registry = registry.get();
@@ -145,7 +145,7 @@ TEST_P(RnParticlePacks, EveryAllocationFailureLeavesNothing) {
 }
 
 TEST_P(RnParticlePacks, MissedLookupsAnswerNullWith22) {
-  ASSERT_EQ(loadPack(samplePack().write(), 50), 0);
+  ASSERT_EQ(loadPack(testPack().write(), 50), 0);
   KtRnParticleResourcePack* p = pack(50);
   {
     KtErrorScope scope;
@@ -160,7 +160,7 @@ TEST_P(RnParticlePacks, MissedLookupsAnswerNullWith22) {
 
 // The first keeps the name; the second, once lost, stays reachable by its own id and is logged.
 TEST_P(RnParticlePacks, RepeatedNameKeepsTheSecondReachableById) {
-  Pack source = samplePack();
+  Pack source = testPack();
   source.effects.push_back({"spark", 777, {0}, {}, {}});
   KtCaptureLog log;
   ASSERT_EQ(loadPack(source.write(), 50), 0);
@@ -202,7 +202,7 @@ TEST_P(RnParticlePacks, PackWithoutMaterialsBuildsEmittersThatNeverDraw) {
 }
 
 TEST_P(RnParticlePacks, TemplateTakesTheRecordsCurvesAndMaterialUsers) {
-  ASSERT_EQ(loadPack(samplePack().write(), 50), 0);
+  ASSERT_EQ(loadPack(testPack().write(), 50), 0);
   KtRnParticleResourcePack* p = pack(50);
   const KtRnParticleEffectDesc* spark = p->findEffectByName("spark");
   KtRnParticleEffectTemplate t(&pool, 1, 1, spark->curveCount);
@@ -232,7 +232,7 @@ TEST_P(RnParticlePacks, TemplateTakesTheRecordsCurvesAndMaterialUsers) {
 }
 
 TEST_P(RnParticlePacks, CurveEdgeCases) {
-  ASSERT_EQ(loadPack(samplePack().write(), 50), 0);
+  ASSERT_EQ(loadPack(testPack().write(), 50), 0);
   KtRnParticleResourcePack* p = pack(50);
   const KtRnParticleEffectDesc* smoke = p->findEffectByName("smoke");
   KtRnParticleEffectTemplate t(&pool, 0, 1, 0);
@@ -258,7 +258,7 @@ TEST_P(RnParticlePacks, TheSamplePackIsTheWritersAndLoads) {
   Bytes stored;
   for (int c; (c = std::fgetc(file)) != EOF;) stored.push_back(uint8_t(c));
   std::fclose(file);
-  EXPECT_EQ(stored, samplePack().write()) << "run kt_particle_pack_writer data/particles/default.ppk";
+  EXPECT_EQ(stored, kt_particle_pack::samplePack().write()) << "run kt_particle_pack_writer data/particles/default.ppk";
   ASSERT_EQ(loadPack(stored, 50), 0);
   for (const char* name : {"boost_short", "boost_medium", "boost_long", "sparks_light", "track_dust"})
     EXPECT_NE(pack(50)->findEffectByName(name), nullptr) << name;
