@@ -68,10 +68,15 @@ protected:
                           "highlighted", "unhighlighted", "focused", "unfocused", "focusFirstAvailable", "go",
                           "ping", "pong", "relay"})
       m_names[KtHash::djb2(n)] = n;
-    router = std::make_unique<KtUISignalRouter>(&services, sizes);
+    makeRouter(KtUISignalRouter::PoolSizes{64, 32, 128});
     factories = std::make_unique<KtUINodeFactoryRegistry>(&services);
     auto* factory = ktPoolNew<KtComponentPool<KtTestUINode>>(&gate, &services, KtTestUINode::kCode, 16u);
     EXPECT_EQ(factories->registerFactory(factory), 0);
+  }
+  // A new router with pools of these sizes, before any node is made.
+  void makeRouter(const KtUISignalRouter::PoolSizes& sizes) {
+    router.reset();
+    router = std::make_unique<KtUISignalRouter>(&services, sizes);
     // Every signal is seen by this listener before its connections.
     EXPECT_EQ(router->setListener(7, KtUISignalRouter::Listener::fromMember(this, &KtTestUITree::listen)), 0);
   }
@@ -148,7 +153,6 @@ protected:
   // Refusals are armed on the gate, so the pool's counts stay whole for the final check.
   KtFailingPool gate{static_cast<KtIAllocPool&>(pool)};
   KtTestUIServices services{&gate};
-  KtUISignalRouter::PoolSizes sizes{64, 32, 128};
   std::unique_ptr<KtUISignalRouter> router;
   std::unique_ptr<KtUINodeFactoryRegistry> factories;
   std::vector<KtUINodeBase*> roots;
