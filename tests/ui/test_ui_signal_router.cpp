@@ -251,10 +251,12 @@ TEST_F(UISignals, MissingWiringKeysStopTheirEntryWithWhatWasReadKept) {
 
 TEST_F(UISignals, TheWiringPoolsFallBackToTheirParentWhenFull) {
   makeRouter(KtUISignalRouter::PoolSizes{1, 1, 1});
-  const uint32_t events =
-      writer().list({writer().dict({{"event", u32(hashOf("go"))}, {"signals", writer().list({connection("ping", 2), connection("pong", 2)})}}),
-                     writer().dict({{"event", u32(hashOf("hidden"))}, {"signals", writer().list({connection("ping", 2)})}})});
-  KtTestUINode* s = root("S", 1, {{"events", events}, {"commands", wiring("command", "relay", {connection("ping", 2)})}});
+  const uint32_t go = writer().list({connection("ping", 2), connection("pong", 2)});
+  const uint32_t hidden = writer().list({connection("ping", 2)});
+  const uint32_t events = writer().list({writer().dict({{"event", u32(hashOf("go"))}, {"signals", go}}),
+                                         writer().dict({{"event", u32(hashOf("hidden"))}, {"signals", hidden}})});
+  const uint32_t commands = wiring("command", "relay", {connection("ping", 2)});
+  KtTestUINode* s = root("S", 1, {{"events", events}, {"commands", commands}});
   root("T", 2);
   EXPECT_EQ(router->eventPool().usedSlots(), 1u);
   EXPECT_EQ(router->commandPool().usedSlots(), 1u);

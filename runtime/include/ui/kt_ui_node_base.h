@@ -128,6 +128,7 @@ protected:
 private:
   friend class KtUISignalRouter;
   void setFocusState(bool on);
+  void changeEnabled(uint32_t flag, bool on);
   void pushShownToElements();
   void buildNavigationChain();
   void pushDisplayMask();

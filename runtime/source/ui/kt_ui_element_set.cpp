@@ -6,6 +6,7 @@
 #include "ui/kt_ui_node_base.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_signal_router.h"
+#include "kt_ui_router_maps.h"
 
 KtUIElementBase* KtUIElementSet::getElement(uint32_t resolutionId, bool fallback) const {
   if (resolutionId < kSlots && m_elements[resolutionId] != nullptr) return m_elements[resolutionId];
@@ -33,18 +34,7 @@ KtUIElementSet* KtUISignalRouter::findElementSet(uint32_t elementId) {
 
 KtUIElementSet* KtUISignalRouter::findOrMakeSet(uint32_t elementId) {
   if (KtUIElementSet* set = findElementSet(elementId)) return set;
-  auto* set = ktPoolNew<KtUIElementSet>(getAllocator(), elementId);
-  if (set == nullptr) {
-    (void)KT_FAIL(KtErr::kNoMemory, "UI elements: no set for element %u", elementId);
-    return nullptr;
-  }
-  if (KtErrorCode code = m_sets.insert(elementId, set)) {
-    // An unlisted set could never be found or freed: the claim is refused instead.
-    ktPoolDelete(getAllocator(), set);
-    (void)KT_FAIL(code, "UI elements: set of element %u not registered", elementId);
-    return nullptr;
-  }
-  return set;
+  return ktui::makeListed(m_sets, getAllocator(), elementId, "element set", elementId);
 }
 
 KtUIElementSet* KtUISignalRouter::acquireElementSet(uint32_t elementId, KtUINodeBase* node) {

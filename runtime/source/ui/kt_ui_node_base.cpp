@@ -186,22 +186,15 @@ void KtUINodeBase::emit(uint32_t hash) {
 
 void KtUINodeBase::emit(const char* signal) { emit(KtHash::djb2(signal)); }
 
-void KtUINodeBase::setEnabled(bool on) {
-  if (hasFlag(kEnabled) == on) return;
-  setFlag(kEnabled, on);
-  const Names& n = names();
-  if (on) {
-    emit(n.enabled);
-    notifyChildren(n.parentEnable, n.enabled);
-  } else {
-    notifyChildren(n.parentDisable, n.disabled);
-    emit(n.disabled);
-  }
-}
+void KtUINodeBase::setEnabled(bool on) { changeEnabled(kEnabled, on); }
 
-void KtUINodeBase::setParentEnabled(bool on) {
-  if (hasFlag(kParentEnabled) == on) return;
-  setFlag(kParentEnabled, on);
+void KtUINodeBase::setParentEnabled(bool on) { changeEnabled(kParentEnabled, on); }
+
+// Own and inherited halves announce alike: enabling speaks before the children hear it,
+// disabling after.
+void KtUINodeBase::changeEnabled(uint32_t flag, bool on) {
+  if (hasFlag(flag) == on) return;
+  setFlag(flag, on);
   const Names& n = names();
   if (on) {
     emit(n.enabled);

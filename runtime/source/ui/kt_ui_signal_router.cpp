@@ -7,6 +7,7 @@
 #include "ui/kt_ui_element_set.h"
 #include "ui/kt_ui_node_base.h"
 #include "ui/kt_ui_services.h"
+#include "kt_ui_router_maps.h"
 
 #include <cstring>
 
@@ -56,19 +57,8 @@ KtUINodeLink* KtUISignalRouter::findLink(uint32_t id) {
 
 KtUINodeLink* KtUISignalRouter::acquireLink(uint32_t id) {
   KtUINodeLink* link = findLink(id);
-  if (link == nullptr) {
-    link = ktPoolNew<KtUINodeLink>(getAllocator(), KtUINodeLink{nullptr, id, 0});
-    if (link == nullptr) {
-      (void)KT_FAIL(KtErr::kNoMemory, "UI signals: no link for node %u", id);
-      return nullptr;
-    }
-    if (KtErrorCode code = m_links.insert(id, link)) {
-      // Unlisted, a link could never be found again: wiring to the id is skipped instead.
-      ktPoolFree(getAllocator(), link);
-      (void)KT_FAIL(code, "UI signals: link of node %u not registered", id);
-      return nullptr;
-    }
-  }
+  if (link == nullptr) link = ktui::makeListed(m_links, getAllocator(), id, "link", KtUINodeLink{nullptr, id, 0});
+  if (link == nullptr) return nullptr;  // wiring to the id is then skipped
   ++link->useCount;
   return link;
 }
