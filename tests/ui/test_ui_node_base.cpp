@@ -3,10 +3,27 @@
 // child list that cannot grow.
 #include "kt_test_ui_tree.h"
 
+#include "ui/kt_ui_menu_action_set.h"
 #include "ui/kt_ui_signal_router.h"
+
+#include "base/debug/kt_input_actions.h"
 
 namespace {
 using Node = KtUINodeBase;
+
+// One player whose named menu actions are pressed this frame.
+class Pressed final : public KtInputActionSource {
+public:
+  float getActionValue(int32_t, const KtInternedName&) override { return 0; }
+  bool hasPlayer(uint32_t id) override { return id == 0; }
+  bool readAction(uint32_t, const KtInternedName& action, KtInputActionReading& out) override {
+    out = {};
+    out.pressed = out.down = action.c_str() == pressed.c_str();
+    out.value = out.down ? 1.0f : 0.0f;
+    return true;
+  }
+  KtInternedName pressed;
+};
 
 class UINode : public KtTestUITree {
 protected:
@@ -277,4 +294,36 @@ TEST_F(UINode, DisableUnfocusesAndEnableSignalsTheChildren) {
   send(p, "enable");
   EXPECT_EQ(takeLog(), "C<disable P<disable C<parentDisable P<enable C<parentEnable");
   EXPECT_EQ(dispatched(), "C>unfocused C>disabled P>unfocused C>disabled P>disabled P>enabled C>enabled");
+}
+
+TEST_F(UINode, MenuUpAndDownMoveTheFocusAlongTheChainOnlyWhenTheFrameNavigates) {
+  Pressed input;
+  KtUIMenuActionSet actions(&KtMemorySystem::getDefault(), &input);
+  ASSERT_EQ(actions.inputIds().append(0), 0);
+  KtTestUINode* p = root("P", 1);
+  KtTestUINode* a = child(p, "A", 2);
+  KtTestUINode* b = child(p, "B", 3);
+  ASSERT_EQ(p->onLoaded(), 0);
+  a->setFocused(true);
+  router->dispatch();
+  const struct {
+    const char* action;
+    uint8_t navigation;
+    bool taken;
+    KtTestUINode* focused;
+  } steps[] = {{"Menu Down", 0, false, a}, {"Menu Down", 1, true, b}, {"Menu Down", 1, true, b},
+               {"Menu Up", 1, true, a},    {"Menu Select", 1, false, a}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::string(step.action) + (step.navigation ? "" : " without navigation"));
+    input.pressed = KtInternedName::intern(step.action);
+    actions.update(0.01f);
+    input.pressed = KtInternedName();  // released before the next frame, so each step is a new press
+    KtUIFrameRecord frame;
+    frame.actions = &actions;
+    frame.navigation = step.navigation;
+    EXPECT_EQ(p->handleInput(frame), step.taken) << "the focused leaf turns the press into navigation";
+    router->dispatch();
+    EXPECT_TRUE(step.focused->isFocused());
+    actions.update(0.01f);
+  }
 }
