@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class KtIUIServices;
+class KtSharedString;
 class KtUIElementSet;
 class KtUIMenuActionSet;
 class KtUINodeFactory;
@@ -64,6 +65,18 @@ public:
   // Whether the node joins a navigation chain: enabled, visible and focusable (the inherited
   // halves are not asked). Classes that never take focus answer false.
   virtual bool canFocus() const { return hasFlag(kEnabled) && hasFlag(kVisible) && hasFlag(kFocusable); }
+  // The list node answers itself; every other class null.
+  virtual KtUINodeBase* asList() { return nullptr; }
+  // The kind of stop a node makes in grid navigation; 0 for the base.
+  virtual uint32_t getNavKind() const { return 0; }
+  // Whether the class wrote a debug line (classes append their own only when the base did).
+  virtual bool getDebugText(char* buffer, uint32_t capacity, const char* detail) const;
+  // The node's text, for classes that have one.
+  virtual bool getText(KtSharedString& out) const;
+  // Empties what the node shows, down the tree.
+  virtual void clearContent();
+  // Refreshes texts down the tree.
+  virtual void refreshText();
 
   // The router the node emits through, and the registry its children go back to.
   void init(KtUISignalRouter* router, KtUINodeFactoryRegistry* factories);

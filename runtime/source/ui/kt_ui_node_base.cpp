@@ -67,6 +67,19 @@ KtUINodeBase::~KtUINodeBase() {
   if (m_router != nullptr) m_router->unregisterNode(this);
 }
 
+bool KtUINodeBase::getDebugText(char*, uint32_t, const char*) const { return false; }
+
+bool KtUINodeBase::getText(KtSharedString&) const { return false; }
+
+void KtUINodeBase::clearContent() {
+  for (uint32_t i = 0; i < getChildCount(); ++i) getChild(i)->clearContent();
+}
+
+// Elements refresh their own texts once the element classes draw them.
+void KtUINodeBase::refreshText() {
+  for (uint32_t i = 0; i < getChildCount(); ++i) getChild(i)->refreshText();
+}
+
 void KtUINodeBase::init(KtUISignalRouter* router, KtUINodeFactoryRegistry* factories) {
   m_router = router;
   m_factories = factories;
