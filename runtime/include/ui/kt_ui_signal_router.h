@@ -116,6 +116,7 @@ public:
   // area could not be had serves from the UI pool directly.
   explicit KtUISignalRouter(KtIUIServices* provider) : KtUISignalRouter(provider, PoolSizes{}) {}
   KtUISignalRouter(KtIUIServices* provider, const PoolSizes& sizes);
+  // Frees the links and sets still listed; nodes release their tables before the router goes.
   ~KtUISignalRouter();
   KtUISignalRouter(const KtUISignalRouter&) = delete;
   KtUISignalRouter& operator=(const KtUISignalRouter&) = delete;
@@ -145,7 +146,8 @@ public:
   // Queued between frames; delivered at once, depth first, while dispatching. 28 (logged once
   // per frame) when the ring is full: the newest signal is refused, the pending ones kept.
   [[nodiscard]] KtErrorCode emit(KtUINodeBase* sender, uint32_t hash);
-  // Delivers everything queued, in order; once per UI update.
+  // Delivers everything queued, in order; once per UI update. A call from inside a delivery
+  // does nothing.
   void dispatch();
   // An empty listener clears the slot. 34 for a slot past the last.
   [[nodiscard]] KtErrorCode setListener(uint32_t slot, const Listener& listener);

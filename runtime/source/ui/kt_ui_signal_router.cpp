@@ -147,6 +147,7 @@ KtErrorCode KtUISignalRouter::emit(KtUINodeBase* sender, uint32_t hash) {
 }
 
 void KtUISignalRouter::dispatch() {
+  if (m_dispatching) return;  // a receiver asking again: the running dispatch serves everything
   m_dispatching = true;
   while (m_read != m_write) {
     const KtUISignalQueueItem item = m_queue[m_read];
