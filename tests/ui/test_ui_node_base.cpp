@@ -327,3 +327,40 @@ TEST_F(UINode, MenuUpAndDownMoveTheFocusAlongTheChainOnlyWhenTheFrameNavigates) 
     actions.update(0.01f);
   }
 }
+
+TEST_F(UINode, KeysOfTheWrongKindAreMissingValuesAndWiringThatIsNoListMakesNoTable) {
+  const float one = 1.0f;
+  const uint16_t small = 3;
+  KtTestUINode* n = root("N", 0, {{"nameId", writer().text("title")},
+                                  {"visible", writer().value("uint16", &small)},
+                                  {"elementId", writer().value("float", &one)},
+                                  {"events", u32(5)},
+                                  {"commands", writer().dict({{"command", u32(1)}})}});
+  EXPECT_EQ(n->getNameId(), 0u) << "a text is no id";
+  EXPECT_TRUE(n->hasFlag(Node::kVisible)) << "a 2-byte number is no flag";
+  EXPECT_EQ(n->getElementSet(), nullptr) << "a float's bits are no id";
+  EXPECT_EQ(n->events(), nullptr);
+  EXPECT_EQ(n->commands(), nullptr);
+
+  const struct {
+    const char* key;
+    KtErrorCode code;
+  } reads[] = {{"missing", KtErr::kNoSuchEntry},
+               {"text", KtErr::kMissingObject},
+               {"list", KtErr::kMissingObject},
+               {"real", KtErr::kMissingObject}};
+  KtUINodeRecord r = record(1, {{"text", writer().text("x")},
+                                {"list", writer().list({u32(1)})},
+                                {"real", writer().value("float", &one)}});
+  for (const auto& c : reads) {
+    uint32_t value = 77;
+    EXPECT_EQ(r.readU32(c.key, value), c.code) << c.key;
+    EXPECT_EQ(value, 77u) << c.key;
+  }
+  KtValuePackageSection list;
+  KtUINodeRecord item;
+  EXPECT_EQ(r.openList("text", list), KtErr::kMissingObject);
+  ASSERT_EQ(r.openList("list", list), 0);
+  EXPECT_EQ(KtUINodeRecord::itemOf(list, 0, item), KtErr::kMissingObject) << "a number is no record";
+  EXPECT_EQ(KtUINodeRecord::itemOf(list, 1, item), KtErr::kOutOfRange);
+}

@@ -16,9 +16,9 @@ struct KtUINodeRecord {
   explicit KtUINodeRecord(const KtValuePackageSection& section);
 
   bool isEmpty() const { return dict.section == nullptr; }
-  // 3 when the key is absent, 14 when its value is not a 4-byte number.
+  // 3 when the key is absent, 14 when its value is not a 32-bit integer.
   [[nodiscard]] KtErrorCode readU32(const char* key, uint32_t& out) const;
-  // A bool, or any 1- or 4-byte number (non-zero is true); out unchanged unless 0 is answered.
+  // A bool, or an 8- or 32-bit integer (non-zero is true); out unchanged unless 0 is answered.
   [[nodiscard]] KtErrorCode readBool(const char* key, bool& out) const;
   // Four floats of a "vec4" or "quat"; out unchanged unless 0 is answered.
   [[nodiscard]] KtErrorCode readVec4(const char* key, float (&out)[4]) const;

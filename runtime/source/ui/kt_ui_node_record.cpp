@@ -17,6 +17,16 @@ uint32_t sizeOf(const KtValuePackage& package, uint32_t word) {
   return kind != nullptr ? kind->getSize() : 0;
 }
 
+// Integer kinds read as numbers and flags: a float's bits are never taken for an id.
+bool isInteger(const KtValuePackage& package, uint32_t word) {
+  if (isSection(word) || isString(word)) return false;
+  const KtValueType* kind = package.getBucketType(word >> 24);
+  if (kind == nullptr) return false;
+  const uint32_t code = kind->getTypeCode();
+  return code == ktValueTypeCode("ui32") || code == ktValueTypeCode("si32") || code == ktValueTypeCode("ui08") ||
+         code == ktValueTypeCode("si08") || code == ktValueTypeCode("bool");
+}
+
 const char* textOf(const KtValuePackage& package, uint32_t handle) {
   // Bound packages hold only terminated string items (checked at bind).
   return reinterpret_cast<const char*>(package.getBucketData(0) + (handle & 0xFFFFFFu) + 1);
@@ -33,7 +43,7 @@ KtUINodeRecord::KtUINodeRecord(const KtValuePackageSection& section) {
   if (isString(word)) {
     const char* text = textOf(*dict.package, word);
     if (std::strlen(text) == 4) std::memcpy(&typeCode, text, 4);  // "UISC" in reading order
-  } else if (sizeOf(*dict.package, word) == 4) {
+  } else if (isInteger(*dict.package, word) && sizeOf(*dict.package, word) == 4) {
     (void)dict.package->copyValue(word, &typeCode, 4);
   }
 }
@@ -41,7 +51,7 @@ KtUINodeRecord::KtUINodeRecord(const KtValuePackageSection& section) {
 KtErrorCode KtUINodeRecord::readU32(const char* key, uint32_t& out) const {
   uint32_t word = 0;
   if (isEmpty() || KtValuePackage::findHandleByName(dict, KtShortName(key), word) != 0) return KtErr::kNoSuchEntry;
-  if (sizeOf(*dict.package, word) != 4) return KtErr::kMissingObject;
+  if (!isInteger(*dict.package, word) || sizeOf(*dict.package, word) != 4) return KtErr::kMissingObject;
   return dict.package->copyValue(word, &out, 4) == 0 ? 0 : KtErr::kMissingObject;
 }
 
@@ -49,7 +59,7 @@ KtErrorCode KtUINodeRecord::readBool(const char* key, bool& out) const {
   uint32_t word = 0;
   if (isEmpty() || KtValuePackage::findHandleByName(dict, KtShortName(key), word) != 0) return KtErr::kNoSuchEntry;
   const uint32_t size = sizeOf(*dict.package, word);
-  if (size != 1 && size != 4) return KtErr::kMissingObject;
+  if (!isInteger(*dict.package, word)) return KtErr::kMissingObject;
   uint32_t value = 0;
   if (dict.package->copyValue(word, &value, size) != 0) return KtErr::kMissingObject;
   out = value != 0;
