@@ -10,6 +10,7 @@
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 #include "race/first_event_race_manager.h"
+#include "race/flow/race_flow_system.h"
 #include "race/race_system_damage.h"
 #include "storage/manager/kt_storage_system.h"
 #include "track/effects/kart_skid_marks_system.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
                                                  {"RaceManagerSystem", &FirstEventRaceManager::make},
+                                                 {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make}};

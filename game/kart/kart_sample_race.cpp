@@ -25,6 +25,7 @@
 #include "kart/kart_system.h"
 #include "physics/kt_physics_world.h"
 #include "platform/host/kt_touch_replay.h"
+#include "race/flow/race_flow_system.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
@@ -389,15 +390,18 @@ bool KartSampleRace::gridCanCome(KartSystem& system, GameModule* game) {
 
 void KartSampleRace::start(KartSystem& system) {
   if (!loadTrackSpaces() && system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
-  // The race flow enters the race and goes straight to the green light: the start may boost.
-  if (RaceFlowSystem* flow = RaceFlowSystem::get(); flow != nullptr && flow->raceManager == system.raceManager) {
-    for (int32_t state : {2, 3, 4}) flow->setState(state);
-  } else if (system.raceManager != nullptr) {
-    system.raceManager->raceFlowState = 4;
-  }
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
   restartClocks();
+  // After the clocks, which time the states: the race flow enters the race and goes straight to
+  // the green light (no grid overlay, intro or start lights are shown yet), so the start may boost.
+  if (RaceFlowSystem* flow = RaceFlowSystem::get(); flow != nullptr && flow->raceManager == system.raceManager) {
+    flow->requestRestartAsHost();
+    for (uint32_t state : {eRaceLoaded, eRaceStarting, eRaceRunning})
+      if (flow->getState() < state) flow->requestState(state);
+  } else if (system.raceManager != nullptr) {
+    system.raceManager->raceFlowState = 4;
+  }
   // One body a step in turn would be re-orthonormalised, at a place in the turn that depends on
   // how many steps loading took and on the world's other bodies: every body each step instead.
   if (Kart* first = system.getKart(0); first != nullptr && first->physics.world != nullptr)
@@ -587,7 +591,9 @@ void KartSampleRace::checkFinish(KartSystem& system) {
 
 void KartSampleRace::end(KartSystem& system) {
   RaceFlowSystem* flow = RaceFlowSystem::get();
-  if (flow != nullptr && flow->raceManager == system.raceManager && flow->getState() != 0 && flow->getState() < 5) flow->setState(5);
+  if (flow != nullptr && flow->raceManager == system.raceManager && flow->getState() == eRaceRunning) flow->requestFinish();
+  else if (flow != nullptr && flow->raceManager == system.raceManager && flow->getState() != 0 && flow->getState() < 5)
+    flow->requestState(eRaceFinished);
   if (system.raceManager != nullptr) system.raceManager->deactivateRaceSystems();
 }
 
