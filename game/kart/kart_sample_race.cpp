@@ -396,6 +396,8 @@ void KartSampleRace::start(KartSystem& system) {
   // After the clocks, which time the states: the race flow enters the race and goes straight to
   // the green light (no grid overlay, intro or start lights are shown yet), so the start may boost.
   if (RaceFlowSystem* flow = RaceFlowSystem::get(); flow != nullptr && flow->raceManager == system.raceManager) {
+    // A recorded drive may leave kart 0 idle for a while: no pause page takes its touch wheel away.
+    flow->idlePauseEnabled = 0;
     flow->requestRestartAsHost();
     for (uint32_t state : {eRaceLoaded, eRaceStarting, eRaceRunning})
       if (flow->getState() < state) flow->requestState(state);

@@ -17,6 +17,12 @@ const char* const kFlowEvents[7] = {"RACE_FLOW_ENTER",    "RACE_FLOW_BEGIN",    
 // Holds the centre line at the driver's lane offset and throttle.
 void followLane(void* context, const Kart& kart, AIManagerSystem::Outputs& out) {
   const auto* driver = static_cast<const RaceTestWorld::Driver*>(context);
+  out.steer = RaceTestWorld::steerToLane(kart, driver->lane);
+  out.throttle = driver->throttle;
+}
+} // namespace
+
+float RaceTestWorld::steerToLane(const Kart& kart, float lane) {
   const KtMatrix4 m = kart.physics.getTransform();
   const KtVector4 p = m.col[3];
   float best = 1e30f, at = 0.0f;
@@ -26,13 +32,11 @@ void followLane(void* context, const Kart& kart, AIManagerSystem::Outputs& out) 
     if (d < best) best = d, at = s;
   }
   const KtKartCircuit::Frame ahead = KtKartCircuit::centre(at + 8.0f);
-  const float tx = ahead.x + driver->lane * ahead.rx - p.x, tz = ahead.z + driver->lane * ahead.rz - p.z;
+  const float tx = ahead.x + lane * ahead.rx - p.x, tz = ahead.z + lane * ahead.rz - p.z;
   const float side = tx * m.col[0].x + tz * m.col[0].z, fwd = tx * m.col[2].x + tz * m.col[2].z;
   const float steer = std::atan2(side, std::fabs(fwd) + 1e-3f);
-  out.steer = steer > 1.0f ? 1.0f : (steer < -1.0f ? -1.0f : steer);
-  out.throttle = driver->throttle;
+  return steer > 1.0f ? 1.0f : (steer < -1.0f ? -1.0f : steer);
 }
-} // namespace
 
 void RaceTestWorld::SetUp() {
   KartTestWorld::SetUp();

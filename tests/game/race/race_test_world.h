@@ -28,6 +28,8 @@ public:
   // The eight karts from the first eight spawn points with their entrants (kart 0 the player's);
   // computer drivers 1-7 follow the centre line at throttles and lane offsets drawn from seed.
   void spawnRace(uint32_t seed);
+  // The steering (-1 to 1) that brings kart towards the centre line's lane (metres right of it).
+  static float steerToLane(const Kart& kart, float lane);
   // One 1/60 s frame: the clock, the race flow, the karts (when spawned) and the physics.
   void step();
   void steps(int n) {
