@@ -15,6 +15,9 @@
 const char* const RaceSettings::kModifierNames[kModifiers] = {"Mirror Mode", "Project Orion", "Punch Drunk", "Monsoon",
                                                               "Trust your feelings", "The Professor", "Rush Hour"};
 
+const char* const RaceSettings::kKnownModeNames[kKnownModes] = {"Race",        "Elimination", "Refuel",    "Pole Position", "Gates",
+                                                                "Double Time", "Time Trial",  "Challenge", "Boss"};
+
 namespace {
 RaceSettingsStore* g_store = nullptr;
 
@@ -45,6 +48,25 @@ bool fieldIsTrue(const GameValueCollection& instance, const char* field) {
 } // namespace
 
 RaceSettings::RaceSettings() : raceMode(raceModeIndex()) {}
+
+bool RaceSettings::isKnownMode(const char* name) {
+  for (const char* known : kKnownModeNames)
+    if (name != nullptr && std::strcmp(name, known) == 0) return true;
+  return false;
+}
+
+RaceSettings RaceSettings::forLaunch(const char* track, uint32_t raceMode, uint32_t laps) {
+  RaceSettings event;
+  event.valid = 1;
+  std::snprintf(event.trackName, sizeof(event.trackName), "%s", track);
+  event.raceMode = raceMode;
+  event.laps = laps != 0 ? laps : 3;
+  const auto is = [raceMode](uint32_t slot) { return RaceModeTable::getCachedIndex(slot) == static_cast<int32_t>(raceMode); };
+  event.scoreLimit = 10000;
+  if (is(kPole)) event.scoreLimit = static_cast<uint32_t>(readNumber("pole_position_rules.default_points_limit.default_points_to_win", 0.0f));
+  if (is(kGates)) event.scoreLimit = static_cast<uint32_t>(readNumber("gates.default_points_limit.default_points_to_win", 0.0f));
+  return event;
+}
 
 RaceRules::RaceRules() : raceMode(raceModeIndex()) { std::memset(enabledPowerups, 1, sizeof(enabledPowerups)); }
 

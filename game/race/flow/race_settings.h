@@ -10,7 +10,15 @@ struct RaceSettings {
   enum Modifier : uint32_t { kMirrorMode = 0, kProjectOrion, kPunchDrunk, kMonsoon, kTrustYourFeelings, kTheProfessor, kRushHour };
   static const char* const kModifierNames[kModifiers];
 
+  // The nine race modes the code knows by name, in the race-mode table's cached order.
+  static constexpr uint32_t kKnownModes = 9;
+  static const char* const kKnownModeNames[kKnownModes];
+  static bool isKnownMode(const char* name);
+
   RaceSettings();
+  // An event as the UI's launch fills it: the track, the race mode's index, laps (3 when 0) and
+  // the mode's default score limit ("Pole Position" and "Gates" from their game values, else 10000).
+  static RaceSettings forLaunch(const char* track, uint32_t raceMode, uint32_t laps);
   void copyFrom(const RaceSettings& other) { *this = other; }
 
   uint32_t valid = 0;
