@@ -1,6 +1,5 @@
 # Test sources of game_kart_tests, one a line, sorted.
 list(APPEND GAME_KART_TEST_SOURCES
-  game/kart/kart_test_world.cpp
   game/kart/test_chase_camera.cpp
   game/kart/test_kart.cpp
   game/kart/test_kart_audio.cpp
