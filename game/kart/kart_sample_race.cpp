@@ -398,6 +398,14 @@ void KartSampleRace::start(KartSystem& system) {
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
   restartClocks();
+  // The race's sound levels and engine ids come from the game values; the player plays from now on.
+  m_audioLevels.activate(GameValueDatabase::instance(), KtApplication::performanceTier());
+  m_audioLevels.applyOptions(true, true);
+  const uint32_t ids = AudioConfiguration::readEventTable(GameValueDatabase::instance(), m_soundIds, AudioEventPlayer::kTableSize);
+  m_audio.setEventTable(m_soundIds, AudioEventPlayer::kTableSize);
+  m_audio.setConfiguration(&m_audioLevels);
+  m_audio.activate();
+  KtLog::outputArgs("GAME", "Kart sample race: %u sound ids\n", ids);
   // One body a step in turn would be re-orthonormalised, at a place in the turn that depends on
   // how many steps loading took and on the world's other bodies: every body each step instead.
   if (Kart* first = system.getKart(0); first != nullptr && first->physics.world != nullptr)
@@ -412,6 +420,7 @@ void KartSampleRace::start(KartSystem& system) {
     e.id = 100 + static_cast<uint32_t>(i);
     e.player = i == 0 ? &m_player : nullptr;
     e.viewportMask = i == 0 ? 1u : 0u;  // kart 0 is the view
+    EntrantIterator::add(&e);
     kart->setEntrant(&e, true, true);
     kart->entrantId = e.id;
     // Its sound objects again, named after the entrant it now has.
@@ -501,11 +510,9 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   TouchControlsHandler* touch = devices != nullptr ? devices->getTouchControls() : nullptr;
   m_glue.touchWheel = touch != nullptr && touch->getStick() != nullptr ? touch->getStick()->getSteering() : 0.0f;
   // The listener sits on kart 0 (the view); the router switches the others' sounds by distance.
-  if (const Kart* view = system.getKart(0)) {
-    m_audio.setListenerCount(1);
-    m_audio.setListener(0, view->physics.getTransform().col[3]);
-  }
+  if (const Kart* view = system.getKart(0)) m_audio.setListener(view->physics.getTransform().col[3]);
   m_router.update();
+  m_audio.update();
   m_audio.endFrame(m_time);
   followWithCamera(system, game, dt);
   if (m_over) return;
@@ -600,6 +607,7 @@ void KartSampleRace::shutdown(KartSystem& system) {
       kart->setEntrant(nullptr, false, true);
       kart->input.glue = nullptr;
     }
+    EntrantIterator::remove(&m_entrants[i]);
     if (system.aiManager != nullptr) system.aiManager->setScriptedDriver(i, nullptr, nullptr);
   }
   if (m_log != nullptr) std::fclose(m_log);

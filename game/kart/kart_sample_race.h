@@ -11,6 +11,7 @@
 // kart finishing theirs, so a stopped human never holds the run) ends the program.
 #pragma once
 
+#include "camera_audio/audio/audio_configuration.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/audio_viewport_router.h"
 #include "camera_audio/cameras/chase_camera_layer.h"
@@ -110,6 +111,8 @@ private:
   // the karts, so their sound objects are made with them).
   AudioEventPlayer m_audio;
   AudioViewportRouter m_router{m_audio};
+  AudioConfiguration m_audioLevels;
+  uint32_t m_soundIds[AudioEventPlayer::kTableSize] = {};
   PowerupManager m_powerups;
   FILE* m_soundLog = nullptr;
   Player m_player;
