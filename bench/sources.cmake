@@ -58,7 +58,7 @@ kt_add_bench(bench_properties SOURCES bench_properties.cpp AREAS kt_world kt_sto
 # A whole race: the kova program's sample race with its worker map, beside the same race inline.
 kt_add_bench(bench_race SOURCES bench_race.cpp AREAS kt_base)
 target_compile_definitions(bench_race PRIVATE KOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KOVA_PROGRAM="$<TARGET_FILE:kova>")
-add_dependencies(bench_race kova kt_kart_track)
+add_dependencies(bench_race kova)
 kt_add_bench(bench_random SOURCES bench_random.cpp AREAS kt_base)
 kt_add_bench(bench_render_channel SOURCES bench_render_channel.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 # The command-buffer player against a plain loop of device calls issuing the same draws.

@@ -274,8 +274,8 @@ std::string drivers() {
   return text + "</instances>\n";
 }
 
-// The track space (gameplay and art): a main route of flat volumes along the centre line's
-// points (the game values' "tracks.kart_test.centre_line", to the centimetre: from 125 m before the
+// The track space (gameplay and art): a main route of level volumes at the centre line's points
+// and heights (a kart reset onto the plateau must land on it, not on the ground under it; the game values' "tracks.kart_test.centre_line", to the centimetre: from 125 m before the
 // start line, 25 a straight 10 m apart and 25 a bend), from the first point ahead of the first grid
 // kart; wide and tall enough
 // for the grass, the crest's jumps and the slope's rise. Each volume's rendering properties name
@@ -283,11 +283,11 @@ std::string drivers() {
 // and misc sets (all in the game values).
 constexpr int kCentrePoints = 100;
 
-// The centre line's points to the centimetre, in driving order from the first ahead of the first
+// The centre line's points and heights to the centimetre, in driving order from the first ahead of the first
 // grid kart, and the part of the circuit each lies in.
-void centrePoints(float px[kCentrePoints], float pz[kCentrePoints], int part[kCentrePoints]) {
+void centrePoints(float px[kCentrePoints], float py[kCentrePoints], float pz[kCentrePoints], int part[kCentrePoints]) {
   constexpr int kPoints = kCentrePoints;
-  float x[kPoints], z[kPoints];
+  float x[kPoints], y[kPoints], z[kPoints];
   int p0[kPoints];
   const float half = 0.5f * KtKartCircuit::kStraight, arc = KtKartCircuit::kRadius * 3.14159265f;
   const float partStart[4] = {-half, half, half + arc, half + arc + KtKartCircuit::kStraight};
@@ -297,6 +297,7 @@ void centrePoints(float px[kCentrePoints], float pz[kCentrePoints], int part[kCe
     const float along = partLength[p] * static_cast<float>(k % (kPoints / 4)) / (kPoints / 4);
     const KtKartCircuit::Frame c = KtKartCircuit::centre(partStart[p] + along);
     x[k] = std::round(c.x * 100.0f) / 100.0f;
+    y[k] = std::round(c.y * 100.0f) / 100.0f;
     z[k] = std::round(c.z * 100.0f) / 100.0f;
     p0[k] = c.part;
   }
@@ -311,15 +312,15 @@ void centrePoints(float px[kCentrePoints], float pz[kCentrePoints], int part[kCe
   }
   for (int n = 0; n < kPoints; ++n) {
     const int i = (start + n) % kPoints;
-    px[n] = x[i], pz[n] = z[i], part[n] = p0[i];
+    px[n] = x[i], py[n] = y[i], pz[n] = z[i], part[n] = p0[i];
   }
 }
 
 std::string trackSpace() {
   constexpr int kPoints = kCentrePoints;
-  float px[kPoints], pz[kPoints];
+  float px[kPoints], py[kPoints], pz[kPoints];
   int part[kPoints];
-  centrePoints(px, pz, part);
+  centrePoints(px, py, pz, part);
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's track space: written by "
                      "kt_kart_track_writer. -->\n<Trackspace>\n  <VolumeList type=\"main\" name=\"main\" numVolumes=\"" +
                      std::to_string(kPoints) + "\">\n";
@@ -332,8 +333,8 @@ std::string trackSpace() {
     char line[512];
     std::snprintf(line, sizeof(line),
                   "    <Volume id=\"%d\" wNeg=\"16\" wPos=\"16\" twNeg=\"6\" twPos=\"6\" hNeg=\"10\" hPos=\"30\" "
-                  "position=\"%.2f,0,%.2f\" direction=\"%.7f,0,%.7f\" up=\"0,1,0\">\n",
-                  n, static_cast<double>(px[i]), static_cast<double>(pz[i]), static_cast<double>(fx), static_cast<double>(fz));
+                  "position=\"%.2f,%.2f,%.2f\" direction=\"%.7f,0,%.7f\" up=\"0,1,0\">\n",
+                  n, static_cast<double>(px[i]), static_cast<double>(py[i]), static_cast<double>(pz[i]), static_cast<double>(fx), static_cast<double>(fz));
     text += line;
     for (const char* type : {"standard", "wet_weather"}) {
       const std::string wet = type[0] == 'w' ? "_wet" : "";
@@ -349,9 +350,9 @@ std::string trackSpace() {
 // The track's splines: the AI's racing line and the main power-up line, both through the centre
 // line's points (the loader closes each loop on its first knot).
 std::string splines() {
-  float px[kCentrePoints], pz[kCentrePoints];
+  float px[kCentrePoints], py[kCentrePoints], pz[kCentrePoints];
   int part[kCentrePoints];
-  centrePoints(px, pz, part);
+  centrePoints(px, py, pz, part);
   std::string knots;
   for (int n = 0; n < kCentrePoints; ++n) {
     char line[96];

@@ -44,15 +44,17 @@ kt_add_tool(kt_rigid_body_model_writer SOURCES kt_rigid_body_model_writer.cpp LI
 # Cooked physics blocks (meshes, terrain) from triangle soups, for the tests and the benchmarks.
 add_library(kt_physics_cook STATIC physics/kt_physics_cook.cpp)
 target_include_directories(kt_physics_cook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/physics)
-# The karts' test track (circuit, ground package, materials, kart template, start grid, visibility set, track space), written
-# into data/tracks/kart_test at build time; the bundle "track_kart_test" carries it.
+# The karts' test track (circuit, ground package, materials, kart template, start grid, visibility set, track space), kept
+# in data/tracks/kart_test and carried by the bundle "track_kart_test". The build writes it into its own folder, never into
+# the source tree (two configurations building at once would read each other's half-written files); a test compares the
+# two, and after a change to the writer `kt_kart_track_writer data/tracks/kart_test` rewrites the kept copy.
 add_library(kt_kart_circuit STATIC kt_kart_circuit.cpp)
 target_include_directories(kt_kart_circuit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kt_kart_circuit PUBLIC kt_physics_cook)
 kt_add_tool(kt_kart_track_writer SOURCES kt_kart_track_writer.cpp LIBS kt_kart_circuit kt_track_package_builder)
 # the drawn assets' state words come from the device's enumerations
 target_include_directories(kt_kart_track_writer PRIVATE $<TARGET_PROPERTY:kt_gfx,INTERFACE_INCLUDE_DIRECTORIES>)
-set(KT_KART_TRACK_DIR ${PROJECT_SOURCE_DIR}/data/tracks/kart_test)
+set(KT_KART_TRACK_DIR ${PROJECT_BINARY_DIR}/generated/tracks/kart_test)
 set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR}/ground.pak ${KT_KART_TRACK_DIR}/circuit.pak
   ${KT_KART_TRACK_DIR}/materials.xml ${KT_KART_TRACK_DIR}/templates.xml ${KT_KART_TRACK_DIR}/instances.xml
   ${KT_KART_TRACK_DIR}/splinejump.xml ${KT_KART_TRACK_DIR}/drivers.xml ${KT_KART_TRACK_DIR}/circuit.pvs
@@ -69,7 +71,7 @@ add_custom_command(OUTPUT ${KT_KART_TRACK_FILES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KT_KART_TRACK_DIR}
   COMMAND kt_kart_track_writer ${KT_KART_TRACK_DIR}
   DEPENDS kt_kart_track_writer
-  COMMENT "Writing the karts' test track into data/tracks/kart_test")
+  COMMENT "Writing the karts' test track into the build folder")
 add_custom_target(kt_kart_track ALL DEPENDS ${KT_KART_TRACK_FILES})
 # Event-graph assets from their text descriptions (the builder borrows the test-support package writer).
 kt_add_tool(kt_event_graph_pack SOURCES kt_event_graph_pack.cpp AREAS kt_base)

@@ -6,8 +6,11 @@
 #include "race_mode_state.h"
 #include "support/kt_capture_log.h"
 
+#include "game/track/track_space_documents.h"
 #include "game/track/track_space_fixture.h"
+#include "kt_kart_circuit.h"
 #include "track/track_space.h"
+#include "track/track_space_system.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 
@@ -682,6 +685,56 @@ TEST_F(KartRacePositionTest, KartIndicesPastTheTablesAreSkipped) {
   EXPECT_TRUE(log.contains("outside the lap table"));
   EXPECT_EQ(karts[0]->racePosition.lappedCount[2], 1u);
   karts[1]->kartIndex = saved;
+}
+
+// On the test track as the program races it: a kart driven off the hill's outer edge falls, is
+// reset, and lands on the hill's drawn road, not on the ground under it.
+class KartProgressOnTheTestTrack : public KartTestWorld {
+protected:
+  KartProgressOnTheTestTrack() { programTrack = true; }
+  void SetUp() override {
+    KartTestWorld::SetUp();
+    useCollisionTuning();
+    useDrivingTuning();
+    trackSpaces = std::make_unique<TrackSpaceSystem>();
+    ASSERT_EQ(trackSpaces->create(&pool, &pool), 0);
+    ASSERT_EQ(track_test::loadDocument(*trackSpaces, 0, trackFile("trackspace.xml")), 0);
+    race.raceFlowState = 4;
+  }
+};
+
+TEST_F(KartProgressOnTheTestTrack, AKartOffTheHillsEdgeIsResetOntoItsRoad) {
+  // 10 m down the far straight, on the 6 m plateau, 2 m past the grass's outer edge.
+  const float half = 0.5f * KtKartCircuit::kStraight, arc = 3.14159265f * KtKartCircuit::kRadius;
+  const KtKartCircuit::Frame f = KtKartCircuit::centre(half + arc + 10.0f);
+  ASSERT_EQ(f.part, 2);
+  ASSERT_NEAR(f.y, 6.0f, 1e-3f);
+  const float out = KtKartCircuit::kRoadHalfWidth + KtKartCircuit::kGrassWidth + 2.0f;
+  Kart* kart = spawn(0, &entrants[0]);
+  ASSERT_NE(kart, nullptr);
+  kart->progress.reset();
+  // On the grass first, so the kart knows its volume; then over the edge.
+  for (const float side : {out - 4.0f, out}) {
+    KtMatrix4 m;
+    m.col[0] = {f.rx, 0.0f, f.rz, 0.0f};
+    m.col[2] = {f.fx, 0.0f, f.fz, 0.0f};
+    m.col[3] = {f.x + side * f.rx, f.y + 0.5f, f.z + side * f.rz, 1.0f};
+    kart->reset(m, true);
+    drive(1.0f / 60.0f);
+  }
+  bool reset = false;
+  for (int i = 0; i < 600 && !(reset && kart->progress.resetPhase == KartProgress::kNone); ++i) {
+    drive(1.0f / 60.0f);
+    reset = reset || kart->progress.resetPhase != KartProgress::kNone;
+  }
+  ASSERT_TRUE(reset) << "the kart never left the track";
+  ASSERT_EQ(kart->progress.resetPhase, KartProgress::kNone);
+  const KtVector4 at = kart->worldTransform.col[3];
+  EXPECT_GT(at.y, f.y - 0.5f) << "reset under the hill, at (" << at.x << ", " << at.y << ", " << at.z << ")";
+  EXPECT_LT(at.y, f.y + 2.0f);
+  const float side = (at.x - f.x) * f.rx + (at.z - f.z) * f.rz;
+  EXPECT_LT(std::fabs(side), KtKartCircuit::kRoadHalfWidth + KtKartCircuit::kGrassWidth) << "on the drawn road or grass";
+  EXPECT_NE(kart->progress.currentVolume, nullptr);
 }
 
 } // namespace
