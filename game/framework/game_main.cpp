@@ -2,6 +2,7 @@
 // systems this program runs, then hands over to the engine.
 #include "ai/ai_world_system.h"
 #include "base/app/kt_application.h"
+#include "camera_audio/audio/audio_object_manager.h"
 #include "devtools/kt_devtools_area.h"
 #include "game_area_systems.h"
 #include "gfx/kt_gfx_system.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
                                                  {"RaceManagerSystem", &FirstEventRaceManager::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
+                                                 {"AudioObjectManager", &AudioObjectManager::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));

@@ -49,7 +49,7 @@
   X(RaceSystemPowerup, RaceSystemPowerup) \
   X(RaceSystemRaceModifier, RaceSystemRaceModifier) \
   X(RaceSystemVFXSpawner, RaceSystemVFXSpawner) \
-  X(AudioObjectManager, AudioObjectManager) \
+  X(GameSubsystem, AudioObjectManager) \
   X(GameplayObjectSystem, GameplayObjectSystem) \
   X(RaceSystemFuel, RaceSystemFuel) \
   X(RaceSystemTotalRacing, RaceSystemTotalRacing) \

@@ -67,7 +67,6 @@ KT_DEFINE_TYPE(RaceSystemWeapons, "RaceSystemWeapons", &RaceGameSubsystem::s_typ
 KT_DEFINE_TYPE(RaceSystemPowerup, "RaceSystemPowerup", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemRaceModifier, "RaceSystemRaceModifier", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemVFXSpawner, "RaceSystemVFXSpawner", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(AudioObjectManager, "AudioObjectManager", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(GameplayObjectSystem, "GameplayObjectSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemFuel, "RaceSystemFuel", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemTotalRacing, "RaceSystemTotalRacing", &RaceGameSubsystem::s_typeInfo);

@@ -205,7 +205,6 @@ public:
   uint32_t lastHandle = 0;
   KtMatrix4 lastTransform;
 };
-GAME_STAND_IN_SYSTEM(AudioObjectManager, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(GameplayObjectSystem, GameSubsystem, 0);
 // Fuel races, until the race modes land: switches on every kart's tank and hands fuel pick-ups
 // and drops to the karts.
