@@ -1,5 +1,6 @@
 # Sources of game_camera_audio, one a line, sorted.
 target_sources(game_camera_audio PRIVATE
+  camera_audio/audio/audio_banks.cpp
   camera_audio/audio/audio_configuration.cpp
   camera_audio/audio/audio_event_player.cpp
   camera_audio/audio/audio_object_manager.cpp
