@@ -4,12 +4,19 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "camera_audio/audio/audio_banks.h"
 #include "camera_audio/audio/audio_configuration.h"
+#include "camera_audio/audio/audio_event_player.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_collection.h"
+#include "framework/gamevalues/game_value_data_asset.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "support/kt_capture_log.h"
+#include "platform/host/kt_sound_kit.h"
 #include "support/kt_failing_pool.h"
 #include "world/audio/kt_sound_fixture.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
@@ -175,3 +182,41 @@ TEST(AudioConfiguration, TheDeviceTierPicksItsFamilyInstance) {
     EXPECT_TRUE(levels.isAllowed(0, 3));
   }
 }
+
+
+namespace {
+// The sample data carries what the audio reads: the id block, the bank collections (each bank
+// with its file in data/sound) and the device families.
+TEST(AudioSampleData, TheGameValuesHoldTheIdBlockTheBanksAndTheDeviceFamilies) {
+  std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/gamevalues/main.gvdb", std::ios::binary);
+  ASSERT_TRUE(in);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  GameValueDatabase values(&pool, nullptr);
+  {
+    GameValueDataAsset asset(bytes.data(), static_cast<uint32_t>(bytes.size()), &values, true);
+    ASSERT_TRUE(asset.isAccepted());
+    asset.submit(nullptr);
+  }
+  uint32_t ids[AudioEventPlayer::kTableSize];
+  EXPECT_EQ(AudioConfiguration::readEventTable(&values, ids, AudioEventPlayer::kTableSize), AudioEventPlayer::kTableSize);
+  EXPECT_EQ(ids[23], KtSoundKit::getId("Play_sfx_023"));
+  EXPECT_EQ(ids[AudioEventPlayer::kParameterBase + 7], KtSoundKit::getId("RTPC_07"));
+  GameValueCollection families(&values, "audio.configurations", "DeviceFamily");
+  EXPECT_EQ(families.getCount(), 4);
+  AudioConfiguration levels;
+  levels.activate(&values, 0);
+  EXPECT_EQ(levels.configuredLevel(1), 2);  // the "Low" family's kart level
+  for (const char* path : {"audio.banks.core", "audio.banks.hud", "audio.banks.music", "audio.banks.frontend", "audio.banks.kart",
+                           "audio.banks.boosts", "audio.banks.horns", "audio.banks.physics", "audio.banks.powerups", "audio.banks.world"}) {
+    SCOPED_TRACE(path);
+    GameValueCollection banks(&values, path, "BankLoading");
+    ASSERT_GE(banks.getCount(), 1);
+    const GameValueEntry* name = banks.getInstance(0).findField("_string");
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(std::ifstream(std::string(KOVA_SOURCE_DIR) + "/data/sound/" + GameValueString::read(name->value) + ".bnk").good());
+  }
+  GameValueCollection tracks(&values, "audio.banks.track", "Track");
+  EXPECT_TRUE(tracks.findInstanceByName("kart_test").hasChildCollection("BankLoading"));
+}
+} // namespace
