@@ -30,6 +30,7 @@
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
+#include "world/audio/kt_audio_module.h"
 #include "world/kt_component_init_context.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/loading/kt_bundle_set.h"
@@ -222,10 +223,20 @@ KartSampleRace::KartSampleRace() {
 }
 
 KartSampleRace::~KartSampleRace() {
+  releaseBanks();
   subscribe(false);
   if (m_log != nullptr) std::fclose(m_log);
   m_audio.setLog(nullptr);
   if (m_soundLog != nullptr) std::fclose(m_soundLog);
+}
+
+void KartSampleRace::releaseBanks() {
+  if (m_banks == nullptr) return;
+  m_audio.setBanksBusy(nullptr);
+  m_banks->unloadAll();
+  // The completions must arrive while their receiver still exists.
+  if (!m_banks->waitSettled(2000)) KtLog::warning("GAME", "Kart sample race: the banks did not unload in time\n");
+  else m_banks.reset();
 }
 
 void KartSampleRace::subscribe(bool on) {
@@ -406,6 +417,16 @@ void KartSampleRace::start(KartSystem& system) {
   m_audio.setConfiguration(&m_audioLevels);
   m_audio.activate();
   KtLog::outputArgs("GAME", "Kart sample race: %u sound ids\n", ids);
+  KtAudioModule* audioModule = system.owner != nullptr ? system.owner->getKtAudioModule() : nullptr;
+  if (KtSoundSystem* sound = audioModule != nullptr ? audioModule->getSoundSystem() : nullptr) {
+    m_banks = std::make_unique<AudioBanks>(sound);
+    AudioBankScene race;
+    race.frontEnd = false;
+    race.track = "kart_test";
+    race.raceMode = "Race";
+    m_banks->reload(GameValueDatabase::instance(), m_audioLevels, race);
+    m_audio.setBanksBusy(m_banks->busyFlag());
+  }
   // One body a step in turn would be re-orthonormalised, at a place in the turn that depends on
   // how many steps loading took and on the world's other bodies: every body each step instead.
   if (Kart* first = system.getKart(0); first != nullptr && first->physics.world != nullptr)
@@ -512,6 +533,7 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   // The listener sits on kart 0 (the view); the router switches the others' sounds by distance.
   if (const Kart* view = system.getKart(0)) m_audio.setListener(view->physics.getTransform().col[3]);
   m_router.update();
+  if (m_banks != nullptr) m_banks->update();
   m_audio.update();
   m_audio.endFrame(m_time);
   followWithCamera(system, game, dt);
@@ -615,6 +637,7 @@ void KartSampleRace::shutdown(KartSystem& system) {
   m_audio.setLog(nullptr);
   if (m_soundLog != nullptr) std::fclose(m_soundLog);
   m_soundLog = nullptr;
+  releaseBanks();
   m_started = false;
   m_over = false;
   m_finished = 0;

@@ -134,6 +134,15 @@ void AudioBanks::queue(uint8_t load, KtErrorCode code, uint32_t bankId) {
   // Completions never outnumber the requests, which the list bounds.
   if (m_queued == kQueue) return KtLog::warning("GAME", "Audio: bank completion %08x lost\n", bankId);
   m_queue[m_queued++] = Completion{load, code, bankId};
+  (void)m_arrived.set();
+}
+
+bool AudioBanks::waitSettled(uint32_t timeoutMs) {
+  for (;;) {
+    update();
+    if (m_loadsPending <= 0 && m_unloadsPending <= 0) return true;
+    if (m_arrived.wait(timeoutMs) != 0) return false;
+  }
 }
 
 void AudioBanks::update() {

@@ -6,6 +6,7 @@
 
 #include "base/core/kt_error.h"
 #include "base/sync/kt_mutex.h"
+#include "base/sync/kt_signal.h"
 
 #include <cstdint>
 
@@ -47,6 +48,8 @@ public:
   void unloadAll();
   // The completions that arrived since the last call counted (game thread).
   void update();
+  // Counts completions as they arrive until none is pending; false when timeoutMs pass without one.
+  bool waitSettled(uint32_t timeoutMs);
 
   bool isBusy() const { return m_busy; }
   const bool* busyFlag() const { return &m_busy; }
@@ -78,6 +81,7 @@ private:
   uint64_t m_keep = 0;  // bit i: listed bank i is wanted by the current reload
   uint32_t m_ids[kMaxBanks] = {};
   KtMutex m_queueLock;
+  KtSignal m_arrived{true, false};  // set by every queued completion
   Completion m_queue[kQueue] = {};
   uint32_t m_queued = 0;
 };
