@@ -342,3 +342,27 @@ TEST(AudioViewportRouter, HoldsAtMost24EmittersAndAnswersAnAbsentOneWithNotFound
   EXPECT_EQ(router.emitterCount(), 24u);
 }
 } // namespace
+
+namespace {
+TEST_F(KartAudioTest, EmittersFollowTheNearestLocalKartOnlyInASplitLayout) {
+  entrants[0].viewportMask = 1;
+  EntrantIterator::add(&entrants[0]);
+  AudioSoundObject* object = player.createSoundObject("Emitter", -1, 0, 0);
+  ASSERT_EQ(router.addEmitter(object, 0), 0);
+  ASSERT_EQ(router.addEmitter(object, 12), 0);  // another category: another record
+  EXPECT_EQ(router.emitterCount(), 2u);
+  router.viewportLayout = 0;
+  router.update();
+  EXPECT_EQ(router.emitterViewport(0), -1);  // full screen: no assignment changes
+  router.viewportLayout = 2;
+  router.update();
+  EXPECT_EQ(router.emitterViewport(0), 0);
+  EXPECT_EQ(router.emitterViewport(1), 0);
+  entrants[0].viewportMask = 2;
+  router.update();
+  EXPECT_EQ(router.emitterViewport(0), -1);
+  EXPECT_EQ(router.removeEmitter(object, 12), 0);
+  EXPECT_EQ(router.emitterCount(), 1u);
+  EntrantIterator::remove(&entrants[0]);
+}
+} // namespace
