@@ -88,6 +88,9 @@ kt_add_bench(bench_track_space SOURCES bench_track_space.cpp AREAS game_kart gam
 # UI node factories beside Boost.Pool's object_pool and malloc; shared texts beside std::string.
 kt_add_bench(bench_ui_pools SOURCES bench_ui_pools.cpp AREAS kt_ui kt_base LIBS Boost::headers)
 target_include_directories(bench_ui_pools PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+# UI signals queued and dispatched over a wired tree beside libsigc++ calling the same receivers.
+kt_add_bench(bench_ui_signals SOURCES bench_ui_signals.cpp AREAS kt_ui kt_base LIBS PkgConfig::KT_SIGC)
+target_include_directories(bench_ui_signals PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 kt_add_bench(bench_utf8 SOURCES bench_utf8.cpp AREAS kt_base)
 kt_add_bench(bench_world_objects SOURCES bench_world_objects.cpp AREAS kt_world kt_storage kt_base)
 kt_add_bench(bench_volume SOURCES bench_volume.cpp AREAS kt_storage kt_base LIBS kt_volume_builder OpenSSL::Crypto ZLIB::ZLIB)

@@ -1,0 +1,116 @@
+// Typed reads from a UI node's record; a value of the wrong kind is an error, never a guess.
+#include "ui/kt_ui_node_record.h"
+
+#include "base/value/kt_short_name.h"
+#include "base/value/kt_value_type.h"
+
+#include <cstring>
+
+namespace {
+bool isSection(uint32_t word) { return (word & KtValuePackage::kPresent) != 0; }
+bool isString(uint32_t word) { return !isSection(word) && word >> 24 == 0; }
+
+// Size of the element a value handle names; 0 for strings, sections and unknown kinds.
+uint32_t sizeOf(const KtValuePackage& package, uint32_t word) {
+  if (isSection(word) || isString(word)) return 0;
+  const KtValueType* kind = package.getBucketType(word >> 24);
+  return kind != nullptr ? kind->getSize() : 0;
+}
+
+// Integer kinds read as numbers and flags: a float's bits are never taken for an id.
+bool isInteger(const KtValuePackage& package, uint32_t word) {
+  if (isSection(word) || isString(word)) return false;
+  const KtValueType* kind = package.getBucketType(word >> 24);
+  if (kind == nullptr) return false;
+  const uint32_t code = kind->getTypeCode();
+  return code == ktValueTypeCode("ui32") || code == ktValueTypeCode("si32") || code == ktValueTypeCode("ui08") ||
+         code == ktValueTypeCode("si08") || code == ktValueTypeCode("bool");
+}
+
+const char* textOf(const KtValuePackage& package, uint32_t handle) {
+  // Bound packages hold only terminated string items (checked at bind).
+  return reinterpret_cast<const char*>(package.getBucketData(0) + (handle & 0xFFFFFFu) + 1);
+}
+} // namespace
+
+KtUINodeRecord::KtUINodeRecord(const KtValuePackageSection& section) {
+  if (section.package == nullptr || KtValuePackage::getIdSection(section, dict) != 0) {
+    dict = {};
+    return;
+  }
+  uint32_t word = 0;
+  if (KtValuePackage::findHandleByName(dict, KtShortName("type"), word) != 0) return;
+  if (isString(word)) {
+    const char* text = textOf(*dict.package, word);
+    if (std::strlen(text) == 4) std::memcpy(&typeCode, text, 4);  // "UISC" in reading order
+  } else if (isInteger(*dict.package, word) && sizeOf(*dict.package, word) == 4) {
+    (void)dict.package->copyValue(word, &typeCode, 4);
+  }
+}
+
+KtErrorCode KtUINodeRecord::readU32(const char* key, uint32_t& out) const {
+  uint32_t word = 0;
+  if (isEmpty() || KtValuePackage::findHandleByName(dict, KtShortName(key), word) != 0) return KtErr::kNoSuchEntry;
+  if (!isInteger(*dict.package, word) || sizeOf(*dict.package, word) != 4) return KtErr::kMissingObject;
+  return dict.package->copyValue(word, &out, 4) == 0 ? 0 : KtErr::kMissingObject;
+}
+
+KtErrorCode KtUINodeRecord::readBool(const char* key, bool& out) const {
+  uint32_t word = 0;
+  if (isEmpty() || KtValuePackage::findHandleByName(dict, KtShortName(key), word) != 0) return KtErr::kNoSuchEntry;
+  const uint32_t size = sizeOf(*dict.package, word);
+  if (!isInteger(*dict.package, word)) return KtErr::kMissingObject;
+  uint32_t value = 0;
+  if (dict.package->copyValue(word, &value, size) != 0) return KtErr::kMissingObject;
+  out = value != 0;
+  return 0;
+}
+
+KtErrorCode KtUINodeRecord::readVec4(const char* key, float (&out)[4]) const {
+  uint32_t word = 0;
+  if (isEmpty() || KtValuePackage::findHandleByName(dict, KtShortName(key), word) != 0) return KtErr::kNoSuchEntry;
+  if (sizeOf(*dict.package, word) != sizeof(out)) return KtErr::kMissingObject;
+  return dict.package->copyValue(word, out, sizeof(out)) == 0 ? 0 : KtErr::kMissingObject;
+}
+
+KtErrorCode KtUINodeRecord::openList(const char* key, KtValuePackageSection& out) const {
+  uint32_t word = 0;
+  if (isEmpty() || KtValuePackage::findHandleByName(dict, KtShortName(key), word) != 0) return KtErr::kNoSuchEntry;
+  if (!isSection(word)) return KtErr::kMissingObject;
+  return KtValuePackage::getItemListSection(dict.package->openSection(word), out);
+}
+
+KtErrorCode KtUINodeRecord::openRecord(const char* key, KtUINodeRecord& out) const {
+  uint32_t word = 0;
+  if (isEmpty() || KtValuePackage::findHandleByName(dict, KtShortName(key), word) != 0) return KtErr::kNoSuchEntry;
+  if (!isSection(word)) return KtErr::kMissingObject;
+  out = KtUINodeRecord(dict.package->openSection(word));
+  return out.isEmpty() ? KtErr::kMissingObject : 0;
+}
+
+KtErrorCode KtUINodeRecord::itemOf(const KtValuePackageSection& list, uint32_t index, KtUINodeRecord& out) {
+  uint32_t word = 0;
+  if (KtErrorCode code = KtValuePackage::getListHandle(list, index, word)) return code;
+  if (!isSection(word)) return KtErr::kMissingObject;
+  out = KtUINodeRecord(list.package->openSection(word));
+  return out.isEmpty() ? KtErr::kMissingObject : 0;
+}
+
+uint32_t KtUINodeRecord::countOf(const KtValuePackageSection& section) {
+  return section.section != nullptr ? KtValuePackage::getCount(section) : 0;
+}
+
+KtErrorCode KtUINodeRecord::entryAt(uint32_t index, const char*& name, uint32_t& valueWord) const {
+  uint32_t nameHandle = 0;
+  if (isEmpty()) return KtErr::kOutOfRange;
+  if (KtErrorCode code = KtValuePackage::getEntryAt(dict, index, nameHandle, valueWord)) return code;
+  if (!isString(nameHandle)) return KtErr::kMissingObject;
+  name = textOf(*dict.package, nameHandle);
+  return 0;
+}
+
+uint32_t KtUINodeRecord::typeCodeOf(uint32_t valueWord) const {
+  if (isEmpty() || isSection(valueWord) || isString(valueWord)) return 0;
+  const KtValueType* kind = dict.package->getBucketType(valueWord >> 24);
+  return kind != nullptr ? kind->getTypeCode() : 0;
+}
