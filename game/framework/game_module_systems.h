@@ -25,7 +25,7 @@
   X(AIManagerSystem, AIManagerSystem) \
   X(GameSubsystem, AIWorldSystem) \
   X(GameSubsystem, KartSystem) \
-  X(AudioGameSystem, AudioGameSystem) \
+  X(GameSubsystem, AudioGameSystem) \
   X(GameSubsystem, TrackSpaceSystem) \
   X(KartSpawnSystem, KartSpawnSystem) \
   X(GameVyrnetSystem, GameVyrnetSystem) \

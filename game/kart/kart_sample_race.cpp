@@ -416,6 +416,9 @@ void KartSampleRace::start(KartSystem& system) {
   m_audio.setEventTable(m_soundIds, AudioEventPlayer::kTableSize);
   m_audio.setConfiguration(&m_audioLevels);
   m_audio.activate();
+  // The race's karts sound through this player, which keeps the sound log.
+  AudioEventPlayer::setCurrent(&m_audio);
+  AudioViewportRouter::setCurrent(&m_router);
   KtLog::outputArgs("GAME", "Kart sample race: %u sound ids\n", ids);
   KtAudioModule* audioModule = system.owner != nullptr ? system.owner->getKtAudioModule() : nullptr;
   if (KtSoundSystem* sound = audioModule != nullptr ? audioModule->getSoundSystem() : nullptr) {

@@ -58,6 +58,8 @@ AudioEventPlayer::~AudioEventPlayer() {
 
 AudioEventPlayer* AudioEventPlayer::get() { return g_player; }
 
+void AudioEventPlayer::setCurrent(AudioEventPlayer* player) { g_player = player; }
+
 void AudioEventPlayer::setEventTable(const uint32_t* ids, uint32_t count) {
   for (uint32_t i = 0; i < kTableSize; ++i) m_table[i] = ids != nullptr && i < count ? ids[i] : 0;
 }

@@ -85,6 +85,8 @@ public:
   AudioEventPlayer& operator=(const AudioEventPlayer&) = delete;
   // The process's player, null when none exists.
   static AudioEventPlayer* get();
+  // Makes player the process's (a sample race that keeps its own log).
+  static void setCurrent(AudioEventPlayer* player);
 
   // What the player consults; each may be null (no configuration allows nothing).
   void setConfiguration(const AudioConfiguration* configuration) { m_configuration = configuration; }

@@ -29,6 +29,8 @@ AudioViewportRouter::~AudioViewportRouter() {
 
 AudioViewportRouter* AudioViewportRouter::get() { return g_router; }
 
+void AudioViewportRouter::setCurrent(AudioViewportRouter* router) { g_router = router; }
+
 KtErrorCode AudioViewportRouter::addEmitter(AudioSoundObject* object, int32_t category) {
   if (object == nullptr) return 0;
   for (uint32_t i = 0; i < m_count; ++i)

@@ -26,6 +26,7 @@ public:
   AudioViewportRouter(const AudioViewportRouter&) = delete;
   AudioViewportRouter& operator=(const AudioViewportRouter&) = delete;
   static AudioViewportRouter* get();
+  static void setCurrent(AudioViewportRouter* router);
 
   // Lists the pair with no viewport; 12 when 24 are listed (logged), a listed pair changes nothing.
   [[nodiscard]] KtErrorCode addEmitter(AudioSoundObject* object, int32_t category);
