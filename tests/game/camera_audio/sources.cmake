@@ -2,5 +2,6 @@
 list(APPEND GAME_CAMERA_AUDIO_TEST_SOURCES
   game/camera_audio/test_audio_banks.cpp
   game/camera_audio/test_audio_event_player.cpp
+  game/camera_audio/test_audio_game_system.cpp
   game/camera_audio/test_audio_object_manager.cpp
 )
