@@ -18,6 +18,7 @@
 #include "track/effects/kick_up.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space_system.h"
+#include "ui/utils/utils_system.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
+                                                 {"UtilsSystem", &UtilsSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   ktEngineSetProgramOptions(kGameOptions, sizeof(kGameOptions) / sizeof(kGameOptions[0]));
