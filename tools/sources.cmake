@@ -2,6 +2,8 @@
 kt_add_tool(kt_xml_to_bxml SOURCES kt_xml_to_bxml.cpp AREAS kt_base)
 # The test track's track-space and spline files, from one centre line.
 kt_add_tool(kt_test_track_writer SOURCES kt_test_track_writer.cpp AREAS game_ui kt_gfx kt_platform kt_base)
+# The audio tables of main.txt and the sample banks: kt_audio_tables_writer data/gamevalues/main.txt data/sound
+kt_add_tool(kt_audio_tables_writer SOURCES kt_audio_tables_writer.cpp AREAS kt_platform kt_base)
 # The bundle builder is shared with the tests and benchmarks.
 add_library(kt_bundle_builder STATIC kt_bundle_builder.cpp)
 target_include_directories(kt_bundle_builder PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

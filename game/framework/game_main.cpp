@@ -2,6 +2,8 @@
 // systems this program runs, then hands over to the engine.
 #include "ai/ai_world_system.h"
 #include "base/app/kt_application.h"
+#include "camera_audio/audio/audio_game_system.h"
+#include "camera_audio/audio/audio_object_manager.h"
 #include "devtools/kt_devtools_area.h"
 #include "game_area_systems.h"
 #include "gfx/kt_gfx_system.h"
@@ -117,11 +119,13 @@ int main(int argc, char** argv) {
   // The game areas' systems, made by GameModule in their places of the system order.
   static const GameAreaSystemMaker kSystems[] = {{"AIWorldSystem", &AIWorldSystem::make},
                                                  {"KartSystem", &KartSystem::make},
+                                                 {"AudioGameSystem", &AudioGameSystem::make},
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
                                                  {"RaceManagerSystem", &FirstEventRaceManager::make},
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
+                                                 {"AudioObjectManager", &AudioObjectManager::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"UtilsSystem", &UtilsSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make}};

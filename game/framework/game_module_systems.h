@@ -25,7 +25,7 @@
   X(AIManagerSystem, AIManagerSystem) \
   X(GameSubsystem, AIWorldSystem) \
   X(GameSubsystem, KartSystem) \
-  X(AudioGameSystem, AudioGameSystem) \
+  X(GameSubsystem, AudioGameSystem) \
   X(GameSubsystem, TrackSpaceSystem) \
   X(KartSpawnSystem, KartSpawnSystem) \
   X(GameVyrnetSystem, GameVyrnetSystem) \
@@ -49,7 +49,7 @@
   X(RaceSystemPowerup, RaceSystemPowerup) \
   X(RaceSystemRaceModifier, RaceSystemRaceModifier) \
   X(RaceSystemVFXSpawner, RaceSystemVFXSpawner) \
-  X(AudioObjectManager, AudioObjectManager) \
+  X(GameSubsystem, AudioObjectManager) \
   X(GameplayObjectSystem, GameplayObjectSystem) \
   X(RaceSystemFuel, RaceSystemFuel) \
   X(RaceSystemTotalRacing, RaceSystemTotalRacing) \

@@ -37,19 +37,6 @@ void AIManagerSystem::getDriverOutputs(const Kart& kart, int32_t kartIndex, Outp
   out = Outputs{};
   if (isDriverActive(kartIndex)) m_scripts[kartIndex](m_contexts[kartIndex], kart, out);
 }
-KT_DEFINE_TYPE(AudioGameSystem, "AudioGameSystem", &GameSubsystem::s_typeInfo);
-
-bool AudioGameSystem::playAnimationEvent(const Kart* kart, const Entrant* entrant, uint32_t id) {
-  static constexpr uint32_t kSounded[] = {6, 7, 101, 102, 103, 156, 202, 203, 205, 206, 207, 208, 209, 210, 211,
-                                          213, 216, 217, 220, 221, 222, 223, 224, 225, 227, 228};
-  if (kart == nullptr || entrant == nullptr) return false;
-  for (uint32_t sounded : kSounded)
-    if (sounded == id) {
-      ++playedAnimationEvents;
-      return true;
-    }
-  return false;
-}
 KT_DEFINE_TYPE(KartSpawnSystem, "KartSpawnSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(UnlockSystem, "UnlockSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::RichPresenceSystem::s_typeInfo;
@@ -68,7 +55,6 @@ KT_DEFINE_TYPE(RaceSystemWeapons, "WeaponSystem", &RaceGameSubsystem::s_typeInfo
 KT_DEFINE_TYPE(RaceSystemPowerup, "PowerupsSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemRaceModifier, "RaceModifierSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemVFXSpawner, "RaceSystemVFXSpawner", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(AudioObjectManager, "AudioObjectManager", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(GameplayObjectSystem, "GameplayObjectSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemFuel, "FuelSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemTotalRacing, "RaceSystemTotalRacing", &RaceGameSubsystem::s_typeInfo);

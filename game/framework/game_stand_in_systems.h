@@ -122,16 +122,6 @@ private:
   Script m_scripts[kMaxDrivers] = {};
   void* m_contexts[kMaxDrivers] = {};
 };
-// Game audio until its subsystem lands: which driver animation events have a sound.
-class AudioGameSystem : public GameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  // Plays the sound of a driver animation event on kart for its entrant: true for the ids that
-  // have one; nothing without a kart or entrant. Counted in playedAnimationEvents.
-  static bool playAnimationEvent(const Kart* kart, const Entrant* entrant, uint32_t eventId);
-  static inline uint32_t playedAnimationEvents = 0;
-};
 GAME_STAND_IN_SYSTEM(KartSpawnSystem, GameSubsystem, 0);
 class AchievementsSystem;
 // Reports the profile's achievement state until the progression subsystem lands.
@@ -212,7 +202,6 @@ public:
   uint32_t lastHandle = 0;
   KtMatrix4 lastTransform;
 };
-GAME_STAND_IN_SYSTEM(AudioObjectManager, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(GameplayObjectSystem, GameSubsystem, 0);
 // Fuel races, until the race modes land: switches on every kart's tank and hands fuel pick-ups
 // and drops to the karts.

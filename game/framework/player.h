@@ -16,6 +16,8 @@ struct PlayerProfile {
   uint8_t femaleDriver = 0;  // set when the player's driver is female
   uint32_t achievementCount = 0;  // entries of achievements in use, by achievement index
   PlayerAchievementProgress achievements[kMaxAchievements];
+  uint8_t audioOn = 1;  // sound effects, saved as "AudioOn"
+  uint8_t musicOn = 1;  // saved as "MusicOn"
 };
 
 class Player {

@@ -77,24 +77,24 @@ int32_t KartAudio::postEvent(int32_t a, int32_t b, int32_t c, int32_t d, int32_t
                              bool secondary) {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || kart == nullptr) return 0;
-  const int32_t events[4] = {a, b, c, d};
-  return player->postEvent(events, reservoir, p, q, kart->entrantId, nullptr, flag, secondary ? secondarySound : primarySound);
+  return player->postEvent(a, b, c, d, reservoir, p, q, kart->entrant, nullptr, flag, secondary ? secondarySound : primarySound);
 }
 
 int32_t KartAudio::postRawEvent(const uint32_t ids[4], int32_t reservoir, int32_t p, int32_t q, uint8_t flag, bool secondary) {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || kart == nullptr) return 0;
-  return player->postRawEvent(ids, reservoir, p, q, kart->entrantId, nullptr, flag, secondary ? secondarySound : primarySound);
+  return player->postRawEvent(ids[0], ids[1], ids[2], ids[3], reservoir, p, q, kart->entrant, nullptr, flag,
+                              secondary ? secondarySound : primarySound);
 }
 
 void KartAudio::setParameter(int32_t index, float value, bool secondary) {
   if (AudioEventPlayer* player = AudioEventPlayer::get(); player != nullptr && kart != nullptr)
-    player->setParameter(index, value, kart->entrantId, secondary ? secondarySound : primarySound);
+    player->setParameter(index, value, kart->entrant, secondary ? secondarySound : primarySound);
 }
 
 void KartAudio::setSwitch(int32_t group, uint32_t value, bool secondary) {
   if (AudioEventPlayer* player = AudioEventPlayer::get(); player != nullptr && kart != nullptr)
-    player->setSwitch(group, value, kart->entrantId, secondary ? secondarySound : primarySound);
+    player->setSwitch(group, value, kart->entrant, secondary ? secondarySound : primarySound);
 }
 
 void KartAudio::addToRouter(int32_t category) {
@@ -180,7 +180,7 @@ void KartAudio::update(float dt) {
   surface.update(position, dt);
   engine.update(dt);
   if (kart->entrant != nullptr && kart->entrant->viewportMask != 0)
-    if (const AudioViewportRouter* router = AudioViewportRouter::get()) setParameter(7, static_cast<float>(router->nearbyKartValue()));
+    if (const AudioViewportRouter* router = AudioViewportRouter::get()) setParameter(7, router->nearbyIntensity());
   if (player != nullptr && teleportSound != nullptr && !teleportDetached) player->moveSoundObject(teleportSound, position);
   kartCollisionSoundTimer += dt;
 }
@@ -219,8 +219,7 @@ void KartAudio::startTeleport() {
       (void)router->addEmitter(teleportSound, 0);  // a full router logs
   }
   if (teleportSound != nullptr && player != nullptr) {
-    const int32_t events[4] = {147, N, 149, N};
-    player->postEvent(events, 8, 1, 2, kart->entrantId, nullptr, 0, teleportSound);
+    player->postEvent(147, N, 149, N, 8, 1, 2, kart->entrant, nullptr, 0, teleportSound);
   }
   teleportDetached = false;
   boostSoundOn = true;
@@ -287,8 +286,7 @@ void KartAudio::playPickupChain() {
   pickupChainStep = step;
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || kart == nullptr) return;
-  const int32_t events[4] = {130 + step, N, N, N};
-  player->postEvent(events, 9, 1, 2, kart->entrantId, nullptr, 0, nullptr);
+  player->postEvent(130 + step, N, N, N, 9, 1, 2, kart->entrant, nullptr, 0, nullptr);
 }
 
 // The engine.
@@ -511,8 +509,7 @@ void KartAudioSurface::onWetWeatherStart(MessageRecord*) {
   KartAudio& audio = kart->audio;
   audio.postEvent(27, N, N, N, 7, 1, 3);
   if (AudioEventPlayer* player = AudioEventPlayer::get()) {
-    const int32_t events[4] = {28, 29, N, N};
-    player->postEvent(events, 7, 2, 3, kart->entrantId, nullptr, 1, nullptr);
+    player->postEvent(28, 29, N, N, 7, 2, 3, kart->entrant, nullptr, 1, nullptr);
   }
   audio.postEvent(76, 77, 78, 79, 7, 2, 3);
 }
@@ -524,8 +521,7 @@ void KartAudioSurface::onWetWeatherEnd(MessageRecord*) {
   audio.postEvent(77, N, 79, N, 7, 2, 3);
   wet = underCover = false;
   if (AudioEventPlayer* player = AudioEventPlayer::get()) {
-    const int32_t events[4] = {29, N, N, N};
-    player->postEvent(events, 7, 2, 3, kart->entrantId, nullptr, 1, nullptr);
+    player->postEvent(29, N, N, N, 7, 2, 3, kart->entrant, nullptr, 1, nullptr);
   }
   wetTime = 0.0f;
 }

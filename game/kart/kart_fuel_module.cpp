@@ -27,8 +27,8 @@ void postKart(Kart* kart, const char* name) {
 void KartFuelModule::soundEvent(int32_t id) {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr || kart == nullptr) return;
-  const int32_t events[4] = {id, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone};
-  player->postEvent(events, 7, 2, 3, kart->entrantId, nullptr, 0, nullptr);
+  const int32_t N = AudioEventPlayer::kNone;
+  player->postEvent(id, N, N, N, 7, 2, 3, kart->entrant, nullptr, 0, nullptr);
 }
 
 void KartFuelModule::crossTenth(float from, float to, bool rising) {

@@ -236,8 +236,7 @@ void Kart::onUse() {
     } else if (holder.isSafetyCarBlocked() && holder.heldKind == kSafetyCar) {
       holder.clearHeldPowerup();
       if (AudioEventPlayer* player = AudioEventPlayer::get()) {
-        const int32_t events[4] = {66, N, N, N};
-        player->postEvent(events, 7, 2, 3, entrantId, nullptr, 0, nullptr);
+        player->postEvent(66, N, N, N, 7, 2, 3, entrant, nullptr, 0, nullptr);
       }
       KartHits::postPowerupUsed(kSafetyCar, this);
     }

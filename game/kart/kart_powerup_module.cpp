@@ -48,8 +48,8 @@ Player* playerOf(const Kart* kart) { return kart != nullptr && kart->entrant != 
 void KartPowerupModule::gameSound(int32_t id) {
   AudioEventPlayer* player = AudioEventPlayer::get();
   if (player == nullptr) return;
-  const int32_t events[4] = {id, AudioEventPlayer::kNone, AudioEventPlayer::kNone, AudioEventPlayer::kNone};
-  player->postEvent(events, 7, 2, 3, kart != nullptr ? kart->entrantId : 0, nullptr, 0, nullptr);
+  const int32_t N = AudioEventPlayer::kNone;
+  player->postEvent(id, N, N, N, 7, 2, 3, kart != nullptr ? kart->entrant : nullptr, nullptr, 0, nullptr);
 }
 
 void KartPowerupModule::showDisplay(int32_t displayState, int32_t displayCount) {

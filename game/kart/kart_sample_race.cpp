@@ -34,6 +34,7 @@
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_text.h"
+#include "world/audio/kt_audio_module.h"
 #include "world/camera/kt_viewport_manager_module.h"
 #include "world/kt_component_init_context.h"
 #include "world/loading/kt_bundle_set.h"
@@ -246,10 +247,20 @@ KartSampleRace::KartSampleRace() {
 }
 
 KartSampleRace::~KartSampleRace() {
+  releaseBanks();
   subscribe(false);
   if (m_log != nullptr) std::fclose(m_log);
   m_audio.setLog(nullptr);
   if (m_soundLog != nullptr) std::fclose(m_soundLog);
+}
+
+void KartSampleRace::releaseBanks() {
+  if (m_banks == nullptr) return;
+  m_audio.setBanksBusy(nullptr);
+  m_banks->unloadAll();
+  // The completions must arrive while their receiver still exists.
+  if (!m_banks->waitSettled(2000)) KtLog::warning("GAME", "Kart sample race: the banks did not unload in time\n");
+  else m_banks.reset();
 }
 
 void KartSampleRace::subscribe(bool on) {
@@ -428,6 +439,27 @@ void KartSampleRace::start(KartSystem& system) {
   } else if (system.raceManager != nullptr) {
     system.raceManager->raceFlowState = 4;
   }
+  // The race's sound levels and engine ids come from the game values; the player plays from now on.
+  m_audioLevels.activate(GameValueDatabase::instance(), KtApplication::performanceTier());
+  m_audioLevels.applyOptions(true, true);
+  const uint32_t ids = AudioConfiguration::readEventTable(GameValueDatabase::instance(), m_soundIds, AudioEventPlayer::kTableSize);
+  m_audio.setEventTable(m_soundIds, AudioEventPlayer::kTableSize);
+  m_audio.setConfiguration(&m_audioLevels);
+  m_audio.activate();
+  // The race's karts sound through this player, which keeps the sound log.
+  AudioEventPlayer::setCurrent(&m_audio);
+  AudioViewportRouter::setCurrent(&m_router);
+  KtLog::outputArgs("GAME", "Kart sample race: %u sound ids\n", ids);
+  KtAudioModule* audioModule = system.owner != nullptr ? system.owner->getKtAudioModule() : nullptr;
+  if (KtSoundSystem* sound = audioModule != nullptr ? audioModule->getSoundSystem() : nullptr) {
+    m_banks = std::make_unique<AudioBanks>(sound);
+    AudioBankScene race;
+    race.frontEnd = false;
+    race.track = "kart_test";
+    race.raceMode = "Race";
+    m_banks->reload(GameValueDatabase::instance(), m_audioLevels, race);
+    m_audio.setBanksBusy(m_banks->busyFlag());
+  }
   // One body a step in turn would be re-orthonormalised, at a place in the turn that depends on
   // how many steps loading took and on the world's other bodies: every body each step instead.
   if (Kart* first = system.getKart(0); first != nullptr && first->physics.world != nullptr)
@@ -442,6 +474,7 @@ void KartSampleRace::start(KartSystem& system) {
     e.id = 100 + static_cast<uint32_t>(i);
     e.player = i == 0 ? &m_player : nullptr;
     e.viewportMask = i == 0 ? 1u : 0u;  // kart 0 is the view
+    EntrantIterator::add(&e);
     kart->setEntrant(&e, true, true);
     kart->entrantId = e.id;
     // Its sound objects again, named after the entrant it now has.
@@ -532,11 +565,10 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   TouchControlsHandler* touch = devices != nullptr ? devices->getTouchControls() : nullptr;
   m_glue.touchWheel = touch != nullptr && touch->getStick() != nullptr ? touch->getStick()->getSteering() : 0.0f;
   // The listener sits on kart 0 (the view); the router switches the others' sounds by distance.
-  if (const Kart* view = system.getKart(0)) {
-    m_audio.setListenerCount(1);
-    m_audio.setListener(0, view->physics.getTransform().col[3]);
-  }
+  if (const Kart* view = system.getKart(0)) m_audio.setListener(view->physics.getTransform().col[3]);
   m_router.update();
+  if (m_banks != nullptr) m_banks->update();
+  m_audio.update();
   m_audio.endFrame(m_time);
   followWithCamera(system, game, dt);
   if (m_over) return;
@@ -633,6 +665,7 @@ void KartSampleRace::shutdown(KartSystem& system) {
       kart->setEntrant(nullptr, false, true);
       kart->input.glue = nullptr;
     }
+    EntrantIterator::remove(&m_entrants[i]);
     if (system.aiManager != nullptr) system.aiManager->setScriptedDriver(i, nullptr, nullptr);
   }
   if (m_log != nullptr) std::fclose(m_log);
@@ -640,6 +673,7 @@ void KartSampleRace::shutdown(KartSystem& system) {
   m_audio.setLog(nullptr);
   if (m_soundLog != nullptr) std::fclose(m_soundLog);
   m_soundLog = nullptr;
+  releaseBanks();
   m_started = false;
   m_over = false;
   m_finished = 0;

@@ -11,6 +11,8 @@
 // kart finishing theirs, so a stopped human never holds the run) ends the program.
 #pragma once
 
+#include "camera_audio/audio/audio_banks.h"
+#include "camera_audio/audio/audio_configuration.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/audio_viewport_router.h"
 #include "camera_audio/cameras/chase_camera_layer.h"
@@ -21,6 +23,7 @@
 #include "weapons/powerups/powerup_manager.h"
 
 #include <cstdio>
+#include <memory>
 
 class GameModule;
 class KartSystem;
@@ -110,11 +113,16 @@ private:
   void onJostle(MessageRecord* record);
   void writeEvents(KartSystem& system);
   void subscribe(bool on);
+  // The race's banks unloaded and let go once their completions are in.
+  void releaseBanks();
 
   // The game's sound-event player, its router and the power-up manager of the race (made before
   // the karts, so their sound objects are made with them).
   AudioEventPlayer m_audio;
   AudioViewportRouter m_router{m_audio};
+  AudioConfiguration m_audioLevels;
+  std::unique_ptr<AudioBanks> m_banks;  // the race's banks, over the audio module's sound system
+  uint32_t m_soundIds[AudioEventPlayer::kTableSize] = {};
   PowerupManager m_powerups;
   FILE* m_soundLog = nullptr;
   Player m_player;

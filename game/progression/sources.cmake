@@ -1,4 +1,5 @@
 # Sources of game_progression, one a line, sorted.
 target_sources(game_progression PRIVATE
   progression/entrants/entrant.cpp
+  progression/entrants/sound_event_list.cpp
 )

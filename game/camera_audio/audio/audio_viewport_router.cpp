@@ -1,34 +1,48 @@
-// The audio viewport router: the emitter list and the per-frame audio switch of every kart.
+// The audio viewport router: listener karts, the per-frame sound switch of every other kart, the
+// nearby intensity and the emitters' viewports.
 #include "camera_audio/audio/audio_viewport_router.h"
 
 #include "camera_audio/audio/audio_event_player.h"
 #include "kart/kart.h"
-#include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
 
 namespace {
 AudioViewportRouter* g_router = nullptr;
+
+KtVector4 positionOf(const Kart& kart) { return kart.physics.getTransform().col[3]; }
+
+float distanceSq(const KtVector4& a, const KtVector4& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
 } // namespace
 
-AudioViewportRouter::AudioViewportRouter(AudioEventPlayer& player) : m_player(player) { g_router = this; }
+AudioViewportRouter::AudioViewportRouter(AudioEventPlayer& player) : m_player(player) {
+  g_router = this;
+  m_player.setRouter(this);
+}
 
 AudioViewportRouter::~AudioViewportRouter() {
+  m_player.setRouter(nullptr);
   if (g_router == this) g_router = nullptr;
 }
 
 AudioViewportRouter* AudioViewportRouter::get() { return g_router; }
 
+void AudioViewportRouter::setCurrent(AudioViewportRouter* router) { g_router = router; }
+
 KtErrorCode AudioViewportRouter::addEmitter(AudioSoundObject* object, int32_t category) {
-  if (object == nullptr || hasEmitter(object)) return 0;
+  if (object == nullptr) return 0;
+  for (uint32_t i = 0; i < m_count; ++i)
+    if (m_emitters[i].object == object && m_emitters[i].category == category) return 0;
   if (m_count == kMaxEmitters) return KT_FAIL(KtErr::kNoMemory, "Audio router: %u emitters already; \"%s\" is not routed", kMaxEmitters, object->name);
-  m_emitters[m_count++] = Emitter{object, category};
+  m_emitters[m_count++] = Emitter{object, category, -1};
   return 0;
 }
 
 KtErrorCode AudioViewportRouter::removeEmitter(AudioSoundObject* object, int32_t category) {
-  (void)category;  // an object is listed once, whatever its category
   for (uint32_t i = 0; i < m_count; ++i) {
-    if (m_emitters[i].object != object) continue;
+    if (m_emitters[i].object != object || m_emitters[i].category != category) continue;
     m_emitters[i] = m_emitters[--m_count];
     return 0;
   }
@@ -41,14 +55,60 @@ bool AudioViewportRouter::hasEmitter(const AudioSoundObject* object) const {
   return false;
 }
 
-void AudioViewportRouter::update() {
-  int32_t nearby = 0;
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    Kart& kart = *it.current;
-    const bool shown = kart.entrant != nullptr && kart.entrant->viewportMask != 0;
-    const bool on = shown || m_player.nearestListenerDistanceSq(kart.physics.getTransform().col[3]) < kActiveDistanceSq;
-    if (on != kart.audio.active) kart.audio.setActive(on);
-    if (on && !shown) ++nearby;
+int32_t AudioViewportRouter::nearestListener(const KtVector4& position, float& best) const {
+  int32_t nearest = -1;
+  best = -1.0f;
+  for (uint32_t i = 0; i < m_listenerCount; ++i) {
+    const float d = distanceSq(position, positionOf(*m_listeners[i]));
+    if (nearest < 0 || d < best) best = d, nearest = static_cast<int32_t>(i);
   }
-  m_nearby = nearby;
+  return nearest;
+}
+
+float AudioViewportRouter::distanceSquaredToNearestListener(const KtVector4& position) const {
+  float best = -1.0f;
+  (void)nearestListener(position, best);
+  return best;
+}
+
+int32_t AudioViewportRouter::nearestViewport(const KtVector4& position) const {
+  float best = 0.0f;
+  const int32_t i = nearestListener(position, best);
+  if (i < 0 || m_listeners[i]->entrant == nullptr) return -1;
+  return m_listeners[i]->entrant->getPrimaryViewport();
+}
+
+void AudioViewportRouter::update() {
+  m_listenerCount = 0;
+  uint32_t n = 0;
+  float sum = 0.0f;
+  for (EntrantIterator it = EntrantIterator::begin(); Entrant* entrant = it.get(); it.next()) {
+    Kart* kart = entrant->kart;
+    if (kart != nullptr && entrant->viewportMask != 0) {
+      if (m_listenerCount < kMaxListeners) m_listeners[m_listenerCount++] = kart;
+      if (!kart->audio.active) kart->audio.setActive(true);
+    } else if (kart != nullptr) {
+      // Before the first local kart is known every kart counts as near.
+      const float d = distanceSquaredToNearestListener(positionOf(*kart));
+      if (d < kActiveDistanceSq) {
+        if (!kart->audio.active) kart->audio.setActive(true);
+        if (d < kIntensityDistanceSq) ++n, sum += d;
+      } else if (kart->audio.active) {
+        kart->audio.setActive(false);
+      }
+    }
+    const float target = n < 1 ? 0.0f : 1.0f - (sum / static_cast<float>(n)) / kIntensityDistanceSq;
+    m_intensity += (target - m_intensity) * kSmoothing;
+  }
+  routeEmitters();
+}
+
+void AudioViewportRouter::routeEmitters() {
+  // The routing-event table holds no events: only the assignments change.
+  if (viewportLayout == 0) return;
+  for (uint32_t i = 0; i < m_count; ++i) {
+    if (m_emitters[i].object == nullptr) continue;
+    const int32_t v = nearestViewport(m_emitters[i].object->position);
+    if (v != m_emitters[i].viewport) m_emitters[i].viewport = v;
+  }
 }

@@ -1,6 +1,7 @@
 // Network events of the driver and the kart, and the kart's forced visibility.
 #include "kart/presentation/kart_events.h"
 
+#include "camera_audio/audio/audio_game_system.h"
 #include "framework/game_stand_in_systems.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
@@ -40,7 +41,7 @@ KtErrorCode KartDriverEvents::deactivate() {
 
 void KartDriverEvents::onEvent(const KtMorphemeEvent* event) {
   if (driver == nullptr || event == nullptr || driver->kart == nullptr) return;
-  (void)AudioGameSystem::playAnimationEvent(driver->kart, driver->kart->getEntrant(), event->word2);
+  (void)AudioGameSystem::onKartEvent(driver->kart, event->word2);
 }
 
 KtErrorCode KartEvents::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "progression/entrants/play_modifier_data.h"
+#include "progression/entrants/sound_event_list.h"
 #include "progression/perks/perk_process_machine.h"
 
 #include <cstdint>
@@ -92,6 +93,9 @@ public:
   uint64_t writablePerkFlags = 0;
   Kart* kart = nullptr;
   uint32_t viewportMask = 0;  // bit n: shown in viewport n
+  // 0 when shown in viewport 0, else -1 (the audio routes positional sounds by it).
+  int32_t getPrimaryViewport() const { return (viewportMask & 1u) != 0 ? 0 : -1; }
+  SoundEventList soundEvents;  // the entrant's persistent sounds
   EntrantScore* raceScore = nullptr;  // set in race modes that score
   uint8_t idle = 0;
   uint8_t raceState = 0;  // 1 racing, 2 racing a time trial (set as the race is entered)

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "base/core/memory/kt_memory_system.h"
+#include "camera_audio/audio/audio_configuration.h"
+#include "camera_audio/audio/audio_event_player.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
@@ -35,6 +37,21 @@ class KtStaticPhysicsComponentFactory;
 class KtValueList;
 class TrackSpace;
 class TrackSpaceSystem;
+
+// An active sound-event player with every level allowed; game sound id i is engine id 1000 + i.
+struct ActiveAudioPlayer {
+  ActiveAudioPlayer() {
+    for (uint32_t i = 0; i < AudioEventPlayer::kTableSize; ++i) ids[i] = 1000 + i;
+    player.setEventTable(ids, AudioEventPlayer::kTableSize);
+    levels.activate(nullptr, 1);
+    levels.applyOptions(true, true);
+    player.setConfiguration(&levels);
+    player.activate();
+  }
+  AudioConfiguration levels;
+  uint32_t ids[AudioEventPlayer::kTableSize] = {};
+  AudioEventPlayer player;
+};
 
 class KartTestWorld : public ::testing::Test {
 public:

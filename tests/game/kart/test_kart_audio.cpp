@@ -44,7 +44,8 @@ protected:
     return n;
   }
 
-  AudioEventPlayer player;
+  ActiveAudioPlayer audio;
+  AudioEventPlayer& player = audio.player;
   AudioViewportRouter router{player};
   Kart* kart = nullptr;
 };
@@ -96,37 +97,78 @@ TEST_F(KartAudioTest, BoostWhooshPostsStartOnceThenOnlyLevelCues) {
 }
 
 TEST_F(KartAudioTest, TheRouterKeepsAnOpponentBelow200MetresAndDropsItAt200) {
+  // Karts with bodies, so that they can be placed.
+  remove(kart);
+  useDrivingTuning();
+  kart = spawn(0, &entrants[0]);
   Kart* opponent = spawn(1, &entrants[1]);
+  ASSERT_NE(kart, nullptr);
   ASSERT_NE(opponent, nullptr);
+  const KtVector4 base = opponent->physics.getTransform().col[3];
   entrants[0].viewportMask = 1;  // the player's view: always on
-  player.setListenerCount(1);
+  // The opponent comes first: before the first local kart it sees no listener and stays on.
+  EntrantIterator::add(&entrants[1]);
+  EntrantIterator::add(&entrants[0]);
   opponent->audio.start();  // the race started its engine
+  auto place = [&](float z) {
+    KtMatrix4 at = kart->physics.getTransform();
+    at.col[3] = KtVector4{base.x, base.y, base.z + z, 1.0f};
+    kart->physics.setTransform(at);
+  };
   struct Case {
     float distance;
     bool on;
   };
+  for (const Case& c : {Case{199.0f, true}, Case{200.0f, true}, Case{150.0f, true}}) {
+    SCOPED_TRACE(c.distance);
+    place(c.distance);
+    router.update();
+    EXPECT_EQ(opponent->audio.active, c.on);
+  }
+  // In entrant order after the local kart: 199 m on, 200 m off.
+  EntrantIterator::remove(&entrants[1]);
+  EntrantIterator::add(&entrants[1]);
   for (const Case& c : {Case{199.0f, true}, Case{200.0f, false}, Case{150.0f, true}}) {
     SCOPED_TRACE(c.distance);
-    // Both karts stand at the origin (no bodies); the listener moves away along z.
-    player.setListener(0, KtVector4{0.0f, 0.0f, c.distance, 1.0f});
+    place(c.distance);
     player.clearCalls();
     router.update();
+    EXPECT_FLOAT_EQ(router.distanceSquaredToNearestListener(opponent->physics.getTransform().col[3]), c.distance * c.distance);
     EXPECT_EQ(opponent->audio.active, c.on);
     EXPECT_EQ(opponent->audio.engine.started, c.on);
     EXPECT_EQ(router.hasEmitter(opponent->audio.primarySound), c.on);  // the positional loop is routed
     EXPECT_TRUE(kart->audio.active);
   }
   // Leaving stopped every slot's loop; coming back started the positional slot alone.
-  player.setListener(0, KtVector4{0.0f, 0.0f, 300.0f, 1.0f});
+  place(300.0f);
   player.clearCalls();
   router.update();
   EXPECT_EQ(posts(opponent->audio.primarySound, false), (std::vector<int32_t>{142, 152, 154, 156, 158, 160}));
-  player.setListener(0, KtVector4{0.0f, 0.0f, 10.0f, 1.0f});
+  place(10.0f);
   player.clearCalls();
   router.update();
   EXPECT_EQ(posts(opponent->audio.primarySound, false), (std::vector<int32_t>{159}));
   router.update();  // unchanged: no call
   EXPECT_EQ(posts(opponent->audio.primarySound, false).size(), 1u);
+  EntrantIterator::remove(&entrants[0]);
+  EntrantIterator::remove(&entrants[1]);
+}
+
+TEST_F(KartAudioTest, APositionNearestToAKartShownOnlyInViewportOnePlaysTheNoViewportVariant) {
+  entrants[0].viewportMask = 2;
+  EntrantIterator::add(&entrants[0]);
+  router.update();
+  const KtVector4 near{1.0f, 0.0f, 0.0f, 1.0f};
+  EXPECT_EQ(router.nearestViewport(near), -1);
+  const uint32_t before = player.getPostedCount();
+  EXPECT_EQ(player.postEvent(50, KartAudio::kNone, 51, KartAudio::kNone, 8, 1, 2, nullptr, &near, 0, nullptr, 1), 1);
+  ASSERT_EQ(player.getPostedCount(), before + 1);
+  EXPECT_EQ(player.getPosted(before)->id, 1051u);
+  entrants[0].viewportMask = 1;
+  EXPECT_EQ(router.nearestViewport(near), 0);
+  EXPECT_EQ(player.postEvent(50, KartAudio::kNone, 51, KartAudio::kNone, 8, 1, 2, nullptr, &near, 0, nullptr, 1), 1);
+  EXPECT_EQ(player.getPosted(before + 1)->id, 1050u);
+  EntrantIterator::remove(&entrants[0]);
 }
 
 TEST_F(KartAudioTest, LandingSoundNeedsALongFlightAndAFallOrAVeryLongOne) {
@@ -239,7 +281,9 @@ protected:
     return n;
   }
 
-  AudioEventPlayer player;
+  ActiveAudioPlayer playerKit;
+
+  AudioEventPlayer& player = playerKit.player;
   Kart* kart = nullptr;
 };
 
@@ -279,20 +323,12 @@ TEST_F(KartEngineSoundTest, TheHandlingFeedsRevsLoadSpeedAndGearChanges) {
   }
 }
 
-TEST(AudioEventPlayer, SpeedTowardTheNearestListener) {
-  AudioEventPlayer player;
-  EXPECT_EQ(player.speedTowardListener(KtVector4{}, KtVector4{1.0f, 0.0f, 0.0f, 0.0f}), 0.0f);  // no listener
-  player.setListenerCount(2);
-  player.setListener(0, KtVector4{100.0f, 0.0f, 0.0f, 1.0f});
-  player.setListener(1, KtVector4{0.0f, 0.0f, -10.0f, 1.0f});
-  EXPECT_FLOAT_EQ(player.speedTowardListener(KtVector4{}, KtVector4{3.0f, 0.0f, -4.0f, 0.0f}), 4.0f);
-  EXPECT_FLOAT_EQ(player.nearestListenerDistanceSq(KtVector4{}), 100.0f);
-}
 } // namespace
 
 namespace {
 TEST(AudioViewportRouter, HoldsAtMost24EmittersAndAnswersAnAbsentOneWithNotFound) {
-  AudioEventPlayer player;
+  ActiveAudioPlayer playerKit;
+  AudioEventPlayer& player = playerKit.player;
   AudioViewportRouter router(player);
   AudioSoundObject* objects[25];
   for (int i = 0; i < 25; ++i) objects[i] = player.createSoundObject(("o" + std::to_string(i)).c_str(), -1, 0, 0);
@@ -304,5 +340,29 @@ TEST(AudioViewportRouter, HoldsAtMost24EmittersAndAnswersAnAbsentOneWithNotFound
   EXPECT_EQ(router.removeEmitter(objects[3], 12), KtErr::kNotFound);
   EXPECT_EQ(router.addEmitter(objects[24], 0), 0);
   EXPECT_EQ(router.emitterCount(), 24u);
+}
+} // namespace
+
+namespace {
+TEST_F(KartAudioTest, EmittersFollowTheNearestLocalKartOnlyInASplitLayout) {
+  entrants[0].viewportMask = 1;
+  EntrantIterator::add(&entrants[0]);
+  AudioSoundObject* object = player.createSoundObject("Emitter", -1, 0, 0);
+  ASSERT_EQ(router.addEmitter(object, 0), 0);
+  ASSERT_EQ(router.addEmitter(object, 12), 0);  // another category: another record
+  EXPECT_EQ(router.emitterCount(), 2u);
+  router.viewportLayout = 0;
+  router.update();
+  EXPECT_EQ(router.emitterViewport(0), -1);  // full screen: no assignment changes
+  router.viewportLayout = 2;
+  router.update();
+  EXPECT_EQ(router.emitterViewport(0), 0);
+  EXPECT_EQ(router.emitterViewport(1), 0);
+  entrants[0].viewportMask = 2;
+  router.update();
+  EXPECT_EQ(router.emitterViewport(0), -1);
+  EXPECT_EQ(router.removeEmitter(object, 12), 0);
+  EXPECT_EQ(router.emitterCount(), 1u);
+  EntrantIterator::remove(&entrants[0]);
 }
 } // namespace

@@ -78,7 +78,9 @@ protected:
     return n;
   }
 
-  AudioEventPlayer player;
+  ActiveAudioPlayer playerKit;
+
+  AudioEventPlayer& player = playerKit.player;
   Charged charged;
   Kart* kart = nullptr;
 };

@@ -175,7 +175,8 @@ TEST_F(KartCollision, KartToKartResponseTable) {
 // The kart-to-kart response sounds the bump on the other kart: at most once per 0.5 s of the
 // hitting kart's timer, never while either kart runs Tailwind.
 TEST_F(KartCollision, TheResponseSoundsTheBumpOnTheOtherKartOncePerHalfSecond) {
-  AudioEventPlayer player;
+  ActiveAudioPlayer playerKit;
+  AudioEventPlayer& player = playerKit.player;
   Kart *a = nullptr, *b = nullptr;
   ASSERT_NO_FATAL_FAILURE(placePair(a, b));
   a->audio.shutdown();
@@ -218,7 +219,8 @@ TEST_F(KartCollision, TheResponseSoundsTheBumpOnTheOtherKartOncePerHalfSecond) {
 // Karts that keep touching: the physics contacts and the response between them sound the bump
 // once per half second of each kart's timer, not every frame.
 TEST_F(KartCollision, KartsThatKeepTouchingSoundTheBumpOncePerHalfSecond) {
-  AudioEventPlayer player;
+  ActiveAudioPlayer playerKit;
+  AudioEventPlayer& player = playerKit.player;
   Kart* kart = spawn(0, &entrants[0]);
   Kart* other = spawn(1, &entrants[1]);
   ASSERT_NE(kart, nullptr);

@@ -61,7 +61,9 @@ protected:
     return out;
   }
 
-  AudioEventPlayer player;
+  ActiveAudioPlayer playerKit;
+
+  AudioEventPlayer& player = playerKit.player;
   FuelChange changes;
   Kart* kart = nullptr;
 };

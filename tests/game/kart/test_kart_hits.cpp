@@ -69,7 +69,8 @@ protected:
 
   GameClock clock;
   RaceSystemDamage damageRace;
-  AudioEventPlayer player;
+  ActiveAudioPlayer playerKit;
+  AudioEventPlayer& player = playerKit.player;
   Kart* victim = nullptr;
   Kart* attacker = nullptr;
 };

@@ -75,7 +75,9 @@ protected:
     return out;
   }
 
-  AudioEventPlayer player;
+  ActiveAudioPlayer playerKit;
+
+  AudioEventPlayer& player = playerKit.player;
   PowerupManager manager;
   Kart* kart = nullptr;
 };

@@ -36,7 +36,9 @@ protected:
     return out;
   }
 
-  AudioEventPlayer player;
+  ActiveAudioPlayer playerKit;
+
+  AudioEventPlayer& player = playerKit.player;
 };
 
 // The kart hears only changes: a second "in" keeps the slipstream's running time.

@@ -1,0 +1,109 @@
+// The audio game system: owns the player, router, configuration and banks, and drives them a frame.
+#include "camera_audio/audio/audio_game_system.h"
+
+#include "base/app/kt_application.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "framework/game_module.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "framework/player.h"
+#include "kart/kart.h"
+#include "progression/entrants/entrant.h"
+#include "world/audio/kt_audio_module.h"
+
+#include <cstdio>
+
+KT_DEFINE_TYPE(AudioGameSystem, "AudioGameSystem", &GameSubsystem::s_typeInfo);
+
+GameSubsystem* AudioGameSystem::make(KtIAllocPool* heap) { return ktPoolNew<AudioGameSystem>(heap); }
+
+AudioGameSystem::AudioGameSystem() { m_scene.track = m_track, m_scene.raceMode = m_raceMode; }
+
+AudioGameSystem::~AudioGameSystem() { (void)shutdown(); }
+
+KtErrorCode AudioGameSystem::initialise() {
+  KtAudioModule* module = owner != nullptr ? owner->getKtAudioModule() : nullptr;
+  KtSoundSystem* sound = module != nullptr ? module->getSoundSystem() : nullptr;
+  m_player = std::make_unique<AudioEventPlayer>(sound);
+  m_router = std::make_unique<AudioViewportRouter>(*m_player);
+  m_banks = std::make_unique<AudioBanks>(sound);
+  m_player->setConfiguration(&m_configuration);
+  m_player->setBanksBusy(m_banks->busyFlag());
+  enabled = 1;
+  return 0;
+}
+
+void AudioGameSystem::activate() {
+  if (m_player == nullptr) return;
+  m_activated = true;
+  const GameValueDatabase* values = GameValueDatabase::instance();
+  m_configuration.activate(values, KtApplication::performanceTier());
+  m_configuration.applyOptions(true, true);  // until a profile says otherwise
+  const uint32_t n = AudioConfiguration::readEventTable(values, m_ids, AudioEventPlayer::kTableSize);
+  m_player->setEventTable(m_ids, AudioEventPlayer::kTableSize);
+  m_player->activate();
+  KtLog::outputArgs("GAME", "Audio: %u sound ids\n", n);
+}
+
+KtErrorCode AudioGameSystem::update(float dt) {
+  (void)dt;
+  if (m_banks == nullptr) return 0;
+  m_banks->update();
+  if (m_activated && m_banks->reloadNeeded()) m_banks->reload(GameValueDatabase::instance(), m_configuration, m_scene);
+  m_router->update();
+  m_player->update();
+  return 0;
+}
+
+KtErrorCode AudioGameSystem::shutdown() {
+  if (m_banks != nullptr) {
+    m_banks->unloadAll();
+    // The completions must arrive while their receiver still exists.
+    if (!m_banks->waitSettled(2000)) KtLog::warning("GAME", "Audio: the banks did not unload in time\n");
+    else m_banks.reset();
+  }
+  if (m_player != nullptr) m_player->deactivate();
+  m_router.reset();
+  m_player.reset();
+  m_activated = false;
+  return 0;
+}
+
+void AudioGameSystem::setFrontEnd(bool frontEnd) {
+  m_scene.frontEnd = frontEnd;
+  if (m_banks != nullptr) m_banks->setReloadNeeded();
+}
+
+void AudioGameSystem::setRaceScene(const char* track, const char* raceMode) {
+  std::snprintf(m_track, sizeof(m_track), "%s", track != nullptr ? track : "");
+  std::snprintf(m_raceMode, sizeof(m_raceMode), "%s", raceMode != nullptr ? raceMode : "");
+}
+
+void AudioGameSystem::applyOptions(const Player* lead, bool raceRunning) {
+  if (lead == nullptr || m_player == nullptr) return;
+  const bool effects = lead->profile == nullptr || lead->profile->audioOn != 0;
+  const bool music = lead->profile == nullptr || lead->profile->musicOn != 0;
+  m_configuration.applyOptions(effects, music);
+  setFrontEnd(!raceRunning);
+  if (effects) m_player->resume();
+  else m_player->stopAll();
+}
+
+void AudioGameSystem::startRepairSound(Entrant* entrant) {
+  if (m_player != nullptr) (void)m_player->postEvent(23, 24, 409, 409, 5, 2, 3, entrant, nullptr, 1, nullptr, 1);
+}
+
+void AudioGameSystem::finishRepairSound(Entrant* entrant, bool interrupted) {
+  if (m_player == nullptr) return;
+  (void)m_player->postEvent(24, 409, 409, 409, 5, 2, 3, entrant, nullptr, 1, nullptr, 1);
+  if (!interrupted) (void)m_player->postEvent(22, 409, 409, 409, 5, 1, 3, entrant, nullptr, 0, nullptr, 1);
+}
+
+bool AudioGameSystem::onKartEvent(const Kart* kart, uint32_t eventCode) {
+  static constexpr uint32_t kVoiced[] = {6,   7,   101, 102, 103, 156, 202, 203, 205, 206, 207, 208, 209,
+                                         210, 211, 213, 216, 217, 220, 221, 222, 223, 224, 225, 227, 228};
+  if (kart == nullptr || kart->entrant == nullptr) return false;
+  for (uint32_t voiced : kVoiced)
+    if (voiced == eventCode) return true;  // the voices come with the vocalisation
+  return false;
+}

@@ -1,0 +1,7 @@
+# Test sources of game_camera_audio_tests, one a line, sorted.
+list(APPEND GAME_CAMERA_AUDIO_TEST_SOURCES
+  game/camera_audio/test_audio_banks.cpp
+  game/camera_audio/test_audio_event_player.cpp
+  game/camera_audio/test_audio_game_system.cpp
+  game/camera_audio/test_audio_object_manager.cpp
+)

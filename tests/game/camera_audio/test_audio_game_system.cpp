@@ -1,0 +1,54 @@
+// The audio game system without a sound system: the pit-lane repair loop and the player's sound
+// options, read on the player's posted-event log.
+#include "camera_audio/audio/audio_game_system.h"
+#include "player.h"
+#include "progression/entrants/entrant.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+TEST(AudioGameSystem, TheRepairLoopFollowsTheSoundOptionsAndEndsWithItsDoneSound) {
+  AudioGameSystem system;
+  ASSERT_EQ(system.initialise(), 0);
+  system.activate();
+  uint32_t ids[AudioEventPlayer::kTableSize];
+  for (uint32_t i = 0; i < AudioEventPlayer::kTableSize; ++i) ids[i] = 1000 + i;
+  system.player().setEventTable(ids, AudioEventPlayer::kTableSize);
+  Entrant entrant;
+  entrant.viewportMask = 2;
+  EntrantIterator::add(&entrant);
+  uint32_t seen = 0;
+  auto posted = [&] {
+    std::vector<std::pair<std::string, uint32_t>> out;
+    for (; seen < system.player().getPostedCount(); ++seen)
+      out.emplace_back(system.player().getPosted(seen)->object->name, system.player().getPosted(seen)->id);
+    return out;
+  };
+  using Posts = std::vector<std::pair<std::string, uint32_t>>;
+  system.startRepairSound(&entrant);
+  ASSERT_EQ(system.update(0.02f), 0);
+  EXPECT_EQ(posted(), (Posts{{"Viewport_0", 1023}}));
+  PlayerProfile profile;
+  Player lead;
+  lead.profile = &profile;
+  profile.audioOn = 0;
+  system.applyOptions(&lead, true);
+  EXPECT_EQ(posted(), (Posts{{"Viewport_0", 1024}}));  // the loop stops with the effects
+  EXPECT_FALSE(system.configuration().isAllowed(5, 1));
+  profile.audioOn = 1;
+  system.applyOptions(&lead, true);
+  ASSERT_EQ(system.update(0.02f), 0);
+  EXPECT_EQ(posted(), (Posts{{"Viewport_0", 1023}}));
+  system.finishRepairSound(&entrant, false);
+  ASSERT_EQ(system.update(0.02f), 0);
+  EXPECT_EQ(posted(), (Posts{{"Viewport_1", 1022}, {"Viewport_0", 1024}}));
+  system.applyOptions(nullptr, true);  // no lead player: nothing changes
+  EXPECT_TRUE(system.configuration().isAllowed(5, 1));
+  EntrantIterator::remove(&entrant);
+  EXPECT_EQ(system.shutdown(), 0);
+}
+} // namespace
