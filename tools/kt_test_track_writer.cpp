@@ -6,8 +6,8 @@
 // standard and wet-weather sets; the whole track flashes with the "flash" lightning set.
 //   kt_test_track_writer trackspace.xml splines.xml values.txt
 #include "base/core/memory/kt_memory_system.h"
+#include "ui/utils/spline_path.h"
 #include "ui/utils/utils.h"
-#include "ui/utils/utils_path.h"
 
 #include <cmath>
 #include <cstdint>
@@ -28,17 +28,17 @@ std::string vec(const KtVector4& v) {
 }
 
 struct Line {
-  Utils::Path path{&KtMemorySystem::getDefault()};
+  SplinePath path{&KtMemorySystem::getDefault()};
   Line() {
     for (int i = 0; i <= kCentreKnots; ++i)
-      (void)path.addKnot(centre(2.0f * kPi * static_cast<float>(i % kCentreKnots) / kCentreKnots), {0, 1, 0, 0});
+      (void)path.addPoint(centre(2.0f * kPi * static_cast<float>(i % kCentreKnots) / kCentreKnots), {0, 1, 0, 0});
     (void)path.buildSegments();
   }
   // The centre line's frame at parameter t (wrapped into 0..1), moved across by offset.
   KtMatrix4 at(float t, float offset = 0.0f) const {
     t -= std::floor(t);
     KtMatrix4 frame;
-    (void)path.getTransformAt(t, frame);
+    (void)path.transformAt(t, frame);
     frame.col[3] = Utils::add(frame.col[3], Utils::scale(frame.col[0], offset));
     frame.col[3].w = 1.0f;
     return frame;

@@ -61,7 +61,7 @@ uint32_t AIWorldSystem::findNearbySplines(const KtVector4& position, float radiu
   return count;
 }
 
-KtErrorCode AIWorldSystem::setRacingLine(const Utils::Path& path) {
+KtErrorCode AIWorldSystem::setRacingLine(const SplinePath& path) {
   clearRacingLine();
   Spline* line = ktPoolNew<Spline>(m_heap, m_heap);
   KT_FAIL_IF(line == nullptr, KtErr::kNoMemory, "AIWorldSystem: no room for the racing line");

@@ -11,9 +11,7 @@
 class KtIAllocPool;
 class Spline;
 class TrackSpaceVolume;
-namespace Utils {
-class Path;
-}
+class SplinePath;
 
 // One spline near a point: the spline, the distance along it of its nearest point, that point and
 // the horizontal squared distance to it.
@@ -49,7 +47,7 @@ public:
   uint32_t findNearbySplines(const KtVector4& position, float radiusSquared, AINearbySpline* out, uint32_t max,
                              TrackSpaceVolume* volume = nullptr) const;
   // Replaces the racing line by a copy of path (a closed main-route line); 12 when it cannot be made.
-  [[nodiscard]] KtErrorCode setRacingLine(const Utils::Path& path);
+  [[nodiscard]] KtErrorCode setRacingLine(const SplinePath& path);
   void clearRacingLine();
 
 private:

@@ -8,7 +8,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/xml/kt_i_xml_reader.h"
 #include "base/xml/kt_xml_attribute_binding.h"
-#include "ui/utils/utils_path.h"
+#include "ui/utils/spline_path.h"
 
 #include <cfloat>
 #include <cmath>
@@ -100,13 +100,13 @@ KtErrorCode Spline::readXml(KtIXmlReader& reader, int32_t lineKind, TrackSpaceVo
   return 0;
 }
 
-KtErrorCode Spline::buildFromPath(const Utils::Path& path, const char* lineName, int32_t lineKind,
+KtErrorCode Spline::buildFromPath(const SplinePath& path, const char* lineName, int32_t lineKind,
                                   TrackSpaceVolume* entry, TrackSpaceVolume* exit) {
   (void)KtString::copyBounded(name, lineName, sizeof(name));
   kind = lineKind;
   closed = 0;
-  const uint32_t count = path.getKnotCount();
-  const Utils::Path::Knot* points = Utils::getPathPoints(path);
+  const uint32_t count = path.getPointCount();
+  const SplinePath::Point* points = Utils::getPathPoints(path);
   KtVector<KtVector3> knots(allocator);
   KT_FAIL_IF(knots.setCapacity(count, KtVector<KtVector3>::kUnbounded) != 0, KtErr::kNoMemory,
              "Spline %s: no room for %u knots", name, count);

@@ -14,9 +14,7 @@
 class KtIXmlReader;
 class SplineVolumeSpace;
 class TrackSpaceVolume;
-namespace Utils {
-class Path;
-}
+class SplinePath;
 
 enum SplineKind : int32_t { kSplineRacingLine = 0, kSplineShortcut = 1, kSplinePitLane = 2 };
 
@@ -57,7 +55,7 @@ public:
   // and builds the segments; the reader's code when the element is broken (what was read stays).
   [[nodiscard]] KtErrorCode readXml(KtIXmlReader& reader, int32_t kind, TrackSpaceVolume* entry, TrackSpaceVolume* exit);
   // An open line through the path's knot positions; 12 when the knots cannot be held.
-  [[nodiscard]] KtErrorCode buildFromPath(const Utils::Path& path, const char* name, int32_t kind,
+  [[nodiscard]] KtErrorCode buildFromPath(const SplinePath& path, const char* name, int32_t kind,
                                           TrackSpaceVolume* entry, TrackSpaceVolume* exit);
 
   // Destroys segments and grid cells; length and volumes back to 0.

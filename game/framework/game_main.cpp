@@ -16,6 +16,7 @@
 #include "track/effects/kick_up.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space_system.h"
+#include "ui/utils/utils_system.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
                                                  {"RaceManagerSystem", &FirstEventRaceManager::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
+                                                 {"UtilsSystem", &UtilsSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   ktEngineSetProgramOptions(kGameOptions, sizeof(kGameOptions) / sizeof(kGameOptions[0]));

@@ -66,7 +66,7 @@
   X(PlayModifierSystem, PlayModifierSystem) \
   X(GameCrawlerSystem, GameCrawlerSystem) \
   X(SmoketestSystem, SmoketestSystem) \
-  X(UtilsSystem, UtilsSystem) \
+  X(GameSubsystem, UtilsSystem) \
   X(ArtProfileSystem, ArtProfileSystem) \
   X(GameSubsystem, KartSkidMarksSystem) \
   X(AttachmentHelperSystem, AttachmentHelperSystem) \

@@ -249,7 +249,6 @@ GAME_STAND_IN_SYSTEM(RaceSystemTimetrial, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(CameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(DebugCameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PlayModifierSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(UtilsSystem, GameSubsystem, 1);
 GAME_STAND_IN_SYSTEM(AttachmentHelperSystem, GameSubsystem, 0);
 namespace game {
 GAME_STAND_IN_SYSTEM(VisualScriptingSystem, GameSubsystem, 0);

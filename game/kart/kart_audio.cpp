@@ -11,6 +11,7 @@
 #include "track/surface_material_properties.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
+#include "ui/utils/utils_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,7 @@
 #include "progression/vanity/cosmetic_table.h"
 #include "track/effects/skid_marks_renderer.h"
 #include "ui/utils/utils_material.h"
+#include "ui/utils/utils_text.h"
 
 void KartCosmeticSelection::initialise(const Kart* kart, const CosmeticTable& table, const SkidMarksRenderer* skidMarks) {
   skidTypeIndex = 0;

@@ -5,7 +5,6 @@
 #include "framework/analytics_events.h"
 #include "framework/game_clock.h"
 #include "framework/game_stand_in_systems.h"
-#include "race/race_system_damage.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/gamevalues/game_value_xy_curve.h"
 #include "framework/message_system.h"
@@ -13,7 +12,9 @@
 #include "kart/kart_net_messages.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
+#include "race/race_system_damage.h"
 #include "ui/utils/utils.h"
+#include "ui/utils/utils_text.h"
 
 #include <algorithm>
 #include <cmath>

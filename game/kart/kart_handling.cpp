@@ -12,8 +12,9 @@
 #include "kart/kart_physics.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
+#include "ui/utils/spline_path.h"
 #include "ui/utils/utils.h"
-#include "ui/utils/utils_path.h"
+#include "ui/utils/utils_text.h"
 #include "world/kt_game_object_instances.h"
 
 #include <cmath>

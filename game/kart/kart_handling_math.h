@@ -5,10 +5,11 @@
 #pragma once
 
 #include "base/math/kt_matrix4.h"
+#include "base/math/kt_xy_curve.h"
 #include "base/math/kt_vector4.h"
 #include "kart/kart_parameter_table.h"
 
-struct GameValueXYCurveData;
+using GameValueXYCurveData = KtXYCurveData;
 
 namespace HandlingMath {
 

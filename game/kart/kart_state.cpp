@@ -11,6 +11,7 @@
 #include "kart/kart_parameter_table.h"
 #include "progression/entrants/entrant.h"
 #include "ui/utils/utils.h"
+#include "ui/utils/utils_text.h"
 
 namespace {
 constexpr const char* kStateNames[] = {"BadFuel", "Dazed", "Invulnerability", "Ghosted"};

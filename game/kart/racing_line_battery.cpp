@@ -4,7 +4,6 @@
 
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
-#include "track/effects/attachment_helper.h"
 #include "framework/analytics_events.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
@@ -15,8 +14,10 @@
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "race_mode_state.h"
+#include "track/effects/attachment_helper.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils_material.h"
+#include "ui/utils/utils_text.h"
 
 #include <cmath>
 

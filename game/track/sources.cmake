@@ -32,6 +32,7 @@ target_sources(game_track PRIVATE
   track/environment/simple_mesh.cpp
   track/environment/track_detail_zones.cpp
   track/surface_material_properties.cpp
+  track/track_cursor.cpp
   track/track_space.cpp
   track/track_space_build.cpp
   track/track_space_component.cpp

@@ -354,24 +354,18 @@ KtErrorCode TrackSpace::addConnector(TrackSpaceVolumeList* route, TrackSpaceVolu
 void TrackSpace::assignObjects() {
   for (const TrackSpaceObjectList* list : objectLists)
     for (TrackSpaceObjectEntry* entry : list->entries) {
-      Utils::OrientedBox object;
-      object.centre = entry->transform.col[3];
-      for (int i = 0; i < 3; ++i) object.axes[i] = entry->transform.col[i];
-      object.halfExtents[0] = entry->dimensions.x * 5.0f;
-      object.halfExtents[1] = entry->dimensions.y * 5.0f;
-      object.halfExtents[2] = entry->dimensions.z * 5.0f;
+      // The overlap test takes unit axes; an object's frame comes from data as it was written.
+      KtMatrix4 object = entry->transform;
+      Utils::orthonormalise(object);
+      const float objectHalf[3] = {entry->dimensions.x * 5.0f, entry->dimensions.y * 5.0f, entry->dimensions.z * 5.0f};
       for (TrackSpaceVolumeList* route : routes)
         for (TrackSpaceVolume* volume : route->volumes) {
           if (!volume->hasEnd()) continue;
           KtMatrix4 half;
           Utils::interpolateTransform(half, volume->getStartTransform(), volume->getEndTransform(), 0.5f);
-          Utils::OrientedBox cell;
-          cell.centre = half.col[3];
-          for (int i = 0; i < 3; ++i) cell.axes[i] = half.col[i];
-          cell.halfExtents[0] = std::fmax(std::fabs(volume->width[0]), volume->width[1]);
-          cell.halfExtents[1] = std::fmax(std::fabs(volume->height[0]), volume->height[1]);
-          cell.halfExtents[2] = volume->length * 0.5f;
-          if (Utils::testBoxOverlap(object, cell) && volume->trackSpaceObjects.append(entry) != 0)
+          const float cellHalf[3] = {std::fmax(std::fabs(volume->width[0]), volume->width[1]),
+                                     std::fmax(std::fabs(volume->height[0]), volume->height[1]), volume->length * 0.5f};
+          if (Utils::boxesOverlap(object, objectHalf, half, cellHalf) && volume->trackSpaceObjects.append(entry) != 0)
             KtLog::warning("GAME", "TrackSpace %u: no room to assign an object to volume %u\n", index, volume->id);
         }
     }

@@ -67,7 +67,7 @@ void TrackSpaceProperty::printLine(float x, float y, float& lineOffset, float li
   va_start(args, fmt);
   (void)vsnprintf(text, sizeof(text), fmt, args);
   va_end(args);
-  Utils::drawDebugText(text, x, y - lineOffset, colour);
+  Utils::debugDrawText(text, x, y - lineOffset, colour);
   lineOffset += lineHeight;
 }
 
@@ -178,7 +178,7 @@ TrackSpaceProperty* Property_Rendering::clone(KtIAllocPool* pool) const {
 // Camera up.
 void Property_CameraUp::readData(KtIXmlReader& reader, TrackSpace&) {
   char text[128] = {};
-  if (readText(reader, "upVector", text, sizeof(text))) Utils::parseVector(text, upVector);
+  if (readText(reader, "upVector", text, sizeof(text))) Utils::parseVector3(text, upVector);
 }
 void Property_CameraUp::debugPrint(float x, float y, float& lineOffset, float lineHeight) const {
   TrackSpaceProperty::debugPrint(x, y, lineOffset, lineHeight);

@@ -8,8 +8,8 @@
 #include "base/xml/kt_i_xml_reader.h"
 #include "base/xml/kt_xml_attribute_binding.h"
 #include "track/track_space_system.h"
+#include "ui/utils/spline_path.h"
 #include "ui/utils/utils.h"
-#include "ui/utils/utils_path.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -137,7 +137,7 @@ KtErrorCode TrackSpaceSplineSet::readSpline(KtIXmlReader& reader, Element elemen
   (void)binding.read(reader, nullptr);
 
   auto* record = ktPoolNew<TrackSpaceSplineRecord>(allocator);
-  auto* path = ktPoolNew<Utils::Path>(allocator, allocator);
+  auto* path = ktPoolNew<SplinePath>(allocator, allocator);
   if (record == nullptr || path == nullptr) {
     ktPoolDelete(allocator, record);
     ktPoolDelete(allocator, path);
@@ -164,20 +164,20 @@ KtErrorCode TrackSpaceSplineSet::readSpline(KtIXmlReader& reader, Element elemen
     knot.count = 5;
     (void)knot.read(reader, nullptr);
     KtVector4 at = {xyz[0], xyz[1], xyz[2], 1.0f};
-    if (position[0] != 0) Utils::parseVector(position, at);
+    if (position[0] != 0) Utils::parseVector3(position, at);
     KtVector4 upVector = {0.0f, 1.0f, 0.0f, 0.0f};
-    if (up[0] != 0 && KtString::compareNoCase(up, "undefined") != 0) Utils::parseVector(up, upVector);
-    if (path->addKnot(at, upVector) != 0) KtLog::warning("GAME", "TrackSpaceSplineSet: no room for a knot of %s\n", name);
+    if (up[0] != 0 && KtString::compareNoCase(up, "undefined") != 0) Utils::parseVector3(up, upVector);
+    if (path->addPoint(at, upVector) != 0) KtLog::warning("GAME", "TrackSpaceSplineSet: no room for a knot of %s\n", name);
   });
 
   // A main-route line is closed: its first knot comes again at the end unless it is there already.
   const bool closes = record->type == 0 && (element != kPowerupSpline || record->secondary == -1);
-  const uint32_t knots = path->getKnotCount();
+  const uint32_t knots = path->getPointCount();
   if (closes && knots > 0) {
-    const KtVector4 firstAt = path->getKnot(0).position, lastAt = path->getKnot(knots - 1).position;
+    const KtVector4 firstAt = path->getPoint(0).position, lastAt = path->getPoint(knots - 1).position;
     if (firstAt.x != lastAt.x || firstAt.y != lastAt.y || firstAt.z != lastAt.z) {
-      const KtVector4 up = path->getKnot(0).up;
-      if (path->addKnot(firstAt, up) != 0) KtLog::warning("GAME", "TrackSpaceSplineSet: cannot close %s\n", name);
+      const KtVector4 up = path->getPoint(0).up;
+      if (path->addPoint(firstAt, up) != 0) KtLog::warning("GAME", "TrackSpaceSplineSet: cannot close %s\n", name);
     }
   }
 
@@ -234,14 +234,14 @@ KtErrorCode TrackSpaceSplineSet::buildPaths() {
 
 void TrackSpaceSplineSet::releasePaths() {
   for (TrackSpaceSplineRecord* record : trackSpaceSplines)
-    if (record->path != nullptr) record->path->releaseSegments();
+    if (record->path != nullptr) record->path->freeSegments();
   for (TrackSpaceSplineRecord* record : aiSplines)
-    if (record->path != nullptr) record->path->releaseSegments();
+    if (record->path != nullptr) record->path->freeSegments();
 }
 
 int TrackSpaceSplineSet::getTransformAt(const TrackSpaceSplineRecord* record, float t, KtMatrix4& out) const {
   if (record == nullptr) return 0;
-  if (record->path != nullptr) return record->path->getTransformAt(t, out);
+  if (record->path != nullptr) return record->path->transformAt(t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t), out) ? 1 : 0;
   if (record->borrowedSpline == nullptr) return 0;
   const float length = record->borrowedSpline->getLength();
   float d = t * length;

@@ -11,16 +11,14 @@
 class KtIXmlReader;
 class Spline;
 class TrackSpaceSystem;
-namespace Utils {
-class Path;
-}
+class SplinePath;
 
 struct TrackSpaceSplineRecord {
   KtIAllocPool* allocator = nullptr;
   int32_t type = -1;      // route kind from the name, -1 unrecognised
   uint32_t index = 0;     // route index from the name
   int32_t secondary = -1;
-  Utils::Path* path = nullptr;          // owned
+  SplinePath* path = nullptr;          // owned
   Spline* borrowedSpline = nullptr;     // the AI's, never owned
 };
 

@@ -16,7 +16,8 @@
 #include "track/track_space_component.h"
 #include "track/track_space_spline_set.h"
 #include "track/track_space_volume.h"
-#include "ui/utils/utils_path.h"
+#include "ui/utils/spline_path.h"
+#include "ui/utils/utils.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_game_object_definitions.h"
 
@@ -133,7 +134,9 @@ KtErrorCode TrackSpaceSystem::update(float dt) {
     for (const TrackSpaceSplineRecord* record : m_splineSet->trackSpaceSplines) {
       if (record->path == nullptr) continue;
       const uint32_t colour = record->type == 1 ? 0xff00ff00u : (record->type == 2 ? 0xffff0000u : 0xff00ffffu);
-      record->path->debugDraw("track_space.splines", colour);
+      for (uint32_t i = 1; i < record->path->getPointCount(); ++i)
+        Utils::debugDrawLine(record->path->getPoint(i - 1).position, record->path->getPoint(i).position, colour,
+                             "track_space.splines");
     }
   return 0;
 }

@@ -181,7 +181,9 @@ bool TrackSpaceVolume::isDegenerate() const {
 }
 
 bool TrackSpaceVolume::contains(const KtVector4& point) const {
-  return !isDegenerate() && Utils::planesContain(planes, 6, point, ignoredPlane);
+  if (isDegenerate()) return false;
+  return ignoredPlane < 0 ? Utils::isInsidePlanes(point, planes, 6)
+                          : Utils::isInsidePlanesExcept(point, planes, 6, static_cast<uint32_t>(ignoredPlane));
 }
 
 float TrackSpaceVolume::getLocalDistance(const KtVector4& point) const {

@@ -1,6 +1,9 @@
 # Test sources of kt_render_tests, one a line, sorted.
 list(APPEND KT_RENDER_TEST_SOURCES
   render/particles/test_pfx_particle_context.cpp
+  render/particles/test_rn_particle_effects.cpp
+  render/particles/test_rn_particle_pack.cpp
+  render/particles/test_rn_particle_plugin.cpp
   render/test_basic_font.cpp
   render/test_render_camera.cpp
   render/test_render_command_player.cpp

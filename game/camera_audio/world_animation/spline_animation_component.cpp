@@ -32,25 +32,25 @@ KtErrorCode SplineAnimationComponent::initialise(KtComponentInitContext& ctx, Kt
 KtErrorCode SplineAnimationComponent::setKnots(const KtVector4* points, uint32_t count) {
   path.clear();
   for (uint32_t i = 0; i < count; ++i)
-    if (KtErrorCode code = path.addKnot(points[i], KtVector4{0.0f, 1.0f, 0.0f, 0.0f})) return code;
+    if (KtErrorCode code = path.addPoint(points[i], KtVector4{0.0f, 1.0f, 0.0f, 0.0f})) return code;
   return count > 1 ? path.buildSegments() : 0;
 }
 
 void SplineAnimationComponent::pointAt(KtVector4& out, const SplineAnimationComponent* spline, float t) {
   out = KtVector4{0.0f, 0.0f, 0.0f, 1.0f};
-  if (spline == nullptr || spline->path.getKnotCount() == 0) return;
-  if (spline->path.getKnotCount() == 1) {
-    out = spline->path.getKnot(0).position;
+  if (spline == nullptr || spline->path.getPointCount() == 0) return;
+  if (spline->path.getPointCount() == 1) {
+    out = spline->path.getPoint(0).position;
     return;
   }
   KtMatrix4 frame;
-  if (spline->path.getTransformAt(t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t), frame) != 0) out = frame.col[3];
+  if (spline->path.transformAt(t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t), frame)) out = frame.col[3];
 }
 
 float SplineAnimationComponent::advanceByDistance(const SplineAnimationComponent* spline, float t, float distance, KtVector4& out) {
   if (t >= 1.0f) return 1.0f;
   const float length = getLength(spline);
-  // The path is parameterised by its chord lengths: a distance is a share of the length.
+  // The path is measured along its curve: a distance is a share of the length.
   float reached = length > 0.0f ? t + distance / length : 1.0f;
   if (reached < 0.0f) reached = 0.0f;
   pointAt(out, spline, reached);

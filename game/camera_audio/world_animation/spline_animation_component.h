@@ -2,7 +2,7 @@
 // properties into a knot path, which spline-jumping karts follow by distance.
 #pragma once
 
-#include "ui/utils/utils_path.h"
+#include "ui/utils/spline_path.h"
 #include "world/kt_game_component.h"
 
 #include <cstdint>
@@ -31,5 +31,5 @@ public:
   // The sum of the segments' lengths; 0 for a single knot.
   static float getLength(const SplineAnimationComponent* spline);
 
-  Utils::Path path;
+  SplinePath path;
 };

@@ -2,18 +2,10 @@
 // factors and inverse segment widths precomputed for a cubic Hermite blend.
 #pragma once
 
+#include "base/math/kt_xy_curve.h"
 #include "framework/gamevalues/game_value.h"
 
-struct GameValueXYCurveData {
-  static constexpr uint32_t kMaxPoints = 5;
-
-  float tangentFactors[2 * kMaxPoints] = {};  // two per point: 2k and 2k + 1
-  float ys[kMaxPoints] = {};
-  float xs[kMaxPoints] = {};  // knots, ascending
-  float inverseWidths[kMaxPoints] = {};
-  float xScale = 1.0f;
-  uint32_t count = 0;
-};
+using GameValueXYCurveData = KtXYCurveData;
 
 class alignas(16) GameValueXYCurve : public GameValue {
 public:

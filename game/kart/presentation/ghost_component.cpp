@@ -7,10 +7,11 @@
 #include "kart/presentation/kart_driver_component.h"
 #include "kart/presentation/kart_skinning_test.h"
 #include "logic/animation/kt_morpheme_component.h"
+#include "render/skinning/kt_skeleton_instance.h"
+#include "ui/utils/utils_text.h"
 #include "world/kt_game_object_definitions.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_render_property_reader.h"
-#include "render/skinning/kt_skeleton_instance.h"
 
 #include <algorithm>
 #include <iterator>
@@ -20,7 +21,6 @@
 KT_DEFINE_TYPE(GhostComponent, "GhostComponent", &KtGameComponent::s_typeInfo);
 
 namespace {
-const char* const kSuffixes[GhostComponent::kWheels] = {"fl", "fr", "br", "bl"};
 const char* const kControlNames[GhostComponent::kControlCount] = {"speed", "acceleration", "lean", "steeringwheel", "look_back"};
 const KtShortName kBodyLink("DriverBody"), kHelmetLink("DriverHelmet"), kAttachmentLink("DriverHelmetAtt");
 constexpr float kWheelCircumference = 3.1177166f;
@@ -114,11 +114,8 @@ KtErrorCode GhostComponent::activate() {
   const KtSkeletonPose* pose = kartPose();
   const KtSkeletonInstance* skeleton = pose != nullptr ? pose->getSkeleton() : nullptr;
   for (int32_t w = 0; w < kWheels; ++w) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "bone_wheel_%s", kSuffixes[w]);
-    wheelBone[w] = skeleton != nullptr ? skeleton->findBone(name, true) : -1;
-    std::snprintf(name, sizeof(name), "bone_hub_%s", kSuffixes[w]);
-    hubBone[w] = skeleton != nullptr ? skeleton->findBone(name, true) : -1;
+    wheelBone[w] = skeleton != nullptr ? skeleton->findBone(Utils::getWheelBoneName(w, 0), true) : -1;
+    hubBone[w] = skeleton != nullptr ? skeleton->findBone(Utils::getWheelBoneName(w, 1), true) : -1;
   }
   if (KtErrorCode code = m_descendants.build(skeleton)) return KT_FAIL(code, "GhostComponent: no memory for the bone lists");
   if (network != nullptr)

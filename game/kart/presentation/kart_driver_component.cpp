@@ -6,8 +6,8 @@
 #include "kart/kart_system.h"
 #include "logic/animation/kt_morpheme_component.h"
 #include "platform/host/kt_anim_kit_network.h"
-#include "world/render/kt_model_component.h"
 #include "render/skinning/kt_skeleton_instance.h"
+#include "world/render/kt_model_component.h"
 
 #include <algorithm>
 #include <iterator>
@@ -86,7 +86,7 @@ void KartDriverComponent::update() {
     for (uint32_t c = 0; c < KartAnimControl::kCount; ++c) {
       // the driver's damage controls are never written
       if (c == KartAnimControl::kDamage || c == KartAnimControl::kDoubleDamage || c == KartAnimControl::kTakeDamageStages) continue;
-      network->setControlParameter(controlIds[c], kartController->controls[c].curve.getOutput());
+      network->setControlParameter(controlIds[c], kartController->controls[c].value.getValue());
     }
   chooseUpdateFlags();
 }

@@ -12,6 +12,7 @@
 #include "progression/entrants/entrant.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_material.h"
+#include "ui/utils/utils_text.h"
 #include "world/loading/kt_exist_component.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_render_property_reader.h"
@@ -20,7 +21,6 @@
 #include <cstdio>
 
 namespace {
-const char* const kWheelSuffixes[KartSkinningTest::kWheels] = {"fl", "fr", "br", "bl"};
 const char* const kWheelGroups[] = {"tyre", "wheels"};
 const char* const kKartTextures[] = {"s_diffuseInstance", "s_specularInstance"};
 const char* const kKartTextureSources[] = {"s_diffuse", "s_specular"};
@@ -99,11 +99,8 @@ void KartSkinningTest::setUpKartMaterials() {
 
 void KartSkinningTest::findWheelBones() {
   for (int32_t w = 0; w < kWheels; ++w) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "%s%s", "bone_wheel_", kWheelSuffixes[w]);
-    wheelBone[w] = findBone(name);
-    std::snprintf(name, sizeof(name), "%s%s", "bone_hub_", kWheelSuffixes[w]);
-    hubBone[w] = findBone(name);
+    wheelBone[w] = findBone(Utils::getWheelBoneName(w, 0));
+    hubBone[w] = findBone(Utils::getWheelBoneName(w, 1));
   }
 }
 

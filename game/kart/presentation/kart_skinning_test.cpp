@@ -14,6 +14,7 @@
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "ui/utils/utils.h"
+#include "ui/utils/utils_text.h"
 #include "world/render/kt_model_component.h"
 
 #include <algorithm>
@@ -148,11 +149,11 @@ void KartSkinningTest::lookUpNetwork() {
     if (stateIds[s.index] != KtMorphemeComponent::kNoNode) ++stateCount;
   }
   for (uint32_t c = 0; c < KartAnimControl::kCount; ++c) {
-    if (kBindings[c].kind == kTweakable) controls[c].bindTweakable(network, KartAnimControl::kNames[c], kBindings[c].prefix);
-    else controls[c].bind(network, KartAnimControl::kNames[c], kBindings[c].kind == kSmoothed);
+    if (kBindings[c].kind == kTweakable) controls[c].bind(network, KartAnimControl::kNames[c], kBindings[c].prefix);
+    else controls[c].bindDefault(network, KartAnimControl::kNames[c], kBindings[c].kind == kSmoothed);
   }
   controls[KartAnimControl::kSpeed].setEnabled(false);
-  for (uint32_t v = 0; v < KartAnimControl::kVectorCount; ++v) vectorControls[v].bind(network, kVectorNames[v], true);
+  for (uint32_t v = 0; v < KartAnimControl::kVectorCount; ++v) vectorControls[v].bindDefault(network, kVectorNames[v], true);
   for (uint32_t r = 0; r < KartAnimRequest::kCount; ++r) requestIds[r] = network->findMessage(KartAnimRequest::kNames[r]);
   fidgetVariationCount = 7;
   for (uint32_t k = 0; k < KartGestureKind::kCount; ++k) {
@@ -176,7 +177,7 @@ KtErrorCode KartSkinningTest::deactivate() {
 }
 
 void KartSkinningTest::setControlValue(uint32_t control, float value) {
-  if (control < KartAnimControl::kCount) controls[control].setValue(value, 0.0f, false);
+  if (control < KartAnimControl::kCount) controls[control].update(value, 0.0f, false);
 }
 
 void KartSkinningTest::sendRequest(uint32_t request, int32_t value) {
@@ -277,28 +278,28 @@ void KartSkinningTest::updateControls(float dt) {
   const KtVector4 velocity = kart->isLocal ? kart->physics.getLinearVelocity() : kart->netSmoothing.getNewestVelocity();
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   const float top = kart->getMaxForwardSpeed();
-  controls[kSpeed].setValue(top > 0.0f ? std::clamp(speed / top, 0.0f, 2.0f) : 0.0f, dt, false);
+  controls[kSpeed].update(top > 0.0f ? std::clamp(speed / top, 0.0f, 2.0f) : 0.0f, dt, false);
   // the acceleration is the speed change times dt, as the animation tuning expects
   const float a = (speed - previousSpeed) * dt;
   brakeTime = kart->braking ? brakeTime + dt : 0.0f;
   const float smoothTime = tweakable(kBrakeSmoothTime);
-  controls[kBrakeSmooth].setValue(smoothTime > 0.0f ? std::fmin(brakeTime / smoothTime, 1.0f) : 1.0f, dt, true);
+  controls[kBrakeSmooth].update(smoothTime > 0.0f ? std::fmin(brakeTime / smoothTime, 1.0f) : 1.0f, dt, true);
   float acceleration = 0.0f;
   if (forwardSpeed(*kart, false) < 0.0f) acceleration = a > 0.0f ? -a : 0.0f;
   else if (!kart->braking && kart->accelerating) acceleration = std::fmax(0.0f, a);
-  controls[kAcceleration].setValue(acceleration, dt, false);
-  controls[kRevving].setValue(0.0f, dt, false);
-  controls[kBrake].setValue(a <= 0.0f && kart->braking && !kart->accelerating ? -a : 0.0f, dt, false);
-  controls[kLean].setValue(kart->handling.drift.isActive() ? kart->steerAmount * 50.0f : 0.0f, dt, false);
-  controls[kSteeringWheel].setValue(kart->visualLean, dt, false);
-  controls[kCorner].setValue(0.0f, dt, false);
+  controls[kAcceleration].update(acceleration, dt, false);
+  controls[kRevving].update(0.0f, dt, false);
+  controls[kBrake].update(a <= 0.0f && kart->braking && !kart->accelerating ? -a : 0.0f, dt, false);
+  controls[kLean].update(kart->handling.drift.isActive() ? kart->steerAmount * 50.0f : 0.0f, dt, false);
+  controls[kSteeringWheel].update(kart->visualLean, dt, false);
+  controls[kCorner].update(0.0f, dt, false);
   previousGear = gear;
   gear = kart->handling.driveState.gear;
   if (previousGear < gear) sendRequest(KartAnimRequest::kGearUp, 1);
   // the driver looks back while the kart's own camera is active, until its score stops
   const Entrant* entrant = kart->getEntrant();
   const bool lookBack = entrant != nullptr && entrant->score.stop == 0 && kart->hasActiveCamera();
-  controls[kLookBack].setValue(lookBack ? 1.0f : 0.0f, dt, false);
+  controls[kLookBack].update(lookBack ? 1.0f : 0.0f, dt, false);
   previousSpeed = speed;
 }
 

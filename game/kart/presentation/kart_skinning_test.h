@@ -4,10 +4,10 @@
 #pragma once
 
 #include "base/math/kt_vector4.h"
-#include "kart/presentation/kart_morpheme_component.h"
-#include "ui/utils/anim_control_binding.h"
-#include "world/kt_component_init_context.h"
 #include "kart/presentation/kart_linkable.h"
+#include "kart/presentation/kart_morpheme_component.h"
+#include "ui/utils/smoothed_value.h"
+#include "world/kt_component_init_context.h"
 #include "world/loading/kt_exist_component.h"
 
 #include <cstdint>
@@ -110,8 +110,8 @@ public:
   uint16_t stateIds[KartAnimState::kCount];
   int32_t stateCount = 0;
   uint32_t currentState = KartAnimState::kNone;
-  AnimControlBinding controls[KartAnimControl::kCount];
-  AnimVectorControlBinding vectorControls[KartAnimControl::kVectorCount];
+  ScalarControlBinding controls[KartAnimControl::kCount];
+  VectorControlBinding vectorControls[KartAnimControl::kVectorCount];
   int32_t requestIds[KartAnimRequest::kCount];
   int32_t fidgetVariationCount = 7;
   uint16_t fidgetUsedMask = 0;

@@ -2,22 +2,17 @@
 #include "kart/presentation/kart_wheel_hubs.h"
 
 #include "base/core/kt_log.h"
-#include "render/skinning/kt_skeleton_pose.h"
 #include "render/skinning/kt_skeleton_instance.h"
+#include "render/skinning/kt_skeleton_pose.h"
+#include "ui/utils/utils_text.h"
 
 #include <cstdio>
-
-namespace {
-const char* const kSuffixes[KartWheelHubs::kWheels] = {"fl", "fr", "br", "bl"};
-} // namespace
 
 void KartWheelHubs::bindPose(KtSkeletonPose* bound) {
   pose = bound;
   const KtSkeletonInstance* skeleton = pose != nullptr ? pose->getSkeleton() : nullptr;
   for (int32_t w = 0; w < kWheels; ++w) {
-    char name[32];
-    std::snprintf(name, sizeof(name), "%s%s", "bone_hub_", kSuffixes[w]);
-    hubBone[w] = skeleton != nullptr ? skeleton->findBone(name, true) : -1;
+    hubBone[w] = skeleton != nullptr ? skeleton->findBone(Utils::getWheelBoneName(w, 1), true) : -1;
     wheelPositionValid[w] = 0;
   }
 }

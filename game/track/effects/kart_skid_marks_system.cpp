@@ -8,11 +8,12 @@
 #include "database/database.h"
 #include "database/driver_database_entries.h"
 #include "game_module.h"
-#include "track/effects/skid_marks_pass.h"
-#include "world/render/kt_renderer_module.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_database.h"
+#include "track/effects/skid_marks_pass.h"
 #include "ui/utils/utils_material.h"
+#include "ui/utils/utils_text.h"
+#include "world/render/kt_renderer_module.h"
 
 #include <cmath>
 

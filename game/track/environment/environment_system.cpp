@@ -558,7 +558,7 @@ void EnvironmentSystem::drawRenderingState() const {
   char line[256];
   float y = 0.9f;
   auto emit = [&]() {
-    Utils::drawDebugText(line, 0.05f, y, 0xffffffffu);
+    Utils::debugDrawText(line, 0.05f, y, 0xffffffffu);
     KtLog::outputArgs("GAME", "environment: %s\n", line);
     y -= 0.04f;
   };

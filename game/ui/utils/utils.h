@@ -1,5 +1,5 @@
-// Small maths and drawing helpers shared by game areas: transform blending, oriented-box
-// overlap, planes, vector text and one debug text line.
+// The game's shared geometry: three-lane vector arithmetic, frames, transform blending, planes
+// and oriented-box overlap, vector text and the debug-draw entry points.
 #pragma once
 
 #include "base/math/kt_matrix4.h"
@@ -21,41 +21,56 @@ inline KtVector4 cross(const KtVector4& a, const KtVector4& b) {
 KtVector4 normalise(const KtVector4& a);
 float length(const KtVector4& a);
 
-// Plane (nx, ny, nz, d): points p with n.p = d.
-// Through a, b, c: unit normal of cross(b - a, c - a), d = n.a (all zero for collinear points).
-KtVector4 makePlane(const KtVector4& a, const KtVector4& b, const KtVector4& c);
-// (n.p - d) / (n.n): positive on the side the normal points to; 0 for a zero normal.
-float planeDistance(const KtVector4& plane, const KtVector4& p);
-// Tolerance of the containment test: a point this far out (in scaled units) is still inside.
-inline constexpr float kPlaneTolerance = 1.1920929e-7f;
-// Whether p lies on the inner side of every plane (skip names one left out, -1 for none).
-bool planesContain(const KtVector4* planes, uint32_t count, const KtVector4& p, int32_t skip = -1);
-
-// out = blend of a (t = 0) and b (t = 1): rotation by normalised quaternion interpolation of the
-// first three rows, translation (fourth row) linearly. out may alias a or b.
+// Frames: axes in col[0..2], translation in col[3].
+// out = blend of a (t = 0) and b (t = 1): rotations by quaternion slerp, translation linearly.
+// out may alias a or b.
 void interpolateTransform(KtMatrix4& out, const KtMatrix4& a, const KtMatrix4& b, float t);
+// Normalises the axes, makes them orthogonal by cross products (x = y x z, y = z x x, z = x x y,
+// x = y x z) and normalises again; axis w 0, translation w 1. A zero axis stays zero.
+void orthonormalise(KtMatrix4& m);
+// Axis 0 = x, axis 2 = normalised x x up, axis 1 = normalised axis 2 x x; up null means (0, 1, 0).
+// The translation is not touched.
+void basisFromXAxis(KtMatrix4& out, const KtVector4& x, const KtVector4* up = nullptr);
+// Axis 2 = z, axis 0 = normalised up x z, axis 1 = z x axis 0 (normalised); up null means (0, 1, 0).
+void basisFromZAxis(KtMatrix4& out, const KtVector4& z, const KtVector4* up = nullptr);
 
-// Oriented box: centre, three axes (need not be unit) and the half extents along them.
-struct OrientedBox {
-  KtVector4 centre;
-  KtVector4 axes[3];
-  float halfExtents[3];
-};
-// 1 when the two boxes overlap (separating-axis test over 15 axes), else 0.
-int testBoxOverlap(const OrientedBox& a, const OrientedBox& b);
+// Plane (nx, ny, nz, w): points p with n.p = w.
+// Through a, b, c: unit normal of cross(b - a, c - a), w = n.a (all zero for collinear points).
+KtVector4 makePlane(const KtVector4& a, const KtVector4& b, const KtVector4& c);
+// Normalises the plane's normal and sets w = n.point.
+void planeFromNormalAndPoint(KtVector4& plane, const KtVector4& point);
+// (n.p - w) / (n.n): positive on the side the normal points to; 0 for a zero normal.
+float planeDistance(const KtVector4& plane, const KtVector4& p);
+// Tolerance of the containment test (single-precision epsilon): a point this far out is inside.
+inline constexpr float kPlaneTolerance = 1.1920929e-7f;
+// Whether p lies on the inner side of every plane (true for none).
+bool isInsidePlanes(const KtVector4& p, const KtVector4* planes, uint32_t count);
+// The same leaving plane skip out.
+bool isInsidePlanesExcept(const KtVector4& p, const KtVector4* planes, uint32_t count, uint32_t skip);
+
+// Whether two oriented boxes overlap: each is its transform (axes, need not be unit, and centre)
+// with its half extents along the axes; separating-axis test over the 15 candidate axes.
+bool boxesOverlap(const KtMatrix4& a, const float aHalf[3], const KtMatrix4& b, const float bHalf[3]);
 
 // Up to three comma-separated numbers (atof) into x, y, z; components missing from the text
-// keep their value, text after the third is ignored. Null text changes nothing.
-void parseVector(const char* text, KtVector4& inOut);
+// keep their value, w too, and text after the third is ignored. Null text changes nothing.
+void parseVector3(const char* text, KtVector4& inOut);
 
-// One debug text line at screen fractions (x, y) in colour, through KtDebugText's target (the
-// line is logged when there is none).
-void drawDebugText(const char* text, float x, float y, uint32_t colour);
+// Draws debug lines (the renderer's debug overlay); none is installed by default.
+class DebugLineTarget {
+public:
+  virtual ~DebugLineTarget() = default;
+  virtual void drawLine(const KtVector4& from, const KtVector4& to, uint32_t colour, const char* group) = 0;
+};
+void setDebugLineTarget(DebugLineTarget* target);
+DebugLineTarget* getDebugLineTarget();
 
-// The game's one random sequence (a seeded KtRandom, game-update thread only): a uniform float
-// in [min, max) and an integer in [min, max). seedRandom restarts it, so a replay repeats.
-float randomFloat(float min, float max);
-int32_t randomInt(int32_t min, int32_t max);
-void seedRandom(uint32_t seed);
+// Debug-draw entry points. Screen fractions run 0..1 with y upwards. The text goes through
+// KtDebugText's target (logged when there is none); a line goes to the line target in group,
+// unless the group is switched off; rectangles and spheres are not drawn in this configuration.
+void debugDrawText(const char* text, float x, float y, uint32_t colour);
+void debugDrawRect(const KtVector4& rect, uint32_t colour);
+void debugDrawLine(const KtVector4& from, const KtVector4& to, uint32_t colour, const char* group = "utils");
+void debugDrawSphere(const KtVector4& centre, float radius, uint32_t flag);
 
 } // namespace Utils

@@ -2,7 +2,7 @@
 #include "ui/utils/utils_material.h"
 
 #include "base/math/kt_vector4.h"
-#include "base/text/kt_hash.h"
+#include "ui/utils/utils_text.h"
 #include "world/render/kt_model_component.h"
 
 #include <cstring>
@@ -30,8 +30,6 @@ void setParameters(KtModelComponent* model, const char* const* instanceNames, co
   }
 }
 } // namespace
-
-uint64_t Utils::md5NameHash(const char* text) { return KtHash::md5Id64(text); }
 
 void Utils::setMaterialTextureParameters(KtModelComponent* model, const char* const* instanceNames,
                                          const char* const* sourceNames, uint32_t count, uint64_t material,

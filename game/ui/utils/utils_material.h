@@ -1,4 +1,4 @@
-// Material helpers of the game's models: name ids, and instance shader parameters of chosen mesh
+// Material helpers of the game's models: instance shader parameters of chosen mesh
 // groups taking a material's named parameters.
 #pragma once
 
@@ -9,9 +9,6 @@ struct KtModelShaderParameter;
 struct KtVector4;
 
 namespace Utils {
-
-// The 64-bit name id (first eight MD5 bytes, big-endian); 0 for null.
-uint64_t md5NameHash(const char* text);
 
 // What an instance parameter holds once it takes a material's parameter: the material's id and
 // the id of the parameter's name; the render side resolves it to the texture or value.

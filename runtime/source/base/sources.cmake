@@ -74,6 +74,7 @@ target_sources(kt_base PRIVATE
   source/base/math/kt_quaternion.cpp
   source/base/math/kt_transform_trs.cpp
   source/base/math/kt_vector3.cpp
+  source/base/math/kt_xy_curve.cpp
   source/base/messaging/kt_directory_object.cpp
   source/base/messaging/kt_locked_queue.cpp
   source/base/messaging/kt_message_broadcaster.cpp

@@ -8,7 +8,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
-#include "ui/utils/utils_path.h"
+#include "ui/utils/spline_path.h"
 
 #include <gtest/gtest.h>
 
@@ -299,8 +299,8 @@ TEST_F(SplineTest, FullGridRefusesANewCellWith28) {
 }
 
 TEST_F(SplineTest, FromAPathAndUnderFailingAllocations) {
-  Utils::Path path(&KtMemorySystem::getDefault());
-  for (int i = 0; i < 6; ++i) ASSERT_EQ(path.addKnot({10.0f * i, 0.0f, static_cast<float>(i % 2), 1.0f}, {0, 1, 0, 0}), 0);
+  SplinePath path(&KtMemorySystem::getDefault());
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(path.addPoint({10.0f * i, 0.0f, static_cast<float>(i % 2), 1.0f}, {0, 1, 0, 0}), 0);
   {
     Spline spline(&pool);
     ASSERT_EQ(spline.buildFromPath(path, "racing_line", kSplineRacingLine, nullptr, nullptr), 0);

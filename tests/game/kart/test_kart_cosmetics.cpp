@@ -9,6 +9,7 @@
 #include "track/effects/kart_skid_marks_system.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_material.h"
+#include "ui/utils/utils_text.h"
 
 #include <cmath>
 

@@ -281,8 +281,8 @@ INSTANTIATE_TEST_SUITE_P(Workers, KartGridDeterminism, ::testing::Values(0, 3));
 
 namespace {
 // Bumped only with a reason given in the commit: the collision response, the handling, the
-// physics or the track moved.
-constexpr uint64_t kBumpGoldenHash = 0xcc72fa72728d6606ull;
+// physics, the track or the spline-jump path moved.
+constexpr uint64_t kBumpGoldenHash = 0x93a03542acedc4a2ull;
 
 // Four karts two abreast, 2.6 m apart, on the last straight before the spline jump, each
 // steering into the other's lane, the rear pair faster: they bump over the ramp, ride the path

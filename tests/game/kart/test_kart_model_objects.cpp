@@ -14,6 +14,7 @@
 #include "progression/entrants/entrant.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_material.h"
+#include "ui/utils/utils_text.h"
 #include "world/render/kt_model_component.h"
 
 #include <cmath>

@@ -3,12 +3,14 @@
 // seat and helmet, the skin (wet tyres, wheel spin, wheels, body meshes) and the ghost kart.
 #include "kart_presentation_fixture.h"
 
-#include "kart/presentation/ghost_component.h"
 #include "kart/kart_system.h"
+#include "kart/presentation/ghost_component.h"
 #include "kart/presentation/kart_events.h"
-#include "support/kt_failing_pool.h"
-#include "ui/utils/utils_material.h"
 #include "render/skinning/kt_skeleton_instance.h"
+#include "support/kt_failing_pool.h"
+#include "ui/utils/smoothed_value.h"
+#include "ui/utils/utils_material.h"
+#include "ui/utils/utils_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +118,25 @@ TEST_F(KartPresentationTest, DescendantListsAreRebuiltAndAFailedAllocationGivesT
   }
   EXPECT_GT(n, 3);
   failing.failAt(KtFailingPool::kNever);
+}
+
+TEST_F(KartPresentationTest, BindingsWriteToTheNetworkAndAMissingParameterIsIgnored) {
+  Object& k = kartObject();
+  activate(k);
+  KtMorphemeComponent* network = networkOf(k);
+  ScalarControlBinding lean;
+  lean.bindWithSettings(network, KartAnimControl::kNames[KartAnimControl::kLean], 1.0f, 0.0f, 0.0f, 10.0f, 0.0f, 1.0f);
+  lean.update(10.0f, 0.5f, false);
+  EXPECT_FLOAT_EQ(network->getNetwork()->getControlFloat(KartAnimControl::kLean), 0.5f) << "halfway to 10, of 0..10";
+  lean.update(7.0f, 0.5f, true);
+  EXPECT_EQ(network->getNetwork()->getControlFloat(KartAnimControl::kLean), 7.0f) << "immediate: the raw target";
+  ScalarControlBinding missing;
+  missing.bindDefault(network, "no_such_control", true);
+  EXPECT_EQ(missing.parameterId, 0xFFFF);
+  float before[KartAnimControl::kCount];
+  for (uint32_t c = 0; c < KartAnimControl::kCount; ++c) before[c] = network->getNetwork()->getControlFloat(c);
+  missing.update(3.0f, 1.0f, false);
+  for (uint32_t c = 0; c < KartAnimControl::kCount; ++c) EXPECT_EQ(network->getNetwork()->getControlFloat(c), before[c]) << c;
 }
 
 // ----- controller -----

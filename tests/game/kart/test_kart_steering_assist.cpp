@@ -8,7 +8,7 @@
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "track/track_space_volume.h"
-#include "ui/utils/utils_path.h"
+#include "ui/utils/spline_path.h"
 
 #include <cmath>
 
@@ -35,8 +35,8 @@ protected:
     ASSERT_NE(kart, nullptr);
     for (int i = 0; i < 30; ++i) drive(kDt);  // onto the ground
     ASSERT_EQ(kart->physics.inAir, 0);
-    Utils::Path line(&KtMemorySystem::getDefault());
-    for (int i = 0; i <= 30; ++i) ASSERT_EQ(line.addKnot({kLineX, 0.0f, -100.0f + 10.0f * i, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f}), 0);
+    SplinePath line(&KtMemorySystem::getDefault());
+    for (int i = 0; i <= 30; ++i) ASSERT_EQ(line.addPoint({kLineX, 0.0f, -100.0f + 10.0f * i, 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f}), 0);
     ASSERT_EQ(aiWorld.setRacingLine(line), 0);
     kart->progress.mainVolume = &volume;
     clock.gameTime = 10.0f;
@@ -139,10 +139,10 @@ TEST_F(KartSteeringAssistTest, PidTermsMatchAHandComputationOverARun) {
 }
 
 TEST_F(KartSteeringAssistTest, NearbySplineQueryMatchesABruteForceOverSamples) {
-  Utils::Path bend(&KtMemorySystem::getDefault());
+  SplinePath bend(&KtMemorySystem::getDefault());
   for (int i = 0; i <= 24; ++i) {
     const float a = 0.25f * static_cast<float>(i);
-    ASSERT_EQ(bend.addKnot({40.0f * std::cos(a), 0.0f, 40.0f * std::sin(a), 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f}), 0);
+    ASSERT_EQ(bend.addPoint({40.0f * std::cos(a), 0.0f, 40.0f * std::sin(a), 1.0f}, {0.0f, 1.0f, 0.0f, 0.0f}), 0);
   }
   AIWorldSystem curved(&KtMemorySystem::getDefault());
   ASSERT_EQ(curved.setRacingLine(bend), 0);

@@ -15,6 +15,7 @@ list(APPEND GAME_TRACK_TEST_SOURCES
   game/track/test_scenery_components.cpp
   game/track/test_skid_marks.cpp
   game/track/test_skid_marks_drawing.cpp
+  game/track/test_track_cursor.cpp
   game/track/test_track_detail_zones.cpp
   game/track/test_track_space_build.cpp
   game/track/test_track_space_file.cpp

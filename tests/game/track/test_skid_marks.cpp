@@ -7,6 +7,7 @@
 #include "track/effects/skid_marks_pass.h"
 #include "track/effects/skid_marks_renderer.h"
 #include "ui/utils/utils_material.h"
+#include "ui/utils/utils_text.h"
 
 #include <gtest/gtest.h>
 

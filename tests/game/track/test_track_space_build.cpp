@@ -7,7 +7,7 @@
 #include "track/track_space_spline_set.h"
 #include "track_space_documents.h"
 #include "track_space_fixture.h"
-#include "ui/utils/utils_path.h"
+#include "ui/utils/spline_path.h"
 
 #include <string>
 
@@ -67,8 +67,8 @@ TEST_F(TrackSpaceBuild, GeneratedRoutesFollowTheirSplines) {
 
 TEST_F(TrackSpaceBuild, GeneratedMainRouteFollowsTheAIsRacingLine) {
   AIWorldSystem ai(&pool);
-  Utils::Path line(&pool);
-  for (int i = 0; i <= 12; ++i) ASSERT_EQ(line.addKnot(onCircle(150.0f, 2.0f * kPi * (i % 12) / 12.0f), {0, 1, 0, 0}), 0);
+  SplinePath line(&pool);
+  for (int i = 0; i <= 12; ++i) ASSERT_EQ(line.addPoint(onCircle(150.0f, 2.0f * kPi * (i % 12) / 12.0f), {0, 1, 0, 0}), 0);
   ASSERT_EQ(ai.setRacingLine(line), 0);
   system.setAIWorld(&ai);
   ASSERT_EQ(system.buildDefaultSplines(), 0);

@@ -7,7 +7,7 @@
 #include "track/track_space_spline_set.h"
 #include "track_space_documents.h"
 #include "track_space_fixture.h"
-#include "ui/utils/utils_path.h"
+#include "ui/utils/spline_path.h"
 
 #include <cstdio>
 #include <functional>
@@ -202,9 +202,9 @@ TEST_F(TrackSpaceFile, SplinesCloseTheMainRouteAndNameTheirRoutes) {
             0);
   TrackSpaceSplineSet& set = *system.getSplineSet();
   ASSERT_EQ(set.getTrackSpaceSplineCount(), 3u);
-  EXPECT_EQ(set.getTrackSpaceSpline(0)->path->getKnotCount(), 4u);  // closed by a copy of the first knot
-  EXPECT_EQ(set.getAiSpline(0)->path->getKnotCount(), 3u);           // already closed
-  EXPECT_EQ(set.findTrackSpaceSpline(2, 4)->path->getKnotCount(), 2u);
+  EXPECT_EQ(set.getTrackSpaceSpline(0)->path->getPointCount(), 4u);  // closed by a copy of the first knot
+  EXPECT_EQ(set.getAiSpline(0)->path->getPointCount(), 3u);           // already closed
+  EXPECT_EQ(set.findTrackSpaceSpline(2, 4)->path->getPointCount(), 2u);
   EXPECT_EQ(set.findTrackSpaceSpline(1, -1)->index, 1u);
   EXPECT_EQ(set.findTrackSpaceSpline(2, 5), nullptr);
   ASSERT_EQ(set.getPowerupSplineCount(), 3u);

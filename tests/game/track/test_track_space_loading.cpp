@@ -13,7 +13,8 @@
 #include "track/track_space_spline_set.h"
 #include "track_space_documents.h"
 #include "track_space_fixture.h"
-#include "ui/utils/utils_path.h"
+#include "ui/utils/spline_path.h"
+#include "ui/utils/utils.h"
 
 #include <list>
 #include <memory>
@@ -132,8 +133,8 @@ TEST_F(TrackSpaceLoading, TheRacingLineIsFiledUnderTheGameplayVolumes) {
 }
 
 TEST_F(TrackSpaceLoading, AnArtOnlyLevelGeneratesTrackSpaceZero) {
-  Utils::Path line(&KtMemorySystem::getDefault());
-  for (int i = 0; i <= 8; ++i) ASSERT_EQ(line.addKnot(onCircle(120.0f, 2.0f * kPi * (i % 8) / 8.0f), {0, 1, 0, 0}), 0);
+  SplinePath line(&KtMemorySystem::getDefault());
+  for (int i = 0; i <= 8; ++i) ASSERT_EQ(line.addPoint(onCircle(120.0f, 2.0f * kPi * (i % 8) / 8.0f), {0, 1, 0, 0}), 0);
   ASSERT_EQ(ai.setRacingLine(line), 0);
   TrackSpaceComponent component(&system);
   component.setAssets(nullptr, nullptr, asset(triangleDocument("")));

@@ -1,5 +1,8 @@
 # Test sources of game_ui_tests, one a line, sorted.
 list(APPEND GAME_UI_TEST_SOURCES
-  game/ui/test_anim_control_binding.cpp
+  game/ui/test_smoothed_value.cpp
+  game/ui/test_spline_path.cpp
   game/ui/test_utils.cpp
+  game/ui/test_utils_system.cpp
+  game/ui/test_utils_text.cpp
 )

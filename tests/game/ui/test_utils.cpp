@@ -1,8 +1,7 @@
-// Game utilities: vector text, planes, transform blending, box overlap, debug text and knot paths.
+// Game utilities: vector text, planes, frames, transform blending, box overlap and debug text.
 #include "base/core/memory/kt_memory_system.h"
 #include "base/debug/kt_debug_text.h"
 #include "ui/utils/utils.h"
-#include "ui/utils/utils_path.h"
 
 #include <gtest/gtest.h>
 
@@ -16,72 +15,136 @@ TEST(GameUtils, ParseVectorReplacesOnlyTheGivenComponents) {
   struct Case {
     const char* text;
     KtVector4 expected;
-  } cases[] = {{"1", {1, 1, 0, 0}}, {"0,0", {0, 0, 0, 0}}, {"2.5,-3,4,9", {2.5f, -3, 4, 0}},
-               {"", {0, 1, 0, 0}}, {nullptr, {0, 1, 0, 0}}, {"x,2", {0, 2, 0, 0}}};
+  } cases[] = {{"1", {1, 1, 0, 7}}, {"0,0", {0, 0, 0, 7}}, {"2.5,-3,4,9", {2.5f, -3, 4, 7}},
+               {"", {0, 1, 0, 7}}, {nullptr, {0, 1, 0, 7}}, {"x,2", {0, 2, 0, 7}}, {"1.5,2", {1.5f, 2, 0, 7}}};
   for (const Case& c : cases) {
-    KtVector4 v = {0, 1, 0, 0};
-    Utils::parseVector(c.text, v);
+    KtVector4 v = {0, 1, 0, 7};
+    Utils::parseVector3(c.text, v);
     EXPECT_EQ(v.x, c.expected.x) << (c.text ? c.text : "null");
     EXPECT_EQ(v.y, c.expected.y) << (c.text ? c.text : "null");
     EXPECT_EQ(v.z, c.expected.z) << (c.text ? c.text : "null");
+    EXPECT_EQ(v.w, 7.0f) << "w keeps its value";
   }
 }
 
-TEST(GameUtils, PlanesThroughThreePointsAndTheirTolerance) {
+TEST(GameUtils, PlanesAndTheirTolerance) {
   const KtVector4 plane = Utils::makePlane({0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0});
   EXPECT_EQ(plane.z, 1.0f);
   EXPECT_EQ(plane.w, 0.0f);
   EXPECT_EQ(Utils::planeDistance(plane, {5, 5, 2, 0}), 2.0f);
-  const KtVector4 both[2] = {plane, Utils::makePlane({0, 0, -1, 0}, {0, 1, -1, 0}, {1, 0, -1, 0})};
-  EXPECT_TRUE(Utils::planesContain(both, 2, {0, 0, 0, 0}));
-  EXPECT_FALSE(Utils::planesContain(both, 2, {0, 0, 1e-6f, 0}));
-  EXPECT_TRUE(Utils::planesContain(both, 2, {0, 0, 1e-6f, 0}, 0));
+  EXPECT_EQ(Utils::planeDistance(plane, {5, 5, 0, 0}), 0.0f);
+  KtVector4 floor = {0, 0, -2, 0};  // unnormalised normal, through z = -1
+  Utils::planeFromNormalAndPoint(floor, {3, 4, -1, 0});
+  EXPECT_EQ(floor.z, -1.0f);
+  EXPECT_EQ(floor.w, 1.0f);
+  const KtVector4 both[2] = {plane, floor};
+  EXPECT_TRUE(Utils::isInsidePlanes({0, 0, 0, 0}, both, 2));
+  EXPECT_TRUE(Utils::isInsidePlanes({0, 0, 1.0e-7f, 0}, both, 2)) << "within single-precision epsilon";
+  EXPECT_FALSE(Utils::isInsidePlanes({0, 0, 1.0e-6f, 0}, both, 2));
+  EXPECT_TRUE(Utils::isInsidePlanesExcept({0, 0, 1.0e-6f, 0}, both, 2, 0));
+  EXPECT_FALSE(Utils::isInsidePlanesExcept({0, 0, -1.5f, 0}, both, 2, 0));
+  EXPECT_TRUE(Utils::isInsidePlanes({9, 9, 9, 0}, nullptr, 0));
   // Collinear points give a zero plane that separates nothing.
   const KtVector4 none = Utils::makePlane({0, 0, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0});
   EXPECT_EQ(Utils::planeDistance(none, {3, 3, 3, 0}), 0.0f);
 }
 
-TEST(GameUtils, InterpolateTransformTurnsAndMovesHalfWay) {
-  KtMatrix4 a, b, out;
+void expectFrame(const KtMatrix4& m, const KtVector4 (&rows)[4], const char* what) {
+  for (int r = 0; r < 4; ++r) {
+    EXPECT_NEAR(m.col[r].x, rows[r].x, 1e-5f) << what << " row " << r;
+    EXPECT_NEAR(m.col[r].y, rows[r].y, 1e-5f) << what << " row " << r;
+    EXPECT_NEAR(m.col[r].z, rows[r].z, 1e-5f) << what << " row " << r;
+    EXPECT_NEAR(m.col[r].w, rows[r].w, 1e-5f) << what << " row " << r;
+  }
+}
+
+TEST(GameUtils, InterpolateTransformTurnsAndMovesByT) {
+  KtMatrix4 a;
   a.col[3] = {0, 0, 0, 1};
-  // b: turned 90 degrees about y, moved to (10, 2, 0).
+  KtMatrix4 b;  // turned 90 degrees about y, moved to (10, 2, 0)
   b.col[0] = {0, 0, -1, 0};
   b.col[1] = {0, 1, 0, 0};
   b.col[2] = {1, 0, 0, 0};
   b.col[3] = {10, 2, 0, 1};
-  Utils::interpolateTransform(out, a, b, 0.5f);
-  EXPECT_NEAR(out.col[3].x, 5.0f, 1e-6f);
-  EXPECT_NEAR(out.col[3].y, 1.0f, 1e-6f);
-  EXPECT_NEAR(out.col[2].x, std::sqrt(0.5f), 1e-5f);
-  EXPECT_NEAR(out.col[2].z, std::sqrt(0.5f), 1e-5f);
-  Utils::interpolateTransform(out, a, b, 1.0f);
-  EXPECT_NEAR(out.col[0].z, -1.0f, 1e-5f);
-  Utils::interpolateTransform(a, a, b, 0.0f);  // out may alias an input
-  EXPECT_NEAR(a.col[0].x, 1.0f, 1e-5f);
+  const float h = std::sqrt(0.5f);
+  struct Case {
+    float t;
+    KtVector4 rows[4];
+  } cases[] = {{0.0f, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
+               {0.5f, {{h, 0, -h, 0}, {0, 1, 0, 0}, {h, 0, h, 0}, {5, 1, 0, 1}}},
+               {1.0f, {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {10, 2, 0, 1}}}};
+  for (const Case& c : cases) {
+    KtMatrix4 out;
+    Utils::interpolateTransform(out, a, b, c.t);
+    expectFrame(out, c.rows, "blend");
+    KtMatrix4 alias = a;  // out may be a
+    Utils::interpolateTransform(alias, alias, b, c.t);
+    expectFrame(alias, c.rows, "aliased");
+  }
 }
 
-TEST(GameUtils, OrientedBoxesOverlapOrNot) {
-  auto box = [](KtVector4 centre, float turn, float hx, float hy, float hz) {
-    Utils::OrientedBox b;
-    b.centre = centre;
-    b.axes[0] = {std::cos(turn), 0, -std::sin(turn), 0};
-    b.axes[1] = {0, 2, 0, 0};  // axes need not be unit
-    b.axes[2] = {std::sin(turn), 0, std::cos(turn), 0};
-    b.halfExtents[0] = hx, b.halfExtents[1] = hy, b.halfExtents[2] = hz;
-    return b;
+TEST(GameUtils, FramesFromAnAxisAndOrthonormalising) {
+  KtMatrix4 m;
+  m.col[3] = {4, 5, 6, 9};
+  Utils::basisFromXAxis(m, {1, 0, 0, 0});
+  expectFrame(m, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {4, 5, 6, 9}}, "x axis, default up");
+  Utils::basisFromZAxis(m, {1, 0, 0, 0});
+  expectFrame(m, {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {4, 5, 6, 9}}, "z axis, default up");
+  const KtVector4 up = {0, 0, 1, 0};
+  Utils::basisFromXAxis(m, {0, 1, 0, 0}, &up);
+  expectFrame(m, {{0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {4, 5, 6, 9}}, "x axis, given up");
+  // A sheared, scaled frame comes back orthonormal, its translation kept with w 1.
+  KtMatrix4 sheared;
+  sheared.col[0] = {2, 0, 0, 5};
+  sheared.col[1] = {1, 3, 0, 5};
+  sheared.col[2] = {0, 0, 0.5f, 5};
+  sheared.col[3] = {7, 8, 9, 0};
+  Utils::orthonormalise(sheared);
+  // The crosses keep the y axis's direction and turn x square to it.
+  const float r = 1.0f / std::sqrt(10.0f);
+  expectFrame(sheared, {{3 * r, -r, 0, 0}, {r, 3 * r, 0, 0}, {0, 0, 1, 0}, {7, 8, 9, 1}}, "orthonormalised");
+}
+
+TEST(GameUtils, OrientedBoxesOverlapUnlessAnAxisSeparatesThem) {
+  auto box = [](KtVector4 centre, KtVector4 axis, float angle) {
+    // rotation by angle about the unit axis (Rodrigues), centre as translation
+    KtMatrix4 m;
+    const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
+    const float x = axis.x, y = axis.y, z = axis.z;
+    m.col[0] = {t * x * x + c, t * x * y + s * z, t * x * z - s * y, 0};
+    m.col[1] = {t * x * y - s * z, t * y * y + c, t * y * z + s * x, 0};
+    m.col[2] = {t * x * z + s * y, t * y * z - s * x, t * z * z + c, 0};
+    m.col[3] = {centre.x, centre.y, centre.z, 1};
+    return m;
   };
+  const float unit[3] = {1, 1, 1};
+  const float slab[3] = {3, 0.25f, 3};
+  const KtVector4 y = {0, 1, 0, 0}, x = {1, 0, 0, 0};
   struct Case {
-    Utils::OrientedBox other;
-    int expected;
+    const char* what;
+    KtMatrix4 b;
+    const float* half;
+    bool expected;
   } cases[] = {
-      {box({1.5f, 0, 0, 0}, 0.0f, 1, 1, 1), 1},
-      {box({2.1f, 0, 0, 0}, 0.0f, 1, 1, 1), 0},
-      {box({2.3f, 0, 0, 0}, 0.785398f, 1, 1, 1), 1},  // a turned corner reaches in
-      {box({2.5f, 0, 0, 0}, 0.785398f, 1, 1, 1), 0},
-      {box({0, 0, 0, 0}, 0.3f, 0.1f, 0.1f, 0.1f), 1},  // inside
+      {"identical boxes", box({0, 0, 0, 0}, y, 0), unit, true},
+      {"apart along A's x", box({2.1f, 0, 0, 0}, y, 0), unit, false},
+      {"apart along A's y", box({0, -2.1f, 0, 0}, y, 0), unit, false},
+      {"apart along A's z", box({0, 0, 2.1f, 0}, y, 0), unit, false},
+      {"touching along A's x", box({1.9f, 0, 0, 0}, y, 0), unit, true},
+      // B turned 45 degrees, 2.6 away along one of its own axes: A reaches 1.41 that way, B 1.
+      {"apart along B's x", box({1.838f, 0, -1.838f, 0}, y, 0.785398f), unit, false},
+      {"apart along B's y", box({0, 1.838f, 1.838f, 0}, x, 0.785398f), unit, false},
+      {"apart along B's z", box({0, -1.838f, 1.838f, 0}, x, 0.785398f), unit, false},
+      {"a turned corner reaches in", box({2.3f, 0, 0, 0}, y, 0.785398f), unit, true},
+      {"inside", box({0.2f, 0.1f, 0, 0}, y, 0.3f), slab, true},
   };
-  const Utils::OrientedBox unit = box({0, 0, 0, 0}, 0.0f, 1, 1, 1);
-  for (const Case& c : cases) EXPECT_EQ(Utils::testBoxOverlap(unit, c.other), c.expected) << c.other.centre.x;
+  const KtMatrix4 a = box({0, 0, 0, 0}, y, 0);
+  for (const Case& c : cases) EXPECT_EQ(Utils::boxesOverlap(a, unit, c.b, c.half), c.expected) << c.what;
+  // Cubes turned 45 degrees about z and about x, offset along (1, 1, 1): at 1.7 no face axis
+  // separates them, only an edge cross product does; at 1.5 they meet.
+  const KtMatrix4 edgeA = box({0, 0, 0, 0}, {0, 0, 1, 0}, 0.785398f);
+  EXPECT_FALSE(Utils::boxesOverlap(edgeA, unit, box({1.7f, 1.7f, 1.7f, 0}, x, 0.785398f), unit));
+  EXPECT_TRUE(Utils::boxesOverlap(edgeA, unit, box({1.5f, 1.5f, 1.5f, 0}, x, 0.785398f), unit));
 }
 
 struct RecordingText : KtDebugTextTarget {
@@ -99,33 +162,13 @@ struct RecordingText : KtDebugTextTarget {
 TEST(GameUtils, DebugTextGoesToTheTargetWithItsColour) {
   RecordingText target;
   KtDebugText::instance().setTarget(&target);
-  Utils::drawDebugText("hello", 0.25f, 0.5f, 0xff00ffffu);
+  Utils::debugDrawText("hello", 0.25f, 0.5f, 0xff00ffffu);
   KtDebugText::instance().setTarget(nullptr);
-  Utils::drawDebugText("logged only", 0.0f, 0.0f, 0);
+  Utils::debugDrawText("logged only", 0.0f, 0.0f, 0);
   ASSERT_EQ(target.lines.size(), 1u);
   EXPECT_EQ(target.lines[0].text, "hello");
   EXPECT_EQ(target.lines[0].colour, 0xff00ffffu);
   EXPECT_EQ(target.lines[0].y, 0.5f);
-}
-
-TEST(GameUtils, PathsGiveFramesAlongTheirKnots) {
-  Utils::Path path(&KtMemorySystem::getDefault());
-  KtMatrix4 frame;
-  EXPECT_EQ(path.getTransformAt(0.5f, frame), 0);
-  for (float z : {0.0f, 10.0f, 20.0f, 30.0f}) ASSERT_EQ(path.addKnot({0, 0, z, 1}, {0, 1, 0, 0}), 0);
-  EXPECT_EQ(path.getTransformAt(0.5f, frame), 0);  // not measured yet
-  ASSERT_EQ(path.buildSegments(), 0);
-  EXPECT_EQ(path.getLength(), 30.0f);
-  // Knots and the middle of a straight path lie where their share of its length says; the
-  // curve between them stays close.
-  for (float t : {0.0f, 0.25f, 0.5f, 1.0f, 2.0f}) {
-    ASSERT_EQ(path.getTransformAt(t, frame), 1);
-    EXPECT_NEAR(frame.col[3].z, 30.0f * std::fmin(t, 1.0f), t == 0.25f ? 0.5f : 1e-4f) << t;
-    EXPECT_NEAR(frame.col[2].z, 1.0f, 1e-5f) << t;
-    EXPECT_NEAR(frame.col[0].x, 1.0f, 1e-5f) << t;  // lateral = up x forward
-  }
-  path.releaseSegments();
-  EXPECT_EQ(path.getLength(), 0.0f);
 }
 
 } // namespace

@@ -28,6 +28,7 @@ class KtPfxLiveEditManager;
 class KtPfxLiveEditor;
 class KtPropertyThreadQueue;
 class KtRenderCommandRecorder;
+class KtRnParticlePlugin;
 class KtRenderer;
 class KtRendererAssetFactory;
 class KtRendererFenceModule;
@@ -123,6 +124,7 @@ public:
   KtRnCommandChannel* getChannel() const;
   // The render side of the proxies whose render objects are still to come.
   KtRenderCommandRecorder* getRecorder() const { return m_recorder; }
+  KtRnParticlePlugin* getParticles() const { return m_particles; }
   KtRnResourceRegistry* getResourceRegistry() const { return m_registry; }
   KtGIAssetFactory* getGIAssetFactory() const { return m_giFactory; }
   KtRendererAssetFactory* getResourceAssetFactory() const { return m_resourceFactory; }
@@ -180,6 +182,7 @@ private:
   // The renderer's own resources (post-process shaders and descriptions) from
   // "renderer_scripts/post_process.pack"; a package without it runs without post-processing.
   void loadRendererResources(KtStorageManager& storage);
+  void loadParticlePack(KtStorageManager& storage);
   // The frame's scene and view counts, to the log whenever they change.
   void logFrame();
   // The cell of "camera0" in the current visibility set, while there is one.
@@ -198,6 +201,7 @@ private:
 
   Setup m_setup;
   KtRenderCommandRecorder* m_recorder = nullptr;
+  KtRnParticlePlugin* m_particles = nullptr;  // null while the recorder takes the particle effects
   KtRnResourceRegistry* m_registry = nullptr;
   KtRnResourceSet* m_resources = nullptr;
   KtRenderer* m_renderer = nullptr;

@@ -7,6 +7,7 @@
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
+#include "base/text/kt_hash.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/module/kt_find_module.h"
@@ -22,6 +23,7 @@
 #include "render/kt_rn_resource_pack.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_resource_set.h"
+#include "render/particles/kt_rn_particle_plugin.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/bundle/kt_dst_bundle_section_queue.h"
 #include "storage/bundle/kt_dst_section_allocator.h"
@@ -40,6 +42,7 @@
 #include "render/resources/kt_rn_pvs_resource.h"
 #include "world/render/kt_model_component.h"
 #include "world/render/kt_render_component_factories.h"
+#include "world/render/standin/kt_render_proxies.h"
 #include "world/render/kt_renderer_fence_module.h"
 #include "world/render/kt_renderer_scene_script.h"
 #include "world/render/kt_renderer_script_host.h"
@@ -400,8 +403,23 @@ void KtRendererModule::startPipeline() {
   if (m_renderer->isStarted() && m_screenChangePending) applyScreenChange();
 }
 
+// The sample particle pack under the id the effects name it by.
+void KtRendererModule::loadParticlePack(KtStorageManager& storage) {
+  char* data = nullptr;
+  uint32_t size = 0;
+  if (m_particles == nullptr || ktRenderReadWholeFile(storage, "particles/default.ppk", m_setup.pool, data, size) != 0) return;
+  const uint32_t blob[2] = {ktRnResourceKindKey(kRnParticlePackCode), 0};
+  const uint64_t id = KtHash::md5Id64("vaid://vyr_package/particles/default.ppk");
+  const KtErrorCode code = m_registry->createResource(data, size, {reinterpret_cast<const uint8_t*>(blob), sizeof(blob)},
+                                                      id, nullptr, false);
+  ktPoolFree(m_setup.pool, data);
+  KtLog::outputArgs("RENDER", "RendererModule: particle pack particles/default.ppk %s (code %d)\n",
+                    code == 0 ? "loaded" : "refused", code);
+}
+
 void KtRendererModule::loadRendererResources(KtStorageManager& storage) {
   if (m_registry == nullptr) return;
+  loadParticlePack(storage);
   char* data = nullptr;
   uint32_t size = 0;
   if (ktRenderReadWholeFile(storage, "renderer_scripts/post_process.pack", m_setup.pool, data, size) != 0) {
@@ -663,7 +681,15 @@ KtErrorCode KtRendererModule::createRenderer() {
   KT_FAIL_IF(!m_renderer->isComplete(), KtErr::kNoMemory, "RendererModule: the renderer lacks members");
   m_recorder = ktPoolNew<KtRenderCommandRecorder>(pool, pool, m_setup.recordCommands);
   KT_FAIL_IF(m_recorder == nullptr, KtErr::kNoMemory, "RendererModule: no room for the proxies' render side");
-  if (KtErrorCode code = m_recorder->attach(*m_renderer)) return code;
+  // a recording render side keeps the particle commands; otherwise the plug-in runs them
+  if (!m_setup.recordCommands) {
+    m_particles = ktPoolNew<KtRnParticlePlugin>(pool, *m_renderer->services(), m_registry, m_setup.device,
+                                                &m_renderer->nameTables(), config, pool,
+                                                &KtRenderParticleEffect::s_typeInfo);
+    KT_FAIL_IF(m_particles == nullptr, KtErr::kNoMemory, "RendererModule: no room for the particle plug-in");
+    if (KtErrorCode code = m_particles->registerPackFactory(*m_registry)) return code;
+  }
+  if (KtErrorCode code = m_recorder->attach(*m_renderer, m_particles == nullptr)) return code;
   logStatistics();
   return 0;
 }
@@ -673,6 +699,10 @@ void KtRendererModule::destroyRenderer() {
   // the proxies' destroys still queued reach their render objects before the render side goes
   if (m_renderer != nullptr) m_renderer->synchronise();
   if (m_recorder != nullptr) ktPoolDelete(pool, m_recorder);
+  if (m_particles != nullptr) {
+    (void)m_particles->unregisterPackFactory(*m_registry);
+    ktPoolDelete(pool, m_particles);
+  }
   if (m_renderer != nullptr) ktPoolDelete(pool, m_renderer);
   if (m_overlay != nullptr) ktPoolDelete(pool, m_overlay);
   m_overlay = nullptr;
@@ -680,6 +710,7 @@ void KtRendererModule::destroyRenderer() {
   if (m_registry != nullptr) ktPoolDelete(pool, m_registry);
   if (m_resources != nullptr) ktPoolDelete(pool, m_resources);
   m_recorder = nullptr;
+  m_particles = nullptr;
   m_renderer = nullptr;
   m_registry = nullptr;
   m_resources = nullptr;

@@ -27,9 +27,10 @@ public:
   KtRenderCommandRecorder(const KtRenderCommandRecorder&) = delete;
   KtRenderCommandRecorder& operator=(const KtRenderCommandRecorder&) = delete;
 
-  // Registers as the factory of every stand-in proxy type with renderer's services; queries
+  // Registers as the factory of every stand-in proxy type with renderer's services (particle
+  // effects only when particles is set: otherwise the particle plug-in makes them); queries
   // then run the renderer's pending commands first. 17 or 28 from the services.
-  [[nodiscard]] KtErrorCode attach(KtRenderer& renderer);
+  [[nodiscard]] KtErrorCode attach(KtRenderer& renderer, bool particles = true);
   void detach();
 
   KtRnRenderObject* create(const void* description) override;

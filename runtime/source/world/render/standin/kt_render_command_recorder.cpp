@@ -40,11 +40,13 @@ KtRenderCommandRecorder::KtRenderCommandRecorder(KtIAllocPool* pool, bool record
 
 KtRenderCommandRecorder::~KtRenderCommandRecorder() { detach(); }
 
-KtErrorCode KtRenderCommandRecorder::attach(KtRenderer& renderer) {
+KtErrorCode KtRenderCommandRecorder::attach(KtRenderer& renderer, bool particles) {
   KtRnServices* services = renderer.services();
   KT_FAIL_IF(services == nullptr, KtErr::kMissingObject, "render recorder: the renderer has no services");
-  for (const KtObjectTypeInfo* type : kTypes)
+  for (const KtObjectTypeInfo* type : kTypes) {
+    if (!particles && type == &KtRenderParticleEffect::s_typeInfo) continue;
     if (KtErrorCode code = services->registerFactory(type, this)) return code;
+  }
   m_renderer = &renderer;
   return 0;
 }

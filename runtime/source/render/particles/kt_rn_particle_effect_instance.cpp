@@ -1,0 +1,248 @@
+// Effect instances: play state, and emitter parameters recorded as overrides and applied to a
+// private copy of the shared definition each update.
+#include "render/particles/kt_rn_particle_effect_instance.h"
+
+#include "base/core/memory/kt_pool_new.h"
+#include "render/particles/kt_rn_particle_effect_template.h"
+
+#include <cstring>
+#include <new>
+
+struct KtRnPrivateAdvancedDef {
+  KtRnAdvancedEmitterDef def;
+  KtRnParticleScalarCurve* curves = nullptr;
+  uint32_t count = 0;
+};
+
+namespace {
+
+float combine(float target, uint32_t mode, float value) {
+  switch (mode) {
+  case 0: return target + value;
+  case 1: return target * value;
+  case 2: return value;
+  default: return target;
+  }
+}
+
+int32_t combineInt(int32_t target, uint32_t mode, int32_t value) {
+  switch (mode) {
+  case 0: return int32_t(uint32_t(target) + uint32_t(value));
+  case 1: return int32_t(uint32_t(target) * uint32_t(value));
+  case 2: return value;
+  default: return target;
+  }
+}
+
+float asFloat(uint32_t bits) {
+  float v;
+  std::memcpy(&v, &bits, 4);
+  return v;
+}
+
+void applyFloat(float& target, const KtRnParticleParameterOverride& o) { target = combine(target, o.mode, asFloat(o.value)); }
+
+// A constant combines with the operand; a curve has every knot value combined and is rebuilt.
+void applySlot(KtRnParticleValueSlot& slot, KtRnAdvancedEmitterDef& def, const KtRnParticleParameterOverride& o) {
+  if (slot.kind == KtRnParticleValueSlot::kConstant) {
+    const float v = combine(asFloat(slot.payload), o.mode, asFloat(o.value));
+    std::memcpy(&slot.payload, &v, 4);
+  } else if (slot.kind == KtRnParticleValueSlot::kCurve && slot.payload < def.curveCount) {
+    KtRnParticleScalarCurve& curve = def.curvesBegin[slot.payload];
+    const uint32_t count = curve.knots.count >= 1 && curve.knots.count <= 5 ? curve.knots.count : 0;
+    float times[5], values[5];
+    for (uint32_t k = 0; k < count; ++k) {
+      times[k] = curve.knots.xs[k];
+      values[k] = combine(curve.knots.ys[k], o.mode, asFloat(o.value));
+    }
+    curve.build(times, values, count, curve.knots.xScale);
+  }
+}
+
+void applyToSimple(KtRnSimpleEmitterDesc& r, const KtRnParticleParameterOverride& o) {
+  switch (o.id) {
+  case 5: applyFloat(r.divergence, o); break;
+  case 18: applyFloat(r.initialSpeed, o); break;
+  case 19: applyFloat(r.speedVariance, o); break;
+  case 22: applyFloat(r.lifetime, o); break;
+  case 23: applyFloat(r.lifetimeVariance, o); break;
+  case 33: applyFloat(r.particleSize, o); break;
+  case 34: applyFloat(r.spawnRate, o); break;
+  default: break;  // the simple kind has no such value
+  }
+}
+
+void applyToAdvanced(KtRnAdvancedEmitterDef& def, const KtRnParticleParameterOverride& o) {
+  KtRnAdvancedEmitterDesc& r = def.record;
+  switch (o.id) {
+  case 0: applySlot(r.slots[KtRnAdvancedEmitterDesc::kOpacity], def, o); break;
+  case 5: applyFloat(r.divergenceX, o); applyFloat(r.divergenceY, o); break;
+  case 6: applyFloat(r.divergenceX, o); break;
+  case 7: applyFloat(r.divergenceY, o); break;
+  case 8: r.shapeMode = combineInt(r.shapeMode, o.mode, int32_t(o.value)); break;
+  case 9: r.shape = combineInt(r.shape, o.mode, int32_t(o.value)); break;
+  case 10: applyFloat(r.shapeSize[2], o); break;
+  case 11: applyFloat(r.shapeSize[0], o); break;
+  case 12: applyFloat(r.duration, o); break;
+  case 14: applyFloat(r.shapeSize[1], o); break;
+  case 18: applyFloat(r.initialSpeed, o); break;
+  case 19: applyFloat(r.speedVariance, o); break;
+  case 22: applyFloat(r.lifetime, o); break;
+  case 23: applyFloat(r.lifetimeVariance, o); break;
+  case 27: applySlot(r.slots[KtRnAdvancedEmitterDesc::kWidth], def, o); break;
+  case 28: applySlot(r.slots[KtRnAdvancedEmitterDesc::kHeight], def, o); break;
+  case 33:
+    applySlot(r.slots[KtRnAdvancedEmitterDesc::kWidth], def, o);
+    applySlot(r.slots[KtRnAdvancedEmitterDesc::kHeight], def, o);
+    break;
+  case 34: applyFloat(r.spawnRate, o); break;
+  default: break;
+  }
+}
+
+} // namespace
+
+KtRnParticleEffectInstance::KtRnParticleEffectInstance(KtIAllocPool* allocator, KtRnParticleEffectTemplate* effect)
+    : m_allocator(allocator), m_template(effect) {
+  m_template->addUser();
+  const uint32_t n = m_template->emitterCount();
+  if (n == 0) return;
+  void* block = allocator->allocateAligned(uint32_t(sizeof(KtRnParticleEmitterInstance)) * n, 16);
+  if (block == nullptr) return;
+  m_emitters = static_cast<KtRnParticleEmitterInstance*>(block);
+  for (uint32_t i = 0; i < n; ++i) new (m_emitters + i) KtRnParticleEmitterInstance(allocator);
+}
+
+KtRnParticleEffectInstance::~KtRnParticleEffectInstance() {
+  const uint32_t n = m_emitters != nullptr ? m_template->emitterCount() : 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    KtRnParticleEmitterInstance& e = m_emitters[i];
+    if (e.privateDef != nullptr && i >= m_template->simpleCount())
+      ktPoolFree(m_allocator, static_cast<KtRnPrivateAdvancedDef*>(e.privateDef)->curves);
+    ktPoolFree(m_allocator, e.privateDef);
+    e.~KtRnParticleEmitterInstance();
+  }
+  ktPoolFree(m_allocator, m_emitters);
+  m_template->removeUser();  // may free the template
+}
+
+uint32_t KtRnParticleEffectInstance::emitterCount() const { return m_template->emitterCount(); }
+
+void KtRnParticleEffectInstance::start(bool prime) {
+  m_playing = true;
+  m_primed = prime;
+}
+
+KtRnParticleKillCounts KtRnParticleEffectInstance::kill() {
+  KtRnParticleKillCounts counts;
+  m_playing = false;
+  if (m_emitters == nullptr) return counts;
+  for (uint32_t i = 0; i < emitterCount(); ++i) {
+    (i < m_template->simpleCount() ? counts.simple : counts.advanced) += m_emitters[i].liveParticles;
+    m_emitters[i].liveParticles = 0;
+  }
+  return counts;
+}
+
+void KtRnParticleEffectInstance::pause() {
+  m_paused = true;
+  for (uint32_t i = 0; m_emitters != nullptr && i < emitterCount(); ++i) m_emitters[i].paused = true;
+}
+
+void KtRnParticleEffectInstance::resume() {
+  m_paused = false;
+  for (uint32_t i = 0; m_emitters != nullptr && i < emitterCount(); ++i) m_emitters[i].paused = false;
+}
+
+void KtRnParticleEffectInstance::setLayerMask(uint32_t mask) {
+  m_layerMask = mask;
+  for (uint32_t i = 0; m_emitters != nullptr && i < emitterCount(); ++i) m_emitters[i].layerMask = mask;
+}
+
+uint32_t KtRnParticleEffectInstance::liveParticles() const {
+  uint32_t live = 0;
+  for (uint32_t i = 0; m_emitters != nullptr && i < emitterCount(); ++i) live += m_emitters[i].liveParticles;
+  return live;
+}
+
+const KtRnSimpleEmitterDef& KtRnParticleEffectInstance::simpleDef(uint32_t k) const {
+  const void* own = m_emitters != nullptr ? m_emitters[k].privateDef : nullptr;
+  return own != nullptr && m_filled ? *static_cast<const KtRnSimpleEmitterDef*>(own) : m_template->simple()[k];
+}
+
+const KtRnAdvancedEmitterDef& KtRnParticleEffectInstance::advancedDef(uint32_t k) const {
+  const void* own = m_emitters != nullptr ? m_emitters[m_template->simpleCount() + k].privateDef : nullptr;
+  return own != nullptr && m_filled ? static_cast<const KtRnPrivateAdvancedDef*>(own)->def : m_template->advanced()[k];
+}
+
+KtErrorCode KtRnParticleEffectInstance::makePrivate(KtRnParticleEmitterInstance& e, uint32_t slot) {
+  if (e.privateDef != nullptr) return 0;
+  const bool simple = slot < m_template->simpleCount();
+  void* block = simple ? static_cast<void*>(ktPoolNew<KtRnSimpleEmitterDef>(m_allocator))
+                       : static_cast<void*>(ktPoolNew<KtRnPrivateAdvancedDef>(m_allocator));
+  if (block == nullptr) return KtError::setLast(KtErr::kNoMemory);
+  e.privateDef = block;
+  m_filled = false;
+  return 0;
+}
+
+KtErrorCode KtRnParticleEffectInstance::setParameter(uint32_t emitter, uint32_t id, uint32_t mode, uint32_t value) {
+  if (m_emitters == nullptr || emitter >= emitterCount()) return 0;
+  const uint32_t slot = m_template->order()[emitter];
+  if (slot >= emitterCount()) return 0;
+  KtRnParticleEmitterInstance& e = m_emitters[slot];
+  // without a private definition the override is still recorded; the shared one stays in force
+  (void)makePrivate(e, slot);
+  for (KtRnParticleParameterOverride& o : e.overrides) {
+    if (o.id == id) {
+      o = {value, id, mode};
+      return 0;
+    }
+  }
+  if (KtErrorCode code = e.overrides.append({value, id, mode})) return KtError::setLast(code);
+  return 0;
+}
+
+void KtRnParticleEffectInstance::applySimple(KtRnParticleEmitterInstance& e, uint32_t k) {
+  auto* own = static_cast<KtRnSimpleEmitterDef*>(e.privateDef);
+  *own = m_template->simple()[k];
+  for (const KtRnParticleParameterOverride& o : e.overrides) applyToSimple(own->record, o);
+}
+
+void KtRnParticleEffectInstance::applyAdvanced(KtRnParticleEmitterInstance& e, uint32_t k) {
+  auto* own = static_cast<KtRnPrivateAdvancedDef*>(e.privateDef);
+  const KtRnAdvancedEmitterDef& shared = m_template->advanced()[k];
+  if (own->count != shared.curveCount) {
+    ktPoolFree(m_allocator, own->curves);
+    own->curves = nullptr;
+    own->count = 0;
+    if (shared.curveCount != 0) {
+      void* block = m_allocator->allocateAligned(uint32_t(sizeof(KtRnParticleScalarCurve)) * shared.curveCount, 16);
+      if (block == nullptr) {
+        (void)KtError::setLast(KtErr::kNoMemory);
+        own->def = shared;  // the shared values, unchanged, until memory comes
+        return;
+      }
+      own->curves = static_cast<KtRnParticleScalarCurve*>(block);
+      own->count = shared.curveCount;
+    }
+  }
+  own->def = shared;
+  for (uint32_t c = 0; c < own->count; ++c) own->curves[c] = shared.curvesBegin[c];
+  own->def.curvesBegin = own->curves;
+  own->def.curvesEnd = own->curves + own->count;
+  own->def.curveCount = own->count;
+  for (const KtRnParticleParameterOverride& o : e.overrides) applyToAdvanced(own->def, o);
+}
+
+void KtRnParticleEffectInstance::applyOverrides() {
+  if (m_emitters == nullptr) return;
+  const uint32_t simple = m_template->simpleCount();
+  for (uint32_t i = 0; i < emitterCount(); ++i) {
+    KtRnParticleEmitterInstance& e = m_emitters[i];
+    if (e.privateDef == nullptr) continue;
+    if (i < simple) applySimple(e, i);
+    else applyAdvanced(e, i - simple);
+  }
+  m_filled = true;
+}
