@@ -7,6 +7,9 @@ function(kt_setup_config)
   # stacks) and dropping the sections nothing reaches keep the build tree small on small disks.
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections)
+  # Position-dependent programs: a PIE test binary spends most of its start (about 0.4 s of CPU
+  # under the sanitizers) applying relocations to its pointers, and CTest starts one per test.
+  add_link_options(-no-pie)
   if(KOVA_FUZZ)
     add_compile_options(-O1 -g1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
@@ -20,16 +23,27 @@ function(kt_setup_config)
   endif()
   add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:${warn}>")
   # Unity builds: each target compiles its sources in batches, so the headers they share are
-  # parsed once a batch. It needs file-local names distinct within a target (no two
-  # anonymous-namespace helpers of one name), which not every area keeps yet: off by default.
+  # parsed once a batch. File-local names must be distinct within a batch: the sources that
+  # repeat another's are listed in cmake/KtUnityExclusions.cmake and compiled on their own.
+  # Off until a whole check, release and fuzz build and the full test run have passed with it.
   option(KOVA_UNITY_BUILD "Compile each target's sources in batches" OFF)
   set(CMAKE_UNITY_BUILD ${KOVA_UNITY_BUILD} PARENT_SCOPE)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE 8 PARENT_SCOPE)
   if(KOVA_UNITY_BUILD)
     # A class of a batch's source reads as declared in a header there.
-    add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>")
+    add_compile_options("$<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>")
   endif()
   option(KOVA_PRECOMPILED_HEADERS "Precompile the standard and GoogleTest headers per target" OFF)
+endfunction()
+
+# Compiles the given sources of a target on their own in a unity build (they define a file-local
+# name that another source of the target defines too).
+function(kt_unity_exclude target)
+  # The fuzz configuration declares no tests.
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 # The standard headers most sources include, precompiled once per target.
@@ -43,6 +57,8 @@ function(kt_precompile_headers target)
   endif()
   set(headers)
   foreach(h IN LISTS KT_PRECOMPILED_STD_HEADERS ARGN)
+    # The closing bracket of <name> would end the expression: written as $<ANGLE-R>.
+    string(REGEX REPLACE ">$" "$<ANGLE-R>" h "${h}")
     list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
   endforeach()
   target_precompile_headers(${target} PRIVATE ${headers})

@@ -2,7 +2,8 @@
 // 1 km with a slope, a banked bend, a crest and a walled bend, whose road, kerbs, grass, pads
 // and walls carry their own physics materials (a cooked terrain), the flat ground under it
 // as a "JPAK" track package, the materials with their surface properties, a kart template,
-// a start grid of twelve karts with their drivers, a spline jump (ramp, trigger zone and path)
+// a start grid of twelve karts with their drivers, the race objects (eight kart spawn points and
+// the finish line), a spline jump (ramp, trigger zone and path)
 // a visibility set ("PV") over the circuit with its blob, the track space (a main route along
 // the centre line whose volumes name their rendering sets) and its splines (the AI's racing line
 // and the main power-up line); and what the renderer draws: the circuit's road and grass meshes,
@@ -243,6 +244,41 @@ std::string instances() {
                   k + 1, k + 1, f.rx, f.rz, f.fx, f.fz, x, kKartHeight, z, k + 1, k + 1, k + 1);
     text += line;
   }
+  return text + "</instances>\n";
+}
+
+// The race's objects: eight kart spawn points on the first eight grid places, facing the start,
+// and the finish line across the road at the start line (angle 0).
+constexpr int kSpawnPoints = 8;
+
+std::string raceObjects() {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<!-- The test track's race objects: eight kart spawn points on the grid and the finish line. -->\n"
+      "<instances count=\"" + std::to_string(kSpawnPoints + 1) + "\">\n";
+  char line[512];
+  const auto place = [&](const char* name, const char* templ, int id, const KtKartCircuit::Frame& f, float x, float z) {
+    std::snprintf(line, sizeof(line),
+                  "  <instance name=\"%s\" template=\"%s\" uniqueid=\"000000000000000000000000000007%02d\">\n"
+                  "    <overrides>\n"
+                  "      <values name=\"root\">\n"
+                  "        <value name=\"transform\" type=\"matrix4\" value=\"%.4f,0,%.4f,0,0,1,0,0,%.4f,0,%.4f,0,%.3f,0,%.3f,1\"/>\n"
+                  "      </values>\n"
+                  "    </overrides>\n"
+                  "  </instance>\n",
+                  name, templ, id, f.rx, f.rz, f.fx, f.fz, x, z);
+    text += line;
+  };
+  for (int k = 0; k < kSpawnPoints; ++k) {
+    KtKartCircuit::Frame f;
+    float x = 0.0f, z = 0.0f;
+    gridPlace(k, f, x, z);
+    char name[32];
+    std::snprintf(name, sizeof(name), "KartSpawn_%d", k + 1);
+    place(name, "KartSpawn", k + 1, f, x, z);
+  }
+  const KtKartCircuit::Frame start = KtKartCircuit::centre(0.0f);
+  place("FinishLine_1", "FinishLine", kSpawnPoints + 1, start, start.x, start.z);
   return text + "</instances>\n";
 }
 
@@ -873,6 +909,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string placed = instances();
+  const std::string race = raceObjects();
   const std::vector<uint8_t> visibility = visibilitySet(size);
   const std::vector<uint8_t> visibilityBlob = KtPvsSource::blob();
   const std::string jump = splineJump();
@@ -887,6 +924,7 @@ int main(int argc, char** argv) {
                   writeFile(dir + "materials.xml", kMaterials, std::strlen(kMaterials)) &&
                   writeFile(dir + "templates.xml", templates.data(), templates.size()) &&
                   writeFile(dir + "instances.xml", placed.data(), placed.size()) &&
+                  writeFile(dir + "race.xml", race.data(), race.size()) &&
                   writeFile(dir + "splinejump.xml", jump.data(), jump.size()) &&
                   writeFile(dir + "drivers.xml", seated.data(), seated.size()) &&
                   writeFile(dir + "circuit.pvs", visibility.data(), visibility.size()) &&

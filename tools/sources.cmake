@@ -56,7 +56,7 @@ kt_add_tool(kt_kart_track_writer SOURCES kt_kart_track_writer.cpp LIBS kt_kart_c
 target_include_directories(kt_kart_track_writer PRIVATE $<TARGET_PROPERTY:kt_gfx,INTERFACE_INCLUDE_DIRECTORIES>)
 set(KT_KART_TRACK_DIR ${PROJECT_BINARY_DIR}/generated/tracks/kart_test)
 set(KT_KART_TRACK_FILES ${KT_KART_TRACK_DIR}/circuit.terrain ${KT_KART_TRACK_DIR}/ground.pak ${KT_KART_TRACK_DIR}/circuit.pak
-  ${KT_KART_TRACK_DIR}/materials.xml ${KT_KART_TRACK_DIR}/templates.xml ${KT_KART_TRACK_DIR}/instances.xml
+  ${KT_KART_TRACK_DIR}/materials.xml ${KT_KART_TRACK_DIR}/templates.xml ${KT_KART_TRACK_DIR}/instances.xml ${KT_KART_TRACK_DIR}/race.xml
   ${KT_KART_TRACK_DIR}/splinejump.xml ${KT_KART_TRACK_DIR}/drivers.xml ${KT_KART_TRACK_DIR}/circuit.pvs
   ${KT_KART_TRACK_DIR}/circuit_pvs.info ${KT_KART_TRACK_DIR}/scenery.xml ${KT_KART_TRACK_DIR}/trackspace.xml
   ${KT_KART_TRACK_DIR}/splines.xml)

@@ -157,7 +157,7 @@ void EnvironmentElement::unload(GameModule* game) {
 }
 
 void ColourGradingElement::load(GameModule* game) {
-  const char* track = RaceSettingsStore::getCurrent().trackName;
+  const char* track = CurrentRaceSettings::getCurrent().trackName;
   std::snprintf(groupName, sizeof(groupName), "%s_colourgrading", track);
   char material[256];
   std::snprintf(material, sizeof(material), "vaid://vyr_package/materials/environments/cd_%s.material", track);
@@ -172,7 +172,7 @@ KartAssetsElement::~KartAssetsElement() { ktPoolDelete(allocator, requests); }
 
 void KartAssetsElement::load(GameModule* game) {
   m_game = game;
-  wanted = RaceSettingsStore::getCurrent().mirrored ? kMirrored : kStandard;
+  wanted = CurrentRaceSettings::getCurrent().mirrored ? kMirrored : kStandard;
   advance();
 }
 
@@ -234,7 +234,7 @@ void WorldElement::load(GameModule* game) {
   failed = 0;
   const char* name = "frontend_world";
   if (UiFlowManager::instance().flowMode == UiFlowManager::kLoadRace) {
-    const char* track = RaceSettingsStore::getCurrent().trackName;
+    const char* track = CurrentRaceSettings::getCurrent().trackName;
     Database* database = Database::instance();
     TrackDatabaseEntry* entry = database != nullptr ? database->findTrack(track) : nullptr;
     if (entry == nullptr) name = track;

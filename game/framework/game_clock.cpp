@@ -2,8 +2,7 @@
 #include "game_clock.h"
 
 #include "base/app/kt_frame_time.h"
-#include "game_module.h"
-#include "game_stand_in_systems.h"
+#include "race_flow_queries.h"
 #include "network_synchronized_clock.h"
 
 #include <atomic>
@@ -31,9 +30,8 @@ void GameClock::update(const KtFrameTime& time) {
 double GameClock::getRealTime() { return NetworkSynchronizedClock::get().getSynchronizedSeconds(); }
 
 float GameClock::getRaceTime() {
-  GameModule* game = GameModule::getInstance();
-  RaceFlowSystem* flow = game != nullptr ? game->getRaceFlowSystem() : RaceFlowSystem::get();
-  return flow != nullptr ? flow->getRaceTime() : 0.0f;
+  const RaceFlowQueries* flow = RaceFlowQueries::get();
+  return flow != nullptr ? flow->getTimeSinceEnter() : 0.0f;
 }
 
 GameClock* GameClock::current() { return g_current; }

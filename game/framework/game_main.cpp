@@ -10,6 +10,7 @@
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
 #include "race/first_event_race_manager.h"
+#include "race/flow/race_flow_system.h"
 #include "race/race_system_damage.h"
 #include "storage/manager/kt_storage_system.h"
 #include "track/effects/kart_skid_marks_system.h"
@@ -33,7 +34,7 @@ int refuse(const char* option, const char* what) {
 // sample race on the karts' test track and logs every kart's frame to FILE; "--laps N" runs it
 // for N laps, then ends the program; "--sound-log FILE" runs it with every kart sound call written
 // to FILE, a JSON line a frame; "--fuel" runs it as a fuel race; "--wet" in wet weather;
-// "--karts N" with the first N karts of the grid.
+// "--karts N" with the first N karts of the grid; "--mode NAME" launched in that race mode.
 int takeGameOptions(int argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
@@ -41,6 +42,13 @@ int takeGameOptions(int argc, char** argv) {
     const bool sounds = std::strcmp(argv[i], "--sound-log") == 0, karts = std::strcmp(argv[i], "--karts") == 0;
     if (std::strcmp(argv[i], "--fuel") == 0) {
       KartSampleRace::enableFuel();
+      continue;
+    }
+    if (std::strcmp(argv[i], "--mode") == 0) {
+      const char* name = i + 1 < argc ? argv[++i] : nullptr;
+      if (!KartSampleRace::setMode(name))
+        return refuse("--mode", "NAME, a race mode (Race, Elimination, Refuel, Pole Position, Gates, Double Time, "
+                                "Time Trial, Challenge or Boss)");
       continue;
     }
     if (std::strcmp(argv[i], "--wet") == 0) {
@@ -90,6 +98,7 @@ const KtProgramOption kGameOptions[] = {
     {"--kart-log", "FILE", "run the sample race and log every kart's frame to FILE"},
     {"--laps", "N", "run the sample race for N laps (1 to 99), then exit"},
     {"--karts", "N", "run the sample race with the first N karts of the grid (1 to 12, 4 by default)"},
+    {"--mode", "NAME", "run the sample race in race mode NAME (\"Race\" by default, \"Time Trial\", \"Gates\"...)"},
     {"--sound-log", "FILE", "run the sample race, every kart sound call a JSON line a frame to FILE"},
     {"--fuel", nullptr, "run the sample race as a fuel race"},
     {"--wet", nullptr, "run the sample race in wet weather"},
@@ -111,6 +120,7 @@ int main(int argc, char** argv) {
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
                                                  {"RaceManagerSystem", &FirstEventRaceManager::make},
+                                                 {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"UtilsSystem", &UtilsSystem::make},

@@ -53,7 +53,7 @@
   X(GameplayObjectSystem, GameplayObjectSystem) \
   X(RaceSystemFuel, RaceSystemFuel) \
   X(RaceSystemTotalRacing, RaceSystemTotalRacing) \
-  X(RaceFlowSystem, RaceFlowSystem) \
+  X(GameSubsystem, RaceFlowSystem) \
   X(RaceSystemPointsGate, RaceSystemPointsGate) \
   X(RaceSystemCatchTheTrophy, RaceSystemCatchTheTrophy) \
   X(RaceSystemPolePosition, RaceSystemPolePosition) \

@@ -8,6 +8,8 @@
 #include "file_groups.h"
 #include "game_application_states.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <deque>
 
 #include <map>
@@ -60,7 +62,7 @@ int LowSpecWarning::check() {
   return 0;
 }
 
-RaceSettingsStore::Settings& RaceSettingsStore::getCurrent() {
+CurrentRaceSettings::Settings& CurrentRaceSettings::getCurrent() {
   static Settings settings;
   return settings;
 }
@@ -78,6 +80,31 @@ void UiFlowManager::setFlowMode(int32_t mode) {
 void UiFlowManager::setPhase(int32_t newPhase) { phase = newPhase; }
 
 void UiFlowManager::reset() { *this = UiFlowManager(); }
+
+std::vector<std::string> UiAutomation::s_lines;
+
+void UiAutomation::log(const char* fmt, ...) {
+  char line[256];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(line, sizeof(line), fmt, args);
+  va_end(args);
+  s_lines.emplace_back(line);
+  KtLog::outputArgs("GAME", "UiAutomation: %s\n", line);
+}
+
+uint64_t UiTutorialFlags::s_due = 0;
+std::vector<int32_t> AnalyticsTriggers::s_posted;
+
+UiResultsSequencer& UiResultsSequencer::instance() {
+  static UiResultsSequencer sequencer;
+  return sequencer;
+}
+
+OsdPageManager& OsdPageManager::get() {
+  static OsdPageManager manager;
+  return manager;
+}
 
 void UiEvents::addHandler(const char* event, const Handler& handler) { handlers()[event].push_back(handler); }
 
@@ -166,14 +193,14 @@ RaceEntrants& RaceEntrants::get() {
   return system;
 }
 
-Entrant* RaceEntrants::findEntrantInViewport(uint32_t viewport) {
-  for (Entrant& entrant : entrants)
+RaceEntrantSlot* RaceEntrants::findEntrantInViewport(uint32_t viewport) {
+  for (RaceEntrantSlot& entrant : entrants)
     if (entrant.viewports & (1u << viewport)) return &entrant;
   return nullptr;
 }
 
-Entrant* RaceEntrants::findByUniqueId(uint32_t uniqueId) {
-  for (Entrant& entrant : entrants)
+RaceEntrantSlot* RaceEntrants::findByUniqueId(uint32_t uniqueId) {
+  for (RaceEntrantSlot& entrant : entrants)
     if (entrant.uniqueId == uniqueId) return &entrant;
   return nullptr;
 }
@@ -251,10 +278,10 @@ void UiScript::registerConsoleCommands() {
   (void)console.registerFunctionCommand("launchrace", "Launch the front end's race", "", &launchRaceCommand);
 }
 
-bool currentRaceMirrored() { return RaceSettingsStore::getCurrent().mirrored; }
-void setCurrentRaceMirrored(bool mirrored) { RaceSettingsStore::getCurrent().mirrored = mirrored; }
-int32_t currentRaceTeamMode() { return RaceSettingsStore::getCurrent().teamMode; }
-void setCurrentRaceTeamMode(int32_t mode) { RaceSettingsStore::getCurrent().teamMode = mode; }
+bool currentRaceMirrored() { return CurrentRaceSettings::getCurrent().mirrored; }
+void setCurrentRaceMirrored(bool mirrored) { CurrentRaceSettings::getCurrent().mirrored = mirrored; }
+int32_t currentRaceTeamMode() { return CurrentRaceSettings::getCurrent().teamMode; }
+void setCurrentRaceTeamMode(int32_t mode) { CurrentRaceSettings::getCurrent().teamMode = mode; }
 
 int32_t currentRaceModeIndex() { return RaceFlowRequests::get().raceModeIndex; }
 void setCurrentRaceModeIndex(int32_t index) { RaceFlowRequests::get().raceModeIndex = index; }

@@ -52,10 +52,10 @@ public:
   static bool s_dismissed;
 };
 
-// The current race's settings, until the race flow lands: the front end's choice of track
+// What the framework reads of the current event's settings: the front end's choice of track
 // (the sample's first track until one is chosen), mirroring, the place in a championship and
-// the team mode.
-class RaceSettingsStore {
+// the team mode. The race area's settings store writes them as an event is launched.
+class CurrentRaceSettings {
 public:
   struct Settings {
     char trackName[64] = "Harbour Loop";
@@ -84,6 +84,46 @@ public:
   int32_t phase = 0;
   bool disablePause = false;
   bool hideLoadingScreens = false;
+  uint8_t raceFinishing = 0;  // raised by the race flow only while it posts "RACE_FLOW_FINISHED"
+};
+
+// The UI automation log: printf-style lines, kept in order.
+class UiAutomation {
+public:
+  static void log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+  static std::vector<std::string> s_lines;
+};
+
+// Whether tutorial prompt N is due: bit N of s_due.
+class UiTutorialFlags {
+public:
+  static bool shouldShow(int32_t query) { return query >= 0 && query < 64 && (s_due >> query & 1u) != 0; }
+  static uint64_t s_due;
+};
+
+// The post-race results sequence: it ends at once unless a test holds it.
+class UiResultsSequencer {
+public:
+  static UiResultsSequencer& instance();
+  void start() { running = holdResults ? 1 : 0, ++starts; }
+  uint8_t running = 0;
+  bool holdResults = false;
+  uint32_t starts = 0;
+};
+
+// The HUD's intro-pending flag: the intro plays at once unless a test holds it.
+class OsdPageManager {
+public:
+  static OsdPageManager& get();
+  bool isIntroPending() const { return holdIntro; }
+  bool holdIntro = false;
+};
+
+// Game triggers passed to the tutorial-step analytics, in order.
+class AnalyticsTriggers {
+public:
+  static void post(int32_t trigger) { s_posted.push_back(trigger); }
+  static std::vector<int32_t> s_posted;
 };
 
 // UI events by name ("BootComplete", "loading_complete", "RacePause"...): handlers added and
@@ -132,6 +172,13 @@ public:
   float getScreenFadeProgress() const { return fadeProgress; }
   // The fade the race state asks for completes at once unless a test holds it.
   void startFade();
+  // Transitions overlay index (0-30) on; the grid overlay (30) leaves at once unless held.
+  void showOverlay(int32_t index) { lastOverlay = index, ++overlaysShown; }
+  bool isOverlayOnScreen(int32_t index) const { return index == kGrid && holdGrid; }
+  static constexpr int32_t kGrid = 30;
+  int32_t lastOverlay = -1;
+  uint32_t overlaysShown = 0;
+  bool holdGrid = false;
   void reset();
 
   bool fadeActive = false;
@@ -141,7 +188,7 @@ public:
 };
 
 // One racer of the current race: its unique id and viewport bits.
-struct Entrant {
+struct RaceEntrantSlot {
   uint32_t uniqueId = 0;
   uint32_t viewports = 0;
   bool hasKart = false;
@@ -153,14 +200,14 @@ struct Entrant {
 class RaceEntrants {
 public:
   static RaceEntrants& get();
-  Entrant* findEntrantInViewport(uint32_t viewport);
-  Entrant* findByUniqueId(uint32_t uniqueId);
+  RaceEntrantSlot* findEntrantInViewport(uint32_t viewport);
+  RaceEntrantSlot* findByUniqueId(uint32_t uniqueId);
   void removeAllEntrants();
   void onEnterFrontend() { inFrontend = true; }
   void onLeaveFrontend() { inFrontend = false; }
   void reset();
 
-  std::vector<Entrant> entrants;
+  std::vector<RaceEntrantSlot> entrants;
   uint32_t localPlayers = 1;
   bool inFrontend = false;
 };

@@ -18,7 +18,7 @@ KT_DEFINE_TYPE(FacebookImplementationIOS, "FacebookImplementationIOS", &GameSubs
 KT_DEFINE_TYPE(ImageDownloaderImplementationIOS, "ImageDownloaderImplementationIOS", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(PerksSystem, "PerksSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceDataSystem, "RaceDataSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(PostEventCameraSystem, "PostEventCameraSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(PostEventCameraSystem, "PostEventCamSys", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(MoverManagerSystem, "MoverManagerSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AnimationSystem, "AnimationSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AIManagerSystem, "AIManagerSystem", &GameSubsystem::s_typeInfo);
@@ -57,29 +57,31 @@ static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo:
     &game::RichPresenceSystem::s_typeInfo, "RichPresenceSystem", "game::RichPresenceSystem",
     &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(CrowdSystem, "CrowdSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(WorldObjectPlacementSystem, "WorldObjectPlacementSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(WorldObjectSpawnSystem, "WorldObjectSpawnSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceStartGridSequence, "RaceStartGridSequence", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceStartRollingSequence, "RaceStartRollingSequence", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemSlipstream, "RaceSystemSlipstream", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemPickup, "RaceSystemPickup", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemWeapons, "RaceSystemWeapons", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemPowerup, "RaceSystemPowerup", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemRaceModifier, "RaceSystemRaceModifier", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(WorldObjectPlacementSystem, "WorldObjectPlacementSystem", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(WorldObjectSpawnSystem, "WorldObjectSpawnSystem", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceStartSequenceGameSubsystem, "RaceStartSequenceGameSubsystem", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceStartGridSequence, "RaceStartGridSequence", &RaceStartSequenceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceStartRollingSequence, "RaceStartRollingSequence", &RaceStartSequenceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemSlipstream, "SlipstreamSystem", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemPickup, "PickupSystem", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemWeapons, "WeaponSystem", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemPowerup, "PowerupsSystem", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemRaceModifier, "RaceModifierSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemVFXSpawner, "RaceSystemVFXSpawner", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(AudioObjectManager, "AudioObjectManager", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(AudioObjectManager, "AudioObjectManager", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(GameplayObjectSystem, "GameplayObjectSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemFuel, "RaceSystemFuel", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemFuel, "FuelSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemTotalRacing, "RaceSystemTotalRacing", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemPointsGate, "RaceSystemPointsGate", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemPointsGate, "PointsGates", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemCatchTheTrophy, "RaceSystemCatchTheTrophy", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemPolePosition, "RaceSystemPolePosition", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemElimination, "RaceSystemElimination", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemEliminationClassic, "RaceSystemEliminationClassic", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemTimetrial, "RaceSystemTimetrial", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemPolePosition, "PolePositionSystem", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemElimination, "EliminateSystem", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemEliminationClassic, "EliminateClassicSystem", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemTimetrial, "TimetrialSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(CameraSystem, "CameraSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(DebugCameraSystem, "DebugCameraSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(PlayModifierSystem, "PlayModifierSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(PlayModifierSystem, "PlayModifierSystem", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemGhost, "RaceSystemGhost", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AttachmentHelperSystem, "AttachmentHelperSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::VisualScriptingSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_VisualScriptingSystem = KtObjectTypeInfo::registerType(
@@ -91,7 +93,6 @@ static KtObjectTypeInfo* const kt_typeReg_GameVyrnetSystem = KtObjectTypeInfo::r
     &GameVyrnetSystem::s_typeInfo, "VyrnetSystem", "VyrnetSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(NetRateLimitManager, "NetRateLimitManager", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceManagerSystem, "RaceManagerSystem", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceFlowSystem, "RaceFlowSystem", &RaceGameSubsystem::s_typeInfo);
 
 uint8_t NetRateLimitManager::s_flushRequested = 0;
 
@@ -110,61 +111,8 @@ PlayersSystem::~PlayersSystem() {
 
 PlayersSystem* PlayersSystem::get() { return g_players; }
 
-namespace {
-RaceFlowSystem* g_raceFlow = nullptr;
-} // namespace
-
-RaceFlowSystem::RaceFlowSystem() { g_raceFlow = this; }
-
-RaceFlowSystem::~RaceFlowSystem() {
-  if (g_raceFlow == this) g_raceFlow = nullptr;
-}
-
-RaceFlowSystem* RaceFlowSystem::get() { return g_raceFlow; }
-
-KtErrorCode RaceFlowSystem::initialise() {
-  if (owner != nullptr) raceManager = owner->getRaceManagerSystem();
-  enabled = 1;
-  return 0;
-}
-
-KtErrorCode RaceFlowSystem::update(float dt) {
-  if (raceManager != nullptr && raceManager->getRaceFlowState() == 4 && dt > 0.0f) m_raceTime += dt;
-  return 0;
-}
-
-void RaceFlowSystem::setState(int32_t state) {
-  const int32_t old = m_state;
-  m_state = state;
-  if (raceManager != nullptr) raceManager->raceFlowState = state;
-  MessageSystem* bus = MessageSystem::get();
-  const auto post = [bus](const char* name) {
-    MessageRecord record;
-    if (bus != nullptr) bus->post(&record, name, sizeof(record));
-  };
-  switch (state) {
-    case 0: m_raceTime = 0.0f; break;
-    case 1:
-    case 2:
-      if (state == 2 && old == 1) break;  // the grid went on to the intro
-      m_raceTime = 0.0f;
-      if (old != 0) post("RACE_FLOW_RESTART");
-      if (bus != nullptr) {
-        struct {
-          MessageRecord header;
-          RaceManagerSystem* manager;
-        } enter{{}, raceManager};
-        bus->post(&enter.header, "RACE_FLOW_ENTER", sizeof(enter));
-      }
-      break;
-    case 3: post("RACE_FLOW_BEGIN"); break;
-    case 4: post("RACE_FLOW_START"); break;
-    case 5: post("RACE_FLOW_FINISHED"); break;
-    default: break;
-  }
-}
-
 KtErrorCode RaceManagerSystem::initialise() {
+  if (owner != nullptr && raceFlow == nullptr) raceFlow = dynamic_cast<RaceFlowQueries*>(owner->getRaceFlowSystem());
   GameSubsystem* damage = owner != nullptr && damageSystem == nullptr ? owner->getRaceSystemDamage() : nullptr;
   // A plain system holds the place when the race area installed none.
   if (damage != nullptr && KtObjectTypeInfo::isA(damage->getType(), &RaceGameSubsystem::s_typeInfo))

@@ -12,6 +12,7 @@
 #include "network/net_race_coordinator.h"
 #include "file_groups.h"
 #include "message_system.h"
+#include "race_flow_queries.h"
 #include "state_suspend_controller.h"
 
 #include "base/math/kt_matrix4.h"
@@ -25,6 +26,10 @@ class RaceGameSubsystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
+  // Built disabled: only the race manager switches a race system on, for the races that list it.
+  RaceGameSubsystem() { enabled = 0; }
+  // As the world loads, for the listed systems: ask the spawn pools for what the race will spawn.
+  virtual void requestSpawnables() {}
   virtual void onRaceActivate() {}
   virtual void onRaceDeactivate() {}
   // Whether the race mode of that index runs the system; none until a race system says so.
@@ -74,7 +79,7 @@ GAME_STAND_IN_SYSTEM(FacebookImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(ImageDownloaderImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PerksSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceDataSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(PostEventCameraSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(PostEventCameraSystem, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(MoverManagerSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AnimationSystem, GameSubsystem, 0);
 class Entrant;
@@ -162,11 +167,13 @@ public:
   uint32_t freeCount = 0;
 };
 GAME_STAND_IN_SYSTEM_UNTYPED(GamerPicTextureInterface, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(WorldObjectPlacementSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(WorldObjectSpawnSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(WorldObjectPlacementSystem, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(WorldObjectSpawnSystem, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM_UNTYPED(RaceScoreSystem, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceStartGridSequence, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceStartRollingSequence, RaceGameSubsystem, 0);
+// The base of the two start sequences; no instance of its own.
+GAME_STAND_IN_SYSTEM(RaceStartSequenceGameSubsystem, RaceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceStartGridSequence, RaceStartSequenceGameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(RaceStartRollingSequence, RaceStartSequenceGameSubsystem, 0);
 // Slipstreams, until the race modes land: while active, a kart close behind another at speed
 // rides in its slipstream; the kart hears only the changes (setSlipstreaming).
 class RaceSystemSlipstream : public RaceGameSubsystem {
@@ -205,7 +212,7 @@ public:
   uint32_t lastHandle = 0;
   KtMatrix4 lastTransform;
 };
-GAME_STAND_IN_SYSTEM(AudioObjectManager, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(AudioObjectManager, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(GameplayObjectSystem, GameSubsystem, 0);
 // Fuel races, until the race modes land: switches on every kart's tank and hands fuel pick-ups
 // and drops to the karts.
@@ -248,7 +255,9 @@ GAME_STAND_IN_SYSTEM(RaceSystemEliminationClassic, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemTimetrial, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(CameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(DebugCameraSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(PlayModifierSystem, GameSubsystem, 0);
+GAME_STAND_IN_SYSTEM(PlayModifierSystem, RaceGameSubsystem, 0);
+// The ghost kart's race system: a registered type of which no instance is made.
+GAME_STAND_IN_SYSTEM(RaceSystemGhost, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AttachmentHelperSystem, GameSubsystem, 0);
 namespace game {
 GAME_STAND_IN_SYSTEM(VisualScriptingSystem, GameSubsystem, 0);
@@ -287,9 +296,12 @@ class RaceManagerSystem : public RaceGameSubsystem {
 public:
   // 1 only while an exit or quit posts "RACE_FLOW_UNINITIALISE".
   uint8_t raceExit = 0;
-  // The race flow's state (4 while the race runs) as the race flow sets it.
-  int32_t getRaceFlowState() const { return raceFlowState; }
+  // The race flow's current state; a manager without a race flow (fixtures of the karts) answers
+  // raceFlowState, which the test sets.
+  int32_t getRaceFlowState() const { return raceFlow != nullptr ? raceFlow->getRaceFlowState() : raceFlowState; }
+  RaceFlowQueries* raceFlow = nullptr;  // from the owner at initialise
   int32_t raceFlowState = 0;
+  float raceTime = 0.0f;  // seconds in the running race, written each frame by the race flow
   uint8_t boostHold = 0;  // the race option that freezes a boost while the throttle is held
   uint8_t damageRule = 0;  // 1 no damage, 2 double damage
   const char* raceMode = nullptr;  // the current race's mode name ("Challenge", "Gates", ...); null: none
@@ -322,32 +334,3 @@ public:
   [[nodiscard]] KtErrorCode shutdown() override;
 };
 
-// Keeps the race clock until the race flow lands: it runs only while the race manager says the
-// race runs (state 4), so contact times stamped with it age as the race goes on.
-class RaceFlowSystem : public RaceGameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  RaceFlowSystem();
-  ~RaceFlowSystem() override;
-  // The process's race flow system, null when none exists.
-  static RaceFlowSystem* get();
-  [[nodiscard]] KtErrorCode initialise() override;
-  [[nodiscard]] KtErrorCode update(float dt) override;
-  // Seconds the race has run since its start mark.
-  float getRaceTime() const { return m_raceTime; }
-  // Enters a race-flow state (0 idle ... 7 post race) as the host's order would, telling the
-  // race manager. Entering the grid (1) or the intro (2) from another state is the race's start
-  // mark, and from any state but idle a restart: the race time starts over from 0 and a restart
-  // posts "RACE_FLOW_RESTART" before "RACE_FLOW_ENTER". The lights (3) post "RACE_FLOW_BEGIN",
-  // the green light (4) "RACE_FLOW_START", the finish (5) "RACE_FLOW_FINISHED"; idle clears
-  // the race time.
-  void setState(int32_t state);
-  int32_t getState() const { return m_state; }
-
-  RaceManagerSystem* raceManager = nullptr;  // from the owner; a test may set it
-
-private:
-  float m_raceTime = 0.0f;
-  int32_t m_state = 0;
-};

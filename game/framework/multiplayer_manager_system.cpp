@@ -89,9 +89,9 @@ int32_t MultiplayerManagerSystem::resetToSingleView() {
   return 1;
 }
 
-void MultiplayerManagerSystem::assignViewport(Entrant* entrant, uint32_t viewport) {
+void MultiplayerManagerSystem::assignViewport(RaceEntrantSlot* entrant, uint32_t viewport) {
   if (entrant == nullptr || viewport >= kMaxViewports) return;
-  Entrant* previous = RaceEntrants::get().findEntrantInViewport(viewport);
+  RaceEntrantSlot* previous = RaceEntrants::get().findEntrantInViewport(viewport);
   if (previous != nullptr) previous->viewports &= ~(1u << viewport);
   entrant->viewports |= 1u << viewport;
   if (MessageSystem* bus = owner != nullptr ? owner->getMessageSystem() : nullptr) {

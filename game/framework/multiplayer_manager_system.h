@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-struct Entrant;
+struct RaceEntrantSlot;
 
 // The bus event of a viewport changing hands.
 struct ViewportChangedRecord : MessageRecord {
-  Entrant* entrant = nullptr;
-  Entrant* previous = nullptr;
+  RaceEntrantSlot* entrant = nullptr;
+  RaceEntrantSlot* previous = nullptr;
   uint32_t viewport = 0;
 };
 
@@ -40,7 +40,7 @@ public:
   // Layout 0 and one player; answers 1.
   int32_t resetToSingleView();
   // The entrant shown in viewport loses it, entrant gains it, "VIEWPORTCHANGED" is posted.
-  void assignViewport(Entrant* entrant, uint32_t viewport);
+  void assignViewport(RaceEntrantSlot* entrant, uint32_t viewport);
   // The "setviewport" command over its integer arguments: 88 and the error line unless there
   // are exactly two.
   int32_t setViewportCommand(uint32_t count, const int32_t* arguments);

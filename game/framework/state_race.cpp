@@ -98,7 +98,7 @@ void prepareRaceEnvironment(GameSubsystem* system) {
   EnvironmentLoadSteps* environment = environmentLoadStepsOf(system);
   if (environment == nullptr) return;
   environment->onRenderLoad();
-  environment->readFarClipSettings(RaceSettingsStore::getCurrent().trackName);
+  environment->readFarClipSettings(CurrentRaceSettings::getCurrent().trackName);
 }
 
 void StateRace::runStep() {

@@ -6,6 +6,7 @@
 #include "base/core/kt_log.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/cameras/camera_registry.h"
+#include "framework/database/race_mode_table.h"
 #include "framework/game_clock.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/race_mode_state.h"
@@ -486,6 +487,10 @@ uint32_t gesturePlace(const Kart& kart, uint32_t place) {
   const KartSystem* system = KartSystem::get();
   const RaceManagerSystem* race = system != nullptr ? system->raceManager : nullptr;
   const char* mode = race != nullptr ? race->raceMode : nullptr;
+  // Without a mode the race manager was told of, the current event's settings name it.
+  const int32_t modeIndex = currentRaceModeIndex();
+  if (mode == nullptr && modeIndex >= 0 && modeIndex < RaceModeTable::kNone && RaceModeTable::isValid(modeIndex))
+    mode = RaceModeTable::getName(modeIndex);
   if (mode != nullptr) {
     const uint32_t hash = MessageSystem::hashName(mode);
     if (hash != 0x280B38AAu && hash != 0x0D3AF799u) return place;

@@ -10,6 +10,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
 #include "framework/environment_load_steps.h"
+#include "framework/database/race_mode_table.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -25,6 +26,8 @@
 #include "platform/host/kt_touch_replay.h"
 #include "storage/bundle/kt_dst_bundle_loader.h"
 #include "storage/manager/kt_storage_system.h"
+#include "race/flow/race_flow_system.h"
+#include "race/flow/race_settings.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
@@ -46,6 +49,7 @@ bool g_enabled = false;
 bool g_fuel = false;
 bool g_wet = false;
 int32_t g_laps = 0;
+char g_mode[32] = "Race";
 int32_t g_karts = KartSampleRace::kDefaultKarts;
 char g_logPath[512] = {};
 char g_soundLogPath[512] = {};
@@ -151,6 +155,25 @@ void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
   if (slipstream == nullptr) return;
   slipstream->active = 1;
   slipstream->updateKarts();
+}
+
+bool KartSampleRace::setMode(const char* name) {
+  if (!RaceSettings::isKnownMode(name)) return false;
+  std::snprintf(g_mode, sizeof(g_mode), "%s", name);
+  g_enabled = true;
+  return true;
+}
+
+void KartSampleRace::launchEvent(int32_t karts) {
+  RaceSettingsStore* store = RaceSettingsStore::get();
+  if (store == nullptr) return;
+  const int32_t mode = RaceModeTable::findIndex(g_mode);
+  if (mode == RaceModeTable::kNone) KtLog::warning("GAME", "Kart sample race: the race-mode data has no \"%s\"\n", g_mode);
+  store->setSingleEvent(RaceSettings::forLaunch("kart_test", mode == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(mode),
+                                                static_cast<uint32_t>(g_laps)));
+  store->prepareRace();
+  KtLog::outputArgs("GAME", "Kart sample race: mode \"%s\", %u laps, score limit %u, %d karts\n", g_mode, store->rules.laps,
+                    store->rules.scoreLimit, karts);
 }
 
 void KartSampleRace::setLaps(int32_t laps) {
@@ -390,15 +413,21 @@ bool KartSampleRace::gridCanCome(KartSystem& system, GameModule* game) {
 
 void KartSampleRace::start(KartSystem& system) {
   if (!loadTrackSpaces() && system.getKart(0) != nullptr) buildRoute(*system.getKart(0));
-  // The race flow enters the race and goes straight to the green light: the start may boost.
-  if (RaceFlowSystem* flow = RaceFlowSystem::get(); flow != nullptr && flow->raceManager == system.raceManager) {
-    for (int32_t state : {2, 3, 4}) flow->setState(state);
-  } else if (system.raceManager != nullptr) {
-    system.raceManager->raceFlowState = 4;
-  }
   m_player.controller = 1;
   m_player.controlScheme = 2;  // the touch wheel
   restartClocks();
+  launchEvent(system.getKartCount() < g_karts ? system.getKartCount() : g_karts);
+  // After the clocks, which time the states: the race flow enters the race and goes straight to
+  // the green light (no grid overlay, intro or start lights are shown yet), so the start may boost.
+  if (RaceFlowSystem* flow = RaceFlowSystem::get(); flow != nullptr && flow->raceManager == system.raceManager) {
+    // A recorded drive may leave kart 0 idle for a while: no pause page takes its touch wheel away.
+    flow->idlePauseEnabled = 0;
+    flow->requestRestartAsHost();
+    for (uint32_t state : {eRaceLoaded, eRaceStarting, eRaceRunning})
+      if (flow->getState() < state) flow->requestState(state);
+  } else if (system.raceManager != nullptr) {
+    system.raceManager->raceFlowState = 4;
+  }
   // One body a step in turn would be re-orthonormalised, at a place in the turn that depends on
   // how many steps loading took and on the world's other bodies: every body each step instead.
   if (Kart* first = system.getKart(0); first != nullptr && first->physics.world != nullptr)
@@ -472,6 +501,7 @@ void KartSampleRace::start(KartSystem& system) {
   }
   KtLog::outputArgs("GAME", "Kart sample race: %d karts, kart 0 on the touch wheel, the others scripted\n",
                     system.getKartCount() < g_karts ? system.getKartCount() : g_karts);
+
   if (g_laps > 0) KtLog::outputArgs("GAME", "Kart sample race: %d lap%s\n", g_laps, g_laps == 1 ? "" : "s");
 }
 
@@ -588,7 +618,9 @@ void KartSampleRace::checkFinish(KartSystem& system) {
 
 void KartSampleRace::end(KartSystem& system) {
   RaceFlowSystem* flow = RaceFlowSystem::get();
-  if (flow != nullptr && flow->raceManager == system.raceManager && flow->getState() != 0 && flow->getState() < 5) flow->setState(5);
+  if (flow != nullptr && flow->raceManager == system.raceManager && flow->getState() == eRaceRunning) flow->requestFinish();
+  else if (flow != nullptr && flow->raceManager == system.raceManager && flow->getState() != 0 && flow->getState() < 5)
+    flow->requestState(eRaceFinished);
   if (system.raceManager != nullptr) system.raceManager->deactivateRaceSystems();
 }
 

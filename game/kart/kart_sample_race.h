@@ -47,6 +47,9 @@ public:
   static constexpr float kWetSeconds = 5.0f;
   // The first karts (1 to kMaxKarts) of the grid race; leaves the race on or off as it was.
   static void setKarts(int32_t karts);
+  // The race mode the sample race launches (one of the nine the race settings know); false, and
+  // nothing changed, for another name.
+  static bool setMode(const char* name);
   // Turns the sample race on, its other settings as they are.
   static void enableRace();
   static int32_t gridKarts();
@@ -76,6 +79,8 @@ private:
   // failed or was never asked for, or it loaded and made no kart), the run failed naming why.
   bool gridCanCome(KartSystem& system, GameModule* game);
   void start(KartSystem& system);
+  // The race settings as the UI's launch would fill them: the test track, the mode, the laps.
+  static void launchEvent(int32_t karts);
   // The race counts from its own start, not the program's (whose loading takes any time): the
   // game's clocks, its random sequence, the karts' probe rota and a recorded drive start over.
   static void restartClocks();

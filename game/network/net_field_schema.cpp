@@ -46,6 +46,11 @@ bool writeFields(KtBitStream& s, const void* m, const NetField* f, uint32_t dept
       ok = KtBitWriter::writeBits(s, &v, 16);
       break;
     }
+    case NetField::kFloat: {
+      const uint32_t v = load<uint32_t>(m, f->offset);
+      ok = KtBitWriter::writeBits(s, &v, 32);
+      break;
+    }
     case NetField::kQuantised: {
       float v = load<float>(m, f->offset);
       // clamped here, so a value outside the range arrives as its nearest end
@@ -95,6 +100,12 @@ bool readFields(KtBitStream& s, void* m, const NetField* f, uint32_t depth) {
     case NetField::kU16: {
       uint16_t v = 0;
       if (!KtBitReader::readBits(s, &v, 16)) return false;
+      store(m, f->offset, v);
+      break;
+    }
+    case NetField::kFloat: {
+      uint32_t v = 0;
+      if (!KtBitReader::readBits(s, &v, 32)) return false;
       store(m, f->offset, v);
       break;
     }

@@ -16,6 +16,7 @@ struct NetField {
     kInt = 3,         // i32 ranged: value - min in the bits of max - min
     kUInt = 6,        // u32 ranged
     kU16 = 10,        // u16, 16 raw bits
+    kFloat = 14,      // f32, its 32 raw bits
     kQuantised = 15,  // f32 over [min, max] in steps
     kBool = 16,       // one bit (the field is a byte)
     kList = 25,       // u16 count, then that many entries of the sub-schema
@@ -59,6 +60,7 @@ inline NetField netFieldQuantised(size_t offset, float min, float max, float ste
   return {NetField::kQuantised, static_cast<uint32_t>(offset), min, max, step};
 }
 inline NetField netFieldBool(size_t offset) { return {NetField::kBool, static_cast<uint32_t>(offset)}; }
+inline NetField netFieldFloat(size_t offset) { return {NetField::kFloat, static_cast<uint32_t>(offset)}; }
 inline NetField netFieldU16(size_t offset) { return {NetField::kU16, static_cast<uint32_t>(offset)}; }
 inline NetField netFieldList(size_t offset, const NetField* entry, uint32_t entrySize) {
   return {NetField::kList, static_cast<uint32_t>(offset), 0.0f, 0.0f, 0.0f, entry, entrySize};

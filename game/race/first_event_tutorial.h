@@ -21,7 +21,14 @@ public:
   static Kart* kartOf(const Player* player);
   // One frame with the lead player's kart (null: nothing happens) and the race flow's state.
   void update(Kart* leadKart, int32_t raceFlowState);
+  // The race was entered (or restarted): the message timer off, a running tutorial not yet past
+  // its race (stage 7) back to its first stage.
+  void onRaceEnter() {
+    messageTimer = -1.0f;
+    if (active != 0 && stage <= 7) stage = 0;
+  }
 
   uint32_t active = 0;  // 0 off, 1 running, 2 a page is shown
   uint32_t stage = 0;
+  float messageTimer = -1.0f;
 };

@@ -9,7 +9,7 @@
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
 
-KT_DEFINE_TYPE(RaceSystemDamage, "RaceSystemDamage", &RaceGameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(RaceSystemDamage, "DamageSystem", &RaceGameSubsystem::s_typeInfo);
 
 namespace {
 RaceSystemDamage* g_damageRace = nullptr;

@@ -2,6 +2,11 @@
 target_sources(game_race PRIVATE
   race/first_event_race_manager.cpp
   race/first_event_tutorial.cpp
+  race/flow/race_flow_console.cpp
+  race/flow/race_flow_messages.cpp
+  race/flow/race_flow_system.cpp
+  race/flow/race_grid.cpp
+  race/flow/race_settings.cpp
   race/objects/shortcut_gate_control.cpp
   race/race_system_damage.cpp
   race/race_kart_systems.cpp

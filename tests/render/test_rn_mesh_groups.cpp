@@ -71,14 +71,14 @@ TEST_F(MeshGroups, FillsOneDrawRecordPerMesh) {
   KtRenderMeshGroup& a = add(&plain.resource);
   KtRenderMeshGroup& b = add(&blended.resource);
   frame();
-  const KtRnMeshDrawRecord& ra = render(a)->records()[0];
-  const KtRnMeshDrawRecord& rb = render(b)->records()[0];
+  const KtRnMeshGroupDrawRecord& ra = render(a)->records()[0];
+  const KtRnMeshGroupDrawRecord& rb = render(b)->records()[0];
   EXPECT_EQ(ra.kind, 2u);
   EXPECT_EQ(ra.item, render(a)->item());
   EXPECT_EQ(ra.lodBlendSlot, -1);  // no "g_lodBlendFactor"
   EXPECT_EQ(rb.lodBlendSlot, 6);
   EXPECT_EQ(ra.materialWord, 10u);
-  EXPECT_EQ(rb.materialWord, 10u | KtRnMeshDrawRecord::kBlendLod);
+  EXPECT_EQ(rb.materialWord, 10u | KtRnMeshGroupDrawRecord::kBlendLod);
   EXPECT_EQ(ra.parameters, render(a)->parameters());
   EXPECT_EQ(ra.lightSlot, -1);
   EXPECT_EQ(render(a)->item()->sortByte, 0xffu);  // cut to 8 bits

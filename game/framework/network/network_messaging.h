@@ -62,6 +62,10 @@ public:
   NetworkSession session() const;
   bool isSessionActive() const { return session().active; }
   bool isGameHost() const;
+  // The local session peer's id, 0 without one (and offline).
+  uint32_t localPeerId() const { return session().localPeer; }
+  // The session's peers, the local one included; 0 offline.
+  uint32_t peerCount() const { return static_cast<uint32_t>(session().peers.size()); }
 
   // To the host; with no session, or on the host, delivered locally when asked.
   void sendToHost(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel, bool deliverLocally);

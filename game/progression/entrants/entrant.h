@@ -13,6 +13,8 @@ class Player;
 
 struct EntrantScoreRecord {
   int32_t position = 0;
+  int32_t gridPosition = 0;         // the place on the starting grid, 0 first
+  int32_t lastResultPosition = -1;  // the place in the last finished race, -1 none
   uint8_t chrome = 0;
   uint8_t tailwind = 0;  // the entrant's Tailwind runs
   uint8_t stop = 0;      // the entrant's score is stopped: its kart burns no fuel
@@ -92,6 +94,10 @@ public:
   uint32_t viewportMask = 0;  // bit n: shown in viewport n
   EntrantScore* raceScore = nullptr;  // set in race modes that score
   uint8_t idle = 0;
+  uint8_t raceState = 0;  // 1 racing, 2 racing a time trial (set as the race is entered)
+  // The rarity (0-3) of the best equipped perk that moves its owner up the grid, -1 none: what
+  // the player's perk slots give, until the perk database lands.
+  int32_t gridPerkRarity = -1;
   // The cosmetic choices: indices of the cosmetic table for the tyres, the horn and the item.
   int32_t cosmetics[3] = {};
   uint64_t vanityPackId = 0;       // the particle pack of the entrant's vanity set (0: none)

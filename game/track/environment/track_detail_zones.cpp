@@ -130,7 +130,7 @@ KtErrorCode TrackDetailZones::load(int32_t tier, const char* trackName) {
 }
 
 KtErrorCode TrackDetailZones::loadForRace() {
-  return load(KtApplication::performanceTier(), RaceSettingsStore::getCurrent().trackName);
+  return load(KtApplication::performanceTier(), CurrentRaceSettings::getCurrent().trackName);
 }
 
 bool TrackDetailZones::append(const DetailZone& zone) {

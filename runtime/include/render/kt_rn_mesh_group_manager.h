@@ -19,7 +19,7 @@ class KtRenderNameTables;
 class KtRnGIResource;
 class KtRnLightSlotAllocator;
 struct KtRnDrawItemList;
-struct KtRnMeshDrawRecord;
+struct KtRnMeshGroupDrawRecord;
 struct KtRnMeshGroupCreate;
 struct KtRnModelMeshGroup;
 struct KtRnModelDraw;
@@ -31,14 +31,14 @@ struct alignas(16) KtRnMeshGroupItem {
   KtBoundingSphere sphere;
   uint32_t meshCount;
   uint32_t sortByte;
-  const KtRnMeshDrawRecord* records;  // null without meshes
+  const KtRnMeshGroupDrawRecord* records;  // null without meshes
   uint8_t taken;
   uint8_t zero[63];
 };
 static_assert(sizeof(KtRnMeshGroupItem) == 96, "mesh-group items are 96 bytes");
 
 // One mesh's draw as the jobs read it.
-struct KtRnMeshDrawRecord {
+struct KtRnMeshGroupDrawRecord {
   static constexpr uint32_t kBlendLod = 1u << 31;
   static constexpr uint32_t kFlagLayer = 1u << 30;
   uint32_t kind;  // 2
@@ -74,7 +74,7 @@ public:
   void execute(const KtRnCommandHeader* header, const void* payload) override;
 
   const KtRnMeshGroupItem* item() const { return m_item; }
-  const KtRnMeshDrawRecord* records() const { return m_records; }
+  const KtRnMeshGroupDrawRecord* records() const { return m_records; }
   const uint8_t* parameters() const { return m_parameters; }
   uint32_t parameterSize() const { return m_parameterSize; }
   int32_t instanceModelSlot() const { return m_instanceModelSlot; }
@@ -86,7 +86,7 @@ private:
   friend class KtRnMeshGroupManager;
   KtRnMeshGroupItem* m_item = nullptr;
   KtRnMeshItemChunk* m_chunk = nullptr;
-  KtRnMeshDrawRecord* m_records = nullptr;
+  KtRnMeshGroupDrawRecord* m_records = nullptr;
   const KtRnModelMeshGroup* m_resource = nullptr;
   KtRnGIResource* m_gi = nullptr;
   uint8_t* m_parameters = nullptr;

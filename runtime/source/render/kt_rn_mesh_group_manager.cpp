@@ -119,7 +119,7 @@ bool KtRnMeshGroupManager::fill(KtRnMeshGroup& g, const KtRnMeshGroupCreate& c) 
   const uint32_t meshes = r.meshCount & 0xffu;
   const uint32_t blockBytes = (r.parameterBlockSize & 0xfffu) * 16u;
   if (meshes != 0) {
-    g.m_records = static_cast<KtRnMeshDrawRecord*>(m_allocator->allocateAligned(meshes * sizeof(KtRnMeshDrawRecord), 16));
+    g.m_records = static_cast<KtRnMeshGroupDrawRecord*>(m_allocator->allocateAligned(meshes * sizeof(KtRnMeshGroupDrawRecord), 16));
     if (g.m_records == nullptr) return false;
   }
   g.m_parameters = static_cast<uint8_t*>(m_allocator->allocateAligned(blockBytes != 0 ? blockBytes : 16, 128));
@@ -142,7 +142,7 @@ bool KtRnMeshGroupManager::fill(KtRnMeshGroup& g, const KtRnMeshGroupCreate& c) 
   g.m_lightSlot = lightSlot;
   for (uint32_t i = 0; i < meshes; ++i) {
     const KtRnModelDraw& draw = r.meshes[i];
-    KtRnMeshDrawRecord& d = g.m_records[i];
+    KtRnMeshGroupDrawRecord& d = g.m_records[i];
     d = {};
     d.kind = 2;
     d.item = g.m_item;
@@ -155,8 +155,8 @@ bool KtRnMeshGroupManager::fill(KtRnMeshGroup& g, const KtRnMeshGroupCreate& c) 
     d.techniques = draw.techniques;
     d.techniqueCount = draw.techniqueCount;
     for (uint32_t t = 0; t < draw.techniqueCount; ++t) d.layerMask |= draw.techniques[t].layerMask;
-    d.materialWord = draw.materialKey | ((draw.flagLayerMask & 1u) != 0 ? KtRnMeshDrawRecord::kFlagLayer : 0u) |
-                     (m_bits.blendLod != 0 && (draw.techniqueBits & m_bits.blendLod) != 0 ? KtRnMeshDrawRecord::kBlendLod : 0u);
+    d.materialWord = draw.materialKey | ((draw.flagLayerMask & 1u) != 0 ? KtRnMeshGroupDrawRecord::kFlagLayer : 0u) |
+                     (m_bits.blendLod != 0 && (draw.techniqueBits & m_bits.blendLod) != 0 ? KtRnMeshGroupDrawRecord::kBlendLod : 0u);
   }
   KtRnMeshGroupItem& item = *g.m_item;
   item.sphere = r.boundingSphere;
@@ -206,7 +206,7 @@ void KtRnMeshGroupManager::drawItems(const View& v, const KtRnMeshGroupItem* ite
     const KtVector4& c = item.sphere.sphere;
     const float depth = -(m.col[0].z * c.x + m.col[1].z * c.y + m.col[2].z * c.z + m.col[3].z);
     for (uint32_t k = 0; k < item.meshCount; ++k) {
-      const KtRnMeshDrawRecord& d = item.records[k];
+      const KtRnMeshGroupDrawRecord& d = item.records[k];
       for (uint32_t s = 0; s < v.sceneCount; ++s) {
         KtRnDrawItemList* list = v.lists[s];
         const KtRnSceneRecord& scene = v.scenes[s];

@@ -34,7 +34,7 @@ uint32_t lodFor(const KtRnModelLodTable& t, float d) {
 }
 
 // One draw's command block; its size.
-uint32_t buildBlock(uint8_t* out, const KtRnMeshDrawRecord& d, const KtRnSceneRecord& scene, float factor,
+uint32_t buildBlock(uint8_t* out, const KtRnMeshGroupDrawRecord& d, const KtRnSceneRecord& scene, float factor,
                     const KtRnModelManager::View& v) {
   KtRnRenderCommandWriter w{out, 0, kBlock};
   (void)w.put(KtRnRenderOp::kSetInstanceParameters, d.parameters, d.parameterSize);  // the first records fit
@@ -77,7 +77,7 @@ void drawModel(const KtRnModelManager::View& v, const KtRnModelLodTable& t, floa
     const float z = m.col[0].z * c.x + m.col[1].z * c.y + m.col[2].z * c.z + m.col[3].z;
     const float depth = x * x + y * y + z * z;
     for (uint32_t k = 0; k < item->meshCount; ++k) {
-      const KtRnMeshDrawRecord& d = item->records[k];
+      const KtRnMeshGroupDrawRecord& d = item->records[k];
       if ((d.layerMask & view.layerMask) == 0) continue;
       for (uint32_t sc = 0; sc < v.sceneCount; ++sc) {
         KtRnDrawItemList* list = v.lists[sc];
@@ -91,7 +91,7 @@ void drawModel(const KtRnModelManager::View& v, const KtRnModelLodTable& t, floa
         KtRnDrawItem out{};
         KtDrawSortDesc key;
         key.mode = scene.sortMode;
-        key.inverted = (scene.layerMask & 1u) != 0 && (d.materialWord & KtRnMeshDrawRecord::kFlagLayer) != 0 ? 1 : 0;
+        key.inverted = (scene.layerMask & 1u) != 0 && (d.materialWord & KtRnMeshGroupDrawRecord::kFlagLayer) != 0 ? 1 : 0;
         key.depth = depth;
         key.group = uint16_t(d.materialWord);
         key.layer = uint8_t(item->sortByte);

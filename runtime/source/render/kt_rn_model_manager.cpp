@@ -88,7 +88,7 @@ void KtRnModel::setMeshGroups(const uint8_t* p, uint32_t size) {
     const KtRnMeshGroupItem* item = group != nullptr ? group->item() : nullptr;
     m_table->slots[e.firstSlot + i] = item;
     for (uint32_t k = 0; item != nullptr && k < item->meshCount; ++k)
-      blend |= (item->records[k].materialWord & KtRnMeshDrawRecord::kBlendLod) != 0;
+      blend |= (item->records[k].materialWord & KtRnMeshGroupDrawRecord::kBlendLod) != 0;
   }
   if (blend) m_table->flags |= KtRnModelLodTable::kBlendCapable;
 }

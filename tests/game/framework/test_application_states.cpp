@@ -282,7 +282,7 @@ TEST_F(FlowRun, ACupsNextRaceMeetsAtTheBarrierAndRacesAgain) {
   UiScript::queue("loading_complete");
   ASSERT_TRUE(runUntil([&] { return active() == "StateRace" && state<StateRace>("StateRace")->getStep() == 3; }));
   RaceFlowRequests::get().cupRaceLeft = true;
-  RaceEntrants::get().entrants.push_back(Entrant{4, 1, true, false});
+  RaceEntrants::get().entrants.push_back(RaceEntrantSlot{4, 1, true, false});
   KtCaptureLog log;
   UiScript::queue("PostRaceFinished");
   ASSERT_TRUE(reach("StateLoading"));

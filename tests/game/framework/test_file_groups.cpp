@@ -120,7 +120,7 @@ protected:
   FileGroups() {
     UiFlowManager::instance().reset();
     MenuPageManager::get().reset();
-    RaceSettingsStore::getCurrent() = RaceSettingsStore::Settings();
+    CurrentRaceSettings::getCurrent() = CurrentRaceSettings::Settings();
     EXPECT_EQ(world.boot(), 0);
     control = world.game->getKtWorldControlModule();
     KtIAllocPool* heap = testPool();
@@ -136,7 +136,7 @@ protected:
     EXPECT_EQ(control->initialiseWith(pools, partners, &loader, kGroups, static_cast<uint32_t>(std::strlen(kGroups))), 0);
     groups = world.game->getFileGroupSystem();
   }
-  ~FileGroups() override { RaceSettingsStore::getCurrent() = RaceSettingsStore::Settings(); }
+  ~FileGroups() override { CurrentRaceSettings::getCurrent() = CurrentRaceSettings::Settings(); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) {
       loader.completeAll(0);
@@ -190,7 +190,7 @@ TEST_F(FileGroups, AMirroredRaceAfterAStandardOneSwapsTheKartAssets) {
   groups->unloadBatch(5);  // the standard race ends
   frames(5);
   ASSERT_TRUE(groups->isUnloaded(5));
-  RaceSettingsStore::getCurrent().mirrored = true;
+  CurrentRaceSettings::getCurrent().mirrored = true;
   groups->loadBatch(5);
   frames(5);
   EXPECT_TRUE(groups->isLoaded(5));
@@ -199,7 +199,7 @@ TEST_F(FileGroups, AMirroredRaceAfterAStandardOneSwapsTheKartAssets) {
                                                         "loading group kart_assets_mirrored\n"}));
   // Asked for the other variant while one is in: the one in goes first.
   KtCaptureLog swap;
-  RaceSettingsStore::getCurrent().mirrored = false;
+  CurrentRaceSettings::getCurrent().mirrored = false;
   auto* karts = static_cast<KartAssetsElement*>(groups->findBatch(5)->elements[0]);
   karts->load(world.game);
   for (int i = 0; i < 6; ++i) {
@@ -222,7 +222,7 @@ TEST_F(FileGroups, ARefusedGroupFailsItsBatchInsteadOfCountingAsLoaded) {
 }
 
 TEST_F(FileGroups, TheRaceWorldIsTheTracksBaseFileAndTheFrontEndsOtherwise) {
-  std::strcpy(RaceSettingsStore::getCurrent().trackName, "Unlisted Track");
+  std::strcpy(CurrentRaceSettings::getCurrent().trackName, "Unlisted Track");
   UiFlowManager::instance().flowMode = UiFlowManager::kLoadRace;
   worlds[0].load(world.game);
   EXPECT_STREQ(worlds[0].worldName, "Unlisted Track") << "a track the database lacks names its world itself";

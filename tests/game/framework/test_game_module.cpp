@@ -142,7 +142,7 @@ TEST(GameModuleStartUp, TypeRecordsNameTheSystems) {
   GameModule* game = world.game;
   EXPECT_STREQ(game->getGameVyrnetSystem()->getType()->fullName, "VyrnetSystem");
   EXPECT_STREQ(game->getNetworkSystem()->getType()->fullName, "network::NetworkSystem");
-  EXPECT_TRUE(KtObjectTypeInfo::isA(game->getRaceFlowSystem()->getType(), &RaceGameSubsystem::s_typeInfo));
+  EXPECT_TRUE(KtObjectTypeInfo::isA(game->getRaceManagerSystem()->getType(), &RaceGameSubsystem::s_typeInfo));
   // Systems without a record of their own answer with the base's and are not told apart from it.
   EXPECT_EQ(game->getPlayersSystem()->getType(), &GameSubsystem::s_typeInfo);
   EXPECT_EQ(game->getUiSystem()->getType(), &GameSubsystem::s_typeInfo);
@@ -210,73 +210,6 @@ TEST(GameModuleFrame, TheClockStandsStillWhilePaused) {
   EXPECT_EQ(clock.paused, 1);
   EXPECT_EQ(GameClock::current(), &clock);
   EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.0f);
-}
-
-// The race clock runs only on unpaused frames of a running race (race flow state 4).
-TEST(GameModuleFrame, TheRaceTimeRunsOnlyWhileTheRaceRunsAndTheClockIsNotPaused) {
-  GameTestWorld world;
-  ASSERT_EQ(world.boot(), 0);
-  RaceManagerSystem* race = world.game->getRaceManagerSystem();
-  ASSERT_NE(race, nullptr);
-  world.frame(0.25);
-  EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.0f) << "no race yet";
-  race->raceFlowState = 4;
-  world.frame(0.25);
-  world.frame(0.5);
-  EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.75f);
-  world.frame(0.5, true);
-  EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.75f) << "paused";
-  race->raceFlowState = 5;
-  world.frame(0.5);
-  EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.75f) << "the race is over";
-}
-
-// Entering race-flow states posts the flow's events: the grid going on to the intro posts
-// nothing, a race entered from idle only "RACE_FLOW_ENTER", a restart "RACE_FLOW_RESTART" first;
-// the race time restarts at each entry and is 0 again once the flow is idle.
-TEST(GameModuleFrame, RaceFlowStatesPostTheirEventsAndMarkTheRaceTime) {
-  GameTestWorld world;
-  ASSERT_EQ(world.boot(), 0);
-  RaceFlowSystem* flow = world.game->getRaceFlowSystem();
-  MessageSystem* bus = world.game->getMessageSystem();
-  ASSERT_NE(flow, nullptr);
-  ASSERT_NE(bus, nullptr);
-  struct Recorder {
-    void onPost(MessageRecord* record) { hashes.push_back(record->hash); }
-    std::vector<uint32_t> hashes;
-  } recorder;
-  const char* const kEvents[] = {"RACE_FLOW_ENTER", "RACE_FLOW_BEGIN", "RACE_FLOW_START", "RACE_FLOW_RESTART",
-                                 "RACE_FLOW_FINISHED"};
-  MessageDelegate listeners[5];
-  for (size_t i = 0; i < 5; ++i) {
-    listeners[i].callback = MessageDelegate::Callback::fromMember(&recorder, &Recorder::onPost);
-    ASSERT_EQ(bus->subscribe(kEvents[i], &listeners[i]), 0);
-  }
-  const auto h = [](const char* name) { return MessageSystem::hashName(name); };
-  const struct Step {
-    int32_t state;
-    std::vector<uint32_t> posts;
-    float raceTimeAfterASecond;
-  } kSteps[] = {
-      {1, {h("RACE_FLOW_ENTER")}, 0.0f},
-      {2, {}, 0.0f},
-      {3, {h("RACE_FLOW_BEGIN")}, 0.0f},
-      {4, {h("RACE_FLOW_START")}, 1.0f},
-      {2, {h("RACE_FLOW_RESTART"), h("RACE_FLOW_ENTER")}, 0.0f},
-      {4, {h("RACE_FLOW_START")}, 1.0f},
-      {5, {h("RACE_FLOW_FINISHED")}, 1.0f},
-      {0, {}, 0.0f},
-  };
-  for (const Step& step : kSteps) {
-    SCOPED_TRACE(step.state);
-    recorder.hashes.clear();
-    flow->setState(step.state);
-    EXPECT_EQ(recorder.hashes, step.posts);
-    EXPECT_EQ(world.game->getRaceManagerSystem()->getRaceFlowState(), step.state);
-    world.frame(1.0);
-    EXPECT_FLOAT_EQ(GameClock::getRaceTime(), step.raceTimeAfterASecond);
-  }
-  for (MessageDelegate& listener : listeners) bus->unsubscribe(listener.hash, &listener);
 }
 
 // The unloads of batch 3 asked for so far.

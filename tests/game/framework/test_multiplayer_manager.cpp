@@ -47,7 +47,7 @@ TEST(MultiplayerLayouts, ThreePlayersUseFourViewsWithFourCameraLayers) {
 
 TEST(MultiplayerLayouts, SetViewportWithOneArgumentPrintsTheErrorAndChangesNothing) {
   RaceEntrants::get().reset();
-  RaceEntrants::get().entrants.push_back(Entrant{7, 0, false, false});
+  RaceEntrants::get().entrants.push_back(RaceEntrantSlot{7, 0, false, false});
   MultiplayerManagerSystem manager;
   KtCaptureLog log;
   const int32_t one[] = {0};
@@ -64,7 +64,7 @@ TEST(MultiplayerLayouts, ReassigningAViewportPostsTheEntrantAsBothNewAndPrevious
   GameTestWorld world;
   ASSERT_EQ(world.boot(), 0);
   RaceEntrants::get().reset();
-  RaceEntrants::get().entrants = {Entrant{1, 0, false, false}, Entrant{2, 0, false, false}};
+  RaceEntrants::get().entrants = {RaceEntrantSlot{1, 0, false, false}, RaceEntrantSlot{2, 0, false, false}};
   struct Seen {
     std::vector<ViewportChangedRecord> records;
     void onChanged(MessageRecord* record) { records.push_back(*static_cast<ViewportChangedRecord*>(record)); }
@@ -73,8 +73,8 @@ TEST(MultiplayerLayouts, ReassigningAViewportPostsTheEntrantAsBothNewAndPrevious
   delegate.callback = MessageDelegate::Callback::fromMember(&seen, &Seen::onChanged);
   ASSERT_EQ(world.game->getMessageSystem()->subscribe("VIEWPORTCHANGED", &delegate), 0);
   MultiplayerManagerSystem* manager = world.game->getMultiplayerManagerSystem();
-  Entrant* first = &RaceEntrants::get().entrants[0];
-  Entrant* second = &RaceEntrants::get().entrants[1];
+  RaceEntrantSlot* first = &RaceEntrants::get().entrants[0];
+  RaceEntrantSlot* second = &RaceEntrants::get().entrants[1];
   manager->assignViewport(first, 0);
   manager->assignViewport(first, 0);
   manager->assignViewport(second, 0);

@@ -278,7 +278,7 @@ Kart* KartTestWorld::spawn(int i, Entrant* entrant) {
   EXPECT_EQ(root->activate(), 0);
   objects.push_back(root);
   auto* kart = static_cast<Kart*>(KtGameObjectInstance::findComponent(root, &Kart::s_typeInfo));
-  karts[i] = kart;
+  if (i < kGridKarts) karts[i] = kart;
   return kart;
 }
 

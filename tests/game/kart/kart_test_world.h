@@ -50,7 +50,8 @@ public:
   // Every kart destroyed, the system shut down; the pool is back to zero.
   void TearDown() override;
 
-  // Spawns grid kart i (0-3) from its instance definition; entrant null spawns it without one.
+  // Spawns grid kart i (0-11) from its instance definition (karts[] keeps the first four);
+  // entrant null spawns it without one.
   Kart* spawn(int i, Entrant* entrant);
   // All four, kart i with entrants[i].
   void spawnGrid();

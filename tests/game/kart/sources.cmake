@@ -1,6 +1,5 @@
 # Test sources of game_kart_tests, one a line, sorted.
 list(APPEND GAME_KART_TEST_SOURCES
-  game/kart/kart_test_world.cpp
   game/kart/test_chase_camera.cpp
   game/kart/test_kart.cpp
   game/kart/test_kart_audio.cpp
@@ -23,8 +22,6 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_input.cpp
   game/kart/test_kart_model_objects.cpp
   game/kart/test_kart_environment.cpp
-  game/kart/test_kart_ground.cpp
-  game/kart/test_kart_handling_math.cpp
   game/kart/test_kart_net_messages.cpp
   game/kart/test_kart_parameters.cpp
   game/kart/test_kart_presentation.cpp

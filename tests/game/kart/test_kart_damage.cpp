@@ -3,11 +3,13 @@
 // falling ratio, the start damage of a restart, and the wall contact.
 #include "kart_test_world.h"
 
+#include "race/flow/race_flow_system.h"
 #include "race/race_system_damage.h"
 
 #include "database/race_mode_table.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/network_synchronized_clock.h"
 #include "race_mode_state.h"
 
 #include <vector>
@@ -224,7 +226,12 @@ TEST_F(KartDamageTest, TheRaceSystemsSwitchDamageAsTheRaceBeginsRestartsAndEnds)
   RaceModeTable::load(values.get());
   RaceFlowSystem flow;
   flow.raceManager = &race;
+  race.raceFlow = &flow;
   race.damageSystem = &damageRace;
+  ASSERT_EQ(flow.initialise(), 0);
+  NetworkSynchronizedClock& clock = NetworkSynchronizedClock::get();
+  clock.setSeconds(10.0);
+  const auto enter = [&](uint32_t state) { flow.setState(state, static_cast<float>(clock.getSynchronizedSeconds())); };
   const struct Case {
     const char* mode;
     bool runs;
@@ -243,31 +250,31 @@ TEST_F(KartDamageTest, TheRaceSystemsSwitchDamageAsTheRaceBeginsRestartsAndEnds)
     // Begin.
     KartEventCount entered(*bus, "RACE_FLOW_ENTER"), restarts(*bus, "RACE_FLOW_RESTART"), started(*bus, "RACE_FLOW_START");
     race.activateRaceSystems();
-    for (int32_t state : {2, 3, 4}) flow.setState(state);
+    for (uint32_t state : {2u, 3u, 4u}) enter(state);
     EXPECT_EQ(race.getRaceFlowState(), 4);
     EXPECT_EQ(entered.count, 1);
     EXPECT_EQ(started.count, 1);
     EXPECT_EQ(damageRace.active, c.runs ? 1 : 0);
     EXPECT_EQ(damageRace.enabled, c.runs ? 1 : 0);
     EXPECT_EQ(kart->damage.enabled, c.runs);
-    EXPECT_FLOAT_EQ(flow.getRaceTime(), 0.0f) << "the start mark";
-    ASSERT_EQ(flow.update(1.5f), 0);
+    EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.0f) << "the start mark";
+    clock.setSeconds(clock.getSynchronizedSeconds() + 1.5);
     EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 1.5f);
     kart->damage.applyDamage(40.0f, 3, nullptr);
     EXPECT_FLOAT_EQ(kart->damage.amount, c.hitTakes);
     // Restart: damage on again and the kart repaired; the race time from 0.
     kart->damage.setEnabled(false);
-    flow.setState(1);
+    flow.requestRestart();
     EXPECT_EQ(restarts.count, 1);
     EXPECT_EQ(entered.count, 2);
-    EXPECT_FLOAT_EQ(flow.getRaceTime(), 0.0f) << "the restart starts the race time over";
+    EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.0f) << "the restart starts the race time over";
     EXPECT_EQ(kart->damage.enabled, c.runs);
     EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
-    for (int32_t state : {2, 3, 4}) flow.setState(state);
+    for (uint32_t state : {3u, 4u}) enter(state);
     kart->damage.applyDamage(40.0f, 3, nullptr);
     EXPECT_FLOAT_EQ(kart->damage.amount, c.hitTakes);
     // End: repaired, then switched off.
-    flow.setState(5);
+    enter(5);
     race.deactivateRaceSystems();
     EXPECT_EQ(damageRace.active, 0);
     EXPECT_EQ(damageRace.enabled, 0);
@@ -275,8 +282,10 @@ TEST_F(KartDamageTest, TheRaceSystemsSwitchDamageAsTheRaceBeginsRestartsAndEnds)
     EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
     kart->damage.applyDamage(40.0f, 3, nullptr);
     EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f) << "no damage after the race";
-    flow.setState(0);
-    EXPECT_FLOAT_EQ(flow.getRaceTime(), 0.0f);
+    MessageRecord leave;
+    bus->post(&leave, "RACE_FLOW_UNINITIALISE", sizeof(leave));
+    EXPECT_EQ(flow.getState(), 0u);
+    EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.0f);
   }
   setCurrentRaceModeIndex(0);
   RaceModeTable::reset();
@@ -296,19 +305,21 @@ TEST_F(KartDamageTest, ARestartRepairsEveryKartButADamagedStart) {
   entrants[1].playModifiers.flags |= 1u << PlayModifierData::kStartDamaged;
   RaceFlowSystem flow;
   flow.raceManager = &race;
+  race.raceFlow = &flow;
   race.damageSystem = &damageRace;
   damageRace.active = 0;
   race.activateRaceSystems();
-  for (int32_t state : {2, 3, 4}) flow.setState(state);
+  for (uint32_t state : {2u, 3u, 4u}) flow.setState(state, 0.0f);
   for (Kart* k : {kart, damaged}) k->damage.applyDamage(40.0f, 3, nullptr);
-  flow.setState(1);
+  flow.setState(1, 0.0f);
   EXPECT_FLOAT_EQ(kart->damage.amount, 0.0f);
   EXPECT_FLOAT_EQ(damaged->damage.amount, 40.0f) << "kept";
   race.deactivateRaceSystems();
   kart->damage.amount = 30.0f;
-  flow.setState(4);
-  flow.setState(2);
+  flow.setState(4, 0.0f);
+  flow.setState(2, 0.0f);
   EXPECT_FLOAT_EQ(kart->damage.amount, 30.0f) << "the race was over";
+  race.raceFlow = nullptr;
   entrants[1].playModifiers.flags = 0;
   RaceModeTable::reset();
 }

@@ -4,6 +4,9 @@
 #include "base/core/kt_log.h"
 #include "kart_test_world.h"
 
+#include "framework/network_synchronized_clock.h"
+#include "race/flow/race_flow_system.h"
+
 #include "framework/debug_dashboard.h"
 #include "framework/game_clock.h"
 #include "framework/game_stand_in_systems.h"
@@ -225,9 +228,13 @@ TEST_F(KartDrift, AKartTurningHardIntoTheBankedBendLocksAndComesBack) {
 TEST_F(KartDrift, AWallTouchBlocksTheDriftOnlyForHalfASecondOfRaceTime) {
   RaceFlowSystem flow;
   flow.raceManager = &race;
+  NetworkSynchronizedClock& clock = NetworkSynchronizedClock::get();
+  clock.setSeconds(0.0);
+  flow.setState(eRaceEnter, 0.0f);  // the race time counts from the entry
+  flow.setState(eRaceRunning, 0.0f);
   race.raceFlowState = 4;
   auto step = [&] {
-    ASSERT_EQ(flow.update(kDt), 0);
+    clock.update(kDt);
     drive(kDt);
   };
   for (int i = 0; i < 30; ++i) step();

@@ -7,6 +7,7 @@
 
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/cameras/camera_registry.h"
+#include "framework/database/race_mode_table.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/race_mode_state.h"
@@ -352,5 +353,34 @@ TEST_F(KartHitTest, FinishGesturesFollowTheTeamOrFinishingOrderWhereTheModeRanks
   }
   setCurrentRaceTeamMode(teamsBefore);
   race.raceMode = nullptr;
+}
+
+// Without a mode told to the race manager, the current event's race mode decides: "Race" takes
+// the message's place where no mode would follow the team order.
+TEST_F(KartHitTest, FinishGesturesTakeTheCurrentEventsModeWhenNoneWasTold) {
+  entrants[0].team = 3;
+  race.teamOrder[0] = 5, race.teamOrder[1] = 3;
+  race.teamCount = 2;
+  setCurrentRaceTeamMode(2);
+  const auto gestureAfterFinish = [&] {
+    struct {
+      MessageRecord header;
+      Kart* kart;
+      uint32_t place;
+    } finish{{}, victim, 0};
+    victim->cues.gesture = -1;
+    bus->post(&finish.header, "ONKARTFINISH", sizeof(finish));
+    return victim->cues.gesture;
+  };
+  EXPECT_EQ(gestureAfterFinish(), 2) << "no mode: the second team x 4";
+  setMask("racemodes._RaceMode_instancebitmask0_", 0x1);
+  setTyped("racemodes.RaceMode_0._metadata_", 2, "Race");
+  setTyped("racemodes.RaceMode_0.isValid", 5, "true");
+  publishValues();
+  RaceModeTable::load(values.get());
+  setCurrentRaceModeIndex(0);
+  EXPECT_EQ(gestureAfterFinish(), 0) << "the event's \"Race\": the message's place";
+  RaceModeTable::reset();
+  setCurrentRaceTeamMode(0);
 }
 } // namespace

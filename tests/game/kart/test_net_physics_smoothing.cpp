@@ -5,6 +5,8 @@
 #include "framework/game_stand_in_systems.h"
 #include "kart_presentation_fixture.h"
 #include "network/net_physics_smoothing.h"
+#include "framework/network_synchronized_clock.h"
+#include "race/flow/race_flow_system.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +31,12 @@ class NetPhysicsSmoothingTest : public ::testing::Test {
 protected:
   NetPhysicsSmoothingTest() {
     flow.raceManager = &race;
-    flow.setState(1);
-    flow.setState(4);
+    NetworkSynchronizedClock::get().setSeconds(0.0);
+    flow.setState(eRaceEnter, 0.0f);
+    flow.setState(eRaceRunning, 0.0f);
   }
   // The race clock at t seconds.
-  void at(float t) { (void)flow.update(t - flow.getRaceTime()); }
+  void at(float t) { NetworkSynchronizedClock::get().setSeconds(t); }
   struct Result {
     int32_t returned;
     uint8_t snap;

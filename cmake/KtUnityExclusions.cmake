@@ -1,0 +1,237 @@
+# Sources compiled on their own in unity builds: each defines a file-local name (in an anonymous
+# namespace, or static) that another source of its target defines too, and in one batch they
+# would clash. Renaming such a helper lets its file join the batches again.
+
+kt_unity_exclude(game_framework
+  ${PROJECT_SOURCE_DIR}/game/framework/database/driver_database_entries.cpp
+  ${PROJECT_SOURCE_DIR}/game/framework/database/event_database_entries.cpp
+  ${PROJECT_SOURCE_DIR}/game/framework/game_data_stores.cpp
+  ${PROJECT_SOURCE_DIR}/game/framework/game_module.cpp
+  ${PROJECT_SOURCE_DIR}/game/framework/input/game_pad_manager.cpp
+  ${PROJECT_SOURCE_DIR}/game/framework/input/tilt_input_handler.cpp
+)
+kt_unity_exclude(game_framework_tests
+  ${PROJECT_SOURCE_DIR}/tests/game/framework/test_game_value_data_asset_factory.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/framework/test_game_value_data_writer.cpp
+)
+kt_unity_exclude(game_kart
+  ${PROJECT_SOURCE_DIR}/game/kart/kart_audio.cpp
+  ${PROJECT_SOURCE_DIR}/game/kart/kart_collision.cpp
+  ${PROJECT_SOURCE_DIR}/game/kart/kart_damage.cpp
+  ${PROJECT_SOURCE_DIR}/game/kart/kart_handling.cpp
+  ${PROJECT_SOURCE_DIR}/game/kart/kart_handling_math.cpp
+  ${PROJECT_SOURCE_DIR}/game/kart/kart_parameter_table.cpp
+  ${PROJECT_SOURCE_DIR}/game/kart/kart_physics.cpp
+  ${PROJECT_SOURCE_DIR}/game/kart/presentation/ghost_component.cpp
+  ${PROJECT_SOURCE_DIR}/game/kart/presentation/kart_driver_component.cpp
+  ${PROJECT_SOURCE_DIR}/game/kart/vfx/kart_vfx.cpp
+)
+kt_unity_exclude(game_kart_tests
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_chase_camera.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_battery.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_boost.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_collisions.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_cosmetics.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_determinism.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_drift.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_driving.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_frame.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_ground.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_handling_math.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_input.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_powerups.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_presentation.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_presentation_events.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_progress.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_skinning.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_spline_jump.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_states.cpp
+  ${PROJECT_SOURCE_DIR}/tests/game/kart/test_kart_steering_assist.cpp
+)
+kt_unity_exclude(game_network
+  ${PROJECT_SOURCE_DIR}/game/network/net_field_schema.cpp
+)
+kt_unity_exclude(game_track
+  ${PROJECT_SOURCE_DIR}/game/track/effects/kick_up.cpp
+  ${PROJECT_SOURCE_DIR}/game/track/effects/ribbon_instance.cpp
+  ${PROJECT_SOURCE_DIR}/game/track/environment/environment_screen_effects.cpp
+  ${PROJECT_SOURCE_DIR}/game/track/environment/rendering_parameter_set.cpp
+  ${PROJECT_SOURCE_DIR}/game/track/track_space.cpp
+  ${PROJECT_SOURCE_DIR}/game/track/track_space_spline_set.cpp
+)
+kt_unity_exclude(kt_base
+  ${PROJECT_SOURCE_DIR}/runtime/source/base/config/kt_config_store_load.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/base/core/memory/kt_memory_alloc_only.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/base/core/memory/kt_memory_cyclic.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/base/core/memory/kt_memory_heap.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/base/core/memory/kt_memory_physical_alloc.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/base/core/memory/kt_memory_redirect.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/base/core/memory/kt_relocatable_region.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/base/jobs/kt_worker_map.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/base/module/kt_module_system.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/base/module/kt_module_system_parse.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/base/text/kt_interned_name.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/base/value/kt_value_bucket_container.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/base/value/kt_value_type.cpp
+)
+kt_unity_exclude(kt_base_tests
+  ${PROJECT_SOURCE_DIR}/tests/base/app/test_application_modules.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/core/memory/test_memory_alloc_only.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/core/memory/test_memory_cyclic.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/core/memory/test_memory_heap.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/debug/test_debug_alert_text.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/debug/test_debug_console.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/jobs/test_jobs.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/jobs/test_worker_map.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/math/test_big_integer.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/math/test_math_helpers.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/module/test_module.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/value/test_value_bucket_store.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/value/test_value_list.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/value/test_value_package.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/value/test_value_type.cpp
+  ${PROJECT_SOURCE_DIR}/tests/base/xml/test_xml_binary_reader.cpp
+)
+kt_unity_exclude(kt_gfx
+  ${PROJECT_SOURCE_DIR}/runtime/source/gfx/image/kt_jpeg_reader.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/gfx/image/kt_texture_container.cpp
+)
+kt_unity_exclude(kt_gfx_tests
+  ${PROJECT_SOURCE_DIR}/tests/gfx/test_jpeg_reader.cpp
+)
+kt_unity_exclude(kt_logic
+  ${PROJECT_SOURCE_DIR}/runtime/source/logic/animation/kt_anim_components.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/logic/events/kt_event_module.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/logic/events/kt_trigger_component.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/logic/script/kt_bundle_control_component.cpp
+)
+kt_unity_exclude(kt_logic_tests
+  ${PROJECT_SOURCE_DIR}/tests/logic/animation/test_anim_morpheme_assets.cpp
+  ${PROJECT_SOURCE_DIR}/tests/logic/animation/test_anim_morpheme_network.cpp
+)
+kt_unity_exclude(kt_physics
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_box_pair_contacts.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_collision_workspace.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_convex_solver.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_indexed_triangle_contacts.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_narrow_phase.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_physics_collision_pass.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_physics_material_table.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/collision/kt_triangle_source_contacts.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/constraints/kt_physics_contact_constraint.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/constraints/kt_physics_joint.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/constraints/kt_physics_joint_rows.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/debug/kt_physics_debug_draw_buffer.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/kt_physics_material_library.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/shapes/kt_collision_capsule.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/shapes/kt_collision_cone.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/shapes/kt_collision_convex_hull.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/shapes/kt_collision_cylinder.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/shapes/kt_collision_mesh.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/shapes/kt_collision_terrain.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/solver/kt_physics_island_solver.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/solver/kt_physics_sim_body.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/solver/kt_physics_sim_body_lists.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/vehicle/kt_car_chassis.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/vehicle/kt_handling_damage_state.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/vehicle/kt_handling_entries.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/vehicle/kt_surface_mechanics.cpp
+)
+kt_unity_exclude(kt_physics_components
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/components/kt_animated_collision_module.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/physics/components/kt_simple_physics_component.cpp
+)
+kt_unity_exclude(kt_physics_components_tests
+  ${PROJECT_SOURCE_DIR}/tests/physics/components/test_bone_bound_models.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/components/test_mover_collision.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/components/test_physics_property_store.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/components/test_rag_doll_component.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/components/test_rigid_body_component.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/components/test_simple_physics_component.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/components/test_static_physics_component.cpp
+)
+kt_unity_exclude(kt_physics_tests
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_broadphase.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_collision_geometry.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_cone_cylinder.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_convex_hull.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_convex_shapes.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_cooked_mesh.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_island_solver.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_physics_island.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_physics_joint.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_physics_rag_doll.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_sim_body_integration.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_simulation_step.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_terrain_mesh.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_track_run.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_triangle_list_contacts.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/test_triangle_sets.cpp
+  ${PROJECT_SOURCE_DIR}/tests/physics/vehicle/test_car_chassis.cpp
+)
+kt_unity_exclude(kt_platform
+  ${PROJECT_SOURCE_DIR}/runtime/source/platform/ios/analytics_interface.cpp
+)
+kt_unity_exclude(kt_platform_tests
+  ${PROJECT_SOURCE_DIR}/tests/platform/host/test_anim_kit.cpp
+)
+kt_unity_exclude(kt_render
+  ${PROJECT_SOURCE_DIR}/runtime/source/render/kt_render_command_player.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/render/kt_rn_lod_group_manager.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/render/kt_rn_new_model.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/render/kt_rn_post_process_description.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/render/kt_rn_post_process_run.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/render/resources/kt_rn_material_resource.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/render/resources/kt_rn_mesh_group_resource.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/render/resources/kt_rn_model_resource_load.cpp
+)
+kt_unity_exclude(kt_render_tests
+  ${PROJECT_SOURCE_DIR}/tests/render/test_renderer_frame.cpp
+  ${PROJECT_SOURCE_DIR}/tests/render/test_rn_post_process.cpp
+)
+kt_unity_exclude(kt_storage
+  ${PROJECT_SOURCE_DIR}/runtime/source/storage/volume/kt_volume_toc_layers.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/storage/device/kt_storage_device_file_stream.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/storage/manager/kt_storage_manager.cpp
+)
+kt_unity_exclude(kt_storage_tests
+  ${PROJECT_SOURCE_DIR}/tests/storage/archive/test_archive.cpp
+  ${PROJECT_SOURCE_DIR}/tests/storage/asset/test_asset_registry.cpp
+  ${PROJECT_SOURCE_DIR}/tests/storage/bundle/test_bundle_toc.cpp
+  ${PROJECT_SOURCE_DIR}/tests/storage/chain/test_lzma_links.cpp
+  ${PROJECT_SOURCE_DIR}/tests/storage/content/test_content.cpp
+  ${PROJECT_SOURCE_DIR}/tests/storage/device/test_native_file_device.cpp
+  ${PROJECT_SOURCE_DIR}/tests/storage/device/test_storage_device_file_stream.cpp
+  ${PROJECT_SOURCE_DIR}/tests/storage/io/test_async_file.cpp
+  ${PROJECT_SOURCE_DIR}/tests/storage/stream/test_file_stream.cpp
+  ${PROJECT_SOURCE_DIR}/tests/storage/volume/test_part_files.cpp
+  ${PROJECT_SOURCE_DIR}/tests/storage/volume/test_volume_toc.cpp
+)
+kt_unity_exclude(kt_ui
+  ${PROJECT_SOURCE_DIR}/runtime/source/ui/kt_ui_attribute_block.cpp
+)
+kt_unity_exclude(kt_ui_tests
+  ${PROJECT_SOURCE_DIR}/tests/ui/test_ui_attribute_block.cpp
+)
+kt_unity_exclude(kt_world
+  ${PROJECT_SOURCE_DIR}/runtime/source/world/attachments/kt_attachment_hierarchy.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/world/audio/kt_audio_module.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/world/camera/kt_camera_component.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/world/devtools/kt_live_edit_manager.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/world/devtools/kt_pfx_live_edit_manager.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/world/kt_game_object_packages.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/world/kt_world_object_store.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/world/loading/kt_bundle_set.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/world/loading/kt_world_object_control_module.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/world/locale/kt_locale_module.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/world/render/kt_hierarchical_model_asset.cpp
+  ${PROJECT_SOURCE_DIR}/runtime/source/world/render/kt_light_component.cpp
+)
+kt_unity_exclude(kt_world_tests
+  ${PROJECT_SOURCE_DIR}/tests/world/loading/test_asset_group_directory.cpp
+  ${PROJECT_SOURCE_DIR}/tests/world/loading/test_world_control.cpp
+  ${PROJECT_SOURCE_DIR}/tests/world/loading/test_world_lifetime.cpp
+  ${PROJECT_SOURCE_DIR}/tests/world/locale/test_language_table.cpp
+  ${PROJECT_SOURCE_DIR}/tests/world/test_game_component.cpp
+  ${PROJECT_SOURCE_DIR}/tests/world/test_property_store.cpp
+)

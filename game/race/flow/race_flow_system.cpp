@@ -1,0 +1,301 @@
+// The race flow's requests, orders, votes and the enter actions of its states.
+#include "race/flow/race_flow_system.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "framework/database/race_mode_table.h"
+#include "framework/game_module.h"
+#include "framework/game_service_stand_ins.h"
+#include "framework/game_stand_in_systems.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "framework/network/network_messaging.h"
+#include "framework/network_synchronized_clock.h"
+#include "progression/entrants/entrant.h"
+#include "race/first_event_race_manager.h"
+#include "race/flow/race_settings.h"
+
+KT_DEFINE_TYPE(RaceFlowSystem, "RaceFlowSystem", &GameSubsystem::s_typeInfo);
+
+namespace {
+RaceFlowSystem* g_raceFlow = nullptr;
+
+float now() { return static_cast<float>(NetworkSynchronizedClock::get().getSynchronizedSeconds()); }
+
+// now minus time when time was set and lies before now, else 0.
+float since(float time) {
+  const float t = now();
+  return time >= 0.0f && t > time ? t - time : 0.0f;
+}
+
+bool valueIsTrue(const char* name) {
+  const GameValueEntry* entry = GameValueDatabase::findValue(name);
+  return entry != nullptr && GameValueBool::read(entry->value);
+}
+} // namespace
+
+RaceFlowSystem::RaceFlowSystem() {
+  g_raceFlow = this;
+  resetTimes();
+}
+
+// A flow destroyed without its shutdown (a fixture's) still leaves the router and the bus.
+RaceFlowSystem::~RaceFlowSystem() {
+  (void)shutdown();
+  if (g_raceFlow == this) g_raceFlow = nullptr;
+}
+
+GameSubsystem* RaceFlowSystem::make(KtIAllocPool* heap) { return ktPoolNew<RaceFlowSystem>(heap); }
+
+RaceFlowSystem* RaceFlowSystem::get() { return g_raceFlow; }
+
+void RaceFlowSystem::resetTimes() {
+  for (float& time : m_stateEnterTime) time = -1.0f;
+}
+
+KtErrorCode RaceFlowSystem::initialise() {
+  m_state = eRaceIdle;
+  resetTimes();
+  if (owner != nullptr && raceManager == nullptr) raceManager = owner->getRaceManagerSystem();
+  registerConsoleCommands();
+  if (network == nullptr) network = &NetworkMessaging::get();
+  NetworkMessageRouter& router = network->router();
+  using Handler = NetworkMessageRouter::Handler;
+  if (KtErrorCode code = router.registerHandler(RaceFlowRequestMessage::kId, Handler::fromMember(this, &RaceFlowSystem::onRequest)))
+    return KT_FAIL(code, "RaceFlowSystem: cannot register message 104");
+  if (KtErrorCode code = router.registerHandler(RaceFlowStateMessage::kId, Handler::fromMember(this, &RaceFlowSystem::onOrder))) {
+    router.unregisterHandler(RaceFlowRequestMessage::kId);
+    return KT_FAIL(code, "RaceFlowSystem: cannot register message 105");
+  }
+  m_handlersRegistered = true;
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_uninitialise.hash == 0)
+    if (KtErrorCode code = bus->subscribe("RACE_FLOW_UNINITIALISE", &m_uninitialise))
+      return KT_FAIL(code, "RaceFlowSystem: cannot hear \"RACE_FLOW_UNINITIALISE\"");
+  enabled = 1;
+  return 0;
+}
+
+void RaceFlowSystem::activate() { m_resetEventGraph = GameValueDatabase::findValue("race_debug.reset_event_graph"); }
+
+KtErrorCode RaceFlowSystem::shutdown() {
+  m_state = eRaceIdle;
+  resetTimes();
+  if (m_handlersRegistered) {
+    NetworkMessageRouter& router = network->router();
+    router.unregisterHandler(RaceFlowRequestMessage::kId);
+    router.unregisterHandler(RaceFlowStateMessage::kId);
+    m_handlersRegistered = false;
+  }
+  if (m_uninitialise.hash != 0) {
+    if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(m_uninitialise.hash, &m_uninitialise);
+    m_uninitialise.hash = 0;
+  }
+  return 0;
+}
+
+bool RaceFlowSystem::isAuthority() const {
+  const NetworkMessaging& messaging = network != nullptr ? *network : NetworkMessaging::get();
+  return !messaging.isSessionActive() || messaging.isGameHost();
+}
+
+void RaceFlowSystem::requestState(uint32_t state) {
+  NetworkMessaging& messaging = network != nullptr ? *network : NetworkMessaging::get();
+  RaceFlowRequestMessage message;
+  message.header.deliverLocally = 1;
+  message.fromState = m_state;
+  message.requestedState = state;
+  message.peerId = messaging.localPeerId();
+  messaging.sendToHost(RaceFlowRequestMessage::kId, NetFieldSchema::toBytes(&message, message.schema()),
+                                     RaceFlowMessages::kChannel, true);
+}
+
+void RaceFlowSystem::requestRunning() {
+  if (isAuthority()) requestState(eRaceRunning);
+}
+
+void RaceFlowSystem::requestFinish() {
+  if (!isAuthority()) return;
+  UiAutomation::log("Race Finished");
+  requestState(eRaceFinished);
+}
+
+void RaceFlowSystem::requestRestart() {
+  m_stateEnterTime[eRaceEnter] = -1.0f;
+  m_stateEnterTime[eRaceLoaded] = -1.0f;
+  const RaceSettingsStore* store = RaceSettingsStore::get();
+  const bool challenge = store != nullptr && store->isMode(RaceModeTable::kChallengeSlot);
+  requestState(UiTutorialFlags::shouldShow(30) && !challenge ? eRaceEnter : eRaceLoaded);
+}
+
+void RaceFlowSystem::requestRestartAsHost() {
+  const NetworkMessaging& messaging = network != nullptr ? *network : NetworkMessaging::get();
+  if (messaging.isSessionActive() && !messaging.isGameHost()) return;
+  requestRestart();
+}
+
+float RaceFlowSystem::getTimeInState() const { return since(m_stateEnterTime[m_state]); }
+
+float RaceFlowSystem::getTimeSinceEnter() const {
+  const float t = now();
+  for (uint32_t state : {eRaceEnter, eRaceLoaded})
+    if (m_stateEnterTime[state] >= 0.0f && t > m_stateEnterTime[state]) return t - m_stateEnterTime[state];
+  return 0.0f;
+}
+
+void RaceFlowSystem::onRequest(const NetworkMessage& message) {
+  const NetworkMessaging& messaging = *network;
+  const bool session = messaging.isSessionActive();
+  if (session && !messaging.isGameHost()) return;
+  RaceFlowRequestMessage request;
+  if (RaceFlowMessages::decode(message, request) != 0) return;
+  if (request.fromState != m_state) return;  // stale: the requester asks again next frame
+  uint32_t state = request.requestedState;
+  if (session && state == eRacePostRace) state = countVote(request.peerId, state);
+  if (state != kRaceFlowNoState) order(state);
+}
+
+uint32_t RaceFlowSystem::countVote(uint32_t peerId, uint32_t state) {
+  uint32_t slot = kMaxVotes;
+  for (uint32_t i = 0; i < kMaxVotes && slot == kMaxVotes; ++i)
+    if (m_votes[i].state == kRaceFlowNoState || m_votes[i].peerId == peerId) slot = i;
+  if (slot == kMaxVotes) {
+    KtLog::outputArgs("GAME", "RaceFlowSystem: a fifth voter (peer %u) is not counted\n", peerId);
+    return kRaceFlowNoState;
+  }
+  m_votes[slot] = {peerId, state};
+  const uint32_t agreed = m_votes[0].state;
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < kMaxVotes && m_votes[i].state != kRaceFlowNoState; ++i) count += m_votes[i].state == agreed ? 1 : 0;
+  return count == network->peerCount() ? agreed : kRaceFlowNoState;
+}
+
+void RaceFlowSystem::order(uint32_t state) {
+  RaceFlowStateMessage message;
+  message.header.deliverLocally = 1;
+  message.newState = state;
+  message.enterTime = now();
+  network->sendToAll(RaceFlowStateMessage::kId, NetFieldSchema::toBytes(&message, message.schema()),
+                                    RaceFlowMessages::kChannel, true);
+}
+
+void RaceFlowSystem::onOrder(const NetworkMessage& message) {
+  RaceFlowStateMessage order;
+  if (RaceFlowMessages::decode(message, *network, order) == 0) setState(order.newState, order.enterTime);
+}
+
+void RaceFlowSystem::post(const char* name) {
+  MessageRecord record;
+  if (MessageSystem* bus = MessageSystem::get()) bus->post(&record, name, sizeof(record));
+}
+
+void RaceFlowSystem::setState(uint32_t state, float enterTime) {
+  if (state >= kRaceFlowStateCount) return;
+  const uint32_t old = m_state;
+  m_stateEnterTime[state] = enterTime;
+  m_state = state;
+  for (Vote& vote : m_votes) vote.state = kRaceFlowNoState;  // the peer ids stay
+  if (old == eRaceToNext && state == eRacePostRace) UiEvents::send("PostRaceFinished");
+  KtLog::outputArgs("GAME", "RaceFlowSystem: state %u at %.3f s (from %u)\n", state, static_cast<double>(enterTime), old);
+  switch (state) {
+  case eRaceEnter: enterRace(old != eRaceIdle); break;
+  case eRaceLoaded:
+    if (old != eRaceEnter) enterRace(old != eRaceIdle);
+    break;
+  case eRaceStarting: post("RACE_FLOW_BEGIN"); break;
+  case eRaceRunning:
+    post("RACE_FLOW_START");
+    AnalyticsTriggers::post(33);
+    break;
+  case eRaceFinished: {
+    // back to the game page, which closes a pause page left open
+    if (MenuPageManager& pages = MenuPageManager::get(); !pages.pages.empty()) pages.goBackTo(MenuPageManager::kGame);
+    UiFlowManager& flow = UiFlowManager::instance();
+    flow.raceFinishing = 1;
+    post("RACE_FLOW_FINISHED");
+    flow.raceFinishing = 0;
+    UiEvents::send("RaceFinished");
+    break;
+  }
+  case eRaceToNext:
+    UiEvents::send("RaceToNext");
+    UiResultsSequencer::instance().start();
+    break;
+  default: break;
+  }
+}
+
+void RaceFlowSystem::enterRace(bool restart) {
+  if (restart) {
+    // The event graphs start over only when the debug value asks; the movers keep their stand-in.
+    if (m_resetEventGraph != nullptr && GameValueBool::read(m_resetEventGraph->value))
+      KtLog::outputArgs("GAME", "RaceFlowSystem: event graphs reset\n");
+    post("RACE_FLOW_RESTART");
+  }
+  if (MessageSystem* bus = MessageSystem::get()) {
+    struct {
+      MessageRecord header;
+      RaceManagerSystem* manager;
+    } enter{{}, raceManager};
+    bus->post(&enter.header, "RACE_FLOW_ENTER", sizeof(enter));
+  }
+  const RaceSettingsStore* store = RaceSettingsStore::get();
+  const uint8_t raceState = store != nullptr && store->isMode(6) ? 2 : 1;  // 6: the "Time Trial" slot
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) it.get()->raceState = raceState;
+  if (auto* manager = dynamic_cast<FirstEventRaceManager*>(raceManager)) manager->firstEventTutorial.onRaceEnter();
+  OverlayPageManager::get().showOverlay(OverlayPageManager::kGrid);
+}
+
+void RaceFlowSystem::onUninitialise(MessageRecord*) {
+  setState(eRaceIdle, now());
+  resetTimes();
+}
+
+KtErrorCode RaceFlowSystem::update(float dt) {
+  (void)dt;
+  const bool authority = isAuthority();
+  switch (m_state) {
+  case eRaceEnter:
+    if (authority && !OverlayPageManager::get().isOverlayOnScreen(OverlayPageManager::kGrid)) requestState(eRaceLoaded);
+    break;
+  case eRaceLoaded:
+    if (authority && !OsdPageManager::get().isIntroPending()) requestState(eRaceStarting);
+    break;
+  case eRaceRunning: updateRunning(); break;
+  case eRaceFinished:
+    if (authority) updateFinished();
+    break;
+  case eRaceToNext:
+    if (UiResultsSequencer::instance().running == 0) requestState(eRacePostRace);
+    break;
+  case eRacePostRace:
+    if (authority) requestState(eRaceIdle);
+    break;
+  default: break;
+  }
+  return 0;
+}
+
+void RaceFlowSystem::updateRunning() {
+  if (raceManager != nullptr) raceManager->raceTime = getTimeInState();
+  if ((network != nullptr && network->isSessionActive()) || idlePauseEnabled == 0) return;
+  MenuPageManager& pages = MenuPageManager::get();
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
+    const Entrant* entrant = it.get();
+    if (entrant->player == nullptr || entrant->isRemote() || entrant->idle == 0) continue;
+    if (pages.getCurrentPageIndex() == MenuPageManager::kGame && !pages.isPageChangePending())
+      pages.pushPage(MenuPageManager::kPause);
+  }
+}
+
+void RaceFlowSystem::updateFinished() {
+  MenuPageManager& pages = MenuPageManager::get();
+  // The in-race pause page closes when the UI is in its race mode.
+  if (UiFlowManager::instance().phase == UiFlowManager::kRace && pages.getCurrentPageIndex() == MenuPageManager::kPause)
+    pages.goBackTo(MenuPageManager::kGame);
+  if (!valueIsTrue("osd.results.hasDelay")) {
+    requestState(eRaceToNext);
+    return;
+  }
+  const GameValueEntry* delay = GameValueDatabase::findValue("osd.results.totalDelay");
+  if (getTimeInState() >= GameValueFloat::readNumber(delay != nullptr ? delay->value : nullptr)) requestState(eRaceToNext);
+}

@@ -1,0 +1,144 @@
+// The race tests' fixture: the race flow over the karts' test track with eight karts.
+#include "race_test_world.h"
+
+#include "base/io/kt_memory_read_stream.h"
+#include "base/xml/kt_xml_reader.h"
+#include "framework/database/race_mode_table.h"
+#include "framework/game_service_stand_ins.h"
+#include "framework/gamevalues/game_value.h"
+#include "kt_kart_circuit.h"
+
+#include <cmath>
+
+namespace {
+const char* const kFlowEvents[7] = {"RACE_FLOW_ENTER",    "RACE_FLOW_BEGIN",        "RACE_FLOW_START",       "RACE_FLOW_FINISHED",
+                                    "RACE_FLOW_RESTART",  "RACE_FLOW_INITIALISE",   "RACE_FLOW_UNINITIALISE"};
+
+// Holds the centre line at the driver's lane offset and throttle.
+void followLane(void* context, const Kart& kart, AIManagerSystem::Outputs& out) {
+  const auto* driver = static_cast<const RaceTestWorld::Driver*>(context);
+  out.steer = RaceTestWorld::steerToLane(kart, driver->lane);
+  out.throttle = driver->throttle;
+}
+} // namespace
+
+float RaceTestWorld::steerToLane(const Kart& kart, float lane) {
+  const KtMatrix4 m = kart.physics.getTransform();
+  const KtVector4 p = m.col[3];
+  float best = 1e30f, at = 0.0f;
+  for (float s = 0.0f; s < KtKartCircuit::length(); s += 2.0f) {
+    const KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+    const float d = (f.x - p.x) * (f.x - p.x) + (f.z - p.z) * (f.z - p.z);
+    if (d < best) best = d, at = s;
+  }
+  const KtKartCircuit::Frame ahead = KtKartCircuit::centre(at + 8.0f);
+  const float tx = ahead.x + lane * ahead.rx - p.x, tz = ahead.z + lane * ahead.rz - p.z;
+  const float side = tx * m.col[0].x + tz * m.col[0].z, fwd = tx * m.col[2].x + tz * m.col[2].z;
+  const float steer = std::atan2(side, std::fabs(fwd) + 1e-3f);
+  return steer > 1.0f ? 1.0f : (steer < -1.0f ? -1.0f : steer);
+}
+
+void RaceTestWorld::SetUp() {
+  KartTestWorld::SetUp();
+  if (HasFatalFailure()) return;
+  const std::string text = trackFile("race.xml");
+  KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+  ASSERT_EQ(reader.begin(), 0);
+  ASSERT_EQ(raceObjects.readXml(reader), 0) << "race.xml";
+  (void)reader.end();
+  NetworkSynchronizedClock::get().setSeconds(0.0);
+  race.raceFlow = &flow;
+  flow.raceManager = &race;
+  for (int i = 0; i < 7; ++i) {
+    m_listeners[i].callback = MessageDelegate::Callback::fromMember(this, &RaceTestWorld::onEvent);
+    ASSERT_EQ(bus->subscribe(kFlowEvents[i], &m_listeners[i]), 0);
+  }
+  ASSERT_EQ(flow.initialise(), 0);
+  player.controlScheme = 1;
+  for (int i = 0; i < kRaceKarts; ++i) {
+    Entrant& e = raceEntrants[i];
+    e.slotIndex = i;
+    e.id = 200 + static_cast<uint32_t>(i);
+    e.player = i == 0 ? &player : nullptr;
+    std::snprintf(e.kartName, sizeof(e.kartName), "Classic Kart");
+    EntrantIterator::add(&e);
+  }
+}
+
+void RaceTestWorld::TearDown() {
+  for (int i = 0; i < kRaceKarts; ++i) {
+    ai.setScriptedDriver(i, nullptr, nullptr);
+    EntrantIterator::remove(&raceEntrants[i]);
+  }
+  (void)flow.shutdown();
+  for (MessageDelegate& listener : m_listeners)
+    if (listener.hash != 0) bus->unsubscribe(listener.hash, &listener);
+  race.raceFlow = nullptr;
+  RaceModeTable::reset();
+  NetworkSynchronizedClock::get().setSeconds(0.0);
+  KartTestWorld::TearDown();
+}
+
+void RaceTestWorld::useRaceModes() {
+  static const char* const kModes[] = {"Race", "Elimination", "Refuel", "Pole Position", "Gates",
+                                       "Double Time", "Time Trial", "Challenge", "Boss"};
+  setMask("racemodes._RaceMode_instancebitmask0_", 0x1FF);
+  char key[64];
+  for (int i = 0; i < 9; ++i) {
+    std::snprintf(key, sizeof(key), "racemodes.RaceMode_%d._metadata_", i);
+    setTyped(key, GameValueCode::kString, kModes[i]);
+  }
+  publishValues();
+  RaceModeTable::load(values.get());
+}
+
+void RaceTestWorld::spawnRace(uint32_t seed) {
+  ASSERT_EQ(raceObjects.getCount(), static_cast<uint32_t>(kRaceKarts + 1));
+  uint32_t r = seed;
+  const auto draw = [&r] {
+    r = r * 1664525u + 1013904223u;
+    return static_cast<float>(r >> 8) * (1.0f / 16777216.0f);
+  };
+  for (int i = 0; i < kRaceKarts; ++i) {
+    raceKarts[i] = spawn(i, &raceEntrants[i]);
+    ASSERT_NE(raceKarts[i], nullptr) << "kart " << i;
+    raceKarts[i]->setControlsEnabled(1);
+    if (i == 0) continue;
+    drivers[i].throttle = 0.8f + 0.2f * draw();
+    drivers[i].lane = (i % 2 == 0 ? -2.0f : 2.0f) * (0.5f + 0.5f * draw());
+    ai.setScriptedDriver(i, &followLane, &drivers[i]);
+  }
+  spawned = true;
+}
+
+void RaceTestWorld::step() {
+  NetworkSynchronizedClock::get().update(kStep);
+  ASSERT_EQ(flow.update(kStep), 0);
+  logState();
+  if (spawned) drive(kStep);
+}
+
+bool RaceTestWorld::runUntil(uint32_t state, int maxFrames) {
+  for (int i = 0; i < maxFrames && flow.getState() != state; ++i) step();
+  return flow.getState() == state;
+}
+
+void RaceTestWorld::onEvent(MessageRecord* record) {
+  logState();  // a state entered before its events
+  for (const char* name : kFlowEvents)
+    if (MessageSystem::hashName(name) == record->hash) log.emplace_back(name);
+}
+
+void RaceTestWorld::logState() {
+  if (flow.getState() == m_loggedState) return;
+  m_loggedState = flow.getState();
+  log.push_back("state " + std::to_string(m_loggedState));
+}
+
+std::vector<std::string> RaceTestWorld::takeLog() {
+  logState();
+  std::vector<std::string> lines;
+  lines.swap(log);
+  return lines;
+}

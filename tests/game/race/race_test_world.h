@@ -1,0 +1,66 @@
+// The race tests' fixture over the karts' one: the test track's race objects (eight kart spawn
+// points and the finish line, race.xml), the race flow and the race settings, and eight karts
+// (one player, seven computer drivers with seeded scripts) spawned as KartTestWorld::spawn does
+// until kart spawning lands. Frames are 1/60 s in GameModule's system order: the synchronised
+// clock, the race flow, then the karts and the physics. Every bus event of the race flow and
+// every state entered is logged; every pool is back at its start after each test.
+#pragma once
+
+#include "kart_test_world.h"
+
+#include "framework/network_synchronized_clock.h"
+#include "race/flow/race_flow_system.h"
+#include "race/flow/race_settings.h"
+
+#include <string>
+#include <vector>
+
+class RaceTestWorld : public KartTestWorld {
+public:
+  static constexpr int kRaceKarts = 8;
+  static constexpr float kStep = 1.0f / 60.0f;
+
+  // The race's karts, their entrants and the race flow are registered; the race objects read.
+  void SetUp() override;
+  // The flow shut down, the karts and entrants gone; the pools back to zero.
+  void TearDown() override;
+
+  // The eight karts from the first eight spawn points with their entrants (kart 0 the player's);
+  // computer drivers 1-7 follow the centre line at throttles and lane offsets drawn from seed.
+  void spawnRace(uint32_t seed);
+  // The steering (-1 to 1) that brings kart towards the centre line's lane (metres right of it).
+  static float steerToLane(const Kart& kart, float lane);
+  // One 1/60 s frame: the clock, the race flow, the karts (when spawned) and the physics.
+  void step();
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) step();
+  }
+  // Steps until the flow enters state; false after maxFrames without it.
+  bool runUntil(uint32_t state, int maxFrames);
+  // The race-mode table of the nine names the code knows, "Race" first (index 0), published with
+  // whatever values wait; forgotten at TearDown.
+  void useRaceModes();
+  // The log's lines since the last call, then cleared.
+  std::vector<std::string> takeLog();
+  // Synchronised seconds now.
+  static float now() { return static_cast<float>(NetworkSynchronizedClock::get().getSynchronizedSeconds()); }
+
+  RaceFlowSystem flow;
+  RaceSettingsStore settings;
+  Player player;
+  Entrant raceEntrants[kRaceKarts];
+  Kart* raceKarts[kRaceKarts] = {};
+  KtGameObjectInstances raceObjects{&KtMemorySystem::getDefault()};
+  struct Driver {
+    float throttle = 0.0f;
+    float lane = 0.0f;  // metres right of the centre line
+  } drivers[kRaceKarts];
+  std::vector<std::string> log;
+  bool spawned = false;
+
+private:
+  void onEvent(MessageRecord* record);
+  void logState();
+  MessageDelegate m_listeners[7];
+  uint32_t m_loggedState = eRaceIdle;
+};

@@ -1,0 +1,65 @@
+// A minute of a scripted race under the race flow gives one golden hash of the karts' transforms,
+// velocities, laps and the flow's state, with no physics workers and with three.
+#include "race_test_world.h"
+
+#include "physics/kt_test_world.h"
+
+namespace {
+// Bumped only with a reason given in the commit: the karts, the physics, the track or the race
+// flow moved.
+constexpr uint64_t kRaceGoldenHash = 0x9580d95b2a61ea4aull;
+
+uint64_t fnv(uint64_t h, const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+class RaceDeterminism : public RaceTestWorld, public ::testing::WithParamInterface<int> {
+protected:
+  RaceDeterminism() : workers(GetParam()) {
+    if (GetParam() > 0) {
+      desc.collisionWorkerSet = workers.set();
+      desc.simulationWorkerSets[0] = workers.set();
+      desc.simulationWorkerSets[1] = workers.set();
+    }
+  }
+  KtTestWorkers workers;
+};
+
+TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
+  useDrivingTuning();
+  spawnRace(20261213u);
+  // every kart a player's would probe all four wheels a frame; the computer drivers' parity
+  // rota follows a process-wide count, so the seven start from the same frame parity each run
+  flow.requestRestartAsHost();
+  flow.requestState(eRaceStarting);
+  steps(1);
+  flow.requestRunning();
+  ASSERT_EQ(flow.getState(), static_cast<uint32_t>(eRaceRunning));
+  for (int frame = 0; frame < 60 * 60; ++frame) {
+    pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
+    step();
+  }
+  uint64_t hash = 1469598103934665603ull;
+  for (const Kart* kart : raceKarts) {
+    const KtMatrix4 body = kart->physics.getTransform();
+    const KtVector4 velocities[] = {kart->physics.getLinearVelocity(), kart->physics.getAngularVelocity()};
+    const int32_t laps[] = {kart->progress.lap, kart->racePosition.lap};
+    hash = fnv(hash, &body, sizeof(body));
+    hash = fnv(hash, velocities, sizeof(velocities));
+    hash = fnv(hash, laps, sizeof(laps));
+  }
+  const uint32_t state = flow.getState();
+  hash = fnv(hash, &state, sizeof(state));
+  float moved = 0.0f;
+  for (const Kart* kart : raceKarts) {
+    const KtVector4 v = kart->physics.getLinearVelocity();
+    moved += v.x * v.x + v.z * v.z > 25.0f ? 1.0f : 0.0f;
+  }
+  EXPECT_GE(moved, 6.0f) << "the field races on at speed";
+  EXPECT_EQ(hash, kRaceGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, RaceDeterminism, ::testing::Values(0, 3));
+} // namespace

@@ -1,0 +1,231 @@
+// The race flow offline: requests entered at once, the events of each road through the states,
+// the per-frame walk through the grid, intro, results and post race, the clock queries and the
+// console commands.
+#include "race_test_world.h"
+
+#include "framework/database/race_mode_table.h"
+#include "framework/game_clock.h"
+#include "framework/game_service_stand_ins.h"
+#include "support/kt_capture_log.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+using Log = std::vector<std::string>;
+
+class RaceFlow : public RaceTestWorld {
+protected:
+  void SetUp() override {
+    RaceTestWorld::SetUp();
+    UiTutorialFlags::s_due = 0;
+    UiEvents::reset();
+    MenuPageManager::get().reset();
+    OverlayPageManager::get().reset();
+    OsdPageManager::get() = OsdPageManager();
+    UiResultsSequencer::instance() = UiResultsSequencer();
+    AnalyticsTriggers::s_posted.clear();
+    UiAutomation::s_lines.clear();
+  }
+  void TearDown() override {
+    UiEvents::reset();
+    MenuPageManager::get().reset();
+    OverlayPageManager::get().reset();
+    OsdPageManager::get() = OsdPageManager();
+    UiResultsSequencer::instance() = UiResultsSequencer();
+    RaceModeTable::reset();
+    RaceTestWorld::TearDown();
+  }
+};
+
+TEST_F(RaceFlow, OfflineARequestIsEnteredBeforeItReturns) {
+  flow.requestState(eRaceEnter);
+  EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceEnter));
+  EXPECT_EQ(race.getRaceFlowState(), 1) << "the race manager reads the flow";
+  EXPECT_FLOAT_EQ(flow.getEnterTime(eRaceEnter), now());
+}
+
+// The whole road and back, then the entries and the restart: which bus events each entry posts.
+TEST_F(RaceFlow, EachEntryPostsItsEventsInOrder) {
+  const struct Step {
+    uint32_t state;
+    Log log;
+  } kRoad[] = {
+      {eRaceEnter, {"state 1", "RACE_FLOW_ENTER"}},
+      {eRaceLoaded, {"state 2"}},  // the grid went on to the intro: nothing
+      {eRaceStarting, {"state 3", "RACE_FLOW_BEGIN"}},
+      {eRaceRunning, {"state 4", "RACE_FLOW_START"}},
+      {eRaceFinished, {"state 5", "RACE_FLOW_FINISHED"}},
+      {eRaceToNext, {"state 6"}},
+      {eRacePostRace, {"state 7"}},
+      {eRaceIdle, {"state 0"}},
+      {eRaceLoaded, {"state 2", "RACE_FLOW_ENTER"}},  // from idle: only the enter
+      {eRaceStarting, {"state 3", "RACE_FLOW_BEGIN"}},
+      {eRaceRunning, {"state 4", "RACE_FLOW_START"}},
+      {eRaceLoaded, {"state 2", "RACE_FLOW_RESTART", "RACE_FLOW_ENTER"}},  // a restart
+  };
+  UiResultsSequencer::instance().holdResults = true;
+  for (const Step& step : kRoad) {
+    SCOPED_TRACE(step.state);
+    flow.requestState(step.state);
+    EXPECT_EQ(takeLog(), step.log);
+  }
+  EXPECT_EQ(AnalyticsTriggers::s_posted, (std::vector<int32_t>{33, 33})) << "trigger 33 each time the race runs";
+  EXPECT_EQ(OverlayPageManager::get().overlaysShown, 3u) << "the grid overlay at each entry";
+  EXPECT_EQ(OverlayPageManager::get().lastOverlay, 30);
+  EXPECT_EQ(UiResultsSequencer::instance().starts, 1u);
+  for (const Entrant& entrant : raceEntrants) EXPECT_EQ(entrant.raceState, 1) << "racing";
+}
+
+// The UI hears the finish (with the finishing flag up only during the post), the results and
+// the end of the results.
+TEST_F(RaceFlow, TheUiHearsTheFinishTheResultsAndTheirEnd) {
+  struct Heard {
+    std::vector<std::string> events;
+    uint8_t finishingDuringPost = 0;
+    void onFinished(MessageRecord*) { finishingDuringPost = UiFlowManager::instance().raceFinishing; }
+  } heard;
+  MessageDelegate finished(MessageDelegate::Callback::fromMember(&heard, &Heard::onFinished));
+  ASSERT_EQ(bus->subscribe("RACE_FLOW_FINISHED", &finished), 0);
+  std::vector<std::string>* events = &heard.events;
+  struct Recorder {
+    std::vector<std::string>* events;
+    std::string name;
+    void onEvent() { events->push_back(name); }
+  } recorders[3] = {{events, "RaceFinished"}, {events, "RaceToNext"}, {events, "PostRaceFinished"}};
+  for (Recorder& r : recorders) UiEvents::addHandler(r.name.c_str(), UiEvents::Handler::fromMember(&r, &Recorder::onEvent));
+  MenuPageManager::get().pushPage(MenuPageManager::kGame);
+  MenuPageManager::get().pushPage(MenuPageManager::kPause);
+  for (uint32_t state : {2u, 3u, 4u, 5u}) flow.requestState(state);
+  EXPECT_EQ(heard.finishingDuringPost, 1);
+  EXPECT_EQ(UiFlowManager::instance().raceFinishing, 0);
+  EXPECT_EQ(MenuPageManager::get().getCurrentPageIndex(), MenuPageManager::kGame) << "the pause page closed";
+  for (uint32_t state : {6u, 7u}) flow.requestState(state);
+  EXPECT_EQ(heard.events, (std::vector<std::string>{"RaceFinished", "RaceToNext", "PostRaceFinished"}));
+  bus->unsubscribe(finished.hash, &finished);
+}
+
+// On its own the flow walks on each frame once what it waits for is over: the grid overlay, the
+// HUD intro, the start (the start sequence's part, here the console), the results.
+TEST_F(RaceFlow, FramesWalkTheRaceOnceEachWaitIsOver) {
+  OverlayPageManager::get().holdGrid = true;
+  OsdPageManager::get().holdIntro = true;
+  UiResultsSequencer::instance().holdResults = true;
+  UiTutorialFlags::s_due = 1ull << 30;
+  flow.requestRestartAsHost();
+  ASSERT_EQ(flow.getState(), static_cast<uint32_t>(eRaceEnter)) << "query 30 is due: the grid first";
+  steps(5);
+  EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceEnter)) << "the grid is still shown";
+  OverlayPageManager::get().holdGrid = false;
+  EXPECT_TRUE(runUntil(eRaceLoaded, 2));
+  steps(5);
+  EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceLoaded)) << "the intro still plays";
+  OsdPageManager::get().holdIntro = false;
+  EXPECT_TRUE(runUntil(eRaceStarting, 2));
+  steps(30);
+  EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceStarting)) << "nothing but the start sequence starts it";
+  flow.requestRunning();
+  steps(60);
+  EXPECT_NEAR(race.raceTime, 1.0f, 1e-3f) << "the race manager's race time is the time running";
+  EXPECT_NEAR(GameClock::getRaceTime(), now() - flow.getEnterTime(eRaceEnter), 1e-4f) << "the game's counts from the grid";
+  EXPECT_GT(GameClock::getRaceTime(), 1.5f);
+  flow.requestFinish();
+  EXPECT_EQ(UiAutomation::s_lines, (std::vector<std::string>{"Race Finished"}));
+  EXPECT_TRUE(runUntil(eRaceToNext, 2)) << "no results delay";
+  steps(5);
+  EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceToNext)) << "the results still run";
+  UiResultsSequencer::instance().running = 0;
+  EXPECT_TRUE(runUntil(eRacePostRace, 2));
+  EXPECT_TRUE(runUntil(eRaceIdle, 2));
+}
+
+// A restart asks for the grid when tutorial query 30 is due outside "Challenge", else the intro;
+// the enter times of both are forgotten first.
+TEST_F(RaceFlow, ARestartAsksForTheGridOnlyWhenQueryThirtyIsDueOutsideChallenge) {
+  useRaceModes();
+  const struct Case {
+    bool due;
+    const char* mode;
+    uint32_t state;
+  } kCases[] = {{true, "Race", eRaceEnter}, {false, "Race", eRaceLoaded}, {true, "Challenge", eRaceLoaded},
+                {false, "Challenge", eRaceLoaded}, {true, "Gates", eRaceEnter}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    UiTutorialFlags::s_due = c.due ? 1ull << 30 : 0;
+    settings.getCurrent().raceMode = static_cast<uint32_t>(RaceModeTable::findIndex(c.mode));
+    for (uint32_t state : {2u, 3u, 4u}) flow.requestState(state);
+    takeLog();
+    flow.requestRestart();
+    EXPECT_EQ(flow.getState(), c.state);
+    EXPECT_EQ(takeLog(), (Log{"state " + std::to_string(c.state), "RACE_FLOW_RESTART", "RACE_FLOW_ENTER"}));
+    EXPECT_LT(flow.getEnterTime(c.state == eRaceEnter ? eRaceLoaded : eRaceEnter), 0.0f);
+  }
+}
+
+TEST_F(RaceFlow, TimeQueriesAreZeroForAFutureEnterAndAfterTheRaceIsLeft) {
+  steps(180);
+  flow.setState(eRaceStarting, now() + 5.0f);
+  EXPECT_FLOAT_EQ(flow.getTimeInState(), 0.0f) << "entered later than the local clock";
+  flow.setState(eRaceEnter, now() - 2.0f);
+  flow.setState(eRaceRunning, now() - 0.5f);
+  EXPECT_FLOAT_EQ(flow.getTimeSinceEnter(), 2.0f);
+  EXPECT_FLOAT_EQ(flow.getTimeInState(), 0.5f);
+  MessageRecord record;
+  bus->post(&record, "RACE_FLOW_UNINITIALISE", sizeof(record));
+  EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceIdle));
+  EXPECT_FLOAT_EQ(flow.getTimeSinceEnter(), 0.0f);
+  for (uint32_t state = 0; state < kRaceFlowStateCount; ++state) EXPECT_LT(flow.getEnterTime(state), 0.0f);
+}
+
+// Offline, a local player's idle kart pauses the race: page 5 over page 4.
+TEST_F(RaceFlow, AnIdlePlayerPausesTheRunningRaceOffline) {
+  MenuPageManager& pages = MenuPageManager::get();
+  pages.pushPage(MenuPageManager::kGame);
+  for (uint32_t state : {2u, 3u, 4u}) flow.requestState(state);
+  raceEntrants[1].idle = 1;  // a computer driver's idleness pauses nothing
+  step();
+  EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageManager::kGame);
+  raceEntrants[0].idle = 1;
+  step();
+  EXPECT_EQ(pages.getCurrentPageIndex(), MenuPageManager::kPause);
+  step();
+  EXPECT_EQ(pages.pages.size(), 2u) << "pushed once";
+}
+
+// The console commands: accepted only in their states, else the three refusal lines and 88.
+TEST_F(RaceFlow, ConsoleCommandsRefuseOutsideTheirStates) {
+  using Handler = int (RaceFlowSystem::*)(const KtConsoleArgs&, const char*);
+  const struct Case {
+    const char* name;
+    Handler handler;
+    uint32_t state;
+    int code;
+    uint32_t after;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"rfsstartrace", &RaceFlowSystem::onStartRace, eRaceStarting, 0, eRaceRunning, {"Success: Starting Race."}},
+      {"rfsstartrace", &RaceFlowSystem::onStartRace, eRaceRunning, 88, eRaceRunning,
+       {"Error : Cant start race now.", "\tCurrent state : 4", "\tMust be in state 3(eRaceStarting) to start a race."}},
+      {"rfsfinishrace", &RaceFlowSystem::onFinishRace, eRaceRunning, 0, eRaceFinished, {"Success: Force Finishing Race."}},
+      {"rfsfinishrace", &RaceFlowSystem::onFinishRace, eRaceStarting, 88, eRaceStarting,
+       {"Error : Cant force finish race now.", "\tCurrent state : 3", "\tMust be in state 4(eRaceRunning) to force finish a race."}},
+      {"rfsrestartrace", &RaceFlowSystem::onRestartRace, eRaceRunning, 0, eRaceLoaded, {"Success: Force Restarting Race."}},
+      {"rfsrestartrace", &RaceFlowSystem::onRestartRace, eRaceEnter, 88, eRaceEnter,
+       {"Error : Cant force restart race now.", "\tCurrent state : 1",
+        "\tMust be in state 4(eRaceRunning) or 3(eRaceStarting) to force restart a race."}},
+  };
+  UiResultsSequencer::instance().holdResults = true;
+  const KtConsoleArgs args(&KtMemorySystem::getDefault());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.state));
+    flow.setState(c.state, now());
+    KtCaptureLog log;
+    EXPECT_EQ((flow.*c.handler)(args, c.name), c.code);
+    EXPECT_EQ(flow.getState(), c.after);
+    std::vector<std::string> printed;
+    for (const KtLogLine& line : log.lines())
+      if (line.channel == "CONSOLE") printed.push_back(line.text.substr(0, line.text.find_last_not_of('\n') + 1));
+    EXPECT_EQ(printed, c.lines);
+  }
+}
+} // namespace

@@ -1,0 +1,121 @@
+// The race systems' base: every race system is built disabled, is found by its registered short
+// name (the first 15 characters), and is not updated by GameModule while disabled; GameModule
+// makes the race flow and its race time is the game's.
+#include "base/core/memory/kt_pool_new.h"
+#include "framework/game_area_systems.h"
+#include "framework/game_clock.h"
+#include "framework/game_stand_in_systems.h"
+#include "game/framework/game_test_world.h"
+#include "race/first_event_race_manager.h"
+#include "race/flow/race_flow_system.h"
+#include "race/race_system_damage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+TEST(RaceSystems, EachIsFoundByItsShortNameAndDerivesFromTheBase) {
+  const struct Case {
+    const char* shortName;  // as the registry keeps it
+    const char* fullName;
+  } kCases[] = {
+      {"DamageSystem", "RaceSystemDamage"},           {"PickupSystem", "RaceSystemPickup"},
+      {"PowerupsSystem", "RaceSystemPowerup"},        {"RaceModifierSys", "RaceSystemRaceModifier"},
+      {"SlipstreamSyste", "RaceSystemSlipstream"},    {"RaceSystemVFXSp", "RaceSystemVFXSpawner"},
+      {"WeaponSystem", "RaceSystemWeapons"},          {"EliminateSystem", "RaceSystemElimination"},
+      {"EliminateClassi", "RaceSystemEliminationClassic"}, {"FuelSystem", "RaceSystemFuel"},
+      {"PointsGates", "RaceSystemPointsGate"},        {"PolePositionSys", "RaceSystemPolePosition"},
+      {"RaceSystemGhost", "RaceSystemGhost"},         {"TimetrialSystem", "RaceSystemTimetrial"},
+      {"RaceSystemTotal", "RaceSystemTotalRacing"},   {"RaceSystemCatch", "RaceSystemCatchTheTrophy"},
+      {"RaceStartSequen", "RaceStartSequenceGameSubsystem"}, {"RaceStartGridSe", "RaceStartGridSequence"},
+      {"RaceStartRollin", "RaceStartRollingSequence"}, {"WorldObjectPlac", "WorldObjectPlacementSystem"},
+      {"WorldObjectSpaw", "WorldObjectSpawnSystem"},  {"PostEventCamSys", "PostEventCameraSystem"},
+      {"AudioObjectMana", "AudioObjectManager"},      {"PlayModifierSys", "PlayModifierSystem"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.fullName);
+    const KtObjectTypeInfo* type = KtObjectTypeInfo::findByShortName(c.shortName);
+    ASSERT_NE(type, nullptr);
+    EXPECT_STREQ(type->fullName, c.fullName);
+    EXPECT_TRUE(KtObjectTypeInfo::isA(type, &RaceGameSubsystem::s_typeInfo));
+  }
+  EXPECT_TRUE(KtObjectTypeInfo::isA(&RaceStartGridSequence::s_typeInfo, &RaceStartSequenceGameSubsystem::s_typeInfo));
+  const KtObjectTypeInfo* flow = KtObjectTypeInfo::findByShortName("RaceFlowSystem");
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(flow->parent, &GameSubsystem::s_typeInfo) << "the race flow is a plain game system";
+}
+
+// The stand-ins of the race systems are do-nothing race systems, built disabled.
+TEST(RaceSystems, AreBuiltDisabledAndTheirHooksDoNothing) {
+  const std::unique_ptr<RaceGameSubsystem> systems[] = {
+      std::make_unique<RaceSystemPickup>(),      std::make_unique<RaceSystemWeapons>(),
+      std::make_unique<RaceSystemPowerup>(),     std::make_unique<RaceSystemRaceModifier>(),
+      std::make_unique<RaceSystemPointsGate>(),  std::make_unique<RaceSystemPolePosition>(),
+      std::make_unique<RaceSystemElimination>(), std::make_unique<RaceSystemTimetrial>(),
+      std::make_unique<RaceStartGridSequence>(), std::make_unique<WorldObjectSpawnSystem>(),
+      std::make_unique<RaceSystemDamage>()};
+  for (const auto& system : systems) {
+    SCOPED_TRACE(system->getType()->fullName);
+    EXPECT_EQ(system->enabled, 0);
+    system->requestSpawnables();
+    system->onRaceActivate();
+    system->onRaceDeactivate();
+  }
+}
+
+// A pick-up system that counts its updates.
+class CountingPickup : public RaceSystemPickup {
+public:
+  [[nodiscard]] KtErrorCode update(float dt) override {
+    (void)dt;
+    ++s_updates;
+    return 0;
+  }
+  static GameSubsystem* make(KtIAllocPool* heap) { return ktPoolNew<CountingPickup>(heap); }
+  static inline int s_updates = 0;
+};
+
+class RaceSystemsInTheGame : public ::testing::Test {
+protected:
+  void SetUp() override {
+    static const GameAreaSystemMaker kSystems[] = {{"RaceManagerSystem", &FirstEventRaceManager::make},
+                                                   {"RaceFlowSystem", &RaceFlowSystem::make},
+                                                   {"RaceSystemPickup", &CountingPickup::make}};
+    GameAreaSystems::install(kSystems, 3);
+    CountingPickup::s_updates = 0;
+    world = std::make_unique<GameTestWorld>();
+    ASSERT_EQ(world->boot(), 0);
+  }
+  void TearDown() override {
+    world.reset();
+    GameAreaSystems::install(nullptr, 0);
+  }
+  std::unique_ptr<GameTestWorld> world;
+};
+
+TEST_F(RaceSystemsInTheGame, ADisabledRaceSystemIsNeverUpdated) {
+  GameSubsystem* pickup = world->game->getRaceSystemPickup();
+  ASSERT_NE(pickup, nullptr);
+  for (int i = 0; i < 10; ++i) world->frame(1.0 / 60.0);
+  EXPECT_EQ(CountingPickup::s_updates, 0);
+  pickup->enabled = 1;  // as the race manager switches it on for a race that lists it
+  world->frame(1.0 / 60.0);
+  EXPECT_EQ(CountingPickup::s_updates, 1);
+}
+
+// GameModule makes the race flow; the race manager reads its state and the game's race time is
+// the time since the race was entered, on the synchronised clock that the frames move.
+TEST_F(RaceSystemsInTheGame, TheGameRunsTheRaceFlow) {
+  auto* flow = dynamic_cast<RaceFlowSystem*>(world->game->getRaceFlowSystem());
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(flow->enabled, 1);
+  EXPECT_EQ(flow->raceManager, world->game->getRaceManagerSystem());
+  flow->requestRestartAsHost();
+  EXPECT_EQ(world->game->getRaceManagerSystem()->getRaceFlowState(), static_cast<int32_t>(eRaceLoaded));
+  for (int i = 0; i < 60; ++i) world->frame(1.0 / 60.0);
+  EXPECT_EQ(flow->getState(), static_cast<uint32_t>(eRaceStarting)) << "the intro played at once";
+  EXPECT_NEAR(GameClock::getRaceTime(), 1.0f, 1e-3f);
+}
+} // namespace
