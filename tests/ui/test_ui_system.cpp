@@ -1,14 +1,30 @@
 // The UI system's core: its factory registries (codes, refusals, ownership, readers beside a
-// writer), the UI events, initialise and shutdown with their failures and the lifecycle flag.
+// writer), the UI events, initialise and shutdown with their failures, the lifecycle flag, and
+// the signal router it owns over the sample map's UI heap.
 #include "ui/kt_ui_system.h"
 #include "kt_test_ui_services.h"
 
+#include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "base/text/kt_hash.h"
+#include "base/xml/kt_xml_reader.h"
+#include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
+#include "support/kt_value_package_writer.h"
+#include "ui/kt_ui_node_base.h"
+#include "ui/kt_ui_node_record.h"
+#include "ui/kt_ui_signal_router.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -238,4 +254,143 @@ TEST_F(UISystemTest, LifecycleCodesMoveOnlyTheInactiveFlag) {
     EXPECT_EQ(ui->isApplicationInactive(), s.inactive) << "code " << s.code;
     EXPECT_NE(ui->getNodeFactories(), nullptr);
   }
+}
+
+namespace {
+// A node that keeps the pins it receives.
+struct PinNode final : KtUINodeBase {
+  explicit PinNode(KtIUIServices* provider) : KtUINodeBase(provider, code("TNOD")) {}
+  void handleSignal(const KtUIConnection& connection, KtUINodeBase* sender, KtUINodeBase* source,
+                    uint32_t cause) override {
+    pins.push_back(connection.toPin);
+    KtUINodeBase::handleSignal(connection, sender, source, cause);
+  }
+  std::vector<uint32_t> pins;
+};
+
+// The "UPDATE" map of the sample data, as the program builds it.
+class SampleMapUITest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::ifstream in(std::string(KOVA_SOURCE_DIR) + "/data/system/memory_map_update.xml");
+    text.assign(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ(maps.init(nullptr, 0), 0);
+    KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+    KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+    ASSERT_EQ(maps.loadMap(reader, 0, 1), 0);
+    uiPool = maps.findPool("UPDATE", "VYR_UI");
+    ASSERT_NE(uiPool, nullptr);
+  }
+  // A node of id loaded from a record, registered with the router as the package loader does.
+  std::unique_ptr<PinNode> node(KtUISignalRouter* router, KtTestUIServices& provider, uint32_t id) {
+    KtValuePackageWriter writer;
+    const uint32_t root = writer.dict({{"type", writer.text("TNOD")}, {"id", writer.value("uint32", &id)}});
+    images.push_back(writer.finish(root));
+    packages.emplace_back();
+    EXPECT_EQ(packages.back().bind(images.back().data(), uint32_t(images.back().size())), 0);
+    auto made = std::make_unique<PinNode>(&provider);
+    made->init(router, nullptr);
+    EXPECT_EQ(made->loadProperties(KtUINodeRecord(packages.back().root())), 0);
+    router->registerNode(made.get());
+    return made;
+  }
+  std::string text;
+  KtMemoryMapManager maps;
+  KtIAllocPool* uiPool = nullptr;
+  std::deque<std::vector<uint8_t>> images;
+  std::deque<KtValuePackage> packages;
+};
+} // namespace
+
+// The router is the largest thing the UI system makes at start-up: the "VYR_UI" heap of the
+// sample map holds it with its wiring pools, queue and reserved maps, not falling back.
+TEST_F(SampleMapUITest, TheSystemOwnsARouterWhoseQueueEmptiesOnTheNextUpdate) {
+  KtTestUIServices provider(uiPool);
+  const uint32_t usedBefore = uiPool->getUsedSize();
+  {
+    KtUISystem ui(&provider, uiPool, uiPool);
+    KtCaptureLog log;
+    ASSERT_EQ(ui.initialise(nullptr, nullptr), 0);
+    EXPECT_FALSE(log.contains("requests go to the parent")) << log.text();
+    EXPECT_FALSE(log.contains("UI signals")) << log.text();
+    KtUISignalRouter* router = ui.getSignalRouter();
+    ASSERT_NE(router, nullptr);
+    EXPECT_EQ(router->eventPool().slotCapacity(), 16100u);
+    EXPECT_EQ(router->commandPool().slotCapacity(), 4850u);
+    EXPECT_EQ(router->connectionPool().slotCapacity(), 27200u);
+    std::printf("router in VYR_UI: %u of %u bytes\n", uiPool->getUsedSize() - usedBefore, uiPool->getCapacity());
+
+    std::unique_ptr<PinNode> sender = node(router, provider, 1);
+    std::unique_ptr<PinNode> receiver = node(router, provider, 2);
+    ASSERT_EQ(router->connect(sender.get(), KtHashedName("go"), receiver.get(), KtHashedName("ping")), 0);
+    sender->emit("go");
+    EXPECT_EQ(router->getPendingCount(), 1u);
+    EXPECT_TRUE(receiver->pins.empty()) << "queued until the update";
+    ui.update(0.016, false);
+    EXPECT_EQ(receiver->pins, std::vector<uint32_t>{KtHash::djb2("ping")});
+    EXPECT_EQ(router->getPendingCount(), 0u);
+    ui.update(0.016, false);
+    EXPECT_EQ(receiver->pins.size(), 1u) << "delivered once";
+
+    sender->emit("go");
+    sender->shutdown();
+    receiver->shutdown();
+    sender.reset();  // leaving purges its queued signal
+    receiver.reset();
+    ui.update(0.016, false);
+    EXPECT_EQ(router->eventPool().getUsedSize() + router->connectionPool().getUsedSize(), 0u);
+    EXPECT_EQ(router->getLinkCount(), 0u);
+    ui.shutdown();
+    EXPECT_EQ(ui.getSignalRouter(), nullptr);
+  }
+  EXPECT_EQ(uiPool->getUsedSize(), usedBefore) << "the router and its pools went back";
+}
+
+// Without the router no node could signal: initialise fails with 12 and says why. Wiring pools
+// whose areas are refused serve from the UI pool instead and do not fail it.
+TEST_F(UISystemTest, ARouterThatCannotBeHadFailsInitialiseWith12AndALogLine) {
+  int routerRefusals = 0;
+  int poolFallbacks = 0;
+  for (int64_t n = 0; n < 100; ++n) {
+    KtCaptureLog log;
+    KtUISystem system(&gated, &gate, &gate);
+    gate.failAt(n);
+    const KtErrorCode code = system.initialise(nullptr, nullptr);
+    const bool injected = gate.injected();
+    gate.failAt(KtFailingPool::kNever);
+    if (!injected) break;
+    if (log.contains("UI: no room for the signal router")) {
+      ++routerRefusals;
+      EXPECT_EQ(code, KtErr::kNoMemory) << "allocation " << n;
+      EXPECT_EQ(system.getNodeFactories(), nullptr) << "stopped before the registries";
+    }
+    if (log.contains("requests go to the parent")) {
+      ++poolFallbacks;
+      EXPECT_EQ(code, 0) << "allocation " << n;
+    }
+  }
+  EXPECT_EQ(routerRefusals, 2) << "the router and its queue";
+  EXPECT_EQ(poolFallbacks, 3) << "one for each wiring pool";
+}
+
+// A heap too small for the router (the sample map's UI heap once was 2M) is refused the same way.
+TEST_F(SampleMapUITest, AUIHeapTooSmallForTheRouterFailsInitialise) {
+  KtMemoryMapManager small;
+  ASSERT_EQ(small.init(nullptr, 0), 0);
+  const std::string map = R"(<memorymap name="UPDATE"><HEAP name="VYR_UI" size="64K" shared="1"/></memorymap>)";
+  KtMemoryReadStream stream(map.data(), static_cast<uint32_t>(map.size()));
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+  ASSERT_EQ(small.loadMap(reader, 0, 1), 0);
+  KtIAllocPool* tiny = small.findPool("UPDATE", "VYR_UI");
+  ASSERT_NE(tiny, nullptr);
+  KtTestUIServices provider(tiny);
+  const uint32_t usedBefore = tiny->getUsedSize();
+  {
+    KtUISystem ui(&provider, tiny, tiny);
+    KtCaptureLog log;
+    EXPECT_EQ(ui.initialise(nullptr, nullptr), KtErr::kNoMemory);
+    EXPECT_TRUE(log.contains("UI: no room for the signal router's queue")) << log.text();
+  }
+  EXPECT_EQ(tiny->getUsedSize(), usedBefore);
 }

@@ -22,6 +22,7 @@
 class KtIAllocPool;
 class KtIUIServices;
 class KtModule;
+class KtUISignalRouter;
 class KtValuePackage;
 
 // The asset a layout is built for: told the root once the layout stands.
@@ -75,15 +76,17 @@ public:
   KtUISystem(const KtUISystem&) = delete;
   KtUISystem& operator=(const KtUISystem&) = delete;
 
-  // Keeps the modules, publishes the application for the display queries, makes the registries
-  // and registers the engine's types, reads the budget and listens to the application's
-  // lifecycle. The first failure is answered (12 when memory runs out); what was built stays
-  // for shutdown.
+  // Keeps the modules, publishes the application for the display queries, makes the signal
+  // router and the registries and registers the engine's types, reads the budget and listens to
+  // the application's lifecycle. The first failure is answered (12 when memory runs out); what
+  // was built stays for shutdown.
   [[nodiscard]] KtErrorCode initialise(KtModule* coreRenderer, KtModule* application);
   // Events, then the engine's types, then every factory still registered (the game's too),
-  // the registries and the rendering switch. Harmless twice.
+  // the registries, then the signal router (nodes unregister from it as they go) and the
+  // rendering switch. Harmless twice.
   void shutdown();
-  // Finishes the package and layout loads waiting (unless held), then counts the frame.
+  // Delivers the signals queued since the last update, finishes the package and layout loads
+  // waiting (unless held), then counts the frame.
   void update(double realDelta, bool flag);
   // Draws the prepared frame once rendering has been started: here, counts it.
   void render(double realDelta);
@@ -106,6 +109,8 @@ public:
   // shutdown; callers keep a factory that was refused.
   KtUINodeFactoryRegistry* getNodeFactories() { return m_nodeFactories; }
   KtUIElementFactoryRegistry* getElementFactories() { return m_elementFactories; }
+  // The router every node of this system emits through; null outside initialise to shutdown.
+  KtUISignalRouter* getSignalRouter() { return m_router; }
   [[nodiscard]] KtErrorCode registerEngineNodeTypes();
   [[nodiscard]] KtErrorCode registerEngineElementTypes();
   [[nodiscard]] KtErrorCode unregisterEngineNodeTypes();
@@ -174,6 +179,7 @@ private:
     KtValuePackage* package;
   };
   [[nodiscard]] KtErrorCode makeRegistries();
+  [[nodiscard]] KtErrorCode makeRouter();
   void destroyRegistries();
 
   KtIUIServices* m_services;
@@ -194,6 +200,7 @@ private:
   KtModule* m_coreRenderer = nullptr;
   KtUINodeFactoryRegistry* m_nodeFactories = nullptr;
   KtUIElementFactoryRegistry* m_elementFactories = nullptr;
+  KtUISignalRouter* m_router = nullptr;
   KtUIEventMap m_events;
   KtUICameraTable m_cameras;
   float m_budget = kDefaultBudget;

@@ -27,9 +27,12 @@ KtUISignalRouter::KtUISignalRouter(KtIUIServices* provider, const PoolSizes& siz
       m_sets(provider->getUIPool()) {
   m_links.setMaxCount(kMaxMapEntries);
   m_sets.setMaxCount(kMaxMapEntries);
-  // Reserved so that loading a game's UI does not grow the lists; a refusal only costs growth later.
-  (void)m_links.nodes().setCapacity(kInitialLinks, KtVector<int>::kUnbounded);
-  (void)m_sets.nodes().setCapacity(kInitialSets, KtVector<int>::kUnbounded);
+  // Reserved so that loading a game's UI does not grow the lists; a refusal only costs growth
+  // later, but says the UI heap is smaller than the UI needs.
+  if (m_links.nodes().setCapacity(kInitialLinks, KtVector<int>::kUnbounded) != 0)
+    KtLog::outputArgs("UI", "UI signals: no room to reserve %u links; the map grows as needed\n", kInitialLinks);
+  if (m_sets.nodes().setCapacity(kInitialSets, KtVector<int>::kUnbounded) != 0)
+    KtLog::outputArgs("UI", "UI signals: no room to reserve %u element sets; the map grows as needed\n", kInitialSets);
   m_queue = static_cast<KtUISignalQueueItem*>(
       getAllocator()->allocateAligned(kQueueCapacity * sizeof(KtUISignalQueueItem), alignof(KtUISignalQueueItem)));
   if (m_queue == nullptr) {

@@ -8,6 +8,7 @@
 #include "base/config/kt_config_store.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "ui/kt_ui_resolution.h"
+#include "ui/kt_ui_signal_router.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,7 @@ KtErrorCode KtUISystem::initialise(KtModule* coreRenderer, KtModule* application
   if (code == 0) code = m_pendingLayouts.setCapacity(8, kMax);
   if (code == 0) code = m_animDatabases.setCapacity(4, kMax);
   KT_FAIL_IF(code != 0, KtErr::kNoMemory, "UI: no room for the UI system's lists");
+  if (KtErrorCode made = makeRouter()) return made;
   if (KtErrorCode made = makeRegistries()) return made;
   if (KtErrorCode registered = registerEngineNodeTypes()) return registered;
   if (KtErrorCode registered = registerEngineElementTypes()) return registered;
@@ -78,12 +80,26 @@ KtErrorCode KtUISystem::makeRegistries() {
   return 0;
 }
 
+KtErrorCode KtUISystem::makeRouter() {
+  if (m_router != nullptr) return 0;
+  KtIAllocPool* pool = m_services->getUIPool();
+  m_router = ktPoolNew<KtUISignalRouter>(pool, m_services);
+  KT_FAIL_IF(m_router == nullptr, KtErr::kNoMemory, "UI: no room for the signal router (%u bytes)",
+             uint32_t(sizeof(KtUISignalRouter)));
+  // Its wiring pools fall back to the UI pool, but without its queue no signal could be sent.
+  KT_FAIL_IF(!m_router->isReady(), KtErr::kNoMemory, "UI: no room for the signal router's queue");
+  return 0;
+}
+
 void KtUISystem::shutdown() {
   m_events.clear();
   if (m_nodeFactories != nullptr) (void)unregisterEngineNodeTypes();  // a missing type stops it: clear ends the rest
   if (m_elementFactories != nullptr) (void)unregisterEngineElementTypes();
   logPoolStatistics();
   destroyRegistries();
+  // After the registries: the nodes they destroy unregister from the router.
+  if (m_router != nullptr) ktPoolDelete(m_services->getUIPool(), m_router);
+  m_router = nullptr;
   if (m_listening)
     (void)KtApplication::unregisterLifecycleListener(  // the application may be gone already
         KtApplication::LifecycleListener::fromMember(this, &KtUISystem::onLifecycleEvent));
@@ -175,6 +191,8 @@ void KtUISystem::onLifecycleEvent(int32_t code) {
 }
 
 void KtUISystem::update(double, bool) {
+  // Signals wait for the update: emitted since the last one, they are delivered here in order.
+  if (m_router != nullptr) m_router->dispatch();
   ++m_frames;
   if (m_holdLoads) return;
   // Completion callbacks may load more: walk by index and re-read the count.

@@ -1,5 +1,6 @@
 // The fixed-block pool and its locked variant: which requests the blocks serve and which go to
-// the parent, what the getters count, the area the parent refuses, threads on the locked pool.
+// the parent, what the getters count, which bytes it writes, the area the parent refuses,
+// threads on the locked pool.
 #include "base/core/memory/kt_fixed_block_pool.h"
 #include "base/core/memory/kt_locked_fixed_block_pool.h"
 #include "base/core/memory/kt_memory_system.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -90,6 +92,55 @@ TEST(FixedBlockPool, TheLastBlockGivenBackIsTheNextHandedOut) {
   EXPECT_EQ(pool.allocateAligned(kBlock, 16), b);
   EXPECT_EQ(pool.allocateAligned(kBlock, 16), a);
   for (void* p : {a, b}) EXPECT_EQ(pool.deallocate(p), 0);
+}
+
+namespace {
+// A parent whose new blocks hold a pattern, to see which bytes the pool wrote.
+class PatternPool : public KtFailingPool {
+public:
+  PatternPool() : KtFailingPool(KtMemorySystem::getDefault()) {}
+  void* allocateAligned(uint32_t size, uint32_t alignment) override {
+    void* block = KtFailingPool::allocateAligned(size, alignment);
+    if (block != nullptr) std::memset(block, 0xAB, size);
+    return block;
+  }
+};
+
+bool holds(const void* block, uint8_t byte) {
+  const auto* at = static_cast<const uint8_t*>(block);
+  for (uint32_t i = 0; i < kBlock; ++i)
+    if (at[i] != byte) return false;
+  return true;
+}
+} // namespace
+
+// A large pool costs resident memory only for the blocks it served: the rest is never written.
+TEST(FixedBlockPool, BlocksAreClearedWhenFirstHandedOutAndTheRestIsNeverWritten) {
+  PatternPool parent;
+  {
+    KtFixedBlockPool pool(&parent, kBlock, 4);
+    auto* base = static_cast<uint8_t*>(pool.getBaseAddress());
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_TRUE(holds(base + i * kBlock, 0xAB)) << "block " << i;
+    void* a = pool.allocateAligned(kBlock, 16);
+    void* b = pool.allocateAligned(kBlock, 16);
+    EXPECT_TRUE(holds(a, 0) && holds(b, 0));
+    EXPECT_TRUE(holds(base + 2 * kBlock, 0xAB) && holds(base + 3 * kBlock, 0xAB));
+    std::memset(a, 0x11, kBlock);
+    EXPECT_EQ(pool.deallocate(a), 0);
+    // Given back first, then the untouched ones in address order, then the parent.
+    void* taken[4];
+    for (void*& t : taken) t = pool.allocateAligned(kBlock, 16);
+    EXPECT_EQ(taken[0], a);
+    EXPECT_EQ(taken[1], base + 2 * kBlock);
+    EXPECT_EQ(taken[2], base + 3 * kBlock);
+    EXPECT_FALSE(pool.contains(taken[3]));
+    EXPECT_EQ(pool.usedSlots(), 4u);
+    EXPECT_EQ(pool.getFreeSize(), 0u);
+    for (void* t : taken) EXPECT_EQ(pool.deallocate(t), 0);
+    EXPECT_EQ(pool.deallocate(b), 0);
+    EXPECT_EQ(pool.getFreeSize(), 4 * kBlock);
+  }
+  EXPECT_TRUE(ktPoolIsEmpty(parent));
 }
 
 TEST(FixedBlockPool, TaggedRequestsUseABlockWhileOneIsFreeElseTheParentsTaggedCall) {

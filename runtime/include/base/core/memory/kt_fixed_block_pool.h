@@ -11,19 +11,27 @@
 
 class KtFixedBlockPool : public KtIAllocPool {
 public:
-  // capacity slots of slotSize bytes (at least one pointer) from parent, alignment 16, cleared
-  // and threaded in address order; no buffer with capacity 0 or when parent refuses (logged):
-  // such a pool serves and frees everything through the parent.
+  // capacity slots of slotSize bytes (at least one pointer) from parent, alignment 16; no buffer
+  // with capacity 0 or when parent refuses (logged): such a pool serves and frees everything
+  // through the parent. Slots never handed out are never written, so a large pool costs
+  // resident memory only for what it serves; each is cleared when first handed out.
   KtFixedBlockPool(KtIAllocPool* parent, uint32_t slotSize, uint32_t capacity, const char* name = "unknown");
   ~KtFixedBlockPool() override;
 
   // A slot when size is the slot size and one is free; otherwise the parent's block. Inline:
   // a pooled create or destroy is a pop or a push and nothing else.
   void* allocateAligned(uint32_t size, uint32_t alignment) override {
-    if (size != m_slotSize || m_freeHead == nullptr) [[unlikely]]
+    if (size != m_slotSize) [[unlikely]]
       return fromParent(size, alignment);
     void* slot = m_freeHead;
-    std::memcpy(&m_freeHead, slot, sizeof(void*));
+    if (slot != nullptr) [[likely]] {
+      std::memcpy(&m_freeHead, slot, sizeof(void*));
+    } else {
+      // Given back slots first, then the untouched rest in address order, as one list would.
+      if (m_carved == m_capacity) return fromParent(size, alignment);
+      slot = m_buffer + m_carved++ * m_slotSize;
+      std::memset(slot, 0, m_slotSize);
+    }
     ++m_used;
     ++m_slotAllocations;
     if (m_used > m_peakUsed) m_peakUsed = m_used;
@@ -56,6 +64,8 @@ public:
   // Appends "  name slot used/capacity bytes" (name cut to 19 characters) within sinkCapacity.
   void appendStatistics(char* sink, uint32_t sinkCapacity);
   uint32_t slotCapacity() const { return m_capacity; }
+  // Whether a request of the slot size would be served from the area.
+  bool hasFreeSlot() const { return m_freeHead != nullptr || m_carved < m_capacity; }
   uint32_t usedSlots() const { return m_used; }
   uint32_t slotSize() const { return m_slotSize; }
   KtIAllocPool* parent() const { return m_parent; }
@@ -70,8 +80,9 @@ private:
   [[nodiscard]] KtErrorCode toParent(void* block);
 
   KtIAllocPool* m_parent;
-  void* m_freeHead = nullptr;  // each free slot's first word points to the next
+  void* m_freeHead = nullptr;  // each given-back slot's first word points to the next
   uint32_t m_capacity = 0;
+  uint32_t m_carved = 0;  // slots from the area's start that were ever handed out
   uint32_t m_used = 0;
   uint32_t m_peakUsed = 0;
   uint32_t m_slotAllocations = 0;

@@ -25,12 +25,6 @@ KtFixedBlockPool::KtFixedBlockPool(KtIAllocPool* parent, uint32_t slotSize, uint
   }
   m_capacity = capacity;
   m_bufferSize = static_cast<uint32_t>(bytes);
-  std::memset(m_buffer, 0, m_bufferSize);
-  for (uint32_t i = 0; i < capacity; ++i) {
-    void* next = i + 1 < capacity ? m_buffer + (i + 1) * m_slotSize : nullptr;
-    std::memcpy(m_buffer + i * m_slotSize, &next, sizeof(next));
-  }
-  m_freeHead = m_buffer;
 }
 
 KtFixedBlockPool::~KtFixedBlockPool() {
@@ -43,7 +37,7 @@ void* KtFixedBlockPool::fromParent(uint32_t size, uint32_t alignment) {
 }
 
 void* KtFixedBlockPool::allocateAlignedTagged(const char* tag, uint32_t tagValue, uint32_t size, uint32_t alignment) {
-  if (m_freeHead != nullptr) return allocateAligned(size, alignment);
+  if (hasFreeSlot()) return allocateAligned(size, alignment);
   return m_parent != nullptr ? m_parent->allocateAlignedTagged(tag, tagValue, size, alignment) : nullptr;
 }
 
