@@ -170,7 +170,9 @@ void KartSampleRace::launchEvent(int32_t karts) {
   if (store == nullptr) return;
   const int32_t mode = RaceModeTable::findIndex(g_mode);
   if (mode == RaceModeTable::kNone) KtLog::warning("GAME", "Kart sample race: the race-mode data has no \"%s\"\n", g_mode);
-  store->setSingleEvent(RaceSettings::forLaunch("kart_test", mode == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(mode),
+  // The sample data's first track (its files are data/tracks/kart_test); track data such as its
+  // detail zones is found by this name.
+  store->setSingleEvent(RaceSettings::forLaunch("Harbour Loop", mode == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(mode),
                                                 static_cast<uint32_t>(g_laps)));
   store->prepareRace();
   KtLog::outputArgs("GAME", "Kart sample race: mode \"%s\", %u laps, score limit %u, %d karts\n", g_mode, store->rules.laps,

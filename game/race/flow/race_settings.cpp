@@ -102,7 +102,8 @@ void RaceSettingsStore::setSingleEvent(const RaceSettings& settings) {
 void RaceSettingsStore::publishToFramework() const {
   const RaceSettings& current = getCurrent();
   CurrentRaceSettings::Settings& view = CurrentRaceSettings::getCurrent();
-  std::snprintf(view.trackName, sizeof(view.trackName), "%s", current.trackName);
+  // An event nobody launched names no real track ("default"): the framework keeps the one it has.
+  if (current.valid != 0) std::snprintf(view.trackName, sizeof(view.trackName), "%s", current.trackName);
   setCurrentRaceMirrored(current.modifiers[RaceSettings::kMirrorMode] != 0);
   setCurrentRaceTeamMode(static_cast<int32_t>(teamKind));
   setCurrentRaceModeIndex(static_cast<int32_t>(current.raceMode));

@@ -170,7 +170,12 @@ TEST_F(RaceSettingsTest, TheWinnerStartsLastTheGridIsKeptAndThePoleModifierLeads
 }
 
 TEST_F(RaceSettingsTest, TheLaunchIsWhatTheFrameworkReads) {
+  // An event nobody launched leaves the framework's track as it is.
+  std::snprintf(CurrentRaceSettings::getCurrent().trackName, sizeof(CurrentRaceSettings::getCurrent().trackName), "Harbour Loop");
+  settings.prepareRace();
+  EXPECT_STREQ(CurrentRaceSettings::getCurrent().trackName, "Harbour Loop");
   RaceSettings event;
+  event.valid = 1;  // as a launch marks it
   std::snprintf(event.trackName, sizeof(event.trackName), "Kart Test");
   event.modifiers[RaceSettings::kMirrorMode] = 1;
   settings.setSingleEvent(event);
