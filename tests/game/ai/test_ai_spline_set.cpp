@@ -2,6 +2,7 @@
 // that prepares them six segments a frame, and the AI world system's timers and shortcut node.
 #include "ai/ai_route_source.h"
 #include "ai/ai_shortcut_event_node.h"
+#include "ai/ai_spline_data_component.h"
 #include "ai/ai_spline_set.h"
 #include "ai/ai_world_system.h"
 #include "ai/spline.h"
@@ -12,6 +13,7 @@
 #include "support/kt_capture_log.h"
 #include "support/kt_value_package_writer.h"
 #include "ui/utils/spline_path.h"
+#include "world/kt_component_init_context.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +216,18 @@ TEST(AiSplineSet, TheTestTracksLinesAreReadyAfterThePredictedFrames) {
   EXPECT_EQ(world.findNearbySplines({0.0f, 0.0f, 0.0f, 0.0f}, 1e12f, found, AIWorldSystem::kMaxNearbySplines), 1u);
   EXPECT_EQ(found[0].spline, set.getMainLine());
   ASSERT_EQ(world.shutdown(), 0);
+}
+
+TEST(AiSplineDataComponent, WithoutItsAssetPropertyIsRefusedWith87) {
+  AIWorldSystem world(heap());
+  KtComponentInitContext ctx(heap());
+  KtComponentAssetResolver assets(nullptr);
+  AISplineDataComponent component(&world);
+  KtCaptureLog log;
+  EXPECT_EQ(component.initialise(ctx, assets), KtErr::kBadNumber);
+  EXPECT_TRUE(log.contains("AISplineData: no splineDataAsset property"));
+  EXPECT_EQ(component.getAsset(), nullptr);
+  EXPECT_FALSE(world.getSplineSet() != nullptr && world.getSplineSet()->areRacingLinesLoaded());
 }
 
 TEST(AiWorldSystem, ShortcutTimers) {
