@@ -383,19 +383,25 @@ std::string trackSpace() {
   return text + "  </VolumeList>\n</Trackspace>\n";
 }
 
-// The track's splines: the AI's racing line and the main power-up line, both through the centre
-// line's points (the loader closes each loop on its first knot).
-std::string splines() {
+// The centre line's points as "Knot" elements, each line opening with indent.
+std::string centreKnots(const char* indent) {
   float px[kCentrePoints], py[kCentrePoints], pz[kCentrePoints];
   int part[kCentrePoints];
   centrePoints(px, py, pz, part);
   std::string knots;
   for (int n = 0; n < kCentrePoints; ++n) {
     char line[96];
-    std::snprintf(line, sizeof(line), "    <Knot x=\"%.2f\" y=\"0\" z=\"%.2f\"/>\n", static_cast<double>(px[n]),
+    std::snprintf(line, sizeof(line), "%s<Knot x=\"%.2f\" y=\"0\" z=\"%.2f\"/>\n", indent, static_cast<double>(px[n]),
                   static_cast<double>(pz[n]));
     knots += line;
   }
+  return knots;
+}
+
+// The track's splines: the AI's racing line and the main power-up line, both through the centre
+// line's points (the loader closes each loop on its first knot).
+std::string splines() {
+  const std::string knots = centreKnots("    ");
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's splines: written by kt_kart_track_writer. "
          "-->\n<rootnode>\n  <AiSpline name=\"main\" count=\"" + std::to_string(kCentrePoints) + "\">\n" + knots +
          "  </AiSpline>\n  <PowerupSpline name=\"main\">\n" + knots + "  </PowerupSpline>\n</rootnode>\n";
@@ -403,19 +409,10 @@ std::string splines() {
 
 // The AI spline data: the AI's main racing line through the centre line's points, a closed loop.
 std::string aiSplines() {
-  float px[kCentrePoints], py[kCentrePoints], pz[kCentrePoints];
-  int part[kCentrePoints];
-  centrePoints(px, py, pz, part);
-  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's AI spline data: written by "
-                     "kt_kart_track_writer. -->\n<rootnode>\n  <AI_Splines dds=\"0\">\n    <AI_Spline name=\"ai_line_0\" count=\"" +
-                     std::to_string(kCentrePoints) + "\" closed=\"true\">\n";
-  for (int n = 0; n < kCentrePoints; ++n) {
-    char line[96];
-    std::snprintf(line, sizeof(line), "      <Knot x=\"%.2f\" y=\"0\" z=\"%.2f\"/>\n", static_cast<double>(px[n]),
-                  static_cast<double>(pz[n]));
-    text += line;
-  }
-  return text + "    </AI_Spline>\n  </AI_Splines>\n</rootnode>\n";
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's AI spline data: written by "
+         "kt_kart_track_writer. -->\n<rootnode>\n  <AI_Splines dds=\"0\">\n    <AI_Spline name=\"ai_line_0\" count=\"" +
+         std::to_string(kCentrePoints) + "\" closed=\"true\">\n" + centreKnots("      ") +
+         "    </AI_Spline>\n  </AI_Splines>\n</rootnode>\n";
 }
 
 // A frame along the centre line at distance s, its forward axis pitched up by pitch radians, as
