@@ -407,11 +407,13 @@ std::string splines() {
          "  </AiSpline>\n  <PowerupSpline name=\"main\">\n" + knots + "  </PowerupSpline>\n</rootnode>\n";
 }
 
-// The AI spline data: the AI's main racing line through the centre line's points, a closed loop.
+// The AI spline data: the AI's main racing line through the centre line's points, ending where it
+// starts as the track's own AI spline does (an open line, so both lines answer alike).
 std::string aiSplines() {
+  const std::string knots = centreKnots("      ");
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's AI spline data: written by "
          "kt_kart_track_writer. -->\n<rootnode>\n  <AI_Splines dds=\"0\">\n    <AI_Spline name=\"ai_line_0\" count=\"" +
-         std::to_string(kCentrePoints) + "\" closed=\"true\">\n" + centreKnots("      ") +
+         std::to_string(kCentrePoints + 1) + "\">\n" + knots + knots.substr(0, knots.find('\n') + 1) +
          "    </AI_Spline>\n  </AI_Splines>\n</rootnode>\n";
 }
 
