@@ -11,6 +11,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "message_system.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
 #include "ui/utils/spline_path.h"
 #include "world/kt_component_init_context.h"
@@ -186,6 +187,28 @@ TEST(AiSplineSet, AClearDuringTheBuildStartsItOver) {
   EXPECT_EQ(updatesUntilReady(set), predictedUpdates(set));
   set.clearRouteLines();  // from ready: unloads by the machine
   EXPECT_EQ(set.getBuildState(), AISplineSet::kReady);
+}
+
+TEST(AiSplineSet, EveryFailedAllocationDropsALineAndLeaksNothing) {
+  StripRoutes routes({2, 1, 2});
+  const std::string text = document({{"ai_line_0", 12}, {"ai_line_1", 6}});
+  for (int64_t n = 0;; ++n) {
+    KtFailingPool pool(KtMemorySystem::getDefault(), n);
+    {
+      KtCaptureLog log;
+      AISplineSet set(&pool);
+      set.setRouteSource(&routes);
+      (void)load(set, text);
+      set.buildRouteLines();
+      for (int i = 0; i < 100 && set.getBuildState() != AISplineSet::kReady; ++i) set.update();
+      if (!pool.injected()) {
+        EXPECT_EQ(set.getRacingLineCount() + set.getShortcutCount() + set.getPitLaneCount(), 5u);
+        EXPECT_EQ(set.getBuildState(), AISplineSet::kReady);
+      }
+    }
+    EXPECT_EQ(pool.liveBlocks(), 0u) << "allocation " << n;
+    if (!pool.injected()) break;
+  }
 }
 
 TEST(AiSplineSet, TheTestTracksLinesAreReadyAfterThePredictedFrames) {
