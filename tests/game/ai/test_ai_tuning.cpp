@@ -191,6 +191,13 @@ TEST(AiInputControllers, WeightedChoiceByWeight) {
   EXPECT_EQ(choice.getChosen(), 2);
   choice.pickWith(0.0f);  // nothing drawn: the choice stays
   EXPECT_EQ(choice.getChosen(), 2);
+  // A draw of the whole total may outlast the weights by a rounding sliver: never a weightless option.
+  AIWeightedChoice thin;
+  thin.setWeight(0, 0.1f);
+  thin.setWeight(1, 0.7f);
+  thin.update(0.0f);
+  thin.pickWith(thin.getTotal() + 1e-6f);
+  EXPECT_EQ(thin.getChosen(), 1);
 
   AIDriverInputs inputs;
   inputs.steer = 1.0f, inputs.use = 1, inputs.aimForward = 0, inputs.drop = 1;
