@@ -13,6 +13,7 @@ public:
   KtIAllocPool* getAuxiliaryPool() override { return m_ui; }
   KtInputSystem* getInputSystem() override { return nullptr; }
   KtPropertyStore* getPropertyStore() override { return nullptr; }
+  KtIUIPropertyStore* getPropertyAccess() override { return properties; }
   KtUISystem* getUISystem() override { return nullptr; }
   KtUITextStyleManager* getTextStyleManager() override { return nullptr; }
   KtModuleSystem* getModuleSystem() override { return nullptr; }
@@ -21,6 +22,8 @@ public:
   KtDSTAssetManager* getAssetManager() override { return nullptr; }
   KtStorageSystem* getStorageSystem() override { return nullptr; }
   void debugPrint(float, float, const char*, ...) override {}
+
+  KtIUIPropertyStore* properties = nullptr;  // a test's store, when it has one
 
 private:
   KtIAllocPool* m_ui;

@@ -100,8 +100,8 @@ protected:
   KtValuePackageWriter& writer() { return m_writer; }
 
   // The record of one node, its own writer's package kept alive by the fixture.
-  KtUINodeRecord record(uint32_t id, std::vector<Entry> extra) {
-    extra.insert(extra.begin(), {{"type", m_writer.text("TNOD")}, {"id", u32(id)}});
+  KtUINodeRecord record(uint32_t id, std::vector<Entry> extra, const char* type = "TNOD") {
+    extra.insert(extra.begin(), {{"type", m_writer.text(type)}, {"id", u32(id)}});
     const uint32_t root = m_writer.dict(extra);
     m_images.push_back(m_writer.finish(root));
     m_writer = KtValuePackageWriter();

@@ -39,7 +39,7 @@ struct Node : KtUINode {
   explicit Node(KtIUIServices*) : KtUINode(Code) {}
 };
 using Label = KtComponentPool<Node<code("UILB")>>;
-using Button = KtComponentPool<Node<code("UIBT")>>;
+using Button = KtComponentPool<Node<code("TBTN")>>;  // no engine type's code
 
 struct Element : KtUIElementBase {
   explicit Element(KtIUIServices*) {}
@@ -79,8 +79,8 @@ TEST_F(UISystemTest, RegistriesAnswerByCodeAndRecordWhatTheyRefuse) {
   start();
   KtUINodeFactoryRegistry& nodes = *ui->getNodeFactories();
   Label* label = make<Label>(code("UILB"));
-  Button* button = make<Button>(code("UIBT"));
-  Button* again = make<Button>(code("UIBT"));
+  Button* button = make<Button>(code("TBTN"));
+  Button* again = make<Button>(code("TBTN"));
   Label* zero = make<Label>(0);
   const struct {
     const char* what;
@@ -101,7 +101,7 @@ TEST_F(UISystemTest, RegistriesAnswerByCodeAndRecordWhatTheyRefuse) {
     EXPECT_EQ(c.run(), c.answer) << c.what;
     EXPECT_EQ(scope.code, c.recorded) << c.what;
   }
-  EXPECT_EQ(nodes.findFactory(code("UIBT")), button) << "the first stays registered";
+  EXPECT_EQ(nodes.findFactory(code("TBTN")), button) << "the first stays registered";
   {
     KtErrorScope scope;
     EXPECT_EQ(nodes.findFactory(code("NONE")), nullptr);
@@ -157,7 +157,9 @@ TEST_F(UISystemTest, FindsOnSeveralThreadsBesideARegisteringThreadStayConsistent
   done.store(true);
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(nodes.count(), kCodes + 1);
+  uint32_t engineTypes = 0;
+  for (const KtUISystem::EngineType& type : KtUISystem::kEngineNodeTypes) engineTypes += type.make != nullptr ? 1 : 0;
+  EXPECT_EQ(nodes.count(), kCodes + 1 + engineTypes);
 }
 
 TEST_F(UISystemTest, EventsKeepEveryAddedHandlerAndRemoveOneAtATime) {
@@ -371,7 +373,11 @@ TEST_F(UISystemTest, ARouterThatCannotBeHadFailsInitialiseWith12AndALogLine) {
     }
   }
   EXPECT_EQ(routerRefusals, 2) << "the router and its queue";
-  EXPECT_EQ(poolFallbacks, 3) << "one for each wiring pool";
+  // The engine node types that reserve an area fall back the same way.
+  int reserving = 0;
+  for (const KtUISystem::EngineType& type : KtUISystem::kEngineNodeTypes)
+    reserving += type.make != nullptr && type.capacity != 0 ? 1 : 0;
+  EXPECT_EQ(poolFallbacks, 3 + reserving) << "one for each wiring pool and node pool";
 }
 
 // A heap too small for the router (the sample map's UI heap once was 2M) is refused the same way.

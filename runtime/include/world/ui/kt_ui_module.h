@@ -106,6 +106,8 @@ public:
   // The input module's system; null without an input module.
   KtInputSystem* getInputSystem() override;
   KtPropertyStore* getPropertyStore() override { return m_partners.properties; }
+  // No bridge to the property store yet: the UI's data bindings stay unbound.
+  KtIUIPropertyStore* getPropertyAccess() override { return nullptr; }
   KtUISystem* getUISystem() override { return m_uiSystem; }
   KtUITextStyleManager* getTextStyleManager() override { return m_textStyles; }
   KtModuleSystem* getModuleSystem() override { return m_moduleSystem; }
