@@ -14,7 +14,7 @@ public:
   KtInputSystem* getInputSystem() override { return nullptr; }
   KtPropertyStore* getPropertyStore() override { return nullptr; }
   KtIUIPropertyStore* getPropertyAccess() override { return properties; }
-  KtUISystem* getUISystem() override { return nullptr; }
+  KtUISystem* getUISystem() override { return system; }
   KtUITextStyleManager* getTextStyleManager() override { return nullptr; }
   KtModuleSystem* getModuleSystem() override { return nullptr; }
   KtLanguageTableSet* getStringTable() override { return nullptr; }
@@ -24,6 +24,7 @@ public:
   void debugPrint(float, float, const char*, ...) override {}
 
   KtIUIPropertyStore* properties = nullptr;  // a test's store, when it has one
+  KtUISystem* system = nullptr;
 
 private:
   KtIAllocPool* m_ui;

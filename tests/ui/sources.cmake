@@ -3,6 +3,7 @@ list(APPEND KT_UI_TEST_SOURCES
   ui/test_shared_string.cpp
   ui/test_ui_attribute_block.cpp
   ui/test_ui_camera.cpp
+  ui/test_ui_controls.cpp
   ui/test_ui_data_bindings.cpp
   ui/test_ui_element_set.cpp
   ui/test_ui_factories.cpp
