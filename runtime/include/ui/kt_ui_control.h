@@ -22,6 +22,10 @@ public:
   KtUIControl(KtIUIServices* provider, uint32_t typeCode);
   const char* getClassName() const override = 0;
   uint32_t getTypeCode() const override = 0;
+
+protected:
+  // A byte option of the record; unchanged when the key is missing.
+  static void readOption(const KtUINodeRecord& record, const char* key, uint8_t& out);
 };
 
 class KtUIButton : public KtUIControl {

@@ -31,17 +31,16 @@ const ControlNames& names() {
   static const ControlNames kNames;
   return kNames;
 }
-
-// A byte option: unchanged when the key is missing.
-void readOption(const KtUINodeRecord& record, const char* key, uint8_t& out) {
-  bool on = out != 0;
-  if (record.readBool(key, on) == 0) out = on ? 1 : 0;
-}
 } // namespace
 
 KtUIControl::KtUIControl(KtIUIServices* provider, uint32_t typeCode) : KtUINodeBase(provider, typeCode) {
   setFlag(kAutoHLOnFocus, true);
   setFlag(kAutoHLChildren, true);
+}
+
+void KtUIControl::readOption(const KtUINodeRecord& record, const char* key, uint8_t& out) {
+  bool on = out != 0;
+  if (record.readBool(key, on) == 0) out = on ? 1 : 0;
 }
 
 KtErrorCode KtUIButton::loadProperties(const KtUINodeRecord& record) {

@@ -28,11 +28,6 @@ const StepNames& names() {
 }
 
 bool triggered(const KtUIFrameRecord& frame, uint32_t action) { return frame.actions->getAction(action).isTriggered(); }
-
-void readOption(const KtUINodeRecord& record, const char* key, uint8_t& out) {
-  bool on = out != 0;
-  if (record.readBool(key, on) == 0) out = on ? 1 : 0;
-}
 } // namespace
 
 // Without a shutdown the binding may be gone with its registry: nothing is touched.

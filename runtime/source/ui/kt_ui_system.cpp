@@ -19,10 +19,7 @@
 bool KtUISystem::allowFading = true;
 
 namespace {
-constexpr uint32_t fourCC(const char (&text)[5]) {
-  return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 | uint32_t(uint8_t(text[2])) << 16 |
-         uint32_t(uint8_t(text[3])) << 24;
-}
+constexpr uint32_t fourCC(const char (&text)[5]) { return ktUITypeCode(text); }
 
 template <class T>
 KtUINodeFactory* makePool(KtIUIServices* provider, uint32_t code, uint32_t capacity) {
