@@ -546,3 +546,28 @@ TEST_F(UIModuleTest, DataBindingsReachThePropertyStoreThroughTheModule) {
   EXPECT_EQ(properties.getPropertyStore()->getHandleByPath(handle, "UI.coins", 0), KtErr::kNotFound);
   coins->releaseUse();
 }
+
+// A handle still held on a withdrawn property reads "removed" and never the freed data, while
+// the path is published again for a new provider.
+TEST_F(UIModuleTest, AHandleHeldOnAWithdrawnPropertyAnswersRemoved) {
+  ASSERT_EQ(start(), 0);
+  KtUIDataRegistry* data = ui.getUISystem()->getDataRegistry();
+  KtIUIPropertyStore* access = ui.getPropertyAccess();
+  ASSERT_NE(access, nullptr);
+  ASSERT_EQ(data->addProvider(ktPoolNew<Counter>(&heap(), "laps", 3)), 0);
+  KtUIPropertyHandle held;
+  ASSERT_EQ(access->getHandle(held, "UI.laps", KtUIPropertyHandle::kRead), 0);
+  ASSERT_EQ(data->removeProvider("laps"), 0);
+  uint32_t value = 0;
+  EXPECT_EQ(access->getProperty(held, &value, sizeof(value)), KtErr::kNotFound);
+  ASSERT_EQ(data->addProvider(ktPoolNew<Counter>(&heap(), "laps", 5)), 0);
+  KtUIPropertyHandle fresh;
+  ASSERT_EQ(access->getHandle(fresh, "UI.laps", KtUIPropertyHandle::kRead), 0);
+  EXPECT_NE(fresh.slot, held.slot);
+  EXPECT_EQ(access->getProperty(fresh, &value, sizeof(value)), 0);
+  EXPECT_EQ(value, 5u);
+  EXPECT_EQ(access->getProperty(held, &value, sizeof(value)), KtErr::kNotFound);
+  EXPECT_EQ(access->releaseHandle(held), 0);
+  EXPECT_EQ(access->releaseHandle(fresh), 0);
+  EXPECT_EQ(access->releaseHandle(fresh), KtErr::kInvalid) << "already unbound";
+}
