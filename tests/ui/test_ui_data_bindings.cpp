@@ -65,6 +65,10 @@ TEST_F(UIDataBinding, AReplacedProviderKeepsBindingsBoundAndARemovedOneUnbindsTh
   EXPECT_EQ(item, nullptr);
   EXPECT_EQ(extra, 0u);
   EXPECT_EQ(data->removeProvider("coins"), KtErr::kInvalid);
+  auto* twice = ktPoolNew<KtTestUIValue<uint32_t>>(&gate, "twice", 1u);
+  EXPECT_EQ(data->addProvider(twice), 0);
+  EXPECT_EQ(data->addProvider(twice), 0) << "the same provider again is kept, not replaced by itself";
+  EXPECT_EQ(data->getProviderCount(), 1u);
   EXPECT_EQ(data->addProvider(nullptr), KtErr::kInvalid);
 }
 

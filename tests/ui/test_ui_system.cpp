@@ -2,6 +2,7 @@
 // writer), the UI events, initialise and shutdown with their failures, the lifecycle flag, and
 // the signal router it owns over the sample map's UI heap.
 #include "ui/kt_ui_system.h"
+#include "kt_test_ui_properties.h"
 #include "kt_test_ui_services.h"
 
 #include "base/core/memory/kt_memory_map_manager.h"
@@ -12,6 +13,8 @@
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
+#include "ui/kt_ui_data_binding.h"
+#include "ui/kt_ui_marshal.h"
 #include "ui/kt_ui_node_base.h"
 #include "ui/kt_ui_node_record.h"
 #include "ui/kt_ui_signal_router.h"
@@ -399,4 +402,30 @@ TEST_F(SampleMapUITest, AUIHeapTooSmallForTheRouterFailsInitialise) {
     EXPECT_TRUE(log.contains("UI: no room for the signal router's queue")) << log.text();
   }
   EXPECT_EQ(tiny->getUsedSize(), usedBefore);
+}
+
+// The UI system registers "UI" in the host's store, and a package unloaded frees the bindings
+// nobody uses any more.
+TEST_F(UISystemTest, UnloadingAPackagePurgesUnusedBindingsAndShutdownReleasesTheRest) {
+  KtTestUIProperties store;
+  services.properties = &store;
+  start();
+  KtUIDataRegistry* data = ui->getDataRegistry();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(ui->getMarshals()->getCount(), KtUIMarshalRegistry::kKindCount);
+  EXPECT_EQ(store.registerObject(nullptr, "UI"), 17) << "registered by the system";
+  KtUIDataBinding* unused = data->acquireBinding("a", "MarshalUInt");
+  KtUIDataBinding* used = data->acquireBinding("b", "MarshalUInt");
+  ASSERT_NE(unused, nullptr);
+  ASSERT_NE(used, nullptr);
+  unused->releaseUse();
+  uint32_t handle = 0;
+  ASSERT_EQ(ui->loadPackage(nullptr, &handle, {}), 0);
+  EXPECT_EQ(data->getBindingCount(), 2u);
+  ui->unloadPackage(handle);
+  EXPECT_EQ(data->getBindingCount(), 1u);
+  ui->shutdown();
+  EXPECT_EQ(ui->getDataRegistry(), nullptr);
+  EXPECT_EQ(store.registerObject(nullptr, "UI"), 0) << "unregistered at shutdown";
+  services.properties = nullptr;
 }

@@ -183,6 +183,9 @@ void KtUIDataRegistry::releaseAll() {
 KtErrorCode KtUIDataRegistry::addProvider(KtUIDataProvider* provider) {
   KT_FAIL_IF(provider == nullptr, KtErr::kInvalid, "UI: a null data provider");
   KtMutexLock lock(m_lock);
+  // Added again: replacing it with itself would destroy it.
+  for (KtUIDataProvider* held : m_providers)
+    if (held == provider) return 0;
   if (KtErrorCode code = removeProvider(provider->getName()); code != 0 && code != KtErr::kInvalid) return code;
   if (m_providers.append(provider) != 0) {
     const KtErrorCode code = KT_FAIL(KtErr::kNoMemory, "UI: no room for data provider %s", provider->getName());
