@@ -14,8 +14,8 @@
 
 namespace {
 // Indices in the menu action table.
-constexpr uint32_t kMenuSelect = 4;
-constexpr uint32_t kMenuSelectNotStart = 5;
+constexpr uint32_t kButtonSelect = 4;
+constexpr uint32_t kButtonSelectNotStart = 5;
 
 struct ControlNames {
   uint32_t press = KtHash::djb2("press");
@@ -27,7 +27,7 @@ struct ControlNames {
   uint32_t notify = KtHash::djb2("notify");
   uint32_t data = KtHash::djb2("data");
 };
-const ControlNames& names() {
+const ControlNames& controlNames() {
   static const ControlNames kNames;
   return kNames;
 }
@@ -57,7 +57,7 @@ void KtUIButton::update(const KtUIFrameRecord& frame) {
 bool KtUIButton::handleInput(const KtUIFrameRecord& frame) {
   if (KtUIControl::handleInput(frame)) return true;
   if (!isFocused() || frame.actions == nullptr) return false;
-  const KtUIMenuAction& action = frame.actions->getAction(m_useStartButton != 0 ? kMenuSelect : kMenuSelectNotStart);
+  const KtUIMenuAction& action = frame.actions->getAction(m_useStartButton != 0 ? kButtonSelect : kButtonSelectNotStart);
   if ((action.flags & KtUIMenuAction::kPressed) != 0) {
     m_pressedLatch = 1;
     return onPressed(action.inputBits);
@@ -73,18 +73,18 @@ bool KtUIButton::handleInput(const KtUIFrameRecord& frame) {
 void KtUIButton::handleSignal(const KtUIConnection& connection, KtUINodeBase* sender, KtUINodeBase* source,
                               uint32_t cause) {
   KtUIControl::handleSignal(connection, sender, source, cause);
-  if (connection.toPin != names().press) return;
+  if (connection.toPin != controlNames().press) return;
   m_pressedLatch = 1;
   (void)onPressed(0);
 }
 
 bool KtUIButton::onPressed(uint32_t data) {
-  emitWithData(names().pressed, "data", data);
+  emitWithData(controlNames().pressed, "data", data);
   return true;
 }
 
 bool KtUIButton::onReleased(uint32_t data) {
-  emitWithData(names().released, "data", data);
+  emitWithData(controlNames().released, "data", data);
   return true;
 }
 
@@ -116,7 +116,7 @@ KtErrorCode KtUIKeyListener::loadProperties(const KtUINodeRecord& record) {
 bool KtUIKeyListener::handleInput(const KtUIFrameRecord& frame) {
   if (KtUIControl::handleInput(frame)) return true;
   if (!isActive() || frame.actions == nullptr) return false;
-  const ControlNames& n = names();
+  const ControlNames& n = controlNames();
   const uint8_t flags = frame.actions->findAction(m_actionName).flags;
   const struct {
     uint8_t option;
@@ -145,12 +145,12 @@ KtErrorCode KtUINotification::loadProperties(const KtUINodeRecord& record) {
 void KtUINotification::handleSignal(const KtUIConnection& connection, KtUINodeBase* sender, KtUINodeBase* source,
                                     uint32_t cause) {
   KtUISystem* system = getServices() != nullptr ? getServices()->getUISystem() : nullptr;
-  KtUIEventMap::Handlers* handlers = system != nullptr && connection.toPin == names().notify && m_notifyName[0] != 0
+  KtUIEventMap::Handlers* handlers = system != nullptr && connection.toPin == controlNames().notify && m_notifyName[0] != 0
                                          ? system->findHandlers(m_notifyName)
                                          : nullptr;
   if (handlers != nullptr && !handlers->isEmpty()) {
     uint32_t data = 0;
-    const uint8_t* entry = KtUIAttributeBlock::find(connection.attributes, names().data);
+    const uint8_t* entry = KtUIAttributeBlock::find(connection.attributes, controlNames().data);
     if (entry != nullptr && KtUIAttributeBlock::kindOfEntry(entry) == KtUIAttributeBlock::kindOf(ktUITypeCode("ui32")))
       KtUIAttributeBlock::read(entry, &data);
     else

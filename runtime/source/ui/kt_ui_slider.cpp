@@ -22,12 +22,12 @@ struct StepNames {
   uint32_t slideLeft = KtHash::djb2("slide_left");
   uint32_t slideRight = KtHash::djb2("slide_right");
 };
-const StepNames& names() {
+const StepNames& stepNames() {
   static const StepNames kNames;
   return kNames;
 }
 
-bool triggered(const KtUIFrameRecord& frame, uint32_t action) { return frame.actions->getAction(action).isTriggered(); }
+bool isTriggered(const KtUIFrameRecord& frame, uint32_t action) { return frame.actions->getAction(action).isTriggered(); }
 } // namespace
 
 // Without a shutdown the binding may be gone with its registry: nothing is touched.
@@ -61,23 +61,23 @@ bool KtUIToggle::handleInput(const KtUIFrameRecord& frame) {
   bool forward = false, backward = false;
   switch (m_toggleType) {
   case 2:
-    forward = isFocused() && triggered(frame, kMenuSelect);
+    forward = isFocused() && isTriggered(frame, kMenuSelect);
     break;
   case 1:
-    forward = triggered(frame, kMenuPageRight);
-    backward = !forward && triggered(frame, kMenuPageLeft);
+    forward = isTriggered(frame, kMenuPageRight);
+    backward = !forward && isTriggered(frame, kMenuPageLeft);
     break;
   case 0:
     if (isFocused()) {
-      forward = triggered(frame, kMenuRight);
-      backward = !forward && triggered(frame, kMenuLeft);
+      forward = isTriggered(frame, kMenuRight);
+      backward = !forward && isTriggered(frame, kMenuLeft);
     }
     break;
   default:
     break;
   }
-  const StepNames& n = names();
-  if (isFocused() && triggered(frame, kMenuSelect)) emit(n.pressed);
+  const StepNames& n = stepNames();
+  if (isFocused() && isTriggered(frame, kMenuSelect)) emit(n.pressed);
   if (!forward && !backward) return false;
   if (!(forward ? m_ref.binding->next() : m_ref.binding->previous())) {
     emit(n.noChange);
@@ -127,7 +127,7 @@ void KtUISlider::showSegments() {
 }
 
 bool KtUISlider::step(bool up) {
-  const StepNames& n = names();
+  const StepNames& n = stepNames();
   KtUIDataBinding* binding = getDataBinding();
   if (up ? uint64_t(m_value) + 1 < getStepCount() : m_value > 0) {
     m_value = up ? m_value + 1 : m_value - 1;
@@ -144,8 +144,8 @@ bool KtUISlider::step(bool up) {
 bool KtUISlider::handleInput(const KtUIFrameRecord& frame) {
   if (isActive() && isFocused() && hasDataBinding() && frame.actions != nullptr) {
     const bool horizontal = m_hOrientation != 0;
-    if (triggered(frame, horizontal ? kMenuLeft : kMenuUp)) return step(false);
-    if (triggered(frame, horizontal ? kMenuRight : kMenuDown)) return step(true);
+    if (isTriggered(frame, horizontal ? kMenuLeft : kMenuUp)) return step(false);
+    if (isTriggered(frame, horizontal ? kMenuRight : kMenuDown)) return step(true);
   }
   return KtUIControl::handleInput(frame);
 }
