@@ -4,10 +4,13 @@
 #pragma once
 
 #include "base/containers/kt_vector.h"
+#include "base/jobs/kt_job.h"
 #include "base/core/kt_error.h"
 #include "base/math/kt_matrix4.h"
 #include "render/kt_rn_resource_registry.h"
+#include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_rn_services.h"
+#include "render/particles/kt_rn_particle_data.h"
 #include "render/particles/kt_rn_particle_effect_object.h"
 #include "render/particles/kt_rn_particle_resource_pack.h"
 #include "render/particles/kt_rn_particle_template_cache.h"
@@ -21,6 +24,8 @@ class KtGfxIndexBuffer;
 class KtGfxMappedIndexBuffer;
 class KtGfxMappedVertexBuffer;
 class KtGfxVertexBuffer;
+class KtIJobChain;
+class KtJobExecutor;
 class KtRnParticleEffectInstance;
 struct KtRnParticleKillCounts;
 
@@ -63,9 +68,11 @@ struct KtRnParticleView {
   uint32_t index = 0;
 };
 
-// Per stage (Kill, Sim, New, Vis, Fill): emitters per job at most, and the particle count that
-// ends a job; Fill has no emitter limit.
+// Per stage (Kill, Sim, New, Vis, Fill): its job entry, emitters per job at most, and the
+// particle count that ends a job; Fill has no emitter limit.
 struct KtRnParticleJobTable {
+  enum Stage : uint32_t { kKill, kSim, kNew, kVis, kFill };
+  KtJobEntry entries[5] = {};
   uint32_t maxEmitters[5] = {};
   uint32_t minParticles[5] = {};
   uint32_t maxVisibleEmitters = 0;
@@ -85,6 +92,28 @@ struct KtRnParticleStatistics {
   uint32_t liveAdvanced = 0;
   uint32_t removedThisFrame = 0;
   uint32_t aliveTotal = 0;
+  uint32_t createdThisFrame = 0;
+  uint32_t simpleEmitters = 0, advancedEmitters = 0;
+  uint32_t finishing = 0;
+  uint32_t blocksInUse = 0;
+  uint32_t jobs = 0;      // dispatched this frame
+  uint32_t drawn = 0;     // draw records this frame
+  uint32_t vertexBytes = 0, indexBytes = 0;
+};
+
+// A run of a stage list that one job takes.
+struct KtRnParticleJobGroup {
+  uint32_t first = 0;
+  uint32_t count = 0;
+  uint32_t particles = 0;
+};
+
+// One kind's jobs of a stage: its runs and what they share.
+struct KtRnParticleStageJobs {
+  const KtRnParticleJobGroup* groups = nullptr;
+  uint32_t count = 0;
+  const void* shared = nullptr;
+  uint32_t kind = 0;
 };
 
 // An instance released while its particles still live; its owner hears of removal and moves.
@@ -126,6 +155,31 @@ public:
   // Unmaps the pair and frees the finishing instances whose particles are gone.
   void endFrame();
 
+  // The chain the stages' jobs run on (the worker map's "particles"); null: an inline one of its
+  // own. The grouping is the same either way.
+  [[nodiscard]] KtErrorCode setJobChain(KtIJobChain* chain);
+  KtIJobChain* jobChain() const { return m_chain; }
+  // The frame's update: timelines, finishing instances retired, then the Kill, Sim and New stages.
+  // dt 0 runs nothing.
+  void update(float dt);
+  // The frame's draw lists from the drawable emitters.
+  void prepareDraw();
+  // The Vis jobs of one view; records for Fill. 12 when a buffer filled.
+  [[nodiscard]] KtErrorCode drawView(const KtRnParticleViewContext& view);
+  // The Fill jobs over the frame's records into the mapped buffers.
+  void dispatchFill();
+  // Cuts a stage list into jobs: a run ends at minParticles particles or maxEmitters emitters (0:
+  // no limit); a run that ended with no particle is dropped.
+  static uint32_t groupRuns(const uint32_t* counts, uint32_t n, uint32_t maxEmitters, uint32_t minParticles,
+                            KtRnParticleJobGroup* out, uint32_t capacity);
+  // The records Vis made this frame, for tests and the statistics.
+  uint32_t drawRecordCount() const;
+  KtRnParticleDrawRecord* drawRecord(uint32_t i) const { return m_records[i]; }
+  const KtRnAtomicLinearBuffer& vertexData() const { return m_vertexData; }
+  const KtRnAtomicLinearBuffer& indexData() const { return m_indexData; }
+  // The effects in their list order.
+  KtRnParticleEffectInstance* effect(uint32_t i) const { return m_effects[i]; }
+
   [[nodiscard]] KtErrorCode registerPackFactory(KtRnResourceKindRegistry& registry) {
     return registry.registerKind(&m_packFactory);
   }
@@ -142,7 +196,8 @@ public:
   // cannot grow the instance is killed and destroyed at once: -1 with 12.
   int32_t addFinishingInstance(KtRnParticleEffectInstance* instance, void* owner, KtRnFinishingEntry::Removed removed,
                                KtRnFinishingEntry::Moved moved);
-  // Destroys the entry's instance; the last entry takes its place and its owner is told.
+  // Destroys the entry's instance; the later entries move down one place and each owner is told
+  // its entry's new index.
   void removeFinishing(uint32_t index);
   KtRnFinishingEntry& finishing(uint32_t index) { return m_finishing[index]; }
   uint32_t finishingCount() const { return m_finishing.count(); }
@@ -174,6 +229,14 @@ private:
   void findPlayerBits(KtRenderNameTables& names);
   void allocateBuffer(KtRnAtomicLinearBuffer& buffer, uint32_t size);
   KtRnParticleEffectInstance* adopt(KtRnParticleEffectTemplate* effect);
+  void retireFinishing();
+  void gather(bool births);
+  void runStage(uint32_t stage);
+  [[nodiscard]] KtErrorCode dispatch(uint32_t stage, const KtRnParticleStageJobs* kinds, uint32_t kindCount);
+  void bookCompaction();
+  void countBirths(float dt);
+  void setJobEntries();
+  void allocateFrameLists();
 
   KtRnServices& m_services;
   KtIAllocPool* m_allocator;
@@ -203,4 +266,25 @@ private:
   uint32_t m_playerBits[4] = {};
   uint32_t m_layerMask = 0, m_screenBit = 0;
   KtRnParticleStatistics m_statistics;
+  KtIJobChain* m_chain = nullptr;
+  KtJobExecutor* m_ownChain = nullptr;
+  KtRnDisplayListBuffer m_batch;
+  // Stage lists by kind (0 simple, 1 advanced): emitter, definition in force, then per emitter
+  // the stage's count (live particles, births) and Kill's result.
+  KtRnParticleEmitterInstance** m_stageEmitters[2] = {};
+  const void** m_stageDefs[2] = {};
+  uint32_t* m_stageCounts[2] = {};
+  uint32_t* m_stageResults[2] = {};
+  uint32_t m_stageCount[2] = {};
+  KtRnParticleJobGroup* m_groups = nullptr;  // m_groupCapacity for each kind
+  uint32_t m_groupCapacity = 0;
+  float m_dt = 0.0f;
+  uint32_t m_lcg[2] = {0x1234u, 0x5678u};
+  // Draw lists: simple main, simple screen, advanced main, advanced screen.
+  KtRnParticleVisEntry* m_drawLists[4] = {};
+  uint32_t m_drawCount[4] = {};
+  KtRnParticleDrawRecord** m_records = nullptr;
+  uint32_t* m_recordCosts = nullptr;
+  uint32_t m_recordCapacity = 0;
+  std::atomic<uint32_t> m_recordCount{0};
 };

@@ -4,6 +4,7 @@
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/jobs/kt_job_executor.h"
 #include "base/text/kt_hash.h"
 #include "gfx/kt_gfx.h"
 #include "gfx/kt_gfx_object.h"
@@ -87,6 +88,9 @@ KtRnParticlePlugin::KtRnParticlePlugin(KtRnServices& services, KtRnResourceRegis
   (void)services.addPlugin(this);
   m_factoryRegistered = effectType != nullptr && services.registerFactory(effectType, &m_objectFactory) == 0;
   readLimits(config);
+  setJobEntries();
+  allocateFrameLists();
+  (void)setJobChain(nullptr);  // inline until the renderer hands over the "particles" chain
   m_blocks = ktPoolNew<KtRnParticleBlockPool>(m_allocator, m_allocator, m_limits.particleBlockSize,
                                               m_limits.particleBlockCount);
   if (m_blocks != nullptr && !m_blocks->isReady()) {
@@ -111,6 +115,18 @@ KtRnParticlePlugin::~KtRnParticlePlugin() {
   while (m_finishing.count() != 0) removeFinishing(m_finishing.count() - 1);
   while (m_effects.count() != 0) destroyEffect(m_effects[m_effects.count() - 1]);
   ktPoolDelete(m_allocator, m_blocks);
+  m_batch.release();
+  if (m_ownChain != nullptr) ktPoolDelete(m_allocator, m_ownChain);
+  for (uint32_t k = 0; k < 2; ++k) {
+    ktPoolFree(m_allocator, m_stageEmitters[k]);
+    ktPoolFree(m_allocator, m_stageDefs[k]);
+    ktPoolFree(m_allocator, m_stageCounts[k]);
+    ktPoolFree(m_allocator, m_stageResults[k]);
+  }
+  for (KtRnParticleVisEntry* list : m_drawLists) ktPoolFree(m_allocator, list);
+  ktPoolFree(m_allocator, m_groups);
+  ktPoolFree(m_allocator, m_records);
+  ktPoolFree(m_allocator, m_recordCosts);
 }
 
 void KtRnParticlePlugin::readLimits(KtConfigStore* config) {
@@ -275,6 +291,8 @@ void KtRnParticlePlugin::beginFrame() {
 }
 
 void KtRnParticlePlugin::endFrame() {
+  m_statistics.vertexBytes = m_vertexData.used.load();
+  m_statistics.indexBytes = m_indexData.used.load();
   if (m_device != nullptr && m_mappedIndex != nullptr) (void)m_device->unmapIndexBuffer(m_mappedIndex);
   if (m_device != nullptr && m_mappedVertex != nullptr) (void)m_device->unmapVertexBuffer(m_mappedVertex);
   m_mappedIndex = nullptr;
@@ -310,6 +328,11 @@ KtRnParticleEffectInstance* KtRnParticlePlugin::adopt(KtRnParticleEffectTemplate
     return nullptr;
   }
   m_emittersInUse += emitters;
+  instance->setBlockPool(m_blocks);
+  for (uint32_t k = 0; k < emitters; ++k) {
+    const uint32_t slot = effect->order()[k];
+    if (slot < emitters) instance->emitter(slot).number = int32_t(k);
+  }
   return instance;
 }
 
@@ -348,12 +371,10 @@ void KtRnParticlePlugin::removeFinishing(uint32_t index) {
   if (index >= m_finishing.count()) return;
   const KtRnFinishingEntry entry = m_finishing[index];
   if (entry.removed != nullptr) entry.removed(entry.owner, index);
-  const uint32_t last = m_finishing.count() - 1;
-  if (index != last) {
-    m_finishing[index] = m_finishing[last];
-    if (m_finishing[index].moved != nullptr) m_finishing[index].moved(m_finishing[index].owner, last, index);
-  }
-  m_finishing.remove(last);
+  m_finishing.remove(index);
+  // every entry behind it moved down one place: each owner hears its new index
+  for (uint32_t i = index; i < m_finishing.count(); ++i)
+    if (m_finishing[i].moved != nullptr) m_finishing[i].moved(m_finishing[i].owner, i + 1, i);
   destroyEffect(entry.instance);
 }
 
