@@ -67,6 +67,9 @@ public:
   bool isReady() const { return m_emitters != nullptr || emitterCount() == 0; }
   // Where the emitters' blocks go back to when they are killed or destroyed.
   void setBlockPool(KtRnParticleBlockPool* pool) { m_blocks = pool; }
+  // Its place in the plug-in's effect list.
+  uint32_t index() const { return m_index; }
+  void setIndex(uint32_t index) { m_index = index; }
   KtRnParticleEffectTemplate* getTemplate() const { return m_template; }
   uint32_t emitterCount() const;
 
@@ -122,6 +125,7 @@ private:
   KtRnParticleBlockPool* m_blocks = nullptr;
   KtMatrix4 m_transform;
   float m_time = 0.0f;
+  uint32_t m_index = ~0u;
   uint32_t m_layerMask = 0;
   bool m_playing = false;
   bool m_paused = false;

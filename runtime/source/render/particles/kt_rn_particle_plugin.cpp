@@ -70,11 +70,12 @@ void KtRnParticleBlockPool::give(void* block) {
 
 void* KtRnAtomicLinearBuffer::reserve(uint32_t bytes) {
   const uint32_t rounded = (bytes + 15u) & ~15u;
-  uint32_t at = used.load(std::memory_order_relaxed);
+  uint32_t at = used.load(std::memory_order_relaxed), start;
   do {
-    if (rounded < bytes || at > size || rounded > size - at) return nullptr;
-  } while (!used.compare_exchange_weak(at, at + rounded, std::memory_order_relaxed));
-  return base + at;
+    start = (at + 15u) & ~15u;  // jobs bump by words: realign
+    if (rounded < bytes || start < at || start > size || rounded > size - start) return nullptr;
+  } while (!used.compare_exchange_weak(at, start + rounded, std::memory_order_relaxed));
+  return base + start;
 }
 
 KtRnParticlePlugin::KtRnParticlePlugin(KtRnServices& services, KtRnResourceRegistry* lookup, KtGfx* device,
@@ -328,6 +329,7 @@ KtRnParticleEffectInstance* KtRnParticlePlugin::adopt(KtRnParticleEffectTemplate
     return nullptr;
   }
   m_emittersInUse += emitters;
+  instance->setIndex(m_effects.count() - 1);
   instance->setBlockPool(m_blocks);
   for (uint32_t k = 0; k < emitters; ++k) {
     const uint32_t slot = effect->order()[k];
@@ -346,11 +348,14 @@ KtRnParticleEffectInstance* KtRnParticlePlugin::createEffectById(uint64_t pack, 
 
 void KtRnParticlePlugin::destroyEffect(KtRnParticleEffectInstance* instance) {
   if (instance == nullptr) return;
-  for (uint32_t i = 0; i < m_effects.count(); ++i) {
-    if (m_effects[i] != instance) continue;
-    m_effects.remove(i);
+  const uint32_t index = instance->index();
+  if (index < m_effects.count() && m_effects[index] == instance) {
+    // the last entry takes the freed place and its index
+    const uint32_t last = m_effects.count() - 1;
+    m_effects[index] = m_effects[last];
+    m_effects[index]->setIndex(index);
+    m_effects.remove(last);
     m_emittersInUse -= instance->emitterCount();
-    break;
   }
   ktPoolDelete(m_allocator, instance);
 }

@@ -265,8 +265,10 @@ void KtRnParticlePlugin::bookCompaction() {
   for (uint32_t kind = 0; kind < 2; ++kind) {
     for (uint32_t i = 0; i < m_stageCount[kind]; ++i) {
       KtRnParticleEmitterInstance& e = *m_stageEmitters[kind][i];
-      const uint32_t removed = m_stageResults[kind][i] < e.liveParticles ? m_stageResults[kind][i] : e.liveParticles;
-      e.liveParticles -= removed;
+      // the blocks hold the particles: the live count follows them
+      const uint32_t held = e.blocks.particleCount();
+      const uint32_t removed = m_stageResults[kind][i] < held ? m_stageResults[kind][i] : held;
+      e.liveParticles = held - removed;
       const uint32_t blocks = (e.liveParticles + kRnParticlesPerBlock - 1) / kRnParticlesPerBlock;
       for (uint32_t b = blocks; b < e.blocks.blockCount; ++b) m_blocks->give(e.blocks.blocks[b]);
       e.blocks.blockCount = blocks;
