@@ -126,7 +126,10 @@ struct KtRnFinishingEntry {
   Moved moved = nullptr;
 };
 
-class KtRnParticlePlugin final : public KtRnPlugin {
+// A render-side plug-in and a frame participant: each frame the renderer's view count starts
+// the particle frame, every view is culled and filled, and the buffers are unmapped before the
+// scenes are drawn.
+class KtRnParticlePlugin final : public KtRnPlugin, public KtRnFrameParticipant {
 public:
   // Reads the budgets (config may be null: the defaults hold), builds the pools and buffers and
   // registers itself and the effect objects' factory (for effectType) with services. A failed
@@ -153,7 +156,12 @@ public:
   // Takes the next buffer pair (0, 1, 0, ...) and maps it.
   void beginFrame();
   // Unmaps the pair and frees the finishing instances whose particles are gone.
-  void endFrame();
+  void endFrame() override;
+  // The renderer's frame: the step the next frame advances by (game time).
+  void setFrameTime(float dt) { m_frameDt = dt; }
+  // Maps the pair, runs the update and the draw lists; then each view's Vis and Fill.
+  void setViewCount(uint32_t viewCount, uint32_t viewpointCount) override;
+  void submitVisibility(const KtRnVisibilityRequest& request) override;
 
   // The chain the stages' jobs run on (the worker map's "particles"); null: an inline one of its
   // own. The grouping is the same either way.
@@ -166,8 +174,10 @@ public:
   void prepareDraw();
   // The Vis jobs of one view; records for Fill. 12 when a buffer filled.
   [[nodiscard]] KtErrorCode drawView(const KtRnParticleViewContext& view);
-  // The Fill jobs over the frame's records into the mapped buffers.
+  // The Fill jobs over the records made since the last Fill, into the mapped buffers.
   void dispatchFill();
+  // Unmaps the pair, as the device wants before it draws from it.
+  void unmapBuffers();
   // Cuts a stage list into jobs: a run ends at minParticles particles or maxEmitters emitters (0:
   // no limit); a run that ended with no particle is dropped.
   static uint32_t groupRuns(const uint32_t* counts, uint32_t n, uint32_t maxEmitters, uint32_t minParticles,
@@ -279,6 +289,10 @@ private:
   KtRnParticleJobGroup* m_groups = nullptr;  // m_groupCapacity for each kind
   uint32_t m_groupCapacity = 0;
   float m_dt = 0.0f;
+  float m_frameDt = 0.0f;
+  uint32_t m_filled = 0;  // records given to Fill this frame
+  uint32_t m_framesViews = 0, m_viewsSeen = 0;
+  bool m_participant = false;
   uint32_t m_lcg[2] = {0x1234u, 0x5678u};
   // Draw lists: simple main, simple screen, advanced main, advanced screen.
   KtRnParticleVisEntry* m_drawLists[4] = {};

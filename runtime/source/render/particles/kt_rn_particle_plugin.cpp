@@ -87,6 +87,7 @@ KtRnParticlePlugin::KtRnParticlePlugin(KtRnServices& services, KtRnResourceRegis
   if (m_finishing.setCapacity(32, KtVector<KtRnFinishingEntry>::kUnbounded) != 0)
     (void)KT_FAIL(KtErr::kNoMemory, "particles: no room for the finishing list");
   (void)services.addPlugin(this);
+  m_participant = services.addFrameParticipant(this) == 0;
   m_factoryRegistered = effectType != nullptr && services.registerFactory(effectType, &m_objectFactory) == 0;
   readLimits(config);
   setJobEntries();
@@ -110,6 +111,7 @@ KtRnParticlePlugin::KtRnParticlePlugin(KtRnServices& services, KtRnResourceRegis
 KtRnParticlePlugin::~KtRnParticlePlugin() {
   if (m_factoryRegistered) m_services.unregisterFactory(&m_objectFactory);
   (void)m_services.removePlugin(this);
+  if (m_participant) (void)m_services.removeFrameParticipant(this);
   ktPoolFree(m_allocator, m_views);
   ktPoolFree(m_allocator, m_commands.base);
   ktPoolFree(m_allocator, m_shared.base);
@@ -229,7 +231,7 @@ KtErrorCode KtRnParticlePlugin::start() {
 
 KtErrorCode KtRnParticlePlugin::stop() {
   if (m_device == nullptr) return 0;
-  if (m_mappedIndex != nullptr || m_mappedVertex != nullptr) endFrame();
+  if (m_mappedIndex != nullptr || m_mappedVertex != nullptr) unmapBuffers();
   for (uint32_t i = 0; i < 2; ++i) {
     if (m_indexBuffers[i] != nullptr) (void)m_device->destroyIndexBuffer(m_indexBuffers[i]);
     if (m_vertexBuffers[i] != nullptr) (void)m_device->destroyVertexBuffer(m_vertexBuffers[i]);
@@ -291,7 +293,7 @@ void KtRnParticlePlugin::beginFrame() {
   m_vertexData.used.exchange(0);
 }
 
-void KtRnParticlePlugin::endFrame() {
+void KtRnParticlePlugin::unmapBuffers() {
   m_statistics.vertexBytes = m_vertexData.used.load();
   m_statistics.indexBytes = m_indexData.used.load();
   if (m_device != nullptr && m_mappedIndex != nullptr) (void)m_device->unmapIndexBuffer(m_mappedIndex);
@@ -303,6 +305,10 @@ void KtRnParticlePlugin::endFrame() {
     mapped->size = 0;
     mapped->used.store(0);
   }
+}
+
+void KtRnParticlePlugin::endFrame() {
+  if (m_mappedIndex != nullptr || m_mappedVertex != nullptr) unmapBuffers();
   for (uint32_t i = m_finishing.count(); i > 0; --i)
     if (m_finishing[i - 1].instance->liveParticles() == 0) removeFinishing(i - 1);
 }

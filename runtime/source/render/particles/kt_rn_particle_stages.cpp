@@ -6,6 +6,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_i_job_chain.h"
 #include "base/jobs/kt_job_executor.h"
+#include "render/kt_rn_visibility.h"
 #include "render/particles/kt_rn_particle_effect_instance.h"
 #include "render/particles/kt_rn_particle_effect_template.h"
 
@@ -374,6 +375,7 @@ void KtRnParticlePlugin::update(float dt) {
 
 void KtRnParticlePlugin::prepareDraw() {
   m_recordCount.store(0, std::memory_order_relaxed);
+  m_filled = 0;
   m_shared.used.store(0, std::memory_order_relaxed);
   m_commands.used.store(0, std::memory_order_relaxed);
   for (uint32_t& count : m_drawCount) count = 0;
@@ -429,8 +431,9 @@ uint32_t KtRnParticlePlugin::drawRecordCount() const {
 }
 
 void KtRnParticlePlugin::dispatchFill() {
-  const uint32_t records = drawRecordCount();
-  m_statistics.drawn = records;
+  const uint32_t first = m_filled, records = drawRecordCount() - m_filled;
+  m_filled += records;
+  m_statistics.drawn = m_filled;
   if (m_indexData.base == nullptr || m_vertexData.base == nullptr || records == 0) return;
   auto* shared = static_cast<FillShared*>(m_shared.reserve(sizeof(FillShared)));
   if (shared == nullptr) return (void)KT_FAIL(KtErr::kNoMemory, "particles: no room for the fill");
@@ -438,14 +441,15 @@ void KtRnParticlePlugin::dispatchFill() {
   shared->fill.vertexData = {m_vertexData.base, m_vertexData.size, &m_vertexData.used};
   shared->fill.indexBuffer = m_indexBuffers[m_pair];
   shared->fill.vertexBuffer = m_vertexBuffers[m_pair];
-  shared->records = m_records;
+  shared->records = m_records + first;
   // Vis jobs finish in any order: the space is handed out here in a fixed order, so the buffers
   // hold the same bytes with any number of workers
-  std::sort(m_records, m_records + records,
+  KtRnParticleDrawRecord** mine = m_records + first;
+  std::sort(mine, mine + records,
             [](const KtRnParticleDrawRecord* a, const KtRnParticleDrawRecord* b) { return a->order < b->order; });
   for (uint32_t i = 0; i < records; ++i) {
-    (void)ktRnParticleReserve(shared->fill, *m_records[i]);
-    m_recordCosts[i] = m_records[i]->visible;
+    (void)ktRnParticleReserve(shared->fill, *mine[i]);
+    m_recordCosts[i] = mine[i]->visible;
   }
   const KtRnParticleJobTable& table = m_limits.simple;
   KtRnParticleStageJobs jobs{m_groups,
@@ -453,4 +457,42 @@ void KtRnParticlePlugin::dispatchFill() {
                                        m_groups, m_groupCapacity),
                              shared, 0};
   (void)dispatch(KtRnParticleJobTable::kFill, &jobs, 1);
+}
+
+void KtRnParticlePlugin::setViewCount(uint32_t viewCount, uint32_t) {
+  m_framesViews = viewCount;
+  m_viewsSeen = 0;
+  beginFrame();
+  update(m_frameDt);
+  prepareDraw();
+  if (viewCount == 0) unmapBuffers();
+}
+
+// Every scene of the view that draws particle layers gets the view's items; the quads are
+// written at once, and after the frame's last view the buffers go back to the device.
+void KtRnParticlePlugin::submitVisibility(const KtRnVisibilityRequest& request) {
+  ++m_viewsSeen;
+  if (request.view != nullptr && request.lists != nullptr) {
+    KtRnParticleViewContext view;
+    view.view = request.view->view;
+    std::memcpy(view.planes, request.view->frustum.planes, sizeof(view.planes));
+    view.layerMask = request.view->layerMask;
+    view.techniqueBits = ~0u;  // each technique is picked by its layer below
+    view.viewIndex = m_viewsSeen - 1;
+    KtRnDrawItemList* sinks[8];
+    uint32_t modes[8];
+    for (uint32_t s = 0; s < request.sceneCount && view.sinkCount < 8; ++s) {
+      const KtRnSceneRecord* record = request.sceneRecords != nullptr && s < request.sceneRecordCount
+                                          ? &request.sceneRecords[s]
+                                          : nullptr;
+      if (request.lists[s] == nullptr || record == nullptr || (record->layerMask & (m_layerMask | m_screenBit)) == 0)
+        continue;
+      sinks[view.sinkCount] = request.lists[s];
+      modes[view.sinkCount++] = record->sortMode;
+    }
+    view.sinks = sinks;
+    view.sinkModes = modes;
+    if (view.sinkCount != 0 && drawView(view) == 0) dispatchFill();
+  }
+  if (m_viewsSeen >= m_framesViews) unmapBuffers();
 }
