@@ -87,6 +87,16 @@ void insertionSort(KtRnParticleSortEntry* first, KtRnParticleSortEntry* last) {
   }
 }
 
+// The first 16 hold the largest key after the partitions, so the rest needs no bound check.
+void unguardedInsertionSort(KtRnParticleSortEntry* first, KtRnParticleSortEntry* last) {
+  for (KtRnParticleSortEntry* i = first; i < last; ++i) {
+    const KtRnParticleSortEntry value = *i;
+    KtRnParticleSortEntry* j = i;
+    for (; value.key > (j - 1)->key; --j) *j = *(j - 1);
+    *j = value;
+  }
+}
+
 // Writes a u16 opcode at a 4-byte position and its words; pointers as two words, low first.
 struct Stream {
   uint32_t* words;
@@ -176,7 +186,9 @@ void KtRnParticleSortEntry::sort(KtRnParticleSortEntry* first, KtRnParticleSortE
   if (count < 2) return;
   const int32_t limit = 2 * int32_t(std::floor(std::log2(double(count))));
   introsort(first, last, limit, partitions);
-  insertionSort(first, last);
+  if (count <= 16) return insertionSort(first, last);
+  insertionSort(first, first + 16);
+  unguardedInsertionSort(first + 16, last);
 }
 
 uint32_t ktRnTestSimpleParticle(const KtRnParticleViewContext& view, const KtRnSimpleEmitterDef& d,

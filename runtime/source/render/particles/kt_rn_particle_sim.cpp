@@ -111,24 +111,33 @@ void KtRnParticleSimContext::initAdvanced(KtRnParticleSimContext& c, const KtRnP
 }
 
 void KtRnParticleSimContext::stepSimpleParticles(const KtRnParticleBlockTable& table, const KtRnParticleSimContext& c) {
-  const uint32_t count = table.particleCount();
-  const float dt = c.dt;
-  for (uint32_t i = 0; i < count; ++i) {
-    auto* p = reinterpret_cast<KtRnSimpleParticle*>(table.at(i, sizeof(KtRnSimpleParticle)));
-    const float u = float((p->ageWord >> 16) & 0xFFu) * 0.003922f;
-    const float life = c.lifetime + c.minusVariance + c.twoVariance * u;
-    const float f = dt / life;
-    const uint32_t increment = f < 1.0f && f >= 0.0f ? uint32_t(f * 65535.0f) : 65535u;
-    uint32_t age = (p->ageWord & 0xFFFFu) + increment;
-    if (age > 65535u) age = 65535u;
-    float a[3];
-    attraction(c, p->position, a);
-    for (int k = 0; k < 3; ++k) {
-      const float base = k == 0 ? c.accelerationBase.x : (k == 1 ? c.accelerationBase.y : c.accelerationBase.z);
-      p->velocity[k] += (base + a[k]) * dt;
-      p->position[k] += p->velocity[k] * dt;
+  const float dt = c.dt, gx = c.accelerationBase.x, gy = c.accelerationBase.y, gz = c.accelerationBase.z;
+  const float px = c.attractor.x, py = c.attractor.y, pz = c.attractor.z, strength = c.strength;
+  const float life = c.lifetime + c.minusVariance, spread = c.twoVariance;
+  for (uint32_t b = 0; b < table.blockCount; ++b) {
+    auto* p = reinterpret_cast<KtRnSimpleParticle*>(table.blocks[b]);
+    const uint32_t n = b + 1 < table.blockCount ? kRnParticlesPerBlock : table.lastCount;
+    for (uint32_t i = 0; i < n; ++i, ++p) {
+      const float u = float((p->ageWord >> 16) & 0xFFu) * 0.003922f;
+      const float f = dt / (life + spread * u);
+      const uint32_t increment = f < 1.0f && f >= 0.0f ? uint32_t(f * 65535.0f) : 65535u;
+      uint32_t age = (p->ageWord & 0xFFFFu) + increment;
+      age = age > 65535u ? 65535u : age;
+      // strength times the unit vector towards the attractor; none on it
+      const float dx = px - p->position[0], dy = py - p->position[1], dz = pz - p->position[2];
+      const float lengthSquared = dx * dx + dy * dy + dz * dz;
+      const float scale = lengthSquared > 0.0f ? strength / std::sqrt(lengthSquared) : 0.0f;
+      const float vx = p->velocity[0] + (gx + dx * scale) * dt;
+      const float vy = p->velocity[1] + (gy + dy * scale) * dt;
+      const float vz = p->velocity[2] + (gz + dz * scale) * dt;
+      p->velocity[0] = vx;
+      p->velocity[1] = vy;
+      p->velocity[2] = vz;
+      p->position[0] += vx * dt;
+      p->position[1] += vy * dt;
+      p->position[2] += vz * dt;
+      p->ageWord = (p->ageWord & 0xFFFF0000u) | age;
     }
-    p->ageWord = (p->ageWord & 0xFFFF0000u) | age;
   }
 }
 
