@@ -20,6 +20,8 @@
 
 class KtConfigStore;
 class KtGfx;
+class KtGfxBlendState;
+class KtGfxDepthStencilState;
 class KtGfxIndexBuffer;
 class KtGfxMappedIndexBuffer;
 class KtGfxMappedVertexBuffer;
@@ -142,9 +144,10 @@ public:
 
   // "pfxScreen" and the player layers again, each time the renderer fills its tables.
   void registerNames(KtRenderNameTables& names) override;
-  // Device buffers "vfx_ib%d" and "vfx_vb%d" for both pairs, and the "main" and "pfxScreen" bits.
+  // Device buffers "vfx_ib%d" and "vfx_vb%d" for both pairs, the two draw states, and the "main"
+  // and "pfxScreen" bits.
   [[nodiscard]] KtErrorCode start() override;
-  // Releases the device buffers that exist.
+  // Releases the draw states, then the device buffers that exist.
   [[nodiscard]] KtErrorCode stop() override;
 
   // Split value and main layer bits of the scene about to be drawn; 88 for an unknown scene
@@ -232,6 +235,9 @@ public:
   const KtRnParticleStatistics& statistics() const { return m_statistics; }
   KtIAllocPool* allocator() const { return m_allocator; }
   bool hasBuffers() const;
+  // The draw states: depth tested without writes, and additive blending.
+  KtGfxDepthStencilState* depthState() const { return m_depthState; }
+  KtGfxBlendState* blendState() const { return m_blendState; }
 
 private:
   void readLimits(KtConfigStore* config);
@@ -267,6 +273,8 @@ private:
   KtRnParticleView* m_views = nullptr;
   KtRnAtomicLinearBuffer m_shared, m_commands;
   KtRnParticleBlockPool* m_blocks = nullptr;
+  KtGfxDepthStencilState* m_depthState = nullptr;
+  KtGfxBlendState* m_blendState = nullptr;
   KtGfxIndexBuffer* m_indexBuffers[2] = {};
   KtGfxVertexBuffer* m_vertexBuffers[2] = {};
   uint32_t m_pair = 0, m_nextPair = 0;

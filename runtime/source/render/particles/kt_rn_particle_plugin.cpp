@@ -216,6 +216,19 @@ KtErrorCode KtRnParticlePlugin::start() {
     vertex.flags = 1;
     m_vertexBuffers[i] = m_device->createVertexBuffer(&vertex, nullptr);
   }
+  // {1, 1, 0, 0, 0}: depth tested (less or equal), not written, no stencil
+  KtGfxDepthStencilDesc depth;
+  depth.depthTest = 1;
+  depth.depthWrite = 0;
+  depth.depthCompare = kGfxCompareLessEqual;
+  m_depthState = m_device->createDepthStencilState(&depth);
+  // {0, 2, 2, 1, 2, 2, 1, 15}: one and one added, for colour and alpha alike, every channel written
+  KtGfxBlendDesc blend;
+  blend.blendEnable = 1;
+  blend.source = blend.destination = blend.alphaSource = blend.alphaDestination = kGfxBlendOne;
+  blend.operation = blend.alphaOperation = kGfxOpAdd;
+  blend.writeMask = 15;
+  m_blendState = m_device->createBlendState(&blend);
   if (m_names != nullptr) {
     m_layerMask = m_names->getLayerMask("main");
     m_screenBit = m_names->getLayerMask("pfxScreen");
@@ -232,6 +245,10 @@ KtErrorCode KtRnParticlePlugin::start() {
 KtErrorCode KtRnParticlePlugin::stop() {
   if (m_device == nullptr) return 0;
   if (m_mappedIndex != nullptr || m_mappedVertex != nullptr) unmapBuffers();
+  if (m_depthState != nullptr) (void)m_device->destroyDepthStencilState(m_depthState);
+  if (m_blendState != nullptr) (void)m_device->destroyBlendState(m_blendState);
+  m_depthState = nullptr;
+  m_blendState = nullptr;
   for (uint32_t i = 0; i < 2; ++i) {
     if (m_indexBuffers[i] != nullptr) (void)m_device->destroyIndexBuffer(m_indexBuffers[i]);
     if (m_vertexBuffers[i] != nullptr) (void)m_device->destroyVertexBuffer(m_vertexBuffers[i]);
