@@ -401,3 +401,24 @@ TEST_F(RnParticleVis, FillWritesQuadsFarToNearAndTheDrawCommands) {
   EXPECT_EQ(words[13], 4u) << "triangles";
   EXPECT_EQ(words[15] & 0xFFFFu, 39u);
 }
+
+TEST(RnParticleColour, HueSaturationLightnessToRgb) {
+  const struct {
+    float h, s, l;
+    float r, g, b;
+  } cases[] = {
+      {0.0f, 1.0f, 0.5f, 1.0f, 0.0f, 0.0f},        // red
+      {0.3333333f, 1.0f, 0.5f, 0.0f, 1.0f, 0.0f},  // green
+      {0.6666667f, 1.0f, 0.5f, 0.0f, 0.0f, 1.0f},  // blue
+      {0.5f, 0.0f, 0.25f, 0.25f, 0.25f, 0.25f},    // grey: no saturation
+      {0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f},        // white
+  };
+  for (const auto& c : cases) {
+    float rgb[4];
+    ktRnParticleHslToRgb(c.h, c.s, c.l, rgb);
+    EXPECT_NEAR(rgb[0], c.r, 1e-5f) << c.h << " " << c.s << " " << c.l;
+    EXPECT_NEAR(rgb[1], c.g, 1e-5f) << c.h << " " << c.s << " " << c.l;
+    EXPECT_NEAR(rgb[2], c.b, 1e-5f) << c.h << " " << c.s << " " << c.l;
+    EXPECT_EQ(rgb[3], 0.0f);
+  }
+}
