@@ -81,8 +81,14 @@ void introsort(KtRnParticleSortEntry* first, KtRnParticleSortEntry* last, int32_
 void insertionSort(KtRnParticleSortEntry* first, KtRnParticleSortEntry* last) {
   for (KtRnParticleSortEntry* i = first + 1; i < last; ++i) {
     const KtRnParticleSortEntry value = *i;
+    if (value.key > first->key) {
+      // a new front: everything before moves up one, no bound check needed below
+      std::move_backward(first, i, i + 1);
+      *first = value;
+      continue;
+    }
     KtRnParticleSortEntry* j = i;
-    for (; j > first && value.key > (j - 1)->key; --j) *j = *(j - 1);
+    for (; value.key > (j - 1)->key; --j) *j = *(j - 1);
     *j = value;
   }
 }
