@@ -347,7 +347,6 @@ void KtRnParticlePlugin::retireFinishing() {
 void KtRnParticlePlugin::update(float dt) {
   if (dt == 0.0f) return;
   m_dt = dt;
-  const KtRnParticleStatistics last = m_statistics;
   m_statistics = KtRnParticleStatistics{};
   for (KtRnParticleEffectInstance* instance : m_effects) {
     if (!instance->isPlaying() || instance->isPaused()) continue;
@@ -361,7 +360,6 @@ void KtRnParticlePlugin::update(float dt) {
     for (uint32_t slot = 0; slot < instance->emitterCount(); ++slot)
       (slot < instance->simpleCount() ? m_statistics.liveSimple : m_statistics.liveAdvanced) +=
           instance->emitter(slot).liveParticles;
-  (void)last;
   gather(false);
   runStage(KtRnParticleJobTable::kKill);
   bookCompaction();
