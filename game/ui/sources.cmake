@@ -1,5 +1,6 @@
 # Sources of game_ui, one a line, sorted.
 target_sources(game_ui PRIVATE
+  ui/system/ui_input.cpp
   ui/utils/smoothed_value.cpp
   ui/utils/spline_path.cpp
   ui/utils/utils.cpp
