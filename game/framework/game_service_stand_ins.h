@@ -146,7 +146,8 @@ public:
   bool holdIntro = false;
 
   void init() { UiCallLog::record("hud", "init"); }
-  void update(float dt) { (void)dt, UiCallLog::record("hud", "update"); }
+  void update(float dt) { lastStep = dt, UiCallLog::record("hud", "update"); }
+  float lastStep = -1.0f;  // the time step of the last update
   void shutdown() { UiCallLog::record("hud", "shutdown"); }
   // 0 for the main page's name, after keeping its screen; else -1.
   int32_t bindScreen(uint32_t pageId, const void* screen);
@@ -193,7 +194,8 @@ public:
   void reset();
 
   void init() { UiCallLog::record("menu", "init"); }
-  void update(float dt) { (void)dt, UiCallLog::record("menu", "update"); }
+  void update(float dt) { lastStep = dt, UiCallLog::record("menu", "update"); }
+  float lastStep = -1.0f;  // the time step of the last update
   void shutdown() { UiCallLog::record("menu", "shutdown"); }
   // The index of the page whose name's djb2 hash is pageId, after keeping its screen; else -1.
   int32_t bindScreen(uint32_t pageId, const void* screen);
@@ -230,7 +232,8 @@ public:
   void reset();
 
   void init() { UiCallLog::record("overlay", "init"); }
-  void update(float dt) { (void)dt, UiCallLog::record("overlay", "update"); }
+  void update(float dt) { lastStep = dt, UiCallLog::record("overlay", "update"); }
+  float lastStep = -1.0f;  // the time step of the last update
   void shutdown() { UiCallLog::record("overlay", "shutdown"); }
   int32_t bindScreen(uint32_t pageId, const void* screen);
   // The overlays' names by index (null where this build does not know the overlay).
