@@ -292,7 +292,7 @@ std::deque<std::string>& script() {
 }
 
 bool deliverable(const std::string& action) {
-  if (action == "launchrace") return UiFlow::instance().phase == UiFlow::kFrontEnd;
+  if (action.rfind("launchrace", 0) == 0) return UiFlow::instance().phase == UiFlow::kFrontEnd;
   if (action == "loading_complete") return StateLoading::isWaitingForLoadingComplete();
   // The race's own events come from its HUD and pages, which exist once the race runs.
   if (action == "PostRaceFinished" || action == "RaceQuit" || action == "RacePause")
@@ -306,8 +306,9 @@ int uiCommand(const KtConsoleArgs& args, const char*) {
   return 0;
 }
 
-int launchRaceCommand(const KtConsoleArgs&, const char*) {
-  UiScript::queue("launchrace");
+int launchRaceCommand(const KtConsoleArgs& args, const char*) {
+  const char* mode = args.count() == 1 ? KtConsoleSignature::stringArg(args[0]) : nullptr;
+  UiScript::queue((std::string("launchrace ") + (mode != nullptr && mode[0] != 0 ? mode : "Race")).c_str());
   return 0;
 }
 } // namespace
@@ -319,9 +320,9 @@ void UiScript::pump() {
   if (script().empty() || !deliverable(script().front())) return;
   const std::string action = script().front();
   script().pop_front();
-  if (action == "launchrace") {
+  if (action.rfind("launchrace", 0) == 0) {
     KtLog::outputArgs("GAME", "UI: race launched\n");
-    UiFlow::instance().launchEvent();
+    UiFlow::instance().launchQuickRace(action.size() > 11 ? action.c_str() + 11 : "Race");
     MenuPageManager::get().pushPage(MenuPageManager::kLoading);
     return;
   }
@@ -341,7 +342,8 @@ void UiScript::registerConsoleCommands() {
   registered = &console;
   // Stand-ins for the UI's own input: the game runs without them.
   (void)console.registerFunctionCommand("ui", "Send a UI event when something takes it", "%^s<event>", &uiCommand);
-  (void)console.registerFunctionCommand("launchrace", "Launch the front end's race", "", &launchRaceCommand);
+  (void)console.registerFunctionCommand("launchrace", "Launch a quick race of a race mode on the current track",
+                                        "%^s<race mode>=Race", &launchRaceCommand);
 }
 
 bool currentRaceMirrored() { return CurrentRaceSettings::getCurrent().mirrored; }

@@ -96,6 +96,8 @@ public:
   // Turns the player's choices into the race and asks for it to load; without the UI area only
   // the flow mode moves.
   virtual void launchEvent() { setFlowMode(kLoadRace); }
+  // The console's stand-in for the front end: a quick race of the mode on the current track.
+  virtual void launchQuickRace(const char* raceModeName) { (void)raceModeName, launchEvent(); }
   // The fields back to their defaults (tests).
   void reset();
 

@@ -6,6 +6,8 @@
 #include "framework/game_module.h"
 #include "framework/user_preferences.h"
 
+#include <cstdio>
+
 namespace {
 UiFlowManager* g_manager = nullptr;
 
@@ -27,6 +29,17 @@ UiFlowManager::UiFlowManager(KtIAllocPool* pool) : allocator(pool), driverCandid
 
 UiFlowManager::~UiFlowManager() {
   if (g_manager == this) g_manager = nullptr;
+}
+
+void UiFlowManager::launchQuickRace(const char* name) {
+  std::snprintf(m_consoleMode, sizeof(m_consoleMode), "%s", name != nullptr ? name : "Race");
+  eventKind = kQuickRace;
+  raceMode = kNoRaceMode;
+  raceModeName = m_consoleMode;
+  const char* track = CurrentRaceSettings::getCurrent().trackName;
+  std::snprintf(trackName, sizeof(trackName), "%s", track);
+  std::snprintf(requestedTrack, sizeof(requestedTrack), "%s", track);
+  launchEvent();
 }
 
 void UiFlowManager::loadSettings() {

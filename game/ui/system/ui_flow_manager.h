@@ -45,6 +45,8 @@ public:
   void loadSettings();
   void shutdown() {}
   void launchEvent() override;
+  // The console's launch: a quick race of the mode on the framework's current track.
+  void launchQuickRace(const char* raceModeName) override;
   void clearRaceResult() { raceResult = UiRaceResult(); }
   // Gives every entrant of an offline career race its driver and liveries.
   void assignCareerDrivers();
@@ -90,4 +92,5 @@ private:
   int32_t requestEntrants(uint32_t mode);
 
   KtRandom m_random;
+  char m_consoleMode[32] = {};
 };

@@ -1,6 +1,7 @@
 // Menu actions and touch gestures for the game's pages.
 #include "ui/system/ui_input.h"
 
+#include "base/core/kt_log.h"
 #include "base/debug/kt_debug_console.h"
 #include "base/text/kt_interned_name.h"
 #include "framework/gamevalues/game_value.h"
@@ -91,8 +92,25 @@ void UiInput::update(float dt) {
   if (m_system != nullptr && m_tweakablesLoaded != 0 && !KtDebugConsole::instance().isOpen()) {
     int32_t began = 0;
     for (Slot& slot : m_slots) updateSlot(slot, dt, began);
+    logGestures();
   }
   updatePause();
+}
+
+void UiInput::logGestures() {
+  static const char* const kNames[8] = {"", "", "tap", "double tap", "held", "held released", "pan", "pan released"};
+  for (int32_t i = 0; i < kSlots; ++i) {
+    const UiTouch& touch = m_slots[i].record;
+    // A release shows for one update, so each one is a gesture; a hold or a pan lasts.
+    const bool lasting = touch.phase == kHeld || touch.phase == kPanning;
+    const bool fresh = touch.phase >= kTap && (!lasting || touch.phase != m_loggedPhase[i]);
+    m_loggedPhase[i] = touch.phase;
+    if (!fresh) continue;
+    KtLog::outputArgs("GAME", "UiInput: slot %d %s at (%.3f, %.3f) from (%.3f, %.3f) after %.2f s\n", i, kNames[touch.phase],
+                      static_cast<double>(touch.position.x), static_cast<double>(touch.position.y),
+                      static_cast<double>(touch.startPosition.x), static_cast<double>(touch.startPosition.y),
+                      static_cast<double>(touch.time));
+  }
 }
 
 void UiInput::updateSlot(Slot& slot, float dt, int32_t& began) {

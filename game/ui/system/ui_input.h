@@ -79,6 +79,8 @@ private:
   void touchDown(Slot& slot, float dt) const;
   void touchUp(Slot& slot, float dt, bool tapped) const;
   void updatePause();
+  // One log line as a slot's record turns into a gesture (tap, hold, pan and their releases).
+  void logGestures();
   bool isPlayerActionPressed(uint32_t player, int32_t action) const;
   float tweakable(const GameValueEntry* entry) const;
 
@@ -88,6 +90,7 @@ private:
   uint8_t m_tweakablesLoaded = 0;
   uint8_t m_pausePressed = 0;
   Slot m_slots[kSlots];
+  int32_t m_loggedPhase[kSlots] = {};
   const GameValueEntry* m_transToHeld = nullptr;
   const GameValueEntry* m_transToPan = nullptr;
   const GameValueEntry* m_waitToDoubleTap = nullptr;
