@@ -198,7 +198,6 @@ UiPageBinding UiSystem::findPage(uint32_t pageId, const void* screen) {
 }
 
 UiPageBinding UiSystem::findPlayerPage(uint32_t pageId, int32_t instance, const void* screen) {
-  (void)pageId, (void)screen;
   // The overlays have no per-player pages either; the HUD's is its main page for instance 0.
   UiPageBinding binding;
   if (m_hudPages != nullptr && instance == 0 && (binding.page = m_hudPages->bindScreen(pageId, screen)) >= 0)
