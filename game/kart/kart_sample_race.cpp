@@ -12,6 +12,7 @@
 #include "camera_audio/world_animation/spline_animation_component.h"
 #include "framework/environment_load_steps.h"
 #include "framework/database/race_mode_table.h"
+#include "framework/game_service_stand_ins.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -523,7 +524,7 @@ void KartSampleRace::start(KartSystem& system) {
   if (system.onRaceLoaded() != 0) KtLog::warning("GAME", "Kart sample race: the karts hear no race messages\n");
   // The test track is not loaded through the file groups: the environment's level load (its
   // update, materials, far clip) and post-load (the colour grading) run here, as a loaded race's do.
-  if (UiSystem* ui = system.owner != nullptr ? system.owner->getUiSystem() : nullptr) ui->applicationState = 3;
+  UiFlow::instance().setPhase(UiFlow::kRace);
   GameSubsystem* environment = system.owner != nullptr ? system.owner->getEnvironmentSystem() : nullptr;
   prepareRaceEnvironment(environment);
   if (EnvironmentLoadSteps* steps = environmentLoadStepsOf(environment)) steps->onRenderPostLoad();
