@@ -108,9 +108,13 @@ float MoverManagerSystem::raceTime() const { return m_raceTimeOverride >= 0.0f ?
 
 int32_t MoverManagerSystem::raceFlowState() const { return raceManager != nullptr ? raceManager->getRaceFlowState() : 0; }
 
-float MoverManagerSystem::ghostTime() const { return m_ghostTime != nullptr ? GameValueFloat::readNumber(m_ghostTime->value) : 0.0f; }
+float MoverManagerSystem::ghostTime() const {
+  if (m_ghostOverride[0] >= 0.0f) return m_ghostOverride[0];
+  return m_ghostTime != nullptr ? GameValueFloat::readNumber(m_ghostTime->value) : 0.0f;
+}
 
 float MoverManagerSystem::ghostFlashTime() const {
+  if (m_ghostOverride[1] >= 0.0f) return m_ghostOverride[1];
   return m_ghostFlashTime != nullptr ? GameValueFloat::readNumber(m_ghostFlashTime->value) : 0.0f;
 }
 

@@ -86,6 +86,8 @@ public:
   int32_t raceFlowState() const;
   float ghostTime() const;
   float ghostFlashTime() const;
+  // Tests: the two ghost times in place of the game values.
+  void setGhostTimes(float ghost, float flash) { m_ghostOverride[0] = ghost, m_ghostOverride[1] = flash; }
 
   const KtVector<MoverBaseClass*>& getMovers() const { return m_movers; }
   const KtVector<MoverNodeComponent*>& getPendingNodes() const { return m_pendingNodes; }
@@ -112,6 +114,7 @@ private:
   const GameValueEntry* m_ghostFlashTime = nullptr;
   NetworkMessageRouter* m_router = nullptr;
   float m_raceTimeOverride = -1.0f;
+  float m_ghostOverride[2] = {-1.0f, -1.0f};
   bool m_factoriesRegistered = false;
   bool m_unresolvedLogged = false;
 };
