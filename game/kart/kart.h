@@ -18,6 +18,7 @@
 #include "kart/kart_module.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_physics.h"
+#include "kart/kart_platform_rider.h"
 #include "kart/kart_powerup_effects.h"
 #include "kart/kart_powerup_module.h"
 #include "kart/kart_progress.h"
@@ -317,6 +318,7 @@ public:
   bool dematerialised = false;
   void* heldBy = nullptr;  // the weapon holding the kart
   uint8_t touchingMover = 0;  // set by the movers while the kart touches one
+  KartPlatformRider platformRider{this};  // the mover or lily pad under the kart carries it
   // The spline-jump record: the path and duration a trigger handed over, whether the jump runs
   // and whether a trigger was touched (kart_spline_jump.cpp).
   SplineAnimationComponent* splineJumpSpline = nullptr;
