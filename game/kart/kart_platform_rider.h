@@ -20,6 +20,9 @@ public:
   void leave();
   // The platform moved from previous to next: the body takes the same change.
   void parentTransformChanged(const KtMatrix4& previous, const KtMatrix4& next) override;
+  void parentGone(const ParentTransformBroadcaster* gone) override {
+    if (gone == platform) platform = nullptr;
+  }
   // The broadcaster of a world object's mover settings, else of its lily pad; null for neither.
   static ParentTransformBroadcaster* platformOf(KtGameComponentHierarchy* object);
 

@@ -92,6 +92,7 @@ KtErrorCode LillypadComponent::activate() {
 }
 
 KtErrorCode LillypadComponent::deactivate() {
+  broadcaster.releaseListeners();
   if (m_manager != nullptr) (void)m_manager->removeLilyPad(this);
   return 0;
 }

@@ -52,6 +52,7 @@ KtErrorCode MoverBaseComponent::activate() {
 
 KtErrorCode MoverBaseComponent::deactivate() {
   running = 0;
+  broadcaster.releaseListeners();
   return 0;
 }
 

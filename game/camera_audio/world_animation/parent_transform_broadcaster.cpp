@@ -31,3 +31,9 @@ uint32_t ParentTransformBroadcaster::getCount() const {
   while (n < kMaxListeners && listeners[n] != nullptr) ++n;
   return n;
 }
+
+void ParentTransformBroadcaster::releaseListeners() {
+  IParentTransformListener* riders[kMaxListeners];
+  for (uint32_t i = 0; i < kMaxListeners; ++i) riders[i] = listeners[i], listeners[i] = nullptr;
+  for (uint32_t i = 0; i < kMaxListeners && riders[i] != nullptr; ++i) riders[i]->parentGone(this);
+}

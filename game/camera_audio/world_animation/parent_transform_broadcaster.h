@@ -16,15 +16,22 @@ public:
   explicit IParentTransformListener(KtGameComponent* ownerComponent = nullptr) : owner(ownerComponent) {}
   virtual ~IParentTransformListener() = default;
   virtual void parentTransformChanged(const KtMatrix4& previous, const KtMatrix4& next) = 0;
+  // The platform went away (deactivated or destroyed) with the listener still on it.
+  virtual void parentGone(const class ParentTransformBroadcaster* platform) { (void)platform; }
 
   KtGameComponent* owner;
 };
 
 // Embedded by value in a platform. The filled slots are always the first ones (removal closes
 // the gap), so the first empty slot ends the list. Listeners are not owned: one that goes away
-// removes itself first.
+// removes itself first, and a platform that goes away tells those still on it.
 class ParentTransformBroadcaster {
 public:
+  ParentTransformBroadcaster() = default;
+  ~ParentTransformBroadcaster() { releaseListeners(); }
+  ParentTransformBroadcaster(const ParentTransformBroadcaster&) = delete;
+  ParentTransformBroadcaster& operator=(const ParentTransformBroadcaster&) = delete;
+
   static constexpr uint32_t kMaxListeners = 16;
   // What removeListener answers for a listener that is not registered.
   static constexpr KtErrorCode kNotRegistered = 16;
@@ -39,6 +46,8 @@ public:
   void setTransformQuiet(const KtMatrix4& next) { transform = next; }
   const KtMatrix4* getTransform() const { return &transform; }
   uint32_t getCount() const;
+  // Empties the list, telling each listener that was on it (parentGone).
+  void releaseListeners();
 
   KtMatrix4 transform;
   IParentTransformListener* listeners[kMaxListeners] = {};

@@ -82,3 +82,18 @@ TEST(ParentTransformBroadcaster, ASeventeenthIsDroppedAndAnAbsentRemovalGives16)
   EXPECT_EQ(platform.removeListener(riders[16].get()), ParentTransformBroadcaster::kNotRegistered);
   EXPECT_EQ(platform.getCount(), 16u);
 }
+
+TEST(ParentTransformBroadcaster, APlatformThatGoesAwayTellsItsRiders) {
+  struct Remembering : IParentTransformListener {
+    void parentGone(const ParentTransformBroadcaster* platform) override { gone = platform; }
+    void parentTransformChanged(const KtMatrix4&, const KtMatrix4&) override {}
+    const ParentTransformBroadcaster* gone = nullptr;
+  } rider;
+  const ParentTransformBroadcaster* address = nullptr;
+  {
+    ParentTransformBroadcaster platform;
+    address = &platform;
+    platform.addListener(&rider);
+  }
+  EXPECT_EQ(rider.gone, address) << "a rider never keeps a platform that is gone";
+}
