@@ -2,10 +2,9 @@
 #include "camera_audio/world_animation/fountain_component.h"
 
 #include "base/text/kt_hash.h"
+#include "camera_audio/world_animation/mover_base_component.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "kart/kart.h"
-#include "physics/components/kt_static_body_component.h"
-#include "physics/kt_physics_object.h"
 #include "world/events/kt_event_component.h"
 #include "world/kt_world_object_component.h"
 #include "world/render/kt_render_property_reader.h"
@@ -84,10 +83,7 @@ KtErrorCode LillypadComponent::activate() {
     const KtVector4& t = static_cast<KtWorldObjectComponent*>(parent)->transform.col[3];
     restPosition = KtVector4{t.x, t.y, t.z, 0.0f};
   }
-  auto* body = parent != nullptr ? static_cast<KtStaticBodyComponent*>(KtGameObjectInstance::findComponent(parent, &KtStaticBodyComponent::s_typeInfo)) : nullptr;
-  if (body != nullptr && body->getFixedObject() != nullptr)
-    for (KtPhysicsGeometry* g = body->getFixedObject()->getFirstGeometry(); g != nullptr; g = g->getNext())
-      g->userData = reinterpret_cast<uintptr_t>(parent);
+  MoverBaseComponent::pointBodyAt(parent);
   return 0;
 }
 

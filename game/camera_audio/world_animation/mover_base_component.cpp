@@ -43,11 +43,15 @@ KtWorldObjectComponent* MoverBaseComponent::getObject() const {
 KtErrorCode MoverBaseComponent::activate() {
   if (KtWorldObjectComponent* object = getObject()) startTransform = object->transform;
   broadcaster.setTransformQuiet(startTransform);
-  auto* body = parent != nullptr ? static_cast<KtStaticBodyComponent*>(KtGameObjectInstance::findComponent(parent, &KtStaticBodyComponent::s_typeInfo)) : nullptr;
-  if (body != nullptr && body->getFixedObject() != nullptr)
-    for (KtPhysicsGeometry* g = body->getFixedObject()->getFirstGeometry(); g != nullptr; g = g->getNext())
-      g->userData = reinterpret_cast<uintptr_t>(parent);
+  pointBodyAt(parent);
   return 0;
+}
+
+void MoverBaseComponent::pointBodyAt(KtGameComponentHierarchy* object) {
+  auto* body = object != nullptr ? static_cast<KtStaticBodyComponent*>(KtGameObjectInstance::findComponent(object, &KtStaticBodyComponent::s_typeInfo)) : nullptr;
+  if (body == nullptr || body->getFixedObject() == nullptr) return;
+  for (KtPhysicsGeometry* g = body->getFixedObject()->getFirstGeometry(); g != nullptr; g = g->getNext())
+    g->userData = reinterpret_cast<uintptr_t>(object);
 }
 
 KtErrorCode MoverBaseComponent::deactivate() {

@@ -33,6 +33,9 @@ public:
   void onTransformChanged(const KtMatrix4& transform) override { broadcaster.setTransform(transform); }
   // 0 "reset", 1 "stop", 2 "loop", 3 "ping pong"; any other text reads as "reset".
   int32_t getLoopBehaviour() const;
+  // Points the geometries of object's static body at object, so probes and contacts find the
+  // platform by them; nothing without a body.
+  static void pointBodyAt(KtGameComponentHierarchy* object);
   // The world object this component belongs to, null when it has none.
   KtWorldObjectComponent* getObject() const;
 
