@@ -83,12 +83,17 @@ void interpolateTransform(KtMatrix4& out, const KtMatrix4& a, const KtMatrix4& b
   const float s = 1.0f - t;
   const KtVector4 origin = {a.col[3].x * s + b.col[3].x * t, a.col[3].y * s + b.col[3].y * t,
                             a.col[3].z * s + b.col[3].z * t, 1.0f};
+  rotationFromQuaternion(out, q);
+  out.col[3] = origin;
+}
+
+void rotationFromQuaternion(KtMatrix4& out, const KtQuaternion& q) {
   const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z, xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z,
               wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
   out.col[0] = {1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy), 0.0f};
   out.col[1] = {2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx), 0.0f};
   out.col[2] = {2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy), 0.0f};
-  out.col[3] = origin;
+  out.col[3] = {0.0f, 0.0f, 0.0f, 1.0f};
 }
 
 void orthonormalise(KtMatrix4& m) {
