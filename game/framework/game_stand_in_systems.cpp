@@ -3,7 +3,6 @@
 
 #include "game_module.h"
 #include "player.h"
-#include "race_mode_state.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
@@ -113,8 +112,7 @@ KtErrorCode RaceManagerSystem::shutdown() {
 
 void RaceManagerSystem::activateRaceSystems() {
   if (m_raceSystemCount != 0) return;
-  if (damageSystem != nullptr && damageSystem->runsInRaceMode(currentRaceModeIndex()))
-    m_raceSystems[m_raceSystemCount++] = damageSystem;
+  if (damageSystem != nullptr) m_raceSystems[m_raceSystemCount++] = damageSystem;
   for (uint32_t i = 0; i < m_raceSystemCount; ++i) {
     m_raceSystems[i]->enabled = 1;
     m_raceSystems[i]->onRaceActivate();
