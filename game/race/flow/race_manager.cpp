@@ -85,8 +85,11 @@ KtErrorCode RaceManager::initialise() {
 
 void RaceManager::activate() { settings.loadTeamValues(); }
 
+// The race systems after this one in the game's order are gone already: each ended its own race
+// as it shut down, so the list is only forgotten.
 KtErrorCode RaceManager::shutdown() {
-  if (m_active) deactivateRaceSystems();
+  m_active = false;
+  m_raceSystemCount = 0;
   MessageSystem* bus = MessageSystem::get();
   for (MessageDelegate& delegate : m_events) {
     if (delegate.hash != 0 && bus != nullptr) bus->unsubscribe(delegate.hash, &delegate);

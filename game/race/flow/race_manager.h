@@ -108,6 +108,8 @@ private:
   void onDriverFinished(const NetworkMessage& message);
   void updateStandings();
   void evaluatePlayerEnds();
+  // The entrant's result as its score record stands, finishing now.
+  RaceResultRecord resultOf(const Entrant& entrant) const;
   void sendResult(const Entrant& entrant, const RaceResultRecord& result);
   void clearEndConditions();
   void resetEntrants();

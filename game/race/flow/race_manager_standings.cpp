@@ -125,8 +125,7 @@ void RaceManager::sendResult(const Entrant& entrant, const RaceResultRecord& res
                      RaceDriverFinishedMessage::kChannel, true);
 }
 
-void RaceManager::finishEntrant(const Entrant& entrant) {
-  if (entrant.kart == nullptr) return;
+RaceResultRecord RaceManager::resultOf(const Entrant& entrant) const {
   const EntrantScoreRecord& s = entrant.score;
   RaceResultRecord result;
   result.position = static_cast<uint32_t>(s.position);
@@ -136,7 +135,11 @@ void RaceManager::finishEntrant(const Entrant& entrant) {
   result.finishTime = raceTime;
   result.distance = s.distance;
   result.resultWord = s.resultWord;
-  sendResult(entrant, result);
+  return result;
+}
+
+void RaceManager::finishEntrant(const Entrant& entrant) {
+  if (entrant.kart != nullptr) sendResult(entrant, resultOf(entrant));
 }
 
 void RaceManager::onDriverFinished(const NetworkMessage& message) {
@@ -191,20 +194,12 @@ void RaceManager::finaliseStandings() {
     if (e.player != nullptr && e.score.finished == 0 && e.score.position < cutOff) cutOff = e.score.position;
   }
   if (!lapRace) cutOff = entrants;
-  const TrackSpace* space = nullptr;
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
     const Entrant& e = *it.get();
     if (e.score.finished != 0 || e.kart == nullptr) continue;
-    RaceResultRecord result;
-    result.position = static_cast<uint32_t>(e.score.position);
-    const uint32_t points = e.score.points > 0 ? static_cast<uint32_t>(e.score.points) : 0;
-    result.points = points < settings.rules.scoreLimit ? points : settings.rules.scoreLimit;
-    result.bestLap = e.score.bestLap;
-    result.finishTime = raceTime;
-    result.distance = e.score.distance;
-    result.resultWord = e.score.resultWord;
+    RaceResultRecord result = resultOf(e);
     if (lapRace) {
-      space = e.kart->progress.trackSpace;
+      const TrackSpace* space = e.kart->progress.trackSpace;
       const float length = space != nullptr ? space->getMainLength() : 0.0f;
       const float total = length * static_cast<float>(settings.rules.laps);
       float fraction = total > 0.0f ? e.kart->racePosition.raceDistance / total : 0.0f;
