@@ -17,7 +17,7 @@
 namespace {
 // Stands for a kart: the handler only asks whether the entrant has one.
 Kart* someKart() {
-  static alignas(16) unsigned char storage[16];
+  alignas(16) static unsigned char storage[16];
   return reinterpret_cast<Kart*>(storage);
 }
 } // namespace
