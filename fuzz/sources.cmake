@@ -34,6 +34,7 @@ kt_add_fuzz_target(input_state fuzz_input_state.cpp AREAS kt_logic kt_world kt_p
 kt_add_fuzz_target(jpeg_decode fuzz_jpeg_decode.cpp AREAS kt_gfx kt_platform kt_base)
 kt_add_fuzz_target(kart_net_messages fuzz_kart_net_messages.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(race_flow_messages fuzz_race_flow_messages.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
+kt_add_fuzz_target(race_result_messages fuzz_race_result_messages.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(language_table fuzz_language_table.cpp AREAS kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(live_edit fuzz_live_edit.cpp AREAS kt_world kt_render kt_gfx kt_devtools kt_platform kt_storage kt_ui kt_base)
 kt_add_fuzz_target(lzma_decode fuzz_lzma_decode.cpp AREAS kt_storage kt_base)

@@ -13,8 +13,9 @@
 #include "kart/kart_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
-#include "race/first_event_race_manager.h"
+#include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
+#include "race/flow/race_score_system.h"
 #include "race/race_system_damage.h"
 #include "storage/manager/kt_storage_system.h"
 #include "track/effects/kart_skid_marks_system.h"
@@ -127,7 +128,8 @@ int main(int argc, char** argv) {
                                                  {"AudioGameSystem", &AudioGameSystem::make},
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
-                                                 {"RaceManagerSystem", &FirstEventRaceManager::make},
+                                                 {"RaceManagerSystem", &RaceManager::make},
+                                                 {"RaceScoreSystem", &RaceScoreSystem::make},
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},

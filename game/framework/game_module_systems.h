@@ -39,7 +39,7 @@
   X(WorldObjectSpawnSystem, WorldObjectSpawnSystem) \
   X(GameSubsystem, KickUpSubSystem) \
   X(RaceManagerSystem, RaceManagerSystem) \
-  X(RaceScoreSystem, RaceScoreSystem) \
+  X(GameSubsystem, RaceScoreSystem) \
   X(RaceStartGridSequence, RaceStartGridSequence) \
   X(RaceStartRollingSequence, RaceStartRollingSequence) \
   X(RaceSystemSlipstream, RaceSystemSlipstream) \

@@ -4,7 +4,6 @@
 #include "game_module.h"
 #include "game_service_stand_ins.h"
 #include "player.h"
-#include "race_mode_state.h"
 
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
@@ -169,8 +168,7 @@ KtErrorCode RaceManagerSystem::shutdown() {
 
 void RaceManagerSystem::activateRaceSystems() {
   if (m_raceSystemCount != 0) return;
-  if (damageSystem != nullptr && damageSystem->runsInRaceMode(currentRaceModeIndex()))
-    m_raceSystems[m_raceSystemCount++] = damageSystem;
+  if (damageSystem != nullptr) m_raceSystems[m_raceSystemCount++] = damageSystem;
   for (uint32_t i = 0; i < m_raceSystemCount; ++i) {
     m_raceSystems[i]->enabled = 1;
     m_raceSystems[i]->onRaceActivate();

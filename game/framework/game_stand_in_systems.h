@@ -33,11 +33,6 @@ public:
   virtual void requestSpawnables() {}
   virtual void onRaceActivate() {}
   virtual void onRaceDeactivate() {}
-  // Whether the race mode of that index runs the system; none until a race system says so.
-  virtual bool runsInRaceMode(int32_t modeIndex) const {
-    (void)modeIndex;
-    return false;
-  }
 };
 
 // A stand-in with its own type record; paused marks systems that run while the clock is paused.
@@ -185,7 +180,6 @@ public:
 GAME_STAND_IN_SYSTEM_UNTYPED(GamerPicTextureInterface, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(WorldObjectPlacementSystem, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(WorldObjectSpawnSystem, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM_UNTYPED(RaceScoreSystem, RaceGameSubsystem, 0);
 // The base of the two start sequences; no instance of its own.
 GAME_STAND_IN_SYSTEM(RaceStartSequenceGameSubsystem, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceStartGridSequence, RaceStartSequenceGameSubsystem, 0);
@@ -324,10 +318,11 @@ public:
   int32_t finishedCount = 0;
 
   // The race begins: each race system the current race mode runs is enabled and activated, in
-  // order (of the race systems only the damage one so far). Twice is once.
-  void activateRaceSystems();
+  // order (here, for the karts' fixtures, only the damage one; the race area's manager runs the
+  // race mode's set-up). Twice is once.
+  virtual void activateRaceSystems();
   // The race ends: the active systems are disabled and deactivated, last first.
-  void deactivateRaceSystems();
+  virtual void deactivateRaceSystems();
   // The damage race system (the race area's "RaceSystemDamage"), from the owner; a test may set it.
   RaceGameSubsystem* damageSystem = nullptr;
 

@@ -30,6 +30,7 @@
 #include "storage/bundle/kt_dst_bundle_loader.h"
 #include "storage/manager/kt_storage_system.h"
 #include "race/flow/race_flow_system.h"
+#include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space.h"
@@ -189,9 +190,17 @@ void KartSampleRace::launchEvent(int32_t karts) {
   if (mode == RaceModeTable::kNone) KtLog::warning("GAME", "Kart sample race: the race-mode data has no \"%s\"\n", g_mode);
   // The sample data's first track (its files are data/tracks/kart_test); track data such as its
   // detail zones is found by this name.
-  store->setSingleEvent(RaceSettings::forLaunch("Harbour Loop", mode == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(mode),
-                                                static_cast<uint32_t>(g_laps)));
-  store->prepareRace();
+  RaceSettings event = RaceSettings::forLaunch("Harbour Loop", mode == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(mode),
+                                              static_cast<uint32_t>(g_laps));
+  if (g_laps <= 0) event.laps = 0;  // no lap count: the race runs without end
+  store->setSingleEvent(event);
+  // As a loaded race does: the race manager runs the race mode's set-up and prepares the rules.
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && RaceManager::get() != nullptr) {
+    MessageRecord record;
+    bus->post(&record, "WORLD_LOAD_BEGIN", sizeof(record));
+  } else {
+    store->prepareRace();
+  }
   KtLog::outputArgs("GAME", "Kart sample race: mode \"%s\", %u laps, score limit %u, %d karts\n", g_mode, store->rules.laps,
                     store->rules.scoreLimit, karts);
 }
@@ -518,8 +527,10 @@ void KartSampleRace::start(KartSystem& system) {
       system.aiManager->setScriptedDriver(i, &KartSampleRace::followLine, &m_throttles[i]);
     }
   }
-  // The race systems of the race mode, damage among them, once every kart has its entrant.
-  if (system.raceManager != nullptr) system.raceManager->activateRaceSystems();
+  // The race systems of the race mode, damage among them, once every kart has its entrant (the
+  // race manager switches its own on as the race initialises, below).
+  if (system.raceManager != nullptr && dynamic_cast<RaceManager*>(system.raceManager) == nullptr)
+    system.raceManager->activateRaceSystems();
   // The race world is there: the karts hear hits, horns, power-up uses and the weather from now on
   // (after the flow's start, whose messages would lock their controls again).
   if (system.onRaceLoaded() != 0) KtLog::warning("GAME", "Kart sample race: the karts hear no race messages\n");
@@ -651,15 +662,32 @@ void KartSampleRace::checkFinish(KartSystem& system) {
                         static_cast<double>(m_time), m_finished);
     }
   }
-  if (g_laps <= 0) return;
-  bool othersDone = karts > 1;
-  for (int32_t i = 1; i < karts; ++i) othersDone = othersDone && m_finishTimes[i] >= 0.0f;
-  if (!(karts > 0 && m_finishTimes[0] >= 0.0f) && !othersDone) return;
+  const RaceManager* manager = dynamic_cast<const RaceManager*>(system.raceManager);
+  const RaceFlowSystem* flow = RaceFlowSystem::get();
+  if (manager != nullptr && flow != nullptr && flow->raceManager == manager) {
+    // The race manager ends the race (its end conditions, or the console's finish).
+    if (flow->getEnterTime(eRaceFinished) < 0.0f) return;
+  } else {
+    if (g_laps <= 0) return;
+    bool othersDone = karts > 1;
+    for (int32_t i = 1; i < karts; ++i) othersDone = othersDone && m_finishTimes[i] >= 0.0f;
+    if (!(karts > 0 && m_finishTimes[0] >= 0.0f) && !othersDone) return;
+  }
   m_over = true;
   KtLog::outputArgs("GAME", "Kart sample race: over after %.2f s\n", static_cast<double>(m_time));
   end(system);
   KartRacePosition::logStandings();
-  if (m_log != nullptr) {
+  if (m_log != nullptr && manager != nullptr) {
+    // The manager's results: finishers by time, then the estimated ones.
+    std::fprintf(m_log, "result,place,kart,laps,time,estimated,points\n");
+    for (uint32_t n = 0; n < manager->results.count(); ++n) {
+      const RaceResult& r = *manager->results.finalAt(n);
+      const int32_t kart = r.entrant->slotIndex;
+      std::fprintf(m_log, "result,%u,%d,%d,%.4f,%u,%u\n", n + 1, kart, kart >= 0 && kart < kMaxKarts ? m_laps[kart] : 0,
+                   static_cast<double>(r.finishTime), r.estimated, r.awardedPoints);
+    }
+    std::fflush(m_log);
+  } else if (m_log != nullptr) {
     // The results after the frames: finishers in order, then the others by their standing.
     std::fprintf(m_log, "result,place,kart,laps,time\n");
     for (int32_t n = 0; n < m_finished; ++n)

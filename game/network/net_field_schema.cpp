@@ -46,8 +46,8 @@ bool writeFields(KtBitStream& s, const void* m, const NetField* f, uint32_t dept
       ok = KtBitWriter::writeBits(s, &v, 16);
       break;
     }
-    case NetField::kRaw32:
-    case NetField::kFloat: {
+    case NetField::kFloat:
+    case NetField::kRaw32: {
       const uint32_t v = load<uint32_t>(m, f->offset);
       ok = KtBitWriter::writeBits(s, &v, 32);
       break;
@@ -74,6 +74,9 @@ bool writeFields(KtBitStream& s, const void* m, const NetField* f, uint32_t dept
                          depth + 1);
       break;
     }
+    case NetField::kNested:
+      ok = writeFields(s, static_cast<const uint8_t*>(m) + f->offset, f->entry, depth + 1);
+      break;
     default:
       return false;
     }
@@ -104,8 +107,8 @@ bool readFields(KtBitStream& s, void* m, const NetField* f, uint32_t depth) {
       store(m, f->offset, v);
       break;
     }
-    case NetField::kRaw32:
-    case NetField::kFloat: {
+    case NetField::kFloat:
+    case NetField::kRaw32: {
       uint32_t v = 0;
       if (!KtBitReader::readBits(s, &v, 32)) return false;
       store(m, f->offset, v);
@@ -137,6 +140,9 @@ bool readFields(KtBitStream& s, void* m, const NetField* f, uint32_t depth) {
       store(m, f->offset, list);
       break;
     }
+    case NetField::kNested:
+      if (!readFields(s, static_cast<uint8_t*>(m) + f->offset, f->entry, depth + 1)) return false;
+      break;
     default:
       return s.failed = 1, false;
     }

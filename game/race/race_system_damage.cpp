@@ -3,7 +3,6 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
-#include "framework/database/race_mode_table.h"
 #include "framework/message_system.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
@@ -25,15 +24,6 @@ RaceSystemDamage::~RaceSystemDamage() {
 GameSubsystem* RaceSystemDamage::make(KtIAllocPool* heap) { return ktPoolNew<RaceSystemDamage>(heap); }
 
 RaceSystemDamage* RaceSystemDamage::get() { return g_damageRace; }
-
-bool RaceSystemDamage::runsInMode(int32_t modeIndex) {
-  if (modeIndex < 0 || modeIndex >= RaceModeTable::kNone) return false;
-  // The cached slots of "Race", "Elimination", "Refuel", "Pole Position", "Gates", "Challenge"
-  // and "Boss"; "Double Time" (5) has no set-up and the time trial (6) runs without damage.
-  for (uint32_t slot : {0u, 1u, 2u, 3u, 4u, 7u, 8u})
-    if (RaceModeTable::getCachedIndex(slot) == modeIndex) return true;
-  return false;
-}
 
 void RaceSystemDamage::enableAllKarts(bool on) {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->damage.setEnabled(on);

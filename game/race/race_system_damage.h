@@ -16,10 +16,6 @@ public:
   static GameSubsystem* make(KtIAllocPool* heap);
   // The process's damage race system, null when none exists.
   static RaceSystemDamage* get();
-  // Whether the race mode of that index runs the system: every mode with a set-up of its own
-  // but the time trial ("Double Time", an unnamed index and none have no set-up).
-  static bool runsInMode(int32_t modeIndex);
-  bool runsInRaceMode(int32_t modeIndex) const override { return runsInMode(modeIndex); }
   // Every kart's damage counts from now on; restarts are heard.
   void onRaceActivate() override;
   // The restart repair, then every kart's damage off.

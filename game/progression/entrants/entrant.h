@@ -20,6 +20,17 @@ struct EntrantScoreRecord {
   uint8_t tailwind = 0;  // the entrant's Tailwind runs
   uint8_t stop = 0;      // the entrant's score is stopped: its kart burns no fuel
   uint8_t racingLineBoostUsed = 0;
+  // The race manager's standings: updated each frame from the kart, read by the end conditions
+  // and carried into the entrant's result.
+  int32_t lap = 0;               // the lap being driven, 1 on the first (laps + 1 once they are done)
+  int32_t points = 0;            // the race-mode points total
+  float bestLap = 1e38f;         // lower is better
+  float distance = 0.0f;         // along the race, higher is further
+  uint32_t resultWord = 0;
+  int32_t extraRank = 12;
+  float extraTime = 1e38f;
+  uint8_t finished = 0;
+  uint8_t finalLap = 0;
 };
 
 struct EntrantPowerupDisplay {

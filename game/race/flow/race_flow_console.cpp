@@ -2,6 +2,7 @@
 #include "race/flow/race_flow_system.h"
 
 #include "base/core/kt_log.h"
+#include "race/flow/race_manager.h"
 
 namespace {
 // The three refusal lines; 88.
@@ -43,6 +44,8 @@ int RaceFlowSystem::onFinishRace(const KtConsoleArgs&, const char*) {
   if (m_state != eRaceRunning)
     return refuse(m_state, "force finish race", "\tMust be in state 4(eRaceRunning) to force finish a race.");
   KtDebugConsole::instance().print("Success: Force Finishing Race.");
+  // every driver still racing gets an estimated result first
+  if (auto* manager = dynamic_cast<RaceManager*>(raceManager); manager != nullptr && isAuthority()) manager->finaliseStandings();
   requestFinish();
   return 0;
 }

@@ -13,7 +13,7 @@
 #include "framework/network/network_messaging.h"
 #include "framework/network_synchronized_clock.h"
 #include "progression/entrants/entrant.h"
-#include "race/first_event_race_manager.h"
+#include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
 
 KT_DEFINE_TYPE(RaceFlowSystem, "RaceFlowSystem", &GameSubsystem::s_typeInfo);
@@ -252,7 +252,7 @@ void RaceFlowSystem::enterRace(bool restart) {
   const RaceSettingsStore* store = RaceSettingsStore::get();
   const uint8_t raceState = store != nullptr && store->isMode(6) ? 2 : 1;  // 6: the "Time Trial" slot
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) it.get()->raceState = raceState;
-  if (auto* manager = dynamic_cast<FirstEventRaceManager*>(raceManager)) manager->firstEventTutorial.onRaceEnter();
+  if (auto* manager = dynamic_cast<RaceManager*>(raceManager)) manager->firstEventTutorial.onRaceEnter();
   OverlayPageManager::get().showOverlay(OverlayPageManager::kGrid);
 }
 

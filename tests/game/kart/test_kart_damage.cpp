@@ -4,6 +4,7 @@
 #include "kart_test_world.h"
 
 #include "race/flow/race_flow_system.h"
+#include "race/flow/race_manager.h"
 #include "race/race_system_damage.h"
 
 #include "database/race_mode_table.h"
@@ -208,8 +209,9 @@ TEST_F(KartDamageTest, WallContactDamagesOnlyAboveTheWallSpeed) {
 } // namespace
 
 namespace {
-// The race systems switch damage per race mode: the damage race system runs in every mode with
-// a set-up but the time trial. The race begins (systems activated, the race flow through the
+// The race systems switch damage per race mode: the race manager's set-ups run the damage race
+// system in every mode but the time trial ("Double Time" races "Race"'s set-up; no mode, none).
+// The race begins (systems activated, the race flow through the
 // intro and the lights to the green light), restarts (a teleport had switched the kart's
 // damage off) and ends; the race time starts at the start mark and again at the restart.
 TEST_F(KartDamageTest, TheRaceSystemsSwitchDamageAsTheRaceBeginsRestartsAndEnds) {
@@ -225,9 +227,12 @@ TEST_F(KartDamageTest, TheRaceSystemsSwitchDamageAsTheRaceBeginsRestartsAndEnds)
   KartDamage::loadValues();  // the entries of the values published again
   RaceModeTable::load(values.get());
   RaceFlowSystem flow;
-  flow.raceManager = &race;
-  race.raceFlow = &flow;
-  race.damageSystem = &damageRace;
+  RaceManager manager;
+  manager.systems[RaceManager::kDamage] = &damageRace;
+  flow.raceManager = &manager;
+  manager.raceFlow = &flow;
+  system->raceManager = &manager;
+  ASSERT_EQ(manager.initialise(), 0);
   ASSERT_EQ(flow.initialise(), 0);
   NetworkSynchronizedClock& clock = NetworkSynchronizedClock::get();
   clock.setSeconds(10.0);
@@ -237,21 +242,23 @@ TEST_F(KartDamageTest, TheRaceSystemsSwitchDamageAsTheRaceBeginsRestartsAndEnds)
     bool runs;
     float hitTakes;  // what a hit of 40 adds while the race runs
   } kCases[] = {{"Race", true, 40},         {"Elimination", true, 40}, {"Refuel", true, 40},
-                {"Pole Position", true, 40}, {"Gates", true, 40},       {"Double Time", false, 0},
+                {"Pole Position", true, 40}, {"Gates", true, 40},       {"Double Time", true, 40},
                 {"Time Trial", false, 0},    {"Challenge", true, 0},    {"Boss", true, 40},
                 {"Unknown", false, 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mode);
     setCurrentRaceModeIndex(RaceModeTable::findIndex(c.mode));
-    race.raceMode = c.mode;
+    manager.raceMode = c.mode;
+    manager.settings.getCurrent().raceMode = static_cast<uint32_t>(RaceModeTable::findIndex(c.mode));
+    manager.runSetup();
     damageRace.active = 0;
     kart->damage.enabled = false;
     kart->damage.amount = 0.0f;
     // Begin.
     KartEventCount entered(*bus, "RACE_FLOW_ENTER"), restarts(*bus, "RACE_FLOW_RESTART"), started(*bus, "RACE_FLOW_START");
-    race.activateRaceSystems();
+    manager.activateRaceSystems();
     for (uint32_t state : {2u, 3u, 4u}) enter(state);
-    EXPECT_EQ(race.getRaceFlowState(), 4);
+    EXPECT_EQ(manager.getRaceFlowState(), 4);
     EXPECT_EQ(entered.count, 1);
     EXPECT_EQ(started.count, 1);
     EXPECT_EQ(damageRace.active, c.runs ? 1 : 0);
@@ -275,7 +282,7 @@ TEST_F(KartDamageTest, TheRaceSystemsSwitchDamageAsTheRaceBeginsRestartsAndEnds)
     EXPECT_FLOAT_EQ(kart->damage.amount, c.hitTakes);
     // End: repaired, then switched off.
     enter(5);
-    race.deactivateRaceSystems();
+    manager.deactivateRaceSystems();
     EXPECT_EQ(damageRace.active, 0);
     EXPECT_EQ(damageRace.enabled, 0);
     EXPECT_FALSE(kart->damage.enabled);
@@ -286,7 +293,9 @@ TEST_F(KartDamageTest, TheRaceSystemsSwitchDamageAsTheRaceBeginsRestartsAndEnds)
     bus->post(&leave, "RACE_FLOW_UNINITIALISE", sizeof(leave));
     EXPECT_EQ(flow.getState(), 0u);
     EXPECT_FLOAT_EQ(GameClock::getRaceTime(), 0.0f);
+    EXPECT_EQ(manager.raceSystemCount(), 0u) << "the race uninitialised empties the list";
   }
+  system->raceManager = &race;
   setCurrentRaceModeIndex(0);
   RaceModeTable::reset();
 }

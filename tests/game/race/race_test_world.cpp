@@ -7,6 +7,9 @@
 #include "framework/game_service_stand_ins.h"
 #include "framework/gamevalues/game_value.h"
 #include "kt_kart_circuit.h"
+#include "track/track_space.h"
+#include "track/track_space_system.h"
+#include "track/track_space_volume.h"
 
 #include <cmath>
 
@@ -34,7 +37,7 @@ float RaceTestWorld::steerToLane(const Kart& kart, float lane) {
   const KtKartCircuit::Frame ahead = KtKartCircuit::centre(at + 8.0f);
   const float tx = ahead.x + lane * ahead.rx - p.x, tz = ahead.z + lane * ahead.rz - p.z;
   const float side = tx * m.col[0].x + tz * m.col[0].z, fwd = tx * m.col[2].x + tz * m.col[2].z;
-  const float steer = std::atan2(side, std::fabs(fwd) + 1e-3f);
+  const float steer = -std::atan2(side, std::fabs(fwd) + 1e-3f);
   return steer > 1.0f ? 1.0f : (steer < -1.0f ? -1.0f : steer);
 }
 
@@ -49,7 +52,9 @@ void RaceTestWorld::SetUp() {
   (void)reader.end();
   NetworkSynchronizedClock::get().setSeconds(0.0);
   race.raceFlow = &flow;
-  flow.raceManager = &race;
+  manager.raceFlow = &flow;
+  flow.raceManager = &manager;
+  ASSERT_EQ(manager.initialise(), 0);
   for (int i = 0; i < 7; ++i) {
     m_listeners[i].callback = MessageDelegate::Callback::fromMember(this, &RaceTestWorld::onEvent);
     ASSERT_EQ(bus->subscribe(kFlowEvents[i], &m_listeners[i]), 0);
@@ -72,12 +77,34 @@ void RaceTestWorld::TearDown() {
     EntrantIterator::remove(&raceEntrants[i]);
   }
   (void)flow.shutdown();
+  (void)manager.shutdown();
   for (MessageDelegate& listener : m_listeners)
     if (listener.hash != 0) bus->unsubscribe(listener.hash, &listener);
   race.raceFlow = nullptr;
   RaceModeTable::reset();
   NetworkSynchronizedClock::get().setSeconds(0.0);
   KartTestWorld::TearDown();
+}
+
+void RaceTestWorld::buildCircuitRoute() {
+  trackSpaces = std::make_unique<TrackSpaceSystem>();
+  ASSERT_EQ(trackSpaces->create(&pool, &pool), 0);
+  TrackSpace& space = *trackSpaces->getTrackSpace(0);
+  // wide and tall enough for the grass, the kicker's jumps and the slope's rise
+  const float width[2] = {-16.0f, 16.0f}, trackWidth[2] = {-6.0f, 6.0f}, height[2] = {-10.0f, 30.0f};
+  TrackSpaceVolumeList* route = space.addRoute(TrackSpaceVolumeList::kMain, 0);
+  const uint32_t n = static_cast<uint32_t>(KtKartCircuit::length() / 5.0f);
+  for (uint32_t i = 0; i < n; ++i) {
+    const KtKartCircuit::Frame f = KtKartCircuit::centre(KtKartCircuit::length() * static_cast<float>(i) / static_cast<float>(n));
+    KtMatrix4 frame;  // lateral = up x forward, up, forward, position
+    frame.col[0] = {f.fz, 0.0f, -f.fx, 0.0f};
+    frame.col[1] = {0.0f, 1.0f, 0.0f, 0.0f};
+    frame.col[2] = {f.fx, 0.0f, f.fz, 0.0f};
+    frame.col[3] = {f.x, f.y, f.z, 1.0f};
+    ASSERT_NE(space.addVolume(route, static_cast<uint16_t>(i), frame, width, trackWidth, height), nullptr);
+  }
+  ASSERT_EQ(space.finalise(), 0);
+  space.loaded = 1;
 }
 
 void RaceTestWorld::useRaceModes() {
@@ -114,6 +141,7 @@ void RaceTestWorld::spawnRace(uint32_t seed) {
 
 void RaceTestWorld::step() {
   NetworkSynchronizedClock::get().update(kStep);
+  ASSERT_EQ(manager.update(kStep), 0);
   ASSERT_EQ(flow.update(kStep), 0);
   logState();
   if (spawned) drive(kStep);

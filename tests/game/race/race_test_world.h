@@ -1,15 +1,17 @@
 // The race tests' fixture over the karts' one: the test track's race objects (eight kart spawn
-// points and the finish line, race.xml), the race flow and the race settings, and eight karts
-// (one player, seven computer drivers with seeded scripts) spawned as KartTestWorld::spawn does
-// until kart spawning lands. Frames are 1/60 s in GameModule's system order: the synchronised
-// clock, the race flow, then the karts and the physics. Every bus event of the race flow and
-// every state entered is logged; every pool is back at its start after each test.
+// points and the finish line, race.xml), the race manager with its settings and the race flow,
+// a main route along the circuit's centre line (so laps count), and eight karts (one player,
+// seven computer drivers with seeded scripts) spawned as KartTestWorld::spawn does. Frames are
+// 1/60 s: the synchronised clock, the race manager, the race flow, then the karts and the
+// physics. Every bus event of the race flow and every state entered is logged; every pool is
+// back at its start after each test.
 #pragma once
 
 #include "kart_test_world.h"
 
 #include "framework/network_synchronized_clock.h"
 #include "race/flow/race_flow_system.h"
+#include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
 
 #include <string>
@@ -28,9 +30,13 @@ public:
   // The eight karts from the first eight spawn points with their entrants (kart 0 the player's);
   // computer drivers 1-7 follow the centre line at throttles and lane offsets drawn from seed.
   void spawnRace(uint32_t seed);
+  // A main route of volumes every 5 m along the circuit's centre line, starting at its start
+  // line, in track space 0: karts spawned afterwards count their laps on it.
+  void buildCircuitRoute();
   // The steering (-1 to 1) that brings kart towards the centre line's lane (metres right of it).
   static float steerToLane(const Kart& kart, float lane);
-  // One 1/60 s frame: the clock, the race flow, the karts (when spawned) and the physics.
+  // One 1/60 s frame: the clock, the race manager, the race flow, the karts (when spawned) and
+  // the physics.
   void step();
   void steps(int n) {
     for (int i = 0; i < n; ++i) step();
@@ -46,7 +52,8 @@ public:
   static float now() { return static_cast<float>(NetworkSynchronizedClock::get().getSynchronizedSeconds()); }
 
   RaceFlowSystem flow;
-  RaceSettingsStore settings;
+  RaceManager manager;
+  RaceSettingsStore& settings = manager.settings;
   Player player;
   Entrant raceEntrants[kRaceKarts];
   Kart* raceKarts[kRaceKarts] = {};

@@ -4,6 +4,8 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_determinism.cpp
   game/race/test_race_flow.cpp
   game/race/test_race_flow_messages.cpp
+  game/race/test_race_manager.cpp
+  game/race/test_race_results.cpp
   game/race/test_race_settings.cpp
   game/race/test_race_systems.cpp
 )

@@ -1,5 +1,6 @@
 // A minute of a scripted race under the race flow gives one golden hash of the karts' transforms,
-// velocities, laps and the flow's state, with no physics workers and with three.
+// velocities, laps (counted on the circuit's route) and the flow's state, with no physics
+// workers and with three.
 #include "race_test_world.h"
 
 #include "physics/kt_test_world.h"
@@ -7,7 +8,7 @@
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
 // flow moved.
-constexpr uint64_t kRaceGoldenHash = 0x9580d95b2a61ea4aull;
+constexpr uint64_t kRaceGoldenHash = 0xd1ec3d5b877d95aeull;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -29,6 +30,7 @@ protected:
 
 TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   useDrivingTuning();
+  buildCircuitRoute();
   spawnRace(20261213u);
   // every kart a player's would probe all four wheels a frame; the computer drivers' parity
   // rota follows a process-wide count, so the seven start from the same frame parity each run
@@ -58,6 +60,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
     moved += v.x * v.x + v.z * v.z > 25.0f ? 1.0f : 0.0f;
   }
   EXPECT_GE(moved, 6.0f) << "the field races on at speed";
+  EXPECT_GE(raceKarts[0]->progress.lap, 1) << "a lap counted";
   EXPECT_EQ(hash, kRaceGoldenHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ")";
 }
 

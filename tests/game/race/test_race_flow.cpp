@@ -126,7 +126,7 @@ TEST_F(RaceFlow, FramesWalkTheRaceOnceEachWaitIsOver) {
   EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceStarting)) << "nothing but the start sequence starts it";
   flow.requestRunning();
   steps(60);
-  EXPECT_NEAR(race.raceTime, 1.0f, 1e-3f) << "the race manager's race time is the time running";
+  EXPECT_NEAR(manager.raceTime, 1.0f, 1e-3f) << "the race manager's race time is the time running";
   EXPECT_NEAR(GameClock::getRaceTime(), now() - flow.getEnterTime(eRaceEnter), 1e-4f) << "the game's counts from the grid";
   EXPECT_GT(GameClock::getRaceTime(), 1.5f);
   flow.requestFinish();

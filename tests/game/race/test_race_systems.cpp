@@ -6,7 +6,7 @@
 #include "framework/game_clock.h"
 #include "framework/game_stand_in_systems.h"
 #include "game/framework/game_test_world.h"
-#include "race/first_event_race_manager.h"
+#include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/race_system_damage.h"
 
@@ -80,7 +80,7 @@ public:
 class RaceSystemsInTheGame : public ::testing::Test {
 protected:
   void SetUp() override {
-    static const GameAreaSystemMaker kSystems[] = {{"RaceManagerSystem", &FirstEventRaceManager::make},
+    static const GameAreaSystemMaker kSystems[] = {{"RaceManagerSystem", &RaceManager::make},
                                                    {"RaceFlowSystem", &RaceFlowSystem::make},
                                                    {"RaceSystemPickup", &CountingPickup::make}};
     GameAreaSystems::install(kSystems, 3);

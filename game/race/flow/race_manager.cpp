@@ -1,0 +1,252 @@
+// The race manager: its race-flow hooks, the race systems' activation, the standings and the
+// driver-finished message.
+#include "race/flow/race_manager.h"
+
+#include "base/app/kt_application_module.h"
+#include "base/config/kt_config_store.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "framework/database/race_mode_table.h"
+#include "framework/game_module.h"
+#include "framework/network/network_messaging.h"
+#include "framework/player.h"
+#include "kart/kart.h"
+#include "progression/entrants/entrant.h"
+#include "race/flow/race_driver_finished_message.h"
+#include "race/flow/race_flow_system.h"
+#include "race/flow/race_score_system.h"
+
+namespace {
+RaceManager* g_manager = nullptr;
+const char* const kEvents[6] = {"WORLD_LOAD_BEGIN",   "RACE_FLOW_INITIALISE", "RACE_FLOW_RESTART",
+                                "RACE_FLOW_FINISHED", "RACE_FLOW_QUIT",       "RACE_FLOW_UNINITIALISE"};
+
+void postEvent(const char* name) {
+  MessageRecord record;
+  if (MessageSystem* bus = MessageSystem::get()) bus->post(&record, name, sizeof(record));
+}
+
+RaceGameSubsystem* asRace(GameSubsystem* system) {
+  return system != nullptr && KtObjectTypeInfo::isA(system->getType(), &RaceGameSubsystem::s_typeInfo)
+             ? static_cast<RaceGameSubsystem*>(system)
+             : nullptr;
+}
+} // namespace
+
+RaceManager::RaceManager() {
+  g_manager = this;
+  m_events[2].priority = 1;  // the restart and the finish before the other listeners
+  m_events[3].priority = 1;
+  outOfTime.raceTime = &raceTime;
+}
+
+RaceManager::~RaceManager() {
+  (void)shutdown();
+  if (g_manager == this) g_manager = nullptr;
+}
+
+GameSubsystem* RaceManager::make(KtIAllocPool* heap) { return ktPoolNew<RaceManager>(heap); }
+
+RaceManager* RaceManager::get() { return g_manager; }
+
+KtErrorCode RaceManager::initialise() {
+  if (KtErrorCode code = RaceManagerSystem::initialise()) return code;
+  if (owner != nullptr) {
+    GameSubsystem* const found[kSystemCount] = {
+        owner->getRaceSystemSlipstream(), owner->getRaceSystemDamage(),      owner->getRaceSystemPickup(),
+        owner->getRaceSystemPowerup(),    owner->getRaceSystemWeapons(),     owner->getRaceSystemRaceModifier(),
+        owner->getRaceSystemElimination(), owner->getRaceSystemFuel(),       owner->getRaceSystemPolePosition(),
+        owner->getRaceSystemPointsGate(), owner->getRaceSystemTimetrial(),   owner->getRaceStartGridSequence(),
+        owner->getRaceStartRollingSequence(), owner->getPlayModifierSystem(), owner->getRaceSystemVFXSpawner(),
+        owner->getAudioObjectManager(),   owner->getWorldObjectSpawnSystem(), owner->getPostEventCameraSystem()};
+    for (uint32_t i = 0; i < kSystemCount; ++i)
+      if (systems[i] == nullptr) systems[i] = asRace(found[i]);
+    if (scores == nullptr) scores = dynamic_cast<RaceScoreSystem*>(owner->getRaceScoreSystem());
+    KtApplicationModule* application = owner->getKtApplicationModule();
+    bool restart = false;
+    if (application != nullptr && application->getConfigStore() != nullptr)
+      (void)application->getConfigStore()->getBool("Demo.AutoRestartRace", restart, false);  // absent: off
+    autoRestart = restart ? 1 : 0;
+  }
+  if (scores == nullptr) scores = RaceScoreSystem::get();
+  if (network == nullptr) network = &NetworkMessaging::get();
+  MessageSystem* bus = MessageSystem::get();
+  for (uint32_t i = 0; i < 6 && bus != nullptr; ++i)
+    if (m_events[i].hash == 0 && bus->subscribe(kEvents[i], &m_events[i]) != 0)
+      KtLog::warning("GAME", "RaceManagerSystem: cannot hear \"%s\"\n", kEvents[i]);
+  if (!m_handlerRegistered) {
+    if (KtErrorCode code = network->router().registerHandler(
+            RaceDriverFinishedMessage::kId, NetworkMessageRouter::Handler::fromMember(this, &RaceManager::onDriverFinished)))
+      return KT_FAIL(code, "RaceManagerSystem: cannot register message 86");
+    m_handlerRegistered = true;
+  }
+  return 0;
+}
+
+void RaceManager::activate() { settings.loadTeamValues(); }
+
+// The race systems after this one in the game's order are gone already: each ended its own race
+// as it shut down, so the list is only forgotten.
+KtErrorCode RaceManager::shutdown() {
+  m_active = false;
+  m_raceSystemCount = 0;
+  MessageSystem* bus = MessageSystem::get();
+  for (MessageDelegate& delegate : m_events) {
+    if (delegate.hash != 0 && bus != nullptr) bus->unsubscribe(delegate.hash, &delegate);
+    delegate.hash = 0;
+  }
+  if (m_handlerRegistered) network->router().unregisterHandler(RaceDriverFinishedMessage::kId);
+  m_handlerRegistered = false;
+  outOfTime.onRaceUninitialise();
+  return RaceManagerSystem::shutdown();
+}
+
+bool RaceManager::isNetworked() const { return network != nullptr && network->isSessionActive(); }
+
+bool RaceManager::isAuthority() const { return !isNetworked() || network->isGameHost(); }
+
+RaceEndContext RaceManager::endContext() const {
+  RaceEndContext context;
+  context.raceTime = raceTime;
+  context.tutorialRunning = firstEventTutorial.isActive() != 0;
+  context.gameHost = isNetworked() && network->isGameHost();
+  context.teamKind = settings.teamKind;
+  return context;
+}
+
+KtErrorCode RaceManager::addRaceSystem(RaceGameSubsystem* system) {
+  KT_FAIL_IF(system == nullptr, KtErr::kNotFound, "RaceManagerSystem: a race system of the set-up is missing");
+  KT_FAIL_IF(m_raceSystemCount >= kMaxRaceSystems, KtErr::kNoMemory, "RaceManagerSystem: the race-system list is full");
+  m_raceSystems[m_raceSystemCount++] = system;
+  return 0;
+}
+
+KtErrorCode RaceManager::setStartSequence(RaceGameSubsystem* sequence, uint32_t type) {
+  startSequence = sequence;
+  startType = type;
+  return addRaceSystem(sequence);
+}
+
+KtErrorCode RaceManager::addRaceEndCondition(uint32_t number) {
+  IRaceEndCondition* const all[kMaxRaceEnds] = {&forceFinish, &allPlayersFinished, &onePlayerFinished,
+                                                &outOfTime,   &lastManStanding,    &timeLimit};
+  KT_FAIL_IF(number >= kMaxRaceEnds, KtErr::kNotFound, "RaceManagerSystem: no race end condition %u", number);
+  KT_FAIL_IF(m_raceEndCount >= kMaxRaceEnds, KtErr::kNoMemory, "RaceManagerSystem: the race end conditions are full");
+  m_raceEnds[m_raceEndCount++] = all[number];
+  return 0;
+}
+
+KtErrorCode RaceManager::addPlayerEndCondition(uint32_t number) {
+  IPlayerEndCondition* const all[kMaxPlayerEnds] = {&deactivated, &lapsComplete, &scoreLimit};
+  KT_FAIL_IF(number >= kMaxPlayerEnds, KtErr::kNotFound, "RaceManagerSystem: no player end condition %u", number);
+  KT_FAIL_IF(m_playerEndCount >= kMaxPlayerEnds, KtErr::kNoMemory, "RaceManagerSystem: the player end conditions are full");
+  m_playerEnds[m_playerEndCount++] = all[number];
+  return 0;
+}
+
+void RaceManager::onWorldLoadBegin(MessageRecord*) {
+  runSetup();
+  settings.prepareRace();
+  for (uint32_t i = 0; i < m_raceSystemCount; ++i) m_raceSystems[i]->requestSpawnables();
+}
+
+void RaceManager::onRaceInitialise(MessageRecord*) {
+  for (SystemId id : {kPlayModifier, kVfxSpawner, kAudioObjects, kWorldObjectSpawn})
+    if (systems[id] != nullptr) (void)addRaceSystem(systems[id]);
+  if (settings.gridSet == 0) settings.assignGrid(settings.rules.gridOrder, false);
+  settings.applyPoleModifier();
+  activateRaceSystems();
+  for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->onRaceInitialise();
+  results.clear();
+  finishedCount = 0;
+  enabled = 1;
+  raceEnded = 0;
+}
+
+void RaceManager::activateRaceSystems() {
+  if (m_active) return;
+  m_active = true;
+  if (systems[kPostEventCamera] != nullptr) (void)addRaceSystem(systems[kPostEventCamera]);
+  for (uint32_t i = 0; i < m_raceSystemCount; ++i) {
+    m_raceSystems[i]->enabled = 1;
+    m_raceSystems[i]->onRaceActivate();
+  }
+  postEvent("RACE_SYSTEM_POST_SPAWNER_INITIALISE");
+}
+
+void RaceManager::deactivateRaceSystems() {
+  if (!m_active) return;
+  m_active = false;
+  postEvent("RACE_SYSTEM_PRE_SPAWNER_UNINITIALISE");
+  for (uint32_t i = m_raceSystemCount; i-- > 0;) {
+    m_raceSystems[i]->enabled = 0;
+    m_raceSystems[i]->onRaceDeactivate();
+  }
+  uint32_t camera = m_raceSystemCount;
+  for (uint32_t i = 0; i < m_raceSystemCount; ++i)
+    if (systems[kPostEventCamera] != nullptr && m_raceSystems[i] == systems[kPostEventCamera]) camera = i;
+  if (camera == m_raceSystemCount) {
+    (void)KT_FAIL(KtErr::kNotFound, "RaceManagerSystem: the post-event camera is not among the race systems");
+    return;
+  }
+  for (uint32_t i = camera + 1; i < m_raceSystemCount; ++i) m_raceSystems[i - 1] = m_raceSystems[i];
+  --m_raceSystemCount;
+}
+
+void RaceManager::resetEntrants() {
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
+    EntrantScoreRecord& s = it.get()->score;
+    s.lap = 0, s.points = 0, s.bestLap = 1e38f, s.distance = 0.0f, s.resultWord = 0;
+    s.extraRank = 12, s.extraTime = 1e38f, s.finished = 0, s.finalLap = 0;
+  }
+}
+
+void RaceManager::onRaceRestart(MessageRecord*) {
+  resetEntrants();
+  eliminationCount = 0;
+  raceTime = 0.0f;
+  for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->reset();
+  for (uint32_t i = 0; i < m_playerEndCount; ++i) m_playerEnds[i]->reset();
+  results.clear();
+  finishedCount = 0;
+}
+
+void RaceManager::onRaceFinished(MessageRecord*) {
+  const bool timeTrial = settings.isMode(6);
+  if (timeTrial && isAuthority()) finaliseStandings();
+  results.awardChampionshipPoints(timeTrial, false, scores);
+  settings.resultsFinal = 1;
+  settings.finishResults(finishingOrder, static_cast<uint32_t>(finishedCount));
+}
+
+void RaceManager::onRaceQuit(MessageRecord*) {
+  raceTime = 0.0f;
+  resetEntrants();
+  settings.gridSet = 0;
+  firstEventTutorial.reset();
+  raceEnded = 1;
+}
+
+void RaceManager::clearEndConditions() {
+  for (uint32_t i = 0; i < m_playerEndCount; ++i) m_playerEnds[i]->clear();
+  m_playerEndCount = 0;
+  for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->clear();
+  m_raceEndCount = 0;
+}
+
+void RaceManager::onRaceUninitialise(MessageRecord*) {
+  for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->onRaceUninitialise();
+  resetEntrants();
+  eliminationCount = 0;
+  eliminationCountdown = -1.0f;
+  raceTime = 0.0f;
+  enabled = 0;
+  deactivateRaceSystems();
+  m_raceSystemCount = 0;
+  startSequence = nullptr;
+  clearEndConditions();
+  results.selectPrimary(RaceResultsTable::kNull);
+  results.selectSecondary(RaceResultsTable::kNull);
+  rankByScore = 0;
+  raceEnded = 0;
+}

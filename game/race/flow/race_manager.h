@@ -1,0 +1,134 @@
+// The race manager the program runs: turns the current event's race mode into a running race.
+// At world load the mode's set-up lists the race systems, the start sequence, the end conditions
+// and the results' comparators; the race-flow events switch the systems on in order and off in
+// reverse; every frame it keeps the standings, evaluates the end conditions on the authority,
+// sends each driver's result (message 86) and asks the race flow to finish. It owns the race
+// settings store, the results table and the first event's guided race.
+#pragma once
+
+#include "framework/game_stand_in_systems.h"
+#include "race/first_event_tutorial.h"
+#include "race/flow/race_end_conditions.h"
+#include "race/flow/race_results_table.h"
+#include "race/flow/race_settings.h"
+
+class Entrant;
+class KtIAllocPool;
+class NetworkMessaging;
+class RaceScoreSystem;
+struct NetworkMessage;
+
+class RaceManager : public RaceManagerSystem {
+public:
+  static constexpr uint32_t kMaxRaceSystems = 16;
+  static constexpr uint32_t kMaxRaceEnds = 6;
+  static constexpr uint32_t kMaxPlayerEnds = 3;
+  // The race end conditions by number.
+  enum RaceEnd : uint32_t { kForceFinish, kAllPlayersFinished, kOnePlayerFinished, kOutOfTime, kLastManStanding, kTimeLimit };
+  // The player end conditions by number.
+  enum PlayerEnd : uint32_t { kDeactivated, kLapsComplete, kScoreLimit };
+  // The race systems a set-up may list, found in the game module at initialise (tests set them).
+  enum SystemId : uint32_t {
+    kSlipstream, kDamage, kPickup, kPowerup, kWeapons, kRaceModifier, kElimination, kFuel, kPolePosition,
+    kPointsGate, kTimetrial, kGridStart, kRollingStart, kPlayModifier, kVfxSpawner, kAudioObjects,
+    kWorldObjectSpawn, kPostEventCamera, kSystemCount
+  };
+
+  RaceManager();
+  ~RaceManager() override;
+  // The maker the program installs for GameModule's "RaceManagerSystem"; null without memory.
+  static GameSubsystem* make(KtIAllocPool* heap);
+  // The process's race manager, null when none exists.
+  static RaceManager* get();
+
+  // Takes the race systems from the owner, hears the race-flow events, registers message 86.
+  [[nodiscard]] KtErrorCode initialise() override;
+  void activate() override;
+  [[nodiscard]] KtErrorCode update(float dt) override;
+  [[nodiscard]] KtErrorCode shutdown() override;
+
+  // The set-ups' operations: 12 on a full list (nothing added), 2 for a missing system.
+  [[nodiscard]] KtErrorCode addRaceSystem(RaceGameSubsystem* system);
+  [[nodiscard]] KtErrorCode setStartSequence(RaceGameSubsystem* sequence, uint32_t type);
+  [[nodiscard]] KtErrorCode addRaceEndCondition(uint32_t number);
+  [[nodiscard]] KtErrorCode addPlayerEndCondition(uint32_t number);
+  // The current race mode's set-up (on "WORLD_LOAD_BEGIN"); a mode without one races "Race"'s.
+  void runSetup();
+  // The race initialises: the listed systems on in order; the race ends: off in reverse.
+  void activateRaceSystems() override;
+  void deactivateRaceSystems() override;
+  // Sends the entrant's result (message 86) to every peer; nothing without a kart.
+  void finishEntrant(const Entrant& entrant);
+  // Every unfinished entrant gets a result, estimated in lap races from its completed fraction.
+  void finaliseStandings();
+  // The rules' end (the authority, running): a restart when "Demo.AutoRestartRace" is on, else
+  // the standings finalised and the finish asked of the race flow.
+  void endRace();
+
+  uint32_t raceSystemCount() const { return m_raceSystemCount; }
+  RaceGameSubsystem* raceSystemAt(uint32_t i) const { return i < m_raceSystemCount ? m_raceSystems[i] : nullptr; }
+  uint32_t raceEndCount() const { return m_raceEndCount; }
+  IRaceEndCondition* raceEndAt(uint32_t i) const { return i < m_raceEndCount ? m_raceEnds[i] : nullptr; }
+  uint32_t playerEndCount() const { return m_playerEndCount; }
+  IPlayerEndCondition* playerEndAt(uint32_t i) const { return i < m_playerEndCount ? m_playerEnds[i] : nullptr; }
+  RaceEndContext endContext() const;
+
+  RaceGameSubsystem* systems[kSystemCount] = {};
+  RaceScoreSystem* scores = nullptr;        // from the owner; a test may set it
+  NetworkMessaging* network = nullptr;      // this device's messaging: the process's unless a test sets it
+  RaceGameSubsystem* startSequence = nullptr;
+  uint32_t startType = 0;                   // 0 standing, 1 rolling
+  uint8_t rankByScore = 0;
+  uint8_t raceEnded = 0;
+  uint8_t autoRestart = 0;                  // "Demo.AutoRestartRace"
+  uint32_t eliminationCount = 0;
+  float eliminationCountdown = -1.0f;
+  float challengeTarget = 0.0f;             // the daily challenge's time, set by the UI's launch; 0 none
+  RaceResultsTable results;
+  FirstEventTutorial firstEventTutorial;
+  RaceSettingsStore settings;
+
+  RaceEndConditionForceFinish forceFinish;
+  RaceEndConditionAllPlayersFinished allPlayersFinished;
+  RaceEndConditionOnePlayerFinished onePlayerFinished;
+  RaceEndConditionOutOfTime outOfTime;
+  RaceEndConditionLastManStanding lastManStanding;
+  RaceEndConditionTimeLimit timeLimit;
+  PlayerEndConditionDeactivated deactivated;
+  PlayerEndConditionLapsComplete lapsComplete;
+  PlayerEndConditionScoreLimit scoreLimit;
+
+private:
+  void onWorldLoadBegin(MessageRecord*);
+  void onRaceInitialise(MessageRecord*);
+  void onRaceRestart(MessageRecord*);
+  void onRaceFinished(MessageRecord*);
+  void onRaceQuit(MessageRecord*);
+  void onRaceUninitialise(MessageRecord*);
+  void onDriverFinished(const NetworkMessage& message);
+  void updateStandings();
+  void evaluatePlayerEnds();
+  // The entrant's result as its score record stands, finishing now.
+  RaceResultRecord resultOf(const Entrant& entrant) const;
+  void sendResult(const Entrant& entrant, const RaceResultRecord& result);
+  void clearEndConditions();
+  void resetEntrants();
+  bool isAuthority() const;
+  bool isNetworked() const;
+
+  RaceGameSubsystem* m_raceSystems[kMaxRaceSystems] = {};
+  uint32_t m_raceSystemCount = 0;
+  IRaceEndCondition* m_raceEnds[kMaxRaceEnds] = {};
+  uint32_t m_raceEndCount = 0;
+  IPlayerEndCondition* m_playerEnds[kMaxPlayerEnds] = {};
+  uint32_t m_playerEndCount = 0;
+  bool m_active = false;
+  bool m_handlerRegistered = false;
+  using Callback = MessageDelegate::Callback;
+  MessageDelegate m_events[6] = {MessageDelegate(Callback::fromMember(this, &RaceManager::onWorldLoadBegin)),
+                                 MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceInitialise)),
+                                 MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceRestart)),
+                                 MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceFinished)),
+                                 MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceQuit)),
+                                 MessageDelegate(Callback::fromMember(this, &RaceManager::onRaceUninitialise))};
+};

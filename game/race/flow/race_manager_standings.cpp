@@ -1,0 +1,215 @@
+// The race manager's frame: the standings from the karts, the end conditions on the authority,
+// the driver-finished messages and the finalised standings of a race that ends early.
+#include "race/flow/race_manager.h"
+
+#include "base/core/kt_log.h"
+#include "framework/database/race_mode_table.h"
+#include "framework/network/network_messaging.h"
+#include "framework/player.h"
+#include "kart/kart.h"
+#include "progression/entrants/entrant.h"
+#include "race/flow/race_driver_finished_message.h"
+#include "race/flow/race_flow_system.h"
+#include "track/track_space.h"
+
+namespace {
+// The race modes whose final lap is announced and whose last half-lap shows the finish line.
+bool lapsCount(const RaceSettingsStore& settings) {
+  for (uint32_t slot : {1u, 3u, 4u, 6u})  // "Elimination", "Pole Position", "Gates", "Time Trial"
+    if (settings.isMode(slot)) return false;
+  return true;
+}
+
+// "Race", "Refuel", "Challenge" and "Boss": the standings are estimated from the laps driven.
+bool isLapRace(const RaceSettingsStore& settings) {
+  return settings.isMode(0) || settings.isMode(2) || settings.isMode(7) || settings.isMode(8);
+}
+
+Entrant* entrantOfSlot(uint32_t slot) {
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next())
+    if (static_cast<uint32_t>(it.get()->slotIndex) == slot) return it.get();
+  return nullptr;
+}
+
+void postOnScreenMessage(Entrant* entrant, int32_t kind) {
+  struct {
+    MessageRecord header;
+    Entrant* entrant;
+    int32_t kind;
+  } message{{}, entrant, kind};
+  if (MessageSystem* bus = MessageSystem::get()) bus->post(&message.header, "OSDONSCREENMESSAGE", sizeof(message));
+}
+} // namespace
+
+KtErrorCode RaceManager::update(float dt) {
+  (void)dt;
+  if (getRaceFlowState() != eRaceIdle) {
+    updateStandings();
+    if (getRaceFlowState() == eRaceRunning && isAuthority() && raceEnded == 0) {
+      evaluatePlayerEnds();
+      uint32_t over = 0;
+      const RaceEndContext context = endContext();
+      for (uint32_t i = 0; i < m_raceEndCount; ++i) over |= m_raceEnds[i]->evaluate(context);
+      if ((over & 1u) != 0) endRace();
+    }
+    results.updateLive();
+  }
+  const PlayersSystem* players = PlayersSystem::get();
+  firstEventTutorial.update(FirstEventTutorial::kartOf(players != nullptr ? players->getLeadPlayer() : nullptr), getRaceFlowState());
+  return 0;
+}
+
+void RaceManager::updateStandings() {
+  const bool laps = lapsCount(settings);
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
+    Entrant* entrant = it.get();
+    const Kart* kart = entrant->kart;
+    if (kart == nullptr) continue;
+    EntrantScoreRecord& s = entrant->score;
+    const int32_t previousLap = s.lap;
+    s.lap = kart->progress.lap + 1;  // the grid stands behind the line: lap 1 is the first
+    s.position = kart->racePosition.position;
+    s.distance = kart->racePosition.raceDistance;
+    if (!laps || s.lap != static_cast<int32_t>(settings.rules.laps) || s.finalLap != 0) continue;
+    s.finalLap = 1;
+    if (settings.rules.laps >= 2 && previousLap != s.lap) {
+      postOnScreenMessage(entrant, 4);
+      struct {
+        MessageRecord header;
+        Entrant* entrant;
+      } finalLap{{}, entrant};
+      if (MessageSystem* bus = MessageSystem::get()) bus->post(&finalLap.header, "RACE_EVENT_ENTRANT_FINAL_LAP", sizeof(finalLap));
+    }
+  }
+  if (rankByScore == 0) return;
+  // Points first, then race position; a comb sort, so every peer ranks the same way.
+  Entrant* order[RaceResultsTable::kMaxResults];
+  uint32_t n = 0;
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && n < RaceResultsTable::kMaxResults; it.next())
+    order[n++] = it.get();
+  const auto after = [](const Entrant* a, const Entrant* b) {
+    return a->score.points < b->score.points || (a->score.points == b->score.points && a->score.position > b->score.position);
+  };
+  uint32_t gap = n;
+  bool swapped = true;
+  while (gap > 1 || swapped) {
+    gap = static_cast<uint32_t>(static_cast<float>(gap) * 0.80171186f);
+    if (gap < 1) gap = 1;
+    swapped = false;
+    for (uint32_t i = 0; i + gap < n; ++i)
+      if (after(order[i], order[i + gap])) {
+        Entrant* swap = order[i];
+        order[i] = order[i + gap], order[i + gap] = swap;
+        swapped = true;
+      }
+  }
+  for (uint32_t i = 0; i < n; ++i) order[i]->score.position = static_cast<int32_t>(i);
+}
+
+void RaceManager::evaluatePlayerEnds() {
+  const RaceEndContext context = endContext();
+  for (uint32_t c = 0; c < m_playerEndCount; ++c)
+    for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
+      Entrant* entrant = it.get();
+      if (entrant->score.finished == 0 && m_playerEnds[c]->evaluate(*entrant, settings.rules, context) != 0)
+        finishEntrant(*entrant);
+    }
+}
+
+void RaceManager::sendResult(const Entrant& entrant, const RaceResultRecord& result) {
+  RaceDriverFinishedMessage message;
+  message.header.deliverLocally = 1;
+  message.entrantIndex = static_cast<uint32_t>(entrant.slotIndex);
+  message.result = result;
+  network->sendToAll(RaceDriverFinishedMessage::kId, NetFieldSchema::toBytes(&message, RaceDriverFinishedMessage::schema()),
+                     RaceDriverFinishedMessage::kChannel, true);
+}
+
+RaceResultRecord RaceManager::resultOf(const Entrant& entrant) const {
+  const EntrantScoreRecord& s = entrant.score;
+  RaceResultRecord result;
+  result.position = static_cast<uint32_t>(s.position);
+  const uint32_t points = s.points > 0 ? static_cast<uint32_t>(s.points) : 0;
+  result.points = points < settings.rules.scoreLimit ? points : settings.rules.scoreLimit;
+  result.bestLap = s.bestLap;
+  result.finishTime = raceTime;
+  result.distance = s.distance;
+  result.resultWord = s.resultWord;
+  return result;
+}
+
+void RaceManager::finishEntrant(const Entrant& entrant) {
+  if (entrant.kart != nullptr) sendResult(entrant, resultOf(entrant));
+}
+
+void RaceManager::onDriverFinished(const NetworkMessage& message) {
+  RaceDriverFinishedMessage finished;
+  if (RaceDriverFinishedMessage::decode(message, *network, finished) != 0) return;
+  Entrant* entrant = entrantOfSlot(finished.entrantIndex);
+  if (entrant == nullptr || entrant->kart == nullptr) return;  // names no kart: ignored
+  // one result an entrant: a repeat would take a second place in the table
+  if (results.hasResult(entrant)) {
+    KtLog::warning("GAME", "RaceManagerSystem: a second result for entrant %d, dropped\n", entrant->slotIndex);
+    return;
+  }
+  if (!settings.isMode(6)) postOnScreenMessage(entrant, 2);
+  struct {
+    MessageRecord header;
+    Kart* kart;
+    uint32_t position;
+  } finish{{}, entrant->kart, finished.result.position};
+  if (MessageSystem* bus = MessageSystem::get()) bus->post(&finish.header, "ONKARTFINISH", sizeof(finish));
+  entrant->score.finished = 1;
+  const RaceResult* result = results.addResult(entrant, finished.result);
+  if (result == nullptr) return;  // twelve are in (code 12 recorded)
+  finishedCount = 0;
+  for (uint32_t i = 0; i < results.count() && i < static_cast<uint32_t>(kMaxOrder); ++i)
+    finishingOrder[finishedCount++] = results.finalAt(i)->entrant->slotIndex;
+  RaceDriverFinishedEvent event;
+  event.result = result;
+  event.entrant = entrant;
+  event.estimated = finished.result.estimated;
+  if (MessageSystem* bus = MessageSystem::get()) bus->post(&event.header, "RACE_EVENT_DRIVER_FINISHED", sizeof(event));
+}
+
+void RaceManager::endRace() {
+  RaceFlowSystem* flow = dynamic_cast<RaceFlowSystem*>(raceFlow);
+  if (autoRestart != 0) {
+    if (flow != nullptr) flow->requestRestart();
+    return;
+  }
+  if (!isAuthority()) return;
+  finaliseStandings();
+  if (flow != nullptr) flow->requestFinish();
+}
+
+void RaceManager::finaliseStandings() {
+  float largest = 0.0f, smallest = 0.0f;
+  results.getFinishTimeRange(largest, smallest);
+  const bool lapRace = isLapRace(settings);
+  int32_t entrants = 0, cutOff = 1 << 30;
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
+    const Entrant& e = *it.get();
+    ++entrants;
+    if (e.player != nullptr && e.score.finished == 0 && e.score.position < cutOff) cutOff = e.score.position;
+  }
+  if (!lapRace) cutOff = entrants;
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
+    const Entrant& e = *it.get();
+    if (e.score.finished != 0 || e.kart == nullptr) continue;
+    RaceResultRecord result = resultOf(e);
+    if (lapRace) {
+      const TrackSpace* space = e.kart->progress.trackSpace;
+      const float length = space != nullptr ? space->getMainLength() : 0.0f;
+      const float total = length * static_cast<float>(settings.rules.laps);
+      float fraction = total > 0.0f ? e.kart->racePosition.raceDistance / total : 0.0f;
+      fraction = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
+      const float remaining = (1.0f - fraction) * largest;
+      const float autoFinish = outOfTime.autoFinishTime;
+      const bool inTime = autoFinish <= 0.0f || remaining + smallest < autoFinish + raceTime;
+      result.estimated = e.player == nullptr && e.score.position < cutOff && inTime ? 0 : 1;
+      result.finishTime = raceTime + remaining;
+    }
+    sendResult(e, result);
+  }
+}

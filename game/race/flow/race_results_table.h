@@ -1,0 +1,108 @@
+// The race's results: one result per driver as its driver-finished message arrives, kept in the
+// order the race mode chooses by up to three comparators, a live ranking of the drivers still
+// racing, and the championship points awarded by finishing place when the race is over.
+#pragma once
+
+#include "base/core/kt_error.h"
+
+#include <cstdint>
+
+class Entrant;
+class RaceScoreSystem;
+
+// What a driver-finished message carries of one driver's result (its nested record).
+struct RaceResultRecord {
+  uint32_t position = 0;
+  uint32_t points = 0;
+  float bestLap = 0.0f;
+  float finishTime = 0.0f;
+  float distance = 0.0f;
+  uint8_t flagA = 0;
+  uint8_t estimated = 0;
+  uint32_t resultWord = 0;
+};
+
+struct RaceResult {
+  Entrant* entrant = nullptr;
+  uint32_t position = 0;
+  uint32_t points = 0;
+  float bestLap = 0.0f;
+  float finishTime = 0.0f;
+  float distance = 0.0f;
+  uint8_t flagA = 0;
+  uint8_t estimated = 0;
+  uint32_t awardedPoints = 0;
+  uint32_t totalPoints = 0;
+  uint32_t resultWord = 0;
+  uint32_t extraRank = 0;
+  float extraTime = 0.0f;
+};
+
+class RaceResultsTable {
+public:
+  static constexpr uint32_t kMaxResults = 12;
+  // The comparators by number; kNull selects none.
+  enum Comparator : uint32_t {
+    kFinishTime = 0,
+    kPoints = 1,
+    kDistance = 2,
+    kBestLap = 3,
+    kGridPosition = 4,
+    kResultWord = 5,
+    kExtraRank = 6,
+    kFlagA = 7,
+    kNull = 8,
+  };
+  // A comparator's answer for (a, b).
+  enum Order : int32_t { kBefore = 0, kAfter = 1, kEqual = 2 };
+  static int32_t compare(uint32_t comparator, const RaceResult& a, const RaceResult& b);
+
+  void selectPrimary(uint32_t comparator) { m_primary = comparator; }
+  void selectSecondary(uint32_t comparator) { m_secondary = comparator; }
+  void selectTertiary(uint32_t comparator) { m_tertiary = comparator; }
+  void selectLive(uint32_t comparator) { m_live = comparator; }
+  uint32_t primary() const { return m_primary; }
+  uint32_t secondary() const { return m_secondary; }
+  uint32_t tertiary() const { return m_tertiary; }
+  uint32_t live() const { return m_live; }
+
+  // The entrant's result, inserted in order; null (code 12) once twelve are in.
+  RaceResult* addResult(Entrant* entrant, const RaceResultRecord& record);
+  // Whether the entrant has a result already.
+  bool hasResult(const Entrant* entrant) const;
+  void clear();
+  // Over the final order: 0 and 1e38 when empty.
+  void getFinishTimeRange(float& largest, float& smallest) const;
+  // Every entrant with a kart and an unfinished record, by the live comparator.
+  void updateLive();
+  // Points by place from the "championships.PointsForWin" list (places past its end get 0),
+  // each award told to scores (may be null), and the championship order merged. Nothing in the
+  // time trial; the points-ranked lap race re-sorts by the entrants' points first.
+  void awardChampionshipPoints(bool timeTrial, bool rankedByPoints, RaceScoreSystem* scores);
+
+  uint32_t count() const { return m_finalCount; }
+  const RaceResult* finalAt(uint32_t i) const { return i < m_finalCount ? m_final[i] : nullptr; }
+  uint32_t championshipCount() const { return m_championshipCount; }
+  const RaceResult* championshipAt(uint32_t i) const { return i < m_championshipCount ? m_championship[i] : nullptr; }
+  uint32_t liveCount() const { return m_liveCount; }
+  Entrant* liveAt(uint32_t i) const { return i < m_liveCount ? m_liveOrder[i]->entrant : nullptr; }
+
+private:
+  // Whether n goes before e in the order of the three selected comparators (primary, secondary,
+  // tertiary), the grid breaking a tie of every one asked.
+  bool goesBefore(const RaceResult& n, const RaceResult& e, uint32_t first, uint32_t second, uint32_t third) const;
+  bool goesBeforeInChampionship(const RaceResult& n, const RaceResult& e) const;
+  [[nodiscard]] KtErrorCode insertFinal(RaceResult* result);
+  [[nodiscard]] KtErrorCode insertChampionship(RaceResult* result);
+
+  uint32_t m_primary = kNull, m_secondary = kNull, m_tertiary = kNull, m_live = kDistance;
+  RaceResult m_results[kMaxResults];
+  uint32_t m_resultCount = 0;
+  RaceResult* m_final[kMaxResults] = {};
+  uint32_t m_finalCount = 0;
+  RaceResult* m_championship[kMaxResults] = {};
+  uint32_t m_championshipCount = 0;
+  RaceResult m_liveRecords[kMaxResults];
+  RaceResult* m_liveOrder[kMaxResults] = {};
+  uint32_t m_liveCount = 0;
+};

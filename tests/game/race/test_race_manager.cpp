@@ -1,0 +1,281 @@
+// The race manager over the race tests' world: each race mode's set-up (systems in order, start,
+// end conditions, comparators), the race systems switched on in order and off in reverse by the
+// race-flow events, and a scripted three-lap race of eight karts from the grid to the points.
+#include "race_test_world.h"
+
+#include "framework/database/race_mode_table.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/network/network_messaging.h"
+#include "physics/kt_test_world.h"
+#include "support/kt_capture_log.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+using Log = std::vector<std::string>;
+
+// A race system that writes its switching into a log.
+class Recorder : public RaceGameSubsystem {
+public:
+  void onRaceActivate() override { log->push_back("+" + name); }
+  void onRaceDeactivate() override { log->push_back("-" + name); }
+  std::string name;
+  Log* log = nullptr;
+};
+
+class RaceManagerTest : public RaceTestWorld {
+protected:
+  static constexpr const char* kNames[RaceManager::kSystemCount] = {
+      "Slipstream", "Damage", "Pickup", "Powerup", "Weapons", "RaceModifier", "Elimination", "Fuel", "PolePosition",
+      "PointsGate", "Timetrial", "Grid", "Rolling", "PlayModifier", "VFXSpawner", "AudioObjects", "WorldObjectSpawn",
+      "PostEventCamera"};
+  void SetUp() override {
+    RaceTestWorld::SetUp();
+    if (HasFatalFailure()) return;
+    for (uint32_t i = 0; i < RaceManager::kSystemCount; ++i) {
+      recorders[i].name = kNames[i];
+      recorders[i].log = &switched;
+      manager.systems[i] = &recorders[i];
+    }
+  }
+  void launch(const char* mode) {
+    RaceSettings event = RaceSettings::forLaunch("Harbour Loop", static_cast<uint32_t>(RaceModeTable::findIndex(mode)), 3);
+    settings.setSingleEvent(event);
+    MessageRecord record;
+    bus->post(&record, "WORLD_LOAD_BEGIN", sizeof(record));
+  }
+  void post(const char* name) {
+    MessageRecord record;
+    bus->post(&record, name, sizeof(record));
+  }
+  Log listed() const {
+    Log names;
+    for (uint32_t i = 0; i < manager.raceSystemCount(); ++i) names.push_back(static_cast<Recorder*>(manager.raceSystemAt(i))->name);
+    return names;
+  }
+  Log ends() const {
+    Log types;
+    for (uint32_t i = 0; i < manager.raceEndCount(); ++i) types.push_back(manager.raceEndAt(i)->getType());
+    for (uint32_t i = 0; i < manager.playerEndCount(); ++i) types.push_back(std::string("player ") + manager.playerEndAt(i)->getType());
+    return types;
+  }
+  Recorder recorders[RaceManager::kSystemCount];
+  Log switched;
+};
+
+TEST_F(RaceManagerTest, EachRaceModeRunsItsSetUp) {
+  useRaceModes();
+  const Log common = {"Grid", "Slipstream", "Damage", "Pickup", "Powerup", "Weapons", "RaceModifier"};
+  const auto with = [&](Log head, Log tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const struct Case {
+    const char* mode;
+    Log systems;
+    Log ends;
+    uint32_t comparators[4];
+    uint8_t rankByScore;
+  } kCases[] = {
+      {"Race", common, {"playersfinished", "player lapscomplete"}, {0, 7, 2, 2}, 0},
+      {"Elimination", with(common, {"Elimination"}), {"playersfinished", "lastmanstanding"}, {6, 7, 4, 2}, 0},
+      {"Refuel", {"Grid", "Slipstream", "Damage", "Pickup", "Powerup", "Weapons", "Fuel", "RaceModifier"},
+       {"playersfinished", "player lapscomplete"}, {0, 7, 2, 2}, 0},
+      {"Pole Position", with(common, {"PolePosition"}), {"playersfinished", "player scorelimit"}, {1, 7, 0, 1}, 1},
+      {"Gates", {"Grid", "Slipstream", "Damage", "Pickup", "Powerup", "Weapons", "PointsGate", "RaceModifier"},
+       {"playersfinished", "player scorelimit"}, {1, 7, 4, 1}, 0},
+      {"Time Trial", {"Rolling", "Pickup", "Powerup", "Weapons", "Timetrial"}, {"forcefinish"}, {3, 4, 4, 2}, 0},
+      {"Challenge", common, {"playersfinished", "player lapscomplete"}, {0, 7, 2, 2}, 0},
+      {"Boss", common, {"playersfinished", "player lapscomplete"}, {0, 7, 2, 2}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    launch(c.mode);
+    EXPECT_EQ(listed(), c.systems);
+    EXPECT_EQ(ends(), c.ends);
+    EXPECT_EQ(manager.results.primary(), c.comparators[0]);
+    EXPECT_EQ(manager.results.secondary(), c.comparators[1]);
+    EXPECT_EQ(manager.results.tertiary(), c.comparators[2]);
+    EXPECT_EQ(manager.results.live(), c.comparators[3]);
+    EXPECT_EQ(manager.rankByScore, c.rankByScore);
+    EXPECT_EQ(manager.startType, std::string(c.mode) == "Time Trial" ? 1u : 0u);
+    post("RACE_FLOW_UNINITIALISE");
+    EXPECT_EQ(manager.raceSystemCount(), 0u);
+    EXPECT_EQ(manager.raceEndCount(), 0u);
+  }
+  // the time trial's own mark on the settings
+  launch("Time Trial");
+  EXPECT_EQ(settings.getCurrent().modeValue, 1u);
+  post("RACE_FLOW_UNINITIALISE");
+}
+
+// A mode without a set-up would wait on its grid for ever: it races "Race"'s, with a log line.
+// The index of no mode installs nothing.
+TEST_F(RaceManagerTest, AModeWithoutASetUpRacesTheRaceSetUp) {
+  useRaceModes();
+  KtCaptureLog captured;
+  launch("Double Time");
+  EXPECT_TRUE(captured.contains("race mode \"Double Time\" has no set-up")) << captured.text();
+  EXPECT_EQ(listed(), (Log{"Grid", "Slipstream", "Damage", "Pickup", "Powerup", "Weapons", "RaceModifier"}));
+  post("RACE_FLOW_UNINITIALISE");
+  settings.getCurrent().raceMode = RaceModeTable::kNone;
+  manager.runSetup();
+  EXPECT_EQ(manager.raceSystemCount(), 0u);
+  EXPECT_EQ(manager.raceEndCount(), 0u);
+}
+
+// Networked, the set-ups add the out-of-time condition (60 s when the value is absent) after
+// their first; offline a "Challenge" gets the daily challenge's time limit instead.
+TEST_F(RaceManagerTest, ASessionAddsOutOfTimeAndAnOfflineChallengeItsTimeLimit) {
+  useRaceModes();
+  manager.challengeTarget = 95.0f;
+  launch("Challenge");
+  EXPECT_EQ(ends(), (Log{"playersfinished", "timeLimit", "player lapscomplete"}));
+  EXPECT_FLOAT_EQ(manager.timeLimit.timeLimit, 95.0f);
+  post("RACE_FLOW_UNINITIALISE");
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging host(&hub, 1);
+  NetworkMessaging* offline = manager.network;
+  manager.network = &host;
+  for (const char* mode : {"Challenge", "Elimination"}) {
+    SCOPED_TRACE(mode);
+    launch(mode);
+    EXPECT_EQ(manager.raceEndAt(1)->getType(), std::string("outoftime"));
+    EXPECT_FLOAT_EQ(manager.outOfTime.autoFinishTime, 60.0f);
+    post("RACE_FLOW_UNINITIALISE");
+  }
+  manager.network = offline;
+}
+
+// The race initialises: the listed systems, the four every race appends and the post-event
+// camera switch on in order; the race ends: off in reverse. Without a post-event camera the
+// removal reports 2 and the deactivation still runs. A full list takes nothing more (12).
+TEST_F(RaceManagerTest, SystemsSwitchOnInOrderAndOffInReverse) {
+  useRaceModes();
+  launch("Gates");
+  post("RACE_FLOW_INITIALISE");
+  const Log on = {"+Grid", "+Slipstream", "+Damage", "+Pickup", "+Powerup", "+Weapons", "+PointsGate", "+RaceModifier",
+                  "+PlayModifier", "+VFXSpawner", "+AudioObjects", "+WorldObjectSpawn", "+PostEventCamera"};
+  EXPECT_EQ(switched, on);
+  EXPECT_EQ(recorders[RaceManager::kDamage].enabled, 1);
+  EXPECT_EQ(manager.enabled, 1);
+  switched.clear();
+  post("RACE_FLOW_UNINITIALISE");
+  Log off;
+  for (auto it = on.rbegin(); it != on.rend(); ++it) off.push_back("-" + it->substr(1));
+  EXPECT_EQ(switched, off);
+  EXPECT_EQ(recorders[RaceManager::kDamage].enabled, 0);
+  EXPECT_EQ(manager.enabled, 0);
+
+  manager.systems[RaceManager::kPostEventCamera] = nullptr;
+  launch("Race");
+  post("RACE_FLOW_INITIALISE");
+  switched.clear();
+  {
+    KtErrorScope scope;
+    manager.deactivateRaceSystems();
+    EXPECT_EQ(scope.code, KtErr::kNotFound);
+  }
+  EXPECT_EQ(switched.size(), 11u) << "every system still switched off";
+  post("RACE_FLOW_UNINITIALISE");
+
+  for (uint32_t i = 0; i < RaceManager::kMaxRaceSystems; ++i) ASSERT_EQ(manager.addRaceSystem(&recorders[0]), 0);
+  KtErrorScope scope;
+  EXPECT_EQ(manager.addRaceSystem(&recorders[1]), KtErr::kNoMemory);
+  EXPECT_EQ(manager.raceSystemCount(), RaceManager::kMaxRaceSystems);
+  for (uint32_t i = 0; i < RaceManager::kMaxRaceEnds; ++i) ASSERT_EQ(manager.addRaceEndCondition(i), 0);
+  EXPECT_EQ(manager.addRaceEndCondition(0), KtErr::kNoMemory);
+  post("RACE_FLOW_UNINITIALISE");
+}
+} // namespace
+
+namespace {
+// Bumped only with a reason given in the commit: the karts, the physics, the track, the race
+// flow or the race manager moved.
+constexpr uint64_t kScriptedRaceHash = 0x631fb86f3174e855ull;
+
+uint64_t fnv(uint64_t h, const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+class ScriptedRace : public RaceTestWorld, public ::testing::WithParamInterface<int> {
+protected:
+  ScriptedRace() : workers(GetParam()) {
+    if (GetParam() > 0) {
+      desc.collisionWorkerSet = workers.set();
+      desc.simulationWorkerSets[0] = workers.set();
+      desc.simulationWorkerSets[1] = workers.set();
+    }
+  }
+  KtTestWorkers workers;
+};
+
+// Three laps of eight karts from the grid to the points: the player's finish ends the race, every
+// driver gets one driver-finished message (those still racing an estimated one), the finishers
+// rank by time, places past the points list win nothing, and the race's end leaves nothing behind.
+TEST_P(ScriptedRace, ThreeLapsFromTheGridToThePoints) {
+  setTyped("championships.PointsForWin", GameValueCode::kIntList, "10,8,6,4,2");
+  useRaceModes();
+  useDrivingTuning();  // publishes again: the karts' tuning keeps this database
+  RaceModeTable::reset();
+  RaceModeTable::load(values.get());
+  buildCircuitRoute();
+  spawnRace(20261213u);
+  KartEventCount finishes(*bus, "RACE_EVENT_DRIVER_FINISHED");
+  settings.setSingleEvent(RaceSettings::forLaunch("Harbour Loop", 0, 3));
+  for (const char* event : {"WORLD_LOAD_BEGIN", "RACE_FLOW_INITIALISE"}) {
+    MessageRecord record;
+    bus->post(&record, event, sizeof(record));
+  }
+  flow.requestRestartAsHost();
+  flow.requestState(eRaceStarting);
+  steps(1);
+  const KtConsoleArgs none(&KtMemorySystem::getDefault());
+  ASSERT_EQ(flow.onStartRace(none, ""), 0) << "started from the console until the start sequences land";
+  ASSERT_EQ(flow.getState(), static_cast<uint32_t>(eRaceRunning));
+  int frames = 0;
+  for (; frames < 60 * 240 && flow.getState() == eRaceRunning; ++frames) {
+    pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
+    step();
+  }
+  ASSERT_GT(flow.getEnterTime(eRaceFinished), 0.0f) << "no finish after " << frames << " frames";
+  EXPECT_EQ(finishes.count, kRaceKarts) << "one message a driver";
+  const RaceResultsTable& results = manager.results;
+  ASSERT_EQ(results.count(), static_cast<uint32_t>(kRaceKarts));
+  const uint32_t kPoints[kRaceKarts] = {10, 8, 6, 4, 2, 0, 0, 0};
+  uint64_t hash = 1469598103934665603ull;
+  bool estimatedSeen = false, playerFinished = false;
+  for (uint32_t i = 0; i < results.count(); ++i) {
+    const RaceResult& r = *results.finalAt(i);
+    SCOPED_TRACE("place " + std::to_string(i));
+    EXPECT_EQ(r.awardedPoints, kPoints[i]);
+    if (i > 0 && r.estimated == results.finalAt(i - 1)->estimated) {
+      EXPECT_GE(r.finishTime, results.finalAt(i - 1)->finishTime) << "by finish time";
+    }
+    if (estimatedSeen) {
+      EXPECT_EQ(r.estimated, 1) << "estimated results come last";
+    }
+    estimatedSeen = estimatedSeen || r.estimated != 0;
+    playerFinished = playerFinished || (r.entrant == &raceEntrants[0] && r.estimated == 0);
+    const int32_t slot = r.entrant->slotIndex;
+    hash = fnv(hash, &slot, sizeof(slot));
+    hash = fnv(hash, &r.finishTime, sizeof(r.finishTime));
+    hash = fnv(hash, &r.estimated, sizeof(r.estimated));
+  }
+  EXPECT_TRUE(playerFinished);
+  for (const Kart* kart : raceKarts) {
+    const KtMatrix4 body = kart->physics.getTransform();
+    hash = fnv(hash, &body, sizeof(body));
+  }
+  EXPECT_EQ(hash, kScriptedRaceHash) << std::hex << "0x" << hash << " (workers " << GetParam() << ", frames " << std::dec << frames << ")";
+  MessageRecord leave;
+  bus->post(&leave, "RACE_FLOW_UNINITIALISE", sizeof(leave));
+  EXPECT_EQ(manager.raceSystemCount(), 0u);
+  EXPECT_EQ(flow.getState(), static_cast<uint32_t>(eRaceIdle));
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, ScriptedRace, ::testing::Values(0, 3));
+} // namespace
