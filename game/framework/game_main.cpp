@@ -14,6 +14,7 @@
 #include "race/first_event_race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/race_system_damage.h"
+#include "race/race_system_powerup.h"
 #include "storage/manager/kt_storage_system.h"
 #include "track/effects/kart_skid_marks_system.h"
 #include "track/effects/kick_up.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
                                                  {"RaceManagerSystem", &FirstEventRaceManager::make},
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
+                                                 {"RaceSystemPowerup", &RaceSystemPowerup::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"UtilsSystem", &UtilsSystem::make},

@@ -182,7 +182,6 @@ public:
 };
 GAME_STAND_IN_SYSTEM(RaceSystemPickup, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemWeapons, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemPowerup, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemRaceModifier, RaceGameSubsystem, 0);
 // The race's effect spawner, until the race effects land: hands out handles (never 0) and keeps
 // what it was last asked for.
