@@ -146,7 +146,8 @@ void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool star
     m_wetRunning = manager->wetWeather.active != 0;
   } else if (m_wetRunning && manager->wetWeather.active == 0) {
     m_wetRunning = false;
-    KtLog::outputArgs("GAME", "Kart sample race: the wet weather ends at %.2f s\n", static_cast<double>(m_time));
+    // ended by this frame's update: its time is the frame's end
+    KtLog::outputArgs("GAME", "Kart sample race: the wet weather ends at %.2f s\n", static_cast<double>(m_time + dt));
   }
 }
 

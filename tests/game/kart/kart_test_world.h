@@ -161,6 +161,22 @@ inline std::vector<int32_t> netSendsSince(uint32_t from) {
   return ids;
 }
 
+// Every post of an event while it lives, each record copied as T (header first).
+template <class T> struct KartPostCapture {
+  KartPostCapture(MessageSystem& bus, const char* name) : m_bus(bus) { EXPECT_EQ(bus.subscribe(name, &delegate), 0); }
+  ~KartPostCapture() { m_bus.unsubscribe(delegate.hash, &delegate); }
+  void onPost(MessageRecord* record) {
+    T copy{};
+    std::memcpy(static_cast<void*>(&copy), record, record->size < sizeof(T) ? record->size : sizeof(T));
+    posts.push_back(copy);
+  }
+  MessageDelegate delegate{MessageDelegate::Callback::fromMember(this, &KartPostCapture::onPost)};
+  std::vector<T> posts;
+
+private:
+  MessageSystem& m_bus;
+};
+
 struct KartEventCount {
   KartEventCount(MessageSystem& bus, const char* name, uint32_t flagWord = 0) : m_word(flagWord), m_bus(bus), m_name(name) {
     EXPECT_EQ(bus.subscribe(name, &delegate), 0);

@@ -351,13 +351,8 @@ TEST_F(KartPowerupTest, TailwindHitsAnotherKartOncePerHalfSecondAndNeverATeammat
   Kart* mate = spawn(2, &entrants[2]);
   entrants[0].team = entrants[2].team = 3;
   kart->tailwindEffect.start(WeaponLaunchRecord::build(*kart, kTailwind, 0.0f));
-  std::vector<WeaponHitMessage> hits;
-  struct Capture {
-    void onPost(MessageRecord* record) { out->push_back(*reinterpret_cast<WeaponHitMessage*>(record)); }
-    std::vector<WeaponHitMessage>* out;
-  } capture{&hits};
-  MessageDelegate listener{MessageDelegate::Callback::fromMember(&capture, &Capture::onPost)};
-  ASSERT_EQ(bus->subscribe("WEAPONHIT", &listener), 0);
+  KartPostCapture<WeaponHitMessage> weaponHits(*bus, "WEAPONHIT");
+  const std::vector<WeaponHitMessage>& hits = weaponHits.posts;
   const auto touch = [&](Kart* b) {
     struct {
       MessageRecord header;

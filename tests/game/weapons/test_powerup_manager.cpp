@@ -197,13 +197,8 @@ TEST_F(PowerupManagerTest, GiveMessageFillsOnlyAnEmptyHolder) {
 }
 
 TEST_F(PowerupManagerTest, AHitWithoutAWeaponPostsWeaponHit) {
-  std::vector<WeaponHitMessage> hits;
-  struct Capture {
-    void onPost(MessageRecord* record) { out->push_back(*reinterpret_cast<WeaponHitMessage*>(record)); }
-    std::vector<WeaponHitMessage>* out;
-  } capture{&hits};
-  MessageDelegate listener{MessageDelegate::Callback::fromMember(&capture, &Capture::onPost)};
-  ASSERT_EQ(bus->subscribe("WEAPONHIT", &listener), 0);
+  KartPostCapture<WeaponHitMessage> weaponHits(*bus, "WEAPONHIT");
+  const std::vector<WeaponHitMessage>& hits = weaponHits.posts;
   const float at[3] = {1.0f, 2.0f, 3.0f};
   PowerupMessageHandlers::sendWeaponHit(nullptr, *karts[2], use(kHomingProjectile, 1), at);
   ASSERT_EQ(hits.size(), 1u);

@@ -3,6 +3,7 @@
 #include "powerup_test_world.h"
 
 #include "framework/game_service_stand_ins.h"
+#include "kart/presentation/kart_skinning_test.h"
 #include "track/track_space_volume.h"
 
 namespace {
@@ -43,6 +44,9 @@ TEST_F(WetWeatherTest, TeammatesAreProtectedAndNeverSlowed) {
   EXPECT_TRUE(karts[2]->wetWeatherProtected);
   EXPECT_EQ(entrants[1].powerupStatus.wetMarked, 1);
   EXPECT_EQ(entrants[2].powerupStatus.wetMarked, 0);
+  EXPECT_EQ(karts[1]->cues.gesture, int32_t(KartGestureKind::kWetWeather)) << "a slowed driver looks up at the rain";
+  EXPECT_EQ(karts[2]->cues.gesture, -1);
+  EXPECT_EQ(karts[0]->cues.gesture, -1);
   resetFactors();
   manager->update(0.1f);
   EXPECT_FLOAT_EQ(slowedTo(karts[1]), 0.5f);
