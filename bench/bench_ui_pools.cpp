@@ -44,6 +44,9 @@ void RefBoost(benchmark::State& state) {
   KtTestUIServices services(&KtMemorySystem::getDefault());
   KtIUIServices* provider = &services;
   boost::object_pool<Node<Size>> pool(kLive);
+  // A long-lived pool is reached through memory others can see, as ours is; without this the
+  // compiler keeps this local pool's free list in a register across the loop.
+  benchmark::DoNotOptimize(&pool);
   Node<Size>* nodes[kLive];
   for (auto _ : state) {
     for (Node<Size>*& n : nodes) n = pool.construct(provider);

@@ -39,23 +39,33 @@ public:
       : Sized(provider, typeCode), m_pool(provider->getUIPool(), static_cast<uint32_t>(sizeof(T)), capacity) {}
 
   Object* create() override {
-    ++m_liveCount;  // counted whether or not memory came back
-    void* block = m_pool.allocateAligned(m_pool.slotSize(), alignof(T));
-    return block != nullptr ? new (block) T(this->getProvider()) : nullptr;
+    void* block = m_pool.takeSlot();
+    if (block == nullptr) [[unlikely]] {
+      ++m_liveOutside;  // counted whether or not memory came back
+      block = m_pool.allocateAligned(m_pool.slotSize(), alignof(T));
+      if (block == nullptr) return nullptr;
+    }
+    return new (block) T(this->getProvider());
   }
   void destroy(Object* object) override {
-    --m_liveCount;
-    if (object == nullptr) return;
+    if (object == nullptr) {
+      --m_liveOutside;
+      return;
+    }
     // Made here, so exactly a T: its destructor runs without the virtual dispatch, and the
     // block starts at the T, not at its base.
     T* typed = static_cast<T*>(object);
     typed->T::~T();
-    (void)m_pool.deallocate(typed);  // the area's, or the UI pool's own report stands
+    if (m_pool.giveBackSlot(typed)) [[likely]]
+      return;
+    --m_liveOutside;
+    (void)m_pool.deallocate(typed);  // the UI pool's own report stands
   }
-  int32_t getLiveCount() override { return m_liveCount; }
+  // The area's slots in use count themselves; only the rest is counted here.
+  int32_t getLiveCount() override { return static_cast<int32_t>(m_pool.usedSlots()) + m_liveOutside; }
   const KtFixedBlockPool* getBlockPool() const override { return &m_pool; }
 
 private:
-  int32_t m_liveCount = 0;
+  int32_t m_liveOutside = 0;  // creates and destroys the area did not serve
   KtFixedBlockPool m_pool;
 };

@@ -172,6 +172,30 @@ TEST(FixedBlockPool, UnsupportedOperationsAnswer1AndChangeNothing) {
   EXPECT_EQ(pool.deallocate(a), 0);
 }
 
+TEST(FixedBlockPool, StatisticsCountTheAreasSlotsOnlyAndItsPeak) {
+  KtFixedBlockPool pool(&KtMemorySystem::getDefault(), kBlock, 3);
+  void* a = pool.allocateAligned(kBlock, 16);
+  void* b = pool.allocateAligned(kBlock, 16);
+  ASSERT_EQ(pool.deallocate(a), 0);
+  void* c = pool.allocateAligned(kBlock, 16);  // a's slot again: the peak stays 2
+  void* d = pool.allocateAligned(kBlock, 16);
+  void* e = pool.allocateAligned(kBlock, 16);  // the area is full: the parent's
+  EXPECT_FALSE(pool.contains(e));
+  KtPoolStatistics stats;
+  ASSERT_EQ(pool.getStatistics(&stats), 0);
+  EXPECT_EQ(stats.allocationCount, 4u);
+  EXPECT_EQ(stats.freeCount, 1u);
+  EXPECT_EQ(stats.liveCount, 3u);
+  EXPECT_EQ(stats.peakUsed, 3 * kBlock);
+  for (void* p : {b, c, d, e}) EXPECT_EQ(pool.deallocate(p), 0);
+  ASSERT_EQ(pool.getStatistics(&stats), 0);
+  EXPECT_EQ(stats.liveCount, 0u);
+  EXPECT_EQ(stats.freeCount, 4u);
+  EXPECT_EQ(stats.peakUsed, 3 * kBlock);
+  EXPECT_EQ(pool.getUsedSize(), 0u);
+  EXPECT_EQ(pool.getFreeSize(), 3 * kBlock);
+}
+
 TEST(FixedBlockPool, ADestroyedPoolReturnsItsAreaWithBlocksStillOut) {
   KtFailingPool parent(KtMemorySystem::getDefault());
   {

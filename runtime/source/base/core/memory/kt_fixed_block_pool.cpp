@@ -43,9 +43,9 @@ void* KtFixedBlockPool::allocateAlignedTagged(const char* tag, uint32_t tagValue
 
 KtErrorCode KtFixedBlockPool::getStatistics(KtPoolStatistics* out) {
   m_statistics.allocationCount = m_slotAllocations;
-  m_statistics.freeCount = m_slotAllocations - m_used;
-  m_statistics.liveCount = m_used;
-  m_statistics.peakUsed = m_peakUsed * m_slotSize;
+  m_statistics.freeCount = m_slotFrees;
+  m_statistics.liveCount = usedSlots();
+  m_statistics.peakUsed = m_carved * m_slotSize;
   return KtIAllocPool::getStatistics(out);
 }
 
