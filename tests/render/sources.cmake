@@ -2,8 +2,10 @@
 list(APPEND KT_RENDER_TEST_SOURCES
   render/particles/test_pfx_particle_context.cpp
   render/particles/test_rn_particle_effects.cpp
+  render/particles/test_rn_particle_jobs.cpp
   render/particles/test_rn_particle_pack.cpp
   render/particles/test_rn_particle_plugin.cpp
+  render/particles/test_rn_particle_stages.cpp
   render/test_basic_font.cpp
   render/test_render_camera.cpp
   render/test_render_command_player.cpp

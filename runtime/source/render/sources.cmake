@@ -52,11 +52,15 @@ target_sources(kt_render PRIVATE
   source/render/particles/kt_pfx_effect_prototype.cpp
   source/render/particles/kt_pfx_gradient_builder.cpp
   source/render/particles/kt_pfx_particle_context.cpp
+  source/render/particles/kt_rn_particle_birth.cpp
+  source/render/particles/kt_rn_particle_draw.cpp
   source/render/particles/kt_rn_particle_effect_instance.cpp
   source/render/particles/kt_rn_particle_effect_object.cpp
   source/render/particles/kt_rn_particle_effect_template.cpp
   source/render/particles/kt_rn_particle_plugin.cpp
   source/render/particles/kt_rn_particle_resource_pack.cpp
+  source/render/particles/kt_rn_particle_sim.cpp
+  source/render/particles/kt_rn_particle_stages.cpp
   source/render/particles/kt_rn_particle_template_cache.cpp
   source/render/resources/kt_rn_material_resource.cpp
   source/render/resources/kt_rn_mesh_group_resource.cpp

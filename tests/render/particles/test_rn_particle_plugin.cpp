@@ -75,12 +75,16 @@ TEST_P(RnParticlePlugins, ScenesChooseSplitAndLayers) {
 TEST_P(RnParticlePlugins, FramesAlternateTheBufferPairs) {
   make();
   ASSERT_EQ(plugin->start(), 0);
+  EXPECT_NE(plugin->depthState(), nullptr) << "the draw states come with the buffers";
+  EXPECT_NE(plugin->blendState(), nullptr);
   for (uint32_t expected : {0u, 1u, 0u}) {
     plugin->beginFrame();
     EXPECT_EQ(plugin->currentPair(), expected);
     plugin->endFrame();
   }
   EXPECT_EQ(plugin->stop(), 0);
+  EXPECT_EQ(plugin->depthState(), nullptr);
+  EXPECT_EQ(plugin->blendState(), nullptr);
 }
 
 TEST_P(RnParticlePlugins, PlayerLayersAreReusedOrRegistered) {

@@ -252,7 +252,7 @@ using ParticleEffects = KtRenderTest;
 const std::string kEffectValues =
     ktValue("particlePackGuid", "uint64", "9") + ktValue("effectName", "dstring", "sparks");
 
-TEST_F(ParticleEffects, StartingTwicePreparesOnlyBeforeTheFirstStart) {
+TEST_F(ParticleEffects, EveryStartAfterTheFirstRenewsTheInstance) {
   KtErrorCode code = 0;
   auto* effect = static_cast<KtParticleEffectComponent*>(make("ParticleEffect", kEffectValues, code));
   ASSERT_EQ(code, 0);
@@ -261,8 +261,11 @@ TEST_F(ParticleEffects, StartingTwicePreparesOnlyBeforeTheFirstStart) {
   EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kStart), 0u) << "no autoStart: idle";
   effect->start();
   effect->start();
-  EXPECT_EQ((commandsOf(id)), (std::vector<uint32_t>{KtRenderProxyCommand::kCreate, KtRenderParticleEffect::kPrepare,
-                                                     KtRenderParticleEffect::kStart, KtRenderParticleEffect::kStart}));
+  effect->start();
+  EXPECT_EQ((commandsOf(id)),
+            (std::vector<uint32_t>{KtRenderProxyCommand::kCreate, KtRenderParticleEffect::kStart,
+                                   KtRenderParticleEffect::kRenew, KtRenderParticleEffect::kStart,
+                                   KtRenderParticleEffect::kRenew, KtRenderParticleEffect::kStart}));
 }
 
 TEST_F(ParticleEffects, TheObjectsStartAndStopEventsDriveTheEffect) {
@@ -281,10 +284,10 @@ TEST_F(ParticleEffects, TheObjectsStartAndStopEventsDriveTheEffect) {
   (void)events.dispatch(KtHash::djb2("start"), nullptr);
   EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kStop), 1u);
   EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kStart), 2u);
-  EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kPrepare), 1u);
+  EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kRenew), 1u) << "the second start renews";
   effect->setAltTransform(1);
   effect->onTransformChanged(KtMatrix4{});
-  EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kSetAltTransform), 1u);
+  EXPECT_EQ(channel.countOf(id, KtRenderParticleEffect::kSetTransformAll), 1u);
   root.children = nullptr;
   root.childCount = 0;
 }

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "base/containers/kt_vector.h"
+#include "base/jobs/kt_job.h"
 #include "base/core/kt_error.h"
 #include "base/math/kt_matrix4.h"
 #include "render/kt_rn_resource_registry.h"
+#include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_rn_services.h"
+#include "render/particles/kt_rn_particle_data.h"
 #include "render/particles/kt_rn_particle_effect_object.h"
 #include "render/particles/kt_rn_particle_resource_pack.h"
 #include "render/particles/kt_rn_particle_template_cache.h"
@@ -17,10 +20,14 @@
 
 class KtConfigStore;
 class KtGfx;
+class KtGfxBlendState;
+class KtGfxDepthStencilState;
 class KtGfxIndexBuffer;
 class KtGfxMappedIndexBuffer;
 class KtGfxMappedVertexBuffer;
 class KtGfxVertexBuffer;
+class KtIJobChain;
+class KtJobExecutor;
 class KtRnParticleEffectInstance;
 struct KtRnParticleKillCounts;
 
@@ -63,9 +70,11 @@ struct KtRnParticleView {
   uint32_t index = 0;
 };
 
-// Per stage (Kill, Sim, New, Vis, Fill): emitters per job at most, and the particle count that
-// ends a job; Fill has no emitter limit.
+// Per stage (Kill, Sim, New, Vis, Fill): its job entry, emitters per job at most, and the
+// particle count that ends a job; Fill has no emitter limit.
 struct KtRnParticleJobTable {
+  enum Stage : uint32_t { kKill, kSim, kNew, kVis, kFill };
+  KtJobEntry entries[5] = {};
   uint32_t maxEmitters[5] = {};
   uint32_t minParticles[5] = {};
   uint32_t maxVisibleEmitters = 0;
@@ -85,6 +94,28 @@ struct KtRnParticleStatistics {
   uint32_t liveAdvanced = 0;
   uint32_t removedThisFrame = 0;
   uint32_t aliveTotal = 0;
+  uint32_t createdThisFrame = 0;
+  uint32_t simpleEmitters = 0, advancedEmitters = 0;
+  uint32_t finishing = 0;
+  uint32_t blocksInUse = 0;
+  uint32_t jobs = 0;      // dispatched this frame
+  uint32_t drawn = 0;     // draw records this frame
+  uint32_t vertexBytes = 0, indexBytes = 0;
+};
+
+// A run of a stage list that one job takes.
+struct KtRnParticleJobGroup {
+  uint32_t first = 0;
+  uint32_t count = 0;
+  uint32_t particles = 0;
+};
+
+// One kind's jobs of a stage: its runs and what they share.
+struct KtRnParticleStageJobs {
+  const KtRnParticleJobGroup* groups = nullptr;
+  uint32_t count = 0;
+  const void* shared = nullptr;
+  uint32_t kind = 0;
 };
 
 // An instance released while its particles still live; its owner hears of removal and moves.
@@ -97,7 +128,10 @@ struct KtRnFinishingEntry {
   Moved moved = nullptr;
 };
 
-class KtRnParticlePlugin final : public KtRnPlugin {
+// A render-side plug-in and a frame participant: each frame the renderer's view count starts
+// the particle frame, every view is culled and filled, and the buffers are unmapped before the
+// scenes are drawn.
+class KtRnParticlePlugin final : public KtRnPlugin, public KtRnFrameParticipant {
 public:
   // Reads the budgets (config may be null: the defaults hold), builds the pools and buffers and
   // registers itself and the effect objects' factory (for effectType) with services. A failed
@@ -110,9 +144,10 @@ public:
 
   // "pfxScreen" and the player layers again, each time the renderer fills its tables.
   void registerNames(KtRenderNameTables& names) override;
-  // Device buffers "vfx_ib%d" and "vfx_vb%d" for both pairs, and the "main" and "pfxScreen" bits.
+  // Device buffers "vfx_ib%d" and "vfx_vb%d" for both pairs, the two draw states, and the "main"
+  // and "pfxScreen" bits.
   [[nodiscard]] KtErrorCode start() override;
-  // Releases the device buffers that exist.
+  // Releases the draw states, then the device buffers that exist.
   [[nodiscard]] KtErrorCode stop() override;
 
   // Split value and main layer bits of the scene about to be drawn; 88 for an unknown scene
@@ -124,7 +159,39 @@ public:
   // Takes the next buffer pair (0, 1, 0, ...) and maps it.
   void beginFrame();
   // Unmaps the pair and frees the finishing instances whose particles are gone.
-  void endFrame();
+  void endFrame() override;
+  // The renderer's frame: the step the next frame advances by (game time).
+  void setFrameTime(float dt) { m_frameDt = dt; }
+  // Maps the pair, runs the update and the draw lists; then each view's Vis and Fill.
+  void setViewCount(uint32_t viewCount, uint32_t viewpointCount) override;
+  void submitVisibility(const KtRnVisibilityRequest& request) override;
+
+  // The chain the stages' jobs run on (the worker map's "particles"); null: an inline one of its
+  // own. The grouping is the same either way.
+  [[nodiscard]] KtErrorCode setJobChain(KtIJobChain* chain);
+  KtIJobChain* jobChain() const { return m_chain; }
+  // The frame's update: timelines, finishing instances retired, then the Kill, Sim and New stages.
+  // dt 0 runs nothing.
+  void update(float dt);
+  // The frame's draw lists from the drawable emitters.
+  void prepareDraw();
+  // The Vis jobs of one view; records for Fill. 12 when a buffer filled.
+  [[nodiscard]] KtErrorCode drawView(const KtRnParticleViewContext& view);
+  // The Fill jobs over the records made since the last Fill, into the mapped buffers.
+  void dispatchFill();
+  // Unmaps the pair, as the device wants before it draws from it.
+  void unmapBuffers();
+  // Cuts a stage list into jobs: a run ends at minParticles particles or maxEmitters emitters (0:
+  // no limit); a run that ended with no particle is dropped.
+  static uint32_t groupRuns(const uint32_t* counts, uint32_t n, uint32_t maxEmitters, uint32_t minParticles,
+                            KtRnParticleJobGroup* out, uint32_t capacity);
+  // The records Vis made this frame, for tests and the statistics.
+  uint32_t drawRecordCount() const;
+  KtRnParticleDrawRecord* drawRecord(uint32_t i) const { return m_records[i]; }
+  const KtRnAtomicLinearBuffer& vertexData() const { return m_vertexData; }
+  const KtRnAtomicLinearBuffer& indexData() const { return m_indexData; }
+  // The effects in their list order.
+  KtRnParticleEffectInstance* effect(uint32_t i) const { return m_effects[i]; }
 
   [[nodiscard]] KtErrorCode registerPackFactory(KtRnResourceKindRegistry& registry) {
     return registry.registerKind(&m_packFactory);
@@ -142,7 +209,8 @@ public:
   // cannot grow the instance is killed and destroyed at once: -1 with 12.
   int32_t addFinishingInstance(KtRnParticleEffectInstance* instance, void* owner, KtRnFinishingEntry::Removed removed,
                                KtRnFinishingEntry::Moved moved);
-  // Destroys the entry's instance; the last entry takes its place and its owner is told.
+  // Destroys the entry's instance; the later entries move down one place and each owner is told
+  // its entry's new index.
   void removeFinishing(uint32_t index);
   KtRnFinishingEntry& finishing(uint32_t index) { return m_finishing[index]; }
   uint32_t finishingCount() const { return m_finishing.count(); }
@@ -167,6 +235,9 @@ public:
   const KtRnParticleStatistics& statistics() const { return m_statistics; }
   KtIAllocPool* allocator() const { return m_allocator; }
   bool hasBuffers() const;
+  // The draw states: depth tested without writes, and additive blending.
+  KtGfxDepthStencilState* depthState() const { return m_depthState; }
+  KtGfxBlendState* blendState() const { return m_blendState; }
 
 private:
   void readLimits(KtConfigStore* config);
@@ -174,6 +245,14 @@ private:
   void findPlayerBits(KtRenderNameTables& names);
   void allocateBuffer(KtRnAtomicLinearBuffer& buffer, uint32_t size);
   KtRnParticleEffectInstance* adopt(KtRnParticleEffectTemplate* effect);
+  void retireFinishing();
+  void gather(bool births);
+  void runStage(uint32_t stage);
+  [[nodiscard]] KtErrorCode dispatch(uint32_t stage, const KtRnParticleStageJobs* kinds, uint32_t kindCount);
+  void bookCompaction();
+  void countBirths(float dt);
+  void setJobEntries();
+  void allocateFrameLists();
 
   KtRnServices& m_services;
   KtIAllocPool* m_allocator;
@@ -194,6 +273,8 @@ private:
   KtRnParticleView* m_views = nullptr;
   KtRnAtomicLinearBuffer m_shared, m_commands;
   KtRnParticleBlockPool* m_blocks = nullptr;
+  KtGfxDepthStencilState* m_depthState = nullptr;
+  KtGfxBlendState* m_blendState = nullptr;
   KtGfxIndexBuffer* m_indexBuffers[2] = {};
   KtGfxVertexBuffer* m_vertexBuffers[2] = {};
   uint32_t m_pair = 0, m_nextPair = 0;
@@ -203,4 +284,29 @@ private:
   uint32_t m_playerBits[4] = {};
   uint32_t m_layerMask = 0, m_screenBit = 0;
   KtRnParticleStatistics m_statistics;
+  KtIJobChain* m_chain = nullptr;
+  KtJobExecutor* m_ownChain = nullptr;
+  KtRnDisplayListBuffer m_batch;
+  // Stage lists by kind (0 simple, 1 advanced): emitter, definition in force, then per emitter
+  // the stage's count (live particles, births) and Kill's result.
+  KtRnParticleEmitterInstance** m_stageEmitters[2] = {};
+  const void** m_stageDefs[2] = {};
+  uint32_t* m_stageCounts[2] = {};
+  uint32_t* m_stageResults[2] = {};
+  uint32_t m_stageCount[2] = {};
+  KtRnParticleJobGroup* m_groups = nullptr;  // m_groupCapacity for each kind
+  uint32_t m_groupCapacity = 0;
+  float m_dt = 0.0f;
+  float m_frameDt = 0.0f;
+  uint32_t m_filled = 0;  // records given to Fill this frame
+  uint32_t m_framesViews = 0, m_viewsSeen = 0;
+  bool m_participant = false;
+  uint32_t m_lcg[2] = {0x1234u, 0x5678u};
+  // Draw lists: simple main, simple screen, advanced main, advanced screen.
+  KtRnParticleVisEntry* m_drawLists[4] = {};
+  uint32_t m_drawCount[4] = {};
+  KtRnParticleDrawRecord** m_records = nullptr;
+  uint32_t* m_recordCosts = nullptr;
+  uint32_t m_recordCapacity = 0;
+  std::atomic<uint32_t> m_recordCount{0};
 };

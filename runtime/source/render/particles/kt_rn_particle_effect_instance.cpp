@@ -4,6 +4,7 @@
 
 #include "base/core/memory/kt_pool_new.h"
 #include "render/particles/kt_rn_particle_effect_template.h"
+#include "render/particles/kt_rn_particle_plugin.h"
 
 #include <cstring>
 #include <new>
@@ -117,6 +118,7 @@ KtRnParticleEffectInstance::~KtRnParticleEffectInstance() {
   const uint32_t n = m_emitters != nullptr ? m_template->emitterCount() : 0;
   for (uint32_t i = 0; i < n; ++i) {
     KtRnParticleEmitterInstance& e = m_emitters[i];
+    releaseBlocks(e);
     if (e.privateDef != nullptr && i >= m_template->simpleCount())
       ktPoolFree(m_allocator, static_cast<KtRnPrivateAdvancedDef*>(e.privateDef)->curves);
     ktPoolFree(m_allocator, e.privateDef);
@@ -128,18 +130,112 @@ KtRnParticleEffectInstance::~KtRnParticleEffectInstance() {
 
 uint32_t KtRnParticleEffectInstance::emitterCount() const { return m_template->emitterCount(); }
 
+uint32_t KtRnParticleEffectInstance::simpleCount() const { return m_template->simpleCount(); }
+
+bool KtRnParticleEffectInstance::isLooping() const { return m_template->looping != 0; }
+
+void KtRnParticleEffectInstance::emitterWindow(uint32_t slot, float* start, float* duration) const {
+  const uint32_t simple = m_template->simpleCount();
+  if (slot < simple) {
+    const KtRnSimpleEmitterDesc& r = simpleDef(slot).record;
+    *start = r.startTime;
+    *duration = r.duration;
+  } else {
+    const KtRnAdvancedEmitterDesc& r = advancedDef(slot - simple).record;
+    *start = r.startTime;
+    *duration = r.duration;
+  }
+}
+
 void KtRnParticleEffectInstance::start(bool prime) {
   m_playing = true;
+  m_paused = false;
   m_primed = prime;
+  m_time = 0.0f;
+  for (uint32_t i = 0; m_emitters != nullptr && i < emitterCount(); ++i) {
+    KtRnParticleEmitterInstance& e = m_emitters[i];
+    float start = 0.0f, duration = 0.0f;
+    emitterWindow(i, &start, &duration);
+    e.time = 0.0f;
+    if (prime) e.spawn = 0.9999f;
+    e.emitting = start <= 0.0f;
+    e.paused = false;
+    e.moved = false;
+  }
+}
+
+void KtRnParticleEffectInstance::stop() {
+  m_playing = false;
+  m_paused = false;
+  for (uint32_t i = 0; m_emitters != nullptr && i < emitterCount(); ++i) {
+    m_emitters[i].emitting = false;
+    m_emitters[i].paused = false;
+  }
+}
+
+bool KtRnParticleEffectInstance::isFinished() const {
+  for (uint32_t i = 0; m_emitters != nullptr && i < emitterCount(); ++i) {
+    float start = 0.0f, duration = 0.0f;
+    emitterWindow(i, &start, &duration);
+    if (m_emitters[i].time < duration) return false;
+  }
+  return true;
+}
+
+void KtRnParticleEffectInstance::advance(float dt) {
+  m_time += dt;
+  if (isFinished()) {
+    if (isLooping()) start(false);
+    else return stop();
+  }
+  for (uint32_t i = 0; m_emitters != nullptr && i < emitterCount(); ++i) {
+    KtRnParticleEmitterInstance& e = m_emitters[i];
+    float start = 0.0f, duration = 0.0f;
+    emitterWindow(i, &start, &duration);
+    const KtVector4 at = e.matrix.col[3];
+    if (!e.emitting) {
+      if (start <= m_time && m_time < start + duration && e.time < duration) {
+        e.emitting = true;
+        e.time = 0.0f;
+        if (!isLooping()) e.spawn = 0.9999f;
+      }
+    } else if (e.time < duration) {
+      e.time += dt;
+      // the inherited velocity of the new particles
+      e.velocity = e.moved && dt > 0.0f ? KtVector4{(at.x - e.lastTranslation.x) / dt, (at.y - e.lastTranslation.y) / dt,
+                                                    (at.z - e.lastTranslation.z) / dt, 0.0f}
+                                        : KtVector4{};
+      if (e.time >= duration) e.emitting = false;
+    }
+    e.lastTranslation = at;
+    e.moved = true;
+  }
+}
+
+void KtRnParticleEffectInstance::setTransform(const KtMatrix4& world) {
+  m_transform = world;
+  for (uint32_t i = 0; m_emitters != nullptr && i < emitterCount(); ++i) m_emitters[i].matrix = world;
+}
+
+void KtRnParticleEffectInstance::releaseBlocks(KtRnParticleEmitterInstance& e) {
+  for (uint32_t b = 0; b < e.blocks.blockCount; ++b)
+    if (m_blocks != nullptr) m_blocks->give(e.blocks.blocks[b]);
+  e.blocks.blockCount = 0;
+  e.blocks.lastCount = 0;
+  e.liveParticles = 0;
 }
 
 KtRnParticleKillCounts KtRnParticleEffectInstance::kill() {
   KtRnParticleKillCounts counts;
-  m_playing = false;
+  stop();
   if (m_emitters == nullptr) return counts;
   for (uint32_t i = 0; i < emitterCount(); ++i) {
-    (i < m_template->simpleCount() ? counts.simple : counts.advanced) += m_emitters[i].liveParticles;
-    m_emitters[i].liveParticles = 0;
+    KtRnParticleEmitterInstance& e = m_emitters[i];
+    (i < m_template->simpleCount() ? counts.simple : counts.advanced) += e.liveParticles;
+    float start = 0.0f, duration = 0.0f;
+    emitterWindow(i, &start, &duration);
+    e.time = duration;  // counts as finished
+    releaseBlocks(e);
   }
   return counts;
 }

@@ -4,6 +4,7 @@
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/jobs/kt_job_executor.h"
 #include "base/text/kt_hash.h"
 #include "gfx/kt_gfx.h"
 #include "gfx/kt_gfx_object.h"
@@ -69,11 +70,12 @@ void KtRnParticleBlockPool::give(void* block) {
 
 void* KtRnAtomicLinearBuffer::reserve(uint32_t bytes) {
   const uint32_t rounded = (bytes + 15u) & ~15u;
-  uint32_t at = used.load(std::memory_order_relaxed);
+  uint32_t at = used.load(std::memory_order_relaxed), start;
   do {
-    if (rounded < bytes || at > size || rounded > size - at) return nullptr;
-  } while (!used.compare_exchange_weak(at, at + rounded, std::memory_order_relaxed));
-  return base + at;
+    start = (at + 15u) & ~15u;  // jobs bump by words: realign
+    if (rounded < bytes || start < at || start > size || rounded > size - start) return nullptr;
+  } while (!used.compare_exchange_weak(at, start + rounded, std::memory_order_relaxed));
+  return base + start;
 }
 
 KtRnParticlePlugin::KtRnParticlePlugin(KtRnServices& services, KtRnResourceRegistry* lookup, KtGfx* device,
@@ -85,8 +87,12 @@ KtRnParticlePlugin::KtRnParticlePlugin(KtRnServices& services, KtRnResourceRegis
   if (m_finishing.setCapacity(32, KtVector<KtRnFinishingEntry>::kUnbounded) != 0)
     (void)KT_FAIL(KtErr::kNoMemory, "particles: no room for the finishing list");
   (void)services.addPlugin(this);
+  m_participant = services.addFrameParticipant(this) == 0;
   m_factoryRegistered = effectType != nullptr && services.registerFactory(effectType, &m_objectFactory) == 0;
   readLimits(config);
+  setJobEntries();
+  allocateFrameLists();
+  (void)setJobChain(nullptr);  // inline until the renderer hands over the "particles" chain
   m_blocks = ktPoolNew<KtRnParticleBlockPool>(m_allocator, m_allocator, m_limits.particleBlockSize,
                                               m_limits.particleBlockCount);
   if (m_blocks != nullptr && !m_blocks->isReady()) {
@@ -105,12 +111,25 @@ KtRnParticlePlugin::KtRnParticlePlugin(KtRnServices& services, KtRnResourceRegis
 KtRnParticlePlugin::~KtRnParticlePlugin() {
   if (m_factoryRegistered) m_services.unregisterFactory(&m_objectFactory);
   (void)m_services.removePlugin(this);
+  if (m_participant) (void)m_services.removeFrameParticipant(this);
   ktPoolFree(m_allocator, m_views);
   ktPoolFree(m_allocator, m_commands.base);
   ktPoolFree(m_allocator, m_shared.base);
   while (m_finishing.count() != 0) removeFinishing(m_finishing.count() - 1);
   while (m_effects.count() != 0) destroyEffect(m_effects[m_effects.count() - 1]);
   ktPoolDelete(m_allocator, m_blocks);
+  m_batch.release();
+  if (m_ownChain != nullptr) ktPoolDelete(m_allocator, m_ownChain);
+  for (uint32_t k = 0; k < 2; ++k) {
+    ktPoolFree(m_allocator, m_stageEmitters[k]);
+    ktPoolFree(m_allocator, m_stageDefs[k]);
+    ktPoolFree(m_allocator, m_stageCounts[k]);
+    ktPoolFree(m_allocator, m_stageResults[k]);
+  }
+  for (KtRnParticleVisEntry* list : m_drawLists) ktPoolFree(m_allocator, list);
+  ktPoolFree(m_allocator, m_groups);
+  ktPoolFree(m_allocator, m_records);
+  ktPoolFree(m_allocator, m_recordCosts);
 }
 
 void KtRnParticlePlugin::readLimits(KtConfigStore* config) {
@@ -197,6 +216,19 @@ KtErrorCode KtRnParticlePlugin::start() {
     vertex.flags = 1;
     m_vertexBuffers[i] = m_device->createVertexBuffer(&vertex, nullptr);
   }
+  // {1, 1, 0, 0, 0}: depth tested (less or equal), not written, no stencil
+  KtGfxDepthStencilDesc depth;
+  depth.depthTest = 1;
+  depth.depthWrite = 0;
+  depth.depthCompare = kGfxCompareLessEqual;
+  m_depthState = m_device->createDepthStencilState(&depth);
+  // {0, 2, 2, 1, 2, 2, 1, 15}: one and one added, for colour and alpha alike, every channel written
+  KtGfxBlendDesc blend;
+  blend.blendEnable = 1;
+  blend.source = blend.destination = blend.alphaSource = blend.alphaDestination = kGfxBlendOne;
+  blend.operation = blend.alphaOperation = kGfxOpAdd;
+  blend.writeMask = 15;
+  m_blendState = m_device->createBlendState(&blend);
   if (m_names != nullptr) {
     m_layerMask = m_names->getLayerMask("main");
     m_screenBit = m_names->getLayerMask("pfxScreen");
@@ -212,7 +244,11 @@ KtErrorCode KtRnParticlePlugin::start() {
 
 KtErrorCode KtRnParticlePlugin::stop() {
   if (m_device == nullptr) return 0;
-  if (m_mappedIndex != nullptr || m_mappedVertex != nullptr) endFrame();
+  if (m_mappedIndex != nullptr || m_mappedVertex != nullptr) unmapBuffers();
+  if (m_depthState != nullptr) (void)m_device->destroyDepthStencilState(m_depthState);
+  if (m_blendState != nullptr) (void)m_device->destroyBlendState(m_blendState);
+  m_depthState = nullptr;
+  m_blendState = nullptr;
   for (uint32_t i = 0; i < 2; ++i) {
     if (m_indexBuffers[i] != nullptr) (void)m_device->destroyIndexBuffer(m_indexBuffers[i]);
     if (m_vertexBuffers[i] != nullptr) (void)m_device->destroyVertexBuffer(m_vertexBuffers[i]);
@@ -274,7 +310,9 @@ void KtRnParticlePlugin::beginFrame() {
   m_vertexData.used.exchange(0);
 }
 
-void KtRnParticlePlugin::endFrame() {
+void KtRnParticlePlugin::unmapBuffers() {
+  m_statistics.vertexBytes = m_vertexData.used.load();
+  m_statistics.indexBytes = m_indexData.used.load();
   if (m_device != nullptr && m_mappedIndex != nullptr) (void)m_device->unmapIndexBuffer(m_mappedIndex);
   if (m_device != nullptr && m_mappedVertex != nullptr) (void)m_device->unmapVertexBuffer(m_mappedVertex);
   m_mappedIndex = nullptr;
@@ -284,6 +322,10 @@ void KtRnParticlePlugin::endFrame() {
     mapped->size = 0;
     mapped->used.store(0);
   }
+}
+
+void KtRnParticlePlugin::endFrame() {
+  if (m_mappedIndex != nullptr || m_mappedVertex != nullptr) unmapBuffers();
   for (uint32_t i = m_finishing.count(); i > 0; --i)
     if (m_finishing[i - 1].instance->liveParticles() == 0) removeFinishing(i - 1);
 }
@@ -310,6 +352,12 @@ KtRnParticleEffectInstance* KtRnParticlePlugin::adopt(KtRnParticleEffectTemplate
     return nullptr;
   }
   m_emittersInUse += emitters;
+  instance->setIndex(m_effects.count() - 1);
+  instance->setBlockPool(m_blocks);
+  for (uint32_t k = 0; k < emitters; ++k) {
+    const uint32_t slot = effect->order()[k];
+    if (slot < emitters) instance->emitter(slot).number = int32_t(k);
+  }
   return instance;
 }
 
@@ -323,11 +371,14 @@ KtRnParticleEffectInstance* KtRnParticlePlugin::createEffectById(uint64_t pack, 
 
 void KtRnParticlePlugin::destroyEffect(KtRnParticleEffectInstance* instance) {
   if (instance == nullptr) return;
-  for (uint32_t i = 0; i < m_effects.count(); ++i) {
-    if (m_effects[i] != instance) continue;
-    m_effects.remove(i);
+  const uint32_t index = instance->index();
+  if (index < m_effects.count() && m_effects[index] == instance) {
+    // the last entry takes the freed place and its index
+    const uint32_t last = m_effects.count() - 1;
+    m_effects[index] = m_effects[last];
+    m_effects[index]->setIndex(index);
+    m_effects.remove(last);
     m_emittersInUse -= instance->emitterCount();
-    break;
   }
   ktPoolDelete(m_allocator, instance);
 }
@@ -348,12 +399,10 @@ void KtRnParticlePlugin::removeFinishing(uint32_t index) {
   if (index >= m_finishing.count()) return;
   const KtRnFinishingEntry entry = m_finishing[index];
   if (entry.removed != nullptr) entry.removed(entry.owner, index);
-  const uint32_t last = m_finishing.count() - 1;
-  if (index != last) {
-    m_finishing[index] = m_finishing[last];
-    if (m_finishing[index].moved != nullptr) m_finishing[index].moved(m_finishing[index].owner, last, index);
-  }
-  m_finishing.remove(last);
+  m_finishing.remove(index);
+  // every entry behind it moved down one place: each owner hears its new index
+  for (uint32_t i = index; i < m_finishing.count(); ++i)
+    if (m_finishing[i].moved != nullptr) m_finishing[i].moved(m_finishing[i].owner, i + 1, i);
   destroyEffect(entry.instance);
 }
 

@@ -77,7 +77,8 @@ KtErrorCode KtParticleEffectComponent::onEvent(uint32_t eventId, KtWorldObjectNo
 
 void KtParticleEffectComponent::start() {
   if (m_effect == nullptr) return;
-  m_effect->prepare();  // posts only before the first start
+  // every start after the first runs a new instance while the old one's particles finish
+  if (!m_effect->isFresh()) m_effect->renew();
   m_effect->start();
 }
 
@@ -96,7 +97,7 @@ void KtParticleEffectComponent::setAltTransform(int32_t flag) {
 void KtParticleEffectComponent::onTransformChanged(const KtMatrix4& world) {
   if (m_effect == nullptr) return;
   if ((m_flags & kAltTransform) != 0)
-    m_effect->setAltTransform(world);
+    m_effect->setTransformAll(world);
   else
     m_effect->setTransform(world);
 }

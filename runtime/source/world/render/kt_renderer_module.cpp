@@ -23,6 +23,7 @@
 #include "render/kt_rn_resource_pack.h"
 #include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_resource_set.h"
+#include "base/jobs/kt_worker_map.h"
 #include "render/particles/kt_rn_particle_plugin.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/bundle/kt_dst_bundle_section_queue.h"
@@ -340,6 +341,7 @@ KtErrorCode KtRendererModule::updateStep(const KtFrameTime& time) {
   }
   m_registry->update();
   if (m_setup.device != nullptr) {
+    if (m_particles != nullptr) m_particles->setFrameTime(float(time.gameDelta));
     m_renderer->renderFrame(time.realDelta, time.gameDelta);
     logFrame();
     logVisibility();
@@ -688,6 +690,10 @@ KtErrorCode KtRendererModule::createRenderer() {
                                                 &KtRenderParticleEffect::s_typeInfo);
     KT_FAIL_IF(m_particles == nullptr, KtErr::kNoMemory, "RendererModule: no room for the particle plug-in");
     if (KtErrorCode code = m_particles->registerPackFactory(*m_registry)) return code;
+    // the worker map's "particles" chain; without one the plug-in runs its jobs inline
+    KtWorkerMap* workers = m_application != nullptr ? m_application->getWorkerMap() : nullptr;
+    if (KtIJobChain* chain = workers != nullptr ? workers->findJobChain("particles") : nullptr)
+      if (KtErrorCode code = m_particles->setJobChain(chain)) return code;
   }
   if (KtErrorCode code = m_recorder->attach(*m_renderer, m_particles == nullptr)) return code;
   logStatistics();

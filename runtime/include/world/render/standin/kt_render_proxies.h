@@ -168,32 +168,35 @@ class KtRenderParticleEffect : public KtRenderProxy {
 public:
   enum : uint32_t {
     kSetEffect = 2,
-    kPrepare = 3,
+    kRenew = 3,
     kStart = 5,
     kStop = 8,
     kKill = 9,
     kSetTransform = 10,
-    kSetAltTransform = 11,
+    kSetTransformAll = 11,
     kSetParameter = 12,
     kSetPlayerMask = 13,
   };
   KtRenderParticleEffect(KtRnCommandChannel& channel, uint64_t pack, const char effectName[32]);
-  // Posts the preparation once; later calls do nothing.
-  void prepare();
-  // The same render-side effect takes another pack and name; the next start prepares again.
+  // A new instance of the same effect replaces the current one, whose live particles finish.
+  void renew();
+  // The same render-side effect takes another pack and name, fresh again.
   void setEffect(uint64_t pack, const char* effectName);
+  // A start uses the fresh instance up: a later start wants a renew first.
   void start();
   // Emission ends; live particles finish.
   void stop();
   // Particles removed at once.
   void kill();
   void setTransform(const KtMatrix4& world);
-  void setAltTransform(const KtMatrix4& world);
+  // The current instance and every one still finishing follow.
+  void setTransformAll(const KtMatrix4& world);
   void setParameter(const KtParticleParameter& parameter);
   // Bit n: drawn in viewport n (0-3); 0 draws in every view.
   void setPlayerMask(uint32_t mask);
-  bool isNew() const { return m_new; }
+  // True from construction or setEffect until the first start or renew.
+  bool isFresh() const { return m_fresh; }
 
 private:
-  bool m_new = true;
+  bool m_fresh = true;
 };

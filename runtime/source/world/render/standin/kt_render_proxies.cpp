@@ -9,7 +9,7 @@
 KT_DEFINE_TYPE(KtStandInNewModel, "RIStandInNewModel", &KtIRnInterface::s_typeInfo);
 KT_DEFINE_TYPE(KtStandInModel, "RIStandInModel", &KtIRnInterface::s_typeInfo);
 KT_DEFINE_TYPE(KtStandInMeshGroup, "RIStandInMeshGroup", &KtIRnInterface::s_typeInfo);
-KT_DEFINE_TYPE(KtRenderParticleEffect, "RIParticleFX", &KtIRnInterface::s_typeInfo);
+KT_DEFINE_TYPE(KtRenderParticleEffect, "RIParticleEff", &KtIRnInterface::s_typeInfo);
 
 namespace {
 std::atomic<uint32_t> g_nextProxyId{1};
@@ -170,15 +170,14 @@ KtRenderParticleEffect::KtRenderParticleEffect(KtRnCommandChannel& channel, uint
     : KtRenderProxy(channel, &s_typeInfo, &static_cast<const EffectDescription&>(effectDescription(pack, effectName)),
                     sizeof(EffectDescription)) {}
 
-void KtRenderParticleEffect::prepare() {
-  if (!m_new) return;
-  m_new = false;
-  post(kPrepare, nullptr, 0);
+void KtRenderParticleEffect::renew() {
+  m_fresh = false;
+  post(kRenew, nullptr, 0);
 }
 
 void KtRenderParticleEffect::setEffect(uint64_t pack, const char* effectName) {
   const EffectDescription d = effectDescription(pack, effectName);
-  m_new = true;
+  m_fresh = true;
   post(kSetEffect, &d, sizeof(d));
 }
 
@@ -196,8 +195,11 @@ float KtParticleParameter::getValue() const {
   return v;
 }
 
-void KtRenderParticleEffect::start() { post(kStart, nullptr, 0); }
+void KtRenderParticleEffect::start() {
+  m_fresh = false;
+  post(kStart, nullptr, 0);
+}
 void KtRenderParticleEffect::stop() { post(kStop, nullptr, 0); }
 void KtRenderParticleEffect::kill() { post(kKill, nullptr, 0); }
 void KtRenderParticleEffect::setTransform(const KtMatrix4& world) { post(kSetTransform, &world, sizeof(world)); }
-void KtRenderParticleEffect::setAltTransform(const KtMatrix4& world) { post(kSetAltTransform, &world, sizeof(world)); }
+void KtRenderParticleEffect::setTransformAll(const KtMatrix4& world) { post(kSetTransformAll, &world, sizeof(world)); }
