@@ -57,6 +57,7 @@ kt_add_fuzz_target(physics_terrain_block fuzz_physics_terrain_block.cpp AREAS kt
 kt_add_fuzz_target(physics_triangle_grid_block fuzz_physics_triangle_grid_block.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_fuzz_target(physics_triangle_tree_block fuzz_physics_triangle_tree_block.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_fuzz_target(post_process fuzz_post_process.cpp AREAS kt_render kt_gfx kt_platform kt_base)
+kt_add_fuzz_target(powerup_messages fuzz_powerup_messages.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(property_templates fuzz_property_templates.cpp AREAS kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(public_key_read fuzz_public_key_read.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(pvs_resource fuzz_pvs_resource.cpp AREAS kt_render kt_gfx kt_platform kt_base)

@@ -17,6 +17,7 @@
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
 #include "race/race_system_damage.h"
+#include "race/race_system_powerup.h"
 #include "storage/manager/kt_storage_system.h"
 #include "track/effects/kart_skid_marks_system.h"
 #include "track/effects/kick_up.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
                                                  {"RaceScoreSystem", &RaceScoreSystem::make},
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
+                                                 {"RaceSystemPowerup", &RaceSystemPowerup::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"UtilsSystem", &UtilsSystem::make},

@@ -46,7 +46,7 @@
   X(GameSubsystem, RaceSystemDamage) \
   X(RaceSystemPickup, RaceSystemPickup) \
   X(RaceSystemWeapons, RaceSystemWeapons) \
-  X(RaceSystemPowerup, RaceSystemPowerup) \
+  X(GameSubsystem, RaceSystemPowerup) \
   X(RaceSystemRaceModifier, RaceSystemRaceModifier) \
   X(RaceSystemVFXSpawner, RaceSystemVFXSpawner) \
   X(GameSubsystem, AudioObjectManager) \

@@ -202,7 +202,6 @@ public:
 };
 GAME_STAND_IN_SYSTEM(RaceSystemPickup, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemWeapons, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceSystemPowerup, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemRaceModifier, RaceGameSubsystem, 0);
 // The race's effect spawner, until the race effects land: hands out handles (never 0) and keeps
 // what it was last asked for.
@@ -239,21 +238,6 @@ public:
   static void pickUp(Kart* kart, float amount);
   static void drop(Kart* kart);
   uint8_t active = 0;
-};
-// Wet weather in a race, until the race modes land: while it rains each kart's wet-road flag is
-// set every frame (cleared under cover or for a chromed entrant); the end stops the weather and
-// tells the karts of the kart that brought it.
-class EnvironmentSystem;
-class RaceWetWeather {
-public:
-  // Starts the environment's rain for kart's wet-weather power-up (kart may be null).
-  void start(Kart* kart);
-  void updateKarts();
-  // Ends the rain: the environment's end and "WETWEATHEREND" {kart}; nothing while dry.
-  void end();
-  EnvironmentSystem* environment = nullptr;  // the race's environment, whose weather it switches
-  bool raining = false;
-  Kart* bringer = nullptr;
 };
 GAME_STAND_IN_SYSTEM(RaceSystemTotalRacing, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemPointsGate, RaceGameSubsystem, 0);

@@ -237,6 +237,7 @@ public:
   bool hornMuted = false;
   bool wetTyres = false;
   bool wetRoad = false;  // the wet-weather race system's word while it rains
+  bool wetWeatherProtected = false;  // a teammate's rain: the kart is not slowed by it
   uint8_t controlsEnabled = 0;
   float lastStepTime = 0.0f;
   uint32_t stepSerial = 0;  // the kart system's step count when this kart last stepped

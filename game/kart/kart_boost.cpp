@@ -7,6 +7,7 @@
 #include "kart/kart_system.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
+#include "weapons/powerups/powerup_manager.h"
 
 #include <cmath>
 
@@ -73,7 +74,7 @@ void Kart::applyBoost(uint32_t type) {
   if (raceFlowState() < 4 || bubbleActive || heldBy != nullptr || dematerialised || bottleRocketEffect.active) return;
   note(KartTraceStep::Boost);
   if (type & kAwardSource && entrant != nullptr && (entrant->modifierFlags & 0x40) != 0 && !finished)
-    if (PowerupManager* manager = PowerupManager::get()) (void)manager->givePowerup(*this, kOverdrive, 1);  // an Overdrive
+    if (PowerupManager* manager = PowerupManager::get()) (void)manager->givePowerup(*this, kOverdrive, 0, 1);  // an Overdrive
   if (entrant != nullptr) entrant->perkMachine.handleEvent(PerkEvent{150, entrant, nullptr});
   if (boostRequestAge < parameters.getFloat(KartParam::boost_KG_kartBoostAnimationStartCooldown)) {
     if (type == kOverdriveBoost) {

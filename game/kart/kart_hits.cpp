@@ -16,6 +16,7 @@
 #include "kart/presentation/kart_skinning_test.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
+#include "weapons/powerups/powerup_message_handlers.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_text.h"
@@ -276,7 +277,7 @@ void KartHits::onWeaponHit(MessageRecord* record) {
   if (victim.heldBy != nullptr || victim.bottleRocketEffect.active) return;
   const int32_t kind = static_cast<int32_t>(hit->kind);
   if ((hit->flags & 0x3u) != 0) {
-    if (victim.isLocal) PowerupNetMessages::sendEffectHit(attacker, victim, kind, (hit->flags & 0x1u) != 0 ? kTailwind : kBottleRocket);
+    if (victim.isLocal) PowerupMessageHandlers::sendWeaponClash(attacker, &victim, kind, (hit->flags & 0x1u) != 0 ? kTailwind : kBottleRocket, 0.0f);
     return;
   }
   if (hit->flags != 0) return;

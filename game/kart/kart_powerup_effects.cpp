@@ -7,6 +7,8 @@
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
+#include "weapons/powerups/powerup_manager.h"
+#include "weapons/powerups/powerup_message_handlers.h"
 #include "world/kt_world_object_component.h"
 
 namespace {
@@ -60,7 +62,7 @@ float tailwindPerk(const Entrant* entrant) {
 
 // Bottle rocket.
 
-void KartBottleRocketEffect::start(const PowerupHitRecord& start) {
+void KartBottleRocketEffect::start(const WeaponLaunchRecord& start) {
   if (kart == nullptr) return;
   record = start;
   launched = false;
@@ -87,15 +89,15 @@ void KartBottleRocketEffect::launch() {
   active = false;
   launched = true;
   WeaponSpawner::get().spawnWeapon(8, record);
-  if (record.origin != nullptr) {
-    record.origin->cues.effect("stopBottleRocketPress");
-    screenEffect(*record.origin, record.kind);
+  if (record.owner != nullptr) {
+    record.owner->cues.effect("stopBottleRocketPress");
+    screenEffect(*record.owner, record.kind);
   }
   kart->cues.bloomPreset = 1;
 }
 
 void KartBottleRocketEffect::stop() {
-  if (record.origin != nullptr && record.origin->cues.forceFeedback != nullptr) record.origin->cues.forceFeedback = nullptr;
+  if (record.owner != nullptr && record.owner->cues.forceFeedback != nullptr) record.owner->cues.forceFeedback = nullptr;
   active = launched = false;
 }
 
@@ -114,7 +116,7 @@ void KartTailwindEffect::initialise(Kart& owner) {
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_collision.hash == 0) (void)bus->subscribe("KARTTOKARTCOLLISION", &m_collision);
 }
 
-void KartTailwindEffect::start(const PowerupHitRecord& start) {
+void KartTailwindEffect::start(const WeaponLaunchRecord& start) {
   if (kart == nullptr) return;
   if (active) stop();
   hitCount = 0;
@@ -124,7 +126,7 @@ void KartTailwindEffect::start(const PowerupHitRecord& start) {
   speedMultiplier = p * KartParameterTable::readNamed("powerups.tailwind.modifier");
   turnMultiplier = KartParameterTable::readNamed("powerups.tailwind.turnSpeedMult");
   accelerationMultiplier = p * KartParameterTable::readNamed("powerups.tailwind.acceleration");
-  if (start.origin == nullptr || !start.origin->finished) {
+  if (start.owner == nullptr || !start.owner->finished) {
     kart->audio.postEvent(54, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
     kart->audio.postEvent(55, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
   }
@@ -181,7 +183,7 @@ void KartTailwindEffect::onKartCollision(MessageRecord* record) {
   const Entrant* theirs = other->entrant;
   if (mine == nullptr || theirs == nullptr) return;
   if (mine->team != 0 && mine->team == theirs->team) return;
-  const PowerupHitRecord hit = PowerupHitRecord::build(*kart, kTailwind, static_cast<float>(GameClock::getRealTime()));
+  const WeaponLaunchRecord hit = WeaponLaunchRecord::build(*kart, kTailwind, static_cast<float>(GameClock::getRealTime()));
   if (known != nullptr) {
     known->time = 0.5f;
   } else if (hitCount < kMaxHits) {
@@ -189,17 +191,19 @@ void KartTailwindEffect::onKartCollision(MessageRecord* record) {
   } else {
     KtLog::warning("GAME", "Tailwind: kart %d remembers %u hits already; kart %d may be hit again\n", kart->kartIndex, kMaxHits, other->kartIndex);
   }
-  PowerupNetMessages::sendHit(hit, *other);
+  const KtMatrix4 at = other->physics.getTransform();
+  const float position[3] = {at.col[3].x, at.col[3].y, at.col[3].z};
+  PowerupMessageHandlers::sendWeaponHit(nullptr, *other, hit, position);
 }
 
 // Position advance.
 
-void KartPositionAdvanceEffect::start(const PowerupHitRecord& start) {
+void KartPositionAdvanceEffect::start(const WeaponLaunchRecord& start) {
   if (active || kart == nullptr) return;
   stop();
   active = true;
   requestedPhase = kDematerialise;
-  if (const WOPSGameObjectSystem::PlacedObject* target = WOPSGameObjectSystem::getObjectByIndex(start.targetIndex);
+  if (const WOPSGameObjectSystem::PlacedObject* target = WOPSGameObjectSystem::getObjectByIndex(static_cast<int32_t>(start.netTag));
       target != nullptr && target->hasTeleportExit)
     exitTransform = target->teleportExit;
   record = start;
@@ -218,7 +222,7 @@ void KartPositionAdvanceEffect::drive() {
 
 void KartPositionAdvanceEffect::enter(int32_t next) {
   if (phase == kTravel) {
-    PowerupNetMessages::sendTeleportEnd(*kart);
+    PowerupMessageHandlers::sendTeleportReappear(*kart);
     kart->progress.frozen = 0;
     kart->progress.update(0.0f, false);
     if (MessageSystem* bus = MessageSystem::get()) {
@@ -231,13 +235,13 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
     }
   } else if (phase == kDematerialise) {
     moveTo(*kart, exitTransform);
-    PowerupNetMessages::sendTeleportExit(*kart);
+    PowerupMessageHandlers::sendTeleportArrive(*kart);
   }
   phase = next;
   phaseTime = 0.0f;
   switch (next) {
   case kDematerialise:
-    PowerupNetMessages::sendTeleportBegin(*kart);
+    PowerupMessageHandlers::sendTeleportVanish(*kart);
     postPerkEvent(kart->entrant, 146);
     break;
   case kTravel:
@@ -294,7 +298,7 @@ void KartPositionAdvanceEffect::update(float dt) {
 void KartPositionAdvanceEffect::stop() {
   if (!active || kart == nullptr) return;
   active = false;
-  PowerupNetMessages::sendTeleportEnd(*kart);
+  PowerupMessageHandlers::sendTeleportReappear(*kart);
   postForceVisible(*kart, true);
   kart->cues.visibilityFlags |= 0x5u;
   kart->cues.effect("stopDematerialise");

@@ -6,19 +6,19 @@
 #include "base/math/kt_matrix4.h"
 #include "framework/message_system.h"
 #include "kart/kart_module.h"
-#include "weapons/powerups/powerup_manager.h"
+#include "weapons/powerups/weapon_launch_record.h"
 
 #include <cstdint>
 
 class KartBottleRocketEffect : public KartModule {
 public:
-  void start(const PowerupHitRecord& start);
+  void start(const WeaponLaunchRecord& start);
   void update(float dt) override;
   void stop();
   // The kart network's launch event: the rocket goes now, once, if the wind-up still runs.
   void onLaunchEvent() { launch(); }
 
-  PowerupHitRecord record;
+  WeaponLaunchRecord record;
   bool active = false;
   bool launched = false;
   float windUpTime = 0.0f;
@@ -39,7 +39,7 @@ public:
   ~KartTailwindEffect() override;
   // Also subscribes when the bus came after construction.
   void initialise(Kart& owner) override;
-  void start(const PowerupHitRecord& start);
+  void start(const WeaponLaunchRecord& start);
   void update(float dt) override;
   void stop();
   void onKartCollision(MessageRecord* record);
@@ -60,7 +60,7 @@ class KartPositionAdvanceEffect : public KartModule {
 public:
   enum Phase : int32_t { kNone = 0, kFinished = 1, kDematerialise = 2, kTravel = 3, kFullThrottle = 4, kComplete = 5 };
 
-  void start(const PowerupHitRecord& start);
+  void start(const WeaponLaunchRecord& start);
   void update(float dt) override;
   void stop();
   // Presentation on every device, from the power-up network messages.
@@ -73,7 +73,7 @@ public:
   int32_t phase = kNone;
   float phaseTime = 0.0f;
   KtMatrix4 exitTransform;
-  PowerupHitRecord record;
+  WeaponLaunchRecord record;
   bool fadeStarted = false;
 
 private:

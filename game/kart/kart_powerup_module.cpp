@@ -138,7 +138,7 @@ void KartPowerupModule::update(float dt) {
     }
     if (queuedKind != kNone && state == kEmpty) {
       PowerupManager* manager = PowerupManager::get();
-      if (manager != nullptr && manager->givePowerup(*kart, queuedKind, 1) == 1) queuedKind = kNone;
+      if (manager != nullptr && manager->givePowerup(*kart, queuedKind, 1, 0) == 1) queuedKind = kNone;
     }
   }
   if (state != kEmpty && stateTime >= 30.0f) AnalyticsEvents::addSessionCounter(playerOf(kart), 9, 1);
@@ -156,7 +156,7 @@ void KartPowerupModule::useHeldPowerup() {
   useCooldown = KartParameterTable::readNamed("pickups.powerup.useCooldownTime");
   AnalyticsEvents::addSessionCounter(playerOf(kart), 1, 1);
   gameSound(13);
-  const PowerupHitRecord record = PowerupHitRecord::build(*kart, heldKind, static_cast<float>(GameClock::getRealTime()));
+  const WeaponLaunchRecord record = WeaponLaunchRecord::build(*kart, heldKind, static_cast<float>(GameClock::getRealTime()));
   const uint64_t flags = entrant != nullptr ? entrant->writablePerkFlags : 0;
   int32_t shots = 1;
   const bool ricochet = heldKind == kRicochetProjectile || heldKind == kTripleRicochetProjectile;
@@ -171,8 +171,8 @@ void KartPowerupModule::useHeldPowerup() {
     // Several shots at once carry their own shot indices: 1 and 2 for two, 3 to 5 for three.
     const int32_t firstIndex = shots == 2 ? 1 : shots == 3 ? 3 : 0;
     for (int32_t s = 0; s < shots; ++s) {
-      PowerupHitRecord shot = record;
-      if (shots > 1) shot.shotIndex = firstIndex + s;
+      WeaponLaunchRecord shot = record;
+      if (shots > 1) shot.extra = static_cast<uint32_t>(firstIndex + s);
       manager->dispatchHit(shot);
     }
   }

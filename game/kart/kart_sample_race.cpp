@@ -32,6 +32,7 @@
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
+#include "race/race_system_powerup.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
@@ -43,6 +44,7 @@
 #include "world/kt_component_init_context.h"
 #include "world/loading/kt_bundle_set.h"
 #include "world/loading/kt_world_control_module.h"
+#include "weapons/powerups/powerup_manager.h"
 #include "world/loading/kt_world_object_control_module.h"
 
 #include <cmath>
@@ -148,20 +150,23 @@ bool KartSampleRace::takesGridPlace(void*, const KtComponentInitContext& def) {
   return mark == nullptr || end == mark + 1 || *end != 0 || place <= g_karts;
 }
 
-void KartSampleRace::runWetWeather(KartSystem& system, bool starting) {
-  if (!g_wet) return;
+void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool starting, float dt) {
+  RaceSystemPowerup* race = RaceSystemPowerup::get();
+  PowerupManager* manager = race != nullptr ? race->getPowerupManager() : nullptr;
+  if (manager == nullptr) return;
+  (void)game;
+  if (starting) manager->loadWeightingTable();
+  if (!starting && race->enabled == 0) manager->update(dt);
   Kart* bringer = system.getKart(0);
-  if (starting && bringer != nullptr) {
-    // The race's look turns wet with the roads: the environment ramps its wet sets in and out.
-    m_wet.environment = system.owner != nullptr ? dynamic_cast<EnvironmentSystem*>(system.owner->getEnvironmentSystem()) : nullptr;
-    KartHits::postPowerupUsed(6, bringer);  // kart 0's wet-weather power-up: its wet tyres
-    m_wet.start(bringer);
+  if (g_wet && starting && bringer != nullptr) {
     KtLog::outputArgs("GAME", "Kart sample race: wet weather from kart 0\n");
-  } else if (m_wet.raining && m_time >= kWetSeconds) {
-    m_wet.end();
-    KtLog::outputArgs("GAME", "Kart sample race: the wet weather ends at %.2f s\n", static_cast<double>(m_time));
+    manager->dispatchHit(WeaponLaunchRecord::build(*bringer, kWetWeather, m_time));
+    m_wetRunning = manager->wetWeather.active != 0;
+  } else if (m_wetRunning && manager->wetWeather.active == 0) {
+    m_wetRunning = false;
+    // ended by this frame's update: its time is the frame's end
+    KtLog::outputArgs("GAME", "Kart sample race: the wet weather ends at %.2f s\n", static_cast<double>(m_time + dt));
   }
-  m_wet.updateKarts();
 }
 
 void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
@@ -591,10 +596,10 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     m_started = true;
     start(system);
     runRaceSystems(game, true);
-    runWetWeather(system, true);
+    runPowerups(system, game, true, dt);
   } else {
     runRaceSystems(game, false);
-    runWetWeather(system, false);
+    runPowerups(system, game, false, dt);
   }
   m_time += dt;
   DeviceGameSystem* devices = game != nullptr ? game->getDeviceGameSystem() : nullptr;

@@ -20,7 +20,6 @@
 #include "kart/kart_input.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
-#include "weapons/powerups/powerup_manager.h"
 
 #include <cstdio>
 #include <memory>
@@ -44,10 +43,9 @@ public:
   static void enableSoundLog(const char* path);
   // Turns the sample race on as a fuel race: the fuel race system switches on every kart's tank.
   static void enableFuel();
-  // Turns the sample race on in the wet: kart 0 brings wet weather at the start, which wets every
-  // road until it ends kWetSeconds in.
+  // Turns the sample race on in the wet: kart 0 uses the wet-weather power-up at the start, which
+  // wets its opponents' roads for the game value "powerups.wet_weather.LifeTime".
   static void enableWetWeather();
-  static constexpr float kWetSeconds = 5.0f;
   // The first karts (1 to kMaxKarts) of the grid race; leaves the race on or off as it was.
   static void setKarts(int32_t karts);
   // The race mode the sample race launches (one of the nine the race settings know); false, and
@@ -116,14 +114,13 @@ private:
   // The race's banks unloaded and let go once their completions are in.
   void releaseBanks();
 
-  // The game's sound-event player, its router and the power-up manager of the race (made before
-  // the karts, so their sound objects are made with them).
+  // The game's sound-event player and its router (made before the karts, so their sound objects
+  // are made with them).
   AudioEventPlayer m_audio;
   AudioViewportRouter m_router{m_audio};
   AudioConfiguration m_audioLevels;
   std::unique_ptr<AudioBanks> m_banks;  // the race's banks, over the audio module's sound system
   uint32_t m_soundIds[AudioEventPlayer::kTableSize] = {};
-  PowerupManager m_powerups;
   FILE* m_soundLog = nullptr;
   Player m_player;
   Entrant m_entrants[kMaxKarts];
@@ -157,8 +154,10 @@ private:
   MessageDelegate m_kartContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onKartContact)};
   MessageDelegate m_wallContact{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onWallContact)};
   MessageDelegate m_jostle{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onJostle)};
-  // The wet-weather race system of a wet race, its karts' wet road and tyres as last logged.
-  void runWetWeather(KartSystem& system, bool starting);
-  RaceWetWeather m_wet;
+  // The race's power-ups (the power-up race system's manager): the weighting table at the start,
+  // kart 0's wet weather in a wet race, and the manager's frame while the race flow leaves the
+  // system off. Its karts' wet road and tyres as last logged.
+  void runPowerups(KartSystem& system, GameModule* game, bool starting, float dt);
+  bool m_wetRunning = false;
   uint8_t m_wetLogged[kMaxKarts] = {};
 };

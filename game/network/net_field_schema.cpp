@@ -52,6 +52,17 @@ bool writeFields(KtBitStream& s, const void* m, const NetField* f, uint32_t dept
       ok = KtBitWriter::writeBits(s, &v, 32);
       break;
     }
+    case NetField::kVector3: {
+      ok = true;
+      for (uint32_t i = 0; ok && i < 3; ++i) {
+        const uint32_t v = load<uint32_t>(m, f->offset + 4 * i);
+        ok = KtBitWriter::writeBits(s, &v, 32);
+      }
+      break;
+    }
+    case NetField::kNested:
+      ok = writeFields(s, static_cast<const uint8_t*>(m) + f->offset, f->entry, depth + 1);
+      break;
     case NetField::kQuantised: {
       float v = load<float>(m, f->offset);
       // clamped here, so a value outside the range arrives as its nearest end
@@ -74,9 +85,6 @@ bool writeFields(KtBitStream& s, const void* m, const NetField* f, uint32_t dept
                          depth + 1);
       break;
     }
-    case NetField::kNested:
-      ok = writeFields(s, static_cast<const uint8_t*>(m) + f->offset, f->entry, depth + 1);
-      break;
     default:
       return false;
     }
@@ -114,6 +122,16 @@ bool readFields(KtBitStream& s, void* m, const NetField* f, uint32_t depth) {
       store(m, f->offset, v);
       break;
     }
+    case NetField::kVector3:
+      for (uint32_t i = 0; i < 3; ++i) {
+        uint32_t v = 0;
+        if (!KtBitReader::readBits(s, &v, 32)) return false;
+        store(m, f->offset + 4 * i, v);
+      }
+      break;
+    case NetField::kNested:
+      if (!readFields(s, static_cast<uint8_t*>(m) + f->offset, f->entry, depth + 1)) return false;
+      break;
     case NetField::kQuantised: {
       float v = 0.0f;
       if (!KtBitReader::readQuantisedFloat(s, v, f->min, f->max, f->step)) return false;
@@ -140,9 +158,6 @@ bool readFields(KtBitStream& s, void* m, const NetField* f, uint32_t depth) {
       store(m, f->offset, list);
       break;
     }
-    case NetField::kNested:
-      if (!readFields(s, static_cast<uint8_t*>(m) + f->offset, f->entry, depth + 1)) return false;
-      break;
     default:
       return s.failed = 1, false;
     }

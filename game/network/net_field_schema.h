@@ -20,7 +20,8 @@ struct NetField {
     kFloat = 14,      // f32, its 32 raw bits
     kQuantised = 15,  // f32 over [min, max] in steps
     kBool = 16,       // one bit (the field is a byte)
-    kNested = 20,     // a record at the offset, walked by its own schema (entry)
+    kVector3 = 17,    // three f32, their raw bits
+    kNested = 20,     // a record at the offset, written by its own schema (entry), offsets from its start
     kList = 25,       // u16 count, then that many entries of the sub-schema
     kEnd = 28,
   };
@@ -64,12 +65,13 @@ inline NetField netFieldQuantised(size_t offset, float min, float max, float ste
 inline NetField netFieldBool(size_t offset) { return {NetField::kBool, static_cast<uint32_t>(offset)}; }
 inline NetField netFieldFloat(size_t offset) { return {NetField::kFloat, static_cast<uint32_t>(offset)}; }
 inline NetField netFieldU16(size_t offset) { return {NetField::kU16, static_cast<uint32_t>(offset)}; }
+inline NetField netFieldRaw32(size_t offset) { return {NetField::kRaw32, static_cast<uint32_t>(offset)}; }
+inline NetField netFieldVector3(size_t offset) { return {NetField::kVector3, static_cast<uint32_t>(offset)}; }
+// A nested record at offset; its schema's offsets count from the record's start.
+inline NetField netFieldNested(size_t offset, const NetField* record) {
+  return {NetField::kNested, static_cast<uint32_t>(offset), 0.0f, 0.0f, 0.0f, record, 0};
+}
 inline NetField netFieldList(size_t offset, const NetField* entry, uint32_t entrySize) {
   return {NetField::kList, static_cast<uint32_t>(offset), 0.0f, 0.0f, 0.0f, entry, entrySize};
-}
-inline NetField netFieldRaw32(size_t offset) { return {NetField::kRaw32, static_cast<uint32_t>(offset)}; }
-// A nested record at offset; its schema's offsets count from the record's start.
-inline NetField netFieldNested(size_t offset, const NetField* schema) {
-  return {NetField::kNested, static_cast<uint32_t>(offset), 0.0f, 0.0f, 0.0f, schema, 0};
 }
 inline NetField netFieldEnd() { return {}; }

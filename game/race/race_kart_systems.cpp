@@ -1,13 +1,8 @@
-// What the race systems' stand-ins do to the karts: fuel tanks, slipstreams and wet roads.
+// What the race systems' stand-ins do to the karts: fuel tanks and slipstreams.
 #include "framework/game_stand_in_systems.h"
 
-#include "framework/message_system.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
-#include "kart/presentation/kart_skinning_test.h"
-#include "progression/entrants/entrant.h"
-#include "track/environment/environment_system.h"
-#include "track/track_space_volume.h"
 
 #include <cmath>
 
@@ -52,39 +47,4 @@ void RaceSystemSlipstream::updateKarts() {
       on = other.current != it.current && inDraughtOf(*it.current, *other.current);
     setInSlipstream(it.current, on);
   }
-}
-
-void RaceWetWeather::start(Kart* kart) {
-  bringer = kart;
-  if (raining) return;
-  raining = true;
-  if (environment != nullptr) environment->startWetWeather();
-  // every other driver reacts to the rain the bringer called down
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
-    if (it.current != kart) it.current->requestGesture(KartGestureKind::kWetWeather, 0, 3.0f);
-}
-
-void RaceWetWeather::updateKarts() {
-  if (!raining) return;
-  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
-    Kart& kart = *it.current;
-    const TrackSpaceVolume* volume = kart.progress.getCurrentVolume();
-    const bool covered = volume != nullptr && volume->getUnderCover() != 0;
-    const bool chromed = kart.entrant != nullptr && kart.entrant->score.chrome != 0;
-    kart.wetRoad = !covered && !chromed;
-  }
-}
-
-void RaceWetWeather::end() {
-  if (!raining) return;
-  raining = false;
-  if (environment != nullptr) environment->endWetWeather();
-  if (MessageSystem* bus = MessageSystem::get()) {
-    struct {
-      MessageRecord header;
-      Kart* kart;
-    } message{{}, bringer};
-    bus->post(&message.header, "WETWEATHEREND", sizeof(message));
-  }
-  bringer = nullptr;
 }

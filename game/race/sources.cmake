@@ -15,5 +15,6 @@ target_sources(game_race PRIVATE
   race/flow/race_settings.cpp
   race/objects/shortcut_gate_control.cpp
   race/race_system_damage.cpp
+  race/race_system_powerup.cpp
   race/race_kart_systems.cpp
 )

@@ -76,6 +76,16 @@ void NetworkMessaging::sendToAll(uint32_t id, const std::vector<uint8_t>& payloa
   if (deliverLocally) deliverLocal(id, payload);
 }
 
+void NetworkMessaging::sendToPeer(uint32_t peer, uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel,
+                                  bool deliverLocally) {
+  (void)channel;
+  if (m_hub == nullptr || peer == 0 || peer == m_peer) {
+    if (deliverLocally || m_hub == nullptr) deliverLocal(id, payload);
+    return;
+  }
+  m_hub->send(m_peer, peer, id, payload);
+}
+
 void NetworkMessaging::deliverQueued() {
   while (!m_queue.empty()) {
     const NetworkMessage message = m_queue.front();

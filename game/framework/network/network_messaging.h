@@ -71,6 +71,9 @@ public:
   void sendToHost(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel, bool deliverLocally);
   // To every peer; the local copy only when asked (always when there is no session).
   void sendToAll(uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel, bool deliverLocally);
+  // To one peer (0: this device); delivered here when that peer is this device and it is asked
+  // for, or when there is no session.
+  void sendToPeer(uint32_t peer, uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel, bool deliverLocally);
   // Delivers the messages queued for this device, in arrival order.
   void deliverQueued();
   void enqueue(const NetworkMessage& message) { m_queue.push_back(message); }

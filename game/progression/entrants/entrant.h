@@ -42,6 +42,14 @@ struct EntrantPowerupDisplay {
   uint8_t blockMode = 0;
 };
 
+// What the power-ups keep of an entrant: the lock a weapon of its kart sets to forbid a new
+// power-up (and the lock's kind), and the wet weather's mark while it slows the kart.
+struct EntrantPowerupStatus {
+  uint8_t locked = 0;
+  uint8_t lockKind = 0;
+  uint8_t wetMarked = 0;
+};
+
 // One award of a race-mode score: its points and the race time until which the HUD shows it.
 struct EntrantScoreAward {
   int32_t points = 0;
@@ -98,6 +106,9 @@ public:
   PlayModifierData playModifiers;
   uint8_t modifierFlags = 0;
   EntrantPowerupDisplay powerupDisplay;
+  EntrantPowerupStatus powerupStatus;
+  uint8_t powerupBoost[2] = {};  // the perks' boost bits: the kinds whose perk-boost weights the roll adds
+  uint32_t peerId = 0;           // the session peer that simulates the entrant's kart; 0 this device
   float fuelDisplay = 0.0f;  // the fuel gauge's level, 0 to 1
   PerkProcessMachine perkMachine;
   uint64_t readablePerkFlags = 0;

@@ -1,118 +1,247 @@
-// The power-up stand-ins: the manager gives kinds to the kart's holder and starts the effects on
-// the user's kart; the messages, spawns and placed objects keep what they were asked.
+// The power-up manager: giving, rolling, using, cooldowns and screen effects.
 #include "weapons/powerups/powerup_manager.h"
 
+#include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "framework/database/database.h"
+#include "framework/game_stand_in_systems.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
+#include "kart/kart_parameter_table.h"
 #include "kart/kart_system.h"
+#include "progression/entrants/entrant.h"
+#include "race/flow/race_settings.h"
+#include "track/environment/environment_system.h"
+#include "ui/utils/utils_text.h"
+#include "weapons/powerups/powerup_message_handlers.h"
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
 PowerupManager* g_manager = nullptr;
 
-bool isTriple(int32_t kind) {
-  return kind == kTripleRicochetProjectile || kind == kTripleHomingProjectile || kind == kTripleOverdrive || kind == kTripleBubbleTrap;
+const RaceRules* raceRules() {
+  const RaceSettingsStore* store = RaceSettingsStore::get();
+  return store != nullptr ? &store->rules : nullptr;
+}
+
+const RaceManagerSystem* raceManager() {
+  const KartSystem* system = KartSystem::get();
+  return system != nullptr ? system->raceManager : nullptr;
+}
+
+bool raceModeIs(const char* mode) {
+  const RaceManagerSystem* race = raceManager();
+  return race != nullptr && race->raceMode != nullptr && std::strcmp(race->raceMode, mode) == 0;
+}
+
+uint32_t entrantCount() {
+  if (raceModeIs("Time Trial") || raceModeIs("Challenge")) return 1;
+  if (raceModeIs("Boss")) return 2;
+  uint32_t n = 0;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) ++n;
+  return n;
+}
+
+float readEntry(const GameValueEntry* entry) {
+  return entry != nullptr && entry->value != nullptr ? GameValueFloat::readNumber(entry->value, 0.0f) : 0.0f;
+}
+
+Kart* kartWithIndex(int32_t index) {
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
+    if (it.current->kartIndex == index) return it.current;
+  return nullptr;
+}
+
+// In a two-kart race, the places the kart behind counts for its gap: the boss distances it passes.
+uint32_t bossDistanceSteps(const Kart& kart, const GameValueEntry* distances) {
+  const Kart* other = kartWithIndex(kart.kartIndex == 0 ? 1 : 0);
+  const KtVector<float>* list = distances != nullptr ? GameValueFloatList::getList(distances->value) : nullptr;
+  if (other == nullptr || list == nullptr) return 0;
+  const float gap = other->racePosition.raceDistance - kart.racePosition.raceDistance;
+  uint32_t steps = 0;
+  while (steps < list->count() && gap >= (*list)[steps]) ++steps;
+  return steps;
+}
+
+const char* kindName(int32_t kind) {
+  const char* name = PowerupKinds::getName(kind);
+  return name != nullptr ? name : "none";
 }
 } // namespace
 
-PowerupHitRecord PowerupHitRecord::build(Kart& kart, int32_t kind, float time) {
-  PowerupHitRecord record;
-  record.origin = &kart;
-  record.kind = kind;
-  record.time = time;
-  for (KartIterator it = KartIterator::first(); it.current != nullptr && record.opponentCount < kMaxOpponents; it.next())
-    if (it.current != &kart) record.opponents[record.opponentCount++] = it.current;
-  return record;
+PowerupManager::PowerupManager(KtIAllocPool* pool, void* world)
+    : heap(pool != nullptr ? pool : &KtMemorySystem::getDefault()), aiWorld(world), staticEffect(this), wetWeather(this) {
+  for (uint32_t slot = 0; slot < kHandlers; ++slot) {
+    PowerupUseHandler* handler = makePowerupUseHandler(slot, *this, heap);
+    if (handler != nullptr) handlers[handler->kind()] = handler;  // a refused one leaves its slot empty
+  }
+  g_manager = this;
 }
 
-PowerupManager::PowerupManager() { g_manager = this; }
-
 PowerupManager::~PowerupManager() {
+  for (PowerupUseHandler*& handler : handlers) {
+    ktPoolDelete(heap, handler);
+    handler = nullptr;
+  }
   if (g_manager == this) g_manager = nullptr;
 }
 
 PowerupManager* PowerupManager::get() { return g_manager; }
 
-int32_t PowerupManager::givePowerup(Kart& kart, int32_t kind, int32_t count, uint32_t flags) {
-  KartPowerupModule& holder = kart.powerupModule;
-  if (kind < 0 || kind >= kPowerupNone || holder.kart == nullptr) return 0;
-  if (holder.state != KartPowerupModule::kEmpty) {
-    holder.queuedKind = kind;  // given once the holder is empty
+void PowerupManager::loadTweakables() {
+  bossPositionDistance = GameValueDatabase::findValue("powerup_weighting.bossPositionDistance");
+  char name[200];
+  for (int32_t kind = 0; kind < PowerupKinds::kCount; ++kind) {
+    std::snprintf(name, sizeof(name), "powerup_limits.cooldowns.%s", kindName(kind));
+    cooldowns[kind] = GameValueDatabase::findValue(name);
+  }
+}
+
+void PowerupManager::loadWeightingTable() {
+  const RaceSettingsStore* store = RaceSettingsStore::get();
+  const char* table = store != nullptr ? store->getCurrent().kartClass : "Standard";
+  weightingTable.load(table, raceRules(), entrantCount());
+  KtLog::outputArgs("GAME", "Powerups: weighting table \"%s\" for %u entrants\n", table, entrantCount());
+  weightingTable.log(raceRules());
+}
+
+int32_t PowerupManager::givePowerup(Kart& kart, int32_t kind, int32_t instant, int32_t queueIfBusy) {
+  Entrant* entrant = kart.entrant;
+  if (entrant == nullptr) {
+    (void)KT_FAIL(KtErr::kNotFound, "Powerups: kart %d has no entrant: %s not given", kart.kartIndex, kindName(kind));
     return 0;
   }
-  holder.heldKind = kind;
-  holder.count = isTriple(kind) ? 3 : count > 0 ? count : 1;
-  holder.startCycling((flags & 1u) != 0);
+  KartPowerupModule& holder = kart.powerupModule;
+  if (kind < 0 || kind >= kPowerupNone || holder.state != KartPowerupModule::kEmpty || entrant->powerupStatus.locked != 0) {
+    if (queueIfBusy != 1) return 0;
+    holder.queuedKind = kind;  // the holder gives it itself once it is idle
+    KtLog::outputArgs("GAME", "Powerups: %s queued for kart %d\n", kindName(kind), kart.kartIndex);
+    return 1;
+  }
+  const PowerupWeightingTable::Result given = PowerupWeightingTable::applyTripleRule(entrant, kind);
+  holder.heldKind = given.kind;
+  holder.count = given.count;
+  holder.startCycling(instant != 0);
+  KtLog::outputArgs("GAME", "Powerups: kart %d given %s x%d\n", kart.kartIndex, kindName(given.kind), given.count);
   return 1;
 }
 
-void PowerupManager::dispatchHit(const PowerupHitRecord& record) {
-  hits[hitCount++ % kKept] = record;
-  Kart* origin = record.origin;
-  if (origin == nullptr) return;
-  // The use handlers of the power-ups that act on the user's own kart.
-  switch (record.kind) {
-  case kTailwind: origin->tailwindEffect.start(record); break;
-  case kBottleRocket: origin->bottleRocketEffect.start(record); break;
-  case kTeleport: origin->positionAdvanceEffect.start(record); break;
-  default: break;
+int32_t PowerupManager::rollPowerup(Kart& kart, int32_t excluded) {
+  KartPowerupModule& holder = kart.powerupModule;
+  const Entrant* entrant = kart.entrant;
+  if (holder.state != KartPowerupModule::kEmpty || entrant == nullptr || entrant->powerupStatus.locked != 0 || kart.finished ||
+      kart.raceFinished)
+    return 0;
+  const float threshold = KartParameterTable::readNamed("kart.damage.damageAmountToEnableRepairPickUp") * 0.01f;
+  PowerupWeightingTable::Result result{kOverdrive, 1};
+  if (!raceModeIs("Challenge")) {
+    if (kart.damage.getState() == KartDamage::kWrecked && !kart.damage.isRepairing()) {
+      result = {kRepair, 1};
+    } else {
+      uint32_t position = static_cast<uint32_t>(kart.racePosition.position < 0 ? 0 : kart.racePosition.position);
+      if (entrantCount() == 2 && position != 0) position += bossDistanceSteps(kart, bossPositionDistance);
+      if (kart.bottleRocketEffect.active) {
+        holder.heldKind = kPowerupNone;
+        holder.count = 0;
+        return 0;
+      }
+      const int32_t lap = kart.racePosition.getLap();
+      const RaceRules* rules = raceRules();
+      const int32_t laps = rules != nullptr ? static_cast<int32_t>(rules->laps) : 0;
+      const uint32_t phase = lap == 1 ? 0u : (lap == laps ? 2u : 1u);
+      const int32_t excludedKind = kart.damage.getDamageRatio() < threshold ? static_cast<int32_t>(kRepair) : excluded;
+      PowerupWeightingTable::RollInput input;
+      input.kart = &kart;
+      input.rules = rules;
+      input.raceTime = raceManager() != nullptr ? raceManager()->raceTime : 0.0f;
+      input.draw = Utils::randomFloat(0.0f, 1.0f);
+      result = weightingTable.selectKind(input, phase, position, excludedKind);
+      KtLog::outputArgs("GAME", "Powerups: kart %d rolls phase %u position %u: %s x%d\n", kart.kartIndex, phase, position,
+                        kindName(result.kind), result.count);
+    }
   }
+  holder.heldKind = result.kind;
+  holder.count = result.count;
+  if (result.kind == kPowerupNone) return 0;
+  kart.requestGesture(8, 0, 3.0f);
+  holder.startCycling(false);
+  return 1;
+}
+
+void PowerupManager::dispatchHit(const WeaponLaunchRecord& record) {
+  if (record.owner == nullptr || record.owner->entrant == nullptr) return;
+  recentUses[useCount++ % kRecentUses] = record;
+  KtLog::outputArgs("GAME", "Powerups: kart %d uses %s (shot %u)\n", record.owner->kartIndex, kindName(record.kind), record.extra);
+  PowerupMessageHandlers::sendUseRequest(record);
+}
+
+void PowerupManager::activateUse(const WeaponLaunchRecord& record) {
+  if (record.kind < 0 || record.kind >= PowerupKinds::kCount || handlers[record.kind] == nullptr) return;
+  (void)handlers[record.kind]->activate(record);
+}
+
+void PowerupManager::startCooldown(int32_t kind) {
+  if (kind < 0 || kind >= PowerupKinds::kCount) return;
+  const float time = readEntry(cooldowns[kind]);
+  // A kind without a cooldown time is not blocked: its mark would never be cleared again.
+  if (!(time > 0.0f)) return;
+  weightingTable.cooldownActive[kind] = 1;
+  cooldownTimer[kind] = time;
+}
+
+void PowerupManager::update(float dt) {
+  for (int32_t kind = 0; kind < PowerupKinds::kCount; ++kind) {
+    if (!(cooldownTimer[kind] > 0.0f)) continue;
+    cooldownTimer[kind] -= dt;
+    if (cooldownTimer[kind] <= 0.0f) {
+      cooldownTimer[kind] = 0.0f;
+      weightingTable.cooldownActive[kind] = 0;
+    }
+  }
+  staticEffect.update(dt);
+  wetWeather.update(dt);
+}
+
+void PowerupManager::reset() {
+  activeSafetyCar = nullptr;
+  staticEffect.reset();
+  wetWeather.reset();
 }
 
 void PowerupManager::playScreenEffect(const Entrant* entrant, int32_t kind) {
-  (void)entrant;
   ++screenEffects;
   lastScreenKind = kind;
+  const char* name = PowerupKinds::getName(kind);
+  const Database* database = Database::instance();
+  const PPDefinitionDatabaseEntry* definition = name != nullptr && database != nullptr ? database->findPPDefinition(name) : nullptr;
+  if (definition == nullptr || entrant == nullptr || wetWeather.environment == nullptr) return;
+  if (entrant->kart != nullptr && (entrant->kart->finished || entrant->kart->raceFinished)) return;
+  wetWeather.environment->triggerPostProcess(entrant, definition);
 }
 
-void PowerupNetMessages::note(int32_t id, const Kart* kart, const Kart* origin, int32_t kind) {
-  s_sent[s_count++ % kKept] = Sent{id, kart, origin, kind};
-}
-
-void PowerupNetMessages::sendHit(const PowerupHitRecord& record, Kart& victim) { note(22, &victim, record.origin, record.kind); }
-
-void PowerupNetMessages::sendEffectHit(Kart* attacker, Kart& victim, int32_t kind, int32_t effectKind) {
-  (void)effectKind;
-  note(23, &victim, attacker, kind);
-}
-
-// The teleport messages reach the sender too: every device presents the position advance.
-void PowerupNetMessages::sendTeleportBegin(Kart& kart) {
-  note(29, &kart, nullptr, kTeleport);
-  kart.positionAdvanceEffect.onTeleportBegin();
-}
-
-void PowerupNetMessages::sendTeleportExit(Kart& kart) {
-  note(31, &kart, nullptr, kTeleport);
-  kart.positionAdvanceEffect.onTeleportExit();
-}
-
-void PowerupNetMessages::sendTeleportEnd(Kart& kart) {
-  note(32, &kart, nullptr, kTeleport);
-  kart.positionAdvanceEffect.onTeleportEnd();
-}
-
-WeaponSpawner& WeaponSpawner::get() {
-  static WeaponSpawner s_spawner;
-  return s_spawner;
-}
-
-void WeaponSpawner::spawnWeapon(int32_t type, const PowerupHitRecord& record) {
-  ++spawnCount;
-  lastSpawnType = type;
-  lastSpawn = record;
-  KtLog::outputArgs("GAME", "Weapons: spawn weapon type %d for kart %d\n", type, record.origin != nullptr ? record.origin->kartIndex : -1);
-}
-
-int32_t WeaponSpawner::getLiveCount(int32_t type) const {
-  return type >= 0 && type < kTypes ? static_cast<int32_t>(liveCount[type]) + extraLive[type] : 0;
-}
-
-int32_t WeaponSpawner::addLive(int32_t type, WeaponPowerupComponent* weapon, const KtVector4& position) {
-  if (type < 0 || type >= kTypes || liveCount[type] == kLive) return KtErr::kNoMemory;
-  live[type][liveCount[type]++] = Live{weapon, position, false};
-  return 0;
-}
-
-WOPSGameObjectSystem::PlacedObject* WOPSGameObjectSystem::getObjectByIndex(int32_t index) {
-  return index >= 0 && index < s_count ? &s_objects[index] : nullptr;
+int32_t PowerupManager::rollPurchasablePowerup(int32_t allowBottleRocket, int32_t allowWetWeather, int32_t allowTailwind,
+                                               int32_t allowTeleport) {
+  const RaceRules* rules = raceRules();
+  const auto counts = [&](int32_t kind) {
+    if (rules != nullptr && rules->enabledPowerups[kind] == 0) return false;
+    return (kind == kBottleRocket && allowBottleRocket == 1) || (kind == kWetWeather && allowWetWeather == 1) ||
+           (kind == kTailwind && allowTailwind == 1) || (kind == kTeleport && allowTeleport == 1);
+  };
+  float total = 0.0f;
+  for (int32_t kind = 0; kind < PowerupKinds::kCount; ++kind)
+    if (counts(kind)) total += PowerupWeightingTable::purchaseWeightOf(kind);
+  if (!(total > 0.0f)) return kPowerupNone;
+  const float r = Utils::randomFloat(0.0f, total);
+  float sum = 0.0f;
+  for (int32_t kind = 0; kind < PowerupKinds::kCount; ++kind) {
+    if (!counts(kind)) continue;
+    sum += PowerupWeightingTable::purchaseWeightOf(kind);
+    if (r <= sum) return kind;
+  }
+  return kPowerupNone;
 }

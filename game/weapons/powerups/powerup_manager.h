@@ -1,151 +1,93 @@
-// The power-up side the karts call into, until the weapons and race systems land: the kinds, the
-// record of one use or hit, the power-up manager (give, roll, dispatch, screen effect), the
-// power-up network messages (recorded and delivered locally), the weapons' spawning and live
-// counts, and the placed world objects with their teleport exits. Each keeps what it was asked.
+// The race's single authority on power-ups: which kind a kart holds (giving, with the perks'
+// triple rule, and rolling from the weighting table), what using one does (one handler per
+// kind, run on the peer that simulates the user), the per-kind cooldowns, the screen effects,
+// and the static and wet-weather effects it owns.
 #pragma once
 
-#include "base/math/kt_matrix4.h"
+#include "weapons/powerups/powerup_kind.h"
+#include "weapons/powerups/powerup_weighting_table.h"
+#include "weapons/powerups/static_effect_controller.h"
+#include "weapons/powerups/weapon_launch_record.h"
+#include "weapons/powerups/weapon_spawner.h"
+#include "weapons/powerups/wet_weather_controller.h"
 
 #include <cstdint>
 
 class Entrant;
 class Kart;
+class KtIAllocPool;
+class PowerupManager;
 class WeaponPowerupComponent;
+struct GameValueEntry;
 
-enum PowerupKind : int32_t {
-  kRicochetProjectile = 0,
-  kHomingProjectile = 1,
-  kEnergyProjectile = 2,
-  kSafetyCar = 3,
-  kBubbleTrap = 4,
-  kOverdrive = 5,
-  kWetWeather = 6,
-  kTripleRicochetProjectile = 7,
-  kTripleHomingProjectile = 8,
-  kTripleOverdrive = 9,
-  kTripleBubbleTrap = 10,
-  kBalloon = 11,
-  kBounce = 12,
-  kTailwind = 13,
-  kStatic = 14,
-  kTeleport = 15,
-  kRainCloud = 16,
-  kBottleRocket = 17,
-  kRepair = 18,
-  kPowerupNone = 19,
-};
+// One kind's use.
+class PowerupUseHandler {
+public:
+  explicit PowerupUseHandler(PowerupManager& manager) : m_manager(manager) {}
+  virtual ~PowerupUseHandler() = default;
+  PowerupUseHandler(const PowerupUseHandler&) = delete;
+  PowerupUseHandler& operator=(const PowerupUseHandler&) = delete;
+  virtual int32_t kind() const = 0;
+  // Performs the use; 1.
+  virtual int32_t activate(const WeaponLaunchRecord& record) = 0;
 
-// One use or hit: the kart that used it, the others, the kind, the shot index, the placed
-// object it targets (-1 none) and the time it was made.
-struct PowerupHitRecord {
-  static constexpr uint32_t kMaxOpponents = 11;
-  // The record of a use by kart: every other listed kart is an opponent.
-  static PowerupHitRecord build(Kart& kart, int32_t kind, float time);
+  // The weapon or component the last use started (the kinds that keep one), else null.
+  void* kept = nullptr;
 
-  Kart* origin = nullptr;
-  Kart* opponents[kMaxOpponents] = {};
-  uint32_t opponentCount = 0;
-  int32_t kind = kPowerupNone;
-  int32_t shotIndex = 0;
-  int32_t targetIndex = -1;
-  float time = 0.0f;
+protected:
+  PowerupManager& m_manager;
 };
 
 class PowerupManager {
 public:
-  static constexpr uint32_t kKept = 16;
+  static constexpr uint32_t kHandlers = 15;
 
-  // The manager becomes the process's.
-  PowerupManager();
+  // heap null: the default heap. The manager becomes the process's.
+  explicit PowerupManager(KtIAllocPool* heap = nullptr, void* aiWorld = nullptr);
   ~PowerupManager();
   PowerupManager(const PowerupManager&) = delete;
   PowerupManager& operator=(const PowerupManager&) = delete;
+  // The process's manager, null when none exists.
   static PowerupManager* get();
+  static const char* getKindName(int32_t kind) { return PowerupKinds::getName(kind); }
 
-  // 1 when given: an empty holder takes the kind (three shots for triple kinds) and starts its
-  // roulette (flag 1: ready at once); a busy one keeps it waiting and 0 is returned.
-  int32_t givePowerup(Kart& kart, int32_t kind, int32_t count, uint32_t flags = 0);
-  int32_t rollPowerup(Kart& kart, int32_t kind) { return givePowerup(kart, kind, 1); }
-  // Keeps the record; the use handlers of the three kinds that act on the user's kart start it.
-  void dispatchHit(const PowerupHitRecord& record);
+  // Binds the game values of the roll and the cooldowns.
+  void loadTweakables();
+  PowerupWeightingTable& getWeightingTable() { return weightingTable; }
+  // The race set-up: the race's table for its entrants, logged.
+  void loadWeightingTable();
+  // The pick-up's roll: 1 when the kart's holder took a kind.
+  int32_t rollPowerup(Kart& kart, int32_t excluded);
+  // 1 given or queued, 0 refused (a busy holder without queueing, a kart without entrant: code 2).
+  int32_t givePowerup(Kart& kart, int32_t kind, int32_t instant, int32_t queueIfBusy);
+  // Delivers a use: at once offline, else as message 17 to the peer that simulates the owner.
+  void dispatchHit(const WeaponLaunchRecord& record);
+  // Runs the handler of the record's kind; nothing for a kind without one.
+  void activateUse(const WeaponLaunchRecord& record);
+  void startCooldown(int32_t kind);
+  void update(float dt);
+  // Ends the running effects; the cooldowns stay.
+  void reset();
   void playScreenEffect(const Entrant* entrant, int32_t kind);
+  // A kind for a purchase gate among the four it may sell, by their purchase weights; 19 none.
+  int32_t rollPurchasablePowerup(int32_t allowBottleRocket, int32_t allowWetWeather, int32_t allowTailwind, int32_t allowTeleport);
 
-  uint32_t hitCount = 0;
-  PowerupHitRecord hits[kKept];
-  uint32_t screenEffects = 0;
+  KtIAllocPool* heap;
+  void* aiWorld;
+  PowerupUseHandler* handlers[PowerupKinds::kCount] = {};
+  PowerupWeightingTable weightingTable;
+  float cooldownTimer[PowerupKinds::kCount] = {};
+  const GameValueEntry* bossPositionDistance = nullptr;
+  const GameValueEntry* cooldowns[PowerupKinds::kCount] = {};
+  StaticEffectController staticEffect;
+  WetWeatherController wetWeather;
+  WeaponPowerupComponent* activeSafetyCar = nullptr;
+  static constexpr uint32_t kRecentUses = 8;
+  uint32_t useCount = 0;  // uses dispatched; the last kRecentUses kept (use i at i % kRecentUses)
+  WeaponLaunchRecord recentUses[kRecentUses];
+  uint32_t screenEffects = 0;  // shown or not, for the log and the tests
   int32_t lastScreenKind = kPowerupNone;
-  int32_t liveSafetyCars = 0;
 };
 
-// Power-up network messages of category 4, delivered to every peer and locally: hit (22),
-// effect hit (23), teleport begin (29), exit (31) and end (32).
-class PowerupNetMessages {
-public:
-  static constexpr uint32_t kKept = 32;
-  struct Sent {
-    int32_t id;
-    const Kart* kart;    // the victim, or the teleporting kart
-    const Kart* origin;  // the attacker, when the message has one
-    int32_t kind;
-  };
-  static void sendHit(const PowerupHitRecord& record, Kart& victim);
-  static void sendEffectHit(Kart* attacker, Kart& victim, int32_t kind, int32_t effectKind);
-  static void sendTeleportBegin(Kart& kart);
-  static void sendTeleportExit(Kart& kart);
-  static void sendTeleportEnd(Kart& kart);
-  static void clear() { s_count = 0; }
-  static uint32_t count() { return s_count; }
-  // The i-th message sent (0 the first) while kept, else null.
-  static const Sent* at(uint32_t i) { return i < s_count && s_count - i <= kKept ? &s_sent[i % kKept] : nullptr; }
-
-private:
-  static void note(int32_t id, const Kart* kart, const Kart* origin, int32_t kind);
-  static inline Sent s_sent[kKept] = {};
-  static inline uint32_t s_count = 0;
-};
-
-// The weapons race system's spawning and live weapons, until it lands.
-class WeaponSpawner {
-public:
-  static constexpr int32_t kTypes = 16;
-  static constexpr uint32_t kLive = 16;
-  struct Live {
-    WeaponPowerupComponent* weapon;  // its owner kart is read
-    KtVector4 position;
-    bool inactive;  // marked inactive by its list
-  };
-  static WeaponSpawner& get();
-  void clear() { *this = WeaponSpawner{}; }
-  // Recorded: the weapon of that type is spawned from the pool for the record.
-  void spawnWeapon(int32_t type, const PowerupHitRecord& record);
-  int32_t getLiveCount(int32_t type) const;
-  // 12 when the type's list is full or the type is out of range.
-  int32_t addLive(int32_t type, WeaponPowerupComponent* weapon, const KtVector4& position);
-
-  uint32_t spawnCount = 0;
-  int32_t lastSpawnType = -1;
-  PowerupHitRecord lastSpawn;
-  int32_t extraLive[kTypes] = {};  // live weapons beyond those listed (the safety car)
-  Live live[kTypes][kLive] = {};
-  uint32_t liveCount[kTypes] = {};
-};
-
-// A placed world object: the teleport exit it may carry.
-struct PlacedWorldObject {
-  bool hasTeleportExit = false;
-  KtMatrix4 teleportExit;
-};
-
-// The placed world objects, until the placement system lands.
-class WOPSGameObjectSystem {
-public:
-  static constexpr int32_t kObjects = 16;
-  using PlacedObject = PlacedWorldObject;
-  // Null past the count.
-  static PlacedObject* getObjectByIndex(int32_t index);
-  static void setCount(int32_t count) { s_count = count < 0 ? 0 : count > kObjects ? kObjects : count; }
-
-private:
-  static inline PlacedObject s_objects[kObjects] = {};
-  static inline int32_t s_count = 0;
-};
+// Makes the handler of slot 0 to 14 in the manager's order on heap; null when the heap refuses.
+PowerupUseHandler* makePowerupUseHandler(uint32_t slot, PowerupManager& manager, KtIAllocPool* heap);

@@ -12,6 +12,7 @@
 #include "framework/message_system.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
+#include "network/net_message_send_policy.h"
 #include "physics/collision/kt_track_collision_grid.h"
 #include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_world.h"
@@ -159,6 +160,32 @@ public:
 };
 
 // Counts the posts of one event and keeps one 32-bit word of its payload after the kart pointer.
+// The ids of the race messages sent since the log's count was from (the oldest past the log's
+// eight lost).
+inline std::vector<int32_t> netSendsSince(uint32_t from) {
+  const NetSendLog& log = NetSendLog::get();
+  std::vector<int32_t> ids;
+  for (uint32_t i = from; i < log.count; ++i)
+    if (log.count - i <= NetSendLog::kKept) ids.push_back(static_cast<int32_t>(log.sent[i % NetSendLog::kKept].message.id));
+  return ids;
+}
+
+// Every post of an event while it lives, each record copied as T (header first).
+template <class T> struct KartPostCapture {
+  KartPostCapture(MessageSystem& bus, const char* name) : m_bus(bus) { EXPECT_EQ(bus.subscribe(name, &delegate), 0); }
+  ~KartPostCapture() { m_bus.unsubscribe(delegate.hash, &delegate); }
+  void onPost(MessageRecord* record) {
+    T copy{};
+    std::memcpy(static_cast<void*>(&copy), record, record->size < sizeof(T) ? record->size : sizeof(T));
+    posts.push_back(copy);
+  }
+  MessageDelegate delegate{MessageDelegate::Callback::fromMember(this, &KartPostCapture::onPost)};
+  std::vector<T> posts;
+
+private:
+  MessageSystem& m_bus;
+};
+
 struct KartEventCount {
   KartEventCount(MessageSystem& bus, const char* name, uint32_t flagWord = 0) : m_word(flagWord), m_bus(bus), m_name(name) {
     EXPECT_EQ(bus.subscribe(name, &delegate), 0);

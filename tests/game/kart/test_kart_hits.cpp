@@ -51,7 +51,6 @@ protected:
     ASSERT_NE(victim, nullptr);
     ASSERT_NE(attacker, nullptr);
     ASSERT_EQ(system->onRaceLoaded(), 0);
-    PowerupNetMessages::clear();
   }
   void TearDown() override {
     system->onRaceUnloaded();
@@ -151,13 +150,11 @@ TEST_F(KartHitTest, TailwindAndBottleRocketHitsOnlyTravelAsEffectHits) {
   };
   for (const Case& c : {Case{1, kTailwind}, Case{2, kBottleRocket}}) {
     SCOPED_TRACE(c.flags);
-    PowerupNetMessages::clear();
+    const uint32_t sends = NetSendLog::get().count;
     const float before = victim->damage.amount;
     const uint32_t from = entrants[0].perkMachine.eventCount;
     hit(attacker, victim, c.effect, c.flags);
-    ASSERT_EQ(PowerupNetMessages::count(), 1u);
-    EXPECT_EQ(PowerupNetMessages::at(0)->id, 23);
-    EXPECT_EQ(PowerupNetMessages::at(0)->kart, victim);
+    EXPECT_EQ(netSendsSince(sends), (std::vector<int32_t>{23}));
     EXPECT_EQ(victim->damage.amount, before);
     EXPECT_EQ(entrants[0].perkMachine.eventCount, from);
   }
@@ -242,9 +239,9 @@ TEST_F(KartHitTest, UseWithNothingHeldSoundsTheHornOncePerCoolDownAndAfterAShotI
   EXPECT_EQ(horns(), 1);
   victim->hornCooldown = 0.0f;
   // A projectile fired: the next horn is swallowed, the one after plays.
-  ASSERT_EQ(manager.givePowerup(*victim, kHomingProjectile, 1, 1), 1);
+  ASSERT_EQ(manager.givePowerup(*victim, kHomingProjectile, 1, 0), 1);
   victim->onUse();
-  EXPECT_EQ(manager.hitCount, 1u);
+  EXPECT_EQ(manager.useCount, 1u);
   EXPECT_TRUE(victim->hornMuted);
   victim->onUse();
   EXPECT_EQ(honks.count, 2);
@@ -259,7 +256,7 @@ TEST_F(KartHitTest, AUsePressHidesTheAimMarkersAndTheTutorialHearsOfAFiredPoweru
   EXPECT_EQ(attacker->projectileTracker, nullptr) << "a computer driver's kart has none";
   ProjectileSplineTracker& tracker = *victim->projectileTracker;
   PowerupManager manager;
-  ASSERT_EQ(manager.givePowerup(*victim, kRicochetProjectile, 1, 1), 1);
+  ASSERT_EQ(manager.givePowerup(*victim, kRicochetProjectile, 1, 0), 1);
   entrants[0].writablePerkFlags |= uint64_t{1} << 11;
   victim->useHeld = true;
   frame(0.05f);
@@ -278,7 +275,7 @@ TEST_F(KartHitTest, AUsePressHidesTheAimMarkersAndTheTutorialHearsOfAFiredPoweru
     EXPECT_FALSE(tracker.markersVisible);
     EXPECT_EQ(tracker.hideCount, step.hides);
     EXPECT_EQ(victim->tutorialModule.powerupsUsed, step.tutorialUses);
-    EXPECT_EQ(manager.hitCount, step.shots);
+    EXPECT_EQ(manager.useCount, step.shots);
   }
 }
 

@@ -7,7 +7,10 @@
 #include "framework/gamevalues/game_value.h"
 #include "track/track_space.h"
 #include "track/track_space_volume.h"
+#include "framework/network/network_messaging.h"
+#include "kart/kart_hits.h"
 #include "weapons/powerups/powerup_manager.h"
+#include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <algorithm>
@@ -44,12 +47,14 @@ protected:
     race.raceFlowState = 4;
     system->raceManager = &race;
     WeaponSpawner::get().clear();
-    PowerupNetMessages::clear();
+    sendsBefore = NetSendLog::get().count;
+    ASSERT_EQ(handlers.registerHandlers(), 0);
     kart = spawn(0, &entrants[0]);
     ASSERT_NE(kart, nullptr);
     player.clearCalls();
   }
   void TearDown() override {
+    handlers.unregisterHandlers();
     WeaponSpawner::get().clear();
     WOPSGameObjectSystem::setCount(0);
     KartTestWorld::TearDown();
@@ -69,23 +74,22 @@ protected:
       if (const PerkEvent* p = e.perkMachine.getEvent(i)) out.push_back(p->id);
     return out;
   }
-  std::vector<int32_t> messages() const {
-    std::vector<int32_t> out;
-    for (uint32_t i = 0; i < PowerupNetMessages::count(); ++i) out.push_back(PowerupNetMessages::at(i)->id);
-    return out;
-  }
+  std::vector<int32_t> messages() const { return netSendsSince(sendsBefore); }
 
   ActiveAudioPlayer playerKit;
 
   AudioEventPlayer& player = playerKit.player;
   PowerupManager manager;
+  // The power-up messages delivered here, as the race system registers them.
+  PowerupMessageHandlers handlers{NetworkMessaging::get()};
+  uint32_t sendsBefore = 0;
   Kart* kart = nullptr;
 };
 
 // The holder.
 
 TEST_F(KartPowerupTest, UseDuringTheRouletteReadiesOnlyAfterTheShortestTime) {
-  ASSERT_EQ(manager.givePowerup(*kart, kHomingProjectile, 1), 1);
+  ASSERT_EQ(manager.givePowerup(*kart, kHomingProjectile, 0, 0), 1);
   EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kRolling);
   EXPECT_EQ(gameSounds(), (std::vector<int32_t>{11, 12}));
   kart->powerupModule.update(0.2f);
@@ -94,10 +98,10 @@ TEST_F(KartPowerupTest, UseDuringTheRouletteReadiesOnlyAfterTheShortestTime) {
   kart->powerupModule.update(0.4f);
   kart->powerupModule.useHeldPowerup();  // past 0.5 s: ready, not fired
   EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kReady);
-  EXPECT_EQ(manager.hitCount, 0u);
+  EXPECT_EQ(manager.useCount, 0u);
   EXPECT_EQ(entrants[0].powerupDisplay.state, 2);
   kart->powerupModule.useHeldPowerup();
-  EXPECT_EQ(manager.hitCount, 1u);
+  EXPECT_EQ(manager.useCount, 1u);
   EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kEmpty);
   EXPECT_TRUE(kart->powerupModule.used);
   EXPECT_EQ(players[0].sessionCounters[0], 1);
@@ -105,7 +109,7 @@ TEST_F(KartPowerupTest, UseDuringTheRouletteReadiesOnlyAfterTheShortestTime) {
 }
 
 TEST_F(KartPowerupTest, APowerUpHeldThirtySecondsCountsEveryUpdateFromThen) {
-  ASSERT_EQ(manager.givePowerup(*kart, kStatic, 1, 1), 1);
+  ASSERT_EQ(manager.givePowerup(*kart, kStatic, 1, 0), 1);
   kart->powerupModule.update(29.9f);
   EXPECT_EQ(players[0].sessionCounters[9], 0);
   kart->powerupModule.update(0.2f);
@@ -114,7 +118,7 @@ TEST_F(KartPowerupTest, APowerUpHeldThirtySecondsCountsEveryUpdateFromThen) {
 }
 
 TEST_F(KartPowerupTest, TheRouletteEndsByItselfAtTheLongestTime) {
-  ASSERT_EQ(manager.givePowerup(*kart, kEnergyProjectile, 1), 1);
+  ASSERT_EQ(manager.givePowerup(*kart, kEnergyProjectile, 0, 0), 1);
   kart->powerupModule.update(2.9f);
   EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kRolling);
   player.clearCalls();
@@ -141,20 +145,20 @@ TEST_F(KartPowerupTest, ShotsFollowTheCountTheCoolDownAndThePerkFlags) {
     SCOPED_TRACE(c.name);
     kart->powerupModule.reset();
     entrants[0].writablePerkFlags = c.bit >= 0 ? uint64_t{1} << c.bit : 0;
-    manager.hitCount = 0;
-    ASSERT_EQ(manager.givePowerup(*kart, c.kind, 1, 1), 1);
+    manager.useCount = 0;
+    ASSERT_EQ(manager.givePowerup(*kart, c.kind, 1, 0), 1);
     EXPECT_EQ(kart->powerupModule.count, 3);
     std::vector<int32_t> seen;
     for (size_t press = 0; press < c.shotsPerPress.size(); ++press) {
-      const uint32_t before = manager.hitCount;
+      const uint32_t before = manager.useCount;
       kart->powerupModule.useHeldPowerup();
       kart->powerupModule.useHeldPowerup();  // within the cool-down: nothing
-      seen.push_back(static_cast<int32_t>(manager.hitCount - before));
+      seen.push_back(static_cast<int32_t>(manager.useCount - before));
       kart->powerupModule.update(0.5f);
     }
     EXPECT_EQ(seen, c.shotsPerPress);
     std::vector<int32_t> indices;
-    for (uint32_t i = 0; i < manager.hitCount; ++i) indices.push_back(manager.hits[i].shotIndex);
+    for (uint32_t i = 0; i < manager.useCount; ++i) indices.push_back(static_cast<int32_t>(manager.recentUses[i % PowerupManager::kRecentUses].extra));
     EXPECT_EQ(indices, c.shotIndices);
     EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kEmpty);
     EXPECT_EQ(kart->powerupModule.heldKind, KartPowerupModule::kNone);
@@ -169,7 +173,7 @@ TEST_F(KartPowerupTest, ChallengeAndInstantPowerUpsAreReadyWithoutRouletteSounds
     race.raceMode = mode == 0 ? "Challenge" : nullptr;
     race.instantPowerups = mode == 1 ? 1 : 0;
     player.clearCalls();
-    ASSERT_EQ(manager.givePowerup(*kart, kBalloon, 1), 1);
+    ASSERT_EQ(manager.givePowerup(*kart, kBalloon, 0, 0), 1);
     EXPECT_EQ(kart->powerupModule.state, KartPowerupModule::kReady);
     const std::vector<int32_t> sounds = gameSounds();
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 11), 0);
@@ -184,7 +188,7 @@ TEST_F(KartPowerupTest, ClearingAnEmptyHolderPostsNothing) {
   kart->powerupModule.clearHeldPowerup();
   EXPECT_EQ(player.getCallCount(), 0u);
   EXPECT_EQ(entrants[0].perkMachine.eventCount, perks);
-  ASSERT_EQ(manager.givePowerup(*kart, kStatic, 1), 1);  // rolling: clearing stops the roulette
+  ASSERT_EQ(manager.givePowerup(*kart, kStatic, 0, 0), 1);  // rolling: clearing stops the roulette
   player.clearCalls();
   kart->powerupModule.clearHeldPowerup();
   EXPECT_EQ(gameSounds(), (std::vector<int32_t>{12}));
@@ -193,8 +197,8 @@ TEST_F(KartPowerupTest, ClearingAnEmptyHolderPostsNothing) {
 }
 
 TEST_F(KartPowerupTest, AKindGivenWhileBusyWaitsUntilTheHolderEmpties) {
-  ASSERT_EQ(manager.givePowerup(*kart, kBounce, 1, 1), 1);
-  EXPECT_EQ(manager.givePowerup(*kart, kRainCloud, 1), 0);
+  ASSERT_EQ(manager.givePowerup(*kart, kBounce, 1, 0), 1);
+  EXPECT_EQ(manager.givePowerup(*kart, kRainCloud, 0, 1), 1);
   EXPECT_EQ(kart->powerupModule.queuedKind, kRainCloud);
   kart->powerupModule.update(kDt);
   EXPECT_EQ(kart->powerupModule.heldKind, kBounce);  // still busy
@@ -220,11 +224,11 @@ TEST_F(KartPowerupTest, ReadyAndUsedPerkEventsPerKind) {
     kart->bottleRocketEffect.stop();
     entrants[0].writablePerkFlags = 0;
     const uint32_t from = entrants[0].perkMachine.eventCount;
-    ASSERT_EQ(manager.givePowerup(*kart, r.kind, 1, 1), 1);
+    ASSERT_EQ(manager.givePowerup(*kart, r.kind, 1, 0), 1);
     std::vector<int32_t> expected = {10};
     if (r.ready != 0) expected.push_back(r.ready);
     EXPECT_EQ(perkEvents(entrants[0], from), expected);
-    EXPECT_EQ(entrants[0].perkMachine.heldPowerup, r.kind);
+    EXPECT_EQ(entrants[0].perkMachine.heldPowerup, PowerupKinds::toSingle(r.kind)) << "a triple is held as its base kind";
     const uint32_t mid = entrants[0].perkMachine.eventCount;
     kart->powerupModule.useHeldPowerup();
     // The effects a use starts post their own events first; the use's come last.
@@ -233,7 +237,7 @@ TEST_F(KartPowerupTest, ReadyAndUsedPerkEventsPerKind) {
     if (r.used != 0) tail.push_back(r.used);
     ASSERT_GE(used.size(), tail.size());
     EXPECT_EQ(std::vector<int32_t>(used.end() - static_cast<long>(tail.size()), used.end()), tail);
-    EXPECT_EQ(entrants[0].perkMachine.usedPowerup, r.kind);
+    EXPECT_EQ(entrants[0].perkMachine.usedPowerup, PowerupKinds::toSingle(r.kind));
   }
 }
 
@@ -305,7 +309,7 @@ TEST_F(KartWarningOffTest, AMinimumRadiusOfZeroSwitchesTheWarningOff) {
 // The effects.
 
 TEST_F(KartPowerupTest, TheBottleRocketLaunchesOnceOnTheFirstUpdateAfterItsWindUp) {
-  kart->bottleRocketEffect.start(PowerupHitRecord::build(*kart, kBottleRocket, 0.0f));
+  kart->bottleRocketEffect.start(WeaponLaunchRecord::build(*kart, kBottleRocket, 0.0f));
   EXPECT_TRUE(kart->bottleRocketEffect.active);
   std::vector<uint32_t> spawns;
   for (int i = 0; i < 5; ++i) {
@@ -320,7 +324,7 @@ TEST_F(KartPowerupTest, TheBottleRocketLaunchesOnceOnTheFirstUpdateAfterItsWindU
 
 TEST_F(KartPowerupTest, TwoTailwindStartsRestartTheTimeAndClearTheHits) {
   Kart* other = spawn(1, &entrants[1]);
-  const PowerupHitRecord record = PowerupHitRecord::build(*kart, kTailwind, 0.0f);
+  const WeaponLaunchRecord record = WeaponLaunchRecord::build(*kart, kTailwind, 0.0f);
   kart->tailwindEffect.start(record);
   EXPECT_FLOAT_EQ(kart->tailwindEffect.speedMultiplier, 1.3f);  // no perk value: multiplier 1
   EXPECT_FLOAT_EQ(kart->tailwindEffect.accelerationMultiplier, 1.5f);
@@ -346,7 +350,9 @@ TEST_F(KartPowerupTest, TailwindHitsAnotherKartOncePerHalfSecondAndNeverATeammat
   Kart* other = spawn(1, &entrants[1]);
   Kart* mate = spawn(2, &entrants[2]);
   entrants[0].team = entrants[2].team = 3;
-  kart->tailwindEffect.start(PowerupHitRecord::build(*kart, kTailwind, 0.0f));
+  kart->tailwindEffect.start(WeaponLaunchRecord::build(*kart, kTailwind, 0.0f));
+  KartPostCapture<WeaponHitMessage> weaponHits(*bus, "WEAPONHIT");
+  const std::vector<WeaponHitMessage>& hits = weaponHits.posts;
   const auto touch = [&](Kart* b) {
     struct {
       MessageRecord header;
@@ -363,21 +369,23 @@ TEST_F(KartPowerupTest, TailwindHitsAnotherKartOncePerHalfSecondAndNeverATeammat
   kart->tailwindEffect.update(0.3f);
   touch(other);
   EXPECT_EQ(messages(), (std::vector<int32_t>{22, 22}));
-  for (uint32_t i = 0; i < PowerupNetMessages::count(); ++i) {
-    EXPECT_EQ(PowerupNetMessages::at(i)->kart, other);
-    EXPECT_EQ(PowerupNetMessages::at(i)->kind, kTailwind);
+  ASSERT_EQ(hits.size(), 2u) << "each hit delivered here too";
+  for (const WeaponHitMessage& hit : hits) {
+    EXPECT_EQ(hit.victim, other);
+    EXPECT_EQ(hit.attacker, kart);
+    EXPECT_EQ(hit.kind, static_cast<uint32_t>(kTailwind));
   }
 }
 
 TEST_F(KartPowerupTest, TailwindReadsAnAbsentPerkMultiplierAsOneAndAZeroAsAFloorOfZero) {
-  kart->tailwindEffect.start(PowerupHitRecord::build(*kart, kTailwind, 0.0f));
+  kart->tailwindEffect.start(WeaponLaunchRecord::build(*kart, kTailwind, 0.0f));
   kart->handling.multipliers[1] = 1.0f;
   kart->tailwindEffect.update(kDt);
   EXPECT_FLOAT_EQ(kart->handling.speedMultiplier(), 1.3f);
   kart->tailwindEffect.stop();
   setValue("perks_property_base.powerups.multiplier_tailwind", "0.0");
   publishValues();
-  kart->tailwindEffect.start(PowerupHitRecord::build(*kart, kTailwind, 0.0f));
+  kart->tailwindEffect.start(WeaponLaunchRecord::build(*kart, kTailwind, 0.0f));
   EXPECT_FLOAT_EQ(kart->tailwindEffect.speedMultiplier, 0.0f);
   kart->tailwindEffect.stop();
 }
@@ -411,9 +419,9 @@ protected:
     bus->unsubscribe(fade.delegate.hash, &fade.delegate);
     KartPowerupTest::TearDown();
   }
-  PowerupHitRecord toward(int32_t target) {
-    PowerupHitRecord record = PowerupHitRecord::build(*kart, kTeleport, 0.0f);
-    record.targetIndex = target;
+  WeaponLaunchRecord toward(int32_t target) {
+    WeaponLaunchRecord record = WeaponLaunchRecord::build(*kart, kTeleport, 0.0f);
+    record.netTag = static_cast<uint32_t>(target);
     return record;
   }
   Fade fade;
@@ -465,7 +473,7 @@ TEST_F(KartPositionAdvanceTest, PhasesTwoToFiveMoveTheKartToTheExitAndRestoreIt)
 TEST_F(KartPositionAdvanceTest, ATargetWithoutAnExitKeepsThePreviousOneAndARunningAdvanceIgnoresAStart) {
   kart->positionAdvanceEffect.start(toward(0));
   kart->positionAdvanceEffect.start(toward(1));  // running: ignored
-  EXPECT_EQ(kart->positionAdvanceEffect.record.targetIndex, 0);
+  EXPECT_EQ(kart->positionAdvanceEffect.record.netTag, 0u);
   kart->positionAdvanceEffect.stop();
   kart->positionAdvanceEffect.start(toward(1));
   EXPECT_FLOAT_EQ(kart->positionAdvanceEffect.exitTransform.col[3].x, 100.0f);

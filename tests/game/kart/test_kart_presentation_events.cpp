@@ -119,8 +119,8 @@ TEST_F(KartPresentationEvents, TheWheelSpinRunsTheBurnoutUntilItStopsOrEnds) {
 
 TEST_F(KartPresentationEvents, TheLaunchEventLaunchesTheWindingUpRocketOnce) {
   WeaponSpawner::get().clear();
-  PowerupHitRecord record;
-  record.origin = kart;
+  WeaponLaunchRecord record;
+  record.owner = kart;
   kart->bottleRocketEffect.initialise(*kart);
   send(157);
   EXPECT_EQ(WeaponSpawner::get().spawnCount, 0u) << "no rocket winding up: nothing to launch";

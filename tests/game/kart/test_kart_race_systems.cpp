@@ -1,5 +1,5 @@
 // What the race systems' stand-ins do to the karts: slipstreams measured behind other karts and
-// told only on change, and the wet-weather race's wet roads and its end.
+// told only on change.
 #include "kart_test_world.h"
 
 #include "camera_audio/audio/audio_event_player.h"
@@ -97,32 +97,4 @@ TEST_F(KartRaceSystemsTest, AKartCloseBehindAnotherAtSpeedRidesInItsSlipstream) 
   }
 }
 
-// While it rains each kart's road is wet unless its entrant is chromed; the end stops the rain
-// and the kart that brought it loses its wet tyres while every road dries. Every driver but the
-// bringer gestures at the rain, once.
-TEST_F(KartRaceSystemsTest, TheWetWeatherRaceWetsTheRoadsAndItsEndDriesThem) {
-  RaceWetWeather weather;
-  karts[1]->wetTyres = true;
-  weather.updateKarts();
-  EXPECT_FALSE(karts[0]->wetRoad) << "dry until it rains";
-  weather.start(karts[1]);
-  for (int i = 0; i < kGridKarts; ++i)
-    EXPECT_EQ(karts[i]->cues.gesture, i == 1 ? -1 : int32_t(KartGestureKind::kWetWeather)) << "kart " << i;
-  karts[0]->cues.gesture = -1;
-  weather.start(karts[1]);
-  EXPECT_EQ(karts[0]->cues.gesture, -1) << "rain already falling starts nothing";
-  entrants[2].score.chrome = 1;
-  weather.updateKarts();
-  const bool wet[kGridKarts] = {true, true, false, true};
-  for (int i = 0; i < kGridKarts; ++i) EXPECT_EQ(karts[i]->wetRoad, wet[i]) << "kart " << i;
-  KartEventCount ends(*bus, "WETWEATHEREND");
-  weather.end();
-  EXPECT_EQ(ends.count, 1);
-  EXPECT_FALSE(karts[1]->wetTyres);
-  for (Kart* kart : karts) EXPECT_FALSE(kart->wetRoad);
-  weather.end();
-  EXPECT_EQ(ends.count, 1) << "a dry race ends nothing";
-  weather.updateKarts();
-  EXPECT_FALSE(karts[0]->wetRoad);
-}
 } // namespace

@@ -1,0 +1,306 @@
+// The power-up messages: their schemas, senders and receivers.
+#include "weapons/powerups/powerup_message_handlers.h"
+
+#include "base/core/kt_log.h"
+#include "framework/message_system.h"
+#include "framework/network/network_messaging.h"
+#include "kart/kart.h"
+#include "kart/kart_hits.h"
+#include "kart/kart_net_messages.h"
+#include "progression/entrants/entrant.h"
+#include "weapons/powerups/powerup_manager.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+using M = PowerupNetMessage;
+
+NetField uintField(size_t offset, uint32_t min, uint32_t max) {
+  return {NetField::kUInt, static_cast<uint32_t>(offset), static_cast<float>(min), static_cast<float>(max)};
+}
+NetField idField() { return netFieldUInt(offsetof(M, header.id), 255); }
+
+// The nested records, offsets from their own start.
+const NetField kUseSchema[] = {netFieldUInt(offsetof(NetUseRecord, ownerIndex), 12),  netFieldUInt(offsetof(NetUseRecord, targetIndex), 12),
+                               netFieldUInt(offsetof(NetUseRecord, kind), 19),        netFieldUInt(offsetof(NetUseRecord, secondKind), 19),
+                               netFieldUInt(offsetof(NetUseRecord, ownerMode), 4),    netFieldUInt(offsetof(NetUseRecord, extra), 6),
+                               netFieldUInt(offsetof(NetUseRecord, word28), 65536),   netFieldUInt(offsetof(NetUseRecord, word32), 65535),
+                               netFieldUInt(offsetof(NetUseRecord, netTag), 65536),   netFieldEnd()};
+
+#define KT_POSITION_FIELDS(R)                                                                                           \
+  netFieldQuantised(offsetof(R, time), 0.0f, 16560.0f, 0.001f), netFieldQuantised(offsetof(R, position), -5000.0f, 5000.0f, 0.01f), \
+      netFieldQuantised(offsetof(R, position) + 4, -500.0f, 500.0f, 0.01f),                                             \
+      netFieldQuantised(offsetof(R, position) + 8, -5000.0f, 5000.0f, 0.01f)
+const NetField kPositionRecord[] = {KT_POSITION_FIELDS(NetWeaponPositionRecord), netFieldBool(offsetof(NetWeaponPositionRecord, flag)),
+                                    netFieldEnd()};
+const NetField kOrientationRecord[] = {KT_POSITION_FIELDS(NetWeaponOrientationRecord),
+                                       netFieldRaw32(offsetof(NetWeaponOrientationRecord, quaternion)),
+                                       netFieldBool(offsetof(NetWeaponOrientationRecord, flag)), netFieldEnd()};
+const NetField kMovingRecord[] = {KT_POSITION_FIELDS(NetWeaponMovingRecord),
+                                  netFieldRaw32(offsetof(NetWeaponMovingRecord, quaternion)),
+                                  netFieldQuantised(offsetof(NetWeaponMovingRecord, velocity), -10000.0f, 10000.0f, 0.01f),
+                                  netFieldQuantised(offsetof(NetWeaponMovingRecord, velocity) + 4, -10000.0f, 10000.0f, 0.01f),
+                                  netFieldQuantised(offsetof(NetWeaponMovingRecord, velocity) + 8, -10000.0f, 10000.0f, 0.01f),
+                                  netFieldBool(offsetof(NetWeaponMovingRecord, flag)),
+                                  netFieldUInt(offsetof(NetWeaponMovingRecord, value), 4),
+                                  netFieldEnd()};
+#undef KT_POSITION_FIELDS
+
+#define KT_WEAPON_ID netFieldUInt(offsetof(M, weaponType), 9), netFieldUInt(offsetof(M, ownerPeer), 65536), netFieldUInt(offsetof(M, ownerSequence), 65535)
+#define KT_OWNER netFieldUInt(offsetof(M, ownerPeer), 65536), netFieldUInt(offsetof(M, ownerSequence), 65535)
+const NetField kGiveSchema[] = {idField(), netFieldUInt(offsetof(M, kartIndex), 12), netFieldUInt(offsetof(M, kind), 19),
+                          uintField(offsetof(M, count), 1, 4), netFieldEnd()};
+const NetField kUseMessageSchema[] = {idField(), netFieldNested(offsetof(M, use), kUseSchema), netFieldEnd()};
+const NetField kWeaponPositionSchema[] = {idField(), KT_WEAPON_ID, netFieldNested(offsetof(M, positionRecord), kPositionRecord), netFieldEnd()};
+const NetField kWeaponMovingSchema[] = {idField(), KT_WEAPON_ID, netFieldNested(offsetof(M, movingRecord), kMovingRecord), netFieldEnd()};
+const NetField kWeaponRestingSchema[] = {idField(), KT_WEAPON_ID, netFieldNested(offsetof(M, orientationRecord), kOrientationRecord),
+                                   netFieldUInt(offsetof(M, value), 4), netFieldEnd()};
+// The wire order of the hit is its own: type, kart, sequence, peer.
+const NetField kWeaponHitSchema[] = {idField(),
+                               netFieldUInt(offsetof(M, weaponType), 9),
+                               netFieldUInt(offsetof(M, kartIndex), 12),
+                               netFieldUInt(offsetof(M, ownerSequence), 65535),
+                               netFieldUInt(offsetof(M, ownerPeer), 65536),
+                               netFieldBool(offsetof(M, hasWeapon)),
+                               netFieldNested(offsetof(M, use), kUseSchema),
+                               netFieldVector3(offsetof(M, vectors)),
+                               netFieldRaw32(offsetof(M, hitFlags)),
+                               netFieldEnd()};
+const NetField kClashSchema[] = {idField(), netFieldUInt(offsetof(M, kartIndex), 12), netFieldUInt(offsetof(M, otherKartIndex), 12),
+                           netFieldUInt(offsetof(M, kind), 19), netFieldUInt(offsetof(M, otherKind), 19),
+                           netFieldFloat(offsetof(M, distance)), netFieldEnd()};
+const NetField kRainCloudSchema[] = {idField(), KT_OWNER, netFieldUInt(offsetof(M, kartIndex), 12), netFieldBool(offsetof(M, flag)), netFieldEnd()};
+const NetField kBalloonSchema[] = {idField(), KT_OWNER, netFieldVector3(offsetof(M, vectors)), netFieldVector3(offsetof(M, vectors) + 12),
+                             netFieldBool(offsetof(M, flag)), netFieldVector3(offsetof(M, vectors) + 24), netFieldEnd()};
+const NetField kTeleportSchema[] = {idField(), netFieldUInt(offsetof(M, kartIndex), 12), netFieldEnd()};
+const NetField kSafetyCarSchema[] = {idField(), KT_OWNER, netFieldUInt(offsetof(M, state), 7), netFieldEnd()};
+const NetField kShockwaveSchema[] = {idField(), KT_OWNER, netFieldVector3(offsetof(M, vectors)), netFieldEnd()};
+#undef KT_WEAPON_ID
+#undef KT_OWNER
+
+bool finite(const float* values, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (!std::isfinite(values[i])) return false;
+  return true;
+}
+
+Kart* kartOf(uint32_t index) { return KartNetMessages::getKartByNetIndex(index); }
+
+// The weapon of a message, until the weapons race system lands: none is found.
+WeaponPowerupComponent* findWeapon(uint32_t type, uint32_t ownerPeer, uint32_t ownerSequence) {
+  (void)type, (void)ownerPeer, (void)ownerSequence;
+  return nullptr;
+}
+
+std::vector<uint8_t> payloadOf(const PowerupNetMessage& message) {
+  return NetFieldSchema::toBytes(&message, PowerupNetMessage::schema(message.header.id));
+}
+
+void sendToAll(PowerupNetMessage& message, bool deliverLocally) {
+  message.header.deliverLocally = deliverLocally ? 1 : 0;
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll, payloadOf(message));
+}
+
+// To the peer that simulates the kart's entrant, delivered here when that is this device.
+void sendToKartsPeer(const PowerupNetMessage& message, const Entrant& entrant) {
+  (void)NetMessageSendPolicy::send(message.header, NetMessageSendPolicy::kReliableAll);
+  NetworkMessaging& messaging = NetworkMessaging::get();
+  messaging.sendToPeer(entrant.peerId, message.header.id, payloadOf(message), 0, true);
+}
+
+void giveHeld(Kart* kart, uint32_t kind, uint32_t count) {
+  if (kart == nullptr || !kart->isLocal || kart->powerupModule.heldKind != kPowerupNone || kind >= kPowerupNone) return;
+  kart->powerupModule.heldKind = static_cast<int32_t>(kind);
+  kart->powerupModule.count = static_cast<int32_t>(count);
+  kart->powerupModule.startCycling(true);
+}
+} // namespace
+
+const NetField* PowerupNetMessage::schema(uint32_t id) {
+  switch (id) {
+  case 16: return kGiveSchema;
+  case 17:
+  case 18: return kUseMessageSchema;
+  case 19: return kWeaponPositionSchema;
+  case 20: return kWeaponMovingSchema;
+  case 21: return kWeaponRestingSchema;
+  case 22: return kWeaponHitSchema;
+  case 23: return kClashSchema;
+  case 26: return kRainCloudSchema;
+  case 27: return kBalloonSchema;
+  case 29:
+  case 31:
+  case 32: return kTeleportSchema;
+  case 33: return kSafetyCarSchema;
+  case 34: return kShockwaveSchema;
+  default: return nullptr;
+  }
+}
+
+KtErrorCode PowerupMessageHandlers::registerHandlers() {
+  NetworkMessageRouter& router = m_messaging.router();
+  for (uint32_t i = 0; i < sizeof(kIds) / sizeof(kIds[0]); ++i) {
+    if (KtErrorCode code = router.registerHandler(kIds[i], NetworkMessageRouter::Handler::fromMember(this, &PowerupMessageHandlers::onMessage))) {
+      for (uint32_t j = 0; j < i; ++j) router.unregisterHandler(kIds[j]);
+      return code;
+    }
+  }
+  return 0;
+}
+
+void PowerupMessageHandlers::unregisterHandlers() {
+  for (uint32_t id : kIds) m_messaging.router().unregisterHandler(id);
+}
+
+void PowerupMessageHandlers::onMessage(const NetworkMessage& received) {
+  PowerupNetMessage message(received.id);
+  const NetField* schema = PowerupNetMessage::schema(received.id);
+  if (schema == nullptr) {
+    KtLog::warning("GAME", "Powerups: message %u is not a power-up message; dropped\n", received.id);
+    return;
+  }
+  if (NetFieldSchema::fromBytes(received.payload, &message, schema, "power-up message") != 0) return;
+  if (message.header.id != received.id) {
+    KtLog::warning("GAME", "Powerups: message %u carries id %u; dropped\n", received.id, message.header.id);
+    return;
+  }
+  if (!finite(&message.distance, 1) || !finite(&message.vectors[0][0], 9)) {
+    KtLog::warning("GAME", "Powerups: message %u carries a value that is not a number; dropped\n", received.id);
+    return;
+  }
+  apply(message);
+}
+
+void PowerupMessageHandlers::applyUseRequest(const NetUseRecord& use, NetworkMessaging& messaging) {
+  const WeaponLaunchRecord record = WeaponLaunchRecord::fromNetRecord(use);
+  if (record.owner == nullptr || record.owner->entrant == nullptr || !record.owner->isLocal) return;
+  KartHits::postPowerupUsed(record.kind, record.owner);
+  if (PowerupManager* manager = PowerupManager::get()) manager->activateUse(record);
+  if (!messaging.isSessionActive()) return;  // offline there is nobody to tell
+  PowerupNetMessage announce(18);
+  announce.use = record.toNetRecord();
+  messaging.sendToAll(18, payloadOf(announce), 0, false);
+}
+
+void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
+  switch (message.header.id) {
+  case 16: giveHeld(kartOf(message.kartIndex), message.kind, message.count); break;
+  case 17: applyUseRequest(message.use, m_messaging); break;
+  case 18: {
+    const WeaponLaunchRecord record = WeaponLaunchRecord::fromNetRecord(message.use);
+    if (record.owner == nullptr || record.owner->entrant == nullptr) return;
+    // these three change every peer's world; the weapons of the others arrive as world objects
+    if (record.kind == kWetWeather || record.kind == kTailwind || record.kind == kStatic) {
+      if (PowerupManager* manager = PowerupManager::get()) manager->activateUse(record);
+    } else {
+      KartHits::postPowerupUsed(record.kind, record.owner);
+    }
+    break;
+  }
+  case 22: {
+    const WeaponPowerupComponent* weapon = message.hasWeapon != 0 ? findWeapon(message.weaponType, message.ownerPeer, message.ownerSequence) : nullptr;
+    Kart* hit = kartOf(message.kartIndex);
+    if (hit == nullptr) return;
+    const WeaponLaunchRecord record = WeaponLaunchRecord::fromNetRecord(message.use);
+    if (weapon != nullptr) return;  // the weapon applies its own hit once the weapons land
+    MessageSystem* bus = MessageSystem::get();
+    if (bus == nullptr) return;
+    WeaponHitMessage post{};
+    post.kind = static_cast<uint32_t>(record.kind);
+    post.attacker = record.owner;
+    post.victim = hit;
+    std::memcpy(&post.words[2], &record.reserved, sizeof(float));
+    post.flags = message.hitFlags;
+    bus->post(&post.header, "WEAPONHIT", sizeof(post));
+    break;
+  }
+  case 23: {
+    MessageSystem* bus = MessageSystem::get();
+    if (bus == nullptr) return;
+    struct {
+      MessageRecord header;
+      Kart* kartA;
+      Kart* kartB;
+      float distance;
+      uint32_t kindA, kindB;
+    } post{{}, kartOf(message.kartIndex), kartOf(message.otherKartIndex), message.distance, message.kind, message.otherKind};
+    bus->post(&post.header, "ATTACKDEFENDED", sizeof(post));
+    break;
+  }
+  case 29:
+  case 31:
+  case 32: {
+    Kart* kart = kartOf(message.kartIndex);
+    if (kart == nullptr) return;
+    if (message.header.id == 29) kart->positionAdvanceEffect.onTeleportBegin();
+    else if (message.header.id == 31) kart->positionAdvanceEffect.onTeleportExit();
+    else kart->positionAdvanceEffect.onTeleportEnd();
+    break;
+  }
+  default:
+    // the weapon messages: their weapon is looked up again; a weapon that already ended is none
+    (void)findWeapon(message.weaponType, message.ownerPeer, message.ownerSequence);
+    break;
+  }
+}
+
+void PowerupMessageHandlers::sendGivePowerup(Kart* kart, int32_t kind, int32_t count) {
+  if (kart == nullptr || kart->entrant == nullptr) return;
+  if (!NetworkMessaging::get().isSessionActive()) {
+    giveHeld(kart, static_cast<uint32_t>(kind), static_cast<uint32_t>(count));
+    return;
+  }
+  PowerupNetMessage message(16);
+  message.kartIndex = KartNetMessages::getKartNetIndex(kart);
+  message.kind = static_cast<uint32_t>(kind);
+  message.count = static_cast<uint32_t>(count < 1 ? 1 : count > 4 ? 4 : count);
+  sendToKartsPeer(message, *kart->entrant);
+}
+
+void PowerupMessageHandlers::sendUseRequest(const WeaponLaunchRecord& record) {
+  if (record.owner == nullptr || record.owner->entrant == nullptr) return;
+  NetworkMessaging& messaging = NetworkMessaging::get();
+  if (!messaging.isSessionActive()) {
+    applyUseRequest(record.toNetRecord(), messaging);
+    return;
+  }
+  PowerupNetMessage message(17);
+  message.use = record.toNetRecord();
+  sendToKartsPeer(message, *record.owner->entrant);
+}
+
+void PowerupMessageHandlers::sendWeaponHit(const WeaponPowerupComponent* weapon, Kart& hitKart, const WeaponLaunchRecord& record,
+                                           const float* position) {
+  PowerupNetMessage message(22);
+  (void)weapon;  // the weapons' identities travel once the weapons land: type 9, owner 0
+  message.kartIndex = KartNetMessages::getKartNetIndex(&hitKart);
+  message.use = record.toNetRecord();
+  if (position != nullptr) std::memcpy(message.vectors[0], position, sizeof(message.vectors[0]));
+  message.hitFlags = (hitKart.tailwindEffect.active ? kHitTailwind : 0u) | (hitKart.bottleRocketEffect.active ? kHitBottleRocket : 0u) |
+                     (hitKart.dematerialised ? kHitTeleportHidden : 0u);
+  sendToAll(message, true);
+}
+
+void PowerupMessageHandlers::sendWeaponClash(Kart* kartA, Kart* kartB, int32_t kindA, int32_t kindB, float distance) {
+  PowerupNetMessage message(23);
+  message.kartIndex = KartNetMessages::getKartNetIndex(kartA);
+  message.otherKartIndex = KartNetMessages::getKartNetIndex(kartB);
+  message.kind = static_cast<uint32_t>(kindA >= 0 && kindA <= kPowerupNone ? kindA : kPowerupNone);
+  message.otherKind = static_cast<uint32_t>(kindB >= 0 && kindB <= kPowerupNone ? kindB : kPowerupNone);
+  message.distance = distance;
+  sendToAll(message, true);
+}
+
+namespace {
+void sendTeleport(uint32_t id, Kart& kart) {
+  PowerupNetMessage message(id);
+  message.kartIndex = KartNetMessages::getKartNetIndex(&kart);
+  sendToAll(message, true);
+}
+} // namespace
+
+void PowerupMessageHandlers::sendTeleportVanish(Kart& kart) { sendTeleport(29, kart); }
+void PowerupMessageHandlers::sendTeleportArrive(Kart& kart) { sendTeleport(31, kart); }
+void PowerupMessageHandlers::sendTeleportReappear(Kart& kart) { sendTeleport(32, kart); }

@@ -1,0 +1,46 @@
+// The weapons' stand-ins: what they were asked, kept and logged.
+#include "weapons/powerups/weapon_spawner.h"
+
+#include "base/core/kt_error.h"
+#include "base/core/kt_log.h"
+#include "kart/kart.h"
+
+WeaponSpawner& WeaponSpawner::get() {
+  static WeaponSpawner s_spawner;
+  return s_spawner;
+}
+
+WeaponPowerupComponent* WeaponSpawner::spawnWeapon(int32_t type, const WeaponLaunchRecord& record) {
+  ++spawnCount;
+  lastSpawnType = type;
+  lastSpawn = record;
+  KtLog::outputArgs("GAME", "Weapons: spawn weapon type %d for kart %d\n", type, record.owner != nullptr ? record.owner->kartIndex : -1);
+  return nullptr;
+}
+
+void WeaponSpawner::startBalloonCluster(const WeaponLaunchRecord& record) {
+  ++balloonClusters;
+  KtLog::outputArgs("GAME", "Weapons: balloon cluster for kart %d\n", record.owner != nullptr ? record.owner->kartIndex : -1);
+}
+
+void* WeaponSpawner::spawnWorldObject(int32_t spawnType, const KtMatrix4& transform) {
+  (void)transform;
+  ++worldObjectSpawns;
+  lastWorldObjectType = spawnType;
+  KtLog::outputArgs("GAME", "Weapons: spawn world object of spawn type %d\n", spawnType);
+  return nullptr;
+}
+
+int32_t WeaponSpawner::getLiveCount(int32_t type) const {
+  return type >= 0 && type < kTypes ? static_cast<int32_t>(liveCount[type]) + extraLive[type] : 0;
+}
+
+int32_t WeaponSpawner::addLive(int32_t type, WeaponPowerupComponent* weapon, const KtVector4& position) {
+  if (type < 0 || type >= kTypes || liveCount[type] == kLive) return KtErr::kNoMemory;
+  live[type][liveCount[type]++] = Live{weapon, position, false};
+  return 0;
+}
+
+WOPSGameObjectSystem::PlacedObject* WOPSGameObjectSystem::getObjectByIndex(int32_t index) {
+  return index >= 0 && index < s_count ? &s_objects[index] : nullptr;
+}

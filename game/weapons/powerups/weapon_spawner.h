@@ -1,0 +1,65 @@
+// The weapons' side that the power-ups call, until the weapons and the spawn pools land: weapon
+// spawning and live counts, balloon clusters, world objects spawned from the pools, and the placed
+// world objects with their teleport exits. Each keeps what it was asked.
+#pragma once
+
+#include "base/math/kt_matrix4.h"
+#include "weapons/powerups/weapon_launch_record.h"
+
+#include <cstdint>
+
+class WeaponPowerupComponent;
+
+// The weapons race system's spawning and live weapons, until it lands.
+class WeaponSpawner {
+public:
+  static constexpr int32_t kTypes = 16;
+  static constexpr uint32_t kLive = 16;
+  struct Live {
+    WeaponPowerupComponent* weapon;  // its owner kart is read
+    KtVector4 position;
+    bool inactive;  // marked inactive by its list
+  };
+  static WeaponSpawner& get();
+  void clear() { *this = WeaponSpawner{}; }
+  // Recorded: the weapon of that type is spawned from the pool for the record. Null: no weapon
+  // component comes back until the weapons land.
+  WeaponPowerupComponent* spawnWeapon(int32_t type, const WeaponLaunchRecord& record);
+  int32_t getLiveCount(int32_t type) const;
+  // 12 when the type's list is full or the type is out of range.
+  int32_t addLive(int32_t type, WeaponPowerupComponent* weapon, const KtVector4& position);
+  // Recorded: a balloon cluster starts for the record.
+  void startBalloonCluster(const WeaponLaunchRecord& record);
+  // Recorded: a world object of the pools' spawn type at transform; null until the pools land.
+  void* spawnWorldObject(int32_t spawnType, const KtMatrix4& transform);
+
+  uint32_t spawnCount = 0;
+  int32_t lastSpawnType = -1;
+  WeaponLaunchRecord lastSpawn;
+  uint32_t balloonClusters = 0;
+  uint32_t worldObjectSpawns = 0;
+  int32_t lastWorldObjectType = -1;
+  int32_t extraLive[kTypes] = {};  // live weapons beyond those listed (the safety car)
+  Live live[kTypes][kLive] = {};
+  uint32_t liveCount[kTypes] = {};
+};
+
+// A placed world object: the teleport exit it may carry.
+struct PlacedWorldObject {
+  bool hasTeleportExit = false;
+  KtMatrix4 teleportExit;
+};
+
+// The placed world objects, until the placement system lands.
+class WOPSGameObjectSystem {
+public:
+  static constexpr int32_t kObjects = 16;
+  using PlacedObject = PlacedWorldObject;
+  // Null past the count.
+  static PlacedObject* getObjectByIndex(int32_t index);
+  static void setCount(int32_t count) { s_count = count < 0 ? 0 : count > kObjects ? kObjects : count; }
+
+private:
+  static inline PlacedObject s_objects[kObjects] = {};
+  static inline int32_t s_count = 0;
+};

@@ -1,0 +1,51 @@
+// The power-up tests' fixture.
+#include "powerup_test_world.h"
+
+#include "framework/gamevalues/game_value.h"
+
+void PowerupTestWorld::SetUp() {
+  KartTestWorld::SetUp();
+  race.raceFlowState = 4;
+  system->raceManager = &race;
+  WeaponSpawner::get().clear();
+  for (uint8_t& on : settings.rules.enabledPowerups) on = 1;
+  spawnGrid();
+  manager = std::make_unique<PowerupManager>(&pool);
+  handlers = std::make_unique<PowerupMessageHandlers>(NetworkMessaging::get());
+  ASSERT_EQ(handlers->registerHandlers(), 0);
+  ASSERT_EQ(bus->subscribe("POWERUPUSED", &m_used), 0);
+}
+
+void PowerupTestWorld::TearDown() {
+  bus->unsubscribe(m_used.hash, &m_used);
+  m_used.hash = 0;
+  handlers->unregisterHandlers();
+  handlers.reset();
+  manager.reset();
+  WeaponSpawner::get().clear();
+  KartTestWorld::TearDown();
+}
+
+void PowerupTestWorld::onUsed(MessageRecord* record) {
+  struct Payload {
+    MessageRecord header;
+    uint32_t kind;
+    Kart* kart;
+  };
+  const auto* payload = reinterpret_cast<const Payload*>(record);
+  used.push_back(Used{payload->kind, payload->kart});
+}
+
+void PowerupTestWorld::useStandardTable() {
+  setMask("powerup_weighting.weighting.powerup_pickup._PowerupWeightingTable_instancebitmask0_", 0x1);
+  setTyped("powerup_weighting.weighting.powerup_pickup.PowerupWeightingTable_0._metadata_", GameValueCode::kString, "Standard");
+}
+
+void PowerupTestWorld::setKindLists(const char* kind, const std::string& human, const std::string& ai, const std::string& boost) {
+  const std::string base = "powerup_weighting.weighting.powerup_pickup.PowerupWeightingTable_0.";
+  for (const char* phase : {"first_lap", "middle_laps", "final_lap"}) {
+    if (!human.empty()) setTyped((base + phase + "." + kind).c_str(), GameValueCode::kFloatList, human.c_str());
+    if (!ai.empty()) setTyped((base + "ai_" + phase + "." + kind).c_str(), GameValueCode::kFloatList, ai.c_str());
+    if (!boost.empty()) setTyped((base + "perkboost_" + phase + "." + kind).c_str(), GameValueCode::kFloatList, boost.c_str());
+  }
+}
