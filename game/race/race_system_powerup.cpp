@@ -11,7 +11,7 @@
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
-#include "race/first_event_race_manager.h"
+#include "race/flow/race_manager.h"
 #include "track/environment/environment_system.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "weapons/powerups/powerup_message_handlers.h"
@@ -124,7 +124,7 @@ void RaceSystemPowerup::giveStartPowerups() {
     return;
   }
   const KartSystem* karts = KartSystem::get();
-  const auto* race = karts != nullptr ? dynamic_cast<const FirstEventRaceManager*>(karts->raceManager) : nullptr;
+  const auto* race = karts != nullptr ? dynamic_cast<const RaceManager*>(karts->raceManager) : nullptr;
   if (race != nullptr && race->firstEventTutorial.isActive() != 0) return;  // the first-event tutorial gives its own
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;

@@ -18,8 +18,6 @@ public:
   static GameSubsystem* make(KtIAllocPool* heap);
   // The process's power-up race system, null when none exists.
   static RaceSystemPowerup* get();
-  // Power-ups run in every race mode; the race settings say which kinds.
-  bool runsInRaceMode(int32_t modeIndex) const override { return modeIndex >= 0; }
 
   // Makes the manager on the system modules' heap (the default heap without one) and registers
   // the power-up messages on the process's messaging.
