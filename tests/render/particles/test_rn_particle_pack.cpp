@@ -292,7 +292,8 @@ TEST_P(RnParticlePacks, TheSamplePackIsTheWritersAndDrawsWithItsMaterials) {
     at += 8 + ((size + 3) & ~3u);
   }
   ASSERT_EQ(loadPack(stored, 50), 0);
-  for (const char* name : {"boost_short", "boost_medium", "boost_long", "sparks_light", "track_dust"}) {
+  for (const char* name : {"boost_short", "boost_medium", "boost_long", "sparks_light", "track_dust", "slide_charging",
+                           "slide_low", "burnout"}) {
     const KtRnParticleEffectDesc* effect = pack(50)->findEffectByName(name);
     ASSERT_NE(effect, nullptr) << name;
     KtRnParticleEffectTemplate t(&pool, effect->simpleCount, effect->advancedCount, effect->curveCount);
