@@ -90,6 +90,10 @@ kt_add_bench(bench_string SOURCES bench_string.cpp AREAS kt_base)
 kt_add_bench(bench_sync SOURCES bench_sync.cpp AREAS kt_base)
 kt_add_bench(bench_track_collision SOURCES bench_track_collision.cpp AREAS kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base LIBS kt_track_package_builder PkgConfig::BULLET)
 kt_add_bench(bench_track_space SOURCES bench_track_space.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base LIBS Boost::headers)
+# The text of 1,000 bound labels beside {fmt} formatting the same values.
+find_package(fmt REQUIRED)
+kt_add_bench(bench_ui_labels SOURCES bench_ui_labels.cpp AREAS kt_ui kt_base LIBS fmt::fmt)
+target_include_directories(bench_ui_labels PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # UI node factories beside Boost.Pool's object_pool and malloc; shared texts beside std::string.
 kt_add_bench(bench_ui_pools SOURCES bench_ui_pools.cpp AREAS kt_ui kt_base LIBS Boost::headers)
 target_include_directories(bench_ui_pools PRIVATE ${PROJECT_SOURCE_DIR}/tests)

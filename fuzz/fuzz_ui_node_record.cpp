@@ -1,10 +1,14 @@
 // UI node records in "!pkg" images: the root record and each item of its "children" list load
 // through loadProperties (flags, element sets and the commands/events wiring with attributes),
-// join one tree, build their navigation chains and exchange every wired signal before shutdown.
+// join one tree, build their navigation chains and exchange every wired signal before shutdown;
+// their "property" records make and configure marshals.
 #include "base/core/memory/kt_memory_system.h"
 #include "base/value/kt_value_package.h"
 #include "ui/kt_component_pool.h"
+#include "ui/kt_shared_string.h"
+#include "ui/kt_ui_data_binding.h"
 #include "ui/kt_ui_factory_registry.h"
+#include "ui/kt_ui_marshal.h"
 #include "ui/kt_ui_node_base.h"
 #include "ui/kt_ui_node_record.h"
 #include "ui/kt_ui_signal_router.h"
@@ -27,10 +31,10 @@ struct FuzzNode final : KtUINodeBase {
 };
 
 FuzzNode* load(KtComponentPool<FuzzNode>& factory, KtUISignalRouter& router, KtUINodeFactoryRegistry& registry,
-               const KtUINodeRecord& record) {
+               const KtUINodeRecord& record, KtUIDataRegistry* data) {
   auto* node = static_cast<FuzzNode*>(factory.create());
   if (node == nullptr) return nullptr;
-  node->init(&router, &registry);
+  node->init(&router, &registry, data);
   node->code = record.typeCode;
   (void)node->loadProperties(record);
   node->code = kCode;
@@ -57,14 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KtUINodeFactoryRegistry registry(&services);
   auto* factory = ktPoolNew<KtComponentPool<FuzzNode>>(services.getUIPool(), &services, kCode, 32u);
   if (factory == nullptr || registry.registerFactory(factory) != 0) return 0;
+  // "property" records make and configure marshals ("min", "max", "format" ...) from the data.
+  KtSharedString::setAllocator(services.getUIPool());
+  KtUIMarshalRegistry* marshals = nullptr;
+  if (KtUIMarshalRegistry::install(marshals, &services) != 0) return 0;
+  KtUIDataRegistry bindings(&services, nullptr, marshals);
   const KtUINodeRecord rootRecord(package.root());
-  FuzzNode* root = load(*factory, router, registry, rootRecord);
+  FuzzNode* root = load(*factory, router, registry, rootRecord, &bindings);
   KtValuePackageSection children;
   if (root != nullptr && rootRecord.openList("children", children) == 0)
     for (uint32_t i = 0; i < KtUINodeRecord::countOf(children) && i < 64; ++i) {
       KtUINodeRecord record;
       if (KtUINodeRecord::itemOf(children, i, record) != 0) continue;
-      FuzzNode* child = load(*factory, router, registry, record);
+      FuzzNode* child = load(*factory, router, registry, record, &bindings);
       if (child == nullptr || root->addChild(child) == 0) continue;
       child->shutdown();
       factory->destroy(child);
@@ -81,5 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     root->shutdown();
     factory->destroy(root);
   }
+  bindings.releaseAll();
+  (void)KtUIMarshalRegistry::uninstall(marshals);
+  KtSharedString::setAllocator(nullptr);
   return 0;
 }

@@ -6,7 +6,7 @@
 // the finish line), a spline jump (ramp, trigger zone and path)
 // a visibility set ("PV") over the circuit with its blob, the track space (a main route along
 // the centre line whose volumes name their rendering sets) and its splines (the AI's racing line
-// and the main power-up line); and what the renderer draws: the circuit's road and grass meshes,
+// and the main power-up line) and the AI spline data; and what the renderer draws: the circuit's road and grass meshes,
 // the kart (intact and damaged body, wheels) and its driver, helmet and helmet attachment, each
 // a model over its mesh groups, materials, one plain-colour
 // material type and its vertex and index buffers (data and blob files), with the scenery object
@@ -383,22 +383,38 @@ std::string trackSpace() {
   return text + "  </VolumeList>\n</Trackspace>\n";
 }
 
-// The track's splines: the AI's racing line and the main power-up line, both through the centre
-// line's points (the loader closes each loop on its first knot).
-std::string splines() {
+// The centre line's points as "Knot" elements, each line opening with indent.
+std::string centreKnots(const char* indent) {
   float px[kCentrePoints], py[kCentrePoints], pz[kCentrePoints];
   int part[kCentrePoints];
   centrePoints(px, py, pz, part);
   std::string knots;
   for (int n = 0; n < kCentrePoints; ++n) {
     char line[96];
-    std::snprintf(line, sizeof(line), "    <Knot x=\"%.2f\" y=\"0\" z=\"%.2f\"/>\n", static_cast<double>(px[n]),
+    std::snprintf(line, sizeof(line), "%s<Knot x=\"%.2f\" y=\"0\" z=\"%.2f\"/>\n", indent, static_cast<double>(px[n]),
                   static_cast<double>(pz[n]));
     knots += line;
   }
+  return knots;
+}
+
+// The track's splines: the AI's racing line and the main power-up line, both through the centre
+// line's points (the loader closes each loop on its first knot).
+std::string splines() {
+  const std::string knots = centreKnots("    ");
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's splines: written by kt_kart_track_writer. "
          "-->\n<rootnode>\n  <AiSpline name=\"main\" count=\"" + std::to_string(kCentrePoints) + "\">\n" + knots +
          "  </AiSpline>\n  <PowerupSpline name=\"main\">\n" + knots + "  </PowerupSpline>\n</rootnode>\n";
+}
+
+// The AI spline data: the AI's main racing line through the centre line's points, ending where it
+// starts as the track's own AI spline does (an open line, so both lines answer alike).
+std::string aiSplines() {
+  const std::string knots = centreKnots("      ");
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's AI spline data: written by "
+         "kt_kart_track_writer. -->\n<rootnode>\n  <AI_Splines dds=\"0\">\n    <AI_Spline name=\"ai_line_0\" count=\"" +
+         std::to_string(kCentrePoints + 1) + "\">\n" + knots + knots.substr(0, knots.find('\n') + 1) +
+         "    </AI_Spline>\n  </AI_Splines>\n</rootnode>\n";
 }
 
 // A frame along the centre line at distance s, its forward axis pitched up by pitch radians, as
@@ -918,6 +934,7 @@ int main(int argc, char** argv) {
                                 partTemplate("KartRacerHelmetAtt", kPlumeModel) + kPlacedTemplates;
   const std::string space = trackSpace();
   const std::string lines = splines();
+  const std::string aiLines = aiSplines();
   const bool ok = writeFile(dir + "circuit.terrain", circuit.data(), circuit.size()) &&
                   writeFile(dir + "ground.pak", ground.data(), ground.size()) &&
                   writeFile(dir + "circuit.pak", track.data(), track.size()) &&
@@ -931,7 +948,8 @@ int main(int argc, char** argv) {
                   writeFile(dir + "circuit_pvs.info", visibilityBlob.data(), visibilityBlob.size()) &&
                   writeFile(dir + "scenery.xml", kScenery, std::strlen(kScenery)) &&
                   writeFile(dir + "trackspace.xml", space.data(), space.size()) &&
-                  writeFile(dir + "splines.xml", lines.data(), lines.size());
+                  writeFile(dir + "splines.xml", lines.data(), lines.size()) &&
+                  writeFile(dir + "ai_splines.xml", aiLines.data(), aiLines.size());
   if (!ok) return 1;
   for (const RenderFile& file : renderAssets())
     if (!writeFile(dir + file.name + ".dat", file.data.data(), file.data.size()) ||

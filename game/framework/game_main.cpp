@@ -19,6 +19,7 @@
 #include "track/effects/kick_up.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space_system.h"
+#include "ui/system/ui_system.h"
 #include "ui/utils/utils_system.h"
 
 #include <cstdio>
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
                                                  {"AudioObjectManager", &AudioObjectManager::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"UtilsSystem", &UtilsSystem::make},
-                                                 {"EnvironmentSystem", &EnvironmentSystem::make}};
+                                                 {"EnvironmentSystem", &EnvironmentSystem::make},
+                                                 {"UiSystem", &UiSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   ktEngineSetProgramOptions(kGameOptions, sizeof(kGameOptions) / sizeof(kGameOptions[0]));
   // A negative answer is the refusing option's code.

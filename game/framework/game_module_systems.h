@@ -73,6 +73,6 @@
   X(GameSubsystem, EnvironmentSystem) \
   X(game::VisualScriptingSystem, VisualScriptingSystem) \
   X(AchievementsSystem, AchievementsSystem) \
-  X(UiSystem, UiSystem) \
+  X(GameSubsystem, UiSystem) \
   X(TrioAssetSystem, TrioAssetSystem) \
   X(AnalyticsSystem, AnalyticsSystem)

@@ -13,7 +13,8 @@ public:
   KtIAllocPool* getAuxiliaryPool() override { return m_ui; }
   KtInputSystem* getInputSystem() override { return nullptr; }
   KtPropertyStore* getPropertyStore() override { return nullptr; }
-  KtUISystem* getUISystem() override { return nullptr; }
+  KtIUIPropertyStore* getPropertyAccess() override { return properties; }
+  KtUISystem* getUISystem() override { return system; }
   KtUITextStyleManager* getTextStyleManager() override { return nullptr; }
   KtModuleSystem* getModuleSystem() override { return nullptr; }
   KtLanguageTableSet* getStringTable() override { return nullptr; }
@@ -21,6 +22,9 @@ public:
   KtDSTAssetManager* getAssetManager() override { return nullptr; }
   KtStorageSystem* getStorageSystem() override { return nullptr; }
   void debugPrint(float, float, const char*, ...) override {}
+
+  KtIUIPropertyStore* properties = nullptr;  // a test's store, when it has one
+  KtUISystem* system = nullptr;
 
 private:
   KtIAllocPool* m_ui;

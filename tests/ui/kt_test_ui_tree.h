@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +60,11 @@ public:
     return it != m_nodeNames.end() ? it->second : std::to_string(node->getId());
   }
   void note(const std::string& line) { log.push_back(line); }
+  // Names the log shows for these signal hashes and for a node id.
+  void learn(std::initializer_list<const char*> signals) {
+    for (const char* n : signals) m_names[KtHash::djb2(n)] = n;
+  }
+  void learnNode(uint32_t id, const std::string& name) { m_nodeNames[id] = name; }
 
 protected:
   KtTestUITree() {
@@ -100,8 +106,8 @@ protected:
   KtValuePackageWriter& writer() { return m_writer; }
 
   // The record of one node, its own writer's package kept alive by the fixture.
-  KtUINodeRecord record(uint32_t id, std::vector<Entry> extra) {
-    extra.insert(extra.begin(), {{"type", m_writer.text("TNOD")}, {"id", u32(id)}});
+  KtUINodeRecord record(uint32_t id, std::vector<Entry> extra, const char* type = "TNOD") {
+    extra.insert(extra.begin(), {{"type", m_writer.text(type)}, {"id", u32(id)}});
     const uint32_t root = m_writer.dict(extra);
     m_images.push_back(m_writer.finish(root));
     m_writer = KtValuePackageWriter();

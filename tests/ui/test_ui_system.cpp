@@ -2,6 +2,7 @@
 // writer), the UI events, initialise and shutdown with their failures, the lifecycle flag, and
 // the signal router it owns over the sample map's UI heap.
 #include "ui/kt_ui_system.h"
+#include "kt_test_ui_properties.h"
 #include "kt_test_ui_services.h"
 
 #include "base/core/memory/kt_memory_map_manager.h"
@@ -12,6 +13,8 @@
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
+#include "ui/kt_ui_data_binding.h"
+#include "ui/kt_ui_marshal.h"
 #include "ui/kt_ui_node_base.h"
 #include "ui/kt_ui_node_record.h"
 #include "ui/kt_ui_signal_router.h"
@@ -39,7 +42,7 @@ struct Node : KtUINode {
   explicit Node(KtIUIServices*) : KtUINode(Code) {}
 };
 using Label = KtComponentPool<Node<code("UILB")>>;
-using Button = KtComponentPool<Node<code("UIBT")>>;
+using Button = KtComponentPool<Node<code("TBTN")>>;  // no engine type's code
 
 struct Element : KtUIElementBase {
   explicit Element(KtIUIServices*) {}
@@ -79,8 +82,8 @@ TEST_F(UISystemTest, RegistriesAnswerByCodeAndRecordWhatTheyRefuse) {
   start();
   KtUINodeFactoryRegistry& nodes = *ui->getNodeFactories();
   Label* label = make<Label>(code("UILB"));
-  Button* button = make<Button>(code("UIBT"));
-  Button* again = make<Button>(code("UIBT"));
+  Button* button = make<Button>(code("TBTN"));
+  Button* again = make<Button>(code("TBTN"));
   Label* zero = make<Label>(0);
   const struct {
     const char* what;
@@ -101,7 +104,7 @@ TEST_F(UISystemTest, RegistriesAnswerByCodeAndRecordWhatTheyRefuse) {
     EXPECT_EQ(c.run(), c.answer) << c.what;
     EXPECT_EQ(scope.code, c.recorded) << c.what;
   }
-  EXPECT_EQ(nodes.findFactory(code("UIBT")), button) << "the first stays registered";
+  EXPECT_EQ(nodes.findFactory(code("TBTN")), button) << "the first stays registered";
   {
     KtErrorScope scope;
     EXPECT_EQ(nodes.findFactory(code("NONE")), nullptr);
@@ -157,7 +160,9 @@ TEST_F(UISystemTest, FindsOnSeveralThreadsBesideARegisteringThreadStayConsistent
   done.store(true);
   for (std::thread& t : readers) t.join();
   EXPECT_EQ(wrong.load(), 0);
-  EXPECT_EQ(nodes.count(), kCodes + 1);
+  uint32_t engineTypes = 0;
+  for (const KtUISystem::EngineType& type : KtUISystem::kEngineNodeTypes) engineTypes += type.make != nullptr ? 1 : 0;
+  EXPECT_EQ(nodes.count(), kCodes + 1 + engineTypes);
 }
 
 TEST_F(UISystemTest, EventsKeepEveryAddedHandlerAndRemoveOneAtATime) {
@@ -371,7 +376,11 @@ TEST_F(UISystemTest, ARouterThatCannotBeHadFailsInitialiseWith12AndALogLine) {
     }
   }
   EXPECT_EQ(routerRefusals, 2) << "the router and its queue";
-  EXPECT_EQ(poolFallbacks, 3) << "one for each wiring pool";
+  // The engine node types that reserve an area fall back the same way.
+  int reserving = 0;
+  for (const KtUISystem::EngineType& type : KtUISystem::kEngineNodeTypes)
+    reserving += type.make != nullptr && type.capacity != 0 ? 1 : 0;
+  EXPECT_EQ(poolFallbacks, 3 + reserving) << "one for each wiring pool and node pool";
 }
 
 // A heap too small for the router (the sample map's UI heap once was 2M) is refused the same way.
@@ -393,4 +402,30 @@ TEST_F(SampleMapUITest, AUIHeapTooSmallForTheRouterFailsInitialise) {
     EXPECT_TRUE(log.contains("UI: no room for the signal router's queue")) << log.text();
   }
   EXPECT_EQ(tiny->getUsedSize(), usedBefore);
+}
+
+// The UI system registers "UI" in the host's store, and a package unloaded frees the bindings
+// nobody uses any more.
+TEST_F(UISystemTest, UnloadingAPackagePurgesUnusedBindingsAndShutdownReleasesTheRest) {
+  KtTestUIProperties store;
+  services.properties = &store;
+  start();
+  KtUIDataRegistry* data = ui->getDataRegistry();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(ui->getMarshals()->getCount(), KtUIMarshalRegistry::kKindCount);
+  EXPECT_EQ(store.registerObject(nullptr, "UI"), 17) << "registered by the system";
+  KtUIDataBinding* unused = data->acquireBinding("a", "MarshalUInt");
+  KtUIDataBinding* used = data->acquireBinding("b", "MarshalUInt");
+  ASSERT_NE(unused, nullptr);
+  ASSERT_NE(used, nullptr);
+  unused->releaseUse();
+  uint32_t handle = 0;
+  ASSERT_EQ(ui->loadPackage(nullptr, &handle, {}), 0);
+  EXPECT_EQ(data->getBindingCount(), 2u);
+  ui->unloadPackage(handle);
+  EXPECT_EQ(data->getBindingCount(), 1u);
+  ui->shutdown();
+  EXPECT_EQ(ui->getDataRegistry(), nullptr);
+  EXPECT_EQ(store.registerObject(nullptr, "UI"), 0) << "unregistered at shutdown";
+  services.properties = nullptr;
 }

@@ -47,6 +47,12 @@ RaceFlowSystem::~RaceFlowSystem() {
 
 GameSubsystem* RaceFlowSystem::make(KtIAllocPool* heap) { return ktPoolNew<RaceFlowSystem>(heap); }
 
+void RaceFlowSystem::setupTutorialRace(RaceSettings& settings) {
+  const int32_t race = RaceModeTable::findIndex("Race");
+  settings = RaceSettings::forLaunch("mea_x", race == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(race), 2);
+  settings.career = 1;
+}
+
 RaceFlowSystem* RaceFlowSystem::get() { return g_raceFlow; }
 
 void RaceFlowSystem::resetTimes() {
@@ -209,7 +215,7 @@ void RaceFlowSystem::setState(uint32_t state, float enterTime) {
   case eRaceFinished: {
     // back to the game page, which closes a pause page left open
     if (MenuPageManager& pages = MenuPageManager::get(); !pages.pages.empty()) pages.goBackTo(MenuPageManager::kGame);
-    UiFlowManager& flow = UiFlowManager::instance();
+    UiFlow& flow = UiFlow::instance();
     flow.raceFinishing = 1;
     post("RACE_FLOW_FINISHED");
     flow.raceFinishing = 0;
@@ -290,7 +296,7 @@ void RaceFlowSystem::updateRunning() {
 void RaceFlowSystem::updateFinished() {
   MenuPageManager& pages = MenuPageManager::get();
   // The in-race pause page closes when the UI is in its race mode.
-  if (UiFlowManager::instance().phase == UiFlowManager::kRace && pages.getCurrentPageIndex() == MenuPageManager::kPause)
+  if (UiFlow::instance().phase == UiFlow::kRace && pages.getCurrentPageIndex() == MenuPageManager::kPause)
     pages.goBackTo(MenuPageManager::kGame);
   if (!valueIsTrue("osd.results.hasDelay")) {
     requestState(eRaceToNext);

@@ -14,6 +14,7 @@
 
 class KtIAllocPool;
 class RaceManagerSystem;
+struct RaceSettings;
 struct GameValueEntry;
 class NetworkMessaging;
 struct NetworkMessage;
@@ -69,6 +70,12 @@ public:
   // This device's messaging: the process's unless a test plays several peers before initialise.
   NetworkMessaging* network = nullptr;
   uint8_t idlePauseEnabled = 1;
+
+  // The first tutorial race: "mea_x", "Race", 2 laps, a career race.
+  static void setupTutorialRace(RaceSettings& settings);
+  // The launched race is the tutorial race (set by the launch, read by the race code).
+  void setTutorialActive() { tutorialActive = 1; }
+  uint8_t tutorialActive = 0;
 
 private:
   void onRequest(const NetworkMessage& message);

@@ -11,6 +11,8 @@
 
 class KtIUIServices;
 class KtSharedString;
+class KtUIDataBinding;
+class KtUIDataRegistry;
 class KtUIElementSet;
 class KtUIMenuActionSet;
 class KtUINodeFactory;
@@ -19,6 +21,7 @@ class KtUIFactoryRegistry;
 using KtUINodeFactoryRegistry = KtUIFactoryRegistry<KtUINodeFactory>;
 class KtUISignalRouter;
 struct KtUIConnection;
+struct KtUINodeDataRef;
 struct KtUINodeRecord;
 struct KtUISignalTable;
 
@@ -78,8 +81,9 @@ public:
   // Refreshes texts down the tree.
   virtual void refreshText();
 
-  // The router the node emits through, and the registry its children go back to.
-  void init(KtUISignalRouter* router, KtUINodeFactoryRegistry* factories);
+  // The router the node emits through, the registry its children go back to and the data
+  // registry its "property" record binds through (none: the node shows no data).
+  void init(KtUISignalRouter* router, KtUINodeFactoryRegistry* factories, KtUIDataRegistry* data = nullptr);
   // 5 for a record of another type; else the identity, flags, element set and wiring.
   [[nodiscard]] virtual KtErrorCode loadProperties(const KtUINodeRecord& record);
   // After the whole tree is loaded: pushes the loaded hidden and disabled states, spreads
@@ -98,6 +102,9 @@ public:
   // Emits through the router (refusals are the router's to report).
   void emit(uint32_t hash);
   void emit(const char* signal);
+  // Writes value into the u32 attribute of every connection of the signal's event entry that
+  // has one (22 recorded for those that do not), then emits.
+  void emitWithData(uint32_t hash, const char* attribute, uint32_t value);
 
   void setEnabled(bool on);
   void setParentEnabled(bool on);
@@ -129,6 +136,12 @@ public:
   KtUISignalTable*& commands() { return m_commands; }
   KtUISignalTable*& events() { return m_events; }
   KtUISignalRouter* getRouter() const { return m_router; }
+  KtUINodeDataRef* getDataRef() const { return m_dataRef; }
+  // The binding of the data reference, or null.
+  KtUIDataBinding* getDataBinding() const;
+  bool hasDataBinding() const { return getDataBinding() != nullptr; }
+  KtIUIServices* getServices() const { return m_provider; }
+  KtUIDataRegistry* getDataRegistry() const { return m_data; }
   // Whether the router's link of the id counts this node (only then does leaving release it).
   bool isRegistered() const { return m_registered; }
 
@@ -146,6 +159,9 @@ private:
   void buildNavigationChain();
   void pushDisplayMask();
   void reactToPin(uint32_t pin, uint32_t cause);
+  [[nodiscard]] KtErrorCode loadDataRef(const KtUINodeRecord& record);
+  void releaseDataRef();
+  void applyData();
 
   KtIUIServices* m_provider;
   KtUISignalRouter* m_router = nullptr;
@@ -155,6 +171,8 @@ private:
   KtUISignalTable* m_commands = nullptr;
   KtUISignalTable* m_events = nullptr;
   KtUIElementSet* m_elementSet = nullptr;
+  KtUIDataRegistry* m_data = nullptr;
+  KtUINodeDataRef* m_dataRef = nullptr;
   uint32_t m_id = 0;
   uint32_t m_nameId = 0;
   uint32_t m_elementId = 0;

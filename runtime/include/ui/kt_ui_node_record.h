@@ -20,6 +20,10 @@ struct KtUINodeRecord {
   [[nodiscard]] KtErrorCode readU32(const char* key, uint32_t& out) const;
   // A bool, or an 8- or 32-bit integer (non-zero is true); out unchanged unless 0 is answered.
   [[nodiscard]] KtErrorCode readBool(const char* key, bool& out) const;
+  // A text value, cut to capacity - 1 characters; 3 absent, 14 when the value is no text.
+  [[nodiscard]] KtErrorCode readText(const char* key, char* out, uint32_t capacity) const;
+  // Any integer or floating value as a double; out unchanged unless 0 is answered.
+  [[nodiscard]] KtErrorCode readNumber(const char* key, double& out) const;
   // Four floats of a "vec4" or "quat"; out unchanged unless 0 is answered.
   [[nodiscard]] KtErrorCode readVec4(const char* key, float (&out)[4]) const;
   // The named item list; 3 absent, 14 when the key names something else.

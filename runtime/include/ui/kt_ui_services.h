@@ -6,6 +6,7 @@
 class KtCaseFoldingTable;
 class KtDSTAssetManager;
 class KtIAllocPool;
+class KtIUIPropertyStore;
 class KtInputSystem;
 class KtLanguageTableSet;
 class KtModuleSystem;
@@ -23,6 +24,8 @@ public:
   virtual KtIAllocPool* getAuxiliaryPool() = 0;
   virtual KtInputSystem* getInputSystem() = 0;
   virtual KtPropertyStore* getPropertyStore() = 0;
+  // The store as the UI's data bindings reach it; null: bindings stay unbound.
+  virtual KtIUIPropertyStore* getPropertyAccess() = 0;
   virtual KtUISystem* getUISystem() = 0;
   virtual KtUITextStyleManager* getTextStyleManager() = 0;
   virtual KtModuleSystem* getModuleSystem() = 0;

@@ -22,6 +22,8 @@
 class KtIAllocPool;
 class KtIUIServices;
 class KtModule;
+class KtUIDataRegistry;
+class KtUIMarshalRegistry;
 class KtUISignalRouter;
 class KtValuePackage;
 
@@ -111,6 +113,9 @@ public:
   KtUIElementFactoryRegistry* getElementFactories() { return m_elementFactories; }
   // The router every node of this system emits through; null outside initialise to shutdown.
   KtUISignalRouter* getSignalRouter() { return m_router; }
+  // The marshal kinds and the data bindings; null outside initialise to shutdown.
+  KtUIMarshalRegistry* getMarshals() { return m_marshals; }
+  KtUIDataRegistry* getDataRegistry() { return m_data; }
   [[nodiscard]] KtErrorCode registerEngineNodeTypes();
   [[nodiscard]] KtErrorCode registerEngineElementTypes();
   [[nodiscard]] KtErrorCode unregisterEngineNodeTypes();
@@ -127,6 +132,7 @@ public:
 
   // The delegate hears 0 on the update that puts the package in place.
   [[nodiscard]] KtErrorCode loadPackage(KtValuePackage* package, uint32_t* outHandle, const LoadedCallback& done);
+  // Bindings nobody uses any more are freed with the package.
   void unloadPackage(uint32_t handle);
   // Built on a later update: the holder is then told the root.
   [[nodiscard]] KtErrorCode loadLayout(KtIUILayoutHolder* holder, KtValuePackage* package, uint32_t* outHandle);
@@ -180,6 +186,8 @@ private:
   };
   [[nodiscard]] KtErrorCode makeRegistries();
   [[nodiscard]] KtErrorCode makeRouter();
+  [[nodiscard]] KtErrorCode makeDataRegistries();
+  void destroyDataRegistries();
   void destroyRegistries();
 
   KtIUIServices* m_services;
@@ -201,6 +209,8 @@ private:
   KtUINodeFactoryRegistry* m_nodeFactories = nullptr;
   KtUIElementFactoryRegistry* m_elementFactories = nullptr;
   KtUISignalRouter* m_router = nullptr;
+  KtUIMarshalRegistry* m_marshals = nullptr;
+  KtUIDataRegistry* m_data = nullptr;
   KtUIEventMap m_events;
   KtUICameraTable m_cameras;
   float m_budget = kDefaultBudget;

@@ -109,6 +109,9 @@ public:
   [[nodiscard]] KtErrorCode registerObject(KtPropertyObject* object, const char* name);
   // Marks the object's properties removed; their handles answer 2 until released. 2 when absent.
   [[nodiscard]] KtErrorCode unregisterObject(const char* name);
+  // One property's storage has gone: its handles answer 2 from now on and the path may be
+  // published again. 2 when it was never published.
+  [[nodiscard]] KtErrorCode withdrawProperty(uint32_t fullHash);
   // The store takes the queue; on failure (12) it is destroyed.
   [[nodiscard]] KtErrorCode addThread(KtPropertyThreadQueue* queue, const char* threadName);
 
@@ -158,6 +161,7 @@ private:
   KtErrorCode writeNow(KtPropertySlot& slot, const void* data, uint32_t size);
   KtPropertySlot* checkHandle(const KtPropertyHandle& handle);
   void freeSlot(int32_t index);
+  void unlinkSlot(int32_t index, uint16_t flags);
 
   KtIAllocPool* m_allocator;
   KtHashMap<uint32_t, ObjectEntry> m_objects;

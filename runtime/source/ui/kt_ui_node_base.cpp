@@ -4,6 +4,9 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
+#include "base/value/kt_value_type.h"
+#include "ui/kt_ui_attribute_block.h"
+#include "ui/kt_ui_data_binding.h"
 #include "ui/kt_ui_element_set.h"
 #include "ui/kt_ui_factory_registry.h"
 #include "ui/kt_ui_menu_action_set.h"
@@ -64,6 +67,8 @@ constexpr FlagKey kLookKeys[] = {{"highlightable", KtUINodeBase::kHighlightable}
 } // namespace
 
 KtUINodeBase::~KtUINodeBase() {
+  // Without a shutdown the binding may be gone with its registry: only the block is returned.
+  if (m_dataRef != nullptr) ktPoolDelete(m_provider->getUIPool(), m_dataRef);
   if (m_router != nullptr) m_router->unregisterNode(this);
 }
 
@@ -80,9 +85,44 @@ void KtUINodeBase::refreshText() {
   for (uint32_t i = 0; i < getChildCount(); ++i) getChild(i)->refreshText();
 }
 
-void KtUINodeBase::init(KtUISignalRouter* router, KtUINodeFactoryRegistry* factories) {
+void KtUINodeBase::init(KtUISignalRouter* router, KtUINodeFactoryRegistry* factories, KtUIDataRegistry* data) {
   m_router = router;
   m_factories = factories;
+  m_data = data;
+}
+
+KtUIDataBinding* KtUINodeBase::getDataBinding() const { return m_dataRef != nullptr ? m_dataRef->binding : nullptr; }
+
+KtErrorCode KtUINodeBase::loadDataRef(const KtUINodeRecord& record) {
+  KtUINodeRecord property;
+  if (record.openRecord("property", property) != 0) return 0;
+  if (m_dataRef == nullptr) {
+    m_dataRef = ktPoolNew<KtUINodeDataRef>(m_provider->getUIPool());
+    KT_FAIL_IF(m_dataRef == nullptr, KtErr::kNoMemory, "UI node %u: no room for its data reference", m_id);
+  }
+  return m_dataRef->load(property, m_data);
+}
+
+void KtUINodeBase::releaseDataRef() {
+  if (m_dataRef == nullptr) return;
+  if (m_dataRef->binding != nullptr) m_dataRef->binding->releaseUse();
+  ktPoolDelete(m_provider->getUIPool(), m_dataRef);
+  m_dataRef = nullptr;
+}
+
+// The marshal may hide, show, enable or disable the node from its data.
+void KtUINodeBase::applyData() {
+  KtUIDataBinding* binding = getDataBinding();
+  if (binding == nullptr) return;
+  m_dataRef->cache = 0;
+  binding->refreshCache(m_dataRef->cache, m_dataRef->context);
+  bool visible = hasFlag(kVisible);
+  binding->applyVisible(m_dataRef->context, visible);
+  setVisible(visible);
+  const bool active = isActive();
+  bool enabled = active;
+  binding->applyEnabled(m_dataRef->context, enabled);
+  if (enabled != active) setEnabled(enabled);
 }
 
 KtErrorCode KtUINodeBase::loadProperties(const KtUINodeRecord& record) {
@@ -107,7 +147,8 @@ KtErrorCode KtUINodeBase::loadProperties(const KtUINodeRecord& record) {
     (void)m_router->loadCommands(record, m_commands);
     (void)m_router->loadEvents(record, m_events);
   }
-  // Data references and light rigs wait for their systems; "property" and "lightrig" are ignored.
+  if (KtErrorCode code = loadDataRef(record)) return code;
+  // Light rigs wait for the UI renderer; "lightrig" is ignored.
   if (!hasFlag(kInvisToElem) && m_elementSet != nullptr && m_elementSet->getNode() == this)
     m_elementSet->setVisible(isShown());
   return 0;
@@ -198,6 +239,22 @@ void KtUINodeBase::emit(uint32_t hash) {
 }
 
 void KtUINodeBase::emit(const char* signal) { emit(KtHash::djb2(signal)); }
+
+void KtUINodeBase::emitWithData(uint32_t hash, const char* attribute, uint32_t value) {
+  KtUISignalEntry* entry = m_events != nullptr ? m_events->find(hash) : nullptr;
+  if (entry != nullptr) {
+    const uint32_t key = KtHash::djb2(attribute);
+    static const uint32_t kU32 = KtUIAttributeBlock::kindOf(ktValueTypeCode("ui32"));
+    for (KtUIConnection* connection : entry->connections()) {
+      uint8_t* found = KtUIAttributeBlock::find(connection->attributes, key);
+      if (found != nullptr && KtUIAttributeBlock::kindOfEntry(found) == kU32)
+        KtUIAttributeBlock::write(found, &value);
+      else
+        (void)KtError::setLast(KtErr::kInvalid);
+    }
+  }
+  emit(hash);
+}
 
 void KtUINodeBase::setEnabled(bool on) { changeEnabled(kEnabled, on); }
 
@@ -319,7 +376,7 @@ void KtUINodeBase::navigate(uint32_t cause) {
 
 void KtUINodeBase::update(const KtUIFrameRecord& frame) {
   const bool wasShown = isShown() || hasFlag(kForceUpdate);
-  // Data bindings (the visible and enabled flags from a marshal) join here once they land.
+  applyData();
   if (!hasFlag(kForceUpdate) && !wasShown && !isShown()) return;
   for (uint32_t i = 0; i < getChildCount(); ++i) getChild(i)->update(frame);
 }
@@ -376,6 +433,7 @@ void KtUINodeBase::destroyChildren() {
 }
 
 void KtUINodeBase::shutdown() {
+  releaseDataRef();
   if (m_router != nullptr) {
     m_router->releaseCommands(m_commands);
     m_router->releaseEvents(m_events);

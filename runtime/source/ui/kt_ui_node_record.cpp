@@ -4,6 +4,7 @@
 #include "base/value/kt_short_name.h"
 #include "base/value/kt_value_type.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -64,6 +65,38 @@ KtErrorCode KtUINodeRecord::readBool(const char* key, bool& out) const {
   if (dict.package->copyValue(word, &value, size) != 0) return KtErr::kMissingObject;
   out = value != 0;
   return 0;
+}
+
+KtErrorCode KtUINodeRecord::readText(const char* key, char* out, uint32_t capacity) const {
+  uint32_t word = 0;
+  if (isEmpty() || KtValuePackage::findHandleByName(dict, KtShortName(key), word) != 0) return KtErr::kNoSuchEntry;
+  if (!isString(word) || capacity == 0) return KtErr::kMissingObject;
+  const char* text = textOf(*dict.package, word);
+  const size_t length = std::min<size_t>(std::strlen(text), capacity - 1);
+  std::memcpy(out, text, length);
+  out[length] = 0;
+  return 0;
+}
+
+KtErrorCode KtUINodeRecord::readNumber(const char* key, double& out) const {
+  uint32_t word = 0;
+  if (isEmpty() || KtValuePackage::findHandleByName(dict, KtShortName(key), word) != 0) return KtErr::kNoSuchEntry;
+  const uint32_t code = typeCodeOf(word);
+  uint8_t bytes[8] = {};
+  const uint32_t size = sizeOf(*dict.package, word);
+  if (size == 0 || size > sizeof(bytes) || dict.package->copyValue(word, bytes, size) != 0) return KtErr::kMissingObject;
+  auto as = [&](auto value) {
+    std::memcpy(&value, bytes, sizeof(value));
+    out = double(value);
+    return KtErrorCode(0);
+  };
+  if (code == ktValueTypeCode("fp64")) return as(double());
+  if (code == ktValueTypeCode("fp32")) return as(float());
+  if (code == ktValueTypeCode("si32")) return as(int32_t());
+  if (code == ktValueTypeCode("ui32")) return as(uint32_t());
+  if (code == ktValueTypeCode("si08")) return as(int8_t());
+  if (code == ktValueTypeCode("ui08") || code == ktValueTypeCode("bool")) return as(uint8_t());
+  return KtErr::kMissingObject;
 }
 
 KtErrorCode KtUINodeRecord::readVec4(const char* key, float (&out)[4]) const {

@@ -7,6 +7,9 @@
 #include "base/app/kt_application_module.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "ui/kt_ui_control.h"
+#include "ui/kt_ui_data_binding.h"
+#include "ui/kt_ui_marshal.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_signal_router.h"
 
@@ -16,20 +19,22 @@
 bool KtUISystem::allowFading = true;
 
 namespace {
-constexpr uint32_t fourCC(const char (&text)[5]) {
-  return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 | uint32_t(uint8_t(text[2])) << 16 |
-         uint32_t(uint8_t(text[3])) << 24;
+constexpr uint32_t fourCC(const char (&text)[5]) { return ktUITypeCode(text); }
+
+template <class T>
+KtUINodeFactory* makePool(KtIUIServices* provider, uint32_t code, uint32_t capacity) {
+  return ktPoolNew<KtComponentPool<T>>(provider->getUIPool(), provider, code, capacity);
 }
 } // namespace
 
 // Registration order; capacities of the pools their factories reserve. Classes join as they land.
 const KtUISystem::EngineType KtUISystem::kEngineNodeTypes[27] = {
-    {fourCC("UISC"), 55, nullptr},   {fourCC("UIBT"), 50, nullptr},  {fourCC("UIDL"), 1000, nullptr},
+    {fourCC("UISC"), 55, nullptr},   {fourCC("UIBT"), 50, makePool<KtUIButton>},  {fourCC("UIDL"), 1000, nullptr},
     {fourCC("USDL"), 1, nullptr},    {fourCC("UIDO"), 22, nullptr},  {fourCC("UISE"), 5, nullptr},
-    {fourCC("UIST"), 1, nullptr},    {fourCC("UIKL"), 115, nullptr}, {fourCC("UILB"), 200, nullptr},
-    {fourCC("UIEN"), 0, nullptr},    {fourCC("UINT"), 0, nullptr},   {fourCC("UITG"), 19, nullptr},
+    {fourCC("UIST"), 1, nullptr},    {fourCC("UIKL"), 115, makePool<KtUIKeyListener>}, {fourCC("UILB"), 200, nullptr},
+    {fourCC("UIEN"), 0, makePool<KtUIEntry>},    {fourCC("UINT"), 0, makePool<KtUINotification>},   {fourCC("UITG"), 19, makePool<KtUIToggle>},
     {fourCC("UIGP"), 1600, nullptr}, {fourCC("UILT"), 10, nullptr},  {fourCC("UILR"), 150, nullptr},
-    {fourCC("UIGD"), 2, nullptr},    {fourCC("UIGN"), 150, nullptr}, {fourCC("UISL"), 6, nullptr},
+    {fourCC("UIGD"), 2, nullptr},    {fourCC("UIGN"), 150, nullptr}, {fourCC("UISL"), 6, makePool<KtUISlider>},
     {fourCC("UICM"), 32, nullptr},   {fourCC("UICT"), 30, nullptr},  {fourCC("UICC"), 0, nullptr},
     {fourCC("UISN"), 100, nullptr},  {fourCC("UIXA"), 1800, nullptr}, {fourCC("UISB"), 1800, nullptr},
     {fourCC("UISW"), 0, nullptr},    {fourCC("UICN"), 0, nullptr},   {fourCC("UIFD"), 10, nullptr}};
@@ -59,6 +64,7 @@ KtErrorCode KtUISystem::initialise(KtModule* coreRenderer, KtModule* application
   KT_FAIL_IF(code != 0, KtErr::kNoMemory, "UI: no room for the UI system's lists");
   if (KtErrorCode made = makeRouter()) return made;
   if (KtErrorCode made = makeRegistries()) return made;
+  if (KtErrorCode made = makeDataRegistries()) return made;
   if (KtErrorCode registered = registerEngineNodeTypes()) return registered;
   if (KtErrorCode registered = registerEngineElementTypes()) return registered;
   auto* app = dynamic_cast<KtApplicationModule*>(application);
@@ -80,6 +86,20 @@ KtErrorCode KtUISystem::makeRegistries() {
   return 0;
 }
 
+KtErrorCode KtUISystem::makeDataRegistries() {
+  if (KtErrorCode code = KtUIMarshalRegistry::install(m_marshals, m_services)) return code;
+  m_data = ktPoolNew<KtUIDataRegistry>(m_services->getUIPool(), m_services, m_services->getPropertyAccess(), m_marshals);
+  KT_FAIL_IF(m_data == nullptr, KtErr::kNoMemory, "UI: no room for the data registry");
+  return 0;
+}
+
+// Bindings before marshals: a binding gives its marshal back to its kind.
+void KtUISystem::destroyDataRegistries() {
+  if (m_data != nullptr) ktPoolDelete(m_services->getUIPool(), m_data);
+  m_data = nullptr;
+  (void)KtUIMarshalRegistry::uninstall(m_marshals);
+}
+
 KtErrorCode KtUISystem::makeRouter() {
   if (m_router != nullptr) return 0;
   KtIAllocPool* pool = m_services->getUIPool();
@@ -97,6 +117,7 @@ void KtUISystem::shutdown() {
   if (m_elementFactories != nullptr) (void)unregisterEngineElementTypes();
   logPoolStatistics();
   destroyRegistries();
+  destroyDataRegistries();
   // After the registries: the nodes they destroy unregister from the router.
   if (m_router != nullptr) ktPoolDelete(m_services->getUIPool(), m_router);
   m_router = nullptr;
@@ -298,6 +319,7 @@ void KtUISystem::unloadPackage(uint32_t handle) {
   for (uint32_t i = 0; i < m_packages.count(); ++i)
     if (m_packages[i].handle == handle) {
       m_packages.remove(i);
+      if (m_data != nullptr) m_data->purgeUnused();
       return;
     }
 }

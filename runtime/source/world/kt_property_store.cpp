@@ -336,6 +336,33 @@ void KtPropertyStore::freeSlot(int32_t index) {
   m_freeSlot = index;
 }
 
+void KtPropertyStore::unlinkSlot(int32_t index, uint16_t flags) {
+  KtPropertySlot& slot = *slotAt(index);
+  if (KtPropertySlot* prev = slotAt(slot.prev)) prev->next = slot.next;
+  if (KtPropertySlot* next = slotAt(slot.next)) next->prev = slot.prev;
+  ObjectEntry* owner = m_objects.find(slot.objectHash);
+  if (owner != nullptr && owner->firstSlot == index && (flags & KtPropertySlot::kRemoved) == 0)
+    owner->firstSlot = slot.next;
+  slot.prev = slot.next = -1;
+}
+
+KtErrorCode KtPropertyStore::withdrawProperty(uint32_t fullHash) {
+  KtMutexLock lock(m_mutex);
+  int32_t* found = m_properties.find(fullHash);
+  if (found == nullptr) return KtError::setLast(KtErr::kNotFound);
+  const int32_t index = *found;
+  KtPropertySlot& slot = *slotAt(index);
+  const uint16_t flags = slot.flags.fetch_or(KtPropertySlot::kRemoved, std::memory_order_acq_rel);
+  unlinkSlot(index, flags);
+  (void)m_properties.erase(fullHash);
+  // Handles still held keep their slot (reading "removed") until the store goes; else it is free.
+  if (slot.useCount == 0 && (flags & KtPropertySlot::kQueued) == 0) {
+    if (slot.callback != nullptr && slot.callback->useCount > 0) --slot.callback->useCount;
+    freeSlot(index);
+  }
+  return 0;
+}
+
 uint32_t KtPropertyStore::collectUnusedProperties() {
   KtMutexLock lock(m_mutex);
   uint32_t collected = 0;
@@ -348,11 +375,7 @@ uint32_t KtPropertyStore::collectUnusedProperties() {
     const uint16_t flags = slot.flags.load(std::memory_order_acquire);
     if (slot.useCount != 0 || (flags & KtPropertySlot::kQueued) != 0) continue;
     if (slot.callback != nullptr && slot.callback->useCount > 0) --slot.callback->useCount;
-    if (KtPropertySlot* prev = slotAt(slot.prev)) prev->next = slot.next;
-    if (KtPropertySlot* next = slotAt(slot.next)) next->prev = slot.prev;
-    ObjectEntry* owner = m_objects.find(slot.objectHash);
-    if (owner != nullptr && owner->firstSlot == index && (flags & KtPropertySlot::kRemoved) == 0)
-      owner->firstSlot = slot.next;
+    unlinkSlot(index, flags);
     (void)m_properties.erase(pair.key);
     freeSlot(index);
     ++collected;

@@ -18,8 +18,11 @@
 #include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
 #include "ui/kt_shared_string.h"
+#include "ui/kt_ui_data_binding.h"
+#include "ui/kt_ui_node_record.h"
 #include "ui/kt_ui_system.h"
 #include "ui/kt_ui_text_style_manager.h"
+#include "world/kt_property_store.h"
 #include "world/loading/kt_world_control_module.h"
 #include "world/locale/kt_locale_module.h"
 #include "world/ui/kt_ui_assets.h"
@@ -496,3 +499,75 @@ TEST_F(TextStyles, ABlockThatIsNoPackageReadsNothing) {
   EXPECT_EQ(manager.getStyleCount(), 0u);
 }
 } // namespace
+
+namespace {
+// "UI.<name>" as the game publishes it: one u32.
+class Counter final : public KtUIDataProvider {
+public:
+  Counter(const char* name, uint32_t initial) : KtUIDataProvider(name), value(initial) {}
+  void declare(KtIUIPropertyRegistrar& registrar, uint32_t) override {
+    (void)registrar.declare(getName(), &value, sizeof(value), 0);
+  }
+  uint32_t value;
+};
+} // namespace
+
+// The UI's bindings reach the engine's property store: a binding made before its provider
+// comes alive, follows a replaced provider to its new data and answers defaults once it left.
+TEST_F(UIModuleTest, DataBindingsReachThePropertyStoreThroughTheModule) {
+  ASSERT_EQ(start(), 0);
+  KtUIDataRegistry* data = ui.getUISystem()->getDataRegistry();
+  ASSERT_NE(data, nullptr);
+  KtValuePackageWriter writer;
+  const uint32_t root = writer.dict({{"name", writer.text("coins")}, {"type", writer.text("MarshalUInt")}});
+  std::vector<uint8_t> image = writer.finish(root);
+  KtValuePackage package;
+  ASSERT_EQ(package.bind(image.data(), uint32_t(image.size())), 0);
+  KtUINodeDataRef reference;
+  ASSERT_EQ(reference.load(KtUINodeRecord(package.root()), data), 0);
+  KtUIDataBinding* coins = reference.binding;
+  ASSERT_NE(coins, nullptr);
+  EXPECT_FALSE(coins->isBound());
+  auto text = [&] {
+    KtSharedString out;
+    (void)out.assign("-");
+    coins->getText(out, 0);
+    return std::string(out.c_str());
+  };
+  ASSERT_EQ(data->addProvider(ktPoolNew<Counter>(&heap(), "coins", 12)), 0);
+  EXPECT_TRUE(coins->isBound());
+  EXPECT_EQ(text(), "12");
+  EXPECT_TRUE(coins->next());
+  ASSERT_EQ(data->addProvider(ktPoolNew<Counter>(&heap(), "coins", 40)), 0);
+  EXPECT_EQ(text(), "40") << "the replaced provider's data is no longer reached";
+  ASSERT_EQ(data->removeProvider("coins"), 0);
+  EXPECT_EQ(text(), "-");
+  KtPropertyHandle handle;
+  EXPECT_EQ(properties.getPropertyStore()->getHandleByPath(handle, "UI.coins", 0), KtErr::kNotFound);
+  coins->releaseUse();
+}
+
+// A handle still held on a withdrawn property reads "removed" and never the freed data, while
+// the path is published again for a new provider.
+TEST_F(UIModuleTest, AHandleHeldOnAWithdrawnPropertyAnswersRemoved) {
+  ASSERT_EQ(start(), 0);
+  KtUIDataRegistry* data = ui.getUISystem()->getDataRegistry();
+  KtIUIPropertyStore* access = ui.getPropertyAccess();
+  ASSERT_NE(access, nullptr);
+  ASSERT_EQ(data->addProvider(ktPoolNew<Counter>(&heap(), "laps", 3)), 0);
+  KtUIPropertyHandle held;
+  ASSERT_EQ(access->getHandle(held, "UI.laps", KtUIPropertyHandle::kRead), 0);
+  ASSERT_EQ(data->removeProvider("laps"), 0);
+  uint32_t value = 0;
+  EXPECT_EQ(access->getProperty(held, &value, sizeof(value)), KtErr::kNotFound);
+  ASSERT_EQ(data->addProvider(ktPoolNew<Counter>(&heap(), "laps", 5)), 0);
+  KtUIPropertyHandle fresh;
+  ASSERT_EQ(access->getHandle(fresh, "UI.laps", KtUIPropertyHandle::kRead), 0);
+  EXPECT_NE(fresh.slot, held.slot);
+  EXPECT_EQ(access->getProperty(fresh, &value, sizeof(value)), 0);
+  EXPECT_EQ(value, 5u);
+  EXPECT_EQ(access->getProperty(held, &value, sizeof(value)), KtErr::kNotFound);
+  EXPECT_EQ(access->releaseHandle(held), 0);
+  EXPECT_EQ(access->releaseHandle(fresh), 0);
+  EXPECT_EQ(access->releaseHandle(fresh), KtErr::kInvalid) << "already unbound";
+}

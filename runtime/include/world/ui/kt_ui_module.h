@@ -23,6 +23,7 @@ class KtMessage;
 class KtViewportManagerModule;
 class KtWorldControlModule;
 class KtUINodeFactory;
+class KtUIPropertyBridge;
 
 // Heard with (result code, group name) once a group load ends.
 using KtUIGroupCallback = KtDelegate<void(KtErrorCode, const char*)>;
@@ -106,6 +107,7 @@ public:
   // The input module's system; null without an input module.
   KtInputSystem* getInputSystem() override;
   KtPropertyStore* getPropertyStore() override { return m_partners.properties; }
+  KtIUIPropertyStore* getPropertyAccess() override;
   KtUISystem* getUISystem() override { return m_uiSystem; }
   KtUITextStyleManager* getTextStyleManager() override { return m_textStyles; }
   KtModuleSystem* getModuleSystem() override { return m_moduleSystem; }
@@ -136,6 +138,7 @@ private:
   Pools m_pools;
   Partners m_partners;
   KtUISystem* m_uiSystem = nullptr;
+  KtUIPropertyBridge* m_propertyBridge = nullptr;
   KtUITextStyleManager* m_textStyles = nullptr;
   KtDSTAssetFactory* m_factories[kFactoryCount] = {};
   bool m_registered[kFactoryCount] = {};

@@ -1,6 +1,8 @@
 // The UI module and its render-side fence.
 #include "world/ui/kt_ui_module.h"
 
+#include "world/ui/kt_ui_property_bridge.h"
+
 #include "base/app/kt_application_module.h"
 #include "base/app/kt_frame_time.h"
 #include "base/config/kt_config_store.h"
@@ -24,6 +26,7 @@
 #include "world/locale/kt_locale_module.h"
 #include "world/render/kt_core_renderer_module.h"
 #include "world/ui/kt_ui_assets.h"
+#include "world/ui/kt_ui_property_bridge.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -120,6 +123,9 @@ KtErrorCode KtUIModule::initialiseWith(const Pools& pools, const Partners& partn
              "UIModule: no room for the group lists");
   for (GroupList* list : {m_pending, m_failed, m_loaded}) (void)list->setCapacity(0, GroupList::kUnbounded);
   KT_FAIL_IF(m_partners.properties == nullptr, KtErr::kMissingObject, "UIModule: no property store");
+  // Before the UI system: its data registry registers "UI" through the bridge.
+  m_propertyBridge = ktPoolNew<KtUIPropertyBridge>(m_pools.ui, m_pools.ui, m_partners.properties);
+  KT_FAIL_IF(m_propertyBridge == nullptr, KtErr::kNoMemory, "UIModule: no room for the property bridge");
   void* block = m_pools.ui->allocateAligned(sizeof(KtUISystem), 16);
   KT_FAIL_IF(block == nullptr, KtErr::kNoMemory, "UIModule: no room for the UI system");
   m_uiSystem = new (block) KtUISystem(this, m_pools.ui, m_pools.renderer);
@@ -307,12 +313,18 @@ void KtUIModule::debugPrint(float x, float y, const char* format, ...) {
 
 void KtUIModule::destroyEntry(KtUIGroupRequest* entry) { ktPoolDelete(m_pools.ui, entry); }
 
+KtIUIPropertyStore* KtUIModule::getPropertyAccess() { return m_propertyBridge; }
+
 void KtUIModule::destroyUISystem() {
-  if (m_uiSystem == nullptr) return;
-  m_uiSystem->shutdown();
-  m_uiSystem->~KtUISystem();
-  ktPoolFree(m_pools.ui, m_uiSystem);
+  if (m_uiSystem != nullptr) {
+    m_uiSystem->shutdown();
+    m_uiSystem->~KtUISystem();
+    ktPoolFree(m_pools.ui, m_uiSystem);
+  }
   m_uiSystem = nullptr;
+  // After the UI system: its data registry unregisters "UI" through the bridge.
+  if (m_propertyBridge != nullptr) ktPoolDelete(m_pools.ui, m_propertyBridge);
+  m_propertyBridge = nullptr;
 }
 
 KtErrorCode KtUIModule::deactivate() {
