@@ -418,6 +418,9 @@ void KtRendererModule::loadParticlePack(KtStorageManager& storage) {
                                                   kRnParticleMaterialFirstId, &made);
     ktPoolFree(m_setup.pool, data);
     KtLog::outputArgs("RENDER", "RendererModule: %u particle material resources made (code %d)\n", made, code);
+  } else {
+    KtLog::warning("RENDER", "RendererModule: no particle materials (materials/particle_materials.pack); "
+                             "the particle pack that names them is refused\n");
   }
   if (ktRenderReadWholeFile(storage, "particles/default.ppk", m_setup.pool, data, size) != 0) return;
   const uint32_t blob[2] = {ktRnResourceKindKey(kRnParticlePackCode), 0};
@@ -425,8 +428,8 @@ void KtRendererModule::loadParticlePack(KtStorageManager& storage) {
   const KtErrorCode code = m_registry->createResource(data, size, {reinterpret_cast<const uint8_t*>(blob), sizeof(blob)},
                                                       id, nullptr, false);
   ktPoolFree(m_setup.pool, data);
-  KtLog::outputArgs("RENDER", "RendererModule: particle pack particles/default.ppk %s (code %d)\n",
-                    code == 0 ? "loaded" : "refused", code);
+  if (code != 0) KtLog::warning("RENDER", "RendererModule: particle pack particles/default.ppk refused (code %d)\n", code);
+  else KtLog::outputArgs("RENDER", "RendererModule: particle pack particles/default.ppk loaded (code 0)\n");
 }
 
 void KtRendererModule::loadRendererResources(KtStorageManager& storage) {
