@@ -4,6 +4,8 @@
 #include "base/app/kt_application.h"
 #include "camera_audio/audio/audio_game_system.h"
 #include "camera_audio/audio/audio_object_manager.h"
+#include "camera_audio/world_animation/animation_system.h"
+#include "camera_audio/world_animation/mover_manager_system.h"
 #include "devtools/kt_devtools_area.h"
 #include "game_area_systems.h"
 #include "gfx/kt_gfx_system.h"
@@ -118,7 +120,9 @@ int main(int argc, char** argv) {
   areas.gfx = &KtGfxSystem::area();
   KtApplication::installAreas(areas);
   // The game areas' systems, made by GameModule in their places of the system order.
-  static const GameAreaSystemMaker kSystems[] = {{"AIWorldSystem", &AIWorldSystem::make},
+  static const GameAreaSystemMaker kSystems[] = {{"MoverManagerSystem", &MoverManagerSystem::make},
+                                                 {"AnimationSystem", &AnimationSystem::make},
+                                                 {"AIWorldSystem", &AIWorldSystem::make},
                                                  {"KartSystem", &KartSystem::make},
                                                  {"AudioGameSystem", &AudioGameSystem::make},
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},

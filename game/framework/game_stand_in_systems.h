@@ -108,8 +108,6 @@ GAME_STAND_IN_SYSTEM(ImageDownloaderImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PerksSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceDataSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PostEventCameraSystem, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(MoverManagerSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(AnimationSystem, GameSubsystem, 0);
 class Entrant;
 class Kart;
 // The computer drivers until the AI subsystem lands: each kart index may carry a scripted

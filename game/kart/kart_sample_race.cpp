@@ -11,6 +11,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
 #include "framework/environment_load_steps.h"
+#include "framework/file_groups.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/game_clock.h"
@@ -560,6 +561,10 @@ void KartSampleRace::start(KartSystem& system) {
 
 void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   if (!m_started) {
+    // The boot's first file groups bring the game values on a worker: landing in a race under
+    // way they would change it at a frame that depends on the load, so the race waits for them.
+    const FileGroupSystem* groups = game != nullptr ? game->getFileGroupSystem() : nullptr;
+    if (groups != nullptr && !groups->isLoaded(0) && !groups->hasFailed(0)) return;
     const int32_t count = system.getKartCount();
     if (count == 0) {
       if (!m_failed) m_failed = !gridCanCome(system, game);

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "camera_audio/world_animation/mover_manager_system.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_module.h"
 #include "framework/game_service_stand_ins.h"
@@ -63,6 +64,9 @@ KtErrorCode RaceFlowSystem::initialise() {
   m_state = eRaceIdle;
   resetTimes();
   if (owner != nullptr && raceManager == nullptr) raceManager = owner->getRaceManagerSystem();
+  if (GameSubsystem* system = owner != nullptr ? owner->getMoverManagerSystem() : nullptr;
+      system != nullptr && movers == nullptr && system->getType() == &MoverManagerSystem::s_typeInfo)
+    movers = static_cast<MoverManagerSystem*>(system);
   registerConsoleCommands();
   if (network == nullptr) network = &NetworkMessaging::get();
   NetworkMessageRouter& router = network->router();
@@ -232,9 +236,10 @@ void RaceFlowSystem::setState(uint32_t state, float enterTime) {
 
 void RaceFlowSystem::enterRace(bool restart) {
   if (restart) {
-    // The event graphs start over only when the debug value asks; the movers keep their stand-in.
+    // The event graphs start over only when the debug value asks; the movers always do.
     if (m_resetEventGraph != nullptr && GameValueBool::read(m_resetEventGraph->value))
       KtLog::outputArgs("GAME", "RaceFlowSystem: event graphs reset\n");
+    if (movers != nullptr) movers->restartAll();
     post("RACE_FLOW_RESTART");
   }
   if (MessageSystem* bus = MessageSystem::get()) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class KtIAllocPool;
+class MoverManagerSystem;
 class RaceManagerSystem;
 struct RaceSettings;
 struct GameValueEntry;
@@ -67,6 +68,7 @@ public:
   int onRestartRace(const KtConsoleArgs& args, const char* line);
 
   RaceManagerSystem* raceManager = nullptr;  // from the owner at initialise; a test may set it
+  MoverManagerSystem* movers = nullptr;  // restarted with the race; from the owner at initialise
   // This device's messaging: the process's unless a test plays several peers before initialise.
   NetworkMessaging* network = nullptr;
   uint8_t idlePauseEnabled = 1;

@@ -6,6 +6,7 @@ list(APPEND GAME_UI_TEST_SOURCES
   game/ui/test_ui_input.cpp
   game/ui/test_ui_system.cpp
   game/ui/test_utils.cpp
+  game/ui/test_utils_models.cpp
   game/ui/test_utils_system.cpp
   game/ui/test_utils_text.cpp
 )
