@@ -26,4 +26,12 @@ inline std::vector<uint8_t> kindBlob(char a, char b, const std::vector<uint8_t>&
   put(out, header.data(), header.size());
   return out;
 }
+// A resource pack's record: its kind's key, the data's size, the data padded to four bytes.
+inline void packRecord(std::vector<uint8_t>& out, char a, char b, const std::vector<uint8_t>& data) {
+  const std::vector<uint8_t> key = kindBlob(a, b);
+  out.insert(out.end(), key.begin(), key.begin() + 4);
+  put32(out, uint32_t(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  while (out.size() % 4 != 0) out.push_back(0);
+}
 } // namespace KtBlobBytes

@@ -51,13 +51,6 @@ inline std::vector<uint8_t> pack(const Sources& sources, uint64_t firstId) {
   types[6] = types[2];  // the "_sc" blob takes the blob's parameters
   std::vector<uint8_t> out;
   KtBlobBytes::put32(out, 2 * kCount);
-  auto record = [&out](char a, char b, const std::vector<uint8_t>& data) {
-    const std::vector<uint8_t> key = KtBlobBytes::kindBlob(a, b);
-    out.insert(out.end(), key.begin(), key.begin() + 4);
-    KtBlobBytes::put32(out, uint32_t(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    while (out.size() % 4 != 0) out.push_back(0);
-  };
   for (uint32_t i = 0; i < kCount; ++i) {
     KtMaterialTechniqueSource t;
     t.vertex = sources.vertex[i];
@@ -74,8 +67,8 @@ inline std::vector<uint8_t> pack(const Sources& sources, uint64_t firstId) {
     types[i].techniques = {t};
     KtMaterialSource material;
     material.type = firstId + 2 * i;
-    record('T', 'Y', types[i].bytes());
-    record('M', 'T', material.bytes());
+    KtBlobBytes::packRecord(out, 'T', 'Y', types[i].bytes());
+    KtBlobBytes::packRecord(out, 'M', 'T', material.bytes());
   }
   return out;
 }

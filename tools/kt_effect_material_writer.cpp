@@ -1,20 +1,9 @@
 // Writes the effects' and the environment's plain materials from the sample shaders as the pack the effect drawers load:
 // kt_effect_material_writer data/shaders data/materials/effect_materials.pack
 #include "kt_effect_material_builder.h"
+#include "kt_read_text.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-
-namespace {
-bool readText(const std::string& path, std::string& out) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  out = text.str();
-  return in.good() || in.eof() ? !out.empty() : false;
-}
-} // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -26,7 +15,7 @@ int main(int argc, char** argv) {
   kt_effect_materials::Sources sources;
   for (uint32_t i = 0; i < kt_effect_materials::kCount; ++i) {
     const std::string dir = std::string(argv[1]) + "/";
-    if (!readText(dir + kVertexNames[i] + ".vsh", sources.vertex[i]) || !readText(dir + kPixelNames[i] + ".fsh", sources.pixel[i])) {
+    if (!ktReadText(dir + kVertexNames[i] + ".vsh", sources.vertex[i]) || !ktReadText(dir + kPixelNames[i] + ".fsh", sources.pixel[i])) {
       std::fprintf(stderr, "kt_effect_material_writer: cannot read %s%s.vsh or %s%s.fsh\n", dir.c_str(), kVertexNames[i],
                    dir.c_str(), kPixelNames[i]);
       return 1;

@@ -153,16 +153,19 @@ struct Pack {
 
 namespace kt_particle_pack {
 
-// The sample game's effects, drawn with no material until the particle stages draw: the kart
-// controller's boosts and sparks and the track's dust, each a simple and an advanced emitter.
+// The sample game's effects, each a simple emitter of the simple material and an advanced one of
+// the advanced material: the kart controller's boosts, sparks, powerslides and start-line
+// burnout, and the track's dust.
 inline Pack samplePack() {
   Pack p;
-  const char* const names[] = {"boost_short", "boost_medium", "boost_long", "sparks_light", "track_dust"};
-  const float lifetimes[] = {0.4f, 0.7f, 1.0f, 0.3f, 1.5f};
-  for (uint32_t i = 0; i < 5; ++i) {
+  p.materials = {kRnParticleMaterialFirstId + 1, kRnParticleMaterialFirstId + 3};
+  const char* const names[] = {"boost_short", "boost_medium", "boost_long", "sparks_light", "track_dust",
+                               "slide_charging", "slide_low", "burnout"};
+  const float lifetimes[] = {0.4f, 0.7f, 1.0f, 0.3f, 1.5f, 0.3f, 0.4f, 1.2f};
+  for (uint32_t i = 0; i < 8; ++i) {
     KtRnSimpleEmitterDesc s = simpleEmitter(0);
     s.lifetime = lifetimes[i];
-    KtRnAdvancedEmitterDesc a = advancedEmitter(0);
+    KtRnAdvancedEmitterDesc a = advancedEmitter(1);
     a.lifetime = lifetimes[i];
     a.curveRecordCount = 1;
     a.firstCurveRecord = i;

@@ -84,8 +84,9 @@ target_include_directories(kt_event_graph_pack PRIVATE ${PROJECT_SOURCE_DIR}/tes
 kt_add_tool(kt_anim_kit_pack SOURCES kt_anim_kit_pack.cpp AREAS kt_base)
 # The sample post-process resources (shaders and "PP" descriptions) the renderer loads at start-up.
 kt_add_tool(kt_post_process_writer SOURCES kt_post_process_writer.cpp AREAS kt_base)
-# The sample particle pack the renderer module loads: kt_particle_pack_writer data/particles/default.ppk
-kt_add_tool(kt_particle_pack_writer SOURCES kt_particle_pack_writer.cpp AREAS kt_base)
+# The particle materials and the sample particle pack the renderer module loads:
+# kt_particle_pack_writer data/shaders data/materials/particle_materials.pack data/particles/default.ppk
+kt_add_tool(kt_particle_pack_writer SOURCES kt_particle_pack_writer.cpp AREAS kt_gfx kt_base)
 # The colours of a dumped frame at given points, for the program's frame tests.
 find_package(PNG REQUIRED)
 kt_add_tool(kt_frame_probe SOURCES kt_frame_probe.cpp AREAS kt_base LIBS PNG::PNG)

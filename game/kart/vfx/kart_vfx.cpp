@@ -10,6 +10,7 @@
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "track/effects/effect_spawn.h"
+#include "track/effects/particle_effect_list.h"
 #include "track/effects/ribbon_effect.h"
 #include "track/surface_material_properties.h"
 #include "track/track_space_volume.h"
@@ -82,7 +83,9 @@ uint32_t KartVFX::viewportMask() const {
 void KartVFX::createEffects() {
   const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
   const uint32_t pack = kart != nullptr ? static_cast<uint32_t>(kart->kartIndex) + 1 : 1;
-  effects->setPack(pack, entrant != nullptr ? entrant->vanityPackId : 0);
+  // a kart with no vanity set takes its boosts from the default pack, as the other effects do
+  const uint64_t vanity = entrant != nullptr ? entrant->vanityPackId : 0;
+  effects->setPack(pack, vanity != 0 ? vanity : DefaultParticlePack);
   const char* suffix = entrant != nullptr ? entrant->vanitySuffix : "";
   for (uint32_t i = 0; i < 7; ++i) {
     const Defs::KeyPair& boost = Defs::kBoostParticles[i];

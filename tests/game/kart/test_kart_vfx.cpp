@@ -6,6 +6,7 @@
 #include "kart/vfx/kart_vfx_effects.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
+#include "track/effects/particle_effect_list.h"
 #include "track/surface_material_properties.h"
 #include "track/track_space_volume.h"
 
@@ -62,6 +63,22 @@ TEST_F(KartVFXTest, EffectsAreMadeOnceOnTheFirstUpdate) {
   EXPECT_EQ(fx.targets(Op::SetPack).size(), 1u);
   step();
   EXPECT_EQ(fx.targets(Op::Create).size(), made) << "made once";
+}
+
+// The kart's pack slot names the entrant's vanity pack, and the default pack without one (no
+// pack 0, which no effect is found in).
+TEST_F(KartVFXTest, TheKartsPackIsItsVanityPackOrTheDefault) {
+  for (uint64_t vanity : {uint64_t(0), uint64_t(0x1234567890ABCDEFull)}) {
+    entrant.vanityPackId = vanity;
+    KartVFXRecorder recorder;
+    KartVFX fresh;
+    fresh.initialise(&kart, &recorder, nullptr);
+    fresh.update(kDt, volume);
+    const auto call = std::find_if(recorder.calls.begin(), recorder.calls.end(),
+                                   [](const KartVFXRecorder::Call& c) { return c.op == Op::SetPack; });
+    ASSERT_NE(call, recorder.calls.end()) << vanity;
+    EXPECT_EQ(call->a, uint32_t(vanity != 0 ? vanity : DefaultParticlePack)) << vanity;
+  }
 }
 
 TEST_F(KartVFXTest, BoostTypesChooseTheirRibbonsParticlesAndLoop) {

@@ -1,5 +1,6 @@
 // Particle packs: what a written pack loads back as, the blobs the loader refuses, the effects'
 // look-ups and the templates filled from them.
+#include "kt_particle_material_builder.h"
 #include "kt_particle_pack_fixture.h"
 #include "render/particles/kt_rn_particle_effect_template.h"
 #include "support/kt_capture_log.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 
 using namespace kt_particle_pack;
 
@@ -252,16 +254,60 @@ TEST_P(RnParticlePacks, CurveEdgeCases) {
   EXPECT_EQ(close.knots.tangentFactors[2], 1.0f) << "in-factor of knots closer than 0.000001";
   EXPECT_EQ(close.knots.tangentFactors[1], 1.0f) << "out-factor likewise";
 }
-TEST_P(RnParticlePacks, TheSamplePackIsTheWritersAndLoads) {
-  std::FILE* file = std::fopen(KOVA_RENDER_TEST_DATA "/../../../data/particles/default.ppk", "rb");
-  ASSERT_NE(file, nullptr);
-  Bytes stored;
-  for (int c; (c = std::fgetc(file)) != EOF;) stored.push_back(uint8_t(c));
+namespace {
+Bytes sampleFile(const std::string& path) {
+  Bytes bytes;
+  std::FILE* file = std::fopen((KOVA_RENDER_TEST_DATA "/../../../data/" + path).c_str(), "rb");
+  if (file == nullptr) return bytes;
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(uint8_t(c));
   std::fclose(file);
-  EXPECT_EQ(stored, kt_particle_pack::samplePack().write()) << "run kt_particle_pack_writer data/particles/default.ppk";
+  return bytes;
+}
+} // namespace
+
+// The stored particle materials and sample pack are the writer's; the pack resolves its materials
+// once they are made, and each emitter gets a technique to draw with.
+TEST_P(RnParticlePacks, TheSamplePackIsTheWritersAndDrawsWithItsMaterials) {
+  kt_particle_materials::Sources sources;
+  for (uint32_t i = 0; i < kt_particle_materials::kCount; ++i) {
+    const Bytes vertex = sampleFile(std::string("shaders/") + kt_particle_materials::kShaderNames[i] + ".vsh");
+    const Bytes pixel = sampleFile(std::string("shaders/") + kt_particle_materials::kShaderNames[i] + ".fsh");
+    sources.vertex[i].assign(vertex.begin(), vertex.end());
+    sources.pixel[i].assign(pixel.begin(), pixel.end());
+  }
+  const Bytes materials = sampleFile("materials/particle_materials.pack");
+  const char* const rerun = "run kt_particle_pack_writer data/shaders data/materials/particle_materials.pack data/particles/default.ppk";
+  EXPECT_EQ(materials, kt_particle_materials::pack(sources, kRnParticleMaterialFirstId)) << rerun;
+  const Bytes stored = sampleFile("particles/default.ppk");
+  EXPECT_EQ(stored, kt_particle_pack::samplePack().write()) << rerun;
+
+  EXPECT_NE(loadPack(stored, 49), 0) << "the pack's materials are not made yet";
+  // the pack's records made one by one, as the renderer's pack loader does (this registry stages nothing)
+  ASSERT_GE(materials.size(), 4u);
+  for (size_t at = 4, i = 0; at + 8 <= materials.size(); ++i) {
+    uint32_t size;
+    std::memcpy(&size, materials.data() + at + 4, 4);
+    const uint8_t blob[8] = {materials[at], materials[at + 1], materials[at + 2], materials[at + 3], 0, 0, 0, 0};
+    ASSERT_EQ(registry->createResource(materials.data() + at + 8, size, {blob, 8}, kRnParticleMaterialFirstId + i, nullptr, true), 0) << i;
+    at += 8 + ((size + 3) & ~3u);
+  }
   ASSERT_EQ(loadPack(stored, 50), 0);
-  for (const char* name : {"boost_short", "boost_medium", "boost_long", "sparks_light", "track_dust"})
-    EXPECT_NE(pack(50)->findEffectByName(name), nullptr) << name;
+  for (const char* name : {"boost_short", "boost_medium", "boost_long", "sparks_light", "track_dust", "slide_charging",
+                           "slide_low", "burnout"}) {
+    const KtRnParticleEffectDesc* effect = pack(50)->findEffectByName(name);
+    ASSERT_NE(effect, nullptr) << name;
+    KtRnParticleEffectTemplate t(&pool, effect->simpleCount, effect->advancedCount, effect->curveCount);
+    ASSERT_EQ(pack(50)->buildEffectTemplate(t, *effect), 0) << name;
+    ASSERT_EQ(t.simpleCount(), 1u);
+    ASSERT_EQ(t.advancedCount(), 1u);
+    EXPECT_NE(t.simple()[0].techniques.techniqueBits, 0u) << name << ": the simple emitter draws";
+    EXPECT_NE(t.advanced()[0].techniques.techniqueBits, 0u) << name << ": the advanced emitter draws";
+    t.unbindResources();
+  }
+  EXPECT_EQ(registry->destroyResource(50), 0);
+  registry->update();
+  for (uint64_t id : {1, 0, 3, 2}) EXPECT_EQ(registry->destroyResource(kRnParticleMaterialFirstId + id), 0) << id;
+  registry->update();
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, RnParticlePacks, ::testing::Values(3), ktGfxEsName);

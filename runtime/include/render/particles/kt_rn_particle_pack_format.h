@@ -24,6 +24,11 @@ struct KtRnParticlePackHeader {
 };
 static_assert(sizeof(KtRnParticlePackHeader) == 64, "sixteen words");
 
+// The ids of the particle materials ("materials/particle_materials.pack"), type then material for
+// the simple and the advanced vertex: the renderer makes them before the sample particle pack,
+// which names its materials by them.
+inline constexpr uint64_t kRnParticleMaterialFirstId = 0x504B000000000000ull;
+
 // {kind, payload}: kind 0 a constant (payload its float bits), 1 the emitter's curve payload.
 struct KtRnParticleValueSlot {
   enum : uint32_t { kConstant = 0, kCurve = 1 };

@@ -24,6 +24,7 @@
 #include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_resource_set.h"
 #include "base/jobs/kt_worker_map.h"
+#include "render/particles/kt_rn_particle_pack_format.h"
 #include "render/particles/kt_rn_particle_plugin.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/bundle/kt_dst_bundle_section_queue.h"
@@ -405,18 +406,30 @@ void KtRendererModule::startPipeline() {
   if (m_renderer->isStarted() && m_screenChangePending) applyScreenChange();
 }
 
-// The sample particle pack under the id the effects name it by.
+// The sample particle pack under the id the effects name it by, after the particle materials it
+// names: a pack resolves its materials when it loads, so they come first.
 void KtRendererModule::loadParticlePack(KtStorageManager& storage) {
   char* data = nullptr;
   uint32_t size = 0;
-  if (m_particles == nullptr || ktRenderReadWholeFile(storage, "particles/default.ppk", m_setup.pool, data, size) != 0) return;
+  if (m_particles == nullptr) return;
+  if (ktRenderReadWholeFile(storage, "materials/particle_materials.pack", m_setup.pool, data, size) == 0) {
+    uint32_t made = 0;
+    const KtErrorCode code = ktRnLoadResourcePack(*m_registry, reinterpret_cast<const uint8_t*>(data), size,
+                                                  kRnParticleMaterialFirstId, &made);
+    ktPoolFree(m_setup.pool, data);
+    KtLog::outputArgs("RENDER", "RendererModule: %u particle material resources made (code %d)\n", made, code);
+  } else {
+    KtLog::warning("RENDER", "RendererModule: no particle materials (materials/particle_materials.pack); "
+                             "the particle pack that names them is refused\n");
+  }
+  if (ktRenderReadWholeFile(storage, "particles/default.ppk", m_setup.pool, data, size) != 0) return;
   const uint32_t blob[2] = {ktRnResourceKindKey(kRnParticlePackCode), 0};
   const uint64_t id = KtHash::md5Id64("vaid://vyr_package/particles/default.ppk");
   const KtErrorCode code = m_registry->createResource(data, size, {reinterpret_cast<const uint8_t*>(blob), sizeof(blob)},
                                                       id, nullptr, false);
   ktPoolFree(m_setup.pool, data);
-  KtLog::outputArgs("RENDER", "RendererModule: particle pack particles/default.ppk %s (code %d)\n",
-                    code == 0 ? "loaded" : "refused", code);
+  if (code != 0) KtLog::warning("RENDER", "RendererModule: particle pack particles/default.ppk refused (code %d)\n", code);
+  else KtLog::outputArgs("RENDER", "RendererModule: particle pack particles/default.ppk loaded (code 0)\n");
 }
 
 void KtRendererModule::loadRendererResources(KtStorageManager& storage) {
