@@ -128,7 +128,7 @@ TEST_F(UISystemTest, CreateNodeWithoutALabelAndElementsByTypeId) {
   KtUIElementBase* element = ui->createElement(0x0F52786Fu);
   ASSERT_NE(element, nullptr);
   text->destroy(element);
-  EXPECT_EQ(ui->createElement(0x0F4F70A5u), nullptr);
+  EXPECT_EQ(ui->createElement(0x2B4C4544u), nullptr) << "no scaler factory yet";
 }
 
 TEST_F(UISystemTest, FindsOnSeveralThreadsBesideARegisteringThreadStayConsistent) {
@@ -380,7 +380,9 @@ TEST_F(UISystemTest, ARouterThatCannotBeHadFailsInitialiseWith12AndALogLine) {
   int reserving = 0;
   for (const KtUISystem::EngineType& type : KtUISystem::kEngineNodeTypes)
     reserving += type.make != nullptr && type.capacity != 0 ? 1 : 0;
-  EXPECT_EQ(poolFallbacks, 3 + reserving) << "one for each wiring pool and node pool";
+  for (const KtUISystem::EngineElementType& type : KtUISystem::kEngineElementTypes)
+    reserving += type.make != nullptr && type.capacity != 0 ? 1 : 0;
+  EXPECT_EQ(poolFallbacks, 3 + reserving) << "one for each wiring pool, node pool and element pool";
 }
 
 // A heap too small for the router (the sample map's UI heap once was 2M) is refused the same way.

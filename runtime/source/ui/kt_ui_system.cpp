@@ -11,6 +11,7 @@
 #include "ui/kt_ui_data_binding.h"
 #include "ui/kt_ui_marshal.h"
 #include "ui/kt_ui_resolution.h"
+#include "ui/kt_ui_simple_elements.h"
 #include "ui/kt_ui_signal_router.h"
 
 #include <cstdio>
@@ -24,6 +25,11 @@ constexpr uint32_t fourCC(const char (&text)[5]) { return ktUITypeCode(text); }
 template <class T>
 KtUINodeFactory* makePool(KtIUIServices* provider, uint32_t code, uint32_t capacity) {
   return ktPoolNew<KtComponentPool<T>>(provider->getUIPool(), provider, code, capacity);
+}
+
+template <class T>
+KtUIElementFactory* makeElementPool(KtIUIServices* provider, uint32_t id, uint32_t capacity) {
+  return ktPoolNew<KtComponentPool<T, KtUIElementFactory>>(provider->getUIPool(), provider, id, capacity);
 }
 } // namespace
 
@@ -42,9 +48,15 @@ const KtUISystem::EngineType KtUISystem::kEngineNodeTypes[27] = {
 // The ids element packages carry in their "typeID" fields. Only the text, xref, boundless,
 // point, scroller, centre and mask elements are unregistered one by one at shutdown.
 const KtUISystem::EngineElementType KtUISystem::kEngineElementTypes[12] = {
-    {0x0F4F70A5u, 6270, false, nullptr}, {0x0E14F7B3u, 4, false, nullptr},   {0xAB4171CEu, 35, false, nullptr},
-    {0x0F52786Fu, 1000, true, nullptr},  {0x0F54569Fu, 0, true, nullptr},    {0x2B4C4544u, 5, false, nullptr},
-    {0xBC77C957u, 25, false, nullptr},   {0x7CBD52B9u, 0, true, nullptr},    {0xF95E5FF4u, 20, true, nullptr},
+    {KtUIGenericElement::kTypeKey, 6270, false, makeElementPool<KtUIGenericElement>},
+    {KtUISceneElement::kTypeKey, 4, false, makeElementPool<KtUISceneElement>},
+    {0xAB4171CEu, 35, false, nullptr},
+    {0x0F52786Fu, 1000, true, nullptr},
+    {KtUIXrefElement::kTypeKey, 0, true, makeElementPool<KtUIXrefElement>},
+    {0x2B4C4544u, 5, false, nullptr},
+    {0xBC77C957u, 25, false, nullptr},
+    {KtUIBoundlessElement::kTypeKey, 0, true, makeElementPool<KtUIBoundlessElement>},
+    {KtUIPointElement::kTypeKey, 20, true, makeElementPool<KtUIPointElement>},
     {0x57546D10u, 20, true, nullptr},    {0x062530CBu, 20, true, nullptr},   {0x0F4E9016u, 20, true, nullptr}};
 
 KtUISystem::KtUISystem(KtIUIServices* services, KtIAllocPool* uiPool, KtIAllocPool* rendererPool)
