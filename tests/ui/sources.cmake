@@ -1,6 +1,7 @@
 # Test sources of kt_ui_tests, one a line, sorted.
 list(APPEND KT_UI_TEST_SOURCES
   ui/test_shared_string.cpp
+  ui/test_ui_anim_sequence.cpp
   ui/test_ui_animation.cpp
   ui/test_ui_attribute_block.cpp
   ui/test_ui_camera.cpp

@@ -1,6 +1,7 @@
 # Sources of kt_ui, one a line, sorted.
 target_sources(kt_ui PRIVATE
   source/ui/kt_shared_string.cpp
+  source/ui/kt_ui_anim_sequence.cpp
   source/ui/kt_ui_animation_player.cpp
   source/ui/kt_ui_attribute_block.cpp
   source/ui/kt_ui_camera.cpp
