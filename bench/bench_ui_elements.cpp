@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -30,18 +31,17 @@ KtMatrix4 offset(float x, float y) {
   return m;
 }
 
+// Elements side by side, as the generic element factory's block pool lays them out.
 struct Tree {
-  Tree() {
-    elements.push_back(std::make_unique<KtUIGenericElement>(nullptr));
-    KtUIElementBase* root = elements[0].get();
+  static constexpr uint32_t kCount = 1 + kGroups * (1 + kPerGroup);
+  Tree() : storage(new Slot[kCount]) {
+    KtUIElementBase* root = make();
     for (uint32_t g = 0; g < kGroups; ++g) {
-      elements.push_back(std::make_unique<KtUIGenericElement>(nullptr));
-      KtUIElementBase* group = elements.back().get();
+      KtUIElementBase* group = make();
       group->setLocalMatrix(offset(static_cast<float>(g), 1.0f));
       (void)root->addChild(group, &KtMemorySystem::getDefault());
       for (uint32_t i = 0; i < kPerGroup; ++i) {
-        elements.push_back(std::make_unique<KtUIGenericElement>(nullptr));
-        KtUIElementBase* leaf = elements.back().get();
+        KtUIElementBase* leaf = make();
         leaf->setLocalMatrix(offset(static_cast<float>(i), 2.0f));
         leaf->setGeometry(items, 1);
         (void)group->addChild(leaf, &KtMemorySystem::getDefault());
@@ -49,17 +49,27 @@ struct Tree {
     }
   }
   ~Tree() {
-    // Children before parents: a parent's vector only holds pointers.
-    while (!elements.empty()) elements.pop_back();
+    for (uint32_t i = count; i-- > 0;) elements[i]->~KtUIElementBase();
+    delete[] storage;
   }
+  KtUIElementBase* make() {
+    elements[count] = new (&storage[count]) KtUIGenericElement(nullptr);
+    return elements[count++];
+  }
+  struct alignas(KtUIGenericElement) Slot {
+    unsigned char bytes[sizeof(KtUIGenericElement)];
+  };
   KtUIGeometryItem item{{}, KtBox{{0, 0, 0, 1}, {10, 10, 0, 1}}};
   const KtUIGeometryItem* items[1] = {&item};
-  std::vector<std::unique_ptr<KtUIElementBase>> elements;
+  Slot* storage;
+  KtUIElementBase* elements[kCount] = {};
+  uint32_t count = 0;
 };
 
 void Kova_UIElementsDrawAndBounds(benchmark::State& state) {
   KtUIResolution::reset();
-  Tree tree;
+  auto owned = std::make_unique<Tree>();
+  Tree& tree = *owned;
   KtUIResolutionRecord record;
   KtMatrix4 identity;
   CountingSink sink;
@@ -74,7 +84,7 @@ void Kova_UIElementsDrawAndBounds(benchmark::State& state) {
     benchmark::DoNotOptimize(box);
   }
   benchmark::DoNotOptimize(sink.sum);
-  state.SetItemsProcessed(state.iterations() * tree.elements.size());
+  state.SetItemsProcessed(state.iterations() * tree.count);
 }
 BENCHMARK(Kova_UIElementsDrawAndBounds);
 

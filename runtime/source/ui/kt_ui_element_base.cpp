@@ -317,7 +317,9 @@ void KtUIElementBase::setBounds(const KtBox& box, bool designSize) {
 
 bool KtUIElementBase::computeBounds(const KtMatrix4& parentMatrix, KtBox& box, int32_t mode) {
   if (m_boundsDirty || mode == 1) {
-    const KtMatrix4 world = product(parentMatrix, getOwnLayoutMatrix(0));
+    // The world matrix is for the children only; leaves skip it.
+    KtMatrix4 world;
+    if (getChildCount() != 0) KtMatrix4::multiply(world, parentMatrix, getOwnLayoutMatrix(0));
     KtBox own;
     for (uint8_t i = 0; i < m_geometryCount; ++i) {
       KtBox::merge(own, m_geometries[i]->box);

@@ -4,6 +4,7 @@
 
 #include "base/math/kt_matrix4.h"
 
+#include <algorithm>
 #include <cfloat>
 
 struct KtBox {
@@ -13,7 +14,14 @@ struct KtBox {
 
   bool isEmpty() const { return min.x > max.x || min.y > max.y || min.z > max.z; }
   // Per-component minimum and maximum; w stays 1.
-  static void merge(KtBox& into, const KtBox& other);
+  static void merge(KtBox& into, const KtBox& other) {
+    into.min = {std::min(into.min.x, other.min.x), std::min(into.min.y, other.min.y),
+                std::min(into.min.z, other.min.z), 1.0f};
+    into.max = {std::max(into.max.x, other.max.x), std::max(into.max.y, other.max.y),
+                std::max(into.max.z, other.max.z), 1.0f};
+  }
   // The bounds of the eight corners of box taken through m. An empty box stays empty.
   static void transform(KtBox& out, const KtBox& box, const KtMatrix4& m);
+  // The same by all eight corners, for projective matrices.
+  static void transformCorners(KtBox& out, const KtBox& box, const KtMatrix4& m);
 };
