@@ -1,7 +1,9 @@
 // A line element read through the attribute binding into a spline, which is then measured,
-// sampled, filed in a small grid and queried; and the same element through a binding of every type.
+// sampled, filed in a small grid and queried; the same element through a binding of every type; and
+// the input as an AI spline document whose racing lines are then prepared.
+#include "ai/ai_spline_set.h"
 #include "ai/spline.h"
-#include "ai/spline_volume_space.h"
+#include "ai/ai_route_source.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/xml/kt_xml_attribute_binding.h"
@@ -13,7 +15,7 @@
 
 namespace {
 // Volumes of 50 units along x; enough to file a line that stays near the axis.
-class StripSpace : public SplineVolumeSpace {
+class StripSpace : public AIRouteSource {
 public:
   TrackSpaceVolume* findSplineVolumeAt(const KtVector3& p) const override {
     if (!(p.x >= 0.0f && p.x < 800.0f)) return nullptr;
@@ -26,6 +28,10 @@ public:
   TrackSpaceVolume* getRouteVolume(const TrackSpaceVolume*, uint32_t i) const override {
     return reinterpret_cast<TrackSpaceVolume*>(const_cast<char*>(&m_cells[i & 15]));
   }
+  // No branch routes: the route family loads empty.
+  uint32_t getAIRouteCount() const override { return 0; }
+  bool getAIRoute(uint32_t, AIRoute&) const override { return false; }
+  void setAIRouteLine(uint32_t, Spline*) override {}
 
 private:
   char m_cells[16] = {};
@@ -62,11 +68,28 @@ void bindEveryType(const uint8_t* data, size_t size) {
   uint32_t seen = 0;
   (void)binding.read(reader, &seen);
 }
+
+void loadAiSplines(const uint8_t* data, size_t size) {
+  KtIAllocPool& pool = KtMemorySystem::getDefault();
+  KtMemoryReadStream stream(data, static_cast<uint32_t>(size));
+  KtXmlReader reader(&stream, &pool, 4096);
+  AISplineSet set(&pool);
+  (void)set.loadRacingLines(reader);
+  uint32_t segments = 0;
+  for (uint32_t i = 0; i < set.getRacingLineCount(); ++i) segments += set.getRacingLine(i)->getSegmentCount();
+  if (segments > 256) return;  // bounded work per input
+  StripSpace space;
+  set.setRouteSource(&space);
+  set.buildRouteLines();
+  for (int i = 0; i < 200 && set.getBuildState() != AISplineSet::kReady; ++i) (void)set.update();
+  set.clearRacingLines();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
   bindEveryType(data, size);
+  loadAiSplines(data, size);
   KtIAllocPool& pool = KtMemorySystem::getDefault();
   KtMemoryReadStream stream(data, static_cast<uint32_t>(size));
   KtXmlReader reader(&stream, &pool, 4096);

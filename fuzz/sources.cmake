@@ -43,6 +43,8 @@ kt_add_fuzz_target(mesh_group fuzz_mesh_group.cpp AREAS kt_render kt_gfx kt_plat
 kt_add_fuzz_target(model fuzz_model.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_fuzz_target(memory_map_load fuzz_memory_map_load.cpp AREAS kt_base)
 kt_add_fuzz_target(module_map_parse fuzz_module_map_parse.cpp AREAS kt_base)
+kt_add_fuzz_target(mover_messages fuzz_mover_messages.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
+kt_add_fuzz_target(mover_spline fuzz_mover_spline.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(multi_part_name fuzz_multi_part_name.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(native_texture fuzz_native_texture.cpp AREAS kt_gfx kt_platform kt_base)
 kt_add_fuzz_target(net_quaternion fuzz_net_quaternion.cpp AREAS kt_world kt_platform kt_storage kt_base)

@@ -6,7 +6,7 @@
 // the finish line), a spline jump (ramp, trigger zone and path)
 // a visibility set ("PV") over the circuit with its blob, the track space (a main route along
 // the centre line whose volumes name their rendering sets) and its splines (the AI's racing line
-// and the main power-up line); and what the renderer draws: the circuit's road and grass meshes,
+// and the main power-up line) and the AI spline data; and what the renderer draws: the circuit's road and grass meshes,
 // the kart (intact and damaged body, wheels) and its driver, helmet and helmet attachment, each
 // a model over its mesh groups, materials, one plain-colour
 // material type and its vertex and index buffers (data and blob files), with the scenery object
@@ -383,22 +383,38 @@ std::string trackSpace() {
   return text + "  </VolumeList>\n</Trackspace>\n";
 }
 
-// The track's splines: the AI's racing line and the main power-up line, both through the centre
-// line's points (the loader closes each loop on its first knot).
-std::string splines() {
+// The centre line's points as "Knot" elements, each line opening with indent.
+std::string centreKnots(const char* indent) {
   float px[kCentrePoints], py[kCentrePoints], pz[kCentrePoints];
   int part[kCentrePoints];
   centrePoints(px, py, pz, part);
   std::string knots;
   for (int n = 0; n < kCentrePoints; ++n) {
     char line[96];
-    std::snprintf(line, sizeof(line), "    <Knot x=\"%.2f\" y=\"0\" z=\"%.2f\"/>\n", static_cast<double>(px[n]),
+    std::snprintf(line, sizeof(line), "%s<Knot x=\"%.2f\" y=\"0\" z=\"%.2f\"/>\n", indent, static_cast<double>(px[n]),
                   static_cast<double>(pz[n]));
     knots += line;
   }
+  return knots;
+}
+
+// The track's splines: the AI's racing line and the main power-up line, both through the centre
+// line's points (the loader closes each loop on its first knot).
+std::string splines() {
+  const std::string knots = centreKnots("    ");
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's splines: written by kt_kart_track_writer. "
          "-->\n<rootnode>\n  <AiSpline name=\"main\" count=\"" + std::to_string(kCentrePoints) + "\">\n" + knots +
          "  </AiSpline>\n  <PowerupSpline name=\"main\">\n" + knots + "  </PowerupSpline>\n</rootnode>\n";
+}
+
+// The AI spline data: the AI's main racing line through the centre line's points, ending where it
+// starts as the track's own AI spline does (an open line, so both lines answer alike).
+std::string aiSplines() {
+  const std::string knots = centreKnots("      ");
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's AI spline data: written by "
+         "kt_kart_track_writer. -->\n<rootnode>\n  <AI_Splines dds=\"0\">\n    <AI_Spline name=\"ai_line_0\" count=\"" +
+         std::to_string(kCentrePoints + 1) + "\">\n" + knots + knots.substr(0, knots.find('\n') + 1) +
+         "    </AI_Spline>\n  </AI_Splines>\n</rootnode>\n";
 }
 
 // A frame along the centre line at distance s, its forward axis pitched up by pitch radians, as
@@ -410,6 +426,120 @@ std::string pitchedFrame(float s, float pitch, float lift) {
   std::snprintf(text, sizeof(text), "%.4f,0,%.4f,0,%.4f,%.4f,%.4f,0,%.4f,%.4f,%.4f,0,%.3f,%.3f,%.3f,1", f.rx, f.rz, -f.fx * n, c,
                 -f.fz * n, f.fx * c, n, f.fz * c, f.x, f.y + lift, f.z);
   return text;
+}
+
+// The moving race objects' templates (their own document: only what spawns them needs the
+// mover factories).
+const char* const kMoverTemplates =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<!-- The test track's moving platforms: a sliding slab, a turning slab, a slab on a path and\n"
+    "     a lily pad, each a solid box that karts drive onto. -->\n"
+    "<templates count=\"5\">\n"
+    "  <template name=\"MoverNodeMarker\">\n"
+    "    <components size=\"2\">\n"
+    "      <component name=\"root\" type=\"WorldObject\"><component name=\"node\" type=\"MoverNode\"/></component>\n"
+    "    </components>\n"
+    "    <defaults>\n"
+    "      <values name=\"node\">\n"
+    "        <value name=\"AnimationTime\" type=\"float\" value=\"4\"/>\n"
+    "        <value name=\"EaseInOutShape\" type=\"shortname\" value=\"linear\"/>\n"
+    "        <value name=\"EaseInOutPoint1\" type=\"vector4\" value=\"0,0,0,0\"/>\n"
+    "        <value name=\"EaseInOutPoint2\" type=\"vector4\" value=\"0,0,0,0\"/>\n"
+    "        <value name=\"Angle\" type=\"float\" value=\"0\"/>\n"
+    "      </values>\n"
+    "    </defaults>\n"
+    "  </template>\n";
+
+// A slab template: the box, the mover settings (running from the start, ping-pong or loop),
+// and its mover with the extra components and values given.
+std::string moverTemplate(const char* name, const char* type, const char* loop, const std::string& extraComponents,
+                          const std::string& extraValues) {
+  return std::string("  <template name=\"") + name + "\">\n    <components size=\"" + (extraComponents.empty() ? "4" : "5") +
+         "\">\n      <component name=\"root\" type=\"WorldObject\"><component name=\"shape\" type=\"StaticPhysics\"/>"
+         "<component name=\"settings\" type=\"MoverBase\"/>" + extraComponents + "<component name=\"mover\" type=\"" + type +
+         "\"/></component>\n    </components>\n    <defaults>\n      <values name=\"shape\">\n"
+         "        <value name=\"shape\" type=\"shortname\" value=\"box\"/>\n"
+         "        <value name=\"colour\" type=\"rgba\" value=\"90,90,200,255\"/>\n"
+         "        <value name=\"has_local_xform\" type=\"bool\" value=\"0\"/>\n"
+         "        <value name=\"local_xform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
+         "        <value name=\"size\" type=\"vector3\" value=\"6,0.4,6\"/>\n"
+         "        <value name=\"radius\" type=\"float\" value=\"0\"/>\n"
+         "        <value name=\"length\" type=\"float\" value=\"0\"/>\n"
+         "        <value name=\"isTriggerZone\" type=\"bool\" value=\"0\"/>\n"
+         "      </values>\n      <values name=\"settings\">\n"
+         "        <value name=\"AnimTrigger\" type=\"bool\" value=\"1\"/>\n"
+         "        <value name=\"LoopBehaviour\" type=\"shortname\" value=\"" + loop + "\"/>\n"
+         "        <value name=\"DestroyOnCollision\" type=\"bool\" value=\"0\"/>\n"
+         "        <value name=\"GhostOnCollision\" type=\"bool\" value=\"0\"/>\n"
+         "        <value name=\"SlowOnCollision\" type=\"bool\" value=\"0\"/>\n"
+         "        <value name=\"PushBackStrength\" type=\"float\" value=\"0\"/>\n"
+         "        <value name=\"StartSpeed\" type=\"float\" value=\"1\"/>\n"
+         "        <value name=\"StartDisabled\" type=\"bool\" value=\"0\"/>\n"
+         "        <value name=\"NetworkHostControlled\" type=\"bool\" value=\"0\"/>\n"
+         "      </values>\n" + extraValues + "    </defaults>\n  </template>\n";
+}
+
+std::string moverTemplates() {
+  const std::string nodes = "<component name=\"nodes\" type=\"Collection\"/>";
+  return std::string(kMoverTemplates) +
+         moverTemplate("MoverSlab", "MoverBasic", "ping pong", nodes,
+                       "      <values name=\"nodes\">\n        <value name=\"node1\" type=\"dstring\" value=\"MoverSlabEnd_1\"/>\n"
+                       "      </values>\n") +
+         moverTemplate("MoverTurntable", "MoverSpinner", "loop", nodes,
+                       "      <values name=\"nodes\">\n        <value name=\"node1\" type=\"dstring\" value=\"MoverTurn_1\"/>\n"
+                       "        <value name=\"node2\" type=\"dstring\" value=\"MoverTurn_2\"/>\n      </values>\n"
+                       "      <values name=\"mover\">\n        <value name=\"AxisVector\" type=\"vector4\" value=\"0,1,0,0\"/>\n"
+                       "        <value name=\"OffsetVector\" type=\"vector4\" value=\"0,0,0,0\"/>\n      </values>\n") +
+         moverTemplate("MoverRail", "MoverSpline", "ping pong", "",
+                       "      <values name=\"mover\">\n        <value name=\"AnimationTime\" type=\"float\" value=\"4\"/>\n"
+                       "        <value name=\"Interpolation\" type=\"shortname\" value=\"linear\"/>\n      </values>\n") +
+         "  <template name=\"LilyPad\">\n    <components size=\"3\">\n"
+         "      <component name=\"root\" type=\"WorldObject\"><component name=\"shape\" type=\"StaticPhysics\"/>"
+         "<component name=\"pad\" type=\"Lillypad\"/></component>\n    </components>\n    <defaults>\n"
+         "      <values name=\"shape\">\n        <value name=\"shape\" type=\"shortname\" value=\"box\"/>\n"
+         "        <value name=\"colour\" type=\"rgba\" value=\"40,160,60,255\"/>\n"
+         "        <value name=\"has_local_xform\" type=\"bool\" value=\"0\"/>\n"
+         "        <value name=\"local_xform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\"/>\n"
+         "        <value name=\"size\" type=\"vector3\" value=\"6,0.4,6\"/>\n"
+         "        <value name=\"radius\" type=\"float\" value=\"0\"/>\n"
+         "        <value name=\"length\" type=\"float\" value=\"0\"/>\n"
+         "        <value name=\"isTriggerZone\" type=\"bool\" value=\"0\"/>\n      </values>\n"
+         "      <values name=\"pad\">\n        <value name=\"timeToLower\" type=\"float\" value=\"1\"/>\n"
+         "        <value name=\"distanceToLower\" type=\"float\" value=\"0.3\"/>\n"
+         "        <value name=\"delayBeforeRise\" type=\"float\" value=\"1\"/>\n"
+         "        <value name=\"timeToRise\" type=\"float\" value=\"2\"/>\n      </values>\n"
+         "    </defaults>\n  </template>\n</templates>\n";
+}
+
+// The moving platforms on the first straight: a slab sliding 4 m on over 4 s and back, a
+// turntable, a rail slab (no path asset: it stays where it starts) and a lily pad.
+std::string movers() {
+  const struct {
+    const char* name;
+    const char* tmpl;
+    float s;
+    const char* extra;
+  } kPlaced[] = {{"MoverSlab_1", "MoverSlab", 40.0f, ""},
+                 {"MoverSlabEnd_1", "MoverNodeMarker", 44.0f, ""},
+                 {"MoverTurntable_1", "MoverTurntable", 70.0f, ""},
+                 {"MoverTurn_1", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"180\"/>"},
+                 {"MoverTurn_2", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"360\"/>"},
+                 {"MoverRail_1", "MoverRail", 100.0f, ""},
+                 {"LilyPad_1", "LilyPad", 130.0f, ""}};
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<!-- The test track's moving platforms (templates in mover_templates.xml). -->\n"
+                     "<instances count=\"" + std::to_string(sizeof(kPlaced) / sizeof(kPlaced[0])) + "\">\n";
+  uint32_t id = 0x301;
+  for (const auto& p : kPlaced) {
+    char unique[40];
+    std::snprintf(unique, sizeof(unique), "%032x", id++);
+    text += std::string("  <instance name=\"") + p.name + "\" template=\"" + p.tmpl + "\" uniqueid=\"" + unique + "\">\n"
+            "    <overrides>\n      <values name=\"root\">\n        <value name=\"transform\" type=\"matrix4\" value=\"" +
+            pitchedFrame(p.s, 0.0f, 0.1f) + "\"/>\n      </values>\n";
+    if (p.extra[0] != 0) text += std::string("      <values name=\"node\">\n        ") + p.extra + "\n      </values>\n";
+    text += "    </overrides>\n  </instance>\n";
+  }
+  return text + "</instances>\n";
 }
 
 // The spline jump on the flat last straight, 115 m before the start line: a ramp rising 1.2 m
@@ -913,11 +1043,14 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> visibility = visibilitySet(size);
   const std::vector<uint8_t> visibilityBlob = KtPvsSource::blob();
   const std::string jump = splineJump();
+  const std::string moverKinds = moverTemplates();
+  const std::string placedMovers = movers();
   const std::string seated = drivers();
   const std::string templates = std::string(kTemplates) + partTemplate("KartRacerHelmet", kHelmetModel) +
                                 partTemplate("KartRacerHelmetAtt", kPlumeModel) + kPlacedTemplates;
   const std::string space = trackSpace();
   const std::string lines = splines();
+  const std::string aiLines = aiSplines();
   const bool ok = writeFile(dir + "circuit.terrain", circuit.data(), circuit.size()) &&
                   writeFile(dir + "ground.pak", ground.data(), ground.size()) &&
                   writeFile(dir + "circuit.pak", track.data(), track.size()) &&
@@ -926,12 +1059,15 @@ int main(int argc, char** argv) {
                   writeFile(dir + "instances.xml", placed.data(), placed.size()) &&
                   writeFile(dir + "race.xml", race.data(), race.size()) &&
                   writeFile(dir + "splinejump.xml", jump.data(), jump.size()) &&
+                  writeFile(dir + "mover_templates.xml", moverKinds.data(), moverKinds.size()) &&
+                  writeFile(dir + "movers.xml", placedMovers.data(), placedMovers.size()) &&
                   writeFile(dir + "drivers.xml", seated.data(), seated.size()) &&
                   writeFile(dir + "circuit.pvs", visibility.data(), visibility.size()) &&
                   writeFile(dir + "circuit_pvs.info", visibilityBlob.data(), visibilityBlob.size()) &&
                   writeFile(dir + "scenery.xml", kScenery, std::strlen(kScenery)) &&
                   writeFile(dir + "trackspace.xml", space.data(), space.size()) &&
-                  writeFile(dir + "splines.xml", lines.data(), lines.size());
+                  writeFile(dir + "splines.xml", lines.data(), lines.size()) &&
+                  writeFile(dir + "ai_splines.xml", aiLines.data(), aiLines.size());
   if (!ok) return 1;
   for (const RenderFile& file : renderAssets())
     if (!writeFile(dir + file.name + ".dat", file.data.data(), file.data.size()) ||

@@ -1,5 +1,13 @@
 # Sources of game_ai, one a line, sorted.
 target_sources(game_ai PRIVATE
+  ai/ai_abilities.cpp
+  ai/ai_avoidance.cpp
+  ai/ai_constants_set.cpp
+  ai/ai_dynamic_difficulty.cpp
+  ai/ai_input_controllers.cpp
+  ai/ai_shortcut_event_node.cpp
+  ai/ai_spline_data_component.cpp
+  ai/ai_spline_set.cpp
   ai/ai_world_system.cpp
   ai/spline.cpp
   ai/spline_segment.cpp

@@ -233,7 +233,7 @@ void WorldElement::load(GameModule* game) {
   state = kLoading;
   failed = 0;
   const char* name = "frontend_world";
-  if (UiFlowManager::instance().flowMode == UiFlowManager::kLoadRace) {
+  if (UiFlow::instance().flowMode == UiFlow::kLoadRace) {
     const char* track = CurrentRaceSettings::getCurrent().trackName;
     Database* database = Database::instance();
     TrackDatabaseEntry* entry = database != nullptr ? database->findTrack(track) : nullptr;

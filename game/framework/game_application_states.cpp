@@ -33,7 +33,7 @@ RaceStartBarrier* GameFlowState::barrier() const {
 int32_t StateBoot::enter(double) {
   // The boot goes on once the player has dismissed the warning, instead of stopping for good.
   if (LowSpecWarning::check() == 0) return 0;
-  UiFlowManager::instance().setPhase(UiFlowManager::kBoot);
+  UiFlow::instance().setPhase(UiFlow::kBoot);
   ktApplicationClearSplashScreen();  // the game draws from here on
   if (!m_handlerAdded) {
     UiEvents::addHandler("BootComplete", UiEvents::Handler::fromMember(this, &StateBoot::onBootComplete));
@@ -76,8 +76,7 @@ void StateSetup::setStep(int32_t step) {
 }
 
 int32_t StateSetup::enter(double) {
-  UiFlowManager::instance().setPhase(UiFlowManager::kFrontEnd);
-  if (UiSystem* ui = m_game != nullptr ? m_game->getUiSystem() : nullptr) ui->applicationState = 1;
+  UiFlow::instance().setPhase(UiFlow::kFrontEnd);
   setStep(2);
   FileGroupSystem* groups = m_game != nullptr ? m_game->getFileGroupSystem() : nullptr;
   if (groups != nullptr) groups->clearFailed(7);
@@ -95,7 +94,7 @@ int32_t StateSetup::update(double) {
       if (!SaveSystem::isLoading() && !SaveSystem::hasFailed()) setStep(2);
       return 0;
     case 2:
-      if (UiFlowManager::instance().flowMode == UiFlowManager::kLoadRace) {
+      if (UiFlow::instance().flowMode == UiFlow::kLoadRace) {
         setStep(3);
       } else if (SaveSystem::isBlocked()) {
         if (pages.getCurrentPageIndex() == MenuPageManager::kFrontEndMainMenu) {

@@ -4,6 +4,8 @@
 #include "base/app/kt_application.h"
 #include "camera_audio/audio/audio_game_system.h"
 #include "camera_audio/audio/audio_object_manager.h"
+#include "camera_audio/world_animation/animation_system.h"
+#include "camera_audio/world_animation/mover_manager_system.h"
 #include "devtools/kt_devtools_area.h"
 #include "game_area_systems.h"
 #include "gfx/kt_gfx_system.h"
@@ -19,6 +21,7 @@
 #include "track/effects/kick_up.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space_system.h"
+#include "ui/system/ui_system.h"
 #include "ui/utils/utils_system.h"
 
 #include <cstdio>
@@ -117,7 +120,9 @@ int main(int argc, char** argv) {
   areas.gfx = &KtGfxSystem::area();
   KtApplication::installAreas(areas);
   // The game areas' systems, made by GameModule in their places of the system order.
-  static const GameAreaSystemMaker kSystems[] = {{"AIWorldSystem", &AIWorldSystem::make},
+  static const GameAreaSystemMaker kSystems[] = {{"MoverManagerSystem", &MoverManagerSystem::make},
+                                                 {"AnimationSystem", &AnimationSystem::make},
+                                                 {"AIWorldSystem", &AIWorldSystem::make},
                                                  {"KartSystem", &KartSystem::make},
                                                  {"AudioGameSystem", &AudioGameSystem::make},
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
@@ -128,7 +133,8 @@ int main(int argc, char** argv) {
                                                  {"AudioObjectManager", &AudioObjectManager::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"UtilsSystem", &UtilsSystem::make},
-                                                 {"EnvironmentSystem", &EnvironmentSystem::make}};
+                                                 {"EnvironmentSystem", &EnvironmentSystem::make},
+                                                 {"UiSystem", &UiSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
   ktEngineSetProgramOptions(kGameOptions, sizeof(kGameOptions) / sizeof(kGameOptions[0]));
   // A negative answer is the refusing option's code.

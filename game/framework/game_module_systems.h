@@ -20,8 +20,8 @@
   X(RaceDataSystem, RaceDataSystem) \
   X(PostEventCameraSystem, PostEventCameraSystem) \
   X(MultiplayerManagerSystem, MultiplayerManagerSystem) \
-  X(MoverManagerSystem, MoverManagerSystem) \
-  X(AnimationSystem, AnimationSystem) \
+  X(GameSubsystem, MoverManagerSystem) \
+  X(GameSubsystem, AnimationSystem) \
   X(AIManagerSystem, AIManagerSystem) \
   X(GameSubsystem, AIWorldSystem) \
   X(GameSubsystem, KartSystem) \
@@ -73,6 +73,6 @@
   X(GameSubsystem, EnvironmentSystem) \
   X(game::VisualScriptingSystem, VisualScriptingSystem) \
   X(AchievementsSystem, AchievementsSystem) \
-  X(UiSystem, UiSystem) \
+  X(GameSubsystem, UiSystem) \
   X(TrioAssetSystem, TrioAssetSystem) \
   X(AnalyticsSystem, AnalyticsSystem)

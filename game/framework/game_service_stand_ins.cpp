@@ -3,6 +3,7 @@
 #include "race_mode_state.h"
 
 #include "base/core/kt_log.h"
+#include "base/text/kt_hash.h"
 #include "base/debug/kt_console_signature.h"
 #include "base/debug/kt_debug_console.h"
 #include "file_groups.h"
@@ -67,19 +68,33 @@ CurrentRaceSettings::Settings& CurrentRaceSettings::getCurrent() {
   return settings;
 }
 
-UiFlowManager& UiFlowManager::instance() {
-  static UiFlowManager manager;
-  return manager;
+namespace {
+UiFlow* g_flow = nullptr;
+} // namespace
+
+UiFlow& UiFlow::instance() {
+  static UiFlow fallback;
+  return g_flow != nullptr ? *g_flow : fallback;
 }
 
-void UiFlowManager::setFlowMode(int32_t mode) {
+UiFlow::~UiFlow() {
+  if (g_flow == this) g_flow = nullptr;
+}
+
+void UiFlow::makeCurrent() { g_flow = this; }
+
+void UiFlow::setFlowMode(int32_t mode) {
   if (mode != flowMode) KtLog::outputArgs("GAME", "UiFlowManager: flow mode %d\n", mode);
   flowMode = mode;
 }
 
-void UiFlowManager::setPhase(int32_t newPhase) { phase = newPhase; }
+void UiFlow::setPhase(int32_t newPhase) { phase = newPhase; }
 
-void UiFlowManager::reset() { *this = UiFlowManager(); }
+void UiFlow::reset() {
+  flowMode = phase = 0;
+  disablePause = hideLoadingScreens = false;
+  raceFinishing = 0;
+}
 
 std::vector<std::string> UiAutomation::s_lines;
 
@@ -101,9 +116,37 @@ UiResultsSequencer& UiResultsSequencer::instance() {
   return sequencer;
 }
 
+namespace {
+MenuPageManager* g_menuPages = nullptr;
+OverlayPageManager* g_overlays = nullptr;
+OsdPageManager* g_hudPages = nullptr;
+
+// The index of the first name whose djb2 hash is id (null names never match), else -1.
+int32_t findPageName(const char* const* names, int32_t count, uint32_t id) {
+  for (int32_t i = 0; i < count; ++i)
+    if (names[i] != nullptr && KtHash::djb2(names[i]) == id) return i;
+  return -1;
+}
+} // namespace
+
+std::vector<std::string> UiCallLog::s_calls;
+bool UiCallLog::s_recording = false;
+
+void UiCallLog::record(const char* manager, const char* call) {
+  if (s_recording) s_calls.push_back(std::string(manager) + " " + call);
+}
+
 OsdPageManager& OsdPageManager::get() {
   static OsdPageManager manager;
-  return manager;
+  return g_hudPages != nullptr ? *g_hudPages : manager;
+}
+
+void OsdPageManager::setCurrent(OsdPageManager* manager) { g_hudPages = manager; }
+
+int32_t OsdPageManager::bindScreen(uint32_t pageId, const void* bound) {
+  if (findPageName(&mainPageName, 1, pageId) != 0) return -1;
+  screen = bound;
+  return 0;
 }
 
 void UiEvents::addHandler(const char* event, const Handler& handler) { handlers()[event].push_back(handler); }
@@ -136,9 +179,24 @@ uint32_t UiEvents::handlerCount(const char* event) {
 
 void UiEvents::reset() { handlers().clear(); }
 
+const char* const MenuPageManager::kPageNames[kPages] = {
+    "mp_debug",           "mp_system",          "mp_boot",          "mp_loading",           "mp_game",
+    "mp_pause",           "mp_fe_splash",       "mp_fe_main_menu",  "mp_fe_my_stuff",       "mp_cup_select",
+    "mp_fe_event_select", "op_custom_event",    "mp_fe_buy_modifiers", "mp_fe_lobby",       "mp_fe_driver_select",
+    "mp_fe_driver_summary", "mp_fe_driver_outfit", "mp_fe_driver_kart", "mp_fe_driver_perks", "mp_controls",
+    "mp_shop",            "mp_my_goals",        "mp_credits",       "mp_ingame_tutorial",   "mp_test"};
+
 MenuPageManager& MenuPageManager::get() {
   static MenuPageManager manager;
-  return manager;
+  return g_menuPages != nullptr ? *g_menuPages : manager;
+}
+
+void MenuPageManager::setCurrent(MenuPageManager* manager) { g_menuPages = manager; }
+
+int32_t MenuPageManager::bindScreen(uint32_t pageId, const void* screen) {
+  const int32_t page = findPageName(kPageNames, kPages, pageId);
+  if (page >= 0) screens[page] = screen;
+  return page;
 }
 
 void MenuPageManager::pushPage(int32_t page) {
@@ -177,7 +235,15 @@ void MenuPageManager::driveBootBatches(FileGroupSystem* groups) {
 
 OverlayPageManager& OverlayPageManager::get() {
   static OverlayPageManager manager;
-  return manager;
+  return g_overlays != nullptr ? *g_overlays : manager;
+}
+
+void OverlayPageManager::setCurrent(OverlayPageManager* manager) { g_overlays = manager; }
+
+int32_t OverlayPageManager::bindScreen(uint32_t pageId, const void* screen) {
+  const int32_t page = findPageName(pageNames, kPages, pageId);
+  if (page >= 0) screens[page] = screen;
+  return page;
 }
 
 void OverlayPageManager::startFade() {
@@ -226,7 +292,7 @@ std::deque<std::string>& script() {
 }
 
 bool deliverable(const std::string& action) {
-  if (action == "launchrace") return UiFlowManager::instance().phase == UiFlowManager::kFrontEnd;
+  if (action.rfind("launchrace", 0) == 0) return UiFlow::instance().phase == UiFlow::kFrontEnd;
   if (action == "loading_complete") return StateLoading::isWaitingForLoadingComplete();
   // The race's own events come from its HUD and pages, which exist once the race runs.
   if (action == "PostRaceFinished" || action == "RaceQuit" || action == "RacePause")
@@ -240,8 +306,9 @@ int uiCommand(const KtConsoleArgs& args, const char*) {
   return 0;
 }
 
-int launchRaceCommand(const KtConsoleArgs&, const char*) {
-  UiScript::queue("launchrace");
+int launchRaceCommand(const KtConsoleArgs& args, const char*) {
+  const char* mode = args.count() == 1 ? KtConsoleSignature::stringArg(args[0]) : nullptr;
+  UiScript::queue((std::string("launchrace ") + (mode != nullptr && mode[0] != 0 ? mode : "Race")).c_str());
   return 0;
 }
 } // namespace
@@ -253,9 +320,9 @@ void UiScript::pump() {
   if (script().empty() || !deliverable(script().front())) return;
   const std::string action = script().front();
   script().pop_front();
-  if (action == "launchrace") {
+  if (action.rfind("launchrace", 0) == 0) {
     KtLog::outputArgs("GAME", "UI: race launched\n");
-    UiFlowManager::instance().setFlowMode(UiFlowManager::kLoadRace);
+    UiFlow::instance().launchQuickRace(action.size() > 11 ? action.c_str() + 11 : "Race");
     MenuPageManager::get().pushPage(MenuPageManager::kLoading);
     return;
   }
@@ -275,7 +342,8 @@ void UiScript::registerConsoleCommands() {
   registered = &console;
   // Stand-ins for the UI's own input: the game runs without them.
   (void)console.registerFunctionCommand("ui", "Send a UI event when something takes it", "%^s<event>", &uiCommand);
-  (void)console.registerFunctionCommand("launchrace", "Launch the front end's race", "", &launchRaceCommand);
+  (void)console.registerFunctionCommand("launchrace", "Launch a quick race of a race mode on the current track",
+                                        "%^s<race mode>=Race", &launchRaceCommand);
 }
 
 bool currentRaceMirrored() { return CurrentRaceSettings::getCurrent().mirrored; }

@@ -14,6 +14,15 @@ class FileGroupSystem;
 #include <string>
 #include <vector>
 
+// What the UI's stand-in page managers and members were asked, in order ("menu init",
+// "overlay update"...), while a test records.
+class UiCallLog {
+public:
+  static void record(const char* manager, const char* call);
+  static std::vector<std::string> s_calls;
+  static bool s_recording;
+};
+
 // The save service.
 class SaveSystem {
 public:
@@ -68,16 +77,28 @@ public:
   static Settings& getCurrent();
 };
 
-// The UI flow manager: the flow mode, the application phase and its two configuration flags.
-class UiFlowManager {
+// The framework's share of the UI flow manager: the flow mode the application states read and
+// write, the application phase and the two configuration flags. The UI area's flow manager
+// derives from it and, while it exists, is the instance; before that a process-wide one answers.
+class UiFlow {
 public:
   enum FlowMode : int32_t { kRaceRunning = 0, kToFrontEnd = 1, kLoadRace = 2, kNextCupRace = 3, kAbandoned = 5, kQuit = 6 };
   enum Phase : int32_t { kBoot = 0, kFrontEnd = 1, kLoading = 2, kRace = 3 };
-  static UiFlowManager& instance();
+  static UiFlow& instance();
+  UiFlow() = default;
+  virtual ~UiFlow();
+  UiFlow(const UiFlow&) = delete;
+  UiFlow& operator=(const UiFlow&) = delete;
   bool isPauseDisabled() const { return disablePause; }
   bool hidesLoadingScreens() const { return hideLoadingScreens; }
   void setFlowMode(int32_t mode);
   void setPhase(int32_t newPhase);
+  // Turns the player's choices into the race and asks for it to load; without the UI area only
+  // the flow mode moves.
+  virtual void launchEvent() { setFlowMode(kLoadRace); }
+  // The console's stand-in for the front end: a quick race of the mode on the current track.
+  virtual void launchQuickRace(const char* raceModeName) { (void)raceModeName, launchEvent(); }
+  // The fields back to their defaults (tests).
   void reset();
 
   int32_t flowMode = 0;
@@ -85,11 +106,17 @@ public:
   bool disablePause = false;
   bool hideLoadingScreens = false;
   uint8_t raceFinishing = 0;  // raised by the race flow only while it posts "RACE_FLOW_FINISHED"
+
+protected:
+  // The derived flow manager becomes the instance while it lives.
+  void makeCurrent();
 };
 
-// The UI automation log: printf-style lines, kept in order.
+// The UI automation log: printf-style lines, kept in order, while a run is on.
 class UiAutomation {
 public:
+  static bool isRunning() { return s_running; }
+  static inline bool s_running = false;
   static void log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
   static std::vector<std::string> s_lines;
 };
@@ -111,12 +138,23 @@ public:
   uint32_t starts = 0;
 };
 
-// The HUD's intro-pending flag: the intro plays at once unless a test holds it.
+// The HUD pages: the intro-pending flag (the intro plays at once unless a test holds it) and
+// the main page that a screen binds to.
 class OsdPageManager {
 public:
   static OsdPageManager& get();
+  static void setCurrent(OsdPageManager* manager);
   bool isIntroPending() const { return holdIntro; }
   bool holdIntro = false;
+
+  void init() { UiCallLog::record("hud", "init"); }
+  void update(float dt) { lastStep = dt, UiCallLog::record("hud", "update"); }
+  float lastStep = -1.0f;  // the time step of the last update
+  void shutdown() { UiCallLog::record("hud", "shutdown"); }
+  // 0 for the main page's name, after keeping its screen; else -1.
+  int32_t bindScreen(uint32_t pageId, const void* screen);
+  const char* mainPageName = "osd_main";
+  const void* screen = nullptr;
 };
 
 // Game triggers passed to the tutorial-step analytics, in order.
@@ -139,11 +177,15 @@ public:
   static void reset();
 };
 
-// The menu-page history by page index.
+// The menu-page history by page index. The UI system makes the manager it steps and binds
+// screens with (setCurrent); before that, and in tests of the states, a process-wide one answers.
 class MenuPageManager {
 public:
   enum Page : int32_t { kBoot = 2, kLoading = 3, kGame = 4, kPause = 5, kFrontEndMainMenu = 7, kInGameTutorial = 23 };
+  static constexpr int32_t kPages = 25;
+  static const char* const kPageNames[kPages];
   static MenuPageManager& get();
+  static void setCurrent(MenuPageManager* manager);
   int32_t getCurrentPageIndex() const { return pages.empty() ? -1 : pages.back(); }
   void pushPage(int32_t page);
   void popPage();
@@ -152,6 +194,14 @@ public:
   bool isPageChangePending() const { return false; }
   int32_t getPageState() const { return pageState; }
   void reset();
+
+  void init() { UiCallLog::record("menu", "init"); }
+  void update(float dt) { lastStep = dt, UiCallLog::record("menu", "update"); }
+  float lastStep = -1.0f;  // the time step of the last update
+  void shutdown() { UiCallLog::record("menu", "shutdown"); }
+  // The index of the page whose name's djb2 hash is pageId, after keeping its screen; else -1.
+  int32_t bindScreen(uint32_t pageId, const void* screen);
+  const void* screens[kPages] = {};
 
   // The boot page, while the menus are stand-ins: once shown it loads the boot batches 0, 1
   // and 2, each after the one before has finished.
@@ -166,7 +216,9 @@ public:
 // The overlays: the screen fade and the loading page.
 class OverlayPageManager {
 public:
+  static constexpr int32_t kPages = 31;
   static OverlayPageManager& get();
+  static void setCurrent(OverlayPageManager* manager);
   bool isScreenFadeActive() const { return fadeActive; }
   // 0 to 1.
   float getScreenFadeProgress() const { return fadeProgress; }
@@ -181,18 +233,38 @@ public:
   bool holdGrid = false;
   void reset();
 
+  void init() { UiCallLog::record("overlay", "init"); }
+  void update(float dt) { lastStep = dt, UiCallLog::record("overlay", "update"); }
+  float lastStep = -1.0f;  // the time step of the last update
+  void shutdown() { UiCallLog::record("overlay", "shutdown"); }
+  int32_t bindScreen(uint32_t pageId, const void* screen);
+  // The overlays' names by index (null where this build does not know the overlay).
+  const char* pageNames[kPages] = {"op_fade", "op_popup", nullptr, nullptr, "op_results", "op_results_xp",
+                                   "op_results_list_multiplayer", nullptr, "op_results_daily", "op_results_level",
+                                   "op_results_goals", "op_results_reels", "op_results_waiting", nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, "op_currency", nullptr, "op_transitions", nullptr, nullptr,
+                                   "op_backing_fade", nullptr, nullptr, nullptr, "op_perk_info", nullptr, nullptr};
+  const void* screens[kPages] = {};
+
   bool fadeActive = false;
   float fadeProgress = 0.0f;
   bool holdFades = false;
   uint32_t fadesStarted = 0;
 };
 
-// One racer of the current race: its unique id and viewport bits.
+class Player;
+// One racer of the current race: its unique id and viewport bits, and what a launch gave it.
 struct RaceEntrantSlot {
   uint32_t uniqueId = 0;
   uint32_t viewports = 0;
   bool hasKart = false;
   bool aiDriven = false;
+  int32_t slot = 0;
+  Player* player = nullptr;  // null for a computer driver
+  int32_t driver = -1;       // DriverInfo row
+  int32_t driverLivery = -1;
+  int32_t kartLivery = -1;
+  int32_t setupValue = 0;
 };
 
 // The entrants of the race and the local players' count, as the framework reads them (the

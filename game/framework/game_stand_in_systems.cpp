@@ -2,6 +2,7 @@
 #include "game_stand_in_systems.h"
 
 #include "game_module.h"
+#include "game_service_stand_ins.h"
 #include "player.h"
 #include "race_mode_state.h"
 
@@ -19,8 +20,6 @@ KT_DEFINE_TYPE(ImageDownloaderImplementationIOS, "ImageDownloaderImplementationI
 KT_DEFINE_TYPE(PerksSystem, "PerksSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceDataSystem, "RaceDataSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(PostEventCameraSystem, "PostEventCamSys", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(MoverManagerSystem, "MoverManagerSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(AnimationSystem, "AnimationSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(AIManagerSystem, "AIManagerSystem", &GameSubsystem::s_typeInfo);
 
 void AIManagerSystem::setScriptedDriver(int32_t kartIndex, Script script, void* context) {
@@ -96,6 +95,63 @@ PlayersSystem::~PlayersSystem() {
 }
 
 PlayersSystem* PlayersSystem::get() { return g_players; }
+
+void PlayersSystem::removeAllPlayers() {
+  if (m_count != 0) KtLog::outputArgs("GAME", "Players: %u removed\n", m_count);
+  m_count = 0;
+  m_leadPlayer = nullptr;
+}
+
+Player* PlayersSystem::createLeadPlayer() {
+  removeAllPlayers();
+  m_players[0] = Player();
+  m_profiles[0] = PlayerProfile();
+  m_players[0].profile = &m_profiles[0];
+  m_list[m_count++] = m_leadPlayer = &m_players[0];
+  KtLog::outputArgs("GAME", "Players: lead player\n");
+  return m_leadPlayer;
+}
+
+Player* PlayersSystem::createPlayer(int32_t kind, uint32_t networkId) {
+  if (m_count >= kMaxPlayers) return nullptr;
+  Player& player = m_players[m_count];
+  player = Player();
+  m_profiles[m_count] = PlayerProfile();
+  player.profile = &m_profiles[m_count];
+  player.remote = kind == 1 ? 1 : 0;
+  player.networkId = networkId;
+  m_list[m_count++] = &player;
+  KtLog::outputArgs("GAME", "Players: remote player on peer %u\n", networkId);
+  return &player;
+}
+
+namespace {
+EntrantsSystem* g_entrants = nullptr;
+} // namespace
+
+EntrantsSystem::EntrantsSystem() { g_entrants = this; }
+
+EntrantsSystem::~EntrantsSystem() {
+  if (g_entrants == this) g_entrants = nullptr;
+}
+
+EntrantsSystem* EntrantsSystem::get() { return g_entrants; }
+
+void EntrantsSystem::createEntrants() {
+  RaceEntrants& entrants = RaceEntrants::get();
+  entrants.removeAllEntrants();
+  const int32_t count = requestedCount < 1 ? 1 : requestedCount > 12 ? 12 : requestedCount;
+  PlayersSystem* players = PlayersSystem::get();
+  for (int32_t slot = 0; slot < count; ++slot) {
+    RaceEntrantSlot entrant;
+    entrant.slot = slot;
+    entrant.uniqueId = 100 + static_cast<uint32_t>(slot);
+    entrant.player = players != nullptr ? players->getPlayer(static_cast<uint32_t>(slot)) : nullptr;
+    entrant.aiDriven = entrant.player == nullptr;
+    entrant.viewports = slot == 0 && entrant.player != nullptr ? 1u : 0u;
+    entrants.entrants.push_back(entrant);
+  }
+}
 
 KtErrorCode RaceManagerSystem::initialise() {
   if (owner != nullptr && raceFlow == nullptr) raceFlow = dynamic_cast<RaceFlowQueries*>(owner->getRaceFlowSystem());

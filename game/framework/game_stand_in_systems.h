@@ -16,6 +16,7 @@
 #include "state_suspend_controller.h"
 
 #include "base/math/kt_matrix4.h"
+#include "player.h"
 
 #include <cstdint>
 
@@ -58,30 +59,55 @@ namespace network {
 GAME_STAND_IN_SYSTEM(NetworkSystem, GameSubsystem, 1);
 } // namespace network
 GAME_STAND_IN_SYSTEM(SaveSystemImplementation, GameSubsystem, 0);
-class Player;
-// Keeps the lead player that the framework reads, until the players system lands.
+// Keeps the lead player that the framework reads and the players a launch makes, until the
+// players system lands.
 class PlayersSystem : public GameSubsystem {
 public:
+  static constexpr uint32_t kMaxPlayers = 12;
   PlayersSystem();
   ~PlayersSystem() override;
   // The process's players system, null when none exists.
   static PlayersSystem* get();
-  // Null when there is none (the caller owns the player).
+  // Null when there is none (a player set here stays the caller's).
   Player* getLeadPlayer() const { return m_leadPlayer; }
   void setLeadPlayer(Player* player) { m_leadPlayer = player; }
+  // Every player goes, the lead player too.
+  void removeAllPlayers();
+  // The local lead player, with a fresh profile.
+  Player* createLeadPlayer();
+  // A player of kind 1 (remote) on a session peer; null when all kMaxPlayers are in use.
+  Player* createPlayer(int32_t kind, uint32_t networkId);
+  uint32_t getPlayerCount() const { return m_count; }
+  Player* getPlayer(uint32_t index) const { return index < m_count ? m_list[index] : nullptr; }
 
 private:
   Player* m_leadPlayer = nullptr;
+  Player* m_list[kMaxPlayers] = {};
+  uint32_t m_count = 0;
+  Player m_players[kMaxPlayers];
+  PlayerProfile m_profiles[kMaxPlayers];
 };
-GAME_STAND_IN_SYSTEM_UNTYPED(EntrantsSystem, GameSubsystem, 0);
+// The entrants a launch asks for, until the entrants system lands: the count and the slots it
+// makes (RaceEntrants, which the framework reads).
+class EntrantsSystem : public GameSubsystem {
+public:
+  EntrantsSystem();
+  ~EntrantsSystem() override;
+  // The process's entrants system, null when none exists.
+  static EntrantsSystem* get();
+  // The entrant count of the device's performance level.
+  int32_t getEntrantCountSetting() const { return countSetting; }
+  // requestedCount slots (1-12): the players first, in their order, then computer drivers.
+  void createEntrants();
+  int32_t countSetting = 8;
+  int32_t requestedCount = 0;
+};
 GAME_STAND_IN_SYSTEM(SignInGameCentreImplementation, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(FacebookImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(ImageDownloaderImplementationIOS, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PerksSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceDataSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PostEventCameraSystem, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(MoverManagerSystem, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(AnimationSystem, GameSubsystem, 0);
 class Entrant;
 class Kart;
 // The computer drivers until the AI subsystem lands: each kart index may carry a scripted
@@ -251,13 +277,6 @@ GAME_STAND_IN_SYSTEM(AttachmentHelperSystem, GameSubsystem, 0);
 namespace game {
 GAME_STAND_IN_SYSTEM(VisualScriptingSystem, GameSubsystem, 0);
 } // namespace game
-// The UI system's application state, until the UI lands: 0 and 1 front end, 2 globe, 3 and
-// above in game. The application states write it as they enter.
-class UiSystem : public GameSubsystem {
-public:
-  UiSystem() { runWhenPaused = 1; }
-  int32_t applicationState = 0;
-};
 GAME_STAND_IN_SYSTEM_UNTYPED(TrioAssetSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(AnalyticsSystem, GameSubsystem, 1);
 

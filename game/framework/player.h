@@ -11,6 +11,43 @@ struct PlayerAchievementProgress {
   float percent = 0.0f;
 };
 
+// The profile sections a launch touches, until the progression subsystem brings them.
+struct ProfileDriver {
+  int32_t currentDriver = 0;  // the selected DriverInfo row
+  int32_t energy = -1;        // -1: infinite
+  // Takes one unit when there is one.
+  void consumeEnergy() {
+    if (energy > 0) --energy;
+  }
+};
+struct ProfileUnlocks {
+  enum Category : int32_t { kTracks = 3, kRaceModes = 4 };
+  static constexpr uint32_t kMaxItems = 32;
+  // Adds the item when absent (a full list keeps what it has).
+  void ensureItem(int32_t category, uint32_t item) {
+    if (isItemUnlocked(category, item)) return;
+    if (count < kMaxItems) items[count] = item, categories[count++] = category;
+  }
+  bool isItemUnlocked(int32_t category, uint32_t item) const {
+    for (uint32_t i = 0; i < count; ++i)
+      if (categories[i] == category && items[i] == item) return true;
+    return false;
+  }
+  uint32_t items[kMaxItems] = {};
+  int32_t categories[kMaxItems] = {};
+  uint32_t count = 0;
+};
+struct ProfileExperience {
+  uint32_t careerEventsBegun = 0;
+  void beginCareerEvent() { ++careerEventsBegun; }
+};
+struct ProfileAnalytics {
+  uint8_t raceLaunched = 0;  // set at each launch
+};
+struct ProfileGameOptions {
+  uint8_t gates = 0;  // purchase gates in career races
+};
+
 struct PlayerProfile {
   static constexpr uint32_t kMaxAchievements = 16;
   uint8_t femaleDriver = 0;  // set when the player's driver is female
@@ -18,6 +55,11 @@ struct PlayerProfile {
   PlayerAchievementProgress achievements[kMaxAchievements];
   uint8_t audioOn = 1;  // sound effects, saved as "AudioOn"
   uint8_t musicOn = 1;  // saved as "MusicOn"
+  ProfileDriver driver;
+  ProfileUnlocks unlocks;
+  ProfileExperience experience;
+  ProfileAnalytics analytics;
+  ProfileGameOptions gameOptions;
 };
 
 class Player {
@@ -30,6 +72,7 @@ public:
   uint8_t controller = 0;  // set: the kart input reads the control scheme's own devices
   int32_t level = 0;   // the player's driver level; the kart class blend is level / 30
   uint8_t remote = 0;  // the player races on another device
+  uint32_t networkId = 0;  // the session peer it plays on (0 offline)
   static constexpr uint32_t kSessionCounters = 10;
   int32_t sessionCounters[kSessionCounters] = {};  // the analytics session counters
   // The three play-assist slots (-1 empty).

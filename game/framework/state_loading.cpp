@@ -13,8 +13,8 @@ namespace {
 StateLoading* g_loading = nullptr;
 
 bool isUnloadMode(int32_t mode) {
-  return mode == UiFlowManager::kToFrontEnd || mode == 4 || mode == UiFlowManager::kAbandoned ||
-         mode == UiFlowManager::kQuit;
+  return mode == UiFlow::kToFrontEnd || mode == 4 || mode == UiFlow::kAbandoned ||
+         mode == UiFlow::kQuit;
 }
 } // namespace
 
@@ -34,13 +34,13 @@ void StateLoading::setStep(int32_t step) {
 }
 
 int32_t StateLoading::enter(double) {
-  UiFlowManager::instance().setPhase(UiFlowManager::kLoading);
-  const int32_t mode = UiFlowManager::instance().flowMode;
-  if (mode == UiFlowManager::kLoadRace) {
+  UiFlow::instance().setPhase(UiFlow::kLoading);
+  const int32_t mode = UiFlow::instance().flowMode;
+  if (mode == UiFlow::kLoadRace) {
     post("WORLD_LOAD_BEGIN");
     KtLog::outputArgs("GAME", "StateLoading: loading hint marked\n");
     setStep(1);
-  } else if (mode == UiFlowManager::kNextCupRace) {
+  } else if (mode == UiFlow::kNextCupRace) {
     post("WORLD_UNLOAD_BEGIN");
     // The world stays; the next race meets at the barrier, then waits for the loading page.
     setStep(20);
@@ -57,9 +57,9 @@ int32_t StateLoading::enter(double) {
 
 int32_t StateLoading::update(double) {
   if (m_step == kLoadingComplete) {
-    const int32_t mode = UiFlowManager::instance().flowMode;
+    const int32_t mode = UiFlow::instance().flowMode;
     if (isUnloadMode(mode)) return 2;
-    if (mode == UiFlowManager::kLoadRace || mode == UiFlowManager::kNextCupRace) return 1;
+    if (mode == UiFlow::kLoadRace || mode == UiFlow::kNextCupRace) return 1;
     return 0;
   }
   if (m_step == 20) {
@@ -77,7 +77,7 @@ void StateLoading::waitAtBarrier() {
     setStep(kWaitForLoadingComplete);
   } else if (gate->hasFailed()) {
     KtLog::outputArgs("GAME", "StateLoading: the barrier failed, disconnecting\n");
-    UiFlowManager::instance().setFlowMode(UiFlowManager::kAbandoned);
+    UiFlow::instance().setFlowMode(UiFlow::kAbandoned);
     setStep(kWaitForLoadingComplete);
   }
 }
@@ -95,7 +95,7 @@ void StateLoading::stepLoad() {
     case 5:
       if (groups->isUnloaded(7) && groups->hasFailed(7)) {
         KtLog::outputArgs("GAME", "StateLoading: the race world failed to load\n");
-        UiFlowManager::instance().setFlowMode(UiFlowManager::kAbandoned);
+        UiFlow::instance().setFlowMode(UiFlow::kAbandoned);
         setStep(12);
       } else if (groups->isUnloaded(7)) {
         groups->loadBatch(7);
@@ -161,7 +161,7 @@ void StateLoading::stepUnload() {
       break;
     case 18:
       if (MultiplayerManagerSystem* multiplayer = m_game->getMultiplayerManagerSystem()) (void)multiplayer->resetToSingleView();
-      if (UiFlowManager::instance().flowMode != UiFlowManager::kNextCupRace) RaceEntrants::get().removeAllEntrants();
+      if (UiFlow::instance().flowMode != UiFlow::kNextCupRace) RaceEntrants::get().removeAllEntrants();
       if (RaceStartBarrier* gate = barrier()) gate->arrive();
       setStep(19);
       break;
@@ -174,8 +174,8 @@ int32_t StateLoading::exit(double) {
   if (m_handlerAdded)
     UiEvents::removeHandler("loading_complete", UiEvents::Handler::fromMember(this, &StateLoading::onLoadingComplete));
   m_handlerAdded = false;
-  const int32_t mode = UiFlowManager::instance().flowMode;
-  if (mode == UiFlowManager::kLoadRace) {
+  const int32_t mode = UiFlow::instance().flowMode;
+  if (mode == UiFlow::kLoadRace) {
     if (MultiplayerManagerSystem* multiplayer = m_game->getMultiplayerManagerSystem())
       multiplayer->applyViewportLayout(false);
   }

@@ -18,9 +18,8 @@ void StateRace::setStep(int32_t step) {
 int32_t StateRace::enter(double) {
   setStep(1);
   m_paused = m_pauseRequested = m_forcedPause = 0;
-  UiFlowManager::instance().setPhase(UiFlowManager::kRace);
-  if (UiSystem* ui = m_game != nullptr ? m_game->getUiSystem() : nullptr) ui->applicationState = 3;
-  UiFlowManager::instance().setFlowMode(UiFlowManager::kRaceRunning);
+  UiFlow::instance().setPhase(UiFlow::kRace);
+  UiFlow::instance().setFlowMode(UiFlow::kRaceRunning);
   if (!m_handlersAdded) {
     UiEvents::addHandler("RacePause", UiEvents::Handler::fromMember(this, &StateRace::onRacePause));
     UiEvents::addHandler("RaceUnpause", UiEvents::Handler::fromMember(this, &StateRace::onRaceUnpause));
@@ -52,7 +51,7 @@ void StateRace::onRaceQuit() {
   if (m_step != 3) return;
   post("RACE_FLOW_QUIT");
   KtLog::outputArgs("GAME", "StateRace: race scores reset, networking stopped\n");
-  UiFlowManager::instance().setFlowMode(UiFlowManager::kQuit);
+  UiFlow::instance().setFlowMode(UiFlow::kQuit);
   KtLog::outputArgs("GAME", "UiAutomation: Quit event\n");
   setStep(4);
 }
@@ -73,7 +72,7 @@ void StateRace::applyPause(bool pause) {
 }
 
 void StateRace::runRaceStep() {
-  UiFlowManager& flow = UiFlowManager::instance();
+  UiFlow& flow = UiFlow::instance();
   StateSuspendController* suspend = m_game->getStateSuspendController();
   const bool session = NetworkMessaging::get().isSessionActive();
   m_forcedPause = 0;
@@ -85,10 +84,10 @@ void StateRace::runRaceStep() {
       pages.pushPage(MenuPageManager::kPause);
   }
   if (session && !NetworkMessaging::get().session().hasPeer(NetworkMessaging::get().session().localPeer)) {
-    flow.setFlowMode(UiFlowManager::kAbandoned);
+    flow.setFlowMode(UiFlow::kAbandoned);
     post("RACE_FLOW_DISCONNECT");
   }
-  if (flow.flowMode == UiFlowManager::kAbandoned || SaveSystem::isBlocked()) {
+  if (flow.flowMode == UiFlow::kAbandoned || SaveSystem::isBlocked()) {
     setStep(4);
     MenuPageManager::get().goBackTo(MenuPageManager::kGame);
   }
@@ -102,7 +101,7 @@ void prepareRaceEnvironment(GameSubsystem* system) {
 }
 
 void StateRace::runStep() {
-  UiFlowManager& flow = UiFlowManager::instance();
+  UiFlow& flow = UiFlow::instance();
   RaceStartBarrier* gate = barrier();
   switch (m_step) {
     case 1:
@@ -113,7 +112,7 @@ void StateRace::runStep() {
       break;
     case 2:
       if (gate != nullptr && gate->hasFailed()) {
-        flow.setFlowMode(UiFlowManager::kAbandoned);
+        flow.setFlowMode(UiFlow::kAbandoned);
         setStep(4);
       } else if (gate == nullptr || gate->isReleased()) {
         ++RaceFlowRequests::get().enterRequests;
@@ -134,8 +133,8 @@ void StateRace::runStep() {
     }
     case 5:
       RaceFlowRequests::get().raceRunning = false;
-      if (flow.flowMode == UiFlowManager::kRaceRunning)
-        flow.setFlowMode(RaceFlowRequests::get().cupRaceLeft ? UiFlowManager::kNextCupRace : UiFlowManager::kToFrontEnd);
+      if (flow.flowMode == UiFlow::kRaceRunning)
+        flow.setFlowMode(RaceFlowRequests::get().cupRaceLeft ? UiFlow::kNextCupRace : UiFlow::kToFrontEnd);
       if (!SaveSystem::isBlocked()) SaveSystem::save();
       m_game->uninitialiseRaceFlow();
       KtLog::outputArgs("GAME", "StateRace: race environment left\n");

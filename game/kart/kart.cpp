@@ -241,6 +241,7 @@ KtErrorCode Kart::activate() {
 }
 
 KtErrorCode Kart::deactivate() {
+  platformRider.leave();
   audio.shutdown();
   physics.deactivate();
   // The pose belongs to a sibling component that may go first: bound again on the next frame.

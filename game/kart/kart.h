@@ -18,6 +18,7 @@
 #include "kart/kart_module.h"
 #include "kart/kart_parameter_table.h"
 #include "kart/kart_physics.h"
+#include "kart/kart_platform_rider.h"
 #include "kart/kart_powerup_effects.h"
 #include "kart/kart_powerup_module.h"
 #include "kart/kart_progress.h"
@@ -161,6 +162,12 @@ public:
   void playHorn();
   void startHazardSlow() { hazardSlowTime = parameters.getFloat(KartParam::global_KG_hazardMinimumSlowTime); }
   void startWheelSpinSlow() { wheelSpinSlowTime = parameters.getFloat(KartParam::global_KG_wheelSpinStartMinimumSlowTime); }
+  // A mover's push back: the handling's mover response away from the mover's position.
+  void pushBackFromMover(const KtVector4& moverPosition, float strength) {
+    if (strength > 0.0f) handling.applyMoverHit(moverPosition);
+  }
+  // A slowing mover touches the kart: the hazard slow-down.
+  void applyMoverSlowdown() { startHazardSlow(); }
   // This kart's overtake entry for the other's entrant slot: ahead 1, behind -1.
   void markAhead(const Kart& other);
   void markBehind(const Kart& other);
@@ -310,6 +317,8 @@ public:
   bool raceFinished = false;  // the race is over for this kart (the race flow's word)
   bool dematerialised = false;
   void* heldBy = nullptr;  // the weapon holding the kart
+  uint8_t touchingMover = 0;  // set by the movers while the kart touches one
+  KartPlatformRider platformRider{this};  // the mover or lily pad under the kart carries it
   // The spline-jump record: the path and duration a trigger handed over, whether the jump runs
   // and whether a trigger was touched (kart_spline_jump.cpp).
   SplineAnimationComponent* splineJumpSpline = nullptr;

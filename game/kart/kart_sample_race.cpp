@@ -2,6 +2,7 @@
 // drivers on the centre line, and the kart log.
 #include "kart/kart_sample_race.h"
 
+#include "ai/ai_world_system.h"
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
@@ -10,7 +11,9 @@
 #include "base/xml/kt_xml_reader.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
 #include "framework/environment_load_steps.h"
+#include "framework/file_groups.h"
 #include "framework/database/race_mode_table.h"
+#include "framework/game_service_stand_ins.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -59,6 +62,7 @@ constexpr const char* kTrackBundle = "track_kart_test";
 // The test track's track space and splines, which the track writer writes beside its other files.
 constexpr const char* kTrackSpaceFile = "data/tracks/kart_test/trackspace.xml";
 constexpr const char* kSplineFile = "data/tracks/kart_test/splines.xml";
+constexpr const char* kAiSplineFile = "data/tracks/kart_test/ai_splines.xml";
 
 // The track's splines (the AI's racing line among them), read before the track space files them.
 void loadSplineFile(TrackSpaceSystem& spaces) {
@@ -69,6 +73,19 @@ void loadSplineFile(TrackSpaceSystem& spaces) {
   }
   KtXmlReader reader(&file, &KtMemorySystem::getDefault(), 4096);
   if (KtErrorCode code = spaces.loadSplines(reader)) KtLog::warning("GAME", "Kart sample race: splines not read (%d)\n", static_cast<int32_t>(code));
+  (void)file.close();
+}
+
+// The track's AI spline data, as its AISplineData object would hand it to the AI.
+void loadAiSplineFile() {
+  AIWorldSystem* ai = AIWorldSystem::get();
+  KtFile file;
+  if (ai == nullptr || file.open(kAiSplineFile, 0) != 0) {
+    KtLog::warning("GAME", "Kart sample race: no AI lines in %s\n", kAiSplineFile);
+    return;
+  }
+  KtXmlReader reader(&file, &KtMemorySystem::getDefault(), 4096);
+  if (!ai->loadSplineData(reader)) KtLog::warning("GAME", "Kart sample race: no AI lines read from %s\n", kAiSplineFile);
   (void)file.close();
 }
 
@@ -199,6 +216,8 @@ bool KartSampleRace::loadTrackSpaces() {
   }
   KtLog::outputArgs("GAME", "Kart sample race: a route of %u volumes, %.1f m a lap, from %s (gameplay and art track space)\n",
                     space->getMainRoute()->volumes.count(), static_cast<double>(space->getMainLength()), kTrackSpaceFile);
+  loadAiSplineFile();
+  spaces->markLoaded();  // as the track's load job does: the track space's systems hear it is ready
   return true;
 }
 
@@ -506,7 +525,7 @@ void KartSampleRace::start(KartSystem& system) {
   if (system.onRaceLoaded() != 0) KtLog::warning("GAME", "Kart sample race: the karts hear no race messages\n");
   // The test track is not loaded through the file groups: the environment's level load (its
   // update, materials, far clip) and post-load (the colour grading) run here, as a loaded race's do.
-  if (UiSystem* ui = system.owner != nullptr ? system.owner->getUiSystem() : nullptr) ui->applicationState = 3;
+  UiFlow::instance().setPhase(UiFlow::kRace);
   GameSubsystem* environment = system.owner != nullptr ? system.owner->getEnvironmentSystem() : nullptr;
   prepareRaceEnvironment(environment);
   if (EnvironmentLoadSteps* steps = environmentLoadStepsOf(environment)) steps->onRenderPostLoad();
@@ -542,6 +561,10 @@ void KartSampleRace::start(KartSystem& system) {
 
 void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   if (!m_started) {
+    // The boot's first file groups bring the game values on a worker: landing in a race under
+    // way they would change it at a frame that depends on the load, so the race waits for them.
+    const FileGroupSystem* groups = game != nullptr ? game->getFileGroupSystem() : nullptr;
+    if (groups != nullptr && !groups->isLoaded(0) && !groups->hasFailed(0)) return;
     const int32_t count = system.getKartCount();
     if (count == 0) {
       if (!m_failed) m_failed = !gridCanCome(system, game);

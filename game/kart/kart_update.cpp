@@ -80,6 +80,7 @@ void Kart::update(float dt) {
   if (offRoadRequested) offRoad = true;
   stepTimersAndModifiers(dt);
   if (!stepBodyAndHandling(dt)) return;
+  platformRider.update();
   stepBubbleAudioAndModules(dt);
   stepHeldUse(dt);
   note(KartTraceStep::AirTime);

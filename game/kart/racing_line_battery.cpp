@@ -96,7 +96,7 @@ void RacingLineBatteryPoint::createModel() {
   const uint32_t levels = model->slot().model != nullptr ? model->slot().model->getLodCount() : 0;
   for (uint32_t level = 0; level < levels && level < RacingLineBattery::kMaxLevels; ++level)
     for (uint32_t p = 0; p < RacingLineBattery::kParameters; ++p)
-      (void)Utils::findShaderParamChecked(model, level, RacingLineBattery::kParameterNames[p], &battery.parameters[p]);
+      (void)Utils::findShaderParamOnLevel(model, level, RacingLineBattery::kParameterNames[p], &battery.parameters[p]);
 }
 
 void RacingLineBatteryPoint::shutdown() {

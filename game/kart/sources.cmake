@@ -22,6 +22,7 @@ target_sources(game_kart PRIVATE
   kart/kart_net_messages.cpp
   kart/kart_parameter_table.cpp
   kart/kart_physics.cpp
+  kart/kart_platform_rider.cpp
   kart/kart_powerup_effects.cpp
   kart/kart_powerup_module.cpp
   kart/kart_progress.cpp

@@ -46,6 +46,7 @@ bool writeFields(KtBitStream& s, const void* m, const NetField* f, uint32_t dept
       ok = KtBitWriter::writeBits(s, &v, 16);
       break;
     }
+    case NetField::kRaw32:
     case NetField::kFloat: {
       const uint32_t v = load<uint32_t>(m, f->offset);
       ok = KtBitWriter::writeBits(s, &v, 32);
@@ -103,6 +104,7 @@ bool readFields(KtBitStream& s, void* m, const NetField* f, uint32_t depth) {
       store(m, f->offset, v);
       break;
     }
+    case NetField::kRaw32:
     case NetField::kFloat: {
       uint32_t v = 0;
       if (!KtBitReader::readBits(s, &v, 32)) return false;

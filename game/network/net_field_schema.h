@@ -16,6 +16,7 @@ struct NetField {
     kInt = 3,         // i32 ranged: value - min in the bits of max - min
     kUInt = 6,        // u32 ranged
     kU16 = 10,        // u16, 16 raw bits
+    kRaw32 = 12,      // u32, its 32 raw bits (name hashes)
     kFloat = 14,      // f32, its 32 raw bits
     kQuantised = 15,  // f32 over [min, max] in steps
     kBool = 16,       // one bit (the field is a byte)
@@ -62,6 +63,7 @@ inline NetField netFieldQuantised(size_t offset, float min, float max, float ste
 inline NetField netFieldBool(size_t offset) { return {NetField::kBool, static_cast<uint32_t>(offset)}; }
 inline NetField netFieldFloat(size_t offset) { return {NetField::kFloat, static_cast<uint32_t>(offset)}; }
 inline NetField netFieldU16(size_t offset) { return {NetField::kU16, static_cast<uint32_t>(offset)}; }
+inline NetField netFieldRaw32(size_t offset) { return {NetField::kRaw32, static_cast<uint32_t>(offset)}; }
 inline NetField netFieldList(size_t offset, const NetField* entry, uint32_t entrySize) {
   return {NetField::kList, static_cast<uint32_t>(offset), 0.0f, 0.0f, 0.0f, entry, entrySize};
 }

@@ -6,6 +6,7 @@
 #include "race/race_track_object.h"
 #include "track/track_space_object.h"
 #include "track/track_space_property.h"
+#include "track/track_space_spline_set.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
 #include "ui/utils/utils.h"
@@ -142,6 +143,23 @@ uint32_t TrackSpace::getRouteVolumeCount(const TrackSpaceVolume* volume) const {
 
 TrackSpaceVolume* TrackSpace::getRouteVolume(const TrackSpaceVolume* volume, uint32_t index) const {
   return index < getRouteVolumeCount(volume) ? volume->list->volumes[index] : nullptr;
+}
+
+bool TrackSpace::getAIRoute(uint32_t index, AIRoute& out) const {
+  if (index >= routes.count()) return false;
+  const TrackSpaceVolumeList* route = routes[index];
+  out = AIRoute{};
+  out.kind = route->type;
+  const TrackSpaceSplineRecord* record = route->aiSpline != nullptr && route->aiSpline->path != nullptr ? route->aiSpline : route->spline;
+  out.path = record != nullptr ? record->path : nullptr;
+  const uint32_t n = route->volumes.count();
+  out.entry = n > 0 ? route->volumes[n > 1 ? 1 : 0] : nullptr;
+  out.exit = n > 0 ? route->volumes[n - 1] : nullptr;
+  return true;
+}
+
+void TrackSpace::setAIRouteLine(uint32_t index, Spline* line) {
+  if (index < routes.count()) routes[index]->aiLine = line;
 }
 
 bool TrackSpace::isInsideVolume(const KtVector4& point, TrackSpaceVolume* volume) const {

@@ -3,7 +3,7 @@
 // every frame: which volume holds a point, how far along the lap it is, where a distance lies.
 #pragma once
 
-#include "ai/spline_volume_space.h"
+#include "ai/ai_route_source.h"
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 #include "base/math/kt_matrix4.h"
@@ -60,12 +60,13 @@ public:
   TrackSpaceSplineRecord* spline = nullptr;
   Spline* powerupLine = nullptr;
   TrackSpaceSplineRecord* aiSpline = nullptr;
+  Spline* aiLine = nullptr;  // the AI's line of a pit lane or shortcut, the AI's own
 
 private:
   KtIAllocPool* m_pool;
 };
 
-class TrackSpace : public SplineVolumeSpace {
+class TrackSpace : public AIRouteSource {
 public:
   // index 0 builds gameplay volumes, 1 art volumes; everything comes from allocator.
   TrackSpace(KtIAllocPool* allocator, TrackSpaceSystem* system, uint32_t index);
@@ -101,6 +102,11 @@ public:
   TrackSpaceVolume* testSplineVolumeContains(const KtVector3& point, TrackSpaceVolume* volume) const override;
   uint32_t getRouteVolumeCount(const TrackSpaceVolume* volume) const override;
   TrackSpaceVolume* getRouteVolume(const TrackSpaceVolume* volume, uint32_t index) const override;
+  // The routes as the AI's route lines see them: kind, path (the route's AI spline, else its
+  // track-space spline), second and last volumes.
+  uint32_t getAIRouteCount() const override { return routes.count(); }
+  bool getAIRoute(uint32_t index, AIRoute& out) const override;
+  void setAIRouteLine(uint32_t index, Spline* line) override;
 
   // Registries of race objects: pickups, trophies and points gates in routes of kinds 0 and 2;
   // star pickups, sphere and static objects in every kind, each holding a track reference per

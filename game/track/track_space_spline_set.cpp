@@ -207,7 +207,7 @@ KtErrorCode TrackSpaceSplineSet::readSpline(KtIXmlReader& reader, Element elemen
 
 KtErrorCode TrackSpaceSplineSet::buildDefault() {
   AIWorldSystem* ai = system != nullptr ? system->getAIWorld() : nullptr;
-  Spline* line = ai != nullptr ? ai->getSplineSet()->racingLine : nullptr;
+  Spline* line = ai != nullptr ? ai->getTrackLine() : nullptr;
   KT_FAIL_IF(line == nullptr, KtErr::kMissingObject, "TrackSpaceSplineSet: no spline file and no AI racing line");
   auto* record = ktPoolNew<TrackSpaceSplineRecord>(allocator);
   KT_FAIL_IF(record == nullptr, KtErr::kNoMemory, "TrackSpaceSplineSet: no room for the default spline");

@@ -56,7 +56,7 @@ KtErrorCode TrackSpaceSystem::initialise() {
   KT_FAIL_IF(modules == nullptr || trackSpace == nullptr, KtErr::kMissingObject,
              "TrackSpaceSystem: no heap %s in UPDATE", modules == nullptr ? "SYSTEM_MODULES" : "TRACK_SPACE");
   if (KtErrorCode code = create(trackSpace, modules)) return code;
-  m_aiWorld = dynamic_cast<AIWorldSystem*>(owner->getAIWorldSystem());
+  setAIWorld(dynamic_cast<AIWorldSystem*>(owner->getAIWorldSystem()));
   m_worldObjects = owner->getKtWorldObjectModule();
   if (GameDataStoreGVDB* store = owner->getGameDataStoreGVDB()) setGameValues(store->getDatabase());
   enabled = 1;
@@ -79,6 +79,7 @@ KtErrorCode TrackSpaceSystem::create(KtIAllocPool* trackSpaceHeap, KtIAllocPool*
     destroyOwned();
     return KT_FAIL(KtErr::kNoMemory, "TrackSpaceSystem: no room for the track spaces");
   }
+  if (m_aiWorld != nullptr) m_aiWorld->setRouteSource(m_trackSpaces[0]);
   return 0;
 }
 
@@ -87,7 +88,21 @@ void TrackSpaceSystem::setGameValues(const GameValueDatabase* values) {
     if (space != nullptr) space->gameValues = values;
 }
 
+void TrackSpaceSystem::setAIWorld(AIWorldSystem* ai) {
+  withdrawRoutes();
+  m_aiWorld = ai;
+  if (m_aiWorld != nullptr && m_trackSpaces[0] != nullptr) m_aiWorld->setRouteSource(m_trackSpaces[0]);
+}
+
+void TrackSpaceSystem::withdrawRoutes() {
+  // Only while that AI world still lives (it clears the process's slot when it goes).
+  if (m_aiWorld != nullptr && m_aiWorld == AIWorldSystem::get() && m_trackSpaces[0] != nullptr &&
+      m_aiWorld->getRouteSource() == m_trackSpaces[0])
+    m_aiWorld->setRouteSource(nullptr);
+}
+
 void TrackSpaceSystem::destroyOwned() {
+  withdrawRoutes();
   // The track spaces first: their rendering properties release their sets into the lists.
   for (TrackSpace*& space : m_trackSpaces) {
     ktPoolDelete(m_moduleHeap, space);
@@ -230,7 +245,7 @@ KtErrorCode TrackSpaceSystem::buildTrackSpace(uint32_t n) {
 }
 
 void TrackSpaceSystem::fileRacingLine(uint32_t n) {
-  Spline* line = n == 0 && m_aiWorld != nullptr ? m_aiWorld->getSplineSet()->racingLine : nullptr;
+  Spline* line = n == 0 && m_aiWorld != nullptr ? m_aiWorld->getTrackLine() : nullptr;
   if (line == nullptr) return;
   (void)line->setRouteVolumes(m_trackSpaces[0], nullptr, nullptr);
   m_trackSpaces[0]->logLine(*line);
@@ -238,7 +253,7 @@ void TrackSpaceSystem::fileRacingLine(uint32_t n) {
 
 void TrackSpaceSystem::releaseLineGrids() {
   // The grids key on volumes about to go: emptied, so a later track's volumes never match them.
-  Spline* racingLine = m_aiWorld != nullptr ? m_aiWorld->getSplineSet()->racingLine : nullptr;
+  Spline* racingLine = m_aiWorld != nullptr ? m_aiWorld->getTrackLine() : nullptr;
   if (racingLine != nullptr) (void)racingLine->setRouteVolumes(nullptr, nullptr, nullptr);
   for (uint32_t i = 0; m_splineSet != nullptr && i < m_splineSet->getPowerupSplineCount(); ++i)
     (void)m_splineSet->getPowerupSpline(i)->setRouteVolumes(nullptr, nullptr, nullptr);

@@ -46,7 +46,8 @@ public:
   // initialise's second half, for fixtures: the owned objects on these heaps.
   [[nodiscard]] KtErrorCode create(KtIAllocPool* trackSpaceHeap, KtIAllocPool* moduleHeap);
   // Services found by initialise; fixtures set them directly.
-  void setAIWorld(AIWorldSystem* ai) { m_aiWorld = ai; }
+  // The AI world also gets track space 0 as the source of its route lines.
+  void setAIWorld(AIWorldSystem* ai);
   AIWorldSystem* getAIWorld() const { return m_aiWorld; }
   void setWorldObjects(KtWorldObjectModule* objects) { m_worldObjects = objects; }
   KtWorldObjectModule* getWorldObjects() const { return m_worldObjects; }
@@ -95,6 +96,7 @@ private:
   void freeNameTable();
   void destroyOwned();
   void handRacingLineToAI();
+  void withdrawRoutes();
   // Files the AI's racing line in track space 0's volumes once that space is finalised.
   void fileRacingLine(uint32_t n);
   void releaseLineGrids();

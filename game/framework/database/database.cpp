@@ -90,6 +90,18 @@ DatabaseEntry* Database::find(const KtObjectTypeInfo* type, const char* name) co
   return entry != nullptr ? *entry : nullptr;
 }
 
+int32_t Database::findRowIndex(const KtObjectTypeInfo* type, const char* name) const {
+  const DatabaseEntry* entry = find(type, name);
+  const DatabaseTypeTable* table = entry != nullptr ? findTable(type) : nullptr;
+  for (uint32_t row = 0; table != nullptr && row < table->entries.count(); ++row)
+    if (table->entries[row] == entry) return static_cast<int32_t>(row);
+  return -1;
+}
+
+int32_t Database::findDriverInfoIndex(const char* name) const { return findRowIndex(&DriverInfoDatabaseEntry::s_typeInfo, name); }
+int32_t Database::findDriverLiveryIndex(const char* name) const { return findRowIndex(&DriverLiveryDatabaseEntry::s_typeInfo, name); }
+int32_t Database::findKartLiveryIndex(const char* name) const { return findRowIndex(&KartLiveryDatabaseEntry::s_typeInfo, name); }
+
 bool Database::registerEntry(DatabaseEntry* entry) {
   // The chain from the entry's class up to DatabaseEntry, registered root first: the
   // DatabaseEntry table owns the entries, so an entry it cannot take is registered nowhere.

@@ -106,6 +106,11 @@ public:
   const DatabaseTypeTable* findTable(const KtObjectTypeInfo* type) const;
   // The number of entries registered under type (ancestors count their descendants').
   uint32_t count(const KtObjectTypeInfo* type) const;
+  // The row (index in type's table) of the entry of that name, -1 when there is none.
+  int32_t findRowIndex(const KtObjectTypeInfo* type, const char* name) const;
+  int32_t findDriverInfoIndex(const char* name) const;
+  int32_t findDriverLiveryIndex(const char* name) const;
+  int32_t findKartLiveryIndex(const char* name) const;
 
 #define DATABASE_FINDER(Path, Type, Class, Name) Class* find##Name(const char* name) const;
   DATABASE_COLLECTIONS(DATABASE_FINDER)

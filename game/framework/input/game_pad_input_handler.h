@@ -28,6 +28,8 @@ public:
   bool wentDown(uint32_t bit) const { return (m_current.buttons & bit) != 0 && (m_previous.buttons & bit) == 0; }
   bool cameUp(uint32_t bit) const { return (m_current.buttons & bit) == 0 && (m_previous.buttons & bit) != 0; }
   int32_t getPauseRequests() const { return m_pauseRequests.load(); }
+  // The UI input reads the presses since it last looked and starts the count again.
+  int32_t takePauseRequests() { return m_pauseRequests.exchange(0); }
 
   // Main thread, from the pad manager.
   GamePadStateExchange& live() { return m_live; }

@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "camera_audio/world_animation/mover_manager_system.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_module.h"
 #include "framework/game_service_stand_ins.h"
@@ -47,6 +48,12 @@ RaceFlowSystem::~RaceFlowSystem() {
 
 GameSubsystem* RaceFlowSystem::make(KtIAllocPool* heap) { return ktPoolNew<RaceFlowSystem>(heap); }
 
+void RaceFlowSystem::setupTutorialRace(RaceSettings& settings) {
+  const int32_t race = RaceModeTable::findIndex("Race");
+  settings = RaceSettings::forLaunch("mea_x", race == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(race), 2);
+  settings.career = 1;
+}
+
 RaceFlowSystem* RaceFlowSystem::get() { return g_raceFlow; }
 
 void RaceFlowSystem::resetTimes() {
@@ -57,6 +64,9 @@ KtErrorCode RaceFlowSystem::initialise() {
   m_state = eRaceIdle;
   resetTimes();
   if (owner != nullptr && raceManager == nullptr) raceManager = owner->getRaceManagerSystem();
+  if (GameSubsystem* system = owner != nullptr ? owner->getMoverManagerSystem() : nullptr;
+      system != nullptr && movers == nullptr && system->getType() == &MoverManagerSystem::s_typeInfo)
+    movers = static_cast<MoverManagerSystem*>(system);
   registerConsoleCommands();
   if (network == nullptr) network = &NetworkMessaging::get();
   NetworkMessageRouter& router = network->router();
@@ -209,7 +219,7 @@ void RaceFlowSystem::setState(uint32_t state, float enterTime) {
   case eRaceFinished: {
     // back to the game page, which closes a pause page left open
     if (MenuPageManager& pages = MenuPageManager::get(); !pages.pages.empty()) pages.goBackTo(MenuPageManager::kGame);
-    UiFlowManager& flow = UiFlowManager::instance();
+    UiFlow& flow = UiFlow::instance();
     flow.raceFinishing = 1;
     post("RACE_FLOW_FINISHED");
     flow.raceFinishing = 0;
@@ -226,9 +236,10 @@ void RaceFlowSystem::setState(uint32_t state, float enterTime) {
 
 void RaceFlowSystem::enterRace(bool restart) {
   if (restart) {
-    // The event graphs start over only when the debug value asks; the movers keep their stand-in.
+    // The event graphs start over only when the debug value asks; the movers always do.
     if (m_resetEventGraph != nullptr && GameValueBool::read(m_resetEventGraph->value))
       KtLog::outputArgs("GAME", "RaceFlowSystem: event graphs reset\n");
+    if (movers != nullptr) movers->restartAll();
     post("RACE_FLOW_RESTART");
   }
   if (MessageSystem* bus = MessageSystem::get()) {
@@ -290,7 +301,7 @@ void RaceFlowSystem::updateRunning() {
 void RaceFlowSystem::updateFinished() {
   MenuPageManager& pages = MenuPageManager::get();
   // The in-race pause page closes when the UI is in its race mode.
-  if (UiFlowManager::instance().phase == UiFlowManager::kRace && pages.getCurrentPageIndex() == MenuPageManager::kPause)
+  if (UiFlow::instance().phase == UiFlow::kRace && pages.getCurrentPageIndex() == MenuPageManager::kPause)
     pages.goBackTo(MenuPageManager::kGame);
   if (!valueIsTrue("osd.results.hasDelay")) {
     requestState(eRaceToNext);

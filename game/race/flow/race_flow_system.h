@@ -13,7 +13,9 @@
 #include <cstdint>
 
 class KtIAllocPool;
+class MoverManagerSystem;
 class RaceManagerSystem;
+struct RaceSettings;
 struct GameValueEntry;
 class NetworkMessaging;
 struct NetworkMessage;
@@ -66,9 +68,16 @@ public:
   int onRestartRace(const KtConsoleArgs& args, const char* line);
 
   RaceManagerSystem* raceManager = nullptr;  // from the owner at initialise; a test may set it
+  MoverManagerSystem* movers = nullptr;  // restarted with the race; from the owner at initialise
   // This device's messaging: the process's unless a test plays several peers before initialise.
   NetworkMessaging* network = nullptr;
   uint8_t idlePauseEnabled = 1;
+
+  // The first tutorial race: "mea_x", "Race", 2 laps, a career race.
+  static void setupTutorialRace(RaceSettings& settings);
+  // The launched race is the tutorial race (set by the launch, read by the race code).
+  void setTutorialActive() { tutorialActive = 1; }
+  uint8_t tutorialActive = 0;
 
 private:
   void onRequest(const NetworkMessage& message);

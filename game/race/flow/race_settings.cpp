@@ -2,6 +2,8 @@
 #include "race/flow/race_settings.h"
 
 #include "base/core/kt_log.h"
+#include "framework/database/database.h"
+#include "framework/database/event_database_entries.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/gamevalues/game_value.h"
@@ -97,6 +99,18 @@ void RaceSettingsStore::setSingleEvent(const RaceSettings& settings) {
   eventCount = 1;
   events[0].copyFrom(settings);
   publishToFramework();
+}
+
+void RaceSettingsStore::updateLocationBadge() {
+  const Database* database = Database::instance();
+  const TrackDatabaseEntry* track = database != nullptr ? database->findTrack(getCurrent().trackName) : nullptr;
+  const CountryDatabaseEntry* country = track != nullptr && track->base != nullptr ? track->base->country : nullptr;
+  const char* name = country != nullptr ? country->getName() : nullptr;
+  if (name == nullptr) {
+    locationBadge[0] = '\0';
+    return;
+  }
+  std::snprintf(locationBadge, sizeof(locationBadge), "LocationBadges.%s", name);
 }
 
 void RaceSettingsStore::publishToFramework() const {

@@ -32,6 +32,8 @@ struct RaceSettings {
   char kartClass[16] = "Standard";
   uint64_t eventStamp = 0;
   uint8_t modifiers[kModifiers] = {};
+  uint8_t career = 0;  // a career event (cup event, tutorial or network event)
+  uint64_t seed = 0;   // the race's random seed
 };
 
 struct RaceRules {
@@ -67,6 +69,9 @@ public:
   const RaceSettings& getCurrent() const { return events[currentIndex < kMaxEvents ? currentIndex : 0]; }
   // The launch: one event, these settings; what the framework reads of them follows.
   void setSingleEvent(const RaceSettings& settings);
+  // "LocationBadges.<country>" of the current track's base (empty without one).
+  void updateLocationBadge();
+  void clearPending() { pendingReapply = 0; }
   void reset();
   // The team score modifiers (at the race manager's activate).
   void loadTeamValues();
@@ -95,6 +100,9 @@ public:
   uint8_t thirdFlag = 1;
   float teamScoreModifiers[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // two, three, four and six teams
   uint32_t randomState = 0x2545F491u;
+  uint32_t optionWord = 0;  // cleared by every launch
+  uint8_t pendingReapply = 0;
+  char locationBadge[64] = {};
 
 private:
   void publishToFramework() const;

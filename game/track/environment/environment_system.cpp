@@ -9,6 +9,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "game_clock.h"
 #include "game_module.h"
+#include "game_service_stand_ins.h"
 #include "game_stand_in_systems.h"
 #include "gamevalues/game_value_collection.h"
 #include "gamevalues/game_value_database.h"
@@ -280,7 +281,7 @@ int EnvironmentSystem::onToggleRenderingState(const KtConsoleArgs&, const char*)
   return toggle(showRenderingState, "rendering state display");
 }
 
-int32_t EnvironmentSystem::applicationState() const { return m_ui != nullptr ? m_ui->applicationState : 3; }
+int32_t EnvironmentSystem::applicationState() const { return m_ui != nullptr ? UiFlow::instance().phase : 3; }
 bool EnvironmentSystem::isFrontendState() const { return applicationState() < 2; }
 double EnvironmentSystem::now() const { return m_realTime != nullptr ? m_realTime() : 0.0; }
 

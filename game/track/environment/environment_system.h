@@ -33,7 +33,7 @@ class Property_Rendering;
 class TrackSpace;
 class TrackSpaceSystem;
 class TrackSpaceVolume;
-class UiSystem;
+class GameSubsystem;
 struct KtRnPostProcessInstance;
 struct KtRnBinding;
 class KtRnResourceRegistry;
@@ -93,7 +93,7 @@ public:
   // What initialise finds in the game; fixtures set them directly. Any may be null.
   void setTrackSpaces(TrackSpaceSystem* system) { m_trackSpaces = system; }
   void setKartSystem(KartSystem* karts) { m_karts = karts; }
-  void setUi(UiSystem* ui) { m_ui = ui; }
+  void setUi(GameSubsystem* ui) { m_ui = ui; }
   void setMessageSystem(MessageSystem* bus);
   // The scope the upload writes; its parameters are found at once when it is named "player1".
   void setParameterScope(EnvironmentParameterScope* scope);
@@ -209,7 +209,7 @@ private:
   KtIAllocPool* m_allocator = nullptr;
   TrackSpaceSystem* m_trackSpaces = nullptr;
   KartSystem* m_karts = nullptr;
-  UiSystem* m_ui = nullptr;
+  GameSubsystem* m_ui = nullptr;  // with no UI system the phase reads as a race
   MessageSystem* m_bus = nullptr;
   EnvironmentParameterScope* m_scope = nullptr;
   EnvironmentParameterScope* m_ownedScope = nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/math/kt_matrix4.h"
+#include "base/math/kt_quaternion.h"
 #include "base/math/kt_vector4.h"
 
 #include <cstdint>
@@ -25,6 +26,8 @@ float length(const KtVector4& a);
 // out = blend of a (t = 0) and b (t = 1): rotations by quaternion slerp, translation linearly.
 // out may alias a or b.
 void interpolateTransform(KtMatrix4& out, const KtMatrix4& a, const KtMatrix4& b, float t);
+// Columns 0-2 the rotation of the unit quaternion q; column 3 the origin.
+void rotationFromQuaternion(KtMatrix4& out, const KtQuaternion& q);
 // Normalises the axes, makes them orthogonal by cross products (x = y x z, y = z x x, z = x x y,
 // x = y x z) and normalises again; axis w 0, translation w 1. A zero axis stays zero.
 void orthonormalise(KtMatrix4& m);

@@ -84,3 +84,34 @@ KtBoneTransform Utils::composeBones(const KtBoneTransform& a, const KtBoneTransf
   out.scale = {a.scale.x * b.scale.x, a.scale.y * b.scale.y, a.scale.z * b.scale.z, 0.0f};
   return out;
 }
+
+int32_t Utils::findBone(const KtSkeletonInstance* skeleton, const char* name) {
+  return skeleton != nullptr && name != nullptr ? skeleton->findBone(name, false) : -1;
+}
+
+uint32_t Utils::buildBoneDescendants(BoneDescendants& list, const KtSkeletonInstance* skeleton) {
+  return list.build(skeleton) == 0 ? list.count() : 0;
+}
+
+void Utils::freeBoneDescendants(BoneDescendants& list) { list.release(); }
+
+void Utils::setBoneTransform(KtSkeletonPose& pose, const KtQuaternion& rotation, const KtVector3& position, int32_t bone,
+                             const BoneDescendants& list) {
+  const KtSkeletonInstance* skeleton = pose.getSkeleton();
+  const uint32_t n = pose.getBoneCount();
+  if (skeleton == nullptr || bone < 0 || static_cast<uint32_t>(bone) >= n) return;
+  KtBoneTransform* local = pose.getLocalTransforms();
+  KtBoneTransform* model = pose.getModelTransforms();
+  local[bone].rotation = rotation;
+  local[bone].translation = position;
+  const auto place = [&](uint32_t b) {
+    const int32_t parent = skeleton->getParent(b);
+    model[b] = parent >= 0 && static_cast<uint32_t>(parent) < n ? composeBones(model[parent], local[b]) : local[b];
+  };
+  place(static_cast<uint32_t>(bone));
+  // the lists run parent-first, so each descendant's parent is placed before it
+  if (const KtVector<uint16_t>* below = list.get(bone))
+    for (uint16_t d : *below)
+      if (d < n) place(d);
+  pose.flags &= ~1u;
+}

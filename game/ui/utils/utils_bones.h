@@ -42,6 +42,19 @@ private:
   KtVector<Record*> m_records;
 };
 
+// The bone of that name in skeleton, ignoring case; -1 when absent or for a null skeleton.
+int32_t findBone(const KtSkeletonInstance* skeleton, const char* name);
+// Builds list for skeleton (BoneDescendants::build): the number of lists, one a bone; 0 for a
+// null or empty skeleton and when memory runs out (the lists then empty).
+uint32_t buildBoneDescendants(BoneDescendants& list, const KtSkeletonInstance* skeleton);
+// Frees every list; the outer list is empty after.
+void freeBoneDescendants(BoneDescendants& list);
+// Sets bone's local rotation and position (scale kept), then its model-space transform from its
+// parent's and each of its listed descendants' from theirs, parents first; clears bit 0 of the
+// pose's flags. A bone past the pose does nothing.
+void setBoneTransform(KtSkeletonPose& pose, const KtQuaternion& rotation, const KtVector3& position, int32_t bone,
+                      const BoneDescendants& list);
+
 // The change D that brings current to target: D = target x current^-1 (rigid, scales divided).
 KtBoneTransform boneChange(const KtBoneTransform& current, const KtBoneTransform& target);
 // a composed with b in a's own frame: rotation a.r x b.r, translation a.t + a.r(b.t), scales

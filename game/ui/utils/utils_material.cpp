@@ -43,7 +43,7 @@ void Utils::setMaterialValueParameters(KtModelComponent* model, const char* cons
   setParameters(model, instanceNames, sourceNames, count, material, groups, groupCount, exclude);
 }
 
-bool Utils::findShaderParamChecked(KtModelComponent* model, uint32_t level, const char* name, KtModelShaderParameter* handle) {
+bool Utils::findShaderParamOnLevel(KtModelComponent* model, uint32_t level, const char* name, KtModelShaderParameter* handle) {
   const KtStandInNewModel* render = model != nullptr ? model->slot().model : nullptr;
   if (render == nullptr || handle == nullptr || name == nullptr || level >= KtModelShaderParameter::kMaxLods ||
       level >= render->getLodCount())
@@ -60,6 +60,86 @@ bool Utils::findShaderParamChecked(KtModelComponent* model, uint32_t level, cons
   return false;
 }
 
+bool Utils::findShaderParamByName(KtModelComponent* model, const char* node, const char* name, KtModelShaderParameter* handle) {
+  return findShaderParam(model, model->findMeshGroup(node), name, handle);
+}
+
+bool Utils::findShaderParam(KtModelComponent* model, int32_t node, const char* name, KtModelShaderParameter* handle) {
+  if (node < 0 || name == nullptr) return false;
+  // a model without a render model leaves the handle cleared, which answers false below
+  (void)model->findShaderParameter(*handle, static_cast<uint32_t>(node), name);
+  return handle->isValid();
+}
+
+bool Utils::findShaderParamChecked(KtModelComponent* model, int32_t node, const char* name, KtModelShaderParameter* handle) {
+  return model != nullptr && findShaderParam(model, node, name, handle);
+}
+
+bool Utils::findSubModelShaderParamByName(KtMultiModelComponent* multi, uint32_t sub, const char* node, const char* name,
+                                          KtModelShaderParameter* handle) {
+  const KtStandInNewModel* render = sub < 2 ? multi->slot(sub).model : nullptr;
+  return render != nullptr && findSubModelShaderParam(multi, sub, render->findMeshGroup(node), name, handle);
+}
+
+bool Utils::findSubModelShaderParam(KtMultiModelComponent* multi, uint32_t sub, int32_t node, const char* name,
+                                    KtModelShaderParameter* handle) {
+  if (node < 0 || name == nullptr) return false;
+  if (multi->findShaderParameter(sub, *handle, static_cast<uint32_t>(node), name) != 0) return false;
+  return handle->isValid();
+}
+
+bool Utils::findSubModelShaderParamChecked(KtMultiModelComponent* multi, uint32_t sub, int32_t node, const char* name,
+                                           KtModelShaderParameter* handle) {
+  return multi != nullptr && findSubModelShaderParam(multi, sub, node, name, handle);
+}
+
 void Utils::setShaderParam(KtModelComponent* model, const KtModelShaderParameter& handle, const KtVector4& value) {
   if (model != nullptr && handle.isValid()) model->setShaderParameter(handle, &value.x, 1);
+}
+
+void Utils::setSubModelShaderParam(KtMultiModelComponent* multi, uint32_t sub, const KtModelShaderParameter& handle,
+                                   const KtVector4& value) {
+  if (multi != nullptr && handle.isValid()) multi->setShaderParameter(sub, handle, &value.x, 1);
+}
+
+void Utils::setShaderParamPerLevel(KtModelComponent* model, const KtModelShaderParameter& handle, float a, float b) {
+  if (model != nullptr && handle.isValid()) model->setShaderParameterPair(handle, a, b, 0);
+}
+
+namespace {
+bool nodeMatches(const char* node, const char* const* filters, uint32_t filterCount) {
+  if (filterCount == 0) return true;
+  for (uint32_t f = 0; f < filterCount; ++f)
+    if (node != nullptr && filters[f] != nullptr && std::strstr(node, filters[f]) != nullptr) return true;
+  return false;
+}
+
+void setOnNodes(KtModelComponent* model, const char* const* names, const float* values, uint32_t count, float a,
+                const char* const* filters, uint32_t filterCount, bool exclude, uint32_t kind) {
+  if (model == nullptr) return;
+  const uint32_t nodes = model->getMeshGroupCount();
+  for (uint32_t node = 0; node < nodes; ++node) {
+    if (nodeMatches(model->getMeshGroupName(node), filters, filterCount) == exclude) continue;
+    for (uint32_t j = 0; j < count; ++j) {
+      KtModelShaderParameter handle;
+      if (Utils::findShaderParam(model, static_cast<int32_t>(node), names[j], &handle))
+        model->setShaderParameterPair(handle, a, values[j], kind);
+    }
+  }
+}
+} // namespace
+
+void Utils::setShaderParamOnNodes(KtModelComponent* model, const char* const* names, const float* values, uint32_t count,
+                                  float a, const char* const* filters, uint32_t filterCount, bool exclude) {
+  setOnNodes(model, names, values, count, a, filters, filterCount, exclude, 0);
+}
+
+void Utils::setShaderParamOnNodesAlt(KtModelComponent* model, const char* const* names, const float* values,
+                                     uint32_t count, float a, const char* const* filters, uint32_t filterCount,
+                                     bool exclude) {
+  setOnNodes(model, names, values, count, a, filters, filterCount, exclude, 1);
+}
+
+void Utils::setGhostMaterials(KtModelComponent* model, bool ghost) {
+  if (model != nullptr) model->setTechniques(ghost ? "ghost" : "main", "default");
 }

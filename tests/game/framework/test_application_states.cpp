@@ -22,7 +22,7 @@
 namespace {
 
 void resetStandIns() {
-  UiFlowManager::instance().reset();
+  UiFlow::instance().reset();
   UiEvents::reset();
   UiScript::reset();
   MenuPageManager::get().reset();
@@ -113,7 +113,7 @@ public:
     ASSERT_TRUE(reach("StateLoading"));
     ASSERT_TRUE(runUntil([] { return StateLoading::isWaitingForLoadingComplete(); }));
   }
-  int32_t mode() const { return UiFlowManager::instance().flowMode; }
+  int32_t mode() const { return UiFlow::instance().flowMode; }
 
   InstantElement content[FileGroupSystem::kBatchCount];  // outlives the batches that point at it
   GameTestWorld world;
@@ -131,7 +131,7 @@ TEST_F(FlowRun, BootToRaceAndBackThroughTheNumberedSteps) {
   ASSERT_TRUE(reach("StateSetup"));
   frame();
   frame();
-  EXPECT_EQ(UiFlowManager::instance().phase, UiFlowManager::kFrontEnd);
+  EXPECT_EQ(UiFlow::instance().phase, UiFlow::kFrontEnd);
   EXPECT_EQ(active(), "StateSetup") << "the front end waits for a launch";
   UiScript::queue("launchrace");
   ASSERT_TRUE(reach("StateLoading"));
@@ -147,11 +147,11 @@ TEST_F(FlowRun, BootToRaceAndBackThroughTheNumberedSteps) {
   EXPECT_EQ(steps(log, "StateLoading"), (std::vector<int>{1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 27, 28}));
   ASSERT_TRUE(runUntil([&] { return state<StateRace>("StateRace")->getStep() == 3; }));
   EXPECT_EQ(RaceFlowRequests::get().enterRequests, 1u);
-  EXPECT_EQ(mode(), UiFlowManager::kRaceRunning);
+  EXPECT_EQ(mode(), UiFlow::kRaceRunning);
   EXPECT_TRUE(world.game->isRaceFlowInitialised());
   UiScript::queue("PostRaceFinished");
   ASSERT_TRUE(reach("StateLoading"));
-  EXPECT_EQ(mode(), UiFlowManager::kToFrontEnd);
+  EXPECT_EQ(mode(), UiFlow::kToFrontEnd);
   EXPECT_FALSE(world.game->isRaceFlowInitialised());
   EXPECT_EQ(SaveSystem::s_saves, 1u);
   ASSERT_TRUE(runUntil([] { return StateLoading::isWaitingForLoadingComplete(); }));
@@ -170,7 +170,7 @@ TEST_F(FlowRun, AWorldThatFailsToLoadReturnsToTheFrontEndAsAbandoned) {
   content[7].failLoad = true;
   KtCaptureLog log;
   bootAndLoad();
-  EXPECT_EQ(mode(), UiFlowManager::kAbandoned);
+  EXPECT_EQ(mode(), UiFlow::kAbandoned);
   UiScript::queue("loading_complete");
   ASSERT_TRUE(reach("StateSetup"));
   EXPECT_EQ(RaceFlowRequests::get().enterRequests, 0u) << "no race was started";
@@ -184,7 +184,7 @@ TEST_F(FlowRun, AFailedBarrierReturnsToTheFrontEndAsAbandoned) {
   hub = &session;
   boot(&noLocalPeer);
   bootAndLoad();
-  EXPECT_EQ(mode(), UiFlowManager::kAbandoned);
+  EXPECT_EQ(mode(), UiFlow::kAbandoned);
   UiScript::queue("loading_complete");
   ASSERT_TRUE(reach("StateSetup"));
 }
@@ -209,17 +209,17 @@ TEST_F(FlowRun, AQuitAtTheBarrierIsIgnoredAndAQuitInTheRaceLeavesWithMode6) {
   EXPECT_EQ(state<StateRace>("StateRace")->getStep(), 2) << "the peer has not arrived";
   EXPECT_EQ(UiEvents::send("RaceQuit"), 1u);
   EXPECT_EQ(state<StateRace>("StateRace")->getStep(), 2);
-  EXPECT_EQ(mode(), UiFlowManager::kRaceRunning) << "a quit at the barrier is ignored";
+  EXPECT_EQ(mode(), UiFlow::kRaceRunning) << "a quit at the barrier is ignored";
   peerBarrier.arrive();
   ASSERT_TRUE(runUntil([&] { return state<StateRace>("StateRace")->getStep() == 3; }));
   EXPECT_EQ(UiEvents::send("RaceQuit"), 1u);
-  EXPECT_EQ(mode(), UiFlowManager::kQuit);
+  EXPECT_EQ(mode(), UiFlow::kQuit);
   ASSERT_TRUE(runUntil([&] { return state<StateLoading>("StateLoading")->getStep() == 19; }));
   peerBarrier.arrive();
   ASSERT_TRUE(runUntil([] { return StateLoading::isWaitingForLoadingComplete(); }));
   UiScript::queue("loading_complete");
   ASSERT_TRUE(reach("StateSetup"));
-  EXPECT_EQ(mode(), UiFlowManager::kQuit);
+  EXPECT_EQ(mode(), UiFlow::kQuit);
 }
 
 TEST_F(FlowRun, APauseInANetworkSessionStopsLocalInputButNotTheRaceClock) {
@@ -257,7 +257,7 @@ TEST_F(FlowRun, ALostSessionAbandonsTheRaceAndReturnsToTheFrontEnd) {
   ASSERT_EQ(world.game->getMessageSystem()->subscribe("RACE_FLOW_DISCONNECT", &delegate), 0);
   session.dropPeer(1);
   ASSERT_TRUE(reach("StateLoading"));
-  EXPECT_EQ(mode(), UiFlowManager::kAbandoned);
+  EXPECT_EQ(mode(), UiFlow::kAbandoned);
   EXPECT_EQ(seen.disconnects, 1);
   ASSERT_TRUE(runUntil([] { return StateLoading::isWaitingForLoadingComplete(); }));
   UiScript::queue("loading_complete");
@@ -286,7 +286,7 @@ TEST_F(FlowRun, ACupsNextRaceMeetsAtTheBarrierAndRacesAgain) {
   KtCaptureLog log;
   UiScript::queue("PostRaceFinished");
   ASSERT_TRUE(reach("StateLoading"));
-  EXPECT_EQ(mode(), UiFlowManager::kNextCupRace);
+  EXPECT_EQ(mode(), UiFlow::kNextCupRace);
   ASSERT_TRUE(runUntil([] { return StateLoading::isWaitingForLoadingComplete(); })) << "no deadlock in mode 3";
   UiScript::queue("loading_complete");
   ASSERT_TRUE(runUntil([&] { return active() == "StateRace" && state<StateRace>("StateRace")->getStep() == 3; }));

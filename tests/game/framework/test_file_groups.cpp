@@ -118,7 +118,7 @@ protected:
     <group name="kart_assets_mirrored"><bundle name="karts_mir"/></group>
   </g>)";
   FileGroups() {
-    UiFlowManager::instance().reset();
+    UiFlow::instance().reset();
     MenuPageManager::get().reset();
     CurrentRaceSettings::getCurrent() = CurrentRaceSettings::Settings();
     EXPECT_EQ(world.boot(), 0);
@@ -223,11 +223,11 @@ TEST_F(FileGroups, ARefusedGroupFailsItsBatchInsteadOfCountingAsLoaded) {
 
 TEST_F(FileGroups, TheRaceWorldIsTheTracksBaseFileAndTheFrontEndsOtherwise) {
   std::strcpy(CurrentRaceSettings::getCurrent().trackName, "Unlisted Track");
-  UiFlowManager::instance().flowMode = UiFlowManager::kLoadRace;
+  UiFlow::instance().flowMode = UiFlow::kLoadRace;
   worlds[0].load(world.game);
   EXPECT_STREQ(worlds[0].worldName, "Unlisted Track") << "a track the database lacks names its world itself";
   EXPECT_EQ(worlds[0].state, FileElement::kLoading);
-  UiFlowManager::instance().flowMode = UiFlowManager::kToFrontEnd;
+  UiFlow::instance().flowMode = UiFlow::kToFrontEnd;
   worlds[1].load(world.game);
   EXPECT_STREQ(worlds[1].worldName, "frontend_world");
   EXPECT_TRUE(worlds[1].failed) << "the lifetime is busy with the first";

@@ -1,6 +1,7 @@
 // The karts' test fixture: the sample test track loaded into a kart system and a physics world.
 #include "kart_test_world.h"
 
+#include "camera_audio/world_animation/mover_manager_system.h"
 #include "kart/kart_splinejump_trigger_component.h"
 #include "physics/components/kt_static_physics_component.h"
 
@@ -202,25 +203,45 @@ void KartTestWorld::loadProgramTrack() {
   }
 }
 
-KartSplinejumpTriggerComponent* KartTestWorld::spawnSplineJump() {
-  const std::string text = trackFile("splinejump.xml");
+void KartTestWorld::spawnFile(const char* name, KtGameObjectInstances& into, std::vector<KtGameComponentHierarchy*>& roots) {
+  const std::string text = trackFile(name);
   KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
   KtXmlReader reader(&stream, heap(), 4096);
   EXPECT_EQ(reader.begin(), 0);
-  EXPECT_EQ(jumpObjects.readXml(reader), 0);
+  EXPECT_EQ(into.readXml(reader), 0) << name;
   (void)reader.end();
-  KartSplinejumpTriggerComponent* trigger = nullptr;
-  for (uint32_t i = 0; i < jumpObjects.getCount(); ++i) {
+  for (uint32_t i = 0; i < into.getCount(); ++i) {
     KtGameComponentHierarchy* root = nullptr;
-    EXPECT_EQ(defs.createInstance(*jumpObjects.getDefinition(i), root), 0);
-    if (root == nullptr) return nullptr;
+    EXPECT_EQ(defs.createInstance(*into.getDefinition(i), root), 0) << name << " " << i;
+    if (root == nullptr) return;
     EXPECT_EQ(root->activate(), 0);
     objects.push_back(root);
+    roots.push_back(root);
+  }
+}
+
+KartSplinejumpTriggerComponent* KartTestWorld::spawnSplineJump() {
+  std::vector<KtGameComponentHierarchy*> roots;
+  spawnFile("splinejump.xml", jumpObjects, roots);
+  for (KtGameComponentHierarchy* root : roots)
     if (auto* found = static_cast<KartSplinejumpTriggerComponent*>(
             KtGameObjectInstance::findComponent(root, &KartSplinejumpTriggerComponent::s_typeInfo)))
-      trigger = found;
-  }
-  return trigger;
+      return found;
+  return nullptr;
+}
+
+std::vector<KtGameComponentHierarchy*> KartTestWorld::spawnMovers(MoverManagerSystem& movers) {
+  std::vector<KtGameComponentHierarchy*> roots;
+  EXPECT_EQ(movers.factories().registerAll(defs, heap(), &movers), 0);
+  moverFactories = &movers.factories();
+  const std::string text = trackFile("mover_templates.xml");
+  KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+  KtXmlReader reader(&stream, heap(), 4096);
+  EXPECT_EQ(reader.begin(), 0);
+  EXPECT_EQ(defs.readTemplatesXml(reader, added), 0);
+  (void)reader.end();
+  spawnFile("movers.xml", moverObjects, roots);
+  return roots;
 }
 
 void KartTestWorld::TearDown() {
@@ -230,6 +251,8 @@ void KartTestWorld::TearDown() {
       EXPECT_EQ(defs.destroyInstance(object), 0);
     }
   objects.clear();
+  if (moverFactories != nullptr) moverFactories->unregisterAll(defs);
+  moverFactories = nullptr;
   for (KtValueList* set : spawnSets) ktPoolDelete(heap(), set);
   spawnSets.clear();
   if (system != nullptr) {

@@ -32,6 +32,8 @@
 #include <vector>
 
 class KartSplinejumpTriggerComponent;
+class MoverManagerSystem;
+struct MoverFactories;
 class KtPhysicsTerrainGeometry;
 class KtStaticPhysicsComponentFactory;
 class KtValueList;
@@ -110,6 +112,11 @@ public:
   // The track's spline jump (splinejump.xml): its ramp and its trigger with the path; the
   // trigger component, or null.
   KartSplinejumpTriggerComponent* spawnSplineJump();
+  // The track's moving platforms (mover_templates.xml, movers.xml), made by movers' factories
+  // (registered here until tear-down); their roots, activated.
+  std::vector<KtGameComponentHierarchy*> spawnMovers(MoverManagerSystem& movers);
+  // Every instance of a track file, created and activated (kept for tear-down) into roots.
+  void spawnFile(const char* name, KtGameObjectInstances& into, std::vector<KtGameComponentHierarchy*>& roots);
 
   std::unique_ptr<TrackSpaceSystem> trackSpaces;
 
@@ -132,6 +139,8 @@ public:
   KtAttachmentHierarchy attachmentHierarchy{&KtMemorySystem::getDefault()};  // its registry holds the karts' points
   KtGameObjectInstances grid{&KtMemorySystem::getDefault()};
   KtGameObjectInstances jumpObjects{&KtMemorySystem::getDefault()};
+  KtGameObjectInstances moverObjects{&KtMemorySystem::getDefault()};
+  MoverFactories* moverFactories = nullptr;  // registered by spawnMovers
   std::unique_ptr<KtStaticPhysicsComponentFactory> staticFactory;
   std::unique_ptr<KartSystem> system;
   AIManagerSystem ai;       // no scripted drivers until a test sets them

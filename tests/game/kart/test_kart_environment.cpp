@@ -61,7 +61,7 @@ protected:
     ASSERT_EQ(loadDocument(*trackSpaces, 0, document), 0);
     ASSERT_EQ(loadDocument(*trackSpaces, 1, document), 0);
 
-    ui.applicationState = 3;
+    UiFlow::instance().phase = 3;
     environment.setTrackSpaces(trackSpaces.get());
     environment.setKartSystem(system.get());
     environment.setUi(&ui);
@@ -95,7 +95,7 @@ protected:
     environment.blendSpeed = speed;
   }
 
-  UiSystem ui;
+  GameSubsystem ui;
   RecordingScope scope;
   EnvironmentSystem environment;
   Kart* kart = nullptr;

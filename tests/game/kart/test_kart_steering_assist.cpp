@@ -146,7 +146,7 @@ TEST_F(KartSteeringAssistTest, NearbySplineQueryMatchesABruteForceOverSamples) {
   }
   AIWorldSystem curved(&KtMemorySystem::getDefault());
   ASSERT_EQ(curved.setRacingLine(bend), 0);
-  Spline& spline = *curved.getSplineSet()->racingLine;
+  Spline& spline = *curved.getTrackLine();
   const KtVector4 points[] = {{35.0f, 0.0f, 5.0f, 0.0f}, {0.0f, 1.0f, 44.0f, 0.0f}, {-30.0f, 0.0f, -20.0f, 0.0f}};
   for (const KtVector4& p : points) {
     // The query measures on the horizontal plane.

@@ -83,7 +83,7 @@ TEST_F(RaceFlow, TheUiHearsTheFinishTheResultsAndTheirEnd) {
   struct Heard {
     std::vector<std::string> events;
     uint8_t finishingDuringPost = 0;
-    void onFinished(MessageRecord*) { finishingDuringPost = UiFlowManager::instance().raceFinishing; }
+    void onFinished(MessageRecord*) { finishingDuringPost = UiFlow::instance().raceFinishing; }
   } heard;
   MessageDelegate finished(MessageDelegate::Callback::fromMember(&heard, &Heard::onFinished));
   ASSERT_EQ(bus->subscribe("RACE_FLOW_FINISHED", &finished), 0);
@@ -98,7 +98,7 @@ TEST_F(RaceFlow, TheUiHearsTheFinishTheResultsAndTheirEnd) {
   MenuPageManager::get().pushPage(MenuPageManager::kPause);
   for (uint32_t state : {2u, 3u, 4u, 5u}) flow.requestState(state);
   EXPECT_EQ(heard.finishingDuringPost, 1);
-  EXPECT_EQ(UiFlowManager::instance().raceFinishing, 0);
+  EXPECT_EQ(UiFlow::instance().raceFinishing, 0);
   EXPECT_EQ(MenuPageManager::get().getCurrentPageIndex(), MenuPageManager::kGame) << "the pause page closed";
   for (uint32_t state : {6u, 7u}) flow.requestState(state);
   EXPECT_EQ(heard.events, (std::vector<std::string>{"RaceFinished", "RaceToNext", "PostRaceFinished"}));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "database/driver_database_entries.h"
+#include "game_service_stand_ins.h"
 #include "game_stand_in_systems.h"
 #include "gamevalues/game_value_collection.h"
 #include "rendering_game_values.h"
@@ -83,7 +84,7 @@ protected:
   void SetUp() override {
     TrackSpaceFixture::SetUp();
     s_now = 100.0;
-    ui.applicationState = 3;
+    UiFlow::instance().phase = 3;
     environment.setTrackSpaces(&system);
     environment.setUi(&ui);
     environment.setRealTimeSource(&clock);
@@ -110,7 +111,7 @@ protected:
 
   RenderingGameValues values;
   std::unique_ptr<GameValueDatabase> db;
-  UiSystem ui;
+  GameSubsystem ui;
   RecordingScope scope;
   EnvironmentSystem environment;
 };

@@ -122,7 +122,7 @@ TEST_F(Environment, TheApplicationStateAndDefaultSettingsChooseTheFixedPropertie
                {"race without a kart", 3, false, -1, 0.6f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ui.applicationState = c.applicationState;
+    UiFlow::instance().phase = c.applicationState;
     environment.useDefaultSettings = c.defaults;
     frames(1, 0.1f);
     EXPECT_EQ(environment.getView(0).state, c.state);
@@ -148,7 +148,7 @@ TEST_F(Environment, StripsControlCarriesTheWetnessWithAGradingTexture) {
   frames(1, 0.0f);
   EXPECT_EQ(environment.wetWeatherFactor, 1.0f);
   expectVector(scope.at("colourGradingSt_stripsControl"), 1, 0, 0, 0);
-  ui.applicationState = 2;
+  UiFlow::instance().phase = 2;
   frames(1, 0.0f);
   expectVector(scope.at("colourGradingSt_stripsControl"), 0, 0, 0, 0);
 }
@@ -255,7 +255,7 @@ TEST_F(Environment, ATriggeredEffectRisesHoldsFallsAndEnds) {
 
 TEST_F(Environment, FrontendBlurReachesOneAndFadingToZeroClearsIt) {
   activate();
-  ui.applicationState = 1;
+  UiFlow::instance().phase = 1;
   environment.frontendBlur = {true, 0.0f, 1.0f};
   frames(4, 0.25f);
   EXPECT_EQ(environment.frontendBlur.amount, 1.0f);
@@ -346,7 +346,7 @@ TEST_F(Environment, PostProcessPassesSwitchOnTheFrontEnd) {
   EXPECT_EQ(chain->passes[0].enabled, 1);
   EXPECT_EQ(chain->passes[2].enabled, 0);
   EXPECT_EQ(chain->passes[3].enabled, 0);
-  ui.applicationState = 1;
+  UiFlow::instance().phase = 1;
   environment.applyPostProcessChains();
   EXPECT_EQ(chain->passes[0].enabled, 0);
   EXPECT_EQ(chain->passes[1].enabled, 0);

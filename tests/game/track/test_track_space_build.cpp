@@ -74,10 +74,10 @@ TEST_F(TrackSpaceBuild, GeneratedMainRouteFollowsTheAIsRacingLine) {
   ASSERT_EQ(system.buildDefaultSplines(), 0);
   ASSERT_EQ(system.buildTrackSpace(0), 0);
   EXPECT_EQ(space().getVolumeCount(0, 0), 150u);
-  EXPECT_EQ(system.getSplineSet()->getTrackSpaceSpline(0)->borrowedSpline, ai.getSplineSet()->racingLine);
+  EXPECT_EQ(system.getSplineSet()->getTrackSpaceSpline(0)->borrowedSpline, ai.getTrackLine());
   system.unloadTrackSpace(0);
   system.unloadSplines();
-  EXPECT_NE(ai.getSplineSet()->racingLine, nullptr);  // the AI's own line stays
+  EXPECT_NE(ai.getTrackLine(), nullptr);  // the AI's own line stays
   system.setAIWorld(nullptr);
 }
 

@@ -77,7 +77,7 @@ TEST_F(TrackSpaceLoading, InlineLoadIsAnnouncedAtTheNextUpdate) {
   EXPECT_EQ(space(0).getVolumeCount(0, 0), 3u);
   EXPECT_EQ(space(1).getVolumeCount(0, 0), 3u);
   EXPECT_EQ(system.getSplineSet()->getTrackSpaceSplineCount(), 1u);
-  ASSERT_NE(ai.getSplineSet()->racingLine, nullptr);  // the track's AI line went to the AI
+  ASSERT_NE(ai.getTrackLine(), nullptr);  // the track's AI line went to the AI
   EXPECT_EQ(loaded.count, 0);
   ASSERT_EQ(system.update(0.0f), 0);
   ASSERT_EQ(system.update(0.0f), 0);
@@ -89,7 +89,7 @@ TEST_F(TrackSpaceLoading, InlineLoadIsAnnouncedAtTheNextUpdate) {
   EXPECT_EQ(space(0).routes.count(), 0u);
   EXPECT_EQ(space(1).routes.count(), 0u);
   EXPECT_EQ(system.getSplineSet()->getTrackSpaceSplineCount(), 0u);
-  EXPECT_EQ(ai.getSplineSet()->racingLine, nullptr);
+  EXPECT_EQ(ai.getTrackLine(), nullptr);
   EXPECT_EQ(system.getName(0), nullptr);
   EXPECT_FALSE(system.isAnnounced());
   for (const auto& a : assets) EXPECT_EQ(a->getRefCount(), 0);
@@ -110,7 +110,7 @@ TEST_F(TrackSpaceLoading, TheRacingLineIsFiledUnderTheGameplayVolumes) {
   const char* splines = "<rootnode><AiSpline name=\"main\"><Knot/><Knot z=\"50\"/><Knot x=\"40\" z=\"20\"/></AiSpline></rootnode>";
   component.setAssets(asset(splines), asset(triangleDocument("")), asset(triangleDocument("")));
   ASSERT_EQ(component.startLoad(nullptr), 0);
-  Spline* line = ai.getSplineSet()->racingLine;
+  Spline* line = ai.getTrackLine();
   ASSERT_NE(line, nullptr);
   EXPECT_GT(line->getGridCellCount(), 0u);
   EXPECT_TRUE(log.contains("TrackSpace 0: spline racing_line kind 0 length")) << log.text();
@@ -143,7 +143,7 @@ TEST_F(TrackSpaceLoading, AnArtOnlyLevelGeneratesTrackSpaceZero) {
   EXPECT_EQ(space(0).getVolumeCount(0, 0), 150u);
   EXPECT_EQ(space(1).getVolumeCount(0, 0), 3u);
   ASSERT_EQ(component.unloadLevel(), 0);
-  EXPECT_NE(ai.getSplineSet()->racingLine, nullptr);
+  EXPECT_NE(ai.getTrackLine(), nullptr);
   ai.clearRacingLine();
 }
 

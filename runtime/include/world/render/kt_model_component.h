@@ -82,10 +82,16 @@ public:
   // 14 without a render model (the handle stays cleared).
   [[nodiscard]] KtErrorCode findShaderParameter(KtModelShaderParameter& out, uint32_t meshGroup, const char* name);
   void setShaderParameter(const KtModelShaderParameter& handle, const void* values, uint32_t count);
+  // (a, b) to every level that has the parameter: kind 0 the render model's first per-level
+  // write, any other its second.
+  void setShaderParameterPair(const KtModelShaderParameter& handle, float a, float b, uint32_t kind);
   void setTechniques(const char* first, const char* second);
   // The mesh group of that name, -1 when none (or without a render model). A drawn model whose
   // stand-in names no groups names each group by the node that carries it.
   int32_t findMeshGroup(const char* name) const;
+  // The name findMeshGroup finds group g by (its node's, for a drawn model grouped by node); null
+  // when it has none.
+  const char* getMeshGroupName(uint32_t meshGroup) const;
   uint32_t getMeshGroupCount() const { return m_slot.model != nullptr ? m_slot.model->getMeshGroupCount() : 0; }
   void markDirty(uint32_t bits);
   // Posts what the dirty bits say; a component without a render model keeps its bits.

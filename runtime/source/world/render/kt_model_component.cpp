@@ -315,6 +315,12 @@ int32_t KtModelComponent::findMeshGroup(const char* name) const {
   return m_slot.drawn->model()->findNodeMeshGroup(name);
 }
 
+const char* KtModelComponent::getMeshGroupName(uint32_t meshGroup) const {
+  if (m_slot.model == nullptr) return nullptr;
+  if (!groupsByNode(m_slot)) return m_slot.model->getMeshGroupName(meshGroup);
+  return m_slot.drawn->model()->getSkeleton()->getBoneName(meshGroup);
+}
+
 KtErrorCode KtModelComponent::findShaderParameter(KtModelShaderParameter& out, uint32_t meshGroup, const char* name) {
   out = KtModelShaderParameter{};
   if (m_slot.model == nullptr) return KtError::setLast(KtErr::kMissingObject);
@@ -323,6 +329,14 @@ KtErrorCode KtModelComponent::findShaderParameter(KtModelShaderParameter& out, u
 
 void KtModelComponent::setShaderParameter(const KtModelShaderParameter& handle, const void* values, uint32_t count) {
   setParameter(m_slot.model, handle, values, count);
+}
+
+void KtModelComponent::setShaderParameterPair(const KtModelShaderParameter& handle, float a, float b, uint32_t kind) {
+  if (m_slot.model == nullptr) return;
+  const uint32_t lods = m_slot.model->getLodCount() < KtModelShaderParameter::kMaxLods ? m_slot.model->getLodCount()
+                                                                                        : KtModelShaderParameter::kMaxLods;
+  for (uint32_t lod = 0; lod < lods; ++lod)
+    if (handle.index[lod] != -1) m_slot.model->setShaderParameterPair(handle.index[lod], a, b, kind);
 }
 
 void KtModelComponent::setTechniques(const char* first, const char* second) {

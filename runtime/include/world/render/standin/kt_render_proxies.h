@@ -71,6 +71,8 @@ public:
     kSetMeshGroupVisible = 6,
     kSetShaderParameter = 7,
     kSetTechniques = 8,
+    kSetShaderParameterPair = 9,     // {int32 index, float a, float b}: the first per-level write
+    kSetShaderParameterPairAlt = 10,  // the same record: the second per-level write
   };
   struct Description {
     uint64_t modelGuid = 0;
@@ -92,10 +94,14 @@ public:
   int16_t findShaderParameter(uint32_t lod, uint32_t meshGroup, const char* name) const;
   // The mesh group of that name (exact), -1 when none.
   int32_t findMeshGroup(const char* name) const;
+  // Group g's name; null when the groups have no names or past them.
+  const char* getMeshGroupName(uint32_t meshGroup) const;
   // Whether its resource names the mesh groups.
   bool namesMeshGroups() const { return m_resource != nullptr && m_resource->meshGroupNames != nullptr; }
   uint32_t getMeshGroupCount() const;
   void setShaderParameter(int16_t index, const void* values, uint32_t count);
+  // Two values for one level's parameter; kind 0 posts the first write, any other the second.
+  void setShaderParameterPair(int16_t index, float a, float b, uint32_t kind);
   void setTechniques(const char* first, const char* second);
   uint32_t getLodCount() const;
   const Description& description() const { return m_description; }

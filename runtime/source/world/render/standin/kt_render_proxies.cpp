@@ -96,6 +96,11 @@ int32_t KtStandInNewModel::findMeshGroup(const char* name) const {
   return -1;
 }
 
+const char* KtStandInNewModel::getMeshGroupName(uint32_t meshGroup) const {
+  if (m_resource == nullptr || m_resource->meshGroupNames == nullptr || meshGroup >= m_resource->meshGroupCount) return nullptr;
+  return m_resource->meshGroupNames[meshGroup];
+}
+
 uint32_t KtStandInNewModel::getMeshGroupCount() const { return m_resource != nullptr ? m_resource->meshGroupCount : 1; }
 
 void KtStandInNewModel::setShaderParameter(int16_t index, const void* values, uint32_t count) {
@@ -106,6 +111,15 @@ void KtStandInNewModel::setShaderParameter(int16_t index, const void* values, ui
   const uint32_t n = count < kMaxValues ? count : kMaxValues;
   if (n > 0) std::memcpy(record + 4, values, n * 16);
   post(kSetShaderParameter, record, 4 + n * 16);
+}
+
+void KtStandInNewModel::setShaderParameterPair(int16_t index, float a, float b, uint32_t kind) {
+  uint8_t record[12];
+  const int32_t wide = index;
+  std::memcpy(record, &wide, 4);
+  std::memcpy(record + 4, &a, 4);
+  std::memcpy(record + 8, &b, 4);
+  post(kind == 0 ? kSetShaderParameterPair : kSetShaderParameterPairAlt, record, sizeof(record));
 }
 
 void KtStandInNewModel::setTechniques(const char* first, const char* second) {

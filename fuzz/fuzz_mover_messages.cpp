@@ -1,0 +1,35 @@
+// The movers' messages as peers send them: the first byte picks the id (98 to 103) and the
+// sender (the host or another peer), the rest is the payload, read through the field schemas
+// by the mover manager, which drives one named mover.
+#include "camera_audio/world_animation/mover_base_component.h"
+#include "camera_audio/world_animation/mover_manager_system.h"
+#include "camera_audio/world_animation/node_movers.h"
+#include "framework/network/network_messaging.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static LoopbackNetworkHub hub(1);
+  static NetworkMessaging client(&hub, 2);
+  NetworkMessaging::install(data[0] & 0x80 ? &client : nullptr);
+  MoverManagerSystem manager;
+  manager.setRaceTime(1.0f);
+  BasicMoverComponent mover(&manager, nullptr);
+  MoverBaseComponent settings;
+  std::snprintf(settings.name, sizeof(settings.name), "gate");
+  mover.settings = &settings;
+  if (mover.activate() != 0) __builtin_trap();
+  NetworkMessage message;
+  message.id = 98 + (data[0] & 0x7f) % 6;
+  message.sender = data[0] & 0x40 ? 3 : 1;
+  message.payload.assign(data + 1, data + size);
+  manager.onMessage(message);
+  // the manager's frame after the message, with a step that ends any start
+  if (manager.update(1.0f / 60.0f) != 0) __builtin_trap();
+  (void)mover.deactivate();
+  NetworkMessaging::install(nullptr);
+  return 0;
+}

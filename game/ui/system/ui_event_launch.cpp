@@ -1,0 +1,354 @@
+// Launching an event: the player's choices become players, entrants and the current race
+// settings, and the flow mode asks for the race world to load.
+#include "ui/system/ui_flow_manager.h"
+
+#include "base/core/kt_log.h"
+#include "base/time/kt_time.h"
+#include "framework/database/database.h"
+#include "framework/database/driver_database_entries.h"
+#include "framework/database/event_database_entries.h"
+#include "framework/database/race_mode_table.h"
+#include "framework/game_stand_in_systems.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "framework/launch_service_stand_ins.h"
+#include "framework/network/network_messaging.h"
+#include "framework/player.h"
+#include "race/flow/race_flow_system.h"
+#include "race/flow/race_settings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+// The race-mode table's cached slots the launch tells apart.
+enum ModeSlot : uint32_t { kPoleSlot = 3, kGatesSlot = 4, kTimeTrialSlot = 6, kChallengeSlot = 7, kBossSlot = 8 };
+const char* const kGateTypes[3] = {"PurchaseGate", "PurchaseGateWTeleport", "TeleportExitNode"};
+
+bool isMode(int32_t mode, uint32_t slot) {
+  const int32_t cached = RaceModeTable::getCachedIndex(slot);
+  return cached != RaceModeTable::kNone && cached == mode;
+}
+
+template <class T>
+T* row(int32_t index) {
+  const Database* database = Database::instance();
+  const DatabaseTypeTable* table = database != nullptr ? database->findTable(&T::s_typeInfo) : nullptr;
+  if (table == nullptr || index < 0 || static_cast<uint32_t>(index) >= table->entries.count()) return nullptr;
+  return static_cast<T*>(table->entries[static_cast<uint32_t>(index)]);
+}
+
+template <class T>
+uint32_t rowCount() {
+  const Database* database = Database::instance();
+  const DatabaseTypeTable* table = database != nullptr ? database->findTable(&T::s_typeInfo) : nullptr;
+  return table != nullptr ? table->entries.count() : 0;
+}
+
+const char* text(const GameValueEntry* entry) {
+  return entry != nullptr && entry->value != nullptr ? GameValueString::read(entry->value) : nullptr;
+}
+
+// The driver and, with it, its two liveries (rows, -1 when the names find none).
+void giveDriver(RaceEntrantSlot& entrant, int32_t driverRow) {
+  const Database* database = Database::instance();
+  const DriverInfoDatabaseEntry* driver = row<DriverInfoDatabaseEntry>(driverRow);
+  entrant.driver = driverRow;
+  entrant.driverLivery = driver != nullptr ? database->findDriverLiveryIndex(text(driver->DriverLivery)) : -1;
+  entrant.kartLivery = driver != nullptr ? database->findKartLiveryIndex(text(driver->KartLivery)) : -1;
+}
+
+// A remote human's owned tracks and race modes join its player's unlocks.
+void addRemoteUnlocks(RaceEntrantSlot& entrant, const NetworkRaceSetup::Entrant& entry) {
+  if (entry.local || entry.ai || entrant.player == nullptr || entrant.player->profile == nullptr) return;
+  ProfileUnlocks& unlocks = entrant.player->profile->unlocks;
+  for (uint32_t i = 0; i < entry.trackFlags.size(); ++i)
+    if (entry.trackFlags[i] != 0) unlocks.ensureItem(ProfileUnlocks::kTracks, i);
+  for (uint32_t i = 0; i < entry.raceModeFlags.size(); ++i)
+    if (entry.raceModeFlags[i] != 0) unlocks.ensureItem(ProfileUnlocks::kRaceModes, i);
+}
+
+// The "default_lap_count" of the Track row's base: missing gives 3 without the row, else 0.
+uint32_t lapsOfTrack(int32_t trackRow) {
+  const TrackDatabaseEntry* track = row<TrackDatabaseEntry>(trackRow);
+  if (track == nullptr) return 3;
+  const GameValueEntry* laps = track->base != nullptr ? track->base->default_lap_count : nullptr;
+  return laps != nullptr && laps->value != nullptr ? static_cast<uint32_t>(GameValueFloat::readNumber(laps->value, 0.0f)) : 0;
+}
+
+bool isMirrored(const char* trackName) {
+  const Database* database = Database::instance();
+  const TrackDatabaseEntry* track = database != nullptr ? database->findTrack(trackName) : nullptr;
+  return track != nullptr && track->mirror != nullptr && track->mirror->value != nullptr && GameValueBool::read(track->mirror->value);
+}
+
+// Settings for a track row (its name; "default" without one), a mode and laps, with the mode's
+// score limit and the track's mirroring.
+RaceSettings settingsFor(int32_t trackRow, int32_t mode, uint32_t laps, uint64_t seed) {
+  const TrackDatabaseEntry* track = row<TrackDatabaseEntry>(trackRow);
+  RaceSettings settings = RaceSettings::forLaunch(track != nullptr ? track->getName() : "default", static_cast<uint32_t>(mode), laps);
+  settings.laps = laps;
+  settings.seed = seed;
+  settings.modifiers[RaceSettings::kMirrorMode] = isMirrored(settings.trackName) ? 1 : 0;
+  return settings;
+}
+
+int32_t trackRowOf(const char* name) {
+  const Database* database = Database::instance();
+  return database != nullptr ? database->findRowIndex(&TrackDatabaseEntry::s_typeInfo, name) : -1;
+}
+
+// The cup of the index in the cup or the fantasy-cup table, null when there is none.
+const CupDatabaseEntry* findCup(int32_t index, bool fantasy) {
+  if (fantasy) return row<FantasyCupDatabaseEntry>(index);
+  // The cup table also lists the fantasy cups, after the plain ones.
+  const uint32_t plain = rowCount<CupDatabaseEntry>() - rowCount<FantasyCupDatabaseEntry>();
+  return index >= 0 && static_cast<uint32_t>(index) < plain ? row<CupDatabaseEntry>(index) : nullptr;
+}
+
+void excludeGates() {
+  for (const char* type : kGateTypes) WorldObjectPlacement::excludeType(type);
+}
+
+Player* leadPlayer() {
+  PlayersSystem* players = PlayersSystem::get();
+  return players != nullptr ? players->getLeadPlayer() : nullptr;
+}
+} // namespace
+
+void UiFlowManager::launchEvent() {
+  raceFinishing = 0;
+  launched = 1;
+  if (eventKind != kNoEvent) {
+    launchPlayers();
+    if (eventKind == kQuickRace) {
+      launchQuickRace();
+    } else {
+      RaceSettings settings;
+      if (NetworkMessaging::get().isSessionActive())
+        launchNetworkCareer(settings);
+      else
+        launchOfflineCareer(settings);
+      launchCareerEntrants();
+    }
+  }
+  launchTail();
+}
+
+void UiFlowManager::launchPlayers() {
+  if (eventKind == kQuickRace && raceMode == kNoRaceMode) raceMode = RaceModeTable::findIndex(raceModeName);
+  PlayersSystem* players = PlayersSystem::get();
+  if (players == nullptr) return;
+  if (players->getLeadPlayer() == nullptr) {
+    players->removeAllPlayers();
+    (void)players->createLeadPlayer();
+  }
+  Player* lead = players->getLeadPlayer();
+  NetworkMessaging& network = NetworkMessaging::get();
+  if (!network.isSessionActive()) {
+    if (lead != nullptr) lead->networkId = 0;
+    return;
+  }
+  const NetworkSession session = network.session();
+  if (lead != nullptr) lead->networkId = session.localPeer;
+  for (uint32_t peer : session.peers)
+    if (peer != session.localPeer) (void)players->createPlayer(1, peer);
+}
+
+int32_t UiFlowManager::requestEntrants(uint32_t mode) {
+  const int32_t index = static_cast<int32_t>(mode);
+  EntrantsSystem* entrants = EntrantsSystem::get();
+  int32_t count = 1;
+  if (isMode(index, kBossSlot))
+    count = 2;
+  else if (isMode(index, kTimeTrialSlot) || isMode(index, kChallengeSlot))
+    count = 1;
+  else if (NetworkMessaging::get().isSessionActive())
+    count = NetworkRaceSetup::get().getEntrantCount();
+  else if (entrants != nullptr)
+    count = entrants->getEntrantCountSetting();
+  if (entrants != nullptr) {
+    entrants->requestedCount = count;
+    entrants->createEntrants();
+  }
+  return count;
+}
+
+void UiFlowManager::resolveTrackName() {
+  // A track picked by name stays; one asked for by its base's file name becomes the display
+  // name of the first track built on that base.
+  if (std::strcmp(trackName, requestedTrack) != 0) return;
+  for (uint32_t i = 0; i < rowCount<BaseDatabaseEntry>(); ++i) {
+    const BaseDatabaseEntry* base = row<BaseDatabaseEntry>(static_cast<int32_t>(i));
+    const char* file = text(base->file_name);
+    if (file == nullptr || std::strcmp(file, requestedTrack) != 0) continue;
+    std::snprintf(requestedTrack, sizeof(requestedTrack), "%s", base->getName());
+    break;
+  }
+  for (uint32_t i = 0; i < rowCount<TrackDatabaseEntry>(); ++i) {
+    const TrackDatabaseEntry* track = row<TrackDatabaseEntry>(static_cast<int32_t>(i));
+    const char* base = text(track->baseName);
+    if (base == nullptr || std::strcmp(base, requestedTrack) != 0) continue;
+    std::snprintf(requestedTrack, sizeof(requestedTrack), "%s", track->getName());
+    break;
+  }
+  std::snprintf(trackName, sizeof(trackName), "%s", requestedTrack);
+}
+
+void UiFlowManager::launchQuickRace() {
+  (void)requestEntrants(static_cast<uint32_t>(raceMode));
+  const bool session = NetworkMessaging::get().isSessionActive();
+  for (RaceEntrantSlot& entrant : RaceEntrants::get().entrants) {
+    entrant.setupValue = 0;
+    if (!session) {
+      const int32_t choice = entrant.slot < kMaxEntrants ? driverChoice[entrant.slot] : -1;
+      giveDriver(entrant, choice == -1 ? entrant.slot : choice);
+      continue;
+    }
+    const NetworkRaceSetup::Entrant* entry = NetworkRaceSetup::get().findEntrantBySlot(entrant.slot);
+    if (entry == nullptr) continue;
+    giveDriver(entrant, entry->driverIndex);
+    addRemoteUnlocks(entrant, *entry);
+  }
+  resolveTrackName();
+  RaceSettings settings = RaceSettings::forLaunch(trackName, static_cast<uint32_t>(raceMode), static_cast<uint32_t>(lapCount));
+  settings.laps = static_cast<uint32_t>(lapCount);
+  settings.scoreLimit = static_cast<uint32_t>(pointsToWin);
+  settings.seed = static_cast<uint64_t>(KtTime::getSeconds());
+  settings.modifiers[RaceSettings::kMirrorMode] = isMirrored(trackName) ? 1 : 0;
+  if (RaceSettingsStore* store = RaceSettingsStore::get()) {
+    store->setSingleEvent(settings);
+    store->updateLocationBadge();
+    store->optionWord = 0;
+    store->clearPending();
+  }
+}
+
+void UiFlowManager::launchNetworkCareer(RaceSettings& settings) {
+  const NetworkRaceSetup& setup = NetworkRaceSetup::get();
+  cupIndex = eventInCup = 0;
+  trackIndex = setup.event.track;
+  eventRaceMode = setup.event.raceMode;
+  careerEvent = 1;
+  settings = settingsFor(trackIndex, eventRaceMode, lapsOfTrack(trackIndex), setup.event.seed);
+  if (RaceSettingsStore* store = RaceSettingsStore::get()) store->setSingleEvent(settings);
+  // Purchase gates only when every peer has them on (no peers: all on).
+  bool gates = true;
+  for (uint32_t peer : NetworkMessaging::get().session().peers) gates = gates && setup.peerHasGates(peer);
+  GameAnalytics::setGatesActive(gates);
+  if (!gates) excludeGates();
+}
+
+void UiFlowManager::launchOfflineCareer(RaceSettings& settings) {
+  Player* lead = leadPlayer();
+  PlayerProfile* profile = lead != nullptr ? lead->profile : nullptr;
+  if (UiTutorialFlags::shouldShow(0)) {
+    RaceFlowSystem::setupTutorialRace(settings);
+    if (RaceFlowSystem* flow = RaceFlowSystem::get()) flow->setTutorialActive();
+    cupIndex = eventInCup = 0;
+    trackIndex = trackRowOf(settings.trackName);
+    eventRaceMode = static_cast<int32_t>(settings.raceMode);
+    careerEvent = 1;
+    if (profile != nullptr) profile->driver.consumeEnergy();
+  } else {
+    settings = settingsFor(trackIndex, eventRaceMode, lapsOfTrack(trackIndex), static_cast<uint64_t>(KtTime::getSeconds()));
+    settings.career = careerEvent;
+    if (isMode(eventRaceMode, kChallengeSlot)) {
+      settings.laps = 1;
+      excludeGates();
+    } else if (profile == nullptr || profile->gameOptions.gates == 0) {
+      excludeGates();
+    }
+  }
+  const CupDatabaseEntry* cup = findCup(cupIndex, fantasyCups != 0);
+  const GameValueEntry* difficulty =
+      cup != nullptr && eventInCup >= 0 && static_cast<uint32_t>(eventInCup) < cup->events.count() ? cup->events[static_cast<uint32_t>(eventInCup)].difficulty : nullptr;
+  eventDifficulty = difficulty != nullptr && difficulty->value != nullptr ? static_cast<int32_t>(GameValueFloat::readNumber(difficulty->value, 0.0f)) : 0;
+  playerLevel = lead != nullptr ? lead->level : 0;
+  if (profile != nullptr) profile->experience.beginCareerEvent();
+  if (RaceSettingsStore* store = RaceSettingsStore::get()) store->setSingleEvent(settings);
+}
+
+void UiFlowManager::launchCareerEntrants() {
+  RaceSettingsStore* store = RaceSettingsStore::get();
+  (void)requestEntrants(store != nullptr ? store->getCurrent().raceMode : static_cast<uint32_t>(eventRaceMode));
+  if (NetworkMessaging::get().isSessionActive()) {
+    for (RaceEntrantSlot& entrant : RaceEntrants::get().entrants) {
+      const NetworkRaceSetup::Entrant* entry = NetworkRaceSetup::get().findEntrantBySlot(entrant.slot);
+      if (entry == nullptr) continue;
+      giveDriver(entrant, entry->driverIndex);
+      const DriverInfoDatabaseEntry* driver = row<DriverInfoDatabaseEntry>(entry->driverIndex);
+      entrant.setupValue = driver != nullptr && driver->Type == DriverInfoDatabaseEntry::kTypeOwnName ? 0 : entry->value;
+      addRemoteUnlocks(entrant, *entry);
+    }
+  } else {
+    assignCareerDrivers();
+  }
+  if (store == nullptr) return;
+  store->updateLocationBadge();
+  store->optionWord = 0;
+  store->clearPending();
+}
+
+void UiFlowManager::assignCareerDrivers() {
+  driverCandidates.clear();
+  for (uint32_t i = 0; i < rowCount<DriverInfoDatabaseEntry>(); ++i)
+    if (row<DriverInfoDatabaseEntry>(static_cast<int32_t>(i))->Type == DriverInfoDatabaseEntry::kTypeOwnName)
+      (void)driverCandidates.append(static_cast<int32_t>(i));  // a list that cannot grow keeps what it has
+  RaceSettingsStore* store = RaceSettingsStore::get();
+  const bool boss = store != nullptr && isMode(static_cast<int32_t>(store->getCurrent().raceMode), kBossSlot);
+  const CupDatabaseEntry* cup = boss ? findCup(cupIndex, fantasyCups != 0) : nullptr;
+  const Database* database = Database::instance();
+  for (RaceEntrantSlot& entrant : RaceEntrants::get().entrants) {
+    int32_t driver = -1;
+    if (entrant.player != nullptr && !entrant.aiDriven) {
+      // A human's selection, row 0 when it is outside the table.
+      driver = entrant.player->profile != nullptr ? entrant.player->profile->driver.currentDriver : 0;
+      if (driver < 0 || static_cast<uint32_t>(driver) >= rowCount<DriverInfoDatabaseEntry>()) driver = 0;
+      giveDriver(entrant, driver);
+      continue;
+    }
+    if (boss)
+      driver = cup != nullptr && database != nullptr ? database->findDriverInfoIndex(text(cup->boss)) : -1;
+    else if (driverCandidates.count() != 0)
+      driver = driverCandidates[static_cast<uint32_t>(m_random.rangeInt(0, static_cast<int32_t>(driverCandidates.count())))];
+    if (driver < 0) {
+      // No boss or no type-4 driver to draw from: the table's first row rather than no driver.
+      KtLog::warning("GAME", "UiFlowManager: no %s for entrant %d; DriverInfo row 0 drives\n", boss ? "boss driver" : "AI driver candidate",
+                     entrant.slot);
+      driver = 0;
+    }
+    entrant.setupValue = 0;
+    giveDriver(entrant, driver);
+  }
+}
+
+void UiFlowManager::launchTail() {
+  const RaceSettingsStore* store = RaceSettingsStore::get();
+  const RaceSettings* settings = store != nullptr ? &store->getCurrent() : nullptr;
+  const char* track = settings != nullptr ? settings->trackName : trackName;
+  const char* mode = RaceModeTable::getName(settings != nullptr ? static_cast<int32_t>(settings->raceMode) : raceMode);
+  std::string drivers;
+  for (const RaceEntrantSlot& entrant : RaceEntrants::get().entrants) {
+    const DriverInfoDatabaseEntry* driver = row<DriverInfoDatabaseEntry>(entrant.driver);
+    if (!drivers.empty()) drivers += "\n";
+    drivers += std::string("        ") + (driver != nullptr ? driver->getName() : "?");
+  }
+  if (UiAutomation::isRunning()) {
+    static int32_t s_launches = 0;
+    UiAutomation::log("Loading into event %d:\n    Track: %s\n    Race mode: %s\n    Drivers:\n%s", ++s_launches, track, mode,
+                      drivers.c_str());
+  }
+  if (settings != nullptr)
+    KtLog::outputArgs("GAME", "UiFlowManager: launch kind %d: track \"%s\", mode \"%s\", %u laps, score limit %u, mirrored %d, career %d\n",
+                      eventKind, track, mode, settings->laps, settings->scoreLimit, settings->modifiers[RaceSettings::kMirrorMode],
+                      settings->career);
+  for (const RaceEntrantSlot& entrant : RaceEntrants::get().entrants)
+    KtLog::outputArgs("GAME", "UiFlowManager: entrant %d: %s, driver %d, liveries %d/%d, value %d\n", entrant.slot,
+                      entrant.player != nullptr ? (entrant.player->remote != 0 ? "remote player" : "player") : "computer",
+                      entrant.driver, entrant.driverLivery, entrant.kartLivery, entrant.setupValue);
+  if (Player* lead = leadPlayer(); lead != nullptr && lead->profile != nullptr) lead->profile->analytics.raceLaunched = 1;
+  MarketingContent::cancelPending();
+  setFlowMode(kLoadRace);
+}

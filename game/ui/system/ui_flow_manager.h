@@ -1,0 +1,96 @@
+// The blackboard of what the player is about to race: the front-end pages write their choices
+// here and the launch turns them into players, entrants and the current race settings, then
+// asks for the race world to load (flow mode 2).
+#pragma once
+
+#include "base/containers/kt_vector.h"
+#include "base/time/kt_random.h"
+#include "framework/game_service_stand_ins.h"
+
+#include <cstdint>
+
+class KtIAllocPool;
+struct RaceSettings;
+
+// The results of the last race, filled by the progression code after the race.
+struct UiRaceResult {
+  uint8_t nonCareerRaceEnded = 0;
+  int32_t position = 0;  // 0 first
+  int32_t stars = 0;
+  uint8_t challengeRace = 0;
+  uint8_t challengePassed = 0;
+  uint8_t reelsDue = 0;
+  int32_t challengeReward = 0;
+  float achievedScore = 0.0f;
+  float targetScore = 0.0f;
+  int32_t experienceGained = 0, experienceBonus = 0;
+  int32_t levelBefore = 0, pipBefore = 0, levelAfter = 0, pipAfter = 0, nextLevel = 0;
+};
+
+class UiFlowManager : public UiFlow {
+public:
+  static constexpr int32_t kMaxEntrants = 12;
+  static constexpr int32_t kNoRaceMode = 13;
+  enum EventKind : int32_t { kNoEvent = -1, kQuickRace = 0, kCareer = 1, kMultiplayer = 2 };
+
+  // Null before construction and after destruction.
+  static UiFlowManager* instance();
+
+  // The driver candidates grow from allocator. Becomes the instance (and the framework's flow).
+  explicit UiFlowManager(KtIAllocPool* allocator);
+  ~UiFlowManager() override;
+
+  // "UI.Demo", "UI.DisablePause", "UI.HideLoadingScreens" from the configuration store; the two
+  // demo switches set their user defaults to the opposite.
+  void loadSettings();
+  void shutdown() {}
+  void launchEvent() override;
+  // The console's launch: a quick race of the mode on the framework's current track.
+  void launchQuickRace(const char* raceModeName) override;
+  void clearRaceResult() { raceResult = UiRaceResult(); }
+  // Gives every entrant of an offline career race its driver and liveries.
+  void assignCareerDrivers();
+  // Until the shared UI helpers land, the launch draws from this generator.
+  KtRandom& getRandom() { return m_random; }
+
+  KtIAllocPool* allocator;
+  uint8_t demo = 0;
+  uint8_t tutorialsSkipped = 0;
+  int32_t eventKind = kNoEvent;
+  int32_t connection = -1;  // 1 Wi-Fi, 0 Bluetooth
+  int32_t fantasyCups = 0;
+  int32_t driverChoice[kMaxEntrants];  // -1: the slot's own index
+  char requestedTrack[64] = "default";
+  char trackName[64] = "default";
+  int32_t raceMode = kNoRaceMode;
+  const char* raceModeName = "";
+  int32_t pointsToWin = 10000;
+  int32_t lapCount = 5;
+  int32_t eventDifficulty = 0;
+  int32_t playerLevel = 0;
+  KtVector<int32_t> driverCandidates;
+  uint8_t customEventChosen = 0;
+  int32_t customTrackIndex = 2;
+  int32_t customRaceMode = 0;
+  int32_t cupIndex = 0;
+  int32_t eventInCup = 0;
+  int32_t trackIndex = 0;
+  int32_t eventRaceMode = 0;
+  uint8_t careerEvent = 0;
+  UiRaceResult raceResult;
+  uint8_t launched = 0;
+
+private:
+  void launchPlayers();
+  void launchQuickRace();
+  void launchNetworkCareer(RaceSettings& settings);
+  void launchOfflineCareer(RaceSettings& settings);
+  void launchCareerEntrants();
+  void launchTail();
+  void resolveTrackName();
+  // The entrant count the mode and the session allow, written to the store and the entrants system.
+  int32_t requestEntrants(uint32_t mode);
+
+  KtRandom m_random;
+  char m_consoleMode[32] = {};
+};

@@ -1,0 +1,248 @@
+// The game's UI system: building, stepping and tearing down the UI services.
+#include "ui/system/ui_system.h"
+
+#include "base/app/kt_application.h"
+#include "base/app/kt_application_module.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/text/kt_hash.h"
+#include "framework/game_module.h"
+#include "framework/game_service_stand_ins.h"
+#include "framework/game_stand_in_systems.h"
+#include "framework/input/device_game_system.h"
+#include "framework/player.h"
+#include "ui/kt_ui_system.h"
+#include "ui/system/ui_flow_manager.h"
+#include "world/ui/kt_ui_module.h"
+
+#include <cstdio>
+
+namespace {
+UiSystem* g_system = nullptr;
+// The application whose screen changes reach the system; it has no way to remove a listener,
+// so one forwarder per application hands them to whichever system exists.
+KtApplication* g_screenApplication = nullptr;
+
+void forwardScreenChange(int32_t secondDisplay) {
+  if (g_system != nullptr) g_system->onScreenChange(secondDisplay);
+}
+
+template <class T>
+void destroy(KtIAllocPool* pool, T*& object) {
+  if (object != nullptr) ktPoolDelete(pool, object);
+  object = nullptr;
+}
+} // namespace
+
+void UiMemberStandIn::initialise() { UiCallLog::record(m_name, "initialise"); }
+void UiMemberStandIn::update(float dt) { (void)dt, UiCallLog::record(m_name, "update"); }
+void UiMemberStandIn::shutdown() { UiCallLog::record(m_name, "shutdown"); }
+
+UiSystem* UiSystem::instance() { return g_system; }
+
+GameSubsystem* UiSystem::make(KtIAllocPool* heap) { return ktPoolNew<UiSystem>(heap); }
+
+UiSystem::UiSystem() {
+  runWhenPaused = 1;
+  enabled = 1;
+  g_system = this;
+}
+
+UiSystem::~UiSystem() {
+  if (g_system == this) g_system = nullptr;
+}
+
+uint32_t UiSystem::getUiPhase() const { return static_cast<uint32_t>(UiFlow::instance().phase); }
+
+KtErrorCode UiSystem::makeManagers() {
+  m_flowManager = ktPoolNew<UiFlowManager>(allocator, allocator);
+  if (m_flowManager == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the flow manager");
+  m_flowManager->loadSettings();
+  m_menuPages = ktPoolNew<MenuPageManager>(allocator);
+  m_overlays = ktPoolNew<OverlayPageManager>(allocator);
+  m_hudPages = ktPoolNew<OsdPageManager>(allocator);
+  if (m_menuPages == nullptr || m_overlays == nullptr || m_hudPages == nullptr)
+    return KT_FAIL(KtErr::kNoMemory, "UiSystem: no memory for the page managers");
+  MenuPageManager::setCurrent(m_menuPages);
+  OverlayPageManager::setCurrent(m_overlays);
+  OsdPageManager::setCurrent(m_hudPages);
+  return 0;
+}
+
+void UiSystem::destroyManagers() {
+  MenuPageManager::setCurrent(nullptr);
+  OverlayPageManager::setCurrent(nullptr);
+  OsdPageManager::setCurrent(nullptr);
+  destroy(allocator, m_hudPages);
+  destroy(allocator, m_overlays);
+  destroy(allocator, m_menuPages);
+  if (m_flowManager != nullptr) m_flowManager->shutdown();
+  destroy(allocator, m_flowManager);
+}
+
+KtErrorCode UiSystem::initialise() {
+  m_applicationModule = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  m_uiModule = owner != nullptr ? owner->getKtUIModule() : nullptr;
+  KtMemoryMapManager* maps = m_applicationModule != nullptr ? m_applicationModule->getMemoryMapManager() : nullptr;
+  if (allocator == nullptr && maps != nullptr) allocator = maps->findPool("UPDATE", "UI");
+  if (allocator == nullptr) return KT_FAIL(KtErr::kNoMemory, "UiSystem: no pool UI in memory map UPDATE");
+  if (KtErrorCode code = makeManagers()) {
+    // Nothing half made stays behind: the system runs without its UI.
+    destroyManagers();
+    return code;
+  }
+  m_overlays->init();
+  m_menuPages->init();
+  m_hudPages->init();
+  initialiseMembers();
+  KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
+  m_quitRegistered = ui != nullptr && ui->addEventHandler("QuitGame", KtUISystem::EventHandler::fromMember(this, &UiSystem::onQuitGame)) == 0;
+  m_debugOptions.initialise();
+  registerListeners();
+  return 0;
+}
+
+void UiSystem::initialiseMembers() {
+  m_videoQueue.initialise();
+  KtInputSystemModule* input = owner != nullptr ? owner->getKtInputSystemModule() : nullptr;
+  m_input.initialise(input);
+  DeviceGameSystem* devices = owner != nullptr ? owner->getDeviceGameSystem() : nullptr;
+  m_input.setGamePad(devices != nullptr ? devices->getGamePad() : nullptr);
+  m_textureLoader.initialise();
+  m_audioCues.initialise();
+  m_common.initialise();
+  m_facebookFlow.initialise();
+  m_popupRequester.initialise();
+  m_resultsSequencer.initialise();
+  m_tutorialFlags.initialise();
+}
+
+void UiSystem::registerListeners() {
+  KtApplication* application = KtApplication::get();
+  if (application == nullptr) return;
+  if (g_screenApplication != application &&
+      application->addScreenChangeListener(KtApplication::ScreenListener::fromFunction(&forwardScreenChange)) == 0)
+    g_screenApplication = application;
+  m_lifecycleRegistered =
+      KtApplication::registerLifecycleListener(KtApplication::LifecycleListener::fromMember(this, &UiSystem::onLifecycleEvent)) == 0;
+}
+
+void UiSystem::activate() {
+  m_input.loadTweakables();
+  UiCallLog::record("ui", "activate");
+}
+
+KtErrorCode UiSystem::update(float dt) {
+  const float step = m_debugOptions.freeze != 0 ? 0.0f : dt;
+  m_input.update(step);
+  if (m_inactive != 0) return 0;
+  m_common.update(step);
+  m_facebookFlow.update(step);
+  m_tutorialFlags.update(step);
+  m_resultsSequencer.update(step);
+  if (m_hudPages != nullptr) m_hudPages->update(step);
+  if (m_overlays != nullptr) m_overlays->update(step);
+  if (m_menuPages != nullptr) m_menuPages->update(step);
+  m_automation.update(step);
+  m_debugOptions.update(step);
+  return 0;
+}
+
+KtErrorCode UiSystem::shutdown() {
+  m_debugOptions.shutdown();
+  KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
+  if (m_quitRegistered && ui != nullptr)
+    (void)ui->removeEventHandler("QuitGame", KtUISystem::EventHandler::fromMember(this, &UiSystem::onQuitGame));
+  m_quitRegistered = false;
+  if (m_lifecycleRegistered)
+    (void)KtApplication::unregisterLifecycleListener(KtApplication::LifecycleListener::fromMember(this, &UiSystem::onLifecycleEvent));
+  m_lifecycleRegistered = false;
+  m_tutorialFlags.shutdown();
+  m_resultsSequencer.shutdown();
+  m_popupRequester.shutdown();
+  m_facebookFlow.shutdown();
+  m_common.shutdown();
+  m_textureLoader.shutdown();
+  m_input.shutdown();
+  m_videoQueue.shutdown();
+  if (m_hudPages != nullptr) m_hudPages->shutdown();
+  if (m_menuPages != nullptr) m_menuPages->shutdown();
+  if (m_overlays != nullptr) m_overlays->shutdown();
+  if (allocator != nullptr) destroyManagers();
+  allocator = nullptr;
+  m_applicationModule = nullptr;
+  m_uiModule = nullptr;
+  return 0;
+}
+
+void UiSystem::fireUiEvent(const char* name, int32_t argument) {
+  char cut[32];
+  std::snprintf(cut, sizeof(cut), "%s", name != nullptr ? name : "");
+  KtUISystem* ui = m_uiModule != nullptr ? m_uiModule->getUISystem() : nullptr;
+  if (KtUIEventMap::Handlers* handlers = ui != nullptr ? ui->findHandlers(cut) : nullptr) {
+    // Every caller passes 0; the handlers take it as their argument word.
+    void* word = reinterpret_cast<void*>(static_cast<intptr_t>(argument));
+    for (uint32_t i = 0; i < handlers->count(); ++i) (*handlers)[i](word);
+  }
+  // The application states still listen through the framework's events.
+  (void)UiEvents::send(cut);
+}
+
+UiPageBinding UiSystem::findPage(uint32_t pageId, const void* screen) {
+  UiPageBinding binding;
+  if (m_menuPages != nullptr && (binding.page = m_menuPages->bindScreen(pageId, screen)) >= 0) return binding.manager = 0, binding;
+  if (m_overlays != nullptr && (binding.page = m_overlays->bindScreen(pageId, screen)) >= 0) return binding.manager = 1, binding;
+  if (m_hudPages != nullptr && (binding.page = m_hudPages->bindScreen(pageId, screen)) >= 0) return binding.manager = 2, binding;
+  return UiPageBinding();
+}
+
+UiPageBinding UiSystem::findPlayerPage(uint32_t pageId, int32_t instance, const void* screen) {
+  // The overlays have no per-player pages either; the HUD's is its main page for instance 0.
+  UiPageBinding binding;
+  if (m_hudPages != nullptr && instance == 0 && (binding.page = m_hudPages->bindScreen(pageId, screen)) >= 0)
+    return binding.manager = 2, binding;
+  return UiPageBinding();
+}
+
+void UiSystem::setMainStage(uint32_t stageId, void* stage) {
+  if (stageId == KtHash::djb2("main")) m_mainStage = stage;
+}
+
+void UiSystem::setMainScene(uint32_t sceneId, void* scene) {
+  if (sceneId == KtHash::djb2("main")) m_sceneTable[0] = scene;
+}
+
+void UiSystem::setHudScene(uint32_t sceneId, int32_t instance, void* scene) {
+  if (instance == 0 && sceneId == KtHash::djb2("hud")) m_sceneTable[1] = scene;
+}
+
+void UiSystem::startBoot() {
+  OverlayPageManager& overlays = OverlayPageManager::get();
+  overlays.showOverlay(0);   // "op_fade"
+  overlays.showOverlay(21);  // "op_transitions"
+  MenuPageManager::get().pushPage(MenuPageManager::kBoot);
+}
+
+bool UiSystem::isLeadPlayerOnGamePad() const {
+  const PlayersSystem* players = PlayersSystem::get();
+  const Player* lead = players != nullptr ? players->getLeadPlayer() : nullptr;
+  return lead != nullptr && (lead->getControlScheme() == 4 || lead->getControlScheme() == 5);
+}
+
+void UiSystem::onLifecycleEvent(int32_t code) {
+  if (code == 1) m_inactive = 1;
+  if (code != 0) return;
+  m_inactive = 0;
+  m_input.resetTouches();
+}
+
+void UiSystem::onScreenChange(int32_t secondDisplay) { m_secondDisplay = secondDisplay != 0; }
+
+void UiSystem::onQuitGame(void* argument) {
+  (void)argument;
+  if (owner != nullptr) owner->uninitialiseRaceFlow();
+  ++m_quitRequests;
+  KtLog::outputArgs("GAME", "UiSystem: quit requested\n");
+  if (KtApplication* application = KtApplication::get()) application->requestExit();
+}

@@ -1,0 +1,124 @@
+// The game's UI system: the one owner of every game-UI service (the flow manager, the three page
+// managers, the UI input, the debug switches and the members whose subsystems come later), which
+// it builds, steps each frame in a fixed order (also while the game is paused) and tears down. It
+// binds screens to their pages and fires the game's named UI events.
+#pragma once
+
+#include "framework/game_subsystem.h"
+#include "ui/system/ui_debug_options.h"
+#include "ui/system/ui_input.h"
+
+#include <cstdint>
+
+class KtApplicationModule;
+class KtIAllocPool;
+class KtUIModule;
+class MenuPageManager;
+class OsdPageManager;
+class OverlayPageManager;
+class UiFlowManager;
+
+// A member whose subsystem has not landed: its steps only record themselves (UiCallLog).
+class UiMemberStandIn {
+public:
+  explicit UiMemberStandIn(const char* name) : m_name(name) {}
+  void initialise();
+  void update(float dt);
+  void shutdown();
+
+private:
+  const char* m_name;
+};
+
+// The page a screen was bound to: manager 0 menu pages, 1 overlays, 2 HUD pages; -1 none.
+struct UiPageBinding {
+  int32_t manager = -1;
+  int32_t page = -1;
+  bool isBound() const { return manager >= 0; }
+};
+
+class UiSystem : public GameSubsystem {
+public:
+  enum Phase : uint32_t { kBoot = 0, kFrontEnd = 1, kLoading = 2, kRace = 3 };
+
+  // Null before construction and after destruction.
+  static UiSystem* instance();
+  static GameSubsystem* make(KtIAllocPool* heap);
+
+  UiSystem();
+  ~UiSystem() override;
+
+  // 0, or 12 (logged) when the flow manager or a page manager cannot be made: the rest of the
+  // UI relies on all four.
+  [[nodiscard]] KtErrorCode initialise() override;
+  [[nodiscard]] KtErrorCode postInitialise() override { return 0; }
+  void activate() override;
+  [[nodiscard]] KtErrorCode update(float dt) override;
+  [[nodiscard]] KtErrorCode shutdown() override;
+
+  // Calls the handlers of the name (cut to 31 characters) in registration order with argument.
+  void fireUiEvent(const char* name, int32_t argument);
+  // Menu pages first, then overlays, then HUD pages: the first that knows the id keeps the screen.
+  UiPageBinding findPage(uint32_t pageId, const void* screen);
+  // The overlays and then the HUD manager (instance 0 only); menu pages have none per player.
+  UiPageBinding findPlayerPage(uint32_t pageId, int32_t instance, const void* screen);
+  // Kept when the id is the hash of "main" (the stage, the main scene) or "hud" with instance 0.
+  void setMainStage(uint32_t stageId, void* stage);
+  void setMainScene(uint32_t sceneId, void* scene);
+  void setHudScene(uint32_t sceneId, int32_t instance, void* scene);
+  // The fade and transitions overlays on, then the boot page.
+  void startBoot();
+  bool isSecondDisplayConnected() const { return m_secondDisplay; }
+  bool isLeadPlayerOnGamePad() const;
+
+  // The application's listeners: they only set flags.
+  void onLifecycleEvent(int32_t code);
+  void onScreenChange(int32_t secondDisplay);
+  // "QuitGame": ends a race that is set up, then asks the application to quit.
+  void onQuitGame(void* argument);
+
+  // 0 boot, 1 front end, 2 loading, 3 race: what the application states wrote.
+  uint32_t getUiPhase() const;
+  bool isInactive() const { return m_inactive != 0; }
+  UiInput& getInput() { return m_input; }
+  UiDebugOptions& getDebugOptions() { return m_debugOptions; }
+  UiFlowManager* getFlowManager() const { return m_flowManager; }
+  void* getMainStage() const { return m_mainStage; }
+  void* getScene(uint32_t index) const { return index < 2 ? m_sceneTable[index] : nullptr; }
+  uint32_t getQuitRequests() const { return m_quitRequests; }
+
+  // The pool of everything the system makes; taken from the memory map "UPDATE" at initialise
+  // unless set before (tests).
+  KtIAllocPool* allocator = nullptr;
+
+private:
+  [[nodiscard]] KtErrorCode makeManagers();
+  void destroyManagers();
+  void initialiseMembers();
+  void registerListeners();
+
+  KtApplicationModule* m_applicationModule = nullptr;
+  KtUIModule* m_uiModule = nullptr;
+  MenuPageManager* m_menuPages = nullptr;
+  OverlayPageManager* m_overlays = nullptr;
+  OsdPageManager* m_hudPages = nullptr;
+  UiFlowManager* m_flowManager = nullptr;
+  UiMemberStandIn m_videoQueue{"video"};
+  UiInput m_input;
+  UiMemberStandIn m_popupRequester{"popup"};
+  UiMemberStandIn m_common{"common"};
+  UiMemberStandIn m_textureLoader{"textures"};
+  UiMemberStandIn m_audioCues{"cues"};
+  UiMemberStandIn m_automation{"automation"};
+  UiMemberStandIn m_facebookFlow{"social"};
+  UiDebugOptions m_debugOptions;
+  UiMemberStandIn m_resultsSequencer{"results"};
+  UiMemberStandIn m_tutorialFlags{"tutorial"};
+  uint8_t m_inactive = 0;
+  bool m_secondDisplay = false;
+  bool m_lifecycleRegistered = false;
+  bool m_quitRegistered = false;
+  void* m_mainStage = nullptr;
+  void* m_sceneTable[2] = {};
+  uint32_t m_quitRequests = 0;
+};

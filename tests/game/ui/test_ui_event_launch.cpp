@@ -1,0 +1,239 @@
+// Launching an event: the settings and entrants each kind of launch makes, dumped per scenario.
+#include "ui/system/ui_flow_manager.h"
+
+#include "base/core/memory/kt_memory_system.h"
+#include "framework/database/database.h"
+#include "framework/database/driver_database_entries.h"
+#include "framework/database/race_mode_table.h"
+#include "framework/game_stand_in_systems.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "framework/launch_service_stand_ins.h"
+#include "framework/network/network_messaging.h"
+#include "framework/player.h"
+#include "race/flow/race_flow_system.h"
+#include "race/flow/race_settings.h"
+#include "support/kt_failing_pool.h"
+#include "support/kt_capture_log.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+const char* const kModes[] = {"Race", "Elimination", "Refuel", "Pole Position", "Gates", "Double Time", "Time Trial", "Challenge", "Boss"};
+
+class LaunchTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    values = std::make_unique<GameValueDatabase>(&pool, nullptr);
+    collection("racemodes", "RaceMode", {kModes, kModes + 9});
+    collection("driver_info", "DriverInfo", {"Ace", "Bolt", "Cleo", "Dash", "Hog"});
+    for (int i = 0; i < 5; ++i) {
+      set(instance("driver_info", "DriverInfo", i) + ".DriverLivery", std::string("suit") + char('A' + i));
+      set(instance("driver_info", "DriverInfo", i) + ".KartLivery", std::string("kart") + char('A' + i));
+    }
+    collection("driver_liveries", "DriverLivery", {"suitA", "suitB", "suitC", "suitD", "suitE"});
+    collection("kart_liveries", "KartLivery", {"kartE", "kartD", "kartC", "kartB", "kartA"});
+    collection("tracks.Bases", "Base", {"Harbour"});
+    set(instance("tracks.Bases", "Base", 0) + ".file_name", "harbour_base");
+    set(instance("tracks.Bases", "Base", 0) + ".default_lap_count", "4", GameValueCode::kFloat);
+    collection("tracks.Tracks", "Track", {"Harbour Loop", "Harbour Reverse", "mea_x"});
+    for (int i = 0; i < 3; ++i) set(instance("tracks.Tracks", "Track", i) + ".base", "Harbour");
+    set(instance("tracks.Tracks", "Track", 1) + ".mirror", "true", GameValueCode::kBool);
+    collection("events.Cups", "Cup", {"Bronze"});
+    set(instance("events.Cups", "Cup", 0) + ".boss", "Hog");
+    RaceModeTable::load(values.get());
+    database = std::make_unique<Database>(&pool);
+    database->load(values.get());
+    // Bolt and Cleo are the large-head drivers that the computer drivers are drawn from.
+    setDriverTypes({0, 4, 4, 0, 0});
+    entrants.countSetting = 4;
+    flow = std::make_unique<UiFlowManager>(&pool);
+  }
+  void TearDown() override {
+    flow.reset();
+    RaceEntrants::get().reset();
+    NetworkRaceSetup::get().reset();
+    WorldObjectPlacement::reset();
+    UiTutorialFlags::s_due = 0;
+    NetworkMessaging::install(nullptr);
+    RaceModeTable::reset();
+    database.reset();
+    values.reset();
+    EXPECT_EQ(pool.liveBlocks(), 0u);
+  }
+
+  static std::string instance(const std::string& path, const std::string& type, int slot) {
+    return path + "." + type + "_" + std::to_string(slot);
+  }
+  void set(const std::string& name, const std::string& text, uint8_t code = GameValueCode::kString) {
+    ASSERT_EQ(values->setValue(GameValueDatabase::hashName(name.c_str()), code, text.c_str(), GameValueDatabase::kDynamic), 0) << name;
+  }
+  void collection(const std::string& path, const std::string& type, const std::vector<std::string>& names) {
+    set(path + "._" + type + "_instancebitmask0_", std::to_string((1ull << names.size()) - 1), GameValueCode::kUnsigned);
+    for (size_t i = 0; i < names.size(); ++i) set(instance(path, type, static_cast<int>(i)) + "._metadata_", names[i]);
+  }
+  void setDriverTypes(const std::vector<int32_t>& types) {
+    const DatabaseTypeTable* drivers = database->findTable(&DriverInfoDatabaseEntry::s_typeInfo);
+    for (uint32_t i = 0; i < drivers->entries.count() && i < types.size(); ++i)
+      static_cast<DriverInfoDatabaseEntry*>(drivers->entries[i])->Type = types[i];
+  }
+  static int32_t mode(const char* name) { return RaceModeTable::findIndex(name); }
+
+  // "track mode laps limit mirror career | slot:who driver livery/livery value ..."
+  std::string dump() const {
+    const RaceSettings& s = store.getCurrent();
+    std::string out = std::string(s.trackName) + " " + RaceModeTable::getName(static_cast<int32_t>(s.raceMode)) + " " +
+                      std::to_string(s.laps) + " " + std::to_string(s.scoreLimit) + " " +
+                      std::to_string(s.modifiers[RaceSettings::kMirrorMode]) + " " + std::to_string(s.career) + " |";
+    for (const RaceEntrantSlot& e : RaceEntrants::get().entrants)
+      out += " " + std::to_string(e.slot) + ":" + (e.player == nullptr ? "ai" : e.player->remote ? "remote" : "lead") + " " +
+             std::to_string(e.driver) + " " + std::to_string(e.driverLivery) + "/" + std::to_string(e.kartLivery) + " " +
+             std::to_string(e.setupValue);
+    return out;
+  }
+
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  std::unique_ptr<GameValueDatabase> values;
+  std::unique_ptr<Database> database;
+  PlayersSystem players;
+  EntrantsSystem entrants;
+  RaceSettingsStore store;
+  std::unique_ptr<UiFlowManager> flow;
+};
+
+TEST_F(LaunchTest, QuickRacesTakeTheirEntrantCountFromTheMode) {
+  struct Case {
+    const char* mode;
+    const char* track;
+    const char* expected;
+  } cases[] = {
+      // A base's file name asked for resolves to the first track built on that base.
+      {"Race", "harbour_base", "Harbour Loop Race 5 10000 0 0 | 0:lead 0 0/4 0 1:ai 4 4/0 0 2:ai 2 2/2 0 3:ai 3 3/1 0"},
+      {"Boss", "Harbour Reverse", "Harbour Reverse Boss 5 10000 1 0 | 0:lead 0 0/4 0 1:ai 4 4/0 0"},
+      {"Challenge", "Harbour Loop", "Harbour Loop Challenge 5 10000 0 0 | 0:lead 0 0/4 0"},
+      {"Time Trial", "Harbour Loop", "Harbour Loop Time Trial 5 10000 0 0 | 0:lead 0 0/4 0"},
+  };
+  for (const Case& c : cases) {
+    flow->eventKind = UiFlowManager::kQuickRace;
+    flow->raceMode = UiFlowManager::kNoRaceMode;
+    flow->raceModeName = c.mode;
+    std::snprintf(flow->trackName, sizeof(flow->trackName), "%s", c.track);
+    std::snprintf(flow->requestedTrack, sizeof(flow->requestedTrack), "%s", c.track);
+    flow->driverChoice[1] = 4;
+    flow->launchEvent();
+    EXPECT_EQ(dump(), c.expected) << c.mode;
+    EXPECT_EQ(flow->flowMode, UiFlow::kLoadRace);
+    EXPECT_EQ(UiFlow::instance().flowMode, UiFlow::kLoadRace) << "the framework reads the same flow";
+  }
+}
+
+TEST_F(LaunchTest, ATrackNamedApartFromTheRequestIsUsedUnchanged) {
+  flow->eventKind = UiFlowManager::kQuickRace;
+  flow->raceModeName = "Race";
+  std::snprintf(flow->requestedTrack, sizeof(flow->requestedTrack), "harbour_base");
+  std::snprintf(flow->trackName, sizeof(flow->trackName), "Harbour Reverse");
+  flow->launchEvent();
+  EXPECT_STREQ(store.getCurrent().trackName, "Harbour Reverse");
+  EXPECT_STREQ(flow->requestedTrack, "harbour_base");
+}
+
+TEST_F(LaunchTest, OfflineCareerRacesFollowTheSelectedEvent) {
+  struct Case {
+    const char* name;
+    const char* mode;
+    uint8_t gatesOption;
+    bool gatesExcluded;
+    const char* expected;
+  } cases[] = {
+      // The computer drivers are drawn (seed 7) from the large-head drivers, rows 1 and 2.
+      {"race without the gates option", "Race", 0, true, "Harbour Reverse Race 4 10000 1 1 | 0:lead 3 3/1 0 1:ai 1 1/3 0 2:ai 2 2/2 0 3:ai 1 1/3 0"},
+      {"race with the gates option", "Race", 1, false, "Harbour Reverse Race 4 10000 1 1 | 0:lead 3 3/1 0 1:ai 1 1/3 0 2:ai 2 2/2 0 3:ai 1 1/3 0"},
+      {"challenge: one lap, no gates", "Challenge", 1, true, "Harbour Reverse Challenge 1 10000 1 1 | 0:lead 3 3/1 0"},
+      {"boss: every computer driver is the cup's boss", "Boss", 1, false, "Harbour Reverse Boss 4 10000 1 1 | 0:lead 3 3/1 0 1:ai 4 4/0 0"},
+  };
+  for (const Case& c : cases) {
+    WorldObjectPlacement::reset();
+    Player* lead = players.createLeadPlayer();
+    lead->profile->driver.currentDriver = 3;
+    lead->profile->gameOptions.gates = c.gatesOption;
+    flow->eventKind = UiFlowManager::kCareer;
+    flow->trackIndex = 1;
+    flow->eventRaceMode = mode(c.mode);
+    flow->careerEvent = 1;
+    flow->getRandom().seed(7);
+    flow->launchEvent();
+    EXPECT_EQ(dump(), c.expected) << c.name;
+    EXPECT_EQ(WorldObjectPlacement::isExcluded("PurchaseGate") && WorldObjectPlacement::isExcluded("TeleportExitNode"), c.gatesExcluded) << c.name;
+    EXPECT_EQ(lead->profile->experience.careerEventsBegun, 1u);
+    EXPECT_EQ(lead->profile->analytics.raceLaunched, 1);
+  }
+}
+
+TEST_F(LaunchTest, TheFirstCareerLaunchWithTheTutorialDueRacesTheTutorial) {
+  Player* lead = players.createLeadPlayer();
+  lead->profile->driver.energy = 5;
+  UiTutorialFlags::s_due = 1;
+  flow->eventKind = UiFlowManager::kCareer;
+  flow->trackIndex = 0;
+  flow->cupIndex = 3;
+  flow->launchEvent();
+  EXPECT_EQ(dump().substr(0, 16), "mea_x Race 2 100");
+  EXPECT_EQ(store.getCurrent().career, 1);
+  EXPECT_EQ(flow->trackIndex, 2) << "the tutorial track's row";
+  EXPECT_EQ(flow->cupIndex, 0);
+  EXPECT_EQ(lead->profile->driver.energy, 4) << "one energy unit spent";
+}
+
+TEST_F(LaunchTest, AnEmptyCandidateListFallsBackToTheFirstDriver) {
+  setDriverTypes({0, 0, 0, 0, 0});
+  KtCaptureLog log;
+  flow->eventKind = UiFlowManager::kCareer;
+  flow->trackIndex = 0;
+  flow->eventRaceMode = mode("Race");
+  flow->launchEvent();
+  EXPECT_EQ(dump(), "Harbour Loop Race 4 10000 0 0 | 0:lead 0 0/4 0 1:ai 0 0/4 0 2:ai 0 0/4 0 3:ai 0 0/4 0");
+  EXPECT_TRUE(log.contains("no AI driver candidate for entrant 1"));
+}
+
+TEST_F(LaunchTest, WithNoEventKindOnlyTheTailRuns) {
+  store.events[0].laps = 9;
+  flow->launchEvent();
+  EXPECT_EQ(flow->launched, 1);
+  EXPECT_EQ(flow->flowMode, UiFlow::kLoadRace);
+  EXPECT_TRUE(RaceEntrants::get().entrants.empty());
+  EXPECT_EQ(players.getLeadPlayer(), nullptr);
+  EXPECT_EQ(store.getCurrent().laps, 9u);
+}
+
+TEST_F(LaunchTest, ANetworkCareerKeepsTheGatesOnlyWhenEveryPeerHasThemOn) {
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging local(&hub, 1), second(&hub, 2), third(&hub, 3);
+  NetworkMessaging::install(&local);
+  NetworkRaceSetup& setup = NetworkRaceSetup::get();
+  setup.event = {1, mode("Race"), 99};
+  setup.entrants = {{0, 3, 1, true, false, 7, {}, {}}, {1, 2, 2, false, false, 5, {1, 0, 1}, {0, 1}}, {2, 4, 3, false, true, 6, {}, {}}};
+  for (bool allOn : {true, false}) {
+    WorldObjectPlacement::reset();
+    setup.peersWithoutGates.clear();
+    if (!allOn) setup.peersWithoutGates.push_back(3);
+    flow->eventKind = UiFlowManager::kMultiplayer;
+    flow->launchEvent();
+    EXPECT_EQ(GameAnalytics::s_gatesActive, allOn);
+    EXPECT_EQ(WorldObjectPlacement::isExcluded("PurchaseGateWTeleport"), !allOn);
+    // The large-head driver (Cleo, row 2) races with set-up value 0; the others keep theirs.
+    EXPECT_EQ(dump(), "Harbour Reverse Race 4 10000 1 0 | 0:lead 3 3/1 7 1:remote 2 2/2 0 2:remote 4 4/0 6");
+    EXPECT_EQ(store.getCurrent().seed, 99u);
+  }
+  const Player* remote = players.getPlayer(1);
+  ASSERT_NE(remote, nullptr);
+  EXPECT_EQ(remote->networkId, 2u);
+  EXPECT_TRUE(remote->profile->unlocks.isItemUnlocked(ProfileUnlocks::kTracks, 2));
+  EXPECT_FALSE(remote->profile->unlocks.isItemUnlocked(ProfileUnlocks::kTracks, 1));
+  EXPECT_TRUE(remote->profile->unlocks.isItemUnlocked(ProfileUnlocks::kRaceModes, 1));
+  EXPECT_EQ(players.getLeadPlayer()->networkId, 1u);
+}
+} // namespace

@@ -1,0 +1,182 @@
+// The game's UI system: the order of its steps, inactivity, the freeze switch, binding screens
+// to pages, events, quitting, and initialise when the pool runs dry.
+#include "ui/system/ui_system.h"
+
+#include "base/core/memory/kt_memory_system.h"
+#include "base/text/kt_hash.h"
+#include "framework/game_service_stand_ins.h"
+#include "logic/input/kt_input_system.h"
+#include "platform/ios/kt_touch_event_buffer.h"
+#include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
+#include "ui/system/ui_flow_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+using Calls = std::vector<std::string>;
+
+class UiSystemTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    UiCallLog::s_calls.clear();
+    UiCallLog::s_recording = true;
+    ui.allocator = &pool;
+  }
+  void TearDown() override {
+    (void)ui.shutdown();
+    UiCallLog::s_recording = false;
+    UiCallLog::s_calls.clear();
+    UiEvents::reset();
+    KtTouchEventBuffer::instance().reset();
+    EXPECT_EQ(pool.liveBlocks(), 0u) << "shutdown frees every manager";
+  }
+  // The calls recorded since the last take.
+  static Calls take() {
+    Calls calls = UiCallLog::s_calls;
+    UiCallLog::s_calls.clear();
+    return calls;
+  }
+
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  KtFailingPool inputPool{KtMemorySystem::getDefault()};
+  KtInputSystem inputSystem{&inputPool};
+  UiSystem ui;
+};
+
+TEST_F(UiSystemTest, StepsRunInTheirOrder) {
+  EXPECT_EQ(ui.runWhenPaused, 1) << "paused, the UI still updates";
+  ASSERT_EQ(ui.initialise(), 0);
+  EXPECT_EQ(take(), (Calls{"overlay init", "menu init", "hud init", "video initialise", "textures initialise", "cues initialise",
+                           "common initialise", "social initialise", "popup initialise", "results initialise", "tutorial initialise"}));
+  ui.activate();
+  EXPECT_EQ(take(), Calls{"ui activate"});
+  ASSERT_EQ(ui.update(0.25f), 0);
+  EXPECT_EQ(take(), (Calls{"common update", "social update", "tutorial update", "results update", "hud update", "overlay update",
+                           "menu update", "automation update"}));
+  ASSERT_EQ(ui.shutdown(), 0);
+  EXPECT_EQ(take(), (Calls{"tutorial shutdown", "results shutdown", "popup shutdown", "social shutdown", "common shutdown",
+                           "textures shutdown", "video shutdown", "hud shutdown", "menu shutdown", "overlay shutdown"}));
+  EXPECT_EQ(UiFlowManager::instance(), nullptr);
+}
+
+TEST_F(UiSystemTest, WhileInactiveOnlyTheInputStepsAndTouchesStartAfresh) {
+  ASSERT_EQ(ui.initialise(), 0);
+  UiInput& input = ui.getInput();
+  input.attach(nullptr, &inputSystem);
+  input.loadTweakables();
+  KtTouchEventBuffer& touches = KtTouchEventBuffer::instance();
+  touches.reset();
+  touches.setEnabled(true);
+  KtTouchEvent began;
+  began.phase = KtTouchEvent::kBegan, began.identity = 5, began.x = 0.5f, began.y = 0.5f;
+  ASSERT_TRUE(touches.append(began));
+  touches.swapFrame();
+  ASSERT_EQ(ui.update(0.1f), 0);
+  touches.swapFrame();
+  ui.onLifecycleEvent(1);
+  take();
+  ASSERT_EQ(ui.update(0.1f), 0);
+  EXPECT_TRUE(take().empty()) << "pages, members and automation stand still";
+  EXPECT_EQ(input.getTouch(0).phase, UiInput::kHeld) << "the input steps (no thresholds: held at once)";
+  ui.onLifecycleEvent(7);
+  EXPECT_TRUE(ui.isInactive()) << "other codes change nothing";
+  ui.onLifecycleEvent(0);
+  EXPECT_FALSE(ui.isInactive());
+  EXPECT_EQ(input.getTouch(0).phase, 0) << "the touch state starts fresh";
+  ASSERT_EQ(ui.update(0.1f), 0);
+  EXPECT_EQ(take().size(), 8u);
+}
+
+TEST_F(UiSystemTest, TheFreezeSwitchStepsEveryMemberWithZero) {
+  ASSERT_EQ(ui.initialise(), 0);
+  ASSERT_EQ(ui.update(0.5f), 0);
+  EXPECT_EQ(MenuPageManager::get().lastStep, 0.5f);
+  ui.getDebugOptions().freeze = 1;
+  ASSERT_EQ(ui.update(0.5f), 0);
+  EXPECT_EQ(MenuPageManager::get().lastStep, 0.0f);
+  EXPECT_EQ(OverlayPageManager::get().lastStep, 0.0f);
+  EXPECT_EQ(OsdPageManager::get().lastStep, 0.0f);
+  EXPECT_EQ(UiDebugOptions::instance(), &ui.getDebugOptions());
+}
+
+TEST_F(UiSystemTest, AScreenBindsToTheFirstManagerThatKnowsItsPage) {
+  ASSERT_EQ(ui.initialise(), 0);
+  int screen = 0;
+  struct Case {
+    const char* name;
+    int32_t manager, page;
+  } cases[] = {{"mp_boot", 0, 2}, {"op_fade", 1, 0}, {"op_transitions", 1, 21}, {"osd_main", 2, 0}, {"op_custom_event", 0, 11},
+               {"mp_nowhere", -1, -1}};
+  // An overlay of the same name as a menu page loses to the menu page.
+  OverlayPageManager::get().pageNames[2] = "op_custom_event";
+  for (const Case& c : cases) {
+    const UiPageBinding bound = ui.findPage(KtHash::djb2(c.name), &screen);
+    EXPECT_EQ(bound.manager, c.manager) << c.name;
+    EXPECT_EQ(bound.page, c.page) << c.name;
+  }
+  EXPECT_EQ(OverlayPageManager::get().screens[2], nullptr);
+  EXPECT_EQ(MenuPageManager::get().screens[11], &screen);
+  EXPECT_EQ(ui.findPlayerPage(KtHash::djb2("osd_main"), 0, &screen).manager, 2);
+  EXPECT_FALSE(ui.findPlayerPage(KtHash::djb2("osd_main"), 1, &screen).isBound());
+  EXPECT_FALSE(ui.findPlayerPage(KtHash::djb2("mp_boot"), 0, &screen).isBound()) << "menu pages have no per-player pages";
+}
+
+TEST_F(UiSystemTest, ScenesAndTheStageAreKeptOnlyForTheirIds) {
+  int stage = 0, main = 0, hud = 0;
+  ui.setMainStage(KtHash::djb2("side"), &stage);
+  EXPECT_EQ(ui.getMainStage(), nullptr);
+  ui.setMainStage(KtHash::djb2("main"), &stage);
+  ui.setMainScene(KtHash::djb2("main"), &main);
+  ui.setHudScene(KtHash::djb2("hud"), 1, &hud);
+  ui.setHudScene(KtHash::djb2("hud"), -1, &hud);
+  EXPECT_EQ(ui.getScene(1), nullptr);
+  ui.setHudScene(KtHash::djb2("hud"), 0, &hud);
+  EXPECT_EQ(ui.getMainStage(), &stage);
+  EXPECT_EQ(ui.getScene(0), &main);
+  EXPECT_EQ(ui.getScene(1), &hud);
+}
+
+TEST_F(UiSystemTest, EventsReachTheirHandlersByTheirFirst31Characters) {
+  struct Counter {
+    int calls = 0;
+    void onEvent() { ++calls; }
+  } counter;
+  const std::string name = "AnEventWhoseNameIsLongerThan31Characters";
+  UiEvents::addHandler(name.substr(0, 31).c_str(), UiEvents::Handler::fromMember(&counter, &Counter::onEvent));
+  ui.fireUiEvent(name.c_str(), 0);
+  ui.fireUiEvent("NobodyListens", 0);
+  EXPECT_EQ(counter.calls, 1);
+}
+
+TEST_F(UiSystemTest, QuitOutsideARaceOnlyAsksTheApplicationToQuit) {
+  KtCaptureLog log;
+  ui.onQuitGame(nullptr);
+  EXPECT_EQ(ui.getQuitRequests(), 1u);
+  EXPECT_FALSE(log.contains("RACE_FLOW_UNINITIALISE"));
+}
+
+TEST_F(UiSystemTest, ListenersOnlySetFlags) {
+  ui.onScreenChange(1);
+  EXPECT_TRUE(ui.isSecondDisplayConnected());
+  ui.onScreenChange(0);
+  EXPECT_FALSE(ui.isSecondDisplayConnected());
+  EXPECT_TRUE(UiCallLog::s_calls.empty());
+}
+
+TEST_F(UiSystemTest, InitialiseAnswers12WhenAManagerCannotBeMade) {
+  for (int64_t n = 0; n < 4; ++n) {
+    KtCaptureLog log;
+    pool.failAt(n);
+    EXPECT_EQ(ui.initialise(), KtErr::kNoMemory) << "allocation " << n;
+    EXPECT_TRUE(log.contains("UiSystem: no memory")) << n;
+    EXPECT_EQ(pool.liveBlocks(), 0u) << "nothing half made stays, allocation " << n;
+    EXPECT_EQ(UiFlowManager::instance(), nullptr) << n;
+  }
+  pool.failAt(KtFailingPool::kNever);
+  EXPECT_EQ(ui.initialise(), 0);
+}
+} // namespace
