@@ -7,6 +7,7 @@
 #include "base/app/kt_application_module.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "ui/kt_ui_anim_sequence.h"
 #include "ui/kt_ui_control.h"
 #include "ui/kt_ui_data_binding.h"
 #include "ui/kt_ui_marshal.h"
@@ -140,6 +141,7 @@ void KtUISystem::shutdown() {
   setRendering(false);
   m_packages.clear();
   m_pendingLayouts.clear();
+  for (uint32_t i = 0; i < m_animDatabases.count(); ++i) ktPoolDelete(m_pool, m_animDatabases[i].sequences);
   m_animDatabases.clear();
   if (KtUIResolution::getApplication() != nullptr && m_initialised) KtUIResolution::setApplication(nullptr);
   m_initialised = false;
@@ -361,8 +363,17 @@ KtErrorCode KtUISystem::cancelLayout(KtIUILayoutHolder* holder) {
 }
 
 KtErrorCode KtUISystem::loadAnimDatabase(KtValuePackage* package, uint32_t* outHandle) {
-  const AnimDatabase entry{m_nextHandle, package};
-  KT_FAIL_IF(m_animDatabases.append(entry) != 0, KtErr::kNoMemory, "UI: no room for an animation database");
+  auto* sequences = ktPoolNew<KtUIAnimSequenceList>(m_pool);
+  KT_FAIL_IF(sequences == nullptr, KtErr::kNoMemory, "UI: no room for an animation database");
+  if (package == nullptr || sequences->load(m_pool, *package) != 0) {
+    ktPoolDelete(m_pool, sequences);
+    return KT_FAIL(KtErr::kIoError, "UI: an animation database did not read");
+  }
+  const AnimDatabase entry{m_nextHandle, package, sequences};
+  if (m_animDatabases.append(entry) != 0) {
+    ktPoolDelete(m_pool, sequences);
+    return KT_FAIL(KtErr::kNoMemory, "UI: no room for an animation database");
+  }
   ++m_nextHandle;
   if (outHandle != nullptr) *outHandle = entry.handle;
   return 0;
@@ -371,9 +382,16 @@ KtErrorCode KtUISystem::loadAnimDatabase(KtValuePackage* package, uint32_t* outH
 void KtUISystem::unloadAnimDatabase(uint32_t handle) {
   for (uint32_t i = 0; i < m_animDatabases.count(); ++i)
     if (m_animDatabases[i].handle == handle) {
+      ktPoolDelete(m_pool, m_animDatabases[i].sequences);
       m_animDatabases.remove(i);
       return;
     }
+}
+
+const KtUIAnimSequenceList* KtUISystem::findAnimSequences(uint32_t animId) const {
+  for (uint32_t i = 0; i < m_animDatabases.count(); ++i)
+    if (m_animDatabases[i].sequences->getAnimId() == animId) return m_animDatabases[i].sequences;
+  return nullptr;
 }
 
 KtErrorCode KtUISystem::addEventHandler(const char* event, const EventHandler& handler) {
