@@ -131,6 +131,27 @@ TEST_F(UISystemTest, CreateNodeWithoutALabelAndElementsByTypeId) {
   EXPECT_EQ(ui->createElement(0x2B4C4544u), nullptr) << "no scaler factory yet";
 }
 
+TEST_F(UISystemTest, TheSimpleElementKindsAreBuiltFromTheirTypeIds) {
+  start();
+  const struct {
+    uint32_t id;
+    const char* name;
+  } cases[] = {{0x0F4F70A5u, "KtUIGenericElement"},
+               {0x0E14F7B3u, "KtUISceneElement"},
+               {0xF95E5FF4u, "KtUIPointElement"},
+               {0x7CBD52B9u, "KtUIBoundlessElement"},
+               {0x0F54569Fu, "KtUIXrefElement"}};
+  for (const auto& c : cases) {
+    KtUIElementBase* element = ui->createElement(c.id);
+    ASSERT_NE(element, nullptr) << c.name;
+    EXPECT_STREQ(element->getClassName(), c.name);
+    EXPECT_EQ(element->getTypeKey(), c.id);
+    KtUIElementFactory* factory = ui->getElementFactories()->findFactory(c.id);
+    EXPECT_EQ(factory->getLiveCount(), 1) << c.name;
+    factory->destroy(element);
+  }
+}
+
 TEST_F(UISystemTest, FindsOnSeveralThreadsBesideARegisteringThreadStayConsistent) {
   start();
   KtUINodeFactoryRegistry& nodes = *ui->getNodeFactories();
