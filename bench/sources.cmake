@@ -94,6 +94,8 @@ kt_add_bench(bench_track_space SOURCES bench_track_space.cpp AREAS game_kart gam
 find_package(fmt REQUIRED)
 kt_add_bench(bench_ui_labels SOURCES bench_ui_labels.cpp AREAS kt_ui kt_base LIBS fmt::fmt)
 target_include_directories(bench_ui_labels PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+# A frame's draw and bounds walk over 6,000 UI elements beside the same products as glm loops.
+kt_add_bench(bench_ui_elements SOURCES bench_ui_elements.cpp AREAS kt_ui kt_base)
 # UI node factories beside Boost.Pool's object_pool and malloc; shared texts beside std::string.
 kt_add_bench(bench_ui_pools SOURCES bench_ui_pools.cpp AREAS kt_ui kt_base LIBS Boost::headers)
 target_include_directories(bench_ui_pools PRIVATE ${PROJECT_SOURCE_DIR}/tests)

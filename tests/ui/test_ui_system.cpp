@@ -128,7 +128,28 @@ TEST_F(UISystemTest, CreateNodeWithoutALabelAndElementsByTypeId) {
   KtUIElementBase* element = ui->createElement(0x0F52786Fu);
   ASSERT_NE(element, nullptr);
   text->destroy(element);
-  EXPECT_EQ(ui->createElement(0x0F4F70A5u), nullptr);
+  EXPECT_EQ(ui->createElement(0x2B4C4544u), nullptr) << "no scaler factory yet";
+}
+
+TEST_F(UISystemTest, TheSimpleElementKindsAreBuiltFromTheirTypeIds) {
+  start();
+  const struct {
+    uint32_t id;
+    const char* name;
+  } cases[] = {{0x0F4F70A5u, "KtUIGenericElement"},
+               {0x0E14F7B3u, "KtUISceneElement"},
+               {0xF95E5FF4u, "KtUIPointElement"},
+               {0x7CBD52B9u, "KtUIBoundlessElement"},
+               {0x0F54569Fu, "KtUIXrefElement"}};
+  for (const auto& c : cases) {
+    KtUIElementBase* element = ui->createElement(c.id);
+    ASSERT_NE(element, nullptr) << c.name;
+    EXPECT_STREQ(element->getClassName(), c.name);
+    EXPECT_EQ(element->getTypeKey(), c.id);
+    KtUIElementFactory* factory = ui->getElementFactories()->findFactory(c.id);
+    EXPECT_EQ(factory->getLiveCount(), 1) << c.name;
+    factory->destroy(element);
+  }
 }
 
 TEST_F(UISystemTest, FindsOnSeveralThreadsBesideARegisteringThreadStayConsistent) {
@@ -380,7 +401,9 @@ TEST_F(UISystemTest, ARouterThatCannotBeHadFailsInitialiseWith12AndALogLine) {
   int reserving = 0;
   for (const KtUISystem::EngineType& type : KtUISystem::kEngineNodeTypes)
     reserving += type.make != nullptr && type.capacity != 0 ? 1 : 0;
-  EXPECT_EQ(poolFallbacks, 3 + reserving) << "one for each wiring pool and node pool";
+  for (const KtUISystem::EngineElementType& type : KtUISystem::kEngineElementTypes)
+    reserving += type.make != nullptr && type.capacity != 0 ? 1 : 0;
+  EXPECT_EQ(poolFallbacks, 3 + reserving) << "one for each wiring pool, node pool and element pool";
 }
 
 // A heap too small for the router (the sample map's UI heap once was 2M) is refused the same way.

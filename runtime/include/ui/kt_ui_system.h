@@ -22,6 +22,7 @@
 class KtIAllocPool;
 class KtIUIServices;
 class KtModule;
+class KtUIAnimSequenceList;
 class KtUIDataRegistry;
 class KtUIMarshalRegistry;
 class KtUISignalRouter;
@@ -138,7 +139,10 @@ public:
   [[nodiscard]] KtErrorCode loadLayout(KtIUILayoutHolder* holder, KtValuePackage* package, uint32_t* outHandle);
   // Forgets a load still waiting for holder; 2 (reported) when there is none.
   [[nodiscard]] KtErrorCode cancelLayout(KtIUILayoutHolder* holder);
+  // Reads the package's animation sequences; 5 (reported) when they do not read.
   [[nodiscard]] KtErrorCode loadAnimDatabase(KtValuePackage* package, uint32_t* outHandle);
+  // The sequences of the database whose "AnimId" is animId; null when none is loaded.
+  const KtUIAnimSequenceList* findAnimSequences(uint32_t animId) const;
   // A handle it does not know is ignored.
   void unloadAnimDatabase(uint32_t handle);
 
@@ -183,6 +187,7 @@ private:
   struct AnimDatabase {
     uint32_t handle;
     KtValuePackage* package;
+    KtUIAnimSequenceList* sequences;  // read from the package, from the UI pool
   };
   [[nodiscard]] KtErrorCode makeRegistries();
   [[nodiscard]] KtErrorCode makeRouter();

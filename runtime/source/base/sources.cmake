@@ -68,6 +68,7 @@ target_sources(kt_base PRIVATE
   source/base/jobs/kt_worker_thread_task.cpp
   source/base/math/kt_big_integer.cpp
   source/base/math/kt_bounding_sphere.cpp
+  source/base/math/kt_box.cpp
   source/base/math/kt_frustum.cpp
   source/base/math/kt_math.cpp
   source/base/math/kt_matrix4.cpp

@@ -7,10 +7,12 @@
 #include "base/app/kt_application_module.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "ui/kt_ui_anim_sequence.h"
 #include "ui/kt_ui_control.h"
 #include "ui/kt_ui_data_binding.h"
 #include "ui/kt_ui_marshal.h"
 #include "ui/kt_ui_resolution.h"
+#include "ui/kt_ui_simple_elements.h"
 #include "ui/kt_ui_signal_router.h"
 
 #include <cstdio>
@@ -24,6 +26,11 @@ constexpr uint32_t fourCC(const char (&text)[5]) { return ktUITypeCode(text); }
 template <class T>
 KtUINodeFactory* makePool(KtIUIServices* provider, uint32_t code, uint32_t capacity) {
   return ktPoolNew<KtComponentPool<T>>(provider->getUIPool(), provider, code, capacity);
+}
+
+template <class T>
+KtUIElementFactory* makeElementPool(KtIUIServices* provider, uint32_t id, uint32_t capacity) {
+  return ktPoolNew<KtComponentPool<T, KtUIElementFactory>>(provider->getUIPool(), provider, id, capacity);
 }
 } // namespace
 
@@ -42,9 +49,15 @@ const KtUISystem::EngineType KtUISystem::kEngineNodeTypes[27] = {
 // The ids element packages carry in their "typeID" fields. Only the text, xref, boundless,
 // point, scroller, centre and mask elements are unregistered one by one at shutdown.
 const KtUISystem::EngineElementType KtUISystem::kEngineElementTypes[12] = {
-    {0x0F4F70A5u, 6270, false, nullptr}, {0x0E14F7B3u, 4, false, nullptr},   {0xAB4171CEu, 35, false, nullptr},
-    {0x0F52786Fu, 1000, true, nullptr},  {0x0F54569Fu, 0, true, nullptr},    {0x2B4C4544u, 5, false, nullptr},
-    {0xBC77C957u, 25, false, nullptr},   {0x7CBD52B9u, 0, true, nullptr},    {0xF95E5FF4u, 20, true, nullptr},
+    {KtUIGenericElement::kTypeKey, 6270, false, makeElementPool<KtUIGenericElement>},
+    {KtUISceneElement::kTypeKey, 4, false, makeElementPool<KtUISceneElement>},
+    {0xAB4171CEu, 35, false, nullptr},
+    {0x0F52786Fu, 1000, true, nullptr},
+    {KtUIXrefElement::kTypeKey, 0, true, makeElementPool<KtUIXrefElement>},
+    {0x2B4C4544u, 5, false, nullptr},
+    {0xBC77C957u, 25, false, nullptr},
+    {KtUIBoundlessElement::kTypeKey, 0, true, makeElementPool<KtUIBoundlessElement>},
+    {KtUIPointElement::kTypeKey, 20, true, makeElementPool<KtUIPointElement>},
     {0x57546D10u, 20, true, nullptr},    {0x062530CBu, 20, true, nullptr},   {0x0F4E9016u, 20, true, nullptr}};
 
 KtUISystem::KtUISystem(KtIUIServices* services, KtIAllocPool* uiPool, KtIAllocPool* rendererPool)
@@ -128,6 +141,7 @@ void KtUISystem::shutdown() {
   setRendering(false);
   m_packages.clear();
   m_pendingLayouts.clear();
+  for (uint32_t i = 0; i < m_animDatabases.count(); ++i) ktPoolDelete(m_pool, m_animDatabases[i].sequences);
   m_animDatabases.clear();
   if (KtUIResolution::getApplication() != nullptr && m_initialised) KtUIResolution::setApplication(nullptr);
   m_initialised = false;
@@ -349,8 +363,17 @@ KtErrorCode KtUISystem::cancelLayout(KtIUILayoutHolder* holder) {
 }
 
 KtErrorCode KtUISystem::loadAnimDatabase(KtValuePackage* package, uint32_t* outHandle) {
-  const AnimDatabase entry{m_nextHandle, package};
-  KT_FAIL_IF(m_animDatabases.append(entry) != 0, KtErr::kNoMemory, "UI: no room for an animation database");
+  auto* sequences = ktPoolNew<KtUIAnimSequenceList>(m_pool);
+  KT_FAIL_IF(sequences == nullptr, KtErr::kNoMemory, "UI: no room for an animation database");
+  if (package == nullptr || sequences->load(m_pool, *package) != 0) {
+    ktPoolDelete(m_pool, sequences);
+    return KT_FAIL(KtErr::kIoError, "UI: an animation database did not read");
+  }
+  const AnimDatabase entry{m_nextHandle, package, sequences};
+  if (m_animDatabases.append(entry) != 0) {
+    ktPoolDelete(m_pool, sequences);
+    return KT_FAIL(KtErr::kNoMemory, "UI: no room for an animation database");
+  }
   ++m_nextHandle;
   if (outHandle != nullptr) *outHandle = entry.handle;
   return 0;
@@ -359,9 +382,16 @@ KtErrorCode KtUISystem::loadAnimDatabase(KtValuePackage* package, uint32_t* outH
 void KtUISystem::unloadAnimDatabase(uint32_t handle) {
   for (uint32_t i = 0; i < m_animDatabases.count(); ++i)
     if (m_animDatabases[i].handle == handle) {
+      ktPoolDelete(m_pool, m_animDatabases[i].sequences);
       m_animDatabases.remove(i);
       return;
     }
+}
+
+const KtUIAnimSequenceList* KtUISystem::findAnimSequences(uint32_t animId) const {
+  for (uint32_t i = 0; i < m_animDatabases.count(); ++i)
+    if (m_animDatabases[i].sequences->getAnimId() == animId) return m_animDatabases[i].sequences;
+  return nullptr;
 }
 
 KtErrorCode KtUISystem::addEventHandler(const char* event, const EventHandler& handler) {

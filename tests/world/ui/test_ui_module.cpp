@@ -371,9 +371,12 @@ TEST_F(UIAssets, FontsAreNamedByTheManagerAndTakenBackOut) {
 }
 
 TEST_F(UIAssets, AnAnimationDatabaseIsHeldUntilItsAssetGoes) {
-  std::vector<uint8_t> bytes = package();
+  KtValuePackageWriter w;
+  const uint32_t animId = 12;
+  std::vector<uint8_t> bytes = w.finish(w.dict({{"AnimId", w.value("uint32", &animId)}, {"Sequences", w.list({})}}));
   KtDSTAsset* asset = create(kUIXA, nullptr, &bytes);
   EXPECT_EQ(system().getAnimDatabaseCount(), 1u);
+  ASSERT_NE(system().findAnimSequences(animId), nullptr);
   EXPECT_FALSE(asset->isPending());
   destroy(kUIXA, asset);
   EXPECT_EQ(system().getAnimDatabaseCount(), 0u);

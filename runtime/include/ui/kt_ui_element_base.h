@@ -1,0 +1,186 @@
+// The base of every visual element of the UI: its transform and per-class canvas layouts, its
+// geometry items, bounds and child tree, and how it draws, hit-tests and picks.
+#pragma once
+
+#include "base/math/kt_box.h"
+
+#include <cstdint>
+
+class KtIAllocPool;
+class KtIUIServices;
+class KtUIElementSet;
+class KtUINodeBase;
+struct KtUIResolutionRecord;
+template <class T>
+class KtVector;
+
+// A mesh of the element: its own matrix and its box in element space.
+struct KtUIGeometryItem {
+  KtMatrix4 matrix;
+  KtBox box;
+};
+
+// Tint, second colour and additive colour handed with each geometry submission.
+struct KtUIColourSet {
+  KtVector4 tint{1, 1, 1, 1};
+  KtVector4 second{1, 1, 1, 1};
+  KtVector4 additive{0, 0, 0, 0};
+};
+
+// Where drawn geometry goes: the UI renderer's mesh queue, or a recorder in tests.
+class KtIUIGeometrySink {
+public:
+  virtual ~KtIUIGeometrySink() = default;
+  // displays: bit 0 display 0, bit 1 display 1.
+  virtual void submitGeometry(const KtUIGeometryItem& item, const KtMatrix4& matrix, const KtUIColourSet& colours,
+                              uint8_t passLayer, uint8_t displays) = 0;
+};
+
+// Built on the stack by whoever draws; every field starts null or 0.
+struct KtUIDrawContext {
+  const KtMatrix4* parentMatrix = nullptr;   // identity at a root
+  const KtMatrix4* parentMatrix1 = nullptr;  // display 1's, or null
+  const KtMatrix4* postMatrix = nullptr;     // applied after the layout for display 0, or null
+  const KtMatrix4* postMatrix1 = nullptr;
+  int32_t depth = 0;
+  const KtUIResolutionRecord* resolution = nullptr;
+  KtIUIGeometrySink* sink = nullptr;  // null draws nothing but still walks the tree
+};
+
+class KtUIElementBase {
+public:
+  static constexpr uint8_t kPass2D = 1;
+  static constexpr uint8_t kInitialPassLayer = 254;  // 3D, layer 0
+  static constexpr uint32_t kNoElementId = 0x875FA658u;
+  static constexpr float kCanvasWidth = 1280.0f;
+  static constexpr float kCanvasHeight = 720.0f;
+
+  KtUIElementBase() = default;
+  explicit KtUIElementBase(KtIUIServices* services) : m_services(services) {}
+  // Leaves the element set; frees the layouts and the children vector (the children themselves
+  // belong to their factories).
+  virtual ~KtUIElementBase();
+  KtUIElementBase(const KtUIElementBase&) = delete;
+  KtUIElementBase& operator=(const KtUIElementBase&) = delete;
+
+  virtual const char* getClassName() const { return "KtUIElementBase"; }
+  // The package's "typeID" of the class and the key of its factory; 0 for the bare base.
+  virtual uint32_t getTypeKey() const { return 0; }
+  virtual bool isCameraElement() const { return false; }
+  virtual bool isTextElement() const { return false; }
+  // Canvas layouts, element set, shown state and display mask; then the children. Once per tree.
+  virtual KtErrorCode onLoaded();
+  virtual void onHidden() {}
+  virtual void draw(const KtUIDrawContext& context);
+  // Merges the element's box, through its layout of display 0, into box; false when neither it
+  // nor any descendant has one. mode 1 is the full pass after activation, 0 the dirty refresh.
+  virtual bool computeBounds(const KtMatrix4& parentMatrix, KtBox& box, int32_t mode);
+  virtual void getBounds(KtBox& out) const { out = {m_boundsMin, m_boundsMax}; }
+  KtVector4 getDesignSize() const { return m_designSize; }
+  void getParentSpaceBounds(KtBox& out) const;
+
+  // Attaches child; false (12 recorded) when the children vector cannot grow.
+  bool addChild(KtUIElementBase* child, KtIAllocPool* allocator);
+  uint32_t getChildCount() const;
+  KtUIElementBase* getChild(uint32_t index) const;
+  KtUIElementBase* getParent() const { return m_parent; }
+
+  void setLocalMatrix(const KtMatrix4& m) { m_localMatrix = m; }
+  const KtMatrix4& getLocalMatrixField() const { return m_localMatrix; }
+  bool hasLayouts() const { return m_layouts != nullptr; }
+  void setLayoutMatrix(const KtMatrix4& m, int32_t display);
+  void resetLayoutMatrix();
+  const KtMatrix4& getOwnLayoutMatrix(int32_t display) const;
+  void getLayoutMatrix(KtMatrix4& out, int32_t display) const;
+  void getLocalMatrix(KtMatrix4& out, int32_t display) const;
+  void getWorldMatrix(KtMatrix4& out, int32_t display) const;
+  const KtMatrix4& getDrawMatrix(int32_t display) const;
+  void computeDrawMatrices(const KtUIDrawContext& context);
+  // 0 when the element is not drawn on any display of the record's classes.
+  uint8_t getDisplayMaskFor(uint8_t classFlags) const;
+
+  // The element set pushes the node's visibility here.
+  virtual void setShown(bool shown);
+  void setHidden(bool hidden);
+  bool isShown() const { return m_shown; }
+  bool isHidden() const { return m_hidden; }
+  void markBoundsDirty();
+  bool isBoundsDirty() const { return m_boundsDirty; }
+  // Recurses into children that no node of their own governs.
+  virtual void setDisplayMask(uint32_t mask);
+  uint32_t getDisplayMask() const { return m_displayMask; }
+  KtUINodeBase* getNode() const;
+
+  // 0 any device, 1 up to 4:3, 2 up to 3:2, 3 wider.
+  uint32_t getResolutionId() const { return m_resolutionId; }
+  void setResolutionId(uint32_t id) { m_resolutionId = static_cast<uint8_t>(id & 3); }
+  KtUIElementSet* getElementSet() const { return m_elementSet; }
+  void setElementSet(KtUIElementSet* set) { m_elementSet = set; }
+  uint32_t getElementId() const { return m_elementId; }
+  void setElementId(uint32_t id) { m_elementId = id; }
+  // Bit 0 set: the 2D canvas; bits 1-7: 127 - layer. given marks it as authored.
+  void setPass(bool twoD, bool given);
+  void setLayer(int32_t layer, bool given);
+  uint8_t getPassLayer() const { return m_passLayer; }
+  bool is2D() const { return (m_passLayer & kPass2D) != 0; }
+  // From the root down: elements without an authored pass or layer take their parent's.
+  void propagatePass();
+  // The element keeps items it does not own; the array must outlive it.
+  void setGeometry(const KtUIGeometryItem* const* items, uint8_t count);
+
+  // 2D only here: (x, y) from 0 to 1 across the screen, y downward; the edge hits.
+  bool hitTest(float x, float y) const;
+  // The nearest element under the world ray whose geometry the ray meets; ties keep the earlier.
+  bool pick(const KtVector4& origin, const KtVector4& direction, KtUIElementBase*& outElement,
+            KtVector4& outPoint);
+  bool rayHitsBounds(const KtMatrix4& world, const KtVector4& origin, const KtVector4& direction,
+                     KtVector4& outPoint) const;
+  // Slab test, z then y then x; from inside the box the answer is the origin.
+  static bool intersectRayBox(const KtBox& box, KtVector4& outPoint, const KtVector4& origin,
+                              const KtVector4& direction);
+
+  // The process-wide alpha the draw walk multiplies down the tree (1 outside a draw).
+  static float getDrawAlpha();
+  // The 2D canvas for a display aspect: T(640, 360, 0) x S(sx, sy, 1000).
+  static void makeCanvasMatrix(KtMatrix4& out, float aspect);
+
+protected:
+  // Draws the children with this element's draw matrices.
+  void drawChildren(const KtUIDrawContext& context);
+  void submitGeometry(const KtUIDrawContext& context, const KtUIColourSet& colours, uint8_t mask);
+  void setBounds(const KtBox& box, bool designSize);
+  bool hasBoundsFlag() const { return m_hasBounds; }
+  void setHasBounds(bool has) { m_hasBounds = has; }
+  void clearBoundsDirty() { m_boundsDirty = false; }
+  void applyCanvasLayouts();
+  void joinElementSet();
+  void pickRecursive(const KtMatrix4& parent, const KtVector4& origin, const KtVector4& direction,
+                     KtUIElementBase*& best, KtVector4& bestPoint, float& bestDistance);
+
+  KtIUIServices* m_services = nullptr;
+  KtMatrix4 m_localMatrix;
+  KtMatrix4* m_layouts = nullptr;  // three, one per display class, from the UI pool; or null
+  KtMatrix4 m_drawMatrix;
+  KtMatrix4 m_drawMatrix1;
+  bool m_hasSecondDrawMatrix = false;
+  KtVector4 m_boundsMin{FLT_MAX, FLT_MAX, FLT_MAX, 1.0f};
+  KtVector4 m_boundsMax{-FLT_MAX, -FLT_MAX, -FLT_MAX, 1.0f};
+  KtVector4 m_designSize;
+  KtUIElementBase* m_parent = nullptr;
+  KtVector<KtUIElementBase*>* m_children = nullptr;
+  KtIAllocPool* m_childrenPool = nullptr;
+  const KtUIGeometryItem* const* m_geometries = nullptr;
+  uint8_t m_geometryCount = 0;
+  uint8_t m_explicitFlags = 0;  // bit 0 pass given, bit 2 layer given
+  uint8_t m_passLayer = kInitialPassLayer;
+  bool m_boundsDirty = false;
+  bool m_hasBounds = false;
+  bool m_shown = true;
+  bool m_hidden = false;
+  uint32_t m_hiddenChildren = 0;
+  bool m_hasCameraChild = false;
+  uint8_t m_resolutionId = 0;
+  uint32_t m_displayMask = 0xFFFFFFFFu;
+  uint32_t m_elementId = 0;
+  KtUIElementSet* m_elementSet = nullptr;
+};
