@@ -5,6 +5,7 @@
 #include "kart/kart.h"
 #include "kart/kart_handling_math.h"
 #include "kart/kart_parameter_table.h"
+#include "kart/kart_platform_rider.h"
 #include "kart/presentation/kart_skinning_test.h"
 #include "kart/presentation/kart_wheel_hubs.h"
 #include "physics/collision/kt_collision_geometry.h"
@@ -388,6 +389,8 @@ void KartPhysics::probeWheel(int32_t wheel, const KtMatrix4& transform, float dt
   const SurfaceMaterialProperties* surface = surfaceOf(hit);
   const KtVector4 offsetToHit = Utils::sub(hit.hitPosition, start);
   probe.ray = hit;
+  probe.platform = KartPlatformRider::platformOf(
+      reinterpret_cast<KtGameComponentHierarchy*>(hit.hitGeometry->getUserData()));
   probe.valid = 1;
   probe.fresh = 1;
   probe.age = 0.0f;

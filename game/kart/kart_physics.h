@@ -19,6 +19,7 @@ class KtPhysicsGeometry;
 class KtPhysicsRigidBody;
 class KtPhysicsWorld;
 class KartSkidMarksSystem;
+class ParentTransformBroadcaster;
 struct KartClassParameters;
 struct KtPhysicsContact;
 struct KtPhysicsMaterial;
@@ -37,6 +38,9 @@ struct KartWheelContact {
   const SurfaceMaterialProperties* surface = nullptr;
   float age = 0.0f;
   int32_t skidStrip = -1;
+  // The moving platform the ray struck, found while its geometry surely existed: a ray kept from
+  // an earlier frame may name geometry that has gone since (a detail zone unloaded).
+  ParentTransformBroadcaster* platform = nullptr;
 
   // Not a contact any more; fresh marks that this frame's cast said so.
   void invalidate() {
@@ -44,6 +48,7 @@ struct KartWheelContact {
     fresh = 1;
     surface = nullptr;
     age = 0.0f;
+    platform = nullptr;
   }
 };
 

@@ -19,9 +19,12 @@ ParentTransformBroadcaster* KartPlatformRider::platformOf(KtGameComponentHierarc
 void KartPlatformRider::update() {
   ParentTransformBroadcaster* found = nullptr;
   for (const KartWheelContact& probe : m_kart->physics.probes) {
-    if (probe.valid == 0 || probe.ray.hitGeometry == nullptr) continue;
-    found = platformOf(reinterpret_cast<KtGameComponentHierarchy*>(probe.ray.hitGeometry->getUserData()));
-    if (found != nullptr) break;
+    if (probe.valid == 0 || probe.platform == nullptr) continue;
+    // Computer karts cast half their rays a frame: an older ray's platform is only trusted while
+    // it is the one ridden (a platform that goes tells its riders, so that one still exists).
+    if (probe.age != 0.0f && probe.platform != platform) continue;
+    found = probe.platform;
+    break;
   }
   if (found == platform) return;
   leave();
