@@ -76,6 +76,8 @@ private:
   static constexpr int32_t kGridFrames = 120;
   // Frames by which the boot script has run (the modules activate in the first one).
   static constexpr int32_t kBootFrames = 10;
+  // Frames a spawned grid waits for the boot's first file groups before it races without them.
+  static constexpr int32_t kGroupFrames = 600;
   // Before the start, with no kart yet: false once the grid can never come (the track's bundle
   // failed or was never asked for, or it loaded and made no kart), the run failed naming why.
   bool gridCanCome(KartSystem& system, GameModule* game);
@@ -135,6 +137,7 @@ private:
   // Frames the grid has stayed short of gridKarts() karts (their objects spawn over several frames).
   int32_t m_gridWait = 0;
   int32_t m_gridSeen = 0;
+  int32_t m_groupWait = 0;
   int32_t m_loadedFrames = 0;  // frames the track's bundle has stood loaded with no kart
   int32_t m_waitFrames = 0;    // frames with no kart while the bundle was not loaded
   bool m_failed = false;

@@ -148,9 +148,10 @@ KtErrorCode KtGfxIOS::destroyBoundVertexShader(KtGfxBoundVertexShader* object) {
 
 void* KtGfxIOS::mapBuffer(GLenum target, GLuint buffer, uint32_t byteSize) {
   m_gl.BindBuffer(target, buffer);
-  m_gl.BufferData(target, byteSize, nullptr, GL_DYNAMIC_DRAW);  // orphans the old contents
   // The OES mapping of ES 2 is the map-buffer-range extension here, the same call as ES 3's.
-  void* data = m_gl.MapBufferRange(target, 0, byteSize, GL_MAP_WRITE_BIT);
+  // Invalidating drops the old contents without the new store (and its clearing) that giving
+  // the buffer fresh data every frame cost.
+  void* data = m_gl.MapBufferRange(target, 0, byteSize, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
   m_gl.BindBuffer(target, 0);
   if (data == nullptr) KtLog::outputArgs("GFX", "buffer %u of %u bytes could not be mapped\n", buffer, byteSize);
   return data;
