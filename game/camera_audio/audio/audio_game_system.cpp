@@ -17,7 +17,10 @@ KT_DEFINE_TYPE(AudioGameSystem, "AudioGameSystem", &GameSubsystem::s_typeInfo);
 
 GameSubsystem* AudioGameSystem::make(KtIAllocPool* heap) { return ktPoolNew<AudioGameSystem>(heap); }
 
-AudioGameSystem::AudioGameSystem() { m_scene.track = m_track, m_scene.raceMode = m_raceMode; }
+AudioGameSystem::AudioGameSystem()
+    : m_saveLoaded(MessageDelegate::Callback::fromMember(this, &AudioGameSystem::onSaveLoadingFinished)) {
+  m_scene.track = m_track, m_scene.raceMode = m_raceMode;
+}
 
 AudioGameSystem::~AudioGameSystem() { (void)shutdown(); }
 
@@ -42,6 +45,9 @@ void AudioGameSystem::activate() {
   const uint32_t n = AudioConfiguration::readEventTable(values, m_ids, AudioEventPlayer::kTableSize);
   m_player->setEventTable(m_ids, AudioEventPlayer::kTableSize);
   m_player->activate();
+  MessageSystem* bus = MessageSystem::get();
+  if (bus != nullptr && m_saveLoaded.hash == 0 && bus->subscribe("SaveLoadingFinished", &m_saveLoaded) != 0)
+    KtLog::warning("GAME", "Audio: cannot hear SaveLoadingFinished; the sound options stay on\n");
   KtLog::outputArgs("GAME", "Audio: %u sound ids\n", n);
 }
 
@@ -61,6 +67,10 @@ KtErrorCode AudioGameSystem::shutdown() {
     // The completions must arrive while their receiver still exists.
     if (!m_banks->waitSettled(2000)) KtLog::warning("GAME", "Audio: the banks did not unload in time\n");
     else m_banks.reset();
+  }
+  if (m_saveLoaded.hash != 0) {
+    if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(m_saveLoaded.hash, &m_saveLoaded);
+    m_saveLoaded.hash = 0;
   }
   if (m_player != nullptr) m_player->deactivate();
   m_router.reset();
@@ -87,6 +97,13 @@ void AudioGameSystem::applyOptions(const Player* lead, bool raceRunning) {
   setFrontEnd(!raceRunning);
   if (effects) m_player->resume();
   else m_player->stopAll();
+}
+
+void AudioGameSystem::onSaveLoadingFinished(MessageRecord* record) {
+  (void)record;
+  PlayersSystem* players = PlayersSystem::get();
+  const GameSubsystem* raceManager = owner != nullptr ? owner->getRaceManagerSystem() : nullptr;
+  applyOptions(players != nullptr ? players->getLeadPlayer() : nullptr, raceManager != nullptr && raceManager->enabled != 0);
 }
 
 void AudioGameSystem::startRepairSound(Entrant* entrant) {

@@ -9,6 +9,7 @@
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/audio_viewport_router.h"
 #include "framework/game_subsystem.h"
+#include "framework/message_system.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,9 @@ public:
   // The options of the lead local player (nothing without one): levels, banks, effects stopped
   // or resumed. raceRunning: whether the race manager runs.
   void applyOptions(const Player* lead, bool raceRunning);
+  // The options again once a save has loaded: the lead player's profile, a race running while
+  // the race manager is enabled.
+  void onSaveLoadingFinished(MessageRecord* record);
   // The pit lane's repair loop (a shared HUD loop) and its end (with the done sound unless interrupted).
   void startRepairSound(Entrant* entrant);
   void finishRepairSound(Entrant* entrant, bool interrupted);
@@ -63,4 +67,5 @@ private:
   char m_track[32] = {};
   char m_raceMode[32] = {};
   bool m_activated = false;
+  MessageDelegate m_saveLoaded;
 };
