@@ -15,6 +15,13 @@
 #include <vector>
 
 namespace {
+TEST(AudioGameSystem, IsRegisteredAsTheHudAudioSystem) {
+  AudioGameSystem system;
+  EXPECT_EQ(system.getType(), KtObjectTypeInfo::findByShortName("HudAudioSystem"));
+  EXPECT_STREQ(system.getType()->fullName, "AudioGameSystem");
+  EXPECT_TRUE(KtObjectTypeInfo::isA(system.getType(), &GameSubsystem::s_typeInfo));
+}
+
 TEST(AudioGameSystem, TheRepairLoopFollowsTheSoundOptionsAndEndsWithItsDoneSound) {
   AudioGameSystem system;
   ASSERT_EQ(system.initialise(), 0);
