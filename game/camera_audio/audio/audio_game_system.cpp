@@ -2,6 +2,8 @@
 #include "camera_audio/audio/audio_game_system.h"
 
 #include "base/app/kt_application.h"
+#include "base/app/kt_application_module.h"
+#include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/game_module.h"
@@ -10,6 +12,8 @@
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
 #include "world/audio/kt_audio_module.h"
+#include "world/audio/kt_sound_memory_manager.h"
+#include "world/audio/kt_sound_system.h"
 
 #include <cstdio>
 
@@ -25,14 +29,38 @@ AudioGameSystem::AudioGameSystem()
 AudioGameSystem::~AudioGameSystem() { (void)shutdown(); }
 
 KtErrorCode AudioGameSystem::initialise() {
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
+  return initialiseWith(maps != nullptr ? maps->findPool("UPDATE", "AUDIO_GAME") : nullptr,
+                        maps != nullptr ? maps->findPool("UPDATE", kBankPoolName) : nullptr);
+}
+
+KtErrorCode AudioGameSystem::initialiseWith(KtIAllocPool* pool, KtIAllocPool* bankPool) {
+  KT_FAIL_IF(pool == nullptr, KtErr::kMissingObject, "AudioGameSystem: no heap AUDIO_GAME in UPDATE");
+  if (m_player != nullptr) return 0;
   KtAudioModule* module = owner != nullptr ? owner->getKtAudioModule() : nullptr;
   KtSoundSystem* sound = module != nullptr ? module->getSoundSystem() : nullptr;
-  m_player = std::make_unique<AudioEventPlayer>(sound);
-  m_router = std::make_unique<AudioViewportRouter>(*m_player);
-  m_banks = std::make_unique<AudioBanks>(sound);
+  m_pool = pool;
+  m_player = ktPoolNew<AudioEventPlayer>(pool, sound);
+  m_router = m_player != nullptr ? ktPoolNew<AudioViewportRouter>(pool, *m_player) : nullptr;
+  m_banks = ktPoolNew<AudioBanks>(pool, sound);
+  if (m_player == nullptr || m_router == nullptr || m_banks == nullptr) {
+    (void)shutdown();
+    return KtErr::kMissingObject;
+  }
   m_player->setConfiguration(&m_configuration);
   m_player->setBanksBusy(m_banks->busyFlag());
   enabled = 1;
+  KtSoundMemoryManager* registry = sound != nullptr ? sound->getMemoryManager() : nullptr;
+  if (bankPool != nullptr && registry != nullptr) {
+    // Without it the banks load into the sound system's own pools.
+    if (KtErrorCode code = registry->registerPool(bankPool, kBankPoolName, 0, 16)) {
+      KtError::setLast(code);
+      KtLog::warning("GAME", "Audio: the bank pool was refused (%d)\n", code);
+    } else {
+      m_bankPoolRegistry = registry;
+    }
+  }
   return 0;
 }
 
@@ -65,18 +93,31 @@ KtErrorCode AudioGameSystem::shutdown() {
   if (m_banks != nullptr) {
     m_banks->unloadAll();
     // The completions must arrive while their receiver still exists.
-    if (!m_banks->waitSettled(2000)) KtLog::warning("GAME", "Audio: the banks did not unload in time\n");
-    else m_banks.reset();
+    if (!m_banks->waitSettled(2000)) {
+      KtLog::warning("GAME", "Audio: the banks did not unload in time\n");
+    } else {
+      ktPoolDelete(m_pool, m_banks);
+      m_banks = nullptr;
+    }
   }
+  unregisterBankPool();
   if (m_saveLoaded.hash != 0) {
     if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(m_saveLoaded.hash, &m_saveLoaded);
     m_saveLoaded.hash = 0;
   }
   if (m_player != nullptr) m_player->deactivate();
-  m_router.reset();
-  m_player.reset();
+  ktPoolDelete(m_pool, m_router);
+  m_router = nullptr;
+  ktPoolDelete(m_pool, m_player);
+  m_player = nullptr;
   m_activated = false;
   return 0;
+}
+
+void AudioGameSystem::unregisterBankPool() {
+  if (m_bankPoolRegistry == nullptr) return;
+  if (KtErrorCode code = m_bankPoolRegistry->unregisterPool(kBankPoolName)) KtError::setLast(code);
+  m_bankPoolRegistry = nullptr;
 }
 
 void AudioGameSystem::setFrontEnd(bool frontEnd) {

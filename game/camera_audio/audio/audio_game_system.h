@@ -12,11 +12,11 @@
 #include "framework/message_system.h"
 
 #include <cstdint>
-#include <memory>
 
 class Entrant;
 class Kart;
 class KtIAllocPool;
+class KtSoundMemoryManager;
 class Player;
 
 class AudioGameSystem : public GameSubsystem {
@@ -28,7 +28,11 @@ public:
   AudioGameSystem();
   ~AudioGameSystem() override;
 
+  // Takes the pools "AUDIO_GAME" and "VYR_AUDIO_BANKS_HEAP" of the update memory map.
   KtErrorCode initialise() override;
+  // The children from pool (14 without it); bankPool, when given, is lent to the sound system
+  // for bank data under its name (a refusal is reported and the system goes on).
+  KtErrorCode initialiseWith(KtIAllocPool* pool, KtIAllocPool* bankPool);
   // The configuration from the device family, the player enabled.
   void activate() override;
   // The banks reloaded when wanted and their completions counted, then the router and the player.
@@ -52,16 +56,22 @@ public:
   // The kart event codes that the drivers' voices answer; true when the kart has an entrant.
   static bool onKartEvent(const Kart* kart, uint32_t eventCode);
 
+  static constexpr const char* kBankPoolName = "VYR_AUDIO_BANKS_HEAP";
+
   AudioEventPlayer& player() { return *m_player; }
   AudioViewportRouter& router() { return *m_router; }
   AudioConfiguration& configuration() { return m_configuration; }
-  AudioBanks* banks() { return m_banks.get(); }
+  AudioBanks* banks() { return m_banks; }
 
 private:
+  void unregisterBankPool();
+
   AudioConfiguration m_configuration;
-  std::unique_ptr<AudioEventPlayer> m_player;
-  std::unique_ptr<AudioViewportRouter> m_router;
-  std::unique_ptr<AudioBanks> m_banks;
+  KtIAllocPool* m_pool = nullptr;
+  KtSoundMemoryManager* m_bankPoolRegistry = nullptr;  // where the bank pool was registered
+  AudioEventPlayer* m_player = nullptr;
+  AudioViewportRouter* m_router = nullptr;
+  AudioBanks* m_banks = nullptr;
   uint32_t m_ids[AudioEventPlayer::kTableSize] = {};
   AudioBankScene m_scene;
   char m_track[32] = {};

@@ -22,9 +22,23 @@ TEST(AudioGameSystem, IsRegisteredAsTheHudAudioSystem) {
   EXPECT_TRUE(KtObjectTypeInfo::isA(system.getType(), &GameSubsystem::s_typeInfo));
 }
 
+// Without its pool the system makes nothing; a refusing pool leaves nothing half made.
+TEST(AudioGameSystem, WithoutItsPoolNothingIsMade) {
+  AudioGameSystem system;
+  EXPECT_EQ(system.initialise(), KtErr::kMissingObject);  // no memory map at all
+  EXPECT_EQ(system.banks(), nullptr);
+  EXPECT_EQ(system.enabled, 0);
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  pool.failAt(1);
+  EXPECT_EQ(system.initialiseWith(&pool, nullptr), KtErr::kMissingObject);
+  EXPECT_EQ(system.banks(), nullptr);
+  EXPECT_EQ(system.enabled, 0);
+  EXPECT_EQ(system.shutdown(), 0);
+}
+
 TEST(AudioGameSystem, TheRepairLoopFollowsTheSoundOptionsAndEndsWithItsDoneSound) {
   AudioGameSystem system;
-  ASSERT_EQ(system.initialise(), 0);
+  ASSERT_EQ(system.initialiseWith(&KtMemorySystem::getDefault(), nullptr), 0);
   system.activate();
   uint32_t ids[AudioEventPlayer::kTableSize];
   for (uint32_t i = 0; i < AudioEventPlayer::kTableSize; ++i) ids[i] = 1000 + i;
@@ -70,7 +84,8 @@ TEST(AudioGameSystem, ALoadedSaveAppliesTheLeadPlayersSoundOptions) {
   MessageSystem bus{&pool};
   PlayersSystem players;
   AudioGameSystem system;
-  ASSERT_EQ(system.initialise(), 0);
+  KtFailingPool audioPool{KtMemorySystem::getDefault()};
+  ASSERT_EQ(system.initialiseWith(&audioPool, nullptr), 0);
   system.activate();
   uint32_t ids[AudioEventPlayer::kTableSize];
   for (uint32_t i = 0; i < AudioEventPlayer::kTableSize; ++i) ids[i] = 1000 + i;
@@ -110,6 +125,7 @@ TEST(AudioGameSystem, ALoadedSaveAppliesTheLeadPlayersSoundOptions) {
   EXPECT_EQ(system.player().getPosted(before + 1)->id, 1023u);
   EXPECT_EQ(system.shutdown(), 0);
   bus.post(&record.header, "SaveLoadingFinished", sizeof(record));  // unsubscribed at shutdown
+  EXPECT_EQ(audioPool.liveBlocks(), 0u);
   EntrantIterator::remove(&entrant);
   players.setLeadPlayer(nullptr);
 }
