@@ -6,6 +6,7 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/messaging/kt_message_task.h"
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
@@ -31,11 +32,14 @@ AudioGameSystem::~AudioGameSystem() { (void)shutdown(); }
 KtErrorCode AudioGameSystem::initialise() {
   KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
   KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
-  return initialiseWith(maps != nullptr ? maps->findPool("UPDATE", "AUDIO_GAME") : nullptr,
-                        maps != nullptr ? maps->findPool("UPDATE", kBankPoolName) : nullptr);
+  if (maps == nullptr) return initialiseWith(nullptr, nullptr);
+  return initialiseWith(maps->findPool("UPDATE", "AUDIO_GAME"), maps->findPool("UPDATE", kBankPoolName),
+                        maps->findPool("UPDATE", "VYR_UPDATE_MESSAGE_QUEUE"),
+                        maps->findPool("UPDATE", "VYR_UPDATE_MESSAGE_HANDLERMAP"));
 }
 
-KtErrorCode AudioGameSystem::initialiseWith(KtIAllocPool* pool, KtIAllocPool* bankPool) {
+KtErrorCode AudioGameSystem::initialiseWith(KtIAllocPool* pool, KtIAllocPool* bankPool, KtIAllocPool* queuePool,
+                                            KtIAllocPool* handlerPool) {
   KT_FAIL_IF(pool == nullptr, KtErr::kMissingObject, "AudioGameSystem: no heap AUDIO_GAME in UPDATE");
   if (m_player != nullptr) return 0;
   KtAudioModule* module = owner != nullptr ? owner->getKtAudioModule() : nullptr;
@@ -47,6 +51,10 @@ KtErrorCode AudioGameSystem::initialiseWith(KtIAllocPool* pool, KtIAllocPool* ba
   if (m_player == nullptr || m_router == nullptr || m_banks == nullptr) {
     (void)shutdown();
     return KtErr::kMissingObject;
+  }
+  if (KtErrorCode code = makeQueue(queuePool, handlerPool)) {
+    (void)shutdown();
+    return code;
   }
   m_player->setConfiguration(&m_configuration);
   m_player->setBanksBusy(m_banks->busyFlag());
@@ -62,6 +70,18 @@ KtErrorCode AudioGameSystem::initialiseWith(KtIAllocPool* pool, KtIAllocPool* ba
     }
   }
   return 0;
+}
+
+KtErrorCode AudioGameSystem::makeQueue(KtIAllocPool* queuePool, KtIAllocPool* handlerPool) {
+  if (queuePool == nullptr || handlerPool == nullptr) return 0;  // nothing posts to it then
+  m_queue = ktPoolNew<KtMessageTask>(m_pool, queuePool, handlerPool, "AudioQueue");
+  if (m_queue == nullptr) return KtErr::kMissingObject;
+  return m_queue->setHandler("TriggerHUDAudioEvent", this, &AudioGameSystem::onTriggerHudAudioEvent);
+}
+
+int32_t AudioGameSystem::onTriggerHudAudioEvent(KtMessage* message) {
+  (void)message;
+  return KtDispatch::kContinue;
 }
 
 void AudioGameSystem::activate() {
@@ -82,6 +102,7 @@ void AudioGameSystem::activate() {
 KtErrorCode AudioGameSystem::update(float dt) {
   (void)dt;
   if (m_banks == nullptr) return 0;
+  if (m_queue != nullptr) m_queue->processMessages();
   m_banks->update();
   if (m_activated && m_banks->reloadNeeded()) m_banks->reload(GameValueDatabase::instance(), m_configuration, m_scene);
   m_router->update();
@@ -106,6 +127,8 @@ KtErrorCode AudioGameSystem::shutdown() {
     m_saveLoaded.hash = 0;
   }
   if (m_player != nullptr) m_player->deactivate();
+  ktPoolDelete(m_pool, m_queue);
+  m_queue = nullptr;
   ktPoolDelete(m_pool, m_router);
   m_router = nullptr;
   ktPoolDelete(m_pool, m_player);

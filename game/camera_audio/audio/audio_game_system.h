@@ -16,6 +16,8 @@
 class Entrant;
 class Kart;
 class KtIAllocPool;
+class KtMessage;
+class KtMessageTask;
 class KtSoundMemoryManager;
 class Player;
 
@@ -31,8 +33,10 @@ public:
   // Takes the pools "AUDIO_GAME" and "VYR_AUDIO_BANKS_HEAP" of the update memory map.
   KtErrorCode initialise() override;
   // The children from pool (14 without it); bankPool, when given, is lent to the sound system
-  // for bank data under its name (a refusal is reported and the system goes on).
-  KtErrorCode initialiseWith(KtIAllocPool* pool, KtIAllocPool* bankPool);
+  // for bank data under its name (a refusal is reported and the system goes on). With both
+  // message pools the "AudioQueue" task is made, its messages drained each update.
+  KtErrorCode initialiseWith(KtIAllocPool* pool, KtIAllocPool* bankPool, KtIAllocPool* queuePool = nullptr,
+                             KtIAllocPool* handlerPool = nullptr);
   // The configuration from the device family, the player enabled.
   void activate() override;
   // The banks reloaded when wanted and their completions counted, then the router and the player.
@@ -62,9 +66,13 @@ public:
   AudioViewportRouter& router() { return *m_router; }
   AudioConfiguration& configuration() { return m_configuration; }
   AudioBanks* banks() { return m_banks; }
+  KtMessageTask* queue() { return m_queue; }
 
 private:
   void unregisterBankPool();
+  KtErrorCode makeQueue(KtIAllocPool* queuePool, KtIAllocPool* handlerPool);
+  // HUD sounds asked for through the queue have no handler of their own: the message is taken.
+  int32_t onTriggerHudAudioEvent(KtMessage* message);
 
   AudioConfiguration m_configuration;
   KtIAllocPool* m_pool = nullptr;
@@ -72,6 +80,7 @@ private:
   AudioEventPlayer* m_player = nullptr;
   AudioViewportRouter* m_router = nullptr;
   AudioBanks* m_banks = nullptr;
+  KtMessageTask* m_queue = nullptr;
   uint32_t m_ids[AudioEventPlayer::kTableSize] = {};
   AudioBankScene m_scene;
   char m_track[32] = {};

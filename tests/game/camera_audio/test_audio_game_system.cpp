@@ -3,6 +3,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "camera_audio/audio/audio_game_system.h"
 #include "framework/game_stand_in_systems.h"
+#include "base/messaging/kt_message_task.h"
 #include "framework/message_system.h"
 #include "player.h"
 #include "support/kt_failing_pool.h"
@@ -20,6 +21,36 @@ TEST(AudioGameSystem, IsRegisteredAsTheHudAudioSystem) {
   EXPECT_EQ(system.getType(), KtObjectTypeInfo::findByShortName("HudAudioSystem"));
   EXPECT_STREQ(system.getType()->fullName, "AudioGameSystem");
   EXPECT_TRUE(KtObjectTypeInfo::isA(system.getType(), &GameSubsystem::s_typeInfo));
+}
+
+struct HudAudioMessage : KtMessage {
+  const char* getName() const override { return "TriggerHUDAudioEvent"; }
+};
+
+// The queue takes HUD sound requests and drains them each update without posting a sound.
+TEST(AudioGameSystem, TheAudioQueueIsDrainedEachUpdate) {
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  KtFailingPool queuePool{KtMemorySystem::getDefault()};
+  KtFailingPool handlerPool{KtMemorySystem::getDefault()};
+  {
+    AudioGameSystem system;
+    ASSERT_EQ(system.initialiseWith(&pool, nullptr, &queuePool, &handlerPool), 0);
+    ASSERT_NE(system.queue(), nullptr);
+    system.activate();
+    ASSERT_EQ(system.queue()->post(HudAudioMessage{}), 0);
+    ASSERT_EQ(system.queue()->post(HudAudioMessage{}), 0);
+    EXPECT_EQ(queuePool.liveBlocks(), 2u);
+    const uint32_t before = system.player().getPostedCount();
+    ASSERT_EQ(system.update(0.02f), 0);
+    EXPECT_EQ(queuePool.liveBlocks(), 0u);
+    EXPECT_EQ(system.player().getPostedCount(), before);
+    ASSERT_EQ(system.queue()->post(HudAudioMessage{}), 0);  // still queued at shutdown
+    EXPECT_EQ(system.shutdown(), 0);
+    EXPECT_EQ(system.queue(), nullptr);
+  }
+  EXPECT_EQ(pool.liveBlocks(), 0u);
+  EXPECT_EQ(queuePool.liveBlocks(), 0u);
+  EXPECT_EQ(handlerPool.liveBlocks(), 0u);
 }
 
 // Without its pool the system makes nothing; a refusing pool leaves nothing half made.
