@@ -23,6 +23,14 @@ TEST(AudioGameSystem, IsRegisteredAsTheHudAudioSystem) {
   EXPECT_TRUE(KtObjectTypeInfo::isA(system.getType(), &GameSubsystem::s_typeInfo));
 }
 
+// Activated, game sound id n mapped to engine id 1000 + n.
+void activateWithIds(AudioGameSystem& system) {
+  system.activate();
+  uint32_t ids[AudioEventPlayer::kTableSize];
+  for (uint32_t i = 0; i < AudioEventPlayer::kTableSize; ++i) ids[i] = 1000 + i;
+  system.player().setEventTable(ids, AudioEventPlayer::kTableSize);
+}
+
 struct HudAudioMessage : KtMessage {
   const char* getName() const override { return "TriggerHUDAudioEvent"; }
 };
@@ -70,10 +78,7 @@ TEST(AudioGameSystem, WithoutItsPoolNothingIsMade) {
 TEST(AudioGameSystem, TheRepairLoopFollowsTheSoundOptionsAndEndsWithItsDoneSound) {
   AudioGameSystem system;
   ASSERT_EQ(system.initialiseWith(&KtMemorySystem::getDefault(), nullptr), 0);
-  system.activate();
-  uint32_t ids[AudioEventPlayer::kTableSize];
-  for (uint32_t i = 0; i < AudioEventPlayer::kTableSize; ++i) ids[i] = 1000 + i;
-  system.player().setEventTable(ids, AudioEventPlayer::kTableSize);
+  activateWithIds(system);
   Entrant entrant;
   entrant.viewportMask = 2;
   EntrantIterator::add(&entrant);
@@ -117,10 +122,7 @@ TEST(AudioGameSystem, ALoadedSaveAppliesTheLeadPlayersSoundOptions) {
   AudioGameSystem system;
   KtFailingPool audioPool{KtMemorySystem::getDefault()};
   ASSERT_EQ(system.initialiseWith(&audioPool, nullptr), 0);
-  system.activate();
-  uint32_t ids[AudioEventPlayer::kTableSize];
-  for (uint32_t i = 0; i < AudioEventPlayer::kTableSize; ++i) ids[i] = 1000 + i;
-  system.player().setEventTable(ids, AudioEventPlayer::kTableSize);
+  activateWithIds(system);
   Entrant entrant;
   entrant.viewportMask = 1;
   EntrantIterator::add(&entrant);
