@@ -2,35 +2,86 @@
 #include "camera_audio/audio/audio_game_system.h"
 
 #include "base/app/kt_application.h"
+#include "base/app/kt_application_module.h"
+#include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/messaging/kt_message_task.h"
 #include "framework/game_module.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
 #include "world/audio/kt_audio_module.h"
+#include "world/audio/kt_sound_memory_manager.h"
+#include "world/audio/kt_sound_system.h"
 
 #include <cstdio>
 
-KT_DEFINE_TYPE(AudioGameSystem, "AudioGameSystem", &GameSubsystem::s_typeInfo);
+KT_DEFINE_TYPE(AudioGameSystem, "HudAudioSystem", &GameSubsystem::s_typeInfo);
 
 GameSubsystem* AudioGameSystem::make(KtIAllocPool* heap) { return ktPoolNew<AudioGameSystem>(heap); }
 
-AudioGameSystem::AudioGameSystem() { m_scene.track = m_track, m_scene.raceMode = m_raceMode; }
+AudioGameSystem::AudioGameSystem()
+    : m_saveLoaded(MessageDelegate::Callback::fromMember(this, &AudioGameSystem::onSaveLoadingFinished)) {
+  m_scene.track = m_track, m_scene.raceMode = m_raceMode;
+}
 
 AudioGameSystem::~AudioGameSystem() { (void)shutdown(); }
 
 KtErrorCode AudioGameSystem::initialise() {
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
+  if (maps == nullptr) return initialiseWith(nullptr, nullptr);
+  return initialiseWith(maps->findPool("UPDATE", "AUDIO_GAME"), maps->findPool("UPDATE", kBankPoolName),
+                        maps->findPool("UPDATE", "VYR_UPDATE_MESSAGE_QUEUE"),
+                        maps->findPool("UPDATE", "VYR_UPDATE_MESSAGE_HANDLERMAP"));
+}
+
+KtErrorCode AudioGameSystem::initialiseWith(KtIAllocPool* pool, KtIAllocPool* bankPool, KtIAllocPool* queuePool,
+                                            KtIAllocPool* handlerPool) {
+  KT_FAIL_IF(pool == nullptr, KtErr::kMissingObject, "AudioGameSystem: no heap AUDIO_GAME in UPDATE");
+  if (m_player != nullptr) return 0;
   KtAudioModule* module = owner != nullptr ? owner->getKtAudioModule() : nullptr;
   KtSoundSystem* sound = module != nullptr ? module->getSoundSystem() : nullptr;
-  m_player = std::make_unique<AudioEventPlayer>(sound);
-  m_router = std::make_unique<AudioViewportRouter>(*m_player);
-  m_banks = std::make_unique<AudioBanks>(sound);
+  m_pool = pool;
+  m_player = ktPoolNew<AudioEventPlayer>(pool, sound);
+  m_router = m_player != nullptr ? ktPoolNew<AudioViewportRouter>(pool, *m_player) : nullptr;
+  m_banks = ktPoolNew<AudioBanks>(pool, sound);
+  if (m_player == nullptr || m_router == nullptr || m_banks == nullptr) {
+    (void)shutdown();
+    return KtErr::kMissingObject;
+  }
+  if (KtErrorCode code = makeQueue(queuePool, handlerPool)) {
+    (void)shutdown();
+    return code;
+  }
   m_player->setConfiguration(&m_configuration);
   m_player->setBanksBusy(m_banks->busyFlag());
   enabled = 1;
+  KtSoundMemoryManager* registry = sound != nullptr ? sound->getMemoryManager() : nullptr;
+  if (bankPool != nullptr && registry != nullptr) {
+    // Without it the banks load into the sound system's own pools.
+    if (KtErrorCode code = registry->registerPool(bankPool, kBankPoolName, 0, 16)) {
+      KtError::setLast(code);
+      KtLog::warning("GAME", "Audio: the bank pool was refused (%d)\n", code);
+    } else {
+      m_bankPoolRegistry = registry;
+    }
+  }
   return 0;
+}
+
+KtErrorCode AudioGameSystem::makeQueue(KtIAllocPool* queuePool, KtIAllocPool* handlerPool) {
+  if (queuePool == nullptr || handlerPool == nullptr) return 0;  // nothing posts to it then
+  m_queue = ktPoolNew<KtMessageTask>(m_pool, queuePool, handlerPool, "AudioQueue");
+  if (m_queue == nullptr) return KtErr::kMissingObject;
+  return m_queue->setHandler("TriggerHUDAudioEvent", this, &AudioGameSystem::onTriggerHudAudioEvent);
+}
+
+int32_t AudioGameSystem::onTriggerHudAudioEvent(KtMessage* message) {
+  (void)message;
+  return KtDispatch::kContinue;
 }
 
 void AudioGameSystem::activate() {
@@ -42,12 +93,16 @@ void AudioGameSystem::activate() {
   const uint32_t n = AudioConfiguration::readEventTable(values, m_ids, AudioEventPlayer::kTableSize);
   m_player->setEventTable(m_ids, AudioEventPlayer::kTableSize);
   m_player->activate();
+  MessageSystem* bus = MessageSystem::get();
+  if (bus != nullptr && m_saveLoaded.hash == 0 && bus->subscribe("SaveLoadingFinished", &m_saveLoaded) != 0)
+    KtLog::warning("GAME", "Audio: cannot hear SaveLoadingFinished; the sound options stay on\n");
   KtLog::outputArgs("GAME", "Audio: %u sound ids\n", n);
 }
 
 KtErrorCode AudioGameSystem::update(float dt) {
   (void)dt;
   if (m_banks == nullptr) return 0;
+  if (m_queue != nullptr) m_queue->processMessages();
   m_banks->update();
   if (m_activated && m_banks->reloadNeeded()) m_banks->reload(GameValueDatabase::instance(), m_configuration, m_scene);
   m_router->update();
@@ -59,14 +114,33 @@ KtErrorCode AudioGameSystem::shutdown() {
   if (m_banks != nullptr) {
     m_banks->unloadAll();
     // The completions must arrive while their receiver still exists.
-    if (!m_banks->waitSettled(2000)) KtLog::warning("GAME", "Audio: the banks did not unload in time\n");
-    else m_banks.reset();
+    if (!m_banks->waitSettled(2000)) {
+      KtLog::warning("GAME", "Audio: the banks did not unload in time\n");
+    } else {
+      ktPoolDelete(m_pool, m_banks);
+      m_banks = nullptr;
+    }
+  }
+  unregisterBankPool();
+  if (m_saveLoaded.hash != 0) {
+    if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(m_saveLoaded.hash, &m_saveLoaded);
+    m_saveLoaded.hash = 0;
   }
   if (m_player != nullptr) m_player->deactivate();
-  m_router.reset();
-  m_player.reset();
+  ktPoolDelete(m_pool, m_queue);
+  m_queue = nullptr;
+  ktPoolDelete(m_pool, m_router);
+  m_router = nullptr;
+  ktPoolDelete(m_pool, m_player);
+  m_player = nullptr;
   m_activated = false;
   return 0;
+}
+
+void AudioGameSystem::unregisterBankPool() {
+  if (m_bankPoolRegistry == nullptr) return;
+  if (KtErrorCode code = m_bankPoolRegistry->unregisterPool(kBankPoolName)) KtError::setLast(code);
+  m_bankPoolRegistry = nullptr;
 }
 
 void AudioGameSystem::setFrontEnd(bool frontEnd) {
@@ -87,6 +161,13 @@ void AudioGameSystem::applyOptions(const Player* lead, bool raceRunning) {
   setFrontEnd(!raceRunning);
   if (effects) m_player->resume();
   else m_player->stopAll();
+}
+
+void AudioGameSystem::onSaveLoadingFinished(MessageRecord* record) {
+  (void)record;
+  PlayersSystem* players = PlayersSystem::get();
+  const GameSubsystem* raceManager = owner != nullptr ? owner->getRaceManagerSystem() : nullptr;
+  applyOptions(players != nullptr ? players->getLeadPlayer() : nullptr, raceManager != nullptr && raceManager->enabled != 0);
 }
 
 void AudioGameSystem::startRepairSound(Entrant* entrant) {

@@ -9,13 +9,16 @@
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/audio_viewport_router.h"
 #include "framework/game_subsystem.h"
+#include "framework/message_system.h"
 
 #include <cstdint>
-#include <memory>
 
 class Entrant;
 class Kart;
 class KtIAllocPool;
+class KtMessage;
+class KtMessageTask;
+class KtSoundMemoryManager;
 class Player;
 
 class AudioGameSystem : public GameSubsystem {
@@ -27,7 +30,13 @@ public:
   AudioGameSystem();
   ~AudioGameSystem() override;
 
+  // Takes the pools "AUDIO_GAME" and "VYR_AUDIO_BANKS_HEAP" of the update memory map.
   KtErrorCode initialise() override;
+  // The children from pool (14 without it); bankPool, when given, is lent to the sound system
+  // for bank data under its name (a refusal is reported and the system goes on). With both
+  // message pools the "AudioQueue" task is made, its messages drained each update.
+  KtErrorCode initialiseWith(KtIAllocPool* pool, KtIAllocPool* bankPool, KtIAllocPool* queuePool = nullptr,
+                             KtIAllocPool* handlerPool = nullptr);
   // The configuration from the device family, the player enabled.
   void activate() override;
   // The banks reloaded when wanted and their completions counted, then the router and the player.
@@ -42,25 +51,40 @@ public:
   // The options of the lead local player (nothing without one): levels, banks, effects stopped
   // or resumed. raceRunning: whether the race manager runs.
   void applyOptions(const Player* lead, bool raceRunning);
+  // The options again once a save has loaded: the lead player's profile, a race running while
+  // the race manager is enabled.
+  void onSaveLoadingFinished(MessageRecord* record);
   // The pit lane's repair loop (a shared HUD loop) and its end (with the done sound unless interrupted).
   void startRepairSound(Entrant* entrant);
   void finishRepairSound(Entrant* entrant, bool interrupted);
   // The kart event codes that the drivers' voices answer; true when the kart has an entrant.
   static bool onKartEvent(const Kart* kart, uint32_t eventCode);
 
+  static constexpr const char* kBankPoolName = "VYR_AUDIO_BANKS_HEAP";
+
   AudioEventPlayer& player() { return *m_player; }
   AudioViewportRouter& router() { return *m_router; }
   AudioConfiguration& configuration() { return m_configuration; }
-  AudioBanks* banks() { return m_banks.get(); }
+  AudioBanks* banks() { return m_banks; }
+  KtMessageTask* queue() { return m_queue; }
 
 private:
+  void unregisterBankPool();
+  KtErrorCode makeQueue(KtIAllocPool* queuePool, KtIAllocPool* handlerPool);
+  // HUD sounds asked for through the queue have no handler of their own: the message is taken.
+  int32_t onTriggerHudAudioEvent(KtMessage* message);
+
   AudioConfiguration m_configuration;
-  std::unique_ptr<AudioEventPlayer> m_player;
-  std::unique_ptr<AudioViewportRouter> m_router;
-  std::unique_ptr<AudioBanks> m_banks;
+  KtIAllocPool* m_pool = nullptr;
+  KtSoundMemoryManager* m_bankPoolRegistry = nullptr;  // where the bank pool was registered
+  AudioEventPlayer* m_player = nullptr;
+  AudioViewportRouter* m_router = nullptr;
+  AudioBanks* m_banks = nullptr;
+  KtMessageTask* m_queue = nullptr;
   uint32_t m_ids[AudioEventPlayer::kTableSize] = {};
   AudioBankScene m_scene;
   char m_track[32] = {};
   char m_raceMode[32] = {};
   bool m_activated = false;
+  MessageDelegate m_saveLoaded;
 };

@@ -1,7 +1,12 @@
 // The audio game system without a sound system: the pit-lane repair loop and the player's sound
 // options, read on the player's posted-event log.
+#include "base/core/memory/kt_memory_system.h"
 #include "camera_audio/audio/audio_game_system.h"
+#include "framework/game_stand_in_systems.h"
+#include "base/messaging/kt_message_task.h"
+#include "framework/message_system.h"
 #include "player.h"
+#include "support/kt_failing_pool.h"
 #include "progression/entrants/entrant.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +16,69 @@
 #include <vector>
 
 namespace {
-TEST(AudioGameSystem, TheRepairLoopFollowsTheSoundOptionsAndEndsWithItsDoneSound) {
+TEST(AudioGameSystem, IsRegisteredAsTheHudAudioSystem) {
   AudioGameSystem system;
-  ASSERT_EQ(system.initialise(), 0);
+  EXPECT_EQ(system.getType(), KtObjectTypeInfo::findByShortName("HudAudioSystem"));
+  EXPECT_STREQ(system.getType()->fullName, "AudioGameSystem");
+  EXPECT_TRUE(KtObjectTypeInfo::isA(system.getType(), &GameSubsystem::s_typeInfo));
+}
+
+// Activated, game sound id n mapped to engine id 1000 + n.
+void activateWithIds(AudioGameSystem& system) {
   system.activate();
   uint32_t ids[AudioEventPlayer::kTableSize];
   for (uint32_t i = 0; i < AudioEventPlayer::kTableSize; ++i) ids[i] = 1000 + i;
   system.player().setEventTable(ids, AudioEventPlayer::kTableSize);
+}
+
+struct HudAudioMessage : KtMessage {
+  const char* getName() const override { return "TriggerHUDAudioEvent"; }
+};
+
+// The queue takes HUD sound requests and drains them each update without posting a sound.
+TEST(AudioGameSystem, TheAudioQueueIsDrainedEachUpdate) {
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  KtFailingPool queuePool{KtMemorySystem::getDefault()};
+  KtFailingPool handlerPool{KtMemorySystem::getDefault()};
+  {
+    AudioGameSystem system;
+    ASSERT_EQ(system.initialiseWith(&pool, nullptr, &queuePool, &handlerPool), 0);
+    ASSERT_NE(system.queue(), nullptr);
+    system.activate();
+    ASSERT_EQ(system.queue()->post(HudAudioMessage{}), 0);
+    ASSERT_EQ(system.queue()->post(HudAudioMessage{}), 0);
+    EXPECT_EQ(queuePool.liveBlocks(), 2u);
+    const uint32_t before = system.player().getPostedCount();
+    ASSERT_EQ(system.update(0.02f), 0);
+    EXPECT_EQ(queuePool.liveBlocks(), 0u);
+    EXPECT_EQ(system.player().getPostedCount(), before);
+    ASSERT_EQ(system.queue()->post(HudAudioMessage{}), 0);  // still queued at shutdown
+    EXPECT_EQ(system.shutdown(), 0);
+    EXPECT_EQ(system.queue(), nullptr);
+  }
+  EXPECT_EQ(pool.liveBlocks(), 0u);
+  EXPECT_EQ(queuePool.liveBlocks(), 0u);
+  EXPECT_EQ(handlerPool.liveBlocks(), 0u);
+}
+
+// Without its pool the system makes nothing; a refusing pool leaves nothing half made.
+TEST(AudioGameSystem, WithoutItsPoolNothingIsMade) {
+  AudioGameSystem system;
+  EXPECT_EQ(system.initialise(), KtErr::kMissingObject);  // no memory map at all
+  EXPECT_EQ(system.banks(), nullptr);
+  EXPECT_EQ(system.enabled, 0);
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  pool.failAt(1);
+  EXPECT_EQ(system.initialiseWith(&pool, nullptr), KtErr::kMissingObject);
+  EXPECT_EQ(system.banks(), nullptr);
+  EXPECT_EQ(system.enabled, 0);
+  EXPECT_EQ(system.shutdown(), 0);
+}
+
+TEST(AudioGameSystem, TheRepairLoopFollowsTheSoundOptionsAndEndsWithItsDoneSound) {
+  AudioGameSystem system;
+  ASSERT_EQ(system.initialiseWith(&KtMemorySystem::getDefault(), nullptr), 0);
+  activateWithIds(system);
   Entrant entrant;
   entrant.viewportMask = 2;
   EntrantIterator::add(&entrant);
@@ -50,5 +111,55 @@ TEST(AudioGameSystem, TheRepairLoopFollowsTheSoundOptionsAndEndsWithItsDoneSound
   EXPECT_TRUE(system.configuration().isAllowed(5, 1));
   EntrantIterator::remove(&entrant);
   EXPECT_EQ(system.shutdown(), 0);
+}
+
+// A loaded save brings the lead player's options: without a race manager the front end's banks
+// are wanted, effects off stops the listed loop and on plays it again.
+TEST(AudioGameSystem, ALoadedSaveAppliesTheLeadPlayersSoundOptions) {
+  KtFailingPool pool{KtMemorySystem::getDefault()};
+  MessageSystem bus{&pool};
+  PlayersSystem players;
+  AudioGameSystem system;
+  KtFailingPool audioPool{KtMemorySystem::getDefault()};
+  ASSERT_EQ(system.initialiseWith(&audioPool, nullptr), 0);
+  activateWithIds(system);
+  Entrant entrant;
+  entrant.viewportMask = 1;
+  EntrantIterator::add(&entrant);
+  system.startRepairSound(&entrant);
+  ASSERT_EQ(system.update(0.02f), 0);
+  const uint32_t before = system.player().getPostedCount();
+  ASSERT_NE(system.banks(), nullptr);
+  EXPECT_FALSE(system.banks()->reloadNeeded());
+  struct SaveLoaded {
+    MessageRecord header;
+    uint8_t loaded = 1, incompatible = 0;
+  } record;
+  bus.post(&record.header, "SaveLoadingFinished", sizeof(record));  // no lead player yet: nothing
+  EXPECT_TRUE(system.configuration().isAllowed(5, 1));
+  EXPECT_EQ(system.player().getPostedCount(), before);
+  PlayerProfile profile;
+  profile.audioOn = 0;
+  profile.musicOn = 0;
+  Player lead;
+  lead.profile = &profile;
+  players.setLeadPlayer(&lead);
+  bus.post(&record.header, "SaveLoadingFinished", sizeof(record));
+  EXPECT_FALSE(system.configuration().isAllowed(5, 1));
+  EXPECT_FALSE(system.configuration().isAllowed(AudioConfiguration::kMusic, 1));
+  EXPECT_TRUE(system.configuration().isAllowed(0, 3));
+  ASSERT_EQ(system.player().getPostedCount(), before + 1);
+  EXPECT_EQ(system.player().getPosted(before)->id, 1024u);  // the loop's stop
+  EXPECT_TRUE(system.banks()->reloadNeeded());
+  profile.audioOn = 1;
+  bus.post(&record.header, "SaveLoadingFinished", sizeof(record));
+  ASSERT_EQ(system.update(0.02f), 0);
+  ASSERT_EQ(system.player().getPostedCount(), before + 2);
+  EXPECT_EQ(system.player().getPosted(before + 1)->id, 1023u);
+  EXPECT_EQ(system.shutdown(), 0);
+  bus.post(&record.header, "SaveLoadingFinished", sizeof(record));  // unsubscribed at shutdown
+  EXPECT_EQ(audioPool.liveBlocks(), 0u);
+  EntrantIterator::remove(&entrant);
+  players.setLeadPlayer(nullptr);
 }
 } // namespace
