@@ -41,6 +41,7 @@ KtUIElementBase::~KtUIElementBase() {
   if (m_elementSet != nullptr)
     if (KtUISignalRouter* router = routerOf(m_services)) router->removeElement(this);
   if (m_children != nullptr) ktPoolDelete(m_childrenPool, m_children);
+  releaseItems();
   if (m_layouts != nullptr) ktPoolFree(m_services->getUIPool(), m_layouts);
 }
 
