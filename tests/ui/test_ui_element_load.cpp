@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,14 @@ TEST_F(UIElementLoad, AttributeTextsAndMissingOnesKeepDefaults) {
     ASSERT_EQ(e->load(describe(entries)), 0) << c.pass;
     EXPECT_EQ(e->getPassLayer() & 1, c.passBit) << c.pass;
     EXPECT_EQ(e->getResolutionId(), c.resolutionId) << c.resolution;
+  }
+  // Any 32-bit layer keeps its low 7 bits of 127 - L, the extremes included.
+  for (const auto& [layer, key] : {std::pair<int32_t, uint32_t>{INT32_MIN, 127}, {INT32_MAX, 0}, {200, 55}}) {
+    std::vector<Entry> entries = base();
+    entries.push_back({"attributes", w.dict({{"eLayer.layer", w.int32(layer)}})});
+    KtUIElementBase* e = make();
+    ASSERT_EQ(e->load(describe(entries)), 0);
+    EXPECT_EQ(e->getPassLayer() >> 1, key) << layer;
   }
   KtUIElementBase* bare = make();
   ASSERT_EQ(bare->load(describe(base())), 0);
