@@ -2,6 +2,7 @@
 // geometry items, bounds and child tree, and how it draws, hit-tests and picks.
 #pragma once
 
+#include "base/core/kt_error.h"
 #include "base/math/kt_box.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@ class KtIAllocPool;
 class KtIUIServices;
 class KtUIElementSet;
 class KtUINodeBase;
+struct KtUINodeRecord;
 struct KtUIResolutionRecord;
 template <class T>
 class KtVector;
@@ -18,6 +20,7 @@ class KtVector;
 struct KtUIGeometryItem {
   KtMatrix4 matrix;
   KtBox box;
+  uint64_t asset = 0;  // the mesh asset's id, resolved by the geometry cache
 };
 
 // Tint, second colour and additive colour handed with each geometry submission.
@@ -68,6 +71,14 @@ public:
   virtual uint32_t getTypeKey() const { return 0; }
   virtual bool isCameraElement() const { return false; }
   virtual bool isTextElement() const { return false; }
+  // Reads the package's description of the element: "transform" and "elementId" are required
+  // (a missing or mistyped one answers the lookup's code), a geometry or animation item that
+  // cannot be read, more than 255 of either, or a layer that is no 32-bit number answers 5.
+  // What was read before a failure stays until unload.
+  virtual KtErrorCode load(const KtUINodeRecord& description);
+  // Frees the geometry and animation items, unloads the children and gives each back to its
+  // factory (a child without a registered factory is only unloaded).
+  virtual void unload();
   // Canvas layouts, element set, shown state and display mask; then the children. Once per tree.
   virtual KtErrorCode onLoaded();
   virtual void onHidden() {}
@@ -127,6 +138,14 @@ public:
   void propagatePass();
   // The element keeps items it does not own; the array must outlive it.
   void setGeometry(const KtUIGeometryItem* const* items, uint8_t count);
+  uint32_t getGeometryCount() const { return m_geometryCount; }
+  const KtUIGeometryItem* getGeometry(uint32_t index) const {
+    return index < m_geometryCount ? m_geometries[index] : nullptr;
+  }
+  uint32_t getAnimationCount() const { return m_animationCount; }
+  uint64_t getAnimationAsset(uint32_t index) const { return index < m_animationCount ? m_animationAssets[index] : 0; }
+  bool isAlwaysActive() const { return m_alwaysActive; }
+  bool isScalee() const { return m_isScalee; }
 
   // 2D only here: (x, y) from 0 to 1 across the screen, y downward; the edge hits.
   bool hitTest(float x, float y) const;
@@ -154,6 +173,10 @@ protected:
   void clearBoundsDirty() { m_boundsDirty = false; }
   void applyCanvasLayouts();
   void joinElementSet();
+  KtErrorCode loadGeometry(const KtUINodeRecord& description);
+  KtErrorCode loadAnimations(const KtUINodeRecord& description);
+  void loadAttributes(const KtUINodeRecord& attributes);
+  void releaseItems();
   void pickRecursive(const KtMatrix4& parent, const KtVector4& origin, const KtVector4& direction,
                      KtUIElementBase*& best, KtVector4& bestPoint, float& bestDistance);
 
@@ -171,6 +194,11 @@ protected:
   KtIAllocPool* m_childrenPool = nullptr;
   const KtUIGeometryItem* const* m_geometries = nullptr;
   uint8_t m_geometryCount = 0;
+  void* m_ownedGeometry = nullptr;  // what load allocated: the pointers, then the items
+  uint64_t* m_animationAssets = nullptr;
+  uint8_t m_animationCount = 0;
+  bool m_alwaysActive = false;
+  bool m_isScalee = false;
   uint8_t m_explicitFlags = 0;  // bit 0 pass given, bit 2 layer given
   uint8_t m_passLayer = kInitialPassLayer;
   bool m_boundsDirty = false;

@@ -26,6 +26,10 @@ struct KtUINodeRecord {
   [[nodiscard]] KtErrorCode readNumber(const char* key, double& out) const;
   // Four floats of a "vec4" or "quat"; out unchanged unless 0 is answered.
   [[nodiscard]] KtErrorCode readVec4(const char* key, float (&out)[4]) const;
+  // count floats of a value of exactly that many bytes ("vec4", "mat4"; a "vec3" is four).
+  [[nodiscard]] KtErrorCode readFloats(const char* key, float* out, uint32_t count) const;
+  // A "ui64", or a 32-bit integer widened; out unchanged unless 0 is answered.
+  [[nodiscard]] KtErrorCode readU64(const char* key, uint64_t& out) const;
   // The named item list; 3 absent, 14 when the key names something else.
   [[nodiscard]] KtErrorCode openList(const char* key, KtValuePackageSection& out) const;
   // The named dictionary as a record.

@@ -41,6 +41,7 @@ KtUIElementBase::~KtUIElementBase() {
   if (m_elementSet != nullptr)
     if (KtUISignalRouter* router = routerOf(m_services)) router->removeElement(this);
   if (m_children != nullptr) ktPoolDelete(m_childrenPool, m_children);
+  releaseItems();
   if (m_layouts != nullptr) ktPoolFree(m_services->getUIPool(), m_layouts);
 }
 
@@ -245,7 +246,9 @@ void KtUIElementBase::setPass(bool twoD, bool given) {
 }
 
 void KtUIElementBase::setLayer(int32_t layer, bool given) {
-  m_passLayer = static_cast<uint8_t>((m_passLayer & kPass2D) | (((127 - layer) & 0x7F) << 1));
+  // Unsigned: a layer near INT32_MIN from a package must wrap to its 7 bits, not overflow.
+  const uint32_t key = (127u - static_cast<uint32_t>(layer)) & 0x7Fu;
+  m_passLayer = static_cast<uint8_t>((m_passLayer & kPass2D) | (key << 1));
   if (given) m_explicitFlags |= 4;
 }
 

@@ -99,11 +99,24 @@ KtErrorCode KtUINodeRecord::readNumber(const char* key, double& out) const {
   return KtErr::kMissingObject;
 }
 
-KtErrorCode KtUINodeRecord::readVec4(const char* key, float (&out)[4]) const {
+KtErrorCode KtUINodeRecord::readVec4(const char* key, float (&out)[4]) const { return readFloats(key, out, 4); }
+
+KtErrorCode KtUINodeRecord::readFloats(const char* key, float* out, uint32_t count) const {
   uint32_t word = 0;
   if (isEmpty() || KtValuePackage::findHandleByName(dict, KtShortName(key), word) != 0) return KtErr::kNoSuchEntry;
-  if (sizeOf(*dict.package, word) != sizeof(out)) return KtErr::kMissingObject;
-  return dict.package->copyValue(word, out, sizeof(out)) == 0 ? 0 : KtErr::kMissingObject;
+  if (count == 0 || sizeOf(*dict.package, word) != count * sizeof(float)) return KtErr::kMissingObject;
+  return dict.package->copyValue(word, out, count * sizeof(float)) == 0 ? 0 : KtErr::kMissingObject;
+}
+
+KtErrorCode KtUINodeRecord::readU64(const char* key, uint64_t& out) const {
+  uint32_t word = 0;
+  if (isEmpty() || KtValuePackage::findHandleByName(dict, KtShortName(key), word) != 0) return KtErr::kNoSuchEntry;
+  if (typeCodeOf(word) == ktValueTypeCode("ui64"))
+    return dict.package->copyValue(word, &out, sizeof(out)) == 0 ? 0 : KtErr::kMissingObject;
+  uint32_t narrow = 0;
+  if (KtErrorCode code = readU32(key, narrow)) return code;
+  out = narrow;
+  return 0;
 }
 
 KtErrorCode KtUINodeRecord::openList(const char* key, KtValuePackageSection& out) const {

@@ -8,6 +8,7 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_control.cpp
   source/ui/kt_ui_data_binding.cpp
   source/ui/kt_ui_element_base.cpp
+  source/ui/kt_ui_element_load.cpp
   source/ui/kt_ui_element_picking.cpp
   source/ui/kt_ui_element_set.cpp
   source/ui/kt_ui_event_map.cpp

@@ -1,0 +1,169 @@
+// An element's description from the UI package: its transform and id, its geometry and
+// animation items and its attributes; and the unload that gives all of it back.
+#include "ui/kt_ui_element_base.h"
+
+#include "base/containers/kt_vector.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "ui/kt_ui_factory_registry.h"
+#include "ui/kt_ui_node_factory.h"
+#include "ui/kt_ui_node_record.h"
+#include "ui/kt_ui_services.h"
+#include "ui/kt_ui_system.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+constexpr KtErrorCode kBadItem = KtErr::kIoError;
+constexpr uint32_t kMaxItems = 255;  // the counts are bytes
+
+// The list under key, its length checked against the byte count; an absent list is empty.
+KtErrorCode openItems(const KtUINodeRecord& description, const char* key, KtValuePackageSection& list,
+                      uint32_t& count) {
+  count = 0;
+  const KtErrorCode code = description.openList(key, list);
+  if (code == KtErr::kNoSuchEntry) return 0;
+  if (code != 0) return kBadItem;
+  count = KtUINodeRecord::countOf(list);
+  if (count > kMaxItems) {
+    KtLog::warning("UI", "UI: element \"%s\" list of %u items, more than %u", key, count, kMaxItems);
+    return kBadItem;
+  }
+  return 0;
+}
+
+// (min.x, min.y, -max.z) to (max.x, max.y, -min.z): the package's z points the other way.
+KtBox itemBox(const KtUINodeRecord& item) {
+  float lo[4] = {0, 0, 0, 0};
+  float hi[4] = {0, 0, 0, 0};
+  if (item.readFloats("extentsmin", lo, 4) == 0) (void)item.readFloats("extentsmax", hi, 4);
+  return {{lo[0], lo[1], -hi[2], 1.0f}, {hi[0], hi[1], -lo[2], 1.0f}};
+}
+
+bool sameLowerCase(const char* text, const char* lower) {
+  for (; *text != 0 && *lower != 0; ++text, ++lower)
+    if (std::tolower(static_cast<unsigned char>(*text)) != *lower) return false;
+  return *text == 0 && *lower == 0;
+}
+} // namespace
+
+KtErrorCode KtUIElementBase::load(const KtUINodeRecord& description) {
+  KtUINodeRecord attributes;
+  const bool hasAttributes = description.openRecord("attributes", attributes) == 0;
+  if (hasAttributes) {
+    (void)attributes.readBool("alwaysActive", m_alwaysActive);
+    char scalee[16] = {};
+    m_isScalee = attributes.readText("eScalee", scalee, sizeof(scalee)) == 0 && std::strcmp(scalee, "eScalee") == 0;
+  }
+  KtMatrix4 transform;
+  if (KtErrorCode code = description.readFloats("transform", &transform.col[0].x, 16)) return code;
+  if (m_layouts != nullptr) setLayoutMatrix(transform, 0);
+  else m_localMatrix = transform;
+  if (KtErrorCode code = description.readU32("elementId", m_elementId)) return code;
+  if (KtErrorCode code = loadGeometry(description)) return code;
+  if (KtErrorCode code = loadAnimations(description)) return code;
+  if (hasAttributes) loadAttributes(attributes);
+  return 0;
+}
+
+KtErrorCode KtUIElementBase::loadGeometry(const KtUINodeRecord& description) {
+  KtValuePackageSection list;
+  uint32_t count = 0;
+  if (KtErrorCode code = openItems(description, "geometry", list, count)) return code;
+  if (count == 0) return 0;
+  releaseItems();
+  const uint32_t pointerBytes = (count * sizeof(void*) + 15) & ~15u;
+  void* block = m_services->getUIPool()->allocateAligned(pointerBytes + count * sizeof(KtUIGeometryItem), 16);
+  if (block == nullptr) return 0;  // goes on without geometry
+  auto** pointers = static_cast<const KtUIGeometryItem**>(block);
+  auto* items = reinterpret_cast<KtUIGeometryItem*>(static_cast<uint8_t*>(block) + pointerBytes);
+  m_ownedGeometry = block;
+  for (uint32_t i = 0; i < count; ++i) {
+    KtUINodeRecord record;
+    KtUIGeometryItem* item = new (&items[i]) KtUIGeometryItem();
+    if (KtUINodeRecord::itemOf(list, i, record) != 0 || record.readU64("asset", item->asset) != 0 ||
+        record.readFloats("transform", &item->matrix.col[0].x, 16) != 0)
+      return kBadItem;
+    item->box = itemBox(record);
+    pointers[i] = item;
+    m_geometries = pointers;
+    m_geometryCount = static_cast<uint8_t>(i + 1);
+  }
+  return 0;
+}
+
+KtErrorCode KtUIElementBase::loadAnimations(const KtUINodeRecord& description) {
+  KtValuePackageSection list;
+  uint32_t count = 0;
+  if (KtErrorCode code = openItems(description, "animations", list, count)) return code;
+  if (count == 0) return 0;
+  if (m_animationAssets != nullptr) ktPoolFree(m_services->getUIPool(), m_animationAssets);
+  m_animationCount = 0;
+  m_animationAssets = static_cast<uint64_t*>(m_services->getUIPool()->allocateAligned(count * 8, 8));
+  if (m_animationAssets == nullptr) return 0;  // goes on without animations
+  for (uint32_t i = 0; i < count; ++i) {
+    KtUINodeRecord record;
+    if (KtUINodeRecord::itemOf(list, i, record) != 0 || record.readU64("asset", m_animationAssets[i]) != 0)
+      return kBadItem;
+    m_animationCount = static_cast<uint8_t>(i + 1);
+  }
+  return 0;
+}
+
+void KtUIElementBase::loadAttributes(const KtUINodeRecord& attributes) {
+  char text[32] = {};
+  if (attributes.readText("eResolution.resID", text, sizeof(text)) == 0) {
+    static const char* const kDevices[] = {"iPad", "iPhone4", "iPhone5"};
+    for (uint32_t id = 1; id <= 3; ++id)
+      if (std::strcmp(text, kDevices[id - 1]) == 0) m_resolutionId = static_cast<uint8_t>(id);
+  }
+  if (attributes.readText("ePass.passId", text, sizeof(text)) == 0 ||
+      attributes.readText("ePass.passID", text, sizeof(text)) == 0)
+    setPass(sameLowerCase(text, "2d") || sameLowerCase(text, "osd"), true);
+  double layer = 0;
+  if (attributes.readNumber("eLayer.layerId", layer) == 0 || attributes.readNumber("eLayer.layer", layer) == 0) {
+    // A float layer out of int range would make the conversion undefined: such a layer is refused.
+    if (std::isfinite(layer) && layer >= -2147483648.0 && layer <= 2147483647.0)
+      setLayer(static_cast<int32_t>(layer), true);
+    else
+      KtLog::warning("UI", "UI: element layer %g is no 32-bit number; ignored", layer);
+  }
+}
+
+void KtUIElementBase::releaseItems() {
+  KtIAllocPool* pool = m_services != nullptr ? m_services->getUIPool() : nullptr;
+  if (m_ownedGeometry != nullptr) {
+    if (m_geometries == m_ownedGeometry) {
+      m_geometries = nullptr;
+      m_geometryCount = 0;
+    }
+    ktPoolFree(pool, m_ownedGeometry);
+    m_ownedGeometry = nullptr;
+  }
+  if (m_animationAssets != nullptr) ktPoolFree(pool, m_animationAssets);
+  m_animationAssets = nullptr;
+  m_animationCount = 0;
+}
+
+void KtUIElementBase::unload() {
+  releaseItems();
+  m_geometries = nullptr;
+  m_geometryCount = 0;
+  if (m_children == nullptr) return;
+  KtUISystem* system = m_services != nullptr ? m_services->getUISystem() : nullptr;
+  KtUIElementFactoryRegistry* factories = system != nullptr ? system->getElementFactories() : nullptr;
+  for (uint32_t i = 0; i < getChildCount(); ++i) {
+    KtUIElementBase* child = getChild(i);
+    child->unload();
+    child->m_parent = nullptr;
+    if (KtUIElementFactory* factory = factories != nullptr ? factories->findFactory(child->getTypeKey()) : nullptr)
+      factory->destroy(child);
+  }
+  ktPoolDelete(m_childrenPool, m_children);
+  m_children = nullptr;
+  m_hiddenChildren = 0;
+  m_hasCameraChild = false;
+}
