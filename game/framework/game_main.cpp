@@ -13,6 +13,7 @@
 #include "kart/kart_system.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
+#include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
                                                  {"KartSystem", &KartSystem::make},
                                                  {"AudioGameSystem", &AudioGameSystem::make},
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
+                                                 {"KartSpawnSystem", &KartSpawnSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
                                                  {"RaceManagerSystem", &RaceManager::make},
                                                  {"RaceScoreSystem", &RaceScoreSystem::make},

@@ -27,7 +27,7 @@
   X(GameSubsystem, KartSystem) \
   X(GameSubsystem, AudioGameSystem) \
   X(GameSubsystem, TrackSpaceSystem) \
-  X(KartSpawnSystem, KartSpawnSystem) \
+  X(GameSubsystem, KartSpawnSystem) \
   X(GameVyrnetSystem, GameVyrnetSystem) \
   X(NetRateLimitManager, NetRateLimitManager) \
   X(FileGroupSystem, FileGroupSystem) \

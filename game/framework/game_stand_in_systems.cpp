@@ -35,7 +35,6 @@ void AIManagerSystem::getDriverOutputs(const Kart& kart, int32_t kartIndex, Outp
   out = Outputs{};
   if (isDriverActive(kartIndex)) m_scripts[kartIndex](m_contexts[kartIndex], kart, out);
 }
-KT_DEFINE_TYPE(KartSpawnSystem, "KartSpawnSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(UnlockSystem, "UnlockSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::RichPresenceSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo::registerType(

@@ -143,7 +143,6 @@ private:
   Script m_scripts[kMaxDrivers] = {};
   void* m_contexts[kMaxDrivers] = {};
 };
-GAME_STAND_IN_SYSTEM(KartSpawnSystem, GameSubsystem, 0);
 class AchievementsSystem;
 // Reports the profile's achievement state until the progression subsystem lands.
 class UnlockSystem : public GameSubsystem {

@@ -1,6 +1,7 @@
 # Test sources of game_race_tests, one a line, sorted.
 list(APPEND GAME_RACE_TEST_SOURCES
   game/race/race_test_world.cpp
+  game/race/test_kart_spawn.cpp
   game/race/test_race_determinism.cpp
   game/race/test_race_flow.cpp
   game/race/test_race_flow_messages.cpp

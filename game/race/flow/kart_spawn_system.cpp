@@ -1,0 +1,128 @@
+// Kart spawning: the grid's spawn points in slot order, the drivers handed out to entrants
+// without one, and the four objects each racer is built from.
+#include "race/flow/kart_spawn_system.h"
+
+#include "base/core/kt_error.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "progression/entrants/entrant.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+KT_DEFINE_TYPE(KartSpawnSystem, "KartSpawnSystem", &GameSubsystem::s_typeInfo);
+
+namespace {
+// The four object names of grid row g: kart, driver body, helmet, helmet add-on.
+struct RowNames {
+  char name[4][16];
+};
+RowNames rowNames(uint32_t g) {
+  static const char* const kBase[4] = {"triggerkart", "driver", "driverhelmet", "driverheladd"};
+  RowNames out{};
+  for (uint32_t i = 0; i < 4; ++i) {
+    if (g == 0) std::snprintf(out.name[i], sizeof out.name[i], "%s", kBase[i]);
+    else std::snprintf(out.name[i], sizeof out.name[i], "%s_%i", kBase[i], static_cast<int>(g));
+  }
+  return out;
+}
+} // namespace
+
+KartSpawnSystem::KartSpawnSystem() = default;
+
+KartSpawnSystem::~KartSpawnSystem() { despawnKarts(); }
+
+GameSubsystem* KartSpawnSystem::make(KtIAllocPool* heap) { return ktPoolNew<KartSpawnSystem>(heap); }
+
+KtErrorCode KartSpawnSystem::addSpawnPoint(const SpawnPoint* point) {
+  if (m_pointCount == kGridSlots) return KT_FAIL(KtErr::kNoMemory, "KartSpawnSystem: no room for another spawn point");
+  uint32_t at = m_pointCount;
+  KtErrorCode code = 0;
+  if (point->gridIndex >= kGridSlots) {
+    // Kept at the end so a track with a stray point still races on the listed ones.
+    code = KT_FAIL(KtErr::kBadNumber, "KartSpawnSystem: spawn point grid index %u", point->gridIndex);
+  } else {
+    at = 0;
+    while (at < m_pointCount && m_points[at]->gridIndex <= point->gridIndex) ++at;
+  }
+  for (uint32_t i = m_pointCount; i > at; --i) m_points[i] = m_points[i - 1];
+  m_points[at] = point;
+  ++m_pointCount;
+  return code;
+}
+
+KtErrorCode KartSpawnSystem::removeSpawnPoint(const SpawnPoint* point) {
+  uint32_t at = 0;
+  while (at < m_pointCount && m_points[at] != point) ++at;
+  if (at == m_pointCount) return KT_FAIL(KtErr::kNotFound, "KartSpawnSystem: spawn point not listed");
+  for (uint32_t i = at + 1; i < m_pointCount; ++i) m_points[i - 1] = m_points[i];
+  m_points[--m_pointCount] = nullptr;
+  return 0;
+}
+
+KtErrorCode KartSpawnSystem::spawnKarts(Racer* racers, uint32_t count, bool mirror) {
+  bool used[kDrivers] = {};
+  uint32_t search = 0;
+  KtErrorCode code = 0;
+  if (count > kGridSlots) count = kGridSlots;
+  for (uint32_t i = 0; i < count; ++i) {
+    Racer& racer = racers[i];
+    if (racer.driverLivery == kNone) racer.driverLivery = 0;
+    if (racer.kartLivery == kNone) racer.kartLivery = 0;
+    if (racer.driver == kNone) {
+      // Continue after the previous pick, wrapping once, so the picks spread over free drivers.
+      for (uint32_t n = 0; n < kDrivers; ++n, search = (search + 1) % kDrivers)
+        if (!used[search]) break;
+      racer.driver = static_cast<uint16_t>(search);
+    }
+    const int32_t grid = racer.entrant != nullptr ? racer.entrant->score.gridPosition : -1;
+    uint32_t g = grid >= 0 && static_cast<uint32_t>(grid) < count ? static_cast<uint32_t>(grid) : kGridSlots;
+    if (g == kGridSlots && racer.entrant != nullptr) g = racer.entrant->id;
+    if (g >= m_pointCount || m_points[g]->gridIndex >= kGridSlots) {
+      // The track placed too few points: this racer sits out rather than stacking on another.
+      code = KT_FAIL(KtErr::kNotFound, "KartSpawnSystem: no spawn point for grid slot %u", g);
+      continue;
+    }
+    spawnOne(racer, g, mirror);
+    if (racer.driver < kDrivers) used[racer.driver] = true;
+  }
+  return code;
+}
+
+void KartSpawnSystem::spawnOne(const Racer& racer, uint32_t g, bool mirror) {
+  if (m_maker == nullptr || m_spawnedCount == kGridSlots) return;
+  const RowNames names = rowNames(g);
+  const float* at = m_points[g]->transform;
+  SpawnedKart record;
+  ObjectSpec spec;
+  spec.transform = at;
+  spec.templateName = "DriverHead";
+  spec.instanceName = names.name[2];
+  spec.model = mirror ? m_assets.mirroredHelmet : m_assets.helmet;
+  record.helmet = m_maker->make(spec);
+  if (racer.helmetAddonUri != nullptr && racer.helmetAddonUri[0] != '\0') {
+    spec.instanceName = names.name[3];
+    spec.model = racer.helmetAddonUri;
+    record.helmetAddon = m_maker->make(spec);
+  }
+  spec.templateName = "DriverBody";
+  spec.instanceName = names.name[1];
+  if (racer.femaleDriver) spec.model = mirror ? m_assets.femaleMirroredDriver : m_assets.femaleDriver;
+  else spec.model = mirror ? m_assets.maleMirroredDriver : m_assets.maleDriver;
+  record.body = m_maker->make(spec);
+  spec.templateName = "SpawnableKart";
+  spec.instanceName = names.name[0];
+  spec.model = mirror ? racer.kartMirroredAssetUri : racer.kartAssetUri;
+  spec.body = record.body, spec.helmet = record.helmet, spec.helmetAddon = record.helmetAddon;
+  spec.racer = racer.entrant;
+  record.kart = m_maker->make(spec);
+  m_spawned[m_spawnedCount++] = record;
+}
+
+void KartSpawnSystem::despawnKarts() {
+  for (uint32_t i = 0; i < m_spawnedCount; ++i) {
+    const SpawnedKart& r = m_spawned[i];
+    for (uint32_t id : {r.kart, r.body, r.helmet, r.helmetAddon})
+      if (id != 0 && m_maker != nullptr) m_maker->destroy(id);
+  }
+  m_spawnedCount = 0;
+}

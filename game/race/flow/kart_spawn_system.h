@@ -1,0 +1,100 @@
+// Builds every racer's kart and driver at the spawn point of its grid slot when the race
+// initialises, and takes them down again when it ends: the track places only the spawn points.
+#pragma once
+
+#include "framework/game_subsystem.h"
+
+#include <cstdint>
+
+class Entrant;
+class KtIAllocPool;
+
+class KartSpawnSystem : public GameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  static constexpr uint32_t kGridSlots = 12;
+  static constexpr uint32_t kNoGridIndex = 12;  // a spawn point without "GridIndex"
+  static constexpr uint32_t kDrivers = 65;
+  static constexpr uint16_t kNone = 0xFFFF;  // no driver / no livery row
+
+  // A grid slot of the loaded track, kept by its owner while it is listed.
+  struct SpawnPoint {
+    float transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    uint32_t gridIndex = kNoGridIndex;
+  };
+  // The six shared driver assets (the "driver_liveries.common_assets" values; absent ones "").
+  struct CommonAssets {
+    const char* maleDriver = "";
+    const char* femaleDriver = "";
+    const char* maleMirroredDriver = "";
+    const char* femaleMirroredDriver = "";
+    const char* helmet = "";
+    const char* mirroredHelmet = "";
+  };
+  // What one entrant races with: its driver and livery rows are written back when normalised.
+  struct Racer {
+    Entrant* entrant = nullptr;
+    uint16_t driver = kNone;
+    uint16_t driverLivery = kNone;
+    uint16_t kartLivery = kNone;
+    bool femaleDriver = false;
+    const char* helmetAddonUri = "";  // the driver livery's add-on, "" for none
+    const char* kartAssetUri = "";
+    const char* kartMirroredAssetUri = "";
+  };
+  // One object to make: model is the "Model" component's "uri"; the kart also names the body,
+  // helmet and add-on it wears (0 where not spawned) and its racer.
+  struct ObjectSpec {
+    const char* templateName = nullptr;
+    const char* instanceName = nullptr;
+    const float* transform = nullptr;
+    const char* model = "";
+    uint32_t body = 0, helmet = 0, helmetAddon = 0;
+    Entrant* racer = nullptr;
+  };
+  // Makes and destroys the world objects (the world-object control in the game, a recorder in
+  // tests). make returns the instance id, 0 when nothing was made.
+  class ObjectMaker {
+  public:
+    virtual ~ObjectMaker() = default;
+    virtual uint32_t make(const ObjectSpec& spec) = 0;
+    virtual void destroy(uint32_t id) = 0;
+  };
+  // What one racer was given, destroyed kart first.
+  struct SpawnedKart {
+    uint32_t body = 0, helmet = 0, helmetAddon = 0, kart = 0;
+  };
+
+  KartSpawnSystem();
+  ~KartSpawnSystem() override;
+  static GameSubsystem* make(KtIAllocPool* heap);
+
+  void setObjectMaker(ObjectMaker* maker) { m_maker = maker; }
+  void setCommonAssets(const CommonAssets& assets) { m_assets = assets; }
+
+  // Listed by gridIndex, after equal ones. 87 (appended) for an index of 12 or more, 12 (dropped)
+  // when the list is full; the code is also the thread's last error.
+  KtErrorCode addSpawnPoint(const SpawnPoint* point);
+  // 2 when the point is not listed; later points move up.
+  KtErrorCode removeSpawnPoint(const SpawnPoint* point);
+  uint32_t getSpawnPointCount() const { return m_pointCount; }
+  const SpawnPoint* getSpawnPoint(uint32_t i) const { return i < m_pointCount ? m_points[i] : nullptr; }
+
+  // Spawns each racer (count at most 12) at its grid slot; a racer whose slot has no spawn point
+  // gets no kart and the call returns 2 (logged), the others are spawned all the same.
+  KtErrorCode spawnKarts(Racer* racers, uint32_t count, bool mirror);
+  // Destroys every spawned object, each kart before its driver's parts.
+  void despawnKarts();
+  uint32_t getSpawnedCount() const { return m_spawnedCount; }
+  const SpawnedKart& getSpawned(uint32_t i) const { return m_spawned[i]; }
+
+private:
+  void spawnOne(const Racer& racer, uint32_t slot, bool mirror);
+  ObjectMaker* m_maker = nullptr;
+  CommonAssets m_assets;
+  const SpawnPoint* m_points[kGridSlots] = {};
+  uint32_t m_pointCount = 0;
+  SpawnedKart m_spawned[kGridSlots] = {};
+  uint32_t m_spawnedCount = 0;
+};

@@ -1,0 +1,179 @@
+// Kart spawning: spawn points in grid order, drivers handed to entrants without one, the objects
+// each racer is built from at its grid slot, and the despawn order.
+#include "race/flow/kart_spawn_system.h"
+
+#include "base/core/kt_error.h"
+#include "support/kt_capture_log.h"
+#include "progression/entrants/entrant.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+using Point = KartSpawnSystem::SpawnPoint;
+
+// Records what was made and destroyed, as "template/name/model" and the ids.
+class RecordingMaker : public KartSpawnSystem::ObjectMaker {
+public:
+  uint32_t make(const KartSpawnSystem::ObjectSpec& spec) override {
+    made.push_back(std::string(spec.templateName) + "/" + spec.instanceName + "/" + spec.model);
+    specs.push_back(spec);
+    positions.push_back(spec.transform[12]);
+    return static_cast<uint32_t>(made.size());
+  }
+  void destroy(uint32_t id) override { destroyed.push_back(id); }
+  std::vector<std::string> made;
+  std::vector<KartSpawnSystem::ObjectSpec> specs;
+  std::vector<float> positions;
+  std::vector<uint32_t> destroyed;
+};
+
+class KartSpawnTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (uint32_t i = 0; i < 12; ++i) {
+      points[i].gridIndex = i;
+      points[i].transform[12] = static_cast<float>(i);  // x names the slot
+    }
+    system.setObjectMaker(&maker);
+    KartSpawnSystem::CommonAssets assets;
+    assets.maleDriver = "male", assets.femaleDriver = "female";
+    assets.maleMirroredDriver = "male_m", assets.femaleMirroredDriver = "female_m";
+    assets.helmet = "helmet", assets.mirroredHelmet = "helmet_m";
+    system.setCommonAssets(assets);
+  }
+  void listPoints(uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(system.addSpawnPoint(&points[i]), 0);
+  }
+  // Racer i on grid position grid[i].
+  void makeRacers(const std::vector<int32_t>& grid) {
+    for (size_t i = 0; i < grid.size(); ++i) {
+      entrants[i].id = static_cast<uint32_t>(i);
+      entrants[i].score.gridPosition = grid[i];
+      racers[i].entrant = &entrants[i];
+      racers[i].kartAssetUri = "kart", racers[i].kartMirroredAssetUri = "kart_m";
+    }
+  }
+  Point points[12];
+  Entrant entrants[12];
+  KartSpawnSystem::Racer racers[12];
+  RecordingMaker maker;
+  KartSpawnSystem system;
+};
+
+TEST_F(KartSpawnTest, SpawnPointsAreListedByGridIndexAfterEqualOnes) {
+  Point three, one, two, twoAgain;
+  three.gridIndex = 3, one.gridIndex = 1, two.gridIndex = 2, twoAgain.gridIndex = 2;
+  for (const Point* p : {&three, &one, &two, &twoAgain}) ASSERT_EQ(system.addSpawnPoint(p), 0);
+  const Point* expected[] = {&one, &two, &twoAgain, &three};
+  ASSERT_EQ(system.getSpawnPointCount(), 4u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(system.getSpawnPoint(i), expected[i]) << i;
+
+  ASSERT_EQ(system.removeSpawnPoint(&two), 0);
+  EXPECT_EQ(system.getSpawnPoint(1), &twoAgain) << "later points move up";
+  EXPECT_EQ(system.getSpawnPointCount(), 3u);
+}
+
+TEST_F(KartSpawnTest, BadSpawnPointsAreRefusedWithACode) {
+  KtCaptureLog log;
+  Point stray;
+  stray.gridIndex = KartSpawnSystem::kNoGridIndex;
+  listPoints(11);
+  const struct Case {
+    const char* what;
+    const Point* point;
+    bool add;
+    KtErrorCode code;
+    uint32_t listed;
+  } cases[] = {
+      {"a grid index of 12 is appended", &stray, true, KtErr::kBadNumber, 12},
+      {"a full list drops the point", &points[11], true, KtErr::kNoMemory, 12},
+      {"the stray one goes", &stray, false, 0, 11},
+      {"removing an unlisted point", &points[11], false, KtErr::kNotFound, 11},
+  };
+  for (const Case& c : cases) {
+    KtErrorScope scope;
+    EXPECT_EQ(c.add ? system.addSpawnPoint(c.point) : system.removeSpawnPoint(c.point), c.code) << c.what;
+    EXPECT_EQ(scope.code, c.code) << c.what << ": the thread's last error";
+    EXPECT_EQ(system.getSpawnPointCount(), c.listed) << c.what;
+  }
+  EXPECT_EQ(system.getSpawnPoint(11), nullptr);
+  EXPECT_TRUE(log.contains("KartSpawnSystem"));
+}
+
+TEST_F(KartSpawnTest, EntrantsWithoutADriverTakeTheNextFreeOne) {
+  listPoints(4);
+  makeRacers({0, 1, 2, 3});
+  racers[0].driver = 0;  // taken by the first racer
+  racers[2].driver = 5;
+  ASSERT_EQ(system.spawnKarts(racers, 4, false), 0);
+  EXPECT_EQ(racers[1].driver, 1) << "the lowest free driver";
+  EXPECT_EQ(racers[3].driver, 2) << "the search continues after the last pick";
+  EXPECT_EQ(racers[0].driverLivery, 0) << "no livery row becomes row 0, written back";
+  EXPECT_EQ(racers[0].kartLivery, 0);
+}
+
+TEST_F(KartSpawnTest, EachRacerIsBuiltAtItsGridSlotWithThatRowsNames) {
+  listPoints(3);
+  makeRacers({2, 0, 1});
+  racers[0].helmetAddonUri = "horns";
+  racers[1].femaleDriver = true;
+  ASSERT_EQ(system.spawnKarts(racers, 3, false), 0);
+  const std::vector<std::string> expected = {
+      "DriverHead/driverhelmet_2/helmet", "DriverHead/driverheladd_2/horns", "DriverBody/driver_2/male",
+      "SpawnableKart/triggerkart_2/kart", "DriverHead/driverhelmet/helmet", "DriverBody/driver/female",
+      "SpawnableKart/triggerkart/kart", "DriverHead/driverhelmet_1/helmet", "DriverBody/driver_1/male",
+      "SpawnableKart/triggerkart_1/kart"};
+  EXPECT_EQ(maker.made, expected);
+  EXPECT_EQ(maker.positions[3], 2.0f) << "the kart stands on its slot's spawn point";
+  EXPECT_EQ(maker.specs[3].racer, &entrants[0]);
+  EXPECT_EQ(maker.specs[3].helmet, 1u);
+  EXPECT_EQ(maker.specs[3].helmetAddon, 2u);
+  EXPECT_EQ(maker.specs[3].body, 3u);
+  EXPECT_EQ(maker.specs[6].helmetAddon, 0u) << "no add-on: three objects and no reference to one";
+}
+
+TEST_F(KartSpawnTest, MirrorUsesTheMirroredAssets) {
+  listPoints(2);
+  makeRacers({0, 1});
+  racers[1].femaleDriver = true;
+  ASSERT_EQ(system.spawnKarts(racers, 2, true), 0);
+  const std::vector<std::string> expected = {
+      "DriverHead/driverhelmet/helmet_m",   "DriverBody/driver/male_m",   "SpawnableKart/triggerkart/kart_m",
+      "DriverHead/driverhelmet_1/helmet_m", "DriverBody/driver_1/female_m", "SpawnableKart/triggerkart_1/kart_m"};
+  EXPECT_EQ(maker.made, expected);
+}
+
+TEST_F(KartSpawnTest, AGridSlotWithoutASpawnPointGetsNoKart) {
+  KtCaptureLog log;
+  listPoints(2);
+  makeRacers({0, 2, 1});
+  EXPECT_EQ(system.spawnKarts(racers, 3, false), KtErr::kNotFound);
+  EXPECT_TRUE(log.contains("no spawn point for grid slot 2"));
+  EXPECT_EQ(system.getSpawnedCount(), 2u) << "the others still race";
+  EXPECT_EQ(maker.made.back(), "SpawnableKart/triggerkart_1/kart");
+}
+
+TEST_F(KartSpawnTest, AnUnassignedGridPositionFallsBackToTheEntrantId) {
+  listPoints(3);
+  makeRacers({KartSpawnSystem::kNoGridIndex, 0, 1});
+  entrants[0].id = 2;
+  ASSERT_EQ(system.spawnKarts(racers, 3, false), 0);
+  EXPECT_EQ(maker.made[2], "SpawnableKart/triggerkart_2/kart");
+}
+
+TEST_F(KartSpawnTest, DespawnDestroysEachKartBeforeItsDriver) {
+  listPoints(2);
+  makeRacers({0, 1});
+  racers[1].helmetAddonUri = "horns";
+  ASSERT_EQ(system.spawnKarts(racers, 2, false), 0);
+  system.despawnKarts();
+  // Racer 0: helmet 1, body 2, kart 3; racer 1: helmet 4, add-on 5, body 6, kart 7.
+  EXPECT_EQ(maker.destroyed, (std::vector<uint32_t>{3, 2, 1, 7, 6, 4, 5}));
+  EXPECT_EQ(system.getSpawnedCount(), 0u);
+  system.despawnKarts();
+  EXPECT_EQ(maker.destroyed.size(), 7u) << "nothing is destroyed twice";
+}
+} // namespace
