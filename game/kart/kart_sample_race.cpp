@@ -577,20 +577,20 @@ void KartSampleRace::start(KartSystem& system) {
 
 void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   if (!m_started) {
-    const int32_t count = system.getKartCount();
-    if (count == 0) {
-      if (!m_failed) m_failed = !gridCanCome(system, game);
-      return;
-    }
     // The boot's first file groups bring the game values on a worker: landing in a race under
     // way they would change it at a frame that depends on the load, so the race waits for them,
-    // though not for ever (data that never asks for them still races, as before).
+    // though not for ever (data that never asks for them still races, or fails, as before).
     const FileGroupSystem* groups = game != nullptr ? game->getFileGroupSystem() : nullptr;
     if (groups != nullptr && !groups->isLoaded(0) && !groups->hasFailed(0)) {
       if (++m_groupWait < kGroupFrames) return;
       if (m_groupWait == kGroupFrames)
-        KtLog::warning("GAME", "Kart sample race: the boot's first file groups are not in after %d frames; the race starts\n",
+        KtLog::warning("GAME", "Kart sample race: the boot's first file groups are not in after %d frames; the race goes on\n",
                        kGroupFrames);
+    }
+    const int32_t count = system.getKartCount();
+    if (count == 0) {
+      if (!m_failed) m_failed = !gridCanCome(system, game);
+      return;
     }
     // The grid's karts spawn over several frames (later ones under load): the race waits for all
     // of them, or for a grid that stopped growing for a second's worth of frames.

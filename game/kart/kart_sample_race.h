@@ -76,7 +76,7 @@ private:
   static constexpr int32_t kGridFrames = 120;
   // Frames by which the boot script has run (the modules activate in the first one).
   static constexpr int32_t kBootFrames = 10;
-  // Frames a spawned grid waits for the boot's first file groups before it races without them.
+  // Frames the race waits for the boot's first file groups before it goes on without them.
   static constexpr int32_t kGroupFrames = 600;
   // Before the start, with no kart yet: false once the grid can never come (the track's bundle
   // failed or was never asked for, or it loaded and made no kart), the run failed naming why.
