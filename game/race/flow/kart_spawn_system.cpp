@@ -93,28 +93,28 @@ void KartSpawnSystem::spawnOne(const Racer& racer, uint32_t g, bool mirror) {
   const RowNames names = rowNames(g);
   const float* at = m_points[g]->transform;
   SpawnedKart record;
-  ObjectSpec spec;
-  spec.transform = at;
-  spec.templateName = "DriverHead";
-  spec.instanceName = names.name[2];
-  spec.model = mirror ? m_assets.mirroredHelmet : m_assets.helmet;
-  record.helmet = m_maker->make(spec);
+  ObjectSpec request;
+  request.transform = at;
+  request.templateName = "DriverHead";
+  request.instanceName = names.name[2];
+  request.model = mirror ? m_assets.mirroredHelmet : m_assets.helmet;
+  record.helmet = m_maker->make(request);
   if (racer.helmetAddonUri != nullptr && racer.helmetAddonUri[0] != '\0') {
-    spec.instanceName = names.name[3];
-    spec.model = racer.helmetAddonUri;
-    record.helmetAddon = m_maker->make(spec);
+    request.instanceName = names.name[3];
+    request.model = racer.helmetAddonUri;
+    record.helmetAddon = m_maker->make(request);
   }
-  spec.templateName = "DriverBody";
-  spec.instanceName = names.name[1];
-  if (racer.femaleDriver) spec.model = mirror ? m_assets.femaleMirroredDriver : m_assets.femaleDriver;
-  else spec.model = mirror ? m_assets.maleMirroredDriver : m_assets.maleDriver;
-  record.body = m_maker->make(spec);
-  spec.templateName = "SpawnableKart";
-  spec.instanceName = names.name[0];
-  spec.model = mirror ? racer.kartMirroredAssetUri : racer.kartAssetUri;
-  spec.body = record.body, spec.helmet = record.helmet, spec.helmetAddon = record.helmetAddon;
-  spec.racer = racer.entrant;
-  record.kart = m_maker->make(spec);
+  request.templateName = "DriverBody";
+  request.instanceName = names.name[1];
+  if (racer.femaleDriver) request.model = mirror ? m_assets.femaleMirroredDriver : m_assets.femaleDriver;
+  else request.model = mirror ? m_assets.maleMirroredDriver : m_assets.maleDriver;
+  record.body = m_maker->make(request);
+  request.templateName = "SpawnableKart";
+  request.instanceName = names.name[0];
+  request.model = mirror ? racer.kartMirroredAssetUri : racer.kartAssetUri;
+  request.body = record.body, request.helmet = record.helmet, request.helmetAddon = record.helmetAddon;
+  request.racer = racer.entrant;
+  record.kart = m_maker->make(request);
   m_spawned[m_spawnedCount++] = record;
 }
 

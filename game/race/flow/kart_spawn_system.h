@@ -58,7 +58,7 @@ public:
   class ObjectMaker {
   public:
     virtual ~ObjectMaker() = default;
-    virtual uint32_t make(const ObjectSpec& spec) = 0;
+    virtual uint32_t make(const ObjectSpec& request) = 0;
     virtual void destroy(uint32_t id) = 0;
   };
   // What one racer was given, destroyed kart first.

@@ -17,10 +17,10 @@ using Point = KartSpawnSystem::SpawnPoint;
 // Records what was made and destroyed, as "template/name/model" and the ids.
 class RecordingMaker : public KartSpawnSystem::ObjectMaker {
 public:
-  uint32_t make(const KartSpawnSystem::ObjectSpec& spec) override {
-    made.push_back(std::string(spec.templateName) + "/" + spec.instanceName + "/" + spec.model);
-    specs.push_back(spec);
-    positions.push_back(spec.transform[12]);
+  uint32_t make(const KartSpawnSystem::ObjectSpec& request) override {
+    made.push_back(std::string(request.templateName) + "/" + request.instanceName + "/" + request.model);
+    specs.push_back(request);
+    positions.push_back(request.transform[12]);
     return static_cast<uint32_t>(made.size());
   }
   void destroy(uint32_t id) override { destroyed.push_back(id); }
