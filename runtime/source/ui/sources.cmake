@@ -19,6 +19,7 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_menu_action_set.cpp
   source/ui/kt_ui_node_base.cpp
   source/ui/kt_ui_node_record.cpp
+  source/ui/kt_ui_renderer.cpp
   source/ui/kt_ui_resolution.cpp
   source/ui/kt_ui_signal_router.cpp
   source/ui/kt_ui_signal_wiring.cpp
