@@ -19,6 +19,15 @@ void put(uint8_t* block, int32_t offset, const KtMatrix4& m) {
   if (offset >= 0) std::memcpy(block + offset, &m, sizeof(m));
 }
 
+// Plain comparisons: fmin/fmax are library calls under strict floating point.
+inline float lesser(float a, float b) { return b < a ? b : a; }
+inline float greater(float a, float b) { return b > a ? b : a; }
+
+inline void writeCorner(KtUIGlyphVertex& out, const float (&base)[3], const float (&offset)[3], float u, float v,
+                        float w) {
+  out = KtUIGlyphVertex{{base[0] + offset[0], base[1] + offset[1], base[2] + offset[2]}, {0, 0, -1}, 0, {u, v, w, 0}};
+}
+
 KtVector4 translationOf(const KtMatrix4& m) { return {m.col[3].x, m.col[3].y, m.col[3].z, 1.0f}; }
 } // namespace
 
@@ -125,39 +134,54 @@ uint32_t KtUIRenderer::writeQuads(const KtUIGlyphTables& glyphs, KtUITextBatch& 
   scaled.col[0].x = batch.scale.x;
   scaled.col[1].y = batch.scale.y;
   scaled.col[2].z = batch.scale.z;
-  KtMatrix4 shape;  // scale x rotation: the same for every slot
+  // slot x scale x rotation: only the translation differs from slot to slot, and a corner's y
+  // is always 0, so a corner is x * ax + z * az + the slot's origin.
+  KtMatrix4 shape, place;
   KtMatrix4::multiply(shape, scaled, m_glyphRotation);
-  KtVector4 lo{1e30f, 1e30f, 1e30f, 0}, hi{-1e30f, -1e30f, -1e30f, 0};
+  KtMatrix4::multiply(place, batch.matrix, shape);
+  const float ax[3] = {place.col[0].x, place.col[0].y, place.col[0].z};
+  const float az[3] = {place.col[2].x, place.col[2].y, place.col[2].z};
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
   uint32_t written = 0;
   KtUIGlyphVertex* out = m_frames[m_frame].vertices;
+  const KtMatrix4& m = batch.matrix;
   for (uint32_t i = batch.slotCount; i-- > 0 && m_quadCount < kMaxQuads;) {
     const KtUIGlyphRecord* g = glyphs.find(batch.slots[i].ch);
     if (g == nullptr) continue;
-    KtMatrix4 slot = batch.matrix;
-    KtMatrix4::transformVector4(slot.col[3], batch.matrix, batch.slots[i].origin);
-    KtMatrix4 place;
-    KtMatrix4::multiply(place, slot, shape);
+    const KtVector4& o = batch.slots[i].origin;
+    const float origin[3] = {m.col[0].x * o.x + m.col[1].x * o.y + m.col[2].x * o.z + m.col[3].x * o.w,
+                             m.col[0].y * o.x + m.col[1].y * o.y + m.col[2].y * o.z + m.col[3].y * o.w,
+                             m.col[0].z * o.x + m.col[1].z * o.y + m.col[2].z * o.z + m.col[3].z * o.w};
     const float p = g->margin;
-    const KtVector4 corners[4] = {{-p, 0, -(g->height + p), 1}, {-p, 0, p, 1},
-                                  {g->width + p, 0, -(g->height + p), 1}, {g->width + p, 0, p, 1}};
-    const float tex[4][4] = {{g->u0, 1 - g->v1, g->bottom, 0}, {g->u0, 1 - g->v0, g->top, 0},
-                             {g->u1, 1 - g->v1, g->bottom, 0}, {g->u1, 1 - g->v0, g->top, 0}};
+    const float x0 = -p, x1 = g->width + p, z0 = -(g->height + p), z1 = p;
+    // Corners 0 and 1 at x0, 2 and 3 at x1; 0 and 2 at z0 = -(H + P) take V1 and B, 1 and 3
+    // at z1 take V0 and T. Written in the order 0, 1, 2, 3, 2, 1.
+    float bx0[3], bx1[3], dz0[3], dz1[3];
+    for (uint32_t a = 0; a < 3; ++a) {
+      bx0[a] = origin[a] + x0 * ax[a];
+      bx1[a] = origin[a] + x1 * ax[a];
+      dz0[a] = z0 * az[a];
+      dz1[a] = z1 * az[a];
+    }
     KtUIGlyphVertex* v = out + m_quadCount * 6;
-    for (uint32_t k = 0; k < 6; ++k) {
-      static constexpr uint8_t kOrder[6] = {0, 1, 2, 3, 2, 1};
-      KtVector4 at;
-      KtMatrix4::transformVector4(at, place, corners[kOrder[k]]);
-      v[k] = KtUIGlyphVertex{{at.x, at.y, at.z}, {0, 0, -1}, 0, {}};
-      std::memcpy(v[k].texture, tex[kOrder[k]], sizeof(v[k].texture));
-      lo = {std::fmin(lo.x, at.x), std::fmin(lo.y, at.y), std::fmin(lo.z, at.z), 0};
-      hi = {std::fmax(hi.x, at.x), std::fmax(hi.y, at.y), std::fmax(hi.z, at.z), 0};
+    const float vLow = 1 - g->v1, vHigh = 1 - g->v0;
+    writeCorner(v[0], bx0, dz0, g->u0, vLow, g->bottom);
+    writeCorner(v[1], bx0, dz1, g->u0, vHigh, g->top);
+    writeCorner(v[2], bx1, dz0, g->u1, vLow, g->bottom);
+    writeCorner(v[3], bx1, dz1, g->u1, vHigh, g->top);
+    writeCorner(v[4], bx1, dz0, g->u1, vLow, g->bottom);
+    writeCorner(v[5], bx0, dz1, g->u0, vHigh, g->top);
+    // The quad's extent per axis: the smaller (larger) end of each of its two edges.
+    for (uint32_t a = 0; a < 3; ++a) {
+      lo[a] = lesser(lo[a], lesser(bx0[a], bx1[a]) + lesser(dz0[a], dz1[a]));
+      hi[a] = greater(hi[a], greater(bx0[a], bx1[a]) + greater(dz0[a], dz1[a]));
     }
     ++m_quadCount;
     ++written;
   }
   if (written != 0) {
-    const KtVector4 half{(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f, 0};
-    batch.sphere = {lo.x + half.x, lo.y + half.y, lo.z + half.z,
+    const KtVector4 half{(hi[0] - lo[0]) * 0.5f, (hi[1] - lo[1]) * 0.5f, (hi[2] - lo[2]) * 0.5f, 0};
+    batch.sphere = {lo[0] + half.x, lo[1] + half.y, lo[2] + half.z,
                     std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z)};
   }
   return written;
