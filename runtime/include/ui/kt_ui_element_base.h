@@ -157,6 +157,9 @@ public:
   void propagatePass();
   // The element keeps items it does not own; the array must outlive it.
   void setGeometry(const KtUIGeometryItem* const* items, uint8_t count);
+  // Each geometry item shared through the UI system's cache is resolved once its asset is
+  // loaded; items still unresolved are tried again on the next call.
+  void resolveAssets();
   uint32_t getGeometryCount() const { return m_geometryCount; }
   const KtUIGeometryItem* getGeometry(uint32_t index) const {
     return index < m_geometryCount ? m_geometries[index] : nullptr;
@@ -214,6 +217,7 @@ protected:
   const KtUIGeometryItem* const* m_geometries = nullptr;
   uint8_t m_geometryCount = 0;
   void* m_ownedGeometry = nullptr;  // what load allocated: the pointers, then the items
+  uint8_t m_sharedCount = 0;        // items of m_ownedGeometry acquired from the geometry cache
   uint64_t* m_animationAssets = nullptr;
   uint8_t m_animationCount = 0;
   bool m_alwaysActive = false;

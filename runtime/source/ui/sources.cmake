@@ -13,6 +13,7 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_element_set.cpp
   source/ui/kt_ui_event_map.cpp
   source/ui/kt_ui_font.cpp
+  source/ui/kt_ui_geometry_cache.cpp
   source/ui/kt_ui_marshal.cpp
   source/ui/kt_ui_marshal_kinds.cpp
   source/ui/kt_ui_marshal_text.cpp
