@@ -241,6 +241,21 @@ TEST_F(UIRenderer, TierZeroDrawsTextReducedAndMeshesOnlyWithAReducedPass) {
         << c.tier << c.text << c.reducedPass;
 }
 
+// A material without "g_instanceModel" gets no model matrix at all: in particular not at
+// byte -1 of the block.
+TEST_F(UIRenderer, ABlockWithoutTheModelParameterIsLeftWithoutIt) {
+  geometry.modelOffset = -1;
+  geometry.tintOffset = -1;
+  geometry.parameterBlockSize = 16;
+  KtMatrix4 at;
+  at.col[3] = {10, 20, 30, 1};
+  renderer.drawMesh(geometry, at, {}, 1, 1);
+  ASSERT_EQ(renderer.publishFrame(), 0);
+  const KtUIDrawRecord& r = renderer.getPublishedFrame().meshRecords[0];
+  ASSERT_NE(r.parameters, nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(r.parameters, r.parameters + 16), std::vector<uint8_t>(16, 0));
+}
+
 TEST_F(UIRenderer, AFullArenaKeepsTheRecordWithoutABlock) {
   geometry.parameterBlockSize = 0xFFF0;
   for (int i = 0; i < 17; ++i) renderer.drawMesh(geometry, KtMatrix4{}, {}, 1, 1);

@@ -91,7 +91,7 @@ void KtUIRenderer::drawMesh(const KtUIGeometryItem& geometry, const KtMatrix4& d
   record.parameters = takeParameters(geometry.parameterBlockSize);
   uint8_t* block = record.parameters;
   if (block == nullptr) return;  // the record keeps its size, no block
-  put(block, geometry.modelOffset < 0 ? 0 : geometry.modelOffset, world);  // always written
+  put(block, geometry.modelOffset, world);  // a block without the model parameter gets none
   put(block, geometry.rotationOffset, world);
   put(block, geometry.baseColourModifierOffset, colours.modifier);
   const bool modified = geometry.baseColourModifierOffset >= 0;
@@ -110,7 +110,7 @@ void KtUIRenderer::writeTextParameters(const KtUIRenderFontEntry& entry, const K
   using E = KtUIRenderFontEntry;
   const int32_t* o = entry.offsets;
   const KtMatrix4 identity;
-  put(block, o[E::kInstanceModel] < 0 ? 0 : o[E::kInstanceModel], identity);  // always written
+  put(block, o[E::kInstanceModel], identity);  // a block without the model parameter gets none
   put(block, o[E::kInstanceModelRotation], identity);
   const int32_t colourSlots[] = {E::kFontTintColor, E::kFontInsideColour, E::kFontOutlineColour,
                                  E::kLowLightTint,  E::kHighLightTint,    E::kDropShadowColour};
