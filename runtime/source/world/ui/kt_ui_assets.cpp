@@ -192,14 +192,16 @@ KtDSTAsset* KtUIAssetFactory::createAsset(const KtDSTDataBuffer* data, const KtD
         if (asset == nullptr) break;
         asset->dataPool = getDataAllocator();
         asset->textStyles = m_textStyles;
-        if (m_textStyles != nullptr) (void)m_textStyles->addFontDatabase(data != nullptr ? data->data : nullptr, data != nullptr ? data->size : 0, asset->name);
+        if (m_textStyles != nullptr && data != nullptr)  // a refused block is logged; the asset holds no font
+          (void)m_textStyles->addFontDatabase(data->data, data->size, asset->name);
         return asset;
       }
       auto* asset = ktPoolNew<KtUIFontMetadataAsset>(objects, guid);
       if (asset == nullptr) break;
       asset->dataPool = getDataAllocator();
       asset->textStyles = m_textStyles;
-      if (m_textStyles != nullptr) (void)m_textStyles->addFontMetadata(data != nullptr ? data->data : nullptr, data != nullptr ? data->size : 0, asset->name);
+      if (m_textStyles != nullptr && data != nullptr)
+        (void)m_textStyles->addFontMetadata(data->data, data->size, asset->name);
       return asset;
     }
     case kLayout: {
