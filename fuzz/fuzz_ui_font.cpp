@@ -11,13 +11,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  KtUITextStyleManager manager(nullptr, &KtMemorySystem::getDefault(), nullptr);
+  // One manager for the run (its batch pool is large): every input takes its font out again.
+  static KtUITextStyleManager& manager = *new KtUITextStyleManager(nullptr, &KtMemorySystem::getDefault(), nullptr);
   std::vector<uint8_t> block(data + 1, data + size);  // a block of exactly its size, for the sanitiser
   char name[KtUITextStyleManager::kNameSize] = {};
   const auto bytes = static_cast<uint32_t>(block.size());
   const bool glyphs = (data[0] & 1) == 0;
   if ((glyphs ? manager.addFontMetadata(block.data(), bytes, name)
-              : manager.addFontDatabase(block.data(), bytes, name)) > 1)
+              : manager.addFontDatabase(block.data(), bytes, name)) > 1 &&
+      manager.findFont(name) == nullptr)
     return 0;
   if (KtUIFont* font = manager.findFont(name)) {
     const uint16_t text[] = {'A', 0x416, 10, 'b', 0xFFFF, '?', 0};
