@@ -21,6 +21,7 @@ target_sources(kt_render PRIVATE
   source/render/kt_renderer_frame.cpp
   source/render/kt_renderer_passes.cpp
   source/render/kt_renderer_settings.cpp
+  source/render/kt_renderer_shadows.cpp
   source/render/kt_rn_command_channel.cpp
   source/render/kt_rn_command_processor.cpp
   source/render/kt_rn_command_queue.cpp
