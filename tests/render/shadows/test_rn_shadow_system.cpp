@@ -290,6 +290,12 @@ TEST_F(ShadowSystem, TheCascadeCameraMovesInWholeTexels) {
   EXPECT_FLOAT_EQ(collector.pixel.dimensions[0].y, 1024.0f);
 }
 
+TEST(ShadowInterface, IsRegisteredUnderItsShortName) {
+  const KtObjectTypeInfo* type = KtObjectTypeInfo::findByShortName("RIShadow");
+  ASSERT_EQ(type, &KtRenderShadow::s_typeInfo);
+  EXPECT_TRUE(KtObjectTypeInfo::isA(type, &KtIRnInterface::s_typeInfo));
+}
+
 TEST_F(ShadowSystem, ACameraNamedWithAnotherDigitGetsAnEmptyRow) {
   KtMatrix4 frame;
   frame.col[1] = {1.0f, 2.0f, 3.0f, 4.0f};

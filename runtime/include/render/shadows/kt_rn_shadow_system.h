@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/core/kt_error.h"
+#include "render/kt_i_rn_interface.h"
 #include "render/shadows/kt_rn_shadow_ops.h"
 #include "render/shadows/kt_rn_shadow_pre_filter.h"
 #include "render/shadows/kt_rn_shadow_scheduler.h"
@@ -16,6 +17,15 @@ class KtRenderPipeline;
 class KtRnShadowSystem;
 struct KtRenderPipelineScene;
 struct KtRnSceneCommandBuffer;
+
+// Known to the type registry only: no update-side shadow object is made, since shadows follow
+// the renderer's settings and the pipeline.
+class KtRenderShadow : public KtIRnInterface {
+  KT_DECLARE_TYPE()
+
+public:
+  KtRenderShadow() = delete;
+};
 
 // One enabled settings entry, bound to its targets.
 class KtRnShadowMap {

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+KT_DEFINE_TYPE(KtRenderShadow, "RIShadow", &KtIRnInterface::s_typeInfo);
+
 namespace {
 
 const char* const kKindStems[3] = {"", "shadowCascade", "shadowSpot"};
