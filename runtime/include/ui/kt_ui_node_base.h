@@ -127,6 +127,9 @@ public:
   uint32_t getNameId() const { return m_nameId; }
   uint8_t getInstanceNumber() const { return m_instanceNumber; }
   uint32_t getElementId() const { return m_elementId; }
+  // The screen package that made a screen or stage (0 for other nodes).
+  uint32_t getPackageId() const { return m_packageId; }
+  void setPackageId(uint32_t id) { m_packageId = id; }
   KtUIElementSet* getElementSet() const { return m_elementSet; }
   uint8_t getDisplayMask() const { return m_displayMask; }
   uint8_t getEffectiveDisplayMask() const { return m_effectiveDisplayMask; }
@@ -176,6 +179,7 @@ private:
   uint32_t m_id = 0;
   uint32_t m_nameId = 0;
   uint32_t m_elementId = 0;
+  uint32_t m_packageId = 0;
   uint32_t m_flags = kDefaultFlags;
   uint8_t m_displayMask = kAllDisplays;
   uint8_t m_effectiveDisplayMask = kAllDisplays;
