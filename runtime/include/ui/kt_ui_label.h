@@ -9,6 +9,8 @@ public:
   static constexpr uint32_t kTypeCode = ktUITypeCode("UILB");
   explicit KtUILabel(KtIUIServices* provider) : KtUINodeBase(provider, kTypeCode) {}
   const char* getClassName() const override { return "KtUILabel"; }
+  // A label shows text; a tap on it goes to the control around it.
+  bool canFocus() const override { return false; }
   [[nodiscard]] KtErrorCode loadProperties(const KtUINodeRecord& record) override;
   uint32_t getStringId() const { return m_stringId; }
   bool isLocalised() const { return m_localise; }

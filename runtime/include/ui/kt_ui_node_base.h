@@ -134,6 +134,9 @@ public:
   uint8_t getDisplayMask() const { return m_displayMask; }
   uint8_t getEffectiveDisplayMask() const { return m_effectiveDisplayMask; }
   KtUINodeBase* getParent() const { return m_parent; }
+  // A link up without a child entry: a scene is the parent of the screens open in it, which the
+  // screen manager owns.
+  void setParentLink(KtUINodeBase* parent) { m_parent = parent; }
   uint32_t getChildCount() const { return m_children != nullptr ? m_children->count() : 0; }
   KtUINodeBase* getChild(uint32_t index) const { return (*m_children)[index]; }
   KtUISignalTable*& commands() { return m_commands; }

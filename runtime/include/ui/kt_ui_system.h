@@ -24,7 +24,9 @@ class KtUINodeBase;
 class KtUIScreenPackageLoader;
 
 class KtIAllocPool;
+class KtDebugConsole;
 class KtIUIGeometrySink;
+class KtInputActionSource;
 class KtIUIServices;
 class KtModule;
 class KtUIAnimSequenceList;
@@ -168,6 +170,12 @@ public:
   // 2 (recorded) when no equal listener is there.
   KtErrorCode removeScreenListener(const ScreenListener& listener);
   KtUIElementOverrideTable& getOverrides() { return m_overrides; }
+  // The console whose open state keeps input from the screens; null: never open.
+  void setDebugConsole(const KtDebugConsole* console) { m_console = console; }
+  bool isConsoleOpen() const;
+  // Where scenes made from now on read their menu actions; null: no input.
+  void setMenuInput(KtInputActionSource* input) { m_menuInput = input; }
+  KtInputActionSource* getMenuInput() const { return m_menuInput; }
 
   // Reads the package's animation sequences; 5 (reported) when they do not read.
   [[nodiscard]] KtErrorCode loadAnimDatabase(KtValuePackage* package, uint32_t* outHandle);
@@ -262,6 +270,8 @@ private:
   KtUIElementOverrideTable m_overrides;
   double m_lastFrameTime = 0;
   KtIUIGeometrySink* m_geometrySink = nullptr;
+  const KtDebugConsole* m_console = nullptr;
+  KtInputActionSource* m_menuInput = nullptr;
   KtVector<AnimDatabase> m_animDatabases;
   KtModule* m_coreRenderer = nullptr;
   KtUINodeFactoryRegistry* m_nodeFactories = nullptr;

@@ -4,6 +4,7 @@
 #include "ui/kt_ui_system.h"
 
 #include "base/core/kt_log.h"
+#include "base/debug/kt_debug_console.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/time/kt_timer.h"
@@ -274,3 +275,5 @@ int KtUISystem::prepareRender() {
   setRendering(true);
   return 1;
 }
+
+bool KtUISystem::isConsoleOpen() const { return m_console != nullptr && m_console->isOpen(); }

@@ -13,6 +13,7 @@
 #include "ui/kt_ui_label.h"
 #include "ui/kt_ui_marshal.h"
 #include "ui/kt_ui_resolution.h"
+#include "ui/kt_ui_scene.h"
 #include "ui/kt_ui_simple_elements.h"
 #include "ui/kt_ui_signal_router.h"
 
@@ -37,15 +38,15 @@ KtUIElementFactory* makeElementPool(KtIUIServices* provider, uint32_t id, uint32
 
 // Registration order; capacities of the pools their factories reserve. Classes join as they land.
 const KtUISystem::EngineType KtUISystem::kEngineNodeTypes[27] = {
-    {fourCC("UISC"), 55, nullptr},   {fourCC("UIBT"), 50, makePool<KtUIButton>},  {fourCC("UIDL"), 1000, nullptr},
-    {fourCC("USDL"), 1, nullptr},    {fourCC("UIDO"), 22, nullptr},  {fourCC("UISE"), 5, nullptr},
-    {fourCC("UIST"), 1, nullptr},    {fourCC("UIKL"), 115, makePool<KtUIKeyListener>}, {fourCC("UILB"), 200, makePool<KtUILabel>},
+    {fourCC("UISC"), 55, makePool<KtUIScreen>},   {fourCC("UIBT"), 50, makePool<KtUIButton>},  {fourCC("UIDL"), 1000, nullptr},
+    {fourCC("USDL"), 1, nullptr},    {fourCC("UIDO"), 22, nullptr},  {fourCC("UISE"), 5, makePool<KtUIScene>},
+    {fourCC("UIST"), 1, makePool<KtUIStage>},    {fourCC("UIKL"), 115, makePool<KtUIKeyListener>}, {fourCC("UILB"), 200, makePool<KtUILabel>},
     {fourCC("UIEN"), 0, makePool<KtUIEntry>},    {fourCC("UINT"), 0, makePool<KtUINotification>},   {fourCC("UITG"), 19, makePool<KtUIToggle>},
     {fourCC("UIGP"), 1600, nullptr}, {fourCC("UILT"), 10, nullptr},  {fourCC("UILR"), 150, nullptr},
     {fourCC("UIGD"), 2, nullptr},    {fourCC("UIGN"), 150, nullptr}, {fourCC("UISL"), 6, makePool<KtUISlider>},
     {fourCC("UICM"), 32, nullptr},   {fourCC("UICT"), 30, nullptr},  {fourCC("UICC"), 0, nullptr},
     {fourCC("UISN"), 100, nullptr},  {fourCC("UIXA"), 1800, nullptr}, {fourCC("UISB"), 1800, nullptr},
-    {fourCC("UISW"), 0, nullptr},    {fourCC("UICN"), 0, nullptr},   {fourCC("UIFD"), 10, nullptr}};
+    {fourCC("UISW"), 0, makePool<KtUISwitch>},    {fourCC("UICN"), 0, nullptr},   {fourCC("UIFD"), 10, nullptr}};
 
 // The ids element packages carry in their "typeID" fields. Only the text, xref, boundless,
 // point, scroller, centre and mask elements are unregistered one by one at shutdown.

@@ -24,6 +24,7 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_package_loader.cpp
   source/ui/kt_ui_package_processing.cpp
   source/ui/kt_ui_resolution.cpp
+  source/ui/kt_ui_scene.cpp
   source/ui/kt_ui_signal_router.cpp
   source/ui/kt_ui_signal_wiring.cpp
   source/ui/kt_ui_simple_elements.cpp
