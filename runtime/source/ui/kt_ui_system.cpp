@@ -135,9 +135,9 @@ KtErrorCode KtUISystem::makeRouter() {
 void KtUISystem::shutdown() {
   m_events.clear();
   releasePackages();  // nodes and elements go back to factories that are about to go
+  logPoolStatistics();  // while the engine's own pools are still registered
   if (m_nodeFactories != nullptr) (void)unregisterEngineNodeTypes();  // a missing type stops it: clear ends the rest
   if (m_elementFactories != nullptr) (void)unregisterEngineElementTypes();
-  logPoolStatistics();
   destroyRegistries();
   destroyDataRegistries();
   // After the registries: the nodes they destroy unregister from the router.
