@@ -27,12 +27,18 @@ public:
            uint32_t(uint8_t(letters[3])) << 24;
   }
 
-  // A node record: its properties (name, type, id and the extras), children, no wiring.
-  uint32_t node(const char (&type)[5], uint32_t id, std::vector<uint32_t> children = {}, std::vector<Entry> extra = {}) {
+  // A node record: its properties (name, type, id and the extras), children and event wiring.
+  uint32_t node(const char (&type)[5], uint32_t id, std::vector<uint32_t> children = {}, std::vector<Entry> extra = {},
+                std::vector<uint32_t> events = {}) {
     extra.push_back({"name", w.text("node" + std::to_string(id))});
     extra.push_back({"type", u32(code(type))});
     extra.push_back({"id", u32(id)});
-    return w.list({w.dict(extra), w.list(children), w.list({}), w.list({})});
+    return w.list({w.dict(extra), w.list(children), w.list({}), w.list(events)});
+  }
+  // An event entry: the signal eventHash sends pin to node toObject.
+  uint32_t event(uint32_t eventHash, uint32_t toObject, uint32_t pin) {
+    const uint32_t link = w.dict({{"to_pin", u32(pin)}, {"to_object", u32(toObject)}, {"attributes", w.dict({})}});
+    return w.dict({{"event", u32(eventHash)}, {"signals", w.list({link})}});
   }
   // The root of a screen package; an empty name leaves "PackageName" out.
   uint32_t screenPackage(const std::string& name, std::vector<uint32_t> screens, std::vector<uint32_t> stages) {

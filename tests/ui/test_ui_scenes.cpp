@@ -31,6 +31,11 @@ struct Probe : KtUINodeBase {
     log->push_back("u" + std::to_string(getId()));
     KtUINodeBase::update(frame);
   }
+  void handleSignal(const KtUIConnection& connection, KtUINodeBase* sender, KtUINodeBase* source,
+                    uint32_t cause) override {
+    log->push_back("p" + std::to_string(connection.toPin));
+    KtUINodeBase::handleSignal(connection, sender, source, cause);
+  }
   bool handleInput(const KtUIFrameRecord&) override {
     log->push_back("i" + std::to_string(getId()));
     return consume;
@@ -151,6 +156,24 @@ TEST_F(UIScenes, ClosingWaitsForTheDelayAndADelayOfZeroClosesAtOnce) {
     EXPECT_EQ(scene->getScreenCount(), c.listedLater) << c.what;
     EXPECT_EQ(s->hasFlag(KtUINodeBase::kVisible), c.visibleLater) << c.what;
   }
+}
+
+TEST_F(UIScenes, AHideOnCloseScreenSaysClosedAtOnceAndDeactivatedAfterItsDelay) {
+  // The screen's "closed" and "deactivated" reach the probe (id 90) as pins 1 and 2.
+  load({w.node("UISC", 1, {}, {{"delayForClose", w.f32(0.25f)}},
+               {w.event(KtHash::djb2("closed"), 90, 1), w.event(KtHash::djb2("deactivated"), 90, 2)}),
+        w.node("UISC", 9, {w.node("PROB", 90)})});
+  KtUIScreen* s = find(1);
+  signal(s, "open", scene);
+  signal(s, "close", scene);
+  ui->getSignalRouter()->dispatch();
+  EXPECT_EQ(order, (std::vector<std::string>{"p1"}));
+  frame(0.1f);
+  frame(0.1f);
+  EXPECT_EQ(order, (std::vector<std::string>{"p1"})) << "0.2 s of 0.25";
+  frame(0.1f);
+  EXPECT_EQ(order, (std::vector<std::string>{"p1", "p2"}));
+  EXPECT_EQ(scene->getScreenCount(), 0u);
 }
 
 TEST_F(UIScenes, WithTheConsoleOpenScreensUpdateButTakeNoInput) {
