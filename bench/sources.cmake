@@ -98,6 +98,9 @@ kt_add_bench(bench_ui_labels SOURCES bench_ui_labels.cpp AREAS kt_ui kt_base LIB
 target_include_directories(bench_ui_labels PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # A frame's draw and bounds walk over 6,000 UI elements beside the same products as glm loops.
 kt_add_bench(bench_ui_elements SOURCES bench_ui_elements.cpp AREAS kt_ui kt_base)
+# Element packages load beside pugixml reading the same tree; the package is written with the tests' writer.
+kt_add_bench(bench_ui_packages SOURCES bench_ui_packages.cpp AREAS kt_ui kt_base LIBS PkgConfig::PUGIXML)
+target_include_directories(bench_ui_packages PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # UI node factories beside Boost.Pool's object_pool and malloc; shared texts beside std::string.
 kt_add_bench(bench_ui_pools SOURCES bench_ui_pools.cpp AREAS kt_ui kt_base LIBS Boost::headers)
 target_include_directories(bench_ui_pools PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -4,6 +4,7 @@
 #include "base/math/kt_box.h"
 #include "base/value/kt_value_package.h"
 #include "ui/kt_ui_element_base.h"
+#include "ui/kt_ui_element_description.h"
 #include "ui/kt_ui_node_record.h"
 #include "ui/kt_ui_simple_elements.h"
 #include "ui/kt_test_ui_services.h"  // from tests/

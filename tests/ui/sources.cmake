@@ -17,7 +17,9 @@ list(APPEND KT_UI_TEST_SOURCES
   ui/test_ui_menu_action_set.cpp
   ui/test_ui_node_base.cpp
   ui/test_ui_renderer.cpp
+  ui/test_ui_packages.cpp
   ui/test_ui_resolution.cpp
+  ui/test_ui_scenes.cpp
   ui/test_ui_signal_router.cpp
   ui/test_ui_system.cpp
 )

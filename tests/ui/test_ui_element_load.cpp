@@ -1,6 +1,8 @@
 #include "ui/kt_ui_element_base.h"
 
 #include "kt_test_ui_services.h"
+#include "ui/kt_ui_element_description.h"
+#include "ui/kt_ui_element_params.h"
 #include "ui/kt_ui_node_record.h"
 #include "ui/kt_ui_simple_elements.h"
 
@@ -25,6 +27,7 @@ class UIElementLoad : public ::testing::Test {
 protected:
   ~UIElementLoad() override {
     elements.clear();
+    params.clear();
     EXPECT_EQ(pool.liveBlocks(), 0u) << "items and children vectors freed";
   }
   KtUIElementBase* make() {
@@ -50,6 +53,14 @@ protected:
     EXPECT_EQ(packages.back().bind(images.back().data(), uint32_t(images.back().size())), 0);
     return KtUINodeRecord(packages.back().root());
   }
+  // The same with parameter texts.
+  KtUIElementDescription describe(std::vector<Entry> entries, const std::vector<std::pair<std::string, std::string>>& values) {
+    KtUIElementDescription description(describe(std::move(entries)));
+    params.emplace_back(&pool);
+    for (const auto& [key, value] : values) EXPECT_EQ(params.back().add(key.c_str(), value.c_str()), 0);
+    description.params = &params.back();
+    return description;
+  }
   std::vector<Entry> base() { return {{"transform", matrix(5)}, {"elementId", u32(77)}}; }
 
   KtFailingPool pool{KtMemorySystem::getDefault()};
@@ -58,23 +69,24 @@ protected:
   KtValuePackageWriter w;
   std::deque<std::vector<uint8_t>> images;
   std::deque<KtValuePackage> packages;
+  std::deque<KtUIElementParams> params;
 };
 
 TEST_F(UIElementLoad, AFullDescriptionFillsEveryField) {
   std::vector<Entry> entries = base();
-  entries.push_back({"geometry", w.list({w.dict({{"asset", u64(0x1122334455667788ull)},
+  entries.push_back({"geoms", w.list({w.dict({{"asset", u64(0x1122334455667788ull)},
                                                  {"transform", matrix(9)},
                                                  {"extentsmin", vec3(-1, -2, -3)},
                                                  {"extentsmax", vec3(4, 5, 6)}}),
                                          w.dict({{"asset", u32(3)}, {"transform", matrix(0)}})})});
-  entries.push_back({"animations", w.list({w.dict({{"asset", u64(42)}})})});
-  entries.push_back({"attributes", w.dict({{"alwaysActive", w.boolean(true)},
-                                           {"eScalee", w.text("eScalee")},
-                                           {"eResolution.resID", w.text("iPhone4")},
-                                           {"ePass.passID", w.text("OSD")},
-                                           {"eLayer.layerId", w.int32(3)}})});
+  entries.push_back({"anims", w.list({w.dict({{"asset", u64(42)}})})});
   KtUIElementBase* e = make();
-  ASSERT_EQ(e->load(describe(entries)), 0);
+  ASSERT_EQ(e->load(describe(entries, {{"alwaysActive", "true"},
+                                       {"eScalee", "eScalee"},
+                                       {"eResolution.resID", "iPhone4"},
+                                       {"ePass.passID", "OSD"},
+                                       {"eLayer.layerId", "3"}})),
+            0);
   EXPECT_EQ(e->getLocalMatrixField().col[3].x, 5.0f);
   EXPECT_EQ(e->getElementId(), 77u);
   ASSERT_EQ(e->getGeometryCount(), 2u);
@@ -95,6 +107,7 @@ TEST_F(UIElementLoad, AFullDescriptionFillsEveryField) {
   EXPECT_EQ(e->getResolutionId(), 2u);
   EXPECT_EQ(e->getPassLayer(), (124 << 1) | 1) << "\"OSD\" is 2D, layer 3 is key 124";
   e->unload();
+  params.clear();
   EXPECT_EQ(e->getGeometryCount(), 0u);
   EXPECT_EQ(e->getAnimationCount(), 0u);
   EXPECT_EQ(pool.liveBlocks(), 0u);
@@ -108,19 +121,16 @@ TEST_F(UIElementLoad, AttributeTextsAndMissingOnesKeepDefaults) {
     uint32_t resolutionId;
   } cases[] = {{"2D", "iPad", 1, 1}, {"Main", "iPhone5", 0, 3}, {"3d", "Android", 0, 0}, {"osd!", "ipad", 0, 0}};
   for (const Case& c : cases) {
-    std::vector<Entry> entries = base();
-    entries.push_back({"attributes", w.dict({{"ePass.passId", w.text(c.pass)}, {"eResolution.resID", w.text(c.resolution)}})});
     KtUIElementBase* e = make();
-    ASSERT_EQ(e->load(describe(entries)), 0) << c.pass;
+    ASSERT_EQ(e->load(describe(base(), {{"ePass.passId", c.pass}, {"eResolution.resID", c.resolution}})), 0) << c.pass;
     EXPECT_EQ(e->getPassLayer() & 1, c.passBit) << c.pass;
     EXPECT_EQ(e->getResolutionId(), c.resolutionId) << c.resolution;
   }
-  // Any 32-bit layer keeps its low 7 bits of 127 - L, the extremes included.
-  for (const auto& [layer, key] : {std::pair<int32_t, uint32_t>{INT32_MIN, 127}, {INT32_MAX, 0}, {200, 55}}) {
-    std::vector<Entry> entries = base();
-    entries.push_back({"attributes", w.dict({{"eLayer.layer", w.int32(layer)}})});
+  // Any 32-bit layer keeps its low 7 bits of 127 - L, the extremes included; C prefixes read.
+  for (const auto& [layer, key] : {std::pair<const char*, uint32_t>{"2147483648", 127}, {"2147483647", 0}, {"200", 55},
+                                   {"10", 117}, {"0x10", 111}}) {
     KtUIElementBase* e = make();
-    ASSERT_EQ(e->load(describe(entries)), 0);
+    ASSERT_EQ(e->load(describe(base(), {{"eLayer.layer", layer}})), 0);
     EXPECT_EQ(e->getPassLayer() >> 1, key) << layer;
   }
   KtUIElementBase* bare = make();
@@ -137,7 +147,6 @@ TEST_F(UIElementLoad, MalformedDescriptionsAnswerTheirCode) {
     std::function<std::vector<Entry>()> entries;
     KtErrorCode code;
   };
-  const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
       {"no transform", [&] { return std::vector<Entry>{{"elementId", u32(1)}}; }, KtErr::kNoSuchEntry},
       {"transform a vec3", [&] { return std::vector<Entry>{{"transform", vec3(1, 2, 3)}, {"elementId", u32(1)}}; },
@@ -145,24 +154,23 @@ TEST_F(UIElementLoad, MalformedDescriptionsAnswerTheirCode) {
       {"no element id", [&] { return std::vector<Entry>{{"transform", matrix(0)}}; }, KtErr::kNoSuchEntry},
       {"element id a text", [&] { return std::vector<Entry>{{"transform", matrix(0)}, {"elementId", w.text("x")}}; },
        KtErr::kMissingObject},
-      {"geometry not a list", [&] { auto e = base(); e.push_back({"geometry", u32(3)}); return e; }, 5},
-      {"geometry item a number", [&] { auto e = base(); e.push_back({"geometry", w.list({u32(3)})}); return e; }, 5},
+      {"geometry not a list", [&] { auto e = base(); e.push_back({"geoms", u32(3)}); return e; }, 5},
+      {"geometry item a number", [&] { auto e = base(); e.push_back({"geoms", w.list({u32(3)})}); return e; }, 5},
       {"geometry item without transform",
-       [&] { auto e = base(); e.push_back({"geometry", w.list({w.dict({{"transform", matrix(0)}, {"asset", u32(1)}}), w.dict({{"asset", u32(2)}})})}); return e; },
+       [&] { auto e = base(); e.push_back({"geoms", w.list({w.dict({{"transform", matrix(0)}, {"asset", u32(1)}}), w.dict({{"asset", u32(2)}})})}); return e; },
        5},
       {"geometry item without asset",
-       [&] { auto e = base(); e.push_back({"geometry", w.list({w.dict({{"transform", matrix(0)}})})}); return e; }, 5},
-      {"asset a float", [&] { auto e = base(); float f = 1; e.push_back({"animations", w.list({w.dict({{"asset", w.value("float", &f)}})})}); return e; }, 5},
+       [&] { auto e = base(); e.push_back({"geoms", w.list({w.dict({{"transform", matrix(0)}})})}); return e; }, 5},
+      {"asset a float", [&] { auto e = base(); float f = 1; e.push_back({"anims", w.list({w.dict({{"asset", w.value("float", &f)}})})}); return e; }, 5},
       {"256 animations",
        [&] {
          auto e = base();
          std::vector<uint32_t> items;
          for (uint32_t i = 0; i < 256; ++i) items.push_back(w.dict({{"asset", u32(i)}}));
-         e.push_back({"animations", w.list(items)});
+         e.push_back({"anims", w.list(items)});
          return e;
        },
        5},
-      {"layer not a number", [&] { auto e = base(); e.push_back({"attributes", w.dict({{"eLayer.layerId", w.value("float", &nan)}})}); return e; }, 0},
   };
   for (const Case& c : cases) {
     KtUIElementBase* e = make();
@@ -175,13 +183,12 @@ TEST_F(UIElementLoad, MalformedDescriptionsAnswerTheirCode) {
   KtUIElementBase* partial = make();
   EXPECT_EQ(partial->load(describe(cases[6].entries())), 5);
   EXPECT_EQ(partial->getGeometryCount(), 1u);
-  EXPECT_EQ(partial->getPassLayer(), KtUIElementBase::kInitialPassLayer) << "a NaN layer is ignored";
 }
 
 TEST_F(UIElementLoad, WithoutMemoryTheElementGoesOnWithoutItems) {
   std::vector<Entry> entries = base();
-  entries.push_back({"geometry", w.list({w.dict({{"asset", u32(1)}, {"transform", matrix(0)}})})});
-  entries.push_back({"animations", w.list({w.dict({{"asset", u32(1)}})})});
+  entries.push_back({"geoms", w.list({w.dict({{"asset", u32(1)}, {"transform", matrix(0)}})})});
+  entries.push_back({"anims", w.list({w.dict({{"asset", u32(1)}})})});
   const KtUINodeRecord record = describe(entries);
   KtUIElementBase* e = make();
   pool.failAt(0);
@@ -192,7 +199,7 @@ TEST_F(UIElementLoad, WithoutMemoryTheElementGoesOnWithoutItems) {
 
 TEST_F(UIElementLoad, UnloadEmptiesTheChildrenAndUnloadsThem) {
   std::vector<Entry> entries = base();
-  entries.push_back({"geometry", w.list({w.dict({{"asset", u32(1)}, {"transform", matrix(0)}})})});
+  entries.push_back({"geoms", w.list({w.dict({{"asset", u32(1)}, {"transform", matrix(0)}})})});
   const KtUINodeRecord record = describe(entries);
   KtUIElementBase* root = make();
   KtUIElementBase* child = make();

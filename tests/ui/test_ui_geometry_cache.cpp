@@ -7,6 +7,7 @@
 #include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
 #include "ui/kt_ui_element_base.h"
+#include "ui/kt_ui_element_description.h"
 #include "ui/kt_ui_node_record.h"
 #include "ui/kt_ui_simple_elements.h"
 #include "ui/kt_ui_system.h"
@@ -117,7 +118,7 @@ TEST_F(UIGeometryCache, ElementsOfAUISystemShareTheirItems) {
     const uint32_t id = 1;
     std::vector<uint8_t> image =
         w.finish(w.dict({{"transform", w.value("matrix4", m)}, {"elementId", w.value("uint32", &id)},
-                         {"geometry", w.list({item})}}));
+                         {"geoms", w.list({item})}}));
     KtValuePackage package;
     ASSERT_EQ(package.bind(image.data(), uint32_t(image.size())), 0);
     KtUIGenericElement first(&services), second(&services);

@@ -41,7 +41,7 @@ template <uint32_t Code>
 struct Node : KtUINode {
   explicit Node(KtIUIServices*) : KtUINode(Code) {}
 };
-using Label = KtComponentPool<Node<code("UILB")>>;
+using Label = KtComponentPool<Node<code("TLBL")>>;  // the engine registers the real label
 using Button = KtComponentPool<Node<code("TBTN")>>;  // no engine type's code
 
 struct Element : KtUIElementBase {
@@ -81,7 +81,7 @@ struct Counter {
 TEST_F(UISystemTest, RegistriesAnswerByCodeAndRecordWhatTheyRefuse) {
   start();
   KtUINodeFactoryRegistry& nodes = *ui->getNodeFactories();
-  Label* label = make<Label>(code("UILB"));
+  Label* label = make<Label>(code("TLBL"));
   Button* button = make<Button>(code("TBTN"));
   Button* again = make<Button>(code("TBTN"));
   Label* zero = make<Label>(0);
@@ -113,7 +113,7 @@ TEST_F(UISystemTest, RegistriesAnswerByCodeAndRecordWhatTheyRefuse) {
   KtUINode* stand = ui->createNode(code("NONE"));
   ASSERT_NE(stand, nullptr);
   EXPECT_EQ(stand->getNodeType(), code("UILB")) << "an unknown type gets a label";
-  label->destroy(stand);
+  nodes.findFactory(code("UILB"))->destroy(stand);
   ktPoolDelete(&pool, again);
   ktPoolDelete(&pool, zero);
   // The label and the button are still registered: shutdown destroys them (the pool check
@@ -122,6 +122,9 @@ TEST_F(UISystemTest, RegistriesAnswerByCodeAndRecordWhatTheyRefuse) {
 
 TEST_F(UISystemTest, CreateNodeWithoutALabelAndElementsByTypeId) {
   start();
+  KtUINodeFactory* engineLabel = ui->getNodeFactories()->findFactory(code("UILB"));
+  ASSERT_EQ(ui->getNodeFactories()->unregisterFactory(engineLabel), 0);
+  ui->getNodeFactories()->destroy(engineLabel);
   EXPECT_EQ(ui->createNode(code("NONE")), nullptr) << "neither the type nor a label";
   ElementPool* text = make<ElementPool>(0x0F52786Fu);
   ASSERT_EQ(ui->getElementFactories()->registerFactory(text), 0);
@@ -155,7 +158,7 @@ TEST_F(UISystemTest, TheSimpleElementKindsAreBuiltFromTheirTypeIds) {
 TEST_F(UISystemTest, FindsOnSeveralThreadsBesideARegisteringThreadStayConsistent) {
   start();
   KtUINodeFactoryRegistry& nodes = *ui->getNodeFactories();
-  Label* label = make<Label>(code("UILB"));
+  Label* label = make<Label>(code("TLBL"));
   ASSERT_EQ(nodes.registerFactory(label), 0);
   constexpr uint32_t kCodes = 64;
   std::vector<Button*> buttons;
@@ -166,7 +169,7 @@ TEST_F(UISystemTest, FindsOnSeveralThreadsBesideARegisteringThreadStayConsistent
   for (int t = 0; t < 3; ++t)
     readers.emplace_back([&] {
       while (!done.load()) {
-        if (nodes.findFactory(code("UILB")) != label) ++wrong;
+        if (nodes.findFactory(code("TLBL")) != label) ++wrong;
         for (uint32_t i = 0; i < kCodes; ++i) {
           KtUINodeFactory* found = nodes.findFactory(0x1000u + i);
           if (found != nullptr && found != buttons[i]) ++wrong;  // absent or its own, never another
@@ -255,7 +258,7 @@ struct CountedFactory final : KtUINodeFactory {
 TEST_F(UISystemTest, ShutdownDestroysEveryRegisteredFactoryAndIsHarmlessTwice) {
   start();
   CountedFactory::destroyed = 0;
-  for (uint32_t c : {code("GAM1"), code("GAM2"), code("UILB")})
+  for (uint32_t c : {code("GAM1"), code("GAM2"), code("GAM3")})
     ASSERT_EQ(ui->getNodeFactories()->registerFactory(ktPoolNew<CountedFactory>(&pool, &services, c)), 0);
   ASSERT_EQ(ui->getElementFactories()->registerFactory(make<ElementPool>(0x0F4E9016u)), 0);
   Counter a;
@@ -442,10 +445,10 @@ TEST_F(UISystemTest, UnloadingAPackagePurgesUnusedBindingsAndShutdownReleasesThe
   ASSERT_NE(unused, nullptr);
   ASSERT_NE(used, nullptr);
   unused->releaseUse();
-  uint32_t handle = 0;
-  ASSERT_EQ(ui->loadPackage(nullptr, &handle, {}), 0);
+  const uint32_t id = ui->getPackageId("bindings");
+  ASSERT_NE(id, 0u);
   EXPECT_EQ(data->getBindingCount(), 2u);
-  ui->unloadPackage(handle);
+  EXPECT_EQ(ui->unloadScreenPackage(id), 0);
   EXPECT_EQ(data->getBindingCount(), 1u);
   ui->shutdown();
   EXPECT_EQ(ui->getDataRegistry(), nullptr);

@@ -11,6 +11,8 @@ class KtIAllocPool;
 class KtIUIServices;
 class KtUIElementSet;
 class KtUINodeBase;
+class KtUIElementParams;
+struct KtUIElementDescription;
 struct KtUINodeRecord;
 struct KtUIResolutionRecord;
 template <class T>
@@ -91,10 +93,10 @@ public:
   virtual bool isCameraElement() const { return false; }
   virtual bool isTextElement() const { return false; }
   // Reads the package's description of the element: "transform" and "elementId" are required
-  // (a missing or mistyped one answers the lookup's code), a geometry or animation item that
-  // cannot be read, more than 255 of either, or a layer that is no 32-bit number answers 5.
-  // What was read before a failure stays until unload.
-  virtual KtErrorCode load(const KtUINodeRecord& description);
+  // (a missing or mistyped one answers the lookup's code), a "geoms" or "anims" item that
+  // cannot be read, or more than 255 of either, answers 5. The parameters give the pass, layer,
+  // resolution and flags. What was read before a failure stays until unload.
+  virtual KtErrorCode load(const KtUIElementDescription& description);
   // Frees the geometry and animation items, unloads the children and gives each back to its
   // factory (a child without a registered factory is only unloaded).
   virtual void unload();
@@ -197,7 +199,7 @@ protected:
   void joinElementSet();
   KtErrorCode loadGeometry(const KtUINodeRecord& description);
   KtErrorCode loadAnimations(const KtUINodeRecord& description);
-  void loadAttributes(const KtUINodeRecord& attributes);
+  void loadParams(const KtUIElementParams& params);
   void releaseItems();
   void pickRecursive(const KtMatrix4& parent, const KtVector4& origin, const KtVector4& direction,
                      KtUIElementBase*& best, KtVector4& bestPoint, float& bestDistance);

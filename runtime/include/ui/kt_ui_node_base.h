@@ -127,10 +127,16 @@ public:
   uint32_t getNameId() const { return m_nameId; }
   uint8_t getInstanceNumber() const { return m_instanceNumber; }
   uint32_t getElementId() const { return m_elementId; }
+  // The screen package that made a screen or stage (0 for other nodes).
+  uint32_t getPackageId() const { return m_packageId; }
+  void setPackageId(uint32_t id) { m_packageId = id; }
   KtUIElementSet* getElementSet() const { return m_elementSet; }
   uint8_t getDisplayMask() const { return m_displayMask; }
   uint8_t getEffectiveDisplayMask() const { return m_effectiveDisplayMask; }
   KtUINodeBase* getParent() const { return m_parent; }
+  // A link up without a child entry: a scene is the parent of the screens open in it, which the
+  // screen manager owns.
+  void setParentLink(KtUINodeBase* parent) { m_parent = parent; }
   uint32_t getChildCount() const { return m_children != nullptr ? m_children->count() : 0; }
   KtUINodeBase* getChild(uint32_t index) const { return (*m_children)[index]; }
   KtUISignalTable*& commands() { return m_commands; }
@@ -176,6 +182,7 @@ private:
   uint32_t m_id = 0;
   uint32_t m_nameId = 0;
   uint32_t m_elementId = 0;
+  uint32_t m_packageId = 0;
   uint32_t m_flags = kDefaultFlags;
   uint8_t m_displayMask = kAllDisplays;
   uint8_t m_effectiveDisplayMask = kAllDisplays;

@@ -10,6 +10,10 @@
 struct KtUINodeRecord {
   KtValuePackageSection dict;  // section null: an empty record, every read answers "missing"
   uint32_t typeCode = 0;       // "type": a u32, or four characters in reading order
+  // A screen package keeps a node's wiring beside its properties: when set, these lists stand
+  // for the record's own "commands" and "events".
+  KtValuePackageSection commandList;
+  KtValuePackageSection eventList;
 
   KtUINodeRecord() = default;
   // The record of a dictionary section (anything else gives the empty record).

@@ -1,8 +1,7 @@
 // The UI framework's central object: the node and element factory registries with the engine's
-// own types, the UI events, the UI cameras, the asset-processing budget and the lifecycle flag.
-// Until UI packages and screens land it also keeps the packages, layouts and animation
-// databases it is given, finishing their loads on its next update, and the rendering switch
-// that the render side and layout teardown read.
+// own types, the UI events, the UI cameras and the lifecycle flag; the screen and element
+// packages, loaded a node at a time within the per-frame budget, with the screens and stages
+// they make; the animation databases; and the render pass over the loaded element trees.
 #pragma once
 
 #include "base/containers/kt_delegate.h"
@@ -12,6 +11,7 @@
 #include "base/math/kt_vector4.h"
 #include "ui/kt_component_pool.h"
 #include "ui/kt_ui_camera.h"
+#include "ui/kt_ui_element_override.h"
 #include "ui/kt_ui_event_map.h"
 #include "ui/kt_ui_factory_registry.h"
 #include "ui/kt_ui_geometry_cache.h"
@@ -20,7 +20,14 @@
 #include <cstdint>
 #include <mutex>
 
+class KtUIElementPackageLoader;
+class KtUINodeBase;
+class KtUIScreenPackageLoader;
+
 class KtIAllocPool;
+class KtDebugConsole;
+class KtIUIGeometrySink;
+class KtInputActionSource;
 class KtIUIServices;
 class KtModule;
 class KtUIAnimSequenceList;
@@ -29,24 +36,23 @@ class KtUIMarshalRegistry;
 class KtUISignalRouter;
 class KtValuePackage;
 
-// The asset a layout is built for: told the root once the layout stands.
-class KtIUILayoutHolder {
+// An element package as the UI system sees it: the asset that holds the image, told when its
+// load is over (with or without a root).
+class KtUIElementPackage {
 public:
-  virtual ~KtIUILayoutHolder() = default;
-  // Stores the root and lets the asset be published.
-  virtual void onLayoutBuilt(KtUINode* root) = 0;
-};
+  virtual ~KtUIElementPackage() = default;
+  // The load is over: root is set when it succeeded.
+  virtual void onElementPackageLoaded() = 0;
 
-// The root a built layout hangs from.
-class KtUIRootNode final : public KtUINode {
-public:
-  static constexpr uint32_t kTypeCode = 0x544f4f52u;  // "ROOT"
-  explicit KtUIRootNode(KtIUIServices*) : KtUINode(kTypeCode) {}
+  KtUIElementBase* root = nullptr;
+  uint32_t loadWord = 0;  // written by the load's start
+  bool prepared = false;  // its tree's assets are resolved
 };
 
 class KtUISystem {
 public:
   using LoadedCallback = KtDelegate<void(KtErrorCode)>;
+  using ScreenListener = KtDelegate<void(KtUINodeBase*)>;
   using EventHandler = KtUIEventMap::Handler;
   // A node type of the engine: its code, the capacity of its pool and, once its class has
   // landed, how its factory is made (null until then: the row is skipped).
@@ -68,9 +74,6 @@ public:
   // Lifecycle codes the application sends.
   static constexpr int32_t kBecameActive = 0;
   static constexpr int32_t kWillResignActive = 1;
-  static constexpr uint32_t kRootNodeType = KtUIRootNode::kTypeCode;
-  // Layouts standing at once without reaching the UI pool for their roots.
-  static constexpr uint32_t kRootCapacity = 8;
 
   // The framework's fade switch: when false, fade elements skip their fades.
   static bool allowFading;
@@ -89,19 +92,26 @@ public:
   // the registries, then the signal router (nodes unregister from it as they go) and the
   // rendering switch. Harmless twice.
   void shutdown();
-  // Delivers the signals queued since the last update, finishes the package and layout loads
-  // waiting (unless held), then counts the frame.
+  // Delivers the queued signals, updates the stages (unless the application is inactive), then
+  // works through the queued screen packages and then the element packages, one screen or
+  // element at a time, while the frame's budget lasts. A started unit always finishes.
   void update(double realDelta, bool flag);
-  // Draws the prepared frame once rendering has been started: here, counts it.
+  // Under the UI mutex: draws the loaded element trees that have a root.
   void render(double realDelta);
   void synchronise() { ++m_synchronised; }
-  // Stops rendering, under the lock the render side takes.
-  void onExit();
-  // Prepares the loaded scenes once and lets the render side draw.
-  void startRendering();
+  // Stops rendering, under the UI mutex.
+  void onExit() { stopRender(); }
+  // Resolves the assets of every loaded tree not yet prepared, activates the trees and lets the
+  // render pass draw; 1.
+  int prepareRender();
+  void stopRender() { setRendering(false); }
   bool isRendering() const;
-  // The layout teardown stops rendering around its work and puts the switch back.
+  // The element-package teardown stops rendering around its work and puts the switch back.
   void setRendering(bool on);
+  // Held by the render pass and by stopping it.
+  std::recursive_mutex& getMutex() { return m_renderLock; }
+  // Where drawn geometry goes; null walks the trees without submitting.
+  void setGeometrySink(KtIUIGeometrySink* sink) { m_geometrySink = sink; }
 
   // The UI module feeds one camera per viewport every update.
   void setCamera(const char* name, const float viewport[4], float fovY, float aspect, float nearZ, float farZ,
@@ -134,14 +144,42 @@ public:
   // "UI: N node types: ...", then the element types, to the log.
   void logRegisteredTypes();
 
-  // The delegate hears 0 on the update that puts the package in place.
-  [[nodiscard]] KtErrorCode loadPackage(KtValuePackage* package, uint32_t* outHandle, const LoadedCallback& done);
-  // Bindings nobody uses any more are freed with the package.
-  void unloadPackage(uint32_t handle);
-  // Built on a later update: the holder is then told the root.
-  [[nodiscard]] KtErrorCode loadLayout(KtIUILayoutHolder* holder, KtValuePackage* package, uint32_t* outHandle);
-  // Forgets a load still waiting for holder; 2 (reported) when there is none.
-  [[nodiscard]] KtErrorCode cancelLayout(KtIUILayoutHolder* holder);
+  // The id of a package name: 1, 2, 3 ... in order of first use; 0 when it cannot be stored.
+  uint32_t getPackageId(const char* name);
+  // Starts a screen package. Without screens its stages load at once, done hears the code and
+  // that code is answered; otherwise the request is queued (done hears the code when its last
+  // screen and its stages are read) and the start's code is answered: 35 for screens pending,
+  // or the start's error (the request is queued all the same, and answers 88).
+  [[nodiscard]] KtErrorCode loadScreenPackage(const KtValuePackage* package, uint32_t* outPackageId,
+                                              const LoadedCallback& done);
+  // Removes every screen and stage of the id's package (of all packages of that name); 0.
+  KtErrorCode unloadScreenPackage(uint32_t packageId);
+  // Starts an element package: 35 queues it, anything else completes it at once (the asset is
+  // listed without a root after a failure). The start's code is answered.
+  [[nodiscard]] KtErrorCode loadElementPackage(KtUIElementPackage* asset, const KtValuePackage* package);
+  // Unlists the asset and drops a load still queued for it (its partial tree destroyed); 0,
+  // with 2 recorded when the asset is in neither list.
+  KtErrorCode removeElementPackage(KtUIElementPackage* asset);
+  // The screen and stage managers: screens in the order added, found by node id.
+  [[nodiscard]] KtErrorCode addScreen(KtUINodeBase* screen);
+  [[nodiscard]] KtErrorCode addStage(KtUINodeBase* stage);
+  KtUINodeBase* findScreen(uint32_t nodeId);
+  uint32_t getScreenCount() const { return m_screens.count(); }
+  KtUINodeBase* getScreen(uint32_t index) const { return m_screens[index]; }
+  uint32_t getStageCount() const { return m_stages.count(); }
+  KtUINodeBase* getStage(uint32_t index) const { return m_stages[index]; }
+  // Heard with every screen that leaves the screen manager. 12 when the list cannot grow.
+  [[nodiscard]] KtErrorCode addScreenListener(const ScreenListener& listener);
+  // 2 (recorded) when no equal listener is there.
+  KtErrorCode removeScreenListener(const ScreenListener& listener);
+  KtUIElementOverrideTable& getOverrides() { return m_overrides; }
+  // The console whose open state keeps input from the screens; null: never open.
+  void setDebugConsole(const KtDebugConsole* console) { m_console = console; }
+  bool isConsoleOpen() const;
+  // Where scenes made from now on read their menu actions; null: no input.
+  void setMenuInput(KtInputActionSource* input) { m_menuInput = input; }
+  KtInputActionSource* getMenuInput() const { return m_menuInput; }
+
   // Reads the package's animation sequences; 5 (reported) when they do not read.
   [[nodiscard]] KtErrorCode loadAnimDatabase(KtValuePackage* package, uint32_t* outHandle);
   // The sequences of the database whose "AnimId" is animId; null when none is loaded.
@@ -160,15 +198,16 @@ public:
   // The factory that makes and destroys nodes of a type (null with 17 recorded when none).
   KtUINodeFactory* findNodeFactory(uint32_t nodeType);
   float getAssetProcessingBudget() const { return m_budget; }
+  // Milliseconds of each update that package loading may start work in.
+  void setAssetProcessingBudget(float milliseconds) { m_budget = milliseconds; }
   bool isApplicationInactive() const { return m_applicationInactive; }
   // The application's lifecycle codes: only resigning and becoming active move the flag.
   void onLifecycleEvent(int32_t code);
 
-  // Tests hold loads to see the pending words.
-  void holdLoads(bool hold) { m_holdLoads = hold; }
-  uint32_t getPackageCount() const { return m_packages.count(); }
-  uint32_t getPendingPackageCount() const;
-  uint32_t getPendingLayoutCount() const { return m_pendingLayouts.count(); }
+  uint32_t getPendingScreenPackageCount() const { return m_screenRequests.count(); }
+  uint32_t getPendingElementPackageCount() const { return m_elementLoaders.count(); }
+  uint32_t getLoadedElementPackageCount() const { return m_loadedElements.count(); }
+  KtUIElementPackage* getLoadedElementPackage(uint32_t index) const { return m_loadedElements[index]; }
   uint32_t getAnimDatabaseCount() const { return m_animDatabases.count(); }
   uint32_t getFrameCount() const { return m_frames; }
   uint32_t getRenderedCount() const { return m_rendered; }
@@ -177,15 +216,19 @@ public:
   KtIAllocPool* getRendererPool() const { return m_rendererPool; }
 
 private:
-  struct Package {
-    uint32_t handle;
-    KtValuePackage* package;
+  struct ScreenRequest {
+    KtUIScreenPackageLoader* loader;
     LoadedCallback done;
-    bool pending;
+    uint32_t frames;  // updates it has been worked on
   };
-  struct PendingLayout {
-    KtIUILayoutHolder* holder;
-    uint32_t handle;
+  struct ElementRequest {
+    KtUIElementPackageLoader* loader;
+    KtUIElementPackage* asset;
+    uint32_t frames;
+  };
+  struct PackageName {
+    char name[128];
+    uint32_t id;
   };
   struct AnimDatabase {
     uint32_t handle;
@@ -197,21 +240,41 @@ private:
   [[nodiscard]] KtErrorCode makeDataRegistries();
   void destroyDataRegistries();
   void destroyRegistries();
+  void releasePackages();
+  bool budgetLeft(uint64_t startTicks) const;
+  void processScreenRequests(uint64_t startTicks);
+  void processElementRequests(uint64_t startTicks);
+  void finishScreenRequest(ScreenRequest& request);
+  void completeElementPackage(KtUIElementPackage* asset, KtUIElementPackageLoader& loader, KtErrorCode code);
+  void removeScreensOf(uint32_t packageId);
+  void removeAllScreens();
+  void drawLoadedPackages();
 
   KtIUIServices* m_services;
   KtIAllocPool* m_pool;
   KtIAllocPool* m_rendererPool;
-  mutable std::mutex m_renderLock;
+  mutable std::recursive_mutex m_renderLock;
   bool m_rendering = false;
-  bool m_scenesPrepared = false;
   bool m_initialised = false;
-  bool m_holdLoads = false;
   uint32_t m_nextHandle = 1;
   uint32_t m_frames = 0;
   uint32_t m_rendered = 0;
   uint32_t m_synchronised = 0;
-  KtVector<Package> m_packages;
-  KtVector<PendingLayout> m_pendingLayouts;
+  uint32_t m_lastPackageId = 0;
+  KtVector<PackageName> m_packageNames;
+  KtVector<ScreenRequest> m_screenRequests;
+  KtVector<ElementRequest> m_elementLoaders;
+  KtVector<KtUIElementPackage*> m_loadedElements;
+  KtVector<KtUINodeBase*> m_screens;
+  KtHashMap<uint32_t, KtUINodeBase*> m_screenIds;
+  KtVector<KtUINodeBase*> m_stages;
+  KtHashMap<uint32_t, KtUINodeBase*> m_stageIds;
+  KtVector<ScreenListener> m_screenListeners;
+  KtUIElementOverrideTable m_overrides;
+  double m_lastFrameTime = 0;
+  KtIUIGeometrySink* m_geometrySink = nullptr;
+  const KtDebugConsole* m_console = nullptr;
+  KtInputActionSource* m_menuInput = nullptr;
   KtVector<AnimDatabase> m_animDatabases;
   KtModule* m_coreRenderer = nullptr;
   KtUINodeFactoryRegistry* m_nodeFactories = nullptr;
@@ -224,6 +287,5 @@ private:
   float m_budget = kDefaultBudget;
   bool m_applicationInactive = false;
   bool m_listening = false;
-  KtComponentPool<KtUIRootNode> m_rootFactory;
   KtUIGeometryCache m_geometryCache;  // outlives the elements shutdown releases
 };

@@ -5,6 +5,8 @@
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "ui/kt_ui_element_description.h"
+#include "ui/kt_ui_element_params.h"
 #include "ui/kt_ui_factory_registry.h"
 #include "ui/kt_ui_geometry_cache.h"
 #include "ui/kt_ui_node_factory.h"
@@ -13,7 +15,6 @@
 #include "ui/kt_ui_system.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -51,13 +52,12 @@ bool sameLowerCase(const char* text, const char* lower) {
 }
 } // namespace
 
-KtErrorCode KtUIElementBase::load(const KtUINodeRecord& description) {
-  KtUINodeRecord attributes;
-  const bool hasAttributes = description.openRecord("attributes", attributes) == 0;
-  if (hasAttributes) {
-    (void)attributes.readBool("alwaysActive", m_alwaysActive);
+KtErrorCode KtUIElementBase::load(const KtUIElementDescription& element) {
+  const KtUINodeRecord& description = element.object;
+  if (element.params != nullptr) {
+    (void)element.params->getBool("alwaysActive", m_alwaysActive);
     char scalee[16] = {};
-    m_isScalee = attributes.readText("eScalee", scalee, sizeof(scalee)) == 0 && std::strcmp(scalee, "eScalee") == 0;
+    m_isScalee = element.params->getString("eScalee", scalee, sizeof(scalee)) != 0 && std::strcmp(scalee, "eScalee") == 0;
   }
   KtMatrix4 transform;
   if (KtErrorCode code = description.readFloats("transform", &transform.col[0].x, 16)) return code;
@@ -66,14 +66,14 @@ KtErrorCode KtUIElementBase::load(const KtUINodeRecord& description) {
   if (KtErrorCode code = description.readU32("elementId", m_elementId)) return code;
   if (KtErrorCode code = loadGeometry(description)) return code;
   if (KtErrorCode code = loadAnimations(description)) return code;
-  if (hasAttributes) loadAttributes(attributes);
+  if (element.params != nullptr) loadParams(*element.params);
   return 0;
 }
 
 KtErrorCode KtUIElementBase::loadGeometry(const KtUINodeRecord& description) {
   KtValuePackageSection list;
   uint32_t count = 0;
-  if (KtErrorCode code = openItems(description, "geometry", list, count)) return code;
+  if (KtErrorCode code = openItems(description, "geoms", list, count)) return code;
   if (count == 0) return 0;
   releaseItems();
   // Under a UI system the items are shared by asset through its cache; alone, they are our own.
@@ -121,7 +121,7 @@ void KtUIElementBase::resolveAssets() {
 KtErrorCode KtUIElementBase::loadAnimations(const KtUINodeRecord& description) {
   KtValuePackageSection list;
   uint32_t count = 0;
-  if (KtErrorCode code = openItems(description, "animations", list, count)) return code;
+  if (KtErrorCode code = openItems(description, "anims", list, count)) return code;
   if (count == 0) return 0;
   if (m_animationAssets != nullptr) ktPoolFree(m_services->getUIPool(), m_animationAssets);
   m_animationCount = 0;
@@ -136,24 +136,18 @@ KtErrorCode KtUIElementBase::loadAnimations(const KtUINodeRecord& description) {
   return 0;
 }
 
-void KtUIElementBase::loadAttributes(const KtUINodeRecord& attributes) {
+void KtUIElementBase::loadParams(const KtUIElementParams& params) {
   char text[32] = {};
-  if (attributes.readText("eResolution.resID", text, sizeof(text)) == 0) {
+  if (params.getString("eResolution.resID", text, sizeof(text)) != 0) {
     static const char* const kDevices[] = {"iPad", "iPhone4", "iPhone5"};
     for (uint32_t id = 1; id <= 3; ++id)
       if (std::strcmp(text, kDevices[id - 1]) == 0) m_resolutionId = static_cast<uint8_t>(id);
   }
-  if (attributes.readText("ePass.passId", text, sizeof(text)) == 0 ||
-      attributes.readText("ePass.passID", text, sizeof(text)) == 0)
+  if (params.getString("ePass.passId", text, sizeof(text)) != 0 || params.getString("ePass.passID", text, sizeof(text)) != 0)
     setPass(sameLowerCase(text, "2d") || sameLowerCase(text, "osd"), true);
-  double layer = 0;
-  if (attributes.readNumber("eLayer.layerId", layer) == 0 || attributes.readNumber("eLayer.layer", layer) == 0) {
-    // A float layer out of int range would make the conversion undefined: such a layer is refused.
-    if (std::isfinite(layer) && layer >= -2147483648.0 && layer <= 2147483647.0)
-      setLayer(static_cast<int32_t>(layer), true);
-    else
-      KtLog::warning("UI", "UI: element layer %g is no 32-bit number; ignored", layer);
-  }
+  uint32_t layer = 0;
+  if (params.getUnsigned("eLayer.layerId", layer) != 0 || params.getUnsigned("eLayer.layer", layer) != 0)
+    setLayer(static_cast<int32_t>(layer), true);
 }
 
 void KtUIElementBase::releaseItems() {

@@ -143,8 +143,9 @@ KtErrorCode KtUISignalRouter::loadEvents(const KtUINodeRecord& record, KtUISigna
 
 KtErrorCode KtUISignalRouter::loadTable(const KtUINodeRecord& record, const char* list, const char* key, bool events,
                                         KtUISignalTable*& table) {
-  KtValuePackageSection items;
-  if (record.openList(list, items) != 0 || KtUINodeRecord::countOf(items) == 0) return 0;
+  KtValuePackageSection items = events ? record.eventList : record.commandList;
+  if (items.section == nullptr && record.openList(list, items) != 0) return 0;
+  if (KtUINodeRecord::countOf(items) == 0) return 0;
   if (table == nullptr && (table = makeTable(events)) == nullptr) return 0;
   for (uint32_t i = 0; i < KtUINodeRecord::countOf(items); ++i) {
     KtUINodeRecord item;

@@ -10,8 +10,10 @@
 #include "ui/kt_ui_anim_sequence.h"
 #include "ui/kt_ui_control.h"
 #include "ui/kt_ui_data_binding.h"
+#include "ui/kt_ui_label.h"
 #include "ui/kt_ui_marshal.h"
 #include "ui/kt_ui_resolution.h"
+#include "ui/kt_ui_scene.h"
 #include "ui/kt_ui_simple_elements.h"
 #include "ui/kt_ui_signal_router.h"
 
@@ -36,15 +38,15 @@ KtUIElementFactory* makeElementPool(KtIUIServices* provider, uint32_t id, uint32
 
 // Registration order; capacities of the pools their factories reserve. Classes join as they land.
 const KtUISystem::EngineType KtUISystem::kEngineNodeTypes[27] = {
-    {fourCC("UISC"), 55, nullptr},   {fourCC("UIBT"), 50, makePool<KtUIButton>},  {fourCC("UIDL"), 1000, nullptr},
-    {fourCC("USDL"), 1, nullptr},    {fourCC("UIDO"), 22, nullptr},  {fourCC("UISE"), 5, nullptr},
-    {fourCC("UIST"), 1, nullptr},    {fourCC("UIKL"), 115, makePool<KtUIKeyListener>}, {fourCC("UILB"), 200, nullptr},
+    {fourCC("UISC"), 55, makePool<KtUIScreen>},   {fourCC("UIBT"), 50, makePool<KtUIButton>},  {fourCC("UIDL"), 1000, nullptr},
+    {fourCC("USDL"), 1, nullptr},    {fourCC("UIDO"), 22, nullptr},  {fourCC("UISE"), 5, makePool<KtUIScene>},
+    {fourCC("UIST"), 1, makePool<KtUIStage>},    {fourCC("UIKL"), 115, makePool<KtUIKeyListener>}, {fourCC("UILB"), 200, makePool<KtUILabel>},
     {fourCC("UIEN"), 0, makePool<KtUIEntry>},    {fourCC("UINT"), 0, makePool<KtUINotification>},   {fourCC("UITG"), 19, makePool<KtUIToggle>},
     {fourCC("UIGP"), 1600, nullptr}, {fourCC("UILT"), 10, nullptr},  {fourCC("UILR"), 150, nullptr},
     {fourCC("UIGD"), 2, nullptr},    {fourCC("UIGN"), 150, nullptr}, {fourCC("UISL"), 6, makePool<KtUISlider>},
     {fourCC("UICM"), 32, nullptr},   {fourCC("UICT"), 30, nullptr},  {fourCC("UICC"), 0, nullptr},
     {fourCC("UISN"), 100, nullptr},  {fourCC("UIXA"), 1800, nullptr}, {fourCC("UISB"), 1800, nullptr},
-    {fourCC("UISW"), 0, nullptr},    {fourCC("UICN"), 0, nullptr},   {fourCC("UIFD"), 10, nullptr}};
+    {fourCC("UISW"), 0, makePool<KtUISwitch>},    {fourCC("UICN"), 0, nullptr},   {fourCC("UIFD"), 10, nullptr}};
 
 // The ids element packages carry in their "typeID" fields. Only the text, xref, boundless,
 // point, scroller, centre and mask elements are unregistered one by one at shutdown.
@@ -61,9 +63,10 @@ const KtUISystem::EngineElementType KtUISystem::kEngineElementTypes[12] = {
     {0x57546D10u, 20, true, nullptr},    {0x062530CBu, 20, true, nullptr},   {0x0F4E9016u, 20, true, nullptr}};
 
 KtUISystem::KtUISystem(KtIUIServices* services, KtIAllocPool* uiPool, KtIAllocPool* rendererPool)
-    : m_services(services), m_pool(uiPool), m_rendererPool(rendererPool), m_packages(uiPool),
-      m_pendingLayouts(uiPool), m_animDatabases(uiPool), m_events(services), m_cameras(services),
-      m_rootFactory(services, kRootNodeType, kRootCapacity), m_geometryCache(uiPool, nullptr) {}
+    : m_services(services), m_pool(uiPool), m_rendererPool(rendererPool), m_packageNames(uiPool),
+      m_screenRequests(uiPool), m_elementLoaders(uiPool), m_loadedElements(uiPool), m_screens(uiPool),
+      m_screenIds(uiPool), m_stages(uiPool), m_stageIds(uiPool), m_screenListeners(uiPool), m_overrides(uiPool),
+      m_animDatabases(uiPool), m_events(services), m_cameras(services), m_geometryCache(uiPool, nullptr) {}
 
 KtUISystem::~KtUISystem() { shutdown(); }
 
@@ -71,8 +74,13 @@ KtErrorCode KtUISystem::initialise(KtModule* coreRenderer, KtModule* application
   m_coreRenderer = coreRenderer;
   KtUIResolution::setApplication(dynamic_cast<KtApplicationModule*>(application));
   constexpr uint32_t kMax = KtVector<int>::kUnbounded;
-  KtErrorCode code = m_packages.setCapacity(8, kMax);
-  if (code == 0) code = m_pendingLayouts.setCapacity(8, kMax);
+  KtErrorCode code = m_screens.setCapacity(100, kMax);
+  if (code == 0) code = m_stages.setCapacity(5, kMax);
+  if (code == 0) code = m_packageNames.setCapacity(4, kMax);
+  if (code == 0) code = m_screenRequests.setCapacity(4, kMax);
+  if (code == 0) code = m_elementLoaders.setCapacity(4, kMax);
+  if (code == 0) code = m_loadedElements.setCapacity(8, kMax);
+  if (code == 0) code = m_screenListeners.setCapacity(4, kMax);
   if (code == 0) code = m_animDatabases.setCapacity(4, kMax);
   KT_FAIL_IF(code != 0, KtErr::kNoMemory, "UI: no room for the UI system's lists");
   if (KtErrorCode made = makeRouter()) return made;
@@ -126,9 +134,10 @@ KtErrorCode KtUISystem::makeRouter() {
 
 void KtUISystem::shutdown() {
   m_events.clear();
+  releasePackages();  // nodes and elements go back to factories that are about to go
+  logPoolStatistics();  // while the engine's own pools are still registered
   if (m_nodeFactories != nullptr) (void)unregisterEngineNodeTypes();  // a missing type stops it: clear ends the rest
   if (m_elementFactories != nullptr) (void)unregisterEngineElementTypes();
-  logPoolStatistics();
   destroyRegistries();
   destroyDataRegistries();
   // After the registries: the nodes they destroy unregister from the router.
@@ -139,8 +148,6 @@ void KtUISystem::shutdown() {
         KtApplication::LifecycleListener::fromMember(this, &KtUISystem::onLifecycleEvent));
   m_listening = false;
   setRendering(false);
-  m_packages.clear();
-  m_pendingLayouts.clear();
   for (uint32_t i = 0; i < m_animDatabases.count(); ++i) ktPoolDelete(m_pool, m_animDatabases[i].sequences);
   m_animDatabases.clear();
   if (KtUIResolution::getApplication() != nullptr && m_initialised) KtUIResolution::setApplication(nullptr);
@@ -225,49 +232,13 @@ void KtUISystem::onLifecycleEvent(int32_t code) {
   if (code == kBecameActive) m_applicationInactive = false;
 }
 
-void KtUISystem::update(double, bool) {
-  // Signals wait for the update: emitted since the last one, they are delivered here in order.
-  if (m_router != nullptr) m_router->dispatch();
-  ++m_frames;
-  if (m_holdLoads) return;
-  // Completion callbacks may load more: walk by index and re-read the count.
-  for (uint32_t i = 0; i < m_packages.count(); ++i) {
-    if (!m_packages[i].pending) continue;
-    m_packages[i].pending = false;
-    const LoadedCallback done = m_packages[i].done;
-    if (!done.isEmpty()) done(0);
-  }
-  while (!m_pendingLayouts.isEmpty()) {
-    const PendingLayout layout = m_pendingLayouts[0];
-    m_pendingLayouts.remove(0);
-    KtUINode* root = m_rootFactory.create();
-    if (root == nullptr) (void)KT_FAIL(KtErr::kNoMemory, "UI: no room for a layout's root");
-    layout.holder->onLayoutBuilt(root);
-  }
-}
-
-void KtUISystem::render(double) {
-  std::lock_guard<std::mutex> lock(m_renderLock);
-  if (m_rendering) ++m_rendered;
-}
-
-void KtUISystem::onExit() { setRendering(false); }
-
-void KtUISystem::startRendering() {
-  if (!m_scenesPrepared) {
-    m_scenesPrepared = true;
-    KtLog::outputArgs("UI", "UI: %u packages prepared for rendering\n", m_packages.count());
-  }
-  setRendering(true);
-}
-
 bool KtUISystem::isRendering() const {
-  std::lock_guard<std::mutex> lock(m_renderLock);
+  std::lock_guard<std::recursive_mutex> lock(m_renderLock);
   return m_rendering;
 }
 
 void KtUISystem::setRendering(bool on) {
-  std::lock_guard<std::mutex> lock(m_renderLock);
+  std::lock_guard<std::recursive_mutex> lock(m_renderLock);
   m_rendering = on;
 }
 
@@ -291,7 +262,6 @@ void logFactoryLine(KtUINodeFactory& factory) {
 } // namespace
 
 void KtUISystem::logPoolStatistics() {
-  logFactoryLine(m_rootFactory);
   if (m_nodeFactories != nullptr) m_nodeFactories->forEach([](KtUINodeFactory* f) { logFactoryLine(*f); });
 }
 
@@ -319,47 +289,6 @@ void KtUISystem::logRegisteredTypes() {
   if (m_elementFactories != nullptr)
     m_elementFactories->forEach([&](KtUIElementFactory* f) { elements.add(false, f->getTypeCode()); });
   KtLog::outputArgs("UI", "UI: %u element types:%s\n", elements.count, elements.count != 0 ? elements.text : " none");
-}
-
-KtErrorCode KtUISystem::loadPackage(KtValuePackage* package, uint32_t* outHandle, const LoadedCallback& done) {
-  const Package entry{m_nextHandle, package, done, true};
-  KT_FAIL_IF(m_packages.append(entry) != 0, KtErr::kNoMemory, "UI: no room for a package");
-  ++m_nextHandle;
-  if (outHandle != nullptr) *outHandle = entry.handle;
-  return 0;
-}
-
-void KtUISystem::unloadPackage(uint32_t handle) {
-  for (uint32_t i = 0; i < m_packages.count(); ++i)
-    if (m_packages[i].handle == handle) {
-      m_packages.remove(i);
-      if (m_data != nullptr) m_data->purgeUnused();
-      return;
-    }
-}
-
-uint32_t KtUISystem::getPendingPackageCount() const {
-  uint32_t n = 0;
-  for (const Package& p : m_packages) n += p.pending ? 1 : 0;
-  return n;
-}
-
-KtErrorCode KtUISystem::loadLayout(KtIUILayoutHolder* holder, KtValuePackage*, uint32_t* outHandle) {
-  KT_FAIL_IF(holder == nullptr, KtErr::kInvalid, "UI: a layout without an asset");
-  const PendingLayout entry{holder, m_nextHandle};
-  KT_FAIL_IF(m_pendingLayouts.append(entry) != 0, KtErr::kNoMemory, "UI: no room for a layout");
-  ++m_nextHandle;
-  if (outHandle != nullptr) *outHandle = entry.handle;
-  return 0;
-}
-
-KtErrorCode KtUISystem::cancelLayout(KtIUILayoutHolder* holder) {
-  for (uint32_t i = 0; i < m_pendingLayouts.count(); ++i)
-    if (m_pendingLayouts[i].holder == holder) {
-      m_pendingLayouts.remove(i);
-      return 0;
-    }
-  return KtError::setLast(KtErr::kNotFound);
 }
 
 KtErrorCode KtUISystem::loadAnimDatabase(KtValuePackage* package, uint32_t* outHandle) {
@@ -403,6 +332,5 @@ KtErrorCode KtUISystem::removeEventHandler(const char* event, const EventHandler
 }
 
 KtUINodeFactory* KtUISystem::findNodeFactory(uint32_t nodeType) {
-  if (nodeType == kRootNodeType) return &m_rootFactory;
   return m_nodeFactories != nullptr ? m_nodeFactories->findFactory(nodeType) : nullptr;
 }

@@ -9,11 +9,14 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_data_binding.cpp
   source/ui/kt_ui_element_base.cpp
   source/ui/kt_ui_element_load.cpp
+  source/ui/kt_ui_element_override.cpp
+  source/ui/kt_ui_element_params.cpp
   source/ui/kt_ui_element_picking.cpp
   source/ui/kt_ui_element_set.cpp
   source/ui/kt_ui_event_map.cpp
   source/ui/kt_ui_font.cpp
   source/ui/kt_ui_geometry_cache.cpp
+  source/ui/kt_ui_label.cpp
   source/ui/kt_ui_marshal.cpp
   source/ui/kt_ui_marshal_kinds.cpp
   source/ui/kt_ui_marshal_text.cpp
@@ -21,7 +24,10 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_node_base.cpp
   source/ui/kt_ui_node_record.cpp
   source/ui/kt_ui_renderer.cpp
+  source/ui/kt_ui_package_loader.cpp
+  source/ui/kt_ui_package_processing.cpp
   source/ui/kt_ui_resolution.cpp
+  source/ui/kt_ui_scene.cpp
   source/ui/kt_ui_signal_router.cpp
   source/ui/kt_ui_signal_wiring.cpp
   source/ui/kt_ui_simple_elements.cpp

@@ -16,6 +16,7 @@
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
+#include "support/kt_ui_package_writer.h"
 #include "support/kt_value_package_writer.h"
 #include "kt_ui_font_builder.h"  // from tools/
 #include "ui/kt_shared_string.h"
@@ -282,7 +283,6 @@ TEST_F(UIModuleTest, NodeFactoriesNeedAFreeCodeAndLogTheirPoolsAtShutdown) {
   found->destroy(node);
   KtCaptureLog log;
   ASSERT_EQ(ui.shutdown(), 0);  // the system destroys the factories it was given
-  EXPECT_TRUE(log.contains("UI pool ROOT: 16 bytes an object, 0/8 blocks used, 0 live\n"));
   EXPECT_TRUE(log.contains("UI pool TEXT: 16 bytes an object, 0/2 blocks used, 0 live\n"));
 }
 
@@ -298,29 +298,35 @@ protected:
     return ui.getFactory(index)->createAsset(&dataBlock, &infoBlock, &guid, nullptr);
   }
   void destroy(uint32_t index, KtDSTAsset* asset) { ui.getFactory(index)->destroyAsset(asset, nullptr); }
-  static std::vector<uint8_t> package() {
-    KtValuePackageWriter w;
-    return w.finish(w.dict({{"name", w.text("scene")}}));
+  // A screen package of one button screen, or an element package of a root and one child.
+  static std::vector<uint8_t> screens() {
+    KtUIPackageWriter w;
+    return w.finish(w.screenPackage("scene", {w.node("UIBT", 1)}, {}));
+  }
+  static std::vector<uint8_t> elements() {
+    KtUIPackageWriter w;
+    constexpr uint32_t kGeneric = 0x0F4F70A5u;
+    return w.finish(w.elementPackage(kGeneric, {w.element(kGeneric, "child", {})}));
   }
   KtUISystem& system() { return *ui.getUISystem(); }
   // The factories in the module's order.
   static constexpr uint32_t kUIDF = 0, kUIFD = 1, kUILD = 2, kUIFM = 3, kUITS = 4, kUIXA = 5;
 };
 
-TEST_F(UIAssets, APackageIsPendingUntilTheUiSystemHasIt) {
-  std::vector<uint8_t> bytes = package();
-  system().holdLoads(true);
+TEST_F(UIAssets, APackageIsPendingUntilTheUiSystemHasReadItsScreens) {
+  std::vector<uint8_t> bytes = screens();
+  system().setAssetProcessingBudget(0);
   KtDSTAsset* asset = create(kUIDF, &bytes);
   ASSERT_NE(asset, nullptr);
   EXPECT_TRUE(asset->isPending());
   ui.step(0.016);
-  EXPECT_TRUE(asset->isPending()) << "held";
-  system().holdLoads(false);
+  EXPECT_TRUE(asset->isPending()) << "no budget";
+  system().setAssetProcessingBudget(15);
   ui.step(0.016);
   EXPECT_FALSE(asset->isPending());
-  EXPECT_EQ(system().getPackageCount(), 1u);
+  EXPECT_EQ(system().getScreenCount(), 1u);
   destroy(kUIDF, asset);
-  EXPECT_EQ(system().getPackageCount(), 0u);
+  EXPECT_EQ(system().getScreenCount(), 0u);
 }
 
 TEST_F(UIAssets, BlocksThatAreNoPackageGiveEmptyAssetsPublishedAtOnce) {
@@ -331,12 +337,12 @@ TEST_F(UIAssets, BlocksThatAreNoPackageGiveEmptyAssetsPublishedAtOnce) {
     EXPECT_FALSE(asset->isPending()) << index;
     destroy(index, asset);
   }
-  EXPECT_EQ(system().getPackageCount() + system().getPendingLayoutCount() + system().getAnimDatabaseCount(), 0u);
+  EXPECT_EQ(system().getScreenCount() + system().getLoadedElementPackageCount() + system().getAnimDatabaseCount(), 0u);
 }
 
 TEST_F(UIAssets, DestroyingALayoutKeepsTheRenderingSwitchAsItWas) {
   for (bool rendering : {true, false}) {
-    std::vector<uint8_t> bytes = package();
+    std::vector<uint8_t> bytes = elements();
     KtDSTAsset* asset = create(kUILD, &bytes);
     ASSERT_TRUE(asset->isPending());
     ui.step(0.016);
@@ -348,15 +354,15 @@ TEST_F(UIAssets, DestroyingALayoutKeepsTheRenderingSwitchAsItWas) {
   }
 }
 
-TEST_F(UIAssets, ALayoutThatNeverFinishedReports2AndIsStillFreed) {
-  std::vector<uint8_t> bytes = package();
-  system().holdLoads(true);
+TEST_F(UIAssets, ALayoutDestroyedWhileLoadingDropsItsLoad) {
+  std::vector<uint8_t> bytes = elements();
+  system().setAssetProcessingBudget(0);
   KtDSTAsset* asset = create(kUILD, &bytes);
   ASSERT_TRUE(asset->isPending());
-  system().shutdown();  // the UI system forgets the load
-  KtErrorScope scope;
-  destroy(kUILD, asset);  // freed: the leak checker would see it otherwise
-  EXPECT_EQ(scope.code, KtErr::kNotFound);
+  EXPECT_EQ(system().getPendingElementPackageCount(), 1u);
+  destroy(kUILD, asset);  // the root made at the start goes with the load: the leak checker sees it
+  EXPECT_EQ(system().getPendingElementPackageCount(), 0u);
+  EXPECT_EQ(system().getLoadedElementPackageCount(), 0u);
 }
 
 TEST_F(UIAssets, FontAssetsMakeOneFontByTheirBlocksNameAndTakeItBackOut) {

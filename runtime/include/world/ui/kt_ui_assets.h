@@ -50,21 +50,19 @@ public:
   KtUITextStyleManager* textStyles = nullptr;
 };
 
-class KtUILayoutAsset : public KtDSTAsset, public KtIUILayoutHolder {
+// An element package: the UI system fills root (null until loaded, and after a failed load).
+class KtUILayoutAsset : public KtDSTAsset, public KtUIElementPackage {
   KT_DECLARE_TYPE()
 
 public:
   explicit KtUILayoutAsset(const KtAssetGuid& guid) : guid(guid) {}
-  void onLayoutBuilt(KtUINode* node) override;
+  void onElementPackageLoaded() override;
 
   KtAssetGuid guid;
-  uint32_t handle = 0;
   bool holdsPackage = false;
   KtValuePackage package;
   KtIAllocPool* dataPool = nullptr;
   KtUIModule* uiModule = nullptr;
-  KtUINode* root = nullptr;  // null until the UI system has built the layout
-  uint32_t spare = 0;
 };
 
 class KtUIXAnimDatabaseAsset : public KtDSTAsset {

@@ -1,6 +1,8 @@
 // UI assets: thin bridges between bundles and the UI system or the text-style manager.
 #include "world/ui/kt_ui_assets.h"
 
+#include "ui/kt_ui_package_loader.h"
+
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "base/core/memory/kt_pool_new.h"
@@ -125,10 +127,7 @@ void applyParameter(KtUITextStyle& style, const char* key, const char* value, co
 
 void KtUIAsset::onPackageLoaded(KtErrorCode) { (void)setPending(0); }
 
-void KtUILayoutAsset::onLayoutBuilt(KtUINode* node) {
-  root = node;
-  (void)setPending(0);
-}
+void KtUILayoutAsset::onElementPackageLoaded() { (void)setPending(0); }
 
 int32_t KtUITextStyleAsset::loadStyles(const KtDSTDataBuffer& block) {
   KtValuePackage package;
@@ -180,9 +179,9 @@ KtDSTAsset* KtUIAssetFactory::createAsset(const KtDSTDataBuffer* data, const KtD
       if (!bindBlock(info, asset->package) || ui == nullptr) return asset;  // holds nothing, published at once
       asset->holdsPackage = true;
       (void)asset->setPending(1);
-      if (ui->loadPackage(&asset->package, &asset->handle,
-                          KtUISystem::LoadedCallback::fromMember(asset, &KtUIAsset::onPackageLoaded)) != 0)
-        (void)asset->setPending(0);  // reported; the asset holds nothing the UI knows
+      // A failed start is queued all the same and its delegate still clears the pending word.
+      (void)ui->loadScreenPackage(&asset->package, &asset->handle,
+                                  KtUISystem::LoadedCallback::fromMember(asset, &KtUIAsset::onPackageLoaded));
       return asset;
     }
     case kFontDatabase:
@@ -213,7 +212,7 @@ KtDSTAsset* KtUIAssetFactory::createAsset(const KtDSTDataBuffer* data, const KtD
       if (!bindBlock(info, asset->package) || ui == nullptr) return asset;
       asset->holdsPackage = true;
       (void)asset->setPending(1);
-      if (ui->loadLayout(asset, &asset->package, &asset->handle) != 0) (void)asset->setPending(0);
+      (void)ui->loadElementPackage(asset, &asset->package);  // every outcome ends in onElementPackageLoaded
       return asset;
     }
     case kTextStyle: {
@@ -246,7 +245,7 @@ void KtUIAssetFactory::destroyAsset(KtDSTAsset* base, const KtAssetGuid*) {
   const KtObjectTypeInfo* type = base->getType();
   if (type == &KtUIAsset::s_typeInfo) {
     auto* asset = static_cast<KtUIAsset*>(base);
-    if (KtUISystem* ui = uiSystemOf(asset->uiModule); ui != nullptr && asset->handle != 0) ui->unloadPackage(asset->handle);
+    if (KtUISystem* ui = uiSystemOf(asset->uiModule); ui != nullptr && asset->handle != 0) (void)ui->unloadScreenPackage(asset->handle);
   } else if (type == &KtUIFontDatabaseAsset::s_typeInfo) {
     auto* asset = static_cast<KtUIFontDatabaseAsset*>(base);
     char name[sizeof(asset->name)];
@@ -262,12 +261,9 @@ void KtUIAssetFactory::destroyAsset(KtDSTAsset* base, const KtAssetGuid*) {
     if (KtUISystem* ui = uiSystemOf(asset->uiModule)) {
       const bool wasRendering = ui->isRendering();
       ui->setRendering(false);
-      if (asset->root != nullptr) {
-        asset->root->detach();
-        if (KtUINodeFactory* factory = ui->findNodeFactory(asset->root->getNodeType())) factory->destroy(asset->root);
-        asset->root = nullptr;
-      }
-      (void)ui->cancelLayout(asset);  // 2 recorded for a layout that stands or never started
+      KtUIPackage::destroyElementTree(*ui, asset->root);
+      asset->root = nullptr;
+      (void)ui->removeElementPackage(asset);  // also drops a load still queued
       ui->setRendering(wasRendering);
     }
   } else if (type == &KtUIXAnimDatabaseAsset::s_typeInfo) {

@@ -292,7 +292,7 @@ KtErrorCode KtUIModule::registerComponentPool(KtUINodeFactory* factory) {
 }
 
 void KtUIModule::startRendering() {
-  if (m_uiSystem != nullptr) m_uiSystem->startRendering();
+  if (m_uiSystem != nullptr) (void)m_uiSystem->prepareRender();
 }
 
 KtLanguageTableSet* KtUIModule::getStringTable() {

@@ -1,0 +1,51 @@
+// Element overrides from element packages (tint, texture, transform, colour adjustment), kept
+// under the djb2 hash of the element's name for as long as the UI system lives.
+#pragma once
+
+#include "base/containers/kt_hash_map.h"
+#include "base/core/kt_string_ref.h"
+#include "base/core/memory/kt_fixed_block_pool.h"
+#include "base/math/kt_matrix4.h"
+
+#include <cstdint>
+
+struct KtUIElementOverride {
+  enum Flag : uint16_t {
+    kTint = 1u << 0,
+    kTransform = 1u << 1,
+    kTexture = 1u << 3,
+    kRenderTargetInput = 1u << 4,
+    kColourAdjust = 1u << 6,
+  };
+  uint32_t nameHash = 0;
+  uint16_t flags = 0;
+  uint8_t tint[4] = {0, 0, 0, 255};  // r, g, b, a
+  KtMatrix4 transform;
+  uint64_t textureGuid = 0;
+  KtFixedString<64> renderTargetInput;
+  float colourAdjust[4] = {0, 0, 0, 0};  // hue, saturation, value, 0
+  uint32_t extraValue = 0;               // not set from packages
+  float extraScale = 1.0f;
+};
+
+class KtUIElementOverrideTable {
+public:
+  static constexpr uint32_t kPooledRecords = 700;
+
+  // Records come from a pool of 700 in pool; further ones from pool itself.
+  explicit KtUIElementOverrideTable(KtIAllocPool* pool);
+  ~KtUIElementOverrideTable();
+  KtUIElementOverrideTable(const KtUIElementOverrideTable&) = delete;
+  KtUIElementOverrideTable& operator=(const KtUIElementOverrideTable&) = delete;
+
+  // Stores the description under the name's hash, or updates the record already there (which
+  // keeps its hash); the hash. When no record can be had, 12 is reported and nothing stored.
+  uint32_t setOverride(const char* name, const KtUIElementOverride& description);
+  const KtUIElementOverride* findOverride(uint32_t nameHash);
+  static uint32_t hashName(const char* name);
+  uint32_t count() const { return m_records.count(); }
+
+private:
+  KtFixedBlockPool m_pool;
+  KtHashMap<uint32_t, KtUIElementOverride*> m_records;
+};
