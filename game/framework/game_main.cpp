@@ -17,6 +17,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
+#include "race/placement/world_object_placement_system.h"
 #include "race/race_system_damage.h"
 #include "race/race_system_powerup.h"
 #include "storage/manager/kt_storage_system.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
                                                  {"TrackSpaceSystem", &TrackSpaceSystem::make},
                                                  {"KartSpawnSystem", &KartSpawnSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
+                                                 {"WorldObjectPlacementSystem", &WorldObjectPlacementSystem::make},
                                                  {"RaceManagerSystem", &RaceManager::make},
                                                  {"RaceScoreSystem", &RaceScoreSystem::make},
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},

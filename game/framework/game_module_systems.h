@@ -35,7 +35,7 @@
   X(game::RichPresenceSystem, RichPresenceSystem) \
   X(CrowdSystem, CrowdSystem) \
   X(GamerPicTextureInterface, GamerPicTextureInterface) \
-  X(WorldObjectPlacementSystem, WorldObjectPlacementSystem) \
+  X(GameSubsystem, WorldObjectPlacementSystem) \
   X(WorldObjectSpawnSystem, WorldObjectSpawnSystem) \
   X(GameSubsystem, KickUpSubSystem) \
   X(RaceManagerSystem, RaceManagerSystem) \

@@ -1,5 +1,7 @@
 # Test sources of game_race_tests, one a line, sorted.
 list(APPEND GAME_RACE_TEST_SOURCES
+  game/race/placement_test_files.cpp
+  game/race/race_object_recorder.cpp
   game/race/race_test_world.cpp
   game/race/test_kart_spawn.cpp
   game/race/test_race_determinism.cpp
@@ -9,4 +11,5 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_results.cpp
   game/race/test_race_settings.cpp
   game/race/test_race_systems.cpp
+  game/race/test_world_object_placement.cpp
 )
