@@ -15,6 +15,7 @@ target_sources(game_race PRIVATE
   race/flow/race_score_system.cpp
   race/flow/race_settings.cpp
   race/objects/shortcut_gate_control.cpp
+  race/placement/placement_asset_files.cpp
   race/placement/race_object_control.cpp
   race/placement/world_object_placement_system.cpp
   race/placement/wops_layer_systems.cpp
