@@ -20,6 +20,7 @@ public:
   }
   void destroy(KtWorldObjectHandle) override { --live; }
   void setTransform(KtWorldObjectHandle, const KtMatrix4&) override {}
+  KtMatrix4 getTransform(KtWorldObjectHandle) override { return KtMatrix4(); }
   uint32_t findComponents(KtWorldObjectHandle, const KtObjectTypeInfo*, KtGameComponent**, uint32_t) override { return 0; }
   int64_t live = 0;
   uint64_t made = 0;

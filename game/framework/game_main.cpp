@@ -18,6 +18,7 @@
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
 #include "race/placement/world_object_placement_system.h"
+#include "race/placement/world_object_spawn_system.h"
 #include "race/race_system_damage.h"
 #include "race/race_system_powerup.h"
 #include "storage/manager/kt_storage_system.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
                                                  {"KartSpawnSystem", &KartSpawnSystem::make},
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
                                                  {"WorldObjectPlacementSystem", &WorldObjectPlacementSystem::make},
+                                                 {"WorldObjectSpawnSystem", &WorldObjectSpawnSystem::make},
                                                  {"RaceManagerSystem", &RaceManager::make},
                                                  {"RaceScoreSystem", &RaceScoreSystem::make},
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},

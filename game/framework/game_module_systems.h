@@ -36,7 +36,7 @@
   X(CrowdSystem, CrowdSystem) \
   X(GamerPicTextureInterface, GamerPicTextureInterface) \
   X(GameSubsystem, WorldObjectPlacementSystem) \
-  X(WorldObjectSpawnSystem, WorldObjectSpawnSystem) \
+  X(GameSubsystem, WorldObjectSpawnSystem) \
   X(GameSubsystem, KickUpSubSystem) \
   X(RaceManagerSystem, RaceManagerSystem) \
   X(GameSubsystem, RaceScoreSystem) \

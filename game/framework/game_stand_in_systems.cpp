@@ -41,7 +41,6 @@ static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo:
     &game::RichPresenceSystem::s_typeInfo, "RichPresenceSystem", "game::RichPresenceSystem",
     &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(CrowdSystem, "CrowdSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(WorldObjectSpawnSystem, "WorldObjectSpawnSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartSequenceGameSubsystem, "RaceStartSequenceGameSubsystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartGridSequence, "RaceStartGridSequence", &RaceStartSequenceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartRollingSequence, "RaceStartRollingSequence", &RaceStartSequenceGameSubsystem::s_typeInfo);

@@ -177,7 +177,6 @@ public:
   uint32_t freeCount = 0;
 };
 GAME_STAND_IN_SYSTEM_UNTYPED(GamerPicTextureInterface, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(WorldObjectSpawnSystem, RaceGameSubsystem, 0);
 // The base of the two start sequences; no instance of its own.
 GAME_STAND_IN_SYSTEM(RaceStartSequenceGameSubsystem, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceStartGridSequence, RaceStartSequenceGameSubsystem, 0);

@@ -20,13 +20,25 @@ void RaceWorldObjectControl::destroy(KtWorldObjectHandle object) {
   if (m_control->isLive(object->id, object)) (void)m_control->destroyInstance(object);
 }
 
-void RaceWorldObjectControl::setTransform(KtWorldObjectHandle object, const KtMatrix4& transform) {
+namespace {
+KtWorldObjectComponent* rootOf(KtWorldObjectHandle object) {
   if (object == nullptr || object->root == nullptr ||
       !KtObjectTypeInfo::isA(object->root->getType(), &KtWorldObjectComponent::s_typeInfo))
-    return;
-  auto* root = static_cast<KtWorldObjectComponent*>(object->root);
+    return nullptr;
+  return static_cast<KtWorldObjectComponent*>(object->root);
+}
+} // namespace
+
+void RaceWorldObjectControl::setTransform(KtWorldObjectHandle object, const KtMatrix4& transform) {
+  KtWorldObjectComponent* root = rootOf(object);
+  if (root == nullptr) return;
   root->transform = transform;
-  root->notifyListeners();
+  root->notifyListeners();  // the bodies and emitters follow from the new place
+}
+
+KtMatrix4 RaceWorldObjectControl::getTransform(KtWorldObjectHandle object) {
+  KtWorldObjectComponent* root = rootOf(object);
+  return root != nullptr ? root->transform : KtMatrix4();
 }
 
 uint32_t RaceWorldObjectControl::findComponents(KtWorldObjectHandle object, const KtObjectTypeInfo* type,

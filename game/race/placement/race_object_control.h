@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/core/kt_error.h"
+#include "base/math/kt_matrix4.h"
 #include "world/kt_world_object_module.h"
 
 #include <cstdint>
@@ -11,7 +12,6 @@ class KtGameComponent;
 class KtIValueContainer;
 class KtObjectTypeInfo;
 class KtWorldObjectControlModule;
-struct KtMatrix4;
 
 class RaceObjectControl {
 public:
@@ -22,6 +22,8 @@ public:
   virtual void destroy(KtWorldObjectHandle object) = 0;
   // Moves the object, as a teleport: its bodies and emitters start again from there.
   virtual void setTransform(KtWorldObjectHandle object, const KtMatrix4& transform) = 0;
+  // Where the object stands (identity for an object it cannot read).
+  virtual KtMatrix4 getTransform(KtWorldObjectHandle object) = 0;
   // The object's direct components of type (or derived), at most max of them; their count.
   virtual uint32_t findComponents(KtWorldObjectHandle object, const KtObjectTypeInfo* type, KtGameComponent** out,
                                   uint32_t max) = 0;
@@ -34,6 +36,7 @@ public:
   KtWorldObjectHandle make(const char* templateName, KtIValueContainer* overrides) override;
   void destroy(KtWorldObjectHandle object) override;
   void setTransform(KtWorldObjectHandle object, const KtMatrix4& transform) override;
+  KtMatrix4 getTransform(KtWorldObjectHandle object) override;
   uint32_t findComponents(KtWorldObjectHandle object, const KtObjectTypeInfo* type, KtGameComponent** out,
                           uint32_t max) override;
 

@@ -20,6 +20,10 @@ public:
   KtWorldObjectHandle make(const char* templateName, KtIValueContainer* overrides) override;
   void destroy(KtWorldObjectHandle object) override;
   void setTransform(KtWorldObjectHandle object, const KtMatrix4& transform) override;
+  KtMatrix4 getTransform(KtWorldObjectHandle object) override {
+    Made* record = find(object);
+    return record != nullptr ? record->transform : KtMatrix4();
+  }
   uint32_t findComponents(KtWorldObjectHandle object, const KtObjectTypeInfo* type, KtGameComponent** out,
                           uint32_t max) override;
 
