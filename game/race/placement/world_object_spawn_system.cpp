@@ -304,7 +304,8 @@ IManagedObject* WorldObjectSpawnSystem::spawnWithContext(uint32_t type, WOSSSpaw
   context.ownerId = m_localOwnerId;
   context.sequence = nextSequence();
   IManagedObject* component = start(*pool, *instance, context, true);
-  if (!noNetwork && m_network != nullptr && context.schema() != nullptr) {
+  // offline there is nobody to tell (and the null messaging would deliver it back here)
+  if (!noNetwork && m_network != nullptr && m_network->isSessionActive() && context.schema() != nullptr) {
     m_network->sendToAll(context.header.id, NetFieldSchema::toBytes(&context, context.schema()), WOSSMessages::kChannel, false);
     ++m_sent;
   }
@@ -323,7 +324,7 @@ void WorldObjectSpawnSystem::despawn(IManagedObject* component, bool fromNetwork
 }
 
 void WorldObjectSpawnSystem::sendDespawn(const WOSSInstance& instance) {
-  if (m_network == nullptr) return;
+  if (m_network == nullptr || !m_network->isSessionActive()) return;
   WOSSDespawnMessage message;
   message.type = instance.pool->type;
   message.ownerId = instance.ownerId;

@@ -12,4 +12,5 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_settings.cpp
   game/race/test_race_systems.cpp
   game/race/test_world_object_placement.cpp
+  game/race/test_world_object_spawns.cpp
 )
