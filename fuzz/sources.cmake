@@ -72,6 +72,7 @@ kt_add_fuzz_target(renderer_scene_script fuzz_renderer_scene_script.cpp AREAS kt
 kt_add_fuzz_target(rigid_body_models fuzz_rigid_body_models.cpp AREAS kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(scene_settings fuzz_scene_settings.cpp AREAS kt_world kt_storage kt_base)
 kt_add_fuzz_target(script_net_state fuzz_script_net_state.cpp AREAS kt_logic kt_world kt_platform kt_storage kt_base)
+kt_add_fuzz_target(spawn_messages fuzz_spawn_messages.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(spline_xml fuzz_spline_xml.cpp AREAS game_kart game_camera_audio game_track game_race game_weapons game_progression game_network game_ai game_ui game_framework kt_physics_components kt_logic kt_physics kt_render kt_gfx kt_devtools kt_world kt_platform kt_storage kt_base)
 kt_add_fuzz_target(storage_path fuzz_storage_path.cpp AREAS kt_storage kt_base)
 kt_add_fuzz_target(string_parse fuzz_string_parse.cpp AREAS kt_base)
