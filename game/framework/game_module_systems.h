@@ -48,7 +48,7 @@
   X(RaceSystemWeapons, RaceSystemWeapons) \
   X(GameSubsystem, RaceSystemPowerup) \
   X(RaceSystemRaceModifier, RaceSystemRaceModifier) \
-  X(RaceSystemVFXSpawner, RaceSystemVFXSpawner) \
+  X(GameSubsystem, RaceSystemVFXSpawner) \
   X(GameSubsystem, AudioObjectManager) \
   X(GameplayObjectSystem, GameplayObjectSystem) \
   X(RaceSystemFuel, RaceSystemFuel) \

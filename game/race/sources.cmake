@@ -24,4 +24,5 @@ target_sources(game_race PRIVATE
   race/race_system_damage.cpp
   race/race_system_powerup.cpp
   race/race_kart_systems.cpp
+  race/systems/race_system_vfx_spawner.cpp
 )
