@@ -3,6 +3,7 @@
 #include "race/placement/world_object_spawn_system.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "framework/message_system.h"
 #include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
 #include "game/race/race_object_recorder.h"
@@ -302,6 +303,38 @@ TEST_F(SpawnPools, BadSpawnMessagesAreRefused) {
   EXPECT_EQ(peer.system.spawnRemote(typeless), nullptr);
   peer.system.despawnById(40, 0, 0);
   EXPECT_EQ(peer.system.spawn(40, KtMatrix4(), false), nullptr);
+}
+
+// The race world's events drive the pools: built at "WORLD_LOAD_END", emptied by
+// "RACE_FLOW_RESTART", gone with their objects and memory at "WORLD_UNLOAD_BEGIN".
+TEST_F(SpawnPools, TheWorldEventsBuildRestartAndUnloadThePools) {
+  MessageSystem bus{&KtMemorySystem::getDefault()};
+  KtFailingPool heap(KtMemorySystem::getDefault());
+  auto post = [&](const char* name) {
+    MessageRecord record;
+    bus.post(&record, name, sizeof(record));
+  };
+  {
+    RaceObjectRecorder objects;
+    WorldObjectSpawnSystem system(&heap);
+    system.setObjectControl(&objects);
+    system.setRaceClock(&testClock);
+    ASSERT_EQ(system.initialise(), 0);
+    system.setTypeSettings(kWOSSRepairPowerup, {3});
+    system.requestType(kWOSSRepairPowerup);
+    post("WORLD_LOAD_END");
+    ASSERT_NE(system.getPool(kWOSSRepairPowerup), nullptr);
+    for (int i = 0; i < 2; ++i) (void)system.spawn(kWOSSRepairPowerup, KtMatrix4(), false);  // objects without managed components
+    ASSERT_EQ(system.getPool(kWOSSRepairPowerup)->liveList.count, 2u);
+    post("RACE_FLOW_RESTART");
+    EXPECT_EQ(system.getPool(kWOSSRepairPowerup)->freeList.count, 3u);
+    post("WORLD_UNLOAD_BEGIN");
+    EXPECT_EQ(system.getPool(kWOSSRepairPowerup), nullptr);
+    EXPECT_EQ(objects.liveCount(), 0u);
+    EXPECT_EQ(heap.liveBlocks(), 0u);
+    EXPECT_EQ(system.shutdown(), 0);
+  }
+  EXPECT_TRUE(ktPoolIsEmpty(heap));
 }
 
 // A weapon context names the kart its opponent list leaves out; read back, that kart is the
