@@ -35,8 +35,8 @@
   X(game::RichPresenceSystem, RichPresenceSystem) \
   X(CrowdSystem, CrowdSystem) \
   X(GamerPicTextureInterface, GamerPicTextureInterface) \
-  X(WorldObjectPlacementSystem, WorldObjectPlacementSystem) \
-  X(WorldObjectSpawnSystem, WorldObjectSpawnSystem) \
+  X(GameSubsystem, WorldObjectPlacementSystem) \
+  X(GameSubsystem, WorldObjectSpawnSystem) \
   X(GameSubsystem, KickUpSubSystem) \
   X(RaceManagerSystem, RaceManagerSystem) \
   X(GameSubsystem, RaceScoreSystem) \
@@ -48,7 +48,7 @@
   X(RaceSystemWeapons, RaceSystemWeapons) \
   X(GameSubsystem, RaceSystemPowerup) \
   X(RaceSystemRaceModifier, RaceSystemRaceModifier) \
-  X(RaceSystemVFXSpawner, RaceSystemVFXSpawner) \
+  X(GameSubsystem, RaceSystemVFXSpawner) \
   X(GameSubsystem, AudioObjectManager) \
   X(GameplayObjectSystem, GameplayObjectSystem) \
   X(RaceSystemFuel, RaceSystemFuel) \

@@ -41,8 +41,6 @@ static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo:
     &game::RichPresenceSystem::s_typeInfo, "RichPresenceSystem", "game::RichPresenceSystem",
     &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(CrowdSystem, "CrowdSystem", &GameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(WorldObjectPlacementSystem, "WorldObjectPlacementSystem", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(WorldObjectSpawnSystem, "WorldObjectSpawnSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartSequenceGameSubsystem, "RaceStartSequenceGameSubsystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartGridSequence, "RaceStartGridSequence", &RaceStartSequenceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartRollingSequence, "RaceStartRollingSequence", &RaceStartSequenceGameSubsystem::s_typeInfo);
@@ -50,7 +48,6 @@ KT_DEFINE_TYPE(RaceSystemSlipstream, "SlipstreamSystem", &RaceGameSubsystem::s_t
 KT_DEFINE_TYPE(RaceSystemPickup, "PickupSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemWeapons, "WeaponSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemRaceModifier, "RaceModifierSystem", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceSystemVFXSpawner, "RaceSystemVFXSpawner", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(GameplayObjectSystem, "GameplayObjectSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemFuel, "FuelSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemTotalRacing, "RaceSystemTotalRacing", &RaceGameSubsystem::s_typeInfo);
@@ -199,7 +196,6 @@ void UnlockSystem::reportAchievements(AchievementsSystem& achievements, Player* 
 
 namespace {
 RaceSystemSlipstream* g_slipstreamRace = nullptr;
-RaceSystemVFXSpawner* g_vfxSpawner = nullptr;
 RaceSystemFuel* g_fuelRace = nullptr;
 } // namespace
 
@@ -210,37 +206,6 @@ RaceSystemSlipstream::~RaceSystemSlipstream() {
 }
 
 RaceSystemSlipstream* RaceSystemSlipstream::get() { return g_slipstreamRace; }
-
-RaceSystemVFXSpawner::RaceSystemVFXSpawner() { g_vfxSpawner = this; }
-
-RaceSystemVFXSpawner::~RaceSystemVFXSpawner() {
-  if (g_vfxSpawner == this) g_vfxSpawner = nullptr;
-}
-
-RaceSystemVFXSpawner* RaceSystemVFXSpawner::get() { return g_vfxSpawner; }
-
-uint32_t RaceSystemVFXSpawner::spawn(int32_t kind, const Kart* kart, uint32_t flag, const KtMatrix4& transform) {
-  (void)kart, (void)flag;
-  lastKind = kind;
-  lastTransform = transform;
-  lastHandle = ++spawns;
-  return lastHandle;
-}
-
-void RaceSystemVFXSpawner::move(uint32_t handle, const Kart* kart, const KtMatrix4& transform) {
-  (void)kart;
-  if (handle == 0) return;
-  lastHandle = handle;
-  lastTransform = transform;
-  ++moves;
-}
-
-void RaceSystemVFXSpawner::stop(int32_t kind, uint32_t handle) {
-  if (handle == 0) return;
-  lastKind = kind;
-  lastHandle = handle;
-  ++stops;
-}
 
 RaceSystemFuel::RaceSystemFuel() { g_fuelRace = this; }
 

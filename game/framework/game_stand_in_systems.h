@@ -177,8 +177,6 @@ public:
   uint32_t freeCount = 0;
 };
 GAME_STAND_IN_SYSTEM_UNTYPED(GamerPicTextureInterface, GameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(WorldObjectPlacementSystem, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(WorldObjectSpawnSystem, RaceGameSubsystem, 0);
 // The base of the two start sequences; no instance of its own.
 GAME_STAND_IN_SYSTEM(RaceStartSequenceGameSubsystem, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceStartGridSequence, RaceStartSequenceGameSubsystem, 0);
@@ -202,24 +200,6 @@ public:
 GAME_STAND_IN_SYSTEM(RaceSystemPickup, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemWeapons, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemRaceModifier, RaceGameSubsystem, 0);
-// The race's effect spawner, until the race effects land: hands out handles (never 0) and keeps
-// what it was last asked for.
-class RaceSystemVFXSpawner : public RaceGameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  RaceSystemVFXSpawner();
-  ~RaceSystemVFXSpawner() override;
-  // The process's effect spawner, null when none exists.
-  static RaceSystemVFXSpawner* get();
-  uint32_t spawn(int32_t kind, const Kart* kart, uint32_t flag, const KtMatrix4& transform);
-  void move(uint32_t handle, const Kart* kart, const KtMatrix4& transform);
-  void stop(int32_t kind, uint32_t handle);
-  uint32_t spawns = 0, moves = 0, stops = 0;
-  int32_t lastKind = -1;
-  uint32_t lastHandle = 0;
-  KtMatrix4 lastTransform;
-};
 GAME_STAND_IN_SYSTEM(GameplayObjectSystem, GameSubsystem, 0);
 // Fuel races, until the race modes land: switches on every kart's tank and hands fuel pick-ups
 // and drops to the karts.

@@ -7,6 +7,7 @@
 #include "kart/kart_net_messages.h"
 #include "framework/game_stand_in_systems.h"
 #include "progression/entrants/entrant.h"
+#include "race/systems/race_system_vfx_spawner.h"
 
 #include <cmath>
 
@@ -51,7 +52,7 @@ void KartFuelModule::reset() {
   fuel = tank > 0.0f ? clamp01(kart->parameters.getFloat(KartParam::fuel_FUEL_startingFuel) / tank) : 0.0f;
   speedMultiplier = turnSpeedMultiplier = wheelTurnMultiplier = 1.0f;
   updateModifiers();
-  pickupEffect = 0;
+  pickupEffect = nullptr;
 }
 
 void KartFuelModule::update(float dt) {
@@ -81,10 +82,10 @@ void KartFuelModule::update(float dt) {
   if (pickupEffectTime > 0.0f) {
     pickupEffectTime -= dt;  // the effect follows the kart until it stops
     RaceSystemVFXSpawner* spawner = RaceSystemVFXSpawner::get();
-    if (spawner != nullptr) spawner->move(pickupEffect, kart, *k.getWorldTransform());
+    if (spawner != nullptr) spawner->moveEffect(pickupEffect, tag(), *k.getWorldTransform());
     if (pickupEffectTime <= 0.0f) {
-      if (spawner != nullptr) spawner->stop(kRefillEffect, pickupEffect);
-      pickupEffect = 0;
+      if (spawner != nullptr) (void)spawner->stopEffect(kRefillEffect, pickupEffect, tag());
+      pickupEffect = nullptr;
     }
   }
 }
@@ -98,8 +99,8 @@ void KartFuelModule::addFuel(float amount) {
   }
   RaceSystemVFXSpawner* spawner = RaceSystemVFXSpawner::get();
   // a refill while the last one still shows replaces it
-  if (spawner != nullptr && pickupEffect != 0) spawner->stop(kRefillEffect, pickupEffect);
-  pickupEffect = spawner != nullptr ? spawner->spawn(kRefillEffect, kart, 0, *kart->getWorldTransform()) : 0;
+  if (spawner != nullptr && pickupEffect != nullptr) (void)spawner->stopEffect(kRefillEffect, pickupEffect, tag());
+  pickupEffect = spawner != nullptr ? spawner->play(kRefillEffect, tag(), 1, *kart->getWorldTransform()) : nullptr;
   ++refillEffects;
   pickupEffectTime = kart->parameters.getFloat(KartParam::fuel_FUEL_pickupVfxTime);
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct VFXEntry;
+
 class KartFuelModule : public KartResettingModule {
 public:
   static constexpr int32_t kRefillEffect = 10;
@@ -24,7 +26,7 @@ public:
   float speedMultiplier = 0.0f;
   float turnSpeedMultiplier = 0.0f;
   float wheelTurnMultiplier = 0.0f;
-  uint32_t pickupEffect = 0;  // the race effect spawner's handle, 0 without one
+  VFXEntry* pickupEffect = nullptr;  // the race effect spawner's entry, null without one
   float pickupEffectTime = 0.0f;
   uint32_t refillEffects = 0;  // refills shown
   uint32_t dryMessages = 0;    // dry-tank messages posted
@@ -33,4 +35,6 @@ private:
   // "FUELCHANGE" when the level crosses a tenth in the direction of the change.
   void crossTenth(float from, float to, bool rising);
   void soundEvent(int32_t id);
+  // The effect spawner's owner tag: the kart's address.
+  uintptr_t tag() const { return reinterpret_cast<uintptr_t>(kart); }
 };

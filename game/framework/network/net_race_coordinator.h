@@ -20,7 +20,10 @@ public:
 
   // Null before initialise and after shutdown.
   RaceStartBarrier* getBarrier() const { return m_barrier; }
+  // The next spawn's sequence number: 1, 2, ... 65534, then 0 again.
+  uint32_t nextSpawnSequence() { return m_spawnSequence = (m_spawnSequence + 1) % 65535; }
 
 private:
   RaceStartBarrier* m_barrier = nullptr;
+  uint32_t m_spawnSequence = 0;
 };

@@ -4,8 +4,22 @@
 
 #include "camera_audio/audio/audio_event_player.h"
 #include "framework/gamevalues/game_value.h"
+#include "game/race/race_object_recorder.h"
+#include "race/systems/race_system_vfx_spawner.h"
 
 #include <vector>
+
+namespace {
+// The race's effect spawner with a pool of two refill effects over the recorder.
+void refillEffects(RaceSystemVFXSpawner& spawner, RaceObjectRecorder& objects) {
+  spawner.setObjectControl(&objects);
+  RaceSystemVFXSpawner::KindSettings settings;
+  settings.poolSize = 2;
+  spawner.setKindSettings(KartFuelModule::kRefillEffect, settings);
+  spawner.enableKind(KartFuelModule::kRefillEffect);
+  spawner.onRaceActivate();
+}
+} // namespace
 
 namespace {
 struct FuelChange {
@@ -146,7 +160,9 @@ TEST_F(KartFuelTest, TheGaugeTicksOnceForEachChangeThatLeavesATwelfth) {
 }
 
 TEST_F(KartFuelTest, AKartSimulatedElsewhereOnlyShowsTheRefillEffect) {
+  RaceObjectRecorder objects;
   RaceSystemVFXSpawner spawner;
+  refillEffects(spawner, objects);
   kart->isLocal = false;
   fuel().fuel = 0.5f;
   kart->handling.pedalSum = 1.0f;
@@ -156,7 +172,7 @@ TEST_F(KartFuelTest, AKartSimulatedElsewhereOnlyShowsTheRefillEffect) {
   EXPECT_EQ(fuel().fuel, 0.5f);
   EXPECT_TRUE(changes.rising.empty());
   EXPECT_EQ(fuel().refillEffects, 1u);
-  EXPECT_EQ(spawner.spawns, 1u);
+  EXPECT_EQ(objects.made.size(), 1u);
   EXPECT_GT(fuel().pickupEffectTime, 0.0f);
 }
 
@@ -199,27 +215,29 @@ TEST_F(KartFuelTest, TheFuelRaceFillsEveryTankAndHandsOnPickUpsAndDrops) {
 // The refill effect (kind 10) comes from the race's effect spawner, follows the kart while its
 // time runs and is stopped when it runs out; a second refill replaces a showing one.
 TEST_F(KartFuelTest, TheRefillEffectFollowsTheKartUntilItsTimeRunsOut) {
+  RaceObjectRecorder objects;
   RaceSystemVFXSpawner spawner;
+  refillEffects(spawner, objects);
   fuel().fuel = 0.5f;
   fuel().addFuel(0.1f);
-  ASSERT_EQ(spawner.spawns, 1u);
-  EXPECT_EQ(spawner.lastKind, KartFuelModule::kRefillEffect);
-  EXPECT_EQ(fuel().pickupEffect, spawner.lastHandle);
-  EXPECT_EQ(spawner.lastTransform.col[3].x, kart->getWorldTransform()->col[3].x);
+  ASSERT_EQ(objects.made.size(), 1u);
+  VFXEntry* first = fuel().pickupEffect;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->owner, reinterpret_cast<uintptr_t>(kart));
+  EXPECT_EQ(objects.made[0].transform.col[3].x, kart->getWorldTransform()->col[3].x);
+  EXPECT_EQ(objects.made[0].autoStart, 1);
   fuel().update(1.0f);  // 2 s of effect: 1 s left
-  EXPECT_EQ(spawner.moves, 1u);
-  EXPECT_EQ(spawner.stops, 0u);
+  EXPECT_EQ(objects.moves, 1u);
   fuel().addFuel(0.1f);
-  EXPECT_EQ(spawner.stops, 1u) << "the showing effect is replaced";
-  EXPECT_EQ(spawner.spawns, 2u);
-  const uint32_t second = fuel().pickupEffect;
+  EXPECT_EQ(fuel().pickupEffect, first) << "the showing effect is stopped and played again";
+  EXPECT_EQ(objects.made.size(), 1u);
+  const uint32_t moves = objects.moves;
   fuel().update(1.0f);
   fuel().update(1.0f);
-  EXPECT_EQ(spawner.moves, 3u);
-  EXPECT_EQ(spawner.stops, 2u);
-  EXPECT_EQ(spawner.lastHandle, second);
-  EXPECT_EQ(fuel().pickupEffect, 0u);
+  EXPECT_EQ(objects.moves, moves + 2);
+  EXPECT_EQ(fuel().pickupEffect, nullptr);
+  EXPECT_EQ(spawner.getPool(KartFuelModule::kRefillEffect)->freeCount, 1u) << "stopped";
   fuel().update(1.0f);
-  EXPECT_EQ(spawner.moves, 3u) << "a stopped effect is not moved";
+  EXPECT_EQ(objects.moves, moves + 2) << "a stopped effect is not moved";
 }
 } // namespace

@@ -1,5 +1,6 @@
 # Test sources of game_race_tests, one a line, sorted.
 list(APPEND GAME_RACE_TEST_SOURCES
+  game/race/placement_test_files.cpp
   game/race/race_test_world.cpp
   game/race/test_kart_spawn.cpp
   game/race/test_race_determinism.cpp
@@ -8,5 +9,8 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_manager.cpp
   game/race/test_race_results.cpp
   game/race/test_race_settings.cpp
+  game/race/test_race_system_vfx_spawner.cpp
   game/race/test_race_systems.cpp
+  game/race/test_world_object_placement.cpp
+  game/race/test_world_object_spawns.cpp
 )

@@ -6,6 +6,7 @@
 #include "framework/game_clock.h"
 #include "framework/game_stand_in_systems.h"
 #include "game/framework/game_test_world.h"
+#include "race/placement/world_object_spawn_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/race_system_damage.h"

@@ -1,0 +1,226 @@
+// World-object placement: the files a load reads, the placement indexes, exclusions, trophy
+// spawn points and the faults of a placement file.
+#include "race/placement/world_object_placement_system.h"
+
+#include "base/core/memory/kt_memory_system.h"
+#include "base/io/kt_memory_read_stream.h"
+#include "base/text/kt_hash.h"
+#include "base/value/kt_value.h"
+#include "base/value/kt_value_map.h"
+#include "base/xml/kt_xml_reader.h"
+#include "support/kt_capture_log.h"
+#include "game/race/placement_test_files.h"
+#include "game/race/race_object_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+namespace Files = PlacementTestFiles;
+
+// Placement files by asset name, read as the asset manager's XML assets are.
+class FileTable : public PlacementFileSource {
+public:
+  void add(const char* asset, std::string text) { m_files[KtHash::md5Id64(asset)].text = std::move(text); }
+  KtIXmlReader* open(uint64_t id) override {
+    auto found = m_files.find(id);
+    if (found == m_files.end()) return nullptr;
+    File& f = found->second;
+    f.stream = std::make_unique<KtMemoryReadStream>(f.text.data(), static_cast<uint32_t>(f.text.size()));
+    f.reader = std::make_unique<KtXmlReader>(f.stream.get(), &KtMemorySystem::getDefault(), 4096);
+    ++opened;
+    return f.reader.get();
+  }
+  void close(uint64_t id) override { (void)id, ++closed; }
+  uint32_t opened = 0, closed = 0;
+
+private:
+  struct File {
+    std::string text;
+    std::unique_ptr<KtMemoryReadStream> stream;
+    std::unique_ptr<KtXmlReader> reader;
+  };
+  std::map<uint64_t, File> m_files;
+};
+
+bool everyGroup(void*, const char*) { return true; }
+
+struct Placement : ::testing::Test {
+  void SetUp() override { system.setObjectControl(&objects); }
+  // Loads "wops_kart_test_Race" and, when perf is given, the tier file "wops_kart_test_perf_<perf>".
+  KtErrorCode load(const std::string& raceFile, const std::string& perfFile = "") {
+    if (!raceFile.empty()) files.add("vaid://vyr_package/wops/kart_test/wops_kart_test_Race.genericxml", raceFile);
+    if (!perfFile.empty()) files.add("vaid://vyr_package/wops/kart_test/wops_kart_test_perf_low.genericxml", perfFile);
+    WorldObjectPlacementSystem::LoadRequest request;
+    request.baseName = "kart_test";
+    request.raceModeFileName = "Race";
+    request.perfFileName = "low";
+    EXPECT_TRUE(system.prepareLoad(request, &everyGroup, nullptr));
+    return system.loadPlacements(files);
+  }
+  RaceObjectRecorder objects;
+  FileTable files;
+  WorldObjectPlacementSystem system;
+};
+
+TEST_F(Placement, TwoFilesNumberTheirObjectsOneAfterTheOther) {
+  KtCaptureLog log;
+  ASSERT_EQ(load(Files::objects(10, "Gate"), Files::objects(5, "Star")), 0);
+  ASSERT_EQ(system.getObjects().getCount(), 15u);
+  for (uint32_t i = 0; i < 15; ++i) {
+    SCOPED_TRACE(i);
+    KtWorldObjectHandle object = system.getObjects().getObjectByIndex(i);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(objects.find(object)->templateName, i < 10 ? "Gate" : "Star");
+  }
+  EXPECT_EQ(system.getObjects().getObjectByIndex(15), nullptr);
+  EXPECT_TRUE(log.contains("WOPS: placed 14 Star"));
+  EXPECT_EQ(files.opened, files.closed);
+  system.unload();
+  EXPECT_EQ(objects.liveCount(), 0u);
+  EXPECT_EQ(system.getObjects().getCount(), 0u);
+}
+
+TEST(PlacementNames, ModesTiersGroupsAndAssets) {
+  EXPECT_STREQ(WorldObjectPlacementSystem::placementModeName("Boss"), "Race");
+  EXPECT_STREQ(WorldObjectPlacementSystem::placementModeName("Challenge"), "Race");
+  EXPECT_STREQ(WorldObjectPlacementSystem::placementModeName("Gates"), "Gates");
+  const char* const tiers[] = {"low", "medium", "high", "veryhigh", "veryhigh"};
+  for (uint32_t t = 0; t < 5; ++t) EXPECT_STREQ(WorldObjectPlacementSystem::tierName(t), tiers[t]);
+  char name[160];
+  WorldObjectPlacementSystem::groupName(name, sizeof(name), "kart_test", "Race", false);
+  EXPECT_STREQ(name, "wops_kart_test_Race");
+  WorldObjectPlacementSystem::groupName(name, sizeof(name), "kart_test", "high", true);
+  EXPECT_STREQ(name, "wops_kart_test_perf_high");
+  WorldObjectPlacementSystem::assetName(name, sizeof(name), "kart_test", "high", true);
+  EXPECT_STREQ(name, "vaid://vyr_package/wops/kart_test/wops_kart_test_perf_high.genericxml");
+}
+
+// Only the groups the directory knows are loaded; a known group without its file places nothing.
+TEST_F(Placement, MissingGroupsAndFilesPlaceNothing) {
+  WorldObjectPlacementSystem::LoadRequest request;
+  request.baseName = "kart_test";
+  request.raceModeFileName = "Race";
+  request.perfFileName = "low";
+  auto onlyPerf = [](void*, const char* group) { return std::string(group) == "wops_kart_test_perf_low"; };
+  ASSERT_TRUE(system.prepareLoad(request, onlyPerf, nullptr));
+  ASSERT_EQ(system.getGroupCount(), 1u);
+  EXPECT_STREQ(system.getGroup(0), "wops_kart_test_perf_low");
+  EXPECT_EQ(system.getGroup(1), nullptr);
+  EXPECT_EQ(system.loadPlacements(files), 0);  // the file itself is missing
+  EXPECT_TRUE(objects.made.empty());
+  EXPECT_FALSE(system.prepareLoad(request, [](void*, const char*) { return false; }, nullptr));
+}
+
+TEST_F(Placement, AnExcludedTemplateMakesNothingButKeepsItsOverrides) {
+  system.getObjects().excludeTemplate("PurchaseGate");
+  system.getObjects().excludeTemplate("PurchaseGate");
+  Files::Layer layer;
+  layer.instances = {{"a", "Gate", 0}, {"b", "PurchaseGate", 1}, {"c", "Gate", 2}};
+  ASSERT_EQ(load(Files::document({layer})), 0);
+  EXPECT_NE(system.getObjects().getObjectByIndex(0), nullptr);
+  EXPECT_EQ(system.getObjects().getObjectByIndex(1), nullptr);
+  EXPECT_EQ(system.getObjects().getRecord(1)->templateHash, KtHash::djb2("PurchaseGate"));
+  EXPECT_EQ(objects.made.size(), 2u);
+  EXPECT_EQ(system.getKeptOverridesCount(), 1u);
+  system.unload();
+  EXPECT_EQ(system.getKeptOverridesCount(), 0u);
+}
+
+TEST_F(Placement, TrophySpawnsAreKeptOnlyAfterARequest) {
+  Files::Layer points;
+  points.type = "DataPoint";
+  points.instances = {{"t0", "TrophySpawn", 0, 3.0f}, {"x", "Other", 1}, {"t1", "TrophySpawn", 2, 7.0f}};
+  const std::string file = Files::document({points});
+  ASSERT_EQ(load(file), 0);
+  EXPECT_EQ(system.getDataPoints().getTrophySpawns(), nullptr);
+  system.unload();
+  system.getDataPoints().requestTrophySpawns();
+  ASSERT_EQ(load(file), 0);
+  const KtVector<KtMatrix4>* spawns = system.getDataPoints().getTrophySpawns();
+  ASSERT_NE(spawns, nullptr);
+  ASSERT_EQ(spawns->count(), 2u);
+  EXPECT_EQ((*spawns)[0].col[3].x, 3.0f);
+  EXPECT_EQ((*spawns)[1].col[3].x, 7.0f);
+  EXPECT_TRUE(objects.made.empty()) << "data points make no objects";
+}
+
+// A fault ends the file with its code; the objects made before it stay.
+TEST_F(Placement, FaultsEndTheFileAndKeepWhatWasMade) {
+  const std::string good = "<instance name='a' template='Gate' wopsid='0'><overrides/></instance>";
+  const std::string head = "<GameMode WorldObjectCount='3' LayerCount='1'><AssignedLayer WorldObjectCount='3' LayerType='Object'>";
+  const struct Case {
+    const char* what;
+    std::string document;
+    KtErrorCode code;
+    uint32_t made;
+  } kCases[] = {
+      {"no overrides", head + good + "<instance name='b' template='Gate' wopsid='1'/></AssignedLayer></GameMode>", KtErr::kIoError, 1},
+      {"no template", head + good + "<instance name='b' wopsid='1'><overrides/></instance></AssignedLayer></GameMode>",
+       KtErr::kMissingObject, 1},
+      {"no name", head + good + "<instance template='Gate' wopsid='1'><overrides/></instance></AssignedLayer></GameMode>",
+       KtErr::kMissingObject, 1},
+      {"unknown layer", "<GameMode WorldObjectCount='1' LayerCount='1'><AssignedLayer WorldObjectCount='1' LayerType='Props'>" + good +
+                            "</AssignedLayer></GameMode>", KtErr::kBadNumber, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RaceObjectRecorder recorder;
+    FileTable table;
+    WorldObjectPlacementSystem placement;
+    placement.setObjectControl(&recorder);
+    table.add("vaid://vyr_package/wops/kart_test/wops_kart_test_Race.genericxml", c.document);
+    WorldObjectPlacementSystem::LoadRequest request;
+    request.baseName = "kart_test";
+    request.raceModeFileName = "Race";
+    ASSERT_TRUE(placement.prepareLoad(request, &everyGroup, nullptr));
+    KtCaptureLog log;
+    EXPECT_EQ(placement.loadPlacements(table), c.code);
+    EXPECT_EQ(recorder.liveCount(), c.made);
+    EXPECT_FALSE(log.lines().empty());
+  }
+}
+
+// "wopsid" indexes the object table: an index past it, a repeated one or none is refused and
+// the instance skipped; the rest of the file is placed.
+TEST_F(Placement, BadPlacementIndexesAreRefusedAndSkipped) {
+  Files::Layer layer;
+  layer.instances = {{"a", "Gate", 0}, {"b", "Gate", 7}, {"c", "Gate", 0}, {"d", "Gate", -1}, {"e", "Gate", 1}};
+  KtCaptureLog log;
+  ASSERT_EQ(load(Files::document({layer})), 0);
+  EXPECT_EQ(objects.made.size(), 2u);
+  EXPECT_NE(system.getObjects().getObjectByIndex(0), nullptr);
+  EXPECT_NE(system.getObjects().getObjectByIndex(1), nullptr);
+  EXPECT_TRUE(log.contains("placement index 7 of 5"));
+  EXPECT_TRUE(log.contains("repeats placement index 0"));
+}
+
+// "WorldObjectCount" sizes the table: a huge count is refused, and instances past the declared
+// count are not read.
+TEST_F(Placement, TheDeclaredCountIsBoundedAndHonoured) {
+  KtCaptureLog log;
+  Files::Layer layer;
+  layer.instances = {{"a", "Gate", 0}, {"b", "Gate", 1}, {"c", "Gate", 2}};
+  ASSERT_EQ(load(Files::document({layer}, 4000000000ll)), 0);
+  EXPECT_TRUE(objects.made.empty());
+  EXPECT_EQ(system.getObjects().getCount(), 0u);
+  system.unload();
+  RaceObjectRecorder second;
+  system.setObjectControl(&second);
+  ASSERT_EQ(load(Files::document({layer}, 2)), 0);
+  EXPECT_EQ(second.made.size(), 2u);
+  EXPECT_TRUE(log.contains("more instances than the file declares"));
+}
+
+// A failing object creation reports 12 and ends the file.
+TEST_F(Placement, AFailedCreationEndsTheFileWithCode12) {
+  objects.failFrom = 2;
+  KtCaptureLog log;
+  EXPECT_EQ(load(Files::objects(4, "Gate")), KtErr::kNoMemory);
+  EXPECT_EQ(objects.liveCount(), 2u);
+  EXPECT_EQ(system.getObjects().getObjectByIndex(2), nullptr);
+}
+} // namespace
