@@ -257,11 +257,11 @@ void AIManagerSystem::setScriptedDriver(int32_t kartIndex, Script script, void* 
   m_contexts[kartIndex] = script != nullptr ? context : nullptr;
 }
 
-void AIManagerSystem::getDriverInputs(const Kart& kart, int32_t kartIndex, Outputs& out) const {
+void AIManagerSystem::getDriverInputs(const Kart* kart, int32_t kartIndex, Outputs& out) const {
   out = Outputs{};
   if (kartIndex < 0 || kartIndex >= kMaxDrivers) return;
-  if (m_scripts[kartIndex] != nullptr) {
-    m_scripts[kartIndex](m_contexts[kartIndex], kart, out);
+  if (m_scripts[kartIndex] != nullptr && kart != nullptr) {
+    m_scripts[kartIndex](m_contexts[kartIndex], *kart, out);
     return;
   }
   if (m_drivers[kartIndex] == nullptr) return;

@@ -67,8 +67,8 @@ public:
   // A test driver or an active driver drives the kart.
   bool isDriverActive(int32_t kartIndex) const;
   void resetDriverForKart(int32_t kartIndex);
-  // The kart's controls: the test driver's when it has one, else its driver's inputs.
-  void getDriverInputs(const Kart& kart, int32_t kartIndex, Outputs& out) const;
+  // The kart's controls: the test driver's when it has one (and kart is given), else its driver's inputs.
+  void getDriverInputs(const Kart* kart, int32_t kartIndex, Outputs& out) const;
   // script null takes the test driver away; indices outside 0..11 are ignored.
   void setScriptedDriver(int32_t kartIndex, Script script, void* context);
 

@@ -124,7 +124,7 @@ void KartInput::update(float dt) {
   if (kart->aiActive && ai != nullptr) {
     // A computer driver: its outputs, never the action map.
     AIManagerSystem::Outputs out;
-    ai->getDriverInputs(*kart, kart->kartIndex, out);
+    ai->getDriverInputs(kart, kart->kartIndex, out);
     f.steer = out.steer, f.throttle = out.throttle, f.brake = out.brake;
     f.forwardFire = out.forwardFire, f.backwardFire = out.backwardFire, f.use = out.use, f.drop = out.drop;
     f.steeringActive = std::fabs(f.steer) > kSteerActive;
