@@ -3,6 +3,7 @@
 
 #include "ai/ai_hint_set.h"
 #include "ai/ai_world_system.h"
+#include "framework/game_service_stand_ins.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
@@ -32,7 +33,7 @@ bool KartAIView::getKartState(int32_t kartIndex, AIKartState& out) const {
   out.hasProgress = true;
   out.finished = kart->finished;
   out.raceDistance = kart->progress.raceDistance;
-  out.inPits = kart->damage.isRepairing() && kart->damage.repairKind == 1;
+  out.inPits = kart->damage.isInPits();
   out.hasPowerupHolder = true;
   out.heldPowerup = kart->powerupModule.heldKind;
   return true;
@@ -80,6 +81,7 @@ void KartAIView::refreshClassParameters(int32_t kartIndex) {
 
 AIRaceSettings KartAIView::getRaceSettings() const {
   AIRaceSettings race;
+  race.uiAutomation = UiAutomation::isRunning();
   if (const RaceSettingsStore* store = RaceSettingsStore::get()) {
     race.timeTrial = store->isMode(6);  // the "Time Trial" slot
     race.teamRace = store->teamKind != 0;
