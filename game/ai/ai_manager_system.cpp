@@ -102,7 +102,7 @@ KtErrorCode AIManagerSystem::initialise() {
   KtIAllocPool* aiPool = maps != nullptr ? maps->findPool("UPDATE", "AI") : nullptr;
   KT_FAIL_IF(systemPool == nullptr || aiPool == nullptr, KtErr::kMissingObject, "AIManagerSystem: no heap %s in UPDATE",
              systemPool == nullptr ? "AI_SYSTEM" : "AI");
-  auto* world = dynamic_cast<AIWorldSystem*>(owner->getAIWorldSystem());
+  auto* world = dynamic_cast<AIWorldSystem*>(owner->getAIWorldSystem());  // the pools came through the owner
   if (KtErrorCode code = create(systemPool, aiPool, world)) return code;
   KtScriptSystemModule* scripts = owner->getKtScriptSystemModule();
   if (KtScriptContext* context = scripts != nullptr ? scripts->getScriptContext() : nullptr) {
