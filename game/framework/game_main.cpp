@@ -1,5 +1,6 @@
 // The program's entry: filters standard error, installs the engine areas and the game areas'
 // systems this program runs, then hands over to the engine.
+#include "ai/ai_manager_system.h"
 #include "ai/ai_world_system.h"
 #include "base/app/kt_application.h"
 #include "camera_audio/audio/audio_game_system.h"
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
   // The game areas' systems, made by GameModule in their places of the system order.
   static const GameAreaSystemMaker kSystems[] = {{"MoverManagerSystem", &MoverManagerSystem::make},
                                                  {"AnimationSystem", &AnimationSystem::make},
+                                                 {"AIManagerSystem", &AIManagerSystem::make},
                                                  {"AIWorldSystem", &AIWorldSystem::make},
                                                  {"KartSystem", &KartSystem::make},
                                                  {"AudioGameSystem", &AudioGameSystem::make},

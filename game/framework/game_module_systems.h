@@ -22,7 +22,7 @@
   X(MultiplayerManagerSystem, MultiplayerManagerSystem) \
   X(GameSubsystem, MoverManagerSystem) \
   X(GameSubsystem, AnimationSystem) \
-  X(AIManagerSystem, AIManagerSystem) \
+  X(GameSubsystem, AIManagerSystem) \
   X(GameSubsystem, AIWorldSystem) \
   X(GameSubsystem, KartSystem) \
   X(GameSubsystem, AudioGameSystem) \

@@ -19,22 +19,6 @@ KT_DEFINE_TYPE(ImageDownloaderImplementationIOS, "ImageDownloaderImplementationI
 KT_DEFINE_TYPE(PerksSystem, "PerksSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceDataSystem, "RaceDataSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(PostEventCameraSystem, "PostEventCamSys", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(AIManagerSystem, "AIManagerSystem", &GameSubsystem::s_typeInfo);
-
-void AIManagerSystem::setScriptedDriver(int32_t kartIndex, Script script, void* context) {
-  if (kartIndex < 0 || kartIndex >= kMaxDrivers) return;
-  m_scripts[kartIndex] = script;
-  m_contexts[kartIndex] = context;
-}
-
-bool AIManagerSystem::isDriverActive(int32_t kartIndex) const {
-  return kartIndex >= 0 && kartIndex < kMaxDrivers && m_scripts[kartIndex] != nullptr;
-}
-
-void AIManagerSystem::getDriverOutputs(const Kart& kart, int32_t kartIndex, Outputs& out) const {
-  out = Outputs{};
-  if (isDriverActive(kartIndex)) m_scripts[kartIndex](m_contexts[kartIndex], kart, out);
-}
 KT_DEFINE_TYPE(UnlockSystem, "UnlockSystem", &GameSubsystem::s_typeInfo);
 KtObjectTypeInfo game::RichPresenceSystem::s_typeInfo;
 static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo::registerType(

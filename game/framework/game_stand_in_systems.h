@@ -105,44 +105,6 @@ GAME_STAND_IN_SYSTEM(RaceDataSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PostEventCameraSystem, RaceGameSubsystem, 0);
 class Entrant;
 class Kart;
-// The computer drivers until the AI subsystem lands: each kart index may carry a scripted
-// driver, a function that writes the kart's controls for the frame. A kart with one is driven
-// by it (isDriverActive) until it is taken away.
-class AIManagerSystem : public GameSubsystem {
-  GAME_DECLARE_SYSTEM_TYPE()
-
-public:
-  static constexpr int32_t kMaxDrivers = 12;
-  struct Outputs {
-    float steer = 0.0f;
-    float throttle = 0.0f;
-    float brake = 0.0f;
-    bool forwardFire = false;
-    bool backwardFire = false;
-    bool use = false;
-    bool drop = false;
-  };
-  using Script = void (*)(void* context, const Kart& kart, Outputs& out);
-
-  // script null takes the driver away; indices outside 0..11 are ignored.
-  void setScriptedDriver(int32_t kartIndex, Script script, void* context);
-  bool isDriverActive(int32_t kartIndex) const;
-  // The scripted driver's controls for the kart (all zero without one).
-  void getDriverOutputs(const Kart& kart, int32_t kartIndex, Outputs& out) const;
-  // A kart collected a power-up / its held power-up changed: counted until the drivers read them.
-  void onKartCollectedPowerup(int32_t kartIndex) { (void)kartIndex, ++powerupsCollected; }
-  void onKartPowerupChanged(int32_t kartIndex) { (void)kartIndex, ++powerupChanges; }
-  // A kart was hit by a weapon of a kind: counted until the drivers read it.
-  void onKartHit(int32_t kartIndex, int32_t kind) { (void)kartIndex, lastHitKind = kind, ++hits; }
-  uint32_t hits = 0;
-  int32_t lastHitKind = -1;
-  uint32_t powerupsCollected = 0;
-  uint32_t powerupChanges = 0;
-
-private:
-  Script m_scripts[kMaxDrivers] = {};
-  void* m_contexts[kMaxDrivers] = {};
-};
 class AchievementsSystem;
 // Reports the profile's achievement state until the progression subsystem lands.
 class UnlockSystem : public GameSubsystem {

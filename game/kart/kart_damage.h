@@ -53,6 +53,8 @@ public:
   // What the HUD shows: falls over the repair's time while a repair runs.
   float getDisplayedDamageRatio() const;
   bool isRepairing() const { return repairing; }
+  // Repairing in the pit lane (the AI leaves such a kart alone).
+  bool isInPits() const { return repairing && repairKind == 1; }
 
   int32_t state = kDriveable;
   float amount = 0.0f;

@@ -3,6 +3,7 @@
 // (power-up used, horn, wet weather's end, overtakes, finishes) that the kart system hands on.
 #include "kart/kart_hits.h"
 
+#include "ai/ai_manager_system.h"
 #include "base/core/kt_log.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/cameras/camera_registry.h"

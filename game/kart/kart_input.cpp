@@ -2,6 +2,7 @@
 // control scheme, the steering curve and mirror mode, the idle time, and the use button.
 #include "kart/kart_input.h"
 
+#include "ai/ai_manager_system.h"
 #include "framework/game_stand_in_systems.h"
 #include "kart/kart.h"
 #include "kart/kart_handling_math.h"
@@ -123,7 +124,7 @@ void KartInput::update(float dt) {
   if (kart->aiActive && ai != nullptr) {
     // A computer driver: its outputs, never the action map.
     AIManagerSystem::Outputs out;
-    ai->getDriverOutputs(*kart, kart->kartIndex, out);
+    ai->getDriverInputs(kart, kart->kartIndex, out);
     f.steer = out.steer, f.throttle = out.throttle, f.brake = out.brake;
     f.forwardFire = out.forwardFire, f.backwardFire = out.backwardFire, f.use = out.use, f.drop = out.drop;
     f.steeringActive = std::fabs(f.steer) > kSteerActive;

@@ -1,6 +1,7 @@
 // The kart's power-up holder and its incoming-weapon warning.
 #include "kart/kart_powerup_module.h"
 
+#include "ai/ai_manager_system.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "framework/analytics_events.h"
 #include "framework/game_clock.h"
@@ -62,7 +63,7 @@ void KartPowerupModule::showDisplay(int32_t displayState, int32_t displayCount) 
 
 void KartPowerupModule::notifyAi() {
   const KartSystem* system = KartSystem::get();
-  if (system != nullptr && system->aiManager != nullptr && kart != nullptr) system->aiManager->onKartPowerupChanged(kart->kartIndex);
+  if (system != nullptr && system->aiManager != nullptr && kart != nullptr) system->aiManager->onPowerupCleared(kart->kartIndex);
 }
 
 void KartPowerupModule::reset() {
@@ -99,7 +100,7 @@ void KartPowerupModule::startCycling(bool immediate) {
   }
   kart->audio.postEvent(84, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
   const KartSystem* system = KartSystem::get();
-  if (system != nullptr && system->aiManager != nullptr) system->aiManager->onKartCollectedPowerup(kart->kartIndex);
+  if (system != nullptr && system->aiManager != nullptr) system->aiManager->onPowerupCollected(kart->kartIndex);
   reroll = false;
   used = false;
 }

@@ -550,6 +550,9 @@ void KartSampleRace::start(KartSystem& system) {
     MessageRecord record;
     bus->post(&record, "RACE_FLOW_INITIALISE", sizeof(record));
   }
+  // The flow reached the green light before the karts had entrants: the computer drivers start
+  // now, beside the scripted drivers that still give their karts' inputs.
+  if (system.aiManager != nullptr) system.aiManager->startDrivers();
   if (centreLine() == nullptr) KtLog::warning("GAME", "Kart sample race: no centre line; the scripted drivers go straight\n");
   if (g_logPath[0] != 0) {
     subscribe(true);

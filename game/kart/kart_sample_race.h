@@ -11,6 +11,7 @@
 // kart finishing theirs, so a stopped human never holds the run) ends the program.
 #pragma once
 
+#include "ai/ai_manager_system.h"
 #include "camera_audio/audio/audio_banks.h"
 #include "camera_audio/audio/audio_configuration.h"
 #include "camera_audio/audio/audio_event_player.h"

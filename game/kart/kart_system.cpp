@@ -9,6 +9,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
 #include "game_module.h"
+#include "ai/ai_manager_system.h"
 #include "game_stand_in_systems.h"
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
@@ -87,6 +88,12 @@ KartSystem::~KartSystem() {
   if (s_instance == this) s_instance = nullptr;
 }
 
+void KartSystem::attachAI(AIManagerSystem* ai) {
+  if (aiManager != nullptr && aiManager != ai) aiManager->setRaceView(nullptr);
+  aiManager = ai;
+  if (ai != nullptr) ai->setRaceView(&m_aiView);
+}
+
 KtErrorCode KartSystem::initialise() {
   if (KtErrorCode code = GameSubsystem::initialise()) return code;
   KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
@@ -95,7 +102,7 @@ KtErrorCode KartSystem::initialise() {
   KtIAllocPool* karts = maps != nullptr ? maps->findPool("UPDATE", "KARTS") : nullptr;
   KtPhysicsSystemModule* physics = owner != nullptr ? owner->getKtPhysicsSystemModule() : nullptr;
   if (owner != nullptr) m_viewports = owner->getKtViewportManagerModule();
-  if (owner != nullptr) aiManager = owner->getAIManagerSystem();
+  if (owner != nullptr) attachAI(dynamic_cast<AIManagerSystem*>(owner->getAIManagerSystem()));
   if (owner != nullptr) raceManager = owner->getRaceManagerSystem();
   if (physics != nullptr) m_physicsWorld = physics->getWorld();
   if (m_physicsWorld != nullptr) {
@@ -247,6 +254,7 @@ KtErrorCode KartSystem::shutdown() {
   if (m_effects != nullptr) ktPoolDelete(m_modulePool, m_effects);
   m_effects = nullptr;
   if (worldObjectControl != nullptr) worldObjectControl->setCreationFilter(nullptr, nullptr);
+  attachAI(nullptr);  // the drivers read no karts from here on
   onRaceUnloaded();
   // The factory stays registered: the world's karts are destroyed after the game systems, through it.
   destroyLists();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/containers/kt_vector.h"
+#include "kart/kart_ai_view.h"
 #include "framework/message_system.h"
 #include "game_subsystem.h"
 
@@ -109,6 +110,8 @@ public:
   KtIAllocPool* getStatePool() const { return m_kartPool; }
   // The systems the karts ask each frame, found once at initialise (fixtures set them).
   AIManagerSystem* aiManager = nullptr;
+  // Makes ai the karts' AI manager and hands it the AI's view of these karts (null: none).
+  void attachAI(AIManagerSystem* ai);
   RaceManagerSystem* raceManager = nullptr;
   // A fixture's morpheme module, stepped in the presentation step when there is no game module.
   KtAnimMorphemeModule* animationModule = nullptr;
@@ -127,6 +130,7 @@ public:
 
 private:
   using ComponentList = KtVector<KtGameComponent*>;
+  KartAIView m_aiView{this};
   [[nodiscard]] KtErrorCode addTo(uint32_t list, KtGameComponent* component);
   [[nodiscard]] KtErrorCode removeFrom(uint32_t list, KtGameComponent* component);
   void destroyLists();

@@ -3,6 +3,7 @@
 // air time and the per-frame events. Nothing here allocates.
 #include "kart/kart.h"
 
+#include "ai/ai_manager_system.h"
 #include "base/core/kt_log.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value.h"

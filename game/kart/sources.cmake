@@ -3,6 +3,7 @@
 target_sources(game_kart PRIVATE
   camera_audio/world_animation/spline_animation_component.cpp
   kart/kart.cpp
+  kart/kart_ai_view.cpp
   kart/kart_audio.cpp
   kart/kart_boost.cpp
   kart/kart_cosmetic_selection.cpp

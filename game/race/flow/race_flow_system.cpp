@@ -12,6 +12,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
 #include "framework/network_synchronized_clock.h"
+#include "framework/race_flow_messages.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
@@ -243,10 +244,12 @@ void RaceFlowSystem::enterRace(bool restart) {
     post("RACE_FLOW_RESTART");
   }
   if (MessageSystem* bus = MessageSystem::get()) {
-    struct {
-      MessageRecord header;
-      RaceManagerSystem* manager;
-    } enter{{}, raceManager};
+    RaceFlowEnterMessage enter;
+    enter.manager = raceManager;
+    // a rolling start has the computer drivers drive from the start sequence on
+    const auto* manager = dynamic_cast<RaceManager*>(raceManager);
+    enter.startMode = manager != nullptr && manager->startType == 1 ? RaceFlowEnterMessage::kStartAtBegin
+                                                                      : RaceFlowEnterMessage::kStartAtStart;
     bus->post(&enter.header, "RACE_FLOW_ENTER", sizeof(enter));
   }
   const RaceSettingsStore* store = RaceSettingsStore::get();

@@ -113,7 +113,7 @@ void KartTestWorld::SetUp() {
   library = std::make_unique<KtPhysicsMaterialLibrary>(heap(), world.get(), 4);
   system = std::make_unique<KartSystem>();
   ASSERT_EQ(system->create(&pool, &pool, library.get()), 0);
-  system->aiManager = &ai;
+  system->attachAI(&ai);
   system->raceManager = &race;
   ASSERT_GE(SurfaceMaterialProperties::getSlot(), 0);
   const auto materials = ktLoadXml(trackFile("materials.xml"));

@@ -4,6 +4,7 @@
 // karts of its start grid spawned with entrants. Later kart tests extend this fixture.
 #pragma once
 
+#include "ai/ai_manager_system.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "camera_audio/audio/audio_configuration.h"
 #include "camera_audio/audio/audio_event_player.h"

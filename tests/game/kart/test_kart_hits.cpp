@@ -43,7 +43,7 @@ protected:
     KartParameterTable::unload();  // the karts read this fixture's tuning
     race.raceFlowState = 4;
     system->raceManager = &race;
-    system->aiManager = &ai;
+    system->attachAI(&ai);
     damageRace.active = 1;
     clock.gameTime = 10.0f;
     victim = spawn(0, &entrants[0]);

@@ -1,8 +1,9 @@
 // The kart input through real action maps: computer drivers never read them, the steering's
 // activity threshold and the idle time, the pad's automatic throttle, mirror mode before the
-// kart's own sign rules.
+// kart's own sign rules, and what the AI reads of the karts.
 #include "kart_test_world.h"
 
+#include "ai/ai_race_view.h"
 #include "kart_action_maps.h"
 #include "race_mode_state.h"
 
@@ -116,3 +117,28 @@ TEST_F(KartInputTest, UseFiresOnReleaseAndAnUnarmedKartDoesNotSteer) {
   EXPECT_EQ(kart->handling.steerInput, 0.0f);
 }
 } // namespace
+
+// What the AI manager reads of the karts: who drives each, a kart or entrant named by an event,
+// and nothing for a pointer that is no kart of the race.
+TEST_F(KartInputTest, TheAiReadsTheKartsThroughItsView) {
+  Kart* other = spawn(1, &entrants[1]);
+  ASSERT_NE(other, nullptr);
+  AIRaceView* view = ai.getRaceView();
+  ASSERT_NE(view, nullptr);
+  AIKartState player, computer;
+  ASSERT_TRUE(view->getKartState(kart->kartIndex, player));
+  ASSERT_TRUE(view->getKartState(other->kartIndex, computer));
+  EXPECT_TRUE(player.controlledByPlayer);
+  EXPECT_FALSE(player.aiFlag);
+  EXPECT_TRUE(computer.aiFlag);
+  EXPECT_EQ(computer.entrantId, 101u);
+  EXPECT_FALSE(view->getKartState(7, computer));
+  EXPECT_EQ(view->findKartIndex(other), other->kartIndex);
+  EXPECT_EQ(view->findEntrantKartIndex(&entrants[1]), other->kartIndex);
+  EXPECT_EQ(view->findKartIndex(&entrants[1]), -1);
+  EXPECT_EQ(view->findEntrantKartIndex(nullptr), -1);
+  other->damage.repairing = true, other->damage.repairKind = 1;
+  ASSERT_TRUE(view->getKartState(other->kartIndex, computer));
+  EXPECT_TRUE(computer.inPits);
+  other->damage.repairing = false;
+}

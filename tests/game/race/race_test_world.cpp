@@ -60,6 +60,8 @@ void RaceTestWorld::SetUp() {
     ASSERT_EQ(bus->subscribe(kFlowEvents[i], &m_listeners[i]), 0);
   }
   ASSERT_EQ(flow.initialise(), 0);
+  // The real drivers follow the race flow; the karts still take the test drivers' inputs.
+  ASSERT_EQ(ai.create(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
   player.controlScheme = 1;
   for (int i = 0; i < kRaceKarts; ++i) {
     Entrant& e = raceEntrants[i];
@@ -77,6 +79,7 @@ void RaceTestWorld::TearDown() {
     EntrantIterator::remove(&raceEntrants[i]);
   }
   (void)flow.shutdown();
+  (void)ai.shutdown();
   (void)manager.shutdown();
   for (MessageDelegate& listener : m_listeners)
     if (listener.hash != 0) bus->unsubscribe(listener.hash, &listener);
@@ -143,6 +146,7 @@ void RaceTestWorld::step() {
   NetworkSynchronizedClock::get().update(kStep);
   ASSERT_EQ(manager.update(kStep), 0);
   ASSERT_EQ(flow.update(kStep), 0);
+  ASSERT_EQ(ai.update(kStep), 0);
   logState();
   if (spawned) drive(kStep);
 }

@@ -2,8 +2,8 @@
 // points and the finish line, race.xml), the race manager with its settings and the race flow,
 // a main route along the circuit's centre line (so laps count), and eight karts (one player,
 // seven computer drivers with seeded scripts) spawned as KartTestWorld::spawn does. Frames are
-// 1/60 s: the synchronised clock, the race manager, the race flow, then the karts and the
-// physics. Every bus event of the race flow and every state entered is logged; every pool is
+// 1/60 s: the synchronised clock, the race manager, the race flow, the AI manager (its drivers
+// follow the flow; the karts take the test drivers' inputs), then the karts and the physics. Every bus event of the race flow and every state entered is logged; every pool is
 // back at its start after each test.
 #pragma once
 

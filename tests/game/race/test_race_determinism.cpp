@@ -3,6 +3,7 @@
 // workers and with three.
 #include "race_test_world.h"
 
+#include "ai/ai_driver.h"
 #include "physics/kt_test_world.h"
 
 namespace {
@@ -39,6 +40,9 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   steps(1);
   flow.requestRunning();
   ASSERT_EQ(flow.getState(), static_cast<uint32_t>(eRaceRunning));
+  // the real drivers run for the computer karts, which still take the test drivers' inputs
+  EXPECT_TRUE(ai.isUpdating());
+  for (int i = 0; i < kRaceKarts; ++i) EXPECT_EQ(ai.getDriver(i)->isActive(), i != 0) << "driver " << i;
   for (int frame = 0; frame < 60 * 60; ++frame) {
     pedals(raceKarts[0], 0.9f, 0.0f, steerToLane(*raceKarts[0], 0.0f));
     step();

@@ -1,0 +1,23 @@
+// The race as the AI drivers read it, answered from the kart system's karts and their entrants.
+#pragma once
+
+#include "ai/ai_race_view.h"
+
+class AIManagerSystem;
+class KartSystem;
+
+class KartAIView : public AIRaceView {
+public:
+  explicit KartAIView(const KartSystem* system) : m_system(system) {}
+
+  bool getKartState(int32_t kartIndex, AIKartState& out) const override;
+  bool fillKartSlot(int32_t kartIndex, AIWorldKartSlot& out) const override;
+  void getHints(int32_t kartIndex, AIHintSet& out) const override;
+  int32_t findKartIndex(const void* kart) const override;
+  int32_t findEntrantKartIndex(const void* entrant) const override;
+  void refreshClassParameters(int32_t kartIndex) override;
+  AIRaceSettings getRaceSettings() const override;
+
+private:
+  const KartSystem* m_system;
+};
