@@ -8,10 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-uint64_t signExtended(uint32_t seconds) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(seconds))); }
-} // namespace
-
 void ProfileDriver::writeBlock(SaveTreeWriter& writer) const {
   char key[16];
   writer.beginBlock("Driver");
@@ -26,7 +22,7 @@ void ProfileDriver::writeBlock(SaveTreeWriter& writer) const {
     std::snprintf(key, sizeof(key), "n%u", row);
     writer.writeInt(key, energy[row]);
     std::snprintf(key, sizeof(key), "r%u", row);
-    writer.writeUint64(key, signExtended(rechargeStart[row]));
+    writer.writeTimeAsUint64(key, rechargeStart[row]);
   }
   writer.writeBool("Infinite", infinite != 0);
   writer.endBlock();
@@ -123,10 +119,7 @@ void ProfileDriver::readEnergy(SaveTreeReader& reader) {
     reader.readInt(key, value, energy[row], 0, 127);
     energy[row] = static_cast<int8_t>(value);
     std::snprintf(key, sizeof(key), "r%u", row);
-    uint64_t start = 0;
-    const uint32_t current = rechargeStart[row];
-    if (reader.readUint64(key, start, signExtended(current)) && signExtended(static_cast<uint32_t>(start)) == start)
-      rechargeStart[row] = static_cast<uint32_t>(start);
+    reader.readTimeAsUint64(key, rechargeStart[row]);
   }
   reader.readBool("Infinite", infinite, infinite);
   reader.endBlock();

@@ -11,14 +11,6 @@
 
 namespace {
 constexpr int64_t kDay = 86400;
-uint64_t signExtended(uint32_t seconds) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(seconds))); }
-
-void readTime32(SaveTreeReader& reader, const char* key, uint32_t& value) {
-  uint64_t read = 0;
-  const uint32_t current = value;
-  if (reader.readUint64(key, read, signExtended(current)) && signExtended(static_cast<uint32_t>(read)) == read)
-    value = static_cast<uint32_t>(read);
-}
 } // namespace
 
 ProfileStats::ProfileStats(const ProfileTables* tables) : ProfileSection(tables) { resetDefaults(); }
@@ -121,9 +113,9 @@ void ProfileStats::writeBlock(SaveTreeWriter& writer) const {
     if (bestPositions[row] != 0) writer.writeUint(t.trackNames[row], bestPositions[row]);
   writer.endBlock();
   writer.beginBlock("DailyPrize");
-  writer.writeUint64("LastAward", signExtended(lastAward));
-  writer.writeUint64("DailyPaidTime", signExtended(dailyPaidTime));
-  writer.writeUint64("DailyLastInfo", signExtended(dailyLastInfo));
+  writer.writeTimeAsUint64("LastAward", lastAward);
+  writer.writeTimeAsUint64("DailyPaidTime", dailyPaidTime);
+  writer.writeTimeAsUint64("DailyLastInfo", dailyLastInfo);
   writer.writeUint("CurrentDay", currentDay, 0, kDailyDays - 1);
   writer.writeBool("RequiresGenerate", requiresGenerate != 0);
   for (uint32_t day = 0; day < kDailyDays; ++day) {
@@ -152,9 +144,9 @@ void ProfileStats::readBlock(SaveTreeReader& reader) {
     if (reader.has(t.trackNames[row])) reader.readUint(t.trackNames[row], bestPositions[row], bestPositions[row]);
   reader.endBlock();
   reader.beginBlock("DailyPrize");
-  readTime32(reader, "LastAward", lastAward);
-  readTime32(reader, "DailyPaidTime", dailyPaidTime);
-  readTime32(reader, "DailyLastInfo", dailyLastInfo);
+  reader.readTimeAsUint64("LastAward", lastAward);
+  reader.readTimeAsUint64("DailyPaidTime", dailyPaidTime);
+  reader.readTimeAsUint64("DailyLastInfo", dailyLastInfo);
   reader.readUint("CurrentDay", currentDay, currentDay, 0, kDailyDays - 1);
   reader.readBool("RequiresGenerate", requiresGenerate, requiresGenerate);
   for (uint32_t day = 0; day < kDailyDays; ++day) {

@@ -61,7 +61,6 @@ template <size_t N>
 void readFlags(SaveTreeReader& reader, const FlagKey (&keys)[N], uint8_t* flags) {
   for (const FlagKey& k : keys) reader.readBool(k.key, flags[k.flag], 0);
 }
-uint64_t signExtended(uint32_t seconds) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(seconds))); }
 } // namespace
 
 ProfileTutorials::ProfileTutorials(const ProfileTables* tables) : ProfileSection(tables) { resetDefaults(); }
@@ -142,7 +141,7 @@ void ProfileTutorials::writeBlock(SaveTreeWriter& writer) const {
   writer.writeBool("HasSeenWelcomeOffer", flags[kHasSeenWelcomeOffer] != 0);
   writer.writeBool("HasSeenWelcomeOfferExtension", flags[kHasSeenWelcomeOfferExtension] != 0);
   writer.writeBool("CompletedCoinUpsell", flags[kCompletedCoinUpsell] != 0);
-  writer.writeUint64("LastVipOfferDisplay", signExtended(lastVipOfferDisplay));
+  writer.writeTimeAsUint64("LastVipOfferDisplay", lastVipOfferDisplay);
   writer.writeUint("ShownVipOfferCount", shownVipOfferCount);
   writer.endBlock();
   writeUpsell(writer);
@@ -241,10 +240,7 @@ void ProfileTutorials::readVersion2(SaveTreeReader& reader) {
   reader.readBool("HasSeenWelcomeOffer", flags[kHasSeenWelcomeOffer], flags[kHasSeenWelcomeOffer]);
   reader.readBool("HasSeenWelcomeOfferExtension", flags[kHasSeenWelcomeOfferExtension], flags[kHasSeenWelcomeOfferExtension]);
   reader.readBool("CompletedCoinUpsell", flags[kCompletedCoinUpsell], 0);
-  uint64_t display = 0;
-  if (reader.readUint64("LastVipOfferDisplay", display, signExtended(lastVipOfferDisplay)) &&
-      signExtended(static_cast<uint32_t>(display)) == display)
-    lastVipOfferDisplay = static_cast<uint32_t>(display);
+  reader.readTimeAsUint64("LastVipOfferDisplay", lastVipOfferDisplay);
   reader.readUint("ShownVipOfferCount", shownVipOfferCount, 0);
   reader.endBlock();
   readUpsell(reader);
@@ -260,9 +256,8 @@ void ProfileTutorials::readOlder(SaveTreeReader& reader) {
   reader.endBlock();
   reader.readBool("ShownCoinMultiplierPurchase", flags[kCompletedCoinUpsell], 0);
   reader.readBool("HasSeenWelcomeOffer", flags[kHasSeenWelcomeOffer], 0);
-  uint64_t display = 0;
-  if (reader.readUint64("LastVipOfferDisplay", display, 0) && signExtended(static_cast<uint32_t>(display)) == display)
-    lastVipOfferDisplay = static_cast<uint32_t>(display);
+  lastVipOfferDisplay = 0;
+  reader.readTimeAsUint64("LastVipOfferDisplay", lastVipOfferDisplay);
   reader.readUint("ShownVipOfferCount", shownVipOfferCount, 0);
   readUpsell(reader);
 }

@@ -133,3 +133,12 @@ bool SaveTreeReader::readTime(const char* name, int32_t& out) {
   out = static_cast<int32_t>(value);
   return true;
 }
+
+bool SaveTreeReader::readTimeAsUint64(const char* name, uint32_t& value) {
+  uint64_t read = 0;
+  const uint32_t current = value;
+  if (!readUint64(name, read, SaveTreeWriter::signExtended(current))) return false;
+  if (SaveTreeWriter::signExtended(static_cast<uint32_t>(read)) != read) return m_failed = true, false;
+  value = static_cast<uint32_t>(read);
+  return true;
+}

@@ -43,6 +43,9 @@ public:
   // Calendar seconds, kept as the sign-extended 64-bit value.
   void writeTime(const char* name, int32_t seconds);
   void writeEmpty(const char* name);
+  // A 32-bit time kept as a uint64 value, sign-extended (how the blocks store their times).
+  void writeTimeAsUint64(const char* name, uint32_t seconds) { writeUint64(name, signExtended(seconds)); }
+  static uint64_t signExtended(uint32_t seconds) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(seconds))); }
 
 private:
   SaveTreeNode& add(const char* name, SaveTreeNode::Type type);
@@ -67,6 +70,8 @@ public:
   bool readString(const char* name, char* out, uint32_t size, const char* fallback);
   // Leaves out unchanged unless a time is found.
   bool readTime(const char* name, int32_t& out);
+  // A time written by writeTimeAsUint64; any other uint64 keeps value as it is.
+  bool readTimeAsUint64(const char* name, uint32_t& value);
   bool hasFailed() const { return m_failed; }
 
 private:
