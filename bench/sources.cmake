@@ -100,6 +100,10 @@ kt_add_bench(bench_ui_elements SOURCES bench_ui_elements.cpp AREAS kt_ui kt_base
 kt_add_bench(bench_ui_pools SOURCES bench_ui_pools.cpp AREAS kt_ui kt_base LIBS Boost::headers)
 target_include_directories(bench_ui_pools PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # UI signals queued and dispatched over a wired tree beside libsigc++ calling the same receivers.
+# Dear ImGui's draw lists are the anchor of the UI renderer's frame (the static library Debian ships).
+pkg_check_modules(KT_IMGUI REQUIRED IMPORTED_TARGET imgui)
+kt_add_bench(bench_ui_render_frame SOURCES bench_ui_render_frame.cpp AREAS kt_ui kt_base LIBS PkgConfig::KT_IMGUI)
+target_include_directories(bench_ui_render_frame PRIVATE ${PROJECT_SOURCE_DIR}/tools)
 kt_add_bench(bench_ui_signals SOURCES bench_ui_signals.cpp AREAS kt_ui kt_base LIBS PkgConfig::KT_SIGC)
 target_include_directories(bench_ui_signals PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 kt_add_bench(bench_utf8 SOURCES bench_utf8.cpp AREAS kt_base)
