@@ -11,6 +11,7 @@
 #include "base/core/kt_log.h"
 
 #include <cstring>
+#include <ctime>
 #include <new>
 
 namespace {
@@ -62,6 +63,10 @@ void PlayersSystem::fillTables() {
   m_tables.rechargePeriod = uintOf("unlocks.eventgeneration.special_event_timer");
   m_tables.rechargePeriodVip = uintOf("unlocks.eventgeneration.special_event_timer_vip");
   m_tables.gemsForCustomOutfit = uintOf("tutorials.gemsToAwardForCustomOutfit");
+  // the daily prize's days start at local midnight
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) != nullptr) m_tables.localOffset = static_cast<int32_t>(local.tm_gmtoff);
 }
 
 KtErrorCode PlayersSystem::initialise() {

@@ -116,15 +116,18 @@ void ProfileDriver::updateEnergyRecharge() {
       energy[row] = static_cast<int8_t>(cap), rechargeStart[row] = 0;
       continue;
     }
-    // a zero period would never finish a step: treat it as no recharge running
-    while (rechargeStart[row] != 0 && period != 0 && energy[row] < cap) {
-      if (now < static_cast<int64_t>(rechargeStart[row]) + period) break;
+    // a full driver still recharging stops on the update after the one that filled it
+    if (rechargeStart[row] != 0 && energy[row] >= cap) rechargeStart[row] = 0;
+    if (rechargeStart[row] == 0) {
+      if (energy[row] != cap) energy[row] = static_cast<int8_t>(cap);
+      continue;
+    }
+    // a zero period would never finish a step: nothing is gained
+    while (period != 0 && energy[row] < cap && now >= static_cast<int64_t>(rechargeStart[row]) + period) {
       ++energy[row];
       sendEnergyEvent(1, "Natural regen", static_cast<int32_t>(row));
       rechargeStart[row] += period;
     }
-    if (rechargeStart[row] != 0 && energy[row] >= cap) rechargeStart[row] = 0;
-    if (rechargeStart[row] == 0 && energy[row] != cap) energy[row] = static_cast<int8_t>(cap);
   }
 }
 

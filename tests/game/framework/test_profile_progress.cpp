@@ -86,13 +86,11 @@ TEST_F(ProgressFixture, EnergyRechargesAWholePeriodAtATimeThenStops) {
   const uint32_t started = driver.rechargeStart[2];
   driver.updateEnergyRecharge();
   EXPECT_EQ(driver.getEnergy(2), 3);
-  // full: the recharge stopped (its start had moved on two periods)
-  EXPECT_EQ(driver.rechargeStart[2], 0u);
-  driver.energy[2] = 2;
-  driver.rechargeStart[2] = started;
-  driver.updateEnergyRecharge();
+  EXPECT_EQ(driver.rechargeStart[2], started + 1200);  // two whole periods counted
+  driver.updateEnergyRecharge();  // full: the recharge stops
   EXPECT_EQ(driver.getEnergy(2), 3);
   EXPECT_EQ(driver.rechargeStart[2], 0u);
+  EXPECT_EQ(driver.getRechargeTimeLeft(2), 0.0f);
 }
 
 TEST_F(ProgressFixture, EnergyAtZeroIsNotTakenAndInfiniteAnswersMinusOne) {
