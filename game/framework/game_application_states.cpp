@@ -35,6 +35,9 @@ int32_t StateBoot::enter(double) {
   if (LowSpecWarning::check() == 0) return 0;
   UiFlow::instance().setPhase(UiFlow::kBoot);
   ktApplicationClearSplashScreen();  // the game draws from here on
+  // The profile needs its owner before anything reads or saves it (until the boot page makes it).
+  PlayersSystem* players = m_game != nullptr ? m_game->getPlayersSystem() : nullptr;
+  if (players != nullptr && players->getLeadPlayer() == nullptr) (void)players->createLeadPlayer();
   if (!m_handlerAdded) {
     UiEvents::addHandler("BootComplete", UiEvents::Handler::fromMember(this, &StateBoot::onBootComplete));
     m_handlerAdded = true;

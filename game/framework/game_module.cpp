@@ -414,6 +414,9 @@ KtErrorCode GameModule::shutdown() {
     m_exitHandlerAdded = false;
   }
   m_worldMessages = KtObjectHandle();
+  // the profile is saved as the program ends, while its players still exist
+  PlayersSystem* players = getPlayersSystem();
+  if (players != nullptr && players->getLeadPlayer() != nullptr) SaveSystem::save();
   destroySystems();
   destroyStores();
   unregisterXmlAssets();

@@ -8,6 +8,8 @@
 #include "base/debug/kt_debug_console.h"
 #include "file_groups.h"
 #include "game_application_states.h"
+#include "message_system.h"
+#include "profile/save_tree.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -32,14 +34,57 @@ std::map<std::string, std::vector<UiEvents::Handler>>& handlers() {
 }
 } // namespace
 
+namespace {
+SaveSection* g_sections[SaveSystem::kMaxSections] = {};
+uint32_t g_sectionCount = 0;
+} // namespace
+
+SaveTree& SaveSystem::tree() {
+  static SaveTree saved;
+  return saved;
+}
+
+KtErrorCode SaveSystem::addSection(SaveSection* section) {
+  for (uint32_t i = 0; i < g_sectionCount; ++i)
+    if (g_sections[i] == section) return 0;
+  KT_FAIL_IF(section == nullptr, KtErr::kInvalid, "Save: no section to add");
+  KT_FAIL_IF(g_sectionCount >= kMaxSections, KtErr::kNoRoom, "Save: no room for another section");
+  g_sections[g_sectionCount++] = section;
+  return 0;
+}
+
+void SaveSystem::removeSection(SaveSection* section) {
+  for (uint32_t i = 0; i < g_sectionCount; ++i) {
+    if (g_sections[i] != section) continue;
+    for (uint32_t j = i + 1; j < g_sectionCount; ++j) g_sections[j - 1] = g_sections[j];
+    g_sections[--g_sectionCount] = nullptr;
+    return;
+  }
+}
+
 void SaveSystem::save() {
   ++s_saves;
   KtLog::outputArgs("GAME", "Save: saving\n");
+  for (uint32_t i = 0; i < g_sectionCount; ++i) g_sections[i]->countSave();
+  SaveTree written;
+  SaveTreeWriter writer(written);
+  for (uint32_t i = 0; i < g_sectionCount; ++i) g_sections[i]->save(writer);
+  for (const SaveTreeNode& block : written.root.children) KtLog::outputArgs("GAME", "Save: block %s\n", block.name.c_str());
+  tree() = std::move(written);
 }
 
 void SaveSystem::load() {
   ++s_loads;
   KtLog::outputArgs("GAME", "Save: loading\n");
+  SaveTreeReader reader(tree());
+  for (uint32_t i = 0; i < g_sectionCount; ++i) g_sections[i]->load(reader);
+  // a missing or damaged value keeps its default; the load itself goes on
+  if (reader.hasFailed()) KtLog::outputArgs("GAME", "Save: some values were missing or bad and keep their defaults\n");
+  struct {
+    MessageRecord header;
+    uint8_t loaded, incompatible;
+  } record{{}, 1, 0};
+  if (MessageSystem* bus = MessageSystem::get()) bus->post(&record.header, "SaveLoadingFinished", sizeof(record));
 }
 
 void SaveSystem::reset() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/containers/kt_delegate.h"
+#include "base/core/kt_error.h"
 #include "race_flow_requests.h"
 
 #include <cstdint>
@@ -23,7 +24,22 @@ public:
   static bool s_recording;
 };
 
-// The save service.
+struct SaveTree;
+class SaveTreeReader;
+class SaveTreeWriter;
+
+// What the save system saves: each section writes and reads its own blocks.
+class SaveSection {
+public:
+  virtual ~SaveSection() = default;
+  virtual void save(SaveTreeWriter& writer) = 0;
+  virtual void load(SaveTreeReader& reader) = 0;
+  // Called on every save, before any section writes.
+  virtual void countSave() {}
+};
+
+// The save service: the sections' blocks in one tree, kept in memory until the save file
+// service lands. A load posts "SaveLoadingFinished" {loaded, incompatible}.
 class SaveSystem {
 public:
   static bool isLoading() { return s_loading; }
@@ -34,6 +50,12 @@ public:
   static void save();
   static void load();
   static void reset();
+  // At most kMaxSections; a section added twice is listed once.
+  static constexpr uint32_t kMaxSections = 8;
+  [[nodiscard]] static KtErrorCode addSection(SaveSection* section);
+  static void removeSection(SaveSection* section);
+  // The saved tree (what a load reads); tests and the fuzz target place trees in it.
+  static SaveTree& tree();
 
   static bool s_loading;
   static bool s_failed;

@@ -60,50 +60,6 @@ KT_DEFINE_TYPE(RaceManagerSystem, "RaceManagerSystem", &RaceGameSubsystem::s_typ
 uint8_t NetRateLimitManager::s_flushRequested = 0;
 
 namespace {
-PlayersSystem* g_players = nullptr;
-} // namespace
-
-PlayersSystem::PlayersSystem() {
-  runWhenPaused = 1;
-  g_players = this;
-}
-
-PlayersSystem::~PlayersSystem() {
-  if (g_players == this) g_players = nullptr;
-}
-
-PlayersSystem* PlayersSystem::get() { return g_players; }
-
-void PlayersSystem::removeAllPlayers() {
-  if (m_count != 0) KtLog::outputArgs("GAME", "Players: %u removed\n", m_count);
-  m_count = 0;
-  m_leadPlayer = nullptr;
-}
-
-Player* PlayersSystem::createLeadPlayer() {
-  removeAllPlayers();
-  m_players[0] = Player();
-  m_profiles[0] = PlayerProfile();
-  m_players[0].profile = &m_profiles[0];
-  m_list[m_count++] = m_leadPlayer = &m_players[0];
-  KtLog::outputArgs("GAME", "Players: lead player\n");
-  return m_leadPlayer;
-}
-
-Player* PlayersSystem::createPlayer(int32_t kind, uint32_t networkId) {
-  if (m_count >= kMaxPlayers) return nullptr;
-  Player& player = m_players[m_count];
-  player = Player();
-  m_profiles[m_count] = PlayerProfile();
-  player.profile = &m_profiles[m_count];
-  player.remote = kind == 1 ? 1 : 0;
-  player.networkId = networkId;
-  m_list[m_count++] = &player;
-  KtLog::outputArgs("GAME", "Players: remote player on peer %u\n", networkId);
-  return &player;
-}
-
-namespace {
 EntrantsSystem* g_entrants = nullptr;
 } // namespace
 

@@ -17,6 +17,7 @@
 
 #include "base/math/kt_matrix4.h"
 #include "player.h"
+#include "players_system.h"
 
 #include <cstdint>
 
@@ -54,34 +55,6 @@ namespace network {
 GAME_STAND_IN_SYSTEM(NetworkSystem, GameSubsystem, 1);
 } // namespace network
 GAME_STAND_IN_SYSTEM(SaveSystemImplementation, GameSubsystem, 0);
-// Keeps the lead player that the framework reads and the players a launch makes, until the
-// players system lands.
-class PlayersSystem : public GameSubsystem {
-public:
-  static constexpr uint32_t kMaxPlayers = 12;
-  PlayersSystem();
-  ~PlayersSystem() override;
-  // The process's players system, null when none exists.
-  static PlayersSystem* get();
-  // Null when there is none (a player set here stays the caller's).
-  Player* getLeadPlayer() const { return m_leadPlayer; }
-  void setLeadPlayer(Player* player) { m_leadPlayer = player; }
-  // Every player goes, the lead player too.
-  void removeAllPlayers();
-  // The local lead player, with a fresh profile.
-  Player* createLeadPlayer();
-  // A player of kind 1 (remote) on a session peer; null when all kMaxPlayers are in use.
-  Player* createPlayer(int32_t kind, uint32_t networkId);
-  uint32_t getPlayerCount() const { return m_count; }
-  Player* getPlayer(uint32_t index) const { return index < m_count ? m_list[index] : nullptr; }
-
-private:
-  Player* m_leadPlayer = nullptr;
-  Player* m_list[kMaxPlayers] = {};
-  uint32_t m_count = 0;
-  Player m_players[kMaxPlayers];
-  PlayerProfile m_profiles[kMaxPlayers];
-};
 // The entrants a launch asks for, until the entrants system lands: the count and the slots it
 // makes (RaceEntrants, which the framework reads).
 class EntrantsSystem : public GameSubsystem {

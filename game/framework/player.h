@@ -1,9 +1,21 @@
-// The player and profile fields the game reads until the progression subsystem brings the real
-// ones: the lead player's female-driver flag and achievement progress, the control scheme, the
-// level and where it plays.
+// The players of this device's game and their profiles: a player owns a profile made of
+// sections, each saved as one block. Local players keep their profile on the device; remote
+// players of a network session keep the base sections only and are never saved.
 #pragma once
 
+#include "profile/profile_driver.h"
+#include "profile/profile_experience.h"
+#include "profile/profile_section.h"
+#include "profile/profile_stats.h"
+#include "profile/profile_tutorials.h"
+
 #include <cstdint>
+
+class DeviceInputContext;
+class SaveTreeReader;
+class SaveTreeWriter;
+struct ProfileTables;
+struct RaceEntrantSlot;
 
 // One achievement's state in the profile: unlocked, or how far along (percent).
 struct PlayerAchievementProgress {
@@ -11,18 +23,15 @@ struct PlayerAchievementProgress {
   float percent = 0.0f;
 };
 
-// The profile sections a launch touches, until the progression subsystem brings them.
-struct ProfileDriver {
-  int32_t currentDriver = 0;  // the selected DriverInfo row
-  int32_t energy = -1;        // -1: infinite
-  // Takes one unit when there is one.
-  void consumeEnergy() {
-    if (energy > 0) --energy;
-  }
-};
-struct ProfileUnlocks {
+// The unlock record until its own issue lands: the unlocked items by category. Its block
+// "UnlockSave" is written empty.
+class ProfileUnlocks : public ProfileSection {
+public:
   enum Category : int32_t { kTracks = 3, kRaceModes = 4 };
   static constexpr uint32_t kMaxItems = 32;
+  explicit ProfileUnlocks(const ProfileTables* tables = nullptr) : ProfileSection(tables) {}
+  void writeBlock(SaveTreeWriter& writer) const;
+  void readBlock(SaveTreeReader& reader);
   // Adds the item when absent (a full list keeps what it has).
   void ensureItem(int32_t category, uint32_t item) {
     if (isItemUnlocked(category, item)) return;
@@ -37,45 +46,73 @@ struct ProfileUnlocks {
   int32_t categories[kMaxItems] = {};
   uint32_t count = 0;
 };
-struct ProfileExperience {
-  uint32_t careerEventsBegun = 0;
-  void beginCareerEvent() { ++careerEventsBegun; }
-};
-struct ProfileAnalytics {
-  uint8_t raceLaunched = 0;  // set at each launch
-};
-struct ProfileGameOptions {
-  uint8_t gates = 0;  // purchase gates in career races
+
+// The section that holds 240 words and no block.
+class ProfileReserved : public ProfileSection {
+public:
+  explicit ProfileReserved(const ProfileTables* tables = nullptr);
+  int32_t words[240];
 };
 
+// A player's sections, in creation order. Remote players use the first five only.
 struct PlayerProfile {
   static constexpr uint32_t kMaxAchievements = 16;
-  uint8_t femaleDriver = 0;  // set when the player's driver is female
-  uint32_t achievementCount = 0;  // entries of achievements in use, by achievement index
-  PlayerAchievementProgress achievements[kMaxAchievements];
-  uint8_t audioOn = 1;  // sound effects, saved as "AudioOn"
-  uint8_t musicOn = 1;  // saved as "MusicOn"
-  ProfileDriver driver;
+  explicit PlayerProfile(const ProfileTables* tables = nullptr)
+      : unlocks(tables), experience(tables), difficulty(tables), reserved(tables), gameOptions(tables), stats(tables),
+        driver(tables), tutorials(tables), analytics(tables) {}
+  // Every section's defaults, then the second pass, in creation order.
+  void resetSections();
+
   ProfileUnlocks unlocks;
   ProfileExperience experience;
-  ProfileAnalytics analytics;
+  ProfileDifficulty difficulty;
+  ProfileReserved reserved;
   ProfileGameOptions gameOptions;
+  ProfileStats stats;
+  ProfileDriver driver;
+  ProfileTutorials tutorials;
+  ProfileAnalytics analytics;
+  // The achievement progress the unlock system reports, until the achievements land.
+  uint32_t achievementCount = 0;
+  PlayerAchievementProgress achievements[kMaxAchievements];
 };
 
 class Player {
 public:
-  // 1 tilt, 2 touch wheel, 3 on-screen buttons, 4 game pad, 5 game pad with analogue stick.
-  int32_t getControlScheme() const { return controlScheme; }
+  static constexpr uint32_t kNoNetworkId = 0x10000;
+  static constexpr uint32_t kNotListed = 15;
+  enum Kind : int32_t { kLocal = 0, kRemote = 1 };
+  virtual ~Player() = default;
+  // 0 touch static, 1 tilt, 2 touch, 3 digital, 4 game pad, 5 game pad with analogue stick. A
+  // local player with options: the pad's scheme while one is in use, the second display's while
+  // one is connected, else the options'. A player without a profile answers controlScheme.
+  int32_t getControlScheme() const;
+  // The display name: the session's (when preferred and a session names it), else the saved
+  // name, else the localised default; for a remote player its entrant's, else "Remote Player".
+  virtual void getName(char* buffer, uint32_t size, bool preferSessionName) const;
+  // Writes / reads the eight blocks in their order: "Stats", "Driver", "Tutorials", "Analytics",
+  // "Experience", "GameOptions", "Difficulty", "UnlockSave".
+  void save(SaveTreeWriter& writer) const;
+  void load(SaveTreeReader& reader);
+  bool hasPlayAssist(int32_t id) const;
+  bool isLocal() const { return remote == 0; }
 
   PlayerProfile* profile = nullptr;  // may be null
-  int32_t controlScheme = 1;
+  int32_t kind = kLocal;
+  uint32_t allIndex = kNotListed;   // place in the players system's allPlayers
+  uint32_t localIndex = kNotListed; // place in localPlayers (remoteIndex for a remote player)
+  int32_t userIndex = -1, userSlot = -1;  // the platform user a local player is signed in as
+  const DeviceInputContext* input = nullptr;  // the device's pads and displays, for the schemes
+  const char* sessionName = nullptr;  // the network session's name for this player, if any
+  const char* entrantName = nullptr;  // a remote player's entrant's name, if any
+  int32_t controlScheme = 1;  // without a profile
   uint8_t controller = 0;  // set: the kart input reads the control scheme's own devices
   int32_t level = 0;   // the player's driver level; the kart class blend is level / 30
   uint8_t remote = 0;  // the player races on another device
-  uint32_t networkId = 0;  // the session peer it plays on (0 offline)
+  uint32_t networkId = 0;  // the session peer it plays on
+  uint8_t lastRaceWithoutProgress = 0;
   static constexpr uint32_t kSessionCounters = 10;
   int32_t sessionCounters[kSessionCounters] = {};  // the analytics session counters
-  // The three play-assist slots (-1 empty).
+  // The three play-assist slots (-1 empty) of a player without a profile.
   int32_t playAssists[3] = {-1, -1, -1};
-  bool hasPlayAssist(int32_t id) const { return playAssists[0] == id || playAssists[1] == id || playAssists[2] == id; }
 };

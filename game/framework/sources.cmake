@@ -52,6 +52,16 @@ target_sources(game_framework PRIVATE
   framework/network/network_messaging.cpp
   framework/network/race_start_barrier.cpp
   framework/network_synchronized_clock.cpp
+  framework/player.cpp
+  framework/players_system.cpp
+  framework/profile/profile_driver.cpp
+  framework/profile/profile_driver_block.cpp
+  framework/profile/profile_experience.cpp
+  framework/profile/profile_section.cpp
+  framework/profile/profile_stats.cpp
+  framework/profile/profile_tables.cpp
+  framework/profile/profile_tutorials.cpp
+  framework/profile/save_tree.cpp
   framework/state_loading.cpp
   framework/state_race.cpp
   framework/state_suspend_controller.cpp

@@ -155,8 +155,8 @@ void AudioGameSystem::setRaceScene(const char* track, const char* raceMode) {
 
 void AudioGameSystem::applyOptions(const Player* lead, bool raceRunning) {
   if (lead == nullptr || m_player == nullptr) return;
-  const bool effects = lead->profile == nullptr || lead->profile->audioOn != 0;
-  const bool music = lead->profile == nullptr || lead->profile->musicOn != 0;
+  const bool effects = lead->profile == nullptr || lead->profile->gameOptions.audioOn != 0;
+  const bool music = lead->profile == nullptr || lead->profile->gameOptions.musicOn != 0;
   m_configuration.applyOptions(effects, music);
   setFrontEnd(!raceRunning);
   if (effects) m_player->resume();

@@ -41,7 +41,7 @@ Player* leadPlayer() {
 
 bool leadDriverIsFemale() {
   Player* lead = leadPlayer();
-  return lead != nullptr && lead->profile != nullptr && lead->profile->femaleDriver != 0;
+  return lead != nullptr && lead->profile != nullptr && lead->profile->driver.female != 0;
 }
 
 // The female text when the entry asks for it and the lead driver is female.

@@ -1,7 +1,10 @@
 // What device input asks of the players, the UI, the HUD and the menu pages: the lead player
 // and its options, its control scheme, the second display, the current page and the HUD's
-// button states. Recording stand-ins answer until those systems land; tests set them.
+// button states. The players system hands over the lead player; the UI's and HUD's answers are
+// recording stand-ins until those systems land; tests set them.
 #pragma once
+
+#include "framework/profile/profile_section.h"
 
 #include <cstdint>
 
@@ -20,22 +23,19 @@ public:
   static constexpr int32_t kRaceHudPage = 4;         // "mp_game"
   static constexpr int32_t kIngameTutorialPage = 23; // "mp_ingame_tutorial"
 
-  struct LeadPlayer {
-    int32_t controlType = kTouchAnalogue;             // "GameControlType"
-    int32_t secondDisplayControlType = kTouchDigital; // "GameControlTypeNto"
-    // "ControlTouchStaticFlip", "ControTiltFlip", "ControlTouchFlip", "ControlDigitalFlip".
-    uint8_t flip[4] = {};
-    float tiltSensitivity = 0.5f;  // "ControlTiltSensitivity", 0 to 1
-  };
+  // The lead player's options (the "GameOptions" section of its profile).
+  using LeadPlayer = ProfileGameOptions;
 
   // The pad whose current record decides the pad schemes (the device system's pad handler).
   void setGamePad(const GamePadState* current) { m_pad = current; }
 
   // Null when there is no lead player.
-  const LeadPlayer* getLeadPlayer() const { return m_hasLeadPlayer ? &m_leadPlayer : nullptr; }
+  const LeadPlayer* getLeadPlayer() const { return m_leadPlayer; }
   // 4 while the pad is connected (5 extended); else with a second display 1 for a stored
   // second-display type 1, 3 otherwise; else the stored type. -1 without a lead player.
   int32_t getControlScheme() const;
+  // The same for any player's options.
+  int32_t schemeFor(const LeadPlayer& options) const;
   // A lead player whose scheme is 4 or 5.
   bool isLeadPlayerUsingGamePad() const;
   bool isSecondDisplayConnected() const { return m_secondDisplay; }
@@ -45,10 +45,11 @@ public:
   // "UI.DisablePause".
   bool isPauseDisabled() const { return m_pauseDisabled; }
 
+  // The players system hands over the lead player's options (kept, not copied: changes to the
+  // options apply at once); null when there is no lead player.
+  void setLeadPlayer(const LeadPlayer* player) { m_leadPlayer = player; }
   // The stand-ins' state. Until the front end lands the race HUD counts as showing, with both
-  // buttons fully shown, and there is no lead player.
-  void setLeadPlayer(const LeadPlayer* player);
-  LeadPlayer* editLeadPlayer() { return m_hasLeadPlayer ? &m_leadPlayer : nullptr; }
+  // buttons fully shown.
   void setSecondDisplayConnected(bool connected) { m_secondDisplay = connected; }
   void setCurrentPageIndex(int32_t index) { m_pageIndex = index; }
   void setBoostControlShown(bool shown) { m_boostShown = shown; }
@@ -57,8 +58,7 @@ public:
 
 private:
   const GamePadState* m_pad = nullptr;
-  bool m_hasLeadPlayer = false;
-  LeadPlayer m_leadPlayer;
+  const LeadPlayer* m_leadPlayer = nullptr;
   bool m_secondDisplay = false;
   int32_t m_pageIndex = kRaceHudPage;
   bool m_boostShown = true;

@@ -250,14 +250,14 @@ void UiFlowManager::launchOfflineCareer(RaceSettings& settings) {
     trackIndex = trackRowOf(settings.trackName);
     eventRaceMode = static_cast<int32_t>(settings.raceMode);
     careerEvent = 1;
-    if (profile != nullptr) profile->driver.consumeEnergy();
+    if (profile != nullptr) (void)profile->driver.consumeEnergy(-1);
   } else {
     settings = settingsFor(trackIndex, eventRaceMode, lapsOfTrack(trackIndex), static_cast<uint64_t>(KtTime::getSeconds()));
     settings.career = careerEvent;
     if (isMode(eventRaceMode, kChallengeSlot)) {
       settings.laps = 1;
       excludeGates();
-    } else if (profile == nullptr || profile->gameOptions.gates == 0) {
+    } else if (profile == nullptr || profile->gameOptions.gatesActive == 0) {
       excludeGates();
     }
   }
@@ -304,7 +304,7 @@ void UiFlowManager::assignCareerDrivers() {
     int32_t driver = -1;
     if (entrant.player != nullptr && !entrant.aiDriven) {
       // A human's selection, row 0 when it is outside the table.
-      driver = entrant.player->profile != nullptr ? entrant.player->profile->driver.currentDriver : 0;
+      driver = entrant.player->profile != nullptr ? entrant.player->profile->driver.driver : 0;
       if (driver < 0 || static_cast<uint32_t>(driver) >= rowCount<DriverInfoDatabaseEntry>()) driver = 0;
       giveDriver(entrant, driver);
       continue;

@@ -96,11 +96,11 @@ TEST(AudioGameSystem, TheRepairLoopFollowsTheSoundOptionsAndEndsWithItsDoneSound
   PlayerProfile profile;
   Player lead;
   lead.profile = &profile;
-  profile.audioOn = 0;
+  profile.gameOptions.audioOn = 0;
   system.applyOptions(&lead, true);
   EXPECT_EQ(posted(), (Posts{{"Viewport_0", 1024}}));  // the loop stops with the effects
   EXPECT_FALSE(system.configuration().isAllowed(5, 1));
-  profile.audioOn = 1;
+  profile.gameOptions.audioOn = 1;
   system.applyOptions(&lead, true);
   ASSERT_EQ(system.update(0.02f), 0);
   EXPECT_EQ(posted(), (Posts{{"Viewport_0", 1023}}));
@@ -139,8 +139,8 @@ TEST(AudioGameSystem, ALoadedSaveAppliesTheLeadPlayersSoundOptions) {
   EXPECT_TRUE(system.configuration().isAllowed(5, 1));
   EXPECT_EQ(system.player().getPostedCount(), before);
   PlayerProfile profile;
-  profile.audioOn = 0;
-  profile.musicOn = 0;
+  profile.gameOptions.audioOn = 0;
+  profile.gameOptions.musicOn = 0;
   Player lead;
   lead.profile = &profile;
   players.setLeadPlayer(&lead);
@@ -151,7 +151,7 @@ TEST(AudioGameSystem, ALoadedSaveAppliesTheLeadPlayersSoundOptions) {
   ASSERT_EQ(system.player().getPostedCount(), before + 1);
   EXPECT_EQ(system.player().getPosted(before)->id, 1024u);  // the loop's stop
   EXPECT_TRUE(system.banks()->reloadNeeded());
-  profile.audioOn = 1;
+  profile.gameOptions.audioOn = 1;
   bus.post(&record.header, "SaveLoadingFinished", sizeof(record));
   ASSERT_EQ(system.update(0.02f), 0);
   ASSERT_EQ(system.player().getPostedCount(), before + 2);

@@ -26,6 +26,9 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_message_system.cpp
   game/framework/test_module_factories.cpp
   game/framework/test_multiplayer_manager.cpp
+  game/framework/test_players.cpp
+  game/framework/test_profile_blocks.cpp
+  game/framework/test_profile_progress.cpp
   game/framework/test_race_mode_table.cpp
   game/framework/test_race_start_barrier.cpp
   game/framework/test_state_suspend_controller.cpp

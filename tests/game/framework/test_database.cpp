@@ -234,7 +234,7 @@ TEST_F(DriverEntryTest, FemaleTextsOnlyForAFemaleLeadDriver) {
   PlayerProfile profile;
   lead.profile = &profile;
   EXPECT_STREQ(racer->getLocalisationTitle(), "lng_x");
-  profile.femaleDriver = 1;
+  profile.driver.female = 1;
   EXPECT_STREQ(racer->getLocalisationTitle(), "lng_xf");
   EXPECT_STREQ(racer->getLocalisationDesc(), "lng_descf");
   EXPECT_STREQ(kart->getLocalisationName(), "lng_kartf");

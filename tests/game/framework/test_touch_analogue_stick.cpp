@@ -6,8 +6,8 @@ namespace {
 
 class TouchStick : public DeviceInputFixture {
 public:
+  DeviceInputContext::LeadPlayer lead;  // the context keeps a pointer to it
   void fixed() {
-    DeviceInputContext::LeadPlayer lead;
     lead.controlType = DeviceInputContext::kTouchAnalogue;
     context.setLeadPlayer(&lead);
   }

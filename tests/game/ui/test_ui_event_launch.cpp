@@ -157,9 +157,10 @@ TEST_F(LaunchTest, OfflineCareerRacesFollowTheSelectedEvent) {
   };
   for (const Case& c : cases) {
     WorldObjectPlacement::reset();
+    players.removeAllPlayers();
     Player* lead = players.createLeadPlayer();
-    lead->profile->driver.currentDriver = 3;
-    lead->profile->gameOptions.gates = c.gatesOption;
+    lead->profile->driver.driver = 3;
+    lead->profile->gameOptions.gatesActive = c.gatesOption;
     flow->eventKind = UiFlowManager::kCareer;
     flow->trackIndex = 1;
     flow->eventRaceMode = mode(c.mode);
@@ -175,7 +176,7 @@ TEST_F(LaunchTest, OfflineCareerRacesFollowTheSelectedEvent) {
 
 TEST_F(LaunchTest, TheFirstCareerLaunchWithTheTutorialDueRacesTheTutorial) {
   Player* lead = players.createLeadPlayer();
-  lead->profile->driver.energy = 5;
+  lead->profile->driver.energy[0] = 5;  // the Default driver's: none is chosen
   UiTutorialFlags::s_due = 1;
   flow->eventKind = UiFlowManager::kCareer;
   flow->trackIndex = 0;
@@ -185,7 +186,7 @@ TEST_F(LaunchTest, TheFirstCareerLaunchWithTheTutorialDueRacesTheTutorial) {
   EXPECT_EQ(store.getCurrent().career, 1);
   EXPECT_EQ(flow->trackIndex, 2) << "the tutorial track's row";
   EXPECT_EQ(flow->cupIndex, 0);
-  EXPECT_EQ(lead->profile->driver.energy, 4) << "one energy unit spent";
+  EXPECT_EQ(lead->profile->driver.energy[0], 4) << "one energy unit spent";
 }
 
 TEST_F(LaunchTest, AnEmptyCandidateListFallsBackToTheFirstDriver) {

@@ -1,0 +1,125 @@
+// Saved profiles: the input builds a save tree (blocks and keys named from the sections' own
+// names, values of any type and range) and the lead player's profile loads it. Every index the
+// profile keeps must then lie in its table or hold its default, and a second save and load must
+// change nothing.
+#include "framework/player.h"
+#include "framework/profile/profile_tables.h"
+#include "framework/profile/save_tree.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+const char* const kNames[] = {
+    "Stats", "Driver", "Tutorials", "Analytics", "Experience", "GameOptions", "Difficulty", "UnlockSave", "Energy", "Level",
+    "Version2", "EquipedPerks", "EquipedPlayAssists", "Assist 0", "Assist 2", "Spinner", "Id", "Effect Id", "Lifetime",
+    "PlayerName", "n0", "n1", "n2", "n64", "r1", "Infinite", "Experience", "FantasyExperience", "Default", "Vantor", "Custom",
+    "Perk 0", "Perk 2", "GameControlType", "GameControlTypeNto", "AudioOn", "MusicOn", "ControlTiltSensitivity",
+    "FacebookPosting", "GatesActive", "EventDone", "EventDone2", "CurrentState", "Frontend", "Game", "Social", "Store",
+    "LoadingUpsell", "FacebookPosts", "Boss Beaten", "HasPosted", "Time", "MessageVariation", "WasVersion1",
+    "CompleteNoofEvents", "CompletedDriverGems", "CompletedDriver", "HasRatedApp", "T63", "G9", "DailyPrize", "CurrentDay",
+    "LastAward", "DailyPaidTime", "RequiresGenerate", "Track4", "BestPositions", "Harbour Loop", "Drivers",
+    "TotalRaceTime", "License", "Stars", "Gems", "GlobalDifficulty", "LastVipOfferDisplay", "Saves"};
+constexpr uint32_t kNameCount = sizeof(kNames) / sizeof(kNames[0]);
+
+struct Input {
+  const uint8_t* data;
+  size_t left;
+  uint8_t byte() { return left != 0 ? (--left, *data++) : 0; }
+  uint64_t word() {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = v << 8 | byte();
+    return v;
+  }
+};
+
+void build(Input& in, SaveTree& tree) {
+  SaveTreeWriter writer(tree);
+  while (in.left != 0) {
+    const uint8_t op = in.byte();
+    const char* name = kNames[in.byte() % kNameCount];
+    switch (op % 4) {
+      case 0: writer.beginBlock(name); break;
+      case 1: writer.endBlock(); break;
+      case 2: {
+        // any type, any bits: the reader decides what it accepts
+        const uint8_t type = in.byte() % 9;
+        const uint64_t bits = in.word();
+        if (type == SaveTreeNode::kBlock) writer.beginBlock(name), writer.endBlock();
+        else if (type == SaveTreeNode::kFloat) {
+          double real;
+          std::memcpy(&real, &bits, sizeof(real));
+          writer.writeFloat(name, static_cast<float>(real), 0.0f, 1.0f);
+        } else if (type == SaveTreeNode::kString) {
+          char text[24] = {};
+          std::memcpy(text, &bits, sizeof(bits));
+          writer.writeString(name, text);
+        } else if (type == SaveTreeNode::kBool) writer.writeBool(name, (bits & 1) != 0);
+        else if (type == SaveTreeNode::kInt) writer.writeInt(name, static_cast<int32_t>(bits));
+        else if (type == SaveTreeNode::kUint) writer.writeUint(name, static_cast<uint32_t>(bits));
+        else if (type == SaveTreeNode::kTime) writer.writeTime(name, static_cast<int32_t>(bits));
+        else if (type == SaveTreeNode::kUint64) writer.writeUint64(name, bits);
+        else writer.writeEmpty(name);
+        break;
+      }
+      default: {
+        char text[40] = {};
+        const uint8_t length = in.byte() % sizeof(text);
+        for (uint8_t i = 0; i < length; ++i) text[i] = static_cast<char>(in.byte());
+        writer.writeString(name, text);
+        break;
+      }
+    }
+  }
+}
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static ProfileTables tables = [] {
+    ProfileTables t;
+    t.driverCount = 2;
+    std::strcpy(t.driverNames[0], "Default");
+    std::strcpy(t.driverNames[1], "Vantor");
+    t.energyCapacity[0] = t.energyCapacity[1] = 3;
+    t.trackCount = 1;
+    std::strcpy(t.trackNames[0], "Harbour Loop");
+    t.gemsForCustomOutfit = 10;
+    t.knownPerkCount = 1;
+    t.knownPerks[0] = 7;
+    return t;
+  }();
+  Input in{data, size};
+  SaveTree tree;
+  build(in, tree);
+  PlayerProfile profile(&tables);
+  Player player;
+  player.profile = &profile;
+  SaveTreeReader reader(tree);
+  player.load(reader);
+  const ProfileDriver& d = profile.driver;
+  check(d.driver >= -1 && d.driver < static_cast<int32_t>(tables.driverCount));
+  for (int8_t e : d.energy) check(e >= 0);
+  check(profile.analytics.currentState >= 0 && profile.analytics.currentState <= ProfileAnalytics::kLastState);
+  check(profile.stats.currentDay < ProfileStats::kDailyDays);
+  check(profile.gameOptions.controlType >= 0 && profile.gameOptions.controlType <= 4);
+  check(profile.gameOptions.tiltSensitivity >= 0.0f && profile.gameOptions.tiltSensitivity <= 1.0f);
+  check(profile.difficulty.globalDifficulty <= 3);
+  check(std::strlen(d.playerName) <= 16);
+  SaveTree first;
+  SaveTreeWriter writer(first);
+  player.save(writer);
+  SaveTreeReader again(first);
+  player.load(again);
+  check(!again.hasFailed());
+  SaveTree second;
+  SaveTreeWriter secondWriter(second);
+  player.save(secondWriter);
+  check(first == second);
+  return 0;
+}

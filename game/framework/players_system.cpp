@@ -1,0 +1,196 @@
+// The players system: creating and removing players, the lead player, and the save section.
+#include "players_system.h"
+
+#include "game_module.h"
+#include "gamevalues/game_value.h"
+#include "gamevalues/game_value_database.h"
+#include "input/device_game_system.h"
+#include "message_system.h"
+
+#include "base/core/kt_error.h"
+#include "base/core/kt_log.h"
+
+#include <cstring>
+#include <ctime>
+#include <new>
+
+namespace {
+PlayersSystem* g_players = nullptr;
+
+struct PlayerRecord {
+  MessageRecord header;
+  Player* player;
+};
+
+// "tilt" 1, "touchAnalogue" 0, "touchDigital" 3; fallback for any other text or none.
+int32_t schemeOf(const char* name, int32_t fallback) {
+  const GameValueEntry* entry = GameValueDatabase::findValue(name);
+  const char* text = GameValueString::read(entry != nullptr ? entry->value : nullptr);
+  if (std::strcmp(text, "tilt") == 0) return 1;
+  if (std::strcmp(text, "touchAnalogue") == 0) return 0;
+  if (std::strcmp(text, "touchDigital") == 0) return 3;
+  return fallback;
+}
+
+uint32_t uintOf(const char* name) {
+  const GameValueEntry* entry = GameValueDatabase::findValue(name);
+  const int32_t value = GameValueInt::read(entry != nullptr ? entry->value : nullptr, 0);
+  return value > 0 ? static_cast<uint32_t>(value) : 0;
+}
+} // namespace
+
+PlayersSystem::PlayersSystem() {
+  runWhenPaused = 1;
+  g_players = this;
+}
+
+PlayersSystem::~PlayersSystem() {
+  removeAllPlayers();
+  if (m_saveSection) SaveSystem::removeSection(this);
+  if (g_players == this) g_players = nullptr;
+}
+
+PlayersSystem* PlayersSystem::get() { return g_players; }
+
+void PlayersSystem::fillTables() {
+  m_tables.defaultDifficulty = uintOf("entrant.default_difficulty");
+  m_tables.defaultControlScheme = static_cast<uint32_t>(schemeOf("tutorials.defaultControls.defaultControlScheme", 0));
+  m_tables.defaultNtoControlScheme = schemeOf("tutorials.defaultControls.defaultNtoControlScheme", -1);
+  const GameValueEntry* flipped = GameValueDatabase::findValue("tutorials.defaultControls.flippedByDefault");
+  m_tables.flippedByDefault = GameValueBool::read(flipped != nullptr ? flipped->value : nullptr, false) ? 1 : 0;
+  m_tables.initialStars = uintOf("unlocks.resources.initialStars");
+  m_tables.startingSpecialEvents = uintOf("unlocks.eventgeneration.starting_maxnoofspecialevents");
+  m_tables.rechargePeriod = uintOf("unlocks.eventgeneration.special_event_timer");
+  m_tables.rechargePeriodVip = uintOf("unlocks.eventgeneration.special_event_timer_vip");
+  m_tables.gemsForCustomOutfit = uintOf("tutorials.gemsToAwardForCustomOutfit");
+  // the daily prize's days start at local midnight
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) != nullptr) m_tables.localOffset = static_cast<int32_t>(local.tm_gmtoff);
+}
+
+KtErrorCode PlayersSystem::initialise() {
+  fillTables();
+  m_leadPlayer = nullptr;
+  if (!m_saveSection) {
+    const KtErrorCode code = SaveSystem::addSection(this);
+    if (code != 0) return code;
+    m_saveSection = true;
+  }
+  enabled = 1;
+  return 0;
+}
+
+KtErrorCode PlayersSystem::shutdown() {
+  removeAllPlayers();
+  if (m_saveSection) SaveSystem::removeSection(this), m_saveSection = false;
+  return 0;
+}
+
+void PlayersSystem::post(const char* event, Player* player) {
+  if (MessageSystem* bus = MessageSystem::get()) {
+    PlayerRecord record{{}, player};
+    bus->post(&record.header, event, sizeof(record));
+  }
+}
+
+Player* PlayersSystem::createPlayer(int32_t kind, uint32_t networkId) {
+  if (kind != Player::kLocal && kind != Player::kRemote) return nullptr;
+  const bool local = kind == Player::kLocal;
+  const uint32_t count = local ? m_localCount : m_remoteCount;
+  if (count >= (local ? kMaxLocal : kMaxRemote) || m_allCount >= kMaxPlayers) {
+    (void)KT_FAIL(KtErr::kNoRoom, "Players: no room for another %s player (%u)", local ? "local" : "remote", count);
+    return nullptr;
+  }
+  Player* player = new (std::nothrow) Player();
+  PlayerProfile* profile = player != nullptr ? new (std::nothrow) PlayerProfile(&m_tables) : nullptr;
+  if (profile == nullptr) {
+    delete player;
+    (void)KT_FAIL(KtErr::kNoMemory, "Players: no memory for a player");
+    return nullptr;
+  }
+  player->profile = profile;
+  player->kind = kind;
+  player->remote = local ? 0 : 1;
+  player->localIndex = count;
+  (local ? m_local : m_remote)[count] = player;
+  ++(local ? m_localCount : m_remoteCount);
+  player->networkId = networkId;
+  player->allIndex = m_allCount;
+  m_all[m_allCount++] = player;
+  KtLog::outputArgs("GAME", "Players: %s player %u added\n", local ? "local" : "remote", player->allIndex);
+  post("PLAYERADDED", player);
+  return player;
+}
+
+Player* PlayersSystem::createLeadPlayer() {
+  Player* lead = createPlayer(Player::kLocal, Player::kNoNetworkId);
+  if (lead == nullptr) return nullptr;
+  m_leadPlayer = lead;
+  lead->userIndex = lead->userSlot = 0;
+  DeviceGameSystem* device = owner != nullptr ? owner->getDeviceGameSystem() : nullptr;
+  if (device != nullptr) {
+    lead->input = &device->getContext();
+    device->getContext().setLeadPlayer(&lead->profile->gameOptions);
+  }
+  KtLog::outputArgs("GAME", "Players: lead player\n");
+  return lead;
+}
+
+void PlayersSystem::removePlayer(uint32_t n) {
+  if (n >= m_allCount) return;
+  Player* player = m_all[n];
+  post("PLAYERREMOVED", player);
+  for (uint32_t i = n + 1; i < m_allCount; ++i) m_all[i - 1] = m_all[i], m_all[i - 1]->allIndex = i - 1;
+  m_all[--m_allCount] = nullptr;
+  const bool local = player->remote == 0;
+  Player** list = local ? m_local : m_remote;
+  uint32_t& count = local ? m_localCount : m_remoteCount;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (list[i] != player) continue;
+    for (uint32_t j = i + 1; j < count; ++j) list[j - 1] = list[j], list[j - 1]->localIndex = j - 1;
+    list[--count] = nullptr;
+    break;
+  }
+  if (m_leadPlayer == player) {
+    m_leadPlayer = nullptr;
+    DeviceGameSystem* device = owner != nullptr ? owner->getDeviceGameSystem() : nullptr;
+    if (device != nullptr) device->getContext().setLeadPlayer(nullptr);
+  }
+  delete player->profile;
+  delete player;
+}
+
+void PlayersSystem::removePlayer(const Player* player) {
+  for (uint32_t i = m_allCount; i-- > 0;)
+    if (m_all[i] == player) removePlayer(i);
+}
+
+void PlayersSystem::removeAllPlayers() {
+  if (m_allCount != 0) KtLog::outputArgs("GAME", "Players: %u removed\n", m_allCount);
+  while (m_allCount != 0) removePlayer(m_allCount - 1);
+  // a lead player set from outside is not ours to free
+  m_leadPlayer = nullptr;
+}
+
+void PlayersSystem::removeRemotePlayers() {
+  while (m_remoteCount != 0) removePlayer(m_remote[m_remoteCount - 1]);
+}
+
+Player* PlayersSystem::findPlayerByNetworkId(uint32_t id) const {
+  for (uint32_t i = 0; i < m_allCount; ++i)
+    if (m_all[i]->networkId == id) return m_all[i];
+  return nullptr;
+}
+
+void PlayersSystem::save(SaveTreeWriter& writer) {
+  if (m_leadPlayer != nullptr) m_leadPlayer->save(writer);
+}
+
+void PlayersSystem::load(SaveTreeReader& reader) {
+  if (m_leadPlayer != nullptr) m_leadPlayer->load(reader);
+}
+
+void PlayersSystem::countSave() {
+  if (m_leadPlayer != nullptr && m_leadPlayer->profile != nullptr) m_leadPlayer->profile->stats.countSave();
+}

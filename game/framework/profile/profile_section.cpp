@@ -1,0 +1,136 @@
+// The profile section base and the difficulty, game-options and analytics sections.
+#include "profile_section.h"
+
+#include "framework/analytics_events.h"
+#include "profile_tables.h"
+#include "save_tree.h"
+
+#include "base/core/kt_log.h"
+
+#include <cstdio>
+
+ProfileSection::ProfileSection(const ProfileTables* tables) : m_tables(tables != nullptr ? tables : &ProfileTables::empty()) {}
+
+ProfileDifficulty::ProfileDifficulty(const ProfileTables* tables) : ProfileSection(tables) { resetDefaults(); }
+
+void ProfileDifficulty::resetDefaults() { globalDifficulty = tables().defaultDifficulty <= 3 ? tables().defaultDifficulty : 0; }
+
+void ProfileDifficulty::writeBlock(SaveTreeWriter& writer) const {
+  writer.beginBlock("Difficulty");
+  writer.writeUint("GlobalDifficulty", globalDifficulty, 0, 3);
+  writer.endBlock();
+}
+
+void ProfileDifficulty::readBlock(SaveTreeReader& reader) {
+  // a save without the key keeps a new profile's difficulty, not 0
+  const uint32_t fallback = tables().defaultDifficulty <= 3 ? tables().defaultDifficulty : 0;
+  reader.beginBlock("Difficulty");
+  reader.readUint("GlobalDifficulty", globalDifficulty, fallback, 0, 3);
+  reader.endBlock();
+}
+
+ProfileGameOptions::ProfileGameOptions(const ProfileTables* tables) : ProfileSection(tables) { resetDefaults(); }
+
+void ProfileGameOptions::resetDefaults() {
+  audioOn = musicOn = 1;
+  facebookPosting = 0;
+  gatesActive = 1;
+  tiltSensitivity = 0.5f;
+  controlType = static_cast<int32_t>(tables().defaultControlScheme);
+  secondDisplayControlType = tables().defaultNtoControlScheme >= 0 ? tables().defaultNtoControlScheme : controlType;
+  flip[kTouchStaticFlip] = flip[kDigitalFlip] = tables().flippedByDefault;
+  flip[kTiltFlip] = flip[kTouchFlip] = 0;
+}
+
+void ProfileGameOptions::setControlType(uint32_t scheme, bool secondDisplay) {
+  (secondDisplay ? secondDisplayControlType : controlType) = static_cast<int32_t>(scheme);
+}
+
+namespace {
+const char* const kFlipKeys[4] = {"ControlTouchStaticFlip", "ControTiltFlip", "ControlTouchFlip", "ControlDigitalFlip"};
+} // namespace
+
+void ProfileGameOptions::writeBlock(SaveTreeWriter& writer) const {
+  writer.beginBlock("GameOptions");
+  writer.writeBool("AudioOn", audioOn != 0);
+  writer.writeBool("MusicOn", musicOn != 0);
+  writer.writeUint("GameControlType", static_cast<uint32_t>(controlType), 0, 4);
+  writer.writeUint("GameControlTypeNto", static_cast<uint32_t>(secondDisplayControlType), 0, 4);
+  for (uint32_t i = 0; i < 4; ++i) writer.writeBool(kFlipKeys[i], flip[i] != 0);
+  writer.writeFloat("ControlTiltSensitivity", tiltSensitivity, 0.0f, 1.0f);
+  writer.writeBool("FacebookPosting", facebookPosting != 0);
+  writer.writeBool("GatesActive", gatesActive != 0);
+  writer.endBlock();
+}
+
+void ProfileGameOptions::readBlock(SaveTreeReader& reader) {
+  reader.beginBlock("GameOptions");
+  reader.readBool("AudioOn", audioOn, 1);
+  reader.readBool("MusicOn", musicOn, 1);
+  uint32_t type = 1;
+  reader.readUint("GameControlType", type, 1, 0, 4);
+  controlType = static_cast<int32_t>(type);
+  reader.readUint("GameControlTypeNto", type, 1, 0, 4);
+  secondDisplayControlType = static_cast<int32_t>(type);
+  for (uint32_t i = 0; i < 4; ++i) reader.readBool(kFlipKeys[i], flip[i], 0);
+  // the new profile's values where the save lacks one: half sensitivity, no social posting
+  reader.readFloat("ControlTiltSensitivity", tiltSensitivity, 0.5f, 0.0f, 1.0f);
+  reader.readBool("FacebookPosting", facebookPosting, 0);
+  reader.readBool("GatesActive", gatesActive, gatesActive);
+  reader.endBlock();
+}
+
+ProfileAnalytics::ProfileAnalytics(const ProfileTables* tables) : ProfileSection(tables) { resetDefaults(); }
+
+void ProfileAnalytics::resetDefaults() {
+  const bool skipped = tables().tutorialsSkipped != 0;
+  eventDone = eventDone2 = skipped ? 0xFFFFFFFFu : 0u;
+  currentState = skipped ? kLastState : 0;
+  realMoneyPurchaseCount = successiveDefeatsCount = nbInterimRaces = 0;
+  std::snprintf(startedFrom, sizeof(startedFrom), "Unknown");
+  raceLaunched = 0;
+}
+
+void ProfileAnalytics::writeBlock(SaveTreeWriter& writer) const {
+  writer.beginBlock("Analytics");
+  writer.writeUint("EventDone", eventDone);
+  writer.writeUint("EventDone2", eventDone2);
+  writer.writeUint("CurrentState", static_cast<uint32_t>(currentState));
+  writer.writeUint("RealMoneyPurchaseCount", realMoneyPurchaseCount);
+  writer.writeUint("successiveDefeatsCount", successiveDefeatsCount);
+  writer.writeUint("nbInterimRaces", nbInterimRaces);
+  writer.endBlock();
+}
+
+void ProfileAnalytics::readBlock(SaveTreeReader& reader) {
+  reader.beginBlock("Analytics");
+  reader.readUint("EventDone", eventDone, 0);
+  if (reader.has("EventDone2")) {
+    reader.readUint("EventDone2", eventDone2, 0);
+  } else {
+    // a save from before the second mask: every one-time event counts as sent
+    eventDone = eventDone2 = 0xFFFFFFFFu;
+  }
+  uint32_t state = 0;
+  reader.readUint("CurrentState", state, 0, 0, kLastState);
+  currentState = static_cast<int32_t>(state);
+  reader.readUint("RealMoneyPurchaseCount", realMoneyPurchaseCount, 0);
+  reader.readUint("successiveDefeatsCount", successiveDefeatsCount, 0);
+  reader.readUint("nbInterimRaces", nbInterimRaces, 0);
+  reader.endBlock();
+}
+
+void ProfileAnalytics::setState(int32_t step) {
+  if (step <= currentState || step > kLastState) return;
+  currentState = step;
+  static constexpr int32_t kEventSteps[] = {1, 2, 3, 6, 9, 14, 17};
+  for (uint32_t i = 0; i < sizeof(kEventSteps) / sizeof(kEventSteps[0]); ++i) {
+    const uint32_t bit = 1u << i;
+    if (kEventSteps[i] != step || (eventDone & bit) != 0) continue;
+    eventDone |= bit;  // each one-time event goes out once
+    char value[16];
+    std::snprintf(value, sizeof(value), "%d", step);
+    const AnalyticsParameter parameter{"step", value};
+    AnalyticsEvents::send("FunnelStep", &parameter, 1);
+  }
+}

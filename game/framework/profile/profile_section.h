@@ -1,0 +1,80 @@
+// The base of the profile's sections, and the three small sections: the difficulty, the game
+// options and the analytics state. Each section reads and writes one named block of the save
+// tree; the owning player calls its writeBlock and readBlock.
+#pragma once
+
+#include <cstdint>
+
+class SaveTreeReader;
+class SaveTreeWriter;
+struct ProfileTables;
+
+class ProfileSection {
+public:
+  explicit ProfileSection(const ProfileTables* tables);
+  virtual ~ProfileSection() = default;
+  // Every value back to its first-start default.
+  virtual void resetDefaults() {}
+  // The second pass after a reset.
+  virtual void afterReset() {}
+  const ProfileTables& tables() const { return *m_tables; }
+
+protected:
+  const ProfileTables* m_tables;
+};
+
+// Block "Difficulty".
+class ProfileDifficulty : public ProfileSection {
+public:
+  explicit ProfileDifficulty(const ProfileTables* tables = nullptr);
+  void resetDefaults() override;
+  void writeBlock(SaveTreeWriter& writer) const;
+  void readBlock(SaveTreeReader& reader);
+  uint32_t globalDifficulty = 0;  // 0 to 3, for single-player races
+};
+
+// Block "GameOptions": the controls and sound options.
+class ProfileGameOptions : public ProfileSection {
+public:
+  // The options' flip flags, one per touch or tilt scheme.
+  enum Flip : uint32_t { kTouchStaticFlip, kTiltFlip, kTouchFlip, kDigitalFlip };
+  explicit ProfileGameOptions(const ProfileTables* tables = nullptr);
+  void resetDefaults() override;
+  void writeBlock(SaveTreeWriter& writer) const;
+  void readBlock(SaveTreeReader& reader);
+  // The scheme of the display in use: the second display's while one is connected.
+  void setControlType(uint32_t scheme, bool secondDisplay);
+  uint32_t getControlType(bool secondDisplay) const { return secondDisplay ? secondDisplayControlType : controlType; }
+
+  int32_t controlType = 0;               // "GameControlType": 0 touch static, 1 tilt, 2 touch, 3 digital
+  int32_t secondDisplayControlType = 0;  // "GameControlTypeNto"
+  uint8_t flip[4] = {};
+  float tiltSensitivity = 0.5f;  // 0 to 1
+  uint8_t audioOn = 1;
+  uint8_t musicOn = 1;
+  uint8_t facebookPosting = 0;
+  uint8_t gatesActive = 1;  // purchase gates in career races
+};
+
+// Block "Analytics": the one-time analytics events already sent and the early-game funnel.
+class ProfileAnalytics : public ProfileSection {
+public:
+  static constexpr int32_t kLastState = 29;
+  explicit ProfileAnalytics(const ProfileTables* tables = nullptr);
+  void resetDefaults() override;
+  void afterReset() override { workArea = 0; }
+  void writeBlock(SaveTreeWriter& writer) const;
+  void readBlock(SaveTreeReader& reader);
+  // Raises the funnel step; steps not above the current one, or past 29, change nothing.
+  void setState(int32_t step);
+
+  uint32_t eventDone = 0;
+  uint32_t eventDone2 = 0;
+  uint32_t realMoneyPurchaseCount = 0;
+  uint32_t successiveDefeatsCount = 0;
+  uint32_t nbInterimRaces = 0;
+  int32_t currentState = 0;  // 0 to 29
+  char startedFrom[32] = "Unknown";  // where play started ("Main Menu", "Daily Challenge"...)
+  uint8_t raceLaunched = 0;  // set by each event launch, cleared by the event-select page
+  uint32_t workArea = 0;
+};

@@ -1,0 +1,181 @@
+// The players system: the lead player and the lists, removal, names, control schemes, full
+// lists, and the profile's way through the save system.
+#include "framework/players_system.h"
+
+#include "framework/input/device_input_context.h"
+#include "framework/input/game_pad_state.h"
+#include "framework/message_system.h"
+#include "framework/profile/save_tree.h"
+
+#include "base/core/memory/kt_memory_system.h"
+#include "support/kt_capture_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+// Counts the posts of one event and keeps the last payload's player.
+struct Listener {
+  uint32_t count = 0;
+  Player* last = nullptr;
+  MessageDelegate delegate{MessageDelegate::Callback::fromMember(this, &Listener::onMessage)};
+  void onMessage(MessageRecord* record) {
+    ++count;
+    if (record->size >= sizeof(MessageRecord) + sizeof(Player*))
+      last = *reinterpret_cast<Player**>(reinterpret_cast<uint8_t*>(record) + sizeof(MessageRecord));
+  }
+};
+
+struct PlayersFixture : ::testing::Test {
+  MessageSystem bus{&KtMemorySystem::getDefault()};
+  PlayersSystem players;
+  void SetUp() override {
+    SaveSystem::reset();
+    SaveSystem::tree().clear();
+    ASSERT_EQ(players.initialise(), 0);
+  }
+  void TearDown() override { EXPECT_EQ(players.shutdown(), 0); }
+};
+} // namespace
+
+TEST_F(PlayersFixture, TheLeadPlayerIsAddedOnceAndListedEverywhere) {
+  Listener added;
+  ASSERT_EQ(bus.subscribe("PLAYERADDED", &added.delegate), 0);
+  Player* lead = players.createLeadPlayer();
+  ASSERT_NE(lead, nullptr);
+  EXPECT_EQ(added.count, 1u);
+  EXPECT_EQ(added.last, lead);
+  EXPECT_EQ(players.getLeadPlayer(), lead);
+  EXPECT_EQ(players.getLocalPlayer(0), lead);
+  EXPECT_EQ(players.getPlayer(0), lead);
+  EXPECT_EQ(lead->networkId, Player::kNoNetworkId);
+  EXPECT_EQ(lead->userIndex, 0);
+  ASSERT_NE(lead->profile, nullptr);
+  players.removePlayer(0u);
+  EXPECT_EQ(players.getLeadPlayer(), nullptr);
+  EXPECT_EQ(players.getPlayerCount(), 0u);
+}
+
+TEST_F(PlayersFixture, RemovingTheFirstOfThreeRenumbersTheOthers) {
+  Listener removed;
+  ASSERT_EQ(bus.subscribe("PLAYERREMOVED", &removed.delegate), 0);
+  Player* lead = players.createLeadPlayer();
+  Player* remote = players.createPlayer(Player::kRemote, 7);
+  Player* second = players.createPlayer(Player::kLocal, 8);
+  ASSERT_TRUE(lead != nullptr && remote != nullptr && second != nullptr);
+  EXPECT_EQ(players.createPlayer(2, 9), nullptr);  // no such kind
+  players.removePlayer(0u);
+  EXPECT_EQ(removed.count, 1u);
+  EXPECT_EQ(removed.last, lead);
+  ASSERT_EQ(players.getPlayerCount(), 2u);
+  EXPECT_EQ(remote->allIndex, 0u);
+  EXPECT_EQ(second->allIndex, 1u);
+  EXPECT_EQ(second->localIndex, 0u);
+  EXPECT_EQ(players.findPlayerByNetworkId(8), second);
+  players.removeRemotePlayers();
+  EXPECT_EQ(players.getPlayerCount(), 1u);
+  EXPECT_EQ(players.findPlayerByNetworkId(7), nullptr);
+}
+
+TEST_F(PlayersFixture, AFullListRefusesWithNoRoomAndALogLine) {
+  KtCaptureLog log;
+  for (uint32_t i = 0; i < PlayersSystem::kMaxLocal; ++i) ASSERT_NE(players.createPlayer(Player::kLocal, i), nullptr);
+  KtErrorScope scope;
+  EXPECT_EQ(players.createPlayer(Player::kLocal, 99), nullptr);
+  EXPECT_EQ(scope.code, KtErr::kNoRoom);
+  EXPECT_TRUE(log.contains("no room for another local player"));
+  EXPECT_EQ(players.getPlayerCount(), PlayersSystem::kMaxLocal);
+}
+
+TEST(PlayerNames, FallBackFromSessionToSavedToDefault) {
+  struct Case {
+    int32_t kind;
+    const char* session;
+    const char* saved;
+    const char* entrant;
+    bool preferSession;
+    const char* expected;
+  } cases[] = {
+      {Player::kLocal, "Session Sam", "Saved Sue", nullptr, true, "Session Sam"},
+      {Player::kLocal, "Session Sam", "Saved Sue", nullptr, false, "Saved Sue"},
+      {Player::kLocal, nullptr, "Saved Sue", nullptr, true, "Saved Sue"},
+      {Player::kLocal, nullptr, "", nullptr, true, "Player"},
+      {Player::kRemote, "Session Sam", nullptr, "Entrant Eve", true, "Session Sam"},
+      {Player::kRemote, nullptr, nullptr, "Entrant Eve", true, "Entrant Eve"},
+      {Player::kRemote, nullptr, nullptr, nullptr, true, "Remote Player"},
+  };
+  for (const Case& c : cases) {
+    PlayerProfile profile;
+    Player player;
+    player.profile = &profile;
+    player.kind = c.kind;
+    player.remote = c.kind == Player::kRemote ? 1 : 0;
+    player.sessionName = c.session;
+    player.entrantName = c.entrant;
+    if (c.saved != nullptr) std::snprintf(profile.driver.playerName, sizeof(profile.driver.playerName), "%s", c.saved);
+    char name[32];
+    player.getName(name, sizeof(name), c.preferSession);
+    EXPECT_STREQ(name, c.expected) << (c.session != nullptr ? c.session : "-") << " / " << (c.saved != nullptr ? c.saved : "-");
+  }
+}
+
+TEST(PlayerControlScheme, APadDecidesOverTheOptionsAndTheSecondDisplayPicksTiltOrDigital) {
+  PlayerProfile profile;
+  profile.gameOptions.controlType = 2;
+  profile.gameOptions.secondDisplayControlType = 1;
+  Player player;
+  player.profile = &profile;
+  EXPECT_EQ(player.getControlScheme(), 2);  // no device input: the options
+  DeviceInputContext input;
+  player.input = &input;
+  GamePadState pad;
+  pad.connected = 1;
+  pad.extended = 1;
+  input.setGamePad(&pad);
+  EXPECT_EQ(player.getControlScheme(), 5);
+  pad.extended = 0;
+  EXPECT_EQ(player.getControlScheme(), 4);
+  pad.connected = 0;
+  input.setSecondDisplayConnected(true);
+  EXPECT_EQ(player.getControlScheme(), 1);
+  profile.gameOptions.secondDisplayControlType = 0;
+  EXPECT_EQ(player.getControlScheme(), 3);
+  player.remote = 1;  // a remote player's options only
+  EXPECT_EQ(player.getControlScheme(), 2);
+}
+
+TEST_F(PlayersFixture, ASaveWritesTheLeadPlayersEightBlocksInOrderAndCountsIt) {
+  KtCaptureLog log;
+  SaveSystem::save();  // without a lead player nothing is written
+  EXPECT_TRUE(SaveSystem::tree().root.children.empty());
+  Player* lead = players.createLeadPlayer();
+  ASSERT_NE(lead, nullptr);
+  SaveSystem::save();
+  std::vector<std::string> blocks;
+  for (const SaveTreeNode& block : SaveSystem::tree().root.children) blocks.push_back(block.name);
+  EXPECT_EQ(blocks, (std::vector<std::string>{"Stats", "Driver", "Tutorials", "Analytics", "Experience", "GameOptions",
+                                               "Difficulty", "UnlockSave"}));
+  EXPECT_EQ(lead->profile->stats.saves, 1u);
+  EXPECT_TRUE(log.contains("Save: block Stats\n"));
+  EXPECT_TRUE(log.contains("Save: block UnlockSave\n"));
+}
+
+TEST_F(PlayersFixture, ALoadBringsBackTheSoundOptionsAndSaysSo) {
+  Listener finished;
+  ASSERT_EQ(bus.subscribe("SaveLoadingFinished", &finished.delegate), 0);
+  Player* lead = players.createLeadPlayer();
+  lead->profile->gameOptions.audioOn = 0;
+  lead->profile->gameOptions.musicOn = 0;
+  SaveSystem::save();
+  const SaveTreeNode* options = SaveSystem::tree().root.find("GameOptions");
+  ASSERT_NE(options, nullptr);
+  ASSERT_NE(options->find("AudioOn"), nullptr);
+  EXPECT_EQ(options->find("AudioOn")->type, SaveTreeNode::kBool);
+  lead->profile->gameOptions.audioOn = lead->profile->gameOptions.musicOn = 1;
+  SaveSystem::load();
+  EXPECT_EQ(finished.count, 1u);
+  EXPECT_EQ(lead->profile->gameOptions.audioOn, 0);
+  EXPECT_EQ(lead->profile->gameOptions.musicOn, 0);
+}

@@ -1,0 +1,244 @@
+// The profile's save blocks: a full round trip, the reader's defaults and faults, the older
+// layouts, and the values a damaged or foreign save falls back on.
+#include "framework/player.h"
+
+#include "framework/profile/profile_tables.h"
+#include "framework/profile/save_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+struct BlocksFixture : ::testing::Test {
+  ProfileTables tables;
+  void SetUp() override {
+    tables.driverCount = 3;
+    std::strcpy(tables.driverNames[0], "Default");
+    std::strcpy(tables.driverNames[1], "Vantor");
+    std::strcpy(tables.driverNames[2], "Rox");
+    tables.energyCapacity[0] = tables.energyCapacity[1] = tables.energyCapacity[2] = 3;
+    tables.trackCount = 2;
+    std::strcpy(tables.trackNames[0], "Harbour Loop");
+    std::strcpy(tables.trackNames[1], "Canyon Run");
+    tables.defaultDifficulty = 2;
+    tables.knownPerkCount = 1;
+    tables.knownPerks[0] = 501;
+  }
+  // The lead player's blocks, written.
+  SaveTree written(const PlayerProfile& profile) const {
+    Player player;
+    player.profile = const_cast<PlayerProfile*>(&profile);
+    SaveTree tree;
+    SaveTreeWriter writer(tree);
+    player.save(writer);
+    return tree;
+  }
+  bool read(PlayerProfile& profile, const SaveTree& tree) const {
+    Player player;
+    player.profile = &profile;
+    SaveTreeReader reader(tree);
+    player.load(reader);
+    return reader.hasFailed();
+  }
+  static SaveTreeNode* child(SaveTreeNode& node, const char* name) {
+    for (SaveTreeNode& c : node.children)
+      if (c.name == name) return &c;
+    return nullptr;
+  }
+};
+
+// Every section away from its defaults.
+void fill(PlayerProfile& p) {
+  p.stats.playTime = 1234, p.stats.saves = 3, p.stats.bestPositions[1] = 0x11, p.stats.currentDay = 2;
+  p.stats.lastAward = 0x90000000u, p.stats.requiresGenerate = 0, p.stats.dailyTracks[4] = 1;
+  std::strcpy(p.driver.playerName, "Kim");
+  p.driver.driver = 2, p.driver.female = 1, p.driver.energy[1] = 1, p.driver.rechargeStart[1] = 4000;
+  p.driver.equipedPerks[2][1] = 501, p.driver.equipedPlayAssists[1] = {7, 8}, p.driver.spinnerId = 5;
+  p.driver.spinnerLifetime = 60;
+  p.tutorials.set(ProfileTutorials::kCompletedReels, true), p.tutorials.completeNoofEvents = 4;
+  p.tutorials.posts[9] = {1, -5, 2}, p.tutorials.setUpsellShown(1, 63, true), p.tutorials.lastVipOfferDisplay = 77;
+  p.analytics.eventDone = 5, p.analytics.eventDone2 = 6, p.analytics.currentState = 12;
+  p.experience.resources[kStars] = 40, p.experience.resources[kGems] = 9, p.experience.hasFirstPlayGift = 1;
+  p.experience.totalRaceTime[1] = 300;
+  p.gameOptions.audioOn = 0, p.gameOptions.controlType = 3, p.gameOptions.tiltSensitivity = 0.25f;
+  p.gameOptions.flip[ProfileGameOptions::kTiltFlip] = 1, p.gameOptions.gatesActive = 0;
+  p.difficulty.globalDifficulty = 3;
+}
+} // namespace
+
+TEST_F(BlocksFixture, AFullProfileRoundTrips) {
+  PlayerProfile saved(&tables);
+  fill(saved);
+  const SaveTree tree = written(saved);
+  PlayerProfile loaded(&tables);
+  EXPECT_FALSE(read(loaded, tree));
+  EXPECT_EQ(written(loaded), tree);
+  EXPECT_STREQ(loaded.driver.playerName, "Kim");
+  EXPECT_EQ(loaded.stats.lastAward, 0x90000000u);
+  EXPECT_EQ(loaded.driver.equipedPerks[2][1], 501u);
+  EXPECT_EQ(loaded.tutorials.posts[9].time, -5);
+  EXPECT_FLOAT_EQ(loaded.gameOptions.tiltSensitivity, 0.25f);
+}
+
+TEST_F(BlocksFixture, AnEmptySaveLeavesANewProfilesValues) {
+  PlayerProfile fresh(&tables);
+  PlayerProfile loaded(&tables);
+  fill(loaded);
+  EXPECT_TRUE(read(loaded, SaveTree()));
+  // the new profile's defaults, not the readers' older ones
+  EXPECT_FLOAT_EQ(loaded.gameOptions.tiltSensitivity, 0.5f);
+  EXPECT_EQ(loaded.gameOptions.facebookPosting, 0);
+  EXPECT_EQ(loaded.difficulty.globalDifficulty, 2u);
+  EXPECT_EQ(loaded.driver.spinnerId, ProfileDriver::kNoId);
+  EXPECT_STREQ(loaded.driver.playerName, "Player");
+  EXPECT_EQ(loaded.driver.driver, -1);
+  // no "EventDone2": every one-time event counts as sent
+  EXPECT_EQ(loaded.analytics.eventDone, 0xFFFFFFFFu);
+  EXPECT_EQ(loaded.analytics.eventDone2, 0xFFFFFFFFu);
+}
+
+TEST_F(BlocksFixture, BadValuesKeepTheirDefaults) {
+  PlayerProfile saved(&tables);
+  SaveTree tree = written(saved);
+  SaveTreeNode& options = *child(tree.root, "GameOptions");
+  child(options, "GameControlType")->bits = 7;                                // past 0..4
+  child(options, "ControlTiltSensitivity")->real = std::nan("");             // not a number
+  child(options, "MusicOn")->type = SaveTreeNode::kUint;                     // wrong type
+  child(*child(tree.root, "Driver"), "PlayerName")->text = "ABCDEFGHIJKLMNOPQRST";  // 20 characters
+  child(*child(tree.root, "Driver"), "Driver")->bits = 40;                   // no such driver row
+  child(*child(*child(tree.root, "Driver"), "Energy"), "n1")->bits = static_cast<uint64_t>(-3);
+  child(*child(tree.root, "Analytics"), "CurrentState")->bits = 30;
+  PlayerProfile loaded(&tables);
+  loaded.driver.energy[1] = 2;
+  EXPECT_TRUE(read(loaded, tree));
+  EXPECT_EQ(loaded.gameOptions.controlType, 1);
+  EXPECT_FLOAT_EQ(loaded.gameOptions.tiltSensitivity, 0.5f);
+  EXPECT_EQ(loaded.gameOptions.musicOn, 1);
+  EXPECT_STREQ(loaded.driver.playerName, "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(loaded.driver.driver, -1);
+  EXPECT_EQ(loaded.driver.energy[1], 2);
+  EXPECT_EQ(loaded.analytics.currentState, 0);
+}
+
+TEST(SaveTreeReader, EachReadTakesItsDefaultFirstAndFlagsWhatItCannotRead) {
+  SaveTree tree;
+  SaveTreeWriter writer(tree);
+  writer.beginBlock("B");
+  writer.writeUint("u", 9);
+  writer.writeInt("i", -4);
+  writer.writeFloat("f", 2.0f, 0.0f, 1.0f);
+  writer.writeTime("t", -1);
+  writer.endBlock();
+  writer.endBlock();  // unmatched: ignored
+  struct Case {
+    const char* block;
+    const char* key;
+    uint32_t min, max;
+    uint32_t expected;
+    bool found;
+  } cases[] = {{"B", "u", 0, 10, 9, true}, {"B", "u", 0, 8, 77, false}, {"B", "i", 0, 10, 77, false},
+               {"B", "nope", 0, 10, 77, false}, {"Missing", "u", 0, 10, 77, false}};
+  for (const Case& c : cases) {
+    SaveTreeReader reader(tree);
+    reader.beginBlock(c.block);
+    uint32_t value = 1;
+    EXPECT_EQ(reader.readUint(c.key, value, 77, c.min, c.max), c.found) << c.block << "/" << c.key;
+    EXPECT_EQ(value, c.expected) << c.block << "/" << c.key;
+    EXPECT_EQ(reader.hasFailed(), !c.found);
+  }
+  SaveTreeReader reader(tree);
+  reader.beginBlock("B");
+  float f = 0.0f;
+  EXPECT_FALSE(reader.readFloat("f", f, 0.5f, 0.0f, 1.0f));
+  EXPECT_EQ(f, 0.5f);
+  int32_t t = 3;
+  EXPECT_TRUE(reader.readTime("t", t));
+  EXPECT_EQ(t, -1);
+}
+
+TEST_F(BlocksFixture, TheOlderDriverLayoutLoadsAndDropsUnknownPerks) {
+  SaveTree tree;
+  SaveTreeWriter w(tree);
+  w.beginBlock("Driver");
+  w.writeString("PlayerName", "Old");
+  w.beginBlock("EquipedPerks");
+  w.beginBlock("Vantor");
+  w.writeUint("Perk 0", 501);  // known
+  w.writeUint("Perk 1", 999);  // no longer exists
+  w.endBlock();
+  w.beginBlock("Custom");
+  w.writeUint("Perk 2", 999);
+  w.writeUint("Perk 0", 501);
+  w.endBlock();
+  w.endBlock();
+  w.endBlock();
+  PlayerProfile loaded(&tables);
+  read(loaded, tree);
+  EXPECT_STREQ(loaded.driver.playerName, "Old");
+  EXPECT_EQ(loaded.driver.equipedPerks[1][0], 501u);
+  EXPECT_EQ(loaded.driver.equipedPerks[1][1], 0u);
+  EXPECT_EQ(loaded.driver.equipedPerks[0][0], 501u);  // "Custom" is the Default driver's
+  EXPECT_EQ(loaded.driver.equipedPerks[0][2], 0u);
+}
+
+TEST_F(BlocksFixture, TheOlderTutorialsLayoutLoadsIntoTheRenamedFlags) {
+  SaveTree tree;
+  SaveTreeWriter w(tree);
+  w.beginBlock("Tutorials");
+  w.writeBool("NotFirstTimeBootOfGame", true);
+  w.writeBool("CreatedCustomAvatar", true);
+  w.writeBool("FirstWeaponPickedUp", true);
+  w.writeBool("ShownCoinMultiplierPurchase", true);
+  w.writeUint("ShownVipOfferCount", 2);
+  w.beginBlock("FacebookPosts");
+  w.beginBlock("Boss Beaten");
+  w.writeBool("HasPosted", true);
+  w.endBlock();
+  w.writeBool("HasRatedApp", true);
+  w.endBlock();
+  w.endBlock();
+  PlayerProfile loaded(&tables);
+  read(loaded, tree);
+  const ProfileTutorials& t = loaded.tutorials;
+  EXPECT_TRUE(t.get(ProfileTutorials::kWasVersion1));
+  EXPECT_TRUE(t.get(ProfileTutorials::kCompletedBoot));
+  EXPECT_TRUE(t.get(ProfileTutorials::kCompletedDriver));
+  EXPECT_TRUE(t.get(ProfileTutorials::kFirstWeaponPickedUp));
+  EXPECT_TRUE(t.get(ProfileTutorials::kCompletedCoinUpsell));
+  EXPECT_TRUE(t.get(ProfileTutorials::kHasRatedApp));
+  EXPECT_EQ(t.posts[ProfileTutorials::findSocialPostKind("Boss Beaten")].hasPosted, 1);
+  EXPECT_EQ(t.shownVipOfferCount, 2u);
+}
+
+TEST_F(BlocksFixture, GemsForAnOutfitNeverMadeAreTakenBackOnLoad) {
+  tables.gemsForCustomOutfit = 50;
+  PlayerProfile saved(&tables);
+  saved.tutorials.set(ProfileTutorials::kCompletedDriverGems, true);
+  saved.experience.resources[kGems] = 20;
+  PlayerProfile loaded(&tables);
+  read(loaded, written(saved));
+  EXPECT_FALSE(loaded.tutorials.get(ProfileTutorials::kCompletedDriverGems));
+  EXPECT_EQ(loaded.experience.resources[kGems], 0u);
+}
+
+TEST(ProfileDefaults, GameOptionsFollowTheDefaultControlsValues) {
+  ProfileTables tables;
+  tables.defaultControlScheme = 3;      // "touchDigital"
+  tables.defaultNtoControlScheme = 1;   // "tilt"
+  tables.flippedByDefault = 1;
+  ProfileGameOptions options(&tables);
+  EXPECT_EQ(options.controlType, 3);
+  EXPECT_EQ(options.secondDisplayControlType, 1);
+  EXPECT_EQ(options.flip[ProfileGameOptions::kTouchStaticFlip], 1);
+  EXPECT_EQ(options.flip[ProfileGameOptions::kTiltFlip], 0);
+  ProfileAnalytics analytics(&tables);
+  analytics.setState(30);
+  EXPECT_EQ(analytics.currentState, 0);
+  analytics.setState(9);
+  EXPECT_EQ(analytics.currentState, 9);
+  analytics.setState(3);
+  EXPECT_EQ(analytics.currentState, 9);
+}

@@ -1,0 +1,173 @@
+// The profile's progress: resources and licences, driver energy and its recharge, perks, the
+// daily prize's timing and the tutorials' upsell flags, on a fixed clock.
+#include "framework/player.h"
+
+#include "framework/message_system.h"
+#include "framework/profile/profile_tables.h"
+
+#include "base/core/memory/kt_memory_system.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+int64_t g_now = 0;
+int64_t fixedNow() { return g_now; }
+constexpr int64_t kDay = 86400;
+constexpr int64_t kMonday = 20000 * kDay;  // a UTC midnight
+
+struct ProgressFixture : ::testing::Test {
+  ProfileTables tables;
+  MessageSystem bus{&KtMemorySystem::getDefault()};
+  uint32_t provided = 0;
+  MessageDelegate delegate{MessageDelegate::Callback::fromMember(this, &ProgressFixture::onProvided)};
+  void onProvided(MessageRecord*) { ++provided; }
+  void SetUp() override {
+    tables.now = fixedNow;
+    g_now = kMonday;
+    tables.caps[kLicense] = 3;
+    tables.caps[kExperience] = tables.caps[kStars] = tables.caps[kGems] = 1000;
+    tables.licenceCount = 6;
+    const uint32_t required[6] = {0, 100, 200, 300, 400, 500};
+    for (uint32_t i = 0; i < 6; ++i) tables.licenceRequired[i] = required[i];
+    tables.initialStars = 250;
+    tables.driverCount = 4;
+    for (uint32_t i = 0; i < 4; ++i) tables.energyCapacity[i] = 3;
+    tables.rechargePeriod = 600;
+    tables.otherDriverUnlocked = 1;
+    ASSERT_EQ(bus.subscribe("NETWORK_LOCAL_PROVIDED", &delegate), 0);
+  }
+};
+} // namespace
+
+TEST_F(ProgressFixture, SpendingShortIsRefusedUnlessPartial) {
+  struct Case {
+    bool partial;
+    int32_t answer;
+    uint32_t left;
+  } cases[] = {{true, 1, 0}, {false, 0, 20}};
+  for (const Case& c : cases) {
+    ProfileExperience experience(&tables);
+    experience.resources[kGems] = 20;
+    EXPECT_EQ(experience.spendResource(kGems, 50, c.partial), c.answer);
+    EXPECT_EQ(experience.getResource(kGems), c.left);
+  }
+}
+
+TEST_F(ProgressFixture, ExperiencePastSeveralThresholdsRaisesTheLicenceUpToItsCap) {
+  ProfileExperience experience(&tables);
+  experience.addResource(kExperience, 250);
+  EXPECT_EQ(experience.getResource(kLicense), 2u);
+  EXPECT_GE(provided, 1u);
+  experience.addResource(kExperience, 400);  // licence 5 reached, capped at 3
+  EXPECT_EQ(experience.getResource(kLicense), 3u);
+}
+
+TEST_F(ProgressFixture, AddingSaturatesAtTheCapInsteadOfWrapping) {
+  ProfileExperience experience(&tables);
+  experience.resources[kStars] = 900;
+  experience.addResource(kStars, 0xFFFFFFF0u);
+  EXPECT_EQ(experience.getResource(kStars), 1000u);
+  tables.caps[kGems] = 0;  // no "unlocks.resources" instance: stays 0
+  experience.addResource(kGems, 5);
+  EXPECT_EQ(experience.getResource(kGems), 0u);
+}
+
+TEST_F(ProgressFixture, InitialStarsAreGrantedOnce) {
+  ProfileExperience experience(&tables);
+  EXPECT_EQ(experience.grantInitialStars(), 250u);
+  EXPECT_EQ(experience.grantInitialStars(), 0u);
+  EXPECT_EQ(experience.getResource(kStars), 250u);
+}
+
+TEST_F(ProgressFixture, EnergyRechargesAWholePeriodAtATimeThenStops) {
+  ProfileDriver driver(&tables);
+  driver.energy[2] = 1;
+  driver.rechargeStart[2] = static_cast<uint32_t>(g_now - 1500);  // 2.5 periods ago
+  const uint32_t started = driver.rechargeStart[2];
+  driver.updateEnergyRecharge();
+  EXPECT_EQ(driver.getEnergy(2), 3);
+  EXPECT_EQ(driver.rechargeStart[2], started + 1200);  // two whole periods counted
+  driver.updateEnergyRecharge();  // full: the recharge stops
+  EXPECT_EQ(driver.getEnergy(2), 3);
+  EXPECT_EQ(driver.rechargeStart[2], 0u);
+  EXPECT_EQ(driver.getRechargeTimeLeft(2), 0.0f);
+}
+
+TEST_F(ProgressFixture, EnergyAtZeroIsNotTakenAndInfiniteAnswersMinusOne) {
+  ProfileDriver driver(&tables);
+  driver.energy[1] = 0;
+  EXPECT_EQ(driver.consumeEnergy(1), 0);
+  EXPECT_EQ(driver.energy[1], 0);
+  EXPECT_EQ(driver.rechargeStart[1], 0u);
+  EXPECT_EQ(driver.consumeEnergy(3), 1);
+  EXPECT_EQ(driver.energy[3], 2);
+  EXPECT_EQ(driver.rechargeStart[3], static_cast<uint32_t>(g_now));
+  driver.infinite = 1;
+  EXPECT_EQ(driver.getEnergy(3), -1);
+  EXPECT_EQ(driver.getMaxEnergy(3), -1);
+  EXPECT_EQ(driver.getFullRechargeTime(3), 0.0f);
+}
+
+TEST_F(ProgressFixture, PerkOccurrencesCountByRowThenSlot) {
+  ProfileDriver driver(&tables);
+  driver.setEquippedPerk(0, 0, 77);
+  driver.setEquippedPerk(0, 2, 77);
+  driver.setEquippedPerk(3, 1, 77);
+  EXPECT_EQ(driver.findDriverWithPerk(77, 2), 3u);
+  EXPECT_EQ(driver.findPerkSlot(0, 77, 1), 2u);
+  EXPECT_EQ(driver.findDriverWithPerk(77, 3), ProfileDriver::kMaxDrivers);
+}
+
+TEST_F(ProgressFixture, TheDailyPrizeOpensTheNextDayOnly) {
+  ProfileStats stats(&tables);
+  stats.lastAward = static_cast<uint32_t>(kMonday + 10 * 3600);  // Monday 10:00
+  stats.currentDay = 2;
+  struct Case {
+    int64_t at;
+    bool open;
+  } cases[] = {{kMonday + 23 * 3600, false}, {kMonday + kDay, true}, {kMonday + kDay + 20 * 3600, true}, {kMonday + 2 * kDay, false}};
+  for (const Case& c : cases) {
+    g_now = c.at;
+    EXPECT_EQ(stats.canCollectDailyPrize(), c.open) << c.at - kMonday;
+  }
+  stats.currentDay = 0;  // a streak not begun never lapses
+  EXPECT_TRUE(stats.canCollectDailyPrize());
+}
+
+TEST_F(ProgressFixture, CollectingDayFourWrapsAndTheExtensionKeepsTheStreak) {
+  ProfileStats stats(&tables);
+  stats.currentDay = 4;
+  stats.requiresGenerate = 0;
+  stats.collectDailyPrize();
+  EXPECT_EQ(stats.currentDay, 0u);
+  EXPECT_EQ(stats.requiresGenerate, 1);
+  EXPECT_EQ(stats.lastAward, static_cast<uint32_t>(g_now));
+  g_now = kMonday + 23 * 3600 + 1800;  // 23:30
+  stats.lastAward = static_cast<uint32_t>(kMonday - kDay);
+  stats.extendDailyStreak();
+  EXPECT_EQ(stats.dailyPaidTime, static_cast<uint32_t>(g_now));
+  EXPECT_EQ(stats.lastAward, static_cast<uint32_t>(kMonday));
+  g_now = kMonday + 12 * 3600;  // 12:00
+  stats.extendDailyStreak();
+  EXPECT_EQ(stats.dailyPaidTime, 0u);
+  EXPECT_EQ(stats.lastAward, static_cast<uint32_t>(kMonday + kDay));
+}
+
+TEST_F(ProgressFixture, StreaksCountAPositionOnTheHarderBoundaryAsAWin) {
+  ProfileStats stats(&tables);
+  stats.updateLoadingHintStreaks(2, 2, 5);
+  EXPECT_EQ(stats.winStreak, 1u);
+  stats.updateLoadingHintStreaks(6, 2, 5);
+  EXPECT_EQ(stats.winStreak, 0u);
+  EXPECT_EQ(stats.loseStreak, 1u);
+}
+
+TEST(ProfileTutorials, UpsellIndicesPastTheirSetChangeNothing) {
+  ProfileTutorials tutorials;
+  tutorials.setUpsellShown(3, 17, true);
+  for (uint32_t i = 0; i < 15; ++i) EXPECT_FALSE(tutorials.isUpsellShown(3, i));
+  EXPECT_FALSE(tutorials.isUpsellShown(3, 17));
+  tutorials.setUpsellShown(1, 63, true);
+  EXPECT_TRUE(tutorials.isUpsellShown(1, 63));
+  EXPECT_EQ(ProfileTutorials::findSocialPostKind("Nope"), ProfileTutorials::kPostKinds);
+}
