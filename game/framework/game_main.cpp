@@ -4,6 +4,7 @@
 #include "base/app/kt_application.h"
 #include "camera_audio/audio/audio_game_system.h"
 #include "camera_audio/audio/audio_object_manager.h"
+#include "camera_audio/cameras/camera_system.h"
 #include "camera_audio/world_animation/animation_system.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "devtools/kt_devtools_area.h"
@@ -17,6 +18,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
+#include "race/flow/race_start_sequences.h"
 #include "race/race_system_damage.h"
 #include "race/race_system_powerup.h"
 #include "storage/manager/kt_storage_system.h"
@@ -133,10 +135,13 @@ int main(int argc, char** argv) {
                                                  {"KickUpSubSystem", &KickUpSubSystem::make},
                                                  {"RaceManagerSystem", &RaceManager::make},
                                                  {"RaceScoreSystem", &RaceScoreSystem::make},
+                                                 {"RaceStartGridSequence", &RaceStartGridSequence::make},
+                                                 {"RaceStartRollingSequence", &RaceStartRollingSequence::make},
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"RaceSystemPowerup", &RaceSystemPowerup::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},
+                                                 {"CameraSystem", &CameraSystem::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"UtilsSystem", &UtilsSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make},

@@ -134,12 +134,22 @@ public:
   void onKartPowerupChanged(int32_t kartIndex) { (void)kartIndex, ++powerupChanges; }
   // A kart was hit by a weapon of a kind: counted until the drivers read it.
   void onKartHit(int32_t kartIndex, int32_t kind) { (void)kartIndex, lastHitKind = kind, ++hits; }
+  // The rolling start hands the player's kart to its AI driver (true) and back (false); kept
+  // until the AI drivers land.
+  void setDriverActive(int32_t kartIndex, bool active) {
+    if (kartIndex >= 0 && kartIndex < kMaxDrivers) m_handedOver[kartIndex] = active ? 1 : 0;
+  }
+  bool isHandedOver(int32_t kartIndex) const { return kartIndex >= 0 && kartIndex < kMaxDrivers && m_handedOver[kartIndex] != 0; }
+  // The kart's driver starts afresh (counted).
+  void resetDriverForKart(int32_t kartIndex) { (void)kartIndex, ++driverResets; }
   uint32_t hits = 0;
   int32_t lastHitKind = -1;
   uint32_t powerupsCollected = 0;
   uint32_t powerupChanges = 0;
+  uint32_t driverResets = 0;
 
 private:
+  uint8_t m_handedOver[kMaxDrivers] = {};
   Script m_scripts[kMaxDrivers] = {};
   void* m_contexts[kMaxDrivers] = {};
 };
@@ -179,10 +189,15 @@ public:
 GAME_STAND_IN_SYSTEM_UNTYPED(GamerPicTextureInterface, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(WorldObjectPlacementSystem, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(WorldObjectSpawnSystem, RaceGameSubsystem, 0);
-// The base of the two start sequences; no instance of its own.
-GAME_STAND_IN_SYSTEM(RaceStartSequenceGameSubsystem, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceStartGridSequence, RaceStartSequenceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceStartRollingSequence, RaceStartSequenceGameSubsystem, 0);
+// The base of the two start sequences, which decide when the race leaves the grid.
+class RaceStartSequenceGameSubsystem : public RaceGameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  static constexpr uint32_t kStanding = 0;
+  static constexpr uint32_t kRolling = 1;
+  uint32_t startType = kStanding;  // set by the sequence's constructor
+};
 // Slipstreams, until the race modes land: while active, a kart close behind another at speed
 // rides in its slipstream; the kart hears only the changes (setSlipstreaming).
 class RaceSystemSlipstream : public RaceGameSubsystem {
@@ -245,7 +260,6 @@ GAME_STAND_IN_SYSTEM(RaceSystemPolePosition, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemElimination, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemEliminationClassic, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemTimetrial, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(CameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(DebugCameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PlayModifierSystem, RaceGameSubsystem, 0);
 // The ghost kart's race system: a registered type of which no instance is made.

@@ -8,6 +8,7 @@
 #include "game/framework/game_test_world.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
+#include "race/flow/race_start_sequences.h"
 #include "race/race_system_damage.h"
 #include "race/race_system_powerup.h"
 
