@@ -12,7 +12,6 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/cameras/camera_logic_base.cpp
   camera_audio/cameras/camera_logic_chase3.cpp
   camera_audio/cameras/camera_logic_start_race.cpp
-  camera_audio/cameras/camera_registry.cpp
   camera_audio/cameras/camera_system.cpp
   camera_audio/cameras/chase_camera_layer.cpp
   camera_audio/cameras/chase_camera_params.cpp

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 KT_DEFINE_TYPE(CameraLogicChase3, "CameraLogicChase3", &CameraLogicBase::s_typeInfo);
 
@@ -219,6 +220,7 @@ void CameraLogicChase3::obstruct(float dt, const ChaseKartState& kart, bool prob
 void CameraLogicChase3::setShake(const char* name) {
   ownShake.stop(true);
   ownShake.load(m_database, name);
+  std::snprintf(m_shakeName, sizeof(m_shakeName), "%s", name != nullptr ? name : "");
   if (name != nullptr) ownShake.start();
 }
 

@@ -54,6 +54,8 @@ public:
   void reset() override { snap = 1; }
   // Stops the own shake; a non-empty name loads and starts that shake.
   void setShake(const char* name);
+  // The name of the own shake last set ("" for none).
+  const char* getShakeName() const { return m_shakeName; }
   // Listed for the debug panel (at most kMaxListed a frame).
   void listLayer(const ChaseCameraLayer* layer, float weight);
   static ChaseKartState readKart(const Kart* kart);
@@ -90,4 +92,5 @@ private:
   Probe m_probe = nullptr;
   void* m_probeContext = nullptr;
   float m_lastBlocking = 1.0f;
+  char m_shakeName[64] = {};
 };

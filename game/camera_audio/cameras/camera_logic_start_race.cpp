@@ -5,6 +5,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
+#include "ui/utils/utils.h"
 
 #include <cmath>
 
@@ -13,13 +14,6 @@ KT_DEFINE_TYPE(CameraLogicStartRace, "CameraLogicStartRace", &CameraLogicBase::s
 namespace {
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
-KtVector4 unit(const KtVector4& v) {
-  const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  return l > 1e-6f ? KtVector4{v.x / l, v.y / l, v.z / l, 0.0f} : KtVector4{0.0f, 0.0f, 0.0f, 0.0f};
-}
-KtVector4 cross(const KtVector4& a, const KtVector4& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
 float lerp(float a, float b, float u) { return a * (1.0f - u) + b * u; }
 } // namespace
 
@@ -51,18 +45,18 @@ void CameraLogicStartRace::computePose(float t, const KtMatrix4& kart) {
   float d = value(kDistance);
   if (t > change && maxTime > change) d = lerp(d, value(kFinalDistance), (t - change) / (maxTime - change));
   const float g = lerp(value(kTargetHeight), value(kFinalTargetHeight), u);
-  const KtVector4 up = unit(kart.col[1]), forward = unit(kart.col[2]), side = unit(kart.col[0]);
+  const KtVector4 up = Utils::normalise(kart.col[1]), forward = Utils::normalise(kart.col[2]), side = Utils::normalise(kart.col[0]);
   const KtVector4 p = kart.col[3];
   const KtVector4 dir{forward.x * std::cos(a) + side.x * std::sin(a), forward.y * std::cos(a) + side.y * std::sin(a),
                       forward.z * std::cos(a) + side.z * std::sin(a), 0.0f};
   const KtVector4 eye{p.x + dir.x * d + up.x * h, p.y + dir.y * d + up.y * h, p.z + dir.z * d + up.z * h, 1.0f};
   const KtVector4 aim{p.x + up.x * g, p.y + up.y * g, p.z + up.z * g, 1.0f};
   // the camera looks along its -Z
-  const KtVector4 back = unit({eye.x - aim.x, eye.y - aim.y, eye.z - aim.z, 0.0f});
-  KtVector4 x = unit(cross(up, back));
+  const KtVector4 back = Utils::normalise({eye.x - aim.x, eye.y - aim.y, eye.z - aim.z, 0.0f});
+  KtVector4 x = Utils::normalise(Utils::cross(up, back));
   if (x.x == 0.0f && x.y == 0.0f && x.z == 0.0f) x = side;
   transform.col[0] = x;
-  transform.col[1] = cross(back, x);
+  transform.col[1] = Utils::cross(back, x);
   transform.col[2] = back;
   transform.col[3] = eye;
 }

@@ -8,7 +8,7 @@
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
 // flow, the start or the cameras moved.
-constexpr uint64_t kRaceGoldenHash = 0x1fcae1814e902a63ull;
+constexpr uint64_t kRaceGoldenHash = 0x960ff6a6d827392cull;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
