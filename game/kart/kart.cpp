@@ -310,6 +310,9 @@ void Kart::resetTo(const KtMatrix4& transform) {
   worldTransform = transform;
   physics.setTransform(transform);
   physics.reset();
+  // A reset kart is in the air: its first step falls the same whatever the handling last set
+  // (a kart that was on the ground had its gravity off), so a reset leaves no trace of before.
+  physics.setGravityScale(KartHandling::kAirGravityScale);
   physics.activate(transform);
   handling.reset();
   handling.setVelocity(KtVector4{});

@@ -135,6 +135,35 @@ TEST_F(KartDriving, GravityScaleThreeInTheAirAndNoneOnTheGround) {
   EXPECT_GT(kart->handling.groundProbe.lastAirTime, 0.3f);
 }
 
+// A reset between the karts' step and the physics step (where a race puts its karts on the grid)
+// leaves nothing of before: a kart that rested on the road, with its gravity off, falls on that
+// step exactly as one reset from the air does.
+TEST_F(KartDriving, AResetKartFallsTheSameWhereverItWasBefore) {
+  Kart* kart = settled();
+  ASSERT_EQ(kart->physics.getGravityScale(), 0.0f);
+  KtMatrix4 grid = kart->physics.getTransform();
+  grid.col[3].y += 0.5f;
+  float fall[2] = {};
+  for (int run = 0; run < 2; ++run) {
+    if (run == 1) {  // the same reset from the air
+      KtMatrix4 high = grid;
+      high.col[3].y += 6.0f;
+      kart->resetTo(high);
+      drive(kDt);
+      drive(kDt);
+      ASSERT_EQ(kart->physics.inAir, 1);
+    }
+    frame(kDt);
+    kart->resetTo(grid);
+    world->step(kDt);
+    for (int phase = 0; phase < 5; ++phase) world->advanceStep();
+    world->finishStep();
+    fall[run] = kart->physics.getLinearVelocity().y;
+  }
+  EXPECT_LT(fall[0], 0.0f) << "the reset kart is in the air and falls";
+  EXPECT_EQ(fall[0], fall[1]);
+}
+
 TEST_F(KartDriving, ABodyWhoseTransformIsNotANumberIsRebuiltWhereItLastWasGood) {
   Kart* kart = settled();
   const KtMatrix4 good = kart->physics.getTransform();
