@@ -4,12 +4,14 @@
 #include "base/app/kt_application.h"
 #include "base/core/kt_log.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "world/camera/kt_viewport_manager_module.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 KT_DEFINE_TYPE(CameraChaseComponent, "CameraChase", &KtCameraBehaviourComponent::s_typeInfo);
@@ -148,4 +150,41 @@ KtErrorCode CameraChaseComponent::update(double dt, KtCameraState& state) {
   state.rotation = KtCameraMath::quaternionOf(m_cameraTransform);
   state.lens.setFieldOfView(m_fieldOfView * kPi / 180.0f);
   return 0;
+}
+
+const char* const CameraChaseComponent::kSharedKeyNames[kSharedKeys] = {
+    "tb_camera.protoCam.minHeight",          "tb_camera.protoCam.maxHeight",
+    "tb_camera.protoCam.fieldOfView",        "tb_camera.protoCam.heightSmoothing",
+    "tb_camera.protoCam.minEliminationDistance", "tb_camera.protoCam.maxEliminationDistance",
+    "tb_camera.protoCam.angleToGround",      "tb_camera.protoCam.angleToWorld",
+    "tb_camera.protoCam.ratchetMechanismOn", "tb_camera.protoCam.kartBlendTime",
+    "tb_camera.protoCam.minKartBlendWeight", "tb_camera.protoCam.leadToLastBias",
+    "tb_camera.protoCam.orientationTrackingSpeed"};
+
+void CameraChaseComponent::loadSharedCameraSettings(const GameValueDatabase* database, const char* trackName, int32_t group) {
+  m_shared = SharedSettings{};
+  for (uint32_t i = 0; i < kSharedKeys; ++i) m_shared.values[i] = database != nullptr ? database->lookup(kSharedKeyNames[i]) : nullptr;
+  char root[128];
+  if (group != 0) std::snprintf(root, sizeof(root), "%s_%s%d", "tb_camera", trackName, group);
+  else std::snprintf(root, sizeof(root), "%s_%s", "tb_camera", trackName);
+  GameValueCollection zones(database, root, "CameraZoneSettings");
+  const int32_t count = zones.isValid() ? zones.getCount() : 0;
+  // zones past the table's size are left out
+  for (int32_t i = 0; i < count && m_shared.zoneCount < kMaxZones; ++i) {
+    GameValueCollection zone = zones.getInstance(i);
+    SharedZone& z = m_shared.zones[m_shared.zoneCount++];
+    z.angleToGround = zone.getField("angleToGround");
+    z.angleToWorld = zone.getField("angleToWorld");
+    z.trackDelta = zone.getField("trackDelta");
+    z.transitionTime = zone.getField("transitionTime");
+    char key[192];
+    std::snprintf(key, sizeof(key), "%s.overrideFoV", root);
+    z.overrideFov = database != nullptr ? database->lookup(key) : nullptr;
+    std::snprintf(key, sizeof(key), "%s.fieldOfView", root);
+    z.fieldOfView = database != nullptr ? database->lookup(key) : nullptr;
+    std::snprintf(key, sizeof(key), "%s.cameraMinHeight", root);
+    z.cameraMinHeight = database != nullptr ? database->lookup(key) : nullptr;
+  }
+  const GameValueEntry* minHeight = m_shared.values[0];
+  m_shared.height = minHeight != nullptr ? GameValueFloat::readNumber(minHeight->value) : 0.0f;
 }

@@ -63,6 +63,32 @@ public:
   // The factor of layout 2, 3 or 4 (1 for the others); a missing factor is 1, logged once.
   float fieldOfViewFactor(uint32_t layout);
 
+  // The shared single-screen camera's settings: what a camera showing every kart at once would
+  // read (no logic here reads them yet), with at most kMaxZones per-zone overrides of the track.
+  static constexpr uint32_t kMaxZones = 32;
+  static constexpr uint32_t kSharedKeys = 13;
+  struct SharedZone {
+    const GameValueEntry* angleToGround = nullptr;
+    const GameValueEntry* angleToWorld = nullptr;
+    const GameValueEntry* trackDelta = nullptr;
+    const GameValueEntry* transitionTime = nullptr;
+    const GameValueEntry* overrideFov = nullptr;
+    const GameValueEntry* fieldOfView = nullptr;
+    const GameValueEntry* cameraMinHeight = nullptr;
+  };
+  struct SharedSettings {
+    const GameValueEntry* values[kSharedKeys] = {};  // "tb_camera.protoCam.*" in kSharedKeyNames order
+    float height = 0.0f;
+    KtQuaternion orientations[2];
+    bool firstFrame = true;
+    SharedZone zones[kMaxZones];
+    uint32_t zoneCount = 0;
+  };
+  static const char* const kSharedKeyNames[kSharedKeys];
+  // Reads the settings for the track (group: "tbcamset"'s settings group, 0 for the plain zones).
+  void loadSharedCameraSettings(const GameValueDatabase* database, const char* trackName, int32_t group);
+  const SharedSettings& sharedSettings() const { return m_shared; }
+
   KtViewportManagerModule* viewports = nullptr;  // the layout's source; null: single view
   KtICamera* camera = nullptr;  // the engine camera this behaviour drives
   bool lookBehind = false;
@@ -79,4 +105,5 @@ private:
   CameraLogicChase3 m_chase;
   const GameValueEntry* m_splitFactors[3] = {};
   bool m_missingFactorLogged = false;
+  SharedSettings m_shared;
 };

@@ -233,3 +233,22 @@ TEST(CameraLogicStartRace, SweepsItsDistanceOnTimeAndEndsAtMaxTime) {
   EXPECT_EQ(component.getLogic(1), nullptr) << "blended out over its blend time, then gone";
   EXPECT_EQ(grid.owner, nullptr);
 }
+
+TEST(CameraChaseComponent, TheSharedCameraSettingsFillAtMostThirtyTwoZones) {
+  CameraTestValues values;
+  values.setFloat("tb_camera.protoCam.minHeight", 4.5f);
+  // forty instances over two masks
+  values.setInt("tb_camera_harbour._CameraZoneSettings_instancebitmask0_", -1);
+  values.setInt("tb_camera_harbour._CameraZoneSettings_instancebitmask1_", 0xFF);
+  for (int i = 0; i < 40; ++i) values.setFloat(CameraTestValues::key("tb_camera_harbour", "CameraZoneSettings", i, "trackDelta").c_str(), 10.0f * i);
+  values.setInt("tb_camera_harbour2._CameraZoneSettings_instancebitmask0_", 3);
+  const GameValueDatabase* db = values.publish();
+  CameraChaseComponent component;
+  component.loadSharedCameraSettings(db, "harbour", 0);
+  EXPECT_EQ(component.sharedSettings().zoneCount, 32u);
+  EXPECT_EQ(component.sharedSettings().height, 4.5f);
+  EXPECT_TRUE(component.sharedSettings().firstFrame);
+  EXPECT_EQ(GameValueFloat::readNumber(component.sharedSettings().zones[31].trackDelta->value), 310.0f);
+  component.loadSharedCameraSettings(db, "harbour", 2);
+  EXPECT_EQ(component.sharedSettings().zoneCount, 2u) << "the settings group names its own zones";
+}
