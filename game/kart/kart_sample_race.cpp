@@ -464,13 +464,14 @@ void KartSampleRace::start(KartSystem& system) {
   m_player.controlScheme = 2;  // the touch wheel
   restartClocks();
   launchEvent(system.getKartCount() < g_karts ? system.getKartCount() : g_karts);
-  // After the clocks, which time the states: the race flow enters the race and goes to the grid,
-  // where the start sequence counts the lights down and starts it (no grid overlay or intro yet).
+  // After the clocks, which time the states: the race flow enters the race and goes straight to
+  // the green light (the program's timed drives and cases count from a start at once), so the
+  // start lights and the grid camera are passed over and the start may boost.
   if (RaceFlowSystem* flow = RaceFlowSystem::get(); flow != nullptr && flow->raceManager == system.raceManager) {
     // A recorded drive may leave kart 0 idle for a while: no pause page takes its touch wheel away.
     flow->idlePauseEnabled = 0;
     flow->requestRestartAsHost();
-    for (uint32_t state : {eRaceLoaded, eRaceStarting})
+    for (uint32_t state : {eRaceLoaded, eRaceStarting, eRaceRunning})
       if (flow->getState() < state) flow->requestState(state);
   } else if (system.raceManager != nullptr) {
     system.raceManager->raceFlowState = 4;
