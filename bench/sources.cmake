@@ -79,6 +79,8 @@ kt_add_bench(bench_render_model_frame SOURCES bench_render_model_frame.cpp AREAS
 target_include_directories(bench_render_model_frame PRIVATE ${PROJECT_SOURCE_DIR}/tools)
 # New models' visibility and skin palettes; the model resources come from the tests' builder.
 kt_add_bench(bench_render_models SOURCES bench_render_models.cpp AREAS kt_render kt_gfx kt_platform kt_base LIBS Eigen3::Eigen)
+# A cascade camera's fit and the spot scheduler's priorities beside the same work in glm.
+kt_add_bench(bench_shadows SOURCES bench_shadows.cpp AREAS kt_render kt_gfx kt_platform kt_base)
 kt_add_bench(bench_skeleton_poses SOURCES bench_skeleton_poses.cpp AREAS kt_render kt_gfx kt_platform kt_base LIBS Eigen3::Eigen)
 target_include_directories(bench_render_models PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 kt_add_bench(bench_storage_codecs SOURCES bench_storage_codecs.cpp AREAS kt_storage kt_base LIBS OpenSSL::Crypto LibLZMA::LibLZMA ZLIB::ZLIB)
@@ -100,6 +102,10 @@ kt_add_bench(bench_ui_elements SOURCES bench_ui_elements.cpp AREAS kt_ui kt_base
 kt_add_bench(bench_ui_pools SOURCES bench_ui_pools.cpp AREAS kt_ui kt_base LIBS Boost::headers)
 target_include_directories(bench_ui_pools PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 # UI signals queued and dispatched over a wired tree beside libsigc++ calling the same receivers.
+# Dear ImGui's draw lists are the anchor of the UI renderer's frame (the static library Debian ships).
+pkg_check_modules(KT_IMGUI REQUIRED IMPORTED_TARGET imgui)
+kt_add_bench(bench_ui_render_frame SOURCES bench_ui_render_frame.cpp AREAS kt_ui kt_base LIBS PkgConfig::KT_IMGUI)
+target_include_directories(bench_ui_render_frame PRIVATE ${PROJECT_SOURCE_DIR}/tools)
 kt_add_bench(bench_ui_signals SOURCES bench_ui_signals.cpp AREAS kt_ui kt_base LIBS PkgConfig::KT_SIGC)
 target_include_directories(bench_ui_signals PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 kt_add_bench(bench_utf8 SOURCES bench_utf8.cpp AREAS kt_base)

@@ -84,6 +84,7 @@ kt_add_fuzz_target(ui_assets fuzz_ui_assets.cpp AREAS kt_world kt_storage kt_bas
 kt_add_fuzz_target(triangle_list fuzz_triangle_list.cpp AREAS kt_physics kt_render kt_storage kt_base)
 kt_add_fuzz_target(ui_anim_sequence fuzz_ui_anim_sequence.cpp AREAS kt_ui kt_base)
 kt_add_fuzz_target(ui_element_load fuzz_ui_element_load.cpp AREAS kt_ui kt_base)
+kt_add_fuzz_target(ui_font fuzz_ui_font.cpp AREAS kt_ui kt_base)
 kt_add_fuzz_target(ui_marshal_text fuzz_ui_marshal_text.cpp AREAS kt_ui kt_base)
 kt_add_fuzz_target(ui_node_record fuzz_ui_node_record.cpp AREAS kt_ui kt_base)
 kt_add_fuzz_target(user_defaults fuzz_user_defaults.cpp AREAS kt_platform kt_base)

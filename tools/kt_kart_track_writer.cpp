@@ -428,6 +428,10 @@ std::string pitchedFrame(float s, float pitch, float lift) {
   return text;
 }
 
+// The rail slab's path asset and where the slab starts (its placing in movers()).
+constexpr uint64_t kRailPathId = 0x4B5490;
+constexpr float kRailAt = 100.0f;
+
 // The moving race objects' templates (their own document: only what spawns them needs the
 // mover factories).
 const char* const kMoverTemplates =
@@ -491,7 +495,9 @@ std::string moverTemplates() {
                        "      <values name=\"mover\">\n        <value name=\"AxisVector\" type=\"vector4\" value=\"0,1,0,0\"/>\n"
                        "        <value name=\"OffsetVector\" type=\"vector4\" value=\"0,0,0,0\"/>\n      </values>\n") +
          moverTemplate("MoverRail", "MoverSpline", "ping pong", "",
-                       "      <values name=\"mover\">\n        <value name=\"AnimationTime\" type=\"float\" value=\"4\"/>\n"
+                       "      <values name=\"mover\">\n        <value name=\"Spline\" type=\"assetguid\" value=\"" +
+                           std::to_string(kRailPathId) + "\"/>\n"
+                       "        <value name=\"AnimationTime\" type=\"float\" value=\"4\"/>\n"
                        "        <value name=\"Interpolation\" type=\"shortname\" value=\"linear\"/>\n      </values>\n") +
          "  <template name=\"LilyPad\">\n    <components size=\"3\">\n"
          "      <component name=\"root\" type=\"WorldObject\"><component name=\"shape\" type=\"StaticPhysics\"/>"
@@ -511,8 +517,24 @@ std::string moverTemplates() {
          "    </defaults>\n  </template>\n</templates>\n";
 }
 
+// The rail slab's path: from where it stands 6 m on along the centre line, in the path files'
+// z-up axes (x, -z, y of the game). The first knot's event 1 fires as each pass begins.
+std::string railPath() {
+  std::string knots;
+  for (float s : {kRailAt, kRailAt + 6.0f}) {
+    const KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+    char knot[128];
+    std::snprintf(knot, sizeof(knot), "      <Knot x=\"%.3f\" y=\"%.3f\" z=\"%.3f\"%s/>\n", f.x, -f.z, f.y + 0.1f,
+                  s == kRailAt ? " eventID=\"1\"" : "");
+    knots += knot;
+  }
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The rail slab's path: written by kt_kart_track_writer. -->\n"
+         "<VYRAsset>\n  <ResourceData>\n    <Spline name=\"rail\" count=\"2\" closed=\"0\">\n" +
+         knots + "    </Spline>\n  </ResourceData>\n</VYRAsset>\n";
+}
+
 // The moving platforms on the first straight: a slab sliding 4 m on over 4 s and back, a
-// turntable, a rail slab (no path asset: it stays where it starts) and a lily pad.
+// turntable, a rail slab sliding 6 m along its path and a lily pad.
 std::string movers() {
   const struct {
     const char* name;
@@ -524,7 +546,7 @@ std::string movers() {
                  {"MoverTurntable_1", "MoverTurntable", 70.0f, ""},
                  {"MoverTurn_1", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"180\"/>"},
                  {"MoverTurn_2", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"360\"/>"},
-                 {"MoverRail_1", "MoverRail", 100.0f, ""},
+                 {"MoverRail_1", "MoverRail", kRailAt, ""},
                  {"LilyPad_1", "LilyPad", 130.0f, ""}};
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                      "<!-- The test track's moving platforms (templates in mover_templates.xml). -->\n"
@@ -1045,6 +1067,7 @@ int main(int argc, char** argv) {
   const std::string jump = splineJump();
   const std::string moverKinds = moverTemplates();
   const std::string placedMovers = movers();
+  const std::string rail = railPath();
   const std::string seated = drivers();
   const std::string templates = std::string(kTemplates) + partTemplate("KartRacerHelmet", kHelmetModel) +
                                 partTemplate("KartRacerHelmetAtt", kPlumeModel) + kPlacedTemplates;
@@ -1061,6 +1084,7 @@ int main(int argc, char** argv) {
                   writeFile(dir + "splinejump.xml", jump.data(), jump.size()) &&
                   writeFile(dir + "mover_templates.xml", moverKinds.data(), moverKinds.size()) &&
                   writeFile(dir + "movers.xml", placedMovers.data(), placedMovers.size()) &&
+                  writeFile(dir + "rail_path.xml", rail.data(), rail.size()) &&
                   writeFile(dir + "drivers.xml", seated.data(), seated.size()) &&
                   writeFile(dir + "circuit.pvs", visibility.data(), visibility.size()) &&
                   writeFile(dir + "circuit_pvs.info", visibilityBlob.data(), visibilityBlob.size()) &&

@@ -41,15 +41,57 @@ postProcess:declare{ name = "post_process", description = "default" }
 postProcess:declare{ name = "main_pp", description = "main_pp",
                      passes = { "radial_blur", "radial_blur2", "fe_blur", "fe_blur2" } }
 
+-- The shadow maps the renderer's settings describe: a target and set each, and a scene drawing
+-- the casters from its "shadowCamera" camera before the main scene, in the maps' order.
+local shadowScenes = {}
+local shadows = systemShadowSetupTable
+if shadows ~= nil and shadows.shadowMapTable ~= nil then
+  for i, map in pairs(shadows.shadowMapTable) do
+    local postfix = map.isDepthFormatRT and shadows.rtDepthTargetPostfix or shadows.rtColorTargetPostfix
+    local target = map.name .. postfix
+    local symbol = map.symbolName ~= "" and map.symbolName or nil
+    renderTarget:declare{ name = target, width = map.width, height = map.height, format = map.rtFormat,
+                          shaderSymbol = symbol }
+    if map.isPreFiltered then
+      renderTarget:declare{ name = map.name .. shadows.preFilterRTPostfix, width = map.width, height = map.height,
+                            format = map.preFilRtFormat, shaderSymbol = map.preFilRtSymbolName }
+      renderTargetSet:declare{ name = map.name .. shadows.preFilterRTPostfix .. "_rtSet",
+                               colour0 = map.name .. shadows.preFilterRTPostfix }
+    end
+    if map.isDepthFormatRT then
+      renderTargetSet:declare{ name = map.name .. "_rtSet", depth = target, clearDepth = 1 }
+    else
+      renderTargetSet:declare{ name = map.name .. "_rtSet", colour0 = target, clearColour = 0xffffffff }
+    end
+    local cameraName = "shadowCamera" .. (i - 1)
+    camera:declare{ name = cameraName, orthographic = { left = -1, right = 1, top = 1, bottom = -1, near = 0, far = 1 } }
+    shadowScenes[#shadowScenes + 1] = { name = map.name, camera = cameraName, poi = "camera0",
+      renderTargetSet = map.name .. "_rtSet", viewport = "full", technique = "depth", scopes = { "player1" },
+      scbSize = 65536, enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false }
+  end
+end
+
+-- The pre-filter's intermediates, shared by the maps of one shape.
+if shadows ~= nil and shadows.shadowPreFilterInterRtTable ~= nil then
+  for _, inter in pairs(shadows.shadowPreFilterInterRtTable) do
+    local target = inter.name .. shadows.preFilterRTPostfix
+    renderTarget:declare{ name = target, width = inter.width, height = inter.height, format = inter.rtFormat }
+    renderTargetSet:declare{ name = target .. "_rtSet", colour0 = target }
+  end
+end
+
 -- The main scene also answers to "PLAYER_1": the first player's models are drawn in it. The
 -- reflection draws the karts only: a small draw-call buffer leaves the main scene room in VYR_SCB.
-scene:list{ name = "msaa",
+local scenes = {
   { name = "reflection", condition = "reflections", camera = "cameraRefl", poi = "camera0",
     renderTargetSet = "reflection", viewport = "full", technique = "FEKartDriverRefl", scopes = { "player1" },
     scbSize = 65536,
     enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false },
-  { name = "MAIN_SCENE", camera = "camera0", poi = "camera0", renderTargetSet = "scene", viewport = "full",
-    technique = "main", scopes = { "player1" }, flags = { "MAIN_SCENE" }, sceneNames = { "PLAYER_1" },
-    enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false },
-  { name = "main_pp", callback = "main_pp", scopes = { "player1" } },
 }
+for _, shadowScene in ipairs(shadowScenes) do scenes[#scenes + 1] = shadowScene end
+scenes[#scenes + 1] = { name = "MAIN_SCENE", camera = "camera0", poi = "camera0", renderTargetSet = "scene",
+  viewport = "full", technique = "main", scopes = { "player1" }, flags = { "MAIN_SCENE" }, sceneNames = { "PLAYER_1" },
+  enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false }
+scenes[#scenes + 1] = { name = "main_pp", callback = "main_pp", scopes = { "player1" } }
+scenes.name = "msaa"
+scene:list(scenes)

@@ -11,6 +11,7 @@
 #include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_rn_services.h"
 #include "render/kt_rn_visibility.h"
+#include "render/shadows/kt_rn_shadow_lights.h"
 #include "support/kt_failing_pool.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,37 @@ TEST_F(RenderLight, SpheresFollowTheParametersOrTheVolumeMatrix) {
   }
   EXPECT_EQ(render(spot)->parameters().secondColour, 0xFF000000u);
   EXPECT_EQ(render(big)->parameters().flags & KtRnLightParameters::kHasVolume, KtRnLightParameters::kHasVolume);
+}
+
+TEST_F(RenderLight, TheShadowQueryListsVisibleSpotsWithTheirFlagWords) {
+  const auto spot = [this](float x) -> KtRenderLight& {
+    KtRenderLight& l = add(2);
+    KtSpotLightParams s{};
+    s.position[0] = x;
+    s.position[3] = 1.0f;
+    s.down[1] = -1.0f;
+    s.range = 4.0f;
+    s.coneAngle = 0.5f;
+    l.setSpot(&s, sizeof(s));
+    return l;
+  };
+  KtRenderLight& inside = spot(50.0f);
+  spot(-500.0f);  // outside the slab
+  point(20.0f, 4.0f);  // not a spot
+  KtRenderLight& second = spot(60.0f);
+  frame();
+  KtRnVisibleLight out[4];
+  ASSERT_EQ(plugin->collectVisibleSpots(slab(), out, 4), 2u);
+  const int first = out[0].key == &render(inside)->parameters() ? 0 : 1;
+  ASSERT_EQ(out[first].key, &render(inside)->parameters());
+  EXPECT_EQ(out[1 - first].key, &render(second)->parameters());
+  EXPECT_EQ(out[first].position[0], 50.0f);
+  EXPECT_EQ(out[first].direction[1], -1.0f);
+  EXPECT_EQ(out[first].range, 4.0f);
+  EXPECT_EQ(out[first].halfCone, 0.5f);
+  *out[1 - first].flags = 0x300u;  // what the scheduler writes is the light's own word
+  EXPECT_EQ(render(second)->parameters().flagWord, 0x300u);
+  EXPECT_EQ(plugin->collectVisibleSpots(slab(), out, 1), 1u) << "at most max";
 }
 
 TEST_F(RenderLight, RecordsFillChunksOf128AndAnEmptiedChunkIsReleased) {

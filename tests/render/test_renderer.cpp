@@ -8,6 +8,7 @@
 #include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_rn_services.h"
+#include "render/shadows/kt_rn_shadow_system.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 
@@ -158,6 +159,24 @@ TEST_F(RendererTest, ConstructionPublishesTheGlobalsAndStartStopRunThePlugins) {
   EXPECT_EQ(KtRenderer::commandChannel(), nullptr);
   EXPECT_EQ(KtRenderer::currentServices(), nullptr);
   EXPECT_TRUE(ktPoolIsEmpty(pool));
+}
+
+TEST_F(RendererTest, ShadowSettingsTakeTheBiasDefaultsAndAWrongOrderLeavesThemAsTheyWere) {
+  KtRenderer renderer(params());
+  ASSERT_NE(renderer.getShadowSystem(), nullptr);
+  KtShadowSettings settings;
+  settings.maps[0].kind = KtShadowMapSettings::kSpot;
+  settings.maps[1].kind = KtShadowMapSettings::kCascade;
+  settings.maps[1].mapKind = KtShadowMapSettings::kLinear;
+  ASSERT_EQ(renderer.setShadowSettings(settings), 0);
+  const KtShadowSettings& kept = renderer.getShadowSystem()->settings();
+  EXPECT_FLOAT_EQ(kept.maps[0].bias, 0.0025f);
+  EXPECT_FLOAT_EQ(kept.maps[0].biasFactor, 1.25f);
+  EXPECT_FLOAT_EQ(kept.maps[1].bias, 0.0001f) << "a linear map keeps its own";
+  std::swap(settings.maps[0], settings.maps[1]);
+  KtCaptureLog log;
+  EXPECT_EQ(renderer.setShadowSettings(settings), KtErr::kInvalid);
+  EXPECT_EQ(renderer.getShadowSystem()->settings().maps[0].kind, uint32_t(KtShadowMapSettings::kSpot));
 }
 
 TEST_F(RendererTest, AConstructionAllocationThatFailsIsReportedAndStartRefuses) {

@@ -11,9 +11,12 @@ list(APPEND KT_UI_TEST_SOURCES
   ui/test_ui_element_set.cpp
   ui/test_ui_elements.cpp
   ui/test_ui_factories.cpp
+  ui/test_ui_fonts.cpp
+  ui/test_ui_geometry_cache.cpp
   ui/test_ui_marshals.cpp
   ui/test_ui_menu_action_set.cpp
   ui/test_ui_node_base.cpp
+  ui/test_ui_renderer.cpp
   ui/test_ui_resolution.cpp
   ui/test_ui_signal_router.cpp
   ui/test_ui_system.cpp

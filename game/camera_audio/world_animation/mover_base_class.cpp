@@ -15,11 +15,13 @@
 #include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_object.h"
 #include "world/events/kt_event_component.h"
+#include "world/events/kt_world_object_node.h"
 #include "world/kt_world_object_component.h"
 #include "world/render/kt_model_component.h"
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 KT_DEFINE_TYPE(MoverBaseClass, "MoverBaseClass", &KtGameComponent::s_typeInfo);
 
@@ -80,6 +82,7 @@ KtErrorCode MoverBaseClass::activate() {
     setQueryable(true);
     disabledByHit = 0;
   }
+  hearSolidShape(true);
   if (events != nullptr && !m_listening) {
     const auto listener = KtEventComponent::Listener::fromMember(this, &MoverBaseClass::onEvent);
     for (uint32_t id : {MoverEvents::kEnable, MoverEvents::kDisable, MoverEvents::kActivate, MoverEvents::kStop,
@@ -91,6 +94,7 @@ KtErrorCode MoverBaseClass::activate() {
 }
 
 KtErrorCode MoverBaseClass::deactivate() {
+  hearSolidShape(false);
   if (manager != nullptr) (void)manager->removeMover(this);
   nodes.clear();
   segmentCount = position = 0.0f;
@@ -260,10 +264,26 @@ void MoverBaseClass::endPasses() {
   }
 }
 
+void MoverBaseClass::changeSpeed(const KtWorldObjectNode* sender) {
+  const float* bound = sender != nullptr ? sender->getSetup().findData<const float>(MoverEvents::kNewSpeed) : nullptr;
+  if (bound == nullptr) return;  // the graph gives no "NewSpeed": the speed stays
+  float speed = 0.0f;
+  std::memcpy(&speed, bound, sizeof(speed));
+  if (!std::isfinite(speed)) {
+    KtLog::warning("GAME", "Mover %s: speed %g ignored\n", getName(), speed);
+    return;
+  }
+  settings->StartSpeed = speed;
+  KtLog::outputArgs("GAME", "Mover %s: speed %.2f\n", getName(), speed);
+}
+
 KtErrorCode MoverBaseClass::onEvent(uint32_t eventId, KtWorldObjectNode* sender) {
-  (void)sender;
   if (settings == nullptr) return 0;
-  if (eventId == MoverEvents::kChangeSpeed) return 0;  // the speed travels in the event's data: kept as it is
+  // Every role takes a new speed: it is the graph's own data, not a start or stop to agree on.
+  if (eventId == MoverEvents::kChangeSpeed) {
+    changeSpeed(sender);
+    return 0;
+  }
   const bool hostControl = settings->NetworkHostControlled != 0;
   const int32_t role = netGameRole();
   // A client waits for the host's word on a host-controlled mover.
@@ -347,6 +367,14 @@ void MoverBaseClass::onContact(const KtPhysicsContact& contact, float, int32_t, 
   self->considerContact(contact.geometryB);
 }
 
+void MoverBaseClass::hearSolidShape(bool on) {
+  // A solid shape cannot be asked for overlaps: karts touching it come through its contacts.
+  KtPhysicsGeometry* shape = staticPhysics != nullptr ? staticPhysics->getGeometry() : nullptr;
+  if (shape == nullptr || staticPhysics->isTriggerZone != 0) return;
+  if (on) shape->setContactCallback(&MoverBaseClass::onContact, reinterpret_cast<uintptr_t>(this));
+  else shape->setContactCallback(static_cast<KtPhysicsContactCallback>(nullptr), 0);
+}
+
 void MoverBaseClass::setGhostLook(bool on) {
   if (model != nullptr) model->setTechniques(on ? "ghost" : "main", on ? "ghost" : "main");
   ghostVisual = on ? 1 : 0;
@@ -398,9 +426,9 @@ void MoverBaseClass::updateContacts(float dt) {
 
 void MoverBaseClass::gatherOverlaps() {
   KtPhysicsGeometry* shape = staticPhysics->getGeometry();
-  if (shape == nullptr || !shape->isRayQueryable()) return;
+  // A solid shape's touches come through its contacts (hearSolidShape).
+  if (shape == nullptr || staticPhysics->isTriggerZone == 0 || !shape->isRayQueryable()) return;
   KtVector<KtPhysicsGeometry*> overlaps(&KtMemorySystem::getDefault());
-  // A solid shape answers 22: its touches come through the contact callback instead.
   if (overlaps.setCapacity(0, 64) == 0 && staticPhysics->getOverlappingGeometries(overlaps, 7) == 0)
     for (uint32_t i = 0; i < overlaps.count(); ++i) considerContact(overlaps[i]);
 }

@@ -121,12 +121,15 @@ protected:
   void fire(uint32_t eventId);
   // The event inputs, by the role and the host-control rule.
   KtErrorCode onEvent(uint32_t eventId, KtWorldObjectNode* sender);
+  // "ChangeSpeed": the sending graph's "NewSpeed" becomes StartSpeed (nothing when unbound).
+  void changeSpeed(const KtWorldObjectNode* sender);
 
 private:
   static void onContact(const KtPhysicsContact& contact, float stepLength, int32_t isNew, uintptr_t user);
   void considerContact(KtPhysicsGeometry* geometry);
   void endPasses();
   void setQueryable(bool on);
+  void hearSolidShape(bool on);
   void setGhostLook(bool on);
   void stepGhost(float dt);
   void gatherOverlaps();

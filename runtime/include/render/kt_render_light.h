@@ -16,6 +16,7 @@ class KtRnDisplayListBuffer;
 class KtJob;
 struct KtFrustum;
 struct KtMatrix4;
+struct KtRnVisibleLight;
 
 // What a light's volume model offers it: its bounding sphere, the per-instance block and where
 // "g_instanceModel" sits in it (16-byte units).
@@ -39,7 +40,9 @@ struct alignas(16) KtRnLightParameters {
   enum : uint8_t { kEnabled = 1, kFlag1 = 2, kFlag2 = 4, kHasVolume = 8, kHasTexture = 16 };
   uint8_t type = 0;
   uint8_t flags = 0;
-  uint8_t pad[14] = {};
+  uint8_t pad[2] = {};
+  uint32_t flagWord = 0;  // bits 8 to 15 the shadow scheduler's: bit 8 shadowed, bits 9 to 15 the slot
+  uint8_t pad2[8] = {};
   float position[4] = {};
   float direction[4] = {};
   float up[4] = {};
@@ -312,6 +315,8 @@ public:
 
   const KtRnLightChunk* chunks() const { return m_chunks; }
   uint32_t chunkCount() const;
+  // The spot lights whose spheres the frustum holds, at most max, in chunk order.
+  uint32_t collectVisibleSpots(const KtFrustum& frustum, KtRnVisibleLight* out, uint32_t max) const;
   uint32_t liveCount() const { return m_liveCount; }
   uint32_t listedCount() const { return m_listedCount; }
   const KtRnLight* directional() const { return m_directional; }

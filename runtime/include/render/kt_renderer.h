@@ -12,6 +12,7 @@
 #include "render/kt_render_command_interpreter.h"
 #include "render/kt_render_name_tables.h"
 #include "render/resources/kt_rn_material_type_services.h"
+#include "render/shadows/kt_rn_shadow_lights.h"
 
 #include <cstdint>
 
@@ -38,6 +39,9 @@ class KtRnPostProcessManager;
 class KtRnRenderTargetDebug;
 class KtRnServices;
 class KtRnSkeletonHandler;
+class KtRnShadowServices;
+class KtRnShadowSystem;
+struct KtShadowSettings;
 class KtRnResourceFactorySet;
 struct KtRnPVSCell;
 class KtWaitable;
@@ -117,7 +121,7 @@ struct KtRendererParams {
   uint32_t deviceTier = 2;                   // 0 the weakest device: model culling and shader detail
 };
 
-class KtRenderer {
+class KtRenderer final : public KtRnShadowLightSource {
 public:
   static constexpr uint32_t kMaxFactories = 0xffff;
   // Every PLAYER_n group bit, and nobody: the player masks models are shown with.
@@ -127,7 +131,7 @@ public:
   // Never fails as a whole: a member that cannot be made stays null, is reported (12) and
   // logged, and start then refuses.
   explicit KtRenderer(const KtRendererParams& params);
-  ~KtRenderer();
+  ~KtRenderer() override;
   KtRenderer(const KtRenderer&) = delete;
   KtRenderer& operator=(const KtRenderer&) = delete;
 
@@ -159,6 +163,12 @@ public:
   KtRnMeshGroupManager* getMeshGroupManager() const { return m_meshGroups; }
   KtRnModelManager* getHierarchicalModelManager() const { return m_hierarchicalModels; }
   KtRnSkeletonHandler* getSkeletonHandler() const { return m_skeletons; }
+  KtRnShadowSystem* getShadowSystem() const { return m_shadows; }
+  // Bias defaults, then the shadow system's validation: 22 leaves the previous settings.
+  [[nodiscard]] KtErrorCode setShadowSettings(const KtShadowSettings& settings);
+  // The spot lights of the light plug-in inside the frustum, their flag words for the scheduler.
+  uint32_t queryVisibleLights(KtRnVisibleLight* out, uint32_t max, const KtFrustum& frustum,
+                              const KtMatrix4& viewProjection, uint32_t layerMask, uint32_t flags) override;
   // The seven pooled resource kinds, registered with the registry while the renderer lives.
   KtRnResourceFactorySet* getResourceFactories() const { return m_factories; }
   // The current visibility set's cell holding position; null without a set, with the set
@@ -238,6 +248,10 @@ private:
   void buildSceneBlocks();
   void lookUpSceneParameters();
   void renderScenes();
+  void makeShadows();
+  void destroyShadows();
+  // The cascades fit along the sun unless "toggleShadow" is on.
+  void beginShadowFrame();
   class Frame;
   friend class Frame;
 
@@ -280,6 +294,8 @@ private:
   KtRnMeshGroupManager* m_meshGroups = nullptr;
   KtRnModelManager* m_hierarchicalModels = nullptr;
   KtRnSkeletonHandler* m_skeletons = nullptr;
+  KtRnShadowServices* m_shadowServices = nullptr;
+  KtRnShadowSystem* m_shadows = nullptr;
   KtRnResourceFactorySet* m_factories = nullptr;
   float m_lightmapIntensity[4] = {};
   KtGfxVSConstantBlock* m_sceneVSBlock = nullptr;

@@ -16,11 +16,30 @@ struct KtUIResolutionRecord;
 template <class T>
 class KtVector;
 
-// A mesh of the element: its own matrix and its box in element space.
+// What the renderer draws a resolved geometry item with; filled on the render side.
+struct KtUIGeometryRenderData {
+  KtVector4 sphere;       // the mesh group's bounding sphere: centre and radius
+  uint8_t meshCount = 0;  // 0 when the draw states could not be made
+  uint32_t reserved = 0;
+  void* drawStates = nullptr;
+};
+
+// A mesh of the element: its own matrix and its box in element space, and once its asset is
+// resolved, its render data and the byte offsets of the UI's shader parameters (-1 absent).
 struct KtUIGeometryItem {
   KtMatrix4 matrix;
   KtBox box;
   uint64_t asset = 0;  // the mesh asset's id, resolved by the geometry cache
+  const KtUIGeometryRenderData* renderData = nullptr;
+  uint16_t parameterBlockSize = 0;
+  int16_t tintOffset = -1;
+  int16_t modelOffset = -1;
+  int16_t rotationOffset = -1;
+  int16_t dynamicTextureOffset = -1;
+  int16_t loadFillOffset = -1;
+  int16_t baseColourModifierOffset = -1;
+  int16_t staticControlOffset = -1;
+  int16_t useCount = 0;  // acquirers not yet released, when shared through the cache
 };
 
 // Tint, second colour and additive colour handed with each geometry submission.
@@ -138,6 +157,9 @@ public:
   void propagatePass();
   // The element keeps items it does not own; the array must outlive it.
   void setGeometry(const KtUIGeometryItem* const* items, uint8_t count);
+  // Each geometry item shared through the UI system's cache is resolved once its asset is
+  // loaded; items still unresolved are tried again on the next call.
+  void resolveAssets();
   uint32_t getGeometryCount() const { return m_geometryCount; }
   const KtUIGeometryItem* getGeometry(uint32_t index) const {
     return index < m_geometryCount ? m_geometries[index] : nullptr;
@@ -195,6 +217,7 @@ protected:
   const KtUIGeometryItem* const* m_geometries = nullptr;
   uint8_t m_geometryCount = 0;
   void* m_ownedGeometry = nullptr;  // what load allocated: the pointers, then the items
+  uint8_t m_sharedCount = 0;        // items of m_ownedGeometry acquired from the geometry cache
   uint64_t* m_animationAssets = nullptr;
   uint8_t m_animationCount = 0;
   bool m_alwaysActive = false;

@@ -14,6 +14,7 @@
 #include "ui/kt_ui_camera.h"
 #include "ui/kt_ui_event_map.h"
 #include "ui/kt_ui_factory_registry.h"
+#include "ui/kt_ui_geometry_cache.h"
 #include "ui/kt_ui_node.h"
 
 #include <cstdint>
@@ -112,6 +113,8 @@ public:
   // shutdown; callers keep a factory that was refused.
   KtUINodeFactoryRegistry* getNodeFactories() { return m_nodeFactories; }
   KtUIElementFactoryRegistry* getElementFactories() { return m_elementFactories; }
+  // The geometry items elements share by mesh asset.
+  KtUIGeometryCache* getGeometryCache() { return &m_geometryCache; }
   // The router every node of this system emits through; null outside initialise to shutdown.
   KtUISignalRouter* getSignalRouter() { return m_router; }
   // The marshal kinds and the data bindings; null outside initialise to shutdown.
@@ -222,4 +225,5 @@ private:
   bool m_applicationInactive = false;
   bool m_listening = false;
   KtComponentPool<KtUIRootNode> m_rootFactory;
+  KtUIGeometryCache m_geometryCache;  // outlives the elements shutdown releases
 };

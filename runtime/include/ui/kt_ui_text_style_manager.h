@@ -1,20 +1,28 @@
-// The text styles and fonts of the UI framework as its host sees them, until the framework
-// itself lands: styles are created under a name with the framework's defaults and keep every
-// field they are given; font databases and metadata are kept by name.
+// The UI's named text styles and its fonts: styles are made by the style asset's reader and
+// found by text elements; a font is made when either of its two assets ("UIFM" glyph tables,
+// "UIFD" materials) arrives and goes when both have gone.
 #pragma once
 
-#include "base/containers/kt_vector.h"
+#include "base/containers/kt_hash_map.h"
 #include "base/core/kt_error.h"
 #include "base/math/kt_colour_rgba.h"
+#include "ui/kt_ui_property_access.h"
 
 #include <cstdint>
 
 class KtIAllocPool;
+class KtIUICaseMapper;
+class KtIUIRenderFontSink;
 class KtIUIServices;
 class KtLocaleModule;
+class KtLockedFixedBlockPool;
+class KtUIFont;
 
-struct KtUITextStyle {
+// A style's content; the property store sees it as an object that declares nothing.
+struct KtUITextStyle : KtIUIPropertyOwner {
   enum TextCase : uint8_t { kMixed = 0, kUpper = 1, kLower = 2 };
+
+  void declareProperties(KtIUIPropertyRegistrar&, uint32_t) override {}
 
   char name[32] = {};
   char font[32] = "avenir_heavy";
@@ -46,41 +54,52 @@ struct KtUITextStyle {
 class KtUITextStyleManager {
 public:
   static constexpr uint32_t kNameSize = 32;
+  static constexpr uint32_t kBatchBlockSize = 320;
+  static constexpr uint32_t kBatchBlockCount = 1450;
 
   KtUITextStyleManager(KtIUIServices* services, KtIAllocPool* uiPool, KtLocaleModule* locale);
-  ~KtUITextStyleManager();
+  virtual ~KtUITextStyleManager();
   KtUITextStyleManager(const KtUITextStyleManager&) = delete;
   KtUITextStyleManager& operator=(const KtUITextStyleManager&) = delete;
 
-  // A new style under name (cut to 31 characters) with the defaults; null without room. A
-  // style of the same name made earlier stays, the newer one is found first.
+  // A new style under name (cut to 31 characters) with the defaults, for the reader to fill;
+  // null without room. A name already present keeps its first style: the one answered then is
+  // the manager's scratch style, filled and forgotten (never listed, never leaked).
   KtUITextStyle* createStyle(const char* name);
   const KtUITextStyle* findStyle(const char* name) const;
   uint32_t getStyleCount() const { return m_styles.count(); }
+  // One store object "textstyle<name>" per style; the first failure is answered, the rest go on.
+  [[nodiscard]] KtErrorCode registerStyles(KtIUIPropertyStore* store);
 
-  // The name is filled in ("fontdb_<n>", "fontmeta_<n>"); 12 without room.
-  [[nodiscard]] KtErrorCode loadFontDatabase(const void* block, char (&outName)[kNameSize]);
-  [[nodiscard]] KtErrorCode unloadFontDatabase(const char* name);
-  [[nodiscard]] KtErrorCode loadFontMetadata(const void* block, char (&outName)[kNameSize]);
-  [[nodiscard]] KtErrorCode unloadFontMetadata(const char* name);
-  uint32_t getFontDatabaseCount() const { return m_fontDatabases.count(); }
-  uint32_t getFontMetadataCount() const { return m_fontMetadata.count(); }
+  // 0 loaded, 1 when that half of the font was already there (nothing changes), 12 without
+  // room, 86 (logged) for a block whose name cannot be read. outName: the font's name.
+  [[nodiscard]] virtual KtErrorCode addFontDatabase(const void* block, uint32_t size, char (&outName)[kNameSize]);
+  [[nodiscard]] virtual KtErrorCode removeFontDatabase(const char* name);  // 0, or 2 when absent
+  [[nodiscard]] virtual KtErrorCode addFontMetadata(const void* block, uint32_t size, char (&outName)[kNameSize]);
+  [[nodiscard]] virtual KtErrorCode removeFontMetadata(const char* name);
+  KtUIFont* findFont(const char* name) const;
+  uint32_t getFontCount() const { return m_fonts.count(); }
+
+  // Fonts made from then on draw through sink; fonts measure with mapper's case folding.
+  void setRenderFontSink(KtIUIRenderFontSink* sink) { m_sink = sink; }
+  void setCaseMapper(const KtIUICaseMapper* mapper);
 
   KtLocaleModule* getLocaleModule() const { return m_locale; }
   KtIUIServices* getServices() const { return m_services; }
 
 private:
-  struct Name {
-    char text[kNameSize];
-  };
-  [[nodiscard]] KtErrorCode addName(KtVector<Name>& list, const char* prefix, char (&outName)[kNameSize]);
-  [[nodiscard]] static KtErrorCode removeName(KtVector<Name>& list, const char* name);
+  enum Half : uint8_t { kMaterials, kGlyphs };
+  [[nodiscard]] KtErrorCode addFontHalf(Half half, const void* block, uint32_t size, char (&outName)[kNameSize]);
+  [[nodiscard]] KtErrorCode removeFontHalf(Half half, const char* name);
+  void destroyFont(KtUIFont* font);
 
   KtIUIServices* m_services;
   KtIAllocPool* m_pool;
   KtLocaleModule* m_locale;
-  KtVector<KtUITextStyle*> m_styles;
-  KtVector<Name> m_fontDatabases;
-  KtVector<Name> m_fontMetadata;
-  uint32_t m_nextFont = 1;
+  KtLockedFixedBlockPool* m_batchPool = nullptr;
+  KtIUIRenderFontSink* m_sink = nullptr;
+  const KtIUICaseMapper* m_caseMapper = nullptr;
+  KtHashMap<const char*, KtUIFont*> m_fonts;         // keyed by the font's own name
+  KtHashMap<const char*, KtUITextStyle*> m_styles;   // keyed by the style's own name
+  KtUITextStyle* m_scratch = nullptr;                // what a repeated name fills
 };

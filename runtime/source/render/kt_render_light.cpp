@@ -11,6 +11,7 @@
 #include "render/kt_rn_command_queue.h"
 #include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_rn_visibility.h"
+#include "render/shadows/kt_rn_shadow_lights.h"
 
 #include <cmath>
 #include <cstring>
@@ -633,6 +634,27 @@ void KtRnLightPlugin::runCull(const KtRnLightChunk* chunk, const KtFrustum& frus
     if (n == kBatch) flush();
   }
   if (n != 0) flush();
+}
+
+uint32_t KtRnLightPlugin::collectVisibleSpots(const KtFrustum& frustum, KtRnVisibleLight* out, uint32_t max) const {
+  uint32_t n = 0;
+  for (const KtRnLightChunk* chunk = m_chunks; chunk != nullptr; chunk = chunk->next)
+    for (uint32_t i = 0; i < chunk->capacity && n < max; ++i) {
+      const KtRnLightRecord& r = chunk->records[i];
+      if (r.parameters == nullptr || r.parameters->type != 2 || !sphereVisible(frustum, r.sphere)) continue;
+      // the plug-in owns its lights: the scheduler's bits go into their flag words
+      auto* p = const_cast<KtRnLightParameters*>(r.parameters);
+      KtRnVisibleLight& light = out[n++];
+      light.key = p;
+      for (int k = 0; k < 3; ++k) {
+        light.position[k] = p->position[k];
+        light.direction[k] = p->direction[k];
+      }
+      light.range = p->range;
+      light.halfCone = p->coneA;
+      light.flags = &p->flagWord;
+    }
+  return n;
 }
 
 void KtRnLightPlugin::runSlice(uint32_t view, uint32_t first, uint32_t count) {

@@ -22,6 +22,7 @@
 #include "render/kt_rn_services.h"
 #include "render/resources/kt_rn_pvs_resource.h"
 #include "render/resources/kt_rn_resource_factory_set.h"
+#include "render/shadows/kt_rn_shadow_system.h"
 #include "render/skinning/kt_rn_skeleton_handler.h"
 
 namespace {
@@ -169,6 +170,7 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     if (m_skeletons != nullptr && m_skeletons->registered() != 0) ++m_missing;
     if (m_factories != nullptr) m_factories->setSkinningService(m_skeletons);
   }
+  makeShadows();
 }
 
 void KtRenderer::buildSceneBlocks() {
@@ -243,6 +245,7 @@ KtRenderer::~KtRenderer() {
   }
   if (m_processor != nullptr) ktPoolDelete(m_allocator, m_processor);
   if (m_cameras != nullptr) ktPoolDelete(m_allocator, m_cameras);
+  destroyShadows();
   if (m_skeletons != nullptr) ktPoolDelete(m_allocator, m_skeletons);
   if (m_hierarchicalModels != nullptr) ktPoolDelete(m_allocator, m_hierarchicalModels);
   if (m_meshGroups != nullptr) ktPoolDelete(m_allocator, m_meshGroups);
@@ -273,6 +276,12 @@ KtErrorCode KtRenderer::start() {
   KT_FAIL_IF(m_missing != 0, KtErr::kMissingObject, "renderer: %u members missing, not starting", m_missing);
   KT_FAIL_IF(m_started, KtErr::kAlreadyStarted, "renderer already started");
   if (KtErrorCode code = m_pipeline->finalise()) return code;
+  if (m_shadows != nullptr) {
+    // the main scenes receive; which scenes set shadows up is the scripts' choice of flags
+    m_shadows->setLayerMasks(m_mainSceneMask, 0u);
+    if (KtErrorCode code = m_shadows->bindPipeline(*m_pipeline))
+      KtLog::outputArgs("ENGINE", "renderer: shadows bound in part (code %d)\n", code);
+  }
   for (KtRnPlugin* plugin : m_services->plugins()) {
     if (KtErrorCode code = plugin->start()) {
       KtLog::outputArgs("ENGINE", "render plug-in failed to start (%d)\n", code);

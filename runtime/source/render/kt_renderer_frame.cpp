@@ -20,6 +20,7 @@
 #include "render/kt_rn_render_target_debug.h"
 #include "render/kt_rn_services.h"
 #include "render/resources/kt_rn_pvs_resource.h"
+#include "render/shadows/kt_rn_shadow_system.h"
 
 #include <cstring>
 
@@ -125,6 +126,10 @@ void KtRenderer::Frame::run() {
   KtRnDisplayListBuffer* displayList = m_renderer.m_displayList;
   m_jobs = displayList != nullptr && displayList->jobChain() != nullptr ? displayList->beginBatch() : nullptr;
   updateViewMatrices();
+  m_renderer.beginShadowFrame();
+  // maps fit their cameras and fill the receivers' collectors before the scenes' set-ups are written
+  if (KtRnShadowSystem* shadows = m_renderer.m_shadows)
+    for (uint32_t i = 0; i < m_visibleCount; ++i) shadows->prepareScene(*m_visible[i].scene);
   for (uint32_t i = 0; i < m_visibleCount; ++i) writeSetup(m_visible[i]);
   applyLodSettings();
   makeDrawLists();

@@ -21,6 +21,7 @@ target_sources(kt_render PRIVATE
   source/render/kt_renderer_frame.cpp
   source/render/kt_renderer_passes.cpp
   source/render/kt_renderer_settings.cpp
+  source/render/kt_renderer_shadows.cpp
   source/render/kt_rn_command_channel.cpp
   source/render/kt_rn_command_processor.cpp
   source/render/kt_rn_command_queue.cpp
@@ -69,6 +70,12 @@ target_sources(kt_render PRIVATE
   source/render/resources/kt_rn_material_type_services.cpp
   source/render/resources/kt_rn_pvs_resource.cpp
   source/render/resources/kt_rn_resource_factory_set.cpp
+  source/render/shadows/kt_rn_shadow_map.cpp
+  source/render/shadows/kt_rn_shadow_ops.cpp
+  source/render/shadows/kt_rn_shadow_pre_filter.cpp
+  source/render/shadows/kt_rn_shadow_scheduler.cpp
+  source/render/shadows/kt_rn_shadow_system.cpp
+  source/render/shadows/kt_shadow_settings.cpp
   source/render/skinning/kt_render_skeleton.cpp
   source/render/skinning/kt_rn_skeleton_handler.cpp
   source/render/skinning/kt_skeleton_instance.cpp

@@ -6,6 +6,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "ui/kt_ui_factory_registry.h"
+#include "ui/kt_ui_geometry_cache.h"
 #include "ui/kt_ui_node_factory.h"
 #include "ui/kt_ui_node_record.h"
 #include "ui/kt_ui_services.h"
@@ -75,24 +76,46 @@ KtErrorCode KtUIElementBase::loadGeometry(const KtUINodeRecord& description) {
   if (KtErrorCode code = openItems(description, "geometry", list, count)) return code;
   if (count == 0) return 0;
   releaseItems();
+  // Under a UI system the items are shared by asset through its cache; alone, they are our own.
+  KtUISystem* system = m_services->getUISystem();
+  KtUIGeometryCache* cache = system != nullptr ? system->getGeometryCache() : nullptr;
   const uint32_t pointerBytes = (count * sizeof(void*) + 15) & ~15u;
-  void* block = m_services->getUIPool()->allocateAligned(pointerBytes + count * sizeof(KtUIGeometryItem), 16);
+  const uint32_t itemBytes = cache != nullptr ? 0 : count * uint32_t(sizeof(KtUIGeometryItem));
+  void* block = m_services->getUIPool()->allocateAligned(pointerBytes + itemBytes, 16);
   if (block == nullptr) return 0;  // goes on without geometry
   auto** pointers = static_cast<const KtUIGeometryItem**>(block);
   auto* items = reinterpret_cast<KtUIGeometryItem*>(static_cast<uint8_t*>(block) + pointerBytes);
   m_ownedGeometry = block;
   for (uint32_t i = 0; i < count; ++i) {
     KtUINodeRecord record;
-    KtUIGeometryItem* item = new (&items[i]) KtUIGeometryItem();
-    if (KtUINodeRecord::itemOf(list, i, record) != 0 || record.readU64("asset", item->asset) != 0 ||
-        record.readFloats("transform", &item->matrix.col[0].x, 16) != 0)
+    uint64_t asset = 0;
+    KtMatrix4 matrix;
+    if (KtUINodeRecord::itemOf(list, i, record) != 0 || record.readU64("asset", asset) != 0 ||
+        record.readFloats("transform", &matrix.col[0].x, 16) != 0)
       return kBadItem;
-    item->box = itemBox(record);
+    KtUIGeometryItem* item = nullptr;
+    if (cache != nullptr) {
+      item = cache->acquire(asset, matrix, itemBox(record));
+      if (item == nullptr) return 0;  // reported; goes on with the items it has
+      m_sharedCount = static_cast<uint8_t>(i + 1);
+    } else {
+      item = new (&items[i]) KtUIGeometryItem();
+      item->asset = asset;
+      item->matrix = matrix;
+      item->box = itemBox(record);
+    }
     pointers[i] = item;
     m_geometries = pointers;
     m_geometryCount = static_cast<uint8_t>(i + 1);
   }
   return 0;
+}
+
+void KtUIElementBase::resolveAssets() {
+  if (m_sharedCount == 0) return;
+  KtUIGeometryCache* cache = m_services->getUISystem()->getGeometryCache();
+  auto** pointers = static_cast<KtUIGeometryItem**>(m_ownedGeometry);
+  for (uint32_t i = 0; i < m_sharedCount; ++i) (void)cache->resolve(pointers[i]);
 }
 
 KtErrorCode KtUIElementBase::loadAnimations(const KtUINodeRecord& description) {
@@ -136,6 +159,12 @@ void KtUIElementBase::loadAttributes(const KtUINodeRecord& attributes) {
 void KtUIElementBase::releaseItems() {
   KtIAllocPool* pool = m_services != nullptr ? m_services->getUIPool() : nullptr;
   if (m_ownedGeometry != nullptr) {
+    if (m_sharedCount != 0) {
+      KtUIGeometryCache* cache = m_services->getUISystem()->getGeometryCache();
+      auto** pointers = static_cast<KtUIGeometryItem**>(m_ownedGeometry);
+      for (uint32_t i = 0; i < m_sharedCount; ++i) cache->release(pointers[i]);
+      m_sharedCount = 0;
+    }
     if (m_geometries == m_ownedGeometry) {
       m_geometries = nullptr;
       m_geometryCount = 0;

@@ -63,7 +63,7 @@ const KtUISystem::EngineElementType KtUISystem::kEngineElementTypes[12] = {
 KtUISystem::KtUISystem(KtIUIServices* services, KtIAllocPool* uiPool, KtIAllocPool* rendererPool)
     : m_services(services), m_pool(uiPool), m_rendererPool(rendererPool), m_packages(uiPool),
       m_pendingLayouts(uiPool), m_animDatabases(uiPool), m_events(services), m_cameras(services),
-      m_rootFactory(services, kRootNodeType, kRootCapacity) {}
+      m_rootFactory(services, kRootNodeType, kRootCapacity), m_geometryCache(uiPool, nullptr) {}
 
 KtUISystem::~KtUISystem() { shutdown(); }
 

@@ -12,12 +12,15 @@ target_sources(kt_ui PRIVATE
   source/ui/kt_ui_element_picking.cpp
   source/ui/kt_ui_element_set.cpp
   source/ui/kt_ui_event_map.cpp
+  source/ui/kt_ui_font.cpp
+  source/ui/kt_ui_geometry_cache.cpp
   source/ui/kt_ui_marshal.cpp
   source/ui/kt_ui_marshal_kinds.cpp
   source/ui/kt_ui_marshal_text.cpp
   source/ui/kt_ui_menu_action_set.cpp
   source/ui/kt_ui_node_base.cpp
   source/ui/kt_ui_node_record.cpp
+  source/ui/kt_ui_renderer.cpp
   source/ui/kt_ui_resolution.cpp
   source/ui/kt_ui_signal_router.cpp
   source/ui/kt_ui_signal_wiring.cpp

@@ -6,6 +6,10 @@
 #include "camera_audio/world_animation/mover_net_messages.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
+#include "kart/kart_system.h"
+#include "logic/events/kt_event_test_nodes.h"
+#include "world/events/kt_event_link_registry.h"
+#include "world/events/kt_world_object_node.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "support/kt_capture_log.h"
 #include "base/io/kt_memory_read_stream.h"
@@ -217,10 +221,11 @@ class MoverSession : public MoverTest {
 protected:
   MoverSession() : hub(1), host(&hub, 1), client(&hub, 2) {}
   ~MoverSession() override { NetworkMessaging::install(nullptr); }
-  NetworkMessage received(uint32_t id, uint32_t sender, uint32_t hash, float t) {
+  NetworkMessage received(uint32_t id, uint32_t sender, uint32_t hash, float t, uint32_t kart = 0) {
     MoverNetMessage message(id);
     message.moverHash = hash;
     message.startTime = t;
+    message.kartIndex = kart;
     return NetworkMessage{id, sender, NetFieldSchema::toBytes(&message, MoverNetMessage::schemaOf(id))};
   }
   LoopbackNetworkHub hub;
@@ -545,4 +550,82 @@ TEST_F(MoverTest, ALilyPadSinksUnderAKartFromWhereItIsAndOnlyInY) {
   EXPECT_EQ(o.root.transform.col[3].x, 3.0f);
   EXPECT_EQ(o.root.transform.col[3].z, 4.0f);
   EXPECT_EQ(pad->broadcaster.removeListener(&rider), 0);
+}
+
+// A kart contact (103) arriving: the host decides and relays, a client applies the host's word.
+TEST_F(MoverSession, AReceivedContactHitsTheMoverAsTheRolesSay) {
+  const struct {
+    const char* what;
+    bool atHost;
+    uint32_t sender;
+    uint32_t kart;
+    bool alreadyHit;
+    uint32_t hits;
+    bool relayed;
+  } cases[] = {
+      {"the host takes a client's contact and relays it", true, 2, 0, false, 1, true},
+      {"the host rejects a contact with a mover already hit", true, 2, 0, true, 0, false},
+      {"a client applies the host's hit to a mover it counts as hit", false, 1, 0, true, 1, false},
+      {"a client drops another client's contact", false, 3, 0, false, 0, false},
+      {"a kart index with no kart does nothing", true, 2, 5, false, 0, false},
+      {"the index that stands for no kart does nothing", false, 1, 12, false, 0, false},
+  };
+  KartSystem karts;
+  ASSERT_EQ(karts.create(&pool(), &pool(), nullptr), 0);
+  Kart kart(nullptr);
+  ASSERT_EQ(karts.registerKart(&kart), 1);
+  for (const auto& c : cases) {
+    NetworkMessaging::install(c.atHost ? &host : &client);
+    MoverTestObject o;
+    SplineMoverComponent* m = mover<SplineMoverComponent>(o, "MoverSpline", "blade");
+    m->disabledByHit = c.alreadyHit ? 1 : 0;
+    KtCaptureLog log;
+    const uint32_t sent = NetSendLog::get().count;
+    manager.onMessage(received(103, c.sender, KtHash::djb2("blade"), 0.0f, c.kart));
+    EXPECT_EQ(o.count(MoverEvents::kOnCollision), c.hits) << c.what;
+    ASSERT_EQ(NetSendLog::get().count, sent + (c.relayed ? 1u : 0u)) << c.what;
+    if (c.relayed) {
+      EXPECT_EQ(NetSendLog::get().last()->message.id, 103u);
+      EXPECT_EQ(NetSendLog::get().last()->policy.target, NetMessageSendPolicy::kAllPeers);
+    }
+    EXPECT_EQ(m->deactivate(), 0);
+  }
+  EXPECT_EQ(karts.unregisterKart(&kart), 0);
+  EXPECT_EQ(karts.shutdown(), 0);
+}
+
+// "ChangeSpeed" from a graph whose "NewSpeed" is bound: every role takes the speed.
+TEST_F(MoverSession, ChangeSpeedTakesTheGraphsNewSpeedInEveryRole) {
+  KtEventLinkRegistry links(&pool());
+  KtEventTestRegistry nodes(&links);
+  ASSERT_EQ(nodes.code, 0);
+  KtEventGraphBuilder bound, unbound;
+  for (KtEventGraphBuilder* b : {&bound, &unbound}) {
+    b->variable("speed", "float", "2.5");
+    b->node("obj", "WorldObjectNode");
+    b->value("obj", "worldobjectid", "objectid", "000000000000000000000000000000aa");
+  }
+  bound.data("obj", "NewSpeed", "speed");
+  KtTestEventGraph withSpeed(bound, &nodes.registry, nodes.manager);
+  KtTestEventGraph withoutSpeed(unbound, &nodes.registry, nodes.manager);
+  KtEventComponent paired(&links, &pool());
+  KtComponentInitContext ctx(&pool());
+  ctx.id = ktObjectIdOf("000000000000000000000000000000aa");
+  KtComponentAssetResolver none(nullptr);
+  ASSERT_EQ(paired.initialise(ctx, none), 0);
+  ASSERT_EQ(paired.getLinkedNodeCount(), 2u);
+  KtWorldObjectNode* speedy = paired.getLinkedNode(0);
+  KtWorldObjectNode* plain = paired.getLinkedNode(1);
+  if (speedy->getSetup().findDataOffset(MoverEvents::kNewSpeed) < 0) std::swap(speedy, plain);
+  for (NetworkMessaging* device : {&host, &client}) {
+    NetworkMessaging::install(device);
+    MoverTestObject o;
+    SplineMoverComponent* m = mover<SplineMoverComponent>(o, "MoverSpline", "belt");
+    m->settings->NetworkHostControlled = 1;
+    EXPECT_EQ(o.events.dispatch(MoverEvents::kChangeSpeed, plain), 0);
+    EXPECT_EQ(m->settings->StartSpeed, 1.0f) << "no NewSpeed: kept";
+    EXPECT_EQ(o.events.dispatch(MoverEvents::kChangeSpeed, speedy), 0);
+    EXPECT_EQ(m->settings->StartSpeed, 2.5f);
+    EXPECT_EQ(m->deactivate(), 0);
+  }
 }

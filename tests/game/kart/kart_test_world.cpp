@@ -35,6 +35,7 @@
 
 namespace {
 KtIAllocPool* heap() { return &KtMemorySystem::getDefault(); }
+constexpr uint64_t kRailPathId = 0x4B5490;  // the rail template's "Spline"
 } // namespace
 
 std::string KartTestWorld::trackFile(const char* name) {
@@ -234,6 +235,12 @@ std::vector<KtGameComponentHierarchy*> KartTestWorld::spawnMovers(MoverManagerSy
   std::vector<KtGameComponentHierarchy*> roots;
   EXPECT_EQ(movers.factories().registerAll(defs, heap(), &movers), 0);
   moverFactories = &movers.factories();
+  railPathText = trackFile("rail_path.xml");
+  railPath = std::make_unique<KtXmlAsset>(KtDSTDataBuffer{railPathText.data(), static_cast<uint32_t>(railPathText.size())},
+                                          heap(), 4096u);
+  const KtAssetGuid railId = KtAssetGuid::fromU64(kRailPathId);
+  EXPECT_EQ(moverAssets.addAsset(&railId, ktFourCC("KXML"), railPath.get(), nullptr), 0);
+  defs.setAssetManager(&moverAssets);
   const std::string text = trackFile("mover_templates.xml");
   KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
   KtXmlReader reader(&stream, heap(), 4096);
@@ -253,6 +260,14 @@ void KartTestWorld::TearDown() {
   objects.clear();
   if (moverFactories != nullptr) moverFactories->unregisterAll(defs);
   moverFactories = nullptr;
+  if (railPath != nullptr) {
+    EXPECT_EQ(railPath->getRefCount(), 0) << "the rail let go of its path";
+    const KtAssetGuid railId = KtAssetGuid::fromU64(kRailPathId);
+    KtDSTAssetManager::Entry entry;
+    (void)moverAssets.removeAsset(&railId, entry);
+    defs.setAssetManager(nullptr);
+    railPath.reset();
+  }
   for (KtValueList* set : spawnSets) ktPoolDelete(heap(), set);
   spawnSets.clear();
   if (system != nullptr) {

@@ -18,6 +18,8 @@
 #include "physics/kt_physics_world.h"
 #include "player.h"
 #include "progression/entrants/entrant.h"
+#include "storage/asset/kt_dst_asset_manager.h"
+#include "storage/asset/kt_xml_asset.h"
 #include "support/kt_failing_pool.h"
 #include "world/attachments/kt_attachment_hierarchy.h"
 #include "world/kt_game_object_definitions.h"
@@ -113,8 +115,9 @@ public:
   // The track's spline jump (splinejump.xml): its ramp and its trigger with the path; the
   // trigger component, or null.
   KartSplinejumpTriggerComponent* spawnSplineJump();
-  // The track's moving platforms (mover_templates.xml, movers.xml), made by movers' factories
-  // (registered here until tear-down); their roots, activated.
+  // The track's moving platforms (mover_templates.xml, movers.xml, the rail's path
+  // rail_path.xml published as its asset), made by movers' factories (registered here until
+  // tear-down); their roots, activated.
   std::vector<KtGameComponentHierarchy*> spawnMovers(MoverManagerSystem& movers);
   // Every instance of a track file, created and activated (kept for tear-down) into roots.
   void spawnFile(const char* name, KtGameObjectInstances& into, std::vector<KtGameComponentHierarchy*>& roots);
@@ -142,6 +145,9 @@ public:
   KtGameObjectInstances jumpObjects{&KtMemorySystem::getDefault()};
   KtGameObjectInstances moverObjects{&KtMemorySystem::getDefault()};
   MoverFactories* moverFactories = nullptr;  // registered by spawnMovers
+  std::string railPathText;                  // the rail's path asset reads it in place
+  std::unique_ptr<KtXmlAsset> railPath;
+  KtDSTAssetManager moverAssets{&KtMemorySystem::getDefault(), 4};
   std::unique_ptr<KtStaticPhysicsComponentFactory> staticFactory;
   std::unique_ptr<KartSystem> system;
   AIManagerSystem ai;       // no scripted drivers until a test sets them

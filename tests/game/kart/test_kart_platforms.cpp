@@ -7,6 +7,10 @@
 #include "camera_audio/world_animation/mover_base_component.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "camera_audio/world_animation/node_movers.h"
+#include "camera_audio/world_animation/spline_mover_component.h"
+#include "framework/network/network_messaging.h"
+#include "network/net_message_send_policy.h"
+#include "support/kt_capture_log.h"
 
 #include <cmath>
 
@@ -26,13 +30,14 @@ protected:
     KartTestWorld::TearDown();
     (void)movers.shutdown();
   }
-  // Kart 0 at rest a little above the object of that name.
-  Kart* parkOn(KtGameComponentHierarchy* root) {
+  // Kart 0 at rest a little above the object (back metres short of it along z).
+  Kart* parkOn(KtGameComponentHierarchy* root, float back = 0.0f) {
     Kart* kart = spawn(0, &entrants[0]);
     if (kart == nullptr) return nullptr;
     KtMatrix4 m;
     m.col[3] = static_cast<KtWorldObjectComponent*>(root)->transform.col[3];
     m.col[3].y += 0.9f;
+    m.col[3].z -= back;
     kart->reset(m, true);
     return kart;
   }
@@ -49,6 +54,37 @@ protected:
     return nullptr;
   }
 
+  // Kart 0 parked on the first platform moved by a mover of that type rides along with it;
+  // the mover, or null.
+  template <class T>
+  T* expectCarried(const KtObjectTypeInfo& type) {
+    const std::vector<KtGameComponentHierarchy*> roots = spawnMovers(movers);
+    KtGameComponentHierarchy* slab = find(roots, type);
+    EXPECT_NE(slab, nullptr);
+    if (slab == nullptr) return nullptr;
+    auto* settings = static_cast<MoverBaseComponent*>(KtGameObjectInstance::findComponent(slab, &MoverBaseComponent::s_typeInfo));
+    Kart* kart = parkOn(slab);
+    EXPECT_NE(kart, nullptr);
+    if (kart == nullptr) return nullptr;
+    for (int i = 0; i < 30; ++i) {  // settle on the slab
+      pedals(kart, 0.0f, 0.0f, 0.0f);
+      frame();
+    }
+    EXPECT_EQ(kart->platformRider.platform, &settings->broadcaster);
+    const KtVector4 slabStart = static_cast<KtWorldObjectComponent*>(slab)->transform.col[3];
+    const KtVector4 kartStart = kart->physics.getTransform().col[3];
+    for (int i = 0; i < 90; ++i) {
+      pedals(kart, 0.0f, 0.0f, 0.0f);
+      frame();
+    }
+    const KtVector4 slabEnd = static_cast<KtWorldObjectComponent*>(slab)->transform.col[3];
+    const KtVector4 kartEnd = kart->physics.getTransform().col[3];
+    EXPECT_GT(std::fabs(slabEnd.z - slabStart.z), 1.0f) << type.shortName;
+    EXPECT_NEAR(kartEnd.z - kartStart.z, slabEnd.z - slabStart.z, 0.1f) << "the kart rides along " << type.shortName;
+    EXPECT_NEAR(kartEnd.x - kartStart.x, slabEnd.x - slabStart.x, 0.1f) << type.shortName;
+    return static_cast<T*>(KtGameObjectInstance::findComponent(slab, &type));
+  }
+
   MoverManagerSystem movers;
   float time = 10.0f;
 };
@@ -61,27 +97,42 @@ TEST_F(KartPlatforms, TheTrackHasABasicASpinnerASplineMoverAndALilyPad) {
   EXPECT_EQ(movers.nodesResolved, 1) << "every mover has its nodes";
 }
 
-TEST_F(KartPlatforms, AKartParkedOnASlidingSlabMovesWithIt) {
+TEST_F(KartPlatforms, AKartParkedOnASlidingSlabMovesWithIt) { expectCarried<BasicMoverComponent>(BasicMoverComponent::s_typeInfo); }
+
+TEST_F(KartPlatforms, AKartParkedOnTheRailSlabMovesWithItAlongItsPath) {
+  SplineMoverComponent* rail = expectCarried<SplineMoverComponent>(SplineMoverComponent::s_typeInfo);
+  ASSERT_NE(rail, nullptr);
+  EXPECT_EQ(rail->loaded, 1) << "the path asset was found";
+  EXPECT_EQ(rail->segmentCount, 1.0f);
+}
+
+// A kart driving onto a solid slab touches its edge through the physics contacts; on a client
+// the touch goes to the host once as message 103, and no overlap query of the solid shape is logged.
+TEST_F(KartPlatforms, AKartDrivingIntoASolidSlabOnAClientTellsTheHostOnce) {
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging client(&hub, 2);
+  NetworkMessaging::install(&client);
   const std::vector<KtGameComponentHierarchy*> roots = spawnMovers(movers);
   KtGameComponentHierarchy* slab = find(roots, BasicMoverComponent::s_typeInfo);
   ASSERT_NE(slab, nullptr);
-  auto* settings = static_cast<MoverBaseComponent*>(KtGameObjectInstance::findComponent(slab, &MoverBaseComponent::s_typeInfo));
-  Kart* kart = parkOn(slab);
+  Kart* kart = parkOn(slab, 8.0f);
   ASSERT_NE(kart, nullptr);
-  for (int i = 0; i < 30; ++i) {  // settle on the slab
-    pedals(kart, 0.0f, 0.0f, 0.0f);
+  kart->isLocal = true;
+  KtCaptureLog log;
+  const NetSendLog& sends = NetSendLog::get();
+  uint32_t seen = sends.count, contacts = 0, touching = 0;
+  for (int i = 0; i < 90; ++i) {  // onto the slab's edge, short of the turntable
+    pedals(kart, 1.0f, 0.0f, 0.0f);
     frame();
+    touching += kart->touchingMover;
+    for (; seen < sends.count; ++seen) {
+      const NetSendLog::Sent& one = sends.sent[seen % NetSendLog::kKept];
+      contacts += one.message.id == 103u && one.policy.target == NetMessageSendPolicy::kHost ? 1u : 0u;
+    }
   }
-  EXPECT_EQ(kart->platformRider.platform, &settings->broadcaster);
-  const float slabStart = static_cast<KtWorldObjectComponent*>(slab)->transform.col[3].z;
-  const float kartStart = kart->physics.getTransform().col[3].z;
-  for (int i = 0; i < 90; ++i) {
-    pedals(kart, 0.0f, 0.0f, 0.0f);
-    frame();
-  }
-  const float slabMoved = static_cast<KtWorldObjectComponent*>(slab)->transform.col[3].z - slabStart;
-  const float kartMoved = kart->physics.getTransform().col[3].z - kartStart;
-  EXPECT_GT(slabMoved, 1.0f);
-  EXPECT_NEAR(kartMoved, slabMoved, 0.1f) << "the kart rides along";
+  NetworkMessaging::install(nullptr);
+  EXPECT_GT(touching, 0u) << "the kart touches the slab";
+  EXPECT_EQ(contacts, 1u) << "one report for a lasting touch";
+  for (const KtLogLine& line : log.lines()) EXPECT_EQ(line.text.find("overlaps asked"), std::string::npos) << line.text;
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "render/kt_renderer_settings.h"
 #include "render/kt_rn_parameter_scope_manager.h"
 #include "render/kt_rn_post_process_manager.h"
+#include "render/shadows/kt_rn_shadow_system.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "world/render/kt_renderer_script_host.h"
@@ -421,6 +422,36 @@ TEST_F(SceneScript, TheProjectsSceneSetupDeclaresThePipeline) {
   scripted->script.setReloading(true);
   EXPECT_EQ(scripted->run(text), 0) << "the rerun of a display change";
   EXPECT_EQ(p.sceneCount(), 3u);
+}
+
+TEST_F(SceneScript, TheProjectsSceneSetupDeclaresTheDescribedShadowMaps) {
+  KtRnShadowSystem system(&pool, nullptr, nullptr);
+  KtShadowSettings settings;
+  settings.maps[0].kind = settings.maps[1].kind = KtShadowMapSettings::kCascade;
+  settings.maps[1].mapKind = KtShadowMapSettings::kLinear;
+  settings.maps[1].preFilter = 1;
+  ASSERT_EQ(system.setSettings(settings), 0);
+  KtRnShadowScriptDescription shadows;
+  shadows.describe(system.descriptors());
+  ASSERT_EQ(scripted->script.publishShadowSetup(*scripted->host->getContext(), &shadows), 0);
+  KtCaptureLog log;
+  ASSERT_EQ(scripted->run(projectScript()), 0) << log.text();
+  KtRenderPipeline& p = *scripted->pipeline;
+  std::string names;
+  for (KtRenderPipelineScene* s = scripted->firstScene("msaa"); s != nullptr; s = s->next) names += s->name.c_str() + std::string(" ");
+  EXPECT_EQ(names, "reflection shadowCascade0 shadowCascade1 MAIN_SCENE main_pp ") << "the maps before the main scene";
+  const KtRenderTarget* depth = p.findRenderTarget("shadowCascade0_depth");
+  ASSERT_NE(depth, nullptr);
+  EXPECT_EQ(depth->format, KtShadowFormat::kD24Compare);
+  EXPECT_STREQ(depth->shaderSymbol.c_str(), "s_shadowCascade0");
+  EXPECT_EQ(p.findRenderTargetSet("shadowCascade0_rtSet")->depth, depth);
+  EXPECT_NE(p.findRenderTargetSet("shadowCascade1_rtSet")->colour[0], nullptr);
+  EXPECT_STREQ(p.findRenderTarget("shadowCascade1_preFil")->shaderSymbol.c_str(), "s_shadowCascade1");
+  EXPECT_NE(p.findRenderTargetSet("shadowCascade1_preFil_rtSet"), nullptr);
+  EXPECT_EQ(p.findRenderTarget("shadowInterm2_preFil")->width, 256u);
+  EXPECT_NE(p.findRenderTargetSet("shadowInterm1_preFil_rtSet"), nullptr);
+  EXPECT_EQ(scripted->firstScene("msaa")->next->camera, p.findCamera("shadowCamera0"));
+  EXPECT_EQ(scripted->firstScene("msaa")->next->poi, p.findCamera("camera0"));
 }
 
 // Every allocation of the Lua state while opening, registering the types and running the

@@ -17,8 +17,10 @@
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "support/kt_value_package_writer.h"
+#include "kt_ui_font_builder.h"  // from tools/
 #include "ui/kt_shared_string.h"
 #include "ui/kt_ui_data_binding.h"
+#include "ui/kt_ui_font.h"
 #include "ui/kt_ui_node_record.h"
 #include "ui/kt_ui_system.h"
 #include "ui/kt_ui_text_style_manager.h"
@@ -357,17 +359,28 @@ TEST_F(UIAssets, ALayoutThatNeverFinishedReports2AndIsStillFreed) {
   EXPECT_EQ(scope.code, KtErr::kNotFound);
 }
 
-TEST_F(UIAssets, FontsAreNamedByTheManagerAndTakenBackOut) {
-  std::vector<uint8_t> font = {1, 2, 3};
-  KtDSTAsset* database = create(kUIFD, nullptr, &font);
-  KtDSTAsset* metadata = create(kUIFM, nullptr, &font);
-  EXPECT_STRNE(static_cast<KtUIFontDatabaseAsset*>(database)->name, "");
-  EXPECT_EQ(ui.getTextStyleManager()->getFontDatabaseCount(), 1u);
-  EXPECT_EQ(ui.getTextStyleManager()->getFontMetadataCount(), 1u);
+TEST_F(UIAssets, FontAssetsMakeOneFontByTheirBlocksNameAndTakeItBackOut) {
+  KtUIFontBuilder builder;
+  builder.glyphs = {{'A', 0, 10}};
+  builder.materials = {{"glyphs", 1}};
+  std::vector<uint8_t> meta = builder.metadata();
+  std::vector<uint8_t> db = builder.database();
+  KtDSTAsset* database = create(kUIFD, nullptr, &db);
+  KtDSTAsset* metadata = create(kUIFM, nullptr, &meta);
+  EXPECT_STREQ(static_cast<KtUIFontDatabaseAsset*>(database)->name, "test_font");
+  KtUIFont* font = ui.getTextStyleManager()->findFont("test_font");
+  ASSERT_NE(font, nullptr);
+  EXPECT_TRUE(font->hasGlyphs() && font->hasBatches());
   EXPECT_FALSE(database->isPending());
   destroy(kUIFD, database);
   destroy(kUIFM, metadata);
-  EXPECT_EQ(ui.getTextStyleManager()->getFontDatabaseCount() + ui.getTextStyleManager()->getFontMetadataCount(), 0u);
+  EXPECT_EQ(ui.getTextStyleManager()->getFontCount(), 0u);
+  std::vector<uint8_t> junk = {1, 2, 3};  // a block without a name: an asset that holds nothing
+  KtCaptureLog log;
+  KtDSTAsset* bad = create(kUIFM, nullptr, &junk);
+  EXPECT_STREQ(static_cast<KtUIFontMetadataAsset*>(bad)->name, "");
+  EXPECT_EQ(ui.getTextStyleManager()->getFontCount(), 0u);
+  destroy(kUIFM, bad);
 }
 
 TEST_F(UIAssets, AnAnimationDatabaseIsHeldUntilItsAssetGoes) {

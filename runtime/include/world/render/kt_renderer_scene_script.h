@@ -12,6 +12,7 @@ class KtGfx;
 class KtRenderPipeline;
 class KtRnParameterScopeManager;
 class KtScriptContext;
+struct KtShadowDescriptorSet;
 
 // One row a script names by its number as a render target's format.
 struct KtRenderTargetFormat {
@@ -56,6 +57,9 @@ struct KtRnShadowScriptDescription {
   uint8_t usesShadowMask = 0;
   char maskName[32] = {};
   char maskSymbolName[32] = {};
+
+  // From the shadow system's descriptors: the enabled maps, the intermediates and the mask.
+  void describe(const KtShadowDescriptorSet& set);
 };
 
 class KtRendererSceneScript {

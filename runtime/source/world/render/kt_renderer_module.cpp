@@ -26,6 +26,7 @@
 #include "base/jobs/kt_worker_map.h"
 #include "render/particles/kt_rn_particle_pack_format.h"
 #include "render/particles/kt_rn_particle_plugin.h"
+#include "render/shadows/kt_rn_shadow_system.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/bundle/kt_dst_bundle_section_queue.h"
 #include "storage/bundle/kt_dst_section_allocator.h"
@@ -458,8 +459,12 @@ KtErrorCode KtRendererModule::declarePipeline() {
   m_sceneScript->setParameterSystem(m_renderer->getParameterScopeManager());
   m_sceneScript->setReloading(false);
   if (KtErrorCode code = m_sceneScript->registerScriptTypes(*context, m_setup.device)) return code;
-  // the shadow maps publish their description once they exist; until then there is none
-  if (KtErrorCode code = m_sceneScript->publishShadowSetup(*context, nullptr)) return code;
+  // the scripts declare the targets, sets and scenes of the maps the renderer's settings describe
+  KtRnShadowScriptDescription shadows;
+  const KtRnShadowSystem* system = m_renderer->getShadowSystem();
+  if (system != nullptr) shadows.describe(system->descriptors());
+  if (KtErrorCode code = m_sceneScript->publishShadowSetup(*context, system != nullptr ? &shadows : nullptr))
+    return code;
   if (KtErrorCode code = m_scripts->runScript("scene_setup.lua")) return code;
   KtLog::outputArgs("RENDER", "pipeline: %u scenes, %u cameras, %u targets, %u sets\n", pipeline->sceneCount(),
                     pipeline->cameraCount(), pipeline->renderTargetCount(), pipeline->setCount());

@@ -12,6 +12,7 @@
 #include "render/kt_render_pipeline.h"
 #include "render/kt_rn_post_process_manager.h"
 #include "render/kt_rn_parameter_scope_manager.h"
+#include "render/shadows/kt_shadow_settings.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -804,6 +805,42 @@ int publishShadows(lua_State* L) {
 }
 
 } // namespace
+
+void KtRnShadowScriptDescription::describe(const KtShadowDescriptorSet& set) {
+  *this = KtRnShadowScriptDescription{};
+  const auto copy = [](char (&out)[32], const char* text) { std::snprintf(out, sizeof(out), "%s", text); };
+  for (uint32_t n = 0; n < 4; ++n) {
+    const KtShadowDescriptor& d = set.maps[n];
+    Map& map = maps[n];
+    if (d.enabled == 0) continue;
+    map.valid = 1;
+    copy(map.name, d.mapName.c_str());
+    copy(map.symbolName, d.samplerName.c_str());
+    map.width = d.width;
+    map.height = d.height;
+    map.format = d.format;
+    map.isDepth = d.isDepth;
+    copy(map.techniqueName, d.mapKindName.c_str());
+    map.preFiltered = d.preFilterFlags != 0 ? 1 : 0;
+    map.preFilWidth = d.preFilterWidth;
+    map.preFilHeight = d.preFilterHeight;
+    map.preFilFormat = d.preFilterFormat;
+    copy(map.preFilSymbolName, d.preFilSamplerName.c_str());
+  }
+  for (uint32_t k = 0; k < set.intermediateCount && k < 16; ++k) {
+    const KtShadowIntermediateTarget& t = set.intermediates[k];
+    copy(intermediates[k].name, t.name.c_str());
+    copy(intermediates[k].symbolName, t.second.c_str());
+    intermediates[k].width = t.width;
+    intermediates[k].height = t.height;
+    intermediates[k].format = t.format;
+  }
+  cascadeCount = set.cascadeCount;
+  packedShadowMap = set.packed;
+  usesShadowMask = set.maskEnabled;
+  copy(maskName, set.maskName.c_str());
+  copy(maskSymbolName, set.maskSamplerName.c_str());
+}
 
 void KtRendererSceneScript::setPipeline(KtRenderPipeline* pipeline) {
   for (uint32_t i = 0; i < kObjectCount; ++i)

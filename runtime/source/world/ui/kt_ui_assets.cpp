@@ -192,14 +192,16 @@ KtDSTAsset* KtUIAssetFactory::createAsset(const KtDSTDataBuffer* data, const KtD
         if (asset == nullptr) break;
         asset->dataPool = getDataAllocator();
         asset->textStyles = m_textStyles;
-        if (m_textStyles != nullptr) (void)m_textStyles->loadFontDatabase(data != nullptr ? data->data : nullptr, asset->name);
+        if (m_textStyles != nullptr && data != nullptr)  // a refused block is logged; the asset holds no font
+          (void)m_textStyles->addFontDatabase(data->data, data->size, asset->name);
         return asset;
       }
       auto* asset = ktPoolNew<KtUIFontMetadataAsset>(objects, guid);
       if (asset == nullptr) break;
       asset->dataPool = getDataAllocator();
       asset->textStyles = m_textStyles;
-      if (m_textStyles != nullptr) (void)m_textStyles->loadFontMetadata(data != nullptr ? data->data : nullptr, asset->name);
+      if (m_textStyles != nullptr && data != nullptr)
+        (void)m_textStyles->addFontMetadata(data->data, data->size, asset->name);
       return asset;
     }
     case kLayout: {
@@ -249,12 +251,12 @@ void KtUIAssetFactory::destroyAsset(KtDSTAsset* base, const KtAssetGuid*) {
     auto* asset = static_cast<KtUIFontDatabaseAsset*>(base);
     char name[sizeof(asset->name)];
     std::memcpy(name, asset->name, sizeof(name));
-    if (asset->textStyles != nullptr) (void)asset->textStyles->unloadFontDatabase(name);
+    if (asset->textStyles != nullptr) (void)asset->textStyles->removeFontDatabase(name);
   } else if (type == &KtUIFontMetadataAsset::s_typeInfo) {
     auto* asset = static_cast<KtUIFontMetadataAsset*>(base);
     char name[sizeof(asset->name)];
     std::memcpy(name, asset->name, sizeof(name));
-    if (asset->textStyles != nullptr) (void)asset->textStyles->unloadFontMetadata(name);
+    if (asset->textStyles != nullptr) (void)asset->textStyles->removeFontMetadata(name);
   } else if (type == &KtUILayoutAsset::s_typeInfo) {
     auto* asset = static_cast<KtUILayoutAsset*>(base);
     if (KtUISystem* ui = uiSystemOf(asset->uiModule)) {

@@ -1,0 +1,208 @@
+// The UI's side of drawing: during the UI pass elements hand it mesh draws and text batches,
+// whose shader parameters and glyph quads it writes into the frame being filled; at the frame
+// synchronisation the frame is published for the render side, which reads only that one while
+// the next is filled (three frames in rotation). It also keeps the fonts' render entries, the
+// per-display clip regions and when the UI's orthographic camera must be set up again.
+#pragma once
+
+#include "base/containers/kt_hash_map.h"
+#include "base/containers/kt_vector.h"
+#include "base/math/kt_matrix4.h"
+#include "base/sync/kt_mutex.h"
+#include "ui/kt_ui_element_base.h"
+#include "ui/kt_ui_font.h"
+
+#include <cstdint>
+
+class KtIAllocPool;
+
+// One glyph of a text batch: its character and its origin in the batch's space (w = 1).
+struct KtUIGlyphSlot {
+  KtVector4 origin{0, 0, 0, 1};
+  uint16_t ch = 0;
+};
+
+// What a text element hands over for one run of glyphs in one font and material.
+struct KtUITextBatch {
+  enum Colour : uint32_t { kTint, kFont, kOuter, kLow, kHigh, kDropShadow, kColourCount };
+  const char* font = nullptr;
+  const KtUIGlyphSlot* slots = nullptr;
+  uint32_t slotCount = 0;
+  const KtUIFontBatch* material = nullptr;  // of the batch's glyph page
+  KtMatrix4 matrix;
+  KtVector4 scale{1, 1, 1, 0};
+  KtVector4 colours[kColourCount];
+  float dropOffset[2] = {0, 0};
+  float boldness = 0, outlineBoldness = 0, softness = 0, outlineSoftness = 0;
+  float fadeX = 0, fadeWidth = 0, fadeRange = 255.0f;  // range 255: no fade
+  const KtVector4* elementBounds = nullptr;  // sphere the record re-sorts by, or null
+  KtVector4 sphere;  // out: around the quads written, in world space
+};
+
+// Colours of a mesh draw.
+struct KtUIMeshColours {
+  KtVector4 tint{1, 1, 1, 1};
+  KtVector4 modifier{1, 1, 1, 1};
+  float fill = 0.0f;
+};
+
+// Six of these per glyph quad: what the UI's glyph shader reads.
+struct KtUIGlyphVertex {
+  float position[3];
+  float normal[3];
+  uint32_t unused;
+  float texture[4];
+};
+static_assert(sizeof(KtUIGlyphVertex) == 44);
+
+// One recorded draw of either kind.
+struct KtUIDrawRecord {
+  KtVector4 sortPosition;  // world-space centre, w the bounding radius (or 1)
+  uint32_t layerMask = 0;  // display bits: 1 display 0, 2 display 1
+  uint16_t technique = 0;  // KtUIRenderer::kDefault or kReduced
+  const KtUIGeometryItem* geometry = nullptr;  // meshes only
+  uint8_t* parameters = nullptr;  // in the frame's arena; null when the arena was full
+  uint32_t parameterSize = 0;
+  uint8_t passLayer = 0;
+  uint8_t clip[2] = {255, 255};  // region index per display, 255 none
+  const KtVector4* elementBounds = nullptr;
+  float sortBias = 0.0f;
+};
+
+struct KtUITextRange {
+  uint32_t record = 0;
+  const KtUIFontBatch* material = nullptr;
+  uint32_t firstQuad = 0, endQuad = 0;
+};
+
+// A font's render entry; ready once its parameter layout has come.
+struct KtUIRenderFontEntry {
+  static constexpr uint32_t kParameterCount = 15;
+  enum Parameter : uint32_t {
+    kInstanceModel, kInstanceModelRotation, kFontTintColor, kFontInsideColour, kFontOutlineColour,
+    kLowLightTint, kHighLightTint, kDropShadowColour, kDropOffset, kBoldness, kOutlineBoldness,
+    kSoftness, kOutlineSoftness, kStringFadeInfoX, kStaticControl
+  };
+  char name[32] = {};
+  const KtUIGlyphTables* glyphs = nullptr;
+  uint32_t parameterBlockSize = 0;
+  int32_t offsets[kParameterCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  bool isReady() const { return parameterBlockSize >= 1; }
+};
+
+// The orthographic set-up of "uiOrthoCamera".
+struct KtUIOrthoCamera {
+  float left = -640.0f, right = 640.0f, top = 360.0f, bottom = -360.0f, nearPlane = 0.0f, farPlane = 1000.0f;
+};
+
+class KtUIRenderer final : public KtIUIRenderFontSink, public KtIUIGeometrySink {
+public:
+  static constexpr uint32_t kFrameCount = 3;
+  static constexpr uint32_t kArenaBytes = 0x100000;
+  static constexpr uint32_t kMaxTextRecords = 512;
+  static constexpr uint32_t kMaxMeshRecords = 1024;
+  static constexpr uint32_t kMaxTextRanges = 96;
+  static constexpr uint32_t kMaxQuads = 2047;  // of the buffer's 2048
+  static constexpr uint32_t kMaxClipRegions = 16;
+  static constexpr uint8_t kNoClip = 255;
+  enum Technique : uint16_t { kDefault = 0, kReduced = 1 };
+
+  // The frames as the render side reads one.
+  struct Frame {
+    const KtUIDrawRecord* textRecords = nullptr;
+    const KtUIDrawRecord* meshRecords = nullptr;
+    const KtUITextRange* textRanges = nullptr;
+    const KtUIGlyphVertex* vertices = nullptr;
+    uint32_t textRecordCount = 0, meshRecordCount = 0, textRangeCount = 0, quadCount = 0;
+    const float (*clipRegions)[kMaxClipRegions][4] = nullptr;  // per display: min y, min x, max y, max x
+  };
+
+  explicit KtUIRenderer(KtIAllocPool* allocator);
+  ~KtUIRenderer() override;
+  KtUIRenderer(const KtUIRenderer&) = delete;
+  KtUIRenderer& operator=(const KtUIRenderer&) = delete;
+  // 12 when the per-frame storage could not be made at construction.
+  [[nodiscard]] KtErrorCode getStatus() const { return m_status; }
+
+  // Update thread, during the UI pass.
+  void drawMesh(const KtUIGeometryItem& geometry, const KtMatrix4& drawMatrix, const KtUIMeshColours& colours,
+                uint8_t passLayer, uint8_t displays);
+  void drawTextBatch(KtUITextBatch& batch, uint8_t passLayer, uint8_t displays, float sortBias);
+  void pushClipRegion(uint32_t display, float minY, float maxY, float minX, float maxX);
+  // The new stack position; 255 when the stack was already empty.
+  uint8_t popClipRegion(uint32_t display);
+  // Ends the frame being filled, hands it to the render side and starts the next; font entries
+  // made or changed since the last one take effect here. Answers 0.
+  KtErrorCode publishFrame();
+  // The frame's text side goes; the caller empties its mesh records beside it.
+  void discardFrame();
+  void discardMeshes() { m_meshCount = 0; }
+  const KtUIRenderFontEntry* findFontEntry(const char* name);
+
+  // Render side: the last published frame, and the camera set-up owed after each publication
+  // (true once per publication).
+  const Frame& getPublishedFrame() const { return m_published; }
+  bool takeCameraSetup(KtUIOrthoCamera& out);
+  // "ui_reduced" on performance tier 0 for text always, for meshes when their material has it.
+  static Technique chooseTechnique(uint32_t tier, bool text, bool hasReducedPass);
+
+  // KtIUIRenderFontSink: additions wait for the next publishFrame; a removal of glyph data
+  // takes effect at once, before the font frees the tables it names.
+  void fontCreated(const char* name) override;
+  void fontDestroyed(const char* name) override;
+  void addMaterial(const char* font, const KtUIFontBatch& batch) override;
+  void setGlyphData(const char* font, const KtUIGlyphTables* tables) override;
+  void setParameterLayout(const char* font, uint32_t blockSize, const int32_t (&offsets)[15]);
+  // KtIUIGeometrySink: the elements' meshes, tint as tint and the second colour as modifier.
+  void submitGeometry(const KtUIGeometryItem& item, const KtMatrix4& matrix, const KtUIColourSet& colours,
+                      uint8_t passLayer, uint8_t displays) override;
+
+  uint32_t getMeshRecordCount() const { return m_meshCount; }
+  uint32_t getTextRecordCount() const { return m_textCount; }
+  uint32_t getTextRangeCount() const { return m_rangeCount; }
+  uint32_t getQuadCount() const { return m_quadCount; }
+  uint32_t getRegionCount(uint32_t display) const { return m_regionCount[display & 1]; }
+  uint32_t getFrameIndex() const { return m_frame; }
+
+private:
+  struct FrameStore {
+    uint8_t* arena = nullptr;
+    KtUIDrawRecord* text = nullptr;
+    KtUIDrawRecord* meshes = nullptr;
+    KtUITextRange* ranges = nullptr;
+    KtUIGlyphVertex* vertices = nullptr;
+  };
+  struct FontCommand {
+    enum Kind : uint8_t { kCreate, kDestroy, kGlyphs, kLayout } kind;
+    char name[32];
+    const KtUIGlyphTables* glyphs;
+    uint32_t blockSize;
+    int32_t offsets[15];
+  };
+  uint8_t* takeParameters(uint32_t size);
+  void fillRecord(KtUIDrawRecord& record, uint8_t passLayer, uint8_t displays) const;
+  void writeTextParameters(const KtUIRenderFontEntry& entry, const KtUITextBatch& batch, uint8_t* block) const;
+  uint32_t writeQuads(const KtUIGlyphTables& glyphs, KtUITextBatch& batch);
+  void queue(const FontCommand& command);
+  void applyFontCommands();
+  KtUIRenderFontEntry* entryOf(const char* name);
+
+  KtIAllocPool* m_allocator;
+  KtErrorCode m_status = 0;
+  FrameStore m_frames[kFrameCount];
+  uint32_t m_frame = 0;
+  uint32_t m_arenaOffset = 0;
+  uint32_t m_textCount = 0, m_meshCount = 0, m_rangeCount = 0, m_quadCount = 0;
+  bool m_mapped = false;  // the frame's vertex buffer takes quads from the first publication on
+  float m_regions[2][kMaxClipRegions][4] = {};
+  float m_publishedRegions[2][kMaxClipRegions][4] = {};
+  uint8_t m_regionCount[2] = {};
+  uint8_t m_stackTop[2] = {kNoClip, kNoClip};  // position; 255 empty
+  uint8_t m_stack[2][kMaxClipRegions] = {};
+  Frame m_published;
+  bool m_cameraPending = true;
+  KtMatrix4 m_glyphRotation;  // -90 degrees about x, made once
+  KtHashMap<const char*, KtUIRenderFontEntry*> m_fonts;
+  KtMutex m_commandLock;  // fonts may come and go on a loading thread
+  KtVector<FontCommand> m_commands;
+};

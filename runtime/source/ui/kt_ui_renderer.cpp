@@ -1,0 +1,344 @@
+// The UI renderer's frames: records, parameter blocks and glyph quads of the UI pass.
+#include "ui/kt_ui_renderer.h"
+
+#include "base/core/kt_log.h"
+#include "base/core/kt_string.h"
+#include "base/core/memory/kt_pool_new.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+constexpr uint32_t kVerticesPerFrame = (KtUIRenderer::kMaxQuads + 1) * 6;
+
+void put(uint8_t* block, int32_t offset, const KtVector4& v) {
+  if (offset >= 0) std::memcpy(block + offset, &v, sizeof(v));
+}
+void put(uint8_t* block, int32_t offset, const KtMatrix4& m) {
+  if (offset >= 0) std::memcpy(block + offset, &m, sizeof(m));
+}
+
+// Plain comparisons: fmin/fmax are library calls under strict floating point.
+inline float lesser(float a, float b) { return b < a ? b : a; }
+inline float greater(float a, float b) { return b > a ? b : a; }
+
+inline void writeCorner(KtUIGlyphVertex& out, const float (&base)[3], const float (&offset)[3], float u, float v,
+                        float w) {
+  out = KtUIGlyphVertex{{base[0] + offset[0], base[1] + offset[1], base[2] + offset[2]}, {0, 0, -1}, 0, {u, v, w, 0}};
+}
+
+KtVector4 translationOf(const KtMatrix4& m) { return {m.col[3].x, m.col[3].y, m.col[3].z, 1.0f}; }
+} // namespace
+
+KtUIRenderer::KtUIRenderer(KtIAllocPool* allocator)
+    : m_allocator(allocator), m_fonts(allocator), m_commands(allocator) {
+  (void)m_commands.setCapacity(0, KtVector<FontCommand>::kUnbounded);
+  for (FrameStore& f : m_frames) {
+    f.arena = static_cast<uint8_t*>(allocator->allocateAligned(kArenaBytes, 16));
+    f.text = static_cast<KtUIDrawRecord*>(allocator->allocateAligned(sizeof(KtUIDrawRecord) * kMaxTextRecords, 16));
+    f.meshes = static_cast<KtUIDrawRecord*>(allocator->allocateAligned(sizeof(KtUIDrawRecord) * kMaxMeshRecords, 16));
+    f.ranges = static_cast<KtUITextRange*>(allocator->allocateAligned(sizeof(KtUITextRange) * kMaxTextRanges, 16));
+    f.vertices =
+        static_cast<KtUIGlyphVertex*>(allocator->allocateAligned(sizeof(KtUIGlyphVertex) * kVerticesPerFrame, 16));
+    if (!f.arena || !f.text || !f.meshes || !f.ranges || !f.vertices)
+      m_status = KT_FAIL(KtErr::kNoMemory, "UI renderer: no room for its frames");
+  }
+  // Glyph corners lie in x-z; the rotation stands them up in x-y.
+  m_glyphRotation.col[1] = {0, 0, -1, 0};
+  m_glyphRotation.col[2] = {0, 1, 0, 0};
+}
+
+KtUIRenderer::~KtUIRenderer() {
+  for (FrameStore& f : m_frames)
+    for (void* block : {static_cast<void*>(f.arena), static_cast<void*>(f.text), static_cast<void*>(f.meshes),
+                        static_cast<void*>(f.ranges), static_cast<void*>(f.vertices)})
+      if (block != nullptr) ktPoolFree(m_allocator, block);
+  for (auto& pair : m_fonts) ktPoolDelete(m_allocator, pair.value);
+  m_fonts.clear();
+}
+
+uint8_t* KtUIRenderer::takeParameters(uint32_t size) {
+  // Blocks stay 16-aligned: each one's size is rounded up in the arena.
+  const uint32_t rounded = (size + 15u) & ~15u;
+  if (size == 0 || rounded > kArenaBytes - m_arenaOffset) return nullptr;
+  uint8_t* block = m_frames[m_frame].arena + m_arenaOffset;
+  m_arenaOffset += rounded;
+  std::memset(block, 0, size);
+  return block;
+}
+
+void KtUIRenderer::fillRecord(KtUIDrawRecord& record, uint8_t passLayer, uint8_t displays) const {
+  record.layerMask = displays & 3u;
+  record.technique = kDefault;
+  record.passLayer = passLayer;
+  for (uint32_t d = 0; d < 2; ++d)
+    record.clip[d] = m_stackTop[d] == kNoClip ? kNoClip : m_stack[d][m_stackTop[d]];
+}
+
+void KtUIRenderer::drawMesh(const KtUIGeometryItem& geometry, const KtMatrix4& drawMatrix,
+                            const KtUIMeshColours& colours, uint8_t passLayer, uint8_t displays) {
+  if (m_status != 0 || geometry.renderData == nullptr || m_meshCount >= kMaxMeshRecords) return;
+  KtUIDrawRecord& record = m_frames[m_frame].meshes[m_meshCount++];
+  record = KtUIDrawRecord{};
+  KtMatrix4 world;
+  KtMatrix4::multiply(world, drawMatrix, geometry.matrix);
+  record.sortPosition = translationOf(world);
+  record.sortPosition.w = geometry.renderData->sphere.w;
+  record.geometry = &geometry;
+  fillRecord(record, passLayer, displays);
+  record.parameterSize = geometry.parameterBlockSize;
+  record.parameters = takeParameters(geometry.parameterBlockSize);
+  uint8_t* block = record.parameters;
+  if (block == nullptr) return;  // the record keeps its size, no block
+  put(block, geometry.modelOffset, world);  // a block without the model parameter gets none
+  put(block, geometry.rotationOffset, world);
+  put(block, geometry.baseColourModifierOffset, colours.modifier);
+  const bool modified = geometry.baseColourModifierOffset >= 0;
+  put(block, geometry.tintOffset, modified ? KtVector4{1, 1, 1, colours.tint.w} : colours.tint);
+  put(block, geometry.loadFillOffset, KtVector4{colours.fill, colours.fill, colours.fill, colours.fill});
+  put(block, geometry.staticControlOffset, KtVector4{});
+}
+
+void KtUIRenderer::submitGeometry(const KtUIGeometryItem& item, const KtMatrix4& matrix, const KtUIColourSet& colours,
+                                  uint8_t passLayer, uint8_t displays) {
+  drawMesh(item, matrix, KtUIMeshColours{colours.tint, colours.second, 0.0f}, passLayer, displays);
+}
+
+void KtUIRenderer::writeTextParameters(const KtUIRenderFontEntry& entry, const KtUITextBatch& batch,
+                                       uint8_t* block) const {
+  using E = KtUIRenderFontEntry;
+  const int32_t* o = entry.offsets;
+  const KtMatrix4 identity;
+  put(block, o[E::kInstanceModel], identity);  // a block without the model parameter gets none
+  put(block, o[E::kInstanceModelRotation], identity);
+  const int32_t colourSlots[] = {E::kFontTintColor, E::kFontInsideColour, E::kFontOutlineColour,
+                                 E::kLowLightTint,  E::kHighLightTint,    E::kDropShadowColour};
+  for (uint32_t c = 0; c < KtUITextBatch::kColourCount; ++c) put(block, o[colourSlots[c]], batch.colours[c]);
+  put(block, o[E::kDropOffset], KtVector4{batch.dropOffset[0], batch.dropOffset[1], 0, 0});
+  put(block, o[E::kBoldness], KtVector4{batch.boldness, 0, 0, 0});
+  put(block, o[E::kOutlineBoldness], KtVector4{batch.outlineBoldness, 0, 0, 0});
+  put(block, o[E::kSoftness], KtVector4{batch.softness, 0, 0, 0});
+  put(block, o[E::kOutlineSoftness], KtVector4{batch.outlineSoftness, 0, 0, 0});
+  KtVector4 fade{batch.fadeX, batch.fadeX + batch.fadeWidth, std::numeric_limits<float>::infinity(), 1.0f};
+  if (batch.fadeRange != 255.0f) {
+    const float w = batch.fadeRange * batch.fadeWidth;
+    fade = {batch.fadeX, batch.fadeX + batch.fadeWidth - w, 1.0f / w, 0.0f};
+  }
+  put(block, o[E::kStringFadeInfoX], fade);
+  put(block, o[E::kStaticControl], KtVector4{});
+}
+
+uint32_t KtUIRenderer::writeQuads(const KtUIGlyphTables& glyphs, KtUITextBatch& batch) {
+  KtMatrix4 scaled;
+  scaled.col[0].x = batch.scale.x;
+  scaled.col[1].y = batch.scale.y;
+  scaled.col[2].z = batch.scale.z;
+  // slot x scale x rotation: only the translation differs from slot to slot, and a corner's y
+  // is always 0, so a corner is x * ax + z * az + the slot's origin.
+  KtMatrix4 shape, place;
+  KtMatrix4::multiply(shape, scaled, m_glyphRotation);
+  KtMatrix4::multiply(place, batch.matrix, shape);
+  const float ax[3] = {place.col[0].x, place.col[0].y, place.col[0].z};
+  const float az[3] = {place.col[2].x, place.col[2].y, place.col[2].z};
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  uint32_t written = 0;
+  KtUIGlyphVertex* out = m_frames[m_frame].vertices;
+  const KtMatrix4& m = batch.matrix;
+  for (uint32_t i = batch.slotCount; i-- > 0 && m_quadCount < kMaxQuads;) {
+    const KtUIGlyphRecord* g = glyphs.find(batch.slots[i].ch);
+    if (g == nullptr) continue;
+    const KtVector4& o = batch.slots[i].origin;
+    const float origin[3] = {m.col[0].x * o.x + m.col[1].x * o.y + m.col[2].x * o.z + m.col[3].x * o.w,
+                             m.col[0].y * o.x + m.col[1].y * o.y + m.col[2].y * o.z + m.col[3].y * o.w,
+                             m.col[0].z * o.x + m.col[1].z * o.y + m.col[2].z * o.z + m.col[3].z * o.w};
+    const float p = g->margin;
+    const float x0 = -p, x1 = g->width + p, z0 = -(g->height + p), z1 = p;
+    // Corners 0 and 1 at x0, 2 and 3 at x1; 0 and 2 at z0 = -(H + P) take V1 and B, 1 and 3
+    // at z1 take V0 and T. Written in the order 0, 1, 2, 3, 2, 1.
+    float bx0[3], bx1[3], dz0[3], dz1[3];
+    for (uint32_t a = 0; a < 3; ++a) {
+      bx0[a] = origin[a] + x0 * ax[a];
+      bx1[a] = origin[a] + x1 * ax[a];
+      dz0[a] = z0 * az[a];
+      dz1[a] = z1 * az[a];
+    }
+    KtUIGlyphVertex* v = out + m_quadCount * 6;
+    const float vLow = 1 - g->v1, vHigh = 1 - g->v0;
+    writeCorner(v[0], bx0, dz0, g->u0, vLow, g->bottom);
+    writeCorner(v[1], bx0, dz1, g->u0, vHigh, g->top);
+    writeCorner(v[2], bx1, dz0, g->u1, vLow, g->bottom);
+    writeCorner(v[3], bx1, dz1, g->u1, vHigh, g->top);
+    writeCorner(v[4], bx1, dz0, g->u1, vLow, g->bottom);
+    writeCorner(v[5], bx0, dz1, g->u0, vHigh, g->top);
+    // The quad's extent per axis: the smaller (larger) end of each of its two edges.
+    for (uint32_t a = 0; a < 3; ++a) {
+      lo[a] = lesser(lo[a], lesser(bx0[a], bx1[a]) + lesser(dz0[a], dz1[a]));
+      hi[a] = greater(hi[a], greater(bx0[a], bx1[a]) + greater(dz0[a], dz1[a]));
+    }
+    ++m_quadCount;
+    ++written;
+  }
+  if (written != 0) {
+    const KtVector4 half{(hi[0] - lo[0]) * 0.5f, (hi[1] - lo[1]) * 0.5f, (hi[2] - lo[2]) * 0.5f, 0};
+    batch.sphere = {lo[0] + half.x, lo[1] + half.y, lo[2] + half.z,
+                    std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z)};
+  }
+  return written;
+}
+
+void KtUIRenderer::drawTextBatch(KtUITextBatch& batch, uint8_t passLayer, uint8_t displays, float sortBias) {
+  if (m_status != 0 || batch.slotCount == 0 || batch.font == nullptr) return;
+  const KtUIRenderFontEntry* entry = findFontEntry(batch.font);
+  if (entry == nullptr || !entry->isReady() || entry->glyphs == nullptr) return;
+  // Quads go only into a mapped buffer, from the first publication on; records need a slot.
+  if (!m_mapped || m_textCount >= kMaxTextRecords) return;
+  KtUIDrawRecord& record = m_frames[m_frame].text[m_textCount];
+  record = KtUIDrawRecord{};
+  fillRecord(record, passLayer, displays);
+  record.elementBounds = batch.elementBounds;
+  record.sortBias = sortBias;
+  record.parameterSize = entry->parameterBlockSize;
+  record.parameters = takeParameters(entry->parameterBlockSize);
+  if (record.parameters != nullptr) writeTextParameters(*entry, batch, record.parameters);
+  const uint32_t first = m_quadCount;
+  if (writeQuads(*entry->glyphs, batch) == 0) return;
+  record.sortPosition = batch.sphere;
+  if (m_rangeCount >= kMaxTextRanges) return;  // its quads stay in the buffer, undrawn
+  m_frames[m_frame].ranges[m_rangeCount++] = KtUITextRange{m_textCount, batch.material, first, m_quadCount};
+  ++m_textCount;
+}
+
+void KtUIRenderer::pushClipRegion(uint32_t display, float minY, float maxY, float minX, float maxX) {
+  const uint32_t d = display & 1;
+  const uint32_t depth = m_stackTop[d] == kNoClip ? 0 : m_stackTop[d] + 1u;
+  if (m_regionCount[d] >= kMaxClipRegions || depth >= kMaxClipRegions) return;
+  uint8_t index = kNoClip;
+  if (!(minY == 0.0f && maxY == 1.0f && minX == 0.0f && maxX == 1.0f)) {
+    index = m_regionCount[d]++;
+    const float region[4] = {minY, minX, maxY, maxX};
+    std::memcpy(m_regions[d][index], region, sizeof(region));
+  }
+  m_stackTop[d] = static_cast<uint8_t>(depth);
+  m_stack[d][depth] = index;
+}
+
+uint8_t KtUIRenderer::popClipRegion(uint32_t display) {
+  const uint32_t d = display & 1;
+  if (m_stackTop[d] == kNoClip) return kNoClip;
+  m_stackTop[d] = m_stackTop[d] == 0 ? kNoClip : static_cast<uint8_t>(m_stackTop[d] - 1);
+  return m_stackTop[d];
+}
+
+KtErrorCode KtUIRenderer::publishFrame() {
+  if (m_status != 0) return 0;
+  const FrameStore& f = m_frames[m_frame];
+  std::memcpy(m_publishedRegions, m_regions, sizeof(m_regions));
+  m_published = Frame{f.text, f.meshes, f.ranges, f.vertices, m_textCount, m_meshCount, m_rangeCount, m_quadCount,
+                      m_publishedRegions};
+  m_frame = (m_frame + 1) % kFrameCount;
+  m_arenaOffset = m_textCount = m_meshCount = m_rangeCount = m_quadCount = 0;
+  m_regionCount[0] = m_regionCount[1] = 0;
+  m_stackTop[0] = m_stackTop[1] = kNoClip;
+  m_mapped = true;
+  m_cameraPending = true;
+  applyFontCommands();
+  return 0;
+}
+
+void KtUIRenderer::discardFrame() { m_quadCount = m_textCount = m_rangeCount = 0; }
+
+bool KtUIRenderer::takeCameraSetup(KtUIOrthoCamera& out) {
+  if (!m_cameraPending) return false;
+  m_cameraPending = false;
+  out = KtUIOrthoCamera{};
+  return true;
+}
+
+KtUIRenderer::Technique KtUIRenderer::chooseTechnique(uint32_t tier, bool text, bool hasReducedPass) {
+  return tier == 0 && (text || hasReducedPass) ? kReduced : kDefault;
+}
+
+// ---- font entries ----
+
+KtUIRenderFontEntry* KtUIRenderer::entryOf(const char* name) {
+  auto* entry = m_fonts.find(name);
+  return entry != nullptr ? *entry : nullptr;
+}
+
+const KtUIRenderFontEntry* KtUIRenderer::findFontEntry(const char* name) { return entryOf(name); }
+
+void KtUIRenderer::queue(const FontCommand& command) {
+  KtMutexLock lock(m_commandLock);
+  if (m_commands.append(command) != 0)
+    (void)KT_FAIL(KtErr::kNoMemory, "UI renderer: font command for %s dropped", command.name);
+}
+
+void KtUIRenderer::fontCreated(const char* name) {
+  FontCommand c{FontCommand::kCreate, {}, nullptr, 0, {}};
+  (void)KtString::copyBounded(c.name, name, sizeof(c.name));
+  queue(c);
+}
+
+void KtUIRenderer::fontDestroyed(const char* name) {
+  FontCommand c{FontCommand::kDestroy, {}, nullptr, 0, {}};
+  (void)KtString::copyBounded(c.name, name, sizeof(c.name));
+  queue(c);
+}
+
+void KtUIRenderer::addMaterial(const char*, const KtUIFontBatch&) {}  // each text batch names its material
+
+void KtUIRenderer::setGlyphData(const char* font, const KtUIGlyphTables* tables) {
+  if (tables == nullptr) {
+    // The font frees its tables right after this: no entry may keep them, queued or listed.
+    KtMutexLock lock(m_commandLock);
+    for (FontCommand& c : m_commands)
+      if (c.kind == FontCommand::kGlyphs && std::strcmp(c.name, font) == 0) c.glyphs = nullptr;
+    if (KtUIRenderFontEntry* entry = entryOf(font)) entry->glyphs = nullptr;
+    return;
+  }
+  FontCommand c{FontCommand::kGlyphs, {}, tables, 0, {}};
+  (void)KtString::copyBounded(c.name, font, sizeof(c.name));
+  queue(c);
+}
+
+void KtUIRenderer::setParameterLayout(const char* font, uint32_t blockSize, const int32_t (&offsets)[15]) {
+  FontCommand c{FontCommand::kLayout, {}, nullptr, blockSize, {}};
+  (void)KtString::copyBounded(c.name, font, sizeof(c.name));
+  std::memcpy(c.offsets, offsets, sizeof(offsets));
+  queue(c);
+}
+
+void KtUIRenderer::applyFontCommands() {
+  KtMutexLock lock(m_commandLock);
+  for (const FontCommand& c : m_commands) {
+    KtUIRenderFontEntry* entry = entryOf(c.name);
+    switch (c.kind) {
+      case FontCommand::kCreate: {
+        if (entry != nullptr) break;  // the first entry of a name stays
+        auto* made = ktPoolNew<KtUIRenderFontEntry>(m_allocator);
+        if (made == nullptr) {
+          (void)KT_FAIL(KtErr::kNoMemory, "UI renderer: no room for font entry %s", c.name);
+          break;
+        }
+        std::memcpy(made->name, c.name, sizeof(made->name));
+        if (m_fonts.insert(made->name, made) != 0) ktPoolDelete(m_allocator, made);
+        break;
+      }
+      case FontCommand::kDestroy:
+        if (entry == nullptr) break;
+        (void)m_fonts.erase(entry->name);
+        ktPoolDelete(m_allocator, entry);
+        break;
+      case FontCommand::kGlyphs:
+        if (entry != nullptr) entry->glyphs = c.glyphs;
+        break;
+      case FontCommand::kLayout:
+        if (entry == nullptr) break;
+        entry->parameterBlockSize = c.blockSize;
+        std::memcpy(entry->offsets, c.offsets, sizeof(entry->offsets));
+        break;
+    }
+  }
+  m_commands.clear();
+}
