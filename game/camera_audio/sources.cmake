@@ -7,8 +7,14 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/audio/audio_object_manager.cpp
   camera_audio/audio/audio_shared_loops.cpp
   camera_audio/audio/audio_viewport_router.cpp
-  camera_audio/cameras/camera_registry.cpp
+  camera_audio/cameras/camera_chase_component.cpp
+  camera_audio/cameras/camera_easing.cpp
+  camera_audio/cameras/camera_logic_base.cpp
+  camera_audio/cameras/camera_logic_chase3.cpp
+  camera_audio/cameras/camera_logic_start_race.cpp
+  camera_audio/cameras/camera_system.cpp
   camera_audio/cameras/chase_camera_layer.cpp
+  camera_audio/cameras/chase_camera_params.cpp
   camera_audio/world_animation/animation_system.cpp
   camera_audio/world_animation/fountain_component.cpp
   camera_audio/world_animation/mover_base_class.cpp

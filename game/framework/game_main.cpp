@@ -5,6 +5,7 @@
 #include "base/app/kt_application.h"
 #include "camera_audio/audio/audio_game_system.h"
 #include "camera_audio/audio/audio_object_manager.h"
+#include "camera_audio/cameras/camera_system.h"
 #include "camera_audio/world_animation/animation_system.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "devtools/kt_devtools_area.h"
@@ -18,6 +19,7 @@
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
+#include "race/flow/race_start_sequences.h"
 #include "race/placement/world_object_placement_system.h"
 #include "race/placement/world_object_spawn_system.h"
 #include "race/race_system_damage.h"
@@ -140,11 +142,14 @@ int main(int argc, char** argv) {
                                                  {"WorldObjectSpawnSystem", &WorldObjectSpawnSystem::make},
                                                  {"RaceManagerSystem", &RaceManager::make},
                                                  {"RaceScoreSystem", &RaceScoreSystem::make},
+                                                 {"RaceStartGridSequence", &RaceStartGridSequence::make},
+                                                 {"RaceStartRollingSequence", &RaceStartRollingSequence::make},
                                                  {"RaceFlowSystem", &RaceFlowSystem::make},
                                                  {"RaceSystemDamage", &RaceSystemDamage::make},
                                                  {"RaceSystemPowerup", &RaceSystemPowerup::make},
                                                  {"RaceSystemVFXSpawner", &RaceSystemVFXSpawner::make},
                                                  {"AudioObjectManager", &AudioObjectManager::make},
+                                                 {"CameraSystem", &CameraSystem::make},
                                                  {"KartSkidMarksSystem", &KartSkidMarksSystem::make},
                                                  {"UtilsSystem", &UtilsSystem::make},
                                                  {"EnvironmentSystem", &EnvironmentSystem::make},

@@ -194,9 +194,13 @@ KtErrorCode GameModule::addSystem(GameSubsystem* system, const char* name) {
 
 KtErrorCode GameModule::createSystems() {
   KtErrorCode first = 0;
-// A game area's system (type GameSubsystem) goes by its own name, the others by their type's.
+// A system goes by its type's name, unless several places share its type (a game area's plain
+// GameSubsystem, the start sequences' base): then by its own.
 #define GAME_MODULE_CREATE(Type, Name)                                                                      \
-  keepFirst(first, createSystem(m_##Name, std::is_same_v<Type, GameSubsystem> ? #Name : #Type));
+  keepFirst(first, createSystem(m_##Name, std::is_same_v<Type, GameSubsystem> ||                             \
+                                                  std::is_same_v<Type, RaceStartSequenceGameSubsystem>       \
+                                              ? #Name                                                        \
+                                              : #Type));
   GAME_MODULE_SYSTEMS(GAME_MODULE_CREATE)
 #undef GAME_MODULE_CREATE
   return first;

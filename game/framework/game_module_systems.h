@@ -40,8 +40,8 @@
   X(GameSubsystem, KickUpSubSystem) \
   X(RaceManagerSystem, RaceManagerSystem) \
   X(GameSubsystem, RaceScoreSystem) \
-  X(RaceStartGridSequence, RaceStartGridSequence) \
-  X(RaceStartRollingSequence, RaceStartRollingSequence) \
+  X(RaceStartSequenceGameSubsystem, RaceStartGridSequence) \
+  X(RaceStartSequenceGameSubsystem, RaceStartRollingSequence) \
   X(RaceSystemSlipstream, RaceSystemSlipstream) \
   X(GameSubsystem, RaceSystemDamage) \
   X(RaceSystemPickup, RaceSystemPickup) \
@@ -61,7 +61,7 @@
   X(RaceSystemEliminationClassic, RaceSystemEliminationClassic) \
   X(RaceSystemTimetrial, RaceSystemTimetrial) \
   X(ForceFeedbackSystem, ForceFeedbackSystem) \
-  X(CameraSystem, CameraSystem) \
+  X(GameSubsystem, CameraSystem) \
   X(DebugCameraSystem, DebugCameraSystem) \
   X(PlayModifierSystem, PlayModifierSystem) \
   X(GameCrawlerSystem, GameCrawlerSystem) \

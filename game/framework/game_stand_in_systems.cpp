@@ -26,8 +26,6 @@ static KtObjectTypeInfo* const kt_typeReg_RichPresenceSystem = KtObjectTypeInfo:
     &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(CrowdSystem, "CrowdSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceStartSequenceGameSubsystem, "RaceStartSequenceGameSubsystem", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceStartGridSequence, "RaceStartGridSequence", &RaceStartSequenceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(RaceStartRollingSequence, "RaceStartRollingSequence", &RaceStartSequenceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemSlipstream, "SlipstreamSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemPickup, "PickupSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemWeapons, "WeaponSystem", &RaceGameSubsystem::s_typeInfo);
@@ -41,7 +39,6 @@ KT_DEFINE_TYPE(RaceSystemPolePosition, "PolePositionSystem", &RaceGameSubsystem:
 KT_DEFINE_TYPE(RaceSystemElimination, "EliminateSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemEliminationClassic, "EliminateClassicSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemTimetrial, "TimetrialSystem", &RaceGameSubsystem::s_typeInfo);
-KT_DEFINE_TYPE(CameraSystem, "CameraSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(DebugCameraSystem, "DebugCameraSystem", &GameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(PlayModifierSystem, "PlayModifierSystem", &RaceGameSubsystem::s_typeInfo);
 KT_DEFINE_TYPE(RaceSystemGhost, "RaceSystemGhost", &RaceGameSubsystem::s_typeInfo);

@@ -112,10 +112,15 @@ public:
   uint32_t freeCount = 0;
 };
 GAME_STAND_IN_SYSTEM_UNTYPED(GamerPicTextureInterface, GameSubsystem, 0);
-// The base of the two start sequences; no instance of its own.
-GAME_STAND_IN_SYSTEM(RaceStartSequenceGameSubsystem, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceStartGridSequence, RaceStartSequenceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(RaceStartRollingSequence, RaceStartSequenceGameSubsystem, 0);
+// The base of the two start sequences, which decide when the race leaves the grid.
+class RaceStartSequenceGameSubsystem : public RaceGameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  static constexpr uint32_t kStanding = 0;
+  static constexpr uint32_t kRolling = 1;
+  uint32_t startType = kStanding;  // set by the sequence's constructor
+};
 // Slipstreams, until the race modes land: while active, a kart close behind another at speed
 // rides in its slipstream; the kart hears only the changes (setSlipstreaming).
 class RaceSystemSlipstream : public RaceGameSubsystem {
@@ -160,7 +165,6 @@ GAME_STAND_IN_SYSTEM(RaceSystemPolePosition, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemElimination, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemEliminationClassic, RaceGameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(RaceSystemTimetrial, RaceGameSubsystem, 0);
-GAME_STAND_IN_SYSTEM(CameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(DebugCameraSystem, GameSubsystem, 0);
 GAME_STAND_IN_SYSTEM(PlayModifierSystem, RaceGameSubsystem, 0);
 // The ghost kart's race system: a registered type of which no instance is made.

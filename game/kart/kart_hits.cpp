@@ -6,7 +6,8 @@
 #include "ai/ai_manager_system.h"
 #include "base/core/kt_log.h"
 #include "camera_audio/audio/audio_event_player.h"
-#include "camera_audio/cameras/camera_registry.h"
+#include "camera_audio/cameras/camera_chase_component.h"
+#include "camera_audio/cameras/camera_system.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_clock.h"
 #include "framework/game_stand_in_systems.h"
@@ -188,14 +189,14 @@ void Kart::playHorn() {
 }
 
 bool Kart::hasActiveCamera() const {
-  GameCameraRegistry* registry = GameCameraRegistry::get();
-  const GameCameraRegistry::Camera* camera = registry != nullptr ? registry->find(objectKey) : nullptr;
-  return camera != nullptr && camera->active;
+  const CameraSystem* cameras = CameraSystem::get();
+  const CameraChaseComponent* chase = cameras != nullptr ? cameras->findChaseComponentForTarget(objectKey) : nullptr;
+  return chase != nullptr && chase->camera != nullptr && cameras->isCameraActive(chase->camera);
 }
 
 void Kart::playCameraEvent(const char* name) {
-  GameCameraRegistry* registry = GameCameraRegistry::get();
-  if (GameCameraRegistry::Camera* camera = registry != nullptr ? registry->find(objectKey) : nullptr) GameCameraRegistry::playEvent(*camera, name);
+  const CameraSystem* cameras = CameraSystem::get();
+  if (CameraChaseComponent* chase = cameras != nullptr ? cameras->findChaseComponentForTarget(objectKey) : nullptr) chase->setShake(name);
 }
 
 void Kart::markAhead(const Kart& other) {

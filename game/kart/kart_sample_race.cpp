@@ -17,6 +17,7 @@
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
+#include "race/flow/race_start_sequences.h"
 #include "framework/network_synchronized_clock.h"
 #include "game_module.h"
 #include "input/device_game_system.h"
@@ -464,7 +465,8 @@ void KartSampleRace::start(KartSystem& system) {
   restartClocks();
   launchEvent(system.getKartCount() < g_karts ? system.getKartCount() : g_karts);
   // After the clocks, which time the states: the race flow enters the race and goes straight to
-  // the green light (no grid overlay, intro or start lights are shown yet), so the start may boost.
+  // the green light (the program's timed drives and cases count from a start at once), so the
+  // start lights and the grid camera are passed over and the start may boost.
   if (RaceFlowSystem* flow = RaceFlowSystem::get(); flow != nullptr && flow->raceManager == system.raceManager) {
     // A recorded drive may leave kart 0 idle for a while: no pause page takes its touch wheel away.
     flow->idlePauseEnabled = 0;
@@ -499,8 +501,11 @@ void KartSampleRace::start(KartSystem& system) {
   // how many steps loading took and on the world's other bodies: every body each step instead.
   if (Kart* first = system.getKart(0); first != nullptr && first->physics.world != nullptr)
     first->physics.world->setOrthonormaliseEveryStep(true);
+  const RaceFlowSystem* flow = RaceFlowSystem::get();
+  const bool onLights = flow != nullptr && flow->raceManager == system.raceManager && flow->getState() == eRaceStarting;
   system.setFocusKart(0);
   placeOnGrid(system);
+  listViewCamera(system, system.owner, true);
   for (int32_t i = 0; i < g_karts; ++i) {
     Kart* kart = system.getKart(i);
     if (kart == nullptr) continue;
@@ -522,9 +527,12 @@ void KartSampleRace::start(KartSystem& system) {
     m_laps[i] = 0;
     m_finishTimes[i] = -1.0f;
     m_damage[i] = 0.0f;
-    kart->setControlsEnabled(1);
-    kart->startRace();
-    kart->input.autoAccelerate = true;
+    // On the grid the karts wait for the green light, which the kart system gives them.
+    if (!onLights) {
+      kart->setControlsEnabled(1);
+      kart->startRace();
+      kart->input.autoAccelerate = true;
+    }
     kart->input.reset();
     if (i == 0) {
       kart->input.glue = &m_glue;
@@ -642,17 +650,38 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
   checkFinish(system);
 }
 
+void KartSampleRace::listViewCamera(KartSystem& system, GameModule* game, bool on) {
+  CameraSystem* cameras = CameraSystem::get();
+  if (cameras == nullptr || on == m_viewListed) return;
+  m_viewListed = on;
+  if (!on) {
+    (void)cameras->setCameraActive(&m_viewCamera, false);
+    (void)cameras->removeChaseComponent(&m_view);
+    if (cameras->getViewportEntry(0) == &m_viewCamera) (void)cameras->setViewportCamera(nullptr, 0);
+    return;
+  }
+  m_view.setUp(GameValueDatabase::instance(), KtApplication::performanceTier());
+  m_view.viewports = game != nullptr ? game->getKtViewportManagerModule() : nullptr;
+  m_view.setTarget(system.getFocusKart());
+  // the camera system steps it after the karts, every frame, and copies it into viewport 0
+  if (cameras->addChaseComponent(&m_view) != 0 || cameras->setViewportCamera(&m_viewCamera, 0) != 0 ||
+      cameras->setCameraActive(&m_viewCamera, true) != 0)
+    KtLog::warning("GAME", "Kart sample race: viewport 0 gets no chase camera\n");
+  // the kart has its viewport: on the grid, the grid camera sweeps about it first
+  RaceStartGridSequence* grid = RaceStartGridSequence::get();
+  if (grid != nullptr && grid->raceFlow != nullptr && grid->raceFlow->getState() == eRaceStarting && grid->lightStage < RaceStartGridSequence::kGo)
+    grid->startGridCamera();
+}
+
 void KartSampleRace::followWithCamera(KartSystem& system, GameModule* game, float dt) {
-  KtViewportManagerModule* viewports = game != nullptr ? game->getKtViewportManagerModule() : nullptr;
+  (void)game, (void)dt;
   const Kart* kart = system.getFocusKart();
-  if (viewports == nullptr || viewports->getViewportCount() == 0 || kart == nullptr) return;
-  const KtMatrix4& frame = kart->physics.getTransform();
-  m_chase.computeCamera(frame, dt, m_chaseSnap);
-  m_chaseSnap = false;
-  // The viewport manager hands the record to the renderer at the start of the next frame.
-  m_chase.copyTo(*viewports->getViewport(0));
+  if (!m_viewListed || kart == nullptr) return;
+  // the camera system steps the camera after the karts: its place is the one for last frame's kart
+  const KtVector4 p = m_viewKart;
+  m_viewKart = kart->physics.getTransform().col[3];
   if (m_chaseFrames++ % 30 != 0) return;
-  const KtVector4 p = frame.col[3], c = m_chase.camera().position;
+  const KtVector4 c = m_view.getCameraTransform().col[3];
   const float dx = c.x - p.x, dy = c.y - p.y, dz = c.z - p.z;
   KtLog::outputArgs("GAME", "chase camera: kart 0 at (%.1f, %.1f, %.1f), camera0 at (%.1f, %.1f, %.1f), %.1f m away\n",
                     static_cast<double>(p.x), static_cast<double>(p.y), static_cast<double>(p.z), static_cast<double>(c.x),
@@ -725,6 +754,7 @@ void KartSampleRace::end(KartSystem& system) {
 
 void KartSampleRace::shutdown(KartSystem& system) {
   subscribe(false);
+  listViewCamera(system, nullptr, false);
   system.onRaceUnloaded();
   for (int32_t i = 0; i < g_karts; ++i) {
     Kart* kart = system.getKart(i);

@@ -16,7 +16,8 @@
 #include "camera_audio/audio/audio_configuration.h"
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/audio_viewport_router.h"
-#include "camera_audio/cameras/chase_camera_layer.h"
+#include "camera_audio/cameras/camera_chase_component.h"
+#include "camera_audio/cameras/camera_system.h"
 #include "framework/game_stand_in_systems.h"
 #include "kart/kart_input.h"
 #include "player.h"
@@ -107,6 +108,8 @@ private:
   static void followLine(void* context, const Kart& kart, AIManagerSystem::Outputs& out);
   // Viewport 0's camera chases the focus kart (kart 0), until the game's camera system lands.
   void followWithCamera(KartSystem& system, GameModule* game, float dt);
+  // Viewport 0's chase camera on the focus kart, listed with the camera system (or taken off).
+  void listViewCamera(KartSystem& system, GameModule* game, bool on);
   // The frame's events of each kart, gathered from the bus and written after its line: kart and
   // wall contacts, jostles, and the spline-jump phase with the kart's height over the path.
   void onKartContact(MessageRecord* record);
@@ -130,8 +133,11 @@ private:
   // The scripted drivers' throttles: the first three as in a four-kart race, then a spread.
   float m_throttles[kMaxKarts] = {0.0f, 0.85f, 0.9f, 0.95f, 0.8f, 0.88f, 0.93f, 0.83f, 0.91f, 0.86f, 0.96f, 0.82f};
   KartInputGlue m_glue;
-  ChaseCameraLayer m_chase;
-  bool m_chaseSnap = true;  // the first frame places the camera without damping
+  // Viewport 0's camera: the chase component on kart 0, stepped by the camera system.
+  CameraChaseComponent m_view;
+  ChaseCameraRig m_viewCamera{m_view};
+  bool m_viewListed = false;
+  KtVector4 m_viewKart;  // kart 0's place when the camera was last stepped
   uint32_t m_chaseFrames = 0;
   FILE* m_log = nullptr;
   bool m_started = false;

@@ -14,6 +14,7 @@ target_sources(game_race PRIVATE
   race/flow/race_results_table.cpp
   race/flow/race_score_system.cpp
   race/flow/race_settings.cpp
+  race/flow/race_start_sequences.cpp
   race/objects/shortcut_gate_control.cpp
   race/placement/placement_asset_files.cpp
   race/placement/race_object_control.cpp

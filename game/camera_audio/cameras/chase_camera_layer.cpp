@@ -1,6 +1,7 @@
-// The chase camera layer: damped heading, tilt limits, offset placement.
+// The chase camera layers: damped heading, tilt limits, offset placement, blends over the output.
 #include "camera_audio/cameras/chase_camera_layer.h"
 
+#include "camera_audio/cameras/camera_logic_chase3.h"
 #include "world/camera/kt_viewport_manager_module.h"
 
 #include <algorithm>
@@ -58,6 +59,106 @@ void ChaseCameraLayer::computeCamera(const KtMatrix4& kartFrame, float dt, bool 
   m_camera.position = pointIn(placed, m_settings.positionOffset);
   m_camera.lookAt(pointIn(placed, m_settings.lookAtOffset));
   m_camera.lens.setFieldOfView(m_settings.fov * kDegrees);
+}
+
+ChaseCameraSettings ChaseCameraSettings::from(const ChaseCameraParams& p) {
+  using F = ChaseCameraParams;
+  ChaseCameraSettings s;
+  s.lookAtOffset = {p.get(F::kLookAtX), p.get(F::kLookAtY), p.get(F::kLookAtZ), 0.0f};
+  s.positionOffset = {p.get(F::kPositionX), p.get(F::kPositionY), p.get(F::kPositionZ), 0.0f};
+  s.fov = p.get(F::kFov);
+  s.rotationDamping = p.get(F::kRotationDamping);
+  s.minTiltAngle = p.get(F::kMinTilt);
+  s.maxTiltAngle = p.get(F::kMaxTilt);
+  return s;
+}
+
+void ChaseCameraLayer::setParams(const ChaseCameraParams* params, const GameValueDatabase* database) {
+  m_params = params;
+  m_shake.load(database, params != nullptr ? params->getShakeName() : nullptr);
+  m_camera.lens.setFieldOfView(60.0f * kDegrees);
+}
+
+void ChaseCameraLayer::restart(const GameValueDatabase* database) {
+  m_rotation = KtQuaternion{};
+  m_camera.position = {};
+  m_camera.rotation = KtQuaternion{};
+  m_camera.lens.setFieldOfView(60.0f * kDegrees);
+  m_weight = 0.0f;
+  m_shake.load(database, m_params != nullptr ? m_params->getShakeName() : nullptr);
+  m_shake.start();
+}
+
+void ChaseCameraLayer::step(CameraLogicChase3& chase, float dt, float scale) {
+  computeCamera(chase, dt);
+  m_weight = scale;
+  if (m_weight <= 0.0f) return;
+  advanceWobble(dt);
+  applyTo(chase, dt, m_weight);
+}
+
+void ChaseCameraLayer::computeCamera(CameraLogicChase3& chase, float dt) {
+  if (m_params != nullptr) m_settings = ChaseCameraSettings::from(*m_params);
+  computeCamera(chase.kartFrame, dt, chase.snap != 0);
+}
+
+void ChaseCameraLayer::applyTo(CameraLogicChase3& chase, float dt, float weight) {
+  KtQuaternion rotation = KtCameraMath::quaternionOf(chase.transform);
+  KtQuaternion::slerp(rotation, weight, rotation, m_camera.rotation);
+  const KtVector4 from = chase.transform.col[3], to = m_camera.position;
+  const KtVector4 position{from.x + (to.x - from.x) * weight, from.y + (to.y - from.y) * weight,
+                           from.z + (to.z - from.z) * weight, 1.0f};
+  chase.transform = KtCameraMath::matrixOf(rotation, position);
+  chase.transform.col[3] = position;
+  chase.fieldOfView += (m_camera.lens.fieldOfView() / kDegrees - chase.fieldOfView) * weight;
+  chase.listLayer(this, weight);
+  m_shake.apply(chase.transform, dt, weight);
+}
+
+float ChaseCameraToggleLayer::blendFactor() const {
+  if (m_params == nullptr) return 0.0f;
+  if (m_active) return m_params->blendInWeight(blendInClock);
+  return m_params->get(ChaseCameraParams::kUseBlendOut) != 0.0f ? 1.0f - m_params->blendOutWeight(blendOutClock) : 0.0f;
+}
+
+void ChaseCameraToggleLayer::stepWeighted(CameraLogicChase3& chase, float dt, float scale) {
+  computeCamera(chase, dt);
+  m_weight = scale * blendFactor();
+  if (m_weight <= 0.0f) return;
+  advanceWobble(dt);
+  applyTo(chase, dt, m_weight);
+}
+
+void ChaseCameraToggleLayer::step(CameraLogicChase3& chase, float dt, float scale) {
+  if (m_active) {
+    blendOutClock = 0.0f;
+    blendInClock += dt;
+  } else {
+    blendInClock = 0.0f;
+    blendOutClock += dt;
+  }
+  stepWeighted(chase, dt, scale);
+}
+
+void ChaseCameraToggleLayer::stepHeld(CameraLogicChase3& chase, float dt, float scale, bool hold) {
+  if (m_active && m_params != nullptr && m_params->blendInWeight(blendInClock) >= 1.0f && !hold) m_active = false;
+  if (m_active) {
+    holdClock = 0.0f;
+    blendInClock += dt;
+  } else {
+    // the boost camera fades out over the length of the boost
+    const float outDuration = m_params != nullptr ? m_params->get(ChaseCameraParams::kBlendOutDuration) : 0.0f;
+    blendOutClock = holdTime != 0.0f ? holdClock / holdTime * outDuration : holdClock;
+    blendInClock = 0.0f;
+    holdClock += dt;
+  }
+  stepWeighted(chase, dt, scale);
+}
+
+void ChaseCameraToggleLayer::switchParams(const ChaseCameraParams* params, const GameValueDatabase* database) {
+  if (params == m_params) return;
+  m_params = params;
+  restart(database);
 }
 
 void ChaseCameraLayer::copyTo(KtViewport& viewport) const {

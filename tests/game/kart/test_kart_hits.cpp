@@ -6,7 +6,8 @@
 #include "race/race_system_damage.h"
 
 #include "camera_audio/audio/audio_event_player.h"
-#include "camera_audio/cameras/camera_registry.h"
+#include "camera_audio/cameras/camera_chase_component.h"
+#include "camera_audio/cameras/camera_system.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
@@ -126,21 +127,24 @@ TEST_F(KartHitTest, WeaponHitsFollowTheKindTableOfEvasionDamageAndPerkEvents) {
   }
 }
 
-TEST_F(KartHitTest, ALandedHitPlaysTheCollisionEventOnTheKartsChaseCamera) {
-  GameCameraRegistry cameras;
-  EXPECT_FALSE(victim->hasActiveCamera());
-  GameCameraRegistry::Camera* camera = cameras.bind(victim->objectKey);
-  ASSERT_NE(camera, nullptr);
-  camera->active = true;
-  camera->logics[0] = GameCameraRegistry::kOtherLogic;
-  camera->logics[1] = GameCameraRegistry::kChase3;
+TEST_F(KartHitTest, ALandedHitShakesTheKartsChaseCamera) {
+  CameraSystem cameras;
+  ASSERT_EQ(cameras.initialiseWith(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
+  CameraChaseComponent chase;
+  chase.setUp(nullptr, 2);
+  ChaseCameraRig rig(chase);
+  ASSERT_EQ(cameras.addChaseComponent(&chase), 0);
+  EXPECT_FALSE(victim->hasActiveCamera()) << "no camera follows it";
+  chase.setTarget(victim);
+  EXPECT_FALSE(victim->hasActiveCamera()) << "its camera is not active";
+  ASSERT_EQ(cameras.setCameraActive(&rig, true), 0);
   EXPECT_TRUE(victim->hasActiveCamera());
   victim->damage.setEnabled(true);
   hit(attacker, victim, kEnergyProjectile);
-  EXPECT_STREQ(camera->lastEvent, "powerup_collision");
-  EXPECT_EQ(camera->events, 1u);
-  hit(attacker, victim, kBalloon);  // no damage: no camera event
-  EXPECT_EQ(camera->events, 1u);
+  EXPECT_STREQ(chase.chase().getShakeName(), "powerup_collision");
+  chase.setShake(nullptr);
+  hit(attacker, victim, kBalloon);  // no damage: no shake
+  EXPECT_STREQ(chase.chase().getShakeName(), "");
 }
 
 TEST_F(KartHitTest, TailwindAndBottleRocketHitsOnlyTravelAsEffectHits) {

@@ -3,7 +3,8 @@
 #include "kart_presentation_fixture.h"
 
 #include "camera_audio/audio/audio_event_player.h"
-#include "camera_audio/cameras/camera_registry.h"
+#include "camera_audio/cameras/camera_chase_component.h"
+#include "camera_audio/cameras/camera_system.h"
 #include "kart/presentation/kart_events.h"
 #include "kart/vfx/kart_vfx_effects.h"
 #include "weapons/powerups/powerup_manager.h"
@@ -160,9 +161,14 @@ TEST_F(KartPresentationEvents, AWeaponHoldingTheKartHearsEvent194) {
   log.clear();
 }
 
-// "look_back" is 1 while the camera bound to the kart is active and the entrant's score runs.
+// "look_back" is 1 while the chase camera on the kart is active and the entrant's score runs.
 TEST_F(KartPresentationEvents, TheDriverLooksBackWhileTheKartsCameraIsActive) {
-  GameCameraRegistry cameras;
+  CameraSystem cameras;
+  ASSERT_EQ(cameras.initialiseWith(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
+  CameraChaseComponent chase;
+  chase.setUp(nullptr, 2);
+  ChaseCameraRig rig(chase);
+  ASSERT_EQ(cameras.addChaseComponent(&chase), 0);
   struct Case {
     bool bound, active, stopped, entrant;
     float lookBack;
@@ -172,7 +178,10 @@ TEST_F(KartPresentationEvents, TheDriverLooksBackWhileTheKartsCameraIsActive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "bound " << c.bound << ", active " << c.active << ", stopped " << c.stopped
                                     << ", entrant " << c.entrant);
-    if (c.bound) cameras.bind(kart->objectKey)->active = c.active;
+    chase.setTarget(c.bound ? kart : nullptr);
+    if (cameras.isCameraActive(&rig) != c.active) {
+      ASSERT_EQ(cameras.setCameraActive(&rig, c.active), 0);
+    }
     entrant.score.stop = c.stopped ? 1 : 0;
     kart->entrant = c.entrant ? &entrant : nullptr;
     controller->update(kDt);

@@ -41,6 +41,30 @@ float RaceTestWorld::steerToLane(const Kart& kart, float lane) {
   return steer > 1.0f ? 1.0f : (steer < -1.0f ? -1.0f : steer);
 }
 
+namespace {
+const char* const kGridCamera[] = {"start_modes.grid.camera.distance", "6.0", "start_modes.grid.camera.height", "1.5",
+                                   "start_modes.grid.camera.maxTime", "3.0", "start_modes.grid.camera.blendTime", "1.0",
+                                   "start_modes.grid.camera.startRotation", "-30.0", "start_modes.grid.camera.endRotation",
+                                   "150.0", "start_modes.grid.camera.finalHeight", "2.5", "start_modes.grid.camera.finalDistance",
+                                   "7.0", "start_modes.grid.camera.distanceChangeStartTime", "1.0", nullptr};
+const char* const kChaseSets[] = {"camera.chase3.chaseparams2_0.cam_pos_offset_y", "2.2",
+                                  "camera.chase3.chaseparams2_0.cam_pos_offset_z", "-5.5",
+                                  "camera.chase3.chaseparams2_0.look_at_offset_y", "1.0",
+                                  "camera.chase3.chaseparams2_0.look_at_offset_z", "2.0",
+                                  "camera.chase3.chaseparams2_0.fov", "60.0",
+                                  "camera.chase3.chaseparams2_0.rotationDamping", "0.15",
+                                  "camera.chase3.chaseparams2_0.minTiltAngle", "-20.0",
+                                  "camera.chase3.chaseparams2_0.maxTiltAngle", "20.0",
+                                  "camera.chase3.chaseparams2_1.cam_pos_offset_y", "2.0",
+                                  "camera.chase3.chaseparams2_1.cam_pos_offset_z", "-6.5",
+                                  "camera.chase3.chaseparams2_1.look_at_offset_z", "3.0",
+                                  "camera.chase3.chaseparams2_1.fov", "68.0",
+                                  "camera.chase3.chaseparams2_1.rotationDamping", "0.25",
+                                  "camera.chase3.chaseparams2_1.minTiltAngle", "-20.0",
+                                  "camera.chase3.chaseparams2_1.maxTiltAngle", "20.0",
+                                  nullptr};
+} // namespace
+
 void RaceTestWorld::SetUp() {
   KartTestWorld::SetUp();
   if (HasFatalFailure()) return;
@@ -62,6 +86,21 @@ void RaceTestWorld::SetUp() {
   ASSERT_EQ(flow.initialise(), 0);
   // The real drivers follow the race flow; the karts still take the test drivers' inputs.
   ASSERT_EQ(ai.create(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
+  startLights.raceFlow = &flow;
+  startLights.skipLightsSetting = 0;
+  startLights.playSound = [](int32_t, int32_t) {};
+  ASSERT_EQ(cameras.initialiseWith(&pool, &pool, nullptr), 0);
+  ASSERT_EQ(cameras.addChaseComponent(&chaseCamera), 0);
+  ASSERT_EQ(cameras.setViewportCamera(&viewCamera, 0), 0);
+  ASSERT_EQ(cameras.setCameraActive(&viewCamera, true), 0);
+  // a second per light, a grid sweep of three seconds and a chase camera set for slow and fast
+  setValue("start_modes.grid.perLightTimer", "1.0");
+  for (const char* const* v : {kGridCamera, kChaseSets}) {
+    for (; v[0] != nullptr; v += 2) setValue(v[0], v[1]);
+  }
+  setMask("camera.chase3._chaseparams2_instancebitmask0_", 3);
+  setTyped("camera.chase3.chaseparams2_0._metadata_", GameValueCode::kString, "default_slow");
+  setTyped("camera.chase3.chaseparams2_1._metadata_", GameValueCode::kString, "default_fast");
   player.controlScheme = 1;
   for (int i = 0; i < kRaceKarts; ++i) {
     Entrant& e = raceEntrants[i];
@@ -78,6 +117,8 @@ void RaceTestWorld::TearDown() {
     ai.setScriptedDriver(i, nullptr, nullptr);
     EntrantIterator::remove(&raceEntrants[i]);
   }
+  startLights.onRaceDeactivate();
+  (void)cameras.shutdown();
   (void)flow.shutdown();
   (void)ai.shutdown();
   (void)manager.shutdown();
@@ -140,15 +181,21 @@ void RaceTestWorld::spawnRace(uint32_t seed) {
     ai.setScriptedDriver(i, &followLane, &drivers[i]);
   }
   spawned = true;
+  chaseCamera.setUp(values.get(), 2);
+  chaseCamera.setTarget(raceKarts[0]);
+  if (values != nullptr) startLights.activate();
+  startLights.onRaceActivate();
 }
 
 void RaceTestWorld::step() {
   NetworkSynchronizedClock::get().update(kStep);
   ASSERT_EQ(manager.update(kStep), 0);
   ASSERT_EQ(flow.update(kStep), 0);
+  ASSERT_EQ(startLights.update(kStep), 0);
   ASSERT_EQ(ai.update(kStep), 0);
   logState();
   if (spawned) drive(kStep);
+  ASSERT_EQ(cameras.update(kStep), 0);
 }
 
 bool RaceTestWorld::runUntil(uint32_t state, int maxFrames) {

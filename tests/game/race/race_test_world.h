@@ -2,17 +2,22 @@
 // points and the finish line, race.xml), the race manager with its settings and the race flow,
 // a main route along the circuit's centre line (so laps count), and eight karts (one player,
 // seven computer drivers with seeded scripts) spawned as KartTestWorld::spawn does. Frames are
-// 1/60 s: the synchronised clock, the race manager, the race flow, the AI manager (its drivers
-// follow the flow; the karts take the test drivers' inputs), then the karts and the physics. Every bus event of the race flow and every state entered is logged; every pool is
+// 1/60 s: the synchronised clock, the race manager, the race flow, the start lights, the AI
+// manager (its drivers follow the flow; the karts take the test drivers' inputs), then the
+// karts, the physics and the cameras. Viewport 0's chase camera follows kart 0, and the race
+// starts on the lights as the game's does. Every bus event of the race flow and every state entered is logged; every pool is
 // back at its start after each test.
 #pragma once
 
 #include "kart_test_world.h"
 
+#include "camera_audio/cameras/camera_chase_component.h"
+#include "camera_audio/cameras/camera_system.h"
 #include "framework/network_synchronized_clock.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
+#include "race/flow/race_start_sequences.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +34,7 @@ public:
 
   // The eight karts from the first eight spawn points with their entrants (kart 0 the player's);
   // computer drivers 1-7 follow the centre line at throttles and lane offsets drawn from seed.
+  // Viewport 0's chase camera takes kart 0 and the game values published by then.
   void spawnRace(uint32_t seed);
   // A main route of volumes every 5 m along the circuit's centre line, starting at its start
   // line, in track space 0: karts spawned afterwards count their laps on it.
@@ -53,6 +59,10 @@ public:
 
   RaceFlowSystem flow;
   RaceManager manager;
+  RaceStartGridSequence startLights;
+  CameraSystem cameras;
+  CameraChaseComponent chaseCamera;
+  ChaseCameraRig viewCamera{chaseCamera};
   RaceSettingsStore& settings = manager.settings;
   Player player;
   Entrant raceEntrants[kRaceKarts];

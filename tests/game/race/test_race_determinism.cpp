@@ -1,6 +1,6 @@
-// A minute of a scripted race under the race flow gives one golden hash of the karts' transforms,
-// velocities, laps (counted on the circuit's route) and the flow's state, with no physics
-// workers and with three.
+// A minute of a scripted race under the race flow, started on the lights, gives one golden hash of
+// the karts' transforms, velocities, laps (counted on the circuit's route), the flow's state and
+// viewport 0's camera, with no physics workers and with three.
 #include "race_test_world.h"
 
 #include "ai/ai_driver.h"
@@ -8,8 +8,8 @@
 
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
-// flow moved.
-constexpr uint64_t kRaceGoldenHash = 0xd1ec3d5b877d95aeull;
+// flow, the start or the cameras moved.
+constexpr uint64_t kRaceGoldenHash = 0x960ff6a6d827392cull;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -37,9 +37,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   // rota follows a process-wide count, so the seven start from the same frame parity each run
   flow.requestRestartAsHost();
   flow.requestState(eRaceStarting);
-  steps(1);
-  flow.requestRunning();
-  ASSERT_EQ(flow.getState(), static_cast<uint32_t>(eRaceRunning));
+  ASSERT_TRUE(runUntil(eRaceRunning, 60 * 10)) << "five lights and the go delay";
   // the real drivers run for the computer karts, which still take the test drivers' inputs
   EXPECT_TRUE(ai.isUpdating());
   for (int i = 0; i < kRaceKarts; ++i) EXPECT_EQ(ai.getDriver(i)->isActive(), i != 0) << "driver " << i;
@@ -58,6 +56,10 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   }
   const uint32_t state = flow.getState();
   hash = fnv(hash, &state, sizeof(state));
+  const KtMatrix4 view = chaseCamera.getCameraTransform();
+  hash = fnv(hash, &view, sizeof(view));
+  const float fov = chaseCamera.getFieldOfView();
+  hash = fnv(hash, &fov, sizeof(fov));
   float moved = 0.0f;
   for (const Kart* kart : raceKarts) {
     const KtVector4 v = kart->physics.getLinearVelocity();

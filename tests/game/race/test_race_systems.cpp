@@ -9,6 +9,7 @@
 #include "race/placement/world_object_spawn_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_flow_system.h"
+#include "race/flow/race_start_sequences.h"
 #include "race/race_system_damage.h"
 #include "race/race_system_powerup.h"
 

@@ -1,0 +1,47 @@
+// The base of the camera logics a chase component stacks and blends: each gives a camera
+// transform and a field of view every frame, and says by its update's result whether it wants to
+// stay on the stack.
+#pragma once
+
+#include "base/core/kt_object_type_info.h"
+#include "base/math/kt_matrix4.h"
+
+#include <cstdint>
+
+class CameraChaseComponent;
+
+class CameraLogicBase {
+  KT_DECLARE_ROOT_TYPE()
+
+public:
+  CameraLogicBase() = default;
+  virtual ~CameraLogicBase() = default;
+  CameraLogicBase(const CameraLogicBase&) = delete;
+  CameraLogicBase& operator=(const CameraLogicBase&) = delete;
+
+  // Takes the owner and starts from its current camera; elapsed back to 0.
+  virtual void begin(CameraChaseComponent* component);
+  virtual void end() { owner = nullptr; }
+  // Adds dt to elapsed; false asks the component to blend the logic out.
+  virtual bool update(float dt) {
+    elapsed += dt;
+    return active != 0;
+  }
+  virtual void reset() {}
+  void setActive(bool value) {
+    previousActive = active;
+    active = value ? 1 : 0;
+  }
+  // Leaves the component without end().
+  void detach() {
+    owner = nullptr;
+    previousActive = active = 0;
+  }
+
+  KtMatrix4 transform;
+  float fieldOfView = 0.0f;  // degrees
+  float elapsed = 0.0f;
+  CameraChaseComponent* owner = nullptr;
+  uint8_t previousActive = 0;
+  uint8_t active = 0;
+};

@@ -1,0 +1,193 @@
+// The camera system's tables and its frame step.
+#include "camera_audio/cameras/camera_system.h"
+
+#include "base/app/kt_application_module.h"
+#include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "camera_audio/cameras/camera_chase_component.h"
+#include "framework/game_module.h"
+#include "world/camera/kt_viewport_manager_module.h"
+
+#include <cstring>
+
+KT_DEFINE_TYPE(CameraSystem, "CameraSystem", &GameSubsystem::s_typeInfo);
+
+namespace {
+CameraSystem* g_cameras = nullptr;
+constexpr uint32_t kMaxEntries = 64;
+
+template <class T>
+int32_t indexOf(const KtVector<T>* list, const T& item) {
+  for (uint32_t i = 0; list != nullptr && i < list->count(); ++i)
+    if ((*list)[i] == item) return static_cast<int32_t>(i);
+  return -1;
+}
+
+template <class T>
+KtVector<T>* makeList(KtIAllocPool* modules, KtIAllocPool* storage) {
+  KtVector<T>* list = ktPoolNew<KtVector<T>>(modules, storage);
+  if (list != nullptr && list->setCapacity(0, kMaxEntries) != 0) ktPoolDelete(modules, list), list = nullptr;
+  return list;
+}
+
+template <class T>
+void freeList(KtIAllocPool* modules, KtVector<T>*& list) {
+  if (list == nullptr) return;
+  list->clear();
+  ktPoolDelete(modules, list);
+  list = nullptr;
+}
+} // namespace
+
+CameraSystem::CameraSystem() { g_cameras = this; }
+
+CameraSystem::~CameraSystem() {
+  (void)shutdown();
+  if (g_cameras == this) g_cameras = nullptr;
+}
+
+GameSubsystem* CameraSystem::make(KtIAllocPool* heap) { return ktPoolNew<CameraSystem>(heap); }
+
+CameraSystem* CameraSystem::get() { return g_cameras; }
+
+KtErrorCode CameraSystem::initialise() {
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
+  if (owner != nullptr && viewports == nullptr) viewports = owner->getKtViewportManagerModule();
+  return initialiseWith(maps != nullptr ? maps->findPool("UPDATE", "CAMERA") : nullptr,
+                        maps != nullptr ? maps->findPool("UPDATE", "SYSTEM_MODULES") : nullptr,
+                        maps != nullptr ? maps->findPool("UPDATE", "CAMERA_RESIDENT") : nullptr);
+}
+
+KtErrorCode CameraSystem::initialiseWith(KtIAllocPool* camera, KtIAllocPool* modules, KtIAllocPool* resident) {
+  KT_FAIL_IF(camera == nullptr || modules == nullptr, KtErr::kMissingObject,
+             "CameraSystem: the pools \"CAMERA\" and \"SYSTEM_MODULES\" of \"UPDATE\" are needed");
+  m_cameraPool = camera;
+  m_modulePool = modules;
+  m_residentPool = resident != nullptr ? resident : camera;
+  m_viewportCameras = makeList<KtICamera*>(modules, m_residentPool);
+  if (m_viewportCameras != nullptr) m_activeCameras = makeList<KtICamera*>(modules, m_residentPool);
+  if (m_activeCameras != nullptr) m_knownCameras = makeList<KtICamera*>(modules, camera);
+  if (m_knownCameras != nullptr) m_chaseComponents = makeList<CameraChaseComponent*>(modules, camera);
+  KT_FAIL_IF(m_chaseComponents == nullptr, KtErr::kNoMemory, "CameraSystem: no memory for the camera lists");
+  enabled = 1;
+  return 0;
+}
+
+KtErrorCode CameraSystem::shutdown() {
+  freeList(m_modulePool, m_viewportCameras);
+  freeList(m_modulePool, m_activeCameras);
+  freeList(m_modulePool, m_knownCameras);
+  freeList(m_modulePool, m_chaseComponents);
+  return 0;
+}
+
+KtErrorCode CameraSystem::update(float dt) {
+  (void)GameSubsystem::update(dt);
+  for (uint32_t i = 0; m_activeCameras != nullptr && i < m_activeCameras->count(); ++i)
+    (void)(*m_activeCameras)[i]->update(dt);
+  copyViewports(false);
+  return 0;
+}
+
+void CameraSystem::copyViewports(bool refresh) {
+  if (viewports == nullptr || m_viewportCameras == nullptr) return;
+  const uint32_t n = m_viewportCameras->count() < viewports->getViewportCount() ? m_viewportCameras->count()
+                                                                                 : viewports->getViewportCount();
+  for (uint32_t i = 0; i < n; ++i) {
+    KtICamera* camera = (*m_viewportCameras)[i];
+    if (camera == nullptr) continue;
+    if (refresh) camera->commit();
+    KtViewport& record = *viewports->getViewport(i);
+    const KtCameraState* view = camera->getState(record.display);
+    if (view == nullptr) continue;
+    record.position = view->position;
+    record.rotation = view->rotation;
+    // the viewport keeps its own clip distances
+    const float nearClip = record.lens.nearClip, farClip = record.lens.farClip;
+    record.lens = view->lens;
+    record.lens.nearClip = nearClip;
+    record.lens.farClip = farClip;
+  }
+}
+
+void CameraSystem::pushViewportCameras() { copyViewports(true); }
+
+KtICamera* CameraSystem::getViewportEntry(uint32_t viewport) const {
+  return viewport < getViewportTableSize() ? (*m_viewportCameras)[viewport] : nullptr;
+}
+
+CameraChaseComponent* CameraSystem::getViewportCamera(uint32_t viewport) const {
+  KtICamera* camera = getViewportEntry(viewport);
+  for (uint32_t i = 0; camera != nullptr && m_chaseComponents != nullptr && i < m_chaseComponents->count(); ++i)
+    if ((*m_chaseComponents)[i]->camera == camera) return (*m_chaseComponents)[i];
+  return nullptr;
+}
+
+CameraChaseComponent* CameraSystem::findChaseComponentForTarget(const uint8_t id[16]) const {
+  for (uint32_t i = 0; m_chaseComponents != nullptr && i < m_chaseComponents->count(); ++i)
+    if (std::memcmp((*m_chaseComponents)[i]->getTargetId(), id, 16) == 0) return (*m_chaseComponents)[i];
+  return nullptr;
+}
+
+KtErrorCode CameraSystem::setViewportCamera(KtICamera* camera, uint32_t viewport) {
+  KT_FAIL_IF(m_viewportCameras == nullptr, KtErr::kMissingObject, "CameraSystem: no viewport table");
+  while (m_viewportCameras->count() <= viewport)
+    KT_FAIL_IF(m_viewportCameras->append(nullptr) != 0, KtErr::kNoMemory, "CameraSystem: the viewport table cannot grow to %u",
+               viewport + 1);
+  (*m_viewportCameras)[viewport] = camera;
+  return 0;
+}
+
+bool CameraSystem::isCameraActive(const KtICamera* camera) const {
+  return indexOf<KtICamera*>(m_activeCameras, const_cast<KtICamera*>(camera)) >= 0;
+}
+
+KtErrorCode CameraSystem::setCameraActive(KtICamera* camera, bool active) {
+  KT_FAIL_IF(m_activeCameras == nullptr, KtErr::kMissingObject, "CameraSystem: no active-camera list");
+  const int32_t at = indexOf(m_activeCameras, camera);
+  if (active) {
+    if (at >= 0) return KtError::setLast(KtErr::kNotAllowed);
+    KT_FAIL_IF(m_activeCameras->append(camera) != 0, KtErr::kNoMemory, "CameraSystem: the active-camera list is full");
+    return 0;
+  }
+  if (at < 0) return KtError::setLast(KtErr::kNotAllowed);
+  m_activeCameras->remove(static_cast<uint32_t>(at));
+  if (m_activeCameras->isEmpty()) (void)m_activeCameras->setCapacity(0, kMaxEntries);  // the storage goes back
+  return 0;
+}
+
+KtErrorCode CameraSystem::addCamera(KtICamera* camera) {
+  if (camera == nullptr || m_knownCameras == nullptr) return KtError::setLast(KtErr::kMissingObject);
+  KT_FAIL_IF(m_knownCameras->append(camera) != 0, KtErr::kNoMemory, "CameraSystem: the camera list is full");
+  return 0;
+}
+
+KtErrorCode CameraSystem::removeCamera(KtICamera* camera) {
+  if (camera == nullptr) return KtError::setLast(KtErr::kMissingObject);
+  for (uint32_t i = 0; i < getViewportTableSize(); ++i)
+    if ((*m_viewportCameras)[i] == camera) (*m_viewportCameras)[i] = nullptr;
+  if (const int32_t at = indexOf(m_activeCameras, camera); at >= 0) m_activeCameras->remove(static_cast<uint32_t>(at));
+  const int32_t known = indexOf(m_knownCameras, camera);
+  if (known < 0) return KtError::setLast(KtErr::kNotFound);
+  m_knownCameras->remove(static_cast<uint32_t>(known));
+  return 0;
+}
+
+KtErrorCode CameraSystem::addChaseComponent(CameraChaseComponent* component) {
+  KT_FAIL_IF(m_chaseComponents == nullptr || component == nullptr, KtErr::kMissingObject, "CameraSystem: no chase list");
+  KT_FAIL_IF(m_chaseComponents->append(component) != 0, KtErr::kNoMemory, "CameraSystem: the chase list is full");
+  return 0;
+}
+
+KtErrorCode CameraSystem::removeChaseComponent(CameraChaseComponent* component) {
+  const int32_t at = indexOf(m_chaseComponents, component);
+  if (at < 0) return KtError::setLast(KtErr::kNotFound);
+  m_chaseComponents->remove(static_cast<uint32_t>(at));
+  return 0;
+}
+
+KtErrorCode ChaseCameraRig::update(double dt) { return m_component.update(dt, m_state); }
+
+ChaseCameraRig::ChaseCameraRig(CameraChaseComponent& component) : m_component(component) { component.camera = this; }

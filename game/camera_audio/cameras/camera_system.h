@@ -1,0 +1,81 @@
+// The game system that ties cameras to the screen's viewports: the table from viewport index to
+// camera, the cameras stepped every frame, every camera that exists, and the chase components.
+// Each frame it steps the active cameras and copies each viewport's camera into its record.
+#pragma once
+
+#include "base/containers/kt_vector.h"
+#include "framework/game_subsystem.h"
+#include "world/camera/kt_camera_component.h"
+
+#include <cstdint>
+
+class CameraChaseComponent;
+class KtIAllocPool;
+class KtViewportManagerModule;
+
+class CameraSystem : public GameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  CameraSystem();
+  ~CameraSystem() override;
+  // The maker the program installs for GameModule's "CameraSystem"; null without memory.
+  static GameSubsystem* make(KtIAllocPool* heap);
+  // The process's camera system, null when none exists.
+  static CameraSystem* get();
+
+  // The pools "CAMERA", "SYSTEM_MODULES" and "CAMERA_RESIDENT" of map "UPDATE" (14 without the first two).
+  [[nodiscard]] KtErrorCode initialise() override;
+  // initialise over given pools (resident null: the camera pool); 14 when camera or modules is null.
+  [[nodiscard]] KtErrorCode initialiseWith(KtIAllocPool* camera, KtIAllocPool* modules, KtIAllocPool* resident);
+  [[nodiscard]] KtErrorCode update(float dt) override;
+  [[nodiscard]] KtErrorCode shutdown() override;
+
+  // The chase component driving the viewport's camera; null when none.
+  CameraChaseComponent* getViewportCamera(uint32_t viewport) const;
+  CameraChaseComponent* findChaseComponentForTarget(const uint8_t id[16]) const;
+  // Grows the table with null entries as needed (14 without a table, 12 without memory).
+  [[nodiscard]] KtErrorCode setViewportCamera(KtICamera* camera, uint32_t viewport);
+  KtICamera* getViewportEntry(uint32_t viewport) const;
+  uint32_t getViewportTableSize() const { return m_viewportCameras != nullptr ? m_viewportCameras->count() : 0; }
+  // Appends (1 when listed already) or removes (1 when not listed).
+  [[nodiscard]] KtErrorCode setCameraActive(KtICamera* camera, bool active);
+  bool isCameraActive(const KtICamera* camera) const;
+  uint32_t getActiveCount() const { return m_activeCameras != nullptr ? m_activeCameras->count() : 0; }
+  [[nodiscard]] KtErrorCode addCamera(KtICamera* camera);
+  // Nulls its viewport entries, leaves the active and known lists (2 when it was not known).
+  [[nodiscard]] KtErrorCode removeCamera(KtICamera* camera);
+  // The viewport step, each camera refreshed first (after a camera was placed by hand).
+  void pushViewportCameras();
+  [[nodiscard]] KtErrorCode addChaseComponent(CameraChaseComponent* component);
+  // 2 when it is not listed.
+  [[nodiscard]] KtErrorCode removeChaseComponent(CameraChaseComponent* component);
+
+  KtViewportManagerModule* viewports = nullptr;  // from the owner at initialise; a test may set it
+
+private:
+  void copyViewports(bool refresh);
+
+  KtIAllocPool* m_cameraPool = nullptr;
+  KtIAllocPool* m_modulePool = nullptr;
+  KtIAllocPool* m_residentPool = nullptr;
+  KtVector<KtICamera*>* m_viewportCameras = nullptr;
+  KtVector<KtICamera*>* m_activeCameras = nullptr;
+  KtVector<KtICamera*>* m_knownCameras = nullptr;
+  KtVector<CameraChaseComponent*>* m_chaseComponents = nullptr;
+};
+
+// An engine camera driven by one chase component, for views that have no camera object of their
+// own (the sample race's viewport 0): its update steps the component into its state.
+class ChaseCameraRig : public KtICamera {
+public:
+  explicit ChaseCameraRig(CameraChaseComponent& component);
+  [[nodiscard]] KtErrorCode update(double dt) override;
+  KtCameraState* getState(uint32_t) override { return &m_state; }
+  void commit() override {}
+  void getWorldObjectId(KtWorldObjectId&) override {}
+
+private:
+  CameraChaseComponent& m_component;
+  KtCameraState m_state;
+};

@@ -1,0 +1,254 @@
+// The camera system's viewport table and lists, the chase component's logic stack and blend, and
+// the grid camera's sweep.
+#include "camera_audio/cameras/camera_chase_component.h"
+#include "camera_audio/cameras/camera_logic_start_race.h"
+#include "camera_audio/cameras/camera_system.h"
+#include "kart/kart.h"
+#include "camera_test_values.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "support/kt_capture_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+// A logic that sits at a fixed place and says whether it wants to stay.
+class FixedLogic : public CameraLogicBase {
+public:
+  explicit FixedLogic(float x, float fov = 60.0f) {
+    transform.col[3] = {x, 0.0f, 0.0f, 1.0f};
+    fieldOfView = fov;
+  }
+  void begin(CameraChaseComponent* component) override {
+    ++begun;
+    CameraLogicBase::begin(component);
+    transform.col[3].x = x0();
+  }
+  void end() override {
+    ++ended;
+    CameraLogicBase::end();
+  }
+  bool update(float) override { return stay; }
+  float x0() const { return static_cast<float>(id); }
+  int id = 0, begun = 0, ended = 0;
+  bool stay = true;
+};
+
+FixedLogic* fixed(std::vector<std::unique_ptr<FixedLogic>>& all, int x) {
+  all.push_back(std::make_unique<FixedLogic>(static_cast<float>(x)));
+  all.back()->id = x;
+  return all.back().get();
+}
+
+// A camera that counts its steps.
+class CountingCamera : public KtICamera {
+public:
+  KtErrorCode update(double) override { return ++updates, 0; }
+  KtCameraState* getState(uint32_t) override { return &state; }
+  void commit() override { ++commits; }
+  void getWorldObjectId(KtWorldObjectId&) override {}
+  KtCameraState state;
+  int updates = 0, commits = 0;
+};
+} // namespace
+
+TEST(CameraSystem, KeepsTheViewportTableAndTheActiveAndKnownLists) {
+  CameraSystem system;
+  EXPECT_EQ(system.setViewportCamera(nullptr, 0), KtErr::kMissingObject) << "before initialise";
+  ASSERT_EQ(system.initialiseWith(nullptr, &KtMemorySystem::getDefault(), nullptr), KtErr::kMissingObject);
+  ASSERT_EQ(system.initialiseWith(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
+  CountingCamera a, b;
+  ASSERT_EQ(system.setViewportCamera(&a, 3), 0);
+  EXPECT_EQ(system.getViewportTableSize(), 4u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(system.getViewportEntry(i), nullptr) << i;
+  EXPECT_EQ(system.getViewportCamera(0), nullptr);
+  EXPECT_EQ(system.getViewportCamera(4), nullptr) << "an index equal to the size";
+  EXPECT_EQ(system.setCameraActive(&a, true), 0);
+  EXPECT_EQ(system.setCameraActive(&a, true), KtErr::kNotAllowed) << "activating twice";
+  EXPECT_EQ(system.getActiveCount(), 1u);
+  EXPECT_EQ(system.setCameraActive(&b, false), KtErr::kNotAllowed);
+  ASSERT_EQ(system.update(0.1f), 0);
+  EXPECT_EQ(a.updates, 1) << "active cameras are stepped";
+  ASSERT_EQ(system.addCamera(&a), 0);
+  ASSERT_EQ(system.setViewportCamera(&a, 1), 0);
+  ASSERT_EQ(system.removeCamera(&a), 0);
+  EXPECT_EQ(system.getViewportEntry(1), nullptr);
+  EXPECT_EQ(system.getViewportEntry(3), nullptr) << "both viewports of a destroyed camera are nulled";
+  EXPECT_EQ(system.getViewportTableSize(), 4u) << "entries stay";
+  EXPECT_FALSE(system.isCameraActive(&a));
+  EXPECT_EQ(system.removeCamera(&a), KtErr::kNotFound) << "not known any more";
+  EXPECT_EQ(system.removeCamera(nullptr), KtErr::kMissingObject);
+}
+
+TEST(CameraSystem, FindsChaseComponentsByViewportAndByTarget) {
+  CameraSystem system;
+  ASSERT_EQ(system.initialiseWith(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
+  CameraChaseComponent first, second;
+  first.setUp(nullptr, 2);
+  second.setUp(nullptr, 2);
+  ChaseCameraRig rigA(first), rigB(second);
+  ASSERT_EQ(system.addChaseComponent(&first), 0);
+  ASSERT_EQ(system.addChaseComponent(&second), 0);
+  ASSERT_EQ(system.setViewportCamera(&rigB, 0), 0);
+  EXPECT_EQ(system.getViewportCamera(0), &second);
+  const uint8_t none[16] = {};
+  EXPECT_EQ(system.findChaseComponentForTarget(none), &first) << "the first whose target id matches";
+  EXPECT_EQ(system.removeChaseComponent(&first), 0);
+  EXPECT_EQ(system.removeChaseComponent(&first), KtErr::kNotFound);
+}
+
+TEST(CameraChaseComponent, PushingTheTopAgainAddsNothingAndBlendsInAtItsRate) {
+  std::vector<std::unique_ptr<FixedLogic>> all;
+  CameraChaseComponent component;
+  component.setUp(nullptr, 2);
+  EXPECT_EQ(component.getLogic(0), &component.chase());
+  FixedLogic* a = fixed(all, 10);
+  component.pushLogic(a, 0.5f, 0.5f);
+  component.pushLogic(a, 0.5f, 0.5f);
+  EXPECT_EQ(component.getLogic(2), nullptr);
+  EXPECT_EQ(a->begun, 1) << "begun once";
+  EXPECT_EQ(component.getSlot(1).weight, 0.0f);
+  component.step(0.25f, 1);
+  EXPECT_FLOAT_EQ(component.getSlot(1).weight, 0.5f);
+  // weight 0.5: b = (1 - cos(pi/2)) / 2 = 0.5, halfway from the chase camera to x = 10
+  const float chaseX = component.chase().transform.col[3].x;
+  component.step(0.25f, 1);
+  EXPECT_NEAR(component.getCameraTransform().col[3].x, chaseX + (10.0f - chaseX) * 0.5f, 1e-4f);
+  EXPECT_EQ(component.getSlot(1).weight, 1.0f);
+  component.step(0.1f, 1);
+  EXPECT_FLOAT_EQ(component.getCameraTransform().col[3].x, 10.0f) << "full weight shows the logic alone";
+  EXPECT_EQ(component.getLogic(4), nullptr);
+}
+
+TEST(CameraChaseComponent, LogicsLeaveByBlendOutOrWhenCoveredAndTheStackIsBounded) {
+  std::vector<std::unique_ptr<FixedLogic>> all;
+  CameraChaseComponent component;
+  component.setUp(nullptr, 2);
+  FixedLogic* a = fixed(all, 1);
+  component.pushLogic(a, 0.5f, CameraChaseComponent::kUseBlendInTime);
+  component.step(0.5f, 1);
+  a->stay = false;
+  component.step(0.25f, 1);
+  EXPECT_FLOAT_EQ(component.getSlot(1).weight, 0.5f) << "blend-out 1e-38 leaves at the blend-in rate";
+  component.step(0.25f, 1);
+  EXPECT_EQ(component.getLogic(1), nullptr);
+  EXPECT_EQ(a->ended, 1) << "ended when its weight reached 0";
+  // chase, A and B: B at full weight removes A (not ended); slot 0 stays
+  FixedLogic* b = fixed(all, 2);
+  FixedLogic* c = fixed(all, 3);
+  component.pushLogic(b, 0.0f, 0.0f);
+  component.pushLogic(c, 0.0f, 0.0f);
+  component.step(0.1f, 1);
+  EXPECT_EQ(component.getLogic(0), &component.chase());
+  EXPECT_EQ(component.getLogic(1), c);
+  EXPECT_EQ(component.getLogic(2), nullptr);
+  EXPECT_EQ(b->ended, 0);
+  // four slots at most
+  for (int x : {4, 5, 6}) component.pushLogic(fixed(all, x), 0.5f, 0.5f);
+  EXPECT_EQ(component.getLogic(3)->getType(), &CameraLogicBase::s_typeInfo);
+  EXPECT_EQ(static_cast<FixedLogic*>(component.getLogic(3))->id, 5) << "a push onto a full stack is ignored";
+  component.clearLogics();
+  EXPECT_EQ(component.getLogic(1), nullptr);
+  EXPECT_EQ(c->owner, nullptr) << "detached";
+  EXPECT_EQ(c->ended, 0);
+}
+
+TEST(CameraChaseComponent, SplitScreenLayoutsScaleTheFieldOfView) {
+  CameraTestValues values;
+  values.setFloat("camera.SplitScreen.fov_4", 0.75f);
+  values.setFloat("camera.SplitScreen.fov_2h", 0.9f);
+  const GameValueDatabase* db = values.publish();
+  std::vector<std::unique_ptr<FixedLogic>> all;
+  CameraChaseComponent component;
+  component.setUp(db, 2);
+  component.pushLogic(fixed(all, 0), 0.0f, 0.0f);
+  component.getLogic(1)->fieldOfView = 60.0f;
+  component.step(0.1f, 4);
+  EXPECT_FLOAT_EQ(component.getFieldOfView(), 45.0f);
+  component.step(0.1f, 2);
+  EXPECT_FLOAT_EQ(component.getFieldOfView(), 54.0f);
+  component.step(0.1f, 5);
+  EXPECT_FLOAT_EQ(component.getFieldOfView(), 60.0f) << "other layouts use 1";
+  // the missing factor would leave no field of view: 1, with one log line
+  KtCaptureLog log;
+  component.step(0.1f, 3);
+  component.step(0.1f, 3);
+  EXPECT_FLOAT_EQ(component.getFieldOfView(), 60.0f);
+  const std::string text = log.text();
+  const size_t first = text.find("camera.SplitScreen.fov_2v has no value");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(text.find("camera.SplitScreen.fov_2v has no value", first + 1), std::string::npos) << "logged once";
+}
+
+TEST(CameraLogicStartRace, SweepsItsDistanceOnTimeAndEndsAtMaxTime) {
+  CameraTestValues values;
+  values.setFloat("start_modes.grid.camera.distance", 4.0f);
+  values.setFloat("start_modes.grid.camera.finalDistance", 8.0f);
+  values.setFloat("start_modes.grid.camera.distanceChangeStartTime", 1.0f);
+  values.setFloat("start_modes.grid.camera.maxTime", 3.0f);
+  values.setFloat("start_modes.grid.camera.height", 1.0f);
+  values.setFloat("start_modes.grid.camera.finalHeight", 3.0f);
+  values.setFloat("start_modes.grid.camera.startRotation", 0.0f);
+  values.setFloat("start_modes.grid.camera.endRotation", 90.0f);
+  const GameValueDatabase* db = values.publish();
+  CameraLogicStartRace grid;
+  grid.loadTweakables(db, 55.0f);
+  struct Case {
+    float t, distance, height, angleDegrees;
+  } cases[] = {{0.0f, 4.0f, 1.0f, 0.0f}, {1.0f, 4.0f, 5.0f / 3.0f, 30.0f}, {2.0f, 6.0f, 7.0f / 3.0f, 60.0f},
+               {3.0f, 8.0f, 3.0f, 90.0f}};
+  const KtMatrix4 atOrigin;  // facing +Z
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    grid.computePose(c.t, atOrigin);
+    const KtVector4 p = grid.transform.col[3];
+    EXPECT_NEAR(std::sqrt(p.x * p.x + p.z * p.z), c.distance, 1e-4f);
+    EXPECT_NEAR(p.y, c.height, 1e-4f);
+    EXPECT_NEAR(std::atan2(p.x, p.z) * 180.0f / 3.14159265f, c.angleDegrees, 1e-2f);
+    EXPECT_EQ(grid.fieldOfView, 55.0f);
+    // it looks at the kart: its -Z points from the eye toward the aim point
+    const float l = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    const KtVector4 z = grid.transform.col[2];
+    EXPECT_NEAR((z.x * p.x + z.y * p.y + z.z * p.z) / l, 1.0f, 1e-4f) << "its +Z points back from the kart";
+  }
+  // without a kart it neither moves nor ends
+  CameraChaseComponent component;
+  component.setUp(nullptr, 2);
+  component.pushLogic(&grid, 0.0f, 0.5f);
+  const KtVector4 before = grid.transform.col[3];
+  EXPECT_TRUE(grid.update(5.0f));
+  EXPECT_EQ(grid.transform.col[3].x, before.x);
+  EXPECT_EQ(grid.sweepTime, 0.0f);
+  // with a kart: it sweeps, and a long step clamps to maxTime and ends the logic
+  Kart kart(nullptr);  // no body: it stands at the origin
+  component.setTarget(&kart);
+  EXPECT_TRUE(grid.update(1.5f));
+  EXPECT_NEAR(grid.transform.col[3].x, 5.0f * std::sin(45.0f * 3.14159265f / 180.0f), 1e-3f);
+  EXPECT_FALSE(grid.update(2.0f));
+  EXPECT_EQ(grid.sweepTime, 3.0f);
+  component.step(0.25f, 1);
+  EXPECT_EQ(component.getSlot(1).targetWeight, 0.0f);
+  component.step(0.25f, 1);
+  EXPECT_EQ(component.getLogic(1), nullptr) << "blended out over its blend time, then gone";
+  EXPECT_EQ(grid.owner, nullptr);
+}
+
+TEST(CameraChaseComponent, TheSharedCameraSettingsFillAtMostThirtyTwoZones) {
+  CameraTestValues values;
+  values.setFloat("tb_camera.protoCam.minHeight", 4.5f);
+  // forty instances over two masks
+  values.setInt("tb_camera_harbour._CameraZoneSettings_instancebitmask0_", -1);
+  values.setInt("tb_camera_harbour._CameraZoneSettings_instancebitmask1_", 0xFF);
+  for (int i = 0; i < 40; ++i) values.setFloat(CameraTestValues::key("tb_camera_harbour", "CameraZoneSettings", i, "trackDelta").c_str(), 10.0f * i);
+  values.setInt("tb_camera_harbour2._CameraZoneSettings_instancebitmask0_", 3);
+  const GameValueDatabase* db = values.publish();
+  CameraChaseComponent component;
+  component.loadSharedCameraSettings(db, "harbour", 0);
+  EXPECT_EQ(component.sharedSettings().zoneCount, 32u);
+  EXPECT_EQ(component.sharedSettings().height, 4.5f);
+  EXPECT_TRUE(component.sharedSettings().firstFrame);
+  EXPECT_EQ(GameValueFloat::readNumber(component.sharedSettings().zones[31].trackDelta->value), 310.0f);
+  component.loadSharedCameraSettings(db, "harbour", 2);
+  EXPECT_EQ(component.sharedSettings().zoneCount, 2u) << "the settings group names its own zones";
+}
