@@ -1006,6 +1006,34 @@ const char* const kScenery =
     "  </instance>\n"
     "</instances>\n";
 
+// The race mode's placement file ("wops_Harbour_race", the track's base and the "Race" mode's
+// file name): two markers and a trophy spawn point, all under the ground beyond the circuit's
+// edge, so the karts' drive never meets them.
+const char* const kPlacement =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<!-- The test track's placed objects for the race mode: written by kt_kart_track_writer. -->\n"
+    "<GameMode WorldObjectCount=\"3\" Name=\"Race\" LayerCount=\"2\">\n"
+    "  <AssignedLayer WorldObjectCount=\"2\" LayerType=\"Object\">\n"
+    "    <instance name=\"Marker_0\" uniqueid=\"00000000000000000000000000000501\" template=\"TrackScenery\" wopsid=\"0\">\n"
+    "      <overrides><values name=\"WorldObject\">"
+    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-300,-40,-300,1\"/>"
+    "</values></overrides>\n"
+    "    </instance>\n"
+    "    <instance name=\"Marker_1\" uniqueid=\"00000000000000000000000000000502\" template=\"TrackScenery\" wopsid=\"1\">\n"
+    "      <overrides><values name=\"WorldObject\">"
+    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-310,-40,-300,1\"/>"
+    "</values></overrides>\n"
+    "    </instance>\n"
+    "  </AssignedLayer>\n"
+    "  <AssignedLayer WorldObjectCount=\"1\" LayerType=\"DataPoint\">\n"
+    "    <instance name=\"TrophySpawn_0\" uniqueid=\"00000000000000000000000000000503\" template=\"TrophySpawn\" wopsid=\"2\">\n"
+    "      <overrides><values name=\"WorldObject\">"
+    "<value name=\"transform\" type=\"matrix4\" value=\"1,0,0,0,0,1,0,0,0,0,1,0,-320,-40,-300,1\"/>"
+    "</values></overrides>\n"
+    "    </instance>\n"
+    "  </AssignedLayer>\n"
+    "</GameMode>\n";
+
 bool writeFile(const std::string& path, const void* data, size_t size) {
   FILE* out = std::fopen(path.c_str(), "wb");
   const bool ok = out != nullptr && std::fwrite(data, 1, size, out) == size;
@@ -1089,6 +1117,7 @@ int main(int argc, char** argv) {
                   writeFile(dir + "circuit.pvs", visibility.data(), visibility.size()) &&
                   writeFile(dir + "circuit_pvs.info", visibilityBlob.data(), visibilityBlob.size()) &&
                   writeFile(dir + "scenery.xml", kScenery, std::strlen(kScenery)) &&
+                  writeFile(dir + "wops_race.xml", kPlacement, std::strlen(kPlacement)) &&
                   writeFile(dir + "trackspace.xml", space.data(), space.size()) &&
                   writeFile(dir + "splines.xml", lines.data(), lines.size()) &&
                   writeFile(dir + "ai_splines.xml", aiLines.data(), aiLines.size());

@@ -472,6 +472,30 @@ void FileGroupSystem::destroy() {
   }
 }
 
+KtErrorCode FileGroupSystem::addNamedGroup(int32_t id, const char* name) {
+  FileGroupBatch* batch = findBatch(id);
+  KT_FAIL_IF(batch == nullptr || m_owned == nullptr, KtErr::kMissingObject, "File groups: no batch %d", id);
+  return addElement<NamedAssetGroupElement>(batch, name, true, m_requestPool);
+}
+
+void FileGroupSystem::clearBatch(int32_t id) {
+  FileGroupBatch* batch = findBatch(id);
+  if (batch == nullptr || batch->count() == 0) return;
+  if (batch->getState() != kBatchUnloaded) {
+    KtLog::warning("GAME", "File groups: batch %d is in use and keeps its entries\n", id);
+    return;
+  }
+  for (FileElement* element : batch->elements) {
+    for (uint32_t i = 0; i < m_owned->count(); ++i) {
+      if ((*m_owned)[i] != element) continue;
+      m_owned->remove(i);
+      break;
+    }
+    ktPoolDelete(m_pool, element);
+  }
+  batch->clear();
+}
+
 FileGroupBatch* FileGroupSystem::findBatch(int32_t id) const {
   if (m_batches == nullptr || id < 0 || id >= static_cast<int32_t>(m_batches->count())) return nullptr;
   return (*m_batches)[static_cast<uint32_t>(id)];

@@ -165,6 +165,10 @@ public:
   void unloadBatch(int32_t id);
   int32_t getBatchState(int32_t id) const;
   FileGroupBatch* findBatch(int32_t id) const;
+  // A load's own asset group, added to a batch and freed again by clearBatch.
+  [[nodiscard]] KtErrorCode addNamedGroup(int32_t id, const char* name);
+  // Drops the entries of an unloaded batch, freeing them.
+  void clearBatch(int32_t id);
 
   // The states' questions, by batch number.
   bool isLoaded(int32_t id) const { return getBatchState(id) == kBatchLoaded; }

@@ -8,9 +8,12 @@
 #include "multiplayer_manager_system.h"
 #include "network/network_messaging.h"
 #include "network/race_start_barrier.h"
+#include "placement_load_steps.h"
 
 namespace {
 StateLoading* g_loading = nullptr;
+// The batch that loads after the world: the placement files.
+constexpr int32_t kPlacementBatch = 9;
 
 bool isUnloadMode(int32_t mode) {
   return mode == UiFlow::kToFrontEnd || mode == 4 || mode == UiFlow::kAbandoned ||
@@ -87,7 +90,11 @@ void StateLoading::stepLoad() {
   if (groups == nullptr) return;
   switch (m_step) {
     case 1: setStep(2); break;
-    case 2: setStep(3); break;  // entrants lose the karts of the previous race
+    case 2:  // entrants lose the karts of the previous race; the placement files join their batch
+      if (PlacementLoadSteps* placement = placementLoadStepsOf(m_game->getWorldObjectPlacementSystem()))
+        (void)placement->prepareLoad(groups, kPlacementBatch);
+      setStep(3);
+      break;
     case 3:
       if (groups->isLoaded(2)) groups->unloadBatch(2);
       if (groups->isUnloaded(2)) setStep(5);
@@ -117,6 +124,10 @@ void StateLoading::stepLoad() {
       else if (groups->isLoaded(9)) setStep(9);
       break;
     case 9:
+      if (PlacementLoadSteps* placement = placementLoadStepsOf(m_game->getWorldObjectPlacementSystem())) {
+        placement->loadPlacements();
+        placement->releaseFiles();
+      }
       post("WORLD_LOAD_END");
       post("RACE_FLOW_INITIALISE");
       setStep(10);

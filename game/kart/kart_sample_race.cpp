@@ -11,6 +11,7 @@
 #include "base/xml/kt_xml_reader.h"
 #include "camera_audio/world_animation/spline_animation_component.h"
 #include "framework/environment_load_steps.h"
+#include "framework/placement_load_steps.h"
 #include "framework/file_groups.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/game_service_stand_ins.h"
@@ -553,6 +554,12 @@ void KartSampleRace::start(KartSystem& system) {
   GameSubsystem* environment = system.owner != nullptr ? system.owner->getEnvironmentSystem() : nullptr;
   prepareRaceEnvironment(environment);
   if (EnvironmentLoadSteps* steps = environmentLoadStepsOf(environment)) steps->onRenderPostLoad();
+  // Its placed objects too: the placement files came with the track's bundle.
+  if (PlacementLoadSteps* placement = placementLoadStepsOf(system.owner != nullptr ? system.owner->getWorldObjectPlacementSystem() : nullptr);
+      placement != nullptr && placement->prepareLoad(nullptr, 0)) {
+    placement->loadPlacements();
+    placement->releaseFiles();
+  }
   // As a loaded race does: systems that read per-race settings (the track's detail zones) read them now.
   if (MessageSystem* bus = MessageSystem::get()) {
     MessageRecord record;

@@ -19,6 +19,7 @@ target_sources(game_race PRIVATE
   race/placement/placement_asset_files.cpp
   race/placement/race_object_control.cpp
   race/placement/world_object_placement_system.cpp
+  race/placement/world_object_placement_loading.cpp
   race/placement/world_object_spawn_system.cpp
   race/placement/wops_layer_systems.cpp
   race/placement/wos_spawn_messages.cpp

@@ -39,6 +39,7 @@ KtIXmlReader* PlacementAssetFiles::open(uint64_t assetId) {
 void PlacementAssetFiles::close(uint64_t assetId) {
   for (Held& held : m_held)
     if (held.asset != nullptr && held.id == assetId) {
+      (void)held.asset->reader.end();  // a begun reader refuses to begin again: the next user starts afresh
       (void)held.asset->release();
       held = Held();
       return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/game_stand_in_systems.h"
+#include "framework/placement_load_steps.h"
 #include "race/placement/race_object_control.h"
 #include "race/placement/wops_layer_systems.h"
 
@@ -21,7 +22,7 @@ public:
   virtual void close(uint64_t assetId) = 0;
 };
 
-class WorldObjectPlacementSystem : public RaceGameSubsystem {
+class WorldObjectPlacementSystem : public RaceGameSubsystem, public PlacementLoadSteps {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
@@ -62,6 +63,11 @@ public:
   // Reads the found files (a missing one places nothing); the first failing file's code, its
   // objects made so far kept.
   [[nodiscard]] KtErrorCode loadPlacements(PlacementFileSource& files);
+  // The loading state's steps: the request from the game values (the current race mode's "WOPS"
+  // file, the tier's performance group, the track's "base"), the files from the asset manager.
+  bool prepareLoad(FileGroupSystem* groups, int32_t batch) override;
+  void loadPlacements() override;
+  void releaseFiles() override;
   // "WORLD_UNLOAD_BEGIN": every placed object goes.
   void unload();
 
