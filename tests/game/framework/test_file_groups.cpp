@@ -221,6 +221,24 @@ TEST_F(FileGroups, ARefusedGroupFailsItsBatchInsteadOfCountingAsLoaded) {
   EXPECT_TRUE(groups->hasFailed(5));
 }
 
+// The placement's groups join the batch after the world for one load: a batch in use keeps them.
+TEST_F(FileGroups, ALoadsOwnGroupLoadsWithItsBatchAndGoesWhenTheBatchIsCleared) {
+  ASSERT_EQ(groups->addNamedGroup(9, "application"), 0);
+  EXPECT_NE(groups->addNamedGroup(12, "application"), 0) << "no such batch";
+  EXPECT_FALSE(groups->isEmpty(9));
+  groups->loadBatch(9);
+  frames(5);
+  ASSERT_TRUE(groups->isLoaded(9));
+  groups->clearBatch(9);
+  EXPECT_EQ(groups->findBatch(9)->count(), 1u) << "a loaded batch keeps its entries";
+  groups->unloadBatch(9);
+  frames(5);
+  ASSERT_TRUE(groups->isUnloaded(9));
+  groups->clearBatch(9);
+  EXPECT_TRUE(groups->isEmpty(9));
+  EXPECT_EQ(groups->findBatch(5)->count(), 1u) << "other batches keep theirs";
+}
+
 TEST_F(FileGroups, TheRaceWorldIsTheTracksBaseFileAndTheFrontEndsOtherwise) {
   std::strcpy(CurrentRaceSettings::getCurrent().trackName, "Unlisted Track");
   UiFlow::instance().flowMode = UiFlow::kLoadRace;
