@@ -2,21 +2,28 @@
 // spawn points and the faults of a placement file.
 #include "race/placement/world_object_placement_system.h"
 
+#include "base/app/kt_application.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/text/kt_hash.h"
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_map.h"
 #include "base/xml/kt_xml_reader.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
+#include "race/flow/race_settings.h"
 #include "support/kt_capture_log.h"
 #include "game/race/placement_test_files.h"
 #include "game/race/race_object_recorder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 namespace Files = PlacementTestFiles;
@@ -97,6 +104,63 @@ TEST(PlacementNames, ModesTiersGroupsAndAssets) {
   EXPECT_STREQ(name, "wops_kart_test_perf_high");
   WorldObjectPlacementSystem::assetName(name, sizeof(name), "kart_test", "high", true);
   EXPECT_STREQ(name, "vaid://vyr_package/wops/kart_test/wops_kart_test_perf_high.genericxml");
+}
+
+struct ValueEntry {
+  std::string name;
+  uint8_t code;
+  std::string text;
+};
+
+// A database of the entries, in the ascending name-hash order its sorted layer needs.
+std::unique_ptr<GameValueDatabase> valuesOf(std::vector<ValueEntry> entries) {
+  std::sort(entries.begin(), entries.end(), [](const ValueEntry& a, const ValueEntry& b) {
+    return GameValueDatabase::hashName(a.name.c_str()) < GameValueDatabase::hashName(b.name.c_str());
+  });
+  auto values = std::make_unique<GameValueDatabase>(&KtMemorySystem::getDefault(), nullptr);
+  for (const ValueEntry& e : entries)
+    EXPECT_EQ(values->setValue(GameValueDatabase::hashName(e.name.c_str()), e.code, e.text.c_str(), GameValueDatabase::kMain), 0)
+        << e.name;
+  return values;
+}
+
+// The loading state's request comes from the game values: a "Boss" event reads the "Race" mode's
+// "WOPS" file name, the tier's performance group and the track's "base"; absent values say so.
+TEST(PlacementRequest, TheGameValuesNameTheFilesAndTheBase) {
+  RaceSettingsStore store;
+  store.getCurrent().raceMode = 8;  // "Boss"
+  std::strcpy(store.getCurrent().trackName, "Harbour Loop");
+  WorldObjectPlacementSystem system;
+  {
+    KtCaptureLog log;
+    EXPECT_FALSE(system.prepareLoad(nullptr, 0));
+    EXPECT_TRUE(log.contains("WOPS: no game values, placing nothing"));
+  }
+  std::vector<ValueEntry> entries = {
+      {"racemodes._RaceMode_instancebitmask0_", GameValueCode::kUnsigned, "0x1"},
+      {"racemodes.RaceMode_0._metadata_", GameValueCode::kString, "Race"},
+      {"racemodes.RaceMode_0._WOPS_instancebitmask0_", GameValueCode::kUnsigned, "0x1"},
+      {"racemodes.RaceMode_0.WOPS_0.file_name", GameValueCode::kString, "race"},
+      {"tracks.Tracks._Track_instancebitmask0_", GameValueCode::kUnsigned, "0x1"},
+      {"tracks.Tracks.Track_0._metadata_", GameValueCode::kString, "Harbour Loop"},
+      {"tracks.Tracks.Track_0.base", GameValueCode::kString, "Harbour"},
+  };
+  {
+    std::unique_ptr<GameValueDatabase> values = valuesOf(entries);
+    KtCaptureLog log;
+    EXPECT_FALSE(system.prepareLoad(nullptr, 0)) << "no asset-group directory knows the group";
+    EXPECT_TRUE(log.contains("WOPS: mode Race file \"race\", tier file \"\" (none), base \"Harbour\"")) << log.text();
+  }
+  const char* const tier = WorldObjectPlacementSystem::tierName(static_cast<uint32_t>(KtApplication::performanceTier()));
+  entries.push_back({"wops.performance_groups._PerformanceGroup_instancebitmask0_", GameValueCode::kUnsigned, "0x1"});
+  entries.push_back({"wops.performance_groups.PerformanceGroup_0._metadata_", GameValueCode::kString, tier});
+  entries.push_back({"wops.performance_groups.PerformanceGroup_0.file_name", GameValueCode::kString, "light"});
+  std::unique_ptr<GameValueDatabase> values = valuesOf(entries);
+  std::strcpy(store.getCurrent().trackName, "Unlisted");
+  KtCaptureLog log;
+  EXPECT_FALSE(system.prepareLoad(nullptr, 0));
+  EXPECT_TRUE(log.contains("WOPS: mode Race file \"race\", tier file \"light\", base \"Unlisted\""))
+      << "a track without an entry is its own base\n" << log.text();
 }
 
 // Only the groups the directory knows are loaded; a known group without its file places nothing.
