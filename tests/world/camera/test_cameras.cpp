@@ -58,6 +58,18 @@ TEST_F(Cameras, Fov45GivesTheApertureAndTheFarClip) {
   EXPECT_EQ(std::memcmp(&c->current(), &c->working(), sizeof(KtCameraState)), 0) << "no behaviours";
 }
 
+// A view whose first frame has no angle yet keeps its aspect ratio for the angles that follow.
+TEST(CameraLens, AnAngleOfNothingLeavesTheLensAlone) {
+  for (float none : {0.0f, -1.0f, std::nanf("")}) {
+    KtCameraLens lens;
+    lens.setFieldOfView(none);
+    EXPECT_EQ(lens.apertureWidth, 1.0f) << none;
+    EXPECT_EQ(lens.apertureHeight, 0.5625f) << none;
+    lens.setFieldOfView(60.0f * 3.14159265f / 180.0f);
+    EXPECT_NEAR(lens.apertureHeight / lens.apertureWidth, 0.5625f, 1e-6f) << none;
+  }
+}
+
 TEST_F(Cameras, ACameraWithoutFovFails87HavingSetTheRest) {
   KtCaptureLog log;
   KtErrorCode code = 0;

@@ -57,6 +57,9 @@ float KtCameraLens::fieldOfView() const { return 2.0f * std::atan(apertureWidth 
 
 void KtCameraLens::setFieldOfView(float radians) {
   const float width = 2.0f * std::tan(radians / 2.0f) * (focalLength - focalOffset);
+  // No angle (or none that is a number) leaves the lens alone: a zero width would scale the
+  // height to zero too, and the aspect ratio could never come back.
+  if (!(width > 0.0f) || !std::isfinite(width)) return;
   const float factor = apertureWidth != 0.0f ? width / apertureWidth : 0.0f;
   apertureWidth = width;
   apertureHeight *= factor;
