@@ -1,7 +1,7 @@
 #!/bin/sh
 # kova fed console lines: once the world runs (the first crate falls), the platform's steps about a
-# frame apart, then the ragdoll switched to simulated; the run ends once the ragdoll rests (or
-# after 30 s). On the fixed frame step the physics is the same whatever the machine's load.
+# frame apart, then, once the carried crate rests, the ragdoll switched to simulated; the run ends
+# once the ragdoll rests (or after 30 s). On the fixed frame step the physics is the same whatever the machine's load.
 #   kova_platform_console.sh KOVA DOCUMENTS SOURCE STEPS
 kova=$1 documents=$2 source=$3 steps=$4
 sh "$source/tests/program/fixed_step_resources.sh" "$documents/res" "$source" || exit 1
@@ -15,7 +15,8 @@ wait_for() {
 {
   wait_for 'Crate_1: moving from' 400
   while read -r l; do echo "$l"; sleep 0.033; done < "$steps"
-  sleep 1
+  # the ragdoll once the carried crate has come to rest, however long the loaded machine takes
+  wait_for 'Crate_2: at rest' 100
   printf 'set_property Doll_1.RagDoll.simulated bool 1\n'
   wait_for 'Doll_1: at rest' 300
   printf 'exit\n'
