@@ -2,6 +2,7 @@
 // race-mode file and the tier file) and then unloads: whatever the bytes, every object made is
 // taken down again and every kept overrides map is freed.
 #include "base/core/memory/kt_memory_system.h"
+#include "kt_fuzz_counting_control.h"
 #include "race/placement/placement_asset_files.h"
 #include "race/placement/world_object_placement_system.h"
 #include "storage/asset/kt_xml_asset_factory.h"
@@ -11,21 +12,6 @@
 #include <vector>
 
 namespace {
-// Numbered handles that are never read; counts what is live.
-class CountingControl : public RaceObjectControl {
-public:
-  KtWorldObjectHandle make(const char*, KtIValueContainer*) override {
-    ++live;
-    return reinterpret_cast<KtWorldObjectHandle>(static_cast<uintptr_t>(++made * 16));
-  }
-  void destroy(KtWorldObjectHandle) override { --live; }
-  void setTransform(KtWorldObjectHandle, const KtMatrix4&) override {}
-  KtMatrix4 getTransform(KtWorldObjectHandle) override { return KtMatrix4(); }
-  uint32_t findComponents(KtWorldObjectHandle, const KtObjectTypeInfo*, KtGameComponent**, uint32_t) override { return 0; }
-  int64_t live = 0;
-  uint64_t made = 0;
-};
-
 KtDSTAsset* g_asset = nullptr;
 KtDSTAsset* findAsset(void*, uint64_t) { return g_asset; }
 bool anyGroup(void*, const char*) { return true; }

@@ -2,25 +2,13 @@
 // is the payload, dispatched through the router to a spawn system with three small pools.
 // Whatever arrives, no pool holds more live objects than it has, and every object goes at the end.
 #include "framework/network/network_messaging.h"
+#include "kt_fuzz_counting_control.h"
 #include "race/placement/world_object_spawn_system.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-class CountingControl : public RaceObjectControl {
-public:
-  KtWorldObjectHandle make(const char*, KtIValueContainer*) override {
-    ++live;
-    return reinterpret_cast<KtWorldObjectHandle>(static_cast<uintptr_t>(++made * 16));
-  }
-  void destroy(KtWorldObjectHandle) override { --live; }
-  void setTransform(KtWorldObjectHandle, const KtMatrix4&) override {}
-  KtMatrix4 getTransform(KtWorldObjectHandle) override { return KtMatrix4(); }
-  uint32_t findComponents(KtWorldObjectHandle, const KtObjectTypeInfo*, KtGameComponent**, uint32_t) override { return 0; }
-  int64_t live = 0;
-  uint64_t made = 0;
-};
 float zeroClock() { return 0.0f; }
 } // namespace
 
