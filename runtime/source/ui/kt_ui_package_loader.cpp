@@ -89,7 +89,8 @@ void readTint(const KtUINodeRecord& object, KtUIElementOverride& record) {
   for (uint32_t i = 0; i < 4; ++i)
     if (object.readU32(kChannels[i], values[i]) != 0) return;
   for (uint32_t i = 0; i < 4; ++i)
-    record.tint[i] = static_cast<uint8_t>(static_cast<uint32_t>(float(values[i]) / 255.0f * 255.0f));
+    // a channel past 255 is bad data: held at 255, as its float could not be converted back
+    record.tint[i] = static_cast<uint8_t>(static_cast<uint32_t>(float(values[i] < 255u ? values[i] : 255u) / 255.0f * 255.0f));
   record.flags |= KtUIElementOverride::kTint;
 }
 
