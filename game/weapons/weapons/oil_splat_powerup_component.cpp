@@ -64,6 +64,11 @@ bool physicsProbe(void* context, const KtVector4& from, const KtVector4& to, Oil
 }
 } // namespace
 
+KtMatrix4 OilSplatPowerupComponent::kartFrame(const Kart& kart) {
+  // a kart without a body yet (a remote one, or before the race) stands where its object does
+  return kart.physics.body != nullptr ? kart.physics.getTransform() : *kart.getWorldTransform();
+}
+
 OilSplatTuning& OilSplatTuning::get() {
   static OilSplatTuning tuning;
   return tuning;
@@ -143,7 +148,7 @@ void OilSplatPowerupComponent::launchWeapon() {
   ownerCooldown = t.ownerCooldown;
   scaleTime = scale = 0.0f;
   ownerOffset = {0.0f, 1.0f, -carryFactor * t.behindDistance, 0.0f};
-  const KtMatrix4 ownerAt = owner != nullptr ? owner->physics.getTransform() : activeTransform();
+  const KtMatrix4 ownerAt = owner != nullptr ? kartFrame(*owner) : activeTransform();
   float vertical = 0.0f, forward = 0.0f;
   const bool lob = (launch.ownerMode == 1 || launch.ownerMode == 2) && entrant != nullptr &&
                    (entrant->writablePerkFlags >> kLobPerkFlag & 1u) != 0 && chooseLob(vertical, forward);
@@ -184,7 +189,7 @@ void OilSplatPowerupComponent::clearState() {
 void OilSplatPowerupComponent::followOwner() {
   const Kart* owner = launch.owner;
   if (owner == nullptr) return;
-  const KtMatrix4 o = owner->physics.getTransform();
+  const KtMatrix4 o = kartFrame(*owner);
   KtMatrix4 m = o;
   m.col[3] = add(add(add(o.col[3], o.col[0], ownerOffset.x), o.col[1], ownerOffset.y), o.col[2], ownerOffset.z);
   m.col[3].w = 1.0f;
@@ -297,7 +302,7 @@ void OilSplatPowerupComponent::pollHits() {
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
     if (kart.ghostFlags.isGhosted()) continue;
-    const KtVector4 d = add(kart.physics.getTransform().col[3], p, -1.0f);
+    const KtVector4 d = add(kartFrame(kart).col[3], p, -1.0f);
     if (dot(d, d) > reach * reach) continue;
     // the owner drives through its own bubble while it rides behind and during the cooldown
     if (&kart == launch.owner && (attached != 0 || ownerCooldown > 0.0f)) continue;

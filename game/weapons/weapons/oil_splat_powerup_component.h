@@ -70,6 +70,8 @@ public:
     m_probe = probe;
     m_probeContext = context;
   }
+  // Where a kart is: its body's transform, or its object's while it has no body.
+  static KtMatrix4 kartFrame(const Kart& kart);
   // The reach of the hit poll.
   float hitRadius() const { return OilSplatTuning::get().radius * sizeMultiplier + kKartRadius; }
 

@@ -5,5 +5,6 @@ list(APPEND GAME_WEAPONS_TEST_SOURCES
   game/weapons/test_powerup_messages.cpp
   game/weapons/test_powerup_roll.cpp
   game/weapons/test_race_system_powerup.cpp
+  game/weapons/test_weapons.cpp
   game/weapons/test_wet_weather.cpp
 )
