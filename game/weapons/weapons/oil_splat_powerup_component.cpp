@@ -25,11 +25,6 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kSendInterval = 0.1f;  // seconds between motion sends while the bubble moves
 
-float valueOf(const char* key) {
-  const GameValueEntry* entry = GameValueDatabase::findValue(key);
-  if (entry == nullptr || entry->value == nullptr) return 0.0f;
-  return entry->value->getType() == GameValueType::kInt ? static_cast<float>(GameValueInt::read(entry->value)) : GameValueFloat::read(entry->value);
-}
 
 KtVector4 add(const KtVector4& a, const KtVector4& b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w}; }
 float dot(const KtVector4& a, const KtVector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -76,18 +71,18 @@ OilSplatTuning& OilSplatTuning::get() {
 
 void OilSplatTuning::load() {
   OilSplatTuning& t = get();
-  t.ownerCooldown = valueOf("weapon.oilsplat.onSpawn.ownerCooldown");
-  t.radius = valueOf("weapon.oilsplat.onCreation.phantomGeometryRadius");
-  t.halfLength = valueOf("weapon.oilsplat.onCreation.phantomGeometryHalfLength");
-  t.surfaceDistance = valueOf("weapon.oilsplat.onSpawn.surfacedistance");
-  t.forwardsSpeed = valueOf("weapon.oilsplat.onSpawn.forwardsspeed");
-  t.launchAngle = valueOf("weapon.oilsplat.onSpawn.launchangle");
-  t.launchRange = valueOf("weapon.oilsplat.onSpawn.launchRange");
-  t.gravityScale = valueOf("weapon.oilsplat.onSpawn.gravityScale");
-  t.scaleDuration = valueOf("weapon.oilsplat.onSpawn.scaleDuration");
-  t.attachTime = valueOf("weapon.oilsplat.onSpawn.attachTime");
-  t.behindDistance = valueOf("weapon.oilsplat.onSpawn.behindDistance");
-  t.trapSeparation = valueOf("team_modifiers.TripleBubbleTrap.trapSeparation");
+  t.ownerCooldown = RaceSystemWeapons::gameValue("weapon.oilsplat.onSpawn.ownerCooldown");
+  t.radius = RaceSystemWeapons::gameValue("weapon.oilsplat.onCreation.phantomGeometryRadius");
+  t.halfLength = RaceSystemWeapons::gameValue("weapon.oilsplat.onCreation.phantomGeometryHalfLength");
+  t.surfaceDistance = RaceSystemWeapons::gameValue("weapon.oilsplat.onSpawn.surfacedistance");
+  t.forwardsSpeed = RaceSystemWeapons::gameValue("weapon.oilsplat.onSpawn.forwardsspeed");
+  t.launchAngle = RaceSystemWeapons::gameValue("weapon.oilsplat.onSpawn.launchangle");
+  t.launchRange = RaceSystemWeapons::gameValue("weapon.oilsplat.onSpawn.launchRange");
+  t.gravityScale = RaceSystemWeapons::gameValue("weapon.oilsplat.onSpawn.gravityScale");
+  t.scaleDuration = RaceSystemWeapons::gameValue("weapon.oilsplat.onSpawn.scaleDuration");
+  t.attachTime = RaceSystemWeapons::gameValue("weapon.oilsplat.onSpawn.attachTime");
+  t.behindDistance = RaceSystemWeapons::gameValue("weapon.oilsplat.onSpawn.behindDistance");
+  t.trapSeparation = RaceSystemWeapons::gameValue("team_modifiers.TripleBubbleTrap.trapSeparation");
   const GameValueEntry* offset = GameValueDatabase::findValue("team_modifiers.TripleBubbleTrap.overrideOffset");
   const KtVector<float>* list = offset != nullptr ? GameValueFloatList::getList(offset->value) : nullptr;
   for (uint32_t i = 0; i < 3; ++i) t.overrideOffset[i] = list != nullptr && i < list->count() ? (*list)[i] : 0.0f;

@@ -31,12 +31,6 @@ const char* const kValueNames[RaceSystemWeapons::kTypes] = {"RicochetProjectile"
                                                             "BubbleTrap",         "Balloon",          "SafetyCar",
                                                             "Bounce",             "RainCloud",        "BottleRocket"};
 
-float valueOf(const char* key) {
-  const GameValueEntry* entry = GameValueDatabase::findValue(key);
-  if (entry == nullptr || entry->value == nullptr) return 0.0f;
-  return entry->value->getType() == GameValueType::kInt ? static_cast<float>(GameValueInt::read(entry->value)) : GameValueFloat::read(entry->value);
-}
-
 // The console reaches the process's system: a destroyed one leaves no dangling handler.
 int debugCameraCommand(const KtConsoleArgs& args, const char* line) {
   return g_weapons != nullptr ? g_weapons->onDebugCameraCommand(args, line) : KtErr::kNotSetUp;
@@ -153,6 +147,12 @@ GameSubsystem* RaceSystemWeapons::make(KtIAllocPool* heap) { return ktPoolNew<Ra
 
 RaceSystemWeapons* RaceSystemWeapons::get() { return g_weapons; }
 
+float RaceSystemWeapons::gameValue(const char* key) {
+  const GameValueEntry* entry = GameValueDatabase::findValue(key);
+  if (entry == nullptr || entry->value == nullptr) return 0.0f;
+  return entry->value->getType() == GameValueType::kInt ? static_cast<float>(GameValueInt::read(entry->value)) : GameValueFloat::read(entry->value);
+}
+
 const char* RaceSystemWeapons::typeName(int32_t type) {
   return type >= 0 && type < static_cast<int32_t>(kTypes) ? kTypeNames[type] : "none";
 }
@@ -188,12 +188,12 @@ void RaceSystemWeapons::loadValues() {
     for (uint32_t phase = 0; phase < 2; ++phase) {
       const char* phaseName = phase == 0 ? "Active" : "Passive";
       std::snprintf(key, sizeof(key), "weapon_cleanup.Lifetimes.%s.%s", phaseName, kValueNames[t]);
-      cleanup.lifetimes[phase][t] = valueOf(key);
+      cleanup.lifetimes[phase][t] = gameValue(key);
       std::snprintf(key, sizeof(key), "weapon_cleanup.Importances.%s.%s", phaseName, kValueNames[t]);
-      cleanup.importances[phase][t] = valueOf(key);
+      cleanup.importances[phase][t] = gameValue(key);
     }
   }
-  cleanup.debugTextOn = valueOf("weapon_cleanup.debugTextOn") != 0.0f;
+  cleanup.debugTextOn = gameValue("weapon_cleanup.debugTextOn") != 0.0f;
 }
 
 void RaceSystemWeapons::activate() {

@@ -81,6 +81,8 @@ public:
   static const char* typeName(int32_t type);
   // The name the clean-up and limit values use ("BubbleTrap" for the oil slick ...).
   static const char* valueName(int32_t type);
+  // A number of the game values (an int read as a float); 0 when missing.
+  static float gameValue(const char* key);
   // The spawn pool that holds the type's objects.
   static uint32_t spawnTypeOf(int32_t type) { return static_cast<uint32_t>(type) + 2; }
 

@@ -522,3 +522,38 @@ TEST_F(WeaponsTest, OnlyTheVictimsDeviceTakesADroppedBubblesHitAndALobbedOneIsLe
   NetworkMessaging::install(nullptr);
 }
 } // namespace
+
+namespace {
+// Two devices of one session share this process's bubble and bus: peer 1 launched the bubble,
+// peer 2 simulates the victim.
+TEST_F(WeaponsTest, EveryPeerPostsTheHitOnceThroughMessageTwentyTwo) {
+  bubblePool(1);
+  ghostKarts();
+  OilSplatPowerupComponent* bubble = drop(karts[1]);
+  ASSERT_NE(bubble, nullptr);
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging launcher(&hub, 1), victimsDevice(&hub, 2);
+  PowerupMessageHandlers launcherHandlers(launcher), victimHandlers(victimsDevice);
+  ASSERT_EQ(launcherHandlers.registerHandlers(), 0);
+  ASSERT_EQ(victimHandlers.registerHandlers(), 0);
+  bubble->ownerPeerId = 1;
+  KartPostCapture<WeaponHitMessage> hits(*bus, "WEAPONHIT");
+
+  NetworkMessaging::install(&launcher);  // the launcher does not simulate the victim
+  karts[2]->isLocal = false;
+  EXPECT_EQ(bubble->hitKart(*karts[2]), 0);
+  hub.pump();
+  EXPECT_TRUE(hits.posts.empty());
+
+  NetworkMessaging::install(&victimsDevice);  // the victim's device takes the hit
+  karts[2]->isLocal = true;
+  EXPECT_EQ(bubble->hitKart(*karts[2]), 1);
+  EXPECT_EQ(hits.posts.size(), 1u) << "delivered on the victim's device at once";
+  hub.pump();
+  ASSERT_EQ(hits.posts.size(), 2u) << "and once on the launcher's";
+  for (const WeaponHitMessage& hit : hits.posts) EXPECT_EQ(hit.victim, karts[2]);
+  launcherHandlers.unregisterHandlers();
+  victimHandlers.unregisterHandlers();
+  NetworkMessaging::install(nullptr);
+}
+} // namespace
