@@ -46,12 +46,7 @@ KtErrorCode SplineAnimationComponent::initialise(KtComponentInitContext& ctx, Kt
     asset = static_cast<KtXmlAsset*>(found);
     asset->addRef();
     (void)asset->stream.rewind();  // a memory stream always rewinds
-    KtVector<SplineMoverKnot> read(knots.allocator());
-    (void)read.setCapacity(0, SplineMoverComponent::kMaxKnots + 1);
-    (void)SplineMoverComponent::readKnots(asset->reader, read, closed, false);  // a broken document keeps what it held, logged
-    for (const SplineMoverKnot& knot : read)
-      if (knots.append(knot.position) != 0) KtLog::warning("GAME", "SplineAnimation: a knot is dropped\n");
-    (void)measure();
+    (void)readKnots(asset->reader);  // a broken document keeps what it held, logged
   } else if (named) {
     KtLog::warning("GAME", "SplineAnimation: no spline asset %llx; the path is empty\n",
                    static_cast<unsigned long long>(SplineAsset));
@@ -59,6 +54,17 @@ KtErrorCode SplineAnimationComponent::initialise(KtComponentInitContext& ctx, Kt
   KT_FAIL_IF(!named || !interpolation, KtErr::kBadNumber, "SplineAnimation: %s missing",
              named ? "Interpolation" : "SplineAsset");
   return 0;
+}
+
+KtErrorCode SplineAnimationComponent::readKnots(KtIXmlReader& reader) {
+  knots.clear();
+  KtVector<SplineMoverKnot> read(knots.allocator());
+  (void)read.setCapacity(0, SplineMoverComponent::kMaxKnots + 1);
+  const KtErrorCode code = SplineMoverComponent::readKnots(reader, read, closed, false);
+  for (const SplineMoverKnot& knot : read)
+    if (knots.append(knot.position) != 0) KtLog::warning("GAME", "SplineAnimation: a knot is dropped\n");
+  const KtErrorCode measured = measure();
+  return code != 0 ? code : measured;
 }
 
 // The older form: "knotCount" (1 to 16) world positions "knot0"...

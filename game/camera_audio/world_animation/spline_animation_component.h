@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class KtIXmlReader;
 class KtXmlAsset;
 
 class SplineAnimationComponent : public KtGameComponent {
@@ -31,6 +32,9 @@ public:
   // The path from points (tests and tools) with the segment lengths; 12 when they cannot be
   // stored (what could be is kept).
   [[nodiscard]] KtErrorCode setKnots(const KtVector4* points, uint32_t count);
+  // The knots of a spline document (the reader is started over) and their segment lengths;
+  // the reader's code for a broken document, whose knots read so far are kept.
+  [[nodiscard]] KtErrorCode readKnots(KtIXmlReader& reader);
   // "linear", else Catmull-Rom (an empty or unknown name).
   void setInterpolation(const char* name);
 
