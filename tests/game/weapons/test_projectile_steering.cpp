@@ -5,6 +5,7 @@
 
 #include "ai/spline.h"
 #include "base/core/kt_error.h"
+#include "support/kt_capture_log.h"
 #include "framework/gamevalues/game_value.h"
 #include "game/track/track_space_fixture.h"
 #include "track/track_space.h"
@@ -337,4 +338,23 @@ TEST_F(TargetSteeringTest, AimsAtTheKartWithin5UnitsAndAtItsOwnPositionBeyond40)
   TargetSteering alone;
   alone.update(0.5f, at(1, 2, 3), facing(0.0f), dir(2, 0, 0), nullptr);
   EXPECT_EQ(alone.targetPoint.x, 2.0f) << "no target: on along the velocity";
+}
+
+TEST_F(TargetSteeringTest, ANonPositiveTimeToActIsOneFrameAndLoggedAtLoad) {
+  const struct Case {
+    const char* time;
+    bool logged;
+  } kCases[] = {{"0", true}, {"-2.0", true}, {"0.016666668", false}};
+  for (const Case& c : kCases) {
+    law("weapon_debug.homingprojectile", 0, "TargetSteering", 1.0f, 1.0f, 0.0f, 100.0f);
+    setValue("weapon_debug.homingprojectile.SteeringVelocity_0.timetoact", c.time);
+    KtCaptureLog log;
+    publish();
+    EXPECT_EQ(log.contains("TargetSteering: timetoact"), c.logged) << c.time;
+    // without a target the aim is a frame along the velocity: in one frame that is the velocity
+    TargetSteering alone;
+    alone.update(kDt, at(0, 0, 0), facing(0.0f), dir(0, 0, 12), nullptr);
+    EXPECT_NEAR(alone.velocity.z, 12.0f, 1e-3f) << c.time;
+    EXPECT_TRUE(std::isfinite(alone.velocity.x)) << c.time;
+  }
 }
