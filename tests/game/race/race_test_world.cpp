@@ -158,7 +158,7 @@ void RaceTestWorld::buildCircuitLine() {
   std::vector<KtVector3> knots;
   for (uint32_t i = 0; i <= n; ++i) {
     const KtKartCircuit::Frame f = KtKartCircuit::centre(KtKartCircuit::length() * static_cast<float>(i % n) / static_cast<float>(n));
-    knots.push_back(KtVector3{f.x, f.y, f.z, 0.0f});
+    knots.push_back(KtVector3{f.x, f.y + 1.0f, f.z, 0.0f});  // a metre above the road, as a racing line rides
   }
   circuitLine = std::make_unique<Spline>(&KtMemorySystem::getDefault());
   circuitLine->buildSegments(knots.data(), static_cast<uint32_t>(knots.size()));

@@ -41,8 +41,8 @@ public:
   // A main route of volumes every 5 m along the circuit's centre line, starting at its start
   // line, in track space 0: karts spawned afterwards count their laps on it.
   void buildCircuitRoute();
-  // After buildCircuitRoute: the route's racing line along the same centre line (a knot every
-  // 5 m, closed on the first), filed in the route's volumes, as projectiles steer by it.
+  // After buildCircuitRoute: the route's racing line a metre above the same centre line (a knot
+  // every 5 m, closed on the first), filed in the route's volumes, as projectiles steer by it.
   void buildCircuitLine();
   // The steering (-1 to 1) that brings kart towards the centre line's lane (metres right of it).
   static float steerToLane(const Kart& kart, float lane);

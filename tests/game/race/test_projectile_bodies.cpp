@@ -12,6 +12,7 @@
 #include "weapons/steering/projectile_steering.h"
 
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -88,6 +89,14 @@ TEST_F(ProjectileBodies, ABodyOnTheRouteLineLapsAt40) {
     previous = now;
   }
   EXPECT_GE(travelled, lap) << "a lap within 5% of its time at 40";
+  // the lap is the same run to run: its last position and velocity (bumped only with a reason
+  // given in the commit: the law, the route steering or the test circuit moved)
+  uint64_t hash = 1469598103934665603ull;
+  for (const KtVector4* q : {&p, &v}) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(q);
+    for (size_t i = 0; i < sizeof(KtVector4); ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  }
+  EXPECT_EQ(hash, 0x9a55192c6158ce00ull) << std::hex << hash;
   EXPECT_GT(frames, static_cast<int>(lap / 40.0f * 60.0f * 0.95f)) << "and not faster than 40 along the route";
 }
 
@@ -157,4 +166,36 @@ TEST_F(ProjectileBodies, ATrackerDrivenBodyKeepsToTheRacingLine) {
   }
   EXPECT_GT(onLineFrames, 60 * 10) << "on the line within two seconds";
   EXPECT_LT(worst, 1.5f) << "and within 1.5 m of it over straights and bends";
+}
+
+TEST_F(ProjectileBodies, WithTheGroundProbeTheAimSitsAboveTheRoadUnderTheLine) {
+  useProjectileTuning();
+  setValue("weapon_debug.ricochetprojectile.stickytargetheight", "0.75");
+  useDrivingTuning();
+  ProjectileSteeringValues::load(values.get());
+  buildCircuitRoute();
+  buildCircuitLine();
+  const struct Case {
+    const char* what;
+    const char* depth;  // of the probe below the line
+    uint8_t onGround;
+  } kCases[] = {{"the probe reaches the road", "4.0", 1}, {"too short a probe: on along the velocity", "0.0", 0}};
+  for (const Case& c : kCases) {
+    setValue("weapon_debug.homingprojectile.contactsplinedepth", c.depth);
+    publishValues();
+    ProjectileSteeringValues::load(values.get());
+    SplineSteering steering;
+    steering.trackSpace = trackSpaces->getTrackSpace(0);
+    const KtVector4 p = centreAt(20.0f, 2.0f);
+    const KtVector4 v = Utils::scale(forwardAt(20.0f), 40.0f);
+    steering.update(kStep, p, facing(v), v, world.get(), nullptr, 1);
+    EXPECT_EQ(steering.onGround, c.onGround) << c.what;
+    if (c.onGround != 0) {
+      EXPECT_NEAR(steering.groundPoint.y, centreAt(30.0f, 0.0f).y, 0.3f) << c.what << ": the road under the look-ahead";
+      EXPECT_NEAR(steering.targetPoint.y, steering.groundPoint.y + 0.75f, 0.05f) << c.what;
+    } else {
+      EXPECT_NEAR(steering.targetPoint.x, p.x + v.x * kStep, 1e-4f) << c.what;
+      EXPECT_NEAR(steering.targetPoint.z, p.z + v.z * kStep, 1e-4f) << c.what;
+    }
+  }
 }
