@@ -4,6 +4,7 @@
 #include "kart_test_world.h"
 
 #include "ai/spline.h"
+#include "camera_audio/world_animation/spline_animation_component.h"
 #include "framework/gamevalues/game_value.h"
 #include "physics/kt_physics_object.h"
 #include "game/track/track_space_fixture.h"
@@ -241,4 +242,33 @@ TEST_F(AiSplineTrackerTest, TheApproachHeadsForTheJoinPointAndReachesTheLine) {
   tracker.getTransformAtDistance(frame, tracker.targetDistance);
   EXPECT_NEAR(frame.col[3].x, tracker.targetPoint.x, 1e-3f);
   EXPECT_GT(Utils::dot(frame.col[2], tangent(0.5f + 6.0f / kRadius)), 0.99f) << "the line's frame faces along the route";
+}
+
+TEST_F(AiSplineTrackerTest, AJumpPathSetsTheJumpSpeedUntilTheLinePassesItsEnd) {
+  setValue("weapon.bottlerocket.jumpSplineOvershoot", "3.0");
+  publish(5.0f);
+  ring();
+  std::unique_ptr<AiSplineTracker> tracker = onLine(1.0f);
+  // a straight 20 m path along the ring's tangent at angle 1
+  const KtVector4 from = onCircle(kRadius, 1.0f, 0.5f);
+  const KtVector4 knots[] = {from, Utils::add(from, Utils::scale(tangent(1.0f), 20.0f))};
+  SplineAnimationComponent path;
+  path.setInterpolation("linear");
+  ASSERT_EQ(path.setKnots(knots, 2), 0);
+  tracker->setJumpSpline(&path, 2.0f);
+  SplinePoint end;
+  KtVector4 last;
+  ASSERT_TRUE(path.evaluate(1.0f, last));
+  ASSERT_TRUE(steeringNearest(tracker->spline, last, nullptr, end));
+  EXPECT_NEAR(tracker->jumpExitDistance, end.distance + 3.0f, 1e-3f);
+  tracker->step(onRing(1.0f), 25.0f);
+  EXPECT_NEAR(Utils::length(tracker->jumpVelocity), 10.0f, 1e-3f) << "20 m over 2 s";
+  EXPECT_EQ(tracker->jumpSpline, &path);
+  EXPECT_NEAR(Utils::length(tracker->velocity), 25.0f, 1e-3f);
+  const float past = (end.distance + 4.0f) / kRadius;
+  tracker->step(onRing(past), 25.0f);
+  EXPECT_EQ(tracker->jumpSpline, nullptr) << "past the exit the jump ends";
+  EXPECT_NEAR(Utils::length(tracker->jumpVelocity), 10.0f, 1e-3f) << "the step that ends it still jumps";
+  tracker->step(onRing(past + 0.05f), 25.0f);
+  EXPECT_EQ(Utils::length(tracker->jumpVelocity), 0.0f);
 }
