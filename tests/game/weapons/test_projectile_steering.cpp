@@ -266,6 +266,7 @@ TEST_F(ProjectileSteering, AChasedKartsShortcutIsFollowedWhenTheRoutesShareTypeA
   ASSERT_NE(space, nullptr);
   // built before finalising again: the branch is linked onto the main route there
   TrackSpaceVolumeList* shortcut = track_test::addBranchRoute(*space, TrackSpaceVolumeList::kShortcut, 0, kRadius - 0.5f, 1.0f, 2.0f, 6, 0.0f);
+  TrackSpaceVolumeList* pitLane = track_test::addBranchRoute(*space, TrackSpaceVolumeList::kPitLane, 0, kRadius - 0.5f, 3.0f, 3.6f, 4, 0.0f);
   space->reset();
   ASSERT_EQ(space->finalise(), 0);
   TrackSpaceVolumeList* main = space->findVolumeList(TrackSpaceVolumeList::kMain, 0);
@@ -280,7 +281,7 @@ TEST_F(ProjectileSteering, AChasedKartsShortcutIsFollowedWhenTheRoutesShareTypeA
   steering.trackSpace = space;
   TrackSpaceVolume* leaving = nullptr;
   for (TrackSpaceVolume* v : main->volumes)
-    if (!v->branchStarts.isEmpty()) leaving = v;
+    if (!v->branchStarts.isEmpty() && v->branchStarts[0]->list == shortcut) leaving = v;
   ASSERT_NE(leaving, nullptr) << "the shortcut leaves the main route somewhere";
   Kart* kart = spawn(0, nullptr);
   ASSERT_NE(kart, nullptr);
@@ -293,6 +294,7 @@ TEST_F(ProjectileSteering, AChasedKartsShortcutIsFollowedWhenTheRoutesShareTypeA
   } kCases[] = {
       {"the kart on the shortcut", shortcut->volumes[2], KtFailingPool::kNever, true},
       {"the kart on the main route", main->volumes[20], KtFailingPool::kNever, false},
+      {"the kart on a pit lane of the same index: another type", pitLane->volumes[1], KtFailingPool::kNever, false},
       {"no memory to copy the links: 12 and no check", shortcut->volumes[2], 0, false},
   };
   for (const Case& c : kCases) {
