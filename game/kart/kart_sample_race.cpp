@@ -34,6 +34,7 @@
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_settings.h"
+#include "race/placement/world_object_spawn_system.h"
 #include "race/race_system_powerup.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space.h"
@@ -57,6 +58,8 @@ namespace {
 bool g_enabled = false;
 bool g_fuel = false;
 bool g_wet = false;
+bool g_bubble = false;
+constexpr float kBubbleTime = 1.0f;  // s into the race: the grid is moving, kart 1 has karts behind it
 int32_t g_laps = 0;
 char g_mode[32] = "Race";
 int32_t g_karts = KartSampleRace::kDefaultKarts;
@@ -136,6 +139,11 @@ void KartSampleRace::enableWetWeather() {
   g_wet = true;
 }
 
+void KartSampleRace::enableTrapBubble() {
+  g_enabled = true;
+  g_bubble = true;
+}
+
 void KartSampleRace::enableRace() { g_enabled = true; }
 
 void KartSampleRace::setKarts(int32_t karts) {
@@ -168,6 +176,12 @@ void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool star
     m_wetRunning = false;
     // ended by this frame's update: its time is the frame's end
     KtLog::outputArgs("GAME", "Kart sample race: the wet weather ends at %.2f s\n", static_cast<double>(m_time + dt));
+  }
+  Kart* dropper = system.getKart(1);
+  if (g_bubble && !m_bubbleUsed && m_time >= kBubbleTime && dropper != nullptr) {
+    m_bubbleUsed = true;
+    KtLog::outputArgs("GAME", "Kart sample race: a trap bubble from kart 1 at %.2f s\n", static_cast<double>(m_time));
+    manager->dispatchHit(WeaponLaunchRecord::build(*dropper, kBubbleTrap, m_time));
   }
 }
 
@@ -205,6 +219,8 @@ void KartSampleRace::launchEvent(int32_t karts) {
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && RaceManager::get() != nullptr) {
     MessageRecord record;
     bus->post(&record, "WORLD_LOAD_BEGIN", sizeof(record));
+    // no loading state posts "WORLD_LOAD_END" here: the spawn pools the race asked for are built now
+    if (WorldObjectSpawnSystem* spawns = WorldObjectSpawnSystem::get()) spawns->buildPools();
   } else {
     store->prepareRace();
   }

@@ -48,6 +48,9 @@ public:
   // Turns the sample race on in the wet: kart 0 uses the wet-weather power-up at the start, which
   // wets its opponents' roads for the game value "powerups.wet_weather.LifeTime".
   static void enableWetWeather();
+  // Turns the sample race on with a trap bubble: a second into the race kart 1, a computer driver,
+  // uses the trap-bubble power-up and drops one behind it on the karts following.
+  static void enableTrapBubble();
   // The first karts (1 to kMaxKarts) of the grid race; leaves the race on or off as it was.
   static void setKarts(int32_t karts);
   // The race mode the sample race launches (one of the nine the race settings know); false, and
@@ -169,5 +172,6 @@ private:
   // system off. Its karts' wet road and tyres as last logged.
   void runPowerups(KartSystem& system, GameModule* game, bool starting, float dt);
   bool m_wetRunning = false;
+  bool m_bubbleUsed = false;
   uint8_t m_wetLogged[kMaxKarts] = {};
 };

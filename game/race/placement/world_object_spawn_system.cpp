@@ -33,6 +33,10 @@ KtMatrix4 parkedTransform() {
 }
 } // namespace
 
+IManagedObject::~IManagedObject() {
+  if (instance != nullptr) instance->componentCount = 0;  // its object's other components go with it
+}
+
 void IManagedObject::despawn(bool fromNetwork) {
   if (instance != nullptr && instance->pool != nullptr) instance->pool->system->despawnInstance(instance, fromNetwork);
 }

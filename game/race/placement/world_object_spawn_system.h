@@ -24,6 +24,9 @@ class IManagedObject : public KtGameComponent {
   KT_DECLARE_TYPE()
 
 public:
+  // Destroyed with its object by a world stop before the pool went: the instance keeps no
+  // component to call into.
+  ~IManagedObject() override;
   // Once, when the pool is built and the component bound to its instance.
   virtual void onTakenFromPool() {}
   // At every spawn, with its context.

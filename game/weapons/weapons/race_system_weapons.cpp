@@ -8,10 +8,13 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
+#include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
 #include "race/placement/world_object_spawn_system.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
 #include "weapons/weapons/weapon_powerup_component.h"
+#include "world/kt_game_object_builder_module.h"
+#include "world/kt_game_object_definitions.h"
 
 #include <cctype>
 #include <cstdio>
@@ -37,6 +40,20 @@ int debugCameraCommand(const KtConsoleArgs& args, const char* line) {
 }
 int cleanCommand(const KtConsoleArgs& args, const char* line) {
   return g_weapons != nullptr ? g_weapons->onCleanCommand(args, line) : KtErr::kNotSetUp;
+}
+
+// Makes trap bubbles in the owner pool for the weapons system, probing the race's physics world.
+class OilSplatFactory : public KtGameComponentFactory {
+public:
+  OilSplatFactory() : KtGameComponentFactory(OilSplatPowerupComponent::s_typeInfo) {}
+  KtGameComponent* createComponent() override { return ktPoolNew<OilSplatPowerupComponent>(owner, weapons, world); }
+  RaceSystemWeapons* weapons = nullptr;
+  KtPhysicsWorld* world = nullptr;
+};
+// Made on first use: the factory copies its type's name, which another file's static initialiser registers.
+OilSplatFactory& oilSplatFactory() {
+  static OilSplatFactory factory;
+  return factory;
 }
 } // namespace
 
@@ -206,8 +223,22 @@ KtErrorCode RaceSystemWeapons::update(float dt) {
   return GameSubsystem::update(dt);
 }
 
+KtErrorCode RaceSystemWeapons::postInitialise() {
+  if (m_definitions == nullptr && owner != nullptr && owner->getKtGameObjectBuilderModule() != nullptr)
+    m_definitions = owner->getKtGameObjectBuilderModule()->getDefinitions();
+  if (m_definitions == nullptr) return 0;  // no world: the pools are filled by hand
+  KtPhysicsSystemModule* physics = owner->getKtPhysicsSystemModule();
+  OilSplatFactory& factory = oilSplatFactory();
+  factory.weapons = this;
+  factory.world = physics != nullptr ? physics->getWorld() : nullptr;
+  (void)m_definitions->unregisterComponentFactory(&factory);  // absent is fine
+  return m_definitions->registerComponentFactory(&factory, m_heap);
+}
+
 KtErrorCode RaceSystemWeapons::shutdown() {
   onRaceDeactivate();
+  if (m_definitions != nullptr) (void)m_definitions->unregisterComponentFactory(&oilSplatFactory());
+  m_definitions = nullptr;
   if (m_subscribed) {
     if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(m_loadBegin.hash, &m_loadBegin);
     m_subscribed = false;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+class KtGameObjectDefinitions;
 class KtIAllocPool;
 class WeaponPowerupComponent;
 class WorldObjectSpawnSystem;
@@ -88,6 +89,9 @@ public:
 
   // 14 without a heap; the lists, the console commands, "WORLD_LOAD_BEGIN".
   [[nodiscard]] KtErrorCode initialise() override;
+  // The trap bubble's component factory ("OilSplat") with the world's definitions, so the
+  // "OilSlick" template's objects carry a live bubble over the physics world.
+  [[nodiscard]] KtErrorCode postInitialise() override;
   // The clean-up tables and the weapons' tuning from the game values.
   void activate() override;
   [[nodiscard]] KtErrorCode update(float dt) override;
@@ -141,6 +145,7 @@ private:
   WorldObjectSpawnSystem* m_spawns = nullptr;
   RaceObjectControl* m_control = nullptr;
   const void** m_debugCamera = nullptr;  // the debug camera's tracked-object slots
+  KtGameObjectDefinitions* m_definitions = nullptr;  // where the bubble's factory is registered
   bool m_subscribed = false;
   bool m_raceSubscribed = false;
   MessageDelegate m_loadBegin{MessageDelegate::Callback::fromMember(this, &RaceSystemWeapons::onWorldLoadBegin)};
