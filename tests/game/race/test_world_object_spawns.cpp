@@ -119,6 +119,21 @@ TEST_F(SpawnPools, ManagedComponentsHearEachStepOfTheirInstancesLife) {
   EXPECT_EQ(c.updates, 2u) << "a free instance is not updated";
 }
 
+// A world stop takes its objects, and their components, before the pools go: the pool then calls
+// only the components still there (a freed one would be a use after free under the sanitizers).
+TEST_F(SpawnPools, AComponentTakenByAWorldStopIsNotCalledWhenThePoolGoes) {
+  Peer peer;
+  peer.pool(kWOSSRepairPowerup, 2);
+  peer.system.buildPools();
+  ASSERT_NE(peer.system.spawn(kWOSSRepairPowerup, KtMatrix4(), false), nullptr);
+  peer.components[0].reset();
+  EXPECT_EQ(peer.system.update(0.1f), 0);
+  peer.system.destroyPools();
+  EXPECT_EQ(peer.components[1]->returned, 1u);
+  EXPECT_EQ(peer.components[1]->instance, nullptr);
+  EXPECT_EQ(peer.objects.liveCount(), 0u);
+}
+
 // Active life 10 and passive life 5: an untouched object goes about 15 s after its spawn.
 TEST_F(SpawnPools, TheCleanUpRetiresAnUntouchedObjectAfterBothLives) {
   Peer peer;
