@@ -71,6 +71,7 @@ public:
   static GameSubsystem* make(KtIAllocPool* heap);
 
   void setObjectMaker(ObjectMaker* maker) { m_maker = maker; }
+  bool hasObjectMaker() const { return m_maker != nullptr; }
   void setCommonAssets(const CommonAssets& assets) { m_assets = assets; }
 
   // Listed by gridIndex, after equal ones. 87 (appended) for an index of 12 or more, 12 (dropped)

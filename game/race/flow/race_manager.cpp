@@ -12,6 +12,7 @@
 #include "framework/player.h"
 #include "kart/kart.h"
 #include "progression/entrants/entrant.h"
+#include "race/flow/kart_spawn_system.h"
 #include "race/flow/race_driver_finished_message.h"
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_score_system.h"
@@ -62,6 +63,7 @@ KtErrorCode RaceManager::initialise() {
     for (uint32_t i = 0; i < kSystemCount; ++i)
       if (systems[i] == nullptr) systems[i] = asRace(found[i]);
     if (scores == nullptr) scores = dynamic_cast<RaceScoreSystem*>(owner->getRaceScoreSystem());
+    if (kartSpawner == nullptr) kartSpawner = dynamic_cast<KartSpawnSystem*>(owner->getKartSpawnSystem());
     KtApplicationModule* application = owner->getKtApplicationModule();
     bool restart = false;
     if (application != nullptr && application->getConfigStore() != nullptr)
@@ -155,12 +157,23 @@ void RaceManager::onRaceInitialise(MessageRecord*) {
     if (systems[id] != nullptr) (void)addRaceSystem(systems[id]);
   if (settings.gridSet == 0) settings.assignGrid(settings.rules.gridOrder, false);
   settings.applyPoleModifier();
+  spawnKarts();
   activateRaceSystems();
   for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->onRaceInitialise();
   results.clear();
   finishedCount = 0;
   enabled = 1;
   raceEnded = 0;
+}
+
+void RaceManager::spawnKarts() {
+  if (kartSpawner == nullptr || !kartSpawner->hasObjectMaker()) return;
+  KartSpawnSystem::Racer racers[KartSpawnSystem::kGridSlots];
+  uint32_t count = 0;
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && count < KartSpawnSystem::kGridSlots; it.next())
+    racers[count++].entrant = it.get();
+  // A racer without a spawn point is reported there and races no kart; the others race.
+  (void)kartSpawner->spawnKarts(racers, count, settings.rules.modifiers[RaceSettings::kMirrorMode] != 0);
 }
 
 void RaceManager::activateRaceSystems() {
@@ -247,6 +260,7 @@ void RaceManager::onRaceUninitialise(MessageRecord*) {
   clearEndConditions();
   results.selectPrimary(RaceResultsTable::kNull);
   results.selectSecondary(RaceResultsTable::kNull);
+  if (kartSpawner != nullptr) kartSpawner->despawnKarts();
   rankByScore = 0;
   raceEnded = 0;
 }

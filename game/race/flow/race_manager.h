@@ -13,6 +13,7 @@
 #include "race/flow/race_settings.h"
 
 class Entrant;
+class KartSpawnSystem;
 class KtIAllocPool;
 class NetworkMessaging;
 class RaceScoreSystem;
@@ -75,6 +76,7 @@ public:
 
   RaceGameSubsystem* systems[kSystemCount] = {};
   RaceScoreSystem* scores = nullptr;        // from the owner; a test may set it
+  KartSpawnSystem* kartSpawner = nullptr;   // from the owner; a test may set it
   NetworkMessaging* network = nullptr;      // this device's messaging: the process's unless a test sets it
   RaceGameSubsystem* startSequence = nullptr;
   uint32_t startType = 0;                   // 0 standing, 1 rolling
@@ -112,6 +114,9 @@ private:
   RaceResultRecord resultOf(const Entrant& entrant) const;
   void sendResult(const Entrant& entrant, const RaceResultRecord& result);
   void clearEndConditions();
+  // Every entrant's kart at its grid slot, once the grid is assigned (a spawner without a maker
+  // builds nothing: the sample race's karts come placed with its track).
+  void spawnKarts();
   void resetEntrants();
   bool isAuthority() const;
   bool isNetworked() const;
