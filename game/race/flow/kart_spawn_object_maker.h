@@ -3,9 +3,8 @@
 #pragma once
 
 #include "race/flow/kart_spawn_system.h"
+#include "race/placement/race_object_control.h"
 #include "world/kt_world_object_module.h"
-
-class RaceObjectControl;
 
 class KartSpawnObjectMaker final : public KartSpawnSystem::ObjectMaker {
 public:
@@ -24,4 +23,11 @@ public:
 private:
   RaceObjectControl* m_control;
   KtWorldObjectHandle m_objects[kMaxObjects] = {};
+};
+
+// The maker the game's kart spawner keeps: over the engine's world-object control.
+struct KartSpawnWorldObjects {
+  explicit KartSpawnWorldObjects(KtWorldObjectControlModule* module) : control(module) {}
+  RaceWorldObjectControl control;
+  KartSpawnObjectMaker maker{&control};
 };

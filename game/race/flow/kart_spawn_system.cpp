@@ -4,7 +4,9 @@
 
 #include "base/core/kt_error.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "framework/game_module.h"
 #include "progression/entrants/entrant.h"
+#include "race/flow/kart_spawn_object_maker.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -29,9 +31,34 @@ RowNames rowNames(uint32_t g) {
 
 KartSpawnSystem::KartSpawnSystem() = default;
 
-KartSpawnSystem::~KartSpawnSystem() { despawnKarts(); }
+KartSpawnSystem::~KartSpawnSystem() { (void)shutdown(); }
 
-GameSubsystem* KartSpawnSystem::make(KtIAllocPool* heap) { return ktPoolNew<KartSpawnSystem>(heap); }
+GameSubsystem* KartSpawnSystem::make(KtIAllocPool* heap) {
+  KartSpawnSystem* system = ktPoolNew<KartSpawnSystem>(heap);
+  if (system != nullptr) system->m_heap = heap;
+  return system;
+}
+
+KtErrorCode KartSpawnSystem::initialise() {
+  if (KtErrorCode code = GameSubsystem::initialise()) return code;
+  if (m_maker == nullptr && owner != nullptr && m_heap != nullptr) {
+    m_worldObjects = ktPoolNew<KartSpawnWorldObjects>(m_heap, owner->getKtWorldObjectControlModule());
+    KT_FAIL_IF(m_worldObjects == nullptr, KtErr::kNoMemory, "KartSpawnSystem: no room for its object maker");
+    m_maker = &m_worldObjects->maker;
+  }
+  enabled = 1;
+  return 0;
+}
+
+KtErrorCode KartSpawnSystem::shutdown() {
+  despawnKarts();
+  if (m_worldObjects != nullptr) {
+    if (m_maker == &m_worldObjects->maker) m_maker = nullptr;
+    ktPoolDelete(m_heap, m_worldObjects);
+    m_worldObjects = nullptr;
+  }
+  return GameSubsystem::shutdown();
+}
 
 KtErrorCode KartSpawnSystem::addSpawnPoint(const SpawnPoint* point) {
   if (m_pointCount == kGridSlots) return KT_FAIL(KtErr::kNoMemory, "KartSpawnSystem: no room for another spawn point");

@@ -8,6 +8,7 @@
 
 class Entrant;
 class KtIAllocPool;
+struct KartSpawnWorldObjects;
 
 class KartSpawnSystem : public GameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
@@ -70,6 +71,12 @@ public:
   ~KartSpawnSystem() override;
   static GameSubsystem* make(KtIAllocPool* heap);
 
+  // Without a maker of its own (a test's), makes its objects through the game's world-object
+  // control (12 without memory for that); enabled.
+  [[nodiscard]] KtErrorCode initialise() override;
+  // Takes the race's karts down and lets the game's maker go.
+  [[nodiscard]] KtErrorCode shutdown() override;
+
   void setObjectMaker(ObjectMaker* maker) { m_maker = maker; }
   bool hasObjectMaker() const { return m_maker != nullptr; }
   void setCommonAssets(const CommonAssets& assets) { m_assets = assets; }
@@ -92,6 +99,8 @@ public:
 
 private:
   void spawnOne(const Racer& racer, uint32_t slot, bool mirror);
+  KtIAllocPool* m_heap = nullptr;
+  KartSpawnWorldObjects* m_worldObjects = nullptr;  // the game's maker, from m_heap
   ObjectMaker* m_maker = nullptr;
   CommonAssets m_assets;
   const SpawnPoint* m_points[kGridSlots] = {};

@@ -167,7 +167,8 @@ void RaceManager::onRaceInitialise(MessageRecord*) {
 }
 
 void RaceManager::spawnKarts() {
-  if (kartSpawner == nullptr || !kartSpawner->hasObjectMaker()) return;
+  // A track without spawn points brings its karts placed (the sample track's grid).
+  if (kartSpawner == nullptr || !kartSpawner->hasObjectMaker() || kartSpawner->getSpawnPointCount() == 0) return;
   KartSpawnSystem::Racer racers[KartSpawnSystem::kGridSlots];
   uint32_t count = 0;
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && count < KartSpawnSystem::kGridSlots; it.next())

@@ -114,8 +114,7 @@ private:
   RaceResultRecord resultOf(const Entrant& entrant) const;
   void sendResult(const Entrant& entrant, const RaceResultRecord& result);
   void clearEndConditions();
-  // Every entrant's kart at its grid slot, once the grid is assigned (a spawner without a maker
-  // builds nothing: the sample race's karts come placed with its track).
+  // Every entrant's kart at its grid slot, once the grid is assigned.
   void spawnKarts();
   void resetEntrants();
   bool isAuthority() const;
