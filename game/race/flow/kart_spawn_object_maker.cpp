@@ -13,10 +13,11 @@
 #include <cstring>
 
 namespace {
-// Adds a container named name to root; null (the code the thread's last error) when refused.
-KtIValueContainer* addComponent(KtValueList& root, const char* name) {
+// Adds a container named name to root for values values; null (the code the thread's last
+// error) when refused.
+KtIValueContainer* addComponent(KtValueList& root, const char* name, uint32_t values = 1) {
   KtIValueContainer* out = nullptr;
-  if (root.createContainer(4, 0, out) != 0) return nullptr;
+  if (root.createContainer(values, 0, out) != 0) return nullptr;
   if (root.addContainer(KtShortName(name), out) != 0) {
     out->destroy();
     return nullptr;
@@ -48,7 +49,7 @@ uint32_t KartSpawnObjectMaker::make(const KartSpawnSystem::ObjectSpec& request) 
     const uint64_t model = request.model != nullptr && request.model[0] != '\0' ? Utils::md5NameHash(request.model) : 0;
     if (code == 0) code = addValue(addComponent(root, "Model"), "uri", "uint64", &model);
     if (code == 0 && request.racer != nullptr) {
-      KtIValueContainer* skin = addComponent(root, "KartSkinTest");
+      KtIValueContainer* skin = addComponent(root, "KartSkinTest", 8);
       const struct {
         const char* name;
         uint32_t id;
@@ -57,6 +58,20 @@ uint32_t KartSpawnObjectMaker::make(const KartSpawnSystem::ObjectSpec& request) 
         if (handleOf(link.id) == nullptr || code != 0) continue;  // only what was spawned
         const KtWorldObjectId id = m_control->getId(handleOf(link.id));
         code = addValue(skin, link.name, "worldobjectid", id.bytes);
+      }
+      const KartSpawnSystem::Racer* livery = request.livery;
+      const struct {
+        const char* name;
+        const char* uri;
+      } materials[] = {{"BodyMaterialURI", livery != nullptr ? livery->bodyMaterialUri : nullptr},
+                       {"HelmetMaterialURI", livery != nullptr ? livery->helmetMaterialUri : nullptr},
+                       {"NeckMaterialURI", livery != nullptr ? livery->neckMaterialUri : nullptr},
+                       {"materialUri", livery != nullptr ? livery->kartMaterialUri : nullptr},
+                       {"WheelMaterialURI", livery != nullptr ? livery->wheelMaterialUri : nullptr}};
+      for (const auto& material : materials) {
+        if (material.uri == nullptr || material.uri[0] == '\0' || code != 0) continue;
+        const uint64_t id = Utils::md5NameHash(material.uri);
+        code = addValue(skin, material.name, "uint64", &id);
       }
       const uint64_t racer = reinterpret_cast<uintptr_t>(request.racer);
       if (code == 0) code = addValue(addComponent(root, "Kart"), "racerPointer", "uint64", &racer);

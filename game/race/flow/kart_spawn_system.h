@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+class Database;
 class Entrant;
+class GameValueDatabase;
 class KtIAllocPool;
 struct KartSpawnWorldObjects;
 
@@ -43,6 +45,12 @@ public:
     const char* helmetAddonUri = "";  // the driver livery's add-on, "" for none
     const char* kartAssetUri = "";
     const char* kartMirroredAssetUri = "";
+    // What the kart dresses its driver and itself in: body, helmet, neck, kart and wheels.
+    const char* bodyMaterialUri = "";
+    const char* helmetMaterialUri = "";
+    const char* neckMaterialUri = "";
+    const char* kartMaterialUri = "";
+    const char* wheelMaterialUri = "";
   };
   // One object to make: model is the "Model" component's "uri"; the kart also names the body,
   // helmet and add-on it wears (0 where not spawned) and its racer.
@@ -53,6 +61,7 @@ public:
     const char* model = "";
     uint32_t body = 0, helmet = 0, helmetAddon = 0;
     Entrant* racer = nullptr;
+    const Racer* livery = nullptr;  // the kart's: its materials
   };
   // Makes and destroys the world objects (the world-object control in the game, a recorder in
   // tests). make returns the instance id, 0 when nothing was made.
@@ -77,6 +86,14 @@ public:
   // Takes the race's karts down and lets the game's maker go.
   [[nodiscard]] KtErrorCode shutdown() override;
 
+  // Reads the six "driver_liveries.common_assets" values of the game's database.
+  void activate() override;
+  // The same from values (null: all "").
+  void readCommonAssets(const GameValueDatabase* values);
+  const CommonAssets& getCommonAssets() const { return m_assets; }
+  // The livery tables spawnKarts dresses racers from; null: the process's database.
+  void setDatabase(const Database* database) { m_database = database; }
+
   void setObjectMaker(ObjectMaker* maker) { m_maker = maker; }
   bool hasObjectMaker() const { return m_maker != nullptr; }
   void setCommonAssets(const CommonAssets& assets) { m_assets = assets; }
@@ -99,6 +116,9 @@ public:
 
 private:
   void spawnOne(const Racer& racer, uint32_t slot, bool mirror);
+  // Fills the racer's empty asset names from its livery rows (a row past its table gives none).
+  void dress(Racer& racer) const;
+  const Database* m_database = nullptr;
   KtIAllocPool* m_heap = nullptr;
   KartSpawnWorldObjects* m_worldObjects = nullptr;  // the game's maker, from m_heap
   ObjectMaker* m_maker = nullptr;

@@ -4,6 +4,9 @@
 
 #include "base/value/kt_short_name.h"
 #include "race/flow/kart_spawn_object_maker.h"
+#include "framework/database/database.h"
+#include "framework/gamevalues/game_value.h"
+#include "kart_test_world.h"
 #include "race_object_recorder.h"
 #include "ui/utils/utils_text.h"
 
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -198,6 +202,8 @@ public:
     for (const char* link : {"DriverBody", "DriverHelmet", "DriverHelmetAtt"})
       if (const auto* id = static_cast<const uint8_t*>(valueOf(overrides, "KartSkinTest", link)))
         s.links.push_back(std::string(link) + "=" + std::to_string(id[0]));
+    for (const char* material : {"BodyMaterialURI", "HelmetMaterialURI", "NeckMaterialURI", "materialUri", "WheelMaterialURI"})
+      if (const void* id = valueOf(overrides, "KartSkinTest", material)) std::memcpy(&kartValues[material], id, 8);
     seen.push_back(s);
     return RaceObjectRecorder::make(templateName, overrides);
   }
@@ -217,6 +223,7 @@ public:
   }
   std::vector<Seen> seen;
   std::vector<std::string> order;
+  std::map<std::string, uint64_t> kartValues;  // the materials' asset ids
 };
 
 // Through the object control: each object from its template at the slot's spawn point, the kart
@@ -263,5 +270,71 @@ TEST_F(KartSpawnTest, AnObjectTheControlRefusesLeavesItsIdUnused) {
   EXPECT_EQ(control.order, (std::vector<std::string>{"DriverBody", "DriverHead"}));
   KartSpawnObjectMaker none(nullptr);
   EXPECT_EQ(none.make(KartSpawnSystem::ObjectSpec{}), 0u) << "without a control nothing is made";
+}
+
+// Racers dressed from the livery tables and the shared driver assets of the game values: a racer
+// without livery rows wears row 0, a female driver the female body material when the livery has
+// one, and the kart's property map carries the materials' asset ids.
+class KartSpawnLiveries : public KartTestWorld {
+protected:
+  void text(const char* name, const char* value) { setTyped(name, GameValueCode::kString, value); }
+};
+
+TEST_F(KartSpawnLiveries, RacersWearTheirLiveriesAndTheSharedDriverAssets) {
+  setMask("driver_liveries._DriverLivery_instancebitmask0_", 1);
+  text("driver_liveries.DriverLivery_0._metadata_", "Racing Red");
+  text("driver_liveries.DriverLivery_0.HelmetAddonAssetURI", "horns");
+  text("driver_liveries.DriverLivery_0.MaleBodyMaterialURI", "suit_m");
+  text("driver_liveries.DriverLivery_0.FemaleBodyMaterialURI", "suit_f");
+  text("driver_liveries.DriverLivery_0.HelmetMaterialURI", "visor");
+  text("driver_liveries.DriverLivery_0.NeckMaterialURI", "neck");
+  setMask("kart_liveries._KartLivery_instancebitmask0_", 1);
+  text("kart_liveries.KartLivery_0._metadata_", "Red Kart");
+  text("kart_liveries.KartLivery_0.AssetURI", "kart_red");
+  text("kart_liveries.KartLivery_0.MirroredAssetURI", "kart_red_m");
+  text("kart_liveries.KartLivery_0.MaterialURI", "paint");
+  text("kart_liveries.KartLivery_0.WheelMaterialURI", "rims");
+  text("driver_liveries.common_assets.MaleDriverAssetURI", "male");
+  text("driver_liveries.common_assets.FemaleDriverAssetURI", "female");
+  text("driver_liveries.common_assets.HelmetAssetURI", "helmet");
+  publishValues();
+  Database database(&pool);
+  database.load(values.get());
+
+  KartSpawnSystem system;
+  system.setDatabase(&database);
+  system.readCommonAssets(values.get());
+  EXPECT_STREQ(system.getCommonAssets().mirroredHelmet, "") << "an absent value";
+  PropertyRecorder control;
+  KartSpawnObjectMaker objects(&control);
+  system.setObjectMaker(&objects);
+  KartSpawnSystem::SpawnPoint point;
+  point.gridIndex = 0;
+  ASSERT_EQ(system.addSpawnPoint(&point), 0);
+  Entrant entrant;
+  entrant.score.gridPosition = 0;
+  KartSpawnSystem::Racer racer;
+  racer.entrant = &entrant;
+  racer.femaleDriver = true;
+  ASSERT_EQ(system.spawnKarts(&racer, 1, false), 0);
+
+  EXPECT_EQ(racer.driverLivery, 0);
+  EXPECT_STREQ(racer.bodyMaterialUri, "suit_f");
+  ASSERT_EQ(control.made.size(), 4u) << "helmet, add-on, body, kart";
+  EXPECT_EQ(control.seen[0].model, Utils::md5NameHash("helmet"));
+  EXPECT_EQ(control.seen[1].model, Utils::md5NameHash("horns"));
+  EXPECT_EQ(control.seen[2].model, Utils::md5NameHash("female"));
+  EXPECT_EQ(control.seen[3].model, Utils::md5NameHash("kart_red"));
+  const struct {
+    const char* name;
+    const char* uri;
+  } materials[] = {{"BodyMaterialURI", "suit_f"}, {"HelmetMaterialURI", "visor"}, {"NeckMaterialURI", "neck"},
+                   {"materialUri", "paint"}, {"WheelMaterialURI", "rims"}};
+  for (const auto& m : materials) {
+    SCOPED_TRACE(m.name);
+    ASSERT_EQ(control.kartValues.count(m.name), 1u);
+    EXPECT_EQ(control.kartValues[m.name], Utils::md5NameHash(m.uri));
+  }
+  system.despawnKarts();
 }
 } // namespace
