@@ -5,6 +5,8 @@
 
 #include "framework/database/race_mode_table.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/multiplayer_manager_system.h"
+#include "framework/skid_mark_steps.h"
 #include "framework/network/network_messaging.h"
 #include "physics/kt_test_world.h"
 #include "support/kt_capture_log.h"
@@ -187,6 +189,41 @@ TEST_F(RaceManagerTest, SystemsSwitchOnInOrderAndOffInReverse) {
   for (uint32_t i = 0; i < RaceManager::kMaxRaceEnds; ++i) ASSERT_EQ(manager.addRaceEndCondition(i), 0);
   EXPECT_EQ(manager.addRaceEndCondition(0), KtErr::kNoMemory);
   post("RACE_FLOW_UNINITIALISE");
+}
+// The race's skid marks are cleared as it initialises and restarts; the grid and the intro show
+// one view, the race from the lights on the local players' split screen.
+TEST_F(RaceManagerTest, SkidMarksClearAndTheViewsFollowTheRace) {
+  struct Skids : SkidMarkSteps {
+    void reloadMaterials() override {}
+    void clearAll() override { ++cleared; }
+    int cleared = 0;
+  } skids;
+  MultiplayerManagerSystem views;
+  const uint32_t playersBefore = RaceEntrants::get().localPlayers;
+  RaceEntrants::get().localPlayers = 2;
+  manager.skidMarks = &skids;
+  manager.multiplayer = &views;
+  useRaceModes();
+  launch("Race");
+  const struct Step {
+    const char* event;
+    int cleared;
+    int32_t layout;
+  } kSteps[] = {
+      {"RACE_FLOW_INITIALISE", 1, MultiplayerManagerSystem::kSingleView},
+      {"RACE_FLOW_ENTER", 1, MultiplayerManagerSystem::kSingleView},
+      {"RACE_FLOW_BEGIN", 1, MultiplayerManagerSystem::kTwoViews},
+      {"RACE_FLOW_RESTART", 2, MultiplayerManagerSystem::kSingleView},
+  };
+  for (const Step& step : kSteps) {
+    post(step.event);
+    EXPECT_EQ(skids.cleared, step.cleared) << step.event;
+    EXPECT_EQ(views.getLayout(), step.layout) << step.event;
+  }
+  post("RACE_FLOW_UNINITIALISE");
+  manager.skidMarks = nullptr;
+  manager.multiplayer = nullptr;
+  RaceEntrants::get().localPlayers = playersBefore;
 }
 } // namespace
 
