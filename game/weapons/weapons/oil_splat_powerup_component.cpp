@@ -169,6 +169,7 @@ void OilSplatPowerupComponent::resetState() {
   parked.col[3] = {WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, 1.0f};
   setTransform(parked);
   attached = fixed = falling = thrownForwards = hit = 0;
+  smoothing.reset();
   setParentTracking(false);
   velocity = KtVector4{};
   surfaceDistance = 0.0f;
@@ -212,6 +213,11 @@ void OilSplatPowerupComponent::updateState(float dt) {
       velocity = add(velocity, launchGravity, dt);
       transform.col[3] = add(transform.col[3], velocity, dt);
     }
+  }
+  if (!local && attached == 0) {
+    KtVector4 smoothed;
+    smoothing.update(transform.col[3], dt, GameClock::getRaceTime());
+    if (smoothing.getPosition(smoothed) == 1) transform.col[3] = smoothed;
   }
   pollHits();
   const OilSplatTuning& t = OilSplatTuning::get();
@@ -336,13 +342,17 @@ void OilSplatPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchReco
 
 void OilSplatPowerupComponent::applyNetworkState(const WeaponNetState& state) {
   if (isOwnerLocal()) return;
-  transform.col[3] = state.transform.col[3];
+  NetKinematicState received;
+  received.time = state.time;
+  received.position = {state.transform.col[3].x, state.transform.col[3].y, state.transform.col[3].z, 0.0f};
+  received.velocity = state.velocity;
+  received.flag = state.fixed;  // at rest: no motion to continue
+  if (smoothing.addState(received) != 0) return;  // logged there
   velocity = state.velocity;
   if (state.fixed && fixed == 0) {
     fixed = 1;
     postFixed(state.transform.col[3]);
   }
-  applyTransform();
 }
 
 void OilSplatPowerupComponent::applyTransform() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/message_system.h"
+#include "network/net_kinematic_smoothing.h"
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <cstdint>
@@ -58,7 +59,10 @@ public:
   explicit OilSplatPowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
 
   void setTransform(const KtMatrix4& transform) override;
+  // A remote bubble's received state goes to its smoothing, which moves it over the next frames.
   void applyNetworkState(const WeaponNetState& state) override;
+  void startNetworkSync() override { (void)smoothing.initialise(); }
+  void stopNetworkSync() override { smoothing.shutdown(); }
   void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return transform.col[3]; }
   void resetState() override;
@@ -93,6 +97,7 @@ public:
   uint8_t rescaled = 0;
   uint8_t hit = 0;
   uint8_t probeHits[4] = {};
+  NetKinematicSmoothing smoothing{kNetSmoothOilSplat};
 
 private:
   bool chooseLob(float& verticalSpeed, float& forwardSpeed) const;

@@ -35,6 +35,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_states.cpp
   game/kart/test_kart_steering_assist.cpp
   game/kart/test_kart_system.cpp
+  game/kart/test_net_kinematic_smoothing.cpp
   game/kart/test_net_physics_smoothing.cpp
   game/kart/test_surface_materials.cpp
 )

@@ -524,6 +524,36 @@ TEST_F(WeaponsTest, OnlyTheVictimsDeviceTakesADroppedBubblesHitAndALobbedOneIsLe
 } // namespace
 
 namespace {
+// A bubble launched on another device moves toward the states it sends over the frames after
+// each: part of the way a frame (1 a second by default), all of it when hundreds of metres off.
+TEST_F(WeaponsTest, ARemoteBubbleIsSmoothedTowardItsReceivedStates) {
+  bubblePool(1);
+  ghostKarts();
+  OilSplatPowerupComponent* bubble = drop(karts[1]);
+  ASSERT_NE(bubble, nullptr);
+  LoopbackNetworkHub hub(2);
+  NetworkMessaging device(&hub, 2);
+  NetworkMessaging::install(&device);
+  bubble->ownerPeerId = 1;
+  bubble->attached = 0;
+  const KtVector4 start = bubble->transform.col[3];
+  WeaponNetState state;
+  state.transform = bubble->transform;
+  state.transform.col[3].x = start.x + 2.0f;
+  bubble->applyNetworkState(state);
+  EXPECT_EQ(bubble->transform.col[3].x, start.x) << "not set at once";
+  frames(1);
+  EXPECT_NEAR(bubble->transform.col[3].x, start.x + 2.0f / 60.0f, 1e-4f);
+  EXPECT_EQ(bubble->transform.col[3].y, start.y);
+  state.transform.col[3].x = start.x + 500.0f;
+  bubble->applyNetworkState(state);
+  frames(1);
+  EXPECT_NEAR(bubble->transform.col[3].x, start.x + 251.0f, 1e-3f) << "the mean of both states, jumped to";
+  NetworkMessaging::install(nullptr);
+}
+} // namespace
+
+namespace {
 // Two devices of one session share this process's bubble and bus: peer 1 launched the bubble,
 // peer 2 simulates the victim.
 TEST_F(WeaponsTest, EveryPeerPostsTheHitOnceThroughMessageTwentyTwo) {

@@ -1,0 +1,89 @@
+// The remote kinematic object's smoothing: the history in time order and trimmed, the prediction
+// from the mean state, and the blend that jumps when far off and settles when close.
+#include "network/net_kinematic_smoothing.h"
+
+#include "support/kt_capture_log.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+NetKinematicState at(float time, float x, float vx = 0.0f, bool snap = false) {
+  NetKinematicState s;
+  s.time = time;
+  s.position = {x, 0.0f, 0.0f, 0.0f};
+  s.velocity = {vx, 0.0f, 0.0f, 0.0f};
+  s.flag = snap;
+  return s;
+}
+
+NetKinematicSmoothing made(float factor = 2.0f, float span = 1.0f) {
+  NetKinematicSmoothing smoothing(kNetSmoothOilSplat);
+  EXPECT_EQ(smoothing.initialise(), 0);
+  NetKinematicSmoothing::Settings s;
+  s.positionFactor = factor;
+  s.maxRecordedState = span;
+  s.maxBlendDistance = 10.0f;
+  s.maxPredictionTime = 0.5f;
+  smoothing.setSettings(s);
+  return smoothing;
+}
+} // namespace
+
+// Late states land in time order; the history keeps at most nine and at most its time span,
+// never fewer than two; the prediction is the mean position moved on by the newest velocity.
+TEST(NetKinematicSmoothing, TheHistoryIsTimeOrderedTrimmedAndPredictsFromItsMean) {
+  NetKinematicSmoothing smoothing = made();
+  KtVector4 out{7.0f, 7.0f, 7.0f, 7.0f};
+  EXPECT_EQ(smoothing.getPosition(out), 0) << "nothing received yet";
+  EXPECT_EQ(out.x, 7.0f);
+  ASSERT_EQ(smoothing.addState(at(0.2f, 2.0f, 1.0f)), 0);
+  ASSERT_EQ(smoothing.addState(at(0.0f, 0.0f, 1.0f)), 0);  // late
+  smoothing.update({1.0f, 0.0f, 0.0f, 0.0f}, 0.1f, 0.1f);
+  EXPECT_FLOAT_EQ(smoothing.predicted().x, 1.0f) << "mean 1 at mean time 0.1";
+  smoothing.update({1.0f, 0.0f, 0.0f, 0.0f}, 0.1f, 0.4f);
+  EXPECT_FLOAT_EQ(smoothing.predicted().x, 1.3f) << "0.3 s on at 1 a second";
+  smoothing.update({1.0f, 0.0f, 0.0f, 0.0f}, 0.1f, 5.0f);
+  EXPECT_FLOAT_EQ(smoothing.predicted().x, 1.5f) << "no further than the longest prediction";
+  for (int i = 2; i < 12; ++i) ASSERT_EQ(smoothing.addState(at(0.05f * static_cast<float>(i), 0.0f)), 0);
+  EXPECT_EQ(smoothing.count(), NetKinematicSmoothing::kMaxStates);
+  NetKinematicSmoothing spanned = made(2.0f, 0.0f);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(spanned.addState(at(static_cast<float>(i), 0.0f)), 0);
+  EXPECT_EQ(spanned.count(), 2u) << "a zero span still keeps two";
+}
+
+// A frame moves factor x dt of the way; an error past the blend distance jumps, one under 0.1 m
+// settles; a snap state (at rest) is its own prediction, with no motion carried on.
+TEST(NetKinematicSmoothing, TheBlendMovesPartWayJumpsWhenFarAndSettlesWhenClose) {
+  struct Case {
+    const char* name;
+    float current, dt, expected;
+  } const cases[] = {
+      {"part way: 2 a second for 0.1 s", 0.0f, 0.1f, 0.8f},
+      {"far: jumps", -20.0f, 0.1f, 4.0f},
+      {"close: settles", 3.95f, 0.1f, 4.0f},
+      {"a long frame is clamped to the whole way", 0.0f, 2.0f, 4.0f},
+  };
+  for (const Case& c : cases) {
+    NetKinematicSmoothing smoothing = made();
+    ASSERT_EQ(smoothing.addState(at(1.0f, 4.0f, 3.0f, true)), 0);
+    smoothing.update({c.current, 0.0f, 0.0f, 0.0f}, c.dt, 1.5f);
+    KtVector4 out;
+    ASSERT_EQ(smoothing.getPosition(out), 1) << c.name;
+    EXPECT_NEAR(out.x, c.expected, 1e-5f) << c.name;
+    EXPECT_EQ(out.w, 1.0f) << c.name;
+  }
+}
+
+TEST(NetKinematicSmoothing, ANonFiniteStateIsRefusedAndTheHistoryKept) {
+  KtCaptureLog log;
+  NetKinematicSmoothing smoothing = made();
+  ASSERT_EQ(smoothing.addState(at(0.0f, 1.0f)), 0);
+  const float bad = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(smoothing.addState(at(bad, 1.0f)), KtErr::kInvalid);
+  EXPECT_EQ(smoothing.addState(at(0.5f, bad)), KtErr::kInvalid);
+  EXPECT_EQ(smoothing.addState(at(0.5f, 1.0f, std::numeric_limits<float>::infinity())), KtErr::kInvalid);
+  EXPECT_EQ(smoothing.count(), 1u);
+  EXPECT_NE(log.text().find("non-finite state is refused"), std::string::npos);
+}
