@@ -17,9 +17,7 @@ void readValue(const char* prefix, const char* name, float& value) {
   char key[512];
   std::snprintf(key, sizeof(key), "%s%s", prefix, name);
   const GameValueEntry* entry = GameValueDatabase::findValue(key);
-  if (entry == nullptr || entry->value == nullptr) return;
-  value = entry->value->getType() == GameValueType::kInt ? static_cast<float>(GameValueInt::read(entry->value))
-                                                         : GameValueFloat::read(entry->value);
+  if (entry != nullptr && entry->value != nullptr) value = GameValueFloat::readNumber(entry->value);
 }
 
 KtVector4 mix(const KtVector4& a, const KtVector4& b, float s) { return {a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, 0.0f}; }
