@@ -1,16 +1,18 @@
 // The race tests' fixture over the karts' one: the test track's race objects (eight kart spawn
 // points and the finish line, race.xml), the race manager with its settings and the race flow,
 // a main route along the circuit's centre line (so laps count), and eight karts (one player,
-// seven computer drivers with seeded scripts) spawned as KartTestWorld::spawn does. Frames are
-// 1/60 s: the synchronised clock, the race manager, the race flow, the start lights, the AI
-// manager (its drivers follow the flow; the karts take the test drivers' inputs), then the
-// karts, the physics and the cameras. Viewport 0's chase camera follows kart 0, and the race
+// seven computer drivers) spawned as KartTestWorld::spawn does. The computer drivers follow an
+// AI line along the centre line with the action forced (following the line, until the action
+// selector decides) at seeded speeds. Frames are 1/60 s: the synchronised clock, the race
+// manager, the race flow, the start lights, the AI manager (its drivers follow the flow and
+// drive the computer karts), then the karts, the physics and the cameras. Viewport 0's chase camera follows kart 0, and the race
 // starts on the lights as the game's does. Every bus event of the race flow and every state entered is logged; every pool is
 // back at its start after each test.
 #pragma once
 
 #include "kart_test_world.h"
 
+#include "ai/ai_world_system.h"
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "camera_audio/cameras/camera_system.h"
 #include "framework/network_synchronized_clock.h"
@@ -33,7 +35,8 @@ public:
   void TearDown() override;
 
   // The eight karts from the first eight spawn points with their entrants (kart 0 the player's);
-  // computer drivers 1-7 follow the centre line at throttles and lane offsets drawn from seed.
+  // computer drivers 1-7 follow the AI line at target speeds drawn from seed, the karts further
+  // back the faster.
   // Viewport 0's chase camera takes kart 0 and the game values published by then.
   void spawnRace(uint32_t seed);
   // A main route of volumes every 5 m along the circuit's centre line, starting at its start
@@ -68,14 +71,19 @@ public:
   Entrant raceEntrants[kRaceKarts];
   Kart* raceKarts[kRaceKarts] = {};
   KtGameObjectInstances raceObjects{&KtMemorySystem::getDefault()};
+  AIWorldSystem aiWorld{&KtMemorySystem::getDefault()};
   struct Driver {
-    float throttle = 0.0f;
-    float lane = 0.0f;  // metres right of the centre line
+    float speed = 0.0f;  // the driver's target speed
   } drivers[kRaceKarts];
+  // The action the computer drivers take every frame (-1: none forced, the drivers idle).
+  int32_t forcedAction = 2;
   std::vector<std::string> log;
   bool spawned = false;
 
 private:
+  // The circuit's centre line as the main AI line ("ai_line_0", a closed loop, a knot every 10 m),
+  // prepared for queries and filed under the route's volumes (a race without the route has none).
+  void buildAiLine();
   void onEvent(MessageRecord* record);
   void logState();
   MessageDelegate m_listeners[7];

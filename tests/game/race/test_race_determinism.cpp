@@ -1,6 +1,7 @@
-// A minute of a scripted race under the race flow, started on the lights, gives one golden hash of
-// the karts' transforms, velocities, laps (counted on the circuit's route), the flow's state and
-// viewport 0's camera, with no physics workers and with three.
+// A minute of a race under the race flow, started on the lights, its computer karts driven by the
+// AI along its line, gives one golden hash of the karts' transforms, velocities, laps (counted on
+// the circuit's route), the flow's state and viewport 0's camera, with no physics workers and with
+// three.
 #include "race_test_world.h"
 
 #include "ai/ai_driver.h"
@@ -9,7 +10,7 @@
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
 // flow, the start or the cameras moved.
-constexpr uint64_t kRaceGoldenHash = 0x960ff6a6d827392cull;
+constexpr uint64_t kRaceGoldenHash = 0x7e8b88ecea9905a3ull;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -38,7 +39,7 @@ TEST_P(RaceDeterminism, AMinuteOfAScriptedRaceGivesTheGoldenHash) {
   flow.requestRestartAsHost();
   flow.requestState(eRaceStarting);
   ASSERT_TRUE(runUntil(eRaceRunning, 60 * 10)) << "five lights and the go delay";
-  // the real drivers run for the computer karts, which still take the test drivers' inputs
+  // the real drivers drive the computer karts
   EXPECT_TRUE(ai.isUpdating());
   for (int i = 0; i < kRaceKarts; ++i) EXPECT_EQ(ai.getDriver(i)->isActive(), i != 0) << "driver " << i;
   for (int frame = 0; frame < 60 * 60; ++frame) {

@@ -193,7 +193,7 @@ TEST_F(RaceManagerTest, SystemsSwitchOnInOrderAndOffInReverse) {
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // flow or the race manager moved.
-constexpr uint64_t kScriptedRaceHash = 0x631fb86f3174e855ull;
+constexpr uint64_t kScriptedRaceHash = 0x6d78d94c35aed0eeull;
 
 uint64_t fnv(uint64_t h, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
