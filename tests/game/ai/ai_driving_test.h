@@ -7,6 +7,7 @@
 #include "ai_test_values.h"
 
 #include "ai/ai_perception.h"
+#include "ai/ai_vector_ops.h"
 #include "ai/spline.h"
 
 #include <map>
