@@ -111,11 +111,25 @@ void AIPerception::senseNode(const AIKartPose& pose, float dt) {
   }
   trackNode = pose.node;
   nodeTime = 0.0;
-  shortcutCount = pitLaneCount = 0;  // the branches of a node come with the route issue's track data
+  rateBranches();
   if (trackNode != nullptr && view() != nullptr && driver != nullptr) {
     view()->getHints(driver->kartIndex, hints);
   } else {
     hints.clear();
+  }
+}
+
+void AIPerception::rateBranches() {
+  shortcutCount = pitLaneCount = 0;
+  AIRaceView* v = view();
+  if (v == nullptr || trackNode == nullptr) return;
+  AIBranch branches[kShortcutCapacity + kPitLaneCapacity];
+  const uint32_t count = v->getBranches(trackNode, branches, kShortcutCapacity + kPitLaneCapacity);
+  for (uint32_t i = 0; i < count; ++i) {
+    const AIBranch& b = branches[i];
+    const float rating = b.hasUsage ? b.usage : kDefaultRating;
+    if (b.kind == 1 && pitLaneCount < kPitLaneCapacity) pitLaneCandidates[pitLaneCount++] = {b.node, rating};
+    if (b.kind == 2 && shortcutCount < kShortcutCapacity) shortcutCandidates[shortcutCount++] = {b.node, b.mainFlag ? 1.0f : rating};
   }
 }
 

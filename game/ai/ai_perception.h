@@ -51,6 +51,7 @@ public:
   static constexpr double kRecentlyOffTrackHold = 0.2;
   static constexpr double kEventTime = 9.2;
   static constexpr uint32_t kGatePenalties = 10;
+  static constexpr float kDefaultRating = 0.5f;  // a branch without a "shortcutUsage" hint
   static constexpr uint32_t kCategories = static_cast<uint32_t>(AvoidanceCategory::kCount);
 
   explicit AIPerception(AIDriver* owner = nullptr) : driver(owner) {}
@@ -145,6 +146,8 @@ private:
   const AIAvoidanceSettings& settings() const;
   float ability(AvoidanceCategory category) const;
   void senseNode(const AIKartPose& pose, float dt);
+  // The shortcut and pit-lane candidates of a new node, rated by their hints.
+  void rateBranches();
   void sensePose(const AIKartPose& pose);
   void senseSurface(const AIKartPose& pose, float dt);
   void chooseBest(AvoidanceCategory category);

@@ -67,6 +67,15 @@ struct AITrackObject {
   bool active = true;
 };
 
+// A branch leaving a main-route node: the first node of its route, its kind and its AI hints.
+struct AIBranch {
+  TrackSpaceVolume* node = nullptr;
+  int32_t kind = 0;         // 1 pit lane, 2 shortcut
+  bool hasUsage = false;    // its "shortcutUsage" hint is set
+  float usage = 0.0f;
+  bool mainFlag = false;    // its route has the "main" flag
+};
+
 // The race as a whole.
 struct AIRaceSettings {
   bool timeTrial = false;
@@ -111,6 +120,10 @@ public:
   // The objects of a category (AvoidanceCategory) on a node, at most max; how many were written.
   virtual uint32_t getTrackObjects(uint32_t category, const TrackSpaceVolume* node, AITrackObject* out, uint32_t max) const {
     return (void)category, (void)node, (void)out, (void)max, 0u;
+  }
+  // The branches leaving a main-route node (none for a node of another route), at most max.
+  virtual uint32_t getBranches(const TrackSpaceVolume* node, AIBranch* out, uint32_t max) const {
+    return (void)node, (void)out, (void)max, 0u;
   }
   // Live projectiles' positions, at most max.
   virtual uint32_t getProjectiles(KtVector3* out, uint32_t max) const { return (void)out, (void)max, 0u; }

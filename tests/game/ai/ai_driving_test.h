@@ -38,6 +38,12 @@ public:
       if (n < max) out[n++] = p;
     return n;
   }
+  uint32_t getBranches(const TrackSpaceVolume* at, AIBranch* out, uint32_t max) const override {
+    uint32_t n = 0;
+    for (const AIBranch& b : branches)
+      if (at == node() && n < max) out[n++] = b;
+    return n;
+  }
   void sendStartResult(int32_t i, int32_t result) override { startResults.emplace_back(i, result); }
   // The one track node every kart is on.
   TrackSpaceVolume* node() const { return reinterpret_cast<TrackSpaceVolume*>(const_cast<char*>(&m_cell)); }
@@ -56,6 +62,7 @@ public:
   std::map<AITuning, float> tuning;
   std::vector<AITrackObject> objects[10];
   std::vector<KtVector3> projectiles;
+  std::vector<AIBranch> branches;
   bool rayBlocked = false;
   std::vector<std::pair<int32_t, int32_t>> startResults;
 

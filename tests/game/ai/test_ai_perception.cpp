@@ -57,6 +57,25 @@ TEST_F(AiPerceiving, BackOnTheTrackAfterLeavingItTheKartRemembersForAMoment) {
   }
 }
 
+TEST_F(AiPerceiving, BranchesAreRatedByTheirHintsAsTheKartReachesTheirNode) {
+  char routes[3] = {};
+  const auto node = [&routes](int i) { return reinterpret_cast<TrackSpaceVolume*>(&routes[i]); };
+  view.branches = {{node(0), 2, false, 0.0f, false}, {node(1), 2, false, 0.0f, true}, {node(2), 1, true, 0.8f, false}};
+  view.poses[1].node = nullptr;
+  p().sense(kStep);
+  view.poses[1].node = view.node();
+  p().sense(kStep);
+  uint32_t shortcuts = 0, pits = 0;
+  const AIRouteCandidate* s = p().getShortcutCandidates(shortcuts);
+  const AIRouteCandidate* l = p().getPitLaneCandidates(pits);
+  ASSERT_EQ(shortcuts, 2u);
+  EXPECT_EQ(s[0].rating, 0.5f) << "a shortcut without hints";
+  EXPECT_EQ(s[1].rating, 1.0f) << "a main one";
+  ASSERT_EQ(pits, 1u);
+  EXPECT_EQ(l[0].rating, 0.8f) << "its own usage hint";
+  EXPECT_EQ(l[0].node, node(2));
+}
+
 TEST_F(AiPerceiving, APurchaseGateCostsWhatThePlaceAllows) {
   const struct {
     int32_t position, entrants, currency, price;
