@@ -191,7 +191,9 @@ float AIPerception::gateScore(float g, const AITrackObject& gate, float a) {
   float penalty = 0.0f;
   if (gate.index < 0 || gate.index >= static_cast<int32_t>(kGatePenalties)) {
     // the records hold ten gates by their own index: a gate beyond them has no penalty record
-    KtLog::warning("GAME", "AIPerception: gate index %d has no penalty record; ignored\n", gate.index);
+    if (gate.index != lastIgnoredGate)
+      KtLog::warning("GAME", "AIPerception: gate index %d has no penalty record; ignored\n", gate.index);
+    lastIgnoredGate = gate.index;  // one line per gate, not one a frame
     return FLT_MAX;
   }
   GatePenalty& record = gatePenalties[gate.index];
@@ -233,27 +235,21 @@ void AIPerception::chooseBest(AvoidanceCategory category) {
   const uint32_t c = static_cast<uint32_t>(category);
   float best = FLT_MAX;
   uint32_t scored = 0;
-  const TrackSpaceVolume* node = trackNode;
-  for (uint32_t n = 0; n <= kNodeLookAhead && node != nullptr; ++n, node = v->getNextNode(node)) {
-    AITrackObject objects[16];
-    const uint32_t count = v->getTrackObjects(c, node, objects, 16);
-    for (uint32_t i = 0; i < count; ++i) {
-      const AITrackObject& object = objects[i];
-      if (!eligible(category, object, a)) continue;
-      const KtVector3 off = sub(object.position, o);
-      const float ahead = dot(off, d), lateral = dot(off, s);
-      const float angle = std::fabs(horizontalAngle(d, off));
-      const bool remembered = nearlySame(object.position, attractorTarget);
-      if (angle > maxAngle && !(remembered && dot(sub(object.position, position), travelDirection) >= 0.0f)) continue;
-      if (4.0f * lateral * lateral + ahead * ahead > range) continue;
-      if (remembered && category != AvoidanceCategory::kGates) attractorSeen = 1;
-      float g = 2.0f * dot(off, off) - ahead * ahead;
-      if (category == AvoidanceCategory::kGates) g = gateScore(g, object, a);
-      if (g == FLT_MAX) continue;
-      ++scored;
-      if (g <= best) best = g, targetSlots[c] = object.position;
-    }
-  }
+  eachTrackObject(c, [&](const AITrackObject& object) {
+    if (!eligible(category, object, a)) return;
+    const KtVector3 off = sub(object.position, o);
+    const float ahead = dot(off, d), lateral = dot(off, s);
+    const float angle = std::fabs(horizontalAngle(d, off));
+    const bool remembered = nearlySame(object.position, attractorTarget);
+    if (angle > maxAngle && !(remembered && dot(sub(object.position, position), travelDirection) >= 0.0f)) return;
+    if (4.0f * lateral * lateral + ahead * ahead > range) return;
+    if (remembered && category != AvoidanceCategory::kGates) attractorSeen = 1;
+    float g = 2.0f * dot(off, off) - ahead * ahead;
+    if (category == AvoidanceCategory::kGates) g = gateScore(g, object, a);
+    if (g == FLT_MAX) return;
+    ++scored;
+    if (g <= best) best = g, targetSlots[c] = object.position;
+  });
   if (scored < (category == AvoidanceCategory::kStars ? 3u : 1u)) targetSlots[c] = KtVector3{};
 }
 

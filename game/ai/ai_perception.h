@@ -6,6 +6,7 @@
 
 #include "ai/ai_avoidance.h"
 #include "ai/ai_hint_set.h"
+#include "ai/ai_race_view.h"
 
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_vector3.h"
@@ -13,10 +14,6 @@
 #include <cstdint>
 
 class AIDriver;
-class AIRaceView;
-class TrackSpaceVolume;
-struct AIKartPose;
-struct AITrackObject;
 
 struct AIRouteCandidate {
   TrackSpaceVolume* node = nullptr;
@@ -122,6 +119,7 @@ public:
     int32_t gate = -1;  // the gate's index; -1 none
     float penalty = 0.0f;
   } gatePenalties[kGatePenalties];
+  int32_t lastIgnoredGate = -1;
   KtMatrix4 worldToKart;
   float speed = 0.0f;
   float headingError = 0.0f;
@@ -153,6 +151,8 @@ private:
   void chooseBest(AvoidanceCategory category);
   bool eligible(AvoidanceCategory category, const AITrackObject& object, float a) const;
   float gateScore(float g, const AITrackObject& gate, float a);
+  // Calls visit(object) for the category's objects on the track node and the nodes after it.
+  template <class Visit> void eachTrackObject(uint32_t category, Visit&& visit) const;
   AvoidanceOffer offerOf(AvoidanceCategory category, const KtVector3& at, float radius, uint8_t mark) const;
   // Hazards (the track's movers) or obstacles: true when an offer was kept.
   bool avoidTrackObjects(AvoidanceCategory category);
@@ -162,3 +162,14 @@ private:
   void attractTargets();
   void avoidTrackExtents();
 };
+
+template <class Visit>
+void AIPerception::eachTrackObject(uint32_t category, Visit&& visit) const {
+  AIRaceView* v = view();
+  const TrackSpaceVolume* node = trackNode;
+  for (uint32_t n = 0; n <= kNodeLookAhead && node != nullptr && v != nullptr; ++n, node = v->getNextNode(node)) {
+    AITrackObject objects[16];
+    const uint32_t count = v->getTrackObjects(category, node, objects, 16);
+    for (uint32_t i = 0; i < count; ++i) visit(objects[i]);
+  }
+}

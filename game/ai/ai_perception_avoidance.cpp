@@ -61,18 +61,13 @@ bool AIPerception::avoidTrackObjects(AvoidanceCategory category) {
   const uint32_t listed = category == AvoidanceCategory::kObstacles ? static_cast<uint32_t>(AvoidanceCategory::kBoostJumps)
                                                                     : static_cast<uint32_t>(category);
   bool kept = false;
-  const TrackSpaceVolume* node = trackNode;
-  for (uint32_t n = 0; n <= kNodeLookAhead && node != nullptr; ++n, node = v->getNextNode(node)) {
-    AITrackObject objects[16];
-    const uint32_t count = v->getTrackObjects(listed, node, objects, 16);
-    for (uint32_t i = 0; i < count; ++i) {
-      if (category == AvoidanceCategory::kObstacles && objects[i].state != 2) continue;
-      const KtVector3 off = sub(objects[i].position, position);
-      if (category == AvoidanceCategory::kObstacles && dot(off, travelDirection) < 0.0f) continue;
-      if (dot(off, off) > range) continue;
-      kept |= driver->avoidance.offerMulti(offerOf(category, objects[i].position, radius, 1)) == AIAvoidanceState::kStored;
-    }
-  }
+  eachTrackObject(listed, [&](const AITrackObject& object) {
+    if (category == AvoidanceCategory::kObstacles && object.state != 2) return;
+    const KtVector3 off = sub(object.position, position);
+    if (category == AvoidanceCategory::kObstacles && dot(off, travelDirection) < 0.0f) return;
+    if (dot(off, off) > range) return;
+    kept |= driver->avoidance.offerMulti(offerOf(category, object.position, radius, 1)) == AIAvoidanceState::kStored;
+  });
   return kept;
 }
 
@@ -123,17 +118,12 @@ void AIPerception::avoidTraps() {
   if (v == nullptr) return;
   const float range = settings().get(AvoidanceCategory::kTraps, AvoidanceField::kRangeSqr);
   const float radius = settings().get(AvoidanceCategory::kTraps, AvoidanceField::kMaxRadius);
-  const TrackSpaceVolume* node = trackNode;
-  for (uint32_t n = 0; n <= kNodeLookAhead && node != nullptr; ++n, node = v->getNextNode(node)) {
-    AITrackObject objects[16];
-    const uint32_t count = v->getTrackObjects(static_cast<uint32_t>(AvoidanceCategory::kTraps), node, objects, 16);
-    for (uint32_t i = 0; i < count; ++i) {
-      const KtVector3 off = sub(objects[i].position, position);
-      if (dot(off, off) > range || std::fabs(dot(off, sideAxis)) > dot(off, travelDirection)) continue;
-      (void)driver->avoidance.offerMulti(offerOf(AvoidanceCategory::kTraps, objects[i].position, radius, 1));
-      (void)addNearby(AINearbyEntry::kTrap, dot(off, off), objects[i].position);
-    }
-  }
+  eachTrackObject(static_cast<uint32_t>(AvoidanceCategory::kTraps), [&](const AITrackObject& object) {
+    const KtVector3 off = sub(object.position, position);
+    if (dot(off, off) > range || std::fabs(dot(off, sideAxis)) > dot(off, travelDirection)) return;
+    (void)driver->avoidance.offerMulti(offerOf(AvoidanceCategory::kTraps, object.position, radius, 1));
+    (void)addNearby(AINearbyEntry::kTrap, dot(off, off), object.position);
+  });
 }
 
 void AIPerception::avoidUnwantedPickups() {
@@ -142,17 +132,12 @@ void AIPerception::avoidUnwantedPickups() {
   if (v == nullptr || needsFuel != 0 || fuelThreshold <= 0.0f) return;
   const AvoidanceCategory c = AvoidanceCategory::kUnwantedPickups;
   const float range = settings().get(c, AvoidanceField::kRangeSqr), radius = settings().get(c, AvoidanceField::kMaxRadius);
-  const TrackSpaceVolume* node = trackNode;
-  for (uint32_t n = 0; n <= kNodeLookAhead && node != nullptr; ++n, node = v->getNextNode(node)) {
-    AITrackObject objects[16];
-    const uint32_t count = v->getTrackObjects(static_cast<uint32_t>(AvoidanceCategory::kPickups), node, objects, 16);
-    for (uint32_t i = 0; i < count; ++i) {
-      if (objects[i].state != 2 || objects[i].kind != 0) continue;
-      const KtVector3 off = sub(objects[i].position, position);
-      if (std::fabs(dot(off, sideAxis)) > dot(off, travelDirection) || dot(off, off) > range) continue;
-      (void)driver->avoidance.offerMulti(offerOf(c, objects[i].position, radius, 1));
-    }
-  }
+  eachTrackObject(static_cast<uint32_t>(AvoidanceCategory::kPickups), [&](const AITrackObject& object) {
+    if (object.state != 2 || object.kind != 0) return;
+    const KtVector3 off = sub(object.position, position);
+    if (std::fabs(dot(off, sideAxis)) > dot(off, travelDirection) || dot(off, off) > range) return;
+    (void)driver->avoidance.offerMulti(offerOf(c, object.position, radius, 1));
+  });
 }
 
 void AIPerception::attractTargets() {
