@@ -13,6 +13,7 @@
 #include "kart_test_world.h"
 
 #include "ai/ai_world_system.h"
+#include "ai/spline.h"
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "camera_audio/cameras/camera_system.h"
 #include "framework/network_synchronized_clock.h"
@@ -21,6 +22,7 @@
 #include "race/flow/race_settings.h"
 #include "race/flow/race_start_sequences.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,9 @@ public:
   // A main route of volumes every 5 m along the circuit's centre line, starting at its start
   // line, in track space 0: karts spawned afterwards count their laps on it.
   void buildCircuitRoute();
+  // After buildCircuitRoute: the route's racing line a metre above the same centre line (a knot
+  // every 5 m, closed on the first), filed in the route's volumes, as projectiles steer by it.
+  void buildCircuitLine();
   // The steering (-1 to 1) that brings kart towards the centre line's lane (metres right of it).
   static float steerToLane(const Kart& kart, float lane);
   // One 1/60 s frame: the clock, the race manager, the race flow, the karts (when spawned) and
@@ -79,6 +84,7 @@ public:
   int32_t forcedAction = 2;
   std::vector<std::string> log;
   bool spawned = false;
+  std::unique_ptr<Spline> circuitLine;
 
 private:
   // The circuit's centre line as the main AI line ("ai_line_0", a closed loop, a knot every 10 m),
