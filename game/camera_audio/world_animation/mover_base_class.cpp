@@ -260,10 +260,12 @@ void MoverBaseClass::endPasses() {
   case MoverBaseComponent::kPingPong:
     position = segmentCount;
     settings->running = 0;
+    KtLog::outputArgs("GAME", "Mover %s: stops at its end, to run back when started again\n", getName());
     break;
   default:
     position = 0.0f;
     settings->running = 0;
+    KtLog::outputArgs("GAME", "Mover %s: stops back at its start\n", getName());
     break;
   }
 }
