@@ -427,9 +427,11 @@ std::string aiSplines() {
 }
 
 // A frame along the centre line at distance s, its forward axis pitched up by pitch radians, as
-// the text of a matrix4 value (columns right, up, forward, position), raised by lift.
-std::string pitchedFrame(float s, float pitch, float lift) {
-  const KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+// the text of a matrix4 value (columns right, up, forward, position), raised by lift and moved
+// side metres to the right.
+std::string pitchedFrame(float s, float pitch, float lift, float side = 0.0f) {
+  KtKartCircuit::Frame f = KtKartCircuit::centre(s);
+  f.x += side * f.rx, f.z += side * f.rz;
   const float c = std::cos(pitch), n = std::sin(pitch);
   char text[256];
   std::snprintf(text, sizeof(text), "%.4f,0,%.4f,0,%.4f,%.4f,%.4f,0,%.4f,%.4f,%.4f,0,%.3f,%.3f,%.3f,1", f.rx, f.rz, -f.fx * n, c,
@@ -543,20 +545,24 @@ std::string railPath() {
 }
 
 // The moving platforms on the first straight: a slab sliding 4 m on over 4 s and back, a
-// turntable, a rail slab sliding 6 m along its path and a lily pad.
+// turntable, a rail slab sliding 6 m along its path and a lily pad. The racing karts drive over
+// the two slabs; the turntable, which would spin them the wrong way, and the pad stand at the
+// road's right edge.
+constexpr float kAside = 8.0f;
 std::string movers() {
   const struct {
     const char* name;
     const char* tmpl;
     float s;
     const char* extra;
-  } kPlaced[] = {{"MoverSlab_1", "MoverSlab", 40.0f, ""},
-                 {"MoverSlabEnd_1", "MoverNodeMarker", 44.0f, ""},
-                 {"MoverTurntable_1", "MoverTurntable", 70.0f, ""},
-                 {"MoverTurn_1", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"180\"/>"},
-                 {"MoverTurn_2", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"360\"/>"},
-                 {"MoverRail_1", "MoverRail", kRailAt, ""},
-                 {"LilyPad_1", "LilyPad", 130.0f, ""}};
+    float side;
+  } kPlaced[] = {{"MoverSlab_1", "MoverSlab", 40.0f, "", 0.0f},
+                 {"MoverSlabEnd_1", "MoverNodeMarker", 44.0f, "", 0.0f},
+                 {"MoverTurntable_1", "MoverTurntable", 70.0f, "", kAside},
+                 {"MoverTurn_1", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"180\"/>", kAside},
+                 {"MoverTurn_2", "MoverNodeMarker", 70.0f, "<value name=\"Angle\" type=\"float\" value=\"360\"/>", kAside},
+                 {"MoverRail_1", "MoverRail", kRailAt, "", 0.0f},
+                 {"LilyPad_1", "LilyPad", 130.0f, "", kAside}};
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                      "<!-- The test track's moving platforms (templates in mover_templates.xml). -->\n"
                      "<instances count=\"" + std::to_string(sizeof(kPlaced) / sizeof(kPlaced[0])) + "\">\n";
@@ -566,7 +572,7 @@ std::string movers() {
     std::snprintf(unique, sizeof(unique), "%032x", id++);
     text += std::string("  <instance name=\"") + p.name + "\" template=\"" + p.tmpl + "\" uniqueid=\"" + unique + "\">\n"
             "    <overrides>\n      <values name=\"root\">\n        <value name=\"transform\" type=\"matrix4\" value=\"" +
-            pitchedFrame(p.s, 0.0f, 0.1f) + "\"/>\n      </values>\n";
+            pitchedFrame(p.s, 0.0f, 0.1f, p.side) + "\"/>\n      </values>\n";
     if (p.extra[0] != 0) text += std::string("      <values name=\"node\">\n        ") + p.extra + "\n      </values>\n";
     text += "    </overrides>\n  </instance>\n";
   }
@@ -1043,6 +1049,26 @@ const char* const kPlacement =
     "  </AssignedLayer>\n"
     "</GameMode>\n";
 
+// The device tiers' placement files ("wops_Harbour_perf_low" for the two lower tiers,
+// "wops_Harbour_perf_high" for the upper): one marker, or two for the upper tiers, placed after
+// the race mode's objects and out of the karts' way as theirs are.
+std::string tierPlacement(int markers) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<!-- The test track's placed objects for a device tier: written by kt_kart_track_writer. -->\n"
+                     "<GameMode WorldObjectCount=\"" + std::to_string(markers) + "\" Name=\"Race\" LayerCount=\"1\">\n"
+                     "  <AssignedLayer WorldObjectCount=\"" + std::to_string(markers) + "\" LayerType=\"Object\">\n";
+  for (int i = 0; i < markers; ++i) {
+    char instance[512];
+    std::snprintf(instance, sizeof(instance),
+                  "    <instance name=\"TierMarker_%d\" uniqueid=\"%032x\" template=\"TrackScenery\" wopsid=\"%d\">\n"
+                  "      <overrides><values name=\"WorldObject\"><value name=\"transform\" type=\"matrix4\" "
+                  "value=\"1,0,0,0,0,1,0,0,0,0,1,0,%d,-40,-310,1\"/></values></overrides>\n    </instance>\n",
+                  i, 0x510 + markers * 16 + i, i, -300 - 10 * i);
+    text += instance;
+  }
+  return text + "  </AssignedLayer>\n</GameMode>\n";
+}
+
 bool writeFile(const std::string& path, const void* data, size_t size) {
   FILE* out = std::fopen(path.c_str(), "wb");
   const bool ok = out != nullptr && std::fwrite(data, 1, size, out) == size;
@@ -1103,6 +1129,7 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> visibilityBlob = KtPvsSource::blob();
   const std::string jump = splineJump();
   const std::string moverKinds = moverTemplates();
+  const std::string tierLow = tierPlacement(1), tierHigh = tierPlacement(2);
   const std::string placedMovers = movers();
   const std::string rail = railPath();
   const std::string seated = drivers();
@@ -1127,6 +1154,8 @@ int main(int argc, char** argv) {
                   writeFile(dir + "circuit_pvs.info", visibilityBlob.data(), visibilityBlob.size()) &&
                   writeFile(dir + "scenery.xml", kScenery, std::strlen(kScenery)) &&
                   writeFile(dir + "wops_race.xml", kPlacement, std::strlen(kPlacement)) &&
+                  writeFile(dir + "wops_perf_low.xml", tierLow.data(), tierLow.size()) &&
+                  writeFile(dir + "wops_perf_high.xml", tierHigh.data(), tierHigh.size()) &&
                   writeFile(dir + "trackspace.xml", space.data(), space.size()) &&
                   writeFile(dir + "splines.xml", lines.data(), lines.size()) &&
                   writeFile(dir + "ai_splines.xml", aiLines.data(), aiLines.size());
