@@ -1,0 +1,108 @@
+// The game's answers to the music and the voices.
+#include "camera_audio/audio/audio_game_view.h"
+
+#include "camera_audio/audio/audio_viewport_router.h"
+#include "framework/game_clock.h"
+#include "framework/game_service_stand_ins.h"
+#include "framework/player.h"
+#include "framework/players_system.h"
+#include "progression/entrants/entrant.h"
+
+#include <cstring>
+
+namespace {
+// The race-flow events and the state each reports.
+struct FlowEvent {
+  const char* name;
+  int32_t state;
+};
+constexpr FlowEvent kFlowEvents[6] = {{"RACE_FLOW_ENTER", 1},    {"RACE_FLOW_BEGIN", 3},    {"RACE_FLOW_START", 4},
+                                      {"RACE_FLOW_RESTART", 3},  {"RACE_FLOW_FINISHED", 5}, {"RACE_FLOW_UNINITIALISE", 0}};
+
+const Entrant* leadEntrant() {
+  const PlayersSystem* players = PlayersSystem::get();
+  const Player* lead = players != nullptr ? players->getLeadPlayer() : nullptr;
+  for (EntrantIterator it = EntrantIterator::begin(); lead != nullptr && it.get() != nullptr; it.next())
+    if (it.get()->player == lead) return it.get();
+  return nullptr;
+}
+} // namespace
+
+AudioGameView::AudioGameView(const AudioViewportRouter& router, const bool* banksBusy, const char* track, const char* raceMode)
+    : m_router(router), m_busy(banksBusy), m_track(track), m_raceMode(raceMode) {
+  for (MessageDelegate& d : m_delegates) d.callback = MessageDelegate::Callback::fromMember(this, &AudioGameView::onState);
+}
+
+AudioGameView::~AudioGameView() { deactivate(); }
+
+void AudioGameView::activate() {
+  MessageSystem* bus = MessageSystem::get();
+  for (uint32_t i = 0; bus != nullptr && i < 6; ++i)
+    if (m_delegates[i].hash == 0 && bus->subscribe(kFlowEvents[i].name, &m_delegates[i]) != 0) m_delegates[i].hash = 0;
+}
+
+void AudioGameView::deactivate() {
+  MessageSystem* bus = MessageSystem::get();
+  for (MessageDelegate& d : m_delegates) {
+    if (bus != nullptr && d.hash != 0) bus->unsubscribe(d.hash, &d);
+    d.hash = 0;
+  }
+}
+
+void AudioGameView::onState(MessageRecord* record) {
+  for (const FlowEvent& e : kFlowEvents)
+    if (record != nullptr && record->hash == MessageSystem::hashName(e.name)) m_flowState = e.state;
+}
+
+int32_t AudioGameView::uiFlowMode() const { return UiFlow::instance().flowMode; }
+
+const char* AudioGameView::trackName() const {
+  return m_track != nullptr && m_track[0] != '\0' ? m_track : CurrentRaceSettings::getCurrent().trackName;
+}
+
+int32_t AudioGameView::leadPosition() const {
+  const Entrant* lead = leadEntrant();
+  return lead != nullptr ? lead->score.position + 1 : 0;
+}
+
+uint32_t AudioGameView::playerCount() const {
+  const PlayersSystem* players = PlayersSystem::get();
+  return players != nullptr ? players->getPlayerCount() : 0;
+}
+
+bool AudioGameView::keepsFrontEndMusic() const {
+  const int32_t page = MenuPageManager::get().getCurrentPageIndex();
+  return !UiTutorialFlags::shouldShow(0) && (page == 2 || page == 3);
+}
+
+int32_t AudioGameView::localMusicOption(const Entrant* entrant) const {
+  if (entrant == nullptr || entrant->player == nullptr || !entrant->player->isLocal()) return -1;
+  const Player& player = *entrant->player;
+  return player.profile == nullptr || player.profile->gameOptions.musicOn != 0 ? 1 : 0;
+}
+
+bool AudioGameView::leadOnLastLap() const {
+  const Entrant* lead = leadEntrant();
+  return lead != nullptr && lead->score.finalLap != 0;
+}
+
+VocalisationView::Driver AudioGameView::driverOf(const Entrant& entrant) const {
+  Driver driver;
+  // A player's chosen driver; a computer driver speaks with the driver row of its grid slot.
+  if (entrant.player != nullptr && entrant.player->profile != nullptr && entrant.player->profile->driver.driver >= 0) {
+    driver.index = entrant.player->profile->driver.driver;
+    driver.female = entrant.player->profile->driver.female != 0;
+  } else {
+    driver.index = entrant.slotIndex;
+  }
+  return driver;
+}
+
+float AudioGameView::distanceSquaredToNearestListener(const KtVector4& position) const {
+  return m_router.distanceSquaredToNearestListener(position);
+}
+
+float AudioGameView::gameTime() const {
+  const GameClock* clock = GameClock::current();
+  return clock != nullptr ? clock->gameTime : 0.0f;
+}
