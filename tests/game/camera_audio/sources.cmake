@@ -10,4 +10,5 @@ list(APPEND GAME_CAMERA_AUDIO_TEST_SOURCES
   game/camera_audio/test_movers.cpp
   game/camera_audio/test_parent_transform_broadcaster.cpp
   game/camera_audio/test_race_music.cpp
+  game/camera_audio/test_vocalisation.cpp
 )
