@@ -29,9 +29,9 @@ KtErrorCode BankLoadingComponent::initialise(KtComponentInitContext& ctx, KtComp
 }
 
 KtErrorCode BankLoadingComponent::destroy(KtGameObjectDefinitions& defs) {
-  const KtErrorCode code = KtGameComponent::destroy(defs);
+  // The base frees the component: the audio system forgets it first.
   if (audio != nullptr) audio->clearBankLoadingComponent(this);
-  return code;
+  return KtGameComponent::destroy(defs);
 }
 
 BankLoadingComponentFactory::BankLoadingComponentFactory(AudioGameSystem* audio)
