@@ -8,6 +8,7 @@ list(APPEND GAME_CAMERA_AUDIO_TEST_SOURCES
   game/camera_audio/test_camera_stack.cpp
   game/camera_audio/test_chase_camera_logic.cpp
   game/camera_audio/test_chase_camera_sets.cpp
+  game/camera_audio/test_crowd_system.cpp
   game/camera_audio/test_movers.cpp
   game/camera_audio/test_parent_transform_broadcaster.cpp
   game/camera_audio/test_race_music.cpp
