@@ -6,6 +6,7 @@ target_sources(game_camera_audio PRIVATE
   camera_audio/audio/audio_game_system.cpp
   camera_audio/audio/audio_game_view.cpp
   camera_audio/audio/audio_object_manager.cpp
+  camera_audio/audio/audio_script_nodes.cpp
   camera_audio/audio/audio_shared_loops.cpp
   camera_audio/audio/audio_viewport_router.cpp
   camera_audio/audio/bank_loading_component.cpp

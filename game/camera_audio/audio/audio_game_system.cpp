@@ -8,6 +8,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/messaging/kt_message_task.h"
 #include "camera_audio/audio/audio_game_view.h"
+#include "camera_audio/audio/audio_script_nodes.h"
 #include "camera_audio/audio/bank_loading_component.h"
 #include "camera_audio/audio/race_music.h"
 #include "camera_audio/audio/ui_audio_cues.h"
@@ -15,6 +16,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
 #include "kart/kart.h"
+#include "logic/events/kt_event_module.h"
 #include "progression/entrants/entrant.h"
 #include "world/audio/kt_audio_module.h"
 #include "world/kt_game_object_builder_module.h"
@@ -101,7 +103,7 @@ KtErrorCode AudioGameSystem::makeQueue(KtIAllocPool* queuePool, KtIAllocPool* ha
 }
 
 KtErrorCode AudioGameSystem::makeRaceSounds() {
-  m_view = ktPoolNew<AudioGameView>(m_pool, *m_router, m_banks->busyFlag(), m_track, m_raceMode);
+  m_view = ktPoolNew<AudioGameView>(m_pool, *m_router, m_banks->busyFlag(), m_raceMode);
   m_music = m_view != nullptr ? ktPoolNew<RaceMusic>(m_pool, *m_player, *m_view) : nullptr;
   m_flow = ktPoolNew<RaceFlowSounds>(m_pool, *m_player);
   m_voices = m_view != nullptr ? ktPoolNew<Vocalisation>(m_pool, *m_player, *m_view) : nullptr;
@@ -120,6 +122,15 @@ int32_t AudioGameSystem::onTriggerHudAudioEvent(KtMessage* message) {
 KtErrorCode AudioGameSystem::postInitialise() {
   KtGameObjectBuilderModule* builder = owner != nullptr ? owner->getKtGameObjectBuilderModule() : nullptr;
   KtGameObjectDefinitions* definitions = builder != nullptr ? builder->getDefinitions() : nullptr;
+  KtEventModule* events = owner != nullptr ? owner->getKtEventModule() : nullptr;
+  KtEventNodeRegistry* nodes = events != nullptr ? events->getNodeRegistry() : nullptr;
+  if (nodes != nullptr && m_nodes == nullptr && m_pool != nullptr) {
+    // Without them race scripts lose their audio nodes; the sound goes on.
+    if (AudioSplitScreenNodeComponent::registerFactory(*nodes, m_pool) != 0 ||
+        AudioSequencerNode::registerFactory(*nodes, this, m_pool) != 0)
+      KtLog::warning("GAME", "AudioGameSystem: the audio script nodes are not registered\n");
+    m_nodes = nodes;
+  }
   if (definitions == nullptr || m_pool == nullptr || m_definitions != nullptr) return 0;
   if (KtErrorCode code = definitions->registerComponentFactory(&m_bankFactory, m_pool))
     return KT_FAIL(code, "AudioGameSystem: the bank-loading component cannot be made");
@@ -194,8 +205,8 @@ void AudioGameSystem::onRaceEnter(MessageRecord* record) {
   uint32_t count = 0;
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr && count < Vocalisation::kSlots; it.next())
     entrants[count++] = it.get();
+  // The voices' banks come with the race's next bank reload.
   m_voices->prepareRace(entrants, count, m_voiceFolder);
-  if (m_banks != nullptr) m_banks->setReloadNeeded();  // the voices' banks
 }
 
 void AudioGameSystem::setBankLoadingComponent(BankLoadingComponent* component) {
@@ -234,6 +245,11 @@ KtErrorCode AudioGameSystem::shutdown() {
   }
   unregisterBankPool();
   if (m_definitions != nullptr) (void)m_definitions->unregisterComponentFactory(&m_bankFactory);
+  if (m_nodes != nullptr) {
+    AudioSplitScreenNodeComponent::unregisterFactory(*m_nodes);
+    AudioSequencerNode::unregisterFactory(*m_nodes);
+  }
+  m_nodes = nullptr;
   m_definitions = nullptr;
   for (MessageDelegate* d : {&m_saveLoaded, &m_raceEnter}) {
     if (d->hash == 0) continue;
@@ -306,5 +322,8 @@ void AudioGameSystem::finishRepairSound(Entrant* entrant, bool interrupted) {
 bool AudioGameSystem::onKartEvent(const Kart* kart, uint32_t eventCode) {
   AudioGameSystem* audio = g_audio;
   if (kart == nullptr || kart->entrant == nullptr || audio == nullptr || audio->m_voices == nullptr) return false;
+  // Entrants that joined after the race was entered get their voices at their first event.
+  const Vocalisation::SlotRecord* slot = audio->m_voices->getSlotRecord(kart->entrant->slotIndex);
+  if (slot != nullptr && slot->eventId == 0 && slot->aiEventId == 0) audio->m_voices->setupDriver(*kart->entrant);
   return audio->m_voices->trigger(*const_cast<Kart*>(kart), eventCode) != 0;
 }

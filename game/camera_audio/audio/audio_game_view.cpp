@@ -2,7 +2,11 @@
 #include "camera_audio/audio/audio_game_view.h"
 
 #include "camera_audio/audio/audio_viewport_router.h"
+#include "framework/database/database.h"
+#include "framework/database/event_database_entries.h"
 #include "framework/game_clock.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "framework/game_service_stand_ins.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
@@ -28,8 +32,8 @@ const Entrant* leadEntrant() {
 }
 } // namespace
 
-AudioGameView::AudioGameView(const AudioViewportRouter& router, const bool* banksBusy, const char* track, const char* raceMode)
-    : m_router(router), m_busy(banksBusy), m_track(track), m_raceMode(raceMode) {
+AudioGameView::AudioGameView(const AudioViewportRouter& router, const bool* banksBusy, const char* raceMode)
+    : m_router(router), m_busy(banksBusy), m_raceMode(raceMode) {
   for (MessageDelegate& d : m_delegates) d.callback = MessageDelegate::Callback::fromMember(this, &AudioGameView::onState);
 }
 
@@ -57,7 +61,15 @@ void AudioGameView::onState(MessageRecord* record) {
 int32_t AudioGameView::uiFlowMode() const { return UiFlow::instance().flowMode; }
 
 const char* AudioGameView::trackName() const {
-  return m_track != nullptr && m_track[0] != '\0' ? m_track : CurrentRaceSettings::getCurrent().trackName;
+  // The track's base names its files; a track the database lacks goes by its own name.
+  const char* track = CurrentRaceSettings::getCurrent().trackName;
+  const Database* database = Database::instance();
+  const TrackDatabaseEntry* entry = database != nullptr ? database->findTrack(track) : nullptr;
+  if (entry != nullptr && entry->base != nullptr && entry->base->file_name != nullptr) {
+    const char* file = GameValueString::read(entry->base->file_name->value);
+    if (file[0] != '\0') return file;
+  }
+  return track;
 }
 
 int32_t AudioGameView::leadPosition() const {

@@ -12,7 +12,7 @@ class AudioViewportRouter;
 
 class AudioGameView : public RaceMusicView, public VocalisationView {
 public:
-  AudioGameView(const AudioViewportRouter& router, const bool* banksBusy, const char* track, const char* raceMode);
+  AudioGameView(const AudioViewportRouter& router, const bool* banksBusy, const char* raceMode);
   ~AudioGameView() override;
   AudioGameView(const AudioGameView&) = delete;
   AudioGameView& operator=(const AudioGameView&) = delete;
@@ -43,7 +43,6 @@ private:
 
   const AudioViewportRouter& m_router;
   const bool* m_busy;
-  const char* m_track;
   const char* m_raceMode;
   int32_t m_flowState = 0;
   KtRandom m_random{132};

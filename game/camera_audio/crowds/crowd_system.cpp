@@ -199,9 +199,11 @@ void CrowdSystem::initialiseRace(const KtVector<CrowdComponent*>* crowds, const 
   m_raceOverShown = false;
   m_eliminationTimer = 0.0f;
   const GameValueDatabase* values = GameValueDatabase::instance();
-  if (trackCountry == nullptr || values == nullptr) return;
-  m_countryIndex = GameValueCollection(values, "tracks.Countries", "Country").indexOfInstance(trackCountry);
-  refreshCrowds();
+  if (trackCountry != nullptr && values != nullptr)
+    m_countryIndex = GameValueCollection(values, "tracks.Countries", "Country").indexOfInstance(trackCountry);
+  KtLog::outputArgs("GAME", "Crowds: %u crowds, country %s (%d)\n", crowds != nullptr ? crowds->count() : 0,
+                    trackCountry != nullptr ? trackCountry : "none", m_countryIndex);
+  if (m_countryIndex >= 0) refreshCrowds();
 }
 
 void CrowdSystem::refreshCrowds() {

@@ -4,6 +4,7 @@ list(APPEND GAME_CAMERA_AUDIO_TEST_SOURCES
   game/camera_audio/test_audio_event_player.cpp
   game/camera_audio/test_audio_game_system.cpp
   game/camera_audio/test_audio_object_manager.cpp
+  game/camera_audio/test_audio_script_nodes.cpp
   game/camera_audio/test_bank_loading_component.cpp
   game/camera_audio/test_camera_stack.cpp
   game/camera_audio/test_chase_camera_logic.cpp
