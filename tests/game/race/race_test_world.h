@@ -11,6 +11,7 @@
 
 #include "kart_test_world.h"
 
+#include "ai/spline.h"
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "camera_audio/cameras/camera_system.h"
 #include "framework/network_synchronized_clock.h"
@@ -19,6 +20,7 @@
 #include "race/flow/race_settings.h"
 #include "race/flow/race_start_sequences.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,9 @@ public:
   // A main route of volumes every 5 m along the circuit's centre line, starting at its start
   // line, in track space 0: karts spawned afterwards count their laps on it.
   void buildCircuitRoute();
+  // After buildCircuitRoute: the route's racing line a metre above the same centre line (a knot
+  // every 5 m, closed on the first), filed in the route's volumes, as projectiles steer by it.
+  void buildCircuitLine();
   // The steering (-1 to 1) that brings kart towards the centre line's lane (metres right of it).
   static float steerToLane(const Kart& kart, float lane);
   // One 1/60 s frame: the clock, the race manager, the race flow, the karts (when spawned) and
@@ -74,6 +79,7 @@ public:
   } drivers[kRaceKarts];
   std::vector<std::string> log;
   bool spawned = false;
+  std::unique_ptr<Spline> circuitLine;
 
 private:
   void onEvent(MessageRecord* record);
